@@ -30,13 +30,15 @@ the divider starts with an older result pending, the next event cycle is settled
 that only join the status flags' OR are ORed as lane masks (MacAcc), and a ready cycle is stored
 only where it can still stall a read. Steps and cycles are added once per block; a block that
 branches back to itself loops inside, and, without flag writes or status reads, carries its
-values from pass to pass (settled once, at the loop's exit). Every operation is inline but the
+values from pass to pass (settled once, at the loop's exit); its first pass is generated apart from
+the passes after it, in which the tests that only the first pass needs fold away. Every operation is inline but the
 EFU, R-register and unknown lower ops, which go to vu_lower_exec with the locals written back;
 products of lanes the block reads as integers go through double precision (no denormal assist).
 The code is generated from the words of the page image (the listing's instructions in the
 encodings that give its hash), so a page function matches the interpreter on that image; those
 words also go into the page source for the pairs it interprets.
 """
+import re
 import sys
 
 import vu_isa as I
@@ -1116,9 +1118,9 @@ class Block:
     # -- a loop's values carried from pass to pass --
 
     def carry_locals(self):
-        out = ['bool cv = false;  // the last pass left its tail in cv<k> (cr<k>: its results)'] \
-            if self.tail else []
-        out += [f'__m128 cr{k} = _mm_setzero_ps();' if self.lane_carried(e) else f'u32 cv{k} = 0;'
+        # (cv, whether the last pass left its tail in cv<k> (cr<k>: its results), is false in
+        # the first pass and true after it: see peeled)
+        out = [f'__m128 cr{k} = _mm_setzero_ps();' if self.lane_carried(e) else f'u32 cv{k} = 0;'
                 for k, e in enumerate(self.tail)]
         out.append('MacAcc lav;  // the OR of the MAC values always computed, as lane masks')
         # a loop without tracked values reads none of nt, lmf and hmf
@@ -1213,6 +1215,32 @@ class Block:
         else:
             out += settle(self.tail, False)
         return out
+
+    def peeled(self, body):
+        """A loop's body as its first pass and as the passes after it. After the first pass
+        every ready cycle from before the loop has passed (pg<i> is 0), the last pass left its
+        tail (cv is true), and, where the pass's last divider result is read within the pass,
+        no Q result is pending up to the pass's first divider: those tests fold away there."""
+        div = [k for k, l in enumerate(body) if re.search(r'\bqd\d+ = (div|sqrt|rsqrt)_q\(', l)]
+        seen = [k for k, l in enumerate(body) if l.startswith('q_seen(')]
+        q_done = bool(div) and any(k > div[-1] for k in seen)
+        first, steady = [], []
+        for k, l in enumerate(body):
+            if re.fullmatch(r'\s*(cv = true|pg\d+ = 0);', l):
+                continue
+            if l.strip() == 'continue;':
+                first.append(l.replace('continue;', 'goto steady;'))
+                steady.append(l)
+                continue
+            first.append(re.sub(r'\bcv\b', 'false', l))
+            l = re.sub(r'\bpg\d+\b', '0', re.sub(r'\bcv\b', 'true', l))
+            if q_done and k <= div[0]:
+                if re.fullmatch(r'\s*q_at\(s, [^;]*\);', l):
+                    continue
+                l = l.replace('q_wait(s)', '0')
+                l = re.sub(r'^(\s*)if \(s->q_pending( && .*)?\) \{$', r'\1if (false) {', l)
+            steady.append(l)
+        return first, steady
 
     # -- the function --
 
@@ -1336,8 +1364,13 @@ class Block:
             for i, fields in sorted(self.pg.items()):
                 init = fields[0] if len(fields) == 1 else f'latest({", ".join(fields)})'
                 out.append(f'  u64 pg{i} = {init};')
+            first, steady = self.peeled(inner + exit_)
+            out.append('  {  // the first pass')
+            out += ['    ' + l for l in first]
+            out.append('  }')
+            out.append('steady:  // the passes after it')
             out.append('  for (;;) {')
-            out += ['    ' + l for l in inner + exit_]
+            out += ['    ' + l for l in steady]
             out.append('  }')
         else:
             out += ['  ' + l for l in inner + exit_]
