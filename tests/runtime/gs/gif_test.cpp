@@ -10,7 +10,16 @@ namespace {
 
 using namespace gstest;
 
-class Gif : public GsTest {};
+class Gif : public GsTest {
+ protected:
+  void SetUp() override {
+    // A thread-mode test's child starts the program afresh: a forked copy of a process whose
+    // earlier tests started the raster team would wait for workers it lacks. (The flag is put
+    // back after each test.)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GsTest::SetUp();
+  }
+};
 
 TEST_F(Gif, PackedTagWritesEachDescriptorInOrder) {
   // Two loops of {RGBAQ, A+D, NOP}: the second loop's values win.
