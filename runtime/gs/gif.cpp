@@ -413,7 +413,9 @@ void gif_process(int path, const void* qwords, u32 count) {
       gp.index = 0;
       if (((v.lo >> 46) & 1) && gp.flg == 0) gs_reg_write(GS_PRIM, (v.lo >> 47) & 0x7FF);
       gp.active = gp.loops != 0;
-      gif_queue.tags[path].fetch_add(1, std::memory_order_relaxed);
+      // (one thread interprets at a time: a plain store spares a locked add per tag)
+      std::atomic<u64>& tags = gif_queue.tags[path];
+      tags.store(tags.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
       continue;
     }
     auto advance = [&gp] {

@@ -93,15 +93,23 @@ inline Box vertex_box(const GsPrim& p) {
 
 void diagnostic_logs(const GsPrim& p, u32 frame);
 
+void diagnostics_rest(const GsPrim& p, const Box& box, u32 frame);
+
 // What every primitive counts: its frame's draws and, but for sprites, the oversized ones;
-// then the logs that are on.
-inline void diagnostics(const GsPrim& p, const Box& box) {
+// then the logs that are on. Inline the common case: a primitive of the frame so far, of no
+// unusual size, with no log on.
+[[gnu::always_inline]] inline void diagnostics(const GsPrim& p, const Box& box) {
   const u32 frame = vsync_count.load(std::memory_order_relaxed);
-  if (frame == draw_frame && p.kind == GS_KIND_SPRITE && !logs_on) {
+  if (frame == draw_frame && !logs_on &&
+      (p.kind == GS_KIND_SPRITE || !(box.x1 - box.x0 > 1024.0f || box.y1 - box.y0 > 1024.0f))) {
     ++draw_count;
     if (gs_capture_draw_file(frame)) diagnostic_logs(p, frame);
     return;
   }
+  diagnostics_rest(p, box, frame);
+}
+
+[[gnu::noinline]] void diagnostics_rest(const GsPrim& p, const Box& box, u32 frame) {
   const GsDrawCtx& c = p.ctx();
 
   if (frame != draw_frame) {
@@ -401,7 +409,8 @@ GsDrawCtx& current_draw_ctx(bool& fresh) {
 
 // The batch's table entry for the draw state as it is now: the last entry while it holds the
 // same, else a new copy.
-const GsDrawCtx* batch_state() {
+const GsDrawCtx* batch_state_add();
+[[gnu::always_inline]] inline const GsDrawCtx* batch_state() {
   GsBatch& b = gs_batch;
   if (b.state_count > 0) {
     const GsDrawCtx& last = b.states[b.state_count - 1];
@@ -409,6 +418,11 @@ const GsDrawCtx* batch_state() {
         last.gpu_clut_slot == draw_ctx.gpu_clut_slot && last.gpu_clut_vram == draw_ctx.gpu_clut_vram)
       return &last;
   }
+  return batch_state_add();
+}
+
+[[gnu::noinline]] const GsDrawCtx* batch_state_add() {
+  GsBatch& b = gs_batch;
   GsDrawCtx& e = b.states[b.state_count++];
   draw_ctx_copy(e, draw_ctx);
   e.reg = &e.regs;
@@ -421,8 +435,7 @@ const GsDrawCtx* batch_state() {
 // meets no hazard the run has not met, and takes the run's texture. A run whose own drawing
 // meets its texture ends at once.
 struct Run {
-  bool valid;
-  u64 flush;
+  bool valid;  // until the batch is handed over
   u32 write_gen, clut_gen;
   const TexCacheEntry* tex;
   s32 x1, y1;  // the last column and row its primitives reach
@@ -450,52 +463,55 @@ void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick) {
   v.v = f32((gs.uv >> 16) & 0x3FFF) * 0.0625f;
   v.fog = u8(fog);
 
+  // The queue is a ring: a strip moves on by its first index, not by copying vertices.
   GsVertex* q = gs.vq;
   int& n = gs.vq_count;
-  q[n < 2 ? n : 2] = v;
-  n = n + 1 < 3 ? n + 1 : 3;
+  int& f = gs.vq_first;
+  auto at = [f](int i) { return f + i < 3 ? f + i : f + i - 3; };
+  if (n > 2) n = 2;  // (every kind empties or shortens a full queue: a new vertex replaces the last)
+  q[at(n)] = v;
+  ++n;
   switch (gs.prim & 7) {
     case 0:
-      if (kick) gs_prim_kick(GS_KIND_POINT, &q[0], nullptr, nullptr);
+      if (kick) gs_prim_kick(GS_KIND_POINT, &q[at(0)], nullptr, nullptr);
       n = 0;
       break;
     case 1:
       if (n == 2) {
-        if (kick) gs_prim_kick(GS_KIND_LINE, &q[0], &q[1], nullptr);
+        if (kick) gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr);
         n = 0;
       }
       break;
     case 2:
       if (n == 2) {
-        if (kick) gs_prim_kick(GS_KIND_LINE, &q[0], &q[1], nullptr);
-        q[0] = q[1];
+        if (kick) gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr);
+        f = at(1);
         n = 1;
       }
       break;
     case 3:
       if (n == 3) {
-        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[0], &q[1], &q[2]);
+        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)]);
         n = 0;
       }
       break;
     case 4:
       if (n == 3) {
-        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[0], &q[1], &q[2]);
-        q[0] = q[1];
-        q[1] = q[2];
+        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)]);
+        f = at(1);
         n = 2;
       }
       break;
     case 5:
       if (n == 3) {
-        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[0], &q[1], &q[2]);
-        q[1] = q[2];
+        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)]);
+        q[at(1)] = q[at(2)];
         n = 2;
       }
       break;
     case 6:
       if (n == 2) {
-        if (kick) gs_prim_kick(GS_KIND_SPRITE, &q[0], &q[1], nullptr);
+        if (kick) gs_prim_kick(GS_KIND_SPRITE, &q[at(0)], &q[at(1)], nullptr);
         n = 0;
       }
       break;
@@ -537,7 +553,7 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   if (gs_renderer.load(std::memory_order_relaxed) == -1) gs_renderer_settle();
   const bool gpu = gs_renderer.load(std::memory_order_relaxed) == 1;
   s32 x1 = prim_last(kind, box.x1, ctx.scax1), y1 = prim_last(kind, box.y1, ctx.scay1);
-  const bool run_holds = !fresh && run.valid && !gpu && run.flush == raster_flush_number() &&
+  const bool run_holds = !fresh && run.valid && !gpu &&
                          run.write_gen == vram_write_gen && run.clut_gen == clut_generation &&
                          dst_range_count < DST_RANGE_MAX;
   const bool in_run = run_holds && x1 <= run.x1 && y1 <= run.y1;
@@ -595,7 +611,7 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   if (in_run) return;
   // What it writes: its buffers up to its last column and row.
   const GsDrawCtx& c = *q.state;
-  if (run_holds && run.flush == raster_flush_number()) {  // the run goes on, further out
+  if (run_holds && run.valid) {  // the run goes on, further out (unless handed over since)
     x1 = x1 > run.x1 ? x1 : run.x1;
     y1 = y1 > run.y1 ? y1 : run.y1;
   }
@@ -609,7 +625,7 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   auto meets_texture = [&c](u32 lo, u32 hi) { return c.tbp0 < hi && lo < facts.tex_page_end; };
   const bool self_hazard = c.tme && (facts.tex_in_dst || meets_texture(c.fbp, frame_end) ||
                                      (facts.z_written && meets_texture(c.zbp, z_end)));
-  run = {!gpu && !self_hazard, raster_flush_number(), vram_write_gen, clut_generation, c.tex,
+  run = {!gpu && !self_hazard, vram_write_gen, clut_generation, c.tex,
          x1, y1};
 }
 
@@ -646,6 +662,7 @@ void gs_batch_reset() {
   gpu_kick_reset();
   gs_batch.count = 0;
   gs_batch.state_count = 0;
+  run.valid = false;
   gs_batch.dst_lo = 0xFFFFFFFFu;
   gs_batch.dst_hi = 0;
   gs_batch.read_count = 0;

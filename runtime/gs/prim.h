@@ -43,8 +43,6 @@ struct GsBatch {
 };
 extern GsBatch gs_batch;
 
-// Adds a vertex (12.4 register coordinates) and kicks the primitive it completes.
-void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick);
 // Queues one primitive; p1 and p2 may be null for the kinds that do not use them.
 void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2);
 // Empties the batch after its hand-over: the written ranges count in the page write counters,
