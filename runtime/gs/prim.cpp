@@ -466,7 +466,7 @@ void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick) {
   // The queue is a ring: a strip moves on by its first index, not by copying vertices.
   GsVertex* q = gs.vq;
   int& n = gs.vq_count;
-  int& f = gs.vq_first;
+  const int f = gs.vq_first;
   auto at = [f](int i) { return f + i < 3 ? f + i : f + i - 3; };
   if (n > 2) n = 2;  // (every kind empties or shortens a full queue: a new vertex replaces the last)
   q[at(n)] = v;
@@ -485,7 +485,7 @@ void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick) {
     case 2:
       if (n == 2) {
         if (kick) gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr);
-        f = at(1);
+        gs.vq_first = at(1);
         n = 1;
       }
       break;
@@ -498,7 +498,7 @@ void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick) {
     case 4:
       if (n == 3) {
         if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)]);
-        f = at(1);
+        gs.vq_first = at(1);
         n = 2;
       }
       break;
