@@ -233,6 +233,30 @@ struct OpenPacket {
 };
 OpenPacket open_packet;
 
+// The GIF's stage; the batch flushes its processing makes count as raster time.
+class GifStage {
+ public:
+  GifStage()
+      : on_(stage_clock_on.load(std::memory_order_relaxed)),
+        stage_(STAGE_GS_SETUP),
+        flushed_(on_ ? gs_flush_stats.seconds.load(std::memory_order_relaxed) : 0.0) {}
+  ~GifStage() {
+    if (!on_) return;
+    const double dt = gs_flush_stats.seconds.load(std::memory_order_relaxed) - flushed_;
+    stage_clock_move(STAGE_GS_SETUP, STAGE_RASTER, s64(dt * 1e9));
+  }
+  GifStage(const GifStage&) = delete;
+  GifStage& operator=(const GifStage&) = delete;
+
+ private:
+  bool on_;
+  StageScope stage_;
+  double flushed_;
+};
+
+// The GIF's interpretation of a packet's quadwords (gif_process without its stage).
+void interpret(int path, const void* qwords, u32 count);
+
 void consumer_thread() {
   GifQueue& q = gif_queue;
   std::unique_lock<std::mutex> lk(q.lock, std::defer_lock);
@@ -281,26 +305,46 @@ void consumer_thread() {
         continue;
       }
     }
+    // Every packet queued so far, taken at once and interpreted in one stretch: the lock and
+    // the clocks once per stretch, not per packet. A read-out waiting ends the stretch early.
     q.idle = false;
-    q.head = p->next;
-    if (!q.head) q.tail = nullptr;
+    q.head = q.tail = nullptr;
     lk.unlock();
 
-    auto t0 = std::chrono::steady_clock::now();
-    gif_process(p->path, p->data(), p->count);
-    std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
-    q.seconds.store(q.seconds.load(std::memory_order_relaxed) + dt.count(),
-                    std::memory_order_relaxed);
+    u64 done = 0;
+    {
+      const GifStage stage;
+      const auto t0 = std::chrono::steady_clock::now();
+      for (GifPacket* c = p; c;) {
+        GifPacket* const next = c->next;
+        interpret(c->path, c->data(), c->count);
+        done += c->count;
+        gif_packet_free(c);
+        if (next && gs_display_pending()) {
+          lk.lock();
+          GifPacket* last = next;
+          while (last->next) last = last->next;
+          last->next = q.head;
+          if (!q.head) q.tail = last;
+          q.head = next;
+          lk.unlock();
+          break;
+        }
+        c = next;
+      }
+      const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
+      q.seconds.store(q.seconds.load(std::memory_order_relaxed) + dt.count(),
+                      std::memory_order_relaxed);
+    }
 
     lk.lock();
     const u64 before = q.backlog;
-    q.backlog -= p->count;
+    q.backlog -= done;
     // Producers wait for room under the limit or for an empty queue: only those changes wake
     // them, not every packet (a producer waiting for the end of a frame would wake per packet).
     if (q.backlog == 0 || (before > GIF_BACKLOG_LIMIT && q.backlog <= GIF_BACKLOG_LIMIT))
       q.space.notify_all();
     lk.unlock();
-    gif_packet_free(p);
   }
 }
 
@@ -370,33 +414,13 @@ void gif_packet_free(GifPacket* p) {
     std::free(p);
 }
 
-namespace gs_gif {
-
-// The GIF's stage; the batch flushes its processing makes count as raster time.
-class GifStage {
- public:
-  GifStage()
-      : on_(stage_clock_on.load(std::memory_order_relaxed)),
-        stage_(STAGE_GS_SETUP),
-        flushed_(on_ ? gs_flush_stats.seconds.load(std::memory_order_relaxed) : 0.0) {}
-  ~GifStage() {
-    if (!on_) return;
-    const double dt = gs_flush_stats.seconds.load(std::memory_order_relaxed) - flushed_;
-    stage_clock_move(STAGE_GS_SETUP, STAGE_RASTER, s64(dt * 1e9));
-  }
-  GifStage(const GifStage&) = delete;
-  GifStage& operator=(const GifStage&) = delete;
-
- private:
-  bool on_;
-  StageScope stage_;
-  double flushed_;
-};
-
-}  // namespace gs_gif
 
 void gif_process(int path, const void* qwords, u32 count) {
   const GifStage stage;
+  interpret(path, qwords, count);
+}
+
+void gs_gif::interpret(int path, const void* qwords, u32 count) {
   path &= 3;
   gif_current_path = path;
   GifPath& gp = gif_paths[path];
@@ -413,7 +437,9 @@ void gif_process(int path, const void* qwords, u32 count) {
       gp.index = 0;
       if (((v.lo >> 46) & 1) && gp.flg == 0) gs_reg_write(GS_PRIM, (v.lo >> 47) & 0x7FF);
       gp.active = gp.loops != 0;
-      gif_queue.tags[path].fetch_add(1, std::memory_order_relaxed);
+      // (one thread interprets at a time: a plain store spares a locked add per tag)
+      std::atomic<u64>& tags = gif_queue.tags[path];
+      tags.store(tags.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
       continue;
     }
     auto advance = [&gp] {

@@ -150,45 +150,6 @@ void gs_reg_write(u32 number, u64 value) {
   }
 }
 
-void gs_reg_write_packed(u32 descriptor, const void* quadword) {
-  u64 lo, hi;
-  std::memcpy(&lo, quadword, 8);
-  std::memcpy(&hi, static_cast<const u8*>(quadword) + 8, 8);
-  switch (descriptor) {
-    case 0:
-      gs.prim = lo & 0x7FF;
-      gs.vq_count = 0;
-      ++gs.draw_writes;
-      return;
-    case 1:
-      gs.rgbaq = (lo & 0xFF) | ((lo >> 32) & 0xFF) << 8 | (hi & 0xFF) << 16 |
-                 ((hi >> 32) & 0xFF) << 24 | u64(gs.saved_q) << 32;
-      return;
-    case 2:
-      gs.st = lo;
-      gs.saved_q = u32(hi);
-      return;
-    case 3:
-      gs.uv = (lo & 0x3FFF) | ((lo >> 32) & 0x3FFF) << 16;
-      return;
-    case 4:
-      gs_vertex_kick(u32(lo & 0xFFFF), u32((lo >> 32) & 0xFFFF), u32((hi >> 4) & 0xFFFFFF),
-                     u32((hi >> 36) & 0xFF), !((hi >> 47) & 1));
-      return;
-    case 5:
-      gs_vertex_kick(u32(lo & 0xFFFF), u32((lo >> 32) & 0xFFFF), u32(hi), 0, !((hi >> 47) & 1));
-      return;
-    case 10:
-      gs.fog = ((hi >> 36) & 0xFF) << 56;
-      return;
-    case 6: case 7: case 8: case 9: case 11: case 12: case 13:
-      gs_reg_write(descriptor, lo);
-      return;
-    default:
-      return;  // A+D and NOP are handled by the GIF
-  }
-}
-
 void gs_priv_write(u32 address, u64 value) {
   switch (address % 0x20000000u) {
     case GS_PMODE_ADDR: gs_priv.pmode.store(value); return;

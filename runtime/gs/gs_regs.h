@@ -3,6 +3,8 @@
 #pragma once
 #include <atomic>
 
+#include <cstring>
+
 #include "runtime/core/types.h"
 
 // General register numbers (A+D addresses).
@@ -47,8 +49,9 @@ struct GsRegs {
       pabe, scanmsk, bitbltbuf, trxpos, trxreg, trxdir;
   GsCtxRegs ctx[2];
   u32 saved_q;  // Q of the last PACKED ST
-  GsVertex vq[3];
+  GsVertex vq[3];  // a ring: the queue's vertex i is vq[(vq_first + i) % 3]
   s32 vq_count;
+  s32 vq_first;
   s32 vertex_kicks;
   u32 draw_writes;  // writes of the registers the draw state is built from, so far
   u32 clut32[256];
@@ -102,9 +105,52 @@ struct GsDrawCtx {
 // The GS as at power-on: registers at their reset values, VRAM zero, no decoded texture.
 void gs_init();
 void gs_reg_write(u32 number, u64 value);
-void gs_reg_write_packed(u32 descriptor, const void* quadword);
 void gs_priv_write(u32 address, u64 value);
 u64 gs_priv_read(u32 address);
 void gs_draw_ctx_build(GsDrawCtx& ctx);
 // "software", "GPU" or "-" (undecided).
 const char* gs_renderer_name();
+
+// Adds a vertex (12.4 register coordinates) and kicks the primitive it completes (prim.cpp).
+void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick);
+
+// A register write in PACKED form (inline: GIF data reaches it for every register of every
+// vertex).
+[[gnu::always_inline]] inline void gs_reg_write_packed(u32 descriptor, const void* quadword) {
+  u64 lo, hi;
+  std::memcpy(&lo, quadword, 8);
+  std::memcpy(&hi, static_cast<const u8*>(quadword) + 8, 8);
+  switch (descriptor) {
+    case 0:
+      gs.prim = lo & 0x7FF;
+      gs.vq_count = 0;
+      ++gs.draw_writes;
+      return;
+    case 1:
+      gs.rgbaq = (lo & 0xFF) | ((lo >> 32) & 0xFF) << 8 | (hi & 0xFF) << 16 |
+                 ((hi >> 32) & 0xFF) << 24 | u64(gs.saved_q) << 32;
+      return;
+    case 2:
+      gs.st = lo;
+      gs.saved_q = u32(hi);
+      return;
+    case 3:
+      gs.uv = (lo & 0x3FFF) | ((lo >> 32) & 0x3FFF) << 16;
+      return;
+    case 4:
+      gs_vertex_kick(u32(lo & 0xFFFF), u32((lo >> 32) & 0xFFFF), u32((hi >> 4) & 0xFFFFFF),
+                     u32((hi >> 36) & 0xFF), !((hi >> 47) & 1));
+      return;
+    case 5:
+      gs_vertex_kick(u32(lo & 0xFFFF), u32((lo >> 32) & 0xFFFF), u32(hi), 0, !((hi >> 47) & 1));
+      return;
+    case 10:
+      gs.fog = ((hi >> 36) & 0xFF) << 56;
+      return;
+    case 6: case 7: case 8: case 9: case 11: case 12: case 13:
+      gs_reg_write(descriptor, lo);
+      return;
+    default:
+      return;  // A+D and NOP are handled by the GIF
+  }
+}

@@ -18,7 +18,7 @@
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 
-GsBatch gs_batch{nullptr, 0, 0xFFFFFFFFu, 0, {}, 0, false};
+GsBatch gs_batch{nullptr, 0, nullptr, 0, 0xFFFFFFFFu, 0, {}, 0, false};
 std::atomic<bool> display_drawn{false};
 GsFbTally gs_fb_tally[8];
 
@@ -60,7 +60,7 @@ u32 area_start = 0;
 void print_draw_line(const char* head, const GsPrim& p, bool raw) {
   char line[1024];
   int n = std::snprintf(line, sizeof line, "%s", head);
-  const GsDrawCtx& c = p.ctx;
+  const GsDrawCtx& c = p.ctx();
   u32 ofx = u32(c.regs.xyoffset & 0xFFFF), ofy = u32((c.regs.xyoffset >> 32) & 0xFFFF);
   for (int i = 0; i < vertex_count(p.kind) && n < int(sizeof line); ++i) {
     const GsVertex& v = p.v[i];
@@ -93,16 +93,24 @@ inline Box vertex_box(const GsPrim& p) {
 
 void diagnostic_logs(const GsPrim& p, u32 frame);
 
+void diagnostics_rest(const GsPrim& p, const Box& box, u32 frame);
+
 // What every primitive counts: its frame's draws and, but for sprites, the oversized ones;
-// then the logs that are on.
-inline void diagnostics(const GsPrim& p, const Box& box) {
+// then the logs that are on. Inline the common case: a primitive of the frame so far, of no
+// unusual size, with no log on.
+[[gnu::always_inline]] inline void diagnostics(const GsPrim& p, const Box& box) {
   const u32 frame = vsync_count.load(std::memory_order_relaxed);
-  if (frame == draw_frame && p.kind == GS_KIND_SPRITE && !logs_on) {
+  if (frame == draw_frame && !logs_on &&
+      (p.kind == GS_KIND_SPRITE || !(box.x1 - box.x0 > 1024.0f || box.y1 - box.y0 > 1024.0f))) {
     ++draw_count;
     if (gs_capture_draw_file(frame)) diagnostic_logs(p, frame);
     return;
   }
-  const GsDrawCtx& c = p.ctx;
+  diagnostics_rest(p, box, frame);
+}
+
+[[gnu::noinline]] void diagnostics_rest(const GsPrim& p, const Box& box, u32 frame) {
+  const GsDrawCtx& c = p.ctx();
 
   if (frame != draw_frame) {
     s64 prev = draw_frame;
@@ -133,7 +141,7 @@ inline void diagnostics(const GsPrim& p, const Box& box) {
 
 // The region, copy, draw and capture logs.
 void diagnostic_logs(const GsPrim& p, u32 frame) {
-  const GsDrawCtx& c = p.ctx;
+  const GsDrawCtx& c = p.ctx();
   const u32 mark = respawn_frame_mark.load(std::memory_order_relaxed);
   if (region_on && p.kind == GS_KIND_TRIANGLE && gif_current_path == 1 && mark &&
       frame > mark + 250 && region_lines < 12 && ((gs.prim >> 4) & 1) && !((gs.prim >> 8) & 1)) {
@@ -215,7 +223,7 @@ void area_stats(const GsPrim& p) {
     area_started = true;
     area_start = frame;
   }
-  const GsDrawCtx& c = p.ctx;
+  const GsDrawCtx& c = p.ctx();
   if (frame - area_start >= 3) {
     area_printed = true;
     for (int i = 0; i < area_count; ++i)
@@ -364,8 +372,8 @@ inline void prefetch_for_write(const void* p) {
 #endif
 }
 
-// The draw state into a primitive, 16 bytes at a time: an assignment copies a record of this size
-// with a string instruction, slow to start, once per primitive.
+// The draw state into the batch's table, 16 bytes at a time: an assignment copies a record of
+// this size with a string instruction, slow to start.
 inline void draw_ctx_copy(GsDrawCtx& to, const GsDrawCtx& from) {
   static_assert(sizeof(GsDrawCtx) % 16 == 0, "copied in whole quadwords");
   const auto* s = reinterpret_cast<const __m128i*>(&from);
@@ -374,11 +382,15 @@ inline void draw_ctx_copy(GsDrawCtx& to, const GsDrawCtx& from) {
   for (size_t i = 0; i < sizeof(GsDrawCtx) / 16; ++i) _mm_storeu_si128(d + i, _mm_loadu_si128(s + i));
 }
 
-// The draw state of the current registers; fresh when it was built now.
 // The register writes seen when the draw state was last checked: with none since, it holds.
 u32 draw_writes_seen = 0;
+// Builds of the draw state so far, and the build the batch's last table entry was copied from.
+u32 draw_ctx_builds = 0;
+u32 state_build = 0;
 
-const GsDrawCtx& current_draw_ctx(bool& fresh) {
+// The draw state of the current registers; fresh when it was built now. The kick fills in its
+// per-primitive part (the decoded texture, the GPU's CLUT choices) before it is queued.
+GsDrawCtx& current_draw_ctx(bool& fresh) {
   fresh = false;
   if (draw_ctx_valid && gs.draw_writes == draw_writes_seen) return draw_ctx;
   draw_writes_seen = gs.draw_writes;
@@ -390,8 +402,32 @@ const GsDrawCtx& current_draw_ctx(bool& fresh) {
     facts_build(draw_ctx);
     draw_ctx_key = key;
     draw_ctx_valid = true;
+    ++draw_ctx_builds;
   }
   return draw_ctx;
+}
+
+// The batch's table entry for the draw state as it is now: the last entry while it holds the
+// same, else a new copy.
+const GsDrawCtx* batch_state_add();
+[[gnu::always_inline]] inline const GsDrawCtx* batch_state() {
+  GsBatch& b = gs_batch;
+  if (b.state_count > 0) {
+    const GsDrawCtx& last = b.states[b.state_count - 1];
+    if (state_build == draw_ctx_builds && last.tex == draw_ctx.tex &&
+        last.gpu_clut_slot == draw_ctx.gpu_clut_slot && last.gpu_clut_vram == draw_ctx.gpu_clut_vram)
+      return &last;
+  }
+  return batch_state_add();
+}
+
+[[gnu::noinline]] const GsDrawCtx* batch_state_add() {
+  GsBatch& b = gs_batch;
+  GsDrawCtx& e = b.states[b.state_count++];
+  draw_ctx_copy(e, draw_ctx);
+  e.reg = &e.regs;
+  state_build = draw_ctx_builds;
+  return &e;
 }
 
 // A run of primitives of one draw state in one batch: while the batch, VRAM and the CLUT stay
@@ -399,8 +435,7 @@ const GsDrawCtx& current_draw_ctx(bool& fresh) {
 // meets no hazard the run has not met, and takes the run's texture. A run whose own drawing
 // meets its texture ends at once.
 struct Run {
-  bool valid;
-  u64 flush;
+  bool valid;  // until the batch is handed over
   u32 write_gen, clut_gen;
   const TexCacheEntry* tex;
   s32 x1, y1;  // the last column and row its primitives reach
@@ -428,52 +463,55 @@ void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick) {
   v.v = f32((gs.uv >> 16) & 0x3FFF) * 0.0625f;
   v.fog = u8(fog);
 
+  // The queue is a ring: a strip moves on by its first index, not by copying vertices.
   GsVertex* q = gs.vq;
   int& n = gs.vq_count;
-  q[n < 2 ? n : 2] = v;
-  n = n + 1 < 3 ? n + 1 : 3;
+  const int f = gs.vq_first;
+  auto at = [f](int i) { return f + i < 3 ? f + i : f + i - 3; };
+  if (n > 2) n = 2;  // (every kind empties or shortens a full queue: a new vertex replaces the last)
+  q[at(n)] = v;
+  ++n;
   switch (gs.prim & 7) {
     case 0:
-      if (kick) gs_prim_kick(GS_KIND_POINT, &q[0], nullptr, nullptr);
+      if (kick) gs_prim_kick(GS_KIND_POINT, &q[at(0)], nullptr, nullptr);
       n = 0;
       break;
     case 1:
       if (n == 2) {
-        if (kick) gs_prim_kick(GS_KIND_LINE, &q[0], &q[1], nullptr);
+        if (kick) gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr);
         n = 0;
       }
       break;
     case 2:
       if (n == 2) {
-        if (kick) gs_prim_kick(GS_KIND_LINE, &q[0], &q[1], nullptr);
-        q[0] = q[1];
+        if (kick) gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr);
+        gs.vq_first = at(1);
         n = 1;
       }
       break;
     case 3:
       if (n == 3) {
-        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[0], &q[1], &q[2]);
+        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)]);
         n = 0;
       }
       break;
     case 4:
       if (n == 3) {
-        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[0], &q[1], &q[2]);
-        q[0] = q[1];
-        q[1] = q[2];
+        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)]);
+        gs.vq_first = at(1);
         n = 2;
       }
       break;
     case 5:
       if (n == 3) {
-        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[0], &q[1], &q[2]);
-        q[1] = q[2];
+        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)]);
+        q[at(1)] = q[at(2)];
         n = 2;
       }
       break;
     case 6:
       if (n == 2) {
-        if (kick) gs_prim_kick(GS_KIND_SPRITE, &q[0], &q[1], nullptr);
+        if (kick) gs_prim_kick(GS_KIND_SPRITE, &q[at(0)], &q[at(1)], nullptr);
         n = 0;
       }
       break;
@@ -490,8 +528,8 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
     ++gs.vertex_kicks;
     return;
   }
-  // The primitive is made where it will be queued (the spare one when the batch is full), so
-  // that the draw state is copied once; a flush on the way moves it to the batch's front.
+  // The primitive is made where it will be queued (the spare one when the batch is full); a
+  // flush on the way moves it to the batch's front.
   static GsPrim spare;
   GsPrim* p = gs_batch.count < GS_BATCH_MAX ? &gs_batch.prims[gs_batch.count] : &spare;
   // The record a few primitives on is asked for, to be written: the team read it last, from
@@ -501,8 +539,8 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
     for (u32 line = 0; line < sizeof(GsPrim); line += 64) prefetch_for_write(ahead + line);
   }
   bool fresh;
-  draw_ctx_copy(p->ctx, current_draw_ctx(fresh));
-  p->ctx.reg = &p->ctx.regs;
+  GsDrawCtx& ctx = current_draw_ctx(fresh);
+  p->state = &ctx;  // until it is queued
   p->kind = kind;
   p->v[0] = *p0;
   if (p1) p->v[1] = *p1;
@@ -514,9 +552,8 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   // The first primitive needs the renderer choice; with the GPU, its queue-time steps.
   if (gs_renderer.load(std::memory_order_relaxed) == -1) gs_renderer_settle();
   const bool gpu = gs_renderer.load(std::memory_order_relaxed) == 1;
-  GsDrawCtx& ctx = p->ctx;
   s32 x1 = prim_last(kind, box.x1, ctx.scax1), y1 = prim_last(kind, box.y1, ctx.scay1);
-  const bool run_holds = !fresh && run.valid && !gpu && run.flush == raster_flush_number() &&
+  const bool run_holds = !fresh && run.valid && !gpu &&
                          run.write_gen == vram_write_gen && run.clut_gen == clut_generation &&
                          dst_range_count < DST_RANGE_MAX;
   const bool in_run = run_holds && x1 <= run.x1 && y1 <= run.y1;
@@ -534,9 +571,12 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
           break;
         }
     if (gpu) {
+      ctx.tex = nullptr;
       gpu_kick_prepare(ctx);
     } else {
-      if (ctx.tme) ctx.tex = tex_cache_get(ctx);
+      ctx.gpu_clut_slot = -1;
+      ctx.gpu_clut_vram = 0;
+      ctx.tex = ctx.tme ? tex_cache_get(ctx) : nullptr;
       reads_add(ctx, run_holds && x1 < run.x1 ? run.x1 : x1, run_holds && y1 < run.y1 ? run.y1 : y1);
     }
   }
@@ -562,17 +602,16 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
 
   GsPrim& q = gs_batch.prims[gs_batch.count++];
   if (&q != p) {
-    q.ctx = p->ctx;
-    q.ctx.reg = &q.ctx.regs;
     q.v[0] = p->v[0];
     if (p1) q.v[1] = p->v[1];
     if (p2) q.v[2] = p->v[2];
     q.kind = kind;
   }
+  q.state = batch_state();
   if (in_run) return;
   // What it writes: its buffers up to its last column and row.
-  const GsDrawCtx& c = q.ctx;
-  if (run_holds && run.flush == raster_flush_number()) {  // the run goes on, further out
+  const GsDrawCtx& c = *q.state;
+  if (run_holds && run.valid) {  // the run goes on, further out (unless handed over since)
     x1 = x1 > run.x1 ? x1 : run.x1;
     y1 = y1 > run.y1 ? y1 : run.y1;
   }
@@ -586,7 +625,7 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   auto meets_texture = [&c](u32 lo, u32 hi) { return c.tbp0 < hi && lo < facts.tex_page_end; };
   const bool self_hazard = c.tme && (facts.tex_in_dst || meets_texture(c.fbp, frame_end) ||
                                      (facts.z_written && meets_texture(c.zbp, z_end)));
-  run = {!gpu && !self_hazard, raster_flush_number(), vram_write_gen, clut_generation, c.tex,
+  run = {!gpu && !self_hazard, vram_write_gen, clut_generation, c.tex,
          x1, y1};
 }
 
@@ -622,6 +661,8 @@ void gs_batch_reset() {
   vram_ranges_reset();
   gpu_kick_reset();
   gs_batch.count = 0;
+  gs_batch.state_count = 0;
+  run.valid = false;
   gs_batch.dst_lo = 0xFFFFFFFFu;
   gs_batch.dst_hi = 0;
   gs_batch.read_count = 0;

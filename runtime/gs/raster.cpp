@@ -31,7 +31,7 @@ inline f32 max3(f32 a, f32 b, f32 c) {
 void draw_point(const GsPrim& p) {
   const GsVertex& v = p.v[0];
   const s32 x = trunc_f(v.x), y = trunc_f(v.y);
-  shade(p.ctx, x, y, v.z, f32(v.r), f32(v.g), f32(v.b), f32(v.a), v.s, v.t, v.q, v.u, v.v);
+  shade(p.ctx(), x, y, v.z, f32(v.r), f32(v.g), f32(v.b), f32(v.a), v.s, v.t, v.q, v.u, v.v);
 }
 
 // Steps of a line and the row of each (the same expressions wherever a line is walked).
@@ -74,7 +74,7 @@ void draw_line(const GsPrim& p, s32 ylo, s32 yhi) {
     }
     from = lo;
   }
-  const GsDrawCtx& ctx = p.ctx;
+  const GsDrawCtx& ctx = p.ctx();
   const f32 dr = f32(s32(b.r) - s32(a.r)), dg = f32(s32(b.g) - s32(a.g)),
             db = f32(s32(b.b) - s32(a.b)), da = f32(s32(b.a) - s32(a.a));
   const double z0 = double(a.z), dz = double(b.z) - double(a.z);
@@ -108,7 +108,7 @@ bool sprite_apart(const GsPrim& p);
 // mappings lie apart (`vectors`), or the sprite's own do, else pixel by pixel.
 void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi, bool vectors) {
   if ((vectors || sprite_apart(p)) && rows_sprite(p, ylo, yhi)) return;
-  const GsDrawCtx& ctx = p.ctx;
+  const GsDrawCtx& ctx = p.ctx();
   const GsVertex &a = p.v[0], &b = p.v[1];
   const f32 xmin = a.x < b.x ? a.x : b.x, xmax = a.x < b.x ? b.x : a.x;
   const f32 ymin = a.y < b.y ? a.y : b.y, ymax = a.y < b.y ? b.y : a.y;
@@ -154,7 +154,7 @@ void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi, bool vectors) {
 
 // The box and edge steps of a triangle; false when it covers nothing.
 bool triangle_setup(const GsPrim& p, PrimSetup& s) {
-  const GsDrawCtx& ctx = p.ctx;
+  const GsDrawCtx& ctx = p.ctx();
   const GsVertex &v0 = p.v[0], &v1 = p.v[1], &v2 = p.v[2];
   const f32 x0 = v0.x, y0 = v0.y, x1 = v1.x, y1 = v1.y, x2 = v2.x, y2 = v2.y;
   const f32 area = (y2 - y0) * (x1 - x0) - (y1 - y0) * (x2 - x0);
@@ -192,7 +192,7 @@ inline PrimSetup with_steps(const GsPrim& p, const PrimSetup& s) {
 // Draws rows ylo..yhi of a triangle (rows its box holds), pixel by pixel.
 template <bool Iip, bool Tme>
 void draw_triangle_t(const GsPrim& p, const PrimSetup& su, s32 ylo, s32 yhi) {
-  const GsDrawCtx& ctx = p.ctx;
+  const GsDrawCtx& ctx = p.ctx();
   const GsVertex &v0 = p.v[0], &v1 = p.v[1], &v2 = p.v[2];
   const s32 bx0 = su.bx0;
   const f32 d0 = su.d0, d1 = su.d1, d2 = su.d2;
@@ -237,7 +237,7 @@ void draw_triangle_t(const GsPrim& p, const PrimSetup& su, s32 ylo, s32 yhi) {
 void draw_triangle(const GsPrim& p, const PrimSetup& box, s32 ylo, s32 yhi, bool vectors) {
   const PrimSetup s = with_steps(p, box);
   if (vectors && rows_triangle(p, s, ylo, yhi)) return;
-  const int sel = (p.ctx.iip ? 1 : 0) | (p.ctx.tme ? 2 : 0);
+  const int sel = (p.ctx().iip ? 1 : 0) | (p.ctx().tme ? 2 : 0);
   switch (sel) {
     case 0: draw_triangle_t<false, false>(p, s, ylo, yhi); break;
     case 1: draw_triangle_t<true, false>(p, s, ylo, yhi); break;
@@ -251,7 +251,7 @@ void draw_triangle(const GsPrim& p, const PrimSetup& box, s32 ylo, s32 yhi, bool
 void setup_prim(const GsPrim& p, PrimSetup& s, u64& off_rows) {
   s.y0 = 0;
   s.y1 = -1;
-  const GsDrawCtx& ctx = p.ctx;
+  const GsDrawCtx& ctx = p.ctx();
   switch (p.kind) {
     case GS_KIND_POINT: {
       const s32 y = trunc_f(p.v[0].y);
@@ -372,7 +372,7 @@ struct SpriteRows {
 
 // The texel coordinate along y that a sprite samples at row y.
 inline f32 sprite_tv(const GsPrim& p, const SpriteRows& r, s32 y) {
-  const GsDrawCtx& ctx = p.ctx;
+  const GsDrawCtx& ctx = p.ctx();
   if (ctx.fst) return r.v(y);
   const f32 q = p.v[1].q;
   return q == 0.0f ? 0.0f : r.t(y) / q * ctx.thf;
@@ -381,7 +381,7 @@ inline f32 sprite_tv(const GsPrim& p, const SpriteRows& r, s32 y) {
 // The last texel column and row a sprite reads under REPEAT or CLAMP: its coordinates worked
 // out as draw_sprite works them, at its first and last column and row.
 void sprite_texel_box(const GsPrim& p, const PrimSetup& su, u32& tx, u32& ty) {
-  const GsDrawCtx& ctx = p.ctx;
+  const GsDrawCtx& ctx = p.ctx();
   const GsVertex &a = p.v[0], &b = p.v[1];
   const f32 xmin = a.x < b.x ? a.x : b.x, xmax = a.x < b.x ? b.x : a.x;
   const GsVertex& lx = a.x <= b.x ? a : b;
@@ -422,7 +422,7 @@ u32 buffer_row_pixels(u32 psm, u32 bw) {
 // may write: drawn by band, it reads them at the same point of the primitive order as drawn
 // one after the other.
 bool sprite_reads_own_band(const GsPrim& p, const PrimSetup& su, u32 tx) {
-  const GsDrawCtx& ctx = p.ctx;
+  const GsDrawCtx& ctx = p.ctx();
   const u32 width = buffer_row_pixels(ctx.tpsm, ctx.tbw);
   if (tx >= width) return false;
   // The vector rows work out lanes beside the sprite's columns too: bilinear, such a lane at
@@ -448,7 +448,7 @@ bool sprite_reads_own_band(const GsPrim& p, const PrimSetup& su, u32 tx) {
 // The last column a primitive may draw: its box for triangles and sprites (cut to the scissor
 // by the set-up), its vertices for lines and points.
 s32 prim_last_column(const GsPrim& p, const PrimSetup& s) {
-  const s32 scax1 = p.ctx.scax1;
+  const s32 scax1 = p.ctx().scax1;
   switch (p.kind) {
     case GS_KIND_TRIANGLE:
     case GS_KIND_SPRITE:
@@ -475,7 +475,7 @@ bool folds_rows(const GsDrawCtx& c, s32 x1) {
 // its columns stay within the buffers' width. Its pixels then give the same VRAM in any order,
 // so a batch drawn in order (whose mappings meet) still draws it with the vector rows.
 bool sprite_apart(const GsPrim& p) {
-  const GsDrawCtx& c = p.ctx;
+  const GsDrawCtx& c = p.ctx();
   PrimSetup su{};
   s32 xa, xb, ya, yb;
   if (!sprite_box(p, xa, xb, ya, yb)) return true;  // draws nothing
@@ -541,7 +541,7 @@ bool batch_shares_memory(const GsPrim* prims, const PrimSetup* setups, int count
   s32 last_x1 = 0, last_y1 = 0;  // the box last added for the key
   for (int i = 0; i < count; ++i) {
     if (setups[i].y0 > setups[i].y1) continue;
-    const GsDrawCtx& c = prims[i].ctx;
+    const GsDrawCtx& c = prims[i].ctx();
     const s32 x1 = prim_last_column(prims[i], setups[i]);
     if (x1 >= s32(c.fbw * 64) && folds_rows(c, x1)) return true;
     // The buffers are reached up to the primitive's last column and row, not the scissor's:

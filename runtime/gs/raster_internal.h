@@ -73,7 +73,7 @@ inline s32 ceil_f(f32 v) { return gs_pixel::trunc_s32(std::ceil(v)); }
 // Columns xa..xb-1 and rows ya..yb-1 of a sprite within the scissor; false when it covers
 // nothing.
 inline bool sprite_box(const GsPrim& p, s32& xa, s32& xb, s32& ya, s32& yb) {
-  const GsDrawCtx& ctx = p.ctx;
+  const GsDrawCtx& ctx = p.ctx();
   const GsVertex &a = p.v[0], &b = p.v[1];
   const f32 xmin = a.x < b.x ? a.x : b.x, xmax = a.x < b.x ? b.x : a.x;
   const f32 ymin = a.y < b.y ? a.y : b.y, ymax = a.y < b.y ? b.y : a.y;

@@ -68,6 +68,7 @@ struct alignas(64) Home {
 // One slot of the queue: a batch from its hand-over until it is drawn.
 struct Batch {
   GsPrim* storage = nullptr;  // GS_BATCH_MAX primitives, the pending batch's while it is built
+  GsDrawCtx* states = nullptr;  // GS_BATCH_MAX draw states, the table its primitives point into
   // Set at the hand-over; the team reads them until the batch is drawn.
   const GsPrim* prims = nullptr;
   int count = 0;
@@ -207,11 +208,10 @@ void setup_chunk(Batch& b, int c) {
   s32 blo = kBands, bhi = -1;
   u64 off_rows = 0;
   for (int i = lo; i < hi; ++i) {
-    // The set-up reads a primitive's scissor and vertices, lines apart in a large record:
-    // asked for a few primitives ahead, they come from memory in parallel.
+    // The set-up reads a primitive's vertices, lines apart in its record: asked for a few
+    // primitives ahead, they come from memory in parallel.
     if (i + 6 < hi) {
       const GsPrim& ahead = prims[i + 6];
-      __builtin_prefetch(&ahead.ctx.scax0);
       __builtin_prefetch(&ahead.v[0]);
       __builtin_prefetch(&ahead.v[2]);
     }
@@ -299,7 +299,7 @@ void draw_band(const Batch& b, int k) {
       if (e + 1 < ch.start[k + 1]) {
         const int next = ch.entries[e + 1];
         const GsPrim& q = prims[next];
-        const GsDrawCtx& x = q.ctx;
+        const GsDrawCtx& x = q.ctx();
         if ((q.kind == GS_KIND_TRIANGLE || q.kind == GS_KIND_SPRITE) &&
             (x.fpsm == PSMCT32 || x.fpsm == PSMCT24)) {
           const PrimSetup& qs = setups[next];
@@ -310,7 +310,7 @@ void draw_band(const Batch& b, int k) {
       }
       if (first) {
         first = false;
-        const GsDrawCtx& x = p.ctx;
+        const GsDrawCtx& x = p.ctx();
         if (x.fpsm == PSMCT32 || x.fpsm == PSMCT24) {
           const s32 lo = x.scay0 > band_lo ? x.scay0 : band_lo;
           const s32 hi = x.scay1 < band_hi ? x.scay1 : band_hi;
@@ -547,6 +547,7 @@ int default_threads() {
 void slot_make(Batch& b) {
   if (b.storage) return;
   b.storage = new GsPrim[GS_BATCH_MAX]();
+  b.states = new GsDrawCtx[GS_BATCH_MAX]();
   b.setups = new PrimSetup[GS_BATCH_MAX]();
   b.chunks = new Chunk[kChunks]();
   u16* entries = new u16[size_t(kChunks) * kChunkEntries]();
@@ -557,6 +558,7 @@ void pending_make() {
   Batch& b = batches[pending_slot];
   slot_make(b);
   gs_batch.prims = b.storage;
+  gs_batch.states = b.states;
 }
 
 // The GS thread's time in hand-overs and waits: the outermost of them counts it.

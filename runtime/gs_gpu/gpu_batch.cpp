@@ -137,7 +137,7 @@ int gpu_clut_slot_take() {
 void gpu_clut_slots_reset() { gpu_clut_slots.count = 0; }
 
 void gs_pack_gstate(u32 out[STATE_WORDS], const GsPrim& p) {
-  const GsDrawCtx& c = p.ctx;
+  const GsDrawCtx& c = p.ctx();
   std::memset(out, 0, STATE_WORDS * 4);
   out[GST_FBP] = c.fbp;
   out[GST_FBW] = c.fbw;
@@ -213,7 +213,7 @@ const GpuBatchStreams& gs_gpu_build(const GsPrim* prims, int count) {
 
   for (int i = 0; i < count; ++i) {
     const GsPrim& p = prims[i];
-    const GsDrawCtx& c = p.ctx;
+    const GsDrawCtx& c = p.ctx();
     if (p.kind != GS_KIND_POINT && p.kind != GS_KIND_LINE && p.kind != GS_KIND_TRIANGLE &&
         p.kind != GS_KIND_SPRITE)
       continue;

@@ -214,7 +214,7 @@ void gpu_batch_draw() {
   if (gs_renderer.load() == -1) gs_renderer_settle();
   const bool gpu_mode = gpu_renderer_active();
   bool gpu_batch = gpu_mode;
-  for (int i = 0; i < gs_batch.count && gpu_batch; ++i) gpu_batch = gpu_frame_format(gs_batch.prims[i].ctx.fpsm);
+  for (int i = 0; i < gs_batch.count && gpu_batch; ++i) gpu_batch = gpu_frame_format(gs_batch.prims[i].ctx().fpsm);
 
   if (gpu_batch) {
     static const bool one_by_one = host::env_set("PS2_GPU_ONEBYONE");

@@ -162,7 +162,7 @@ void gpu_kick_prepare(GsDrawCtx& ctx) {
 }
 
 void gpu_kick_mark(const GsPrim& p) {
-  const GsDrawCtx& c = p.ctx;
+  const GsDrawCtx& c = p.ctx();
   if (c.gpu_clut_vram > 0) {
     std::vector<u32>& v = vram_cluts();
     const u32 cbp = u32(c.gpu_clut_vram - 1);

@@ -113,7 +113,7 @@ void one_by_one(u32 w) {
     gpu_readback_all();
     if (cpu_one[w] == cpu[w]) continue;
     const GsPrim& p = gs_batch.prims[i];
-    const GsDrawCtx& c = p.ctx;
+    const GsDrawCtx& c = p.ctx();
     host::diag("   diverges at prim %d: before %08x -> cpu %08x gpu %08x; type %d scissor %d..%d,%d..%d "
                "fbmsk %08x test %x alpha %llx tme %d tfx %u tpsm %02x tbp %05x tw %d th %d fst %d bil %d | "
                "v0 %.2f,%.2f uv %.1f,%.1f st %g,%g q %g | v1 %.2f,%.2f uv %.1f,%.1f c1 %d,%d,%d,%d\n",
@@ -134,7 +134,7 @@ void one_by_one(u32 w) {
   Group groups[16];
   int ngroups = 0;
   for (int i = 0; i < gs_batch.count; ++i) {
-    const GsDrawCtx& c = gs_batch.prims[i].ctx;
+    const GsDrawCtx& c = gs_batch.prims[i].ctx();
     const Group key{c.fbp, c.fbw, c.fpsm, c.fbmsk, c.zbp, c.zpsm, u32(c.zmode > 0 && !c.zmsk), u32(c.tme),
                     c.tme ? c.tbp0 : 0, c.tme ? c.tpsm : 0, 0, i};
     Group* g = nullptr;
@@ -167,7 +167,7 @@ void report(u32 count, u32 w) {
   const char* where = "?";
   int owner = -1;
   for (int i = 0; i < gs_batch.count && owner < 0; ++i) {
-    const GsDrawCtx& c = gs_batch.prims[i].ctx;
+    const GsDrawCtx& c = gs_batch.prims[i].ctx();
     if (pixel_of_word(w, c.fbp, c.fbw, false, &px, &py))
       where = "frame", owner = i;
     else if (pixel_of_word(w, c.zbp, c.fbw, true, &px, &py))
@@ -177,7 +177,7 @@ void report(u32 count, u32 w) {
   host::diag("   pixel %d,%d (%s)\n", px, py, where);
 
   if (owner >= 0 && gpu_verify_stats.differing.load() <= 4) {
-    const GsDrawCtx& c = gs_batch.prims[owner].ctx;
+    const GsDrawCtx& c = gs_batch.prims[owner].ctx();
     const u32 bw = c.fbw ? c.fbw : 10;
     int runs = 0;
     for (u32 y = 0; y < 512 && runs < 40; ++y)
@@ -205,7 +205,7 @@ void report(u32 count, u32 w) {
     prim_box(p, &x0, &y0, &x1, &y1);
     if (f32(px) < x0 - 1 || f32(px) > x1 + 1 || f32(py) < y0 - 1 || f32(py) > y1 + 1) continue;
     ++shown;
-    const GsDrawCtx& c = p.ctx;
+    const GsDrawCtx& c = p.ctx();
     host::diag("   prim %d type %d fbp %05x fpsm %02x fbmsk %08x zbp %05x zpsm %02x test %x tme %d tfx %u tcc %u "
                "tpsm %02x tbp %05x abe %d alpha %llx fba %llx | %.1f,%.1f..%.1f,%.1f c0 %d,%d,%d,%d "
                "c1 %d,%d,%d,%d z %08x\n",
@@ -235,7 +235,7 @@ void gpu_cpu_draw(int first, int count) {
   // A run of primitives that share a CLUT: its slot (>= 0), a CLUT in VRAM (-2 - CBP), or
   // none needed (-1).
   auto key = [&](int i) -> s64 {
-    const GsDrawCtx& c = all[i].ctx;
+    const GsDrawCtx& c = all[i].ctx();
     if (!c.tme) return -1;
     if (c.gpu_clut_vram > 0) return -2 - s64(c.gpu_clut_vram - 1);
     return c.gpu_clut_slot >= 0 && c.gpu_clut_slot < gpu_clut_slots.count ? c.gpu_clut_slot : -1;

@@ -72,8 +72,8 @@ TEST_F(Pipeline, ATextureReadAfterAQueuedWriteWaitsForThatWriteAlone) {
   EXPECT_EQ(raster_last_wait(), writer);
   EXPECT_EQ(raster_batches_drawn(), writer);  // the later batch is still queued
   EXPECT_EQ(at(kOther, 5, 5), 0u);
-  ASSERT_NE(gs_batch.prims[0].ctx.tex, nullptr);
-  EXPECT_EQ(gs_batch.prims[0].ctx.tex->texels[0], kRed);
+  ASSERT_NE(gs_batch.prims[0].ctx().tex, nullptr);
+  EXPECT_EQ(gs_batch.prims[0].ctx().tex->texels[0], kRed);
 
   raster_hold(false);
   gs_batch_flush();
@@ -104,7 +104,7 @@ TEST_F(Pipeline, WritesIntoWhatAQueuedBatchReadsWaitForIt) {
     gs_batch_flush();
     raster_hold(true);
     textured(tex0_reg(kBig, 16, c.psm, 10, 9, c.psm == PSMT8 ? 1 : 0, kClut));
-    ASSERT_EQ(gs_batch.prims[0].ctx.tex, nullptr);
+    ASSERT_EQ(gs_batch.prims[0].ctx().tex, nullptr);
     const u64 reader = hand_over();
     if (c.clut) {
       start_upload(kClut, 1, PSMCT32, 0, 0, 8, 2);  // index 1 blue from now on
@@ -153,7 +153,7 @@ TEST_F(Pipeline, AScreenCopyThatReadsItsOwnBandsIsDrawnByBand) {
     attr(0);
     sprite(vtx(0, 0, 0, kRed), vtx(128, 128, 0, kRed));
     ASSERT_EQ(gs_batch.count, 2);
-    ASSERT_EQ(gs_batch.prims[0].ctx.tex, nullptr);
+    ASSERT_EQ(gs_batch.prims[0].ctx().tex, nullptr);
     gs_raster::PrimSetup setups[2];
     u64 off_rows = 0;
     for (int i = 0; i < 2; ++i) gs_raster::setup_prim(gs_batch.prims[i], setups[i], off_rows);

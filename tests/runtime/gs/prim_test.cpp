@@ -117,9 +117,9 @@ TEST_F(Prim, QueuedPrimitiveOwnsItsDrawState) {
   gs_reg_write(GS_FRAME_1, 0x40);
   vertex(2);
   ASSERT_EQ(gs_batch.count, 2);
-  EXPECT_EQ(gs_batch.prims[0].ctx.fbp, 0x20u * 32);
-  EXPECT_EQ(gs_batch.prims[1].ctx.fbp, 0x40u * 32);
-  EXPECT_EQ(gs_batch.prims[1].ctx.reg, &gs_batch.prims[1].ctx.regs);
+  EXPECT_EQ(gs_batch.prims[0].ctx().fbp, 0x20u * 32);
+  EXPECT_EQ(gs_batch.prims[1].ctx().fbp, 0x40u * 32);
+  EXPECT_EQ(gs_batch.prims[1].ctx().reg, &gs_batch.prims[1].ctx().regs);
 }
 
 TEST_F(Prim, TextureInsideTheDestinationExtentFlushesFirst) {

@@ -540,7 +540,7 @@ TEST_F(RasterTest, SpriteCopiesFromVramAreDrawnByTheVectorRows) {
         attr(1 << 4 | 1 << 8);
         sprite(vtx(0, 0, 0, 0x80808080u, 0.5f, 0.5f), vtx(16, 16, 0, 0x80808080u, 16.5f, 16.5f));
         const GsPrim& p = gs_batch.prims[gs_batch.count - 1];
-        ASSERT_EQ(p.ctx.tex, nullptr);  // too large for the cache: read from VRAM
+        ASSERT_EQ(p.ctx().tex, nullptr);  // too large for the cache: read from VRAM
         EXPECT_EQ(gs_raster::rows_sprite(p, 0, 15), k.served)
             << "format " << k.tpsm << ", wrap " << k.wms << ", bilinear " << bilinear
             << ", vectors " << level;

@@ -156,7 +156,7 @@ TEST_F(GpuBatch, StateWordsFromTheDrawState) {
   gs_reg_write(GS_TEX0_1, tex0_value(10000, 4, PSMT4, 7, 6, 1, 2, 0, 10, 0, 9));
   attr(A_TME | A_ABE | A_FST | A_IIP);
   sprite(vtx(0, 0), vtx(8, 8));
-  gs_batch.prims[0].ctx.gpu_clut_slot = 5;
+  own_state(0).gpu_clut_slot = 5;
   gpu_clut_slots.count = 6;
   attr(0);
   sprite(vtx(0, 0), vtx(8, 8));
@@ -181,7 +181,7 @@ TEST_F(GpuBatch, ClutInVramReplacesTheSlot) {
   gs_reg_write(GS_TEX0_1, tex0_value(10000, 2, PSMT8, 6, 6, 0, 0, 777));
   attr(A_TME);
   sprite(vtx(0, 0), vtx(8, 8));
-  gs_batch.prims[0].ctx.gpu_clut_vram = 777 + 1;
+  own_state(0).gpu_clut_vram = 777 + 1;
   const GpuBatchStreams& s = build();
   EXPECT_TRUE(s.states[GST_FLAGS] & GSF_CLUTVRAM);
   EXPECT_EQ(s.states[GST_CLUT], 777u);

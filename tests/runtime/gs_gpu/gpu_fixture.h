@@ -22,6 +22,16 @@
 
 namespace gputest {
 
+// Queued primitive i's draw state, made its own (primitives of one draw share an entry of the
+// batch's table), for a test to set what the GPU-mode kick would have chosen for it alone.
+inline GsDrawCtx& own_state(int i) {
+  GsDrawCtx& e = gs_batch.states[gs_batch.state_count++];
+  e = *gs_batch.prims[i].state;
+  e.reg = &e.regs;
+  gs_batch.prims[i].state = &e;
+  return e;
+}
+
 // Both renderers' VRAM after one batch.
 struct Rendered {
   std::vector<u32> cpu, gpu;
@@ -58,7 +68,7 @@ class GpuTest : public gstest::RasterTest {
   // is now (what the primitive kick does in GPU mode).
   void take_clut_slots() {
     for (; slotted_ < gs_batch.count; ++slotted_) {
-      GsDrawCtx& c = gs_batch.prims[slotted_].ctx;
+      GsDrawCtx& c = own_state(slotted_);
       if (c.tme) c.gpu_clut_slot = gpu_clut_slot_take();
     }
   }

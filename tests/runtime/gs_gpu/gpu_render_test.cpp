@@ -224,7 +224,7 @@ TEST_F(GpuRender, Cluts) {
   tex0(tex0_value(CORPUS_TEX_BASE, 2, PSMT8, 6, 6, 1, 1, cbp, 0, 0, 0, 1));  // loads the CLUT
   sprite(vtx(0, 0, 0, 0, 0, 0), vtx(64, 64, 0, 0, 64, 64));
   take_clut_slots();
-  gs_batch.prims[0].ctx.gpu_clut_vram = s32(cbp) + 1;
+  own_state(0).gpu_clut_vram = s32(cbp) + 1;
   expect_same("CLUT from VRAM");
 
   // Three CLUT contents for 4-bit textures of 32- and 16-bit CLUT formats.
