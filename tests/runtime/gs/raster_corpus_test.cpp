@@ -418,6 +418,68 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForDepthsCloseToTheStoredOnes
   EXPECT_EQ(changed, int(std::size(cases)));
 }
 
+// Textured triangles, small and large, their texels from one per pixel to several (minified),
+// coordinates far outside the image under REPEAT and CLAMP, point and bilinear, with and
+// without perspective, on images narrower than a window and wider: the vector paths read
+// texels through windows of the image where they lie close together and by gathers where not,
+// and must sample every lane as the pixel path does either way.
+TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForSpreadTexels) {
+  std::vector<u32> start(VRAM_WORDS);
+  std::mt19937 seed(16);
+  for (u32& w : start) w = seed();
+  ASSERT_FALSE(vector_levels().empty());
+  int cases = 0, changed = 0;
+  for (u32 log_size : {3u, 6u, 7u})
+    for (bool bilinear : {false, true})
+      for (u32 wrap : {0u, 1u})
+        for (f32 scale : {0.8f, 1.0f, 2.5f, 6.0f}) {
+          const std::string what = "size " + std::to_string(1 << log_size) +
+                                   (bilinear ? ", bilinear" : ", point") +
+                                   (wrap ? ", CLAMP" : ", REPEAT") + ", scale " +
+                                   std::to_string(scale);
+          const u32 case_seed = 0x5e7ead00u + u32(cases++);
+          changed += expect_vector_paths_match(start, what, [&] {
+            CorpusRng r(case_seed);
+            frame(0, 4, PSMCT32);
+            zbuf(0x40, PSMZ24);
+            gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
+            gs_reg_write(GS_TEST_1, 1 << 16 | 2 << 17);  // GEQUAL
+            gs_reg_write(GS_TEX0_1, u64(0x2000) | u64(2) << 14 | u64(PSMCT32) << 20 |
+                                        u64(log_size) << 26 | u64(log_size) << 30 |
+                                        u64(r.below(2)) << 34 | u64(r.below(4)) << 35);
+            gs_reg_write(GS_TEX1_1, u64(bilinear) << 5);
+            gs_reg_write(GS_CLAMP_1, wrap | wrap << 2);
+            gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);
+            for (int i = 0; i < 48; ++i) {
+              const bool fst = i % 2 == 0;
+              attr(1 << 3 | 1 << 4 | u32(r.chance(30)) << 6 | u32(fst) << 8);
+              const f32 side = i % 3 == 0 ? r.range(20, 60) : r.range(2, 8);
+              const f32 x = r.range(0, 200), y = r.range(0, 100);
+              const f32 u = r.range(-400, 400), v = r.range(-400, 400);
+              // Texels per pixel along the triangle's two sides, turned a little.
+              const f32 turn = r.range(-0.3f, 0.3f);
+              GsVertex a = vtx(x, y, r.bits() & 0xFFFFFF, r.bits(), u, v);
+              GsVertex b = vtx(x + side, y + turn * side, r.bits() & 0xFFFFFF, r.bits(),
+                               u + scale * side, v);
+              GsVertex c = vtx(x - turn * side, y + side, r.bits() & 0xFFFFFF, r.bits(), u,
+                               v + scale * side);
+              if (!fst) {
+                // Perspective: each vertex's own q, s and t the texel coordinate's share.
+                const f32 tsize = f32(1 << log_size);
+                for (GsVertex* p : {&a, &b, &c}) {
+                  p->q = r.range(0.5f, 2);
+                  p->s = p->u / tsize * p->q;
+                  p->t = p->v / tsize * p->q;
+                }
+              }
+              tri(a, b, c);
+            }
+            gs_batch_flush();
+          });
+        }
+  EXPECT_EQ(changed, cases);
+}
+
 // Screen copies: sprites textured from a buffer in VRAM too large for the decoded-texture
 // cache (1024 x 512), in each 32- and 16-bit format, point and bilinear, REPEAT and CLAMP, onto
 // a 32- or 24-bit frame 640 pixels wide. Apart: source and destination in different buffers
