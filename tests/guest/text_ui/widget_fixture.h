@@ -125,7 +125,7 @@ class WidgetTestOn : public Base {
     const std::vector<std::pair<u32, u32>> ops = {{12, 96}, {32, 0}, {40, 16}, {44, 32}, {64, 48}, {68, 64}, {84, 80}};
     for (auto [slot, stub] : ops) {
       put_u32(PAD_SLOT_TABLE + slot, PAD_STUBS + stub);
-      on_call(PAD_STUBS + stub, [this, slot](GuestContext& c) {
+      on_call(PAD_STUBS + stub, [this, slot = slot](GuestContext& c) {
         const u32 self = reg_u32(c, R_A0);
         queries.push_back({self, slot});
         const PadFrame& f = pad[self];
