@@ -21,6 +21,14 @@ using namespace gstest;
 
 namespace {
 
+// VRAM words drawn from a seed: what a test's batches are drawn over.
+std::vector<u32> seeded_vram(u32 seed) {
+  std::vector<u32> words(VRAM_WORDS);
+  std::mt19937 g(seed);
+  for (u32& w : words) w = g();
+  return words;
+}
+
 struct CorpusExpect {
   u64 hash;
   u64 frags;
@@ -245,9 +253,7 @@ class RasterCorpus : public RasterTest, public ::testing::WithParamInterface<int
 };
 
 TEST_P(RasterCorpus, VramAndFragmentsMatchTheRecordedPath) {
-  std::vector<u32> start(VRAM_WORDS);
-  std::mt19937 seed(11);
-  for (u32& w : start) w = seed();
+  const std::vector<u32> start = seeded_vram(11);
   const bool record = std::getenv("RASTER_CORPUS_RECORD") != nullptr;
   int changed = 0, shared = 0, mixed_changed = 0;
   for (int n : {1, 2, 4, RASTER_MAX_THREADS}) {
@@ -286,9 +292,7 @@ TEST_P(RasterCorpus, VramAndFragmentsMatchTheRecordedPath) {
 // Batches of several hundred primitives are set up by the whole team, chunk by chunk, and drawn
 // from the chunks' lists: the VRAM and fragment count must still be those of one worker.
 TEST_F(RasterTest, LargeBatchesGiveTheOneWorkerVramForEveryWorkerCount) {
-  std::vector<u32> start(VRAM_WORDS);
-  std::mt19937 seed(12);
-  for (u32& w : start) w = seed();
+  const std::vector<u32> start = seeded_vram(12);
   constexpr int kCases = 16;
   u64 hashes[kCases], fragments[kCases];
   int shared = 0;
@@ -365,9 +369,7 @@ bool expect_vector_paths_match(const std::vector<u32>& start, const std::string&
 // Batches of the corpus's kinds from another seed, some of their vertices with colours outside
 // 0..255 (which the vector paths colour in 32-bit lanes).
 TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramWithWideColours) {
-  std::vector<u32> start(VRAM_WORDS);
-  std::mt19937 seed(13);
-  for (u32& w : start) w = seed();
+  const std::vector<u32> start = seeded_vram(13);
   const CorpusVariant var{0x7e570000, true};
   ASSERT_FALSE(vector_levels().empty());
   int changed = 0;
@@ -389,9 +391,7 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForDepthsCloseToTheStoredOnes
       {PSMZ32, 3, 0x40000000u}, {PSMZ32, 2, 0x00012345u}, {PSMZ24, 2, 0x00FFFFF0u},
       {PSMZ24, 3, 0x00FFFFF0u}, {PSMZ24, 2, 0x00ABCDEFu}, {PSMZ24, 3, 0x00000100u},
   };
-  std::vector<u32> start(VRAM_WORDS);
-  std::mt19937 seed(15);
-  for (u32& w : start) w = seed();
+  const std::vector<u32> start = seeded_vram(15);
   ASSERT_FALSE(vector_levels().empty());
   int changed = 0;
   for (const Case& k : cases) {
@@ -424,9 +424,7 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForDepthsCloseToTheStoredOnes
 // texels through windows of the image where they lie close together and by gathers where not,
 // and must sample every lane as the pixel path does either way.
 TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForSpreadTexels) {
-  std::vector<u32> start(VRAM_WORDS);
-  std::mt19937 seed(16);
-  for (u32& w : start) w = seed();
+  const std::vector<u32> start = seeded_vram(16);
   ASSERT_FALSE(vector_levels().empty());
   int cases = 0, changed = 0;
   for (u32 log_size : {3u, 6u, 7u})
@@ -556,9 +554,7 @@ void draw_copies(RasterTest& t, u32 tpsm, bool bilinear, u32 wrap, CopyPlace pla
 }
 
 TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForSpriteCopies) {
-  std::vector<u32> start(VRAM_WORDS);
-  std::mt19937 seed(14);
-  for (u32& w : start) w = seed();
+  const std::vector<u32> start = seeded_vram(14);
   ASSERT_FALSE(vector_levels().empty());
   int cases = 0, changed = 0;
   for (u32 tpsm : {PSMCT32, PSMCT24, PSMCT16, PSMCT16S, PSMZ32, PSMZ24, PSMZ16, PSMZ16S})
