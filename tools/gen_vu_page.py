@@ -62,6 +62,11 @@ EXEC_LOWER = {None, 'rnext', 'rget', 'rinit', 'rxor', 'esadd', 'ersadd', 'eleng'
               'eatanxy', 'eatanxz', 'esum', 'esqrt', 'ersqrt', 'ercpr', 'esin', 'eatan', 'eexp'}
 FTOI_SCALE = {20: 0, 21: 4, 22: 12, 23: 15}
 ITOF_SCALE = {16: 0, 17: 4, 18: 12, 19: 15}
+# A float register field that enters a block (from before it, or from memory) is checked once
+# against 2^BOUND_EXP in magnitude (which also rules out an infinity and a NaN); from those
+# bounds the generator follows every result's bound, and a result that cannot reach the
+# largest finite value needs no clamp while the checks hold (see Block.bounds).
+BOUND_EXP = 24
 
 
 def lanes(mask):
@@ -372,6 +377,7 @@ class Block:
                 self.int_lanes[sl.l['fs']] = self.int_lanes.get(sl.l['fs'], 0) | 8 >> sl.l['fsf']
         self.control()
         self.timing()
+        self.bounds()
 
     # -- control flow of the block: where it goes, what it leaves pending --
 
@@ -537,6 +543,120 @@ class Block:
                 carried.append(dict(t, i=t['i'] - self.L, cyc=('cb', t['cyc'][1] - lo - 1),
                                     carried=k, cls='applied'))
             self.entries = carried + self.entries
+
+    # -- results that need no clamp --
+
+    def bounds(self):
+        """The FMAC results that cannot overflow while the fields the block takes in are within
+        2^BOUND_EXP: each field's bound is followed as an exponent e (|x| <= 2^e, so finite up to
+        e = 127) with the checks it rests on. A product's bound is the sum of its factors', a
+        sum's one more than the larger (rounding to nearest never passes a power of two); a
+        clamped result is below 2^128. self.unclamped: pair -> whether its result rests on a
+        check (else it never needs the clamp); self.guard_in: register -> lanes checked where the
+        block (a loop: each pass) takes it in; self.guard_load: pair -> (register, lanes) checked
+        after its load."""
+        G = BOUND_EXP
+        state = {}  # (reg or 'acc', lane) -> (e, check ids) or None: unknown, maybe not finite
+        checks = []  # ('in', key) or ('load', pair, key)
+        fresh = [True]  # fields not named yet hold what entered the block
+
+        def get(key):
+            if key not in state:
+                if not fresh[0]:
+                    return None
+                checks.append(('in', key))
+                state[key] = (G, frozenset([len(checks) - 1]))
+            return state[key]
+
+        def combine(e, *vs):
+            if any(v is None for v in vs):
+                return None
+            return (max(min(e(*[v[0] for v in vs]), 1000), -200),
+                    frozenset().union(*[v[1] for v in vs]))
+
+        ri = None
+        candidates = {}
+        for i, sl in enumerate(self.pairs):
+            u, k = sl.u, sl.u['kind']
+            dest = u['dest']
+            results = {}  # lane -> bound of the upper result
+            if k == 'fmac' and dest:
+                for l in lanes(dest):
+                    a = get((u['fs'], l))
+                    t = {I.K_VEC: lambda: get((u['ft'], l)), I.K_BC: lambda: get((u['ft'], u['bc'])),
+                         I.K_Q: lambda: None, I.K_I: lambda: ri}[u['operand']]()
+                    op = u['op']
+                    if op in (I.OP_MAX, I.OP_MINI):
+                        results[l] = combine(max, a, t)
+                    elif op == I.OP_MUL:
+                        results[l] = combine(lambda x, y: x + y, a, t)
+                    elif op in (I.OP_ADD, I.OP_SUB):
+                        results[l] = combine(lambda x, y: max(x, y) + 1, a, t)
+                    else:
+                        acc = get(('acc', l))
+                        results[l] = combine(lambda x, y, z: max(x + y, z) + 1, a, t, acc)
+                if not sl.minmax:
+                    if all(v is not None and v[0] <= 127 for v in results.values()):
+                        candidates[i] = frozenset().union(*[v[1] for v in results.values()])
+                    else:
+                        results = {l: (128, frozenset()) for l in results}
+            elif k == 'itof':
+                results = {l: (31, frozenset()) for l in lanes(dest)}
+            elif k == 'ftoi':
+                results = {l: None for l in lanes(dest)}
+            elif k == 'abs':
+                results = {l: get((u['fs'], l)) for l in lanes(dest)}
+            elif k in ('opmula', 'opmsub'):
+                # lane x: fs.y ft.z, y: fs.z ft.x, z: fs.x ft.y (finite always: clamped)
+                for l in range(3):
+                    p = combine(lambda x, y: x + y, get((u['fs'], (l + 1) % 3)),
+                                get((u['ft'], (l + 2) % 3)))
+                    if k == 'opmsub':
+                        p = combine(lambda x, y: max(x, y) + 1, p, get(('acc', l)))
+                    results[l] = p if p is not None and p[0] <= 128 else (128, frozenset())
+            lower = {}  # (reg, lane) -> bound written by the lower op
+            if sl.ibit:
+                e = (sl.lower >> 23) & 0xff
+                ri = None if e == 0xff else (max(e - 126, -126), frozenset())
+            elif sl.exec:
+                state = {key: None for key in state}
+                fresh[0] = False
+                ri = None
+            elif sl.l is not None and sl.l['writes']:
+                reg, m = sl.l['writes']
+                n = sl.name
+                for l in lanes(m):
+                    if n in ('lq', 'lqi', 'lqd'):
+                        checks.append(('load', i, (reg, l)))
+                        lower[(reg, l)] = (G, frozenset([len(checks) - 1]))
+                    elif n == 'move':
+                        lower[(reg, l)] = get((sl.l['fs'], l))
+                    elif n == 'mr32':
+                        lower[(reg, l)] = get((sl.l['fs'], (l + 1) % 4))
+                    else:
+                        lower[(reg, l)] = None
+            state.update(lower)
+            vf, acc = sl.upper_writes()
+            for reg, m in vf:
+                for l in lanes(m):
+                    state[(reg, l)] = results.get(l)
+            for l in lanes(acc):
+                state[('acc', l)] = results.get(l)
+        used = set().union(*candidates.values()) if candidates else set()
+        self.unclamped = {i: bool(ids) for i, ids in candidates.items()}
+        self.guard_in, self.guard_load = {}, {}
+        for c in sorted(used):
+            kind = checks[c]
+            if kind[0] == 'in':
+                reg, l = kind[1]
+                self.guard_in[reg] = self.guard_in.get(reg, 0) | 8 >> l
+            else:
+                _, i, (reg, l) = kind
+                r0, m0 = self.guard_load.get(i, (reg, 0))
+                self.guard_load[i] = (reg, m0 | 8 >> l)
+
+    def bound_check(self, reg, m):
+        return f'bounded<{m}, {BOUND_EXP}>({"acc" if reg == "acc" else f"f{reg}"})'
 
     def due_at(self, e, i):
         """Whether value e has fallen due at pair i: True, False, or None (known at run time)."""
@@ -814,7 +934,10 @@ class Block:
                     I.OP_MSUB: f'_mm_sub_ps(acc, {product})',
                     I.OP_MAX: f'_mm_max_ps({a}, {t})', I.OP_MINI: f'_mm_min_ps({a}, {t})',
                     I.OP_MUL: product}[u['op']]
-            if not sl.minmax:
+            if i in self.unclamped:
+                if self.unclamped[i]:
+                    expr = f'clamp_unless(ok, {expr})'
+            elif not sl.minmax:
                 expr = f'clamp({expr})'
             return [f'const __m128 r{P} = {expr};']
         if k in ('itof', 'ftoi', 'abs'):
@@ -1276,6 +1399,13 @@ class Block:
             body.append('u32 qv = s->vi[22];  // Q, kept in step with the run state')
         body.append('u64 cb = s->cycle;')
         inner = []
+        # (ok: every field checked so far is within its bound, see bounds)
+        if any(self.unclamped.values()):
+            if lazy:
+                inner.append('bool ok = true;')
+            else:
+                inner.append('bool ok = ' + (' & '.join(
+                    self.bound_check(r, m) for r, m in self.guard_in.items()) or 'true') + ';')
         inner += self.accumulators()
         self.tracked_group = []
         self.last_div = None
@@ -1286,6 +1416,8 @@ class Block:
             inner.append(f'// {sl.pc}')
             if lazy:
                 inner += [line for name, line in decl.items() if self.first[name] == i]
+                inner += [f'ok = ok & {self.bound_check(r, m)};' for r, m in self.guard_in.items()
+                          if self.first['acc' if r == 'acc' else f'f{r}'] == i]
             if i in self.dyn:
                 first, terms = self.dyn[i]
                 inner.append(f'const u64 c{sl.pc} = latest({first}, {", ".join(terms)});')
@@ -1300,6 +1432,8 @@ class Block:
                 inner.append(f'p_at(s, {c});')
             inner += self.upper_code(i)
             inner += self.lower_code(i)
+            if i in self.guard_load:
+                inner.append(f'ok = ok & {self.bound_check(*self.guard_load[i])};')
             inner += self.upper_write(i)
             inner += self.entry_code(i)
             if sl.sync == 'full':

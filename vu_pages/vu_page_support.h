@@ -22,8 +22,24 @@ namespace vu_page_support {
 
 using vu_fast::clamp;
 
+// The FMAC clamp of a result that cannot overflow while the block's checked fields are within
+// their bounds (ok): then the result is finite and the clamp would leave it as it is.
+VU_PAGE_INLINE __m128 clamp_unless(bool ok, __m128 v) {
+  if (__builtin_expect(ok, 1)) return v;
+  return clamp(v);
+}
+
 // Dest mask (x = bit 3) -> _mm_blend_ps selector (x = bit 0).
 constexpr u8 FIELD_REVERSE[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+
+// Whether the lanes of dest mask M of v are at most 2^E in magnitude (so neither infinite nor
+// NaN): a field the block takes in, that the generator's bounds of later results rest on.
+template <u32 M, int E>
+VU_PAGE_INLINE bool bounded(__m128 v) {
+  const __m128i a = _mm_and_si128(_mm_castps_si128(v), _mm_set1_epi32(0x7fffffff));
+  const __m128i over = _mm_cmpgt_epi32(a, _mm_set1_epi32((127 + E) << 23));
+  return (_mm_movemask_ps(_mm_castsi128_ps(over)) & FIELD_REVERSE[M]) == 0;
+}
 
 VU_PAGE_INLINE __m128 load(const void* p) { return _mm_loadu_ps(static_cast<const f32*>(p)); }
 VU_PAGE_INLINE void store(void* p, __m128 v) { _mm_storeu_ps(static_cast<f32*>(p), v); }
