@@ -643,20 +643,36 @@ class Block:
             for l in lanes(acc):
                 state[('acc', l)] = results.get(l)
         used = set().union(*candidates.values()) if candidates else set()
-        self.unclamped = {i: bool(ids) for i, ids in candidates.items()}
+        self.unclamped = candidates
+        # register -> [lanes, check ids]; pair -> [register, lanes, check ids]
         self.guard_in, self.guard_load = {}, {}
         for c in sorted(used):
             kind = checks[c]
             if kind[0] == 'in':
                 reg, l = kind[1]
-                self.guard_in[reg] = self.guard_in.get(reg, 0) | 8 >> l
+                g = self.guard_in.setdefault(reg, [0, set()])
             else:
                 _, i, (reg, l) = kind
-                r0, m0 = self.guard_load.get(i, (reg, 0))
-                self.guard_load[i] = (reg, m0 | 8 >> l)
+                g = self.guard_load.setdefault(i, [reg, 0, set()])
+                g[1] |= 8 >> l
+                g[2].add(c)
+                continue
+            g[0] |= 8 >> l
+            g[1].add(c)
 
-    def bound_check(self, reg, m):
-        return f'bounded<{m}, {BOUND_EXP}>({"acc" if reg == "acc" else f"f{reg}"})'
+    def bound_check(self, reg, m, ids):
+        """A check of lanes m of a register: its magnitude joins mag (see ok_at)."""
+        self.unchecked |= ids
+        return f'mag = magnitude<{m}>(mag, {"acc" if reg == "acc" else f"f{reg}"});'
+
+    def ok_at(self, i):
+        """Before pair i's result skips its clamp: ok found again where a check it rests on came
+        after ok was last found (so a few checks share one test)."""
+        ids = self.unclamped.get(i)
+        if not ids or not ids & self.unchecked:
+            return []
+        self.unchecked = set()
+        return [f'ok = within<{BOUND_EXP}>(mag);']
 
     def due_at(self, e, i):
         """Whether value e has fallen due at pair i: True, False, or None (known at run time)."""
@@ -1399,13 +1415,13 @@ class Block:
             body.append('u32 qv = s->vi[22];  // Q, kept in step with the run state')
         body.append('u64 cb = s->cycle;')
         inner = []
-        # (ok: every field checked so far is within its bound, see bounds)
+        # (mag: the largest magnitude of the fields checked so far, as bits; ok: it was within
+        # the bound when last looked at; see bounds)
+        self.unchecked = set()
         if any(self.unclamped.values()):
-            if lazy:
-                inner.append('bool ok = true;')
-            else:
-                inner.append('bool ok = ' + (' & '.join(
-                    self.bound_check(r, m) for r, m in self.guard_in.items()) or 'true') + ';')
+            inner += ['__m128i mag = _mm_setzero_si128();', 'bool ok = true;']
+            if not lazy:
+                inner += [self.bound_check(r, m, ids) for r, (m, ids) in self.guard_in.items()]
         inner += self.accumulators()
         self.tracked_group = []
         self.last_div = None
@@ -1416,7 +1432,7 @@ class Block:
             inner.append(f'// {sl.pc}')
             if lazy:
                 inner += [line for name, line in decl.items() if self.first[name] == i]
-                inner += [f'ok = ok & {self.bound_check(r, m)};' for r, m in self.guard_in.items()
+                inner += [self.bound_check(r, m, ids) for r, (m, ids) in self.guard_in.items()
                           if self.first['acc' if r == 'acc' else f'f{r}'] == i]
             if i in self.dyn:
                 first, terms = self.dyn[i]
@@ -1430,10 +1446,11 @@ class Block:
                 inner += self.q_read(i, c)
             elif sl.sync == 'p':
                 inner.append(f'p_at(s, {c});')
+            inner += self.ok_at(i)
             inner += self.upper_code(i)
             inner += self.lower_code(i)
             if i in self.guard_load:
-                inner.append(f'ok = ok & {self.bound_check(*self.guard_load[i])};')
+                inner.append(self.bound_check(*self.guard_load[i]))
             inner += self.upper_write(i)
             inner += self.entry_code(i)
             if sl.sync == 'full':
