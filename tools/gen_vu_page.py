@@ -34,6 +34,8 @@ values from pass to pass (settled once, at the loop's exit); its first pass is g
 the passes after it, in which the tests that only the first pass needs fold away. Every operation is inline but the
 EFU, R-register and unknown lower ops, which go to vu_lower_exec with the locals written back;
 products of lanes the block reads as integers go through double precision (no denormal assist).
+The fields a block takes in (from before it, or loaded) are checked against a bound at run time;
+an FMAC result that the bounds show cannot overflow skips the clamp while the checks hold.
 The code is generated from the words of the page image (the listing's instructions in the
 encodings that give its hash), so a page function matches the interpreter on that image; those
 words also go into the page source for the pairs it interprets.
@@ -1421,7 +1423,12 @@ class Block:
         if any(self.unclamped.values()):
             inner += ['__m128i mag = _mm_setzero_si128();', 'bool ok = true;']
             if not lazy:
-                inner += [self.bound_check(r, m, ids) for r, (m, ids) in self.guard_in.items()]
+                # (the registers the block never writes first: a loop's compiled code checks
+                # those once, before its passes)
+                def written(reg):
+                    return self.acc_written if reg == 'acc' else reg in self.vf_written
+                inner += [self.bound_check(r, m, ids) for r, (m, ids) in
+                          sorted(self.guard_in.items(), key=lambda g: written(g[0]))]
         inner += self.accumulators()
         self.tracked_group = []
         self.last_div = None
