@@ -644,6 +644,24 @@ class Block:
                     state[(reg, l)] = results.get(l)
             for l in lanes(acc):
                 state[('acc', l)] = results.get(l)
+        # Outside a loop the checks and their tests cost about as much as the clamps they save,
+        # unless several results rest on each: else only the results that rest on none go
+        # without the clamp.
+        if not self.loop:
+            tests = 0
+            unchecked = {c for c, kind in enumerate(checks) if kind[0] == 'in'}
+            loads = sorted((kind[1], c) for c, kind in enumerate(checks) if kind[0] == 'load')
+            for i in sorted(candidates):
+                while loads and loads[0][0] < i:
+                    unchecked.add(loads.pop(0)[1])
+                if candidates[i] & unchecked:
+                    tests += 1
+                    unchecked = set()
+            rest_on = set().union(*candidates.values()) if candidates else set()
+            fields = {('in', checks[c][1][0]) if checks[c][0] == 'in' else checks[c][:2]
+                      for c in rest_on}
+            if sum(1 for ids in candidates.values() if ids) < 3 * (len(fields) + tests):
+                candidates = {i: ids for i, ids in candidates.items() if not ids}
         used = set().union(*candidates.values()) if candidates else set()
         self.unclamped = candidates
         # register -> [lanes, check ids]; pair -> [register, lanes, check ids]
