@@ -553,10 +553,10 @@ class Block:
         2^BOUND_EXP: each field's bound is followed as an exponent e (|x| <= 2^e, so finite up to
         e = 127) with the checks it rests on. A product's bound is the sum of its factors', a
         sum's one more than the larger (rounding to nearest never passes a power of two); a
-        clamped result is below 2^128. self.unclamped: pair -> whether its result rests on a
-        check (else it never needs the clamp); self.guard_in: register -> lanes checked where the
-        block (a loop: each pass) takes it in; self.guard_load: pair -> (register, lanes) checked
-        after its load."""
+        clamped result is below 2^128. self.unclamped: pair -> the checks its result rests on
+        (none: it never needs the clamp); self.guard_in: register -> [lanes, checks] checked where
+        the block (a loop: each pass) takes it in; self.guard_load: pair -> [register, lanes,
+        checks] checked after its load."""
         G = BOUND_EXP
         state = {}  # (reg or 'acc', lane) -> (e, check ids) or None: unknown, maybe not finite
         checks = []  # ('in', key) or ('load', pair, key)
