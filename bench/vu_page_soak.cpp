@@ -1,5 +1,6 @@
 // The long differential run: every translated page against the interpreter on all 64 entries
-// over many seeds (the test suite runs a few), and every loop that runs on into the next page run
+// over many seeds (the test suite runs a few), from states of every kind of float and of
+// ordinary ones, and every loop that runs on into the next page run
 // as the run loop runs it. usage: vu_page_soak [seeds [first seed [page hash]]]
 #include <cstdio>
 #include <cstdlib>
@@ -21,12 +22,13 @@ int main(int argc, char** argv) {
     const bool flags_off_too = page.unit == 1 && !vu_page_reads_status(page);
     for (u32 slot = 0; slot < 64; ++slot)
       for (u64 seed = first; seed < first + seeds; ++seed)
-        for (bool flags_off : {false, true}) {
-          if (flags_off && !flags_off_too) continue;
-          ++runs;
-          const std::string d = vu_page_verify(page, {slot, seed, flags_off});
-          if (!d.empty() && ++failures <= 50) std::printf("%s\n", d.c_str());
-        }
+        for (bool flags_off : {false, true})
+          for (bool ordinary : {false, true}) {
+            if (flags_off && !flags_off_too) continue;
+            ++runs;
+            const std::string d = vu_page_verify(page, {slot, seed, flags_off, ordinary});
+            if (!d.empty() && ++failures <= 50) std::printf("%s\n", d.c_str());
+          }
   }
   // (the pairs run in the units' own code memory)
   if (!guest_memory_init()) return 2;
@@ -37,11 +39,12 @@ int main(int argc, char** argv) {
     if (only && pair.hash != only && pair.next_hash != only) continue;
     ++pairs;
     for (u64 seed = first; seed < first + seeds; ++seed)
-      for (bool flags_off : {false, true}) {
-        ++runs;
-        const std::string d = vu_page_pair_verify(pair, seed, flags_off);
-        if (!d.empty() && ++failures <= 50) std::printf("%s\n", d.c_str());
-      }
+      for (bool flags_off : {false, true})
+        for (bool ordinary : {false, true}) {
+          ++runs;
+          const std::string d = vu_page_pair_verify(pair, seed, flags_off, ordinary);
+          if (!d.empty() && ++failures <= 50) std::printf("%s\n", d.c_str());
+        }
   }
   std::printf("%llu pages, %llu page pairs, %llu seeds from %llu: %llu runs passed, %llu failed\n",
               (unsigned long long)pages, (unsigned long long)pairs, (unsigned long long)seeds,

@@ -34,6 +34,8 @@ values from pass to pass (settled once, at the loop's exit); its first pass is g
 the passes after it, in which the tests that only the first pass needs fold away. Every operation is inline but the
 EFU, R-register and unknown lower ops, which go to vu_lower_exec with the locals written back;
 products of lanes the block reads as integers go through double precision (no denormal assist).
+The fields a block takes in (from before it, or loaded) are checked against a bound at run time;
+an FMAC result that the bounds show cannot overflow skips the clamp while the checks hold.
 The code is generated from the words of the page image (the listing's instructions in the
 encodings that give its hash), so a page function matches the interpreter on that image; those
 words also go into the page source for the pairs it interprets.
@@ -62,6 +64,11 @@ EXEC_LOWER = {None, 'rnext', 'rget', 'rinit', 'rxor', 'esadd', 'ersadd', 'eleng'
               'eatanxy', 'eatanxz', 'esum', 'esqrt', 'ersqrt', 'ercpr', 'esin', 'eatan', 'eexp'}
 FTOI_SCALE = {20: 0, 21: 4, 22: 12, 23: 15}
 ITOF_SCALE = {16: 0, 17: 4, 18: 12, 19: 15}
+# A float register field that enters a block (from before it, or from memory) is checked once
+# against 2^BOUND_EXP in magnitude (which also rules out an infinity and a NaN); from those
+# bounds the generator follows every result's bound, and a result that cannot reach the
+# largest finite value needs no clamp while the checks hold (see Block.bounds).
+BOUND_EXP = 24
 
 
 def lanes(mask):
@@ -372,6 +379,7 @@ class Block:
                 self.int_lanes[sl.l['fs']] = self.int_lanes.get(sl.l['fs'], 0) | 8 >> sl.l['fsf']
         self.control()
         self.timing()
+        self.bounds()
 
     # -- control flow of the block: where it goes, what it leaves pending --
 
@@ -537,6 +545,154 @@ class Block:
                 carried.append(dict(t, i=t['i'] - self.L, cyc=('cb', t['cyc'][1] - lo - 1),
                                     carried=k, cls='applied'))
             self.entries = carried + self.entries
+
+    # -- results that need no clamp --
+
+    def bounds(self):
+        """The FMAC results that cannot overflow while the fields the block takes in are within
+        2^BOUND_EXP: each field's bound is followed as an exponent e (|x| <= 2^e, so finite up to
+        e = 127) with the checks it rests on. A product's bound is the sum of its factors', a
+        sum's one more than the larger (rounding to nearest never passes a power of two); a
+        clamped result is below 2^128. self.unclamped: pair -> the checks its result rests on
+        (none: it never needs the clamp); self.guard_in: register -> [lanes, checks] checked where
+        the block (a loop: each pass) takes it in; self.guard_load: pair -> [register, lanes,
+        checks] checked after its load."""
+        G = BOUND_EXP
+        state = {}  # (reg or 'acc', lane) -> (e, check ids) or None: unknown, maybe not finite
+        checks = []  # ('in', key) or ('load', pair, key)
+        fresh = [True]  # fields not named yet hold what entered the block
+
+        def get(key):
+            if key not in state:
+                if not fresh[0]:
+                    return None
+                checks.append(('in', key))
+                state[key] = (G, frozenset([len(checks) - 1]))
+            return state[key]
+
+        def combine(e, *vs):
+            if any(v is None for v in vs):
+                return None
+            return (max(min(e(*[v[0] for v in vs]), 1000), -200),
+                    frozenset().union(*[v[1] for v in vs]))
+
+        ri = None
+        candidates = {}
+        for i, sl in enumerate(self.pairs):
+            u, k = sl.u, sl.u['kind']
+            dest = u['dest']
+            results = {}  # lane -> bound of the upper result
+            if k == 'fmac' and dest:
+                for l in lanes(dest):
+                    a = get((u['fs'], l))
+                    t = {I.K_VEC: lambda: get((u['ft'], l)), I.K_BC: lambda: get((u['ft'], u['bc'])),
+                         I.K_Q: lambda: None, I.K_I: lambda: ri}[u['operand']]()
+                    op = u['op']
+                    if op in (I.OP_MAX, I.OP_MINI):
+                        results[l] = combine(max, a, t)
+                    elif op == I.OP_MUL:
+                        results[l] = combine(lambda x, y: x + y, a, t)
+                    elif op in (I.OP_ADD, I.OP_SUB):
+                        results[l] = combine(lambda x, y: max(x, y) + 1, a, t)
+                    else:
+                        acc = get(('acc', l))
+                        results[l] = combine(lambda x, y, z: max(x + y, z) + 1, a, t, acc)
+                if not sl.minmax:
+                    if all(v is not None and v[0] <= 127 for v in results.values()):
+                        candidates[i] = frozenset().union(*[v[1] for v in results.values()])
+                    else:
+                        results = {l: (128, frozenset()) for l in results}
+            elif k == 'itof':
+                results = {l: (31, frozenset()) for l in lanes(dest)}
+            elif k == 'ftoi':
+                results = {l: None for l in lanes(dest)}
+            elif k == 'abs':
+                results = {l: get((u['fs'], l)) for l in lanes(dest)}
+            elif k in ('opmula', 'opmsub'):
+                # lane x: fs.y ft.z, y: fs.z ft.x, z: fs.x ft.y (finite always: clamped)
+                for l in range(3):
+                    p = combine(lambda x, y: x + y, get((u['fs'], (l + 1) % 3)),
+                                get((u['ft'], (l + 2) % 3)))
+                    if k == 'opmsub':
+                        p = combine(lambda x, y: max(x, y) + 1, p, get(('acc', l)))
+                    results[l] = p if p is not None and p[0] <= 128 else (128, frozenset())
+            lower = {}  # (reg, lane) -> bound written by the lower op
+            if sl.ibit:
+                e = (sl.lower >> 23) & 0xff
+                ri = None if e == 0xff else (max(e - 126, -126), frozenset())
+            elif sl.exec:
+                state = {key: None for key in state}
+                fresh[0] = False
+                ri = None
+            elif sl.l is not None and sl.l['writes']:
+                reg, m = sl.l['writes']
+                n = sl.name
+                for l in lanes(m):
+                    if n in ('lq', 'lqi', 'lqd'):
+                        checks.append(('load', i, (reg, l)))
+                        lower[(reg, l)] = (G, frozenset([len(checks) - 1]))
+                    elif n == 'move':
+                        lower[(reg, l)] = get((sl.l['fs'], l))
+                    elif n == 'mr32':
+                        lower[(reg, l)] = get((sl.l['fs'], (l + 1) % 4))
+                    else:
+                        lower[(reg, l)] = None
+            state.update(lower)
+            vf, acc = sl.upper_writes()
+            for reg, m in vf:
+                for l in lanes(m):
+                    state[(reg, l)] = results.get(l)
+            for l in lanes(acc):
+                state[('acc', l)] = results.get(l)
+        # Outside a loop the checks and their tests cost about as much as the clamps they save,
+        # unless several results rest on each: else only the results that rest on none go
+        # without the clamp.
+        if not self.loop:
+            tests = 0
+            unchecked = {c for c, kind in enumerate(checks) if kind[0] == 'in'}
+            loads = sorted((kind[1], c) for c, kind in enumerate(checks) if kind[0] == 'load')
+            for i in sorted(candidates):
+                while loads and loads[0][0] < i:
+                    unchecked.add(loads.pop(0)[1])
+                if candidates[i] & unchecked:
+                    tests += 1
+                    unchecked = set()
+            rest_on = set().union(*candidates.values()) if candidates else set()
+            fields = {('in', checks[c][1][0]) if checks[c][0] == 'in' else checks[c][:2]
+                      for c in rest_on}
+            if sum(1 for ids in candidates.values() if ids) < 3 * (len(fields) + tests):
+                candidates = {i: ids for i, ids in candidates.items() if not ids}
+        used = set().union(*candidates.values()) if candidates else set()
+        self.unclamped = candidates
+        # register -> [lanes, check ids]; pair -> [register, lanes, check ids]
+        self.guard_in, self.guard_load = {}, {}
+        for c in sorted(used):
+            kind = checks[c]
+            if kind[0] == 'in':
+                reg, l = kind[1]
+                g = self.guard_in.setdefault(reg, [0, set()])
+            else:
+                _, i, (reg, l) = kind
+                g = self.guard_load.setdefault(i, [reg, 0, set()])
+                g[1] |= 8 >> l
+                g[2].add(c)
+                continue
+            g[0] |= 8 >> l
+            g[1].add(c)
+
+    def bound_check(self, reg, m, ids):
+        """A check of lanes m of a register: its magnitude joins mag (see ok_at)."""
+        self.unchecked |= ids
+        return f'mag = magnitude<{m}>(mag, {"acc" if reg == "acc" else f"f{reg}"});'
+
+    def ok_at(self, i):
+        """Before pair i's result skips its clamp: ok found again where a check it rests on came
+        after ok was last found (so a few checks share one test)."""
+        ids = self.unclamped.get(i)
+        if not ids or not ids & self.unchecked:
+            return []
+        self.unchecked = set()
+        return [f'ok = within<{BOUND_EXP}>(mag);']
 
     def due_at(self, e, i):
         """Whether value e has fallen due at pair i: True, False, or None (known at run time)."""
@@ -814,7 +970,10 @@ class Block:
                     I.OP_MSUB: f'_mm_sub_ps(acc, {product})',
                     I.OP_MAX: f'_mm_max_ps({a}, {t})', I.OP_MINI: f'_mm_min_ps({a}, {t})',
                     I.OP_MUL: product}[u['op']]
-            if not sl.minmax:
+            if i in self.unclamped:
+                if self.unclamped[i]:
+                    expr = f'clamp_unless(ok, {expr})'
+            elif not sl.minmax:
                 expr = f'clamp({expr})'
             return [f'const __m128 r{P} = {expr};']
         if k in ('itof', 'ftoi', 'abs'):
@@ -1276,6 +1435,18 @@ class Block:
             body.append('u32 qv = s->vi[22];  // Q, kept in step with the run state')
         body.append('u64 cb = s->cycle;')
         inner = []
+        # (mag: the largest magnitude of the fields checked so far, as bits; ok: it was within
+        # the bound when last looked at; see bounds)
+        self.unchecked = set()
+        if any(self.unclamped.values()):
+            inner += ['__m128i mag = _mm_setzero_si128();', 'bool ok = true;']
+            if not lazy:
+                # (the registers the block never writes first: a loop's compiled code checks
+                # those once, before its passes)
+                def written(reg):
+                    return self.acc_written if reg == 'acc' else reg in self.vf_written
+                inner += [self.bound_check(r, m, ids) for r, (m, ids) in
+                          sorted(self.guard_in.items(), key=lambda g: written(g[0]))]
         inner += self.accumulators()
         self.tracked_group = []
         self.last_div = None
@@ -1286,6 +1457,8 @@ class Block:
             inner.append(f'// {sl.pc}')
             if lazy:
                 inner += [line for name, line in decl.items() if self.first[name] == i]
+                inner += [self.bound_check(r, m, ids) for r, (m, ids) in self.guard_in.items()
+                          if self.first['acc' if r == 'acc' else f'f{r}'] == i]
             if i in self.dyn:
                 first, terms = self.dyn[i]
                 inner.append(f'const u64 c{sl.pc} = latest({first}, {", ".join(terms)});')
@@ -1298,8 +1471,11 @@ class Block:
                 inner += self.q_read(i, c)
             elif sl.sync == 'p':
                 inner.append(f'p_at(s, {c});')
+            inner += self.ok_at(i)
             inner += self.upper_code(i)
             inner += self.lower_code(i)
+            if i in self.guard_load:
+                inner.append(self.bound_check(*self.guard_load[i]))
             inner += self.upper_write(i)
             inner += self.entry_code(i)
             if sl.sync == 'full':

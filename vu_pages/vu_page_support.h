@@ -22,8 +22,30 @@ namespace vu_page_support {
 
 using vu_fast::clamp;
 
+// The FMAC clamp of a result that cannot overflow while the block's checked fields are within
+// their bounds (ok): then the result is finite and the clamp would leave it as it is.
+VU_PAGE_INLINE __m128 clamp_unless(bool ok, __m128 v) {
+  if (__builtin_expect(ok, 1)) return v;
+  return clamp(v);
+}
+
 // Dest mask (x = bit 3) -> _mm_blend_ps selector (x = bit 0).
 constexpr u8 FIELD_REVERSE[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+
+// The checks of the fields a block takes in, that the generator's bounds of later results rest
+// on: mag, lane by lane the largest magnitude's bits (an infinity's and a NaN's are larger than
+// every finite value's) of the lanes of dest mask M of the fields checked; within: whether all
+// are at most 2^E.
+template <u32 M>
+VU_PAGE_INLINE __m128i magnitude(__m128i mag, __m128 v) {
+  const __m128i lanes = _mm_setr_epi32((M & 8) ? 0x7fffffff : 0, (M & 4) ? 0x7fffffff : 0,
+                                       (M & 2) ? 0x7fffffff : 0, (M & 1) ? 0x7fffffff : 0);
+  return _mm_max_epu32(mag, _mm_and_si128(_mm_castps_si128(v), lanes));
+}
+template <int E>
+VU_PAGE_INLINE bool within(__m128i mag) {
+  return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(mag, _mm_set1_epi32((127 + E) << 23)))) == 0;
+}
 
 VU_PAGE_INLINE __m128 load(const void* p) { return _mm_loadu_ps(static_cast<const f32*>(p)); }
 VU_PAGE_INLINE void store(void* p, __m128 v) { _mm_storeu_ps(static_cast<f32*>(p), v); }

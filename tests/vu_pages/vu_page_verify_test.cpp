@@ -1,6 +1,7 @@
 // Every translated page against the interpreter, on each of its 64 entries, over a fixed set of
 // seeds: with flags on, and for pages of programs that may run with MAC flags off, with the
-// page's "tracked" flags switched off.
+// page's "tracked" flags switched off; from states of every kind of float and from ordinary
+// ones (where the blocks leave out the clamps their input checks allow).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,12 +23,13 @@ TEST_P(PageVerify, MatchesTheInterpreterOnEveryEntry) {
   int failures = 0;
   for (u32 slot = 0; slot < 64 && failures < 5; ++slot)
     for (u64 seed : SEEDS)
-      for (bool flags_off : {false, true}) {
-        if (flags_off && !may_run_flags_off) continue;
-        const std::string d = vu_page_verify(page, {slot, seed, flags_off});
-        EXPECT_EQ(d, "");
-        if (!d.empty()) ++failures;
-      }
+      for (bool flags_off : {false, true})
+        for (bool ordinary : {false, true}) {
+          if (flags_off && !may_run_flags_off) continue;
+          const std::string d = vu_page_verify(page, {slot, seed, flags_off, ordinary});
+          EXPECT_EQ(d, "");
+          if (!d.empty()) ++failures;
+        }
 }
 
 std::string page_name(const testing::TestParamInfo<u32>& info) {
@@ -59,11 +61,12 @@ TEST_F(PagePairs, LoopsIntoTheNextPageMatchTheInterpreter) {
   int failures = 0;
   for (u32 i = 0; i < vu_page_pair_count && failures < 5; ++i)
     for (u64 seed : SEEDS)
-      for (bool flags_off : {false, true}) {
-        const std::string d = vu_page_pair_verify(vu_page_pairs[i], seed, flags_off);
-        EXPECT_EQ(d, "");
-        if (!d.empty()) ++failures;
-      }
+      for (bool flags_off : {false, true})
+        for (bool ordinary : {false, true}) {
+          const std::string d = vu_page_pair_verify(vu_page_pairs[i], seed, flags_off, ordinary);
+          EXPECT_EQ(d, "");
+          if (!d.empty()) ++failures;
+        }
 }
 
 }  // namespace

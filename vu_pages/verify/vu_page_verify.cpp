@@ -48,7 +48,10 @@ struct Rng {
 
 // Float bit patterns that exercise the clamp, the flags and the divider: zeros of both signs,
 // denormals, infinities, NaNs, the largest finite values, integers for ITOF, ordinary values.
-u32 float_bits(Rng& r) {
+u32 ordinary_bits(Rng& r);
+
+u32 float_bits(Rng& r, bool ordinary = false) {
+  if (ordinary) return ordinary_bits(r);
   static constexpr u32 SPECIAL[] = {0x00000000, 0x80000000, 0x3f800000, 0xbf800000, 0x3f000000,
                                     0x40000000, 0x00000001, 0x807fffff, 0x00400000, 0x7f800000,
                                     0xff800000, 0x7fc00000, 0xffc00001, 0x7f7fffff, 0xff7fffff,
@@ -57,12 +60,14 @@ u32 float_bits(Rng& r) {
     case 0: return SPECIAL[r.below(sizeof SPECIAL / sizeof SPECIAL[0])];
     case 1: return r.below(65536) - 32768;  // small integers
     case 2: return u32(r.next());
-    default: {
-      // an ordinary float between about 1/1024 and 1024 of either sign
-      const u32 exp = 117 + r.below(20);
-      return (r.chance(2) ? 0x80000000u : 0) | (exp << 23) | (u32(r.next()) & 0x7fffff);
-    }
+    default: return ordinary_bits(r);
   }
+}
+
+// An ordinary float between about 1/1024 and 1024 of either sign.
+u32 ordinary_bits(Rng& r) {
+  const u32 exp = 117 + r.below(20);
+  return (r.chance(2) ? 0x80000000u : 0) | (exp << 23) | (u32(r.next()) & 0x7fffff);
 }
 
 u32 vi_value(Rng& r) {
@@ -108,18 +113,18 @@ void build(Machine& m, const VuPageImage& page, const VuVerifyCase& c) {
   Rng r{c.seed * 0x100000001b3ull + c.slot * 977 + page.page};
   m.data.resize(bytes);
   for (u32 i = 0; i < bytes; i += 4) {
-    const u32 w = r.chance(4) ? vi_value(r) : float_bits(r);
+    const u32 w = r.chance(4) ? vi_value(r) : float_bits(r, c.ordinary && !r.chance(16));
     std::memcpy(&m.data[i], &w, 4);
   }
   for (int reg = 0; reg < 32; ++reg)
     for (int l = 0; l < 4; ++l) {
-      const u32 w = float_bits(r);
+      const u32 w = float_bits(r, c.ordinary);
       std::memcpy(&m.vf[reg][l], &w, 4);
     }
   m.vf[0][0] = m.vf[0][1] = m.vf[0][2] = 0.0f;
   m.vf[0][3] = 1.0f;
   for (int l = 0; l < 4; ++l) {
-    const u32 w = float_bits(r);
+    const u32 w = float_bits(r, c.ordinary);
     std::memcpy(&m.acc[l], &w, 4);
   }
   std::memset(m.vi, 0, sizeof m.vi);
@@ -128,8 +133,8 @@ void build(Machine& m, const VuPageImage& page, const VuVerifyCase& c) {
   m.vi[VU_REG_MAC] = r.below(0x10000);
   m.vi[VU_REG_CLIP] = r.below(0x1000000);
   m.vi[VU_REG_R] = 0x3f800000 | r.below(0x800000);
-  m.vi[VU_REG_I] = float_bits(r);
-  m.vi[VU_REG_Q] = float_bits(r);
+  m.vi[VU_REG_I] = float_bits(r, c.ordinary);
+  m.vi[VU_REG_Q] = float_bits(r, c.ordinary);
 
   VuRunState& s = m.s;
   std::memset(&s, 0, sizeof s);
@@ -287,12 +292,12 @@ std::string compare(const Machine& p, const Machine& q, bool flags_off) {
 
 }  // namespace
 
-std::string vu_page_pair_verify(const VuPagePair& pair, u64 seed, bool flags_off) {
+std::string vu_page_pair_verify(const VuPagePair& pair, u64 seed, bool flags_off, bool ordinary) {
   const VuPageImage* a = vu_page_image_find(pair.unit, pair.page, pair.hash);
   const VuPageImage* b = vu_page_image_find(pair.unit, u8(pair.page + 1), pair.next_hash);
   if (!a || !b) return "a page pair without its images";
   auto start = std::make_unique<Machine>();
-  build(*start, *a, {pair.entry & 63, seed, flags_off});
+  build(*start, *a, {pair.entry & 63, seed, flags_off, ordinary});
   const u32 bytes = u32(start->code.size());
   std::memcpy(&start->code[512 * size_t(pair.page + 1)], b->image, 512);
   if (!flags_off) {
@@ -338,7 +343,7 @@ std::string vu_page_pair_verify(const VuPagePair& pair, u64 seed, bool flags_off
   if (d.empty()) return d;
   return fmt("unit %llu page %llu", pair.unit, pair.page) + " (" + a->listing + " then " +
          b->listing + ") loop at " + std::to_string(pair.entry) + " seed " + std::to_string(seed) +
-         (flags_off ? " flags off" : "") + ": " + d;
+         (flags_off ? " flags off" : "") + (ordinary ? " ordinary" : "") + ": " + d;
 }
 
 std::string vu_page_verify(const VuPageImage& page, const VuVerifyCase& c) {
@@ -367,5 +372,5 @@ std::string vu_page_verify(const VuPageImage& page, const VuVerifyCase& c) {
   if (d.empty()) return d;
   return fmt("unit %llu page %llu", page.unit, page.page) + " (" + page.listing + ") entry " +
          std::to_string(page.page * 64 + c.slot) + " seed " + std::to_string(c.seed) +
-         (c.flags_off ? " flags off" : "") + ": " + d;
+         (c.flags_off ? " flags off" : "") + (c.ordinary ? " ordinary" : "") + ": " + d;
 }
