@@ -175,18 +175,11 @@ bool triangle_setup(const GsPrim& p, PrimSetup& s) {
   s.bx0 = bx0;
   s.bx1 = bx1;
   s.area = area;
+  // The weight steps along x: once here rather than in every band the triangle crosses.
+  s.d0 = (y1 - y2) / area;
+  s.d1 = (y2 - y0) / area;
+  s.d2 = (y0 - y1) / area;
   return true;
-}
-
-// The weight steps along x, worked out where the triangle is drawn (in parallel, band by band)
-// rather than in the flush's serial set-up.
-inline PrimSetup with_steps(const GsPrim& p, const PrimSetup& s) {
-  PrimSetup t = s;
-  const f32 y0 = p.v[0].y, y1 = p.v[1].y, y2 = p.v[2].y;
-  t.d0 = (y1 - y2) / s.area;
-  t.d1 = (y2 - y0) / s.area;
-  t.d2 = (y0 - y1) / s.area;
-  return t;
 }
 
 // Draws rows ylo..yhi of a triangle (rows its box holds), pixel by pixel.
@@ -234,8 +227,7 @@ void draw_triangle_t(const GsPrim& p, const PrimSetup& su, s32 ylo, s32 yhi) {
   }
 }
 
-void draw_triangle(const GsPrim& p, const PrimSetup& box, s32 ylo, s32 yhi, bool vectors) {
-  const PrimSetup s = with_steps(p, box);
+void draw_triangle(const GsPrim& p, const PrimSetup& s, s32 ylo, s32 yhi, bool vectors) {
   if (vectors && rows_triangle(p, s, ylo, yhi)) return;
   const int sel = (p.ctx().iip ? 1 : 0) | (p.ctx().tme ? 2 : 0);
   switch (sel) {

@@ -14,7 +14,7 @@ namespace gs_raster {
 struct PrimSetup {
   s32 y0, y1;            // rows it may draw, within the scissor (y0 > y1: none)
   s32 bx0, bx1;          // triangles and sprites: columns of the box within the scissor
-  f32 area, d0, d1, d2;  // triangles: edge function area, and (where drawn) weight steps along x
+  f32 area, d0, d1, d2;  // triangles: edge function area and the weight steps along x
 };
 
 constexpr f32 kTol = -1e-6f;
@@ -115,7 +115,7 @@ inline bool blocks_meet(u32 alo, u32 ahi, u32 blo, u32 bhi) {
 void draw_point(const GsPrim& p);
 void draw_line(const GsPrim& p, s32 ylo, s32 yhi);
 void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi, bool vectors);
-void draw_triangle(const GsPrim& p, const PrimSetup& box, s32 ylo, s32 yhi, bool vectors);
+void draw_triangle(const GsPrim& p, const PrimSetup& s, s32 ylo, s32 yhi, bool vectors);
 // The rows a primitive may draw (and a triangle's or sprite's box); points and line steps off the
 // scissor's rows add to off_rows.
 void setup_prim(const GsPrim& p, PrimSetup& s, u64& off_rows);
