@@ -589,14 +589,22 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
     if (ctx.fbp == u32(dispfb & 0x1FF) * 32) display_drawn.store(true, std::memory_order_relaxed);
   }
 
-  for (GsFbTally& t : gs_fb_tally) {
-    if (t.count && t.fbp == ctx.fbp) {
-      ++t.count;
-      break;
-    }
-    if (!t.count) {
-      t = {ctx.fbp, 1};
-      break;
+  // (the entry of the last primitive first: the tally's targets are distinct)
+  static GsFbTally* tally = gs_fb_tally;
+  if (tally->count && tally->fbp == ctx.fbp) {
+    ++tally->count;
+  } else {
+    for (GsFbTally& t : gs_fb_tally) {
+      if (t.count && t.fbp == ctx.fbp) {
+        ++t.count;
+        tally = &t;
+        break;
+      }
+      if (!t.count) {
+        t = {ctx.fbp, 1};
+        tally = &t;
+        break;
+      }
     }
   }
 
