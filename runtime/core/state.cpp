@@ -1,10 +1,12 @@
 #include "runtime/core/state.h"
 
 std::atomic<s32> loop_budget{LOOP_BUDGET_RELOAD};
-std::atomic<u32> loop_pc{0};
+// Stored at every backward branch of guest code: on a cache line apart from the frame count,
+// which the GS thread reads for every primitive.
+alignas(64) std::atomic<u32> loop_pc{0};
 bool ie_flag = true;
 bool in_pump = false;
 bool resched_request = false;
-std::atomic<u32> vsync_count{0};
+alignas(64) std::atomic<u32> vsync_count{0};
 std::atomic<u32> respawn_frame_mark{0};
 char data_root[1024] = ".";

@@ -148,11 +148,6 @@ void gs_capture_poll() {
   capture_start(frame);
 }
 
-std::FILE* gs_capture_draw_file(u32 frame) {
-  if (!draw_log || frame < first_frame || u64(frame) > u64(first_frame) + 3) return nullptr;
-  return draw_log;
-}
-
 std::string gs_capture_frame_file(u32 frame) {
   const size_t len = std::strlen(frame_name);
   if (len < 4 || frame <= first_frame || u64(frame) > u64(first_frame) + 4) return {};

@@ -46,8 +46,17 @@ extern std::atomic<int> capture_request;
 extern std::atomic<int> renderer_switch_request;
 // Triggers, the renderer switch, the end and the start of a capture, in that order.
 void gs_capture_poll();
-// The capture set's draw log while frame lies within its four frames, else none.
-std::FILE* gs_capture_draw_file(u32 frame);
+// The capture set's draw log while frame lies within its four frames, else none (inline: every
+// primitive asks).
+namespace gs_capture {
+extern std::FILE* draw_log;
+extern u32 first_frame;
+}  // namespace gs_capture
+inline std::FILE* gs_capture_draw_file(u32 frame) {
+  using namespace gs_capture;
+  if (!draw_log || frame < first_frame || u64(frame) > u64(first_frame) + 3) return nullptr;
+  return draw_log;
+}
 // The BMP name of the capture picture for frame, or empty when frame is not one of them.
 std::string gs_capture_frame_file(u32 frame);
 // The renderer choice: -1 undecided, 0 software, 1 GPU.

@@ -450,12 +450,30 @@ void gs_gif::interpret(int path, const void* qwords, u32 count) {
     };
     switch (gp.flg) {
       case 0: {
-        u32 d = u32(gp.regs >> (4 * gp.index)) & 0xF;
-        if (d == 14)
-          gs_reg_write(u32(v.hi & 0xFF), v.lo);
-        else if (d != 15)
-          gs_reg_write_packed(d, qw);
-        advance();
+        // The tag's quadwords in this piece in one loop, its place in locals (the register
+        // writes cannot touch them).
+        const u64 regs = gp.regs;
+        const u32 nreg = gp.nreg;
+        u32 index = u32(gp.index);
+        s32 loops = gp.loops;
+        for (;; ++i) {
+          const u8* at = data + size_t(i) * 16;
+          const u32 d = u32(regs >> (4 * index)) & 0xF;
+          if (d == 14) {
+            const Qword ad = load_qword(at);
+            gs_reg_write(u32(ad.hi & 0xFF), ad.lo);
+          } else if (d != 15) {
+            gs_reg_write_packed(d, at);
+          }
+          if (++index == nreg) {
+            index = 0;
+            if (--loops == 0) break;
+          }
+          if (i + 1 == count) break;
+        }
+        gp.index = s32(index);
+        gp.loops = loops;
+        gp.active = loops != 0;
         break;
       }
       case 1:

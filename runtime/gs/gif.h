@@ -74,19 +74,25 @@ void gif_packet_free(GifPacket* p);
 // rarely find it full (tests make it small to run it full).
 extern size_t gif_packet_ring_bytes;
 
+// Its words by who writes them, a cache line each: the consumer counts every tag, and the
+// producer would otherwise take the lock's line from it at every packet.
 struct GifQueue {
+  // Under the lock.
   GifPacket* head = nullptr;
   GifPacket* tail = nullptr;
-  u64 backlog = 0;                    // quadwords queued
-  std::atomic<u64> qwords[4] = {};    // submitted per path
-  std::atomic<u64> tags[4] = {};      // parsed per path
-  std::atomic<double> seconds{0.0};   // consumer processing time
+  u64 backlog = 0;   // quadwords queued
+  bool idle = true;  // the consumer found the queue empty and drew its batch
   std::mutex lock;
   std::condition_variable work;   // the consumer waits on it
   std::condition_variable space;  // producers wait on it
-  std::atomic<bool> initialised{false};
+  // The producer's; the consumer polls them.
+  alignas(64) std::atomic<u64> qwords[4] = {};  // submitted per path
+  // The consumer's.
+  alignas(64) std::atomic<u64> tags[4] = {};  // parsed per path
+  std::atomic<double> seconds{0.0};           // consumer processing time
+  // Set once.
+  alignas(64) std::atomic<bool> initialised{false};
   bool sync = false;
-  bool idle = true;  // the consumer found the queue empty and drew its batch (under the lock)
 };
 extern GifQueue& gif_queue;
 

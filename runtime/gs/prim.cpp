@@ -3,6 +3,7 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -390,9 +391,15 @@ u32 state_build = 0;
 
 // The draw state of the current registers; fresh when it was built now. The kick fills in its
 // per-primitive part (the decoded texture, the GPU's CLUT choices) before it is queued.
-GsDrawCtx& current_draw_ctx(bool& fresh) {
+GsDrawCtx& draw_ctx_check(bool& fresh);
+[[gnu::always_inline]] inline GsDrawCtx& current_draw_ctx(bool& fresh) {
   fresh = false;
   if (draw_ctx_valid && gs.draw_writes == draw_writes_seen) return draw_ctx;
+  return draw_ctx_check(fresh);
+}
+
+// The registers were written since the last check: the state is rebuilt if the key differs.
+[[gnu::noinline]] GsDrawCtx& draw_ctx_check(bool& fresh) {
   draw_writes_seen = gs.draw_writes;
   const u64 attr = attr_reg();
   const DrawCtxKey key{gs.ctx[(attr >> 9) & 1], attr, gs.texa, gs.colclamp, gs.pabe};
@@ -448,20 +455,11 @@ using namespace gs_prim;
 
 void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick) {
   const u64 xyoff = gs.ctx[(attr_reg() >> 9) & 1].xyoffset;
-  GsVertex v;
-  v.x = f32(s32(x & 0xFFFF) - s32(xyoff & 0xFFFF)) * 0.0625f;
-  v.y = f32(s32(y & 0xFFFF) - s32((xyoff >> 32) & 0xFFFF)) * 0.0625f;
-  v.z = z;
-  v.r = u32(gs.rgbaq & 0xFF);
-  v.g = u32((gs.rgbaq >> 8) & 0xFF);
-  v.b = u32((gs.rgbaq >> 16) & 0xFF);
-  v.a = u32((gs.rgbaq >> 24) & 0xFF);
-  v.s = f32_from_bits(u32(gs.st));
-  v.t = f32_from_bits(u32(gs.st >> 32));
-  v.q = f32_from_bits(u32(gs.rgbaq >> 32));
-  v.u = f32(gs.uv & 0x3FFF) * 0.0625f;
-  v.v = f32((gs.uv >> 16) & 0x3FFF) * 0.0625f;
-  v.fog = u8(fog);
+  const f32 vx = f32(s32(x & 0xFFFF) - s32(xyoff & 0xFFFF)) * 0.0625f;
+  const f32 vy = f32(s32(y & 0xFFFF) - s32((xyoff >> 32) & 0xFFFF)) * 0.0625f;
+  const u64 rgbaq = gs.rgbaq, st = gs.st, uv = gs.uv;
+  const f32 vu = f32(uv & 0x3FFF) * 0.0625f;
+  const f32 vv = f32((uv >> 16) & 0x3FFF) * 0.0625f;
 
   // The queue is a ring: a strip moves on by its first index, not by copying vertices.
   GsVertex* q = gs.vq;
@@ -469,7 +467,22 @@ void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick) {
   const int f = gs.vq_first;
   auto at = [f](int i) { return f + i < 3 ? f + i : f + i - 3; };
   if (n > 2) n = 2;  // (every kind empties or shortens a full queue: a new vertex replaces the last)
-  q[at(n)] = v;
+  // Stored in the quadwords the kick copies it by (x y z r, g b a s, t q u v, fog): a load that
+  // spans several smaller stores still in flight waits for them to land.
+  static_assert(sizeof(GsVertex) == 52 && offsetof(GsVertex, g) == 16 && offsetof(GsVertex, t) == 32 &&
+                    offsetof(GsVertex, fog) == 48,
+                "the vertex's quadwords");
+  u8* to = reinterpret_cast<u8*>(&q[at(n)]);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                   _mm_setr_epi32(s32(f32_bits(vx)), s32(f32_bits(vy)), s32(z), s32(rgbaq & 0xFF)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16),
+                   _mm_setr_epi32(s32((rgbaq >> 8) & 0xFF), s32((rgbaq >> 16) & 0xFF),
+                                  s32((rgbaq >> 24) & 0xFF), s32(u32(st))));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32),
+                   _mm_setr_epi32(s32(u32(st >> 32)), s32(u32(rgbaq >> 32)), s32(f32_bits(vu)),
+                                  s32(f32_bits(vv))));
+  const u32 last = u8(fog);  // and the record's padding
+  std::memcpy(to + 48, &last, 4);
   ++n;
   switch (gs.prim & 7) {
     case 0:
@@ -589,14 +602,22 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
     if (ctx.fbp == u32(dispfb & 0x1FF) * 32) display_drawn.store(true, std::memory_order_relaxed);
   }
 
-  for (GsFbTally& t : gs_fb_tally) {
-    if (t.count && t.fbp == ctx.fbp) {
-      ++t.count;
-      break;
-    }
-    if (!t.count) {
-      t = {ctx.fbp, 1};
-      break;
+  // (the entry of the last primitive first: the tally's targets are distinct)
+  static GsFbTally* tally = gs_fb_tally;
+  if (tally->count && tally->fbp == ctx.fbp) {
+    ++tally->count;
+  } else {
+    for (GsFbTally& t : gs_fb_tally) {
+      if (t.count && t.fbp == ctx.fbp) {
+        ++t.count;
+        tally = &t;
+        break;
+      }
+      if (!t.count) {
+        t = {ctx.fbp, 1};
+        tally = &t;
+        break;
+      }
     }
   }
 

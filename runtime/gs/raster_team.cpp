@@ -35,9 +35,10 @@ namespace gs_raster {
 // rarely draw into one page (when they do, their caches fight over its lines, the processor's
 // prefetchers reaching across band edges, and each draws a fifth slower than alone), and while
 // the batches look alike a worker draws the same rows from one batch to the next, so they stay
-// in its cache. Within a home the costliest bands go first, so whoever takes the last ones
-// (the owner, or a worker whose own home is drawn) has little left to do and the team finishes
-// together.
+// in its cache. Within a home the costliest bands go first, so the owner, drawing from the front,
+// meets the helpers (the GS thread while it waits, workers whose own home is drawn), drawing from
+// the back, among small bands, and the team finishes together. The GS thread has no home: most
+// of the time it builds the next batch.
 constexpr int kCutShift = 2;
 
 // The set-up goes by chunks of primitives, in parallel: each chunk sorts its own primitives into
@@ -55,11 +56,15 @@ struct Chunk {
   u16* entries;                   // kChunkEntries, in the slot's
 };
 
-// A claim word hands out indices: the count in the high half, the next one in the low half. A
-// batch stores fresh words when it opens them; a claim is one fetch_add, so a worker that comes
-// late to a drawn batch only sees the count reached, and one that reaches the word of the batch
-// that reuses the slot sees that batch's count and lists with it (stored before the word). Only
-// a claimed index's entry is read.
+// A claim word hands out indices: the end in the high half, the next one in the low half, both
+// signed. A home's owner claims from the front (fetch_add), the helpers from the back (fetch_sub
+// of the end): two threads on one home then draw its two ends, not every other band of it, which
+// puts both in the same pages. Once the halves meet they move apart by at most one per racing
+// claimer, so, signed, the word keeps reading as exhausted. A batch stores fresh words when it
+// opens them; a claim is one atomic operation, so a worker that comes late to a drawn batch only
+// sees the word exhausted, and one that reaches the word of the batch that reuses the slot sees
+// that batch's count and lists with it (stored before the word). Only a claimed index's entry is
+// read.
 struct alignas(64) Home {
   std::atomic<u64> word{0};
   u32 base = 0;  // its bands are home_bands[base ..], costliest first
@@ -155,14 +160,23 @@ bool spin_until(F ready, s64 limit_ns) {
   }
 }
 
-// Takes the next index from a claim word; false when none is left. A word is read before it is
-// claimed from, so that polling drawn batches leaves their words alone.
+inline bool claim_open(u64 v) { return s32(u32(v)) < s32(u32(v >> 32)); }
+
+// Takes the next index from the front of a claim word; false when none is left. A word is read
+// before it is claimed from, so that polling drawn batches leaves their words alone.
 inline bool claim_next(std::atomic<u64>& word, u32& next) {
-  const u64 seen = word.load(std::memory_order_relaxed);
-  if (u32(seen) >= u32(seen >> 32)) return false;
+  if (!claim_open(word.load(std::memory_order_relaxed))) return false;
   const u64 v = word.fetch_add(1, std::memory_order_acq_rel);
   next = u32(v);
-  return next < u32(v >> 32);
+  return claim_open(v);
+}
+
+// Takes the last index left from the back of a claim word.
+inline bool claim_last(std::atomic<u64>& word, u32& last) {
+  if (!claim_open(word.load(std::memory_order_relaxed))) return false;
+  const u64 v = word.fetch_sub(u64(1) << 32, std::memory_order_acq_rel);
+  last = u32(v >> 32) - 1;
+  return claim_open(v);
 }
 
 inline Batch& batch_of(u64 n) {
@@ -437,8 +451,9 @@ void unit_done(Batch& b) {
   if (b.units_done.fetch_add(1, std::memory_order_acq_rel) + 1 == units) complete(b);
 }
 
-// Draws what can be claimed of an open batch: worker k's home first, then the others (the GS
-// thread, k 0, starts at the last). True when it drew something.
+// Draws what can be claimed of an open batch: worker k's home first, from its front, then the
+// others from their backs (the GS thread, k 0, has no home and starts at the last). True when it
+// drew something.
 bool draw_claimed(Batch& b, int k) {
   u32 next;
   if (claim_next(b.order_claim, next)) {
@@ -449,10 +464,12 @@ bool draw_claimed(Batch& b, int k) {
   const int n = b.home_count.load(std::memory_order_relaxed);
   if (n == 0) return false;
   bool any = false;
+  const bool owner = k >= 1 && k - 1 < n;
   const int first = k >= 1 ? (k - 1) % n : n - 1;
   for (int j = 0; j < n; ++j) {
     Home& home = b.homes[(first + j) % n];
-    while (claim_next(home.word, next)) {
+    const bool front = owner && j == 0;
+    while (front ? claim_next(home.word, next) : claim_last(home.word, next)) {
       draw_band(b, b.home_bands[home.base + next]);
       any = true;
       unit_done(b);
@@ -475,7 +492,7 @@ bool team_work(int k, u64 upto) {
 
 inline u32 unclaimed(const std::atomic<u64>& word) {
   const u64 v = word.load(std::memory_order_relaxed);
-  return u32(v) < u32(v >> 32) ? u32(v >> 32) - u32(v) : 0;
+  return claim_open(v) ? u32(v >> 32) - u32(v) : 0;
 }
 
 // About how many units of work wait to be claimed: bands of the batch being drawn, chunks of the
@@ -524,7 +541,11 @@ void raster_worker(int k) {
         me.asleep.store(false, std::memory_order_relaxed);
       }
     }
-    if (claimable() > 1) wake_sleeper();  // more than this worker can take at once
+    // More than this worker can take at once: two more, so that a team of n is up after about
+    // log2 n wake-ups one after another, not n.
+    const u32 more = claimable();
+    if (more > 1) wake_sleeper();
+    if (more > 2) wake_sleeper();
   }
 }
 

@@ -15,7 +15,7 @@ namespace gs_tex {
 
 TexCacheEntry cache[TEX_CACHE_ENTRIES];
 u64 use_clock = 0;
-// The entry returned last: the primitives of one draw sample the same texture.
+// The primitives of one draw sample the same texture.
 TexCacheEntry* last_used = nullptr;
 
 inline bool matches(const TexCacheEntry& e, u64 key, const GsDrawCtx& ctx, u32 texa_key, u32 gen) {
@@ -220,11 +220,3 @@ const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx) {
   return e;
 }
 
-void tex_cache_use(const TexCacheEntry* used) {
-  TexCacheEntry* e = &cache[used - cache];
-  e->stamp = ++use_clock;
-  last_used = e;
-  // The GS thread is the only writer: a plain store spares a locked add per primitive.
-  tex_cache_uses.store(tex_cache_uses.load(std::memory_order_relaxed) + 1,
-                       std::memory_order_relaxed);
-}

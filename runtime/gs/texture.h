@@ -33,8 +33,19 @@ extern std::atomic<u64> tex_cache_uses, tex_cache_decodes;
 // The decoded image of the draw state's texture, or none (at queue time, GS thread only). An
 // image stays as it is until the batches that sample it are drawn.
 const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx);
-// Another use of the image tex_cache_get gave, for the same draw state in the same batch.
-void tex_cache_use(const TexCacheEntry* e);
+// Another use of the image tex_cache_get gave, for the same draw state in the same batch (inline:
+// most primitives make one).
+namespace gs_tex {
+extern u64 use_clock;
+extern TexCacheEntry* last_used;  // the entry returned last
+}  // namespace gs_tex
+inline void tex_cache_use(const TexCacheEntry* e) {
+  TexCacheEntry* used = const_cast<TexCacheEntry*>(e);  // an entry of the cache's own table
+  used->stamp = ++gs_tex::use_clock;
+  gs_tex::last_used = used;
+  // The GS thread is the only writer: a plain store spares a locked add per primitive.
+  tex_cache_uses.store(tex_cache_uses.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
 // Empties every entry (GS start-up, tests).
 void tex_cache_reset();
 
