@@ -29,6 +29,7 @@
 #include "guest/world/world.h"
 #include "guest/world/world_image.h"
 #include "runtime/gs/display.h"
+#include "runtime/gs/gif.h"
 #include "runtime/gs/raster.h"
 #include "runtime/gs/vram.h"
 #include "runtime/iop/kvaudio.h"
@@ -83,7 +84,10 @@ class LevelRun : public LevelMachine {
  protected:
   LevelRun() : LevelMachine(Gif::TO_GS) {}
 
+  // GS memory once the GS has drawn what the frames queued: the display read-out waits only for
+  // the buffer it shows, and the next frame's batches may still be drawing into the other.
   static u64 vram_hash() {
+    gif_wait_idle();
     u64 h = 1469598103934665603ull;
     const u8* v = reinterpret_cast<const u8*>(vram_base());
     for (u32 i = 0; i < VRAM_BYTES; ++i) h = (h ^ v[i]) * 1099511628211ull;
