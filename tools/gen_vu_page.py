@@ -799,8 +799,10 @@ class Block:
         return (self.last_at_exit(own) and e['kind'] == 'mac' and not e['tracked'] and
                 self.mac_dest(e) is not None)
 
-    def commit(self, w, c):
-        """Settles the flag values of window w at cycle expression c (w = L: the block's end)."""
+    def commit(self, w, c, end=None):
+        """Settles the flag values of window w at cycle expression c (w = L: the block's end);
+        `end`: the unit's cycle after a block that ends the program, which then applies its
+        values itself (vu_fast::settle_end) instead of queueing them for the run loop's ending."""
         es = [e for e in self.entries if e['window'] == w]
         applied = [e for e in es if e['cls'] == 'applied']
         macs = [e for e in applied if e['kind'] == 'mac']
@@ -809,13 +811,13 @@ class Block:
         same = (not any(e['tracked'] for e in es if e['cls'] != 'applied') and
                 (not macs or not macs[-1]['tracked']))
         if any(e['tracked'] for e in es) and not same:
-            return (['if (fl) {'] + ['  ' + l for l in self.commit_variant(w, c, es, 'fl')] +
+            return (['if (fl) {'] + ['  ' + l for l in self.commit_variant(w, c, es, 'fl', end)] +
                     ['} else {'] +
-                    ['  ' + l for l in self.commit_variant(w, c, [e for e in es if not e['tracked']], 'nf')] +
+                    ['  ' + l for l in self.commit_variant(w, c, [e for e in es if not e['tracked']], 'nf', end)] +
                     ['}'])
-        return self.commit_variant(w, c, es, '')
+        return self.commit_variant(w, c, es, '', end)
 
-    def commit_variant(self, w, c, es, variant):
+    def commit_variant(self, w, c, es, variant, end=None):
         if not es and self.prev_divider(w) is None:
             return [f'events_at(s, {c});'] + self.q_reload()
         applied = [e for e in es if e['cls'] == 'applied']
@@ -839,9 +841,11 @@ class Block:
         out.append(f'y.n = {len(rest)};')
         out.append(f'y.kinds = {sum(1 << k for k, e in enumerate(rest) if e["kind"] == "clip")};')
         for k, e in enumerate(rest):
-            out.append(f'y.due[{k}] = {self.due(e)};')
+            if end is None:
+                out.append(f'y.due[{k}] = {self.due(e)};')
             out.append(f'y.value[{k}] = {self.value(e)};')
-        out.append(f'vu_fast::settle(s, {c}, {trig}, y);')
+        out.append(f'vu_fast::settle(s, {c}, {trig}, y);' if end is None else
+                   f'vu_fast::settle_end(s, {end}, y);')
         return ['{'] + ['  ' + l for l in out] + ['}'] + self.q_reload()
 
     def mac_acc(self, w):
@@ -1491,7 +1495,7 @@ class Block:
         # The registers go back before the run state is settled: nothing lives across the call.
         exit_ = self.writeback() + (self.carry_exit(last) if self.carry else [])
         if not self.loop:
-            exit_ += self.commit(self.L, last)
+            exit_ += self.commit(self.L, last, end if self.done else None)
         exit_.append(f's->cycle = {end};')
         if self.loop:
             take = self.resolved[0]

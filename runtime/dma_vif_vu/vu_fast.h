@@ -252,6 +252,36 @@ struct FlagSum {
     s->next_event = std::min(s->next_event, first);
 }
 
+// The run loop's ending: every value still queued or pending falls due (the unit's cycle goes on
+// 64 cycles), as nothing of the program runs any more to see them in between.
+inline constexpr u64 VU_END_CYCLES = 64;
+[[gnu::always_inline]] inline void run_end(VuRunState* s) {
+  s->cycle += VU_END_CYCLES;
+  s->next_event = 0;
+  events_apply(s);
+}
+
+// The sync point of a block that ends the program, at cycle c (the block's last pair) with the
+// unit's cycle `end` after it: settle and then run_end in one, so the block's own values are
+// applied rather than queued. Everything queued before the block, then the block's values in
+// order (all due by the ending, four cycles after their pairs at the latest).
+[[gnu::always_inline]] inline void settle_end(VuRunState* s, u64 end, const VuSettle& y) {
+  const u64 c = end + VU_END_CYCLES;
+  FlagSum sum;
+  queue_take_due(s, c, sum);
+  results_due(s, c);
+  if (y.has & 1) {
+    sum.mac_any |= y.mac_any;
+    sum.mac_last = y.mac_last;
+    sum.mac_due = true;
+  }
+  if (y.has & 2) sum.add(1, y.clip_last);
+  for (u32 k = 0; k < y.n; ++k) sum.add(s32(y.kinds >> k) & 1, y.value[k]);
+  sum.apply(s);
+  s->flag_queue_head = (s->flag_queue_head + s32(y.applied + y.n)) & s32(VU_FLAG_QUEUE - 1);
+  next_event_find(s);
+}
+
 // Whether a page block may run now: every queued entry falls due within four cycles (as after
 // any pair run) and the block's own entries cannot overflow the queue.
 [[gnu::always_inline]] inline bool flags_settled(const VuRunState* s) {
