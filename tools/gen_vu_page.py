@@ -1405,6 +1405,31 @@ class Block:
             steady.append(l)
         return first, steady
 
+    @staticmethod
+    def q_known(body):
+        """After the block reads its own divider's result (q_seen) no Q result is pending until
+        its next divider: the tests of one (q_wait, q_at, an older result's settle) go."""
+        out, known, skip = [], False, None
+        for l in body:
+            if skip is not None:
+                if l == skip:
+                    skip = None
+                continue
+            if re.search(r'\bqd\d+ = (div|sqrt|rsqrt)_q\(', l):
+                known = False
+            if known:
+                m = re.fullmatch(r'(\s*)if \(s->q_pending( && .*)?\) \{', l)
+                if m:
+                    skip = m.group(1) + '}'
+                    continue
+                if re.fullmatch(r'\s*q_at\(s, [^;]*\);', l):
+                    continue
+                l = l.replace(', q_wait(s)', '')  # a term of latest(), never its first
+            if l.lstrip().startswith('q_seen('):
+                known = True
+            out.append(l)
+        return out
+
     # -- the function --
 
     def function(self, fname, prelude=()):
@@ -1544,7 +1569,7 @@ class Block:
             for i, fields in sorted(self.pg.items()):
                 init = fields[0] if len(fields) == 1 else f'latest({", ".join(fields)})'
                 out.append(f'  u64 pg{i} = {init};')
-            first, steady = self.peeled(inner + exit_)
+            first, steady = self.peeled(self.q_known(inner + exit_))
             out.append('  {  // the first pass')
             out += ['    ' + l for l in first]
             out.append('  }')
@@ -1553,7 +1578,7 @@ class Block:
             out += ['    ' + l for l in steady]
             out.append('  }')
         else:
-            out += ['  ' + l for l in inner + exit_]
+            out += ['  ' + l for l in self.q_known(inner + exit_)]
         out.append('}')
         return out
 
