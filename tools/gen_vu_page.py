@@ -529,6 +529,9 @@ class Block:
             applied = [k for k, e in enumerate(es) if e['cls'] == 'applied']
             for e in es[:applied[-1] if applied else 0]:
                 e['cls'] = 'applied'  # earlier values fall due no later
+            if self.done and w == self.L:
+                for e in es:
+                    e['cls'] = 'applied'  # by the run loop's ending (vu_fast::settle_end)
         self.fl = any(e['tracked'] for e in self.entries)
         # A loop without flag reads carries its values from pass to pass: those still to fall due
         # at a pass's end (its tail) are the next pass's first values (due within its first
