@@ -529,6 +529,9 @@ class Block:
             applied = [k for k, e in enumerate(es) if e['cls'] == 'applied']
             for e in es[:applied[-1] if applied else 0]:
                 e['cls'] = 'applied'  # earlier values fall due no later
+            if self.done and w == self.L:
+                for e in es:
+                    e['cls'] = 'applied'  # by the run loop's ending (vu_fast::settle_end)
         self.fl = any(e['tracked'] for e in self.entries)
         # A loop without flag reads carries its values from pass to pass: those still to fall due
         # at a pass's end (its tail) are the next pass's first values (due within its first
@@ -799,8 +802,10 @@ class Block:
         return (self.last_at_exit(own) and e['kind'] == 'mac' and not e['tracked'] and
                 self.mac_dest(e) is not None)
 
-    def commit(self, w, c):
-        """Settles the flag values of window w at cycle expression c (w = L: the block's end)."""
+    def commit(self, w, c, end=None):
+        """Settles the flag values of window w at cycle expression c (w = L: the block's end);
+        `end`: the unit's cycle after a block that ends the program, which then applies its
+        values itself (vu_fast::settle_end) instead of queueing them for the run loop's ending."""
         es = [e for e in self.entries if e['window'] == w]
         applied = [e for e in es if e['cls'] == 'applied']
         macs = [e for e in applied if e['kind'] == 'mac']
@@ -809,13 +814,13 @@ class Block:
         same = (not any(e['tracked'] for e in es if e['cls'] != 'applied') and
                 (not macs or not macs[-1]['tracked']))
         if any(e['tracked'] for e in es) and not same:
-            return (['if (fl) {'] + ['  ' + l for l in self.commit_variant(w, c, es, 'fl')] +
+            return (['if (fl) {'] + ['  ' + l for l in self.commit_variant(w, c, es, 'fl', end)] +
                     ['} else {'] +
-                    ['  ' + l for l in self.commit_variant(w, c, [e for e in es if not e['tracked']], 'nf')] +
+                    ['  ' + l for l in self.commit_variant(w, c, [e for e in es if not e['tracked']], 'nf', end)] +
                     ['}'])
-        return self.commit_variant(w, c, es, '')
+        return self.commit_variant(w, c, es, '', end)
 
-    def commit_variant(self, w, c, es, variant):
+    def commit_variant(self, w, c, es, variant, end=None):
         if not es and self.prev_divider(w) is None:
             return [f'events_at(s, {c});'] + self.q_reload()
         applied = [e for e in es if e['cls'] == 'applied']
@@ -839,9 +844,11 @@ class Block:
         out.append(f'y.n = {len(rest)};')
         out.append(f'y.kinds = {sum(1 << k for k, e in enumerate(rest) if e["kind"] == "clip")};')
         for k, e in enumerate(rest):
-            out.append(f'y.due[{k}] = {self.due(e)};')
+            if end is None:
+                out.append(f'y.due[{k}] = {self.due(e)};')
             out.append(f'y.value[{k}] = {self.value(e)};')
-        out.append(f'vu_fast::settle(s, {c}, {trig}, y);')
+        out.append(f'vu_fast::settle(s, {c}, {trig}, y);' if end is None else
+                   f'vu_fast::settle_end(s, {end}, y);')
         return ['{'] + ['  ' + l for l in out] + ['}'] + self.q_reload()
 
     def mac_acc(self, w):
@@ -1401,6 +1408,31 @@ class Block:
             steady.append(l)
         return first, steady
 
+    @staticmethod
+    def q_known(body):
+        """After the block reads its own divider's result (q_seen) no Q result is pending until
+        its next divider: the tests of one (q_wait, q_at, an older result's settle) go."""
+        out, known, skip = [], False, None
+        for l in body:
+            if skip is not None:
+                if l == skip:
+                    skip = None
+                continue
+            if re.search(r'\bqd\d+ = (div|sqrt|rsqrt)_q\(', l):
+                known = False
+            if known:
+                m = re.fullmatch(r'(\s*)if \(s->q_pending( && .*)?\) \{', l)
+                if m:
+                    skip = m.group(1) + '}'
+                    continue
+                if re.fullmatch(r'\s*q_at\(s, [^;]*\);', l):
+                    continue
+                l = l.replace(', q_wait(s)', '')  # a term of latest(), never its first
+            if l.lstrip().startswith('q_seen('):
+                known = True
+            out.append(l)
+        return out
+
     # -- the function --
 
     def function(self, fname, prelude=()):
@@ -1491,7 +1523,7 @@ class Block:
         # The registers go back before the run state is settled: nothing lives across the call.
         exit_ = self.writeback() + (self.carry_exit(last) if self.carry else [])
         if not self.loop:
-            exit_ += self.commit(self.L, last)
+            exit_ += self.commit(self.L, last, end if self.done else None)
         exit_.append(f's->cycle = {end};')
         if self.loop:
             take = self.resolved[0]
@@ -1540,7 +1572,7 @@ class Block:
             for i, fields in sorted(self.pg.items()):
                 init = fields[0] if len(fields) == 1 else f'latest({", ".join(fields)})'
                 out.append(f'  u64 pg{i} = {init};')
-            first, steady = self.peeled(inner + exit_)
+            first, steady = self.peeled(self.q_known(inner + exit_))
             out.append('  {  // the first pass')
             out += ['    ' + l for l in first]
             out.append('  }')
@@ -1549,7 +1581,7 @@ class Block:
             out += ['    ' + l for l in steady]
             out.append('  }')
         else:
-            out += ['  ' + l for l in inner + exit_]
+            out += ['  ' + l for l in self.q_known(inner + exit_)]
         out.append('}')
         return out
 

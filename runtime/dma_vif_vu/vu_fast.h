@@ -208,6 +208,16 @@ struct FlagSum {
   s->next_event = std::min(s->next_event, later);
 }
 
+// The values a block's sync point finds applied, summed after what the queue held.
+[[gnu::always_inline]] inline void sum_applied(FlagSum& sum, const VuSettle& y) {
+  if (y.has & 1) {
+    sum.mac_any |= y.mac_any;
+    sum.mac_last = y.mac_last;
+    sum.mac_due = true;
+  }
+  if (y.has & 2) sum.add(1, y.clip_last);
+}
+
 // A block's sync point at cycle c: the run state as the interpreter has it there. `looked`: the
 // interpreter has looked at its events since the block's last sync point (its next event or
 // one of the block's values fell due), so the due ones are applied and the next event is found
@@ -220,12 +230,7 @@ struct FlagSum {
     queue_take_due(s, c, sum);
     results_due(s, c);
   }
-  if (y.has & 1) {
-    sum.mac_any |= y.mac_any;
-    sum.mac_last = y.mac_last;
-    sum.mac_due = true;
-  }
-  if (y.has & 2) sum.add(1, y.clip_last);
+  sum_applied(sum, y);
   // The block's values that fell due passed through the queue (empty by then).
   s32 head = (s->flag_queue_head + s32(y.applied)) & s32(VU_FLAG_QUEUE - 1);
   s32 count = s->flag_queue_count;
@@ -250,6 +255,31 @@ struct FlagSum {
     next_event_find(s);
   else
     s->next_event = std::min(s->next_event, first);
+}
+
+// The run loop's ending: the unit's cycle goes on 64 cycles and the values queued or pending
+// fall due by then (nothing of the program runs any more to see them in between).
+inline constexpr u64 VU_END_CYCLES = 64;
+[[gnu::always_inline]] inline void run_end(VuRunState* s) {
+  s->cycle += VU_END_CYCLES;
+  s->next_event = 0;
+  events_apply(s);
+}
+
+// The last sync point of a block that ends the program, with the unit's cycle `end` after the
+// block: settle and then run_end in one, so the block's own values are applied rather than
+// queued. Everything queued before the block, then the block's values in order (all due by the
+// ending, four cycles after their pairs at the latest).
+[[gnu::always_inline]] inline void settle_end(VuRunState* s, u64 end, const VuSettle& y) {
+  const u64 c = end + VU_END_CYCLES;
+  FlagSum sum;
+  queue_take_due(s, c, sum);
+  results_due(s, c);
+  sum_applied(sum, y);
+  for (u32 k = 0; k < y.n; ++k) sum.add(s32(y.kinds >> k) & 1, y.value[k]);
+  sum.apply(s);
+  s->flag_queue_head = (s->flag_queue_head + s32(y.applied + y.n)) & s32(VU_FLAG_QUEUE - 1);
+  next_event_find(s);
 }
 
 // Whether a page block may run now: every queued entry falls due within four cycles (as after

@@ -254,9 +254,7 @@ void vu_run(VuRunState* s, u32 start) {
       host::diag("[vu%d] program at 0x%04x hit the step limit (pc 0x%04x)\n", unit, start * 8,
                  (step.pc & (s->code_instrs - 1)) * 8);
   }
-  s->cycle += 64;
-  s->next_event = 0;
-  vu_fast::events_apply(s);
+  vu_fast::run_end(s);
   s->vi[VU_REG_MAC] = s->mac;
   s->vi[VU_REG_STATUS] = s->status;
   s->vi[VU_REG_CLIP] = s->clip;

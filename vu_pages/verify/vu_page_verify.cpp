@@ -9,6 +9,7 @@
 
 #include "runtime/core/memory.h"
 #include "runtime/dma_vif_vu/gif_link.h"
+#include "runtime/dma_vif_vu/vu_fast.h"
 
 const VuPageImage* vu_page_image_find(u8 unit, u8 page, u64 hash) {
   for (u32 i = 0; i < vu_page_image_count; ++i) {
@@ -206,6 +207,9 @@ void run(Machine& m, const VuPageImage* page) {
       vu_interp_step(&s, &st, 0);
     if (st.done) break;
   }
+  // A program that ended is compared as the run loop leaves it: what it queued has fallen due
+  // (a block that ends the program applies its values itself rather than queueing them).
+  if (st.done) vu_fast::run_end(&s);
   recording = nullptr;
 }
 
