@@ -642,11 +642,11 @@ void wait_drawn(u64 n) {
 int band_shift_override = 0;
 
 // The band height of a batch handed over to a team of n (measured): alone, the GS thread draws
-// the batch as one band; one worker beside it takes 32-row bands, larger teams 16-row ones, still
-// enough bands to share out.
+// the batch as one band; one worker beside it takes 32-row bands; larger teams share a frame's
+// small batches out best in the shortest.
 int band_shift_for(int n) {
   if (band_shift_override) return band_shift_override;
-  return n < 2 ? kMaxBandShift : n == 2 ? 5 : 4;
+  return n < 2 ? kMaxBandShift : n == 2 ? 5 : kMinBandShift;
 }
 
 // Hands primitives over as the next batch from slot `index`.
