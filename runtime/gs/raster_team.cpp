@@ -78,7 +78,6 @@ struct Batch {
   const GsPrim* prims = nullptr;
   int count = 0;
   int chunk_count = 0;
-  int shift = kMinBandShift;  // its bands' rows, 1 << shift
   u64 number = 0;  // of its last hand-over
   // What it touches, for the GS thread's waits (the GS thread's alone).
   GsBlockRange writes[DST_RANGE_MAX];
@@ -93,6 +92,7 @@ struct Batch {
   int active_count = 0;
   int units = 0;             // bands to draw, 1 for a batch drawn in order
   bool in_order = false;
+  u8 shift = kMinBandShift;  // its bands' rows, 1 << shift
   // Homes opened; read before a claim, so an atomic (what the claims hand out is behind them).
   std::atomic<int> home_count{0};
   u16 home_bands[kBands];
@@ -653,7 +653,7 @@ int band_shift_for(int n) {
 u64 enqueue(int index, const GsPrim* prims, int count) {
   Batch& b = batches[index];
   slot_make(b);
-  b.shift = band_shift_for(team_size.load(std::memory_order_relaxed));
+  b.shift = u8(band_shift_for(team_size.load(std::memory_order_relaxed)));
   b.prims = prims;
   b.count = count;
   b.chunk_count = chunks_for(count);
