@@ -408,11 +408,11 @@ u32 buffer_row_pixels(u32 psm, u32 bw) {
 }
 
 // True when a sprite textured from VRAM under REPEAT or CLAMP reads, at every row it draws,
-// only texel rows of that row's band (a copy of rows onto the same rows, as a screen copy
-// makes), and only columns within its buffer's width (texels past it lie in the pages of other
-// rows). Through the texture's own mapping it then reads only words that the band drawing it
-// may write: drawn by band, it reads them at the same point of the primitive order as drawn
-// one after the other.
+// only texel rows of that row's 8-row band (the shortest, which lies within the band of any
+// height drawing the row; a copy of rows onto the same rows, as a screen copy makes), and only
+// columns within its buffer's width (texels past it lie in the pages of other rows). Through the
+// texture's own mapping it then reads only words that the band drawing it may write: drawn by
+// band, it reads them at the same point of the primitive order as drawn one after the other.
 bool sprite_reads_own_band(const GsPrim& p, const PrimSetup& su, u32 tx) {
   const GsDrawCtx& ctx = p.ctx();
   const u32 width = buffer_row_pixels(ctx.tpsm, ctx.tbw);
@@ -432,7 +432,8 @@ bool sprite_reads_own_band(const GsPrim& p, const PrimSetup& su, u32 tx) {
     const s32 r1 = ctx.bilinear ? r0 + 1 : r0;
     const s32 w0 = gs_tex::wrap(r0, ctx.wmt, ctx.th, minv, maxv);
     const s32 w1 = gs_tex::wrap(r1, ctx.wmt, ctx.th, minv, maxv);
-    if (w0 >> kBandShift != y >> kBandShift || w1 >> kBandShift != y >> kBandShift) return false;
+    if (w0 >> kMinBandShift != y >> kMinBandShift || w1 >> kMinBandShift != y >> kMinBandShift)
+      return false;
   }
   return true;
 }

@@ -19,9 +19,16 @@ struct PrimSetup {
 
 constexpr f32 kTol = -1e-6f;
 
-// Bands of 8 rows over the 2048 rows a scissor can reach.
-constexpr int kBandShift = 3;
-constexpr int kBands = 2048 >> kBandShift;
+// A batch is drawn in bands of 1 << shift rows over the 2048 rows a scissor can reach, the shift
+// chosen by the team's size when it is handed over: short bands share a batch out among many
+// workers, tall ones spare a lone worker a triangle's set-up and a kernel call per band. Bands
+// are never shorter than 8 rows; the lists are sized for that many bands.
+constexpr int kMinBandShift = 3;
+constexpr int kMaxBandShift = 11;
+constexpr int kBands = 2048 >> kMinBandShift;
+// Test seam: every batch handed over from now on is drawn in bands of 1 << shift rows
+// (kMinBandShift..kMaxBandShift); 0 goes back to the shift by team size.
+void set_band_shift(int shift);
 
 // The covered stretch of one row of a triangle: columns first..last of the box (offsets from
 // bx0) and the weights at `first`, reached by stepping from the box's left edge.
@@ -127,6 +134,9 @@ u32 prim_width(u32 kind, const PrimSetup& s);
 // two rows of one mapping (pixels past the buffer's width): pixels of different bands may then
 // share words, and only drawing the primitives one after the other gives the same VRAM every
 // time.
+// The bands it goes by are the shortest: they nest in the bands of every height, so the answer
+// holds for any band height the batch is drawn in, and the choice of drawing by band or in order
+// (which take different row paths) does not depend on it.
 bool batch_shares_memory(const GsPrim* prims, const PrimSetup* setups, int count);
 // Draws every primitive whole, one after the other, pixel by pixel.
 void draw_in_order(const GsPrim* prims, const PrimSetup* setups, int count);

@@ -1,6 +1,6 @@
 // The raster team and the queue of batches. The GS thread hands a batch over and goes on building
 // the next one in another slot of the queue, while the team sets every queued batch up (by chunks
-// of primitives, in parallel), sorts its primitives into bins of 8-row bands and draws the
+// of primitives, in parallel), sorts its primitives into bins of bands of rows and draws the
 // batches one after the other, each band whole: primitives land in submission order within every
 // pixel whatever the worker count and the queue depth. The GS thread waits only before it reads
 // or writes memory that a queued batch touches, and then only until the last such batch is drawn.
@@ -31,7 +31,7 @@ RasterTimes raster_times;
 namespace gs_raster {
 
 // Workers take bands from homes: runs of neighbouring bands of about equal cost, cut at page
-// rows of a 32-bit frame or depth buffer (four bands), worker k's home first. Two workers then
+// rows of a 32-bit frame or depth buffer (32 rows), worker k's home first. Two workers then
 // rarely draw into one page (when they do, their caches fight over its lines, the processor's
 // prefetchers reaching across band edges, and each draws a fifth slower than alone), and while
 // the batches look alike a worker draws the same rows from one batch to the next, so they stay
@@ -39,7 +39,7 @@ namespace gs_raster {
 // meets the helpers (the GS thread while it waits, workers whose own home is drawn), drawing from
 // the back, among small bands, and the team finishes together. The GS thread has no home: most
 // of the time it builds the next batch.
-constexpr int kCutShift = 2;
+constexpr int kPageRowShift = 5;
 
 // The set-up goes by chunks of primitives, in parallel: each chunk sorts its own primitives into
 // per-band lists, and a band's primitives are its lists chunk after chunk, so still in
@@ -92,6 +92,7 @@ struct Batch {
   int active_count = 0;
   int units = 0;             // bands to draw, 1 for a batch drawn in order
   bool in_order = false;
+  u8 shift = kMinBandShift;  // its bands' rows, 1 << shift
   // Homes opened; read before a claim, so an atomic (what the claims hand out is behind them).
   std::atomic<int> home_count{0};
   u16 home_bands[kBands];
@@ -217,6 +218,7 @@ void setup_chunk(Batch& b, int c) {
   const int lo = c << kChunkShift;
   const int hi = b.count - lo < kChunkPrims ? b.count : lo + kChunkPrims;
   Chunk& ch = b.chunks[c];
+  const int shift = b.shift;
   u32 counts[kBands] = {};
   u32 cost[kBands] = {};
   s32 blo = kBands, bhi = -1;
@@ -233,7 +235,7 @@ void setup_chunk(Batch& b, int c) {
     setup_prim(prims[i], s, off_rows);
     if (s.y0 > s.y1) continue;
     const u32 w = prim_width(prims[i].kind, s);
-    const s32 b0 = s.y0 >> kBandShift, b1 = s.y1 >> kBandShift;
+    const s32 b0 = s.y0 >> shift, b1 = s.y1 >> shift;
     if (b0 < blo) blo = b0;
     if (b1 > bhi) bhi = b1;
     for (s32 k = b0; k <= b1; ++k) {
@@ -257,7 +259,7 @@ void setup_chunk(Batch& b, int c) {
   for (int i = lo; i < hi; ++i) {
     const PrimSetup& s = b.setups[i];
     if (s.y0 > s.y1) continue;
-    for (s32 k = s.y0 >> kBandShift; k <= s.y1 >> kBandShift; ++k) ch.entries[fill[k]++] = u16(i);
+    for (s32 k = s.y0 >> shift; k <= s.y1 >> shift; ++k) ch.entries[fill[k]++] = u16(i);
   }
 }
 
@@ -274,7 +276,8 @@ void merge_chunks(Batch& b) {
       }
   }
   b.active_count = 0;
-  for (int k = 0; k < kBands; ++k)
+  const int bands = 2048 >> b.shift;
+  for (int k = 0; k < bands; ++k)
     if (used[k]) b.active_bands[b.active_count++] = u16(k);
 }
 
@@ -293,7 +296,10 @@ void prefetch_band(u32 bp, u32 bw, s32 x0, s32 x1, s32 band_lo, s32 band_hi,
 void draw_band(const Batch& b, int k) {
   const GsPrim* prims = b.prims;
   const PrimSetup* setups = b.setups;
-  const s32 band_lo = k << kBandShift, band_hi = band_lo + (1 << kBandShift) - 1;
+  const s32 band_lo = k << b.shift, band_hi = band_lo + (1 << b.shift) - 1;
+  // Blocks are asked for ahead in the band's first rows only: more would only push out lines
+  // still to be used before the rows further down are reached.
+  const s32 ahead_hi = band_lo + (1 << kMinBandShift) - 1;
   bool first = true;
   for (int c = 0; c < b.chunk_count; ++c) {
     const Chunk& ch = b.chunks[c];
@@ -317,7 +323,8 @@ void draw_band(const Batch& b, int k) {
         if ((q.kind == GS_KIND_TRIANGLE || q.kind == GS_KIND_SPRITE) &&
             (x.fpsm == PSMCT32 || x.fpsm == PSMCT24)) {
           const PrimSetup& qs = setups[next];
-          const s32 lo = qs.y0 > band_lo ? qs.y0 : band_lo, hi = qs.y1 < band_hi ? qs.y1 : band_hi;
+          const s32 lo = qs.y0 > band_lo ? qs.y0 : band_lo;
+          const s32 hi = std::min({qs.y1, band_hi, lo + (1 << kMinBandShift) - 1});
           prefetch_band(x.fbp, x.fbw, qs.bx0, qs.bx1, lo, hi);
           if (x.zmode >= 1 && x.z32) prefetch_band(x.zbp, x.fbw, qs.bx0, qs.bx1, lo, hi, VL_Z32);
         }
@@ -327,7 +334,7 @@ void draw_band(const Batch& b, int k) {
         const GsDrawCtx& x = p.ctx();
         if (x.fpsm == PSMCT32 || x.fpsm == PSMCT24) {
           const s32 lo = x.scay0 > band_lo ? x.scay0 : band_lo;
-          const s32 hi = x.scay1 < band_hi ? x.scay1 : band_hi;
+          const s32 hi = x.scay1 < ahead_hi ? x.scay1 : ahead_hi;
           prefetch_band(x.fbp, x.fbw, x.scax0, x.scax1, lo, hi);
           if (x.zmode >= 1 && x.z32) prefetch_band(x.zbp, x.fbw, x.scax0, x.scax1, lo, hi, VL_Z32);
         }
@@ -352,14 +359,15 @@ void set_homes(Batch& b, int n) {
   for (int i = 0; i < b.active_count; ++i) total += b.band_cost[b.active_bands[i]];
   u64 acc = 0;
   int i = 0;
+  const int cut_shift = b.shift < kPageRowShift ? kPageRowShift - b.shift : 0;
   for (int k = 0; k < n; ++k) {
     const int start = i;
     const u64 target = total * u64(k + 1) / u64(n);
     while (i < b.active_count) {
-      const int cut = b.active_bands[i] >> kCutShift;
+      const int cut = b.active_bands[i] >> cut_shift;
       int e = i;
       u64 c = 0;
-      while (e < b.active_count && b.active_bands[e] >> kCutShift == cut)
+      while (e < b.active_count && b.active_bands[e] >> cut_shift == cut)
         c += b.band_cost[b.active_bands[e++]];
       if (k < n - 1 && 2 * acc + c > 2 * target) break;
       acc += c;
@@ -631,10 +639,21 @@ void wait_drawn(u64 n) {
     raster_times.gs_wait_ns.fetch_add(host::clock_now_ns() - start, std::memory_order_relaxed);
 }
 
+int band_shift_override = 0;
+
+// The band height of a batch handed over to a team of n (measured): alone, the GS thread draws
+// the batch as one band; one worker beside it takes 32-row bands; larger teams share a frame's
+// small batches out best in the shortest.
+int band_shift_for(int n) {
+  if (band_shift_override) return band_shift_override;
+  return n < 2 ? kMaxBandShift : n == 2 ? 5 : kMinBandShift;
+}
+
 // Hands primitives over as the next batch from slot `index`.
 u64 enqueue(int index, const GsPrim* prims, int count) {
   Batch& b = batches[index];
   slot_make(b);
+  b.shift = u8(band_shift_for(team_size.load(std::memory_order_relaxed)));
   b.prims = prims;
   b.count = count;
   b.chunk_count = chunks_for(count);
@@ -709,6 +728,11 @@ void hand_over() {
   pending_make();
 }
 
+void set_band_shift(int shift) {
+  raster_wait_all();
+  band_shift_override = shift == 0 ? 0 : std::clamp(shift, kMinBandShift, kMaxBandShift);
+}
+
 }  // namespace gs_raster
 
 using namespace gs_raster;
@@ -753,6 +777,7 @@ void raster_batch(int band, int n) {
   b.prims = gs_batch.prims;
   b.count = gs_batch.count;
   b.chunk_count = chunks_for(b.count);
+  b.shift = kMinBandShift;
   for (int c = 0; c < b.chunk_count; ++c) setup_chunk(b, c);
   merge_chunks(b);
   for (int k = 0; k < b.active_count; ++k)

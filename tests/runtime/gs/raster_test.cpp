@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "runtime/gs/raster_internal.h"
 #include "tests/runtime/gs/raster_fixture.h"
 
 using namespace gstest;
@@ -255,10 +256,21 @@ void draw_scene(RasterTest& t, unsigned seed) {
       default: t.sprite(v[0], v[1]); break;
     }
   }
+  // A copy of frame rows 16-31 onto rows 0-15 (within one band when bands are 32 rows or more),
+  // then rows 16-31 painted over: the copy reads them before, whatever the band height.
+  gs_reg_write(GS_TEST_1, 1 << 16 | 1 << 17);
+  gs_reg_write(GS_TEX0_1, u64(4) << 14 | u64(10) << 26 | u64(9) << 30 | u64(1) << 34 |
+                              u64(1) << 35);  // the frame, as a 1024 x 512 image
+  gs_reg_write(GS_TEX1_1, 0);
+  gs_reg_write(GS_CLAMP_1, 0);
+  t.attr(1 << 4 | 1 << 8);
+  t.sprite(vtx(8, 0, 0, 0, 0.5f, 16.5f), vtx(200, 16, 0, 0, 192.5f, 32.5f));
+  t.attr(0);
+  t.sprite(vtx(0, 16, 0, 0x80402010), vtx(256, 32, 0, 0x80402010));
   gs_batch_flush();
 }
 
-TEST_F(Raster, SameVramWithAnyWorkerCount) {
+TEST_F(Raster, SameVramWithAnyWorkerCountAndBandHeight) {
   frame(0, 4, PSMCT32);
   zbuf(0x40, PSMZ24);
   gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(255) << 48);
@@ -266,18 +278,23 @@ TEST_F(Raster, SameVramWithAnyWorkerCount) {
   std::mt19937 rng(7);
   for (u32& w : start) w = rng();
   std::vector<u32> first;
-  for (int n : {1, 2, 4, RASTER_MAX_THREADS}) {
-    raster_set_threads(n);
-    std::memcpy(vram_base(), start.data(), VRAM_BYTES);
-    draw_scene(*this, 99);
-    std::vector<u32> now(g_vram, g_vram + VRAM_WORDS);
-    if (first.empty()) {
-      first = now;
-      EXPECT_NE(now, start);  // the scene drew something
-    } else {
-      EXPECT_TRUE(now == first) << n << " workers";
+  // Shift 0: the band height the team's size gives.
+  for (int shift : {0, gs_raster::kMinBandShift, 4, 5, gs_raster::kMaxBandShift}) {
+    gs_raster::set_band_shift(shift);
+    for (int n : {1, 2, 4, RASTER_MAX_THREADS}) {
+      raster_set_threads(n);
+      std::memcpy(vram_base(), start.data(), VRAM_BYTES);
+      draw_scene(*this, 99);
+      std::vector<u32> now(g_vram, g_vram + VRAM_WORDS);
+      if (first.empty()) {
+        first = now;
+        EXPECT_NE(now, start);  // the scene drew something
+      } else {
+        EXPECT_TRUE(now == first) << n << " workers, band shift " << shift;
+      }
     }
   }
+  gs_raster::set_band_shift(0);
 }
 
 // Two mappings of one range, columns past the buffer's width (which land in the pages of
@@ -332,16 +349,20 @@ TEST_F(Raster, OneRangeThroughTwoMappingsIsDrawnInPrimitiveOrder) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    for (int n : {1, 2, 4, RASTER_MAX_THREADS}) {
-      raster_set_threads(n);
-      std::memset(vram_base(), 0, VRAM_BYTES);
-      frame(0, 1, PSMCT32);
-      gs_reg_write(GS_SCISSOR_1, u64(63) << 16 | u64(63) << 48);
-      k.draw(*this);
-      gs_batch_flush();
-      EXPECT_EQ(vram_read(PSMCT32, 0, 1, k.x, k.y), B) << n << " workers";
+    for (int shift : {0, gs_raster::kMinBandShift, gs_raster::kMaxBandShift}) {
+      gs_raster::set_band_shift(shift);
+      for (int n : {1, 2, 4, RASTER_MAX_THREADS}) {
+        raster_set_threads(n);
+        std::memset(vram_base(), 0, VRAM_BYTES);
+        frame(0, 1, PSMCT32);
+        gs_reg_write(GS_SCISSOR_1, u64(63) << 16 | u64(63) << 48);
+        k.draw(*this);
+        gs_batch_flush();
+        EXPECT_EQ(vram_read(PSMCT32, 0, 1, k.x, k.y), B) << n << " workers, band shift " << shift;
+      }
     }
   }
+  gs_raster::set_band_shift(0);
 }
 
 }  // namespace
