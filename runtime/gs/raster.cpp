@@ -413,8 +413,34 @@ u32 buffer_row_pixels(u32 psm, u32 bw) {
 // columns within its buffer's width (texels past it lie in the pages of other rows). Through the
 // texture's own mapping it then reads only words that the band drawing it may write: drawn by
 // band, it reads them at the same point of the primitive order as drawn one after the other.
+// True when a sprite read from FST coordinates in whole texel steps reads, at every column,
+// texel columns at or right of the column drawn and within the image (none wraps).
+bool sprite_reads_right(const GsPrim& p, const PrimSetup& su) {
+  const GsDrawCtx& ctx = p.ctx();
+  if (!ctx.fst) return false;
+  const GsVertex &a = p.v[0], &b = p.v[1];
+  const f32 xmin = a.x < b.x ? a.x : b.x, xmax = a.x < b.x ? b.x : a.x;
+  const GsVertex& lx = a.x <= b.x ? a : b;
+  const GsVertex& hx = a.x <= b.x ? b : a;
+  const f32 du = (hx.u - lx.u) / (xmax - xmin);
+  // Coordinates and positions are sixteenths: whole steps keep every column's exact.
+  if (!(du >= 1.0f && du <= 16.0f) || du != f32(s32(du))) return false;
+  const f32 u0 = lx.u + (f32(su.bx0) - xmin) * du;
+  const f32 u1 = u0 + f32(su.bx1 - su.bx0) * du;
+  const bool bil = ctx.bilinear != 0;
+  const s32 c0 = bil ? gs_tex::floor_int(u0 - 0.5f) : gs_tex::floor_int(u0);
+  const s32 c1 = (bil ? gs_tex::floor_int(u1 - 0.5f) + 1 : gs_tex::floor_int(u1));
+  return c0 >= su.bx0 && c1 <= s32(ctx.tw) - 1;
+}
+
 bool sprite_reads_own_band(const GsPrim& p, const PrimSetup& su, u32 tx) {
   const GsDrawCtx& ctx = p.ctx();
+  // Drawn by band it goes through the vector rows, which take its pixels by column stretches
+  // and row pairs, not one after the other. Where it reads what it draws, both orders read only
+  // texels it has not drawn yet when each lies at or after its pixel: rows at or below, columns
+  // at or right.
+  const bool apart = sprite_apart(p);
+  if (!apart && !sprite_reads_right(p, su)) return false;
   const u32 width = buffer_row_pixels(ctx.tpsm, ctx.tbw);
   if (tx >= width) return false;
   // The vector rows work out lanes beside the sprite's columns too: bilinear, such a lane at
@@ -434,6 +460,7 @@ bool sprite_reads_own_band(const GsPrim& p, const PrimSetup& su, u32 tx) {
     const s32 w1 = gs_tex::wrap(r1, ctx.wmt, ctx.th, minv, maxv);
     if (w0 >> kMinBandShift != y >> kMinBandShift || w1 >> kMinBandShift != y >> kMinBandShift)
       return false;
+    if (!apart && (w0 < y || w1 < y)) return false;
   }
   return true;
 }

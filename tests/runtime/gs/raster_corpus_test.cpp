@@ -484,7 +484,7 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForSpreadTexels) {
 // (the batch is drawn by band). In order: the batch then draws into the source, so it is drawn
 // one sprite after the other, each whole. Overlap: the source is the frame being drawn, read a
 // few pixels off (the pixel-by-pixel order decides what each pixel reads).
-enum class CopyPlace { APART, IN_ORDER, OVERLAP };
+enum class CopyPlace { APART, IN_ORDER, OVERLAP, BEHIND };
 constexpr u32 kCopyFrameWidth = 10, kCopyTexturePage = 160, kCopyDepthPage = 400;
 
 void draw_copies(RasterTest& t, u32 tpsm, bool bilinear, u32 wrap, CopyPlace place, u32 seed) {
@@ -496,7 +496,7 @@ void draw_copies(RasterTest& t, u32 tpsm, bool bilinear, u32 wrap, CopyPlace pla
                               u64(r.chance(30)) << 32);
   const u32 ztst = r.below(4);  // 0: depth off, else ALWAYS, GEQUAL, GREATER
   gs_reg_write(GS_TEST_1, ztst ? 1 << 16 | ztst << 17 : 0);
-  const u32 tbp = place == CopyPlace::OVERLAP ? 0 : kCopyTexturePage * 32;
+  const u32 tbp = place == CopyPlace::OVERLAP || place == CopyPlace::BEHIND ? 0 : kCopyTexturePage * 32;
   gs_reg_write(GS_TEX0_1, u64(tbp) | u64(kCopyFrameWidth) << 14 | u64(tpsm) << 20 |
                               u64(10) << 26 | u64(9) << 30 | u64(r.below(2)) << 34 |
                               u64(r.below(4)) << 35);
@@ -511,10 +511,16 @@ void draw_copies(RasterTest& t, u32 tpsm, bool bilinear, u32 wrap, CopyPlace pla
     const bool fst = i != 7;
     t.attr(1 << 4 | u32(r.chance(25)) << 6 | u32(fst) << 8);
     // Destination rectangle, and the texels its corners reach (u, v; s and t as fractions).
-    const f32 w = f32(8 + r.below(200)), h = f32(4 + r.below(60));
-    const f32 x0 = f32(r.below(640 - u32(w))), y0 = f32(r.below(128 - u32(h)));
+    const f32 w = f32(8 + r.below(200));
+    f32 h = f32(4 + r.below(60));
+    const f32 x0 = f32(r.below(640 - u32(w)));
+    f32 y0 = f32(r.below(128 - u32(h)));
+    if (place == CopyPlace::BEHIND) {  // a few rows inside one 8-row band
+      y0 = f32(8 * r.below(15) + 1 + r.below(2));
+      h = f32(3 + r.below(3));
+    }
     f32 u0, v0, uw = w, vh = h;  // 1:1 unless changed below
-    switch (place == CopyPlace::OVERLAP ? 8 : i) {
+    switch (place == CopyPlace::OVERLAP ? 8 : place == CopyPlace::BEHIND ? 9 : i) {
       case 0:  // blocks lined up with the frame's: whole half lines from one load
         u0 = f32(8 * r.below(100)) + 0.5f;
         v0 = f32(8 * r.below(50)) + 0.5f;
@@ -526,9 +532,13 @@ void draw_copies(RasterTest& t, u32 tpsm, bool bilinear, u32 wrap, CopyPlace pla
       case 5: u0 = r.range(900, 1000); v0 = r.range(470, 500); uw = 3 * w; vh = 3 * h; break;
       case 6: u0 = -r.range(0, 80); v0 = -r.range(0, 40); break;
       case 7: u0 = r.range(0, 600); v0 = r.range(0, 300); uw = r.range(-w, 2 * w); break;
-      default:  // the frame itself, a few pixels off
+      case 8:  // the frame itself, a few pixels off
         u0 = x0 + f32(s32(r.below(19)) - 9) + 0.5f;
         v0 = y0 + f32(s32(r.below(19)) - 9) + 0.5f;
+        break;
+      default:  // the frame itself, up to a row above and two columns left: texels it drew
+        u0 = x0 - f32(r.below(3)) + 0.5f;
+        v0 = y0 - f32(r.below(2)) + 0.5f;
         break;
     }
     GsVertex a = vtx(x0, y0, r.bits(), r.bits(), u0, v0);
@@ -560,7 +570,8 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForSpriteCopies) {
   for (u32 tpsm : {PSMCT32, PSMCT24, PSMCT16, PSMCT16S, PSMZ32, PSMZ24, PSMZ16, PSMZ16S})
     for (bool bilinear : {false, true})
       for (u32 wrap : {0u, 1u})
-        for (CopyPlace place : {CopyPlace::APART, CopyPlace::IN_ORDER, CopyPlace::OVERLAP}) {
+        for (CopyPlace place : {CopyPlace::APART, CopyPlace::IN_ORDER, CopyPlace::OVERLAP,
+                                CopyPlace::BEHIND}) {
           const std::string what = "format " + std::to_string(tpsm) +
                                    (bilinear ? ", bilinear" : ", point") +
                                    (wrap ? ", CLAMP" : ", REPEAT") + ", place " +
