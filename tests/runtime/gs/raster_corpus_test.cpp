@@ -496,7 +496,8 @@ void draw_copies(RasterTest& t, u32 tpsm, bool bilinear, u32 wrap, CopyPlace pla
                               u64(r.chance(30)) << 32);
   const u32 ztst = r.below(4);  // 0: depth off, else ALWAYS, GEQUAL, GREATER
   gs_reg_write(GS_TEST_1, ztst ? 1 << 16 | ztst << 17 : 0);
-  const u32 tbp = place == CopyPlace::OVERLAP || place == CopyPlace::BEHIND ? 0 : kCopyTexturePage * 32;
+  const bool own = place == CopyPlace::OVERLAP || place == CopyPlace::BEHIND;
+  const u32 tbp = own ? 0 : kCopyTexturePage * 32;
   gs_reg_write(GS_TEX0_1, u64(tbp) | u64(kCopyFrameWidth) << 14 | u64(tpsm) << 20 |
                               u64(10) << 26 | u64(9) << 30 | u64(r.below(2)) << 34 |
                               u64(r.below(4)) << 35);
