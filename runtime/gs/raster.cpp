@@ -362,6 +362,25 @@ struct SpriteRows {
   f32 t(s32 y) const { return lt + (f32(y) - ymin) * dt; }
 };
 
+// A sprite's texture coordinates along x at column x, worked out as draw_sprite works them.
+struct SpriteCols {
+  f32 xmin, du, ds, lu, ls;
+  explicit SpriteCols(const GsPrim& p) {
+    const GsVertex &a = p.v[0], &b = p.v[1];
+    xmin = a.x < b.x ? a.x : b.x;
+    const f32 xmax = a.x < b.x ? b.x : a.x;
+    const GsVertex& lx = a.x <= b.x ? a : b;
+    const GsVertex& hx = a.x <= b.x ? b : a;
+    const f32 wx = xmax - xmin;
+    du = (hx.u - lx.u) / wx;
+    ds = (hx.s - lx.s) / wx;
+    lu = lx.u;
+    ls = lx.s;
+  }
+  f32 u(s32 x) const { return lu + (f32(x) - xmin) * du; }
+  f32 s(s32 x) const { return ls + (f32(x) - xmin) * ds; }
+};
+
 // The texel coordinate along y that a sprite samples at row y.
 inline f32 sprite_tv(const GsPrim& p, const SpriteRows& r, s32 y) {
   const GsDrawCtx& ctx = p.ctx();
@@ -374,19 +393,15 @@ inline f32 sprite_tv(const GsPrim& p, const SpriteRows& r, s32 y) {
 // out as draw_sprite works them, at its first and last column and row.
 void sprite_texel_box(const GsPrim& p, const PrimSetup& su, u32& tx, u32& ty) {
   const GsDrawCtx& ctx = p.ctx();
-  const GsVertex &a = p.v[0], &b = p.v[1];
-  const f32 xmin = a.x < b.x ? a.x : b.x, xmax = a.x < b.x ? b.x : a.x;
-  const GsVertex& lx = a.x <= b.x ? a : b;
-  const GsVertex& hx = a.x <= b.x ? b : a;
-  const f32 wx = xmax - xmin;
-  const f32 du = (hx.u - lx.u) / wx, ds = (hx.s - lx.s) / wx;
-  const f32 u0 = lx.u + (f32(su.bx0) - xmin) * du, s0 = lx.s + (f32(su.bx0) - xmin) * ds;
+  const SpriteCols cols(p);
+  const f32 du = cols.du, ds = cols.ds;
+  const f32 u0 = cols.u(su.bx0), s0 = cols.s(su.bx0);
   f32 u1 = u0, s1 = s0;
   for (s32 x = su.bx0; x < su.bx1; ++x) {
     u1 += du;
     s1 += ds;
   }
-  const f32 q = b.q;
+  const f32 q = p.v[1].q;
   f32 cu0, cu1;
   if (ctx.fst) {
     cu0 = u0; cu1 = u1;
@@ -407,32 +422,29 @@ u32 buffer_row_pixels(u32 psm, u32 bw) {
   return psm == PSMT8 || psm == PSMT4 ? ((bw + 1) >> 1) * 128 : bw * 64;  // 128-pixel pages
 }
 
+// True when a sprite read from FST coordinates in whole texel steps reads, at every column,
+// texel columns at or right of the column drawn and within the image (none wraps).
+bool sprite_reads_right(const GsPrim& p, const PrimSetup& su) {
+  const GsDrawCtx& ctx = p.ctx();
+  if (!ctx.fst) return false;
+  const SpriteCols cols(p);
+  // Coordinates and positions are sixteenths: whole steps keep every column's exact (a step
+  // longer than the image leaves it at the second column).
+  const f32 du = cols.du;
+  if (!(du >= 1.0f && du <= f32(ctx.tw)) || du != std::floor(du)) return false;
+  const f32 u0 = cols.u(su.bx0), u1 = u0 + f32(su.bx1 - su.bx0) * du;
+  const bool bil = ctx.bilinear != 0;
+  const s32 c0 = bil ? gs_tex::floor_int(u0 - 0.5f) : gs_tex::floor_int(u0);
+  const s32 c1 = bil ? gs_tex::floor_int(u1 - 0.5f) + 1 : gs_tex::floor_int(u1);
+  return c0 >= su.bx0 && c1 <= s32(ctx.tw) - 1;
+}
+
 // True when a sprite textured from VRAM under REPEAT or CLAMP reads, at every row it draws,
 // only texel rows of that row's 8-row band (the shortest, which lies within the band of any
 // height drawing the row; a copy of rows onto the same rows, as a screen copy makes), and only
 // columns within its buffer's width (texels past it lie in the pages of other rows). Through the
 // texture's own mapping it then reads only words that the band drawing it may write: drawn by
 // band, it reads them at the same point of the primitive order as drawn one after the other.
-// True when a sprite read from FST coordinates in whole texel steps reads, at every column,
-// texel columns at or right of the column drawn and within the image (none wraps).
-bool sprite_reads_right(const GsPrim& p, const PrimSetup& su) {
-  const GsDrawCtx& ctx = p.ctx();
-  if (!ctx.fst) return false;
-  const GsVertex &a = p.v[0], &b = p.v[1];
-  const f32 xmin = a.x < b.x ? a.x : b.x, xmax = a.x < b.x ? b.x : a.x;
-  const GsVertex& lx = a.x <= b.x ? a : b;
-  const GsVertex& hx = a.x <= b.x ? b : a;
-  const f32 du = (hx.u - lx.u) / (xmax - xmin);
-  // Coordinates and positions are sixteenths: whole steps keep every column's exact.
-  if (!(du >= 1.0f && du <= 16.0f) || du != f32(s32(du))) return false;
-  const f32 u0 = lx.u + (f32(su.bx0) - xmin) * du;
-  const f32 u1 = u0 + f32(su.bx1 - su.bx0) * du;
-  const bool bil = ctx.bilinear != 0;
-  const s32 c0 = bil ? gs_tex::floor_int(u0 - 0.5f) : gs_tex::floor_int(u0);
-  const s32 c1 = (bil ? gs_tex::floor_int(u1 - 0.5f) + 1 : gs_tex::floor_int(u1));
-  return c0 >= su.bx0 && c1 <= s32(ctx.tw) - 1;
-}
-
 bool sprite_reads_own_band(const GsPrim& p, const PrimSetup& su, u32 tx) {
   const GsDrawCtx& ctx = p.ctx();
   // Drawn by band it goes through the vector rows, which take its pixels by column stretches
