@@ -343,59 +343,42 @@ u32 sprite_texel_reach(f32 c0, f32 c1, bool bilinear, u32 mode, s32 n) {
   return a >= 0 && b <= n - 1 ? u32(b) : u32(n - 1);
 }
 
-// A sprite's texture coordinate along y at row y, worked out as draw_sprite works it.
-struct SpriteRows {
-  f32 ymin, dv, dt, lv, lt;
-  explicit SpriteRows(const GsPrim& p) {
+// A sprite's texture coordinates along one axis at a pixel position, worked out as draw_sprite
+// works them: along x, u (FST) and s at column x; along y, v and t at row y.
+struct SpriteAxis {
+  f32 lo, df, ds, lf, ls;
+  SpriteAxis(const GsPrim& p, bool along_y) {
     const GsVertex &a = p.v[0], &b = p.v[1];
-    ymin = a.y < b.y ? a.y : b.y;
-    const f32 ymax = a.y < b.y ? b.y : a.y;
-    const GsVertex& ly = a.y <= b.y ? a : b;
-    const GsVertex& hy = a.y <= b.y ? b : a;
-    const f32 wy = ymax - ymin;
-    dv = (hy.v - ly.v) / wy;
-    dt = (hy.t - ly.t) / wy;
-    lv = ly.v;
-    lt = ly.t;
+    const f32 pa = along_y ? a.y : a.x, pb = along_y ? b.y : b.x;
+    lo = pa < pb ? pa : pb;
+    const f32 hi = pa < pb ? pb : pa;
+    const GsVertex& l = pa <= pb ? a : b;
+    const GsVertex& h = pa <= pb ? b : a;
+    const f32 w = hi - lo;
+    lf = along_y ? l.v : l.u;
+    ls = along_y ? l.t : l.s;
+    df = ((along_y ? h.v : h.u) - lf) / w;
+    ds = ((along_y ? h.t : h.s) - ls) / w;
   }
-  f32 v(s32 y) const { return lv + (f32(y) - ymin) * dv; }
-  f32 t(s32 y) const { return lt + (f32(y) - ymin) * dt; }
-};
-
-// A sprite's texture coordinates along x at column x, worked out as draw_sprite works them.
-struct SpriteCols {
-  f32 xmin, du, ds, lu, ls;
-  explicit SpriteCols(const GsPrim& p) {
-    const GsVertex &a = p.v[0], &b = p.v[1];
-    xmin = a.x < b.x ? a.x : b.x;
-    const f32 xmax = a.x < b.x ? b.x : a.x;
-    const GsVertex& lx = a.x <= b.x ? a : b;
-    const GsVertex& hx = a.x <= b.x ? b : a;
-    const f32 wx = xmax - xmin;
-    du = (hx.u - lx.u) / wx;
-    ds = (hx.s - lx.s) / wx;
-    lu = lx.u;
-    ls = lx.s;
-  }
-  f32 u(s32 x) const { return lu + (f32(x) - xmin) * du; }
-  f32 s(s32 x) const { return ls + (f32(x) - xmin) * ds; }
+  f32 fst(s32 at) const { return lf + (f32(at) - lo) * df; }
+  f32 stq(s32 at) const { return ls + (f32(at) - lo) * ds; }
 };
 
 // The texel coordinate along y that a sprite samples at row y.
-inline f32 sprite_tv(const GsPrim& p, const SpriteRows& r, s32 y) {
+inline f32 sprite_tv(const GsPrim& p, const SpriteAxis& r, s32 y) {
   const GsDrawCtx& ctx = p.ctx();
-  if (ctx.fst) return r.v(y);
+  if (ctx.fst) return r.fst(y);
   const f32 q = p.v[1].q;
-  return q == 0.0f ? 0.0f : r.t(y) / q * ctx.thf;
+  return q == 0.0f ? 0.0f : r.stq(y) / q * ctx.thf;
 }
 
 // The last texel column and row a sprite reads under REPEAT or CLAMP: its coordinates worked
 // out as draw_sprite works them, at its first and last column and row.
 void sprite_texel_box(const GsPrim& p, const PrimSetup& su, u32& tx, u32& ty) {
   const GsDrawCtx& ctx = p.ctx();
-  const SpriteCols cols(p);
-  const f32 du = cols.du, ds = cols.ds;
-  const f32 u0 = cols.u(su.bx0), s0 = cols.s(su.bx0);
+  const SpriteAxis cols(p, false);
+  const f32 du = cols.df, ds = cols.ds;
+  const f32 u0 = cols.fst(su.bx0), s0 = cols.stq(su.bx0);
   f32 u1 = u0, s1 = s0;
   for (s32 x = su.bx0; x < su.bx1; ++x) {
     u1 += du;
@@ -410,7 +393,7 @@ void sprite_texel_box(const GsPrim& p, const PrimSetup& su, u32& tx, u32& ty) {
   } else {
     cu0 = s0 / q * ctx.twf; cu1 = s1 / q * ctx.twf;
   }
-  const SpriteRows rows(p);
+  const SpriteAxis rows(p, true);
   const bool bil = ctx.bilinear != 0;
   tx = sprite_texel_reach(cu0, cu1, bil, ctx.wms, ctx.tw);
   ty = sprite_texel_reach(sprite_tv(p, rows, su.y0), sprite_tv(p, rows, su.y1), bil, ctx.wmt,
@@ -427,12 +410,12 @@ u32 buffer_row_pixels(u32 psm, u32 bw) {
 bool sprite_reads_right(const GsPrim& p, const PrimSetup& su) {
   const GsDrawCtx& ctx = p.ctx();
   if (!ctx.fst) return false;
-  const SpriteCols cols(p);
+  const SpriteAxis cols(p, false);
   // Coordinates and positions are sixteenths: whole steps keep every column's exact (a step
   // longer than the image leaves it at the second column).
-  const f32 du = cols.du;
+  const f32 du = cols.df;
   if (!(du >= 1.0f && du <= f32(ctx.tw)) || du != std::floor(du)) return false;
-  const f32 u0 = cols.u(su.bx0), u1 = u0 + f32(su.bx1 - su.bx0) * du;
+  const f32 u0 = cols.fst(su.bx0), u1 = u0 + f32(su.bx1 - su.bx0) * du;
   const bool bil = ctx.bilinear != 0;
   const s32 c0 = bil ? gs_tex::floor_int(u0 - 0.5f) : gs_tex::floor_int(u0);
   const s32 c1 = bil ? gs_tex::floor_int(u1 - 0.5f) + 1 : gs_tex::floor_int(u1);
@@ -458,7 +441,7 @@ bool sprite_reads_own_band(const GsPrim& p, const PrimSetup& su, u32 tx) {
   // The vector rows work out lanes beside the sprite's columns too: bilinear, such a lane at
   // coordinate 0 reads the column REPEAT wraps -1 to, the image's last.
   if (ctx.bilinear && ctx.wms == 0 && u32(ctx.tw) > width) return false;
-  const SpriteRows rows(p);
+  const SpriteAxis rows(p, true);
   const s32 minv = s32(ctx.minv), maxv = s32(ctx.maxv);
   // The row pairs of the vector rows: a sprite's first row odd or its last even brings in the
   // row before or after it (in the same band), whose texels are read too.
