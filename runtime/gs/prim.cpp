@@ -554,8 +554,8 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   GsPrim* p = gs_batch.count < GS_BATCH_MAX ? &gs_batch.prims[gs_batch.count] : &spare;
   // The record a few primitives on is asked for, to be written: the team read it last, from
   // other processors' caches, and the write would wait for those copies to go.
-  if (gs_batch.count + 4 < GS_BATCH_MAX) {
-    const char* ahead = reinterpret_cast<const char*>(&gs_batch.prims[gs_batch.count + 4]);
+  if (gs_batch.count + 8 < GS_BATCH_MAX) {
+    const char* ahead = reinterpret_cast<const char*>(&gs_batch.prims[gs_batch.count + 8]);
     for (u32 line = 0; line < sizeof(GsPrim); line += 64) prefetch_for_write(ahead + line);
   }
   bool fresh;

@@ -390,11 +390,28 @@ void gs_xfer_data(const u8* bytes, u32 length) {
         if (n > length - i) n = length - i;
         u32 x = cur.dsax + gs.xfer_x;
         u32 differ = 0;
-        for (u32 k = 0; k < n; ++k, ++i, ++x) {
-          const u32 xs = x & 0x7FF;
-          u8& to = v[(row_base + (xs >> 7) * 8192 + line[xs & 127]) & (VRAM_BYTES - 1)];
-          differ |= u32(to ^ bytes[i]);
-          to = bytes[i];
+        auto byte_at = [&](u32 xs) -> u8* {
+          return v + ((row_base + (xs >> 7) * 8192 + line[xs & 127]) & (VRAM_BYTES - 1));
+        };
+        u32 k = 0;
+        if ((x & 1) && n) {  // to an even column, where pairs begin
+          u8* to = byte_at(x & 0x7FF);
+          differ |= u32(*to ^ bytes[i]);
+          *to = bytes[i];
+          ++k, ++i, ++x;
+        }
+        // A column pair (even, odd) lies four bytes apart within a block.
+        for (; k + 2 <= n; k += 2, i += 2, x += 2) {
+          u8* to = byte_at(x & 0x7FF);
+          differ |= u32(to[0] ^ bytes[i]) | u32(to[4] ^ bytes[i + 1]);
+          to[0] = bytes[i];
+          to[4] = bytes[i + 1];
+        }
+        if (k < n) {
+          u8* to = byte_at(x & 0x7FF);
+          differ |= u32(*to ^ bytes[i]);
+          *to = bytes[i];
+          ++k, ++i, ++x;
         }
         if (differ) count_change();
         advance(n);

@@ -76,12 +76,14 @@ TEST_F(Texture, FormatsAndCluts) {
   }
 }
 
-// The decoded 32-bit image holds every texel of the texture, of any width (one texel wide too).
-TEST_F(Texture, DecodedPsm32ImagesHoldEveryTexel) {
+// The decoded image holds every texel of the texture, of any width (one texel wide too).
+TEST_F(Texture, DecodedImagesHoldEveryTexel) {
   struct Case {
     u32 psm, tw_log, th_log, tbw;
   } cases[] = {{PSMCT32, 0, 2, 1}, {PSMCT32, 1, 1, 1}, {PSMCT32, 3, 5, 1}, {PSMCT32, 6, 6, 1},
-               {PSMCT32, 7, 6, 2}, {PSMCT32, 8, 3, 3}, {PSMZ32, 4, 4, 1}};
+               {PSMCT32, 7, 6, 2}, {PSMCT32, 8, 3, 3}, {PSMZ32, 4, 4, 1},  {PSMT8, 0, 3, 2},
+               {PSMT8, 1, 2, 2},   {PSMT8, 7, 7, 2},   {PSMT8, 8, 4, 4}};
+  for (u32 i = 0; i < 256; ++i) gs.clut32[i] = i * 0x01010101u ^ 0x5A000000u;
   for (u32 i = 0; i < VRAM_WORDS; ++i) g_vram[i] = i * 0x9E3779B9u;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "psm " << c.psm << " tw " << (1 << c.tw_log));
