@@ -80,10 +80,10 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to), xy_z_r);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16),
                    _mm_insert_epi32(_mm_srli_si128(rgba, 4), s32(u32(st)), 3));
-  const u64 t_q = (st >> 32) | (rgbaq & ~u64(0xFFFFFFFF));
+  const u64 t_q_bits = (st >> 32) | (rgbaq & ~u64(0xFFFFFFFF));
+  const __m128 t_q = _mm_castsi128_ps(_mm_cvtsi64_si128(s64(t_q_bits)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32),
-                   _mm_castps_si128(_mm_shuffle_ps(
-                       _mm_castsi128_ps(_mm_cvtsi64_si128(s64(t_q))), xyuv, _MM_SHUFFLE(3, 2, 1, 0))));
+                   _mm_castps_si128(_mm_shuffle_ps(t_q, xyuv, _MM_SHUFFLE(3, 2, 1, 0))));
   const u32 last = u8(fog);  // and the record's padding
   std::memcpy(to + 48, &last, 4);
   ++n;

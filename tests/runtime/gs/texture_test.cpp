@@ -92,7 +92,8 @@ TEST_F(Texture, DecodedImagesHoldEveryTexel) {
     const TexCacheEntry* e = tex_cache_get(g);
     ASSERT_NE(e, nullptr);
     for (s32 y = 0; y < g.th; ++y)
-      for (s32 x = 0; x < g.tw; ++x) ASSERT_EQ(e->texels[y * g.tw + x], tex_texel(g, x, y)) << x << "," << y;
+      for (s32 x = 0; x < g.tw; ++x)
+        ASSERT_EQ(e->texels[y * g.tw + x], tex_texel(g, x, y)) << x << "," << y;
   }
 }
 
