@@ -1,8 +1,9 @@
 // GS registers: the general register file written by GIF data, the privileged registers the
 // guest reaches through the I/O space, and the per-primitive draw state built from them.
 #pragma once
-#include <atomic>
+#include <tmmintrin.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "runtime/core/types.h"
@@ -126,10 +127,14 @@ void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick);
       gs.vq_count = 0;
       ++gs.draw_writes;
       return;
-    case 1:
-      gs.rgbaq = (lo & 0xFF) | ((lo >> 32) & 0xFF) << 8 | (hi & 0xFF) << 16 |
-                 ((hi >> 32) & 0xFF) << 24 | u64(gs.saved_q) << 32;
+    case 1: {
+      // The low byte of each word: R, G, B, A.
+      const __m128i bytes = _mm_shuffle_epi8(
+          _mm_loadu_si128(static_cast<const __m128i*>(quadword)),
+          _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+      gs.rgbaq = u64(u32(_mm_cvtsi128_si32(bytes))) | u64(gs.saved_q) << 32;
       return;
+    }
     case 2:
       gs.st = lo;
       gs.saved_q = u32(hi);

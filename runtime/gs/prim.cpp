@@ -1,7 +1,7 @@
 // The vertex queue, the primitive kick with its hazard checks, and the batch bookkeeping.
 #include "runtime/gs/prim.h"
 
-#include <emmintrin.h>
+#include <smmintrin.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -79,27 +79,29 @@ void print_draw_line(const char* head, const GsPrim& p, bool raw) {
 struct Box {
   f32 x0, y0, x1, y1;
 };
-inline Box vertex_box(const GsPrim& p) {
-  Box b{p.v[0].x, p.v[0].y, p.v[0].x, p.v[0].y};
+// Of the vertices the primitive is made of (p1 and p2 where its kind has them), read before
+// they are copied: the copy's stores cannot change them, so the box needs no loads after them.
+inline Box vertex_box(const GsVertex* p0, const GsVertex* p1, const GsVertex* p2) {
+  Box b{p0->x, p0->y, p0->x, p0->y};
   auto add = [&b](const GsVertex& v) {
     b.x0 = v.x < b.x0 ? v.x : b.x0;
     b.x1 = v.x > b.x1 ? v.x : b.x1;
     b.y0 = v.y < b.y0 ? v.y : b.y0;
     b.y1 = v.y > b.y1 ? v.y : b.y1;
   };
-  if (p.kind != GS_KIND_POINT) add(p.v[1]);
-  if (p.kind == GS_KIND_TRIANGLE) add(p.v[2]);
+  if (p1) add(*p1);
+  if (p2) add(*p2);
   return b;
 }
 
 void diagnostic_logs(const GsPrim& p, u32 frame);
 
-void diagnostics_rest(const GsPrim& p, const Box& box, u32 frame);
+void diagnostics_rest(const GsPrim& p, Box box, u32 frame);
 
 // What every primitive counts: its frame's draws and, but for sprites, the oversized ones;
 // then the logs that are on. Inline the common case: a primitive of the frame so far, of no
 // unusual size, with no log on.
-[[gnu::always_inline]] inline void diagnostics(const GsPrim& p, const Box& box) {
+[[gnu::always_inline]] inline void diagnostics(const GsPrim& p, Box box) {
   const u32 frame = vsync_count.load(std::memory_order_relaxed);
   if (frame == draw_frame && !logs_on &&
       (p.kind == GS_KIND_SPRITE || !(box.x1 - box.x0 > 1024.0f || box.y1 - box.y0 > 1024.0f))) {
@@ -110,7 +112,7 @@ void diagnostics_rest(const GsPrim& p, const Box& box, u32 frame);
   diagnostics_rest(p, box, frame);
 }
 
-[[gnu::noinline]] void diagnostics_rest(const GsPrim& p, const Box& box, u32 frame) {
+[[gnu::noinline]] void diagnostics_rest(const GsPrim& p, Box box, u32 frame) {
   const GsDrawCtx& c = p.ctx();
 
   if (frame != draw_frame) {
@@ -453,87 +455,7 @@ Run run{};
 
 using namespace gs_prim;
 
-void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick) {
-  const u64 xyoff = gs.ctx[(attr_reg() >> 9) & 1].xyoffset;
-  const f32 vx = f32(s32(x & 0xFFFF) - s32(xyoff & 0xFFFF)) * 0.0625f;
-  const f32 vy = f32(s32(y & 0xFFFF) - s32((xyoff >> 32) & 0xFFFF)) * 0.0625f;
-  const u64 rgbaq = gs.rgbaq, st = gs.st, uv = gs.uv;
-  const f32 vu = f32(uv & 0x3FFF) * 0.0625f;
-  const f32 vv = f32((uv >> 16) & 0x3FFF) * 0.0625f;
-
-  // The queue is a ring: a strip moves on by its first index, not by copying vertices.
-  GsVertex* q = gs.vq;
-  int& n = gs.vq_count;
-  const int f = gs.vq_first;
-  auto at = [f](int i) { return f + i < 3 ? f + i : f + i - 3; };
-  if (n > 2) n = 2;  // (every kind empties or shortens a full queue: a new vertex replaces the last)
-  // Stored in the quadwords the kick copies it by (x y z r, g b a s, t q u v, fog): a load that
-  // spans several smaller stores still in flight waits for them to land.
-  static_assert(sizeof(GsVertex) == 52 && offsetof(GsVertex, g) == 16 && offsetof(GsVertex, t) == 32 &&
-                    offsetof(GsVertex, fog) == 48,
-                "the vertex's quadwords");
-  u8* to = reinterpret_cast<u8*>(&q[at(n)]);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
-                   _mm_setr_epi32(s32(f32_bits(vx)), s32(f32_bits(vy)), s32(z), s32(rgbaq & 0xFF)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16),
-                   _mm_setr_epi32(s32((rgbaq >> 8) & 0xFF), s32((rgbaq >> 16) & 0xFF),
-                                  s32((rgbaq >> 24) & 0xFF), s32(u32(st))));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32),
-                   _mm_setr_epi32(s32(u32(st >> 32)), s32(u32(rgbaq >> 32)), s32(f32_bits(vu)),
-                                  s32(f32_bits(vv))));
-  const u32 last = u8(fog);  // and the record's padding
-  std::memcpy(to + 48, &last, 4);
-  ++n;
-  switch (gs.prim & 7) {
-    case 0:
-      if (kick) gs_prim_kick(GS_KIND_POINT, &q[at(0)], nullptr, nullptr);
-      n = 0;
-      break;
-    case 1:
-      if (n == 2) {
-        if (kick) gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr);
-        n = 0;
-      }
-      break;
-    case 2:
-      if (n == 2) {
-        if (kick) gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr);
-        gs.vq_first = at(1);
-        n = 1;
-      }
-      break;
-    case 3:
-      if (n == 3) {
-        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)]);
-        n = 0;
-      }
-      break;
-    case 4:
-      if (n == 3) {
-        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)]);
-        gs.vq_first = at(1);
-        n = 2;
-      }
-      break;
-    case 5:
-      if (n == 3) {
-        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)]);
-        q[at(1)] = q[at(2)];
-        n = 2;
-      }
-      break;
-    case 6:
-      if (n == 2) {
-        if (kick) gs_prim_kick(GS_KIND_SPRITE, &q[at(0)], &q[at(1)], nullptr);
-        n = 0;
-      }
-      break;
-    default:
-      n = 0;
-      break;
-  }
-  ++gs.vertex_kicks;
-}
+void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick) { gs_vertex_add(x, y, z, fog, kick); }
 
 void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2) {
   if (!gs_batch.prims) raster_setup();
@@ -547,18 +469,18 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   GsPrim* p = gs_batch.count < GS_BATCH_MAX ? &gs_batch.prims[gs_batch.count] : &spare;
   // The record a few primitives on is asked for, to be written: the team read it last, from
   // other processors' caches, and the write would wait for those copies to go.
-  if (gs_batch.count + 4 < GS_BATCH_MAX) {
-    const char* ahead = reinterpret_cast<const char*>(&gs_batch.prims[gs_batch.count + 4]);
+  if (gs_batch.count + 8 < GS_BATCH_MAX) {
+    const char* ahead = reinterpret_cast<const char*>(&gs_batch.prims[gs_batch.count + 8]);
     for (u32 line = 0; line < sizeof(GsPrim); line += 64) prefetch_for_write(ahead + line);
   }
   bool fresh;
   GsDrawCtx& ctx = current_draw_ctx(fresh);
+  const Box box = vertex_box(p0, p1, p2);
   p->state = &ctx;  // until it is queued
   p->kind = kind;
   p->v[0] = *p0;
   if (p1) p->v[1] = *p1;
   if (p2) p->v[2] = *p2;
-  const Box box = vertex_box(*p);
   diagnostics(*p, box);
   if (gs_batch.count >= GS_BATCH_MAX) gs_batch_submit();
 

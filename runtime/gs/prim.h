@@ -1,6 +1,10 @@
 // The vertex queue, the primitive kick and the batch of primitives waiting to be drawn.
 #pragma once
+#include <smmintrin.h>
+
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 
 #include "runtime/core/types.h"
 #include "runtime/gs/gs_regs.h"
@@ -45,6 +49,95 @@ extern GsBatch gs_batch;
 
 // Queues one primitive; p1 and p2 may be null for the kinds that do not use them.
 void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2);
+// gs_vertex_kick inline, for the GIF's PACKED loop, which makes most vertices.
+[[gnu::always_inline]] inline void gs_vertex_add(u32 x, u32 y, u32 z, u32 fog, int kick) {
+  const u64 attr = (gs.prmodecont & 1) ? gs.prim : gs.prmode;
+  const u64 xyoff = gs.ctx[(attr >> 9) & 1].xyoffset;
+  const u64 rgbaq = gs.rgbaq, st = gs.st, uv = gs.uv;
+  // x and y less the offset, u and v: whole sixteenths, converted and scaled together (each
+  // exact, as one at a time).
+  const __m128 xyuv = _mm_mul_ps(
+      _mm_cvtepi32_ps(_mm_setr_epi32(s32(x & 0xFFFF) - s32(xyoff & 0xFFFF),
+                                     s32(y & 0xFFFF) - s32((xyoff >> 32) & 0xFFFF),
+                                     s32(uv & 0x3FFF), s32((uv >> 16) & 0x3FFF))),
+      _mm_set1_ps(0.0625f));
+  const __m128i rgba = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(s32(u32(rgbaq))));
+
+  // The queue is a ring: a strip moves on by its first index, not by copying vertices.
+  GsVertex* q = gs.vq;
+  int& n = gs.vq_count;
+  const int f = gs.vq_first;
+  auto at = [f](int i) { return f + i < 3 ? f + i : f + i - 3; };
+  if (n > 2) n = 2;  // (every kind empties or shortens a full queue: a new vertex replaces the last)
+  // Stored in the quadwords the kick copies it by (x y z r, g b a s, t q u v, fog): a load that
+  // spans several smaller stores still in flight waits for them to land.
+  static_assert(sizeof(GsVertex) == 52 && offsetof(GsVertex, g) == 16 && offsetof(GsVertex, t) == 32 &&
+                    offsetof(GsVertex, fog) == 48,
+                "the vertex's quadwords");
+  u8* to = reinterpret_cast<u8*>(&q[at(n)]);
+  const __m128i xy_z_r = _mm_unpacklo_epi64(_mm_castps_si128(xyuv),
+                                            _mm_unpacklo_epi32(_mm_cvtsi32_si128(s32(z)), rgba));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), xy_z_r);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16),
+                   _mm_insert_epi32(_mm_srli_si128(rgba, 4), s32(u32(st)), 3));
+  const u64 t_q_bits = (st >> 32) | (rgbaq & ~u64(0xFFFFFFFF));
+  const __m128 t_q = _mm_castsi128_ps(_mm_cvtsi64_si128(s64(t_q_bits)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32),
+                   _mm_castps_si128(_mm_shuffle_ps(t_q, xyuv, _MM_SHUFFLE(3, 2, 1, 0))));
+  const u32 last = u8(fog);  // and the record's padding
+  std::memcpy(to + 48, &last, 4);
+  ++n;
+  switch (gs.prim & 7) {
+    case 0:
+      if (kick) gs_prim_kick(GS_KIND_POINT, &q[at(0)], nullptr, nullptr);
+      n = 0;
+      break;
+    case 1:
+      if (n == 2) {
+        if (kick) gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr);
+        n = 0;
+      }
+      break;
+    case 2:
+      if (n == 2) {
+        if (kick) gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr);
+        gs.vq_first = at(1);
+        n = 1;
+      }
+      break;
+    case 3:
+      if (n == 3) {
+        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)]);
+        n = 0;
+      }
+      break;
+    case 4:
+      if (n == 3) {
+        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)]);
+        gs.vq_first = at(1);
+        n = 2;
+      }
+      break;
+    case 5:
+      if (n == 3) {
+        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)]);
+        q[at(1)] = q[at(2)];
+        n = 2;
+      }
+      break;
+    case 6:
+      if (n == 2) {
+        if (kick) gs_prim_kick(GS_KIND_SPRITE, &q[at(0)], &q[at(1)], nullptr);
+        n = 0;
+      }
+      break;
+    default:
+      n = 0;
+      break;
+  }
+  ++gs.vertex_kicks;
+}
+
 // Empties the batch after its hand-over: the written ranges count in the page write counters,
 // the destination, texture and read ranges and the extent start again.
 void gs_batch_reset();

@@ -7,8 +7,11 @@
 #include "runtime/gs/raster.h"
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -516,8 +519,22 @@ u32 claimable() {
   return n;
 }
 
+// Workers run a few steps nicer than the threads that feed them (the guest's and the GS thread,
+// one each): with more threads than free processors the scheduler then takes a processor from a
+// worker, one of many, rather than from the GS thread, whose set-up every batch waits for.
+// (Raising one's own niceness needs no privilege; a failure leaves the worker as it was.)
+constexpr int kWorkerNicer = 4;
+
+void be_nicer(int steps) {
+  const id_t self = id_t(gettid());
+  errno = 0;
+  const int now = getpriority(PRIO_PROCESS, self);
+  if (errno == 0) setpriority(PRIO_PROCESS, self, std::min(now + steps, 19));
+}
+
 void raster_worker(int k) {
   raster_worker_index = k;
+  be_nicer(kWorkerNicer);
   WorkerSlot& me = workers[k];
   for (;;) {
     const u64 e = epoch.load(std::memory_order_acquire);

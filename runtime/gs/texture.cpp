@@ -38,8 +38,13 @@ void decode(const GsDrawCtx& ctx, u32* out) {
     for (u32 y = 0; y < th; ++y) {
       const u32 row = bp * 64 + (y >> 5) * bw * 2048;
       const u16* line = vram_page_offset[VL_CT32] + ((y & 31) << 6);
-      for (u32 x = 0; x < tw; ++x)
-        *out++ = words[(row + (x >> 6) * 2048 + line[x & 63]) & (VRAM_WORDS - 1)];
+      if (tw == 1) {
+        *out++ = words[(row + line[0]) & (VRAM_WORDS - 1)];
+        continue;
+      }
+      // A column pair (even, odd) is one aligned doubleword of a block.
+      for (u32 x = 0; x < tw; x += 2, out += 2)
+        std::memcpy(out, words + ((row + (x >> 6) * 2048 + line[x & 63]) & (VRAM_WORDS - 1)), 8);
     }
     return;
   }
@@ -49,8 +54,16 @@ void decode(const GsDrawCtx& ctx, u32* out) {
     for (u32 y = 0; y < th; ++y) {
       const u32 row = bp * 256 + (y >> 6) * pages_per_row * 8192;
       const u16* line = vram_page_offset[VL_T8] + ((y & 63) << 7);
-      for (u32 x = 0; x < tw; ++x)
-        *out++ = gs.clut32[bytes[(row + (x >> 7) * 8192 + line[x & 127]) & (VRAM_BYTES - 1)]];
+      if (tw == 1) {
+        *out++ = gs.clut32[bytes[(row + line[0]) & (VRAM_BYTES - 1)]];
+        continue;
+      }
+      // A column pair (even, odd) lies four bytes apart within a block.
+      for (u32 x = 0; x < tw; x += 2, out += 2) {
+        const u8* at = bytes + ((row + (x >> 7) * 8192 + line[x & 127]) & (VRAM_BYTES - 1));
+        out[0] = gs.clut32[at[0]];
+        out[1] = gs.clut32[at[4]];
+      }
     }
     return;
   }

@@ -40,9 +40,13 @@ extern u64 use_clock;
 extern TexCacheEntry* last_used;  // the entry returned last
 }  // namespace gs_tex
 inline void tex_cache_use(const TexCacheEntry* e) {
-  TexCacheEntry* used = const_cast<TexCacheEntry*>(e);  // an entry of the cache's own table
-  used->stamp = ++gs_tex::use_clock;
-  gs_tex::last_used = used;
+  // The entry used last holds the latest stamp already: another leaves the order as it is, and
+  // would write, per primitive, the line the team reads the image's size and texels from.
+  if (e != gs_tex::last_used) {
+    TexCacheEntry* used = const_cast<TexCacheEntry*>(e);  // an entry of the cache's own table
+    used->stamp = ++gs_tex::use_clock;
+    gs_tex::last_used = used;
+  }
   // The GS thread is the only writer: a plain store spares a locked add per primitive.
   tex_cache_uses.store(tex_cache_uses.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }

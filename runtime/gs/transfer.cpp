@@ -326,14 +326,35 @@ void gs_xfer_data(const u8* bytes, u32 length) {
         u32 n = cur.rrw - gs.xfer_x;
         if (n > (length - i) / 4) n = (length - i) / 4;
         u32 x = cur.dsax + gs.xfer_x;
-        u32 differ = 0;
-        for (u32 k = 0; k < n; ++k, i += 4, ++x) {
+        u64 differ = 0;
+        auto word_at = [&](u32 xs) -> u32* {
+          return v + ((row_base + (xs >> 6) * 2048 + line[xs & 63]) & (VRAM_WORDS - 1));
+        };
+        u32 k = 0;
+        if ((x & 1) && n) {  // to an even column, where pairs begin
           u32 w;
           std::memcpy(&w, bytes + i, 4);
-          const u32 xs = x & 0x7FF;
-          u32& to = v[(row_base + (xs >> 6) * 2048 + line[xs & 63]) & (VRAM_WORDS - 1)];
-          differ |= to ^ w;
-          to = w;
+          u32* to = word_at(x & 0x7FF);
+          differ |= *to ^ w;
+          *to = w;
+          ++k, i += 4, ++x;
+        }
+        // A column pair (even, odd) is one aligned doubleword of a block, in either layout.
+        for (; k + 2 <= n; k += 2, i += 8, x += 2) {
+          u64 w, old;
+          std::memcpy(&w, bytes + i, 8);
+          u32* to = word_at(x & 0x7FF);
+          std::memcpy(&old, to, 8);
+          differ |= old ^ w;
+          std::memcpy(to, &w, 8);
+        }
+        if (k < n) {
+          u32 w;
+          std::memcpy(&w, bytes + i, 4);
+          u32* to = word_at(x & 0x7FF);
+          differ |= *to ^ w;
+          *to = w;
+          ++k, i += 4, ++x;
         }
         if (differ) count_change();
         advance(n);
@@ -369,11 +390,28 @@ void gs_xfer_data(const u8* bytes, u32 length) {
         if (n > length - i) n = length - i;
         u32 x = cur.dsax + gs.xfer_x;
         u32 differ = 0;
-        for (u32 k = 0; k < n; ++k, ++i, ++x) {
-          const u32 xs = x & 0x7FF;
-          u8& to = v[(row_base + (xs >> 7) * 8192 + line[xs & 127]) & (VRAM_BYTES - 1)];
-          differ |= u32(to ^ bytes[i]);
-          to = bytes[i];
+        auto byte_at = [&](u32 xs) -> u8* {
+          return v + ((row_base + (xs >> 7) * 8192 + line[xs & 127]) & (VRAM_BYTES - 1));
+        };
+        u32 k = 0;
+        if ((x & 1) && n) {  // to an even column, where pairs begin
+          u8* to = byte_at(x & 0x7FF);
+          differ |= u32(*to ^ bytes[i]);
+          *to = bytes[i];
+          ++k, ++i, ++x;
+        }
+        // A column pair (even, odd) lies four bytes apart within a block.
+        for (; k + 2 <= n; k += 2, i += 2, x += 2) {
+          u8* to = byte_at(x & 0x7FF);
+          differ |= u32(to[0] ^ bytes[i]) | u32(to[4] ^ bytes[i + 1]);
+          to[0] = bytes[i];
+          to[4] = bytes[i + 1];
+        }
+        if (k < n) {
+          u8* to = byte_at(x & 0x7FF);
+          differ |= u32(*to ^ bytes[i]);
+          *to = bytes[i];
+          ++k, ++i, ++x;
         }
         if (differ) count_change();
         advance(n);

@@ -98,6 +98,20 @@ constexpr auto kZ16s = page16<kBlockZ16s>();
 constexpr auto kT8 = page8();
 constexpr auto kT4 = page4();
 
+// Columns 2k and 2k + 1 of every row lie `step` apart in one block (of `block` units), the first
+// at a multiple of `align`: the uploads and decodes take them as pairs, whatever the block's
+// address and its wrap at the end of VRAM.
+template <size_t N>
+constexpr bool pairs_apart(const std::array<u16, N>& t, u32 step, u32 align, u32 block) {
+  for (size_t i = 0; i < N; i += 2)
+    if (t[i + 1] != t[i] + step || t[i] % align != 0 || t[i] / block != t[i + 1] / block)
+      return false;
+  return true;
+}
+static_assert(pairs_apart(kCt32, 1, 2, 64) && pairs_apart(kZ32, 1, 2, 64),
+              "32-bit column pairs: one aligned doubleword");
+static_assert(pairs_apart(kT8, 4, 1, 256), "8-bit column pairs: four bytes apart");
+
 constexpr std::array<VramFormat, 64> make_formats() {
   std::array<VramFormat, 64> f{};
   for (auto& e : f) e = {VK_NONE, 0, VL_CT32, 0};  // 0x3F stays unknown: out-of-range formats

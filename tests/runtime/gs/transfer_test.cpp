@@ -247,6 +247,54 @@ TEST_F(Transfer, PagesCountOnceTheDataChangesAPixel) {
   }
 }
 
+// 32-bit and 8-bit uploads from any column, of any width, in pieces that end between pixel
+// pairs, store what pixel-by-pixel writes store, and count their pages only when a pixel changes
+// (one in an odd column too).
+TEST_F(Transfer, UploadsMatchPixelWritesFromAnyColumn) {
+  struct Case {
+    u32 psm, x, y, w, h, piece;  // piece: bytes per gs_xfer_data call
+  } cases[] = {
+      {PSMCT32, 0, 0, 8, 3, 16},  {PSMCT32, 1, 2, 8, 3, 16}, {PSMCT32, 3, 0, 5, 4, 8},
+      {PSMCT32, 62, 1, 5, 2, 4},  {PSMCT32, 2045, 0, 6, 2, 16}, {PSMZ32, 1, 0, 7, 3, 12},
+      {PSMZ32, 63, 31, 3, 3, 16}, {PSMCT32, 0, 0, 1, 5, 4},     {PSMT8, 0, 0, 16, 3, 16},
+      {PSMT8, 1, 5, 17, 3, 16},   {PSMT8, 127, 63, 5, 2, 3},    {PSMT8, 2046, 0, 7, 2, 16},
+      {PSMT8, 3, 0, 1, 4, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "psm " << c.psm << " x " << c.x << " w " << c.w);
+    const u32 size = c.psm == PSMT8 ? 1 : 4;  // bytes a pixel
+    for (u32 i = 0; i < VRAM_WORDS; ++i) g_vram[i] = i * 0x9E3779B9u;
+    std::vector<u8> data(size_t(c.w) * c.h * size);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = u8(i * 7 + 3);
+    std::vector<u32> want(g_vram, g_vram + VRAM_WORDS);
+    std::swap_ranges(want.begin(), want.end(), g_vram);
+    for (u32 j = 0; j < c.h; ++j)
+      for (u32 k = 0; k < c.w; ++k) {
+        u32 v = 0;
+        std::memcpy(&v, &data[(size_t(j) * c.w + k) * size], size);
+        vram_write(c.psm, 64, 32, (c.x + k) & 0x7FF, (c.y + j) & 0x7FF, v);
+      }
+    std::swap_ranges(want.begin(), want.end(), g_vram);
+    auto upload = [&] {
+      start_upload(64, 32, c.psm, c.x, c.y, c.w, c.h);
+      const u32 n = u32(data.size());
+      for (u32 at = 0; at < n; at += c.piece) gs_xfer_data(&data[at], std::min(c.piece, n - at));
+    };
+    std::memset(vram_page_writes, 0, sizeof vram_page_writes);
+    upload();
+    EXPECT_EQ(gs.xfer_active, 0);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), g_vram));
+    EXPECT_GT(vram_pages_sum(0, VRAM_PAGES), 0u);
+    std::memset(vram_page_writes, 0, sizeof vram_page_writes);
+    upload();  // the same data again: nothing changes
+    EXPECT_EQ(vram_pages_sum(0, VRAM_PAGES), 0u);
+    const size_t odd = (c.x & 1) ? 0 : c.w > 1 ? 1 : size_t(c.h - 1) * c.w;  // an odd column's
+    data[odd * size] ^= 0x80;
+    upload();
+    EXPECT_GT(vram_pages_sum(0, VRAM_PAGES), 0u);
+  }
+}
+
 TEST_F(Transfer, SequenceLogPrintsOnceAtTwoHundred) {
   testing::internal::CaptureStderr();
   for (int i = 0; i < 230; ++i) start_upload(0x3480, 10, PSMCT32, 0, 0, 640, 1);
