@@ -341,17 +341,28 @@ def leaders(slots):
 
 
 def block_slots(slots, start, lead):
-    """Slot indices of the block from leader start."""
+    """Slot indices of the block from leader start: up to the end of a branch's delay slot, of an
+    E bit's end slot or of the page. It runs on through the leaders it reaches, and past the delay
+    slot of B or BAL to a later pair of the page, so that such a block and the one it would hand
+    over to are one (each pair's code is then in every block that runs it)."""
     ks = []
     k = start
     branch = end = False
+    later = None  # where an unconditional branch of the block goes on
     while True:
         ks.append(k)
         sl = slots[k]
         if end or branch:
+            if later is not None and not (sl.branch or sl.ebit):
+                k, branch, later = later, False, None
+                continue
             break  # the program ends here, or the delay slot chose the next pc
         branch, end = sl.branch, sl.ebit
-        if k + 1 >= 64 or not (branch or end) and k + 1 in lead:
+        if branch and not end and sl.name in ('b', 'bal'):
+            t = sl.target() - slots[0].pc
+            if k + 1 < t < 64:
+                later = t
+        if k + 1 >= 64:
             break
         k += 1
     return ks
