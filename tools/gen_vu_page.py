@@ -1631,6 +1631,12 @@ def cross_loops(slots, lead, nxt):
     return out
 
 
+def runs_on(slots, ks):
+    """Whether the block of slots ks goes on at the next page's first pair, with nothing pending
+    (no branch or E bit at its last pair or the one before)."""
+    return ks[-1] == 63 and not any(slots[k].branch or slots[k].ebit for k in ks[-2:])
+
+
 def page_function(unit, page, name, words, listing=None, next_pages=()):
     """C++ source of the page function for words (64 (lower, upper) pairs). next_pages: contents
     the next page may hold (name, words, listing), for the loops that run on into it."""
@@ -1657,6 +1663,12 @@ def page_function(unit, page, name, words, listing=None, next_pages=()):
             nslots = page_slots(unit, page + 1, nwords, nlisting)
             for t, run in cross_loops(slots, lead, nslots):
                 fused.setdefault(t, []).append((nname, run))
+            # A block that runs off the page's end, on into the next page's first block.
+            nks = block_slots(nslots, 0, leaders(nslots))
+            for t, ks in spans.items():
+                if runs_on(slots, ks) and all(n != nname for n, _ in fused.get(t, [])):
+                    fused.setdefault(t, []).append((nname, [slots[k] for k in ks] +
+                                                    [nslots[k] for k in nks]))
         # A block may call a later one, so every block is declared first.
         out += [f'static u32 b{base + s}(VuRunState* s, VuStep* st, u32 pc);' for s in spans]
         # (the next page's functions, in namespace vu_page)
@@ -1671,7 +1683,7 @@ def page_function(unit, page, name, words, listing=None, next_pages=()):
                 fn = f'{fname}_p{page + 1:02d}_{nname[-16:-8]}'
                 out += Block(unit, run, range(len(run))).function(fn)
                 out.append('')
-                prelude.append(f'// the loop runs on into page {page + 1}: as one where that page '
+                prelude.append(f'// the block runs on into page {page + 1}: as one where that page '
                                f'holds {nname}')
                 prelude.append(f'if (holds_page<{unit}>(s, {page + 1}, &{nname}) && '
                                f'may_chain(s, st, {len(run)}))')
@@ -1746,7 +1758,7 @@ def images_source(paths):
         listings.append((listing, words))
         rows.append((listing.unit, listing.page, listing.hash, matched, listing.name,
                      vu_listing.image_of(words), path.split('vu_pages/')[-1]))
-    # The loops that run on into the next page (as the page functions find them).
+    # The loops and blocks that run on into the next page (as the page functions find them).
     pairs = []
     for a, awords in listings:
         slots = page_slots(a.unit, a.page, awords, a)
@@ -1754,8 +1766,11 @@ def images_source(paths):
         for b, bwords in listings:
             if b.unit != a.unit or b.page != a.page + 1:
                 continue
-            for t, _ in cross_loops(slots, lead, page_slots(b.unit, b.page, bwords, b)):
-                pairs.append((a.unit, a.page, a.hash, b.hash, a.page * 64 + t))
+            nslots = page_slots(b.unit, b.page, bwords, b)
+            starts = {t for t, _ in cross_loops(slots, lead, nslots)}
+            # and the blocks that run on into the next page
+            starts |= {t for t in lead if runs_on(slots, block_slots(slots, t, lead))}
+            pairs += [(a.unit, a.page, a.hash, b.hash, a.page * 64 + t) for t in starts]
     pairs.sort()
     for unit in (0, 1):
         for page in range(UNIT_PAGES[unit]):
