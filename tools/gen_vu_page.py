@@ -11,8 +11,10 @@ usage:
 
 A page function runs the pairs of its page as blocks: a block starts at a leader (slot 0, a pair
 the listing marks `entry`, a branch target in the page, the pair after a delay slot or after an E
-bit's end slot) and runs to the next leader, or to the end of a branch's delay slot or of an E
-bit's end slot. vu_page_run (and the run loop, through the page's VuPageCode) calls the block
+bit's end slot) and runs to the end of a branch's delay slot, of an E bit's end slot or of the
+page, on through the leaders it reaches and past the delay slot of B or BAL to a later pair of the
+page. A block that runs off the page's end is generated a second time joined with the next page's
+first block, for each listing the next page may hold (run where the run loop's slots hold it). vu_page_run (and the run loop, through the page's VuPageCode) calls the block
 that starts at the pc and interprets the pairs where none starts (up to the next leader) or where
 a block may not run from; so every pair that code of other pages branches or returns to wants its
 `entry` note. A block whose next pc is a later block of its page, or of a later page the run
