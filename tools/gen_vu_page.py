@@ -12,9 +12,10 @@ usage:
 A page function runs the pairs of its page as blocks: a block starts at a leader (slot 0, a pair
 the listing marks `entry`, a branch target in the page, the pair after a delay slot or after an E
 bit's end slot) and runs to the end of a branch's delay slot, of an E bit's end slot or of the
-page, on through the leaders it reaches and past the delay slot of B or BAL to a later pair of the
-page. A block that runs off the page's end is generated a second time joined with the next page's
-first block, for each listing the next page may hold (run where the run loop's slots hold it). vu_page_run (and the run loop, through the page's VuPageCode) calls the block
+page, on through the leaders it reaches while shorter than JOIN_PAIRS and past the delay slot of B
+or BAL to a later pair of the page. Such a short block that runs off the page's end is generated a
+second time joined with the next page's first block, for each listing the next page may hold (run
+where the run loop's slots hold it). vu_page_run (and the run loop, through the page's VuPageCode) calls the block
 that starts at the pc and interprets the pairs where none starts (up to the next leader) or where
 a block may not run from; so every pair that code of other pages branches or returns to wants its
 `entry` note. A block whose next pc is a later block of its page, or of a later page the run
@@ -71,6 +72,9 @@ ITOF_SCALE = {16: 0, 17: 4, 18: 12, 19: 15}
 # bounds the generator follows every result's bound, and a result that cannot reach the
 # largest finite value needs no clamp while the checks hold (see Block.bounds).
 BOUND_EXP = 24
+# A block runs on through a leader it reaches while it is shorter than this: a block change
+# costs about as much as a dozen pairs, and the pairs of a joined block are generated once more.
+JOIN_PAIRS = 16
 
 
 def lanes(mask):
@@ -344,9 +348,10 @@ def leaders(slots):
 
 def block_slots(slots, start, lead):
     """Slot indices of the block from leader start: up to the end of a branch's delay slot, of an
-    E bit's end slot or of the page. It runs on through the leaders it reaches, and past the delay
-    slot of B or BAL to a later pair of the page, so that such a block and the one it would hand
-    over to are one (each pair's code is then in every block that runs it)."""
+    E bit's end slot or of the page. It runs on through the leaders it reaches while it has fewer
+    than JOIN_PAIRS pairs, and past the delay slot of B or BAL to a later pair of the page, so that
+    such a block and the one it would hand over to are one (each pair's code is then in every
+    block that runs it)."""
     ks = []
     k = start
     branch = end = False
@@ -364,7 +369,7 @@ def block_slots(slots, start, lead):
             t = sl.target() - slots[0].pc
             if k + 1 < t < 64:
                 later = t
-        if k + 1 >= 64:
+        if k + 1 >= 64 or not (branch or end) and k + 1 in lead and len(ks) >= JOIN_PAIRS:
             break
         k += 1
     return ks
@@ -1634,9 +1639,11 @@ def cross_loops(slots, lead, nxt):
 
 
 def runs_on(slots, ks):
-    """Whether the block of slots ks goes on at the next page's first pair, with nothing pending
-    (no branch or E bit at its last pair or the one before)."""
-    return ks[-1] == 63 and not any(slots[k].branch or slots[k].ebit for k in ks[-2:])
+    """Whether the block of slots ks goes on at the next page's first pair (a leader there) as
+    one block: it reaches it with nothing pending (no branch or E bit at its last pair or the one
+    before) and, as through a leader of its page, with fewer than JOIN_PAIRS pairs."""
+    return (ks[-1] == 63 and len(ks) < JOIN_PAIRS and
+            not any(slots[k].branch or slots[k].ebit for k in ks[-2:]))
 
 
 def page_function(unit, page, name, words, listing=None, next_pages=()):
