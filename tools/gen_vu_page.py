@@ -11,11 +11,12 @@ usage:
 
 A page function runs the pairs of its page as blocks: a block starts at a leader (slot 0, a pair
 the listing marks `entry`, a branch target in the page, the pair after a delay slot or after an E
-bit's end slot) and runs to the end of a branch's delay slot, of an E bit's end slot or of the
-page, on through the leaders it reaches while shorter than JOIN_PAIRS and past the delay slot of B
-or BAL to a later pair of the page. Such a short block that runs off the page's end is generated a
-second time joined with the next page's first block, for each listing the next page may hold (run
-where the run loop's slots hold it). vu_page_run (and the run loop, through the page's VuPageCode) calls the block
+bit's end slot) and runs to the next leader, or to the end of a branch's delay slot, of an E
+bit's end slot or of the page. A VU0 block runs on through the leaders it reaches while shorter
+than JOIN_PAIRS and past the delay slot of B or BAL to a later pair of the page, and such a short
+block that runs off the page's end is generated a second time joined with the next page's first
+block, for each listing the next page may hold (run where the run loop's slots hold it).
+vu_page_run (and the run loop, through the page's VuPageCode) calls the block
 that starts at the pc and interprets the pairs where none starts (up to the next leader) or where
 a block may not run from; so every pair that code of other pages branches or returns to wants its
 `entry` note. A block whose next pc is a later block of its page, or of a later page the run
@@ -72,9 +73,14 @@ ITOF_SCALE = {16: 0, 17: 4, 18: 12, 19: 15}
 # bounds the generator follows every result's bound, and a result that cannot reach the
 # largest finite value needs no clamp while the checks hold (see Block.bounds).
 BOUND_EXP = 24
-# A block runs on through a leader it reaches while it is shorter than this: a block change
-# costs about as much as a dozen pairs, and the pairs of a joined block are generated once more.
-JOIN_PAIRS = 16
+# A block of a unit runs on through a leader it reaches while it is shorter than this: a block
+# change costs about as much as a dozen pairs, and the pairs of a joined block are generated once
+# more. Only VU0 joins: its short routines gain, while joining grows the VU1 code the frame runs
+# by half again with no gain measured there.
+JOIN_PAIRS = {0: 16, 1: 0}
+# Whether a unit's block runs on past B or BAL to a later pair, and into the next page.
+JOIN_BRANCH = {0: True, 1: False}
+JOIN_PAGES = {0: True, 1: False}
 
 
 def lanes(mask):
@@ -349,9 +355,9 @@ def leaders(slots):
 def block_slots(slots, start, lead):
     """Slot indices of the block from leader start: up to the end of a branch's delay slot, of an
     E bit's end slot or of the page. It runs on through the leaders it reaches while it has fewer
-    than JOIN_PAIRS pairs, and past the delay slot of B or BAL to a later pair of the page, so that
-    such a block and the one it would hand over to are one (each pair's code is then in every
-    block that runs it)."""
+    than JOIN_PAIRS pairs of its unit, and past the delay slot of B or BAL to a later pair of the
+    page where its unit joins (JOIN_BRANCH), so that such a block and the one it would hand over
+    to are one (each pair's code is then in every block that runs it)."""
     ks = []
     k = start
     branch = end = False
@@ -365,11 +371,11 @@ def block_slots(slots, start, lead):
                 continue
             break  # the program ends here, or the delay slot chose the next pc
         branch, end = sl.branch, sl.ebit
-        if branch and not end and sl.name in ('b', 'bal'):
+        if branch and not end and sl.name in ('b', 'bal') and JOIN_BRANCH[sl.unit]:
             t = sl.target() - slots[0].pc
             if k + 1 < t < 64:
                 later = t
-        if k + 1 >= 64 or not (branch or end) and k + 1 in lead and len(ks) >= JOIN_PAIRS:
+        if k + 1 >= 64 or not (branch or end) and k + 1 in lead and len(ks) >= JOIN_PAIRS[sl.unit]:
             break
         k += 1
     return ks
@@ -1640,9 +1646,11 @@ def cross_loops(slots, lead, nxt):
 
 def runs_on(slots, ks):
     """Whether the block of slots ks goes on at the next page's first pair (a leader there) as
-    one block: it reaches it with nothing pending (no branch or E bit at its last pair or the one
-    before) and, as through a leader of its page, with fewer than JOIN_PAIRS pairs."""
-    return (ks[-1] == 63 and len(ks) < JOIN_PAIRS and
+    one block: its unit joins pages (JOIN_PAGES), it reaches it with nothing pending (no branch or
+    E bit at its last pair or the one before) and, as through a leader of its page, with fewer than
+    JOIN_PAIRS pairs."""
+    unit = slots[0].unit
+    return (JOIN_PAGES[unit] and ks[-1] == 63 and len(ks) < JOIN_PAIRS[unit] and
             not any(slots[k].branch or slots[k].ebit for k in ks[-2:]))
 
 
