@@ -785,9 +785,10 @@ class Block:
             if due is False and not g:
                 break  # later values fall due no sooner
         # Without an older Q pending the divider cannot leave the next event stale, and the next
-        # sync point finds it as the interpreter has it.
-        trig = self.trig(es, i, c, True)
-        cond = 's->q_pending' if trig == 'true' else f's->q_pending && ({trig})'
+        # sync point finds it as the interpreter has it. With one, the interpreter always looks
+        # here: the divider waits for the older result, and the next event is never later than
+        # a pending result's cycle.
+        cond = 's->q_pending'
         if not later:
             first = 'VU_NO_EVENT'
         elif len(later) == 1:
