@@ -1,6 +1,6 @@
 // The long differential run: every translated page against the interpreter on all 64 entries
 // over many seeds (the test suite runs a few), from states of every kind of float and of
-// ordinary ones, and every loop that runs on into the next page run as the run loop runs it.
+// ordinary ones, and every loop or block that runs on into the next page run as the run loop runs it.
 // usage: vu_page_soak [seeds [first seed [page hash]]]
 #include <cstdio>
 #include <cstdlib>

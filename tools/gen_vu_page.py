@@ -11,8 +11,12 @@ usage:
 
 A page function runs the pairs of its page as blocks: a block starts at a leader (slot 0, a pair
 the listing marks `entry`, a branch target in the page, the pair after a delay slot or after an E
-bit's end slot) and runs to the next leader, or to the end of a branch's delay slot or of an E
-bit's end slot. vu_page_run (and the run loop, through the page's VuPageCode) calls the block
+bit's end slot) and runs to the next leader, or to the end of a branch's delay slot, of an E
+bit's end slot or of the page. A VU0 block runs on through the leaders it reaches while shorter
+than JOIN_PAIRS and past the delay slot of B or BAL to a later pair of the page, and such a short
+block that runs off the page's end is generated a second time joined with the next page's first
+block, for each listing the next page may hold (run where the run loop's slots hold it).
+vu_page_run (and the run loop, through the page's VuPageCode) calls the block
 that starts at the pc and interprets the pairs where none starts (up to the next leader) or where
 a block may not run from; so every pair that code of other pages branches or returns to wants its
 `entry` note. A block whose next pc is a later block of its page, or of a later page the run
@@ -69,6 +73,14 @@ ITOF_SCALE = {16: 0, 17: 4, 18: 12, 19: 15}
 # bounds the generator follows every result's bound, and a result that cannot reach the
 # largest finite value needs no clamp while the checks hold (see Block.bounds).
 BOUND_EXP = 24
+# A block of a unit runs on through a leader it reaches while it is shorter than this: a block
+# change costs about as much as a dozen pairs, and the pairs of a joined block are generated once
+# more. Only VU0 joins: its short routines gain, while joining grows the VU1 code the frame runs
+# by half again with no gain measured there.
+JOIN_PAIRS = {0: 16, 1: 0}
+# Whether a unit's block runs on past B or BAL to a later pair, and into the next page.
+JOIN_BRANCH = {0: True, 1: False}
+JOIN_PAGES = {0: True, 1: False}
 
 
 def lanes(mask):
@@ -341,17 +353,29 @@ def leaders(slots):
 
 
 def block_slots(slots, start, lead):
-    """Slot indices of the block from leader start."""
+    """Slot indices of the block from leader start: up to the end of a branch's delay slot, of an
+    E bit's end slot or of the page. It runs on through the leaders it reaches while it has fewer
+    than JOIN_PAIRS pairs of its unit, and past the delay slot of B or BAL to a later pair of the
+    page where its unit joins (JOIN_BRANCH), so that such a block and the one it would hand over
+    to are one (each pair's code is then in every block that runs it)."""
     ks = []
     k = start
     branch = end = False
+    later = None  # where an unconditional branch of the block goes on
     while True:
         ks.append(k)
         sl = slots[k]
         if end or branch:
+            if later is not None and not (sl.branch or sl.ebit):
+                k, branch, later = later, False, None
+                continue
             break  # the program ends here, or the delay slot chose the next pc
         branch, end = sl.branch, sl.ebit
-        if k + 1 >= 64 or not (branch or end) and k + 1 in lead:
+        if branch and not end and sl.name in ('b', 'bal') and JOIN_BRANCH[sl.unit]:
+            t = sl.target() - slots[0].pc
+            if k + 1 < t < 64:
+                later = t
+        if k + 1 >= 64 or not (branch or end) and k + 1 in lead and len(ks) >= JOIN_PAIRS[sl.unit]:
             break
         k += 1
     return ks
@@ -761,9 +785,10 @@ class Block:
             if due is False and not g:
                 break  # later values fall due no sooner
         # Without an older Q pending the divider cannot leave the next event stale, and the next
-        # sync point finds it as the interpreter has it.
-        trig = self.trig(es, i, c, True)
-        cond = 's->q_pending' if trig == 'true' else f's->q_pending && ({trig})'
+        # sync point finds it as the interpreter has it. With one, the interpreter always looks
+        # here: the divider waits for the older result, and the next event is never later than
+        # a pending result's cycle.
+        cond = 's->q_pending'
         if not later:
             first = 'VU_NO_EVENT'
         elif len(later) == 1:
@@ -1620,6 +1645,16 @@ def cross_loops(slots, lead, nxt):
     return out
 
 
+def runs_on(slots, ks):
+    """Whether the block of slots ks goes on at the next page's first pair (a leader there) as
+    one block: its unit joins pages (JOIN_PAGES), it reaches it with nothing pending (no branch or
+    E bit at its last pair or the one before) and, as through a leader of its page, with fewer than
+    JOIN_PAIRS pairs."""
+    unit = slots[0].unit
+    return (JOIN_PAGES[unit] and ks[-1] == 63 and len(ks) < JOIN_PAIRS[unit] and
+            not any(slots[k].branch or slots[k].ebit for k in ks[-2:]))
+
+
 def page_function(unit, page, name, words, listing=None, next_pages=()):
     """C++ source of the page function for words (64 (lower, upper) pairs). next_pages: contents
     the next page may hold (name, words, listing), for the loops that run on into it."""
@@ -1646,6 +1681,12 @@ def page_function(unit, page, name, words, listing=None, next_pages=()):
             nslots = page_slots(unit, page + 1, nwords, nlisting)
             for t, run in cross_loops(slots, lead, nslots):
                 fused.setdefault(t, []).append((nname, run))
+            # A block that runs off the page's end, on into the next page's first block.
+            nks = block_slots(nslots, 0, leaders(nslots))
+            for t, ks in spans.items():
+                if runs_on(slots, ks) and all(n != nname for n, _ in fused.get(t, [])):
+                    fused.setdefault(t, []).append((nname, [slots[k] for k in ks] +
+                                                    [nslots[k] for k in nks]))
         # A block may call a later one, so every block is declared first.
         out += [f'static u32 b{base + s}(VuRunState* s, VuStep* st, u32 pc);' for s in spans]
         # (the next page's functions, in namespace vu_page)
@@ -1660,7 +1701,7 @@ def page_function(unit, page, name, words, listing=None, next_pages=()):
                 fn = f'{fname}_p{page + 1:02d}_{nname[-16:-8]}'
                 out += Block(unit, run, range(len(run))).function(fn)
                 out.append('')
-                prelude.append(f'// the loop runs on into page {page + 1}: as one where that page '
+                prelude.append(f'// the block runs on into page {page + 1}: as one where that page '
                                f'holds {nname}')
                 prelude.append(f'if (holds_page<{unit}>(s, {page + 1}, &{nname}) && '
                                f'may_chain(s, st, {len(run)}))')
@@ -1735,7 +1776,7 @@ def images_source(paths):
         listings.append((listing, words))
         rows.append((listing.unit, listing.page, listing.hash, matched, listing.name,
                      vu_listing.image_of(words), path.split('vu_pages/')[-1]))
-    # The loops that run on into the next page (as the page functions find them).
+    # The loops and blocks that run on into the next page (as the page functions find them).
     pairs = []
     for a, awords in listings:
         slots = page_slots(a.unit, a.page, awords, a)
@@ -1743,8 +1784,11 @@ def images_source(paths):
         for b, bwords in listings:
             if b.unit != a.unit or b.page != a.page + 1:
                 continue
-            for t, _ in cross_loops(slots, lead, page_slots(b.unit, b.page, bwords, b)):
-                pairs.append((a.unit, a.page, a.hash, b.hash, a.page * 64 + t))
+            nslots = page_slots(b.unit, b.page, bwords, b)
+            starts = {t for t, _ in cross_loops(slots, lead, nslots)}
+            # and the blocks that run on into the next page
+            starts |= {t for t in lead if runs_on(slots, block_slots(slots, t, lead))}
+            pairs += [(a.unit, a.page, a.hash, b.hash, a.page * 64 + t) for t in starts]
     pairs.sort()
     for unit in (0, 1):
         for page in range(UNIT_PAGES[unit]):

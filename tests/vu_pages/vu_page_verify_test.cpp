@@ -41,8 +41,8 @@ std::string page_name(const testing::TestParamInfo<u32>& info) {
 
 INSTANTIATE_TEST_SUITE_P(AllPages, PageVerify, testing::Range(0u, vu_page_image_count), page_name);
 
-// Every loop that runs on into the next page's content, run as the run loop runs it (one block
-// across the two pages) against the interpreter.
+// Every loop and block that runs on into the next page's content, run as the run loop runs it
+// (one block across the two pages) against the interpreter.
 class PagePairs : public test::GuestTest {
  protected:
   void SetUp() override {

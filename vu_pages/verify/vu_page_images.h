@@ -18,13 +18,13 @@ extern const VuPageImage vu_page_images[];
 extern const u32 vu_page_image_count;
 
 // A loop of one page's content that runs on into a content of the next page and branches back
-// from there: the first page's function runs it as one block where the run loop's slots hold
-// the next page's function.
+// from there, or a block that runs off the page's end: the first page's function runs it as one
+// block with the next page's pairs where the run loop's slots hold the next page's function.
 struct VuPagePair {
   u8 unit;
   u8 page;
   u64 hash, next_hash;  // the two images' page-table keys
-  u32 entry;            // the pair where the loop starts
+  u32 entry;            // the pair where the loop or block starts
 };
 extern const VuPagePair vu_page_pairs[];
 extern const u32 vu_page_pair_count;
