@@ -20,7 +20,7 @@
 
 namespace {
 
-enum Scene { FLAT, TEXTURED, SPRITES };
+enum Scene { FLAT, TEXTURED, SPRITES, SMALL };
 
 GsVertex vtx(f32 x, f32 y, u32 z, u32 rgba, f32 u = 0, f32 v = 0) {
   GsVertex p{};
@@ -87,6 +87,27 @@ void build(Scene scene) {
       }
       break;
     }
+    case SMALL: {
+      // 12000 triangles of 3 to 12 pixels a side, perspective (Q from 0.5 to 2) and minified
+      // about four times: texels too far apart for windows, as in a scene's distant models.
+      gs_reg_write(GS_TEST_1, 1 << 16 | 2 << 17);
+      gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);
+      gs_reg_write(GS_TEX1_1, 1 << 5 | 1 << 6);
+      gs_reg_write(GS_PRIM, 3 | 1 << 3 | 1 << 4 | 1 << 6);  // IIP, TME, ABE, STQ
+      for (int i = 0; i < 12000; ++i) {
+        const f32 x = f(-4, 640), y = f(-4, 448), sz = f(3, 12);
+        const f32 s0 = f(0, 1), t0 = f(0, 1), k = sz * 4.0f / 256.0f;
+        const f32 q0 = f(0.5f, 2), q1 = f(0.5f, 2), q2 = f(0.5f, 2);
+        const u32 z = rng() & 0xFFFFFF;
+        GsVertex a = vtx(x, y, z, rng() | 0x60000000), b = vtx(x + sz, y + f(-3, 3), z + 4096, rng() | 0x60000000),
+                 d = vtx(x + f(-3, 3), y + sz, z + 8192, rng() | 0x60000000);
+        a.q = q0; a.s = s0 * q0; a.t = t0 * q0;
+        b.q = q1; b.s = (s0 + k) * q1; b.t = t0 * q1;
+        d.q = q2; d.s = s0 * q2; d.t = (t0 + k) * q2;
+        gs_prim_kick(GS_KIND_TRIANGLE, &a, &b, &d);
+      }
+      break;
+    }
     case SPRITES: {
       gs_reg_write(GS_TEST_1, 0);
       gs_reg_write(GS_TEX1_1, 0);
@@ -124,6 +145,9 @@ BENCHMARK_CAPTURE(BM_raster, flat, FLAT)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(b
 BENCHMARK_CAPTURE(BM_raster, textured_blend_depth, TEXTURED)
     ->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_raster, sprites, SPRITES)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Named "workers:N", so the peer's filter on the scenes it has does not pick it up.
+BENCHMARK_CAPTURE(BM_raster, small_minified, SMALL)
+    ->ArgName("workers")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Frames per second of the same scenes on both renderers, a frame being the GS's own road: the
 // scene queued through the primitive kick (in GPU mode with its bookkeeping and whatever batch

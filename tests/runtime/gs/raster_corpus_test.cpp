@@ -380,8 +380,9 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramWithWideColours) {
 }
 
 // Depth tests against stored values a few units either side of the depths drawn, at the top of
-// each format's range and low in it: the vector paths decide some half lines from depths in
-// single precision, and must still decide every lane as the double-precision depths do.
+// each format's range and low in it, on triangles and on slivers: the vector paths decide some
+// half lines from depths in single precision or from a bound on the triangle's depths, and must
+// still decide every lane as the double-precision depths do.
 TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForDepthsCloseToTheStoredOnes) {
   struct Case {
     u32 zpsm, ztst, z;  // ZTST 2 GEQUAL, 3 GREATER
@@ -411,6 +412,12 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForDepthsCloseToTheStoredOnes
         const f32 x = f32(rng() % 220), y = f32(rng() % 100);
         tri(vtx(x, y, k.z - dz, rng()), vtx(x + 36 + f32(rng() % 8), y + 3, k.z, rng()),
             vtx(x + 5, y + 30, k.z + dz / 2, rng()));
+      }
+      // Slivers across the frame, whose weights drift the most as they step along a row.
+      for (int i = 0; i < 8; ++i) {
+        const f32 y = f32(rng() % 120), dy = 0.25f + f32(rng() % 64) / 16.0f;
+        tri(vtx(0.5f, y, k.z, rng()), vtx(255.0f, y + dy, k.z - (rng() & 7), rng()),
+            vtx(f32(rng() % 200), y + dy + 0.5f, k.z + (rng() & 3), rng()));
       }
       gs_batch_flush();
     });
