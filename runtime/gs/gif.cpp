@@ -465,9 +465,9 @@ void gs_gif::interpret(int path, const void* qwords, u32 count) {
           } else if (d == 4 || d == 5) {
             // XYZF2 or XYZ2 as gs_reg_write_packed writes them, the vertex made here.
             const Qword xyz = load_qword(at);
-            gs_vertex_add(u32(xyz.lo & 0xFFFF), u32((xyz.lo >> 32) & 0xFFFF),
-                          d == 4 ? u32((xyz.hi >> 4) & 0xFFFFFF) : u32(xyz.hi),
-                          d == 4 ? u32((xyz.hi >> 36) & 0xFF) : 0, !((xyz.hi >> 47) & 1));
+            packed_vertex(d, xyz.lo, xyz.hi, [](u32 x, u32 y, u32 z, u32 fog, int kick) {
+              gs_vertex_add(x, y, z, fog, kick);
+            });
           } else if (d != 15) {
             gs_reg_write_packed(d, at);
           }

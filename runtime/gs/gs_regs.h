@@ -114,6 +114,14 @@ const char* gs_renderer_name();
 
 // Adds a vertex (12.4 register coordinates) and kicks the primitive it completes (prim.cpp).
 void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick);
+// The vertex of a PACKED XYZF2 (descriptor 4) or XYZ2 (5) quadword, to `add` as gs_vertex_kick
+// takes it (the GIF's PACKED loop passes its inline form).
+template <typename Add>
+[[gnu::always_inline]] inline void packed_vertex(u32 descriptor, u64 lo, u64 hi, Add add) {
+  const bool fog = descriptor == 4;
+  add(u32(lo & 0xFFFF), u32((lo >> 32) & 0xFFFF), fog ? u32((hi >> 4) & 0xFFFFFF) : u32(hi),
+      fog ? u32((hi >> 36) & 0xFF) : 0, !((hi >> 47) & 1));
+}
 
 // A register write in PACKED form (inline: GIF data reaches it for every register of every
 // vertex).
@@ -143,11 +151,8 @@ void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick);
       gs.uv = (lo & 0x3FFF) | ((lo >> 32) & 0x3FFF) << 16;
       return;
     case 4:
-      gs_vertex_kick(u32(lo & 0xFFFF), u32((lo >> 32) & 0xFFFF), u32((hi >> 4) & 0xFFFFFF),
-                     u32((hi >> 36) & 0xFF), !((hi >> 47) & 1));
-      return;
     case 5:
-      gs_vertex_kick(u32(lo & 0xFFFF), u32((lo >> 32) & 0xFFFF), u32(hi), 0, !((hi >> 47) & 1));
+      packed_vertex(descriptor, lo, hi, gs_vertex_kick);
       return;
     case 10:
       gs.fog = ((hi >> 36) & 0xFF) << 56;

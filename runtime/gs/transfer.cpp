@@ -330,15 +330,16 @@ void gs_xfer_data(const u8* bytes, u32 length) {
         auto word_at = [&](u32 xs) -> u32* {
           return v + ((row_base + (xs >> 6) * 2048 + line[xs & 63]) & (VRAM_WORDS - 1));
         };
-        u32 k = 0;
-        if ((x & 1) && n) {  // to an even column, where pairs begin
+        auto one = [&] {
           u32 w;
           std::memcpy(&w, bytes + i, 4);
           u32* to = word_at(x & 0x7FF);
           differ |= *to ^ w;
           *to = w;
-          ++k, i += 4, ++x;
-        }
+          i += 4, ++x;
+        };
+        u32 k = 0;
+        if ((x & 1) && n) one(), ++k;  // to an even column, where pairs begin
         // A column pair (even, odd) is one aligned doubleword of a block, in either layout.
         for (; k + 2 <= n; k += 2, i += 8, x += 2) {
           u64 w, old;
@@ -348,14 +349,7 @@ void gs_xfer_data(const u8* bytes, u32 length) {
           differ |= old ^ w;
           std::memcpy(to, &w, 8);
         }
-        if (k < n) {
-          u32 w;
-          std::memcpy(&w, bytes + i, 4);
-          u32* to = word_at(x & 0x7FF);
-          differ |= *to ^ w;
-          *to = w;
-          ++k, i += 4, ++x;
-        }
+        if (k < n) one();
         if (differ) count_change();
         advance(n);
       }
@@ -393,13 +387,14 @@ void gs_xfer_data(const u8* bytes, u32 length) {
         auto byte_at = [&](u32 xs) -> u8* {
           return v + ((row_base + (xs >> 7) * 8192 + line[xs & 127]) & (VRAM_BYTES - 1));
         };
-        u32 k = 0;
-        if ((x & 1) && n) {  // to an even column, where pairs begin
+        auto one = [&] {
           u8* to = byte_at(x & 0x7FF);
           differ |= u32(*to ^ bytes[i]);
           *to = bytes[i];
-          ++k, ++i, ++x;
-        }
+          ++i, ++x;
+        };
+        u32 k = 0;
+        if ((x & 1) && n) one(), ++k;  // to an even column, where pairs begin
         // A column pair (even, odd) lies four bytes apart within a block.
         for (; k + 2 <= n; k += 2, i += 2, x += 2) {
           u8* to = byte_at(x & 0x7FF);
@@ -407,12 +402,7 @@ void gs_xfer_data(const u8* bytes, u32 length) {
           to[0] = bytes[i];
           to[4] = bytes[i + 1];
         }
-        if (k < n) {
-          u8* to = byte_at(x & 0x7FF);
-          differ |= u32(*to ^ bytes[i]);
-          *to = bytes[i];
-          ++k, ++i, ++x;
-        }
+        if (k < n) one();
         if (differ) count_change();
         advance(n);
       }
