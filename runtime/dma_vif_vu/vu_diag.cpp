@@ -326,17 +326,19 @@ void vu1_verify_after(u32 start) {
 namespace {
 
 VuProgTally* tally_for(u32 prog, bool create) {
-  // Kicks and starts come in runs of one program: the record found last is tried first.
-  static VuProgTally* last = nullptr;
-  if (last && (last->starts || last->kicks) && last->prog == prog) return last;
+  // Kicks and starts come in runs of a few programs taking turns: the record found last for a
+  // program of the same low bits is tried first.
+  static VuProgTally* last[8] = {};
+  VuProgTally*& hint = last[prog & 7];
+  if (hint && (hint->starts || hint->kicks) && hint->prog == prog) return hint;
   for (VuProgTally& t : vu_prog_tally)
-    if ((t.starts || t.kicks) && t.prog == prog) return last = &t;
+    if ((t.starts || t.kicks) && t.prog == prog) return hint = &t;
   if (!create) return nullptr;
   for (VuProgTally& t : vu_prog_tally)
     if (!t.starts && !t.kicks) {
       t = {};
       t.prog = prog;
-      return last = &t;
+      return hint = &t;
     }
   return nullptr;
 }

@@ -257,6 +257,26 @@ struct FlagSum {
     s->next_event = std::min(s->next_event, first);
 }
 
+// The newest clipping value queued, else the visible one (what CLIP shifts).
+[[gnu::always_inline]] inline u32 newest_clip(const VuRunState* s) {
+  for (s32 k = s->flag_queue_count - 1; k >= 0; --k) {
+    const VuFlagEntry& e = s->flag_queue[(s->flag_queue_head + k) & s32(VU_FLAG_QUEUE - 1)];
+    if (e.kind == 1) return e.value;
+  }
+  return s->clip;
+}
+
+// The MAC (kind 0) or clipping (kind 1) value that shows at cycle c (see vu_flag_seen).
+[[gnu::always_inline]] inline u32 flag_seen(const VuRunState* s, u64 c, s32 kind) {
+  u32 v = kind == 1 ? s->clip : s->mac;
+  for (s32 k = 0; k < s->flag_queue_count; ++k) {
+    const VuFlagEntry& e = s->flag_queue[(s->flag_queue_head + k) & s32(VU_FLAG_QUEUE - 1)];
+    if (e.due > c) break;
+    if (e.kind == kind) v = e.value;
+  }
+  return v;
+}
+
 // The run loop's ending: the unit's cycle goes on 64 cycles and the values queued or pending
 // fall due by then (nothing of the program runs any more to see them in between).
 inline constexpr u64 VU_END_CYCLES = 64;
