@@ -403,17 +403,19 @@ bool kick_dump_wanted(u32 prog, u64 kick) {
 
 }  // namespace
 
-void vu1_tally_start(u32 start) {
+VuProgTally* vu1_tally_start(u32 start) {
   // Loading screens run the same programs: the tally starts afresh once in game.
   if (!diag_state.tally_cleared && vu_in_game()) {
     diag_state.tally_cleared = true;
     std::memset(vu_prog_tally, 0, sizeof vu_prog_tally);
   }
-  if (VuProgTally* t = tally_for(start, true)) ++t->starts;
+  VuProgTally* t = tally_for(start, true);
+  if (t) ++t->starts;
+  return t;
 }
 
-void vu1_tally_instrs(u32 start, u64 instrs) {
-  if (VuProgTally* t = tally_for(start, false)) t->instrs += instrs;
+void vu1_tally_instrs(VuProgTally* tally, u64 instrs) {
+  if (tally) tally->instrs += instrs;
 }
 
 void vu_kick_diag(const VuRunState* s, u32 addr, const u8* packet, u32 length) {

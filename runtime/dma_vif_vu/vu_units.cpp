@@ -318,7 +318,7 @@ void vu1_start(u32 addr) {
   vu1_current_prog = start;
   const bool tools = vu_switches().vu1_tools;
   if (tools) vu1_image_census();
-  vu1_tally_start(start);
+  VuProgTally* const tally = vu1_tally_start(start);
   if (tools) {
     vu1_matrix_log(start);
     vu1_code_dump(start * 8);
@@ -331,7 +331,7 @@ void vu1_start(u32 addr) {
   if (timed) vu_stats.vu1_ns += u64(host::clock_now_ns() - t0) * VU_TIMED_EVERY;
   finish_start(&s);
   if (tools) vu1_verify_after(start);
-  vu1_tally_instrs(start, vu_stats.instrs - instrs_before);
+  vu1_tally_instrs(tally, vu_stats.instrs - instrs_before);
 }
 
 void vu_xgkick(VuRunState* s, u32 addr) {
