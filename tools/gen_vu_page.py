@@ -1279,7 +1279,11 @@ class Block:
             out.append('s->vi[21] = ri;')
         # ready cycles of the fields written, from each field's last write, where one can still
         # stall a read: a field ready by the cycle the block ends at (and so was its ready cycle
-        # from before the block, which is no later) stalls nothing from then on
+        # from before the block, which is no later) stalls nothing from then on; nor does any
+        # after a block that ends the program, as the run loop's ending puts the cycle
+        # VU_END_CYCLES on, past every result of the block
+        if self.done:
+            return out
         by = {}
         for (reg, l), i in self.lastw.items():
             if self.ready_by_end(i):

@@ -328,19 +328,19 @@ VU_PAGE_INLINE u64 after(u64 due, u64 c) { return due > c ? due : VU_NO_EVENT; }
 // The clipping value CLIP shifts: the newest queued, else the visible one; the same for the MAC
 // value (what a flag read sees once every queued value is due).
 VU_PAGE_INLINE u32 newest_clip(const VuRunState* s) {
-  return s->flag_queue_count == 0 ? s->clip : vu_newest_clip(s);
+  return s->flag_queue_count == 0 ? s->clip : vu_fast::newest_clip(s);
 }
 VU_PAGE_INLINE u32 newest_mac(const VuRunState* s) {
-  return s->flag_queue_count == 0 ? s->mac : vu_flag_seen(s, VU_NO_EVENT, 0);
+  return s->flag_queue_count == 0 ? s->mac : vu_fast::flag_seen(s, VU_NO_EVENT, 0);
 }
 
 // The MAC and clipping values a flag read sees at cycle c, of the run state: the newest of its
 // kind among the queued ones due by then (the queue is in due order), else the register.
 VU_PAGE_INLINE u32 mac_at(const VuRunState* s, u64 c) {
-  return s->flag_queue_count == 0 ? s->mac : vu_flag_seen(s, c, 0);
+  return s->flag_queue_count == 0 ? s->mac : vu_fast::flag_seen(s, c, 0);
 }
 VU_PAGE_INLINE u32 clip_at(const VuRunState* s, u64 c) {
-  return s->flag_queue_count == 0 ? s->clip : vu_flag_seen(s, c, 1);
+  return s->flag_queue_count == 0 ? s->clip : vu_fast::flag_seen(s, c, 1);
 }
 
 // A sync point with no values of the block's own.

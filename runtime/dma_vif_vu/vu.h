@@ -228,9 +228,10 @@ struct VuReads {
 };
 void vu_upper_decode_reads(u32 word, VuReads* out);
 
-// Statistics. A microprogram start is often shorter than two reads of the host clock: one start
-// of each unit in VU_TIMED_EVERY is timed, and its time stands for the others'.
-constexpr u64 VU_TIMED_EVERY = 16;
+// Statistics. A microprogram start is often shorter than two reads of the host clock (a short VU0
+// routine takes about as long as the reads): one start of each unit in VU_TIMED_EVERY is timed,
+// and its time stands for the others'.
+constexpr u64 VU_TIMED_EVERY = 64;
 struct VuStats {
   u64 vu1_starts, vu0_starts, instrs, xgkicks, ray_tests, ray_hits;
   u64 vu1_ns, vu0_ns;

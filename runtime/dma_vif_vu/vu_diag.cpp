@@ -326,17 +326,19 @@ void vu1_verify_after(u32 start) {
 namespace {
 
 VuProgTally* tally_for(u32 prog, bool create) {
-  // Kicks and starts come in runs of one program: the record found last is tried first.
-  static VuProgTally* last = nullptr;
-  if (last && (last->starts || last->kicks) && last->prog == prog) return last;
+  // Kicks and starts come in runs of a few programs taking turns: the record found last for a
+  // program of the same low bits is tried first.
+  static VuProgTally* last[8] = {};
+  VuProgTally*& hint = last[prog & 7];
+  if (hint && (hint->starts || hint->kicks) && hint->prog == prog) return hint;
   for (VuProgTally& t : vu_prog_tally)
-    if ((t.starts || t.kicks) && t.prog == prog) return last = &t;
+    if ((t.starts || t.kicks) && t.prog == prog) return hint = &t;
   if (!create) return nullptr;
   for (VuProgTally& t : vu_prog_tally)
     if (!t.starts && !t.kicks) {
       t = {};
       t.prog = prog;
-      return last = &t;
+      return hint = &t;
     }
   return nullptr;
 }
@@ -401,17 +403,19 @@ bool kick_dump_wanted(u32 prog, u64 kick) {
 
 }  // namespace
 
-void vu1_tally_start(u32 start) {
+VuProgTally* vu1_tally_start(u32 start) {
   // Loading screens run the same programs: the tally starts afresh once in game.
   if (!diag_state.tally_cleared && vu_in_game()) {
     diag_state.tally_cleared = true;
     std::memset(vu_prog_tally, 0, sizeof vu_prog_tally);
   }
-  if (VuProgTally* t = tally_for(start, true)) ++t->starts;
+  VuProgTally* t = tally_for(start, true);
+  if (t) ++t->starts;
+  return t;
 }
 
-void vu1_tally_instrs(u32 start, u64 instrs) {
-  if (VuProgTally* t = tally_for(start, false)) t->instrs += instrs;
+void vu1_tally_instrs(VuProgTally* tally, u64 instrs) {
+  if (tally) tally->instrs += instrs;
 }
 
 void vu_kick_diag(const VuRunState* s, u32 addr, const u8* packet, u32 length) {

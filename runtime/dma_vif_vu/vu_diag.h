@@ -51,8 +51,9 @@ struct VuProgTally {
   u32 x_min, x_max, y_min, y_max;
 };
 extern VuProgTally vu_prog_tally[64];
-void vu1_tally_start(u32 start);
-void vu1_tally_instrs(u32 start, u64 instrs);
+// A start's record (null when the tally has no room), which its pairs are then added to.
+VuProgTally* vu1_tally_start(u32 start);
+void vu1_tally_instrs(VuProgTally* tally, u64 instrs);
 // The kick tools: tally, kick dump (PS2_KICKDUMP, PS2_KICKPROG) and the bad-vertex search
 // (PS2_KICKFIND).
 void vu_kick_diag(const VuRunState* state, u32 addr, const u8* packet, u32 length);

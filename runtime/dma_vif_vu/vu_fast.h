@@ -103,11 +103,18 @@ template <bool Overflow = true>
   s->new_clip_pending = 0;
 }
 
-// The status after MAC value v falls due: its zero, sign, underflow and overflow bits (any lane
-// of each nibble) and their sticky copies; the other bits kept.
+// The zero, sign, underflow and overflow bits of MAC value v (any lane of each nibble) in bits 0
+// to 3: the nibbles' bits 0, 4, 8 and 12 gathered by one multiply (no two of its products meet).
+[[gnu::always_inline]] inline u32 zsuo_of(u32 v) {
+  const u32 t = v | v >> 1;
+  const u32 n = (t | t >> 2) & 0x1111;
+  return (n * 0x1248) >> 12 & 15;
+}
+
+// The status after MAC value v falls due: its zero, sign, underflow and overflow bits and their
+// sticky copies; the other bits kept.
 [[gnu::always_inline]] inline u32 status_after(u32 status, u32 v) {
-  const u32 n = v | v >> 1 | v >> 2 | v >> 3;  // bit 0 of each nibble
-  const u32 zsuo = (n & 1) | (n >> 3 & 2) | (n >> 6 & 4) | (n >> 9 & 8);
+  const u32 zsuo = zsuo_of(v);
   return (status & 0xff0) | zsuo | zsuo << 6;
 }
 
@@ -139,8 +146,10 @@ struct FlagSum {
   }
   [[gnu::always_inline]] void apply(VuRunState* s) const {
     if (mac_due) {
+      // status_after for mac_any, then for mac_last
+      const u32 last = zsuo_of(mac_last);
       s->mac = mac_last;
-      s->status = status_after(status_after(s->status, mac_any), mac_last);
+      s->status = (s->status & 0xff0) | last | (zsuo_of(mac_any) | last) << 6;
     }
     if (clip_due) s->clip = clip_last;
   }
@@ -255,6 +264,26 @@ struct FlagSum {
     next_event_find(s);
   else
     s->next_event = std::min(s->next_event, first);
+}
+
+// The newest clipping value queued, else the visible one (what CLIP shifts).
+[[gnu::always_inline]] inline u32 newest_clip(const VuRunState* s) {
+  for (s32 k = s->flag_queue_count - 1; k >= 0; --k) {
+    const VuFlagEntry& e = s->flag_queue[(s->flag_queue_head + k) & s32(VU_FLAG_QUEUE - 1)];
+    if (e.kind == 1) return e.value;
+  }
+  return s->clip;
+}
+
+// The MAC (kind 0) or clipping (kind 1) value that shows at cycle c (see vu_flag_seen).
+[[gnu::always_inline]] inline u32 flag_seen(const VuRunState* s, u64 c, s32 kind) {
+  u32 v = kind == 1 ? s->clip : s->mac;
+  for (s32 k = 0; k < s->flag_queue_count; ++k) {
+    const VuFlagEntry& e = s->flag_queue[(s->flag_queue_head + k) & s32(VU_FLAG_QUEUE - 1)];
+    if (e.due > c) break;
+    if (e.kind == kind) v = e.value;
+  }
+  return v;
 }
 
 // The run loop's ending: the unit's cycle goes on 64 cycles and the values queued or pending

@@ -132,7 +132,7 @@ void upper_special(VuRunState* s, u32 word, VuUpperResult* r) {
     f32 x = float_of(a[0]), y = float_of(a[1]), z = float_of(a[2]);
     u32 j = (x > w ? 1u : 0) | (x < -w ? 2u : 0) | (y > w ? 4u : 0) | (y < -w ? 8u : 0) |
             (z > w ? 16u : 0) | (z < -w ? 32u : 0);
-    s->new_clip = ((vu_newest_clip(s) << 6) & 0xffffff) | j;
+    s->new_clip = ((vu_fast::newest_clip(s) << 6) & 0xffffff) | j;
     s->new_clip_pending = 1;
     r->valid = 0;
     return;
@@ -154,27 +154,13 @@ void upper_special(VuRunState* s, u32 word, VuUpperResult* r) {
 }  // namespace
 
 // The newest clipping value still queued, else the visible one.
-u32 vu_newest_clip(const VuRunState* s) {
-  for (int k = s->flag_queue_count - 1; k >= 0; --k) {
-    const VuFlagEntry& e = s->flag_queue[(s->flag_queue_head + k) % VU_FLAG_QUEUE];
-    if (e.kind == 1) return e.value;
-  }
-  return s->clip;
-}
+u32 vu_newest_clip(const VuRunState* s) { return vu_fast::newest_clip(s); }
 
 void vu_div(VuRunState* s, u64 c, f32 a, f32 b) { vu_fast::div_q(s, c, a, b); }
 void vu_sqrt(VuRunState* s, u64 c, f32 b) { vu_fast::sqrt_q(s, c, b); }
 void vu_rsqrt(VuRunState* s, u64 c, f32 a, f32 b) { vu_fast::rsqrt_q(s, c, a, b); }
 
-u32 vu_flag_seen(const VuRunState* s, u64 c, s32 kind) {
-  u32 v = kind == 1 ? s->clip : s->mac;
-  for (s32 k = 0; k < s->flag_queue_count; ++k) {
-    const VuFlagEntry& e = s->flag_queue[(s->flag_queue_head + k) % VU_FLAG_QUEUE];
-    if (e.due > c) break;
-    if (e.kind == kind) v = e.value;
-  }
-  return v;
-}
+u32 vu_flag_seen(const VuRunState* s, u64 c, s32 kind) { return vu_fast::flag_seen(s, c, kind); }
 
 void vu_mac_flags_post(VuRunState* s, u32 dest, const u32 value[4]) {
   vu_fast::mac_post(s, dest, _mm_loadu_si128(reinterpret_cast<const __m128i*>(value)));

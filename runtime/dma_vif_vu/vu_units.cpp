@@ -211,65 +211,87 @@ void vu_page_lookup(VuRunState* s) {
   }
 }
 
-void vu_run(VuRunState* s, u32 start) {
+namespace {
+
+// The run loop of unit Unit, whose slots and statistics then lie at fixed addresses.
+template <int Unit>
+[[gnu::always_inline]] inline void run_unit(VuRunState* s, u32 start) {
   s->mac = s->vi[VU_REG_MAC];
   s->status = s->vi[VU_REG_STATUS];
   s->clip = s->vi[VU_REG_CLIP];
   build_tables();
-  const int unit = s->unit;
   const VuSwitches& sw = vu_switches();
   const bool pages = !sw.vibackup && !sw.vuinterp && !vu_verify_interp_running;
   vu_work_done += VU_START_COST;
-  if (vu_code_dirty[unit] && (pages || sw.vudump)) vu_work_done += 8 * u64(s->code_instrs);
+  if (vu_code_dirty[Unit] && (pages || sw.vudump)) vu_work_done += 8 * u64(s->code_instrs);
   if (pages) {
-    if (vu_code_dirty[unit]) vu_page_lookup(s);
-    s->skip_mac_flags = vu_flags_needed[unit] ? 0 : 1;
+    if (vu_code_dirty[Unit]) vu_page_lookup(s);
+    s->skip_mac_flags = vu_flags_needed[Unit] ? 0 : 1;
   } else {
-    if (vu_code_dirty[unit] && sw.vudump) vu_page_lookup(s);
+    if (vu_code_dirty[Unit] && sw.vudump) vu_page_lookup(s);
     s->skip_mac_flags = 0;
   }
   VuStep step{};
   step.pc = start;
-  const int backup = sw.vibackup ? 1 : 0;
-  bool settled = false;  // see vu_page_block
-  while (true) {
-    if (step.steps >= vu_step_limit) break;
-    step.pc &= s->code_instrs - 1;
-    const u32 page = step.pc >> 6;
-    // A generated page's blocks run from here, one at a time: what its function would do.
-    if (const VuPageCode* code = pages ? vu_page_codes[unit][page] : nullptr)
-      vu_page_step(s, &step, *code, settled);
-    else if (VuPageFn fn = pages ? vu_page_slots[unit][page] : nullptr)
-      fn(s, &step);
-    else
+  const u32 mask = s->code_instrs - 1;
+  const u32 limit = vu_step_limit;
+  if (pages) {
+    // (no backup of integer registers: that switch runs every pair interpreted)
+    bool settled = false;  // see vu_page_block
+    while (step.steps < limit) {
+      step.pc &= mask;
+      const u32 page = step.pc >> 6;
+      // A generated page's blocks run from here, one at a time: what its function would do.
+      if (const VuPageCode* code = vu_page_codes[Unit][page])
+        vu_page_step(s, &step, *code, settled);
+      else if (VuPageFn fn = vu_page_slots[Unit][page])
+        fn(s, &step);
+      else
+        vu_interp_step(s, &step, 0);
+      if (step.done) break;
+    }
+  } else {
+    const int backup = sw.vibackup ? 1 : 0;
+    while (step.steps < limit) {
+      step.pc &= mask;
       vu_interp_step(s, &step, backup);
-    if (step.done) break;
+      if (step.done) break;
+    }
   }
   vu_stats.instrs += step.steps;
-  vu_stats.unit_instrs[unit] += step.steps;
+  vu_stats.unit_instrs[Unit] += step.steps;
   vu_work_done += step.steps;
   if (!step.done) {
-    static host::DiagLimit limit(10);
-    if (limit.take())
-      host::diag("[vu%d] program at 0x%04x hit the step limit (pc 0x%04x)\n", unit, start * 8,
-                 (step.pc & (s->code_instrs - 1)) * 8);
+    static host::DiagLimit limit_line(10);
+    if (limit_line.take())
+      host::diag("[vu%d] program at 0x%04x hit the step limit (pc 0x%04x)\n", Unit, start * 8,
+                 (step.pc & mask) * 8);
   }
   vu_fast::run_end(s);
   s->vi[VU_REG_MAC] = s->mac;
   s->vi[VU_REG_STATUS] = s->status;
   s->vi[VU_REG_CLIP] = s->clip;
   s->vi[VU_REG_TPC] = step.pc;
-  vu_saved_pc[unit] = step.pc;
+  vu_saved_pc[Unit] = step.pc;
+}
+
+}  // namespace
+
+void vu_run(VuRunState* s, u32 start) {
+  if (s->unit)
+    run_unit<1>(s, start);
+  else
+    run_unit<0>(s, start);
 }
 
 u64 vu0_start(GuestContext& ctx, u32 addr) {
   if (vu_stats.vu0_starts++ == 0) host::diag("[vu0] first microprogram start at 0x%04x\n", addr);
-  vu0_start_histogram(addr == 0xffffffff ? vu_saved_pc[0] : addr >> 3);
-  VuRunState& s = *make_state(0, reinterpret_cast<f32(*)[4]>(ctx.vf[0].f), ctx.vi, ctx.vu_acc.f);
   const u32 start = addr == 0xffffffff ? vu_saved_pc[0] : addr >> 3;
+  if (vu_switches().vu0dump_at > 0) vu0_start_histogram(start);
+  VuRunState& s = *make_state(0, reinterpret_cast<f32(*)[4]>(ctx.vf[0].f), ctx.vi, ctx.vu_acc.f);
   const bool timed = vu_stats.vu0_starts % VU_TIMED_EVERY == 1;
   const int64_t t0 = timed ? host::clock_now_ns() : 0;
-  vu_run(&s, start);
+  run_unit<0>(&s, start);
   const u64 elapsed = timed ? u64(host::clock_now_ns() - t0) : 0;
   vu_stats.vu0_ns += elapsed * VU_TIMED_EVERY;
   finish_start(&s);
@@ -296,7 +318,7 @@ void vu1_start(u32 addr) {
   vu1_current_prog = start;
   const bool tools = vu_switches().vu1_tools;
   if (tools) vu1_image_census();
-  vu1_tally_start(start);
+  VuProgTally* const tally = vu1_tally_start(start);
   if (tools) {
     vu1_matrix_log(start);
     vu1_code_dump(start * 8);
@@ -305,11 +327,11 @@ void vu1_start(u32 addr) {
   const u64 instrs_before = vu_stats.instrs;
   const bool timed = vu_stats.vu1_starts % VU_TIMED_EVERY == 1;
   const int64_t t0 = timed ? host::clock_now_ns() : 0;
-  vu_run(&s, start);
+  run_unit<1>(&s, start);
   if (timed) vu_stats.vu1_ns += u64(host::clock_now_ns() - t0) * VU_TIMED_EVERY;
   finish_start(&s);
   if (tools) vu1_verify_after(start);
-  vu1_tally_instrs(start, vu_stats.instrs - instrs_before);
+  vu1_tally_instrs(tally, vu_stats.instrs - instrs_before);
 }
 
 void vu_xgkick(VuRunState* s, u32 addr) {

@@ -5,6 +5,7 @@
 
 #include "runtime/core/memory.h"
 #include "runtime/core/vu0_macro.h"
+#include "runtime/dma_vif_vu/vu_fast.h"
 #include "runtime/gs/gif.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/host/env.h"
@@ -125,6 +126,42 @@ TEST_F(Vu, OverflowClampsAndFlagsComeFourCyclesLater) {
   EXPECT_EQ(vu1_vi[3], mac);
   EXPECT_EQ(vu1_vi[VU_REG_MAC], mac);
   EXPECT_EQ(vu1_vi[VU_REG_STATUS], 0x1c7u);  // Z S U and their sticky bits
+}
+
+// The status after a MAC value, bit by bit: flag k (zero, sign, underflow, overflow) is set when
+// any lane's bit of nibble k is, and so is its sticky copy at bit 6 + k; bits 4 to 11 stay.
+u32 status_by_bits(u32 status, u32 mac) {
+  u32 out = status & 0xff0;
+  for (u32 k = 0; k < 4; ++k)
+    if ((mac >> (4 * k)) & 15) out |= (1u << k) | (1u << (6 + k));
+  return out;
+}
+
+TEST_F(Vu, StatusTakesEachFlagFromAnyLaneOfItsNibble) {
+  const u32 before[] = {0, 0xfff, 0x030, 0xc00, 0x3cf, 0xffffffff};
+  for (u32 status : before)
+    for (u32 mac = 0; mac < 0x10000; ++mac)
+      ASSERT_EQ(vu_fast::status_after(status, mac), status_by_bits(status, mac))
+          << std::hex << status << " " << mac;
+}
+
+TEST_F(Vu, MacValuesFallingDueTogetherLeaveTheStatusOfEachInTurn) {
+  // MAC values with no, one, some or all lanes of a nibble set, three falling due together.
+  const u32 values[] = {0x0000, 0x0008, 0x0001, 0x000f, 0x0010, 0x0080, 0x00f0, 0x0100,
+                        0x0800, 0x0f00, 0x1000, 0x8000, 0xf000, 0x1248, 0x8421, 0xffff};
+  for (u32 status : {0u, 0x3cfu, 0xfffu})
+    for (u32 a : values)
+      for (u32 b : values)
+        for (u32 c : {0x0000u, 0x0002u, 0x4000u}) {
+          vu_fast::FlagSum sum;
+          sum.add(0, a), sum.add(0, b), sum.add(0, c);
+          VuRunState s{};
+          s.status = status;
+          sum.apply(&s);
+          EXPECT_EQ(s.status, status_by_bits(status_by_bits(status_by_bits(status, a), b), c))
+              << std::hex << status << " " << a << " " << b << " " << c;
+          EXPECT_EQ(s.mac, c);
+        }
 }
 
 struct DivCase {
