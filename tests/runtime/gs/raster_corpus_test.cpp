@@ -485,6 +485,65 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForSpreadTexels) {
   EXPECT_EQ(changed, cases);
 }
 
+// Textured, Gouraud, blended, depth-tested triangles with texel coordinates per vertex
+// (bilinear), as a scene's larger models draw them, whose footprints reach the image's last
+// column and row and, under REPEAT, wrap past them, drawn in bands of 8, 32 and 2048 rows: the
+// vector paths take such footprints from windows of the image where they lie inside it, step
+// each row set's weights to its first block column, and start a set mid-way where a band does,
+// and must still give every lane what the pixel path gives.
+TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForFootprintsAtTheImagesEdgesInEveryBand) {
+  struct Case {
+    int band_shift;
+    u32 wrap;      // 0 REPEAT, 1 CLAMP
+    u32 log_size;  // the image's width and height, 2^log_size
+  };
+  const Case cases[] = {
+      {gs_raster::kMinBandShift, 0, 6}, {5, 0, 6}, {gs_raster::kMaxBandShift, 0, 6},
+      {gs_raster::kMinBandShift, 1, 6}, {5, 1, 4}, {gs_raster::kMaxBandShift, 1, 8},
+      {5, 0, 8},
+  };
+  const std::vector<u32> start = seeded_vram(17);
+  ASSERT_FALSE(vector_levels().empty());
+  int changed = 0;
+  for (const Case& k : cases) {
+    const std::string what = "band shift " + std::to_string(k.band_shift) +
+                             (k.wrap ? ", CLAMP" : ", REPEAT") + ", size " +
+                             std::to_string(1 << k.log_size);
+    gs_raster::set_band_shift(k.band_shift);
+    changed += expect_vector_paths_match(start, what, [&] {
+      CorpusRng r(0xed9e0000u + u32(k.band_shift) * 16 + k.wrap * 4 + k.log_size);
+      frame(0, 4, PSMCT32);
+      zbuf(0x40, PSMZ24);
+      gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
+      gs_reg_write(GS_TEST_1, 1 << 16 | 2 << 17);  // GEQUAL
+      const u32 tbw = k.log_size > 7 ? 4 : 2;
+      gs_reg_write(GS_TEX0_1, u64(0x2000) | u64(tbw) << 14 | u64(PSMCT32) << 20 |
+                                  u64(k.log_size) << 26 | u64(k.log_size) << 30 | u64(1) << 34);
+      gs_reg_write(GS_TEX1_1, 1 << 5);
+      gs_reg_write(GS_CLAMP_1, k.wrap | k.wrap << 2);
+      gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);  // (Cs - Cd) As + Cd
+      attr(3 | 1 << 3 | 1 << 4 | 1 << 6 | 1 << 8);           // IIP, TME, ABE, FST
+      const f32 size = f32(1 << k.log_size);
+      for (int i = 0; i < 40; ++i) {
+        // Rows from anywhere within a set of eight, a texel or two per pixel, the first
+        // texel a few short of the image's end (or past it), so the footprints cross it.
+        const f32 side = r.range(12, 56), scale = r.range(0.5f, 2.0f);
+        const f32 x = r.range(-8, 240), y = r.range(-8, 120);
+        const f32 u = size - r.range(-2, 10) - (i % 2 ? scale * side : 0.0f);
+        const f32 v = size - r.range(-2, 10) - (i % 3 ? scale * side : 0.0f);
+        const u32 z = r.bits() & 0xFFFFFF;
+        const f32 turn = r.range(-0.3f, 0.3f);
+        tri(vtx(x, y, z, r.bits() | 0x60000000u, u, v),
+            vtx(x + side, y + turn * side, z, r.bits() | 0x60000000u, u + scale * side, v),
+            vtx(x - turn * side, y + side, z, r.bits() | 0x60000000u, u, v + scale * side));
+      }
+      gs_batch_flush();
+    });
+  }
+  gs_raster::set_band_shift(0);
+  EXPECT_EQ(changed, int(std::size(cases)));
+}
+
 // Screen copies: sprites textured from a buffer in VRAM too large for the decoded-texture
 // cache (1024 x 512), in each 32- and 16-bit format, point and bilinear, REPEAT and CLAMP, onto
 // a 32- or 24-bit frame 640 pixels wide. Apart: source and destination in different buffers
