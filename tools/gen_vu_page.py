@@ -75,9 +75,10 @@ ITOF_SCALE = {16: 0, 17: 4, 18: 12, 19: 15}
 BOUND_EXP = 24
 # A block of a unit runs on through a leader it reaches while it is shorter than this: a block
 # change costs about as much as a dozen pairs, and the pairs of a joined block are generated once
-# more. Only VU0 joins: its short routines gain, while joining grows the VU1 code the frame runs
-# by half again with no gain measured there.
-JOIN_PAIRS = {0: 16, 1: 0}
+# more. VU0 blocks run on through every leader of the page (a page's worth of pairs): its
+# routines gain (the pose blend loop's passes most, by a few per cent over a bound of 16), while
+# joining grows the VU1 code the frame runs by half again with no gain measured there.
+JOIN_PAIRS = {0: 64, 1: 0}
 # Whether a unit's block runs on past B or BAL to a later pair, and into the next page.
 JOIN_BRANCH = {0: True, 1: False}
 JOIN_PAGES = {0: True, 1: False}

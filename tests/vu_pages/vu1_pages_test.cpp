@@ -57,7 +57,12 @@ TEST_F(Vu1LowPages, TheLookupChoosesThePagesByContent) {
   EXPECT_EQ(vu1_vi[VU_REG_TPC], 200u);
   for (u8 page = 0; page < 3; ++page)
     EXPECT_EQ(vu_page_slots[1][page], vu_page_image_find(1, page, chosen[page])->fn) << int(page);
-  EXPECT_EQ(vu_page_slots[1][3], nullptr);  // E-bit filler: no translation, interpreted
+  // E-bit filler: page 3 has a listing of it (the page benchmark's), page 4 none (interpreted)
+  const VuPageImage* filler = vu_page_image_find(1, 3, vu_page_hash(g_vu_code[1] + 512 * 3));
+  ASSERT_NE(filler, nullptr);
+  EXPECT_EQ(vu_page_slots[1][3], filler->fn);
+  EXPECT_EQ(vu_page_hash(g_vu_code[1] + 512 * 4), filler->hash);
+  EXPECT_EQ(vu_page_slots[1][4], nullptr);
 
   // Another program's page 1 replaces the first on the next start after code memory changed.
   std::memcpy(g_vu_code[1] + 512, vu_page_image_find(1, 1, CONTENTS[1][4])->image, 512);
