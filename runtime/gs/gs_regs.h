@@ -55,9 +55,11 @@ struct GsRegs {
   s32 vq_first;
   s32 vertex_kicks;
   u32 draw_writes;  // writes of the registers the draw state is built from, so far
-  u32 clut32[256];
+  // The CLUT on cache lines of its own: the team reads it while it draws a texture sampled from
+  // VRAM, and the vertex queue above and the transfer position below are written all along.
+  alignas(64) u32 clut32[256];
   u16 clut16[512];
-  s32 clut_cbp0, clut_cbp1;
+  alignas(64) s32 clut_cbp0, clut_cbp1;
   // Host-to-local transfer position.
   s32 xfer_active;
   u32 xfer_x, xfer_row;
@@ -67,8 +69,9 @@ struct GsRegs {
 extern GsRegs gs;
 
 // Privileged registers: written by the guest thread, read (and CSR and SIGLBLID changed) by the
-// GS thread and the vertical-blank work, hence atomics.
-struct GsPriv {
+// GS thread and the vertical-blank work, hence atomics. (From a cache line's start: not on the
+// line of a variable the team reads.)
+struct alignas(64) GsPriv {
   std::atomic<u64> pmode, smode1, smode2, dispfb1, dispfb2, display1, display2, bgcolor;
   std::atomic<u64> csr, imr, siglblid;
 };

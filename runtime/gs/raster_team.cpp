@@ -109,8 +109,15 @@ struct Batch {
   alignas(64) std::atomic<int> units_done{0};
 };
 
-// Never destroyed: workers read them until the process ends.
-Batch* const batches = new Batch[RASTER_QUEUE_MAX];
+// Never destroyed: workers read them until the process ends. On a cache line of their own: every
+// claim reads them, and the GS thread's stores to a neighbour (a GIF path's state) would take the
+// line from the team each time.
+struct alignas(64) TeamTables {
+  Batch* const batches;
+  host::AutoResetEvent* const wake;
+};
+const TeamTables team_tables{new Batch[RASTER_QUEUE_MAX], new host::AutoResetEvent[RASTER_MAX_THREADS]};
+Batch* const& batches = team_tables.batches;
 // The slot of hand-over n at n % kNumbers (more than can be in flight).
 constexpr u64 kNumbers = 2 * RASTER_QUEUE_MAX;
 std::atomic<int> slot_of[kNumbers];
@@ -139,7 +146,7 @@ struct alignas(64) WorkerSlot {
   std::atomic<bool> asleep{false};  // blocked (or about to block) on its event
 };
 WorkerSlot workers[RASTER_MAX_THREADS];
-host::AutoResetEvent* const wake = new host::AutoResetEvent[RASTER_MAX_THREADS];
+host::AutoResetEvent* const& wake = team_tables.wake;
 constexpr s64 kSpinNs = 50000;
 constexpr s64 kFirstSpinNs = 500000;
 constexpr int kPollingWorkers = 2;

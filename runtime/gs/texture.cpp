@@ -1,6 +1,8 @@
 // Texel decoding and the decoded-texture cache.
 #include "runtime/gs/texture.h"
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -28,14 +30,14 @@ constexpr u64 kDeadKey = ~u64(0);
 // Texels an entry's buffer holds at least (128 x 128).
 constexpr u64 kMinTexels = 0x4000;
 
-// The texture's texels into out, row by row. 32-bit textures and 8-bit ones with a 32-bit CLUT
-// go a row at a time, the row's page line looked up once (what tex_texel reads, without its
-// per-texel address work); every other format texel by texel.
-void decode(const GsDrawCtx& ctx, u32* out) {
-  const u32 tw = u32(ctx.tw), th = u32(ctx.th), bp = ctx.tbp0, bw = ctx.tbw;
+// Rows y0..y1-1 of the texture's texels into out, row by row. 32-bit textures and 8-bit ones
+// with a 32-bit CLUT go a row at a time, the row's page line looked up once (what tex_texel
+// reads, without its per-texel address work); every other format texel by texel.
+void decode_rows(const GsDrawCtx& ctx, u32* out, u32 y0, u32 y1) {
+  const u32 tw = u32(ctx.tw), bp = ctx.tbp0, bw = ctx.tbw;
   const u32* words = vram_base();
   if (ctx.tpsm == PSMCT32) {
-    for (u32 y = 0; y < th; ++y) {
+    for (u32 y = y0; y < y1; ++y) {
       const u32 row = bp * 64 + (y >> 5) * bw * 2048;
       const u16* line = vram_page_offset[VL_CT32] + ((y & 31) << 6);
       if (tw == 1) {
@@ -51,7 +53,7 @@ void decode(const GsDrawCtx& ctx, u32* out) {
   if (ctx.tpsm == PSMT8 && ctx.cpsm < 2) {
     const u8* bytes = reinterpret_cast<const u8*>(words);
     const u32 pages_per_row = (bw + 1) >> 1;  // 128-texel pages
-    for (u32 y = 0; y < th; ++y) {
+    for (u32 y = y0; y < y1; ++y) {
       const u32 row = bp * 256 + (y >> 6) * pages_per_row * 8192;
       const u16* line = vram_page_offset[VL_T8] + ((y & 63) << 7);
       if (tw == 1) {
@@ -69,8 +71,36 @@ void decode(const GsDrawCtx& ctx, u32* out) {
   }
   GsDrawCtx plain = ctx;
   plain.tex = nullptr;
-  for (s32 y = 0; y < ctx.th; ++y)
-    for (s32 x = 0; x < ctx.tw; ++x) *out++ = tex_texel(plain, x, y);
+  for (u32 y = y0; y < y1; ++y)
+    for (s32 x = 0; x < ctx.tw; ++x) *out++ = tex_texel(plain, x, s32(y));
+}
+
+// Texels decoded at a time into the staging rows (in the first level of cache).
+constexpr u32 kStagingTexels = 2048;
+
+// The texture's texels into out. With a team, the rows are decoded into staging rows here and
+// streamed into the buffer: the buffer's lines were last read by the team, from other processors'
+// caches, and an ordinary store waits for those copies to go (doubling the decode's time). The
+// fence orders the streamed texels before the hand-over of the batches that sample them. Alone,
+// the GS thread draws the image itself, and ordinary stores leave it in its cache.
+void decode(const GsDrawCtx& ctx, u32* out) {
+  const u32 tw = u32(ctx.tw), th = u32(ctx.th);
+  if (raster_threads() < 2 || tw < 4 || tw > kStagingTexels ||
+      (reinterpret_cast<uintptr_t>(out) & 15)) {
+    decode_rows(ctx, out, 0, th);
+    return;
+  }
+  alignas(64) static u32 staging[kStagingTexels];
+  const u32 rows = kStagingTexels / tw;
+  for (u32 y = 0; y < th; y += rows) {
+    const u32 end = y + rows < th ? y + rows : th;
+    decode_rows(ctx, staging, y, end);
+    const __m128i* from = reinterpret_cast<const __m128i*>(staging);
+    __m128i* to = reinterpret_cast<__m128i*>(out + size_t(y) * tw);
+    const u32 quads = (end - y) * tw / 4;  // tw is a power of two of at least 4
+    for (u32 i = 0; i < quads; ++i) _mm_stream_si128(to + i, _mm_load_si128(from + i));
+  }
+  _mm_sfence();
 }
 
 // The entry a new image goes to: the least recently used one that no queued batch samples (an

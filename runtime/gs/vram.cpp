@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-u32* g_vram = nullptr;
+// (at the start of a cache line: the team reads it for every row it draws, and a GS thread's store
+// to a variable beside it would take the line from every worker's cache)
+alignas(64) u32* g_vram = nullptr;
 
 u32* vram_base() {
   if (!g_vram) g_vram = static_cast<u32*>(std::calloc(VRAM_WORDS, 4));
