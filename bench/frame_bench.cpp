@@ -112,11 +112,11 @@ void BM_frame(benchmark::State& state, const SceneShape* shape) {
   s64 wall = 0;
   bool same = true;
   for (int i = 0; i < STAGE_FRAMES; ++i) {
-    stage_clock_on.store(true);
+    stage_clock_on.value.store(true);
     const s64 t0 = host::clock_now_ns();
     scene_frame();
     wall += host::clock_now_ns() - t0;
-    stage_clock_on.store(false);
+    stage_clock_on.value.store(false);
     heap_peak = std::max(heap_peak, test::host_heap_bytes());
     if (vram_hash() != hash) same = false;
   }

@@ -515,7 +515,7 @@ void scene_build(const SceneShape& shape) {
 
 void scene_frame() {
   GuestContext& c = gc();
-  const bool timed = stage_clock_on.load(std::memory_order_relaxed);
+  const bool timed = stage_clock_on.value.load(std::memory_order_relaxed);
   if (timed) stage_switch(STAGE_GUEST);
   const u64 frags0 = raster_fragment_total(), starts0 = vu_stats.vu1_starts;
   vsync_deadline = 1e18;

@@ -2,7 +2,7 @@
 
 #include "runtime/host/clock.h"
 
-std::atomic<bool> stage_clock_on{false};
+OwnLine<std::atomic<bool>> stage_clock_on{false};
 std::atomic<s64> stage_clock_ns[STAGE_COUNT];
 
 namespace {

@@ -17,7 +17,8 @@ enum StageId : int {
   STAGE_COUNT
 };
 
-extern std::atomic<bool> stage_clock_on;
+// Read at every stage mark on every thread.
+extern OwnLine<std::atomic<bool>> stage_clock_on;
 // Nanoseconds counted per stage since the last reset (summed over the threads).
 extern std::atomic<s64> stage_clock_ns[STAGE_COUNT];
 
@@ -33,7 +34,7 @@ void stage_clock_reset();
 class StageScope {
  public:
   explicit StageScope(int stage) {
-    if (stage_clock_on.load(std::memory_order_relaxed)) {
+    if (stage_clock_on.value.load(std::memory_order_relaxed)) {
       previous_ = stage_current();
       active_ = true;
       stage_switch(stage);

@@ -15,6 +15,14 @@ using f32 = float;
 
 static_assert(sizeof(f32) == 4, "guest floats are IEEE single precision");
 
+// A variable alone on its cache line: one that other threads read all along, kept off the line
+// of a variable written all along (a store takes the line from every other processor's cache, and
+// their next read waits for it).
+template <class T>
+struct alignas(64) OwnLine {
+  T value;
+};
+
 // One 128-bit guest register (general, HI/LO, VU0 vf), viewed by lane width.
 union alignas(16) Reg128 {
   u8 b[16];

@@ -161,7 +161,7 @@ void wake_consumer() {
 // The GS thread's time without packets (the frame benchmark).
 class IdleTime {
  public:
-  IdleTime() : start_(stage_clock_on.load(std::memory_order_relaxed) ? host::clock_now_ns() : 0) {}
+  IdleTime() : start_(stage_clock_on.value.load(std::memory_order_relaxed) ? host::clock_now_ns() : 0) {}
   ~IdleTime() {
     if (start_)
       raster_times.gs_idle_ns.fetch_add(host::clock_now_ns() - start_, std::memory_order_relaxed);
@@ -237,7 +237,7 @@ OpenPacket open_packet;
 class GifStage {
  public:
   GifStage()
-      : on_(stage_clock_on.load(std::memory_order_relaxed)),
+      : on_(stage_clock_on.value.load(std::memory_order_relaxed)),
         stage_(STAGE_GS_SETUP),
         flushed_(on_ ? gs_flush_stats.seconds.load(std::memory_order_relaxed) : 0.0) {}
   ~GifStage() {

@@ -194,7 +194,7 @@ inline Batch& batch_of(u64 n) {
   return batches[slot_of[n % kNumbers].load(std::memory_order_relaxed)];
 }
 
-bool timing() { return stage_clock_on.load(std::memory_order_relaxed); }
+bool timing() { return stage_clock_on.value.load(std::memory_order_relaxed); }
 
 // Wakes one sleeping worker. Each worker that finds more work than it takes wakes another, so the
 // team comes up as far as the work needs, and whoever has new work makes one call, not one per

@@ -15,10 +15,10 @@ struct StageClock : ::testing::Test {
   void SetUp() override {
     host::clock_use_manual(1000 * MS);
     stage_clock_reset();
-    stage_clock_on.store(true);
+    stage_clock_on.value.store(true);
   }
   void TearDown() override {
-    stage_clock_on.store(false);
+    stage_clock_on.value.store(false);
     stage_switch(STAGE_NONE);
     host::clock_use_real();
   }
@@ -67,7 +67,7 @@ TEST_F(StageClock, EachThreadCountsItsOwnStage) {
 
 // With the clock off a scope counts nothing, on this thread or another.
 TEST_F(StageClock, OffCountsNothing) {
-  stage_clock_on.store(false);
+  stage_clock_on.value.store(false);
   {
     const StageScope vu(STAGE_VU1);
     spend(10 * MS);
