@@ -88,9 +88,12 @@ int vectors_level() {
   return level;
 }
 
-int level_override = -1;
+// Read for every primitive the team draws; kept off the words the GS thread writes per primitive.
+OwnLine<int> level_override{-1};
 
-inline int level_now() { return level_override >= 0 ? level_override : vectors_level(); }
+inline int level_now() {
+  return level_override.value >= 0 ? level_override.value : vectors_level();
+}
 
 }  // namespace
 
@@ -118,6 +121,6 @@ int raster_vectors() { return gs_raster::level_now(); }
 
 int raster_set_vectors(int level) {
   const int best = gs_raster::best_vectors();
-  gs_raster::level_override = level < 0 ? -1 : level > best ? best : level;
+  gs_raster::level_override.value = level < 0 ? -1 : level > best ? best : level;
   return raster_vectors();
 }
