@@ -425,6 +425,55 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForDepthsCloseToTheStoredOnes
   EXPECT_EQ(changed, int(std::size(cases)));
 }
 
+// Textured triangles over stored depths just above and just below their own, in stripes of
+// half lines: the depth bound leaves every half line, and the exact test then fails some of
+// them whole, which the textured kernels still go on to draw (those must change nothing).
+TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForTexturedHalfLinesThatFailTheirDepthWhole) {
+  struct Case {
+    u32 zpsm, ztst, z;  // ZTST 2 GEQUAL, 3 GREATER
+    bool bilinear, blend;
+  };
+  const Case cases[] = {
+      {PSMZ24, 2, 0x00ABCDEFu, true, true},  {PSMZ24, 3, 0x00ABCDEFu, true, false},
+      {PSMZ32, 2, 0x00012345u, false, true}, {PSMZ32, 3, 0x00012345u, false, false},
+      {PSMZ24, 2, 0x00000100u, true, false}, {PSMZ32, 2, 0x00FFFF00u, false, true},
+  };
+  const std::vector<u32> start = seeded_vram(17);
+  ASSERT_FALSE(vector_levels().empty());
+  int changed = 0;
+  for (const Case& k : cases) {
+    const std::string what = "depth " + std::to_string(k.z) + ", ZTST " + std::to_string(k.ztst) +
+                             (k.bilinear ? ", bilinear" : ", point") + (k.blend ? ", blend" : "");
+    changed += expect_vector_paths_match(start, what, [&] {
+      frame(0, 4, PSMCT32);
+      zbuf(0x40, k.zpsm);
+      gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
+      // Half lines (four columns of a row pair) alternately above the drawn depth by 1 to 4
+      // and at or below it by up to 3.
+      std::mt19937 rng(k.z + k.ztst);
+      for (u32 y = 0; y < 128; ++y)
+        for (u32 x = 0; x < 256; ++x)
+          set_zpx(s32(x), s32(y),
+                  ((x / 4 + y / 2) & 1) ? k.z + 1 + (rng() & 3) : k.z - (rng() & 3));
+      gs_reg_write(GS_TEST_1, 1 << 16 | k.ztst << 17);
+      gs_reg_write(GS_TEX0_1, u64(0x2000) | u64(2) << 14 | u64(PSMCT32) << 20 | u64(6) << 26 |
+                                  u64(6) << 30 | u64(1) << 34);
+      gs_reg_write(GS_TEX1_1, u64(k.bilinear) << 5);
+      gs_reg_write(GS_CLAMP_1, 0);
+      gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);
+      attr(1 << 3 | 1 << 4 | u32(k.blend) << 6 | 1 << 8);  // IIP, TME, ABE, FST
+      for (int i = 0; i < 24; ++i) {
+        const f32 x = f32(rng() % 200), y = f32(rng() % 80);
+        const f32 u = f32(rng() % 64), v = f32(rng() % 64), side = 30 + f32(rng() % 20);
+        tri(vtx(x, y, k.z, rng(), u, v), vtx(x + side, y + 3, k.z, rng(), u + side, v),
+            vtx(x + 4, y + side, k.z, rng(), u, v + side));
+      }
+      gs_batch_flush();
+    });
+  }
+  EXPECT_EQ(changed, int(std::size(cases)));
+}
+
 // Textured triangles, small and large, their texels from one per pixel to several (minified),
 // coordinates far outside the image under REPEAT and CLAMP, point and bilinear, with and
 // without perspective, on images narrower than a window and wider: the vector paths read
