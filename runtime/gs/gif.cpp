@@ -23,11 +23,14 @@
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 
-GifPath gif_paths[4];
+// The interpreter writes the paths' states at every quadword and the current path at every
+// packet; the producer reads the queue's reference and the PATH3 mask at every packet. On lines
+// apart, or each packet takes the line from the other's processor.
+alignas(64) GifPath gif_paths[4];
 size_t gif_packet_ring_bytes = size_t(16) << 20;
 // Never destroyed: the consumer thread waits on its condition variables until the process ends.
-GifQueue& gif_queue = *new GifQueue;
-int gif_current_path = 0;
+alignas(64) GifQueue& gif_queue = *new GifQueue;
+alignas(64) int gif_current_path = 0;
 
 namespace gs_gif {
 
@@ -35,7 +38,7 @@ struct Qword {
   u64 lo, hi;
 };
 
-struct Path3Hold {
+struct alignas(64) Path3Hold {
   Qword* buf = nullptr;
   size_t capacity = 0;  // quadwords
   size_t start = 0;
@@ -177,11 +180,11 @@ class IdleTime {
 // back in queue order by moving `read` to their end (both in bytes from the ring's start, never
 // wrapped). A packet of more than a sixteenth of it, or one that finds it full, has an
 // allocation of its own.
-struct PacketRing {
+struct alignas(64) PacketRing {
   u8* base = nullptr;
   size_t bytes = 0;
   u64 write = 0;
-  std::atomic<u64> read{0};
+  alignas(64) std::atomic<u64> read{0};  // the consumer's store at every packet, apart from `write`
 };
 PacketRing ring;
 

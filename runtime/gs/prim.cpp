@@ -436,6 +436,12 @@ const GsDrawCtx* batch_state_add();
   draw_ctx_copy(e, draw_ctx);
   e.reg = &e.regs;
   state_build = draw_ctx_builds;
+  // The next entry is asked for, to be written: the team read it last, from other processors'
+  // caches, and the copy would wait for those to go.
+  if (b.state_count < GS_BATCH_MAX) {
+    const char* next = reinterpret_cast<const char*>(&b.states[b.state_count]);
+    for (u32 line = 0; line < sizeof(GsDrawCtx); line += 64) prefetch_for_write(next + line);
+  }
   return &e;
 }
 

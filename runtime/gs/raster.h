@@ -104,8 +104,9 @@ bool tex_reads_vram(const GsDrawCtx& ctx);
 // Flushes of a non-empty batch so far (the decoded-texture cache's flush periods).
 u64 raster_flush_number();
 
-// Flush statistics (read by the frame statistics).
-struct GsFlushStats {
+// Flush statistics (read by the frame statistics). On lines of their own: the GS thread adds to
+// them at every hand-over, and the team's claims read the words around.
+struct alignas(64) GsFlushStats {
   std::atomic<u64> flushes{0};      // batches handed over
   std::atomic<u64> prims{0};        // their primitives
   std::atomic<double> seconds{0.0}; // the GS thread's time in hand-overs and waits for the team
@@ -115,12 +116,12 @@ extern GsFlushStats gs_flush_stats;
 // Where the pipeline's time goes while the stage clock runs (the frame benchmark): the GS
 // thread's waits for the team (of them, the time it set batches up and drew them itself), its
 // sleep for want of packets, and the workers' time on batches (set-up and drawing, summed over
-// them).
-struct RasterTimes {
+// them). The GS thread's words and the team's on lines apart, and off the words every claim reads.
+struct alignas(64) RasterTimes {
   std::atomic<s64> gs_wait_ns{0};
   std::atomic<s64> gs_help_ns{0};
   std::atomic<s64> gs_idle_ns{0};
-  std::atomic<s64> team_busy_ns{0};
+  alignas(64) std::atomic<s64> team_busy_ns{0};
 };
 extern RasterTimes raster_times;
 void raster_times_reset();

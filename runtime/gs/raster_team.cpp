@@ -125,9 +125,11 @@ alignas(64) std::atomic<u64> queued{0};  // hand-overs so far (the GS thread's)
 alignas(64) std::atomic<u64> drawn{0};   // the last batch drawn
 // Grows whenever the team may find new work: a hand-over, a batch opened or drawn.
 alignas(64) std::atomic<u64> epoch{0};
-std::atomic<int> team_size{0};  // the GS thread and the workers beside it
-std::atomic<bool> held{false};
-int started = 1;  // threads running raster_worker, plus the GS thread
+// Read by every worker at every turn of its loop, polling ones too: apart from the words the GS
+// thread writes at every hand-over below.
+alignas(64) std::atomic<int> team_size{0};  // the GS thread and the workers beside it
+alignas(64) std::atomic<bool> held{false};
+alignas(64) int started = 1;  // threads running raster_worker, plus the GS thread
 int depth = 4;
 int pending_slot = 0;
 u64 flush_number = 0;

@@ -9,19 +9,22 @@
 #include "runtime/gs/transfer.h"
 #include "runtime/gs/vram.h"
 
-// One decoded texture; an entry with no texels is empty.
-struct TexCacheEntry {
+// One decoded texture; an entry with no texels is empty. The team reads the image's size and
+// texels while it draws; the GS thread writes the use marks at every look-up, so they are on a
+// line of their own (alone with the size and texels, a worker's copy would be taken away each
+// time).
+struct alignas(64) TexCacheEntry {
+  u32* texels;      // tw x th, row by row, and one spare texel after them
+  s32 tw, th;
   u64 key;          // TBP0, TBW, TPSM, TW, TH, and CPSM/CSA for indexed formats
   u32 texa_key;     // TA0 | AEM << 8 | TA1 << 16 where the decoding uses TEXA, else 0
   u32 clut_gen;     // CLUT generation for indexed formats, else 0
-  s32 tw, th;
   u32 first_page, end_page;
   s32 page_sum;     // page write counters over the extent when decoded
-  s32 write_gen;    // write generation at the last validation
-  u64 last_batch;   // the last batch that samples it (its hand-over number)
-  u64 stamp;        // use clock
-  u32* texels;      // tw x th, row by row, and one spare texel after them
   u64 capacity;     // texels the buffer holds
+  alignas(64) u64 last_batch;  // the last batch that samples it (its hand-over number)
+  u64 stamp;        // use clock
+  s32 write_gen;    // write generation at the last validation
 };
 
 constexpr int TEX_CACHE_ENTRIES = 64;
