@@ -7,6 +7,6 @@ alignas(64) std::atomic<u32> loop_pc{0};
 bool ie_flag = true;
 bool in_pump = false;
 bool resched_request = false;
-alignas(64) std::atomic<u32> vsync_count{0};
+OwnLine<std::atomic<u32>> vsync_line{0};
 std::atomic<u32> respawn_frame_mark{0};
 char data_root[1024] = ".";

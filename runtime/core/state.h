@@ -18,8 +18,11 @@ extern bool ie_flag;
 extern bool in_pump;
 // Set when a kernel call made a thread ready that should run before the current one.
 extern bool resched_request;
-// The GS's count of vertical blanks: the frame number of the diagnostics.
-extern std::atomic<u32> vsync_count;
+// The GS's count of vertical blanks: the frame number of the diagnostics. Alone on its line: the
+// GS thread reads it for every primitive, and the guest thread's words (the pump's flags) are
+// written all along.
+extern OwnLine<std::atomic<u32>> vsync_line;
+inline std::atomic<u32>& vsync_count = vsync_line.value;
 // The GS frame at which the game was first seen past its loading screens (0 = not yet); set by
 // the watchdog, read by GS diagnostics.
 extern std::atomic<u32> respawn_frame_mark;
