@@ -453,6 +453,9 @@ struct Run {
   bool valid;  // until the batch is handed over
   u32 write_gen, clut_gen;
   const TexCacheEntry* tex;
+  // Its entry of the batch's table: the primitives of the run take it as it is (the draw state,
+  // its texture and CLUT choices stay as they were when the run began).
+  const GsDrawCtx* state;
   s32 x1, y1;  // the last column and row its primitives reach
   // Bounds of the largest vertex coordinates of a primitive within them (run_bounds): a
   // triangle's or sprite's, a point's or line's.
@@ -485,7 +488,8 @@ inline bool within_run_bounds(u32 kind, f32 mx, f32 my) {
     bx = run.px1 - less;
     by = run.py1 - less;
   }
-  return mx <= bx && my <= by && mx >= -kNear && my >= -kNear;
+  // (each test taken: they seldom fail, and branches on them would be guessed wrong when they do)
+  return (mx <= bx) & (my <= by) & (mx >= -kNear) & (my >= -kNear);
 }
 
 }  // namespace gs_prim
@@ -591,8 +595,11 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
     if (p2) q.v[2] = p->v[2];
     q.kind = kind;
   }
+  if (in_run) {
+    q.state = run.state;
+    return;
+  }
   q.state = batch_state();
-  if (in_run) return;
   // What it writes: its buffers up to its last column and row.
   const GsDrawCtx& c = *q.state;
   if (run_holds && run.valid) {  // the run goes on, further out (unless handed over since)
@@ -609,7 +616,7 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   auto meets_texture = [&c](u32 lo, u32 hi) { return c.tbp0 < hi && lo < facts.tex_page_end; };
   const bool self_hazard = c.tme && (facts.tex_in_dst || meets_texture(c.fbp, frame_end) ||
                                      (facts.z_written && meets_texture(c.zbp, z_end)));
-  run = {!gpu && !self_hazard, vram_write_gen, clut_generation, c.tex, x1, y1, 0, 0, 0, 0};
+  run = {!gpu && !self_hazard, vram_write_gen, clut_generation, c.tex, &c, x1, y1, 0, 0, 0, 0};
   run_bounds(x1, c.scax1, run.tx1, run.px1);
   run_bounds(y1, c.scay1, run.ty1, run.py1);
 }

@@ -256,6 +256,10 @@ TEST_F(Prim, WrittenRangeGrowsByTheLastRowOfEachPrimitive) {
     ASSERT_EQ(dst_range_count, 1) << c.what;
     EXPECT_EQ(dst_ranges[0].lo, 0u) << c.what;
     EXPECT_EQ(dst_ranges[0].hi, psm_rect_end(PSMCT32, 1, c.last_x, c.last_row)) << c.what;
+    // Both in the batch's one entry for their draw state.
+    ASSERT_EQ(gs_batch.state_count, 1) << c.what;
+    EXPECT_EQ(gs_batch.prims[0].state, &gs_batch.states[0]) << c.what;
+    EXPECT_EQ(gs_batch.prims[1].state, &gs_batch.states[0]) << c.what;
   }
 }
 
