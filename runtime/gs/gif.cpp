@@ -459,6 +459,37 @@ void gs_gif::interpret(int path, const void* qwords, u32 count) {
         const u32 nreg = gp.nreg;
         u32 index = u32(gp.index);
         s32 loops = gp.loops;
+        // Most tags are vertices of ST, RGBAQ and XYZF2 or XYZ2: whole vertices in one step,
+        // without the descriptor's dispatch per quadword, the registers just written handed to
+        // the vertex as values.
+        if (nreg == 3 && index == 0 && ((regs & 0xFFF) == 0x412 || (regs & 0xFFF) == 0x512)) {
+          const u32 xyz = u32(regs >> 8) & 0xF;
+          const u64 uv = gs.uv;  // (no register of the three writes it)
+          while (loops > 0 && count - i >= 3) {
+            const u8* at = data + size_t(i) * 16;
+            const Qword st_q = load_qword(at);
+            // The low byte of each word: R, G, B, A (as gs_reg_write_packed).
+            const __m128i bytes = _mm_shuffle_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)),
+                _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+            const u64 rgbaq = u64(u32(_mm_cvtsi128_si32(bytes))) | (st_q.hi << 32);
+            gs.st = st_q.lo;
+            gs.saved_q = u32(st_q.hi);
+            gs.rgbaq = rgbaq;
+            const Qword pos = load_qword(at + 32);
+            packed_vertex(xyz, pos.lo, pos.hi, [&](u32 x, u32 y, u32 z, u32 fog, int kick) {
+              gs_vertex_add_regs(x, y, z, fog, kick, rgbaq, st_q.lo, uv);
+            });
+            i += 3;
+            --loops;
+          }
+          if (loops == 0 || i == count) {
+            --i;  // the last quadword taken: the outer loop moves past it
+            gp.loops = loops;
+            gp.active = loops != 0;
+            break;
+          }
+        }
         for (;; ++i) {
           const u8* at = data + size_t(i) * 16;
           const u32 d = u32(regs >> (4 * index)) & 0xF;

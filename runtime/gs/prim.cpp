@@ -453,9 +453,44 @@ struct Run {
   bool valid;  // until the batch is handed over
   u32 write_gen, clut_gen;
   const TexCacheEntry* tex;
+  // Its entry of the batch's table: the primitives of the run take it as it is (the draw state,
+  // its texture and CLUT choices stay as they were when the run began).
+  const GsDrawCtx* state;
   s32 x1, y1;  // the last column and row its primitives reach
+  // Bounds of the largest vertex coordinates of a primitive within them (run_bounds): a
+  // triangle's or sprite's, a point's or line's.
+  f32 tx1, ty1, px1, py1;
 };
 Run run{};
+
+// Coordinates from which a vertex's last column or row (prim_last) can be bounded without
+// working it out: at most -kNear away, trunc and its float are exact.
+constexpr f32 kNear = 1048576.0f;
+// A largest vertex coordinate m, within kNear, whose primitive's last column or row stays at or
+// before `last`, the scissor's being s: m <= last + 1 for a triangle or sprite when last >= 0
+// and last + 1 is not s (its last column is ceil(m) - 1, or trunc(m) for a negative m, or s from
+// m = s on), else m <= last for them and a point, and m <= last - 1 for a line (one past
+// trunc(m)). NaN (no such m) for a last column that far out.
+inline void run_bounds(s32 last, s32 s, f32& tri, f32& other) {
+  if (last < -s32(kNear)) {
+    tri = other = __builtin_nanf("");
+    return;
+  }
+  other = f32(last);
+  tri = last >= 0 && last + 1 != s ? f32(last) + 1.0f : f32(last);
+}
+// Whether a primitive whose vertices' largest coordinates are mx and my stays within the run's
+// columns and rows, by the bounds alone; false when they cannot tell.
+inline bool within_run_bounds(u32 kind, f32 mx, f32 my) {
+  f32 bx = run.tx1, by = run.ty1;
+  if (kind != GS_KIND_TRIANGLE && kind != GS_KIND_SPRITE) {
+    const f32 less = kind == GS_KIND_LINE ? 1.0f : 0.0f;
+    bx = run.px1 - less;
+    by = run.py1 - less;
+  }
+  // (each test taken: they seldom fail, and branches on them would be guessed wrong when they do)
+  return (mx <= bx) & (my <= by) & (mx >= -kNear) & (my >= -kNear);
+}
 
 }  // namespace gs_prim
 
@@ -493,11 +528,15 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   // The first primitive needs the renderer choice; with the GPU, its queue-time steps.
   if (gs_renderer.load(std::memory_order_relaxed) == -1) gs_renderer_settle();
   const bool gpu = gs_renderer.load(std::memory_order_relaxed) == 1;
-  s32 x1 = prim_last(kind, box.x1, ctx.scax1), y1 = prim_last(kind, box.y1, ctx.scay1);
   const bool run_holds = !fresh && run.valid && !gpu &&
                          run.write_gen == vram_write_gen && run.clut_gen == clut_generation &&
                          dst_range_count < DST_RANGE_MAX;
-  const bool in_run = run_holds && x1 <= run.x1 && y1 <= run.y1;
+  // Most primitives of a run lie well within what it has reached: the bounds tell that without
+  // their last column and row.
+  const bool within = run_holds && within_run_bounds(kind, box.x1, box.y1);
+  s32 x1 = 0, y1 = 0;
+  if (!within) x1 = prim_last(kind, box.x1, ctx.scax1), y1 = prim_last(kind, box.y1, ctx.scay1);
+  const bool in_run = within || (run_holds && x1 <= run.x1 && y1 <= run.y1);
   if (in_run) {
     ctx.tex = run.tex;
     if (run.tex) tex_cache_use(run.tex);
@@ -556,8 +595,11 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
     if (p2) q.v[2] = p->v[2];
     q.kind = kind;
   }
+  if (in_run) {
+    q.state = run.state;
+    return;
+  }
   q.state = batch_state();
-  if (in_run) return;
   // What it writes: its buffers up to its last column and row.
   const GsDrawCtx& c = *q.state;
   if (run_holds && run.valid) {  // the run goes on, further out (unless handed over since)
@@ -574,8 +616,9 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   auto meets_texture = [&c](u32 lo, u32 hi) { return c.tbp0 < hi && lo < facts.tex_page_end; };
   const bool self_hazard = c.tme && (facts.tex_in_dst || meets_texture(c.fbp, frame_end) ||
                                      (facts.z_written && meets_texture(c.zbp, z_end)));
-  run = {!gpu && !self_hazard, vram_write_gen, clut_generation, c.tex,
-         x1, y1};
+  run = {!gpu && !self_hazard, vram_write_gen, clut_generation, c.tex, &c, x1, y1, 0, 0, 0, 0};
+  run_bounds(x1, c.scax1, run.tx1, run.px1);
+  run_bounds(y1, c.scay1, run.ty1, run.py1);
 }
 
 void gs_prim_reset() {

@@ -138,7 +138,9 @@ u64 last_clut_reader = 0;  // the last batch handed over that reads the CLUT buf
 // Waiters for a drawn batch (the GS thread, the guest's thread at its idle wait).
 std::mutex& drawn_lock = *new std::mutex;
 std::condition_variable& drawn_cv = *new std::condition_variable;
-alignas(64) std::atomic<int> drawn_waiters{0};
+// Read by the team at every batch drawn: apart from the GS thread's words above, stored at every
+// hand-over.
+OwnLine<std::atomic<int>> drawn_waiters{0};
 
 // Out of work, the first workers poll the epoch for a while before they block on their events: a
 // batch usually follows shortly, and waking a blocked thread costs tens of microseconds (far more
@@ -427,21 +429,22 @@ void previous_drawn(Batch& b) {
   if (!b.previous_voted.exchange(true, std::memory_order_acq_rel)) vote(b);
 }
 
-// The call raster_call_when_drawn asked for.
-std::atomic<void (*)()> drawn_call{nullptr};
+// The call raster_call_when_drawn asked for (read by the team at every batch drawn, apart from
+// what the GS thread reads at every hand-over).
+OwnLine<std::atomic<void (*)()>> drawn_call{nullptr};
 
 void complete(Batch& b) {
   const u64 n = b.number;  // the slot may be reused as soon as it is marked drawn
   drawn.store(n);
   if (queued.load() > n) {
     previous_drawn(batch_of(n + 1));
-  } else if (drawn_call.load() != nullptr) {
+  } else if (drawn_call.value.load() != nullptr) {
     // The store of drawn and this load pair with raster_call_when_drawn's store and the load of
     // drawn that follows it: the caller sees the team idle, or the team sees the call.
-    if (void (*fn)() = drawn_call.exchange(nullptr)) fn();
+    if (void (*fn)() = drawn_call.value.exchange(nullptr)) fn();
   }
   wake_team();
-  if (drawn_waiters.load() > 0) {
+  if (drawn_waiters.value.load() > 0) {
     { std::lock_guard<std::mutex> lk(drawn_lock); }
     drawn_cv.notify_all();
   }
@@ -656,10 +659,10 @@ void wait_drawn(u64 n) {
     }
     // Whatever is left is being drawn or set up by the workers: the drawing of a batch wakes us.
     std::unique_lock<std::mutex> lk(drawn_lock);
-    drawn_waiters.fetch_add(1);
+    drawn_waiters.value.fetch_add(1);
     const u64 seen = drawn.load();
     if (seen < n) drawn_cv.wait(lk, [seen] { return drawn.load() != seen; });
-    drawn_waiters.fetch_sub(1);
+    drawn_waiters.value.fetch_sub(1);
   }
   if (timed)
     raster_times.gs_wait_ns.fetch_add(host::clock_now_ns() - start, std::memory_order_relaxed);
@@ -839,7 +842,7 @@ void raster_times_reset() {
 
 bool raster_team_busy() { return drawn.load() < queued.load(std::memory_order_relaxed); }
 
-void raster_call_when_drawn(void (*fn)()) { drawn_call.store(fn); }
+void raster_call_when_drawn(void (*fn)()) { drawn_call.value.store(fn); }
 
 void raster_hold(bool h) {
   held.store(h);
@@ -851,9 +854,9 @@ void raster_wait_all() {
   if (drawn.load(std::memory_order_acquire) >= n) return;
   if (spin_until([n] { return drawn.load(std::memory_order_acquire) >= n; }, kSpinNs)) return;
   std::unique_lock<std::mutex> lk(drawn_lock);
-  drawn_waiters.fetch_add(1);
+  drawn_waiters.value.fetch_add(1);
   drawn_cv.wait(lk, [n] { return drawn.load() >= n; });
-  drawn_waiters.fetch_sub(1);
+  drawn_waiters.value.fetch_sub(1);
 }
 
 void gs_batch_submit() {

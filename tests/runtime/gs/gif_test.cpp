@@ -74,6 +74,102 @@ TEST_F(Gif, ReglistSkipsAdAndNopDescriptorsButAdvances) {
   EXPECT_EQ(gs.ctx[0].frame, 0xBEEFu);
 }
 
+// Vertices of ST, RGBAQ and XYZF2 or XYZ2, the form most tags take: every register of every
+// vertex reaches the queued primitives, however the packets cut the tags, and a tag that ends
+// inside a packet leaves the next quadword to be read as a tag.
+TEST_F(Gif, PackedVertexTagsQueueTheirVerticesHoweverThePacketsCutThem) {
+  struct In {
+    u32 x, y, z, fog;
+    u8 r, g, b, a;
+    f32 s, t, q;
+    bool adc;  // moves the strip on without drawing
+  };
+  const In in[5] = {{0x1000, 0x2000, 0x123456, 0x11, 1, 2, 3, 4, 0.5f, 0.25f, 1.0f, false},
+                    {0x1400, 0x2010, 0x234567, 0x22, 5, 6, 7, 8, 0.75f, 0.125f, 2.0f, false},
+                    {0x1020, 0x2400, 0x345678, 0x33, 9, 10, 11, 12, 1.5f, 0.375f, 0.5f, false},
+                    {0x1500, 0x2500, 0x456789, 0x44, 13, 14, 15, 16, 2.5f, 3.0f, 4.0f, true},
+                    {0x1110, 0x2220, 0x56789A, 0x55, 17, 18, 19, 20, 0.0625f, 8.0f, 0.25f, false}};
+  auto bits = [](f32 f) {
+    u32 w;
+    std::memcpy(&w, &f, 4);
+    return u64(w);
+  };
+  // ST, RGBAQ (junk above each low byte) and the position of vertex k.
+  auto vertex = [&](int k, bool fog) {
+    const In& v = in[k];
+    std::vector<Qw> q{{bits(v.s) | bits(v.t) << 32, bits(v.q)},
+                      {u64(v.r) | 0xAB00 | (u64(v.g) | 0xCD00) << 32,
+                       u64(v.b) | 0xEF00 | (u64(v.a) | 0x1200) << 32}};
+    const u64 adc = u64(v.adc) << 47;
+    if (fog)
+      q.push_back({u64(v.x) | u64(v.y) << 32, u64(v.z) << 4 | u64(v.fog) << 36 | adc});
+    else
+      q.push_back({u64(v.x) | u64(v.y) << 32, u64(v.z) | adc});
+    return q;
+  };
+  struct Case {
+    const char* what;
+    bool fog;
+    std::vector<int> tag_loops;  // vertices per tag, the tags back to back
+    std::vector<u32> cuts;       // quadwords per packet, the last packet takes the rest
+  } cases[] = {
+      {"one packet, XYZF2", true, {5}, {}},
+      {"one packet, XYZ2", false, {5}, {}},
+      {"cut after a vertex's ST", true, {5}, {2}},
+      {"cut after a vertex's RGBAQ", false, {5}, {3, 3}},
+      {"cut after two whole vertices and an ST", true, {5}, {8}},
+      {"cut at vertices", false, {5}, {4, 6}},
+      {"every quadword apart", true, {5}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+      {"two tags in one packet", true, {2, 3}, {}},
+      {"two tags, the second cut in its first vertex", false, {2, 3}, {9}},
+  };
+  for (const Case& c : cases) {
+    gs_batch_reset();
+    gs.vq_count = 0;
+    std::vector<Qw> stream;
+    int k = 0;
+    for (size_t t = 0; t < c.tag_loops.size(); ++t) {
+      const u64 regs = c.fog ? 0x412 : 0x512;
+      const bool last = t + 1 == c.tag_loops.size();
+      stream.push_back(tag(u32(c.tag_loops[t]), 0, 3, regs, last, t == 0, 4));
+      for (int n = 0; n < c.tag_loops[t]; ++n, ++k)
+        for (const Qw& q : vertex(k, c.fog)) stream.push_back(q);
+    }
+    size_t at = 0;
+    for (u32 n : c.cuts) {
+      submit(3, std::vector<Qw>(stream.begin() + long(at), stream.begin() + long(at + n)));
+      at += n;
+    }
+    submit(3, std::vector<Qw>(stream.begin() + long(at), stream.end()));
+
+    // A strip of five whose fourth vertex does not draw: (1 2 3) is not drawn.
+    const int drawn[][3] = {{0, 1, 2}, {2, 3, 4}};
+    ASSERT_EQ(gs_batch.count, 2) << c.what;
+    for (int p = 0; p < 2; ++p) {
+      const GsPrim& prim = gs_batch.prims[p];
+      EXPECT_EQ(prim.kind, u32(GS_KIND_TRIANGLE)) << c.what;
+      for (int j = 0; j < 3; ++j) {
+        const In& e = in[drawn[p][j]];
+        const GsVertex& v = prim.v[j];
+        EXPECT_EQ(v.x, f32(e.x) / 16.0f) << c.what << ", primitive " << p << " vertex " << j;
+        EXPECT_EQ(v.y, f32(e.y) / 16.0f) << c.what << ", primitive " << p << " vertex " << j;
+        EXPECT_EQ(v.z, e.z) << c.what << ", primitive " << p << " vertex " << j;
+        EXPECT_EQ(u32(v.fog), c.fog ? e.fog : 0u)
+            << c.what << ", primitive " << p << " vertex " << j;
+        EXPECT_EQ(std::vector<u32>({v.r, v.g, v.b, v.a}), std::vector<u32>({e.r, e.g, e.b, e.a}))
+            << c.what << ", primitive " << p << " vertex " << j;
+        EXPECT_EQ(std::vector<f32>({v.s, v.t, v.q}), std::vector<f32>({e.s, e.t, e.q}))
+            << c.what << ", primitive " << p << " vertex " << j;
+      }
+    }
+    // The registers as the last vertex left them.
+    EXPECT_EQ(gs.st, bits(in[4].s) | bits(in[4].t) << 32) << c.what;
+    EXPECT_EQ(gs.rgbaq, 0x14131211ull | bits(in[4].q) << 32) << c.what;
+    EXPECT_EQ(gs.vq_count, 2) << c.what;
+    EXPECT_EQ(gif_paths[3].active, 0) << c.what;
+  }
+}
+
 TEST_F(Gif, ImageTagsFeedTheTransfer) {
   for (u32 flg : {2u, 3u}) {
     std::memset(vram_base(), 0, VRAM_BYTES);

@@ -197,6 +197,72 @@ TEST_F(Prim, DestinationBookkeepingAndPageCounters) {
   EXPECT_EQ(gs_batch.dst_lo, 0xFFFFFFFFu);
 }
 
+// Primitives of one draw state add to the written range only past the rows the others reach:
+// the range ends at the last row a primitive draws, whether it lies just inside or just past
+// what the state's earlier primitives reach, at the scissor's edge too.
+TEST_F(Prim, WrittenRangeGrowsByTheLastRowOfEachPrimitive) {
+  struct Case {
+    const char* what;
+    u32 prim;
+    u32 first_y16, next_y16;  // largest y of the two primitives, sixteenths
+    u32 scissor_y1;
+    s32 last_x, last_row;  // what the two reach
+  } cases[] = {
+      {"triangle to a whole row", 3, 32 * 16, 32 * 16, 63, 1, 31},
+      {"triangle just past it", 3, 32 * 16, 32 * 16 + 1, 63, 1, 32},
+      {"triangle half a row past", 3, 32 * 16, 32 * 16 + 8, 63, 1, 32},
+      {"triangle within", 3, 32 * 16, 31 * 16 + 15, 63, 1, 31},
+      {"triangle to the scissor's row", 3, 31 * 16 + 8, 32 * 16, 32, 1, 32},
+      {"triangle to the row before it", 3, 31 * 16 + 8, 31 * 16 + 15, 32, 1, 31},
+      {"sprite to a whole row", 6, 32 * 16, 32 * 16, 63, 1, 31},
+      {"sprite just past it", 6, 32 * 16, 32 * 16 + 1, 63, 1, 32},
+      {"line within", 1, 30 * 16 + 8, 30 * 16 + 15, 63, 1, 31},
+      {"line to a whole row", 1, 30 * 16 + 8, 31 * 16, 63, 1, 32},
+      {"point within", 0, 31 * 16 + 8, 31 * 16 + 15, 63, 0, 31},
+      {"point on the next row", 0, 31 * 16 + 8, 32 * 16, 63, 0, 32},
+  };
+  auto xy = [](u32 x16, u32 y16) { return u64(x16) | u64(y16) << 16; };
+  // A primitive from (0, 0) to two columns right and y16 down (a point and a line: at x 0).
+  auto draw = [&](u32 prim, u32 y16) {
+    switch (prim) {
+      case 3:
+        gs_reg_write(GS_XYZ2, xy(0, 0));
+        gs_reg_write(GS_XYZ2, xy(32, 0));
+        gs_reg_write(GS_XYZ2, xy(0, y16));
+        break;
+      case 6:
+        gs_reg_write(GS_XYZ2, xy(0, 0));
+        gs_reg_write(GS_XYZ2, xy(32, y16));
+        break;
+      case 1:
+        gs_reg_write(GS_XYZ2, xy(0, 0));
+        gs_reg_write(GS_XYZ2, xy(0, y16));
+        break;
+      default:
+        gs_reg_write(GS_XYZ2, xy(0, y16));
+        break;
+    }
+  };
+  gs_reg_write(GS_FRAME_1, 1ull << 16);  // block 0, width 1
+  for (const Case& c : cases) {
+    gs_batch_reset();
+    gs_reg_write(GS_SCISSOR_1, u64(c.scissor_y1) << 48 | 63ull << 16);
+    gs_reg_write(GS_PRIM, c.prim);
+    draw(c.prim, c.first_y16);
+    draw(c.prim, c.next_y16);
+    ASSERT_EQ(gs_batch.count, 2) << c.what;
+    // A row more or less ends the range in another page row.
+    ASSERT_NE(psm_rect_end(PSMCT32, 1, c.last_x, 31), psm_rect_end(PSMCT32, 1, c.last_x, 32));
+    ASSERT_EQ(dst_range_count, 1) << c.what;
+    EXPECT_EQ(dst_ranges[0].lo, 0u) << c.what;
+    EXPECT_EQ(dst_ranges[0].hi, psm_rect_end(PSMCT32, 1, c.last_x, c.last_row)) << c.what;
+    // Both in the batch's one entry for their draw state.
+    ASSERT_EQ(gs_batch.state_count, 1) << c.what;
+    EXPECT_EQ(gs_batch.prims[0].state, &gs_batch.states[0]) << c.what;
+    EXPECT_EQ(gs_batch.prims[1].state, &gs_batch.states[0]) << c.what;
+  }
+}
+
 TEST_F(Prim, DisplayedBufferAndTargetTally) {
   gs_priv_write(GS_DISPFB1_ADDR, 0x30);
   gs_priv_write(GS_DISPFB2_ADDR, 0x50);
