@@ -468,11 +468,7 @@ void gs_gif::interpret(int path, const void* qwords, u32 count) {
           while (loops > 0 && count - i >= 3) {
             const u8* at = data + size_t(i) * 16;
             const Qword st_q = load_qword(at);
-            // The low byte of each word: R, G, B, A (as gs_reg_write_packed).
-            const __m128i bytes = _mm_shuffle_epi8(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)),
-                _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
-            const u64 rgbaq = u64(u32(_mm_cvtsi128_si32(bytes))) | (st_q.hi << 32);
+            const u64 rgbaq = packed_rgba(at + 16) | (st_q.hi << 32);  // Q from the ST quadword
             gs.st = st_q.lo;
             gs.saved_q = u32(st_q.hi);
             gs.rgbaq = rgbaq;

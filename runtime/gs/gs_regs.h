@@ -126,6 +126,14 @@ template <typename Add>
       fog ? u32((hi >> 36) & 0xFF) : 0, !((hi >> 47) & 1));
 }
 
+// RGBA of a PACKED RGBAQ quadword: the low byte of each word.
+[[gnu::always_inline]] inline u64 packed_rgba(const void* quadword) {
+  const __m128i bytes = _mm_shuffle_epi8(
+      _mm_loadu_si128(static_cast<const __m128i*>(quadword)),
+      _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+  return u32(_mm_cvtsi128_si32(bytes));
+}
+
 // A register write in PACKED form (inline: GIF data reaches it for every register of every
 // vertex).
 [[gnu::always_inline]] inline void gs_reg_write_packed(u32 descriptor, const void* quadword) {
@@ -138,14 +146,9 @@ template <typename Add>
       gs.vq_count = 0;
       ++gs.draw_writes;
       return;
-    case 1: {
-      // The low byte of each word: R, G, B, A.
-      const __m128i bytes = _mm_shuffle_epi8(
-          _mm_loadu_si128(static_cast<const __m128i*>(quadword)),
-          _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
-      gs.rgbaq = u64(u32(_mm_cvtsi128_si32(bytes))) | u64(gs.saved_q) << 32;
+    case 1:
+      gs.rgbaq = packed_rgba(quadword) | u64(gs.saved_q) << 32;
       return;
-    }
     case 2:
       gs.st = lo;
       gs.saved_q = u32(hi);
