@@ -382,7 +382,8 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramWithWideColours) {
 // Depth tests against stored values a few units either side of the depths drawn, at the top of
 // each format's range and low in it, on triangles and on slivers: the vector paths decide some
 // half lines from depths in single precision or from a bound on the triangle's depths, and must
-// still decide every lane as the double-precision depths do.
+// still decide every lane as the double-precision depths do; depths either side of 2^31 too,
+// where the conversion of the depths to words takes 2^32 off the upper half.
 TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForDepthsCloseToTheStoredOnes) {
   struct Case {
     u32 zpsm, ztst, z;  // ZTST 2 GEQUAL, 3 GREATER
@@ -391,6 +392,7 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForDepthsCloseToTheStoredOnes
       {PSMZ32, 2, 0xFFFFFF00u}, {PSMZ32, 3, 0xFFFFFF00u}, {PSMZ32, 2, 0x9ABCDEF0u},
       {PSMZ32, 3, 0x40000000u}, {PSMZ32, 2, 0x00012345u}, {PSMZ24, 2, 0x00FFFFF0u},
       {PSMZ24, 3, 0x00FFFFF0u}, {PSMZ24, 2, 0x00ABCDEFu}, {PSMZ24, 3, 0x00000100u},
+      {PSMZ32, 2, 0x7F000000u}, {PSMZ32, 3, 0x7FFFFFC0u}, {PSMZ32, 2, 0x80000040u},
   };
   const std::vector<u32> start = seeded_vram(15);
   ASSERT_FALSE(vector_levels().empty());
