@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 
 #include "runtime/core/startup.h"
 #include "runtime/core/state.h"
@@ -16,7 +18,10 @@ namespace test {
 ScratchDir::ScratchDir() {
   previous_ = std::filesystem::current_path();
   char pattern[] = "/tmp/tarvek-test-XXXXXX";
-  path_ = mkdtemp(pattern);
+  // A full disk leaves no folder: the test fails with why rather than with a null path.
+  const char* made = mkdtemp(pattern);
+  if (made == nullptr) throw std::system_error(errno, std::generic_category(), pattern);
+  path_ = made;
   std::filesystem::current_path(path_);
 }
 
