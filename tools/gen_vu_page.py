@@ -873,9 +873,21 @@ class Block:
             if end is None:
                 out.append(f'y.due[{k}] = {self.due(e)};')
             out.append(f'y.value[{k}] = {self.value(e)};')
-        out.append(f'vu_fast::settle(s, {c}, {trig}, y);' if end is None else
-                   f'vu_fast::settle_end(s, {end}, y);')
+        if end is None:
+            maybe = sum(1 << k for k, e in enumerate(rest) if e['cls'] == 'dynamic')
+            args = f'<{"true" if self.all_due(w) else "false"}, 0x{maybe:x}u>'
+            out.append(f'vu_fast::settle{args}(s, {c}, {trig}, y);')
+        else:
+            out.append(f'vu_fast::settle_end(s, {end}, y);')
         return ['{'] + ['  ' + l for l in out] + ['}'] + self.q_reload()
+
+    def all_due(self, w):
+        """Whether every value queued when window w is settled is due by then: those from before
+        the block fall due within four cycles of its start, and those the last sync point queued
+        within four cycles of it; each pair takes a cycle at least."""
+        at = min(w, self.L - 1)
+        before = [x for x in self.syncs if x < w]
+        return at >= 4 and (not before or at - before[-1] >= 4)
 
     def mac_acc(self, w):
         """The lane masks that the MAC values due in window w are ORed into (tracked ones with
