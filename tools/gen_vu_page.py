@@ -13,9 +13,10 @@ A page function runs the pairs of its page as blocks: a block starts at a leader
 the listing marks `entry`, a branch target in the page, the pair after a delay slot or after an E
 bit's end slot) and runs to the next leader, or to the end of a branch's delay slot, of an E
 bit's end slot or of the page. A VU0 block runs on through the leaders it reaches while shorter
-than JOIN_PAIRS and past the delay slot of B or BAL to a later pair of the page, and such a short
-block that runs off the page's end is generated a second time joined with the next page's first
-block, for each listing the next page may hold (run where the run loop's slots hold it).
+than JOIN_PAIRS and past the delay slot of B or BAL to a later pair of the page, and a block of
+either unit shorter than a page that runs off the page's end is generated a second time joined
+with the next page's first block, for each listing the next page may hold (run where the run
+loop's slots hold it).
 vu_page_run (and the run loop, through the page's VuPageCode) calls the block
 that starts at the pc and interprets the pairs where none starts (up to the next leader) or where
 a block may not run from; so every pair that code of other pages branches or returns to wants its
@@ -79,9 +80,11 @@ BOUND_EXP = 24
 # routines gain (the pose blend loop's passes most, by a few per cent over a bound of 16), while
 # joining grows the VU1 code the frame runs by half again with no gain measured there.
 JOIN_PAIRS = {0: 64, 1: 0}
-# Whether a unit's block runs on past B or BAL to a later pair, and into the next page.
+# Whether a unit's block runs on past B or BAL to a later pair, and, while shorter than a page,
+# off its page's end into the next page's first block (for VU1 that saves the block change of
+# straight-line code that runs over several pages, as the quad set-up's batch does).
 JOIN_BRANCH = {0: True, 1: False}
-JOIN_PAGES = {0: True, 1: False}
+JOIN_PAGES = {0: True, 1: True}
 
 
 def lanes(mask):
@@ -873,9 +876,21 @@ class Block:
             if end is None:
                 out.append(f'y.due[{k}] = {self.due(e)};')
             out.append(f'y.value[{k}] = {self.value(e)};')
-        out.append(f'vu_fast::settle(s, {c}, {trig}, y);' if end is None else
-                   f'vu_fast::settle_end(s, {end}, y);')
+        if end is None:
+            maybe = sum(1 << k for k, e in enumerate(rest) if e['cls'] == 'dynamic')
+            args = f'<{"true" if self.all_due(w) else "false"}, 0x{maybe:x}u>'
+            out.append(f'vu_fast::settle{args}(s, {c}, {trig}, y);')
+        else:
+            out.append(f'vu_fast::settle_end(s, {end}, y);')
         return ['{'] + ['  ' + l for l in out] + ['}'] + self.q_reload()
+
+    def all_due(self, w):
+        """Whether every value queued when window w is settled is due by then: those from before
+        the block fall due within four cycles of its start, and those the last sync point queued
+        within four cycles of it; each pair takes a cycle at least."""
+        at = min(w, self.L - 1)
+        before = [x for x in self.syncs if x < w]
+        return at >= 4 and (not before or at - before[-1] >= 4)
 
     def mac_acc(self, w):
         """The lane masks that the MAC values due in window w are ORed into (tracked ones with
@@ -1653,10 +1668,9 @@ def cross_loops(slots, lead, nxt):
 def runs_on(slots, ks):
     """Whether the block of slots ks goes on at the next page's first pair (a leader there) as
     one block: its unit joins pages (JOIN_PAGES), it reaches it with nothing pending (no branch or
-    E bit at its last pair or the one before) and, as through a leader of its page, with fewer than
-    JOIN_PAIRS pairs."""
+    E bit at its last pair or the one before) and shorter than a page."""
     unit = slots[0].unit
-    return (JOIN_PAGES[unit] and ks[-1] == 63 and len(ks) < JOIN_PAIRS[unit] and
+    return (JOIN_PAGES[unit] and ks[-1] == 63 and len(ks) < 64 and
             not any(slots[k].branch or slots[k].ebit for k in ks[-2:]))
 
 

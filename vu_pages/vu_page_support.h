@@ -120,16 +120,14 @@ struct MacAcc {
 
   template <u32 D>
   VU_PAGE_INLINE void add(__m128 r) {
-    const __m128i v = _mm_castps_si128(r);
-    __m128i a = _mm_and_si128(v, _mm_set1_epi32(0x7fffffff));
-    __m128i s = v;
-    if constexpr (D != 15) {
-      // lanes outside dest count as neither zero nor denormal nor negative
-      const __m128i in = _mm_setr_epi32((D & 8) ? -1 : 0, (D & 4) ? -1 : 0, (D & 2) ? -1 : 0,
-                                        (D & 1) ? -1 : 0);
-      a = _mm_or_si128(a, _mm_xor_si128(in, _mm_set1_epi32(-1)));
-      s = _mm_and_si128(s, in);
-    }
+    __m128i v = _mm_castps_si128(r);
+    // lanes outside dest count as neither zero nor denormal nor negative: the largest positive
+    // bits there, by one blend with the constant the magnitude takes anyway
+    const __m128i top = _mm_set1_epi32(0x7fffffff);
+    if constexpr (D != 15)
+      v = _mm_castps_si128(_mm_blend_ps(_mm_castsi128_ps(top), r, FIELD_REVERSE[D]));
+    const __m128i a = _mm_and_si128(v, top);
+    const __m128i s = v;
     least = _mm_min_epu32(least, a);
     least_less_one = _mm_min_epu32(least_less_one, _mm_sub_epi32(a, _mm_set1_epi32(1)));
     sign = _mm_or_si128(sign, s);

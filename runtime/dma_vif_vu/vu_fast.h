@@ -165,6 +165,24 @@ struct FlagSum {
   }
 }
 
+// Every entry of the queue, taken off it into sum: where a block knows all of them due (with
+// no test of their cycles, and no branch on their kinds).
+[[gnu::always_inline]] inline void queue_take_all(VuRunState* s, FlagSum& sum) {
+  s32 head = s->flag_queue_head;
+  for (s32 k = s->flag_queue_count; k > 0; --k) {
+    const VuFlagEntry& e = s->flag_queue[head];
+    const bool clip = e.kind == 1;
+    sum.clip_last = clip ? e.value : sum.clip_last;
+    sum.clip_due |= clip;
+    sum.mac_any |= clip ? 0 : e.value;
+    sum.mac_last = clip ? sum.mac_last : e.value;
+    sum.mac_due |= !clip;
+    head = (head + 1) & s32(VU_FLAG_QUEUE - 1);
+  }
+  s->flag_queue_head = head;
+  s->flag_queue_count = 0;
+}
+
 // A Q and P result due by cycle c made visible.
 [[gnu::always_inline]] inline void results_due(VuRunState* s, u64 c) {
   if (s->q_pending && c >= s->q_due) {
@@ -231,12 +249,19 @@ struct FlagSum {
 // interpreter has looked at its events since the block's last sync point (its next event or
 // one of the block's values fell due), so the due ones are applied and the next event is found
 // again; otherwise the next event only takes the queued values into account. Inline, so that the
-// block's counts and kinds, which the generator fixes, fold into its code.
+// block's counts and kinds, which the generator fixes, fold into its code. What the generator
+// knows of the cycles: AllDue, that every queued entry is due by c (each falls due within four
+// cycles of the block's start or of its last sync point, and c is at least four pairs on);
+// MaybeDue, bit k clear where value k is known still to come at c.
+template <bool AllDue = false, u32 MaybeDue = ~0u>
 [[gnu::always_inline]] inline void settle(VuRunState* s, u64 c, bool looked, const VuSettle& y) {
   // The queue's due values and the block's are summed up first and applied once.
   FlagSum sum;
   if (looked) {
-    queue_take_due(s, c, sum);
+    if constexpr (AllDue)
+      queue_take_all(s, sum);
+    else
+      queue_take_due(s, c, sum);
     results_due(s, c);
   }
   sum_applied(sum, y);
@@ -244,9 +269,10 @@ struct FlagSum {
   s32 head = (s->flag_queue_head + s32(y.applied)) & s32(VU_FLAG_QUEUE - 1);
   s32 count = s->flag_queue_count;
   u64 first = VU_NO_EVENT;
+#pragma GCC unroll 4
   for (u32 k = 0; k < y.n; ++k) {
     const s32 kind = s32(y.kinds >> k) & 1;
-    if (y.due[k] <= c) {
+    if ((MaybeDue >> k & 1) && y.due[k] <= c) {
       sum.add(kind, y.value[k]);
       head = (head + 1) & s32(VU_FLAG_QUEUE - 1);
       continue;
