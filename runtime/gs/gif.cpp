@@ -318,11 +318,23 @@ void consumer_thread() {
     {
       const GifStage stage;
       const auto t0 = std::chrono::steady_clock::now();
+      // The ring's room goes back to the producer a sixteenth of the ring at a time and at the
+      // stretch's end, not per packet: each store takes the line from the producer's processor.
+      u64 given = ring.read.load(std::memory_order_relaxed);  // (the consumer's own store)
+      u64 reached = given;
       for (GifPacket* c = p; c;) {
         GifPacket* const next = c->next;
         interpret(c->path, c->data(), c->count);
         done += c->count;
-        gif_packet_free(c);
+        if (c->ring_end) {
+          reached = c->ring_end;
+          if (reached - given >= ring.bytes / 16) {
+            ring.read.store(reached, std::memory_order_release);
+            given = reached;
+          }
+        } else {
+          gif_packet_free(c);
+        }
         if (next && gs_display_pending()) {
           lk.lock();
           GifPacket* last = next;
@@ -335,6 +347,7 @@ void consumer_thread() {
         }
         c = next;
       }
+      if (reached != given) ring.read.store(reached, std::memory_order_release);
       const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
       q.seconds.store(q.seconds.load(std::memory_order_relaxed) + dt.count(),
                       std::memory_order_relaxed);
@@ -464,7 +477,9 @@ void gs_gif::interpret(int path, const void* qwords, u32 count) {
         // the vertex as values.
         if (nreg == 3 && index == 0 && ((regs & 0xFFF) == 0x412 || (regs & 0xFFF) == 0x512)) {
           const u32 xyz = u32(regs >> 8) & 0xF;
-          const u64 uv = gs.uv;  // (no register of the three writes it)
+          // (no register of the three writes UV, PRIM, PRMODE, PRMODECONT or XYOFFSET)
+          const u64 uv = gs.uv;
+          const u64 xyoff = gs_vertex_xyoffset();
           while (loops > 0 && count - i >= 3) {
             const u8* at = data + size_t(i) * 16;
             const Qword st_q = load_qword(at);
@@ -474,7 +489,7 @@ void gs_gif::interpret(int path, const void* qwords, u32 count) {
             gs.rgbaq = rgbaq;
             const Qword pos = load_qword(at + 32);
             packed_vertex(xyz, pos.lo, pos.hi, [&](u32 x, u32 y, u32 z, u32 fog, int kick) {
-              gs_vertex_add_regs(x, y, z, fog, kick, rgbaq, st_q.lo, uv);
+              gs_vertex_add_regs(x, y, z, fog, kick, rgbaq, st_q.lo, uv, xyoff);
             });
             i += 3;
             --loops;

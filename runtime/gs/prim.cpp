@@ -100,15 +100,20 @@ void diagnostics_rest(const GsPrim& p, Box box, u32 frame);
 
 // What every primitive counts: its frame's draws and, but for sprites, the oversized ones;
 // then the logs that are on. Inline the common case: a primitive of the frame so far, of no
-// unusual size, with no log on.
-[[gnu::always_inline]] inline void diagnostics(const GsPrim& p, Box box) {
+// unusual size, with no log on. The record takes its draw state (until it is queued) only on
+// the way to a log: a store per primitive into a line the team has read.
+[[gnu::always_inline]] inline void diagnostics(GsPrim& p, const GsDrawCtx& ctx, Box box) {
   const u32 frame = vsync_count.load(std::memory_order_relaxed);
   if (frame == draw_frame && !logs_on &&
       (p.kind == GS_KIND_SPRITE || !(box.x1 - box.x0 > 1024.0f || box.y1 - box.y0 > 1024.0f))) {
     ++draw_count;
-    if (gs_capture_draw_file(frame)) diagnostic_logs(p, frame);
+    if (gs_capture_draw_file(frame)) {
+      p.state = &ctx;
+      diagnostic_logs(p, frame);
+    }
     return;
   }
+  p.state = &ctx;
   diagnostics_rest(p, box, frame);
 }
 
@@ -517,12 +522,11 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   bool fresh;
   GsDrawCtx& ctx = current_draw_ctx(fresh);
   const Box box = vertex_box(p0, p1, p2);
-  p->state = &ctx;  // until it is queued
   p->kind = kind;
   p->v[0] = *p0;
   if (p1) p->v[1] = *p1;
   if (p2) p->v[2] = *p2;
-  diagnostics(*p, box);
+  diagnostics(*p, ctx, box);
   if (gs_batch.count >= GS_BATCH_MAX) gs_batch_submit();
 
   // The first primitive needs the renderer choice; with the GPU, its queue-time steps.
@@ -538,7 +542,7 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   if (!within) x1 = prim_last(kind, box.x1, ctx.scax1), y1 = prim_last(kind, box.y1, ctx.scay1);
   const bool in_run = within || (run_holds && x1 <= run.x1 && y1 <= run.y1);
   if (in_run) {
-    ctx.tex = run.tex;
+    // (the draw state holds the run's texture already: it was copied into the run's entry)
     if (run.tex) tex_cache_use(run.tex);
   } else {
     // Hazards: a texture read from memory that the pending primitives draw into starts a new
@@ -560,7 +564,10 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
       reads_add(ctx, run_holds && x1 < run.x1 ? run.x1 : x1, run_holds && y1 < run.y1 ? run.y1 : y1);
     }
   }
-  if (arealog) area_stats(*p);
+  if (arealog) {
+    p->state = &ctx;
+    area_stats(*p);
+  }
 
   if (!display_drawn.load(std::memory_order_relaxed)) {
     const u64 dispfb = (gs_priv.pmode.load(std::memory_order_relaxed) & 2)

@@ -50,11 +50,15 @@ extern GsBatch gs_batch;
 // Queues one primitive; p1 and p2 may be null for the kinds that do not use them.
 void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2);
 // gs_vertex_kick inline, for the GIF's PACKED loop, which makes most vertices.
-// With the vertex registers as values (the GIF's loop has just written RGBAQ and ST).
-[[gnu::always_inline]] inline void gs_vertex_add_regs(u32 x, u32 y, u32 z, u32 fog, int kick,
-                                                      u64 rgbaq, u64 st, u64 uv) {
+// The XYOFFSET of the context the primitive's attributes choose.
+[[gnu::always_inline]] inline u64 gs_vertex_xyoffset() {
   const u64 attr = (gs.prmodecont & 1) ? gs.prim : gs.prmode;
-  const u64 xyoff = gs.ctx[(attr >> 9) & 1].xyoffset;
+  return gs.ctx[(attr >> 9) & 1].xyoffset;
+}
+// With the vertex registers as values (the GIF's loop has just written RGBAQ and ST), and the
+// offset taken once for a run of vertices that writes no other register.
+[[gnu::always_inline]] inline void gs_vertex_add_regs(u32 x, u32 y, u32 z, u32 fog, int kick,
+                                                      u64 rgbaq, u64 st, u64 uv, u64 xyoff) {
   // x and y less the offset, u and v: whole sixteenths, converted and scaled together (each
   // exact, as one at a time).
   const __m128 xyuv = _mm_mul_ps(
@@ -139,7 +143,7 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   ++gs.vertex_kicks;
 }
 [[gnu::always_inline]] inline void gs_vertex_add(u32 x, u32 y, u32 z, u32 fog, int kick) {
-  gs_vertex_add_regs(x, y, z, fog, kick, gs.rgbaq, gs.st, gs.uv);
+  gs_vertex_add_regs(x, y, z, fog, kick, gs.rgbaq, gs.st, gs.uv, gs_vertex_xyoffset());
 }
 
 // Empties the batch after its hand-over: the written ranges count in the page write counters,

@@ -170,6 +170,51 @@ TEST_F(Gif, PackedVertexTagsQueueTheirVerticesHoweverThePacketsCutThem) {
   }
 }
 
+// A tag's vertices take the XYOFFSET of the context their attributes choose (PRIM's, or
+// PRMODE's without PRMODECONT), in the whole-vertex form (ST, RGBAQ, XYZ2) as in any other order.
+TEST_F(Gif, PackedVerticesTakeTheOffsetOfTheContextTheirAttributesChoose) {
+  constexpr u32 kCtxt = 1u << 9;
+  const u32 off[2][2] = {{0x100, 0x200}, {0x340, 0x90}};  // x, y of XYOFFSET_1 and _2
+  struct Case {
+    const char* what;
+    u64 regs;  // descriptors of one vertex
+    u32 prmodecont, prim, prmode;
+    int context;  // whose offset the vertices take
+  } cases[] = {
+      {"whole vertices, PRIM's first context", 0x512, 1, 3, kCtxt, 0},
+      {"whole vertices, PRIM's second context", 0x512, 1, 3 | kCtxt, 0, 1},
+      {"whole vertices, PRMODE's second context", 0x512, 0, 3, kCtxt, 1},
+      {"whole vertices, PRMODE's first context", 0x512, 0, 3 | kCtxt, 0, 0},
+      {"RGBAQ first, PRIM's second context", 0x521, 1, 3 | kCtxt, 0, 1},
+      {"RGBAQ first, PRMODE's second context", 0x521, 0, 3, kCtxt, 1},
+  };
+  const u32 xy[3][2] = {{0x1000, 0x2000}, {0x1400, 0x2010}, {0x1020, 0x2400}};
+  for (const Case& c : cases) {
+    gs_batch_reset();
+    submit(3, ad_packet({{GS_XYOFFSET_1, off[0][0] | u64(off[0][1]) << 32},
+                         {GS_XYOFFSET_2, off[1][0] | u64(off[1][1]) << 32},
+                         {GS_PRMODECONT, c.prmodecont},
+                         {GS_PRMODE, c.prmode}}));
+    std::vector<Qw> p{tag(3, 0, 3, c.regs, true, true, c.prim)};
+    for (const auto& v : xy) {
+      const Qw st{0x3F8000003F800000ull, 0x3F800000ull}, rgbaq{0x10, 0x20};
+      const Qw pos{v[0] | u64(v[1]) << 32, 0x1234};
+      if (c.regs == 0x512)
+        p.insert(p.end(), {st, rgbaq, pos});
+      else
+        p.insert(p.end(), {rgbaq, st, pos});
+    }
+    submit(3, p);
+    ASSERT_EQ(gs_batch.count, 1) << c.what;
+    for (int j = 0; j < 3; ++j) {
+      const GsVertex& v = gs_batch.prims[0].v[j];
+      const u32* o = off[c.context];
+      EXPECT_EQ(v.x, f32(s32(xy[j][0]) - s32(o[0])) / 16.0f) << c.what << ", vertex " << j;
+      EXPECT_EQ(v.y, f32(s32(xy[j][1]) - s32(o[1])) / 16.0f) << c.what << ", vertex " << j;
+    }
+  }
+}
+
 TEST_F(Gif, ImageTagsFeedTheTransfer) {
   for (u32 flg : {2u, 3u}) {
     std::memset(vram_base(), 0, VRAM_BYTES);
