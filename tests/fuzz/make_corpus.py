@@ -198,6 +198,19 @@ def gs_files():
                                   (PRIM, 6 | 1 << 4 | 1 << 8), (UV, 0), (XYZ2, xyz(0, 0)),
                                   (UV, 8 * 16 | 8 * 16 << 16), (XYZ2, xyz(16, 16))])
     write('corpus', 'gs', 'upload_and_texture', submit(3, upload + image) + submit(2, textured) + u8(7))
+    # PACKED vertices of ST, RGBAQ and XYZF2 (then XYZ2) in whole-vertex tags, a textured triangle
+    # strip cut mid-vertex between two submits, one vertex with ADC set (no kick).
+    def packed_st(s, t, q): return u64(st(s, t)) + u64(f32_bits(q))
+    def packed_rgba(r, g, b, a): return u32(r) + u32(g) + u32(b) + u32(a)
+    def packed_xyz(x, y, z=0, f=0, adc=0):
+        return u64(int(x * 16) & 0xffff | (int(y * 16) & 0xffff) << 32) + u64(z << 4 | f << 36 | adc << 47)
+    strip = b''.join(packed_st(i * 0.25, (i & 1) * 0.5, 1.0) + packed_rgba(40 * i, 255, 7, 128) +
+                     packed_xyz(8 * i, 20 * (i & 1), i, 3, i == 2) for i in range(5))
+    tags = (gif_tag(5, nreg=3, regs=0x412, eop=False, pre=True, prim=4 | 1 << 3 | 1 << 4) + strip +
+            gif_tag(3, nreg=3, regs=0x512, pre=True, prim=3 | 1 << 4) + strip[:48 * 3])
+    cut = 16 + 48 * 2 + 32
+    write('corpus', 'gs', 'packed_vertices', submit(3, upload + image) + submit(1, ad_packet(SETUP + [
+        (TEX0_1, tex0(0x1000, 1, 0, 3, 3))], eop=False)) + submit(1, tags[:cut]) + submit(1, tags[cut:]) + u8(7))
     # PATH3 held behind both masks, released; REGLIST; privileged registers and a vertical blank.
     reglist = gif_tag(2, flg=1, nreg=2, regs=0x51) + u64(xyz(3, 3)) + u64(rgbaq(1, 2, 3, 4)) + u64(xyz(5, 5)) + u64(0)
     write('corpus', 'gs', 'path3_masks_priv', u8(2) + u8(1) + u8(1) + u16(len(sprite) // 16) + sprite + u8(3) + u8(1) +
