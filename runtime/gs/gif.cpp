@@ -164,7 +164,8 @@ void wake_consumer() {
 // The GS thread's time without packets (the frame benchmark).
 class IdleTime {
  public:
-  IdleTime() : start_(stage_clock_on.value.load(std::memory_order_relaxed) ? host::clock_now_ns() : 0) {}
+  IdleTime()
+      : start_(stage_clock_on.value.load(std::memory_order_relaxed) ? host::clock_now_ns() : 0) {}
   ~IdleTime() {
     if (start_)
       raster_times.gs_idle_ns.fetch_add(host::clock_now_ns() - start_, std::memory_order_relaxed);
@@ -184,9 +185,32 @@ struct alignas(64) PacketRing {
   u8* base = nullptr;
   size_t bytes = 0;
   u64 write = 0;
-  alignas(64) std::atomic<u64> read{0};  // the consumer's store at every packet, apart from `write`
+  alignas(64) std::atomic<u64> read{0};  // the consumer's stores, on a line apart from `write`
 };
 PacketRing ring;
+
+// The consumer's giving back of the packets of a stretch, in queue order: an allocation of a
+// packet's own at once, the ring's room a sixteenth of the ring at a time and at the stretch's
+// end, not per packet (each store of `read` takes its line from the producer's processor).
+class PacketGiveBack {
+ public:
+  void take(GifPacket* p) {
+    if (!p->ring_end) {
+      std::free(p);
+      return;
+    }
+    reached_ = p->ring_end;
+    if (reached_ - given_ >= ring.bytes / 16) end();
+  }
+  void end() {
+    if (reached_ != given_) ring.read.store(reached_, std::memory_order_release);
+    given_ = reached_;
+  }
+
+ private:
+  u64 given_ = ring.read.load(std::memory_order_relaxed);  // (the consumer's own store)
+  u64 reached_ = given_;
+};
 
 GifPacket* packet_alloc(int path, u32 count) {
   const size_t bytes = (sizeof(GifPacket) + size_t(count) * 16 + 63) & ~size_t(63);
@@ -318,23 +342,12 @@ void consumer_thread() {
     {
       const GifStage stage;
       const auto t0 = std::chrono::steady_clock::now();
-      // The ring's room goes back to the producer a sixteenth of the ring at a time and at the
-      // stretch's end, not per packet: each store takes the line from the producer's processor.
-      u64 given = ring.read.load(std::memory_order_relaxed);  // (the consumer's own store)
-      u64 reached = given;
+      PacketGiveBack give_back;
       for (GifPacket* c = p; c;) {
         GifPacket* const next = c->next;
         interpret(c->path, c->data(), c->count);
         done += c->count;
-        if (c->ring_end) {
-          reached = c->ring_end;
-          if (reached - given >= ring.bytes / 16) {
-            ring.read.store(reached, std::memory_order_release);
-            given = reached;
-          }
-        } else {
-          gif_packet_free(c);
-        }
+        give_back.take(c);
         if (next && gs_display_pending()) {
           lk.lock();
           GifPacket* last = next;
@@ -347,7 +360,7 @@ void consumer_thread() {
         }
         c = next;
       }
-      if (reached != given) ring.read.store(reached, std::memory_order_release);
+      give_back.end();
       const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
       q.seconds.store(q.seconds.load(std::memory_order_relaxed) + dt.count(),
                       std::memory_order_relaxed);
@@ -421,13 +434,6 @@ void gif_packet_end() {
   }
   queue_append(o.packet);
   o.packet = nullptr;
-}
-
-void gif_packet_free(GifPacket* p) {
-  if (p->ring_end)
-    ring.read.store(p->ring_end, std::memory_order_release);
-  else
-    std::free(p);
 }
 
 

@@ -60,7 +60,7 @@ struct GifPath {
 extern GifPath gif_paths[4];  // by path number 1..3
 
 // Packets live in the queue's ring of packet storage, in queue order, or when it has no room
-// in an allocation of their own; the consumer gives each back with gif_packet_free.
+// in an allocation of their own; the consumer gives them back as it interprets them.
 struct alignas(16) GifPacket {
   GifPacket* next;
   s32 path;
@@ -69,7 +69,6 @@ struct alignas(16) GifPacket {
   // count quadwords follow
   u8* data() { return reinterpret_cast<u8*>(this + 1); }
 };
-void gif_packet_free(GifPacket* p);
 // The size of that ring, fixed when the queue starts: 16 MiB, so that a heavy frame's packets
 // rarely find it full (tests make it small to run it full).
 extern size_t gif_packet_ring_bytes;

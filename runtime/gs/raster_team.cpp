@@ -129,6 +129,7 @@ alignas(64) std::atomic<u64> epoch{0};
 // thread writes at every hand-over below.
 alignas(64) std::atomic<int> team_size{0};  // the GS thread and the workers beside it
 alignas(64) std::atomic<bool> held{false};
+// The GS thread's own words, from a line of their own on.
 alignas(64) int started = 1;  // threads running raster_worker, plus the GS thread
 int depth = 4;
 int pending_slot = 0;
