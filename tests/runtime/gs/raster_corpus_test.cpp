@@ -476,6 +476,107 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForTexturedHalfLinesThatFailT
   EXPECT_EQ(changed, int(std::size(cases)));
 }
 
+// Triangles over a depth buffer whose 8 x 8 blocks are each wholly above the drawn depth, above
+// it but for one word at or below it, or wholly at or below it: the vector paths only count the
+// covered pixels of a block whose every stored depth lies above the triangle's bound (covered
+// or not), and must count and draw the others as the pixel path does. Textured (bilinear and
+// point) and untextured, GEQUAL and GREATER, on both depth formats.
+TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramAndFragmentsOverBlocksThatFailTheirDepthWhole) {
+  struct Case {
+    u32 zpsm, ztst, z;  // ZTST 2 GEQUAL, 3 GREATER
+    u32 tex;            // 0 untextured, 1 point, 2 bilinear
+  };
+  const Case cases[] = {
+      {PSMZ24, 2, 0x00ABCDEFu, 2}, {PSMZ32, 3, 0x01234567u, 2}, {PSMZ24, 3, 0x00000200u, 1},
+      {PSMZ32, 2, 0x00FFFF00u, 1}, {PSMZ24, 2, 0x00345678u, 0}, {PSMZ32, 3, 0x00100000u, 0},
+  };
+  const std::vector<u32> start = seeded_vram(18);
+  ASSERT_FALSE(vector_levels().empty());
+  int changed = 0;
+  for (const Case& k : cases) {
+    const std::string what = "depth " + std::to_string(k.z) + ", ZTST " + std::to_string(k.ztst) +
+                             ", texture " + std::to_string(k.tex);
+    changed += expect_vector_paths_match(start, what, [&] {
+      frame(0, 4, PSMCT32);
+      zbuf(0x40, k.zpsm);
+      gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
+      std::mt19937 rng(k.z ^ k.tex);
+      // Above: past the bound of a flat triangle (its depth and a few parts in 10^5 more).
+      for (u32 by = 0; by < 128; by += 8)
+        for (u32 bx = 0; bx < 256; bx += 8) {
+          const u32 kind = rng() % 3, low = rng() % 64;  // the one word at or below
+          for (u32 i = 0; i < 64; ++i) {
+            const bool below = kind == 2 || (kind == 1 && i == low);
+            set_zpx(s32(bx + i % 8), s32(by + i / 8),
+                    below ? k.z - (rng() & 3) : k.z + (k.z >> 12) + 0x100 + (rng() & 0xFF));
+          }
+        }
+      gs_reg_write(GS_TEST_1, 1 << 16 | k.ztst << 17);
+      gs_reg_write(GS_TEX0_1, u64(0x2000) | u64(2) << 14 | u64(PSMCT32) << 20 | u64(6) << 26 |
+                                  u64(6) << 30 | u64(1) << 34);
+      gs_reg_write(GS_TEX1_1, u64(k.tex == 2) << 5);
+      gs_reg_write(GS_CLAMP_1, 0);
+      gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);
+      attr(1 << 3 | u32(k.tex != 0) << 4 | 1 << 6 | 1 << 8);  // IIP, TME, ABE, FST
+      for (int i = 0; i < 32; ++i) {
+        // Flat depth (the bound then lies just above it), and depths sloping a little.
+        const u32 dz = i % 4 == 0 ? rng() & 63 : 0;
+        const f32 x = f32(rng() % 200) + 0.25f, y = f32(rng() % 80) + 0.5f;
+        const f32 u = f32(rng() % 64), v = f32(rng() % 64), side = 24 + f32(rng() % 32);
+        tri(vtx(x, y, k.z, rng(), u, v), vtx(x + side, y + f32(rng() % 9) - 4, k.z + dz, rng(), u + side, v),
+            vtx(x + f32(rng() % 9) - 4, y + side, k.z, rng(), u, v + side));
+      }
+      gs_batch_flush();
+    });
+  }
+  EXPECT_EQ(changed, int(std::size(cases)));
+}
+
+// Bilinear textured triangles on images narrower or shorter than eight texels (down to one),
+// about a texel per pixel, under REPEAT and CLAMP, their footprints crossing every edge of the
+// image: the vector paths read each footprint as two pairs of adjacent texels where it lies
+// inside the image, and must give every lane what the pixel path gives where it does not.
+TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForFootprintsOnNarrowImages) {
+  struct Case {
+    u32 log_w, log_h;
+  };
+  const Case sizes[] = {{0, 4}, {4, 0}, {1, 1}, {1, 5}, {5, 1}, {2, 3}, {3, 2}, {3, 6}};
+  const std::vector<u32> start = seeded_vram(19);
+  ASSERT_FALSE(vector_levels().empty());
+  int cases = 0, changed = 0;
+  for (const Case& k : sizes)
+    for (u32 wrap : {0u, 1u}) {
+      const std::string what = "size " + std::to_string(1 << k.log_w) + " x " +
+                               std::to_string(1 << k.log_h) + (wrap ? ", CLAMP" : ", REPEAT");
+      const u32 case_seed = 0x9a770000u + u32(cases++);
+      changed += expect_vector_paths_match(start, what, [&] {
+        CorpusRng r(case_seed);
+        frame(0, 4, PSMCT32);
+        zbuf(0x40, PSMZ24);
+        gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
+        gs_reg_write(GS_TEST_1, 1 << 16 | 2 << 17);  // GEQUAL
+        gs_reg_write(GS_TEX0_1, u64(0x2000) | u64(2) << 14 | u64(PSMCT32) << 20 |
+                                    u64(k.log_w) << 26 | u64(k.log_h) << 30 | u64(1) << 34);
+        gs_reg_write(GS_TEX1_1, 1 << 5);
+        gs_reg_write(GS_CLAMP_1, wrap | wrap << 2);
+        gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);
+        attr(1 << 3 | 1 << 4 | 1 << 6 | 1 << 8);  // IIP, TME, ABE, FST
+        for (int i = 0; i < 24; ++i) {
+          const f32 side = r.range(16, 48), scale = r.range(0.05f, 1.2f);
+          const f32 x = r.range(0, 200), y = r.range(0, 80);
+          const f32 u = r.range(-6, 10), v = r.range(-6, 10), turn = r.range(-0.3f, 0.3f);
+          tri(vtx(x, y, r.bits() & 0xFFFFFF, r.bits() | 0x60000000u, u, v),
+              vtx(x + side, y + turn * side, r.bits() & 0xFFFFFF, r.bits() | 0x60000000u,
+                  u + scale * side, v),
+              vtx(x - turn * side, y + side, r.bits() & 0xFFFFFF, r.bits() | 0x60000000u, u,
+                  v + scale * side));
+        }
+        gs_batch_flush();
+      });
+    }
+  EXPECT_EQ(changed, cases);
+}
+
 // Textured triangles, small and large, their texels from one per pixel to several (minified),
 // coordinates far outside the image under REPEAT and CLAMP, point and bilinear, with and
 // without perspective, on images narrower than a window and wider: the vector paths read
