@@ -696,6 +696,75 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForFootprintsAtTheImagesEdges
   EXPECT_EQ(changed, int(std::size(cases)));
 }
 
+// Small triangles, as a scene's distant models draw thousands of them: sides of a fraction of
+// a pixel to a dozen, at every row of a set of eight and every column of a block, so that some
+// fit one row set, some cross into the next with at most eight rows, and some have one block
+// column or a box a pixel wide; some reach past the scissor's edges. Untextured flat and
+// Gouraud, depth-tested, and textured by point, bilinear and perspective minified (texels too
+// far apart for windows), in bands of 8, 32 and 2048 rows (a band cuts some of them). The
+// vector paths work out the rows of such triangles in fewer steps and must still give every
+// lane what the pixel path gives.
+TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForSmallTriangles) {
+  enum Shade { FLAT, GOURAUD_DEPTH, POINT, BILINEAR, MINIFIED };
+  const int band_shifts[] = {gs_raster::kMinBandShift, 5, gs_raster::kMaxBandShift};
+  const std::vector<u32> start = seeded_vram(18);
+  ASSERT_FALSE(vector_levels().empty());
+  int cases = 0, changed = 0;
+  for (int band_shift : band_shifts)
+    for (Shade shade : {FLAT, GOURAUD_DEPTH, POINT, BILINEAR, MINIFIED}) {
+      const std::string what =
+          "band shift " + std::to_string(band_shift) + ", shade " + std::to_string(int(shade));
+      gs_raster::set_band_shift(band_shift);
+      const u32 case_seed = 0x5a11e000u + u32(cases++);
+      changed += expect_vector_paths_match(start, what, [&] {
+        CorpusRng r(case_seed);
+        frame(0, 4, PSMCT32);
+        zbuf(0x40, PSMZ24);
+        gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
+        const bool textured = shade >= POINT;
+        gs_reg_write(GS_TEST_1, shade == FLAT ? 0 : 1 << 16 | 2 << 17);  // GEQUAL
+        gs_reg_write(GS_TEX0_1, u64(0x2000) | u64(2) << 14 | u64(PSMCT32) << 20 | u64(6) << 26 |
+                                    u64(6) << 30 | u64(1) << 34);
+        gs_reg_write(GS_TEX1_1, u64(shade >= BILINEAR) << 5);
+        gs_reg_write(GS_CLAMP_1, 0);
+        gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);  // (Cs - Cd) As + Cd
+        for (int i = 0; i < 160; ++i) {
+          const bool fst = shade != MINIFIED;
+          attr(3 | u32(shade != FLAT) << 3 | u32(textured) << 4 | u32(r.chance(40)) << 6 |
+               u32(fst) << 8);
+          // The top at row 8k + i % 8 (plus a fraction), the left at any column of a block;
+          // the last few along the scissor's edges.
+          f32 x = f32(8 * r.below(31) + r.below(8)) + r.range(0, 1);
+          f32 y = f32(8 * r.below(15) + i % 8) + r.range(0, 1);
+          if (i >= 144) {
+            x = i % 2 ? r.range(-6, 2) : r.range(250, 258);
+            y = i % 4 < 2 ? r.range(-6, 2) : r.range(122, 130);
+          }
+          const f32 w = i % 5 == 0 ? r.range(0.1f, 1.2f) : r.range(0.5f, 12);
+          const f32 h = i % 7 == 0 ? r.range(0.1f, 1.2f) : r.range(0.5f, 12);
+          const f32 lean = r.range(-0.5f, 0.5f);
+          const f32 u = r.range(0, 64), v = r.range(0, 64);
+          const f32 scale = shade == MINIFIED ? r.range(6, 20) : r.range(0.5f, 2);
+          const u32 z = r.bits() & 0xFFFFFF;
+          GsVertex a = vtx(x, y, z, r.bits(), u, v);
+          GsVertex b = vtx(x + w, y + lean * h, z + (r.bits() & 255), r.bits(), u + scale * w, v);
+          GsVertex c = vtx(x + lean * w, y + h, z, r.bits(), u, v + scale * h);
+          if (!fst)
+            for (GsVertex* q : {&a, &b, &c}) {
+              q->q = r.range(0.5f, 2);
+              q->s = q->u / 64.0f * q->q;
+              q->t = q->v / 64.0f * q->q;
+            }
+          if (r.chance(50)) std::swap(b, c);
+          tri(a, b, c);
+        }
+        gs_batch_flush();
+      });
+    }
+  gs_raster::set_band_shift(0);
+  EXPECT_EQ(changed, cases);
+}
+
 // Screen copies: sprites textured from a buffer in VRAM too large for the decoded-texture
 // cache (1024 x 512), in each 32- and 16-bit format, point and bilinear, REPEAT and CLAMP, onto
 // a 32- or 24-bit frame 640 pixels wide. Apart: source and destination in different buffers
