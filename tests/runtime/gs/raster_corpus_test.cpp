@@ -577,6 +577,50 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForFootprintsOnNarrowImages) 
   EXPECT_EQ(changed, cases);
 }
 
+// Untextured sprites with no blending or alpha tests, over frames of both colour formats with
+// and without a write mask, FBA and depth written or not: the vector rows draw them as one
+// word, and must give every pixel and depth word what the pixel path gives.
+TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForUntexturedSprites) {
+  struct Case {
+    u32 psm, fbmsk, fba;
+    bool zmsk;
+    u32 ztst;  // 1 ALWAYS, 2 GEQUAL
+  };
+  const Case table[] = {
+      {PSMCT32, 0, 0, false, 1},          {PSMCT32, 0xFFFFFF, 0, true, 1},
+      {PSMCT32, 0xFFFFFF, 1, false, 2},   {PSMCT32, 0xFF00F00Fu, 1, true, 2},
+      {PSMCT24, 0, 0, false, 1},          {PSMCT24, 0x00FF0000u, 1, true, 2},
+      {PSMCT32, 0xFF000000u, 0, false, 2},
+  };
+  const std::vector<u32> start = seeded_vram(29);
+  ASSERT_FALSE(vector_levels().empty());
+  int cases = 0, changed = 0;
+  for (const Case& k : table) {
+    const std::string what = "psm " + std::to_string(k.psm) + ", fbmsk " +
+                             std::to_string(k.fbmsk) + ", fba " + std::to_string(k.fba) +
+                             (k.zmsk ? ", depth kept" : ", depth written") + ", ztst " +
+                             std::to_string(k.ztst);
+    const u32 case_seed = 0x5f111000u + u32(cases++);
+    changed += expect_vector_paths_match(start, what, [&] {
+      CorpusRng r(case_seed);
+      frame(0, 4, k.psm, k.fbmsk);
+      zbuf(0x40, PSMZ24, k.zmsk);
+      gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
+      gs_reg_write(GS_TEST_1, 1 << 16 | u64(k.ztst) << 17);
+      gs_reg_write(GS_FBA_1, k.fba);
+      attr(0);
+      for (int i = 0; i < 24; ++i) {
+        const f32 x = r.range(-8, 220), y = r.range(-8, 110);
+        const f32 w = i % 3 ? r.range(1, 12) : r.range(12, 90), h = r.range(1, 40);
+        const u32 z = r.bits() & 0xFFFFFF, rgba = r.bits();
+        sprite(vtx(x, y, z, rgba), vtx(x + w, y + h, z, rgba));
+      }
+      gs_batch_flush();
+    });
+  }
+  EXPECT_EQ(changed, cases);
+}
+
 // Bilinear textured triangles with perspective whose texels lie spread (two to six per pixel),
 // on images from one to eight texels wide or high and on larger ones, under REPEAT and CLAMP:
 // the vector paths read such footprints by gathers, as two pairs of adjacent texels a lane
