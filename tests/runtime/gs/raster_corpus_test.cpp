@@ -577,6 +577,107 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForFootprintsOnNarrowImages) 
   EXPECT_EQ(changed, cases);
 }
 
+// Untextured sprites with no blending or alpha tests, over frames of both colour formats with
+// and without a write mask, FBA and depth written or not: the vector rows draw them as one
+// word, and must give every pixel and depth word what the pixel path gives.
+TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForUntexturedSprites) {
+  struct Case {
+    u32 psm, fbmsk, fba;
+    bool zmsk;
+    u32 ztst;  // 1 ALWAYS, 2 GEQUAL
+  };
+  const Case table[] = {
+      {PSMCT32, 0, 0, false, 1},          {PSMCT32, 0xFFFFFF, 0, true, 1},
+      {PSMCT32, 0xFFFFFF, 1, false, 2},   {PSMCT32, 0xFF00F00Fu, 1, true, 2},
+      {PSMCT24, 0, 0, false, 1},          {PSMCT24, 0x00FF0000u, 1, true, 2},
+      {PSMCT32, 0xFF000000u, 0, false, 2},
+  };
+  const std::vector<u32> start = seeded_vram(29);
+  ASSERT_FALSE(vector_levels().empty());
+  int cases = 0, changed = 0;
+  for (const Case& k : table) {
+    const std::string what = "psm " + std::to_string(k.psm) + ", fbmsk " +
+                             std::to_string(k.fbmsk) + ", fba " + std::to_string(k.fba) +
+                             (k.zmsk ? ", depth kept" : ", depth written") + ", ztst " +
+                             std::to_string(k.ztst);
+    const u32 case_seed = 0x5f111000u + u32(cases++);
+    changed += expect_vector_paths_match(start, what, [&] {
+      CorpusRng r(case_seed);
+      frame(0, 4, k.psm, k.fbmsk);
+      zbuf(0x40, PSMZ24, k.zmsk);
+      gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
+      gs_reg_write(GS_TEST_1, 1 << 16 | u64(k.ztst) << 17);
+      gs_reg_write(GS_FBA_1, k.fba);
+      attr(0);
+      for (int i = 0; i < 24; ++i) {
+        const f32 x = r.range(-8, 220), y = r.range(-8, 110);
+        const f32 w = i % 3 ? r.range(1, 12) : r.range(12, 90), h = r.range(1, 40);
+        const u32 z = r.bits() & 0xFFFFFF, rgba = r.bits();
+        sprite(vtx(x, y, z, rgba), vtx(x + w, y + h, z, rgba));
+      }
+      gs_batch_flush();
+    });
+  }
+  EXPECT_EQ(changed, cases);
+}
+
+// Bilinear textured triangles with perspective whose texels lie spread (two to six per pixel),
+// on images from one to eight texels wide or high and on larger ones, under REPEAT and CLAMP:
+// the vector paths read such footprints by gathers, as two pairs of adjacent texels a lane
+// where every lane's lies inside the image (for two half lines together or for one alone), and
+// must give every lane what the pixel path gives where some lane's does not.
+TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForSpreadFootprintsWithPerspective) {
+  struct Case {
+    u32 log_w, log_h;
+    f32 scale;
+  };
+  const Case sizes[] = {{0, 4, 3.0f}, {4, 0, 3.0f}, {1, 1, 2.5f}, {1, 5, 4.0f},
+                        {5, 1, 4.0f}, {3, 2, 6.0f}, {5, 5, 2.5f}, {7, 6, 6.0f}};
+  const std::vector<u32> start = seeded_vram(23);
+  ASSERT_FALSE(vector_levels().empty());
+  int cases = 0, changed = 0;
+  for (const Case& k : sizes)
+    for (u32 wrap : {0u, 1u}) {
+      const std::string what = "size " + std::to_string(1 << k.log_w) + " x " +
+                               std::to_string(1 << k.log_h) + (wrap ? ", CLAMP" : ", REPEAT") +
+                               ", scale " + std::to_string(k.scale);
+      const u32 case_seed = 0x5b7e0000u + u32(cases++);
+      changed += expect_vector_paths_match(start, what, [&] {
+        CorpusRng r(case_seed);
+        frame(0, 4, PSMCT32);
+        zbuf(0x40, PSMZ24);
+        gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
+        gs_reg_write(GS_TEST_1, 1 << 16 | 2 << 17);  // GEQUAL
+        gs_reg_write(GS_TEX0_1, u64(0x2000) | u64(2) << 14 | u64(PSMCT32) << 20 |
+                                    u64(k.log_w) << 26 | u64(k.log_h) << 30 | u64(1) << 34);
+        gs_reg_write(GS_TEX1_1, 1 << 5);
+        gs_reg_write(GS_CLAMP_1, wrap | wrap << 2);
+        gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);
+        attr(1 << 3 | 1 << 4 | 1 << 6);  // IIP, TME, ABE
+        const f32 tw = f32(1 << k.log_w), th = f32(1 << k.log_h);
+        for (int i = 0; i < 32; ++i) {
+          // Small triangles (a few half lines, often an odd number of them) and larger ones.
+          const f32 side = i % 2 ? r.range(3, 9) : r.range(16, 40);
+          const f32 x = r.range(0, 200), y = r.range(0, 80);
+          const f32 u = r.range(-20, 20), v = r.range(-20, 20), turn = r.range(-0.3f, 0.3f);
+          GsVertex a = vtx(x, y, r.bits() & 0xFFFFFF, r.bits() | 0x60000000u, u, v);
+          GsVertex b = vtx(x + side, y + turn * side, r.bits() & 0xFFFFFF,
+                           r.bits() | 0x60000000u, u + k.scale * side, v);
+          GsVertex c = vtx(x - turn * side, y + side, r.bits() & 0xFFFFFF,
+                           r.bits() | 0x60000000u, u, v + k.scale * side);
+          for (GsVertex* p : {&a, &b, &c}) {
+            p->q = r.range(0.5f, 2);
+            p->s = p->u / tw * p->q;
+            p->t = p->v / th * p->q;
+          }
+          tri(a, b, c);
+        }
+        gs_batch_flush();
+      });
+    }
+  EXPECT_EQ(changed, cases);
+}
+
 // Textured triangles, small and large, their texels from one per pixel to several (minified),
 // coordinates far outside the image under REPEAT and CLAMP, point and bilinear, with and
 // without perspective, on images narrower than a window and wider: the vector paths read
