@@ -399,9 +399,7 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForDepthsCloseToTheStoredOnes
   int changed = 0;
   for (const Case& k : cases) {
     changed += expect_vector_paths_match(start, "depth " + std::to_string(k.z), [&] {
-      frame(0, 4, PSMCT32);
-      zbuf(0x40, k.zpsm);
-      gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
+      target(k.zpsm);
       // Stored depths of z - 64 .. z + 63, a different one in every pixel.
       std::mt19937 rng(k.z);
       for (u32 y = 0; y < 128; ++y)
@@ -447,9 +445,7 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForTexturedHalfLinesThatFailT
     const std::string what = "depth " + std::to_string(k.z) + ", ZTST " + std::to_string(k.ztst) +
                              (k.bilinear ? ", bilinear" : ", point") + (k.blend ? ", blend" : "");
     changed += expect_vector_paths_match(start, what, [&] {
-      frame(0, 4, PSMCT32);
-      zbuf(0x40, k.zpsm);
-      gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
+      target(k.zpsm);
       // Half lines (four columns of a row pair) alternately above the drawn depth by 1 to 4
       // and at or below it by up to 3.
       std::mt19937 rng(k.z + k.ztst);
@@ -497,9 +493,7 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramAndFragmentsOverBlocksThatFai
     const std::string what = "depth " + std::to_string(k.z) + ", ZTST " + std::to_string(k.ztst) +
                              ", texture " + std::to_string(k.tex);
     changed += expect_vector_paths_match(start, what, [&] {
-      frame(0, 4, PSMCT32);
-      zbuf(0x40, k.zpsm);
-      gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
+      target(k.zpsm);
       std::mt19937 rng(k.z ^ k.tex);
       // Above: past the bound of a flat triangle (its depth and a few parts in 10^5 more).
       for (u32 by = 0; by < 128; by += 8)
@@ -551,15 +545,8 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForFootprintsOnNarrowImages) 
       const u32 case_seed = 0x9a770000u + u32(cases++);
       changed += expect_vector_paths_match(start, what, [&] {
         CorpusRng r(case_seed);
-        frame(0, 4, PSMCT32);
-        zbuf(0x40, PSMZ24);
-        gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
-        gs_reg_write(GS_TEST_1, 1 << 16 | 2 << 17);  // GEQUAL
-        gs_reg_write(GS_TEX0_1, u64(0x2000) | u64(2) << 14 | u64(PSMCT32) << 20 |
-                                    u64(k.log_w) << 26 | u64(k.log_h) << 30 | u64(1) << 34);
-        gs_reg_write(GS_TEX1_1, 1 << 5);
-        gs_reg_write(GS_CLAMP_1, wrap | wrap << 2);
-        gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);
+        target(PSMZ24);
+        bilinear_state(k.log_w, k.log_h, wrap);
         attr(1 << 3 | 1 << 4 | 1 << 6 | 1 << 8);  // IIP, TME, ABE, FST
         for (int i = 0; i < 24; ++i) {
           const f32 side = r.range(16, 48), scale = r.range(0.05f, 1.2f);
@@ -644,15 +631,8 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForSpreadFootprintsWithPerspe
       const u32 case_seed = 0x5b7e0000u + u32(cases++);
       changed += expect_vector_paths_match(start, what, [&] {
         CorpusRng r(case_seed);
-        frame(0, 4, PSMCT32);
-        zbuf(0x40, PSMZ24);
-        gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
-        gs_reg_write(GS_TEST_1, 1 << 16 | 2 << 17);  // GEQUAL
-        gs_reg_write(GS_TEX0_1, u64(0x2000) | u64(2) << 14 | u64(PSMCT32) << 20 |
-                                    u64(k.log_w) << 26 | u64(k.log_h) << 30 | u64(1) << 34);
-        gs_reg_write(GS_TEX1_1, 1 << 5);
-        gs_reg_write(GS_CLAMP_1, wrap | wrap << 2);
-        gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);
+        target(PSMZ24);
+        bilinear_state(k.log_w, k.log_h, wrap);
         attr(1 << 3 | 1 << 4 | 1 << 6);  // IIP, TME, ABE
         const f32 tw = f32(1 << k.log_w), th = f32(1 << k.log_h);
         for (int i = 0; i < 32; ++i) {
@@ -698,9 +678,7 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForSpreadTexels) {
           const u32 case_seed = 0x5e7ead00u + u32(cases++);
           changed += expect_vector_paths_match(start, what, [&] {
             CorpusRng r(case_seed);
-            frame(0, 4, PSMCT32);
-            zbuf(0x40, PSMZ24);
-            gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
+            target(PSMZ24);
             gs_reg_write(GS_TEST_1, 1 << 16 | 2 << 17);  // GEQUAL
             gs_reg_write(GS_TEX0_1, u64(0x2000) | u64(2) << 14 | u64(PSMCT32) << 20 |
                                         u64(log_size) << 26 | u64(log_size) << 30 |
@@ -765,9 +743,7 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForFootprintsAtTheImagesEdges
     gs_raster::set_band_shift(k.band_shift);
     changed += expect_vector_paths_match(start, what, [&] {
       CorpusRng r(0xed9e0000u + u32(k.band_shift) * 16 + k.wrap * 4 + k.log_size);
-      frame(0, 4, PSMCT32);
-      zbuf(0x40, PSMZ24);
-      gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
+      target(PSMZ24);
       gs_reg_write(GS_TEST_1, 1 << 16 | 2 << 17);  // GEQUAL
       const u32 tbw = k.log_size > 7 ? 4 : 2;
       gs_reg_write(GS_TEX0_1, u64(0x2000) | u64(tbw) << 14 | u64(PSMCT32) << 20 |
@@ -819,9 +795,7 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForSmallTriangles) {
       const u32 case_seed = 0x5a11e000u + u32(cases++);
       changed += expect_vector_paths_match(start, what, [&] {
         CorpusRng r(case_seed);
-        frame(0, 4, PSMCT32);
-        zbuf(0x40, PSMZ24);
-        gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
+        target(PSMZ24);
         const bool textured = shade >= POINT;
         gs_reg_write(GS_TEST_1, shade == FLAT ? 0 : 1 << 16 | 2 << 17);  // GEQUAL
         gs_reg_write(GS_TEX0_1, u64(0x2000) | u64(2) << 14 | u64(PSMCT32) << 20 | u64(6) << 26 |

@@ -43,6 +43,23 @@ class RasterTest : public GsTest {
     zbp_ = zbp * 32;
     zpsm_ = psm;
   }
+  // The vector-path comparisons' target: a 256 x 128 frame at block 0, its depth buffer at block
+  // 0x40, the scissor over all of it.
+  void target(u32 zpsm) {
+    frame(0, 4, PSMCT32);
+    zbuf(0x40, zpsm);
+    gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
+  }
+  // GEQUAL, bilinear and blended, (Cs - Cd) As + Cd, a 32-bit image of 2^log_w x 2^log_h texels at
+  // block 0x2000 under REPEAT (wrap 0) or CLAMP (1).
+  void bilinear_state(u32 log_w, u32 log_h, u32 wrap) {
+    gs_reg_write(GS_TEST_1, 1 << 16 | 2 << 17);
+    gs_reg_write(GS_TEX0_1, u64(0x2000) | u64(2) << 14 | u64(PSMCT32) << 20 | u64(log_w) << 26 |
+                                u64(log_h) << 30 | u64(1) << 34);
+    gs_reg_write(GS_TEX1_1, 1 << 5);
+    gs_reg_write(GS_CLAMP_1, wrap | wrap << 2);
+    gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);
+  }
 
  public:
   // PRIM attribute bits (IIP 3, TME 4, ABE 6, FST 8).
