@@ -517,8 +517,14 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramAndFragmentsOverBlocksThatFai
         const u32 dz = i % 4 == 0 ? rng() & 63 : 0;
         const f32 x = f32(rng() % 200) + 0.25f, y = f32(rng() % 80) + 0.5f;
         const f32 u = f32(rng() % 64), v = f32(rng() % 64), side = 24 + f32(rng() % 32);
-        tri(vtx(x, y, k.z, rng(), u, v), vtx(x + side, y + f32(rng() % 9) - 4, k.z + dz, rng(), u + side, v),
-            vtx(x + f32(rng() % 9) - 4, y + side, k.z, rng(), u, v + side));
+        // (One draw of the generator a statement: the order of a call's arguments is the
+        // compiler's.)
+        const GsVertex a = vtx(x, y, k.z, rng(), u, v);
+        const f32 by = y + f32(rng() % 9) - 4;
+        const GsVertex b = vtx(x + side, by, k.z + dz, rng(), u + side, v);
+        const f32 cx = x + f32(rng() % 9) - 4;
+        const GsVertex c = vtx(cx, y + side, k.z, rng(), u, v + side);
+        tri(a, b, c);
       }
       gs_batch_flush();
     });
@@ -645,11 +651,7 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForSpreadFootprintsWithPerspe
                            r.bits() | 0x60000000u, u + k.scale * side, v);
           GsVertex c = vtx(x - turn * side, y + side, r.bits() & 0xFFFFFF,
                            r.bits() | 0x60000000u, u, v + k.scale * side);
-          for (GsVertex* p : {&a, &b, &c}) {
-            p->q = r.range(0.5f, 2);
-            p->s = p->u / tw * p->q;
-            p->t = p->v / th * p->q;
-          }
+          for (GsVertex* p : {&a, &b, &c}) set_perspective(*p, r.range(0.5f, 2), tw, th);
           tri(a, b, c);
         }
         gs_batch_flush();
@@ -702,11 +704,8 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForSpreadTexels) {
               if (!fst) {
                 // Perspective: each vertex's own q, s and t the texel coordinate's share.
                 const f32 tsize = f32(1 << log_size);
-                for (GsVertex* p : {&a, &b, &c}) {
-                  p->q = r.range(0.5f, 2);
-                  p->s = p->u / tsize * p->q;
-                  p->t = p->v / tsize * p->q;
-                }
+                for (GsVertex* p : {&a, &b, &c})
+                  set_perspective(*p, r.range(0.5f, 2), tsize, tsize);
               }
               tri(a, b, c);
             }
@@ -825,11 +824,7 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForSmallTriangles) {
           GsVertex b = vtx(x + w, y + lean * h, z + (r.bits() & 255), r.bits(), u + scale * w, v);
           GsVertex c = vtx(x + lean * w, y + h, z, r.bits(), u, v + scale * h);
           if (!fst)
-            for (GsVertex* q : {&a, &b, &c}) {
-              q->q = r.range(0.5f, 2);
-              q->s = q->u / 64.0f * q->q;
-              q->t = q->v / 64.0f * q->q;
-            }
+            for (GsVertex* q : {&a, &b, &c}) set_perspective(*q, r.range(0.5f, 2), 64.0f, 64.0f);
           if (r.chance(50)) std::swap(b, c);
           tri(a, b, c);
         }

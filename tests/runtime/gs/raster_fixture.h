@@ -21,6 +21,14 @@ inline GsVertex vtx(f32 x, f32 y, u32 z = 0, u32 rgba = 0x80808080u, f32 u = 0, 
   return p;
 }
 
+// Perspective for vertex p on a tw x th image: q, and s and t its texel coordinates' shares of
+// the image times q.
+inline void set_perspective(GsVertex& p, f32 q, f32 tw, f32 th) {
+  p.q = q;
+  p.s = p.u / tw * q;
+  p.t = p.v / th * q;
+}
+
 class RasterTest : public GsTest {
  protected:
   void SetUp() override {
