@@ -17,6 +17,7 @@
 #include "runtime/dma_vif_vu/vu.h"
 #include "runtime/host/clock.h"
 #include "runtime/gs/display.h"
+#include "runtime/gs/gif.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/gs/raster.h"
 #include "runtime/gs/texture.h"
@@ -68,6 +69,31 @@ void check_failed(benchmark::State& state, const SceneShape* shape, int workers,
   ++failed_checks;
 }
 
+// The GS thread's scheduling so far: its processor time, its time runnable without a processor
+// (the scheduler's statistics) and the times it was preempted.
+struct GsThreadMarks {
+  double cpu_ns = 0, waiting_ns = 0, preempted = 0;
+};
+GsThreadMarks gs_thread_marks() {
+  GsThreadMarks m;
+  const pid_t tid = gif_consumer_thread();
+  if (!tid) return m;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", int(tid));
+  if (FILE* f = std::fopen(path, "r")) {
+    if (std::fscanf(f, "%lf %lf", &m.cpu_ns, &m.waiting_ns) != 2) m.cpu_ns = m.waiting_ns = 0;
+    std::fclose(f);
+  }
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/status", int(tid));
+  if (FILE* f = std::fopen(path, "r")) {
+    char line[128];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "nonvoluntary_ctxt_switches: %lf", &m.preempted) == 1) break;
+    std::fclose(f);
+  }
+  return m;
+}
+
 int all_workers() {
   const int env = int(host::env_int("PS2_GS_THREADS", 0));
   if (env > 0) return env > RASTER_MAX_THREADS ? RASTER_MAX_THREADS : env;
@@ -104,22 +130,29 @@ void BM_frame(benchmark::State& state, const SceneShape* shape) {
 
   // Where the time goes: frames with the stage clock running.
   u64 heap_peak = host0.heap_bytes;
+  // FRAME_BENCH_CPU=1: the GS thread's processor time in its stages too (a system call at each
+  // of its stage marks, so its wall figures grow a little then).
+  const bool cpu = host::env_set("FRAME_BENCH_CPU");
   stage_clock_reset();
   raster_times_reset();
+  const GsThreadMarks gs0 = gs_thread_marks();
   const u64 flushes0 = gs_flush_stats.flushes.load(), prims0 = gs_flush_stats.prims.load();
   const u64 decodes0 = tex_cache_decodes.load();
   const VuStats vu0 = vu_stats;
   s64 wall = 0;
   bool same = true;
   for (int i = 0; i < STAGE_FRAMES; ++i) {
+    stage_clock_cpu_on.value.store(cpu);
     stage_clock_on.value.store(true);
     const s64 t0 = host::clock_now_ns();
     scene_frame();
     wall += host::clock_now_ns() - t0;
     stage_clock_on.value.store(false);
+    stage_clock_cpu_on.value.store(false);
     heap_peak = std::max(heap_peak, test::host_heap_bytes());
     if (vram_hash() != hash) same = false;
   }
+  const GsThreadMarks gs1 = gs_thread_marks();
   const u64 flushes = gs_flush_stats.flushes.load() - flushes0;
   const u64 prims = gs_flush_stats.prims.load() - prims0;
   const u64 decodes = tex_cache_decodes.load() - decodes0;
@@ -151,6 +184,16 @@ void BM_frame(benchmark::State& state, const SceneShape* shape) {
     state.counters[std::string(NAMES[s]) + "_ms"] = ns / STAGE_FRAMES * 1e-6;
     state.counters[std::string(NAMES[s]) + "%"] = total ? 100.0 * ns / double(total) : 0.0;
   }
+  // The GS thread's own part of the set-up (the rest is the producers' copying and queueing of
+  // packets), its processor time in it, and over the staged frames its processor time, its
+  // time without a processor while runnable, and its preemptions.
+  state.counters["gs_setup_gs_ms"] = double(stage_clock_own_ns[STAGE_GS_SETUP].load()) / STAGE_FRAMES * 1e-6;
+  if (cpu)
+    state.counters["gs_setup_cpu_ms"] =
+        double(stage_clock_own_cpu_ns[STAGE_GS_SETUP].load()) / STAGE_FRAMES * 1e-6;
+  state.counters["gs_cpu_ms"] = (gs1.cpu_ns - gs0.cpu_ns) / STAGE_FRAMES * 1e-6;
+  state.counters["gs_runnable_ms"] = (gs1.waiting_ns - gs0.waiting_ns) / STAGE_FRAMES * 1e-6;
+  state.counters["gs_preempted"] = (gs1.preempted - gs0.preempted) / STAGE_FRAMES;
   state.counters["staged_frame_ms"] = double(wall) / STAGE_FRAMES * 1e-6;
   // The pipeline: the GS thread's waits for the team and its sleep for want of packets, and the
   // share of the team's time it had no batch to draw (the GS thread's own when it is alone).

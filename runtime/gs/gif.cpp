@@ -266,11 +266,13 @@ class GifStage {
   GifStage()
       : on_(stage_clock_on.value.load(std::memory_order_relaxed)),
         stage_(STAGE_GS_SETUP),
-        flushed_(on_ ? gs_flush_stats.seconds.load(std::memory_order_relaxed) : 0.0) {}
+        flushed_(on_ ? gs_flush_stats.seconds.load(std::memory_order_relaxed) : 0.0),
+        flushed_cpu_(on_ ? gs_flush_stats.cpu_ns.load(std::memory_order_relaxed) : 0) {}
   ~GifStage() {
     if (!on_) return;
     const double dt = gs_flush_stats.seconds.load(std::memory_order_relaxed) - flushed_;
-    stage_clock_move(STAGE_GS_SETUP, STAGE_RASTER, s64(dt * 1e9));
+    const s64 cpu = gs_flush_stats.cpu_ns.load(std::memory_order_relaxed) - flushed_cpu_;
+    stage_clock_move(STAGE_GS_SETUP, STAGE_RASTER, s64(dt * 1e9), cpu);
   }
   GifStage(const GifStage&) = delete;
   GifStage& operator=(const GifStage&) = delete;
@@ -279,15 +281,20 @@ class GifStage {
   bool on_;
   StageScope stage_;
   double flushed_;
+  s64 flushed_cpu_;
 };
 
 // The GIF's interpretation of a packet's quadwords (gif_process without its stage).
 void interpret(int path, const void* qwords, u32 count);
 
+std::atomic<pid_t> consumer_tid{0};
+
 void consumer_thread() {
   GifQueue& q = gif_queue;
   std::unique_lock<std::mutex> lk(q.lock, std::defer_lock);
   profiler_target_gs_thread(gettid());
+  consumer_tid.store(gettid());
+  stage_clock_follow_thread();
   for (;;) {
     gs_display_service();
     lk.lock();
@@ -650,6 +657,8 @@ void gs_thread_kick() {
   std::lock_guard<std::mutex> lk(q.lock);
   q.work.notify_one();
 }
+
+pid_t gif_consumer_thread() { return gs_gif::consumer_tid.load(); }
 
 void gif_stats_print() {
   for (int p = 1; p <= 3; ++p) {

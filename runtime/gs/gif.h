@@ -2,6 +2,8 @@
 // queued in arrival order for the GS consumer thread (or, with PS2_GS_SYNC, interpreted at
 // once on the submitting thread).
 #pragma once
+#include <sys/types.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -41,6 +43,8 @@ void gs_thread_kick();
 void gif_wait_idle();
 // "[gif] PATH%d: ..." per path that carried data.
 void gif_stats_print();
+// The GS consumer thread's id once it runs, else 0 (the frame benchmark reads its scheduling).
+pid_t gif_consumer_thread();
 // Forgets the parser states, held PATH3 data, gathered PATH2 data and the statistics (GS
 // start-up, before any guest code runs); without a consumer thread, the queue's mode too.
 void gif_reset();

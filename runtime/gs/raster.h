@@ -110,6 +110,7 @@ struct alignas(64) GsFlushStats {
   std::atomic<u64> flushes{0};      // batches handed over
   std::atomic<u64> prims{0};        // their primitives
   std::atomic<double> seconds{0.0}; // the GS thread's time in hand-overs and waits for the team
+  std::atomic<s64> cpu_ns{0};       // its processor time in them, while the stage clock takes it
 };
 extern GsFlushStats gs_flush_stats;
 

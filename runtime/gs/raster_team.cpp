@@ -623,13 +623,20 @@ void pending_make() {
 // The GS thread's time in hand-overs and waits: the outermost of them counts it.
 class FlushTime {
  public:
-  FlushTime() : outer_(depth_++ == 0), start_(outer_ ? host::clock_now_ns() : 0) {}
+  FlushTime()
+      : outer_(depth_++ == 0),
+        start_(outer_ ? host::clock_now_ns() : 0),
+        cpu_start_(outer_ ? stage_clock_cpu_now() : 0) {}
   ~FlushTime() {
     --depth_;
     if (!outer_) return;
     const double secs = double(host::clock_now_ns() - start_) * 1e-9;
     gs_flush_stats.seconds.store(gs_flush_stats.seconds.load(std::memory_order_relaxed) + secs,
                                  std::memory_order_relaxed);
+    if (cpu_start_) {
+      const s64 cpu = stage_clock_cpu_now();
+      if (cpu) gs_flush_stats.cpu_ns.fetch_add(cpu - cpu_start_, std::memory_order_relaxed);
+    }
   }
   FlushTime(const FlushTime&) = delete;
   FlushTime& operator=(const FlushTime&) = delete;
@@ -638,6 +645,7 @@ class FlushTime {
   static inline thread_local int depth_ = 0;
   bool outer_;
   s64 start_;
+  s64 cpu_start_;
 };
 
 // Waits (GS thread) until batch n is drawn, drawing what it can claim of the batches up to it.
