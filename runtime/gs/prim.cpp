@@ -503,7 +503,7 @@ using namespace gs_prim;
 
 void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick) { gs_vertex_add(x, y, z, fog, kick); }
 
-void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2) {
+void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2, u32 fog) {
   if (!gs_batch.prims) raster_setup();
   if (fasttest && fast_test_drop()) {
     ++gs.vertex_kicks;
@@ -522,7 +522,10 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   bool fresh;
   GsDrawCtx& ctx = current_draw_ctx(fresh);
   const Box box = vertex_box(p0, p1, p2);
-  p->kind = kind;
+  p->kind = u8(kind);
+  p->fog[0] = u8(fog);
+  p->fog[1] = u8(fog >> 8);
+  p->fog[2] = u8(fog >> 16);
   p->v[0] = *p0;
   if (p1) p->v[1] = *p1;
   if (p2) p->v[2] = *p2;
@@ -600,7 +603,8 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
     q.v[0] = p->v[0];
     if (p1) q.v[1] = p->v[1];
     if (p2) q.v[2] = p->v[2];
-    q.kind = kind;
+    q.kind = u8(kind);
+    std::memcpy(q.fog, p->fog, sizeof q.fog);
   }
   if (in_run) {
     q.state = run.state;

@@ -96,7 +96,7 @@ TEST_F(Prim, VertexTakesTheCurrentAttributes) {
   EXPECT_EQ(v.x, 128.0f);
   EXPECT_EQ(v.y, 1.0f);
   EXPECT_EQ(v.z, 0xABCDEFu);
-  EXPECT_EQ(v.fog, 0x7B);
+  EXPECT_EQ(gs_batch.prims[0].fog[0], 0x7B);
   EXPECT_EQ(v.r, 0x10u);
   EXPECT_EQ(v.g, 0x20u);
   EXPECT_EQ(v.b, 0x40u);
