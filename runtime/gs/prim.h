@@ -13,7 +13,7 @@ enum : u32 { GS_KIND_POINT = 0, GS_KIND_LINE = 1, GS_KIND_TRIANGLE = 3, GS_KIND_
 
 // One queued primitive: its kind, its vertices and its draw state, which it shares with the
 // other primitives of its batch that have the same one (an entry of the batch's table).
-struct GsPrim {
+struct alignas(64) GsPrim {
   const GsDrawCtx* state;
   u8 kind;
   u8 fog[3];  // the vertices' fog
@@ -21,9 +21,10 @@ struct GsPrim {
   // The primitive's draw state: whatever reads it goes through here.
   const GsDrawCtx& ctx() const { return *state; }
 };
-// The GS thread writes every record on lines the team read last: the fewer lines, the fewer it
-// takes back per primitive.
-static_assert(sizeof(GsPrim) == 120, "a primitive's record");
+// The GS thread writes every record on lines the team read last, and takes each line back from
+// the processors that read it: a record is two whole lines (colours as bytes, the fog beside the
+// kind), shared with no other record.
+static_assert(sizeof(GsPrim) == 128, "a primitive's record");
 
 constexpr int GS_BATCH_MAX = 4096;
 
