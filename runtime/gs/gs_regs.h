@@ -34,10 +34,9 @@ enum : u32 {
 struct GsVertex {
   f32 x, y;  // pixels, XYOFFSET taken off
   u32 z;
-  u32 r, g, b, a;
+  u8 r, g, b, a;  // RGBAQ's bytes
   f32 s, t, q;
   f32 u, v;  // texels
-  u8 fog;
 };
 
 // The ten registers of one drawing context.
@@ -51,6 +50,7 @@ struct GsRegs {
   GsCtxRegs ctx[2];
   u32 saved_q;  // Q of the last PACKED ST
   GsVertex vq[3];  // a ring: the queue's vertex i is vq[(vq_first + i) % 3]
+  u8 vq_fog[3];    // and its fog is vq_fog[(vq_first + i) % 3]
   s32 vq_count;
   s32 vq_first;
   s32 vertex_kicks;

@@ -81,16 +81,29 @@ struct Box {
 };
 // Of the vertices the primitive is made of (p1 and p2 where its kind has them), read before
 // they are copied: the copy's stores cannot change them, so the box needs no loads after them.
+// x and y side by side in registers (a field at a time, the box went through memory, each step
+// waiting for the last one's store); the minimum and maximum take the vertex's coordinate where
+// it is below or above, as the box's otherwise (a NaN does not move the box).
 inline Box vertex_box(const GsVertex* p0, const GsVertex* p1, const GsVertex* p2) {
-  Box b{p0->x, p0->y, p0->x, p0->y};
-  auto add = [&b](const GsVertex& v) {
-    b.x0 = v.x < b.x0 ? v.x : b.x0;
-    b.x1 = v.x > b.x1 ? v.x : b.x1;
-    b.y0 = v.y < b.y0 ? v.y : b.y0;
-    b.y1 = v.y > b.y1 ? v.y : b.y1;
+  auto xy = [](const GsVertex* v) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
   };
-  if (p1) add(*p1);
-  if (p2) add(*p2);
+  __m128 lo = xy(p0), hi = lo;
+  if (p1) {
+    const __m128 v = xy(p1);
+    lo = _mm_min_ps(v, lo);
+    hi = _mm_max_ps(v, hi);
+  }
+  if (p2) {
+    const __m128 v = xy(p2);
+    lo = _mm_min_ps(v, lo);
+    hi = _mm_max_ps(v, hi);
+  }
+  Box b;
+  b.x0 = _mm_cvtss_f32(lo);
+  b.y0 = _mm_cvtss_f32(_mm_movehdup_ps(lo));
+  b.x1 = _mm_cvtss_f32(hi);
+  b.y1 = _mm_cvtss_f32(_mm_movehdup_ps(hi));
   return b;
 }
 
@@ -503,7 +516,7 @@ using namespace gs_prim;
 
 void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick) { gs_vertex_add(x, y, z, fog, kick); }
 
-void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2) {
+void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2, u32 fog) {
   if (!gs_batch.prims) raster_setup();
   if (fasttest && fast_test_drop()) {
     ++gs.vertex_kicks;
@@ -522,7 +535,10 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   bool fresh;
   GsDrawCtx& ctx = current_draw_ctx(fresh);
   const Box box = vertex_box(p0, p1, p2);
-  p->kind = kind;
+  p->kind = u8(kind);
+  p->fog[0] = u8(fog);
+  p->fog[1] = u8(fog >> 8);
+  p->fog[2] = u8(fog >> 16);
   p->v[0] = *p0;
   if (p1) p->v[1] = *p1;
   if (p2) p->v[2] = *p2;
@@ -600,7 +616,8 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
     q.v[0] = p->v[0];
     if (p1) q.v[1] = p->v[1];
     if (p2) q.v[2] = p->v[2];
-    q.kind = kind;
+    q.kind = u8(kind);
+    std::memcpy(q.fog, p->fog, sizeof q.fog);
   }
   if (in_run) {
     q.state = run.state;

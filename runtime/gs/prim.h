@@ -13,13 +13,18 @@ enum : u32 { GS_KIND_POINT = 0, GS_KIND_LINE = 1, GS_KIND_TRIANGLE = 3, GS_KIND_
 
 // One queued primitive: its kind, its vertices and its draw state, which it shares with the
 // other primitives of its batch that have the same one (an entry of the batch's table).
-struct GsPrim {
+struct alignas(64) GsPrim {
   const GsDrawCtx* state;
-  u32 kind;
+  u8 kind;
+  u8 fog[3];  // the vertices' fog
   GsVertex v[3];
   // The primitive's draw state: whatever reads it goes through here.
   const GsDrawCtx& ctx() const { return *state; }
 };
+// The GS thread writes every record on lines the team read last, and takes each line back from
+// the processors that read it: a record is two whole lines (colours as bytes, the fog beside the
+// kind), shared with no other record.
+static_assert(sizeof(GsPrim) == 128, "a primitive's record");
 
 constexpr int GS_BATCH_MAX = 4096;
 
@@ -47,8 +52,9 @@ struct GsBatch {
 };
 extern GsBatch gs_batch;
 
-// Queues one primitive; p1 and p2 may be null for the kinds that do not use them.
-void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2);
+// Queues one primitive; p1 and p2 may be null for the kinds that do not use them. Byte i of fog
+// is vertex i's fog.
+void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2, u32 fog = 0);
 // gs_vertex_kick inline, for the GIF's PACKED loop, which makes most vertices.
 // The XYOFFSET of the context the primitive's attributes choose.
 [[gnu::always_inline]] inline u64 gs_vertex_xyoffset() {
@@ -66,73 +72,78 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
                                      s32(y & 0xFFFF) - s32((xyoff >> 32) & 0xFFFF),
                                      s32(uv & 0x3FFF), s32((uv >> 16) & 0x3FFF))),
       _mm_set1_ps(0.0625f));
-  const __m128i rgba = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(s32(u32(rgbaq))));
 
   // The queue is a ring: a strip moves on by its first index, not by copying vertices.
   GsVertex* q = gs.vq;
+  u8* fogs = gs.vq_fog;
   int& n = gs.vq_count;
   const int f = gs.vq_first;
   auto at = [f](int i) { return f + i < 3 ? f + i : f + i - 3; };
   if (n > 2) n = 2;  // (every kind empties or shortens a full queue: a new vertex replaces the last)
-  // Stored in the quadwords the kick copies it by (x y z r, g b a s, t q u v, fog): a load that
-  // spans several smaller stores still in flight waits for them to land.
-  static_assert(sizeof(GsVertex) == 52 && offsetof(GsVertex, g) == 16 && offsetof(GsVertex, t) == 32 &&
-                    offsetof(GsVertex, fog) == 48,
-                "the vertex's quadwords");
+  // Stored in the pieces the kick copies it by (x y z rgba, s t q u, v): a load that spans
+  // several smaller stores still in flight waits for them to land.
+  static_assert(sizeof(GsVertex) == 36 && offsetof(GsVertex, r) == 12 && offsetof(GsVertex, s) == 16 &&
+                    offsetof(GsVertex, v) == 32,
+                "the vertex's pieces");
   u8* to = reinterpret_cast<u8*>(&q[at(n)]);
-  const __m128i xy_z_r = _mm_unpacklo_epi64(_mm_castps_si128(xyuv),
-                                            _mm_unpacklo_epi32(_mm_cvtsi32_si128(s32(z)), rgba));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), xy_z_r);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                   _mm_unpacklo_epi64(_mm_castps_si128(xyuv),
+                                      _mm_unpacklo_epi32(_mm_cvtsi32_si128(s32(z)),
+                                                         _mm_cvtsi32_si128(s32(u32(rgbaq))))));
+  const __m128i st_q = _mm_insert_epi32(_mm_cvtsi64_si128(s64(st)), s32(u32(rgbaq >> 32)), 2);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16),
-                   _mm_insert_epi32(_mm_srli_si128(rgba, 4), s32(u32(st)), 3));
-  const u64 t_q_bits = (st >> 32) | (rgbaq & ~u64(0xFFFFFFFF));
-  const __m128 t_q = _mm_castsi128_ps(_mm_cvtsi64_si128(s64(t_q_bits)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 32),
-                   _mm_castps_si128(_mm_shuffle_ps(t_q, xyuv, _MM_SHUFFLE(3, 2, 1, 0))));
-  const u32 last = u8(fog);  // and the record's padding
-  std::memcpy(to + 48, &last, 4);
+                   _mm_castps_si128(_mm_blend_ps(_mm_castsi128_ps(st_q),
+                                                 _mm_shuffle_ps(xyuv, xyuv, _MM_SHUFFLE(2, 2, 2, 2)), 8)));
+  const s32 v_bits = _mm_extract_ps(xyuv, 3);
+  std::memcpy(to + 32, &v_bits, 4);
+  fogs[at(n)] = u8(fog);
+  auto fog_of = [&](int k) { return u32(fogs[at(k)]) << (8 * k); };
   ++n;
   switch (gs.prim & 7) {
     case 0:
-      if (kick) gs_prim_kick(GS_KIND_POINT, &q[at(0)], nullptr, nullptr);
+      if (kick) gs_prim_kick(GS_KIND_POINT, &q[at(0)], nullptr, nullptr, fog_of(0));
       n = 0;
       break;
     case 1:
       if (n == 2) {
-        if (kick) gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr);
+        if (kick) gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1));
         n = 0;
       }
       break;
     case 2:
       if (n == 2) {
-        if (kick) gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr);
+        if (kick) gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1));
         gs.vq_first = at(1);
         n = 1;
       }
       break;
     case 3:
       if (n == 3) {
-        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)]);
+        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)],
+                               fog_of(0) | fog_of(1) | fog_of(2));
         n = 0;
       }
       break;
     case 4:
       if (n == 3) {
-        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)]);
+        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)],
+                               fog_of(0) | fog_of(1) | fog_of(2));
         gs.vq_first = at(1);
         n = 2;
       }
       break;
     case 5:
       if (n == 3) {
-        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)]);
+        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)],
+                               fog_of(0) | fog_of(1) | fog_of(2));
         q[at(1)] = q[at(2)];
+        fogs[at(1)] = fogs[at(2)];
         n = 2;
       }
       break;
     case 6:
       if (n == 2) {
-        if (kick) gs_prim_kick(GS_KIND_SPRITE, &q[at(0)], &q[at(1)], nullptr);
+        if (kick) gs_prim_kick(GS_KIND_SPRITE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1));
         n = 0;
       }
       break;

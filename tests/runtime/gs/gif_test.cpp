@@ -154,7 +154,7 @@ TEST_F(Gif, PackedVertexTagsQueueTheirVerticesHoweverThePacketsCutThem) {
         EXPECT_EQ(v.x, f32(e.x) / 16.0f) << c.what << ", primitive " << p << " vertex " << j;
         EXPECT_EQ(v.y, f32(e.y) / 16.0f) << c.what << ", primitive " << p << " vertex " << j;
         EXPECT_EQ(v.z, e.z) << c.what << ", primitive " << p << " vertex " << j;
-        EXPECT_EQ(u32(v.fog), c.fog ? e.fog : 0u)
+        EXPECT_EQ(u32(prim.fog[j]), c.fog ? e.fog : 0u)
             << c.what << ", primitive " << p << " vertex " << j;
         EXPECT_EQ(std::vector<u32>({v.r, v.g, v.b, v.a}), std::vector<u32>({e.r, e.g, e.b, e.a}))
             << c.what << ", primitive " << p << " vertex " << j;

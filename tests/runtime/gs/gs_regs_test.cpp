@@ -100,7 +100,7 @@ TEST_F(GsRegisters, PackedVertexFieldsAndAdc) {
   EXPECT_EQ(v.x, f32(0x1111) / 16);
   EXPECT_EQ(v.y, f32(0x2222) / 16);
   EXPECT_EQ(v.z, 0x123456u);
-  EXPECT_EQ(v.fog, 0x9A);
+  EXPECT_EQ(gs_batch.prims[0].fog[0], 0x9A);
   Qw xyz{0x0000000100000002ull, 0xDEADBEEF};
   gs_reg_write_packed(5, &xyz);
   ASSERT_EQ(gs_batch.count, 2);

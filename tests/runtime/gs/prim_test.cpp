@@ -9,11 +9,15 @@ using namespace gstest;
 
 class Prim : public GsTest {
  protected:
-  // A vertex at pixel (n, n) of context 1 (no offset).
-  static void vertex(int n, bool kick = true) {
+  // A vertex at pixel (n, n) of context 1 (no offset); with fog, fog_of(n) by XYZF2 or XYZF3.
+  static void vertex(int n, bool kick = true, bool fog = false) {
     u64 xy = u64(n * 16) | u64(n * 16) << 16;
-    gs_reg_write(kick ? GS_XYZ2 : GS_XYZ3, xy);
+    if (fog)
+      gs_reg_write(kick ? GS_XYZF2 : GS_XYZF3, xy | u64(fog_of(n)) << 56);
+    else
+      gs_reg_write(kick ? GS_XYZ2 : GS_XYZ3, xy);
   }
+  static u8 fog_of(int n) { return u8(0x21 + 37 * n); }
   // The queued primitives as lists of vertex numbers.
   static std::vector<std::vector<int>> queued() {
     std::vector<std::vector<int>> out;
@@ -60,16 +64,27 @@ TEST_F(Prim, VertexQueuePerPrimitiveType) {
        {{3, 4}}, 0},
       {"undrawn points", 0, {{1, 0}, {2, 0}}, 0, {}, 0},
   };
-  for (const Case& c : cases) {
-    gs_batch_reset();
-    gs.vertex_kicks = 0;
-    gs_reg_write(GS_PRIM, c.prim);
-    for (auto [n, kick] : c.vertices) vertex(n, kick);
-    EXPECT_EQ(queued(), c.prims) << c.what;
-    for (int i = 0; i < gs_batch.count; ++i) EXPECT_EQ(gs_batch.prims[i].kind, c.kind) << c.what;
-    EXPECT_EQ(gs.vq_count, c.left) << c.what;
-    EXPECT_EQ(gs.vertex_kicks, int(c.vertices.size())) << c.what;
-  }
+  // Each case with and without fog: a primitive's vertex k carries the fog of the vertex it is
+  // (which a strip or fan reached by moving its queue on, not by the write order).
+  for (bool fog : {false, true})
+    for (const Case& c : cases) {
+      const std::string what = std::string(c.what) + (fog ? ", with fog" : "");
+      gs_batch_reset();
+      gs.vertex_kicks = 0;
+      gs_reg_write(GS_PRIM, c.prim);
+      for (auto [n, kick] : c.vertices) vertex(n, kick, fog);
+      EXPECT_EQ(queued(), c.prims) << what;
+      for (int i = 0; i < gs_batch.count; ++i) {
+        const GsPrim& p = gs_batch.prims[i];
+        EXPECT_EQ(p.kind, c.kind) << what;
+        if (size_t(i) >= c.prims.size()) continue;  // (a wrong count fails above)
+        for (size_t k = 0; k < c.prims[i].size(); ++k)
+          EXPECT_EQ(p.fog[k], fog ? fog_of(c.prims[i][k]) : 0)
+              << what << ", primitive " << i << " vertex " << k;
+      }
+      EXPECT_EQ(gs.vq_count, c.left) << what;
+      EXPECT_EQ(gs.vertex_kicks, int(c.vertices.size())) << what;
+    }
 }
 
 TEST_F(Prim, PrimWriteEmptiesTheQueue) {
@@ -96,7 +111,7 @@ TEST_F(Prim, VertexTakesTheCurrentAttributes) {
   EXPECT_EQ(v.x, 128.0f);
   EXPECT_EQ(v.y, 1.0f);
   EXPECT_EQ(v.z, 0xABCDEFu);
-  EXPECT_EQ(v.fog, 0x7B);
+  EXPECT_EQ(gs_batch.prims[0].fog[0], 0x7B);
   EXPECT_EQ(v.r, 0x10u);
   EXPECT_EQ(v.g, 0x20u);
   EXPECT_EQ(v.b, 0x40u);

@@ -83,11 +83,10 @@ void alias_frame(CorpusRng& r, u32& psm, u32& bp, u32& bw) {
 // different bands share words), the same for any worker count. Cases from kSingleMappingCases
 // on mix mappings of one range (and return false too); the cases before draw exactly as when
 // the corpus was recorded. A variant draws other batches of the same kinds: from another seed,
-// and with vertex colours outside 0..255 now and then (no register write gives those, but a
-// caller of the primitive kick may).
+// and with vertex colours at the ends of the byte range now and then.
 struct CorpusVariant {
   u32 seed = 0x5eed0000;
-  bool wide_colours = false;
+  bool byte_end_colours = false;
 };
 
 bool draw_corpus_case(RasterTest& t, int index, int extra = 0, const CorpusVariant& var = {}) {
@@ -216,10 +215,10 @@ bool draw_corpus_case(RasterTest& t, int index, int extra = 0, const CorpusVaria
               flat_z ? z0 : (r.chance(50) ? r.bits() : z0 + r.below(4096)), r.bits(),
               r.range(-tw * 0.5f, tw * 1.5f), r.range(-th * 0.5f, th * 1.5f));
       if (r.chance(70)) p.a = r.chance(50) ? 0x80 : r.below(0x81);
-      if (var.wide_colours && r.chance(10)) {
-        p.r = r.below(600);
-        p.g = r.chance(50) ? r.bits() : r.below(300);
-        p.a = r.below(400);
+      if (var.byte_end_colours && r.chance(10)) {
+        p.r = r.chance(50) ? 0xFF : 0;
+        p.g = u8(0xF0 + r.below(0x10));
+        p.a = u8(0x81 + r.below(0x7F));
       }
       p.s = r.range(-1, 2);
       p.t = r.range(-1, 2);
@@ -366,9 +365,10 @@ bool expect_vector_paths_match(const std::vector<u32>& start, const std::string&
   return want.changed;
 }
 
-// Batches of the corpus's kinds from another seed, some of their vertices with colours outside
-// 0..255 (which the vector paths colour in 32-bit lanes).
-TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramWithWideColours) {
+// Batches of the corpus's kinds from another seed, some of their vertices with colours at the
+// ends of the byte range and alphas above 0x80, which texture modulation and blending take past
+// 255.
+TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramWithColoursAtTheByteEnds) {
   const std::vector<u32> start = seeded_vram(13);
   const CorpusVariant var{0x7e570000, true};
   ASSERT_FALSE(vector_levels().empty());
