@@ -31,9 +31,11 @@ max is read within reach), the MAC and clipping values a pair queues stay in loc
 clipping read sees the newest due by then (the block's own, else the queue's), a Q read the
 divider's result when its cycles show it due, and the run state is settled (vu_fast::settle:
 those due applied, the rest queued) at a status read or flag write and at the block's end; before
-the divider starts with an older result pending, the next event cycle is settled. MAC values
-that only join the status flags' OR are ORed as lane masks (MacAcc), and a ready cycle is stored
-only where it can still stall a read. Steps and cycles are added once per block; a block that
+the divider starts with an older result pending, that result shows and, unless the settle that
+ends the window surely looks at the events, the next event cycle is settled. MAC values that
+only join the status flags' OR are ORed as lane masks (MacAcc; a VU0 block in two forms, one for
+a status whose sticky zero and sign flags are set, where only the underflow lanes count), and a
+ready cycle is stored only where it can still stall a read. Steps and cycles are added once per block; a block that
 branches back to itself loops inside, and, without flag writes or status reads, carries its
 values from pass to pass (settled once, at the loop's exit); its first pass is generated apart from
 the passes after it, in which the tests that only the first pass needs fold away. Every operation is inline but the
