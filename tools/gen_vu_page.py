@@ -33,8 +33,8 @@ divider's result when its cycles show it due, and the run state is settled (vu_f
 those due applied, the rest queued) at a status read or flag write and at the block's end; before
 the divider starts with an older result pending, that result shows and, unless the settle that
 ends the window surely looks at the events, the next event cycle is settled. MAC values that
-only join the status flags' OR are ORed as lane masks (MacAcc; a VU0 block in two forms, one for
-a status whose sticky zero and sign flags are set, where only the underflow lanes count), and a
+only join the status flags' OR are ORed as lane masks (MacAcc; a block in two forms, one for a
+status whose sticky zero and sign flags are set, where only the underflow lanes count), and a
 ready cycle is stored only where it can still stall a read. Steps and cycles are added once per block; a block that
 branches back to itself loops inside, and, without flag writes or status reads, carries its
 values from pass to pass (settled once, at the loop's exit); its first pass is generated apart from
@@ -1626,10 +1626,10 @@ class Block:
         # and, in a loop that settles every pass, for the next pass.
         body = [f'u32 {l[:2]} = {l[5:]}' for l in snap] + body
         inner = [x for l in inner for x in (snap if l == '@snapshot' else [l])]
-        # Two forms of a VU0 block whose MAC values join the status flags' OR: one for a status
-        # whose sticky zero and sign flags are set already, which no value can change then (only
-        # FSSET clears them), so that the OR keeps only the underflow lanes.
-        forms = (self.unit == 0 and any(l.startswith('MacAcc ') for l in inner + self.carry_decl()) and
+        # Two forms of a block whose MAC values join the status flags' OR: one for a status whose
+        # sticky zero and sign flags are set already, which no value can change then (only FSSET
+        # clears them), so that the OR keeps only the underflow lanes.
+        forms = (any(l.startswith('MacAcc ') for l in inner + self.carry_decl()) and
                  not any(sl.exec or sl.name == 'fsset' for sl in prs))
         acc_type = 'MacAcc<ZeroSign>' if forms else 'MacAcc<>'
         inner = [re.sub(r'^MacAcc ', acc_type + ' ', l) for l in inner]
