@@ -31,9 +31,11 @@ max is read within reach), the MAC and clipping values a pair queues stay in loc
 clipping read sees the newest due by then (the block's own, else the queue's), a Q read the
 divider's result when its cycles show it due, and the run state is settled (vu_fast::settle:
 those due applied, the rest queued) at a status read or flag write and at the block's end; before
-the divider starts with an older result pending, the next event cycle is settled. MAC values
-that only join the status flags' OR are ORed as lane masks (MacAcc), and a ready cycle is stored
-only where it can still stall a read. Steps and cycles are added once per block; a block that
+the divider starts with an older result pending, that result shows and, unless the settle that
+ends the window surely looks at the events, the next event cycle is settled. MAC values that
+only join the status flags' OR are ORed as lane masks (MacAcc; a block in two forms, one for a
+status whose sticky zero and sign flags are set, where only the underflow lanes count), and a
+ready cycle is stored only where it can still stall a read. Steps and cycles are added once per block; a block that
 branches back to itself loops inside, and, without flag writes or status reads, carries its
 values from pass to pass (settled once, at the loop's exit); its first pass is generated apart from
 the passes after it, in which the tests that only the first pass needs fold away. Every operation is inline but the
@@ -737,14 +739,27 @@ class Block:
         """The divider sync before pair k in k's window (k = L for the block's end), or None."""
         w = self.window_of(k) if k < self.L else self.L
         start = max([x for x in self.syncs if x < w] + [-1])
-        ds = [j for j, sl in enumerate(self.pairs) if start < j < k and sl.sync == 'next']
+        ds = [j for j, sl in enumerate(self.pairs)
+              if start < j < k and sl.sync == 'next' and not self.light_divider(j)]
         return ds[-1] if ds else None
 
-    def trig(self, es, k, c, gate):
+    def light_divider(self, i):
+        """Whether the divider sync before pair i need only show the older Q result: the sync
+        that ends its window looks at the events whatever the dividers did (one of the block's
+        values surely fell due by then) and takes every value due by its cycle, later than the
+        divider's, so the queue can wait for it. A carrying loop settles at its exit only."""
+        if self.carry:
+            return False
+        w = self.window_of(i)
+        es = [e for e in self.entries if e['window'] == w]
+        return bool(es) and self.trig(es, w, 'c', True, dividers=False) == 'true'
+
+    def trig(self, es, k, c, gate, dividers=True):
         """When the interpreter looks at its events again by pair k (cycle c): its next event is
         reached, or one of the block's values fell due since the last divider sync (which looked
-        already). gate: tracked values count only with tracked flags on."""
-        prev = self.prev_divider(k)
+        already). gate: tracked values count only with tracked flags on. dividers: whether the
+        divider syncs count."""
+        prev = self.prev_divider(k) if dividers else None
         at = min(k, self.L - 1)
         terms = [(f'{c} >= s->next_event',)]  # each a conjunction
         for e in es:
@@ -777,6 +792,8 @@ class Block:
         It looks again (popping what is due, finding the next event) when the cycle reaches its
         next event, and its queue holds the block's values still to fall due; those stay in
         locals here, and the next event takes the first of them into account."""
+        if self.light_divider(i):
+            return self.q_read_older(i, c)
         es = [e for e in self.entries if e['i'] < i and e['window'] == self.window_of(i)]
         later = []
         for e in es:
@@ -800,6 +817,12 @@ class Block:
         else:
             first = f'earliest({", ".join(later)})'
         return [f'if ({cond}) {{', f'  vu_fast::settle_divider(s, {c}, {first});'] + \
+            ['  ' + l for l in self.q_reload()] + ['}']
+
+    def q_read_older(self, i, c):
+        """A light divider sync (see light_divider): an older Q result pending is due by the
+        divider's cycle, which waits for it, and shows."""
+        return ['if (s->q_pending) {', f'  q_older(s, {c});'] + \
             ['  ' + l for l in self.q_reload()] + ['}']
 
     def window_of(self, i):
@@ -1603,8 +1626,29 @@ class Block:
         # and, in a loop that settles every pass, for the next pass.
         body = [f'u32 {l[:2]} = {l[5:]}' for l in snap] + body
         inner = [x for l in inner for x in (snap if l == '@snapshot' else [l])]
-        out = [f'static u32 {fname}(VuRunState* s, VuStep* st, u32 pc) {{',
-               '  using namespace vu_page_support;']
+        # Two forms of a block whose MAC values join the status flags' OR: one for a status whose
+        # sticky zero and sign flags are set already, which no value can change then (only FSSET
+        # clears them), so that the OR keeps only the underflow lanes.
+        forms = (any(l.startswith('MacAcc ') for l in inner + self.carry_decl()) and
+                 not any(sl.exec or sl.name == 'fsset' for sl in prs))
+        acc_type = 'MacAcc<ZeroSign>' if forms else 'MacAcc<>'
+        inner = [re.sub(r'^MacAcc ', acc_type + ' ', l) for l in inner]
+        if forms:  # (the OR's type rests on the template's parameter)
+            inner = [re.sub(r'\b(ma\d+|lav)\.add<', r'\1.template add<', l) for l in inner]
+        pre = []
+        if forms:
+            pre = [f'static u32 {fname}(VuRunState* s, VuStep* st, u32 pc) {{',
+                   '  using namespace vu_page_support;']
+            pre += ['  ' + l for l in prelude]
+            pre += ['  if ((s->status & 0xc0u) == 0xc0u)  // sticky zero and sign',
+                    f'    return {fname}_as<true>(s, st, pc);',
+                    f'  return {fname}_as<false>(s, st, pc);', '}']
+            prelude = []
+            out = ['template <bool ZeroSign>',
+                   f'static u32 {fname}_as(VuRunState* s, VuStep* st, u32 pc) {{']
+        else:
+            out = [f'static u32 {fname}(VuRunState* s, VuStep* st, u32 pc) {{']
+        out.append('  using namespace vu_page_support;')
         out += ['  ' + l for l in prelude]
         if not self.uniform:
             out.append('  (void)pc;')
@@ -1612,7 +1656,7 @@ class Block:
         if self.loop:
             out.append('  u32 n = st->steps;')
             if self.carry:
-                out += ['  ' + l for l in self.carry_locals()]
+                out += ['  ' + re.sub(r'^MacAcc ', acc_type + ' ', l) for l in self.carry_locals()]
             out += [f'  u64 rd{reg}_{l} = s->vf_ready[{reg}][{l}];' for reg, l in self.rd]
             for i, fields in sorted(self.pg.items()):
                 init = fields[0] if len(fields) == 1 else f'latest({", ".join(fields)})'
@@ -1628,7 +1672,10 @@ class Block:
         else:
             out += ['  ' + l for l in self.q_known(inner + exit_)]
         out.append('}')
-        return out
+        return out + ([''] + pre if pre else [])
+
+    def carry_decl(self):
+        return [l for l in self.carry_locals() if l.startswith('MacAcc ')] if self.carry else []
 
 
 # -- pages -------------------------------------------------------------------------------------

@@ -112,7 +112,9 @@ VU_PAGE_INLINE void put(void* p, __m128 v) {
 // The OR of the MAC values of some (clamped) results, kept as lane masks, so that a result costs
 // a few vector operations and the value is worked out once: per lane (in the result's dest) the
 // least magnitude's bits (0: a zero) and the least magnitude's bits less one (below 0x7fffff:
-// a denormal), unsigned, and the sign bits.
+// a denormal), unsigned, and the sign bits. ZeroSign: the status's sticky zero and sign flags
+// are set already, so that the OR need only show underflow (its zero and sign bits stay 0).
+template <bool ZeroSign = false>
 struct MacAcc {
   __m128i least = _mm_set1_epi32(-1);
   __m128i least_less_one = _mm_set1_epi32(-1);
@@ -121,9 +123,18 @@ struct MacAcc {
   template <u32 D>
   VU_PAGE_INLINE void add(__m128 r) {
     __m128i v = _mm_castps_si128(r);
+    const __m128i top = _mm_set1_epi32(0x7fffffff);
+    if constexpr (ZeroSign) {
+      // lanes outside dest as zeros, which are no denormals (their magnitude less one is the
+      // largest unsigned value)
+      const __m128i a = _mm_and_si128(v, D == 15 ? top : _mm_setr_epi32(
+          (D & 8) ? 0x7fffffff : 0, (D & 4) ? 0x7fffffff : 0, (D & 2) ? 0x7fffffff : 0,
+          (D & 1) ? 0x7fffffff : 0));
+      least_less_one = _mm_min_epu32(least_less_one, _mm_sub_epi32(a, _mm_set1_epi32(1)));
+      return;
+    }
     // lanes outside dest count as neither zero nor denormal nor negative: the largest positive
     // bits there, by one blend with the constant the magnitude takes anyway
-    const __m128i top = _mm_set1_epi32(0x7fffffff);
     if constexpr (D != 15)
       v = _mm_castps_si128(_mm_blend_ps(_mm_castsi128_ps(top), r, FIELD_REVERSE[D]));
     const __m128i a = _mm_and_si128(v, top);
@@ -311,6 +322,16 @@ VU_PAGE_INLINE u32 rsqrt_q(VuRunState* s, u64 c, f32 a, f32 b) {
     vu_rsqrt(s, c, a, b);
   }
   return f32_bits(s->q_pending_value);
+}
+
+// Before the divider starts at cycle c with an older result pending: that result, due by then
+// (the divider waits for it), shows. The queue's values due by then wait for the settle that
+// ends the block's window, which takes them in the same order.
+VU_PAGE_INLINE void q_older(VuRunState* s, u64 c) {
+  if (c >= s->q_due) {
+    s->vi[VU_REG_Q] = f32_bits(s->q_pending_value);
+    s->q_pending = 0;
+  }
 }
 
 // A Q read that the block knows sees the result of its divider, q_bits: visible from now on.
