@@ -159,9 +159,6 @@ extern f32 vu_saved_p[2];
 extern f32 vu1_vf[32][4];
 extern u32 vu1_vi[32];
 extern f32 vu1_acc[4];
-// Lane masks by dest field (x = bit 3) and the four-bit reversal table.
-extern u32 vu_lane_masks[16][4];
-extern u8 vu_nibble_reverse[16];
 
 // Zeroes both units' state and marks their code dirty (start-up).
 void vu_reset();

@@ -88,6 +88,7 @@ void load_switches() {
   s.vibackup = host::env_set("PS2_VIBACKUP");
   s.vuinterp = host::env_set("PS2_VUINTERP");
   s.vudump = host::env_set("PS2_VUDUMP");
+  s.pages_off = s.vibackup || s.vuinterp;
   s.verify = host::env_set("PS2_VUVERIFY");
   s.all_flags = host::env_set("PS2_VUFLAGS") || s.verify;
   s.flaglog = host::env_set("PS2_VUFLAGLOG");

@@ -7,6 +7,7 @@
 // The units' environment switches, read on first use and kept until vu_reset.
 struct VuSwitches {
   bool vibackup, vuinterp, vudump;
+  bool pages_off;  // vibackup or vuinterp: every pair interpreted
   bool all_flags;  // PS2_VUFLAGS or PS2_VUVERIFY
   bool verify, flaglog, images, kickfind;
   bool tally;  // PS2_VUTALLY: the tally's report, the only reader of its vertex counts and box

@@ -313,12 +313,19 @@ template <bool AllDue = false, u32 MaybeDue = ~0u>
 }
 
 // The run loop's ending: the unit's cycle goes on 64 cycles and the values queued or pending
-// fall due by then (nothing of the program runs any more to see them in between).
+// fall due by then (nothing of the program runs any more to see them in between); true when
+// anything was queued or pending.
 inline constexpr u64 VU_END_CYCLES = 64;
-[[gnu::always_inline]] inline void run_end(VuRunState* s) {
+[[gnu::always_inline]] inline bool run_end(VuRunState* s) {
   s->cycle += VU_END_CYCLES;
+  // A program's last block mostly leaves nothing pending: then there is nothing to apply.
+  if ((s->flag_queue_count | s->q_pending | s->p_pending) == 0) {
+    s->next_event = VU_NO_EVENT;
+    return false;
+  }
   s->next_event = 0;
   events_apply(s);
+  return true;
 }
 
 // The last sync point of a block that ends the program, with the unit's cycle `end` after the

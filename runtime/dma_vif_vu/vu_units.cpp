@@ -26,8 +26,6 @@ f32 vu_saved_p[2];
 f32 vu1_vf[32][4];
 u32 vu1_vi[32];
 f32 vu1_acc[4];
-u32 vu_lane_masks[16][4];
-u8 vu_nibble_reverse[16];
 VuStats vu_stats;
 u64 vu_work_done = 0;
 u32 vu_step_limit = VU_STEP_LIMIT;
@@ -50,16 +48,6 @@ struct PageSeen {
   u8 bytes[512];
 };
 PageSeen pages_seen[2][32];
-
-void build_tables() {
-  static bool built = false;
-  if (built) return;
-  built = true;
-  for (u32 m = 0; m < 16; ++m) {
-    for (int l = 0; l < 4; ++l) vu_lane_masks[m][l] = (m & (8u >> l)) ? 0xffffffffu : 0;
-    vu_nibble_reverse[m] = u8(((m & 1) << 3) | ((m & 2) << 1) | ((m & 4) >> 1) | ((m & 8) >> 3));
-  }
-}
 
 // Packet length in quadwords from data quadword addr, or 0 when no EOP tag completes it.
 u32 gif_packet_length(const VuRunState* s, u32 addr) {
@@ -103,11 +91,6 @@ VuRunState* make_state(int unit, f32 (*vf)[4], u32* vi, f32* acc) {
   s->p = vu_saved_p[unit];
   s->next_event = VU_NO_EVENT;
   return s;
-}
-
-void finish_start(VuRunState* s) {
-  if (s->q_pending) s->vi[VU_REG_Q] = f32_bits(s->q_pending_value);
-  vu_saved_p[s->unit] = s->p_pending ? s->p_pending_value : s->p;
 }
 
 }  // namespace
@@ -213,15 +196,15 @@ void vu_page_lookup(VuRunState* s) {
 
 namespace {
 
-// The run loop of unit Unit, whose slots and statistics then lie at fixed addresses.
-template <int Unit>
-[[gnu::always_inline]] inline void run_unit(VuRunState* s, u32 start) {
+// The run loop of unit Unit, whose slots and statistics then lie at fixed addresses. A start
+// (Start) also ends as the unit's start does: a Q result still pending written to the register
+// and P kept for the next start.
+template <int Unit, bool Start>
+[[gnu::always_inline]] inline void run_unit(VuRunState* s, u32 start, const VuSwitches& sw) {
   s->mac = s->vi[VU_REG_MAC];
   s->status = s->vi[VU_REG_STATUS];
   s->clip = s->vi[VU_REG_CLIP];
-  build_tables();
-  const VuSwitches& sw = vu_switches();
-  const bool pages = !sw.vibackup && !sw.vuinterp && !vu_verify_interp_running;
+  const bool pages = !sw.pages_off && !vu_verify_interp_running;
   vu_work_done += VU_START_COST;
   if (vu_code_dirty[Unit] && (pages || sw.vudump)) vu_work_done += 8 * u64(s->code_instrs);
   if (pages) {
@@ -267,34 +250,43 @@ template <int Unit>
       host::diag("[vu%d] program at 0x%04x hit the step limit (pc 0x%04x)\n", Unit, start * 8,
                  (step.pc & mask) * 8);
   }
-  vu_fast::run_end(s);
+  const bool pending = vu_fast::run_end(s);
   s->vi[VU_REG_MAC] = s->mac;
   s->vi[VU_REG_STATUS] = s->status;
   s->vi[VU_REG_CLIP] = s->clip;
   s->vi[VU_REG_TPC] = step.pc;
   vu_saved_pc[Unit] = step.pc;
+  if constexpr (Start) {
+    if (!pending) {
+      vu_saved_p[Unit] = s->p;
+    } else {
+      if (s->q_pending) s->vi[VU_REG_Q] = f32_bits(s->q_pending_value);
+      vu_saved_p[Unit] = s->p_pending ? s->p_pending_value : s->p;
+    }
+  }
 }
 
 }  // namespace
 
 void vu_run(VuRunState* s, u32 start) {
+  const VuSwitches& sw = vu_switches();
   if (s->unit)
-    run_unit<1>(s, start);
+    run_unit<1, false>(s, start, sw);
   else
-    run_unit<0>(s, start);
+    run_unit<0, false>(s, start, sw);
 }
 
 u64 vu0_start(GuestContext& ctx, u32 addr) {
   if (vu_stats.vu0_starts++ == 0) host::diag("[vu0] first microprogram start at 0x%04x\n", addr);
   const u32 start = addr == 0xffffffff ? vu_saved_pc[0] : addr >> 3;
-  if (vu_switches().vu0dump_at > 0) vu0_start_histogram(start);
+  const VuSwitches& sw = vu_switches();
+  if (sw.vu0dump_at > 0) vu0_start_histogram(start);
   VuRunState& s = *make_state(0, reinterpret_cast<f32(*)[4]>(ctx.vf[0].f), ctx.vi, ctx.vu_acc.f);
   const bool timed = vu_stats.vu0_starts % VU_TIMED_EVERY == 1;
   const int64_t t0 = timed ? host::clock_now_ns() : 0;
-  run_unit<0>(&s, start);
+  run_unit<0, true>(&s, start, sw);
   const u64 elapsed = timed ? u64(host::clock_now_ns() - t0) : 0;
-  vu_stats.vu0_ns += elapsed * VU_TIMED_EVERY;
-  finish_start(&s);
+  if (timed) vu_stats.vu0_ns += elapsed * VU_TIMED_EVERY;
   if (start == 0 || start == 3) {
     ++vu_stats.ray_tests;
     f32 x = ctx.vf[19].f[0];
@@ -316,7 +308,8 @@ void vu1_start(u32 addr) {
   VuRunState& s = *make_state(1, vu1_vf, vu1_vi, vu1_acc);
   const u32 start = addr == 0xffffffff ? vu_saved_pc[1] : addr >> 3;
   vu1_current_prog = start;
-  const bool tools = vu_switches().vu1_tools;
+  const VuSwitches& sw = vu_switches();
+  const bool tools = sw.vu1_tools;
   if (tools) vu1_image_census();
   VuProgTally* const tally = vu1_tally_start(start);
   if (tools) {
@@ -327,9 +320,8 @@ void vu1_start(u32 addr) {
   const u64 instrs_before = vu_stats.instrs;
   const bool timed = vu_stats.vu1_starts % VU_TIMED_EVERY == 1;
   const int64_t t0 = timed ? host::clock_now_ns() : 0;
-  run_unit<1>(&s, start);
+  run_unit<1, true>(&s, start, sw);
   if (timed) vu_stats.vu1_ns += u64(host::clock_now_ns() - t0) * VU_TIMED_EVERY;
-  finish_start(&s);
   if (tools) vu1_verify_after(start);
   vu1_tally_instrs(tally, vu_stats.instrs - instrs_before);
 }

@@ -656,5 +656,58 @@ TEST_F(Vu, LowerOperations) {
   }
 }
 
+// P lives on from start to start: a start's EFU result, whether still in flight at its end or
+// waited for, is what the next start's MFP reads; a start with no EFU operation keeps the P it
+// began with. A quotient still in flight at the end reaches Q. EFU operations on VU1 only.
+struct CarryCase {
+  const char* name;
+  std::vector<std::pair<u32, u32>> first;  // an end pair follows
+  bool vu0;
+  u32 p, q;  // q 0: Q not looked at
+};
+
+TEST_F(Vu, PAndQCarryFromOneStartToTheNext) {
+  const u32 div_y = lo_div(56, 2, 0, 2, 1);  // Q = vf2x / vf2y
+  const CarryCase cases[] = {
+      {"EATANxy in flight at the end", {{efu(116, 2), UNOP}}, false,
+       f32_bits(std::atan2(4.0f, 3.0f)), 0},
+      {"ESUM waited for", {{efu(118, 2), UNOP}, {WAITP, UNOP}}, false, f32_bits(19.0f), 0},
+      {"ERCPR waited for, a quotient in flight", {{efu(122, 2, 1), UNOP}, {WAITP, UNOP},
+                                                  {div_y, UNOP}},
+       false, f32_bits(0.25f), f32_bits(0.75f)},
+      {"a quotient in flight", {{div_y, UNOP}}, true, f32_bits(2.5f), f32_bits(0.75f)},
+      {"nothing in flight", {{LNOP, UNOP}}, true, f32_bits(2.5f), 0},
+  };
+  constexpr u32 SECOND = 40;  // the reading start's pairs
+  for (int unit = 0; unit < 2; ++unit)
+    for (const CarryCase& k : cases) {
+      if (unit == 0 && !k.vu0) continue;
+      SCOPED_TRACE(std::string(k.name) + (unit ? " vu1" : " vu0"));
+      f32(*vf)[4] = unit ? vu1_vf : reinterpret_cast<f32(*)[4]>(ctx.vf[0].f);
+      u32* vi = unit ? vu1_vi : ctx.vi;
+      const f32 v2[4] = {3, 4, 12, 0};
+      std::memcpy(vf[2], v2, 16);
+      vf[6][0] = 0;
+      vi[VU_REG_Q] = 0;
+      vu_saved_p[unit] = 2.5f;
+      std::vector<std::pair<u32, u32>> p = k.first;
+      p.push_back({LNOP, UNOP | E});
+      p.push_back({LNOP, UNOP});
+      for (u32 i = 0; i < p.size(); ++i) put_vu_code(unit, i, {p[i]});
+      put_vu_code(unit, SECOND, {{MFP_X6, UNOP | E}, {LNOP, UNOP}});
+      for (u32 at : {0u, SECOND * 8}) {
+        if (unit)
+          vu1_start(at);
+        else
+          vu0_start_current(at);
+        EXPECT_EQ(f32_bits(vu_saved_p[unit]), k.p) << "after the start at " << at;
+        if (k.q) {
+          EXPECT_EQ(vi[VU_REG_Q], k.q) << "after the start at " << at;
+        }
+      }
+      EXPECT_EQ(f32_bits(vf[6][0]), k.p);
+    }
+}
+
 }  // namespace
 }  // namespace test
