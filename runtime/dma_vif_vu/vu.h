@@ -1,6 +1,8 @@
 // The vector units in micro mode: unit state, the page table of translated microprogram pages,
 // the run loop and the support operations that the interpreter and the page functions share.
 #pragma once
+#include <array>
+
 #include "runtime/core/context.h"
 #include "runtime/core/types.h"
 
@@ -159,6 +161,20 @@ extern f32 vu_saved_p[2];
 extern f32 vu1_vf[32][4];
 extern u32 vu1_vi[32];
 extern f32 vu1_acc[4];
+// Lane masks by dest field (x = bit 3) and the four-bit reversal table; the same for every run,
+// so fixed when the program is built rather than on a unit's first run.
+inline constexpr auto vu_lane_masks = [] {
+  std::array<std::array<u32, 4>, 16> t{};
+  for (u32 m = 0; m < 16; ++m)
+    for (u32 l = 0; l < 4; ++l) t[m][l] = (m & (8u >> l)) ? 0xffffffffu : 0;
+  return t;
+}();
+inline constexpr auto vu_nibble_reverse = [] {
+  std::array<u8, 16> t{};
+  for (u32 m = 0; m < 16; ++m)
+    t[m] = u8(((m & 1) << 3) | ((m & 2) << 1) | ((m & 4) >> 1) | ((m & 8) >> 3));
+  return t;
+}();
 
 // Zeroes both units' state and marks their code dirty (start-up).
 void vu_reset();

@@ -26,6 +26,9 @@ f32 vu_saved_p[2];
 f32 vu1_vf[32][4];
 u32 vu1_vi[32];
 f32 vu1_acc[4];
+static_assert(vu_lane_masks[0xA][0] == ~0u && vu_lane_masks[0xA][1] == 0 && vu_lane_masks[0xA][2] == ~0u &&
+                  vu_lane_masks[0xA][3] == 0 && vu_nibble_reverse[0x1] == 0x8 && vu_nibble_reverse[0x6] == 0x6,
+              "x is bit 3 of a dest field");
 VuStats vu_stats;
 u64 vu_work_done = 0;
 u32 vu_step_limit = VU_STEP_LIMIT;
