@@ -1288,7 +1288,7 @@ class Block:
         return [r for r in out if r]
 
     def flush(self):
-        out = [f'store(vf[{r}], f{r});' for r in self.vf]
+        out = [f'store({self.vfp}[{r}], f{r});' for r in self.vf]
         if self.acc:
             out.append('store(s->acc, acc);')
         out += [f's->vi[{r}] = i{r};' for r in self.vi]
@@ -1301,7 +1301,7 @@ class Block:
         return ['qv = s->vi[22];'] if self.uses_q else []
 
     def reload(self):
-        out = [f'f{r} = load(vf[{r}]);' for r in self.vf] + self.q_reload()
+        out = [f'f{r} = load({self.vfp}[{r}]);' for r in self.vf] + self.q_reload()
         if self.acc:
             out.append('acc = load(s->acc);')
         out += [f'i{r} = s->vi[{r}];' for r in self.vi]
@@ -1310,7 +1310,7 @@ class Block:
         return out
 
     def writeback(self):
-        out = [f'store(vf[{r}], f{r});' for r in sorted(self.vf_written)]
+        out = [f'store({self.vfp}[{r}], f{r});' for r in sorted(self.vf_written)]
         if self.acc_written:
             out.append('store(s->acc, acc);')
         out += [f's->vi[{r}] = i{r};' for r in sorted(set(self.vi_written))]
@@ -1512,9 +1512,11 @@ class Block:
         body = []
         if self.fl:
             body.append('const bool fl = !s->skip_mac_flags;')
-        if self.vf:
-            # (in a local: a register's store could otherwise change s->vf for the compiler,
-            # which would then load it again for the next)
+        # The register file's pointer in a local outside loops: a register's store could
+        # otherwise change s->vf for the compiler, which would load it again for the next. (A
+        # loop keeps loading it: held over the passes it takes a register the passes need.)
+        self.vfp = 's->vf' if self.loop else 'vf'
+        if self.vf and not self.loop:
             body.append('f32 (*const vf)[4] = s->vf;')
         if self.mem:
             body.append('[[maybe_unused]] u8* const dm = s->data;')
@@ -1525,7 +1527,7 @@ class Block:
         # spills) all the way.
         decl = {}
         for r in self.vf:
-            decl[f'f{r}'] = f'[[maybe_unused]] __m128 f{r} = load(vf[{r}]);'
+            decl[f'f{r}'] = f'[[maybe_unused]] __m128 f{r} = load({self.vfp}[{r}]);'
         if self.acc:
             decl['acc'] = '[[maybe_unused]] __m128 acc = load(s->acc);'
         for r in self.vi:
