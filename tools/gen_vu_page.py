@@ -927,7 +927,7 @@ class Block:
             macs = [e for e in self.entries if e['window'] == w and e['kind'] == 'mac' and
                     e['cls'] == 'applied' and e.get('carried') is None]
             if macs and self.mac_acc(w) != 'lav':
-                out.append(f'MacAcc ma{w};')
+                out.append(f'MacAcc<ZeroSign> ma{w};')
         return out
 
     # -- code of one pair --
@@ -1091,13 +1091,13 @@ class Block:
             add = ''
             if applied and value != '0u':
                 d = u['dest'] if u['kind'] == 'fmac' else 14
-                add = f' {self.mac_acc(w)}.add<{d}>(r{P});'
+                add = f' {self.mac_acc(w)}.template add<{d}>(r{P});'
             self.tracked_group.append(f'm{P} = {value};' + add)
             return [f'[[maybe_unused]] u32 m{P} = 0;']
         out = [f'[[maybe_unused]] const u32 m{P} = {value};']  # left out where nothing reads it
         if applied and value != '0u':
             d = u['dest'] if u['kind'] == 'fmac' else 14
-            out.append(f'{self.mac_acc(w)}.add<{d}>(r{P});')
+            out.append(f'{self.mac_acc(w)}.template add<{d}>(r{P});')
         return out
 
     def q_read(self, i, c):
@@ -1288,7 +1288,7 @@ class Block:
         return [r for r in out if r]
 
     def flush(self):
-        out = [f'store(s->vf[{r}], f{r});' for r in self.vf]
+        out = [f'store({self.vfp}[{r}], f{r});' for r in self.vf]
         if self.acc:
             out.append('store(s->acc, acc);')
         out += [f's->vi[{r}] = i{r};' for r in self.vi]
@@ -1301,7 +1301,7 @@ class Block:
         return ['qv = s->vi[22];'] if self.uses_q else []
 
     def reload(self):
-        out = [f'f{r} = load(s->vf[{r}]);' for r in self.vf] + self.q_reload()
+        out = [f'f{r} = load({self.vfp}[{r}]);' for r in self.vf] + self.q_reload()
         if self.acc:
             out.append('acc = load(s->acc);')
         out += [f'i{r} = s->vi[{r}];' for r in self.vi]
@@ -1310,7 +1310,7 @@ class Block:
         return out
 
     def writeback(self):
-        out = [f'store(s->vf[{r}], f{r});' for r in sorted(self.vf_written)]
+        out = [f'store({self.vfp}[{r}], f{r});' for r in sorted(self.vf_written)]
         if self.acc_written:
             out.append('store(s->acc, acc);')
         out += [f's->vi[{r}] = i{r};' for r in sorted(set(self.vi_written))]
@@ -1356,7 +1356,7 @@ class Block:
         # the first pass and true after it: see peeled)
         out = [f'__m128 cr{k} = _mm_setzero_ps();' if self.lane_carried(e) else f'u32 cv{k} = 0;'
                 for k, e in enumerate(self.tail)]
-        out.append('MacAcc lav;  // the OR of the MAC values always computed, as lane masks')
+        out.append('MacAcc<ZeroSign> lav;  // the OR of the MAC values always computed, as lane masks')
         # a loop without tracked values reads none of nt, lmf and hmf
         out.append('u32 la = 0, lt = 0, na = 0;  // OR and count of MAC values due since the loop began (always, tracked)')
         out.append('[[maybe_unused]] u32 nt = 0, lmf = 0;  // tracked count; the last MAC value due (any)')
@@ -1384,7 +1384,7 @@ class Block:
             for e in carried:
                 if self.lane_carried(e):
                     # the last MAC value due is a pass's own (taken at the exit)
-                    out.append(f'  lav.add<{self.mac_dest(e)}>(cr{e["carried"]}); ++na; '
+                    out.append(f'  lav.template add<{self.mac_dest(e)}>(cr{e["carried"]}); ++na; '
                                'hmf = hmn = true;')
                 else:
                     out += ['  ' + l for l in fold(e, self.value(e))]
@@ -1512,6 +1512,12 @@ class Block:
         body = []
         if self.fl:
             body.append('const bool fl = !s->skip_mac_flags;')
+        # The register file's pointer in a local outside loops: a register's store could
+        # otherwise change s->vf for the compiler, which would load it again for the next. (A
+        # loop keeps loading it: held over the passes it takes a register the passes need.)
+        self.vfp = 's->vf' if self.loop else 'vf'
+        if self.vf and not self.loop:
+            body.append('f32 (*const vf)[4] = s->vf;')
         if self.mem:
             body.append('[[maybe_unused]] u8* const dm = s->data;')
             body.append('[[maybe_unused]] const u32 dq = s->data_qwords - 1;')
@@ -1521,7 +1527,7 @@ class Block:
         # spills) all the way.
         decl = {}
         for r in self.vf:
-            decl[f'f{r}'] = f'[[maybe_unused]] __m128 f{r} = load(s->vf[{r}]);'
+            decl[f'f{r}'] = f'[[maybe_unused]] __m128 f{r} = load({self.vfp}[{r}]);'
         if self.acc:
             decl['acc'] = '[[maybe_unused]] __m128 acc = load(s->acc);'
         for r in self.vi:
@@ -1629,12 +1635,11 @@ class Block:
         # Two forms of a block whose MAC values join the status flags' OR: one for a status whose
         # sticky zero and sign flags are set already, which no value can change then (only FSSET
         # clears them), so that the OR keeps only the underflow lanes.
-        forms = (any(l.startswith('MacAcc ') for l in inner + self.carry_decl()) and
-                 not any(sl.exec or sl.name == 'fsset' for sl in prs))
-        acc_type = 'MacAcc<ZeroSign>' if forms else 'MacAcc<>'
-        inner = [re.sub(r'^MacAcc ', acc_type + ' ', l) for l in inner]
-        if forms:  # (the OR's type rests on the template's parameter)
-            inner = [re.sub(r'\b(ma\d+|lav)\.add<', r'\1.template add<', l) for l in inner]
+        # (the OR's type is MacAcc<ZeroSign> in both: the template's parameter, else a constant)
+        ors = any(l.startswith('MacAcc<') for l in inner + self.carry_decl())
+        forms = ors and not any(sl.exec or sl.name == 'fsset' for sl in prs)
+        if ors and not forms:
+            body.insert(0, 'constexpr bool ZeroSign = false;')
         pre = []
         if forms:
             pre = [f'static u32 {fname}(VuRunState* s, VuStep* st, u32 pc) {{',
@@ -1656,7 +1661,7 @@ class Block:
         if self.loop:
             out.append('  u32 n = st->steps;')
             if self.carry:
-                out += ['  ' + re.sub(r'^MacAcc ', acc_type + ' ', l) for l in self.carry_locals()]
+                out += ['  ' + l for l in self.carry_locals()]
             out += [f'  u64 rd{reg}_{l} = s->vf_ready[{reg}][{l}];' for reg, l in self.rd]
             for i, fields in sorted(self.pg.items()):
                 init = fields[0] if len(fields) == 1 else f'latest({", ".join(fields)})'
@@ -1675,7 +1680,7 @@ class Block:
         return out + ([''] + pre if pre else [])
 
     def carry_decl(self):
-        return [l for l in self.carry_locals() if l.startswith('MacAcc ')] if self.carry else []
+        return [l for l in self.carry_locals() if l.startswith('MacAcc<')] if self.carry else []
 
 
 # -- pages -------------------------------------------------------------------------------------

@@ -223,8 +223,19 @@ template <int Unit, bool Start>
   const u32 limit = vu_step_limit;
   if (pages) {
     // (no backup of integer registers: that switch runs every pair interpreted)
-    bool settled = false;  // see vu_page_block
-    while (step.steps < limit) {
+    // (see vu_page_block; a start's queue is empty)
+    bool settled = Start;
+    if constexpr (Start) {
+      // A start's first block, where one starts: with no step taken, nothing can be pending.
+      step.pc &= mask;
+      const VuPageCode* code = vu_page_codes[Unit][step.pc >> 6];
+      const VuBlock* b = code ? &code->blocks[step.pc & 63] : nullptr;
+      if (b && b->fn && !vu_page_blocks_off && b->length <= limit) {
+        const u32 pc = b->fn(s, &step, step.pc);
+        step.pc = step.done ? pc : pc & mask;
+      }
+    }
+    while (!step.done && step.steps < limit) {
       step.pc &= mask;
       const u32 page = step.pc >> 6;
       // A generated page's blocks run from here, one at a time: what its function would do.

@@ -3,7 +3,7 @@
 // off (no status-flag instruction in code memory): then only the slots that always compute flags
 // queue them (FMAC slots marked so, and OPMULA/OPMSUB, which always do). The harness checks
 // everything else against the interpreter but cannot see this, since the interpreter always
-// computes flags.
+// computes flags. A start from their set-up stops at the step limit as the interpreter does.
 #include <algorithm>
 #include <functional>
 
@@ -159,6 +159,70 @@ TEST_F(Vu1LowPages, OnlyAlwaysSlotsQueueWithTrackedFlagsOff) {
       std::sort(all.begin(), all.end());
       std::sort(some.begin(), some.end());
       EXPECT_TRUE(std::includes(all.begin(), all.end(), some.begin(), some.end()));
+    }
+  }
+}
+
+// A start runs the block at its pc only where the block fits in the pairs left before the step
+// limit; else its pairs are interpreted up to the limit. Either way the start ends as the
+// interpreter ends it: the same pc, pairs, registers and data memory.
+TEST_F(Vu1LowPages, AStartsFirstBlockRunsOnlyWithinTheStepLimit) {
+  const VuPageImage& quad = load(0, 0xa33b541593212ba4);  // the quad set-up, from 0
+  load(1, 0x8f7b9956dd0c37d7);
+  load(2, 0x73794f26db2e2dc3);
+  ASSERT_NE(quad.code, nullptr);
+  ASSERT_NE(quad.code->blocks[0].fn, nullptr);
+  const u32 length = quad.code->blocks[0].length;
+  ASSERT_GT(length, 2u);
+  set_top(100);
+  set_vf(1, 1.5f, -2.0f, 0.25f, 1.0f);
+  const std::vector<Qword> data = snapshot();
+  std::vector<u8> regs(sizeof vu1_vf + sizeof vu1_vi + sizeof vu1_acc);
+  auto take = [](std::vector<u8>& out) {
+    std::memcpy(out.data(), vu1_vf, sizeof vu1_vf);
+    std::memcpy(out.data() + sizeof vu1_vf, vu1_vi, sizeof vu1_vi);
+    std::memcpy(out.data() + sizeof vu1_vf + sizeof vu1_vi, vu1_acc, sizeof vu1_acc);
+  };
+  take(regs);
+  struct End {
+    u32 pc;
+    u64 pairs;
+    std::vector<u8> regs;
+    std::vector<Qword> data;
+  };
+  static const VuPageEntry no_pages[1] = {};
+  auto start = [&](bool pages, u32 limit) {
+    for (u32 q = 0; q < data.size(); ++q) put(q, data[q][0], data[q][1], data[q][2], data[q][3]);
+    std::memcpy(vu1_vf, regs.data(), sizeof vu1_vf);
+    std::memcpy(vu1_vi, regs.data() + sizeof vu1_vf, sizeof vu1_vi);
+    std::memcpy(vu1_acc, regs.data() + sizeof vu1_vf + sizeof vu1_vi, sizeof vu1_acc);
+    vu_saved_pc[1] = 0;
+    vu_saved_p[1] = 0.0f;
+    if (pages)
+      use_game_table();
+    else
+      vu_page_table_use(no_pages, 0);
+    vu_step_limit = limit;
+    const u64 before = vu_stats.instrs;
+    vu1_start(0);
+    vu_step_limit = VU_STEP_LIMIT;
+    End end{vu1_vi[VU_REG_TPC], vu_stats.instrs - before, std::vector<u8>(regs.size()), snapshot()};
+    take(end.regs);
+    if (pages) {
+      EXPECT_EQ(vu_page_slots[1][0], quad.fn);
+    }
+    return end;
+  };
+  for (u32 limit : {length - 1, length, length + 1}) {
+    SCOPED_TRACE(testing::Message() << "step limit " << limit << ", first block " << length);
+    const End interp = start(false, limit);
+    const End paged = start(true, limit);
+    EXPECT_EQ(paged.pc, interp.pc);
+    EXPECT_EQ(paged.pairs, interp.pairs);
+    EXPECT_TRUE(paged.regs == interp.regs);
+    EXPECT_TRUE(paged.data == interp.data);
+    if (limit < length) {
+      EXPECT_EQ(paged.pairs, limit);  // stopped inside the block
     }
   }
 }
