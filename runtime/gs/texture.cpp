@@ -44,9 +44,19 @@ void decode_rows(const GsDrawCtx& ctx, u32* out, u32 y0, u32 y1) {
         *out++ = words[(row + line[0]) & (VRAM_WORDS - 1)];
         continue;
       }
-      // A column pair (even, odd) is one aligned doubleword of a block.
-      for (u32 x = 0; x < tw; x += 2, out += 2)
-        std::memcpy(out, words + ((row + (x >> 6) * 2048 + line[x & 63]) & (VRAM_WORDS - 1)), 8);
+      auto at = [&](u32 x) { return words + ((row + (x >> 6) * 2048 + line[x & 63]) & (VRAM_WORDS - 1)); };
+      if (tw < 8) {
+        // A column pair (even, odd) is one aligned doubleword of a block.
+        for (u32 x = 0; x < tw; x += 2, out += 2) std::memcpy(out, at(x), 8);
+        continue;
+      }
+      // Eight columns at a time: four pairs, four words apart in one block.
+      for (u32 x = 0; x < tw; x += 8, out += 8) {
+        const u32* from = at(x);
+        auto pair = [from](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + k)); };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(pair(0), pair(4)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpacklo_epi64(pair(8), pair(12)));
+      }
     }
     return;
   }
@@ -60,11 +70,22 @@ void decode_rows(const GsDrawCtx& ctx, u32* out, u32 y0, u32 y1) {
         *out++ = gs.clut32[bytes[(row + line[0]) & (VRAM_BYTES - 1)]];
         continue;
       }
-      // A column pair (even, odd) lies four bytes apart within a block.
-      for (u32 x = 0; x < tw; x += 2, out += 2) {
-        const u8* at = bytes + ((row + (x >> 7) * 8192 + line[x & 127]) & (VRAM_BYTES - 1));
-        out[0] = gs.clut32[at[0]];
-        out[1] = gs.clut32[at[4]];
+      auto at = [&](u32 x) { return bytes + ((row + (x >> 7) * 8192 + line[x & 127]) & (VRAM_BYTES - 1)); };
+      if (tw < 16) {
+        // A column pair (even, odd) lies four bytes apart within a block.
+        for (u32 x = 0; x < tw; x += 2, out += 2) {
+          const u8* from = at(x);
+          out[0] = gs.clut32[from[0]];
+          out[1] = gs.clut32[from[4]];
+        }
+        continue;
+      }
+      // Sixteen columns at a time, at the row's offsets in one block.
+      s32 offsets[16];
+      vram_t8_run_offsets(line, offsets);
+      for (u32 x = 0; x < tw; x += 16, out += 16) {
+        const u8* from = at(x);
+        for (int k = 0; k < 16; ++k) out[k] = gs.clut32[from[offsets[k]]];
       }
     }
     return;
