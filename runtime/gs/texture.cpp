@@ -33,7 +33,8 @@ constexpr u64 kMinTexels = 0x4000;
 // Whether decode_rows writes the texture's rows in whole aligned quadwords (a run of a block row
 // at a time), so that it can stream them.
 inline bool decodes_in_runs(const GsDrawCtx& ctx) {
-  return (ctx.tpsm == PSMCT32 && ctx.tw >= 8) || (ctx.tpsm == PSMT8 && ctx.cpsm < 2 && ctx.tw >= 16);
+  return (ctx.tpsm == PSMCT32 && ctx.tw >= 8) ||
+         (ctx.tpsm == PSMT8 && ctx.cpsm < 2 && ctx.tw >= 16);
 }
 
 // Four texels at out (16-byte aligned when streamed).
@@ -61,7 +62,9 @@ void decode_rows(const GsDrawCtx& ctx, u32* out, u32 y0, u32 y1) {
         *out++ = words[(row + line[0]) & (VRAM_WORDS - 1)];
         continue;
       }
-      auto at = [&](u32 x) { return words + ((row + (x >> 6) * 2048 + line[x & 63]) & (VRAM_WORDS - 1)); };
+      auto at = [&](u32 x) {
+        return words + ((row + (x >> 6) * 2048 + line[x & 63]) & (VRAM_WORDS - 1));
+      };
       if (tw < 8) {
         // A column pair (even, odd) is one aligned doubleword of a block.
         for (u32 x = 0; x < tw; x += 2, out += 2) std::memcpy(out, at(x), 8);
@@ -70,7 +73,9 @@ void decode_rows(const GsDrawCtx& ctx, u32* out, u32 y0, u32 y1) {
       // Eight columns at a time: four pairs, four words apart in one block.
       for (u32 x = 0; x < tw; x += 8, out += 8) {
         const u32* from = at(x);
-        auto pair = [from](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + k)); };
+        auto pair = [from](int k) {
+          return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + k));
+        };
         put4<Stream>(out, _mm_unpacklo_epi64(pair(0), pair(4)));
         put4<Stream>(out + 4, _mm_unpacklo_epi64(pair(8), pair(12)));
       }
@@ -87,7 +92,9 @@ void decode_rows(const GsDrawCtx& ctx, u32* out, u32 y0, u32 y1) {
         *out++ = gs.clut32[bytes[(row + line[0]) & (VRAM_BYTES - 1)]];
         continue;
       }
-      auto at = [&](u32 x) { return bytes + ((row + (x >> 7) * 8192 + line[x & 127]) & (VRAM_BYTES - 1)); };
+      auto at = [&](u32 x) {
+        return bytes + ((row + (x >> 7) * 8192 + line[x & 127]) & (VRAM_BYTES - 1));
+      };
       if (tw < 16) {
         // A column pair (even, odd) lies four bytes apart within a block.
         for (u32 x = 0; x < tw; x += 2, out += 2) {

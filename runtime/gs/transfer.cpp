@@ -360,11 +360,12 @@ void gs_xfer_data(const u8* bytes, u32 length) {
           u32* to = word_at(x & 0x7FF);
           const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
           const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 16));
-          __m128i* at[4] = {reinterpret_cast<__m128i*>(to), reinterpret_cast<__m128i*>(to + 4),
-                            reinterpret_cast<__m128i*>(to + 8), reinterpret_cast<__m128i*>(to + 12)};
+          __m128i* at[4];
+          for (int p = 0; p < 4; ++p) at[p] = reinterpret_cast<__m128i*>(to + 4 * p);
           const __m128i old_lo = _mm_unpacklo_epi64(_mm_loadl_epi64(at[0]), _mm_loadl_epi64(at[1]));
           const __m128i old_hi = _mm_unpacklo_epi64(_mm_loadl_epi64(at[2]), _mm_loadl_epi64(at[3]));
-          changed = _mm_or_si128(changed, _mm_or_si128(_mm_xor_si128(lo, old_lo), _mm_xor_si128(hi, old_hi)));
+          changed = _mm_or_si128(changed, _mm_xor_si128(lo, old_lo));
+          changed = _mm_or_si128(changed, _mm_xor_si128(hi, old_hi));
           _mm_storel_epi64(at[0], lo);
           _mm_storel_epi64(at[1], _mm_unpackhi_epi64(lo, lo));
           _mm_storel_epi64(at[2], hi);
