@@ -118,15 +118,16 @@ std::atomic<bool> drain_wanted{false};
 
 // Packets follow each other within microseconds while the guest draws: the consumer polls for
 // the next one a while before it sleeps, so that a producer's notify seldom finds a sleeper (a
-// wake-up costs the producer a system call, one per packet). The queue is looked at only when
-// the count of packets linked has moved, that is once the producer has linked one and is about
-// to let go of the lock: not while it still copies the packet (a look then finds nothing, and
-// the packet would wait for the next one or the time-out). Returns with the lock held, and a
-// packet queued unless the time ran out or stop() holds.
+// wake-up costs the producer a system call, one per packet). A packet's quadwords count in the
+// path totals before it is queued: the queue is looked at only when they have moved. Returns
+// with the lock held, and a packet queued unless the time ran out or stop() holds.
 constexpr s64 kPollNs = 200000;
 template <class Stop>
 void poll_for_packet(GifQueue& q, std::unique_lock<std::mutex>& lk, Stop stop) {
-  auto linked = [&q] { return q.linked.load(std::memory_order_relaxed); };
+  auto submitted = [&q] {
+    return q.qwords[1].load(std::memory_order_relaxed) + q.qwords[2].load(std::memory_order_relaxed) +
+           q.qwords[3].load(std::memory_order_relaxed);
+  };
   auto relax = [](int n) {
     for (int i = 0; i < n; ++i) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -136,15 +137,15 @@ void poll_for_packet(GifQueue& q, std::unique_lock<std::mutex>& lk, Stop stop) {
   };
   const s64 start = host::clock_now_ns();
   while (!q.head && !stop()) {
-    const u64 seen = linked();
+    const u64 seen = submitted();
     lk.unlock();
     bool late = false;
-    for (int i = 0; linked() == seen && !stop() && !late; ++i) {
+    for (int i = 0; submitted() == seen && !stop() && !late; ++i) {
       relax(1);
       late = (i & 63) == 63 && host::clock_now_ns() - start > kPollNs;
     }
-    // The producer is about to let go of the lock: it is taken when it is free, not waited for
-    // (a waiter costs the producer a system call at its unlock).
+    // The producer is still copying and linking the packet: the lock is taken when it is free,
+    // not waited for (a waiter costs the producer a system call at its unlock).
     do {
       relax(32);
       late = late || host::clock_now_ns() - start > kPollNs;
@@ -245,7 +246,6 @@ void queue_append(GifPacket* p) {
     q.head = p;
   q.tail = p;
   q.backlog += p->count;
-  q.linked.store(q.linked.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   q.idle = false;
   q.work.notify_one();
 }

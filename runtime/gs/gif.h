@@ -88,9 +88,8 @@ struct GifQueue {
   std::mutex lock;
   std::condition_variable work;   // the consumer waits on it
   std::condition_variable space;  // producers wait on it
-  // The producer's; the consumer polls `linked`.
+  // The producer's; the consumer polls them.
   alignas(64) std::atomic<u64> qwords[4] = {};  // submitted per path
-  std::atomic<u64> linked{0};                   // packets queued (stored under the lock)
   // The consumer's.
   alignas(64) std::atomic<u64> tags[4] = {};  // parsed per path
   std::atomic<double> seconds{0.0};           // consumer processing time
