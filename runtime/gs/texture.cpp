@@ -30,9 +30,27 @@ constexpr u64 kDeadKey = ~u64(0);
 // Texels an entry's buffer holds at least (128 x 128).
 constexpr u64 kMinTexels = 0x4000;
 
+// Whether decode_rows writes the texture's rows in whole aligned quadwords (a run of a block row
+// at a time), so that it can stream them.
+inline bool decodes_in_runs(const GsDrawCtx& ctx) {
+  return (ctx.tpsm == PSMCT32 && ctx.tw >= 8) ||
+         (ctx.tpsm == PSMT8 && ctx.cpsm < 2 && ctx.tw >= 16);
+}
+
+// Four texels at out (16-byte aligned when streamed).
+template <bool Stream>
+inline void put4(u32* out, __m128i v) {
+  if constexpr (Stream)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out), v);
+  else
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+}
+
 // Rows y0..y1-1 of the texture's texels into out, row by row. 32-bit textures and 8-bit ones
 // with a 32-bit CLUT go a row at a time, the row's page line looked up once (what tex_texel
-// reads, without its per-texel address work); every other format texel by texel.
+// reads, without its per-texel address work); every other format texel by texel. Stream: the
+// runs' texels go out with streaming stores (decodes_in_runs holds, out is 16-byte aligned).
+template <bool Stream = false>
 void decode_rows(const GsDrawCtx& ctx, u32* out, u32 y0, u32 y1) {
   const u32 tw = u32(ctx.tw), bp = ctx.tbp0, bw = ctx.tbw;
   const u32* words = vram_base();
@@ -44,9 +62,23 @@ void decode_rows(const GsDrawCtx& ctx, u32* out, u32 y0, u32 y1) {
         *out++ = words[(row + line[0]) & (VRAM_WORDS - 1)];
         continue;
       }
-      // A column pair (even, odd) is one aligned doubleword of a block.
-      for (u32 x = 0; x < tw; x += 2, out += 2)
-        std::memcpy(out, words + ((row + (x >> 6) * 2048 + line[x & 63]) & (VRAM_WORDS - 1)), 8);
+      auto at = [&](u32 x) {
+        return words + ((row + (x >> 6) * 2048 + line[x & 63]) & (VRAM_WORDS - 1));
+      };
+      if (tw < 8) {
+        // A column pair (even, odd) is one aligned doubleword of a block.
+        for (u32 x = 0; x < tw; x += 2, out += 2) std::memcpy(out, at(x), 8);
+        continue;
+      }
+      // Eight columns at a time: four pairs, four words apart in one block.
+      for (u32 x = 0; x < tw; x += 8, out += 8) {
+        const u32* from = at(x);
+        auto pair = [from](int k) {
+          return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + k));
+        };
+        put4<Stream>(out, _mm_unpacklo_epi64(pair(0), pair(4)));
+        put4<Stream>(out + 4, _mm_unpacklo_epi64(pair(8), pair(12)));
+      }
     }
     return;
   }
@@ -60,11 +92,31 @@ void decode_rows(const GsDrawCtx& ctx, u32* out, u32 y0, u32 y1) {
         *out++ = gs.clut32[bytes[(row + line[0]) & (VRAM_BYTES - 1)]];
         continue;
       }
-      // A column pair (even, odd) lies four bytes apart within a block.
-      for (u32 x = 0; x < tw; x += 2, out += 2) {
-        const u8* at = bytes + ((row + (x >> 7) * 8192 + line[x & 127]) & (VRAM_BYTES - 1));
-        out[0] = gs.clut32[at[0]];
-        out[1] = gs.clut32[at[4]];
+      auto at = [&](u32 x) {
+        return bytes + ((row + (x >> 7) * 8192 + line[x & 127]) & (VRAM_BYTES - 1));
+      };
+      if (tw < 16) {
+        // A column pair (even, odd) lies four bytes apart within a block.
+        for (u32 x = 0; x < tw; x += 2, out += 2) {
+          const u8* from = at(x);
+          out[0] = gs.clut32[from[0]];
+          out[1] = gs.clut32[from[4]];
+        }
+        continue;
+      }
+      // Sixteen columns at a time, at the row's offsets in one block.
+      s32 offsets[16];
+      vram_t8_run_offsets(line, offsets);
+      for (u32 x = 0; x < tw; x += 16, out += 16) {
+        const u8* from = at(x);
+        if constexpr (Stream) {
+          for (int k = 0; k < 16; k += 4) {
+            auto texel = [&](int j) { return s32(gs.clut32[from[offsets[k + j]]]); };
+            put4<true>(out + k, _mm_setr_epi32(texel(0), texel(1), texel(2), texel(3)));
+          }
+        } else {
+          for (int k = 0; k < 16; ++k) out[k] = gs.clut32[from[offsets[k]]];
+        }
       }
     }
     return;
@@ -78,15 +130,21 @@ void decode_rows(const GsDrawCtx& ctx, u32* out, u32 y0, u32 y1) {
 // Texels decoded at a time into the staging rows (in the first level of cache).
 constexpr u32 kStagingTexels = 2048;
 
-// The texture's texels into out. With a team, the rows are decoded into staging rows here and
-// streamed into the buffer: the buffer's lines were last read by the team, from other processors'
-// caches, and an ordinary store waits for those copies to go (doubling the decode's time). The
-// fence orders the streamed texels before the hand-over of the batches that sample them. Alone,
-// the GS thread draws the image itself, and ordinary stores leave it in its cache.
+// The texture's texels into out. With a team, the texels are streamed into the buffer: the
+// buffer's lines were last read by the team, from other processors' caches, and an ordinary
+// store waits for those copies to go (doubling the decode's time). Runs of a block row are
+// streamed as they are decoded; other rows go through staging rows. The fence orders the
+// streamed texels before the hand-over of the batches that sample them. Alone, the GS thread
+// draws the image itself, and ordinary stores leave it in its cache.
 void decode(const GsDrawCtx& ctx, u32* out) {
   const u32 tw = u32(ctx.tw), th = u32(ctx.th);
-  if (raster_threads() < 2 || tw < 4 || tw > kStagingTexels ||
-      (reinterpret_cast<uintptr_t>(out) & 15)) {
+  const bool team = raster_threads() >= 2 && !(reinterpret_cast<uintptr_t>(out) & 15);
+  if (team && decodes_in_runs(ctx)) {
+    decode_rows<true>(ctx, out, 0, th);
+    _mm_sfence();
+    return;
+  }
+  if (!team || tw < 4 || tw > kStagingTexels) {
     decode_rows(ctx, out, 0, th);
     return;
   }

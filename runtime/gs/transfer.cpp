@@ -1,6 +1,8 @@
 // Host-to-local, local-to-local and local-to-host transfers, and the CLUT loads.
 #include "runtime/gs/transfer.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -338,17 +340,39 @@ void gs_xfer_data(const u8* bytes, u32 length) {
           *to = w;
           i += 4, ++x;
         };
-        u32 k = 0;
-        if ((x & 1) && n) one(), ++k;  // to an even column, where pairs begin
         // A column pair (even, odd) is one aligned doubleword of a block, in either layout.
-        for (; k + 2 <= n; k += 2, i += 8, x += 2) {
+        auto pair = [&] {
           u64 w, old;
           std::memcpy(&w, bytes + i, 8);
           u32* to = word_at(x & 0x7FF);
           std::memcpy(&old, to, 8);
           differ |= old ^ w;
           std::memcpy(to, &w, 8);
+          i += 8, x += 2;
+        };
+        u32 k = 0;
+        if ((x & 1) && n) one(), ++k;  // to an even column, where pairs begin
+        for (; (x & 7) && k + 2 <= n; k += 2) pair();
+        // Eight columns at a time from a multiple of eight: four pairs, four words apart in one
+        // block.
+        __m128i changed = _mm_setzero_si128();
+        for (; k + 8 <= n; k += 8, i += 32, x += 8) {
+          u32* to = word_at(x & 0x7FF);
+          const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+          const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 16));
+          __m128i* at[4];
+          for (int p = 0; p < 4; ++p) at[p] = reinterpret_cast<__m128i*>(to + 4 * p);
+          const __m128i old_lo = _mm_unpacklo_epi64(_mm_loadl_epi64(at[0]), _mm_loadl_epi64(at[1]));
+          const __m128i old_hi = _mm_unpacklo_epi64(_mm_loadl_epi64(at[2]), _mm_loadl_epi64(at[3]));
+          changed = _mm_or_si128(changed, _mm_xor_si128(lo, old_lo));
+          changed = _mm_or_si128(changed, _mm_xor_si128(hi, old_hi));
+          _mm_storel_epi64(at[0], lo);
+          _mm_storel_epi64(at[1], _mm_unpackhi_epi64(lo, lo));
+          _mm_storel_epi64(at[2], hi);
+          _mm_storel_epi64(at[3], _mm_unpackhi_epi64(hi, hi));
         }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(changed, _mm_setzero_si128())) != 0xFFFF) differ = 1;
+        for (; k + 2 <= n; k += 2) pair();
         if (k < n) one();
         if (differ) count_change();
         advance(n);
@@ -393,15 +417,31 @@ void gs_xfer_data(const u8* bytes, u32 length) {
           *to = bytes[i];
           ++i, ++x;
         };
-        u32 k = 0;
-        if ((x & 1) && n) one(), ++k;  // to an even column, where pairs begin
         // A column pair (even, odd) lies four bytes apart within a block.
-        for (; k + 2 <= n; k += 2, i += 2, x += 2) {
+        auto pair = [&] {
           u8* to = byte_at(x & 0x7FF);
           differ |= u32(to[0] ^ bytes[i]) | u32(to[4] ^ bytes[i + 1]);
           to[0] = bytes[i];
           to[4] = bytes[i + 1];
+          i += 2, x += 2;
+        };
+        u32 k = 0;
+        if ((x & 1) && n) one(), ++k;  // to an even column, where pairs begin
+        for (; (x & 15) && k + 2 <= n; k += 2) pair();
+        if (k + 16 <= n) {
+          // Sixteen columns at a time from a multiple of sixteen, at the row's offsets in one
+          // block.
+          s32 offsets[16];
+          vram_t8_run_offsets(line, offsets);
+          for (; k + 16 <= n; k += 16, i += 16, x += 16) {
+            u8* to = byte_at(x & 0x7FF);
+            for (int j = 0; j < 16; ++j) {
+              differ |= u32(to[offsets[j]] ^ bytes[i + j]);
+              to[offsets[j]] = bytes[i + j];
+            }
+          }
         }
+        for (; k + 2 <= n; k += 2) pair();
         if (k < n) one();
         if (differ) count_change();
         advance(n);

@@ -114,6 +114,26 @@ static_assert(pairs_apart(kCt32, 1, 2, 64) && pairs_apart(kZ32, 1, 2, 64),
               "32-bit column pairs: one aligned doubleword");
 static_assert(pairs_apart(kT8, 4, 1, 256), "8-bit column pairs: four bytes apart");
 
+// 32-bit runs of eight columns from a multiple of eight: four column pairs, four words apart,
+// in one block (the uploads and decodes look up a run's first column only).
+constexpr bool runs_of_eight(const std::array<u16, 2048>& t) {
+  for (size_t i = 0; i < t.size(); i += 8)
+    for (u32 k = 0; k < 8; ++k)
+      if (t[i + k] != t[i] + (k >> 1) * 4 + (k & 1) || t[i + k] / 64 != t[i] / 64) return false;
+  return true;
+}
+static_assert(runs_of_eight(kCt32) && runs_of_eight(kZ32), "32-bit runs: pairs at 0, 4, 8, 12");
+// 8-bit runs of sixteen columns from a multiple of sixteen: in one block, at the offsets from
+// the run's first column that the row's first run has.
+constexpr bool runs_of_sixteen(const std::array<u16, 8192>& t) {
+  for (size_t row = 0; row < t.size(); row += 128)
+    for (size_t i = row; i < row + 128; i += 16)
+      for (u32 k = 0; k < 16; ++k)
+        if (t[i + k] - t[i] != t[row + k] - t[row] || t[i + k] / 256 != t[i] / 256) return false;
+  return true;
+}
+static_assert(runs_of_sixteen(kT8), "8-bit runs: one block, the row's pattern");
+
 constexpr std::array<VramFormat, 64> make_formats() {
   std::array<VramFormat, 64> f{};
   for (auto& e : f) e = {VK_NONE, 0, VL_CT32, 0};  // 0x3F stays unknown: out-of-range formats

@@ -36,6 +36,14 @@ extern u32* g_vram;
 enum VramLayout { VL_CT32, VL_Z32, VL_CT16, VL_CT16S, VL_Z16, VL_Z16S, VL_T8, VL_T4, VL_COUNT };
 extern const u16* const vram_page_offset[VL_COUNT];
 
+// A row's runs of columns that start at a multiple of the run's length lie in one block, at
+// the same offsets from their first column all along the row: eight 32-bit columns as four
+// pairs four words apart, sixteen 8-bit columns at the offsets this gives for the row's line of
+// the page table (vram.cpp checks both for every row).
+inline void vram_t8_run_offsets(const u16* line, s32 (&offsets)[16]) {
+  for (int k = 0; k < 16; ++k) offsets[k] = s32(line[k]) - s32(line[0]);
+}
+
 // Word index of a 32-bit family pixel (PSMCT32 layout, or the Z layout when z is set).
 inline u32 vram_addr32(u32 bp, u32 bw, u32 x, u32 y, VramLayout layout = VL_CT32) {
   u32 page = (y >> 5) * bw + (x >> 6);

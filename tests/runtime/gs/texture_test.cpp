@@ -85,8 +85,9 @@ TEST_F(Texture, DecodedImagesHoldEveryTexel) {
   } cases[] = {{PSMCT32, 0, 2, 1},  {PSMCT32, 1, 1, 1},  {PSMCT32, 2, 3, 1},  {PSMCT32, 3, 5, 1},
                {PSMCT32, 6, 6, 1},  {PSMCT32, 7, 6, 2},  {PSMCT32, 8, 3, 3},  {PSMCT32, 11, 2, 32},
                {PSMCT32, 12, 1, 63}, {PSMZ32, 4, 4, 1},  {PSMT8, 0, 3, 2},    {PSMT8, 1, 2, 2},
-               {PSMT8, 2, 5, 2},    {PSMT8, 7, 7, 2},    {PSMT8, 8, 4, 4},    {PSMT8, 11, 1, 32},
-               {PSMCT16, 6, 7, 1},  {PSMT4, 5, 8, 2},    {PSMCT24, 10, 3, 16}};
+               {PSMT8, 2, 5, 2},    {PSMT8, 3, 4, 2},    {PSMT8, 4, 4, 1},    {PSMT8, 7, 7, 2},
+               {PSMT8, 8, 4, 4},    {PSMT8, 11, 1, 32},  {PSMCT16, 6, 7, 1},  {PSMT4, 5, 8, 2},
+               {PSMCT24, 10, 3, 16}};
   for (u32 i = 0; i < 256; ++i) gs.clut32[i] = i * 0x01010101u ^ 0x5A000000u;
   for (u32 i = 0; i < 512; ++i) gs.clut16[i] = u16(i * 0x9E37u);
   for (u32 i = 0; i < VRAM_WORDS; ++i) g_vram[i] = i * 0x9E3779B9u;

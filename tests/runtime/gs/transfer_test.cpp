@@ -259,6 +259,11 @@ TEST_F(Transfer, UploadsMatchPixelWritesFromAnyColumn) {
       {PSMZ32, 63, 31, 3, 3, 16}, {PSMCT32, 0, 0, 1, 5, 4},     {PSMT8, 0, 0, 16, 3, 16},
       {PSMT8, 1, 5, 17, 3, 16},   {PSMT8, 127, 63, 5, 2, 3},    {PSMT8, 2046, 0, 7, 2, 16},
       {PSMT8, 3, 0, 1, 4, 1},
+      // Runs of eight (32-bit) and sixteen (8-bit) columns: begun off a run's start, cut by
+      // the pieces, across pages and the wrap at column 2048.
+      {PSMCT32, 5, 3, 37, 3, 20},  {PSMCT32, 56, 30, 24, 4, 36}, {PSMCT32, 2040, 7, 24, 2, 64},
+      {PSMZ32, 8, 0, 64, 2, 100},  {PSMT8, 9, 6, 61, 5, 7},      {PSMT8, 112, 60, 48, 6, 40},
+      {PSMT8, 2032, 1, 40, 3, 16}, {PSMT8, 0, 0, 128, 9, 64},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "psm " << c.psm << " x " << c.x << " w " << c.w);
