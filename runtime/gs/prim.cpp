@@ -19,7 +19,7 @@
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 
-GsBatch gs_batch{nullptr, 0, nullptr, 0, 0xFFFFFFFFu, 0, {}, 0, false};
+GsBatch gs_batch{nullptr, 0, nullptr, 0, nullptr, 0, 0xFFFFFFFFu, 0, {}, 0, false};
 std::atomic<bool> display_drawn{false};
 GsFbTally gs_fb_tally[8];
 
@@ -64,7 +64,7 @@ void print_draw_line(const char* head, const GsPrim& p, bool raw) {
   const GsDrawCtx& c = p.ctx();
   u32 ofx = u32(c.regs.xyoffset & 0xFFFF), ofy = u32((c.regs.xyoffset >> 32) & 0xFFFF);
   for (int i = 0; i < vertex_count(p.kind) && n < int(sizeof line); ++i) {
-    const GsVertex& v = p.v[i];
+    const GsVertex& v = p.v(i);
     if (raw)
       n += std::snprintf(line + n, sizeof line - n, " | raw %04x,%04x z=%08x q=%g",
                          u32(s32(v.x * 16.0f)) + ofx, u32(s32(v.y * 16.0f)) + ofy, v.z, double(v.q));
@@ -73,6 +73,18 @@ void print_draw_line(const char* head, const GsPrim& p, bool raw) {
                          double(v.x), double(v.y), v.z, v.r, v.g, v.b, v.a, double(v.q));
   }
   host::diag("%s\n", line);
+}
+
+// The pending batch's copy of a vertex of the primitive being queued: a vertex of the queue that
+// an earlier primitive of the batch copied into its pool is shared, any other is copied in now.
+[[gnu::always_inline]] inline const GsVertex* pool_vertex(const GsVertex* v) {
+  const uintptr_t at = uintptr_t(v) - uintptr_t(gs.vq);
+  const GsVertex** pooled = at < sizeof gs.vq ? &gs.vq_pooled[at / sizeof(GsVertex)] : nullptr;
+  if (pooled && *pooled) return *pooled;
+  GsVertex* to = &gs_batch.verts[gs_batch.vert_count++];
+  *to = *v;
+  if (pooled) *pooled = to;
+  return to;
 }
 
 // The vertices' bounding box.
@@ -166,12 +178,12 @@ void diagnostic_logs(const GsPrim& p, u32 frame) {
   const u32 mark = respawn_frame_mark.load(std::memory_order_relaxed);
   if (region_on && p.kind == GS_KIND_TRIANGLE && gif_current_path == 1 && mark &&
       frame > mark + 250 && region_lines < 12 && ((gs.prim >> 4) & 1) && !((gs.prim >> 8) & 1)) {
-    f32 cx = (p.v[0].x + p.v[1].x + p.v[2].x) * 0.33333334f;
-    f32 cy = (p.v[0].y + p.v[1].y + p.v[2].y) * 0.33333334f;
+    f32 cx = (p.v(0).x + p.v(1).x + p.v(2).x) * 0.33333334f;
+    f32 cy = (p.v(0).y + p.v(1).y + p.v(2).y) * 0.33333334f;
     if (cx >= f32(region_box[0]) && cx <= f32(region_box[2]) && cy >= f32(region_box[1]) &&
         cy <= f32(region_box[3])) {
       ++region_lines;
-      const GsVertex *a = &p.v[0], *b = &p.v[1], *d = &p.v[2];
+      const GsVertex *a = &p.v(0), *b = &p.v(1), *d = &p.v(2);
       host::diag("[region] f%d prim=%03llx frame=%llx zbuf=%llx test=%llx alpha=%llx tex0=%llx "
                  "tex1=%llx clamp=%llx fba=%llx texa=%llx\n         v %.1f,%.1f z=%08x "
                  "c=%02x%02x%02x%02x stq=%g,%g,%g | %.1f,%.1f z=%08x | %.1f,%.1f z=%08x\n",
@@ -186,11 +198,11 @@ void diagnostic_logs(const GsPrim& p, u32 frame) {
   }
 
   if (copylog >= 0 && s64(frame) >= copylog && c.fbp == 8960) {
-    if (copy_lines < 4000 && (copy_lines < 20 || p.v[0].x == 0.0f)) {
+    if (copy_lines < 4000 && (copy_lines < 20 || p.v(0).x == 0.0f)) {
       ++copy_lines;
-      const GsVertex& a = p.v[0];
+      const GsVertex& a = p.v(0);
       GsVertex b{};
-      if (vertex_count(p.kind) > 1) b = p.v[1];
+      if (vertex_count(p.kind) > 1) b = p.v(1);
       host::diag("[copy] f%d t%d prim=%03llx tex0=%llx zbuf=%llx rgbaq=%llx z=%x,%x test=%llx | "
                  "%.0f,%.0f c=%02x%02x%02x%02x uv=%.0f,%.0f | %.0f,%.0f uv=%.0f,%.0f "
                  "c2=%02x%02x%02x%02x\n",
@@ -226,7 +238,7 @@ void diagnostic_logs(const GsPrim& p, u32 frame) {
                  (unsigned long long)c.regs.clamp, (unsigned long long)c.texa,
                  (unsigned long long)c.regs.fba, (unsigned long long)c.regs.scissor);
     for (int i = 0; i < vertex_count(p.kind); ++i) {
-      const GsVertex& v = p.v[i];
+      const GsVertex& v = p.v(i);
       std::fprintf(f, " | %.2f,%.2f z=%08x c=%02x%02x%02x%02x stq=%g,%g,%g uv=%.2f,%.2f",
                    double(v.x), double(v.y), v.z, v.r, v.g, v.b, v.a, double(v.s), double(v.t),
                    double(v.q), double(v.u), double(v.v));
@@ -264,19 +276,19 @@ void area_stats(const GsPrim& p) {
     *e = {c.fbp, c.fbw, c.fpsm, 0, 0, 0, 0.0};
   }
   const int n = vertex_count(p.kind);
-  f32 x0 = p.v[0].x, x1 = x0, y0 = p.v[0].y, y1 = y0;
+  f32 x0 = p.v(0).x, x1 = x0, y0 = p.v(0).y, y1 = y0;
   for (int i = 1; i < n; ++i) {
-    x0 = p.v[i].x < x0 ? p.v[i].x : x0;
-    x1 = p.v[i].x > x1 ? p.v[i].x : x1;
-    y0 = p.v[i].y < y0 ? p.v[i].y : y0;
-    y1 = p.v[i].y > y1 ? p.v[i].y : y1;
+    x0 = p.v(i).x < x0 ? p.v(i).x : x0;
+    x1 = p.v(i).x > x1 ? p.v(i).x : x1;
+    y0 = p.v(i).y < y0 ? p.v(i).y : y0;
+    y1 = p.v(i).y > y1 ? p.v(i).y : y1;
   }
   double bx0 = x0 > c.scax0 ? x0 : c.scax0, bx1 = x1 < c.scax1 + 1 ? x1 : c.scax1 + 1;
   double by0 = y0 > c.scay0 ? y0 : c.scay0, by1 = y1 < c.scay1 + 1 ? y1 : c.scay1 + 1;
   double a = (bx1 > bx0 && by1 > by0) ? (bx1 - bx0) * (by1 - by0) : 0.0;
   if (p.kind == GS_KIND_TRIANGLE) {
-    double cross = double(p.v[1].x - p.v[0].x) * double(p.v[2].y - p.v[0].y) -
-                   double(p.v[2].x - p.v[0].x) * double(p.v[1].y - p.v[0].y);
+    double cross = double(p.v(1).x - p.v(0).x) * double(p.v(2).y - p.v(0).y) -
+                   double(p.v(2).x - p.v(0).x) * double(p.v(1).y - p.v(0).y);
     double half = (cross < 0 ? -cross : cross) * 0.5;
     if (half < a) a = half;
   }
@@ -522,27 +534,21 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
     ++gs.vertex_kicks;
     return;
   }
-  // The primitive is made where it will be queued (the spare one when the batch is full); a
-  // flush on the way moves it to the batch's front.
-  static GsPrim spare;
-  GsPrim* p = gs_batch.count < GS_BATCH_MAX ? &gs_batch.prims[gs_batch.count] : &spare;
-  // The record a few primitives on is asked for, to be written: the team read it last, from
-  // other processors' caches, and the write would wait for those copies to go.
+  // The record and pool lines a few primitives on are asked for, to be written: the team read
+  // them last, from other processors' caches, and the writes would wait for those copies to go.
+  // (Records and vertices are under a line long: every line holds the start of one.)
   if (gs_batch.count + 8 < GS_BATCH_MAX) {
-    const char* ahead = reinterpret_cast<const char*>(&gs_batch.prims[gs_batch.count + 8]);
-    for (u32 line = 0; line < sizeof(GsPrim); line += 64) prefetch_for_write(ahead + line);
+    prefetch_for_write(&gs_batch.prims[gs_batch.count + 8]);
+    prefetch_for_write(&gs_batch.verts[gs_batch.vert_count + 8]);
   }
   bool fresh;
   GsDrawCtx& ctx = current_draw_ctx(fresh);
   const Box box = vertex_box(p0, p1, p2);
-  p->kind = u8(kind);
-  p->fog[0] = u8(fog);
-  p->fog[1] = u8(fog >> 8);
-  p->fog[2] = u8(fog >> 16);
-  p->v[0] = *p0;
-  if (p1) p->v[1] = *p1;
-  if (p2) p->v[2] = *p2;
-  diagnostics(*p, ctx, box);
+  // The primitive as the diagnostics read it, on the queue's vertices; queued at the end, into
+  // the batch it then goes to.
+  GsPrim p{nullptr, u8(kind), {u8(fog), u8(fog >> 8), u8(fog >> 16)},
+           {p0, p1 ? p1 : p0, p2 ? p2 : p0}};
+  diagnostics(p, ctx, box);
   if (gs_batch.count >= GS_BATCH_MAX) gs_batch_submit();
 
   // The first primitive needs the renderer choice; with the GPU, its queue-time steps.
@@ -581,8 +587,8 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
     }
   }
   if (arealog) {
-    p->state = &ctx;
-    area_stats(*p);
+    p.state = &ctx;
+    area_stats(p);
   }
 
   if (!display_drawn.load(std::memory_order_relaxed)) {
@@ -612,13 +618,12 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   }
 
   GsPrim& q = gs_batch.prims[gs_batch.count++];
-  if (&q != p) {
-    q.v[0] = p->v[0];
-    if (p1) q.v[1] = p->v[1];
-    if (p2) q.v[2] = p->v[2];
-    q.kind = u8(kind);
-    std::memcpy(q.fog, p->fog, sizeof q.fog);
-  }
+  const GsVertex* a = pool_vertex(p0);
+  q.verts[0] = a;
+  q.verts[1] = p1 ? pool_vertex(p1) : a;
+  q.verts[2] = p2 ? pool_vertex(p2) : a;
+  q.kind = p.kind;
+  std::memcpy(q.fog, p.fog, sizeof q.fog);
   if (in_run) {
     q.state = run.state;
     return;
@@ -677,6 +682,8 @@ void gs_batch_reset() {
   vram_ranges_reset();
   gpu_kick_reset();
   gs_batch.count = 0;
+  gs_batch.vert_count = 0;
+  for (const GsVertex*& v : gs.vq_pooled) v = nullptr;
   gs_batch.state_count = 0;
   run.valid = false;
   gs_batch.dst_lo = 0xFFFFFFFFu;
