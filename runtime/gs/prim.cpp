@@ -75,15 +75,14 @@ void print_draw_line(const char* head, const GsPrim& p, bool raw) {
   host::diag("%s\n", line);
 }
 
-// The pending batch's copy of a vertex of the primitive being queued: a vertex of the queue that
-// an earlier primitive of the batch copied into its pool is shared, any other is copied in now.
-[[gnu::always_inline]] inline const GsVertex* pool_vertex(const GsVertex* v) {
-  const uintptr_t at = uintptr_t(v) - uintptr_t(gs.vq);
-  const GsVertex** pooled = at < sizeof gs.vq ? &gs.vq_pooled[at / sizeof(GsVertex)] : nullptr;
-  if (pooled && *pooled) return *pooled;
+// The pending batch's copy of a vertex of the primitive being queued, whose place in the vertex
+// queue is slot (3: none): a vertex of the queue that an earlier primitive of the batch copied
+// into its pool is shared, any other is copied in now.
+[[gnu::always_inline]] inline const GsVertex* pool_vertex(const GsVertex* v, u32 slot) {
+  if (slot < 3 && gs.vq_pooled[slot]) return gs.vq_pooled[slot];
   GsVertex* to = &gs_batch.verts[gs_batch.vert_count++];
   *to = *v;
-  if (pooled) *pooled = to;
+  if (slot < 3) gs.vq_pooled[slot] = to;
   return to;
 }
 
@@ -123,23 +122,29 @@ void diagnostic_logs(const GsPrim& p, u32 frame);
 
 void diagnostics_rest(const GsPrim& p, Box box, u32 frame);
 
+// The primitive being queued as the diagnostics read it: on the queue's vertices, with the
+// draw state as it is now.
+struct PrimView {
+  u32 kind, fog;
+  const GsVertex *p0, *p1, *p2;
+  GsPrim prim(const GsDrawCtx& ctx) const {
+    return {&ctx, u8(kind), {u8(fog), u8(fog >> 8), u8(fog >> 16)},
+            {p0, p1 ? p1 : p0, p2 ? p2 : p0}};
+  }
+};
+
 // What every primitive counts: its frame's draws and, but for sprites, the oversized ones;
 // then the logs that are on. Inline the common case: a primitive of the frame so far, of no
-// unusual size, with no log on. The record takes its draw state (until it is queued) only on
-// the way to a log: a store per primitive into a line the team has read.
-[[gnu::always_inline]] inline void diagnostics(GsPrim& p, const GsDrawCtx& ctx, Box box) {
+// unusual size, with no log on; a record for the logs is made only on the way to one.
+[[gnu::always_inline]] inline void diagnostics(const PrimView& p, const GsDrawCtx& ctx, Box box) {
   const u32 frame = vsync_count.load(std::memory_order_relaxed);
   if (frame == draw_frame && !logs_on &&
       (p.kind == GS_KIND_SPRITE || !(box.x1 - box.x0 > 1024.0f || box.y1 - box.y0 > 1024.0f))) {
     ++draw_count;
-    if (gs_capture_draw_file(frame)) {
-      p.state = &ctx;
-      diagnostic_logs(p, frame);
-    }
+    if (gs_capture_draw_file(frame)) diagnostic_logs(p.prim(ctx), frame);
     return;
   }
-  p.state = &ctx;
-  diagnostics_rest(p, box, frame);
+  diagnostics_rest(p.prim(ctx), box, frame);
 }
 
 [[gnu::noinline]] void diagnostics_rest(const GsPrim& p, Box box, u32 frame) {
@@ -528,7 +533,8 @@ using namespace gs_prim;
 
 void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick) { gs_vertex_add(x, y, z, fog, kick); }
 
-void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2, u32 fog) {
+void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2, u32 fog,
+                  u32 slots) {
   if (!gs_batch.prims) raster_setup();
   if (fasttest && fast_test_drop()) {
     ++gs.vertex_kicks;
@@ -544,11 +550,9 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   bool fresh;
   GsDrawCtx& ctx = current_draw_ctx(fresh);
   const Box box = vertex_box(p0, p1, p2);
-  // The primitive as the diagnostics read it, on the queue's vertices; queued at the end, into
-  // the batch it then goes to.
-  GsPrim p{nullptr, u8(kind), {u8(fog), u8(fog >> 8), u8(fog >> 16)},
-           {p0, p1 ? p1 : p0, p2 ? p2 : p0}};
-  diagnostics(p, ctx, box);
+  // (queued at the end, into the batch it then goes to)
+  const PrimView view{kind, fog, p0, p1, p2};
+  diagnostics(view, ctx, box);
   if (gs_batch.count >= GS_BATCH_MAX) gs_batch_submit();
 
   // The first primitive needs the renderer choice; with the GPU, its queue-time steps.
@@ -586,10 +590,7 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
       reads_add(ctx, run_holds && x1 < run.x1 ? run.x1 : x1, run_holds && y1 < run.y1 ? run.y1 : y1);
     }
   }
-  if (arealog) {
-    p.state = &ctx;
-    area_stats(p);
-  }
+  if (arealog) area_stats(view.prim(ctx));
 
   if (!display_drawn.load(std::memory_order_relaxed)) {
     const u64 dispfb = (gs_priv.pmode.load(std::memory_order_relaxed) & 2)
@@ -618,12 +619,14 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   }
 
   GsPrim& q = gs_batch.prims[gs_batch.count++];
-  const GsVertex* a = pool_vertex(p0);
+  const GsVertex* a = pool_vertex(p0, slots & 3);
   q.verts[0] = a;
-  q.verts[1] = p1 ? pool_vertex(p1) : a;
-  q.verts[2] = p2 ? pool_vertex(p2) : a;
-  q.kind = p.kind;
-  std::memcpy(q.fog, p.fog, sizeof q.fog);
+  q.verts[1] = p1 ? pool_vertex(p1, (slots >> 2) & 3) : a;
+  q.verts[2] = p2 ? pool_vertex(p2, slots >> 4) : a;
+  q.kind = u8(kind);
+  q.fog[0] = u8(fog);
+  q.fog[1] = u8(fog >> 8);
+  q.fog[2] = u8(fog >> 16);
   if (in_run) {
     q.state = run.state;
     return;

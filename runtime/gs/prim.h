@@ -61,8 +61,10 @@ struct GsBatch {
 extern GsBatch gs_batch;
 
 // Queues one primitive; p1 and p2 may be null for the kinds that do not use them. Byte i of fog
-// is vertex i's fog.
-void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2, u32 fog = 0);
+// is vertex i's fog. Bits 2i and 2i + 1 of slots are vertex i's place in the vertex queue (gs.vq),
+// 3 for a vertex from elsewhere.
+void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2, u32 fog = 0,
+                  u32 slots = 0x3F);
 // gs_vertex_kick inline, for the GIF's PACKED loop, which makes most vertices.
 // The XYOFFSET of the context the primitive's attributes choose.
 [[gnu::always_inline]] inline u64 gs_vertex_xyoffset() {
@@ -107,21 +109,29 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   fogs[at(n)] = u8(fog);
   gs.vq_pooled[at(n)] = nullptr;
   auto fog_of = [&](int k) { return u32(fogs[at(k)]) << (8 * k); };
+  // The places of the queue's first count vertices, two bits each (3 past them).
+  auto slots = [&](int count) {
+    u32 s = 0x3F;
+    for (int k = 0; k < count; ++k) s = (s & ~(3u << (2 * k))) | u32(at(k)) << (2 * k);
+    return s;
+  };
   ++n;
   switch (gs.prim & 7) {
     case 0:
-      if (kick) gs_prim_kick(GS_KIND_POINT, &q[at(0)], nullptr, nullptr, fog_of(0));
+      if (kick) gs_prim_kick(GS_KIND_POINT, &q[at(0)], nullptr, nullptr, fog_of(0), slots(1));
       n = 0;
       break;
     case 1:
       if (n == 2) {
-        if (kick) gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1));
+        if (kick)
+          gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1), slots(2));
         n = 0;
       }
       break;
     case 2:
       if (n == 2) {
-        if (kick) gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1));
+        if (kick)
+          gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1), slots(2));
         gs.vq_first = at(1);
         n = 1;
       }
@@ -129,14 +139,14 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
     case 3:
       if (n == 3) {
         if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)],
-                               fog_of(0) | fog_of(1) | fog_of(2));
+                               fog_of(0) | fog_of(1) | fog_of(2), slots(3));
         n = 0;
       }
       break;
     case 4:
       if (n == 3) {
         if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)],
-                               fog_of(0) | fog_of(1) | fog_of(2));
+                               fog_of(0) | fog_of(1) | fog_of(2), slots(3));
         gs.vq_first = at(1);
         n = 2;
       }
@@ -144,7 +154,7 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
     case 5:
       if (n == 3) {
         if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)],
-                               fog_of(0) | fog_of(1) | fog_of(2));
+                               fog_of(0) | fog_of(1) | fog_of(2), slots(3));
         q[at(1)] = q[at(2)];
         fogs[at(1)] = fogs[at(2)];
         gs.vq_pooled[at(1)] = gs.vq_pooled[at(2)];
@@ -153,7 +163,8 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
       break;
     case 6:
       if (n == 2) {
-        if (kick) gs_prim_kick(GS_KIND_SPRITE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1));
+        if (kick)
+          gs_prim_kick(GS_KIND_SPRITE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1), slots(2));
         n = 0;
       }
       break;
