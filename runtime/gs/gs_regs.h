@@ -51,9 +51,6 @@ struct GsRegs {
   u32 saved_q;  // Q of the last PACKED ST
   GsVertex vq[3];  // a ring: the queue's vertex i is vq[(vq_first + i) % 3]
   u8 vq_fog[3];    // and its fog is vq_fog[(vq_first + i) % 3]
-  // The pending batch's copy of vq[i], once a primitive of that batch has used it; null when
-  // vq[i] has been written since or the batch was handed over.
-  const GsVertex* vq_pooled[3];
   s32 vq_count;
   s32 vq_first;
   s32 vertex_kicks;

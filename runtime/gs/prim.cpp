@@ -19,7 +19,7 @@
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 
-GsBatch gs_batch{nullptr, 0, nullptr, 0, nullptr, 0, 0xFFFFFFFFu, 0, {}, 0, false};
+GsBatch gs_batch{nullptr, 0, nullptr, 0, 0xFFFFFFFFu, 0, {}, 0, false};
 std::atomic<bool> display_drawn{false};
 GsFbTally gs_fb_tally[8];
 
@@ -64,7 +64,7 @@ void print_draw_line(const char* head, const GsPrim& p, bool raw) {
   const GsDrawCtx& c = p.ctx();
   u32 ofx = u32(c.regs.xyoffset & 0xFFFF), ofy = u32((c.regs.xyoffset >> 32) & 0xFFFF);
   for (int i = 0; i < vertex_count(p.kind) && n < int(sizeof line); ++i) {
-    const GsVertex& v = p.v(i);
+    const GsVertex& v = p.v[i];
     if (raw)
       n += std::snprintf(line + n, sizeof line - n, " | raw %04x,%04x z=%08x q=%g",
                          u32(s32(v.x * 16.0f)) + ofx, u32(s32(v.y * 16.0f)) + ofy, v.z, double(v.q));
@@ -73,17 +73,6 @@ void print_draw_line(const char* head, const GsPrim& p, bool raw) {
                          double(v.x), double(v.y), v.z, v.r, v.g, v.b, v.a, double(v.q));
   }
   host::diag("%s\n", line);
-}
-
-// The pending batch's copy of a vertex of the primitive being queued, whose place in the vertex
-// queue is slot (3: none): a vertex of the queue that an earlier primitive of the batch copied
-// into its pool is shared, any other is copied in now.
-[[gnu::always_inline]] inline const GsVertex* pool_vertex(const GsVertex* v, u32 slot) {
-  if (slot < 3 && gs.vq_pooled[slot]) return gs.vq_pooled[slot];
-  GsVertex* to = &gs_batch.verts[gs_batch.vert_count++];
-  *to = *v;
-  if (slot < 3) gs.vq_pooled[slot] = to;
-  return to;
 }
 
 // The vertices' bounding box.
@@ -122,29 +111,23 @@ void diagnostic_logs(const GsPrim& p, u32 frame);
 
 void diagnostics_rest(const GsPrim& p, Box box, u32 frame);
 
-// The primitive being queued as the diagnostics read it: on the queue's vertices, with the
-// draw state as it is now.
-struct PrimView {
-  u32 kind, fog;
-  const GsVertex *p0, *p1, *p2;
-  GsPrim prim(const GsDrawCtx& ctx) const {
-    return {&ctx, u8(kind), {u8(fog), u8(fog >> 8), u8(fog >> 16)},
-            {p0, p1 ? p1 : p0, p2 ? p2 : p0}};
-  }
-};
-
 // What every primitive counts: its frame's draws and, but for sprites, the oversized ones;
 // then the logs that are on. Inline the common case: a primitive of the frame so far, of no
-// unusual size, with no log on; a record for the logs is made only on the way to one.
-[[gnu::always_inline]] inline void diagnostics(const PrimView& p, const GsDrawCtx& ctx, Box box) {
+// unusual size, with no log on. The record takes its draw state (until it is queued) only on
+// the way to a log: a store per primitive into a line the team has read.
+[[gnu::always_inline]] inline void diagnostics(GsPrim& p, const GsDrawCtx& ctx, Box box) {
   const u32 frame = vsync_count.load(std::memory_order_relaxed);
   if (frame == draw_frame && !logs_on &&
       (p.kind == GS_KIND_SPRITE || !(box.x1 - box.x0 > 1024.0f || box.y1 - box.y0 > 1024.0f))) {
     ++draw_count;
-    if (gs_capture_draw_file(frame)) diagnostic_logs(p.prim(ctx), frame);
+    if (gs_capture_draw_file(frame)) {
+      p.state = &ctx;
+      diagnostic_logs(p, frame);
+    }
     return;
   }
-  diagnostics_rest(p.prim(ctx), box, frame);
+  p.state = &ctx;
+  diagnostics_rest(p, box, frame);
 }
 
 [[gnu::noinline]] void diagnostics_rest(const GsPrim& p, Box box, u32 frame) {
@@ -183,12 +166,12 @@ void diagnostic_logs(const GsPrim& p, u32 frame) {
   const u32 mark = respawn_frame_mark.load(std::memory_order_relaxed);
   if (region_on && p.kind == GS_KIND_TRIANGLE && gif_current_path == 1 && mark &&
       frame > mark + 250 && region_lines < 12 && ((gs.prim >> 4) & 1) && !((gs.prim >> 8) & 1)) {
-    f32 cx = (p.v(0).x + p.v(1).x + p.v(2).x) * 0.33333334f;
-    f32 cy = (p.v(0).y + p.v(1).y + p.v(2).y) * 0.33333334f;
+    f32 cx = (p.v[0].x + p.v[1].x + p.v[2].x) * 0.33333334f;
+    f32 cy = (p.v[0].y + p.v[1].y + p.v[2].y) * 0.33333334f;
     if (cx >= f32(region_box[0]) && cx <= f32(region_box[2]) && cy >= f32(region_box[1]) &&
         cy <= f32(region_box[3])) {
       ++region_lines;
-      const GsVertex *a = &p.v(0), *b = &p.v(1), *d = &p.v(2);
+      const GsVertex *a = &p.v[0], *b = &p.v[1], *d = &p.v[2];
       host::diag("[region] f%d prim=%03llx frame=%llx zbuf=%llx test=%llx alpha=%llx tex0=%llx "
                  "tex1=%llx clamp=%llx fba=%llx texa=%llx\n         v %.1f,%.1f z=%08x "
                  "c=%02x%02x%02x%02x stq=%g,%g,%g | %.1f,%.1f z=%08x | %.1f,%.1f z=%08x\n",
@@ -203,11 +186,11 @@ void diagnostic_logs(const GsPrim& p, u32 frame) {
   }
 
   if (copylog >= 0 && s64(frame) >= copylog && c.fbp == 8960) {
-    if (copy_lines < 4000 && (copy_lines < 20 || p.v(0).x == 0.0f)) {
+    if (copy_lines < 4000 && (copy_lines < 20 || p.v[0].x == 0.0f)) {
       ++copy_lines;
-      const GsVertex& a = p.v(0);
+      const GsVertex& a = p.v[0];
       GsVertex b{};
-      if (vertex_count(p.kind) > 1) b = p.v(1);
+      if (vertex_count(p.kind) > 1) b = p.v[1];
       host::diag("[copy] f%d t%d prim=%03llx tex0=%llx zbuf=%llx rgbaq=%llx z=%x,%x test=%llx | "
                  "%.0f,%.0f c=%02x%02x%02x%02x uv=%.0f,%.0f | %.0f,%.0f uv=%.0f,%.0f "
                  "c2=%02x%02x%02x%02x\n",
@@ -243,7 +226,7 @@ void diagnostic_logs(const GsPrim& p, u32 frame) {
                  (unsigned long long)c.regs.clamp, (unsigned long long)c.texa,
                  (unsigned long long)c.regs.fba, (unsigned long long)c.regs.scissor);
     for (int i = 0; i < vertex_count(p.kind); ++i) {
-      const GsVertex& v = p.v(i);
+      const GsVertex& v = p.v[i];
       std::fprintf(f, " | %.2f,%.2f z=%08x c=%02x%02x%02x%02x stq=%g,%g,%g uv=%.2f,%.2f",
                    double(v.x), double(v.y), v.z, v.r, v.g, v.b, v.a, double(v.s), double(v.t),
                    double(v.q), double(v.u), double(v.v));
@@ -281,19 +264,19 @@ void area_stats(const GsPrim& p) {
     *e = {c.fbp, c.fbw, c.fpsm, 0, 0, 0, 0.0};
   }
   const int n = vertex_count(p.kind);
-  f32 x0 = p.v(0).x, x1 = x0, y0 = p.v(0).y, y1 = y0;
+  f32 x0 = p.v[0].x, x1 = x0, y0 = p.v[0].y, y1 = y0;
   for (int i = 1; i < n; ++i) {
-    x0 = p.v(i).x < x0 ? p.v(i).x : x0;
-    x1 = p.v(i).x > x1 ? p.v(i).x : x1;
-    y0 = p.v(i).y < y0 ? p.v(i).y : y0;
-    y1 = p.v(i).y > y1 ? p.v(i).y : y1;
+    x0 = p.v[i].x < x0 ? p.v[i].x : x0;
+    x1 = p.v[i].x > x1 ? p.v[i].x : x1;
+    y0 = p.v[i].y < y0 ? p.v[i].y : y0;
+    y1 = p.v[i].y > y1 ? p.v[i].y : y1;
   }
   double bx0 = x0 > c.scax0 ? x0 : c.scax0, bx1 = x1 < c.scax1 + 1 ? x1 : c.scax1 + 1;
   double by0 = y0 > c.scay0 ? y0 : c.scay0, by1 = y1 < c.scay1 + 1 ? y1 : c.scay1 + 1;
   double a = (bx1 > bx0 && by1 > by0) ? (bx1 - bx0) * (by1 - by0) : 0.0;
   if (p.kind == GS_KIND_TRIANGLE) {
-    double cross = double(p.v(1).x - p.v(0).x) * double(p.v(2).y - p.v(0).y) -
-                   double(p.v(2).x - p.v(0).x) * double(p.v(1).y - p.v(0).y);
+    double cross = double(p.v[1].x - p.v[0].x) * double(p.v[2].y - p.v[0].y) -
+                   double(p.v[2].x - p.v[0].x) * double(p.v[1].y - p.v[0].y);
     double half = (cross < 0 ? -cross : cross) * 0.5;
     if (half < a) a = half;
   }
@@ -533,26 +516,33 @@ using namespace gs_prim;
 
 void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick) { gs_vertex_add(x, y, z, fog, kick); }
 
-void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2, u32 fog,
-                  u32 slots) {
+void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2, u32 fog) {
   if (!gs_batch.prims) raster_setup();
   if (fasttest && fast_test_drop()) {
     ++gs.vertex_kicks;
     return;
   }
-  // The record and pool lines a few primitives on are asked for, to be written: the team read
-  // them last, from other processors' caches, and the writes would wait for those copies to go.
-  // (Records and vertices are under a line long: every line holds the start of one.)
+  // The primitive is made where it will be queued (the spare one when the batch is full); a
+  // flush on the way moves it to the batch's front.
+  static GsPrim spare;
+  GsPrim* p = gs_batch.count < GS_BATCH_MAX ? &gs_batch.prims[gs_batch.count] : &spare;
+  // The record a few primitives on is asked for, to be written: the team read it last, from
+  // other processors' caches, and the write would wait for those copies to go.
   if (gs_batch.count + 8 < GS_BATCH_MAX) {
-    prefetch_for_write(&gs_batch.prims[gs_batch.count + 8]);
-    prefetch_for_write(&gs_batch.verts[gs_batch.vert_count + 8]);
+    const char* ahead = reinterpret_cast<const char*>(&gs_batch.prims[gs_batch.count + 8]);
+    for (u32 line = 0; line < sizeof(GsPrim); line += 64) prefetch_for_write(ahead + line);
   }
   bool fresh;
   GsDrawCtx& ctx = current_draw_ctx(fresh);
   const Box box = vertex_box(p0, p1, p2);
-  // (queued at the end, into the batch it then goes to)
-  const PrimView view{kind, fog, p0, p1, p2};
-  diagnostics(view, ctx, box);
+  p->kind = u8(kind);
+  p->fog[0] = u8(fog);
+  p->fog[1] = u8(fog >> 8);
+  p->fog[2] = u8(fog >> 16);
+  p->v[0] = *p0;
+  if (p1) p->v[1] = *p1;
+  if (p2) p->v[2] = *p2;
+  diagnostics(*p, ctx, box);
   if (gs_batch.count >= GS_BATCH_MAX) gs_batch_submit();
 
   // The first primitive needs the renderer choice; with the GPU, its queue-time steps.
@@ -590,7 +580,10 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
       reads_add(ctx, run_holds && x1 < run.x1 ? run.x1 : x1, run_holds && y1 < run.y1 ? run.y1 : y1);
     }
   }
-  if (arealog) area_stats(view.prim(ctx));
+  if (arealog) {
+    p->state = &ctx;
+    area_stats(*p);
+  }
 
   if (!display_drawn.load(std::memory_order_relaxed)) {
     const u64 dispfb = (gs_priv.pmode.load(std::memory_order_relaxed) & 2)
@@ -619,14 +612,13 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   }
 
   GsPrim& q = gs_batch.prims[gs_batch.count++];
-  const GsVertex* a = pool_vertex(p0, slots & 3);
-  q.verts[0] = a;
-  q.verts[1] = p1 ? pool_vertex(p1, (slots >> 2) & 3) : a;
-  q.verts[2] = p2 ? pool_vertex(p2, slots >> 4) : a;
-  q.kind = u8(kind);
-  q.fog[0] = u8(fog);
-  q.fog[1] = u8(fog >> 8);
-  q.fog[2] = u8(fog >> 16);
+  if (&q != p) {
+    q.v[0] = p->v[0];
+    if (p1) q.v[1] = p->v[1];
+    if (p2) q.v[2] = p->v[2];
+    q.kind = u8(kind);
+    std::memcpy(q.fog, p->fog, sizeof q.fog);
+  }
   if (in_run) {
     q.state = run.state;
     return;
@@ -685,8 +677,6 @@ void gs_batch_reset() {
   vram_ranges_reset();
   gpu_kick_reset();
   gs_batch.count = 0;
-  gs_batch.vert_count = 0;
-  for (const GsVertex*& v : gs.vq_pooled) v = nullptr;
   gs_batch.state_count = 0;
   run.valid = false;
   gs_batch.dst_lo = 0xFFFFFFFFu;

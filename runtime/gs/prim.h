@@ -12,26 +12,21 @@
 enum : u32 { GS_KIND_POINT = 0, GS_KIND_LINE = 1, GS_KIND_TRIANGLE = 3, GS_KIND_SPRITE = 6 };
 
 // One queued primitive: its kind, its vertices and its draw state, which it shares with the
-// other primitives of its batch that have the same one (an entry of the batch's table). Its
-// vertices lie in its batch's pool, shared with the primitives of a strip or fan that use them
-// too (a strip adds one vertex per primitive); a kind with fewer than three refers to its first
-// vertex for the others.
-struct GsPrim {
+// other primitives of its batch that have the same one (an entry of the batch's table).
+struct alignas(64) GsPrim {
   const GsDrawCtx* state;
   u8 kind;
   u8 fog[3];  // the vertices' fog
-  const GsVertex* verts[3];
-  const GsVertex& v(int k) const { return *verts[k]; }
+  GsVertex v[3];
   // The primitive's draw state: whatever reads it goes through here.
   const GsDrawCtx& ctx() const { return *state; }
 };
-// The GS thread writes every record and vertex on lines the team read last, and takes each line
-// back from the processors that read it: a strip's primitive writes its record and one vertex.
-static_assert(sizeof(GsPrim) == 40, "a primitive's record");
+// The GS thread writes every record on lines the team read last, and takes each line back from
+// the processors that read it: a record is two whole lines (colours as bytes, the fog beside the
+// kind), shared with no other record.
+static_assert(sizeof(GsPrim) == 128, "a primitive's record");
 
 constexpr int GS_BATCH_MAX = 4096;
-// At most three new vertices a primitive: the pool never fills before the batch does.
-constexpr int GS_VERTS_MAX = 3 * GS_BATCH_MAX;
 
 // VRAM blocks [lo, hi) (hi may lie past the end of VRAM, which wraps).
 struct GsBlockRange {
@@ -42,14 +37,11 @@ constexpr int GS_READ_RANGE_MAX = 16;
 // The batch being built. What it writes is the destination ranges (vram.h); what the team reads
 // of VRAM beside the buffers it writes is in reads (textures read from VRAM, depth buffers tested
 // but not written), and whether it reads the CLUT buffers while drawing. Its primitives point
-// into its table of draw states, one entry per run of primitives with the same state, and into
-// its pool of vertices; all live in a slot of the team's queue, none rewritten until the team
-// has drawn the batch, and no primitive points into another batch's.
+// into its table of draw states, one entry per run of primitives with the same state; both live
+// in a slot of the team's queue, neither rewritten until the team has drawn the batch.
 struct GsBatch {
   GsPrim* prims;  // GS_BATCH_MAX, in a slot of the team's queue (raster_setup)
   int count;
-  GsVertex* verts;  // GS_VERTS_MAX, the vertices its primitives refer to, in the same slot
-  int vert_count;
   GsDrawCtx* states;  // GS_BATCH_MAX, in the same slot
   int state_count;    // states[state_count - 1] is the last primitive's
   u32 dst_lo;  // lowest frame base in blocks
@@ -61,10 +53,8 @@ struct GsBatch {
 extern GsBatch gs_batch;
 
 // Queues one primitive; p1 and p2 may be null for the kinds that do not use them. Byte i of fog
-// is vertex i's fog. Bits 2i and 2i + 1 of slots are vertex i's place in the vertex queue (gs.vq),
-// 3 for a vertex from elsewhere.
-void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2, u32 fog = 0,
-                  u32 slots = 0x3F);
+// is vertex i's fog.
+void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2, u32 fog = 0);
 // gs_vertex_kick inline, for the GIF's PACKED loop, which makes most vertices.
 // The XYOFFSET of the context the primitive's attributes choose.
 [[gnu::always_inline]] inline u64 gs_vertex_xyoffset() {
@@ -107,31 +97,22 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   const s32 v_bits = _mm_extract_ps(xyuv, 3);
   std::memcpy(to + 32, &v_bits, 4);
   fogs[at(n)] = u8(fog);
-  gs.vq_pooled[at(n)] = nullptr;
   auto fog_of = [&](int k) { return u32(fogs[at(k)]) << (8 * k); };
-  // The places of the queue's first count vertices, two bits each (3 past them).
-  auto slots = [&](int count) {
-    u32 s = 0x3F;
-    for (int k = 0; k < count; ++k) s = (s & ~(3u << (2 * k))) | u32(at(k)) << (2 * k);
-    return s;
-  };
   ++n;
   switch (gs.prim & 7) {
     case 0:
-      if (kick) gs_prim_kick(GS_KIND_POINT, &q[at(0)], nullptr, nullptr, fog_of(0), slots(1));
+      if (kick) gs_prim_kick(GS_KIND_POINT, &q[at(0)], nullptr, nullptr, fog_of(0));
       n = 0;
       break;
     case 1:
       if (n == 2) {
-        if (kick)
-          gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1), slots(2));
+        if (kick) gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1));
         n = 0;
       }
       break;
     case 2:
       if (n == 2) {
-        if (kick)
-          gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1), slots(2));
+        if (kick) gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1));
         gs.vq_first = at(1);
         n = 1;
       }
@@ -139,14 +120,14 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
     case 3:
       if (n == 3) {
         if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)],
-                               fog_of(0) | fog_of(1) | fog_of(2), slots(3));
+                               fog_of(0) | fog_of(1) | fog_of(2));
         n = 0;
       }
       break;
     case 4:
       if (n == 3) {
         if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)],
-                               fog_of(0) | fog_of(1) | fog_of(2), slots(3));
+                               fog_of(0) | fog_of(1) | fog_of(2));
         gs.vq_first = at(1);
         n = 2;
       }
@@ -154,17 +135,15 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
     case 5:
       if (n == 3) {
         if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)],
-                               fog_of(0) | fog_of(1) | fog_of(2), slots(3));
+                               fog_of(0) | fog_of(1) | fog_of(2));
         q[at(1)] = q[at(2)];
         fogs[at(1)] = fogs[at(2)];
-        gs.vq_pooled[at(1)] = gs.vq_pooled[at(2)];
         n = 2;
       }
       break;
     case 6:
       if (n == 2) {
-        if (kick)
-          gs_prim_kick(GS_KIND_SPRITE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1), slots(2));
+        if (kick) gs_prim_kick(GS_KIND_SPRITE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1));
         n = 0;
       }
       break;

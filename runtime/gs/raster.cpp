@@ -29,7 +29,7 @@ inline f32 max3(f32 a, f32 b, f32 c) {
 
 
 void draw_point(const GsPrim& p) {
-  const GsVertex& v = p.v(0);
+  const GsVertex& v = p.v[0];
   const s32 x = trunc_f(v.x), y = trunc_f(v.y);
   shade(p.ctx(), x, y, v.z, f32(v.r), f32(v.g), f32(v.b), f32(v.a), v.s, v.t, v.q, v.u, v.v);
 }
@@ -40,11 +40,11 @@ struct LineSteps {
   f32 dx, dy;
   s32 row(const GsPrim& p, s32 i) const {
     const f32 h = f32(i) / f32(steps);
-    return trunc_f(p.v(0).y + h * dy);
+    return trunc_f(p.v[0].y + h * dy);
   }
 };
 LineSteps line_steps(const GsPrim& p) {
-  const GsVertex &a = p.v(0), &b = p.v(1);
+  const GsVertex &a = p.v[0], &b = p.v[1];
   LineSteps l;
   l.dx = b.x - a.x;
   l.dy = b.y - a.y;
@@ -57,7 +57,7 @@ LineSteps line_steps(const GsPrim& p) {
 // Draws the steps of a line whose rows lie in ylo..yhi. The row never moves against dy, so the
 // first step in the rows is found by bisection.
 void draw_line(const GsPrim& p, s32 ylo, s32 yhi) {
-  const GsVertex &a = p.v(0), &b = p.v(1);
+  const GsVertex &a = p.v[0], &b = p.v[1];
   const LineSteps ls = line_steps(p);
   const f32 dx = ls.dx, dy = ls.dy;
   const s32 steps = ls.steps;
@@ -109,7 +109,7 @@ bool sprite_apart(const GsPrim& p);
 void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi, bool vectors) {
   if ((vectors || sprite_apart(p)) && rows_sprite(p, ylo, yhi)) return;
   const GsDrawCtx& ctx = p.ctx();
-  const GsVertex &a = p.v(0), &b = p.v(1);
+  const GsVertex &a = p.v[0], &b = p.v[1];
   const f32 xmin = a.x < b.x ? a.x : b.x, xmax = a.x < b.x ? b.x : a.x;
   const f32 ymin = a.y < b.y ? a.y : b.y, ymax = a.y < b.y ? b.y : a.y;
   s32 xa = 0, xb = 0, ya = 0, yb = 0;  // the box is never empty here
@@ -155,7 +155,7 @@ void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi, bool vectors) {
 // The box and edge steps of a triangle; false when it covers nothing.
 bool triangle_setup(const GsPrim& p, PrimSetup& s) {
   const GsDrawCtx& ctx = p.ctx();
-  const GsVertex &v0 = p.v(0), &v1 = p.v(1), &v2 = p.v(2);
+  const GsVertex &v0 = p.v[0], &v1 = p.v[1], &v2 = p.v[2];
   const f32 x0 = v0.x, y0 = v0.y, x1 = v1.x, y1 = v1.y, x2 = v2.x, y2 = v2.y;
   const f32 area = (y2 - y0) * (x1 - x0) - (y1 - y0) * (x2 - x0);
   if (area == 0.0f || area != area) return false;
@@ -186,7 +186,7 @@ bool triangle_setup(const GsPrim& p, PrimSetup& s) {
 template <bool Iip, bool Tme>
 void draw_triangle_t(const GsPrim& p, const PrimSetup& su, s32 ylo, s32 yhi) {
   const GsDrawCtx& ctx = p.ctx();
-  const GsVertex &v0 = p.v(0), &v1 = p.v(1), &v2 = p.v(2);
+  const GsVertex &v0 = p.v[0], &v1 = p.v[1], &v2 = p.v[2];
   const s32 bx0 = su.bx0;
   const f32 d0 = su.d0, d1 = su.d1, d2 = su.d2;
   const f32 r0 = f32(v0.r), r1 = f32(v1.r), r2 = f32(v2.r);
@@ -246,7 +246,7 @@ void setup_prim(const GsPrim& p, PrimSetup& s, u64& off_rows) {
   const GsDrawCtx& ctx = p.ctx();
   switch (p.kind) {
     case GS_KIND_POINT: {
-      const s32 y = trunc_f(p.v(0).y);
+      const s32 y = trunc_f(p.v[0].y);
       if (y >= ctx.scay0 && y <= ctx.scay1)
         s.y0 = s.y1 = y;
       else
@@ -348,7 +348,7 @@ u32 sprite_texel_reach(f32 c0, f32 c1, bool bilinear, u32 mode, s32 n) {
 struct SpriteAxis {
   f32 lo, df, ds, lf, ls;
   SpriteAxis(const GsPrim& p, bool along_y) {
-    const GsVertex &a = p.v(0), &b = p.v(1);
+    const GsVertex &a = p.v[0], &b = p.v[1];
     const f32 pa = along_y ? a.y : a.x, pb = along_y ? b.y : b.x;
     lo = pa < pb ? pa : pb;
     const f32 hi = pa < pb ? pb : pa;
@@ -368,7 +368,7 @@ struct SpriteAxis {
 inline f32 sprite_tv(const GsPrim& p, const SpriteAxis& r, s32 y) {
   const GsDrawCtx& ctx = p.ctx();
   if (ctx.fst) return r.fst(y);
-  const f32 q = p.v(1).q;
+  const f32 q = p.v[1].q;
   return q == 0.0f ? 0.0f : r.stq(y) / q * ctx.thf;
 }
 
@@ -384,7 +384,7 @@ void sprite_texel_box(const GsPrim& p, const PrimSetup& su, u32& tx, u32& ty) {
     u1 += du;
     s1 += ds;
   }
-  const f32 q = p.v(1).q;
+  const f32 q = p.v[1].q;
   f32 cu0, cu1;
   if (ctx.fst) {
     cu0 = u0; cu1 = u1;
@@ -469,11 +469,11 @@ s32 prim_last_column(const GsPrim& p, const PrimSetup& s) {
     case GS_KIND_SPRITE:
       return s.bx1;
     case GS_KIND_LINE: {
-      const f32 x = p.v(0).x > p.v(1).x ? p.v(0).x : p.v(1).x;
+      const f32 x = p.v[0].x > p.v[1].x ? p.v[0].x : p.v[1].x;
       return x < f32(scax1) ? trunc_f(x) : scax1;
     }
     default:
-      return p.v(0).x < f32(scax1) ? trunc_f(p.v(0).x) : scax1;
+      return p.v[0].x < f32(scax1) ? trunc_f(p.v[0].x) : scax1;
   }
 }
 

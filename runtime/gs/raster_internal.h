@@ -39,7 +39,7 @@ struct TriRow {
 
 // False when the row covers nothing.
 inline bool triangle_row(const GsPrim& p, const PrimSetup& su, s32 y, TriRow& row) {
-  const GsVertex &v0 = p.v(0), &v1 = p.v(1), &v2 = p.v(2);
+  const GsVertex &v0 = p.v[0], &v1 = p.v[1], &v2 = p.v[2];
   const f32 x0 = v0.x, y0 = v0.y, x1 = v1.x, y1 = v1.y, x2 = v2.x, y2 = v2.y;
   const f32 area = su.area, fx = f32(su.bx0), fy = f32(y);
   const s32 W = su.bx1 - su.bx0;
@@ -81,7 +81,7 @@ inline s32 ceil_f(f32 v) { return gs_pixel::trunc_s32(std::ceil(v)); }
 // nothing.
 inline bool sprite_box(const GsPrim& p, s32& xa, s32& xb, s32& ya, s32& yb) {
   const GsDrawCtx& ctx = p.ctx();
-  const GsVertex &a = p.v(0), &b = p.v(1);
+  const GsVertex &a = p.v[0], &b = p.v[1];
   const f32 xmin = a.x < b.x ? a.x : b.x, xmax = a.x < b.x ? b.x : a.x;
   const f32 ymin = a.y < b.y ? a.y : b.y, ymax = a.y < b.y ? b.y : a.y;
   if (!(xmax - xmin > 0.0f) || !(ymax - ymin > 0.0f)) return false;

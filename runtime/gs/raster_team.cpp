@@ -77,7 +77,6 @@ struct alignas(64) Home {
 struct Batch {
   GsPrim* storage = nullptr;  // GS_BATCH_MAX primitives, the pending batch's while it is built
   GsDrawCtx* states = nullptr;  // GS_BATCH_MAX draw states, the table its primitives point into
-  GsVertex* verts = nullptr;    // GS_VERTS_MAX vertices, the pool its primitives point into
   // Set at the hand-over; the team reads them until the batch is drawn.
   const GsPrim* prims = nullptr;
   int count = 0;
@@ -240,12 +239,12 @@ void setup_chunk(Batch& b, int c) {
   s32 blo = kBands, bhi = -1;
   u64 off_rows = 0;
   for (int i = lo; i < hi; ++i) {
-    // The set-up reads a primitive's vertices, in the batch's pool: asked for a few primitives
-    // ahead (by the record, asked for further ahead), they come from memory in parallel.
-    if (i + 12 < hi) __builtin_prefetch(&prims[i + 12]);
+    // The set-up reads a primitive's vertices, lines apart in its record: asked for a few
+    // primitives ahead, they come from memory in parallel.
     if (i + 6 < hi) {
       const GsPrim& ahead = prims[i + 6];
-      for (const GsVertex* v : ahead.verts) __builtin_prefetch(v);
+      __builtin_prefetch(&ahead.v[0]);
+      __builtin_prefetch(&ahead.v[2]);
     }
     PrimSetup& s = b.setups[i];
     setup_prim(prims[i], s, off_rows);
@@ -324,19 +323,17 @@ void draw_band(const Batch& b, int k) {
       const int i = ch.entries[e];
       const GsPrim& p = prims[i];
       // Asked for while this primitive is drawn: the record and set-up of the one after the
-      // next (bands take their primitives from all over the batch), the next one's vertices,
+      // next (bands take their primitives from all over the batch, whose records are large),
       // and the frame and depth blocks the next one draws in.
       if (e + 2 < ch.start[k + 1]) {
         const int ahead = ch.entries[e + 2];
         const char* rec = reinterpret_cast<const char*>(&prims[ahead]);
-        __builtin_prefetch(rec);
-        __builtin_prefetch(rec + sizeof(GsPrim) - 1);
+        for (u32 line = 0; line < sizeof(GsPrim); line += 64) __builtin_prefetch(rec + line);
         __builtin_prefetch(&setups[ahead]);
       }
       if (e + 1 < ch.start[k + 1]) {
         const int next = ch.entries[e + 1];
         const GsPrim& q = prims[next];
-        for (const GsVertex* v : q.verts) __builtin_prefetch(v);
         const GsDrawCtx& x = q.ctx();
         if ((q.kind == GS_KIND_TRIANGLE || q.kind == GS_KIND_SPRITE) &&
             (x.fpsm == PSMCT32 || x.fpsm == PSMCT24)) {
@@ -610,7 +607,6 @@ void slot_make(Batch& b) {
   if (b.storage) return;
   b.storage = new GsPrim[GS_BATCH_MAX]();
   b.states = new GsDrawCtx[GS_BATCH_MAX]();
-  b.verts = new GsVertex[GS_VERTS_MAX]();
   b.setups = new PrimSetup[GS_BATCH_MAX]();
   b.chunks = new Chunk[kChunks]();
   u16* entries = new u16[size_t(kChunks) * kChunkEntries]();
@@ -622,7 +618,6 @@ void pending_make() {
   slot_make(b);
   gs_batch.prims = b.storage;
   gs_batch.states = b.states;
-  gs_batch.verts = b.verts;
 }
 
 // The GS thread's time in hand-overs and waits: the outermost of them counts it.

@@ -80,9 +80,9 @@ void mark_texture_pages(const GsPrim& p, const u32* state, bool* marks) {
   bool whole = full_copy;
   f32 u0 = 0, u1 = 0, v0 = 0, v1 = 0;
   for (u32 k = 0; k < n && !whole; ++k) {
-    const GsVertex& v = p.v(k);
+    const GsVertex& v = p.v[k];
     // A sprite divides both corners by the q of its second vertex.
-    const f32 q = p.kind == GS_KIND_SPRITE ? p.v(1).q : v.q;
+    const f32 q = p.kind == GS_KIND_SPRITE ? p.v[1].q : v.q;
     f32 u, t;
     if (state[GST_FLAGS] & GSF_FST) {
       u = v.u;
@@ -218,12 +218,12 @@ const GpuBatchStreams& gs_gpu_build(const GsPrim* prims, int count) {
         p.kind != GS_KIND_SPRITE)
       continue;
     const u32 n = vertex_count(p.kind);
-    f32 minx = p.v(0).x, maxx = minx, miny = p.v(0).y, maxy = miny;
+    f32 minx = p.v[0].x, maxx = minx, miny = p.v[0].y, maxy = miny;
     for (u32 k = 1; k < n; ++k) {
-      minx = p.v(k).x < minx ? p.v(k).x : minx;
-      maxx = p.v(k).x > maxx ? p.v(k).x : maxx;
-      miny = p.v(k).y < miny ? p.v(k).y : miny;
-      maxy = p.v(k).y > maxy ? p.v(k).y : maxy;
+      minx = p.v[k].x < minx ? p.v[k].x : minx;
+      maxx = p.v[k].x > maxx ? p.v[k].x : maxx;
+      miny = p.v[k].y < miny ? p.v[k].y : miny;
+      maxy = p.v[k].y > maxy ? p.v[k].y : maxy;
     }
     s64 x0, x1, y0, y1;
     if (p.kind == GS_KIND_TRIANGLE || p.kind == GS_KIND_SPRITE) {
@@ -231,8 +231,8 @@ const GpuBatchStreams& gs_gpu_build(const GsPrim* prims, int count) {
     } else if (p.kind == GS_KIND_LINE) {
       x0 = floor_i(minx), x1 = floor_i(maxx) + 1, y0 = floor_i(miny), y1 = floor_i(maxy) + 1;
     } else {
-      x0 = x1 = gs_pixel::trunc_s32(p.v(0).x);
-      y0 = y1 = gs_pixel::trunc_s32(p.v(0).y);
+      x0 = x1 = gs_pixel::trunc_s32(p.v[0].x);
+      y0 = y1 = gs_pixel::trunc_s32(p.v[0].y);
     }
     const s64 limit = GPU_TILES_ACROSS * GPU_TILE_SIZE - 1;
     if (x0 < c.scax0) x0 = c.scax0;
@@ -245,7 +245,7 @@ const GpuBatchStreams& gs_gpu_build(const GsPrim* prims, int count) {
     if (y1 > limit) y1 = limit;
     if (x1 < x0 || y1 < y0) continue;
     if (p.kind == GS_KIND_TRIANGLE) {
-      const GsVertex &a = p.v(0), &b = p.v(1), &d = p.v(2);
+      const GsVertex &a = p.v[0], &b = p.v[1], &d = p.v[2];
       const f32 area = (b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y);
       if (area == 0.0f || area != area) continue;  // zero or not a number
     }
@@ -273,7 +273,7 @@ const GpuBatchStreams& gs_gpu_build(const GsPrim* prims, int count) {
     w[GPR_BOX0] = u32(x0) | u32(y0) << 16;
     w[GPR_BOX1] = u32(x1) | u32(y1) << 16;
     for (u32 k = 0; k < 3; ++k) {
-      const GsVertex& v = p.v(k < n ? k : 0);
+      const GsVertex& v = p.v[k < n ? k : 0];
       u32* o = w + GPR_V0 + GPR_VERTEX_WORDS * k;
       o[0] = f32_bits(v.x);
       o[1] = f32_bits(v.y);

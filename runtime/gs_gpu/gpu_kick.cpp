@@ -172,12 +172,12 @@ void gpu_kick_mark(const GsPrim& p) {
   }
 
   const int n = p.kind == GS_KIND_TRIANGLE ? 3 : p.kind == GS_KIND_POINT ? 1 : 2;
-  f32 minx = p.v(0).x, maxx = minx, miny = p.v(0).y, maxy = miny;
+  f32 minx = p.v[0].x, maxx = minx, miny = p.v[0].y, maxy = miny;
   for (int k = 1; k < n; ++k) {
-    minx = p.v(k).x < minx ? p.v(k).x : minx;
-    maxx = p.v(k).x > maxx ? p.v(k).x : maxx;
-    miny = p.v(k).y < miny ? p.v(k).y : miny;
-    maxy = p.v(k).y > maxy ? p.v(k).y : maxy;
+    minx = p.v[k].x < minx ? p.v[k].x : minx;
+    maxx = p.v[k].x > maxx ? p.v[k].x : maxx;
+    miny = p.v[k].y < miny ? p.v[k].y : miny;
+    maxy = p.v[k].y > maxy ? p.v[k].y : maxy;
   }
   const bool area = p.kind == GS_KIND_TRIANGLE || p.kind == GS_KIND_SPRITE;
   s32 x0 = floor_s32(minx), y0 = floor_s32(miny);

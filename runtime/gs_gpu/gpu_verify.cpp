@@ -87,13 +87,13 @@ bool pixel_of_word(u32 word, u32 bp, u32 bw, bool z, s32* x, s32* y) {
 
 void prim_box(const GsPrim& p, f32* x0, f32* y0, f32* x1, f32* y1) {
   const int n = p.kind == GS_KIND_TRIANGLE ? 3 : p.kind == GS_KIND_POINT ? 1 : 2;
-  *x0 = *x1 = p.v(0).x;
-  *y0 = *y1 = p.v(0).y;
+  *x0 = *x1 = p.v[0].x;
+  *y0 = *y1 = p.v[0].y;
   for (int k = 1; k < n; ++k) {
-    *x0 = p.v(k).x < *x0 ? p.v(k).x : *x0;
-    *x1 = p.v(k).x > *x1 ? p.v(k).x : *x1;
-    *y0 = p.v(k).y < *y0 ? p.v(k).y : *y0;
-    *y1 = p.v(k).y > *y1 ? p.v(k).y : *y1;
+    *x0 = p.v[k].x < *x0 ? p.v[k].x : *x0;
+    *x1 = p.v[k].x > *x1 ? p.v[k].x : *x1;
+    *y0 = p.v[k].y < *y0 ? p.v[k].y : *y0;
+    *y1 = p.v[k].y > *y1 ? p.v[k].y : *y1;
   }
 }
 
@@ -119,9 +119,9 @@ void one_by_one(u32 w) {
                "v0 %.2f,%.2f uv %.1f,%.1f st %g,%g q %g | v1 %.2f,%.2f uv %.1f,%.1f c1 %d,%d,%d,%d\n",
                i, was, cpu_one[w], cpu[w], int(p.kind), c.scax0, c.scax1, c.scay0, c.scay1, c.fbmsk, c.test,
                (unsigned long long)c.regs.alpha, c.tme, c.tfx, c.tpsm, c.tbp0, c.tw, c.th, c.fst, c.bilinear,
-               double(p.v(0).x), double(p.v(0).y), double(p.v(0).u), double(p.v(0).v), double(p.v(0).s),
-               double(p.v(0).t), double(p.v(0).q), double(p.v(1).x), double(p.v(1).y), double(p.v(1).u),
-               double(p.v(1).v), int(p.v(1).r), int(p.v(1).g), int(p.v(1).b), int(p.v(1).a));
+               double(p.v[0].x), double(p.v[0].y), double(p.v[0].u), double(p.v[0].v), double(p.v[0].s),
+               double(p.v[0].t), double(p.v[0].q), double(p.v[1].x), double(p.v[1].y), double(p.v[1].u),
+               double(p.v[1].v), int(p.v[1].r), int(p.v[1].g), int(p.v[1].b), int(p.v[1].a));
     break;
   }
   host::diag("   pixel after: cpu full %08x, cpu one-by-one %08x, gpu full %08x, gpu one-by-one %08x\n",
@@ -211,8 +211,8 @@ void report(u32 count, u32 w) {
                "c1 %d,%d,%d,%d z %08x\n",
                i, int(p.kind), c.fbp, c.fpsm, c.fbmsk, c.zbp, c.zpsm, c.test, c.tme, c.tfx, c.tcc, c.tpsm, c.tbp0,
                c.abe, (unsigned long long)c.regs.alpha, (unsigned long long)c.regs.fba, double(x0), double(y0),
-               double(x1), double(y1), int(p.v(0).r), int(p.v(0).g), int(p.v(0).b), int(p.v(0).a),
-               int(p.v(1).r), int(p.v(1).g), int(p.v(1).b), int(p.v(1).a), p.v(0).z);
+               double(x1), double(y1), int(p.v[0].r), int(p.v[0].g), int(p.v[0].b), int(p.v[0].a),
+               int(p.v[1].r), int(p.v[1].g), int(p.v[1].b), int(p.v[1].a), p.v[0].z);
   }
 }
 

@@ -150,7 +150,7 @@ TEST_F(Gif, PackedVertexTagsQueueTheirVerticesHoweverThePacketsCutThem) {
       EXPECT_EQ(prim.kind, u32(GS_KIND_TRIANGLE)) << c.what;
       for (int j = 0; j < 3; ++j) {
         const In& e = in[drawn[p][j]];
-        const GsVertex& v = prim.v(j);
+        const GsVertex& v = prim.v[j];
         EXPECT_EQ(v.x, f32(e.x) / 16.0f) << c.what << ", primitive " << p << " vertex " << j;
         EXPECT_EQ(v.y, f32(e.y) / 16.0f) << c.what << ", primitive " << p << " vertex " << j;
         EXPECT_EQ(v.z, e.z) << c.what << ", primitive " << p << " vertex " << j;
@@ -207,7 +207,7 @@ TEST_F(Gif, PackedVerticesTakeTheOffsetOfTheContextTheirAttributesChoose) {
     submit(3, p);
     ASSERT_EQ(gs_batch.count, 1) << c.what;
     for (int j = 0; j < 3; ++j) {
-      const GsVertex& v = gs_batch.prims[0].v(j);
+      const GsVertex& v = gs_batch.prims[0].v[j];
       const u32* o = off[c.context];
       EXPECT_EQ(v.x, f32(s32(xy[j][0]) - s32(o[0])) / 16.0f) << c.what << ", vertex " << j;
       EXPECT_EQ(v.y, f32(s32(xy[j][1]) - s32(o[1])) / 16.0f) << c.what << ", vertex " << j;

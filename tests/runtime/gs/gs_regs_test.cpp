@@ -96,7 +96,7 @@ TEST_F(GsRegisters, PackedVertexFieldsAndAdc) {
   Qw xyzf{0x0000222200001111ull, (0x123456ull << 4) | (0x9Aull << 36)};
   gs_reg_write_packed(4, &xyzf);
   ASSERT_EQ(gs_batch.count, 1);
-  const GsVertex& v = gs_batch.prims[0].v(0);
+  const GsVertex& v = gs_batch.prims[0].v[0];
   EXPECT_EQ(v.x, f32(0x1111) / 16);
   EXPECT_EQ(v.y, f32(0x2222) / 16);
   EXPECT_EQ(v.z, 0x123456u);
@@ -104,7 +104,7 @@ TEST_F(GsRegisters, PackedVertexFieldsAndAdc) {
   Qw xyz{0x0000000100000002ull, 0xDEADBEEF};
   gs_reg_write_packed(5, &xyz);
   ASSERT_EQ(gs_batch.count, 2);
-  EXPECT_EQ(gs_batch.prims[1].v(0).z, 0xDEADBEEFu);
+  EXPECT_EQ(gs_batch.prims[1].v[0].z, 0xDEADBEEFu);
   // ADC (bit 111) queues without drawing.
   xyzf.hi |= 1ull << 47;
   xyz.hi |= 1ull << 47;

@@ -25,7 +25,7 @@ class Prim : public GsTest {
       const GsPrim& p = gs_batch.prims[i];
       int n = p.kind == GS_KIND_POINT ? 1 : p.kind == GS_KIND_TRIANGLE ? 3 : 2;
       std::vector<int> v;
-      for (int k = 0; k < n; ++k) v.push_back(int(p.v(k).x));
+      for (int k = 0; k < n; ++k) v.push_back(int(p.v[k].x));
       out.push_back(v);
     }
     return out;
@@ -107,7 +107,7 @@ TEST_F(Prim, VertexTakesTheCurrentAttributes) {
   gs_reg_write(GS_PRIM, 1 << 9);  // a point in context 2
   gs_reg_write(GS_XYZF2, 0x7Bull << 56 | 0x00ABCDEFull << 32 | 0x7010ull << 16 | 0x8000);
   ASSERT_EQ(gs_batch.count, 1);
-  const GsVertex& v = gs_batch.prims[0].v(0);
+  const GsVertex& v = gs_batch.prims[0].v[0];
   EXPECT_EQ(v.x, 128.0f);
   EXPECT_EQ(v.y, 1.0f);
   EXPECT_EQ(v.z, 0xABCDEFu);
@@ -123,7 +123,7 @@ TEST_F(Prim, VertexTakesTheCurrentAttributes) {
   EXPECT_EQ(v.v, 2.5f);
   // Below the offset the coordinate is negative.
   gs_reg_write(GS_XYZ2, 0x7000ull << 16 | 0x7700);
-  EXPECT_EQ(gs_batch.prims[1].v(0).x, -16.0f);
+  EXPECT_EQ(gs_batch.prims[1].v[0].x, -16.0f);
 }
 
 TEST_F(Prim, QueuedPrimitiveOwnsItsDrawState) {
