@@ -3,6 +3,8 @@
 // queue of batches is the frame drawn one batch at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -161,6 +163,59 @@ TEST_F(Pipeline, AScreenCopyThatReadsItsOwnBandsIsDrawnByBand) {
   }
   gs_reg_write(GS_TEX1_1, 0);
   gs_batch_reset();
+}
+
+// Strips and fans share their vertices within a batch: one that goes on across hand-overs draws
+// the vertices it was given, also when the slot of the batch before is written again (two slots,
+// held workers: the GS thread draws the first batch to free its slot while the second, which
+// began with vertices the first one had, is still queued).
+TEST_F(Pipeline, StripsAndFansAcrossHandOversDrawTheVerticesTheyWereGiven) {
+  struct Case {
+    const char* what;
+    u32 prim;
+    std::vector<int> hand_overs;  // after these vertices
+  } cases[] = {
+      {"strip, two vertices queued at each hand-over", 4, {6, 10}},
+      {"strip, batches of one primitive", 4, {3, 4, 5, 11}},
+      {"fan, its first vertex carried through three batches", 5, {5, 9, 12}},
+  };
+  constexpr int kVertices = 30;
+  auto draw = [&](const Case& c, bool hand_overs) {
+    std::memset(vram_base(), 0, VRAM_BYTES);
+    gs_reg_write(GS_SCISSOR_1, u64(127) << 16 | u64(127) << 48);
+    gs_reg_write(GS_FRAME_1, u64(0) | u64(2) << 16 | u64(PSMCT32) << 24);
+    gs_reg_write(GS_PRIM, c.prim | 1 << 3);  // Gouraud: every vertex's colour shows
+    for (int k = 0; k < kVertices; ++k) {
+      u32 x = 0, y = 0;
+      if (c.prim == 4) {
+        x = u32(k / 2) * 9, y = k % 2 ? 120 : 4 + u32(k % 5);
+      } else if (k > 0) {
+        const f32 a = f32(k) * 0.2f;
+        x = u32(64.0f + 60.0f * std::cos(a)), y = u32(64.0f + 60.0f * std::sin(a));
+      } else {
+        x = y = 64;
+      }
+      gs_reg_write(GS_RGBAQ, u64(0x80000000u | (u32(k) * 0x2F1D37u & 0xFFFFFF)) | u64(0x3F800000) << 32);
+      gs_reg_write(GS_XYZ2, u64(x * 16) | u64(y * 16) << 16);
+      if (hand_overs)
+        for (int h : c.hand_overs)
+          if (k + 1 == h) gs_reg_write(GS_FINISH, 0);
+    }
+    gs_batch_flush();
+    return std::vector<u32>(g_vram, g_vram + 128 * 128);
+  };
+  raster_set_queue_depth(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<u32> whole = draw(c, false);
+    raster_hold(true);
+    const u64 before = raster_batches_queued();
+    const std::vector<u32> cut = draw(c, true);
+    raster_hold(false);
+    EXPECT_EQ(raster_batches_queued() - before, c.hand_overs.size() + 1);
+    EXPECT_NE(std::count(whole.begin(), whole.end(), 0u), 128 * 128);
+    EXPECT_TRUE(cut == whole);
+  }
 }
 
 // One frame's work through the GS: uploads, CLUT loads, textures decoded and read from VRAM,
