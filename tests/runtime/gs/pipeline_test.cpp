@@ -165,10 +165,10 @@ TEST_F(Pipeline, AScreenCopyThatReadsItsOwnBandsIsDrawnByBand) {
   gs_batch_reset();
 }
 
-// Strips and fans share their vertices within a batch: one that goes on across hand-overs draws
-// the vertices it was given, also when the slot of the batch before is written again (two slots,
-// held workers: the GS thread draws the first batch to free its slot while the second, which
-// began with vertices the first one had, is still queued).
+// A strip or fan that goes on across hand-overs draws the vertices it was given, its queued ones
+// included, also when the slot of the batch before is written again (two slots, held workers: the
+// GS thread draws the first batch to free its slot while the second, which began with vertices
+// the first one had, is still queued).
 TEST_F(Pipeline, StripsAndFansAcrossHandOversDrawTheVerticesTheyWereGiven) {
   struct Case {
     const char* what;
