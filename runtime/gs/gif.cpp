@@ -457,8 +457,7 @@ namespace gs_gif {
 // tag has loops and the piece quadwords, for primitive type Prim: the vertex queue's state in
 // registers, stored back at the end. Returns where it stopped.
 template <u32 Prim, u32 Xyz>
-[[gnu::noinline]] u32 vertex_run(const u8* data, u32 i, u32 count, s32& loops, u64 uv,
-                                             u64 xyoff) {
+[[gnu::noinline]] u32 vertex_run(const u8* data, u32 i, u32 count, s32& loops, u64 uv, u64 xyoff) {
   int n = gs.vq_count, f = gs.vq_first;
   s32 vertices = 0;
   for (; vertices < loops && count - i >= 3; i += 3) {
