@@ -510,13 +510,69 @@ inline bool within_run_bounds(u32 kind, f32 mx, f32 my) {
   return (mx <= bx) & (my <= by) & (mx >= -kNear) & (my >= -kNear);
 }
 
+// A vertex in the pieces it was stored by (x y z rgba, s t q u, v): an assignment of this size
+// may become a string instruction, slow to start.
+[[gnu::always_inline]] inline void vertex_copy(GsVertex& to, const GsVertex& from) {
+  u8* d = reinterpret_cast<u8*>(&to);
+  const u8* f = reinterpret_cast<const u8*>(&from);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(f)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16),
+                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 16)));
+  std::memcpy(d + 32, f + 32, 4);
+}
+
+// The frame buffer tally's entry of the last primitive.
+GsFbTally* fb_tally_last = gs_fb_tally;
+
+// The kick of every primitive that does not take the quick way.
+[[gnu::noinline]] void kick_full(u32 kind, const GsVertex* p0, const GsVertex* p1,
+                                 const GsVertex* p2, u32 fog);
+
 }  // namespace gs_prim
 
 using namespace gs_prim;
 
 void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick) { gs_vertex_add(x, y, z, fog, kick); }
 
+// Most primitives go on with the run of the one before, in a batch with room, with no log or
+// capture on: they take their run's entry and texture and count in the tally's last entry, as
+// kick_full would make them, without its register-heavy frame. Anything else goes there.
 void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2, u32 fog) {
+  GsBatch& b = gs_batch;
+  const int count = b.count;
+  const bool quick =
+      b.prims && !fasttest && count + 8 < GS_BATCH_MAX && run.valid && draw_ctx_valid &&
+      gs.draw_writes == draw_writes_seen && !logs_on && !arealog && !gs_capture::draw_log &&
+      display_drawn.load(std::memory_order_relaxed) &&
+      vsync_count.load(std::memory_order_relaxed) == draw_frame &&
+      gs_renderer.load(std::memory_order_relaxed) == 0 && run.write_gen == vram_write_gen &&
+      run.clut_gen == clut_generation && dst_range_count < DST_RANGE_MAX && fb_tally_last->count &&
+      fb_tally_last->fbp == draw_ctx.fbp;
+  if (!quick) return kick_full(kind, p0, p1, p2, fog);
+  const Box box = vertex_box(p0, p1, p2);
+  // (as diagnostics and kick_full test them: a NaN is neither oversized nor within the run)
+  if (kind != GS_KIND_SPRITE && (box.x1 - box.x0 > 1024.0f || box.y1 - box.y0 > 1024.0f))
+    return kick_full(kind, p0, p1, p2, fog);
+  if (!within_run_bounds(kind, box.x1, box.y1)) return kick_full(kind, p0, p1, p2, fog);
+  GsPrim& q = b.prims[count];
+  const char* ahead = reinterpret_cast<const char*>(&b.prims[count + 8]);
+  for (u32 line = 0; line < sizeof(GsPrim); line += 64) prefetch_for_write(ahead + line);
+  q.kind = u8(kind);
+  q.fog[0] = u8(fog);
+  q.fog[1] = u8(fog >> 8);
+  q.fog[2] = u8(fog >> 16);
+  vertex_copy(q.v[0], *p0);
+  if (p1) vertex_copy(q.v[1], *p1);
+  if (p2) vertex_copy(q.v[2], *p2);
+  q.state = run.state;
+  b.count = count + 1;
+  ++draw_count;
+  if (run.tex) tex_cache_use(run.tex);
+  ++fb_tally_last->count;
+}
+
+void gs_prim::kick_full(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2,
+                        u32 fog) {
   if (!gs_batch.prims) raster_setup();
   if (fasttest && fast_test_drop()) {
     ++gs.vertex_kicks;
@@ -593,19 +649,18 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   }
 
   // (the entry of the last primitive first: the tally's targets are distinct)
-  static GsFbTally* tally = gs_fb_tally;
-  if (tally->count && tally->fbp == ctx.fbp) {
-    ++tally->count;
+  if (fb_tally_last->count && fb_tally_last->fbp == ctx.fbp) {
+    ++fb_tally_last->count;
   } else {
     for (GsFbTally& t : gs_fb_tally) {
       if (t.count && t.fbp == ctx.fbp) {
         ++t.count;
-        tally = &t;
+        fb_tally_last = &t;
         break;
       }
       if (!t.count) {
         t = {ctx.fbp, 1};
-        tally = &t;
+        fb_tally_last = &t;
         break;
       }
     }

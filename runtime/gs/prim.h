@@ -61,10 +61,14 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   const u64 attr = (gs.prmodecont & 1) ? gs.prim : gs.prmode;
   return gs.ctx[(attr >> 9) & 1].xyoffset;
 }
-// With the vertex registers as values (the GIF's loop has just written RGBAQ and ST), and the
-// offset taken once for a run of vertices that writes no other register.
-[[gnu::always_inline]] inline void gs_vertex_add_regs(u32 x, u32 y, u32 z, u32 fog, int kick,
-                                                      u64 rgbaq, u64 st, u64 uv, u64 xyoff) {
+// One vertex of primitive type Prim (PRIM's low three bits) into the queue, whose count and first
+// index are n and f (the GIF's loop keeps them in registers over a run of vertices: the kick
+// neither reads nor writes them); with the vertex registers as values (the GIF's loop has just
+// written RGBAQ and ST), and the offset taken once for a run of vertices that writes no other
+// register. The caller counts the vertex.
+template <u32 Prim>
+[[gnu::always_inline]] inline void gs_vertex_step(int& n, int& f, u32 x, u32 y, u32 z, u32 fog,
+                                                  int kick, u64 rgbaq, u64 st, u64 uv, u64 xyoff) {
   // x and y less the offset, u and v: whole sixteenths, converted and scaled together (each
   // exact, as one at a time).
   const __m128 xyuv = _mm_mul_ps(
@@ -76,16 +80,15 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   // The queue is a ring: a strip moves on by its first index, not by copying vertices.
   GsVertex* q = gs.vq;
   u8* fogs = gs.vq_fog;
-  int& n = gs.vq_count;
-  const int f = gs.vq_first;
-  auto at = [f](int i) { return f + i < 3 ? f + i : f + i - 3; };
+  auto at = [&f](int i) { return f + i < 3 ? f + i : f + i - 3; };
   if (n > 2) n = 2;  // (every kind empties or shortens a full queue: a new vertex replaces the last)
   // Stored in the pieces the kick copies it by (x y z rgba, s t q u, v): a load that spans
   // several smaller stores still in flight waits for them to land.
   static_assert(sizeof(GsVertex) == 36 && offsetof(GsVertex, r) == 12 && offsetof(GsVertex, s) == 16 &&
                     offsetof(GsVertex, v) == 32,
                 "the vertex's pieces");
-  u8* to = reinterpret_cast<u8*>(&q[at(n)]);
+  const int slot = at(n);
+  u8* to = reinterpret_cast<u8*>(&q[slot]);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
                    _mm_unpacklo_epi64(_mm_castps_si128(xyuv),
                                       _mm_unpacklo_epi32(_mm_cvtsi32_si128(s32(z)),
@@ -96,10 +99,10 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
                                                  _mm_shuffle_ps(xyuv, xyuv, _MM_SHUFFLE(2, 2, 2, 2)), 8)));
   const s32 v_bits = _mm_extract_ps(xyuv, 3);
   std::memcpy(to + 32, &v_bits, 4);
-  fogs[at(n)] = u8(fog);
+  fogs[slot] = u8(fog);
   auto fog_of = [&](int k) { return u32(fogs[at(k)]) << (8 * k); };
   ++n;
-  switch (gs.prim & 7) {
+  switch (Prim) {
     case 0:
       if (kick) gs_prim_kick(GS_KIND_POINT, &q[at(0)], nullptr, nullptr, fog_of(0));
       n = 0;
@@ -113,7 +116,7 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
     case 2:
       if (n == 2) {
         if (kick) gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1));
-        gs.vq_first = at(1);
+        f = at(1);
         n = 1;
       }
       break;
@@ -128,7 +131,7 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
       if (n == 3) {
         if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)],
                                fog_of(0) | fog_of(1) | fog_of(2));
-        gs.vq_first = at(1);
+        f = at(1);
         n = 2;
       }
       break;
@@ -151,6 +154,20 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
       n = 0;
       break;
   }
+}
+// The same with the queue's state and the primitive type read from the registers.
+[[gnu::always_inline]] inline void gs_vertex_add_regs(u32 x, u32 y, u32 z, u32 fog, int kick,
+                                                      u64 rgbaq, u64 st, u64 uv, u64 xyoff) {
+  int n = gs.vq_count, f = gs.vq_first;
+  switch (gs.prim & 7) {
+#define GS_VERTEX_STEP(P) \
+  case P: gs_vertex_step<P>(n, f, x, y, z, fog, kick, rgbaq, st, uv, xyoff); break;
+    GS_VERTEX_STEP(0) GS_VERTEX_STEP(1) GS_VERTEX_STEP(2) GS_VERTEX_STEP(3)
+    GS_VERTEX_STEP(4) GS_VERTEX_STEP(5) GS_VERTEX_STEP(6) GS_VERTEX_STEP(7)
+#undef GS_VERTEX_STEP
+  }
+  gs.vq_count = n;
+  gs.vq_first = f;
   ++gs.vertex_kicks;
 }
 [[gnu::always_inline]] inline void gs_vertex_add(u32 x, u32 y, u32 z, u32 fog, int kick) {

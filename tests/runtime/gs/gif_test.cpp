@@ -170,6 +170,81 @@ TEST_F(Gif, PackedVertexTagsQueueTheirVerticesHoweverThePacketsCutThem) {
   }
 }
 
+// Every primitive type, with and without fog, gives the same primitives and leaves the same
+// vertex queue from whole vertices (ST, RGBAQ, XYZ2 or XYZF2) in one packet or cut between
+// packets, as from the same quadwords a packet each, which the GIF takes a register at a time.
+TEST_F(Gif, WholeVerticesOfEveryPrimitiveTypeMatchTheRegisterAtATimeForm) {
+  auto bits = [](f32 f) {
+    u32 w;
+    std::memcpy(&w, &f, 4);
+    return u64(w);
+  };
+  constexpr int kVertices = 7;
+  // Vertex k's ST, RGBAQ and position quadwords; the fourth does not draw (ADC).
+  auto st = [&](int k) { return Qw{bits(0.5f * f32(k + 1)) | bits(0.25f * f32(k)) << 32, bits(f32(k + 2))}; };
+  auto rgbaq = [](int k) {
+    return Qw{u64(10 + k) | u64(20 + k) << 32, u64(30 + k) | u64(40 + k) << 32};
+  };
+  auto pos = [](int k, bool fog) {
+    const u64 xy = u64(0x1000 + 0x130 * k) | u64(0x2000 + 0x70 * (k * k % 5)) << 32;
+    const u64 adc = u64(k == 3) << 47;
+    return fog ? Qw{xy, u64(0x10203 * (k + 1)) << 4 | u64(0x31 * (k + 1) & 0xFF) << 36 | adc}
+               : Qw{xy, u64(0x40506 * (k + 1)) | adc};
+  };
+  struct Queued {
+    std::vector<std::vector<u8>> prims;  // kind, fog and the used vertices' bytes
+    int vq_count, vq_first, vertex_kicks;
+  };
+  auto run = [&](u32 prim, bool fog, const std::vector<u32>& cuts) {
+    gs_batch_reset();
+    gs_reg_write(GS_PRIM, 0);
+    gs.vq_first = 0;  // (the queue's ring starts where the last case left it otherwise)
+    gs.vertex_kicks = 0;
+    const u64 xyz = fog ? 4 : 5;
+    std::vector<Qw> stream{tag(kVertices, 0, 3, 2 | 1 << 4 | xyz << 8, true, true, prim)};
+    for (int k = 0; k < kVertices; ++k) {
+      stream.push_back(st(k));
+      stream.push_back(rgbaq(k));
+      stream.push_back(pos(k, fog));
+    }
+    size_t at = 0;
+    for (u32 n : cuts) {
+      submit(3, std::vector<Qw>(stream.begin() + long(at), stream.begin() + long(at + n)));
+      at += n;
+    }
+    submit(3, std::vector<Qw>(stream.begin() + long(at), stream.end()));
+    Queued out{{}, gs.vq_count, gs.vq_first, gs.vertex_kicks};
+    for (int i = 0; i < gs_batch.count; ++i) {
+      const GsPrim& p = gs_batch.prims[i];
+      const int n = p.kind == GS_KIND_POINT ? 1 : p.kind == GS_KIND_TRIANGLE ? 3 : 2;
+      std::vector<u8> bytes{p.kind, p.fog[0], p.fog[1], p.fog[2]};
+      const u8* v = reinterpret_cast<const u8*>(p.v);
+      bytes.insert(bytes.end(), v, v + n * sizeof(GsVertex));
+      out.prims.push_back(bytes);
+    }
+    return out;
+  };
+  const std::vector<std::vector<u32>> cut_sets = {{}, {7}, {5, 9}, {4, 3, 3}};
+  const std::vector<u32> apart(3 * kVertices, 1);
+  for (u32 prim = 0; prim < 8; ++prim)
+    for (bool fog : {false, true})
+      for (const auto& cuts : cut_sets) {
+        const std::string what = "PRIM " + std::to_string(prim) + (fog ? ", fog" : "") +
+                                 ", " + std::to_string(cuts.size()) + " cuts";
+        const Queued one = run(prim, fog, apart);
+        const Queued whole = run(prim, fog, cuts);
+        // (the register-at-a-time form draws something for every type but 7)
+        if (prim != 7) {
+          EXPECT_FALSE(one.prims.empty()) << what;
+        }
+        EXPECT_EQ(whole.prims, one.prims) << what;
+        EXPECT_EQ(whole.vq_count, one.vq_count) << what;
+        EXPECT_EQ(whole.vq_first, one.vq_first) << what;
+        EXPECT_EQ(whole.vertex_kicks, kVertices) << what;
+        EXPECT_EQ(one.vertex_kicks, kVertices) << what;
+      }
+}
+
 // A tag's vertices take the XYOFFSET of the context their attributes choose (PRIM's, or
 // PRMODE's without PRMODECONT), in the whole-vertex form (ST, RGBAQ, XYZ2) as in any other order.
 TEST_F(Gif, PackedVerticesTakeTheOffsetOfTheContextTheirAttributesChoose) {

@@ -293,6 +293,40 @@ TEST_F(Prim, DisplayedBufferAndTargetTally) {
   for (const GsFbTally& t : gs_fb_tally) EXPECT_NE(t.fbp, 8u * 32);
 }
 
+// The primitives of a run (one draw state, each within the columns and rows the first reached)
+// count in the target tally and, textured, as texture uses one by one, whether or not they draw
+// into the displayed buffer; each takes the run's entry of the batch's table.
+TEST_F(Prim, EveryPrimitiveOfARunCountsInTheTallyAndTextureUses) {
+  struct Case {
+    const char* what;
+    bool displayed, textured;
+  } cases[] = {{"displayed, textured", true, true},
+               {"displayed, untextured", true, false},
+               {"not displayed, textured", false, true},
+               {"not displayed, untextured", false, false}};
+  constexpr int kRun = 10;
+  for (const Case& c : cases) {
+    gs_prim_reset();
+    const u64 uses = tex_cache_uses.load();
+    gs_priv_write(GS_DISPFB1_ADDR, c.displayed ? 0x10 : 0x30);
+    gs_reg_write(GS_FRAME_1, 10ull << 16 | 0x10);
+    gs_reg_write(GS_SCISSOR_1, 447ull << 48 | 639ull << 16);
+    gs_reg_write(GS_TEX0_1, u64(400));  // below the destination: no hazard
+    gs_reg_write(GS_PRIM, c.textured ? 1 << 4 : 0);
+    for (int n = kRun; n >= 1; --n) vertex(n);  // the first point reaches furthest
+    EXPECT_EQ(display_drawn.load(), c.displayed) << c.what;
+    EXPECT_EQ(gs_fb_tally[0].fbp, 0x10u * 32) << c.what;
+    EXPECT_EQ(gs_fb_tally[0].count, u32(kRun)) << c.what;
+    EXPECT_EQ(tex_cache_uses.load() - uses, c.textured ? u64(kRun) : 0u) << c.what;
+    ASSERT_EQ(gs_batch.count, kRun) << c.what;
+    EXPECT_EQ(gs_batch.state_count, 1) << c.what;
+    for (int i = 0; i < kRun; ++i) {
+      EXPECT_EQ(gs_batch.prims[i].state, &gs_batch.states[0]) << c.what << ", primitive " << i;
+      EXPECT_EQ(gs_batch.prims[i].v[0].x, f32(kRun - i)) << c.what << ", primitive " << i;
+    }
+  }
+}
+
 TEST_F(Prim, FastTestDropsFramesAwayFromScreenshots) {
   setenv("PS2_FASTTEST", "1", 1);
   setenv("PS2_SHOT", "100", 1);
