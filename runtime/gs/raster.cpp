@@ -555,8 +555,6 @@ bool batch_shares_memory(const GsPrim* prims, const PrimSetup* setups, int count
   TargetKey last{};
   bool have_last = false;
   s32 last_x1 = 0, last_y1 = 0;  // the box last added for the key
-  const GsDrawCtx* state = nullptr;
-  TargetKey state_key{};
   for (int i = 0; i < count; ++i) {
     if (setups[i].y0 > setups[i].y1) continue;
     const GsDrawCtx& c = prims[i].ctx();
@@ -566,33 +564,27 @@ bool batch_shares_memory(const GsPrim* prims, const PrimSetup* setups, int count
     // two buffers one above the other in VRAM under a scissor taller than the picture are
     // apart as long as nothing is drawn past the picture.
     const s32 y1 = setups[i].y1;
-    // The key of a state, worked out once for the run of primitives that share it.
-    if (&c != state) {
-      state = &c;
-      state_key = TargetKey{};
-      TargetKey& k = state_key;
-      k.fpsm = c.fpsm;
-      k.fbp = c.fbp;
-      k.fbw = c.fbw;
-      k.zreads = c.zmode >= 2 || (c.zmode == 1 && !c.zmsk);
-      if (k.zreads) {
-        k.zpsm = c.zpsm;
-        k.zbp = c.zbp;
-      }
-      if (c.tme && tex_reads_vram(c)) {
-        k.tread = 1;
-        k.tpsm = c.tpsm;
-        k.tbp0 = c.tbp0;
-        k.tbw = c.tbw;
-        k.tx = wrap_max(c.wms, c.tw, c.minu, c.maxu);
-        k.ty = wrap_max(c.wmt, c.th, c.minv, c.maxv);
-      }
+    TargetKey k{};
+    k.fpsm = c.fpsm;
+    k.fbp = c.fbp;
+    k.fbw = c.fbw;
+    k.zreads = c.zmode >= 2 || (c.zmode == 1 && !c.zmsk);
+    if (k.zreads) {
+      k.zpsm = c.zpsm;
+      k.zbp = c.zbp;
     }
-    TargetKey k = state_key;
-    // A sprite read from VRAM reaches only the texels its coordinates fall on.
-    if (k.tread && prims[i].kind == GS_KIND_SPRITE && c.wms < 2 && c.wmt < 2) {
-      sprite_texel_box(prims[i], setups[i], k.tx, k.ty);
-      k.own_band = sprite_reads_own_band(prims[i], setups[i], k.tx);
+    if (c.tme && tex_reads_vram(c)) {
+      k.tread = 1;
+      k.tpsm = c.tpsm;
+      k.tbp0 = c.tbp0;
+      k.tbw = c.tbw;
+      k.tx = wrap_max(c.wms, c.tw, c.minu, c.maxu);
+      k.ty = wrap_max(c.wmt, c.th, c.minv, c.maxv);
+      // A sprite read from VRAM reaches only the texels its coordinates fall on.
+      if (prims[i].kind == GS_KIND_SPRITE && c.wms < 2 && c.wmt < 2) {
+        sprite_texel_box(prims[i], setups[i], k.tx, k.ty);
+        k.own_band = sprite_reads_own_band(prims[i], setups[i], k.tx);
+      }
     }
     // A range's end grows with its last column and row: one inside the box last added for
     // the key adds nothing.
