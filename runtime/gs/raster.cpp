@@ -15,6 +15,7 @@
 
 RasterCounter raster_fragments[RASTER_MAX_THREADS];
 thread_local int raster_worker_index = 0;
+constinit thread_local u64 gs_raster::raster_band_draw = 0;
 
 namespace gs_raster {
 

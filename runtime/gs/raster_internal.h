@@ -117,6 +117,11 @@ inline bool blocks_meet(u32 alo, u32 ahi, u32 blo, u32 bhi) {
   return false;
 }
 
+// Not 0 while this thread draws a band of a batch (a number of its own for every band): the
+// batch's draw states are not rewritten meanwhile, so the vector rows keep what they work out
+// of a state for the primitives after it that share it.
+extern constinit thread_local u64 raster_band_draw;
+
 // The stepping of one primitive over rows ylo..yhi (raster.cpp); `vectors` lets the vector
 // row kernels draw it.
 void draw_point(const GsPrim& p);

@@ -309,6 +309,11 @@ void prefetch_band(u32 bp, u32 bw, s32 x0, s32 x1, s32 band_lo, s32 band_hi,
 
 // Draws band k of a set-up batch: its rows of each of its primitives, in order.
 void draw_band(const Batch& b, int k) {
+  static thread_local u64 bands_drawn = 0;
+  struct BandMark {
+    BandMark() { raster_band_draw = ++bands_drawn; }
+    ~BandMark() { raster_band_draw = 0; }
+  } mark;
   const GsPrim* prims = b.prims;
   const PrimSetup* setups = b.setups;
   const s32 band_lo = k << b.shift, band_hi = band_lo + (1 << b.shift) - 1;
