@@ -362,6 +362,20 @@ VU_PAGE_INLINE u32 clip_at(const VuRunState* s, u64 c) {
   return s->flag_queue_count == 0 ? s->clip : vu_fast::flag_seen(s, c, 1);
 }
 
+// A value of kind `kind` (1: clipping) due at cycle due, queued after a block's last sync point
+// where it did not go to the next block in a register (see the generator's handed values): what
+// that sync point's vu_fast::settle does with a value still to come, `looked` as it had it.
+VU_PAGE_INLINE void queue_held(VuRunState* s, bool looked, s32 kind, u64 due, u32 value) {
+  const s32 count = s->flag_queue_count;
+  if (count < s32(VU_FLAG_QUEUE)) {
+    s->flag_queue[(s->flag_queue_head + count) & s32(VU_FLAG_QUEUE - 1)] = {due, kind, value};
+    s->flag_queue_count = count + 1;
+  } else if (looked) {
+    return;  // the settle finds the next event in the queue then
+  }
+  if (due < s->next_event) s->next_event = due;
+}
+
 // A sync point with no values of the block's own.
 VU_PAGE_INLINE void events_at(VuRunState* s, u64 c) {
   vu_fast::events_at(s, c);
