@@ -297,7 +297,8 @@ VU_PAGE_INLINE void p_at(VuRunState* s, u64 c) {
 // DIV, SQRT and RSQRT at cycle c: the ordinary case inline, a zero or NaN divisor (and a negative
 // SQRT operand) out of line. The pending Q's bits, for a read the block knows to see it.
 VU_PAGE_INLINE u32 div_q(VuRunState* s, u64 c, f32 a, f32 b) {
-  if (__builtin_expect(b != 0.0f && !std::isnan(b), 1)) {
+  // |b| > 0: neither a zero nor a NaN, in one compare
+  if (__builtin_expect(std::fabs(b) > 0.0f, 1)) {
     s->status &= ~0x30u;
     vu_fast::set_q(s, c + 7, a / b);
   } else {
