@@ -1589,7 +1589,12 @@ class Block:
                           for sl in self.pairs)
         prs = self.pairs
         body = []
-        if self.fl:
+        # A loop block in two forms more, with the flags test a constant: the passes then carry
+        # no test of it and none of the work of the form not taken.
+        fl_forms = self.fl and self.loop
+        if fl_forms:
+            body.append('constexpr bool fl = Fl;')
+        elif self.fl:
             body.append('const bool fl = !s->skip_mac_flags;')
         # The register file's pointer in a local outside loops: a register's store could
         # otherwise change s->vf for the compiler, which would load it again for the next. (A
@@ -1721,15 +1726,26 @@ class Block:
             body.insert(0, 'constexpr bool ZeroSign = false;')
         pre = []
         params, args = self.params(), self.args()
-        if forms:
+        if forms or fl_forms:
+            def call(zs):
+                def one(fl):
+                    targs = ([zs] if forms else []) + ([fl] if fl_forms else [])
+                    return f'{fname}_as<{", ".join(targs)}>(s, st, pc{args})'
+                if not fl_forms:
+                    return one(None)
+                return f's->skip_mac_flags ? {one("false")} : {one("true")}'
             pre = [f'static u32 {fname}(VuRunState* s, VuStep* st, u32 pc{params}) {{',
                    '  using namespace vu_page_support;']
             pre += ['  ' + l for l in prelude]
-            pre += ['  if ((s->status & 0xc0u) == 0xc0u)  // sticky zero and sign',
-                    f'    return {fname}_as<true>(s, st, pc{args});',
-                    f'  return {fname}_as<false>(s, st, pc{args});', '}']
+            if forms:
+                pre += ['  if ((s->status & 0xc0u) == 0xc0u)  // sticky zero and sign',
+                        f'    return {call("true")};',
+                        f'  return {call("false")};', '}']
+            else:
+                pre += [f'  return {call("")};', '}']
             prelude = []
-            out = ['template <bool ZeroSign>',
+            tparams = (['bool ZeroSign'] if forms else []) + (['bool Fl'] if fl_forms else [])
+            out = [f'template <{", ".join(tparams)}>',
                    f'static u32 {fname}_as(VuRunState* s, VuStep* st, u32 pc{params}) {{']
         else:
             out = [f'static u32 {fname}(VuRunState* s, VuStep* st, u32 pc{params}) {{']
