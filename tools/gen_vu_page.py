@@ -21,7 +21,9 @@ vu_page_run (and the run loop, through the page's VuPageCode) calls the block
 that starts at the pc and interprets the pairs where none starts (up to the next leader) or where
 a block may not run from; so every pair that code of other pages branches or returns to wants its
 `entry` note. A block whose next pc is a later block of its page, or of a later page the run
-loop's slots hold, calls that block itself when it may run.
+loop's slots hold, calls that block itself when it may run. The MAC and clipping values still to
+come at a block's end, by cycle counts the generator knows, go to a later block of its page in
+registers: that block's second form (b<pc>_h<k>) takes them as the oldest of its own values.
 
 A block does what the interpreter does pair by pair, with everything it can know worked out
 here: the vf, vi, ACC and I registers live in locals (written back at the block's end), the cycle
@@ -394,9 +396,16 @@ def cx(base, off=0):
 class Block:
     """The C++ function of one block."""
 
-    def __init__(self, unit, slots, ks, uniform=False, chains=None):
+    def __init__(self, unit, slots, ks, uniform=False, chains=None, handed=()):
         self.unit = unit
         self.chains = chains or {}  # pc -> (function, length) of the page's blocks
+        # The values the block that calls this form hands over in registers (h0, h1, ...):
+        # (kind, cycle offset from the block's first cycle, pair index before the block), in
+        # queue order. hand_to: pc -> (function, length) of the later blocks of the page that
+        # take this block's pending values so (see hand_shape).
+        self.handed = list(handed)
+        self.hand_to = {}
+        self.held = []  # the values the block's end leaves to the next block (see commit_variant)
         self.mask = UNIT_MASK[unit]
         self.pairs = [slots[k] for k in ks]
         self.L = len(ks)
@@ -463,11 +472,63 @@ class Block:
 
         after = f'{self.pairs[-1].pc + 1}u'
         if self.resolved is None:
-            return [go(after)]
-        take, target = self.resolved
-        if take == 'true':
-            return [go(target)]
-        return [f'if ({take}) {go(target)}', go(after)]
+            out = [go(after)]
+        else:
+            take, target = self.resolved
+            out = [go(target)] if take == 'true' else [f'if ({take}) {go(target)}', go(after)]
+        if not self.hand_to:
+            return out
+        # A later block that takes the values still to come in registers is called first;
+        # where none may run, they are queued and the exits go on as they would.
+        args = ''.join(f', {self.value(e)}' for e in self.held)
+        tries = []
+        for cond, pc in self.chain_exits():
+            if pc in self.hand_to:
+                fname, length = self.hand_to[pc]
+                test = f'may_chain(s, st, {length})' if cond is None else \
+                    f'{cond} && may_chain(s, st, {length})'
+                tries.append(f'if ({test}) return {fname}(s, st, {pc}u{args});')
+        held = [f'queue_held(s, lk, {1 if e["kind"] == "clip" else 0}, {self.due(e)}, '
+                f'{self.value(e)});' for e in self.held]
+        return tries + held + out
+
+    def chain_exits(self):
+        """(condition or None, pc) of the exits to later blocks of the page that the block calls
+        when they may run."""
+        if self.uniform or self.done or self.pending is not None or self.end_pending:
+            return []
+        after = self.pairs[-1].pc + 1
+        if self.resolved is None:
+            exits = [(None, after)]
+        else:
+            take, target = self.resolved
+            t = int(target[:-1]) if target.endswith('u') and target[:-1].isdigit() else None
+            exits = [(None, t)] if take == 'true' else [(take, t), (f'!{take}', after)]
+        page = self.pairs[0].pc >> 6
+        return [(c, pc) for c, pc in exits if pc is not None and (pc & self.mask) >> 6 == page and
+                pc in self.chains and pc > self.pairs[0].pc]
+
+    def hand_shape(self):
+        """How the values still to come at the block's end would go to a block it calls in
+        registers (see handed): None where some are not known to come after the block's end
+        cycle by a fixed count, are tracked, or the end settles in two forms."""
+        if self.uniform or self.loop or self.done or self.pending is not None or \
+                self.end_pending:
+            return None
+        es = [e for e in self.entries if e['window'] == self.L]
+        rest = [e for e in es if e['cls'] != 'applied']
+        if not rest or any(e['cls'] != 'pending' or e['tracked'] or
+                           e.get('handed') is not None for e in rest):
+            return None
+        macs = [e for e in es if e['cls'] == 'applied' and e['kind'] == 'mac']
+        if any(e['tracked'] for e in es) and macs and macs[-1]['tracked']:
+            return None  # (see commit)
+        lb, lo = self.cyc[-1]
+        if any(e['cyc'][0] != lb for e in rest):
+            return None
+        # (the next block's first cycle is the one after the last pair's)
+        return tuple((1 if e['kind'] == 'clip' else 0, e['cyc'][1] - lo - 1, e['i'] - self.L)
+                     for e in rest)
 
     # -- cycles, sync points and the flag values of the block --
 
@@ -546,6 +607,12 @@ class Block:
             w = next(s for s in syncs if s > i)
             self.entries.append({'i': i, 'pc': sl.pc, 'kind': kind, 'tracked': sl.tracked,
                                  'window': w, 'cyc': self.cyc[i]})
+        # Values handed over by the block before, older than every value of the block's own.
+        assert not (self.handed and self.loop), 'a loop takes no handed values'
+        self.entries[:0] = [{'i': hi, 'pc': None, 'kind': 'clip' if kind else 'mac',
+                             'tracked': False, 'window': next(s for s in syncs if s > hi),
+                             'cyc': ('cb', off), 'handed': k}
+                            for k, (kind, off, hi) in enumerate(self.handed)]
         for w in syncs:
             es = [e for e in self.entries if e['window'] == w]
             at = min(w, self.L - 1)
@@ -834,6 +901,8 @@ class Block:
         return cx(b, o + 4)
 
     def value(self, e):
+        if e.get('handed') is not None:
+            return f'h{e["handed"]}'
         if e.get('carried') is not None:
             return f'cv{e["carried"]}'
         return f'k{e["pc"]}' if e['kind'] == 'clip' else f'm{e["pc"]}'
@@ -881,13 +950,22 @@ class Block:
         if not es:
             return [f'if ({trig}) vu_fast::events_at(s, {c});'] + self.q_reload()
         assert len(rest) <= 4, 'more values to settle than VU_SETTLE_MAX'
+        # The values still to come at the block's end wait in registers for the next block
+        # (queued by queue_held where it does not take them), as the settle would queue them.
+        hold = bool(self.hand_to) and w == self.L and end is None
+        pre = [f'const bool lk = {trig};'] if hold else []
+        if hold:
+            self.held = rest
+            rest, trig = [], 'lk'
         out = ['VuSettle y;']
         n_always = sum(1 for e in applied if not e['tracked'])
         n = f'fl ? {len(applied)} : {n_always}' if n_always != len(applied) else len(applied)
         macs = [e for e in applied if e['kind'] == 'mac']
         clips = [e for e in applied if e['kind'] == 'clip']
         # (the lane masks take the tracked values only with tracked flags on)
-        acc = [f'{self.mac_acc(w)}.value()'] if macs else []
+        # (handed values join as values: they were worked out by the block before)
+        acc = ([f'{self.mac_acc(w)}.value()'] if any(e.get('handed') is None for e in macs)
+               else []) + [self.value(e) for e in macs if e.get('handed') is not None]
         out.append(f'y.applied = {n};')
         out.append(f'y.has = {(1 if macs else 0) | (2 if clips else 0)};')
         out.append(f'y.mac_last = {self.value(macs[-1]) if macs else 0};')
@@ -905,7 +983,7 @@ class Block:
             out.append(f'vu_fast::settle{args}(s, {c}, {trig}, y);')
         else:
             out.append(f'vu_fast::settle_end(s, {end}, y);')
-        return ['{'] + ['  ' + l for l in out] + ['}'] + self.q_reload()
+        return pre + ['{'] + ['  ' + l for l in out] + ['}'] + self.q_reload()
 
     def all_due(self, w):
         """Whether every value queued when window w is settled is due by then: those from before
@@ -925,7 +1003,8 @@ class Block:
         out = []
         for w in sorted({e['window'] for e in self.entries}):
             macs = [e for e in self.entries if e['window'] == w and e['kind'] == 'mac' and
-                    e['cls'] == 'applied' and e.get('carried') is None]
+                    e['cls'] == 'applied' and e.get('carried') is None and
+                    e.get('handed') is None]
             if macs and self.mac_acc(w) != 'lav':
                 out.append(f'MacAcc<ZeroSign> ma{w};')
         return out
@@ -1510,7 +1589,12 @@ class Block:
                           for sl in self.pairs)
         prs = self.pairs
         body = []
-        if self.fl:
+        # A loop block in two forms more, with the flags test a constant: the passes then carry
+        # no test of it and none of the work of the form not taken.
+        fl_forms = self.fl and self.loop
+        if fl_forms:
+            body.append('constexpr bool fl = Fl;')
+        elif self.fl:
             body.append('const bool fl = !s->skip_mac_flags;')
         # The register file's pointer in a local outside loops: a register's store could
         # otherwise change s->vf for the compiler, which would load it again for the next. (A
@@ -1641,18 +1725,30 @@ class Block:
         if ors and not forms:
             body.insert(0, 'constexpr bool ZeroSign = false;')
         pre = []
-        if forms:
-            pre = [f'static u32 {fname}(VuRunState* s, VuStep* st, u32 pc) {{',
+        params, args = self.params(), self.args()
+        if forms or fl_forms:
+            def call(zs):
+                def one(fl):
+                    targs = ([zs] if forms else []) + ([fl] if fl_forms else [])
+                    return f'{fname}_as<{", ".join(targs)}>(s, st, pc{args})'
+                if not fl_forms:
+                    return one(None)
+                return f's->skip_mac_flags ? {one("false")} : {one("true")}'
+            pre = [f'static u32 {fname}(VuRunState* s, VuStep* st, u32 pc{params}) {{',
                    '  using namespace vu_page_support;']
             pre += ['  ' + l for l in prelude]
-            pre += ['  if ((s->status & 0xc0u) == 0xc0u)  // sticky zero and sign',
-                    f'    return {fname}_as<true>(s, st, pc);',
-                    f'  return {fname}_as<false>(s, st, pc);', '}']
+            if forms:
+                pre += ['  if ((s->status & 0xc0u) == 0xc0u)  // sticky zero and sign',
+                        f'    return {call("true")};',
+                        f'  return {call("false")};', '}']
+            else:
+                pre += [f'  return {call("")};', '}']
             prelude = []
-            out = ['template <bool ZeroSign>',
-                   f'static u32 {fname}_as(VuRunState* s, VuStep* st, u32 pc) {{']
+            tparams = (['bool ZeroSign'] if forms else []) + (['bool Fl'] if fl_forms else [])
+            out = [f'template <{", ".join(tparams)}>',
+                   f'static u32 {fname}_as(VuRunState* s, VuStep* st, u32 pc{params}) {{']
         else:
-            out = [f'static u32 {fname}(VuRunState* s, VuStep* st, u32 pc) {{']
+            out = [f'static u32 {fname}(VuRunState* s, VuStep* st, u32 pc{params}) {{']
         out.append('  using namespace vu_page_support;')
         out += ['  ' + l for l in prelude]
         if not self.uniform:
@@ -1678,6 +1774,19 @@ class Block:
             out += ['  ' + l for l in self.q_known(inner + exit_)]
         out.append('}')
         return out + ([''] + pre if pre else [])
+
+    def fits(self):
+        """Whether every sync point has at most VU_SETTLE_MAX values still to come."""
+        return all(sum(1 for e in self.entries if e['window'] == w and e['cls'] != 'applied')
+                   <= 4 for w in self.syncs)
+
+    def params(self):
+        """The handed values' parameters (see handed), and the same as arguments."""
+        # (a value a newer one of its kind shadows is not read)
+        return ''.join(f', [[maybe_unused]] u32 h{k}' for k in range(len(self.handed)))
+
+    def args(self):
+        return ''.join(f', h{k}' for k in range(len(self.handed)))
 
     def carry_decl(self):
         return [l for l in self.carry_locals() if l.startswith('MacAcc<')] if self.carry else []
@@ -1758,28 +1867,67 @@ def page_function(unit, page, name, words, listing=None, next_pages=()):
                 if runs_on(slots, ks) and all(n != nname for n, _ in fused.get(t, [])):
                     fused.setdefault(t, []).append((nname, [slots[k] for k in ks] +
                                                     [nslots[k] for k in nks]))
+        # Each block's function, and the forms of later blocks that take the values a block
+        # calling them leaves still to come in registers (b<pc>_h<k>; see Block.handed).
+        made = {}  # (leader, handed shape) -> (Block, [(next page's name, joined Block)]) or None
+        work = [(s, ()) for s in spans]
+        while work:
+            key = work.pop(0)
+            if key in made:
+                continue
+            s, shape = key
+            try:
+                made[key] = (Block(unit, slots, spans[s], chains=chains, handed=shape),
+                             [(nname, Block(unit, run, range(len(run)), handed=shape))
+                              for nname, run in fused.get(s, [])])
+            except AssertionError:
+                made[key] = None  # (a loop: its passes take no handed values)
+                continue
+            if shape and not all(b.fits() for b in [made[key][0]] + [b for _, b in made[key][1]]):
+                made[key] = None
+                continue
+            out_shape = made[key][0].hand_shape()
+            if out_shape:
+                work += [(pc - base, out_shape) for _, pc in made[key][0].chain_exits()]
+        names = {}
+        for s, shape in made:
+            if made[(s, shape)] is not None:
+                k = sum(1 for t, sh in names if t == s and sh)
+                names[(s, shape)] = f'b{base + s}_h{k}' if shape else f'b{base + s}'
+        for (s, shape), m in made.items():
+            if m is None:
+                continue
+            b = m[0]
+            out_shape = b.hand_shape()
+            for _, pc in b.chain_exits():
+                if (pc - base, out_shape) in names:
+                    b.hand_to[pc] = (names[(pc - base, out_shape)], len(spans[pc - base]))
         # A block may call a later one, so every block is declared first.
-        out += [f'static u32 b{base + s}(VuRunState* s, VuStep* st, u32 pc);' for s in spans]
+        out += [f'static u32 {names[key]}(VuRunState* s, VuStep* st, u32 pc'
+                f'{made[key][0].params()});' for key in sorted(names)]
         # (the next page's functions, in namespace vu_page)
         decls = sorted({f'void {nname}(VuRunState* s, VuStep* st);'
                         for variants in fused.values() for nname, _ in variants})
         out[:0] = decls + [''] if decls else []
         out.append('')
-        for s, ks in spans.items():
-            fname = f'b{base + s}'
+        for key in sorted(names):
+            s, shape = key
+            fname = names[key]
+            block, joined = made[key]
             prelude = []
-            for nname, run in fused.get(s, []):
-                fn = f'{fname}_p{page + 1:02d}_{nname[-16:-8]}'
-                out += Block(unit, run, range(len(run))).function(fn)
+            for nname, jb in joined:
+                fn = f'b{base + s}_p{page + 1:02d}_{nname[-16:-8]}' + fname[len(f'b{base + s}'):]
+                out += jb.function(fn)
                 out.append('')
                 prelude.append(f'// the block runs on into page {page + 1}: as one where that page '
                                f'holds {nname}')
                 prelude.append(f'if (holds_page<{unit}>(s, {page + 1}, &{nname}) && '
-                               f'may_chain(s, st, {len(run)}))')
-                prelude.append(f'  return {fn}(s, st, pc);')
-            out += Block(unit, slots, ks, chains=chains).function(fname, prelude)
+                               f'may_chain(s, st, {len(jb.pairs)}))')
+                prelude.append(f'  return {fn}(s, st, pc{jb.args()});')
+            out += block.function(fname, prelude)
             out.append('')
-            table[s] = (fname, len(ks))
+            if not shape:
+                table[s] = (fname, len(spans[s]))
     out.append('const VuBlock blocks[64] = {')
     for t in table:
         out.append(f'    {{{t[0]}, {t[1]}}},' if t else '    {nullptr, 0},')

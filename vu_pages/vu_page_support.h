@@ -297,7 +297,8 @@ VU_PAGE_INLINE void p_at(VuRunState* s, u64 c) {
 // DIV, SQRT and RSQRT at cycle c: the ordinary case inline, a zero or NaN divisor (and a negative
 // SQRT operand) out of line. The pending Q's bits, for a read the block knows to see it.
 VU_PAGE_INLINE u32 div_q(VuRunState* s, u64 c, f32 a, f32 b) {
-  if (__builtin_expect(b != 0.0f && !std::isnan(b), 1)) {
+  // |b| > 0: neither a zero nor a NaN, in one compare
+  if (__builtin_expect(std::fabs(b) > 0.0f, 1)) {
     s->status &= ~0x30u;
     vu_fast::set_q(s, c + 7, a / b);
   } else {
@@ -360,6 +361,20 @@ VU_PAGE_INLINE u32 mac_at(const VuRunState* s, u64 c) {
 }
 VU_PAGE_INLINE u32 clip_at(const VuRunState* s, u64 c) {
   return s->flag_queue_count == 0 ? s->clip : vu_fast::flag_seen(s, c, 1);
+}
+
+// A value of kind `kind` (1: clipping) due at cycle due, queued after a block's last sync point
+// where it did not go to the next block in a register (see the generator's handed values): what
+// that sync point's vu_fast::settle does with a value still to come, `looked` as it had it.
+VU_PAGE_INLINE void queue_held(VuRunState* s, bool looked, s32 kind, u64 due, u32 value) {
+  const s32 count = s->flag_queue_count;
+  if (count < s32(VU_FLAG_QUEUE)) {
+    s->flag_queue[(s->flag_queue_head + count) & s32(VU_FLAG_QUEUE - 1)] = {due, kind, value};
+    s->flag_queue_count = count + 1;
+  } else if (looked) {
+    return;  // the settle finds the next event in the queue then
+  }
+  if (due < s->next_event) s->next_event = due;
 }
 
 // A sync point with no values of the block's own.
