@@ -497,6 +497,12 @@ inline void run_bounds(s32 last, s32 s, f32& tri, f32& other) {
   other = f32(last);
   tri = last >= 0 && last + 1 != s ? f32(last) + 1.0f : f32(last);
 }
+// Whether the run still holds for another primitive of its draw state, as far as memory goes: no
+// image or CLUT written since it began, and room to note what it writes when it grows.
+inline bool run_holds_memory() {
+  return run.valid && run.write_gen == vram_write_gen && run.clut_gen == clut_generation &&
+         dst_range_count < DST_RANGE_MAX;
+}
 // Whether a primitive whose vertices' largest coordinates are mx and my stays within the run's
 // columns and rows, by the bounds alone; false when they cannot tell.
 inline bool within_run_bounds(u32 kind, f32 mx, f32 my) {
@@ -541,13 +547,12 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   GsBatch& b = gs_batch;
   const int count = b.count;
   const bool quick =
-      b.prims && !fasttest && count + 8 < GS_BATCH_MAX && run.valid && draw_ctx_valid &&
+      b.prims && !fasttest && count + 8 < GS_BATCH_MAX && draw_ctx_valid &&
       gs.draw_writes == draw_writes_seen && !logs_on && !arealog && !gs_capture::draw_log &&
       display_drawn.load(std::memory_order_relaxed) &&
       vsync_count.load(std::memory_order_relaxed) == draw_frame &&
-      gs_renderer.load(std::memory_order_relaxed) == 0 && run.write_gen == vram_write_gen &&
-      run.clut_gen == clut_generation && dst_range_count < DST_RANGE_MAX && fb_tally_last->count &&
-      fb_tally_last->fbp == draw_ctx.fbp;
+      gs_renderer.load(std::memory_order_relaxed) == 0 && run_holds_memory() &&
+      fb_tally_last->count && fb_tally_last->fbp == draw_ctx.fbp;
   if (!quick) return kick_full(kind, p0, p1, p2, fog);
   const Box box = vertex_box(p0, p1, p2);
   // (as diagnostics and kick_full test them: a NaN is neither oversized nor within the run)
@@ -604,9 +609,7 @@ void gs_prim::kick_full(u32 kind, const GsVertex* p0, const GsVertex* p1, const 
   // The first primitive needs the renderer choice; with the GPU, its queue-time steps.
   if (gs_renderer.load(std::memory_order_relaxed) == -1) gs_renderer_settle();
   const bool gpu = gs_renderer.load(std::memory_order_relaxed) == 1;
-  const bool run_holds = !fresh && run.valid && !gpu &&
-                         run.write_gen == vram_write_gen && run.clut_gen == clut_generation &&
-                         dst_range_count < DST_RANGE_MAX;
+  const bool run_holds = !fresh && !gpu && run_holds_memory();
   // Most primitives of a run lie well within what it has reached: the bounds tell that without
   // their last column and row.
   const bool within = run_holds && within_run_bounds(kind, box.x1, box.y1);
