@@ -547,6 +547,22 @@ bool tex_reads_vram(const GsDrawCtx& c) {
 
 namespace gs_raster {
 
+// The ranges a primitive of key k reaches up to column x1 and row y1 added to the tables; false
+// when one is full.
+bool add_targets(TargetRange* t, int& n, TargetRange* tex, int& ntex, const GsDrawCtx& c,
+                 const TargetKey& k, s32 x1, s32 y1) {
+  if (!target_add(t, n, c.fpsm, c.fbp, c.fbw, c.fbp, c.fbp + psm_rect_end(c.fpsm, c.fbw, x1, y1)))
+    return false;
+  if (k.zreads &&
+      !target_add(t, n, c.zpsm, c.zbp, c.fbw, c.zbp, c.zbp + psm_rect_end(c.zpsm, c.fbw, x1, y1)))
+    return false;
+  if (k.tread && !target_add(tex, ntex, c.tpsm, c.tbp0, c.tbw, c.tbp0,
+                             c.tbp0 + psm_rect_end(c.tpsm, c.tbw, s32(k.tx), s32(k.ty)),
+                             k.own_band != 0))
+    return false;
+  return true;
+}
+
 bool batch_shares_memory(const GsPrim* prims, const PrimSetup* setups, int count) {
   TargetRange t[kTargetMax];
   int n = 0;
@@ -555,6 +571,9 @@ bool batch_shares_memory(const GsPrim* prims, const PrimSetup* setups, int count
   TargetKey last{};
   bool have_last = false;
   s32 last_x1 = 0, last_y1 = 0;  // the box last added for the key
+  // The state the last key came from, when it came from the state alone (not a sprite's
+  // texels): a primitive of the same state has the same key.
+  const GsDrawCtx* last_ctx = nullptr;
   for (int i = 0; i < count; ++i) {
     if (setups[i].y0 > setups[i].y1) continue;
     const GsDrawCtx& c = prims[i].ctx();
@@ -564,6 +583,15 @@ bool batch_shares_memory(const GsPrim* prims, const PrimSetup* setups, int count
     // two buffers one above the other in VRAM under a scissor taller than the picture are
     // apart as long as nothing is drawn past the picture.
     const s32 y1 = setups[i].y1;
+    const bool per_prim = prims[i].kind == GS_KIND_SPRITE;
+    if (&c == last_ctx && !per_prim) {
+      // The same key as the last one: only the box can grow.
+      if (x1 <= last_x1 && y1 <= last_y1) continue;
+      if (x1 > last_x1) last_x1 = x1;
+      if (y1 > last_y1) last_y1 = y1;
+      if (!add_targets(t, n, tex, ntex, c, last, last_x1, last_y1)) return true;
+      continue;
+    }
     TargetKey k{};
     k.fpsm = c.fpsm;
     k.fbp = c.fbp;
@@ -589,6 +617,7 @@ bool batch_shares_memory(const GsPrim* prims, const PrimSetup* setups, int count
     // A range's end grows with its last column and row: one inside the box last added for
     // the key adds nothing.
     const bool same = have_last && std::memcmp(&k, &last, sizeof k) == 0;
+    if (same) last_ctx = per_prim ? nullptr : &c;
     if (same && x1 <= last_x1 && y1 <= last_y1) continue;
     if (same) {
       if (x1 > last_x1) last_x1 = x1;
@@ -599,16 +628,8 @@ bool batch_shares_memory(const GsPrim* prims, const PrimSetup* setups, int count
     }
     last = k;
     have_last = true;
-    if (!target_add(t, n, c.fpsm, c.fbp, c.fbw, c.fbp,
-                    c.fbp + psm_rect_end(c.fpsm, c.fbw, last_x1, last_y1)))
-      return true;
-    if (k.zreads && !target_add(t, n, c.zpsm, c.zbp, c.fbw, c.zbp,
-                                c.zbp + psm_rect_end(c.zpsm, c.fbw, last_x1, last_y1)))
-      return true;
-    if (k.tread && !target_add(tex, ntex, c.tpsm, c.tbp0, c.tbw, c.tbp0,
-                               c.tbp0 + psm_rect_end(c.tpsm, c.tbw, s32(k.tx), s32(k.ty)),
-                               k.own_band != 0))
-      return true;
+    last_ctx = per_prim ? nullptr : &c;
+    if (!add_targets(t, n, tex, ntex, c, k, last_x1, last_y1)) return true;
   }
   for (int i = 0; i < n; ++i) {
     for (int j = i + 1; j < n; ++j)

@@ -165,6 +165,46 @@ TEST_F(Pipeline, AScreenCopyThatReadsItsOwnBandsIsDrawnByBand) {
   gs_batch_reset();
 }
 
+// Primitives of one draw state reach the frame up to the furthest row any of them draws: a later
+// one that reaches further down, into the depth buffer below the frame, makes the batch one that
+// shares memory, wherever it lies in the batch.
+TEST_F(Pipeline, APrimitiveOfTheSameStateThatReachesFurtherIsCounted) {
+  struct Case {
+    const char* what;
+    u32 kind;
+    f32 first_rows, second_rows;  // the rows each primitive reaches down to
+    bool shares;
+  } cases[] = {
+      {"triangles, the second within the first's rows", GS_KIND_TRIANGLE, 20, 30, false},
+      {"triangles, the second into the depth buffer", GS_KIND_TRIANGLE, 20, 100, true},
+      {"triangles, the first into the depth buffer", GS_KIND_TRIANGLE, 100, 20, true},
+      {"sprites, the second into the depth buffer", GS_KIND_SPRITE, 20, 100, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gs_batch_reset();
+    frame(0, 1, PSMCT32);  // 64 wide: rows 64 and on lie in the third page
+    zbuf(2, PSMZ32);       // the third page
+    gs_reg_write(GS_SCISSOR_1, u64(63) << 16 | u64(127) << 48);
+    gs_reg_write(GS_TEST_1, 1 << 16 | 2 << 17);  // GEQUAL: the depth buffer is read
+    attr(0);
+    for (f32 rows : {c.first_rows, c.second_rows}) {
+      if (c.kind == GS_KIND_TRIANGLE)
+        tri(vtx(0, 0, 1, kRed), vtx(60, 0, 1, kRed), vtx(0, rows, 1, kRed));
+      else
+        sprite(vtx(0, 0, 1, kRed), vtx(60, rows, 1, kRed));
+    }
+    ASSERT_EQ(gs_batch.count, 2);
+    ASSERT_EQ(&gs_batch.prims[0].ctx(), &gs_batch.prims[1].ctx());
+    gs_raster::PrimSetup setups[2];
+    u64 off_rows = 0;
+    for (int i = 0; i < 2; ++i) gs_raster::setup_prim(gs_batch.prims[i], setups[i], off_rows);
+    EXPECT_EQ(gs_raster::batch_shares_memory(gs_batch.prims, setups, 2), c.shares);
+  }
+  gs_reg_write(GS_TEST_1, 0);
+  gs_batch_reset();
+}
+
 // A strip or fan that goes on across hand-overs draws the vertices it was given, its queued ones
 // included, also when the slot of the batch before is written again (two slots, held workers: the
 // GS thread draws the first batch to free its slot while the second, which began with vertices
