@@ -40,9 +40,12 @@ status whose sticky zero and sign flags are set, where only the underflow lanes 
 ready cycle is stored only where it can still stall a read. Steps and cycles are added once per block; a block that
 branches back to itself loops inside, and, without flag writes or status reads, carries its
 values from pass to pass (settled once, at the loop's exit); its first pass is generated apart from
-the passes after it, in which the tests that only the first pass needs fold away. Every operation is inline but the
+the passes after it, in which the tests that only the first pass needs fold away (and a divider
+result each pass reads itself stays in a local, the run state's divider fields written at the
+exit). Every operation is inline but the
 EFU, R-register and unknown lower ops, which go to vu_lower_exec with the locals written back;
-products of lanes the block reads as integers go through double precision (no denormal assist).
+products of lanes the block reads as integers go through double precision, a half vector at a
+time (no denormal assist).
 The fields a block takes in (from before it, or loaded) are checked against a bound at run time;
 an FMAC result that the bounds show cannot overflow skips the clamp while the checks hold.
 The code is generated from the words of the page image (the listing's instructions in the
@@ -1114,7 +1117,9 @@ class Block:
                     wide |= self.int_lanes_at(i, ft, dest)
                 elif u['operand'] == I.K_BC and self.int_lanes_at(i, ft, 8 >> u['bc']):
                     wide = dest
-                product = f'mul_wide<{wide}>({t}, {pa})' if wide else f'_mm_mul_ps({t}, {pa})'
+                splat = ', true' if u['operand'] != I.K_VEC else ''  # one value in every lane
+                product = (f'mul_wide<{wide}{splat}>({t}, {pa})' if wide else
+                           f'_mm_mul_ps({t}, {pa})')
             expr = {I.OP_ADD: f'_mm_add_ps({t}, {a})', I.OP_SUB: f'_mm_sub_ps({a}, {t})',
                     I.OP_MADD: f'_mm_add_ps(acc, {product})',
                     I.OP_MSUB: f'_mm_sub_ps(acc, {product})',
@@ -1553,7 +1558,46 @@ class Block:
                 l = l.replace('q_wait(s)', '0')
                 l = re.sub(r'^(\s*)if \(s->q_pending( && .*)?\) \{$', r'\1if (false) {', l)
             steady.append(l)
-        return first, steady
+        return first, self.q_held(steady)
+
+    @staticmethod
+    def q_held(steady):
+        """The passes after a loop's first where the one divider start of a pass is read by the
+        same pass (and nothing else of the pass looks at the divider's state): the result stays
+        in locals from pass to pass and the run state's divider fields are written at the exit."""
+        div = [k for k, l in enumerate(steady) if re.search(r'\bqd\d+ = (div|sqrt|rsqrt)_q\(', l)]
+        if len(div) != 1:
+            return steady
+        m = re.match(r'(\[\[maybe_unused\]\] )?const u32 (qd\d+) = (div|sqrt|rsqrt)_q\(s, (c\d+), ',
+                     steady[div[0]])
+        ends = [k for k, l in enumerate(steady) if l.strip() == 'continue;']
+        if not m or len(ends) != 1:
+            return steady
+        qd, kind, c = m.group(2), m.group(3), m.group(4)
+        seen = [k for k, l in enumerate(steady) if l == f'q_seen(s, {qd}, qv);']
+        if len(seen) != 1 or not div[0] < seen[0] < ends[0]:
+            return steady
+        # nothing else of the pass may read or write the divider's state
+        others = re.compile(r'\bq_(pending|due|wait|at|older|seen)\b|next_event|settle_divider|'
+                            r'vu_lower_exec|\breturn\b|_q\(')
+        dead, close = set(), None  # the lines of an if (false) block
+        for k, l in enumerate(steady):
+            if close is None and l.strip() == 'if (false) {':
+                close = l[:len(l) - len(l.lstrip())] + '}'
+            elif close is not None:
+                dead.add(k)
+                if l == close:
+                    close = None
+        if any(others.search(l) for k, l in enumerate(steady[:ends[0]])
+               if k not in (div[0], seen[0]) and k not in dead):
+            return steady
+        out = list(steady)
+        out[div[0]] = out[div[0]].replace(f'{kind}_q(', f'{kind}_q_held(')
+        out[seen[0]] = f'qv = {qd};'
+        assert out[ends[0] + 1] == '}'
+        latency = 13 if kind == 'rsqrt' else 7
+        out.insert(ends[0] + 2, f'q_leave(s, {c} + {latency}, qv);  // the last pass\'s divider result')
+        return out
 
     @staticmethod
     def q_known(body):

@@ -79,25 +79,27 @@ VU_PAGE_INLINE __m128 keep(__m128 v) {
     return _mm_blend_ps(_mm_setzero_ps(), v, FIELD_REVERSE[M]);
 }
 
-// The single-precision product of lane L, through double precision: the exact product rounded
-// once, as the single multiply rounds it, but with no assist for a denormal operand or result.
-template <int L>
-VU_PAGE_INLINE __m128 wide_product(__m128 t, __m128 a) {
-  const __m128d x = _mm_cvtss_sd(_mm_setzero_pd(), _mm_shuffle_ps(t, t, L * 0x55));
-  const __m128d y = _mm_cvtss_sd(_mm_setzero_pd(), _mm_shuffle_ps(a, a, L * 0x55));
-  return _mm_cvtsd_ss(_mm_setzero_ps(), _mm_mul_sd(x, y));
+// The single-precision products of lanes 0 and 1 of t and a, through double precision (in
+// lanes 0 and 1; 0 in the others): each the exact product rounded once, as the single multiply
+// rounds it, but with no assist for a denormal operand or result.
+VU_PAGE_INLINE __m128 wide_pair(__m128 t, __m128 a) {
+  return _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(t), _mm_cvtps_pd(a)));
 }
 
 // t * a, the lanes of W (dest order, x = bit 3) through double precision: lanes that the page
-// reads as integers (MTIR), whose bits are denormals as floats.
-template <u32 W>
+// reads as integers (MTIR), whose bits are denormals as floats. The half (x and y, or z and w)
+// that holds such a lane goes through double precision whole, the other in single precision
+// with the first half's lanes zero. Splat: t holds one value in every lane.
+template <u32 W, bool Splat = false>
 VU_PAGE_INLINE __m128 mul_wide(__m128 t, __m128 a) {
-  __m128 r = _mm_mul_ps(t, keep<15 & ~W>(a));
-  if constexpr ((W & 8) != 0) r = _mm_insert_ps(r, wide_product<0>(t, a), 0x00);
-  if constexpr ((W & 4) != 0) r = _mm_insert_ps(r, wide_product<1>(t, a), 0x10);
-  if constexpr ((W & 2) != 0) r = _mm_insert_ps(r, wide_product<2>(t, a), 0x20);
-  if constexpr ((W & 1) != 0) r = _mm_insert_ps(r, wide_product<3>(t, a), 0x30);
-  return r;
+  constexpr bool low = (W & 12) != 0, high = (W & 3) != 0;
+  if constexpr (high) {
+    const __m128 th = Splat ? t : _mm_movehl_ps(t, t);
+    const __m128 zw = wide_pair(th, _mm_movehl_ps(a, a));
+    return _mm_movelh_ps(low ? wide_pair(t, a) : _mm_mul_ps(t, keep<12>(a)), zw);
+  } else {
+    return _mm_blend_ps(wide_pair(t, a), _mm_mul_ps(t, keep<3>(a)), 0xc);
+  }
 }
 
 // Writes the lanes of dest mask M of v to the quadword at p.
@@ -323,6 +325,44 @@ VU_PAGE_INLINE u32 rsqrt_q(VuRunState* s, u64 c, f32 a, f32 b) {
     vu_rsqrt(s, c, a, b);
   }
   return f32_bits(s->q_pending_value);
+}
+
+// The divider in a loop's later passes where each pass reads its own result before the next
+// starts: the result goes to a local only, and the run state's divider fields are written once,
+// at the loop's exit (q_leave). No Q result is pending at such a start and the next event cycle
+// is already before its due cycle (the first pass's start put it there). A zero or NaN divisor
+// (a negative SQRT operand) goes out of line as before; the fields it sets are the same values
+// q_leave writes.
+VU_PAGE_INLINE u32 div_q_held(VuRunState* s, u64 c, f32 a, f32 b) {
+  if (__builtin_expect(std::fabs(b) > 0.0f, 1)) {
+    s->status &= ~0x30u;
+    return f32_bits(vu_fast::clamp_bits(a / b));
+  }
+  vu_div(s, c, a, b);
+  return f32_bits(s->q_pending_value);
+}
+VU_PAGE_INLINE u32 sqrt_q_held(VuRunState* s, u64 c, f32 b) {
+  if (__builtin_expect(b >= 0.0f, 1)) {
+    s->status &= ~0x30u;
+    return f32_bits(vu_fast::clamp_bits(std::sqrt(std::fabs(b))));
+  }
+  vu_sqrt(s, c, b);
+  return f32_bits(s->q_pending_value);
+}
+VU_PAGE_INLINE u32 rsqrt_q_held(VuRunState* s, u64 c, f32 a, f32 b) {
+  if (__builtin_expect(b > 0.0f, 1)) {
+    s->status &= ~0x30u;
+    return f32_bits(vu_fast::clamp_bits(a / std::sqrt(std::fabs(b))));
+  }
+  vu_rsqrt(s, c, a, b);
+  return f32_bits(s->q_pending_value);
+}
+// At the exit of such a loop: the last pass's result, due at cycle due, seen (Q holds q).
+VU_PAGE_INLINE void q_leave(VuRunState* s, u64 due, u32 q) {
+  s->q_pending_value = f32_from_bits(q);
+  s->q_pending = 0;
+  s->q_due = due;
+  s->vi[VU_REG_Q] = q;
 }
 
 // Before the divider starts at cycle c with an older result pending: that result, due by then

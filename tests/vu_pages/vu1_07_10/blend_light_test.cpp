@@ -190,6 +190,48 @@ TEST_F(TransformLight, EveryVertexIsStoredAtItsOwnAddress) {
   }
 }
 
+// A vertex whose w is zero takes its DIV's odd case (Q the largest value, the divide flags set),
+// and the next ordinary DIV clears the non-sticky flag again, in whichever pass of the loop it
+// comes. Stopped by the step limit after any pair, the page functions leave the pc, Q, the divide
+// flags and everything else as the interpreter does.
+TEST_F(TransformLight, AnOddDivisorInAnyPassLeavesQAndTheFlagsAsTheInterpreter) {
+  struct Case {
+    u32 count, odd;  // the vertex with w = 0 (none when not below count)
+  } cases[] = {{4, 9}, {4, 1}, {4, 2}, {6, 0}, {6, 2}, {6, 3}};
+  for (bool flags : {false, true})
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << "flags " << flags << " count " << k.count << " odd "
+                                      << k.odd);
+      prepare(P8_PALETTE, true);
+      flags_on(flags);
+      put(600, 0, k.count, 0, 0);
+      for (u32 i = 0; i < k.count; ++i) vertex(i, 200 + 10 * i);
+      if (k.odd < k.count) putf(601 + 3 * k.odd, -2, 0, 3, 0);  // w = 2 + x = 0
+      put(12, 1, 0, 0, 0);
+      const Vu1Snapshot before = capture();
+      const Outcome whole = run_interpreted(550);
+      EXPECT_EQ(whole.pc, 697u);
+      EXPECT_EQ(vi(VU_REG_STATUS) & 0x800u, k.odd < k.count ? 0x800u : 0u) << "odd case taken";
+      for (u32 limit = 1; limit <= whole.steps; ++limit) {
+        SCOPED_TRACE(testing::Message() << "step limit " << limit);
+        restore(before);
+        vu_step_limit = limit;
+        const Outcome interp = run_interpreted(550);
+        const u32 status = vi(VU_REG_STATUS), q = vi(VU_REG_Q);
+        restore(before);
+        const Outcome paged = run(550);
+        vu_step_limit = VU_STEP_LIMIT;
+        EXPECT_EQ(paged.pc, interp.pc);
+        EXPECT_EQ(paged.steps, interp.steps);
+        EXPECT_EQ(paged.cycles, interp.cycles);
+        EXPECT_EQ(vi(VU_REG_STATUS) & 0xc30u, status & 0xc30u) << "divide flags";
+        EXPECT_EQ(vi(VU_REG_Q), q);
+      }
+      for (u32 i = 0; i < k.count; ++i)
+        if (i != k.odd) expect_record(i, 200 + 10 * i);
+    }
+}
+
 TEST_F(TransformLight, TheTailSplitsVi05AndChoosesTheGather) {
   struct Case {
     u32 word12, vi05, end, vi01, vi07;
