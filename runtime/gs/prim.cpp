@@ -629,8 +629,10 @@ template <u32 Prim, u32 Xyz>
   // (in a local: the vertex's stores may not write it)
   const s32 loops = loops_left;
   LoopKick kick;
-  s32 vertices = 0;
-  for (; vertices < loops && count - i >= 3; i += 3) {
+  // The vertices the tag has left and the packet holds whole, counted once.
+  const u32 whole = (count - i) / 3;
+  const s32 todo = loops <= 0 ? 0 : u32(loops) < whole ? loops : s32(whole);
+  for (s32 vertices = 0; vertices < todo; ++vertices, i += 3) {
     const u8* at = data + size_t(i) * 16;
     u64 st, st_hi, pos_lo, pos_hi;
     std::memcpy(&st, at, 8);
@@ -647,12 +649,11 @@ template <u32 Prim, u32 Xyz>
                          fog ? u32((pos_hi >> 4) & 0xFFFFFF) : u32(pos_hi),
                          fog ? u32((pos_hi >> 36) & 0xFF) : 0, !((pos_hi >> 47) & 1), rgbaq, st,
                          uv, xyoff, kick);
-    ++vertices;
   }
-  loops_left = loops - vertices;
+  loops_left = loops - todo;
   gs.vq_count = n;
   gs.vq_first = f;
-  gs.vertex_kicks += vertices;
+  gs.vertex_kicks += todo;
   return i;
 }
 

@@ -103,52 +103,55 @@ template <u32 Prim, class Kick>
   std::memcpy(to + 32, &v_bits, 4);
   fogs[slot] = u8(fog);
   auto fog_of = [&](int k) { return u32(fogs[at(k)]) << (8 * k); };
+  // The vertex just stored is the primitive's last (at `slot`, its fog in hand): not worked out
+  // again, nor read back.
+  auto last_fog = [fog](int k) { return u32(u8(fog)) << (8 * k); };
   ++n;
   switch (Prim) {
     case 0:
-      if (kick) prim_kick(GS_KIND_POINT, &q[at(0)], nullptr, nullptr, fog_of(0));
+      if (kick) prim_kick(GS_KIND_POINT, &q[slot], nullptr, nullptr, last_fog(0));
       n = 0;
       break;
     case 1:
       if (n == 2) {
-        if (kick) prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1));
+        if (kick) prim_kick(GS_KIND_LINE, &q[at(0)], &q[slot], nullptr, fog_of(0) | last_fog(1));
         n = 0;
       }
       break;
     case 2:
       if (n == 2) {
-        if (kick) prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1));
+        if (kick) prim_kick(GS_KIND_LINE, &q[at(0)], &q[slot], nullptr, fog_of(0) | last_fog(1));
         f = at(1);
         n = 1;
       }
       break;
     case 3:
       if (n == 3) {
-        if (kick) prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)],
-                            fog_of(0) | fog_of(1) | fog_of(2));
+        if (kick) prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[slot],
+                            fog_of(0) | fog_of(1) | last_fog(2));
         n = 0;
       }
       break;
     case 4:
       if (n == 3) {
-        if (kick) prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)],
-                            fog_of(0) | fog_of(1) | fog_of(2));
+        if (kick) prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[slot],
+                            fog_of(0) | fog_of(1) | last_fog(2));
         f = at(1);
         n = 2;
       }
       break;
     case 5:
       if (n == 3) {
-        if (kick) prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)],
-                            fog_of(0) | fog_of(1) | fog_of(2));
-        q[at(1)] = q[at(2)];
-        fogs[at(1)] = fogs[at(2)];
+        if (kick) prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[slot],
+                            fog_of(0) | fog_of(1) | last_fog(2));
+        q[at(1)] = q[slot];
+        fogs[at(1)] = u8(fog);
         n = 2;
       }
       break;
     case 6:
       if (n == 2) {
-        if (kick) prim_kick(GS_KIND_SPRITE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1));
+        if (kick) prim_kick(GS_KIND_SPRITE, &q[at(0)], &q[slot], nullptr, fog_of(0) | last_fog(1));
         n = 0;
       }
       break;
