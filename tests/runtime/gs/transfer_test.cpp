@@ -300,6 +300,34 @@ TEST_F(Transfer, UploadsMatchPixelWritesFromAnyColumn) {
   }
 }
 
+// An 8-bit upload of whole runs of sixteen columns counts its pages when any one pixel of a run
+// changes, whichever of the sixteen columns and of the eight row placements it lies in, and
+// stores it there.
+TEST_F(Transfer, Psmt8RunsCountAChangeInAnyColumnAndRow) {
+  constexpr u32 W = 32, H = 8, X = 16, Y = 8;  // two runs a row, rows of every placement
+  std::vector<u8> data(W * H);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = u8(i * 13 + 5);
+  auto upload = [&] {
+    std::memset(vram_page_writes, 0, sizeof vram_page_writes);
+    start_upload(64, 4, PSMT8, X, Y, W, H);
+    gs_xfer_data(data.data(), u32(data.size()));
+    return vram_pages_sum(0, VRAM_PAGES);
+  };
+  upload();
+  ASSERT_EQ(upload(), 0u);  // the same data again
+  for (u32 row = 0; row < H; ++row)
+    for (u32 col = 0; col < W; ++col) {
+      SCOPED_TRACE(testing::Message() << "row " << row << " column " << col);
+      u8& b = data[row * W + col];
+      b ^= 0x21;
+      EXPECT_GT(upload(), 0u);
+      EXPECT_EQ(vram_read(PSMT8, 64, 4, X + col, Y + row), b);
+      b ^= 0x21;
+      EXPECT_GT(upload(), 0u);  // back as it was: a change again
+      EXPECT_EQ(vram_read(PSMT8, 64, 4, X + col, Y + row), b);
+    }
+}
+
 TEST_F(Transfer, SequenceLogPrintsOnceAtTwoHundred) {
   testing::internal::CaptureStderr();
   for (int i = 0; i < 230; ++i) start_upload(0x3480, 10, PSMCT32, 0, 0, 640, 1);
