@@ -325,6 +325,33 @@ void gs_xfer_data(const u8* bytes, u32 length) {
         const u32 y = (cur.dsay + gs.xfer_row) & 0x7FF;
         const u32 row_base = cur.dbp * 64 + (y >> 5) * cur.dbw * 2048;
         const u16* line = vram_page_offset[layout] + ((y & 31) << 6);
+        // Two whole rows from an even one, of runs of eight only, at once: the runs of a row
+        // and of the next fill the sixteen words of one part of a block together.
+        if (gs.xfer_x == 0 && !(y & 1) && gs.xfer_row + 1 < cur.rrh && !((cur.dsax | cur.rrw) & 7) &&
+            (length - i) / 8 >= cur.rrw) {
+          const u32 next = cur.rrw * 4;  // bytes a row
+          __m128i changed = _mm_setzero_si128();
+          for (u32 k = 0; k < cur.rrw; k += 8) {
+            const u32 xs = (cur.dsax + k) & 0x7FF;
+            __m128i* to = reinterpret_cast<__m128i*>(v + ((row_base + (xs >> 6) * 2048 + line[xs & 63]) & (VRAM_WORDS - 1)));
+            const u8* a = bytes + i + k * 4;
+            const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+            const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16));
+            const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + next));
+            const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + next + 16));
+            const auto put = [&](__m128i* at, __m128i now) {
+              changed = _mm_or_si128(changed, _mm_xor_si128(_mm_loadu_si128(at), now));
+              _mm_storeu_si128(at, now);
+            };
+            put(to, _mm_unpacklo_epi64(a0, b0)), put(to + 1, _mm_unpackhi_epi64(a0, b0));
+            put(to + 2, _mm_unpacklo_epi64(a1, b1)), put(to + 3, _mm_unpackhi_epi64(a1, b1));
+          }
+          if (!_mm_testz_si128(changed, changed)) count_change();
+          i += 2 * next;
+          advance(cur.rrw);
+          advance(cur.rrw);
+          continue;
+        }
         u32 n = cur.rrw - gs.xfer_x;
         if (n > (length - i) / 4) n = (length - i) / 4;
         u32 x = cur.dsax + gs.xfer_x;

@@ -123,6 +123,15 @@ constexpr bool runs_of_eight(const std::array<u16, 2048>& t) {
   return true;
 }
 static_assert(runs_of_eight(kCt32) && runs_of_eight(kZ32), "32-bit runs: pairs at 0, 4, 8, 12");
+// ... and from an even row, with the next row's run two words on: the two fill sixteen words
+// from a multiple of sixteen.
+constexpr bool run_pairs_of_rows(const std::array<u16, 2048>& t) {
+  for (size_t i = 0; i < t.size(); i += 128)
+    for (size_t x = 0; x < 64; x += 8)
+      if (t[i + x] % 16 != 0 || t[i + 64 + x] != t[i + x] + 2) return false;
+  return true;
+}
+static_assert(run_pairs_of_rows(kCt32) && run_pairs_of_rows(kZ32), "32-bit runs of two rows: 16 words");
 // 8-bit runs of sixteen columns from a multiple of sixteen: in one block, at the offsets from
 // the run's first column that the row's first run has.
 constexpr bool runs_of_sixteen(const std::array<u16, 8192>& t) {
