@@ -452,38 +452,6 @@ void gif_process(int path, const void* qwords, u32 count) {
   interpret(path, qwords, count);
 }
 
-namespace gs_gif {
-// Whole vertices of ST, RGBAQ and XYZ2 or XYZF2 (descriptor Xyz) from quadword i on, while the
-// tag has loops and the piece quadwords, for primitive type Prim: the vertex queue's state in
-// registers, stored back at the end. Returns where it stopped.
-template <u32 Prim, u32 Xyz>
-[[gnu::noinline]] u32 vertex_run(const u8* data, u32 i, u32 count, s32& loops, u64 uv, u64 xyoff) {
-  int n = gs.vq_count, f = gs.vq_first;
-  s32 vertices = 0;
-  for (; vertices < loops && count - i >= 3; i += 3) {
-    const u8* at = data + size_t(i) * 16;
-    const Qword st_q = load_qword(at);
-    const u64 rgbaq = packed_rgba(at + 16) | (st_q.hi << 32);  // Q from the ST quadword
-    gs.st = st_q.lo;
-    gs.saved_q = u32(st_q.hi);
-    gs.rgbaq = rgbaq;
-    const Qword pos = load_qword(at + 32);
-    // (the fields as packed_vertex takes them apart)
-    constexpr bool fog = Xyz == 4;
-    gs_vertex_step<Prim>(n, f, u32(pos.lo & 0xFFFF), u32((pos.lo >> 32) & 0xFFFF),
-                         fog ? u32((pos.hi >> 4) & 0xFFFFFF) : u32(pos.hi),
-                         fog ? u32((pos.hi >> 36) & 0xFF) : 0, !((pos.hi >> 47) & 1), rgbaq, st_q.lo,
-                         uv, xyoff);
-    ++vertices;
-  }
-  loops -= vertices;
-  gs.vq_count = n;
-  gs.vq_first = f;
-  gs.vertex_kicks += vertices;
-  return i;
-}
-}  // namespace gs_gif
-
 void gs_gif::interpret(int path, const void* qwords, u32 count) {
   path &= 3;
   gif_current_path = path;
@@ -529,14 +497,7 @@ void gs_gif::interpret(int path, const void* qwords, u32 count) {
           // does the kick)
           const u64 uv = gs.uv;
           const u64 xyoff = gs_vertex_xyoffset();
-          switch ((gs.prim & 7) * 2 + (xyz == 4)) {
-#define GIF_VERTICES(P)                                                                       \
-  case 2 * P: i = vertex_run<P, 5>(data, i, count, loops, uv, xyoff); break;                  \
-  case 2 * P + 1: i = vertex_run<P, 4>(data, i, count, loops, uv, xyoff); break;
-            GIF_VERTICES(0) GIF_VERTICES(1) GIF_VERTICES(2) GIF_VERTICES(3)
-            GIF_VERTICES(4) GIF_VERTICES(5) GIF_VERTICES(6) GIF_VERTICES(7)
-#undef GIF_VERTICES
-          }
+          i = gs_vertex_run(u32(gs.prim & 7), xyz, data, i, count, loops, uv, xyoff);
           if (loops == 0 || i == count) {
             --i;  // the last quadword taken: the outer loop moves past it
             gp.loops = loops;

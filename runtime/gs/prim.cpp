@@ -79,12 +79,17 @@ void print_draw_line(const char* head, const GsPrim& p, bool raw) {
 struct Box {
   f32 x0, y0, x1, y1;
 };
+// The box's smallest and largest x and y, side by side in lanes 0 and 1 (the others 0).
+struct BoxPair {
+  __m128 lo, hi;
+};
 // Of the vertices the primitive is made of (p1 and p2 where its kind has them), read before
 // they are copied: the copy's stores cannot change them, so the box needs no loads after them.
 // x and y side by side in registers (a field at a time, the box went through memory, each step
 // waiting for the last one's store); the minimum and maximum take the vertex's coordinate where
 // it is below or above, as the box's otherwise (a NaN does not move the box).
-inline Box vertex_box(const GsVertex* p0, const GsVertex* p1, const GsVertex* p2) {
+[[gnu::always_inline]] inline BoxPair vertex_box_pair(const GsVertex* p0, const GsVertex* p1,
+                                                      const GsVertex* p2) {
   auto xy = [](const GsVertex* v) {
     return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
   };
@@ -99,11 +104,15 @@ inline Box vertex_box(const GsVertex* p0, const GsVertex* p1, const GsVertex* p2
     lo = _mm_min_ps(v, lo);
     hi = _mm_max_ps(v, hi);
   }
+  return {lo, hi};
+}
+[[gnu::always_inline]] inline Box vertex_box(const GsVertex* p0, const GsVertex* p1, const GsVertex* p2) {
+  const BoxPair p = vertex_box_pair(p0, p1, p2);
   Box b;
-  b.x0 = _mm_cvtss_f32(lo);
-  b.y0 = _mm_cvtss_f32(_mm_movehdup_ps(lo));
-  b.x1 = _mm_cvtss_f32(hi);
-  b.y1 = _mm_cvtss_f32(_mm_movehdup_ps(hi));
+  b.x0 = _mm_cvtss_f32(p.lo);
+  b.y0 = _mm_cvtss_f32(_mm_movehdup_ps(p.lo));
+  b.x1 = _mm_cvtss_f32(p.hi);
+  b.y1 = _mm_cvtss_f32(_mm_movehdup_ps(p.hi));
   return b;
 }
 
@@ -479,6 +488,8 @@ struct Run {
   // triangle's or sprite's, a point's or line's.
   f32 tx1, ty1, px1, py1;
 };
+static_assert(offsetof(Run, ty1) == offsetof(Run, tx1) + 4 && offsetof(Run, py1) == offsetof(Run, px1) + 4,
+              "the short kick loads each pair of bounds at once");
 Run run{};
 
 // Coordinates from which a vertex's last column or row (prim_last) can be bounded without
@@ -488,8 +499,14 @@ constexpr f32 kNear = 1048576.0f;
 // before `last`, the scissor's being s: m <= last + 1 for a triangle or sprite when last >= 0
 // and last + 1 is not s (its last column is ceil(m) - 1, or trunc(m) for a negative m, or s from
 // m = s on), else m <= last for them and a point, and m <= last - 1 for a line (one past
-// trunc(m)). NaN (no such m) for a last column that far out.
+// trunc(m)). NaN (no such m) for a last column that far out. Any m at all (but NaN) once last is
+// the scissor's: no primitive's last column or row goes past it, and most primitives of a draw
+// that reaches the scissor's edge lie across it.
 inline void run_bounds(s32 last, s32 s, f32& tri, f32& other) {
+  if (last >= s) {
+    tri = other = __builtin_inff();
+    return;
+  }
   if (last < -s32(kNear)) {
     tri = other = __builtin_nanf("");
     return;
@@ -499,13 +516,13 @@ inline void run_bounds(s32 last, s32 s, f32& tri, f32& other) {
 }
 // Whether the run still holds for another primitive of its draw state, as far as memory goes: no
 // image or CLUT written since it began, and room to note what it writes when it grows.
-inline bool run_holds_memory() {
+[[gnu::always_inline]] inline bool run_holds_memory() {
   return run.valid && run.write_gen == vram_write_gen && run.clut_gen == clut_generation &&
          dst_range_count < DST_RANGE_MAX;
 }
 // Whether a primitive whose vertices' largest coordinates are mx and my stays within the run's
 // columns and rows, by the bounds alone; false when they cannot tell.
-inline bool within_run_bounds(u32 kind, f32 mx, f32 my) {
+[[gnu::always_inline]] inline bool within_run_bounds(u32 kind, f32 mx, f32 my) {
   f32 bx = run.tx1, by = run.ty1;
   if (kind != GS_KIND_TRIANGLE && kind != GS_KIND_SPRITE) {
     const f32 less = kind == GS_KIND_LINE ? 1.0f : 0.0f;
@@ -540,25 +557,42 @@ using namespace gs_prim;
 
 void gs_vertex_kick(u32 x, u32 y, u32 z, u32 fog, int kick) { gs_vertex_add(x, y, z, fog, kick); }
 
+namespace gs_prim {
+
 // Most primitives go on with the run of the one before, in a batch with room, with no log or
 // capture on: they take their run's entry and texture and count in the tally's last entry, as
-// kick_full would make them, without its register-heavy frame. Anything else goes there.
-void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2, u32 fog) {
+// kick_full would make them, without its register-heavy frame. Anything else goes there. Inline
+// in the GIF's vertex loop, where the kind is known and the vertices are there: no call, no tests
+// of the kind or of missing vertices.
+// The part of the test that only the GS thread's own register writes, transfers, full kicks and
+// batch hand-overs change (none of which happens between two short kicks of one vertex loop).
+[[gnu::always_inline]] inline bool short_kick_state() {
+  return gs_batch.prims && !fasttest && draw_ctx_valid && gs.draw_writes == draw_writes_seen &&
+         !logs_on && !arealog && run_holds_memory() && fb_tally_last->count &&
+         fb_tally_last->fbp == draw_ctx.fbp;
+}
+// The rest, then the short kick; false where the primitive needs the full one.
+[[gnu::always_inline]] inline bool short_kick(u32 kind, const GsVertex* p0, const GsVertex* p1,
+                                              const GsVertex* p2, u32 fog) {
   GsBatch& b = gs_batch;
   const int count = b.count;
-  const bool quick =
-      b.prims && !fasttest && count + 8 < GS_BATCH_MAX && draw_ctx_valid &&
-      gs.draw_writes == draw_writes_seen && !logs_on && !arealog && !gs_capture::draw_log &&
-      display_drawn.load(std::memory_order_relaxed) &&
-      vsync_count.load(std::memory_order_relaxed) == draw_frame &&
-      gs_renderer.load(std::memory_order_relaxed) == 0 && run_holds_memory() &&
-      fb_tally_last->count && fb_tally_last->fbp == draw_ctx.fbp;
-  if (!quick) return kick_full(kind, p0, p1, p2, fog);
-  const Box box = vertex_box(p0, p1, p2);
-  // (as diagnostics and kick_full test them: a NaN is neither oversized nor within the run)
-  if (kind != GS_KIND_SPRITE && (box.x1 - box.x0 > 1024.0f || box.y1 - box.y0 > 1024.0f))
-    return kick_full(kind, p0, p1, p2, fog);
-  if (!within_run_bounds(kind, box.x1, box.y1)) return kick_full(kind, p0, p1, p2, fog);
+  const bool quick = count + 8 < GS_BATCH_MAX && !gs_capture::draw_log &&
+                     display_drawn.load(std::memory_order_relaxed) &&
+                     vsync_count.load(std::memory_order_relaxed) == draw_frame &&
+                     gs_renderer.load(std::memory_order_relaxed) == 0;
+  if (!quick) return false;
+  // The tests of diagnostics and within_run_bounds on x and y side by side (lanes 0 and 1): a
+  // NaN is neither oversized nor within the run.
+  const BoxPair box = vertex_box_pair(p0, p1, p2);
+  if (kind != GS_KIND_SPRITE &&
+      (_mm_movemask_ps(_mm_cmpgt_ps(_mm_sub_ps(box.hi, box.lo), _mm_set1_ps(1024.0f))) & 3))
+    return false;
+  const bool wide = kind == GS_KIND_TRIANGLE || kind == GS_KIND_SPRITE;
+  __m128 bound = _mm_castsi128_ps(_mm_loadl_epi64(
+      reinterpret_cast<const __m128i*>(wide ? &run.tx1 : &run.px1)));
+  if (kind == GS_KIND_LINE) bound = _mm_sub_ps(bound, _mm_set1_ps(1.0f));
+  const __m128 within = _mm_and_ps(_mm_cmple_ps(box.hi, bound), _mm_cmpge_ps(box.hi, _mm_set1_ps(-kNear)));
+  if ((_mm_movemask_ps(within) & 3) != 3) return false;
   GsPrim& q = b.prims[count];
   const char* ahead = reinterpret_cast<const char*>(&b.prims[count + 8]);
   for (u32 line = 0; line < sizeof(GsPrim); line += 64) prefetch_for_write(ahead + line);
@@ -574,6 +608,72 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
   ++draw_count;
   if (run.tex) tex_cache_use(run.tex);
   ++fb_tally_last->count;
+  return true;
+}
+
+// The kick of the GIF's vertex loop: after a short kick, the next one of the loop needs only the
+// tests of short_kick.
+struct LoopKick {
+  bool state_held = false;
+  [[gnu::always_inline]] void operator()(u32 kind, const GsVertex* p0, const GsVertex* p1,
+                                         const GsVertex* p2, u32 fog) {
+    state_held = (state_held || short_kick_state()) && short_kick(kind, p0, p1, p2, fog);
+    if (!state_held) kick_full(kind, p0, p1, p2, fog);
+  }
+};
+
+template <u32 Prim, u32 Xyz>
+[[gnu::noinline]] u32 vertex_run(const u8* data, u32 i, u32 count, s32& loops_left, u64 uv,
+                                 u64 xyoff) {
+  int n = gs.vq_count, f = gs.vq_first;
+  // (in a local: the vertex's stores may not write it)
+  const s32 loops = loops_left;
+  LoopKick kick;
+  // The vertices the tag has left and the packet holds whole, counted once.
+  const u32 whole = (count - i) / 3;
+  const s32 todo = loops <= 0 ? 0 : u32(loops) < whole ? loops : s32(whole);
+  for (s32 vertices = 0; vertices < todo; ++vertices, i += 3) {
+    const u8* at = data + size_t(i) * 16;
+    u64 st, st_hi, pos_lo, pos_hi;
+    std::memcpy(&st, at, 8);
+    std::memcpy(&st_hi, at + 8, 8);
+    std::memcpy(&pos_lo, at + 32, 8);
+    std::memcpy(&pos_hi, at + 40, 8);
+    const u64 rgbaq = packed_rgba(at + 16) | (st_hi << 32);  // Q from the ST quadword
+    gs.st = st;
+    gs.saved_q = u32(st_hi);
+    gs.rgbaq = rgbaq;
+    // (the fields as packed_vertex takes them apart)
+    constexpr bool fog = Xyz == 4;
+    gs_vertex_step<Prim>(n, f, u32(pos_lo & 0xFFFF), u32((pos_lo >> 32) & 0xFFFF),
+                         fog ? u32((pos_hi >> 4) & 0xFFFFFF) : u32(pos_hi),
+                         fog ? u32((pos_hi >> 36) & 0xFF) : 0, !((pos_hi >> 47) & 1), rgbaq, st,
+                         uv, xyoff, kick);
+  }
+  loops_left = loops - todo;
+  gs.vq_count = n;
+  gs.vq_first = f;
+  gs.vertex_kicks += todo;
+  return i;
+}
+
+}  // namespace gs_prim
+
+u32 gs_vertex_run(u32 prim, u32 xyz, const u8* data, u32 i, u32 count, s32& loops, u64 uv,
+                  u64 xyoff) {
+  switch ((prim & 7) * 2 + (xyz == 4)) {
+#define VERTEX_RUN(P)                                                           \
+  case 2 * P: return vertex_run<P, 5>(data, i, count, loops, uv, xyoff);        \
+  case 2 * P + 1: return vertex_run<P, 4>(data, i, count, loops, uv, xyoff);
+    VERTEX_RUN(0) VERTEX_RUN(1) VERTEX_RUN(2) VERTEX_RUN(3)
+    VERTEX_RUN(4) VERTEX_RUN(5) VERTEX_RUN(6) VERTEX_RUN(7)
+#undef VERTEX_RUN
+  }
+  return i;
+}
+
+void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2, u32 fog) {
+  if (!(short_kick_state() && short_kick(kind, p0, p1, p2, fog))) kick_full(kind, p0, p1, p2, fog);
 }
 
 void gs_prim::kick_full(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2,

@@ -66,9 +66,11 @@ void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVert
 // neither reads nor writes them); with the vertex registers as values (the GIF's loop has just
 // written RGBAQ and ST), and the offset taken once for a run of vertices that writes no other
 // register. The caller counts the vertex.
-template <u32 Prim>
+// prim_kick(kind, p0, p1, p2, fog) queues the primitive (gs_prim_kick's arguments).
+template <u32 Prim, class Kick>
 [[gnu::always_inline]] inline void gs_vertex_step(int& n, int& f, u32 x, u32 y, u32 z, u32 fog,
-                                                  int kick, u64 rgbaq, u64 st, u64 uv, u64 xyoff) {
+                                                  int kick, u64 rgbaq, u64 st, u64 uv, u64 xyoff,
+                                                  Kick&& prim_kick) {
   // x and y less the offset, u and v: whole sixteenths, converted and scaled together (each
   // exact, as one at a time).
   const __m128 xyuv = _mm_mul_ps(
@@ -101,52 +103,55 @@ template <u32 Prim>
   std::memcpy(to + 32, &v_bits, 4);
   fogs[slot] = u8(fog);
   auto fog_of = [&](int k) { return u32(fogs[at(k)]) << (8 * k); };
+  // The vertex just stored is the primitive's last (at `slot`, its fog in hand): not worked out
+  // again, nor read back.
+  auto last_fog = [fog](int k) { return u32(u8(fog)) << (8 * k); };
   ++n;
   switch (Prim) {
     case 0:
-      if (kick) gs_prim_kick(GS_KIND_POINT, &q[at(0)], nullptr, nullptr, fog_of(0));
+      if (kick) prim_kick(GS_KIND_POINT, &q[slot], nullptr, nullptr, last_fog(0));
       n = 0;
       break;
     case 1:
       if (n == 2) {
-        if (kick) gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1));
+        if (kick) prim_kick(GS_KIND_LINE, &q[at(0)], &q[slot], nullptr, fog_of(0) | last_fog(1));
         n = 0;
       }
       break;
     case 2:
       if (n == 2) {
-        if (kick) gs_prim_kick(GS_KIND_LINE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1));
+        if (kick) prim_kick(GS_KIND_LINE, &q[at(0)], &q[slot], nullptr, fog_of(0) | last_fog(1));
         f = at(1);
         n = 1;
       }
       break;
     case 3:
       if (n == 3) {
-        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)],
-                               fog_of(0) | fog_of(1) | fog_of(2));
+        if (kick) prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[slot],
+                            fog_of(0) | fog_of(1) | last_fog(2));
         n = 0;
       }
       break;
     case 4:
       if (n == 3) {
-        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)],
-                               fog_of(0) | fog_of(1) | fog_of(2));
+        if (kick) prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[slot],
+                            fog_of(0) | fog_of(1) | last_fog(2));
         f = at(1);
         n = 2;
       }
       break;
     case 5:
       if (n == 3) {
-        if (kick) gs_prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[at(2)],
-                               fog_of(0) | fog_of(1) | fog_of(2));
-        q[at(1)] = q[at(2)];
-        fogs[at(1)] = fogs[at(2)];
+        if (kick) prim_kick(GS_KIND_TRIANGLE, &q[at(0)], &q[at(1)], &q[slot],
+                            fog_of(0) | fog_of(1) | last_fog(2));
+        q[at(1)] = q[slot];
+        fogs[at(1)] = u8(fog);
         n = 2;
       }
       break;
     case 6:
       if (n == 2) {
-        if (kick) gs_prim_kick(GS_KIND_SPRITE, &q[at(0)], &q[at(1)], nullptr, fog_of(0) | fog_of(1));
+        if (kick) prim_kick(GS_KIND_SPRITE, &q[at(0)], &q[slot], nullptr, fog_of(0) | last_fog(1));
         n = 0;
       }
       break;
@@ -161,7 +166,7 @@ template <u32 Prim>
   int n = gs.vq_count, f = gs.vq_first;
   switch (gs.prim & 7) {
 #define GS_VERTEX_STEP(P) \
-  case P: gs_vertex_step<P>(n, f, x, y, z, fog, kick, rgbaq, st, uv, xyoff); break;
+  case P: gs_vertex_step<P>(n, f, x, y, z, fog, kick, rgbaq, st, uv, xyoff, gs_prim_kick); break;
     GS_VERTEX_STEP(0) GS_VERTEX_STEP(1) GS_VERTEX_STEP(2) GS_VERTEX_STEP(3)
     GS_VERTEX_STEP(4) GS_VERTEX_STEP(5) GS_VERTEX_STEP(6) GS_VERTEX_STEP(7)
 #undef GS_VERTEX_STEP
@@ -173,6 +178,12 @@ template <u32 Prim>
 [[gnu::always_inline]] inline void gs_vertex_add(u32 x, u32 y, u32 z, u32 fog, int kick) {
   gs_vertex_add_regs(x, y, z, fog, kick, gs.rgbaq, gs.st, gs.uv, gs_vertex_xyoffset());
 }
+
+// The GIF's whole vertices of ST, RGBAQ and XYZ2 (xyz 5) or XYZF2 (4) from quadword i on, while
+// the tag has loops and the packet quadwords, for primitive type prim (PRIM's low three bits):
+// the vertex queue's state in registers, stored back at the end. Returns where it stopped. Here,
+// beside the kick, so that the short kick is made in the loop.
+u32 gs_vertex_run(u32 prim, u32 xyz, const u8* data, u32 i, u32 count, s32& loops, u64 uv, u64 xyoff);
 
 // Empties the batch after its hand-over: the written ranges count in the page write counters,
 // the destination, texture and read ranges and the extent start again.

@@ -42,7 +42,7 @@ namespace gs_tex {
 extern u64 use_clock;
 extern TexCacheEntry* last_used;  // the entry returned last
 }  // namespace gs_tex
-inline void tex_cache_use(const TexCacheEntry* e) {
+[[gnu::always_inline]] inline void tex_cache_use(const TexCacheEntry* e) {
   // The entry used last holds the latest stamp already: another leaves the order as it is, and
   // would write, per primitive, the line the team reads the image's size and texels from.
   if (e != gs_tex::last_used) {

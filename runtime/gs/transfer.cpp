@@ -1,7 +1,7 @@
 // Host-to-local, local-to-local and local-to-host transfers, and the CLUT loads.
 #include "runtime/gs/transfer.h"
 
-#include <emmintrin.h>
+#include <smmintrin.h>
 
 #include <cstring>
 #include <mutex>
@@ -325,6 +325,33 @@ void gs_xfer_data(const u8* bytes, u32 length) {
         const u32 y = (cur.dsay + gs.xfer_row) & 0x7FF;
         const u32 row_base = cur.dbp * 64 + (y >> 5) * cur.dbw * 2048;
         const u16* line = vram_page_offset[layout] + ((y & 31) << 6);
+        // Two whole rows from an even one, of runs of eight only, at once: the runs of a row
+        // and of the next fill the sixteen words of one part of a block together.
+        if (gs.xfer_x == 0 && !(y & 1) && gs.xfer_row + 1 < cur.rrh && !((cur.dsax | cur.rrw) & 7) &&
+            (length - i) / 8 >= cur.rrw) {
+          const u32 next = cur.rrw * 4;  // bytes a row
+          __m128i changed = _mm_setzero_si128();
+          for (u32 k = 0; k < cur.rrw; k += 8) {
+            const u32 xs = (cur.dsax + k) & 0x7FF;
+            __m128i* to = reinterpret_cast<__m128i*>(v + ((row_base + (xs >> 6) * 2048 + line[xs & 63]) & (VRAM_WORDS - 1)));
+            const u8* a = bytes + i + k * 4;
+            const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+            const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16));
+            const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + next));
+            const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + next + 16));
+            const auto put = [&](__m128i* at, __m128i now) {
+              changed = _mm_or_si128(changed, _mm_xor_si128(_mm_loadu_si128(at), now));
+              _mm_storeu_si128(at, now);
+            };
+            put(to, _mm_unpacklo_epi64(a0, b0)), put(to + 1, _mm_unpackhi_epi64(a0, b0));
+            put(to + 2, _mm_unpacklo_epi64(a1, b1)), put(to + 3, _mm_unpackhi_epi64(a1, b1));
+          }
+          if (!_mm_testz_si128(changed, changed)) count_change();
+          i += 2 * next;
+          advance(cur.rrw);
+          advance(cur.rrw);
+          continue;
+        }
         u32 n = cur.rrw - gs.xfer_x;
         if (n > (length - i) / 4) n = (length - i) / 4;
         u32 x = cur.dsax + gs.xfer_x;
@@ -429,17 +456,27 @@ void gs_xfer_data(const u8* bytes, u32 length) {
         if ((x & 1) && n) one(), ++k;  // to an even column, where pairs begin
         for (; (x & 15) && k + 2 <= n; k += 2) pair();
         if (k + 16 <= n) {
-          // Sixteen columns at a time from a multiple of sixteen, at the row's offsets in one
-          // block.
-          s32 offsets[16];
-          vram_t8_run_offsets(line, offsets);
+          // Sixteen columns at a time from a multiple of sixteen: shuffled into the four
+          // quadwords of their column of one block, and blended with what the others hold.
+          const VramT8Run& run = vram_t8_runs[y & 7];
+          const auto mask = [](const u8* m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m)); };
+          const __m128i pick0 = mask(run.pick[0]), pick1 = mask(run.pick[1]),
+                        pick2 = mask(run.pick[2]), pick3 = mask(run.pick[3]), take = mask(run.take);
+          __m128i changed = _mm_setzero_si128();
           for (; k + 16 <= n; k += 16, i += 16, x += 16) {
-            u8* to = byte_at(x & 0x7FF);
-            for (int j = 0; j < 16; ++j) {
-              differ |= u32(to[offsets[j]] ^ bytes[i + j]);
-              to[offsets[j]] = bytes[i + j];
-            }
+            const u32 xs = x & 0x7FF;
+            u8* column = v + ((row_base + (xs >> 7) * 8192 + (line[xs & 127] & ~63u)) & (VRAM_BYTES - 1));
+            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            const auto put = [&](u8* to, __m128i pick) {
+              __m128i* at = reinterpret_cast<__m128i*>(to);
+              const __m128i old = _mm_loadu_si128(at);
+              const __m128i now = _mm_blendv_epi8(old, _mm_shuffle_epi8(in, pick), take);
+              changed = _mm_or_si128(changed, _mm_xor_si128(old, now));
+              _mm_storeu_si128(at, now);
+            };
+            put(column, pick0), put(column + 16, pick1), put(column + 32, pick2), put(column + 48, pick3);
           }
+          if (!_mm_testz_si128(changed, changed)) differ = 1;
         }
         for (; k + 2 <= n; k += 2) pair();
         if (k < n) one();

@@ -123,6 +123,15 @@ constexpr bool runs_of_eight(const std::array<u16, 2048>& t) {
   return true;
 }
 static_assert(runs_of_eight(kCt32) && runs_of_eight(kZ32), "32-bit runs: pairs at 0, 4, 8, 12");
+// ... and from an even row, with the next row's run two words on: the two fill sixteen words
+// from a multiple of sixteen.
+constexpr bool run_pairs_of_rows(const std::array<u16, 2048>& t) {
+  for (size_t i = 0; i < t.size(); i += 128)
+    for (size_t x = 0; x < 64; x += 8)
+      if (t[i + x] % 16 != 0 || t[i + 64 + x] != t[i + x] + 2) return false;
+  return true;
+}
+static_assert(run_pairs_of_rows(kCt32) && run_pairs_of_rows(kZ32), "32-bit runs of two rows: 16 words");
 // 8-bit runs of sixteen columns from a multiple of sixteen: in one block, at the offsets from
 // the run's first column that the row's first run has.
 constexpr bool runs_of_sixteen(const std::array<u16, 8192>& t) {
@@ -133,6 +142,37 @@ constexpr bool runs_of_sixteen(const std::array<u16, 8192>& t) {
   return true;
 }
 static_assert(runs_of_sixteen(kT8), "8-bit runs: one block, the row's pattern");
+// ... in one 64-byte column, at places in it that rows with the same y & 7 share, four in each
+// quadword, at the same places in each.
+constexpr bool runs_share_columns(const std::array<u16, 8192>& t) {
+  for (size_t row = 0; row < t.size(); row += 128)
+    for (size_t i = row; i < row + 128; i += 16)
+      for (u32 k = 0; k < 16; ++k)
+        if (t[i + k] / 64 != t[i] / 64 || t[i + k] % 64 != t[(row / 128 % 8) * 128 + k] % 64)
+          return false;
+  for (size_t row = 0; row < 8 * 128; row += 128) {
+    u32 places[4] = {};
+    for (u32 k = 0; k < 16; ++k) places[t[row + k] % 64 / 16] |= 1u << (t[row + k] % 16);
+    for (u32 q = 0; q < 4; ++q)
+      if (places[q] != places[0] || __builtin_popcount(places[q]) != 4) return false;
+  }
+  return true;
+}
+static_assert(runs_share_columns(kT8), "8-bit runs: one column, placed by y & 7");
+
+constexpr std::array<VramT8Run, 8> t8_runs() {
+  std::array<VramT8Run, 8> r{};
+  for (u32 y = 0; y < 8; ++y) {
+    for (auto& q : r[y].pick)
+      for (u8& b : q) b = 0x80;
+    for (u32 k = 0; k < 16; ++k) {
+      const u32 at = kT8[y * 128 + k] % 64;
+      r[y].pick[at / 16][at % 16] = u8(k);
+      r[y].take[at % 16] = 0xFF;
+    }
+  }
+  return r;
+}
 
 constexpr std::array<VramFormat, 64> make_formats() {
   std::array<VramFormat, 64> f{};
@@ -161,6 +201,7 @@ const u16* const vram_page_offset[VL_COUNT] = {kCt32.data(), kZ32.data(),  kCt16
                                                kT8.data(),   kT4.data()};
 
 const std::array<VramFormat, 64> vram_formats = make_formats();
+const std::array<VramT8Run, 8> vram_t8_runs = t8_runs();
 
 VramWordMask vram_word_mask(u32 psm, u32 bp, u32 bw, u32 x, u32 y) {
   const VramFormat& f = vram_format(psm);

@@ -43,6 +43,14 @@ extern const u16* const vram_page_offset[VL_COUNT];
 inline void vram_t8_run_offsets(const u16* line, s32 (&offsets)[16]) {
   for (int k = 0; k < 16; ++k) offsets[k] = s32(line[k]) - s32(line[0]);
 }
+// Such a run of 8-bit columns fills four bytes of each quadword of one 64-byte column of its
+// block (the column of the run's first byte), the same four places in each quadword, which
+// depend only on the row's y & 7.
+struct alignas(16) VramT8Run {
+  u8 pick[4][16];  // per quadword of the column: the run's column each byte takes (0x80: none)
+  u8 take[16];     // 0xFF at the run's places in a quadword
+};
+extern const std::array<VramT8Run, 8> vram_t8_runs;
 
 // Word index of a 32-bit family pixel (PSMCT32 layout, or the Z layout when z is set).
 inline u32 vram_addr32(u32 bp, u32 bw, u32 x, u32 y, VramLayout layout = VL_CT32) {

@@ -245,6 +245,90 @@ TEST_F(Gif, WholeVerticesOfEveryPrimitiveTypeMatchTheRegisterAtATimeForm) {
       }
 }
 
+// A long textured strip into the displayed buffer, as whole vertices and as one quadword at a
+// time. With its texture below the frame, most of its triangles lie within what the run reached,
+// a few reach further rows (the run grows by a full kick between short ones) and the batch fills
+// up once; with its texture in the frame, every triangle reads what the one before drew (a batch
+// of its own each). Both forms queue the same records, count the same tally, texture uses and
+// hand-overs and note the same written range.
+TEST_F(Gif, WholeVertexStripsKeepTheBookkeepingOfTheRegisterAtATimeForm) {
+  constexpr int kVertices = GS_BATCH_MAX + 300;
+  auto y16 = [](int k) {
+    if (k == 40 || k == 41 || k == 1500 || k == GS_BATCH_MAX + 100) return u32(96 + k / 64) * 16 + 9;
+    return u32(k * 7 % 16) * 16 + u32(k % 3) * 5;
+  };
+  struct Queued {
+    u64 flushes, flushed_prims, uses;
+    u32 tally;
+    std::vector<std::pair<u32, u32>> ranges;
+    std::vector<std::vector<u8>> prims;  // kind, fog, vertices' bytes and entry of the table
+    int state_count;
+  };
+  auto run = [&](bool whole, u32 tbp0) {
+    gs_prim_reset();
+    gs_flush_stats.flushes.store(0);
+    gs_flush_stats.prims.store(0);
+    const u64 uses = tex_cache_uses.load();
+    gs_priv_write(GS_DISPFB1_ADDR, 0x10);
+    gs_reg_write(GS_FRAME_1, 10ull << 16 | 0x10);
+    gs_reg_write(GS_SCISSOR_1, 447ull << 48 | 639ull << 16);
+    gs_reg_write(GS_TEX0_1, u64(tbp0) | 6ull << 26 | 6ull << 30);
+    gs_reg_write(GS_PRIM, 0);
+    gs.vq_first = 0;
+    std::vector<Qw> stream{tag(kVertices, 0, 3, 2 | 1 << 4 | 5 << 8, true, true, 4 | 1 << 4)};
+    for (int k = 0; k < kVertices; ++k) {
+      stream.push_back({0x3F000000ull | 0x3F000000ull << 32, 0x3F800000ull});
+      stream.push_back({u64(k & 0xFF) | 0x80ull << 32, 0x40ull | 0x80ull << 32});
+      stream.push_back({u64(k % 2 * 32 * 16 + k % 5) | u64(y16(k)) << 32, u64(0x1000 + k)});
+    }
+    if (whole) {
+      submit(3, stream);
+    } else {
+      for (const Qw& q : stream) submit(3, {q});
+    }
+    Queued out{gs_flush_stats.flushes.load(), gs_flush_stats.prims.load(),
+               tex_cache_uses.load() - uses, gs_fb_tally[0].count, {}, {}, gs_batch.state_count};
+    for (int i = 0; i < dst_range_count; ++i) out.ranges.push_back({dst_ranges[i].lo, dst_ranges[i].hi});
+    for (int i = 0; i < gs_batch.count; ++i) {
+      const GsPrim& p = gs_batch.prims[i];
+      std::vector<u8> bytes{p.kind, p.fog[0], p.fog[1], p.fog[2], u8(p.state - gs_batch.states)};
+      const u8* v = reinterpret_cast<const u8*>(p.v);
+      bytes.insert(bytes.end(), v, v + sizeof p.v);
+      out.prims.push_back(bytes);
+    }
+    return out;
+  };
+  struct Case {
+    const char* what;
+    u32 tbp0;
+    u64 flushes;
+  } cases[] = {{"texture below the frame", 400, 1},
+               // (the first triangle's batch waits for the next one: it meets what the first drew)
+               {"texture in the frame", 0x10 * 32, u64(kVertices - 3)}};
+  for (const Case& c : cases) {
+    const Queued apart = run(false, c.tbp0);
+    const Queued whole = run(true, c.tbp0);
+    // (a strip of n vertices makes n - 2 triangles, each counted and textured)
+    EXPECT_EQ(apart.flushes, c.flushes) << c.what;
+    EXPECT_EQ(apart.flushed_prims + apart.prims.size(), u64(kVertices - 2)) << c.what;
+    EXPECT_EQ(apart.tally, u32(kVertices - 2)) << c.what;
+    EXPECT_EQ(apart.uses, u64(kVertices - 2)) << c.what;
+    ASSERT_FALSE(apart.ranges.empty()) << c.what;
+    EXPECT_EQ(whole.flushes, apart.flushes) << c.what;
+    EXPECT_EQ(whole.flushed_prims, apart.flushed_prims) << c.what;
+    EXPECT_EQ(whole.uses, apart.uses) << c.what;
+    EXPECT_EQ(whole.tally, apart.tally) << c.what;
+    EXPECT_EQ(whole.ranges, apart.ranges) << c.what;
+    EXPECT_EQ(whole.state_count, apart.state_count) << c.what;
+    EXPECT_EQ(whole.prims, apart.prims) << c.what;
+  }
+  // The last batch below the frame reaches the furthest row of its own triangles.
+  const Queued below = run(true, 400);
+  ASSERT_FALSE(below.ranges.empty());
+  EXPECT_EQ(below.ranges.back().second,
+            0x10u * 32 + psm_rect_end(PSMCT32, 10, 32, 96 + (GS_BATCH_MAX + 100) / 64));
+}
+
 // A tag's vertices take the XYOFFSET of the context their attributes choose (PRIM's, or
 // PRMODE's without PRMODECONT), in the whole-vertex form (ST, RGBAQ, XYZ2) as in any other order.
 TEST_F(Gif, PackedVerticesTakeTheOffsetOfTheContextTheirAttributesChoose) {

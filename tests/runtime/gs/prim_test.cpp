@@ -229,6 +229,8 @@ TEST_F(Prim, WrittenRangeGrowsByTheLastRowOfEachPrimitive) {
       {"triangle within", 3, 32 * 16, 31 * 16 + 15, 63, 1, 31},
       {"triangle to the scissor's row", 3, 31 * 16 + 8, 32 * 16, 32, 1, 32},
       {"triangle to the row before it", 3, 31 * 16 + 8, 31 * 16 + 15, 32, 1, 31},
+      {"triangle across the scissor's row after one to it", 3, 32 * 16, 40 * 16 + 3, 32, 1, 32},
+      {"line across the scissor's row after one to it", 1, 32 * 16, 40 * 16, 32, 1, 32},
       {"sprite to a whole row", 6, 32 * 16, 32 * 16, 63, 1, 31},
       {"sprite just past it", 6, 32 * 16, 32 * 16 + 1, 63, 1, 32},
       {"line within", 1, 30 * 16 + 8, 30 * 16 + 15, 63, 1, 31},

@@ -264,6 +264,10 @@ TEST_F(Transfer, UploadsMatchPixelWritesFromAnyColumn) {
       {PSMCT32, 5, 3, 37, 3, 20},  {PSMCT32, 56, 30, 24, 4, 36}, {PSMCT32, 2040, 7, 24, 2, 64},
       {PSMZ32, 8, 0, 64, 2, 100},  {PSMT8, 9, 6, 61, 5, 7},      {PSMT8, 112, 60, 48, 6, 40},
       {PSMT8, 2032, 1, 40, 3, 16}, {PSMT8, 0, 0, 128, 9, 64},
+      // 32-bit rows two at a time from an even row, whole in one piece or not: from an odd
+      // row, across a page's last row and the wrap at column 2048, a last row alone.
+      {PSMCT32, 0, 0, 16, 4, 256},  {PSMZ32, 64, 2, 128, 5, 4096}, {PSMCT32, 8, 1, 24, 6, 1000},
+      {PSMCT32, 2040, 30, 16, 4, 512}, {PSMZ32, 0, 7, 8, 4, 96},  {PSMCT32, 16, 0, 40, 3, 4096},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "psm " << c.psm << " x " << c.x << " w " << c.w);
@@ -297,6 +301,45 @@ TEST_F(Transfer, UploadsMatchPixelWritesFromAnyColumn) {
     data[odd * size] ^= 0x80;
     upload();
     EXPECT_GT(vram_pages_sum(0, VRAM_PAGES), 0u);
+  }
+}
+
+// Uploads of whole runs (sixteen 8-bit columns, eight 32-bit ones, 32-bit rows two at a time)
+// count their pages when any one byte of a run changes, whichever column and row placement it
+// lies in, and store it there.
+TEST_F(Transfer, RunsCountAChangeInAnyColumnAndRow) {
+  struct Case {
+    u32 psm, size, w;  // size: bytes a pixel
+  } cases[] = {{PSMT8, 1, 32}, {PSMCT32, 4, 16}, {PSMZ32, 4, 16}};
+  constexpr u32 H = 8, X = 16, Y = 8;  // rows of every placement, two runs a row
+  for (const Case& c : cases) {
+    std::vector<u8> data(size_t(c.w) * H * c.size);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = u8(i * 13 + 5);
+    auto upload = [&] {
+      std::memset(vram_page_writes, 0, sizeof vram_page_writes);
+      start_upload(64, 4, c.psm, X, Y, c.w, H);
+      gs_xfer_data(data.data(), u32(data.size()));
+      return vram_pages_sum(0, VRAM_PAGES);
+    };
+    upload();
+    ASSERT_EQ(upload(), 0u);  // the same data again
+    for (u32 row = 0; row < H; ++row)
+      for (u32 col = 0; col < c.w; ++col) {
+        SCOPED_TRACE(testing::Message() << "psm " << c.psm << " row " << row << " column " << col);
+        const size_t at = (size_t(row) * c.w + col) * c.size;
+        u8& b = data[at + (row + col) % c.size];  // each byte of a pixel in turn
+        auto stored = [&] {
+          u32 v = 0;
+          std::memcpy(&v, &data[at], c.size);
+          return vram_read(c.psm, 64, 4, X + col, Y + row) == v;
+        };
+        b ^= 0x21;
+        EXPECT_GT(upload(), 0u);
+        EXPECT_TRUE(stored());
+        b ^= 0x21;
+        EXPECT_GT(upload(), 0u);  // back as it was: a change again
+        EXPECT_TRUE(stored());
+      }
   }
 }
 
