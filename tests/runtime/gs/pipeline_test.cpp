@@ -56,6 +56,13 @@ class Pipeline : public RasterTest {
     sprite(vtx(0, 0, 0, 0x80808080u, 0.5f, 0.5f), vtx(16, 16, 0, 0x80808080u, 16.5f, 16.5f));
   }
   u32 at(u32 bp, u32 x, u32 y) const { return vram_read(PSMCT32, bp, 1, x, y); }
+  // Whether the pending batch of two primitives shares memory, by the check the team makes.
+  static bool two_share_memory() {
+    gs_raster::PrimSetup setups[2];
+    u64 off_rows = 0;
+    for (int i = 0; i < 2; ++i) gs_raster::setup_prim(gs_batch.prims[i], setups[i], off_rows);
+    return gs_raster::batch_shares_memory(gs_batch.prims, setups, 2);
+  }
 };
 
 // The decode of a texture that a queued batch draws waits for that batch, not for the one after
@@ -156,10 +163,7 @@ TEST_F(Pipeline, AScreenCopyThatReadsItsOwnBandsIsDrawnByBand) {
     sprite(vtx(0, 0, 0, kRed), vtx(128, 128, 0, kRed));
     ASSERT_EQ(gs_batch.count, 2);
     ASSERT_EQ(gs_batch.prims[0].ctx().tex, nullptr);
-    gs_raster::PrimSetup setups[2];
-    u64 off_rows = 0;
-    for (int i = 0; i < 2; ++i) gs_raster::setup_prim(gs_batch.prims[i], setups[i], off_rows);
-    EXPECT_EQ(gs_raster::batch_shares_memory(gs_batch.prims, setups, 2), c.in_order);
+    EXPECT_EQ(two_share_memory(), c.in_order);
   }
   gs_reg_write(GS_TEX1_1, 0);
   gs_batch_reset();
@@ -196,10 +200,7 @@ TEST_F(Pipeline, APrimitiveOfTheSameStateThatReachesFurtherIsCounted) {
     }
     ASSERT_EQ(gs_batch.count, 2);
     ASSERT_EQ(&gs_batch.prims[0].ctx(), &gs_batch.prims[1].ctx());
-    gs_raster::PrimSetup setups[2];
-    u64 off_rows = 0;
-    for (int i = 0; i < 2; ++i) gs_raster::setup_prim(gs_batch.prims[i], setups[i], off_rows);
-    EXPECT_EQ(gs_raster::batch_shares_memory(gs_batch.prims, setups, 2), c.shares);
+    EXPECT_EQ(two_share_memory(), c.shares);
   }
   gs_reg_write(GS_TEST_1, 0);
   gs_batch_reset();
