@@ -1,7 +1,7 @@
 // Texel decoding and the decoded-texture cache.
 #include "runtime/gs/texture.h"
 
-#include <emmintrin.h>
+#include <tmmintrin.h>
 
 #include <bit>
 #include <cstdlib>
@@ -104,18 +104,32 @@ void decode_rows(const GsDrawCtx& ctx, u32* out, u32 y0, u32 y1) {
         }
         continue;
       }
-      // Sixteen columns at a time, at the row's offsets in one block.
-      s32 offsets[16];
-      vram_t8_run_offsets(line, offsets);
+      // Sixteen columns at a time: the four quadwords of the run's 64-byte column of its block,
+      // each shuffled to the columns it holds, merged into the run's sixteen indices.
+      const VramT8Run& run = vram_t8_runs[y & 7];
+      const auto mask = [](const u8* m) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+      };
+      const __m128i gather0 = mask(run.gather[0]), gather1 = mask(run.gather[1]),
+                    gather2 = mask(run.gather[2]), gather3 = mask(run.gather[3]);
       for (u32 x = 0; x < tw; x += 16, out += 16) {
-        const u8* from = at(x);
+        const __m128i* column = reinterpret_cast<const __m128i*>(
+            bytes + ((row + (x >> 7) * 8192 + (line[x & 127] & ~63u)) & (VRAM_BYTES - 1)));
+        const auto quad = [column](int q) { return _mm_loadu_si128(column + q); };
+        alignas(16) u8 index[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                        _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(quad(0), gather0),
+                                                  _mm_shuffle_epi8(quad(1), gather1)),
+                                     _mm_or_si128(_mm_shuffle_epi8(quad(2), gather2),
+                                                  _mm_shuffle_epi8(quad(3), gather3))));
         if constexpr (Stream) {
           for (int k = 0; k < 16; k += 4) {
-            auto texel = [&](int j) { return s32(gs.clut32[from[offsets[k + j]]]); };
+            auto texel = [&](int j) { return s32(gs.clut32[index[k + j]]); };
             put4<true>(out + k, _mm_setr_epi32(texel(0), texel(1), texel(2), texel(3)));
           }
         } else {
-          for (int k = 0; k < 16; ++k) out[k] = gs.clut32[from[offsets[k]]];
+#pragma GCC unroll 16
+          for (int k = 0; k < 16; ++k) out[k] = gs.clut32[index[k]];
         }
       }
     }

@@ -163,16 +163,35 @@ static_assert(runs_share_columns(kT8), "8-bit runs: one column, placed by y & 7"
 constexpr std::array<VramT8Run, 8> t8_runs() {
   std::array<VramT8Run, 8> r{};
   for (u32 y = 0; y < 8; ++y) {
-    for (auto& q : r[y].pick)
-      for (u8& b : q) b = 0x80;
+    for (u32 q = 0; q < 4; ++q)
+      for (u32 b = 0; b < 16; ++b) r[y].pick[q][b] = r[y].gather[q][b] = 0x80;
     for (u32 k = 0; k < 16; ++k) {
       const u32 at = kT8[y * 128 + k] % 64;
       r[y].pick[at / 16][at % 16] = u8(k);
       r[y].take[at % 16] = 0xFF;
+      r[y].gather[at / 16][k] = u8(at % 16);
     }
   }
   return r;
 }
+constexpr auto kT8Runs = t8_runs();
+// Each column of a run is gathered from exactly one byte of one quadword, the byte the upload
+// puts it in; so a run read back through gather is the run written through pick.
+constexpr bool gather_undoes_pick(const std::array<VramT8Run, 8>& r) {
+  for (const VramT8Run& run : r)
+    for (u32 k = 0; k < 16; ++k) {
+      u32 from = 0;
+      for (u32 q = 0; q < 4; ++q) {
+        const u8 b = run.gather[q][k];
+        if (b == 0x80) continue;
+        if (b > 15 || run.pick[q][b] != k || run.take[b] != 0xFF) return false;
+        ++from;
+      }
+      if (from != 1) return false;
+    }
+  return true;
+}
+static_assert(gather_undoes_pick(kT8Runs), "8-bit runs: gather is the inverse of pick");
 
 constexpr std::array<VramFormat, 64> make_formats() {
   std::array<VramFormat, 64> f{};
@@ -201,7 +220,7 @@ const u16* const vram_page_offset[VL_COUNT] = {kCt32.data(), kZ32.data(),  kCt16
                                                kT8.data(),   kT4.data()};
 
 const std::array<VramFormat, 64> vram_formats = make_formats();
-const std::array<VramT8Run, 8> vram_t8_runs = t8_runs();
+const std::array<VramT8Run, 8> vram_t8_runs = kT8Runs;
 
 VramWordMask vram_word_mask(u32 psm, u32 bp, u32 bw, u32 x, u32 y) {
   const VramFormat& f = vram_format(psm);

@@ -38,17 +38,15 @@ extern const u16* const vram_page_offset[VL_COUNT];
 
 // A row's runs of columns that start at a multiple of the run's length lie in one block, at
 // the same offsets from their first column all along the row: eight 32-bit columns as four
-// pairs four words apart, sixteen 8-bit columns at the offsets this gives for the row's line of
-// the page table (vram.cpp checks both for every row).
-inline void vram_t8_run_offsets(const u16* line, s32 (&offsets)[16]) {
-  for (int k = 0; k < 16; ++k) offsets[k] = s32(line[k]) - s32(line[0]);
-}
+// pairs four words apart, sixteen 8-bit columns at the offsets from the first that the row's
+// first run has (vram.cpp checks both for every row).
 // Such a run of 8-bit columns fills four bytes of each quadword of one 64-byte column of its
 // block (the column of the run's first byte), the same four places in each quadword, which
 // depend only on the row's y & 7.
 struct alignas(16) VramT8Run {
-  u8 pick[4][16];  // per quadword of the column: the run's column each byte takes (0x80: none)
-  u8 take[16];     // 0xFF at the run's places in a quadword
+  u8 pick[4][16];    // per quadword of the column: the run's column each byte takes (0x80: none)
+  u8 take[16];       // 0xFF at the run's places in a quadword
+  u8 gather[4][16];  // the reverse: per quadword, the byte of it each column takes (0x80: none)
 };
 extern const std::array<VramT8Run, 8> vram_t8_runs;
 

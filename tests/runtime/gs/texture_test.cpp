@@ -78,16 +78,18 @@ TEST_F(Texture, FormatsAndCluts) {
 
 // The decoded image holds every texel of the texture, of any width (one texel wide too, and
 // wider than the rows a decode stages at a time), alone and with a team (which decodes through
-// staging rows: images of many of them, rows of one at a time).
+// staging rows: images of many of them, rows of one at a time), from any base (one that runs
+// past the end of VRAM too).
 TEST_F(Texture, DecodedImagesHoldEveryTexel) {
   struct Case {
-    u32 psm, tw_log, th_log, tbw;
+    u32 psm, tw_log, th_log, tbw, tbp = kTbp;
   } cases[] = {{PSMCT32, 0, 2, 1},  {PSMCT32, 1, 1, 1},  {PSMCT32, 2, 3, 1},  {PSMCT32, 3, 5, 1},
                {PSMCT32, 6, 6, 1},  {PSMCT32, 7, 6, 2},  {PSMCT32, 8, 3, 3},  {PSMCT32, 11, 2, 32},
                {PSMCT32, 12, 1, 63}, {PSMZ32, 4, 4, 1},  {PSMT8, 0, 3, 2},    {PSMT8, 1, 2, 2},
                {PSMT8, 2, 5, 2},    {PSMT8, 3, 4, 2},    {PSMT8, 4, 4, 1},    {PSMT8, 7, 7, 2},
                {PSMT8, 8, 4, 4},    {PSMT8, 11, 1, 32},  {PSMCT16, 6, 7, 1},  {PSMT4, 5, 8, 2},
-               {PSMCT24, 10, 3, 16}};
+               {PSMCT24, 10, 3, 16}, {PSMT8, 4, 7, 1, 0x3FE0}, {PSMT8, 10, 3, 16, 0x3F80},
+               {PSMT8, 7, 4, 2, 0x0123}, {PSMCT32, 9, 2, 8, 0x3FC0}};
   for (u32 i = 0; i < 256; ++i) gs.clut32[i] = i * 0x01010101u ^ 0x5A000000u;
   for (u32 i = 0; i < 512; ++i) gs.clut16[i] = u16(i * 0x9E37u);
   for (u32 i = 0; i < VRAM_WORDS; ++i) g_vram[i] = i * 0x9E3779B9u;
@@ -95,9 +97,10 @@ TEST_F(Texture, DecodedImagesHoldEveryTexel) {
     raster_set_threads(team);
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "team " << team << " psm " << c.psm << " tw "
-                                      << (1 << c.tw_log) << " th " << (1 << c.th_log));
+                                      << (1 << c.tw_log) << " th " << (1 << c.th_log)
+                                      << " tbp " << c.tbp);
       tex_cache_reset();
-      const GsDrawCtx g = ctx(tex0(c.psm, c.tw_log, c.th_log, c.tbw));
+      const GsDrawCtx g = ctx((tex0(c.psm, c.tw_log, c.th_log, c.tbw) & ~u64(0x3FFF)) | c.tbp);
       const TexCacheEntry* e = tex_cache_get(g);
       ASSERT_NE(e, nullptr);
       for (s32 y = 0; y < g.th; ++y)
