@@ -67,6 +67,17 @@ void direct_word(VifState& s, u32 word) {
   if (++s.received >= s.expected) s.cmd = 0;
 }
 
+// A code: a NOP (whatever its other bits) only ends the command before it, as vif_exec would.
+[[gnu::always_inline]] inline void exec_code(VifState& s, u32 code) {
+  if (cmd_of(code) == VIF_NOP) {
+    s.cmd = 0;
+    s.expected = 0;
+    s.received = 0;
+    return;
+  }
+  vif_exec(s, code);
+}
+
 void stage_word(VifState& s, u32 word) {
   if (s.received < VIF_STAGING_WORDS) s.staging[s.received] = word;
   if (++s.received >= s.expected) vif_cmd_complete(s);
@@ -177,7 +188,7 @@ void vif_feed(int unit, const void* source, u32 qwc, int is_tag) {
         ++k;
       }
     } else {
-      vif_exec(s, word_at(k));
+      exec_code(s, word_at(k));
       ++k;
     }
   }
@@ -187,7 +198,7 @@ void vif_feed(int unit, const void* source, u32 qwc, int is_tag) {
 
 void vif_data_word(VifState& s, u32 word) {
   if (s.cmd == 0 || s.received >= s.expected)
-    vif_exec(s, word);
+    exec_code(s, word);
   else if (is_direct(s.cmd))
     direct_word(s, word);
   else

@@ -206,6 +206,32 @@ TEST_F(Vif, UnpackNumZeroIs256AndCommandsSplitAcrossBlocks) {
   EXPECT_EQ(vif_state[1].unpacks, 1u);
 }
 
+// A NOP, whatever its interrupt, NUM and IMMEDIATE bits, ends the command before it and takes
+// no data, in a block or word by word.
+TEST_F(Vif, NopCodesEndTheCommandBeforeThemAndTakeNoData) {
+  for (u32 nop : {0x00000000u, 0x80000000u, 0x00ff1234u, 0x80ffffffu}) {
+    for (bool by_word : {false, true}) {
+      SCOPED_TRACE(std::to_string(nop) + (by_word ? " word by word" : " in a block"));
+      // The UNPACK leaves its counts behind (4 of 4 words); the NOP clears them.
+      const std::vector<u32> w = {unpack(3, 0, 1, 7), 1, 2, 3, 4, nop};
+      if (by_word) {
+        for (u32 word : w) vif_data_word(vif_state[1], word);
+      } else {
+        vif_words(1, w);
+      }
+      const VifState& s = vif_state[1];
+      EXPECT_EQ(vu_qword(1, 7), (Qword{1, 2, 3, 4}));
+      EXPECT_EQ(s.cmd, 0u);
+      EXPECT_EQ(s.expected, 0u);
+      EXPECT_EQ(s.received, 0u);
+      vif_data_word(vif_state[1], code(0x07, 0x55));  // the next word is a code again
+      EXPECT_EQ(s.mark, 0x55u);
+      vif_state[1].mark = 0;
+      fill_qword(1, 7, KEEP);
+    }
+  }
+}
+
 TEST_F(Vif, SetupCommands) {
   vif_words(1, {code(0x01, 0x0204), code(0x20), 0xdeadbeef, code(0x30), 1, 2, 3, 4, code(0x31),
                 5, 6, 7, 8, code(0x05, 0xfe), code(0x03, 0xfff), code(0x02, 0x7ff),
