@@ -1,5 +1,6 @@
 #include "runtime/dma_vif_vu/dmac.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/core/memory.h"
@@ -88,6 +89,21 @@ u32 spr_copy(DmaChannel& c, int channel, u32 address, u32 qwc, bool to_spr) {
   u32 left = 0;
   u8* mem = dmac_resolve(address, &left);
   u32 n = clip_count(channel, address, qwc, left);
+  if (!(address & 0x80000000)) {
+    // Main memory and the scratchpad do not overlap: a run up to the scratchpad's end at a
+    // time, in the order the quadwords would go one by one.
+    for (u32 j = 0; j < n;) {
+      const u32 at = (c.sadr + 16 * j) & 0x3ff0;
+      const u32 run = std::min(n - j, (SPR_SIZE - at) / 16);
+      if (to_spr)
+        std::memcpy(g_spr + at, mem + 16 * size_t(j), 16 * size_t(run));
+      else
+        std::memcpy(mem + 16 * size_t(j), g_spr + at, 16 * size_t(run));
+      j += run;
+    }
+    c.sadr = (c.sadr + 16 * qwc) & 0x3ff0;
+    return n;
+  }
   for (u32 j = 0; j < n; ++j) {
     u8* spr = g_spr + ((c.sadr + 16 * j) & 0x3ff0);
     if (to_spr)

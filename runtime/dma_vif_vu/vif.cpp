@@ -7,6 +7,7 @@
 #include "runtime/core/state.h"
 #include "runtime/dma_vif_vu/gif_link.h"
 #include "runtime/dma_vif_vu/vu.h"
+#include "runtime/gs/gif.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 
@@ -38,6 +39,10 @@ enum : u32 {
   VIF_DIRECTHL = 0x51,
 };
 
+// A DIRECT run of at least this many whole quadwords in one block goes to the GIF as one packet
+// from the block itself; shorter ones gather in PATH2's buffer (a packet each would cost more).
+constexpr u32 DIRECT_PACKET_QWORDS = 64;
+
 // Bytes per UNPACK element by vn * 4 + vl; 0 for the formats that carry no data.
 constexpr u32 UNPACK_BYTES[16] = {4, 2, 1, 0, 8, 4, 2, 0, 12, 6, 3, 0, 16, 8, 4, 2};
 
@@ -62,16 +67,28 @@ void direct_word(VifState& s, u32 word) {
   if (++s.received >= s.expected) s.cmd = 0;
 }
 
+// A code: a NOP (whatever its other bits) only ends the command before it, as vif_exec would.
+[[gnu::always_inline]] inline void exec_code(VifState& s, u32 code) {
+  if (cmd_of(code) == VIF_NOP) {
+    s.cmd = 0;
+    s.expected = 0;
+    s.received = 0;
+    return;
+  }
+  vif_exec(s, code);
+}
+
 void stage_word(VifState& s, u32 word) {
   if (s.received < VIF_STAGING_WORDS) s.staging[s.received] = word;
   if (++s.received >= s.expected) vif_cmd_complete(s);
 }
 
-// Decodes UNPACK element e of the staging area; returns the components the format carries.
-int decode_element(const VifState& s, u32 fmt, bool usn, u32 e, u32 d[4]) {
+// Decodes UNPACK element e of the command's data (bytes long); returns the components the
+// format carries.
+int decode_element(const u8* data, size_t bytes, u32 fmt, bool usn, u32 e, u32 d[4]) {
   u32 size = UNPACK_BYTES[fmt];
-  const u8* p = reinterpret_cast<const u8*>(s.staging) + size_t(e) * size;
-  if (size == 0 || size_t(e + 1) * size > sizeof s.staging) {
+  const u8* p = data + size_t(e) * size;
+  if (size == 0 || size_t(e + 1) * size > bytes) {
     d[0] = d[1] = d[2] = d[3] = 0;
     return 0;
   }
@@ -140,7 +157,13 @@ void vif_feed(int unit, const void* source, u32 qwc, int is_tag) {
   while (k < total) {
     if (s.cmd != 0 && s.received < s.expected) {
       u32 n = u32(std::min<size_t>(total - k, s.expected - s.received));
-      if (!is_direct(s.cmd)) {
+      if (!is_direct(s.cmd) && s.received == 0 && n == s.expected) {
+        // All of the command's data is in this block: taken from it where it lies.
+        s.received = n;
+        const u8* const data = bytes + 4 * k;
+        k += n;
+        vif_cmd_complete(s, reinterpret_cast<const u32*>(data), 4 * size_t(n));
+      } else if (!is_direct(s.cmd)) {
         u32 room = s.received < VIF_STAGING_WORDS ? VIF_STAGING_WORDS - s.received : 0;
         std::memcpy(s.staging + s.received, bytes + 4 * k, 4 * size_t(std::min(n, room)));
         s.received += n;
@@ -148,7 +171,14 @@ void vif_feed(int unit, const void* source, u32 qwc, int is_tag) {
         if (s.received >= s.expected) vif_cmd_complete(s);
       } else if ((s.received & 3) == 0 && n >= 4) {
         u32 q = n / 4;
-        for (u32 i = 0; i < q; ++i) gif_link.path2_push(bytes + 4 * k + 16 * size_t(i));
+        if (q >= DIRECT_PACKET_QWORDS && gif_link.path2_push == gif_path2_push &&
+            gif_link.path2_flush == gif_path2_flush) {
+          // What PATH2's buffer would hand on: what it holds, then these quadwords.
+          gif_path2_flush();
+          gif_submit(2, bytes + 4 * k, q);
+        } else {
+          for (u32 i = 0; i < q; ++i) gif_link.path2_push(bytes + 4 * k + 16 * size_t(i));
+        }
         s.direct_qwords += q;
         s.received += 4 * q;
         k += 4 * size_t(q);
@@ -158,7 +188,7 @@ void vif_feed(int unit, const void* source, u32 qwc, int is_tag) {
         ++k;
       }
     } else {
-      vif_exec(s, word_at(k));
+      exec_code(s, word_at(k));
       ++k;
     }
   }
@@ -168,7 +198,7 @@ void vif_feed(int unit, const void* source, u32 qwc, int is_tag) {
 
 void vif_data_word(VifState& s, u32 word) {
   if (s.cmd == 0 || s.received >= s.expected)
-    vif_exec(s, word);
+    exec_code(s, word);
   else if (is_direct(s.cmd))
     direct_word(s, word);
   else
@@ -237,17 +267,22 @@ void vif_exec(VifState& s, u32 code) {
   if (s.expected == 0) s.cmd = 0;
 }
 
-void vif_cmd_complete(VifState& s) {
+void vif_cmd_complete(VifState& s) { vif_cmd_complete(s, s.staging, sizeof s.staging); }
+
+void vif_cmd_complete(VifState& s, const u32* data, size_t bytes) {
   switch (cmd_of(s.cmd)) {
-    case VIF_STMASK: s.mask = s.staging[0]; break;
-    case VIF_STROW: std::memcpy(s.row, s.staging, 16); break;
-    case VIF_STCOL: std::memcpy(s.col, s.staging, 16); break;
+    case VIF_STMASK: std::memcpy(&s.mask, data, 4); break;
+    case VIF_STROW: std::memcpy(s.row, data, 16); break;
+    case VIF_STCOL: std::memcpy(s.col, data, 16); break;
     case VIF_MPG: {
-      u32 size = s.unit ? VU1_MEM_SIZE : VU0_MEM_SIZE;
-      u32 at = (s.cmd & 0xffff) * 8;
-      const u8* src = reinterpret_cast<const u8*>(s.staging);
+      // At most 2 KiB from a doubleword of code memory: up to its end, the rest from its start.
+      const u32 size = s.unit ? VU1_MEM_SIZE : VU0_MEM_SIZE;
+      const u32 at = ((s.cmd & 0xffff) * 8) & (size - 1);
+      const u32 length = std::min(4 * s.expected, size);
+      const u32 first = std::min(length, size - at);
       u8* code = g_vu_code[s.unit];
-      for (u32 j = 0; j < 4 * s.expected; ++j) code[(at + j) & (size - 1)] = src[j];
+      std::memcpy(code + at, data, first);
+      std::memcpy(code, reinterpret_cast<const u8*>(data) + first, length - first);
       ++s.mpgs;
       vu_code_dirty[s.unit] = true;
       if (s.unit == 1) vu1_code_changed = true;
@@ -255,7 +290,7 @@ void vif_cmd_complete(VifState& s) {
     }
     case VIF_DIRECT:
     case VIF_DIRECTHL: break;
-    default: vif_unpack(s); break;
+    default: vif_unpack(s, data, bytes); break;
   }
   s.cmd = 0;
 }
@@ -282,8 +317,11 @@ void vif_mscal(VifState& s, u32 address) {
   vu1_start(address);
 }
 
-void vif_unpack(VifState& s) {
+void vif_unpack(VifState& s) { vif_unpack(s, s.staging, sizeof s.staging); }
+
+void vif_unpack(VifState& s, const u32* words, size_t bytes) {
   const u32 code = s.cmd;
+  const u8* const data = reinterpret_cast<const u8*>(words);
   const u32 num = ((code >> 16) & 0xff) ? ((code >> 16) & 0xff) : 256;
   const bool usn = (code >> 14) & 1;
   const bool flg = (code >> 15) & 1;
@@ -301,13 +339,13 @@ void vif_unpack(VifState& s) {
   if ((!masked || s.mask == 0) && s.mode == 0 && wl <= cl && fmt != 15) {
     // Every write takes data and no component is masked: plain copies.
     if (fmt == 12 && cl == wl && a + num <= qmask + 1) {
-      std::memcpy(mem + 16 * size_t(a), s.staging, 16 * size_t(num));
+      std::memcpy(mem + 16 * size_t(a), data, 16 * size_t(num));
       return;
     }
     u32 i = 0;
     for (u32 e = 0; e < num; ++e) {
       u32 d[4];
-      int comps = decode_element(s, fmt, usn, e, d);
+      int comps = decode_element(data, bytes, fmt, usn, e, d);
       std::memcpy(mem + 16 * size_t(a), d, 4 * size_t(comps));
       a = (a + 1) & qmask;
       if (++i == wl) {
@@ -320,15 +358,15 @@ void vif_unpack(VifState& s) {
 
   u32 i = 0, e = 0;
   for (u32 k = 0; k < num; ++k) {
-    const bool data = wl <= cl || i < cl;
+    const bool takes = wl <= cl || i < cl;
     u32 d[4] = {0, 0, 0, 0};
     int comps = 4;
-    if (data) comps = decode_element(s, fmt, usn, e++, d);
+    if (takes) comps = decode_element(data, bytes, fmt, usn, e++, d);
     const u32 row_i = std::min(i, 3u);
     u8* q = mem + 16 * size_t(a);
     for (int j = 0; j < 4; ++j) {
       u32 m = masked ? (s.mask >> ((row_i * 4 + u32(j)) * 2)) & 3 : 0;
-      if (!data && m == 0) m = 1;
+      if (!takes && m == 0) m = 1;
       u32 v;
       switch (m) {
         case 1: v = s.row[j]; break;

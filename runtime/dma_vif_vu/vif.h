@@ -28,8 +28,12 @@ void vif_reset();
 void vif_feed(int unit, const void* source, u32 qwc, int is_tag);
 void vif_data_word(VifState& s, u32 word);
 void vif_exec(VifState& s, u32 code);
+// A command whose data is all in: from the staging area, or from the `bytes` at `data` where it
+// lies.
 void vif_cmd_complete(VifState& s);
+void vif_cmd_complete(VifState& s, const u32* data, size_t bytes);
 void vif_unpack(VifState& s);
+void vif_unpack(VifState& s, const u32* data, size_t bytes);
 void vif_mscal(VifState& s, u32 address);
 
 // VIF1's TOP and ITOP, for XTOP and XITOP.

@@ -367,7 +367,7 @@ void vu_xgkick(VuRunState* s, u32 addr) {
   u8* const packet = direct ? gif_packet_begin(1, length) : staging;
   const u32 first = std::min(length, size - addr);
   std::memcpy(packet, s->data + 16 * size_t(addr), 16 * size_t(first));
-  std::memcpy(packet + 16 * size_t(first), s->data, 16 * size_t(length - first));
+  if (first < length) std::memcpy(packet + 16 * size_t(first), s->data, 16 * size_t(length - first));
   vu_kick_diag(s, addr, packet, length);
   if (direct)
     gif_packet_end();

@@ -411,6 +411,43 @@ TEST_F(Dmac, ScratchpadChannelsWrapAtTheScratchpadEnd) {
   EXPECT_EQ(dmac_pending.load(), (1u << 8) | (1u << 9));
 }
 
+// Quadword j of a scratchpad transfer goes to SADR + 16 j, wrapped: a transfer of more than the
+// scratchpad leaves the last quadwords written; one whose source is the scratchpad itself reads
+// each quadword after the ones before it were written.
+TEST_F(Dmac, ScratchpadCopiesGoInQuadwordOrder) {
+  dma_enable();
+  std::vector<u32> ids;
+  for (u32 j = 0; j < 1026; ++j) ids.push_back(1000 + j);
+  for (u32 j = 0; j < 1026; ++j) put_ids(0x20000 + 16 * j, {ids[j]});
+  chan_write(DMA_TO_SPR, 0x80, 0x3ff0);
+  chan_write(DMA_TO_SPR, 0x10, 0x20000);
+  chan_write(DMA_TO_SPR, 0x20, 1026);
+  chan_write(DMA_TO_SPR, 0x00, 0x100);
+  EXPECT_EQ(get_u32(0x70003ff0), 1024u + 1000u);  // written first by quadword 0, then by 1024
+  EXPECT_EQ(get_u32(0x70000000), 1025u + 1000u);
+  EXPECT_EQ(get_u32(0x70000010), 2u + 1000u);
+  EXPECT_EQ(get_u32(0x70003fe0), 1023u + 1000u);
+  EXPECT_EQ(chan_read(DMA_TO_SPR, 0x80), 0x10u);
+
+  put_ids(0x70000000, {1, 2, 3, 4, 5});
+  chan_write(DMA_TO_SPR, 0x80, 0x10);
+  chan_write(DMA_TO_SPR, 0x10, 0x80000000);
+  chan_write(DMA_TO_SPR, 0x20, 4);
+  chan_write(DMA_TO_SPR, 0x00, 0x100);
+  for (u32 j = 0; j < 5; ++j) EXPECT_EQ(get_u32(0x70000000 + 16 * j), 1u) << j;
+
+  // Out of the scratchpad across its end, into memory.
+  put_ids(0x70003fe0, {7, 8});
+  put_ids(0x70000000, {9});
+  chan_write(DMA_FROM_SPR, 0x80, 0x3fe0);
+  chan_write(DMA_FROM_SPR, 0x10, 0x30000);
+  chan_write(DMA_FROM_SPR, 0x20, 3);
+  chan_write(DMA_FROM_SPR, 0x00, 0x100);
+  EXPECT_EQ(qword(g_ram + 0x30000), (Qword{7, ~7u, 21, 0x5a5a0007}));
+  EXPECT_EQ(get_u32(0x30010), 8u);
+  EXPECT_EQ(get_u32(0x30020), 9u);
+}
+
 TEST_F(Dmac, ToScratchpadSourceChainCopiesBlockAndTagData) {
   dma_enable();
   put_ids(0x5000, {50});

@@ -6,6 +6,7 @@
 #include "runtime/core/startup.h"
 #include "runtime/core/state.h"
 #include "tests/runtime/dma_vif_vu/dma_fixture.h"
+#include "tests/runtime/gs/gs_fixture.h"
 
 namespace test {
 namespace {
@@ -205,6 +206,32 @@ TEST_F(Vif, UnpackNumZeroIs256AndCommandsSplitAcrossBlocks) {
   EXPECT_EQ(vif_state[1].unpacks, 1u);
 }
 
+// A NOP, whatever its interrupt, NUM and IMMEDIATE bits, ends the command before it and takes
+// no data, in a block or word by word.
+TEST_F(Vif, NopCodesEndTheCommandBeforeThemAndTakeNoData) {
+  for (u32 nop : {0x00000000u, 0x80000000u, 0x00ff1234u, 0x80ffffffu}) {
+    for (bool by_word : {false, true}) {
+      SCOPED_TRACE(std::to_string(nop) + (by_word ? " word by word" : " in a block"));
+      // The UNPACK leaves its counts behind (4 of 4 words); the NOP clears them.
+      const std::vector<u32> w = {unpack(3, 0, 1, 7), 1, 2, 3, 4, nop};
+      if (by_word) {
+        for (u32 word : w) vif_data_word(vif_state[1], word);
+      } else {
+        vif_words(1, w);
+      }
+      const VifState& s = vif_state[1];
+      EXPECT_EQ(vu_qword(1, 7), (Qword{1, 2, 3, 4}));
+      EXPECT_EQ(s.cmd, 0u);
+      EXPECT_EQ(s.expected, 0u);
+      EXPECT_EQ(s.received, 0u);
+      vif_data_word(vif_state[1], code(0x07, 0x55));  // the next word is a code again
+      EXPECT_EQ(s.mark, 0x55u);
+      vif_state[1].mark = 0;
+      fill_qword(1, 7, KEEP);
+    }
+  }
+}
+
 TEST_F(Vif, SetupCommands) {
   vif_words(1, {code(0x01, 0x0204), code(0x20), 0xdeadbeef, code(0x30), 1, 2, 3, 4, code(0x31),
                 5, 6, 7, 8, code(0x05, 0xfe), code(0x03, 0xfff), code(0x02, 0x7ff),
@@ -399,6 +426,80 @@ TEST_F(Vif, StatsAndTraceLines) {
             "[vif1] f1600 cmd 6c imm 0000 num 1\n"
             "[vif0] unpack 0, direct qw 0, mscal 0, mpg 0\n"
             "[vif1] unpack 1, direct qw 0, mscal 0, mpg 0\n");
+}
+
+// DIRECT data through the GIF itself: a long run within one block goes on as a packet of its own,
+// short ones gather in PATH2's buffer; however the stream is cut, the GS takes every quadword in
+// order: the transfer set up by a short run, the image of a long one, then a short one's PRIM.
+class VifToGs : public gstest::GsTest {
+ protected:
+  void SetUp() override {
+    GsTest::SetUp();
+    vif_reset();
+    gif_link_reset();
+  }
+};
+
+TEST_F(VifToGs, DirectRunsReachTheGsInOrderHoweverTheBlocksCutThem) {
+  using namespace gstest;
+  constexpr u32 W = 8, H = 40, IMAGE_QWORDS = W * H / 4;  // 80: a long run
+  auto pixel = [](u32 i) { return 0x01000000u + i * 0x00010307u; };
+  std::vector<u32> w;
+  auto put = [&w](const Qw& q) {
+    for (u64 half : {q.lo, q.hi}) w.insert(w.end(), {u32(half), u32(half >> 32)});
+  };
+  w.push_back(code(0x50, 5));
+  for (const Qw& q : ad_packet({{GS_BITBLTBUF, bitbltbuf(0, 1, PSMCT32)},
+                                {GS_TRXPOS, trxpos(0, 0)},
+                                {GS_TRXREG, trxreg(W, H)},
+                                {GS_TRXDIR, 0}}))
+    put(q);
+  w.push_back(code(0x51, 1 + IMAGE_QWORDS));
+  put(tag(IMAGE_QWORDS, 2, 0, 0, true));
+  for (u32 i = 0; i < W * H; ++i) w.push_back(pixel(i));
+  w.push_back(code(0x50, 2));
+  for (const Qw& q : ad_packet({{GS_PRIM, 0x155}})) put(q);
+  w.push_back(code(0x07, 0x77));  // MARK: every DIRECT's data was taken as data
+  const u32 direct_qwords = 5 + 1 + IMAGE_QWORDS + 2;
+
+  ASSERT_EQ(w.size() % 4, 0u);
+  const u32 stream_qwords = u32(w.size() / 4);
+
+  struct Cut {
+    const char* name;
+    std::vector<u32> blocks;  // quadwords per block, the rest in one more; empty: word by word
+  };
+  const Cut cuts[] = {
+      {"one block", {stream_qwords}},
+      {"the long run whole in the second block, a short run's word pending", {5}},
+      {"the long run cut in two", {45}},
+      {"word by word", {}},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    std::memset(vram_base(), 0, VRAM_BYTES);
+    gs.prim = 0;
+    vif_state[1].mark = 0;
+    const u64 path2_before = gif_queue.qwords[2].load();
+    const u64 direct_before = vif_state[1].direct_qwords;
+    if (cut.blocks.empty()) {
+      for (u32 word : w) vif_data_word(vif_state[1], word);
+      gif_path2_flush();
+    } else {
+      u32 at = 0;
+      for (u32 n : cut.blocks) {
+        vif_feed(1, w.data() + 4 * at, n, 0);
+        at += n;
+      }
+      if (at < stream_qwords) vif_feed(1, w.data() + 4 * at, stream_qwords - at, 0);
+    }
+    for (u32 i = 0; i < W * H; ++i)
+      ASSERT_EQ(vram_read(PSMCT32, 0, 1, i % W, i / W), pixel(i)) << "pixel " << i;
+    EXPECT_EQ(gs.prim, 0x155u);
+    EXPECT_EQ(vif_state[1].mark, 0x77u);
+    EXPECT_EQ(gif_queue.qwords[2].load() - path2_before, direct_qwords);
+    EXPECT_EQ(vif_state[1].direct_qwords - direct_before, direct_qwords);
+  }
 }
 
 }  // namespace
