@@ -106,8 +106,7 @@ struct BoxPair {
   }
   return {lo, hi};
 }
-[[gnu::always_inline]] inline Box vertex_box(const GsVertex* p0, const GsVertex* p1, const GsVertex* p2) {
-  const BoxPair p = vertex_box_pair(p0, p1, p2);
+[[gnu::always_inline]] inline Box box_of(const BoxPair& p) {
   Box b;
   b.x0 = _mm_cvtss_f32(p.lo);
   b.y0 = _mm_cvtss_f32(_mm_movehdup_ps(p.lo));
@@ -520,17 +519,16 @@ inline void run_bounds(s32 last, s32 s, f32& tri, f32& other) {
   return run.valid && run.write_gen == vram_write_gen && run.clut_gen == clut_generation &&
          dst_range_count < DST_RANGE_MAX;
 }
-// Whether a primitive whose vertices' largest coordinates are mx and my stays within the run's
-// columns and rows, by the bounds alone; false when they cannot tell.
-[[gnu::always_inline]] inline bool within_run_bounds(u32 kind, f32 mx, f32 my) {
-  f32 bx = run.tx1, by = run.ty1;
-  if (kind != GS_KIND_TRIANGLE && kind != GS_KIND_SPRITE) {
-    const f32 less = kind == GS_KIND_LINE ? 1.0f : 0.0f;
-    bx = run.px1 - less;
-    by = run.py1 - less;
-  }
-  // (each test taken: they seldom fail, and branches on them would be guessed wrong when they do)
-  return (mx <= bx) & (my <= by) & (mx >= -kNear) & (my >= -kNear);
+// Whether a primitive whose vertices' largest x and y are lanes 0 and 1 of hi stays within the
+// run's columns and rows, by the bounds alone; false when they cannot tell (a NaN is within
+// nothing).
+[[gnu::always_inline]] inline bool within_run_bounds(u32 kind, __m128 hi) {
+  const bool wide = kind == GS_KIND_TRIANGLE || kind == GS_KIND_SPRITE;
+  __m128 bound = _mm_castsi128_ps(_mm_loadl_epi64(
+      reinterpret_cast<const __m128i*>(wide ? &run.tx1 : &run.px1)));
+  if (kind == GS_KIND_LINE) bound = _mm_sub_ps(bound, _mm_set1_ps(1.0f));
+  const __m128 within = _mm_and_ps(_mm_cmple_ps(hi, bound), _mm_cmpge_ps(hi, _mm_set1_ps(-kNear)));
+  return (_mm_movemask_ps(within) & 3) == 3;
 }
 
 // A vertex in the pieces it was stored by (x y z rgba, s t q u, v): an assignment of this size
@@ -581,18 +579,13 @@ namespace gs_prim {
                      vsync_count.load(std::memory_order_relaxed) == draw_frame &&
                      gs_renderer.load(std::memory_order_relaxed) == 0;
   if (!quick) return false;
-  // The tests of diagnostics and within_run_bounds on x and y side by side (lanes 0 and 1): a
-  // NaN is neither oversized nor within the run.
+  // The oversize test of diagnostics on x and y side by side (lanes 0 and 1): a NaN is not
+  // oversized.
   const BoxPair box = vertex_box_pair(p0, p1, p2);
   if (kind != GS_KIND_SPRITE &&
       (_mm_movemask_ps(_mm_cmpgt_ps(_mm_sub_ps(box.hi, box.lo), _mm_set1_ps(1024.0f))) & 3))
     return false;
-  const bool wide = kind == GS_KIND_TRIANGLE || kind == GS_KIND_SPRITE;
-  __m128 bound = _mm_castsi128_ps(_mm_loadl_epi64(
-      reinterpret_cast<const __m128i*>(wide ? &run.tx1 : &run.px1)));
-  if (kind == GS_KIND_LINE) bound = _mm_sub_ps(bound, _mm_set1_ps(1.0f));
-  const __m128 within = _mm_and_ps(_mm_cmple_ps(box.hi, bound), _mm_cmpge_ps(box.hi, _mm_set1_ps(-kNear)));
-  if ((_mm_movemask_ps(within) & 3) != 3) return false;
+  if (!within_run_bounds(kind, box.hi)) return false;
   GsPrim& q = b.prims[count];
   const char* ahead = reinterpret_cast<const char*>(&b.prims[count + 8]);
   for (u32 line = 0; line < sizeof(GsPrim); line += 64) prefetch_for_write(ahead + line);
@@ -695,7 +688,8 @@ void gs_prim::kick_full(u32 kind, const GsVertex* p0, const GsVertex* p1, const 
   }
   bool fresh;
   GsDrawCtx& ctx = current_draw_ctx(fresh);
-  const Box box = vertex_box(p0, p1, p2);
+  const BoxPair pair = vertex_box_pair(p0, p1, p2);
+  const Box box = box_of(pair);
   p->kind = u8(kind);
   p->fog[0] = u8(fog);
   p->fog[1] = u8(fog >> 8);
@@ -712,7 +706,7 @@ void gs_prim::kick_full(u32 kind, const GsVertex* p0, const GsVertex* p1, const 
   const bool run_holds = !fresh && !gpu && run_holds_memory();
   // Most primitives of a run lie well within what it has reached: the bounds tell that without
   // their last column and row.
-  const bool within = run_holds && within_run_bounds(kind, box.x1, box.y1);
+  const bool within = run_holds && within_run_bounds(kind, pair.hi);
   s32 x1 = 0, y1 = 0;
   if (!within) x1 = prim_last(kind, box.x1, ctx.scax1), y1 = prim_last(kind, box.y1, ctx.scay1);
   const bool in_run = within || (run_holds && x1 <= run.x1 && y1 <= run.y1);
