@@ -106,8 +106,7 @@ struct BoxPair {
   }
   return {lo, hi};
 }
-[[gnu::always_inline]] inline Box vertex_box(const GsVertex* p0, const GsVertex* p1, const GsVertex* p2) {
-  const BoxPair p = vertex_box_pair(p0, p1, p2);
+[[gnu::always_inline]] inline Box box_of(const BoxPair& p) {
   Box b;
   b.x0 = _mm_cvtss_f32(p.lo);
   b.y0 = _mm_cvtss_f32(_mm_movehdup_ps(p.lo));
@@ -348,13 +347,19 @@ void read_range_add(u32 lo, u32 hi) {
 // What a primitive reads of VRAM while the team draws it, beside the buffers it writes: its
 // texture when there is no decoded image of all it samples (and then the CLUT buffers of an
 // indexed format), a depth buffer it tests without writing (up to its last column and row).
-void reads_add(const GsDrawCtx& ctx, s32 x1, s32 y1) {
+// Whether it added any (the same for every primitive of the draw state and its texture).
+bool reads_add(const GsDrawCtx& ctx, s32 x1, s32 y1) {
+  bool any = false;
   if (ctx.tme && tex_reads_vram(ctx)) {
     read_range_add(ctx.tbp0, tex_reach_end(ctx, true));
     if (indexed(ctx.tpsm)) gs_batch.reads_clut = true;
+    any = true;
   }
-  if (ctx.zmode >= 2 && ctx.zmsk)
+  if (ctx.zmode >= 2 && ctx.zmsk) {
     read_range_add(ctx.zbp, ctx.zbp + psm_rect_end(ctx.zpsm, ctx.fbw, x1, y1));
+    any = true;
+  }
+  return any;
 }
 
 // What the primitive kick works out of the draw state once per change: the batch's destination
@@ -472,10 +477,21 @@ const GsDrawCtx* batch_state_add();
   return &e;
 }
 
+// Bounds of the largest vertex coordinates of a primitive within a last column and row
+// (run_bounds): a triangle's or sprite's, a point's or line's.
+struct RunBounds {
+  f32 tx1, ty1, px1, py1;
+};
+static_assert(offsetof(RunBounds, ty1) == offsetof(RunBounds, tx1) + 4 &&
+                  offsetof(RunBounds, py1) == offsetof(RunBounds, px1) + 4,
+              "the run-bound test loads each pair of bounds at once");
 // A run of primitives of one draw state in one batch: while the batch, VRAM and the CLUT stay
 // as they were, a primitive within the columns and rows the run has reached adds no range and
 // meets no hazard the run has not met, and takes the run's texture. A run whose own drawing
-// meets its texture ends at once.
+// meets its texture ends at once. One that reaches further (run_grow) meets no hazard either
+// while its texture lies outside the batch's destination extent: what the batch wrote before
+// the run began was tested against the texture then, and what the run writes as it grows is
+// tested against the texture's pages at each growth.
 struct Run {
   bool valid;  // until the batch is handed over
   u32 write_gen, clut_gen;
@@ -483,13 +499,16 @@ struct Run {
   // Its entry of the batch's table: the primitives of the run take it as it is (the draw state,
   // its texture and CLUT choices stay as they were when the run began).
   const GsDrawCtx* state;
-  s32 x1, y1;  // the last column and row its primitives reach
-  // Bounds of the largest vertex coordinates of a primitive within them (run_bounds): a
-  // triangle's or sprite's, a point's or line's.
-  f32 tx1, ty1, px1, py1;
+  // The last column and row its primitives reach, but for those the short kick took within its
+  // reach (where its ranges end as they do for these).
+  s32 x1, y1;
+  RunBounds exact;  // within x1, y1 (kick_full's test)
+  RunBounds reach;  // within its reach (run_reach; the short kick's test)
+  u32 frame_end, z_end;  // the ends of its frame's and depth buffer's written ranges
+  // Its texture lies within the batch's destination extent (its growth takes the full kick).
+  bool tex_in_extent;
+  bool reads;  // it adds read ranges as it grows (reads_add)
 };
-static_assert(offsetof(Run, ty1) == offsetof(Run, tx1) + 4 && offsetof(Run, py1) == offsetof(Run, px1) + 4,
-              "the short kick loads each pair of bounds at once");
 Run run{};
 
 // Coordinates from which a vertex's last column or row (prim_last) can be bounded without
@@ -514,23 +533,39 @@ inline void run_bounds(s32 last, s32 s, f32& tri, f32& other) {
   other = f32(last);
   tri = last >= 0 && last + 1 != s ? f32(last) + 1.0f : f32(last);
 }
+inline void run_bounds(RunBounds& b, s32 x1, s32 y1, const GsDrawCtx& c) {
+  run_bounds(x1, c.scax1, b.tx1, b.px1);
+  run_bounds(y1, c.scay1, b.ty1, b.py1);
+}
+// The run's reach and its bounds from the last column and row x1, y1 its primitives reach: as
+// far as the ranges it writes (frame, and a depth buffer it writes) end where they do for those,
+// so that a primitive within adds nothing to them and meets no hazard the run has not met; x1,
+// y1 themselves where each growth takes the full kick or adds read ranges again (exact).
+inline void run_reach(const GsDrawCtx& c, bool exact, s32 x1, s32 y1) {
+  s32 rx = x1, ry = y1;
+  if (!exact) {
+    rx = ry = 0x7FFFFFFF;
+    psm_rect_reach(c.fpsm, c.fbw, x1, y1, rx, ry);
+    if (facts.z_written) psm_rect_reach(c.zpsm, c.fbw, x1, y1, rx, ry);
+  }
+  run_bounds(run.reach, rx, ry, c);
+}
 // Whether the run still holds for another primitive of its draw state, as far as memory goes: no
 // image or CLUT written since it began, and room to note what it writes when it grows.
 [[gnu::always_inline]] inline bool run_holds_memory() {
   return run.valid && run.write_gen == vram_write_gen && run.clut_gen == clut_generation &&
          dst_range_count < DST_RANGE_MAX;
 }
-// Whether a primitive whose vertices' largest coordinates are mx and my stays within the run's
-// columns and rows, by the bounds alone; false when they cannot tell.
-[[gnu::always_inline]] inline bool within_run_bounds(u32 kind, f32 mx, f32 my) {
-  f32 bx = run.tx1, by = run.ty1;
-  if (kind != GS_KIND_TRIANGLE && kind != GS_KIND_SPRITE) {
-    const f32 less = kind == GS_KIND_LINE ? 1.0f : 0.0f;
-    bx = run.px1 - less;
-    by = run.py1 - less;
-  }
-  // (each test taken: they seldom fail, and branches on them would be guessed wrong when they do)
-  return (mx <= bx) & (my <= by) & (mx >= -kNear) & (my >= -kNear);
+// Whether a primitive whose vertices' largest x and y are lanes 0 and 1 of hi stays within the
+// run's columns and rows, by the bounds alone; false when they cannot tell (a NaN is within
+// nothing).
+[[gnu::always_inline]] inline bool within_run_bounds(u32 kind, __m128 hi, const RunBounds& b) {
+  const bool wide = kind == GS_KIND_TRIANGLE || kind == GS_KIND_SPRITE;
+  __m128 bound = _mm_castsi128_ps(_mm_loadl_epi64(
+      reinterpret_cast<const __m128i*>(wide ? &b.tx1 : &b.px1)));
+  if (kind == GS_KIND_LINE) bound = _mm_sub_ps(bound, _mm_set1_ps(1.0f));
+  const __m128 within = _mm_and_ps(_mm_cmple_ps(hi, bound), _mm_cmpge_ps(hi, _mm_set1_ps(-kNear)));
+  return (_mm_movemask_ps(within) & 3) == 3;
 }
 
 // A vertex in the pieces it was stored by (x y z rgba, s t q u, v): an assignment of this size
@@ -571,28 +606,30 @@ namespace gs_prim {
          !logs_on && !arealog && run_holds_memory() && fb_tally_last->count &&
          fb_tally_last->fbp == draw_ctx.fbp;
 }
-// The rest, then the short kick; false where the primitive needs the full one.
-[[gnu::always_inline]] inline bool short_kick(u32 kind, const GsVertex* p0, const GsVertex* p1,
-                                              const GsVertex* p2, u32 fog) {
+void run_grow(u32 kind, __m128 hi);
+// What short_kick did: nothing (the primitive needs the full kick), queued it within the run,
+// or queued it and grew the run (whose state the next kick tests again).
+enum ShortKick { KICK_FULL = 0, KICK_HELD, KICK_GREW };
+// The rest, then the short kick.
+[[gnu::always_inline]] inline ShortKick short_kick(u32 kind, const GsVertex* p0, const GsVertex* p1,
+                                                   const GsVertex* p2, u32 fog) {
   GsBatch& b = gs_batch;
   const int count = b.count;
   const bool quick = count + 8 < GS_BATCH_MAX && !gs_capture::draw_log &&
                      display_drawn.load(std::memory_order_relaxed) &&
                      vsync_count.load(std::memory_order_relaxed) == draw_frame &&
                      gs_renderer.load(std::memory_order_relaxed) == 0;
-  if (!quick) return false;
-  // The tests of diagnostics and within_run_bounds on x and y side by side (lanes 0 and 1): a
-  // NaN is neither oversized nor within the run.
+  if (!quick) return KICK_FULL;
+  // The oversize test of diagnostics on x and y side by side (lanes 0 and 1): a NaN is not
+  // oversized.
   const BoxPair box = vertex_box_pair(p0, p1, p2);
   if (kind != GS_KIND_SPRITE &&
       (_mm_movemask_ps(_mm_cmpgt_ps(_mm_sub_ps(box.hi, box.lo), _mm_set1_ps(1024.0f))) & 3))
-    return false;
-  const bool wide = kind == GS_KIND_TRIANGLE || kind == GS_KIND_SPRITE;
-  __m128 bound = _mm_castsi128_ps(_mm_loadl_epi64(
-      reinterpret_cast<const __m128i*>(wide ? &run.tx1 : &run.px1)));
-  if (kind == GS_KIND_LINE) bound = _mm_sub_ps(bound, _mm_set1_ps(1.0f));
-  const __m128 within = _mm_and_ps(_mm_cmple_ps(box.hi, bound), _mm_cmpge_ps(box.hi, _mm_set1_ps(-kNear)));
-  if ((_mm_movemask_ps(within) & 3) != 3) return false;
+    return KICK_FULL;
+  // Beyond the run's bounds, the run grows: the full kick's own tests would find no hazard and
+  // the run's texture entry as it is (the one used last: no look-up or reset since).
+  const bool grows = !within_run_bounds(kind, box.hi, run.reach);
+  if (grows && (run.tex_in_extent || (run.tex && run.tex != gs_tex::last_used))) return KICK_FULL;
   GsPrim& q = b.prims[count];
   const char* ahead = reinterpret_cast<const char*>(&b.prims[count + 8]);
   for (u32 line = 0; line < sizeof(GsPrim); line += 64) prefetch_for_write(ahead + line);
@@ -608,17 +645,46 @@ namespace gs_prim {
   ++draw_count;
   if (run.tex) tex_cache_use(run.tex);
   ++fb_tally_last->count;
-  return true;
+  if (!grows) return KICK_HELD;
+  run_grow(kind, box.hi);
+  return KICK_GREW;
 }
 
-// The kick of the GIF's vertex loop: after a short kick, the next one of the loop needs only the
-// tests of short_kick.
+// A primitive of the run beyond its bounds, queued: the run reaches its last column and row,
+// what it reads and writes grows with it (the ranges only where their ends move: each is in the
+// one entry of its buffer, which reaches the end before), and it ends if it now meets its
+// texture, as kick_full makes it.
+[[gnu::noinline]] void run_grow(u32 kind, __m128 hi) {
+  const GsDrawCtx& c = draw_ctx;  // (the run's entry is a copy of it)
+  const s32 px = prim_last(kind, _mm_cvtss_f32(hi), c.scax1);
+  const s32 py = prim_last(kind, _mm_cvtss_f32(_mm_movehdup_ps(hi)), c.scay1);
+  s32 x1 = px > run.x1 ? px : run.x1, y1 = py > run.y1 ? py : run.y1;
+  if (x1 == run.x1 && y1 == run.y1) return;  // within after all
+  if (run.reads) reads_add(c, x1, y1);
+  const u32 frame_end = c.fbp + psm_rect_end(c.fpsm, c.fbw, x1, y1);
+  const u32 z_end = c.zbp + psm_rect_end(c.zpsm, c.fbw, x1, y1);
+  if (frame_end != run.frame_end) dst_range_add(c.fbp, frame_end, c.fpsm, c.fbp, c.fbw);
+  if (facts.z_written && z_end != run.z_end) dst_range_add(c.zbp, z_end, c.zpsm, c.zbp, c.fbw);
+  auto meets_texture = [&c](u32 lo, u32 end) { return c.tbp0 < end && lo < facts.tex_page_end; };
+  run.valid = !(c.tme && (meets_texture(c.fbp, frame_end) ||
+                          (facts.z_written && meets_texture(c.zbp, z_end))));
+  run.x1 = x1;
+  run.y1 = y1;
+  run.frame_end = frame_end;
+  run.z_end = z_end;
+  run_bounds(run.exact, x1, y1, c);
+  run_reach(c, run.reads, x1, y1);  // (a run whose texture lies in the extent does not grow here)
+}
+
+// The kick of the GIF's vertex loop: after a short kick within the run, the next one of the
+// loop needs only the tests of short_kick.
 struct LoopKick {
   bool state_held = false;
   [[gnu::always_inline]] void operator()(u32 kind, const GsVertex* p0, const GsVertex* p1,
                                          const GsVertex* p2, u32 fog) {
-    state_held = (state_held || short_kick_state()) && short_kick(kind, p0, p1, p2, fog);
-    if (!state_held) kick_full(kind, p0, p1, p2, fog);
+    const ShortKick k = state_held || short_kick_state() ? short_kick(kind, p0, p1, p2, fog) : KICK_FULL;
+    state_held = k == KICK_HELD;
+    if (k == KICK_FULL) kick_full(kind, p0, p1, p2, fog);
   }
 };
 
@@ -673,7 +739,8 @@ u32 gs_vertex_run(u32 prim, u32 xyz, const u8* data, u32 i, u32 count, s32& loop
 }
 
 void gs_prim_kick(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2, u32 fog) {
-  if (!(short_kick_state() && short_kick(kind, p0, p1, p2, fog))) kick_full(kind, p0, p1, p2, fog);
+  if (!short_kick_state() || short_kick(kind, p0, p1, p2, fog) == KICK_FULL)
+    kick_full(kind, p0, p1, p2, fog);
 }
 
 void gs_prim::kick_full(u32 kind, const GsVertex* p0, const GsVertex* p1, const GsVertex* p2,
@@ -695,7 +762,8 @@ void gs_prim::kick_full(u32 kind, const GsVertex* p0, const GsVertex* p1, const 
   }
   bool fresh;
   GsDrawCtx& ctx = current_draw_ctx(fresh);
-  const Box box = vertex_box(p0, p1, p2);
+  const BoxPair pair = vertex_box_pair(p0, p1, p2);
+  const Box box = box_of(pair);
   p->kind = u8(kind);
   p->fog[0] = u8(fog);
   p->fog[1] = u8(fog >> 8);
@@ -712,8 +780,9 @@ void gs_prim::kick_full(u32 kind, const GsVertex* p0, const GsVertex* p1, const 
   const bool run_holds = !fresh && !gpu && run_holds_memory();
   // Most primitives of a run lie well within what it has reached: the bounds tell that without
   // their last column and row.
-  const bool within = run_holds && within_run_bounds(kind, box.x1, box.y1);
+  const bool within = run_holds && within_run_bounds(kind, pair.hi, run.exact);
   s32 x1 = 0, y1 = 0;
+  bool reads = false;
   if (!within) x1 = prim_last(kind, box.x1, ctx.scax1), y1 = prim_last(kind, box.y1, ctx.scay1);
   const bool in_run = within || (run_holds && x1 <= run.x1 && y1 <= run.y1);
   if (in_run) {
@@ -736,7 +805,7 @@ void gs_prim::kick_full(u32 kind, const GsVertex* p0, const GsVertex* p1, const 
       ctx.gpu_clut_slot = -1;
       ctx.gpu_clut_vram = 0;
       ctx.tex = ctx.tme ? tex_cache_get(ctx) : nullptr;
-      reads_add(ctx, run_holds && x1 < run.x1 ? run.x1 : x1, run_holds && y1 < run.y1 ? run.y1 : y1);
+      reads = reads_add(ctx, run_holds && x1 < run.x1 ? run.x1 : x1, run_holds && y1 < run.y1 ? run.y1 : y1);
     }
   }
   if (arealog) {
@@ -798,9 +867,11 @@ void gs_prim::kick_full(u32 kind, const GsVertex* p0, const GsVertex* p1, const 
   auto meets_texture = [&c](u32 lo, u32 hi) { return c.tbp0 < hi && lo < facts.tex_page_end; };
   const bool self_hazard = c.tme && (facts.tex_in_dst || meets_texture(c.fbp, frame_end) ||
                                      (facts.z_written && meets_texture(c.zbp, z_end)));
-  run = {!gpu && !self_hazard, vram_write_gen, clut_generation, c.tex, &c, x1, y1, 0, 0, 0, 0};
-  run_bounds(x1, c.scax1, run.tx1, run.px1);
-  run_bounds(y1, c.scay1, run.ty1, run.py1);
+  const bool tex_in_extent = c.tme && c.tbp0 >= gs_batch.dst_lo && c.tbp0 < gs_batch.dst_hi;
+  run = {!gpu && !self_hazard, vram_write_gen, clut_generation, c.tex, &c, x1, y1, {}, {},
+         frame_end, z_end, tex_in_extent, reads};
+  run_bounds(run.exact, x1, y1, c);
+  run_reach(c, reads || tex_in_extent, x1, y1);
 }
 
 void gs_prim_reset() {

@@ -548,20 +548,36 @@ u64 clut_read(u64 tex0) {
   const u32 csm = u32((tex0 >> 55) & 1), csa = u32((tex0 >> 56) & 0x1F);
   const u32 cbw = u32(gs.texclut & 0x3F), cou = u32((gs.texclut >> 6) & 0x3F),
             cov = u32((gs.texclut >> 12) & 0x3FF);
-  for (u32 i = 0; i < n; ++i) {
+  // Each entry's pixel read through the address of its format (what vram_read does, without
+  // its choice of format per entry).
+  const u32* v = g_vram ? g_vram : vram_base();
+  const u16* v16 = reinterpret_cast<const u16*>(v);
+  const VramLayout layout16 = vram_format(fmt16).layout;
+  auto load = [&](auto pixel) {
     u32 x, y, bw;
-    if (csm) {
-      x = cou * 16 + i, y = cov, bw = cbw;
-    } else if (n == 256) {
-      u32 s = (i & ~0x18u) | ((i & 8) << 1) | ((i & 16) >> 1);  // bits 3 and 4 exchanged
-      x = s & 15, y = s >> 4, bw = 1;
+    if (c32) {
+      u32* to = gs.clut32 + (n == 256 ? 0 : (csa & 15) * 16);
+      for (u32 i = 0; i < n; ++i) {
+        pixel(i, x, y, bw);
+        to[i] = v[vram_addr32(u32(cbp), bw, x, y)];
+      }
     } else {
-      x = i & 7, y = i >> 3, bw = 1;
+      u16* to = gs.clut16 + (n == 256 ? 0 : csa * 16);
+      for (u32 i = 0; i < n; ++i) {
+        pixel(i, x, y, bw);
+        to[i] = v16[vram_addr16(u32(cbp), bw, x, y, layout16)];
+      }
     }
-    if (c32)
-      gs.clut32[n == 256 ? i : i + (csa & 15) * 16] = vram_read(PSMCT32, u32(cbp), bw, x, y);
-    else
-      gs.clut16[n == 256 ? i : i + csa * 16] = u16(vram_read(fmt16, u32(cbp), bw, x, y));
+  };
+  if (csm) {
+    load([&](u32 i, u32& x, u32& y, u32& bw) { x = cou * 16 + i, y = cov, bw = cbw; });
+  } else if (n == 256) {
+    load([](u32 i, u32& x, u32& y, u32& bw) {
+      const u32 s = (i & ~0x18u) | ((i & 8) << 1) | ((i & 16) >> 1);  // bits 3 and 4 exchanged
+      x = s & 15, y = s >> 4, bw = 1;
+    });
+  } else {
+    load([](u32 i, u32& x, u32& y, u32& bw) { x = i & 7, y = i >> 3, bw = 1; });
   }
 
   u64 h = fnv1a(gs.clut32, sizeof gs.clut32, 0x14650FB0739D0383ull);

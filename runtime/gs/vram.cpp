@@ -267,15 +267,6 @@ u32 psm_extent_blocks(u32 psm, u32 bw, u32 h) {
   return ((h + ph - 1) / ph * 32 + 32) * pages_per_row(psm, bw);
 }
 
-u32 psm_rect_end(u32 psm, u32 bw, s32 x1, s32 y1) {
-  u32 ph = ((psm >= 0x02 && psm <= 0x2F) || psm >= 0x32) ? 64 : 32;
-  if (bw == 0) bw = 10;
-  u32 x = x1 < 0 ? 0 : u32(x1), y = y1 < 0 ? 0 : u32(y1);
-  u32 a = bw * (y / ph) + (x >> 6) + 1;
-  u32 b = bw * ((y + ph) / ph);
-  return (a > b ? a : b) * 32;
-}
-
 DstRange dst_ranges[DST_RANGE_MAX];
 int dst_range_count = 0;
 TexRange tex_ranges[TEX_RANGE_MAX];

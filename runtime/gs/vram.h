@@ -148,8 +148,30 @@ VramWordMask vram_word_mask(u32 psm, u32 bp, u32 bw, u32 x, u32 y);
 u32 psm_page_height(u32 psm);
 // Blocks from the base that a buffer of h rows may occupy (errs on the large side).
 u32 psm_extent_blocks(u32 psm, u32 bw, u32 h);
-// End block (exclusive, from the base) of the area (0,0)..(x1,y1) of a frame or depth buffer.
-u32 psm_rect_end(u32 psm, u32 bw, s32 x1, s32 y1);
+// Rows per page of a frame or depth buffer as psm_rect_end takes them, as a shift (64 or 32).
+inline u32 psm_rect_row_shift(u32 psm) { return ((psm >= 0x02 && psm <= 0x2F) || psm >= 0x32) ? 6 : 5; }
+// End block (exclusive, from the base) of the area (0,0)..(x1,y1) of a frame or depth buffer:
+// whole rows of pages down to y1's, or past x1's page where that lies beyond the width.
+inline u32 psm_rect_end(u32 psm, u32 bw, s32 x1, s32 y1) {
+  const u32 sh = psm_rect_row_shift(psm);
+  if (bw == 0) bw = 10;
+  const u32 x = x1 < 0 ? 0 : u32(x1), y = y1 < 0 ? 0 : u32(y1);
+  const u32 a = bw * (y >> sh) + (x >> 6) + 1;
+  const u32 b = bw * ((y >> sh) + 1);
+  return (a > b ? a : b) * 32;
+}
+// Lowers rx and ry to the last column and row at which psm_rect_end's area, from (x1, y1) on,
+// ends where that of (x1, y1) does: the end of y1's row of pages, the width's last column or,
+// past it, x1's page's.
+inline void psm_rect_reach(u32 psm, u32 bw, s32 x1, s32 y1, s32& rx, s32& ry) {
+  const u32 sh = psm_rect_row_shift(psm);
+  if (bw == 0) bw = 10;
+  const u32 x = x1 < 0 ? 0 : u32(x1), y = y1 < 0 ? 0 : u32(y1);
+  const s32 last_x = (x >> 6) < bw ? s32(bw * 64 - 1) : s32(x | 63);
+  const s32 last_y = s32((((y >> sh) + 1) << sh) - 1);
+  if (last_x < rx) rx = last_x;
+  if (last_y < ry) ry = last_y;
+}
 
 // Destination and texture ranges of the pending batch, in blocks, hi exclusive.
 struct DstRange {

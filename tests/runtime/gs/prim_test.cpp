@@ -329,6 +329,155 @@ TEST_F(Prim, EveryPrimitiveOfARunCountsInTheTallyAndTextureUses) {
   }
 }
 
+// A run that reaches further, row after row (primitives beyond the columns and rows its earlier
+// ones reached), keeps the bookkeeping the full kick gives every primitive (PS2_AREALOG sends
+// each primitive there), after each vertex written as a register and at the end of a tag of
+// whole vertices: the ranges it writes and reads, the batch's extent, the hand-overs (a run
+// growing into its texture, a texture in the extent of two frames), records, table entries,
+// texture uses and the tally.
+TEST_F(Prim, GrowingRunsKeepTheBookkeepingOfTheFullKick) {
+  struct Case {
+    const char* what;
+    u32 prim;  // PRIM (type, TME)
+    u64 frame, zbuf, test, tex0;
+    u32 scissor_y1 = 447;
+    // A point of another draw state before the run: into frame block 0 (width 10), or testing
+    // a depth buffer at block 0xF6 x 32 without writing it (its range ends where the run's
+    // depth buffer begins).
+    enum { NONE, FRAME_0, DEPTH_BELOW } other_first = NONE;
+    int reset_at = -1;  // the texture cache emptied before this vertex (registers only)
+    u32 rows = 3;       // down about this many rows a vertex
+  } cases[] = {
+      {"triangles, frame only", 3, 10ull << 16 | 0x10, 0, 0, 0},
+      {"strip, a frame in pages of 64 rows, depth written in pages of 32", 4,
+       2ull << 24 | 10ull << 16 | 0x10, 0x100, 1 << 16 | 2 << 17, 0},
+      {"strip, depth tested, not written", 4, 10ull << 16 | 0x10, 1ull << 32 | 0x100,
+       1 << 16 | 2 << 17, 0},
+      {"textured strip growing into its texture past the depth buffer's rows", 4 | 1 << 4,
+       10ull << 16, 0x100, 1 << 16 | 2 << 17, u64(0x100 * 32 + 10 * 32 * 4) | 1ull << 14 | 6ull << 26 | 6ull << 30},
+      {"textured strip, the texture between two frames", 4 | 1 << 4, 10ull << 16 | 0x140, 0, 0,
+       u64(6000) | 1ull << 14 | 6ull << 26 | 6ull << 30, 447, Case::FRAME_0},
+      // (the texture's range comes to touch the ranges of both depth buffers: added again, it
+      // joins them)
+      {"textured strip read from VRAM, depth tested, not written, after another's", 4 | 1 << 4,
+       10ull << 16 | 0x10, 1ull << 32 | 0x100, 1 << 16 | 2 << 17,
+       u64(0x100 * 32 + 640) | 16ull << 14 | 10ull << 26 | 9ull << 30, 447, Case::DEPTH_BELOW},
+      {"textured strip, its texture too large to decode", 4 | 1 << 4, 10ull << 16 | 0x10, 0, 0,
+       u64(8192) | 16ull << 14 | 10ull << 26 | 9ull << 30},
+      {"textured triangles below the frame", 3 | 1 << 4, 10ull << 16 | 0x10, 0, 0,
+       u64(400) | 1ull << 14 | 6ull << 26 | 6ull << 30},
+      {"textured triangles below the frame, the cache emptied", 3 | 1 << 4, 10ull << 16 | 0x10, 0,
+       0, u64(400) | 1ull << 14 | 6ull << 26 | 6ull << 30, 447, Case::NONE, 100},
+      // (sprites reaching further right within a row of pages)
+      {"sprites past the frame's width", 6, 1ull << 16 | 0x10, 0, 0, 0, 447, Case::NONE, -1, 1},
+      {"lines past the scissor's row", 1, 10ull << 16 | 0x10, 0, 0, 0, 200},
+      {"points", 0, 10ull << 16 | 0x10, 0, 0, 0},
+  };
+  constexpr int kVertices = 240;
+  // Down a few rows a vertex, back up now and then, right and left across 300 columns.
+  auto x16 = [](int k) { return u32(k * 53 % 300) * 16 + u32(k % 3) * 5; };
+  auto y16 = [](const Case& c, int k) {
+    return (u32(k) * c.rows - (k % 5 == 4 ? 20 : 0) + 20) * 16 + u32(k * 7 % 16);
+  };
+  auto bookkeeping = [] {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "flushes %llu of %llu, %d queued in %d entries, extent %x..%x, uses %llu, decodes %llu",
+                  (unsigned long long)gs_flush_stats.flushes.load(),
+                  (unsigned long long)gs_flush_stats.prims.load(), gs_batch.count, gs_batch.state_count,
+                  gs_batch.dst_lo, gs_batch.dst_hi, (unsigned long long)tex_cache_uses.load(),
+                  (unsigned long long)tex_cache_decodes.load());
+    std::string s = line;
+    for (int i = 0; i < dst_range_count; ++i) {
+      const DstRange& r = dst_ranges[i];
+      std::snprintf(line, sizeof line, "; writes %x..%x psm %x bp %x bw %u", r.lo, r.hi, r.psm, r.bp, r.bw);
+      s += line;
+    }
+    for (int i = 0; i < gs_batch.read_count; ++i) {
+      std::snprintf(line, sizeof line, "; reads %x..%x", gs_batch.reads[i].lo, gs_batch.reads[i].hi);
+      s += line;
+    }
+    if (gs_batch.reads_clut) s += "; reads the CLUT";
+    for (const GsFbTally& t : gs_fb_tally) {
+      std::snprintf(line, sizeof line, "; tally %x %u", t.fbp, t.count);
+      s += line;
+    }
+    return s;
+  };
+  auto records = [] {
+    std::vector<std::vector<u8>> out;
+    for (int i = 0; i < gs_batch.count; ++i) {
+      const GsPrim& p = gs_batch.prims[i];
+      std::vector<u8> bytes{p.kind, p.fog[0], p.fog[1], p.fog[2], u8(p.state - gs_batch.states)};
+      const u8* v = reinterpret_cast<const u8*>(p.v);
+      bytes.insert(bytes.end(), v, v + sizeof p.v);
+      out.push_back(bytes);
+    }
+    return out;
+  };
+  struct Drawn {
+    std::vector<std::string> steps;  // after each vertex (registers) or at the end (whole vertices)
+    std::vector<std::vector<u8>> records;
+  };
+  auto draw = [&](const Case& c, bool whole, bool full_kicks) {
+    if (full_kicks) setenv("PS2_AREALOG", "1", 1);
+    host::env_reset_cache();
+    gs_init();
+    unsetenv("PS2_AREALOG");
+    host::env_reset_cache();
+    std::memset(vram_base(), 0, VRAM_BYTES);
+    std::memset(vram_page_writes, 0, sizeof vram_page_writes);
+    vram_write_gen = 1;
+    tex_cache_reset();
+    gs_flush_stats.flushes.store(0);
+    gs_flush_stats.prims.store(0);
+    gs_priv_write(GS_DISPFB1_ADDR, u32(c.frame & 0x1FF));
+    gs_reg_write(GS_SCISSOR_1, u64(c.scissor_y1) << 48 | 639ull << 16);
+    if (c.other_first != Case::NONE) {
+      const bool depth = c.other_first == Case::DEPTH_BELOW;
+      gs_reg_write(GS_FRAME_1, depth ? c.frame : 10ull << 16);
+      gs_reg_write(GS_ZBUF_1, depth ? 1ull << 32 | 0xF6 : 0);
+      gs_reg_write(GS_TEST_1, depth ? 1 << 16 | 2 << 17 : 0);
+      gs_reg_write(GS_PRIM, 0);
+      gs_reg_write(GS_XYZ2, 16 | 16 << 16);
+    }
+    gs_reg_write(GS_FRAME_1, c.frame);
+    gs_reg_write(GS_ZBUF_1, c.zbuf);
+    gs_reg_write(GS_TEST_1, c.test);
+    gs_reg_write(GS_TEX0_1, c.tex0);
+    Drawn d;
+    if (whole) {
+      std::vector<Qw> stream{tag(kVertices, 0, 3, 2 | 1 << 4 | 5 << 8, true, true, c.prim)};
+      for (int k = 0; k < kVertices; ++k) {
+        stream.push_back({0x3F000000ull | 0x3F000000ull << 32, 0x3F800000ull});
+        stream.push_back({u64(k & 0xFF) | 0x80ull << 32, 0x40ull | 0x80ull << 32});
+        stream.push_back({u64(x16(k)) | u64(y16(c, k)) << 32, u64(0x1000 + k)});
+      }
+      submit(3, stream);
+      d.steps.push_back(bookkeeping());
+    } else {
+      gs_reg_write(GS_PRIM, c.prim);
+      for (int k = 0; k < kVertices; ++k) {
+        if (k == c.reset_at) tex_cache_reset();
+        gs_reg_write(GS_XYZ2, u64(x16(k)) | u64(y16(c, k)) << 16 | u64(0x1000 + k) << 32);
+        d.steps.push_back(bookkeeping());
+      }
+    }
+    d.records = records();
+    return d;
+  };
+  for (const Case& c : cases)
+    for (bool whole : {false, true}) {
+      const std::string what = std::string(c.what) + (whole ? ", whole vertices" : ", registers");
+      const Drawn full = draw(c, whole, true);
+      const Drawn run = draw(c, whole, false);
+      ASSERT_EQ(run.steps.size(), full.steps.size()) << what;
+      for (size_t i = 0; i < run.steps.size(); ++i)
+        ASSERT_EQ(run.steps[i], full.steps[i]) << what << ", after vertex " << i;
+      EXPECT_EQ(run.records, full.records) << what;
+    }
+}
+
 TEST_F(Prim, FastTestDropsFramesAwayFromScreenshots) {
   setenv("PS2_FASTTEST", "1", 1);
   setenv("PS2_SHOT", "100", 1);

@@ -450,6 +450,46 @@ TEST_F(Clut, Csm2ReadsARowOfTheTexclutBuffer) {
   EXPECT_EQ(gs.clut16[111], 0x4000u + 127);
 }
 
+// Every entry of every kind of load holds its pixel as vram_read gives it (32- and 16-bit
+// layouts, both storage modes, offsets, a buffer at the end of VRAM whose pixels wrap).
+TEST_F(Clut, EveryEntryHoldsItsPixel) {
+  for (u32 i = 0; i < VRAM_WORDS; ++i) g_vram[i] = i * 0x9E3779B9u ^ 0x5A5A5A5Au;
+  struct Case {
+    u32 psm, cbp, cpsm, csm, csa;
+    u64 texclut = 0;
+  } cases[] = {
+      {PSMT8, 0x100, 0, 0, 0},     {PSMT8, 0x3FFC, 0, 0, 0},  {PSMT8, 0x123, 2, 0, 0},
+      {PSMT8, 0x200, 0xA, 0, 0},   {PSMT4, 0x100, 0, 0, 7},   {PSMT4, 0x3FFF, 1, 0, 15},
+      {PSMT4, 0x40, 2, 0, 31},     {PSMT4, 0x40, 0xA, 0, 5},  {PSMT8H, 0x80, 0, 0, 0},
+      {PSMT8, 0x400, 0, 1, 0, 3 << 12 | 1 << 6 | 2},         {PSMT8, 0x400, 0, 1, 0, 40 << 12 | 1 << 6 | 3},
+      {PSMT8, 0x400, 0xA, 1, 0, 70 << 12 | 2 << 6 | 4},      {PSMT4, 0x500, 2, 1, 9, 7 << 12 | 3 << 6 | 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "psm " << c.psm << " cbp " << c.cbp << " cpsm "
+                                    << c.cpsm << " csm " << c.csm << " csa " << c.csa);
+    gs_reg_write(GS_TEXCLUT, c.texclut);
+    std::memset(gs.clut32, 0, sizeof gs.clut32);
+    std::memset(gs.clut16, 0, sizeof gs.clut16);
+    clut_load(tex0(c.psm, c.cbp, c.cpsm, c.csm, c.csa, 1));
+    const u32 n = c.psm == PSMT4 ? 16 : 256;
+    const u32 cbw = u32(c.texclut & 0x3F), cou = u32((c.texclut >> 6) & 0x3F),
+              cov = u32((c.texclut >> 12) & 0x3FF);
+    for (u32 i = 0; i < n; ++i) {
+      const u32 s = (i & ~0x18u) | ((i & 8) << 1) | ((i & 16) >> 1);
+      const u32 x = c.csm ? cou * 16 + i : n == 256 ? s & 15 : i & 7;
+      const u32 y = c.csm ? cov : n == 256 ? s >> 4 : i >> 3;
+      const u32 bw = c.csm ? cbw : 1;
+      if (c.cpsm < 2)
+        ASSERT_EQ(gs.clut32[n == 256 ? i : i + (c.csa & 15) * 16], vram_read(PSMCT32, c.cbp, bw, x, y))
+            << "entry " << i;
+      else
+        ASSERT_EQ(gs.clut16[n == 256 ? i : i + c.csa * 16],
+                  vram_read(c.cpsm == 2 ? PSMCT16 : PSMCT16S, c.cbp, bw, x, y))
+            << "entry " << i;
+    }
+  }
+}
+
 TEST_F(Clut, HashAndGeneration) {
   fill32(0x100, 1);
   const u32 gen0 = clut_generation;

@@ -229,6 +229,42 @@ TEST_F(Vram, Extents) {
     EXPECT_EQ(psm_rect_end(c.psm, c.bw, c.x1, c.y1), c.end) << std::hex << c.psm;
 }
 
+// The reach of an area's end: from (x1, y1) to its last column and row the end stays as it is,
+// one column or row past them it grows (within the width and past it, 32- and 64-row pages,
+// width 0, negative coordinates); an earlier reach only lowers it.
+TEST_F(Vram, RectReachEndsWhereTheAreasEndMoves) {
+  struct Case {
+    u32 psm, bw;
+    s32 x1, y1, last_x, last_y;
+  } cases[] = {
+      {PSMCT32, 10, 0, 0, 639, 31},     {PSMCT32, 10, 639, 447, 639, 447},
+      {PSMCT32, 10, 100, 32, 639, 63},  {PSMCT16, 10, 5, 100, 639, 127},
+      {PSMZ32, 1, 64, 10, 127, 31},     {PSMZ16, 1, 200, 70, 255, 127},
+      {PSMCT32, 0, 700, 3, 703, 31},    {PSMCT24, 4, -5, -40, 255, 31},
+      {PSMT8H, 2, 127, 64, 127, 127},    {PSMCT16S, 2, 130, 64, 191, 127},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "psm " << c.psm << std::dec << " width " << c.bw
+                                    << " from " << c.x1 << "," << c.y1);
+    s32 rx = 0x7FFFFFFF, ry = 0x7FFFFFFF;
+    psm_rect_reach(c.psm, c.bw, c.x1, c.y1, rx, ry);
+    EXPECT_EQ(rx, c.last_x);
+    EXPECT_EQ(ry, c.last_y);
+    const u32 end = psm_rect_end(c.psm, c.bw, c.x1, c.y1);
+    for (s32 y = c.y1; y <= ry; ++y)
+      for (s32 x = c.x1;; x = x + 7 < rx ? x + 7 : rx) {
+        ASSERT_EQ(psm_rect_end(c.psm, c.bw, x, y), end) << x << "," << y;
+        if (x == rx) break;
+      }
+    EXPECT_GT(psm_rect_end(c.psm, c.bw, rx + 1, c.y1), end);
+    EXPECT_GT(psm_rect_end(c.psm, c.bw, c.x1, ry + 1), end);
+    s32 lx = c.last_x - 1, ly = c.last_y + 1;
+    psm_rect_reach(c.psm, c.bw, c.x1, c.y1, lx, ly);
+    EXPECT_EQ(lx, c.last_x - 1);
+    EXPECT_EQ(ly, c.last_y);
+  }
+}
+
 TEST_F(Vram, DestinationRangesMergeAndOverflowIntoTheLast) {
   vram_ranges_reset();
   dst_range_add(100, 200, PSMCT32, 100, 10);
