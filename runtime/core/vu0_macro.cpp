@@ -31,23 +31,6 @@ inline u32 field_ftf(u32 w) { return (w >> 23) & 3; }
 // Lane i (0 = x) is selected by dest bit 3 - i.
 inline bool lane_on(u32 dest, int i) { return (dest >> (3 - i)) & 1; }
 
-inline void write_dest(Reg128& to, u32 dest, const Reg128& v) {
-  for (int i = 0; i < 4; ++i)
-    if (lane_on(dest, i)) to.w[i] = v.w[i];
-}
-
-// VU0 data memory by quadword index (wrapping); copied, as the region is plain bytes.
-inline Reg128 data_load(u32 index) {
-  Reg128 q;
-  std::memcpy(&q, g_vu_data[0] + (index & (VU0_DATA_QWORDS - 1)) * 16, 16);
-  return q;
-}
-inline void data_store(u32 index, u32 dest, const Reg128& v) {
-  Reg128 q = data_load(index);
-  write_dest(q, dest, v);
-  std::memcpy(g_vu_data[0] + (index & (VU0_DATA_QWORDS - 1)) * 16, &q, 16);
-}
-
 inline void vi_set(GuestContext& c, u32 r, u32 v) {
   if (r != 0) c.vi[r] = v & 0xffff;
 }
@@ -67,6 +50,22 @@ inline void store_lanes(Reg128& r, __m128i v) { _mm_store_si128(reinterpret_cast
 inline void write_dest_sse(Reg128& to, u32 dest, __m128i v) {
   __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(DEST_LANES[dest & 15]));
   store_lanes(to, _mm_blendv_epi8(load_lanes(to), v, m));
+}
+
+inline void write_dest(Reg128& to, u32 dest, const Reg128& v) {
+  write_dest_sse(to, dest, load_lanes(v));
+}
+
+// VU0 data memory by quadword index (wrapping); copied, as the region is plain bytes.
+inline Reg128 data_load(u32 index) {
+  Reg128 q;
+  std::memcpy(&q, g_vu_data[0] + (index & (VU0_DATA_QWORDS - 1)) * 16, 16);
+  return q;
+}
+inline void data_store(u32 index, u32 dest, const Reg128& v) {
+  Reg128 q = data_load(index);
+  write_dest(q, dest, v);
+  std::memcpy(g_vu_data[0] + (index & (VU0_DATA_QWORDS - 1)) * 16, &q, 16);
 }
 
 // Exponent 255 -> sign | 0x7f7fffff, lane by lane: the magnitudes with exponent 255 are exactly
@@ -97,20 +96,30 @@ inline void flags_sse(GuestContext& c, u32 dest, __m128i b) {
 
 // The flags of the held value of an arithmetic result b, taken from b itself: holding changes
 // only exponent-255 lanes, to a normal value of the same sign, which sets no Z, U or O bit.
-// The lanes are reversed once so that a lane mask comes out in flag order (bit 3 = x).
+// With the lanes reversed (flag order, bit 3 = x) the Z, S and U lane masks pack into the bytes
+// 0-3, 4-7 and 8-11 of one vector: its byte mask is the MAC value, its nonzero words the status.
+alignas(16) constexpr u8 FLAG_BYTES[16][16] = {
+#define VU0_FLAG_LANES(d) u8((d) & 1 ? 0xff : 0), u8((d) & 2 ? 0xff : 0), u8((d) & 4 ? 0xff : 0), \
+    u8((d) & 8 ? 0xff : 0)
+#define VU0_FLAG_BYTES(d) {VU0_FLAG_LANES(d), VU0_FLAG_LANES(d), VU0_FLAG_LANES(d), 0, 0, 0, 0}
+    VU0_FLAG_BYTES(0),  VU0_FLAG_BYTES(1),  VU0_FLAG_BYTES(2),  VU0_FLAG_BYTES(3),
+    VU0_FLAG_BYTES(4),  VU0_FLAG_BYTES(5),  VU0_FLAG_BYTES(6),  VU0_FLAG_BYTES(7),
+    VU0_FLAG_BYTES(8),  VU0_FLAG_BYTES(9),  VU0_FLAG_BYTES(10), VU0_FLAG_BYTES(11),
+    VU0_FLAG_BYTES(12), VU0_FLAG_BYTES(13), VU0_FLAG_BYTES(14), VU0_FLAG_BYTES(15)};
+#undef VU0_FLAG_BYTES
+#undef VU0_FLAG_LANES
+
 inline void held_flags_sse(GuestContext& c, u32 dest, __m128i b) {
   const __m128i zero = _mm_setzero_si128();
   __m128i r = _mm_shuffle_epi32(b, _MM_SHUFFLE(0, 1, 2, 3));
   __m128i is_zero = _mm_cmpeq_epi32(_mm_slli_epi32(r, 1), zero);
   __m128i exp_zero = _mm_cmpeq_epi32(_mm_and_si128(r, _mm_set1_epi32(0x7f800000)), zero);
-  u32 z = u32(lane_bits(is_zero));
-  u32 s = u32(lane_bits(r));
-  u32 u = u32(lane_bits(_mm_andnot_si128(is_zero, exp_zero)));
-  u32 mac = (z | s << 4 | u << 8) & dest * 0x111;
-  c.vi[VI_MAC] = mac;
-  u32 st = (c.vi[VI_STATUS] & 0xff0) | u32((mac & 0xf) != 0) | u32((mac & 0xf0) != 0) << 1 |
-           u32((mac & 0xf00) != 0) << 2;
-  c.vi[VI_STATUS] = st | (st & 15) << 6;
+  __m128i q = _mm_packs_epi16(_mm_packs_epi32(is_zero, _mm_srai_epi32(r, 31)),
+                              _mm_packs_epi32(_mm_andnot_si128(is_zero, exp_zero), zero));
+  q = _mm_and_si128(q, _mm_load_si128(reinterpret_cast<const __m128i*>(FLAG_BYTES[dest & 15])));
+  c.vi[VI_MAC] = u32(_mm_movemask_epi8(q));
+  u32 zsu = u32(lane_bits(_mm_cmpeq_epi32(q, zero))) ^ 15;
+  c.vi[VI_STATUS] = (c.vi[VI_STATUS] & 0xff0) | zsu | zsu << 6;
 }
 
 enum FmacKind : u8 { K_ADD, K_SUB, K_MUL, K_MADD, K_MSUB, K_MAX, K_MINI };
