@@ -1,7 +1,7 @@
 // The VU0 macro instructions as the math library issues them: each helper builds the guest's
 // instruction word and hands it to the run-time, so flags, ACC and Q change as on the console.
 // The operation bits of each word are constants, so each call reaches its operation's form
-// without a decode; the helpers of one instruction are always inlined to keep them so.
+// without a decode; the helpers are always inlined to keep them so (and their words constant).
 // Register arguments are vf numbers; dest is VU0_X | VU0_Y | ... (runtime/core/vu0_macro.h).
 #pragma once
 #include "runtime/core/guest.h"
@@ -79,7 +79,7 @@ inline f32 q(const GuestContext& c) { return f32_from_bits(c.vi[VI_Q]); }
 
 // Normalisation step of the library: v.xyz *= 1 / sqrt((x*x + y*y) + z*z), v.w kept. Uses t,
 // ACC, Q and vf2, which it leaves as (1, 1, 1, 1). A zero vector stays zero (Q = FLT_MAX).
-inline void normalize_xyz(GuestContext& c, u32 v, u32 t) {
+[[gnu::always_inline]] inline void normalize_xyz(GuestContext& c, u32 v, u32 t) {
   vmul(c, XYZ, t, v, v);
   vmaxbc(c, XYZW, 2, 0, 0, BW);
   vaddabc(c, X, t, t, BY);
@@ -90,19 +90,19 @@ inline void normalize_xyz(GuestContext& c, u32 v, u32 t) {
 }
 
 // Cross product step: out.xyz = a x b (out.w kept), through ACC.
-inline void cross(GuestContext& c, u32 out, u32 a, u32 b) {
+[[gnu::always_inline]] inline void cross(GuestContext& c, u32 out, u32 a, u32 b) {
   vopmula(c, a, b);
   vopmsub(c, out, b, a);
 }
 
 // fd.x = (fs.x + fs.y) + fs.z: the library's three-lane sum.
-inline void sum_xyz(GuestContext& c, u32 fd, u32 fs) {
+[[gnu::always_inline]] inline void sum_xyz(GuestContext& c, u32 fd, u32 fs) {
   vaddbc(c, X, fd, fs, fs, BY);
   vaddbc(c, X, fd, fd, fs, BZ);
 }
 
 // Row-vector product chain: out = b0*v.x + b1*v.y + b2*v.z + b3*v.w, accumulated in that order.
-inline void mat_row(GuestContext& c, u32 out, u32 b0, u32 b1, u32 b2, u32 b3, u32 v) {
+[[gnu::always_inline]] inline void mat_row(GuestContext& c, u32 out, u32 b0, u32 b1, u32 b2, u32 b3, u32 v) {
   vmulabc(c, XYZW, b0, v, BX);
   vmaddabc(c, XYZW, b1, v, BY);
   vmaddabc(c, XYZW, b2, v, BZ);
@@ -110,14 +110,14 @@ inline void mat_row(GuestContext& c, u32 out, u32 b0, u32 b1, u32 b2, u32 b3, u3
 }
 
 // (a.x*b.x + a.y*b.y) + a.z*b.z, through vf t; the value of lane x of t.
-inline f32 dot(GuestContext& c, u32 t, u32 a, u32 b) {
+[[gnu::always_inline]] inline f32 dot(GuestContext& c, u32 t, u32 a, u32 b) {
   vmul(c, XYZ, t, a, b);
   sum_xyz(c, t, t);
   return lane(c, t, 0);
 }
 
 // The length of v.xyz: VSQRT of the squared length, through vf t and Q.
-inline f32 length(GuestContext& c, u32 t, u32 v) {
+[[gnu::always_inline]] inline f32 length(GuestContext& c, u32 t, u32 v) {
   dot(c, t, v, v);
   vsqrt(c, t, BX);
   vwaitq(c);
