@@ -1,6 +1,6 @@
 #include "runtime/core/vu0_macro.h"
 
-#include <emmintrin.h>
+#include <smmintrin.h>
 
 #include <cmath>
 #include <cstring>
@@ -31,23 +31,6 @@ inline u32 field_ftf(u32 w) { return (w >> 23) & 3; }
 // Lane i (0 = x) is selected by dest bit 3 - i.
 inline bool lane_on(u32 dest, int i) { return (dest >> (3 - i)) & 1; }
 
-inline void write_dest(Reg128& to, u32 dest, const Reg128& v) {
-  for (int i = 0; i < 4; ++i)
-    if (lane_on(dest, i)) to.w[i] = v.w[i];
-}
-
-// VU0 data memory by quadword index (wrapping); copied, as the region is plain bytes.
-inline Reg128 data_load(u32 index) {
-  Reg128 q;
-  std::memcpy(&q, g_vu_data[0] + (index & (VU0_DATA_QWORDS - 1)) * 16, 16);
-  return q;
-}
-inline void data_store(u32 index, u32 dest, const Reg128& v) {
-  Reg128 q = data_load(index);
-  write_dest(q, dest, v);
-  std::memcpy(g_vu_data[0] + (index & (VU0_DATA_QWORDS - 1)) * 16, &q, 16);
-}
-
 inline void vi_set(GuestContext& c, u32 r, u32 v) {
   if (r != 0) c.vi[r] = v & 0xffff;
 }
@@ -66,16 +49,31 @@ inline void store_lanes(Reg128& r, __m128i v) { _mm_store_si128(reinterpret_cast
 
 inline void write_dest_sse(Reg128& to, u32 dest, __m128i v) {
   __m128i m = _mm_load_si128(reinterpret_cast<const __m128i*>(DEST_LANES[dest & 15]));
-  store_lanes(to, _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, load_lanes(to))));
+  store_lanes(to, _mm_blendv_epi8(load_lanes(to), v, m));
 }
 
-// Exponent 255 -> sign | 0x7f7fffff, lane by lane.
+inline void write_dest(Reg128& to, u32 dest, const Reg128& v) {
+  write_dest_sse(to, dest, load_lanes(v));
+}
+
+// VU0 data memory by quadword index (wrapping); copied, as the region is plain bytes.
+inline Reg128 data_load(u32 index) {
+  Reg128 q;
+  std::memcpy(&q, g_vu_data[0] + (index & (VU0_DATA_QWORDS - 1)) * 16, 16);
+  return q;
+}
+inline void data_store(u32 index, u32 dest, const Reg128& v) {
+  Reg128 q = data_load(index);
+  write_dest(q, dest, v);
+  std::memcpy(g_vu_data[0] + (index & (VU0_DATA_QWORDS - 1)) * 16, &q, 16);
+}
+
+// Exponent 255 -> sign | 0x7f7fffff, lane by lane: the magnitudes with exponent 255 are exactly
+// those above 0x7f7fffff.
 inline __m128i hold_sse(__m128i b) {
-  const __m128i exp_mask = _mm_set1_epi32(0x7f800000);
-  __m128i big = _mm_cmpeq_epi32(_mm_and_si128(b, exp_mask), exp_mask);
-  __m128i held = _mm_or_si128(_mm_and_si128(b, _mm_set1_epi32(int(0x80000000u))),
-                              _mm_set1_epi32(0x7f7fffff));
-  return _mm_or_si128(_mm_and_si128(big, held), _mm_andnot_si128(big, b));
+  const __m128i magnitude = _mm_set1_epi32(0x7fffffff);
+  __m128i m = _mm_min_epu32(_mm_and_si128(b, magnitude), _mm_set1_epi32(0x7f7fffff));
+  return _mm_or_si128(_mm_andnot_si128(magnitude, b), m);
 }
 
 inline int lane_bits(__m128i m) { return _mm_movemask_ps(_mm_castsi128_ps(m)); }
@@ -94,6 +92,34 @@ inline void flags_sse(GuestContext& c, u32 dest, __m128i b) {
   u32 st = (c.vi[VI_STATUS] & 0xff0) | u32(z != 0) | u32(s != 0) << 1 | u32(u != 0) << 2 |
            u32(o != 0) << 3;
   c.vi[VI_STATUS] = st | (st & 15) << 6;
+}
+
+// The flags of the held value of an arithmetic result b, taken from b itself: holding changes
+// only exponent-255 lanes, to a normal value of the same sign, which sets no Z, U or O bit.
+// With the lanes reversed (flag order, bit 3 = x) the Z, S and U lane masks pack into the bytes
+// 0-3, 4-7 and 8-11 of one vector: its byte mask is the MAC value, its nonzero words the status.
+alignas(16) constexpr u8 FLAG_BYTES[16][16] = {
+#define VU0_FLAG_LANES(d) u8((d) & 1 ? 0xff : 0), u8((d) & 2 ? 0xff : 0), u8((d) & 4 ? 0xff : 0), \
+    u8((d) & 8 ? 0xff : 0)
+#define VU0_FLAG_BYTES(d) {VU0_FLAG_LANES(d), VU0_FLAG_LANES(d), VU0_FLAG_LANES(d), 0, 0, 0, 0}
+    VU0_FLAG_BYTES(0),  VU0_FLAG_BYTES(1),  VU0_FLAG_BYTES(2),  VU0_FLAG_BYTES(3),
+    VU0_FLAG_BYTES(4),  VU0_FLAG_BYTES(5),  VU0_FLAG_BYTES(6),  VU0_FLAG_BYTES(7),
+    VU0_FLAG_BYTES(8),  VU0_FLAG_BYTES(9),  VU0_FLAG_BYTES(10), VU0_FLAG_BYTES(11),
+    VU0_FLAG_BYTES(12), VU0_FLAG_BYTES(13), VU0_FLAG_BYTES(14), VU0_FLAG_BYTES(15)};
+#undef VU0_FLAG_BYTES
+#undef VU0_FLAG_LANES
+
+inline void held_flags_sse(GuestContext& c, u32 dest, __m128i b) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i r = _mm_shuffle_epi32(b, _MM_SHUFFLE(0, 1, 2, 3));
+  __m128i is_zero = _mm_cmpeq_epi32(_mm_slli_epi32(r, 1), zero);
+  __m128i exp_zero = _mm_cmpeq_epi32(_mm_and_si128(r, _mm_set1_epi32(0x7f800000)), zero);
+  __m128i q = _mm_packs_epi16(_mm_packs_epi32(is_zero, _mm_srai_epi32(r, 31)),
+                              _mm_packs_epi32(_mm_andnot_si128(is_zero, exp_zero), zero));
+  q = _mm_and_si128(q, _mm_load_si128(reinterpret_cast<const __m128i*>(FLAG_BYTES[dest & 15])));
+  c.vi[VI_MAC] = u32(_mm_movemask_epi8(q));
+  u32 zsu = u32(lane_bits(_mm_cmpeq_epi32(q, zero))) ^ 15;
+  c.vi[VI_STATUS] = (c.vi[VI_STATUS] & 0xff0) | zsu | zsu << 6;
 }
 
 enum FmacKind : u8 { K_ADD, K_SUB, K_MUL, K_MADD, K_MSUB, K_MAX, K_MINI };
@@ -128,8 +154,8 @@ void fmac(GuestContext& c, u32 w) {
   u32 dest = field_dest(w);
   __m128i b = _mm_castps_si128(r);
   if constexpr (kind != K_MAX && kind != K_MINI) {
+    held_flags_sse(c, dest, b);
     b = hold_sse(b);
-    flags_sse(c, dest, b);
   }
   if constexpr (to_acc) write_dest_sse(c.vu_acc, dest, b);
   else if (u32 fd = field_fd(w); fd != 0) write_dest_sse(c.vf[fd], dest, b);
@@ -168,22 +194,21 @@ inline u32 r_next(u32 r) {
   return (((m << 1) | bit) & 0x7fffff) | 0x3f800000;
 }
 
-}  // namespace vu0_macro_detail
+[[gnu::always_inline]] inline void special2(GuestContext& c, u32 pc, u32 w, u32 index);
 
-using namespace vu0_macro_detail;
-
-void vu0_macro_flags(GuestContext& c, u32 dest, const Reg128& value) { flags(c, dest, value); }
-
-void vu0_macro_exec(GuestContext& c, u32 pc, u32 w) {
-  u32 op = w & 63;
+// The operation op (the word's low six bits) of word w; op is a constant in each form below, so
+// the switch folds away there.
+[[gnu::always_inline]] inline void special1(GuestContext& c, u32 pc, u32 w, u32 op) {
   if (op < 28) {
-    static constexpr void (*bc_forms[7])(GuestContext&, u32) = {
-        fmac<K_ADD, S_BC, true, false>,  fmac<K_SUB, S_BC, false, false>,
-        fmac<K_MADD, S_BC, true, false>, fmac<K_MSUB, S_BC, true, false>,
-        fmac<K_MAX, S_BC, true, false>,  fmac<K_MINI, S_BC, true, false>,
-        fmac<K_MUL, S_BC, true, false>};
-    bc_forms[op >> 2](c, w);
-    return;
+    switch (op >> 2) {
+      case 0: fmac<K_ADD, S_BC, true, false>(c, w); return;
+      case 1: fmac<K_SUB, S_BC, false, false>(c, w); return;
+      case 2: fmac<K_MADD, S_BC, true, false>(c, w); return;
+      case 3: fmac<K_MSUB, S_BC, true, false>(c, w); return;
+      case 4: fmac<K_MAX, S_BC, true, false>(c, w); return;
+      case 5: fmac<K_MINI, S_BC, true, false>(c, w); return;
+      default: fmac<K_MUL, S_BC, true, false>(c, w); return;
+    }
   }
   switch (op) {
     case VU0_MULQ: fmac<K_MUL, S_Q, true, false>(c, w); return;
@@ -230,23 +255,24 @@ void vu0_macro_exec(GuestContext& c, u32 pc, u32 w) {
       if (vu0_start_hook) vu0_start_hook(c, (c.vi[VI_CMSAR0] & 0xffff) * 8);
       return;
     case 60: case 61: case 62: case 63:
-      vu0_macro_special2(c, pc, w);
+      special2(c, pc, w, ((w >> 6) & 31) * 4 + (w & 3));
       return;
     default:
       guest_unimplemented(c, pc, w, "VU0 special1 op");
   }
 }
 
-void vu0_macro_special2(GuestContext& c, u32 pc, u32 w) {
-  u32 index = ((w >> 6) & 31) * 4 + (w & 3);
+// The special2 operation index of word w; a constant in each form below.
+[[gnu::always_inline]] inline void special2(GuestContext& c, u32 pc, u32 w, u32 index) {
   u32 dest = field_dest(w);
   u32 ft = field_ft(w), fs = field_fs(w);
   if (index < 16) {
-    static constexpr void (*bc_forms[4])(GuestContext&, u32) = {
-        fmac<K_ADD, S_BC, true, true>, fmac<K_SUB, S_BC, false, true>,
-        fmac<K_MADD, S_BC, true, true>, fmac<K_MSUB, S_BC, true, true>};
-    bc_forms[index >> 2](c, w);
-    return;
+    switch (index >> 2) {
+      case 0: fmac<K_ADD, S_BC, true, true>(c, w); return;
+      case 1: fmac<K_SUB, S_BC, false, true>(c, w); return;
+      case 2: fmac<K_MADD, S_BC, true, true>(c, w); return;
+      default: fmac<K_MSUB, S_BC, true, true>(c, w); return;
+    }
   }
   switch (index) {
     case VU0_ITOF0: case VU0_ITOF4: case VU0_ITOF12: case VU0_ITOF15: {
@@ -400,6 +426,49 @@ void vu0_macro_special2(GuestContext& c, u32 pc, u32 w) {
       guest_unimplemented(c, pc, w, "VU0 special2 op");
   }
 }
+
+}  // namespace vu0_macro_detail
+
+using namespace vu0_macro_detail;
+
+void vu0_macro_flags(GuestContext& c, u32 dest, const Reg128& value) { flags(c, dest, value); }
+
+void vu0_macro_exec(GuestContext& c, u32 pc, u32 w) { special1(c, pc, w, w & 63); }
+
+void vu0_macro_special2(GuestContext& c, u32 pc, u32 w) {
+  special2(c, pc, w, ((w >> 6) & 31) * 4 + (w & 3));
+}
+
+// The forms of the table of vu0_macro_op: one function per operation, for every operation that
+// vu0_macro_exec knows (the broadcast forms share one; pc only matters for unknown ones).
+template <u32 op>
+void vu0_form1(GuestContext& c, u32 w) {
+  special1(c, 0, w, op);
+}
+template <u32 index>
+void vu0_form2(GuestContext& c, u32 w) {
+  special2(c, 0, w, index);
+}
+
+#define VU0_FORM1(op) template void vu0_form1<op>(GuestContext&, u32);
+#define VU0_FORM2(index) template void vu0_form2<index>(GuestContext&, u32);
+VU0_FORM1(0) VU0_FORM1(4) VU0_FORM1(8) VU0_FORM1(12) VU0_FORM1(16) VU0_FORM1(20) VU0_FORM1(24)
+VU0_FORM1(28) VU0_FORM1(29) VU0_FORM1(30) VU0_FORM1(31) VU0_FORM1(32) VU0_FORM1(33)
+VU0_FORM1(34) VU0_FORM1(35) VU0_FORM1(36) VU0_FORM1(37) VU0_FORM1(38) VU0_FORM1(39)
+VU0_FORM1(40) VU0_FORM1(41) VU0_FORM1(42) VU0_FORM1(43) VU0_FORM1(44) VU0_FORM1(45)
+VU0_FORM1(46) VU0_FORM1(47) VU0_FORM1(48) VU0_FORM1(49) VU0_FORM1(50) VU0_FORM1(52)
+VU0_FORM1(53) VU0_FORM1(56) VU0_FORM1(57)
+VU0_FORM2(0) VU0_FORM2(4) VU0_FORM2(8) VU0_FORM2(12) VU0_FORM2(16) VU0_FORM2(17) VU0_FORM2(18)
+VU0_FORM2(19) VU0_FORM2(20) VU0_FORM2(21) VU0_FORM2(22) VU0_FORM2(23) VU0_FORM2(24)
+VU0_FORM2(28) VU0_FORM2(29) VU0_FORM2(30) VU0_FORM2(31) VU0_FORM2(32) VU0_FORM2(33)
+VU0_FORM2(34) VU0_FORM2(35) VU0_FORM2(36) VU0_FORM2(37) VU0_FORM2(38) VU0_FORM2(39)
+VU0_FORM2(40) VU0_FORM2(41) VU0_FORM2(42) VU0_FORM2(44) VU0_FORM2(45) VU0_FORM2(46)
+VU0_FORM2(47) VU0_FORM2(48) VU0_FORM2(49) VU0_FORM2(52) VU0_FORM2(53) VU0_FORM2(54)
+VU0_FORM2(55) VU0_FORM2(56) VU0_FORM2(57) VU0_FORM2(58) VU0_FORM2(59) VU0_FORM2(60)
+VU0_FORM2(61) VU0_FORM2(62) VU0_FORM2(63) VU0_FORM2(64) VU0_FORM2(65) VU0_FORM2(66)
+VU0_FORM2(67)
+#undef VU0_FORM1
+#undef VU0_FORM2
 
 void vu0_macro_ctc2(GuestContext& c, u32 index, u32 value) {
   if (index == 0 || index > 31) return;

@@ -7,6 +7,9 @@
 // largest finite value with its sign, and the flags are taken from that held value (so the MAC
 // O bits never show). DIV, SQRT and RSQRT set no status bits in this mode.
 #pragma once
+#include <array>
+#include <utility>
+
 #include "runtime/core/context.h"
 #include "runtime/core/memory.h"
 
@@ -78,6 +81,59 @@ constexpr u32 vu0_word_div(u32 index, u32 fs, u32 fsf, u32 ft, u32 ftf) {
 // VCALLMS: the microprogram at code byte address addr (a multiple of 8).
 constexpr u32 vu0_word_vcallms(u32 addr) {
   return VU0_COP2_CO | ((addr >> 3) & 0x7fff) << 6 | VU0_VCALLMS;
+}
+
+// ---- operations by constant words ----
+// One operation of vu0_macro_exec as a function of its own, which reads only the register and
+// dest fields of the word. The helpers of guest/math/vu0_ops.h pass words whose operation bits
+// are constants, so vu0_macro_op reaches the form without a decode at run time.
+using Vu0Form = void (*)(GuestContext& ctx, u32 word);
+template <u32 op>
+void vu0_form1(GuestContext& ctx, u32 word);  // op: the low six bits, 0 to 59
+template <u32 index>
+void vu0_form2(GuestContext& ctx, u32 word);  // index: as vu0_macro_special2
+
+namespace vu0_fold {
+constexpr bool known1(u32 op) { return op <= 50 || op == 52 || op == 53 || op == 56 || op == 57; }
+constexpr bool known2(u32 index) {
+  return index <= 42 || (index >= 44 && index <= 49) || (index >= 52 && index <= 67);
+}
+// The broadcast forms read their field from the word: one function for the four.
+template <u32 op>
+constexpr Vu0Form form1() {
+  if constexpr (!known1(op)) return nullptr;
+  else if constexpr (op < 28) return &vu0_form1<op & ~3u>;
+  else return &vu0_form1<op>;
+}
+template <u32 index>
+constexpr Vu0Form form2() {
+  if constexpr (!known2(index)) return nullptr;
+  else if constexpr (index < 16 || (index >= 24 && index < 28)) return &vu0_form2<index & ~3u>;
+  else return &vu0_form2<index>;
+}
+template <u32... op>
+constexpr std::array<Vu0Form, sizeof...(op)> table1(std::integer_sequence<u32, op...>) {
+  return {form1<op>()...};
+}
+template <u32... index>
+constexpr std::array<Vu0Form, sizeof...(index)> table2(std::integer_sequence<u32, index...>) {
+  return {form2<index>()...};
+}
+inline constexpr std::array<Vu0Form, 60> FORMS1 = table1(std::make_integer_sequence<u32, 60>{});
+inline constexpr std::array<Vu0Form, 128> FORMS2 = table2(std::make_integer_sequence<u32, 128>{});
+}  // namespace vu0_fold
+
+// The form of word w, or nullptr for an operation that vu0_macro_exec does not know.
+constexpr Vu0Form vu0_form_of(u32 w) {
+  u32 op = w & 63;
+  return op < 60 ? vu0_fold::FORMS1[op] : vu0_fold::FORMS2[((w >> 6) & 31) * 4 + (w & 3)];
+}
+
+// vu0_macro_exec through the form table: where the operation bits of the word are constants
+// (the register fields need not be), the look-up folds into a direct call of the form.
+[[gnu::always_inline]] inline void vu0_macro_op(GuestContext& ctx, u32 pc, u32 word) {
+  if (Vu0Form form = vu0_form_of(word)) form(ctx, word);
+  else vu0_macro_exec(ctx, pc, word);
 }
 
 // ---- register moves done by translated code itself ----

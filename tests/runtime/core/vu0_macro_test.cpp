@@ -2,7 +2,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "tests/support/guest_fixture.h"
@@ -554,6 +556,118 @@ TEST_F(Vu0Macro, MicroprogramStartsAndHandover) {
   vu0_start_hook = nullptr;
   exec(vu0_word_vcallms(0x100));
   EXPECT_EQ(g_vu0_starts.size(), 2u);
+}
+
+// Every operation form reached through a constant word (vu0_macro_op, as translated code issues
+// it) and through the form table leaves the registers, the flags, Q, the ACC, VU0 data memory
+// and the microprogram starts exactly as vu0_macro_exec does on the same raw word. Each form
+// runs with all, some and no dest lanes, with vf0 and aliased targets, and on register states
+// full of zeros, denormals, huge values, infinities and NaNs (division by zero included).
+namespace fold {
+
+struct Fields {
+  u32 dest, fd, fs, ft;
+};
+constexpr Fields FIELDS[] = {
+    {VU0_XYZW, 3, 1, 2}, {VU0_X | VU0_Z, 0, 2, 0}, {VU0_Y | VU0_W, 5, 5, 4},
+    {0, 6, 3, 1},        {VU0_X, 7, 4, 4},         {VU0_Z | VU0_W, 2, 6, 2},
+};
+constexpr size_t FIELD_COUNT = std::size(FIELDS);
+constexpr u32 OPS1 = 60, OPS2 = 128;
+
+constexpr bool known1(u32 op) { return op <= 50 || op == 52 || op == 53 || op == 56 || op == 57; }
+constexpr bool known2(u32 i) { return i <= 42 || (i >= 44 && i <= 49) || (i >= 52 && i <= 67); }
+
+// Word n: special1 op n / FIELD_COUNT, then special2 index, each with FIELDS[n % FIELD_COUNT];
+// 0 where the operation is not known.
+constexpr u32 word_at(size_t n) {
+  const Fields& f = FIELDS[n % FIELD_COUNT];
+  u32 k = u32(n / FIELD_COUNT);
+  if (k < OPS1) return known1(k) ? vu0_word(k, f.dest, f.fd, f.fs, f.ft) : 0;
+  k -= OPS1;
+  return known2(k) ? vu0_word2(k, f.dest, f.fs, f.ft) : 0;
+}
+constexpr size_t WORD_COUNT = (OPS1 + OPS2) * FIELD_COUNT;
+
+using Folded = void (*)(GuestContext&);
+template <size_t... n>
+constexpr std::array<Folded, WORD_COUNT> folded_calls(std::index_sequence<n...>) {
+  return {[](GuestContext& c) {
+    constexpr u32 w = word_at(n);
+    vu0_macro_op(c, 0x100000, w);
+  }...};
+}
+constexpr std::array<Folded, WORD_COUNT> FOLDED =
+    folded_calls(std::make_index_sequence<WORD_COUNT>{});
+
+constexpr u32 POOL[] = {0x00000000, 0x80000000, 0x3f800000, 0xc0200000, 0x7f1e0000, 0xff1e0000,
+                        0x00012345, 0x80654321, 0x7f800000, 0xff800000, 0x7fc00000, 0xff812345,
+                        0x60ad78ec, 0x1e3ce508, 0x40e00000, 0xbf400000, 0x00000007, 0xfffffff9,
+                        0x7f7fffff, 0x00800000};
+
+}  // namespace fold
+
+TEST_F(Vu0Macro, ConstantWordFormsMatchTheRawWordPath) {
+  using namespace fold;
+  constexpr size_t VU0_DATA_BYTES = 4096;
+  u32 seed = 0x2545f491;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  int compared = 0;
+  for (int state = 0; state < 6; ++state) {
+    // State 0 runs through the pool lane by lane (vf0 gives the zero divisors); the rest draw.
+    for (int r = 1; r < 32; ++r)
+      for (int i = 0; i < 4; ++i)
+        ctx.vf[r].w[i] = POOL[(state == 0 ? u32(r * 4 + i) : next()) % std::size(POOL)];
+    for (int i = 0; i < 4; ++i) ctx.vu_acc.w[i] = POOL[next() % std::size(POOL)];
+    for (int r = 1; r < 16; ++r) ctx.vi[r] = next() % 400;
+    ctx.vi[VI_Q] = POOL[next() % std::size(POOL)];
+    ctx.vi[VI_I] = POOL[next() % std::size(POOL)];
+    ctx.vi[VI_R] = 0x3f800000 | (next() & 0x7fffff);
+    ctx.vi[VI_STATUS] = next() & 0xfff;
+    ctx.vi[VI_MAC] = next() & 0xffff;
+    ctx.vi[VI_CLIP] = next() & 0xffffff;
+    ctx.vi[VI_CMSAR0] = next() & 0x1ff;
+    for (u32 a = 0; a < VU0_DATA_BYTES; a += 4) {
+      u32 v = next();
+      std::memcpy(g_vu_data[0] + a, &v, 4);
+    }
+    std::vector<u8> start_ctx(sizeof ctx), start_data(g_vu_data[0], g_vu_data[0] + VU0_DATA_BYTES);
+    std::memcpy(start_ctx.data(), &ctx, sizeof ctx);
+
+    for (size_t n = 0; n < WORD_COUNT; ++n) {
+      const u32 w = word_at(n);
+      if (w == 0) continue;
+      Vu0Form form = vu0_form_of(w);
+      ASSERT_NE(form, nullptr) << std::hex << w;
+      struct Outcome {
+        std::vector<u8> ctx, data;
+        std::vector<u32> starts;
+      } out[3];
+      for (int path = 0; path < 3; ++path) {
+        std::memcpy(&ctx, start_ctx.data(), sizeof ctx);
+        std::memcpy(g_vu_data[0], start_data.data(), VU0_DATA_BYTES);
+        g_vu0_starts.clear();
+        if (path == 0) vu0_macro_exec(ctx, 0x100000, w);
+        else if (path == 1) FOLDED[n](ctx);
+        else form(ctx, w);
+        out[path].ctx.resize(sizeof ctx);
+        std::memcpy(out[path].ctx.data(), &ctx, sizeof ctx);
+        out[path].data.assign(g_vu_data[0], g_vu_data[0] + VU0_DATA_BYTES);
+        for (const auto& s : g_vu0_starts) out[path].starts.push_back(s.addr);
+      }
+      for (int path = 1; path < 3; ++path) {
+        const char* how = path == 1 ? "constant word" : "form table";
+        EXPECT_TRUE(out[path].ctx == out[0].ctx)
+            << how << " registers, word " << std::hex << w << " state " << state;
+        EXPECT_TRUE(out[path].data == out[0].data) << how << " data memory, word " << std::hex << w;
+        EXPECT_EQ(out[path].starts, out[0].starts) << how << " starts, word " << std::hex << w;
+      }
+      ++compared;
+    }
+    std::memcpy(&ctx, start_ctx.data(), sizeof ctx);
+  }
+  // 55 special1 and 65 special2 operations, FIELD_COUNT field sets, 6 states.
+  EXPECT_EQ(compared, (55 + 65) * int(FIELD_COUNT) * 6);
 }
 
 TEST_F(Vu0Macro, NopAndWaitqChangeNothing) {
