@@ -1502,8 +1502,9 @@ class Block:
     def carry_locals(self):
         # (cv, whether the last pass left its tail in cv<k> (cr<k>: its results), is false in
         # the first pass and true after it: see peeled)
-        out = [f'__m128 cr{k} = _mm_setzero_ps();' if self.lane_carried(e) else f'u32 cv{k} = 0;'
-                for k, e in enumerate(self.tail)]
+        out = [] if self.late else [
+            f'__m128 cr{k} = _mm_setzero_ps();' if self.lane_carried(e) else f'u32 cv{k} = 0;'
+            for k, e in enumerate(self.tail)]
         out.append('MacAcc<ZeroSign> lav;  // the OR of the MAC values always computed, as lane masks')
         # a loop without tracked values reads none of nt, lmf and hmf
         out.append('u32 la = 0, lt = 0, na = 0;  // OR and count of MAC values due since the loop began (always, tracked)')
@@ -1555,6 +1556,48 @@ class Block:
         clips = [e for e in own if e['kind'] == 'clip']
         if clips:
             out.append(f'lcl = {self.value(clips[-1])}; hcl = true;')
+        return out
+
+    def carry_on(self):
+        """Where the loop goes on: the pass's tail joins the loop's sums there rather than at
+        the next pass's end (see carried_late)."""
+        out = []
+        for e in self.tail:
+            v = self.value(e)
+            if e['kind'] == 'clip':
+                out.append(f'++na; lcl = {v}; hcl = true;')
+            elif self.lane_carried(e):
+                # the last MAC value due is a pass's own (taken at the exit)
+                out.append(f'lav.template add<{self.mac_dest(e)}>(r{e["pc"]}); ++na; hmf = hmn = true;')
+            elif e['tracked']:
+                out.append(f'lt |= {v}; ++nt; lmf = {v}; hmf = true;')
+            else:
+                out.append(f'la |= {v}; ++na; lmf = lmn = {v}; hmf = hmn = true;')
+        return out
+
+    def carried_late(self, lines):
+        """A carrying loop whose passes look at the last pass's tail only where they join it to
+        the loop's sums (at their end): it joins them where the loop goes on instead, so that
+        no value of it lives on across the next pass (the sums are read only at the exit, after
+        that join either way)."""
+        names = re.compile(r'\bc[vr]\d+\b')
+        if 'if (cv) {' not in lines:
+            return lines
+        start = lines.index('if (cv) {')
+        end = lines.index('}', start)
+        keep = lines[:start] + lines[end + 1:]
+        sets = re.compile(r'\s*(c[vr]\d+ = [^;]*|cv = true);')
+        if any(names.search(l) for l in keep if not sets.fullmatch(l)):
+            return lines
+        out = []
+        for l in keep:
+            if sets.fullmatch(l):
+                if l.strip() == 'cv = true;':
+                    ind = l[:len(l) - len(l.lstrip())]
+                    out += [ind + x for x in self.carry_on()]
+                continue
+            out.append(l)
+        self.late = True
         return out
 
     def last_at_exit(self, macs):
@@ -1812,6 +1855,9 @@ class Block:
                 cont += ['cv = true;'] if self.tail else []
             inner += [f'n += {self.L};', f'if ({cond}) {{'] + ['  ' + l for l in cont] + \
                      [f'  cb = {end};', '  continue;', '}']
+            self.late = False
+            if self.carry and self.tail:
+                inner = self.carried_late(inner)
             exit_.append('st->steps = n;')
         else:
             exit_.append(f'st->steps += {self.L};')

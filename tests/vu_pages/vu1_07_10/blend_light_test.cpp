@@ -276,6 +276,26 @@ TEST_F(TransformLight, LoopPassesNearEitherEndOfDataMemoryWrapTheirAccesses) {
       }
 }
 
+// With tracked flags on, the MAC values of a pass's last results (due in the next pass) join
+// the status flags as in the interpreter: every value the loop reads is positive but vf17 at the
+// loop's entry, which only the first pass's last results take (its MULq at 604), so those alone
+// set the sticky sign flag.
+TEST_F(TransformLight, TheMacValuesOfAPassesLastResultsReachTheStatus) {
+  for (u32 vi07 : {2u, 3u, 4u}) {
+    SCOPED_TRACE(testing::Message() << "vi07 " << vi07);
+    prepare(P8_PALETTE, true);
+    flags_on(true);
+    for (u32 q = 0; q < 1024; ++q)
+      put(q, f32_bits(1 + f32(q) / 64), f32_bits(2 + f32(q) / 128), f32_bits(f32(1 + q % 7)), 200);
+    for (int r = 1; r <= 21; ++r) set_vf(r, f32(r) / 8, f32(r) / 16, 0.25f, 1.5f);
+    set_vf(17, -1, -2, -3, 2);
+    set_vfw(8, f32_bits(0.75f), f32_bits(2), f32_bits(1), 200);
+    vi(1) = 300, vi(7) = vi07, vi(8) = 200, vi(VU_REG_STATUS) = 0;
+    run(591);
+    EXPECT_EQ(vi(VU_REG_STATUS) & 0x80u, 0x80u) << "sticky sign";
+  }
+}
+
 TEST_F(TransformLight, TheTailSplitsVi05AndChoosesTheGather) {
   struct Case {
     u32 word12, vi05, end, vi01, vi07;
