@@ -1439,7 +1439,7 @@ class Block:
         out = [f'store({self.vfp}[{r}], f{r});' for r in self.vf]
         if self.acc:
             out.append('store(s->acc, acc);')
-        out += [f's->vi[{r}] = i{r};' for r in self.vi]
+        out += [f's->vi[{r}] = i{r};' for r in self.vi if r]
         if self.ri:
             out.append('s->vi[21] = ri;')
         return out
@@ -1452,7 +1452,7 @@ class Block:
         out = [f'f{r} = load({self.vfp}[{r}]);' for r in self.vf] + self.q_reload()
         if self.acc:
             out.append('acc = load(s->acc);')
-        out += [f'i{r} = s->vi[{r}];' for r in self.vi]
+        out += [f'i{r} = s->vi[{r}];' for r in self.vi if r]
         if self.ri:
             out.append('ri = s->vi[21];')
         return out
@@ -1766,7 +1766,9 @@ class Block:
         if self.acc:
             decl['acc'] = '[[maybe_unused]] __m128 acc = load(s->acc);'
         for r in self.vi:
-            decl[f'i{r}'] = f'[[maybe_unused]] u32 i{r} = s->vi[{r}];'
+            # (vi00 is zero: every write of it is dropped)
+            decl[f'i{r}'] = (f'[[maybe_unused]] u32 i{r} = s->vi[{r}];' if r else
+                             '[[maybe_unused]] constexpr u32 i0 = 0;')
         if self.ri:
             decl['ri'] = '[[maybe_unused]] u32 ri = s->vi[21];'
         lazy = not self.loop and not any(sl.exec for sl in prs)
