@@ -1755,7 +1755,9 @@ class Block:
             body.append('f32 (*const vf)[4] = s->vf;')
         if self.mem:
             body.append('[[maybe_unused]] u8* const dm = s->data;')
-            body.append('[[maybe_unused]] const u32 dq = s->data_qwords - 1;')
+            # (the unit's data memory is always its whole size: s->data_qwords is that count)
+            size = 'VU1_MEM_SIZE' if self.unit == 1 else 'VU0_MEM_SIZE'
+            body.append(f'[[maybe_unused]] constexpr u32 dq = {size} / 16 - 1;  // data memory\'s quadwords, less one')
         # Locals of every register the block names (some only where a dest mask is empty). A
         # block that runs once loads each where it is first named: the compiler cannot move a
         # load past the block's stores to data memory, and a value loaded early lives (and
