@@ -1439,7 +1439,7 @@ class Block:
         out = [f'store({self.vfp}[{r}], f{r});' for r in self.vf]
         if self.acc:
             out.append('store(s->acc, acc);')
-        out += [f's->vi[{r}] = i{r};' for r in self.vi if r]
+        out += [f's->vi[{r}] = i{r};' for r in self.vi if r or self.unit == 0]
         if self.ri:
             out.append('s->vi[21] = ri;')
         return out
@@ -1452,7 +1452,7 @@ class Block:
         out = [f'f{r} = load({self.vfp}[{r}]);' for r in self.vf] + self.q_reload()
         if self.acc:
             out.append('acc = load(s->acc);')
-        out += [f'i{r} = s->vi[{r}];' for r in self.vi if r]
+        out += [f'i{r} = s->vi[{r}];' for r in self.vi if r or self.unit == 0]
         if self.ri:
             out.append('ri = s->vi[21];')
         return out
@@ -1756,8 +1756,10 @@ class Block:
         if self.mem:
             body.append('[[maybe_unused]] u8* const dm = s->data;')
             # (the unit's data memory is always its whole size: s->data_qwords is that count)
-            size = 'VU1_MEM_SIZE' if self.unit == 1 else 'VU0_MEM_SIZE'
-            body.append(f'[[maybe_unused]] constexpr u32 dq = {size} / 16 - 1;  // data memory\'s quadwords, less one')
+            if self.unit == 1:
+                body.append(f'[[maybe_unused]] constexpr u32 dq = VU1_MEM_SIZE / 16 - 1;  // data memory\'s quadwords, less one')
+            else:
+                body.append('[[maybe_unused]] const u32 dq = s->data_qwords - 1;')
         # Locals of every register the block names (some only where a dest mask is empty). A
         # block that runs once loads each where it is first named: the compiler cannot move a
         # load past the block's stores to data memory, and a value loaded early lives (and
@@ -1768,8 +1770,9 @@ class Block:
         if self.acc:
             decl['acc'] = '[[maybe_unused]] __m128 acc = load(s->acc);'
         for r in self.vi:
-            # (vi00 is zero: every write of it is dropped)
-            decl[f'i{r}'] = (f'[[maybe_unused]] u32 i{r} = s->vi[{r}];' if r else
+            # (vi00 is zero: every write of it is dropped; VU0 blocks load it, as they load the
+            # data memory's size: the pose program ran slower in time with both constant)
+            decl[f'i{r}'] = (f'[[maybe_unused]] u32 i{r} = s->vi[{r}];' if r or self.unit == 0 else
                              '[[maybe_unused]] constexpr u32 i0 = 0;')
         if self.ri:
             decl['ri'] = '[[maybe_unused]] u32 ri = s->vi[21];'
