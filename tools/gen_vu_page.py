@@ -1220,7 +1220,9 @@ class Block:
 
         def addr(base, off=0):
             q = f'i{base} + u32({off})' if off else f'i{base}'
-            return f'qw(dm, dq, {q})'
+            wrap = f'qw(dm, dq, {q})'
+            fast = self.pass_access.get(i)
+            return f'qw_pass({fast[0]}, {fast[1]}, {wrap})' if fast else wrap
 
         def vf_set(expr):
             return [f'f{ft} = blend<{dest}>(f{ft}, {expr});'] if ft and dest else []
@@ -1312,7 +1314,8 @@ class Block:
                     'rsqrt': f'lane<{d["fsf"]}>(f{fs}), lane<{d["ftf"]}>(f{ft})'}[name]
             return [f'[[maybe_unused]] const u32 qd{P} = {name}_q(s, {c}, {args});']
         if name == 'mtir':
-            return vi_set(it, f'lane_bits<{d["fsf"]}>(f{fs})')
+            root = [f'[[maybe_unused]] const u32 am{P} = i{it};'] if f'am{P}' in self.pass_roots else []
+            return vi_set(it, f'lane_bits<{d["fsf"]}>(f{fs})') + root
         if name == 'mfir':
             return vf_set(f'mfir(i{is_})')
         if name == 'mfp':
@@ -1355,6 +1358,67 @@ class Block:
         self.vf, self.vi, self.acc, self.ri, self.mem = sorted(vf), sorted(vi), acc, ri, mem
         self.vf_written &= set(self.vf)
 
+    def pass_addresses(self):
+        """A loop's data-memory accesses that its passes after the first make at a fixed offset
+        from a value known when the pass starts: a vi register's value then, or an MTIR's value
+        (its source not written earlier in the pass), (ai<reg>,
+        am<pc>), moved by the pass's constant adds. The test of a pass's spans (pass_spans),
+        made where the loop goes on, lets those passes index data memory with no wrap; a pass
+        whose spans may wrap leaves the loop and runs as a first pass, with every access
+        wrapped. Sets pass_access: pair index -> (root, offset); pass_roots: root -> [the
+        expression of its value at a pass's start, lowest offset, highest offset]."""
+        self.pass_access, self.pass_roots = {}, {}
+        if not (self.loop and self.mem) or any(sl.exec for sl in self.pairs):
+            return
+        sym = {r: (f'ai{r}', f'i{r}', 0) for r in range(16)}
+        written = set()  # vf registers written earlier in the pass
+        for i, sl in enumerate(self.pairs):
+            d, n = sl.l, sl.name
+            if d is not None:
+                step, base, off = 0, None, 0
+                if n in ('lq', 'ilw', 'isw'):
+                    base, off = d['is'], d['imm11']
+                elif n == 'sq':
+                    base, off = d['it'], d['imm11']
+                elif n in ('ilwr', 'iswr', 'lqi', 'lqd'):
+                    base = d['is']
+                elif n in ('sqi', 'sqd'):
+                    base = d['it']
+                if n in ('lqd', 'sqd'):
+                    step = -1
+                elif n in ('lqi', 'sqi'):
+                    step = 1
+                if base is not None:
+                    k = sym.get(base)
+                    if n in ('lqd', 'sqd') and k is not None:
+                        k = (k[0], k[1], k[2] - 1)
+                    if k is not None and -64 <= k[2] + off <= 64:
+                        self.pass_access[i] = (k[0], k[2] + off)
+                        r = self.pass_roots.setdefault(k[0], [k[1], 0, 0])
+                        r[1], r[2] = min(r[1], k[2] + off), max(r[2], k[2] + off)
+                    if step and base:
+                        sym[base] = None if k is None else (k[0], k[1], k[2] + (step if step > 0 else 0))
+                for t in self.vi_targets(sl):
+                    if n in ('lqi', 'lqd', 'sqi', 'sqd'):
+                        continue
+                    k = sym.get(d['is'])
+                    if n in ('iaddiu', 'isubiu') and k is not None:
+                        imm15 = ((d['word'] >> 10) & 0x7800) | (d['word'] & 0x7ff)
+                        sym[t] = (k[0], k[1], k[2] + (imm15 if n == 'iaddiu' else -imm15))
+                    elif n == 'iaddi' and k is not None:
+                        sym[t] = (k[0], k[1], k[2] + d['imm5'])
+                    elif n == 'mtir' and d['fs'] not in written:
+                        sym[t] = (f'am{sl.pc}', f'lane_bits<{d["fsf"]}>(f{d["fs"]}) & 0xffffu', 0)
+                    else:
+                        sym[t] = None
+            written |= {reg for reg, _ in sl.vf_writes()}
+
+    def pass_spans(self):
+        """The test that every access of the next pass (see pass_addresses) lies in data
+        memory, from its roots' values now."""
+        return ' && '.join(f'spans({e}, {lo}, {hi - lo}u, dq)'
+                           for _, (e, lo, hi) in sorted(self.pass_roots.items()))
+
     def vi_targets(self, sl):
         d, n = sl.l, sl.name
         out = []
@@ -1375,7 +1439,7 @@ class Block:
         out = [f'store({self.vfp}[{r}], f{r});' for r in self.vf]
         if self.acc:
             out.append('store(s->acc, acc);')
-        out += [f's->vi[{r}] = i{r};' for r in self.vi]
+        out += [f's->vi[{r}] = i{r};' for r in self.vi if r or self.unit == 0]
         if self.ri:
             out.append('s->vi[21] = ri;')
         return out
@@ -1388,7 +1452,7 @@ class Block:
         out = [f'f{r} = load({self.vfp}[{r}]);' for r in self.vf] + self.q_reload()
         if self.acc:
             out.append('acc = load(s->acc);')
-        out += [f'i{r} = s->vi[{r}];' for r in self.vi]
+        out += [f'i{r} = s->vi[{r}];' for r in self.vi if r or self.unit == 0]
         if self.ri:
             out.append('ri = s->vi[21];')
         return out
@@ -1438,8 +1502,9 @@ class Block:
     def carry_locals(self):
         # (cv, whether the last pass left its tail in cv<k> (cr<k>: its results), is false in
         # the first pass and true after it: see peeled)
-        out = [f'__m128 cr{k} = _mm_setzero_ps();' if self.lane_carried(e) else f'u32 cv{k} = 0;'
-                for k, e in enumerate(self.tail)]
+        out = [] if self.late else [
+            f'__m128 cr{k} = _mm_setzero_ps();' if self.lane_carried(e) else f'u32 cv{k} = 0;'
+            for k, e in enumerate(self.tail)]
         out.append('MacAcc<ZeroSign> lav;  // the OR of the MAC values always computed, as lane masks')
         # a loop without tracked values reads none of nt, lmf and hmf
         out.append('u32 la = 0, lt = 0, na = 0;  // OR and count of MAC values due since the loop began (always, tracked)')
@@ -1491,6 +1556,48 @@ class Block:
         clips = [e for e in own if e['kind'] == 'clip']
         if clips:
             out.append(f'lcl = {self.value(clips[-1])}; hcl = true;')
+        return out
+
+    def carry_on(self):
+        """Where the loop goes on: the pass's tail joins the loop's sums there rather than at
+        the next pass's end (see carried_late)."""
+        out = []
+        for e in self.tail:
+            v = self.value(e)
+            if e['kind'] == 'clip':
+                out.append(f'++na; lcl = {v}; hcl = true;')
+            elif self.lane_carried(e):
+                # the last MAC value due is a pass's own (taken at the exit)
+                out.append(f'lav.template add<{self.mac_dest(e)}>(r{e["pc"]}); ++na; hmf = hmn = true;')
+            elif e['tracked']:
+                out.append(f'lt |= {v}; ++nt; lmf = {v}; hmf = true;')
+            else:
+                out.append(f'la |= {v}; ++na; lmf = lmn = {v}; hmf = hmn = true;')
+        return out
+
+    def carried_late(self, lines):
+        """A carrying loop whose passes look at the last pass's tail only where they join it to
+        the loop's sums (at their end): it joins them where the loop goes on instead, so that
+        no value of it lives on across the next pass (the sums are read only at the exit, after
+        that join either way)."""
+        names = re.compile(r'\bc[vr]\d+\b')
+        if 'if (cv) {' not in lines:
+            return lines
+        start = lines.index('if (cv) {')
+        end = lines.index('}', start)
+        keep = lines[:start] + lines[end + 1:]
+        sets = re.compile(r'\s*(c[vr]\d+ = [^;]*|cv = true);')
+        if any(names.search(l) for l in keep if not sets.fullmatch(l)):
+            return lines
+        out = []
+        for l in keep:
+            if sets.fullmatch(l):
+                if l.strip() == 'cv = true;':
+                    ind = l[:len(l) - len(l.lstrip())]
+                    out += [ind + x for x in self.carry_on()]
+                continue
+            out.append(l)
+        self.late = True
         return out
 
     def last_at_exit(self, macs):
@@ -1648,7 +1755,11 @@ class Block:
             body.append('f32 (*const vf)[4] = s->vf;')
         if self.mem:
             body.append('[[maybe_unused]] u8* const dm = s->data;')
-            body.append('[[maybe_unused]] const u32 dq = s->data_qwords - 1;')
+            # (the unit's data memory is always its whole size: s->data_qwords is that count)
+            if self.unit == 1:
+                body.append(f'[[maybe_unused]] constexpr u32 dq = VU1_MEM_SIZE / 16 - 1;  // data memory\'s quadwords, less one')
+            else:
+                body.append('[[maybe_unused]] const u32 dq = s->data_qwords - 1;')
         # Locals of every register the block names (some only where a dest mask is empty). A
         # block that runs once loads each where it is first named: the compiler cannot move a
         # load past the block's stores to data memory, and a value loaded early lives (and
@@ -1659,7 +1770,10 @@ class Block:
         if self.acc:
             decl['acc'] = '[[maybe_unused]] __m128 acc = load(s->acc);'
         for r in self.vi:
-            decl[f'i{r}'] = f'[[maybe_unused]] u32 i{r} = s->vi[{r}];'
+            # (vi00 is zero: every write of it is dropped; VU0 blocks load it, as they load the
+            # data memory's size: the pose program ran slower in time with both constant)
+            decl[f'i{r}'] = (f'[[maybe_unused]] u32 i{r} = s->vi[{r}];' if r or self.unit == 0 else
+                             '[[maybe_unused]] constexpr u32 i0 = 0;')
         if self.ri:
             decl['ri'] = '[[maybe_unused]] u32 ri = s->vi[21];'
         lazy = not self.loop and not any(sl.exec for sl in prs)
@@ -1669,6 +1783,9 @@ class Block:
             body.append('u32 qv = s->vi[22];  // Q, kept in step with the run state')
         body.append('u64 cb = s->cycle;')
         inner = []
+        self.pass_addresses()
+        inner += [f'[[maybe_unused]] const u32 {k} = i{k[2:]};'
+                  for k in sorted(self.pass_roots) if k.startswith('ai')]
         # (mag: the largest magnitude of the fields checked so far, as bits; ok: it was within
         # the bound when last looked at; see bounds)
         self.unchecked = set()
@@ -1732,6 +1849,8 @@ class Block:
             cond = 'n + ' + str(self.L) + ' <= vu_step_limit'
             if take != 'true':
                 cond = f'{take} && {cond}'
+            if self.pass_roots:
+                cond = f'{cond} && {self.pass_spans()}'
             cont = [f'rd{reg}_{l} = {self.ready_at(self.lastw[(reg, l)])};'
                     for reg, l in self.rd if (reg, l) in self.lastw]
             cont += [f'pg{i} = 0;' for i in sorted(self.pg)]
@@ -1743,6 +1862,9 @@ class Block:
                 cont += ['cv = true;'] if self.tail else []
             inner += [f'n += {self.L};', f'if ({cond}) {{'] + ['  ' + l for l in cont] + \
                      [f'  cb = {end};', '  continue;', '}']
+            self.late = False
+            if self.carry and self.tail:
+                inner = self.carried_late(inner)
             exit_.append('st->steps = n;')
         else:
             exit_.append(f'st->steps += {self.L};')
@@ -1807,6 +1929,10 @@ class Block:
                 init = fields[0] if len(fields) == 1 else f'latest({", ".join(fields)})'
                 out.append(f'  u64 pg{i} = {init};')
             first, steady = self.peeled(self.q_known(inner + exit_))
+            # (the first pass wraps every access; the passes after it are within their spans)
+            access = re.compile(r'qw_pass\((\w+), (-?\d+), (qw\(dm, dq, i\d+(?: \+ u32\(-?\d+\))?\))\)')
+            first = [access.sub(r'\3', l) for l in first]
+            steady = [access.sub(r'qw_at(dm, \1, \2)', l) for l in steady]
             out.append('  {  // the first pass')
             out += ['    ' + l for l in first]
             out.append('  }')

@@ -234,6 +234,15 @@ VU_PAGE_INLINE u64 earliest(u64 a, T... b) {
 
 // Data memory quadword a (wrapped by mask, the unit's quadword count less one).
 VU_PAGE_INLINE u8* qw(u8* data, u32 mask, u32 a) { return data + 16 * size_t(a & mask); }
+// A loop pass's quadword at off from base, where the pass is known to stay within data memory
+// from there (spans): one address for the pass's accesses off base, each at a constant
+// displacement.
+VU_PAGE_INLINE u8* qw_at(u8* data, u32 base, s64 off) { return data + 16 * s64(base) + 16 * off; }
+// Whether the quadwords base + lo .. base + lo + span all lie in data memory (mask: its quadword
+// count less one), unwrapped: then each of them is its own wrapped address.
+VU_PAGE_INLINE bool spans(u32 base, s32 lo, u32 span, u32 mask) {
+  return u64(base) + u64(s64(lo)) <= u64(mask - span);
+}
 VU_PAGE_INLINE u32 word_at(const u8* p) {
   u32 w;
   std::memcpy(&w, p, 4);

@@ -99,11 +99,13 @@ TEST_F(Blend, OneMatrixRoutineThenTheProgramAt550) {
 // from TOP + 1; lights along x, y, z; the position matrix scales w to 2.
 class TransformLight : public Vu1Band {
  protected:
-  void prepare(u64 page8, bool loop) {
+  u32 top = 600;  // the records' header; the records follow it
+  void prepare(u64 page8, bool loop, u32 header = 600) {
     reset();
     load(8, page8);
     if (loop) load(9, P9_LIGHT_LOOP);
-    vif_state[1].top = 600;
+    top = header;
+    vif_state[1].top = top;
     // w = 2 + x: every vertex has its own Q
     putf(1, 1, 0, 0, 1), putf(2, 0, 1, 0, 0), putf(3, 0, 0, 1, 0), putf(4, 0, 0, 0, 2);
     putf(13, 1, 0, 0, 0), putf(14, 0, 1, 0, 0), putf(15, 0, 0, 1, 0);
@@ -118,9 +120,9 @@ class TransformLight : public Vu1Band {
   }
   void vertex(u32 i, u32 out) {
     const auto n = normal(i);
-    putf(601 + 3 * i, f32(i + 1), f32(2 * i), 3, 0);
-    put(602 + 3 * i, f32_bits(0.25f * f32(i)), f32_bits(1), 0, out);
-    putf(603 + 3 * i, n[0], n[1], n[2], 0);
+    putf(top + 1 + 3 * i, f32(i + 1), f32(2 * i), 3, 0);
+    put(top + 2 + 3 * i, f32_bits(0.25f * f32(i)), f32_bits(1), 0, out);
+    putf(top + 3 + 3 * i, n[0], n[1], n[2], 0);
   }
   // The pipeline keeps each vertex's own Q (the loop's MULq at 604 and 594, the epilogue's at 613
   // and 615 each use the DIV of their vertex).
@@ -230,6 +232,68 @@ TEST_F(TransformLight, AnOddDivisorInAnyPassLeavesQAndTheFlagsAsTheInterpreter) 
       for (u32 i = 0; i < k.count; ++i)
         if (i != k.odd) expect_record(i, 200 + 10 * i);
     }
+}
+
+// Records up to the end of data memory (the loop's loads of the next record read past the last
+// one) and outputs whose three quadwords run past it wrap to its start, in whichever pass of the
+// loop they meet the end, as in the interpreter (run compares the two).
+TEST_F(TransformLight, RecordsAndOutputsAtTheEndOfDataMemoryWrapToItsStart) {
+  for (bool flags : {false, true})
+    for (u32 header = 1000; header <= 1014; ++header)
+      for (u32 out : {200u, 1016u, 1020u, 1021u, 1022u, 1023u}) {
+        SCOPED_TRACE(testing::Message() << "flags " << flags << " header " << header << " out "
+                                        << out);
+        const u32 count = (1024 - header) / 3;
+        prepare(P8_PALETTE, true, header);
+        flags_on(flags);
+        put(header, 0, count, 0, 0);
+        for (u32 i = 0; i < count; ++i) vertex(i, out);
+        put(12, 1, 0, 0, 0);
+        EXPECT_EQ(run(550).pc, 697u);
+        if (out == 200) expect_record(count - 1, 200);
+      }
+}
+
+// The loop entered with its record pointer (vi01) a few quadwords from either end of data memory
+// or of vi01's range: a pass whose loads (two quadwords either side of vi01) or whose outputs
+// (three from each record's w) run over an end wraps them, as the interpreter does. Every
+// quadword holds its own values, so a load or store at a wrong address shows.
+TEST_F(TransformLight, LoopPassesNearEitherEndOfDataMemoryWrapTheirAccesses) {
+  for (bool flags : {false, true})
+    for (u32 vi01 : {65532u, 65533u, 65534u, 65535u, 0u, 1u, 2u, 3u, 1016u, 1017u, 1018u, 1019u,
+                     1020u, 1021u, 1022u, 1023u, 1024u})
+      for (u32 out : {200u, 1021u, 1022u, 1023u}) {
+        SCOPED_TRACE(testing::Message() << "flags " << flags << " vi01 " << vi01 << " out " << out);
+        prepare(P8_PALETTE, true);
+        flags_on(flags);
+        for (u32 q = 0; q < 1024; ++q)
+          put(q, f32_bits(f32(q) / 64), f32_bits(0.5f - f32(q) / 128), f32_bits(f32(q % 7)),
+              (out + q) & 1023);
+        for (int r = 16; r <= 21; ++r) set_vf(r, f32(r) / 8, -f32(r) / 16, 0.25f, 1.5f);
+        set_vfw(8, f32_bits(0.75f), f32_bits(2), f32_bits(-1), out);
+        vi(1) = vi01, vi(7) = 5, vi(8) = out;
+        run(591);
+      }
+}
+
+// With tracked flags on, the MAC values of a pass's last results (due in the next pass) join
+// the status flags as in the interpreter: every value the loop reads is positive but vf17 at the
+// loop's entry, which only the first pass's last results take (its MULq at 604), so those alone
+// set the sticky sign flag.
+TEST_F(TransformLight, TheMacValuesOfAPassesLastResultsReachTheStatus) {
+  for (u32 vi07 : {2u, 3u, 4u}) {
+    SCOPED_TRACE(testing::Message() << "vi07 " << vi07);
+    prepare(P8_PALETTE, true);
+    flags_on(true);
+    for (u32 q = 0; q < 1024; ++q)
+      put(q, f32_bits(1 + f32(q) / 64), f32_bits(2 + f32(q) / 128), f32_bits(f32(1 + q % 7)), 200);
+    for (int r = 1; r <= 21; ++r) set_vf(r, f32(r) / 8, f32(r) / 16, 0.25f, 1.5f);
+    set_vf(17, -1, -2, -3, 2);
+    set_vfw(8, f32_bits(0.75f), f32_bits(2), f32_bits(1), 200);
+    vi(1) = 300, vi(7) = vi07, vi(8) = 200, vi(VU_REG_STATUS) = 0;
+    run(591);
+    EXPECT_EQ(vi(VU_REG_STATUS) & 0x80u, 0x80u) << "sticky sign";
+  }
 }
 
 TEST_F(TransformLight, TheTailSplitsVi05AndChoosesTheGather) {
