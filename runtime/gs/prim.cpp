@@ -485,6 +485,12 @@ struct RunBounds {
 static_assert(offsetof(RunBounds, ty1) == offsetof(RunBounds, tx1) + 4 &&
                   offsetof(RunBounds, py1) == offsetof(RunBounds, px1) + 4,
               "the run-bound test loads each pair of bounds at once");
+// Whether a textured draw's frame (up to frame_end) or the depth buffer it writes (up to z_end)
+// meets its texture's pages: then its own drawing changes what it samples.
+inline bool draws_into_texture(const GsDrawCtx& c, u32 frame_end, u32 z_end) {
+  auto meets = [&c](u32 lo, u32 end) { return c.tbp0 < end && lo < facts.tex_page_end; };
+  return c.tme && (meets(c.fbp, frame_end) || (facts.z_written && meets(c.zbp, z_end)));
+}
 // A run of primitives of one draw state in one batch: while the batch, VRAM and the CLUT stay
 // as they were, a primitive within the columns and rows the run has reached adds no range and
 // meets no hazard the run has not met, and takes the run's texture. A run whose own drawing
@@ -665,9 +671,7 @@ enum ShortKick { KICK_FULL = 0, KICK_HELD, KICK_GREW };
   const u32 z_end = c.zbp + psm_rect_end(c.zpsm, c.fbw, x1, y1);
   if (frame_end != run.frame_end) dst_range_add(c.fbp, frame_end, c.fpsm, c.fbp, c.fbw);
   if (facts.z_written && z_end != run.z_end) dst_range_add(c.zbp, z_end, c.zpsm, c.zbp, c.fbw);
-  auto meets_texture = [&c](u32 lo, u32 end) { return c.tbp0 < end && lo < facts.tex_page_end; };
-  run.valid = !(c.tme && (meets_texture(c.fbp, frame_end) ||
-                          (facts.z_written && meets_texture(c.zbp, z_end))));
+  run.valid = !draws_into_texture(c, frame_end, z_end);
   run.x1 = x1;
   run.y1 = y1;
   run.frame_end = frame_end;
@@ -864,9 +868,7 @@ void gs_prim::kick_full(u32 kind, const GsVertex* p0, const GsVertex* p1, const 
   dst_range_add(c.fbp, frame_end, c.fpsm, c.fbp, c.fbw);
   if (facts.z_written) dst_range_add(c.zbp, z_end, c.zpsm, c.zbp, c.fbw);
   if (gpu) gpu_kick_mark(q);
-  auto meets_texture = [&c](u32 lo, u32 hi) { return c.tbp0 < hi && lo < facts.tex_page_end; };
-  const bool self_hazard = c.tme && (facts.tex_in_dst || meets_texture(c.fbp, frame_end) ||
-                                     (facts.z_written && meets_texture(c.zbp, z_end)));
+  const bool self_hazard = (c.tme && facts.tex_in_dst) || draws_into_texture(c, frame_end, z_end);
   const bool tex_in_extent = c.tme && c.tbp0 >= gs_batch.dst_lo && c.tbp0 < gs_batch.dst_hi;
   run = {!gpu && !self_hazard, vram_write_gen, clut_generation, c.tex, &c, x1, y1, {}, {},
          frame_end, z_end, tex_in_extent, reads};
