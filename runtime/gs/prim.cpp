@@ -485,6 +485,10 @@ struct RunBounds {
 static_assert(offsetof(RunBounds, ty1) == offsetof(RunBounds, tx1) + 4 &&
                   offsetof(RunBounds, py1) == offsetof(RunBounds, px1) + 4,
               "the run-bound test loads each pair of bounds at once");
+// Whether a textured draw's texture begins within the extent of the pending batch's buffers.
+inline bool tex_in_extent(const GsDrawCtx& c) {
+  return c.tme && c.tbp0 >= gs_batch.dst_lo && c.tbp0 < gs_batch.dst_hi;
+}
 // Whether a textured draw's frame (up to frame_end) or the depth buffer it writes (up to z_end)
 // meets its texture's pages: then its own drawing changes what it samples.
 inline bool draws_into_texture(const GsDrawCtx& c, u32 frame_end, u32 z_end) {
@@ -795,7 +799,7 @@ void gs_prim::kick_full(u32 kind, const GsVertex* p0, const GsVertex* p1, const 
   } else {
     // Hazards: a texture read from memory that the pending primitives draw into starts a new
     // batch (the team draws the batches in order, so the primitive reads what they drew).
-    if (ctx.tme && ctx.tbp0 >= gs_batch.dst_lo && ctx.tbp0 < gs_batch.dst_hi) gs_batch_submit();
+    if (tex_in_extent(ctx)) gs_batch_submit();
     if (ctx.tme)
       for (int i = 0; i < dst_range_count; ++i)
         if (ctx.tbp0 < dst_ranges[i].hi && dst_ranges[i].lo < facts.tex_end) {
@@ -869,11 +873,11 @@ void gs_prim::kick_full(u32 kind, const GsVertex* p0, const GsVertex* p1, const 
   if (facts.z_written) dst_range_add(c.zbp, z_end, c.zpsm, c.zbp, c.fbw);
   if (gpu) gpu_kick_mark(q);
   const bool self_hazard = (c.tme && facts.tex_in_dst) || draws_into_texture(c, frame_end, z_end);
-  const bool tex_in_extent = c.tme && c.tbp0 >= gs_batch.dst_lo && c.tbp0 < gs_batch.dst_hi;
+  const bool in_extent = tex_in_extent(c);
   run = {!gpu && !self_hazard, vram_write_gen, clut_generation, c.tex, &c, x1, y1, {}, {},
-         frame_end, z_end, tex_in_extent, reads};
+         frame_end, z_end, in_extent, reads};
   run_bounds(run.exact, x1, y1, c);
-  run_reach(c, reads || tex_in_extent, x1, y1);
+  run_reach(c, reads || in_extent, x1, y1);
 }
 
 void gs_prim_reset() {

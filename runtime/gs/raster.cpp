@@ -547,22 +547,6 @@ bool tex_reads_vram(const GsDrawCtx& c) {
 
 namespace gs_raster {
 
-// The ranges a primitive of key k reaches up to column x1 and row y1 added to the tables; false
-// when one is full.
-bool add_targets(TargetRange* t, int& n, TargetRange* tex, int& ntex, const GsDrawCtx& c,
-                 const TargetKey& k, s32 x1, s32 y1) {
-  if (!target_add(t, n, c.fpsm, c.fbp, c.fbw, c.fbp, c.fbp + psm_rect_end(c.fpsm, c.fbw, x1, y1)))
-    return false;
-  if (k.zreads &&
-      !target_add(t, n, c.zpsm, c.zbp, c.fbw, c.zbp, c.zbp + psm_rect_end(c.zpsm, c.fbw, x1, y1)))
-    return false;
-  if (k.tread && !target_add(tex, ntex, c.tpsm, c.tbp0, c.tbw, c.tbp0,
-                             c.tbp0 + psm_rect_end(c.tpsm, c.tbw, s32(k.tx), s32(k.ty)),
-                             k.own_band != 0))
-    return false;
-  return true;
-}
-
 bool batch_shares_memory(const GsPrim* prims, const PrimSetup* setups, int count) {
   TargetRange t[kTargetMax];
   int n = 0;
@@ -584,40 +568,38 @@ bool batch_shares_memory(const GsPrim* prims, const PrimSetup* setups, int count
     // apart as long as nothing is drawn past the picture.
     const s32 y1 = setups[i].y1;
     const bool per_prim = prims[i].kind == GS_KIND_SPRITE;
-    if (&c == last_ctx && !per_prim) {
-      // The same key as the last one: only the box can grow.
-      if (x1 <= last_x1 && y1 <= last_y1) continue;
-      if (x1 > last_x1) last_x1 = x1;
-      if (y1 > last_y1) last_y1 = y1;
-      if (!add_targets(t, n, tex, ntex, c, last, last_x1, last_y1)) return true;
-      continue;
-    }
-    TargetKey k{};
-    k.fpsm = c.fpsm;
-    k.fbp = c.fbp;
-    k.fbw = c.fbw;
-    k.zreads = c.zmode >= 2 || (c.zmode == 1 && !c.zmsk);
-    if (k.zreads) {
-      k.zpsm = c.zpsm;
-      k.zbp = c.zbp;
-    }
-    if (c.tme && tex_reads_vram(c)) {
-      k.tread = 1;
-      k.tpsm = c.tpsm;
-      k.tbp0 = c.tbp0;
-      k.tbw = c.tbw;
-      k.tx = wrap_max(c.wms, c.tw, c.minu, c.maxu);
-      k.ty = wrap_max(c.wmt, c.th, c.minv, c.maxv);
-      // A sprite read from VRAM reaches only the texels its coordinates fall on.
-      if (prims[i].kind == GS_KIND_SPRITE && c.wms < 2 && c.wmt < 2) {
-        sprite_texel_box(prims[i], setups[i], k.tx, k.ty);
-        k.own_band = sprite_reads_own_band(prims[i], setups[i], k.tx);
+    // A primitive of the state the last key came from has that key; others build theirs.
+    bool same = &c == last_ctx && !per_prim;
+    if (!same) {
+      TargetKey k{};
+      k.fpsm = c.fpsm;
+      k.fbp = c.fbp;
+      k.fbw = c.fbw;
+      k.zreads = c.zmode >= 2 || (c.zmode == 1 && !c.zmsk);
+      if (k.zreads) {
+        k.zpsm = c.zpsm;
+        k.zbp = c.zbp;
       }
+      if (c.tme && tex_reads_vram(c)) {
+        k.tread = 1;
+        k.tpsm = c.tpsm;
+        k.tbp0 = c.tbp0;
+        k.tbw = c.tbw;
+        k.tx = wrap_max(c.wms, c.tw, c.minu, c.maxu);
+        k.ty = wrap_max(c.wmt, c.th, c.minv, c.maxv);
+        // A sprite read from VRAM reaches only the texels its coordinates fall on.
+        if (prims[i].kind == GS_KIND_SPRITE && c.wms < 2 && c.wmt < 2) {
+          sprite_texel_box(prims[i], setups[i], k.tx, k.ty);
+          k.own_band = sprite_reads_own_band(prims[i], setups[i], k.tx);
+        }
+      }
+      same = have_last && std::memcmp(&k, &last, sizeof k) == 0;
+      last = k;
+      have_last = true;
     }
+    last_ctx = per_prim ? nullptr : &c;
     // A range's end grows with its last column and row: one inside the box last added for
     // the key adds nothing.
-    const bool same = have_last && std::memcmp(&k, &last, sizeof k) == 0;
-    if (same) last_ctx = per_prim ? nullptr : &c;
     if (same && x1 <= last_x1 && y1 <= last_y1) continue;
     if (same) {
       if (x1 > last_x1) last_x1 = x1;
@@ -626,10 +608,16 @@ bool batch_shares_memory(const GsPrim* prims, const PrimSetup* setups, int count
       last_x1 = x1;
       last_y1 = y1;
     }
-    last = k;
-    have_last = true;
-    last_ctx = per_prim ? nullptr : &c;
-    if (!add_targets(t, n, tex, ntex, c, k, last_x1, last_y1)) return true;
+    if (!target_add(t, n, c.fpsm, c.fbp, c.fbw, c.fbp,
+                    c.fbp + psm_rect_end(c.fpsm, c.fbw, last_x1, last_y1)))
+      return true;
+    if (last.zreads && !target_add(t, n, c.zpsm, c.zbp, c.fbw, c.zbp,
+                                   c.zbp + psm_rect_end(c.zpsm, c.fbw, last_x1, last_y1)))
+      return true;
+    if (last.tread && !target_add(tex, ntex, c.tpsm, c.tbp0, c.tbw, c.tbp0,
+                                  c.tbp0 + psm_rect_end(c.tpsm, c.tbw, s32(last.tx), s32(last.ty)),
+                                  last.own_band != 0))
+      return true;
   }
   for (int i = 0; i < n; ++i) {
     for (int j = i + 1; j < n; ++j)
