@@ -1,5 +1,6 @@
 // Frames per second of whole frames of the game's drawing path (bench/frame_scene.h): the
-// typical and the heavy scene, with one raster worker and with all of them. Each round draws the
+// typical and the heavy scene, with one raster worker and with the run-time's own team (workers:0:
+// PS2_GS_THREADS, else the processors but one, as a player's run starts). Each round draws the
 // same frame (its GS memory hash is checked against the first); after the warm-up rounds, frames
 // with the stage clock running give each stage's share, and over them neither the guest's memory
 // marks nor the host's heap and resident memory may grow.
@@ -10,8 +11,9 @@
 #include <cstdlib>
 #include <set>
 #include <string>
-#include <thread>
+#include <vector>
 
+#include "bench/bench_stats.h"
 #include "bench/frame_scene.h"
 #include "runtime/core/stage_clock.h"
 #include "runtime/dma_vif_vu/vu.h"
@@ -94,12 +96,6 @@ GsThreadMarks gs_thread_marks() {
   return m;
 }
 
-int all_workers() {
-  const int env = int(host::env_int("PS2_GS_THREADS", 0));
-  if (env > 0) return env > RASTER_MAX_THREADS ? RASTER_MAX_THREADS : env;
-  const int n = int(std::thread::hardware_concurrency());
-  return n > RASTER_MAX_THREADS ? RASTER_MAX_THREADS : n < 1 ? 1 : n;
-}
 
 // Rounds before the first marks: the host's caches and buffers reach their size. Then the
 // rounds with the stage clock running, over which no memory may grow either.
@@ -113,7 +109,7 @@ constexpr u64 HEAP_SLACK_BYTES = 32u << 10, RSS_SLACK_KIB = 256;
 
 void BM_frame(benchmark::State& state, const SceneShape* shape) {
   gs_start();
-  const int workers = state.range(0) ? int(state.range(0)) : all_workers();
+  const int workers = state.range(0) ? int(state.range(0)) : raster_default_threads();
   raster_set_threads(workers);
   scene_build(*shape);
   for (int i = 0; i < WARM_UP_FRAMES; ++i) scene_frame();
@@ -141,7 +137,12 @@ void BM_frame(benchmark::State& state, const SceneShape* shape) {
   const VuStats vu0 = vu_stats;
   s64 wall = 0;
   bool same = true;
+  // Each staged frame's stages too: a frame the host stalled (this benchmark's machines are
+  // shared) moves the means over the staged frames, not their medians.
+  std::vector<double> frame_ns[STAGE_COUNT], main_ns;
   for (int i = 0; i < STAGE_FRAMES; ++i) {
+    s64 before[STAGE_COUNT];
+    for (int s = 0; s < STAGE_COUNT; ++s) before[s] = stage_clock_ns[s].load();
     stage_clock_cpu_on.value.store(cpu);
     stage_clock_on.value.store(true);
     const s64 t0 = host::clock_now_ns();
@@ -149,6 +150,9 @@ void BM_frame(benchmark::State& state, const SceneShape* shape) {
     wall += host::clock_now_ns() - t0;
     stage_clock_on.value.store(false);
     stage_clock_cpu_on.value.store(false);
+    for (int s = 0; s < STAGE_COUNT; ++s) frame_ns[s].push_back(double(stage_clock_ns[s].load() - before[s]));
+    main_ns.push_back(frame_ns[STAGE_GUEST].back() + frame_ns[STAGE_DMA_VIF].back() +
+                      frame_ns[STAGE_VU1].back());
     heap_peak = std::max(heap_peak, test::host_heap_bytes());
     if (vram_hash() != hash) same = false;
   }
@@ -183,7 +187,10 @@ void BM_frame(benchmark::State& state, const SceneShape* shape) {
     const double ns = double(stage_clock_ns[s].load());
     state.counters[std::string(NAMES[s]) + "_ms"] = ns / STAGE_FRAMES * 1e-6;
     state.counters[std::string(NAMES[s]) + "%"] = total ? 100.0 * ns / double(total) : 0.0;
+    state.counters[std::string(NAMES[s]) + "_med_ms"] = bench::median(frame_ns[s]) * 1e-6;
   }
+  // The main thread's own work per frame: guest code, DMA/VIF and VU1.
+  state.counters["main_med_ms"] = bench::median(main_ns) * 1e-6;
   // The GS thread's own part of the set-up (the rest is the producers' copying and queueing of
   // packets), its processor time in it, and over the staged frames its processor time, its
   // time without a processor while runnable, and its preemptions.

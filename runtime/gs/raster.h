@@ -27,6 +27,8 @@ extern thread_local int raster_worker_index;
 void raster_setup();
 // Worker count in use (0 before raster_setup): the GS thread and the threads beside it.
 int raster_threads();
+// The worker count raster_setup starts with.
+int raster_default_threads();
 // Changes the worker count (1..16), starting workers as needed, once the queue is drawn (tests,
 // benchmarks).
 void raster_set_threads(int n);

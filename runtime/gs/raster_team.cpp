@@ -798,6 +798,8 @@ void raster_setup() {
 
 int raster_threads() { return team_size.load(std::memory_order_relaxed); }
 
+int raster_default_threads() { return default_threads(); }
+
 void raster_team_reset() {
   raster_wait_all();
   team_size.store(0);
