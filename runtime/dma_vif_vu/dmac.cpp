@@ -366,6 +366,7 @@ bool dmac_fifo_write(u32 address, const void* qword) {
   } else {
     return false;
   }
+  gif_packet_flush();  // the guest runs on: what the store's microprograms kicked is queued
   return true;
 }
 
@@ -420,6 +421,7 @@ void dmac_transfer(int channel) {
   } else {
     walk_chain(channel);
   }
+  gif_packet_flush();  // the guest runs on: what the transfer's microprograms kicked is queued
   c.chcr &= ~CHCR_STR;
   dmac_pending.fetch_or(1u << channel);
   if (dmac_mask & (1u << channel)) loop_budget.store(0);

@@ -129,6 +129,7 @@ void vu_reset() {
   vu1_start_hook = [](u32 addr) -> u64 {
     vu_work_begin();
     vu1_start(addr);
+    gif_packet_flush();  // the guest runs on: what the program kicked is queued
     return 0;
   };
   vu_work_done = 0;
@@ -361,7 +362,9 @@ void vu_xgkick(VuRunState* s, u32 addr) {
   vu_work_done += length;
   vu_stats.kick_qwords += length;
   // The packet is copied once, from data memory (in order from the wrap) straight into the GIF's
-  // queue; a recorder in the GIF's place gets it through its submit.
+  // queue, where it stays open for the next kick to join (the transfer or start that kicks
+  // queues it at its end at the latest); a recorder in the GIF's place gets it through its
+  // submit.
   const bool direct = gif_link.submit == gif_submit;
   static u8 staging[VU1_MEM_SIZE];
   u8* const packet = direct ? gif_packet_begin(1, length) : staging;
@@ -370,7 +373,7 @@ void vu_xgkick(VuRunState* s, u32 addr) {
   if (first < length) std::memcpy(packet + 16 * size_t(first), s->data, 16 * size_t(length - first));
   vu_kick_diag(s, addr, packet, length);
   if (direct)
-    gif_packet_end();
+    gif_packet_keep();
   else
     gif_link.submit(1, staging, length);
 }

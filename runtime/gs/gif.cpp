@@ -212,8 +212,10 @@ class PacketGiveBack {
   u64 reached_ = given_;
 };
 
+size_t packet_bytes(size_t count) { return (sizeof(GifPacket) + count * 16 + 63) & ~size_t(63); }
+
 GifPacket* packet_alloc(int path, u32 count) {
-  const size_t bytes = (sizeof(GifPacket) + size_t(count) * 16 + 63) & ~size_t(63);
+  const size_t bytes = packet_bytes(count);
   GifPacket* p = nullptr;
   if (ring.base && bytes <= ring.bytes / 16) {
     u64 at = ring.write;
@@ -236,6 +238,20 @@ GifPacket* packet_alloc(int path, u32 count) {
   return p;
 }
 
+// Grows p, the packet last taken from the ring, by count quadwords where the ring has room right
+// after it; false, p unchanged, where it has not (or p has an allocation of its own).
+bool packet_grow(GifPacket* p, u32 count) {
+  if (!p->ring_end || p->ring_end != ring.write) return false;
+  const size_t grown = packet_bytes(size_t(p->count) + count);
+  const u64 at = p->ring_end - packet_bytes(p->count);
+  if (grown > ring.bytes / 16 || at % ring.bytes + grown > ring.bytes ||
+      at + grown - ring.read.load(std::memory_order_acquire) > ring.bytes)
+    return false;
+  ring.write = p->ring_end = at + grown;
+  p->count += count;
+  return true;
+}
+
 void queue_append(GifPacket* p) {
   GifQueue& q = gif_queue;
   std::unique_lock<std::mutex> lk(q.lock);
@@ -254,14 +270,29 @@ void queue_append(GifPacket* p) {
 }
 
 // The packet between gif_packet_begin and gif_packet_end (synchronously: its quadwords in
-// `staging`).
+// `staging`), and the packet kept open after it, not queued yet.
 struct OpenPacket {
   GifPacket* packet = nullptr;
+  GifPacket* kept = nullptr;
   std::vector<Qword> staging;
   int path = 0;
   u32 count = 0;
 };
 OpenPacket open_packet;
+
+// A packet's quadwords count in its path's total, then it is queued.
+void queue_packet(GifPacket* p) {
+  gif_queue.qwords[p->path].fetch_add(p->count, std::memory_order_relaxed);
+  queue_append(p);
+}
+
+// The kept packet, if any, is queued (within the caller's stage).
+void queue_kept() {
+  if (GifPacket* const p = open_packet.kept) {
+    open_packet.kept = nullptr;
+    queue_packet(p);
+  }
+}
 
 // The GIF's stage; the batch flushes its processing makes count as raster time.
 class GifStage {
@@ -408,14 +439,15 @@ u32 gif_submit(int path, const void* qwords, u32 count) {
   GifQueue& q = gif_queue;
   if (!q.initialised.load(std::memory_order_relaxed)) queue_init();
   path &= 3;
-  q.qwords[path].fetch_add(count, std::memory_order_relaxed);
   if (q.sync) {
+    q.qwords[path].fetch_add(count, std::memory_order_relaxed);
     gif_process(path, qwords, count);
     return count;
   }
+  queue_kept();
   GifPacket* p = packet_alloc(path, count);
   std::memcpy(p->data(), qwords, size_t(count) * 16);
-  queue_append(p);
+  queue_packet(p);
   return count;
 }
 
@@ -429,6 +461,15 @@ u8* gif_packet_begin(int path, u32 count) {
     if (o.staging.size() < count) o.staging.resize(count);
     return reinterpret_cast<u8*>(o.staging.data());
   }
+  if (GifPacket* const k = o.kept) {
+    // The kept packet of the path grows by this one where the ring has room after it.
+    if (k->path == o.path && packet_grow(k, count)) {
+      o.kept = nullptr;
+      o.packet = k;
+      return k->data() + 16 * size_t(k->count - count);
+    }
+    gif_packet_flush();
+  }
   o.packet = packet_alloc(o.path, count);
   return o.packet->data();
 }
@@ -437,13 +478,30 @@ void gif_packet_end() {
   const StageScope stage(STAGE_GS_SETUP);
   GifQueue& q = gif_queue;
   OpenPacket& o = open_packet;
-  q.qwords[o.path].fetch_add(o.count, std::memory_order_relaxed);
   if (q.sync) {
+    q.qwords[o.path].fetch_add(o.count, std::memory_order_relaxed);
     gif_process(o.path, o.staging.data(), o.count);
     return;
   }
-  queue_append(o.packet);
+  queue_packet(o.packet);
   o.packet = nullptr;
+}
+
+void gif_packet_keep() {
+  OpenPacket& o = open_packet;
+  if (gif_queue.sync) {
+    gif_packet_end();
+    return;
+  }
+  o.kept = o.packet;
+  o.packet = nullptr;
+  if (o.kept->count >= GIF_KEEP_QWORDS || !o.kept->ring_end) gif_packet_flush();
+}
+
+void gif_packet_flush() {
+  if (!open_packet.kept) return;
+  const StageScope stage(STAGE_GS_SETUP);
+  queue_kept();
 }
 
 
@@ -612,6 +670,7 @@ void gif_path2_flush() {
 
 u32 gif_fifo_read(void* dst, u32 qwords) {
   // What the GS is still to interpret may start the transfer that fills the FIFO.
+  gif_packet_flush();
   gif_path2_flush();
   GifQueue& q = gif_queue;
   if (q.initialised.load() && !q.sync) {
@@ -622,6 +681,7 @@ u32 gif_fifo_read(void* dst, u32 qwords) {
 }
 
 void gif_wait_idle() {
+  gif_packet_flush();
   gif_path2_flush();
   GifQueue& q = gif_queue;
   if (!q.initialised.load() || q.sync) {
@@ -645,6 +705,7 @@ void gs_thread_kick() {
     gs_display_service();
     return;
   }
+  gif_packet_flush();  // the picture shown follows what was drawn before the request
   std::lock_guard<std::mutex> lk(q.lock);
   q.work.notify_one();
 }
@@ -662,6 +723,7 @@ void gif_stats_print() {
 }
 
 void gif_reset() {
+  gif_packet_flush();  // queued as every packet submitted before is
   for (GifPath& p : gif_paths) p = GifPath{};
   hold.start = hold.pending = 0;
   hold.m3r = hold.mskpath3 = false;

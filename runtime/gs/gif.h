@@ -17,6 +17,13 @@ u32 gif_submit(int path, const void* qwords, u32 count);
 // One packet at a time, on the producers' thread.
 u8* gif_packet_begin(int path, u32 count);
 void gif_packet_end();
+// Ends the packet as gif_packet_end does, but keeps it open: the next packet of its path written
+// in place joins it while the storage right after it is free, so that a run of them is queued
+// (and interpreted) as one. A packet begun on another path, any other submission, a wait for the
+// GS and gif_packet_flush queue a kept packet first; so does its reaching GIF_KEEP_QWORDS.
+void gif_packet_keep();
+// Queues a kept packet now (where control goes back to the guest).
+void gif_packet_flush();
 // Interprets quadwords of one path with that path's parser state.
 void gif_process(int path, const void* qwords, u32 count);
 // PATH3 entry (DMA channel 2, GIF FIFO): held while PATH3 is masked.
@@ -101,6 +108,9 @@ extern GifQueue& gif_queue;
 
 // Producers wait while more than this many quadwords are queued.
 constexpr u64 GIF_BACKLOG_LIMIT = 0x400000;
+// A kept packet is queued once it holds this many quadwords: the consumer is not left waiting
+// long for the work it holds.
+constexpr u32 GIF_KEEP_QWORDS = 512;
 constexpr u32 GIF_PATH2_QWORDS = 65536;
 // PATH3 data held while masked, at most: as much as all of guest RAM (32 MiB). A game holds a
 // frame's uploads behind the mask, a few MiB at most; data past this is dropped with a line

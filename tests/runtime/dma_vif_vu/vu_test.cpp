@@ -350,6 +350,47 @@ TEST_F(Vu, XgkickHandsAWrappingPacketToTheGifItself) {
   EXPECT_EQ(vu_stats.kick_qwords, 3u);
 }
 
+// With the GIF's queue and its consumer thread, what a program kicks is queued by the time the
+// guest runs on (kicks may join in one packet before that): after a start through CTC2, after a
+// store to the VIF1 FIFO that starts it, and after a VIF1 transfer that starts it twice with
+// new data between. Each kick writes FRAME_1; the GS ends with the last value.
+TEST_F(Vu, KickedPacketsAreQueuedWhenTheGuestRunsOn) {
+  if (gif_queue.initialised.load()) GTEST_SKIP() << "the queue mode is already fixed";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto kicks_queued = [this] {
+    unsetenv("PS2_GS_SYNC");
+    host::env_reset_cache();
+    gif_link_reset();
+    gs_init();
+    const u64 tag[2] = {0x8000 | 1 | 1ull << 60, 0xe};  // A+D, NLOOP 1, EOP
+    std::memcpy(g_vu_data[1], tag, 16);
+    const auto frame = [](u64 v) {
+      const u64 ad[2] = {v, GS_FRAME_1};
+      std::memcpy(g_vu_data[1] + 16, ad, 16);
+    };
+    // 0: xgkick vi00, the program's end.
+    put_vu_code(1, 0, {{lo_special(108, 0, 0, 0), UNOP | E}, {LNOP, UNOP}});
+    const auto queued = [] { return gif_queue.qwords[1].load(); };
+    frame(0x11);
+    vu1_start_hook(0);
+    bool ok = queued() == 2;
+    frame(0x22);
+    const u32 mscal[4] = {0x14000000, 0, 0, 0};  // MSCAL 0
+    ok = ok && dmac_fifo_write(0x10005000, mscal) && queued() == 4;
+    // UNPACK V4-32 of FRAME_1's A+D quadword to quadword 1, MSCAL 0, twice.
+    put_words(0x100000, {0x6c010001, 0x33, 0, GS_FRAME_1, 0, 0x14000000, 0x6c010001, 0x44, 0,
+                         GS_FRAME_1, 0, 0x14000000});
+    mem_store32(D_CTRL, 1);
+    chan_write(DMA_VIF1, 0x10, 0x100000);  // MADR
+    chan_write(DMA_VIF1, 0x20, 3);         // QWC
+    chan_write(DMA_VIF1, 0x00, 0x101);     // from memory, normal, STR
+    ok = ok && queued() == 8;
+    gif_wait_idle();
+    return ok && gs.ctx[0].frame == 0x44 && gif_queue.tags[1].load() == 4;
+  };
+  EXPECT_EXIT(std::_Exit(kicks_queued() ? 0 : 3), testing::ExitedWithCode(0), "");
+}
+
 // A loop that kicks the whole data memory (1024 quadwords) every second instruction: once the
 // start's work is spent, the kicks are dropped with a line while the loop runs to the step limit.
 TEST_F(Vu, KicksStopWhenTheStartsWorkIsSpent) {

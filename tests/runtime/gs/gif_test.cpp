@@ -668,11 +668,14 @@ TEST_F(Gif, ThreadModeIdleWaitReturnsWithTheLastBatchDrawn) {
       testing::ExitedWithCode(0), "");
 }
 
-// With the consumer thread, packets pass through the queue's ring of packet storage around it
-// several times and past a full ring, with packets too large for it and packets written in place
+// With the consumer thread, packets sent by `send(i, packet)` pass through the queue's ring of
+// packet storage around it several times and past a full ring, with packets too large for it
 // between them, and reach the GS whole and in order: each draws a point of its own colour, and
-// the points that share a pixel leave the last one's.
-bool packets_reach_the_gs_in_order() {
+// the points that share a pixel (`share` packets in a row, and packets PIXELS apart) leave the
+// last one's.
+constexpr u32 PACKETS = 3000, PIXELS = 2000;
+template <class Send>
+bool points_reach_the_gs_in_order(Send send, u32 share = 1) {
   // A long packet first keeps the consumer busy while the ring fills.
   submit(3, std::vector<Qw>(0x100000, tag(0, 0, 1, 0)));
   submit(2, ad_packet({{GS_FRAME_1, 1ull << 16},  // 64 wide, PSMCT32 at 0
@@ -681,32 +684,67 @@ bool packets_reach_the_gs_in_order() {
                        {GS_ZBUF_1, 1ull << 32},
                        {GS_XYOFFSET_1, 0},
                        {GS_PRIM, 0}}));  // points
-  constexpr u32 PACKETS = 3000, PIXELS = 2000;
   const auto colour = [](u32 i) { return 0x01000000u | (i * 2654435761u & 0xffffff); };
+  std::vector<u32> want(PIXELS, 0);
   for (u32 i = 0; i < PACKETS; ++i) {
     // NOP loops before the point: from none to more than the ring takes in one packet
     const u32 pad = i % 97 == 0 ? 40000 : (i * 7919) % 1200;
     std::vector<Qw> p{tag(pad, 0, 1, 0xF)};
     p.resize(1 + pad, Qw{0, 0});
-    const u64 x = i % PIXELS % 64, y = i % PIXELS / 64;
+    const u32 k = i / share % PIXELS;
+    const u64 x = k % 64, y = k / 64;
     for (const Qw& q : ad_packet({{GS_RGBAQ, colour(i)}, {GS_XYZ2, (x << 4) | (y << 4) << 16}}))
       p.push_back(q);
-    const int path = i % 2 ? 1 : 3;
-    if (i % 3 == 0) {
-      u8* room = gif_packet_begin(path, u32(p.size()));
-      std::memcpy(room, p.data(), p.size() * sizeof(Qw));
-      gif_packet_end();
-    } else {
-      submit(path, p);
-    }
+    send(i, p);
+    want[k] = colour(i);
   }
   gif_wait_idle();
   bool ok = !gif_queue.sync;
-  for (u32 k = 0; k < PIXELS; ++k) {
-    const u32 last = k + PIXELS * ((PACKETS - 1 - k) / PIXELS);
-    ok = ok && vram_read(PSMCT32, 0, 1, k % 64, k / 64) == colour(last);
-  }
+  for (u32 k = 0; k < PIXELS; ++k) ok = ok && vram_read(PSMCT32, 0, 1, k % 64, k / 64) == want[k];
   return ok;
+}
+
+// A packet written in place, ended (or kept open).
+void in_place(int path, const std::vector<Qw>& p, bool keep = false) {
+  u8* room = gif_packet_begin(path, u32(p.size()));
+  std::memcpy(room, p.data(), p.size() * sizeof(Qw));
+  if (keep)
+    gif_packet_keep();
+  else
+    gif_packet_end();
+}
+
+bool packets_reach_the_gs_in_order() {
+  return points_reach_the_gs_in_order([](u32 i, const std::vector<Qw>& p) {
+    const int path = i % 2 ? 1 : 3;
+    if (i % 3 == 0)
+      in_place(path, p);
+    else
+      submit(path, p);
+  });
+}
+
+// Packets kept open join the next ones of their path (of every length: past the keep limit,
+// past what the ring takes in one packet, up to the ring's end and its unread packets): kept
+// PATH1 packets in runs, ended by one of the path ended, a submission of another path or one
+// begun in place on another path; two packets in a row draw the same pixel, so the order of
+// each kept one with the next shows. Now and then a long packet holds the consumer while the
+// ring fills. The last one, kept and short, is queued by the idle wait.
+bool kept_packets_reach_the_gs_in_order() {
+  const auto send = [](u32 i, const std::vector<Qw>& p) {
+    if (i % 500 == 250) submit(3, std::vector<Qw>(0x40000, tag(0, 0, 1, 0)));
+    if (i == PACKETS - 1) {
+      in_place(1, std::vector<Qw>(p.end() - 3, p.end()), true);  // the point alone
+      return;
+    }
+    switch (i % 9) {
+      case 3: in_place(1, p); break;
+      case 5: submit(i % 2 ? 2 : 3, p); break;
+      case 7: in_place(3, p); break;
+      default: in_place(1, p, true); break;
+    }
+  };
+  return points_reach_the_gs_in_order(send, 2);
 }
 
 TEST_F(Gif, ThreadModePacketsGoThroughTheStorageWholeAndInOrder) {
@@ -717,6 +755,18 @@ TEST_F(Gif, ThreadModePacketsGoThroughTheStorageWholeAndInOrder) {
         host::env_reset_cache();
         gif_packet_ring_bytes = 256 << 10;  // the ring goes round and fills up often
         std::_Exit(packets_reach_the_gs_in_order() ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Gif, ThreadModeKeptPacketsJoinTheNextOnesWholeAndInOrder) {
+  if (gif_queue.initialised.load()) GTEST_SKIP() << "the queue mode is already fixed";
+  EXPECT_EXIT(
+      {
+        unsetenv("PS2_GS_SYNC");
+        host::env_reset_cache();
+        gif_packet_ring_bytes = 256 << 10;  // the ring goes round and fills up often
+        std::_Exit(kept_packets_reach_the_gs_in_order() ? 0 : 3);
       },
       testing::ExitedWithCode(0), "");
 }
