@@ -1496,6 +1496,11 @@ class Block:
 
     def writeback(self):
         out = [f'store({self.vfp}[{r}], f{r});' for r in sorted(self.vf_written)]
+        if self.loop and len(out) > 1:
+            # (the register file's pointer loaded once for the stores, which could otherwise
+            # change s->vf for the compiler)
+            out = ['{', '  f32 (*const vw)[4] = s->vf;'] + \
+                [f'  store(vw[{r}], f{r});' for r in sorted(self.vf_written)] + ['}']
         if self.acc_written:
             out.append('store(s->acc, acc);')
         out += [f's->vi[{r}] = i{r};' for r in sorted(set(self.vi_written))]
