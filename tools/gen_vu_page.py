@@ -1219,8 +1219,7 @@ class Block:
             return [f'i{reg} = ({expr}) & 0xffffu;'] if reg else []
 
         def addr(base, off=0):
-            q = f'i{base} + u32({off})' if off else f'i{base}'
-            wrap = f'qw(dm, dq, {q})'
+            wrap = f'qw(dm, dq, i{base}, {off})' if off else f'qw(dm, dq, i{base})'
             fast = self.pass_access.get(i)
             return f'qw_pass({fast[0]}, {fast[1]}, {wrap})' if fast else wrap
 
@@ -1978,7 +1977,7 @@ class Block:
                 out.append(f'  u64 pg{i} = {init};')
             first, steady = self.peeled(self.q_known(inner + exit_))
             # (the first pass wraps every access; the passes after it are within their spans)
-            access = re.compile(r'qw_pass\((\w+), (-?\d+), (qw\(dm, dq, i\d+(?: \+ u32\(-?\d+\))?\))\)')
+            access = re.compile(r'qw_pass\((\w+), (-?\d+), (qw\(dm, dq, i\d+(?:, -?\d+)?\))\)')
             first = [access.sub(r'\3', l) for l in first]
             steady = [access.sub(r'qw_at(dm, \1, \2)', l) for l in steady]
             if peeked:
