@@ -1219,8 +1219,7 @@ class Block:
             return [f'i{reg} = ({expr}) & 0xffffu;'] if reg else []
 
         def addr(base, off=0):
-            q = f'i{base} + u32({off})' if off else f'i{base}'
-            wrap = f'qw(dm, dq, {q})'
+            wrap = f'qw(dm, dq, i{base}, {off})' if off else f'qw(dm, dq, i{base})'
             fast = self.pass_access.get(i)
             return f'qw_pass({fast[0]}, {fast[1]}, {wrap})' if fast else wrap
 
@@ -1243,7 +1242,8 @@ class Block:
             ls = lanes(dest)
             if not ls or not it:
                 return []
-            return vi_set(it, f'word_at({addr(is_, imm if name == "ilw" else 0)} + {4 * ls[0]})')
+            root = [f'[[maybe_unused]] const u32 aw{P} = i{it};'] if f'aw{P}' in self.pass_roots else []
+            return vi_set(it, f'word_at({addr(is_, imm if name == "ilw" else 0)} + {4 * ls[0]})') + root
         if name in ('isw', 'iswr'):
             ls = lanes(dest)
             if not ls:
@@ -1360,20 +1360,32 @@ class Block:
 
     def pass_addresses(self):
         """A loop's data-memory accesses that its passes after the first make at a fixed offset
-        from a value known when the pass starts: a vi register's value then, or an MTIR's value
-        (its source not written earlier in the pass), (ai<reg>,
-        am<pc>), moved by the pass's constant adds. The test of a pass's spans (pass_spans),
-        made where the loop goes on, lets those passes index data memory with no wrap; a pass
-        whose spans may wrap leaves the loop and runs as a first pass, with every access
-        wrapped. Sets pass_access: pair index -> (root, offset); pass_roots: root -> [the
+        from a value known when the pass starts: a vi register's value then, an MTIR's value
+        (its source not written earlier in the pass, or loaded by the pass before any store of
+        it), or an ILW's made before any store of the pass (ai<reg>, am<pc>, aw<pc>), moved by
+        the pass's constant adds. The test of a pass's spans (pass_spans), made where the loop
+        goes on, lets those passes index data memory with no wrap; a pass whose spans may wrap
+        leaves the loop and runs as a first pass, with every access wrapped (inside the block
+        where only a span of a value read from data memory fails, see peeks). Sets pass_access: pair index -> (root, offset); pass_roots: root -> [the
         expression of its value at a pass's start, lowest offset, highest offset]."""
         self.pass_access, self.pass_roots = {}, {}
         if not (self.loop and self.mem) or any(sl.exec for sl in self.pairs):
             return
         sym = {r: (f'ai{r}', f'i{r}', 0) for r in range(16)}
+        # Roots read from data memory (see peek) only where a later pass may run in the first
+        # pass's form, whose accesses all wrap, when one of their spans fails (a loop that reads
+        # a record ahead finds anything there in its last pass): that form is any pass's where
+        # no divider result stays in locals and no tail of a pass joins the next.
+        peeks = not any(sl.name in DIVIDER_LOWER for sl in self.pairs if sl.l is not None) and \
+            not (self.carry and self.tail) and not self.handed
         written = set()  # vf registers written earlier in the pass
+        # vf registers whose newest value in the pass is a load at (root, offset) made before any
+        # store of the pass: dest mask, root, offset
+        loaded = {}
+        stored = False  # a store came earlier in the pass
         for i, sl in enumerate(self.pairs):
             d, n = sl.l, sl.name
+            load_of = None
             if d is not None:
                 step, base, off = 0, None, 0
                 if n in ('lq', 'ilw', 'isw'):
@@ -1396,6 +1408,10 @@ class Block:
                         self.pass_access[i] = (k[0], k[2] + off)
                         r = self.pass_roots.setdefault(k[0], [k[1], 0, 0])
                         r[1], r[2] = min(r[1], k[2] + off), max(r[2], k[2] + off)
+                        if peeks and not stored and k[0].startswith('ai'):
+                            load_of = (k[0], k[2] + off)
+                    if n in ('sq', 'sqi', 'sqd', 'isw', 'iswr'):
+                        stored = True
                     if step and base:
                         sym[base] = None if k is None else (k[0], k[1], k[2] + (step if step > 0 else 0))
                 for t in self.vi_targets(sl):
@@ -1409,15 +1425,35 @@ class Block:
                         sym[t] = (k[0], k[1], k[2] + d['imm5'])
                     elif n == 'mtir' and d['fs'] not in written:
                         sym[t] = (f'am{sl.pc}', f'lane_bits<{d["fsf"]}>(f{d["fs"]}) & 0xffffu', 0)
+                    elif n == 'mtir' and (8 >> d['fsf']) & loaded.get(d['fs'], (0,))[0]:
+                        # the next pass's value, read where its load will find it (no store of
+                        # that pass comes first)
+                        _, root, at = loaded[d['fs']]
+                        sym[t] = (f'am{sl.pc}', self.peek(root, at, d['fsf']), 0)
+                    elif n in ('ilw', 'ilwr') and load_of is not None and lanes(d['dest']):
+                        sym[t] = (f'aw{sl.pc}', self.peek(*load_of, lanes(d['dest'])[0]), 0)
                     else:
                         sym[t] = None
-            written |= {reg for reg, _ in sl.vf_writes()}
+            writes = sl.vf_writes()
+            written |= {reg for reg, _ in writes}
+            for reg, _ in writes:
+                loaded.pop(reg, None)
+            if load_of is not None and n in ('lq', 'lqi', 'lqd') and d['ft'] and d['dest'] and \
+                    [reg for reg, _ in writes].count(d['ft']) == 1:
+                loaded[d['ft']] = (d['dest'], *load_of)
 
-    def pass_spans(self):
+    def peek(self, root, off, lane):
+        """The value of lane `lane` of data memory quadword `off` from root `root` (an ai root),
+        as a 16-bit vi value, read where the loop goes on: what the next pass loads there."""
+        return f'word_at(qw_at(dm, {self.pass_roots[root][0]}, {off}) + {4 * lane}) & 0xffffu'
+
+    def pass_spans(self, peeked):
         """The test that every access of the next pass (see pass_addresses) lies in data
-        memory, from its roots' values now."""
+        memory, from its roots' values now: of the roots that are not read from data memory
+        (peeked false), or of those that are (which read quadwords the others' test covers)."""
         return ' && '.join(f'spans({e}, {lo}, {hi - lo}u, dq)'
-                           for _, (e, lo, hi) in sorted(self.pass_roots.items()))
+                           for _, (e, lo, hi) in sorted(self.pass_roots.items())
+                           if ('(dm' in e) == peeked)
 
     def vi_targets(self, sl):
         d, n = sl.l, sl.name
@@ -1459,6 +1495,11 @@ class Block:
 
     def writeback(self):
         out = [f'store({self.vfp}[{r}], f{r});' for r in sorted(self.vf_written)]
+        if self.loop and len(out) > 1:
+            # (the register file's pointer loaded once for the stores, which could otherwise
+            # change s->vf for the compiler)
+            out = ['{', '  f32 (*const vw)[4] = s->vf;'] + \
+                [f'  store(vw[{r}], f{r});' for r in sorted(self.vf_written)] + ['}']
         if self.acc_written:
             out.append('store(s->acc, acc);')
         out += [f's->vi[{r}] = i{r};' for r in sorted(set(self.vi_written))]
@@ -1652,6 +1693,8 @@ class Block:
         first, steady = [], []
         for k, l in enumerate(body):
             if re.fullmatch(r'\s*(cv = true|pg\d+ = 0);', l):
+                if self.peeked and 'pg' in l:
+                    first.append(l)  # (a later pass may run in the first pass's form)
                 continue
             if l.strip() == 'continue;':
                 first.append(l.replace('continue;', 'goto steady;'))
@@ -1850,7 +1893,8 @@ class Block:
             if take != 'true':
                 cond = f'{take} && {cond}'
             if self.pass_roots:
-                cond = f'{cond} && {self.pass_spans()}'
+                cond = f'{cond} && {self.pass_spans(False)}'
+            peeked = self.peeked = self.pass_spans(True)
             cont = [f'rd{reg}_{l} = {self.ready_at(self.lastw[(reg, l)])};'
                     for reg, l in self.rd if (reg, l) in self.lastw]
             cont += [f'pg{i} = 0;' for i in sorted(self.pg)]
@@ -1860,8 +1904,11 @@ class Block:
                 cont += [f'cr{k} = r{e["pc"]};' if self.lane_carried(e) else
                          f'cv{k} = {self.value(e)};' for k, e in enumerate(self.tail)]
                 cont += ['cv = true;'] if self.tail else []
+            # (a pass whose roots read from data memory fail their test runs in the first
+            # pass's form)
+            again = [f'  if (!({peeked}))', '    goto again;'] if peeked else []
             inner += [f'n += {self.L};', f'if ({cond}) {{'] + ['  ' + l for l in cont] + \
-                     [f'  cb = {end};', '  continue;', '}']
+                     [f'  cb = {end};'] + again + ['  continue;', '}']
             self.late = False
             if self.carry and self.tail:
                 inner = self.carried_late(inner)
@@ -1930,9 +1977,11 @@ class Block:
                 out.append(f'  u64 pg{i} = {init};')
             first, steady = self.peeled(self.q_known(inner + exit_))
             # (the first pass wraps every access; the passes after it are within their spans)
-            access = re.compile(r'qw_pass\((\w+), (-?\d+), (qw\(dm, dq, i\d+(?: \+ u32\(-?\d+\))?\))\)')
+            access = re.compile(r'qw_pass\((\w+), (-?\d+), (qw\(dm, dq, i\d+(?:, -?\d+)?\))\)')
             first = [access.sub(r'\3', l) for l in first]
             steady = [access.sub(r'qw_at(dm, \1, \2)', l) for l in steady]
+            if peeked:
+                out.append('again:  // the first pass, and a later one whose accesses may wrap')
             out.append('  {  // the first pass')
             out += ['    ' + l for l in first]
             out.append('  }')

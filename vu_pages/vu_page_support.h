@@ -232,8 +232,11 @@ VU_PAGE_INLINE u64 earliest(u64 a, T... b) {
   return a;
 }
 
-// Data memory quadword a (wrapped by mask, the unit's quadword count less one).
-VU_PAGE_INLINE u8* qw(u8* data, u32 mask, u32 a) { return data + 16 * size_t(a & mask); }
+// Data memory quadword base + off (wrapped by mask, the unit's quadword count less one), from
+// byte offsets in 32 bits: the accesses at offsets from one value then share its shift.
+VU_PAGE_INLINE u8* qw(u8* data, u32 mask, u32 base, s32 off = 0) {
+  return data + size_t(u32((base << 4) + (u32(off) << 4)) & (mask << 4));
+}
 // A loop pass's quadword at off from base, where the pass is known to stay within data memory
 // from there (spans): one address for the pass's accesses off base, each at a constant
 // displacement.

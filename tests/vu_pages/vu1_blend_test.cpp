@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "tests/vu_pages/vu1_program.h"
 #include "vu_pages/vu1_03_06/blend_format.h"
@@ -44,6 +45,7 @@ class Blend : public Vu1Program {
     for (u32 r = 0; r < 4; ++r)
       putf(base + BLEND_MATRIX_ROW_X + r, m[r][0], m[r][1], m[r][2], m[r][3]);
   }
+  void runs_as_interpreter(const std::function<u32(u32, u32)>& base);
   // Calls the routine with count vertices at IN, output at OUT and the caller's coefficients.
   u32 call(const BlendRoutine& rt, u32 count, f32 c2, f32 c1) {
     vi(1) = IN;
@@ -225,8 +227,8 @@ TEST_F(Blend, WeightSplitRoutinesKeepTheCallersCoefficients) {
 
 // Each routine over many records of mixed values, with MAC flags kept or not: the same
 // registers, data memory, end pc and pair count as the same call with every page interpreted.
-// (The three-matrix loop runs from page 3 on into page 4 and back as one block.)
-TEST_F(Blend, EveryRoutineRunsAsTheInterpreterOverManyRecords) {
+// base(v, k): record v's base of its k-th matrix.
+void Blend::runs_as_interpreter(const std::function<u32(u32, u32)>& base) {
   constexpr u32 RECORDS = 40;
   u32 x = 12345;
   const auto next = [&x] { return x = x * 1103515245u + 12345u; };
@@ -241,7 +243,8 @@ TEST_F(Blend, EveryRoutineRunsAsTheInterpreterOverManyRecords) {
         const BlendVertexRecord r = {{i, i / 3, 7 - i}, next(),
                                      {s32(next() % 4096), s32(next() % 4096), s32(next() % 2048),
                                       s32(next() % 2048)},
-                                     {i % 5, 1, -2}, s32(next() % 1024), {500, 520, 540, 560}};
+                                     {i % 5, 1, -2}, s32(next() % 1024),
+                                     {base(v, 0), base(v, 1), base(v, 2), base(v, 3)}};
         put_record(IN + 4 * v, r);
       }
       for (int r = 1; r < 32; ++r)
@@ -271,6 +274,21 @@ TEST_F(Blend, EveryRoutineRunsAsTheInterpreterOverManyRecords) {
       EXPECT_EQ(data, snapshot());
     }
   }
+}
+
+// (The three-matrix loop runs from page 3 on into page 4 and back as one block.)
+TEST_F(Blend, EveryRoutineRunsAsTheInterpreterOverManyRecords) {
+  runs_as_interpreter([](u32, u32 k) { return 500 + 20 * k; });
+}
+
+// Matrix bases that put a matrix's rows at the end of data memory or past it, in any pass of a
+// routine's loop (its four rows then wrap to the start, some or all of them; a base beyond data
+// memory wraps whole): every matrix load wraps as in the interpreter. Every quadword holds its
+// own bits, so a row read at a wrong address shows.
+TEST_F(Blend, MatrixBasesAtTheEndOfDataMemoryWrapInEveryPass) {
+  constexpr u32 BASES[] = {500,  979,  980,  981,   982,   983, 984,  1000,
+                           1023, 1024, 2000, 65493, 65500, 7,   65535, 520};
+  runs_as_interpreter([&](u32 v, u32 k) { return BASES[(v * (k + 3) + 5 * k) % 16]; });
 }
 
 }  // namespace vu1_blend_test

@@ -95,6 +95,42 @@ TEST_F(Blend, OneMatrixRoutineThenTheProgramAt550) {
   }
 }
 
+// Many vertices whose matrix indices (each record's w words) put a matrix at the end of data
+// memory or past it (its four quadwords wrap to the start), in any pass of either routine's
+// loop: every load of a matrix wraps as in the interpreter (run compares the two). Every
+// quadword holds its own values, so a matrix read at a wrong address shows.
+TEST_F(Blend, MatrixIndicesAtTheEndOfDataMemoryWrapInEveryPass) {
+  constexpr u32 INDICES[] = {0,    10,   979,  980,  981,   982,   983, 984,
+                             1000, 1023, 1024, 2000, 65493, 65500, 7,   65535};
+  constexpr u32 COUNT = 40;
+  for (bool flags : {false, true})
+    for (u32 routine : {1u, 2u})
+      for (u32 shift : {0u, 5u}) {
+        SCOPED_TRACE(testing::Message() << "flags " << flags << " routine " << routine
+                                        << " shift " << shift);
+        prepare();
+        flags_on(flags);
+        for (u32 q = 0; q < 1024; ++q)
+          putf(q, f32(q) / 64, 0.5f - f32(q) / 128, f32(q % 7) + 1, f32(q % 5) / 4);
+        for (u32 i = 0; i < COUNT; ++i) {
+          const u32 r = 100 + 3 * i;
+          put(r, i % 5 + 1, 2, u32(-3), INDICES[(i + shift) % 16]);
+          put(r + 1, 4096, 2048 * (i % 3), 4096, 0x7fc01234 + i);
+          put(r + 2, 3, 4, 5, INDICES[(7 * i + 3 + shift) % 16]);
+        }
+        vi(10) = COUNT;
+        if (routine == 1) {  // page 6 has loaded the first record's q0 into vf10
+          set_vfw(10, 1, 2, u32(-3), INDICES[shift % 16]);
+          vi(1) = 101;
+        } else {
+          set_vf(10, 0, 0, 1, 0);
+          vi(1) = 100;
+        }
+        EXPECT_EQ(run(routine == 1 ? 448 : 484).pc, 42u);
+        EXPECT_EQ(vi(3), 300 + 3 * COUNT);
+      }
+}
+
 // The transform-and-light program: records of position, texture (w: output address) and normal
 // from TOP + 1; lights along x, y, z; the position matrix scales w to 2.
 class TransformLight : public Vu1Band {
