@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_stats.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/startup.h"
 #include "runtime/dma_vif_vu/dmac.h"
@@ -253,11 +254,6 @@ struct UnitState {
 
 void use_pages(bool pages) { vu_page_table_use(pages ? nullptr : no_pages, 0); }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // Runs the program `runs` times; pairs a second, or 0 when a run took another number of pairs
 // than `expect` (each run sets the registers its program reads and must do the same work).
 double rate(u64 (*run)(), u32 runs, u64 expect) {
@@ -326,9 +322,9 @@ void measure(benchmark::State& state, int unit, bool flags, void (*prepare)(bool
   }
   use_pages(true);
   state.counters["pairs/run"] = double(pairs[0]);
-  state.counters["page_pairs/s"] = median(page);
-  state.counters["interp_pairs/s"] = median(interp);
-  state.counters["ratio"] = median(ratio);
+  state.counters["page_pairs/s"] = bench::median(page);
+  state.counters["interp_pairs/s"] = bench::median(interp);
+  state.counters["ratio"] = bench::median(ratio);
 }
 
 #define VU_CASE(name, unit, flags, prepare, run)                                  \
