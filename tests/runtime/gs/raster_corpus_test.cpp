@@ -660,50 +660,56 @@ TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForSpreadFootprintsWithPerspe
   EXPECT_EQ(changed, cases);
 }
 
-// Small bilinear triangles (sides of two to ten pixels, a few half lines of a block each, most
-// of them partly covered) over stored depths that pass and fail lane by lane: the vector paths
-// sample two half lines whose live lanes fit one group of eight as one group, and must give each
-// lane of both the texels the pixel path gives. With and without perspective and blending, and
-// with vertex colours at the ends of the byte range, which take the colours outside 0..255.
+// Bilinear triangles over stored depths that pass and fail lane by lane: small ones (sides of
+// two to ten pixels, a few half lines of a block each, most of them partly covered), and large
+// ones (boxes past 256 pixels, whose depth bound rules half lines out before their exact test,
+// taken as they are sampled) where the depths leave most half lines partly live: the vector
+// paths sample two half lines whose live lanes fit one group of eight as one group, and must give
+// each lane of both the texels the pixel path gives. With and without perspective and blending,
+// and with vertex colours at the ends of the byte range, which take the colours outside 0..255.
 TEST_F(RasterTest, VectorPathsGiveThePixelPathsVramForSmallTrianglesSampledInGroups) {
   const std::vector<u32> start = seeded_vram(29);
   ASSERT_FALSE(vector_levels().empty());
   int cases = 0, changed = 0;
-  for (bool perspective : {false, true})
-    for (bool blend : {false, true})
-      for (bool byte_ends : {false, true}) {
-        const std::string what = std::string(perspective ? "perspective" : "FST") +
-                                 (blend ? ", blend" : "") + (byte_ends ? ", byte ends" : "");
-        const u32 case_seed = 0x6a0c0000u + u32(cases++);
-        changed += expect_vector_paths_match(start, what, [&] {
-          CorpusRng r(case_seed);
-          target(PSMZ24);
-          // Stored depths either side of the drawn ones, pixel by pixel.
-          for (u32 y = 0; y < 128; ++y)
-            for (u32 x = 0; x < 256; ++x) set_zpx(s32(x), s32(y), 0x400000 + r.below(0x100000));
-          bilinear_state(6, 6, r.below(2));
-          if (!blend) gs_reg_write(GS_ALPHA_1, 0);
-          attr(1 << 3 | 1 << 4 | u32(blend) << 6 | u32(!perspective) << 8);
-          auto colour = [&] {
-            if (!byte_ends || r.chance(50)) return r.bits() | 0x60000000u;
-            return r.chance(50) ? 0xFFFFFFFFu : 0x00000000u;
-          };
-          for (int i = 0; i < 160; ++i) {
-            const f32 side = r.range(2, 10), turn = r.range(-0.6f, 0.6f);
-            const f32 x = r.range(0, 240), y = r.range(0, 112);
-            const f32 u = r.range(0, 64), v = r.range(0, 64), scale = r.range(0.5f, 2);
-            GsVertex a = vtx(x, y, 0x480000 + r.below(0x10000), colour(), u, v);
-            GsVertex b = vtx(x + side, y + turn * side, 0x480000 + r.below(0x10000), colour(),
-                             u + scale * side, v);
-            GsVertex c = vtx(x - turn * side, y + side, 0x480000 + r.below(0x10000), colour(), u,
-                             v + scale * side);
-            if (perspective)
-              for (GsVertex* p : {&a, &b, &c}) set_perspective(*p, r.range(0.5f, 2), 64, 64);
-            tri(a, b, c);
-          }
-          gs_batch_flush();
-        });
-      }
+  for (bool large : {false, true})
+    for (bool perspective : {false, true})
+      for (bool blend : {false, true})
+        for (bool byte_ends : {false, true}) {
+          const std::string what = std::string(large ? "large, " : "") +
+                                   (perspective ? "perspective" : "FST") +
+                                   (blend ? ", blend" : "") + (byte_ends ? ", byte ends" : "");
+          const u32 case_seed = 0x6a0c0000u + u32(cases++);
+          changed += expect_vector_paths_match(start, what, [&] {
+            CorpusRng r(case_seed);
+            target(PSMZ24);
+            // Stored depths either side of the drawn ones, pixel by pixel.
+            for (u32 y = 0; y < 128; ++y)
+              for (u32 x = 0; x < 256; ++x)
+                set_zpx(s32(x), s32(y), 0x400000 + r.below(0x100000));
+            bilinear_state(6, 6, r.below(2));
+            if (!blend) gs_reg_write(GS_ALPHA_1, 0);
+            attr(1 << 3 | 1 << 4 | u32(blend) << 6 | u32(!perspective) << 8);
+            auto colour = [&] {
+              if (!byte_ends || r.chance(50)) return r.bits() | 0x60000000u;
+              return r.chance(50) ? 0xFFFFFFFFu : 0x00000000u;
+            };
+            for (int i = 0; i < (large ? 24 : 160); ++i) {
+              const f32 side = large ? r.range(24, 48) : r.range(2, 10),
+                        turn = r.range(-0.6f, 0.6f);
+              const f32 x = r.range(0, 240), y = r.range(0, 112);
+              const f32 u = r.range(0, 64), v = r.range(0, 64), scale = r.range(0.5f, 2);
+              GsVertex a = vtx(x, y, 0x480000 + r.below(0x10000), colour(), u, v);
+              GsVertex b = vtx(x + side, y + turn * side, 0x480000 + r.below(0x10000), colour(),
+                               u + scale * side, v);
+              GsVertex c = vtx(x - turn * side, y + side, 0x480000 + r.below(0x10000), colour(),
+                               u, v + scale * side);
+              if (perspective)
+                for (GsVertex* p : {&a, &b, &c}) set_perspective(*p, r.range(0.5f, 2), 64, 64);
+              tri(a, b, c);
+            }
+            gs_batch_flush();
+          });
+        }
   EXPECT_EQ(changed, cases);
 }
 
