@@ -621,8 +621,9 @@ void run_grow(u32 kind, __m128 hi);
 // or queued it and grew the run (whose state the next kick tests again).
 enum ShortKick { KICK_FULL = 0, KICK_HELD, KICK_GREW };
 // The rest, then the short kick of a primitive whose vertices' box is `box`; fill(q) writes the
-// record's kind, fog and vertices.
-template <class Fill>
+// record's kind, fog and vertices. Counted: it counts as a draw, a use of the run's texture and
+// in the tally's last entry (else the caller counts it, with short_kick_counts).
+template <bool Counted = true, class Fill>
 [[gnu::always_inline]] inline ShortKick short_kick_box(u32 kind, const BoxPair& box, Fill&& fill) {
   GsBatch& b = gs_batch;
   const int count = b.count;
@@ -646,9 +647,11 @@ template <class Fill>
   fill(q);
   q.state = run.state;
   b.count = count + 1;
-  ++draw_count;
-  if (run.tex) tex_cache_use(run.tex);
-  ++fb_tally_last->count;
+  if (Counted) {
+    ++draw_count;
+    if (run.tex) tex_cache_use(run.tex);
+    ++fb_tally_last->count;
+  }
   if (!grows) return KICK_HELD;
   run_grow(kind, box.hi);
   return KICK_GREW;
@@ -697,8 +700,24 @@ template <class Fill>
 
 // The kick of the GIF's vertex loop: after a short kick within the run, the next one of the
 // loop needs only the tests of short_kick.
+// Short kicks of the run whose texture is the cache's last used, as the kick before them left it,
+// counted at once.
+[[gnu::always_inline]] inline void short_kick_counts(u32 n) {
+  draw_count += s32(n);
+  if (run.tex) tex_cache_uses.store(tex_cache_uses.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+  fb_tally_last->count += n;
+}
+
 struct LoopKick {
   bool state_held = false;
+  // The short kicks made since the last one that counted itself, counted before anything else
+  // of the GS thread reads the counts (a full kick, the loop's end): a kick after one held in the
+  // run finds the run, its texture (the cache's last used) and the tally's entry as they were.
+  u32 uncounted = 0;
+  [[gnu::always_inline]] void count() {
+    if (uncounted) short_kick_counts(uncounted);
+    uncounted = 0;
+  }
   // The primitive of the vertices at p0, p1 and p2.
   [[gnu::always_inline]] void operator()(u32 kind, const GsVertex* p0, const GsVertex* p1,
                                          const GsVertex* p2, u32 fog) {
@@ -710,7 +729,15 @@ struct LoopKick {
   // vertices on the short kick, full() makes the full kick.
   template <class Fill, class Full>
   [[gnu::always_inline]] void operator()(u32 kind, const BoxPair& box, Fill&& fill, Full&& full) {
-    const ShortKick k = state_held || short_kick_state() ? short_kick_box(kind, box, fill) : KICK_FULL;
+    ShortKick k;
+    if (state_held) {
+      k = short_kick_box<false>(kind, box, fill);
+      uncounted += k != KICK_FULL;
+      if (k == KICK_HELD) return;
+      count();
+    } else {
+      k = short_kick_state() ? short_kick_box(kind, box, fill) : KICK_FULL;
+    }
     state_held = k == KICK_HELD;
     if (k == KICK_FULL) full();
   }
@@ -744,6 +771,7 @@ template <u32 Prim, u32 Xyz>
                          fog ? u32((pos_hi >> 36) & 0xFF) : 0, !((pos_hi >> 47) & 1), rgbaq, st,
                          uv, xyoff, kick);
   }
+  kick.count();
   loops_left = loops - todo;
   gs.vq_count = n;
   gs.vq_first = f;
@@ -885,6 +913,7 @@ template <u32 Xyz>
     q1 = q2;
     q2 = first;
   }
+  kick.count();
   // The fog of the last three vertices (the last primitive's), in the order they came, where
   // they are queued.
   gs.vq_fog[q2 - gs.vq] = u8(last_fogs);
