@@ -620,9 +620,11 @@ void run_grow(u32 kind, __m128 hi);
 // What short_kick did: nothing (the primitive needs the full kick), queued it within the run,
 // or queued it and grew the run (whose state the next kick tests again).
 enum ShortKick { KICK_FULL = 0, KICK_HELD, KICK_GREW };
-// The rest, then the short kick.
-[[gnu::always_inline]] inline ShortKick short_kick(u32 kind, const GsVertex* p0, const GsVertex* p1,
-                                                   const GsVertex* p2, u32 fog) {
+// The rest, then the short kick of a primitive whose vertices' box is `box`; fill(q) writes the
+// record's kind, fog and vertices. Counted: it counts as a draw, a use of the run's texture and
+// in the tally's last entry (else the caller counts it, with short_kick_counts).
+template <bool Counted = true, class Fill>
+[[gnu::always_inline]] inline ShortKick short_kick_box(u32 kind, const BoxPair& box, Fill&& fill) {
   GsBatch& b = gs_batch;
   const int count = b.count;
   const bool quick = count + 8 < GS_BATCH_MAX && !gs_capture::draw_log &&
@@ -632,7 +634,6 @@ enum ShortKick { KICK_FULL = 0, KICK_HELD, KICK_GREW };
   if (!quick) return KICK_FULL;
   // The oversize test of diagnostics on x and y side by side (lanes 0 and 1): a NaN is not
   // oversized.
-  const BoxPair box = vertex_box_pair(p0, p1, p2);
   if (kind != GS_KIND_SPRITE &&
       (_mm_movemask_ps(_mm_cmpgt_ps(_mm_sub_ps(box.hi, box.lo), _mm_set1_ps(1024.0f))) & 3))
     return KICK_FULL;
@@ -643,6 +644,21 @@ enum ShortKick { KICK_FULL = 0, KICK_HELD, KICK_GREW };
   GsPrim& q = b.prims[count];
   const char* ahead = reinterpret_cast<const char*>(&b.prims[count + 8]);
   for (u32 line = 0; line < sizeof(GsPrim); line += 64) prefetch_for_write(ahead + line);
+  fill(q);
+  q.state = run.state;
+  b.count = count + 1;
+  if (Counted) {
+    ++draw_count;
+    if (run.tex) tex_cache_use(run.tex);
+    ++fb_tally_last->count;
+  }
+  if (!grows) return KICK_HELD;
+  run_grow(kind, box.hi);
+  return KICK_GREW;
+}
+// A record's kind, fog and vertices from vertices in memory (p1 and p2 where its kind has them).
+[[gnu::always_inline]] inline void record_fill(GsPrim& q, u32 kind, const GsVertex* p0,
+                                               const GsVertex* p1, const GsVertex* p2, u32 fog) {
   q.kind = u8(kind);
   q.fog[0] = u8(fog);
   q.fog[1] = u8(fog >> 8);
@@ -650,14 +666,12 @@ enum ShortKick { KICK_FULL = 0, KICK_HELD, KICK_GREW };
   vertex_copy(q.v[0], *p0);
   if (p1) vertex_copy(q.v[1], *p1);
   if (p2) vertex_copy(q.v[2], *p2);
-  q.state = run.state;
-  b.count = count + 1;
-  ++draw_count;
-  if (run.tex) tex_cache_use(run.tex);
-  ++fb_tally_last->count;
-  if (!grows) return KICK_HELD;
-  run_grow(kind, box.hi);
-  return KICK_GREW;
+}
+// The short kick of vertices in memory.
+[[gnu::always_inline]] inline ShortKick short_kick(u32 kind, const GsVertex* p0, const GsVertex* p1,
+                                                   const GsVertex* p2, u32 fog) {
+  return short_kick_box(kind, vertex_box_pair(p0, p1, p2),
+                        [&](GsPrim& q) { record_fill(q, kind, p0, p1, p2, fog); });
 }
 
 // A primitive of the run beyond its bounds, queued: the run reaches its last column and row,
@@ -686,13 +700,46 @@ enum ShortKick { KICK_FULL = 0, KICK_HELD, KICK_GREW };
 
 // The kick of the GIF's vertex loop: after a short kick within the run, the next one of the
 // loop needs only the tests of short_kick.
+// Short kicks of the run whose texture is the cache's last used, as the kick before them left it,
+// counted at once.
+[[gnu::always_inline]] inline void short_kick_counts(u32 n) {
+  draw_count += s32(n);
+  if (run.tex) tex_cache_uses.store(tex_cache_uses.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+  fb_tally_last->count += n;
+}
+
 struct LoopKick {
   bool state_held = false;
+  // The short kicks made since the last one that counted itself, counted before anything else
+  // of the GS thread reads the counts (a full kick, the loop's end): a kick after one held in the
+  // run finds the run, its texture (the cache's last used) and the tally's entry as they were.
+  u32 uncounted = 0;
+  [[gnu::always_inline]] void count() {
+    if (uncounted) short_kick_counts(uncounted);
+    uncounted = 0;
+  }
+  // The primitive of the vertices at p0, p1 and p2.
   [[gnu::always_inline]] void operator()(u32 kind, const GsVertex* p0, const GsVertex* p1,
                                          const GsVertex* p2, u32 fog) {
-    const ShortKick k = state_held || short_kick_state() ? short_kick(kind, p0, p1, p2, fog) : KICK_FULL;
+    (*this)(kind, vertex_box_pair(p0, p1, p2),
+            [&](GsPrim& q) { record_fill(q, kind, p0, p1, p2, fog); },
+            [&] { kick_full(kind, p0, p1, p2, fog); });
+  }
+  // The primitive whose vertices' box is `box`: fill(q) writes its record's kind, fog and
+  // vertices on the short kick, full() makes the full kick.
+  template <class Fill, class Full>
+  [[gnu::always_inline]] void operator()(u32 kind, const BoxPair& box, Fill&& fill, Full&& full) {
+    ShortKick k;
+    if (state_held) {
+      k = short_kick_box<false>(kind, box, fill);
+      uncounted += k != KICK_FULL;
+      if (k == KICK_HELD) return;
+      count();
+    } else {
+      k = short_kick_state() ? short_kick_box(kind, box, fill) : KICK_FULL;
+    }
     state_held = k == KICK_HELD;
-    if (k == KICK_FULL) kick_full(kind, p0, p1, p2, fog);
+    if (k == KICK_FULL) full();
   }
 };
 
@@ -724,10 +771,160 @@ template <u32 Prim, u32 Xyz>
                          fog ? u32((pos_hi >> 36) & 0xFF) : 0, !((pos_hi >> 47) & 1), rgbaq, st,
                          uv, xyoff, kick);
   }
+  kick.count();
   loops_left = loops - todo;
   gs.vq_count = n;
   gs.vq_first = f;
   gs.vertex_kicks += todo;
+  return i;
+}
+
+// A vertex of the GIF's whole vertices in the pieces it is stored by (x y z rgba, s t q u, v)
+// and its fog, from its quadwords at `at` (ST, RGBAQ, XYZF2 for Xyz 4 or XYZ2 for 5), with the
+// loop's offset, u and v (whole_vertex_form).
+struct WholeVertex {
+  __m128i xyz_rgba, stq_u;
+  u32 v_bits;
+  u32 fog;
+};
+// The vertex's fixed parts over a loop: the offset to take off x and y, u and v.
+struct WholeVertexForm {
+  __m128i offset;  // lanes 0 and 1
+  __m128 vu;       // v and u in lanes 2 and 3, as floats
+  u32 v_bits;
+};
+[[gnu::always_inline]] inline WholeVertexForm whole_vertex_form(u64 uv, u64 xyoff) {
+  WholeVertexForm w;
+  w.offset = _mm_setr_epi32(s32(xyoff & 0xFFFF), s32((xyoff >> 32) & 0xFFFF), 0, 0);
+  w.vu = _mm_mul_ps(_mm_cvtepi32_ps(_mm_setr_epi32(0, 0, s32((uv >> 16) & 0x3FFF), s32(uv & 0x3FFF))),
+                    _mm_set1_ps(0.0625f));
+  w.v_bits = u32(_mm_extract_ps(w.vu, 2));
+  return w;
+}
+// (as packed_vertex takes the position apart, and gs_vertex_step converts and stores it)
+template <u32 Xyz>
+[[gnu::always_inline]] inline WholeVertex whole_vertex(const u8* at, const WholeVertexForm& w) {
+  const auto quad = [at](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k)); };
+  const __m128i pos = quad(2);
+  const __m128 xy = _mm_mul_ps(
+      _mm_cvtepi32_ps(_mm_sub_epi32(_mm_and_si128(pos, _mm_setr_epi32(0xFFFF, 0xFFFF, 0, 0)), w.offset)),
+      _mm_set1_ps(0.0625f));
+  const __m128i z = Xyz == 4 ? _mm_and_si128(_mm_srli_epi32(pos, 4), _mm_setr_epi32(0, 0, 0xFFFFFF, 0))
+                             : _mm_and_si128(pos, _mm_setr_epi32(0, 0, -1, 0));
+  const __m128i rgba = _mm_shuffle_epi8(quad(1), _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                               -1, -1, -1, 0, 4, 8, 12));
+  WholeVertex v;
+  v.xyz_rgba = _mm_or_si128(_mm_or_si128(_mm_castps_si128(xy), z), rgba);
+  // S, T and Q are the ST quadword's first three words (Q from the ST quadword).
+  v.stq_u = _mm_castps_si128(_mm_blend_ps(_mm_castsi128_ps(quad(0)), w.vu, 8));
+  v.v_bits = w.v_bits;
+  u32 top;
+  std::memcpy(&top, at + 44, 4);
+  v.fog = Xyz == 4 ? (top >> 4) & 0xFF : 0;
+  return v;
+}
+[[gnu::always_inline]] inline void vertex_store(u8* to, const WholeVertex& v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v.xyz_rgba);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), v.stq_u);
+  std::memcpy(to + 32, &v.v_bits, 4);
+}
+// The registers a whole vertex at `at` writes (ST, and RGBAQ with the ST quadword's Q).
+[[gnu::always_inline]] inline void whole_vertex_regs(const u8* at) {
+  u64 st, st_hi;
+  std::memcpy(&st, at, 8);
+  std::memcpy(&st_hi, at + 8, 8);
+  gs.st = st;
+  gs.saved_q = u32(st_hi);
+  gs.rgbaq = packed_rgba(at + 16) | (st_hi << 32);
+}
+
+// Triangle strips' whole vertices, most of the GIF's vertices: vertex_run's work, each vertex
+// converted a piece of its record at a time and the record's last vertex written from those
+// registers (not read back from the queue), the queue's two vertices reached by pointers that
+// move on by one per vertex (no index arithmetic), their fog carried along and stored at the
+// end; the registers ST and RGBAQ written once, as the last vertex leaves them (and before a
+// full kick, whose logs show them).
+template <u32 Xyz>
+[[gnu::noinline]] u32 strip_run(const u8* data, u32 i, u32 count, s32& loops_left, u64 uv, u64 xyoff) {
+  const s32 loops = loops_left;
+  const u32 whole = (count - i) / 3;
+  const s32 todo = loops <= 0 ? 0 : u32(loops) < whole ? loops : s32(whole);
+  // The strip's first vertices (until two are queued) draw nothing.
+  s32 done = 0;
+  while (done < todo && gs.vq_count < 2) {
+    s32 one = 1;
+    i = vertex_run<4, Xyz>(data, i, i + 3, one, uv, xyoff);
+    ++done;
+  }
+  if (done == todo) {
+    loops_left = loops - todo;
+    return i;
+  }
+  const s32 peeled = done;  // (counted by vertex_run)
+  // The queue's two vertices, then the slot the next one goes to (a fuller queue goes on from
+  // its first two, as gs_vertex_step's does): each vertex moves them on by one.
+  GsVertex* q0 = &gs.vq[gs.vq_first];
+  GsVertex* q1 = &gs.vq[gs.vq_first == 2 ? 0 : gs.vq_first + 1];
+  GsVertex* q2 = &gs.vq[3 - (q0 - gs.vq) - (q1 - gs.vq)];
+  auto fog_of = [](const GsVertex* v) { return u32(gs.vq_fog[v - gs.vq]); };
+  u32 fogs = fog_of(q0) | fog_of(q1) << 8;  // the two vertices' fog
+  u32 last_fogs = 0;                         // the last primitive's
+  const WholeVertexForm form = whole_vertex_form(uv, xyoff);
+  LoopKick kick;
+  const auto xy = [](const GsVertex* v) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v->x)));
+  };
+  for (; done < todo; ++done, i += 3) {
+    const u8* at = data + size_t(i) * 16;
+    const WholeVertex v = whole_vertex<Xyz>(at, form);
+    vertex_store(reinterpret_cast<u8*>(q2), v);
+    const u32 fog = fogs | v.fog << 16;  // (the queue's fog is stored at the end)
+    u32 top;
+    std::memcpy(&top, at + 44, 4);
+    if (!(top & 0x8000)) {  // (ADC, bit 47: the strip moves on without drawing)
+      BoxPair box;
+      const __m128 xy2 = _mm_castsi128_ps(_mm_move_epi64(v.xyz_rgba));
+      box.lo = box.hi = xy(q0);
+      box.lo = _mm_min_ps(xy(q1), box.lo);
+      box.hi = _mm_max_ps(xy(q1), box.hi);
+      box.lo = _mm_min_ps(xy2, box.lo);
+      box.hi = _mm_max_ps(xy2, box.hi);
+      kick(
+          GS_KIND_TRIANGLE, box,
+          [&](GsPrim& r) {
+            const u32 kind_fog = GS_KIND_TRIANGLE | fog << 8;
+            static_assert(offsetof(GsPrim, kind) == 8 && offsetof(GsPrim, fog) == 9 &&
+                              offsetof(GsPrim, v) == 12,
+                          "the kind and fog in one word, then the vertices");
+            std::memcpy(reinterpret_cast<u8*>(&r) + 8, &kind_fog, 4);
+            vertex_copy(r.v[0], *q0);
+            vertex_copy(r.v[1], *q1);
+            vertex_store(reinterpret_cast<u8*>(&r.v[2]), v);
+          },
+          [&] {
+            whole_vertex_regs(at);
+            kick_full(GS_KIND_TRIANGLE, q0, q1, q2, fog);
+          });
+    }
+    last_fogs = fog;
+    fogs = fog >> 8;
+    GsVertex* const first = q0;
+    q0 = q1;
+    q1 = q2;
+    q2 = first;
+  }
+  kick.count();
+  // The fog of the last three vertices (the last primitive's), in the order they came, where
+  // they are queued.
+  gs.vq_fog[q2 - gs.vq] = u8(last_fogs);
+  gs.vq_fog[q0 - gs.vq] = u8(last_fogs >> 8);
+  gs.vq_fog[q1 - gs.vq] = u8(last_fogs >> 16);
+  const int f = int(q0 - gs.vq);
+  whole_vertex_regs(data + size_t(i - 3) * 16);
+  loops_left = loops - todo;
+  gs.vq_count = 2;
+  gs.vq_first = f;
+  gs.vertex_kicks += todo - peeled;
   return i;
 }
 
@@ -740,8 +937,10 @@ u32 gs_vertex_run(u32 prim, u32 xyz, const u8* data, u32 i, u32 count, s32& loop
   case 2 * P: return vertex_run<P, 5>(data, i, count, loops, uv, xyoff);        \
   case 2 * P + 1: return vertex_run<P, 4>(data, i, count, loops, uv, xyoff);
     VERTEX_RUN(0) VERTEX_RUN(1) VERTEX_RUN(2) VERTEX_RUN(3)
-    VERTEX_RUN(4) VERTEX_RUN(5) VERTEX_RUN(6) VERTEX_RUN(7)
+    VERTEX_RUN(5) VERTEX_RUN(6) VERTEX_RUN(7)
 #undef VERTEX_RUN
+    case 2 * 4: return strip_run<5>(data, i, count, loops, uv, xyoff);
+    case 2 * 4 + 1: return strip_run<4>(data, i, count, loops, uv, xyoff);
   }
   return i;
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -327,6 +328,158 @@ TEST_F(Gif, WholeVertexStripsKeepTheBookkeepingOfTheRegisterAtATimeForm) {
   ASSERT_FALSE(below.ranges.empty());
   EXPECT_EQ(below.ranges.back().second,
             0x10u * 32 + psm_rect_end(PSMCT32, 10, 32, 96 + (GS_BATCH_MAX + 100) / 64));
+}
+
+// Strips of whole vertices (ST, RGBAQ, XYZF2 or XYZ2), the form most vertices take, against the
+// same quadwords a packet each, which the GIF takes a register at a time: the vertices take the
+// tag's UV and the context's offset wherever they lie (up to the top bits of their fields, the
+// unused bits set), a strip goes on from the vertices an earlier tag left queued, vertices
+// without a drawing kick move it on, and a triangle that takes the full kick inside the tag (too
+// large, or every one with the copy log on, whose lines show the RGBAQ register as the
+// triangle's last vertex left it) reads the strip's vertices where the other form has them.
+// Both forms queue the same records, log the same lines, and leave the same queue and registers.
+TEST_F(Gif, WholeVertexStripsMatchTheRegisterAtATimeForm) {
+  struct Case {
+    const char* what;
+    bool fog;
+    u64 uv, xyoffset;
+    u32 x0, y0;  // the first vertex's position, in sixteenths
+    int lead;    // vertices of an earlier tag the strip goes on from
+    std::vector<int> no_kick;  // vertices with ADC
+    int huge_at = -1;          // the vertex whose triangle is wider than 1024 pixels
+    bool copy_log = false;
+    int far_at = -1;  // a vertex 300 rows below the others
+    bool huge_left = false;  // the huge triangle's vertex lies left of the others, not right
+  } cases[] = {
+      {"fog, a new strip", true, 0x1234 | 0x2345ull << 16, 0, 0x1000, 0x2000, 0, {}},
+      {"no fog, a new strip", false, 0x3FFF | 0x3FFFull << 16, 0, 0x1000, 0x2000, 0, {}},
+      {"on from one queued vertex", true, 0x10 | 0x20ull << 16, 0, 0x1000, 0x2000, 1, {}},
+      {"on from two queued vertices", false, 0x10 | 0x20ull << 16, 0, 0x1000, 0x2000, 2, {}},
+      {"on from two, the first of the tag without a kick", true, 0x77, 0, 0x1000, 0x2000, 2, {2}},
+      {"kicks missing here and there", true, 0x77 << 16, 0, 0x1000, 0x2000, 0, {0, 3, 4, 9}},
+      {"offset, near the top of the range", true, 0x155 | 0x2AAull << 16,
+       0x7800ull | 0x7900ull << 32, 0xF000, 0xF100, 1, {}},
+      {"offset past the positions", false, 0x1, 0xC000ull | 0xC000ull << 32, 0x8000, 0x8000, 0, {5}},
+      {"a huge triangle inside", true, 0x42 | 0x24ull << 16, 0x8000ull | 0x8000ull << 32, 0x8000,
+       0x8100, 0, {}, 7},
+      {"a huge triangle where the strip goes on", false, 0x42, 0, 0x1000, 0x2000, 2, {}, 2},
+      {"every triangle logged", true, 0x99 | 0x98ull << 16, 0x100ull | 0x200ull << 32, 0x1000,
+       0x2000, 1, {6}, -1, true},
+      // (its triangles reach it as the first, second and last vertex)
+      {"a vertex far below", false, 0, 0, 0x1000, 0x2000, 0, {}, -1, false, 6},
+      {"a vertex far below without a kick", true, 0, 0, 0x1000, 0x2000, 0, {6}, -1, false, 6},
+      {"the strip goes on from a vertex far below", false, 0, 0, 0x1000, 0x2000, 2, {}, -1, false, 0},
+      {"a huge triangle's vertex on the left", true, 0, 0, 0x9000, 0x2000, 0, {}, 5, false, -1, true},
+  };
+  constexpr int kVertices = 12;  // in the tag, after the lead
+  auto bits = [](f32 f) { return u64(f32_bits(f)); };
+  auto quadwords = [&](const Case& c, int k) {
+    const u32 huge = k != c.huge_at ? 0 : c.huge_left ? -1100 * 16 : 1100 * 16;
+    const u32 x = (c.x0 + u32(k) * 0x95 + u32(k % 3) * 0x3A3 + huge) & 0xFFFF;
+    const u32 y = (c.y0 + u32(k % 2) * 0x1F1 + u32(k) * 0x13 + (k == c.far_at ? 300 * 16 : 0)) & 0xFFFF;
+    const u64 adc = u64(std::find(c.no_kick.begin(), c.no_kick.end(), k) != c.no_kick.end()) << 47;
+    // (junk in the bits no register takes: ST's top word, RGBAQ above each byte, XYZ's)
+    const Qw st{bits(0.5f + f32(k)) | bits(0.25f * f32(k)) << 32, bits(1.0f + f32(k)) | 0xDEAD0000ull << 32};
+    const Qw rgbaq{u64(0x100 | (10 + k)) | u64(0x200 | (20 + k)) << 32,
+                   u64(0x300 | (30 + k)) | u64(0x400 | (40 + k)) << 32};
+    const u64 xy = u64(x) | 0x5A5A0000ull | u64(y) << 32 | 0xA5A5ull << 48;
+    const Qw pos = c.fog ? Qw{xy, 0x5 | u64(0xABCDE0 + k) << 4 | u64(0x31 * (k + 1) & 0xFF) << 36 |
+                                      0x7ull << 44 | adc}
+                         : Qw{xy, u64(0xFFFFFF00u + u32(k)) | adc | 0x7Full << 48};
+    return std::vector<Qw>{st, rgbaq, pos};
+  };
+  struct Drawn {
+    std::vector<std::vector<u8>> records;  // kind, fog, vertices and entry of the table
+    std::vector<std::vector<u8>> queue;    // the queued vertices' bytes and fog, first to last
+    u64 st, rgbaq;
+    u32 saved_q;
+    int vertex_kicks;
+    u64 flushes, huge;
+    std::vector<std::pair<u32, u32>> writes;  // the batch's written ranges
+    std::string log;
+  };
+  auto draw = [&](const Case& c, bool whole) {
+    if (c.copy_log) setenv("PS2_COPYLOG", "0", 1);
+    host::env_reset_cache();
+    gs_init();
+    unsetenv("PS2_COPYLOG");
+    host::env_reset_cache();
+    gs_flush_stats.flushes.store(0);
+    gs_stats.huge_prims.store(0);
+    gs_priv_write(GS_DISPFB1_ADDR, 280);  // the frame below: short kicks once it is drawn
+    gs_reg_write(GS_FRAME_1, 10ull << 16 | 280);
+    gs_reg_write(GS_SCISSOR_1, 2047ull << 48 | 2047ull << 16);
+    gs_reg_write(GS_XYOFFSET_1, c.xyoffset);
+    gs_reg_write(GS_UV, c.uv);
+    gs.vq_first = 1;  // (a ring that does not start at its first slot)
+    gs.vertex_kicks = 0;
+    const u64 regs = 2 | 1 << 4 | (c.fog ? 4 : 5) << 8;
+    std::vector<std::vector<Qw>> tags;
+    int k = 0;
+    for (int n : {c.lead, kVertices}) {
+      if (n == 0) continue;
+      std::vector<Qw> t{tag(u32(n), 0, 3, regs, n == kVertices, tags.empty(), 4)};
+      for (int end = k + n; k < end; ++k)
+        for (const Qw& q : quadwords(c, k)) t.push_back(q);
+      tags.push_back(t);
+    }
+    testing::internal::CaptureStderr();
+    for (const std::vector<Qw>& t : tags) {
+      if (whole) {
+        submit(3, t);
+      } else {
+        for (const Qw& q : t) submit(3, {q});
+      }
+    }
+    Drawn d;
+    d.log = testing::internal::GetCapturedStderr();
+    for (int i = 0; i < gs_batch.count; ++i) {
+      const GsPrim& p = gs_batch.prims[i];
+      std::vector<u8> bytes{p.kind, p.fog[0], p.fog[1], p.fog[2], u8(p.state - gs_batch.states)};
+      const u8* v = reinterpret_cast<const u8*>(p.v);
+      bytes.insert(bytes.end(), v, v + sizeof p.v);
+      d.records.push_back(bytes);
+    }
+    for (int i = 0; i < gs.vq_count; ++i) {
+      const int slot = (gs.vq_first + i) % 3;
+      const u8* v = reinterpret_cast<const u8*>(&gs.vq[slot]);
+      std::vector<u8> bytes(v, v + sizeof(GsVertex));
+      bytes.push_back(gs.vq_fog[slot]);
+      d.queue.push_back(bytes);
+    }
+    d.st = gs.st;
+    d.rgbaq = gs.rgbaq;
+    d.saved_q = gs.saved_q;
+    d.vertex_kicks = gs.vertex_kicks;
+    d.flushes = gs_flush_stats.flushes.load();
+    d.huge = gs_stats.huge_prims.load();
+    for (int i = 0; i < dst_range_count; ++i) d.writes.push_back({dst_ranges[i].lo, dst_ranges[i].hi});
+    return d;
+  };
+  for (const Case& c : cases) {
+    const Drawn apart = draw(c, false);
+    const Drawn whole = draw(c, true);
+    // (a strip of n vertices draws n - 2 triangles, less one for each vertex without a kick
+    // after the first two)
+    int drawn = c.lead + kVertices - 2;
+    for (int k : c.no_kick) drawn -= k >= 2;
+    EXPECT_EQ(int(apart.records.size()), drawn) << c.what;
+    EXPECT_EQ(apart.queue.size(), 2u) << c.what;
+    EXPECT_EQ(apart.vertex_kicks, c.lead + kVertices) << c.what;
+    EXPECT_EQ(apart.log.empty(), !c.copy_log) << c.what;
+    // (the huge triangle's vertex lies in three triangles)
+    EXPECT_EQ(apart.huge, c.huge_at < 0 ? 0u : 3u) << c.what;
+    EXPECT_EQ(whole.records, apart.records) << c.what;
+    EXPECT_EQ(whole.queue, apart.queue) << c.what;
+    EXPECT_EQ(whole.st, apart.st) << c.what;
+    EXPECT_EQ(whole.rgbaq, apart.rgbaq) << c.what;
+    EXPECT_EQ(whole.saved_q, apart.saved_q) << c.what;
+    EXPECT_EQ(whole.vertex_kicks, apart.vertex_kicks) << c.what;
+    EXPECT_EQ(whole.flushes, apart.flushes) << c.what;
+    EXPECT_EQ(whole.huge, apart.huge) << c.what;
+    EXPECT_EQ(whole.writes, apart.writes) << c.what;
+    EXPECT_EQ(whole.log, apart.log) << c.what;
+  }
 }
 
 // A tag's vertices take the XYOFFSET of the context their attributes choose (PRIM's, or
