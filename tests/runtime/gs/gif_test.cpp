@@ -900,28 +900,25 @@ bool kept_packets_reach_the_gs_in_order() {
   return points_reach_the_gs_in_order(send, 2);
 }
 
+// run() with the consumer thread and a small ring of packet storage, which goes round and fills
+// up often.
+bool with_small_ring(bool (*run)()) {
+  unsetenv("PS2_GS_SYNC");
+  host::env_reset_cache();
+  gif_packet_ring_bytes = 256 << 10;
+  return run();
+}
+
 TEST_F(Gif, ThreadModePacketsGoThroughTheStorageWholeAndInOrder) {
   if (gif_queue.initialised.load()) GTEST_SKIP() << "the queue mode is already fixed";
-  EXPECT_EXIT(
-      {
-        unsetenv("PS2_GS_SYNC");
-        host::env_reset_cache();
-        gif_packet_ring_bytes = 256 << 10;  // the ring goes round and fills up often
-        std::_Exit(packets_reach_the_gs_in_order() ? 0 : 3);
-      },
-      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(with_small_ring(packets_reach_the_gs_in_order) ? 0 : 3),
+              testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Gif, ThreadModeKeptPacketsJoinTheNextOnesWholeAndInOrder) {
   if (gif_queue.initialised.load()) GTEST_SKIP() << "the queue mode is already fixed";
-  EXPECT_EXIT(
-      {
-        unsetenv("PS2_GS_SYNC");
-        host::env_reset_cache();
-        gif_packet_ring_bytes = 256 << 10;  // the ring goes round and fills up often
-        std::_Exit(kept_packets_reach_the_gs_in_order() ? 0 : 3);
-      },
-      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(with_small_ring(kept_packets_reach_the_gs_in_order) ? 0 : 3),
+              testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
