@@ -698,16 +698,16 @@ template <bool Counted = true, class Fill>
   run_reach(c, run.reads, x1, y1);  // (a run whose texture lies in the extent does not grow here)
 }
 
-// The kick of the GIF's vertex loop: after a short kick within the run, the next one of the
-// loop needs only the tests of short_kick.
 // Short kicks of the run whose texture is the cache's last used, as the kick before them left it,
 // counted at once.
 [[gnu::always_inline]] inline void short_kick_counts(u32 n) {
   draw_count += s32(n);
-  if (run.tex) tex_cache_uses.store(tex_cache_uses.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+  if (run.tex) tex_cache_use(run.tex, n);
   fb_tally_last->count += n;
 }
 
+// The kick of the GIF's vertex loop: after a short kick within the run, the next one of the
+// loop needs only the tests of short_kick.
 struct LoopKick {
   bool state_held = false;
   // The short kicks made since the last one that counted itself, counted before anything else
@@ -743,6 +743,16 @@ struct LoopKick {
   }
 };
 
+// The registers a whole vertex at `at` writes (ST, and RGBAQ with the ST quadword's Q).
+[[gnu::always_inline]] inline void whole_vertex_regs(const u8* at) {
+  u64 st, st_hi;
+  std::memcpy(&st, at, 8);
+  std::memcpy(&st_hi, at + 8, 8);
+  gs.st = st;
+  gs.saved_q = u32(st_hi);
+  gs.rgbaq = packed_rgba(at + 16) | (st_hi << 32);
+}
+
 template <u32 Prim, u32 Xyz>
 [[gnu::noinline]] u32 vertex_run(const u8* data, u32 i, u32 count, s32& loops_left, u64 uv,
                                  u64 xyoff) {
@@ -755,21 +765,16 @@ template <u32 Prim, u32 Xyz>
   const s32 todo = loops <= 0 ? 0 : u32(loops) < whole ? loops : s32(whole);
   for (s32 vertices = 0; vertices < todo; ++vertices, i += 3) {
     const u8* at = data + size_t(i) * 16;
-    u64 st, st_hi, pos_lo, pos_hi;
-    std::memcpy(&st, at, 8);
-    std::memcpy(&st_hi, at + 8, 8);
+    u64 pos_lo, pos_hi;
     std::memcpy(&pos_lo, at + 32, 8);
     std::memcpy(&pos_hi, at + 40, 8);
-    const u64 rgbaq = packed_rgba(at + 16) | (st_hi << 32);  // Q from the ST quadword
-    gs.st = st;
-    gs.saved_q = u32(st_hi);
-    gs.rgbaq = rgbaq;
+    whole_vertex_regs(at);
     // (the fields as packed_vertex takes them apart)
     constexpr bool fog = Xyz == 4;
     gs_vertex_step<Prim>(n, f, u32(pos_lo & 0xFFFF), u32((pos_lo >> 32) & 0xFFFF),
                          fog ? u32((pos_hi >> 4) & 0xFFFFFF) : u32(pos_hi),
-                         fog ? u32((pos_hi >> 36) & 0xFF) : 0, !((pos_hi >> 47) & 1), rgbaq, st,
-                         uv, xyoff, kick);
+                         fog ? u32((pos_hi >> 36) & 0xFF) : 0, !((pos_hi >> 47) & 1), gs.rgbaq,
+                         gs.st, uv, xyoff, kick);
   }
   kick.count();
   loops_left = loops - todo;
@@ -828,16 +833,6 @@ template <u32 Xyz>
   _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), v.stq_u);
   std::memcpy(to + 32, &v.v_bits, 4);
 }
-// The registers a whole vertex at `at` writes (ST, and RGBAQ with the ST quadword's Q).
-[[gnu::always_inline]] inline void whole_vertex_regs(const u8* at) {
-  u64 st, st_hi;
-  std::memcpy(&st, at, 8);
-  std::memcpy(&st_hi, at + 8, 8);
-  gs.st = st;
-  gs.saved_q = u32(st_hi);
-  gs.rgbaq = packed_rgba(at + 16) | (st_hi << 32);
-}
-
 // Triangle strips' whole vertices, most of the GIF's vertices: vertex_run's work, each vertex
 // converted a piece of its record at a time and the record's last vertex written from those
 // registers (not read back from the queue), the queue's two vertices reached by pointers that

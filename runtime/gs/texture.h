@@ -42,7 +42,8 @@ namespace gs_tex {
 extern u64 use_clock;
 extern TexCacheEntry* last_used;  // the entry returned last
 }  // namespace gs_tex
-[[gnu::always_inline]] inline void tex_cache_use(const TexCacheEntry* e) {
+// Counts n uses of entry e (primitives drawn with it).
+[[gnu::always_inline]] inline void tex_cache_use(const TexCacheEntry* e, u32 n = 1) {
   // The entry used last holds the latest stamp already: another leaves the order as it is, and
   // would write, per primitive, the line the team reads the image's size and texels from.
   if (e != gs_tex::last_used) {
@@ -51,7 +52,7 @@ extern TexCacheEntry* last_used;  // the entry returned last
     gs_tex::last_used = used;
   }
   // The GS thread is the only writer: a plain store spares a locked add per primitive.
-  tex_cache_uses.store(tex_cache_uses.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  tex_cache_uses.store(tex_cache_uses.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
 }
 // Empties every entry (GS start-up, tests).
 void tex_cache_reset();
