@@ -96,7 +96,6 @@ GsThreadMarks gs_thread_marks() {
   return m;
 }
 
-
 // Rounds before the first marks: the host's caches and buffers reach their size. Then the
 // rounds with the stage clock running, over which no memory may grow either.
 constexpr int WARM_UP_FRAMES = 16, STAGE_FRAMES = 16;

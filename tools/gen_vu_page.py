@@ -1366,8 +1366,9 @@ class Block:
         the pass's constant adds. The test of a pass's spans (pass_spans), made where the loop
         goes on, lets those passes index data memory with no wrap; a pass whose spans may wrap
         leaves the loop and runs as a first pass, with every access wrapped (inside the block
-        where only a span of a value read from data memory fails, see peeks). Sets pass_access: pair index -> (root, offset); pass_roots: root -> [the
-        expression of its value at a pass's start, lowest offset, highest offset]."""
+        where only a span of a value read from data memory fails, see peeks). Sets
+        pass_access: pair index -> (root, offset); pass_roots: root -> [the expression of its
+        value at a pass's start, lowest offset, highest offset]."""
         self.pass_access, self.pass_roots = {}, {}
         if not (self.loop and self.mem) or any(sl.exec for sl in self.pairs):
             return
