@@ -2,6 +2,9 @@
 import re
 
 GUEST_FUNCTION = re.compile(r'^\s*GUEST_FUNCTION\(\s*(\w+)\s*,\s*([^)]*)\)', re.M)
+# GUEST_SLOT(name, table, slot) and GUEST_TABLE(address, parent, bytes): one line each.
+GUEST_SLOT = re.compile(r'^[ \t]*GUEST_SLOT\((.*)$', re.M)
+GUEST_TABLE = re.compile(r'^[ \t]*GUEST_TABLE\((.*)$', re.M)
 
 
 def write_if_changed(path, text):
@@ -48,3 +51,51 @@ def scan_guest_functions(sources):
                 by_address[addr] = (name, where)
             names.add(name)
     return by_address, names, errors
+
+
+def _call_arguments(rest):
+    """The top-level arguments of a call whose text after the opening parenthesis is `rest`,
+    or None when the call does not close on that line."""
+    depth, args, cur = 1, [], ''
+    for ch in rest:
+        if ch == '(':
+            depth += 1
+        elif ch == ')':
+            depth -= 1
+            if depth == 0:
+                args.append(cur.strip())
+                return args
+        if ch == ',' and depth == 1:
+            args.append(cur.strip())
+            cur = ''
+        else:
+            cur += ch
+    return None
+
+
+def scan_guest_bindings(sources):
+    """The GUEST_SLOT and GUEST_TABLE declarations of sources, a list of (path, text).
+
+    Returns (slots, tables, errors): slots as (name, table, slot, 'path:line', line), tables as
+    (address name, parent, bytes, 'path:line'); a declaration that does not close on its line,
+    has other than three arguments or a second one on its line is an error."""
+    slots, tables, errors = [], [], []
+    for src, text in sources:
+        seen_lines = set()
+        for kind, pattern in (('slot', GUEST_SLOT), ('table', GUEST_TABLE)):
+            for m in pattern.finditer(text):
+                line = text.count('\n', 0, m.start()) + 1
+                where = f'{src}:{line}'
+                args = _call_arguments(m.group(1))
+                if args is None or len(args) != 3 or not re.fullmatch(r'\w+', args[0]):
+                    errors.append(f'{where}: GUEST_{kind.upper()} takes a name and two values on one line')
+                    continue
+                if line in seen_lines:
+                    errors.append(f'{where}: one binding declaration per line')
+                    continue
+                seen_lines.add(line)
+                if kind == 'slot':
+                    slots.append((args[0], args[1], args[2], where, line))
+                else:
+                    tables.append((args[0], args[1], args[2], where))
+    return slots, tables, errors

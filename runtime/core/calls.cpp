@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/core/bindings.h"
 #include "runtime/core/call_overrides.h"
 #include "runtime/core/diagnostics.h"
 #include "runtime/core/fatal.h"
@@ -46,7 +47,7 @@ u32 guest_function_upper_bound(const GuestFunctionEntry* table, u32 count, u32 p
 GuestFn guest_function_find(u32 pc) {
   u32 n = guest_function_upper_bound(guest_function_table, guest_function_count, pc);
   if (n > 0 && guest_function_table[n - 1].start == pc) return guest_function_table[n - 1].fn;
-  return nullptr;
+  return guest_bound_find(pc);
 }
 
 bool guest_function_exists(u32 address) {
@@ -68,14 +69,17 @@ void ps2_call(GuestContext& c, u32 pc) {
   }
   if (!override_fn) {
     u32 n = guest_function_upper_bound(guest_function_table, guest_function_count, pc);
-    if (n == 0 || guest_function_table[n - 1].start != pc) [[unlikely]] {
+    if (n > 0 && guest_function_table[n - 1].start == pc) [[likely]]
+      fn = guest_function_table[n - 1].fn;
+    else
+      fn = guest_bound_find(pc);
+    if (fn == nullptr) [[unlikely]] {
       u32 nearest = n > 0 ? guest_function_table[n - 1].start : 0;
       guest_ramdump();
       guest_fatal("ps2_call: no function starts at 0x%08x (nearest 0x%08x, ra=0x%08x); RAM saved "
                   "to ramdump.bin",
                   pc, nearest, reg_u32(c, R_RA));
     }
-    fn = guest_function_table[n - 1].fn;
   }
   c.cur_func = pc;
   if (override_fn)

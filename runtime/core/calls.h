@@ -20,19 +20,23 @@ struct GuestFunctionEntry {
 
 // Generated from the GUEST_FUNCTION declarations (see guest/CMakeLists.txt).
 extern const GuestFunctionEntry guest_function_table[];
+extern const char* const guest_function_names[];  // the body at each entry of the table
 extern const u32 guest_function_count;
 extern const u32 guest_boot_address;
 
 // Number of entries whose start is at or below pc (upper-bound binary search).
 u32 guest_function_upper_bound(const GuestFunctionEntry* table, u32 count, u32 pc);
-// The host function that starts exactly at pc, or nullptr.
+// The host function that starts exactly at pc (a table entry or a function bound by its class
+// table's slot, runtime/core/bindings.h), or nullptr.
 GuestFn guest_function_find(u32 pc);
-// True when ps2_call would reach a function at `address` (a table entry or a test's override):
+// True when ps2_call would reach a function at `address` (a table entry, a bound slot or a test's
+// override):
 // callers that take a target from untrusted data test it before calling.
 bool guest_function_exists(u32 address);
 
-// Calls the translated function that starts exactly at `address`; the caller has stored the
-// return address in ra. A target with no function dumps RAM and ends the process.
+// Calls the translated function that starts exactly at `address` (generated table first, then
+// the bound slots); the caller has stored the return address in ra. A target with no function
+// dumps RAM and ends the process.
 void ps2_call(GuestContext& c, u32 address);
 // The same for a jump through a register that is not a return (tail calls, thunks).
 void ps2_call_tail(GuestContext& c, u32 address);

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/core/bindings.h"
 #include "runtime/core/calls.h"
 #include "runtime/core/fatal.h"
 #include "runtime/core/memory.h"
+#include "runtime/core/owned_memory.h"
 #include "runtime/core/state.h"
 #include "runtime/core/threads.h"
 #include "runtime/gs/gs_regs.h"
@@ -22,7 +24,7 @@ GuestContext g_main_context;
 namespace {
 
 constexpr u32 ELF_MAGIC = 0x464c457f;
-constexpr u32 PT_LOAD = 1;
+constexpr u32 PT_LOAD = 1, PF_X = 1;
 
 u32 read_u32(const u8* p) {
   u32 v;
@@ -86,12 +88,20 @@ ElfLoad startup_load_elf_from(const ElfSource& source) {
                (unsigned long long)load, (unsigned long long)ELF_LOAD_LIMIT);
     return ElfLoad::segment_outside_ram;
   }
+  guest_code_clear();
   for (u32 i = 0; i < phnum; ++i) {
     u32 ph[8];
     if (!program_header(i, ph)) return ElfLoad::bad_program_header;
     const u32 type = ph[0], offset = ph[1], vaddr = ph[2], filesz = ph[4], memsz = ph[5];
     if (type != PT_LOAD) continue;
     const u32 dest = vaddr & (RAM_SIZE - 1);  // inside RAM with memsz: checked above
+    // The game's code is what the bound slots may name; the run-time's own part of RAM is not
+    // the executable's to load into.
+    if ((ph[6] & PF_X) != 0) guest_code_add(dest, dest + memsz);
+    static host::DiagLimit low_limit(4);
+    if (dest < owned::END && memsz != 0 && low_limit.take())
+      host::diag("[elf] segment at 0x%08x reaches into the run-time's memory below 0x%08x\n", dest,
+                 owned::END);
     std::memset(g_ram + dest, 0, memsz);
     // A file part longer than the rest of RAM is clipped at its end.
     u32 copy = filesz < RAM_SIZE - dest ? filesz : RAM_SIZE - dest;
@@ -147,6 +157,7 @@ int runtime_main(int argc, char** argv) {
   if (!guest_memory_init()) guest_fatal("out of memory");
   dmac_init();  // DMAC, VIF and VU units; their registers join the I/O dispatch
   startup_load_elf(elf);
+  guest_bind_tables();  // the game's tables now lie in guest RAM
   startup_prepare_context(g_main_context);
   gs_init();
   host::win_init();

@@ -71,6 +71,8 @@ void GuestTest::SetUp() {
   ASSERT_TRUE(guest_memory_init());
   startup_prepare_context(ctx);
   guest_function_overrides_clear();
+  guest_bindings_clear();
+  guest_code_clear();
   // Tests draw with the software rasterizer whatever the machine has; the GPU rasterizer's
   // tests ask for it.
   setenv("PS2_GPU", "0", 1);
@@ -83,6 +85,12 @@ void GuestTest::SetUp() {
 }
 
 void GuestTest::TearDown() { guest_function_overrides_clear(); }
+
+void GuestTest::bind_tables(std::initializer_list<std::pair<u32, u32>> code) {
+  guest_code_clear();
+  for (const auto& [begin, end] : code) guest_code_add(begin, end);
+  guest_bind_tables();
+}
 
 void GuestTest::put_bytes(u32 a, const std::vector<u8>& bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) mem_store8(a + u32(i), bytes[i]);

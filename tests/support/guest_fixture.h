@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/core/call_overrides.h"
@@ -87,6 +88,10 @@ class GuestTest : public ::testing::Test {
   void on_call(u32 address, std::function<void(GuestContext&)> fn) {
     guest_function_override(address, std::move(fn));
   }
+  // The binding step of start-up over what the test planted: `code` is the executable's code as
+  // the loader would record it, the tables are the ones the tree declares (GUEST_TABLE,
+  // GUEST_SLOT).
+  void bind_tables(std::initializer_list<std::pair<u32, u32>> code);
   // Calls the function at address with arguments in a0..t3 / f12..f19; returns v0 / f0 as R.
   template <typename R = u32, typename... A>
   R call(u32 address, A... args) {

@@ -86,7 +86,7 @@ TEST_F(Startup, LoadFailuresAreFatalWithTheirMessages) {
   std::fclose(g);
   EXPECT_GUEST_FATAL(startup_load_elf("phdr.elf"), "^bad program header\n$");
   // A segment whose file part runs past the end of the file.
-  test::write_elf("trunc.elf", {{1, 0x1000, {1, 2, 3, 4}, 0}});
+  test::write_elf("trunc.elf", {{1, 0x100000, {1, 2, 3, 4}, 0}});
   std::FILE* h = std::fopen("trunc.elf", "r+b");
   std::fseek(h, 52 + 16, SEEK_SET);
   u32 big = 64;

@@ -1,0 +1,207 @@
+#include "runtime/core/bindings.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "runtime/core/memory.h"
+#include "runtime/core/owned_memory.h"
+#include "runtime/host/diag.h"
+
+namespace {
+
+struct Bound {
+  u32 address;
+  GuestFn fn;
+  const char* name;
+};
+
+// Sorted by address once the step has run.
+std::vector<Bound>& bound() {
+  static std::vector<Bound> list;
+  return list;
+}
+
+std::vector<std::pair<u32, u32>>& code_ranges() {
+  static std::vector<std::pair<u32, u32>> ranges;
+  return ranges;
+}
+
+const Bound* bound_at(u32 address) {
+  const auto& list = bound();
+  auto it = std::lower_bound(list.begin(), list.end(), address,
+                             [](const Bound& b, u32 a) { return b.address < a; });
+  return it != list.end() && it->address == address ? &*it : nullptr;
+}
+
+// The name of the registered body at `address`, or nullptr.
+const char* registered_name(u32 address) {
+  const u32 n = guest_function_upper_bound(guest_function_table, guest_function_count, address);
+  if (n == 0 || guest_function_table[n - 1].start != address) return nullptr;
+  return guest_function_names[n - 1];
+}
+
+// The slot's byte offset, or false when the table does not hold the entry that names it.
+bool slot_offset(const GuestSlot& s, u32& offset) {
+  if (s.slot.table == 0) {
+    offset = s.slot.offset;
+    return true;
+  }
+  for (u32 k = 0; k < GUEST_SLOT_SEARCH_BYTES; k += 4) {
+    if (mem_load32(s.slot.table + k) == s.slot.entry) {
+      offset = k;
+      return true;
+    }
+  }
+  host::diag("[bind] %s: table 0x%08x holds 0x%08x in none of its first %u slots: not bound\n",
+             s.name, s.slot.table, s.slot.entry, GUEST_SLOT_SEARCH_BYTES / 4);
+  return false;
+}
+
+// One run of the binding step over a set of declarations.
+class Binder {
+ public:
+  Binder(const GuestBuiltTable* const* tables, u32 table_count, const GuestSlot* const* slots,
+         u32 slot_count)
+      : tables_(tables), table_count_(table_count), slots_(slots), slot_count_(slot_count) {}
+
+  void run() {
+    bound().clear();
+    build_tables();
+    for (u32 i = 0; i < slot_count_; ++i)
+      if (built_index(slots_[i]->table) == table_count_) bind_game_slot(*slots_[i]);
+  }
+
+ private:
+  u32 built_index(u32 address) const {
+    for (u32 i = 0; i < table_count_; ++i)
+      if (tables_[i]->address == address) return i;
+    return table_count_;
+  }
+
+  static void add(u32 address, const GuestSlot& s) {
+    auto& list = bound();
+    auto at = std::lower_bound(list.begin(), list.end(), address,
+                               [](const Bound& b, u32 a) { return b.address < a; });
+    list.insert(at, Bound{address, s.fn, s.name});
+  }
+
+  // Each table copied from its parent, then its own slots given entries; a parent that is a
+  // built table itself goes first, so its children copy those entries.
+  void build_tables() {
+    std::vector<bool> done(table_count_, false);
+    for (bool progress = true; progress;) {
+      progress = false;
+      for (u32 i = 0; i < table_count_; ++i) {
+        if (done[i]) continue;
+        const u32 parent = built_index(tables_[i]->parent);
+        if (parent != table_count_ && parent != i && !done[parent]) continue;
+        done[i] = progress = true;
+        if (build(*tables_[i]))
+          for (u32 k = 0; k < slot_count_; ++k)
+            if (slots_[k]->table == tables_[i]->address) bind_built_slot(*slots_[k], *tables_[i]);
+      }
+    }
+    for (u32 i = 0; i < table_count_; ++i)
+      if (!done[i])
+        host::diag("[bind] table %s: its parents form a cycle: not built\n", tables_[i]->name);
+  }
+
+  static bool build(const GuestBuiltTable& t) {
+    if (t.bytes == 0 || t.bytes % 4 != 0 || t.address % 4 != 0 ||
+        t.address < owned::BUILT_TABLES || t.address > owned::BUILT_TABLES_END ||
+        t.bytes > owned::BUILT_TABLES_END - t.address || t.parent == t.address) {
+      host::diag("[bind] table %s at 0x%08x (%u bytes) is not in the run-time's table memory: "
+                 "not built\n", t.name, t.address, t.bytes);
+      return false;
+    }
+    for (u32 k = 0; k < t.bytes; k += 4) mem_store32(t.address + k, mem_load32(t.parent + k));
+    return true;
+  }
+
+  void bind_built_slot(const GuestSlot& s, const GuestBuiltTable& t) {
+    u32 offset = 0;
+    if (!slot_offset(s, offset)) return;
+    if (offset % 4 != 0 || offset >= t.bytes) {
+      host::diag("[bind] %s: slot +%u lies outside table %s: not bound\n", s.name, offset, t.name);
+      return;
+    }
+    if (next_entry_ >= owned::TABLE_ENTRIES_END) {
+      host::diag("[bind] %s: the run-time's table entries are used up: not bound\n", s.name);
+      return;
+    }
+    mem_store32(t.address + offset, next_entry_);
+    add(next_entry_, s);
+    next_entry_ += 4;
+  }
+
+  static void bind_game_slot(const GuestSlot& s) {
+    u32 offset = 0;
+    if (!slot_offset(s, offset)) return;
+    const u32 word = mem_load32(s.table + offset);
+    if (word == 0) {
+      host::diag("[bind] %s: slot +%u of table 0x%08x holds 0: not bound\n", s.name, offset,
+                 s.table);
+      return;
+    }
+    if (!guest_code_holds(word)) {
+      host::diag("[bind] %s: slot +%u of table 0x%08x holds 0x%08x, outside the executable's "
+                 "code: not bound\n", s.name, offset, s.table, word);
+      return;
+    }
+    const char* other = registered_name(word);
+    if (other == nullptr)
+      if (const Bound* b = bound_at(word)) other = b->name;
+    if (other != nullptr) {
+      // The same body reached through another table's slot, or at its own entry, is bound.
+      if (std::strcmp(other, s.name) != 0)
+        host::diag("[bind] %s: slot +%u of table 0x%08x holds 0x%08x, where %s is: not bound\n",
+                   s.name, offset, s.table, word, other);
+      return;
+    }
+    add(word, s);
+  }
+
+  const GuestBuiltTable* const* tables_;
+  u32 table_count_;
+  const GuestSlot* const* slots_;
+  u32 slot_count_;
+  u32 next_entry_ = owned::TABLE_ENTRIES;
+};
+
+}  // namespace
+
+void guest_code_clear() { code_ranges().clear(); }
+
+void guest_code_add(u32 begin, u32 end) {
+  if (begin < end) code_ranges().emplace_back(begin, end);
+}
+
+bool guest_code_holds(u32 address) {
+  for (const auto& [begin, end] : code_ranges())
+    if (address >= begin && address < end) return true;
+  return false;
+}
+
+void guest_bindings_clear() { bound().clear(); }
+
+void guest_bind_tables() {
+  guest_bind_tables_from(guest_built_table, guest_built_count, guest_slot_table, guest_slot_count);
+}
+
+void guest_bind_tables_from(const GuestBuiltTable* const* tables, u32 table_count,
+                            const GuestSlot* const* slots, u32 slot_count) {
+  Binder(tables, table_count, slots, slot_count).run();
+}
+
+GuestFn guest_bound_find(u32 address, const char** name) {
+  const Bound* b = bound_at(address);
+  if (b == nullptr) return nullptr;
+  if (name) *name = b->name;
+  return b->fn;
+}
+
+std::vector<std::pair<u32, const char*>> guest_bindings_list() {
+  std::vector<std::pair<u32, const char*>> out;
+  for (const Bound& b : bound()) out.emplace_back(b.address, b.name);
+  return out;
+}

@@ -1,0 +1,93 @@
+// Translated operations bound by the slot of a class table that holds them.
+//
+// Where the game's table of virtual operations lies at a known address and holds a known
+// operation in a known slot, but the operation's own entry address is not known, the function
+// is declared next to its body with
+//
+//   GUEST_SLOT(kobj_init, 0x394500, 56)
+//
+// and once the executable is loaded the run-time reads the word that slot holds and binds the
+// function to that address, in a map beside the generated table that ps2_call also searches. The
+// slot may also be named by another table's slot that holds a registered entry:
+// `guest_slot_holding(0x394570, 0x18bdb0)` is the slot where that table holds 0x18bdb0.
+//
+// A class whose own table lies at no known place gets one the run-time builds in the memory it
+// owns (owned::BUILT_TABLES):
+//
+//   GUEST_TABLE(KOB1_VTABLE_ADDRESS, KOB0_VTABLE_ADDRESS, KOB_TABLE_BYTES)
+//
+// copies the parent's table word for word; each GUEST_SLOT on the built table then gives its slot
+// an entry of the run-time's own (owned::TABLE_ENTRIES) bound to the function. The build step
+// (tools/gen_function_table.py) collects both declarations into the generated table's file.
+#pragma once
+#include <utility>
+#include <vector>
+
+#include "runtime/core/calls.h"
+
+// A slot by its byte offset, or the slot where `table` holds `entry` (found at bind time).
+struct GuestSlotRef {
+  u32 offset = 0;
+  u32 table = 0;
+  u32 entry = 0;
+  constexpr GuestSlotRef(u32 slot_offset) : offset(slot_offset) {}  // NOLINT: a plain offset
+  constexpr GuestSlotRef(u32 holder, u32 held) : table(holder), entry(held) {}
+};
+constexpr GuestSlotRef guest_slot_holding(u32 table, u32 entry) { return {table, entry}; }
+// How far a slot is looked for in a table: 128 slots.
+constexpr u32 GUEST_SLOT_SEARCH_BYTES = 512;
+
+struct GuestSlot {
+  u32 table;
+  GuestSlotRef slot;
+  GuestFn fn;
+  const char* name;
+};
+
+struct GuestBuiltTable {
+  u32 address;  // in owned::BUILT_TABLES
+  u32 parent;   // the table whose words it starts from
+  u32 bytes;
+  const char* name;
+};
+
+// Generated from the GUEST_SLOT and GUEST_TABLE declarations.
+extern const GuestSlot* const guest_slot_table[];
+extern const u32 guest_slot_count;
+extern const GuestBuiltTable* const guest_built_table[];
+extern const u32 guest_built_count;
+
+// The executable's code: the ranges of its executable segments (the loader adds them). A slot's
+// word outside every range binds nothing.
+void guest_code_clear();
+void guest_code_add(u32 begin, u32 end);
+bool guest_code_holds(u32 address);
+
+// Builds the tables and binds the slots of the generated declarations: the step that follows the
+// executable's load. Earlier bindings are dropped first.
+void guest_bind_tables();
+// The same over given declarations (for tests of the step itself).
+void guest_bind_tables_from(const GuestBuiltTable* const* tables, u32 table_count,
+                            const GuestSlot* const* slots, u32 slot_count);
+// Drops every binding (the built tables' memory stays as it is).
+void guest_bindings_clear();
+
+// The bound function at `address`, or nullptr; its name in `name` when given.
+GuestFn guest_bound_find(u32 address, const char** name = nullptr);
+// The bindings made, by address (for diagnostics and tests).
+std::vector<std::pair<u32, const char*>> guest_bindings_list();
+
+#define GUEST_SLOT_CAT2(a, b) a##b
+#define GUEST_SLOT_CAT(a, b) GUEST_SLOT_CAT2(a, b)
+// One bound slot of `name` (a translated function in the one form). One line, one per line.
+#define GUEST_SLOT(name, table, slot)                                                           \
+  void GUEST_SLOT_CAT(name##_slot_entry_, __LINE__)(GuestContext & c) {                       \
+    ::guest_abi::invoke(c, &name);                                                             \
+  }                                                                                            \
+  extern const GuestSlot GUEST_SLOT_CAT(name##_slot_, __LINE__);                                 \
+  const GuestSlot GUEST_SLOT_CAT(name##_slot_, __LINE__){                                        \
+      (table), GuestSlotRef(slot), &GUEST_SLOT_CAT(name##_slot_entry_, __LINE__), #name}
+// A table the run-time builds at `address` from `parent`'s first `bytes` bytes.
+#define GUEST_TABLE(address, parent, bytes)            \
+  extern const GuestBuiltTable address##_built;        \
+  const GuestBuiltTable address##_built{(address), (parent), (bytes), #address}

@@ -1,0 +1,37 @@
+// The guest RAM the run-time owns: the EE kernel's part of RAM, below 0x80000, which the game's
+// executable does not load into and its code does not touch (the kernel is the run-time's own).
+// What the run-time keeps in guest memory on the game's behalf lives here, each place declared
+// once in this map; the code that uses a place names it from here.
+#pragma once
+#include "runtime/core/types.h"
+
+namespace owned {
+
+constexpr u32 BEGIN = 0x00000000, END = 0x00080000;
+
+// The C library's static words (errno, strtok, rand).
+constexpr u32 LIBC_STATE = 0x00000f00, LIBC_STATE_END = 0x00001000;
+
+// The kind object slot pool's module state: its two list headers, its two counts, its 32 slot
+// records and their 32 blocks of 1552 bytes.
+constexpr u32 KSLOT_POOL = 0x00060000, KSLOT_POOL_END = 0x0006c600;
+
+// Entries the run-time hands out to the operations of the tables it builds (identities only:
+// no guest code lies at them), 4 bytes apart.
+constexpr u32 TABLE_ENTRIES = 0x0006e000, TABLE_ENTRIES_END = 0x0006ff00;
+
+// The console's IOP client libraries: their entries and loop heads, then their state and
+// buffers (guest/platform/client_memory.h lays them out).
+constexpr u32 CLIENT_ENTRIES = 0x0006ff00, CLIENT_STATE = 0x00070000, CLIENT_END = 0x00072000;
+
+// Words the game keeps past the end of a soft-body pool record (guest/pooled_records).
+constexpr u32 REC_AXIS_BLOCKS = 0x00072000, REC_AXIS_BLOCKS_END = 0x00072200;
+
+// Tables of virtual operations the run-time builds for classes whose own table the game's data
+// holds at no known place (runtime/core/bindings.h).
+constexpr u32 BUILT_TABLES = 0x00072400, BUILT_TABLES_END = 0x00073000;
+
+// Whether [a, a + size) lies inside the run-time's part of RAM.
+constexpr bool holds(u32 a, u32 size) { return a >= BEGIN && a <= END && size <= END - a; }
+
+}  // namespace owned

@@ -1,0 +1,173 @@
+// The binding step: slots of the game's tables bound to translated functions by the words the
+// tables hold, tables the run-time builds from a parent's words, and what refuses a binding.
+#include <algorithm>
+#include <string>
+
+#include "runtime/core/bindings.h"
+#include "runtime/core/owned_memory.h"
+#include "runtime/core/startup.h"
+#include "tests/support/guest_fixture.h"
+
+namespace bindings_test {
+
+// Code the planted tables point into; words that no registration knows.
+constexpr u32 CODE = 0x00250000, CODE_END = 0x00260000;
+constexpr u32 TABLE = 0x00390000, OTHER_TABLE = 0x00390100;
+
+// Bodies that leave a mark in v0.
+void body_a(GuestContext& c) { reg_set_u32(c, R_V0, 0xa); }
+void body_b(GuestContext& c) { reg_set_u32(c, R_V0, 0xb); }
+
+class BindingsTest : public test::GuestTest {
+ protected:
+  // Runs the step over the given declarations with CODE as the executable's code; what it
+  // printed.
+  std::string bind(std::initializer_list<const GuestBuiltTable*> tables,
+                   std::initializer_list<const GuestSlot*> slots) {
+    guest_code_clear();
+    guest_code_add(CODE, CODE_END);
+    testing::internal::CaptureStderr();
+    guest_bind_tables_from(tables.begin(), u32(tables.size()), slots.begin(), u32(slots.size()));
+    return testing::internal::GetCapturedStderr();
+  }
+  u32 v0_of(u32 address) { return call<u32>(address); }
+  static size_t lines(const std::string& s) { return size_t(std::count(s.begin(), s.end(), '\n')); }
+};
+
+TEST_F(BindingsTest, SlotBindsTheWordItsTableHolds) {
+  put_vtable(TABLE, {CODE + 0x10, CODE + 0x20, CODE + 0x30});
+  const GuestSlot a{TABLE, 4, body_a, "body_a"}, b{TABLE, 8, body_b, "body_b"};
+  EXPECT_EQ(bind({}, {&a, &b}), "");
+  EXPECT_EQ(v0_of(CODE + 0x20), 0xau);
+  EXPECT_EQ(v0_of(CODE + 0x30), 0xbu);
+  EXPECT_TRUE(guest_function_exists(CODE + 0x20));
+  EXPECT_NE(guest_function_find(CODE + 0x30), nullptr);
+  EXPECT_FALSE(guest_function_exists(CODE + 0x10));  // a slot nothing declares stays unbound
+  // A second run starts again from the tables as they are now.
+  put_u32(TABLE + 4, CODE + 0x40);
+  bind({}, {&a});
+  EXPECT_FALSE(guest_function_exists(CODE + 0x20));
+  EXPECT_EQ(v0_of(CODE + 0x40), 0xau);
+  EXPECT_FALSE(guest_function_exists(CODE + 0x30));
+}
+
+// Each refused word prints one line and binds nothing; what was bound before it stays.
+TEST_F(BindingsTest, RefusedWords) {
+  const u32 registered = guest_function_table[0].start;
+  const std::string registered_name = guest_function_names[0];
+  put_vtable(TABLE, {CODE + 0x10, 0, 0x00300000, CODE + 0x10, registered});
+  const GuestSlot first{TABLE, 0, body_a, "body_a"}, zero{TABLE, 4, body_b, "zero"},
+      outside{TABLE, 8, body_b, "outside"}, taken{TABLE, 12, body_b, "taken"},
+      on_entry{TABLE, 16, body_b, "on_entry"};
+  guest_code_clear();
+  guest_code_add(CODE, CODE_END);
+  guest_code_add(registered, registered + 4);  // the registered entry is code of the executable
+  testing::internal::CaptureStderr();
+  const GuestSlot* const slots[] = {&first, &zero, &outside, &taken, &on_entry};
+  guest_bind_tables_from(nullptr, 0, slots, 5);
+  const std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(lines(out), 4u) << out;
+  EXPECT_NE(out.find("[bind] zero: slot +4 of table 0x00390000 holds 0: not bound"), std::string::npos) << out;
+  EXPECT_NE(out.find("[bind] outside: slot +8 of table 0x00390000 holds 0x00300000, outside the "
+                     "executable's code: not bound"), std::string::npos) << out;
+  EXPECT_NE(out.find("taken: slot +12 of table 0x00390000 holds 0x00250010, where body_a is"),
+            std::string::npos) << out;
+  EXPECT_NE(out.find("on_entry: slot +16 of table 0x00390000 holds 0x"), std::string::npos) << out;
+  EXPECT_NE(out.find("where " + registered_name + " is"), std::string::npos) << out;
+  EXPECT_EQ(v0_of(CODE + 0x10), 0xau);  // the first binding holds
+  EXPECT_EQ(guest_function_find(registered), guest_function_table[0].fn);
+  EXPECT_FALSE(guest_function_exists(0x00300000));
+}
+
+// The same body reached through a second table, or at its own entry, is no conflict.
+TEST_F(BindingsTest, SameBodyTwiceIsQuiet) {
+  const u32 registered = guest_function_table[0].start;
+  put_vtable(TABLE, {CODE + 0x10, registered});
+  put_vtable(OTHER_TABLE, {CODE + 0x10});
+  const GuestSlot a{TABLE, 0, body_a, "body_a"}, again{OTHER_TABLE, 0, body_a, "body_a"},
+      own{TABLE, 4, body_b, guest_function_names[0]};
+  guest_code_clear();
+  guest_code_add(CODE, CODE_END);
+  guest_code_add(registered, registered + 4);
+  testing::internal::CaptureStderr();
+  const GuestSlot* const slots[] = {&a, &again, &own};
+  guest_bind_tables_from(nullptr, 0, slots, 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(guest_bindings_list().size(), 1u);
+  EXPECT_EQ(guest_function_find(registered), guest_function_table[0].fn);
+}
+
+TEST_F(BindingsTest, SlotNamedByTheEntryAnotherTableHoldsThere) {
+  const u32 entry = guest_function_table[0].start;
+  put_vtable(OTHER_TABLE, {CODE, CODE, CODE, entry});  // the entry lies in slot +12
+  put_vtable(TABLE, {0, 0, 0, CODE + 0x44});
+  const GuestSlot found{TABLE, guest_slot_holding(OTHER_TABLE, entry), body_a, "found"};
+  const GuestSlot missing{TABLE, guest_slot_holding(OTHER_TABLE, entry + 4), body_b, "missing"};
+  const std::string out = bind({}, {&found, &missing});
+  EXPECT_EQ(v0_of(CODE + 0x44), 0xau);
+  EXPECT_EQ(lines(out), 1u) << out;
+  EXPECT_NE(out.find("missing: table 0x00390100 holds"), std::string::npos) << out;
+}
+
+// A built table starts as its parent's words; each slot declared on it gets an entry of the
+// run-time's own, bound to its function, and a table built on a built table sees those entries.
+TEST_F(BindingsTest, BuiltTables) {
+  put_vtable(TABLE, {CODE + 0x10, CODE + 0x20, CODE + 0x30, CODE + 0x40});
+  const u32 child = owned::BUILT_TABLES, grandchild = owned::BUILT_TABLES + 16;
+  const GuestBuiltTable t1{child, TABLE, 16, "child"}, t2{grandchild, child, 16, "grandchild"};
+  const GuestSlot s1{child, 4, body_a, "body_a"}, s2{grandchild, 8, body_b, "body_b"};
+  // The grandchild first in the list: parents are built first all the same.
+  EXPECT_EQ(bind({&t2, &t1}, {&s1, &s2}), "");
+  const u32 e1 = get_u32(child + 4), e2 = get_u32(grandchild + 8);
+  EXPECT_EQ(get_u32(child), CODE + 0x10);
+  EXPECT_EQ(get_u32(child + 8), CODE + 0x30);
+  EXPECT_EQ(get_u32(child + 12), CODE + 0x40);
+  EXPECT_EQ(get_u32(grandchild + 4), e1);  // inherited from the built parent
+  EXPECT_EQ(get_u32(grandchild), CODE + 0x10);
+  EXPECT_GE(e1, owned::TABLE_ENTRIES);
+  EXPECT_LT(e2, owned::TABLE_ENTRIES_END);
+  EXPECT_NE(e1, e2);
+  EXPECT_EQ(v0_of(e1), 0xau);
+  EXPECT_EQ(v0_of(e2), 0xbu);
+  EXPECT_EQ(get_u32(TABLE + 4), CODE + 0x20);  // the game's table is only read
+}
+
+TEST_F(BindingsTest, BuiltTableRefusals) {
+  put_vtable(TABLE, {CODE + 0x10, CODE + 0x20});
+  const GuestBuiltTable outside{owned::BUILT_TABLES_END - 4, TABLE, 8, "outside"},
+      a{owned::BUILT_TABLES, owned::BUILT_TABLES + 8, 8, "a"},
+      b{owned::BUILT_TABLES + 8, owned::BUILT_TABLES, 8, "b"};
+  const GuestSlot past{owned::BUILT_TABLES_END - 4, 0, body_a, "past"};
+  const std::string out = bind({&outside, &a, &b}, {&past});
+  EXPECT_NE(out.find("table outside at 0x"), std::string::npos) << out;
+  EXPECT_NE(out.find("table a: its parents form a cycle"), std::string::npos) << out;
+  EXPECT_NE(out.find("table b: its parents form a cycle"), std::string::npos) << out;
+  EXPECT_TRUE(guest_bindings_list().empty());
+  EXPECT_EQ(get_u32(owned::BUILT_TABLES), 0u);
+  const GuestBuiltTable small{owned::BUILT_TABLES, TABLE, 8, "small"};
+  const GuestSlot beyond{owned::BUILT_TABLES, 8, body_a, "beyond"};
+  EXPECT_NE(bind({&small}, {&beyond}).find("beyond: slot +8 lies outside table small"),
+            std::string::npos);
+}
+
+// The loader records the executable segments as the game's code, and says so when a segment
+// reaches into the run-time's own part of RAM.
+TEST_F(BindingsTest, LoaderRecordsTheExecutableCode) {
+  test::write_elf("code.elf", {{1, 0x00200000, {1, 2, 3, 4}, 0x100}});
+  testing::internal::CaptureStderr();
+  startup_load_elf("code.elf");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(guest_code_holds(0x00200000));
+  EXPECT_TRUE(guest_code_holds(0x002000ff));
+  EXPECT_FALSE(guest_code_holds(0x00200100));
+  EXPECT_FALSE(guest_code_holds(CODE));
+  test::write_elf("low.elf", {{1, 0x00070000, {1, 2, 3, 4}, 0}});
+  testing::internal::CaptureStderr();
+  startup_load_elf("low.elf");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[elf] segment at 0x00070000 reaches into the run-time's memory below 0x00080000\n");
+  EXPECT_TRUE(guest_code_holds(0x00070000));
+  EXPECT_FALSE(guest_code_holds(0x00200000));  // a new load forgets the last one's code
+}
+
+}  // namespace bindings_test
