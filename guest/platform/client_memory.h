@@ -7,11 +7,12 @@
 #include "guest/oslib/oslib.h"
 #include "guest/platform/libc.h"
 #include "runtime/core/guest.h"
+#include "runtime/core/owned_memory.h"
 
 namespace guest::client_memory {
 
 // Entry addresses (identities only: no guest code lies there).
-constexpr u32 ENTRY_SIF_DMAC_HANDLER = 0x0006ff00;
+constexpr u32 ENTRY_SIF_DMAC_HANDLER = owned::CLIENT_ENTRIES;
 // Loop heads named to the watchdog by the waits of these libraries.
 constexpr u32 LOOP_RPC_WAIT = 0x0006ff10;
 constexpr u32 LOOP_BIND_RETRY = 0x0006ff20;
@@ -21,7 +22,7 @@ constexpr u32 LOOP_MC_SYNC = 0x0006ff30;
 constexpr u32 KERNEL_STUB_PC = 0x0006fff0;
 
 // SIF command layer state.
-constexpr u32 SIF_STATE = 0x00070000;
+constexpr u32 SIF_STATE = owned::CLIENT_STATE;
 constexpr u32 SIF_CMD_READY = SIF_STATE + 0;      // u32: receive buffer announced
 constexpr u32 SIF_RPC_READY = SIF_STATE + 4;      // u32: RPC layer started
 constexpr u32 SIF_HANDLER_ID = SIF_STATE + 8;     // u32: DMAC handler id, 0 before registration
@@ -74,6 +75,7 @@ constexpr u32 BINK_STATE = 0x00071680;      // 48
 constexpr u32 BINK_ERROR_TEXT = 0x000716b0;  // 128
 constexpr u32 BINK_ERROR_BYTES = 128;
 constexpr u32 CLIENT_MEMORY_END = 0x00071730;
+static_assert(CLIENT_MEMORY_END <= owned::CLIENT_END);
 
 // Copies a NUL-terminated guest text into a field of `size` bytes. False (the field holds an
 // empty text) when the text does not fit: a cut name could name another file.

@@ -11,12 +11,13 @@
 #include <initializer_list>
 
 #include "runtime/core/guest.h"
+#include "runtime/core/owned_memory.h"
 
 namespace guest {
 
 // The C library's static block in low guest RAM, below the game's image and clear of the
 // kernel-call vector table: errno, strtok's saved position, rand's state.
-constexpr u32 LIBC_STATE = 0x00000f00;
+constexpr u32 LIBC_STATE = owned::LIBC_STATE;
 constexpr u32 LIBC_ERRNO = LIBC_STATE + 0;
 constexpr u32 LIBC_STRTOK_NEXT = LIBC_STATE + 4;
 constexpr u32 LIBC_RAND_NEXT = LIBC_STATE + 8;     // u64

@@ -5,6 +5,7 @@
 // guest entry; record layouts are field offsets.
 #pragma once
 #include "runtime/core/guest.h"
+#include "runtime/core/owned_memory.h"
 
 namespace guest {
 
@@ -144,7 +145,8 @@ s32 rec128_cut(GuestContext& c, u32 rec, u32 handle, f32 t);
 // and the two values that go with it. The record layouts end long before the words the game
 // keeps them in, so each pool record has a block of its own in low guest RAM, which the game
 // leaves unused: block 0 for the kind-0 record, 1 + k for kind-1 record k.
-constexpr u32 REC_AXIS_BLOCKS = 0x00072000, REC_AXIS_BYTES = 32;
+constexpr u32 REC_AXIS_BLOCKS = owned::REC_AXIS_BLOCKS, REC_AXIS_BYTES = 32;
+static_assert(REC_AXIS_BLOCKS + (1 + REC704_COUNT) * REC_AXIS_BYTES <= owned::REC_AXIS_BLOCKS_END);
 constexpr u32 REC_AXIS_VECTOR = 0, REC_AXIS_VALUE_A = 16, REC_AXIS_VALUE_B = 20;
 // The record's block, 0 for an address that starts no pool record.
 u32 rec_axis_block(u32 rec);
