@@ -42,8 +42,16 @@ OP_AFTER = re.compile(r'^\s*(?:&(?!&)|\|(?!\|)|\^|\*|<<|>>)')
 CONSTANT = re.compile(r'([A-Za-z_]\w*)\s*(?:\[[^\]]*\]\s*)?(?:=\s*|\{\s*)$')
 
 
-def shorten(text, width=60):
-    return text if len(text) <= width else text[:width - 3].rstrip() + '...'
+def around(line, begin, end, width=60):
+    """The code of line around [begin, end), at most about width characters."""
+    text = line.strip()
+    if len(text) <= width:
+        return text
+    lead = len(line) - len(line.lstrip())
+    begin, end = begin - lead, end - lead
+    start = max(0, min(begin - (width - (end - begin)) // 2, len(text) - width))
+    piece = text[start:start + width].strip()
+    return ('...' if start > 0 else '') + piece + ('...' if start + width < len(text) else '')
 
 
 def is_mask(v):
@@ -86,7 +94,7 @@ def literals(sources):
                 continue
             name = CONSTANT.search(before)
             what = name.group(1) if name and re.fullmatch(r'[A-Z][A-Z0-9_]*', name.group(1)) \
-                else shorten(lines[line].strip())
+                else around(lines[line], m.start() - line_starts[line], m.end() - line_starts[line])
             out.append((rel, line + 1, v, what))
     return out
 
