@@ -154,8 +154,8 @@ def main(argv=None):
 
     bad = [(rel, line, v, what) for rel, line, v, what in found if source_of(v) is None]
     for rel, line, v, what in bad:
-        print(f'{rel}:{line}: 0x{v:06x} ({what}) has no source: no description gives it, and '
-              f'no registration or exception names it')
+        print(f'{rel}:{line}: 0x{v:06x} ({what}) has no source: it is no described address, '
+              f'registered entry or exception')
     used = {v for _, _, v, _ in found}
     stale = sorted((n, v) for v, n in described.items() if v not in used)
     for n, v in stale:

@@ -52,6 +52,8 @@ PREPROCESSOR = re.compile(r'^[ \t]*#(?:[^\n\\]|\\.)*(?:\\\n(?:[^\n\\]|\\.)*)*', 
 DEFINE = re.compile(r'#\s*define\s+([A-Za-z_]\w*)(.*)', re.S)
 DECL_SKIP = re.compile(r'\s*(?:using|typedef|static_assert|friend|namespace|template\s*<[^;]*>\s*'
                        r'(?:class|struct))\b')
+# Attributes name no code: `__attribute__((format(printf, 1, 2)))` calls no printf.
+ATTRIBUTE = re.compile(r'__attribute__\s*\(\((?:[^()]|\([^()]*\))*\)\)|\[\[[^\]]*\]\]')
 KEYWORDS = {'const', 'constexpr', 'static', 'inline', 'extern', 'volatile', 'mutable', 'unsigned',
             'signed', 'struct', 'class', 'enum', 'union', 'auto', 'thread_local', 'override',
             'final', 'noexcept', 'alignas', 'constinit', 'consteval', 'operator'}
@@ -65,10 +67,6 @@ class Node:
     def __init__(self, name, src, line, local, translated, refs, kind):
         self.name, self.src, self.line = name, src, line
         self.local, self.translated, self.refs, self.kind = local, translated, refs, kind
-
-
-# Attributes name no code: `__attribute__((format(printf, 1, 2)))` calls no printf.
-ATTRIBUTE = re.compile(r'__attribute__\s*\(\((?:[^()]|\([^()]*\))*\)\)|\[\[[^\]]*\]\]')
 
 
 def blanked(text):
@@ -132,7 +130,6 @@ class Tree:
         self.nodes = []
         self.by_name = defaultdict(list)
         self.roots = []  # (why, name, file it is seen from)
-        self.guest = []
         for rel, text in self._files(('guest',)):
             self._scan_guest(rel, text)
         for rel, text in self._files(('runtime', 'vu_pages')):
@@ -157,7 +154,6 @@ class Tree:
 
     def _scan_guest(self, rel, text):
         src = Source(rel, text)
-        self.guest.append(src)
         cpp = rel.endswith('.cpp')
         code = ATTRIBUTE.sub(lambda m: blanked(m.group()), src.code)
         for pattern, why in ((GUEST_FUNCTION, 'registered'), (GUEST_SLOT, 'bound by slot')):
