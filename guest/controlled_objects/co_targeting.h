@@ -25,8 +25,8 @@ constexpr u32 CO_NOTICE_DROP = 4;
 constexpr u32 CO_EVENT_TARGET_SWITCHED = 180, CO_EXTRA_MAX = 32;
 
 // ---- Game data and classes ----
-// The name whose part objects block a line of sight is game data no document places in the
-// executable: it is taken from the engine's configuration file, the text of the variable
+// The name whose part objects block a line of sight is game data whose place in the executable
+// is not located: it is taken from the engine's configuration file, the text of the variable
 // CO_LOS_BLOCKING_VAR (its hash taken afresh at each test). Without it no part blocks.
 inline constexpr char CO_LOS_BLOCKING_VAR[] = "los_blocking_name";
 constexpr u32 CO_PART_OBJECT_CLASS = 0x36fb38, CO_STB1_CLASS = 0x36f718;

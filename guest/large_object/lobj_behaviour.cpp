@@ -230,7 +230,8 @@ void lobj_neighbour_scan(GuestContext& c, u32 set, f32 dt) {
   const u32 def = mem_load32(o + LO_DEFINITION);
   if (!(timer > 0.0f) && def != 0) {
     static host::DiagLimit limit(1);
-    if (limit.take()) host::diag("[lobj] neighbour scan interval not located: neighbours are scanned every frame\n");
+    if (limit.take())
+      host::diag("[lobj] neighbour scan interval not located: neighbours are scanned every frame\n");
     mem_storef(set + BSET_SCAN_TIMER, fpu_mul(math_random_float(c), BH_SCAN_INTERVAL_UNLOCATED));
     mem_store32(flags, 0);
     GuestFrame frame(c, BSCAN_BYTES + 64);
