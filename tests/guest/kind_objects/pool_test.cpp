@@ -2,6 +2,7 @@
 // kind objects of one owner id.
 #include <string>
 
+#include "runtime/core/owned_memory.h"
 #include "tests/guest/kind_objects/kind_fixture.h"
 
 namespace kind_test {
