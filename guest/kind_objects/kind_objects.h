@@ -3,9 +3,15 @@
 // record others follow it by, link notices, teardown, the owner, target release and flight
 // sound), the slot pool with its take, eviction, release and sweep, and the queries over the
 // live kind objects of one owner id. Record layouts are field offsets.
+//
+// The classes' operations are reached through their tables: those of KindObject (0x394500),
+// Kind0Object (0x3943f0) and Kind3Object (0x394570) are the game's, each operation bound to the
+// word its slot holds (GUEST_SLOT next to the operation); kinds 1, 2, 5, 6 and 7 store tables the
+// run-time builds from their parent's (GUEST_TABLE beside their constructors).
 #pragma once
 #include "guest/sound/sound.h"
 #include "runtime/core/guest.h"
+#include "runtime/core/owned_memory.h"
 
 namespace guest {
 
@@ -37,6 +43,10 @@ constexpr u32 KOB_SLOT_SET_LINKED = 44, KOB_SLOT_INIT = 56, KOB_SLOT_OFFER = 60;
 constexpr u32 KOB_SLOT_MOTION = 64, KOB_SLOT_DEFLECT = 68, KOB_SLOT_IMPACT = 76;
 constexpr u32 KOB_SLOT_START = 92, KOB_SLOT_COLLIDE = 96, KOB_SLOT_FLY = 100;
 constexpr u32 KOB_SLOT_DRAW_MATRIX = 104;
+// The bytes of a parent's table a built table copies: slots +0 to +116, the highest one any code
+// calls through a kind object's table (kind 3's tail hit). The update slot, found at load, is one
+// of the KindObject table's, which ends before the Kind3Object table begins, 112 bytes on.
+constexpr u32 KOB_TABLE_BYTES = 120;
 // The transform helpers' operations (their table at +0): attach under another, local matrix.
 constexpr u32 KOB_HELPER_SLOT_ATTACH = 8, KOB_HELPER_SLOT_LOCAL = 20;
 
@@ -137,8 +147,13 @@ constexpr u32 KSND_BYTES = 48, KSND_LAUNCH = 3;
 constexpr u32 KSLOT_LINKED = 0, KSLOT_NEXT = 4, KSLOT_PREV = 8, KSLOT_OBJECT = 12;
 constexpr u32 KSLOT_BLOCK = 16, KSLOT_TIME = 20, KSLOT_BYTES = 24;
 constexpr u32 KSLOT_COUNT = 32, KSLOT_BLOCK_BYTES = 1552;
-constexpr u32 KSLOT_USED = 0x3acb88, KSLOT_IN_USE = 0x3acb94, KSLOT_FREE = 0x3acb98;
-constexpr u32 KSLOT_FREE_COUNT = 0x3acba4, KSLOT_RECORDS = 0x3acbc0, KSLOT_BLOCKS = 0x3acec0;
+// The used and free lists and the records, where the game's static data keeps them.
+constexpr u32 KSLOT_USED = 0x3acb88, KSLOT_FREE = 0x3acb98, KSLOT_RECORDS = 0x3acbc0;
+// The two counts and the blocks, which only the pool's own code reads, in the run-time's memory;
+// the blocks 16-byte aligned for the objects' vectors.
+constexpr u32 KSLOT_IN_USE = owned::KSLOT_POOL, KSLOT_FREE_COUNT = owned::KSLOT_POOL + 4;
+constexpr u32 KSLOT_BLOCKS = owned::KSLOT_POOL + 16;
+static_assert(KSLOT_BLOCKS + KSLOT_COUNT * KSLOT_BLOCK_BYTES <= owned::KSLOT_POOL_END);
 // DList header words.
 constexpr u32 KLIST_COUNT = 0, KLIST_HEAD = 4, KLIST_TAIL = 8;
 constexpr f32 KSLOT_NO_TIME = 999999.0f;
@@ -210,6 +225,11 @@ u32 kobj_create(GuestContext& c, u32 owner, u32 placement, u32 target, u32 defin
 void kobj_init(GuestContext& c, u32 object, u32 owner, u32 placement, u32 target, u32 definition,
                u32 aux, s32 arg6, s32 arg7, u32 extra, f32 scale, f32 speed, f32 range, f32 f4,
                f32 f5, f32 f6);
+// kobj_init as the table's +56 is called: the ninth argument, the extra record, in the caller's
+// outgoing stack area.
+void kobj_init_op(GuestContext& c, u32 object, u32 owner, u32 placement, u32 target,
+                  u32 definition, u32 aux, s32 arg6, s32 arg7, f32 scale, f32 speed, f32 range,
+                  f32 f4, f32 f5, f32 f6);
 void kobj_start_effect(GuestContext& c, u32 object);
 void kobj_update(GuestContext& c, u32 object, f32 dt);
 void kobj_on_impact(GuestContext& c, u32 object, u32 other);
@@ -250,30 +270,31 @@ void kobj_draw_spin(GuestContext& c, u32 object, u32 out, f32 spin, bool flipped
 void kobj0_init(GuestContext& c, u32 object, u32 owner, u32 placement, u32 target, u32 definition,
                 u32 aux, s32 arg6, s32 arg7, u32 extra, f32 scale, f32 speed, f32 range, f32 f4,
                 f32 f5, f32 f6);
+void kobj0_init_op(GuestContext& c, u32 object, u32 owner, u32 placement, u32 target,
+                   u32 definition, u32 aux, s32 arg6, s32 arg7, f32 scale, f32 speed, f32 range,
+                   f32 f4, f32 f5, f32 f6);  // the ninth argument on the stack, as kobj_init_op
 void kobj0_on_impact(GuestContext& c, u32 object, u32 other);
 void kobj0_on_hit(GuestContext& c, u32 object, u32 query);
 // A head hit of kinds 0 and 3: the hit notice, then the world hit's deflection or stop, or the
 // body's hit message (its word +116 given) and a deflection when the body refuses it.
 void kobj_head_hit(GuestContext& c, u32 object, u32 query, u32 word116);
 
-// ---- Kind2Object: kind 0 leading a moving large object ----
-// Its own table's address is not known: the kind-0 table stands in.
-constexpr u32 KOB2_VTABLE_ADDRESS = KOB0_VTABLE_ADDRESS;
+// ---- Kind2Object: kind 0 leading a moving large object (a built table) ----
+constexpr u32 KOB2_VTABLE_ADDRESS = owned::KIND2_TABLE;
 u32 kobj2_ctor(GuestContext& c, u32 memory);
 void kobj2_launch(GuestContext& c, u32 object);
 u32 kobj2_get_motion(GuestContext& c, u32 object);
 
-// ---- Kind1Object: homing at constant speed (its own table's address is not known: the kind-0
-// table stands in) ----
-constexpr u32 KOB1_VTABLE_ADDRESS = KOB0_VTABLE_ADDRESS;
+// ---- Kind1Object: homing at constant speed (a built table) ----
+constexpr u32 KOB1_VTABLE_ADDRESS = owned::KIND1_TABLE;
 constexpr u32 KDEF_TURN_RATE = 80, KDEF_RELEASE_DISTANCE = 84;
 u32 kobj1_ctor(GuestContext& c, u32 memory);
 void kobj1_launch(GuestContext& c, u32 object);
 void kobj1_flight_step(GuestContext& c, u32 object, f32 dt);
 void kobj1_deflect_motion(GuestContext& c, u32 object, u32 normal, f32 fraction);
 
-// ---- Kind6Object: straight on, speeding up (the kind-0 table stands in for its own) ----
-constexpr u32 KOB6_VTABLE_ADDRESS = KOB0_VTABLE_ADDRESS;
+// ---- Kind6Object: straight on, speeding up (a built table) ----
+constexpr u32 KOB6_VTABLE_ADDRESS = owned::KIND6_TABLE;
 constexpr f32 K6_START_SPEED = 2.0f;
 u32 kobj6_ctor(GuestContext& c, u32 memory);
 void kobj6_retarget(GuestContext& c, u32 object);
@@ -281,6 +302,10 @@ void kobj6_move_step(GuestContext& c, u32 object, f32 dt);
 
 // ---- Kind3Object: head and tail on a ballistic arc ----
 constexpr u32 KOB3_VTABLE_ADDRESS = 0x394570;
+// The per-frame update's slot: where the Kind3Object table holds kobj3_update's entry, the slot
+// that holds kobj_update in the KindObject table (found once the executable is loaded).
+constexpr u32 KOB3_UPDATE_ENTRY = 0x18bdb0;
+constexpr GuestSlotRef KOB_UPDATE_SLOT = guest_slot_holding(KOB3_VTABLE_ADDRESS, KOB3_UPDATE_ENTRY);
 constexpr u32 K3_START = 1168, K3_AIM = 1184, K3_PREVIOUS = 1200, K3_TAIL = 1216;
 constexpr u32 K3_TAIL_PREVIOUS = 1232, K3_LAUNCH_VELOCITY = 1248, K3_VELOCITY = 1264;
 constexpr u32 K3_TAIL_LAUNCH_VELOCITY = 1280, K3_TAIL_VELOCITY = 1296, K3_TAIL_TIME = 1312;
@@ -298,18 +323,16 @@ s32 kobj3_collide_step(GuestContext& c, u32 object, f32 dt);
 void kobj3_on_head_hit(GuestContext& c, u32 object, u32 query);
 void kobj3_on_tail_hit(GuestContext& c, u32 object, u32 query);
 
-// ---- Kind5Object: kind 3 drawn flipped once deflected (the kind-3 table stands in for its
-// own) ----
-constexpr u32 KOB5_VTABLE_ADDRESS = KOB3_VTABLE_ADDRESS, K5_DEFLECTED = 1328;
+// ---- Kind5Object: kind 3 drawn flipped once deflected (a built table) ----
+constexpr u32 KOB5_VTABLE_ADDRESS = owned::KIND5_TABLE, K5_DEFLECTED = 1328;
 u32 kobj5_ctor(GuestContext& c, u32 memory);
 void kobj5_deflect_motion(GuestContext& c, u32 object, u32 surface, f32 value);
 void kobj5_deflect_tail(GuestContext& c, u32 object, u32 surface, f32 value);
 void kobj5_get_draw_matrix(GuestContext& c, u32 object, u32 out);
 u32 kobj5_get_motion(GuestContext& c, u32 object);
 
-// ---- Kind7Object: along a curved path to its aim point (the kind-0 table stands in for its
-// own) ----
-constexpr u32 KOB7_VTABLE_ADDRESS = KOB0_VTABLE_ADDRESS;
+// ---- Kind7Object: along a curved path to its aim point (a built table) ----
+constexpr u32 KOB7_VTABLE_ADDRESS = owned::KIND7_TABLE;
 constexpr u32 K7_PATH = 1248, K7_POINTS = 1408, K7_PATH_TIME = 1472, K7_OFF_PATH = 1476;
 constexpr u32 K7_SLOT_BUILD_PATH = 112, K7_POINT_COUNT = 4, K7_QUERY_FLAGS = 8;
 constexpr f32 K7_BEND_DISTANCE = 20.0f, K7_QUERY_RADIUS = 2.0f;

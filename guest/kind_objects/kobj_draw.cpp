@@ -82,6 +82,7 @@ void kobj_get_draw_matrix(GuestContext& c, u32 o, u32 out) {
   for (u32 k = 0; k < 64; k += 4) mem_store32(out + k, mem_load32(o + KOB_MATRIX + k));
   mat4_prerotate_euler(c, out, 1.5707963705062866f, 0.0f, 3.1415927410125732f);
 }
+GUEST_SLOT(kobj_get_draw_matrix, KOB_VTABLE_ADDRESS, KOB_SLOT_DRAW_MATRIX);
 
 void kobj_update_attachments(GuestContext& c, u32 o) {
   if (!attachments_drawn(o)) return;

@@ -152,5 +152,7 @@ void kobj_on_impact(GuestContext& c, u32 o, u32 other) {
   if (mem_load8(def + KDEF_OBJECT_HIT_ENDS) != 0 || obj_is_kind_of(c, other, STB1_CLASS))
     mem_store32(o + KOB_STATE, KOB_STATE_FINISH);
 }
+GUEST_SLOT(kobj_on_impact, KOB_VTABLE_ADDRESS, KOB_SLOT_IMPACT);
+GUEST_SLOT(kobj_on_impact, KOB3_VTABLE_ADDRESS, KOB_SLOT_IMPACT);
 
 }  // namespace guest

@@ -11,8 +11,8 @@
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/sound/sound.h"
-#include "guest/state_classes_1/sc1_links.h"
 #include "guest/tables/tables.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace kobj_init_detail {
@@ -135,13 +135,25 @@ void kobj_init(GuestContext& c, u32 o, u32 owner, u32 placement, u32 target, u32
     kobj_send_message(c, target, msg);
   }
   if (owner != 0 && obj_is_kind_of(c, owner, LO_CLASS)) {
-    // The game's launch event name is not known here: the object's class name text stands in.
+    // The launch event is a name of the game's data whose place is not located: the owner's
+    // script is not told (no guessed text is handed to it).
     const u32 component = mem_load32(owner + LO_COMPONENT);
     const u32 script = component != 0 ? mem_load32(component + 4) : 0;
-    if (script != 0) st20_script_event(c, script, mem_load32(o + KOB_NAME));
+    static host::DiagLimit limit(1);
+    if (script != 0 && limit.take())
+      host::diag("[kobj] the launch event's name is not located: owners' scripts are not told of "
+                 "launches\n");
   }
   if (mem_load8(def + KDEF_CANDIDATE) != 0) offer_to_controlled(c, o);
 }
+
+void kobj_init_op(GuestContext& c, u32 o, u32 owner, u32 placement, u32 target, u32 def, u32 aux,
+                  s32 arg6, s32 arg7, f32 scale, f32 speed, f32 range, f32 f4, f32 f5, f32 f6) {
+  const u32 extra = mem_load32(reg_u32(c, R_SP));
+  kobj_init(c, o, owner, placement, target, def, aux, arg6, arg7, extra, scale, speed, range, f4, f5, f6);
+}
+GUEST_SLOT(kobj_init_op, KOB_VTABLE_ADDRESS, KOB_SLOT_INIT);
+GUEST_SLOT(kobj_init_op, KOB3_VTABLE_ADDRESS, KOB_SLOT_INIT);
 
 void kobj_start_effect(GuestContext& c, u32 o) {
   const s32 id = s32(mem_load32(mem_load32(o + KOB_DEFINITION) + KDEF_EFFECT));
@@ -154,5 +166,12 @@ void kobj0_init(GuestContext& c, u32 o, u32 owner, u32 placement, u32 target, u3
   kobj_init(c, o, owner, placement, target, def, aux, arg6, arg7, extra, scale, speed, range, f4, f5, f6);
   kobj_start_effect(c, o);
 }
+
+void kobj0_init_op(GuestContext& c, u32 o, u32 owner, u32 placement, u32 target, u32 def, u32 aux,
+                   s32 arg6, s32 arg7, f32 scale, f32 speed, f32 range, f32 f4, f32 f5, f32 f6) {
+  const u32 extra = mem_load32(reg_u32(c, R_SP));
+  kobj0_init(c, o, owner, placement, target, def, aux, arg6, arg7, extra, scale, speed, range, f4, f5, f6);
+}
+GUEST_SLOT(kobj0_init_op, KOB0_VTABLE_ADDRESS, KOB_SLOT_INIT);
 
 }  // namespace guest

@@ -144,7 +144,10 @@ u32 kobj0_ctor(GuestContext& c, u32 o) {
 }
 
 void kobj0_launch(GuestContext& c, u32 o) { kobj_ballistic_launch(c, o, {false, false, false, K0_LAUNCH_VELOCITY, K0_VELOCITY}); }
+GUEST_SLOT(kobj0_launch, KOB0_VTABLE_ADDRESS, KOB_SLOT_START);
 
+// Kind 2: the kind-0 table with its own launch and motion vector.
+GUEST_TABLE(KOB2_VTABLE_ADDRESS, KOB0_VTABLE_ADDRESS, KOB_TABLE_BYTES);
 u32 kobj2_ctor(GuestContext& c, u32 o) {
   kobj0_ctor(c, o);
   mem_store32(o + KOB_VTABLE, KOB2_VTABLE_ADDRESS);
@@ -152,12 +155,16 @@ u32 kobj2_ctor(GuestContext& c, u32 o) {
 }
 
 void kobj2_launch(GuestContext& c, u32 o) { kobj_ballistic_launch(c, o, {true, false, true, K0_LAUNCH_VELOCITY, K0_VELOCITY}); }
+GUEST_SLOT(kobj2_launch, KOB2_VTABLE_ADDRESS, KOB_SLOT_START);
 
 u32 kobj2_get_motion(GuestContext&, u32 o) { return o + K0_VELOCITY; }
+GUEST_SLOT(kobj2_get_motion, KOB2_VTABLE_ADDRESS, KOB_SLOT_MOTION);
 
 void kobj0_on_impact(GuestContext& c, u32 o, u32 other) { kobj_on_impact(c, o, other); }
+GUEST_SLOT(kobj0_on_impact, KOB0_VTABLE_ADDRESS, KOB_SLOT_IMPACT);
 
 void kobj0_on_hit(GuestContext& c, u32 o, u32 q) { kobj_head_hit(c, o, q, mem_load32(q + CQ_RADIUS)); }
+GUEST_SLOT(kobj0_on_hit, KOB0_VTABLE_ADDRESS, K0_SLOT_ON_HIT);
 
 void kobj_head_hit(GuestContext& c, u32 o, u32 q, u32 word116) {
   kobj_notify_hit(c, o, q);
@@ -189,6 +196,7 @@ void kobj0_flight_step(GuestContext& c, u32 o, f32 dt) {
   scale_to_unit(c, n, o + K0_VELOCITY);
   kobj_orient_along(c, o, p, n);
 }
+GUEST_SLOT(kobj0_flight_step, KOB0_VTABLE_ADDRESS, KOB_SLOT_FLY);
 
 s32 kobj0_collide_step(GuestContext& c, u32 o, f32 dt) {
   if (mem_load8(mem_load32(o + KOB_DEFINITION) + KDEF_COLLIDES) == 0) return 0;
@@ -203,6 +211,7 @@ s32 kobj0_collide_step(GuestContext& c, u32 o, f32 dt) {
   ps2_invoke<void>(c, cxx_vslot(o, K0_SLOT_ON_HIT, KOB_VTABLE), o, q, dt);
   return mem_load32(q + CQ_HIT) != 0 ? 1 : 0;
 }
+GUEST_SLOT(kobj0_collide_step, KOB0_VTABLE_ADDRESS, KOB_SLOT_COLLIDE);
 
 void kobj_segment_query(GuestContext& c, u32 o, u32 q, u32 from, u32 to, u32 flags) {
   copy_vec(q + CQ_START, from);
@@ -239,6 +248,7 @@ void kobj0_deflect_motion(GuestContext& c, u32 o, u32 normal, f32 fraction) {
   mem_storef(o + KOB_RUN_TIME, 0.0f);
   kobj_release_target(c, o);
 }
+GUEST_SLOT(kobj0_deflect_motion, KOB0_VTABLE_ADDRESS, KOB_SLOT_DEFLECT);
 
 void kobj0_get_draw_matrix(GuestContext& c, u32 o, u32 m) {
   const u32 def = mem_load32(o + KOB_DEFINITION);
@@ -249,6 +259,7 @@ void kobj0_get_draw_matrix(GuestContext& c, u32 o, u32 m) {
   }
   kobj_draw_spin(c, o, m, spin, mem_load8(o + KOB_BROKEN) != 0);
 }
+GUEST_SLOT(kobj0_get_draw_matrix, KOB0_VTABLE_ADDRESS, KOB_SLOT_DRAW_MATRIX);
 
 void kobj_draw_spin(GuestContext& c, u32 o, u32 m, f32 spin, bool flipped) {
   for (u32 k = 0; k < 64; k += 4) mem_store32(m + k, mem_load32(o + KOB_MATRIX + k));

@@ -63,6 +63,8 @@ void kobj_point_ahead(GuestContext& c, u32 o, f32 range, u32 out) {
   mat4_transform_point_persp(c, out, o + KOB_MATRIX, local);
 }
 
+// Kind 1: the kind-0 table with its own launch, flight step and deflection.
+GUEST_TABLE(KOB1_VTABLE_ADDRESS, KOB0_VTABLE_ADDRESS, KOB_TABLE_BYTES);
 u32 kobj1_ctor(GuestContext& c, u32 o) {
   kobj0_ctor(c, o);
   mem_store32(o + KOB_VTABLE, KOB1_VTABLE_ADDRESS);
@@ -78,6 +80,7 @@ void kobj1_launch(GuestContext& c, u32 o) {
   kobj_vec_unit(c, p, p);
   scale_into(o + K0_VELOCITY, p, mem_loadf(o + KOB_SPEED));
 }
+GUEST_SLOT(kobj1_launch, KOB1_VTABLE_ADDRESS, KOB_SLOT_START);
 
 void kobj1_flight_step(GuestContext& c, u32 o, f32 dt) {
   const u32 s = o + K0_PREVIOUS;
@@ -112,12 +115,16 @@ void kobj1_flight_step(GuestContext& c, u32 o, f32 dt) {
   }
   step_along(c, o, s, o + K0_VELOCITY, dt);
 }
+GUEST_SLOT(kobj1_flight_step, KOB1_VTABLE_ADDRESS, KOB_SLOT_FLY);
 
 void kobj1_deflect_motion(GuestContext& c, u32 o, u32 normal, f32 fraction) {
   kobj0_deflect_motion(c, o, normal, fraction);
   if (kobj_vec_length(c, o + K0_VELOCITY) == 0.0f) kobj_finish(c, o);
 }
+GUEST_SLOT(kobj1_deflect_motion, KOB1_VTABLE_ADDRESS, KOB_SLOT_DEFLECT);
 
+// Kind 6: the kind-0 table with its own start and move steps.
+GUEST_TABLE(KOB6_VTABLE_ADDRESS, KOB0_VTABLE_ADDRESS, KOB_TABLE_BYTES);
 u32 kobj6_ctor(GuestContext& c, u32 o) {
   kobj0_ctor(c, o);
   mem_store32(o + KOB_VTABLE, KOB6_VTABLE_ADDRESS);
@@ -134,6 +141,7 @@ void kobj6_retarget(GuestContext& c, u32 o) {
   for (u32 i = 0; i < 3; ++i) mem_storef(a + 4 * i, fpu_sub(mem_loadf(a + 4 * i), mem_loadf(o + K0_PREVIOUS + 4 * i)));
   kobj_vec_unit(c, o + K0_VELOCITY, a);
 }
+GUEST_SLOT(kobj6_retarget, KOB6_VTABLE_ADDRESS, KOB_SLOT_START);
 
 void kobj6_move_step(GuestContext& c, u32 o, f32 dt) {
   const u32 s = o + K0_PREVIOUS;
@@ -147,5 +155,6 @@ void kobj6_move_step(GuestContext& c, u32 o, f32 dt) {
   scale_into(o + K0_VELOCITY, d, mem_loadf(o + KOB_SPEED));
   step_along(c, o, s, o + K0_VELOCITY, dt);
 }
+GUEST_SLOT(kobj6_move_step, KOB6_VTABLE_ADDRESS, KOB_SLOT_FLY);
 
 }  // namespace guest

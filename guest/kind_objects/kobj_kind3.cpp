@@ -97,6 +97,7 @@ void kobj3_get_draw_matrix(GuestContext& c, u32 o, u32 m) {
   }
   kobj_draw_spin(c, o, m, spin, mem_load8(o + KOB_BROKEN) != 0);
 }
+GUEST_SLOT(kobj3_get_draw_matrix, KOB3_VTABLE_ADDRESS, KOB_SLOT_DRAW_MATRIX);
 
 void kobj3_deflect_motion(GuestContext& c, u32 o, u32 surface, f32) {
   kobj_break_apart(c, o, surface);
@@ -110,6 +111,7 @@ void kobj3_deflect_motion(GuestContext& c, u32 o, u32 surface, f32) {
   mem_storef(o + KOB_RUN_TIME, 0.0f);
   kobj_release_target(c, o);
 }
+GUEST_SLOT(kobj3_deflect_motion, KOB3_VTABLE_ADDRESS, KOB_SLOT_DEFLECT);
 
 void kobj3_deflect_tail(GuestContext& c, u32 o, u32 surface, f32) {
   const f32 speed = kobj_vec_length(c, o + K3_TAIL_VELOCITY);
@@ -120,7 +122,10 @@ void kobj3_deflect_tail(GuestContext& c, u32 o, u32 surface, f32) {
   mem_storef(o + K3_TAIL_TIME, 0.0f);
   kobj_release_target(c, o);
 }
+GUEST_SLOT(kobj3_deflect_tail, KOB3_VTABLE_ADDRESS, K3_SLOT_DEFLECT_TAIL);
 
+// Kind 5: the kind-3 table with its own deflections, draw matrix and motion vector.
+GUEST_TABLE(KOB5_VTABLE_ADDRESS, KOB3_VTABLE_ADDRESS, KOB_TABLE_BYTES);
 u32 kobj5_ctor(GuestContext& c, u32 o) {
   kobj3_ctor(c, o);
   mem_store32(o + KOB_VTABLE, KOB5_VTABLE_ADDRESS);
@@ -132,16 +137,20 @@ void kobj5_deflect_motion(GuestContext& c, u32 o, u32 surface, f32 value) {
   kobj3_deflect_motion(c, o, surface, value);
   mem_store8(o + K5_DEFLECTED, 1);
 }
+GUEST_SLOT(kobj5_deflect_motion, KOB5_VTABLE_ADDRESS, KOB_SLOT_DEFLECT);
 
 void kobj5_deflect_tail(GuestContext& c, u32 o, u32 surface, f32 value) {
   kobj3_deflect_tail(c, o, surface, value);
   mem_store8(o + K5_DEFLECTED, 1);
 }
+GUEST_SLOT(kobj5_deflect_tail, KOB5_VTABLE_ADDRESS, K3_SLOT_DEFLECT_TAIL);
 
 void kobj5_get_draw_matrix(GuestContext& c, u32 o, u32 m) {
   kobj_draw_spin(c, o, m, mem_loadf(mem_load32(o + KOB_DEFINITION) + KDEF_SPIN), mem_load8(o + K5_DEFLECTED) != 0);
 }
+GUEST_SLOT(kobj5_get_draw_matrix, KOB5_VTABLE_ADDRESS, KOB_SLOT_DRAW_MATRIX);
 
 u32 kobj5_get_motion(GuestContext&, u32 o) { return o + K3_VELOCITY; }
+GUEST_SLOT(kobj5_get_motion, KOB5_VTABLE_ADDRESS, KOB_SLOT_MOTION);
 
 }  // namespace guest

@@ -39,10 +39,12 @@ s32 kobj3_collide_step(GuestContext& c, u32 o, f32 dt) {
 GUEST_FUNCTION(kobj3_collide_step, 0x18c900)
 
 void kobj3_on_head_hit(GuestContext& c, u32 o, u32 q) { kobj_head_hit(c, o, q, 0); }
+GUEST_SLOT(kobj3_on_head_hit, KOB3_VTABLE_ADDRESS, K3_SLOT_ON_HEAD_HIT);
 
 void kobj3_on_tail_hit(GuestContext& c, u32 o, u32 q) {
   if (mem_load32(q + CQ_BODY) != 0 || mem_load8(mem_load32(o + KOB_DEFINITION) + KDEF_WORLD_HIT_STOPS) == 0)
     ps2_invoke<void>(c, cxx_vslot(o, K3_SLOT_DEFLECT_TAIL, KOB_VTABLE), o, q + CQ_NORMAL, mem_loadf(q + CQ_T));
 }
+GUEST_SLOT(kobj3_on_tail_hit, KOB3_VTABLE_ADDRESS, K3_SLOT_ON_TAIL_HIT);
 
 }  // namespace guest

@@ -10,6 +10,8 @@
 
 namespace guest {
 
+// Kind 7: the kind-0 table with its own start, path step, head hit and path build.
+GUEST_TABLE(KOB7_VTABLE_ADDRESS, KOB0_VTABLE_ADDRESS, KOB_TABLE_BYTES);
 u32 kobj7_ctor(GuestContext& c, u32 o) {
   kobj0_ctor(c, o);
   mem_store32(o + KOB_VTABLE, KOB7_VTABLE_ADDRESS);
@@ -31,6 +33,7 @@ void kobj7_retarget(GuestContext& c, u32 o) {
   mem_storef(o + KOB_RANGE, kobj_vec_length(c, t));
   ps2_invoke<void>(c, cxx_vslot(o, K7_SLOT_BUILD_PATH, KOB_VTABLE), o, f, o + K0_AIM);
 }
+GUEST_SLOT(kobj7_retarget, KOB7_VTABLE_ADDRESS, KOB_SLOT_START);
 
 void kobj7_build_path(GuestContext& c, u32 o, u32 from, u32 to) {
   const f32 dist = mem_loadf(o + KOB_RANGE);
@@ -79,6 +82,7 @@ void kobj7_build_path(GuestContext& c, u32 o, u32 from, u32 to) {
   path_cache_set_count(c, o + K7_PATH, s32(K7_POINT_COUNT), o + K7_POINTS);
   mem_storef(o + K7_PATH_TIME, 0.0f);
 }
+GUEST_SLOT(kobj7_build_path, KOB7_VTABLE_ADDRESS, K7_SLOT_BUILD_PATH);
 
 void kobj7_path_step(GuestContext& c, u32 o, f32 dt) {
   const u32 s = o + K0_PREVIOUS, v = o + K0_VELOCITY;
@@ -99,10 +103,12 @@ void kobj7_path_step(GuestContext& c, u32 o, f32 dt) {
   kobj_vec_unit(c, n, v);
   kobj_orient_along(c, o, p, n);
 }
+GUEST_SLOT(kobj7_path_step, KOB7_VTABLE_ADDRESS, KOB_SLOT_FLY);
 
 void kobj7_on_head_hit(GuestContext& c, u32 o, u32 q) {
   kobj0_on_hit(c, o, q);
   mem_store8(o + K7_OFF_PATH, 1);
 }
+GUEST_SLOT(kobj7_on_head_hit, KOB7_VTABLE_ADDRESS, K0_SLOT_ON_HIT);
 
 }  // namespace guest

@@ -147,5 +147,7 @@ void kobj_update(GuestContext& c, u32 o, f32 dt) {
     }
   }
 }
+GUEST_SLOT(kobj_update, KOB_VTABLE_ADDRESS, KOB_UPDATE_SLOT);
+GUEST_SLOT(kobj_update, KOB0_VTABLE_ADDRESS, KOB_UPDATE_SLOT);
 
 }  // namespace guest

@@ -12,8 +12,9 @@ constexpr u32 BEGIN = 0x00000000, END = 0x00080000;
 // The C library's static words (errno, strtok, rand).
 constexpr u32 LIBC_STATE = 0x00000f00, LIBC_STATE_END = 0x00001000;
 
-// The kind object slot pool's module state: its two list headers, its two counts, its 32 slot
-// records and their 32 blocks of 1552 bytes.
+// The kind object slot pool's own statics: its two counts and the 32 blocks of 1552 bytes its
+// records own (guest/kind_objects/kind_objects.h lays them out; the list headers and records
+// lie in the game's data).
 constexpr u32 KSLOT_POOL = 0x00060000, KSLOT_POOL_END = 0x0006c600;
 
 // Entries the run-time hands out to the operations of the tables it builds (identities only:
@@ -28,8 +29,11 @@ constexpr u32 CLIENT_ENTRIES = 0x0006ff00, CLIENT_STATE = 0x00070000, CLIENT_END
 constexpr u32 REC_AXIS_BLOCKS = 0x00072000, REC_AXIS_BLOCKS_END = 0x00072200;
 
 // Tables of virtual operations the run-time builds for classes whose own table the game's data
-// holds at no known place (runtime/core/bindings.h).
+// holds at no known place (runtime/core/bindings.h), 256 bytes each at most.
 constexpr u32 BUILT_TABLES = 0x00072400, BUILT_TABLES_END = 0x00073000;
+// The kind objects' classes of kinds 1, 2, 5, 6 and 7 (guest/kind_objects).
+constexpr u32 KIND1_TABLE = 0x00072400, KIND2_TABLE = 0x00072500, KIND5_TABLE = 0x00072600;
+constexpr u32 KIND6_TABLE = 0x00072700, KIND7_TABLE = 0x00072800, KIND_TABLES_END = 0x00072900;
 
 // Whether [a, a + size) lies inside the run-time's part of RAM.
 constexpr bool holds(u32 a, u32 size) { return a >= BEGIN && a <= END && size <= END - a; }

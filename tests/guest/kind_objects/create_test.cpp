@@ -20,10 +20,13 @@ class KindCreateTest : public KindTest {
 };
 
 TEST_F(KindCreateTest, EachKindBuildsItsClassStampsTheSlotAndLinks) {
-  // The kind-4 and kind-8 tables reach the recorders of the kinds they derive from.
+  // The kind-4 and kind-8 tables, and those the run-time builds, reach the recorders of the kinds
+  // they derive from.
   for (u32 s = 0; s < SLOTS; ++s) {
-    put_u32(KOBJ4_VTABLE + 4 * s, FN_K3 + 4 * s);
-    put_u32(KOBJ8_VTABLE + 4 * s, FN_K0 + 4 * s);
+    for (u32 table : {KOBJ4_VTABLE, KOB5_VTABLE_ADDRESS}) put_u32(table + 4 * s, FN_K3 + 4 * s);
+    for (u32 table : {KOBJ8_VTABLE, KOB1_VTABLE_ADDRESS, KOB2_VTABLE_ADDRESS, KOB6_VTABLE_ADDRESS,
+                      KOB7_VTABLE_ADDRESS})
+      put_u32(table + 4 * s, FN_K0 + 4 * s);
   }
   const u32 tables[9] = {KOB0_VTABLE_ADDRESS, KOB1_VTABLE_ADDRESS, KOB2_VTABLE_ADDRESS,
                          KOB3_VTABLE_ADDRESS, KOBJ4_VTABLE,        KOB5_VTABLE_ADDRESS,

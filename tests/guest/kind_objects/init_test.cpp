@@ -1,7 +1,10 @@
 // The kind objects' initialiser and the effect start.
+#include <string>
+
 #include "guest/controlled_objects/co_record.h"
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/state_handlers/target_queries.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/kind_objects/kind_fixture.h"
 
 namespace kind_test {
@@ -183,6 +186,24 @@ TEST_F(KindInitTest, CandidatesAreOfferedToLiveEnabledControlledObjects) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].msg[TNOTICE_OTHER / 4], player);
   EXPECT_EQ(notices[0].msg[TNOTICE_KIND / 4], CAND_NOTICE_TAKEN);
+}
+
+// The launch event's name is game data whose place is not located: an owner with a script part
+// is not told of the launch, and one line says so however many objects are launched.
+TEST_F(KindInitTest, TheLaunchEventIsRefusedWithOneLine) {
+  const u32 owner = large(4, {0, 0, 0, 1}), component = OUT + 0x200, script = bare(5);
+  put_u32(owner + LO_COMPONENT, component);
+  put_u32(component + 4, script);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 2; ++i) {
+    const u32 o = init(owner, 0);
+    EXPECT_EQ(get_u32(o + KOB_STATE), KOB_STATE_FLIGHT) << i;
+    EXPECT_EQ(get_u32(o + KOB_OWNER), owner) << i;
+  }
+  const std::string out = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out, "[kobj] the launch event's name is not located: owners' scripts are not told of "
+                 "launches\n");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Kind objects made for the tests of their creators (the large object's spawn, the attachers'
 // volleys and rain, the firing states): the pool's slots freed and the kind-0 class's table of
-// operations (game data, no document gives its functions) planted with quiet stand-ins, its
-// initialiser keeping what the creation handed on. A definition of kind 0 (its word +36) makes a
-// kind-0 object in a slot's block; a test reads back each object made and its arguments.
+// operations planted with quiet stand-ins, its initialiser keeping what the creation handed on
+// (these tests are of the creators: the kind objects fly on the game's tables, bound by slot, in
+// play_test.cpp). A definition of kind 0 (its word +36) makes a kind-0 object in a slot's block;
+// a test reads back each object made and its arguments.
 #pragma once
 #include <vector>
 

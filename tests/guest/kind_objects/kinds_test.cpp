@@ -193,6 +193,7 @@ TEST_F(KindsTest, Kind5DrawsFlippedOnceDeflected) {
 
 TEST_F(KindsTest, Kind7NearTargetsGetAStraightPathFollowedThenStraightFlight) {
   creatable();
+  recorders(KOB7_VTABLE_ADDRESS, FN_K0);  // the built table's words as the kind-0 table's
   const u32 o = bare(0);  // no transform helper: its table's operation places it
   put_u32(o + KOB_VTABLE, KOB7_VTABLE_ADDRESS);
   put_u32(o + KOB_DEFINITION, DEF);

@@ -2,6 +2,7 @@
 // kind objects of one owner id.
 #include <string>
 
+#include "runtime/core/owned_memory.h"
 #include "tests/guest/kind_objects/kind_fixture.h"
 
 namespace kind_test {
@@ -56,6 +57,32 @@ TEST_F(KindPoolTest, ResetPutsTheRecordsOnTheFreeListInOrderWithTheirBlocks) {
   counts_are(0);
   EXPECT_EQ(kslot_take(ctx), slot_record(0));
   counts_are(1);
+}
+
+// The counts and the blocks lie in the run-time's memory: a pool filled, swept and reset again
+// leaves the words after the game's lists and records (where no document places anything of
+// the pool) as they were.
+TEST_F(KindPoolTest, ThePoolKeepsItsCountsAndBlocksInItsOwnMemory) {
+  constexpr u32 AFTER_USED = 0x3acb94, AFTER_FREE = 0x3acba4, AFTER_RECORDS = 0x3acec0;
+  constexpr u32 AFTER_BYTES = KSLOT_COUNT * KSLOT_BLOCK_BYTES;
+  const u32 marks[] = {AFTER_USED, AFTER_FREE};
+  for (u32 a : marks) put_u32(a, 0x5a5a5a5a);
+  for (u32 k = 0; k < AFTER_BYTES; k += 4) put_u32(AFTER_RECORDS + k, 0xa5a5a5a5);
+  kslot_pool_reset(ctx);
+  for (u32 i = 0; i < KSLOT_COUNT + 2; ++i) live(f32(i));  // two evictions
+  counts_are(KSLOT_COUNT);
+  for (u32 i = 0; i < KSLOT_COUNT; ++i) {
+    EXPECT_EQ(kslot_get_block(ctx, slot_record(i)), KSLOT_BLOCKS + KSLOT_BLOCK_BYTES * i);
+    EXPECT_TRUE(owned::holds(kslot_get_block(ctx, slot_record(i)), KSLOT_BLOCK_BYTES)) << i;
+    put_u8(block(i) + KOB_FINISHED, 1);
+  }
+  kslot_pool_sweep(ctx);
+  counts_are(0);
+  kslot_pool_reset(ctx);
+  for (u32 a : marks) EXPECT_EQ(get_u32(a), 0x5a5a5a5au) << std::hex << a;
+  u32 changed = 0;
+  for (u32 k = 0; k < AFTER_BYTES; k += 4) changed += get_u32(AFTER_RECORDS + k) != 0xa5a5a5a5u;
+  EXPECT_EQ(changed, 0u);
 }
 
 TEST_F(KindPoolTest, FullPoolEvictsTheOldestNearestTheHead) {

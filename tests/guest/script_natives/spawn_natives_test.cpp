@@ -209,7 +209,8 @@ TEST_F(SpawnNatives, SpawnsBuildThePlacementAndKeys) {
   put_u32(KDEF + KDEF_KIND, 0);
   put_string(0x7d7400, "kobj");
   put_words(KOB_CLASS, {0x7d7400, GAME_OBJECT});
-  // kind 0's table reaches the objects' operation stand-ins, its initialiser a recorder
+  // kind 0's table reaches the objects' operation stand-ins, its initialiser a recorder of what
+  // the native hands on (the initialiser itself: tests/guest/kind_objects/play_test.cpp)
   for (u32 slot = 0; slot < 4 * OP_SLOTS; slot += 4)
     put_u32(KOB0_VTABLE_ADDRESS + slot, FN_OPS + slot);
   put_u32(KOB0_VTABLE_ADDRESS + KOB_SLOT_INIT, FN_KOBJ_INIT);

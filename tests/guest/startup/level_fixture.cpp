@@ -6,6 +6,7 @@
 
 #include "guest/display/display.h"
 #include "guest/game_state/game_state.h"
+#include "guest/kind_objects/kind_objects.h"
 #include "guest/oslib/oslib.h"
 #include "guest/platform/cxx.h"
 #include "guest/render/render.h"
@@ -13,11 +14,13 @@
 #include "guest/startup/startup.h"
 #include "guest/startup/startup_private.h"
 #include "guest/system/system.h"
+#include "guest/world/world.h"
 #include "runtime/core/timers.h"
 #include "runtime/dma_vif_vu/gif_link.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/env.h"
+#include "tests/guest/kind_objects/kind_tables.h"
 #include "tests/guest/render/render_core_test_support.h"
 #include "tests/guest/render/render_test_support.h"
 #include "tests/guest/script/object_fixture.h"
@@ -62,6 +65,16 @@ constexpr u32 RETURN_ONE = 0x1a11c0;    // the resource classes' entry that retu
 constexpr u32 FLOW_OBJECT = 0x000e0000, FLOW_TABLE = 0x000e0100, VU1_END_PROGRAM = 0x000e1000;
 constexpr u32 VU1_SLOT_BYTES = 624 * 8;  // a program slot of VU1 micro memory
 constexpr u32 VU1_PROGRAMS = 0x000e4000, VU1_PROGRAMS_END = 0x00100000;
+// Below the program too: the stand-ins of the kind objects' operations that no document places,
+// and the member record of their update subscription (the one the stand-in for entering uses).
+constexpr u32 KIND_ENTERED = 0x000e2400, KIND_LEAVING = 0x000e2410, KIND_SET_MATRIX = 0x000e2420;
+constexpr u32 KIND_UPDATE_MEMBER = 0x000e2480;
+
+// The slots of the kind objects' tables whose operations no document names or places and that
+// the level's shot reaches (the documented ones: tests/guest/kind_objects/kind_tables.h).
+const std::vector<std::pair<u32, u32>> KIND_STAND_INS = {
+    {8, RETURN_VOID},  {12, RETURN_VOID},   {20, RETURN_VOID},    {36, KIND_ENTERED},
+    {40, KIND_LEAVING}, {44, RETURN_VOID}, {52, KIND_SET_MATRIX}};
 
 // Besides these, the shared helpers called by plant_game_data plant the surface format tables
 // (0x35d070, 0x35d080, 0x35d0c0), the interpreter's handler table (0x382bf0) and the value
@@ -241,6 +254,14 @@ const Planted PLANTED[] = {
      "(nothing of its own), is enabled"},
     {0x395410, {{8, 0x236730}}, "named-event message: dispatch"},
     {0x394ca0, {{8, 0x1aa5c0}}, "named timer task: step"},
+    // The shot the level's script fires (kind 6, on the table the run-time builds from kind 0's).
+    {guest::KOB_VTABLE_ADDRESS, KIND_STAND_INS,
+     "kind object: the slots no document places: its end, placed, removal, linked-value and "
+     "leaving operations (nothing of their own here), entering the game (stands in by taking "
+     "the update subscription that calls its update slot each frame) and the game object's own "
+     "set-matrix operation (the matrix and its translation as the position)"},
+    {guest::KOB0_VTABLE_ADDRESS, KIND_STAND_INS, "kind 0, the shot's base: the same slots"},
+    {guest::KOB3_VTABLE_ADDRESS, KIND_STAND_INS, "kind 3: the same slots"},
     // The statue and its model.
     {0x3947a0,
      {{20, RETURN_VOID}, {32, 0x23d450}, {36, RETURN_VOID}, {40, RETURN_VOID}, {56, RETURN_VOID},
@@ -283,7 +304,10 @@ const std::pair<u32, const char*> TEXTS[] = {
     {0x370a48, "Scriptable"},        // class-create entry 0 (kind 0)
     {0x3704f8, "LevelStart"}, {0x370570, "Replay"}, {0x372598, "OnTimer"},  // script functions
     {0x382e30, "BankRegister"}, {0x382e40, "BankLoad"}, {0x382e08, "SoundPlay"},
-    {0x3724d0, "TimerStartNamed"},  // natives
+    {0x3724d0, "TimerStartNamed"}, {0x3721f0, "KindSpawnOwned"},  // natives
+    // columns of the shot's rows: category 5 (its definition) and category 3 (its damage row)
+    {0x36b8c0, "Id"}, {0x369410, "Id"}, {0x36b8d0, "Kind"}, {0x36b8f0, "DamageRow"},
+    {0x36bef0, "Collides"},
     {0x370d40, STATUE_CLASS}, {0x36f610, STATUE_CLASS},  // class-create entry 35, binder class
     {0x36f620, "Init"}, {0x36f630, "Enable"},            // its first two methods
 };
@@ -347,6 +371,35 @@ void plant_game_data(GuestContext& c) {
   };
   test::plant_draw_programs(alloc);
   test::plant_pose_program(alloc);
+  // The kind objects' tables: the documented words over the stand-ins above.
+  kind_tables::plant();
+  for (u32 k = 0; k < guest::PMF_SIZE; k += 4)
+    mem_store32(KIND_UPDATE_MEMBER + k, k == guest::PMF_INDEX ? kind_tables::UPDATE_SLOT
+                                        : k == guest::PMF_FUNCTION ? guest::KOB_VTABLE : 0);
+}
+
+// The stand-ins of the kind objects' operations no document places.
+void kind_stand_ins() {
+  using namespace guest;
+  guest_function_override(KIND_SET_MATRIX, [](GuestContext& c) {
+    const u32 o = reg_u32(c, R_A0), m = reg_u32(c, R_A1);
+    for (u32 k = 0; k < 64; k += 4) mem_store32(o + KOB_MATRIX + k, mem_load32(m + k));
+    for (u32 k = 0; k < 12; k += 4) mem_store32(o + KOB_POSITION + k, mem_load32(m + 48 + k));
+  });
+  guest_function_override(KIND_ENTERED, [](GuestContext& c) {
+    const u32 o = reg_u32(c, R_A0), element = pool188_take(c, KOB_ELEMENT_POOL);
+    mem_store32(o + KOB_ELEMENT, element);
+    if (element == 0) return;
+    obj_set_vec3_at(c, element, 3, KIND_UPDATE_MEMBER);
+    pool188_attach(c, KOB_ELEMENT_POOL, element, o, 0);
+  });
+  guest_function_override(KIND_LEAVING, [](GuestContext& c) {
+    const u32 o = reg_u32(c, R_A0), element = mem_load32(o + KOB_ELEMENT);
+    if (element == 0) return;
+    pool188_detach(c, KOB_ELEMENT_POOL, element, 0);
+    pool188_release(c, KOB_ELEMENT_POOL, element, 0);
+    mem_store32(o + KOB_ELEMENT, 0);
+  });
 }
 
 // The number that the profile's current entry (entry 0) puts into the pack's name.
@@ -356,7 +409,7 @@ constexpr u32 PROFILE_ENTRY_NAME = guest::PROFILE_RECORD + guest::PRF_ENTRIES + 
 test::ScriptImageDesc level_script() {
   using test::GLOBAL, test::script_hash;
   test::ScriptImageDesc desc;
-  desc.natives = {"BankRegister", "BankLoad", "SoundPlay", "TimerStartNamed"};
+  desc.natives = {"BankRegister", "BankLoad", "SoundPlay", "TimerStartNamed", "KindSpawnOwned"};
   desc.strings = {"SND/L01.BNK", "OnTimer"};
   test::ScriptClassDesc level{"Level", "Scriptable", 0, {}, {}};
   std::vector<test::ScriptFunctionDesc> state;
@@ -367,6 +420,11 @@ test::ScriptImageDesc level_script() {
           .push(BANK).push(script_hash("SND/L01.BNK")).native(Op::CALLN, "BankLoad", 2)
           .op(Op::PUSHTHIS).pushf(TIMER_PERIOD).push(script_hash("OnTimer"))
           .native(Op::CALLN, "TimerStartNamed", 3).op(Op::STORE, 4, GLOBAL)
+          .op(Op::PUSHTHIS).push(u32(SHOT_DEFINITION)).push(0)
+          .pushf(SHOT_FROM[0]).pushf(SHOT_FROM[1]).pushf(SHOT_FROM[2])
+          .pushf(0.0f).pushf(0.0f).pushf(0.0f).pushf(-1.0f).pushf(-1.0f).push(u32(-1))
+          .push(0).push(0).pushf(0.0f).pushf(0.0f).pushf(0.0f)
+          .native(Op::CALLN, "KindSpawnOwned", 17).op(Op::STORE, SHOT_GLOBAL, GLOBAL)
           .ret(1, 0));
   state.emplace_back("OnTimer", test::ScriptCode()
                                     .push(BANK).push(1).pushf(0.0f).pushf(0.0f)
@@ -412,6 +470,7 @@ void LevelMachine::SetUp() {
   gs_init();
   if (gif_ == Gif::TO_GS) render_core_test::clear_vram();
   internal::plant_game_data(ctx);
+  internal::kind_stand_ins();
   write_level();
 }
 
@@ -433,6 +492,9 @@ void LevelMachine::write_level() {
   using namespace test;
   TableImage table;
   table.row().cell(script_hash("LevelName"), table.text("L01"));
+  // The same row is the shot's definition (category 5) and its damage row (category 3).
+  table.cellf(script_hash("Id"), f32(SHOT_DEFINITION)).cellf(script_hash("Kind"), f32(SHOT_KIND));
+  table.cellf(script_hash("DamageRow"), f32(SHOT_DEFINITION)).cellf(script_hash("Collides"), 0.0f);
   for (u32 k = 0; k < 4; ++k)
     table.cellf(script_hash(k == 0 ? "Subs" : k == 1 ? "Volumes" : k == 2 ? "Bodies" : "Links"),
                 f32(POOL_CAPACITY[k]));  // the tables hold their numbers as floats
@@ -477,6 +539,10 @@ void LevelMachine::start_pacer() {
 
 void LevelMachine::boot() {
   constexpr u32 ENTRY = 0x293b70, STACK = 0x5dab80, STACK_SIZE = 0x10000, ROOT = 0x201200;
+  // The binding step, as the run-time's start takes it right after the executable's load; the
+  // executable's code as the loader would record it: where the translated functions' entries
+  // lie, the program and its static initialisers.
+  bind_tables({{0x00100000, 0x002f0000}, {0x0038d000, 0x00392400}});
   reg_set_u32(ctx, R_GP, guest::OS_GP);
   const u32 args = STACK + STACK_SIZE - 0x2a0 + 0x100;
   reg_set_u32(ctx, R_SP, u32(guest::os_syscall32(ctx, ENTRY, guest::SYS_SETUP_THREAD,

@@ -27,11 +27,16 @@ constexpr u8 CLEAR_COLOUR[3] = {40, 90, 160};
 constexpr const char* STATUE_CLASS = "AnimatedProp";
 constexpr s32 STATUE_KEY1 = 40, STATUE_KEY2 = 1;
 
-// The level's script: its instance "level" loads the sound bank when the level starts and starts
-// a timer on its object; each time the timer fires it plays event 1 of the bank and counts in
-// global word 0 (the timer's handle is global word 4). The instance "lamp", of a class with no
-// functions, only has its object made; the instance "statue" defines its animated prop by the
-// key pair and enables it. Static instances 0, 1 and 2, in that order.
+// The level's script: its instance "level" loads the sound bank when the level starts, starts
+// a timer on its object and fires a shot from SHOT_FROM, straight ahead (the kind object of the
+// definition SHOT_DEFINITION of the level's data table, of kind 6, owned by its object; the shot
+// is kept in the global at SHOT_GLOBAL); each time the timer fires it plays event 1 of the bank
+// and counts in global word 0 (the timer's handle is global word 4). The instance "lamp", of a
+// class with no functions, only has its object made; the instance "statue" defines its animated
+// prop by the key pair and enables it. Static instances 0, 1 and 2, in that order.
+constexpr s32 SHOT_DEFINITION = 77;
+constexpr u32 SHOT_KIND = 6, SHOT_GLOBAL = 8;
+constexpr f32 SHOT_FROM[3] = {0.0f, 0.0f, 5.0f};
 
 // Where what the DMAC, VIF and VU1 hand to the GIF goes: drawn at once by the GS into GS memory
 // that starts cleared, or nowhere (the GS is not fed, and nothing is drawn).
@@ -51,7 +56,8 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
     SetUp();
   }
 
-  // The machine as the game brings it up before its phase machine: the C start-up (the main
+  // The machine as the game brings it up before its phase machine: the run-time's binding step
+  // over the planted tables (the kind objects' among them, kind_tables.h), the C start-up (the main
   // thread's stack and the heap through the kernel, the system libraries, interrupts on), then
   // the game's main: the static initialisers, the data root, the system start-up, the
   // application object and its start. Then the renderers, through the application's operation

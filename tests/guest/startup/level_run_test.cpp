@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "guest/kind_objects/kind_objects.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/render_lists/render_lists.h"
@@ -164,6 +165,10 @@ TEST_F(LevelRun, ALevelStartsRunsSixtyFramesAndIsReleasedOnTheRealCode) {
     EXPECT_EQ(get_u32(object + SCRIPTABLE_INSTANCE), inst) << i;
     objects.insert(object);
   }
+  // With them in the list: the shot the level's instance fired (level_shot_test.cpp follows it).
+  const u32 shot = get_u32(script_base() + SHOT_GLOBAL);
+  EXPECT_EQ(get_u32(shot + GOBJ_VTABLE), KOB6_VTABLE_ADDRESS);
+  objects.insert(shot);
   const std::vector<u32> listed = listed_objects();
   EXPECT_EQ(std::set<u32>(listed.begin(), listed.end()), objects);
   const u32 statue = get_u32(static_instance(2) + SINST_NATIVE);

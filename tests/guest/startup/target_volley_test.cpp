@@ -34,7 +34,9 @@ struct Shot {
 // pool as its start-up leaves it), sound manager and task pool. Planted (game data): the volley
 // and projectile records, the class descriptor of the kind objects, and the tables of the
 // kind-0 class and of the transform helpers, whose slots are recording stand-ins (the kind
-// object's initialiser among them).
+// object's initialiser among them, which keeps what the volley hands on; the kind objects' own
+// operations are tested on the game's tables in tests/guest/kind_objects/play_test.cpp and
+// level_shot_test.cpp).
 class Volley : public AttacherTasksTest {
  protected:
   static constexpr u32 CLASS_NAME = 0x642000, FN_KOB0 = 0x01e90000, FN_HELPERS = 0x01e91000;

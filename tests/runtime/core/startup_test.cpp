@@ -174,10 +174,11 @@ TEST_F(Startup, BootsAtTheEntryWithTheRealCount) {
   // The translated start-up stands at the boot address; a stand-in in its place calls an
   // address with no function, which ends the run as guest code would.
   on_call(guest_boot_address, [](GuestContext& c) { ps2_call(c, 0x00000010); });
-  char expect[200];
+  // The binding step's lines for the tables this executable lacks come first.
+  char expect[240];
   std::snprintf(expect, sizeof expect,
-                "^booting at 0x00293b70 \\(%u recompiled functions\\)\nps2_call: no function starts "
-                "at 0x00000010 ",
+                "^(\\[bind\\] [^\n]*\n)*booting at 0x00293b70 \\(%u recompiled functions\\)\n"
+                "ps2_call: no function starts at 0x00000010 ",
                 guest_function_count);
   EXPECT_GUEST_FATAL(runtime_main(2, argv), expect);
   EXPECT_TRUE(std::filesystem::exists("ramdump.bin"));

@@ -1,0 +1,306 @@
+// Every kind made by kobj_create and flown through the game's tables: the documented tables hold
+// words of the family's code that no registration knows (kind_tables.h), the binding step binds
+// them, and each object is initialised through its table's +56 and updated through the update's
+// slot for several frames, each along its own motion: kind 0 ballistic, 1 homing, 2 leading a
+// large object, 3 head and tail, 4 winding up then launching, 5 drawn flipped once sent back, 6
+// speeding up in a straight line, 7 on its curve, 8 with a growing sphere.
+//
+// Stand-ins (kind_fixture.h's recorders) hold only the slots whose operations no document names
+// or places: among them the game object's set-matrix operation, which places the object when its
+// transform node moves, and the motion vector of kinds 3 and 4 (+64, the base's), which answers
+// the head velocity here, as kind 5's own does.
+#include <cmath>
+
+#include "guest/platform/cxx.h"
+#include "guest/script_types_4/st53.h"
+#include "guest/state_classes_2/state_classes_2.h"
+#include "tests/guest/kind_objects/kind_fixture.h"
+#include "tests/guest/kind_objects/kind_tables.h"
+
+namespace kind_test {
+namespace {
+
+using test::Vec4;
+
+constexpr u32 PLACEMENT = VECS + 0x200, FN_LARGE = 0x0eb000, RISE_INIT = 0x391cf0;
+constexpr s32 ROW_ID = 41;
+constexpr f32 GRAVITY = 10.0f, SPEED = 10.0f, RANGE = 20.0f, LENGTH = 2.0f;
+
+f32 length3(const Vec4& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+Vec4 minus(const Vec4& a, const Vec4& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2], 0}; }
+
+class KindPlay : public KindTest {
+ protected:
+  void SetUp() override {
+    KindTest::SetUp();
+    script_test::plant_helper_tables();  // the real transform nodes: they place the objects
+    kslot_pool_reset(ctx);
+    recorders(KOB0_VTABLE_ADDRESS, FN_K0);
+    recorders(KOB3_VTABLE_ADDRESS, FN_K3);
+    kind_tables::plant();
+    for (u32 w : kind_tables::unregistered_words()) ASSERT_FALSE(guest_function_exists(w)) << std::hex << w;
+    bind_tables({{kind_tables::CODE_BEGIN, kind_tables::CODE_END},
+                 {kind_tables::KIND48_CODE_BEGIN, kind_tables::KIND48_CODE_END}});
+    row3(ROW_ID);
+    put_u32(DEF + KDEF_ROW_ID, u32(ROW_ID));
+    put_u32(DEF + KDEF_EFFECT, 0xffffffff);
+    put_f32(DEF + KDEF_LIFETIME, 100.0f);
+    put_f32(DEF + KDEF_SPEED, SPEED);
+    put_f32(DEF + KDEF_RANGE, RANGE);
+    put_f32(DEF + KDEF_GRAVITY, GRAVITY);
+    put_f32(DEF + KDEF_LENGTH, LENGTH);
+    put_f32(DEF + KDEF_DEFLECT_DIVISOR, 1.0f);
+    // At the origin, level, facing -y.
+    put_mat4(PLACEMENT, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
+    // The base's motion vector answers the head velocity of the object the pool makes first.
+    answers[{block(0), KOB_SLOT_MOTION}] = block(0) + K3_VELOCITY;
+  }
+
+  u32 create(u32 kind, u32 target = 0) {
+    put_u32(DEF + KDEF_KIND, kind);
+    return kobj_create(ctx, 0, PLACEMENT, target, DEF, 0, -1, -1, 0, 1.0f, -1.0f, -1.0f, 0.0f,
+                       0.0f, 0.0f);
+  }
+  // One frame: the update through the object's table, as the update pass calls it.
+  void fly(u32 o, f32 dt) { ps2_invoke<void>(ctx, slot_of(o, kind_tables::UPDATE_SLOT), o, dt); }
+  static u32 slot_of(u32 o, u32 slot) { return cxx_vslot(o, slot, KOB_VTABLE); }
+  Vec4 position(u32 o) { return get_vec4(o + KOB_POSITION); }
+  u32 target_at(u32 i, Vec4 at) {
+    const u32 t = bare(i, 0, at);
+    put_u32(t + KOB_DESCRIPTOR, script_test::GAME_OBJECT_CLASS);
+    return t;
+  }
+};
+
+// Each kind's object is built in the first slot's block with its own table, initialised through
+// it (the definition, the lifetime, state 0) and updated through it.
+TEST_F(KindPlay, EveryKindIsMadeInitialisedAndUpdatedThroughItsOwnTable) {
+  const u32 tables[KOB_KIND_COUNT] = {KOB0_VTABLE_ADDRESS, KOB1_VTABLE_ADDRESS, KOB2_VTABLE_ADDRESS,
+                                      KOB3_VTABLE_ADDRESS, KOBJ4_VTABLE,        KOB5_VTABLE_ADDRESS,
+                                      KOB6_VTABLE_ADDRESS, KOB7_VTABLE_ADDRESS, KOBJ8_VTABLE};
+  call<void>(RISE_INIT);
+  for (u32 kind = 0; kind < KOB_KIND_COUNT; ++kind) {
+    SCOPED_TRACE(kind);
+    kslot_pool_reset(ctx);
+    const u32 o = create(kind);
+    ASSERT_EQ(o, block(0));
+    EXPECT_EQ(get_u32(o + KOB_VTABLE), tables[kind]);
+    EXPECT_EQ(get_u32(o + KOB_DEFINITION), DEF);
+    EXPECT_EQ(get_u32(o + KOB_ROW3), ROW);
+    EXPECT_EQ(get_f32(o + KOB_LIFETIME), 100.0f);
+    EXPECT_EQ(get_u32(o + KOB_STATE), KOB_STATE_FLIGHT);
+    for (int i = 0; i < 3; ++i) fly(o, 0.25f);
+    // Kind 4's base update waits for its wind-up: its own clock runs instead.
+    EXPECT_EQ(get_f32(o + (kind == 4 ? guest::state_classes_2::WKO_TIME : KOB_AGE)), 0.75f);
+    EXPECT_EQ(get_u32(o + KOB_STATE), KOB_STATE_FLIGHT);
+  }
+}
+
+// Kind 0 (and kind 8 on it): the velocity's z falls by gravity times the running time, and each
+// frame moves the object by the velocity times the step; kind 8's sphere grows by its rate.
+TEST_F(KindPlay, Kind0FliesItsArcAndKind8GrowsItsSphere) {
+  put_f32(DEF + KOBJ8_DEF_START, 3.0f);
+  put_f32(DEF + KOBJ8_DEF_RATE, 2.0f);
+  for (u32 kind : {0u, 8u}) {
+    SCOPED_TRACE(kind);
+    kslot_pool_reset(ctx);
+    const u32 o = create(kind);
+    // No target: straight ahead at the range, back at the start height after 20 / 10 s.
+    EXPECT_EQ(get_f32(o + KOB_FLIGHT_TIME), 2.0f);
+    EXPECT_NEAR(get_vec4(o + K0_AIM)[1], -RANGE, 1e-5f);
+    const Vec4 launch = get_vec4(o + K0_LAUNCH_VELOCITY);
+    EXPECT_NEAR(launch[1], -SPEED, 1e-4f);
+    EXPECT_NEAR(launch[2], GRAVITY * 2.0f / 2.0f, 1e-4f);
+    const f32 dt = 0.5f;
+    for (int i = 1; i <= 3; ++i) {
+      const Vec4 before = position(o);
+      fly(o, dt);
+      const Vec4 v = get_vec4(o + K0_VELOCITY);
+      EXPECT_NEAR(v[2], launch[2] - GRAVITY * dt * f32(i), 1e-4f) << i;
+      EXPECT_EQ(v[1], launch[1]) << i;
+      for (u32 k = 0; k < 3; ++k) EXPECT_NEAR(position(o)[k] - before[k], v[k] * dt, 1e-4f) << i;
+      if (kind == 8) {
+        EXPECT_EQ(get_f32(o + KOBJ8_RADIUS), 1.0f + 2.0f * dt * f32(i)) << i;
+      }
+    }
+    if (kind == 8) {
+      EXPECT_EQ(get_f32(o + KOBJ8_DEF_VALUE), 3.0f);
+    }
+  }
+}
+
+// Kind 1 leaves straight for its target; when the target moves it turns by at most its rate a
+// second (slowing as it turns) until it flies straight at it at its speed again.
+TEST_F(KindPlay, Kind1TurnsTowardsItsTargetByItsRate) {
+  put_f32(DEF + KDEF_TURN_RATE, 90.0f);
+  const u32 target = target_at(3, {10, 0, 0, 1});
+  const u32 o = create(1, target);
+  EXPECT_EQ(get_u32(o + KOB_TARGET), target);
+  const Vec4 v0 = get_vec4(o + K0_VELOCITY);
+  EXPECT_NEAR(v0[0], SPEED, 1e-4f);
+  EXPECT_NEAR(v0[1], 0.0f, 1e-4f);
+  put_vec4(target + KOB_POSITION, {10, 20, 0, 1});
+  const f32 dt = 0.25f, limit = 90.0f * dt * 3.1415927f / 180.0f;
+  auto off_target = [&] {  // the angle between the velocity and the line to the target
+    const Vec4 v = get_vec4(o + K0_VELOCITY), d = minus(get_vec4(target + KOB_POSITION), position(o));
+    const f32 cosine = (v[0] * d[0] + v[1] * d[1] + v[2] * d[2]) / (length3(v) * length3(d));
+    return std::acos(std::fmin(1.0f, cosine));
+  };
+  EXPECT_GT(off_target(), 2.0f * limit);
+  int turning = 0;
+  for (int i = 1; i <= 6; ++i) {
+    SCOPED_TRACE(i);
+    const f32 before = off_target();
+    const Vec4 was = get_vec4(o + K0_VELOCITY);
+    fly(o, dt);
+    const Vec4 v = get_vec4(o + K0_VELOCITY);
+    if (before <= limit - 1e-3f) {  // within one step's turn: straight at it at its speed
+      EXPECT_NEAR(off_target(), 0.0f, 1e-3f);
+      EXPECT_NEAR(length3(v), SPEED, 1e-4f);
+      break;
+    }
+    ++turning;
+    const f32 turned = std::acos((was[0] * v[0] + was[1] * v[1]) / (length3(was) * length3(v)));
+    EXPECT_NEAR(turned, limit, 0.05f);
+    EXPECT_LT(off_target(), before);
+    EXPECT_LT(length3(v), SPEED);
+  }
+  EXPECT_GE(turning, 2);
+  EXPECT_NEAR(off_target(), 0.0f, 1e-3f);
+}
+
+// Kind 2 aims where a moving large object will be when the shot arrives: the intercept of a
+// target 20 ahead crossing at 5 a second with a shot at 10 is 2.3094 s away, 11.547 across.
+TEST_F(KindPlay, Kind2LeadsAMovingLargeObject) {
+  put_f32(DEF + KDEF_RANGE, 50.0f);
+  recorders(LARGE_VT, FN_LARGE);
+  const u32 target = large(20, {0, -20, 0, 1});
+  put_vec4(target + LO_VELOCITY, {5, 0, 0, 0});
+  const u32 o = create(2, target);
+  const Vec4 aim = get_vec4(o + K0_AIM);
+  EXPECT_NEAR(aim[0], 11.547f, 1e-3f);
+  EXPECT_NEAR(aim[1], -20.0f, 1e-4f);
+  EXPECT_NEAR(get_f32(o + KOB_FLIGHT_TIME), 2.3094f, 1e-3f);
+  // Its motion vector, through its own table's slot, is its velocity.
+  EXPECT_EQ(ps2_invoke<u32>(ctx, slot_of(o, KOB_SLOT_MOTION), o), o + K0_VELOCITY);
+  const f32 across = SPEED * 11.547f / 23.094f, ahead = -SPEED * 20.0f / 23.094f;
+  for (int i = 1; i <= 4; ++i) {
+    fly(o, 0.5f);
+    const f32 t = get_f32(o + KOB_RUN_TIME);
+    EXPECT_NEAR(position(o)[0], across * t, 1e-3f) << i;
+    EXPECT_NEAR(position(o)[1], ahead * t, 1e-3f) << i;
+  }
+}
+
+// Kinds 3 and 5: the head flies the arc with the tail one length behind it; kind 5, sent back
+// by its owner id's reversal (its own motion and deflection slots), flies back and draws itself
+// flipped end over end through its own draw-matrix slot.
+TEST_F(KindPlay, Kind3KeepsItsTailAndKind5DrawsFlippedOnceSentBack) {
+  for (u32 kind : {3u, 5u}) {
+    SCOPED_TRACE(kind);
+    kslot_pool_reset(ctx);
+    const u32 o = create(kind);
+    const Vec4 launch = get_vec4(o + K3_LAUNCH_VELOCITY);
+    EXPECT_NEAR(launch[2], GRAVITY, 1e-4f);
+    for (int i = 1; i <= 4; ++i) {
+      fly(o, 0.25f);
+      EXPECT_NEAR(length3(minus(get_vec4(o + K3_TAIL), position(o))), LENGTH, 1e-3f) << i;
+      EXPECT_NEAR(get_vec4(o + K3_VELOCITY)[2], launch[2] - GRAVITY * get_f32(o + KOB_RUN_TIME), 1e-4f);
+      EXPECT_LT(position(o)[1], 0.0f);
+    }
+    EXPECT_EQ(get_f32(o + K3_TAIL_TIME), get_f32(o + KOB_AGE));
+    if (kind != 5) continue;
+    ps2_invoke<void>(ctx, slot_of(o, KOB_SLOT_DRAW_MATRIX), o, OUT);
+    const test::Mat4 fresh = get_mat4(OUT);
+    const Vec4 v = get_vec4(o + K3_VELOCITY);
+    kobj_reverse_by_owner_id(ctx, 0, 0.0f);
+    EXPECT_EQ(get_u8(o + K5_DEFLECTED), 1u);
+    const Vec4 back = get_vec4(o + K3_VELOCITY);
+    for (u32 k = 0; k < 3; ++k) EXPECT_NEAR(back[k], -v[k], 1e-3f) << k;
+    const f32 y = position(o)[1];
+    fly(o, 0.25f);
+    EXPECT_GT(position(o)[1], y);  // on its way back
+    const test::Mat4 world = get_mat4(o + KOB_MATRIX);
+    ps2_invoke<void>(ctx, slot_of(o, KOB_SLOT_DRAW_MATRIX), o, OUT);
+    const test::Mat4 flipped = get_mat4(OUT);
+    EXPECT_NE(flipped, fresh);
+    // Half a turn about x, then about y: rows 0 and 1 reversed, row 2 and the position kept.
+    for (u32 k = 0; k < 3; ++k) {
+      EXPECT_NEAR(flipped[0][k], -world[0][k], 1e-5f) << k;
+      EXPECT_NEAR(flipped[1][k], -world[1][k], 1e-5f) << k;
+      EXPECT_NEAR(flipped[2][k], world[2][k], 1e-5f) << k;
+    }
+    EXPECT_EQ(flipped[3], world[3]);
+  }
+}
+
+// Kind 4 winds up for 1.25 s (with steps of 0.125 s the launch comes in the 10th update) and
+// then flies as kind 3.
+TEST_F(KindPlay, Kind4WindsUpThenLaunches) {
+  using namespace guest::state_classes_2;
+  call<void>(RISE_INIT);
+  const u32 o = create(4);
+  const Vec4 start = position(o);
+  for (int i = 1; i <= 9; ++i) {
+    fly(o, 0.125f);
+    EXPECT_TRUE(get_f32(o + WKO_STAGE1) > 0.0f || get_f32(o + WKO_STAGE2) > 0.0f ||
+                get_f32(o + WKO_STAGE3) > 0.0f) << i;
+    EXPECT_EQ(get_vec4(o + K3_VELOCITY), (Vec4{0, 0, 0, 0})) << i;
+  }
+  EXPECT_EQ(get_f32(o + WKO_STAGE1), 0.0f);
+  EXPECT_NE(position(o), start);  // posed by the wind-up
+  fly(o, 0.125f);
+  EXPECT_EQ(get_f32(o + WKO_STAGE3), 0.0f);
+  EXPECT_NE(get_vec4(o + K3_LAUNCH_VELOCITY), (Vec4{0, 0, 0, 0}));  // launched
+  const Vec4 launched = position(o);
+  fly(o, 0.125f);
+  const Vec4 moved = minus(position(o), launched);
+  EXPECT_GT(length3(moved), 0.5f);
+  EXPECT_NEAR(length3(minus(get_vec4(o + K3_TAIL), position(o))), LENGTH, 1e-3f);
+}
+
+// Kind 6 starts at 2 and gains v^2 dt / 4 a step below the definition's speed, in a straight line
+// it never turns from.
+TEST_F(KindPlay, Kind6SpeedsUpInAStraightLine) {
+  put_f32(DEF + KDEF_SPEED, 100.0f);
+  const u32 o = create(6);
+  const test::Mat4 placed = get_mat4(o + KOB_MATRIX);
+  f32 v = get_f32(o + KOB_SPEED);
+  EXPECT_NEAR(v, 2.0f, 1e-5f);
+  const f32 dt = 0.1f;
+  const f32 documented[] = {2.1f, 2.21025f};
+  for (int i = 1; i <= 4; ++i) {
+    const Vec4 before = position(o);
+    fly(o, dt);
+    v = v + v * v * dt / 4.0f;
+    EXPECT_NEAR(get_f32(o + KOB_SPEED), v, 1e-5f) << i;
+    if (i <= 2) {
+      EXPECT_NEAR(get_f32(o + KOB_SPEED), documented[i - 1], 1e-5f) << i;
+    }
+    const Vec4 step = minus(position(o), before);
+    EXPECT_NEAR(step[1], -v * dt, 1e-5f) << i;  // straight ahead
+    EXPECT_EQ(step[0], 0.0f) << i;
+    EXPECT_EQ(step[2], 0.0f) << i;
+  }
+  for (int r = 0; r < 3; ++r) EXPECT_EQ(get_mat4(o + KOB_MATRIX)[r], placed[r]) << r;
+}
+
+// Kind 7 lays a curve of four points to a target 32 away, bent sideways at random beyond 20, and
+// follows it at its speed: half way in time it is at the curve's middle, (P0 + 3 P1 + 3 P2 + P3) / 8.
+TEST_F(KindPlay, Kind7FollowsItsCurve) {
+  put_f32(DEF + KDEF_SPEED, 8.0f);
+  const u32 target = target_at(3, {0, -32, 0, 1});
+  const u32 o = create(7, target);
+  EXPECT_EQ(get_f32(o + KOB_RANGE), 32.0f);
+  Vec4 p[4];
+  for (u32 i = 0; i < 4; ++i) p[i] = get_vec4(o + K7_POINTS + 16 * i);
+  EXPECT_EQ(p[3], get_vec4(o + K0_AIM));
+  EXPECT_NE(length3({p[1][0], 0, p[1][2], 0}), 0.0f);  // bent sideways
+  EXPECT_NE(length3({p[2][0], 0, p[2][2], 0}), 0.0f);
+  for (int i = 0; i < 4; ++i) fly(o, 0.5f);  // 2 s at 8 a second: half of the 32
+  for (u32 k = 0; k < 3; ++k)
+    EXPECT_NEAR(position(o)[k], (p[0][k] + 3 * p[1][k] + 3 * p[2][k] + p[3][k]) / 8.0f, 1e-3f) << k;
+}
+
+}  // namespace
+}  // namespace kind_test
