@@ -31,6 +31,10 @@ constexpr u32 REC_AXIS_BLOCKS = 0x00072000, REC_AXIS_BLOCKS_END = 0x00072200;
 // holds at no known place (runtime/core/bindings.h).
 constexpr u32 BUILT_TABLES = 0x00072400, BUILT_TABLES_END = 0x00073000;
 
+// The controlled objects' three key-level names, 16 bytes apart (guest/controlled_objects: the
+// game's own texts are not located, and any three distinct texts serve its mark and merge).
+constexpr u32 CO_KEY_NAMES = 0x00073000, CO_KEY_NAMES_END = 0x00073030;
+
 // Whether [a, a + size) lies inside the run-time's part of RAM.
 constexpr bool holds(u32 a, u32 size) { return a >= BEGIN && a <= END && size <= END - a; }
 

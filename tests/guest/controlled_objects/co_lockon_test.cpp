@@ -1,5 +1,9 @@
 // The controlled object's lock-on drivers, the aim at its target and the target choices, on the
 // real candidate lists, markers, target link and camera tests.
+#include <algorithm>
+#include <string>
+
+#include "runtime/host/diag.h"
 #include "tests/guest/controlled_objects/co_update_fixture.h"
 
 namespace co_update_test {
@@ -97,62 +101,66 @@ TEST_F(CoUpdateLockon, CycleOfTheOtherModeReleasesTheTarget) {
   EXPECT_EQ(get_u32(OBJ + CO_LOCKON_MODE), 0u);
 }
 
-TEST_F(CoUpdateLockon, StickSwitchesOnlyAboveHalfAndAfterTheDelay) {
+// The re-target delay is not located: the stick counts the timer down in both variants, and a
+// switch it asks for (above half, the timer below 0) is refused with one line.
+TEST_F(CoUpdateLockon, TheStickCountsTheTimerDownAndItsSwitchIsRefused) {
   const u32 held = cand(0, {0, 0, 0, 1}), right = cand(1, {0.5f, 0, 0, 1});
   side(held);
   side(right);
-  cobj_lockon_shared().retarget_delay = 0.75f;
   put_u8(OBJ + CO_PICK_COMP12_OK, 1);
   put_words(OBJ + CO_AIM_MARKER + AIMM_SCREEN, {f32_bits(320.0f), f32_bits(224.0f)});
   struct Case {
     f32 mag, timer;
-    u32 want;
-  } cases[] = {{0.5f, -1.0f, held}, {1.0f, 0.25f, held}, {1.0f, 0.0f, right}};
+    bool nearest;
+    int lines;
+  } cases[] = {{0.5f, -1.0f, false, 0}, {1.0f, 0.25f, false, 0}, {1.0f, 0.0f, false, 1},
+               {1.0f, 0.0f, true, 1}};
   for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.mag << " " << k.timer << " " << k.nearest);
+    host::diag_limits_reset();
     ops.clear();
     list(OBJ + CO_CAND_LIST1, {held, right});
-    lockon(1, 0);
+    list(OBJ + CO_CAND_LIST0, {held, right});
+    lockon(k.nearest ? 0 : 1, 0);
     put_u32(CO_LINK + OKQ_TARGET, held);
     put_f32(OBJ + CO_REFRESH_TIMER, 5.0f);
     put_f32(OBJ + CO_RETARGET_TIMER, k.timer);
     stick(1.0f, 0.0f, k.mag);
-    cobj_lockon_update_cycle(ctx, OBJ, 1, 0.25f);
-    EXPECT_EQ(linked(), k.want) << k.mag << " " << k.timer;
-    if (k.want == right) {
-      EXPECT_EQ(get_f32(OBJ + CO_RETARGET_TIMER), 0.75f);
-      EXPECT_EQ(events(), std::vector<u32>{COU_EVENT_SWITCHED});
-      EXPECT_EQ(get_u32(OBJ + CO_LOCKON_INDEX), 1u);
-    } else {
-      EXPECT_EQ(get_f32(OBJ + CO_RETARGET_TIMER), k.timer - 0.25f);
+    testing::internal::CaptureStderr();
+    if (k.nearest)
+      cobj_lockon_update_nearest(ctx, OBJ, 0, 1, 0.25f);
+    else
+      cobj_lockon_update_cycle(ctx, OBJ, 1, 0.25f);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (!k.nearest) {
+      EXPECT_EQ(linked(), held);
     }
+    EXPECT_EQ(get_f32(OBJ + CO_RETARGET_TIMER), k.timer - 0.25f);
+    EXPECT_TRUE(events().empty());
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), k.lines) << err;
   }
 }
 
-TEST_F(CoUpdateLockon, HighlightPulseStaysInItsBoundsAndColoursTheMarker) {
+// The pulse's level and rate are not located: a held list-2 target raises event 268 and the
+// colour stays as it was; the refusal says so once.
+TEST_F(CoUpdateLockon, AHeldListTwoTargetRaisesItsEventAndKeepsTheColour) {
   const u32 t = cand(0, {0, 0, 0, 1});
   side(t);
-  struct Case {
-    f32 level, rate, want_level, want_rate;
-    u32 colour;
-  } cases[] = {{0.9f, 1.0f, 1.0f, -1.0f, 0xffffffffu},
-               {0.4f, -1.0f, 0.3f, 1.0f, 0xffff4c4cu},
-               {0.5f, 0.5f, 0.6f, 0.5f, 0xffff9999u},
-               {0.8f, 1.0f, 1.0f, 1.0f, 0xffffffffu}};
-  for (const Case& k : cases) {
+  put_u32(OBJ + CO_LOCKON_COLOUR, 0x12345678u);
+  testing::internal::CaptureStderr();
+  for (int frame = 0; frame < 3; ++frame) {
     ops.clear();
     list(OBJ + CO_CAND_LIST1, {t});
     list(OBJ + CO_CAND_LIST2, {t});
     lockon(1, 0);
     put_u32(CO_LINK + OKQ_TARGET, t);
     put_f32(OBJ + CO_REFRESH_TIMER, 5.0f);
-    cobj_lockon_shared().pulse_level = k.level;
-    cobj_lockon_shared().pulse_rate = k.rate;
     cobj_lockon_update_cycle(ctx, OBJ, 1, 0.2f);
-    EXPECT_FLOAT_EQ(cobj_lockon_shared().pulse_level, k.want_level) << k.level;
-    EXPECT_EQ(cobj_lockon_shared().pulse_rate, k.want_rate) << k.level;
-    EXPECT_EQ(get_u32(OBJ + CO_LOCKON_COLOUR), k.colour) << k.level;
-    EXPECT_EQ(events(), std::vector<u32>{COU_EVENT_LIST2_HELD});
+    EXPECT_EQ(get_u32(OBJ + CO_LOCKON_COLOUR), 0x12345678u) << frame;
+    EXPECT_EQ(events(), std::vector<u32>{COU_EVENT_LIST2_HELD}) << frame;
   }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST_F(CoUpdateLockon, HighlightFlagOnlyForANewTargetWhileCondition180Holds) {
