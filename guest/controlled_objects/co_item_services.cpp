@@ -17,10 +17,12 @@ CsvRefusal g_refusals[COM_COUNT] = {
     {"[cobj] the item kinds' effect tables are not located: item effects are not applied\n"},
     {"[cobj] the regroup's times are not located: no regroup is requested by time or distance, "
      "and a regroup that follows a waiting partner waits\n"},
-    {"[cobj] the lock-on action's script function names are not located: its script calls are "
-     "not made\n"},
-    {"[cobj] the lock-on action's kind table name is not located: no kind table entry is "
-     "applied\n"},
+    {"[cobj] the lock-on action's target script is not configured (variable lockon_script_a): "
+     "it is not called\n"},
+    {"[cobj] the lock-on action's own script is not configured (variable lockon_script_b): it is "
+     "not called\n"},
+    {"[cobj] the lock-on action's kind table is not configured (variable lockon_kind_table): no "
+     "kind table entry is applied\n"},
     {"[cobj] the lock-on prop class is not located: an action on a target that may be one is "
      "refused\n"},
     {"[cobj] the large object's action launcher is not located: lock-on actions launch nothing\n"},

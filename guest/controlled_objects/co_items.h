@@ -72,8 +72,9 @@ enum CoItemEffect : u8 {
 enum CoMissing : u32 {
   COM_EFFECT_MAPS,       // the item kinds' effect tables
   COM_REGROUP_TIMES,     // the regroup's out-of-view and check times
-  COM_LOCKON_SCRIPTS,    // the lock-on action's two script function names
-  COM_LOCKON_TABLE,      // the lock-on action's kind table name
+  COM_LOCKON_SCRIPT_A,   // the lock-on action's script for the target, not configured
+  COM_LOCKON_SCRIPT_B,   // its script for the acting object, not configured
+  COM_LOCKON_TABLE,      // its kind table name, not configured
   COM_LOCKON_PROP,       // the LockonProp class descriptor
   COM_EMIT_ACTION,       // the large object's action launcher
   COM_PROP_TAKE,         // the lock-on prop's take
@@ -180,6 +181,12 @@ constexpr u32 COI_KIND_SLOT_DEFLECT = 68, COI_KIND_RECORD = 1024, COI_KIND_RECOR
 constexpr u32 COI_ST51_REFILL = 244, COI_GAUGE_REFILL_MS = 1844, COI_LO_Z = 136;
 constexpr u32 COI_ACTION_WORD = 2348, COI_ACTION_TIMER = 2356;
 constexpr s32 COI_CUE_DENIED = 24, COI_CUE_COPY = 73;
+// The action's two script function names (A for the target, B for the acting object or its
+// receiver) and its kind table name are game data no document places: the engine's configuration
+// gives them, as the texts of these variables. A name it does not give makes its step refused.
+inline constexpr char COI_LOCKON_SCRIPT_A_VAR[] = "lockon_script_a";
+inline constexpr char COI_LOCKON_SCRIPT_B_VAR[] = "lockon_script_b";
+inline constexpr char COI_LOCKON_TABLE_VAR[] = "lockon_kind_table";
 void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32 origin, u32 fourth, u32 word);
 
 }  // namespace guest

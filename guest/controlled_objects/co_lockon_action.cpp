@@ -1,10 +1,11 @@
 // The lock-on action: one of five numbered actions of a controlled object on the target of its
 // running mode-1 lock-on, paid from the action gauge unless its action record makes it free. It
 // launches an action, takes a prop, turns a kind object back or copies it, or calls the target's
-// script, then asks for the action's sound cue and applies the kind table entry. The launcher,
-// the prop's take and class, the two script names and the kind table name are not located: those
-// steps are refused.
+// script, then asks for the action's sound cue and applies the kind table entry. The two script
+// names and the kind table name come from the engine's configuration; the launcher and the
+// prop's take and class are not located: those steps are refused.
 #include <cmath>
+#include <cstring>
 
 #include "guest/controlled_objects/co_items.h"
 #include "guest/controlled_objects/co_record.h"
@@ -17,6 +18,7 @@
 #include "guest/small_systems/named_records.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/state_handlers/target_queries.h"
+#include "guest/system/system.h"
 #include "guest/tables/tables.h"
 #include "runtime/core/fpu.h"
 
@@ -24,7 +26,9 @@ namespace guest {
 namespace {
 
 constexpr u32 CLA_ST51_CLASS = 0x38a630;
+constexpr u32 CLA_SCRIPT_INSTANCE = 196;
 constexpr s32 CLA_LIST_1 = 1;
+constexpr f32 CLA_KIND_EXTENT_A = 50.0f, CLA_KIND_EXTENT_B = 10.0f;
 constexpr f32 CLA_PLAIN_REFILL_MS = 3000.0f;
 
 void cla_cue(GuestContext& c, u32 obj, s32 cue) { cue_request(c, obj, cue); }
@@ -51,6 +55,32 @@ void cla_directions(u32 d, u32 b, u32 to, u32 from) {
   cla_normalise(d);
   cla_store3(b, mem_loadf(d), mem_loadf(d + 4), fpu_add(-1.0f, mem_loadf(d + 8)));
   cla_normalise(b);
+}
+
+// The text of a configuration variable (a name of fewer than 32 characters), or 0 when the
+// configuration does not give it.
+constexpr u32 CLA_NAME_ROOM = 32;
+u32 cla_configured(GuestContext& c, const char* variable) {
+  const size_t n = std::strlen(variable) + 1;
+  if (n > CLA_NAME_ROOM) return 0;
+  GuestFrame frame(c, CLA_NAME_ROOM);
+  const u32 name = frame.at(0);
+  mem_write_block(name, variable, n);
+  return sys_var_find(c, name);
+}
+
+// The script the variable names, called on `object`'s script instance (refused when not given).
+void cla_script(GuestContext& c, u32 object, bool with_args, const char* variable, CoMissing missing) {
+  const u32 name = cla_configured(c, variable);
+  if (name == 0) {
+    co_refuse(missing);
+    return;
+  }
+  const u32 instance = mem_load32(object + CLA_SCRIPT_INSTANCE);
+  if (with_args)
+    script_call_args(c, instance, name, 0);
+  else
+    script_call(c, instance, name);
 }
 
 // A class that derives from the game object directly and is not a kind object may be the lock-on
@@ -119,13 +149,13 @@ void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32, u32, u32) {
       cobj_lists_remove(c, obj, copy, CLA_LIST_1);
       cobj_state44_reset(c, obj);
     }
-    co_refuse(COM_LOCKON_SCRIPTS);  // the receiver's script B
+    cla_script(c, receiver != 0 ? receiver : obj, true, COI_LOCKON_SCRIPT_B_VAR, COM_LOCKON_SCRIPT_B);
   } else if (obj_find_component(c, target, COB_COMPONENT_SIDE) != 0) {
     co_refuse(COM_EMIT_ACTION);
   } else if (code == 4 && cobj_list2_contains(c, obj, target) != 0) {
-    co_refuse(COM_LOCKON_SCRIPTS);  // the target's script A
+    cla_script(c, target, false, COI_LOCKON_SCRIPT_A_VAR, COM_LOCKON_SCRIPT_A);
   } else if (code == 1) {
-    co_refuse(COM_LOCKON_SCRIPTS);  // the target's script A
+    cla_script(c, target, false, COI_LOCKON_SCRIPT_A_VAR, COM_LOCKON_SCRIPT_A);
     acted = false;
     co_refuse(COM_EMIT_ACTION);  // the launch toward the target
     mem_storef(refill, CLA_PLAIN_REFILL_MS);
@@ -140,7 +170,11 @@ void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32, u32, u32) {
   if (!acted) return;
   static constexpr s32 cues[4] = {44, 45, 46, 43};
   if (code >= 0 && code <= 3) cla_cue(c, obj, code == 1 && receiver != 0 ? 47 : cues[code]);
-  if (code != 4) co_refuse(COM_LOCKON_TABLE);
+  if (code == 4) return;
+  if (const u32 table = cla_configured(c, COI_LOCKON_TABLE_VAR))
+    objkind_table_lookup_apply(c, obj, table, 0, 0, 1, CLA_KIND_EXTENT_A, CLA_KIND_EXTENT_B);
+  else
+    co_refuse(COM_LOCKON_TABLE);
 }
 
 }  // namespace guest

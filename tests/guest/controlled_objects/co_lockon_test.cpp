@@ -2,6 +2,8 @@
 // real candidate lists, markers, target link and camera tests.
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/host/diag.h"
 #include "tests/guest/controlled_objects/co_update_fixture.h"
@@ -311,6 +313,68 @@ TEST_F(CoUpdateAim, StopResetsTheMarkersAndLetsBothObjectsGo) {
 }
 
 // ---- target choice ----
+
+// The engine's named-variable table: its entry count, first entry and data area.
+constexpr u32 VARS = 0x3bb610, VARS_COUNT = VARS + 552, VARS_ENTRY = VARS + 556, VARS_ENTRY_BYTES = 76;
+constexpr u32 VARS_DATA = VARS + 5424;
+
+class CoLockonConfig : public CoUpdateTest {
+ protected:
+  // The configuration file's text definitions, as the variable table holds them.
+  void configure(const std::vector<std::pair<std::string, std::string>>& texts) {
+    put_u32(VARS_COUNT, u32(texts.size()));
+    u32 data = VARS_DATA;
+    for (u32 i = 0; i < texts.size(); ++i) {
+      const u32 e = VARS_ENTRY + VARS_ENTRY_BYTES * i;
+      put_words(e, {1, u32(texts[i].second.size() + 1), data});
+      put_string(e + 12, texts[i].first);
+      put_string(data, texts[i].second);
+      data += 64;
+    }
+  }
+  // The action with the "[cobj]" lines it gives, every refusal counted afresh.
+  std::string act(s32 code) {
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    cobj_lockon_action(ctx, OBJ, code, 0, 0, 0);
+    return testing::internal::GetCapturedStderr();
+  }
+};
+
+// Code 4 on a list-2 target calls the target's script that the configuration names; without the
+// variable the call is refused with one line.
+TEST_F(CoLockonConfig, TheTargetsScriptIsTheConfiguredOne) {
+  const u32 t = cand(0, {0, 0, 0, 1});
+  list(OBJ + CO_CAND_LIST2, {t});
+  lockon(1);
+  put_u32(CO_LINK + OKQ_TARGET, t);
+  answers[{OBJ, COI_SLOT_SPEND}] = 1;
+  const test::ScriptImage img = counting_script(t, {{"Struck", 0}});
+  struct Case {
+    bool configured;
+    u32 calls;
+  } cases[] = {{true, 1}, {false, 1}, {true, 2}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.configured);
+    configure(k.configured ? std::vector<std::pair<std::string, std::string>>{{"LOCKON_SCRIPT_A", "Struck"}}
+                           : std::vector<std::pair<std::string, std::string>>{});
+    const std::string err = act(4);
+    EXPECT_EQ(get_u32(img.base + 0), k.calls);
+    EXPECT_EQ(err.find("lockon_script_a") != std::string::npos, !k.configured) << err;
+  }
+}
+
+// The kind table entry of an action (code 3 here) is looked up under the configured name;
+// without it the step is refused with one line.
+TEST_F(CoLockonConfig, TheKindTableIsTheConfiguredOne) {
+  lockon(1);
+  answers[{OBJ, COI_SLOT_SPEND}] = 1;
+  configure({});
+  EXPECT_NE(act(3).find("lockon_kind_table"), std::string::npos);
+  configure({{"lockon_kind_table", "Blast"}});
+  EXPECT_EQ(act(3).find("lockon_kind_table"), std::string::npos);
+  EXPECT_EQ(get_f32(OBJ + COI_ACTION_TIMER), 2.0f);
+}
 
 TEST_F(CoUpdateTest, NearestOfList1AsksOnlyScriptableCandidates) {
   const u32 plain = cand(0, {0.3f, 0, 0, 1}, false), refused_near = cand(1, {0.05f, 0, 0, 1});

@@ -319,7 +319,7 @@ TEST_F(CoItemsLockon, RefillTimeAndItsFactors) {
 }
 
 // Code 1 on a plain scripted target: no cue, 3000 ms (a ScriptType51's own time) on the marker;
-// its script call and its launch are refused (their name and launcher are not located).
+// its script call and its launch are refused (the name not configured, the launcher not located).
 TEST_F(CoItemsLockon, PlainTargetOfCodeOne) {
   const u32 t = target(1);
   const auto lines = act(1);
@@ -328,7 +328,7 @@ TEST_F(CoItemsLockon, PlainTargetOfCodeOne) {
   EXPECT_EQ(get_f32(o + CO_AIM_MARKER + 100), 3.0f);
   EXPECT_TRUE(cues().empty());
   EXPECT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(says(lines, "script function names"));
+  EXPECT_TRUE(says(lines, "lockon_script_a"));
   EXPECT_TRUE(says(lines, "launcher"));
 
   put_words(0x38a630, {0, LO_CLASS});
