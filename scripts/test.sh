@@ -19,6 +19,9 @@ fi
 cmake -S . -B "$build" -G Ninja "${flags[@]}"
 cmake --build "$build"
 python3 tools/check_called_addresses.py --enforce
+# Every translated function reached in play; every game-data address of guest/ with its source.
+python3 tools/check_reach.py
+python3 tools/check_game_data.py
 if [ "$build" = build ]; then
   python3 tools/check_self_contained.py "$build" -j "$(nproc)"
 fi

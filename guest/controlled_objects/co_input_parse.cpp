@@ -2,10 +2,13 @@
 // options), comment lines, and an end-marker line, read into the pad input record. The text is
 // data: it is read only inside the memory region that holds it and never past the end marker; a
 // line longer than the line buffer, one whose words do not fit the word buffer or whose button
-// or command is not named, and bindings past the record's 48 are refused line by line.
+// or command is not named, and bindings past the record's 48 are refused line by line. The
+// game's syntax record is not located: its binding texts are refused whole and leave the record
+// without bindings.
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace co_input_parse_detail {
@@ -66,14 +69,21 @@ s32 name_index(GuestContext& c, u32 table, u32 name) {
 
 using namespace co_input_parse_detail;
 
-void cobj_input_parse(GuestContext& c, u32 record, u32 text_record, u32 command_list) {
+void cobj_input_parse_syntax(GuestContext& c, u32 record, u32 text_record, u32 command_list,
+                             u32 syntax) {
   const u32 text = mem_load32(text_record + PIR_TEXT);
   cobj_input_reset(c, record);
   if (text == 0) return;
   mem_store32(record + PIR_BINDING_COUNT, 0);
+  if (syntax == 0) {
+    static host::DiagLimit limit(1);
+    if (limit.take())
+      host::diag("[cobj] pad binding syntax not located: text %08x not read, record %08x has no bindings\n",
+                 text, record);
+    return;
+  }
   GuestFrame frame(c, PIR_LINE_BYTES + PIR_WORD_BYTES);
   const u32 line = frame.at(0), word = frame.at(PIR_LINE_BYTES);
-  const u32 syntax = PIR_SYNTAX;
   const u32 comment = mem_load32(syntax + PIRS_COMMENT), end = mem_load32(syntax + PIRS_END);
   const u32 format = mem_load32(syntax + PIRS_FORMAT);
   u32 pos = 0;
@@ -97,6 +107,11 @@ void cobj_input_parse(GuestContext& c, u32 record, u32 text_record, u32 command_
     if (strstr(c, rest, mem_load32(syntax + PIRS_REPEAT)) != 0) mem_store8(b + PB_EDGE_ONLY, 0);
     mem_store32(record + PIR_BINDING_COUNT, count + 1);
   }
+}
+
+// The game's syntax record is not located: no syntax.
+void cobj_input_parse(GuestContext& c, u32 record, u32 text_record, u32 command_list) {
+  cobj_input_parse_syntax(c, record, text_record, command_list, 0);
 }
 GUEST_FUNCTION(cobj_input_parse, 0x1858a0)
 

@@ -17,10 +17,13 @@
 #include "guest/platform/cxx.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
+#include "guest/startup/startup.h"
 #include "guest/state_handlers/target_queries.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
+#include "runtime/core/bindings.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace {
@@ -90,15 +93,21 @@ void fill_sight_query(u32 q, u32 a, u32 b) {
   store(q + COQ_DELTA, sub(load(b), load(a)));
 }
 
-// The game's hash of the blocking name, bounded by the name's memory region.
-u32 blocking_hash() {
-  u32 h = 0;
-  for (u32 p = CO_LOS_BLOCKING_NAME, left = mem_region_left(p); left > 0; ++p, --left) {
-    const s8 ch = s8(mem_load8(p));
-    if (ch == 0) break;
-    h = h + (h << (u32(ch) & 7)) + u32(s32(ch));
+// The game's hash of the blocking name the configuration gives; false (said once) when it gives
+// none.
+bool blocking_hash(GuestContext& c, u32& h) {
+  GuestFrame frame(c, (u32(sizeof CO_LOS_BLOCKING_VAR) + 15) & ~15u);
+  const u32 name = frame.at(0);
+  mem_write_block(name, CO_LOS_BLOCKING_VAR, sizeof CO_LOS_BLOCKING_VAR);
+  if (sys_var_count(c, name) < 1) {
+    static host::DiagLimit limit(1);
+    if (limit.take())
+      host::diag("[cobj] line-of-sight blocking name not configured (variable %s): parts do not block\n",
+                 CO_LOS_BLOCKING_VAR);
+    return false;
   }
-  return h;
+  h = name_hash(c, sys_var_find(c, name));
+  return true;
 }
 
 V3 unit_of(V3 v) {
@@ -204,6 +213,7 @@ u32 cobj_handle_message(GuestContext& c, u32 self, u32 m) {
   }
   return lobj_handle_message(c, self, m);
 }
+GUEST_SLOT(cobj_handle_message, COB_VTABLE_ADDRESS, COB_SLOT_MESSAGE);
 
 s32 los_clear(GuestContext& c, u32 a, u32 b) {
   s32 result = 1;
@@ -228,7 +238,9 @@ s32 los_clear(GuestContext& c, u32 a, u32 b) {
     const u32 h = record != 0 ? mem_load32(record + CO_HIT_OWNER) : 0;
     if (h != 0 && obj_is_kind_of(c, h, CO_PART_OBJECT_CLASS)) {
       const u32 owner = mem_load32(h + CO_PART_OWNER);
-      if (owner != 0 && mem_load32(owner + CO_PART_OWNER_HASH) == blocking_hash()) result = 0;
+      u32 hash = 0;
+      if (owner != 0 && blocking_hash(c, hash) && mem_load32(owner + CO_PART_OWNER_HASH) == hash)
+        result = 0;
     }
   }
   return result;

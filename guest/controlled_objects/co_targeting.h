@@ -25,8 +25,10 @@ constexpr u32 CO_NOTICE_DROP = 4;
 constexpr u32 CO_EVENT_TARGET_SWITCHED = 180, CO_EXTRA_MAX = 32;
 
 // ---- Game data and classes ----
-// The name whose part objects block a line of sight (its hash is taken afresh at each test).
-constexpr u32 CO_LOS_BLOCKING_NAME = 0x36f2f0;
+// The name whose part objects block a line of sight is game data whose place in the executable
+// is not located: it is taken from the engine's configuration file, the text of the variable
+// CO_LOS_BLOCKING_VAR (its hash taken afresh at each test). Without it no part blocks.
+inline constexpr char CO_LOS_BLOCKING_VAR[] = "los_blocking_name";
 constexpr u32 CO_PART_OBJECT_CLASS = 0x36fb38, CO_STB1_CLASS = 0x36f718;
 constexpr u32 CO_HEIGHT_TARGET_CLASS = 0x36e6a0;
 

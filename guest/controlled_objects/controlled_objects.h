@@ -62,12 +62,12 @@ constexpr f32 PIR_DEAD_ZONE = 0.05f;  // 0x3d4ccccd
 
 // ---- Binding text (a data record whose +20 points to the text) ----
 constexpr u32 PIR_TEXT = 20, PIR_NAMES = 4;
-// The binding syntax, game data: seven words at PIR_SYNTAX, pointers to the comment marker (two
+// The binding syntax, game data: a record of seven words, pointers to the comment marker (two
 // characters compared), the end marker (three), the word scan format, the option words for hold
 // and for every-read firing, the button name table (ended by a null pointer) and the button
-// masks parallel to it. Where the executable keeps them is not known yet: PIR_SYNTAX is a
-// placeholder inside the class's data, to be replaced by the real place.
-constexpr u32 PIR_SYNTAX = 0x36f260;
+// masks parallel to it. Where the executable keeps the game's is not located, so
+// cobj_input_parse refuses every binding text; cobj_input_parse_syntax reads one against a
+// syntax record its caller holds.
 constexpr u32 PIRS_COMMENT = 0, PIRS_END = 4, PIRS_FORMAT = 8, PIRS_HOLD = 12, PIRS_REPEAT = 16;
 constexpr u32 PIRS_BUTTONS = 20, PIRS_MASKS = 24;
 constexpr u32 PIR_LINE_BYTES = 1024, PIR_WORD_BYTES = 80;
@@ -124,5 +124,8 @@ void cobj_get_input_vec3(GuestContext& c, u32 record, u32 x, u32 y, u32 mag);
 void cobj_get_input_vec2(GuestContext& c, u32 record, u32 x, u32 y);
 void cobj_get_input2_vec3(GuestContext& c, u32 record, u32 x, u32 y, u32 mag);
 void cobj_input_parse(GuestContext& c, u32 record, u32 text_record, u32 command_list);
+// The parse against the syntax record at `syntax`; 0 refuses the text (one diagnostic).
+void cobj_input_parse_syntax(GuestContext& c, u32 record, u32 text_record, u32 command_list,
+                             u32 syntax);
 
 }  // namespace guest

@@ -17,6 +17,7 @@
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 #include "guest/world/world_image.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace {
@@ -41,6 +42,9 @@ constexpr f32 BH_PROBE_REACH = 7.0f, BH_PROBE_REACH_SHORT = 1.0f;
 constexpr u32 BH_SCAN_MASK = 5;
 // A list of large objects is walked at most this far (a damaged link cannot hold the frame).
 constexpr u32 BH_LIST_LIMIT = 4096;
+// The neighbour scan interval while the game's own is not located: the value with which the
+// scan runs every frame.
+constexpr f32 BH_SCAN_INTERVAL_UNLOCATED = 0.0f;
 
 void post(GuestContext& c, u32 o, u32 code) { ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RAISE), o, code); }
 
@@ -65,13 +69,11 @@ GUEST_FUNCTION(lobj_parts_clear148, 0x17c150)
 
 void lobj_behaviours_run(GuestContext& c, u32 set) {
   const u32 owner = mem_load32(set + BSET_OWNER), mask = mem_load32(set + BSET_ENABLE);
-  for (u32 i = 0; i < BSET_BEHAVIOURS; ++i) {
-    if ((mask & (1u << i)) == 0) continue;
-    const u32 record = record_at(set, i);
-    if (record == 0) continue;  // its allocation failed: nothing to probe with
-    const u32 handler = mem_load32(LOBJ_BEHAVIOUR_HANDLERS + 4 * i);
-    cxx_vcall<void>(c, handler, BHANDLER_SLOT_RUN, owner, record);
-  }
+  // The handler table is not located: an enabled behaviour runs nothing.
+  static host::DiagLimit limit(1);
+  if ((mask & ((1u << BSET_BEHAVIOURS) - 1)) != 0 && limit.take())
+    host::diag("[lobj] behaviour handler table not located: behaviours %x of %08x run nothing\n",
+               mask & ((1u << BSET_BEHAVIOURS) - 1), owner);
   const u32 model = mem_load32(owner + LO_MODEL);
   if (cxx_vcall<u32>(c, model, LO_MODEL_SLOT_MODE) == LO_MODE_MOVING) post(c, owner, LOEV_MODEL_STATE);
 }
@@ -227,7 +229,10 @@ void lobj_neighbour_scan(GuestContext& c, u32 set, f32 dt) {
   mem_storef(set + BSET_SCAN_TIMER, timer);
   const u32 def = mem_load32(o + LO_DEFINITION);
   if (!(timer > 0.0f) && def != 0) {
-    mem_storef(set + BSET_SCAN_TIMER, fpu_mul(math_random_float(c), mem_loadf(LOBJ_SCAN_INTERVAL)));
+    static host::DiagLimit limit(1);
+    if (limit.take())
+      host::diag("[lobj] neighbour scan interval not located: neighbours are scanned every frame\n");
+    mem_storef(set + BSET_SCAN_TIMER, fpu_mul(math_random_float(c), BH_SCAN_INTERVAL_UNLOCATED));
     mem_store32(flags, 0);
     GuestFrame frame(c, BSCAN_BYTES + 64);
     const u32 q = frame.at(0), inverse = frame.at(BSCAN_BYTES);

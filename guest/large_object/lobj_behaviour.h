@@ -20,8 +20,9 @@ constexpr u32 BHANDLER_SLOT_RUN = 8;
 constexpr u32 BPROBE_EVENT = 4, BPROBE_ALONG_VELOCITY = 8, BPROBE_NO_OFFSET = 9, BPROBE_SHORT = 10;
 
 // ---- Game data ----
-// The four behaviour handler objects by index, and the longest time between neighbour scans.
-constexpr u32 LOBJ_BEHAVIOUR_HANDLERS = 0x36f060, LOBJ_SCAN_INTERVAL = 0x3998cc;
+// Two statics of the game are not located in its executable: the table of the four behaviour
+// handler objects by index (no behaviour runs a handler) and the longest time between
+// neighbour scans (taken as 0: every frame scans). Each says so once.
 // The class whose targets raise event 87, and the zone lookup the alert keeps in +2316.
 constexpr u32 LOBJ_VARIANT_CLASS = 0x3897f8;
 

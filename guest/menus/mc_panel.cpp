@@ -100,7 +100,8 @@ void mcp_label_blank(u32 buffer, u32& used) {
 
 using namespace mc_panel_detail;
 
-constexpr u32 CARDPANEL_WAIT_HEAD = 0x2e2e60;  // the card manager's polling loop
+// The card manager's polling loop, as the watchdog sees it: mcpanel_flow_step, which holds it.
+constexpr u32 CARDPANEL_WAIT_HEAD = 0x2e2e10;
 
 void cardpanel_wait_idle(GuestContext& c) {
   do {

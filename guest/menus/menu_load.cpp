@@ -38,7 +38,7 @@ struct TableKey {
   Table table;
 };
 constexpr TableKey TABLES[] = {{2, Table::T12}, {3, Table::T13}, {5, Table::NAMED}, {4, Table::T19}};
-constexpr u32 WAIT_FOREVER_HEAD = 0x2a9b74;
+constexpr u32 WAIT_FOREVER_HEAD = 0x2a99b0;  // the loop as the watchdog sees it: menu_load_data
 
 // The record `id` of keyed entry (kind, key) of the menus' slot; 0 when either is missing.
 u32 menu_record(GuestContext& c, s32 kind, s32 key, s32 id) {

@@ -22,7 +22,7 @@ void set_reg(u32 ch, u32 offset, u32 v) { mem_store32(ch + offset, v); }
 
 // Waits while `busy` holds, at most budget + 1 polls; then the message and a forced stop, after
 // which the wait ends (a stopped channel's address never reaches the target, so waiting on
-// would never end).
+// would never end). The watchdog sees the loop as `loop_head`: the waiting function's entry.
 template <typename Busy>
 void wait_with_budget(GuestContext& c, u32 ch, u32 budget, u32 loop_head, Busy busy) {
   s32 n = s32(budget);
@@ -56,12 +56,12 @@ void start_transfer(GuestContext& c, u32 ch, u32 address_reg, u32 address, u32 q
 using namespace dma_detail;
 
 void os_dma_wait_idle(GuestContext& c, u32 ch) {
-  wait_with_budget(c, ch, POLL_BUDGET, 0x1085d8, [&] { return (reg(ch, DCH_CHCR) & CHCR_STR) != 0; });
+  wait_with_budget(c, ch, POLL_BUDGET, 0x1085b8, [&] { return (reg(ch, DCH_CHCR) & CHCR_STR) != 0; });
 }
 GUEST_FUNCTION(os_dma_wait_idle, 0x1085b8)
 
 void os_dma_wait_addr(GuestContext& c, u32 ch, u32 address, u32 limit) {
-  wait_with_budget(c, ch, limit ? limit : POLL_BUDGET, 0x108650,
+  wait_with_budget(c, ch, limit ? limit : POLL_BUDGET, 0x108628,
                    [&] { return reg(ch, DCH_MADR) < address; });
 }
 GUEST_FUNCTION(os_dma_wait_addr, 0x108628)
@@ -236,7 +236,7 @@ u32 os_dma_pkt_close(GuestContext& c, u32 cursor) {
   while ((p & 0x0c) != 0) {
     mem_store32(p, 0);
     p += 4;
-    guest_back_edge(c, 0x108e28);
+    guest_back_edge(c, 0x108e20);
   }
   if (u32 tag = mem_load32(cursor + DPC_TAG); tag != 0)
     mem_store32(tag, mem_load32(tag) + u32((s32(p - tag) >> 4) - 1));

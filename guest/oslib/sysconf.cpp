@@ -202,13 +202,13 @@ void os_clock_add_minutes(GuestContext& c, u32 r, s32 minutes) {
     do {
       t += 60;
       os_clock_prev_hour(c, r);
-      guest_back_edge(c, 0x1027d0);
+      guest_back_edge(c, 0x102798);  // the loops report the function's entry
     } while (t < 0);
   } else if (t >= 60) {
     do {
       t -= 60;
       os_clock_next_hour(c, r);
-      guest_back_edge(c, 0x1027f8);
+      guest_back_edge(c, 0x102798);
     } while (t >= 60);
   }
   mem_store8(r + RTC_MINUTE, u8(t));

@@ -28,7 +28,7 @@ void unlink(GuestContext& c, u32 head, u32 object, u32 flag_byte, u8 bit, u32 li
         mem_store32(o + link, mem_load32(object + link));
         break;
       }
-      guest_back_edge(c, 0x169180);
+      guest_back_edge(c, 0x169140);  // the loop as the watchdog sees it: lobjlist_enabled_remove
     }
   }
   mem_store8(object + flag_byte, u8(mem_load8(object + flag_byte) & ~bit));

@@ -189,7 +189,7 @@ u32 valtab_find(GuestContext& c, u32 object, u32 k) {
   const u32 id = mem_load32(mem_load32(object + VALTAB_OBJECT_RECORD) + VALTAB_RECORD_ID);
   for (u32 node = mem_load32(VALTAB_HEADS + 4 * k); node != 0; node = mem_load32(node + VTN_NEXT)) {
     if (mem_load32(node + VTN_ID) == id) return node;
-    guest_back_edge(c, 0x169950);
+    guest_back_edge(c, 0x169920);
   }
   return 0;
 }

@@ -142,7 +142,7 @@ void st14_select_lights(GuestContext& c, u32 piece, u32 list) {
   lightset_init(c, set);
   for (u32 node = mem_load32(list); node != 0; node = mem_load32(node)) {
     lightset_add_nearest(c, set, piece + GOBJ_POSITION, mem_load32(node + 4), s32(ST14_LIGHT_LIMIT));
-    guest_back_edge(c, 0x166cd0);
+    guest_back_edge(c, 0x166ca0);
   }
   u32 mask = 0;
   const u32 count = mem_load32(set + LS_COUNT);

@@ -133,7 +133,7 @@ void st35_bind(GuestContext& c, u32 object, s32 hash, s32 kind, s32 physics, u8 
       part_objects = heap_alloc(c, u32(n) * GO208_BYTES);
       for (s32 k = 0; k < n && part_objects != 0; ++k) {
         go208_ctor(c, part_objects + GO208_BYTES * u32(k));
-        guest_back_edge(c, 0x194a80);
+        guest_back_edge(c, 0x194930);
       }
     }
     mem_store32(object + ST35_PARTS, part_objects);
@@ -234,7 +234,7 @@ void st35_activate(GuestContext& c, u32 object) {
   for (u32 k = 0; k < n && r != 0; ++k) {
     const u32 entry = st35_part_entry(c, object, k);
     if (mem_load32(entry + MPART_ATTACH) != 0) listmod_add_elements(c, object, entry, s32(k));
-    guest_back_edge(c, 0x194e40);
+    guest_back_edge(c, 0x194c70);
   }
   if (mem_load32(object + ST35_PHYSICS) == 0) return;
   GuestFrame inertia(c, 80);

@@ -31,7 +31,7 @@ constexpr u32 L1_FIRST_FLAGS =
     SEQL1F_LIVE | SEQL1F_WALK_ANIM | SEQL1F_WALK_FLAG | (SEQL1_MODE_IDLE << SEQL1F_MODE_A) |
     (SEQL1_MODE_IDLE << SEQL1F_MODE_B) | (SEQL1_MODE_IDLE << SEQL1F_MODE_C) |
     (SEQL1_MODE_IDLE << SEQL1F_MODE_D) | (SEQL1_MODE_IDLE << SEQL1F_MODE_E);
-constexpr u32 L1_FIRST_FLAGS_MASK = 0x3fffe7u;  // bits 0-2 and 5-21; 3 and 4 are saved below
+constexpr u32 L1_FIRST_FLAGS_MASK = 0x3fffffu & ~0x18u;  // bits 0-2 and 5-21; 3 and 4 are saved below
 constexpr s32 L1_PLACE_RELATIVE = 1;
 
 u32 l1_track_value(u32 track) { return track + SEQTRK_OUT; }

@@ -22,7 +22,8 @@ using namespace startup;
 
 namespace keyed_resources_detail {
 
-constexpr u32 GROUPS_HEAD = 0x19fff0, FINISH_HEAD = 0x1a0180, FIND_HEAD = 0x19ffa0;
+// The loops as the watchdog sees them: the entries of the functions they lie in.
+constexpr u32 GROUPS_HEAD = 0x19fff0, FINISH_HEAD = 0x19fff0, FIND_HEAD = 0x19ffa0;
 constexpr s32 NO_PACK_DATA = -1;
 
 // Tables of virtual operations of the resource classes (game data, named by address).

@@ -67,10 +67,11 @@ GUEST_FUNCTION(sinit_records_36f048, 0x38dce0)
 
 void sinit_controlled_object(GuestContext&) {
   fill_descriptor(startup::DESC_CONTROLLED_OBJECT, 0x36f1a8, startup::DESC_LARGE_OBJECT);
-  for (u32 a = 0x3acb60; a <= 0x3acb6c; a += 4) mem_store32(a, 0);
-  mem_storef(0x3acb70, 1.0f);
-  for (u32 a = 0x3acb74; a <= 0x3acb80; a += 4) mem_store32(a, 0);
-  mem_store8(0x3acb84, 0);
+  constexpr u32 STATICS = 0x3acb60;  // the static words it sets, +0 .. +36
+  for (u32 a = STATICS; a <= STATICS + 12; a += 4) mem_store32(a, 0);
+  mem_storef(STATICS + 16, 1.0f);
+  for (u32 a = STATICS + 20; a <= STATICS + 32; a += 4) mem_store32(a, 0);
+  mem_store8(STATICS + 36, 0);
 }
 GUEST_FUNCTION(sinit_controlled_object, 0x38dda0)
 

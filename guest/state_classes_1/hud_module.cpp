@@ -24,7 +24,8 @@ namespace hud_module_detail {
 
 using namespace state_classes_1;
 
-constexpr u32 HUDM_RESET_LOOP = 0x29e300, HUDM_LAYOUT_LOOP = 0x29e6b0, HUDM_FADE_LOOP = 0x29e7c0;
+// The loops as the watchdog sees them: the entries of the functions they lie in.
+constexpr u32 HUDM_RESET_LOOP = 0x29e1a0, HUDM_LAYOUT_LOOP = 0x29e410, HUDM_FADE_LOOP = 0x29e410;
 constexpr f32 HUDM_IDLE_LIMIT = 6.0f, HUDM_CENTRE_Y = 0.1227678582f;  // 0x3dfb6db7, 55/448
 
 u32 panel(u32 i) { return mem_load32(HUDM_PANELS + 4 * i); }

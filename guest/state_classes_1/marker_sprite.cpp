@@ -14,7 +14,8 @@ namespace marker_sprite_detail {
 
 using namespace state_classes_1;
 
-constexpr u32 MSPR_BASE_VT = 0x395ee8, MSPR_TRAIL_LOOP = 0x29b0a0;
+constexpr u32 MSPR_BASE_VT = 0x395ee8;
+constexpr u32 MSPR_TRAIL_LOOP = 0x29aff0;  // the loop as the watchdog sees it: marker_draw_trail
 
 f32 lerp9(f32 from, f32 to, u32 i) {
   return fpu_add(fpu_div(fpu_mul(fpu_sub(to, from), fpu_cvt_s(s32(i))), 9.0f), from);

@@ -29,7 +29,7 @@ constexpr u32 LOAD_NAME_BYTES = 76, SAVE_NAME_BYTES = 64;
 
 constexpr u32 FILE_STATUS_WAITING = 5, FILE_STATUS_LOADING = 6;
 constexpr u32 FIO_WRITE_CREATE = 0x202;
-constexpr u32 LOAD_WAIT_LOOP = 0x1c5eb0;
+constexpr u32 LOAD_WAIT_LOOP = 0x1c5dc0;  // the loop as the watchdog sees it: padrec_port_setup
 
 u32 recording_word(u32 port) { return REC_RECORDINGS + 4 * port; }
 s32 mode() { return s32(mem_load32(REC_MODE)); }

@@ -159,7 +159,7 @@ void pad_frame_update(GuestContext& c, u32 device, u32 argument) {
                 bit) != 0) {
       cxx_vcall<u32>(c, device, DEV_OP_ON_LOST, i, 0u, status);
     }
-    guest_back_edge(c, 0x1c3290);
+    guest_back_edge(c, 0x1c3250);
   }
 }
 GUEST_FUNCTION(pad_frame_update, 0x1c3250)
@@ -288,7 +288,7 @@ u32 pad_find_other_ready(GuestContext& c, u32 device, u32 group) {
       if (select_through_table(c, device, i) != 0) return p;
     }
     count = slot_count(c, device);
-    guest_back_edge(c, 0x1c2af0);
+    guest_back_edge(c, 0x1c2aa0);
   }
   return 0;
 }
@@ -298,7 +298,7 @@ u32 pad_any_ready(GuestContext& c, u32 device, u32 group) {
   if (group != 0) return 0;
   for (s32 i = 0, count = slot_count(c, device); i < count; ++i, count = slot_count(c, device)) {
     if (cxx_vcall<u32>(c, port_object(device, i), PORT_OP_IS_READY, i, 0u) != 0) return 1;
-    guest_back_edge(c, 0x1c2d90);
+    guest_back_edge(c, 0x1c2d50);
   }
   return 0;
 }
@@ -310,7 +310,7 @@ u32 pad_select_first_ready(GuestContext& c, u32 device, u32 group) {
     if (cxx_vcall<u32>(c, port_object(device, i), PORT_OP_IS_READY, i, 0u) != 0 &&
         select_through_table(c, device, i) != 0)
       return 1;
-    guest_back_edge(c, 0x1c2e50);
+    guest_back_edge(c, 0x1c2e10);
   }
   return 0;
 }
@@ -345,7 +345,7 @@ void pad_stop_motors(GuestContext& c, u32 device) {
       cxx_vcall(c, p, PORT_OP_MOTOR_SET, KEY_LARGE_MOTOR, 0.0f);
       cxx_vcall(c, p, PORT_OP_MOTOR_SET, KEY_SMALL_MOTOR, 0.0f);
     }
-    guest_back_edge(c, 0x1c3060);
+    guest_back_edge(c, 0x1c3020);
   }
 }
 GUEST_FUNCTION(pad_stop_motors, 0x1c3020)
@@ -355,7 +355,7 @@ void vcall_slot60(GuestContext& c, u32 device) {
   for (s32 i = 0; i < count; ++i) {
     const u32 q = cxx_vcall<u32>(c, device, DEV_OP_GET_SLOT, 0u, i);
     if (q != 0) cxx_vcall(c, q, PORT_OP_SLOT72);
-    guest_back_edge(c, 0x1c2660);
+    guest_back_edge(c, 0x1c2630);
   }
 }
 GUEST_FUNCTION(vcall_slot60, 0x1c2630)

@@ -14,8 +14,9 @@ using namespace pad_detail;
 
 namespace pad_port_detail {
 
-constexpr u32 SETUP_WAIT_LOOP = 0x1c4730, SETUP_EXECUTING_LOOP = 0x1c47c0;
-constexpr u32 KEY_TABLE_LOOP = 0x1c5990;
+// The loops as the watchdog sees them: the entries of the functions they lie in.
+constexpr u32 SETUP_WAIT_LOOP = 0x1c46f0, SETUP_EXECUTING_LOOP = 0x1c46f0;
+constexpr u32 KEY_TABLE_LOOP = 0x1c5980;
 constexpr u32 MAIN_MODE_ANALOG = 1, MAIN_MODE_LOCK = 3;
 
 // Polls until the pad state is settled: no pad (0), lost (2) or stable (6).

@@ -14,7 +14,7 @@ using namespace pad_detail;
 
 namespace pad_update_detail {
 
-constexpr u32 REPEAT_LOOP = 0x1c4500;
+constexpr u32 REPEAT_LOOP = 0x1c3ee0;  // the loop as the watchdog sees it: padport_update
 constexpr u32 BUTTON_WORD_BITS = 0xfffff;
 
 u32 analog_slot(GuestContext& c, u32 area, u32 key) {

@@ -18,7 +18,8 @@ constexpr u32 RUMBLE_ENABLED = 0x399a9c;  // u8 per pad
 constexpr u32 MOTOR_LARGE = 0, MOTOR_SMALL = 1;
 constexpr u32 NO_EFFECT_WEIGHT = 0x7dcccccc;  // 3.4028235e37
 constexpr f32 SMALL_MOTOR_WEIGHT = 100.0f;
-constexpr u32 EFFECT_LOOP = 0x1c6310, UPDATE_LOOP = 0x1c6640;
+// The loops as the watchdog sees them: the entries of the functions they lie in.
+constexpr u32 EFFECT_LOOP = 0x1c62a0, UPDATE_LOOP = 0x1c6600;
 
 u32 effect(u32 pad, u32 i) { return EFFECTS + PAD_EFFECT_BYTES * pad + EFFECT_BYTES * i; }
 

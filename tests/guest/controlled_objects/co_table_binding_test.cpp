@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/controlled_objects/co_targeting.h"
 #include "guest/controlled_objects/co_update.h"
 #include "guest/large_object/large_object.h"
 #include "runtime/core/bindings.h"
@@ -41,6 +42,7 @@ const Binding BINDINGS[] = {
     {"cobj_accepts_object", COB_SLOT_ACCEPT, 0},
     {"cobj_spend_gauge", COI_SLOT_SPEND, 0},
     {"cobj_regroup_try", COI_SLOT_REGROUP, 0},
+    {"cobj_handle_message", COB_SLOT_MESSAGE, 0},
 };
 constexpr u32 BINDING_COUNT = sizeof(BINDINGS) / sizeof(BINDINGS[0]);
 

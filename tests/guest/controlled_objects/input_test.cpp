@@ -1,6 +1,7 @@
 // The pad input record: reset, the stick conversion and its neutral and blocked forms, the
 // bindings' firing, holding and delivery to the three receivers, the accessors, and the binding
-// text parser on a planted syntax.
+// text parser on a syntax record of the test's (the game's is not located: its parse refuses).
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@ namespace co_test {
 namespace {
 
 constexpr u32 PAD = 1;
-constexpr u32 SYNTAX_TEXTS = 0x5b8000, TEXT = 0x5b9000, TEXT_RECORD = 0x5ba000;
+constexpr u32 SYNTAX = 0x5b7f00, SYNTAX_TEXTS = 0x5b8000, TEXT = 0x5b9000, TEXT_RECORD = 0x5ba000;
 constexpr u32 COMMANDS = 0x5ba100, COMMAND_NAMES = 0x5ba200, BUTTON_NAMES = 0x5ba400, MASKS = 0x5ba500;
 
 class CoInputTest : public CoTest {
@@ -216,10 +217,10 @@ class CoParseTest : public CoInputTest {
     const char* texts[] = {"//", "END", "%s", "HOLD", "REPEAT"};
     for (u32 i = 0; i < 5; ++i) {
       put_string(SYNTAX_TEXTS + 0x20 * i, texts[i]);
-      put_u32(PIR_SYNTAX + 4 * i, SYNTAX_TEXTS + 0x20 * i);
+      put_u32(SYNTAX + 4 * i, SYNTAX_TEXTS + 0x20 * i);
     }
-    put_u32(PIR_SYNTAX + PIRS_BUTTONS, BUTTON_NAMES);
-    put_u32(PIR_SYNTAX + PIRS_MASKS, MASKS);
+    put_u32(SYNTAX + PIRS_BUTTONS, BUTTON_NAMES);
+    put_u32(SYNTAX + PIRS_MASKS, MASKS);
     names(BUTTON_NAMES, 0x5bb000, {"CROSS", "CIRCLE", "L1"});
     put_words(MASKS, {0x4000, 0x2000, 0x400});
     put_u32(COMMANDS + PIR_NAMES, COMMAND_NAMES);
@@ -241,7 +242,7 @@ class CoParseTest : public CoInputTest {
   std::vector<Binding> parse(const std::string& text) {
     put_bytes(TEXT, std::vector<u8>(0x1000, 0));
     put_string(TEXT, text);
-    cobj_input_parse(ctx, record, TEXT_RECORD, COMMANDS);
+    cobj_input_parse_syntax(ctx, record, TEXT_RECORD, COMMANDS, SYNTAX);
     std::vector<Binding> r;
     for (u32 i = 0; i < get_u32(record + PIR_BINDING_COUNT); ++i) {
       const u32 b = record + PB_BYTES * i;
@@ -288,9 +289,42 @@ TEST_F(CoParseTest, OversizedInputIsRefusedLineByLine) {
   // A missing text leaves the record reset with its old count.
   put_u32(TEXT_RECORD + PIR_TEXT, 0);
   cobj_input_set_owner(ctx, record, owner);
-  cobj_input_parse(ctx, record, TEXT_RECORD, COMMANDS);
+  cobj_input_parse_syntax(ctx, record, TEXT_RECORD, COMMANDS, SYNTAX);
   EXPECT_EQ(get_u32(record + PIR_BINDING_COUNT), 1u);
   EXPECT_EQ(get_u32(record + PIR_OWNER), 0u);
+}
+
+// The game's own parse (its entry): the syntax record is not located, so a binding text is
+// refused whole: the record is reset and holds no binding, whatever it held, and the refusal is
+// said once. A missing text is no refusal: the record keeps its old count, nothing is said.
+TEST_F(CoParseTest, TheGamesParseRefusesEveryTextWithoutItsSyntax) {
+  put_bytes(TEXT, std::vector<u8>(0x100, 0));
+  put_string(TEXT, "CROSS jump\nL1 fire\nEND\n");
+  testing::internal::CaptureStderr();
+  for (u32 round = 0; round < 2; ++round) {
+    put_u32(record + PIR_BINDING_COUNT, 5);
+    bind(0, 2, 0x400);
+    put_u8(record + PB_FIRED, 1);
+    cobj_input_set_owner(ctx, record, owner);
+    call<void>(0x1858a0, record, TEXT_RECORD, COMMANDS);
+    EXPECT_EQ(get_u32(record + PIR_BINDING_COUNT), 0u);
+    EXPECT_EQ(get_u32(record + PB_COMMAND), 0u);
+    EXPECT_EQ(get_u8(record + PB_FIRED), 0u);
+    EXPECT_EQ(get_u32(record + PIR_OWNER), 0u);
+  }
+  // Owned again, as the object's initialisation makes it: its pad fires nothing.
+  cobj_input_set_owner(ctx, record, owner);
+  press(0x400);
+  EXPECT_TRUE(read_commands(owner).empty());
+  put_u32(TEXT_RECORD + PIR_TEXT, 0);
+  put_u32(record + PIR_BINDING_COUNT, 3);
+  call<void>(0x1858a0, record, TEXT_RECORD, COMMANDS);
+  EXPECT_EQ(get_u32(record + PIR_BINDING_COUNT), 3u);
+  char line[96];
+  std::snprintf(line, sizeof line,
+                "[cobj] pad binding syntax not located: text %08x not read, record %08x has no bindings\n",
+                TEXT, record);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <tuple>
 
 #include "guest/large_object/lobj_behaviour.h"
@@ -20,9 +21,10 @@ namespace {
 
 constexpr u32 SET = OBJ + LO_PARTS, DEF2 = DEF + 0x400, LINK = 0x725000, NODE12 = 0x725100;
 constexpr u32 OTHER = 0x744000, BLOCK = 0x726000, RECORDS = 0x726100, HANDLERS = 0x727000;
-constexpr u32 FN_HANDLER = 0x0ed000, BODIES = 0x728000;
+constexpr u32 BODIES = 0x728000;
 constexpr u32 ZONE_NEAR = 0x745000, ZONE_AWAY = 0x745400, ZONE_FAR = 0x745800;
 constexpr u32 F494 = 494, SIGHT = 1348, CONE = 1352, CLOSE = 1356, HEALTH = 1328;
+constexpr u32 RNG_SEED = 0x3991bc;  // the shared generator's state word
 
 class LobjBehaviourTest : public LobjTest {
  protected:
@@ -302,7 +304,6 @@ TEST_F(LobjBehaviourScan, SideFlagsByTheNeighbourPlaceInTheOwnerFrame) {
       {5.0f, 5.0f, {}},
   };
   put_mat4(OBJ + LO_MATRIX, {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
-  put_f32(LOBJ_SCAN_INTERVAL, 0.0f);
   for (const Case& k : cases) {
     ops.clear();
     place(OBJ2, k.x, k.y, 0.0f);
@@ -313,16 +314,14 @@ TEST_F(LobjBehaviourScan, SideFlagsByTheNeighbourPlaceInTheOwnerFrame) {
 }
 
 TEST_F(LobjBehaviourScan, FlagsLastUntilTheNextScanAndOtherClassesCountForNothing) {
-  put_f32(LOBJ_SCAN_INTERVAL, 10.0f);
   put_u32(OTHER + GOBJ_DESCRIPTOR, 0x382660);
   place(OTHER, 0.0f, -1.0f, 0.0f);
   place(OBJ2, 1.0f, 0.0f, 0.0f);
   bodies({OTHER, OBJ, OBJ2});
   lobj_neighbour_scan(ctx, SET, 0.1f);
   EXPECT_EQ(posted(), (std::vector<u32>{269, 271}));
-  const f32 timer = get_f32(SET + BSET_SCAN_TIMER);
-  EXPECT_GE(timer, 0.0f);
-  EXPECT_LT(timer, 10.0f);
+  // The game's interval is not located: the new timer is a random number times 0.
+  EXPECT_EQ(get_u32(SET + BSET_SCAN_TIMER), 0u);
   // The neighbour has gone; until the timer runs out the flags stay.
   put_f32(SET + BSET_SCAN_TIMER, 2.0f);
   bodies({});
@@ -335,41 +334,63 @@ TEST_F(LobjBehaviourScan, FlagsLastUntilTheNextScanAndOtherClassesCountForNothin
   EXPECT_EQ(get_u32(SET + BSET_SIDE_FLAGS), 0u);
 }
 
+// Without the game's interval every call scans: the flags follow the neighbour frame by frame,
+// the random generator is still drawn once per scan, and the missing interval is said once.
+TEST_F(LobjBehaviourScan, WithoutTheGameIntervalEveryFrameScans) {
+  struct Frame {
+    f32 x, y;
+    std::vector<u32> codes;
+  };
+  const Frame frames[] = {
+      {1.0f, 0.0f, {269, 271}},
+      {-1.0f, 0.0f, {270, 271}},
+      {9.0f, 9.0f, {}},
+      {0.0f, 1.0f, {270, 272}},
+  };
+  testing::internal::CaptureStderr();
+  for (const Frame& f : frames) {
+    ops.clear();
+    place(OBJ2, f.x, f.y, 0.0f);
+    bodies({OBJ, OBJ2});
+    const u32 seed = get_u32(RNG_SEED);
+    lobj_neighbour_scan(ctx, SET, 1.0f / 60.0f);
+    EXPECT_EQ(posted(), f.codes) << f.x << "," << f.y;
+    EXPECT_EQ(get_u32(SET + BSET_SCAN_TIMER), 0u);
+    EXPECT_NE(get_u32(RNG_SEED), seed) << "one random number per scan";
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "[lobj] neighbour scan interval not located: neighbours are scanned every frame\n");
+}
+
 class LobjBehaviourProbe : public LobjBehaviourTest {
  protected:
   void SetUp() override {
     LobjBehaviourTest::SetUp();
     put_u32(SET + BSET_RECORDS, BLOCK);
     for (u32 i = 0; i < 4; ++i) put_u32(BLOCK + 4 * i, RECORDS + 0x100 * i);
-    recorders(HANDLERS, FN_HANDLER, 4);
-    for (u32 i = 0; i < 4; ++i) {
-      put_u32(LOBJ_BEHAVIOUR_HANDLERS + 4 * i, HANDLERS + 0x40 * (i + 1));
-      put_u32(HANDLERS + 0x40 * (i + 1), HANDLERS);
-    }
     put_f32(DEF + 156, 4.0f);
     put_f32(DEF + 160, 9.0f);
   }
 };
 
-TEST_F(LobjBehaviourProbe, EnabledBehavioursRunWithTheirRecordsAndModelStatePosts244) {
-  for (u32 mask : {0u, 0x5u, 0xfu}) {
+// The game's table of handler objects is not located: an enabled behaviour runs nothing (no
+// operation of any object is called but the model's state query), which is said once; the
+// model's state 15 still posts 244.
+TEST_F(LobjBehaviourProbe, EnabledBehavioursRunNoHandlerWithoutTheTableAndModelStatePosts244) {
+  testing::internal::CaptureStderr();
+  for (u32 mask : {0u, 0x5u, 0xfu, 0x8u}) {
     ops.clear();
     put_u32(SET + BSET_ENABLE, mask);
-    answers[{MODEL, LO_MODEL_SLOT_MODE}] = mask == 0 ? LO_MODE_MOVING : 3;
+    answers[{MODEL, LO_MODEL_SLOT_MODE}] = mask == 0x5 ? LO_MODE_MOVING : 3;
     lobj_behaviours_run(ctx, SET);
-    std::vector<u32> ran;
-    for (const Op& op : ops)
-      if (op.slot == BHANDLER_SLOT_RUN && op.object >= HANDLERS && op.object < HANDLERS + 0x200) {
-        ran.push_back((op.object - HANDLERS) / 0x40 - 1);
-        EXPECT_EQ(op.a[0], OBJ);
-        EXPECT_EQ(op.a[1], RECORDS + 0x100 * ran.back());
-      }
-    std::vector<u32> want;
-    for (u32 i = 0; i < 4; ++i)
-      if (mask & (1u << i)) want.push_back(i);
-    EXPECT_EQ(ran, want);
-    EXPECT_EQ(posted(), mask == 0 ? std::vector<u32>{244} : std::vector<u32>{});
+    ASSERT_EQ(ops.size(), mask == 0x5 ? 2u : 1u) << mask;
+    EXPECT_EQ(ops[0].object, MODEL);
+    EXPECT_EQ(ops[0].slot, LO_MODEL_SLOT_MODE);
+    EXPECT_EQ(posted(), mask == 0x5 ? std::vector<u32>{244} : std::vector<u32>{}) << mask;
+    for (u32 i = 0; i < 4; ++i) EXPECT_EQ(get_u32(RECORDS + 0x100 * i + BREC_WORD80), 0u) << "not probed";
   }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[lobj] behaviour handler table not located: behaviours 5 of 00710000 run nothing\n");
 }
 
 TEST_F(LobjBehaviourProbe, ProbeRecordFromTheOwnerHeadingAndHandlerFlags) {

@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""The reach check on small trees: the roots, reach passed on through calls, tables and macros,
+names seen by file, the list of unreached functions and its stale entries.
+
+usage: check_reach_test.py CHECK_SCRIPT
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+CHECK = sys.argv[1]
+passed = 0
+
+
+def check(cond, what):
+    global passed
+    if not cond:
+        print('FAIL:', what)
+        sys.exit(1)
+    passed += 1
+
+
+def run(files, *args, listed=None):
+    """(exit code, stdout + stderr) of the check on a tree of {path: text}."""
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+            with open(os.path.join(root, path), 'w') as f:
+                f.write(text)
+        if listed is not None:
+            os.makedirs(os.path.join(root, 'tools'), exist_ok=True)
+            with open(os.path.join(root, 'tools', 'unreached_functions.txt'), 'w') as f:
+                f.write(listed)
+        r = subprocess.run([sys.executable, CHECK, '--root', root, *args],
+                           capture_output=True, text=True)
+        return r.returncode, r.stdout + r.stderr
+
+
+def guest(body, includes=('guest/lib/lib.h',)):
+    inc = ''.join(f'#include "{i}"\n' for i in includes)
+    return f'{inc}namespace guest {{\n{body}\n}}\n'
+
+
+LIB_H = guest('void helper(GuestContext& c, u32 x);\nvoid shared(GuestContext& c);', ())
+ROOT = 'void entry(GuestContext& c) { helper(c, 1); }\nGUEST_FUNCTION(entry, 0x100000)\n'
+
+
+def tree(app, **more):
+    files = {'guest/lib/lib.h': LIB_H,
+             'guest/lib/lib.cpp': guest('void helper(GuestContext& c, u32 x) { shared(c); }\n'
+                                        'void shared(GuestContext& c) {}'),
+             'guest/app/app.cpp': guest(app)}
+    files.update({k.replace('__', '/').replace('_cpp', '.cpp').replace('_h', '.h'): v
+                  for k, v in more.items()})
+    return files
+
+
+def unreached(out):
+    """The names the check reports as not reached."""
+    return sorted(line.split(': ')[1].split(' ')[0] for line in out.splitlines()
+                  if ' is not reached in play' in line)
+
+
+# Each case: the code of guest/app/app.cpp (beside lib.h/lib.cpp, whose helper and shared are
+# reached only through the app), and the names the check must report.
+CASES = [
+    ('registered, with what it calls', ROOT, []),
+    ('nothing reaches the library', 'void entry(GuestContext& c) {}\nGUEST_FUNCTION(entry, 0x100000)',
+     ['helper', 'shared']),
+    ('bound by slot', 'void op(GuestContext& c) { helper(c, 2); }\nGUEST_SLOT(op, 0x394500, 56)', []),
+    ('bound in a built table',
+     'void op(GuestContext& c) { helper(c, 2); }\nGUEST_TABLE(KOB1_TABLE, 0x3943f0, 128)\n'
+     'GUEST_SLOT(op, KOB1_TABLE, 92)', []),
+    ('called only by a function nothing reaches',
+     'void caller(GuestContext& c) { helper(c, 3); }', ['caller', 'helper', 'shared']),
+    ('recursion reaches nothing',
+     'void a(GuestContext& c);\nvoid b(GuestContext& c) { a(c); helper(c, 0); }\n'
+     'void a(GuestContext& c) { b(c); a(c); }', ['a', 'b', 'helper', 'shared']),
+    ('a table of function pointers that reached code names',
+     'using Op = void (*)(GuestContext&, u32);\nconstexpr Op OPS[] = {helper, nullptr};\n'
+     'void entry(GuestContext& c) { OPS[0](c, 0); }\nGUEST_FUNCTION(entry, 0x100000)', []),
+    ('a table of function pointers that nothing names',
+     'using Op = void (*)(GuestContext&, u32);\nconstexpr Op OPS[] = {helper, nullptr};\n'
+     'void entry(GuestContext& c) {}\nGUEST_FUNCTION(entry, 0x100000)', ['helper', 'shared']),
+    ('a macro that reached code uses',
+     '#define CALL_HELPER(c) helper(c, 4)\nvoid entry(GuestContext& c) { CALL_HELPER(c); }\n'
+     'GUEST_FUNCTION(entry, 0x100000)', []),
+    ('an attribute calls nothing',
+     'void log(const char* f, ...) __attribute__((format(lonely, 1, 2)));\n'
+     'void entry(GuestContext& c) { log("x"); helper(c, 0); }\nGUEST_FUNCTION(entry, 0x100000)\n'
+     'void lonely(GuestContext& c) {}\nvoid log(const char* f, ...) {}', ['lonely']),
+    ('a name in a comment or a string is no call',
+     'void entry(GuestContext& c) { /* helper(c, 0) */ const char* s = "helper"; }\n'
+     'GUEST_FUNCTION(entry, 0x100000)', ['helper', 'shared']),
+    ('a function whose first parameter is not the context is not translated',
+     'u32 plain(u32 x) { return x; }\nvoid also(u32 x, GuestContext& c) {}\n' + ROOT, []),
+]
+for what, app, expected in CASES:
+    rc, out = run(tree(app))
+    check(unreached(out) == expected and (rc == 1) == bool(expected), f'{what}: {out}')
+
+# Outside namespace guest nothing is a translated function.
+rc, out = run({'guest/lib/host.cpp': 'namespace other { void f(GuestContext& c) {} }\n'})
+check(rc == 0, f'a function outside namespace guest is not checked: {out}')
+
+# A report names the file and line, and the unreached code that names the function.
+rc, out = run(tree('void caller(GuestContext& c) {\n  helper(c, 3);\n}'))
+check('guest/lib/lib.cpp:3: helper is not reached in play (named only by caller: not reached)'
+      in out.splitlines(), f'the report: {out}')
+check('reach check failed: 3 translated functions' in out, f'the summary: {out}')
+
+# Names by file: a file-local function is seen from its own file only; a function a .cpp
+# defines is seen from another file only through a declaration (a header, or that file's own).
+LOCAL = {
+    'guest/a/a.cpp': guest('namespace {\nvoid step(GuestContext& c) {}\n}\n'
+                           'void run_a(GuestContext& c) { step(c); }\nGUEST_FUNCTION(run_a, 0x100000)', ()),
+    'guest/b/b.cpp': guest('static void step(GuestContext& c) {}\nvoid unused(GuestContext& c) {}', ()),
+}
+rc, out = run(LOCAL)
+check(unreached(out) == ['step', 'unused'] and 'guest/b/b.cpp:2: step' in out,
+      f'a file-local function of another file is not reached: {out}')
+UNDECLARED = {
+    'guest/a/a.cpp': guest('void run_a(GuestContext& c) { tool(c); }\nGUEST_FUNCTION(run_a, 0x100000)', ()),
+    'guest/b/b.cpp': guest('void tool(GuestContext& c) {}', ()),
+}
+rc, out = run(UNDECLARED)
+check(unreached(out) == ['tool'], f'an undeclared function of another .cpp is not reached: {out}')
+rc, out = run({**UNDECLARED, 'guest/b/b.h': guest('void tool(GuestContext& c);', ())})
+check(rc == 0, f'a header declaration makes it seen: {out}')
+rc, out = run({**UNDECLARED, 'guest/a/a.cpp': guest(
+    'void tool(GuestContext& c);\nvoid run_a(GuestContext& c) { tool(c); }\n'
+    'GUEST_FUNCTION(run_a, 0x100000)', ())})
+check(rc == 0, f'a declaration in the calling file makes it seen: {out}')
+
+# Roots in the run-time: only code that sees the translated code; tests and benchmarks are none.
+caller = 'void go(GuestContext& c) { guest::helper(c, 0); }\n'
+rc, out = run(tree('', runtime__core__boot_cpp='#include "guest/lib/lib.h"\n' + caller))
+check(rc == 0, f'the run-time calling a translated function reaches it: {out}')
+rc, out = run(tree('', runtime__core__boot_cpp='void go(GuestContext& c) { helper(c, 0); }\n'))
+check(unreached(out) == ['helper', 'shared'], f'a run-time name that cannot see guest/: {out}')
+rc, out = run(tree('', tests__lib__lib_test_cpp='#include "guest/lib/lib.h"\n' + caller,
+                   bench__lib_bench_cpp='#include "guest/lib/lib.h"\n' + caller))
+check(unreached(out) == ['helper', 'shared'], f'a test or benchmark is no root: {out}')
+
+# The list: a listed function passes; an entry whose function is reached, or that names none, is
+# stale and fails; a line without its reason fails.
+nothing = tree('void entry(GuestContext& c) {}\nGUEST_FUNCTION(entry, 0x100000)')
+both = 'helper built, no caller yet\nshared only the helper calls it\n'
+rc, out = run(nothing, listed='# why\n' + both)
+check(rc == 0, f'listed functions pass: {out}')
+rc, out = run(tree(ROOT), listed=both)
+check(rc == 1 and 'tools/unreached_functions.txt: helper (built, no caller yet) is stale: '
+      'reached: helper <- entry (registered at guest/app/app.cpp:4)' in out,
+      f'a listed function that is reached is stale, with its path: {out}')
+rc, out = run(nothing, listed=both + 'gone removed long ago\n')
+check(rc == 1 and 'gone (removed long ago) is stale: no translated function has that name' in out,
+      f'an entry that names no function is stale: {out}')
+rc, out = run(nothing, listed=both + 'reasonless\n')
+check(rc == 1 and 'expected "name reason"' in out, f'a line without its reason fails: {out}')
+
+# --list: every unreached function, a listed one with its reason, and the counts; exits 0.
+rc, out = run(nothing, '--list', listed='shared only the helper calls it\n')
+lines = out.splitlines()
+check(rc == 0 and 'guest/lib/lib.cpp:3: helper' in lines
+      and 'guest/lib/lib.cpp:4: shared: listed: only the helper calls it' in lines
+      and lines[-1] == '2 of 3 translated functions not reached in play (1 listed)',
+      f'the listing: {out}')
+# --why: the path from a root.
+rc, out = run(tree(ROOT), '--why', 'shared')
+check(rc == 0 and 'guest/lib/lib.cpp:4: shared <- helper <- entry (registered at '
+      'guest/app/app.cpp:4)' in out.splitlines(), f'--why: {out}')
+
+print(f'{passed} passed, 0 failed')
