@@ -3,7 +3,9 @@
 // accepts a target notice, each told when the list lets it go), the single-object form of the
 // cylinder and sector test; and three small operations: the proximity events near a tagged pool
 // object, a setter of matrix row 1 and the restart of the gauge refill.
+#include "guest/controlled_objects/co_update.h"
 #include "guest/controlled_objects/controlled_objects.h"
+#include "guest/large_object/large_object.h"
 #include "guest/large_object/lobj_secondary.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
@@ -13,6 +15,7 @@
 #include "guest/state_handlers/target_queries.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
+#include "runtime/core/bindings.h"
 
 namespace guest {
 namespace co_extra_detail {
@@ -100,6 +103,7 @@ void cobj_proximity_events(GuestContext& c, u32 o, f32 dt) {
   }
   lobj_secondary_update(c, o, dt);
 }
+GUEST_SLOT(cobj_proximity_events, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS, COU_BASE_SECONDARY));
 
 void obj_set_row1_xyz(GuestContext&, u32 o, u32 v) {
   for (u32 k = 0; k < 12; k += 4) mem_store32(o + COB_MATRIX_ROW1 + k, mem_load32(v + k));

@@ -1,32 +1,49 @@
-// The game data the item, regroup and lock-on operations read whose place is not located yet,
-// and the hooks of the services of other subsystems that have no body or entry yet (see
-// co_items.h).
+// The refusals of the steps whose game data or service is not located (one line each, the first
+// time), and the aim marker's shown time.
 #include "guest/controlled_objects/co_items.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace {
 
 constexpr u32 CSV_MARKER_SHOWN = 99, CSV_MARKER_SECONDS = 100;
 
-void csv_none_f(GuestContext&, u32, f32) {}
-void csv_none_2(GuestContext&, u32, u32) {}
-void csv_none_action(GuestContext&, u32, s32, u32, u32, u32) {}
-void csv_none_3(GuestContext&, u32, u32, u32) {}
+struct CsvRefusal {
+  const char* line;
+  host::DiagLimit limit{1};
+};
 
-CoItemServices csv_defaults() {
-  return {csv_none_f, csv_none_f, csv_none_2, csv_none_action, csv_none_2, csv_none_3};
-}
-
-CoItemServices g_services = csv_defaults();
-CoItemsData g_data;
+CsvRefusal g_refusals[COM_COUNT] = {
+    {"[cobj] the item kinds' effect tables are not located: item effects are not applied\n"},
+    {"[cobj] the regroup's times are not located: no regroup is requested by time or distance, "
+     "and a regroup that follows a waiting partner waits\n"},
+    {"[cobj] the lock-on action's target script is not configured (variable lockon_script_a): "
+     "it is not called\n"},
+    {"[cobj] the lock-on action's own script is not configured (variable lockon_script_b): it is "
+     "not called\n"},
+    {"[cobj] the lock-on action's kind table is not configured (variable lockon_kind_table): no "
+     "kind table entry is applied\n"},
+    {"[cobj] the lock-on prop class is not located: an action on a target that may be one is "
+     "refused\n"},
+    {"[cobj] the large object's action launcher is not located: lock-on actions launch nothing\n"},
+    {"[cobj] the lock-on prop's take is not located: a taken prop is only dropped from list 1\n"},
+    {"[cobj] the large object's model state copy is not located: a re-activated player keeps its "
+     "own model state\n"},
+    {"[cobj] the named event message is not located: key objects are not told of key levels\n"},
+    {"[cobj] a key level is marked with a name none of the three key-level names matches: nothing "
+     "is marked\n"},
+    {"[cobj] the lock-on's re-target delay is not located: the second stick does not switch "
+     "targets\n"},
+    {"[cobj] the lock-on highlight's pulse is not located: the highlight colour is not pulsed\n"},
+    {"[cobj] ScriptType05's method table is not located: its methods are not registered\n"},
+};
 
 }  // namespace
 
-CoItemsData& co_items_data() { return g_data; }
-CoItemServices& co_item_services() { return g_services; }
-void co_item_services_reset() {
-  g_services = csv_defaults();
-  g_data = CoItemsData{};
+void co_refuse(CoMissing what) {
+  if (what >= COM_COUNT) return;
+  CsvRefusal& r = g_refusals[what];
+  if (r.limit.take()) host::diag("%s", r.line);
 }
 
 void coi_aim_marker_set(GuestContext&, u32 marker, u8 flag, f32 seconds) {

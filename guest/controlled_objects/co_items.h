@@ -53,6 +53,8 @@ constexpr u32 COI_NR_REFILL_ST51 = 100, COI_NR_REFILL_BOOST = 104;
 // The frame clock's game time step (f32 seconds).
 constexpr u32 COI_FRAME_STEP = 0x39992c;
 
+// The kinds that select effects: category 13's lasting ones, category 12's, a pick-up's.
+constexpr s32 COI13_LASTING_FIRST = 8, COI13_LASTING_LAST = 21, COI12_KIND_LAST = 6, COI_PICKUP_KINDS = 8;
 // The effects an item kind selects (the game keeps the kind-to-effect tables in its data):
 // lasting effects of category-13 items (A1..A13) and category-12 items (B1..B5), and the
 // immediate effects of a pick-up (E1..E7). 0 is no effect.
@@ -64,35 +66,28 @@ enum CoItemEffect : u8 {
   COI_E1 = 41, COI_E2, COI_E3, COI_E4, COI_E5, COI_E6, COI_E7,
 };
 
-// Game data these operations read whose place in the executable no description gives yet:
-// the lead fills in each one once it is found (0 = not located; what a missing one does is said
-// beside it). Effect maps are indexed by kind - 8 (A), kind (B) and kind (E).
-struct CoItemsData {
-  u8 effect_a[14] = {};  // kinds 8..21: none until located
-  u8 effect_b[7] = {};   // kinds 0..6
-  u8 effect_e[8] = {};   // kinds 0..7
-  u32 regroup_out_of_view_time = 0;  // f32 statics; 0: the check never requests a regroup
-  u32 regroup_check_time = 0;        //   by time, and a following regroup waits
-  u32 lockon_script_a = 0, lockon_script_b = 0;  // script function names; 0: no call
-  u32 lockon_kind_table = 0;                     // kind table name; 0: nothing applied
-  u32 lockon_prop_class = 0;                     // LockonProp's descriptor; 0: no target is one
-  u32 key_name_a = 0, key_name_b = 0, key_name_c = 0;  // the key levels' names; 0 matches nothing
+// Game data and services of other libraries these operations need that no document places or
+// describes: each step that needs one is refused, and the first refusal of each says so on one
+// "[cobj]" line.
+enum CoMissing : u32 {
+  COM_EFFECT_MAPS,       // the item kinds' effect tables
+  COM_REGROUP_TIMES,     // the regroup's out-of-view and check times
+  COM_LOCKON_SCRIPT_A,   // the lock-on action's script for the target, not configured
+  COM_LOCKON_SCRIPT_B,   // its script for the acting object, not configured
+  COM_LOCKON_TABLE,      // its kind table name, not configured
+  COM_LOCKON_PROP,       // the LockonProp class descriptor
+  COM_EMIT_ACTION,       // the large object's action launcher
+  COM_PROP_TAKE,         // the lock-on prop's take
+  COM_COPY_MODEL_STATE,  // the large object's copy of a model's state block
+  COM_NAMED_EVENT,       // the named event message (its table of operations and layout)
+  COM_KEY_NAME,          // a key-level name none of the class's three texts matches
+  COM_RETARGET_DELAY,    // the lock-on's re-target delay
+  COM_PULSE,             // the lock-on highlight's pulse level and rate
+  COM_ST05_METHODS,      // ScriptType05's method names, member records and invoker table
+  COM_COUNT
 };
-CoItemsData& co_items_data();
+void co_refuse(CoMissing what);
 
-// Services of other libraries these operations call that have neither a translated body nor a
-// known entry yet: each is one hook, connected when the service is built. The defaults do
-// nothing.
-struct CoItemServices {
-  void (*clamp_distance)(GuestContext& c, u32 obj, f32 dt);
-  void (*start_timed_task)(GuestContext& c, u32 obj, f32 seconds);
-  void (*copy_model_state)(GuestContext& c, u32 obj, u32 other);
-  void (*emit_action)(GuestContext& c, u32 obj, s32 code, u32 origin, u32 direction, u32 word);
-  void (*lockon_prop_take)(GuestContext& c, u32 prop, u32 direction);
-  void (*send_named_event)(GuestContext& c, u32 key, u32 name, u32 sender);
-};
-CoItemServices& co_item_services();
-void co_item_services_reset();
 // The aim marker's shown time (byte +99 flag, f32 +100 seconds).
 void coi_aim_marker_set(GuestContext& c, u32 marker, u8 flag, f32 seconds);
 
@@ -101,6 +96,13 @@ void coi_aim_marker_set(GuestContext& c, u32 marker, u8 flag, f32 seconds);
 s32 coi_list_count(u32 slot, u32 field);
 s32 keyed_max_table_put(GuestContext& c, u32 obj, s32 key, s32 value, u32 entries, u32 count, s32 capacity);
 void cobj_stats_recompute(GuestContext& c, u32 obj);
+// The lasting effects of a category-13 item row (A1..A13) and of a category-12 row (B1..B5),
+// `ratio` being the health proportion the recompute started from; the immediate effects of a
+// pick-up (E1..E7). The kind that selects each is the game's data, not located: the recompute
+// and the pick-up refuse those steps, and nothing else applies an effect.
+void cobj_item13_effect(GuestContext& c, u32 obj, u32 row, u8 effect, f32 ratio);
+void cobj_item12_effect(GuestContext& c, u32 obj, u32 row, u8 effect, f32 ratio);
+void cobj_pickup_effect(GuestContext& c, u32 obj, u32 row, u8 effect);
 f32 cobj_istat_get_add_4504(GuestContext& c, u32 obj);
 f32 cobj_istat_get_mul_4508(GuestContext& c, u32 obj);
 f32 cobj_istat_get_mul_4452(GuestContext& c, u32 obj);
@@ -161,6 +163,9 @@ constexpr u32 COI_RING_KEY = 0, COI_RING_LEVEL = 4, COI_RING_BYTES = 8;
 constexpr s32 COI_RING_SIZE = 20;
 constexpr u8 COI_LEVEL_A = 0, COI_LEVEL_C = 1, COI_LEVEL_B = 2, COI_LEVEL_CLEARED = 3;
 constexpr u32 COI_KEY_OBJECT = 4, COI_KEY_ADVANCES = 20, COI_SLOT_KEY_MARK = 48;
+// The three key-level names: the game's own are not located, and any three distinct texts
+// serve the mark and the merge, so they are texts of the run-time's own (owned::CO_KEY_NAMES).
+u32 cobj_key_name(u8 level);
 // Key-record helpers of the path controllers' library, declared here: its header's names clash
 // with the state handlers' that this library also includes.
 u32 obj_class_bits(GuestContext& c, u32 object);
@@ -176,6 +181,12 @@ constexpr u32 COI_KIND_SLOT_DEFLECT = 68, COI_KIND_RECORD = 1024, COI_KIND_RECOR
 constexpr u32 COI_ST51_REFILL = 244, COI_GAUGE_REFILL_MS = 1844, COI_LO_Z = 136;
 constexpr u32 COI_ACTION_WORD = 2348, COI_ACTION_TIMER = 2356;
 constexpr s32 COI_CUE_DENIED = 24, COI_CUE_COPY = 73;
+// The action's two script function names (A for the target, B for the acting object or its
+// receiver) and its kind table name are game data no document places: the engine's configuration
+// gives them, as the texts of these variables. A name it does not give makes its step refused.
+inline constexpr char COI_LOCKON_SCRIPT_A_VAR[] = "lockon_script_a";
+inline constexpr char COI_LOCKON_SCRIPT_B_VAR[] = "lockon_script_b";
+inline constexpr char COI_LOCKON_TABLE_VAR[] = "lockon_kind_table";
 void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32 origin, u32 fourth, u32 word);
 
 }  // namespace guest

@@ -1,23 +1,28 @@
 // The key level ring: for up to 20 key records a level from 0 to 3, set through one of three
 // names; marking a key, clearing the ring, and taking over another controlled object's levels,
-// which tells the listening keys about the change by a named event.
+// which would tell the listening keys about the change by a named event (the message is not
+// located). The three names are the run-time's own texts.
 #include "guest/controlled_objects/co_items.h"
 #include "guest/controlled_objects/co_record.h"
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/large_object/large_object.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
+#include "runtime/core/bindings.h"
+#include "runtime/core/owned_memory.h"
 
 namespace guest {
 namespace {
 
+constexpr u32 CKR_NAME_BYTES = 16;
+constexpr const char* CKR_NAMES[3] = {"key level A", "key level C", "key level B"};  // by level
+
 u32 ckr_entry(u32 obj, s32 i) { return obj + CO_KEY_RING + COI_RING_BYTES * u32(i); }
 
-// The level a name stands for; -1 for a name that is none of the three.
+// The level a name stands for, A first, then B, then C; -1 for a name that is none of the three.
 s32 ckr_level(GuestContext& c, u32 name) {
-  const CoItemsData& d = co_items_data();
-  if (d.key_name_a != 0 && strcmp(c, name, d.key_name_a) == 0) return COI_LEVEL_A;
-  if (d.key_name_b != 0 && strcmp(c, name, d.key_name_b) == 0) return COI_LEVEL_B;
-  if (d.key_name_c != 0 && strcmp(c, name, d.key_name_c) == 0) return COI_LEVEL_C;
+  for (u8 level : {COI_LEVEL_A, COI_LEVEL_B, COI_LEVEL_C})
+    if (strcmp(c, name, cobj_key_name(level)) == 0) return level;
   return -1;
 }
 
@@ -33,6 +38,16 @@ s32 ckr_find(u32 obj, u32 key, bool skip_empty) {
 
 }  // namespace
 
+// Written at each use, so the texts are there whatever else was loaded over the run-time's RAM.
+u32 cobj_key_name(u8 level) {
+  const u32 at = owned::CO_KEY_NAMES + CKR_NAME_BYTES * (level < 3 ? level : 0);
+  const char* text = CKR_NAMES[level < 3 ? level : 0];
+  u32 k = 0;
+  for (; text[k] != 0 && k + 1 < CKR_NAME_BYTES; ++k) mem_store8(at + k, u8(text[k]));
+  mem_store8(at + k, 0);
+  return at;
+}
+
 void cobj_key_ring_clear(GuestContext&, u32 obj) {
   for (s32 i = 0; i < COI_RING_SIZE; ++i) {
     mem_store32(ckr_entry(obj, i) + COI_RING_KEY, 0);
@@ -44,6 +59,7 @@ GUEST_FUNCTION(cobj_key_ring_clear, 0x183220)
 
 void cobj_key_level_mark(GuestContext& c, u32 obj, u32 key, u32 name) {
   const s32 level = ckr_level(c, name);
+  if (level < 0) co_refuse(COM_KEY_NAME);
   if (level < 0 || level == COI_LEVEL_C) return;
   const s32 found = ckr_find(obj, key, false);
   if (found >= 0) {
@@ -65,13 +81,13 @@ void cobj_key_level_mark(GuestContext& c, u32 obj, u32 key, u32 name) {
   mem_store32(ckr_entry(obj, newest) + COI_RING_KEY, key);
   mem_store8(ckr_entry(obj, newest) + COI_RING_LEVEL, u8(level));
 }
+GUEST_SLOT(cobj_key_level_mark, COB_VTABLE_ADDRESS, COI_SLOT_KEY_MARK);
 
 void cobj_key_level_merge(GuestContext& c, u32 obj, u32 other) {
   if (registry_is_kind_of_36f088(c, other) == 0) return;
   s32 i = s32(mem_load32(other + CO_KEY_RING_NEWEST));
   if (i < 0 || i >= COI_RING_SIZE) return;
   const u32 bits = obj_class_bits(c, obj);
-  const CoItemsData& d = co_items_data();
   // At most the ring's 20 entries, newest first.
   for (s32 visited = 0; visited < COI_RING_SIZE; ++visited) {
     const u32 key = mem_load32(ckr_entry(other, i) + COI_RING_KEY);
@@ -79,27 +95,28 @@ void cobj_key_level_merge(GuestContext& c, u32 obj, u32 other) {
     const u8 theirs = mem_load8(ckr_entry(other, i) + COI_RING_LEVEL);
     const s32 mine_at = ckr_find(obj, key, true);
     const s32 mine = mine_at < 0 ? -1 : mem_load8(ckr_entry(obj, mine_at) + COI_RING_LEVEL);
-    u32 name = 0;
+    s32 level = -1;  // the name's level, -1 for no action
     bool notify = true;
     switch (theirs) {
       case COI_LEVEL_A:
-        if (mine < 0 || mine == COI_LEVEL_B || mine == COI_LEVEL_CLEARED) name = d.key_name_a;
+        if (mine < 0 || mine == COI_LEVEL_B || mine == COI_LEVEL_CLEARED) level = COI_LEVEL_A;
         break;
       case COI_LEVEL_C:
-        if (mine < 0) name = d.key_name_c, notify = false;
+        if (mine < 0) level = COI_LEVEL_C, notify = false;
         break;
       case COI_LEVEL_B:
-        if (mine < 0 || mine == COI_LEVEL_A || mine == COI_LEVEL_CLEARED) name = d.key_name_b;
+        if (mine < 0 || mine == COI_LEVEL_A || mine == COI_LEVEL_CLEARED) level = COI_LEVEL_B;
         break;
       case COI_LEVEL_CLEARED:
-        if (mine == COI_LEVEL_A) name = d.key_name_b;
-        if (mine == COI_LEVEL_B) name = d.key_name_a;
+        if (mine == COI_LEVEL_A) level = COI_LEVEL_B;
+        if (mine == COI_LEVEL_B) level = COI_LEVEL_A;
         break;
       default: break;
     }
-    if (name != 0) {
-      if (notify && obj_accepts_bits(c, key, bits) != 0) co_item_services().send_named_event(c, key, name, obj);
-      ps2_invoke<void>(c, lobj_slot(obj, COI_SLOT_KEY_MARK), obj, key, name);
+    if (level >= 0) {
+      // The named event to a listening key is not located: the key is not told.
+      if (notify && obj_accepts_bits(c, key, bits) != 0) co_refuse(COM_NAMED_EVENT);
+      ps2_invoke<void>(c, lobj_slot(obj, COI_SLOT_KEY_MARK), obj, key, cobj_key_name(u8(level)));
     }
     i = i - 1 < 0 ? COI_RING_SIZE - 1 : i - 1;
     if (i == s32(mem_load32(other + CO_KEY_RING_NEWEST))) return;

@@ -15,6 +15,7 @@
 #include "guest/state_classes_1/state_classes_1.h"
 #include "guest/state_handlers/target_queries.h"
 #include "guest/system/system.h"
+#include "runtime/core/bindings.h"
 
 namespace guest {
 namespace co_lifecycle_detail {
@@ -74,7 +75,7 @@ void cobj_init(GuestContext& c, u32 obj, u32 kind, s32 key1, s32 key2, u32 name)
     mem_store32(obj + CO_RECENT_OBJECTS + CO_RECENT_BYTES * i + CO_RECENT_SECONDS, 0);
   }
   for (u32 list : {CO_CAND_LIST0, CO_CAND_LIST1, CO_CAND_LIST2}) mem_store32(obj + list + CAND_COUNT, 0);
-  mem_storef(obj + CO_RETARGET_TIMER, cobj_lockon_shared().retarget_delay);
+  co_refuse(COM_RETARGET_DELAY);  // the re-target timer's start value is not located
   mem_store8(obj + CO_LOCKON_ACTIVE, 0);
   mem_store32(obj + CO_LOCKON_INDEX, u32(-1));
   mem_store32(obj + CO_LOCKON_MODE, u32(-1));
@@ -153,6 +154,7 @@ void cobj_init(GuestContext& c, u32 obj, u32 kind, s32 key1, s32 key2, u32 name)
   const u32 memory = heap_alloc(c, COL_COMPANION_BYTES);
   mem_store32(obj + CO_COMPANION_OBJ, memory != 0 ? spinmarker_ctor(c, memory) : 0);
 }
+GUEST_SLOT(cobj_init, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS, COU_BASE_INIT));
 
 u8 cobj_target_release_flag(GuestContext& c, u32 target) {
   if (target == 0) return 1;

@@ -44,20 +44,10 @@ constexpr u32 COL_DEF_RELEASE = 512, COL_STB1_RECORD = 376, COL_STB1_RELEASE = 8
 
 // ---- ScriptType05: a controlled object under a class of its own ----
 constexpr u32 ST05_CLASS = 0x36f310, ST05_CLASS_NAME = 0x36f320, ST05_BYTES = 4816;
-constexpr u32 ST05_METHOD_COUNT = 10;
-// One registration of the class's binder: the method-name string and the member-pointer record.
-struct St05Registration {
-  u32 method_name, member;
-};
-// Where the game's data keeps the class's table of operations, its invoker table, its method
-// names and member-pointer records is not known yet: until it is, the object keeps the
-// controlled object's table and the binder has nothing to register.
-struct St05Data {
-  u32 invokers = 0;
-  u32 count = 0;
-  St05Registration registrations[ST05_METHOD_COUNT] = {};
-};
-St05Data& st05_data();
+// Where the game's data keeps the class's own table of operations, its invoker table, its ten
+// method names and member-pointer records is not located: the object keeps the controlled
+// object's table (the class overrides nothing of it that a document names), and the binder
+// registers nothing.
 u32 cobj_sub_ctor(GuestContext& c, u32 obj);
 void st05_bind_natives(GuestContext& c);
 

@@ -3,6 +3,7 @@
 // choices among the candidates (nearest, the extra list's order, the switch in a direction).
 #include <utility>
 
+#include "guest/controlled_objects/co_items.h"
 #include "guest/controlled_objects/co_record.h"
 #include "guest/controlled_objects/co_targeting.h"
 #include "guest/controlled_objects/co_update.h"
@@ -56,7 +57,9 @@ V3 col_normalised(V3 v) { return coll_vec::scale(v, col_rsqrt(coll_vec::dot(v, v
 
 // The second stick through the object's input record: the last of its holder chain, else its own.
 // Answers whether the stick asks for a switch, with the planar direction (x, -y) written to `dir`.
-bool col_stick_switch(GuestContext& c, u32 o, f32 dt, u32 dir) {
+// The second stick counts the re-target timer down. A switch it asks for would reload the timer
+// with the re-target delay, which is not located: the switch is refused.
+void col_stick_switch(GuestContext& c, u32 o, f32 dt) {
   const u32 chain = mem_load32(o + COU_INPUT_CHAIN);
   const u32 record = chain != 0 ? objkind_chain_last(c, chain) : o + COB_PAD_INPUT;
   GuestFrame frame(c, 16);
@@ -64,14 +67,7 @@ bool col_stick_switch(GuestContext& c, u32 o, f32 dt, u32 dir) {
   cobj_get_input2_vec3(c, record, x, y, mag);
   const f32 timer = fpu_sub(mem_loadf(o + CO_RETARGET_TIMER), dt);
   mem_storef(o + CO_RETARGET_TIMER, timer);
-  if (!(mem_loadf(mag) > COU_STICK_SWITCH && timer < 0.0f)) return false;
-  const f32 sx = mem_loadf(x), sy = fpu_mul(mem_loadf(y), -1.0f);
-  const f32 inv = col_rsqrt(fpu_add(fpu_mul(sx, sx), fpu_mul(sy, sy)));
-  mem_storef(dir, fpu_mul(sx, inv));
-  mem_storef(dir + 4, fpu_mul(sy, inv));
-  mem_store32(dir + 8, 0);
-  mem_store32(dir + 12, 0);
-  return true;
+  if (mem_loadf(mag) > COU_STICK_SWITCH && timer < 0.0f) co_refuse(COM_RETARGET_DELAY);
 }
 
 void col_gather(GuestContext& c, u32 o, s32 need_sight) {
@@ -101,11 +97,6 @@ bool col_outranks(s32 p, s32 b) { return p != -1 && (b == -1 || p < b); }
 }  // namespace co_lockon_detail
 
 using namespace co_lockon_detail;
-
-CoLockonShared& cobj_lockon_shared() {
-  static CoLockonShared shared;
-  return shared;
-}
 
 // ---- lock-on ----
 
@@ -152,33 +143,12 @@ void cobj_lockon_update_cycle(GuestContext& c, u32 o, s32 mode, f32 dt) {
     }
   }
   col_refresh(c, o, dt, 0);
-  GuestFrame frame(c, 16);
-  const u32 dir = frame.at(0);
-  if (col_stick_switch(c, o, dt, dir)) {
-    const u32 s = cobj_switch_target(c, o, t, dir);
-    if (s != 0 && s != n) {
-      mem_storef(o + CO_RETARGET_TIMER, cobj_lockon_shared().retarget_delay);
-      n = s;
-      col_post(c, o, COU_EVENT_SWITCHED);
-      mem_storef(o + CO_AIM_BLEND, 0.0f);
-    }
-  }
+  col_stick_switch(c, o, dt);
   col_link_set(c, o, n, mode == 1 && n == 0 ? 1 : 0);
   const s32 flag = ps2_invoke<u32>(c, col_vslot(o, COU_SLOT_CONDITION), o, COU_COND_HIGHLIGHT) != 0 && n != held ? 1 : 0;
   if (mode == 1 && n != 0 && cand_list4_contains(c, o + CO_CAND_LIST2, n) != 0) {
     col_post(c, o, COU_EVENT_LIST2_HELD);
-    CoLockonShared& k = cobj_lockon_shared();
-    k.pulse_level = fpu_add(k.pulse_level, fpu_mul(dt, k.pulse_rate));
-    if (k.pulse_level > COU_PULSE_MAX) {
-      k.pulse_level = COU_PULSE_MAX;
-      k.pulse_rate = fpu_mul(k.pulse_rate, -1.0f);
-    }
-    if (k.pulse_level < COU_PULSE_MIN) {
-      k.pulse_level = COU_PULSE_MIN;
-      k.pulse_rate = fpu_mul(k.pulse_rate, -1.0f);
-    }
-    const u32 b = u32(fpu_cvt_w(fpu_mul(255.0f, k.pulse_level))) & 0xff;
-    mem_store32(o + CO_LOCKON_COLOUR, b | b << 8 | 0xffff0000u);
+    co_refuse(COM_PULSE);  // the pulse's level and rate are not located: the colour stays
   }
   cobj_aim_at(c, o, n, mode, flag);
 }
@@ -203,17 +173,7 @@ void cobj_lockon_update_nearest(GuestContext& c, u32 o, s32 mode, s32 keep_curre
     n = ok ? t : cobj_pick_nearest_target(c, o, mode);
   }
   col_refresh(c, o, dt, 1);
-  if (mode == 0) {
-    GuestFrame frame(c, 16);
-    const u32 dir = frame.at(0);
-    if (col_stick_switch(c, o, dt, dir)) {
-      const u32 s = cobj_switch_target(c, o, t, dir);
-      if (s != 0 && s != n) {
-        mem_storef(o + CO_RETARGET_TIMER, cobj_lockon_shared().retarget_delay);
-        n = s;
-      }
-    }
-  }
+  if (mode == 0) col_stick_switch(c, o, dt);
   col_link_set(c, o, n, 1);
   cobj_aim_at(c, o, n, mode, 0);
 }

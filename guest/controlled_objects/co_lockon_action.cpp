@@ -1,8 +1,11 @@
 // The lock-on action: one of five numbered actions of a controlled object on the target of its
 // running mode-1 lock-on, paid from the action gauge unless its action record makes it free. It
 // launches an action, takes a prop, turns a kind object back or copies it, or calls the target's
-// script, then asks for the action's sound cue and applies the kind table entry.
+// script, then asks for the action's sound cue and applies the kind table entry. The two script
+// names and the kind table name come from the engine's configuration; the launcher and the
+// prop's take and class are not located: those steps are refused.
 #include <cmath>
+#include <cstring>
 
 #include "guest/controlled_objects/co_items.h"
 #include "guest/controlled_objects/co_record.h"
@@ -15,6 +18,7 @@
 #include "guest/small_systems/named_records.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/state_handlers/target_queries.h"
+#include "guest/system/system.h"
 #include "guest/tables/tables.h"
 #include "runtime/core/fpu.h"
 
@@ -24,7 +28,8 @@ namespace {
 constexpr u32 CLA_ST51_CLASS = 0x38a630;
 constexpr u32 CLA_SCRIPT_INSTANCE = 196;
 constexpr s32 CLA_LIST_1 = 1;
-constexpr f32 CLA_PLAIN_REFILL_MS = 3000.0f, CLA_KIND_EXTENT_A = 50.0f, CLA_KIND_EXTENT_B = 10.0f;
+constexpr f32 CLA_KIND_EXTENT_A = 50.0f, CLA_KIND_EXTENT_B = 10.0f;
+constexpr f32 CLA_PLAIN_REFILL_MS = 3000.0f;
 
 void cla_cue(GuestContext& c, u32 obj, s32 cue) { cue_request(c, obj, cue); }
 
@@ -52,14 +57,43 @@ void cla_directions(u32 d, u32 b, u32 to, u32 from) {
   cla_normalise(b);
 }
 
-void cla_script(GuestContext& c, u32 target, u32 name) {
-  if (name != 0) script_call(c, mem_load32(target + CLA_SCRIPT_INSTANCE), name);
+// The text of a configuration variable (a name of fewer than 32 characters), or 0 when the
+// configuration does not give it.
+constexpr u32 CLA_NAME_ROOM = 32;
+u32 cla_configured(GuestContext& c, const char* variable) {
+  const size_t n = std::strlen(variable) + 1;
+  if (n > CLA_NAME_ROOM) return 0;
+  GuestFrame frame(c, CLA_NAME_ROOM);
+  const u32 name = frame.at(0);
+  mem_write_block(name, variable, n);
+  return sys_var_find(c, name);
+}
+
+// The script the variable names, called on `object`'s script instance (refused when not given).
+void cla_script(GuestContext& c, u32 object, bool with_args, const char* variable, CoMissing missing) {
+  const u32 name = cla_configured(c, variable);
+  if (name == 0) {
+    co_refuse(missing);
+    return;
+  }
+  const u32 instance = mem_load32(object + CLA_SCRIPT_INSTANCE);
+  if (with_args)
+    script_call_args(c, instance, name, 0);
+  else
+    script_call(c, instance, name);
+}
+
+// A class that derives from the game object directly and is not a kind object may be the lock-on
+// prop's, whose descriptor is not located.
+bool cla_maybe_prop(GuestContext& c, u32 target) {
+  const u32 d = mem_load32(target + GOBJ_DESCRIPTOR);
+  return d != 0 && mem_load32(d + CLASS_PARENT) == CLASS_GAME_OBJECT && !obj_is_kind_of(c, target, KOB_CLASS);
 }
 
 }  // namespace
 
-void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32 origin, u32, u32 word) {
-  const CoItemsData& data = co_items_data();
+// The origin and the pass-through word go only to the launcher, which is not located.
+void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32, u32, u32) {
   const u32 record = table_find(c, COI_CAT_ACTION, code);
   const u32 answer = ps2_invoke<u32>(c, lobj_slot(obj, COI_SLOT_TARGET_QUERY), obj, code);
   if (code != 2 && code != 3 && code != 4 && answer != mem_load32(obj + COI_ACTION_WORD)) return;
@@ -88,20 +122,17 @@ void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32 origin, u32, u32
       mem_storef(refill, fpu_mul(mem_loadf(refill), mem_loadf(named + COI_NR_REFILL_BOOST)));
   }
 
-  GuestFrame frame(c, 48);
-  const u32 up = frame.at(0), d = frame.at(16), b = frame.at(32);
-  cla_store3(up, 0.0f, 0.0f, mem_loadf(obj + COI_LO_Z));
+  GuestFrame frame(c, 32);
+  const u32 d = frame.at(0), b = frame.at(16);
   bool acted = true;
   if (code == 3) {
     mem_storef(obj + COI_ACTION_TIMER, 2.0f);
-    co_item_services().emit_action(c, obj, 3, origin, up, word);
+    co_refuse(COM_EMIT_ACTION);
   } else if (target == 0) {
     return;
-  } else if (data.lockon_prop_class != 0 && obj_is_kind_of(c, target, data.lockon_prop_class)) {
-    if (code != 1) return;
-    cla_directions(d, b, target + LO_POSITION, obj + LO_POSITION);
-    co_item_services().lockon_prop_take(c, target, b);
-    cobj_lists_remove(c, obj, target, CLA_LIST_1);
+  } else if (cla_maybe_prop(c, target)) {
+    co_refuse(COM_LOCKON_PROP);
+    return;
   } else if (obj_is_kind_of(c, target, KOB_CLASS)) {
     if (code != 1) return;
     cla_directions(d, b, target + LO_POSITION, obj + LO_POSITION);
@@ -118,20 +149,15 @@ void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32 origin, u32, u32
       cobj_lists_remove(c, obj, copy, CLA_LIST_1);
       cobj_state44_reset(c, obj);
     }
-    if (data.lockon_script_b != 0)
-      script_call_args(c, mem_load32((receiver != 0 ? receiver : obj) + CLA_SCRIPT_INSTANCE), data.lockon_script_b, 0);
+    cla_script(c, receiver != 0 ? receiver : obj, true, COI_LOCKON_SCRIPT_B_VAR, COM_LOCKON_SCRIPT_B);
   } else if (obj_find_component(c, target, COB_COMPONENT_SIDE) != 0) {
-    co_item_services().emit_action(c, obj, code, origin, up, word);
+    co_refuse(COM_EMIT_ACTION);
   } else if (code == 4 && cobj_list2_contains(c, obj, target) != 0) {
-    cla_script(c, target, data.lockon_script_a);
+    cla_script(c, target, false, COI_LOCKON_SCRIPT_A_VAR, COM_LOCKON_SCRIPT_A);
   } else if (code == 1) {
-    cla_script(c, target, data.lockon_script_a);
+    cla_script(c, target, false, COI_LOCKON_SCRIPT_A_VAR, COM_LOCKON_SCRIPT_A);
     acted = false;
-    cla_store3(d, fpu_sub(mem_loadf(target + LO_POSITION), mem_loadf(origin)),
-               fpu_sub(mem_loadf(target + LO_POSITION + 4), mem_loadf(origin + 4)),
-               fpu_sub(mem_loadf(target + LO_POSITION + 8), mem_loadf(origin + 8)));
-    cla_normalise(d);
-    co_item_services().emit_action(c, obj, 1, origin, d, word);
+    co_refuse(COM_EMIT_ACTION);  // the launch toward the target
     mem_storef(refill, CLA_PLAIN_REFILL_MS);
     if (obj_is_kind_of(c, target, CLA_ST51_CLASS)) {
       mem_storef(refill, fpu_div(fpu_mul(1000.0f, mem_loadf(target + COI_ST51_REFILL)), 2.0f));
@@ -144,8 +170,11 @@ void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32 origin, u32, u32
   if (!acted) return;
   static constexpr s32 cues[4] = {44, 45, 46, 43};
   if (code >= 0 && code <= 3) cla_cue(c, obj, code == 1 && receiver != 0 ? 47 : cues[code]);
-  if (code != 4 && data.lockon_kind_table != 0)
-    objkind_table_lookup_apply(c, obj, data.lockon_kind_table, 0, 0, 1, CLA_KIND_EXTENT_A, CLA_KIND_EXTENT_B);
+  if (code == 4) return;
+  if (const u32 table = cla_configured(c, COI_LOCKON_TABLE_VAR))
+    objkind_table_lookup_apply(c, obj, table, 0, 0, 1, CLA_KIND_EXTENT_A, CLA_KIND_EXTENT_B);
+  else
+    co_refuse(COM_LOCKON_TABLE);
 }
 
 }  // namespace guest

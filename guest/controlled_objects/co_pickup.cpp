@@ -4,6 +4,8 @@
 // loss of one and the hand-over of the item flags.
 #include "guest/controlled_objects/co_items.h"
 #include "guest/controlled_objects/co_record.h"
+#include "guest/controlled_objects/co_update.h"
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/game_state/game_state.h"
 #include "guest/large_object/large_object.h"
 #include "guest/script/script.h"
@@ -12,6 +14,7 @@
 #include "guest/startup/startup.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/tables/tables.h"
+#include "runtime/core/bindings.h"
 #include "runtime/core/fpu.h"
 
 namespace guest {
@@ -88,10 +91,15 @@ void cobj_profile_setup(GuestContext& c, u32 obj) {
   cobj_stats_recompute(c, obj);
 }
 
-void cobj_item_apply_effect(GuestContext& c, u32 obj, s32 kind, u32 row) {
-  if (u32(kind) >= 8) return;
+// A pick-up kind selects its effect through the game's table, which is not located: the step is
+// refused. Any other kind does nothing.
+void cobj_item_apply_effect(GuestContext&, u32, s32 kind, u32) {
+  if (u32(kind) < u32(COI_PICKUP_KINDS)) co_refuse(COM_EFFECT_MAPS);
+}
+
+void cobj_pickup_effect(GuestContext& c, u32 obj, u32 row, u8 effect) {
   const f32 amount = fpu_mul(fpu_cvt_s(cpu_s32(row + COI13_AMOUNT)), CPU_PERCENT);
-  switch (co_items_data().effect_e[kind]) {
+  switch (effect) {
     case COI_E2: cpu_level_add(c, obj, amount); break;
     case COI_E3:
       for (s32 key = 0; key < 2; ++key) {
@@ -108,7 +116,7 @@ void cobj_item_apply_effect(GuestContext& c, u32 obj, s32 kind, u32 row) {
       break;
     }
     case COI_E6: game_profile_mark_and_cue(c, 0, obj); break;
-    default: break;  // E1, E5, E7 and unmapped kinds do nothing
+    default: break;  // E1, E5 and E7 do nothing
   }
 }
 
@@ -138,6 +146,7 @@ void cobj_set_attachment(GuestContext& c, u32 obj, u32 slot_number, u32 attachme
     if (cpu_s32(row + COI12_ATTACH_B) > 0) mem_store32(attachment + COI_ATT_VALUE_B, mem_load32(row + COI12_ATTACH_B));
   }
 }
+GUEST_SLOT(cobj_set_attachment, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS, COU_BASE_ATTACHMENT));
 
 void cobj_spawn_part(GuestContext& c, u32 obj, s32 key1, s32 key2, s32 effect, u32 index, u32 word, u32 angles) {
   lobj_attached_part_add(c, obj, key1, key2, u32(effect), index, word, angles);
@@ -160,6 +169,7 @@ void cobj_spawn_part(GuestContext& c, u32 obj, s32 key1, s32 key2, s32 effect, u
   const u32 part = mem_load32(obj + LO_ATTACHED_PARTS + 4 * ((n + 3) & 3));
   if (part != 0) mem_store32(part + LAP_EFFECT_ID, u32(value));
 }
+GUEST_SLOT(cobj_spawn_part, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS, COU_BASE_PART));
 
 void cobj_take_item13(GuestContext& c, u32 obj, u32 row) {
   for (u32 f : {COI13_KIND_A, COI13_KIND_B}) {

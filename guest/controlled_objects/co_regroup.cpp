@@ -1,41 +1,30 @@
-// The regroup with the partner: a player character that stays out of the camera's view too long,
-// or drifts too far from the other player, is brought back to its partner; the request setters
-// for a point, an object or the re-activation of player key 1.
-#include <cmath>
-
+// The regroup with the partner: a requested regroup brings a player character back to its
+// partner (the requests by time out of view and by distance need times that are not located);
+// the request setters for a point, an object or the re-activation of player key 1.
 #include "guest/controlled_objects/co_items.h"
 #include "guest/controlled_objects/co_record.h"
+#include "guest/controlled_objects/co_update.h"
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/large_object/large_object.h"
+#include "guest/large_object/lobj_natives.h"
 #include "guest/math/geometry.h"
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/script_types_5/script_types_5.h"
 #include "guest/sequencer/sequencer.h"
+#include "runtime/core/bindings.h"
 #include "runtime/core/fpu.h"
 
 namespace guest {
 namespace {
 
 constexpr u8 CRG_BIT1 = 0x02;
-constexpr f32 CRG_PARTNER_SHARE = 0.9f;
 
 void crg_copy16(u32 to, u32 from) {
   for (u32 k = 0; k < 16; k += 4) mem_store32(to + k, mem_load32(from + k));
 }
 bool crg_bit1(u32 o, u32 byte) { return (mem_load8(o + byte) & CRG_BIT1) != 0; }
-
-// A game static of the regroup; not located yet, it is never reached.
-bool crg_reached(f32 value, u32 static_at) {
-  return static_at != 0 && value >= mem_loadf(static_at);
-}
-
-void crg_request(u32 obj, u32 partner) {
-  mem_store8(obj + CO_REGROUP_REQUESTED, 1);
-  mem_store32(obj + CO_REGROUP_PARTNER, partner);
-  crg_copy16(obj + CO_REGROUP_POINT, partner + LO_POSITION);
-}
 
 void crg_settled(u32 obj) {
   mem_store8(obj + CO_REGROUP_REQUESTED, 0);
@@ -43,7 +32,9 @@ void crg_settled(u32 obj) {
   mem_storef(obj + LO_MARKER_TIMER, 0.0f);
 }
 
-// Two players: too long out of the view, or too far from the partner, requests a regroup.
+// Two players: the time out of the view adds up. A request after too long out of the view, or
+// after the check time when too far from the partner, needs the regroup's two times, which are
+// not located: those steps are refused.
 void crg_watch(GuestContext& c, u32 obj) {
   GuestFrame frame(c, 16);
   const u32 centre = frame.at(0);
@@ -58,30 +49,16 @@ void crg_watch(GuestContext& c, u32 obj) {
   if (camera != 0 && view_test_sphere(c, camera + COI_CAMERA_FRUSTUM, centre, radius) == 0) {
     const f32 t = fpu_add(mem_loadf(obj + CO_OUT_OF_VIEW_TIME), mem_loadf(COI_FRAME_STEP));
     mem_storef(obj + CO_OUT_OF_VIEW_TIME, t);
-    if (crg_reached(t, co_items_data().regroup_out_of_view_time)) crg_request(obj, registry_other_object(c, obj));
   } else {
     mem_storef(obj + CO_OUT_OF_VIEW_TIME, 0.0f);
   }
-
-  if (!crg_reached(mem_loadf(obj + LO_MARKER_TIMER), co_items_data().regroup_check_time)) return;
-  if (registry_active_count(c) < 2) return;
-  const f32 limit = registry_float_by_flag(c);
-  const u32 partner = registry_other_object(c, obj);
-  f32 sum = 0.0f;
-  for (u32 k = 0; k < 12; k += 4) {
-    const f32 d = fpu_sub(mem_loadf(obj + LO_POSITION + k), mem_loadf(partner + LO_POSITION + k));
-    sum = fpu_add(sum, fpu_mul(d, d));
-  }
-  if (std::sqrt(sum) < fpu_mul(CRG_PARTNER_SHARE, limit)) return;
-  crg_request(obj, partner);
-  mem_storef(obj + LO_MARKER_TIMER, 0.0f);
-  mem_store8(obj + LO_F494, u8((mem_load8(obj + LO_F494) & ~CRG_BIT1) | (mem_load8(partner + LO_F494) & CRG_BIT1)));
+  co_refuse(COM_REGROUP_TIMES);
 }
 
 }  // namespace
 
 void cobj_regroup_check(GuestContext& c, u32 obj, f32 dt) {
-  co_item_services().clamp_distance(c, obj, dt);
+  lobj_track_velocity(c, obj, dt);
   if (crg_bit1(obj, LO_F488) || seq_any_scene_flag08(c) != 0) {
     crg_settled(obj);
   } else {
@@ -91,6 +68,7 @@ void cobj_regroup_check(GuestContext& c, u32 obj, f32 dt) {
   }
   if (const u32 companion = mem_load32(obj + CO_COMPANION_OBJ)) spinmarker_update(c, companion, dt);
 }
+GUEST_SLOT(cobj_regroup_check, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS, COU_BASE_VELOCITY));
 
 s32 cobj_regroup_try(GuestContext& c, u32 obj) {
   if (crg_bit1(obj, LO_F488) || seq_any_scene_flag08(c) != 0) return 0;
@@ -98,9 +76,11 @@ s32 cobj_regroup_try(GuestContext& c, u32 obj) {
   // A following regroup without a partner keeps the point it has.
   if (mem_load8(obj + CO_REGROUP_FOLLOW) != 0 && partner != 0) {
     if (crg_bit1(partner, LO_F489) || s32(lobj_get_state_code(c, partner)) == COI_STATE_BLOCKED) return 0;
-    if (crg_bit1(partner, LO_F494) &&
-        !crg_reached(mem_loadf(obj + LO_MARKER_TIMER), co_items_data().regroup_check_time))
+    // Behind a partner with bit 1 of +494 the copy waits for the check time, which is not located.
+    if (crg_bit1(partner, LO_F494)) {
+      co_refuse(COM_REGROUP_TIMES);
       return 0;
+    }
     crg_copy16(obj + CO_REGROUP_POINT, partner + LO_POSITION);
   }
   if (crg_bit1(obj, LO_F489) || s32(lobj_get_state_code(c, obj)) == COI_STATE_BLOCKED) {
@@ -116,7 +96,7 @@ s32 cobj_regroup_try(GuestContext& c, u32 obj) {
   if (const u32 model = mem_load32(obj + LO_MODEL))
     cxx_vcall<void>(c, model, COI_MODEL_SLOT_PLACE, obj + CO_REGROUP_POINT);
   obj_set_position(c, obj, obj + CO_REGROUP_POINT);
-  co_item_services().start_timed_task(c, obj, 1.0f);
+  lobj_fade_in(c, obj, 1.0f);  // the large object's timed task of one second
   // The player slot's step (it also makes the object a camera target); a refusal retries later.
   if (registry_active_by_object(c, obj) != 0 && registry_attach_camera_target(c, obj, 1) == 0) return 0;
   if (partner != 0) ps2_invoke<void>(c, lobj_slot(obj, COI_SLOT_REGROUP_JOIN), obj, partner);
@@ -124,13 +104,14 @@ s32 cobj_regroup_try(GuestContext& c, u32 obj) {
     const s32 word = s32(mem_load32(obj + CO_REGROUP_SLOT_WORD));
     if (word != -1) {
       registry_activate(c, 1, word);
-      co_item_services().copy_model_state(c, obj, partner);
+      co_refuse(COM_COPY_MODEL_STATE);  // the partner's model state block is not copied
     }
     mem_store8(obj + CO_REGROUP_REACTIVATE, 0);
     mem_store32(obj + CO_REGROUP_SLOT_WORD, u32(-1));
   }
   return 1;
 }
+GUEST_SLOT(cobj_regroup_try, COB_VTABLE_ADDRESS, COI_SLOT_REGROUP);
 
 namespace {
 void crg_set(u32 obj, u32 partner, u8 follow, u8 reactivate, s32 word) {

@@ -2,6 +2,8 @@
 // its model's anchor point and the matrix forwarder of a holder.
 #include "guest/controlled_objects/co_items.h"
 #include "guest/controlled_objects/co_record.h"
+#include "guest/controlled_objects/co_update.h"
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/large_object/large_object.h"
 #include "guest/large_object/lobj_actions.h"
 #include "guest/large_object/lobj_natives.h"
@@ -10,6 +12,7 @@
 #include "guest/script/native_args.h"
 #include "guest/script/script.h"
 #include "guest/script_types_5/script_types_5.h"
+#include "runtime/core/bindings.h"
 
 namespace guest {
 
@@ -38,6 +41,7 @@ void cobj_kill(GuestContext& c, u32 obj) {
   lobj_kill(c, obj);
   mem_store8(REGISTRY_REQUEST_FLAG, 1);
 }
+GUEST_SLOT(cobj_kill, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS, COU_BASE_KILL));
 
 void cobj_model_anchor_point(GuestContext& c, u32 out, u32 obj) {
   const u32 model = mem_load32(obj + LO_MODEL);

@@ -64,7 +64,9 @@ void cos_raise_health_max(u32 obj, f32 amount, f32 ratio) {
   mem_store32(obj + COS_HEALTH, u32(cos_round(fpu_mul(fpu_cvt_s(max), ratio))));
 }
 
-void cos_effect13(GuestContext& c, u32 obj, u32 row, u8 effect, f32 ratio) {
+}  // namespace
+
+void cobj_item13_effect(GuestContext& c, u32 obj, u32 row, u8 effect, f32 ratio) {
   const f32 amount = cos_percent(row, COI13_AMOUNT);
   const u32 mask = mem_load32(row + COI13_SLOTS);
   switch (effect) {
@@ -104,7 +106,7 @@ void cos_effect13(GuestContext& c, u32 obj, u32 row, u8 effect, f32 ratio) {
   }
 }
 
-void cos_effect12(GuestContext& c, u32 obj, u32 row, u8 effect, f32 ratio) {
+void cobj_item12_effect(GuestContext& c, u32 obj, u32 row, u8 effect, f32 ratio) {
   const f32 amount = cos_percent(row, COI12_AMOUNT);
   const u32 mask = mem_load32(row + COI12_SLOTS);
   switch (effect) {
@@ -131,10 +133,12 @@ void cos_effect12(GuestContext& c, u32 obj, u32 row, u8 effect, f32 ratio) {
   }
 }
 
-u8 cos_effect_a(s32 kind) {
-  return (kind >= 8 && kind <= 21) ? co_items_data().effect_a[kind - 8] : u8(COI_NONE);
+namespace {
+// A kind in the range of an effect table selects its effect through the game's table, which is
+// not located: the step is refused. A kind outside the range does nothing.
+void cos_refuse_kind(s32 kind, s32 first, s32 last) {
+  if (kind >= first && kind <= last) co_refuse(COM_EFFECT_MAPS);
 }
-
 }  // namespace
 
 // A profile list's id count, kept to the list's room.
@@ -193,8 +197,8 @@ void cobj_stats_recompute(GuestContext& c, u32 obj) {
     cos_put_a(c, obj, cos_s32(row + COI13_TABLE_A), cos_s32(row + COI13_TABLE_A + 4));
     cos_put_b(c, obj, cos_s32(row + COI13_TABLE_B), cos_s32(row + COI13_TABLE_B + 4));
     cos_put_c(c, obj, cos_s32(row + COI13_TABLE_C), cos_s32(row + COI13_TABLE_C + 4));
-    cos_effect13(c, obj, row, cos_effect_a(cos_s32(row + COI13_KIND_A)), ratio);
-    cos_effect13(c, obj, row, cos_effect_a(cos_s32(row + COI13_KIND_B)), ratio);
+    cos_refuse_kind(cos_s32(row + COI13_KIND_A), COI13_LASTING_FIRST, COI13_LASTING_LAST);
+    cos_refuse_kind(cos_s32(row + COI13_KIND_B), COI13_LASTING_FIRST, COI13_LASTING_LAST);
   }
 
   const s32 n12 = coi_list_count(slot, PSL_COUNT12);
@@ -207,8 +211,7 @@ void cobj_stats_recompute(GuestContext& c, u32 obj) {
     cos_put_c(c, obj, cos_s32(row + COI12_TABLE_C), cos_s32(row + COI12_TABLE_C + 4));
     const s32 v = cos_s32(row + COI12_INT_4616);
     if (v != -1) mem_store32(obj + CO_ITEM_INT_4616, u32(v));
-    const s32 kind = cos_s32(row + COI12_KIND);
-    if (kind >= 0 && kind <= 6) cos_effect12(c, obj, row, co_items_data().effect_b[kind], ratio);
+    cos_refuse_kind(cos_s32(row + COI12_KIND), 0, COI12_KIND_LAST);
   }
 }
 

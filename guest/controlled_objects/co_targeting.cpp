@@ -22,6 +22,7 @@
 #include "guest/system/system.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
+#include "runtime/core/bindings.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -212,6 +213,7 @@ u32 cobj_handle_message(GuestContext& c, u32 self, u32 m) {
   }
   return lobj_handle_message(c, self, m);
 }
+GUEST_SLOT(cobj_handle_message, COB_VTABLE_ADDRESS, COB_SLOT_MESSAGE);
 
 s32 los_clear(GuestContext& c, u32 a, u32 b) {
   s32 result = 1;

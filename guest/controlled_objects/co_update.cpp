@@ -20,6 +20,7 @@
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/state_handlers/target_queries.h"
 #include "guest/tables/tables.h"
+#include "runtime/core/bindings.h"
 
 namespace guest {
 
@@ -55,61 +56,71 @@ void cou_release_common(GuestContext& c, u32 o) {
   cobj_aim_stop(c, o);
 }
 
+// The cycle's record in guest memory.
+u32 cou_k32(u32 field) { return mem_load32(COU_CYCLE + field); }
+f32 cou_kf(u32 field) { return mem_loadf(COU_CYCLE + field); }
+void cou_set32(u32 field, u32 v) { mem_store32(COU_CYCLE + field, v); }
+void cou_setf(u32 field, f32 v) { mem_storef(COU_CYCLE + field, v); }
+
 // Places the cycle's effect on its current object unless list 2 holds that object.
-void cou_place_effect(GuestContext& c, u32 o, CoListCycle& k, f32 x, f32 y, u32 list) {
-  if (cand_list4_contains(c, o + CO_CAND_LIST2, k.current) != 0) return;
+void cou_place_effect(GuestContext& c, u32 o, f32 x, f32 y, u32 list) {
+  const u32 current = cou_k32(LEC_CURRENT);
+  if (cand_list4_contains(c, o + CO_CAND_LIST2, current) != 0) return;
   GuestFrame frame(c, 16);
   const u32 v = frame.at(0);
   mem_storef(v, x);
   mem_storef(v + 4, y);
   mem_store32(v + 8, 0);
   mem_store32(v + 12, 0);
-  k.handle = handle_create(c, COU_CYCLE_EFFECT_KIND, k.current + COB_POSITION, v, mem_load32(o + LO_WORLD_ITEM),
-                           list, k.duration);
-  k.effect = handle_get_object(c, k.handle);
+  const s32 handle = handle_create(c, COU_CYCLE_EFFECT_KIND, current + COB_POSITION, v, mem_load32(o + LO_WORLD_ITEM),
+                                   list, cou_kf(LEC_DURATION));
+  cou_set32(LEC_HANDLE, u32(handle));
+  cou_set32(LEC_EFFECT, handle_get_object(c, handle));
 }
-void cou_draw_extra(GuestContext& c, CoListCycle& k) {
-  k.extra = fpu_add(k.extra_min, fpu_mul(math_random_float(c), fpu_sub(k.extra_max, k.extra_min)));
+void cou_draw_extra(GuestContext& c) {
+  const f32 low = cou_kf(LEC_EXTRA_MIN);
+  cou_setf(LEC_EXTRA, fpu_add(low, fpu_mul(math_random_float(c), fpu_sub(cou_kf(LEC_EXTRA_MAX), low))));
 }
 
 void cou_list1_cycle(GuestContext& c, u32 o) {
-  CoListCycle& k = cobj_list_cycle();
   const f32 now = mem_loadf(COU_GAME_CLOCK);
-  if (k.active == 0) {
+  if (mem_load8(COU_CYCLE + LEC_ACTIVE) == 0) {
     s32 n = s32(mem_load32(o + CO_CAND_LIST1 + CAND_COUNT));
     if (n > CAND_CAPACITY) n = CAND_CAPACITY;
     if (n <= 0) return;
     if (n == 1) {
-      k.active = 1;
-      k.start = now;
-      k.current = cou_list1_object(o, 0);
-      k.next = 0;
-      cou_place_effect(c, o, k, 0.0f, 1.0f, 1);
+      mem_store8(COU_CYCLE + LEC_ACTIVE, 1);
+      cou_setf(LEC_START, now);
+      cou_set32(LEC_CURRENT, cou_list1_object(o, 0));
+      cou_set32(LEC_NEXT, 0);
+      cou_place_effect(c, o, 0.0f, 1.0f, 1);
     } else {
-      k.current = cou_list1_object(o, cou_draw(c, n));
-      k.start = now;
-      k.active = 1;
-      for (u32 tries = 0; (k.next == k.current || k.next == 0) && tries < COU_MAX_DRAWS; ++tries)
-        k.next = cou_list1_object(o, cou_draw(c, n));
-      if (k.next == k.current) k.next = 0;
-      cou_place_effect(c, o, k, 1.0f, 0.0f, 1);
+      const u32 current = cou_list1_object(o, cou_draw(c, n));
+      cou_set32(LEC_CURRENT, current);
+      cou_setf(LEC_START, now);
+      mem_store8(COU_CYCLE + LEC_ACTIVE, 1);
+      u32 next = cou_k32(LEC_NEXT);
+      for (u32 tries = 0; (next == current || next == 0) && tries < COU_MAX_DRAWS; ++tries)
+        next = cou_list1_object(o, cou_draw(c, n));
+      cou_set32(LEC_NEXT, next == current ? 0 : next);
+      cou_place_effect(c, o, 1.0f, 0.0f, 1);
     }
-    cou_draw_extra(c, k);
+    cou_draw_extra(c);
     return;
   }
-  if (k.start >= fpu_sub(now, fpu_add(k.duration, k.extra))) return;  // still held
-  if (k.next == 0) {
-    k.current = 0;
-    k.active = 0;
-    k.next = 0;
-    k.extra = 0.0f;
+  if (cou_kf(LEC_START) >= fpu_sub(now, fpu_add(cou_kf(LEC_DURATION), cou_kf(LEC_EXTRA)))) return;  // still held
+  if (cou_k32(LEC_NEXT) == 0) {
+    cou_set32(LEC_CURRENT, 0);
+    mem_store8(COU_CYCLE + LEC_ACTIVE, 0);
+    cou_set32(LEC_NEXT, 0);
+    cou_setf(LEC_EXTRA, 0.0f);
     return;
   }
-  k.current = k.next;
-  k.next = 0;
-  k.start = now;
-  cou_place_effect(c, o, k, 0.0f, 1.0f, 0);
-  cou_draw_extra(c, k);
+  cou_set32(LEC_CURRENT, cou_k32(LEC_NEXT));
+  cou_set32(LEC_NEXT, 0);
+  cou_setf(LEC_START, now);
+  cou_place_effect(c, o, 0.0f, 1.0f, 0);
+  cou_draw_extra(c);
 }
 
 void cou_list2_pick(GuestContext& c, u32 o) {
@@ -172,11 +183,6 @@ void cou_health_ratio(GuestContext& c, u32 o) {
 
 using namespace co_update_detail;
 
-CoListCycle& cobj_list_cycle() {
-  static CoListCycle cycle;
-  return cycle;
-}
-
 void cobj_update(GuestContext& c, u32 o, f32 dt) {
   // facing_dir.xyz = the matrix's 3 x 3 part times (0, -1, 0): -(row 1), summed in the
   // product's order so that a zero lane stays +0.
@@ -230,6 +236,7 @@ void cobj_update(GuestContext& c, u32 o, f32 dt) {
   cou_gauge_refill(o, dt);
   cou_health_ratio(c, o);
 }
+GUEST_SLOT(cobj_update, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS, COU_BASE_UPDATE));
 
 // ---- overrides ----
 
@@ -256,18 +263,21 @@ void cobj_suspend(GuestContext& c, u32 o, u32 flag) {
   cobj_aim_stop(c, o);
   mem_storef(o + CO_OUT_OF_VIEW_TIME, 0.0f);
 }
+GUEST_SLOT(cobj_suspend, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS, COU_BASE_SUSPEND));
 
 // The large object's set-suspended operation is its resume (it reads only the object).
 void cobj_set_suspended(GuestContext& c, u32 o, u32, u32) {
   lobj_resume(c, o);
   mem_storef(o + CO_OUT_OF_VIEW_TIME, 0.0f);
 }
+GUEST_SLOT(cobj_set_suspended, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS, COU_BASE_RESUME));
 
 u32 cobj_spend_gauge(GuestContext& c, u32 o, s32 amount) {
   if (lobj_amount_spend(c, o, amount) == 0) return 0;
   cobj_gauge_refill_restart(c, o);
   return 1;
 }
+GUEST_SLOT(cobj_spend_gauge, COB_VTABLE_ADDRESS, COI_SLOT_SPEND);
 
 u32 cobj_goal_position(GuestContext& c, u32 o, u32 out) {
   if (lobj_get_aim_point(c, o, out) != 0) return 1;
@@ -280,6 +290,7 @@ u32 cobj_goal_position(GuestContext& c, u32 o, u32 out) {
   for (u32 k = 0; k < 16; k += 4) mem_store32(out + k, mem_load32(m + 48 + k));
   return 1;
 }
+GUEST_SLOT(cobj_goal_position, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS, COU_BASE_AIM_POINT));
 
 u32 cobj_accepts_object(GuestContext& c, u32 o, u32 other) {
   for (u32 i = 0; i < CO_RECENT_COUNT; ++i)
@@ -289,6 +300,7 @@ u32 cobj_accepts_object(GuestContext& c, u32 o, u32 other) {
     return 0;
   return lobj_target_test(c, o, other);
 }
+GUEST_SLOT(cobj_accepts_object, COB_VTABLE_ADDRESS, COB_SLOT_ACCEPT);
 
 u32 cobj_list2_pick(GuestContext& c, u32 o) { return cand_list4_pick(c, o + CO_CAND_LIST2, o, 0, 0); }
 
@@ -296,6 +308,7 @@ u32 cobj_mask_test(GuestContext& c, u32 o, u32 mask) {
   if (seq_input_locked(c) != 0) return 1;
   return lobj_gate_test_b(c, o, mask);
 }
+GUEST_SLOT(cobj_mask_test, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS, COU_BASE_MASK_TEST));
 
 u32 cobj_has_side_target(GuestContext& c, u32 o) {
   if (cou_suspended(o)) return 0;

@@ -29,26 +29,27 @@ constexpr s32 COU_CYCLE_EFFECT_KIND = 172;
 // Data table 17 row: the list-2 sound's bank and event.
 constexpr u32 COU_T17_SOUND_BANK = 68, COU_T17_SOUND_EVENT = 72;
 constexpr f32 COU_REFRESH_PERIOD = 0.5f, COU_STICK_SWITCH = 0.5f;
-constexpr f32 COU_PULSE_MIN = 0.3f, COU_PULSE_MAX = 1.0f;
 constexpr f32 COU_FAR_SCORE = 1000000000.0f;
 constexpr u32 COU_SWITCH_ROOM = 48;
 
-// The list-1 effect cycle: one record shared by every controlled object. No document places it
-// in guest memory, so it is kept on the host, with the start values the game's start-up gives.
-struct CoListCycle {
-  s32 handle = 0;
-  u32 effect = 0, current = 0, next = 0;
-  f32 duration = 1.0f, start = 0.0f, extra_min = 0.0f, extra_max = 0.0f, extra = 0.0f;
-  u8 active = 0;
-};
-CoListCycle& cobj_list_cycle();
-// The lock-on's shared values: the re-target delay (seconds), the highlight pulse level (kept in
-// 0.3..1.0) and its rate per second. Their places and starting values are the game's data,
-// which no document gives: they live on the host, zero until the game's set-up stores them.
-struct CoLockonShared {
-  f32 retarget_delay = 0.0f, pulse_level = 0.0f, pulse_rate = 0.0f;
-};
-CoLockonShared& cobj_lockon_shared();
+// ---- The large object's operations the class's own replace or extend, by guest entry ----
+// Each replacement sits in the class's table (+24) in the slot where the large object's table
+// holds the operation it replaces (runtime/core/bindings.h: guest_slot_holding).
+constexpr u32 COU_BASE_INIT = 0x169ce0, COU_BASE_UPDATE = 0x177580, COU_BASE_SUSPEND = 0x16c550;
+constexpr u32 COU_BASE_RESUME = 0x16c710, COU_BASE_AIM_POINT = 0x1713c0, COU_BASE_MASK_TEST = 0x16cb90;
+constexpr u32 COU_BASE_VELOCITY = 0x178840, COU_BASE_SECONDARY = 0x178610, COU_BASE_KILL = 0x171420;
+constexpr u32 COU_BASE_ATTACHMENT = 0x1790b0, COU_BASE_PART = 0x16a6e0;
+
+// ListEffectCycle: the one record of the list-1 effect cycle that every controlled object shares,
+// in the game's data where the class's static initialiser (0x38dda0) gives it its start values
+// (every word 0, the duration 1.0): the handle and object of the effect last made, the objects
+// carrying it now and next, the duration, the start, the bounds of the random extra hold time,
+// the extra of the current choice and the active byte.
+constexpr u32 COU_CYCLE = 0x3acb60;
+constexpr u32 LEC_HANDLE = 0, LEC_EFFECT = 4, LEC_CURRENT = 8, LEC_NEXT = 12, LEC_DURATION = 16;
+constexpr u32 LEC_START = 20, LEC_EXTRA_MIN = 24, LEC_EXTRA_MAX = 28, LEC_EXTRA = 32, LEC_ACTIVE = 36;
+// The lock-on's re-target delay and its highlight pulse's level and rate are game statics no
+// document places: the steps that need them are refused (co_items.h, co_refuse).
 
 // ---- per-frame update ----
 void cobj_update(GuestContext& c, u32 obj, f32 dt);

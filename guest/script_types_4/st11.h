@@ -38,16 +38,21 @@ constexpr u32 ST11_OVERLAY_TIMES[2] = {0x39a29c, 0x399464};
 // The camera director's two points whose sum the effects turn toward.
 constexpr u32 ST11_DIRECTOR_POINT_A = 1984, ST11_DIRECTOR_POINT_B = 3728;
 constexpr u32 ST11_MAX_HANDLES = 2;  // the large object's model handles the sync pushes
+// The event handler override's entry: the class's table holds it in the slot of the large
+// object's own handler, which the large object's table holds in the same slot.
+constexpr u32 ST11_HANDLE_EVENT_ENTRY = 0x2c48c0;
 
 u32 st11_ctor(GuestContext& c, u32 object);
+// Outside the phase the event goes on to the large object's own handler; inside it is dropped.
+void st11_handle_event(GuestContext& c, u32 object, u32 event);
 s32 st11_apply_damage(GuestContext& c, u32 object, u32 source, u32 hit, s32 amount, u32 flags);
 void st11_spawn_effects(GuestContext& c, u32 object);
 void st11_stop_effects(GuestContext& c, u32 object);
 void st11_phase_start(GuestContext& c, u32 object);
 void st11_phase_end(GuestContext& c, u32 object);
-// The phase drawing's origin and axis moved to the object's current place (while the phase is
-// on); the step the per-frame override adds to the large object's own.
-void st11_phase_follow(GuestContext& c, u32 object);
+// The large object's per-frame velocity estimate, then (while the phase is on) the phase
+// drawing's origin and axis moved to the object's current place.
+void st11_clamp_distance(GuestContext& c, u32 object, f32 step);
 void st11_sync_transform(GuestContext& c, u32 object);
 void st11_bind_natives(GuestContext& c);
 

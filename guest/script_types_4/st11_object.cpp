@@ -13,6 +13,8 @@
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_4/st11.h"
+#include "runtime/core/bindings.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace st11_object_detail {
@@ -50,6 +52,14 @@ u32 st11_attacker(GuestContext& c, u32 source) {
 
 u32 st11_slot(u32 object, u32 slot) { return cxx_vslot(object, slot, GOBJ_VTABLE); }
 
+// The large object's own event handler: the word its table holds in the slot where this class's
+// table holds the override; 0 when this class's table holds the override in none of its slots.
+u32 st11_base_event_handler() {
+  for (u32 k = 0; k < GUEST_SLOT_SEARCH_BYTES; k += 4)
+    if (mem_load32(ST11_VTABLE + k) == ST11_HANDLE_EVENT_ENTRY) return mem_load32(LO_VTABLE_ADDRESS + k);
+  return 0;
+}
+
 }  // namespace st11_object_detail
 
 using namespace st11_object_detail;
@@ -64,6 +74,23 @@ u32 st11_ctor(GuestContext& c, u32 object) {
   return object;
 }
 GUEST_FUNCTION(st11_ctor, 0x2c4850)
+
+// The large object's handler is game code no translated body answers for yet: where its table's
+// word names none, the event is dropped with one line.
+void st11_handle_event(GuestContext& c, u32 o, u32 event) {
+  if (mem_load8(o + ST11_PHASE) != 0) return;
+  const u32 base = st11_base_event_handler();
+  if (base == 0 || base == ST11_HANDLE_EVENT_ENTRY || !guest_function_exists(base)) {
+    static host::DiagLimit limit(1);
+    if (limit.take())
+      host::diag("[st11] the large object's event handler (0x%08x, where its table holds the slot "
+                 "of 0x%08x) has no translated body: events are dropped\n",
+                 base, ST11_HANDLE_EVENT_ENTRY);
+    return;
+  }
+  ps2_invoke<void>(c, base, o, event);
+}
+GUEST_FUNCTION(st11_handle_event, 0x2c48c0)
 
 s32 st11_apply_damage(GuestContext& c, u32 o, u32 source, u32 hit, s32 amount, u32 flags) {
   if (mem_load8(o + ST11_PHASE) == 0) return lobj_apply_damage(c, o, source, hit, amount, flags);
@@ -160,12 +187,14 @@ void st11_phase_end(GuestContext& c, u32 o) {
 }
 GUEST_FUNCTION(st11_phase_end, 0x2c4f30)
 
-void st11_phase_follow(GuestContext& c, u32 o) {
+void st11_clamp_distance(GuestContext& c, u32 o, f32 step) {
+  lobj_track_velocity(c, o, step);
   if (mem_load8(o + ST11_PHASE) == 0) return;
   GuestFrame frame(c, 32);
   st11_origin_axis(c, o, frame.at(0), frame.at(16));
   vu1draw_c_set_points(c, frame.at(0), frame.at(16));
 }
+GUEST_FUNCTION(st11_clamp_distance, 0x2c4f40)
 
 // The large object's transform sync, except that the model handles always take the transform.
 void st11_sync_transform(GuestContext& c, u32 o) {

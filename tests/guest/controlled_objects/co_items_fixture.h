@@ -1,9 +1,9 @@
 // Fixture of the item, regroup and lock-on tests: the controlled-object fixture plus item rows of
 // data tables 13 and 12 (and the tables their keys name), the players' profile slots, the named
 // record, the sound-cue module (the cues asked for read back), the class's stat queries answered
-// by the real getters, the keyed resources of table slot 3, and recorders in the hooks of the
-// services not built yet.
+// by the real getters, the keyed resources of table slot 3, and the count of the refusals' lines.
 #pragma once
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,36 +21,11 @@ constexpr u32 ITEM_TABLES = 0x700000, NAMED = 0x6f0000, PARTS = 0x6d0000, ARGS =
 constexpr u32 KEYED3 = 0x6e0000;
 constexpr u32 ROWS_PER_TABLE = 32;
 
-// A call that reached one of the service hooks.
-struct Hooked {
-  const char* what;
-  u32 a, b;
-  s32 i;
-  f32 f;
-};
-inline std::vector<Hooked> g_hooked;
-
 class CoItemsTest : public CoTest {
  protected:
   void SetUp() override {
     CoTest::SetUp();
-    guest::co_item_services_reset();
-    g_hooked.clear();
     cue_test::plant_cue_requests();  // the cues asked for are read back at the module
-    auto& s = co_item_services();
-    s.emit_action = [](GuestContext&, u32 o, s32 code, u32 origin, u32 dir, u32 word) {
-      g_hooked.push_back({"emit", o, dir, code, 0});
-      (void)origin;
-      (void)word;
-    };
-    s.lockon_prop_take = [](GuestContext&, u32 p, u32 dir) { g_hooked.push_back({"take", p, dir, 0, 0}); };
-    s.start_timed_task = [](GuestContext&, u32 o, f32 t) { g_hooked.push_back({"task", o, 0, 0, t}); };
-    s.copy_model_state = [](GuestContext&, u32 o, u32 p) { g_hooked.push_back({"copy", o, p, 0, 0}); };
-    s.clamp_distance = [](GuestContext&, u32 o, f32 dt) { g_hooked.push_back({"clamp", o, 0, 0, dt}); };
-  }
-  void TearDown() override {
-    guest::co_item_services_reset();
-    CoTest::TearDown();
   }
 
   // A controlled object of player `key` whose stat queries reach the real getters.
@@ -150,10 +125,11 @@ class CoItemsTest : public CoTest {
     for (u32 k = 0; k < n; ++k) put_u32(ARGS - 4 * (n - k), cells[k]);
   }
   static f32 pct(s32 amount) { return f32(amount) * 0.01f; }
-  std::vector<Hooked> hooked(const char* what) const {
-    std::vector<Hooked> r;
-    for (const Hooked& h : g_hooked)
-      if (std::string(h.what) == what) r.push_back(h);
+  // The "[cobj]" lines of refused steps in captured standard error.
+  static std::vector<std::string> refusals(const std::string& err) {
+    std::vector<std::string> r;
+    for (size_t at = 0; (at = err.find("[cobj] ", at)) != std::string::npos; ++at)
+      r.push_back(err.substr(at, err.find('\n', at) - at));
     return r;
   }
 

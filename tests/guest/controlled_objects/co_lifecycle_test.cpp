@@ -96,7 +96,7 @@ TEST_F(CoLifecycle, InitialisationResetsThePlayerLayerAndLinksTheMarkers) {
     SCOPED_TRACE(k.key);
     const u32 o = built(k.key);
     put_u32(TICKLIST_HEAD, 0);
-    cobj_lockon_shared().retarget_delay = 0.75f;
+    put_f32(o + CO_RETARGET_TIMER, 0.75f);
     // What an earlier life left behind.
     put_words(o + CO_LOCKON_MODE, {1, 3});
     put_u8(o + CO_LOCKON_ACTIVE, 1);
@@ -119,7 +119,7 @@ TEST_F(CoLifecycle, InitialisationResetsThePlayerLayerAndLinksTheMarkers) {
     init(o);
 
     EXPECT_EQ(get_u32(o + LO_MODEL_TABLE), resource) << "the large object's set-up ran";
-    EXPECT_EQ(get_f32(o + CO_RETARGET_TIMER), 0.75f);
+    EXPECT_EQ(get_f32(o + CO_RETARGET_TIMER), 0.75f) << "the re-target delay is not located: untouched";
     EXPECT_EQ(get_u8(o + CO_LOCKON_ACTIVE), 0u);
     EXPECT_EQ(s32(get_u32(o + CO_LOCKON_MODE)), -1);
     EXPECT_EQ(s32(get_u32(o + CO_LOCKON_INDEX)), -1);

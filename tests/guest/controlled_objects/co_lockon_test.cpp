@@ -1,5 +1,11 @@
 // The controlled object's lock-on drivers, the aim at its target and the target choices, on the
 // real candidate lists, markers, target link and camera tests.
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/host/diag.h"
 #include "tests/guest/controlled_objects/co_update_fixture.h"
 
 namespace co_update_test {
@@ -97,62 +103,66 @@ TEST_F(CoUpdateLockon, CycleOfTheOtherModeReleasesTheTarget) {
   EXPECT_EQ(get_u32(OBJ + CO_LOCKON_MODE), 0u);
 }
 
-TEST_F(CoUpdateLockon, StickSwitchesOnlyAboveHalfAndAfterTheDelay) {
+// The re-target delay is not located: the stick counts the timer down in both variants, and a
+// switch it asks for (above half, the timer below 0) is refused with one line.
+TEST_F(CoUpdateLockon, TheStickCountsTheTimerDownAndItsSwitchIsRefused) {
   const u32 held = cand(0, {0, 0, 0, 1}), right = cand(1, {0.5f, 0, 0, 1});
   side(held);
   side(right);
-  cobj_lockon_shared().retarget_delay = 0.75f;
   put_u8(OBJ + CO_PICK_COMP12_OK, 1);
   put_words(OBJ + CO_AIM_MARKER + AIMM_SCREEN, {f32_bits(320.0f), f32_bits(224.0f)});
   struct Case {
     f32 mag, timer;
-    u32 want;
-  } cases[] = {{0.5f, -1.0f, held}, {1.0f, 0.25f, held}, {1.0f, 0.0f, right}};
+    bool nearest;
+    int lines;
+  } cases[] = {{0.5f, -1.0f, false, 0}, {1.0f, 0.25f, false, 0}, {1.0f, 0.0f, false, 1},
+               {1.0f, 0.0f, true, 1}};
   for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.mag << " " << k.timer << " " << k.nearest);
+    host::diag_limits_reset();
     ops.clear();
     list(OBJ + CO_CAND_LIST1, {held, right});
-    lockon(1, 0);
+    list(OBJ + CO_CAND_LIST0, {held, right});
+    lockon(k.nearest ? 0 : 1, 0);
     put_u32(CO_LINK + OKQ_TARGET, held);
     put_f32(OBJ + CO_REFRESH_TIMER, 5.0f);
     put_f32(OBJ + CO_RETARGET_TIMER, k.timer);
     stick(1.0f, 0.0f, k.mag);
-    cobj_lockon_update_cycle(ctx, OBJ, 1, 0.25f);
-    EXPECT_EQ(linked(), k.want) << k.mag << " " << k.timer;
-    if (k.want == right) {
-      EXPECT_EQ(get_f32(OBJ + CO_RETARGET_TIMER), 0.75f);
-      EXPECT_EQ(events(), std::vector<u32>{COU_EVENT_SWITCHED});
-      EXPECT_EQ(get_u32(OBJ + CO_LOCKON_INDEX), 1u);
-    } else {
-      EXPECT_EQ(get_f32(OBJ + CO_RETARGET_TIMER), k.timer - 0.25f);
+    testing::internal::CaptureStderr();
+    if (k.nearest)
+      cobj_lockon_update_nearest(ctx, OBJ, 0, 1, 0.25f);
+    else
+      cobj_lockon_update_cycle(ctx, OBJ, 1, 0.25f);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (!k.nearest) {
+      EXPECT_EQ(linked(), held);
     }
+    EXPECT_EQ(get_f32(OBJ + CO_RETARGET_TIMER), k.timer - 0.25f);
+    EXPECT_TRUE(events().empty());
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), k.lines) << err;
   }
 }
 
-TEST_F(CoUpdateLockon, HighlightPulseStaysInItsBoundsAndColoursTheMarker) {
+// The pulse's level and rate are not located: a held list-2 target raises event 268 and the
+// colour stays as it was; the refusal says so once.
+TEST_F(CoUpdateLockon, AHeldListTwoTargetRaisesItsEventAndKeepsTheColour) {
   const u32 t = cand(0, {0, 0, 0, 1});
   side(t);
-  struct Case {
-    f32 level, rate, want_level, want_rate;
-    u32 colour;
-  } cases[] = {{0.9f, 1.0f, 1.0f, -1.0f, 0xffffffffu},
-               {0.4f, -1.0f, 0.3f, 1.0f, 0xffff4c4cu},
-               {0.5f, 0.5f, 0.6f, 0.5f, 0xffff9999u},
-               {0.8f, 1.0f, 1.0f, 1.0f, 0xffffffffu}};
-  for (const Case& k : cases) {
+  put_u32(OBJ + CO_LOCKON_COLOUR, 0x12345678u);
+  testing::internal::CaptureStderr();
+  for (int frame = 0; frame < 3; ++frame) {
     ops.clear();
     list(OBJ + CO_CAND_LIST1, {t});
     list(OBJ + CO_CAND_LIST2, {t});
     lockon(1, 0);
     put_u32(CO_LINK + OKQ_TARGET, t);
     put_f32(OBJ + CO_REFRESH_TIMER, 5.0f);
-    cobj_lockon_shared().pulse_level = k.level;
-    cobj_lockon_shared().pulse_rate = k.rate;
     cobj_lockon_update_cycle(ctx, OBJ, 1, 0.2f);
-    EXPECT_FLOAT_EQ(cobj_lockon_shared().pulse_level, k.want_level) << k.level;
-    EXPECT_EQ(cobj_lockon_shared().pulse_rate, k.want_rate) << k.level;
-    EXPECT_EQ(get_u32(OBJ + CO_LOCKON_COLOUR), k.colour) << k.level;
-    EXPECT_EQ(events(), std::vector<u32>{COU_EVENT_LIST2_HELD});
+    EXPECT_EQ(get_u32(OBJ + CO_LOCKON_COLOUR), 0x12345678u) << frame;
+    EXPECT_EQ(events(), std::vector<u32>{COU_EVENT_LIST2_HELD}) << frame;
   }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST_F(CoUpdateLockon, HighlightFlagOnlyForANewTargetWhileCondition180Holds) {
@@ -303,6 +313,68 @@ TEST_F(CoUpdateAim, StopResetsTheMarkersAndLetsBothObjectsGo) {
 }
 
 // ---- target choice ----
+
+// The engine's named-variable table: its entry count, first entry and data area.
+constexpr u32 VARS = 0x3bb610, VARS_COUNT = VARS + 552, VARS_ENTRY = VARS + 556, VARS_ENTRY_BYTES = 76;
+constexpr u32 VARS_DATA = VARS + 5424;
+
+class CoLockonConfig : public CoUpdateTest {
+ protected:
+  // The configuration file's text definitions, as the variable table holds them.
+  void configure(const std::vector<std::pair<std::string, std::string>>& texts) {
+    put_u32(VARS_COUNT, u32(texts.size()));
+    u32 data = VARS_DATA;
+    for (u32 i = 0; i < texts.size(); ++i) {
+      const u32 e = VARS_ENTRY + VARS_ENTRY_BYTES * i;
+      put_words(e, {1, u32(texts[i].second.size() + 1), data});
+      put_string(e + 12, texts[i].first);
+      put_string(data, texts[i].second);
+      data += 64;
+    }
+  }
+  // The action with the "[cobj]" lines it gives, every refusal counted afresh.
+  std::string act(s32 code) {
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    cobj_lockon_action(ctx, OBJ, code, 0, 0, 0);
+    return testing::internal::GetCapturedStderr();
+  }
+};
+
+// Code 4 on a list-2 target calls the target's script that the configuration names; without the
+// variable the call is refused with one line.
+TEST_F(CoLockonConfig, TheTargetsScriptIsTheConfiguredOne) {
+  const u32 t = cand(0, {0, 0, 0, 1});
+  list(OBJ + CO_CAND_LIST2, {t});
+  lockon(1);
+  put_u32(CO_LINK + OKQ_TARGET, t);
+  answers[{OBJ, COI_SLOT_SPEND}] = 1;
+  const test::ScriptImage img = counting_script(t, {{"Struck", 0}});
+  struct Case {
+    bool configured;
+    u32 calls;
+  } cases[] = {{true, 1}, {false, 1}, {true, 2}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.configured);
+    configure(k.configured ? std::vector<std::pair<std::string, std::string>>{{"LOCKON_SCRIPT_A", "Struck"}}
+                           : std::vector<std::pair<std::string, std::string>>{});
+    const std::string err = act(4);
+    EXPECT_EQ(get_u32(img.base + 0), k.calls);
+    EXPECT_EQ(err.find("lockon_script_a") != std::string::npos, !k.configured) << err;
+  }
+}
+
+// The kind table entry of an action (code 3 here) is looked up under the configured name;
+// without it the step is refused with one line.
+TEST_F(CoLockonConfig, TheKindTableIsTheConfiguredOne) {
+  lockon(1);
+  answers[{OBJ, COI_SLOT_SPEND}] = 1;
+  configure({});
+  EXPECT_NE(act(3).find("lockon_kind_table"), std::string::npos);
+  configure({{"lockon_kind_table", "Blast"}});
+  EXPECT_EQ(act(3).find("lockon_kind_table"), std::string::npos);
+  EXPECT_EQ(get_f32(OBJ + COI_ACTION_TIMER), 2.0f);
+}
 
 TEST_F(CoUpdateTest, NearestOfList1AsksOnlyScriptableCandidates) {
   const u32 plain = cand(0, {0.3f, 0, 0, 1}, false), refused_near = cand(1, {0.05f, 0, 0, 1});

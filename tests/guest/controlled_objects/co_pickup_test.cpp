@@ -1,5 +1,8 @@
 // Profile items at set-up and pick-up, their attachments and parts, pick-up and loss, and the
 // small natives and overrides of the controlled object.
+#include <algorithm>
+#include <string>
+
 #include "guest/large_object/lobj_natives.h"
 #include "guest/draw_methods/draw_items.h"
 #include "guest/model/model.h"
@@ -11,6 +14,7 @@
 #include "guest/state_handlers/state_handlers.h"
 #include "tests/guest/controlled_objects/co_items_fixture.h"
 #include "tests/guest/small_systems/cue_requests.h"
+#include "runtime/host/diag.h"
 
 namespace co_test {
 namespace {
@@ -64,44 +68,60 @@ TEST_F(CoItemsPickup, ProfileSetupWithoutNamedRecordKeepsVitals) {
   EXPECT_EQ(get_f32(o + CO_ITEM_MUL_4484), 1.0f);
 }
 
+// The effects themselves, as each is given (the kind that selects each is not located).
 TEST_F(CoItemsPickup, ImmediateEffects) {
-  auto& map = co_items_data().effect_e;
-  map[1] = COI_E4;
-  map[2] = COI_E2;
-  map[3] = COI_E3;
-  map[4] = COI_E6;
-  map[5] = COI_E1;
   const u32 p1 = player(1, 1);
   register_player(0, o, 0);
   register_player(1, p1, 1);
   const u32 r = item13(0, 5);
   put_u32(r + COI13_AMOUNT, 100);
-  cobj_item_apply_effect(ctx, o, 1, r);
+  cobj_pickup_effect(ctx, o, r, COI_E4);
   EXPECT_EQ(health(o), 50);  // 10 + 50, held at the maximum
   put_u32(r + COI13_AMOUNT, 20);
-  cobj_item_apply_effect(ctx, o, 1, r);
+  cobj_pickup_effect(ctx, o, r, COI_E4);
   EXPECT_EQ(health(o), 50);
   vitals(o, 10, 50, 5, 10);
-  cobj_item_apply_effect(ctx, o, 1, r);
+  cobj_pickup_effect(ctx, o, r, COI_E4);
   EXPECT_EQ(health(o), 20);
 
   put_f32(o + LO_VITALITY + VITAL_LEVEL, 0.5f);
   put_f32(p1 + LO_VITALITY + VITAL_LEVEL, 0.9f);
-  cobj_item_apply_effect(ctx, o, 2, r);
+  cobj_pickup_effect(ctx, o, r, COI_E2);
   EXPECT_EQ(get_f32(o + LO_VITALITY + VITAL_LEVEL), 0.5f + pct(20));
   EXPECT_EQ(get_f32(p1 + LO_VITALITY + VITAL_LEVEL), 0.9f);
-  cobj_item_apply_effect(ctx, o, 3, r);
+  cobj_pickup_effect(ctx, o, r, COI_E3);
   EXPECT_EQ(get_f32(o + LO_VITALITY + VITAL_LEVEL), (0.5f + pct(20)) + pct(20));
   EXPECT_EQ(get_f32(p1 + LO_VITALITY + VITAL_LEVEL), 1.0f);  // held at the top
   // The item event marks the current profile entry and asks cue 40 for the character.
   cue_test::plant_cue_requests();
   const u32 entry = profile_current_entry(ctx, PROFILE_RECORD);
-  for (s32 kind : {5, 8, -1, 0}) cobj_item_apply_effect(ctx, o, kind, r);
+  for (u8 effect : {COI_E1, COI_E5, COI_E7, COI_NONE}) cobj_pickup_effect(ctx, o, r, effect);
   EXPECT_EQ(get_u8(entry + PEN_BONUS), 0u);
   EXPECT_TRUE(cue_test::requested_cues().empty());
-  cobj_item_apply_effect(ctx, o, 4, r);
+  cobj_pickup_effect(ctx, o, r, COI_E6);
   EXPECT_EQ(get_u8(entry + PEN_BONUS), 1u);
   EXPECT_EQ(cue_test::requested_cues(), (std::vector<s32>{40}));
+}
+
+// A pick-up kind below 8 selects its effect through the game's table, which is not located: the
+// effect is refused with one line and nothing changes; other kinds do nothing and say nothing.
+TEST_F(CoItemsPickup, APickUpKindsEffectIsRefused) {
+  const u32 r = item13(0, 5);
+  put_u32(r + COI13_AMOUNT, 100);
+  struct Case {
+    s32 kind;
+    int lines;
+  } cases[] = {{8, 0}, {-1, 0}, {0, 1}, {7, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.kind);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    cobj_item_apply_effect(ctx, o, k.kind, r);
+    cobj_item_apply_effect(ctx, o, k.kind, r);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), k.lines) << err;
+    EXPECT_EQ(health(o), 10);
+  }
 }
 
 // The later matching item sets the values; category-12 items win; a model id reconfigures the
@@ -168,7 +188,6 @@ TEST_F(CoItemsPickup, SpawnPartSetsTheLastPartsEffect) {
 }
 
 TEST_F(CoItemsPickup, TakeItem13) {
-  co_items_data().effect_e[1] = COI_E4;
   const u32 model_row = row(COI_CAT_MODEL, 16, 0, 44);
   const u32 entry44 = keyed3({{4, 44, {}}});
   const u32 a0 = attachment(o, 0), a3 = attachment(o, 3);
@@ -182,7 +201,7 @@ TEST_F(CoItemsPickup, TakeItem13) {
   owns(0, {}, {});
   const u32 entry = profile_current_entry(ctx, PROFILE_RECORD);
   cobj_take_item13(ctx, o, r);
-  EXPECT_EQ(health(o), 15);
+  EXPECT_EQ(health(o), 10) << "kind 1's effect is refused";
   for (u32 a : {a0, a3}) {
     EXPECT_EQ(get_u32(a + COI_ATT_MODEL_ROW), model_row);
     EXPECT_EQ(get_u32(a + COI_ATT_VALUE_A), 5u);
@@ -194,11 +213,11 @@ TEST_F(CoItemsPickup, TakeItem13) {
   EXPECT_EQ(get_u32(entry + PEN_IDS), 70u);
   EXPECT_EQ(get_f32(o + CO_ITEM_MUL_4448), 1.0f);  // the recompute ran
 
-  // Owned already: the immediate effect again, nothing else.
+  // Owned already: the immediate effect again (refused), nothing else.
   put_f32(o + CO_ITEM_MUL_4448, 4.0f);
   put_u32(a0 + COI_ATT_VALUE_A, 0);
   cobj_take_item13(ctx, o, r);
-  EXPECT_EQ(health(o), 20);
+  EXPECT_EQ(health(o), 10);
   EXPECT_EQ(get_u32(a0 + COI_ATT_VALUE_A), 0u);
   EXPECT_EQ(get_f32(o + CO_ITEM_MUL_4448), 4.0f);
   EXPECT_EQ(get_u32(entry + PEN_ID_COUNT), 1u);

@@ -1,15 +1,22 @@
-// The regroup with the partner and the lock-on action.
-#include <cmath>
+// The regroup with the partner and the lock-on action, with the steps whose game data or
+// service is not located refused.
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "guest/kind_objects/kind_objects.h"
 #include "guest/large_object/large_object.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script_types_5/script_types_5.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/controlled_objects/co_items_fixture.h"
 
 namespace co_test {
 namespace {
 
-constexpr u32 WIDE_TABLES = 0x6a0000, STATICS = 0x6b8000, FRUSTUM_PLANE0 = CAMERA + 32 + 320;
+constexpr u32 WIDE_TABLES = 0x6a0000, FRUSTUM_PLANE0 = CAMERA + 32 + 320;
+constexpr u32 TASKS = 0x6b8000, TASK_BYTES = 44, MODEL = 0x6b9000, MODEL_TABLE = 0x6b9800;
+constexpr u32 MODEL_FNS = 0x0e0000, DEF_NO_FADE = 0x6ba000;
 
 class CoItemsRegroup : public CoItemsTest {
  protected:
@@ -24,10 +31,6 @@ class CoItemsRegroup : public CoItemsTest {
     put_vec4(FRUSTUM_PLANE0, {1, 0, 0, -10});  // the view ends at x = 10
     put_f32(REGISTRY_JOIN_DISTANCE, 10.0f);
     put_f32(COI_FRAME_STEP, 0.25f);
-    put_f32(STATICS, 0.5f);
-    put_f32(STATICS + 4, 2.0f);
-    co_items_data().regroup_out_of_view_time = STATICS;
-    co_items_data().regroup_check_time = STATICS + 4;
     put_vec4(p + LO_POSITION, {3, 4, 5, 1});
     put_vec4(o + LO_MATRIX + 48, {0, 0, 0, 1});
   }
@@ -46,6 +49,11 @@ class CoItemsRegroup : public CoItemsTest {
     });
     put_u32(obj + GOBJ_VTABLE, table);
     return obj;
+  }
+  // A task pool of two free nodes.
+  void tasks() {
+    put_words(TASK_POOL_BASE, {TASKS, 2, TASK_BYTES});
+    for (u32 k = 0; k < 2 * TASK_BYTES; k += 4) put_u32(TASKS + k, 0);
   }
   u32 o = 0, p = 0;
   int attempts = 0;
@@ -74,54 +82,59 @@ TEST_F(CoItemsRegroup, SettersFillTheRequest) {
   EXPECT_EQ(get_u8(o + CO_REGROUP_REACTIVATE), 0);
 }
 
-// Out of view for as long as the limit requests a regroup to the partner, carried out at once.
-TEST_F(CoItemsRegroup, OutOfViewTimeRequestsARegroup) {
+// The check first runs the large object's velocity estimate with the same step.
+TEST_F(CoItemsRegroup, TheCheckRunsTheLargeObjectsEstimateFirst) {
+  put_u32(MODEL, MODEL_TABLE);
+  u32 settled = 0;
+  for (u32 s = 0; s < 64; s += 4) {
+    put_u32(MODEL_TABLE + s, MODEL_FNS + s);
+    on_call(MODEL_FNS + s, [&settled, s](GuestContext&) { settled += s == LO_MODEL_SLOT_SETTLE ? 1 : 0; });
+  }
+  put_vec4(MODEL + LO_MODEL_TRANSLATION, {1, 0, 0, 1});
+  put_u32(o + LO_MODEL, MODEL);
+  put_u8(DEF_NO_FADE + LODEF_NO_DISTANCE_FACTOR, 1);
+  put_u32(o + LO_DEFINITION, DEF_NO_FADE);
+  put_u8(o + LO_F495, 0x10);  // updated once
+  put_vec4(o + LO_POSITION, {2, 1, 0, 1});
+  put_u32(REGISTRY_ACTIVE_COUNT_WORD, 1);
+  cobj_regroup_check(ctx, o, 0.5f);
+  EXPECT_EQ(settled, 1u);
+  EXPECT_EQ(get_vec4(o + LO_VELOCITY), (test::Vec4{2, 2, 0, 0}));
+}
+
+// Out of view the time adds up by the frame step and in view it starts again; a request by time
+// or by distance needs the regroup's times, which are not located: none is made, and the first
+// check says so once.
+TEST_F(CoItemsRegroup, OutOfViewTimeAddsUpButNoRequestIsMadeByItself) {
   struct Case {
     f32 x;
     bool definition;
-    f32 start;
-    bool regrouped;
-    f32 time_after;
+    f32 start, time_after;
   };
   const Case cases[] = {
-      {20.0f, true, 0.25f, true, 0.0f},   // 0.25 + 0.25 reaches 0.5
-      {20.0f, true, 0.0f, false, 0.25f},  // not yet
-      {11.5f, true, 0.25f, false, 0.0f},  // radius 2 keeps it in view
-      {11.5f, false, 0.25f, true, 0.0f},  // radius 1 does not
+      {20.0f, true, 0.25f, 0.5f},   // out of view
+      {20.0f, true, 5.0f, 5.25f},   // long out of view
+      {11.5f, true, 0.25f, 0.0f},   // radius 2 keeps it in view
+      {11.5f, false, 0.25f, 0.5f},  // radius 1 does not
+      {3.0f, true, 0.0f, 0.0f},     // next to the partner
   };
   put_u32(DEFS + COI_DEF_DIAMETER, f32_bits(4.0f));
+  put_f32(o + LO_MARKER_TIMER, 100.0f);
+  testing::internal::CaptureStderr();
   for (const Case& k : cases) {
+    SCOPED_TRACE(k.x);
     put_vec4(o + LO_POSITION, {k.x, 0, 0, 1});
     put_u32(o + LO_DEFINITION, k.definition ? DEFS : 0);
     put_f32(o + CO_OUT_OF_VIEW_TIME, k.start);
     put_u8(o + CO_REGROUP_REQUESTED, 0);
     put_vec4(o + LO_MATRIX + 48, {0, 0, 0, 1});
-    g_hooked.clear();
     cobj_regroup_check(ctx, o, 0.1f);
-    ASSERT_EQ(hooked("clamp").size(), 1u);
-    EXPECT_EQ(hooked("clamp")[0].f, 0.1f);
-    EXPECT_EQ(get_vec4(o + LO_MATRIX + 48), k.regrouped ? (test::Vec4{3, 4, 5, 1}) : (test::Vec4{0, 0, 0, 1})) << k.x;
-    EXPECT_EQ(get_f32(o + CO_OUT_OF_VIEW_TIME), k.time_after) << k.x;
+    EXPECT_EQ(get_vec4(o + LO_MATRIX + 48), (test::Vec4{0, 0, 0, 1}));
+    EXPECT_EQ(get_f32(o + CO_OUT_OF_VIEW_TIME), k.time_after);
     EXPECT_EQ(get_u8(o + CO_REGROUP_REQUESTED), 0);
   }
-}
-
-// A partner at exactly 0.9 of the limit is too far; the partner's airborne bit is copied.
-TEST_F(CoItemsRegroup, PartnerDistanceRequestsARegroup) {
-  for (f32 y : {8.99f, 9.0f}) {
-    put_vec4(o + LO_POSITION, {3, 4 - y, 5, 1});
-    put_vec4(o + LO_MATRIX + 48, {0, 0, 0, 1});
-    put_f32(o + LO_MARKER_TIMER, 2.0f);
-    put_u8(o + LO_F494, 0x05);
-    put_u8(p + LO_F494, 0x02);
-    attempts = 0;
-    cobj_regroup_check(ctx, o, 0.1f);
-    const bool far = y == 9.0f;
-    EXPECT_EQ(attempts, far ? 1 : 0) << y;
-    EXPECT_EQ(get_vec4(o + LO_MATRIX + 48), far ? (test::Vec4{3, 4, 5, 1}) : (test::Vec4{0, 0, 0, 1})) << y;
-    EXPECT_EQ(get_u8(o + LO_F494), far ? 0x07 : 0x05) << y;
-    EXPECT_EQ(get_f32(o + LO_MARKER_TIMER), far ? 0.0f : 2.0f) << y;
-  }
+  EXPECT_EQ(attempts, 0);
+  EXPECT_EQ(refusals(testing::internal::GetCapturedStderr()).size(), 1u);
 }
 
 // The check turns the companion by the step (6.28 a unit) while it spins, suspended or not.
@@ -140,8 +153,10 @@ TEST_F(CoItemsRegroup, TheCheckTurnsTheCompanion) {
   EXPECT_EQ(get_f32(COMPANION + SPINM_ANGLE), 3.14f + 6.28f * 0.25f);
 }
 
-// With one active player no request is made, but a pending one is still carried out.
+// With one active player no request is made, but a pending one is still carried out: the object
+// moves to its partner and fades in over a second (a fade task of the pool attached to it).
 TEST_F(CoItemsRegroup, OnePlayerStillCarriesOutAPendingRequest) {
+  tasks();
   put_u32(REGISTRY_ACTIVE_COUNT_WORD, 1);
   put_vec4(o + LO_POSITION, {50, 0, 0, 1});
   cobj_regroup_check(ctx, o, 0.1f);
@@ -154,8 +169,12 @@ TEST_F(CoItemsRegroup, OnePlayerStillCarriesOutAPendingRequest) {
   EXPECT_EQ(get_vec4(o + LO_MATRIX + 48), (test::Vec4{3, 4, 5, 1}));
   EXPECT_EQ(ops_of(COI_SLOT_REGROUP_JOIN).size(), 1u);
   EXPECT_EQ(ops_of(COI_SLOT_REGROUP_JOIN)[0].a1, p);
-  ASSERT_EQ(hooked("task").size(), 1u);
-  EXPECT_EQ(hooked("task")[0].f, 1.0f);
+  EXPECT_EQ(get_u32(TASK_ACTIVE_HEAD), TASKS);
+  EXPECT_EQ(get_u32(TASKS + TASK_OWNER), o);
+  EXPECT_EQ(get_u16(TASKS + TASK_KIND), 2u);
+  EXPECT_EQ(get_f32(TASKS + 24), 1.0f) << "ends after one second";
+  EXPECT_EQ(get_f32(TASKS + 32), 0.0f);
+  EXPECT_EQ(get_f32(TASKS + 36), 1.0f);
 }
 
 TEST_F(CoItemsRegroup, SuspendedOrSceneClearsTheRequest) {
@@ -171,27 +190,52 @@ TEST_F(CoItemsRegroup, SuspendedOrSceneClearsTheRequest) {
   EXPECT_EQ(cobj_regroup_try(ctx, o), 0);
 }
 
-// A following regroup waits for a partner that is blocked, or airborne before the check time.
+// A following regroup waits for a partner that is blocked; behind an airborne partner it would
+// wait for the check time, which is not located: it waits, and says so once.
 TEST_F(CoItemsRegroup, FollowingRegroupWaits) {
   struct Case {
     u8 p489, p494;
     f32 timer;
     s32 want;
+    size_t lines;
   };
-  for (const Case& k : {Case{0x02, 0, 0, 0}, Case{0, 0x02, 1.0f, 0}, Case{0, 0x02, 2.0f, 1}, Case{0, 0, 0, 1}}) {
+  for (const Case& k : {Case{0x02, 0, 0, 0, 0}, Case{0, 0x02, 1.0f, 0, 1}, Case{0, 0x02, 100.0f, 0, 1},
+                        Case{0, 0, 0, 1, 0}}) {
+    SCOPED_TRACE(testing::Message() << int(k.p489) << " " << int(k.p494) << " " << k.timer);
+    host::diag_limits_reset();
     put_u8(p + LO_F489, k.p489);
     put_u8(p + LO_F494, k.p494);
     put_f32(o + LO_MARKER_TIMER, k.timer);
     cobj_regroup_to_object(ctx, o, p);
     put_vec4(o + CO_REGROUP_POINT, {0, 0, 0, 0});
-    EXPECT_EQ(cobj_regroup_try(ctx, o), k.want) << int(k.p489) << " " << k.timer;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cobj_regroup_try(ctx, o), k.want);
+    EXPECT_EQ(refusals(testing::internal::GetCapturedStderr()).size(), k.lines);
     EXPECT_EQ(get_vec4(o + CO_REGROUP_POINT), k.want ? (test::Vec4{3, 4, 5, 1}) : (test::Vec4{0, 0, 0, 0}));
   }
   // Re-activation without a slot word only clears the request's words.
   cobj_regroup_to_slot(ctx, o, -1);
   EXPECT_EQ(cobj_regroup_try(ctx, o), 1);
   EXPECT_EQ(get_u8(o + CO_REGROUP_REACTIVATE), 0);
-  EXPECT_TRUE(hooked("copy").empty());
+}
+
+// Re-activating player slot 1 with a slot word (here a slot already active, which the activation
+// leaves as it is): copying the partner's model state is not located and is refused with one
+// line; the request's words are cleared.
+TEST_F(CoItemsRegroup, ReactivationRefusesTheModelCopy) {
+  const u32 q = make(2);
+  register_player(0, p, 0, 1);
+  register_player(1, q, 1, 1);  // the object itself holds no slot
+  cobj_regroup_to_slot(ctx, o, 3);
+  put_u32(o + CO_REGROUP_PARTNER, p);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cobj_regroup_try(ctx, o), 1);
+  const auto lines = refusals(testing::internal::GetCapturedStderr());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("model state"), std::string::npos) << lines[0];
+  EXPECT_EQ(get_u8(o + CO_REGROUP_REACTIVATE), 0);
+  EXPECT_EQ(s32(get_u32(o + CO_REGROUP_SLOT_WORD)), -1);
 }
 
 // ---- lock-on action ----
@@ -222,26 +266,37 @@ class CoItemsLockon : public CoItemsTest {
     put_f32(r + COI_ACT_REFILL, refill);
   }
   f32 refill() { return get_f32(o + COI_GAUGE_REFILL_MS); }
+  // The action with the refusals' lines it gives (every refusal counted afresh).
+  std::vector<std::string> act(s32 code) {
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    cobj_lockon_action(ctx, o, code, ORIGIN, 0, 0);
+    return refusals(testing::internal::GetCapturedStderr());
+  }
+  static bool says(const std::vector<std::string>& lines, const char* what) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
+  }
   static constexpr u32 ORIGIN = 0x6c8000;
   u32 o = 0;
 };
 
+// The launch on a component-12 target is the large object's launcher, not located: the cue and
+// the refusals of the launch and of the kind table entry follow.
 TEST_F(CoItemsLockon, TheGaugePaysUnlessTheRecordMakesItFree) {
   const u32 t = target(1);
   component(t, COB_COMPONENT_SIDE);
   answer(o, COI_SLOT_SPEND, 0);
-  cobj_lockon_action(ctx, o, 0, ORIGIN, 0, 0);  // no record: the gauge pays, and refuses
+  EXPECT_TRUE(act(0).empty());  // no record: the gauge pays, and refuses
   ASSERT_EQ(ops_of(COI_SLOT_SPEND).size(), 1u);
   EXPECT_EQ(ops_of(COI_SLOT_SPEND)[0].a1, 100u);
   EXPECT_EQ(cues(), (std::vector<s32>{COI_CUE_DENIED}));
-  EXPECT_TRUE(hooked("emit").empty());
   action(0, 0, 500.0f);
   cue_test::clear_cue_requests();
-  cobj_lockon_action(ctx, o, 0, ORIGIN, 0, 0);  // free
+  const auto lines = act(0);  // free
   EXPECT_EQ(ops_of(COI_SLOT_SPEND).size(), 1u);
-  ASSERT_EQ(hooked("emit").size(), 1u);
-  EXPECT_EQ(hooked("emit")[0].i, 0);
-  EXPECT_EQ(get_vec4(hooked("emit")[0].b), (test::Vec4{0, 0, 6, 0}));
+  EXPECT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(says(lines, "launcher"));
+  EXPECT_TRUE(says(lines, "kind table"));
   EXPECT_EQ(cues(), std::vector<s32>{44});
 }
 
@@ -252,12 +307,10 @@ TEST_F(CoItemsLockon, RefillTimeAndItsFactors) {
   action(3, 1, 800.0f);
   put_f32(o + CO_GAUGE_REFILL_ELAPSED_MS, 9.0f);
   answer(o, COI_SLOT_BOOSTED, 1);
-  cobj_lockon_action(ctx, o, 3, ORIGIN, 0, 0);  // code 3 needs no target
+  EXPECT_TRUE(says(act(3), "launcher"));  // code 3 needs no target
   EXPECT_EQ(refill(), 2400.0f);
   EXPECT_EQ(get_f32(o + CO_GAUGE_REFILL_ELAPSED_MS), 0.0f);
   EXPECT_EQ(get_f32(o + COI_ACTION_TIMER), 2.0f);
-  ASSERT_EQ(hooked("emit").size(), 1u);
-  EXPECT_EQ(hooked("emit")[0].i, 3);
   EXPECT_EQ(cues(), (std::vector<s32>{43}));
   // A linked receiver makes it 0, whatever the factors.
   put_u32(o + COB_LINKED_RECEIVER, 0x6c0100);
@@ -265,18 +318,18 @@ TEST_F(CoItemsLockon, RefillTimeAndItsFactors) {
   EXPECT_EQ(refill(), 0.0f);
 }
 
-// Code 1 on a plain scripted target: no cue, 3000 ms (a ScriptType51's own time) on the marker.
+// Code 1 on a plain scripted target: no cue, 3000 ms (a ScriptType51's own time) on the marker;
+// its script call and its launch are refused (the name not configured, the launcher not located).
 TEST_F(CoItemsLockon, PlainTargetOfCodeOne) {
   const u32 t = target(1);
-  cobj_lockon_action(ctx, o, 1, ORIGIN, 0, 0);
+  const auto lines = act(1);
   EXPECT_EQ(refill(), 3000.0f);
   EXPECT_EQ(get_u8(o + CO_AIM_MARKER + 99), 1);
   EXPECT_EQ(get_f32(o + CO_AIM_MARKER + 100), 3.0f);
   EXPECT_TRUE(cues().empty());
-  ASSERT_EQ(hooked("emit").size(), 1u);
-  const test::Vec4 d = get_vec4(hooked("emit")[0].b);
-  EXPECT_FLOAT_EQ(d[1], 4.0f / std::sqrt(42.0f));
-  EXPECT_FLOAT_EQ(d[2], 5.0f / std::sqrt(42.0f));
+  EXPECT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(says(lines, "lockon_script_a"));
+  EXPECT_TRUE(says(lines, "launcher"));
 
   put_words(0x38a630, {0, LO_CLASS});
   put_u32(t + LO_DESCRIPTOR, 0x38a630);
@@ -297,12 +350,10 @@ TEST_F(CoItemsLockon, GateAndOtherCodes) {
   cobj_lockon_action(ctx, o, 5, ORIGIN, 0, 0);
   EXPECT_TRUE(ops_of(COI_SLOT_SPEND).empty());
   put_u32(o + COI_ACTION_WORD, 7);
-  cobj_lockon_action(ctx, o, 5, ORIGIN, 0, 0);
+  EXPECT_TRUE(act(5).empty());
   EXPECT_EQ(ops_of(COI_SLOT_SPEND).size(), 1u);
-  EXPECT_TRUE(hooked("emit").empty());
   component(t, COB_COMPONENT_SIDE);
-  cobj_lockon_action(ctx, o, 5, ORIGIN, 0, 0);
-  EXPECT_EQ(hooked("emit").size(), 1u);
+  EXPECT_TRUE(says(act(5), "launcher"));
   EXPECT_TRUE(cues().empty());
   // No lock-on running: nothing.
   put_u32(o + CO_LOCKON_MODE, 0);
@@ -310,22 +361,22 @@ TEST_F(CoItemsLockon, GateAndOtherCodes) {
   EXPECT_EQ(ops_of(COI_SLOT_SPEND).size(), 2u);
 }
 
-// A prop or a kind object is turned back along (0, 0, -1) + D and leaves list 1.
+// The lock-on prop's class is not located: a target whose class derives from the game object
+// directly (as the prop's does) and is not a kind object may be one, and the action on it is
+// refused once the gauge has paid. A kind object is turned back along (0, 0, -1) + D and leaves
+// list 1.
 TEST_F(CoItemsLockon, PropsAndKindObjectsOfCodeOne) {
   constexpr u32 PROP_CLASS = 0x6c0200;
-  put_words(PROP_CLASS, {0, 0});
-  put_words(KOB_CLASS, {0, 0});
-  co_items_data().lockon_prop_class = PROP_CLASS;
+  put_words(PROP_CLASS, {0, CLASS_GAME_OBJECT});
+  put_words(KOB_CLASS, {0, CLASS_GAME_OBJECT});
   const u32 prop = target(1, PROP_CLASS);
   cobj_lists_push(ctx, o, prop, 1, 0);
-  cobj_lockon_action(ctx, o, 1, ORIGIN, 0, 0);
-  ASSERT_EQ(hooked("take").size(), 1u);
-  const test::Vec4 b = get_vec4(hooked("take")[0].b);
-  const f32 n = std::sqrt(9.0f / 25.0f + 1.0f / 25.0f);
-  EXPECT_FLOAT_EQ(b[1], 0.6f / n);
-  EXPECT_FLOAT_EQ(b[2], -0.2f / n);
-  EXPECT_TRUE(keys(o + CO_CAND_LIST1).empty());
-  EXPECT_EQ(cues(), (std::vector<s32>{45}));
+  const auto lines = act(1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(says(lines, "prop class"));
+  EXPECT_EQ(keys(o + CO_CAND_LIST1), std::vector<u32>{prop});
+  EXPECT_EQ(ops_of(COI_SLOT_SPEND).size(), 1u);
+  EXPECT_TRUE(cues().empty());
 
   const u32 shot = target(2, KOB_CLASS);
   put_u32(shot + COI_KIND_RECORD, 0x6c0300);
@@ -333,7 +384,8 @@ TEST_F(CoItemsLockon, PropsAndKindObjectsOfCodeOne) {
   cobj_lockon_action(ctx, o, 1, ORIGIN, 0, 0);
   ASSERT_EQ(ops_of(COI_KIND_SLOT_DEFLECT).size(), 1u);
   EXPECT_EQ(ops_of(COI_KIND_SLOT_DEFLECT)[0].object, shot);
-  EXPECT_TRUE(keys(o + CO_CAND_LIST1).empty());
+  EXPECT_EQ(keys(o + CO_CAND_LIST1), std::vector<u32>{prop});
+  EXPECT_EQ(cues(), (std::vector<s32>{45}));
   cobj_lockon_action(ctx, o, 0, ORIGIN, 0, 0);  // only code 1 acts on them
   EXPECT_EQ(ops_of(COI_KIND_SLOT_DEFLECT).size(), 1u);
 }

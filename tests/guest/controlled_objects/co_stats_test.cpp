@@ -1,4 +1,9 @@
-// The stats a player character derives from its profile's items, their key tables and getters.
+// The stats a player character derives from its profile's items, their key tables and getters;
+// the lasting effects of an item, as each is given (the kind that selects each is not located).
+#include <algorithm>
+#include <string>
+
+#include "runtime/host/diag.h"
 #include "tests/guest/controlled_objects/co_items_fixture.h"
 
 namespace co_test {
@@ -13,8 +18,11 @@ class CoItemsStats : public CoItemsTest {
     put_u32(DEFS + 48, 100);  // the definition's health base
     put_u32(o + LO_DEFINITION, DEFS);
   }
-  // Category-13 kind k selects effect e.
-  void map_a(s32 kind, u8 e) { co_items_data().effect_a[kind - 8] = e; }
+  // The stats at their start values (a recompute without items).
+  void fresh() {
+    owns(0, {});
+    cobj_stats_recompute(ctx, o);
+  }
   f32 f(u32 field) { return get_f32(o + field); }
   s32 i(u32 field) { return s32(get_u32(o + field)); }
   u32 o = 0;
@@ -62,37 +70,60 @@ TEST_F(CoItemsStats, Category13Effects) {
       {COI_A13, false, CO_ITEM_ADD_4504, a},
   };
   for (const Case& k : cases) {
-    co_items_data() = CoItemsData{};
-    map_a(8, k.effect);
+    fresh();
     const u32 r = item13(0, 500);
-    put_u32(r + COI13_KIND_A, 8);
-    put_u32(r + COI13_KIND_B, k.twice ? 8 : 21);
     put_u32(r + COI13_AMOUNT, 25);
     put_u32(r + COI13_AMOUNT3, 40);
-    owns(0, {500});
-    cobj_stats_recompute(ctx, o);
+    for (int n = 0; n < (k.twice ? 2 : 1); ++n) cobj_item13_effect(ctx, o, r, k.effect, 0.5f);
     EXPECT_EQ(f(k.field), k.want) << int(k.effect);
   }
 }
 
+// A kind of an item's lasting effects selects its effect through the game's table, which is not
+// located: the recompute refuses those effects with one line and keeps the start values; kinds
+// outside the tables' ranges do nothing and say nothing.
+TEST_F(CoItemsStats, TheRecomputeRefusesTheItemsEffects) {
+  const u32 r = item13(0, 500), r12 = item12(0, 40);
+  put_u32(r + COI13_AMOUNT, 25);
+  put_u32(r12 + COI12_AMOUNT, 25);
+  struct Case {
+    s32 kind_a, kind_b, kind12;
+    int lines;
+  } cases[] = {{7, 22, -1, 0}, {-1, -1, 7, 0}, {8, -1, -1, 1}, {7, 21, -1, 1}, {-1, -1, 0, 1}, {8, 9, 6, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.kind_a << " " << k.kind_b << " " << k.kind12);
+    put_words(r + COI13_KIND_A, {u32(k.kind_a), u32(k.kind_b)});
+    put_u32(r12 + COI12_KIND, u32(k.kind12));
+    owns(0, {500}, {40});
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    cobj_stats_recompute(ctx, o);
+    cobj_stats_recompute(ctx, o);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), k.lines) << err;
+    for (u32 field : {CO_ITEM_MUL_4448, CO_ITEM_MUL_4480, CO_ITEM_MUL_4484, CO_ITEM_SLOT_MUL_4456})
+      EXPECT_EQ(f(field), 1.0f) << field;
+    EXPECT_EQ(health_max(o), 60);
+    EXPECT_EQ(get_u8(o + CO_ITEM_FLAG_4444), 0);
+  }
+}
+
 TEST_F(CoItemsStats, IntegerAndPerSlotEffects) {
-  map_a(9, COI_A4);
-  map_a(10, COI_A6);
-  map_a(11, COI_A7);
-  map_a(12, COI_A1);
+  fresh();
   const u32 r = item13(0, 77), r2 = item13(1, 78);
-  put_words(r + COI13_KIND_A, {9, 10});
   put_u32(r + COI13_AMOUNT, 50);
   put_u32(r + COI13_AMOUNT2, 7);
   put_u32(r + COI13_AMOUNT3, 3);
   put_u32(r + COI13_SLOTS, 0x61);  // slots 0 and 5; bit 6 names no slot
   put_u32(r + COI13_SLOT_VALUE, 12);
-  put_words(r2 + COI13_KIND_A, {11, 12});
   put_u32(r2 + COI13_AMOUNT, 20);
   put_u32(r2 + COI13_AMOUNT2, 2);  // the lower per-slot amounts leave the maxima
   put_u32(r2 + COI13_SLOTS, 0x21);
-  owns(0, {77, 78});
-  cobj_stats_recompute(ctx, o);
+  // In the recompute's order: each item's two kinds, item after item.
+  cobj_item13_effect(ctx, o, r, COI_A4, 0.5f);
+  cobj_item13_effect(ctx, o, r, COI_A6, 0.5f);
+  cobj_item13_effect(ctx, o, r2, COI_A7, 0.5f);
+  cobj_item13_effect(ctx, o, r2, COI_A1, 0.5f);
   for (u32 s = 0; s < 6; ++s) {
     const bool on = s == 0 || s == 5;
     EXPECT_EQ(i(CO_ITEM_SLOT_INT_4520 + 4 * s), on ? 3 : 0) << s;
@@ -106,55 +137,49 @@ TEST_F(CoItemsStats, IntegerAndPerSlotEffects) {
 
 // A11 replaces the multiplier by its query less the amount; a later A10 builds on that.
 TEST_F(CoItemsStats, LaterEffectsBuildOnEarlierOnes) {
-  map_a(8, COI_A11);
-  map_a(9, COI_A10);
+  fresh();
   const u32 r = item13(0, 1), r2 = item13(1, 2);
-  put_u32(r + COI13_KIND_A, 8);
   put_u32(r + COI13_AMOUNT3, 30);
-  put_u32(r2 + COI13_KIND_A, 9);
   put_u32(r2 + COI13_AMOUNT, 5);
-  owns(0, {1, 2});
-  cobj_stats_recompute(ctx, o);
+  cobj_item13_effect(ctx, o, r, COI_A11, 0.5f);
+  cobj_item13_effect(ctx, o, r2, COI_A10, 0.5f);
   EXPECT_EQ(f(CO_ITEM_MUL_4448), (1.0f - pct(30)) + pct(5));
 }
 
 // The maximum-health effects keep the health's proportion of the recompute's start.
 TEST_F(CoItemsStats, MaximumHealthKeepsTheStartProportion) {
-  map_a(8, COI_A5);
-  co_items_data().effect_b[2] = COI_B4;
+  fresh();  // health 30 of 60: the proportion 0.5
   const u32 r = item13(0, 1), r12 = item12(0, 40);
-  put_u32(r + COI13_KIND_A, 8);
   put_u32(r + COI13_AMOUNT, 50);
-  put_u32(r12 + COI12_KIND, 2);
   put_u32(r12 + COI12_AMOUNT, 10);
-  owns(0, {1}, {40});
-  cobj_stats_recompute(ctx, o);
+  cobj_item13_effect(ctx, o, r, COI_A5, 0.5f);
+  cobj_item12_effect(ctx, o, r12, COI_B4, 0.5f);
   EXPECT_EQ(health_max(o), 60 + 50 + 10);
   EXPECT_EQ(health(o), 60);  // 120 x 0.5
-  // A second recompute raises it again on top of the current maximum.
-  cobj_stats_recompute(ctx, o);
+  // Again: raised on top of the current maximum.
+  cobj_item13_effect(ctx, o, r, COI_A5, 0.5f);
+  cobj_item12_effect(ctx, o, r12, COI_B4, 0.5f);
   EXPECT_EQ(health_max(o), 180);
   EXPECT_EQ(health(o), 90);
 }
 
 TEST_F(CoItemsStats, Category12Effects) {
-  co_items_data().effect_b[0] = COI_B2;
-  co_items_data().effect_b[1] = COI_B5;
-  co_items_data().effect_b[3] = COI_B3;
   const u32 r = item12(0, 10), r2 = item12(1, 11), r3 = item12(2, 12);
-  put_u32(r + COI12_KIND, 0);
   put_u32(r + COI12_AMOUNT, 10);
   put_u32(r + COI12_SLOTS, 0x2);
   put_u32(r + COI12_ADD_4520, 4);
   put_u32(r + COI12_ADD_4544, 6);
   put_u32(r + COI12_SLOT_VALUE, 9);
   put_u32(r + COI12_INT_4616, 33);
-  put_u32(r2 + COI12_KIND, 1);
   put_u32(r2 + COI12_AMOUNT, 20);
-  put_u32(r3 + COI12_KIND, 3);
   put_u32(r3 + COI12_AMOUNT, 30);
   owns(0, {}, {10, 11, 12, 10});
-  cobj_stats_recompute(ctx, o);
+  cobj_stats_recompute(ctx, o);  // the start values and +4616 from the first row
+  // The items' effects in list order.
+  cobj_item12_effect(ctx, o, r, COI_B2, 0.5f);
+  cobj_item12_effect(ctx, o, r2, COI_B5, 0.5f);
+  cobj_item12_effect(ctx, o, r3, COI_B3, 0.5f);
+  cobj_item12_effect(ctx, o, r, COI_B2, 0.5f);
   EXPECT_EQ(f(CO_ITEM_SLOT_MUL_4456 + 4), (1.0f + pct(10)) + pct(10));
   EXPECT_EQ(i(CO_ITEM_SLOT_INT_4520 + 4), 8);
   EXPECT_EQ(i(CO_ITEM_SLOT_INT_4544 + 4), 12);

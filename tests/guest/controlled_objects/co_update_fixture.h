@@ -25,6 +25,7 @@ using test::Vec4;
 
 constexpr u32 CANDS = 0x760000, CAND_STRIDE = 0x2000, CO_LINK = 0x75d000, CO_DEF = 0x75c000;
 constexpr u32 SCRATCH = 0x75b000;
+constexpr u32 SINIT_CONTROLLED_OBJECT = 0x38dda0;  // the class's static initialiser
 constexpr u32 FRUSTUM_PLANES = CAMERA + 32 + 320;
 
 class CoUpdateTest : public co_target_test::CoTargetTest {
@@ -61,9 +62,11 @@ class CoUpdateTest : public co_target_test::CoTargetTest {
       ops.push_back({reg_u32(c, R_A0), COU_SLOT_QUERY_TARGET, {reg_u32(c, R_A1), 0, 0}, 0.0f});
       reg_set_u32(c, R_V0, queried);
     });
-    cobj_list_cycle() = CoListCycle{};
-    cobj_lockon_shared() = CoLockonShared{};
+    call<void>(SINIT_CONTROLLED_OBJECT);  // the class's start-up: the list-1 cycle's record
   }
+  // A word and a float of the list-1 cycle's record.
+  u32 cycle_u32(u32 field) { return get_u32(COU_CYCLE + field); }
+  f32 cycle_f32(u32 field) { return get_f32(COU_CYCLE + field); }
 
   // A large object at `at` placed at `p`: its world matrix is its own (the shared model).
   u32 large(u32 at, const Vec4& p) {

@@ -149,46 +149,46 @@ TEST_F(CoUpdateFrame, LockonDispatchByPlayerSlotReceiverAndConditions) {
 
 TEST_F(CoUpdateFrame, List1CycleHoldsItsObjectAndMovesOn) {
   active_player();
-  CoListCycle& k = cobj_list_cycle();
   const u32 a = cand(0, {0, 0, 0, 1}), b = cand(1, {0.2f, 0, 0, 1}), d = cand(2, {0.4f, 0, 0, 1});
+  EXPECT_EQ(cycle_f32(LEC_DURATION), 1.0f) << "the start-up's duration";
   // One object: chosen, held for the duration, dropped, then chosen again.
   list(OBJ + CO_CAND_LIST1, {a});
   put_f32(COU_GAME_CLOCK, 10.0f);
   update(0.0f);
-  EXPECT_EQ(k.active, 1);
-  EXPECT_EQ(k.current, a);
-  EXPECT_EQ(k.next, 0u);
-  EXPECT_EQ(k.start, 10.0f);
+  EXPECT_EQ(get_u8(COU_CYCLE + LEC_ACTIVE), 1);
+  EXPECT_EQ(cycle_u32(LEC_CURRENT), a);
+  EXPECT_EQ(cycle_u32(LEC_NEXT), 0u);
+  EXPECT_EQ(cycle_f32(LEC_START), 10.0f);
   put_f32(COU_GAME_CLOCK, 11.0f);  // start >= clock - duration: still held
   update(0.0f);
-  EXPECT_EQ(k.current, a);
+  EXPECT_EQ(cycle_u32(LEC_CURRENT), a);
   put_f32(COU_GAME_CLOCK, 11.5f);
   update(0.0f);
-  EXPECT_EQ(k.active, 0);
-  EXPECT_EQ(k.current, 0u);
+  EXPECT_EQ(get_u8(COU_CYCLE + LEC_ACTIVE), 0);
+  EXPECT_EQ(cycle_u32(LEC_CURRENT), 0u);
   update(0.0f);
-  EXPECT_EQ(k.current, a);
-  EXPECT_EQ(k.start, 11.5f);
+  EXPECT_EQ(cycle_u32(LEC_CURRENT), a);
+  EXPECT_EQ(cycle_f32(LEC_START), 11.5f);
   // Three objects: a next object unlike the current one, which takes over when the hold ends.
-  k = CoListCycle{};
-  k.extra_min = 0.5f;
-  k.extra_max = 0.5f;
+  call<void>(SINIT_CONTROLLED_OBJECT);
+  put_f32(COU_CYCLE + LEC_EXTRA_MIN, 0.5f);
+  put_f32(COU_CYCLE + LEC_EXTRA_MAX, 0.5f);
   list(OBJ + CO_CAND_LIST1, {a, b, d});
   update(0.0f);
   const std::set<u32> members{a, b, d};
-  EXPECT_EQ(members.count(k.current), 1u);
-  EXPECT_EQ(members.count(k.next), 1u);
-  EXPECT_NE(k.next, k.current);
-  EXPECT_EQ(k.extra, 0.5f);
-  const u32 next = k.next;
+  EXPECT_EQ(members.count(cycle_u32(LEC_CURRENT)), 1u);
+  EXPECT_EQ(members.count(cycle_u32(LEC_NEXT)), 1u);
+  EXPECT_NE(cycle_u32(LEC_NEXT), cycle_u32(LEC_CURRENT));
+  EXPECT_EQ(cycle_f32(LEC_EXTRA), 0.5f);
+  const u32 next = cycle_u32(LEC_NEXT);
   put_f32(COU_GAME_CLOCK, 13.0f);  // 11.5 >= 13 - 1.5: held
   update(0.0f);
-  EXPECT_NE(k.current, next);
+  EXPECT_NE(cycle_u32(LEC_CURRENT), next);
   put_f32(COU_GAME_CLOCK, 13.25f);
   update(0.0f);
-  EXPECT_EQ(k.current, next);
-  EXPECT_EQ(k.next, 0u);
-  EXPECT_EQ(k.start, 13.25f);
+  EXPECT_EQ(cycle_u32(LEC_CURRENT), next);
+  EXPECT_EQ(cycle_u32(LEC_NEXT), 0u);
+  EXPECT_EQ(cycle_f32(LEC_START), 13.25f);
 }
 
 TEST_F(CoUpdateFrame, List2PickMarksItsTargetAndArmsTheSoundOnce) {

@@ -1,8 +1,15 @@
-// ScriptType11: the damage phase's points and attacker factors, the phase drawing's set-up and
-// its following of the object, the effects' stop, and the transform sync.
+// ScriptType11: the damage phase's points and attacker factors, the event handler that the
+// phase silences, the phase drawing's set-up and the frame step that estimates the velocity and
+// moves the drawing with the object, the effects' stop, and the transform sync.
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/large_object/large_object.h"
 #include "guest/script_types_4/st11.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script_types_4/st53_fixture.h"
 
 namespace st53_test {
@@ -13,6 +20,11 @@ constexpr u32 OBJ = 0x600000, SRC = 0x660000, ATTACKER = 0x670000, HIT = 0x67500
               A_TABLE = 0x67a000, HELPER = 0x67b000, LINK = 0x67c000, MODEL = 0x610000;
 constexpr u32 FN_HALVES = 0x7e8000, FN_FACTOR = 0x7e8100, FN_A_HALVES = 0x7e8200;
 constexpr u32 CONTROLLED = 0x36f088, KIND = 0x36f448, LARGE = 0x36e900, GAME_OBJ = 0x382660;
+constexpr u32 ST11_HANDLE_EVENT = 0x2c48c0, ST11_CLAMP_DISTANCE = 0x2c4f40;
+// The large object's own event handler is game code no document describes: a stand-in at a
+// word of the game's code, held by the large object's table in the slot where the class's table
+// holds the override (a slot the game's data chooses).
+constexpr u32 EVENT_SLOT = 300, LARGE_HANDLER = 0x1745a0;
 
 class St53St11Test : public St53Test {
  protected:
@@ -136,15 +148,101 @@ TEST_F(St53St11Test, ThePhaseStartConfiguresAndStartsTheRenderer) {
   EXPECT_EQ(get_f32(C_ENV_SHIFT_TR), 118.0f);  // 0x39a298
   EXPECT_EQ(get_f32(C_ENV_OVL_TR), 119.0f);    // 0x39a29c
   EXPECT_EQ(get_f32(C_ENV_OVL_TF), 112.0f);    // 0x399464
-  // The phase drawing then follows the object, and stops following when the phase ends.
+  // The frame step then moves the phase drawing with the object, and stops moving it when the
+  // phase ends.
   put_vec4(OBJ + LO_POSITION, {0, 0, 0, 1});
-  st11_phase_follow(ctx, OBJ);
+  call<void>(ST11_CLAMP_DISTANCE, OBJ, 0.5f);
   near(C_CENTRE, {0, -1, 0.5f, 1});
   st11_phase_end(ctx, OBJ);
   put_vec4(OBJ + LO_POSITION, {5, 5, 5, 1});
-  st11_phase_follow(ctx, OBJ);
+  call<void>(ST11_CLAMP_DISTANCE, OBJ, 0.5f);
   near(C_CENTRE, {0, -1, 0.5f, 1});
   EXPECT_EQ(get_u8(C_ACTIVE), 0u);
+}
+
+TEST_F(St53St11Test, TheFrameStepEstimatesTheVelocityFirst) {
+  // The large object's estimate (once the object has been updated): position less the model's
+  // translation, over the step; then, in the phase only, the drawing follows the object.
+  put_u32(MODEL, MO_TABLE);
+  put_u32(OBJ + LO_MODEL, MODEL);
+  put_u32(OBJ + LO_DEFINITION, DEF);
+  put_u8(DEF + LODEF_NO_DISTANCE_FACTOR, 1);  // no view fade of the collision volume
+  put_vec4(MODEL + LO_MODEL_TRANSLATION, {1, 2, 3, 1});
+  struct Case {
+    const char* name;
+    u8 updated, phase;
+    test::Vec4 velocity, centre;
+  };
+  const Case cases[] = {
+      {"updated, in the phase", 0x10, 1, {8, 10, 8, 0}, {5, 6, 7.5f, 1}},
+      {"never updated: no estimate", 0x00, 1, {-1, -1, -1, 0}, {5, 6, 7.5f, 1}},
+      {"out of the phase: the drawing stays", 0x10, 0, {8, 10, 8, 0}, {-9, -9, -9, -9}},
+  };
+  put_f32(ST11_ORIGIN_HEIGHT, 0.5f);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    put_u8(C_ACTIVE, 1);  // the renderer runs
+    put_vec4(C_CENTRE, {-9, -9, -9, -9});
+    put_vec4(OBJ + LO_VELOCITY, {-1, -1, -1, 0});
+    put_vec4(OBJ + LO_POSITION, {5, 7, 7, 1});
+    put_u8(OBJ + LO_F495, k.updated);
+    put_u8(OBJ + ST11_PHASE, k.phase);
+    model_ops.clear();
+    call<void>(ST11_CLAMP_DISTANCE, OBJ, 0.5f);
+    EXPECT_EQ(get_vec4(OBJ + LO_VELOCITY), k.velocity);
+    EXPECT_EQ(calls(model_ops, LO_MODEL_SLOT_SETTLE).size(), k.updated != 0 ? 1u : 0u);
+    const test::Vec4 centre = get_vec4(C_CENTRE);
+    for (u32 i = 0; i < 4; ++i) EXPECT_NEAR(centre[i], k.centre[i], 1e-4f) << i;
+  }
+}
+
+TEST_F(St53St11Test, ThePhaseSilencesTheLargeObjectsEventHandler) {
+  put_u32(ST11_VTABLE + EVENT_SLOT, ST11_HANDLE_EVENT);
+  put_u32(LO_VTABLE_ADDRESS + EVENT_SLOT, LARGE_HANDLER);
+  std::vector<std::array<u32, 3>> handled;
+  on_call(LARGE_HANDLER, [&](GuestContext& c) {
+    handled.push_back({reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2)});
+  });
+  for (u8 phase : {0, 1}) {
+    SCOPED_TRACE(int(phase));
+    handled.clear();
+    put_u8(OBJ + ST11_PHASE, phase);
+    call<void>(ST11_HANDLE_EVENT, OBJ, 0x4321u, 0x77u);
+    if (phase != 0) {
+      EXPECT_TRUE(handled.empty());
+    } else {
+      ASSERT_EQ(handled.size(), 1u);
+      EXPECT_EQ(handled[0], (std::array<u32, 3>{OBJ, 0x4321u, 0x77u})) << "the arguments unchanged";
+    }
+  }
+}
+
+TEST_F(St53St11Test, AnEventHandlerNoBodyAnswersForDropsTheEventWithOneLine) {
+  put_u8(OBJ + ST11_PHASE, 0);
+  struct Case {
+    const char* name;
+    u32 slot_word, base_word;
+  };
+  const Case cases[] = {
+      {"the class's table holds the override nowhere", 0, LARGE_HANDLER},
+      {"the large object's table holds 0 there", ST11_HANDLE_EVENT, 0},
+      {"a word no translated function starts at", ST11_HANDLE_EVENT, LARGE_HANDLER + 8},
+      {"the override itself", ST11_HANDLE_EVENT, ST11_HANDLE_EVENT},
+  };
+  u32 reached = 0;
+  on_call(LARGE_HANDLER, [&](GuestContext&) { ++reached; });
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    host::diag_limits_reset();
+    put_u32(ST11_VTABLE + EVENT_SLOT, k.slot_word);
+    put_u32(LO_VTABLE_ADDRESS + EVENT_SLOT, k.base_word);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) call<void>(ST11_HANDLE_EVENT, OBJ, 12u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("[st11]"), std::string::npos) << err;
+  }
+  EXPECT_EQ(reached, 0u);
 }
 
 TEST_F(St53St11Test, APhaseStartWithoutALinkedSourceDrawsNothing) {

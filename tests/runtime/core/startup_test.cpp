@@ -172,9 +172,9 @@ TEST_F(Startup, BootsAtTheEntryWithTheRealCount) {
   char prog[] = "tarvek", path[] = "./KTAX_590.47";
   char* argv[] = {prog, path, nullptr};
   // The translated start-up stands at the boot address; a stand-in in its place calls an
-  // address with no function, which ends the run as guest code would.
+  // address with no function, which ends the run as guest code would. The binding step before
+  // it says which slots of this executable's (empty) tables bind nothing.
   on_call(guest_boot_address, [](GuestContext& c) { ps2_call(c, 0x00000010); });
-  // The binding step's lines for the tables this executable lacks come first.
   char expect[240];
   std::snprintf(expect, sizeof expect,
                 "^(\\[bind\\] [^\n]*\n)*booting at 0x00293b70 \\(%u recompiled functions\\)\n"
