@@ -248,7 +248,7 @@ def gs_files():
         for i in range(500):
             sprites += [(RGBAQ, colour + i), (XYZ2, xyz(0, 0)), (XYZ2, xyz(64, 512))]
         return ad_packet([(FRAME_1, (0x2060 // 32) | 1 << 16), (SCISSOR_1, 63 << 16 | 511 << 48), (TEST_1, 0),
-                          (PRIM, 6)] + sprites + [(FINISH, 0)])
+                          (PRIM, 6 | 1 << 6)] + sprites + [(FINISH, 0)])
     def xfer(direction, dbp=0):
         return ad_packet([(BITBLTBUF, 0x2000 | 1 << 16 | dbp << 32 | 1 << 48), (TRXPOS, 192), (TRXREG, 64 | 2 << 32),
                           (TRXDIR, direction)])
