@@ -1103,7 +1103,12 @@ void gs_prim_reset() {
 }
 
 void gs_batch_reset() {
-  for (int i = 0; i < dst_range_count; ++i) vram_pages_touch(dst_ranges[i].lo, dst_ranges[i].hi);
+  // A range past the end of VRAM wraps to its first pages: all of VRAM is counted.
+  for (int i = 0; i < dst_range_count; ++i)
+    if (dst_ranges[i].hi > VRAM_BLOCKS)
+      vram_pages_touch(0, VRAM_BLOCKS);
+    else
+      vram_pages_touch(dst_ranges[i].lo, dst_ranges[i].hi);
   vram_ranges_reset();
   gpu_kick_reset();
   gs_batch.count = 0;
