@@ -221,9 +221,12 @@ void frame_work(const VsyncRequest& r) {
   }
   const bool two = (r.pmode & 2) != 0;
   const u64 dispfb = two ? r.dispfb2 : r.dispfb1, display = two ? r.display2 : r.display1;
-  // The queued primitives that draw the shown buffer belong in the picture; the others go on.
+  // The queued primitives that draw the shown rectangle belong in the picture; the others go
+  // on. It reaches to the page of its last column and row (from DBX and DBY on), which past the
+  // buffer's width lies in a later row of pages.
   const DisplayGeometry g = display_geometry(r.smode2, dispfb, display);
-  gs_batch_wait_writes(g.base, g.base + psm_extent_blocks(g.psm, g.fbw, g.dby + g.height));
+  const VramSpan shown = psm_area_span(g.psm, g.base, g.fbw, g.dbx + g.width - 1, g.dby + g.height - 1);
+  gs_batch_wait_writes(shown.lo, shown.hi);
   if (gpu_renderer_active())
     gpu_display_frame(r.frame, r.pmode, r.smode2, dispfb, display);  // shown once staged
   else

@@ -41,6 +41,8 @@ constexpr u64 TEX2_KEEP = 0xFFFFFull | (0x7FFull << 26);
 using namespace gs_regs;
 
 void gs_init() {
+  // Batches still queued draw into VRAM and sample decoded images: drawn before either is reset.
+  raster_drain();
   std::memset(vram_base(), 0, VRAM_BYTES);  // as at power-on, also when the GS starts again
   gs = GsRegs{};
   gs.prmodecont = 1;

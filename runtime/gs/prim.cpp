@@ -367,8 +367,8 @@ bool reads_add(const GsDrawCtx& ctx, s32 x1, s32 y1) {
 struct DrawFacts {
   u32 dst_end;       // fbp + (fbw or 10) x 512: the batch's destination extent
   bool z_written;
-  u32 tex_end;       // the texture's extent
-  u32 tex_page_end;  // the same up to its last page (the decoded-texture cache's)
+  u32 tex_lo, tex_end;  // the blocks of the texture's texels (psm_area_span)
+  u32 tex_page_end;     // the same up to its last page (the decoded-texture cache's)
   bool tex_in_dst;   // the texture's base lies in the destination extent
 };
 DrawFacts facts;
@@ -377,9 +377,11 @@ void facts_build(const GsDrawCtx& c) {
   DrawFacts& f = facts;
   f.dst_end = c.fbp + (c.fbw ? c.fbw : 10) * 512;
   f.z_written = c.zmode > 0 && !c.zmsk;
-  f.tex_end = c.tbp0 + psm_extent_blocks(c.tpsm, c.tbw, u32(c.th));
+  const VramSpan tex = psm_area_span(c.tpsm, c.tbp0, c.tbw, u32(c.tw - 1), u32(c.th - 1));
+  f.tex_lo = tex.lo;
+  f.tex_end = tex.hi;
   const u32 end_page = (f.tex_end + 31) >> 5 < VRAM_PAGES ? (f.tex_end + 31) >> 5 : VRAM_PAGES;
-  f.tex_page_end = end_page >= VRAM_PAGES ? 0x4000 : end_page * 32;
+  f.tex_page_end = end_page * 32;
   f.tex_in_dst = c.tme && c.tbp0 >= c.fbp && c.tbp0 < f.dst_end;
 }
 
@@ -492,7 +494,7 @@ inline bool tex_in_extent(const GsDrawCtx& c) {
 // Whether a textured draw's frame (up to frame_end) or the depth buffer it writes (up to z_end)
 // meets its texture's pages: then its own drawing changes what it samples.
 inline bool draws_into_texture(const GsDrawCtx& c, u32 frame_end, u32 z_end) {
-  auto meets = [&c](u32 lo, u32 end) { return c.tbp0 < end && lo < facts.tex_page_end; };
+  auto meets = [](u32 lo, u32 end) { return blocks_meet(facts.tex_lo, facts.tex_page_end, lo, end); };
   return c.tme && (meets(c.fbp, frame_end) || (facts.z_written && meets(c.zbp, z_end)));
 }
 // A run of primitives of one draw state in one batch: while the batch, VRAM and the CLUT stay
@@ -996,7 +998,7 @@ void gs_prim::kick_full(u32 kind, const GsVertex* p0, const GsVertex* p1, const 
     if (tex_in_extent(ctx)) gs_batch_submit();
     if (ctx.tme)
       for (int i = 0; i < dst_range_count; ++i)
-        if (ctx.tbp0 < dst_ranges[i].hi && dst_ranges[i].lo < facts.tex_end) {
+        if (blocks_meet(facts.tex_lo, facts.tex_end, dst_ranges[i].lo, dst_ranges[i].hi)) {
           gs_batch_submit();
           break;
         }
@@ -1076,8 +1078,7 @@ void gs_prim::kick_full(u32 kind, const GsVertex* p0, const GsVertex* p1, const 
 
 void gs_prim_reset() {
   // Batches a run left queued draw into the VRAM the start-up is about to take over.
-  raster_hold(false);
-  raster_wait_all();
+  raster_drain();
   drawlog = host::env_int("PS2_DRAWLOG", -1);
   copylog = host::env_int("PS2_COPYLOG", -1);
   fasttest = host::env_set("PS2_FASTTEST");
@@ -1102,7 +1103,12 @@ void gs_prim_reset() {
 }
 
 void gs_batch_reset() {
-  for (int i = 0; i < dst_range_count; ++i) vram_pages_touch(dst_ranges[i].lo, dst_ranges[i].hi);
+  // A range past the end of VRAM wraps to its first pages: all of VRAM is counted.
+  for (int i = 0; i < dst_range_count; ++i)
+    if (dst_ranges[i].hi > VRAM_BLOCKS)
+      vram_pages_touch(0, VRAM_BLOCKS);
+    else
+      vram_pages_touch(dst_ranges[i].lo, dst_ranges[i].hi);
   vram_ranges_reset();
   gpu_kick_reset();
   gs_batch.count = 0;

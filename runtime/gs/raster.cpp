@@ -512,7 +512,7 @@ bool sprite_apart(const GsPrim& p) {
   if (c.tex && tx < u32(c.tw) && ty < u32(c.th)) return true;  // the decoded image
   if (c.wms < 2 && c.wmt < 2) sprite_texel_box(p, su, tx, ty);
   const TargetRange tex{c.tpsm, c.tbp0, c.tbw, c.tbp0,
-                        c.tbp0 + psm_rect_end(c.tpsm, c.tbw, s32(tx), s32(ty))};
+                        c.tbp0 + psm_area_end(c.tpsm, c.tbw, tx, ty)};
   return !ranges_meet(frame, tex) && !(z_writes && ranges_meet(depth, tex));
 }
 
@@ -532,11 +532,7 @@ u32 tex_reach_end(const GsDrawCtx& c, bool wraps) {
     x1 = wx > x1 ? wx : x1;
     y1 = wy > y1 ? wy : y1;
   }
-  const u32 extent = psm_extent_blocks(c.tpsm, c.tbw, y1 + 1);
-  // (A width of 0 lays every row over the first page row: its first page holds a page's width.)
-  if (x1 < buffer_row_pixels(c.tpsm, c.tbw ? c.tbw : 1)) return c.tbp0 + extent;
-  const u32 rect = psm_rect_end(c.tpsm, c.tbw, s32(x1), s32(y1));
-  return c.tbp0 + (rect > extent ? rect : extent);
+  return c.tbp0 + psm_area_end(c.tpsm, c.tbw, x1, y1);
 }
 
 bool tex_reads_vram(const GsDrawCtx& c) {
@@ -615,7 +611,7 @@ bool batch_shares_memory(const GsPrim* prims, const PrimSetup* setups, int count
                                    c.zbp + psm_rect_end(c.zpsm, c.fbw, last_x1, last_y1)))
       return true;
     if (last.tread && !target_add(tex, ntex, c.tpsm, c.tbp0, c.tbw, c.tbp0,
-                                  c.tbp0 + psm_rect_end(c.tpsm, c.tbw, s32(last.tx), s32(last.ty)),
+                                  c.tbp0 + psm_area_end(c.tpsm, c.tbw, last.tx, last.ty),
                                   last.own_band != 0))
       return true;
   }

@@ -86,6 +86,9 @@ void gs_batch_wait_drawn(u64 number);
 // Waits until every batch handed over is drawn, from a thread that is not the GS thread (the
 // guest's, while the GS thread is idle).
 void raster_wait_all();
+// Lets held workers go and waits until every batch handed over is drawn: before VRAM or the
+// decoded images that queued batches read are reset (GS start-up, the texture cache's reset).
+void raster_drain();
 // True while batches handed over are still to be drawn.
 bool raster_team_busy();
 // Has the team call fn (from the thread that draws it, once) when it has drawn every batch

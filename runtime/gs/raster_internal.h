@@ -105,18 +105,6 @@ inline u32 depth_from(double v) {
   return u32(v);
 }
 
-// Whether two block ranges [lo, hi) meet, VRAM addresses wrapping at its end.
-constexpr u32 kVramBlocks = VRAM_WORDS / 64;
-inline bool blocks_meet(u32 alo, u32 ahi, u32 blo, u32 bhi) {
-  if (ahi - alo >= kVramBlocks || bhi - blo >= kVramBlocks) return true;
-  for (u32 sa = 0; sa < 2; ++sa)
-    for (u32 sb = 0; sb < 2; ++sb)
-      if (alo + sa * kVramBlocks < bhi + sb * kVramBlocks &&
-          blo + sb * kVramBlocks < ahi + sa * kVramBlocks)
-        return true;
-  return false;
-}
-
 // Not 0 while this thread draws a band of a batch (a number of its own for every band): the
 // batch's draw states are not rewritten meanwhile, so the vector rows keep what they work out
 // of a state for the primitives after it that share it.

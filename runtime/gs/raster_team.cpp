@@ -875,6 +875,11 @@ void raster_wait_all() {
   drawn_waiters.value.fetch_sub(1);
 }
 
+void raster_drain() {
+  raster_hold(false);
+  raster_wait_all();
+}
+
 void gs_batch_submit() {
   if (gs_batch.count == 0) return;
   const FlushTime flush;

@@ -239,6 +239,7 @@ u32 tex_texel(const GsDrawCtx& ctx, s32 xs, s32 ys) {
 }
 
 void tex_cache_reset() {
+  raster_drain();  // queued batches sample the images freed here
   for (TexCacheEntry& e : cache) {
     std::free(e.texels);
     e = TexCacheEntry{};
@@ -266,13 +267,15 @@ const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx) {
                                  : 0;
   const u32 gen = idx ? clut_generation : 0;
 
-  // Drawing into the texture still pending: handed over, so that a decode waits for it.
-  const u32 end = ctx.tbp0 + psm_extent_blocks(psm, ctx.tbw, u32(ctx.th));
-  const u32 first_page = ctx.tbp0 >> 5;
-  const u32 end_page = (end + 31) >> 5 < VRAM_PAGES ? (end + 31) >> 5 : VRAM_PAGES;
-  const u32 e_block = end_page >= VRAM_PAGES ? 0x4000 : end_page * 32;
+  // The pages of the texels (up to the page of its last column and row, past the buffer's width
+  // in a later row of pages). Drawing into them still pending: handed over, so that a decode
+  // waits for it.
+  const VramSpan texels = psm_area_span(psm, ctx.tbp0, ctx.tbw, u32(ctx.tw - 1), u32(ctx.th - 1));
+  const u32 first_page = texels.lo >> 5;
+  const u32 end_page = (texels.hi + 31) >> 5 < VRAM_PAGES ? (texels.hi + 31) >> 5 : VRAM_PAGES;
+  const u32 e_block = end_page * 32;
   for (int i = 0; i < dst_range_count; ++i)
-    if (ctx.tbp0 < dst_ranges[i].hi && dst_ranges[i].lo < e_block) {
+    if (blocks_meet(texels.lo, e_block, dst_ranges[i].lo, dst_ranges[i].hi)) {
       gs_batch_submit();
       break;
     }
@@ -304,8 +307,7 @@ const TexCacheEntry* tex_cache_get(const GsDrawCtx& ctx) {
       e = entry_to_reuse();
     }
     // The decode reads what queued batches draw.
-    const u32 image_end = tex_reach_end(ctx, false);
-    gs_batch_wait_writes(ctx.tbp0, image_end > e_block ? image_end : e_block);
+    gs_batch_wait_writes(texels.lo, e_block);
     const u64 n = u64(ctx.tw) * u64(ctx.th);
     if (e->capacity < n) {
       std::free(e->texels);

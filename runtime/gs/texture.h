@@ -54,7 +54,7 @@ extern TexCacheEntry* last_used;  // the entry returned last
   // The GS thread is the only writer: a plain store spares a locked add per primitive.
   tex_cache_uses.store(tex_cache_uses.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
 }
-// Empties every entry (GS start-up, tests).
+// Empties every entry once the queued batches are drawn (GS start-up, tests).
 void tex_cache_reset();
 
 // Texel at an integer coordinate, decoded from VRAM, no wrapping.

@@ -31,10 +31,11 @@ int transfer_count = 0;
 char seq_log[201];
 int seq_len = 0;
 
-// The current transfer's registers, decoded once at its start, and whether its data has changed
-// a word of VRAM yet.
+// The current transfer's registers, decoded once at its start, the blocks its rectangle may
+// write, and whether its data has changed a word of VRAM yet.
 struct Xfer {
   u32 dbp, dbw, dpsm, dsax, dsay, rrw, rrh;
+  VramSpan dst;
   bool changed;
 };
 Xfer cur{};
@@ -44,7 +45,7 @@ Xfer cur{};
 inline void count_change() {
   if (cur.changed) return;
   cur.changed = true;
-  vram_pages_touch(cur.dbp, cur.dbp + psm_extent_blocks(cur.dpsm, cur.dbw, cur.dsay + cur.rrh));
+  vram_pages_touch(cur.dst.lo, cur.dst.hi);
 }
 s64 trace_frame = -1;  // PS2_TRACE_DRAW
 bool gfxstats = false;
@@ -93,7 +94,7 @@ u32 xfer_value(u32 psm, u32 stored) {
 
 // Local to host: the source rectangle read in transfer order (rows from the top, each row from
 // the left, coordinates wrapping at 2048 like a local-to-local copy's) into the FIFO.
-void xfer_to_host(u64 blt, u64 pos, u32 rrw, u32 rrh) {
+void xfer_to_host(u64 blt, u64 pos, u32 rrw, u32 rrh, VramSpan src) {
   const u32 sbp = u32(blt & 0x3FFF), sbw = u32((blt >> 16) & 0x3F), spsm = u32((blt >> 24) & 0x3F);
   const u32 ssax = u32(pos & 0x7FF), ssay = u32((pos >> 16) & 0x7FF);
   const u32 bits = xfer_bits(spsm);
@@ -107,7 +108,7 @@ void xfer_to_host(u64 blt, u64 pos, u32 rrw, u32 rrh) {
                  (unsigned long long)pixels, (unsigned long long)limit, GS_XFER_HOST_LIMIT);
     pixels = limit;
   }
-  gpu_xfer_host_begin(sbp, sbp + psm_extent_blocks(spsm, sbw, ssay + rrh));
+  gpu_xfer_host_begin(src.lo, src.hi);
   const size_t size = size_t((pixels * bits + 7) / 8 + 15) & ~size_t(15);
   std::lock_guard<std::mutex> lk(host_fifo.lock);
   std::vector<u8>& out = host_fifo.bytes;
@@ -193,25 +194,26 @@ u32 gs_xfer_host_pending() {
 
 bool gs_xfer_destination(u32& lo, u32& hi) {
   if (!gs.xfer_active) return false;
-  lo = cur.dbp;
-  hi = cur.dbp + psm_extent_blocks(cur.dpsm, cur.dbw, cur.dsay + cur.rrh);
+  lo = cur.dst.lo;
+  hi = cur.dst.hi;
   return true;
 }
 
 void gs_xfer_start() {
   const u64 blt = gs.bitbltbuf, pos = gs.trxpos, reg = gs.trxreg;
   const u32 dir = u32(gs.trxdir & 3);
+  const u32 rrw = u32(reg & 0xFFF), rrh = u32((reg >> 32) & 0xFFF);
+  // The blocks the rectangle may lie in at the source and the destination: up to the page its
+  // last column and row reach, which past the buffer's width lies in a later row of pages.
+  const VramSpan src = psm_xfer_span(u32((blt >> 24) & 0x3F), u32(blt & 0x3FFF), u32((blt >> 16) & 0x3F),
+                                     u32(pos & 0x7FF), u32((pos >> 16) & 0x7FF), rrw, rrh);
+  const VramSpan dst = psm_xfer_span(u32((blt >> 56) & 0x3F), u32((blt >> 32) & 0x3FFF),
+                                     u32((blt >> 48) & 0x3F), u32((pos >> 32) & 0x7FF),
+                                     u32((pos >> 48) & 0x7FF), rrw, rrh);
   // What the transfer reads must be drawn, and what it writes no longer read or drawn by queued
   // primitives (the pending ones are handed over first when they touch it).
-  {
-    const u32 sbp = u32(blt & 0x3FFF), sbw = u32((blt >> 16) & 0x3F), spsm = u32((blt >> 24) & 0x3F);
-    const u32 dbp = u32((blt >> 32) & 0x3FFF), dbw = u32((blt >> 48) & 0x3F),
-              dpsm = u32((blt >> 56) & 0x3F);
-    const u32 ssay = u32((pos >> 16) & 0x7FF), dsay = u32((pos >> 48) & 0x7FF);
-    const u32 rrh = u32((reg >> 32) & 0xFFF);
-    if (dir == 1 || dir == 2) gs_batch_wait_writes(sbp, sbp + psm_extent_blocks(spsm, sbw, ssay + rrh));
-    if (dir == 0 || dir == 2) gs_batch_wait_access(dbp, dbp + psm_extent_blocks(dpsm, dbw, dsay + rrh));
-  }
+  if ((dir == 1 || dir == 2) && src.hi != src.lo) gs_batch_wait_writes(src.lo, src.hi);
+  if ((dir == 0 || dir == 2) && dst.hi != dst.lo) gs_batch_wait_access(dst.lo, dst.hi);
   gs_stats.transfers.fetch_add(1, std::memory_order_relaxed);
 
   if (trace_frame >= 0 && s64(vsync_count.load()) == trace_frame)
@@ -223,7 +225,6 @@ void gs_xfer_start() {
                (unsigned long long)blt, (unsigned long long)pos, (unsigned long long)reg);
   }
 
-  const u32 rrw = u32(reg & 0xFFF), rrh = u32((reg >> 32) & 0xFFF);
   tally_add((blt >> 32) | u64(rrw) << 40 | u64(rrh & 0x3FF) << 52 | u64(dir) << 62);
   if (host::env_set("PS2_XFERTALLY") && ++transfer_count % 2000 == 0) {
     host::diag("[xfer-tally] after %d transfers:\n", transfer_count);
@@ -244,6 +245,7 @@ void gs_xfer_start() {
   cur.dsay = u32((pos >> 48) & 0x7FF);
   cur.rrw = rrw;
   cur.rrh = rrh;
+  cur.dst = dst;
   cur.changed = false;
   gs.xfer_x = 0;
   gs.xfer_row = 0;
@@ -251,8 +253,7 @@ void gs_xfer_start() {
   // An empty rectangle takes no data: with no width the position would never reach a row end.
   gs.xfer_active = dir == 0 && rrw != 0 && rrh != 0;
 
-  if (dir == 2)
-    vram_pages_touch(cur.dbp, cur.dbp + psm_extent_blocks(cur.dpsm, cur.dbw, cur.dsay + rrh));
+  if (dir == 2 && dst.hi != dst.lo) vram_pages_touch(dst.lo, dst.hi);
   // With the GPU rasterizer: the destination pages are made ready for CPU writes.
   if (dir == 0) gpu_xfer_upload_begin(cur.dbp, cur.dbw, cur.dpsm, cur.dsax, cur.dsay, rrw, rrh);
 
@@ -265,15 +266,14 @@ void gs_xfer_start() {
   if (dir == 2) {
     const u32 sbp = u32(blt & 0x3FFF), sbw = u32((blt >> 16) & 0x3F), spsm = u32((blt >> 24) & 0x3F);
     const u32 ssax = u32(pos & 0x7FF), ssay = u32((pos >> 16) & 0x7FF);
-    const u32 dend = cur.dbp + psm_extent_blocks(cur.dpsm, cur.dbw, cur.dsay + rrh);
-    gpu_xfer_local_begin(sbp, sbp + psm_extent_blocks(spsm, sbw, ssay + rrh), cur.dbp, dend);
+    gpu_xfer_local_begin(src.lo, src.hi, dst.lo, dst.hi);
     for (u32 j = 0; j < rrh; ++j)
       for (u32 k = 0; k < rrw; ++k)
         vram_write(cur.dpsm, cur.dbp, cur.dbw, (cur.dsax + k) & 0x7FF, (cur.dsay + j) & 0x7FF,
                    vram_read(spsm, sbp, sbw, (ssax + k) & 0x7FF, (ssay + j) & 0x7FF));
-    gpu_xfer_local_end(cur.dbp, dend);
+    gpu_xfer_local_end(dst.lo, dst.hi);
   } else if (dir == 1) {
-    xfer_to_host(blt, pos, rrw, rrh);
+    xfer_to_host(blt, pos, rrw, rrh, src);
   }
 }
 

@@ -267,6 +267,27 @@ u32 psm_extent_blocks(u32 psm, u32 bw, u32 h) {
   return ((h + ph - 1) / ph * 32 + 32) * pages_per_row(psm, bw);
 }
 
+u32 psm_area_end(u32 psm, u32 bw, u32 x1, u32 y1) {
+  const u32 ph = psm_page_height(psm), pw = (psm == PSMT8 || psm == PSMT4) ? 128 : 64;
+  const u64 per_row = pages_per_row(psm, bw), row = y1 / ph;
+  const u64 reach = row * per_row + x1 / pw + 1, rows = (row + 1) * per_row;
+  const u64 end = (reach > rows ? reach : rows) * 32;
+  return end < VRAM_BLOCKS ? u32(end) : VRAM_BLOCKS;  // past all of VRAM: all of it
+}
+
+VramSpan psm_area_span(u32 psm, u32 bp, u32 bw, u32 x1, u32 y1) {
+  const u32 end = psm_area_end(psm, bw, x1, y1);
+  if (end > VRAM_BLOCKS - bp) return {0, VRAM_BLOCKS};
+  return {bp, bp + end};
+}
+
+VramSpan psm_xfer_span(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 w, u32 h) {
+  if (w == 0 || h == 0) return {bp, bp};
+  const u32 x1 = x + w - 1, y1 = y + h - 1;
+  if (x1 > 0x7FF || y1 > 0x7FF) return {0, VRAM_BLOCKS};
+  return psm_area_span(psm, bp, bw, x1, y1);
+}
+
 DstRange dst_ranges[DST_RANGE_MAX];
 int dst_range_count = 0;
 TexRange tex_ranges[TEX_RANGE_MAX];

@@ -148,6 +148,35 @@ VramWordMask vram_word_mask(u32 psm, u32 bp, u32 bw, u32 x, u32 y);
 u32 psm_page_height(u32 psm);
 // Blocks from the base that a buffer of h rows may occupy (errs on the large side).
 u32 psm_extent_blocks(u32 psm, u32 bw, u32 h);
+// End block (exclusive, from the base) of the pages that pixels (0, 0)..(x1, y1) of a buffer of
+// any format lie in: whole rows of pages down to y1's, and further on to the page x1 reaches on
+// y1's row where x1 lies past the buffer's width (columns past it lie in the pages of later
+// rows). psm_rect_end's rule in the format's own pages: rows as psm_page_height, 128 columns a
+// page for PSMT8 and PSMT4, pages per row as psm_extent_blocks counts them; at most all of VRAM.
+u32 psm_area_end(u32 psm, u32 bw, u32 x1, u32 y1);
+// Blocks [lo, hi) of VRAM; all of it is [0, VRAM_BLOCKS).
+constexpr u32 VRAM_BLOCKS = VRAM_WORDS / 64;
+struct VramSpan {
+  u32 lo, hi;
+};
+// The blocks that pixels (0, 0)..(x1, y1) of a buffer at block bp lie in: bp to psm_area_end's
+// end, or all of VRAM where that end passes VRAM's (the addresses wrap to its first pages).
+VramSpan psm_area_span(u32 psm, u32 bp, u32 bw, u32 x1, u32 y1);
+// The blocks a transfer's rectangle of w x h pixels from (x, y) may lie in (its columns and rows
+// wrap at 2048): its area's span up to its last column and row, all of VRAM where the rectangle
+// wraps, none ([bp, bp)) when it is empty.
+VramSpan psm_xfer_span(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 w, u32 h);
+// Whether two block ranges [lo, hi) meet, VRAM addresses wrapping at its end (hi may lie past
+// it); a range of all of VRAM meets every other.
+inline bool blocks_meet(u32 alo, u32 ahi, u32 blo, u32 bhi) {
+  if (ahi - alo >= VRAM_BLOCKS || bhi - blo >= VRAM_BLOCKS) return true;
+  for (u32 sa = 0; sa < 2; ++sa)
+    for (u32 sb = 0; sb < 2; ++sb)
+      if (alo + sa * VRAM_BLOCKS < bhi + sb * VRAM_BLOCKS &&
+          blo + sb * VRAM_BLOCKS < ahi + sa * VRAM_BLOCKS)
+        return true;
+  return false;
+}
 // Rows per page of a frame or depth buffer as psm_rect_end takes them, as a shift (64 or 32).
 inline u32 psm_rect_row_shift(u32 psm) { return ((psm >= 0x02 && psm <= 0x2F) || psm >= 0x32) ? 6 : 5; }
 // End block (exclusive, from the base) of the area (0,0)..(x1,y1) of a frame or depth buffer:

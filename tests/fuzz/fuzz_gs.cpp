@@ -1,5 +1,9 @@
 // GIF packets into the GS: all three paths, the PATH3 masks and hold, the privileged registers
-// and the vertical blank's read-out, drawn by the software rasterizer (synchronous, one worker).
+// and the vertical blank's read-out, drawn by the software rasterizer (synchronous). Each input
+// is played twice, by one worker and by a team of four behind the deepest queue of batches: the
+// GS memory, what local-to-host transfers read back and the pictures read out must be equal
+// (a difference aborts), as the GS thread waits for exactly the batches that touch what it
+// reads or writes.
 //
 // Input: a list of operations, each a byte (value % 8) and its fields:
 //   0 submit: u8 path (% 3 + 1), u16 quadwords (% 2048), the data
@@ -9,7 +13,9 @@
 //   4 PATH3 release
 //   5 privileged register store: u16 offset, u64 value
 //   6 privileged register load: u16 offset
-//   7 draw what is queued and run a vertical blank's display work
+//   7 a vertical blank's display work (the read-out waits for what draws the shown rectangle)
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "runtime/gs/display.h"
@@ -17,6 +23,7 @@
 #include "runtime/gs/gs_regs.h"
 #include "runtime/gs/raster.h"
 #include "runtime/gs/texture.h"
+#include "runtime/gs/transfer.h"
 #include "runtime/gs/vram.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -30,13 +37,31 @@ std::vector<u8> quadwords(fuzz::Input& in, u32 count) {
   return q;
 }
 
-}  // namespace
+// What one play of an input leaves: the GS memory, and FNV-1a hashes of every byte that
+// local-to-host transfers put in the VIF1 output FIFO and of every picture read out.
+struct Play {
+  std::vector<u32> vram;
+  u64 readback = 0xcbf29ce484222325ull, pictures = 0xcbf29ce484222325ull;
+};
 
-int fuzz::one_input(const u8* data, size_t size) {
-  fuzz::runtime_once();
+void hash_into(u64& h, const void* data, size_t n) {
+  const u8* p = static_cast<const u8*>(data);
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+}
+
+// The FIFO's contents, taken (a later local-to-host transfer replaces them).
+void take_readback(Play& play) {
+  u8 q[16 * 64];
+  while (const u32 n = gs_xfer_host_take(q, 64)) hash_into(play.readback, q, size_t(n) * 16);
+}
+
+Play play(const u8* data, size_t size, int workers, int depth) {
+  raster_set_threads(workers);
+  raster_set_queue_depth(depth);
   gs_init();
   tex_cache_reset();
   std::memset(g_vram, 0, VRAM_BYTES);
+  Play out;
   fuzz::Input in(data, size);
   while (!in.empty()) {
     switch (in.byte() % 8) {
@@ -62,13 +87,38 @@ int fuzz::one_input(const u8* data, size_t size) {
         break;
       }
       case 6: (void)gs_priv_read(0x12000000 | (in.half() & 0x1ff0)); break;
-      default:
-        gs_batch_flush();
+      default: {
         gs_vsync();
         gs_display_service();
+        const int size_of[2] = {display_width, display_height};
+        hash_into(out.pictures, size_of, sizeof size_of);
+        hash_into(out.pictures, display_pixels, size_t(display_width) * size_t(display_height) * 4);
         break;
+      }
     }
+    take_readback(out);
   }
   gs_batch_flush();
+  take_readback(out);
+  out.vram.assign(g_vram, g_vram + VRAM_WORDS);
+  return out;
+}
+
+}  // namespace
+
+int fuzz::one_input(const u8* data, size_t size) {
+  fuzz::runtime_once();
+  const Play alone = play(data, size, 1, 1);
+  const Play team = play(data, size, 4, RASTER_QUEUE_MAX);
+  size_t differ = 0;
+  for (u32 i = 0; i < VRAM_WORDS; ++i) differ += alone.vram[i] != team.vram[i];
+  if (differ || alone.readback != team.readback || alone.pictures != team.pictures) {
+    std::fprintf(stderr,
+                 "[fuzz] a team of four differs from one worker: %zu words of GS memory, "
+                 "read-back %s, pictures %s\n",
+                 differ, alone.readback == team.readback ? "equal" : "differs",
+                 alone.pictures == team.pictures ? "equal" : "differ");
+    std::abort();
+  }
   return 0;
 }

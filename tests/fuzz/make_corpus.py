@@ -237,6 +237,26 @@ def gs_files():
     # (texels that differ, or the four taps agree and no weight is computed)
     write('repro', 'gs', 'bilinear_wild_coordinates',
           submit(3, upload + image) + submit(3, bilinear(3)) + submit(3, bilinear(6)) + u8(7))
+    # Rectangles past twice their buffer's width: in a buffer 64 wide at block 0x2000, columns
+    # 192-255 lie in its fourth page, at block 0x2060. A batch of many large sprites there, handed
+    # over (FINISH) and still queued, while the GS thread reads those columns back to the host,
+    # copies them to block 0x3000 and shows them 256 wide: the waits sized them by their rows'
+    # pages alone, and a team of four read, copied and showed what one worker had drawn already.
+    FINISH = 0x61
+    def heavy(colour):
+        sprites = []
+        for i in range(500):
+            sprites += [(RGBAQ, colour + i), (XYZ2, xyz(0, 0)), (XYZ2, xyz(64, 512))]
+        return ad_packet([(FRAME_1, (0x2060 // 32) | 1 << 16), (SCISSOR_1, 63 << 16 | 511 << 48), (TEST_1, 0),
+                          (PRIM, 6 | 1 << 6)] + sprites + [(FINISH, 0)])
+    def xfer(direction, dbp=0):
+        return ad_packet([(BITBLTBUF, 0x2000 | 1 << 16 | dbp << 32 | 1 << 48), (TRXPOS, 192), (TRXREG, 64 | 2 << 32),
+                          (TRXDIR, direction)])
+    shown = (u8(5) + u16(0x0070) + u64(0x2000 // 32 | 1 << 9) + u8(5) + u16(0x0080) + u64(255 << 32 | 1 << 44) +
+             u8(5) + u16(0x0000) + u64(1))
+    write('repro', 'gs', 'transfers_past_twice_the_width',
+          submit(1, heavy(0x80100000)) + submit(1, xfer(1)) + submit(1, heavy(0x80200000)) + submit(1, xfer(2, 0x3000)) +
+          shown + submit(1, heavy(0x80300000)) + u8(7))
 
 
 # ---- SIF -------------------------------------------------------------------------------------

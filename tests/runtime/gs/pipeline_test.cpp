@@ -134,6 +134,32 @@ TEST_F(Pipeline, WritesIntoWhatAQueuedBatchReadsWaitForIt) {
   }
 }
 
+// GS start-up and the texture cache's reset draw the queued batches first: those draw into the
+// VRAM the start-up clears and sample the decoded images the reset frees. (Held workers: without
+// the wait the batch would still be queued.)
+TEST_F(Pipeline, StartUpAndTheTextureCacheResetDrawTheQueuedBatchesFirst) {
+  struct Case {
+    const char* what;
+    void (*reset)();
+    u32 want;  // the pixel the batch drew, after the reset
+  } cases[] = {{"the texture cache's reset", tex_cache_reset, kRed}, {"GS start-up", gs_init, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gs_reg_write(GS_SCISSOR_1, u64(63) << 16 | u64(63) << 48);
+    fill(kTex, kRed);
+    gs_batch_flush();
+    raster_hold(true);
+    textured(tex0_reg(kTex, 1, PSMCT32, 6, 6));  // samples the decoded image of kTex
+    ASSERT_NE(gs_batch.prims[0].ctx().tex, nullptr);
+    const u64 queued = hand_over();
+    ASSERT_LT(raster_batches_drawn(), queued);
+    c.reset();
+    EXPECT_EQ(raster_batches_drawn(), queued);
+    EXPECT_EQ(at(0, 3, 3), c.want);
+    raster_hold(false);
+  }
+}
+
 // A screen copy reads a frame buffer from VRAM that a later primitive of its batch draws over:
 // the batch is drawn by band when every row the copy reads at a row lies in that row's band,
 // else primitive by primitive.

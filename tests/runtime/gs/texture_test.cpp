@@ -210,6 +210,37 @@ TEST_F(Texture, DrawingIntoTheTextureDecodesAgain) {
   EXPECT_EQ(g.tex->texels[0], 0x11111111u);
 }
 
+// Columns past the width of a buffer in VRAM's last page lie in its first pages: a sprite drawn
+// there, or an upload, makes a decoded image of block 0 stale (one upload elsewhere keeps it).
+TEST_F(Texture, DrawingAndUploadsPastTheEndOfVramDecodeAgain) {
+  const u64 at0 = tex0(PSMCT32, 3, 3) & ~u64(0x3FFF);  // the texture at block 0
+  struct Case {
+    const char* what;
+    bool upload;
+  } cases[] = {{"a sprite", false}, {"an upload", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memset(vram_base(), 0, VRAM_BYTES);
+    tex_cache_reset();
+    GsDrawCtx g = ctx(at0, 0, false, true);
+    ASSERT_EQ(g.tex->texels[0], 0u);
+    const u32 colour = c.upload ? 0xCAFEF00Du : 0x11111111u;
+    if (c.upload) {
+      start_upload(0x3FE0, 1, PSMCT32, 64, 0, 8, 1);  // columns 64-71: pixels 0-7 of block 0
+      std::vector<u32> row(8, colour);
+      gs_xfer_data(reinterpret_cast<const u8*>(row.data()), 32);
+    } else {
+      frame(0x3FE0 / 32, 1, PSMCT32);
+      gs_reg_write(GS_SCISSOR_1, u64(127) << 16 | u64(7) << 48);
+      gs_reg_write(GS_PRIM, 0);
+      sprite(vtx(64, 0, 0, colour), vtx(72, 8, 0, colour));
+    }
+    g = ctx(at0, 0, false, true);
+    EXPECT_EQ(tex_cache_decodes.load(), 2u);
+    EXPECT_EQ(g.tex->texels[0], colour);
+  }
+}
+
 TEST_F(Texture, LargeTexturesAreSampledFromVram) {
   put_texel(PSMCT32, 700, 300, 0x77777777, 16);
   GsDrawCtx g = ctx(tex0(PSMCT32, 10, 9, 16), 0, false, true);  // 1024 x 512

@@ -225,7 +225,8 @@ TEST_F(Transfer, StartHandsOverOnlyABatchThatDrawsItsDestination) {
 TEST_F(Transfer, PagesCountOnceTheDataChangesAPixel) {
   struct Case {
     u32 psm, bytes_per_row;
-  } cases[] = {{PSMCT32, 32}, {PSMCT24, 24}, {PSMCT16, 16}, {PSMT8, 8}, {PSMT4, 4}};
+    u32 pages;  // of rows 0-39, 128 wide: two rows of two 32-row pages, two 64-row, one 128 wide
+  } cases[] = {{PSMCT32, 32, 4}, {PSMCT24, 24, 4}, {PSMCT16, 16, 2}, {PSMT8, 8, 1}, {PSMT4, 4, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.psm);
     std::memset(vram_base(), 0, VRAM_BYTES);
@@ -238,9 +239,8 @@ TEST_F(Transfer, PagesCountOnceTheDataChangesAPixel) {
     start_upload(64, 2, c.psm, 0, 0, 8, 40);
     gs_xfer_data(rows.data(), u32(rows.size()));
     EXPECT_EQ(vram_page_writes[1], 0u);
-    const u32 pages = psm_extent_blocks(c.psm, 2, 40) / 32;
-    EXPECT_EQ(vram_pages_sum(2, 2 + pages), pages);  // each once
-    EXPECT_EQ(vram_page_writes[2 + pages], 0u);
+    EXPECT_EQ(vram_pages_sum(2, 2 + c.pages), c.pages);  // each once
+    EXPECT_EQ(vram_page_writes[2 + c.pages], 0u);
     u32 gen = vram_write_gen;
     gs_reg_write(GS_TRXDIR, 3);  // no transfer: no page counted
     EXPECT_EQ(vram_write_gen, gen);

@@ -229,6 +229,53 @@ TEST_F(Vram, Extents) {
     EXPECT_EQ(psm_rect_end(c.psm, c.bw, c.x1, c.y1), c.end) << std::hex << c.psm;
 }
 
+// An area of any format ends after the last page a pixel of it lies in, and no earlier than the
+// end of its last row of pages: past the buffer's width its columns lie in the pages of later
+// rows. The rectangles' spans take all of VRAM where they wrap at 2048 or pass VRAM's end.
+TEST_F(Vram, AreasEndAfterThePageOfTheirLastColumnAndRow) {
+  for (u32 psm : kFormats)
+    for (u32 bw : {1u, 2u, 3u}) {
+      SCOPED_TRACE(testing::Message() << std::hex << "psm " << psm << std::dec << " width " << bw);
+      const u32 ph = psm_page_height(psm);
+      const u32 per_row = psm == PSMT8 || psm == PSMT4 ? (bw + 1) / 2 : bw;
+      for (u32 y1 : {0u, 31u, 32u, 70u, 130u})
+        for (u32 x1 : {0u, 63u, 64u, 130u, 200u, 450u}) {
+          u32 last = 0;  // the last page a pixel of the area lies in
+          for (u32 y = 0; y <= y1; ++y)
+            for (u32 x = 0; x <= x1; ++x) {
+              const u32 page = vram_word_mask(psm, 0, bw, x, y).word / 2048;
+              last = page > last ? page : last;
+            }
+          const u32 rows = (y1 / ph + 1) * per_row;
+          ASSERT_EQ(psm_area_end(psm, bw, x1, y1), (last + 1 > rows ? last + 1 : rows) * 32)
+              << x1 << "," << y1;
+        }
+    }
+  struct Case {
+    const char* what;
+    u32 psm, bp, bw, x, y, w, h;
+    VramSpan span;
+  } cases[] = {
+      {"columns 192-255 of a 64-wide buffer: its fourth page", PSMCT32, 0x2000, 1, 192, 0, 64, 2, {0x2000, 0x2080}},
+      {"rows of 32 in 8-bit-high words", PSMT8H, 0x100, 2, 0, 0, 1, 64, {0x100, 0x100 + 4 * 32}},
+      {"an empty rectangle", PSMCT32, 0x2000, 1, 192, 0, 0, 2, {0x2000, 0x2000}},
+      {"columns that wrap at 2048", PSMCT32, 0x2000, 1, 2040, 0, 16, 2, {0, VRAM_BLOCKS}},
+      {"rows that wrap at 2048", PSMCT16, 0, 1, 0, 2040, 4, 16, {0, VRAM_BLOCKS}},
+      {"pages past VRAM's end", PSMCT32, 0x3FE0, 1, 64, 0, 1, 1, {0, VRAM_BLOCKS}},
+      {"the last page of VRAM", PSMCT32, 0x3FE0, 1, 0, 0, 64, 32, {0x3FE0, VRAM_BLOCKS}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const VramSpan got = psm_xfer_span(c.psm, c.bp, c.bw, c.x, c.y, c.w, c.h);
+    EXPECT_EQ(got.lo, c.span.lo);
+    EXPECT_EQ(got.hi, c.span.hi);
+  }
+  // A range of all of VRAM meets any other; ranges past the end meet the first blocks.
+  EXPECT_TRUE(blocks_meet(0, VRAM_BLOCKS, 0x1234, 0x1235));
+  EXPECT_TRUE(blocks_meet(0x3FE0, 0x4010, 0x0, 0x8));
+  EXPECT_FALSE(blocks_meet(0x3FE0, 0x4010, 0x10, 0x20));
+}
+
 // The reach of an area's end: from (x1, y1) to its last column and row the end stays as it is,
 // one column or row past them it grows (within the width and past it, 32- and 64-row pages,
 // width 0, negative coordinates); an earlier reach only lowers it.
