@@ -34,8 +34,8 @@ struct GuestSlotRef {
   constexpr GuestSlotRef(u32 holder, u32 held) : table(holder), entry(held) {}
 };
 constexpr GuestSlotRef guest_slot_holding(u32 table, u32 entry) { return {table, entry}; }
-// How far a slot is looked for in a table: 128 slots.
-constexpr u32 GUEST_SLOT_SEARCH_BYTES = 512;
+// How far a slot is looked for in a table: 256 slots (the large object's reach past +520).
+constexpr u32 GUEST_SLOT_SEARCH_BYTES = 1024;
 
 struct GuestSlot {
   u32 table;
