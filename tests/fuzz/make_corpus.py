@@ -27,14 +27,15 @@ def write(kind, target, name, data):
 # ---- ELF -------------------------------------------------------------------------------------
 
 def elf(headers, data=b'', phentsize=32, phnum=None, phoff=52):
-    """headers: (type, offset, vaddr, filesz, memsz); data follows the header table."""
+    """headers: (type, offset, vaddr, filesz, memsz[, flags]); data follows the header table."""
     h = bytearray(52)
     h[0:4] = b'\x7fELF'
     h[4:7] = b'\x01\x01\x01'
     struct.pack_into('<HHI', h, 16, 2, 8, 1)
     struct.pack_into('<I', h, 28, phoff)
     struct.pack_into('<HHH', h, 40, 52, phentsize, len(headers) if phnum is None else phnum)
-    table = b''.join(struct.pack('<8I', t, o, v, v, fs, ms, 7, 16) for t, o, v, fs, ms in headers)
+    table = b''.join(struct.pack('<8I', t, o, v, v, fs, ms, (rest or (7,))[0], 16)
+                     for t, o, v, fs, ms, *rest in headers)
     return bytes(h) + table + data
 
 
@@ -45,6 +46,19 @@ def elf_files():
         bytes(range(12))))
     write('corpus', 'elf', 'bss_tail', elf([(1, 84, 0x1000, 16, 0x1000)], bytes(range(16))))
     write('corpus', 'elf', 'short_header', b'\x7fELF\x01\x01\x01')
+    # The kind objects' tables as the executable holds them: Kind0Object's at 0x3943f0, then
+    # KindObject's and Kind3Object's, their words in the code segment (one 0, one outside it, one
+    # the entry of kobj_create, another body), so the binding step binds, refuses and builds.
+    tables_at, code = 0x3943f0, (0x188000, 0x18d000)
+    words = [0x189000 + 4 * i for i in range(0x200 // 4)]
+    words[(0x394500 - tables_at + 56) // 4] = 0
+    words[(0x394570 - tables_at + 68) // 4] = 0x300000
+    words[(0x394570 - tables_at + 104) // 4] = 0x188b20
+    blob = b''.join(struct.pack('<I', w) for w in words)
+    base = 52 + 2 * 32
+    write('corpus', 'elf', 'kind_tables', elf(
+        [(1, base, code[0], 0, code[1] - code[0], 5), (1, base, tables_at, len(blob), len(blob), 6)],
+        blob))
     # A header size of 0 and 65535 headers: one 32 MiB segment read 65535 times.
     write('repro', 'elf', 'phentsize_zero', elf([(1, 0, 0, 0, 0x2000000)], phentsize=0, phnum=0xffff))
     # Headers past the end of the file.
