@@ -87,7 +87,7 @@ def scan_guest_bindings(sources):
                 line = text.count('\n', 0, m.start()) + 1
                 where = f'{src}:{line}'
                 args = _call_arguments(m.group(1))
-                if args is None or len(args) != 3 or not re.fullmatch(r'\w+', args[0]):
+                if args is None or len(args) != 3 or not re.fullmatch(r'[A-Za-z_]\w*', args[0]):
                     errors.append(f'{where}: GUEST_{kind.upper()} takes a name and two values on one line')
                     continue
                 if line in seen_lines:

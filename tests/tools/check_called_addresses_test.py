@@ -4,37 +4,19 @@ exceptions file, the listing and the enforcing mode.
 
 usage: check_called_addresses_test.py CHECK_SCRIPT
 """
-import os
-import subprocess
 import sys
-import tempfile
+
+import check_test_support as support
 
 CHECK = sys.argv[1]
-passed = 0
-
-
-def check(cond, what):
-    global passed
-    if not cond:
-        print('FAIL:', what)
-        sys.exit(1)
-    passed += 1
+check = support.Checks()
 
 
 def run(files, *args, exceptions=None):
     """(exit code, stdout + stderr) of the check on a tree of {path: text}."""
-    with tempfile.TemporaryDirectory() as root:
-        for path, text in files.items():
-            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
-            with open(os.path.join(root, path), 'w') as f:
-                f.write(text)
-        if exceptions is not None:
-            os.makedirs(os.path.join(root, 'tools'), exist_ok=True)
-            with open(os.path.join(root, 'tools', 'called_address_exceptions.txt'), 'w') as f:
-                f.write(exceptions)
-        r = subprocess.run([sys.executable, CHECK, '--root', root, *args],
-                           capture_output=True, text=True)
-        return r.returncode, r.stdout + r.stderr
+    if exceptions is not None:
+        files = {**files, 'tools/called_address_exceptions.txt': exceptions}
+    return support.run_on_tree(CHECK, files, args)
 
 
 # The callees: entries at 0x100000 + 0x10 * n.
@@ -217,4 +199,4 @@ check(rc == 0 and '  guest/app/app.cpp:4: LIB_F1 0x100010 f1 [direct] (listed: r
 rc, out = run(direct, exceptions='guest/app/app.cpp 100010 no 0x\n')
 check(rc == 1 and 'guest/DIR/FILE 0xADDRESS reason' in out, f'a malformed site line fails: {out}')
 
-print(f'{passed} passed, 0 failed')
+check.report()

@@ -10,32 +10,15 @@ import subprocess
 import sys
 import tempfile
 
+import check_test_support as support
+
 CHECK, WRITER = sys.argv[1], sys.argv[2]
-passed = 0
-
-
-def check(cond, what):
-    global passed
-    if not cond:
-        print('FAIL:', what)
-        sys.exit(1)
-    passed += 1
-
-
-def write_tree(root, files):
-    for path, text in files.items():
-        os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
-        with open(os.path.join(root, path), 'w') as f:
-            f.write(text)
+check = support.Checks()
 
 
 def run(files, *args):
     """(exit code, stdout + stderr) of the check on a tree of {path: text}."""
-    with tempfile.TemporaryDirectory() as root:
-        write_tree(root, files)
-        r = subprocess.run([sys.executable, CHECK, '--root', root, *args],
-                           capture_output=True, text=True)
-        return r.returncode, r.stdout + r.stderr
+    return support.run_on_tree(CHECK, files, args)
 
 
 def guest(body):
@@ -121,8 +104,8 @@ DESCRIPTIONS = {
 USES = ('constexpr u32 T = 0x36f448, TWIN = 0x36f460, IN_USE = 0x3acb94, COUNTERS = 0x3acb940 >> 4;\n'
         'constexpr u32 E = 0x100010, X = 0x2000f0, S = 0x3998cc;')
 with tempfile.TemporaryDirectory() as root, tempfile.TemporaryDirectory() as docs:
-    write_tree(docs, DESCRIPTIONS)
-    write_tree(root, tree(USES, exceptions='0x2000f0 no document describes it\n'))
+    support.write_tree(docs, DESCRIPTIONS)
+    support.write_tree(root, tree(USES, exceptions='0x2000f0 no document describes it\n'))
     r = subprocess.run([sys.executable, WRITER, docs, '--root', root], capture_output=True, text=True)
     check(r.returncode == 0, f'the writer runs: {r.stdout}{r.stderr}')
     with open(os.path.join(root, 'tools', 'described_addresses.txt')) as f:
@@ -137,4 +120,4 @@ with tempfile.TemporaryDirectory() as root, tempfile.TemporaryDirectory() as doc
                        capture_output=True, text=True)
     check(r.returncode == 2 and 'is not a directory' in r.stderr, f'not a directory: {r.stderr}')
 
-print(f'{passed} passed, 0 failed')
+check.report()

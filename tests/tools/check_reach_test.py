@@ -4,37 +4,19 @@ names seen by file, the list of unreached functions and its stale entries.
 
 usage: check_reach_test.py CHECK_SCRIPT
 """
-import os
-import subprocess
 import sys
-import tempfile
+
+import check_test_support as support
 
 CHECK = sys.argv[1]
-passed = 0
-
-
-def check(cond, what):
-    global passed
-    if not cond:
-        print('FAIL:', what)
-        sys.exit(1)
-    passed += 1
+check = support.Checks()
 
 
 def run(files, *args, listed=None):
     """(exit code, stdout + stderr) of the check on a tree of {path: text}."""
-    with tempfile.TemporaryDirectory() as root:
-        for path, text in files.items():
-            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
-            with open(os.path.join(root, path), 'w') as f:
-                f.write(text)
-        if listed is not None:
-            os.makedirs(os.path.join(root, 'tools'), exist_ok=True)
-            with open(os.path.join(root, 'tools', 'unreached_functions.txt'), 'w') as f:
-                f.write(listed)
-        r = subprocess.run([sys.executable, CHECK, '--root', root, *args],
-                           capture_output=True, text=True)
-        return r.returncode, r.stdout + r.stderr
+    if listed is not None:
+        files = {**files, 'tools/unreached_functions.txt': listed}
+    return support.run_on_tree(CHECK, files, args)
 
 
 def guest(body, includes=('guest/lib/lib.h',)):
@@ -171,4 +153,4 @@ rc, out = run(tree(ROOT), '--why', 'shared')
 check(rc == 0 and 'guest/lib/lib.cpp:4: shared <- helper <- entry (registered at '
       'guest/app/app.cpp:4)' in out.splitlines(), f'--why: {out}')
 
-print(f'{passed} passed, 0 failed')
+check.report()

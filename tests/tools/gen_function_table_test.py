@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""The table generator: sorted entries, twins at each address, two bodies at one address fail."""
+"""The table generator: sorted entries, twins at each address, two bodies at one address fail; the
+slot bindings and built tables listed for the binding step, and the forms it refuses."""
 import sys
 
+import check_test_support
 import gen_test_support
 
 GEN = sys.argv[1]
@@ -11,7 +13,7 @@ def run(sources):
     return gen_test_support.run(GEN, ['0x293b70'], sources)
 
 
-check = gen_test_support.check
+check = check_test_support.Checks()
 
 
 code, table, _ = run(['GUEST_FUNCTION(b_fn, 0x00200000)\nGUEST_FUNCTION(twin, 0x00300000, 0x00100000)\n',
@@ -33,4 +35,25 @@ check(code != 0 and 'bad guest address' in err, 'a non-hex address fails')
 
 code, table, _ = run(['// nothing here\n'])
 check(code == 0 and 'guest_function_count = 0;' in table, 'an empty table still compiles')
-print('4 passed, 0 failed')
+check('guest_function_names[] = {' in table and 'guest_slot_count = 0;' in table,
+      'an empty table still lists no names or slots')
+
+# Bindings: each slot's object is named by its function and line; tables by their address name.
+code, table, err = run(['namespace guest {\nGUEST_FUNCTION(a_fn, 0x00150000)\n'
+                        'GUEST_TABLE(KIND1_TABLE, 0x3943f0, 120);\n'
+                        '  GUEST_SLOT(launch, KIND1_TABLE, 92);\n'
+                        'GUEST_SLOT(a_fn, 0x394500, guest_slot_holding(0x394570, f(1, 2)));\n}\n'])
+check(code == 0, f'slot and table declarations generate: {err}')
+check('"a_fn",' in table, 'the body of each entry is named')
+check('extern const GuestSlot launch_slot_4;' in table and '&guest::launch_slot_4,' in table,
+      'a slot is listed by its function and line')
+check('&guest::a_fn_slot_5,' in table and 'guest_slot_count = 2;' in table,
+      'a slot named by another table\'s entry is listed')
+check('extern const GuestBuiltTable KIND1_TABLE_built;' in table and 'guest_built_count = 1;' in table,
+      'a built table is listed by its address name')
+for bad, what in [('GUEST_SLOT(a, T,\n 8);\n', 'a slot declaration over two lines'),
+                  ('GUEST_SLOT(a, T);\n', 'a slot with two arguments'),
+                  ('GUEST_TABLE(0x72400, P, 8);\n', 'a table whose address is no name')]:
+    code, _, err = run([bad])
+    check(code != 0 and 'takes a name and two values on one line' in err, f'{what} fails: {err}')
+check.report()
