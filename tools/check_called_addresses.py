@@ -54,7 +54,7 @@ import sys
 from collections import defaultdict
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gen_common import scan_guest_functions  # noqa: E402
+from gen_common import data_lines, scan_guest_functions  # noqa: E402
 
 CALLS = ('ps2_call', 'ps2_call_tail', 'ps2_invoke')
 # The compiler support's helpers that keep function addresses for later calls (parameter
@@ -830,21 +830,16 @@ def load_exceptions(path):
     """({address: reason}, {(file, address): reason}) of the exceptions file, and the lines it
     could not read."""
     out, sites, errors = {}, {}, []
-    if os.path.exists(path):
-        with open(path, encoding='utf-8') as f:
-            for n, line in enumerate(f, 1):
-                line = line.split('#', 1)[0].strip()
-                if not line:
-                    continue
-                m = re.fullmatch(r'0x([0-9a-fA-F]{1,8})\s+(\S.*)', line)
-                sm = SITE_LINE.fullmatch(line)
-                if m:
-                    out[int(m.group(1), 16)] = m.group(2)
-                elif sm:
-                    sites[(sm.group(1), int(sm.group(2), 16))] = sm.group(3)
-                else:
-                    errors.append(f'{path}:{n}: expected "0xADDRESS reason" or '
-                                  f'"guest/DIR/FILE 0xADDRESS reason"')
+    for n, line in data_lines(path):
+        m = re.fullmatch(r'0x([0-9a-fA-F]{1,8})\s+(\S.*)', line)
+        sm = SITE_LINE.fullmatch(line)
+        if m:
+            out[int(m.group(1), 16)] = m.group(2)
+        elif sm:
+            sites[(sm.group(1), int(sm.group(2), 16))] = sm.group(3)
+        else:
+            errors.append(f'{path}:{n}: expected "0xADDRESS reason" or '
+                          f'"guest/DIR/FILE 0xADDRESS reason"')
     return out, sites, errors
 
 

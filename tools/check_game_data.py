@@ -32,7 +32,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_called_addresses import load_exceptions, strip_code  # noqa: E402
-from gen_common import scan_guest_functions  # noqa: E402
+from gen_common import data_lines, scan_guest_functions  # noqa: E402
 
 LOW, HIGH = 0x80000, 0x2000000
 HEX = re.compile(r'(?<![\w.\'])0[xX]([0-9a-fA-F]+)[uUlL]*\b')
@@ -102,16 +102,11 @@ def literals(sources):
 def load_described(path):
     """({address: line number} of the described addresses file, [errors])."""
     out, errors = {}, []
-    if os.path.exists(path):
-        with open(path, encoding='utf-8') as f:
-            for n, line in enumerate(f, 1):
-                line = line.split('#', 1)[0].strip()
-                if not line:
-                    continue
-                if re.fullmatch(r'0x[0-9a-f]{1,8}', line):
-                    out[int(line, 16)] = n
-                else:
-                    errors.append(f'{path}:{n}: expected one address, as 0x36f448')
+    for n, line in data_lines(path):
+        if re.fullmatch(r'0x[0-9a-f]{1,8}', line):
+            out[int(line, 16)] = n
+        else:
+            errors.append(f'{path}:{n}: expected one address, as 0x36f448')
     return out, errors
 
 

@@ -43,7 +43,7 @@ from collections import defaultdict, deque
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_called_addresses import Source, split_args, strip_code  # noqa: E402
-from gen_common import GUEST_FUNCTION, GUEST_SLOT  # noqa: E402
+from gen_common import GUEST_FUNCTION, GUEST_SLOT, data_lines  # noqa: E402
 
 WORD = re.compile(r'\b[A-Za-z_]\w*')
 CONTEXT_FIRST = re.compile(r'(?:const\s+)?(?:::)?GuestContext\s*&')
@@ -321,17 +321,12 @@ def path_to(via, node):
 
 def load_listed(path):
     listed, errors = {}, []
-    if os.path.exists(path):
-        with open(path, encoding='utf-8') as f:
-            for n, line in enumerate(f, 1):
-                line = line.split('#', 1)[0].strip()
-                if not line:
-                    continue
-                m = re.fullmatch(r'([A-Za-z_]\w*)\s+(\S.*)', line)
-                if m:
-                    listed[m.group(1)] = m.group(2)
-                else:
-                    errors.append(f'{path}:{n}: expected "name reason"')
+    for n, line in data_lines(path):
+        m = re.fullmatch(r'([A-Za-z_]\w*)\s+(\S.*)', line)
+        if m:
+            listed[m.group(1)] = m.group(2)
+        else:
+            errors.append(f'{path}:{n}: expected "name reason"')
     return listed, errors
 
 

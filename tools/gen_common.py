@@ -1,10 +1,23 @@
 """What the table generators and the called-address check share."""
+import os
 import re
 
 GUEST_FUNCTION = re.compile(r'^\s*GUEST_FUNCTION\(\s*(\w+)\s*,\s*([^)]*)\)', re.M)
 # GUEST_SLOT(name, table, slot) and GUEST_TABLE(address, parent, bytes): one line each.
 GUEST_SLOT = re.compile(r'^[ \t]*GUEST_SLOT\((.*)$', re.M)
 GUEST_TABLE = re.compile(r'^[ \t]*GUEST_TABLE\((.*)$', re.M)
+
+
+def data_lines(path):
+    """(line number, text) of each line of a checks' data file that holds more than a comment
+    (`#` to the end of the line); nothing when the file does not exist."""
+    if not os.path.exists(path):
+        return
+    with open(path, encoding='utf-8') as f:
+        for n, line in enumerate(f, 1):
+            line = line.split('#', 1)[0].strip()
+            if line:
+                yield n, line
 
 
 def write_if_changed(path, text):
