@@ -5,7 +5,6 @@
 // names and the kind table name come from the engine's configuration; the launcher and the
 // prop's take and class are not located: those steps are refused.
 #include <cmath>
-#include <cstring>
 
 #include "guest/controlled_objects/co_items.h"
 #include "guest/controlled_objects/co_record.h"
@@ -18,7 +17,6 @@
 #include "guest/small_systems/named_records.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/state_handlers/target_queries.h"
-#include "guest/system/system.h"
 #include "guest/tables/tables.h"
 #include "runtime/core/fpu.h"
 
@@ -57,21 +55,9 @@ void cla_directions(u32 d, u32 b, u32 to, u32 from) {
   cla_normalise(b);
 }
 
-// The text of a configuration variable (a name of fewer than 32 characters), or 0 when the
-// configuration does not give it.
-constexpr u32 CLA_NAME_ROOM = 32;
-u32 cla_configured(GuestContext& c, const char* variable) {
-  const size_t n = std::strlen(variable) + 1;
-  if (n > CLA_NAME_ROOM) return 0;
-  GuestFrame frame(c, CLA_NAME_ROOM);
-  const u32 name = frame.at(0);
-  mem_write_block(name, variable, n);
-  return sys_var_find(c, name);
-}
-
 // The script the variable names, called on `object`'s script instance (refused when not given).
 void cla_script(GuestContext& c, u32 object, bool with_args, const char* variable, CoMissing missing) {
-  const u32 name = cla_configured(c, variable);
+  const u32 name = cobj_configured(c, variable);
   if (name == 0) {
     co_refuse(missing);
     return;
@@ -171,7 +157,7 @@ void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32, u32, u32) {
   static constexpr s32 cues[4] = {44, 45, 46, 43};
   if (code >= 0 && code <= 3) cla_cue(c, obj, code == 1 && receiver != 0 ? 47 : cues[code]);
   if (code == 4) return;
-  if (const u32 table = cla_configured(c, COI_LOCKON_TABLE_VAR))
+  if (const u32 table = cobj_configured(c, COI_LOCKON_TABLE_VAR))
     objkind_table_lookup_apply(c, obj, table, 0, 0, 1, CLA_KIND_EXTENT_A, CLA_KIND_EXTENT_B);
   else
     co_refuse(COM_LOCKON_TABLE);

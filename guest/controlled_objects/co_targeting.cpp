@@ -3,6 +3,7 @@
 // markers.
 #include "guest/controlled_objects/co_targeting.h"
 
+#include <cstring>
 #include <utility>
 
 #include "guest/controlled_objects/co_record.h"
@@ -96,17 +97,15 @@ void fill_sight_query(u32 q, u32 a, u32 b) {
 // The game's hash of the blocking name the configuration gives; false (said once) when it gives
 // none.
 bool blocking_hash(GuestContext& c, u32& h) {
-  GuestFrame frame(c, (u32(sizeof CO_LOS_BLOCKING_VAR) + 15) & ~15u);
-  const u32 name = frame.at(0);
-  mem_write_block(name, CO_LOS_BLOCKING_VAR, sizeof CO_LOS_BLOCKING_VAR);
-  if (sys_var_count(c, name) < 1) {
+  const u32 value = cobj_configured(c, CO_LOS_BLOCKING_VAR);
+  if (value == 0) {
     static host::DiagLimit limit(1);
     if (limit.take())
       host::diag("[cobj] line-of-sight blocking name not configured (variable %s): parts do not block\n",
                  CO_LOS_BLOCKING_VAR);
     return false;
   }
-  h = name_hash(c, sys_var_find(c, name));
+  h = name_hash(c, value);
   return true;
 }
 
@@ -175,6 +174,14 @@ bool shows_marker_a(GuestContext& c, u32 target) {
 }
 
 }  // namespace
+
+u32 cobj_configured(GuestContext& c, const char* variable) {
+  const u32 n = u32(std::strlen(variable)) + 1;
+  GuestFrame frame(c, (n + 15) & ~15u);
+  const u32 name = frame.at(0);
+  mem_write_block(name, variable, n);
+  return sys_var_count(c, name) >= 1 ? sys_var_find(c, name) : 0;
+}
 
 void cobj_extra_remove(GuestContext& c, u32 self, u32 object) {
   extra_walk_down(self, [&](u32 i) {

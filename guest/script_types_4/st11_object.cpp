@@ -55,9 +55,8 @@ u32 st11_slot(u32 object, u32 slot) { return cxx_vslot(object, slot, GOBJ_VTABLE
 // The large object's own event handler: the word its table holds in the slot where this class's
 // table holds the override; 0 when this class's table holds the override in none of its slots.
 u32 st11_base_event_handler() {
-  for (u32 k = 0; k < GUEST_SLOT_SEARCH_BYTES; k += 4)
-    if (mem_load32(ST11_VTABLE + k) == ST11_HANDLE_EVENT_ENTRY) return mem_load32(LO_VTABLE_ADDRESS + k);
-  return 0;
+  u32 slot = 0;
+  return guest_table_slot_of(ST11_VTABLE, ST11_HANDLE_EVENT_ENTRY, slot) ? mem_load32(LO_VTABLE_ADDRESS + slot) : 0;
 }
 
 }  // namespace st11_object_detail

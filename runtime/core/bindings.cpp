@@ -26,11 +26,16 @@ std::vector<std::pair<u32, u32>>& code_ranges() {
   return ranges;
 }
 
+// The first binding at or above `address`.
+std::vector<Bound>::iterator bound_from(u32 address) {
+  auto& list = bound();
+  return std::lower_bound(list.begin(), list.end(), address,
+                          [](const Bound& b, u32 a) { return b.address < a; });
+}
+
 const Bound* bound_at(u32 address) {
-  const auto& list = bound();
-  auto it = std::lower_bound(list.begin(), list.end(), address,
-                             [](const Bound& b, u32 a) { return b.address < a; });
-  return it != list.end() && it->address == address ? &*it : nullptr;
+  const auto it = bound_from(address);
+  return it != bound().end() && it->address == address ? &*it : nullptr;
 }
 
 // The name of the registered body at `address`, or nullptr.
@@ -46,12 +51,7 @@ bool slot_offset(const GuestSlot& s, u32& offset) {
     offset = s.slot.offset;
     return true;
   }
-  for (u32 k = 0; k < GUEST_SLOT_SEARCH_BYTES; k += 4) {
-    if (mem_load32(s.slot.table + k) == s.slot.entry) {
-      offset = k;
-      return true;
-    }
-  }
+  if (guest_table_slot_of(s.slot.table, s.slot.entry, offset)) return true;
   host::diag("[bind] %s: table 0x%08x holds 0x%08x in none of its first %u slots: not bound\n",
              s.name, s.slot.table, s.slot.entry, GUEST_SLOT_SEARCH_BYTES / 4);
   return false;
@@ -79,10 +79,7 @@ class Binder {
   }
 
   static void add(u32 address, const GuestSlot& s) {
-    auto& list = bound();
-    auto at = std::lower_bound(list.begin(), list.end(), address,
-                               [](const Bound& b, u32 a) { return b.address < a; });
-    list.insert(at, Bound{address, s.fn, s.name});
+    bound().insert(bound_from(address), Bound{address, s.fn, s.name});
   }
 
   // Each table copied from its parent, then its own slots given entries; a parent that is a
@@ -169,6 +166,16 @@ class Binder {
 };
 
 }  // namespace
+
+bool guest_table_slot_of(u32 table, u32 entry, u32& offset) {
+  for (u32 k = 0; k < GUEST_SLOT_SEARCH_BYTES; k += 4) {
+    if (mem_load32(table + k) == entry) {
+      offset = k;
+      return true;
+    }
+  }
+  return false;
+}
 
 void guest_code_clear() { code_ranges().clear(); }
 

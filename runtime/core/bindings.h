@@ -36,6 +36,9 @@ struct GuestSlotRef {
 constexpr GuestSlotRef guest_slot_holding(u32 table, u32 entry) { return {table, entry}; }
 // How far a slot is looked for in a table: 256 slots (the large object's reach past +520).
 constexpr u32 GUEST_SLOT_SEARCH_BYTES = 1024;
+// The byte offset of the first slot where `table` holds `entry`, searched that far; false when
+// none holds it.
+bool guest_table_slot_of(u32 table, u32 entry, u32& offset);
 
 struct GuestSlot {
   u32 table;

@@ -68,13 +68,10 @@ void ps2_call(GuestContext& c, u32 pc) {
     if (it != overrides().end()) override_fn = it->second.get();
   }
   if (!override_fn) {
-    u32 n = guest_function_upper_bound(guest_function_table, guest_function_count, pc);
-    if (n > 0 && guest_function_table[n - 1].start == pc) [[likely]]
-      fn = guest_function_table[n - 1].fn;
-    else
-      fn = guest_bound_find(pc);
+    fn = guest_function_find(pc);
     if (fn == nullptr) [[unlikely]] {
-      u32 nearest = n > 0 ? guest_function_table[n - 1].start : 0;
+      const u32 n = guest_function_upper_bound(guest_function_table, guest_function_count, pc);
+      const u32 nearest = n > 0 ? guest_function_table[n - 1].start : 0;
       guest_ramdump();
       guest_fatal("ps2_call: no function starts at 0x%08x (nearest 0x%08x, ra=0x%08x); RAM saved "
                   "to ramdump.bin",

@@ -30,8 +30,7 @@ u32 guest_function_upper_bound(const GuestFunctionEntry* table, u32 count, u32 p
 // table's slot, runtime/core/bindings.h), or nullptr.
 GuestFn guest_function_find(u32 pc);
 // True when ps2_call would reach a function at `address` (a table entry, a bound slot or a test's
-// override):
-// callers that take a target from untrusted data test it before calling.
+// override): callers that take a target from untrusted data test it before calling.
 bool guest_function_exists(u32 address);
 
 // Calls the translated function that starts exactly at `address` (generated table first, then
