@@ -165,6 +165,18 @@ TEST_F(KindInitTest, LoopingSoundOnlyWithBankAndEventAndNoFlightSound) {
   }
 }
 
+// The looping sound of an event that is not positional plays at the request's neutral levels,
+// not at what its frame held.
+TEST_F(KindInitTest, ALoopingSoundThatIsNotPositionalPlaysAtNeutralLevels) {
+  ready_bank(4, {{.id = 9, .kind = sound_test::K_PLAIN}});
+  put_words(DEF + KDEF_SOUND_BANK, {4, 9});
+  const u32 o = made(0);
+  dirty_stack();
+  kobj_init(ctx, o, 0, VECS, 0, DEF, 0, 77, -1, 0, 2.0f, -1.0f, -1.0f, 0.5f, 0.25f, 0.125f);
+  ASSERT_NE(get_u32(o + KOB_SOUND), 0u);
+  expect_neutral_levels();
+}
+
 TEST_F(KindInitTest, CandidatesAreOfferedToLiveEnabledControlledObjects) {
   put_u8(DEF + KDEF_CANDIDATE, 1);
   // Key 0 a live player, key 1 a dead one; both enabled.
