@@ -3,11 +3,13 @@
 // data: it is read only inside the memory region that holds it and never past the end marker; a
 // line longer than the line buffer, one whose words do not fit the word buffer or whose button
 // or command is not named, and bindings past the record's 48 are refused line by line. The
-// game's syntax record is not located: its binding texts are refused whole and leave the record
-// without bindings.
+// game's syntax record is not located: the syntax comes from the engine configuration's
+// variables, checked and built into the run-time's memory; without them, or with a value that
+// cannot serve, binding texts are refused whole and leave the record without bindings.
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
+#include "runtime/core/owned_memory.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -15,6 +17,8 @@ namespace co_input_parse_detail {
 
 // Names searched in a null-ended table at most this far (the game's tables are short).
 constexpr u32 PARSE_NAME_LIMIT = 1024;
+
+static_assert(owned::CO_PAD_SYNTAX + PIRS_BUILT_BYTES <= owned::CO_PAD_SYNTAX_END);
 
 // Reads the line at text + *pos into `line` (NUL-terminated, without its line feed) and moves
 // *pos past the line feed. False at the end of the text's memory region (no line feed there).
@@ -37,22 +41,12 @@ bool read_line(u32 text, u32& pos, u32 line) {
   return true;
 }
 
-// The length of the first word the scan format will read at s (leading blanks skipped).
-u32 word_length(u32 s) {
-  u32 p = s;
-  auto blank = [](u8 ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r'; };
-  while (blank(mem_load8(p))) ++p;
-  u32 n = 0;
-  while (mem_load8(p + n) != 0 && !blank(mem_load8(p + n))) ++n;
-  return n;
-}
-
-// Scans the first word at s into `word`; false when there is none or it does not fit.
+// Scans the first word at s (inside the line) with the format into `word`, a buffer as long as
+// the line, so the format's one %s cannot overrun it; false when there is none or it does not
+// fit the word buffer.
 bool scan_word(GuestContext& c, u32 s, u32 format, u32 word) {
-  const u32 n = word_length(s);
-  if (n == 0 || n + 1 > PIR_WORD_BYTES) return false;
   GuestVaList args = GuestVaList::from_values({word});
-  return vsscanf(c, s, format, args) >= 1;
+  return vsscanf(c, s, format, args) >= 1 && strlen(c, word) + 1 <= PIR_WORD_BYTES;
 }
 
 // The index of `name` in a null-ended table of string pointers, -1 when absent.
@@ -65,6 +59,106 @@ s32 name_index(GuestContext& c, u32 table, u32 name) {
   return -1;
 }
 
+// ---- the syntax from the configuration ----
+
+// The length of the text at p when it ends inside its memory region within `limit` characters,
+// else -1.
+s32 text_length(u32 p, u32 limit) {
+  const u32 left = mem_region_left(p);
+  for (u32 n = 0; n < left && n <= limit; ++n)
+    if (mem_load8(p + n) == 0) return s32(n);
+  return -1;
+}
+
+// Whether the format scans one word: literal characters and "%%" around exactly one %s
+// conversion (an optional field width allowed), the one argument the parse hands it.
+bool one_word_format(u32 format) {
+  u32 words = 0;
+  for (u32 i = 0; mem_load8(format + i) != 0; ++i) {
+    if (mem_load8(format + i) != '%') continue;
+    ++i;
+    if (mem_load8(format + i) == '%') continue;
+    while (mem_load8(format + i) >= '0' && mem_load8(format + i) <= '9') ++i;
+    if (mem_load8(format + i) != 's') return false;
+    ++words;
+  }
+  return words == 1;
+}
+
+// Why a syntax could not be built: the variable and, for a value that cannot serve, the reason.
+struct Refusal {
+  const char* variable = nullptr;
+  const char* reason = nullptr;  // nullptr: the configuration does not give the variable
+};
+
+// The syntax's texts: the record's field, the variable, and the exact length its comparison
+// reads with the refusal of another (0: any length from 1 up to a line's).
+struct SyntaxText {
+  u32 field;
+  const char* variable;
+  u32 width;
+  const char* not_width;
+};
+constexpr SyntaxText SYNTAX_TEXTS[] = {
+    {PIRS_COMMENT, CO_PAD_COMMENT_VAR, PIRS_COMMENT_WIDTH, "is not the 2 characters a line's start is compared with"},
+    {PIRS_END, CO_PAD_END_VAR, PIRS_END_WIDTH, "is not the 3 characters a line's start is compared with"},
+    {PIRS_FORMAT, CO_PAD_FORMAT_VAR, 0, nullptr},
+    {PIRS_HOLD, CO_PAD_HOLD_VAR, 0, nullptr},
+    {PIRS_REPEAT, CO_PAD_REPEAT_VAR, 0, nullptr},
+};
+static_assert(PIRS_COMMENT_WIDTH == 2 && PIRS_END_WIDTH == 3, "the refusals above say the widths");
+
+// Checks every value, then writes the record and its tables: nothing is written unless all of
+// them serve.
+bool build_syntax(GuestContext& c, Refusal& why) {
+  auto refuse = [&](const char* variable, const char* reason) {
+    why = {variable, reason};
+    return false;
+  };
+  u32 texts[5];
+  for (u32 k = 0; k < 5; ++k) {
+    const SyntaxText& t = SYNTAX_TEXTS[k];
+    texts[k] = cobj_configured(c, t.variable);
+    if (texts[k] == 0) return refuse(t.variable, nullptr);
+    const s32 n = text_length(texts[k], PIR_LINE_BYTES - 1);
+    if (t.width != 0 && n != s32(t.width)) return refuse(t.variable, t.not_width);
+    if (n < 1) return refuse(t.variable, "is empty or longer than a line");
+    if (t.field == PIRS_FORMAT && !one_word_format(texts[k]))
+      return refuse(t.variable, "holds other conversions than one %s");
+  }
+  s32 names = 0, masks = 0;
+  const u32 first_name = cobj_configured(c, CO_PAD_BUTTONS_VAR, &names);
+  if (first_name == 0) return refuse(CO_PAD_BUTTONS_VAR, nullptr);
+  const u32 first_mask = cobj_configured(c, CO_PAD_MASKS_VAR, &masks);
+  if (first_mask == 0) return refuse(CO_PAD_MASKS_VAR, nullptr);
+  if (names != masks) return refuse(CO_PAD_BUTTONS_VAR, "does not give one name per mask of pad_button_masks");
+  static_assert(PIRS_BUTTON_CAPACITY == 64, "the refusal below says the capacity");
+  if (u32(names) > PIRS_BUTTON_CAPACITY) return refuse(CO_PAD_BUTTONS_VAR, "holds more than 64 names");
+  // The names lie one after another, each with its terminator.
+  u32 name_at[PIRS_BUTTON_CAPACITY];
+  u32 p = first_name;
+  for (s32 i = 0; i < names; ++i) {
+    const s32 n = text_length(p, PIR_WORD_BYTES - 1);
+    if (n < 1) return refuse(CO_PAD_BUTTONS_VAR, "holds a name that is empty or longer than a word");
+    name_at[i] = p;
+    p += u32(n) + 1;
+  }
+  // Integers are stored as aligned words.
+  if ((first_mask & 3) != 0 || mem_region_left(first_mask) < 4 * u32(masks))
+    return refuse(CO_PAD_MASKS_VAR, "are not integers");
+
+  const u32 s = owned::CO_PAD_SYNTAX;
+  for (u32 k = 0; k < 5; ++k) mem_store32(s + SYNTAX_TEXTS[k].field, texts[k]);
+  mem_store32(s + PIRS_BUTTONS, s + PIRS_BUILT_NAMES);
+  mem_store32(s + PIRS_MASKS, s + PIRS_BUILT_MASKS);
+  for (s32 i = 0; i < names; ++i) {
+    mem_store32(s + PIRS_BUILT_NAMES + 4 * u32(i), name_at[i]);
+    mem_store32(s + PIRS_BUILT_MASKS + 4 * u32(i), mem_load32(first_mask + 4 * u32(i)));
+  }
+  mem_store32(s + PIRS_BUILT_NAMES + 4 * u32(names), 0);
+  return true;
+}
+
 }  // namespace co_input_parse_detail
 
 using namespace co_input_parse_detail;
@@ -75,21 +169,15 @@ void cobj_input_parse_syntax(GuestContext& c, u32 record, u32 text_record, u32 c
   cobj_input_reset(c, record);
   if (text == 0) return;
   mem_store32(record + PIR_BINDING_COUNT, 0);
-  if (syntax == 0) {
-    static host::DiagLimit limit(1);
-    if (limit.take())
-      host::diag("[cobj] pad binding syntax not located: text %08x not read, record %08x has no bindings\n",
-                 text, record);
-    return;
-  }
-  GuestFrame frame(c, PIR_LINE_BYTES + PIR_WORD_BYTES);
+  if (syntax == 0) return;
+  GuestFrame frame(c, 2 * PIR_LINE_BYTES);
   const u32 line = frame.at(0), word = frame.at(PIR_LINE_BYTES);
   const u32 comment = mem_load32(syntax + PIRS_COMMENT), end = mem_load32(syntax + PIRS_END);
   const u32 format = mem_load32(syntax + PIRS_FORMAT);
   u32 pos = 0;
   while (read_line(text, pos, line)) {
-    if (strncmp(c, line, comment, 2) == 0 || mem_load8(line) == '\r') continue;
-    if (strncmp(c, line, end, 3) == 0) return;
+    if (strncmp(c, line, comment, PIRS_COMMENT_WIDTH) == 0 || mem_load8(line) == '\r') continue;
+    if (strncmp(c, line, end, PIRS_END_WIDTH) == 0) return;
     const u32 count = mem_load32(record + PIR_BINDING_COUNT);
     if (count >= PIR_MAX_BINDINGS || !scan_word(c, line, format, word)) continue;
     const u32 line_end = line + strlen(c, line);
@@ -109,9 +197,29 @@ void cobj_input_parse_syntax(GuestContext& c, u32 record, u32 text_record, u32 c
   }
 }
 
-// The game's syntax record is not located: no syntax.
+u32 cobj_input_syntax(GuestContext& c, u32 text, u32 record) {
+  Refusal why;
+  if (build_syntax(c, why)) return owned::CO_PAD_SYNTAX;
+  if (why.reason == nullptr) {
+    static host::DiagLimit limit(1);
+    if (limit.take())
+      host::diag("[cobj] pad binding syntax not configured (variable %s): text %08x not read, record "
+                 "%08x has no bindings\n",
+                 why.variable, text, record);
+  } else {
+    static host::DiagLimit limit(1);
+    if (limit.take())
+      host::diag("[cobj] pad binding syntax refused (variable %s %s): text %08x not read, record "
+                 "%08x has no bindings\n",
+                 why.variable, why.reason, text, record);
+  }
+  return 0;
+}
+
 void cobj_input_parse(GuestContext& c, u32 record, u32 text_record, u32 command_list) {
-  cobj_input_parse_syntax(c, record, text_record, command_list, 0);
+  const u32 text = mem_load32(text_record + PIR_TEXT);
+  const u32 syntax = text != 0 ? cobj_input_syntax(c, text, record) : 0;
+  cobj_input_parse_syntax(c, record, text_record, command_list, syntax);
 }
 GUEST_FUNCTION(cobj_input_parse, 0x1858a0)
 

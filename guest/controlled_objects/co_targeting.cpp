@@ -175,12 +175,14 @@ bool shows_marker_a(GuestContext& c, u32 target) {
 
 }  // namespace
 
-u32 cobj_configured(GuestContext& c, const char* variable) {
+u32 cobj_configured(GuestContext& c, const char* variable, s32* count) {
   const u32 n = u32(std::strlen(variable)) + 1;
   GuestFrame frame(c, (n + 15) & ~15u);
   const u32 name = frame.at(0);
   mem_write_block(name, variable, n);
-  return sys_var_count(c, name) >= 1 ? sys_var_find(c, name) : 0;
+  const s32 values = sys_var_count(c, name);
+  if (count != nullptr) *count = values >= 1 ? values : 0;
+  return values >= 1 ? sys_var_find(c, name) : 0;
 }
 
 void cobj_extra_remove(GuestContext& c, u32 self, u32 object) {

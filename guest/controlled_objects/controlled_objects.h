@@ -62,15 +62,31 @@ constexpr f32 PIR_DEAD_ZONE = 0.05f;  // 0x3d4ccccd
 
 // ---- Binding text (a data record whose +20 points to the text) ----
 constexpr u32 PIR_TEXT = 20, PIR_NAMES = 4;
-// The binding syntax, game data: a record of seven words, pointers to the comment marker (two
-// characters compared), the end marker (three), the word scan format, the option words for hold
-// and for every-read firing, the button name table (ended by a null pointer) and the button
-// masks parallel to it. Where the executable keeps the game's is not located, so
-// cobj_input_parse refuses every binding text; cobj_input_parse_syntax reads one against a
-// syntax record its caller holds.
+// The binding syntax: a record of seven words, pointers to the comment marker (two characters
+// compared), the end marker (three), the word scan format, the option words for hold and for
+// every-read firing, the button name table (ended by a null pointer) and the button masks
+// parallel to it. The game's own is not located: cobj_input_parse builds one from the engine
+// configuration's variables below in the run-time's memory (owned::CO_PAD_SYNTAX: the record,
+// then the name table, then the masks) and refuses every binding text without them;
+// cobj_input_parse_syntax reads a text against a syntax record its caller holds.
 constexpr u32 PIRS_COMMENT = 0, PIRS_END = 4, PIRS_FORMAT = 8, PIRS_HOLD = 12, PIRS_REPEAT = 16;
-constexpr u32 PIRS_BUTTONS = 20, PIRS_MASKS = 24;
+constexpr u32 PIRS_BUTTONS = 20, PIRS_MASKS = 24, PIRS_BYTES = 32;
 constexpr u32 PIR_LINE_BYTES = 1024, PIR_WORD_BYTES = 80;
+constexpr u32 PIRS_COMMENT_WIDTH = 2, PIRS_END_WIDTH = 3;
+// The button names the built syntax holds at most, and where its tables lie.
+constexpr u32 PIRS_BUTTON_CAPACITY = 64;
+constexpr u32 PIRS_BUILT_NAMES = PIRS_BYTES, PIRS_BUILT_MASKS = PIRS_BUILT_NAMES + 4 * (PIRS_BUTTON_CAPACITY + 1);
+constexpr u32 PIRS_BUILT_BYTES = PIRS_BUILT_MASKS + 4 * PIRS_BUTTON_CAPACITY;
+// The configuration's variables: one text each for the comment marker (two characters), the end
+// marker (three), the scan format (one %s conversion) and the two option words; a list of
+// button names and a list of as many integer masks.
+inline constexpr char CO_PAD_COMMENT_VAR[] = "pad_binding_comment";
+inline constexpr char CO_PAD_END_VAR[] = "pad_binding_end";
+inline constexpr char CO_PAD_FORMAT_VAR[] = "pad_binding_format";
+inline constexpr char CO_PAD_HOLD_VAR[] = "pad_binding_hold";
+inline constexpr char CO_PAD_REPEAT_VAR[] = "pad_binding_repeat";
+inline constexpr char CO_PAD_BUTTONS_VAR[] = "pad_button_names";
+inline constexpr char CO_PAD_MASKS_VAR[] = "pad_button_masks";
 
 // Services of the path controllers, declared here: their header's names clash with the state
 // handlers' that this library also includes.
@@ -114,8 +130,9 @@ void cobj_gauge_refill_restart(GuestContext& c, u32 object);
 
 // ---- configuration ----
 // The first value of the engine configuration's variable `variable` (a text of the run-time's,
-// for game data no document places), or 0 when the configuration gives it no value.
-u32 cobj_configured(GuestContext& c, const char* variable);
+// for game data no document places), or 0 when the configuration gives it no value; `count`,
+// when given, receives the number of its values (0 then).
+u32 cobj_configured(GuestContext& c, const char* variable, s32* count = nullptr);
 
 // ---- pad input ----
 void cobj_input_reset(GuestContext& c, u32 record);
@@ -129,8 +146,13 @@ void cobj_get_input_vec3(GuestContext& c, u32 record, u32 x, u32 y, u32 mag);
 void cobj_get_input_vec2(GuestContext& c, u32 record, u32 x, u32 y);
 void cobj_get_input2_vec3(GuestContext& c, u32 record, u32 x, u32 y, u32 mag);
 void cobj_input_parse(GuestContext& c, u32 record, u32 text_record, u32 command_list);
-// The parse against the syntax record at `syntax`; 0 refuses the text (one diagnostic).
+// The parse against the syntax record at `syntax`; 0 refuses the text: the record is reset and
+// holds no binding (the caller says why).
 void cobj_input_parse_syntax(GuestContext& c, u32 record, u32 text_record, u32 command_list,
                              u32 syntax);
+// The syntax record built from the engine configuration at owned::CO_PAD_SYNTAX, or 0 when a
+// variable is missing or its value is refused (one diagnostic line each, naming the variable,
+// the text and the record refused); nothing is written then.
+u32 cobj_input_syntax(GuestContext& c, u32 text, u32 record);
 
 }  // namespace guest

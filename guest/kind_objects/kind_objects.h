@@ -109,6 +109,10 @@ constexpr u32 KOB_ZONE_MASK = 15;
 // Large owners: the operation that gives the damage scale; their spawned-owner bit of +494.
 constexpr u32 KOB_LO_SLOT_SCALE = 332;
 constexpr u8 KOB_LO_SPAWNED = 0x04;
+// The script object word of a large owner's component record, and the engine configuration's
+// variable that names the launch event that script is told of (the game's text is not located).
+constexpr u32 KOB_LO_COMPONENT_SCRIPT = 4;
+inline constexpr char KOB_LAUNCH_EVENT_VAR[] = "launch_event_name";
 
 // Targets the aim code tells apart: large objects (their world matrix through the large
 // object's own routine) and scripted props.

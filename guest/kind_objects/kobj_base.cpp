@@ -66,9 +66,12 @@ s32 kobj_send_message(GuestContext& c, u32 receiver, u32 message) {
   return ps2_invoke<s32>(c, cxx_vslot(receiver, KOB_SLOT_MESSAGE, KOB_VTABLE), receiver, message);
 }
 
+// The two levels, read when the event is not positional, are 0 dB: never what the frame held.
 void kobj_sound_request(u32 request, u32 o, u32 word16, u32 bank, u32 event) {
   for (u32 k = 0; k < 16; k += 4) mem_store32(request + KSND_POSITION + k, mem_load32(o + KOB_POSITION + k));
   mem_store32(request + KSND_WORD16, word16);
+  mem_storef(request + SR_VOLUME_L, 0.0f);
+  mem_storef(request + SR_VOLUME_R, 0.0f);
   mem_store32(request + KSND_BANK, bank);
   mem_store32(request + KSND_EVENT, event);
   mem_store8(request + KSND_BYTE36, 1);

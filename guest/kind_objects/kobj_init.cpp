@@ -11,6 +11,7 @@
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/sound/sound.h"
+#include "guest/state_classes_1/sc1_links.h"
 #include "guest/tables/tables.h"
 #include "runtime/host/diag.h"
 
@@ -135,14 +136,21 @@ void kobj_init(GuestContext& c, u32 o, u32 owner, u32 placement, u32 target, u32
     kobj_send_message(c, target, msg);
   }
   if (owner != 0 && obj_is_kind_of(c, owner, LO_CLASS)) {
-    // The launch event is a name of the game's data whose place is not located: the owner's
-    // script is not told (no guessed text is handed to it).
+    // The launch event's name is the engine configuration's (the game's text is not located);
+    // without it the owner's script is not told.
     const u32 component = mem_load32(owner + LO_COMPONENT);
-    const u32 script = component != 0 ? mem_load32(component + 4) : 0;
-    static host::DiagLimit limit(1);
-    if (script != 0 && limit.take())
-      host::diag("[kobj] the launch event's name is not located: owners' scripts are not told of "
-                 "launches\n");
+    const u32 script = component != 0 ? mem_load32(component + KOB_LO_COMPONENT_SCRIPT) : 0;
+    if (script != 0) {
+      if (const u32 name = cobj_configured(c, KOB_LAUNCH_EVENT_VAR)) {
+        st20_script_event(c, script, name);
+      } else {
+        static host::DiagLimit limit(1);
+        if (limit.take())
+          host::diag("[kobj] the launch event is not configured (variable %s): owners' scripts are "
+                     "not told of launches\n",
+                     KOB_LAUNCH_EVENT_VAR);
+      }
+    }
   }
   if (mem_load8(def + KDEF_CANDIDATE) != 0) offer_to_controlled(c, o);
 }

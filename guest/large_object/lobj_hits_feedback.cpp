@@ -48,11 +48,15 @@ void lobj_hit_sound(GuestContext& c, u32 o, u32 data, u32 alternate, u32 no_dama
 }
 GUEST_FUNCTION(lobj_hit_sound, 0x16deb0)
 
+// The request's two levels, read when the event is not positional, are 0 dB, as every other
+// request carries them: never what the frame held.
 void lobj_sound_at(GuestContext& c, u32 o, u32 bank, u32 event) {
   GuestFrame frame(c, 48);
   const u32 r = frame.at(0);
   for (u32 k = 0; k < 16; k += 4) mem_store32(r + SR_POSITION + k, mem_load32(o + LO_POSITION + k));
   mem_store32(r + SR_PARAM, 0);
+  mem_storef(r + SR_VOLUME_L, 0.0f);
+  mem_storef(r + SR_VOLUME_R, 0.0f);
   mem_store32(r + SR_BANK, bank);
   mem_store32(r + SR_EVENT, event);
   mem_store8(r + SR_POSITIONAL, 1);

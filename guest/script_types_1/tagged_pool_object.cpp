@@ -407,6 +407,8 @@ u32 tagpool_obj_apply(GuestContext& c, u32 object, u32 x, u32 test_only) {
     const u32 req = frame.at(0);
     copy_words(req + SREQ_POSITION, object + GOBJ_POSITION, 16);
     mem_store32(req + SREQ_WORD16, 0);
+    mem_storef(req + SR_VOLUME_L, 0.0f);  // 0 dB, for an event that is not positional
+    mem_storef(req + SR_VOLUME_R, 0.0f);
     mem_store32(req + SREQ_BANK, u32(bank));
     mem_store32(req + SREQ_EVENT, u32(event));
     mem_store8(req + SREQ_FLAG, 1);

@@ -138,6 +138,8 @@ u32 go464_start(GuestContext& c, u32 object) {
   if (bank != -1 && event != -1) {
     for (u32 k = 0; k < 16; k += 4) mem_store32(request + k, mem_load32(object + GOBJ_POSITION + k));
     mem_store32(request + SR_PARAM, 0);
+    mem_storef(request + SR_VOLUME_L, 0.0f);  // 0 dB, for an event that is not positional
+    mem_storef(request + SR_VOLUME_R, 0.0f);
     mem_store32(request + SR_BANK, u32(bank));
     mem_store32(request + SR_EVENT, u32(event));
     mem_store8(request + SR_POSITIONAL, 1);

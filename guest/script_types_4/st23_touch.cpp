@@ -18,8 +18,8 @@ u32 touchpart_ctor(GuestContext& c, u32 part) {
 }
 GUEST_FUNCTION(touchpart_ctor, 0x2bdc80)
 
-// The request's two volume words are left as the frame held them, as the game's other callers
-// that build requests on their stack leave them.
+// The request's two levels, read when the event is not positional, are 0 dB: never what the
+// frame held.
 void touchpart_on_touch(GuestContext& c, u32 part, f32 value) {
   if (const u32 owner = mem_load32(part + ST23_TOUCH_OWNER); owner != 0)
     st23_group_apply(c, owner, value);
@@ -28,6 +28,8 @@ void touchpart_on_touch(GuestContext& c, u32 part, f32 value) {
   for (u32 k = 0; k < 16; k += 4)
     mem_store32(request + SR_POSITION + k, mem_load32(part + GOBJ_POSITION + k));
   mem_store32(request + SR_PARAM, ST23_TOUCH_SOUND_PARAM);
+  mem_storef(request + SR_VOLUME_L, 0.0f);
+  mem_storef(request + SR_VOLUME_R, 0.0f);
   mem_store32(request + SR_BANK, ST23_TOUCH_SOUND_BANK);
   mem_store32(request + SR_EVENT, ST23_TOUCH_SOUND_EVENT);
   mem_store8(request + SR_POSITIONAL, 1);

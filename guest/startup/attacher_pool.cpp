@@ -250,14 +250,16 @@ GUEST_FUNCTION(game_attacher_construct, 0x19a9c0)
 
 // ---- sound request ----
 
-// The request is built on the stack; its words +20 and +24 are not written. Without the
-// keep flag the sound is fire-and-forget and the result 0 even when it played.
+// The request is built on the stack, its two levels (read when the event is not positional) at
+// 0 dB. Without the keep flag the sound is fire-and-forget and the result 0 even when it played.
 u32 game_sound_request(GuestContext& c, u32 bank, u32 event, u32 position, u32 keep, f32 fade_a,
                        f32 fade_b, f32 fade_c) {
   GuestFrame frame(c, SREQ_FRAME);
   const u32 request = frame.at(0);
   at_copy_quad(request + SREQ_POSITION, position);
   mem_store32(request + SREQ_WORD16, 0);
+  mem_storef(request + SR_VOLUME_L, 0.0f);
+  mem_storef(request + SR_VOLUME_R, 0.0f);
   mem_store32(request + SREQ_BANK, bank);
   mem_store32(request + SREQ_EVENT, event);
   mem_store8(request + SREQ_FLAG, 1);

@@ -75,6 +75,8 @@ u32 game_task_groundfx_start(GuestContext& c, u32 owner, s32 effect, s32 bank, s
     const u32 request = frame.at(0);
     at_copy_quad(request + SREQ_POSITION, owner + GOBJ_POSITION);
     mem_store32(request + SREQ_WORD16, 0);
+    mem_storef(request + SR_VOLUME_L, 0.0f);  // 0 dB, for an event that is not positional
+    mem_storef(request + SR_VOLUME_R, 0.0f);
     mem_store32(request + SREQ_BANK, u32(bank));
     mem_store32(request + SREQ_EVENT, u32(event));
     mem_store8(request + SREQ_FLAG, 1);

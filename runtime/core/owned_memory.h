@@ -39,6 +39,11 @@ constexpr u32 KIND6_TABLE = 0x00072700, KIND7_TABLE = 0x00072800, KIND_TABLES_EN
 // game's own texts are not located, and any three distinct texts serve its mark and merge).
 constexpr u32 CO_KEY_NAMES = 0x00073000, CO_KEY_NAMES_END = 0x00073030;
 
+// The controlled objects' pad binding syntax as the engine configuration gives it: its record of
+// pointers, the button name table and the button masks parallel to it
+// (guest/controlled_objects/controlled_objects.h lays them out).
+constexpr u32 CO_PAD_SYNTAX = 0x00074000, CO_PAD_SYNTAX_END = 0x00074240;
+
 // Whether [a, a + size) lies inside the run-time's part of RAM.
 constexpr bool holds(u32 a, u32 size) { return a >= BEGIN && a <= END && size <= END - a; }
 

@@ -4,7 +4,8 @@
 // Input: the text bytes placed at 0x100000 (an end-marker line follows them, so most inputs end
 // there; the run to the end of memory without one is a unit test's). The syntax (comment "//",
 // end "END", scan format "%s", options "HOLD" and "REPEAT"), three buttons and four commands are
-// fixed, in a syntax record of the target's own (the game's is not located).
+// fixed, in a syntax record of the target's own (the game's parse takes its syntax from the
+// engine configuration: the padsyntax target).
 #include <initializer_list>
 
 #include "guest/controlled_objects/controlled_objects.h"

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "runtime/core/call_overrides.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/state.h"
@@ -115,6 +117,68 @@ void reset_dma_units() {
 void clear_low_ram() {
   std::memset(g_ram, 0, LOW_RAM_MASK + 1);
   std::memset(g_spr, 0, SPR_SIZE);
+}
+
+namespace {
+
+constexpr u32 FEED_READ_CHAR = 0x0f2000, FEED_UNGET_CHAR = 0x0f2010, FEED_INPUT_STATUS = 0x0f2020;
+// The fed text: position, end, the characters given back, the input status.
+u32 feed_pos = 0, feed_end = 0;
+std::vector<u8> feed_given_back;
+s32 feed_status = 0;
+
+void feed_install_once() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  guest_function_override(FEED_READ_CHAR, [](GuestContext& c) {
+    u8 ch;
+    if (!feed_given_back.empty()) {
+      ch = feed_given_back.back();
+      feed_given_back.pop_back();
+    } else if (feed_pos < feed_end) {
+      ch = mem_load8(LEXER_FEED_TEXT + feed_pos++);
+    } else {
+      feed_status = 2;
+      reg_set_u32(c, R_V0, 0);
+      return;
+    }
+    feed_status = 0;
+    mem_store8(reg_u32(c, R_A1), ch);
+    reg_set_u32(c, R_V0, 1);
+  });
+  // As the stream reader: nothing is given back once the input has ended.
+  guest_function_override(FEED_UNGET_CHAR, [](GuestContext& c) {
+    if (feed_status != 2) feed_given_back.push_back(u8(reg_u32(c, R_A1)));
+    if (feed_given_back.size() > 16) std::abort();  // the lexer gives back one character at a time
+    reg_set_u32(c, R_V0, 1);
+  });
+  guest_function_override(FEED_INPUT_STATUS, [](GuestContext& c) { reg_set_u32(c, R_V0, u32(feed_status)); });
+}
+
+}  // namespace
+
+u32 lexer_feed_length() { return feed_end; }
+
+void lexer_feed_start(u32 n) {
+  feed_install_once();
+  // The scanner's jump table, the texts of its error messages and the variable-name format.
+  const u32 states[] = {0x1bb3a8, 0x1bb610, 0x1bb650, 0x1bb818, 0x1bb6e0, 0x1bb7a0, 0x1bb668, 0x1bb570};
+  for (u32 i = 0; i < 8; ++i) mem_store32(0x373780 + 4 * i, states[i]);
+  const u32 errors[] = {0x1bb8a0, 0x1bb8b8, 0x1bb8d0, 0x1bb8e8, 0x1bb900, 0x1bb918};
+  for (u32 i = 0; i < 6; ++i) mem_store32(0x373810 + 4 * i, errors[i]);
+  const std::pair<u32, const char*> texts[] = {
+      {0x3737a0, "none"},   {0x3737a8, "read"},   {0x3737b0, "char"}, {0x3737b8, "string"},
+      {0x3737c0, "code 4"}, {0x3737d0, "code 5"}, {0x3737d8, "other"}, {0x3737e0, " line "},
+      {0x3737f0, "%d"},     {0x3737f8, " col "},  {0x373698, "%s"}};
+  for (const auto& [at, text] : texts) mem_write_block(at, text, std::strlen(text) + 1);
+  mem_store32(LEXER_FEED_OPS + 16, FEED_READ_CHAR);
+  mem_store32(LEXER_FEED_OPS + 20, FEED_UNGET_CHAR);
+  mem_store32(LEXER_FEED_OPS + 24, FEED_INPUT_STATUS);
+  feed_pos = 0;
+  feed_end = n;
+  feed_given_back.clear();
+  feed_status = 0;
 }
 
 u32 place_at_ram_end(Input& in, size_t max) {

@@ -4,8 +4,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
+#include "guest/system/system.h"
+#include "runtime/core/context.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/types.h"
 
@@ -72,6 +75,41 @@ class Input {
   const u8* p_;
   size_t left_;
 };
+
+// The engine's text lexer fed a text in guest memory as the file-service stream feeds the
+// configuration's loader: the derived class's operations (read a character, give one back, the
+// input status) are stand-ins at LEXER_FEED_OPS +16, +20 and +24 that read the text at
+// LEXER_FEED_TEXT, and the scanner's jump table, its messages and the variable-name format are
+// planted as the executable holds them. Giving back more than one character at a time is a
+// finding (the lexer never does).
+constexpr u32 LEXER_FEED_OPS = 0x101000, LEXER_FEED_TEXT = 0x110000, LEXER_FEED_MAX = 0x4000;
+// Plants the tables and the operations' table; the text is the n bytes at LEXER_FEED_TEXT.
+void lexer_feed_start(u32 n);
+// The text's length, for the bound below.
+u32 lexer_feed_length();
+// The engine's table of named variables read from the fed text as the configuration's loader
+// reads its file (the table is the lexer); more tokens than the text has characters, or values
+// past the table's data area, are a finding.
+inline void lexer_feed_load_variables(GuestContext& c, bool newline_tokens) {
+  constexpr u32 VARS_TABLE = 0x3bb610, VARS_TABLE_BYTES = 9532;
+  constexpr u32 LEX_KIND = 4, LEX_NEWLINE_TOKENS = 8, LEX_KEYWORDS = 548;
+  constexpr u32 NV_WRITE = 9520, NV_DATA = 5424, NV_DATA_BYTES = 4096;
+  constexpr s32 TOKEN_WORD = 4, TOKEN_END = 5;
+  std::memset(mem_host_ptr(VARS_TABLE), 0, VARS_TABLE_BYTES);
+  guest::sys_vars_reset(c);
+  mem_store32(VARS_TABLE, LEXER_FEED_OPS);
+  guest::lex_reset(c, VARS_TABLE);
+  mem_store8(VARS_TABLE + LEX_NEWLINE_TOKENS, newline_tokens ? 1 : 0);
+  mem_store32(VARS_TABLE + LEX_KEYWORDS, 0);
+  for (u32 tokens = 0;; ++tokens) {
+    if (tokens > lexer_feed_length() + 2) std::abort();  // every token consumes input
+    guest::lex_next_token(c, VARS_TABLE);
+    const s32 kind = s32(mem_load32(VARS_TABLE + LEX_KIND));
+    if (kind == TOKEN_END) break;
+    if (kind != TOKEN_WORD || guest::sys_var_parse(c, VARS_TABLE) == 0) break;
+  }
+  if (mem_load32(VARS_TABLE + NV_WRITE) > VARS_TABLE + NV_DATA + NV_DATA_BYTES) std::abort();
+}
 
 // Places up to `max` bytes of the input so that they end where guest RAM ends (16-byte aligned
 // start; the 2 x max bytes below the end zeroed first); their guest address.

@@ -1624,6 +1624,7 @@ def main():
     valtab_files()
     propdraw_files()
     bindings_files()
+    padsyntax_files()
     cuedefs_files()
     return 0
 
@@ -1734,6 +1735,33 @@ def bindings_files():
     write('corpus', 'bindings', 'unknown_names', b'SQUARE jump\nCROSS dance\nCROSS\n\nL1\tguard\n')
     write('corpus', 'bindings', 'long_words', b'CROSS ' + b'j' * 120 + b'\n' + b'x' * 1100 + b'\nL1 fire\n')
 
+
+
+# ---- pad binding syntax from the engine configuration ----------------------------------------
+
+PAD_SYNTAX = (b'// pad bindings\npad_binding_comment "//"\npad_binding_end "END"\n'
+              b'pad_binding_format "%s"\npad_binding_hold HOLD\npad_binding_repeat REPEAT\n')
+PAD_BUTTONS = b'pad_button_names (CROSS CIRCLE SQUARE L1)\npad_button_masks (16384 8192 32768 1024)\n'
+
+
+def padsyntax_files():
+    """u16 configuration length, the configuration text, the binding text."""
+    def case(name, config, text):
+        write('corpus', 'padsyntax', name, u16(len(config)) + config + text)
+    text = b'// pad\nCROSS jump\nL1 fire REPEAT HOLD\r\n\r\nCIRCLE guard\nTRIANGLE fire\nEND\nSQUARE fire\n'
+    case('configured', PAD_SYNTAX + PAD_BUTTONS, text)
+    case('no_end_marker', PAD_SYNTAX + PAD_BUTTONS, b'CROSS jump\nSQUARE guard HOLD')
+    case('missing_masks', PAD_SYNTAX + b'pad_button_names (CROSS CIRCLE)\n', text)
+    case('long_comment', PAD_SYNTAX.replace(b'"//"', b'"///"') + PAD_BUTTONS, text)
+    case('two_conversions', PAD_SYNTAX.replace(b'"%s"', b'"%s %n"') + PAD_BUTTONS, text)
+    case('width_format', PAD_SYNTAX.replace(b'"%s"', b'" %3s"') + PAD_BUTTONS, text)
+    names = b' '.join(b'B%d' % i for i in range(64))
+    masks = b' '.join(b'%d' % (1 << (i % 16)) for i in range(64))
+    many = PAD_SYNTAX + b'pad_button_names (' + names + b')\npad_button_masks (' + masks + b')\n'
+    case('sixty_four_buttons', many, b''.join(b'B%d fire\n' % i for i in range(60)) + b'END\n')
+    case('sixty_five_names', PAD_SYNTAX + b'pad_button_names (' + names + b' B64)\npad_button_masks (' +
+         masks + b' 1)\n', b'B1 jump\nEND\n')
+    case('mixed_list', PAD_SYNTAX + b'pad_button_names (CROSS 5 L1)\npad_button_masks (1 2 x)\n', text)
 
 
 # ---- sound-cue definitions and named records -------------------------------------------------

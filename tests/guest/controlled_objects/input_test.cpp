@@ -1,6 +1,7 @@
 // The pad input record: reset, the stick conversion and its neutral and blocked forms, the
 // bindings' firing, holding and delivery to the three receivers, the accessors, and the binding
-// text parser on a syntax record of the test's (the game's is not located: its parse refuses).
+// text parser on a syntax record of the test's (the game's parse takes the engine configuration's:
+// without it, it refuses).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -294,9 +295,10 @@ TEST_F(CoParseTest, OversizedInputIsRefusedLineByLine) {
   EXPECT_EQ(get_u32(record + PIR_OWNER), 0u);
 }
 
-// The game's own parse (its entry): the syntax record is not located, so a binding text is
-// refused whole: the record is reset and holds no binding, whatever it held, and the refusal is
-// said once. A missing text is no refusal: the record keeps its old count, nothing is said.
+// The game's own parse (its entry) without the engine configuration's syntax (it defines no
+// variable here): a binding text is refused whole: the record is reset and holds no binding,
+// whatever it held, and the refusal is said once. A missing text is no refusal: the record keeps
+// its old count, nothing is said.
 TEST_F(CoParseTest, TheGamesParseRefusesEveryTextWithoutItsSyntax) {
   put_bytes(TEXT, std::vector<u8>(0x100, 0));
   put_string(TEXT, "CROSS jump\nL1 fire\nEND\n");
@@ -320,10 +322,11 @@ TEST_F(CoParseTest, TheGamesParseRefusesEveryTextWithoutItsSyntax) {
   put_u32(record + PIR_BINDING_COUNT, 3);
   call<void>(0x1858a0, record, TEXT_RECORD, COMMANDS);
   EXPECT_EQ(get_u32(record + PIR_BINDING_COUNT), 3u);
-  char line[96];
+  char line[160];
   std::snprintf(line, sizeof line,
-                "[cobj] pad binding syntax not located: text %08x not read, record %08x has no bindings\n",
-                TEXT, record);
+                "[cobj] pad binding syntax not configured (variable %s): text %08x not read, record %08x "
+                "has no bindings\n",
+                CO_PAD_COMMENT_VAR, TEXT, record);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
 }
 

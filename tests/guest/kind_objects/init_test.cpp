@@ -6,6 +6,8 @@
 #include "guest/state_handlers/target_queries.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/kind_objects/kind_fixture.h"
+#include "tests/guest/system/engine_config.h"
+#include "tests/support/script_asm.h"
 
 namespace kind_test {
 namespace {
@@ -163,6 +165,18 @@ TEST_F(KindInitTest, LoopingSoundOnlyWithBankAndEventAndNoFlightSound) {
   }
 }
 
+// The looping sound of an event that is not positional plays at the request's neutral levels,
+// not at what its frame held.
+TEST_F(KindInitTest, ALoopingSoundThatIsNotPositionalPlaysAtNeutralLevels) {
+  ready_bank(4, {{.id = 9, .kind = sound_test::K_PLAIN}});
+  put_words(DEF + KDEF_SOUND_BANK, {4, 9});
+  const u32 o = made(0);
+  dirty_stack();
+  kobj_init(ctx, o, 0, VECS, 0, DEF, 0, 77, -1, 0, 2.0f, -1.0f, -1.0f, 0.5f, 0.25f, 0.125f);
+  ASSERT_NE(get_u32(o + KOB_SOUND), 0u);
+  expect_neutral_levels();
+}
+
 TEST_F(KindInitTest, CandidatesAreOfferedToLiveEnabledControlledObjects) {
   put_u8(DEF + KDEF_CANDIDATE, 1);
   // Key 0 a live player, key 1 a dead one; both enabled.
@@ -188,22 +202,68 @@ TEST_F(KindInitTest, CandidatesAreOfferedToLiveEnabledControlledObjects) {
   EXPECT_EQ(notices[0].msg[TNOTICE_KIND / 4], CAND_NOTICE_TAKEN);
 }
 
-// The launch event's name is game data whose place is not located: an owner with a script part
-// is not told of the launch, and one line says so however many objects are launched.
-TEST_F(KindInitTest, TheLaunchEventIsRefusedWithOneLine) {
-  const u32 owner = large(4, {0, 0, 0, 1}), component = OUT + 0x200, script = bare(5);
-  put_u32(owner + LO_COMPONENT, component);
-  put_u32(component + 4, script);
-  host::diag_limits_reset();
-  testing::internal::CaptureStderr();
-  for (int i = 0; i < 2; ++i) {
-    const u32 o = init(owner, 0);
-    EXPECT_EQ(get_u32(o + KOB_STATE), KOB_STATE_FLIGHT) << i;
-    EXPECT_EQ(get_u32(o + KOB_OWNER), owner) << i;
+// The launch event: its name is the engine configuration's (the configuration file loaded by
+// the game's loader); the owner's script part is a scriptable object whose script (a compiled
+// image of the test's) counts the calls of the function that name names.
+class KindLaunchTest : public KindInitTest, protected test::EngineConfig {
+ protected:
+  static constexpr u32 IMAGE = 0x1c00000;
+  void SetUp() override {
+    KindInitTest::SetUp();
+    engine_config_start(ctx);
+    test::script_plant_handlers();
+    test::script_plant_value_forms();
+    script = test::write_script_image(IMAGE, test::counting_image_desc("Thing", "Launched"));
+    ASSERT_NE(script_load_image(ctx, IMAGE), 0u);
+    owner = large(4, {0, 0, 0, 1});
+    const u32 component = OUT + 0x200, part = bare(5);
+    put_u32(owner + LO_COMPONENT, component);
+    put_u32(component + KOB_LO_COMPONENT_SCRIPT, part);
+    put_u32(part + SCRIPTABLE_INSTANCE, script.instances[0]);
+    put_u32(script.instances[0] + SINST_NATIVE, part);
+    host::diag_limits_reset();
   }
-  const std::string out = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(out, "[kobj] the launch event's name is not located: owners' scripts are not told of "
-                 "launches\n");
+  void TearDown() override {
+    engine_config_stop();
+    KindInitTest::TearDown();
+  }
+  // Two shots of the owner; what was said meanwhile.
+  std::string launch_two() {
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) {
+      const u32 o = init(owner, 0);
+      EXPECT_EQ(get_u32(o + KOB_STATE), KOB_STATE_FLIGHT) << i;
+      EXPECT_EQ(get_u32(o + KOB_OWNER), owner) << i;
+    }
+    return testing::internal::GetCapturedStderr();
+  }
+  u32 heard() { return get_u32(script.base); }
+
+  test::ScriptImage script;
+  u32 owner = 0;
+};
+
+TEST_F(KindLaunchTest, TheOwnersScriptHearsTheConfiguredEventAtEveryLaunch) {
+  ASSERT_TRUE(load_engine_config(ctx, "// shots\nlaunch_event_name Launched\n"));
+  EXPECT_EQ(launch_two(), "");
+  EXPECT_EQ(heard(), 2u);
+  // An owner whose component has no script part, and an owner of another class, hear nothing.
+  put_u32(OUT + 0x200 + KOB_LO_COMPONENT_SCRIPT, 0);
+  init(owner, 0);
+  put_u32(OUT + 0x200 + KOB_LO_COMPONENT_SCRIPT, block(5));
+  const u32 plain = bare(6);
+  put_u32(plain + LO_COMPONENT, OUT + 0x200);
+  init(plain, 0);
+  EXPECT_EQ(heard(), 2u);
+}
+
+// Without the variable the owner's script is not told, and one line says so however many objects
+// are launched.
+TEST_F(KindLaunchTest, WithoutTheVariableTheScriptHearsNothingAndOneLineSaysSo) {
+  ASSERT_TRUE(load_engine_config(ctx, "los_blocking_name glass\n"));
+  EXPECT_EQ(launch_two(), "[kobj] the launch event is not configured (variable launch_event_name): owners' "
+                          "scripts are not told of launches\n");
+  EXPECT_EQ(heard(), 0u);
 }
 
 }  // namespace

@@ -325,6 +325,18 @@ TEST_F(LobjHitsSound, EntriesMatchTheAttackInOrder) {
   EXPECT_EQ(played(), 0u);
 }
 
+// A hit sound of an event that is not positional plays at the request's neutral levels, not at
+// what its frame held.
+TEST_F(LobjHitsSound, ANonPositionalHitSoundPlaysAtNeutralLevels) {
+  hit_banks();
+  entry(0, {});
+  LobjHitsTest::data(0x51);
+  dirty_stack();
+  call(0x16deb0, OBJ, HDATA, 0u, 0u);
+  ASSERT_EQ(played(), 1u);
+  expect_neutral_levels();
+}
+
 TEST_F(LobjHitsSound, AReactionSoundsOnceWhenItStarts) {
   const u32 image = ready_bank(10, {{.id = 4025, .kind = sound_test::K_PLAIN}});
   call(0x171d90, OBJ, 0u, 3u, 10u, 0u, 0u, 1.0f);

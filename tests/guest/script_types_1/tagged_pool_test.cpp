@@ -4,6 +4,7 @@
 #include "guest/tables/tables.h"
 #include "tests/guest/script_types_1/types_fixture.h"
 #include "tests/guest/small_systems/cue_requests.h"
+#include "tests/guest/sound/sound_fixture.h"
 
 namespace types1_test {
 namespace tagged_pool_test {
@@ -231,6 +232,23 @@ TEST_F(TaggedPool, TouchCollectsAndTheNextUpdateReleases) {
   tagpool_update(ctx, 0.1f);
   EXPECT_EQ(messages_to(NOTIFIED), (std::vector<u32>{TPO_MSG_COLLECT, TPO_MSG_RELEASE}));
   EXPECT_EQ(get_u32(TPOOL_ACTIVE + PLIST_COUNT), 0u);
+}
+
+// The collect sound of an event that is not positional plays at the request's neutral levels,
+// not at what its frame held.
+class TaggedPoolSound : public sound_test::SoundFixture<TaggedPool> {};
+
+TEST_F(TaggedPoolSound, ACollectSoundThatIsNotPositionalPlaysAtNeutralLevels) {
+  ready_bank(3, {{.id = 9, .kind = sound_test::K_PLAIN}});
+  const u32 o = spawn(4);
+  put_f32(def(1) + TPD_TOUCH, 1.0f);
+  put_words(def(1) + TPD_BANK, {3});
+  put_words(def(1) + TPD_EVENT, {9});
+  collector(10, 100, 10.5f);
+  dirty_stack();
+  tagpool_obj_update(ctx, o, 0.1f);
+  ASSERT_EQ(get_u8(o + TPO_RELEASE), 1u);
+  expect_neutral_levels();
 }
 
 TEST_F(TaggedPool, AttractionAcceleratesAndRespectsTheHealthLimit) {

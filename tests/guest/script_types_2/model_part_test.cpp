@@ -9,6 +9,7 @@
 #include "guest/sound/sound.h"
 #include "tests/guest/script_types_2/link_fixture.h"
 #include "tests/guest/small_systems/cue_requests.h"
+#include "tests/guest/sound/sound_fixture.h"
 
 namespace link_test {
 namespace {
@@ -160,6 +161,18 @@ TEST_F(ModelPart, StartAndFlight) {
   const size_t n = calls.size();
   go464_step(ctx, PART, 0.5f);
   EXPECT_EQ(calls.size(), n) << "finished: no step";
+}
+
+// The break-off sound of an event that is not positional plays at the request's neutral levels,
+// not at what its frame held.
+class ModelPartSound : public sound_test::SoundFixture<ModelPart> {};
+
+TEST_F(ModelPartSound, ABreakOffSoundThatIsNotPositionalPlaysAtNeutralLevels) {
+  ready_bank(6, {{.id = 4, .kind = sound_test::K_PLAIN}});
+  setup(5, 6, 4);
+  dirty_stack();
+  EXPECT_EQ(go464_start(ctx, PART), 1u);
+  expect_neutral_levels();
 }
 
 // Every entry, each with its own effect.

@@ -79,6 +79,17 @@ TEST_F(St23TouchTest, ATouchTellsTheLinkedGroupAndSoundsAtThePart) {
   EXPECT_EQ(get_vec4(r + SI_POSITION), (test::Vec4{2, 1, 0, 1})) << "the part's own place";
 }
 
+// The touch sound of an event that is not positional plays at the request's neutral levels, not
+// at what its frame held.
+TEST_F(St23TouchTest, ANonPositionalTouchSoundPlaysAtNeutralLevels) {
+  put_u8(event_at(image, 0) + SE_FLAGS, 0);
+  dirty_stack();
+  call<void>(0x2bdcd0, PART, 0.75f);
+  ASSERT_EQ(played(), 1u);
+  EXPECT_EQ(flags(sound_instance_at(sound_test::M, 0)) & SIF_POSITIONAL, 0u);
+  expect_neutral_levels();
+}
+
 TEST_F(St23TouchTest, AnUnlinkedPartStillSounds) {
   call<void>(0x2bdcd0, PART, 0.75f);
   EXPECT_TRUE(deflections.empty());

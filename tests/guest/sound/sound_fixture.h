@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "guest/sound/sound.h"
+#include "runtime/core/fpu.h"
 #include "tests/support/guest_fixture.h"
 
 namespace sound_test {
@@ -288,6 +289,32 @@ class SoundFixture : public Base {
     mem_store32(at + 0x40 + TSET_COUNT, u32(tables.size()));
     this->put_words(at + 0x40 + TSET_TABLES, tables);
     return at;
+  }
+
+  // ---- the levels a request builder leaves ----
+  // The `bytes` below the stack pointer hold -20 dB words, as a frame that held something else
+  // leaves them: a request built there whose levels are not written plays at -20 dB.
+  void dirty_stack(u32 bytes = 0x4000) {
+    const u32 sp = reg_u32(this->ctx, R_SP);
+    for (u32 k = 4; k <= bytes; k += 4) mem_storef(sp - k, -20.0f);
+  }
+  // The newest instance plays at the neutral levels, 0 dB on both sides (an event that is not
+  // positional takes them from its request), and the volume commands the manager sent for its
+  // voice carry the level of 0 dB.
+  void expect_neutral_levels() {
+    ASSERT_NE(active_instances(), 0u);
+    const u32 r = sound_instance_at(M, active_instances() - 1);
+    EXPECT_EQ(mem_loadf(r + SI_VOLUME_L), 0.0f);
+    EXPECT_EQ(mem_loadf(r + SI_VOLUME_R), 0.0f);
+    const u16 level = u16(fpu_cvt_w(sound_db_to_level(this->ctx, 0.0f)));
+    u32 sent = 0;
+    for (const Cmd& k : cmds())
+      if (k.sub == SND_VOLUME && k.handle == mem_load32(r + SI_VOICE) && k.serial == mem_load32(r + SI_SERIAL)) {
+        ++sent;
+        EXPECT_EQ(k.lo(), level);
+        EXPECT_EQ(k.hi(), level);
+      }
+    EXPECT_NE(sent, 0u) << "no volume command for the voice";
   }
 
   u32 active_instances() { return mem_load32(M + SM_INST_ACTIVE); }

@@ -387,5 +387,19 @@ TEST_F(AttacherPool, SoundRequestPlaysOrKeepsAHandle) {
   }
 }
 
+// An event that is not positional takes its levels from the request: the neutral ones, fire and
+// forget or kept, not what the request's frame held.
+TEST_F(AttacherPool, ASoundThatIsNotPositionalPlaysAtNeutralLevels) {
+  ready_bank(13, {{.id = 36, .kind = sound_test::K_PLAIN}});
+  put_vec4(POS, {5.0f, 6.0f, 7.0f, 1.0f});
+  for (u32 keep : {0u, 1u}) {
+    SCOPED_TRACE(keep);
+    clear_cmds();
+    dirty_stack();
+    call<u32>(SOUND_REQUEST, 13u, 36u, POS, keep, 0.0f, 0.0f, 0.0f);
+    expect_neutral_levels();
+  }
+}
+
 }  // namespace attacher_pool_cases
 }  // namespace startup_test
