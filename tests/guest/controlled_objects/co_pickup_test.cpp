@@ -166,11 +166,12 @@ TEST_F(CoItemsPickup, SetAttachmentAppliesTheOwnedItems) {
   EXPECT_EQ(get_u32(a + ST14_LEVEL), 2u);
 }
 
-// With no part made, the part made last takes the items' effect kind; category 12 wins.
+// With no part made (two are there), the part made last takes the items' effect kind; category
+// 12 wins.
 TEST_F(CoItemsPickup, SpawnPartSetsTheLastPartsEffect) {
   constexpr u32 P0 = PARTS, P1 = PARTS + 0x200;
   put_words(o + LO_ATTACHED_PARTS, {P0, P1});
-  put_u8(o + LO_F491, 0x40);  // ring index 2: no more parts
+  put_u8(o + LO_F491, 0x40);  // two parts: no more are made
   struct Case {
     s32 key;
     s32 part13, part12, want;
