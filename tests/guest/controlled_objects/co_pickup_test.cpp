@@ -186,6 +186,15 @@ TEST_F(CoItemsPickup, SpawnPartSetsTheLastPartsEffect) {
     EXPECT_EQ(get_u32(P1 + LAP_EFFECT_ID), u32(k.want)) << k.part13 << " " << k.part12;
     EXPECT_EQ(get_u32(P0 + LAP_EFFECT_ID), 1u);
   }
+  // None made and none to make (the heap gives nothing): no part is set, and the words after
+  // the two parts' (the large object's model children) are left alone.
+  constexpr u32 CHILD = PARTS + 0x400;
+  put_u8(o + LO_F491, 0);
+  put_words(o + LO_ATTACHED_PARTS, {0, 0, 0, CHILD});
+  put_u32(CHILD + LAP_EFFECT_ID, 1);
+  cobj_spawn_part(ctx, o, -1, -1, 9, 0, 0, 0);
+  EXPECT_EQ(get_u8(o + LO_F491) & LO_F491_PARTS_MASK, 0) << "no part was made";
+  EXPECT_EQ(get_u32(CHILD + LAP_EFFECT_ID), 1u);
 }
 
 TEST_F(CoItemsPickup, TakeItem13) {
