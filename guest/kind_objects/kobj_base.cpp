@@ -42,10 +42,15 @@ void ensure_helpers_twice(GuestContext& c, u32 object) {
   obj_ensure_helpers(c, object);
 }
 
-// A member-function record {adjustment, table slot or -1, function or table pointer's offset}.
-void store_member(u32 at, u32 index, u32 function) {
+// Member-function records: an operation in a slot of the object's table, and a plain function.
+void store_member_virtual(u32 at, u32 slot, u32 table_at) {
   mem_store32(at + PMF_DELTA, 0);
-  mem_store32(at + PMF_INDEX, index);
+  mem_store32(at + PMF_INDEX, slot);
+  mem_store32(at + PMF_FUNCTION, table_at);
+}
+void store_member_plain(u32 at, u32 function) {
+  mem_store32(at + PMF_DELTA, 0);
+  mem_store32(at + PMF_INDEX, 0xffffffffu);
   mem_store32(at + PMF_FUNCTION, function);
 }
 
@@ -55,14 +60,14 @@ void store_member(u32 at, u32 index, u32 function) {
 void store_update_member(u32 at) {
   u32 slot = 0;
   if (guest_table_slot_of(KOB3_VTABLE_ADDRESS, KOB3_UPDATE_ENTRY, slot)) {
-    store_member(at, slot, KOB_VTABLE);
+    store_member_virtual(at, slot, KOB_VTABLE);
     return;
   }
   static host::DiagLimit limit(1);
   if (limit.take())
     host::diag("[kobj] table 0x%08x holds no per-frame update: kind objects are not updated\n",
                KOB3_VTABLE_ADDRESS);
-  store_member(at, 0, 0);
+  store_member_virtual(at, 0, 0);
 }
 
 }  // namespace kobj_base_detail
@@ -172,7 +177,7 @@ void kobj_create_volumes(GuestContext& c, u32 o) {
   const u32 volume = pool272_take(c, KOB_VOLUME_POOL);
   mem_store32(o + KOB_VOLUME, volume);
   if (volume == 0) return;
-  store_member(volume + KOB_VOLUME_DRAW, 0xffffffffu, KOB_EMPTY_FUNCTION);
+  store_member_plain(volume + KOB_VOLUME_DRAW, KOB_EMPTY_FUNCTION);
   volume_set_sphere(c, volume, centre, mem_loadf(radius));
   volume_set_local_box(c, volume, o + KOB_MATRIX);
   pool272_attach(c, KOB_VOLUME_POOL, volume, o, 0);
