@@ -1,12 +1,10 @@
 // The refusals of the steps whose game data or service is not located (one line each, the first
-// time), and the aim marker's shown time.
+// time).
 #include "guest/controlled_objects/co_items.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
 namespace {
-
-constexpr u32 CSV_MARKER_SHOWN = 99, CSV_MARKER_SECONDS = 100;
 
 struct CsvRefusal {
   const char* line;
@@ -29,7 +27,6 @@ CsvRefusal g_refusals[COM_COUNT] = {
     {"[cobj] the lock-on prop's take is not located: a taken prop is only dropped from list 1\n"},
     {"[cobj] the large object's model state copy is not located: a re-activated player keeps its "
      "own model state\n"},
-    {"[cobj] the named event message is not located: key objects are not told of key levels\n"},
     {"[cobj] a key level is marked with a name none of the three key-level names matches: nothing "
      "is marked\n"},
     {"[cobj] the lock-on's re-target delay is not located: the second stick does not switch "
@@ -44,11 +41,6 @@ void co_refuse(CoMissing what) {
   if (what >= COM_COUNT) return;
   CsvRefusal& r = g_refusals[what];
   if (r.limit.take()) host::diag("%s", r.line);
-}
-
-void coi_aim_marker_set(GuestContext&, u32 marker, u8 flag, f32 seconds) {
-  mem_store8(marker + CSV_MARKER_SHOWN, flag);
-  mem_storef(marker + CSV_MARKER_SECONDS, seconds);
 }
 
 }  // namespace guest

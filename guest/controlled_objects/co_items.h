@@ -79,7 +79,6 @@ enum CoMissing : u32 {
   COM_EMIT_ACTION,       // the large object's action launcher
   COM_PROP_TAKE,         // the lock-on prop's take
   COM_COPY_MODEL_STATE,  // the large object's copy of a model's state block
-  COM_NAMED_EVENT,       // the named event message (its table of operations and layout)
   COM_KEY_NAME,          // a key-level name none of the class's three texts matches
   COM_RETARGET_DELAY,    // the lock-on's re-target delay
   COM_PULSE,             // the lock-on highlight's pulse level and rate
@@ -87,9 +86,6 @@ enum CoMissing : u32 {
   COM_COUNT
 };
 void co_refuse(CoMissing what);
-
-// The aim marker's shown time (byte +99 flag, f32 +100 seconds).
-void coi_aim_marker_set(GuestContext& c, u32 marker, u8 flag, f32 seconds);
 
 // ---- item-derived stats ----
 // A profile slot list's id count, kept to the list's room.
@@ -162,14 +158,19 @@ void cobj_regroup_to_slot(GuestContext& c, u32 obj, s32 word);
 constexpr u32 COI_RING_KEY = 0, COI_RING_LEVEL = 4, COI_RING_BYTES = 8;
 constexpr s32 COI_RING_SIZE = 20;
 constexpr u8 COI_LEVEL_A = 0, COI_LEVEL_C = 1, COI_LEVEL_B = 2, COI_LEVEL_CLEARED = 3;
+// The key records are the trigger volumes the object passes through (+4 the owner told of it,
+// +20 a non-zero word, +64 the kinds of object it reports), and +48 is the class's trigger
+// operation, which the volumes' per-frame test calls with a volume and the name of its event:
+// the three key-level names are those of the events, the game's texts at their documented
+// places (name A entry, B exit, C inside).
 constexpr u32 COI_KEY_OBJECT = 4, COI_KEY_ADVANCES = 20, COI_SLOT_KEY_MARK = 48;
-// The three key-level names: the game's own are not located, and any three distinct texts
-// serve the mark and the merge, so they are texts of the run-time's own (owned::CO_KEY_NAMES).
+constexpr u32 COI_KEY_NAME_A = 0x36cf40, COI_KEY_NAME_B = 0x36cf50, COI_KEY_NAME_C = 0x36cf60;
 u32 cobj_key_name(u8 level);
-// Key-record helpers of the path controllers' library, declared here: its header's names clash
-// with the state handlers' that this library also includes.
-u32 obj_class_bits(GuestContext& c, u32 object);
-u32 obj_accepts_bits(GuestContext& c, u32 key, u32 bits);
+// The trigger volumes' routines of the path controllers' library, declared here: its header's
+// names clash with the state handlers' that this library also includes.
+u32 trig_object_class_mask(GuestContext& c, u32 object);
+u32 trig_volume_test_flags(GuestContext& c, u32 volume, u32 bits);
+void trig_volume_post_event(GuestContext& c, u32 volume, u32 name, u32 subject);
 void cobj_key_ring_clear(GuestContext& c, u32 obj);
 void cobj_key_level_mark(GuestContext& c, u32 obj, u32 key, u32 name);
 void cobj_key_level_merge(GuestContext& c, u32 obj, u32 other);

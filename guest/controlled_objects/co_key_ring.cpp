@@ -1,7 +1,7 @@
 // The key level ring: for up to 20 key records a level from 0 to 3, set through one of three
 // names; marking a key, clearing the ring, and taking over another controlled object's levels,
-// which would tell the listening keys about the change by a named event (the message is not
-// located). The three names are the run-time's own texts.
+// which tells each listening key's owner of the change by the key's event. The key records are
+// trigger volumes and the names their events' (co_items.h).
 #include "guest/controlled_objects/co_items.h"
 #include "guest/controlled_objects/co_record.h"
 #include "guest/controlled_objects/controlled_objects.h"
@@ -9,13 +9,9 @@
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
 #include "runtime/core/bindings.h"
-#include "runtime/core/owned_memory.h"
 
 namespace guest {
 namespace {
-
-constexpr u32 CKR_NAME_BYTES = 16;
-constexpr const char* CKR_NAMES[3] = {"key level A", "key level C", "key level B"};  // by level
 
 u32 ckr_entry(u32 obj, s32 i) { return obj + CO_KEY_RING + COI_RING_BYTES * u32(i); }
 
@@ -38,14 +34,12 @@ s32 ckr_find(u32 obj, u32 key, bool skip_empty) {
 
 }  // namespace
 
-// Written at each use, so the texts are there whatever else was loaded over the run-time's RAM.
 u32 cobj_key_name(u8 level) {
-  const u32 at = owned::CO_KEY_NAMES + CKR_NAME_BYTES * (level < 3 ? level : 0);
-  const char* text = CKR_NAMES[level < 3 ? level : 0];
-  u32 k = 0;
-  for (; text[k] != 0 && k + 1 < CKR_NAME_BYTES; ++k) mem_store8(at + k, u8(text[k]));
-  mem_store8(at + k, 0);
-  return at;
+  switch (level) {
+    case COI_LEVEL_B: return COI_KEY_NAME_B;
+    case COI_LEVEL_C: return COI_KEY_NAME_C;
+    default: return COI_KEY_NAME_A;
+  }
 }
 
 void cobj_key_ring_clear(GuestContext&, u32 obj) {
@@ -87,7 +81,7 @@ void cobj_key_level_merge(GuestContext& c, u32 obj, u32 other) {
   if (registry_is_kind_of_36f088(c, other) == 0) return;
   s32 i = s32(mem_load32(other + CO_KEY_RING_NEWEST));
   if (i < 0 || i >= COI_RING_SIZE) return;
-  const u32 bits = obj_class_bits(c, obj);
+  const u32 bits = trig_object_class_mask(c, obj);
   // At most the ring's 20 entries, newest first.
   for (s32 visited = 0; visited < COI_RING_SIZE; ++visited) {
     const u32 key = mem_load32(ckr_entry(other, i) + COI_RING_KEY);
@@ -114,9 +108,9 @@ void cobj_key_level_merge(GuestContext& c, u32 obj, u32 other) {
       default: break;
     }
     if (level >= 0) {
-      // The named event to a listening key is not located: the key is not told.
-      if (notify && obj_accepts_bits(c, key, bits) != 0) co_refuse(COM_NAMED_EVENT);
-      ps2_invoke<void>(c, lobj_slot(obj, COI_SLOT_KEY_MARK), obj, key, cobj_key_name(u8(level)));
+      const u32 name = cobj_key_name(u8(level));
+      if (notify && trig_volume_test_flags(c, key, bits) != 0) trig_volume_post_event(c, key, name, obj);
+      ps2_invoke<void>(c, lobj_slot(obj, COI_SLOT_KEY_MARK), obj, key, name);
     }
     i = i - 1 < 0 ? COI_RING_SIZE - 1 : i - 1;
     if (i == s32(mem_load32(other + CO_KEY_RING_NEWEST))) return;

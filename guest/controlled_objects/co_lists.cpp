@@ -76,7 +76,10 @@ u32 pick(GuestContext& c, u32 list, u32 owner, u32 index_out, s32 filter, s32 ca
   for (s32 i = 0; i < count_of(list, capacity); ++i) {
     const u32 e = entry_at(list, i), key = mem_load32(e + CANDE_KEY);
     if (mem_loadf(e + CANDE_SUPPRESS_UNTIL) >= now) continue;
-    if (cand_list_candidate_ok(c, list, owner, key) == 0) continue;
+    // Each capacity has its own copy of the candidate test.
+    const u32 ok = capacity == CAND4_CAPACITY ? cand_list4_candidate_ok(c, list, owner, key)
+                                              : cand_list_candidate_ok(c, list, owner, key);
+    if (ok == 0) continue;
     const u8 no_side = mem_load8(e + CANDE_NO_SIDE);
     if ((filter == 1 && no_side != 0) || (filter == 2 && no_side == 0)) continue;
     if (index_out != 0) mem_store32(index_out, u32(i));

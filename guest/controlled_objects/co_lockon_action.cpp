@@ -15,6 +15,7 @@
 #include "guest/script/script.h"
 #include "guest/small_systems/cue_module.h"
 #include "guest/small_systems/named_records.h"
+#include "guest/small_systems/screen_marker.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/state_handlers/target_queries.h"
 #include "guest/tables/tables.h"
@@ -149,7 +150,7 @@ void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32, u32, u32) {
       mem_storef(refill, fpu_div(fpu_mul(1000.0f, mem_loadf(target + COI_ST51_REFILL)), 2.0f));
       if (named != 0) mem_storef(refill, fpu_mul(mem_loadf(refill), mem_loadf(named + COI_NR_REFILL_ST51)));
     }
-    coi_aim_marker_set(c, obj + CO_AIM_MARKER, 1, fpu_div(mem_loadf(refill), 1000.0f));
+    smarker_set_timer(c, obj + CO_AIM_MARKER, 1, fpu_div(mem_loadf(refill), 1000.0f));
   } else {
     return;
   }

@@ -21,6 +21,7 @@ namespace guest {
 namespace {
 
 constexpr f32 CPU_PERCENT = 0.01f;
+constexpr u32 CPU_PARTS_MAX = 2;  // the large object's attached parts at +1804 and +1808
 
 s32 cpu_s32(u32 a) { return s32(mem_load32(a)); }
 u32 cpu_slot(GuestContext& c, u32 obj) {
@@ -164,9 +165,12 @@ void cobj_spawn_part(GuestContext& c, u32 obj, s32 key1, s32 key2, s32 effect, u
       if (row != 0 && cpu_s32(row + COI12_PART) > 0) value = cpu_s32(row + COI12_PART);
     }
   }
-  // The part made last: the ring entry before the ring index (entry 3 when the index is 0).
+  // The part made last: the large object keeps at most two, their count in +491, so the last
+  // is the entry before the count. With none made there is none to set (the words after the
+  // two parts are the large object's model children).
   const u32 n = (mem_load8(obj + LO_F491) & LO_F491_PARTS_MASK) >> LO_F491_PARTS_SHIFT;
-  const u32 part = mem_load32(obj + LO_ATTACHED_PARTS + 4 * ((n + 3) & 3));
+  if (n == 0 || n > CPU_PARTS_MAX) return;
+  const u32 part = mem_load32(obj + LO_ATTACHED_PARTS + 4 * (n - 1));
   if (part != 0) mem_store32(part + LAP_EFFECT_ID, u32(value));
 }
 GUEST_SLOT(cobj_spawn_part, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS, COU_BASE_PART));

@@ -43,6 +43,15 @@ constexpr u32 KOB_SLOT_SET_LINKED = 44, KOB_SLOT_INIT = 56, KOB_SLOT_OFFER = 60;
 constexpr u32 KOB_SLOT_MOTION = 64, KOB_SLOT_DEFLECT = 68, KOB_SLOT_IMPACT = 76;
 constexpr u32 KOB_SLOT_START = 92, KOB_SLOT_COLLIDE = 96, KOB_SLOT_FLY = 100;
 constexpr u32 KOB_SLOT_DRAW_MATRIX = 104;
+// The family's own code lies between its first and last documented entries (the slot pool's
+// start, kind 3's flight step). The operations of the object's life are bound to the words
+// their slots hold only there: outside it, a slot's word may be the operation of a base class
+// that other classes share. The tables the run-time builds hold them as their own.
+constexpr u32 KOB_CODE_FIRST = 0x188950, KOB_CODE_LAST = 0x18cb10;
+constexpr GuestSlotRef KOB_END_OP = guest_slot_in_code(KOB_SLOT_END, KOB_CODE_FIRST, KOB_CODE_LAST);
+constexpr GuestSlotRef KOB_MESSAGE_OP = guest_slot_in_code(KOB_SLOT_MESSAGE, KOB_CODE_FIRST, KOB_CODE_LAST);
+constexpr GuestSlotRef KOB_ENTER_OP = guest_slot_in_code(KOB_SLOT_LINKED_IN, KOB_CODE_FIRST, KOB_CODE_LAST);
+constexpr GuestSlotRef KOB_LEAVE_OP = guest_slot_in_code(KOB_SLOT_UNLINKED, KOB_CODE_FIRST, KOB_CODE_LAST);
 // The bytes of a parent's table a built table copies: slots +0 to +116, the highest one any code
 // calls through a kind object's table (kind 3's tail hit). The update slot, found at load, is one
 // of the KindObject table's, which ends before the Kind3Object table begins, 112 bytes on.
@@ -52,11 +61,14 @@ constexpr u32 KOB_HELPER_SLOT_ATTACH = 8, KOB_HELPER_SLOT_LOCAL = 20;
 
 // The link record's registry (LinkSet) and its attach operation; the record's component key.
 constexpr u32 KOB_LINK_SET = 0x5c7210, KOB_LINK_SET_SLOT_ATTACH = 8, KOB_LINK_KEY = 12;
-// The world's pools the object takes from: 188-byte elements and 272-byte volumes.
+// The world's pools the object takes from: 188-byte update subscriptions and 272-byte volumes.
 constexpr u32 KOB_ELEMENT_POOL = 0x3a99e0, KOB_VOLUME_POOL = 0x3a9760;
-// Element vector 3 and volume words +84..+92 that every kind object starts with.
-constexpr f32 KOB_ELEMENT_VECTOR[3] = {1.0f, 1.0f, 1.0f}, KOB_VOLUME_FACTORS[3] = {1.0f, 1.0f, 1.0f};
-constexpr u32 KOB_VOLUME_WORDS = 84, KOB_VOLUME_LINKED = 180;
+// The subscription's callback 3, which the update pass calls each frame with the time step, and
+// the volume's draw callback (+84), which the view pass calls: member-function records, the
+// game's own records of them not located. The subscription calls the object's per-frame update
+// through its own table; the volume draws nothing (the game's empty function).
+constexpr u32 KOB_ELEMENT_UPDATE = 3, KOB_VOLUME_DRAW = 84, KOB_VOLUME_LINKED = 180;
+constexpr u32 KOB_EMPTY_FUNCTION = 0x1247b0;
 
 // Drawing: the collision volume's ground colour, its two fade factors and option byte; a
 // matrix of a resource part; the ground probe's drop, triangle mask and the move that re-probes.
@@ -171,6 +183,9 @@ void kobj_release_volumes(GuestContext& c, u32 object);
 void kobj_link_attach(GuestContext& c, u32 object);
 s32 kobj_on_message(GuestContext& c, u32 object, u32 message);
 void kobj_shutdown(GuestContext& c, u32 object);
+// The object entering the world (+36, right after it is linked into the global object list):
+// its subscription and volume, then its link record. Leaving it (+40): kobj_release_volumes.
+void kobj_enter_world(GuestContext& c, u32 object);
 // Fills an ObjMessage header (class table, kind, size, six zero words) at `message`.
 void kobj_message_header(u32 message, u32 table, u16 kind, u16 size);
 // Sends `receiver` a link notice from `sender` with `code`.

@@ -1,6 +1,8 @@
-// The KindObject base class: construction in a slot block, the world pool element and collision
-// volume, the link record other objects follow it by, link notices and the teardown that gives
-// back everything the object took from shared pools.
+// The KindObject base class: construction in a slot block, the world's update subscription and
+// collision volume, the link record other objects follow it by, link notices and the teardown
+// that gives back everything the object took from shared pools. The four operations of the
+// object's life (its end, messages, entering and leaving the world) are bound to the words
+// their slots hold where those lie in the family's own code.
 #include "guest/draw_methods/draw_items.h"
 #include "guest/kind_objects/kind_objects.h"
 #include "guest/math/math.h"
@@ -16,6 +18,8 @@
 #include "guest/system/system.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
+#include "runtime/core/bindings.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace kobj_base_detail {
@@ -38,8 +42,32 @@ void ensure_helpers_twice(GuestContext& c, u32 object) {
   obj_ensure_helpers(c, object);
 }
 
-void store_floats(u32 at, const f32 (&v)[3]) {
-  for (u32 i = 0; i < 3; ++i) mem_storef(at + 4 * i, v[i]);
+// Member-function records: an operation in a slot of the object's table, and a plain function.
+void store_member_virtual(u32 at, u32 slot, u32 table_at) {
+  mem_store32(at + PMF_DELTA, 0);
+  mem_store32(at + PMF_INDEX, slot);
+  mem_store32(at + PMF_FUNCTION, table_at);
+}
+void store_member_plain(u32 at, u32 function) {
+  mem_store32(at + PMF_DELTA, 0);
+  mem_store32(at + PMF_INDEX, 0xffffffffu);
+  mem_store32(at + PMF_FUNCTION, function);
+}
+
+// The subscription's record: the object's per-frame update through its own table, in the slot
+// where the Kind3Object table holds kobj3_update. Without that slot, an empty record (the
+// subscription calls nothing).
+void store_update_member(u32 at) {
+  u32 slot = 0;
+  if (guest_table_slot_of(KOB3_VTABLE_ADDRESS, KOB3_UPDATE_ENTRY, slot)) {
+    store_member_virtual(at, slot, KOB_VTABLE);
+    return;
+  }
+  static host::DiagLimit limit(1);
+  if (limit.take())
+    host::diag("[kobj] table 0x%08x holds no per-frame update: kind objects are not updated\n",
+               KOB3_VTABLE_ADDRESS);
+  store_member_virtual(at, 0, 0);
 }
 
 }  // namespace kobj_base_detail
@@ -138,8 +166,8 @@ void kobj_create_volumes(GuestContext& c, u32 o) {
   const u32 element = pool188_take(c, KOB_ELEMENT_POOL);
   mem_store32(o + KOB_ELEMENT, element);
   if (element != 0) {
-    store_floats(frame.at(0), KOB_ELEMENT_VECTOR);
-    obj_set_vec3_at(c, element, 3, frame.at(0));
+    store_update_member(frame.at(0));
+    obj_set_vec3_at(c, element, s32(KOB_ELEMENT_UPDATE), frame.at(0));
     pool188_attach(c, KOB_ELEMENT_POOL, element, o, 0);
   }
   const u32 resource = mem_load32(o + KOB_RESOURCE);
@@ -152,7 +180,7 @@ void kobj_create_volumes(GuestContext& c, u32 o) {
   const u32 volume = pool272_take(c, KOB_VOLUME_POOL);
   mem_store32(o + KOB_VOLUME, volume);
   if (volume == 0) return;
-  store_floats(volume + KOB_VOLUME_WORDS, KOB_VOLUME_FACTORS);
+  store_member_plain(volume + KOB_VOLUME_DRAW, KOB_EMPTY_FUNCTION);
   volume_set_sphere(c, volume, centre, mem_loadf(radius));
   volume_set_local_box(c, volume, o + KOB_MATRIX);
   pool272_attach(c, KOB_VOLUME_POOL, volume, o, 0);
@@ -169,6 +197,29 @@ void kobj_release_volumes(GuestContext& c, u32 o) {
     mem_store32(o + KOB_VOLUME, 0);
   }
 }
+GUEST_SLOT(kobj_release_volumes, KOB_VTABLE_ADDRESS, KOB_LEAVE_OP);
+GUEST_SLOT(kobj_release_volumes, KOB0_VTABLE_ADDRESS, KOB_LEAVE_OP);
+GUEST_SLOT(kobj_release_volumes, KOB3_VTABLE_ADDRESS, KOB_LEAVE_OP);
+GUEST_SLOT(kobj_release_volumes, KOB1_VTABLE_ADDRESS, KOB_LEAVE_OP);
+GUEST_SLOT(kobj_release_volumes, KOB2_VTABLE_ADDRESS, KOB_LEAVE_OP);
+GUEST_SLOT(kobj_release_volumes, KOB5_VTABLE_ADDRESS, KOB_LEAVE_OP);
+GUEST_SLOT(kobj_release_volumes, KOB6_VTABLE_ADDRESS, KOB_LEAVE_OP);
+GUEST_SLOT(kobj_release_volumes, KOB7_VTABLE_ADDRESS, KOB_LEAVE_OP);
+
+// Right after the object is linked into the global object list: from then on the update pass
+// steps it and other objects' queries find it, until kobj_release_volumes as it leaves.
+void kobj_enter_world(GuestContext& c, u32 o) {
+  kobj_create_volumes(c, o);
+  kobj_link_attach(c, o);
+}
+GUEST_SLOT(kobj_enter_world, KOB_VTABLE_ADDRESS, KOB_ENTER_OP);
+GUEST_SLOT(kobj_enter_world, KOB0_VTABLE_ADDRESS, KOB_ENTER_OP);
+GUEST_SLOT(kobj_enter_world, KOB3_VTABLE_ADDRESS, KOB_ENTER_OP);
+GUEST_SLOT(kobj_enter_world, KOB1_VTABLE_ADDRESS, KOB_ENTER_OP);
+GUEST_SLOT(kobj_enter_world, KOB2_VTABLE_ADDRESS, KOB_ENTER_OP);
+GUEST_SLOT(kobj_enter_world, KOB5_VTABLE_ADDRESS, KOB_ENTER_OP);
+GUEST_SLOT(kobj_enter_world, KOB6_VTABLE_ADDRESS, KOB_ENTER_OP);
+GUEST_SLOT(kobj_enter_world, KOB7_VTABLE_ADDRESS, KOB_ENTER_OP);
 
 void kobj_link_attach(GuestContext& c, u32 o) {
   if (obj_find_component(c, o, KOB_LINK_KEY) != 0) return;
@@ -187,6 +238,14 @@ s32 kobj_on_message(GuestContext& c, u32 o, u32 message) {
     kobj_release_target(c, o);
   return 1;
 }
+GUEST_SLOT(kobj_on_message, KOB_VTABLE_ADDRESS, KOB_MESSAGE_OP);
+GUEST_SLOT(kobj_on_message, KOB0_VTABLE_ADDRESS, KOB_MESSAGE_OP);
+GUEST_SLOT(kobj_on_message, KOB3_VTABLE_ADDRESS, KOB_MESSAGE_OP);
+GUEST_SLOT(kobj_on_message, KOB1_VTABLE_ADDRESS, KOB_MESSAGE_OP);
+GUEST_SLOT(kobj_on_message, KOB2_VTABLE_ADDRESS, KOB_MESSAGE_OP);
+GUEST_SLOT(kobj_on_message, KOB5_VTABLE_ADDRESS, KOB_MESSAGE_OP);
+GUEST_SLOT(kobj_on_message, KOB6_VTABLE_ADDRESS, KOB_MESSAGE_OP);
+GUEST_SLOT(kobj_on_message, KOB7_VTABLE_ADDRESS, KOB_MESSAGE_OP);
 
 void kobj_shutdown(GuestContext& c, u32 o) {
   ensure_helpers_twice(c, o);
@@ -208,6 +267,15 @@ void kobj_shutdown(GuestContext& c, u32 o) {
   }
   kobj_effect_release(c, o, 1);
 }
+// The object's end, before its slot is reused.
+GUEST_SLOT(kobj_shutdown, KOB_VTABLE_ADDRESS, KOB_END_OP);
+GUEST_SLOT(kobj_shutdown, KOB0_VTABLE_ADDRESS, KOB_END_OP);
+GUEST_SLOT(kobj_shutdown, KOB3_VTABLE_ADDRESS, KOB_END_OP);
+GUEST_SLOT(kobj_shutdown, KOB1_VTABLE_ADDRESS, KOB_END_OP);
+GUEST_SLOT(kobj_shutdown, KOB2_VTABLE_ADDRESS, KOB_END_OP);
+GUEST_SLOT(kobj_shutdown, KOB5_VTABLE_ADDRESS, KOB_END_OP);
+GUEST_SLOT(kobj_shutdown, KOB6_VTABLE_ADDRESS, KOB_END_OP);
+GUEST_SLOT(kobj_shutdown, KOB7_VTABLE_ADDRESS, KOB_END_OP);
 
 // ---- Owner, target link and flight sound ----
 

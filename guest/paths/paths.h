@@ -121,9 +121,6 @@ inline f32 ctrl_clamp01(f32 x) {
 u32 objslot_add(GuestContext& c, u32 object);
 u32 objslot_get(GuestContext& c, s32 index);
 s32 objslot_count(GuestContext& c);
-// Key records: the bits of an object's kind, and whether a key record listens to them.
-u32 obj_class_bits(GuestContext& c, u32 object);
-u32 obj_accepts_bits(GuestContext& c, u32 key, u32 bits);
 void objslot_clear(GuestContext& c);
 void ctrl_statics_reset(GuestContext& c);
 void ctrl_request_view_distance(GuestContext& c, f32 distance);

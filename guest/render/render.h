@@ -61,9 +61,7 @@ void dmapkt_add_ref(GuestContext& c, u32 ctx, u32 address, u32 qwc, u32 vif0, u3
 void dmapkt_call(GuestContext& c, u32 ctx, u32 chain);
 void dmapkt_add_call(GuestContext& c, u32 ctx, u32 chain, u32 vif0, u32 vif1);
 void dmapkt_add_vifcodes(GuestContext& c, u32 ctx, u32 vif0, u32 vif1);
-u32 dmapkt_open(GuestContext& c, u32 ctx, u32 n);
-// Its twin, `dmapkt_open_cnt_late`, shares the body.
-inline u32 dmapkt_open_cnt_late(GuestContext& c, u32 ctx, u32 n) { return dmapkt_open(c, ctx, n); }
+u32 dmapkt_open(GuestContext& c, u32 ctx, u32 n);  // also the identical routine at 0x1c7a80
 u32 dmapkt_open_cnt(GuestContext& c, u32 ctx, u32 n, u32 vif0, u32 vif1);
 void dmapkt_close(GuestContext& c, u32 ctx, u32 end);
 void dmapkt_close_cnt(GuestContext& c, u32 ctx, u32 end);

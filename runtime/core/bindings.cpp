@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "runtime/core/memory.h"
 #include "runtime/core/owned_memory.h"
@@ -131,7 +133,7 @@ class Binder {
     next_entry_ += 4;
   }
 
-  static void bind_game_slot(const GuestSlot& s) {
+  void bind_game_slot(const GuestSlot& s) {
     u32 offset = 0;
     if (!slot_offset(s, offset)) return;
     const u32 word = mem_load32(s.table + offset);
@@ -143,6 +145,15 @@ class Binder {
     if (!guest_code_holds(word)) {
       host::diag("[bind] %s: slot +%u of table 0x%08x holds 0x%08x, outside the executable's "
                  "code: not bound\n", s.name, offset, s.table, word);
+      return;
+    }
+    const u32 first = s.slot.code_first, last = s.slot.code_last;
+    if ((first != 0 || last != 0) && !(word > first && word < last)) {
+      // Several tables of one family may hold the same word: it is told once.
+      if (refused_.insert({s.name, word}).second)
+        host::diag("[bind] %s: slot +%u of table 0x%08x holds 0x%08x, outside its class's own "
+                   "code (0x%08x to 0x%08x): not bound\n", s.name, offset, s.table, word, first,
+                   last);
       return;
     }
     const char* other = registered_name(word);
@@ -163,6 +174,7 @@ class Binder {
   const GuestSlot* const* slots_;
   u32 slot_count_;
   u32 next_entry_ = owned::TABLE_ENTRIES;
+  std::set<std::pair<std::string, u32>> refused_;  // words refused as another class's
 };
 
 }  // namespace

@@ -9,7 +9,9 @@
 // and once the executable is loaded the run-time reads the word that slot holds and binds the
 // function to that address, in a map beside the generated table that ps2_call also searches. The
 // slot may also be named by another table's slot that holds a registered entry:
-// `guest_slot_holding(0x394570, 0x18bdb0)` is the slot where that table holds 0x18bdb0.
+// `guest_slot_holding(0x394570, 0x18bdb0)` is the slot where that table holds 0x18bdb0. Where
+// the slot's operation could be one a base class shares, `guest_slot_in_code(8, first, last)`
+// binds only a word of the class's own code, between two of its entries.
 //
 // A class whose own table lies at no known place gets one the run-time builds in the memory it
 // owns (owned::BUILT_TABLES):
@@ -25,15 +27,28 @@
 
 #include "runtime/core/calls.h"
 
-// A slot by its byte offset, or the slot where `table` holds `entry` (found at bind time).
+// A slot by its byte offset, or the slot where `table` holds `entry` (found at bind time). A slot
+// may also bind only a word that lies strictly between two entries of its class's own code
+// (`code_first`, `code_last`; 0 for any word): where the documents leave open which operation a
+// slot holds, a word elsewhere may be a base class's operation that other classes share too.
 struct GuestSlotRef {
   u32 offset = 0;
   u32 table = 0;
   u32 entry = 0;
+  u32 code_first = 0;
+  u32 code_last = 0;
   constexpr GuestSlotRef(u32 slot_offset) : offset(slot_offset) {}  // NOLINT: a plain offset
   constexpr GuestSlotRef(u32 holder, u32 held) : table(holder), entry(held) {}
 };
 constexpr GuestSlotRef guest_slot_holding(u32 table, u32 entry) { return {table, entry}; }
+// The slot at `slot_offset`, bound only to a word strictly between the entries `first` and
+// `last` of the class's own code. On a table the run-time builds, the slot is the class's own.
+constexpr GuestSlotRef guest_slot_in_code(u32 slot_offset, u32 first, u32 last) {
+  GuestSlotRef r(slot_offset);
+  r.code_first = first;
+  r.code_last = last;
+  return r;
+}
 // How far a slot is looked for in a table: 256 slots (the large object's reach past +520).
 constexpr u32 GUEST_SLOT_SEARCH_BYTES = 1024;
 // The byte offset of the first slot where `table` holds `entry`, searched that far; false when

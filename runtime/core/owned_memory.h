@@ -35,10 +35,6 @@ constexpr u32 BUILT_TABLES = 0x00072400, BUILT_TABLES_END = 0x00073000;
 constexpr u32 KIND1_TABLE = 0x00072400, KIND2_TABLE = 0x00072500, KIND5_TABLE = 0x00072600;
 constexpr u32 KIND6_TABLE = 0x00072700, KIND7_TABLE = 0x00072800, KIND_TABLES_END = 0x00072900;
 
-// The controlled objects' three key-level names, 16 bytes apart (guest/controlled_objects: the
-// game's own texts are not located, and any three distinct texts serve its mark and merge).
-constexpr u32 CO_KEY_NAMES = 0x00073000, CO_KEY_NAMES_END = 0x00073030;
-
 // The controlled objects' pad binding syntax as the engine configuration gives it: its record of
 // pointers, the button name table and the button masks parallel to it
 // (guest/controlled_objects/controlled_objects.h lays them out).

@@ -32,6 +32,7 @@ struct Op {
   u32 object, slot, a1, a2;
   f32 f;
   u32 msg_kind, msg_size, msg_sender, msg_code;
+  u32 msg[16];  // the message's first 64 bytes
 };
 
 class CoTest : public test::GuestTest {
@@ -122,12 +123,13 @@ class CoTest : public test::GuestTest {
 
  private:
   void record(GuestContext& c, u32 slot) {
-    Op op{reg_u32(c, R_A0), slot, reg_u32(c, R_A1), reg_u32(c, R_A2), c.fpr[12].f, 0, 0, 0, 0};
+    Op op{reg_u32(c, R_A0), slot, reg_u32(c, R_A1), reg_u32(c, R_A2), c.fpr[12].f, 0, 0, 0, 0, {}};
     if (slot == OP_MESSAGE) {
       op.msg_kind = get_u16(op.a1 + 4);
       op.msg_size = get_u16(op.a1 + 6);
       op.msg_sender = get_u32(op.a1 + 32);
       op.msg_code = get_u32(op.a1 + 36);
+      for (u32 i = 0; i < 16; ++i) op.msg[i] = get_u32(op.a1 + 4 * i);
     }
     ops.push_back(op);
     const auto it = answers.find({op.object, slot});

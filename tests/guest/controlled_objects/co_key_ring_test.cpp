@@ -1,9 +1,10 @@
-// The key level ring: marking by the three names (the run-time's own texts), clearing, and the
-// merge, whose named events to listening keys are refused (the message is not located).
+// The key level ring: marking by the three names (the trigger volumes' event names, texts the
+// test plants where the game keeps them), clearing, and the merge, whose named events reach the
+// listening keys' owners through their message operation.
 #include <algorithm>
 #include <string>
 
-#include "runtime/core/owned_memory.h"
+#include "guest/script/script.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/controlled_objects/co_items_fixture.h"
 
@@ -11,11 +12,20 @@ namespace co_test {
 namespace {
 
 constexpr u32 KEYS = 0x6b0000, NAME_X = 0x6b8000;
+// The trigger event's class table and layout (kind 8, 64 bytes, the owner's reference at +20, the
+// subject at +32 and its position at +48).
+constexpr u32 EVENT_TABLE = 0x3953d0, EVENT_KIND = 8, EVENT_BYTES = 64;
+// Objects 5 on: the keys' owners, whose message operation records what they are told.
+constexpr u32 OWNER_FIRST = 5;
 
 class CoItemsKeyRing : public CoItemsTest {
  protected:
   void SetUp() override {
     CoItemsTest::SetUp();
+    // The texts of the three events: game data no document gives.
+    put_string(COI_KEY_NAME_A, "Enter");
+    put_string(COI_KEY_NAME_B, "Leave");
+    put_string(COI_KEY_NAME_C, "Inside");
     name_a = cobj_key_name(COI_LEVEL_A);
     name_b = cobj_key_name(COI_LEVEL_B);
     name_c = cobj_key_name(COI_LEVEL_C);
@@ -23,11 +33,12 @@ class CoItemsKeyRing : public CoItemsTest {
     o = make(0);
     cobj_key_ring_clear(ctx, o);
   }
-  // Key record n: advancing the ring unless told otherwise, listening to `mask`.
+  // Key record n: advancing the ring unless told otherwise, listening to `mask`, owned by a
+  // recorded object.
   u32 key(u32 n, u32 advances = 1, u32 mask = 0) {
     const u32 k = KEYS + 0x80 * n;
     put_u32(k + COI_KEY_ADVANCES, advances);
-    put_u32(k + COI_KEY_OBJECT, 0x6a0000 + n);
+    put_u32(k + COI_KEY_OBJECT, n < 4 ? make(OWNER_FIRST + n, LO_CLASS) : 0x6a0000 + n);
     put_u32(k + 64, mask);
     return k;
   }
@@ -35,17 +46,21 @@ class CoItemsKeyRing : public CoItemsTest {
   u32 key_at(u32 obj, s32 i) { return get_u32(obj + CO_KEY_RING + 8 * u32(i)); }
   s32 newest(u32 obj) { return s32(get_u32(obj + CO_KEY_RING_NEWEST)); }
   static int lines(const std::string& err) { return int(std::count(err.begin(), err.end(), '\n')); }
+  // The events the keys' owners were told.
+  std::vector<Op> events() const {
+    std::vector<Op> r;
+    for (const Op& op : ops_of(OP_MESSAGE))
+      if (op.object >= object(OWNER_FIRST)) r.push_back(op);
+    return r;
+  }
   u32 o = 0, name_a = 0, name_b = 0, name_c = 0;
 };
 
-TEST_F(CoItemsKeyRing, TheThreeNamesAreDistinctTextsOfTheRunTime) {
-  const std::string a = get_string(name_a), b = get_string(name_b), c = get_string(name_c);
-  EXPECT_FALSE(a.empty());
-  EXPECT_NE(a, b);
-  EXPECT_NE(b, c);
-  EXPECT_NE(a, c);
-  for (u32 name : {name_a, name_b, name_c})
-    EXPECT_TRUE(owned::holds(name, u32(get_string(name).size()) + 1)) << std::hex << name;
+// The names are the trigger volumes' entry, exit and inside events, where the game keeps them.
+TEST_F(CoItemsKeyRing, TheThreeNamesAreTheTriggerEvents) {
+  EXPECT_EQ(name_a, 0x36cf40u);
+  EXPECT_EQ(name_b, 0x36cf50u);
+  EXPECT_EQ(name_c, 0x36cf60u);
 }
 
 TEST_F(CoItemsKeyRing, MarkingMovesTheLevel) {
@@ -93,7 +108,7 @@ TEST_F(CoItemsKeyRing, TheRingKeepsTheTwentyNewest) {
 }
 
 // Each row of the merge: the other's level, this object's entry (-1 absent), the name marked
-// and whether the key would be told (refused: one line).
+// and whether the key's owner is told, with the trigger event of that name from this object.
 TEST_F(CoItemsKeyRing, MergeTakesOverTheOthersLevels) {
   struct Case {
     u8 theirs;
@@ -110,8 +125,11 @@ TEST_F(CoItemsKeyRing, MergeTakesOverTheOthersLevels) {
   };
   const u32 other = make(1);
   const u32 k = key(1, 1, 0x4);  // listens to objects that are not controlled
+  const u32 owner = get_u32(k + COI_KEY_OBJECT);
   put_u32(o + LO_DESCRIPTOR, LO_CLASS);
+  put_vec4(o + LO_POSITION, {1, 2, 3, 1});
   for (const Case& t : cases) {
+    SCOPED_TRACE(std::to_string(t.theirs) + " " + std::to_string(t.mine));
     cobj_key_ring_clear(ctx, o);
     cobj_key_ring_clear(ctx, other);
     put_u32(other + CO_KEY_RING_NEWEST, 0);
@@ -122,27 +140,40 @@ TEST_F(CoItemsKeyRing, MergeTakesOverTheOthersLevels) {
       put_u8(o + CO_KEY_RING + 8 * 5 + COI_RING_LEVEL, u8(t.mine));
     }
     ops.clear();
-    host::diag_limits_reset();
     testing::internal::CaptureStderr();
     cobj_key_level_merge(ctx, o, other);
-    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     const auto marks = ops_of(COI_SLOT_KEY_MARK);
-    ASSERT_EQ(marks.size(), t.name != 0 ? 1u : 0u) << int(t.theirs) << " " << t.mine;
+    ASSERT_EQ(marks.size(), t.name != 0 ? 1u : 0u);
     if (t.name != 0) {
       EXPECT_EQ(marks[0].a1, k);
       EXPECT_EQ(marks[0].a2, t.name);
     }
-    EXPECT_EQ(lines(err), t.notify ? 1 : 0) << int(t.theirs) << " " << t.mine << err;
+    const auto told = events();
+    ASSERT_EQ(told.size(), t.notify ? 1u : 0u);
+    if (!t.notify) continue;
+    EXPECT_EQ(told[0].object, owner);
+    EXPECT_EQ(told[0].msg[0], EVENT_TABLE);
+    EXPECT_EQ(told[0].msg_kind, EVENT_KIND);
+    EXPECT_EQ(told[0].msg_size, EVENT_BYTES);
+    EXPECT_EQ(told[0].msg[2], name_hash(ctx, t.name));
+    EXPECT_EQ(told[0].msg[3], t.name);
+    EXPECT_EQ(told[0].msg[5], owner);   // the owner's reference
+    EXPECT_EQ(told[0].msg_sender, o);   // the subject
+    for (u32 i = 0; i < 3; ++i) EXPECT_EQ(told[0].msg[12 + i], get_u32(o + LO_POSITION + 4 * i));
+    // The notice comes before the mark.
+    const auto first = std::find_if(ops.begin(), ops.end(), [](const Op& op) {
+      return op.slot == OP_MESSAGE || op.slot == COI_SLOT_KEY_MARK;
+    });
+    EXPECT_EQ(first->slot, OP_MESSAGE);
   }
-  // A key that does not listen to this kind is marked and not even asked for.
+  // A key that does not listen to this kind is marked and its owner not told.
   put_u32(k + 64, 0x1);
   put_u8(other + CO_KEY_RING + COI_RING_LEVEL, COI_LEVEL_A);
   cobj_key_ring_clear(ctx, o);
   ops.clear();
-  host::diag_limits_reset();
-  testing::internal::CaptureStderr();
   cobj_key_level_merge(ctx, o, other);
-  EXPECT_EQ(lines(testing::internal::GetCapturedStderr()), 0);
+  EXPECT_TRUE(events().empty());
   EXPECT_EQ(ops_of(COI_SLOT_KEY_MARK).size(), 1u);
 }
 
@@ -176,21 +207,33 @@ TEST_F(CoItemsKeyRing, MergeWalksTheOthersRingNewestFirst) {
   EXPECT_EQ(ops_of(COI_SLOT_KEY_MARK).size(), 2u);
 }
 
-TEST_F(CoItemsKeyRing, ClassBitsAndListening) {
-  const u32 p0 = make(1), p1 = make(2), plain = make(3, LO_CLASS), sided = make(4);
+// Whether a key's owner is told depends on the kinds it listens to and this object's: a
+// controlled object (1), active (8), registered under key 0 (16) or else key 1 (32); an object
+// whose definition's side is 2 or more is only that (2).
+TEST_F(CoItemsKeyRing, TheKeysListeningDecidesWhoIsTold) {
+  const u32 p0 = make(1), p1 = make(2), sided = make(3);
   register_player(0, p0, 0, 1);
   register_player(1, p1, 1, 0);
   put_u32(DEFS + 184, 2);
   put_u32(sided + LO_DEFINITION, DEFS);
+  const u32 other = make(4);
   struct Case {
-    u32 object, bits;
+    u32 object, mask;
+    bool told;
   };
-  for (const Case& t : {Case{p0, 1 + 8 + 16}, Case{p1, 1 + 32}, Case{plain, 4}, Case{sided, 2}}) {
-    EXPECT_EQ(obj_class_bits(ctx, t.object), t.bits);
+  for (const Case& t : {Case{p0, 0x10, true}, Case{p0, 0x20, false}, Case{p1, 0x20, true},
+                        Case{p1, 0x08, false}, Case{sided, 0x02, true}, Case{sided, 0x01, false}}) {
+    SCOPED_TRACE(std::to_string(t.object) + " " + std::to_string(t.mask));
+    const u32 k = key(1, 1, t.mask);
+    cobj_key_ring_clear(ctx, t.object);
+    cobj_key_ring_clear(ctx, other);
+    put_u32(other + CO_KEY_RING_NEWEST, 0);
+    put_u32(other + CO_KEY_RING, k);
+    put_u8(other + CO_KEY_RING + COI_RING_LEVEL, COI_LEVEL_A);
+    ops.clear();
+    cobj_key_level_merge(ctx, t.object, other);
+    EXPECT_EQ(events().size(), t.told ? 1u : 0u);
   }
-  const u32 k = key(1, 1, 0x30);
-  EXPECT_EQ(obj_accepts_bits(ctx, k, 1 + 32), 1u);
-  EXPECT_EQ(obj_accepts_bits(ctx, k, 1 + 8), 0u);
 }
 
 }  // namespace

@@ -166,11 +166,12 @@ TEST_F(CoItemsPickup, SetAttachmentAppliesTheOwnedItems) {
   EXPECT_EQ(get_u32(a + ST14_LEVEL), 2u);
 }
 
-// With no part made, the part made last takes the items' effect kind; category 12 wins.
+// With no part made (two are there), the part made last takes the items' effect kind; category
+// 12 wins.
 TEST_F(CoItemsPickup, SpawnPartSetsTheLastPartsEffect) {
   constexpr u32 P0 = PARTS, P1 = PARTS + 0x200;
   put_words(o + LO_ATTACHED_PARTS, {P0, P1});
-  put_u8(o + LO_F491, 0x40);  // ring index 2: no more parts
+  put_u8(o + LO_F491, 0x40);  // two parts: no more are made
   struct Case {
     s32 key;
     s32 part13, part12, want;
@@ -185,6 +186,15 @@ TEST_F(CoItemsPickup, SpawnPartSetsTheLastPartsEffect) {
     EXPECT_EQ(get_u32(P1 + LAP_EFFECT_ID), u32(k.want)) << k.part13 << " " << k.part12;
     EXPECT_EQ(get_u32(P0 + LAP_EFFECT_ID), 1u);
   }
+  // None made and none to make (the heap gives nothing): no part is set, and the words after
+  // the two parts' (the large object's model children) are left alone.
+  constexpr u32 CHILD = PARTS + 0x400;
+  put_u8(o + LO_F491, 0);
+  put_words(o + LO_ATTACHED_PARTS, {0, 0, 0, CHILD});
+  put_u32(CHILD + LAP_EFFECT_ID, 1);
+  cobj_spawn_part(ctx, o, -1, -1, 9, 0, 0, 0);
+  EXPECT_EQ(get_u8(o + LO_F491) & LO_F491_PARTS_MASK, 0) << "no part was made";
+  EXPECT_EQ(get_u32(CHILD + LAP_EFFECT_ID), 1u);
 }
 
 TEST_F(CoItemsPickup, TakeItem13) {

@@ -139,5 +139,78 @@ TEST_F(CoTableBinding, AWordThatCannotBeBoundSaysSoAndBindsNothing) {
   EXPECT_TRUE(guest_function_exists(word_of("cobj_kill")));
 }
 
+// Set-suspended through the table: state 1 takes the object out of play (suspended bits set, the
+// marker timer cleared, each attachment told through its disable operation), state 0 brings it
+// back (the large object's resume: the bits cleared, each attachment's enable operation).
+TEST_F(CoTableBinding, SetSuspendedWithStateOneSuspendsAndWithZeroResumes) {
+  bind();
+  const u32 attachment = make(3, LO_CLASS);
+  put_u32(o + LO_ATTACHMENTS + 8, attachment);
+  answer(o, LO_SLOT_IS_ENABLED, 1);
+  for (u32 state : {1u, 0u}) {
+    SCOPED_TRACE(state);
+    put_f32(o + LO_MARKER_TIMER, 2.0f);
+    put_f32(o + CO_OUT_OF_VIEW_TIME, 3.0f);
+    ops.clear();
+    call<void>(word_of("cobj_set_suspended"), o, 0x1234u, state);
+    EXPECT_EQ((get_u8(o + LO_F488) & LO_F488_SUSPENDED) != 0, state == 1);
+    EXPECT_EQ((get_u8(o + LO_F493) & LO_F493_SKIP_WORLD) != 0, state == 1);
+    EXPECT_EQ(get_f32(o + LO_MARKER_TIMER), 0.0f);
+    EXPECT_EQ(get_f32(o + CO_OUT_OF_VIEW_TIME), 0.0f);
+    std::vector<u32> told;
+    for (const Op& op : ops)
+      if (op.object == attachment) told.push_back(op.slot);
+    EXPECT_EQ(told, std::vector<u32>{state == 1 ? LO_SLOT_ATTACH_DISABLE : LO_SLOT_ATTACH_ENABLE});
+  }
+}
+
+// The trigger volumes' per-frame test calls the object's trigger operation (+48, the key mark)
+// with the volume and the name of its event: an upright cylinder entered marks the volume at
+// level A, staying inside changes nothing, leaving it clears the level; the volume's owner hears
+// of each event, as the volume reports controlled objects.
+TEST_F(CoTableBinding, TheTriggerTestsEventsMarkTheKeyRing) {
+  bind();
+  // The event names' texts: game data no document gives.
+  put_string(COI_KEY_NAME_A, "Enter");
+  put_string(COI_KEY_NAME_B, "Leave");
+  put_string(COI_KEY_NAME_C, "Inside");
+  constexpr u32 SET = 0x6c0000, VOLUME = 0x6c0100, SHAPE = 0x6c0200, P = 0x6c0300, R = 0x6c0310;
+  const u32 owner = make(4, LO_CLASS);
+  // A cylinder of radius 1 and height 2 at the origin, reporting controlled objects (0x01).
+  put_u32(SET + 12, VOLUME);
+  put_words(VOLUME, {0, owner, 0, 0, 0, 9, 3});
+  put_f32(VOLUME + 28, 2.0f);
+  put_u32(VOLUME + 32, SHAPE);
+  put_vec4(VOLUME + 48, {0, 0, 1, 0});
+  put_u32(VOLUME + 64, 0x01);
+  put_vec4(SHAPE, {0, 0, 0, 1});
+  put_f32(SHAPE + 16, 1.0f);
+  put_f32(SHAPE + 20, 2.0f);
+  cobj_key_ring_clear(ctx, o);
+  struct Step {
+    test::Vec4 from, to;
+    u32 name;
+    u8 level;
+  };
+  const Step steps[] = {{{3, 0, -1, 0}, {0, 0, -1, 0}, COI_KEY_NAME_A, COI_LEVEL_A},
+                        {{0, 0, -1, 0}, {0.5f, 0, -1, 0}, COI_KEY_NAME_C, COI_LEVEL_A},
+                        {{0.5f, 0, -1, 0}, {3, 0, -1, 0}, COI_KEY_NAME_B, COI_LEVEL_CLEARED}};
+  for (const Step& t : steps) {
+    SCOPED_TRACE(get_string(t.name));
+    put_vec4(R, t.from);
+    put_vec4(P, t.to);
+    ops.clear();
+    const u32 mask = call<u32>(0x145800, o);
+    call<void>(0x145970, SET, P, R, o, mask);
+    EXPECT_EQ(get_u32(o + CO_KEY_RING), VOLUME);
+    EXPECT_EQ(get_u8(o + CO_KEY_RING + COI_RING_LEVEL), t.level);
+    const auto told = ops_of(OP_MESSAGE);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].object, owner);
+    EXPECT_EQ(told[0].msg[3], t.name);
+    EXPECT_EQ(told[0].msg_sender, o);
+  }
+}
+
 }  // namespace
 }  // namespace co_test

@@ -106,6 +106,8 @@ TEST_F(KindTest, VolumesFollowTheDrawResourceAndGoBackOnRelease) {
     u32 resource;
     u32 room;
   };
+  constexpr u32 UPDATE_SLOT = 88;
+  put_u32(KOB3_VTABLE_ADDRESS + UPDATE_SLOT, KOB3_UPDATE_ENTRY);
   for (Case k : {Case{RESOURCE, 4}, Case{0, 4}, Case{RESOURCE, 0}}) {
     SCOPED_TRACE(k.resource + k.room);
     pools(k.room);
@@ -123,15 +125,22 @@ TEST_F(KindTest, VolumesFollowTheDrawResourceAndGoBackOnRelease) {
     }
     ASSERT_NE(element, 0u);
     EXPECT_EQ(get_u32(element + CLINK_OWNER), o);
-    for (u32 i = 0; i < 3; ++i)
-      EXPECT_EQ(get_f32(element + CBTABLE_SLOTS + 36 + 4 * i), KOB_ELEMENT_VECTOR[i]);
+    // Callback 3 calls the per-frame update through the object's table, in the slot where the
+    // Kind3Object table holds kobj3_update.
+    const u32 update = element + CBTABLE_SLOTS + PMF_SIZE * KOB_ELEMENT_UPDATE;
+    EXPECT_EQ(get_u32(update + PMF_DELTA), 0u);
+    EXPECT_EQ(get_u32(update + PMF_INDEX), UPDATE_SLOT);
+    EXPECT_EQ(get_u32(update + PMF_FUNCTION), KOB_VTABLE);
     if (k.resource == 0) {
       EXPECT_EQ(volume, 0u);
     } else {
       ASSERT_NE(volume, 0u);
       EXPECT_EQ(get_u32(volume + CLINK_OWNER), o);
       EXPECT_EQ(get_f32(volume + CVOL_RADIUS), 4.5f);
-      for (u32 i = 0; i < 3; ++i) EXPECT_EQ(get_f32(volume + KOB_VOLUME_WORDS + 4 * i), KOB_VOLUME_FACTORS[i]);
+      // Its draw callback is the game's empty function, a plain one.
+      EXPECT_EQ(get_u32(volume + KOB_VOLUME_DRAW + PMF_DELTA), 0u);
+      EXPECT_EQ(get_u32(volume + KOB_VOLUME_DRAW + PMF_INDEX), 0xffffffffu);
+      EXPECT_EQ(get_u32(volume + KOB_VOLUME_DRAW + PMF_FUNCTION), KOB_EMPTY_FUNCTION);
     }
     kobj_release_volumes(ctx, o);
     EXPECT_EQ(get_u32(o + KOB_ELEMENT), 0u);

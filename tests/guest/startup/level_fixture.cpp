@@ -65,16 +65,14 @@ constexpr u32 RETURN_ONE = 0x1a11c0;    // the resource classes' entry that retu
 constexpr u32 FLOW_OBJECT = 0x000e0000, FLOW_TABLE = 0x000e0100, VU1_END_PROGRAM = 0x000e1000;
 constexpr u32 VU1_SLOT_BYTES = 624 * 8;  // a program slot of VU1 micro memory
 constexpr u32 VU1_PROGRAMS = 0x000e4000, VU1_PROGRAMS_END = 0x00100000;
-// Below the program too: the stand-ins of the kind objects' operations that no document places,
-// and the member record of their update subscription (the one the stand-in for entering uses).
-constexpr u32 KIND_ENTERED = 0x000e2400, KIND_LEAVING = 0x000e2410, KIND_SET_MATRIX = 0x000e2420;
-constexpr u32 KIND_UPDATE_MEMBER = 0x000e2480;
+// Below the program too: the stand-in of the game object's set-matrix operation, which the kind
+// objects' tables hold where no document places an operation of their own.
+constexpr u32 KIND_SET_MATRIX = 0x000e2420;
 
 // The slots of the kind objects' tables whose operations no document names or places and that
 // the level's shot reaches (the documented ones: tests/guest/kind_objects/kind_tables.h).
 const std::vector<std::pair<u32, u32>> KIND_STAND_INS = {
-    {8, RETURN_VOID},  {12, RETURN_VOID},   {20, RETURN_VOID},    {36, KIND_ENTERED},
-    {40, KIND_LEAVING}, {44, RETURN_VOID}, {52, KIND_SET_MATRIX}};
+    {12, RETURN_VOID}, {20, RETURN_VOID}, {44, RETURN_VOID}, {52, KIND_SET_MATRIX}};
 
 // Besides these, the shared helpers called by plant_game_data plant the surface format tables
 // (0x35d070, 0x35d080, 0x35d0c0), the interpreter's handler table (0x382bf0) and the value
@@ -256,10 +254,9 @@ const Planted PLANTED[] = {
     {0x394ca0, {{8, 0x1aa5c0}}, "named timer task: step"},
     // The shot the level's script fires (kind 6, on the table the run-time builds from kind 0's).
     {guest::KOB_VTABLE_ADDRESS, KIND_STAND_INS,
-     "kind object: the slots no document places: its end, placed, removal, linked-value and "
-     "leaving operations (nothing of their own here), entering the game (stands in by taking "
-     "the update subscription that calls its update slot each frame) and the game object's own "
-     "set-matrix operation (the matrix and its translation as the position)"},
+     "kind object: the slots no document places: its placed, removal and linked-value "
+     "operations (nothing of their own here) and the game object's own set-matrix operation "
+     "(the matrix and its translation as the position)"},
     {guest::KOB0_VTABLE_ADDRESS, KIND_STAND_INS, "kind 0, the shot's base: the same slots"},
     {guest::KOB3_VTABLE_ADDRESS, KIND_STAND_INS, "kind 3: the same slots"},
     // The statue and its model.
@@ -371,11 +368,8 @@ void plant_game_data(GuestContext& c) {
   };
   test::plant_draw_programs(alloc);
   test::plant_pose_program(alloc);
-  // The kind objects' tables: the documented words over the stand-ins above.
+  // The kind objects' tables: the family's words beside the stand-ins above.
   kind_tables::plant();
-  for (u32 k = 0; k < guest::PMF_SIZE; k += 4)
-    mem_store32(KIND_UPDATE_MEMBER + k, k == guest::PMF_INDEX ? kind_tables::UPDATE_SLOT
-                                        : k == guest::PMF_FUNCTION ? guest::KOB_VTABLE : 0);
 }
 
 // The stand-ins of the kind objects' operations no document places.
@@ -385,20 +379,6 @@ void kind_stand_ins() {
     const u32 o = reg_u32(c, R_A0), m = reg_u32(c, R_A1);
     for (u32 k = 0; k < 64; k += 4) mem_store32(o + KOB_MATRIX + k, mem_load32(m + k));
     for (u32 k = 0; k < 12; k += 4) mem_store32(o + KOB_POSITION + k, mem_load32(m + 48 + k));
-  });
-  guest_function_override(KIND_ENTERED, [](GuestContext& c) {
-    const u32 o = reg_u32(c, R_A0), element = pool188_take(c, KOB_ELEMENT_POOL);
-    mem_store32(o + KOB_ELEMENT, element);
-    if (element == 0) return;
-    obj_set_vec3_at(c, element, 3, KIND_UPDATE_MEMBER);
-    pool188_attach(c, KOB_ELEMENT_POOL, element, o, 0);
-  });
-  guest_function_override(KIND_LEAVING, [](GuestContext& c) {
-    const u32 o = reg_u32(c, R_A0), element = mem_load32(o + KOB_ELEMENT);
-    if (element == 0) return;
-    pool188_detach(c, KOB_ELEMENT_POOL, element, 0);
-    pool188_release(c, KOB_ELEMENT_POOL, element, 0);
-    mem_store32(o + KOB_ELEMENT, 0);
   });
 }
 

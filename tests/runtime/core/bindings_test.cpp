@@ -109,6 +109,37 @@ TEST_F(BindingsTest, SlotNamedByTheEntryAnotherTableHoldsThere) {
   EXPECT_NE(out.find("missing: table 0x00390100 holds"), std::string::npos) << out;
 }
 
+// A slot that may hold an operation other classes share binds only a word of its class's own
+// code, strictly between two of its entries; a word elsewhere is told once however many of the
+// family's tables hold it, and binds nothing. On a table the run-time builds the slot is the
+// class's own.
+TEST_F(BindingsTest, SlotBoundOnlyToAWordOfItsClassesCode) {
+  constexpr u32 FIRST = CODE + 0x100, LAST = CODE + 0x200;
+  constexpr GuestSlotRef END = guest_slot_in_code(0, FIRST, LAST), ENTER = guest_slot_in_code(4, FIRST, LAST);
+  constexpr GuestSlotRef LEAVE = guest_slot_in_code(8, FIRST, LAST), NOTE = guest_slot_in_code(12, FIRST, LAST);
+  // Inside; below the first entry (shared by the derived table); at the last entry; past it.
+  put_vtable(TABLE, {CODE + 0x180, CODE + 0x80, LAST, CODE + 0x300});
+  put_vtable(OTHER_TABLE, {CODE + 0x180, CODE + 0x80});
+  const u32 built = owned::BUILT_TABLES;
+  const GuestBuiltTable child{built, TABLE, 16, "child"};
+  const GuestSlot end{TABLE, END, body_a, "end"}, enter{TABLE, ENTER, body_b, "enter"},
+      enter_derived{OTHER_TABLE, ENTER, body_b, "enter"}, leave{TABLE, LEAVE, body_a, "leave"},
+      note{TABLE, NOTE, body_b, "note"}, enter_built{built, ENTER, body_b, "enter"};
+  const std::string out = bind({&child}, {&end, &enter, &enter_derived, &leave, &note, &enter_built});
+  EXPECT_EQ(lines(out), 3u) << out;
+  EXPECT_NE(out.find("[bind] enter: slot +4 of table 0x00390000 holds 0x00250080, outside its "
+                     "class's own code (0x00250100 to 0x00250200): not bound\n"),
+            std::string::npos) << out;
+  EXPECT_NE(out.find("[bind] leave: slot +8 of table 0x00390000 holds 0x00250200, outside"), std::string::npos) << out;
+  EXPECT_NE(out.find("[bind] note: slot +12 of table 0x00390000 holds 0x00250300, outside"), std::string::npos) << out;
+  EXPECT_EQ(v0_of(CODE + 0x180), 0xau);
+  for (u32 word : {CODE + 0x80, LAST, CODE + 0x300}) EXPECT_FALSE(guest_function_exists(word)) << std::hex << word;
+  // The built table's own entry in the slot, bound whatever its parent held there.
+  const u32 entry = get_u32(built + 4);
+  EXPECT_GE(entry, owned::TABLE_ENTRIES);
+  EXPECT_EQ(v0_of(entry), 0xbu);
+}
+
 // A built table starts as its parent's words; each slot declared on it gets an entry of the
 // run-time's own, bound to its function, and a table built on a built table sees those entries.
 TEST_F(BindingsTest, BuiltTables) {
