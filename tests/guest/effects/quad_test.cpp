@@ -68,9 +68,10 @@ class QuadRender : public EffectsTest {
       for (u32 i = 0; i < 4 * e.qwc(); ++i) b.words.push_back(get_u32(e.data + 4 * i));
       out.push_back(b);
     }
-    if (!out.empty())
+    if (!out.empty()) {
       EXPECT_EQ(out.back().tag.data + 16 * out.back().tag.qwc(), to & 0x0fffffff)
           << "the chain does not end at the write position";
+    }
     return out;
   }
   // The blocks from the prologue on (render state packets before it are left out).

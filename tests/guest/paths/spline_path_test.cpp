@@ -79,9 +79,12 @@ TEST_F(SplinePath, KnotsBuiltIntoTheCallersArrayAreAllWritten) {
                        : si >= k.m + 2 ? 1.0f
                                        : fpu_div(fpu_cvt_s(si - k.p), fpu_cvt_s(k.m - k.p + 1));
       EXPECT_EQ(get_f32(KNOTS + 4 * i), want) << i;
-      if (i < k.head.size()) EXPECT_EQ(get_f32(KNOTS + 4 * i), k.head[i]) << i;
-      if (i + k.tail.size() >= k.count)
+      if (i < k.head.size()) {
+        EXPECT_EQ(get_f32(KNOTS + 4 * i), k.head[i]) << i;
+      }
+      if (i + k.tail.size() >= k.count) {
         EXPECT_EQ(get_f32(KNOTS + 4 * i), k.tail[i + k.tail.size() - k.count]) << i;
+      }
     }
   }
 }
