@@ -17,13 +17,16 @@ constexpr u32 TAG_EOP = 0x8000, TAG_NREG_3 = 0x30000000, TAG_REGS = 0x512;
 // Record offsets: the matrix, the colour, the (u, v) of corner k at +80 + 16k.
 constexpr u32 QR_MATRIX = 0, QR_COLOUR = 64, QR_UV = 80;
 
-u32 reserve(GuestContext& c, u32 ctx, u32 qwords) {
-  return cxx_vcall<u32>(c, ctx, DPK_OP_RESERVE, qwords);
+// Every block goes behind a cnt tag the context keeps open: `open` returns the room after it,
+// `close` gives the tag the qwords written up to `end` (an end on the tag itself gives the
+// block up: nothing of it is sent).
+u32 open_block(GuestContext& c, u32 ctx, u32 qwords) {
+  return cxx_vcall<u32>(c, ctx, DPK_OP_OPEN, qwords);
 }
-void commit(GuestContext& c, u32 ctx, u32 end) { cxx_vcall(c, ctx, DPK_OP_COMMIT_TO, end); }
+void close_block(GuestContext& c, u32 ctx, u32 end) { cxx_vcall(c, ctx, DPK_OP_CLOSE, end); }
 
 void open(GuestContext& c, Batch& b, bool first) {
-  b.block = reserve(c, b.ctx, QB_BLOCK_QWORDS);
+  b.block = open_block(c, b.ctx, QB_BLOCK_QWORDS);
   mem_store32(b.block + BLK_MSCAL, first ? VIF_MSCAL_0 : 0);
   mem_store32(b.block + 4, 0);
   mem_store32(b.block + 8, 0);
@@ -39,20 +42,20 @@ void close(GuestContext& c, Batch& b) {
   mem_store32(b.block + BLK_COUNT, qwords);
   mem_store32(b.block + BLK_TAG, TAG_EOP | 4 * b.n);
   fx_store_words(b.write, VIF_MSCNT, 0, 0, 0);
-  commit(c, b.ctx, b.write + 16);
+  close_block(c, b.ctx, b.write + 16);
 }
 
 }  // namespace
 
 void prologue(GuestContext& c, const Corner (&corners)[4]) {
   const u32 ctx = mem_load32(DPK_VIF1_CONTEXT_WORD);
-  const u32 p = reserve(c, ctx, QB_PROLOGUE_QWORDS);
+  const u32 p = open_block(c, ctx, QB_PROLOGUE_QWORDS);
   fx_store_words(p, VIF_FLUSH, VIF_STCYCL_1_1, VIF_STMASK, 0);
   fx_store_words(p + 16, VIF_STMOD_0, 0, 0, VIF_UNPACK_CORNERS);
   for (u32 k = 0; k < 4; ++k)
     fx_store_words(p + 32 + 16 * k, f32_bits(corners[k].x), f32_bits(corners[k].y),
                    f32_bits(corners[k].z), corners[k].w);
-  commit(c, ctx, p + 16 * QB_PROLOGUE_QWORDS);
+  close_block(c, ctx, p + 16 * QB_PROLOGUE_QWORDS);
 }
 
 Batch open_first(GuestContext& c, u32 camera) {
@@ -73,7 +76,7 @@ bool step(GuestContext& c, Batch& b, bool pairs, bool more) {
 
 void finish(GuestContext& c, Batch& b) {
   if (b.n == 0)
-    commit(c, b.ctx, b.block - 16);
+    close_block(c, b.ctx, b.block - 16);
   else
     close(c, b);
 }

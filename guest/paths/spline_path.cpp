@@ -11,6 +11,7 @@ namespace spline_path_detail {
 constexpr f32 FAR_DISTANCE = 999999.0f;  // 0x497423f0
 constexpr s32 DEGREE = 3, REFINE_STEPS = 10, SAMPLES_PER_POINT = 8;
 constexpr s32 MAX_SPAN = s32(PCACHE_KNOT_COUNT) - 4;  // u[k+3] stays inside the knot vector
+constexpr u32 KNOTS_LOOP = 0x1460a0;  // path_knots_build's loop
 
 f32 knot(u32 knots, s32 i) { return mem_loadf(knots + 4 * u32(i)); }
 
@@ -33,6 +34,24 @@ f32 distance2(GuestContext& c, u32 p, u32 q) {
   return dot(c, 4, 3, 3);
 }
 
+// The knots of a clamped uniform B-spline over points 0..m of degree p: m + p + 2 of them, as the
+// guest's 32-bit sums give it.
+s32 knot_count(s32 m, s32 p) { return s32(u32(m) + u32(p) + 2u); }
+// Knots 0 .. count - 1 of that vector (count at most the vector's).
+void knots_write(GuestContext& c, u32 knots, s32 m, s32 p, s32 count) {
+  const s32 last_inner = s32(u32(m) + 2u), span = s32(u32(m) - u32(p) + 1u);
+  for (s32 i = 0; i < count; ++i, guest_back_edge(c, KNOTS_LOOP)) {
+    f32 u;
+    if (i <= p)
+      u = 0.0f;
+    else if (i >= last_inner)
+      u = 1.0f;
+    else
+      u = fpu_div(fpu_cvt_s(s32(u32(i) - u32(p))), fpu_cvt_s(span));
+    mem_storef(knots + 4 * u32(i), u);
+  }
+}
+
 // A cache whose count the knot vector cannot describe is searched as a path of too few points.
 bool searchable(s32 n) { return n >= 4 && n <= s32(SPATH_MAX_POINTS); }
 }  // namespace spline_path_detail
@@ -43,27 +62,20 @@ void path_cache_reset(GuestContext&, u32 cache) {
 }
 GUEST_FUNCTION(path_cache_reset, 0x146150)
 
-// Writes at most the knot vector's 36 entries.
-void path_knots_build(GuestContext&, u32 knots, s32 m, s32 p) {
-  s32 count = m + p + 2;
-  if (count > s32(PCACHE_KNOT_COUNT)) count = s32(PCACHE_KNOT_COUNT);
-  for (s32 i = 0; i < count; ++i) {
-    f32 u;
-    if (i <= p)
-      u = 0.0f;
-    else if (i >= m + 2)
-      u = 1.0f;
-    else
-      u = fpu_div(fpu_cvt_s(i - p), fpu_cvt_s(m - p + 1));
-    mem_storef(knots + 4 * u32(i), u);
-  }
+void path_knots_build(GuestContext& c, u32 knots, s32 m, s32 p) {
+  knots_write(c, knots, m, p, knot_count(m, p));
 }
 GUEST_FUNCTION(path_knots_build, 0x1460a0)
 
+// The cache holds the knots of at most 32 points: a longer vector is cut at the cache's end.
 void path_cache_set_count(GuestContext& c, u32 cache, s32 n, u32 points) {
   mem_store32(cache + PCACHE_COUNT, u32(n));
   mem_store32(cache + PCACHE_POINTS, points);
-  path_knots_build(c, cache + PCACHE_KNOTS, n - 1, DEGREE);
+  const s32 m = s32(u32(n) - 1);
+  if (knot_count(m, DEGREE) <= s32(PCACHE_KNOT_COUNT))
+    path_knots_build(c, cache + PCACHE_KNOTS, m, DEGREE);
+  else
+    knots_write(c, cache + PCACHE_KNOTS, m, DEGREE, PCACHE_KNOT_COUNT);
 }
 GUEST_FUNCTION(path_cache_set_count, 0x1461a0)
 

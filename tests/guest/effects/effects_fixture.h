@@ -162,6 +162,47 @@ class EffectsTest : public render_test::RenderTest {
     return out;
   }
 
+  // The VIF1 ring's write position once the open window is in the ring.
+  u32 ring_pos() {
+    guest::dmapkt_window_close(ctx, render_test::VIF1);
+    return get_u32(render_test::VIF1 + render_test::WRITE_PTR);
+  }
+
+  // One element of a DMA chain as the DMA controller reads it in source chain mode: its tag and
+  // where its data lies (behind a cnt tag, at the address of a ref tag).
+  struct ChainElement {
+    u32 at, w0, addr, vif0, vif1, data;
+    u32 id() const { return w0 >> 28 & 7; }
+    u32 qwc() const { return w0 & 0xffff; }
+  };
+  // The chain from the tag at `from` until the walk reaches `to` or an end tag: a cnt tag's data
+  // follows it, a ref tag's lies at its address and the next tag follows the ref tag, a next tag
+  // goes on at its address. A tag of any other kind is listed and ends the walk, as does a walk
+  // that passes `to` without meeting it (the last element then ends past `to`).
+  static std::vector<ChainElement> dma_chain(u32 from, u32 to) {
+    constexpr u32 CNT = 1, NEXT = 2, REF = 3;
+    const auto phys = [](u32 a) { return a & 0x0fffffff; };
+    std::vector<ChainElement> out;
+    for (u32 at = phys(from); at != phys(to) && out.size() < 100000;) {
+      ChainElement e{at, mem_load32(at), mem_load32(at + 4), mem_load32(at + 8),
+                     mem_load32(at + 12), at + 16};
+      out.push_back(e);
+      if (e.id() == CNT) {
+        const u32 next = at + 16 * (e.qwc() + 1);
+        if (at < phys(to) && next > phys(to)) break;
+        at = next;
+      } else if (e.id() == REF) {
+        out.back().data = e.addr;
+        at += 16;
+      } else if (e.id() == NEXT) {
+        at = phys(e.addr);
+      } else {
+        break;
+      }
+    }
+    return out;
+  }
+
   struct Block {
     u32 start, end;
   };

@@ -92,7 +92,7 @@ void pass_row(R& t, u32 a) {
 // One particle or list entry of size 1: the renderer's one batch starts the program.
 void quad_row(R& t, u32 a) {
   effect_data(t);
-  t.watch_raw_packet();
+  t.watch_closed_blocks();
   const u32 e = t.bound(0);
   t.put_u32(e + EM_HEAD, t.particle(0));
   t.put_u16(e + EM_LIVE, 1);
@@ -106,8 +106,10 @@ void quad_row(R& t, u32 a) {
     t.call<void>(a, 0u, CAMERA);
   else
     t.call<void>(a, e, CAMERA, 0u, 0u);
-  EXPECT_EQ(t.get_u32(t.reserved), 0x14000000u);  // MSCAL
-  EXPECT_EQ(t.committed, t.reserved + 16 * 13);    // one record
+  ASSERT_FALSE(t.closed.empty());
+  const R::Block last = t.closed.back();
+  EXPECT_EQ(t.get_u32(last.start), 0x14000000u);  // MSCAL
+  EXPECT_EQ(last.end, last.start + 16 * 13);      // one record
 }
 
 // One particle or list 0 entry of size 6.5: one sprite batch of one record.

@@ -274,13 +274,6 @@ TEST_F(EffectPasses, SlotsOfTheLayerDrawByRendererThenListOrder) {
   put_u32(particle(0) + PT_NEXT, 0);
   put_f32(particle(0) + PT_SIZE, 0.0f);
   put_f32(REC_A + BR_QUAD_EXTENT_X, 5.0f);
-  std::vector<f32> corner0_x;  // of each prologue, in the order sent
-  on_call(render_test::COMMIT_TO, [&](GuestContext& c) {
-    const u32 end = reg_u32(c, R_A1), start = end - 96;
-    if (get_u32(start) == 0x11000000 && get_u32(start + 28) == 0x6c044000)
-      corner0_x.push_back(get_f32(start + 32));
-    dmapkt_commit_to(c, reg_u32(c, R_A0), end);
-  });
   // The plain sprite emitter's one particle goes into billboard list 0.
   put_u32(sprite + EM_HEAD, particle(1));
   put_u16(sprite + EM_LIVE, 1);
@@ -312,6 +305,11 @@ TEST_F(EffectPasses, SlotsOfTheLayerDrawByRendererThenListOrder) {
   EXPECT_EQ(scissor_packet(), rect);
   EXPECT_EQ(get_u8(SCISSOR_USED), 1);
   // The oriented quads (half extent 2.5) before the billboards of the blend-mode emitter.
+  std::vector<f32> corner0_x;  // of each prologue, in the order sent
+  for (const Block& b : closed)
+    if (b.end == b.start + 96 && get_u32(b.start) == 0x11000000 &&
+        get_u32(b.start + 28) == 0x6c044000)
+      corner0_x.push_back(get_f32(b.start + 32));
   EXPECT_EQ(corner0_x, (std::vector<f32>{-2.5f, -1.0f}));
   EXPECT_EQ(get_u32(PS_BILLBOARD_COUNT0), 1u);
   EXPECT_EQ(get_f32(0x620000 + BB_SIZE), 4.0f);

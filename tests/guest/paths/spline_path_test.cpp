@@ -1,6 +1,7 @@
 // Spline paths: knot vectors, de Boor evaluation, the nearest-point search and the slot reads.
 #include <cmath>
 
+#include "runtime/core/fpu.h"
 #include "tests/guest/paths/paths_fixture.h"
 
 namespace paths_test {
@@ -46,6 +47,66 @@ TEST_F(SplinePath, KnotVectorsOfEveryPathLength) {
       f32 want = i <= 3 ? 0.0f : i <= n ? f32(i - 3) / f32(n - 3) : i <= n + 3 ? 1.0f : 0.0f;
       EXPECT_EQ(u, want) << n << " " << i;
     }
+  }
+}
+
+// Called directly, the routine writes every knot of the vector into the caller's array.
+TEST_F(SplinePath, KnotsBuiltIntoTheCallersArrayAreAllWritten) {
+  constexpr u32 KNOTS = WORK + 0x800;
+  constexpr u32 SENTINEL = 0x5a5a5a5a;
+  struct Case {
+    s32 m, p;
+    std::vector<f32> head, tail;  // the first and the last knots written
+    u32 count;                    // knots written
+  } cases[] = {
+      {40, 3, {0, 0, 0, 0, 1.0f / 38, 2.0f / 38}, {36.0f / 38, 37.0f / 38, 1, 1, 1, 1}, 45},
+      {5, 2, {0, 0, 0, 0.25f, 0.5f, 0.75f, 1, 1, 1}, {}, 9},
+      {3, 3, {0, 0, 0, 0, 1, 1, 1, 1}, {}, 8},
+      {-3, 0, {}, {}, 0},  // m + p + 2 <= 0: nothing
+      {-2, 0, {}, {}, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "m " << k.m << " p " << k.p);
+    for (u32 i = 0; i < 64; ++i) put_u32(KNOTS + 4 * i, SENTINEL);
+    call<void>(0x1460a0, KNOTS, k.m, k.p);
+    for (u32 i = 0; i < 64; ++i) {
+      if (i >= k.count) {
+        EXPECT_EQ(get_u32(KNOTS + 4 * i), SENTINEL) << i;
+        continue;
+      }
+      const s32 si = s32(i);
+      const f32 want = si <= k.p       ? 0.0f
+                       : si >= k.m + 2 ? 1.0f
+                                       : fpu_div(fpu_cvt_s(si - k.p), fpu_cvt_s(k.m - k.p + 1));
+      EXPECT_EQ(get_f32(KNOTS + 4 * i), want) << i;
+      if (i < k.head.size()) {
+        EXPECT_EQ(get_f32(KNOTS + 4 * i), k.head[i]) << i;
+      }
+      if (i + k.tail.size() >= k.count) {
+        EXPECT_EQ(get_f32(KNOTS + 4 * i), k.tail[i + k.tail.size() - k.count]) << i;
+      }
+    }
+  }
+}
+
+// A cache is its own knot array: a count past what it holds gets the first 36 knots of the
+// count's vector, and nothing past the cache is written.
+TEST_F(SplinePath, ACacheKeepsItsKnotsInsideItself) {
+  constexpr u32 CACHE = WORK + 0x400, AFTER = CACHE + 152;
+  for (s32 n : {33, 40, 0x7ffffff0}) {
+    SCOPED_TRACE(n);
+    for (u32 i = 0; i < 16; ++i) put_u32(AFTER + 4 * i, 0x5a5a5a5a);
+    call<void>(0x146150, CACHE);
+    call<void>(0x1461a0, CACHE, n, PATH);
+    EXPECT_EQ(get_u32(CACHE + PCACHE_COUNT), u32(n));
+    EXPECT_EQ(get_u32(CACHE + PCACHE_POINTS), PATH);
+    for (u32 i = 0; i < 36; ++i) {
+      const f32 want = i <= 3                  ? 0.0f
+                       : s32(i) >= n + 1       ? 1.0f
+                                               : fpu_div(fpu_cvt_s(s32(i) - 3), fpu_cvt_s(n - 3));
+      EXPECT_EQ(get_f32(CACHE + PCACHE_KNOTS + 4 * i), want) << i;
+    }
+    for (u32 i = 0; i < 16; ++i) EXPECT_EQ(get_u32(AFTER + 4 * i), 0x5a5a5a5au) << i;
   }
 }
 
