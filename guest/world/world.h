@@ -93,7 +93,7 @@ constexpr u32 CV_SIZE_A = 56, CV_SIZE_B = 60, CV_DRAW_CALLBACK = 84, CV_LIGHT_CA
 constexpr u32 CV_BOX_MIN = 112, CV_BOX_MAX = 128, CV_KIND = 176, CV_BUCKET = 180;
 constexpr u32 CV_BYTES = 272;
 // BodyLink (144 bytes) and UpdateSubscription (188 bytes).
-constexpr u32 BL_BYTES = 144, US_BYTES = 188, US_CHANNEL_LINKS = 124;
+constexpr u32 BL_BYTES = 144, UPDSUB_BYTES = 188, UPDSUB_CHANNEL_LINKS = 124;
 // Rigid-body blocks: 128 of 608 bytes, the table of their addresses, free and taken lists.
 constexpr u32 RBLOCK_COUNT = 128, RBLOCK_BYTES = 608, RBLOCK_LINK = 592;
 constexpr u32 RBLOCK_TABLE = 0x3a97e0, RBLOCK_FREE = 0x3997c4, RBLOCK_TAKEN = 0x3997c8;
