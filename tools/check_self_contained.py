@@ -7,7 +7,7 @@ batches. This runs the compiler's syntax check (no code generation) in parallel 
 of the tree alone and over each source of a unity build's batches alone, with its target's own
 flags:
 
-    tools/check_self_contained.py BUILD_DIR [-j N] [-v]
+    tools/check_self_contained.py BUILD_DIR [-j N] [-v] [--root TREE]
 
 BUILD_DIR is a unity build (its compile_commands.json, generated sources and precompiled
 headers). The program's sources and headers are checked without the precompiled header a
@@ -211,11 +211,14 @@ def run(job):
 
 
 def main():
+    global ROOT
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("build_dir")
     ap.add_argument("-j", type=int, default=os.cpu_count() or 2)
     ap.add_argument("-v", action="store_true", help="print each check's time")
+    ap.add_argument("--root", default=ROOT, help="the tree (default: this script's)")
     opts = ap.parse_args()
+    ROOT = os.path.abspath(opts.root)
     with open(os.path.join(opts.build_dir, "compile_commands.json")) as f:
         entries = json.load(f)
 
