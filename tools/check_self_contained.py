@@ -7,7 +7,7 @@ batches. This runs the compiler's syntax check (no code generation) in parallel 
 of the tree alone and over each source of a unity build's batches alone, with its target's own
 flags:
 
-    tools/check_self_contained.py BUILD_DIR [-j N] [-v]
+    tools/check_self_contained.py BUILD_DIR [-j N] [-v] [--root TREE]
 
 BUILD_DIR is a unity build (its compile_commands.json, generated sources and precompiled
 headers). The program's sources and headers are checked without the precompiled header a
@@ -20,6 +20,11 @@ batch, of targets without a precompiled header and of the test programs. Left ou
 sources (one generator's preamble, proven by the first of each batch), and a header that a
 checked source of its side includes first (it is checked there). Exits 1 when anything fails or
 warns, printing the compiler's messages.
+
+The headers of guest/ also compile together: one translation unit includes every one of them,
+in name order, and a second one in the reverse order (each with the headers' flags and
+compiler). Two headers that give one name of one namespace two meanings fail there, as does a
+name of one header that makes an inline body of another ambiguous, whichever comes first.
 
 When clang++ is installed the checks of what the fuzz build compiles (the program's sources and
 headers, the fuzz targets') run with it instead of the build's compiler, and then take in the
@@ -142,6 +147,20 @@ def headers():
     return sorted(out)
 
 
+def together(scratch, hflags, compiler):
+    """The checks of every header of guest/ in one translation unit, in name order and in
+    reverse: [(what, command)]."""
+    guest = [h for h in headers() if os.path.relpath(h, ROOT).startswith("guest/")]
+    jobs = []
+    for order, listed in (("in name order", guest), ("in reverse order", guest[::-1])):
+        source = os.path.join(scratch, f"guest_headers_{len(jobs)}.cpp")
+        with open(source, "w") as f:
+            f.writelines(f'#include "{h}"\n' for h in listed)
+        cmd = syntax_command(hflags, source, compiler)
+        jobs.append((f"the {len(listed)} headers of guest/ together ({order})", cmd))
+    return jobs
+
+
 def first_include(src):
     """The header a source includes before anything else (a name beside the source first, then
     below the tree), or None."""
@@ -192,11 +211,14 @@ def run(job):
 
 
 def main():
+    global ROOT
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("build_dir")
     ap.add_argument("-j", type=int, default=os.cpu_count() or 2)
     ap.add_argument("-v", action="store_true", help="print each check's time")
+    ap.add_argument("--root", default=ROOT, help="the tree (default: this script's)")
     opts = ap.parse_args()
+    ROOT = os.path.abspath(opts.root)
     with open(os.path.join(opts.build_dir, "compile_commands.json")) as f:
         entries = json.load(f)
 
@@ -225,6 +247,7 @@ def main():
                                  keep_pch=test_code)[:-1] + ["-x", "c++", "-include", h,
                                                              "/dev/null"]
             jobs.append((h, cmd))
+        jobs += together(scratch, hflags, clang)
         with concurrent.futures.ThreadPoolExecutor(opts.j) as pool:
             # A shared first include is precompiled before the checks that read it; when that
             # fails (and is shown) its sources are checked without it.
@@ -242,12 +265,14 @@ def main():
 
     failed = 0
     for what, rc, text, secs in results:
-        rel = os.path.relpath(what, ROOT)
+        alone = os.path.isabs(what)
+        rel = os.path.relpath(what, ROOT) if alone else what
         if opts.v:
             print(f"{secs:6.2f}s {rel}")
         if rc != 0 or text.strip():
             said = text if text.strip() else f"(the compiler ended with status {rc}, silent)\n"
-            print(f"== {rel} does not compile cleanly on its own:\n{said}", flush=True)
+            how = "does not compile cleanly on its own" if alone else "do not compile cleanly"
+            print(f"== {rel} {how}:\n{said}", flush=True)
             failed += rc != 0 or bool(text.strip())
     print(f"self-contained check ({os.path.basename(clang or 'the build compiler')}): "
           f"{len(results)} checks, {len(shared)} of them shared first includes, {failed} failed")

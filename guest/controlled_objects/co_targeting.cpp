@@ -31,11 +31,7 @@ namespace {
 
 using namespace coll_vec;
 
-// CollQuery fields of the two sight queries.
-constexpr u32 COQ_START = 0, COQ_END = 16, COQ_DELTA = 32, COQ_RADIUS = 48, COQ_WORD52 = 52;
-constexpr u32 COQ_WORD56 = 56, COQ_FILTER_A = 60, COQ_FILTER_B = 64, COQ_FILTER_C = 68;
-constexpr u32 COQ_WORD72 = 72, COQ_MASK = 76, COQ_WORD80 = 80, COQ_HIT_BODY = 140;
-constexpr u32 COQ_HIT = 148, COQ_WORD156 = 156, COQ_WORD176 = 176, COQ_BYTES = 192;
+// The masks of the two sight queries.
 constexpr u32 COQ_WORLD_MASK = 0x40b0, COQ_OBJECT_FILTER = 8;
 // A prop piece's owner record and the name hash it carries.
 constexpr u32 CO_PART_OWNER = 196, CO_PART_OWNER_HASH = 16, CO_HIT_OWNER = 4;
@@ -88,10 +84,10 @@ void extra_walk_down(u32 self, F f) {
 
 void fill_sight_query(u32 q, u32 a, u32 b) {
   for (u32 k = 0; k < 16; k += 4) {
-    mem_store32(q + COQ_START + k, mem_load32(a + k));
-    mem_store32(q + COQ_END + k, mem_load32(b + k));
+    mem_store32(q + CQ_START + k, mem_load32(a + k));
+    mem_store32(q + CQ_END + k, mem_load32(b + k));
   }
-  store(q + COQ_DELTA, sub(load(b), load(a)));
+  store(q + CQ_DIR, sub(load(b), load(a)));
 }
 
 // The game's hash of the blocking name the configuration gives; false (said once) when it gives
@@ -226,24 +222,24 @@ GUEST_SLOT(cobj_handle_message, COB_VTABLE_ADDRESS, COB_SLOT_MESSAGE);
 
 s32 los_clear(GuestContext& c, u32 a, u32 b) {
   s32 result = 1;
-  GuestFrame frame(c, COQ_BYTES);
+  GuestFrame frame(c, CQ_BYTES);
   const u32 q = frame.at(0);
   fill_sight_query(q, a, b);
-  mem_storef(q + COQ_RADIUS, 0.0f);
-  for (u32 f : {COQ_FILTER_A, COQ_FILTER_B, COQ_WORD72, COQ_WORD156}) mem_store32(q + f, 0);
-  mem_store32(q + COQ_MASK, COQ_WORLD_MASK);
-  mem_store32(q + COQ_WORD80, u32(-1));
+  mem_storef(q + CQ_RADIUS, 0.0f);
+  for (u32 f : {CQ_EXCLUDE_A, CQ_EXCLUDE_B, CQ_BODY_EXCLUDE, CQ_RADIUS_SQ}) mem_store32(q + f, 0);
+  mem_store32(q + CQ_TRI_EXCLUDE, COQ_WORLD_MASK);
+  mem_store32(q + CQ_TRI_INCLUDE, u32(-1));
   coll_query_segment(c, q);
-  if (mem_load32(q + COQ_HIT) != 0) result = 0;
+  if (mem_load32(q + CQ_HIT) != 0) result = 0;
   fill_sight_query(q, a, b);
-  for (u32 f : {COQ_RADIUS, COQ_WORD52, COQ_WORD56, COQ_FILTER_A, COQ_FILTER_B, COQ_WORD72, COQ_MASK,
-                COQ_WORD156, COQ_WORD176})
+  for (u32 f : {CQ_RADIUS, CQ_RADIUS_H, CQ_RADIUS_V, CQ_EXCLUDE_A, CQ_EXCLUDE_B, CQ_BODY_EXCLUDE,
+                CQ_TRI_EXCLUDE, CQ_RADIUS_SQ, CQ_TOUCH_COUNT})
     mem_store32(q + f, 0);
-  mem_store32(q + COQ_FILTER_C, COQ_OBJECT_FILTER);
-  mem_store32(q + COQ_WORD80, u32(-1));
+  mem_store32(q + CQ_BODY_INCLUDE, COQ_OBJECT_FILTER);
+  mem_store32(q + CQ_TRI_INCLUDE, u32(-1));
   coll_query_segment_bodies(c, 0, q);
-  if (mem_load32(q + COQ_HIT) != 0) {
-    const u32 record = mem_load32(q + COQ_HIT_BODY);
+  if (mem_load32(q + CQ_HIT) != 0) {
+    const u32 record = mem_load32(q + CQ_BODY);
     const u32 h = record != 0 ? mem_load32(record + CO_HIT_OWNER) : 0;
     if (h != 0 && obj_is_kind_of(c, h, CO_PART_OBJECT_CLASS)) {
       const u32 owner = mem_load32(h + CO_PART_OWNER);

@@ -10,10 +10,6 @@
 namespace guest {
 namespace ground_colour_detail {
 
-// CollQuery fields written before the query and read after it.
-constexpr u32 GC_CQ_START = 0, GC_CQ_END = 16, GC_CQ_DIRECTION = 32, GC_CQ_WORD60 = 60, GC_CQ_WORD64 = 64;
-constexpr u32 GC_CQ_WORD72 = 72, GC_CQ_MASK = 76, GC_CQ_MASK2 = 80, GC_CQ_HIT_T = 128, GC_CQ_HIT_INDEX = 132;
-constexpr u32 GC_CQ_HIT_RECORD = 136, GC_CQ_HIT = 148, GC_CQ_BYTES = 160;
 constexpr u32 GC_GROUND_MASK = 160;
 constexpr f32 GC_GROUND_RISE = 1.0f, GC_GROUND_DEPTH = -50.0f;
 constexpr u32 GC_COMPONENT_KEY_2 = 2, GC_COMPONENT_VEC = 32;
@@ -22,32 +18,32 @@ constexpr u32 GC_COMPONENT_KEY_2 = 2, GC_COMPONENT_VEC = 32;
 
 void model_obj_ground_sample(GuestContext& c, u32 obj) {
   using namespace ground_colour_detail;
-  GuestFrame frame(c, GC_CQ_BYTES + 32);
-  const u32 q = frame.at(0), point = frame.at(GC_CQ_BYTES), colour = frame.at(GC_CQ_BYTES + 16);
+  GuestFrame frame(c, CQ_BYTES + 32);
+  const u32 q = frame.at(0), point = frame.at(CQ_BYTES), colour = frame.at(CQ_BYTES + 16);
   // The record lies on the stack: fields the query does not get are zero, not left-overs.
-  for (u32 i = 0; i < GC_CQ_BYTES; i += 4) mem_store32(q + i, 0);
+  for (u32 i = 0; i < CQ_BYTES; i += 4) mem_store32(q + i, 0);
   const u32 pos = obj + MO_WORLD_TRANSLATION;
   const f32 start[3] = {mem_loadf(pos), mem_loadf(pos + 4),
                         fpu_add(mem_loadf(pos + 8), GC_GROUND_RISE)};
   const f32 direction[3] = {0.0f, 0.0f, GC_GROUND_DEPTH};
   for (u32 i = 0; i < 3; ++i) {
-    mem_storef(q + GC_CQ_START + 4 * i, start[i]);
-    mem_storef(q + GC_CQ_END + 4 * i, fpu_add(start[i], direction[i]));
-    mem_storef(q + GC_CQ_DIRECTION + 4 * i, direction[i]);
+    mem_storef(q + CQ_START + 4 * i, start[i]);
+    mem_storef(q + CQ_END + 4 * i, fpu_add(start[i], direction[i]));
+    mem_storef(q + CQ_DIR + 4 * i, direction[i]);
   }
-  mem_store32(q + GC_CQ_WORD60, 0);
-  mem_store32(q + GC_CQ_WORD64, 0);
-  mem_store32(q + GC_CQ_WORD72, 0);
-  mem_store32(q + GC_CQ_MASK, GC_GROUND_MASK);
-  mem_store32(q + GC_CQ_MASK2, 0xffffffff);
+  mem_store32(q + CQ_EXCLUDE_A, 0);
+  mem_store32(q + CQ_EXCLUDE_B, 0);
+  mem_store32(q + CQ_BODY_EXCLUDE, 0);
+  mem_store32(q + CQ_TRI_EXCLUDE, GC_GROUND_MASK);
+  mem_store32(q + CQ_TRI_INCLUDE, 0xffffffff);
   coll_query_segment(c, q);
-  if (mem_load32(q + GC_CQ_HIT) == 0) return;
-  const f32 t = mem_loadf(q + GC_CQ_HIT_T);
+  if (mem_load32(q + CQ_HIT) == 0) return;
+  const f32 t = mem_loadf(q + CQ_T);
   for (u32 i = 0; i < 3; ++i)
     mem_storef(point + 4 * i, fpu_add(start[i], fpu_mul(direction[i], t)));
   mem_store32(point + 12, 0);
-  coll_hit_color(c, mem_load32(q + GC_CQ_HIT_RECORD), point, 0, colour,
-                 s32(mem_load32(q + GC_CQ_HIT_INDEX)));
+  coll_hit_color(c, mem_load32(q + CQ_TRI), point, 0, colour,
+                 s32(mem_load32(q + CQ_ITEM)));
   const u32 owner = mem_load32(obj + MO_OWNER);
   const u32 component = owner == 0 ? 0 : obj_find_component(c, owner, GC_COMPONENT_KEY_2);
   if (component == 0) return;  // nobody to take the colour

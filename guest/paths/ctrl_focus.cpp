@@ -1,6 +1,7 @@
 // The focus point and the target table it is built from: up to 16 targets whose weights fade in
 // and out, averaged into the focus; the effects that move the focus onto one object or onto the
 // head of player 0; and the view hold that freezes the view while the controller cannot back off.
+#include "guest/large_object/large_object.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/model/model.h"
 #include "guest/paths/paths.h"
@@ -51,7 +52,7 @@ f32 hold_ease(GuestContext& c, f32 t) {
 // The head bone's translation of an object's model.
 void head_point(GuestContext& c, u32 dst, u32 object) {
   ctrl_copy_qword(
-      dst, model_obj_bone_state(c, mem_load32(object + LOBJ_MODEL), HEAD_BONE) + BONE_TRANSLATION);
+      dst, model_obj_bone_state(c, mem_load32(object + LO_MODEL), HEAD_BONE) + BONE_TRANSLATION);
 }
 }  // namespace ctrl_focus_detail
 using namespace ctrl_focus_detail;

@@ -244,7 +244,7 @@ f32 ctrl_players_in_view(GuestContext& c, u32 state) {
     u32 o = registry_object_by_key(c, i);
     if (o == 0) continue;
     f32 r = 0.0f;
-    u32 def = mem_load32(o + LOBJ_DEFINITION);
+    u32 def = mem_load32(o + LO_DEFINITION);
     if (def != 0) r = fpu_mul(0.5f, mem_loadf(def + LOBJ_DEF_RADIUS));
     const u32 p = o + GOBJ_POSITION;
     for (u32 k = 0; k < 6; ++k) {

@@ -94,8 +94,9 @@ constexpr u32 CTRL_FOCUS_OFFSET = 0x36cf90;  // Vec4 added to the focus when the
 // Frame clock and display words the director reads.
 constexpr u32 CLOCK_GAME_STEP = 0x39992c, CLOCK_REAL_STEP = 0x399964, CLOCK_PAUSE_A = 0x399934;
 constexpr u32 DISPLAY_ASPECT = 0x3999ec, DISPLAY_VSCALE = 0x3999f0;
-// Fields of the large object type that the director reads (model word, definition record).
-constexpr u32 LOBJ_MODEL = 468, LOBJ_DEFINITION = 476, LOBJ_DEF_RADIUS = 168;
+// The radius in the large object's definition record that the director reads (the model word
+// and the definition record are LO_MODEL and LO_DEFINITION of large_object.h).
+constexpr u32 LOBJ_DEF_RADIUS = 168;
 
 // SplinePath (668 bytes) and its PathCache (152 bytes at +516).
 constexpr u32 SPATH_POINTS = 0, SPATH_COUNT = 512, SPATH_CACHE = 516, SPATH_MAX_POINTS = 32;

@@ -2,6 +2,7 @@
 // every volume of the set with its own position P and its model's position R. Portals fire when
 // the movement from R to P crosses them, closed shapes compare where P and R lie; the object and,
 // when the volume's class flags accept it, the volume's owner hear of entry, exit or inside.
+#include "guest/large_object/large_object.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/model/model.h"
 #include "guest/paths/paths.h"
@@ -115,7 +116,7 @@ void trig_set_update(GuestContext& c, u32 set) {
   u32 o = mem_load32(TRIG_LOBJ_HEAD);
   for (s32 walked = 0; o != 0 && walked < TRIG_WALK_LIMIT; ++walked) {
     const u32 next = mem_load32(o + TRIG_LOBJ_NEXT);
-    const u32 def = mem_load32(o + LOBJ_DEFINITION), model = mem_load32(o + LOBJ_MODEL);
+    const u32 def = mem_load32(o + LO_DEFINITION), model = mem_load32(o + LO_MODEL);
     if (def != 0 && model != 0) {
       const u32 mask = trig_object_class_mask(c, o);
       const f32 h = mem_loadf(def + TRIG_DEF_HEIGHT);
@@ -192,7 +193,7 @@ u32 trig_segment_crosses_quad(GuestContext& c, u32 c0, u32 c1, u32 c2, u32 c3, u
 GUEST_FUNCTION(trig_segment_crosses_quad, 0x1455f0)
 
 u32 trig_object_class_mask(GuestContext& c, u32 object) {
-  const u32 def = mem_load32(object + LOBJ_DEFINITION);
+  const u32 def = mem_load32(object + LO_DEFINITION);
   if (def != 0 && s32(mem_load32(def + TRIG_DEF_SIDE)) >= 2) return TRIGF_SIDE;
   if (!obj_is_kind_of(c, object, CONTROLLED_OBJECT_CLASS)) return TRIGF_OTHER;
   u32 mask = TRIGF_CONTROLLED;

@@ -201,18 +201,20 @@ GUEST_FUNCTION(rec_path_task_turn_step, 0x24bdd0)
 // The world's surface query answers with a hit flag and the item the crossed surface leads to.
 void rec_path_task_track_item(GuestContext& c, u32 node, u32 from, u32 to, u32 item) {
   (void)node;
-  GuestFrame frame(c, 240);
-  const u32 q = frame.at(0), flag = frame.at(160), m = frame.at(176);
+  GuestFrame frame(c, CQ_BYTES + 16 + 64);
+  const u32 q = frame.at(0), flag = frame.at(CQ_BYTES), m = frame.at(CQ_BYTES + 16);
   for (u32 l = 0; l < 16; l += 4) {
-    mem_store32(q + l, mem_load32(from + l));
-    mem_store32(q + 16 + l, mem_load32(to + l));
+    mem_store32(q + CQ_START + l, mem_load32(from + l));
+    mem_store32(q + CQ_END + l, mem_load32(to + l));
   }
   for (u32 l = 0; l < 12; l += 4)
-    mem_storef(q + 32 + l, fpu_sub(mem_loadf(to + l), mem_loadf(from + l)));
-  for (u32 w : {48u, 60u, 64u, 72u, 76u, 156u}) mem_store32(q + w, 0);
-  mem_store32(q + 80, u32(-1));
+    mem_storef(q + CQ_DIR + l, fpu_sub(mem_loadf(to + l), mem_loadf(from + l)));
+  for (u32 w :
+       {CQ_RADIUS, CQ_EXCLUDE_A, CQ_EXCLUDE_B, CQ_BODY_EXCLUDE, CQ_TRI_EXCLUDE, CQ_RADIUS_SQ})
+    mem_store32(q + w, 0);
+  mem_store32(q + CQ_TRI_INCLUDE, u32(-1));
   world_item_find_surface(c, s32(mem_load32(item)), q, flag, m);
-  if (mem_load32(q + PATHQ_HIT) != 0) mem_store32(item, mem_load32(q + PATHQ_ITEM));
+  if (mem_load32(q + CQ_HIT) != 0) mem_store32(item, mem_load32(q + CQ_ITEM));
 }
 GUEST_FUNCTION(rec_path_task_track_item, 0x24c6d0)
 

@@ -71,8 +71,6 @@ constexpr u32 TASK_VT_PATH = 0x395800, TASK_VT_PATH_MOVE = 0x3957f0, TASK_VT_PAT
 constexpr u32 PATH_RECORD = 28, PATH_MODE = 32, PATH_FORWARD = 36, PATH_PASSES = 40;
 constexpr u32 PATH_SEGMENTS = 44, PATH_SEGMENT_TIME = 48, PATH_SEGMENT_START = 52;
 constexpr u32 PATH_SEGMENT = 56, PATH_PASS_FORWARD = 60;
-// The surface query's hit flag and the item word of the surface crossed.
-constexpr u32 PATHQ_HIT = 148, PATHQ_ITEM = 132;
 
 // ---- Drift module ----
 constexpr u32 DRIFT_STRENGTH = 0x399de0, DRIFT_PERIOD = 0x399de4, DRIFT_TIMER = 0x399de8;

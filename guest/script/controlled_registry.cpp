@@ -39,12 +39,7 @@ constexpr u32 REG_OBJ_CLASS = 8, REG_OBJ_POSITION = 112, REG_CLASS_PARENT = 4;
 constexpr u32 REG_LOBJ_VOLUME = 340, REG_LOBJ_DEFINITION = 476, REG_LOBJ_HEALTH = 1328;
 constexpr u32 REG_DEF_TARGET_B = 164, REG_DEF_TARGET_A = 168, REG_DEF_OFFSET_Z = 172;
 constexpr u32 REG_PROFILE_LOWEST_ACTIVE_KEY = 112;
-// CollQuery built by the join test.
-constexpr u32 REG_CQ_START = 0, REG_CQ_END = 16, REG_CQ_DELTA = 32, REG_CQ_RADIUS = 48,
-              REG_CQ_WORD60 = 60;
-constexpr u32 REG_CQ_WORD64 = 64, REG_CQ_WORD72 = 72, REG_CQ_MASK = 76, REG_CQ_WORD80 = 80,
-              REG_CQ_HIT = 148;
-constexpr u32 REG_CQ_WORD156 = 156, REG_CQ_BYTES = 160;
+// The triangle mask of the join test's query.
 constexpr u32 REG_JOIN_MASK = 0x2838;
 constexpr f32 REG_JOIN_VIEW_RADIUS = 12.0f, REG_START_JOIN_DISTANCE = 200.0f;
 constexpr s32 REG_STATE_CODE_RESTART = 22;
@@ -446,23 +441,23 @@ u32 registry_join_test(GuestContext& c, u32 object) {
   const f32 d = fpu_sqrt(fpu_add(fpu_add(fpu_mul(dx, dx), fpu_mul(dy, dy)), fpu_mul(dz, dz)));
   if (!(registry_float_by_flag(c) >= d)) return 0;
 
-  GuestFrame frame(c, REG_CQ_BYTES);
+  GuestFrame frame(c, CQ_BYTES);
   const u32 q = frame.at(0);
-  for (u32 k = 0; k < REG_CQ_BYTES; k += 4) mem_store32(q + k, 0);
-  for (u32 k = 0; k < 16; k += 4) mem_store32(q + REG_CQ_START + k, mem_load32(p + k));
-  camera_get_vec(c, q + REG_CQ_END, set);
+  for (u32 k = 0; k < CQ_BYTES; k += 4) mem_store32(q + k, 0);
+  for (u32 k = 0; k < 16; k += 4) mem_store32(q + CQ_START + k, mem_load32(p + k));
+  camera_get_vec(c, q + CQ_END, set);
   for (u32 k = 0; k < 3; ++k)
-    mem_storef(q + REG_CQ_DELTA + 4 * k,
-               fpu_sub(reg_coord(q + REG_CQ_END, k), reg_coord(q + REG_CQ_START, k)));
-  mem_store32(q + REG_CQ_RADIUS, 0);
-  mem_store32(q + REG_CQ_WORD60, 0);
-  mem_store32(q + REG_CQ_WORD64, 0);
-  mem_store32(q + REG_CQ_WORD72, 0);
-  mem_store32(q + REG_CQ_MASK, REG_JOIN_MASK);
-  mem_store32(q + REG_CQ_WORD80, u32(-1));
-  mem_store32(q + REG_CQ_WORD156, 0);
+    mem_storef(q + CQ_DIR + 4 * k,
+               fpu_sub(reg_coord(q + CQ_END, k), reg_coord(q + CQ_START, k)));
+  mem_store32(q + CQ_RADIUS, 0);
+  mem_store32(q + CQ_EXCLUDE_A, 0);
+  mem_store32(q + CQ_EXCLUDE_B, 0);
+  mem_store32(q + CQ_BODY_EXCLUDE, 0);
+  mem_store32(q + CQ_TRI_EXCLUDE, REG_JOIN_MASK);
+  mem_store32(q + CQ_TRI_INCLUDE, u32(-1));
+  mem_store32(q + CQ_RADIUS_SQ, 0);
   coll_query_segment(c, q);
-  return mem_load32(q + REG_CQ_HIT) == 0 ? 1 : 0;
+  return mem_load32(q + CQ_HIT) == 0 ? 1 : 0;
 }
 GUEST_FUNCTION(registry_join_test, 0x160750)
 

@@ -144,9 +144,9 @@ GUEST_FUNCTION(prop_load_def, 0x15bd00)
 
 void prop_bind_def(GuestContext& c, u32 object, u32 def) {
   mem_store32(object + PROP_DEF, def);
-  mem_store32(object + PROP_RES_ANIM, table16_find(c, def, PROP_KEY_ANIM));
-  mem_store32(object + PROP_RES_DRAW, table16_find(c, def, PROP_KEY_DRAW));
-  mem_store32(object + PROP_RES_KEY2, table16_find(c, def, PROP_KEY_2));
+  mem_store32(object + PROP_RES_ANIM, table16_find(c, def, PROP_DEF_KEY_ANIM));
+  mem_store32(object + PROP_RES_DRAW, table16_find(c, def, PROP_DEF_KEY_DRAW));
+  mem_store32(object + PROP_RES_KEY2, table16_find(c, def, PROP_DEF_KEY_2));
   mem_store32(object + PROP_PARAM_WORD, prop_res_data(mem_load32(object + PROP_RES_KEY2)));
   const u32 draw = mem_load32(object + PROP_RES_DRAW);
   prop_bind_draw_data(c, object, prop_res_data(draw), object + PROP_RECORD_COUNT,

@@ -161,8 +161,8 @@ s32 prop_create(GuestContext& c, s32 kind) {
   const u32 slot = prop_slot(i);
   mem_store32(slot + PMS_KIND, u32(kind));
   mem_store32(slot + PMS_DEF, def);
-  const u32 anim = table16_find(c, def, PROP_KEY_ANIM);
-  const u32 draw = table16_find(c, def, PROP_KEY_DRAW);
+  const u32 anim = table16_find(c, def, PROP_DEF_KEY_ANIM);
+  const u32 draw = table16_find(c, def, PROP_DEF_KEY_DRAW);
   const u32 block = draw != 0 ? mem_load32(draw + PROP_RES_DATA) : 0;
   const u16 count_a = block != 0 ? mem_load16(block + PROPDB_COUNT_A) : 0;
   const u16 count_b = block != 0 ? mem_load16(block + PROPDB_COUNT_B) : 0;

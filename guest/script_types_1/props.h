@@ -38,7 +38,7 @@ constexpr u32 PROP_VTABLE = 0x393720, PROP_CLASS = 0x36dd88, PROP_LOG_NO_DEF = 0
 constexpr u32 PROP_SLOT_TAKE_ID = 36, PROP_SLOT_SET_LINK = 44, PROP_SLOT_ENABLE = 60,
               PROP_SLOT_DISABLE = 64, PROP_SLOT_IS_ENABLED = 68, PROP_SLOT_LOAD_DEF = 72;
 // The definition's resource keys, and the word of a resource that holds its data.
-constexpr s32 PROP_KEY_DRAW = 0, PROP_KEY_ANIM = 1, PROP_KEY_2 = 2;
+constexpr s32 PROP_DEF_KEY_DRAW = 0, PROP_DEF_KEY_ANIM = 1, PROP_DEF_KEY_2 = 2;
 constexpr u32 PROP_RES_DATA = 20;
 // Game data copied into a fresh collision volume (+84 .. +92).
 constexpr u32 PROP_VOLUME_WORDS = 0x35c070;

@@ -35,12 +35,9 @@ constexpr u32 ATC_MODEL_POINT_LIST = 8;
 // Class descriptors of the object point: the large object, the scripted prop base.
 constexpr u32 ATC_LARGE_CLASS = 0x36e900, ATC_PROP_CLASS = 0x36f718;
 
-// The collision-body pool the searches run on and their query records.
+// The collision-body pool the searches run on (their records: ObjKindScan and BodyScan, the
+// OKS_* and BSCAN_* of world.h).
 constexpr u32 ATC_BODY_POOL = 0x3a9710;
-constexpr u32 ATCQ_CENTRE = 0, ATCQ_RADIUS = 4, ATCQ_HEIGHT = 8, ATCQ_ANGLE = 12, ATCQ_MASK = 16,
-              ATCQ_LOWER = 20, ATCQ_COUNT = 24, ATCQ_HITS = 28, ATCQ_BYTES = 160;
-constexpr u32 ATCU_POINT = 0, ATCU_RADIUS = 16, ATCU_HEIGHT = 20, ATCU_MASK = 52, ATCU_COUNT = 56,
-              ATCU_HITS = 60, ATCU_BYTES = 192;
 constexpr u32 ATC_DEG_TO_RAD = 0x3c8efa35, ATC_FULL_TURN = 0x40c90fdb, ATC_QUARTER_TURN = 0x3fc90fdb;
 
 // StrikeMessage (code 16, 112 bytes).

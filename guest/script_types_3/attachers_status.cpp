@@ -124,16 +124,17 @@ void aua_update(GuestContext& c, u32 a) {
   const u32 strike = mem_load32(a + AURA_STRIKE);
   if (strike == 0) return;
   const u32 target = mem_load32(a + ATC_TARGET);
-  GuestFrame frame(c, ATCU_BYTES);
+  GuestFrame frame(c, BSCAN_BYTES);
   const u32 q = frame.at(0);
-  for (u32 k = 0; k < 16; k += 4) mem_store32(q + ATCU_POINT + k, mem_load32(target + ATC_OBJ_POSITION + k));
-  mem_storef(q + ATCU_RADIUS, AURA_RADIUS);
-  mem_storef(q + ATCU_HEIGHT, AURA_HEIGHT);
-  mem_store32(q + ATCU_MASK, AURA_MASK);
+  for (u32 k = 0; k < 16; k += 4)
+    mem_store32(q + BSCAN_POINT + k, mem_load32(target + ATC_OBJ_POSITION + k));
+  mem_storef(q + BSCAN_RADIUS, AURA_RADIUS);
+  mem_storef(q + BSCAN_HEIGHT, AURA_HEIGHT);
+  mem_store32(q + BSCAN_MASK, AURA_MASK);
   if (pool384_collect_halfheight(c, ATC_BODY_POOL, q) == 0) return;
-  const u32 hits = mem_load32(q + ATCU_COUNT);
+  const u32 hits = mem_load32(q + BSCAN_COUNT);
   for (u32 i = 0; i < hits; ++i) {
-    atc_send_strike(c, a, mem_load32(q + ATCU_HITS + 4 * i), strike, true);
+    atc_send_strike(c, a, mem_load32(q + BSCAN_OWNERS + 4 * i), strike, true);
     guest_back_edge(c, 0x19a000);
   }
 }

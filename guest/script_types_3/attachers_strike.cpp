@@ -51,23 +51,23 @@ f32 dist2(u32 p, u32 q) {
 // The objects around the anchor the target accepts, nearest first, then reordered into a path
 // from the anchor; each gets an effect from the anchor and a strike.
 void csa_chain(GuestContext& c, u32 a, u32 target, u32 anchor, u32 zero) {
-  GuestFrame frame(c, ATCQ_BYTES + 32);
-  const u32 q = frame.at(0), pa = frame.at(ATCQ_BYTES), pi = frame.at(ATCQ_BYTES + 16);
-  mem_store32(q + ATCQ_CENTRE, anchor);
-  mem_storef(q + ATCQ_RADIUS, CHAIN_RADIUS);
-  mem_storef(q + ATCQ_HEIGHT, CHAIN_HEIGHT);
-  mem_store32(q + ATCQ_ANGLE, ATC_FULL_TURN);
+  GuestFrame frame(c, OKS_SLOT_BYTES + 32);
+  const u32 q = frame.at(0), pa = frame.at(OKS_SLOT_BYTES), pi = frame.at(OKS_SLOT_BYTES + 16);
+  mem_store32(q + OKS_OWNER, anchor);
+  mem_storef(q + OKS_RADIUS, CHAIN_RADIUS);
+  mem_storef(q + OKS_HEIGHT, CHAIN_HEIGHT);
+  mem_store32(q + OKS_ANGLE, ATC_FULL_TURN);
   u32 mask = 0xffffffff;
   if (target != 0) mask = registry_is_kind_of_36f088(c, target) != 0 ? CHAIN_MASK_PLAYER : CHAIN_MASK_OTHERS;
-  mem_store32(q + ATCQ_MASK, mask);
-  mem_store8(q + ATCQ_LOWER, 0);
+  mem_store32(q + OKS_MASK, mask);
+  mem_store8(q + OKS_CENTRED, 0);
   pool384_collect_cylinder(c, ATC_BODY_POOL, q);
   mem_store32(CHAIN_COUNT, 0);
-  const s32 hits = s32(mem_load32(q + ATCQ_COUNT));
-  game_sort_by_distance(c, anchor + ATC_OBJ_POSITION, hits, q + ATCQ_HITS, 0);
+  const s32 hits = s32(mem_load32(q + OKS_COUNT));
+  game_sort_by_distance(c, anchor + ATC_OBJ_POSITION, hits, q + OKS_OBJECTS, 0);
   const s32 limit = s32(mem_load32(a + STRK_CHAIN_LIMIT));
   for (s32 i = 0; i < hits && i < limit - 1; ++i) {
-    const u32 o = mem_load32(q + ATCQ_HITS + 4 * u32(i));
+    const u32 o = mem_load32(q + OKS_OBJECTS + 4 * u32(i));
     // A limit the kind record did not set could exceed the table, which the pool's lists follow.
     if (o != anchor && chain_count() < CHAIN_ENTRIES &&
         ps2_invoke<u32>(c, cxx_vslot(target, ATC_OBJ_SLOT_ACCEPT, GOBJ_VTABLE), target, o) != 0) {

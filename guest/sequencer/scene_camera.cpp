@@ -14,8 +14,6 @@ using namespace vu0;
 
 namespace {
 
-// The part of the CollQuery the camera fills (the rest is not used by the surface search).
-constexpr u32 VIEW_QUERY_BYTES = 160;
 // The ObjectManager's slots the camera calls.
 constexpr u32 MGR_CAMERA_OWNER = 20, MGR_CAMERA_ITEM = 24;
 
@@ -59,9 +57,9 @@ void look_at_quat(GuestContext& c, u32 out, u32 target, u32 eye) {
 }  // namespace
 
 void seq_view_update(GuestContext& c, u32 view, f32 dt) {
-  GuestFrame frame(c, 304);
+  GuestFrame frame(c, 48 + CQ_BYTES + 16 + 64);
   const u32 v = frame.at(0), p0 = frame.at(16), p1 = frame.at(32), query = frame.at(48);
-  const u32 flag = frame.at(VIEW_QUERY_BYTES + 48), m = frame.at(VIEW_QUERY_BYTES + 64);
+  const u32 flag = frame.at(48 + CQ_BYTES), m = frame.at(48 + CQ_BYTES + 16);
   seq_xyz0(v, view + SEQVIEW_POS_VALUE);
   seq_view_place_point(c, p0, view, v);
   seq_track_play_vec(c, view + SEQVIEW_POS, dt);
@@ -74,7 +72,7 @@ void seq_view_update(GuestContext& c, u32 view, f32 dt) {
 
   const s32 item = s32(mem_load32(view + SEQVIEW_ITEM));
   if (item != -1) {
-    memset(c, query, 0, VIEW_QUERY_BYTES);
+    memset(c, query, 0, CQ_BYTES);
     mem_store8(flag, 0);
     seq_copy_qword(query + CQ_START, p0);
     seq_copy_qword(query + CQ_END, p1);

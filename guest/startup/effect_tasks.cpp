@@ -25,10 +25,7 @@ namespace effect_tasks_detail {
 constexpr u32 EF_OWNER_FADE_DONE = 64, EF_SET_ITEM = 44;
 constexpr u32 VIEWFX_PARAM_COUNT = 7;
 
-// CollQuery as the ground search sets it.
-constexpr u32 EF_CQ_START = 0, EF_CQ_END = 16, EF_CQ_DIRECTION = 32, EF_CQ_WORD60 = 60,
-              EF_CQ_WORD64 = 64, EF_CQ_WORD68 = 68, EF_CQ_WORD72 = 72, EF_CQ_MASK = 76,
-              EF_CQ_WORD80 = 80, EF_CQ_NEAREST = 128, EF_CQ_HIT = 148, EF_CQ_BYTES = 160;
+// The ground search's masks.
 constexpr u32 EF_GROUND_MASK = 160, EF_GROUND_WORD68 = 8;
 constexpr f32 EF_GROUND_LIFT = 1.0f, EF_GROUND_DEPTH = 300.0f;
 
@@ -157,9 +154,9 @@ void game_task_groundfx_step(GuestContext& c, u32 node, f32 dt) {
     return;
   }
   const u32 owner = mem_load32(node + TASK_OWNER);
-  GuestFrame frame(c, EF_CQ_BYTES + 16);
-  const u32 q = frame.at(0), hit = frame.at(EF_CQ_BYTES);
-  const u32 start = q + EF_CQ_START, end = q + EF_CQ_END, dir = q + EF_CQ_DIRECTION;
+  GuestFrame frame(c, CQ_BYTES + 16);
+  const u32 q = frame.at(0), hit = frame.at(CQ_BYTES);
+  const u32 start = q + CQ_START, end = q + CQ_END, dir = q + CQ_DIR;
   at_copy_quad(start, owner + GOBJ_POSITION);
   ef_set_xyz(start, fpu_add(ef_lane(start, 0), 0.0f), fpu_add(ef_lane(start, 1), 0.0f),
              fpu_add(ef_lane(start, 2), EF_GROUND_LIFT));
@@ -170,15 +167,15 @@ void game_task_groundfx_step(GuestContext& c, u32 node, f32 dt) {
              fpu_sub(ef_lane(end, 1), ef_lane(start, 1)),
              fpu_sub(ef_lane(end, 2), ef_lane(start, 2)));
   mem_storef(dir + 12, 0.0f);
-  mem_store32(q + EF_CQ_MASK, EF_GROUND_MASK);
-  mem_store32(q + EF_CQ_WORD80, u32(-1));
-  mem_store32(q + EF_CQ_WORD68, EF_GROUND_WORD68);
-  mem_store32(q + EF_CQ_WORD60, 0);
-  mem_store32(q + EF_CQ_WORD64, 0);
-  mem_store32(q + EF_CQ_WORD72, 0);
+  mem_store32(q + CQ_TRI_EXCLUDE, EF_GROUND_MASK);
+  mem_store32(q + CQ_TRI_INCLUDE, u32(-1));
+  mem_store32(q + CQ_BODY_INCLUDE, EF_GROUND_WORD68);
+  mem_store32(q + CQ_EXCLUDE_A, 0);
+  mem_store32(q + CQ_EXCLUDE_B, 0);
+  mem_store32(q + CQ_BODY_EXCLUDE, 0);
   coll_query_segment_ex(c, AT_COLLISION_BODIES, q);
-  if (mem_load32(q + EF_CQ_HIT) == 0) return;
-  const f32 t = mem_loadf(q + EF_CQ_NEAREST);
+  if (mem_load32(q + CQ_HIT) == 0) return;
+  const f32 t = mem_loadf(q + CQ_T);
   at_copy_quad(hit, start);
   ef_set_xyz(hit, fpu_add(ef_lane(start, 0), fpu_mul(ef_lane(dir, 0), t)),
              fpu_add(ef_lane(start, 1), fpu_mul(ef_lane(dir, 1), t)),

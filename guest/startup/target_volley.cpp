@@ -18,9 +18,7 @@ using namespace startup;
 
 namespace target_volley_detail {
 
-// SectorQuery, filled by the collector: origin, radius, height, angle, mask, lower flag, hits.
-constexpr u32 SQ_ORIGIN = 0, SQ_RADIUS = 4, SQ_HEIGHT = 8, SQ_ANGLE = 12, SQ_MASK = 16,
-              SQ_LOWER = 20, SQ_COUNT = 24, SQ_HITS = 28, SQ_BYTES = 160;
+// The cylinder scan's masks (its record: the ObjKindScan, OKS_* of world.h).
 constexpr u32 SQ_MASK_BODIES = 0x204, SQ_MASK_ACTIVE_PLAYER = 8;
 constexpr u32 TV_MAX_HITS = 32;  // the collector's limit and the sort's array
 
@@ -52,7 +50,7 @@ f32 tv_distance(GuestContext& c, u32 position, u32 point) {
   return q(c);
 }
 
-inline u32 tv_hit(u32 query, s32 i) { return query + SQ_HITS + 4 * u32(i); }
+inline u32 tv_hit(u32 query, s32 i) { return query + OKS_OBJECTS + 4 * u32(i); }
 
 }  // namespace target_volley_detail
 
@@ -83,22 +81,22 @@ GUEST_FUNCTION(game_sort_by_distance, 0x19ab10)
 // takes the largest float); a limit of 0 (or below) with hits leaves every shot without target.
 void game_volley_launch(GuestContext& c, u32 launcher, s32 limit, s32 shots, u32 matrix, u32,
                         s32 record_id, f32 radius, f32 height, f32 degrees) {
-  GuestFrame frame(c, SQ_BYTES + 64 + 16);
-  const u32 query = frame.at(0), m = frame.at(SQ_BYTES), from = frame.at(SQ_BYTES + 64);
-  mem_store32(query + SQ_ORIGIN, launcher);
-  mem_storef(query + SQ_RADIUS, radius);
-  mem_storef(query + SQ_HEIGHT, height);
-  mem_storef(query + SQ_ANGLE, fpu_mul(degrees, f32_from_bits(TV_DEG_TO_RAD)));
+  GuestFrame frame(c, OKS_SLOT_BYTES + 64 + 16);
+  const u32 query = frame.at(0), m = frame.at(OKS_SLOT_BYTES), from = frame.at(OKS_SLOT_BYTES + 64);
+  mem_store32(query + OKS_OWNER, launcher);
+  mem_storef(query + OKS_RADIUS, radius);
+  mem_storef(query + OKS_HEIGHT, height);
+  mem_storef(query + OKS_ANGLE, fpu_mul(degrees, f32_from_bits(TV_DEG_TO_RAD)));
   u32 mask = SQ_MASK_BODIES;
   if (registry_active_by_object(c, launcher) != 0) mask += SQ_MASK_ACTIVE_PLAYER;
-  mem_store32(query + SQ_MASK, mask);
-  mem_store8(query + SQ_LOWER, 0);
-  mem_store32(query + SQ_COUNT, 0);
+  mem_store32(query + OKS_MASK, mask);
+  mem_store8(query + OKS_CENTRED, 0);
+  mem_store32(query + OKS_COUNT, 0);
 
   bool ready = false;
   s32 targets = 0;
   if (pool384_collect_cylinder(c, AT_COLLISION_BODIES, query) != 0) {
-    s32 count = s32(mem_load32(query + SQ_COUNT));
+    s32 count = s32(mem_load32(query + OKS_COUNT));
     for (s32 i = 0; i < count;) {
       const u32 hit = mem_load32(tv_hit(query, i));
       if (ps2_invoke<u32>(c, cxx_vslot(launcher, TV_LAUNCHER_ACCEPT, GOBJ_VTABLE), launcher, hit) ==
@@ -114,7 +112,7 @@ void game_volley_launch(GuestContext& c, u32 launcher, s32 limit, s32 shots, u32
       at_copy_quad(from, launcher + GOBJ_POSITION);
       const u32 preferred =
           ps2_invoke<u32>(c, cxx_vslot(launcher, TV_LAUNCHER_PREFERRED, GOBJ_VTABLE), launcher);
-      game_sort_by_distance(c, from, count, query + SQ_HITS, preferred);
+      game_sort_by_distance(c, from, count, query + OKS_OBJECTS, preferred);
       ready = true;
       targets = std::min(count, limit);
     }

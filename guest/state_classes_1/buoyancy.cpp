@@ -73,12 +73,12 @@ s32 buoy_physics(GuestContext& c, u32, u32 runner, f32 dt) {
     mem_store32(q + CQ_END + i, mem_load32(p + i));
   }
   mem_storef(q + CQ_START + 8, fpu_add(mem_loadf(p + 8), probe));
-  mem_storef(q + CQ_DIRECTION + 8, fpu_neg(probe));
+  mem_storef(q + CQ_DIR + 8, fpu_neg(probe));
   mem_store32(q + CQ_TRI_INCLUDE, PROBE_TRIANGLES);
   coll_query_segment(c, q);
   f32 r = 0.0f;
   if (mem_load32(q + CQ_HIT) != 0) {
-    const f32 t = mem_loadf(q + CQ_HIT_T);
+    const f32 t = mem_loadf(q + CQ_T);
     if (t < 0.5f) {
       r = 1.0f;
     } else {

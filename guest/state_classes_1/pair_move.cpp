@@ -212,11 +212,11 @@ void avturn_probe_dir(GuestContext& c, u32, u32 runner, f32 degrees, f32 length)
   query_clear(q);
   v4_store(q + CQ_START, start);
   v4_store(q + CQ_END, add3(start, dir));
-  v4_store(q + CQ_DIRECTION, dir);
+  v4_store(q + CQ_DIR, dir);
   mem_store32(q + CQ_TRI_INCLUDE, AVTURN_PROBE_MASK);
   coll_query_segment(c, q);
   if (mem_load32(q + CQ_HIT) == 0) return;
-  const V4 hit = add3(start, scale3(dir, mem_loadf(q + CQ_HIT_T)));
+  const V4 hit = add3(start, scale3(dir, mem_loadf(q + CQ_T)));
   const V4 to_hit = sub3(hit, start), to_kept = sub3(v4_load(data + AVTURN_OBSTACLE), start);
   if (mem_load8(data + AVTURN_FOUND) == 0 || dot2(to_hit, to_hit) < dot2(to_kept, to_kept)) {
     v4_store(data + AVTURN_OBSTACLE, hit);

@@ -26,23 +26,23 @@ void cah_aim_spot(GuestContext& c, u32 runner, u32 m) {
   PrhVec e = p;
   for (int i = 0; i < 3; ++i) e[i] = fpu_sub(p[i], fpu_mul(CAH_RAY_LENGTH, y[i]));
   const u32 k = table16_find(c, mem_load32(o + FH_OBJ_TABLE332), s32(FH_KEY_SPOT_TYPE));
-  GuestFrame frame(c, sh::CQ_BYTES + 16 + 64);
-  const u32 q = frame.at(0), h = frame.at(sh::CQ_BYTES), mc = frame.at(sh::CQ_BYTES + 16);
-  for (u32 w = 0; w < sh::CQ_BYTES; w += 4) mem_store32(q + w, 0);
-  prh_store(q + sh::CQ_START, p);
-  prh_store(q + sh::CQ_END, e);
+  GuestFrame frame(c, CQ_BYTES + 16 + 64);
+  const u32 q = frame.at(0), h = frame.at(CQ_BYTES), mc = frame.at(CQ_BYTES + 16);
+  for (u32 w = 0; w < CQ_BYTES; w += 4) mem_store32(q + w, 0);
+  prh_store(q + CQ_START, p);
+  prh_store(q + CQ_END, e);
   PrhVec dir = prh_sub(e, p);
   dir[3] = 0.0f;
-  prh_store(q + sh::CQ_DIRECTION, dir);
-  mem_store32(q + sh::CQ_COMPONENT, mem_load32(o + FH_OBJ_SKIP_BODY));
-  mem_store32(q + sh::CQ_TRI_EXCLUDE, CAH_TRI_EXCLUDE);
-  mem_store32(q + sh::CQ_TRI_INCLUDE, CAH_TRI_INCLUDE);
+  prh_store(q + CQ_DIR, dir);
+  mem_store32(q + CQ_EXCLUDE_A, mem_load32(o + FH_OBJ_SKIP_BODY));
+  mem_store32(q + CQ_TRI_EXCLUDE, CAH_TRI_EXCLUDE);
+  mem_store32(q + CQ_TRI_INCLUDE, CAH_TRI_INCLUDE);
   mem_storef(q + CAH_QUERY_RADIUS_SQ_AT, CAH_QUERY_RADIUS_SQ);
   coll_query_segment_ex(c, 0u, q);
-  if (mem_load32(q + sh::CQ_HIT) == 0) return;
-  f32 t = mem_loadf(q + sh::CQ_HIT_T);  // a primitive's hit: the point at the query's own parameter
-  if (mem_load32(q + sh::CQ_HIT_ENTITY) == 0) {
-    const u32 tri = mem_load32(q + sh::CQ_HIT_TRI);
+  if (mem_load32(q + CQ_HIT) == 0) return;
+  f32 t = mem_loadf(q + CQ_T);  // a primitive's hit: the point at the query's own parameter
+  if (mem_load32(q + CQ_BODY) == 0) {
+    const u32 tri = mem_load32(q + CQ_TRI);
     if (tri == 0) return;
     const PrhVec a = prh_load(tri + sh::TRI_A);
     const PrhVec n = prh_unit(c, prh_cross(c, prh_sub(prh_load(tri + sh::TRI_B), a),

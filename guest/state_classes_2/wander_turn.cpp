@@ -29,8 +29,8 @@ void wth_probe(GuestContext& c, u32, u32 runner, f32 degrees, f32 length) {
   using namespace state_classes_2;
   namespace sh = state_handlers;
   const u32 d = params_of(runner), o = object_of(runner);
-  GuestFrame frame(c, 64 + sh::CQ_BYTES + 16);
-  const u32 m = frame.at(0), q = frame.at(64), hit = frame.at(64 + sh::CQ_BYTES);
+  GuestFrame frame(c, 64 + CQ_BYTES + 16);
+  const u32 m = frame.at(0), q = frame.at(64), hit = frame.at(64 + CQ_BYTES);
   for (u32 w = 0; w < 64; w += 4) mem_store32(m + w, mem_load32(o + LOBJ_MATRIX + w));
   mat4_rotate_z(c, m, fpu_mul(fpu_neg(degrees), WTH_DEG));
   PrhVec start = prh_load(o + LOBJ_POSITION);
@@ -40,14 +40,14 @@ void wth_probe(GuestContext& c, u32, u32 runner, f32 degrees, f32 length) {
   dir[3] = 0.0f;
   PrhVec end = prh_add(start, dir);
   end[3] = start[3];
-  for (u32 w = 0; w < sh::CQ_BYTES; w += 4) mem_store32(q + w, 0);
-  prh_store(q + sh::CQ_START, start);
-  prh_store(q + sh::CQ_END, end);
-  prh_store(q + sh::CQ_DIRECTION, dir);
-  mem_store32(q + sh::CQ_TRI_INCLUDE, WTH_TRI_INCLUDE);
+  for (u32 w = 0; w < CQ_BYTES; w += 4) mem_store32(q + w, 0);
+  prh_store(q + CQ_START, start);
+  prh_store(q + CQ_END, end);
+  prh_store(q + CQ_DIR, dir);
+  mem_store32(q + CQ_TRI_INCLUDE, WTH_TRI_INCLUDE);
   coll_query_segment(c, q);
-  if (mem_load32(q + sh::CQ_HIT) == 0) return;
-  PrhVec point = prh_add(start, prh_scale(dir, mem_loadf(q + sh::CQ_HIT_T)));
+  if (mem_load32(q + CQ_HIT) == 0) return;
+  PrhVec point = prh_add(start, prh_scale(dir, mem_loadf(q + CQ_T)));
   point[3] = start[3];
   prh_store(hit, point);
   prh_store(q, start);  // the start kept for the distance test

@@ -99,21 +99,21 @@ void slide_on_hit(GuestContext& c, u32 o, u32 q, u32 pos) {
   using namespace vu0;
   const u32 def = def_of(o);
   lqc2(c, 7, q + CQ_NORMAL);
-  lqc2(c, 1, q + CQ_DIRECTION);
+  lqc2(c, 1, q + CQ_DIR);
   const f32 along = dot_regs(c, 2, 1, 7);
   lqc2(c, 3, pos);
   set_x(c, 4, along);
   vmulbc(c, XYZ, 4, 7, 4, BX);
   vsub(c, XYZ, 3, 3, 4);
   sqc2(c, 3, pos);
-  const u32 tri = mem_load32(q + CQ_HIT_TRI);
+  const u32 tri = mem_load32(q + CQ_TRI);
   if (tri != 0) {
     if ((mem_load16(tri + TRI_FLAGS) & TRI_FLAG_SPECIAL) != 0) {
       lobj_event(c, o, EV_WALL_SPECIAL);
       const u32 effect = mem_load32(def + LDEF_EFFECT);
       if (effect != 0)
         handle_create(c, s32(effect), pos, o + LOBJ_ROTATION, mem_load32(o + LOBJ_WORLD_LINK), 0u, NO_EFFECT_FLOAT);
-    } else if (mem_loadf(q + CQ_NORMAL_Z) <= STEEP_WALL) {
+    } else if (mem_loadf(q + CQ_NORMAL + 8) <= STEEP_WALL) {
       lobj_event(c, o, EV_WALL_STEEP);
       vsub(c, XYZW, 5, 0, 0);
       vsub(c, X | Y, 5, 5, 7);  // (-N.x, -N.y, 0)
@@ -206,15 +206,15 @@ s32 wallcontact_move(GuestContext& c, u32, u32 runner, f32 dt) {
   vmove(c, XYZW, 4, 1);
   vadd(c, XYZ, 4, 1, 2);
   sqc2(c, 1, q + CQ_START);
-  sqc2(c, 2, q + CQ_DIRECTION);
+  sqc2(c, 2, q + CQ_DIR);
   sqc2(c, 4, q + CQ_END);
-  mem_storef(q + CQ_RADIUS_XY, mem_loadf(def + LDEF_COLL_RADIUS));
-  mem_storef(q + CQ_RADIUS_Z, fpu_sub(mem_loadf(def + LDEF_HEIGHT), RAISE));
-  mem_store32(q + CQ_COMPONENT, obj_find_component(c, o, COMPONENT_KEY_MOVER));
-  mem_store32(q + CQ_BODY_MASK, MASK68_BASE);
+  mem_storef(q + CQ_RADIUS_H, mem_loadf(def + LDEF_COLL_RADIUS));
+  mem_storef(q + CQ_RADIUS_V, fpu_sub(mem_loadf(def + LDEF_HEIGHT), RAISE));
+  mem_store32(q + CQ_EXCLUDE_A, obj_find_component(c, o, COMPONENT_KEY_MOVER));
+  mem_store32(q + CQ_BODY_INCLUDE, MASK68_BASE);
   coll_query_body_hit(c, COLL_BODY_POOL, q);
   if (mem_load32(q + CQ_HIT) != 0) {
-    const u32 entity = mem_load32(q + CQ_HIT_ENTITY);
+    const u32 entity = mem_load32(q + CQ_BODY);
     const u32 component = entity != 0 ? obj_find_component(c, o, COMPONENT_KEY_MOVER) : 0;
     if (component != 0) send_contact_message(c, o, entity, component);
   }
@@ -253,7 +253,7 @@ s32 wallcontact_move(GuestContext& c, u32, u32 runner, f32 dt) {
     lqc2(c, 1, pos);
     lqc2(c, 2, m + MODEL_POSITION);
     vsub(c, XYZ, 1, 1, 2);
-    sqc2(c, 1, q2 + CQ_DIRECTION);
+    sqc2(c, 1, q2 + CQ_DIR);
     mem_store32(q2 + CQ_TRI_INCLUDE, late ? FLOOR_MASK_LATE : FLOOR_MASK);
     coll_query_segment(c, q2);
     if (mem_load32(q2 + CQ_HIT) != 0) slide_on_hit(c, o, q2, pos);

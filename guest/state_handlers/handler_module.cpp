@@ -29,20 +29,20 @@ using namespace handler_module_detail;
 
 u32 objkind_contact_push(GuestContext& c, u32 o, u32, u32 v, f32 dt) {
   const u32 def = def_of(o);
-  GuestFrame frame(c, CSCAN_BYTES);
+  GuestFrame frame(c, OKS_SLOT_BYTES);
   const u32 scan = frame.at(0);
-  mem_store32(scan + CSCAN_QUERIER, o);
-  mem_storef(scan + CSCAN_RADIUS, mem_loadf(def + LDEF_COLL_RADIUS));
-  mem_storef(scan + CSCAN_HEIGHT, mem_loadf(def + LDEF_HEIGHT));
-  mem_storef(scan + CSCAN_SECTOR, MATH_TWO_PI);
-  mem_store32(scan + CSCAN_MASK, MASK_LIFTS);
-  mem_store8(scan + CSCAN_BYTE20, 0);
+  mem_store32(scan + OKS_OWNER, o);
+  mem_storef(scan + OKS_RADIUS, mem_loadf(def + LDEF_COLL_RADIUS));
+  mem_storef(scan + OKS_HEIGHT, mem_loadf(def + LDEF_HEIGHT));
+  mem_storef(scan + OKS_ANGLE, MATH_TWO_PI);
+  mem_store32(scan + OKS_MASK, MASK_LIFTS);
+  mem_store8(scan + OKS_CENTRED, 0);
   if (collect_cylinder(c, scan) == 0) return 0;
-  const u32 count = scan_count(scan + CSCAN_COUNT);
+  const u32 count = scan_count(scan + OKS_COUNT);
   if (count == 0) return 0;
   const f32 fast = fpu_mul(dt, LIFT_RATE_FAST), slow = fpu_mul(dt, LIFT_RATE_SLOW);
   for (u32 i = 0; i < count; ++i) {
-    const u32 e = mem_load32(scan + CSCAN_LIST + 4 * i);
+    const u32 e = mem_load32(scan + OKS_OBJECTS + 4 * i);
     if (obj_is_kind_of(c, e, CLASS_LIFT_BODY)) {
       const u32 kind = mem_load32(e + LIFT_KIND);
       if (kind == LIFT_FAST || kind == LIFT_SLOW)

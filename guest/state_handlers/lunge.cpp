@@ -52,8 +52,8 @@ s32 lunge_enter(GuestContext& c, u32, u32 runner) {
   f32 best = fpu_mul(radius, radius);
   GuestFrame frame(c, BSCAN_BYTES);
   const u32 scan = frame.at(0);
-  vec_copy(scan + BSCAN_CENTRE, o + LOBJ_POSITION);
-  mem_storef(scan + BSCAN_CENTRE + 8,
+  vec_copy(scan + BSCAN_POINT, o + LOBJ_POSITION);
+  mem_storef(scan + BSCAN_POINT + 8,
              fpu_sub(mem_loadf(o + LOBJ_POSITION + 8), fpu_mul(-0.5f, height)));
   mem_storef(scan + BSCAN_RADIUS, radius);
   mem_storef(scan + BSCAN_HEIGHT, height);
@@ -61,7 +61,7 @@ s32 lunge_enter(GuestContext& c, u32, u32 runner) {
   pool384_collect_halfheight(c, COLL_BODY_POOL, scan);
   const u32 count = scan_count(scan + BSCAN_COUNT);
   for (u32 i = 0; i < count; ++i) {
-    const u32 t = mem_load32(scan + BSCAN_LIST + 4 * i);
+    const u32 t = mem_load32(scan + BSCAN_OWNERS + 4 * i);
     const f32 dx = fpu_sub(mem_loadf(t + LOBJ_POSITION), mem_loadf(o + LOBJ_POSITION));
     const f32 dy = fpu_sub(mem_loadf(t + LOBJ_POSITION + 4), mem_loadf(o + LOBJ_POSITION + 4));
     const f32 d2 = fpu_add(fpu_mul(dx, dx), fpu_mul(dy, dy));

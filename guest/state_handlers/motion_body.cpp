@@ -160,14 +160,14 @@ void mover_platform_carry(GuestContext& c, u32 o, u32 step, u32 pos, u32 ground)
   query_clear(q);
   vec_raise_z(start, model + MODEL_POSITION, h);
   query_segment(c, q, start, step);
-  mem_store32(q + CQ_COMPONENT, obj_find_component(c, o, COMPONENT_KEY_MOVER));
+  mem_store32(q + CQ_EXCLUDE_A, obj_find_component(c, o, COMPONENT_KEY_MOVER));
   mem_store32(q + CQ_TRI_INCLUDE, 0xffffffff);
   mem_store32(linked, 0);
   world_item_find_surface(c, s32(mem_load32(ground)), q, linked, m);
   if (mem_load32(q + CQ_HIT) == 0 || mem_load8(linked) == 0) return;
   vec_add_xyz(c, pos, model + MODEL_POSITION, step);
   point_through_rows(c, XYZ, pos, m, pos);
-  mem_store32(ground, mem_load32(q + CQ_HIT_ITEM));
+  mem_store32(ground, mem_load32(q + CQ_ITEM));
   const u32 component = obj_find_component(c, o, COMPONENT_KEY_MOVER);
   if (component != 0) mem_store8(component + MOVER_COMPONENT_FLAG, 0);
 }

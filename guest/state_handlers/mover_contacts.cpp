@@ -90,7 +90,7 @@ u32 mover_push_objects(GuestContext& c, u32 o, u32 pos, u32 step) {
   if (flag(o, LOBJ_FLAGS494, F494_PROBE_ONLY) || flag(o, LOBJ_FLAGS488, F488_NOT_PUSHED)) return 0;
   GuestFrame frame(c, BSCAN_BYTES + 16);
   const u32 scan = frame.at(0), centre = frame.at(BSCAN_BYTES);
-  vec_copy(scan + BSCAN_CENTRE, pos);
+  vec_copy(scan + BSCAN_POINT, pos);
   mem_storef(scan + BSCAN_RADIUS, mem_loadf(def + LDEF_RADIUS));
   mem_storef(scan + BSCAN_HEIGHT, fpu_mul(2.0f, mem_loadf(def + LDEF_HEIGHT)));
   mem_store32(scan + BSCAN_MASK, MASK_PUSH_OBJECTS);
@@ -100,7 +100,7 @@ u32 mover_push_objects(GuestContext& c, u32 o, u32 pos, u32 step) {
   u32 result = 0;
   const u32 count = scan_count(scan + BSCAN_COUNT);
   for (u32 i = 0; i < count; ++i) {
-    const u32 e = mem_load32(scan + BSCAN_LIST + 4 * i);
+    const u32 e = mem_load32(scan + BSCAN_OWNERS + 4 * i);
     if (obj_is_kind_of(c, e, CLASS_LARGE_OBJECT) && e != o && mem_load32(e + LOBJ_HOLDER) != o &&
         lobj_op<u32>(c, e, LOBJ_OP_PUSHES) != 0) {
       if (flag(o, LOBJ_FLAGS489, F489_RAIL) && flag(e, LOBJ_FLAGS489, F489_RAIL)) {
@@ -134,20 +134,20 @@ GUEST_FUNCTION(mover_push_objects, 0x12acb0)
 u32 mover_push_bodies(GuestContext& c, u32 o, u32 pos, u32 step, f32 dt) {
   if (obj_has_component(c, o, COMPONENT_KEY_MOVER) == 0) return 0;
   const u32 def = def_of(o);
-  GuestFrame frame(c, CSCAN_BYTES + 16);
-  const u32 scan = frame.at(0), centre = frame.at(CSCAN_BYTES);
+  GuestFrame frame(c, OKS_SLOT_BYTES + 16);
+  const u32 scan = frame.at(0), centre = frame.at(OKS_SLOT_BYTES);
   vec_raise_z(centre, pos, mem_loadf(def + LDEF_HEIGHT));
-  mem_store32(scan + CSCAN_QUERIER, o);
-  mem_storef(scan + CSCAN_RADIUS, mem_loadf(def + LDEF_COLL_RADIUS));
-  mem_storef(scan + CSCAN_HEIGHT, fpu_mul(2.0f, mem_loadf(def + LDEF_HEIGHT)));
-  mem_storef(scan + CSCAN_SECTOR, MATH_TWO_PI);
-  mem_store32(scan + CSCAN_MASK, MASK_PUSH_BODIES);
-  mem_store8(scan + CSCAN_BYTE20, 0);
+  mem_store32(scan + OKS_OWNER, o);
+  mem_storef(scan + OKS_RADIUS, mem_loadf(def + LDEF_COLL_RADIUS));
+  mem_storef(scan + OKS_HEIGHT, fpu_mul(2.0f, mem_loadf(def + LDEF_HEIGHT)));
+  mem_storef(scan + OKS_ANGLE, MATH_TWO_PI);
+  mem_store32(scan + OKS_MASK, MASK_PUSH_BODIES);
+  mem_store8(scan + OKS_CENTRED, 0);
   if (collect_cylinder(c, scan) == 0) return 0;
   u32 result = 0;
-  const u32 count = scan_count(scan + CSCAN_COUNT);
+  const u32 count = scan_count(scan + OKS_COUNT);
   for (u32 i = 0; i < count; ++i) {
-    const u32 body = mem_load32(scan + CSCAN_LIST + 4 * i);
+    const u32 body = mem_load32(scan + OKS_OBJECTS + 4 * i);
     result |= st27_contact(c, body, centre, step, mem_loadf(def + LDEF_COLL_RADIUS), mem_loadf(def + LDEF_HEIGHT), dt) &
               0xff;
     guest_back_edge(c, 0x12b240);

@@ -28,7 +28,7 @@ inline bool component_code_is14(GuestContext& c, u32 object) {
 
 // A collision query on the stack starts cleared: fields the caller does not set are zero.
 inline void query_clear(u32 q) {
-  for (u32 i = 0; i < state_handlers::CQ_BYTES; i += 4) mem_store32(q + i, 0);
+  for (u32 i = 0; i < CQ_BYTES; i += 4) mem_store32(q + i, 0);
 }
 // Segment of a query: start, end = start + step and the direction end - start (vf1..vf3).
 inline void query_segment(GuestContext& c, u32 q, u32 start, u32 step) {
@@ -37,10 +37,10 @@ inline void query_segment(GuestContext& c, u32 q, u32 start, u32 step) {
   lqc2(c, 2, step);
   vmove(c, XYZW, 3, 1);
   vadd(c, XYZ, 3, 1, 2);
-  sqc2(c, 1, q + state_handlers::CQ_START);
-  sqc2(c, 3, q + state_handlers::CQ_END);
+  sqc2(c, 1, q + CQ_START);
+  sqc2(c, 3, q + CQ_END);
   vsub(c, XYZ, 3, 3, 1);
-  sqc2(c, 3, q + state_handlers::CQ_DIRECTION);
+  sqc2(c, 3, q + CQ_DIR);
 }
 
 // dst = src with dz added to z (w kept).

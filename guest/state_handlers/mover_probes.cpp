@@ -18,7 +18,7 @@ constexpr f32 FALL_MARGIN = 0.1f;         // 0x3dcccccd
 constexpr f32 SNAP_MIN = 0.001f;
 
 void query_masks(GuestContext& c, u32 o, u32 q) {
-  mover_query_masks(c, o, q + CQ_TRI_EXCLUDE, q + CQ_TRI_INCLUDE, q + CQ_BODY_MASK);
+  mover_query_masks(c, o, q + CQ_TRI_EXCLUDE, q + CQ_TRI_INCLUDE, q + CQ_BODY_INCLUDE);
 }
 
 // D = D + n*k for the normal in vf5, through vf6 and vf7.
@@ -45,10 +45,10 @@ void airborne_triangle_normal(GuestContext& c, u32 q_point, u32 query, u32 tri) 
   vmulbc(c, XYZ, 7, 7, 8, BX);
   if (!(lane(c, 7, 2) > STEEP_NORMAL)) return;
   vsub(c, XYZ, 4, 3, 1);  // C - A
-  set_x(c, 8, mem_loadf(query + CQ_BARY_U));
+  set_x(c, 8, mem_loadf(query + CQ_EXTRA_A));
   vmulbc(c, XYZ, 6, 6, 8, BX);
   vadd(c, XYZ, 6, 1, 6);
-  set_x(c, 8, mem_loadf(query + CQ_BARY_V));
+  set_x(c, 8, mem_loadf(query + CQ_EXTRA_B));
   vmulbc(c, XYZ, 4, 4, 8, BX);
   vadd(c, XYZ, 6, 6, 4);  // P
   lqc2(c, 5, q_point);
@@ -75,27 +75,27 @@ u32 mover_wall_slide(GuestContext& c, u32 o, u32 qp, u32 step, u32 hit, u32 norm
   vec_copy(d0, step);
   query_clear(q);
   query_segment(c, q, qp, step);
-  mem_storef(q + CQ_RADIUS_XY, r);
-  mem_storef(q + CQ_RADIUS_Z, fpu_sub(h, RAISE));
-  mem_store32(q + CQ_COMPONENT, obj_find_component(c, o, COMPONENT_KEY_MOVER));
+  mem_storef(q + CQ_RADIUS_H, r);
+  mem_storef(q + CQ_RADIUS_V, fpu_sub(h, RAISE));
+  mem_store32(q + CQ_EXCLUDE_A, obj_find_component(c, o, COMPONENT_KEY_MOVER));
   query_masks(c, o, q);
-  mem_store32(q + CQ_HIT_ENTITY, 0);
+  mem_store32(q + CQ_BODY, 0);
   coll_query_first_hit(c, COLL_BODY_POOL, q);
   if (mem_load32(q + CQ_HIT) == 0) return 0;
-  if (mem_load32(q + CQ_HIT_ENTITY) != 0) mem_store32(hit, mem_load32(q + CQ_HIT_ENTITY));
+  if (mem_load32(q + CQ_BODY) != 0) mem_store32(hit, mem_load32(q + CQ_BODY));
   lqc2(c, 5, q + CQ_NORMAL);
-  if (mem_load32(q + CQ_HORIZONTAL) != 0 && f == 0 && mem_loadf(q + CQ_NORMAL_Z) > 0.0f) {
-    mem_storef(q + CQ_NORMAL_Z, 0.0f);
+  if (mem_load32(q + CQ_FEATURE) != 0 && f == 0 && mem_loadf(q + CQ_NORMAL + 8) > 0.0f) {
+    mem_storef(q + CQ_NORMAL + 8, 0.0f);
     lqc2(c, 5, q + CQ_NORMAL);
     normalize_xyz(c, 5, 6);
   }
-  const u32 tri = mem_load32(q + CQ_HIT_TRI);
+  const u32 tri = mem_load32(q + CQ_TRI);
   if (f != 0 && tri != 0) airborne_triangle_normal(c, qp, q, tri);
 
   lqc2(c, 1, d0);
   const f32 d = dot_regs(c, 2, 1, 5);
   step_along_normal(c, step, fpu_neg(d < MIN_SEPARATION ? d : MIN_SEPARATION));
-  lqc2(c, 3, q + CQ_PUSH);
+  lqc2(c, 3, q + CQ_MOTION);
   if (dot_regs(c, 2, 3, 3) > 1.0f) normalize_xyz(c, 3, 4);
   step_along_normal(c, step, dot_regs(c, 2, 3, 5));
   step_along_normal(c, step, EXTRA_SEPARATION);
@@ -138,7 +138,7 @@ u32 mover_ground_probe(GuestContext& c, u32 o, u32 qp, u32 step, u32 ground, u32
     if (dz < 0.0f) lobj_event(c, o, EV_FALLING);
     return 0;
   }
-  const f32 t = mem_loadf(q + CQ_HIT_T);
+  const f32 t = mem_loadf(q + CQ_T);
   // C = S + w*t
   lqc2(c, 1, q + CQ_START);
   lqc2(c, 2, probe);
@@ -146,9 +146,9 @@ u32 mover_ground_probe(GuestContext& c, u32 o, u32 qp, u32 step, u32 ground, u32
   vmulbc(c, XYZ, 2, 2, 3, BX);
   vadd(c, XYZ, 1, 1, 2);
   sqc2(c, 1, contact);
-  const u32 item = mem_load32(q + CQ_HIT_ITEM);
+  const u32 item = mem_load32(q + CQ_ITEM);
   mem_store32(ground, item);
-  const u32 tri = mem_load32(q + CQ_HIT_TRI);
+  const u32 tri = mem_load32(q + CQ_TRI);
   if (tri != 0) {
     cxx_vcall(c, model_of(o), MODEL_OP_MATERIAL, u32(mem_load8(tri + TRI_MATERIAL)));
     coll_hit_color(c, tri, contact, 0u, colour, s32(item));

@@ -41,7 +41,7 @@ void objkind_table_lookup_apply(GuestContext& c, u32 x, u32 name, u32 same_side,
   if (x == 0) return;
   GuestFrame frame(c, BSCAN_BYTES);
   const u32 scan = frame.at(0);
-  vec_copy(scan + BSCAN_CENTRE, x + LOBJ_POSITION);
+  vec_copy(scan + BSCAN_POINT, x + LOBJ_POSITION);
   mem_storef(scan + BSCAN_RADIUS, extent_a);
   mem_storef(scan + BSCAN_HEIGHT, extent_b);
   mem_store32(scan + BSCAN_MASK, PROXIMITY_MASK);
@@ -49,7 +49,7 @@ void objkind_table_lookup_apply(GuestContext& c, u32 x, u32 name, u32 same_side,
   const u32 large = obj_is_kind_of(c, x, CLASS_LARGE_OBJECT) ? x : 0;
   const u32 count = scan_count(scan + BSCAN_COUNT);
   for (u32 i = 0; i < count; ++i) {
-    const u32 h = mem_load32(scan + BSCAN_LIST + 4 * i);
+    const u32 h = mem_load32(scan + BSCAN_OWNERS + 4 * i);
     const u32 ctl = mem_load32(h + LOBJ_CONTROLLER);
     bool qualifies = ctl != 0 && mem_load32(ctl + BCTL_SCRIPT) != 0 && h != skip &&
                      (self_too != 0 || h != x);

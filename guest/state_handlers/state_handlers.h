@@ -4,9 +4,11 @@
 // top-level factory of the 27 handler kinds and the side tests.
 //
 // Record layouts are field offsets in namespace state_handlers; every function is a guest entry.
-// The LargeObject, its definition record and the collision query are read here at the offsets
-// the mover uses; their owners' own code lives in other libraries.
+// The LargeObject and its definition record are read here at the offsets the mover uses; their
+// owners' own code lives in other libraries. The collision query and the body pool's scan
+// records are world_collision.h's and world.h's.
 #pragma once
+#include "guest/world/world.h"
 #include "runtime/core/guest.h"
 
 namespace guest {
@@ -59,13 +61,6 @@ constexpr u32 OMSG_SENDER = 32, OMSG_SENDER_WORD = 36, OMSG_VALUE = 40;
 constexpr u32 OMSG3_VTABLE = 0x395400, OMSG3_NAME = 0x367120, OMSG3_BYTES = 40;
 constexpr u32 OMSG15_VTABLE = 0x392910, OMSG15_BYTES = 52, OMSG15_VALUE = 1000000;
 
-// CollQuery (built on the stack; 16-byte aligned).
-constexpr u32 CQ_START = 0, CQ_END = 16, CQ_DIRECTION = 32, CQ_RADIUS_XY = 52, CQ_RADIUS_Z = 56;
-constexpr u32 CQ_COMPONENT = 60, CQ_WORD64 = 64, CQ_BODY_MASK = 68, CQ_WORD72 = 72;
-constexpr u32 CQ_TRI_EXCLUDE = 76, CQ_TRI_INCLUDE = 80, CQ_NORMAL = 96, CQ_NORMAL_Z = 104;
-constexpr u32 CQ_PUSH = 112, CQ_HIT_T = 128, CQ_HIT_ITEM = 132, CQ_HIT_TRI = 136;
-constexpr u32 CQ_HIT_ENTITY = 140, CQ_HIT = 148, CQ_HORIZONTAL = 152, CQ_BARY_U = 160;
-constexpr u32 CQ_BARY_V = 164, CQ_BYTES = 176;
 // Hit triangle (CollTri): vertices, normal scale, surface flags and material.
 constexpr u32 TRI_A = 0, TRI_B = 16, TRI_C = 32, TRI_NORMAL_SCALE = 48, TRI_FLAGS = 58;
 constexpr u32 TRI_MATERIAL = 60;
@@ -76,13 +71,9 @@ constexpr u32 MASK76_DEFAULT = 160, MASK76_PLAYER = 0x20a0, MASK80 = 12127, MASK
 constexpr u32 MASK68_ACTIVE = 0x10100, MASK68_CONTROLLED = 0x8100, MASK68_SIDE1 = 0x4000;
 constexpr u32 MASK68_OTHER = 0x40;
 
-// Collision-body pool scans: the half-height (BodyScan) and cylinder (sector) queries.
+// Collision-body pool scans: the half-height (BodyScan, BSCAN_*) and cylinder (ObjKindScan,
+// OKS_*) queries of world.h.
 constexpr u32 COLL_BODY_POOL = 0x3a9710;
-constexpr u32 BSCAN_CENTRE = 0, BSCAN_RADIUS = 16, BSCAN_HEIGHT = 20, BSCAN_MASK = 52;
-constexpr u32 BSCAN_COUNT = 56, BSCAN_LIST = 60, BSCAN_BYTES = 192;
-constexpr u32 CSCAN_QUERIER = 0, CSCAN_RADIUS = 4, CSCAN_HEIGHT = 8, CSCAN_SECTOR = 12;
-constexpr u32 CSCAN_MASK = 16, CSCAN_BYTE20 = 20, CSCAN_COUNT = 24, CSCAN_LIST = 28;
-constexpr u32 CSCAN_BYTES = 160;
 constexpr u32 SCAN_MAX = 32;  // room of both result lists
 constexpr u32 MASK_PUSH_OBJECTS = 519, MASK_PUSH_BODIES = 128, MASK_LIFTS = 32;
 constexpr u32 LIFT_FAST = 3, LIFT_SLOW = 2;

@@ -16,11 +16,7 @@ constexpr f32 OKQ_REGISTERED_PERIOD = 0.1f, OKQ_REGISTERED_SPREAD = 0.15f;
 constexpr u32 OKQ_AHEAD_ANGLE_BITS = 0x3ffb53d1;  // 1.9634955 (5 pi / 8)
 constexpr f32 OKQ_REACH_DISTANCE2 = 10.0f;
 
-// The segment query of the line-of-sight test (a CollQuery of the world).
-constexpr u32 LOS_START = 0, LOS_END = 16, LOS_DIRECTION = 32, LOS_RADIUS = 48;
-constexpr u32 LOS_OWN_BODY_A = 60, LOS_OWN_BODY_B = 64, LOS_BODY_INCLUDE = 68;
-constexpr u32 LOS_BODY_EXCLUDE = 72, LOS_TRI_EXCLUDE = 76, LOS_TRI_INCLUDE = 80;
-constexpr u32 LOS_HIT = 148, LOS_RADIUS2 = 156, LOS_BYTES = 224;
+// The masks of the line-of-sight test's segment query.
 constexpr u32 LOS_BODY_INCLUDE_MASK = 8, LOS_BODY_EXCLUDE_MASK = 0x40000;
 constexpr u32 LOS_TRI_EXCLUDE_MASK = 0x40b0, LOS_TRI_INCLUDE_MASK = 0xffffffff;
 
@@ -132,7 +128,7 @@ u32 objkind_line_of_sight(GuestContext& c, u32 query, u32 candidate) {
   if (mem_load8(query + OKQ_SIGHT) == 0) return 1;
   const u32 owner = okq_owner(query);
   if (mem_load32(owner + LOBJ_DEF) == 0) return 0;
-  GuestFrame frame(c, 2 * MAT4_BYTES + LOS_BYTES);
+  GuestFrame frame(c, 2 * MAT4_BYTES + CQ_BYTES);
   const u32 eye_m = frame.at(0), aim_m = frame.at(MAT4_BYTES), q = frame.at(2 * MAT4_BYTES);
   lobj_get_world_matrix(c, eye_m, owner);
   const u32 eye = eye_m + 48;
@@ -144,23 +140,23 @@ u32 objkind_line_of_sight(GuestContext& c, u32 query, u32 candidate) {
     aim = body + CB_CENTRE;
   }
   for (u32 k = 0; k < 16; k += 4) {
-    mem_store32(q + LOS_START + k, mem_load32(eye + k));
-    mem_store32(q + LOS_END + k, mem_load32(aim + k));
+    mem_store32(q + CQ_START + k, mem_load32(eye + k));
+    mem_store32(q + CQ_END + k, mem_load32(aim + k));
   }
   for (u32 k = 0; k < 12; k += 4)
-    mem_storef(q + LOS_DIRECTION + k, fpu_sub(mem_loadf(aim + k), mem_loadf(eye + k)));
-  mem_storef(q + LOS_DIRECTION + 12, 0.0f);
-  mem_storef(q + LOS_RADIUS, 0.0f);
-  mem_store32(q + LOS_OWN_BODY_A, 0);
-  mem_store32(q + LOS_OWN_BODY_B, 0);
-  mem_store32(q + LOS_BODY_INCLUDE, LOS_BODY_INCLUDE_MASK);
-  mem_store32(q + LOS_BODY_EXCLUDE, LOS_BODY_EXCLUDE_MASK);
-  mem_store32(q + LOS_TRI_EXCLUDE, LOS_TRI_EXCLUDE_MASK);
-  mem_store32(q + LOS_TRI_INCLUDE, LOS_TRI_INCLUDE_MASK);
-  mem_store32(q + LOS_HIT, 0);
-  mem_store32(q + LOS_RADIUS2, 0);
+    mem_storef(q + CQ_DIR + k, fpu_sub(mem_loadf(aim + k), mem_loadf(eye + k)));
+  mem_storef(q + CQ_DIR + 12, 0.0f);
+  mem_storef(q + CQ_RADIUS, 0.0f);
+  mem_store32(q + CQ_EXCLUDE_A, 0);
+  mem_store32(q + CQ_EXCLUDE_B, 0);
+  mem_store32(q + CQ_BODY_INCLUDE, LOS_BODY_INCLUDE_MASK);
+  mem_store32(q + CQ_BODY_EXCLUDE, LOS_BODY_EXCLUDE_MASK);
+  mem_store32(q + CQ_TRI_EXCLUDE, LOS_TRI_EXCLUDE_MASK);
+  mem_store32(q + CQ_TRI_INCLUDE, LOS_TRI_INCLUDE_MASK);
+  mem_store32(q + CQ_HIT, 0);
+  mem_store32(q + CQ_RADIUS_SQ, 0);
   coll_query_segment_ex(c, BODY_POOL, q);
-  return mem_load32(q + LOS_HIT) == 0 ? 1 : 0;
+  return mem_load32(q + CQ_HIT) == 0 ? 1 : 0;
 }
 GUEST_FUNCTION(objkind_line_of_sight, 0x13b720)
 

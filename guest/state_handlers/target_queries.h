@@ -59,9 +59,7 @@ constexpr u32 TARGET_LINK_REGISTRY = 0x5c7210;
 // The relation option byte (set by a native, read by the side tests and the collectors).
 constexpr u32 OBJKIND_RELATION_OPTION = 0x3995b4;
 
-// ---- ObjKindScan (156 bytes): the in-range scan, also the body pool's cylinder scan ----
-constexpr u32 OKS_OWNER = 0, OKS_RADIUS = 4, OKS_HEIGHT = 8, OKS_ANGLE = 12, OKS_MASK = 16;
-constexpr u32 OKS_CENTRED = 20, OKS_COUNT = 24, OKS_OBJECTS = 28, OKS_MAX = 32, OKS_BYTES = 156;
+// (ObjKindScan, the in-range scan's record: OKS_* of world.h.)
 
 // ---- ObjList (24 bytes) and its 16-byte nodes from the static pool ----
 constexpr u32 OBJL_COUNT = 0, OBJL_HEAD = 4, OBJL_TAIL = 8, OBJL_OWNER = 12, OBJL_TIMER = 16;

@@ -4,7 +4,6 @@
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/script/script.h"
-#include "guest/state_handlers/target_queries.h"
 #include "guest/world/world_private.h"
 
 namespace guest {

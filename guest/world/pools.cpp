@@ -133,7 +133,7 @@ GUEST_FUNCTION(rigidbody_block_give, 0x144860)
 namespace {
 
 u32 channel_head(u32 pool, u32 k) { return pool + UPOOL_CHANNELS + 4 * k; }
-u32 channel_link(u32 element, u32 k) { return element + US_CHANNEL_LINKS + 4 * k; }
+u32 channel_link(u32 element, u32 k) { return element + UPDSUB_CHANNEL_LINKS + 4 * k; }
 
 // Whether slot k of the subscription holds a callback (copied out as the game does).
 bool subscription_slot_set(GuestContext& c, u32 element, u32 k) {
@@ -152,7 +152,7 @@ void pool188_construct(GuestContext& c, u32 pool) {
 GUEST_FUNCTION(pool188_construct, 0x144880)
 
 void pool188_create(GuestContext& c, u32 pool, u32 capacity) {
-  pool_create(c, pool, capacity, UPDSUB_POOL_COUNTERS, US_BYTES, cbtable_element_init, 0x1448f0);
+  pool_create(c, pool, capacity, UPDSUB_POOL_COUNTERS, UPDSUB_BYTES, cbtable_element_init, 0x1448f0);
 }
 GUEST_FUNCTION(pool188_create, 0x1448f0)
 

@@ -93,7 +93,7 @@ constexpr u32 CV_SIZE_A = 56, CV_SIZE_B = 60, CV_DRAW_CALLBACK = 84, CV_LIGHT_CA
 constexpr u32 CV_BOX_MIN = 112, CV_BOX_MAX = 128, CV_KIND = 176, CV_BUCKET = 180;
 constexpr u32 CV_BYTES = 272;
 // BodyLink (144 bytes) and UpdateSubscription (188 bytes).
-constexpr u32 BL_BYTES = 144, US_BYTES = 188, US_CHANNEL_LINKS = 124;
+constexpr u32 BL_BYTES = 144, UPDSUB_BYTES = 188, UPDSUB_CHANNEL_LINKS = 124;
 // Rigid-body blocks: 128 of 608 bytes, the table of their addresses, free and taken lists.
 constexpr u32 RBLOCK_COUNT = 128, RBLOCK_BYTES = 608, RBLOCK_LINK = 592;
 constexpr u32 RBLOCK_TABLE = 0x3a97e0, RBLOCK_FREE = 0x3997c4, RBLOCK_TAKEN = 0x3997c8;
@@ -108,6 +108,11 @@ constexpr u32 SETTINGS_BODY_CAPACITY = 144, SETTINGS_BODYLINK_CAPACITY = 148;
 constexpr u32 BSCAN_POINT = 0, BSCAN_RADIUS = 16, BSCAN_HEIGHT = 20, BSCAN_HALF = 32;
 constexpr u32 BSCAN_TURN = 48, BSCAN_MASK = 52, BSCAN_COUNT = 56, BSCAN_OWNERS = 60;
 constexpr u32 BSCAN_MAX = 32, BSCAN_BYTES = 192;
+// ObjKindScan (156 bytes): the cylinder scan's record, also the target queries' in-range scan;
+// a stack slot of OKS_SLOT_BYTES keeps what follows it on a quadword.
+constexpr u32 OKS_OWNER = 0, OKS_RADIUS = 4, OKS_HEIGHT = 8, OKS_ANGLE = 12, OKS_MASK = 16;
+constexpr u32 OKS_CENTRED = 20, OKS_COUNT = 24, OKS_OBJECTS = 28, OKS_MAX = 32, OKS_BYTES = 156;
+constexpr u32 OKS_SLOT_BYTES = 160;
 // Object fields the cylinder scan reads.
 constexpr u32 SCAN_OBJECT_POSITION = 112, SCAN_OBJECT_HEADING = 136;
 

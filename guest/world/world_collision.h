@@ -10,6 +10,10 @@
 namespace guest {
 
 // ---- CollQuery (16-byte aligned, built by the caller) ----
+// The one layout of the record for every library. CQ_BYTES is the whole of it, up to the last
+// touching body at +208, in quadwords: every record a caller builds is that size, so that no
+// kind of query (a spheroid sweep's +160 and +164, the touch list, the nearest query's +176)
+// writes past it into the caller's other locals.
 constexpr u32 CQ_START = 0, CQ_END = 16, CQ_DIR = 32, CQ_RADIUS = 48, CQ_RADIUS_H = 52,
               CQ_RADIUS_V = 56, CQ_EXCLUDE_A = 60, CQ_EXCLUDE_B = 64, CQ_BODY_INCLUDE = 68,
               CQ_BODY_EXCLUDE = 72, CQ_TRI_EXCLUDE = 76, CQ_TRI_INCLUDE = 80, CQ_NORMAL = 96,
@@ -18,6 +22,8 @@ constexpr u32 CQ_START = 0, CQ_END = 16, CQ_DIR = 32, CQ_RADIUS = 48, CQ_RADIUS_
               CQ_EXTRA_A = 160, CQ_EXTRA_B = 164, CQ_TOUCH_COUNT = 176, CQ_TOUCH_BODIES = 180,
               CQ_BYTES = 224;
 constexpr s32 CQ_TOUCH_LIMIT = 8;
+static_assert(CQ_BYTES % 16 == 0 && CQ_BYTES >= CQ_TOUCH_BODIES + 4 * CQ_TOUCH_LIMIT,
+              "a CollQuery of CQ_BYTES holds every field a query writes, in whole quadwords");
 constexpr f32 CQ_FAR = 1e7f;  // 0x4b189680: the nearest hit before any
 // CollBoxQuery (1176 bytes) and its CollContact entries.
 constexpr u32 CBQ_MOTION = 0, CBQ_FRAME = 16, CBQ_CENTRE = 64, CBQ_HALF = 80, CBQ_EXCLUDE = 96,

@@ -1,6 +1,7 @@
 // The target table, the focus point built from it and the view hold.
 #include <cmath>
 
+#include "guest/large_object/large_object.h"
 #include "guest/model/model.h"
 #include "guest/script/script.h"
 #include "guest/system/system.h"
@@ -205,7 +206,7 @@ TEST_F(Focus, EffectsMoveTheFocusOntoASubjectOrThePlayersHead) {
   EXPECT_EQ(get_vec4(SET + PCS_FOCUS), (Vec4{5, 6, 7, 8}));
   // A large object is focused at its head bone (bone 2 of its model).
   put_u32(OBJ_C + GOBJ_DESCRIPTOR, LARGE_DESC);
-  put_u32(OBJ_C + LOBJ_MODEL, MODEL);
+  put_u32(OBJ_C + LO_MODEL, MODEL);
   u32 bone = guest::model_obj_bone_state(ctx, MODEL, 2);
   put_vec4(bone + 48, {10, 20, 30, 1});
   put_u32(SET + PCS_SLOWMO_SUBJECT, OBJ_C);

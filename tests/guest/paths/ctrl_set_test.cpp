@@ -429,7 +429,7 @@ TEST_F(PlayersInView, APlayerOutsideOrTouchingASidePlaneIsNot) {
   };
   for (const auto& k : cases) {
     object(OBJ_A, k.position);
-    put_u32(OBJ_A + LOBJ_DEFINITION, k.radius_term != 0.0f ? DEF : 0);
+    put_u32(OBJ_A + LO_DEFINITION, k.radius_term != 0.0f ? DEF : 0);
     put_f32(DEF + LOBJ_DEF_RADIUS, k.radius_term);
     EXPECT_EQ(in_view(), k.want) << k.position[1] << " " << k.radius_term;
   }

@@ -3,6 +3,7 @@
 // the large-object list with its class masks, object calls and owner events.
 #include <cmath>
 
+#include "guest/large_object/large_object.h"
 #include "guest/model/model.h"
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
@@ -47,8 +48,8 @@ class Trigger : public PathsTest {
     put_u32(OBJ_TABLE + GOBJ_SLOT_MESSAGE, OP_EVENT);
     put_u32(OBJ_TABLE + TRIG_OBJ_OP_TRIGGER, OP_TRIGGER);
     for (u32 o : {OWNER, OBJ, OBJ2}) put_u32(o + GOBJ_VTABLE, OBJ_TABLE);
-    put_u32(OBJ + LOBJ_MODEL, MODEL);
-    put_u32(OBJ + LOBJ_DEFINITION, DEF);
+    put_u32(OBJ + LO_MODEL, MODEL);
+    put_u32(OBJ + LO_DEFINITION, DEF);
     call<void>(0x1455b0, SET);
   }
   std::vector<Heard> heard;
@@ -85,7 +86,7 @@ class Trigger : public PathsTest {
   // The object's own position P and its model's position R (no height offset).
   void move(u32 o, Vec4 r, Vec4 p) {
     put_vec4(o + GOBJ_POSITION, p);
-    put_vec4(get_u32(o + LOBJ_MODEL) + TRIG_MODEL_TRANSLATION, r);
+    put_vec4(get_u32(o + LO_MODEL) + TRIG_MODEL_TRANSLATION, r);
   }
   void controlled(u32 o) {
     put_u32(o + GOBJ_DESCRIPTOR, CONTROLLED_OBJECT_CLASS);

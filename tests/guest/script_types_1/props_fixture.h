@@ -84,9 +84,9 @@ class PropsTest : public TypesTest {
       const u32 d = props_def(k);
       put_u32(PROPS_KEYTABLE + KIMAGE_RECORDS + 4 * i, d);
       put_words(d, {u32(PROP_KEYTABLE_KEY), u32(k), 3});
-      put_words(d + 12, {u32(PROP_KEY_ANIM), 0, 0, PROPS_ANIM_RECORD});
-      put_words(d + 28, {u32(PROP_KEY_DRAW), 0, 0, props_draw_res(k)});
-      put_words(d + 44, {u32(PROP_KEY_2), 0, 0, props_key2_res(k)});
+      put_words(d + 12, {u32(PROP_DEF_KEY_ANIM), 0, 0, PROPS_ANIM_RECORD});
+      put_words(d + 28, {u32(PROP_DEF_KEY_DRAW), 0, 0, props_draw_res(k)});
+      put_words(d + 44, {u32(PROP_DEF_KEY_2), 0, 0, props_key2_res(k)});
       put_u32(props_draw_res(k) + PROP_RES_DATA, props_block(k));
       put_u32(props_key2_res(k) + PROP_RES_DATA, PROPS_KEY2_DATA + u32(k));
       draw_block(props_block(k));

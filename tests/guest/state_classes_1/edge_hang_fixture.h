@@ -55,7 +55,7 @@ class EdgeHangTest : public ClassTest {
   // Probe i hits segment s at point p.
   void probe_hit(u32 i, u32 s, Vec4 p) {
     const u32 q = PROBE_RECORDS + 0x100 * i;
-    put_u32(q + CQ_HIT, 1);
+    put_u32(q + guest::CQ_HIT, 1);
     put_u32(q + EHANG_PROBE_SEGMENT, s);
     put_vec4(q + EHANG_PROBE_POINT, p);
   }

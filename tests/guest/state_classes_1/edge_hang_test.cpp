@@ -88,7 +88,7 @@ TEST_F(EdgeHang, EntryPicksTheFirstProbeWithAHit) {
                         {-1, {161, u32(-1), 0, 0, 0}}};
   for (const Case& k : cases) {
     for (u32 i = 0; i < 4; ++i) {
-      put_u32(PROBE_RECORDS + 0x100 * i + CQ_HIT, 0);
+      put_u32(PROBE_RECORDS + 0x100 * i + guest::CQ_HIT, 0);
       put_u32(PROBE_RECORDS + 0x100 * i + EHANG_PROBE_SEGMENT, 0);
     }
     if (k.probe >= 0) probe_hit(u32(k.probe), s, {5, 0, 10, 1});
