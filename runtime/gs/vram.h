@@ -246,11 +246,10 @@ inline void psm_rect_pages(u32 psm, u32 bp, u32 bw, u32 x0, u32 y0, u32 x1, u32 
       if (off) fn((page + 1) & (VRAM_PAGES - 1), false);
     }
 }
-// Rows per page of a frame or depth buffer as psm_rect_end takes them, as a shift: the format's
-// own (psm_page).
-constexpr u32 psm_rect_row_shift(u32 psm) { return psm_page(psm).row_shift; }
 // End block (exclusive, from the base) of the area (0,0)..(x1,y1) of a frame or depth buffer:
-// psm_area_end's, a width of 0 counting as 10 and negative coordinates as 0.
+// psm_area_end's (rows per page from the format's layout: 32 for PSMT8H, PSMT4HL and PSMT4HH as
+// for the other formats stored in 32-bit words), a width of 0 counting as 10 and negative
+// coordinates as 0.
 inline u32 psm_rect_end(u32 psm, u32 bw, s32 x1, s32 y1) {
   return psm_area_end(psm, bw ? bw : 10, x1 < 0 ? 0u : u32(x1), y1 < 0 ? 0u : u32(y1));
 }

@@ -104,7 +104,8 @@ void mark_texture_pages(const GsPrim& p, const u32* state, bool* marks) {
   texel_span(u0, u1, state[GST_WMS], tw, state[GST_MINU], state[GST_MAXU], whole, xa, xb);
   texel_span(v0, v1, state[GST_WMT], th, state[GST_MINV], state[GST_MAXV], whole, ya, yb);
   const u32 psm = state[GST_TPSM], tbp = state[GST_TBP], tbw = state[GST_TBW];
-  psm_rect_pages(psm, tbp, tbw, u32(xa), u32(ya), u32(xb), u32(yb), [marks](u32 page, bool) { marks[page] = true; });
+  psm_rect_pages(psm, tbp, tbw, u32(xa), u32(ya), u32(xb), u32(yb),
+                 [marks](u32 page, bool) { marks[page] = true; });
 }
 
 }  // namespace gs_gpu_batch

@@ -366,9 +366,10 @@ TEST_F(Vram, RectanglePagesAreThePagesItsPixelsLieIn) {
           });
           EXPECT_EQ(strays, 0) << "pages no pixel lies in";
           EXPECT_EQ(not_whole, 0) << "pages called whole that the pixels do not fill";
-          for (u32 p = 0; p < VRAM_PAGES; ++p) {
-            if (units[p]) ASSERT_TRUE(visited.count(p)) << "page " << p;
-          }
+          for (u32 p = 0; p < VRAM_PAGES; ++p)
+            if (units[p]) {
+              ASSERT_TRUE(visited.count(p)) << "page " << p;
+            }
         }
   // Whole pages: a page's own rectangle, with the base at a page's first block.
   struct Case {

@@ -177,13 +177,15 @@ class GpuReach : public GpuRender, public testing::WithParamInterface<Case> {
         frame(kWide / 32 + 31, 1, PSMCT16);
         scissor(0, 63, 0, 7);
         fill(0, 0, 64, 8, 0x804080F8u);
-        show(o, kWide / 32 | u64(1) << 9 | u64(PSMCT16) << 15 | u64(1984) << 32, u64(63) << 32 | u64(7) << 44);
+        show(o, kWide / 32 | u64(1) << 9 | u64(PSMCT16) << 15 | u64(1984) << 32,
+             u64(63) << 32 | u64(7) << 44);
         break;
       case kDisplayAroundTheEnd:
         frame(0, 1, PSMCT32);
         scissor(0, 63, 0, 7);
         fill(0, 0, 64, 8, kColour);
-        show(o, 510 | u64(1) << 9 | u64(PSMCT32) << 15 | u64(128) << 32, u64(63) << 32 | u64(7) << 44);
+        show(o, 510 | u64(1) << 9 | u64(PSMCT32) << 15 | u64(128) << 32,
+             u64(63) << 32 | u64(7) << 44);
         break;
       case kDisplayOfWidthZero:
         frame(0, 16, PSMCT32);
@@ -196,7 +198,9 @@ class GpuReach : public GpuRender, public testing::WithParamInterface<Case> {
       case kUploadRowsWrap: {
         // What the transfer lands on was drawn by the batches before it.
         const u32 first = f == kUploadAroundTheEnd ? 0 : kWide;
-        const u32 second = f == kUploadAroundTheEnd ? kLast : f == kUploadColumnsWrap ? kWide + 31 * 32 : kWide + 63 * 32;
+        const u32 second = f == kUploadAroundTheEnd  ? kLast
+                           : f == kUploadColumnsWrap ? kWide + 31 * 32
+                                                     : kWide + 63 * 32;
         for (u32 bp : {first, second}) {
           frame(bp / 32, 1, PSMCT32);
           scissor(0, 63, 0, 31);
@@ -373,13 +377,15 @@ class GpuReach : public GpuRender, public testing::WithParamInterface<Case> {
         break;
       case kClutAroundTheEnd:
         for (u32 y = 0; y < 16; ++y)
-          for (u32 x = 0; x < 16; ++x) ASSERT_EQ(word(kOut, 1, x, y), kColour) << "sampled " << x << "," << y;
+          for (u32 x = 0; x < 16; ++x)
+            ASSERT_EQ(word(kOut, 1, x, y), kColour) << "sampled " << x << "," << y;
         break;
       case kEightBitHighRows:
         for (u32 y = 0; y < 448; ++y)
           for (u32 x = 0; x < 640; ++x) ASSERT_EQ(word(0, 10, x, y), 0x5A000000u) << x << "," << y;
         for (u32 y = 0; y < 8; ++y)
-          for (u32 x = 0; x < 64; ++x) ASSERT_EQ(word(kOut, 1, x, y), 0x5A000000u) << "sampled " << x << "," << y;
+          for (u32 x = 0; x < 64; ++x)
+            ASSERT_EQ(word(kOut, 1, x, y), 0x5A000000u) << "sampled " << x << "," << y;
         break;
       case kFrameOfWidthZero: {
         readback_all(64 * 32, kColour);
