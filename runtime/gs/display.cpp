@@ -211,6 +211,15 @@ DisplayGeometry display_geometry(u64 smode2, u64 dispfb, u64 display) {
   return g;
 }
 
+}  // namespace gs_display
+
+VramSpan display_span(u64 smode2, u64 dispfb, u64 display) {
+  const gs_display::DisplayGeometry g = gs_display::display_geometry(smode2, dispfb, display);
+  return psm_area_span(g.psm, g.base, g.fbw, g.dbx + g.width - 1, g.dby + g.height - 1);
+}
+
+namespace gs_display {
+
 // The frame work of one vertical blank, on the thread that owns the GS state.
 void frame_work(const VsyncRequest& r) {
   fb_log(r);
@@ -224,8 +233,7 @@ void frame_work(const VsyncRequest& r) {
   // The queued primitives that draw the shown rectangle belong in the picture; the others go
   // on. It reaches to the page of its last column and row (from DBX and DBY on), which past the
   // buffer's width lies in a later row of pages.
-  const DisplayGeometry g = display_geometry(r.smode2, dispfb, display);
-  const VramSpan shown = psm_area_span(g.psm, g.base, g.fbw, g.dbx + g.width - 1, g.dby + g.height - 1);
+  const VramSpan shown = display_span(r.smode2, dispfb, display);
   gs_batch_wait_writes(shown.lo, shown.hi);
   if (gpu_renderer_active())
     gpu_display_frame(r.frame, r.pmode, r.smode2, dispfb, display);  // shown once staged

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/core/types.h"
+#include "runtime/gs/vram.h"
 
 // The vertical-blank work: CSR bits, the frame number, then the read-out. The read-out and the
 // frame diagnostics run where the GS state lives: on the GS consumer thread (woken here), or
@@ -19,6 +20,10 @@ int gs_display_service();
 bool gs_display_pending();
 // Reads one picture out of VRAM and presents it; frame names the shot files.
 void gs_display_output(u32 frame, u64 pmode, u64 smode2, u64 dispfb, u64 display);
+// The blocks the read-out of one circuit reads: its buffer's span up to the shown rectangle's
+// last column and row, from DBX and DBY on (past the buffer's width in later rows of pages), all
+// of VRAM where it passes VRAM's end.
+VramSpan display_span(u64 smode2, u64 dispfb, u64 display);
 
 // A top-down 24-bit BMP of pixels (R | G << 8 | B << 16); false when the file cannot be written.
 bool bmp_write(const char* path, const u32* pixels, int width, int height);

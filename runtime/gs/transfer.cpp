@@ -136,22 +136,6 @@ void xfer_to_host(u64 blt, u64 pos, u32 rrw, u32 rrh, VramSpan src) {
   }
 }
 
-// The blocks the CLUT entries of a load may lie in: the pages up to the last entry's (16 x 16
-// entries of one page, or a row of up to 256 from column COU x 16 of row COV), and the page
-// after when CBP is not a page's first block.
-struct ClutExtent {
-  u32 lo, hi;
-};
-ClutExtent clut_extent(u64 tex0) {
-  const u32 cbp = u32((tex0 >> 37) & 0x3FFF), cpsm = u32((tex0 >> 51) & 0xF);
-  const u32 csm = u32((tex0 >> 55) & 1);
-  const u32 cbw = u32(gs.texclut & 0x3F), cou = u32((gs.texclut >> 6) & 0x3F),
-            cov = u32((gs.texclut >> 12) & 0x3FF);
-  const u32 rows = cpsm < 2 ? 32 : 64;  // a page's rows in the CLUT's format
-  const u32 pages = csm ? cov / rows * cbw + ((cou * 16 + 255) >> 6) + 1 : 1;
-  return {cbp, cbp + (pages + 1) * 32};
-}
-
 u64 fnv1a(const void* data, size_t n, u64 h) {
   const u8* p = static_cast<const u8*>(data);
   for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
@@ -531,11 +515,24 @@ u64 clut_load(u64 tex0) {
   if (gs_renderer.load(std::memory_order_relaxed) == 1) {
     gpu_clut_load_prepare(tex0);
   } else {
-    const ClutExtent e = clut_extent(tex0);
+    const VramSpan e = clut_span(tex0);
     gs_batch_wait_writes(e.lo, e.hi);
     gs_batch_wait_clut();
   }
   return clut_read(tex0);
+}
+
+VramSpan clut_span(u64 tex0) {
+  const u32 psm = u32((tex0 >> 20) & 0x3F), cbp = u32((tex0 >> 37) & 0x3FFF);
+  const u32 cpsm = u32((tex0 >> 51) & 0xF), csm = u32((tex0 >> 55) & 1);
+  const u32 n = (psm == PSMT8 || psm == PSMT8H) ? 256 : 16;
+  const u32 fmt = cpsm < 2 ? PSMCT32 : cpsm == 2 ? PSMCT16 : PSMCT16S;  // as clut_read reads it
+  if (csm) {  // a row of entries from column COU x 16 of row COV
+    const u32 cbw = u32(gs.texclut & 0x3F), cou = u32((gs.texclut >> 6) & 0x3F),
+              cov = u32((gs.texclut >> 12) & 0x3FF);
+    return psm_area_span(fmt, cbp, cbw, cou * 16 + n - 1, cov);
+  }
+  return n == 256 ? psm_area_span(fmt, cbp, 1, 15, 15) : psm_area_span(fmt, cbp, 1, 7, 1);
 }
 
 u64 clut_read(u64 tex0) {

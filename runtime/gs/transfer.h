@@ -4,6 +4,7 @@
 
 #include "runtime/core/types.h"
 #include "runtime/gs/gs_regs.h"
+#include "runtime/gs/vram.h"
 
 // Starts the transfer that TRXDIR names.
 void gs_xfer_start();
@@ -34,6 +35,9 @@ u64 clut_load(u64 tex0);
 // Reads the CLUT entries that tex0 names from VRAM into the CLUT buffers, with the hash and
 // generation; returns the hash.
 u64 clut_read(u64 tex0);
+// The blocks the entries of the CLUT that tex0 names lie in, with the current TEXCLUT: the span
+// of their buffer up to the last entry's column and row (psm_area_span).
+VramSpan clut_span(u64 tex0);
 // RGBA5551 to 32-bit RGBA through the draw state's TEXA.
 u32 c16_to_32(const GsDrawCtx& ctx, u32 value);
 

@@ -244,35 +244,9 @@ VramWordMask vram_word_mask(u32 psm, u32 bp, u32 bw, u32 x, u32 y) {
   }
 }
 
-u32 psm_page_height(u32 psm) {
-  switch (psm) {
-    case PSMCT32: case PSMCT24: case PSMZ32: case PSMZ24: case PSMT8H: case PSMT4HL: case PSMT4HH:
-      return 32;
-    case PSMT4:
-      return 128;
-    default:
-      return 64;
-  }
-}
-
-namespace gs_vram {
-u32 pages_per_row(u32 psm, u32 bw) {
-  u32 n = (psm == PSMT8 || psm == PSMT4) ? (bw + 1) >> 1 : bw;
-  return n ? n : 1;
-}
-}  // namespace gs_vram
-
 u32 psm_extent_blocks(u32 psm, u32 bw, u32 h) {
-  u32 ph = psm_page_height(psm);
-  return ((h + ph - 1) / ph * 32 + 32) * pages_per_row(psm, bw);
-}
-
-u32 psm_area_end(u32 psm, u32 bw, u32 x1, u32 y1) {
-  const u32 ph = psm_page_height(psm), pw = (psm == PSMT8 || psm == PSMT4) ? 128 : 64;
-  const u64 per_row = pages_per_row(psm, bw), row = y1 / ph;
-  const u64 reach = row * per_row + x1 / pw + 1, rows = (row + 1) * per_row;
-  const u64 end = (reach > rows ? reach : rows) * 32;
-  return end < VRAM_BLOCKS ? u32(end) : VRAM_BLOCKS;  // past all of VRAM: all of it
+  const u32 ph = psm_page_height(psm), per_row = psm_row_pages(psm, bw);
+  return ((h + ph - 1) / ph * 32 + 32) * (per_row ? per_row : 1);
 }
 
 VramSpan psm_area_span(u32 psm, u32 bp, u32 bw, u32 x1, u32 y1) {
@@ -316,7 +290,7 @@ int dst_range_conflict(u32 lo, u32 hi, u32 psm, u32 bp, u32 bw) {
   for (int i = 0; i < dst_range_count; ++i) {
     const DstRange& e = dst_ranges[i];
     bool same = e.psm == psm && e.bp == bp && e.bw == bw;
-    if (!same && lo < e.hi && e.lo < hi) return 1;
+    if (!same && blocks_meet(lo, hi, e.lo, e.hi)) return 1;  // also around VRAM's end
     if (same && lo <= e.hi && hi >= e.lo) same_touching = true;
   }
   return (dst_range_count == DST_RANGE_MAX && !same_touching) ? 1 : 0;

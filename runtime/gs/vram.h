@@ -144,18 +144,47 @@ struct VramWordMask {
 };
 VramWordMask vram_word_mask(u32 psm, u32 bp, u32 bw, u32 x, u32 y);
 
+// A format's pages as its addresses lay them out: 2^col_shift columns by 2^row_shift rows (64 x 32
+// for the formats stored in 32-bit words, PSMT8H, PSMT4HL and PSMT4HH among them; 64 x 64 for the
+// 16-bit ones; 128 x 64 for PSMT8; 128 x 128 for PSMT4; unknown formats as 16-bit).
+struct PsmPage {
+  u32 col_shift, row_shift;
+};
+constexpr PsmPage psm_page(u32 psm) {
+  switch (psm) {
+    case PSMCT32: case PSMCT24: case PSMZ32: case PSMZ24: case PSMT8H: case PSMT4HL: case PSMT4HH:
+      return {6, 5};
+    case PSMT8:
+      return {7, 6};
+    case PSMT4:
+      return {7, 7};
+    default:
+      return {6, 6};
+  }
+}
 // Rows per page used for extents.
-u32 psm_page_height(u32 psm);
+constexpr u32 psm_page_height(u32 psm) { return 1u << psm_page(psm).row_shift; }
+// Pages one row of a buffer of width bw (64-pixel units) holds, as its addresses count them:
+// bw, or (bw + 1) >> 1 for the 128-column pages; 0 for a width of 0, which lays every row of
+// pages over the first.
+constexpr u32 psm_row_pages(u32 psm, u32 bw) { return psm_page(psm).col_shift == 7 ? (bw + 1) >> 1 : bw; }
 // Blocks from the base that a buffer of h rows may occupy (errs on the large side).
 u32 psm_extent_blocks(u32 psm, u32 bw, u32 h);
+// Blocks [lo, hi) of VRAM; all of it is [0, VRAM_BLOCKS).
+constexpr u32 VRAM_BLOCKS = VRAM_WORDS / 64;
 // End block (exclusive, from the base) of the pages that pixels (0, 0)..(x1, y1) of a buffer of
 // any format lie in: whole rows of pages down to y1's, and further on to the page x1 reaches on
 // y1's row where x1 lies past the buffer's width (columns past it lie in the pages of later
-// rows). psm_rect_end's rule in the format's own pages: rows as psm_page_height, 128 columns a
-// page for PSMT8 and PSMT4, pages per row as psm_extent_blocks counts them; at most all of VRAM.
-u32 psm_area_end(u32 psm, u32 bw, u32 x1, u32 y1);
-// Blocks [lo, hi) of VRAM; all of it is [0, VRAM_BLOCKS).
-constexpr u32 VRAM_BLOCKS = VRAM_WORDS / 64;
+// rows). In the format's own pages (psm_page), a width of 0 counting as 1; at most all of VRAM.
+// The one rule by which both rasterizers size a rectangle of VRAM.
+inline u32 psm_area_end(u32 psm, u32 bw, u32 x1, u32 y1) {
+  const PsmPage g = psm_page(psm);
+  const u32 n = psm_row_pages(psm, bw);
+  const u64 per_row = n ? n : 1, row = y1 >> g.row_shift;
+  const u64 reach = row * per_row + (x1 >> g.col_shift) + 1, rows = (row + 1) * per_row;
+  const u64 end = (reach > rows ? reach : rows) * 32;
+  return end < VRAM_BLOCKS ? u32(end) : VRAM_BLOCKS;  // past all of VRAM: all of it
+}
 struct VramSpan {
   u32 lo, hi;
 };
@@ -177,27 +206,63 @@ inline bool blocks_meet(u32 alo, u32 ahi, u32 blo, u32 bhi) {
         return true;
   return false;
 }
-// Rows per page of a frame or depth buffer as psm_rect_end takes them, as a shift (64 or 32).
-inline u32 psm_rect_row_shift(u32 psm) { return ((psm >= 0x02 && psm <= 0x2F) || psm >= 0x32) ? 6 : 5; }
+// Calls fn(first, end) for the runs of pages [first, end) that blocks [lo, hi) lie in, VRAM
+// addresses wrapping at its end (hi may lie past it): one run, two where the range wraps, all
+// pages where it holds all of VRAM; none for an empty range.
+template <class Fn>
+inline void vram_span_pages(u32 lo, u32 hi, Fn&& fn) {
+  if (hi <= lo) return;
+  if (hi - lo >= VRAM_BLOCKS) {
+    fn(0u, VRAM_PAGES);
+    return;
+  }
+  lo &= VRAM_BLOCKS - 1;
+  const u32 end = lo + (hi - lo);  // at most twice VRAM's blocks
+  const u32 first = lo >> 5, last = (end + 31) >> 5;
+  if (last <= VRAM_PAGES) {
+    fn(first, last);
+    return;
+  }
+  fn(first, VRAM_PAGES);
+  fn(0u, last - VRAM_PAGES < first ? last - VRAM_PAGES : first);
+}
+// Calls fn(page, whole) for each page that pixels (x0, y0)..(x1, y1) of a buffer at block bp lie
+// in, by page row and column, page numbers as the addresses have them: columns past the width in
+// the pages of later rows, the page after each where bp is not a page's first block, and
+// wrapping at VRAM's end. whole: the page's every word lies in the rectangle (bp is a page's
+// first block and the rectangle holds the page's columns and rows). A page may come more than
+// once. Coordinates are those of the GS (below 2048).
+template <class Fn>
+inline void psm_rect_pages(u32 psm, u32 bp, u32 bw, u32 x0, u32 y0, u32 x1, u32 y1, Fn&& fn) {
+  if (x1 < x0 || y1 < y0) return;
+  const PsmPage g = psm_page(psm);
+  const u32 per_row = psm_row_pages(psm, bw), base = bp >> 5, off = bp & 31;
+  for (u32 r = y0 >> g.row_shift; r <= y1 >> g.row_shift; ++r)
+    for (u32 c = x0 >> g.col_shift; c <= x1 >> g.col_shift; ++c) {
+      const u32 page = (base + r * per_row + c) & (VRAM_PAGES - 1);
+      const bool whole = !off && x0 <= c << g.col_shift && ((c + 1) << g.col_shift) - 1 <= x1 &&
+                         y0 <= r << g.row_shift && ((r + 1) << g.row_shift) - 1 <= y1;
+      fn(page, whole);
+      if (off) fn((page + 1) & (VRAM_PAGES - 1), false);
+    }
+}
 // End block (exclusive, from the base) of the area (0,0)..(x1,y1) of a frame or depth buffer:
-// whole rows of pages down to y1's, or past x1's page where that lies beyond the width.
+// psm_area_end's (rows per page from the format's layout: 32 for PSMT8H, PSMT4HL and PSMT4HH as
+// for the other formats stored in 32-bit words), a width of 0 counting as 10 and negative
+// coordinates as 0.
 inline u32 psm_rect_end(u32 psm, u32 bw, s32 x1, s32 y1) {
-  const u32 sh = psm_rect_row_shift(psm);
-  if (bw == 0) bw = 10;
-  const u32 x = x1 < 0 ? 0 : u32(x1), y = y1 < 0 ? 0 : u32(y1);
-  const u32 a = bw * (y >> sh) + (x >> 6) + 1;
-  const u32 b = bw * ((y >> sh) + 1);
-  return (a > b ? a : b) * 32;
+  return psm_area_end(psm, bw ? bw : 10, x1 < 0 ? 0u : u32(x1), y1 < 0 ? 0u : u32(y1));
 }
 // Lowers rx and ry to the last column and row at which psm_rect_end's area, from (x1, y1) on,
 // ends where that of (x1, y1) does: the end of y1's row of pages, the width's last column or,
 // past it, x1's page's.
 inline void psm_rect_reach(u32 psm, u32 bw, s32 x1, s32 y1, s32& rx, s32& ry) {
-  const u32 sh = psm_rect_row_shift(psm);
-  if (bw == 0) bw = 10;
+  const PsmPage g = psm_page(psm);
+  const u32 n = psm_row_pages(psm, bw ? bw : 10), per_row = n ? n : 1;
   const u32 x = x1 < 0 ? 0 : u32(x1), y = y1 < 0 ? 0 : u32(y1);
-  const s32 last_x = (x >> 6) < bw ? s32(bw * 64 - 1) : s32(x | 63);
-  const s32 last_y = s32((((y >> sh) + 1) << sh) - 1);
+  const u32 pw_mask = (1u << g.col_shift) - 1;
+  const s32 last_x = (x >> g.col_shift) < per_row ? s32((per_row << g.col_shift) - 1) : s32(x | pw_mask);
+  const s32 last_y = s32((((y >> g.row_shift) + 1) << g.row_shift) - 1);
   if (last_x < rx) rx = last_x;
   if (last_y < ry) ry = last_y;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/gs/pixel.h"
+#include "runtime/gs/raster.h"
 #include "runtime/gs/transfer.h"
 #include "runtime/gs/vram.h"
 #include "runtime/gs_gpu/gpu_dispatch.h"
@@ -103,22 +104,8 @@ void mark_texture_pages(const GsPrim& p, const u32* state, bool* marks) {
   texel_span(u0, u1, state[GST_WMS], tw, state[GST_MINU], state[GST_MAXU], whole, xa, xb);
   texel_span(v0, v1, state[GST_WMT], th, state[GST_MINV], state[GST_MAXV], whole, ya, yb);
   const u32 psm = state[GST_TPSM], tbp = state[GST_TBP], tbw = state[GST_TBW];
-  s64 pw = 64, ph = 32;
-  if (psm == PSMCT16 || psm == PSMCT16S || psm == PSMZ16 || psm == PSMZ16S) ph = 64;
-  if (psm == PSMT8) pw = 128, ph = 64;
-  if (psm == PSMT4) pw = 128, ph = 128;
-  s64 per_row = pw == 128 ? s64((tbw + 1) >> 1) : s64(tbw);
-  if (per_row < 1) per_row = 1;
-  for (s64 r = ya / ph; r <= yb / ph; ++r) {
-    const s64 row = s64(tbp / 32) + per_row * r;
-    if (row >= VRAM_PAGES) break;
-    for (s64 c = xa / pw; c <= xb / pw; ++c) {
-      const s64 page = row + c;
-      if (page >= VRAM_PAGES) break;
-      marks[page] = true;
-      if ((tbp & 31) && page + 1 < VRAM_PAGES) marks[page + 1] = true;
-    }
-  }
+  psm_rect_pages(psm, tbp, tbw, u32(xa), u32(ya), u32(xb), u32(yb),
+                 [marks](u32 page, bool) { marks[page] = true; });
 }
 
 }  // namespace gs_gpu_batch
@@ -185,13 +172,15 @@ void gs_pack_gstate(u32 out[STATE_WORDS], const GsPrim& p) {
     } else {
       out[GST_CLUT] = u32(c.gpu_clut_slot);
     }
-    // A texture overlapping what the draw writes is sampled from a copy made before it.
-    const u32 tend = c.tbp0 + psm_extent_blocks(c.tpsm, c.tbw, u32(c.th));
+    // A texture overlapping what the draw writes is sampled from a copy made before it: the
+    // pages of its texels (as far as the wrap modes reach, past its width too) against the
+    // frame's and a written depth buffer's, around VRAM's end as well.
+    const u32 tend = tex_reach_end(c, true);
     const u32 fend = c.fbp + psm_rect_end(c.fpsm, c.fbw, c.scax1, c.scay1);
-    bool overlap = c.tbp0 < fend && c.fbp < tend;
+    bool overlap = blocks_meet(c.tbp0, tend, c.fbp, fend);
     if (!overlap && c.zmode > 0 && !c.zmsk) {
       const u32 zend = c.zbp + psm_rect_end(c.zpsm, c.fbw, c.scax1, c.scay1);
-      overlap = c.tbp0 < zend && c.zbp < tend;
+      overlap = blocks_meet(c.tbp0, tend, c.zbp, zend);
     }
     if (overlap) flags |= GSF_TEXCOPY;
   }

@@ -40,12 +40,6 @@ std::vector<GpuScatter>& scatter_list() {
   return *scatter;
 }
 
-u32 first_page(u32 first_block) { return first_block >= kVramBlocks ? VRAM_PAGES : first_block / kPageBlocks; }
-u32 end_page(u32 end_block) {
-  const u64 e = (u64(end_block) + kPageBlocks - 1) / kPageBlocks;
-  return e > VRAM_PAGES ? VRAM_PAGES : u32(e);
-}
-
 bool gpu_frame_format(u32 psm) {
   return psm == PSMCT32 || psm == PSMCT24 || psm == PSMCT16 || psm == PSMCT16S;
 }
@@ -106,7 +100,7 @@ void gpu_readback_pages(u32 first, u32 end) {
 }
 
 void gpu_readback_range(u32 first_block, u32 end_block) {
-  gpu_readback_pages(first_page(first_block), end_page(end_block));
+  vram_span_pages(first_block, end_block, [](u32 first, u32 end) { gpu_readback_pages(first, end); });
 }
 
 void gpu_readback_all() { gpu_readback_pages(0, VRAM_PAGES); }
@@ -121,12 +115,16 @@ void gpu_readback_for(GpuReadbackSite site, u32 first_block, u32 end_block) {
 void gpu_sync_for_cpu_write(u32 first_block, u32 end_block) {
   if (gpu_state != 1) return;
   gpu_readback_range(first_block, end_block);
-  for (u32 p = first_page(first_block), e = end_page(end_block); p < e; ++p) cpu_newer[p] = 1;
+  vram_span_pages(first_block, end_block, [](u32 first, u32 end) {
+    for (u32 p = first; p < end; ++p) cpu_newer[p] = 1;
+  });
 }
 
 void gpu_mark_gpu_newer(u32 first_block, u32 end_block) {
   if (gpu_state != 1) return;
-  for (u32 p = first_page(first_block), e = end_page(end_block); p < e; ++p) gpu_newer[p] = 1;
+  vram_span_pages(first_block, end_block, [](u32 first, u32 end) {
+    for (u32 p = first; p < end; ++p) gpu_newer[p] = 1;
+  });
 }
 
 void gpu_page_cpu_rewritten(u32 page) {
@@ -249,30 +247,46 @@ void gpu_xfer_upload_begin(u32 dbp, u32 dbw, u32 dpsm, u32 dsax, u32 dsay, u32 r
   std::memset(scatter_page, 0, sizeof scatter_page);
   gpu_scatter_recording = false;
   if (!gpu_renderer_active() || rrw == 0 || rrh == 0) return;
-  const bool rows32 = dpsm == PSMCT32 || dpsm == PSMCT24 || dpsm == PSMT8H || dpsm == PSMT4HL ||
-                      dpsm == PSMT4HH || dpsm == PSMZ32 || dpsm == PSMZ24;
-  const u32 ph = rows32 ? 32 : dpsm == PSMT4 ? 128 : 64;
-  const u32 pw = dpsm == PSMT8 || dpsm == PSMT4 ? 128 : 64;
-  u32 per_row = pw == 128 ? (dbw + 1) >> 1 : dbw;
-  if (per_row < 1) per_row = 1;
-  for (u32 row = dsay / ph; row <= (dsay + rrh - 1) / ph; ++row)
-    for (u32 col = dsax / pw; col <= (dsax + rrw - 1) / pw; ++col) {
-      const u32 page = col + dbp / kPageBlocks + per_row * row;
-      if (page >= VRAM_PAGES) continue;
-      const bool whole = dbp % kPageBlocks == 0 && col < per_row && dsax <= col * pw &&
-                         dsax + rrw >= (col + 1) * pw && dsay <= row * ph && dsay + rrh >= (row + 1) * ph;
-      if (whole) {
-        gpu_page_cpu_rewritten(page);
-      } else if (gpu_page_is_gpu_newer(page)) {
-        scatter_page[page] = 1;
-        gpu_scatter_recording = true;
-      } else {
-        const u64 before = gpu_coherence_stats.readbacks.load(std::memory_order_relaxed);
-        gpu_sync_for_cpu_write(page * kPageBlocks, (page + 1) * kPageBlocks);
-        gpu_coherence_stats.by_site[RB_PARTIAL_UPLOAD].fetch_add(
-            gpu_coherence_stats.readbacks.load(std::memory_order_relaxed) - before, std::memory_order_relaxed);
-      }
+  // A page the rectangle covers is rewritten whole only by a format that owns every bit of its
+  // words; the others keep bits the GPU may hold.
+  const VramFormat& f = vram_format(dpsm);
+  const bool whole_words = f.kind != VK_NONE && (f.kind != VK_32 || f.mask == 0xFFFFFFFFu);
+  auto page_of = [whole_words](u32 page, bool whole) {
+    if (whole && whole_words) {
+      gpu_page_cpu_rewritten(page);
+    } else if (gpu_page_is_gpu_newer(page)) {
+      scatter_page[page] = 1;
+      gpu_scatter_recording = true;
+    } else {
+      const u64 before = gpu_coherence_stats.readbacks.load(std::memory_order_relaxed);
+      gpu_sync_for_cpu_write(page * kPageBlocks, (page + 1) * kPageBlocks);
+      gpu_coherence_stats.by_site[RB_PARTIAL_UPLOAD].fetch_add(
+          gpu_coherence_stats.readbacks.load(std::memory_order_relaxed) - before, std::memory_order_relaxed);
     }
+  };
+  // Columns and rows wrap at 2048 (as the transfer's pixels do): the rectangle is up to two runs
+  // of columns by two of rows.
+  struct Run {
+    u32 lo, hi;
+  };
+  auto runs = [](u32 at, u32 n, Run* out) {
+    if (n >= 2048) {
+      out[0] = {0, 2047};
+      return 1;
+    }
+    if (at + n <= 2048) {
+      out[0] = {at, at + n - 1};
+      return 1;
+    }
+    out[0] = {at, 2047};
+    out[1] = {0, at + n - 2049};
+    return 2;
+  };
+  Run cols[2], rows[2];
+  const int nc = runs(dsax, rrw, cols), nr = runs(dsay, rrh, rows);
+  for (int r = 0; r < nr; ++r)
+    for (int c = 0; c < nc; ++c)
+      psm_rect_pages(dpsm, dbp, dbw, cols[c].lo, rows[r].lo, cols[c].hi, rows[r].hi, page_of);
 }
 
 void gpu_xfer_word(u32 word, u32 mask) {

@@ -35,7 +35,8 @@ extern GpuCoherenceStats gpu_coherence_stats;
 void gpu_coherence_reset();
 
 // Block ranges are [first, end) in 256-byte blocks; they cover pages [first / 32, ceil(end /
-// 32)), at most 512. Every operation does nothing unless the GPU path is ready.
+// 32)), VRAM's addresses wrapping at its end (end may lie past it; a range of all of VRAM covers
+// every page). Every operation does nothing unless the GPU path is ready.
 void gpu_readback_pages(u32 first_page, u32 end_page);
 void gpu_readback_range(u32 first_block, u32 end_block);
 void gpu_readback_all();

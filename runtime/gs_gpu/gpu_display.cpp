@@ -26,16 +26,6 @@ int head = 0, count = 0;  // oldest pending slot, pending slots
 
 using namespace gs_gpu_display;
 
-void gpu_display_extent(u64 dispfb, u32* first, u32* end) {
-  const u32 fbp = u32(dispfb & 0x1FF), fbw = u32((dispfb >> 9) & 0x3F), psm = u32((dispfb >> 15) & 0x1F);
-  const u32 dby = u32((dispfb >> 43) & 0x7FF);
-  const u32 h = psm == PSMCT32 || psm == PSMCT24 || (psm & 0xF) == 0xB ? 32 : psm == PSMT4 ? 128 : 64;
-  u32 p = fbw ? fbw : 10;
-  if (psm == PSMT8 || psm == PSMT4) p = (p + 1) >> 1;
-  *first = fbp * 32;
-  *end = *first + ((dby + h + 1023) / h * 32 + 32) * p;
-}
-
 void gpu_display_ring_reset() {
   for (DisplaySlot& s : slots) s.valid = 0;
   head = count = 0;
@@ -80,8 +70,9 @@ void gpu_display_frame(u32 frame, u64 pmode, u64 smode2, u64 dispfb, u64 display
   static const bool cohere = host::env_set("PS2_GPU_COHERCHECK");
   static const bool sync = host::env_set("PS2_GPU_SYNCDISPLAY");
   if (cohere && frame % 200 == 0) gpu_coherence_check(frame);
-  u32 first, end;
-  gpu_display_extent(dispfb, &first, &end);
+  // What the read-out reads, by the rule its wait for the drawing took.
+  const VramSpan shown = display_span(smode2, dispfb, display);
+  const u32 first = shown.lo, end = shown.hi;
   if (!sync) {
     if (count == GPU_DISPLAY_SLOTS) {
       gpu_display_ring_poll(true);

@@ -15,5 +15,3 @@ int gpu_display_ring_pending();
 void gpu_display_ring_drain();
 // Forgets the staged pictures (GS start-up, or the GPU path ended).
 void gpu_display_ring_reset();
-// The VRAM block range that a displayed buffer may occupy, [first, end).
-void gpu_display_extent(u64 dispfb, u32* first, u32* end);

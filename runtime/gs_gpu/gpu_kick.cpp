@@ -19,11 +19,17 @@ GpuKickStats gpu_kick_stats;
 
 namespace gs_gpu_kick {
 
-// The choice of the last CLUT load: the program reads that CLUT from the GPU's VRAM.
+// The choice of the last CLUT load: the program reads that CLUT from the GPU's VRAM (at its
+// CBP; the blocks its entries lie in).
 bool vram_choice = false;
 u32 vram_cbp = 0;
-// The CLUTs that pending primitives read from the GPU's VRAM (their CBPs).
-std::vector<u32>* batch_vram = nullptr;
+VramSpan vram_span{0, 0};
+// The CLUTs that pending primitives read from the GPU's VRAM.
+struct VramClut {
+  u32 cbp;
+  VramSpan span;
+};
+std::vector<VramClut>* batch_vram = nullptr;
 // After a load that chose VRAM, the CLUT buffers hold the CPU copy's entries, which may be
 // older than the GPU's: a primitive that reads the buffers reads the CLUT back first.
 bool clut_stale = false;
@@ -45,8 +51,8 @@ MarkCache cache{};
 int unsupported_told[64];
 int clut_lines = 0, clutrb_lines = 0;
 
-std::vector<u32>& vram_cluts() {
-  if (!batch_vram) batch_vram = new std::vector<u32>;  // kept for the run
+std::vector<VramClut>& vram_cluts() {
+  if (!batch_vram) batch_vram = new std::vector<VramClut>;  // kept for the run
   return *batch_vram;
 }
 
@@ -81,39 +87,33 @@ void gpu_pages_mark(u32 bp, u32 bw, u32 psm, s32 x0, s32 x1, s32 y0, s32 y1) {
   if (x0 < 0) x0 = 0;
   if (y0 < 0) y0 = 0;
   if (x1 < x0 || y1 < y0) return;
-  const u32 ph = (psm >= 0x02 && psm <= 0x2F) || psm >= 0x32 ? 64 : 32;
-  const u32 w = bw ? bw : 10;
-  for (u32 row = u32(y0) / ph; row <= u32(y1) / ph; ++row)
-    for (u32 col = u32(x0) / 64; col <= u32(x1) / 64; ++col) {
-      const u64 page = bp / 32 + u64(w) * row + col;
-      for (u64 p = page; p <= page + ((bp & 31) ? 1 : 0); ++p) {
-        if (p >= VRAM_PAGES) break;
-        gpu_page_marks[p] = {true, s32(bp), s32(psm), x0, y0, x1, y1};
-      }
-    }
+  const GpuPageMark mark{true, s32(bp), s32(psm), x0, y0, x1, y1};
+  psm_rect_pages(psm, bp, bw, u32(x0), u32(y0), u32(x1), u32(y1),
+                 [&mark](u32 page, bool) { gpu_page_marks[page] = mark; });
   gpu_pages_any = true;
 }
 
 bool gpu_pages_marked(u32 first_block, u32 end_block) {
   if (!gpu_pages_any) return false;
-  const u64 end = (u64(end_block) + 31) / 32;
-  for (u64 p = first_block / 32; p < end && p < VRAM_PAGES; ++p)
-    if (gpu_page_marks[p].marked) return true;
-  return false;
+  bool any = false;
+  vram_span_pages(first_block, end_block, [&any](u32 first, u32 end) {
+    for (u32 p = first; p < end && !any; ++p) any = gpu_page_marks[p].marked;
+  });
+  return any;
 }
 
 void gpu_kick_prepare(GsDrawCtx& ctx) {
   const u32 fend = ctx.fbp + psm_rect_end(ctx.fpsm, ctx.fbw, ctx.scax1, ctx.scay1);
   const bool zwrite = ctx.zmode > 0 && !ctx.zmsk;
   const u32 zend = ctx.zbp + psm_rect_end(ctx.zpsm, ctx.fbw, ctx.scax1, ctx.scay1);
-  // Whether [lo, hi) overlaps what the primitive may write.
+  // Whether [lo, hi) meets what the primitive may write (around VRAM's end too).
   auto writes = [&](u32 lo, u32 hi) {
-    return (lo < fend && ctx.fbp < hi) || (zwrite && lo < zend && ctx.zbp < hi);
+    return blocks_meet(lo, hi, ctx.fbp, fend) || (zwrite && blocks_meet(lo, hi, ctx.zbp, zend));
   };
 
   // A CLUT that pending primitives read from the GPU's VRAM is about to be drawn over.
-  for (u32 cbp : vram_cluts())
-    if (writes(cbp, cbp + 4)) {
+  for (const VramClut& clut : vram_cluts())
+    if (writes(clut.span.lo, clut.span.hi)) {
       gs_batch_flush();
       break;
     }
@@ -137,8 +137,9 @@ void gpu_kick_prepare(GsDrawCtx& ctx) {
 
   ctx.gpu_clut_slot = -1;
   if (!ctx.tme) return;
-  // A texture inside the primitive's own target is copied before the dispatch instead.
-  const u32 tlo = ctx.tbp0, thi = ctx.tbp0 + psm_extent_blocks(ctx.tpsm, ctx.tbw, u32(ctx.th));
+  // A texture inside the primitive's own target is copied before the dispatch instead. The
+  // program reads every texel from VRAM, up to what the wrap modes reach.
+  const u32 tlo = ctx.tbp0, thi = tex_reach_end(ctx, true);
   const bool record = !writes(tlo, thi);
   if (record && !tex_range_add(tlo, thi)) {
     gs_batch_flush();
@@ -164,11 +165,11 @@ void gpu_kick_prepare(GsDrawCtx& ctx) {
 void gpu_kick_mark(const GsPrim& p) {
   const GsDrawCtx& c = p.ctx();
   if (c.gpu_clut_vram > 0) {
-    std::vector<u32>& v = vram_cluts();
+    std::vector<VramClut>& v = vram_cluts();
     const u32 cbp = u32(c.gpu_clut_vram - 1);
     bool known = false;
-    for (u32 b : v) known = known || b == cbp;
-    if (!known) v.push_back(cbp);
+    for (const VramClut& b : v) known = known || b.cbp == cbp;
+    if (!known) v.push_back({cbp, vram_span});
   }
 
   const int n = p.kind == GS_KIND_TRIANGLE ? 3 : p.kind == GS_KIND_POINT ? 1 : 2;
@@ -222,13 +223,13 @@ void gpu_clut_load_prepare(u64 tex0) {
   const u32 n = (psm == PSMT8 || psm == PSMT8H) ? 256 : 16;
   const u32 cbw = u32(gs.texclut & 0x3F), cou = u32((gs.texclut >> 6) & 0x3F),
             cov = u32((gs.texclut >> 12) & 0x3FF);
-  const u32 blocks = csm ? (cbw ? cbw : 1) * (((cov + 47) & ~31u) + 32) : n == 256 ? (cpsm < 2 ? 4 : 2) : 1;
-  const u32 first = cbp, end = cbp + blocks;
+  const VramSpan span = clut_span(tex0);
+  const u32 first = span.lo, end = span.hi, first_page = cbp / 32;
 
   if (gpu_pages_marked(first, end)) gs_batch_flush();  // the pending batch draws the CLUT
 
   // The CPU copy already holds every entry's word (whole words that a transfer wrote).
-  if (cpsm < 2 && gpu_page_is_gpu_newer(first / 32)) {
+  if (cpsm < 2 && gpu_page_is_gpu_newer(first_page)) {
     bool all = true;
     for (u32 i = 0; i < n && all; ++i) {
       u32 x, y, bw;
@@ -246,16 +247,17 @@ void gpu_clut_load_prepare(u64 tex0) {
     if (all) return;
   }
 
-  if (gpu_page_is_gpu_newer(first / 32) && log && clut_lines < 400) {
+  if (gpu_page_is_gpu_newer(first_page) && log && clut_lines < 400) {
     ++clut_lines;
-    const GpuPageMark& m = gpu_page_marks[first / 32];
+    const GpuPageMark& m = gpu_page_marks[first_page];
     host::diag("[clut] cbp %05x cpsm %x csm %u psm %02x n %d  page %u marked by bp %05x psm %02x "
                "rect %d,%d..%d,%d\n",
-               cbp, cpsm, csm, psm, int(n), first / 32, u32(m.base), u32(m.psm), m.x0, m.y0, m.x1, m.y1);
+               cbp, cpsm, csm, psm, int(n), first_page, u32(m.base), u32(m.psm), m.x0, m.y0, m.x1, m.y1);
   }
-  if (!csm && cpsm == 0 && n == 256 && gpu_page_is_gpu_newer(first / 32) && !no_vram) {
+  if (!csm && cpsm == 0 && n == 256 && gpu_page_is_gpu_newer(first_page) && !no_vram) {
     vram_choice = true;
     vram_cbp = cbp;
+    vram_span = span;
     clut_stale = true;
     stale_tex0 = tex0;
     stale_first = first;

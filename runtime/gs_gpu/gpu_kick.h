@@ -16,9 +16,10 @@ struct GpuPageMark {
 };
 extern GpuPageMark gpu_page_marks[VRAM_PAGES];
 extern bool gpu_pages_any;
-// Marks the pages of a pixel rectangle (inclusive bounds) of a buffer.
+// Marks the pages of a pixel rectangle (inclusive bounds) of a buffer, as its addresses lay
+// them out (psm_rect_pages: past the width in later rows, wrapping at VRAM's end).
 void gpu_pages_mark(u32 bp, u32 bw, u32 psm, s32 x0, s32 x1, s32 y0, s32 y1);
-// Whether a page of blocks [first, end) is marked.
+// Whether a page of blocks [first, end) is marked (end may pass VRAM's end).
 bool gpu_pages_marked(u32 first_block, u32 end_block);
 
 // Queue-time checks of a primitive about to be queued in GPU mode (they may flush the batch),

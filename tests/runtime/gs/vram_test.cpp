@@ -1,4 +1,6 @@
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "tests/runtime/gs/gs_fixture.h"
 
@@ -223,7 +225,13 @@ TEST_F(Vram, Extents) {
       {PSMCT16, 10, 639, 447, 10 * 7 * 32},        // 64-row pages
       {PSMCT32, 4, 511, 0, (4 * 0 + 7 + 1) * 32},  // the column term wins
       {PSMZ24, 10, -5, -5, 10 * 32},               // negative coordinates count as 0
-      {PSMT8H, 2, 0, 63, 2 * 32},
+      // Stored in 32-bit words: pages of 32 rows, as the other 32-bit formats have.
+      {PSMT8H, 2, 0, 63, 2 * 2 * 32},
+      {PSMT4HL, 10, 639, 447, 10 * 14 * 32},
+      {PSMT4HH, 1, 63, 32, 2 * 32},
+      // In their own pages of 128 columns: a width of 10 holds five of them.
+      {PSMT8, 10, 639, 447, 5 * 7 * 32},
+      {PSMT4, 0, 639, 447, 5 * 4 * 32},
   };
   for (const RectCase& c : rects)
     EXPECT_EQ(psm_rect_end(c.psm, c.bw, c.x1, c.y1), c.end) << std::hex << c.psm;
@@ -288,7 +296,9 @@ TEST_F(Vram, RectReachEndsWhereTheAreasEndMoves) {
       {PSMCT32, 10, 100, 32, 639, 63},  {PSMCT16, 10, 5, 100, 639, 127},
       {PSMZ32, 1, 64, 10, 127, 31},     {PSMZ16, 1, 200, 70, 255, 127},
       {PSMCT32, 0, 700, 3, 703, 31},    {PSMCT24, 4, -5, -40, 255, 31},
-      {PSMT8H, 2, 127, 64, 127, 127},    {PSMCT16S, 2, 130, 64, 191, 127},
+      {PSMT8H, 2, 127, 64, 127, 95},    {PSMCT16S, 2, 130, 64, 191, 127},
+      {PSMT4HH, 1, 10, 40, 63, 63},     {PSMT4HL, 10, 639, 0, 639, 31},
+      {PSMT8, 2, 100, 10, 127, 63},     {PSMT4, 2, 200, 10, 255, 127},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << "psm " << c.psm << std::dec << " width " << c.bw
@@ -309,6 +319,104 @@ TEST_F(Vram, RectReachEndsWhereTheAreasEndMoves) {
     psm_rect_reach(c.psm, c.bw, c.x1, c.y1, lx, ly);
     EXPECT_EQ(lx, c.last_x - 1);
     EXPECT_EQ(ly, c.last_y);
+  }
+}
+
+// The pages a rectangle's pixels lie in, page by page: each pixel's page is visited, nothing but
+// those pages and their neighbours where the base lies inside a page is, and a page called whole
+// has every bit of it in the rectangle (past the width, around VRAM's end, width 0, every format).
+TEST_F(Vram, RectanglePagesAreThePagesItsPixelsLieIn) {
+  struct Rect {
+    u32 x0, y0, x1, y1;
+  };
+  const Rect rects[] = {{0, 0, 63, 31}, {0, 0, 127, 127}, {10, 5, 300, 70}, {130, 40, 140, 200},
+                        {0, 0, 255, 7}};
+  for (u32 psm : kFormats)
+    for (u32 bw : {0u, 1u, 3u})
+      for (u32 bp : {0u, 16u, 511u * 32, 511u * 32 + 8})
+        for (const Rect& r : rects) {
+          SCOPED_TRACE(testing::Message() << std::hex << "psm " << psm << " bp " << bp << std::dec
+                                          << " width " << bw << " rect " << r.x0 << "," << r.y0
+                                          << ".." << r.x1 << "," << r.y1);
+          // Per page: the bits of it the rectangle's pixels own.
+          static std::vector<u32> owned(VRAM_WORDS);
+          std::vector<u32> touched, units(VRAM_PAGES);
+          for (u32 y = r.y0; y <= r.y1; ++y)
+            for (u32 x = r.x0; x <= r.x1; ++x) {
+              const VramWordMask m = vram_word_mask(psm, bp, bw, x, y);
+              if (!owned[m.word]) touched.push_back(m.word);
+              owned[m.word] |= m.mask;
+            }
+          for (u32 w : touched) {
+            units[w / 2048] += u32(__builtin_popcount(owned[w]));
+            owned[w] = 0;
+          }
+          const VramFormat& f = vram_format(psm);
+          const u32 per_page = 2048 * (f.kind == VK_32 ? u32(__builtin_popcount(f.mask)) : 32);
+          std::set<u32> visited;
+          int strays = 0, not_whole = 0;
+          psm_rect_pages(psm, bp, bw, r.x0, r.y0, r.x1, r.y1, [&](u32 page, bool whole) {
+            ASSERT_LT(page, VRAM_PAGES);
+            visited.insert(page);
+            // A base inside a page: a cell's blocks lie in its page and the next.
+            const bool beside = (bp & 31) && (units[(page + VRAM_PAGES - 1) % VRAM_PAGES] ||
+                                              units[(page + 1) % VRAM_PAGES]);
+            if (!units[page] && !beside) ++strays;
+            if (whole && units[page] != per_page) ++not_whole;
+          });
+          EXPECT_EQ(strays, 0) << "pages no pixel lies in";
+          EXPECT_EQ(not_whole, 0) << "pages called whole that the pixels do not fill";
+          for (u32 p = 0; p < VRAM_PAGES; ++p)
+            if (units[p]) {
+              ASSERT_TRUE(visited.count(p)) << "page " << p;
+            }
+        }
+  // Whole pages: a page's own rectangle, with the base at a page's first block.
+  struct Case {
+    const char* what;
+    u32 psm, bp, bw, x0, y0, x1, y1;
+    std::vector<std::pair<u32, bool>> pages;
+  };
+  const Case cases[] = {
+      {"one page whole", PSMCT32, 0, 1, 0, 0, 63, 31, {{0, true}}},
+      {"a page row and a part", PSMCT32, 64, 2, 0, 0, 127, 40, {{2, true}, {3, true}, {4, false}, {5, false}}},
+      {"8-bit-high words: 32 rows", PSMT8H, 0, 1, 0, 0, 63, 63, {{0, true}, {1, true}}},
+      {"past the width: later rows", PSMCT32, 0x2000, 1, 192, 0, 255, 31, {{0x103, true}}},
+      {"around VRAM's end", PSMCT32, 511 * 32, 1, 0, 0, 63, 63, {{511, true}, {0, true}}},
+      {"a base inside a page: both pages, neither whole", PSMCT32, 8, 1, 0, 0, 63, 31, {{0, false}, {1, false}}},
+      {"width 0: every row over the first", PSMCT32, 0, 0, 64, 32, 127, 63, {{1, true}}},
+      {"128-column pages", PSMT8, 32, 2, 0, 0, 255, 63, {{1, true}, {2, true}}},
+      {"an empty rectangle", PSMCT32, 0, 1, 10, 0, 9, 31, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<u32, bool>> got;
+    psm_rect_pages(c.psm, c.bp, c.bw, c.x0, c.y0, c.x1, c.y1,
+                   [&got](u32 page, bool whole) { got.emplace_back(page, whole); });
+    EXPECT_EQ(got, c.pages);
+  }
+}
+
+// The page runs of a block range: one, two around VRAM's end, all pages for all of VRAM.
+TEST_F(Vram, SpanPagesWrapAtVramsEnd) {
+  struct Case {
+    const char* what;
+    u32 lo, hi;
+    std::vector<std::pair<u32, u32>> runs;
+  };
+  const Case cases[] = {
+      {"inside a page", 40, 41, {{1, 2}}},
+      {"up to a page's end", 32, 96, {{1, 3}}},
+      {"the last page", VRAM_BLOCKS - 32, VRAM_BLOCKS, {{511, 512}}},
+      {"past the end: the first pages", VRAM_BLOCKS - 8, VRAM_BLOCKS + 40, {{511, 512}, {0, 2}}},
+      {"all of VRAM", 100, 100 + VRAM_BLOCKS, {{0, 512}}},
+      {"empty", 70, 70, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<u32, u32>> got;
+    vram_span_pages(c.lo, c.hi, [&got](u32 first, u32 end) { got.emplace_back(first, end); });
+    EXPECT_EQ(got, c.runs);
   }
 }
 

@@ -228,11 +228,14 @@ TEST_F(GpuMode, PageMarksCoverTheRectangleOfEachBuffer) {
   const Case cases[] = {
       {"one 32-bit page", 0, 1, PSMCT32, 0, 63, 0, 31, {0}},
       {"a base inside a page marks the next one too", 16, 1, PSMCT32, 0, 63, 0, 31, {0, 1}},
-      {"width 0 counts as 10", 0, 0, PSMCT32, 64, 127, 32, 63, {11}},
+      {"a width of 0 lays every row over the first row of pages", 0, 0, PSMCT32, 64, 127, 32, 63, {1}},
       {"16-bit pages are 64 rows high", 64, 2, PSMCT16, 0, 127, 0, 63, {2, 3}},
+      {"8-bit-high pages are 32 rows high", 64, 2, PSMT8H, 0, 127, 0, 63, {2, 3, 4, 5}},
+      {"columns past the width lie in later rows", 0, 1, PSMCT32, 128, 191, 0, 31, {2}},
       {"negative corners count as 0", 32, 4, PSMCT32, -50, 10, -3, 40, {1, 5}},
       {"an empty rectangle marks nothing", 0, 1, PSMCT32, 10, 9, 0, 31, {}},
-      {"nothing past the last page", 511 * 32 + 8, 1, PSMCT32, 0, 63, 0, 31, {511}},
+      {"the page after the last is the first", 511 * 32 + 8, 1, PSMCT32, 0, 63, 0, 31, {0, 511}},
+      {"rows past the last page wrap", 511 * 32, 1, PSMCT32, 0, 63, 0, 95, {0, 1, 511}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
