@@ -276,11 +276,7 @@ void cobj_set_suspended(GuestContext& c, u32 o, u32, u32 state) {
     lobj_set_bits(o, LO_F488, LO_F488_SUSPENDED);
     lobj_set_bits(o, LO_F493, LO_F493_SKIP_WORLD);
     mem_store32(o + LO_MARKER_TIMER, 0);
-    for (u32 i = 0; i < LO_ATTACHMENT_COUNT; ++i) {
-      const u32 a = mem_load32(o + LO_ATTACHMENTS + 4 * i);
-      if (a != 0 && ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_IS_ENABLED), o) != 0)
-        ps2_invoke<void>(c, lobj_slot(a, LO_SLOT_ATTACH_DISABLE), a);
-    }
+    lobj_attachments_tell(c, o, LO_SLOT_ATTACH_DISABLE);
   }
   mem_storef(o + CO_OUT_OF_VIEW_TIME, 0.0f);
 }

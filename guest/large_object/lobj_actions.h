@@ -109,6 +109,9 @@ void lobj_play_anim(GuestContext& c, u32 object, s32 anim, s32 a2, s32 a3, u8 t0
 void lobj_pick_lights(GuestContext& c, u32 object, u32 list);
 void lobj_suspend(GuestContext& c, u32 object, u32 flag);
 void lobj_resume(GuestContext& c, u32 object);
+// While the object is enabled, each of its six attachments' operation at `slot` (its enable or
+// disable), as resuming and suspending tell them.
+void lobj_attachments_tell(GuestContext& c, u32 object, u32 slot);
 void lobj_snap_to_ground(GuestContext& c, u32 object);
 // Drawing and target markers.
 void lobj_draw(GuestContext& c, u32 object, u32 a1, u32 a2);

@@ -87,11 +87,7 @@ void lobj_resume(GuestContext& c, u32 o) {
   lobj_clear_bits(o, LO_F488, LO_F488_SUSPENDED);
   lobj_clear_bits(o, LO_F493, LO_F493_SKIP_WORLD);
   mem_store32(o + LO_MARKER_TIMER, 0);
-  for (u32 i = 0; i < LO_ATTACHMENT_COUNT; ++i) {
-    const u32 a = mem_load32(o + LO_ATTACHMENTS + 4 * i);
-    if (a != 0 && ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_IS_ENABLED), o) != 0)
-      ps2_invoke<void>(c, lobj_slot(a, LO_SLOT_ATTACH_ENABLE), a);
-  }
+  lobj_attachments_tell(c, o, LO_SLOT_ATTACH_ENABLE);
   if (const u32 runner = mem_load32(o + LO_RUNNER)) cxx_vcall<void>(c, runner, LORUNNER_SLOT_SET, 0u);
   if (const u32 model = mem_load32(o + LO_MODEL)) cxx_vcall<void>(c, model, LOACT_MODEL_SLOT_RESUME);
   if (const u32 volume = mem_load32(o + LO_VOLUME)) rec_comp2_set_f56(c, volume + LOACT_VOLUME_RECORD, 1.0f);
@@ -102,6 +98,14 @@ void lobj_resume(GuestContext& c, u32 o) {
   lobj_snap_to_ground(c, o);
 }
 GUEST_FUNCTION(lobj_resume, 0x16c710)
+
+void lobj_attachments_tell(GuestContext& c, u32 o, u32 slot) {
+  for (u32 i = 0; i < LO_ATTACHMENT_COUNT; ++i) {
+    const u32 a = mem_load32(o + LO_ATTACHMENTS + 4 * i);
+    if (a != 0 && ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_IS_ENABLED), o) != 0)
+      ps2_invoke<void>(c, lobj_slot(a, slot), a);
+  }
+}
 
 // A vertical segment from one unit above to one unit below the position.
 void lobj_snap_to_ground(GuestContext& c, u32 o) {
