@@ -30,7 +30,8 @@ class PadDevice : public PadWorld {
     const std::pair<u32, u32> stand_ins[] = {{20, OP_OPEN},   {28, OP_UPDATE}, {32, OP_READY},
                                              {56, OP_STATUS}, {60, OP_VALUE},  {64, OP_TAKE},
                                              {72, OP_SLOT72}, {104, OP_MOTOR}};
-    for (const auto& [slot, fn] : stand_ins) {
+    for (const auto& stand_in : stand_ins) {
+      const u32 slot = stand_in.first, fn = stand_in.second;  // a lambda captures no binding
       put_u32(VT_STUB_PORT + slot, fn);
       on_call(fn, [this, fn](GuestContext& c) {
         const u32 p = reg_u32(c, R_A0);
