@@ -129,6 +129,9 @@ alignas(64) std::atomic<u64> epoch{0};
 // thread writes at every hand-over below.
 alignas(64) std::atomic<int> team_size{0};  // the GS thread and the workers beside it
 alignas(64) std::atomic<bool> held{false};
+// Workers between their look at `held` and the end of the work they claimed after it: a hold
+// waits for none to be left, so no worker claims what is handed over once the hold is set.
+alignas(64) std::atomic<int> claiming{0};
 // The GS thread's own words, from a line of their own on.
 alignas(64) int started = 1;  // threads running raster_worker, plus the GS thread
 int depth = 4;
@@ -556,11 +559,13 @@ void raster_worker(int k) {
   WorkerSlot& me = workers[k];
   for (;;) {
     const u64 e = epoch.load(std::memory_order_acquire);
-    if (!held.load(std::memory_order_relaxed) && k < team_size.load(std::memory_order_relaxed)) {
+    if (k < team_size.load(std::memory_order_relaxed)) {
       const bool timed = timing();
       const s64 t0 = timed ? host::clock_now_ns() : 0;
       bool any = false;
-      while (team_work(k, ~u64(0))) any = true;
+      claiming.fetch_add(1);
+      while (!held.load() && team_work(k, ~u64(0))) any = true;
+      claiming.fetch_sub(1);
       if (any && timed)
         raster_times.team_busy_ns.fetch_add(host::clock_now_ns() - t0, std::memory_order_relaxed);
       if (any) continue;
@@ -862,7 +867,9 @@ void raster_call_when_drawn(void (*fn)()) { drawn_call.value.store(fn); }
 
 void raster_hold(bool h) {
   held.store(h);
-  if (!h) wake_team();
+  if (!h) return wake_team();
+  // A worker that looked before the store ends the step it claimed; after the store none claims.
+  while (claiming.load() != 0) cpu_relax();
 }
 
 void raster_wait_all() {
