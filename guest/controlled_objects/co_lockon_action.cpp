@@ -71,13 +71,9 @@ void cla_script(GuestContext& c, u32 object, bool with_args, const char* variabl
     script_call(c, instance, name);
 }
 
-// The launch: an attachment of the action's kind on the object at `origin` (the large object's
-// attach with the heading as its rotation; the direction is handed on as the game does).
-void cla_launch(GuestContext& c, u32 obj, s32 code, u32 origin, u32 direction, u32 word) {
-  lobj_attach(c, obj, code, origin, direction, word);
-}
-
-// The upward launch direction (0, 0, heading, 0).
+// The upward launch direction (0, 0, heading, 0). A launch is the large object's attach: an
+// attachment of the action's kind on the object at the origin, turned by the object's heading
+// (the direction is handed on as the game does, and not read).
 void cla_heading(u32 v, u32 obj) { cla_store3(v, 0.0f, 0.0f, mem_loadf(obj + COI_LO_Z)); }
 
 // A class that derives from the game object directly and is not a kind object may be the lock-on
@@ -125,7 +121,7 @@ void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32 origin, u32, u32
   if (code == 3) {
     mem_storef(obj + COI_ACTION_TIMER, 2.0f);
     cla_heading(d, obj);
-    cla_launch(c, obj, code, origin, d, word);
+    lobj_attach(c, obj, code, origin, d, word);
   } else if (target == 0) {
     return;
   } else if (cla_maybe_prop(c, target)) {
@@ -150,14 +146,14 @@ void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32 origin, u32, u32
     cla_script(c, receiver != 0 ? receiver : obj, true, COI_LOCKON_SCRIPT_B_VAR, COM_LOCKON_SCRIPT_B);
   } else if (obj_find_component(c, target, COB_COMPONENT_SIDE) != 0) {
     cla_heading(d, obj);
-    cla_launch(c, obj, code, origin, d, word);
+    lobj_attach(c, obj, code, origin, d, word);
   } else if (code == 4 && cobj_list2_contains(c, obj, target) != 0) {
     cla_script(c, target, false, COI_LOCKON_SCRIPT_A_VAR, COM_LOCKON_SCRIPT_A);
   } else if (code == 1) {
     cla_script(c, target, false, COI_LOCKON_SCRIPT_A_VAR, COM_LOCKON_SCRIPT_A);
     acted = false;
     cla_directions(d, b, target + LO_POSITION, origin);
-    cla_launch(c, obj, code, origin, d, word);  // toward the target
+    lobj_attach(c, obj, code, origin, d, word);  // toward the target
     mem_storef(refill, CLA_PLAIN_REFILL_MS);
     if (obj_is_kind_of(c, target, CLA_ST51_CLASS)) {
       mem_storef(refill, fpu_div(fpu_mul(1000.0f, mem_loadf(target + COI_ST51_REFILL)), 2.0f));
