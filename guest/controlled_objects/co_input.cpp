@@ -1,7 +1,8 @@
 // The pad input record of a controlled object: its reset, owner and enable switches, the
 // per-frame read of the owner's pad slot (button bindings fire command events delivered to the
-// owner and its two receivers; the two sticks become a unit direction and a magnitude), the
-// accessors the state handlers read, and the parser of the binding text that fills it.
+// owner and its two receivers; the two sticks become a unit direction and a magnitude; a press
+// of one of the activity buttons wakes the HUD), the accessors the state handlers read, and the
+// parser of the binding text that fills it.
 // Binding loops stop at the record's 48 bindings whatever the count word says.
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/math/math_approx.h"
@@ -9,6 +10,7 @@
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/state_classes_1/hud_module.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -157,6 +159,12 @@ void cobj_read_input(GuestContext& c, u32 record, f32) {
       const bool pressed = !(v == 0.0f);  // a NaN counts as pressed
       if (pressed && (mem_load8(b + PB_EDGE_ONLY) == 0 || mem_load8(b + PB_DOWN) == 0)) mem_store8(b + PB_FIRED, 1);
       mem_store8(b + PB_DOWN, pressed ? 1 : 0);
+    }
+    // Any of the four activity buttons down wakes the HUD: its idle time starts again.
+    for (const u32 mask : PIR_ACTIVITY_MASKS) {
+      if (pad_value(c, slot, mask) == 0.0f) continue;
+      hud_reset_idle_time(c);
+      break;
     }
   }
   for (u32 i = 0; i < bindings_in_use(record); ++i) {

@@ -1,5 +1,5 @@
 // The controlled object's construction and its initialisation from data, and its extension of
-// the large object's target release.
+// the large object's kind-object spawn (the release of a flagged target).
 #include "guest/controlled_objects/co_lifecycle.h"
 
 #include "guest/controlled_objects/co_items.h"
@@ -7,6 +7,7 @@
 #include "guest/controlled_objects/co_update.h"
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/large_object/large_object.h"
+#include "guest/large_object/lobj_actions.h"
 #include "guest/script/script.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/script_types_5/script_types_5.h"
@@ -165,7 +166,8 @@ u8 cobj_target_release_flag(GuestContext& c, u32 target) {
   return 0;
 }
 
-void cobj_drop_flagged_target(GuestContext& c, u32 obj) {
+void cobj_drop_flagged_target(GuestContext& c, u32 obj, u32 definition, u32 attach_id) {
+  lobj_spawn_kind_object(c, obj, definition, attach_id);
   if (mem_load32(obj + COB_LINKED_RECEIVER) == 0) return;
   const u32 link = mem_load32(obj + COB_TARGET_LINK);
   const u32 target = link != 0 ? mem_load32(link + OKQ_TARGET) : 0;
@@ -175,5 +177,6 @@ void cobj_drop_flagged_target(GuestContext& c, u32 obj) {
   objkind_force_target(c, link, next, 1, 1);
   cobj_aim_at(c, obj, mem_load32(link + OKQ_TARGET), 0, 0);
 }
+GUEST_SLOT(cobj_drop_flagged_target, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS, COU_BASE_SPAWN_KIND));
 
 }  // namespace guest

@@ -32,10 +32,11 @@ u32 cobj_ctor(GuestContext& c, u32 obj);
 // model argument, the two keys of its kind resource and its definition name), then its own.
 void cobj_init(GuestContext& c, u32 obj, u32 kind, s32 key1, s32 key2, u32 name);
 
-// The controlled object's part of the large-object operation it extends (run after the inherited
-// one): with a linked receiver, a target whose class marks it for release is dropped from list 0
-// and the link and aim go to the next candidate of list 0.
-void cobj_drop_flagged_target(GuestContext& c, u32 obj);
+// The class's override of the large object's kind-object spawn: the inherited spawn with the
+// same arguments (the definition and the attach id), then, with a linked receiver, a target whose
+// class marks it for release is dropped from list 0 and the link and aim go to the next
+// candidate of list 0.
+void cobj_drop_flagged_target(GuestContext& c, u32 obj, u32 definition, u32 attach_id);
 // The release flag of a target: 1 for none, a large object's definition byte, a scripted prop's
 // record byte, else 0.
 u8 cobj_target_release_flag(GuestContext& c, u32 target);

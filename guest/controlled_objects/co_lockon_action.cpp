@@ -1,9 +1,10 @@
 // The lock-on action: one of five numbered actions of a controlled object on the target of its
 // running mode-1 lock-on, paid from the action gauge unless its action record makes it free. It
 // launches an action, takes a prop, turns a kind object back or copies it, or calls the target's
-// script, then asks for the action's sound cue and applies the kind table entry. The two script
-// names and the kind table name come from the engine's configuration; the launcher and the
-// prop's take and class are not located: those steps are refused.
+// script, then asks for the action's sound cue and applies the kind table entry. An action is
+// launched as an attachment of the action's kind on the object, with the object's heading. The
+// two script names and the kind table name come from the engine's configuration; the prop's take
+// and class are not located: those steps are refused.
 #include <cmath>
 
 #include "guest/controlled_objects/co_items.h"
@@ -70,6 +71,11 @@ void cla_script(GuestContext& c, u32 object, bool with_args, const char* variabl
     script_call(c, instance, name);
 }
 
+// The upward launch direction (0, 0, heading, 0). A launch is the large object's attach: an
+// attachment of the action's kind on the object at the origin, turned by the object's heading
+// (the direction is handed on as the game does, and not read).
+void cla_heading(u32 v, u32 obj) { cla_store3(v, 0.0f, 0.0f, mem_loadf(obj + COI_LO_Z)); }
+
 // A class that derives from the game object directly and is not a kind object may be the lock-on
 // prop's, whose descriptor is not located.
 bool cla_maybe_prop(GuestContext& c, u32 target) {
@@ -79,8 +85,8 @@ bool cla_maybe_prop(GuestContext& c, u32 target) {
 
 }  // namespace
 
-// The origin and the pass-through word go only to the launcher, which is not located.
-void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32, u32, u32) {
+// The origin and the pass-through word go only to the launch; the fourth argument is not read.
+void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32 origin, u32, u32 word) {
   const u32 record = table_find(c, COI_CAT_ACTION, code);
   const u32 answer = ps2_invoke<u32>(c, lobj_slot(obj, COI_SLOT_TARGET_QUERY), obj, code);
   if (code != 2 && code != 3 && code != 4 && answer != mem_load32(obj + COI_ACTION_WORD)) return;
@@ -114,7 +120,8 @@ void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32, u32, u32) {
   bool acted = true;
   if (code == 3) {
     mem_storef(obj + COI_ACTION_TIMER, 2.0f);
-    co_refuse(COM_EMIT_ACTION);
+    cla_heading(d, obj);
+    lobj_attach(c, obj, code, origin, d, word);
   } else if (target == 0) {
     return;
   } else if (cla_maybe_prop(c, target)) {
@@ -138,13 +145,15 @@ void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32, u32, u32) {
     }
     cla_script(c, receiver != 0 ? receiver : obj, true, COI_LOCKON_SCRIPT_B_VAR, COM_LOCKON_SCRIPT_B);
   } else if (obj_find_component(c, target, COB_COMPONENT_SIDE) != 0) {
-    co_refuse(COM_EMIT_ACTION);
+    cla_heading(d, obj);
+    lobj_attach(c, obj, code, origin, d, word);
   } else if (code == 4 && cobj_list2_contains(c, obj, target) != 0) {
     cla_script(c, target, false, COI_LOCKON_SCRIPT_A_VAR, COM_LOCKON_SCRIPT_A);
   } else if (code == 1) {
     cla_script(c, target, false, COI_LOCKON_SCRIPT_A_VAR, COM_LOCKON_SCRIPT_A);
     acted = false;
-    co_refuse(COM_EMIT_ACTION);  // the launch toward the target
+    cla_directions(d, b, target + LO_POSITION, origin);
+    lobj_attach(c, obj, code, origin, d, word);  // toward the target
     mem_storef(refill, CLA_PLAIN_REFILL_MS);
     if (obj_is_kind_of(c, target, CLA_ST51_CLASS)) {
       mem_storef(refill, fpu_div(fpu_mul(1000.0f, mem_loadf(target + COI_ST51_REFILL)), 2.0f));

@@ -51,7 +51,7 @@ constexpr u32 PIR_STICK2_DIR_Y = 808, PIR_STICK2_MAG = 812, PIR_INPUT_ENABLED = 
 constexpr u32 PIR_MAX_BINDINGS = 48;
 constexpr u32 PB_COMMAND = 0, PB_MASK = 4, PB_DOWN = 8, PB_FIRED = 9, PB_HOLD = 10, PB_EDGE_ONLY = 11;
 constexpr u32 PB_ENABLED = 12, PB_BYTES = 16;
-// Pad slot masks: the four stick axes and the buttons whose press restarts the element clock.
+// Pad slot masks: the four stick axes and the buttons whose press restarts the HUD's idle time.
 constexpr u32 PIR_AXIS_1X = 0x4000000, PIR_AXIS_1Y = 0x8000000, PIR_AXIS_2X = 0x10000000;
 constexpr u32 PIR_AXIS_2Y = 0x20000000;
 constexpr u32 PIR_ACTIVITY_MASKS[4] = {0x100, 0x200, 0x4000, 0x8000};

@@ -251,10 +251,6 @@ constexpr u32 SEQHOST_PROBE_POOL = 0x3a9710;  // handed to the segment query, wh
 constexpr u32 SEQHOST_LOBJ_PARTS = 1748, SEQHOST_LOBJ_PART_COUNT = 6;
 constexpr u32 SEQHOST_PART_EFFECT_A = 580, SEQHOST_PART_EFFECT_B = 584;
 
-// A routine of another subsystem that no description gives a guest entry for, and that no
-// library holds: the call is left out with one "[seqhost]" line naming it.
-void seqhost_unplaced(const char* name);
-
 void seqhost_movie_progress(GuestContext& c, u32 host, u32 byte, u32 out);
 void seqhost_cues_off(GuestContext& c, u32 host, u32 unused, u32 flag);
 void seqhost_cues_on(GuestContext& c, u32 host, u32 unused, u32 flag);
@@ -354,11 +350,11 @@ void seqhost_st34_get_matrix(GuestContext& c, u32 host, u32 object, s32 index, u
 void seqhost_st34_set_matrix(GuestContext& c, u32 host, u32 object, s32 index, u32 in);
 void seqhost_stb_play_anim(GuestContext& c, u32 host, u32 object, u32 anim, u32 value, u32 unused,
                            u32 value2, f32 f);
-void seqhost_st35_apply_id(GuestContext& c, u32 host, u32 object, u32 id);
+void seqhost_st35_apply_id(GuestContext& c, u32 host, u32 object, u32 segment);
 u32 seqhost_st38_create(GuestContext& c, u32 host, s32 key1, s32 key2);
 void seqhost_st38_link(GuestContext& c, u32 host, u32 object);
 void seqhost_st38_unlink(GuestContext& c, u32 host, u32 object);
-void seqhost_stb_set_vec(GuestContext& c, u32 host, u32 object, u32 vec);
+void seqhost_stb_set_vec(GuestContext& c, u32 host, u32 object, u32 colour);
 u32 seqhost_lobj_find(GuestContext& c, u32 host, u32 key);
 u32 seqhost_lobj_create(GuestContext& c, u32 host, u32 word);
 u32 seqhost_lobj_word468(GuestContext& c, u32 host, u32 object);

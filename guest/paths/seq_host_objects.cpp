@@ -151,8 +151,9 @@ void seqhost_stb_play_anim(GuestContext& c, u32, u32 object, u32 anim, u32 value
 }
 GUEST_FUNCTION(seqhost_stb_play_anim, 0x152280)
 
-void seqhost_st35_apply_id(GuestContext& c, u32, u32 object, u32) {
-  if (is(c, object, SEQHOST_CLASS_ST35)) seqhost_unplaced("st35_apply_id");
+// A world prop takes the id as the animation segment whose end pose its parts take.
+void seqhost_st35_apply_id(GuestContext& c, u32, u32 object, u32 segment) {
+  if (is(c, object, SEQHOST_CLASS_ST35)) st35_pose_segment_end(c, object, s32(segment));
 }
 GUEST_FUNCTION(seqhost_st35_apply_id, 0x1523a0)
 
@@ -179,11 +180,12 @@ void seqhost_st38_unlink(GuestContext& c, u32, u32 object) {
 }
 GUEST_FUNCTION(seqhost_st38_unlink, 0x1524c0)
 
-void seqhost_stb_set_vec(GuestContext& c, u32, u32 object, u32) {
+// The scene's colour word (0x00BBGGRR, -1 none) for a breakable or an animated prop.
+void seqhost_stb_set_vec(GuestContext& c, u32, u32 object, u32 colour) {
   if (is(c, object, SEQHOST_CLASS_ST34))
-    seqhost_unplaced("st34_set_vec");
+    st34_set_colour(c, object, s32(colour));
   else if (is(c, object, SEQHOST_CLASS_ST37))
-    seqhost_unplaced("st37_set_vec");
+    st37_set_colour(c, object, s32(colour));
 }
 GUEST_FUNCTION(seqhost_stb_set_vec, 0x152500)
 

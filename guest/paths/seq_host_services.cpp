@@ -14,7 +14,6 @@
 #include "guest/system/system.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
-#include "runtime/host/diag.h"
 
 namespace guest {
 namespace seq_host_services_detail {
@@ -46,11 +45,6 @@ u32 resolve_effect_id(GuestContext& c, u32 id) {
 
 }  // namespace seq_host_services_detail
 using namespace seq_host_services_detail;
-
-void seqhost_unplaced(const char* name) {
-  static host::DiagLimit limit(16);
-  if (limit.take()) host::diag("[seqhost] %s has no guest entry here; the call is left out\n", name);
-}
 
 void seqhost_movie_progress(GuestContext& c, u32 host, u32 byte, u32 out) {
   mem_store8(host + SEQHOST_MOVIE_BYTE, u8(byte));

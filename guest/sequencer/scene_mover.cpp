@@ -1,15 +1,16 @@
 // The scene mover (SeqMover, at +272 of a list-1 member): it places a game object, turns it
 // towards a target rotation at a limited rate, and while the object walks (the walk itself comes
-// from its animation) keeps it turned towards the walk target and on the ground, and stops it
-// within 1.0 of the target in the horizontal plane. Times are milliseconds, z is up.
+// from the walk animation it starts on the object's model) keeps it turned towards the walk
+// target and on the ground, and stops it within 1.0 of the target in the horizontal plane, where
+// the model takes its arrival pose. Times are milliseconds, z is up.
 #include <cmath>
 
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
+#include "guest/model/model.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
-#include "runtime/host/diag.h"
 
 namespace guest {
 namespace scene_mover_detail {
@@ -18,6 +19,10 @@ constexpr f32 PI = 3.1415927f, TWO_PI = 6.2831855f, RAD_TO_DEG = 57.295776f;
 constexpr f32 MOVER_TURN_RATE = 270.0f, MOVER_ARRIVED = 1.0f, MOVER_FALL_PER_S = -50.0f;
 constexpr f32 MOVER_PROBE_BELOW = 2.0f;
 constexpr s32 MOVER_ANIM_BLEND = 300;
+// The walk's animations by number (the animation entry is the walk's set value's): walking in
+// the first mode or the second; the pose on arrival is number 0.
+constexpr s32 MOVER_WALK_ANIM_A = 7, MOVER_WALK_ANIM_B = 1, MOVER_ARRIVED_ANIM = 0;
+constexpr s32 MOVER_ALL_CHANNELS = -1;
 // Far more than one wrap of a difference of two angles needs; bounds a damaged value.
 constexpr s32 WRAP_LIMIT = 64;
 
@@ -25,11 +30,13 @@ void store_quat(u32 at, f32 x, f32 y, f32 z, f32 w) {
   mem_storef(at, x), mem_storef(at + 4, y), mem_storef(at + 8, z), mem_storef(at + 12, w);
 }
 
-// The model's animation start has no guest entry known here: the call is left out.
-void start_model_anim() {
-  static host::DiagLimit limit(8);
-  if (limit.take())
-    host::diag("[seq] model_obj_start_anim has no guest entry here; the call is left out\n");
+// Starts an animation on the mover's model object, at once or blended over `blend` frames, from
+// the first frame on every channel; a mover without a model object starts nothing.
+void start_model_anim(GuestContext& c, u32 mover, s32 anim, s32 set, s32 blend, s32 start, u8 loop,
+                      f32 rate) {
+  const u32 model = mem_load32(mover + SEQMOV_MODEL);
+  if (model == 0) return;
+  model_obj_play_anim_direct(c, model, anim, set, blend, 0, start, MOVER_ALL_CHANNELS, loop, rate);
 }
 
 void notify_placed(GuestContext& c, u32 obj) {
@@ -85,12 +92,14 @@ void seq_mover_set_position(GuestContext& c, u32 mover, u32 point, u32 notify) {
 }
 GUEST_FUNCTION(seq_mover_set_position, 0x1e1c00)
 
-void seq_mover_walk_to(GuestContext&, u32 mover, u32 target, u32, u32 ground, s32 anim, f32) {
+void seq_mover_walk_to(GuestContext& c, u32 mover, u32 target, u32 mode, u32 ground, s32 anim,
+                       f32 rate) {
   mem_store8(mover + SEQMOV_WALKING, 1);
   mem_store8(mover + SEQMOV_GROUND, ground != 0 ? 1 : 0);
   seq_copy_qword(mover + SEQMOV_WALK_TARGET, target);
   mem_store32(mover + SEQMOV_WALK_ANIM, u32(anim));
-  start_model_anim();
+  start_model_anim(c, mover, mode != 0 ? MOVER_WALK_ANIM_A : MOVER_WALK_ANIM_B, anim, MOVER_ANIM_BLEND, 0, 1,
+                   rate);
 }
 GUEST_FUNCTION(seq_mover_walk_to, 0x1e1c60)
 
@@ -140,9 +149,10 @@ void seq_mover_set_rotation(GuestContext& c, u32 mover, u32 q, u32 notify) {
 }
 GUEST_FUNCTION(seq_mover_set_rotation, 0x1e1ff0)
 
-void seq_mover_stop(GuestContext&, u32 mover, u32, u32, u32, u32, u32, f32) {
+// The animation (a1) of set a2, from frame a3, blended over t0 frames, t1 its loop flag.
+void seq_mover_stop(GuestContext& c, u32 mover, u32 anim, u32 set, u32 start, u32 blend, u32 loop, f32 rate) {
   mem_store8(mover + SEQMOV_WALKING, 0);
-  start_model_anim();
+  start_model_anim(c, mover, s32(anim), s32(set), s32(blend), s32(start), u8(loop), rate);
 }
 GUEST_FUNCTION(seq_mover_stop, 0x1e2070)
 
@@ -157,7 +167,7 @@ void seq_mover_update(GuestContext& c, u32 mover, s32 ms) {
     vu0::vsqrt(c, 8, vu0::BX);
     vu0::vwaitq(c);
     if (vu0::q(c) < MOVER_ARRIVED) {
-      seq_mover_stop(c, mover, 0, mem_load32(mover + SEQMOV_WALK_ANIM), 0,
+      seq_mover_stop(c, mover, u32(MOVER_ARRIVED_ANIM), mem_load32(mover + SEQMOV_WALK_ANIM), 0,
                      u32(MOVER_ANIM_BLEND), 1, 1.0f);
     } else {
       if (mem_load8(mover + SEQMOV_GROUND) != 0) c.vf[1].f[2] = 0.0f;

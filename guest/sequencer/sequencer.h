@@ -452,12 +452,12 @@ constexpr u32 SEQMOV_MODEL = 100, SEQMOV_WALKING = 104, SEQMOV_GROUND = 105;
 void seq_mover_init(GuestContext& c, u32 mover, u32 object, u32 model);
 void seq_mover_set_position(GuestContext& c, u32 mover, u32 point, u32 notify);
 void seq_mover_walk_to(GuestContext& c, u32 mover, u32 target, u32 mode, u32 ground, s32 anim,
-                       f32 value);
+                       f32 rate);
 void seq_mover_aim(GuestContext& c, u32 mover, u32 q);
 void seq_mover_turn_step(GuestContext& c, u32 mover, s32 ms);
 void seq_mover_set_rotation(GuestContext& c, u32 mover, u32 q, u32 notify);
-void seq_mover_stop(GuestContext& c, u32 mover, u32 mode, u32 anim, u32 a3, u32 t0, u32 t1,
-                    f32 value);
+void seq_mover_stop(GuestContext& c, u32 mover, u32 anim, u32 set, u32 start, u32 blend, u32 loop,
+                    f32 rate);
 void seq_mover_update(GuestContext& c, u32 mover, s32 ms);
 void seq_probe_item_surface(GuestContext& c, u32 start, u32 end, u32 item);
 void seq_obj_add_m_segment(GuestContext& c, u32 object);

@@ -1,8 +1,9 @@
 // The controlled object's construction and initialisation on the real large object, markers, tick
 // list, profile set-up and companion marker; a whole life from construction to its death; the
-// release of a flagged target.
+// kind-object spawn with the release of a flagged target.
 #include "guest/controlled_objects/co_lifecycle.h"
 #include "guest/game_state/game_state.h"
+#include "guest/large_object/lobj_actions.h"
 #include "guest/large_object/lobj_hits.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/script_types_5/script_types_5.h"
@@ -11,6 +12,7 @@
 #include "guest/state_classes_1/hud_module.h"
 #include "guest/state_classes_1/state_classes_1.h"
 #include "tests/guest/controlled_objects/co_update_fixture.h"
+#include "tests/guest/kind_objects/kind_spawns.h"
 #include "tests/guest/large_object/world_pools.h"
 
 namespace co_update_test {
@@ -341,14 +343,24 @@ TEST_F(CoLife, ConstructInitialiseEnableUpdateDamageAndKill) {
 
 // ---- the release of a flagged target ----
 
+// The class's override of the large object's kind-object spawn: the spawn first, with the same
+// definition and attach id (kind objects made in the real pool), then the release.
 class CoDropFlagged : public CoUpdateTest {
  protected:
   void SetUp() override {
     CoUpdateTest::SetUp();
     put_u32(OBJ + COB_LINKED_RECEIVER, 1);
     put_words(STB1_CLASS, {0, 0});
+    kinds.plant(ctx);
+    put_u32(SHOT + LOSPAWN_DEF_ID, 41);  // of kind 0 (+36), needing no permission (+88)
+    put_f32(CO_DEF + LOSPAWN_DEF_TIMER, 2.5f);
   }
-  void drop() { cobj_drop_flagged_target(ctx, OBJ); }
+  void drop(u32 attach = 0) {
+    kinds.made.clear();
+    cobj_drop_flagged_target(ctx, OBJ, SHOT, attach);
+  }
+  static constexpr u32 SHOT = SCRATCH + 0x600;  // the definition of the shot spawned
+  kind_spawn_test::KindSpawns kinds;
   std::vector<u32> keys(u32 l) {
     std::vector<u32> r;
     for (u32 i = 0; i < get_u32(l + CAND_COUNT) && i < 16; ++i) r.push_back(get_u32(l + CAND_ENTRIES + CAND_ENTRY_BYTES * i));
@@ -377,9 +389,34 @@ TEST_F(CoDropFlagged, AFlaggedTargetGivesWayToTheNextCandidate) {
     put_u8(def + COL_DEF_RELEASE, k.release);
     list(OBJ + CO_CAND_LIST0, {t, n});
     put_u32(CO_LINK + OKQ_TARGET, t);
+    queried = t;
     drop();
+    ASSERT_EQ(kinds.made.size(), 1u) << "the shot leaves first";
+    EXPECT_EQ(kinds.made[0].a[2], t) << "at the target it had";
     EXPECT_EQ(linked(), k.linked_after);
     EXPECT_EQ(keys(OBJ + CO_CAND_LIST0), k.list_after);
+  }
+}
+
+// The inherited spawn takes both arguments: the definition, and the attach id that names the
+// bone it leaves from (with no target, along the object's row 1, 2.0 ahead of the bone).
+TEST_F(CoDropFlagged, TheSpawnRunsFirstWithTheSameArguments) {
+  put_u32(OBJ + COB_LINKED_RECEIVER, 0);
+  put_vec4(lobj_test::BONES + 64 * 2 + 48, {1, 2, 3, 1});
+  struct Case {
+    u32 attach;
+    Vec4 from;
+  } cases[] = {{2, {1, 4, 3, 1}}, {0, {0, 2, 0, 1}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.attach);
+    put_f32(OBJ + LO_SPAWN_TIMER, 0.0f);
+    drop(k.attach);
+    ASSERT_EQ(kinds.made.size(), 1u);
+    EXPECT_EQ(kinds.made[0].a[0], OBJ);
+    EXPECT_EQ(kinds.made[0].a[2], 0u);
+    EXPECT_EQ(kinds.made[0].a[3], SHOT);
+    EXPECT_EQ(kinds.made[0].at(), k.from);
+    EXPECT_EQ(get_f32(OBJ + LO_SPAWN_TIMER), 2.5f) << "the object's definition's spawn timer";
   }
 }
 

@@ -1,5 +1,5 @@
-// The regroup with the partner and the lock-on action, with the steps whose game data or
-// service is not located refused.
+// The regroup with the partner and the lock-on action (its launches started in the real attachment
+// pool), with the steps whose game data or service is not located refused.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -7,7 +7,11 @@
 #include "guest/kind_objects/kind_objects.h"
 #include "guest/large_object/large_object.h"
 #include "guest/pooled_records/pooled_records.h"
+#include "guest/script_types_5/effect_attacher.h"
 #include "guest/script_types_5/script_types_5.h"
+#include "guest/startup/attacher_tasks_private.h"
+#include "guest/startup/startup.h"
+#include "guest/system/system.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/controlled_objects/co_items_fixture.h"
 
@@ -252,7 +256,29 @@ class CoItemsLockon : public CoItemsTest {
     put_f32(o + COI_LO_Z, 6.0f);
     put_vec4(ORIGIN, {0, 0, 0, 1});
     answer(o, COI_SLOT_SPEND, 1);
+    // The attachment pool, built on an arena of its own. The kind table (game data) makes every
+    // kind the effect attachment, whose start (game code) records what each launch hands it.
+    put_u32(ARENA_FREE, 0x8000);
+    heap_set_arena(ctx, ARENA, ARENA_FREE);
+    game_attacher_pool_init(ctx);
+    heap_set_arena(ctx, 0, 0);
+    for (u32 k = 0; k < 29; ++k) put_u32(startup::ATT_KIND_TABLE + 4 * k, startup::ATT_CASES[0]);
+    put_u32(EFFATT_VTABLE + startup::ATT_SLOT_START, LAUNCH_FN);
+    on_call(LAUNCH_FN, [this](GuestContext& c) {
+      launches.push_back({s32(get_u32(reg_u32(c, R_A0) + EFFATT_KIND)), reg_u32(c, R_A1),
+                          get_vec4(reg_u32(c, R_A2)), get_vec4(reg_u32(c, R_A3)), reg_u32(c, R_T0)});
+    });
   }
+  // One launch: the attachment's kind, its target, position, rotation and word.
+  struct Launch {
+    s32 kind;
+    u32 target;
+    test::Vec4 at, rotation;
+    u32 word;
+    bool operator==(const Launch&) const = default;
+  };
+  // The launch of `code` on the object from the origin, turned by the object's heading.
+  Launch launch(s32 code) const { return {code, o, {0, 0, 0, 1}, {0, 0, 6, 0}, WORD}; }
   u32 target(u32 i, u32 cls = LO_CLASS) {
     const u32 t = make(i, cls);
     link(o, t);
@@ -270,18 +296,20 @@ class CoItemsLockon : public CoItemsTest {
   std::vector<std::string> act(s32 code) {
     host::diag_limits_reset();
     testing::internal::CaptureStderr();
-    cobj_lockon_action(ctx, o, code, ORIGIN, 0, 0);
+    cobj_lockon_action(ctx, o, code, ORIGIN, 0, WORD);
     return refusals(testing::internal::GetCapturedStderr());
   }
   static bool says(const std::vector<std::string>& lines, const char* what) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
   }
-  static constexpr u32 ORIGIN = 0x6c8000;
+  static constexpr u32 ORIGIN = 0x6c8000, WORD = 0x55;
+  static constexpr u32 ARENA = 0x6a8000, ARENA_FREE = 0x6a7ff0, LAUNCH_FN = 0x0ef000;
   u32 o = 0;
+  std::vector<Launch> launches;
 };
 
-// The launch on a component-12 target is the large object's launcher, not located: the cue and
-// the refusals of the launch and of the kind table entry follow.
+// An action on a component-12 target is launched (an attachment of its kind from the origin, with
+// the object's heading); the cue and the refusal of the kind table entry follow.
 TEST_F(CoItemsLockon, TheGaugePaysUnlessTheRecordMakesItFree) {
   const u32 t = target(1);
   component(t, COB_COMPONENT_SIDE);
@@ -290,12 +318,13 @@ TEST_F(CoItemsLockon, TheGaugePaysUnlessTheRecordMakesItFree) {
   ASSERT_EQ(ops_of(COI_SLOT_SPEND).size(), 1u);
   EXPECT_EQ(ops_of(COI_SLOT_SPEND)[0].a1, 100u);
   EXPECT_EQ(cues(), (std::vector<s32>{COI_CUE_DENIED}));
+  EXPECT_TRUE(launches.empty());
   action(0, 0, 500.0f);
   cue_test::clear_cue_requests();
   const auto lines = act(0);  // free
   EXPECT_EQ(ops_of(COI_SLOT_SPEND).size(), 1u);
-  EXPECT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(says(lines, "launcher"));
+  EXPECT_EQ(launches, std::vector<Launch>{launch(0)});
+  EXPECT_EQ(lines.size(), 1u);
   EXPECT_TRUE(says(lines, "kind table"));
   EXPECT_EQ(cues(), std::vector<s32>{44});
 }
@@ -307,7 +336,8 @@ TEST_F(CoItemsLockon, RefillTimeAndItsFactors) {
   action(3, 1, 800.0f);
   put_f32(o + CO_GAUGE_REFILL_ELAPSED_MS, 9.0f);
   answer(o, COI_SLOT_BOOSTED, 1);
-  EXPECT_TRUE(says(act(3), "launcher"));  // code 3 needs no target
+  act(3);  // code 3 needs no target
+  EXPECT_EQ(launches, std::vector<Launch>{launch(3)});
   EXPECT_EQ(refill(), 2400.0f);
   EXPECT_EQ(get_f32(o + CO_GAUGE_REFILL_ELAPSED_MS), 0.0f);
   EXPECT_EQ(get_f32(o + COI_ACTION_TIMER), 2.0f);
@@ -319,7 +349,8 @@ TEST_F(CoItemsLockon, RefillTimeAndItsFactors) {
 }
 
 // Code 1 on a plain scripted target: no cue, 3000 ms (a ScriptType51's own time) on the marker;
-// its script call and its launch are refused (the name not configured, the launcher not located).
+// the launch is made (with the object's heading, whatever the direction toward the target), and
+// the script call is refused (its name not configured).
 TEST_F(CoItemsLockon, PlainTargetOfCodeOne) {
   const u32 t = target(1);
   const auto lines = act(1);
@@ -327,9 +358,9 @@ TEST_F(CoItemsLockon, PlainTargetOfCodeOne) {
   EXPECT_EQ(get_u8(o + CO_AIM_MARKER + 99), 1);
   EXPECT_EQ(get_f32(o + CO_AIM_MARKER + 100), 3.0f);
   EXPECT_TRUE(cues().empty());
-  EXPECT_EQ(lines.size(), 2u);
+  EXPECT_EQ(launches, std::vector<Launch>{launch(1)});
+  EXPECT_EQ(lines.size(), 1u);
   EXPECT_TRUE(says(lines, "lockon_script_a"));
-  EXPECT_TRUE(says(lines, "launcher"));
 
   put_words(0x38a630, {0, LO_CLASS});
   put_u32(t + LO_DESCRIPTOR, 0x38a630);
@@ -353,7 +384,9 @@ TEST_F(CoItemsLockon, GateAndOtherCodes) {
   EXPECT_TRUE(act(5).empty());
   EXPECT_EQ(ops_of(COI_SLOT_SPEND).size(), 1u);
   component(t, COB_COMPONENT_SIDE);
-  EXPECT_TRUE(says(act(5), "launcher"));
+  EXPECT_TRUE(launches.empty());
+  act(5);
+  EXPECT_EQ(launches, std::vector<Launch>{launch(5)});
   EXPECT_TRUE(cues().empty());
   // No lock-on running: nothing.
   put_u32(o + CO_LOCKON_MODE, 0);

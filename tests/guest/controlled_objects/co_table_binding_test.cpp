@@ -43,6 +43,7 @@ const Binding BINDINGS[] = {
     {"cobj_spend_gauge", COI_SLOT_SPEND, 0},
     {"cobj_regroup_try", COI_SLOT_REGROUP, 0},
     {"cobj_handle_message", COB_SLOT_MESSAGE, 0},
+    {"cobj_drop_flagged_target", 0, COU_BASE_SPAWN_KIND},
 };
 constexpr u32 BINDING_COUNT = sizeof(BINDINGS) / sizeof(BINDINGS[0]);
 

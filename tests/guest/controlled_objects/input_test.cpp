@@ -1,11 +1,13 @@
 // The pad input record: reset, the stick conversion and its neutral and blocked forms, the
-// bindings' firing, holding and delivery to the three receivers, the accessors, and the binding
-// text parser on a syntax record of the test's (the game's parse takes the engine configuration's:
+// bindings' firing, holding and delivery to the three receivers, the activity buttons that wake
+// the real HUD module, the accessors, and the binding text parser on a syntax record of the test's (the game's parse takes the engine configuration's:
 // without it, it refuses).
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "guest/state_classes_1/hud_module.h"
 #include "tests/guest/controlled_objects/co_fixture.h"
 
 namespace co_test {
@@ -209,6 +211,60 @@ TEST_F(CoInputTest, CommandsReachOwnerLinkedAndCommandReceiver) {
   read_commands(owner);
   press(0x10);
   EXPECT_TRUE(read_commands(owner).empty());
+}
+
+// The HUD fades out after six idle seconds. A read that finds one of the four activity buttons
+// down restarts its idle time, so the next layout pass shows it fully again; the activity
+// buttons are read in their order up to the first one down. Other buttons (bound or not) and
+// the sticks do not wake it, nor does a read that is blocked, finds no pad or has no owner.
+TEST_F(CoInputTest, ActivityButtonsWakeTheFadedHud) {
+  using namespace state_classes_1;
+  constexpr u32 PANEL = 0x5bd000;  // the left panel's record (in play, the heap's)
+  constexpr u32 ACTIVITY[] = {0x100, 0x200, 0x4000, 0x8000};
+  hud_panel_ctor(ctx, PANEL);
+  put_words(HUDM_PANELS, {PANEL, 0});
+  put_u32(record + PIR_BINDING_COUNT, 1);
+  bind(0, 41, 0x10);
+  enum Setting { PLAIN, BLOCKED, NO_PAD, NO_OWNER };
+  struct Case {
+    const char* name;
+    u32 mask;
+    Setting setting;
+    bool wakes;
+    std::vector<u32> activity_reads;
+  };
+  const Case cases[] = {
+      {"first", 0x100, PLAIN, true, {0x100}},
+      {"second", 0x200, PLAIN, true, {0x100, 0x200}},
+      {"third", 0x4000, PLAIN, true, {0x100, 0x200, 0x4000}},
+      {"fourth", 0x8000, PLAIN, true, {0x100, 0x200, 0x4000, 0x8000}},
+      {"a bound button", 0x10, PLAIN, false, {0x100, 0x200, 0x4000, 0x8000}},
+      {"another button", 0x1000, PLAIN, false, {0x100, 0x200, 0x4000, 0x8000}},
+      {"a stick", PIR_AXIS_1X, PLAIN, false, {0x100, 0x200, 0x4000, 0x8000}},
+      {"blocked", 0x100, BLOCKED, false, {}},
+      {"no pad", 0x100, NO_PAD, false, {}},
+      {"no owner", 0x100, NO_OWNER, false, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    camera(k.setting == BLOCKED ? PIR_CAMERA_BLOCK : 0);
+    pad_ready = k.setting != NO_PAD;
+    put_u32(owner + LO_DESCRIPTOR, k.setting == NO_OWNER ? LO_CLASS : COB_CLASS);
+    put_f32(HUDM_IDLE, 0.0f);
+    hud_layout_pass(ctx, 7.5f);
+    ASSERT_EQ(get_f32(PANEL + HPNL_FADE), 0.0f) << "faded after the idle time";
+    pad_values.clear();
+    press(k.mask);
+    pad_reads.clear();
+    cobj_read_input(ctx, record, 0.016f);
+    std::vector<u32> activity_reads;
+    for (const u32 m : pad_reads)
+      if (std::find(std::begin(ACTIVITY), std::end(ACTIVITY), m) != std::end(ACTIVITY)) activity_reads.push_back(m);
+    EXPECT_EQ(activity_reads, k.activity_reads);
+    EXPECT_EQ(get_f32(HUDM_IDLE), k.wakes ? 0.0f : 7.5f);
+    hud_layout_pass(ctx, 0.016f);
+    EXPECT_EQ(get_f32(PANEL + HPNL_FADE), k.wakes ? 1.0f : 0.0f);
+  }
 }
 
 class CoParseTest : public CoInputTest {

@@ -342,7 +342,18 @@ TEST_F(HostObjects, MatricesAnimationsAndFlags) {
   call<void>(0x152280, HOST, O1, 7, 8, 99, 10, 0.5f);  // a ScriptType34 plays nothing
   EXPECT_EQ(get_u8(O2 + ST37_PENDING) + get_u8(O3 + ST36_PENDING), 0);
   call<void>(0x1523a0, HOST, O1, 3);  // not a ScriptType35: nothing
-  call<void>(0x152500, HOST, O3, OUT);  // neither ScriptType34 nor 37: nothing
+  EXPECT_EQ(get_u32(O1 + ST35_POSE_SEGMENT), 0u);
+
+  // The scene's colour word (0x00BBGGRR) goes to a breakable prop's and an animated prop's
+  // colour setter (the props' own tests follow it into the collision volume); any other class
+  // takes nothing.
+  call<void>(0x152500, HOST, O1, 0x00ff5533u);
+  EXPECT_EQ(get_u32(O1 + ST34_COLOUR), 0x00ff5533u);
+  call<void>(0x152500, HOST, O2, 0x000000ffu);
+  EXPECT_EQ(get_u32(O2 + ST37_COLOUR), 0x000000ffu);
+  const std::vector<u32> before = {get_u32(O3 + ST37_COLOUR), get_u32(O3 + ST34_COLOUR)};
+  call<void>(0x152500, HOST, O3, 0x000000ffu);
+  EXPECT_EQ((std::vector<u32>{get_u32(O3 + ST37_COLOUR), get_u32(O3 + ST34_COLOUR)}), before);
 
   call<void>(0x151e30, O1);
   EXPECT_EQ(get_u8(O1 + SEQHOST_STB_FLAG), 1);
@@ -384,6 +395,15 @@ TEST_F(HostObjects, ASceneCreatesPlaysAndReleasesItsObjects) {
   EXPECT_EQ(get_u32(player + ANIM_MODE), 0u) << "looping";
   call<void>(0x152280, HOST, prop, 2, 0, 99, 0, 0.5f);
   EXPECT_EQ(get_u32(player + ANIM_INDEX), 0u);
+  // The id applied to it is a segment whose end pose its parts take: while the prop is not
+  // active (its enabled test answers 0), kept with the segment's end frame for its activation.
+  rec(OP_BASE + STB1_OP_IS_ENABLED, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
+  call<void>(0x1523a0, HOST, prop, 1);
+  EXPECT_EQ(get_u32(prop + ST35_POSE_SEGMENT), 1u);
+  EXPECT_EQ(get_u32(prop + ST35_POSE_FRAME), 2000u);
+  call<void>(0x1523a0, HOST, prop, 0);
+  EXPECT_EQ(get_u32(prop + ST35_POSE_SEGMENT), 0u);
+  EXPECT_EQ(get_u32(prop + ST35_POSE_FRAME), 1000u);
   calls.clear();
   call<void>(0x1520b0, HOST, prop, 0);
   EXPECT_EQ(ops_on(prop), (std::vector<u32>{SEQHOST_OBJ_STB_RETURN, SEQHOST_OBJ_RELEASE,

@@ -17,6 +17,7 @@ using namespace guest;
 constexpr u32 OBJ = 0x652000, OBJ_TABLE = 0x652400, OBJ_FN = 0x0d2000, HELPER_TABLE = 0x652e00;
 constexpr u32 HELPER_FN = 0x0d2200, NODE_TABLE = 0x652f00, NODE_FN = 0x0d2300;
 constexpr u32 MODEL = 0x654000, MODEL_TABLE = 0x656000, MODEL_FN = 0x0d2400;
+constexpr u32 MODEL_INST = 0x655000, SIGNAL_FN = 0x0d2600;
 constexpr u32 COMP = 0x657000, PARENT = 0x657100, REC = SCENES + 0x100;
 constexpr u32 FLAGS_IDLE = SEQL1F_LIVE | SEQL1F_WALK_ANIM | SEQL1F_WALK_FLAG | (1u << 6) |
                            (1u << 9) | (1u << 12) | (1u << 15) | (1u << 18);
@@ -40,6 +41,12 @@ class ListOne : public SeqTest {
     record(MODEL_FN + 104, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
     put_u32(MODEL + SEQ_MODEL_GAME_OBJECT, OBJ);
     put_u8(MODEL + MO_FLAGS, MOF_OVERRIDE);
+    // Its animation instance has no mixer: a start shows in the request words it records. The
+    // start's notice to the object is a visitor of the game's class whose binding operation (game
+    // data) is recorded.
+    put_u32(MODEL + MO_INSTANCE, MODEL_INST);
+    put_u32(MO_SIGNAL_TABLE + XVISIT_SLOT_BINDING, SIGNAL_FN);
+    record(SIGNAL_FN);
     component(OBJ, COMP);
     put_u8(COMP + 69, 1);
     manager_results[112] = [](GuestContext&) { return OBJ; };
@@ -169,6 +176,20 @@ class ListOneUpdate : public ListOne {
   // The member's scene mover: a quadword or a byte of it.
   Vec4 mover_vec(u32 field) { return get_vec4(m + SEQL1_MOTION + field); }
   u8 mover_byte(u32 field) { return get_u8(m + SEQL1_MOTION + field); }
+  // The last animation start on the model: number, set value, start frame, channel mask, loop
+  // flag and rate, as its instance recorded them.
+  struct AnimStart {
+    s32 anim, set, start;
+    u32 mask;
+    u8 loop;
+    f32 rate;
+    bool operator==(const AnimStart&) const = default;
+  };
+  AnimStart anim_start() {
+    return {s32(get_u32(MODEL_INST + MINST_ANIM)), s32(get_u32(MODEL_INST + MINST_ANIM_SET)),
+            s32(get_u32(MODEL_INST + MINST_ANIM_START)), get_u32(MODEL_INST + MINST_ANIM_MASK),
+            get_u8(MODEL_INST + MINST_ANIM_LOOP), get_f32(MODEL_INST + MINST_ANIM_RATE)};
+  }
   Vec4 position() {
     const Vec4 p = get_vec4(OBJ + GOBJ_POSITION);
     return {p[0], p[1], p[2], 0};

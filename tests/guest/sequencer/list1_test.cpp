@@ -187,6 +187,10 @@ TEST_F(ListOneUpdate, WalkAndTurnFollowNewKeysThenFallBack) {
   EXPECT_EQ(mover_byte(SEQMOV_GROUND), 1);  // the walk flag bit: keep on the ground
   EXPECT_EQ(get_u32(m + SEQL1_MOTION + SEQMOV_WALK_ANIM), 0x44u);
   EXPECT_EQ(mover_byte(SEQMOV_WALKING), 0);  // arrived
+  // The walk started its animation on the model (number 1 of the member's set 0x44, looping,
+  // at the member's rate) and the arrival its pose, number 0; the object heard of both.
+  EXPECT_EQ(anim_start(), (AnimStart{0, 0x44, 0, 0xffffffff, 1, 1.0f}));
+  EXPECT_EQ(count(SIGNAL_FN), 2u);
   EXPECT_EQ(mover_vec(SEQMOV_TARGET), (Vec4{0, 0, 0.6f, 0.8f}));  // the turn's new key
   EXPECT_EQ(mover_byte(SEQMOV_TURNING), 1);  // not begun in a step below 1 ms
   // The last key is reached and reported: the modes stay until an update reports none.

@@ -1,10 +1,11 @@
 // The scene setting records, the scene mover and the two object operations, reached through
 // ps2_call at their guest entries: slot tracks armed, renderer values and host operations passed
-// on, owner script events; the mover's placement, turning, walking and grounding; the surface
-// probe and the segment fed to the ribbon module.
+// on, owner script events; the mover's placement, turning, walking and grounding with the
+// animations it starts on the model; the surface probe and the segment fed to the ribbon module.
 #include <cmath>
 
 #include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/model/model.h"
 #include "guest/world/world_collision.h"
 #include "tests/guest/math/sincos_table.h"
 #include "tests/guest/sequencer/seq_fixture.h"
@@ -17,6 +18,11 @@ using namespace guest;
 constexpr u32 SLOT = 0x640000, REC = 0x641000, MOVER = 0x642000, OBJ = 0x643000;
 constexpr u32 OBJ_TABLE = 0x644000, OBJ_SET_MATRIX = 0x0e0000, OBJ_PLACED = 0x0e0010;
 constexpr u32 OWNER = 0x645000, Q = 0x646000;
+// The model object the mover starts animations on: its instance (no mixer: a start shows in the
+// request words it records) and its game object's helpers, whose link node takes the notice.
+constexpr u32 MODEL = 0x650000, MODEL_INST = 0x651000, MODEL_OWNER = 0x653000;
+constexpr u32 XFORM = 0x652000, LINK = 0x652100, NOTICE_NODE = 0x652200, NOTICE_TABLE = 0x652300;
+constexpr u32 NOTICE_FN = 0x0e0020;
 constexpr u32 FRAME_STEP = 0x39992c, M_SLOTS_ADDR = 0x549640, M_SLOT_SIZE = 7360;
 
 class SettingsMover : public SeqTest {
@@ -35,8 +41,24 @@ class SettingsMover : public SeqTest {
     put_u32(OBJ + GOBJ_VTABLE, OBJ_TABLE);
     put_mat4(OBJ + GOBJ_MATRIX, IDENTITY);
     test::plant_sincos_table();
+    put_u32(MODEL + MO_INSTANCE, MODEL_INST);
+    put_u32(MODEL + MO_OWNER, MODEL_OWNER);
+    put_u8(HELPER_POOL_READY, 1);
+    put_u32(MODEL_OWNER + GOBJ_XFORM_HELPER, XFORM);
+    put_u32(MODEL_OWNER + GOBJ_LINK_HELPER, LINK);
+    put_u32(LINK + 4, NOTICE_NODE);
+    put_u32(NOTICE_NODE, NOTICE_TABLE);
+    put_u32(NOTICE_TABLE + RECEIVER_SLOT_EVENT, NOTICE_FN);
+    record(NOTICE_FN);
   }
   Vec4 pos() { return get_vec4(OBJ + GOBJ_POSITION); }
+  // The last animation start on the model: number, set value, start frame, channel mask, loop
+  // flag and rate, as its instance recorded them.
+  std::vector<u32> anim_start() {
+    return {get_u32(MODEL_INST + MINST_ANIM),       get_u32(MODEL_INST + MINST_ANIM_SET),
+            get_u32(MODEL_INST + MINST_ANIM_START), get_u32(MODEL_INST + MINST_ANIM_MASK),
+            get_u8(MODEL_INST + MINST_ANIM_LOOP),   f32_bits(get_f32(MODEL_INST + MINST_ANIM_RATE))};
+  }
 };
 
 TEST_F(SettingsMover, TrackRecordsArmTheSlotsTracks) {
@@ -134,11 +156,11 @@ TEST_F(SettingsMover, ScriptEventsReachTheOwnersScriptWithTheRecordsWord) {
 }
 
 TEST_F(SettingsMover, MoverPlacesAndTurnsTheObject) {
-  call<void>(0x1e1bd0, MOVER, OBJ, 0x650000);
+  call<void>(0x1e1bd0, MOVER, OBJ, MODEL);
   EXPECT_EQ(get_vec4(MOVER + SEQMOV_CURRENT), (Vec4{0, 0, 0, 1}));
   EXPECT_EQ(get_vec4(MOVER + SEQMOV_TARGET), (Vec4{0, 0, 0, 1}));
   EXPECT_EQ(get_f32(MOVER + SEQMOV_TURN_RATE), 270.0f);
-  EXPECT_EQ(get_u32(MOVER + SEQMOV_MODEL), 0x650000u);
+  EXPECT_EQ(get_u32(MOVER + SEQMOV_MODEL), MODEL);
   put_vec4(Q, {3, 4, 5, 1});
   call<void>(0x1e1c00, MOVER, Q, 0);
   EXPECT_EQ(pos(), (Vec4{3, 4, 5, 1}));
@@ -190,10 +212,20 @@ TEST_F(SettingsMover, MoverPlacesAndTurnsTheObject) {
 }
 
 TEST_F(SettingsMover, WalkingTurnsTowardsTheTargetSinksAndArrives) {
-  call<void>(0x1e1bd0, MOVER, OBJ, 0x650000);
+  call<void>(0x1e1bd0, MOVER, OBJ, MODEL);
   put_vec4(OBJ + GOBJ_POSITION, {0, 0, 0, 1});
   put_vec4(Q, {0, 10, 3, 0});
+  // The walk starts its animation on the model: number 1, or 7 in the first mode, of the walk's
+  // set value, from the first frame on every channel, looping, at the rate given; the object
+  // hears of it.
+  call<void>(0x1e1c60, MOVER, Q, 0, 1, 12, 0.5f);
+  EXPECT_EQ(anim_start(), (std::vector<u32>{1, 12, 0, 0xffffffff, 1, f32_bits(0.5f)}));
+  EXPECT_EQ(get_u32(MODEL + MO_CURRENT_ANIM), 1u);
+  ASSERT_EQ(count(NOTICE_FN), 1u);
+  EXPECT_EQ(calls_to(NOTICE_FN)[0].a[0], NOTICE_NODE);
+  EXPECT_EQ(get_u32(calls_to(NOTICE_FN)[0].a[1]), MO_SIGNAL_TABLE);
   call<void>(0x1e1c60, MOVER, Q, 1, 1, 12, 1.0f);
+  EXPECT_EQ(anim_start(), (std::vector<u32>{7, 12, 0, 0xffffffff, 1, f32_bits(1.0f)}));
   EXPECT_EQ(get_u8(MOVER + SEQMOV_WALKING), 1);
   EXPECT_EQ(get_u8(MOVER + SEQMOV_GROUND), 1);
   EXPECT_EQ(get_u32(MOVER + SEQMOV_WALK_ANIM), 12u);
@@ -217,17 +249,30 @@ TEST_F(SettingsMover, WalkingTurnsTowardsTheTargetSinksAndArrives) {
   put_vec4(OBJ + GOBJ_POSITION, {0, 0, 0, 1});
   call<void>(0x1e2090, MOVER, 20);
   EXPECT_NEAR(pos()[2], 0.5f, 1e-6f);  // start 2.0 + (-3.0 * 0.5)
-  // 0.5 away horizontally and 10 above: arrived, walking stops.
+  // 0.5 away horizontally and 10 above: arrived, walking stops and the model takes animation 0
+  // of the walk's set.
   put_vec4(MOVER + SEQMOV_WALK_TARGET, {0.5f, 0, 10, 0});
   put_vec4(OBJ + GOBJ_POSITION, {0, 0, 0, 1});
   calls.clear();
   call<void>(0x1e2090, MOVER, 20);
   EXPECT_EQ(get_u8(MOVER + SEQMOV_WALKING), 0);
   EXPECT_TRUE(manager_calls(SEQ_HOST_OP_PROBE).empty());
-  // Stop and position both end a walk.
+  EXPECT_EQ(anim_start(), (std::vector<u32>{0, 12, 0, 0xffffffff, 1, f32_bits(1.0f)}));
+  // Stop ends a walk and starts the animation it names: number, set, start frame, blend length
+  // (none here: at once), loop flag and rate.
   put_u8(MOVER + SEQMOV_WALKING, 1);
-  call<void>(0x1e2070, MOVER, 0, 12, 0, 300, 1, 1.0f);
+  call<void>(0x1e2070, MOVER, 3, 5, 2, 0, 0, 0.25f);
   EXPECT_EQ(get_u8(MOVER + SEQMOV_WALKING), 0);
+  EXPECT_EQ(anim_start(), (std::vector<u32>{3, 5, 2, 0xffffffff, 0, f32_bits(0.25f)}));
+  EXPECT_EQ(get_u32(MODEL + MO_CURRENT_ANIM), 3u);
+  // A mover without a model object walks and stops all the same, and starts nothing.
+  call<void>(0x1e1bd0, MOVER, OBJ, 0u);
+  put_u32(MODEL_INST + MINST_ANIM, 99);
+  call<void>(0x1e1c60, MOVER, Q, 1, 1, 12, 1.0f);
+  EXPECT_EQ(get_u8(MOVER + SEQMOV_WALKING), 1);
+  call<void>(0x1e2070, MOVER, 3, 5, 2, 0, 0, 0.25f);
+  EXPECT_EQ(get_u8(MOVER + SEQMOV_WALKING), 0);
+  EXPECT_EQ(get_u32(MODEL_INST + MINST_ANIM), 99u);
 }
 
 TEST_F(SettingsMover, SurfaceProbeAndRibbonSegment) {
