@@ -176,6 +176,7 @@ void cobj_input_parse_syntax(GuestContext& c, u32 record, u32 text_record, u32 c
   const u32 format = mem_load32(syntax + PIRS_FORMAT);
   u32 pos = 0;
   while (read_line(text, pos, line)) {
+    guest_back_edge(c, 0x1858a0);
     if (strncmp(c, line, comment, PIRS_COMMENT_WIDTH) == 0 || mem_load8(line) == '\r') continue;
     if (strncmp(c, line, end, PIRS_END_WIDTH) == 0) return;
     const u32 count = mem_load32(record + PIR_BINDING_COUNT);

@@ -84,7 +84,8 @@ void draw_res_bind(GuestContext& c, u32 res, u32 owner) {
   relocate(c, res + DRB_TABLE);
   u32 batch_budget = BATCH_LIMIT, tag_budget = CHAIN_TAG_LIMIT;
   s32 entries = 0;  // the entries whose batches were walked
-  for (s32 i = 0; i < s32(mem_load32(res + DRB_COUNT)); ++i, ++entries) {
+  for (s32 i = 0; i < s32(mem_load32(res + DRB_COUNT));
+       ++i, ++entries, guest_back_edge(c, 0x22c550)) {
     const u32 slot = mem_load32(res + DRB_TABLE) + 4 * u32(i);
     if (!guest_span_ok(slot, 4)) break;
     relocate(c, slot);
@@ -120,7 +121,7 @@ void draw_res_bind(GuestContext& c, u32 res, u32 owner) {
     if (stopped) break;  // the registry is not handed a broken entry
   }
   // The pass above read the draw-type ids; the registry replaces them by its indices.
-  for (s32 i = 0; i < entries; ++i) {
+  for (s32 i = 0; i < entries; ++i, guest_back_edge(c, 0x22c550)) {
     // The pass above may have written over the table word: its slots are bounded again.
     const u32 slot = mem_load32(res + DRB_TABLE) + 4 * u32(i);
     if (!guest_span_ok(slot, 4)) return void(refuse(slot, "entry table outside memory"));

@@ -285,7 +285,7 @@ void draw_elements_prepare(GuestContext& c, u32 list, u32 base, u32 textures) {
   if (count == 0) return;
   dr_add_base(list + DELIST_TABLE, base);
   const u32 table = mem_load32(list + DELIST_TABLE);
-  for (s32 i = 0; i < count; ++i) {
+  for (s32 i = 0; i < count; ++i, guest_back_edge(c, 0x22f4b0)) {
     dr_add_base(table + 4 * u32(i), base);
     const u32 e = mem_load32(table + 4 * u32(i));
     mem_store32(e + DELEM_BATCHES, e + DELEM_HEADER_BYTES);
@@ -308,7 +308,7 @@ void draw_elements_prepare(GuestContext& c, u32 list, u32 base, u32 textures) {
     }
   }
   // The callbacks above were chosen from the ids as loaded; binding replaces them by indices.
-  for (s32 i = 0; i < count; ++i)
+  for (s32 i = 0; i < count; ++i, guest_back_edge(c, 0x22f4b0))
     dtype_bind_records(c, mem_load32(table + 4 * u32(i)), 0);
 }
 GUEST_FUNCTION(draw_elements_prepare, 0x22f4b0)

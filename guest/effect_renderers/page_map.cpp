@@ -69,7 +69,7 @@ void pagemap_init(GuestContext& c, s32 page, s32 resident, s32 slots, s32 slot_s
   pm_set(PM_SLOT_PTRS, ptrs);
   pm_set(PM_SLOT_RECORDS, records);
   const bool have_slots = slots == 0 || (ptrs != 0 && records != 0);
-  for (u32 i = 0; have_slots && i < u32(slots); ++i) {
+  for (u32 i = 0; have_slots && i < u32(slots); ++i, guest_back_edge(c, 0x272f90)) {
     const u32 r = records + PSLOT_BYTES * i;
     mem_store32(ptrs + 4 * i, r);
     mem_store32(r + PSLOT_INDEX, 0);
@@ -83,11 +83,12 @@ void pagemap_init(GuestContext& c, s32 page, s32 resident, s32 slots, s32 slot_s
   pm_set(PM_PAGE_COUNT, have_pages ? u32(pages) : 0);
   pm_set(PM_PAGE_TABLE, table);
   pm_set(PM_OWNERS, owners);
-  for (u32 j = 0; have_pages && j < u32(pages); ++j) {
+  for (u32 j = 0; have_pages && j < u32(pages); ++j, guest_back_edge(c, 0x272f90)) {
     mem_store32(table + 4 * j, 0);
     mem_store32(owners + 4 * j, 0);
   }
-  for (u32 j = 0; have_pages && b != 0 && j < u32(resident / page) && j < u32(pages); ++j)
+  for (u32 j = 0; have_pages && b != 0 && j < u32(resident / page) && j < u32(pages);
+       ++j, guest_back_edge(c, 0x272f90))
     mem_store32(table + 4 * j, b + j * u32(page));
 }
 GUEST_FUNCTION(pagemap_init, 0x272f90)
@@ -101,7 +102,7 @@ GUEST_FUNCTION(pagemap_slot_count, 0x273330)
 s32 pagemap_slots_used(GuestContext&) { return s32(page_map_detail::pm(PM_USED)); }
 GUEST_FUNCTION(pagemap_slots_used, 0x273340)
 
-void pagemap_map_slot(GuestContext&, u32 offset, u32 size) {
+void pagemap_map_slot(GuestContext& c, u32 offset, u32 size) {
   using namespace page_map_detail;
   const u32 n = pm(PM_USED);
   if (n >= pm(PM_SLOTS)) return refuse("mapping with no free slot", offset);
@@ -113,20 +114,21 @@ void pagemap_map_slot(GuestContext&, u32 offset, u32 size) {
   mem_store32(record + PSLOT_OFFSET, offset);
   mem_store32(record + PSLOT_SIZE, size);
   const u32 count = page_of(size);
-  for (u32 k = 0; k < count && in_table(first + k); ++k)
+  for (u32 k = 0; k < count && in_table(first + k); ++k, guest_back_edge(c, 0x273350))
     mem_store32(page_entry(first + k), mem_load32(record + PSLOT_MEMORY) + k * pm(PM_PAGE));
   mem_store32(pm(PM_OWNERS) + 4 * first, record);
 }
 GUEST_FUNCTION(pagemap_map_slot, 0x273350)
 
-void pagemap_unmap(GuestContext&, u32 offset) {
+void pagemap_unmap(GuestContext& c, u32 offset) {
   using namespace page_map_detail;
   const u32 first = page_of(offset);
   const u32 record = in_table(first) ? mem_load32(pm(PM_OWNERS) + 4 * first) : 0;
   if (record == 0 || pm(PM_USED) == 0) return refuse("unmapping a section not mapped", offset);
   mem_store32(record + PSLOT_OFFSET, 0);
   const u32 count = page_of(mem_load32(record + PSLOT_SIZE));
-  for (u32 k = 0; k < count && in_table(first + k); ++k) mem_store32(page_entry(first + k), 0);
+  for (u32 k = 0; k < count && in_table(first + k); ++k, guest_back_edge(c, 0x2734b0))
+    mem_store32(page_entry(first + k), 0);
   mem_store32(pm(PM_OWNERS) + 4 * first, 0);
   const u32 m = pm(PM_USED) - 1;
   pm_set(PM_USED, m);

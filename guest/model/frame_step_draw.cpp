@@ -81,7 +81,7 @@ GUEST_FUNCTION(model_obj_draw, 0x2340c0)
 
 void model_obj_release_elements(GuestContext& c, u32 obj) {
   const s32 n = s32(mem_load32(obj + MO_MAIN_GROUP_COUNT));
-  for (s32 i = 0; i < n; ++i) {
+  for (s32 i = 0; i < n; ++i, guest_back_edge(c, 0x233d70)) {
     const u32 g = mem_load32(obj + MO_MAIN_GROUPS) + MGROUP_BYTES * u32(i);
     const s32 k = s32(mem_load32(g + MGROUP_ELEMENT_COUNT));
     for (s32 e = 0; e < k; ++e, guest_back_edge(c, 0x233d70))

@@ -1,8 +1,10 @@
 // Mesh binding and texture records: a shared mesh resource is prepared once (offsets become
 // addresses, elements learn their draw-type callbacks); every object gets its own copy of the
-// group list whose elements point at the object's texture records.
+// group list whose elements point at the object's texture records. The resource is untrusted:
+// its counts and tables are checked against its memory before anything is prepared or bound.
 #include "guest/model/model.h"
 #include "guest/render_lists/render_lists.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -43,6 +45,83 @@ GUEST_FUNCTION(model_obj_bind_meshes, 0x2338f0)
 
 namespace mesh_binding_detail {
 
+// The bytes from the resource to the end of its memory region. Every table that binding walks
+// lies in them, and the walks together visit no more bytes than they hold (arrays may share
+// bytes, but not so many that the walks outgrow the resource).
+struct MeshSpan {
+  u64 lo, hi, left;
+  explicit MeshSpan(u32 r) : lo(r), hi(u64(r) + mem_region_left(r)), left(hi - lo) {}
+  bool has(u64 a, u64 n) const { return a >= lo && a <= hi && n <= hi - a; }
+  bool walk(u64 a, u64 n) {
+    if (!has(a, n) || n > left) return false;
+    left -= n;
+    return true;
+  }
+};
+
+struct MeshRange {
+  u64 a, n;
+  bool meets(const MeshRange& o) const {
+    return n != 0 && o.n != 0 && a < o.a + o.n && o.a < a + n;
+  }
+};
+
+// A count as the walks read it: a negative one names no array the binding could hold.
+bool mesh_count(u32 at, u64* n) {
+  const s32 v = s32(mem_load32(at));
+  *n = u64(v < 0 ? 0 : v);
+  return v >= 0;
+}
+
+const char* mesh_tables_fault(u32 r) {
+  MeshSpan s(r);
+  if (!s.walk(r, MESH_HEADER_BYTES)) return "its header passes its memory";
+  // Before preparation the tables are offsets from the resource, afterwards addresses.
+  const bool prepared = mem_load16(r + MRES_PREPARED) != 0;
+  auto table = [&](u32 field) {
+    const u64 v = mem_load32(r + field);
+    return prepared ? v : u64(r) + 16 * v;
+  };
+  auto offset = [&](u32 v) { return prepared ? u64(v) : u64(r) + v; };
+  u64 groups = 0, entries = 0;
+  if (!mesh_count(r + MRES_GROUP_COUNT, &groups) || !mesh_count(r + MRES_ELEMENT_COUNT, &entries))
+    return "a negative count";
+  // The header, the group table and the element table hold the counts and offsets the walks
+  // follow; preparation writes into the element and sub-record arrays, which therefore may not
+  // meet them, so the counts checked here are the ones walked.
+  const MeshRange held[3] = {{r, MESH_HEADER_BYTES},
+                             {table(MRES_GROUPS), MGROUP_BYTES * groups},
+                             {table(MRES_ELEMENTS), METAB_BYTES * entries}};
+  auto apart = [&held](const MeshRange& w) {
+    return !w.meets(held[0]) && !w.meets(held[1]) && !w.meets(held[2]);
+  };
+  // A table of no entries is not followed.
+  if (groups != 0 && !s.walk(held[1].a, held[1].n))
+    return "its group table passes its memory";
+  if (entries != 0 && !s.walk(held[2].a, held[2].n))
+    return "its element table passes its memory";
+  if (held[1].meets(held[0]) || held[1].meets(held[2])) return "its tables overlap";
+  if (held[2].meets(held[0])) return "its tables overlap";
+  for (u64 g = 0; g < groups; ++g) {
+    const u32 group = u32(held[1].a + MGROUP_BYTES * g);
+    u64 n = 0;
+    if (!mesh_count(group + MGROUP_ELEMENT_COUNT, &n)) return "a negative count";
+    if (n == 0) continue;
+    const MeshRange elements{offset(mem_load32(group + MGROUP_ELEMENTS)), MELEM_BYTES * n};
+    if (!s.walk(elements.a, elements.n) || !apart(elements))
+      return "a group's elements pass its memory or meet its tables";
+  }
+  for (u64 k = 0; k < entries; ++k) {
+    const u32 t = u32(held[2].a + METAB_BYTES * k);
+    const u32 subs = mem_load32(t + METAB_SUBS), n = mem_load16(t + METAB_SUB_COUNT);
+    if (subs == 0 || n == 0) continue;
+    const MeshRange sub{offset(subs), METAB_SUB_BYTES * u64(n)};
+    if (!s.walk(sub.a, sub.n) || !apart(sub))
+      return "an entry's sub-records pass its memory or meet its tables";
+  }
+  return nullptr;
+}
+
 struct TypeRow {
   u16 id;
   bool clear_texrec;
@@ -67,7 +146,7 @@ void prepare(GuestContext& c, u32 r) {
     const u32 elements = r + mem_load32(group + MGROUP_ELEMENTS);
     mem_store32(group + MGROUP_ELEMENTS, elements);
     const s32 n = s32(mem_load32(group + MGROUP_ELEMENT_COUNT));
-    for (s32 i = 0; i < n; ++i) {
+    for (s32 i = 0; i < n; ++i, guest_back_edge(c, 0x2331b0)) {
       const u32 e = elements + MELEM_BYTES * u32(i);
       mem_store32(e + MELEM_GROUP, group);
       const u16 id = mem_load16(e + MELEM_TYPE);
@@ -92,7 +171,7 @@ void prepare(GuestContext& c, u32 r) {
     const u32 subs = mem_load32(t + METAB_SUBS);
     if (subs == 0) continue;
     const u32 n = mem_load16(t + METAB_SUB_COUNT);
-    for (u32 s = 0; s < n; ++s) {
+    for (u32 s = 0; s < n; ++s, guest_back_edge(c, 0x2331b0)) {
       const u32 w = subs + METAB_SUB_BYTES * s + METAB_SUB_WORD;
       mem_store32(w, r + mem_load32(w));
     }
@@ -104,9 +183,18 @@ void prepare(GuestContext& c, u32 r) {
 
 }  // namespace mesh_binding_detail
 
+bool model_mesh_tables_ok(u32 r) { return mesh_binding_detail::mesh_tables_fault(r) == nullptr; }
+
+// A resource whose counts or tables pass its memory is neither prepared nor bound: the object
+// gets no group list of it.
 void model_obj_bind_mesh(GuestContext& c, u32 obj, u32 r, u32 x, u32 y, u32 z, u32 out_count,
                          u32 out_list) {
   if (r == 0) return;
+  if (const char* fault = mesh_binding_detail::mesh_tables_fault(r)) {
+    static host::DiagLimit limit(16);
+    if (limit.take()) host::diag("[model] mesh at %08x refused: %s\n", r, fault);
+    return;
+  }
   if (mem_load16(r + MRES_PREPARED) == 0) mesh_binding_detail::prepare(c, r);
   const u32 group_count = mem_load32(r + MRES_GROUP_COUNT);
   const u32 groups = mem_load32(r + MRES_GROUPS);
@@ -119,7 +207,7 @@ void model_obj_bind_mesh(GuestContext& c, u32 obj, u32 r, u32 x, u32 y, u32 z, u
       const u32 group = list + MGROUP_BYTES * u32(g);
       const u32 elements = mem_load32(group + MGROUP_ELEMENTS);
       const s32 count = s32(mem_load32(group + MGROUP_ELEMENT_COUNT));
-      for (s32 i = 0; i < count; ++i) {
+      for (s32 i = 0; i < count; ++i, guest_back_edge(c, 0x2331b0)) {
         const u32 e = elements + MELEM_BYTES * u32(i);
         const bool keep = mem_load32(e + MELEM_TEXREC) == MELEM_TEXREC_KEEP;
         switch (mem_load16(e + MELEM_TYPE)) {
@@ -149,7 +237,7 @@ void model_obj_bind_mesh(GuestContext& c, u32 obj, u32 r, u32 x, u32 y, u32 z, u
   }
   const u32 table = mem_load32(r + MRES_ELEMENTS);
   const s32 entries = s32(mem_load32(r + MRES_ELEMENT_COUNT));
-  for (s32 k = 0; k < entries; ++k) {
+  for (s32 k = 0; k < entries; ++k, guest_back_edge(c, 0x2331b0)) {
     const u32 t = table + METAB_BYTES * u32(k) + METAB_FLAGS;
     const u8 f = mem_load8(t);
     if ((f & 1) != 0)

@@ -530,6 +530,11 @@ void model_obj_build_tex_records(GuestContext& c, u32 obj, u32 out_x, u32 out_y,
 void model_obj_bind_meshes(GuestContext& c, u32 obj, u32 x, u32 y, u32 z);
 void model_obj_bind_mesh(GuestContext& c, u32 obj, u32 resource, u32 x, u32 y, u32 z,
                          u32 out_count, u32 out_list);
+// The check binding makes first: the resource's counts are not negative, its header, group table,
+// element table, element arrays and sub-record arrays lie between it and the end of its memory
+// region (offsets before preparation, addresses after), the walks over them visit no more bytes
+// than that holds, and no array that preparation writes meets a table whose counts it follows.
+bool model_mesh_tables_ok(u32 resource);
 
 // ---- frame step, pose and draw ----
 void model_obj_apply_root_motion(GuestContext& c, u32 obj, u32 hold, f32 time);

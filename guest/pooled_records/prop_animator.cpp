@@ -19,6 +19,12 @@ inline u32 world_rec(u32 a) { return mem_load32(a + ANIM_WORLD_REC); }
 inline bool animated(u32 a) { return mem_load32(world_rec(a) + PROP_ANIMATED) != 0; }
 inline u32 anim_set(u32 a) { return mem_load32(a + ANIM_SET); }
 inline u32 bone_count(u32 a) { return mem_load32(anim_set(a) + ANIMSET_BONES); }
+// The bones the walks visit: the set's count while the animator holds its two cursor arrays (a
+// count whose arrays would pass guest memory, or that the heap could not give, has none).
+inline u32 posed_bones(u32 a) {
+  const bool held = mem_load32(a + ANIM_ROT_CURSORS) != 0 && mem_load32(a + ANIM_POS_CURSORS) != 0;
+  return held ? bone_count(a) : 0;
+}
 inline f32 entry_end(u32 a, s32 anim) {
   return mem_loadf(mem_load32(anim_set(a) + ANIMSET_ENTRIES) + ANIMSET_ENTRY_BYTES * u32(anim) + ANIMSET_ENTRY_END);
 }
@@ -64,16 +70,17 @@ void store_zero4(u32 out) {
   for (u32 i = 0; i < 16; i += 4) mem_store32(out + i, 0);
 }
 
-void clear_cursors(u32 a) {
-  const u32 n = bone_count(a), rot = mem_load32(a + ANIM_ROT_CURSORS), pos = mem_load32(a + ANIM_POS_CURSORS);
-  for (u32 i = 0; i < n; ++i) mem_store32(rot + 4 * i, 0), mem_store32(pos + 4 * i, 0);
+void clear_cursors(GuestContext& c, u32 a) {
+  const u32 n = posed_bones(a), rot = mem_load32(a + ANIM_ROT_CURSORS), pos = mem_load32(a + ANIM_POS_CURSORS);
+  for (u32 i = 0; i < n; ++i, guest_back_edge(c, 0x2516e0))
+    mem_store32(rot + 4 * i, 0), mem_store32(pos + 4 * i, 0);
 }
 
 // Bone matrices of the pose node at time t; `fresh` searches every track from its first key.
 void pose_bones(GuestContext& c, u32 a, s32 anim, u32 t, bool fresh) {
   GuestFrame frame(c, 48);
   const u32 q = frame.at(0), p = frame.at(16), cursor = frame.at(32);
-  const u32 n = bone_count(a), matrices = mem_load32(mem_load32(a + ANIM_POSE_NODE) + XNODE_MATRICES);
+  const u32 n = posed_bones(a), matrices = mem_load32(mem_load32(a + ANIM_POSE_NODE) + XNODE_MATRICES);
   for (u32 i = 0; i < n; ++i, guest_back_edge(c, 0x251c60)) {
     const u32 track = track_of(a, i, anim);
     u32 rc = mem_load32(a + ANIM_ROT_CURSORS) + 4 * i, pc = mem_load32(a + ANIM_POS_CURSORS) + 4 * i;
@@ -126,8 +133,9 @@ u32 animator_init(GuestContext& c, u32 a, s32 world_index) {
   mem_store32(a + ANIM_SET, world_rec24_get(c, s32(mem_load32(rec + PROP_SET_INDEX))));
   mem_storef(a + ANIM_TIME, 0.0f);
   mem_store32(a + ANIM_INDEX, u32(-1));
-  mem_store32(a + ANIM_ROT_CURSORS, heap_alloc(c, 4 * bone_count(a)));
-  mem_store32(a + ANIM_POS_CURSORS, heap_alloc(c, 4 * bone_count(a)));
+  const bool fits = 4 * u64(bone_count(a)) <= RAM_SIZE;
+  mem_store32(a + ANIM_ROT_CURSORS, fits ? heap_alloc(c, 4 * bone_count(a)) : 0);
+  mem_store32(a + ANIM_POS_CURSORS, fits ? heap_alloc(c, 4 * bone_count(a)) : 0);
   mem_store32(a + ANIM_ENTRY, 0);
   mem_store32(a + ANIM_STATE, ANIM_IDLE);
   mem_store32(a + ANIM_OWNER, 0);
@@ -146,7 +154,7 @@ void animator_play(GuestContext& c, u32 a, u32 name, u32 mode) {
   if (anim == -1) return;
   mem_store32(a + ANIM_ENTRY, world_anim_find_entry(c, anim_set(a), name));
   mem_store32(a + ANIM_MODE, mode);
-  clear_cursors(a);
+  clear_cursors(c, a);
   mem_store32(a + ANIM_STATE, ANIM_PLAYING);
 }
 GUEST_FUNCTION(animator_play, 0x2516e0)
@@ -229,7 +237,7 @@ void animator_tick(GuestContext& c, u32 a, f32 dt) {
       const u32 whole = u32(fpu_cvt_w(end));
       for (; f32(t) > end; t -= whole, guest_back_edge(c, 0x251c60)) time = fpu_sub(time, fpu_div(end, 1000.0f));
       mem_storef(a + ANIM_TIME, time);
-      clear_cursors(a);
+      clear_cursors(c, a);
       if (mem_load32(a + ANIM_STATE) == ANIM_PLAYING) send_end_message(c, a);
     }
   }

@@ -200,7 +200,11 @@ void dtype_alloc_records(GuestContext& c, s32 n, u32 sets, u32 count_out, u32 ar
   }
   mem_store32(count_out, 0);
   mem_store32(array_out, 0);
-  const u32 array = heap_alloc(c, u32(n) * DBS_BYTES);
+  // A count whose size wraps names no block that could hold it: the allocation fails.
+  auto alloc = [&c](s32 count, u32 bytes) {
+    return u64(u32(count)) * bytes <= 0xffffffffu ? heap_alloc(c, u32(count) * bytes) : 0u;
+  };
+  const u32 array = alloc(n, DBS_BYTES);
   if (array == 0) return;
   for (s32 i = 0; i < n; ++i, guest_back_edge(c, 0x1f1fa0)) {
     const u32 src = sets + DBS_BYTES * u32(i), dst = array + DBS_BYTES * u32(i);
@@ -210,11 +214,11 @@ void dtype_alloc_records(GuestContext& c, s32 n, u32 sets, u32 count_out, u32 ar
     mem_store32(dst + DBS_WORD4, mem_load32(src + DBS_WORD4));
     const s32 count = s32(mem_load32(src + DBS_COUNT));
     mem_store32(dst + DBS_COUNT, u32(count));
-    const u32 batches = heap_alloc(c, u32(count) * DB_BYTES);
+    const u32 batches = alloc(count, DB_BYTES);
     mem_store32(dst + DBS_BATCHES, batches);
     if (batches == 0) return;
     const u32 from = mem_load32(src + DBS_BATCHES);
-    for (s32 j = 0; j < count; ++j) {
+    for (s32 j = 0; j < count; ++j, guest_back_edge(c, 0x1f1fa0)) {
       const u32 s = from + DB_BYTES * u32(j), d = batches + DB_BYTES * u32(j);
       mem_store32(d + DB_OWNER, dst);
       for (u32 w : {DB_MATERIAL, DB_SLOT, DB_MAT_BEGIN, DB_NODE_DRAW, DB_MAT_END, DB_DATA,

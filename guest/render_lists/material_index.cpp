@@ -63,7 +63,8 @@ void dtype_index_init(GuestContext& c, s32 n, u32 extra, u32 runtime, u32 array)
   mem_store32(MI_PRESENT, present);
   // Without the tables (an exhausted heap) the index holds no key.
   if (present == 0 || key_slot == 0 || values == 0) mem_store32(MI_KEYS, 0);
-  for (u32 k = 0; k < mem_load32(MI_KEYS); ++k) mem_store8(present + k, 0);
+  for (u32 k = 0; k < mem_load32(MI_KEYS); ++k, guest_back_edge(c, 0x1f3480))
+    mem_store8(present + k, 0);
   mem_store32(MI_FIXED, u32(n));
   const u32 slots_n = runtime + u32(n);
   u32 slots = 0;
@@ -73,7 +74,8 @@ void dtype_index_init(GuestContext& c, s32 n, u32 extra, u32 runtime, u32 array)
     mem_store32(MI_FIXED, 0);
     mem_store32(MI_RUNTIME, 0);
   }
-  for (u32 j = 0; j < mi_slot_count(); ++j) mem_store32(slots + 4 * j, 0);
+  for (u32 j = 0; j < mi_slot_count(); ++j, guest_back_edge(c, 0x1f3480))
+    mem_store32(slots + 4 * j, 0);
   for (s32 j = 0; j < n && slots != 0; ++j, guest_back_edge(c, 0x1f3480)) {
     const u32 m = array + 16 * u32(j), key = mem_load32(m + MAT_KEY);
     mem_store32(slots + 4 * u32(j), m);
@@ -84,11 +86,11 @@ void dtype_index_init(GuestContext& c, s32 n, u32 extra, u32 runtime, u32 array)
 }
 GUEST_FUNCTION(dtype_index_init, 0x1f3480)
 
-void dtype_index_add(GuestContext&, u32 material, u32 value) {
+void dtype_index_add(GuestContext& c, u32 material, u32 value) {
   const u32 key = mem_load32(material + MAT_KEY);
   if (!mi_key_ok(key) || mem_load8(mem_load32(MI_PRESENT) + key) != 0) return;
   const u32 slots = mem_load32(MI_SLOTS), count = mi_slot_count();
-  for (u32 j = 0; j < count; ++j) {
+  for (u32 j = 0; j < count; ++j, guest_back_edge(c, 0x1f38c0)) {
     if (mem_load32(slots + 4 * j) != 0) continue;
     mem_store32(slots + 4 * j, material);
     mem_store8(mem_load32(MI_PRESENT) + key, 1);

@@ -48,7 +48,8 @@ u32 script_bind_static_instances(GuestContext& c, u32) {
     log_printf(c, FMT_NO_BIND_CALLBACK);
     return 0;
   }
-  for (u32 i = 0;; ++i) {
+  // Instances passed over reach the loop budget too.
+  for (u32 i = 0;; ++i, guest_back_edge(c, BIND_ALL_HEAD)) {
     const u32 table = mem_load32(SCRIPT_STATICS);
     if (!script_in_ram(table, 4) || i >= mem_load32(table) || !script_in_ram(table + 4 + 4 * i, 4))
       break;
@@ -65,7 +66,6 @@ u32 script_bind_static_instances(GuestContext& c, u32) {
       if (object == 0) log_printf(c, FMT_NOT_CREATED, script_string(c, id));
     }
     script_bind_instance(c, p, object);
-    guest_back_edge(c, BIND_ALL_HEAD);
   }
   return 1;
 }

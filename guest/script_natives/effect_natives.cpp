@@ -56,9 +56,10 @@ void end_ref(GuestContext& c) {
 }
 
 // True when the cue table holds a record with the id (the player sends nothing for another id).
-bool cue_held(u32 table, s32 id) {
+bool cue_held(GuestContext& c, u32 table, s32 id) {
   const u32 n = mem_load32(table + CUES_COUNT), records = mem_load32(table + CUES_RECORDS);
-  for (u32 i = 0; i < n && mem_region_left(records + CUE_BYTES * i) >= CUE_BYTES; ++i)
+  for (u32 i = 0; i < n && mem_region_left(records + CUE_BYTES * i) >= CUE_BYTES;
+       ++i, guest_back_edge(c, 0x1a8030))
     if (s32(mem_load32(records + CUE_BYTES * i + CUE_ID)) == id) return true;
   return false;
 }
@@ -314,7 +315,7 @@ void nat_sound_cue_play(GuestContext& c) {
     log_printf(c, FMT_NO_CUE_TABLE, u64(s64(id)), u64(s64(cue)));
     return;
   }
-  if (cue_held(table, cue)) sound_set_effect(c, table, u32(cue));
+  if (cue_held(c, table, cue)) sound_set_effect(c, table, u32(cue));
 }
 GUEST_FUNCTION(nat_sound_cue_play, 0x1a8030)
 

@@ -51,13 +51,13 @@ bool grid_of(u32 table, Grid* g) {
 }
 
 // Number of built columns: one past the largest header index.
-s32 column_count(const Grid& g) {
-  s32 c = 0;
-  for (s32 j = 1; j < g.columns; ++j) {
+s32 column_count(GuestContext& c, const Grid& g) {
+  s32 n = 0;
+  for (s32 j = 1; j < g.columns; ++j, guest_back_edge(c, BUILD_LOOP)) {
     const s32 v = cell_value(g, 0, j);
-    if (v + 1 > c) c = v + 1;
+    if (v + 1 > n) n = v + 1;
   }
-  return c;
+  return n;
 }
 
 // An item list's count, cut to the pointers that lie in memory.
@@ -81,7 +81,7 @@ void build_float_grid(GuestContext& c, u32 node, const Grid& g) {
   const u32 f = heap_alloc(c, FGRID_BYTES);
   mem_store32(node + VTN_DATA, f);
   if (f == 0) return;
-  const s32 cols = column_count(g);
+  const s32 cols = column_count(c, g);
   const s32 rows = g.rows - 1;
   mem_store32(f + FGRID_ROWS, u32(rows));
   mem_store32(f + FGRID_COLUMNS, u32(cols));
@@ -94,7 +94,7 @@ void build_float_grid(GuestContext& c, u32 node, const Grid& g) {
     const u32 rec = table_find_0_by_name(c, u32(cell_value(g, i + 1, 0)));
     if (rec == 0) continue;
     mem_store32(ids + 4 * u32(i), mem_load32(rec));
-    for (s32 j = 1; j < g.columns; ++j) {
+    for (s32 j = 1; j < g.columns; ++j, guest_back_edge(c, BUILD_LOOP)) {
       const u32 x = cell(g, i + 1, j);
       const s32 col = cell_value(g, 0, j);
       if (col < 0) continue;
@@ -136,7 +136,7 @@ void build_byte_grids(GuestContext& c, u32 record, u32 node, const Grid& g) {
     const u32 q = heap_alloc(c, BGRID_BYTES);
     if (q == 0) return;
     mem_store32(p + 4 * u32(i), q);
-    const s32 cols = column_count(g);
+    const s32 cols = column_count(c, g);
     mem_store32(q + BGRID_COUNT, u32(m));
     mem_store32(q + BGRID_COLUMNS, u32(cols));
     const u32 bytes = zeroed(c, u64(m) * u64(cols), 1);
@@ -145,7 +145,7 @@ void build_byte_grids(GuestContext& c, u32 record, u32 node, const Grid& g) {
     for (s32 r = 1; r < g.rows; ++r, guest_back_edge(c, BUILD_LOOP)) {
       const s32 t = item_named(c, sub, m, u32(cell_value(g, r, 0)));
       if (t < 0) continue;
-      for (s32 j = 1; j < g.columns; ++j) {
+      for (s32 j = 1; j < g.columns; ++j, guest_back_edge(c, BUILD_LOOP)) {
         const s32 col = cell_value(g, 0, j);
         if (col < 0) continue;
         mem_store8(bytes + u32(t) * u32(cols) + u32(col), u8(cell_value(g, r, j)));

@@ -15,6 +15,7 @@
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -96,7 +97,8 @@ void st35_bind_by_name(GuestContext& c, u32 object, u32 name, s32 kind, s32 phys
 GUEST_FUNCTION(st35_bind_by_name, 0x1948f0)
 
 // A second bind takes the object out of its chain first, so the prop list holds it once. Blocks
-// the heap refuses leave their words 0 and nothing is built in them.
+// the heap refuses leave their words 0 and nothing is built in them; a part count whose blocks
+// would pass guest memory (the world's model record says it) leaves the object without parts.
 void st35_bind(GuestContext& c, u32 object, s32 hash, s32 kind, s32 physics, u8 parts, u8 marked) {
   listmod_unlink(c, object, s32(mem_load32(object + GOBJ_PROPERTY)));
   mem_store8(object + ST35_PART_OBJECTS_FLAG, parts);
@@ -123,7 +125,14 @@ void st35_bind(GuestContext& c, u32 object, s32 hash, s32 kind, s32 physics, u8 
     mem_storef(object + STB1_RADIUS,
                fpu_sqrt(fpu_add(fpu_add(fpu_mul(hx, hx), fpu_mul(hy, hy)), fpu_mul(hz, hz))));
     mem_store8(object + STB1_BYTE420, 1);
-    const s32 n = st35_part_count(c, object);
+    s32 n = st35_part_count(c, object);
+    if (n < 0 || u64(n) * GO208_BYTES > RAM_SIZE) {
+      static host::DiagLimit limit(8);
+      if (limit.take())
+        host::diag("[st35] world prop at %08x: %d parts pass guest memory; it has none\n", object,
+                   n);
+      n = 0;
+    }
     mem_store32(object + ST35_PART_COUNT, u32(n));
     const u32 locals = heap_alloc_aligned(c, u32(n) * 64, 16);
     mem_store32(object + ST35_LOCALS, locals);
@@ -137,7 +146,8 @@ void st35_bind(GuestContext& c, u32 object, s32 hash, s32 kind, s32 physics, u8 
       }
     }
     mem_store32(object + ST35_PARTS, part_objects);
-    for (s32 k = 0; k < n && locals != 0; ++k) mat4_identity(c, locals + 64 * u32(k));
+    for (s32 k = 0; k < n && locals != 0; ++k, guest_back_edge(c, 0x194930))
+      mat4_identity(c, locals + 64 * u32(k));
     const s32 item = s32(mem_load32(r + WINST_ITEM));
     obj_linked_notify(c, object, u32(item == -1 ? 0 : item));
   }

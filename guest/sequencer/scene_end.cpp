@@ -259,6 +259,7 @@ void seq_slot_skip(GuestContext& c, u32 slot) {
       record = now == 0 ? 0 : seq_record_next(now);
       mem_store32(slot + SEQSLOT_RECORD, record);
       if (record == 0 || seq_record_tag(record) == SEQTAG_END) break;
+      guest_back_edge(c, 0x1da3a0);
     }
   }
   seq_view_seek(c, slot + SEQSLOT_VIEW);

@@ -69,6 +69,7 @@ u32 seq_find_point(GuestContext& c, u32 scene, s32 n, u32 dst) {
     }
     r = seq_record_next(r);
     if (r == 0 || seq_record_tag(r) == SEQTAG_END) return 0;
+    guest_back_edge(c, 0x1e1b10);
   }
 }
 GUEST_FUNCTION(seq_find_point, 0x1e1b10)

@@ -186,6 +186,7 @@ void seq_slot_run_records(GuestContext& c, u32 slot, f32 dt) {
     const u32 following = seq_record_next(now);
     mem_store32(slot + SEQSLOT_RECORD, following);
     if (following == 0) return;
+    guest_back_edge(c, 0x1da510);
   }
   seq_slot_update_objects(c, slot, left);
 }

@@ -172,7 +172,7 @@ void seq_enter_scene_world_item(GuestContext& c, u32 request) {
 }
 GUEST_FUNCTION(seq_enter_scene_world_item, 0x1d8aa0)
 
-f32 seq_scene_length(GuestContext&, u32 slot) {
+f32 seq_scene_length(GuestContext& c, u32 slot) {
   u32 record = mem_load32(mem_load32(slot + SEQSLOT_SCENE) + SEQSCENE_RECORDS);
   if (record == 0) return 0.0f;
   if (mem_loadf(slot + SEQSLOT_LENGTH) == 0.0f) {
@@ -183,6 +183,7 @@ f32 seq_scene_length(GuestContext&, u32 slot) {
         mem_storef(slot + SEQSLOT_LENGTH,
                    fpu_add(mem_loadf(slot + SEQSLOT_LENGTH), mem_loadf(record + SEQREC_BODY)));
       record = seq_record_next(record);
+      guest_back_edge(c, 0x1daa90);
     }
   }
   return mem_loadf(slot + SEQSLOT_LENGTH);

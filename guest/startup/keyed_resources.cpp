@@ -96,11 +96,12 @@ inline u32 list_head(u32 slot) { return KEY_LISTS + 4 * slot; }
 inline u32 directory_word(u32 slot) { return KEY_DIRS + 4 * slot; }
 
 // Bytes of the image from its start to the end of the pack resource that holds it.
-u32 directory_bytes(u32 image, u32 pack_handle) {
+u32 directory_bytes(GuestContext& c, u32 image, u32 pack_handle) {
   const u32 pack = pack_handle != 0 ? mem_load32(pack_handle) : 0;
   if (pack == 0) return mem_region_left(image);
   const u32 table = mem_load32(pack + PACK_DIR);
-  for (s32 i = 0; table != 0 && i < s32(mem_load32(pack + PACK_DIR_COUNT)); ++i) {
+  for (s32 i = 0; table != 0 && i < s32(mem_load32(pack + PACK_DIR_COUNT));
+       ++i, guest_back_edge(c, 0x19fff0)) {
     const u32 record = mem_load32(table + PDIR_BYTES * u32(i) + PDIR_RECORD);
     if (record == 0) continue;
     const u32 data = mem_load32(record + PREC_WORD8);
@@ -218,7 +219,7 @@ GUEST_FUNCTION(game_res_object_create, 0x1a02a0)
 u32 game_keytable_populate(GuestContext& c, u32 slot, u32 image, u32 pack_a, u32 pack_b) {
   using namespace keyed_resources_detail;
   const u32 dir = directory_word(slot);
-  if (keytable_attach_sized(c, dir, image, directory_bytes(image, pack_a)) == 0) return 0;
+  if (keytable_attach_sized(c, dir, image, directory_bytes(c, image, pack_a)) == 0) return 0;
   for (s32 i = 0; i < keytable_count(c, dir); ++i) {
     const u32 group = keytable_record(c, dir, i);
     for (s32 j = 0; j < s32(mem_load32(group + DGROUP_COUNT)); ++j) {

@@ -131,7 +131,8 @@ void bctl_build_machines(GuestContext& c, u32 ctl) {
   cxx_vcall(c, runner, RUNNER_OP_INIT, main + BCTL_DEFINITION_OFFSET, STATE_HANDLER_FACTORY);
   const u32 def = mem_load32(runner + RUNNER_DEF);
   const s32 n = s32(mem_load32(def + DEF_STATE_COUNT));
-  const u32 subs = heap_alloc(c, u32(n) * 4);
+  // A count whose table's size wraps names no table the heap could give.
+  const u32 subs = u64(u32(n)) * 4 <= 0xffffffffu ? heap_alloc(c, u32(n) * 4) : 0;
   mem_store32(ctl + BCTL_SUB_RUNNERS, subs);
   if (subs != 0) {
     for (s32 i = 0; i < n; ++i) {
@@ -151,7 +152,7 @@ void bctl_build_machines(GuestContext& c, u32 ctl) {
       mem_store32(subs + 4 * u32(i), sub);
       guest_back_edge(c, 0x12d330);
     }
-    for (s32 i = 0; i < n; ++i) {
+    for (s32 i = 0; i < n; ++i, guest_back_edge(c, 0x12d330)) {
       const u32 sub = mem_load32(subs + 4 * u32(i));
       if (sub != 0) {
         mem_store32(owner + LOBJ_SUB_RUNNER, sub);

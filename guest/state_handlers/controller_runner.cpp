@@ -75,7 +75,7 @@ void crun_init(GuestContext& c, u32 r, u32 def, u32 callback) {
   const u32 flags = heap_alloc(c, u32(n));
   mem_store32(r + CRUN_FLAGS, flags);
   if (flags != 0)
-    for (s32 i = 0; i < n; ++i) mem_store8(flags + u32(i), 0);
+    for (s32 i = 0; i < n; ++i, guest_back_edge(c, 0x12eb00)) mem_store8(flags + u32(i), 0);
   fsm_init(c, r, def, callback);
 }
 GUEST_FUNCTION(crun_init, 0x12eb00)

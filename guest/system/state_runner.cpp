@@ -96,7 +96,8 @@ void fsm_init(GuestContext& c, u32 runner, u32 graph, u32 factory) {
   mem_store32(runner + FSM_GRAPH, graph);
   mem_store32(runner + FSM_FACTORY, factory);
   const s32 n = s32(mem_load32(graph + GRAPH_STATE_COUNT));
-  const u32 objects = heap_alloc(c, u32(n) * 4);
+  // A count whose table's size wraps names no table the heap could give.
+  const u32 objects = u64(u32(n)) * 4 <= 0xffffffffu ? heap_alloc(c, u32(n) * 4) : 0;
   mem_store32(runner + FSM_STATE_OBJECTS, objects);
   if (objects == 0 && n > 0) {
     static host::DiagLimit limit(4);
@@ -240,7 +241,7 @@ s32 fsm_check_transitions(GuestContext& c, u32 runner) {
       bool moved = false;
       const s32 inner_count = s32(mem_load32(target + STATE_TRANSITION_COUNT));
       const u32 inner = mem_load32(target + STATE_TRANSITIONS);
-      for (s32 j = 0; j < inner_count; ++j) {
+      for (s32 j = 0; j < inner_count; ++j, guest_back_edge(c, 0x1af3f0)) {
         const u32 t = mem_load32(inner + 4 * u32(j));
         if (!condition_holds(c, runner, t)) continue;
         const u32 picked = fsm_pick_target(c, runner, t);

@@ -3,8 +3,9 @@
 // describe: the room's world file (world, world_module), the statue's animation resource, mesh
 // and skin (anim, mesh, surface), the room's textures (surface), a resource directory and a
 // main pack of the level (keydir, pack), and the draw data of both with the game's VU1 programs
-// that read them (vif). The files are committed; run this again after changing a format or the
-// level's files (tests/support/drawn_level.h):
+// that read them (vif); and the reproducers of findings in those files (repro/<target>/). The
+// files are committed; run this again after changing a format or the level's files
+// (tests/support/drawn_level.h):
 //   build/tests/fuzz/make_level_corpus tests/fuzz
 #include <cstdio>
 #include <cstring>
@@ -42,17 +43,27 @@ void append_words(Bytes& b, const std::vector<u32>& words) {
   for (u32 w : words) put32(b, w);
 }
 
-// The statue's mesh as a model object leaves it bound at `base`: its group, record and bone-set
-// offsets made addresses, each record's packet too.
+u32 word_at(const Bytes& b, u32 at) {
+  u32 v;
+  std::memcpy(&v, &b[at], 4);
+  return v;
+}
+void set_word(Bytes& b, u32 at, u32 v) { std::memcpy(&b[at], &v, 4); }
+
+// The statue's mesh as a model object leaves it bound at `base`: its group, element, record and
+// bone-set offsets made addresses, each record's packet too, each element's group named.
 Bytes bound_mesh(u32 base) {
   using namespace guest;
   Bytes m = test::statue_mesh_file();
-  auto word = [&m](u32 at) {
-    u32 v;
-    std::memcpy(&v, &m[at], 4);
-    return v;
-  };
-  auto set = [&m](u32 at, u32 v) { std::memcpy(&m[at], &v, 4); };
+  auto word = [&m](u32 at) { return word_at(m, at); };
+  auto set = [&m](u32 at, u32 v) { set_word(m, at, v); };
+  const u32 groups = 16 * word(MRES_GROUPS);
+  for (u32 g = 0; g < word(MRES_GROUP_COUNT); ++g) {
+    const u32 group = groups + MGROUP_BYTES * g, elements = word(group + MGROUP_ELEMENTS);
+    for (u32 e = 0; e < word(group + MGROUP_ELEMENT_COUNT); ++e)
+      set(elements + MELEM_BYTES * e + MELEM_GROUP, base + group);
+    set(group + MGROUP_ELEMENTS, base + elements);
+  }
   const u32 records = 16 * word(MRES_ELEMENTS);
   for (u32 k = 0; k < word(MRES_ELEMENT_COUNT); ++k)
     set(records + METAB_BYTES * k + MPKT_ADDRESS, base + word(records + METAB_BYTES * k + MPKT_ADDRESS));
@@ -88,6 +99,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Seeds seeds{std::filesystem::path(argv[1]) / "corpus"};
+  const Seeds repros{std::filesystem::path(argv[1]) / "repro"};
   using namespace test;
 
   // The world file: its resident image and the block read to its offset.
@@ -118,6 +130,14 @@ int main(int argc, char** argv) {
     put8(in, 0);
     append(in, bound_mesh(u32(RAM_SIZE - plain.size())));
     seeds.write("mesh", "level_statue", in);
+    // As the level's file holds it, which the binding prepares; and with group 0's element
+    // count made 0x7fffffff, which once made the binding walk all of guest memory.
+    in.assign(1, 0);
+    append(in, plain);
+    seeds.write("mesh", "level_statue_unprepared", in);
+    set_word(in, 1 + 16 * word_at(plain, guest::MRES_GROUPS) + guest::MGROUP_ELEMENT_COUNT,
+             0x7fffffff);
+    repros.write("mesh", "level_statue_element_count_past_the_mesh", in);
   }
   const std::pair<const char*, Bytes> surfaces[] = {
       {"level_statue_skin", statue_skin_file()},

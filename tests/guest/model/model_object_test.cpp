@@ -2,6 +2,10 @@
 // the binding of its meshes and texture records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+
 #include "guest/render_lists/render_lists.h"
 #include "tests/guest/model/model_object_fixture.h"
 
@@ -180,6 +184,9 @@ class MeshBinding : public ModelObjectTest {
     ModelObjectTest::SetUp();
     guest::dtype_registry_init(ctx);
     guest::dtype_register_all(ctx);
+    plant();
+  }
+  void plant() {
     for (u32 i = 0; i < 0x500; i += 4) put_u32(R + i, 0);
     put_u32(R + MRES_GROUP_COUNT, 2);
     put_u32(R + MRES_GROUPS, 0x10);
@@ -263,6 +270,96 @@ TEST_F(MeshBinding, TheCopyPointsAtTheObjectsTextureRecords) {
     EXPECT_EQ(get_u16(shared_element(e) + MELEM_TYPE), TYPES[e]) << e;
   }
   EXPECT_NE(guest::dtype_find(ctx, TYPES[0]), guest::DTYPE_NONE);
+}
+
+// A resource whose counts or tables pass its memory (or whose arrays that preparation writes meet
+// the tables it follows) is refused before anything is written: not prepared, no group list, one
+// line. The fixture's resource lies 0x1a30000 bytes below the end of RAM.
+TEST_F(MeshBinding, CountsAndTablesThatPassTheResourcesMemoryAreRefused) {
+  constexpr u32 LEFT = RAM_SIZE - R;  // the resource's memory
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"group 0's element count 0x7fffffff",
+       [this] { put_u32(R + 0x100 + MGROUP_ELEMENT_COUNT, 0x7fffffff); }},
+      {"a negative element count", [this] { put_u32(R + 0x110 + MGROUP_ELEMENT_COUNT, ~0u); }},
+      {"group 1's elements one byte past the end",
+       [this] { put_u32(R + 0x110 + MGROUP_ELEMENTS, LEFT - 39); }},
+      {"an element offset that wraps", [this] { put_u32(R + 0x110 + MGROUP_ELEMENTS, 0u - R); }},
+      {"a group count past the memory", [this] { put_u32(R + MRES_GROUP_COUNT, LEFT / 16); }},
+      {"a negative group count", [this] { put_u32(R + MRES_GROUP_COUNT, 0x80000000); }},
+      {"an element-table count past the memory",
+       [this] { put_u32(R + MRES_ELEMENT_COUNT, 0x7fffffff); }},
+      {"sub-records past the end", [this] { put_u32(R + 0x300 + METAB_SUBS, LEFT - 16); }},
+      {"elements over the group table", [this] { put_u32(R + 0x110 + MGROUP_ELEMENTS, 0xf8); }},
+      {"elements over the header's counts",
+       [this] { put_u32(R + 0x110 + MGROUP_ELEMENTS, 0x40); }},
+      {"sub-records over the element table", [this] { put_u32(R + 0x300 + METAB_SUBS, 0x310); }},
+      {"the element table over the group table", [this] { put_u32(R + MRES_ELEMENTS, 0x11); }},
+      {"a prepared resource whose group table lies before it",
+       [this] {
+         put_u16(R + MRES_PREPARED, 1);
+         put_u32(R + MRES_GROUPS, R - 0x100);
+         put_u32(R + MRES_ELEMENTS, R + 0x300);
+       }},
+      {"four groups sharing elements that fill a third of the memory each",
+       [this] {
+         put_u32(R + MRES_GROUP_COUNT, 4);
+         for (u32 g = 0; g < 4; ++g) put_words(R + 0x100 + 16 * g, {0, 0, 0x800000 / 40, 0x1000});
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    plant();
+    k.plant();
+    const u32 groups = get_u32(R + MRES_GROUPS), prepared = get_u16(R + MRES_PREPARED);
+    put_u32(COUNT, 0x1234);
+    const std::string err = stderr_of([this] { bind(); });
+    EXPECT_EQ(err.rfind("[model] mesh at 005d0000 refused: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(get_u16(R + MRES_PREPARED), prepared) << "not prepared";
+    EXPECT_EQ(get_u32(R + MRES_GROUPS), groups);
+    EXPECT_EQ(get_u32(shared_element(0) + MELEM_GROUP), 0u);
+    EXPECT_EQ(get_u32(COUNT), 0x1234u) << "no group list";
+    EXPECT_FALSE(model_mesh_tables_ok(R));
+  }
+  // Three of those groups fit: the elements are walked three times.
+  plant();
+  put_u32(R + MRES_GROUP_COUNT, 3);
+  for (u32 g = 0; g < 3; ++g) put_words(R + 0x100 + 16 * g, {0, 0, 0x800000 / 40, 0x1000});
+  EXPECT_TRUE(model_mesh_tables_ok(R));
+  EXPECT_EQ(io_accesses(), 0u);
+}
+
+// Group 1's elements moved so that they end exactly where the resource's memory ends: bound as
+// any other; one element more passes it.
+TEST_F(MeshBinding, ElementsThatEndWhereTheMemoryEndsAreBound) {
+  constexpr u32 N = 8, AT = RAM_SIZE - 40 * N;
+  // No record to keep: the registry's slot matching would read the kept -1 as a material.
+  put_u32(shared_element(2) + MELEM_TEXREC, 0);
+  for (u32 e = 0; e < N; ++e) put_u16(AT + 40 * e + MELEM_TYPE, 0x2010);
+  put_words(R + 0x110 + MGROUP_ELEMENT_COUNT, {N + 1, AT - R});
+  EXPECT_FALSE(model_mesh_tables_ok(R));
+  EXPECT_NE(stderr_of([this] { bind(); }).find("[model] mesh at 005d0000 refused"),
+            std::string::npos);
+  EXPECT_EQ(get_u16(R + MRES_PREPARED), 0);
+  put_u32(R + 0x110 + MGROUP_ELEMENT_COUNT, N);
+  EXPECT_TRUE(model_mesh_tables_ok(R));
+  EXPECT_EQ(stderr_of([this] { bind(); }), "");
+  EXPECT_EQ(get_u16(R + MRES_PREPARED), 1);
+  EXPECT_EQ(get_u32(R + 0x110 + MGROUP_ELEMENTS), AT);
+  for (u32 e = 0; e < N; ++e) {
+    EXPECT_EQ(get_u32(AT + 40 * e + MELEM_GROUP), R + 0x110) << e;
+    EXPECT_EQ(get_u32(AT + 40 * e + MELEM_TYPE_B), 0x2080u) << e;
+  }
+  EXPECT_EQ(get_u32(COUNT), 2u);
+  EXPECT_EQ(get_u32(get_u32(LIST) + 16 + MGROUP_ELEMENT_COUNT), N);
+  // Prepared, it passes the check again and binds a second time.
+  EXPECT_TRUE(model_mesh_tables_ok(R));
+  EXPECT_EQ(stderr_of([this] { bind(); }), "");
+  EXPECT_EQ(io_accesses(), 0u);
 }
 
 TEST_F(MeshBinding, ResourceZeroBindsNothing) {

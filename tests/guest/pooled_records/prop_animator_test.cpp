@@ -110,6 +110,27 @@ TEST_F(PropAnimator, InitBindsTheRecordsAndStaysIdle) {
   EXPECT_EQ(get_f32(A + ANIM_TIME), 0.0f) << "idle: the tick does nothing";
 }
 
+// The set's bone count comes from the world file: one whose cursor arrays would pass guest memory
+// (or that the heap cannot give) leaves the animator without cursors, and playing, posing and
+// ticking then walk no bones instead of writing a count's worth of cursors and matrices.
+TEST_F(PropAnimator, ABoneCountPastGuestMemoryPosesNoBones) {
+  for (u32 bones : {0x40000001u, 0x7fffffffu, 0x00100000u}) {
+    SCOPED_TRACE(bones);
+    put_u32(REC24 + 8, bones);
+    for (u32 k = 0; k < 128; k += 4) put_u32(MATS + k, 0x5a5a5a5a);
+    EXPECT_EQ(call<u32>(0x251650, A, 0u), A);
+    call<void>(0x2516d0, A, POSE);
+    EXPECT_EQ(get_u32(A + ANIM_ROT_CURSORS), 0u);
+    EXPECT_EQ(get_u32(A + ANIM_POS_CURSORS), 0u);
+    put_string(OUT, "walk");
+    call<void>(PLAY, A, OUT, 0u);
+    EXPECT_EQ(get_u32(A + ANIM_STATE), ANIM_PLAYING);
+    call<void>(TICK, A, 0.5f);
+    call<void>(0x251900, A, 0, 500u);  // pose at 500 ms
+    EXPECT_EQ(get_u32(MATS + 48), 0x5a5a5a5au) << "no bone posed";
+  }
+}
+
 TEST_F(PropAnimator, TickAdvancesWrapsAndEnds) {
   struct Case {
     const char* what;

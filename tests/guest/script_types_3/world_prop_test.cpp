@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 
 #include "tests/guest/script_types_3/prop_types_fixture.h"
 
@@ -39,6 +40,35 @@ TEST_F(Props3World, BindTakesTheFirstInstanceOfTheNameHash) {
   EXPECT_EQ(get_u32(part0 + GO208_BYTES + GOBJ_VTABLE), GO208_VTABLE);
   EXPECT_EQ(get_u32(part0 + GO208_BYTES + GOBJ_DESCRIPTOR), GO208_CLASS);
   EXPECT_EQ(call<s32>(0x1969a0, P35), 2);
+}
+
+// The world's model record says how many parts the prop has: a count whose matrices and part
+// objects would pass guest memory (or a negative one) leaves the prop without parts, with one
+// line, and the frame steps that walk the parts walk none; a count that fits binds as ever.
+TEST_F(Props3World, APartCountPastGuestMemoryLeavesThePropWithoutParts) {
+  const struct {
+    u32 parts;
+    bool refused;
+  } cases[] = {{0x04000001, true}, {0x80000000, true}, {RAM_SIZE / GO208_BYTES + 1, true},
+               {3, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.parts);
+    world({{"crate", 0, 3, 0, {}, false}});
+    put_u32(MODELS + WMODEL_PARTS, k.parts);
+    testing::internal::CaptureStderr();
+    bound35("crate", 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("[st35] world prop at 00752000: ") != std::string::npos, k.refused) << err;
+    EXPECT_EQ(get_u32(P35 + ST35_PART_COUNT), k.refused ? 0u : k.parts);
+    EXPECT_EQ(get_u32(P35 + ST35_INSTANCE), instance(0)) << "bound all the same";
+    call<void>(0x195890, P35, 0u, 0u);  // the draw poses each part into its matrix
+    call<void>(0x196ba0, P35);          // the restart gives each part the identity
+    if (!k.refused) {
+      const u32 locals = get_u32(P35 + ST35_LOCALS);
+      ASSERT_NE(locals, 0u);
+      EXPECT_EQ(get_f32(locals + 2 * 64 + 40), 1.0f);  // the last part's identity
+    }
+  }
 }
 
 struct PartObjectCase {
