@@ -21,7 +21,6 @@
 #include "runtime/core/stage_clock.h"
 #include "runtime/gs/prim.h"
 #include "runtime/gs/raster_internal.h"
-#include "runtime/gs/transfer.h"
 #include "runtime/gs/vram.h"
 #include "runtime/gs_gpu/gpu_coherence.h"
 #include "runtime/host/clock.h"
@@ -763,13 +762,8 @@ void hand_over() {
   gs_flush_stats.flushes.fetch_add(1, std::memory_order_relaxed);
   gs_flush_stats.prims.fetch_add(u64(gs_batch.count), std::memory_order_relaxed);
   gs_batch_reset();
-  // Alone, the GS thread draws it now. A host-to-local transfer still taking data writes VRAM
-  // from this thread: a batch that touches its destination is drawn first.
-  u32 xlo, xhi;
-  if (team_size.load(std::memory_order_relaxed) < 2 ||
-      (gs_xfer_destination(xlo, xhi) &&
-       (range_meets(b.writes, b.write_count, xlo, xhi) || range_meets(b.reads, b.read_count, xlo, xhi))))
-    wait_drawn(n);
+  // Alone, the GS thread draws it now.
+  if (team_size.load(std::memory_order_relaxed) < 2) wait_drawn(n);
   pending_slot = (pending_slot + 1) % depth;
   Batch& next = batches[pending_slot];
   if (next.number > drawn.load(std::memory_order_acquire)) wait_drawn(next.number);

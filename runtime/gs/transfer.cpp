@@ -9,6 +9,7 @@
 
 #include "runtime/core/state.h"
 #include "runtime/gs/display.h"
+#include "runtime/gs/prim.h"
 #include "runtime/gs/raster.h"
 #include "runtime/gs/vram.h"
 #include "runtime/gs_gpu/gpu_coherence.h"
@@ -47,6 +48,32 @@ inline void count_change() {
   cur.changed = true;
   vram_pages_touch(cur.dst.lo, cur.dst.hi);
 }
+
+// What the transfer's data last found of the batches and, with the GPU, of the copies of VRAM:
+// the pending batch's primitives and the hand-overs so far, one of which changes at every
+// primitive kicked, and the uploads of CPU-newer pages so far.
+struct Seen {
+  int count;
+  u64 flushes, uploads;
+  bool operator==(const Seen&) const = default;
+};
+Seen seen{};
+inline Seen now_seen() { return {gs_batch.count, raster_flush_number(), gpu_uploads}; }
+
+// Primitives kicked since the data last came (or the transfer started) come before the data that
+// follows them: those that read or write the destination are drawn first. With the GPU they were
+// drawn at their hand-over, and pages drawn or uploaded since are made ready again for the rest
+// of the rectangle. A texture decoded since may hold the destination's pixels so far: the next
+// change counts its pages again.
+[[gnu::noinline]] void after_batches() {
+  if (cur.dst.hi != cur.dst.lo) gs_batch_wait_access(cur.dst.lo, cur.dst.hi);
+  if (raster_flush_number() != seen.flushes || gpu_uploads != seen.uploads)
+    gpu_xfer_upload_resume(cur.dbp, cur.dbw, cur.dpsm, cur.dsax, cur.dsay, cur.rrw, cur.rrh, gs.xfer_x,
+                           gs.xfer_row);
+  cur.changed = false;
+  seen = now_seen();
+}
+
 s64 trace_frame = -1;  // PS2_TRACE_DRAW
 bool gfxstats = false;
 int gfxstats_lines = 0;
@@ -176,13 +203,6 @@ u32 gs_xfer_host_pending() {
   return u32((host_fifo.bytes.size() - host_fifo.read) / 16);
 }
 
-bool gs_xfer_destination(u32& lo, u32& hi) {
-  if (!gs.xfer_active) return false;
-  lo = cur.dst.lo;
-  hi = cur.dst.hi;
-  return true;
-}
-
 void gs_xfer_start() {
   const u64 blt = gs.bitbltbuf, pos = gs.trxpos, reg = gs.trxreg;
   const u32 dir = u32(gs.trxdir & 3);
@@ -240,6 +260,7 @@ void gs_xfer_start() {
   if (dir == 2 && dst.hi != dst.lo) vram_pages_touch(dst.lo, dst.hi);
   // With the GPU rasterizer: the destination pages are made ready for CPU writes.
   if (dir == 0) gpu_xfer_upload_begin(cur.dbp, cur.dbw, cur.dpsm, cur.dsax, cur.dsay, rrw, rrh);
+  seen = now_seen();  // what the data finds changed from here on came before it
 
   if (dir == 0 && cur.dbp == 0x3480 && rrw == 640 && seq_len < 200) {
     seq_log[seq_len++] = 'U';
@@ -294,6 +315,7 @@ void advance(u32 n) {
 
 void gs_xfer_data(const u8* bytes, u32 length) {
   if (!gs.xfer_active) return;
+  if (!(now_seen() == seen)) after_batches();
   gs_image_bytes.fetch_add(length, std::memory_order_relaxed);
   u32 i = 0;
   switch (cur.dpsm) {

@@ -14,8 +14,6 @@ void gs_xfer_data(const u8* bytes, u32 length);
 void gs_xfer_pixel(u32 value);
 // Forgets the transfer position, the tallies and the VIF1 output FIFO (GS start-up).
 void gs_xfer_reset();
-// The blocks [lo, hi) a host-to-local transfer still taking data writes; false when none does.
-bool gs_xfer_destination(u32& lo, u32& hi);
 
 // A local-to-host transfer puts the rectangle's pixels, in transfer order and packed at the
 // format's size (the last quadword padded with zeros), in the VIF1 output FIFO, where DMA

@@ -22,6 +22,7 @@ u8 cpu_newer[VRAM_PAGES];
 u8 scatter_page[VRAM_PAGES];
 u32 gpu_cpu_written[VRAM_WORDS / 32];
 bool gpu_scatter_recording = false;
+u64 gpu_uploads = 0;
 GpuCoherenceStats gpu_coherence_stats;
 
 namespace gs_gpu_coherence {
@@ -140,6 +141,7 @@ void gpu_upload_pages() {
   bool any = false;
   for (u32 p = 0; p < VRAM_PAGES && !any; ++p) any = cpu_newer[p];
   if (!any) return;
+  ++gpu_uploads;
   const int pair = gpu_timer_begin();
   const u8* cpu = reinterpret_cast<const u8*>(vram_base());
   for (u32 p = 0; p < VRAM_PAGES;) {
@@ -287,6 +289,22 @@ void gpu_xfer_upload_begin(u32 dbp, u32 dbw, u32 dpsm, u32 dsax, u32 dsay, u32 r
   for (int r = 0; r < nr; ++r)
     for (int c = 0; c < nc; ++c)
       psm_rect_pages(dpsm, dbp, dbw, cols[c].lo, rows[r].lo, cols[c].hi, rows[r].hi, page_of);
+}
+
+void gpu_xfer_upload_resume(u32 dbp, u32 dbw, u32 dpsm, u32 dsax, u32 dsay, u32 rrw, u32 rrh, u32 x,
+                            u32 row) {
+  if (!gpu_renderer_active() || row >= rrh) return;
+  // The rows still to come whole as at a start, then what is left of the current one, which
+  // covers no page whole: the pixels before it keep what was drawn over them.
+  const u32 rows_from = row + (x != 0);
+  gpu_xfer_upload_begin(dbp, dbw, dpsm, dsax, (dsay + rows_from) & 0x7FF, rrw, rrh - rows_from);
+  if (x == 0) return;
+  u8 rows_scatter[VRAM_PAGES];
+  std::memcpy(rows_scatter, scatter_page, sizeof rows_scatter);
+  const bool rows_recording = gpu_scatter_recording;
+  gpu_xfer_upload_begin(dbp, dbw, dpsm, (dsax + x) & 0x7FF, (dsay + row) & 0x7FF, rrw - x, 1);
+  for (u32 p = 0; p < VRAM_PAGES; ++p) scatter_page[p] |= rows_scatter[p];
+  gpu_scatter_recording = gpu_scatter_recording || rows_recording;
 }
 
 void gpu_xfer_word(u32 word, u32 mask) {

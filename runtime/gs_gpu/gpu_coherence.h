@@ -21,6 +21,9 @@ extern u8 scatter_page[VRAM_PAGES];
 extern u32 gpu_cpu_written[VRAM_WORDS / 32];
 // Set while a host-to-local transfer writes scatter pages.
 extern bool gpu_scatter_recording;
+// Uploads of CPU-newer pages so far: one clears the CPU-newer marks that a host-to-local
+// transfer still taking data set on its pages.
+extern u64 gpu_uploads;
 
 // Readbacks, counted by the site that caused them.
 enum GpuReadbackSite { RB_CLUT, RB_FALLBACK, RB_PARTIAL_UPLOAD, RB_LOCAL_COPY, RB_DISPLAY, RB_SITES };
@@ -67,6 +70,10 @@ bool gpu_renderer_active();
 void gpu_batch_draw();
 // A host-to-local transfer into the rectangle starts (after the batch flush).
 void gpu_xfer_upload_begin(u32 dbp, u32 dbw, u32 dpsm, u32 dsax, u32 dsay, u32 rrw, u32 rrh);
+// The transfer goes on at column x of row `row` of its rectangle after batches were drawn or
+// CPU-newer pages uploaded since it started: the pages of what is left of it are made ready again.
+void gpu_xfer_upload_resume(u32 dbp, u32 dbw, u32 dpsm, u32 dsax, u32 dsay, u32 rrw, u32 rrh, u32 x,
+                            u32 row);
 // One pixel of a host-to-local transfer was stored: its word and the bits it owns.
 void gpu_xfer_word(u32 word, u32 mask);
 // A local-to-local transfer: the source and destination extents before, the destination after.

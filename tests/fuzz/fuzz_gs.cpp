@@ -1,9 +1,10 @@
 // GIF packets into the GS: all three paths, the PATH3 masks and hold, the privileged registers
 // and the vertical blank's read-out, drawn by the software rasterizer (synchronous). Each input
-// is played twice, by one worker and by a team of four behind the deepest queue of batches: the
-// GS memory, what local-to-host transfers read back and the pictures read out must be equal
-// (a difference aborts), as the GS thread waits for exactly the batches that touch what it
-// reads or writes.
+// is played three times, by one worker, by a team of four behind the deepest queue of batches,
+// and by one worker with every submission taken a quadword at a time and the pending batch
+// drawn after each: the GS memory, what local-to-host transfers read back and the pictures read
+// out must be equal (a difference aborts), as the GS thread waits for exactly the batches that
+// touch what it reads or writes, and what it writes after a primitive lands after it.
 //
 // Input: a list of operations, each a byte (value % 8) and its fields:
 //   0 submit: u8 path (% 3 + 1), u16 quadwords (% 2048), the data
@@ -55,7 +56,9 @@ void take_readback(Play& play) {
   while (const u32 n = gs_xfer_host_take(q, 64)) hash_into(play.readback, q, size_t(n) * 16);
 }
 
-Play play(const u8* data, size_t size, int workers, int depth) {
+// in_order: each submission's quadwords go in one at a time, the pending batch handed over and
+// drawn after each, so that every primitive is drawn before what follows it in GS order.
+Play play(const u8* data, size_t size, int workers, int depth, bool in_order = false) {
   raster_set_threads(workers);
   raster_set_queue_depth(depth);
   gs_init();
@@ -69,7 +72,14 @@ Play play(const u8* data, size_t size, int workers, int depth) {
         const int path = in.byte() % 3 + 1;
         const u32 n = in.half() % 2048;
         const std::vector<u8> q = quadwords(in, n);
-        gif_submit(path, q.data(), n);
+        if (!in_order) {
+          gif_submit(path, q.data(), n);
+          break;
+        }
+        for (u32 i = 0; i < n; ++i) {
+          gif_submit(path, &q[size_t(i) * 16], 1);
+          gs_batch_flush();
+        }
         break;
       }
       case 1: {
@@ -110,15 +120,18 @@ int fuzz::one_input(const u8* data, size_t size) {
   fuzz::runtime_once();
   const Play alone = play(data, size, 1, 1);
   const Play team = play(data, size, 4, RASTER_QUEUE_MAX);
-  size_t differ = 0;
-  for (u32 i = 0; i < VRAM_WORDS; ++i) differ += alone.vram[i] != team.vram[i];
-  if (differ || alone.readback != team.readback || alone.pictures != team.pictures) {
-    std::fprintf(stderr,
-                 "[fuzz] a team of four differs from one worker: %zu words of GS memory, "
-                 "read-back %s, pictures %s\n",
-                 differ, alone.readback == team.readback ? "equal" : "differs",
-                 alone.pictures == team.pictures ? "equal" : "differ");
-    std::abort();
-  }
+  const Play ordered = play(data, size, 1, 1, true);
+  const auto expect_equal = [&alone](const Play& other, const char* what) {
+    size_t differ = 0;
+    for (u32 i = 0; i < VRAM_WORDS; ++i) differ += alone.vram[i] != other.vram[i];
+    if (differ || alone.readback != other.readback || alone.pictures != other.pictures) {
+      std::fprintf(stderr, "[fuzz] %s differs from one worker: %zu words of GS memory, read-back %s, pictures %s\n",
+                   what, differ, alone.readback == other.readback ? "equal" : "differs",
+                   alone.pictures == other.pictures ? "equal" : "differ");
+      std::abort();
+    }
+  };
+  expect_equal(team, "a team of four");
+  expect_equal(ordered, "drawing each primitive before what follows it");
   return 0;
 }

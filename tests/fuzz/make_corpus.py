@@ -272,6 +272,16 @@ def gs_files():
           submit(1, heavy(0x80100000)) + submit(1, xfer(1)) + submit(1, heavy(0x80200000)) + submit(1, xfer(2, 0x3000)) +
           shown + submit(1, heavy(0x80300000)) + u8(7))
 
+    # A sprite over an upload's rectangle between its TRXDIR (with an IMAGE tag of no data) and
+    # its data, in one packet: the data was written at once and the sprite drawn over it later.
+    green = u32(0x8000ff00) * 4
+    write('repro', 'gs', 'sprite_between_trxdir_and_its_data',
+          submit(1, ad_packet([(FRAME_1, 1 << 16), (SCISSOR_1, 63 << 16 | 63 << 48), (ZBUF_1, 1 << 32), (TEST_1, 0),
+                               (BITBLTBUF, 1 << 48), (TRXPOS, 0), (TRXREG, 8 | 8 << 32), (TRXDIR, 0)], eop=False) +
+                 gif_tag(0, flg=2, eop=False) +
+                 ad_packet([(PRIM, 6), (RGBAQ, rgbaq(255, 0, 0, 128)), (XYZ2, xyz(0, 0)), (XYZ2, xyz(64, 64))], eop=False) +
+                 gif_tag(16, flg=2) + green * 16) + u8(7))
+
 
 # ---- SIF -------------------------------------------------------------------------------------
 

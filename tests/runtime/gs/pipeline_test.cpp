@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "runtime/gs/display.h"
 #include "runtime/gs/raster_internal.h"
 #include "tests/runtime/gs/raster_fixture.h"
 
@@ -353,6 +357,76 @@ void draw_frame(RasterTest& t, unsigned seed) {
     }
   }
   gs_batch_flush();
+}
+
+// What the frame at block 0 holds where it differs from what the GS leaves of the upload.
+std::string interrupted_upload_diffs(const InterruptedUpload& c) {
+  return interrupted_upload_diffs(c, kGreen, kRed, [](u32 x, u32 y) { return vram_read(PSMCT32, 0, 1, x, y); });
+}
+
+// The data after the sprite lies on top of it, what came before under it, as the GS draws them:
+// the data waits for the pending sprite, by every team.
+TEST_F(Pipeline, AnUploadsDataAfterASpriteOverItsRectangleLiesOnTop) {
+  for (int team : {1, 2, 4})
+    for (const InterruptedUpload& c : interrupted_uploads) {
+      SCOPED_TRACE(testing::Message() << team << " workers, " << c.w << " x " << c.h << ", "
+                                      << c.before << " quadwords before");
+      raster_set_threads(team);
+      std::memset(vram_base(), 0, VRAM_BYTES);
+      submit(1, interrupted_upload(c, kGreen, kRed));
+      gs_batch_flush();
+      EXPECT_EQ(interrupted_upload_diffs(c), "");
+    }
+}
+
+// The same with the GS consumer thread, which takes the packet in one stretch and hands the
+// batches over itself. (The queue's mode is fixed by a process's first packet: each team draws in
+// a child of its own.)
+class GsThread : public RasterTest {};
+
+TEST_F(GsThread, AnUploadsDataAfterASpriteOverItsRectangleLiesOnTop) {
+  if (gif_queue.initialised.load()) GTEST_SKIP() << "the queue mode is already fixed";
+  for (const char* team : {"1", "2", "4"}) {
+    SCOPED_TRACE(testing::Message() << team << " workers");
+    EXPECT_EXIT(
+        {
+          unsetenv("PS2_GS_SYNC");
+          setenv("PS2_GS_THREADS", team, 1);
+          host::env_reset_cache();
+          gs_renderer.store(0);
+          bool ok = true;
+          for (const InterruptedUpload& c : interrupted_uploads) {
+            std::memset(vram_base(), 0, VRAM_BYTES);
+            submit(1, interrupted_upload(c, kGreen, kRed));
+            gif_wait_idle();
+            const std::string diffs = interrupted_upload_diffs(c);
+            if (!diffs.empty()) std::fprintf(stderr, "%u x %u, %u before: %s\n", c.w, c.h, c.before, diffs.c_str());
+            ok = ok && diffs.empty();
+          }
+          std::_Exit(ok && !gif_queue.sync && raster_threads() == std::atoi(team) ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+  }
+}
+
+// A texture decoded from an upload's rectangle between two pieces of its data has the first
+// piece's texels; one decoded after the second piece has its texels too: the second piece counts
+// the pages again.
+TEST_F(Pipeline, ATextureDecodedBetweenTwoPiecesOfItsUploadIsDecodedAgainAfterTheSecond) {
+  const u64 tex = tex0_reg(kTex, 1, PSMCT32, 6, 6);
+  const std::vector<u32> red(32, kRed), blue(32, kBlue);
+  start_upload(kTex, 1, PSMCT32, 0, 0, 8, 8);
+  gs_xfer_data(reinterpret_cast<const u8*>(red.data()), 128);  // rows 0-3
+  textured(tex);
+  ASSERT_NE(gs_batch.prims[0].ctx().tex, nullptr);
+  gs_xfer_data(reinterpret_cast<const u8*>(blue.data()), 128);  // rows 4-7
+  gs_batch_flush();
+  EXPECT_EQ(at(0, 3, 2), kRed);
+  EXPECT_EQ(at(0, 3, 5), 0u) << "sampled before the second piece";
+  textured(tex);
+  gs_batch_flush();
+  EXPECT_EQ(at(0, 3, 2), kRed);
+  EXPECT_EQ(at(0, 3, 5), kBlue);
 }
 
 TEST_F(Pipeline, AFrameDrawnThroughAQueueEqualsItDrawnOneBatchAtATime) {

@@ -302,6 +302,48 @@ TEST_F(GpuMode, HostTransferIntoGpuNewerPagesNeedsNoReadback) {
   EXPECT_EQ(vram_read(PSMCT32, 0, 1, 32, 63), 0xFF0000AAu);
 }
 
+// An upload that a sprite over its rectangle interrupts (interrupted_upload): the sprite is drawn
+// on the GPU before the data after it, which lies on top in both copies of VRAM (the pages drawn
+// over take the rest of the data as scatter records, a page the rest covers whole is written
+// by the CPU again).
+TEST_F(GpuMode, AnUploadsDataAfterASpriteOverItsRectangleLiesOnTop) {
+  constexpr u32 kGreen = 0x8000FF00u, kRed = 0x800000FFu;
+  for (const gstest::InterruptedUpload& c : gstest::interrupted_uploads) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", " << c.before << " quadwords before");
+    std::memset(g_vram, 0, VRAM_BYTES);
+    upload_all();
+    gstest::submit(1, gstest::interrupted_upload(c, kGreen, kRed));
+    gs_batch_flush();
+    const std::vector<u32> gpu = gpu_image();
+    EXPECT_EQ(gstest::interrupted_upload_diffs(c, kGreen, kRed, [&](u32 x, u32 y) {
+                return image_pixel(gpu, PSMCT32, 0, 1, x, y);
+              }), "") << "the GPU's copy";
+    gpu_readback_all();
+    EXPECT_EQ(gstest::interrupted_upload_diffs(c, kGreen, kRed,
+                                               [](u32 x, u32 y) { return vram_read(PSMCT32, 0, 1, x, y); }),
+              "") << "the CPU's copy";
+  }
+}
+
+// A vertical blank between two pieces of an upload copies the shown picture out after writing
+// the CPU-newer pages up, the upload's among them: the second piece reaches the GPU's copy too.
+TEST_F(GpuMode, AnUploadsDataAfterAVerticalBlankReachesTheGpu) {
+  gs_display_reset();
+  gs_priv.pmode.store(1);
+  gs_priv.dispfb1.store(1ull << 9);                        // FBP 0, FBW 1, PSMCT32
+  gs_priv.display1.store(u64(63) << 32 | u64(31) << 44);  // 64 x 32
+  upload_all();
+  const std::vector<u32> first(32, 0x11111111u), second(32, 0x22222222u);
+  start_upload(0, 1, PSMCT32, 0, 0, 8, 8);
+  gs_xfer_data(reinterpret_cast<const u8*>(first.data()), 128);  // rows 0-3
+  gs_vsync();
+  gpu_display_ring_drain();
+  gs_xfer_data(reinterpret_cast<const u8*>(second.data()), 128);  // rows 4-7
+  const std::vector<u32> gpu = gpu_image();
+  EXPECT_EQ(image_pixel(gpu, PSMCT32, 0, 1, 3, 2), 0x11111111u);
+  EXPECT_EQ(image_pixel(gpu, PSMCT32, 0, 1, 3, 6), 0x22222222u);
+}
+
 TEST_F(GpuMode, BatchIntoAnIndexedTargetIsDrawnByTheCpu) {
   frame(0, 1, PSMCT32);
   scissor(0, 63, 0, 31);
