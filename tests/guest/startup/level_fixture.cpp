@@ -402,8 +402,9 @@ const Planted PLANTED[] = {
      "display component"},
     // A drawn shot (Shots::WITH_DRAWN).
     {0x394c30, {{8, 0x1a10d0}, {12, RETURN_ONE}},
-     "draw resource (types 2000 to 2006, the objects' draw and kind-object resources): prepare "
-     "(the resource prepared in place, res_draw_prepare), finish"},
+     "resources of types 2000 to 2006 (the props' draw resources, the kind objects' auxiliary "
+     "records): prepare, finish; no document says which class's table holds res_draw_prepare, "
+     "which prepares a draw resource in place: this one stands in"},
     {0x3824d0, words({DRAWN_SHOT_TYPE, 0, 0, 0}),
      "the draw queue's slot table: slot 0 takes draw type 0xa020, with no routine before or "
      "after its instances"},
