@@ -64,11 +64,12 @@ constexpr u32 KOB_LINK_SET = 0x5c7210, KOB_LINK_SET_SLOT_ATTACH = 8, KOB_LINK_KE
 // The world's pools the object takes from: 188-byte update subscriptions and 272-byte volumes.
 constexpr u32 KOB_ELEMENT_POOL = 0x3a99e0, KOB_VOLUME_POOL = 0x3a9760;
 // The subscription's callback 3, which the update pass calls each frame with the time step, and
-// the volume's draw callback (+84), which the view pass calls: member-function records, the
-// game's own records of them not located. The subscription calls the object's per-frame update
-// through its own table; the volume draws nothing (the game's empty function).
+// the volume's draw callback (+84), which the view pass calls on the owner with the camera and
+// clip flags: member-function records, the game's own records of them not located. The
+// subscription calls the object's per-frame update through its own table; the volume's record
+// names the drawing step, kobj_draw, at the entry the run-time gives it.
 constexpr u32 KOB_ELEMENT_UPDATE = 3, KOB_VOLUME_DRAW = 84, KOB_VOLUME_LINKED = 180;
-constexpr u32 KOB_EMPTY_FUNCTION = 0x1247b0;
+constexpr u32 KOB_DRAW_ENTRY = owned::KOBJ_DRAW_ENTRY;
 
 // Drawing: the collision volume's ground colour, its two fade factors and option byte; a
 // matrix of a resource part; the ground probe's drop, triangle mask and the move that re-probes.

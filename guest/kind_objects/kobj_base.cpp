@@ -180,7 +180,7 @@ void kobj_create_volumes(GuestContext& c, u32 o) {
   const u32 volume = pool272_take(c, KOB_VOLUME_POOL);
   mem_store32(o + KOB_VOLUME, volume);
   if (volume == 0) return;
-  store_member_plain(volume + KOB_VOLUME_DRAW, KOB_EMPTY_FUNCTION);
+  store_member_plain(volume + KOB_VOLUME_DRAW, KOB_DRAW_ENTRY);
   volume_set_sphere(c, volume, centre, mem_loadf(radius));
   volume_set_local_box(c, volume, o + KOB_MATRIX);
   pool272_attach(c, KOB_VOLUME_POOL, volume, o, 0);

@@ -1,6 +1,8 @@
 // The kind objects' base drawing: the draw record lit with the ground colour under the object
 // (probed again only after it has moved), the draw matrix scaled by the draw scale, and the
-// attachment matrices of a model of several parts.
+// attachment matrices of a model of several parts. The view pass reaches it once per camera
+// that sees the object, through its collision volume's draw record (camera, clip flags), so an
+// object without a draw resource, which has no volume, is never drawn.
 #include "guest/draw_methods/draw_items.h"
 #include "guest/kind_objects/kind_objects.h"
 #include "guest/math/math.h"
@@ -77,6 +79,9 @@ void kobj_draw(GuestContext& c, u32 o, u32 type, u32 flags) {
   mat4_mul_inplace(c, m, d);
   draw_item_submit(c, item, type, m, 0, flags, d + 48, attachments_drawn(o) ? o + KOB_ATTACH_MATRICES : 0);
 }
+// The game's entry is not known: the volume's draw record names the run-time's own.
+static_assert(KOB_DRAW_ENTRY == 0x0006df00);
+GUEST_FUNCTION(kobj_draw, 0x0006df00)
 
 void kobj_get_draw_matrix(GuestContext& c, u32 o, u32 out) {
   for (u32 k = 0; k < 64; k += 4) mem_store32(out + k, mem_load32(o + KOB_MATRIX + k));

@@ -17,6 +17,14 @@ constexpr u32 LIBC_STATE = 0x00000f00, LIBC_STATE_END = 0x00001000;
 // lie in the game's data).
 constexpr u32 KSLOT_POOL = 0x00060000, KSLOT_POOL_END = 0x0006c600;
 
+// Entries the run-time gives to translated routines that the game's data names by address
+// where the game's own entry is not known (identities only: no guest code lies at them), 4 bytes
+// apart; each routine is registered at its own with GUEST_FUNCTION.
+constexpr u32 ROUTINE_ENTRIES = 0x0006df00, ROUTINE_ENTRIES_END = 0x0006e000;
+// The kind objects' drawing step, which their collision volumes' draw record names
+// (guest/kind_objects).
+constexpr u32 KOBJ_DRAW_ENTRY = 0x0006df00;
+
 // Entries the run-time hands out to the operations of the tables it builds (identities only:
 // no guest code lies at them), 4 bytes apart.
 constexpr u32 TABLE_ENTRIES = 0x0006e000, TABLE_ENTRIES_END = 0x0006ff00;

@@ -41,7 +41,7 @@ std::vector<u32> room_texels(u32 texture) {
   return t;
 }
 
-WorldImage room_world_image() {
+WorldImage room_world_image(const std::vector<std::vector<u32>>& collision_triangles) {
   using namespace guest;
   WorldImage world;
   const u32 room = world.item("room");
@@ -54,7 +54,8 @@ WorldImage room_world_image() {
   world.textures(
       {surface_file(ROOM_TEXTURE_SIZE, ROOM_TEXTURE_SIZE, room_texels(ROOM_TEX_FLOOR)),
        surface_file(ROOM_TEXTURE_SIZE, ROOM_TEXTURE_SIZE, room_texels(ROOM_TEX_WALL))});
-  world.sources({{ROOM_BLOCK_OFFSET, u32(room_world_block().bytes.size())}});
+  const u32 block_bytes = u32(room_world_block(collision_triangles).bytes.size());
+  world.sources({{ROOM_BLOCK_OFFSET, block_bytes}});
   world.w32(WD_CHUNK_SIZE, 0x8000);
   world.w32(WD_CHUNK_COUNT, 2);
   // A key light shining towards -y and down, a dim second light.
@@ -72,17 +73,21 @@ static std::vector<u32> surface_batch(const RoomSurface& f) {
   return world_cell_data(f.o, f.a, f.b, ROOM_TEX_REPEATS);
 }
 
-WorldBlock room_world_block() {
+WorldBlock room_world_block(const std::vector<std::vector<u32>>& collision_triangles) {
   WorldBlock block(ROOM_BLOCK_OFFSET);
   for (u32 i = 0; i < std::size(ROOM_SURFACES); ++i)
     block.draw_res(1 + i, 1,
                    {{ROOM_SURFACES[i].texture, VU1_WORLD_KEY, ROOM_BATCH_TYPE,
                      surface_batch(ROOM_SURFACES[i])}});
+  if (!collision_triangles.empty()) block.tri_batch(0, collision_triangles);  // item 0, node 0
   block.finish();
   return block;
 }
 
-std::vector<u8> room_world_file() { return world_file(room_world_image(), {room_world_block()}); }
+std::vector<u8> room_world_file(const std::vector<std::vector<u32>>& collision_triangles) {
+  return world_file(room_world_image(collision_triangles),
+                    {room_world_block(collision_triangles)});
+}
 
 std::vector<u32> room_floor_batch() { return surface_batch(ROOM_SURFACES[0]); }
 

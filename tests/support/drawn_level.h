@@ -22,11 +22,12 @@ constexpr u16 ROOM_BATCH_TYPE = 0x1011;     // the draw type of the world's batc
 std::vector<u32> room_texels(u32 texture);
 constexpr u32 ROOM_LIGHT = 0xe0, ROOM_DARK = 0x90;
 // The world image (header, the item with its draw and collision trees, the texture entries, the
-// chunk source of the block, the lights) and the block that holds the surfaces' draw resources.
-WorldImage room_world_image();
-WorldBlock room_world_block();
+// chunk source of the block, the lights) and the block that holds the surfaces' draw resources
+// and, when given, collision triangles (16 words each) on the item's collision root.
+WorldImage room_world_image(const std::vector<std::vector<u32>>& collision_triangles = {});
+WorldBlock room_world_block(const std::vector<std::vector<u32>>& collision_triangles = {});
 // The whole file: the image, then the block at its offset.
-std::vector<u8> room_world_file();
+std::vector<u8> room_world_file(const std::vector<std::vector<u32>>& collision_triangles = {});
 // The VIF data of the floor's draw batch.
 std::vector<u32> room_floor_batch();
 

@@ -4,6 +4,7 @@
 
 #include "guest/particles/particles.h"
 #include "guest/display/display.h"
+#include "guest/draw_methods/draw_items.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/render_lists/render_lists.h"
@@ -308,9 +309,23 @@ void WorldBlock::draw_res(u32 key, u8 kind, const std::vector<Batch>& batches) {
   resources.push_back(offset + res);
 }
 
+void WorldBlock::tri_batch(u32 key, const std::vector<std::vector<u32>>& triangles) {
+  const u32 batch = alloc(guest::CTB_BYTES);
+  const u32 tris = alloc(guest::CTRI_BYTES * u32(triangles.size()));
+  for (size_t i = 0; i < triangles.size(); ++i)
+    for (size_t k = 0; k < triangles[i].size() && k < guest::CTRI_BYTES / 4; ++k)
+      w32(tris + guest::CTRI_BYTES * u32(i) + 4 * u32(k), triangles[i][k]);
+  w32(batch + guest::CTB_COUNT, u32(triangles.size()));
+  w32(batch + guest::CTB_KEY, key);
+  w32(batch + guest::CTB_TRIS, offset + tris);
+  tri_batches.push_back(offset + batch);
+}
+
 void WorldBlock::finish() {
   w32(guest::BLK_RES_COUNT, u32(resources.size()));
   if (!resources.empty()) w32(guest::BLK_RES, offset + table(resources));
+  w32(guest::BLK_BATCH_COUNT, u32(tri_batches.size()));
+  if (!tri_batches.empty()) w32(guest::BLK_BATCHES, offset + table(tri_batches));
 }
 
 std::vector<u8> world_file(const WorldImage& image, const std::vector<WorldBlock>& blocks) {
@@ -320,6 +335,44 @@ std::vector<u8> world_file(const WorldImage& image, const std::vector<WorldBlock
     std::memcpy(&f[b.offset], b.bytes.data(), b.bytes.size());
   }
   return f;
+}
+
+// ---- draw resources ----
+
+std::vector<u8> draw_resource_file(u8 kind, u16 program, u16 type, const std::vector<u32>& data,
+                                   const NodeBox& box, f32 radius) {
+  using namespace guest;
+  constexpr u32 KPART_MATRIX = 48;  // a part's matrix relative to the object
+  FileImage f(DRES_HEADER_BYTES);
+  const u32 parts = f.alloc(4), part = f.alloc(DPART_BYTES), list = f.alloc(DELIST_BYTES);
+  const u32 elements = f.alloc(4), element = f.alloc(DELEM_HEADER_BYTES + DBATCH_BYTES);
+  const u32 block = f.alloc(4 * u32(data.size()));
+  f.w32(DRES_VERSION, DRES_SUPPORTED_VERSION);
+  f.w32(DRES_PART_COUNT, 1);
+  f.w32(DRES_PARTS, parts);
+  for (u32 i = 0; i < 3; ++i) {
+    f.f32w(DRES_BOX_MIN + 4 * i, box.lo[i]);
+    f.f32w(DRES_BOX_MAX + 4 * i, box.hi[i]);
+    f.f32w(part + DPART_BOX_MIN + 4 * i, box.lo[i]);
+    f.f32w(part + DPART_BOX_MAX + 4 * i, box.hi[i]);
+  }
+  f.f32w(DRES_RADIUS, radius);
+  for (u32 r = 0; r < 4; ++r) f.f32w(part + KPART_MATRIX + 20 * r, 1.0f);  // identity
+  f.w32(parts, part);
+  f.w32(part + DPART_ELEMENTS, list);
+  f.w32(list + DELIST_COUNT, 1);
+  f.w32(list + DELIST_TABLE, elements);
+  f.w32(elements, element);
+  f.w8(element + DELEM_KIND, kind);
+  f.w32(element + DELEM_BATCH_COUNT, 1);
+  const u32 batch = element + DELEM_HEADER_BYTES;
+  f.w32(batch + DBATCH_TEXTURE, 0xffffffff);  // no texture
+  f.w16(batch + DBATCH_KIND, program);
+  f.w16(batch + DBATCH_TYPE, type);
+  f.w16(batch + DBATCH_QWC, u16(data.size() / 4));
+  f.w32(batch + DBATCH_DATA, block);
+  for (size_t k = 0; k < data.size(); ++k) f.w32(block + 4 * u32(k), data[k]);
+  return f.bytes;
 }
 
 // ---- Surfaces in files ----

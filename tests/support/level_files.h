@@ -148,10 +148,14 @@ struct WorldBlock : FileImage {
   };
   // A draw resource of one entry, a batch set of `kind`, for the node `key`.
   void draw_res(u32 key, u8 kind, const std::vector<Batch>& batches);
-  // Ends the block: the header's resource table.
+  // A batch of collision triangles (64-byte records, 16 words each, as the collision tests read
+  // them) for the collision-tree node `key` (its item in the high half).
+  void tri_batch(u32 key, const std::vector<std::vector<u32>>& triangles);
+  // Ends the block: the header's resource and triangle batch tables.
   void finish();
   u32 offset;
-  std::vector<u32> resources;  // file offsets of the draw resources
+  std::vector<u32> resources;    // file offsets of the draw resources
+  std::vector<u32> tri_batches;  // file offsets of the triangle batches
 };
 // A world file: the resident image, then each block at its offset.
 std::vector<u8> world_file(const WorldImage& image, const std::vector<WorldBlock>& blocks);
@@ -164,6 +168,14 @@ std::vector<u8> world_file(const WorldImage& image, const std::vector<WorldBlock
 // them in its bone set.
 std::vector<u8> model_mesh_file(const std::vector<std::vector<u32>>& packets, u16 type,
                                 u16 palette);
+
+// ---- draw resources ----
+// A draw resource as a draw item submits it (version 11, offsets from its start): one part whose
+// element list holds one batch set of `kind` with one batch of batch kind `program` and draw
+// type `type`, without a texture, its data block the words of `data` (four a quadword); the box
+// of its bounds and their radius.
+std::vector<u8> draw_resource_file(u8 kind, u16 program, u16 type, const std::vector<u32>& data,
+                                   const NodeBox& box, f32 radius);
 
 // ---- sound bank files ("KvSbank!") ----
 // Event kinds in the numbering of the tables that the sound tests plant (SOUND_CREATE_BLOCKS).

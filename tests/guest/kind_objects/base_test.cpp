@@ -137,10 +137,12 @@ TEST_F(KindTest, VolumesFollowTheDrawResourceAndGoBackOnRelease) {
       ASSERT_NE(volume, 0u);
       EXPECT_EQ(get_u32(volume + CLINK_OWNER), o);
       EXPECT_EQ(get_f32(volume + CVOL_RADIUS), 4.5f);
-      // Its draw callback is the game's empty function, a plain one.
+      // Its draw callback is the drawing step, a plain function at the run-time's entry for
+      // it (draw_test.cpp draws through it).
       EXPECT_EQ(get_u32(volume + KOB_VOLUME_DRAW + PMF_DELTA), 0u);
       EXPECT_EQ(get_u32(volume + KOB_VOLUME_DRAW + PMF_INDEX), 0xffffffffu);
-      EXPECT_EQ(get_u32(volume + KOB_VOLUME_DRAW + PMF_FUNCTION), KOB_EMPTY_FUNCTION);
+      EXPECT_EQ(get_u32(volume + KOB_VOLUME_DRAW + PMF_FUNCTION), KOB_DRAW_ENTRY);
+      EXPECT_TRUE(guest_function_exists(KOB_DRAW_ENTRY));
     }
     kobj_release_volumes(ctx, o);
     EXPECT_EQ(get_u32(o + KOB_ELEMENT), 0u);

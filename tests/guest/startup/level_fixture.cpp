@@ -1,10 +1,12 @@
 #include "tests/guest/startup/level_fixture.h"
 
+#include <bit>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "guest/display/display.h"
+#include "guest/draw_methods/draw_items.h"
 #include "guest/game_state/game_state.h"
 #include "guest/kind_objects/kind_objects.h"
 #include "guest/oslib/oslib.h"
@@ -60,6 +62,7 @@ std::vector<std::pair<u32, u32>> words(std::initializer_list<u32> list, u32 firs
 
 constexpr u32 RETURN_VOID = 0x1247b0;   // the game's shared empty function
 constexpr u32 RETURN_ONE = 0x1a11c0;    // the resource classes' entry that returns 1
+constexpr u32 RETURN_TWO = 0x17aa70;    // the large object's entry that returns 2
 // Below the program, where nothing of the game lives: the front end's flow controller (an
 // object this run does not build) and the least VU1 microprogram.
 constexpr u32 FLOW_OBJECT = 0x000e0000, FLOW_TABLE = 0x000e0100, VU1_END_PROGRAM = 0x000e1000;
@@ -68,6 +71,120 @@ constexpr u32 VU1_PROGRAMS = 0x000e4000, VU1_PROGRAMS_END = 0x00100000;
 // Below the program too: the stand-in of the game object's set-matrix operation, which the kind
 // objects' tables hold where no document places an operation of their own.
 constexpr u32 KIND_SET_MATRIX = 0x000e2420;
+
+// VU1 program 40 (the draw queue's) is game microcode that no document gives. This stand-in
+// keeps the camera's world-to-screen rows (entry 0x0a, from TOP) at 980 to 983, keeps a batch's
+// instance data (entry 0x0f, at TOP) and, at the entry of batch kind 20 (0x1e), draws each of
+// its n elements (10 quadwords: the part matrix, opacity, its inverse, the item's tint) as a
+// sprite in the tint, SPRITE_HALF pixels each way round where the rows put the matrix's
+// translation: a GIF tag at 1000 (PRE, sprite, PACKED, NREG 3: RGBAQ, XYZ2, XYZ2; NLOOP n)
+// kicked once. Its other entries (0, 0x14, 0x46) return at once. {pair, lower, upper}.
+struct VuPair {
+  u32 pair, lower, upper;
+};
+constexpr VuPair DRAW_QUEUE_PROGRAM[] = {
+    {0x00, 0x8000033c, 0x400002ff},  // nop [e] | nop
+    {0x0a, 0x40000045, 0x000002ff},  // nop | b 0x50
+    {0x0b, 0x800106bc, 0x000002ff},  // nop | xtop vi01 (delay slot)
+    {0x0f, 0x800f06bc, 0x000002ff},  // nop | xtop vi15
+    {0x10, 0x8000033c, 0x400002ff},  // nop [e] | nop
+    {0x14, 0x8000033c, 0x400002ff},  // nop [e] | nop
+    {0x1e, 0x40000041, 0x000002ff},  // nop | b 0x60
+    {0x1f, 0x09027800, 0x000002ff},  // nop | ilw.x vi02, 0(vi15) (delay slot)
+    {0x46, 0x8000033c, 0x400002ff},  // nop [e] | nop
+    {0x50, 0x01ea0800, 0x000002ff},  // nop | lq.xyzw vf10, 0(vi01)
+    {0x51, 0x01eb0801, 0x000002ff},  // nop | lq.xyzw vf11, 1(vi01)
+    {0x52, 0x01ec0802, 0x000002ff},  // nop | lq.xyzw vf12, 2(vi01)
+    {0x53, 0x01ed0803, 0x000002ff},  // nop | lq.xyzw vf13, 3(vi01)
+    {0x54, 0x03e053d4, 0x000002ff},  // nop | sq.xyzw vf10, 980(vi00)
+    {0x55, 0x03e05bd5, 0x000002ff},  // nop | sq.xyzw vf11, 981(vi00)
+    {0x56, 0x03e063d6, 0x000002ff},  // nop | sq.xyzw vf12, 982(vi00)
+    {0x57, 0x03e06bd7, 0x400002ff},  // nop [e] | sq.xyzw vf13, 983(vi00)
+    {0x60, 0x10037801, 0x000002ff},  // nop | iaddiu vi03, vi15, 1
+    {0x61, 0x01ea03d4, 0x000002ff},  // nop | lq.xyzw vf10, 980(vi00)
+    {0x62, 0x01eb03d5, 0x000002ff},  // nop | lq.xyzw vf11, 981(vi00)
+    {0x63, 0x01ec03d6, 0x000002ff},  // nop | lq.xyzw vf12, 982(vi00)
+    {0x64, 0x01ed03d7, 0x000002ff},  // nop | lq.xyzw vf13, 983(vi00)
+    {0x65, 0x30034000, 0x81e00518},  // mulx.xyzw vf20, vf00, vf00x | loi 0x30034000
+    {0x66, 0x8000033c, 0x00800522},  // addi.y vf20, vf00, i | nop
+    {0x67, 0x10000000, 0x81e00558},  // mulx.xyzw vf21, vf00, vf00x | loi 0x10000000
+    {0x68, 0x8000033c, 0x00800562},  // addi.y vf21, vf00, i | nop
+    {0x69, 0x48a00000, 0x81e00598},  // mulx.xyzw vf22, vf00, vf00x | loi 327680.0
+    {0x6a, 0x8000033c, 0x010005a2},  // addi.x vf22, vf00, i | nop
+    {0x6b, 0x8000033c, 0x0116b17c},  // ftoi0.x vf22, vf22 | nop
+    {0x6c, 0x8000033c, 0x01e005d8},  // mulx.xyzw vf23, vf00, vf00x | nop
+    {0x6d, 0x03e0abe8, 0x000002ff},  // nop | sq.xyzw vf21, 1000(vi00)
+    {0x6e, 0x10050002, 0x000002ff},  // nop | iaddiu vi05, vi00, 2
+    {0x6f, 0x0b0503e8, 0x000002ff},  // nop | isw.x vi05, 1000(vi00)
+    {0x70, 0x1005000e, 0x000002ff},  // nop | iaddiu vi05, vi00, 0xe
+    {0x71, 0x0a4503e8, 0x000002ff},  // nop | isw.z vi05, 1000(vi00)
+    {0x72, 0x03e0b3e9, 0x000002ff},  // nop | sq.xyzw vf22, 1001(vi00)
+    {0x73, 0x10050047, 0x000002ff},  // nop | iaddiu vi05, vi00, 0x47
+    {0x74, 0x0a4503e9, 0x000002ff},  // nop | isw.z vi05, 1001(vi00)
+    {0x75, 0x03e0bbea, 0x000002ff},  // nop | sq.xyzw vf23, 1002(vi00)
+    {0x76, 0x10050001, 0x000002ff},  // nop | iaddiu vi05, vi00, 1
+    {0x77, 0x0b0503ea, 0x000002ff},  // nop | isw.x vi05, 1002(vi00)
+    {0x78, 0x1005001a, 0x000002ff},  // nop | iaddiu vi05, vi00, 0x1a
+    {0x79, 0x0a4503ea, 0x000002ff},  // nop | isw.z vi05, 1002(vi00)
+    {0x7a, 0x03e0a3eb, 0x000002ff},  // nop | sq.xyzw vf20, 1003(vi00)
+    {0x7b, 0x0b0203eb, 0x000002ff},  // nop | isw.x vi02, 1003(vi00)
+    {0x7c, 0x10050551, 0x000002ff},  // nop | iaddiu vi05, vi00, 0x551
+    {0x7d, 0x0a4503eb, 0x000002ff},  // nop | isw.z vi05, 1003(vi00)
+    {0x7e, 0x100603ec, 0x000002ff},  // nop | iaddiu vi06, vi00, 1004
+    {0x7f, 0x01e11803, 0x000002ff},  // nop | lq.xyzw vf01, 3(vi03)
+    {0x80, 0x01e21809, 0x000002ff},  // nop | lq.xyzw vf02, 9(vi03)
+    {0x81, 0x437f0000, 0x81e151bc},  // mulax.xyzw acc, vf10, vf01x | loi 255.0
+    {0x82, 0x8000033c, 0x01e158bd},  // madday.xyzw acc, vf11, vf01y | nop
+    {0x83, 0x8000033c, 0x01e160be},  // maddaz.xyzw acc, vf12, vf01z | nop
+    {0x84, 0x8000033c, 0x01e068cb},  // maddw.xyzw vf03, vf13, vf00w | nop
+    {0x85, 0x8000033c, 0x01e0111e},  // muli.xyzw vf04, vf02, i | nop
+    {0x86, 0x81e303bc, 0x000002ff},  // nop | div q, vf00w, vf03w
+    {0x87, 0x800003bf, 0x01e4217c},  // ftoi0.xyzw vf04, vf04 | waitq
+    {0x88, 0x40800000, 0x81e0195c},  // mulq.xyzw vf05, vf03, q | loi 4.0
+    {0x89, 0x81e62b3c, 0x000002ff},  // nop | move.xyzw vf06, vf05
+    {0x8a, 0x81e72b3c, 0x000002ff},  // nop | move.xyzw vf07, vf05
+    {0x8b, 0x8000033c, 0x018031a6},  // subi.xy vf06, vf06, i | nop
+    {0x8c, 0x8000033c, 0x018039e2},  // addi.xy vf07, vf07, i | nop
+    {0x8d, 0x03e62000, 0x01a6317d},  // ftoi4.xyw vf06, vf06 | sq.xyzw vf04, 0(vi06)
+    {0x8e, 0x8000033c, 0x01a7397d},  // ftoi4.xyw vf07, vf07 | nop
+    {0x8f, 0x8000033c, 0x0046317c},  // ftoi0.z vf06, vf06 | nop
+    {0x90, 0x8000033c, 0x0047397c},  // ftoi0.z vf07, vf07 | nop
+    {0x91, 0x03e63001, 0x000002ff},  // nop | sq.xyzw vf06, 1(vi06)
+    {0x92, 0x03e63802, 0x000002ff},  // nop | sq.xyzw vf07, 2(vi06)
+    {0x93, 0x10063003, 0x000002ff},  // nop | iaddiu vi06, vi06, 3
+    {0x94, 0x800217f2, 0x000002ff},  // nop | iaddi vi02, vi02, -1
+    {0x95, 0x520207e9, 0x000002ff},  // nop | ibne vi02, vi00, 0x7f
+    {0x96, 0x1003180a, 0x000002ff},  // nop | iaddiu vi03, vi03, 10
+    {0x97, 0x03e6a800, 0x000002ff},  // nop | sq.xyzw vf21, 0(vi06)
+    {0x98, 0x11050000, 0x000002ff},  // nop | iaddiu vi05, vi00, 0x4000
+    {0x99, 0x80052970, 0x000002ff},  // nop | iadd vi05, vi05, vi05
+    {0x9a, 0x10052801, 0x000002ff},  // nop | iaddiu vi05, vi05, 1
+    {0x9b, 0x0b053000, 0x000002ff},  // nop | isw.x vi05, 0(vi06)
+    {0x9c, 0x1005000e, 0x000002ff},  // nop | iaddiu vi05, vi00, 0xe
+    {0x9d, 0x0a453000, 0x000002ff},  // nop | isw.z vi05, 0(vi06)
+    {0x9e, 0x03e6b801, 0x000002ff},  // nop | sq.xyzw vf23, 1(vi06)
+    {0x9f, 0x1005001a, 0x000002ff},  // nop | iaddiu vi05, vi00, 0x1a
+    {0xa0, 0x0a453001, 0x000002ff},  // nop | isw.z vi05, 1(vi06)
+    {0xa1, 0x100703e8, 0x000002ff},  // nop | iaddiu vi07, vi00, 1000
+    {0xa2, 0x80003efc, 0x400002ff},  // nop [e] | xgkick vi07
+};
+constexpr u32 DRAW_QUEUE_PROGRAM_PAIRS = 0xa4, DRAW_QUEUE_PROGRAM_ID = 40;
+// VU0 program 4, the segment test of the world's collision, is game microcode too. This stand-in
+// takes a triangle record's data quadword (vf04 at entry 0, vf08 at entry 3) as a floor: x, copied
+// to the hit word, makes it hit; y is its height, where the segment from vf18 along vf17 meets
+// it at the fraction (y - start z) / direction z; the normal is the direction.
+constexpr u32 SEGMENT_PROGRAM[] = {
+    0x40000003, 0x00922506,  // 0: subz.y vf20, vf04, vf18z | b 4
+    0x8113233c, 0x000002ff,  // 1: nop | move.x vf19, vf04 (delay slot)
+    0x8000033c, 0x000002ff,  // 2: nop | nop
+    0x8113433c, 0x00924506,  // 3: subz.y vf20, vf08, vf18z | move.x vf19, vf08
+    0x8131a3bc, 0x000002ff,  // 4: nop | div q, vf20y, vf17z
+    0x800003bf, 0x000002ff,  // 5: nop | waitq
+    0x81df8b3c, 0x0020069c,  // 6: mulq.w vf26, vf00, q | move.xyz vf31, vf17
+    0x8000033c, 0x400002ff,  // 7: nop [e] | nop
+    0x8000033c, 0x000002ff,  // 8: nop | nop
+};
+constexpr u32 SEGMENT_PROGRAM_ID = 4;
 
 // The slots of the kind objects' tables whose operations no document names or places and that
 // the level's shot reaches (the documented ones: tests/guest/kind_objects/kind_tables.h).
@@ -283,6 +400,18 @@ const Planted PLANTED[] = {
     {0x35de30, {{4, 0x2010}, {8, 0x209d90}},
      "draw-type callback ids: the model element's draw routine, the one that draws by the "
      "display component"},
+    // A drawn shot (Shots::WITH_DRAWN).
+    {0x394c30, {{8, 0x1a10d0}, {12, RETURN_ONE}},
+     "resources of types 2000 to 2006 (the props' draw resources, the kind objects' auxiliary "
+     "records): prepare, finish; no document says which class's table holds res_draw_prepare, "
+     "which prepares a draw resource in place: this one stands in"},
+    {0x3824d0, words({DRAWN_SHOT_TYPE, 0, 0, 0}),
+     "the draw queue's slot table: slot 0 takes draw type 0xa020, with no routine before or "
+     "after its instances"},
+    {0x3958f0, {{8, RETURN_TWO}, {12, 0x251480}},
+     "the component-2 colour visitor, which carries a ground colour to the objects' volumes: its "
+     "node operation answers 2 (go on), as the setters rely on (a game entry that answers 2 "
+     "stands in for the word no document gives); its binding operation"},
 };
 
 // Texts of the game's data that the run reads: file signatures, names it hashes or looks up,
@@ -368,6 +497,25 @@ void plant_game_data(GuestContext& c) {
   };
   test::plant_draw_programs(alloc);
   test::plant_pose_program(alloc);
+  // The draw queue's program and the collision's segment test: the stand-ins above.
+  constexpr u32 LOWER_NOP = 0x8000033c, UPPER_NOP = 0x000002ff, VIF_MPG = 0x4a000000;
+  std::vector<u32> queue(2 * DRAW_QUEUE_PROGRAM_PAIRS);
+  for (u32 i = 0; i < DRAW_QUEUE_PROGRAM_PAIRS; ++i)
+    queue[2 * i] = LOWER_NOP, queue[2 * i + 1] = UPPER_NOP;
+  for (const VuPair& p : DRAW_QUEUE_PROGRAM)
+    queue[2 * p.pair] = p.lower, queue[2 * p.pair + 1] = p.upper;
+  const u32 queue_code = alloc(4 * u32(queue.size()), 128);
+  mem_write_block(queue_code, queue.data(), 4 * queue.size());
+  test::describe_vu1_program(DRAW_QUEUE_PROGRAM_ID, 0, 0, 0, queue_code, 4 * u32(queue.size()));
+  // One VIF0 packet: MPG of the pairs to address 0.
+  std::vector<u32> segment = {0, VIF_MPG | u32(std::size(SEGMENT_PROGRAM) / 2) << 16};
+  segment.insert(segment.end(), std::begin(SEGMENT_PROGRAM), std::end(SEGMENT_PROGRAM));
+  while (segment.size() % 4 != 0) segment.push_back(0);
+  const u32 packet = alloc(4 * u32(segment.size()), 16);
+  mem_write_block(packet, segment.data(), 4 * segment.size());
+  const u32 record = guest::VU0PROG_RECORDS + guest::VU0PROG_RECORD_BYTES * SEGMENT_PROGRAM_ID;
+  mem_store32(record + 4, packet);
+  mem_store16(record + 8, u16(segment.size() / 4));
   // The kind objects' tables: the family's words beside the stand-ins above.
   kind_tables::plant();
 }
@@ -382,11 +530,27 @@ void kind_stand_ins() {
   });
 }
 
+// The room's floor as one collision triangle under the whole room, coloured FLOOR_COLOUR at
+// every vertex, its data quadword as the segment test's stand-in reads it: it can be hit (x), at
+// height 0 (y); triangle flags 1, no colour record.
+std::vector<u32> floor_triangle() {
+  constexpr f32 R = test::ROOM_HALF;
+  const f32 corners[3][2] = {{-R, -R}, {R, -R}, {-R, 3 * R}};
+  // The colour bytes are a vertex's bytes 13 to 15.
+  const u32 colour =
+      u32(FLOOR_COLOUR[0]) << 8 | u32(FLOOR_COLOUR[1]) << 16 | u32(FLOOR_COLOUR[2]) << 24;
+  std::vector<u32> t;
+  for (const auto& c : corners)
+    t.insert(t.end(), {std::bit_cast<u32>(c[0]), std::bit_cast<u32>(c[1]), 0, colour});
+  t.insert(t.end(), {1, std::bit_cast<u32>(0.0f), 1u << 16, 0xffffu << 16});
+  return t;
+}
+
 // The number that the profile's current entry (entry 0) puts into the pack's name.
 constexpr u32 PROFILE_ENTRY_NAME = guest::PROFILE_RECORD + guest::PRF_ENTRIES + guest::PEN_NAME_ARG;
 
 // The level's script, as level_fixture.h describes it.
-test::ScriptImageDesc level_script() {
+test::ScriptImageDesc level_script(Shots shots) {
   using test::GLOBAL, test::script_hash;
   test::ScriptImageDesc desc;
   desc.natives = {"BankRegister", "BankLoad", "SoundPlay", "TimerStartNamed", "KindSpawnOwned"};
@@ -414,11 +578,17 @@ test::ScriptImageDesc level_script() {
   level.states.push_back(state);
   test::ScriptClassDesc lamp{"Lamp", "Scriptable", 0, {{}}, {}};
   test::ScriptClassDesc statue{"Statue", STATUE_CLASS, 0, {}, {"Init", "Enable"}};
-  statue.states.push_back({{"LevelStart", test::ScriptCode()
-                                              .push(STATUE_KEY1).push(STATUE_KEY2).push(0)
-                                              .method(Op::CALLBT, 2, "Init", 3)
-                                              .method(Op::CALLBT, 2, "Enable", 0)
-                                              .ret(1, 0)}});
+  test::ScriptCode statue_start = test::ScriptCode()
+                                     .push(STATUE_KEY1).push(STATUE_KEY2).push(0)
+                                     .method(Op::CALLBT, 2, "Init", 3)
+                                     .method(Op::CALLBT, 2, "Enable", 0);
+  if (shots == Shots::WITH_DRAWN)
+    statue_start.op(Op::PUSHTHIS).push(u32(SHOT_DEFINITION)).push(0)
+        .pushf(DRAWN_SHOT_FROM[0]).pushf(DRAWN_SHOT_FROM[1]).pushf(DRAWN_SHOT_FROM[2])
+        .pushf(0.0f).pushf(0.0f).pushf(0.0f).pushf(-1.0f).pushf(-1.0f).push(u32(-1))
+        .push(0).push(0).pushf(0.0f).pushf(0.0f).pushf(0.0f)
+        .native(Op::CALLN, "KindSpawnOwned", 17).op(Op::STORE, DRAWN_SHOT_GLOBAL, GLOBAL);
+  statue.states.push_back({{"LevelStart", statue_start.ret(1, 0)}});
   desc.classes = {level, lamp, statue};
   for (auto [name, cls] : {std::pair<const char*, u32>{"level", 0}, {"lamp", 1}, {"statue", 2}}) {
     test::ScriptInstanceDesc inst;
@@ -481,19 +651,32 @@ void LevelMachine::write_level() {
   DirGroup group{1, 0, {{1000, -1, "LEVELS/L01.WLD"}, {1001, 1}, {1002, 2}}};
   for (u32 id = 3000; id <= 3023; ++id)
     if (id != 3006 && id != 3018) group.entries.push_back({id, 3});
-  // The statue's definition: its animation resource, mesh and skin (resources 4 to 6).
-  const DirGroup statue = statue_group(u32(STATUE_KEY1), u32(STATUE_KEY2), 4, 5, 6);
+  // The statue's definition: its animation resource, mesh and skin (resources 4 to 6); with a
+  // drawn shot also the shot's draw resource (resource 7) under key 2002.
+  DirGroup statue = statue_group(u32(STATUE_KEY1), u32(STATUE_KEY2), 4, 5, 6);
+  std::vector<std::string> files = {"LEVELS/DIR.KEY",    "LEVELS/SCRIPT.BIN", "LEVELS/FX.BIN",
+                                    "LEVELS/TABLES.TBL", "LEVELS/STATUE.ANI", "LEVELS/STATUE.MSH",
+                                    "LEVELS/STATUE.TEX"};
+  std::vector<std::vector<u32>> floor;
+  if (shots_ == Shots::WITH_DRAWN) {
+    statue.entries.push_back({2002, s32(DRAWN_SHOT_RESOURCE)});
+    // One quadword of VIF no-ops is the batch's geometry: the stand-in program draws from the
+    // instance data alone.
+    make_file("LEVELS/SHOT.DRS",
+              draw_resource_file(guest::DELEM_KIND_DATA, DRAWN_SHOT_BATCH_KIND, DRAWN_SHOT_TYPE,
+                                 {0, 0, 0, 0}, {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}, 0.9f));
+    files.push_back("LEVELS/SHOT.DRS");
+    floor.push_back(internal::floor_triangle());
+  }
   make_file("LEVELS/DIR.KEY", directory_image({group, statue}));
-  make_file("LEVELS/SCRIPT.BIN", build_script_image(0, internal::level_script()).bytes);
+  make_file("LEVELS/SCRIPT.BIN", build_script_image(0, internal::level_script(shots_)).bytes);
   make_file("LEVELS/FX.BIN", effect_data_image());
   make_file("LEVELS/TABLES.TBL", table.bytes());
   make_file("LEVELS/STATUE.ANI", statue_anim_file());
   make_file("LEVELS/STATUE.MSH", statue_mesh_file());
   make_file("LEVELS/STATUE.TEX", statue_skin_file());
-  make_file("LEVELS/L01.PAK", file_pack({"LEVELS/DIR.KEY", "LEVELS/SCRIPT.BIN", "LEVELS/FX.BIN",
-                                         "LEVELS/TABLES.TBL", "LEVELS/STATUE.ANI",
-                                         "LEVELS/STATUE.MSH", "LEVELS/STATUE.TEX"}));
-  make_file("LEVELS/L01.WLD", room_world_file());
+  make_file("LEVELS/L01.PAK", file_pack(files));
+  make_file("LEVELS/L01.WLD", room_world_file(floor));
   make_file("SND/L01.BNK", sound_bank_file(BANK, BANK_SAMPLE_BYTES));
   make_text_file("ENGINE.CFG", "CLEARCOLOUR (" + std::to_string(CLEAR_COLOUR[0]) + " " +
                                    std::to_string(CLEAR_COLOUR[1]) + " " +

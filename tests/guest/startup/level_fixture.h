@@ -38,13 +38,31 @@ constexpr s32 SHOT_DEFINITION = 77;
 constexpr u32 SHOT_KIND = 6, SHOT_GLOBAL = 8;
 constexpr f32 SHOT_FROM[3] = {0.0f, 0.0f, 5.0f};
 
+// A level with a drawn shot (Shots::WITH_DRAWN) has more: the statue's instance, once its prop
+// is enabled, fires a second shot of the same definition from DRAWN_SHOT_FROM, straight ahead
+// (kept in the global at DRAWN_SHOT_GLOBAL), whose auxiliary record is the value under key 2002
+// of the statue's definition: a draw resource (the pack's resource DRAWN_SHOT_RESOURCE) of one
+// batch that the draw queue draws; and the room's floor is in the world's collision, one
+// triangle coloured FLOOR_COLOUR. The level's own shot has no draw resource.
+enum class Shots { PLAIN, WITH_DRAWN };
+constexpr u32 DRAWN_SHOT_GLOBAL = 12, DRAWN_SHOT_RESOURCE = 7;
+constexpr f32 DRAWN_SHOT_FROM[3] = {-5.0f, 0.0f, 3.0f};
+constexpr u8 FLOOR_COLOUR[3] = {230, 220, 60};
+// The draw resource's batch: batch kind 20 of the draw queue, draw type 0xa020 (the queue's slot
+// 0), a box of one unit round its origin.
+constexpr u16 DRAWN_SHOT_BATCH_KIND = 20, DRAWN_SHOT_TYPE = 0xa020;
+// VU1 program 40, the draw queue's, is game microcode that no document gives: the stand-in the
+// fixture plants draws every instance of a kind-20 batch as a sprite in its tint, SPRITE_HALF
+// pixels each way from where the screen rows put its part matrix's translation.
+constexpr f32 SPRITE_HALF = 4.0f;
+
 // Where what the DMAC, VIF and VU1 hand to the GIF goes: drawn at once by the GS into GS memory
 // that starts cleared, or nowhere (the GS is not fed, and nothing is drawn).
 enum class Gif { TO_GS, NOWHERE };
 
 class LevelMachine : public test::GuestTest, protected test::IopWorld {
  protected:
-  explicit LevelMachine(Gif gif) : gif_(gif) {}
+  explicit LevelMachine(Gif gif, Shots shots = Shots::PLAIN) : gif_(gif), shots_(shots) {}
 
   // Time moves only as the pacer says and while the guest sleeps; the sound has no host output.
   // The game data planted, the level's files written.
@@ -77,6 +95,7 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   void write_level();
   void start_pacer();
   const Gif gif_;
+  const Shots shots_;
 };
 
 }  // namespace level_fixture

@@ -2,17 +2,27 @@
 // tables as the executable holds them (tests/guest/kind_objects/kind_tables.h) and two words of
 // the kind-3 table that the binding step refuses, the level loads, and the kind-6 object the
 // script launches flies straight ahead over the frames, speeding up by v^2 dt / 4 each frame from
-// 2, through the update pass and the operations its tables reach.
+// 2, through the update pass and the operations its tables reach. And a shot with a draw
+// resource in the picture: the view pass draws it through its collision volume, lit by the floor
+// under it, where it flies; the shot without one draws nothing.
 //
 // The machine, the game data planted and the level's files are the level fixture's
-// (level_fixture.h). What reaches the GIF goes nowhere: the picture is the level run test's.
+// (level_fixture.h). What reaches the GIF goes nowhere but for the picture of the drawn shot.
+#include <cmath>
 #include <string>
+#include <utility>
 
+#include "guest/draw_methods/draw_items.h"
 #include "guest/kind_objects/kind_objects.h"
+#include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/startup/startup.h"
 #include "guest/tables/tables.h"
+#include "guest/world/world.h"
 #include "guest/world/world_image.h"
+#include "runtime/gs/gif.h"
+#include "runtime/gs/gs_regs.h"
+#include "runtime/gs/vram.h"
 #include "tests/guest/startup/level_fixture.h"
 
 namespace level_shot_test {
@@ -79,6 +89,117 @@ TEST_F(LevelShot, TheScriptsShotSpeedsUpInAStraightLineOverTheFrames) {
   EXPECT_GE(moved, 6);
   EXPECT_GT(get_f32(shot + KOB_SPEED), 2.0f);
   EXPECT_EQ(get_u32(shot + KOB_STATE), KOB_STATE_FLIGHT);
+  leave_level();
+}
+
+// The level with a second shot, the statue's, whose auxiliary record brings a draw resource, and
+// the floor in the world's collision; what reaches the GIF is drawn.
+class LevelDrawnShot : public LevelMachine {
+ protected:
+  LevelDrawnShot() : LevelMachine(Gif::TO_GS, Shots::WITH_DRAWN) {}
+  struct Point {
+    f32 x, y;
+  };
+  // Where a camera's world-to-screen rows put a point in the frame: in GS coordinates, less the
+  // frame's offset.
+  static Point on_screen(u32 camera, test::Vec4 p) {
+    f32 out[4] = {0, 0, 0, 0};
+    for (u32 col = 0; col < 4; ++col)
+      for (u32 row = 0; row < 4; ++row)
+        out[col] += (row < 3 ? p[row] : 1.0f) *
+                    mem_loadf(camera + guest::DCAM_SCREEN + 16 * row + 4 * col);
+    const u64 offset = ::gs.ctx[0].xyoffset;
+    return {out[0] / out[3] - f32(offset & 0xffff) / 16.0f,
+            out[1] / out[3] - f32(offset >> 32 & 0xffff) / 16.0f};
+  }
+  // The pixels of colour `rgb` (to one step in each channel: the program rounds its product as
+  // VU1 does) that the frame drawn last holds (context 1's frame buffer, which the display shows
+  // blended with what it showed before), within `r` pixels of `at` and in the whole frame.
+  struct Seen {
+    u32 near = 0, all = 0;
+  };
+  static Seen pixels_of(const u32 (&rgb)[3], Point at, f32 r) {
+    gif_wait_idle();
+    const u64 frame = ::gs.ctx[0].frame;
+    const u32 fbp = u32(frame & 0x1ff), fbw = u32(frame >> 16 & 0x3f);
+    Seen seen;
+    for (u32 y = 0; y < 448; ++y)
+      for (u32 x = 0; x < 64 * fbw; ++x) {
+        const u32 px = vram_read(PSMCT32, 32 * fbp, fbw, x, y);
+        bool match = true;
+        for (u32 k = 0; k < 3; ++k) {
+          const u32 v = px >> (8 * k) & 0xff;
+          match = match && v + 1 >= rgb[k] && v <= rgb[k] + 1;
+        }
+        if (!match) continue;
+        ++seen.all;
+        if (std::fabs(f32(x) - at.x) <= r && std::fabs(f32(y) - at.y) <= r) ++seen.near;
+      }
+    return seen;
+  }
+};
+
+TEST_F(LevelDrawnShot, TheShotsPictureIsWhereItFliesInTheFloorsColour) {
+  using namespace guest;
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+  const u32 plain = get_u32(mem_load32(VM_BASE) + SHOT_GLOBAL);
+  const u32 drawn = get_u32(mem_load32(VM_BASE) + DRAWN_SHOT_GLOBAL);
+  ASSERT_NE(drawn, 0u);
+  ASSERT_NE(drawn, plain);
+  // The statue's shot took the value under key 2002 as its auxiliary record: the pack's draw
+  // resource, prepared, is its draw record's; its collision volume draws it. The level's shot
+  // has neither.
+  const u32 aux = get_u32(drawn + KOB_AUX), resource = get_u32(drawn + KOB_RESOURCE);
+  ASSERT_NE(aux, 0u);
+  EXPECT_EQ(resource, get_u32(aux + KOB_AUX_RESOURCE));
+  ASSERT_NE(resource, 0u);
+  EXPECT_EQ(get_u8(resource + DRES_PREPARED), 1u);
+  const u32 volume = get_u32(drawn + KOB_VOLUME);
+  ASSERT_NE(volume, 0u);
+  EXPECT_EQ(get_u32(volume + KOB_VOLUME_DRAW + PMF_FUNCTION), KOB_DRAW_ENTRY);
+  EXPECT_EQ(get_u32(plain + KOB_RESOURCE), 0u);
+  EXPECT_EQ(get_u32(plain + KOB_VOLUME), 0u);
+
+  // Once the play runs, the view pass draws the shot for the camera through the draw queue
+  // (slot 0, the draw type of the resource's batch), lit by the floor under it.
+  ASSERT_TRUE(frames(20));
+  const u32 item = drawn + KOB_DRAW_ITEM;
+  const test::Vec4 tint = get_vec4(item + DITEM_TINT);
+  for (u32 k = 0; k < 3; ++k)
+    EXPECT_NEAR(tint[k], f32(FLOOR_COLOUR[k]) * HIT_COLOUR_PER_BYTE, 1e-5f) << k;
+  EXPECT_EQ(tint[3], 1.0f);
+  EXPECT_EQ(get_vec4(volume + KOB_VOLUME_COLOUR)[0], tint[0]) << "the volume's colour";
+  const u32 slot = DRAWQ_SLOTS;
+  ASSERT_EQ(get_u32(slot + DQS_CAMERA_COUNT), 1u) << "one camera drew the queue's slot 0";
+  const u32 camera = get_u32(slot + DQS_CAMERAS + DQC_CAMERA);
+  // The sprite the draw queue's program draws for it is in the tint, where the camera sees the
+  // shot; nothing else in the frame has that colour.
+  u32 rgb[3];
+  for (u32 k = 0; k < 3; ++k) rgb[k] = u32(tint[k] * 255.0f);
+  const test::Vec4 first = get_vec4(drawn + KOB_POSITION);
+  const Point p0 = on_screen(camera, first);
+  ASSERT_TRUE(p0.x > 20 && p0.x < 620 && p0.y > 20 && p0.y < 428) << p0.x << "," << p0.y;
+  const Seen at_first = pixels_of(rgb, p0, SPRITE_HALF + 2);
+  EXPECT_GE(at_first.near, 16u) << "at (" << p0.x << ", " << p0.y << ")";
+  EXPECT_EQ(at_first.all, at_first.near) << "nowhere else: the level's own shot draws nothing";
+  // The level's shot, without a draw record's resource, was never drawn: its record is as made.
+  EXPECT_EQ(get_vec4(plain + KOB_DRAW_ITEM + DITEM_TINT), (test::Vec4{1, 1, 1, 1}));
+
+  // Twenty frames later the shot is farther off, and so is its picture.
+  ASSERT_TRUE(frames(20));
+  const test::Vec4 later = get_vec4(drawn + KOB_POSITION);
+  EXPECT_LT(later[1], first[1] - 1.0f) << "it flew";
+  EXPECT_EQ(get_u32(drawn + KOB_STATE), KOB_STATE_FLIGHT);
+  const Point p1 = on_screen(camera, later);
+  ASSERT_GT(std::fabs(p1.x - p0.x) + std::fabs(p1.y - p0.y), 4 * SPRITE_HALF)
+      << "it moved in the picture";
+  const Seen at_later = pixels_of(rgb, p1, SPRITE_HALF + 2);
+  EXPECT_GE(at_later.near, 9u) << "at (" << p1.x << ", " << p1.y << ")";
+  EXPECT_EQ(at_later.all, at_later.near);
+  EXPECT_EQ(pixels_of(rgb, p0, SPRITE_HALF).near, 0u) << "not where it was";
   leave_level();
 }
 
