@@ -36,8 +36,10 @@ constexpr u32 COI12_TABLE_B1 = 140, COI12_TABLE_B2 = 148, COI12_TABLE_C = 156, C
 constexpr u32 COI_KEY = 0, COI_VALUE = 4, COI_ENTRY_BYTES = 8;
 constexpr s32 COI_TABLE_A_CAP = 15, COI_TABLE_B_CAP = 10, COI_TABLE_C_CAP = 10;
 constexpr u32 COI_FLAG_COUNT = 293, COI_EQUIP_SLOTS = 6;
-// The class's stat queries in its table of operations (+24), by byte offset.
-constexpr u32 COI_Q_MUL_4448 = 320, COI_Q_MUL_4448_B = 324, COI_Q_SLOT_MUL = 328, COI_Q_MUL_4480 = 332;
+// The class's stat queries in its table of operations (+24), by byte offset: each slot holds the
+// getter of the field that the item effect reading it writes (+324, read by the effect that
+// lowers item_mul_4448, holds the one getter left, item_mul_4452's).
+constexpr u32 COI_Q_MUL_4448 = 320, COI_Q_MUL_4452 = 324, COI_Q_SLOT_MUL = 328, COI_Q_MUL_4480 = 332;
 constexpr u32 COI_Q_MUL_4484 = 336, COI_Q_ADD_4496 = 340, COI_Q_ADD_4500 = 344, COI_Q_ADD_4504 = 348;
 constexpr u32 COI_Q_MUL_4508 = 352, COI_Q_INT_4512 = 356, COI_Q_DROP_ID = 360, COI_Q_SLOT_4520 = 368;
 constexpr u32 COI_Q_SLOT_4544 = 372;

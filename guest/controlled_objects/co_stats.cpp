@@ -3,9 +3,11 @@
 // item key tables and the maximum health; the tables' lookups and the stat getters.
 #include "guest/controlled_objects/co_items.h"
 #include "guest/controlled_objects/co_record.h"
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/game_state/game_state.h"
 #include "guest/large_object/large_object.h"
 #include "guest/tables/tables.h"
+#include "runtime/core/bindings.h"
 #include "runtime/core/fpu.h"
 
 namespace guest {
@@ -98,7 +100,7 @@ void cobj_item13_effect(GuestContext& c, u32 obj, u32 row, u8 effect, f32 ratio)
     case COI_A10: mem_storef(obj + CO_ITEM_MUL_4448, fpu_add(cos_get(c, obj, COI_Q_MUL_4448), amount)); break;
     case COI_A11:
       mem_storef(obj + CO_ITEM_MUL_4448,
-                 fpu_sub(cos_get(c, obj, COI_Q_MUL_4448_B), cos_percent(row, COI13_AMOUNT3)));
+                 fpu_sub(cos_get(c, obj, COI_Q_MUL_4452), cos_percent(row, COI13_AMOUNT3)));
       break;
     case COI_A12: mem_storef(obj + CO_ITEM_MUL_4508, fpu_add(cos_get(c, obj, COI_Q_MUL_4508), amount)); break;
     case COI_A13: mem_storef(obj + CO_ITEM_ADD_4504, fpu_add(cos_get(c, obj, COI_Q_ADD_4504), amount)); break;
@@ -216,31 +218,52 @@ void cobj_stats_recompute(GuestContext& c, u32 obj) {
 }
 
 // ---- stat getters ----
+// The class's stat queries: each sits in the slot of the class's table that the effect writing
+// its field reads. The large object's own table holds its operations in those slots, so a
+// getter binds only to a word of the class's own code. A slot index outside the six equipment
+// slots reads nothing and gives the value a slot has without items.
+namespace {
+constexpr GuestSlotRef cos_query(u32 slot) { return guest_slot_in_code(slot, COB_CODE_FIRST, COB_CODE_LAST); }
+bool cos_slot_ok(s32 slot) { return slot >= 0 && u32(slot) < COI_EQUIP_SLOTS; }
+}  // namespace
+
 f32 cobj_istat_get_add_4504(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_ADD_4504); }
+GUEST_SLOT(cobj_istat_get_add_4504, COB_VTABLE_ADDRESS, cos_query(COI_Q_ADD_4504));
 f32 cobj_istat_get_mul_4508(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_MUL_4508); }
+GUEST_SLOT(cobj_istat_get_mul_4508, COB_VTABLE_ADDRESS, cos_query(COI_Q_MUL_4508));
 f32 cobj_istat_get_mul_4452(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_MUL_4452); }
+GUEST_SLOT(cobj_istat_get_mul_4452, COB_VTABLE_ADDRESS, cos_query(COI_Q_MUL_4452));
 f32 cobj_istat_get_mul_4448(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_MUL_4448); }
+GUEST_SLOT(cobj_istat_get_mul_4448, COB_VTABLE_ADDRESS, cos_query(COI_Q_MUL_4448));
 f32 cobj_istat_get_add_4500(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_ADD_4500); }
+GUEST_SLOT(cobj_istat_get_add_4500, COB_VTABLE_ADDRESS, cos_query(COI_Q_ADD_4500));
 f32 cobj_istat_get_add_4496(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_ADD_4496); }
+GUEST_SLOT(cobj_istat_get_add_4496, COB_VTABLE_ADDRESS, cos_query(COI_Q_ADD_4496));
 s32 cobj_istat_get_int_4512(GuestContext&, u32 obj) { return cos_s32(obj + CO_ITEM_INT_4512); }
+GUEST_SLOT(cobj_istat_get_int_4512, COB_VTABLE_ADDRESS, cos_query(COI_Q_INT_4512));
 s32 cobj_istat_get_slot_4544(GuestContext&, u32 obj, s32 slot) {
-  return cos_s32(obj + CO_ITEM_SLOT_INT_4544 + 4 * u32(slot));
+  return cos_slot_ok(slot) ? cos_s32(obj + CO_ITEM_SLOT_INT_4544 + 4 * u32(slot)) : 0;
 }
+GUEST_SLOT(cobj_istat_get_slot_4544, COB_VTABLE_ADDRESS, cos_query(COI_Q_SLOT_4544));
 s32 cobj_istat_get_slot_4520(GuestContext&, u32 obj, s32 slot) {
-  return cos_s32(obj + CO_ITEM_SLOT_INT_4520 + 4 * u32(slot));
+  return cos_slot_ok(slot) ? cos_s32(obj + CO_ITEM_SLOT_INT_4520 + 4 * u32(slot)) : 0;
 }
+GUEST_SLOT(cobj_istat_get_slot_4520, COB_VTABLE_ADDRESS, cos_query(COI_Q_SLOT_4520));
 f32 cobj_istat_get_mul_4484(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_MUL_4484); }
+GUEST_SLOT(cobj_istat_get_mul_4484, COB_VTABLE_ADDRESS, cos_query(COI_Q_MUL_4484));
 f32 cobj_istat_get_mul_4480(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_MUL_4480); }
+GUEST_SLOT(cobj_istat_get_mul_4480, COB_VTABLE_ADDRESS, cos_query(COI_Q_MUL_4480));
 f32 cobj_istat_get_slot_mul_4456(GuestContext&, u32 obj, s32 slot) {
-  return mem_loadf(obj + CO_ITEM_SLOT_MUL_4456 + 4 * u32(slot));
+  return cos_slot_ok(slot) ? mem_loadf(obj + CO_ITEM_SLOT_MUL_4456 + 4 * u32(slot)) : 1.0f;
 }
+GUEST_SLOT(cobj_istat_get_slot_mul_4456, COB_VTABLE_ADDRESS, cos_query(COI_Q_SLOT_MUL));
 s32 cobj_istat_get_item_id(GuestContext&, u32 obj) { return cos_s32(obj + CO_ITEM_ID_4516); }
 u32 cobj_istat_get_flag_4444(GuestContext&, u32 obj) { return mem_load8(obj + CO_ITEM_FLAG_4444); }
 s32 cobj_istat_get_slot_4568(GuestContext&, u32 obj, s32 index) {
-  return cos_s32(obj + CO_ITEM_SLOT_INT_4568 + 4 * u32(index));
+  return cos_slot_ok(index) ? cos_s32(obj + CO_ITEM_SLOT_INT_4568 + 4 * u32(index)) : 0;
 }
 s32 cobj_istat_get_slot_4592(GuestContext&, u32 obj, s32 index) {
-  return cos_s32(obj + CO_ITEM_SLOT_INT_4592 + 4 * u32(index));
+  return cos_slot_ok(index) ? cos_s32(obj + CO_ITEM_SLOT_INT_4592 + 4 * u32(index)) : 0;
 }
 s32 cobj_istat_get_int_4616(GuestContext&, u32 obj) { return cos_s32(obj + CO_ITEM_INT_4616); }
 

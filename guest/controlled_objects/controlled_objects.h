@@ -12,6 +12,11 @@ namespace guest {
 // ---- ControlledObject ----
 constexpr u32 COB_BYTES = 4816;
 constexpr u32 COB_CLASS = 0x36f088, COB_VTABLE_ADDRESS = 0x393ec0;
+// The class's own code, with its steering record, pad input and script type, lies between its
+// first and last documented entries (its enable operation, ScriptType05's binder). The
+// operations in slots whose word may be the large object's own, which other classes share, are
+// bound only to a word strictly between them.
+constexpr u32 COB_CODE_FIRST = 0x17cba0, COB_CODE_LAST = 0x185bf0;
 // Operations of the object's table (+24) this class calls, by byte offset.
 constexpr u32 COB_SLOT_MESSAGE = 32, COB_SLOT_ACCEPT = 132, COB_SLOT_POST_EVENT = 216;
 // LargeObject fields this class reads.
