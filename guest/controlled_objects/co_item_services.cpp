@@ -1,13 +1,16 @@
-// The refusals of the steps whose game data or service is not located (one line each, the first
-// time).
+// The refusals of the steps whose game data or service is not located, or whose configured value
+// is not given (one line each, the first time).
 #include "guest/controlled_objects/co_items.h"
+#include "guest/system/config_values.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
 namespace {
 
+// A configured value's refusal says what the configuration gives between `line` and `tail`.
 struct CsvRefusal {
   const char* line;
+  const char* tail = nullptr;
   host::DiagLimit limit{1};
 };
 
@@ -15,12 +18,9 @@ CsvRefusal g_refusals[COM_COUNT] = {
     {"[cobj] the item kinds' effect tables are not located: item effects are not applied\n"},
     {"[cobj] the regroup's times are not located: no regroup is requested by time or distance, "
      "and a regroup that follows a waiting partner waits\n"},
-    {"[cobj] the lock-on action's target script is not configured (variable lockon_script_a): "
-     "it is not called\n"},
-    {"[cobj] the lock-on action's own script is not configured (variable lockon_script_b): it is "
-     "not called\n"},
-    {"[cobj] the lock-on action's kind table is not configured (variable lockon_kind_table): no "
-     "kind table entry is applied\n"},
+    {"[cobj] the lock-on action's target script is ", ": it is not called\n"},
+    {"[cobj] the lock-on action's own script is ", ": it is not called\n"},
+    {"[cobj] the lock-on action's kind table is ", ": no kind table entry is applied\n"},
     {"[cobj] the lock-on prop class is not located: an action on a target that may be one is "
      "refused\n"},
     {"[cobj] the large object's action launcher is not located: lock-on actions launch nothing\n"},
@@ -41,6 +41,13 @@ void co_refuse(CoMissing what) {
   if (what >= COM_COUNT) return;
   CsvRefusal& r = g_refusals[what];
   if (r.limit.take()) host::diag("%s", r.line);
+}
+
+void co_refuse(CoMissing what, const CfgValues& values) {
+  if (what >= COM_COUNT) return;
+  CsvRefusal& r = g_refusals[what];
+  if (r.tail == nullptr) return co_refuse(what);
+  if (r.limit.take()) host::diag("%s%s%s", r.line, values.said, r.tail);
 }
 
 }  // namespace guest

@@ -69,8 +69,9 @@ enum CoItemEffect : u8 {
 };
 
 // Game data and services of other libraries these operations need that no document places or
-// describes: each step that needs one is refused, and the first refusal of each says so on one
-// "[cobj]" line.
+// describes, or values of the engine configuration that are not given: each step that needs one
+// is refused, and the first refusal of each says so on one "[cobj]" line (a configured value's
+// names its variable and whether it is missing or refused).
 enum CoMissing : u32 {
   COM_EFFECT_MAPS,       // the item kinds' effect tables
   COM_REGROUP_TIMES,     // the regroup's out-of-view and check times
@@ -87,7 +88,9 @@ enum CoMissing : u32 {
   COM_ST05_METHODS,      // ScriptType05's method names, member records and invoker table
   COM_COUNT
 };
+struct CfgValues;
 void co_refuse(CoMissing what);
+void co_refuse(CoMissing what, const CfgValues& values);
 
 // ---- item-derived stats ----
 // A profile slot list's id count, kept to the list's room.

@@ -133,12 +133,6 @@ void cobj_proximity_events(GuestContext& c, u32 object, f32 dt);
 void obj_set_row1_xyz(GuestContext& c, u32 object, u32 v);
 void cobj_gauge_refill_restart(GuestContext& c, u32 object);
 
-// ---- configuration ----
-// The first value of the engine configuration's variable `variable` (a text of the run-time's,
-// for game data no document places), or 0 when the configuration gives it no value; `count`,
-// when given, receives the number of its values (0 then).
-u32 cobj_configured(GuestContext& c, const char* variable, s32* count = nullptr);
-
 // ---- pad input ----
 void cobj_input_reset(GuestContext& c, u32 record);
 void cobj_input_set_owner(GuestContext& c, u32 record, u32 owner);

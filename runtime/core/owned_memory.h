@@ -40,6 +40,10 @@ constexpr u32 KIND6_TABLE = 0x00072700, KIND7_TABLE = 0x00072800, KIND_TABLES_EN
 // (guest/controlled_objects/controlled_objects.h lays them out).
 constexpr u32 CO_PAD_SYNTAX = 0x00074000, CO_PAD_SYNTAX_END = 0x00074240;
 
+// The kind of every value the engine configuration's loader stores, one byte per byte of the
+// variables' data area (guest/system/config_values.h).
+constexpr u32 CONFIG_KINDS = 0x00075000, CONFIG_KINDS_END = 0x00076000;
+
 // Whether [a, a + size) lies inside the run-time's part of RAM.
 constexpr bool holds(u32 a, u32 size) { return a >= BEGIN && a <= END && size <= END - a; }
 

@@ -7,6 +7,7 @@
 
 #include "runtime/host/diag.h"
 #include "tests/guest/controlled_objects/co_update_fixture.h"
+#include "tests/guest/system/engine_config.h"
 
 namespace co_update_test {
 namespace {
@@ -314,24 +315,24 @@ TEST_F(CoUpdateAim, StopResetsTheMarkersAndLetsBothObjectsGo) {
 
 // ---- target choice ----
 
-// The engine's named-variable table: its entry count, first entry and data area.
-constexpr u32 VARS = 0x3bb610, VARS_COUNT = VARS + 552, VARS_ENTRY = VARS + 556, VARS_ENTRY_BYTES = 76;
-constexpr u32 VARS_DATA = VARS + 5424;
-
-class CoLockonConfig : public CoUpdateTest {
+class CoLockonConfig : public CoUpdateTest, protected test::EngineConfig {
  protected:
-  // The configuration file's text definitions, as the variable table holds them.
-  void configure(const std::vector<std::pair<std::string, std::string>>& texts) {
-    put_u32(VARS_COUNT, u32(texts.size()));
-    u32 data = VARS_DATA;
-    for (u32 i = 0; i < texts.size(); ++i) {
-      const u32 e = VARS_ENTRY + VARS_ENTRY_BYTES * i;
-      put_words(e, {1, u32(texts[i].second.size() + 1), data});
-      put_string(e + 12, texts[i].first);
-      put_string(data, texts[i].second);
-      data += 64;
-    }
+  void SetUp() override {
+    CoUpdateTest::SetUp();
+    engine_config_start(ctx);
   }
+  void TearDown() override {
+    engine_config_stop();
+    CoUpdateTest::TearDown();
+  }
+  // The configuration file holding these text definitions, loaded afresh.
+  void configure(const std::vector<std::pair<std::string, std::string>>& texts) {
+    std::string file;
+    for (const auto& [name, value] : texts) file += name + " \"" + value + "\"\n";
+    ASSERT_TRUE(load_engine_config(ctx, file));
+  }
+  // The configuration file of these lines, as written.
+  void configure_lines(const std::string& lines) { ASSERT_TRUE(load_engine_config(ctx, lines)); }
   // The action with the "[cobj]" lines it gives, every refusal counted afresh.
   std::string act(s32 code) {
     host::diag_limits_reset();
@@ -373,6 +374,31 @@ TEST_F(CoLockonConfig, TheKindTableIsTheConfiguredOne) {
   EXPECT_NE(act(3).find("lockon_kind_table"), std::string::npos);
   configure({{"lockon_kind_table", "Blast"}});
   EXPECT_EQ(act(3).find("lockon_kind_table"), std::string::npos);
+  EXPECT_EQ(get_f32(OBJ + COI_ACTION_TIMER), 2.0f);
+}
+
+// A script or kind table name of another kind is refused with one line naming the variable: the
+// script is not called, no kind table entry applied, as without the variable.
+TEST_F(CoLockonConfig, ANameOfAnotherKindIsRefusedWithItsLine) {
+  const u32 t = cand(0, {0, 0, 0, 1});
+  list(OBJ + CO_CAND_LIST2, {t});
+  lockon(1);
+  put_u32(CO_LINK + OKQ_TARGET, t);
+  answers[{OBJ, COI_SLOT_SPEND}] = 1;
+  const test::ScriptImage img = counting_script(t, {{"Struck", 0}});
+  configure_lines("lockon_script_a 4\nlockon_kind_table (Blast Other)\n");
+  std::string err = act(4);
+  EXPECT_EQ(get_u32(img.base + 0), 0u);
+  EXPECT_NE(err.find("[cobj] the lock-on action's target script is refused (variable lockon_script_a gives an "
+                     "integer as value 1 where a text is read): it is not called\n"),
+            std::string::npos)
+      << err;
+  put_f32(OBJ + COI_ACTION_TIMER, 0.0f);
+  err = act(3);
+  EXPECT_NE(err.find("[cobj] the lock-on action's kind table is refused (variable lockon_kind_table gives 2 values "
+                     "where 1 is read): no kind table entry is applied\n"),
+            std::string::npos)
+      << err;
   EXPECT_EQ(get_f32(OBJ + COI_ACTION_TIMER), 2.0f);
 }
 
