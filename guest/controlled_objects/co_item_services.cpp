@@ -15,9 +15,13 @@ struct CsvRefusal {
 };
 
 CsvRefusal g_refusals[COM_COUNT] = {
-    {"[cobj] the item kinds' effect tables are not located: item effects are not applied\n"},
-    {"[cobj] the regroup's times are not located: no regroup is requested by time or distance, "
-     "and a regroup that follows a waiting partner waits\n"},
+    {"[cobj] the effects of item kinds 8 to 21 are ", ": items of table 13 change no stat\n"},
+    {"[cobj] the effects of item kinds 0 to 6 are ", ": items of table 12 change no stat\n"},
+    {"[cobj] the pick-up effects of item kinds 0 to 7 are ", ": a picked-up item has no immediate effect\n"},
+    {"[cobj] the regroup's time out of view is ", ": a player character out of view is not brought back\n"},
+    {"[cobj] the regroup's check time is ",
+     ": a player character far from its partner is not brought back, and a regroup that follows a "
+     "waiting partner waits\n"},
     {"[cobj] the lock-on action's target script is ", ": it is not called\n"},
     {"[cobj] the lock-on action's own script is ", ": it is not called\n"},
     {"[cobj] the lock-on action's kind table is ", ": no kind table entry is applied\n"},
@@ -29,9 +33,8 @@ CsvRefusal g_refusals[COM_COUNT] = {
      "own model state\n"},
     {"[cobj] a key level is marked with a name none of the three key-level names matches: nothing "
      "is marked\n"},
-    {"[cobj] the lock-on's re-target delay is not located: the second stick does not switch "
-     "targets\n"},
-    {"[cobj] the lock-on highlight's pulse is not located: the highlight colour is not pulsed\n"},
+    {"[cobj] the lock-on's re-target delay is ", ": the second stick does not switch targets\n"},
+    {"[cobj] the lock-on highlight's pulse is ", ": the highlight colour is not pulsed\n"},
     {"[cobj] ScriptType05's method table is not located: its methods are not registered\n"},
 };
 

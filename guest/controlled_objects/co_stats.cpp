@@ -1,11 +1,16 @@
 // The stats a player character derives from the items of its profile slot: multipliers and
 // additions read through the class's stat queries, per-equipment-slot values, flags, the three
-// item key tables and the maximum health; the tables' lookups and the stat getters.
+// item key tables and the maximum health, each item's effects by the kinds' maps the engine
+// configuration gives; the tables' lookups and the stat getters.
 #include "guest/controlled_objects/co_items.h"
+
+#include <cstdio>
+
 #include "guest/controlled_objects/co_record.h"
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/game_state/game_state.h"
 #include "guest/large_object/large_object.h"
+#include "guest/system/config_values.h"
 #include "guest/tables/tables.h"
 #include "runtime/core/bindings.h"
 #include "runtime/core/fpu.h"
@@ -135,13 +140,37 @@ void cobj_item12_effect(GuestContext& c, u32 obj, u32 row, u8 effect, f32 ratio)
   }
 }
 
-namespace {
-// A kind in the range of an effect table selects its effect through the game's table, which is
-// not located: the step is refused. A kind outside the range does nothing.
-void cos_refuse_kind(s32 kind, s32 first, s32 last) {
-  if (kind >= first && kind <= last) co_refuse(COM_EFFECT_MAPS);
+bool coi_kind_effect(GuestContext& c, const CoEffectMap& map, s32 kind, u8& effect) {
+  effect = COI_NONE;
+  if (kind < map.first_kind || kind >= map.first_kind + s32(map.kinds)) return true;
+  CfgValues names = config_read(c, map.variable, CFG_TEXT, map.kinds, map.kinds);
+  if (names.given()) {
+    // Every name is checked, so a map that names no effect anywhere is refused whole.
+    u8 found[32] = {};
+    for (u32 k = 0; k < map.kinds && names.given(); ++k) {
+      const u32 text = names.text(k);
+      if (config_text_is(text, "none")) continue;
+      u32 n = 0, digits = 0;
+      for (u32 at = 1; digits < 3 && mem_load8(text + at) >= '0' && mem_load8(text + at) <= '9'; ++at, ++digits)
+        n = 10 * n + (mem_load8(text + at) - '0');
+      if (mem_load8(text) == u8(map.letter) && digits != 0 && mem_load8(text + 1) != '0' &&
+          mem_load8(text + 1 + digits) == 0 && n >= 1 && n <= map.effects) {
+        found[k] = u8(map.first_effect + n - 1);
+        continue;
+      }
+      char reason[96];
+      std::snprintf(reason, sizeof reason, "gives a name that is neither none nor %c1 to %c%u (value %u)", map.letter,
+                    map.letter, map.effects, k + 1);
+      names.refuse(reason);
+    }
+    if (names.given()) {
+      effect = found[kind - map.first_kind];
+      return true;
+    }
+  }
+  co_refuse(map.missing, names);
+  return false;
 }
-}  // namespace
 
 // A profile list's id count, kept to the list's room.
 s32 coi_list_count(u32 slot, u32 field) {
@@ -199,8 +228,10 @@ void cobj_stats_recompute(GuestContext& c, u32 obj) {
     cos_put_a(c, obj, cos_s32(row + COI13_TABLE_A), cos_s32(row + COI13_TABLE_A + 4));
     cos_put_b(c, obj, cos_s32(row + COI13_TABLE_B), cos_s32(row + COI13_TABLE_B + 4));
     cos_put_c(c, obj, cos_s32(row + COI13_TABLE_C), cos_s32(row + COI13_TABLE_C + 4));
-    cos_refuse_kind(cos_s32(row + COI13_KIND_A), COI13_LASTING_FIRST, COI13_LASTING_LAST);
-    cos_refuse_kind(cos_s32(row + COI13_KIND_B), COI13_LASTING_FIRST, COI13_LASTING_LAST);
+    for (u32 f : {COI13_KIND_A, COI13_KIND_B}) {
+      u8 effect = COI_NONE;
+      if (coi_kind_effect(c, COI_MAP13, cos_s32(row + f), effect)) cobj_item13_effect(c, obj, row, effect, ratio);
+    }
   }
 
   const s32 n12 = coi_list_count(slot, PSL_COUNT12);
@@ -213,7 +244,8 @@ void cobj_stats_recompute(GuestContext& c, u32 obj) {
     cos_put_c(c, obj, cos_s32(row + COI12_TABLE_C), cos_s32(row + COI12_TABLE_C + 4));
     const s32 v = cos_s32(row + COI12_INT_4616);
     if (v != -1) mem_store32(obj + CO_ITEM_INT_4616, u32(v));
-    cos_refuse_kind(cos_s32(row + COI12_KIND), 0, COI12_KIND_LAST);
+    u8 effect = COI_NONE;
+    if (coi_kind_effect(c, COI_MAP12, cos_s32(row + COI12_KIND), effect)) cobj_item12_effect(c, obj, row, effect, ratio);
   }
 }
 

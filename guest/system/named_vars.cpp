@@ -281,11 +281,13 @@ CfgValues config_read(GuestContext& c, const char* variable, CfgKind kind, u32 m
   if (max_count > CFG_MAX_VALUES) max_count = CFG_MAX_VALUES;
   char reason[128];
   if (count < min_count || count > max_count) {
+    const char* values = count == 1 ? "value" : "values";
     if (min_count == max_count)
-      std::snprintf(reason, sizeof reason, "gives %u values where %u %s read", count, min_count,
+      std::snprintf(reason, sizeof reason, "gives %u %s where %u %s read", count, values, min_count,
                     min_count == 1 ? "is" : "are");
     else
-      std::snprintf(reason, sizeof reason, "gives %u values where %u to %u are read", count, min_count, max_count);
+      std::snprintf(reason, sizeof reason, "gives %u %s where %u to %u are read", count, values, min_count,
+                    max_count);
     v.refuse(reason);
     return v;
   }

@@ -13,6 +13,8 @@
 #include "guest/state_classes_1/state_classes_1.h"
 #include "tests/guest/controlled_objects/co_update_fixture.h"
 #include "tests/guest/large_object/world_pools.h"
+#include "tests/guest/system/engine_config.h"
+#include "runtime/host/diag.h"
 
 namespace co_update_test {
 namespace co_lifecycle_test {
@@ -205,6 +207,50 @@ TEST_F(CoLifecycle, MissingImagesLeaveZerosAndNoCompanionWithoutHeap) {
   EXPECT_EQ(get_u32(o + CO_MARKER_B + MSPR_IMAGE), IMG_B);
   EXPECT_EQ(get_u32(o + CO_AIM_MARKER + 40), 0u);
   EXPECT_EQ(get_u32(o + CO_COMPANION_OBJ), 0u);
+}
+
+// The initialisation starts the re-target timer at the delay the configuration gives; a delay of
+// another kind is refused with one line naming the variable, and the timer keeps its value.
+class CoLifecycleConfigured : public CoLifecycle, protected test::EngineConfig {
+ protected:
+  void SetUp() override {
+    CoLifecycle::SetUp();
+    engine_config_start(ctx);
+  }
+  void TearDown() override {
+    engine_config_stop();
+    CoLifecycle::TearDown();
+  }
+};
+
+TEST_F(CoLifecycleConfigured, TheRetargetTimerStartsAtTheConfiguredDelay) {
+  struct Case {
+    const char* config;
+    f32 timer;
+    const char* line;  // the line said, or nullptr
+  } cases[] = {
+      {"lockon_retarget_delay 0.4\n", 0.4f, nullptr},
+      {"lockon_retarget_delay 1\n", 0.75f,
+       "[cobj] the lock-on's re-target delay is refused (variable lockon_retarget_delay gives an integer as value 1 "
+       "where a number with a decimal point is read): the second stick does not switch targets\n"},
+      {"", 0.75f,
+       "[cobj] the lock-on's re-target delay is not configured (variable lockon_retarget_delay): the second stick "
+       "does not switch targets\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.config);
+    ASSERT_TRUE(load_engine_config(ctx, k.config));
+    host::diag_limits_reset();
+    const u32 o = built(0);
+    put_u32(TICKLIST_HEAD, 0);
+    put_f32(o + CO_RETARGET_TIMER, 0.75f);
+    testing::internal::CaptureStderr();
+    init(o);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_f32(o + CO_RETARGET_TIMER), k.timer);
+    EXPECT_EQ(err.find("re-target delay") != std::string::npos, k.line != nullptr) << err;
+    if (k.line != nullptr) EXPECT_NE(err.find(k.line), std::string::npos) << err;
+  }
 }
 
 // Candidates may be picked (and the lock-on command stays enabled) exactly when the profile set-up
