@@ -10,6 +10,7 @@
 #include "guest/large_object/lobj_natives.h"
 #include "guest/math/geometry.h"
 #include "guest/math/math.h"
+#include "guest/math/math_approx.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/script_types_5/script_types_5.h"

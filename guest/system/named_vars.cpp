@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
 #include "guest/system/config_values.h"
