@@ -99,7 +99,8 @@ void col_pulse(GuestContext& c, u32 o, f32 dt) {
   const u32 p = owned::CO_LOCKON_PULSE;
   static_assert(owned::CO_LOCKON_PULSE + COU_PULSE_BYTES <= owned::CO_LOCKON_PULSE_END);
   if (mem_load32(p + COU_PULSE_STARTED) == 0) {
-    const CfgValues level = col_float(c, COU_PULSE_LEVEL_VAR, COU_PULSE_LOW, COU_PULSE_HIGH, "is not within 0.3 to 1.0");
+    const CfgValues level =
+        col_float(c, COU_PULSE_LEVEL_VAR, COU_PULSE_LOW, COU_PULSE_HIGH, "is not within 0.3 to 1.0");
     if (!level.given()) return co_refuse(COM_PULSE, level);
     const CfgValues rate = col_float(c, COU_PULSE_RATE_VAR, -FLT_MAX, FLT_MAX, "is not a finite rate");
     if (!rate.given()) return co_refuse(COM_PULSE, rate);

@@ -245,7 +245,8 @@ void cobj_stats_recompute(GuestContext& c, u32 obj) {
     const s32 v = cos_s32(row + COI12_INT_4616);
     if (v != -1) mem_store32(obj + CO_ITEM_INT_4616, u32(v));
     u8 effect = COI_NONE;
-    if (coi_kind_effect(c, COI_MAP12, cos_s32(row + COI12_KIND), effect)) cobj_item12_effect(c, obj, row, effect, ratio);
+    if (coi_kind_effect(c, COI_MAP12, cos_s32(row + COI12_KIND), effect))
+      cobj_item12_effect(c, obj, row, effect, ratio);
   }
 }
 

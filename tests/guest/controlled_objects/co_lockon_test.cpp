@@ -280,7 +280,8 @@ TEST_F(CoLockonConfigured, ValuesOfAnotherKindAreRefusedWithTheirLine) {
     const char* variable;
     const char* said;
   } delays[] = {
-      {"lockon_retarget_delay 1\n", "lockon_retarget_delay", "gives an integer as value 1 where a number with a decimal point is read"},
+      {"lockon_retarget_delay 1\n", "lockon_retarget_delay",
+       "gives an integer as value 1 where a number with a decimal point is read"},
       {"lockon_retarget_delay (0.5 0.5)\n", "lockon_retarget_delay", "gives 2 values where 1 is read"},
       {"lockon_retarget_delay -0.5\n", "lockon_retarget_delay", "is below 0.0"},
   };

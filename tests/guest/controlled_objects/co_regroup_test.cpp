@@ -329,7 +329,8 @@ TEST_F(CoRegroupConfigured, ATimeOfAnotherKindIsRefusedWithItsLine) {
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.variable) + " " + k.value);
     const bool view = std::string(k.variable) == "regroup_out_of_view_time";
-    configure(std::string(k.variable) + " " + k.value + "\n" + (view ? "regroup_check_time 100.0\n" : "regroup_out_of_view_time 100.0\n"));
+    configure(std::string(k.variable) + " " + k.value + "\n" +
+              (view ? "regroup_check_time 100.0\n" : "regroup_out_of_view_time 100.0\n"));
     host::diag_limits_reset();
     attempts = 0;
     put_vec4(o + LO_POSITION, {view ? 20.0f : 0.0f, 0, 0, 1});

@@ -403,7 +403,8 @@ TEST_F(CoItemsConfigured, AMapOfAnotherKindIsRefusedWithItsLine) {
     EXPECT_EQ(recompute(k.kind13, k.kind12),
               std::string(thirteen ? "[cobj] the effects of item kinds 8 to 21 are refused (variable item13_effects "
                                    : "[cobj] the effects of item kinds 0 to 6 are refused (variable item12_effects ") +
-                  k.said + (thirteen ? "): items of table 13 change no stat\n" : "): items of table 12 change no stat\n"));
+                  k.said +
+                  (thirteen ? "): items of table 13 change no stat\n" : "): items of table 12 change no stat\n"));
     EXPECT_EQ(stats(), start);
   }
 }
