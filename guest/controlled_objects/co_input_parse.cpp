@@ -4,11 +4,15 @@
 // line longer than the line buffer, one whose words do not fit the word buffer or whose button
 // or command is not named, and bindings past the record's 48 are refused line by line. The
 // game's syntax record is not located: the syntax comes from the engine configuration's
-// variables, checked and built into the run-time's memory; without them, or with a value that
-// cannot serve, binding texts are refused whole and leave the record without bindings.
+// variables, each read by its type, checked and built into the run-time's memory; without them,
+// or with a value that cannot serve, binding texts are refused whole and leave the record
+// without bindings.
+#include <cstdio>
+
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
+#include "guest/system/config_values.h"
 #include "runtime/core/owned_memory.h"
 #include "runtime/host/diag.h"
 
@@ -85,10 +89,9 @@ bool one_word_format(u32 format) {
   return words == 1;
 }
 
-// Why a syntax could not be built: the variable and, for a value that cannot serve, the reason.
+// Why a syntax could not be built: what the configuration gives of the variable at fault.
 struct Refusal {
-  const char* variable = nullptr;
-  const char* reason = nullptr;  // nullptr: the configuration does not give the variable
+  char said[sizeof CfgValues::said] = {};
 };
 
 // The syntax's texts: the record's field, the variable, and the exact length its comparison
@@ -108,54 +111,46 @@ constexpr SyntaxText SYNTAX_TEXTS[] = {
 };
 static_assert(PIRS_COMMENT_WIDTH == 2 && PIRS_END_WIDTH == 3, "the refusals above say the widths");
 
-// Checks every value, then writes the record and its tables: nothing is written unless all of
-// them serve.
+// Reads every variable by its type and checks every value, then writes the record and its
+// tables: nothing is written unless all of them serve.
 bool build_syntax(GuestContext& c, Refusal& why) {
-  auto refuse = [&](const char* variable, const char* reason) {
-    why = {variable, reason};
+  auto refuse = [&](CfgValues& v, const char* reason) {
+    if (reason != nullptr) v.refuse(reason);
+    std::snprintf(why.said, sizeof why.said, "%s", v.said);
     return false;
   };
   u32 texts[5];
   for (u32 k = 0; k < 5; ++k) {
     const SyntaxText& t = SYNTAX_TEXTS[k];
-    texts[k] = cobj_configured(c, t.variable);
-    if (texts[k] == 0) return refuse(t.variable, nullptr);
+    CfgValues v = config_read(c, t.variable, CFG_TEXT, 1, 1);
+    if (!v.given()) return refuse(v, nullptr);
+    texts[k] = v.text(0);
     const s32 n = text_length(texts[k], PIR_LINE_BYTES - 1);
-    if (t.width != 0 && n != s32(t.width)) return refuse(t.variable, t.not_width);
-    if (n < 1) return refuse(t.variable, "is empty or longer than a line");
-    if (t.field == PIRS_FORMAT && !one_word_format(texts[k]))
-      return refuse(t.variable, "holds other conversions than one %s");
+    if (t.width != 0 && n != s32(t.width)) return refuse(v, t.not_width);
+    if (n < 1) return refuse(v, "is empty or longer than a line");
+    if (t.field == PIRS_FORMAT && !one_word_format(texts[k])) return refuse(v, "holds other conversions than one %s");
   }
-  s32 names = 0, masks = 0;
-  const u32 first_name = cobj_configured(c, CO_PAD_BUTTONS_VAR, &names);
-  if (first_name == 0) return refuse(CO_PAD_BUTTONS_VAR, nullptr);
-  const u32 first_mask = cobj_configured(c, CO_PAD_MASKS_VAR, &masks);
-  if (first_mask == 0) return refuse(CO_PAD_MASKS_VAR, nullptr);
-  if (names != masks) return refuse(CO_PAD_BUTTONS_VAR, "does not give one name per mask of pad_button_masks");
+  CfgValues names = config_read(c, CO_PAD_BUTTONS_VAR, CFG_TEXT, 1, CFG_MAX_VALUES);
+  if (!names.given()) return refuse(names, nullptr);
+  CfgValues masks = config_read(c, CO_PAD_MASKS_VAR, CFG_INTEGER, 1, CFG_MAX_VALUES);
+  if (!masks.given()) return refuse(masks, nullptr);
+  if (names.count != masks.count) return refuse(names, "does not give one name per mask of pad_button_masks");
   static_assert(PIRS_BUTTON_CAPACITY == 64, "the refusal below says the capacity");
-  if (u32(names) > PIRS_BUTTON_CAPACITY) return refuse(CO_PAD_BUTTONS_VAR, "holds more than 64 names");
-  // The names lie one after another, each with its terminator.
-  u32 name_at[PIRS_BUTTON_CAPACITY];
-  u32 p = first_name;
-  for (s32 i = 0; i < names; ++i) {
-    const s32 n = text_length(p, PIR_WORD_BYTES - 1);
-    if (n < 1) return refuse(CO_PAD_BUTTONS_VAR, "holds a name that is empty or longer than a word");
-    name_at[i] = p;
-    p += u32(n) + 1;
+  if (names.count > PIRS_BUTTON_CAPACITY) return refuse(names, "holds more than 64 names");
+  for (u32 i = 0; i < names.count; ++i) {
+    const s32 n = text_length(names.text(i), PIR_WORD_BYTES - 1);
+    if (n < 1) return refuse(names, "holds a name that is empty or longer than a word");
   }
-  // Integers are stored as aligned words.
-  if ((first_mask & 3) != 0 || mem_region_left(first_mask) < 4 * u32(masks))
-    return refuse(CO_PAD_MASKS_VAR, "are not integers");
 
   const u32 s = owned::CO_PAD_SYNTAX;
   for (u32 k = 0; k < 5; ++k) mem_store32(s + SYNTAX_TEXTS[k].field, texts[k]);
   mem_store32(s + PIRS_BUTTONS, s + PIRS_BUILT_NAMES);
   mem_store32(s + PIRS_MASKS, s + PIRS_BUILT_MASKS);
-  for (s32 i = 0; i < names; ++i) {
-    mem_store32(s + PIRS_BUILT_NAMES + 4 * u32(i), name_at[i]);
-    mem_store32(s + PIRS_BUILT_MASKS + 4 * u32(i), mem_load32(first_mask + 4 * u32(i)));
+  for (u32 i = 0; i < names.count; ++i) {
+    mem_store32(s + PIRS_BUILT_NAMES + 4 * i, names.text(i));
+    mem_store32(s + PIRS_BUILT_MASKS + 4 * i, u32(masks.integer(i)));
   }
-  mem_store32(s + PIRS_BUILT_NAMES + 4 * u32(names), 0);
+  mem_store32(s + PIRS_BUILT_NAMES + 4 * names.count, 0);
   return true;
 }
 
@@ -201,19 +196,10 @@ void cobj_input_parse_syntax(GuestContext& c, u32 record, u32 text_record, u32 c
 u32 cobj_input_syntax(GuestContext& c, u32 text, u32 record) {
   Refusal why;
   if (build_syntax(c, why)) return owned::CO_PAD_SYNTAX;
-  if (why.reason == nullptr) {
-    static host::DiagLimit limit(1);
-    if (limit.take())
-      host::diag("[cobj] pad binding syntax not configured (variable %s): text %08x not read, record "
-                 "%08x has no bindings\n",
-                 why.variable, text, record);
-  } else {
-    static host::DiagLimit limit(1);
-    if (limit.take())
-      host::diag("[cobj] pad binding syntax refused (variable %s %s): text %08x not read, record "
-                 "%08x has no bindings\n",
-                 why.variable, why.reason, text, record);
-  }
+  static host::DiagLimit limit(1);
+  if (limit.take())
+    host::diag("[cobj] pad binding syntax %s: text %08x not read, record %08x has no bindings\n", why.said,
+               text, record);
   return 0;
 }
 

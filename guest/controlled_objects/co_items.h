@@ -36,8 +36,10 @@ constexpr u32 COI12_TABLE_B1 = 140, COI12_TABLE_B2 = 148, COI12_TABLE_C = 156, C
 constexpr u32 COI_KEY = 0, COI_VALUE = 4, COI_ENTRY_BYTES = 8;
 constexpr s32 COI_TABLE_A_CAP = 15, COI_TABLE_B_CAP = 10, COI_TABLE_C_CAP = 10;
 constexpr u32 COI_FLAG_COUNT = 293, COI_EQUIP_SLOTS = 6;
-// The class's stat queries in its table of operations (+24), by byte offset.
-constexpr u32 COI_Q_MUL_4448 = 320, COI_Q_MUL_4448_B = 324, COI_Q_SLOT_MUL = 328, COI_Q_MUL_4480 = 332;
+// The class's stat queries in its table of operations (+24), by byte offset: each slot holds the
+// getter of the field that the item effect reading it writes (+324, read by the effect that
+// lowers item_mul_4448, holds the one getter left, item_mul_4452's).
+constexpr u32 COI_Q_MUL_4448 = 320, COI_Q_MUL_4452 = 324, COI_Q_SLOT_MUL = 328, COI_Q_MUL_4480 = 332;
 constexpr u32 COI_Q_MUL_4484 = 336, COI_Q_ADD_4496 = 340, COI_Q_ADD_4500 = 344, COI_Q_ADD_4504 = 348;
 constexpr u32 COI_Q_MUL_4508 = 352, COI_Q_INT_4512 = 356, COI_Q_DROP_ID = 360, COI_Q_SLOT_4520 = 368;
 constexpr u32 COI_Q_SLOT_4544 = 372;
@@ -53,11 +55,10 @@ constexpr u32 COI_NR_REFILL_ST51 = 100, COI_NR_REFILL_BOOST = 104;
 // The frame clock's game time step (f32 seconds).
 constexpr u32 COI_FRAME_STEP = 0x39992c;
 
-// The kinds that select effects: category 13's lasting ones, category 12's, a pick-up's.
-constexpr s32 COI13_LASTING_FIRST = 8, COI13_LASTING_LAST = 21, COI12_KIND_LAST = 6, COI_PICKUP_KINDS = 8;
-// The effects an item kind selects (the game keeps the kind-to-effect tables in its data):
-// lasting effects of category-13 items (A1..A13) and category-12 items (B1..B5), and the
-// immediate effects of a pick-up (E1..E7). 0 is no effect.
+// The first kind of category 13's lasting effects (8 to 21; those below are a pick-up's).
+constexpr s32 COI13_LASTING_FIRST = 8;
+// The effects an item kind selects: lasting effects of category-13 items (A1..A13) and
+// category-12 items (B1..B5), and the immediate effects of a pick-up (E1..E7). 0 is no effect.
 enum CoItemEffect : u8 {
   COI_NONE = 0,
   COI_A1 = 1, COI_A2, COI_A3, COI_A4, COI_A5, COI_A6, COI_A7, COI_A8, COI_A9, COI_A10, COI_A11,
@@ -67,25 +68,54 @@ enum CoItemEffect : u8 {
 };
 
 // Game data and services of other libraries these operations need that no document places or
-// describes: each step that needs one is refused, and the first refusal of each says so on one
-// "[cobj]" line.
+// describes, or values of the engine configuration that are not given: each step that needs one
+// is refused, and the first refusal of each says so on one "[cobj]" line (a configured value's
+// names its variable and whether it is missing or refused).
 enum CoMissing : u32 {
-  COM_EFFECT_MAPS,       // the item kinds' effect tables
-  COM_REGROUP_TIMES,     // the regroup's out-of-view and check times
-  COM_LOCKON_SCRIPT_A,   // the lock-on action's script for the target, not configured
-  COM_LOCKON_SCRIPT_B,   // its script for the acting object, not configured
-  COM_LOCKON_TABLE,      // its kind table name, not configured
-  COM_LOCKON_PROP,       // the LockonProp class descriptor
-  COM_EMIT_ACTION,       // the large object's action launcher
-  COM_PROP_TAKE,         // the lock-on prop's take
-  COM_COPY_MODEL_STATE,  // the large object's copy of a model's state block
-  COM_KEY_NAME,          // a key-level name none of the class's three texts matches
-  COM_RETARGET_DELAY,    // the lock-on's re-target delay
-  COM_PULSE,             // the lock-on highlight's pulse level and rate
-  COM_ST05_METHODS,      // ScriptType05's method names, member records and invoker table
+  COM_EFFECTS13,            // the lasting effects of category-13 kinds, not configured
+  COM_EFFECTS12,            // the lasting effects of category-12 kinds, not configured
+  COM_EFFECTS_PICKUP,       // the pick-up effects of kinds 0..7, not configured
+  COM_REGROUP_OUT_OF_VIEW,  // the regroup's time out of view, not configured
+  COM_REGROUP_CHECK,        // the regroup's check time, not configured
+  COM_LOCKON_SCRIPT_A,      // the lock-on action's script for the target, not configured
+  COM_LOCKON_SCRIPT_B,      // its script for the acting object, not configured
+  COM_LOCKON_TABLE,         // its kind table name, not configured
+  COM_LOCKON_PROP,          // the LockonProp class descriptor
+  COM_EMIT_ACTION,          // the large object's action launcher
+  COM_PROP_TAKE,            // the lock-on prop's take
+  COM_COPY_MODEL_STATE,     // the large object's copy of a model's state block
+  COM_KEY_NAME,             // a key-level name none of the class's three texts matches
+  COM_RETARGET_DELAY,       // the lock-on's re-target delay, not configured
+  COM_PULSE,                // the lock-on highlight's pulse level and rate, not configured
+  COM_ST05_METHODS,         // ScriptType05's method names, member records and invoker table
   COM_COUNT
 };
+struct CfgValues;
 void co_refuse(CoMissing what);
+void co_refuse(CoMissing what, const CfgValues& values);
+
+// The kinds' effects are the game's data, which no document places: the engine configuration's
+// list variables map every kind of a range, in order, to one effect by its name ("A1" to "A13",
+// "B1" to "B5", "E1" to "E7") or to none ("none").
+inline constexpr char COI_EFFECTS13_VAR[] = "item13_effects";
+inline constexpr char COI_EFFECTS12_VAR[] = "item12_effects";
+inline constexpr char COI_PICKUP_EFFECTS_VAR[] = "item_pickup_effects";
+struct CoEffectMap {
+  const char* variable;
+  s32 first_kind;
+  u32 kinds;
+  char letter;  // of its effects' names
+  u8 first_effect, effects;
+  CoMissing missing;
+};
+inline constexpr CoEffectMap COI_MAP13 = {COI_EFFECTS13_VAR, COI13_LASTING_FIRST, 14, 'A', COI_A1, 13, COM_EFFECTS13};
+inline constexpr CoEffectMap COI_MAP12 = {COI_EFFECTS12_VAR, 0, 7, 'B', COI_B1, 5, COM_EFFECTS12};
+inline constexpr CoEffectMap COI_MAP_PICKUP = {COI_PICKUP_EFFECTS_VAR, 0, COI13_LASTING_FIRST, 'E', COI_E1, 7,
+                                               COM_EFFECTS_PICKUP};
+// The effect `map` gives `kind` in `effect` (COI_NONE for a kind outside its range or mapped to
+// none); false, with the step refused, when the kind is in its range and the configuration does
+// not give the map or gives one that cannot serve.
+bool coi_kind_effect(GuestContext& c, const CoEffectMap& map, s32 kind, u8& effect);
 
 // ---- item-derived stats ----
 // A profile slot list's id count, kept to the list's room.
@@ -94,8 +124,7 @@ s32 keyed_max_table_put(GuestContext& c, u32 obj, s32 key, s32 value, u32 entrie
 void cobj_stats_recompute(GuestContext& c, u32 obj);
 // The lasting effects of a category-13 item row (A1..A13) and of a category-12 row (B1..B5),
 // `ratio` being the health proportion the recompute started from; the immediate effects of a
-// pick-up (E1..E7). The kind that selects each is the game's data, not located: the recompute
-// and the pick-up refuse those steps, and nothing else applies an effect.
+// pick-up (E1..E7). The recompute and the pick-up apply the effect each kind is mapped to.
 void cobj_item13_effect(GuestContext& c, u32 obj, u32 row, u8 effect, f32 ratio);
 void cobj_item12_effect(GuestContext& c, u32 obj, u32 row, u8 effect, f32 ratio);
 void cobj_pickup_effect(GuestContext& c, u32 obj, u32 row, u8 effect);
@@ -148,6 +177,12 @@ constexpr u32 COI_SLOT_REGROUP_JOIN = 440, COI_MODEL_SLOT_PLACE = 44;
 constexpr u32 COI_STATE_SLOT_START = 32, COI_STATE_SLOT_RUN = 16;
 constexpr s32 COI_STATE_BLOCKED = 22;
 constexpr u32 COI_DEF_DIAMETER = 168, COI_DEF_CENTRE_Z = 172, COI_CAMERA_FRUSTUM = 32;
+// The share of the partner distance limit at which the check asks for a regroup.
+constexpr f32 COI_REGROUP_LEASH_SHARE = 0.9f;
+// The regroup's two times (seconds) are the game's data, which no document places: the engine
+// configuration's variables give them.
+inline constexpr char COI_REGROUP_OUT_OF_VIEW_VAR[] = "regroup_out_of_view_time";
+inline constexpr char COI_REGROUP_CHECK_VAR[] = "regroup_check_time";
 void cobj_regroup_check(GuestContext& c, u32 obj, f32 dt);
 s32 cobj_regroup_try(GuestContext& c, u32 obj);
 void cobj_regroup_to_point(GuestContext& c, u32 obj, u32 point, u32 partner);

@@ -76,7 +76,7 @@ void cobj_init(GuestContext& c, u32 obj, u32 kind, s32 key1, s32 key2, u32 name)
     mem_store32(obj + CO_RECENT_OBJECTS + CO_RECENT_BYTES * i + CO_RECENT_SECONDS, 0);
   }
   for (u32 list : {CO_CAND_LIST0, CO_CAND_LIST1, CO_CAND_LIST2}) mem_store32(obj + list + CAND_COUNT, 0);
-  co_refuse(COM_RETARGET_DELAY);  // the re-target timer's start value is not located
+  if (f32 delay = 0.0f; cobj_retarget_delay(c, delay)) mem_storef(obj + CO_RETARGET_TIMER, delay);
   mem_store8(obj + CO_LOCKON_ACTIVE, 0);
   mem_store32(obj + CO_LOCKON_INDEX, u32(-1));
   mem_store32(obj + CO_LOCKON_MODE, u32(-1));

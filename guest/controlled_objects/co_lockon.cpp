@@ -1,6 +1,8 @@
 // The controlled object's lock-on: the two per-frame drivers (first eligible candidate, nearest
-// on screen), the target a class names, the aim at the chosen target and its stop, and the
-// choices among the candidates (nearest, the extra list's order, the switch in a direction).
+// on screen) with the second stick's switch and the highlight's pulse, the target a class names,
+// the aim at the chosen target and its stop, and the choices among the candidates (nearest, the
+// extra list's order, the switch in a direction).
+#include <cfloat>
 #include <utility>
 
 #include "guest/controlled_objects/co_items.h"
@@ -18,7 +20,9 @@
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/state_handlers/target_queries.h"
+#include "guest/system/config_values.h"
 #include "guest/world/world_collision.h"
+#include "runtime/core/owned_memory.h"
 
 namespace guest {
 
@@ -56,18 +60,68 @@ f32 col_rsqrt(f32 x) { return fpu_div(1.0f, fpu_sqrt(x)); }
 V3 col_normalised(V3 v) { return coll_vec::scale(v, col_rsqrt(coll_vec::dot(v, v))); }
 
 // The second stick through the object's input record: the last of its holder chain, else its own.
-// Answers whether the stick asks for a switch, with the planar direction (x, -y) written to `dir`.
-// The second stick counts the re-target timer down. A switch it asks for would reload the timer
-// with the re-target delay, which is not located: the switch is refused.
-void col_stick_switch(GuestContext& c, u32 o, f32 dt) {
+// The stick counts the re-target timer down; above half, with the timer below 0, it asks for the
+// candidate on screen in its direction (x, -y). The target switched to, or 0: none, the one the
+// frame has already chosen (`chosen`), or a switch without the configured delay, which is refused
+// before anything is asked.
+u32 col_stick_switch(GuestContext& c, u32 o, u32 current, u32 chosen, f32 dt) {
   const u32 chain = mem_load32(o + COU_INPUT_CHAIN);
   const u32 record = chain != 0 ? objkind_chain_last(c, chain) : o + COB_PAD_INPUT;
-  GuestFrame frame(c, 16);
-  const u32 x = frame.at(0), y = frame.at(4), mag = frame.at(8);
+  GuestFrame frame(c, 32);
+  const u32 x = frame.at(0), y = frame.at(4), mag = frame.at(8), dir = frame.at(16);
   cobj_get_input2_vec3(c, record, x, y, mag);
   const f32 timer = fpu_sub(mem_loadf(o + CO_RETARGET_TIMER), dt);
   mem_storef(o + CO_RETARGET_TIMER, timer);
-  if (mem_loadf(mag) > COU_STICK_SWITCH && timer < 0.0f) co_refuse(COM_RETARGET_DELAY);
+  if (!(mem_loadf(mag) > COU_STICK_SWITCH && timer < 0.0f)) return 0;
+  f32 delay = 0.0f;
+  if (!cobj_retarget_delay(c, delay)) return 0;
+  const f32 sx = mem_loadf(x), sy = fpu_neg(mem_loadf(y));
+  const f32 inv = col_rsqrt(fpu_add(fpu_mul(sx, sx), fpu_mul(sy, sy)));
+  mem_storef(dir, fpu_mul(sx, inv));
+  mem_storef(dir + 4, fpu_mul(sy, inv));
+  const u32 s = cobj_switch_target(c, o, current, dir);
+  if (s == 0 || s == chosen) return 0;
+  mem_storef(o + CO_RETARGET_TIMER, delay);
+  return s;
+}
+
+// A float of the configuration within [low, high]; refused otherwise.
+CfgValues col_float(GuestContext& c, const char* variable, f32 low, f32 high, const char* range) {
+  CfgValues v = config_read(c, variable, CFG_FLOAT, 1, 1);
+  if (v.given() && !(v.real(0) >= low && v.real(0) <= high)) v.refuse(range);
+  return v;
+}
+
+// The highlight's pulse: the shared level moves by the rate, turning back at 1.0 and at 0.3, and
+// gives the highlight colour its grey (b, b, 255, 255 in memory). The start values are taken from
+// the configuration the first time; without them the colour is not pulsed.
+void col_pulse(GuestContext& c, u32 o, f32 dt) {
+  const u32 p = owned::CO_LOCKON_PULSE;
+  static_assert(owned::CO_LOCKON_PULSE + COU_PULSE_BYTES <= owned::CO_LOCKON_PULSE_END);
+  if (mem_load32(p + COU_PULSE_STARTED) == 0) {
+    const CfgValues level =
+        col_float(c, COU_PULSE_LEVEL_VAR, COU_PULSE_LOW, COU_PULSE_HIGH, "is not within 0.3 to 1.0");
+    if (!level.given()) return co_refuse(COM_PULSE, level);
+    const CfgValues rate = col_float(c, COU_PULSE_RATE_VAR, -FLT_MAX, FLT_MAX, "is not a finite rate");
+    if (!rate.given()) return co_refuse(COM_PULSE, rate);
+    mem_storef(p + COU_PULSE_LEVEL, level.real(0));
+    mem_storef(p + COU_PULSE_RATE, rate.real(0));
+    mem_store32(p + COU_PULSE_STARTED, 1);
+  }
+  f32 level = fpu_add(mem_loadf(p + COU_PULSE_LEVEL), fpu_mul(dt, mem_loadf(p + COU_PULSE_RATE)));
+  f32 rate = mem_loadf(p + COU_PULSE_RATE);
+  if (level > COU_PULSE_HIGH) {
+    level = COU_PULSE_HIGH;
+    rate = fpu_neg(rate);
+  }
+  if (level < COU_PULSE_LOW) {
+    level = COU_PULSE_LOW;
+    rate = fpu_neg(rate);
+  }
+  mem_storef(p + COU_PULSE_LEVEL, level);
+  mem_storef(p + COU_PULSE_RATE, rate);
+  const u32 b = u32(fpu_cvt_w(fpu_mul(255.0f, level)));
+  mem_store32(o + CO_LOCKON_COLOUR, b | b << 8 | 0xffff0000u);
 }
 
 void col_gather(GuestContext& c, u32 o, s32 need_sight) {
@@ -107,6 +161,16 @@ u8 cobj_lockon_entry_flag(GuestContext&, u32 o) {
   return mem_load8(o + list + CAND_ENTRIES + CAND_ENTRY_BYTES * u32(index) + CANDE_NO_SIDE);
 }
 
+bool cobj_retarget_delay(GuestContext& c, f32& seconds) {
+  const CfgValues v = col_float(c, COU_RETARGET_DELAY_VAR, 0.0f, FLT_MAX, "is below 0.0");
+  if (!v.given()) {
+    co_refuse(COM_RETARGET_DELAY, v);
+    return false;
+  }
+  seconds = v.real(0);
+  return true;
+}
+
 void cobj_lockon_from_query(GuestContext& c, u32 o, s32 mode) {
   const u32 t = ps2_invoke<u32>(c, col_vslot(o, COU_SLOT_QUERY_TARGET), o, mode);
   if (t != 0) cobj_aim_at(c, o, t, mode, 0);
@@ -143,12 +207,16 @@ void cobj_lockon_update_cycle(GuestContext& c, u32 o, s32 mode, f32 dt) {
     }
   }
   col_refresh(c, o, dt, 0);
-  col_stick_switch(c, o, dt);
+  if (const u32 s = col_stick_switch(c, o, t, n, dt)) {
+    n = s;
+    col_post(c, o, COU_EVENT_SWITCHED);
+    mem_storef(o + CO_AIM_BLEND, 0.0f);
+  }
   col_link_set(c, o, n, mode == 1 && n == 0 ? 1 : 0);
   const s32 flag = ps2_invoke<u32>(c, col_vslot(o, COU_SLOT_CONDITION), o, COU_COND_HIGHLIGHT) != 0 && n != held ? 1 : 0;
   if (mode == 1 && n != 0 && cand_list4_contains(c, o + CO_CAND_LIST2, n) != 0) {
     col_post(c, o, COU_EVENT_LIST2_HELD);
-    co_refuse(COM_PULSE);  // the pulse's level and rate are not located: the colour stays
+    col_pulse(c, o, dt);
   }
   cobj_aim_at(c, o, n, mode, flag);
 }
@@ -173,7 +241,8 @@ void cobj_lockon_update_nearest(GuestContext& c, u32 o, s32 mode, s32 keep_curre
     n = ok ? t : cobj_pick_nearest_target(c, o, mode);
   }
   col_refresh(c, o, dt, 1);
-  if (mode == 0) col_stick_switch(c, o, dt);
+  if (mode == 0)
+    if (const u32 s = col_stick_switch(c, o, t, n, dt)) n = s;
   col_link_set(c, o, n, 1);
   cobj_aim_at(c, o, n, mode, 0);
 }

@@ -19,6 +19,7 @@
 #include "guest/small_systems/screen_marker.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/state_handlers/target_queries.h"
+#include "guest/system/config_values.h"
 #include "guest/tables/tables.h"
 #include "runtime/core/fpu.h"
 
@@ -59,11 +60,12 @@ void cla_directions(u32 d, u32 b, u32 to, u32 from) {
 
 // The script the variable names, called on `object`'s script instance (refused when not given).
 void cla_script(GuestContext& c, u32 object, bool with_args, const char* variable, CoMissing missing) {
-  const u32 name = cobj_configured(c, variable);
-  if (name == 0) {
-    co_refuse(missing);
+  const CfgValues script = config_read(c, variable, CFG_TEXT, 1, 1);
+  if (!script.given()) {
+    co_refuse(missing, script);
     return;
   }
+  const u32 name = script.text(0);
   const u32 instance = mem_load32(object + CLA_SCRIPT_INSTANCE);
   if (with_args)
     script_call_args(c, instance, name, 0);
@@ -167,10 +169,11 @@ void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32 origin, u32, u32
   static constexpr s32 cues[4] = {44, 45, 46, 43};
   if (code >= 0 && code <= 3) cla_cue(c, obj, code == 1 && receiver != 0 ? 47 : cues[code]);
   if (code == 4) return;
-  if (const u32 table = cobj_configured(c, COI_LOCKON_TABLE_VAR))
-    objkind_table_lookup_apply(c, obj, table, 0, 0, 1, CLA_KIND_EXTENT_A, CLA_KIND_EXTENT_B);
+  const CfgValues table = config_read(c, COI_LOCKON_TABLE_VAR, CFG_TEXT, 1, 1);
+  if (table.given())
+    objkind_table_lookup_apply(c, obj, table.text(0), 0, 0, 1, CLA_KIND_EXTENT_A, CLA_KIND_EXTENT_B);
   else
-    co_refuse(COM_LOCKON_TABLE);
+    co_refuse(COM_LOCKON_TABLE, table);
 }
 
 }  // namespace guest

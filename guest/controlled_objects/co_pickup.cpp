@@ -92,10 +92,11 @@ void cobj_profile_setup(GuestContext& c, u32 obj) {
   cobj_stats_recompute(c, obj);
 }
 
-// A pick-up kind selects its effect through the game's table, which is not located: the step is
-// refused. Any other kind does nothing.
-void cobj_item_apply_effect(GuestContext&, u32, s32 kind, u32) {
-  if (u32(kind) < u32(COI_PICKUP_KINDS)) co_refuse(COM_EFFECT_MAPS);
+// A pick-up kind (0 to 7) selects its effect through the map the configuration gives; any other
+// kind, a negative one too, does nothing.
+void cobj_item_apply_effect(GuestContext& c, u32 obj, s32 kind, u32 row) {
+  u8 effect = COI_NONE;
+  if (coi_kind_effect(c, COI_MAP_PICKUP, kind, effect) && effect != COI_NONE) cobj_pickup_effect(c, obj, row, effect);
 }
 
 void cobj_pickup_effect(GuestContext& c, u32 obj, u32 row, u8 effect) {
@@ -178,7 +179,7 @@ GUEST_SLOT(cobj_spawn_part, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADD
 void cobj_take_item13(GuestContext& c, u32 obj, u32 row) {
   for (u32 f : {COI13_KIND_A, COI13_KIND_B}) {
     const s32 kind = cpu_s32(row + f);
-    if (kind < 8) cobj_item_apply_effect(c, obj, kind, row);
+    if (kind < COI13_LASTING_FIRST) cobj_item_apply_effect(c, obj, kind, row);
   }
   const u32 slot = cpu_slot(c, obj);
   if (slot == 0) return;

@@ -1,6 +1,7 @@
 // The regroup with the partner: a requested regroup brings a player character back to its
-// partner (the requests by time out of view and by distance need times that are not located);
-// the request setters for a point, an object or the re-activation of player key 1.
+// partner, requested after too long out of view or, at the check time, too far from it (the two
+// times are the engine configuration's); the request setters for a point, an object or the
+// re-activation of player key 1.
 #include "guest/controlled_objects/co_items.h"
 #include "guest/controlled_objects/co_record.h"
 #include "guest/controlled_objects/co_update.h"
@@ -9,10 +10,12 @@
 #include "guest/large_object/lobj_natives.h"
 #include "guest/math/geometry.h"
 #include "guest/math/math.h"
+#include "guest/math/math_approx.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/script_types_5/script_types_5.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/system/config_values.h"
 #include "runtime/core/bindings.h"
 #include "runtime/core/fpu.h"
 
@@ -32,9 +35,29 @@ void crg_settled(u32 obj) {
   mem_storef(obj + LO_MARKER_TIMER, 0.0f);
 }
 
-// Two players: the time out of the view adds up. A request after too long out of the view, or
-// after the check time when too far from the partner, needs the regroup's two times, which are
-// not located: those steps are refused.
+// The regroup's times are the game's data, which no document places: the engine configuration
+// gives them (seconds, not below 0). False when it does not, the step then refused (said once).
+bool crg_time(GuestContext& c, const char* variable, CoMissing missing, f32& seconds) {
+  CfgValues v = config_read(c, variable, CFG_FLOAT, 1, 1);
+  if (v.given() && !(v.real(0) >= 0.0f)) v.refuse("is below 0.0");
+  if (!v.given()) {
+    co_refuse(missing, v);
+    return false;
+  }
+  seconds = v.real(0);
+  return true;
+}
+
+// A request toward the partner's position (none without a partner).
+void crg_request(u32 obj, u32 partner) {
+  if (partner == 0) return;
+  mem_store8(obj + CO_REGROUP_REQUESTED, 1);
+  mem_store32(obj + CO_REGROUP_PARTNER, partner);
+  crg_copy16(obj + CO_REGROUP_POINT, partner + LO_POSITION);
+}
+
+// Two players: the time out of the view adds up, and a request is made after too long out of
+// the view, or at the check time when too far from the partner.
 void crg_watch(GuestContext& c, u32 obj) {
   GuestFrame frame(c, 16);
   const u32 centre = frame.at(0);
@@ -49,10 +72,28 @@ void crg_watch(GuestContext& c, u32 obj) {
   if (camera != 0 && view_test_sphere(c, camera + COI_CAMERA_FRUSTUM, centre, radius) == 0) {
     const f32 t = fpu_add(mem_loadf(obj + CO_OUT_OF_VIEW_TIME), mem_loadf(COI_FRAME_STEP));
     mem_storef(obj + CO_OUT_OF_VIEW_TIME, t);
+    f32 limit = 0.0f;
+    if (crg_time(c, COI_REGROUP_OUT_OF_VIEW_VAR, COM_REGROUP_OUT_OF_VIEW, limit) && t >= limit)
+      crg_request(obj, registry_other_object(c, obj));
   } else {
     mem_storef(obj + CO_OUT_OF_VIEW_TIME, 0.0f);
   }
-  co_refuse(COM_REGROUP_TIMES);
+  f32 check = 0.0f;
+  if (!crg_time(c, COI_REGROUP_CHECK_VAR, COM_REGROUP_CHECK, check)) return;
+  if (!(mem_loadf(obj + LO_MARKER_TIMER) >= check) || registry_active_count(c) < 2) return;
+  const f32 leash = registry_float_by_flag(c);
+  const u32 partner = registry_other_object(c, obj);
+  if (partner == 0) return;
+  f32 sum = 0.0f;
+  for (u32 k = 0; k < 12; k += 4) {
+    const f32 d = fpu_sub(mem_loadf(obj + LO_POSITION + k), mem_loadf(partner + LO_POSITION + k));
+    sum = k == 0 ? fpu_mul(d, d) : fpu_add(sum, fpu_mul(d, d));
+  }
+  if (!(fpu_sqrt(sum) >= fpu_mul(COI_REGROUP_LEASH_SHARE, leash))) return;
+  crg_request(obj, partner);
+  mem_storef(obj + LO_MARKER_TIMER, 0.0f);
+  const u8 own = mem_load8(obj + LO_F494), theirs = mem_load8(partner + LO_F494);
+  mem_store8(obj + LO_F494, u8((own & ~CRG_BIT1) | (theirs & CRG_BIT1)));
 }
 
 }  // namespace
@@ -76,10 +117,11 @@ s32 cobj_regroup_try(GuestContext& c, u32 obj) {
   // A following regroup without a partner keeps the point it has.
   if (mem_load8(obj + CO_REGROUP_FOLLOW) != 0 && partner != 0) {
     if (crg_bit1(partner, LO_F489) || s32(lobj_get_state_code(c, partner)) == COI_STATE_BLOCKED) return 0;
-    // Behind a partner with bit 1 of +494 the copy waits for the check time, which is not located.
+    // Behind a partner with bit 1 of +494 the copy waits for the check time.
     if (crg_bit1(partner, LO_F494)) {
-      co_refuse(COM_REGROUP_TIMES);
-      return 0;
+      f32 check = 0.0f;
+      if (!crg_time(c, COI_REGROUP_CHECK_VAR, COM_REGROUP_CHECK, check) || !(mem_loadf(obj + LO_MARKER_TIMER) >= check))
+        return 0;
     }
     crg_copy16(obj + CO_REGROUP_POINT, partner + LO_POSITION);
   }

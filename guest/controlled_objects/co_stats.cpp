@@ -1,11 +1,18 @@
 // The stats a player character derives from the items of its profile slot: multipliers and
 // additions read through the class's stat queries, per-equipment-slot values, flags, the three
-// item key tables and the maximum health; the tables' lookups and the stat getters.
+// item key tables and the maximum health, each item's effects by the kinds' maps the engine
+// configuration gives; the tables' lookups and the stat getters.
 #include "guest/controlled_objects/co_items.h"
+
+#include <cstdio>
+
 #include "guest/controlled_objects/co_record.h"
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/game_state/game_state.h"
 #include "guest/large_object/large_object.h"
+#include "guest/system/config_values.h"
 #include "guest/tables/tables.h"
+#include "runtime/core/bindings.h"
 #include "runtime/core/fpu.h"
 
 namespace guest {
@@ -98,7 +105,7 @@ void cobj_item13_effect(GuestContext& c, u32 obj, u32 row, u8 effect, f32 ratio)
     case COI_A10: mem_storef(obj + CO_ITEM_MUL_4448, fpu_add(cos_get(c, obj, COI_Q_MUL_4448), amount)); break;
     case COI_A11:
       mem_storef(obj + CO_ITEM_MUL_4448,
-                 fpu_sub(cos_get(c, obj, COI_Q_MUL_4448_B), cos_percent(row, COI13_AMOUNT3)));
+                 fpu_sub(cos_get(c, obj, COI_Q_MUL_4452), cos_percent(row, COI13_AMOUNT3)));
       break;
     case COI_A12: mem_storef(obj + CO_ITEM_MUL_4508, fpu_add(cos_get(c, obj, COI_Q_MUL_4508), amount)); break;
     case COI_A13: mem_storef(obj + CO_ITEM_ADD_4504, fpu_add(cos_get(c, obj, COI_Q_ADD_4504), amount)); break;
@@ -133,13 +140,37 @@ void cobj_item12_effect(GuestContext& c, u32 obj, u32 row, u8 effect, f32 ratio)
   }
 }
 
-namespace {
-// A kind in the range of an effect table selects its effect through the game's table, which is
-// not located: the step is refused. A kind outside the range does nothing.
-void cos_refuse_kind(s32 kind, s32 first, s32 last) {
-  if (kind >= first && kind <= last) co_refuse(COM_EFFECT_MAPS);
+bool coi_kind_effect(GuestContext& c, const CoEffectMap& map, s32 kind, u8& effect) {
+  effect = COI_NONE;
+  if (kind < map.first_kind || kind >= map.first_kind + s32(map.kinds)) return true;
+  CfgValues names = config_read(c, map.variable, CFG_TEXT, map.kinds, map.kinds);
+  if (names.given()) {
+    // Every name is checked, so a map that names no effect anywhere is refused whole.
+    u8 found[32] = {};
+    for (u32 k = 0; k < map.kinds && names.given(); ++k) {
+      const u32 text = names.text(k);
+      if (config_text_is(text, "none")) continue;
+      u32 n = 0, digits = 0;
+      for (u32 at = 1; digits < 3 && mem_load8(text + at) >= '0' && mem_load8(text + at) <= '9'; ++at, ++digits)
+        n = 10 * n + (mem_load8(text + at) - '0');
+      if (mem_load8(text) == u8(map.letter) && digits != 0 && mem_load8(text + 1) != '0' &&
+          mem_load8(text + 1 + digits) == 0 && n >= 1 && n <= map.effects) {
+        found[k] = u8(map.first_effect + n - 1);
+        continue;
+      }
+      char reason[96];
+      std::snprintf(reason, sizeof reason, "gives a name that is neither none nor %c1 to %c%u (value %u)", map.letter,
+                    map.letter, map.effects, k + 1);
+      names.refuse(reason);
+    }
+    if (names.given()) {
+      effect = found[kind - map.first_kind];
+      return true;
+    }
+  }
+  co_refuse(map.missing, names);
+  return false;
 }
-}  // namespace
 
 // A profile list's id count, kept to the list's room.
 s32 coi_list_count(u32 slot, u32 field) {
@@ -197,8 +228,10 @@ void cobj_stats_recompute(GuestContext& c, u32 obj) {
     cos_put_a(c, obj, cos_s32(row + COI13_TABLE_A), cos_s32(row + COI13_TABLE_A + 4));
     cos_put_b(c, obj, cos_s32(row + COI13_TABLE_B), cos_s32(row + COI13_TABLE_B + 4));
     cos_put_c(c, obj, cos_s32(row + COI13_TABLE_C), cos_s32(row + COI13_TABLE_C + 4));
-    cos_refuse_kind(cos_s32(row + COI13_KIND_A), COI13_LASTING_FIRST, COI13_LASTING_LAST);
-    cos_refuse_kind(cos_s32(row + COI13_KIND_B), COI13_LASTING_FIRST, COI13_LASTING_LAST);
+    for (u32 f : {COI13_KIND_A, COI13_KIND_B}) {
+      u8 effect = COI_NONE;
+      if (coi_kind_effect(c, COI_MAP13, cos_s32(row + f), effect)) cobj_item13_effect(c, obj, row, effect, ratio);
+    }
   }
 
   const s32 n12 = coi_list_count(slot, PSL_COUNT12);
@@ -211,36 +244,59 @@ void cobj_stats_recompute(GuestContext& c, u32 obj) {
     cos_put_c(c, obj, cos_s32(row + COI12_TABLE_C), cos_s32(row + COI12_TABLE_C + 4));
     const s32 v = cos_s32(row + COI12_INT_4616);
     if (v != -1) mem_store32(obj + CO_ITEM_INT_4616, u32(v));
-    cos_refuse_kind(cos_s32(row + COI12_KIND), 0, COI12_KIND_LAST);
+    u8 effect = COI_NONE;
+    if (coi_kind_effect(c, COI_MAP12, cos_s32(row + COI12_KIND), effect))
+      cobj_item12_effect(c, obj, row, effect, ratio);
   }
 }
 
 // ---- stat getters ----
+// The class's stat queries: each sits in the slot of the class's table that the effect writing
+// its field reads. The large object's own table holds its operations in those slots, so a
+// getter binds only to a word of the class's own code. A slot index outside the six equipment
+// slots reads nothing and gives the value a slot has without items.
+namespace {
+constexpr GuestSlotRef cos_query(u32 slot) { return guest_slot_in_code(slot, COB_CODE_FIRST, COB_CODE_LAST); }
+bool cos_slot_ok(s32 slot) { return slot >= 0 && u32(slot) < COI_EQUIP_SLOTS; }
+}  // namespace
+
 f32 cobj_istat_get_add_4504(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_ADD_4504); }
+GUEST_SLOT(cobj_istat_get_add_4504, COB_VTABLE_ADDRESS, cos_query(COI_Q_ADD_4504));
 f32 cobj_istat_get_mul_4508(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_MUL_4508); }
+GUEST_SLOT(cobj_istat_get_mul_4508, COB_VTABLE_ADDRESS, cos_query(COI_Q_MUL_4508));
 f32 cobj_istat_get_mul_4452(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_MUL_4452); }
+GUEST_SLOT(cobj_istat_get_mul_4452, COB_VTABLE_ADDRESS, cos_query(COI_Q_MUL_4452));
 f32 cobj_istat_get_mul_4448(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_MUL_4448); }
+GUEST_SLOT(cobj_istat_get_mul_4448, COB_VTABLE_ADDRESS, cos_query(COI_Q_MUL_4448));
 f32 cobj_istat_get_add_4500(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_ADD_4500); }
+GUEST_SLOT(cobj_istat_get_add_4500, COB_VTABLE_ADDRESS, cos_query(COI_Q_ADD_4500));
 f32 cobj_istat_get_add_4496(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_ADD_4496); }
+GUEST_SLOT(cobj_istat_get_add_4496, COB_VTABLE_ADDRESS, cos_query(COI_Q_ADD_4496));
 s32 cobj_istat_get_int_4512(GuestContext&, u32 obj) { return cos_s32(obj + CO_ITEM_INT_4512); }
+GUEST_SLOT(cobj_istat_get_int_4512, COB_VTABLE_ADDRESS, cos_query(COI_Q_INT_4512));
 s32 cobj_istat_get_slot_4544(GuestContext&, u32 obj, s32 slot) {
-  return cos_s32(obj + CO_ITEM_SLOT_INT_4544 + 4 * u32(slot));
+  return cos_slot_ok(slot) ? cos_s32(obj + CO_ITEM_SLOT_INT_4544 + 4 * u32(slot)) : 0;
 }
+GUEST_SLOT(cobj_istat_get_slot_4544, COB_VTABLE_ADDRESS, cos_query(COI_Q_SLOT_4544));
 s32 cobj_istat_get_slot_4520(GuestContext&, u32 obj, s32 slot) {
-  return cos_s32(obj + CO_ITEM_SLOT_INT_4520 + 4 * u32(slot));
+  return cos_slot_ok(slot) ? cos_s32(obj + CO_ITEM_SLOT_INT_4520 + 4 * u32(slot)) : 0;
 }
+GUEST_SLOT(cobj_istat_get_slot_4520, COB_VTABLE_ADDRESS, cos_query(COI_Q_SLOT_4520));
 f32 cobj_istat_get_mul_4484(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_MUL_4484); }
+GUEST_SLOT(cobj_istat_get_mul_4484, COB_VTABLE_ADDRESS, cos_query(COI_Q_MUL_4484));
 f32 cobj_istat_get_mul_4480(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_MUL_4480); }
+GUEST_SLOT(cobj_istat_get_mul_4480, COB_VTABLE_ADDRESS, cos_query(COI_Q_MUL_4480));
 f32 cobj_istat_get_slot_mul_4456(GuestContext&, u32 obj, s32 slot) {
-  return mem_loadf(obj + CO_ITEM_SLOT_MUL_4456 + 4 * u32(slot));
+  return cos_slot_ok(slot) ? mem_loadf(obj + CO_ITEM_SLOT_MUL_4456 + 4 * u32(slot)) : 1.0f;
 }
+GUEST_SLOT(cobj_istat_get_slot_mul_4456, COB_VTABLE_ADDRESS, cos_query(COI_Q_SLOT_MUL));
 s32 cobj_istat_get_item_id(GuestContext&, u32 obj) { return cos_s32(obj + CO_ITEM_ID_4516); }
 u32 cobj_istat_get_flag_4444(GuestContext&, u32 obj) { return mem_load8(obj + CO_ITEM_FLAG_4444); }
 s32 cobj_istat_get_slot_4568(GuestContext&, u32 obj, s32 index) {
-  return cos_s32(obj + CO_ITEM_SLOT_INT_4568 + 4 * u32(index));
+  return cos_slot_ok(index) ? cos_s32(obj + CO_ITEM_SLOT_INT_4568 + 4 * u32(index)) : 0;
 }
 s32 cobj_istat_get_slot_4592(GuestContext&, u32 obj, s32 index) {
-  return cos_s32(obj + CO_ITEM_SLOT_INT_4592 + 4 * u32(index));
+  return cos_slot_ok(index) ? cos_s32(obj + CO_ITEM_SLOT_INT_4592 + 4 * u32(index)) : 0;
 }
 s32 cobj_istat_get_int_4616(GuestContext&, u32 obj) { return cos_s32(obj + CO_ITEM_INT_4616); }
 

@@ -3,7 +3,6 @@
 // markers.
 #include "guest/controlled_objects/co_targeting.h"
 
-#include <cstring>
 #include <utility>
 
 #include "guest/controlled_objects/co_record.h"
@@ -16,6 +15,7 @@
 #include "guest/math/math_approx.h"
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
+#include "guest/system/config_values.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 #include "guest/startup/startup.h"
@@ -93,15 +93,13 @@ void fill_sight_query(u32 q, u32 a, u32 b) {
 // The game's hash of the blocking name the configuration gives; false (said once) when it gives
 // none.
 bool blocking_hash(GuestContext& c, u32& h) {
-  const u32 value = cobj_configured(c, CO_LOS_BLOCKING_VAR);
-  if (value == 0) {
+  const CfgValues name = config_read(c, CO_LOS_BLOCKING_VAR, CFG_TEXT, 1, 1);
+  if (!name.given()) {
     static host::DiagLimit limit(1);
-    if (limit.take())
-      host::diag("[cobj] line-of-sight blocking name not configured (variable %s): parts do not block\n",
-                 CO_LOS_BLOCKING_VAR);
+    if (limit.take()) host::diag("[cobj] line-of-sight blocking name %s: parts do not block\n", name.said);
     return false;
   }
-  h = name_hash(c, value);
+  h = name_hash(c, name.text(0));
   return true;
 }
 
@@ -170,16 +168,6 @@ bool shows_marker_a(GuestContext& c, u32 target) {
 }
 
 }  // namespace
-
-u32 cobj_configured(GuestContext& c, const char* variable, s32* count) {
-  const u32 n = u32(std::strlen(variable)) + 1;
-  GuestFrame frame(c, (n + 15) & ~15u);
-  const u32 name = frame.at(0);
-  mem_write_block(name, variable, n);
-  const s32 values = sys_var_count(c, name);
-  if (count != nullptr) *count = values >= 1 ? values : 0;
-  return values >= 1 ? sys_var_find(c, name) : 0;
-}
 
 void cobj_extra_remove(GuestContext& c, u32 self, u32 object) {
   extra_walk_down(self, [&](u32 i) {

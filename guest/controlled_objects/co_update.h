@@ -48,8 +48,16 @@ constexpr u32 COU_BASE_ATTACHMENT = 0x1790b0, COU_BASE_PART = 0x16a6e0, COU_BASE
 constexpr u32 COU_CYCLE = 0x3acb60;
 constexpr u32 LEC_HANDLE = 0, LEC_EFFECT = 4, LEC_CURRENT = 8, LEC_NEXT = 12, LEC_DURATION = 16;
 constexpr u32 LEC_START = 20, LEC_EXTRA_MIN = 24, LEC_EXTRA_MAX = 28, LEC_EXTRA = 32, LEC_ACTIVE = 36;
-// The lock-on's re-target delay and its highlight pulse's level and rate are game statics no
-// document places: the steps that need them are refused (co_items.h, co_refuse).
+// The lock-on's re-target delay and its highlight pulse's start level and rate are game statics
+// no document places: the engine configuration's variables give them (seconds, a level within
+// 0.3 to 1.0, a rate per second). The pulse's level and rate, shared by every controlled object,
+// live in the run-time's memory (owned::CO_LOCKON_PULSE: a word set once the start values are
+// taken, the level, the rate). Without a variable the step that needs it is refused (co_refuse).
+inline constexpr char COU_RETARGET_DELAY_VAR[] = "lockon_retarget_delay";
+inline constexpr char COU_PULSE_LEVEL_VAR[] = "lockon_pulse_level";
+inline constexpr char COU_PULSE_RATE_VAR[] = "lockon_pulse_rate";
+constexpr u32 COU_PULSE_STARTED = 0, COU_PULSE_LEVEL = 4, COU_PULSE_RATE = 8, COU_PULSE_BYTES = 12;
+constexpr f32 COU_PULSE_LOW = 0.3f, COU_PULSE_HIGH = 1.0f;
 
 // ---- per-frame update ----
 void cobj_update(GuestContext& c, u32 obj, f32 dt);
@@ -72,6 +80,8 @@ void cobj_lockon_update_cycle(GuestContext& c, u32 obj, s32 mode, f32 dt);
 void cobj_lockon_update_nearest(GuestContext& c, u32 obj, s32 mode, s32 keep_current, f32 dt);
 void cobj_lockon_from_query(GuestContext& c, u32 obj, s32 mode);
 u8 cobj_lockon_entry_flag(GuestContext& c, u32 obj);
+// The re-target delay the configuration gives; false (the step refused, said once) without it.
+bool cobj_retarget_delay(GuestContext& c, f32& seconds);
 
 // ---- aim ----
 void cobj_aim_at(GuestContext& c, u32 obj, u32 target, s32 mode, s32 flag);

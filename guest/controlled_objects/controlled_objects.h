@@ -12,6 +12,11 @@ namespace guest {
 // ---- ControlledObject ----
 constexpr u32 COB_BYTES = 4816;
 constexpr u32 COB_CLASS = 0x36f088, COB_VTABLE_ADDRESS = 0x393ec0;
+// The class's own code, with its steering record, pad input and script type, lies between its
+// first and last documented entries (its enable operation, ScriptType05's binder). The
+// operations in slots whose word may be the large object's own, which other classes share, are
+// bound only to a word strictly between them.
+constexpr u32 COB_CODE_FIRST = 0x17cba0, COB_CODE_LAST = 0x185bf0;
 // Operations of the object's table (+24) this class calls, by byte offset.
 constexpr u32 COB_SLOT_MESSAGE = 32, COB_SLOT_ACCEPT = 132, COB_SLOT_POST_EVENT = 216;
 // LargeObject fields this class reads.
@@ -127,12 +132,6 @@ u32 cobj_sector_test(GuestContext& c, u32 object, u32 other, f32 radius, f32 ang
 void cobj_proximity_events(GuestContext& c, u32 object, f32 dt);
 void obj_set_row1_xyz(GuestContext& c, u32 object, u32 v);
 void cobj_gauge_refill_restart(GuestContext& c, u32 object);
-
-// ---- configuration ----
-// The first value of the engine configuration's variable `variable` (a text of the run-time's,
-// for game data no document places), or 0 when the configuration gives it no value; `count`,
-// when given, receives the number of its values (0 then).
-u32 cobj_configured(GuestContext& c, const char* variable, s32* count = nullptr);
 
 // ---- pad input ----
 void cobj_input_reset(GuestContext& c, u32 record);

@@ -12,6 +12,7 @@
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/sound/sound.h"
 #include "guest/state_classes_1/sc1_links.h"
+#include "guest/system/config_values.h"
 #include "guest/tables/tables.h"
 #include "runtime/host/diag.h"
 
@@ -141,14 +142,13 @@ void kobj_init(GuestContext& c, u32 o, u32 owner, u32 placement, u32 target, u32
     const u32 component = mem_load32(owner + LO_COMPONENT);
     const u32 script = component != 0 ? mem_load32(component + KOB_LO_COMPONENT_SCRIPT) : 0;
     if (script != 0) {
-      if (const u32 name = cobj_configured(c, KOB_LAUNCH_EVENT_VAR)) {
-        st20_script_event(c, script, name);
+      const CfgValues name = config_read(c, KOB_LAUNCH_EVENT_VAR, CFG_TEXT, 1, 1);
+      if (name.given()) {
+        st20_script_event(c, script, name.text(0));
       } else {
         static host::DiagLimit limit(1);
         if (limit.take())
-          host::diag("[kobj] the launch event is not configured (variable %s): owners' scripts are "
-                     "not told of launches\n",
-                     KOB_LAUNCH_EVENT_VAR);
+          host::diag("[kobj] the launch event is %s: owners' scripts are not told of launches\n", name.said);
       }
     }
   }

@@ -1,6 +1,7 @@
 // The behaviour set of a large object: the per-frame perception step with its alert and
-// target-relation events, the world probes its handlers run, and the neighbour scan that tells
-// the object on which sides other large objects stand close to it.
+// target-relation events, the world probes its handlers run (the handlers the run-time builds
+// from the engine configuration), and the neighbour scan that tells the object on which sides
+// other large objects stand close to it.
 #include "guest/large_object/lobj_actions.h"
 #include "guest/large_object/lobj_behaviour.h"
 
@@ -14,9 +15,11 @@
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/state_classes_1/sc1_script_types.h"
 #include "guest/state_handlers/target_queries.h"
+#include "guest/system/config_values.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 #include "guest/world/world_image.h"
+#include "runtime/core/bindings.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -59,6 +62,32 @@ u32 record_at(u32 set, u32 i) {
 // The cosine of an angle in degrees, by the game's sine polynomial at pi/2 + the angle.
 f32 cos_degrees(f32 degrees) { return math_cos_approx(fpu_mul(degrees, BH_DEG_TO_RAD)); }
 
+// The values of the probe handler of index i: four integers, the three flags 0 or 1.
+CfgValues probe_values(GuestContext& c, u32 i) {
+  CfgValues v = config_read(c, LOBJ_PROBE_VARS[i], CFG_INTEGER, 4, 4);
+  for (u32 k = 1; k < 4 && v.given(); ++k)
+    if (v.integer(k) != 0 && v.integer(k) != 1) v.refuse("gives a flag that is neither 0 nor 1");
+  return v;
+}
+
+// The table of the four handlers, each index's probe handler where the configuration gives it.
+void build_handlers(GuestContext& c) {
+  static_assert(BHANDLERS_OBJECTS + BSET_BEHAVIOURS * BHANDLER_OBJECT_BYTES <= owned::BEHAVIOUR_HANDLERS_END);
+  static_assert(LOBJ_PROBE_TABLE + LOBJ_PROBE_TABLE_BYTES <= owned::PROBE_HANDLER_TABLE_END);
+  for (u32 i = 0; i < BSET_BEHAVIOURS; ++i) {
+    const CfgValues v = probe_values(c, i);
+    const u32 h = BHANDLERS_OBJECTS + BHANDLER_OBJECT_BYTES * i;
+    mem_store32(BHANDLERS_TABLE + 4 * i, v.given() ? h : 0);
+    if (!v.given()) continue;
+    mem_store32(h, LOBJ_PROBE_TABLE);
+    mem_store32(h + BPROBE_EVENT, u32(v.integer(0)));
+    mem_store8(h + BPROBE_ALONG_VELOCITY, u8(v.integer(1)));
+    mem_store8(h + BPROBE_NO_OFFSET, u8(v.integer(2)));
+    mem_store8(h + BPROBE_SHORT, u8(v.integer(3)));
+  }
+  mem_store32(BHANDLERS_BUILT, 1);
+}
+
 }  // namespace
 
 void lobj_parts_clear148(GuestContext&, u32 set) {
@@ -69,11 +98,26 @@ GUEST_FUNCTION(lobj_parts_clear148, 0x17c150)
 
 void lobj_behaviours_run(GuestContext& c, u32 set) {
   const u32 owner = mem_load32(set + BSET_OWNER), mask = mem_load32(set + BSET_ENABLE);
-  // The handler table is not located: an enabled behaviour runs nothing.
+  if (mem_load32(BHANDLERS_BUILT) == 0) build_handlers(c);
+  u32 idle = 0;
+  for (u32 i = 0; i < BSET_BEHAVIOURS; ++i) {
+    if ((mask & (1u << i)) == 0) continue;
+    const u32 handler = mem_load32(BHANDLERS_TABLE + 4 * i), record = record_at(set, i);
+    if (handler == 0) {
+      idle |= 1u << i;
+      continue;
+    }
+    // A record whose allocation failed is passed over.
+    if (record != 0) cxx_vcall<void>(c, handler, BHANDLER_SLOT_RUN, owner, record);
+  }
   static host::DiagLimit limit(1);
-  if ((mask & ((1u << BSET_BEHAVIOURS) - 1)) != 0 && limit.take())
-    host::diag("[lobj] behaviour handler table not located: behaviours %x of %08x run nothing\n",
-               mask & ((1u << BSET_BEHAVIOURS) - 1), owner);
+  if (idle != 0 && limit.take()) {
+    u32 first = 0;
+    while ((idle & (1u << first)) == 0) ++first;
+    const CfgValues why = probe_values(c, first);
+    host::diag("[lobj] perception probe handler %u %s: behaviours %x of %08x run nothing\n", first, why.said, idle,
+               owner);
+  }
   const u32 model = mem_load32(owner + LO_MODEL);
   if (cxx_vcall<u32>(c, model, LO_MODEL_SLOT_MODE) == LO_MODE_MOVING) post(c, owner, LOEV_MODEL_STATE);
 }
@@ -121,6 +165,8 @@ void behaviour_probe_run(GuestContext& c, u32 handler, u32 owner, u32 record) {
   const bool counted = coll_rec_count_positive(c, mem_load32(record + BREC_RESULT)) != 0;
   post(c, owner, counted ? LOEV_PROBE_FLAGGED : mem_load32(handler + BPROBE_EVENT));
 }
+GUEST_TABLE(LOBJ_PROBE_TABLE, 0, LOBJ_PROBE_TABLE_BYTES);
+GUEST_SLOT(behaviour_probe_run, LOBJ_PROBE_TABLE, BHANDLER_SLOT_RUN);
 
 void lobj_alert_update(GuestContext& c, u32 set, f32) {
   const u32 o = mem_load32(set + BSET_OWNER);

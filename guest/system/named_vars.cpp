@@ -2,10 +2,18 @@
 // fixed table, then looked up by name (case-insensitively) for the address of a variable's first
 // value. The table is itself the tokenizer: a TextLexer whose characters come from a buffered
 // stream reader of the file-service client. Values keep no type tags; integers and floats are
-// aligned words, words and strings their text with its terminator.
+// aligned words, words and strings their text with its terminator. The run-time keeps the kind
+// of each value the loader stores in a record of its own beside the data area, from which the
+// variables it reads for the game are read by their declared type (config_values.h).
+#include <cstdio>
+#include <cstring>
+
+#include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
+#include "guest/system/config_values.h"
 #include "guest/system/system.h"
+#include "runtime/core/owned_memory.h"
 
 namespace guest {
 namespace named_vars_detail {
@@ -40,11 +48,24 @@ constexpr u32 VAR_LOOKUP_ENTRY = 0x1b9170, VAR_PARSE_ENTRY = 0x1b8ce0, VARS_LOAD
 
 inline u32 var_entry_at(u32 table, u32 i) { return table + NV_ENTRIES + VAR_ENTRY_BYTES * i; }
 
+static_assert(owned::CONFIG_KINDS_END - owned::CONFIG_KINDS == VARS_DATA_BYTES);
+
+// Notes the `bytes` bytes stored at `at` in the record of kinds: `mark` at the first, 0 at the
+// others (the table's own data area only).
+void vars_note(u32 table, u32 at, u32 bytes, u8 mark) {
+  if (table != VARS_TABLE) return;
+  for (u32 k = 0; k < bytes; ++k) {
+    const u32 offset = at + k - (table + NV_DATA);
+    if (offset < VARS_DATA_BYTES) mem_store8(owned::CONFIG_KINDS + offset, k == 0 ? mark : 0);
+  }
+}
+
 }  // namespace named_vars_detail
 
 using namespace named_vars_detail;
 
 void sys_vars_reset(GuestContext&) {
+  for (u32 k = owned::CONFIG_KINDS; k < owned::CONFIG_KINDS_END; k += 4) mem_store32(k, 0);
   mem_store32(VARS_TABLE + NV_USED, 0);
   mem_store32(VARS_TABLE + NV_COUNT, 0);
   mem_store32(VARS_TABLE + NV_WRITE, VARS_TABLE + NV_DATA);
@@ -86,6 +107,7 @@ u32 sys_var_parse(GuestContext& c, u32 table) {
   mem_store32(entry + NV_FIRST, mem_load32(table + NV_WRITE));
   const u32 data_end = table + NV_DATA + VARS_DATA_BYTES;
   bool inside = false;
+  u8 first = CFG_MARK_FIRST;
   for (;;) {
     lex_next_token(c, table);
     const s32 kind = s32(mem_load32(table + NV_KIND));
@@ -96,6 +118,8 @@ u32 sys_var_parse(GuestContext& c, u32 table) {
         result = 0;
         break;
       }
+      vars_note(table, w, length, CFG_TEXT | first);
+      first = 0;
       for (u32 i = 0; i < length; ++i) {
         mem_store8(w, mem_load8(table + NV_TEXT + i));
         w += 1;
@@ -107,6 +131,7 @@ u32 sys_var_parse(GuestContext& c, u32 table) {
       u32 w = mem_load32(table + NV_WRITE);
       if ((w & 3) != 0) {
         const u32 skipped = 4 - (w & 3);
+        vars_note(table, w, skipped, 0);
         w += skipped;
         mem_store32(table + NV_WRITE, w);
         mem_store32(table + NV_USED, mem_load32(table + NV_USED) + skipped);
@@ -116,6 +141,8 @@ u32 sys_var_parse(GuestContext& c, u32 table) {
         result = 0;
         break;
       }
+      vars_note(table, w, 4, (kind == VAR_TOKEN_FLOAT ? CFG_FLOAT : CFG_INTEGER) | first);
+      first = 0;
       mem_store32(w, mem_load32(table + (kind == VAR_TOKEN_FLOAT ? NV_FLOAT : NV_INT)));
       mem_store32(table + NV_WRITE, w + 4);
       mem_store32(entry + NV_BYTES, mem_load32(entry + NV_BYTES) + 4);
@@ -212,5 +239,106 @@ u32 sys_vars_destroy(GuestContext& c, u32 table, u32 flags) {
   return table;
 }
 GUEST_FUNCTION(sys_vars_destroy, 0x1b91f0)
+
+// ---- the variables the run-time reads for the game, by their declared type ----
+namespace {
+
+const char* cfg_kind_name(u8 kind) {
+  switch (kind) {
+    case CFG_INTEGER: return "an integer";
+    case CFG_FLOAT: return "a number with a decimal point";
+    case CFG_TEXT: return "a text";
+    default: return "a value of no kind";
+  }
+}
+
+// The length of the text at p when its terminator lies below `end`, else -1.
+s32 cfg_text_length(u32 p, u32 end) {
+  for (u32 n = 0; p + n < end; ++n)
+    if (mem_load8(p + n) == 0) return s32(n);
+  return -1;
+}
+
+}  // namespace
+
+void CfgValues::refuse(const char* reason) {
+  status = CFG_REFUSED;
+  std::snprintf(said, sizeof said, "refused (variable %s %s)", variable, reason);
+}
+
+CfgValues config_read(GuestContext& c, const char* variable, CfgKind kind, u32 min_count, u32 max_count) {
+  CfgValues v;
+  v.variable = variable;
+  std::snprintf(v.said, sizeof v.said, "not configured (variable %s)", variable);
+  const u32 n = u32(std::strlen(variable)) + 1;
+  u32 entry = 0;
+  {
+    GuestFrame frame(c, (n + 15) & ~15u);
+    mem_write_block(frame.at(0), variable, n);
+    entry = sys_var_lookup(c, VARS_TABLE, frame.at(0));
+  }
+  const u32 count = entry != 0 ? mem_load32(entry + NV_VALUES) : 0;
+  if (count == 0) return v;
+  if (max_count > CFG_MAX_VALUES) max_count = CFG_MAX_VALUES;
+  char reason[128];
+  if (count < min_count || count > max_count) {
+    const char* values = count == 1 ? "value" : "values";
+    if (min_count == max_count)
+      std::snprintf(reason, sizeof reason, "gives %u %s where %u %s read", count, values, min_count,
+                    min_count == 1 ? "is" : "are");
+    else
+      std::snprintf(reason, sizeof reason, "gives %u %s where %u to %u are read", count, values, min_count,
+                    max_count);
+    v.refuse(reason);
+    return v;
+  }
+  // The values lie one after another from the first, inside what the loader wrote, each with its
+  // kind noted where it begins; their bytes add up to the definition's.
+  const u32 data = VARS_TABLE + NV_DATA, written = mem_load32(VARS_TABLE + NV_WRITE);
+  const u32 end = written < data + VARS_DATA_BYTES ? written : data + VARS_DATA_BYTES;
+  u32 p = mem_load32(entry + NV_FIRST), bytes = 0;
+  for (u32 i = 0; i < count; ++i) {
+    const u8 mark = p >= data && p < end ? mem_load8(owned::CONFIG_KINDS + (p - data)) : 0;
+    const u8 found = mark & CFG_KIND_MASK;
+    if (found == CFG_NONE || ((mark & CFG_MARK_FIRST) != 0) != (i == 0)) {
+      v.refuse("mixes texts and numbers");
+      return v;
+    }
+    if (found != kind) {
+      std::snprintf(reason, sizeof reason, "gives %s as value %u where %s is read", cfg_kind_name(found), i + 1,
+                    cfg_kind_name(kind));
+      v.refuse(reason);
+      return v;
+    }
+    u32 size = 4;
+    if (kind == CFG_TEXT) {
+      const s32 length = cfg_text_length(p, end);
+      if (length < 0) {
+        v.refuse("mixes texts and numbers");
+        return v;
+      }
+      size = u32(length) + 1;
+    }
+    v.at[i] = p;
+    p += size;
+    bytes += size;
+  }
+  if (bytes != mem_load32(entry + NV_BYTES)) {
+    v.refuse("mixes texts and numbers");
+    return v;
+  }
+  v.status = CFG_GIVEN;
+  v.count = count;
+  v.said[0] = 0;
+  return v;
+}
+
+bool config_text_is(u32 text, const char* word) {
+  for (u32 k = 0;; ++k) {
+    const u8 ch = mem_load8(text + k);
+    if (ch != u8(word[k])) return false;
+    if (ch == 0) return true;
+  }
+}
 
 }  // namespace guest

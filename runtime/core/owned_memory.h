@@ -42,11 +42,25 @@ constexpr u32 BUILT_TABLES = 0x00072400, BUILT_TABLES_END = 0x00073000;
 // The kind objects' classes of kinds 1, 2, 5, 6 and 7 (guest/kind_objects).
 constexpr u32 KIND1_TABLE = 0x00072400, KIND2_TABLE = 0x00072500, KIND5_TABLE = 0x00072600;
 constexpr u32 KIND6_TABLE = 0x00072700, KIND7_TABLE = 0x00072800, KIND_TABLES_END = 0x00072900;
+// The large objects' perception probe handlers (guest/large_object/lobj_behaviour.h).
+constexpr u32 PROBE_HANDLER_TABLE = 0x00072900, PROBE_HANDLER_TABLE_END = 0x00072910;
 
 // The controlled objects' pad binding syntax as the engine configuration gives it: its record of
 // pointers, the button name table and the button masks parallel to it
 // (guest/controlled_objects/controlled_objects.h lays them out).
 constexpr u32 CO_PAD_SYNTAX = 0x00074000, CO_PAD_SYNTAX_END = 0x00074240;
+// The controlled objects' lock-on highlight pulse: its level and rate, from the start values the
+// engine configuration gives (guest/controlled_objects/co_update.h lays it out).
+constexpr u32 CO_LOCKON_PULSE = 0x00074300, CO_LOCKON_PULSE_END = 0x00074310;
+
+// The large objects' perception step: the table of its four behaviour handlers by index and the
+// probe handler objects the run-time builds from the engine configuration
+// (guest/large_object/lobj_behaviour.h lays them out).
+constexpr u32 BEHAVIOUR_HANDLERS = 0x00074400, BEHAVIOUR_HANDLERS_END = 0x00074460;
+
+// The kind of every value the engine configuration's loader stores, one byte per byte of the
+// variables' data area (guest/system/config_values.h).
+constexpr u32 CONFIG_KINDS = 0x00075000, CONFIG_KINDS_END = 0x00076000;
 
 // Whether [a, a + size) lies inside the run-time's part of RAM.
 constexpr bool holds(u32 a, u32 size) { return a >= BEGIN && a <= END && size <= END - a; }

@@ -1,6 +1,7 @@
 // The engine's text lexer and the named-variable reader built on it (the engine configuration
 // file): tokens read until the end of the text or an error, or the variable definitions read as
-// the configuration load does, then every defined name looked up again.
+// the configuration load does, then every defined name looked up again and read by each of the
+// run-time's types.
 //
 // Input: u8 flags (bit 0: newline tokens; bit 1: read variable definitions, else plain tokens),
 // u8 keyword count (at most 8 are used), that many keyword texts (each up to 31 bytes, ended by a
@@ -9,11 +10,13 @@
 // status) are stand-ins that read that buffer, as the file-service stream does.
 //
 // Every token consumes input, so more tokens than the text has characters (plus the end) is a
-// finding; so is any access that reaches the I/O dispatch.
+// finding; so is any access that reaches the I/O dispatch, and a value the typed reader gives
+// that does not lie whole in the table's data area.
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "guest/system/config_values.h"
 #include "guest/system/system.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -29,6 +32,23 @@ constexpr u32 STACK_TOP = 0x1800000;
 // TextLexer and NamedVarTable fields the target reads.
 constexpr u32 LEX_KIND = 4, LEX_NEWLINE_TOKENS = 8, LEX_KEYWORD_COUNT = 544, LEX_KEYWORDS = 548;
 constexpr u32 NV_COUNT = 552, NV_ENTRIES = 556, NV_ENTRY_BYTES = 76, NV_NAME = 12;
+constexpr u32 NV_DATA = 5424, NV_DATA_BYTES = 4096;
+
+// Whether every value the typed reader gives lies whole in the data area.
+bool values_inside(const guest::CfgValues& v, guest::CfgKind kind) {
+  const u32 begin = VARS_TABLE + NV_DATA, end = begin + NV_DATA_BYTES;
+  for (u32 i = 0; i < v.count; ++i) {
+    u32 p = v.at[i];
+    if (p < begin || p >= end) return false;
+    if (kind != guest::CFG_TEXT) {
+      if (p + 4 > end) return false;
+      continue;
+    }
+    while (p < end && mem_load8(p) != 0) ++p;
+    if (p >= end) return false;
+  }
+  return true;
+}
 constexpr s32 TOKEN_END = 5;
 
 }  // namespace fuzz_lexer_detail
@@ -83,6 +103,10 @@ int fuzz::one_input(const u8* data, size_t size) {
       const u32 name = VARS_TABLE + NV_ENTRIES + NV_ENTRY_BYTES * i + NV_NAME;
       guest::sys_var_count(c, name);
       guest::sys_var_find(c, name);
+      char host_name[65] = {};
+      for (u32 k = 0; k < 64; ++k) host_name[k] = char(mem_load8(name + k));
+      for (guest::CfgKind kind : {guest::CFG_INTEGER, guest::CFG_FLOAT, guest::CFG_TEXT})
+        if (!values_inside(guest::config_read(c, host_name, kind, 1, guest::CFG_MAX_VALUES), kind)) std::abort();
     }
     mem_write_block(NAMES, "missing", 8);
     guest::sys_var_find(c, NAMES);

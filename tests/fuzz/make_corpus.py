@@ -1085,6 +1085,9 @@ def lexer_files():
     write('corpus', 'lexer', 'many_variables',
           lexer_input(2, ''.join('V%d %d\n' % (i, i) for i in range(70))))
     write('corpus', 'lexer', 'data_area_full', lexer_input(2, 'BIG (' + ' '.join(['abcdefghijklmnop'] * 300) + ')'))
+    write('corpus', 'lexer', 'mixed_kinds',
+          lexer_input(2, 'W x\nPAIR (ab 9)\nMIXED (9 ab)\nQUAD (ABC 5 6)\nTEXTS (ABC DEF GHI)\nREAL (1.5 2.5)\n'
+                         'REDO 1\nredo (a 2)\nNONE\n'))
 
 
 # ---- timed routine libraries ------------------------------------------------------------------

@@ -191,6 +191,19 @@ TEST_F(CoInputConfig, ValuesThatCannotServeAreRefused) {
       {CO_PAD_BUTTONS_VAR, "(CROSS \"\" SQUARE L1)", "holds a name that is empty or longer than a word"},
       {CO_PAD_BUTTONS_VAR, "(CROSS CIRCLE SQUARE " + std::string(80, 'L') + ")",
        "holds a name that is empty or longer than a word"},
+      // Values of another kind: each variable is read by its type, and refused whole.
+      {CO_PAD_MASKS_VAR, "(ABC DEF GHI)", "gives a text as value 1 where an integer is read"},
+      {CO_PAD_MASKS_VAR, "(16384 8192 32768 CIRCLE)", "gives a text as value 4 where an integer is read"},
+      {CO_PAD_MASKS_VAR, "(16384 8192 32768 1.5)",
+       "gives a number with a decimal point as value 4 where an integer is read"},
+      {CO_PAD_MASKS_VAR, "(AB 8192 32768 1024)", "mixes texts and numbers"},
+      {CO_PAD_BUTTONS_VAR, "(CROSS 8192 SQUARE L1)", "mixes texts and numbers"},
+      {CO_PAD_BUTTONS_VAR, "(8192 CIRCLE SQUARE L1)", "gives an integer as value 1 where a text is read"},
+      {CO_PAD_COMMENT_VAR, "47", "gives an integer as value 1 where a text is read"},
+      {CO_PAD_END_VAR, "(END END)", "gives 2 values where 1 is read"},
+      {CO_PAD_FORMAT_VAR, "1.5", "gives a number with a decimal point as value 1 where a text is read"},
+      {CO_PAD_HOLD_VAR, "3", "gives an integer as value 1 where a text is read"},
+      {CO_PAD_REPEAT_VAR, "(REPEAT 2)", "gives 2 values where 1 is read"},
   };
   auto refused = [&](const std::string& config, const std::string& line) {
     host::diag_limits_reset();

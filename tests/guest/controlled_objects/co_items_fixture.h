@@ -43,7 +43,7 @@ class CoItemsTest : public CoTest {
       on_call(fn + slot, [get](GuestContext& c) { reg_set_s32(c, R_V0, get(c, reg_u32(c, R_A0), s32(reg_u32(c, R_A1)))); });
     };
     f(COI_Q_MUL_4448, cobj_istat_get_mul_4448);
-    f(COI_Q_MUL_4448_B, cobj_istat_get_mul_4448);
+    f(COI_Q_MUL_4452, cobj_istat_get_mul_4452);
     fs(COI_Q_SLOT_MUL, cobj_istat_get_slot_mul_4456);
     f(COI_Q_MUL_4480, cobj_istat_get_mul_4480);
     f(COI_Q_MUL_4484, cobj_istat_get_mul_4484);

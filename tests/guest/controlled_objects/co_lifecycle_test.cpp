@@ -5,6 +5,7 @@
 #include "guest/game_state/game_state.h"
 #include "guest/large_object/lobj_actions.h"
 #include "guest/large_object/lobj_hits.h"
+#include "guest/script_types_2/script_types_2.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/script_types_5/script_types_5.h"
 #include "guest/small_systems/named_records.h"
@@ -14,6 +15,8 @@
 #include "tests/guest/controlled_objects/co_update_fixture.h"
 #include "tests/guest/kind_objects/kind_spawns.h"
 #include "tests/guest/large_object/world_pools.h"
+#include "tests/guest/system/engine_config.h"
+#include "runtime/host/diag.h"
 
 namespace co_update_test {
 namespace co_lifecycle_test {
@@ -208,6 +211,52 @@ TEST_F(CoLifecycle, MissingImagesLeaveZerosAndNoCompanionWithoutHeap) {
   EXPECT_EQ(get_u32(o + CO_COMPANION_OBJ), 0u);
 }
 
+// The initialisation starts the re-target timer at the delay the configuration gives; a delay of
+// another kind is refused with one line naming the variable, and the timer keeps its value.
+class CoLifecycleConfigured : public CoLifecycle, protected test::EngineConfig {
+ protected:
+  void SetUp() override {
+    CoLifecycle::SetUp();
+    engine_config_start(ctx);
+  }
+  void TearDown() override {
+    engine_config_stop();
+    CoLifecycle::TearDown();
+  }
+};
+
+TEST_F(CoLifecycleConfigured, TheRetargetTimerStartsAtTheConfiguredDelay) {
+  struct Case {
+    const char* config;
+    f32 timer;
+    const char* line;  // the line said, or nullptr
+  } cases[] = {
+      {"lockon_retarget_delay 0.4\n", 0.4f, nullptr},
+      {"lockon_retarget_delay 1\n", 0.75f,
+       "[cobj] the lock-on's re-target delay is refused (variable lockon_retarget_delay gives an integer as value 1 "
+       "where a number with a decimal point is read): the second stick does not switch targets\n"},
+      {"", 0.75f,
+       "[cobj] the lock-on's re-target delay is not configured (variable lockon_retarget_delay): the second stick "
+       "does not switch targets\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.config);
+    ASSERT_TRUE(load_engine_config(ctx, k.config));
+    host::diag_limits_reset();
+    const u32 o = built(0);
+    put_u32(TICKLIST_HEAD, 0);
+    put_f32(o + CO_RETARGET_TIMER, 0.75f);
+    testing::internal::CaptureStderr();
+    init(o);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_f32(o + CO_RETARGET_TIMER), k.timer);
+    EXPECT_EQ(err.find("re-target delay") != std::string::npos, k.line != nullptr) << err;
+    if (k.line != nullptr) {
+      EXPECT_NE(err.find(k.line), std::string::npos) << err;
+    }
+  }
+}
+
 // Candidates may be picked (and the lock-on command stays enabled) exactly when the profile set-up
 // leaves the object a gauge.
 TEST_F(CoLifecycle, PickSwitchesFollowTheGaugeTheProfileGives) {
@@ -339,6 +388,98 @@ TEST_F(CoLife, ConstructInitialiseEnableUpdateDamageAndKill) {
   frames(o, 3, 0.25f);
   EXPECT_EQ(deaths_raised(o), 3);
   EXPECT_EQ(profile_ratio(), 0.0f);
+}
+
+// ---- the stat queries, as the large object's code asks them ----
+//
+// The life above with the class's table holding its stat queries at words of the class's own code
+// (no document gives them; no registration knows them), bound by the binding step of start-up.
+class CoLifeStats : public CoLife {
+ protected:
+  static constexpr u32 CLASS_WORDS = 0x17e000, KIND_SHOT = SCRATCH + 0xc00;
+  void SetUp() override {
+    CoLife::SetUp();
+    const u32 slots[] = {COI_Q_MUL_4448, COI_Q_MUL_4452, COI_Q_SLOT_MUL, COI_Q_MUL_4480,
+                         COI_Q_MUL_4484, COI_Q_ADD_4496, COI_Q_ADD_4500, COI_Q_ADD_4504,
+                         COI_Q_MUL_4508, COI_Q_INT_4512, COI_Q_SLOT_4520, COI_Q_SLOT_4544};
+    for (u32 i = 0; i < 12; ++i) put_u32(COB_VTABLE_ADDRESS + slots[i], CLASS_WORDS + 4 * i);
+    testing::internal::CaptureStderr();
+    bind_tables({{0x100000, 0x300000}});
+    testing::internal::GetCapturedStderr();
+  }
+  // Player 0 constructed, initialised with health 40 and enabled.
+  u32 alive() {
+    const u32 o = built(0);
+    named_vitals(0, 40.0f, 4.0f);
+    cobj_init(ctx, o, 0, 4, 9, NAME);
+    cobj_enable(ctx, o);
+    return o;
+  }
+};
+
+// Once a second the large object's update applies the amount the character's stat query at +356
+// gives, with its definition's own.
+TEST_F(CoLifeStats, EachSecondAppliesTheAmountOfTheCharactersQuery) {
+  const u32 o = alive();
+  const u32 def = get_u32(o + LO_DEFINITION);
+  ASSERT_NE(def, 0u);
+  struct Case {
+    s32 item, own;
+    std::vector<u32> applied;
+  } cases[] = {{7, 2, {9}}, {7, 0, {7}}, {0, 0, {}}, {-5, 2, {}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.item);
+    put_u32(o + CO_ITEM_INT_4512, u32(k.item));
+    put_u32(def + LODEF_AMOUNT, u32(k.own));
+    put_f32(o + LO_SECOND_CLOCK, 0.0f);
+    ops.clear();
+    frames(o, 3, 0.25f);
+    EXPECT_TRUE(ops_of(o, LO_SLOT_AMOUNT_APPLY).empty()) << "not yet a second";
+    frames(o, 2, 0.25f);
+    std::vector<u32> applied;
+    for (const auto& op : ops_of(o, LO_SLOT_AMOUNT_APPLY)) applied.push_back(op.a[1]);
+    EXPECT_EQ(applied, k.applied);
+  }
+}
+
+// A hit reads the character's defence (+340) and deflection chance (+344) through its table: the
+// defence takes its share off the damage; a certain deflection turns a shot's hit away whole.
+TEST_F(CoLifeStats, AHitReadsDefenceAndDeflectionFromTheCharactersQueries) {
+  const u32 o = alive();
+  struct Case {
+    const char* name;
+    f32 defence, deflection;
+    bool shot;
+    s32 health_after;
+  } cases[] = {
+      {"no defence", 0.0f, 0.0f, false, 30},
+      {"a quarter off", 0.25f, 0.0f, false, 32},
+      {"deflection does not turn a blow", 0.0f, 1.0f, false, 30},
+      {"a shot deflected", 0.0f, 1.0f, true, 40},
+      {"a shot not deflected", 0.0f, 0.0f, true, 30},
+  };
+  put_u32(KIND_SHOT + GOBJ_DESCRIPTOR, LO_DESC_KIND_OBJECT);
+  put_words(LO_DESC_KIND_OBJECT, {0, 0});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    put_u32(o + COU_HEALTH, 40);
+    put_f32(o + LO_HIT_IMMUNITY, -1.0f);
+    put_f32(o + CO_ITEM_ADD_4496, k.defence);
+    put_f32(o + CO_ITEM_ADD_4500, k.deflection);
+    put_f32(o + LO_SLOTS8 + SLOT8_CLOCK, get_f32(o + LO_SLOTS8 + SLOT8_CLOCK) + 2.0f);  // no recent hit
+    if (k.shot) {
+      for (u32 w = 0; w < 48; w += 4) put_u32(HIT_MSG + w, 0);
+      put_u16(HIT_MSG + OMSG_CODE, 20);
+      put_u16(HIT_MSG + OMSG_SIZE, 48);
+      put_u32(HIT_MSG + HMSG_ATTACKER, KIND_SHOT);
+      put_u32(HIT_MSG + NOTIFY_AMOUNT, 10);
+      put_u32(HIT_MSG + NOTIFY_DATA, HIT_DATA);
+      call(get_u32(get_u32(o + GOBJ_VTABLE) + 32), o, HIT_MSG);
+    } else {
+      hit(o, 10);
+    }
+    EXPECT_EQ(s32(get_u32(o + COU_HEALTH)), k.health_after);
+  }
 }
 
 // ---- the release of a flagged target ----

@@ -5,8 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/core/owned_memory.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/controlled_objects/co_update_fixture.h"
+#include "tests/guest/system/engine_config.h"
 
 namespace co_update_test {
 namespace {
@@ -165,6 +167,157 @@ TEST_F(CoUpdateLockon, AHeldListTwoTargetRaisesItsEventAndKeepsTheColour) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
+// ---- the lock-on's values from the engine configuration ----
+
+class CoLockonConfigured : public CoUpdateLockon, protected test::EngineConfig {
+ protected:
+  void SetUp() override {
+    CoUpdateLockon::SetUp();
+    engine_config_start(ctx);
+  }
+  void TearDown() override {
+    engine_config_stop();
+    CoUpdateLockon::TearDown();
+  }
+  void configure(const std::string& text) {
+    ASSERT_TRUE(load_engine_config(ctx, text));
+    host::diag_limits_reset();
+  }
+  // The lock-on on `held`, the stick at (x, y, mag), the timer as given; one update of the cycle
+  // variant (mode 1) or of the nearest (mode 0); what was said.
+  std::string frame_with_stick(bool nearest, f32 timer, f32 x, f32 mag, u32 held, u32 right) {
+    ops.clear();
+    list(OBJ + CO_CAND_LIST1, {held, right});
+    list(OBJ + CO_CAND_LIST0, {held, right});
+    lockon(nearest ? 0 : 1, 0);
+    put_u32(CO_LINK + OKQ_TARGET, held);
+    put_f32(OBJ + CO_REFRESH_TIMER, 5.0f);
+    put_f32(OBJ + CO_RETARGET_TIMER, timer);
+    put_f32(OBJ + CO_AIM_BLEND, 0.5f);
+    stick(x, 0.0f, mag);
+    testing::internal::CaptureStderr();
+    if (nearest)
+      cobj_lockon_update_nearest(ctx, OBJ, 0, 1, 0.25f);
+    else
+      cobj_lockon_update_cycle(ctx, OBJ, 1, 0.25f);
+    return testing::internal::GetCapturedStderr();
+  }
+  // The highlight pulse's frames on a held list-2 target: the colour after each.
+  std::vector<u32> pulse(u32 frames, f32 dt) {
+    const u32 t = cand(0, {0, 0, 0, 1});
+    side(t);
+    stick(0.0f, 0.0f, 0.0f);
+    std::vector<u32> colours;
+    for (u32 i = 0; i < frames; ++i) {
+      list(OBJ + CO_CAND_LIST1, {t});
+      list(OBJ + CO_CAND_LIST2, {t});
+      lockon(1, 0);
+      put_u32(CO_LINK + OKQ_TARGET, t);
+      put_f32(OBJ + CO_REFRESH_TIMER, 5.0f);
+      cobj_lockon_update_cycle(ctx, OBJ, 1, dt);
+      colours.push_back(get_u32(OBJ + CO_LOCKON_COLOUR));
+    }
+    return colours;
+  }
+};
+
+// With the configured delay the second stick switches to the candidate on screen in its
+// direction: the cycle variant posts event 180 and starts the aim's blend again, and the timer is
+// loaded with the delay. At half or less, before the timer is below 0, or with nothing in the
+// stick's direction, nothing switches. The nearest variant (mode 0) asks among the candidates of
+// its sector, here none (they have no collision body), and says nothing.
+TEST_F(CoLockonConfigured, TheSecondStickSwitchesTargetsWithTheConfiguredDelay) {
+  configure("lockon_retarget_delay 0.75\n");
+  const u32 held = cand(0, {0, 0, 0, 1}), right = cand(1, {0.5f, 0, 0, 1});
+  side(held);
+  side(right);
+  put_u8(OBJ + CO_PICK_COMP12_OK, 1);
+  put_words(OBJ + CO_AIM_MARKER + AIMM_SCREEN, {f32_bits(320.0f), f32_bits(224.0f)});
+  struct Case {
+    bool nearest;
+    f32 timer, x, mag;
+    bool switched;
+    s32 index;  // the lock-on's index afterwards: written when the switch is asked for
+  } cases[] = {
+      {false, -1.0f, 1.0f, 1.0f, true, 1},   {false, 0.0f, 1.0f, 0.5f, false, 0},
+      {false, 0.25f, 1.0f, 1.0f, false, 0},  {false, 0.0f, -1.0f, 1.0f, false, -1},
+      {true, 0.0f, 1.0f, 1.0f, false, -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.nearest << " " << k.timer << " " << k.x << " " << k.mag);
+    EXPECT_EQ(frame_with_stick(k.nearest, k.timer, k.x, k.mag, held, right), "");
+    EXPECT_EQ(linked(), k.switched ? right : held);
+    EXPECT_EQ(get_f32(OBJ + CO_RETARGET_TIMER), k.switched ? 0.75f : k.timer - 0.25f);
+    EXPECT_EQ(events(), k.switched ? std::vector<u32>{COU_EVENT_SWITCHED} : std::vector<u32>{});
+    EXPECT_EQ(get_f32(OBJ + CO_AIM_BLEND), k.switched ? 0.0f : 0.5f);
+    EXPECT_EQ(s32(get_u32(OBJ + CO_LOCKON_INDEX)), k.index);
+  }
+}
+
+// The pulse starts from the configured level and moves by the configured rate, turning back at
+// 1.0 and at 0.3; the highlight colour is its grey, (b, b, 255, 255) in memory.
+TEST_F(CoLockonConfigured, TheHighlightPulsesWithinItsBounds) {
+  configure("lockon_pulse_level 0.5\nlockon_pulse_rate 1.0\n");
+  const std::vector<u32> colours = pulse(10, 0.2f);
+  const std::vector<u32> greys = {178, 229, 255, 204, 153, 102, 76, 127, 178, 229};
+  ASSERT_EQ(colours.size(), greys.size());
+  for (size_t i = 0; i < greys.size(); ++i) EXPECT_EQ(colours[i], greys[i] * 0x101u | 0xffff0000u) << i;
+  // The level is shared: another object's highlight goes on from it.
+  EXPECT_EQ(get_f32(owned::CO_LOCKON_PULSE + COU_PULSE_LEVEL), 0.9f);
+  EXPECT_EQ(get_f32(owned::CO_LOCKON_PULSE + COU_PULSE_RATE), 1.0f);
+}
+
+// A value of another kind, or a start level outside 0.3 to 1.0, is refused with one line naming
+// the variable: the stick does not switch, the colour is not pulsed.
+TEST_F(CoLockonConfigured, ValuesOfAnotherKindAreRefusedWithTheirLine) {
+  const u32 held = cand(0, {0, 0, 0, 1}), right = cand(1, {0.5f, 0, 0, 1});
+  side(held);
+  side(right);
+  put_u8(OBJ + CO_PICK_COMP12_OK, 1);
+  put_words(OBJ + CO_AIM_MARKER + AIMM_SCREEN, {f32_bits(320.0f), f32_bits(224.0f)});
+  struct Case {
+    const char* config;
+    const char* variable;
+    const char* said;
+  } delays[] = {
+      {"lockon_retarget_delay 1\n", "lockon_retarget_delay",
+       "gives an integer as value 1 where a number with a decimal point is read"},
+      {"lockon_retarget_delay (0.5 0.5)\n", "lockon_retarget_delay", "gives 2 values where 1 is read"},
+      {"lockon_retarget_delay -0.5\n", "lockon_retarget_delay", "is below 0.0"},
+  };
+  for (const Case& k : delays) {
+    SCOPED_TRACE(k.config);
+    configure(k.config);
+    EXPECT_EQ(frame_with_stick(false, -1.0f, 1.0f, 1.0f, held, right),
+              std::string("[cobj] the lock-on's re-target delay is refused (variable ") + k.variable + " " + k.said +
+                  "): the second stick does not switch targets\n");
+    EXPECT_EQ(linked(), held);
+    EXPECT_TRUE(events().empty());
+  }
+  const Case pulses[] = {
+      {"lockon_pulse_level 5\nlockon_pulse_rate 1.0\n", "lockon_pulse_level",
+       "gives an integer as value 1 where a number with a decimal point is read"},
+      {"lockon_pulse_level 1.5\nlockon_pulse_rate 1.0\n", "lockon_pulse_level", "is not within 0.3 to 1.0"},
+      {"lockon_pulse_level 0.2\nlockon_pulse_rate 1.0\n", "lockon_pulse_level", "is not within 0.3 to 1.0"},
+      {"lockon_pulse_level 0.5\nlockon_pulse_rate fast\n", "lockon_pulse_rate",
+       "gives a text as value 1 where a number with a decimal point is read"},
+      {"lockon_pulse_level 0.5\n", "lockon_pulse_rate", nullptr},
+  };
+  for (const Case& k : pulses) {
+    SCOPED_TRACE(k.config);
+    configure(k.config);
+    put_u32(OBJ + CO_LOCKON_COLOUR, 0x12345678u);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(pulse(2, 0.2f), (std::vector<u32>{0x12345678u, 0x12345678u}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("[cobj] the lock-on highlight's pulse is ") +
+                  (k.said != nullptr ? std::string("refused (variable ") + k.variable + " " + k.said
+                                     : std::string("not configured (variable ") + k.variable) +
+                  "): the highlight colour is not pulsed\n");
+    EXPECT_EQ(get_u32(owned::CO_LOCKON_PULSE + COU_PULSE_STARTED), 0u);
+  }
+}
+
 TEST_F(CoUpdateLockon, HighlightFlagOnlyForANewTargetWhileCondition180Holds) {
   const u32 t = cand(0, {0, 0, 0, 1});
   side(t);
@@ -314,24 +467,24 @@ TEST_F(CoUpdateAim, StopResetsTheMarkersAndLetsBothObjectsGo) {
 
 // ---- target choice ----
 
-// The engine's named-variable table: its entry count, first entry and data area.
-constexpr u32 VARS = 0x3bb610, VARS_COUNT = VARS + 552, VARS_ENTRY = VARS + 556, VARS_ENTRY_BYTES = 76;
-constexpr u32 VARS_DATA = VARS + 5424;
-
-class CoLockonConfig : public CoUpdateTest {
+class CoLockonConfig : public CoUpdateTest, protected test::EngineConfig {
  protected:
-  // The configuration file's text definitions, as the variable table holds them.
-  void configure(const std::vector<std::pair<std::string, std::string>>& texts) {
-    put_u32(VARS_COUNT, u32(texts.size()));
-    u32 data = VARS_DATA;
-    for (u32 i = 0; i < texts.size(); ++i) {
-      const u32 e = VARS_ENTRY + VARS_ENTRY_BYTES * i;
-      put_words(e, {1, u32(texts[i].second.size() + 1), data});
-      put_string(e + 12, texts[i].first);
-      put_string(data, texts[i].second);
-      data += 64;
-    }
+  void SetUp() override {
+    CoUpdateTest::SetUp();
+    engine_config_start(ctx);
   }
+  void TearDown() override {
+    engine_config_stop();
+    CoUpdateTest::TearDown();
+  }
+  // The configuration file holding these text definitions, loaded afresh.
+  void configure(const std::vector<std::pair<std::string, std::string>>& texts) {
+    std::string file;
+    for (const auto& [name, value] : texts) file += name + " \"" + value + "\"\n";
+    ASSERT_TRUE(load_engine_config(ctx, file));
+  }
+  // The configuration file of these lines, as written.
+  void configure_lines(const std::string& lines) { ASSERT_TRUE(load_engine_config(ctx, lines)); }
   // The action with the "[cobj]" lines it gives, every refusal counted afresh.
   std::string act(s32 code) {
     host::diag_limits_reset();
@@ -373,6 +526,31 @@ TEST_F(CoLockonConfig, TheKindTableIsTheConfiguredOne) {
   EXPECT_NE(act(3).find("lockon_kind_table"), std::string::npos);
   configure({{"lockon_kind_table", "Blast"}});
   EXPECT_EQ(act(3).find("lockon_kind_table"), std::string::npos);
+  EXPECT_EQ(get_f32(OBJ + COI_ACTION_TIMER), 2.0f);
+}
+
+// A script or kind table name of another kind is refused with one line naming the variable: the
+// script is not called, no kind table entry applied, as without the variable.
+TEST_F(CoLockonConfig, ANameOfAnotherKindIsRefusedWithItsLine) {
+  const u32 t = cand(0, {0, 0, 0, 1});
+  list(OBJ + CO_CAND_LIST2, {t});
+  lockon(1);
+  put_u32(CO_LINK + OKQ_TARGET, t);
+  answers[{OBJ, COI_SLOT_SPEND}] = 1;
+  const test::ScriptImage img = counting_script(t, {{"Struck", 0}});
+  configure_lines("lockon_script_a 4\nlockon_kind_table (Blast Other)\n");
+  std::string err = act(4);
+  EXPECT_EQ(get_u32(img.base + 0), 0u);
+  EXPECT_NE(err.find("[cobj] the lock-on action's target script is refused (variable lockon_script_a gives an "
+                     "integer as value 1 where a text is read): it is not called\n"),
+            std::string::npos)
+      << err;
+  put_f32(OBJ + COI_ACTION_TIMER, 0.0f);
+  err = act(3);
+  EXPECT_NE(err.find("[cobj] the lock-on action's kind table is refused (variable lockon_kind_table gives 2 values "
+                     "where 1 is read): no kind table entry is applied\n"),
+            std::string::npos)
+      << err;
   EXPECT_EQ(get_f32(OBJ + COI_ACTION_TIMER), 2.0f);
 }
 

@@ -14,6 +14,7 @@
 #include "guest/state_handlers/state_handlers.h"
 #include "tests/guest/controlled_objects/co_items_fixture.h"
 #include "tests/guest/small_systems/cue_requests.h"
+#include "tests/guest/system/engine_config.h"
 #include "runtime/host/diag.h"
 
 namespace co_test {
@@ -103,8 +104,8 @@ TEST_F(CoItemsPickup, ImmediateEffects) {
   EXPECT_EQ(cue_test::requested_cues(), (std::vector<s32>{40}));
 }
 
-// A pick-up kind below 8 selects its effect through the game's table, which is not located: the
-// effect is refused with one line and nothing changes; other kinds do nothing and say nothing.
+// A pick-up kind below 8 selects its effect through the map the configuration gives, here none:
+// the effect is refused with one line and nothing changes; other kinds do nothing and say nothing.
 TEST_F(CoItemsPickup, APickUpKindsEffectIsRefused) {
   const u32 r = item13(0, 5);
   put_u32(r + COI13_AMOUNT, 100);
@@ -121,6 +122,108 @@ TEST_F(CoItemsPickup, APickUpKindsEffectIsRefused) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), k.lines) << err;
     EXPECT_EQ(health(o), 10);
+  }
+}
+
+// The pick-up kinds mapped by the engine configuration: kinds 0 to 6 to E4, E2, E3, E1, E6, E5
+// and E7, kind 7 to none.
+class CoItemsPickupConfigured : public CoItemsPickup, protected test::EngineConfig {
+ protected:
+  void SetUp() override {
+    CoItemsPickup::SetUp();
+    engine_config_start(ctx);
+    p1 = player(1, 1);
+    register_player(0, o, 0);
+    register_player(1, p1, 1);
+    r = item13(0, 5);
+    put_u32(r + COI13_AMOUNT, 20);
+  }
+  void TearDown() override {
+    engine_config_stop();
+    CoItemsPickup::TearDown();
+  }
+  void configure(const std::string& text) { ASSERT_TRUE(load_engine_config(ctx, text)); }
+  // Health, the two levels, the entry's mark and the cues asked for after one kind's effect from
+  // health 10 of 50 and levels 0.5 and 0.9; what was said.
+  struct After {
+    s32 health;
+    f32 level, level1;
+    u32 mark;
+    std::vector<s32> cues;
+    bool operator==(const After&) const = default;
+  };
+  After apply(s32 kind, std::string* said = nullptr) {
+    vitals(o, 10, 50, 5, 10);
+    put_f32(o + LO_VITALITY + VITAL_LEVEL, 0.5f);
+    put_f32(p1 + LO_VITALITY + VITAL_LEVEL, 0.9f);
+    cue_test::plant_cue_requests();
+    const u32 entry = profile_current_entry(ctx, PROFILE_RECORD);
+    put_u8(entry + PEN_BONUS, 0);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    cobj_item_apply_effect(ctx, o, kind, r);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (said != nullptr) *said = err;
+    return {health(o), get_f32(o + LO_VITALITY + VITAL_LEVEL), get_f32(p1 + LO_VITALITY + VITAL_LEVEL),
+            get_u8(entry + PEN_BONUS), cue_test::requested_cues()};
+  }
+  u32 p1 = 0, r = 0;
+};
+
+TEST_F(CoItemsPickupConfigured, EachPickUpKindHasTheEffectItIsMappedTo) {
+  configure("item_pickup_effects (E4 E2 E3 E1 E6 E5 E7 none)\n");
+  const f32 up = 0.5f + pct(20);
+  const After unchanged{10, 0.5f, 0.9f, 0, {}};
+  struct Case {
+    s32 kind;
+    After want;
+  } cases[] = {
+      {0, {20, 0.5f, 0.9f, 0, {}}},  // healing: a fifth of the maximum
+      {1, {10, up, 0.9f, 0, {}}},    // the character's level
+      {2, {10, up, 1.0f, 0, {}}},    // both players' levels, held at the top
+      {3, unchanged},                {4, {10, 0.5f, 0.9f, 1, {40}}},  // the item event
+      {5, unchanged},                {6, unchanged}, {7, unchanged},  // none
+      {8, unchanged},                {-1, unchanged},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.kind);
+    std::string said;
+    EXPECT_EQ(apply(k.kind, &said), k.want);
+    EXPECT_EQ(said, "");
+  }
+  // The pick-up applies both of the item's kinds before it takes the item.
+  put_words(r + COI13_KIND_A, {0, 1});
+  vitals(o, 10, 50, 5, 10);
+  put_f32(o + LO_VITALITY + VITAL_LEVEL, 0.5f);
+  owns(0, {});
+  cobj_take_item13(ctx, o, r);
+  EXPECT_EQ(health(o), 20);
+  EXPECT_EQ(get_f32(o + LO_VITALITY + VITAL_LEVEL), up);
+  EXPECT_EQ(ids13(0), (std::vector<u32>{5}));
+}
+
+// A pick-up map of another kind or count, or naming what is not a pick-up effect, is refused
+// whole with one line naming the variable, and the pick-up has no effect.
+TEST_F(CoItemsPickupConfigured, APickUpMapOfAnotherKindIsRefusedWithItsLine) {
+  const After unchanged{10, 0.5f, 0.9f, 0, {}};
+  struct Case {
+    const char* value;
+    const char* said;
+  } cases[] = {
+      {"(E4 E2 E3 E1 E6 E5 E7)", "gives 7 values where 8 are read"},
+      {"(4 2 3 1 6 5 7 0)", "gives an integer as value 1 where a text is read"},
+      {"(E4 E2 E3 E1 E6 E5 E7 E8)", "gives a name that is neither none nor E1 to E7 (value 8)"},
+      {"(E4 E2 E3 E1 E6 E5 A1 none)", "gives a name that is neither none nor E1 to E7 (value 7)"},
+      {"E4", "gives 1 value where 8 are read"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.value);
+    configure(std::string("item_pickup_effects ") + k.value + "\n");
+    std::string said;
+    EXPECT_EQ(apply(0, &said), unchanged);
+    EXPECT_EQ(said, std::string("[cobj] the pick-up effects of item kinds 0 to 7 are refused (variable "
+                                "item_pickup_effects ") +
+                        k.said + "): a picked-up item has no immediate effect\n");
   }
 }
 

@@ -14,6 +14,7 @@
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/controlled_objects/co_items_fixture.h"
+#include "tests/guest/system/engine_config.h"
 
 namespace co_test {
 namespace {
@@ -107,8 +108,8 @@ TEST_F(CoItemsRegroup, TheCheckRunsTheLargeObjectsEstimateFirst) {
 }
 
 // Out of view the time adds up by the frame step and in view it starts again; a request by time
-// or by distance needs the regroup's times, which are not located: none is made, and the first
-// check says so once.
+// or by distance needs the regroup's times, which the configuration does not give here: none is
+// made, and each missing time is said once.
 TEST_F(CoItemsRegroup, OutOfViewTimeAddsUpButNoRequestIsMadeByItself) {
   struct Case {
     f32 x;
@@ -138,7 +139,10 @@ TEST_F(CoItemsRegroup, OutOfViewTimeAddsUpButNoRequestIsMadeByItself) {
     EXPECT_EQ(get_u8(o + CO_REGROUP_REQUESTED), 0);
   }
   EXPECT_EQ(attempts, 0);
-  EXPECT_EQ(refusals(testing::internal::GetCapturedStderr()).size(), 1u);
+  const auto lines = refusals(testing::internal::GetCapturedStderr());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("(variable regroup_out_of_view_time)"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("(variable regroup_check_time)"), std::string::npos) << lines[1];
 }
 
 // The check turns the companion by the step (6.28 a unit) while it spins, suspended or not.
@@ -221,6 +225,134 @@ TEST_F(CoItemsRegroup, FollowingRegroupWaits) {
   cobj_regroup_to_slot(ctx, o, -1);
   EXPECT_EQ(cobj_regroup_try(ctx, o), 1);
   EXPECT_EQ(get_u8(o + CO_REGROUP_REACTIVATE), 0);
+}
+
+// ---- the regroup's times from the engine configuration ----
+
+class CoRegroupConfigured : public CoItemsRegroup, protected test::EngineConfig {
+ protected:
+  void SetUp() override {
+    CoItemsRegroup::SetUp();
+    engine_config_start(ctx);
+    tasks();
+  }
+  void TearDown() override {
+    engine_config_stop();
+    CoItemsRegroup::TearDown();
+  }
+  // The configuration loaded; the frame step, which the load's waits for the file service move
+  // on, set again.
+  void configure(const std::string& text) {
+    ASSERT_TRUE(load_engine_config(ctx, text));
+    put_f32(COI_FRAME_STEP, 0.25f);
+  }
+  // One check, with what it said.
+  std::string check() {
+    testing::internal::CaptureStderr();
+    cobj_regroup_check(ctx, o, 0.1f);
+    return testing::internal::GetCapturedStderr();
+  }
+};
+
+// A character out of view for the configured time is brought back to its partner, not before
+// (the time adds up by the frame step of 0.25).
+TEST_F(CoRegroupConfigured, OutOfViewForTheConfiguredTimeBringsTheCharacterBack) {
+  configure("regroup_out_of_view_time 0.75\nregroup_check_time 100.0\n");
+  put_vec4(o + LO_POSITION, {20, 0, 0, 1});
+  put_vec4(o + LO_MATRIX + 48, {20, 0, 0, 1});
+  for (int frame = 1; frame <= 2; ++frame) {
+    SCOPED_TRACE(frame);
+    EXPECT_EQ(refusals(check()).size(), 0u);
+    EXPECT_EQ(attempts, 0);
+    EXPECT_EQ(get_f32(o + CO_OUT_OF_VIEW_TIME), 0.25f * f32(frame));
+    EXPECT_EQ(get_vec4(o + LO_MATRIX + 48), (test::Vec4{20, 0, 0, 1}));
+  }
+  check();
+  EXPECT_EQ(attempts, 1);
+  EXPECT_EQ(get_vec4(o + LO_MATRIX + 48), (test::Vec4{3, 4, 5, 1})) << "at the partner";
+  EXPECT_EQ(get_u32(o + CO_REGROUP_PARTNER), p);
+  EXPECT_EQ(get_u8(o + CO_REGROUP_REQUESTED), 0);
+  EXPECT_EQ(get_f32(o + CO_OUT_OF_VIEW_TIME), 0.0f);
+}
+
+// At the configured check time a character at least 0.9 of the partner distance limit (10 here)
+// from its partner is brought back, taking over bit 1 of the partner's +494; nearer, or before
+// the check time, it stays.
+TEST_F(CoRegroupConfigured, FarFromThePartnerAtTheCheckTimeBringsTheCharacterBack) {
+  configure("regroup_out_of_view_time 100.0\nregroup_check_time 2.0\n");
+  struct Case {
+    f32 timer, distance;
+    bool brought;
+  } cases[] = {{2.0f, 9.0f, true}, {2.0f, 8.99f, false}, {1.99f, 20.0f, false}, {5.0f, 9.5f, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.timer << " " << k.distance);
+    attempts = 0;
+    put_vec4(o + LO_POSITION, {0, 0, 0, 1});
+    put_vec4(o + LO_MATRIX + 48, {0, 0, 0, 1});
+    put_vec4(p + LO_POSITION, {0, -k.distance, 0, 1});
+    put_u8(p + LO_F494, 0x06);
+    put_u8(o + LO_F494, 0x01);
+    put_f32(o + LO_MARKER_TIMER, k.timer);
+    EXPECT_EQ(refusals(check()).size(), 0u);
+    EXPECT_EQ(attempts, k.brought ? 1 : 0);
+    EXPECT_EQ(get_vec4(o + LO_MATRIX + 48), k.brought ? (test::Vec4{0, -k.distance, 0, 1}) : (test::Vec4{0, 0, 0, 1}));
+    EXPECT_EQ(get_u8(o + LO_F494), k.brought ? 0x03 : 0x01);
+  }
+}
+
+// Behind a partner with bit 1 of +494 a following regroup waits for the configured check time.
+TEST_F(CoRegroupConfigured, AFollowingRegroupWaitsForTheCheckTime) {
+  configure("regroup_out_of_view_time 100.0\nregroup_check_time 2.0\n");
+  put_u8(p + LO_F494, 0x02);
+  for (auto [timer, done] : std::vector<std::pair<f32, s32>>{{1.5f, 0}, {2.0f, 1}}) {
+    SCOPED_TRACE(timer);
+    put_f32(o + LO_MARKER_TIMER, timer);
+    cobj_regroup_to_object(ctx, o, p);
+    put_vec4(o + CO_REGROUP_POINT, {0, 0, 0, 0});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cobj_regroup_try(ctx, o), done);
+    EXPECT_EQ(refusals(testing::internal::GetCapturedStderr()).size(), 0u);
+    EXPECT_EQ(get_vec4(o + CO_REGROUP_POINT), done ? (test::Vec4{3, 4, 5, 1}) : (test::Vec4{0, 0, 0, 0}));
+  }
+}
+
+// A time of another kind, a list or a negative time is refused with one line naming the variable:
+// the character stays where it is.
+TEST_F(CoRegroupConfigured, ATimeOfAnotherKindIsRefusedWithItsLine) {
+  struct Case {
+    const char* variable;
+    const char* value;
+    const char* said;
+  } cases[] = {
+      {"regroup_out_of_view_time", "1", "gives an integer as value 1 where a number with a decimal point is read"},
+      {"regroup_out_of_view_time", "(0.5 0.5)", "gives 2 values where 1 is read"},
+      {"regroup_out_of_view_time", "-0.5", "is below 0.0"},
+      {"regroup_out_of_view_time", "soon", "gives a text as value 1 where a number with a decimal point is read"},
+      {"regroup_check_time", "2", "gives an integer as value 1 where a number with a decimal point is read"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.variable) + " " + k.value);
+    const bool view = std::string(k.variable) == "regroup_out_of_view_time";
+    configure(std::string(k.variable) + " " + k.value + "\n" +
+              (view ? "regroup_check_time 100.0\n" : "regroup_out_of_view_time 100.0\n"));
+    host::diag_limits_reset();
+    attempts = 0;
+    put_vec4(o + LO_POSITION, {view ? 20.0f : 0.0f, 0, 0, 1});
+    put_vec4(o + LO_MATRIX + 48, {9, 9, 9, 1});
+    put_vec4(p + LO_POSITION, {0, -50, 0, 1});
+    put_f32(o + CO_OUT_OF_VIEW_TIME, 50.0f);
+    put_f32(o + LO_MARKER_TIMER, view ? 0.0f : 200.0f);  // the other time given is not reached
+    const auto lines = refusals(check());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], std::string(view ? "[cobj] the regroup's time out of view is refused (variable "
+                                         : "[cobj] the regroup's check time is refused (variable ") +
+                            k.variable + " " + k.said +
+                            (view ? "): a player character out of view is not brought back"
+                                  : "): a player character far from its partner is not brought back, and a regroup "
+                                    "that follows a waiting partner waits"));
+    EXPECT_EQ(attempts, 0);
+    EXPECT_EQ(get_vec4(o + LO_MATRIX + 48), (test::Vec4{9, 9, 9, 1}));
+  }
 }
 
 // Re-activating player slot 1 with a slot word (here a slot already active, which the activation

@@ -1,8 +1,8 @@
 // The line of sight over a world of one present item: its one triangle blocks when the world
 // query's program says so, and a sphere body in its root, owned by a part object, blocks only
 // when the part's name hash is the blocking name's. The game's blocking name is not located;
-// the engine's configuration may give it (a named variable planted in the variable table), and
-// without it no part blocks. The code pages of the queries' VU0 programs (the game's microcode)
+// the engine's configuration may give it (a named variable of the configuration file, read by
+// the game's loader), and without it no part blocks. The code pages of the queries' VU0 programs (the game's microcode)
 // are the collision tests' stand-ins.
 #include <cstdio>
 #include <string>
@@ -12,6 +12,8 @@
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 #include "guest/world/world_image.h"
+#include "runtime/host/diag.h"
+#include "tests/guest/system/engine_config.h"
 #include "tests/guest/world/coll_programs.h"
 #include "tests/support/guest_fixture.h"
 
@@ -26,14 +28,12 @@ constexpr u32 BODY = 0x772000, LINK = 0x772200, PART = 0x772400, PART_RECORD = 0
 constexpr u32 PTS = 0x773000, TEXT = 0x773100, M = 0x773200;
 constexpr u32 D_CTRL = 0x1000e000;
 constexpr u32 GAME_OBJECT_CLASS = 0x382660;
-// The engine's named-variable table: its entry count, first entry and data area.
-constexpr u32 VARS = 0x3bb610, VARS_COUNT = VARS + 552, VARS_ENTRY = VARS + 556;
-constexpr u32 VARS_DATA = VARS + 5424;
 
-class CoSight : public test::GuestTest {
+class CoSight : public test::GuestTest, protected test::EngineConfig {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
+    engine_config_start(ctx);
     put_u32(D_CTRL, 1);  // DMA enabled, as the system start-up leaves it
     world_test::plant_collision_programs(PROGRAMS);
     world_test::plant_one_triangle_world(WORLD, ROOT, TRI);
@@ -60,19 +60,15 @@ class CoSight : public test::GuestTest {
   }
   void TearDown() override {
     world_test::remove_collision_programs();
+    engine_config_stop();
     GuestTest::TearDown();
   }
   u32 hash(const char* name) {
     put_string(TEXT, name);
     return name_hash(ctx, TEXT);
   }
-  // The configuration file's definition `name "value"` as the variable table holds it.
-  void configure(const char* name, const std::string& value) {
-    put_u32(VARS_COUNT, 1);
-    put_words(VARS_ENTRY, {1, u32(value.size() + 1), VARS_DATA});
-    put_string(VARS_ENTRY + 12, name);
-    put_string(VARS_DATA, value);
-  }
+  // The configuration file holding these lines, loaded afresh.
+  void configure(const std::string& lines) { ASSERT_TRUE(load_engine_config(ctx, lines)); }
 };
 
 TEST_F(CoSight, APartBlocksOnlyUnderTheConfiguredName) {
@@ -95,8 +91,7 @@ TEST_F(CoSight, APartBlocksOnlyUnderTheConfiguredName) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    put_u32(VARS_COUNT, 0);
-    if (k.configured != nullptr) configure(CO_LOS_BLOCKING_VAR, k.configured);
+    configure(k.configured != nullptr ? std::string(CO_LOS_BLOCKING_VAR) + " \"" + k.configured + "\"\n" : "");
     put_u32(PART + 8, k.part_class);
     put_u32(PART + 196, k.part_name != nullptr ? PART_RECORD : 0);
     if (k.part_name != nullptr) put_u32(PART_RECORD + 16, hash(k.part_name));
@@ -111,12 +106,11 @@ TEST_F(CoSight, APartBlocksOnlyUnderTheConfiguredName) {
 
 TEST_F(CoSight, TheVariableIsFoundWhateverItsCaseAndAnEmptyDefinitionNamesNothing) {
   put_u32(PART_RECORD + 16, hash("Glass"));
-  configure("LOS_Blocking_Name", "Glass");
+  configure("LOS_Blocking_Name Glass\n");
   EXPECT_EQ(los_clear(ctx, PTS, PTS + 16), 0);
   // A definition with no value: no name, no part blocks (the record's hash is the empty name's).
   put_u32(PART_RECORD + 16, hash(""));
-  configure(CO_LOS_BLOCKING_VAR, "");
-  put_u32(VARS_ENTRY, 0);
+  configure(std::string(CO_LOS_BLOCKING_VAR) + "\n");
   EXPECT_EQ(los_clear(ctx, PTS, PTS + 16), 1);
 }
 
@@ -132,6 +126,31 @@ TEST_F(CoSight, AMissingNameIsSaidOnce) {
   const size_t at = err.find(line);
   ASSERT_NE(at, std::string::npos) << err;
   EXPECT_EQ(err.find("[cobj]", at + 1), std::string::npos) << err;
+}
+
+// A blocking name of another kind, or a list of names, is refused with one line naming the
+// variable: no part blocks, as without it.
+TEST_F(CoSight, ABlockingNameOfAnotherKindIsRefusedWithItsLine) {
+  struct Case {
+    const char* value;
+    const char* reason;
+  } cases[] = {{"7", "gives an integer as value 1 where a text is read"},
+               {"0.5", "gives a number with a decimal point as value 1 where a text is read"},
+               {"(glass stone)", "gives 2 values where 1 is read"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.value);
+    host::diag_limits_reset();
+    configure(std::string(CO_LOS_BLOCKING_VAR) + " " + k.value + "\n");
+    put_u32(PART_RECORD + 16, hash("glass"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(los_clear(ctx, PTS, PTS + 16), 1);
+    EXPECT_EQ(los_clear(ctx, PTS, PTS + 16), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const size_t at = err.find(std::string("[cobj] line-of-sight blocking name refused (variable los_blocking_name ") +
+                               k.reason + "): parts do not block\n");
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find("[cobj]", at + 1), std::string::npos) << "one line";
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The stats a player character derives from its profile's items, their key tables and getters;
-// the lasting effects of an item, as each is given (the kind that selects each is not located).
+// the lasting effects of an item, as each is given and as the kinds' maps of the engine
+// configuration select them.
 #include <algorithm>
 #include <string>
 
 #include "runtime/host/diag.h"
 #include "tests/guest/controlled_objects/co_items_fixture.h"
+#include "tests/guest/system/engine_config.h"
 
 namespace co_test {
 namespace {
@@ -89,7 +91,7 @@ TEST_F(CoItemsStats, TheRecomputeRefusesTheItemsEffects) {
   struct Case {
     s32 kind_a, kind_b, kind12;
     int lines;
-  } cases[] = {{7, 22, -1, 0}, {-1, -1, 7, 0}, {8, -1, -1, 1}, {7, 21, -1, 1}, {-1, -1, 0, 1}, {8, 9, 6, 1}};
+  } cases[] = {{7, 22, -1, 0}, {-1, -1, 7, 0}, {8, -1, -1, 1}, {7, 21, -1, 1}, {-1, -1, 0, 1}, {8, 9, 6, 2}};
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.kind_a << " " << k.kind_b << " " << k.kind12);
     put_words(r + COI13_KIND_A, {u32(k.kind_a), u32(k.kind_b)});
@@ -253,6 +255,158 @@ TEST_F(CoItemsStats, GettersReadTheirFields) {
   EXPECT_EQ(cobj_istat_get_slot_4592(ctx, o, 5), 6);
   EXPECT_EQ(cobj_istat_get_int_4616(ctx, o), 7);
   EXPECT_EQ(cobj_istat_get_mul_4452(ctx, o), 2.5f);
+}
+
+// ---- the kinds' effects as the engine configuration maps them ----
+
+// Category-13 kinds 8 to 20 map to A13 down to A1 and kind 21 to none; category-12 kinds 0 to 4
+// map to B5 down to B1, 5 and 6 to none.
+constexpr char MAPS[] =
+    "item13_effects (A13 A12 A11 A10 A9 A8 A7 A6 A5 A4 A3 A2 A1 none)\n"
+    "item12_effects (B5 B4 B3 B2 B1 none none)\n";
+
+class CoItemsConfigured : public CoItemsStats, protected test::EngineConfig {
+ protected:
+  void SetUp() override {
+    CoItemsStats::SetUp();
+    engine_config_start(ctx);
+  }
+  void TearDown() override {
+    engine_config_stop();
+    CoItemsStats::TearDown();
+  }
+  void configure(const std::string& text) { ASSERT_TRUE(load_engine_config(ctx, text)); }
+  // The recompute of one item of each category (the kinds given, -1 for none), from health 30 of
+  // 60 and the start values; what it said.
+  std::string recompute(s32 kind13, s32 kind12) {
+    vitals(o, 30, 60, 5, 10);
+    const u32 r13 = item13(0, 500), r12 = item12(0, 40);
+    put_words(r13 + COI13_KIND_A, {u32(kind13), u32(-1)});
+    put_u32(r13 + COI13_AMOUNT, 25);
+    put_u32(r13 + COI13_AMOUNT2, 3);
+    put_u32(r13 + COI13_AMOUNT3, 40);
+    put_u32(r13 + COI13_SLOTS, 0x3);
+    put_u32(r13 + COI13_SLOT_VALUE, 9);
+    put_u32(r12 + COI12_KIND, u32(kind12));
+    put_u32(r12 + COI12_AMOUNT, 10);
+    put_u32(r12 + COI12_ADD_4520, 2);
+    put_u32(r12 + COI12_ADD_4544, 5);
+    put_u32(r12 + COI12_SLOTS, 0x1);
+    put_u32(r12 + COI12_SLOT_VALUE, 7);
+    owns(0, {500}, {40});
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    cobj_stats_recompute(ctx, o);
+    return testing::internal::GetCapturedStderr();
+  }
+  // Every stat the effects write, as words.
+  std::vector<u32> stats() {
+    std::vector<u32> r = {get_u8(o + CO_ITEM_FLAG_4444), u32(health(o)), u32(health_max(o))};
+    for (u32 at = CO_ITEM_MUL_4448; at < CO_ITEM_INT_4616; at += 4) r.push_back(get_u32(o + at));
+    return r;
+  }
+};
+
+// Each effect an item's kind is mapped to changes the stat it names (and only that), through the
+// class's stat queries; a kind mapped to none changes nothing.
+TEST_F(CoItemsConfigured, EachMappedKindChangesTheStatOfItsEffect) {
+  configure(MAPS);
+  recompute(-1, -1);
+  const std::vector<u32> start = stats();
+  struct Change {
+    u32 field;  // 0: the flag byte; 1, 2: health, maximum
+    u32 word;
+  };
+  const u32 q = f32_bits(1.0f + pct(25)), a = f32_bits(pct(25)), t = f32_bits(1.0f + pct(10));
+  struct Case {
+    const char* effect;
+    s32 kind13, kind12;
+    std::vector<Change> changes;
+  } cases[] = {
+      {"A1", 20, -1, {{CO_ITEM_SLOT_MUL_4456, q}, {CO_ITEM_SLOT_MUL_4456 + 4, q}}},
+      {"A2", 19, -1, {{CO_ITEM_MUL_4480, q}}},
+      {"A3", 18, -1, {{CO_ITEM_MUL_4484, q}}},
+      {"A4", 17, -1, {{CO_ITEM_SLOT_INT_4520, 40}, {CO_ITEM_SLOT_INT_4520 + 4, 40}, {CO_ITEM_SLOT_INT_4544, 3},
+                      {CO_ITEM_SLOT_INT_4544 + 4, 3}, {CO_ITEM_SLOT_INT_4592, 9}, {CO_ITEM_SLOT_INT_4592 + 4, 9}}},
+      {"A5", 16, -1, {{1, 43}, {2, 85}}},  // the maximum by a quarter of the base 100, health at half
+      {"A6", 15, -1, {{CO_ITEM_INT_4512, 3}}},
+      {"A7", 14, -1, {{CO_ITEM_ID_4516, 500}}},
+      {"A8", 13, -1, {{CO_ITEM_ADD_4496, a}}},
+      {"A9", 12, -1, {{CO_ITEM_ADD_4500, a}}},
+      {"A10", 11, -1, {{CO_ITEM_MUL_4448, q}}},
+      {"A11", 10, -1, {{CO_ITEM_MUL_4448, f32_bits(1.0f - pct(40))}}},
+      {"A12", 9, -1, {{CO_ITEM_MUL_4508, q}}},
+      {"A13", 8, -1, {{CO_ITEM_ADD_4504, a}}},
+      {"none", 21, 5, {}},
+      {"B1", -1, 4, {{0, 1}}},
+      {"B2", -1, 3, {{CO_ITEM_SLOT_MUL_4456, t}, {CO_ITEM_SLOT_INT_4520, 2}, {CO_ITEM_SLOT_INT_4544, 5},
+                     {CO_ITEM_SLOT_INT_4592, 7}}},
+      {"B3", -1, 2, {{CO_ITEM_MUL_4480, t}}},
+      {"B4", -1, 1, {{1, 35}, {2, 70}}},
+      {"B5", -1, 0, {{0, 1}, {CO_ITEM_MUL_4448, t}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.effect);
+    EXPECT_EQ(recompute(k.kind13, k.kind12), "");
+    std::vector<u32> want = start;
+    for (const Change& ch : k.changes) want[ch.field < 3 ? ch.field : 3 + (ch.field - CO_ITEM_MUL_4448) / 4] = ch.word;
+    EXPECT_EQ(stats(), want);
+  }
+}
+
+// Without a map, a kind of its range is refused with one line naming the variable and changes
+// nothing; the other map still serves.
+TEST_F(CoItemsConfigured, AKindOfAMapNotGivenIsRefusedWithItsLine) {
+  configure("item12_effects (B5 B4 B3 B2 B1 none none)\n");
+  recompute(-1, -1);
+  const std::vector<u32> start = stats();
+  const std::string err = recompute(11, 0);
+  EXPECT_EQ(err, "[cobj] the effects of item kinds 8 to 21 are not configured (variable item13_effects): items of "
+                 "table 13 change no stat\n");
+  EXPECT_EQ(get_f32(o + CO_ITEM_MUL_4448), 1.0f + pct(10)) << "B5 applied";
+  EXPECT_EQ(get_u8(o + CO_ITEM_FLAG_4444), 1u);
+  configure("item13_effects (A13 A12 A11 A10 A9 A8 A7 A6 A5 A4 A3 A2 A1 none)\n");
+  EXPECT_EQ(recompute(-1, 3), "[cobj] the effects of item kinds 0 to 6 are not configured (variable item12_effects): "
+                              "items of table 12 change no stat\n");
+  EXPECT_EQ(stats(), start);
+}
+
+// A map of another kind or count, or naming what is not an effect of its category, is refused
+// whole with one line naming the variable, and changes nothing.
+TEST_F(CoItemsConfigured, AMapOfAnotherKindIsRefusedWithItsLine) {
+  configure("");
+  recompute(-1, -1);
+  const std::vector<u32> start = stats();
+  const std::string all13 = "A13 A12 A11 A10 A9 A8 A7 A6 A5 A4 A3 A2 A1";
+  struct Case {
+    std::string line;
+    s32 kind13, kind12;
+    std::string said;
+  } cases[] = {
+      {"item13_effects (4 " + all13 + ")", 11, -1, "gives an integer as value 1 where a text is read"},
+      {"item13_effects (" + all13 + ")", 11, -1, "gives 13 values where 14 are read"},
+      {"item13_effects (" + all13 + " none none)", 11, -1, "gives 15 values where 14 are read"},
+      {"item13_effects (" + all13 + " A14)", 11, -1, "gives a name that is neither none nor A1 to A13 (value 14)"},
+      {"item13_effects (B1 A12 A11 A10 A9 A8 A7 A6 A5 A4 A3 A2 A1 none)", 11, -1,
+       "gives a name that is neither none nor A1 to A13 (value 1)"},
+      {"item13_effects (A013 A12 A11 A10 A9 A8 A7 A6 A5 A4 A3 A2 A1 none)", 11, -1,
+       "gives a name that is neither none nor A1 to A13 (value 1)"},
+      {"item12_effects (1 2 3 4 5 6 7)", -1, 0, "gives an integer as value 1 where a text is read"},
+      {"item12_effects (B5 B4 B3 B2 B1 none 1.5)", -1, 0,
+       "gives a number with a decimal point as value 7 where a text is read"},
+      {"item12_effects (B5 B4 B3 B2 B6 none none)", -1, 0, "gives a name that is neither none nor B1 to B5 (value 5)"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.line);
+    configure(k.line + "\n");
+    const bool thirteen = k.kind13 >= 0;
+    EXPECT_EQ(recompute(k.kind13, k.kind12),
+              std::string(thirteen ? "[cobj] the effects of item kinds 8 to 21 are refused (variable item13_effects "
+                                   : "[cobj] the effects of item kinds 0 to 6 are refused (variable item12_effects ") +
+                  k.said +
+                  (thirteen ? "): items of table 13 change no stat\n" : "): items of table 12 change no stat\n"));
+    EXPECT_EQ(stats(), start);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The controlled object's operations reached through a game-like class table: the large object's
 // table holding the operations its own replace at their entries, the controlled object's table
 // holding, in the same slots (and in the slots other code calls by offset), words of the code
-// that no registration knows, and the binding step of start-up over them.
+// that no registration knows (the stat queries' words lie in the class's own code), and the
+// binding step of start-up over them.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -19,7 +20,10 @@ constexpr u32 CODE_BEGIN = 0x100000, CODE_END = 0x300000;
 // Words of the game's code at which the controlled object's table holds its operations (no
 // document gives them; no registration knows them).
 constexpr u32 GAME_WORDS = 0x2ffc00;
-constexpr u32 BASE_SLOTS = 300;  // where the planted large-object table holds the bases
+constexpr u32 BASE_SLOTS = 376;  // where the planted large-object table holds the bases
+// Words of the class's own code, between its first and last documented entries, at which the
+// table holds its stat queries (no document gives them; no registration knows them).
+constexpr u32 CLASS_WORDS = 0x17e000;
 
 struct Binding {
   const char* name;
@@ -47,6 +51,29 @@ const Binding BINDINGS[] = {
 };
 constexpr u32 BINDING_COUNT = sizeof(BINDINGS) / sizeof(BINDINGS[0]);
 
+// The stat queries at the slots the item effects read them from; `field` is the one each returns
+// (`slotted`: one of six, by the slot index argument).
+struct Query {
+  const char* name;
+  u32 slot, field;
+  bool is_float, slotted;
+};
+const Query QUERIES[] = {
+    {"cobj_istat_get_mul_4448", COI_Q_MUL_4448, CO_ITEM_MUL_4448, true, false},
+    {"cobj_istat_get_mul_4452", COI_Q_MUL_4452, CO_ITEM_MUL_4452, true, false},
+    {"cobj_istat_get_slot_mul_4456", COI_Q_SLOT_MUL, CO_ITEM_SLOT_MUL_4456, true, true},
+    {"cobj_istat_get_mul_4480", COI_Q_MUL_4480, CO_ITEM_MUL_4480, true, false},
+    {"cobj_istat_get_mul_4484", COI_Q_MUL_4484, CO_ITEM_MUL_4484, true, false},
+    {"cobj_istat_get_add_4496", COI_Q_ADD_4496, CO_ITEM_ADD_4496, true, false},
+    {"cobj_istat_get_add_4500", COI_Q_ADD_4500, CO_ITEM_ADD_4500, true, false},
+    {"cobj_istat_get_add_4504", COI_Q_ADD_4504, CO_ITEM_ADD_4504, true, false},
+    {"cobj_istat_get_mul_4508", COI_Q_MUL_4508, CO_ITEM_MUL_4508, true, false},
+    {"cobj_istat_get_int_4512", COI_Q_INT_4512, CO_ITEM_INT_4512, false, false},
+    {"cobj_istat_get_slot_4520", COI_Q_SLOT_4520, CO_ITEM_SLOT_INT_4520, false, true},
+    {"cobj_istat_get_slot_4544", COI_Q_SLOT_4544, CO_ITEM_SLOT_INT_4544, false, true},
+};
+constexpr u32 QUERY_COUNT = sizeof(QUERIES) / sizeof(QUERIES[0]);
+
 class CoTableBinding : public CoItemsTest {
  protected:
   void SetUp() override {
@@ -59,6 +86,10 @@ class CoTableBinding : public CoItemsTest {
       put_u32(COB_VTABLE_ADDRESS + slot(i), word(i));
       if (BINDINGS[i].base != 0) put_u32(LO_VTABLE_ADDRESS + slot(i), BINDINGS[i].base);
     }
+    for (u32 i = 0; i < QUERY_COUNT; ++i) {
+      ASSERT_FALSE(guest_function_exists(query_word(i))) << std::hex << query_word(i);
+      put_u32(COB_VTABLE_ADDRESS + QUERIES[i].slot, query_word(i));
+    }
     put_u32(o + GOBJ_VTABLE, COB_VTABLE_ADDRESS);
     // The object's own set-matrix operation keeps the matrix.
     on_call(FNS + GOBJ_SLOT_SET_MATRIX, [](GuestContext& c) {
@@ -66,6 +97,7 @@ class CoTableBinding : public CoItemsTest {
     });
   }
   static u32 word(u32 i) { return GAME_WORDS + 4 * i; }
+  static u32 query_word(u32 i) { return CLASS_WORDS + 4 * i; }
   static u32 slot(u32 i) { return BINDINGS[i].slot != 0 ? BINDINGS[i].slot : BASE_SLOTS + 4 * i; }
   static u32 word_of(const char* name) {
     for (u32 i = 0; i < BINDING_COUNT; ++i)
@@ -90,6 +122,124 @@ TEST_F(CoTableBinding, EachOperationIsBoundToTheWordOfItsSlot) {
     EXPECT_EQ(std::string(name != nullptr ? name : ""), BINDINGS[i].name);
     EXPECT_TRUE(guest_function_exists(word(i)));
   }
+}
+
+TEST_F(CoTableBinding, EachStatQueryIsBoundToTheWordOfItsSlot) {
+  EXPECT_EQ(bind().find("cobj_istat_"), std::string::npos);
+  for (u32 i = 0; i < QUERY_COUNT; ++i) {
+    SCOPED_TRACE(QUERIES[i].name);
+    const char* name = nullptr;
+    EXPECT_NE(guest_bound_find(query_word(i), &name), nullptr);
+    EXPECT_EQ(std::string(name != nullptr ? name : ""), QUERIES[i].name);
+  }
+}
+
+// Each query called at its word returns its field; a slot index outside the six equipment slots
+// reads nothing and gives the value of a slot without items.
+TEST_F(CoTableBinding, TheStatQueriesAnswerThroughTheTable) {
+  bind();
+  for (u32 i = 0; i < QUERY_COUNT; ++i) {
+    const Query& q = QUERIES[i];
+    SCOPED_TRACE(q.name);
+    for (u32 k = 0; k < (q.slotted ? 6u : 1u); ++k) {
+      if (q.is_float)
+        put_f32(o + q.field + 4 * k, 0.5f + f32(i) + 0.25f * f32(k));
+      else
+        put_u32(o + q.field + 4 * k, 100 * i + k);
+    }
+    const u32 slot = q.slotted ? 1 : 0;
+    if (q.is_float)
+      EXPECT_EQ(call<f32>(query_word(i), o, slot), 0.5f + f32(i) + 0.25f * f32(slot));
+    else
+      EXPECT_EQ(call<u32>(query_word(i), o, slot), 100 * i + slot);
+    if (!q.slotted) continue;
+    put_u32(o + q.field + 24, 0x7777);  // the word past the sixth slot
+    for (s32 index : {6, -1, 1000}) {
+      SCOPED_TRACE(index);
+      if (q.is_float)
+        EXPECT_EQ(call<f32>(query_word(i), o, u32(index)), 1.0f);
+      else
+        EXPECT_EQ(call<u32>(query_word(i), o, u32(index)), 0u);
+    }
+  }
+}
+
+// The recompute's effects read their stats through the class's table: each builds on what the
+// effects before it left, the one that lowers item_mul_4448 on item_mul_4452, which no effect
+// raises.
+TEST_F(CoTableBinding, EachEffectBuildsOnTheValuesEarlierEffectsLeft) {
+  bind();
+  const u32 r13 = item13(0, 500), r12 = item12(0, 600);
+  put_u32(r13 + COI13_AMOUNT, 25);
+  put_u32(r13 + COI13_AMOUNT2, 3);
+  put_u32(r13 + COI13_AMOUNT3, 40);
+  put_u32(r13 + COI13_SLOTS, 0x02);
+  put_u32(r12 + COI12_AMOUNT, 10);
+  put_u32(r12 + COI12_ADD_4520, 2);
+  put_u32(r12 + COI12_ADD_4544, 5);
+  put_u32(r12 + COI12_SLOTS, 0x02);
+  const f32 a = pct(25), b = pct(10);
+  struct Step {
+    bool category13;
+    u8 effect;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    u32 field;
+    bool is_float;
+    f32 want;
+  } cases[] = {
+      {"A11 then A10", {{true, COI_A11}, {true, COI_A10}}, CO_ITEM_MUL_4448, true, (1.0f - pct(40)) + a},
+      {"A10 then A11", {{true, COI_A10}, {true, COI_A11}}, CO_ITEM_MUL_4448, true, 1.0f - pct(40)},
+      {"A10 then B5", {{true, COI_A10}, {false, COI_B5}}, CO_ITEM_MUL_4448, true, (1.0f + a) + b},
+      {"A2 then B3", {{true, COI_A2}, {false, COI_B3}}, CO_ITEM_MUL_4480, true, (1.0f + a) + b},
+      {"A3 twice", {{true, COI_A3}, {true, COI_A3}}, CO_ITEM_MUL_4484, true, (1.0f + a) + a},
+      {"A8 twice", {{true, COI_A8}, {true, COI_A8}}, CO_ITEM_ADD_4496, true, a + a},
+      {"A9 twice", {{true, COI_A9}, {true, COI_A9}}, CO_ITEM_ADD_4500, true, a + a},
+      {"A13 twice", {{true, COI_A13}, {true, COI_A13}}, CO_ITEM_ADD_4504, true, a + a},
+      {"A12 twice", {{true, COI_A12}, {true, COI_A12}}, CO_ITEM_MUL_4508, true, (1.0f + a) + a},
+      {"A6 twice", {{true, COI_A6}, {true, COI_A6}}, CO_ITEM_INT_4512, false, 6.0f},
+      {"A1 then B2", {{true, COI_A1}, {false, COI_B2}}, CO_ITEM_SLOT_MUL_4456 + 4, true, (1.0f + a) + b},
+      {"A4 then B2", {{true, COI_A4}, {false, COI_B2}}, CO_ITEM_SLOT_INT_4520 + 4, false, 42.0f},
+      {"B2 then A4", {{false, COI_B2}, {true, COI_A4}}, CO_ITEM_SLOT_INT_4544 + 4, false, 5.0f},
+      {"B2 twice", {{false, COI_B2}, {false, COI_B2}}, CO_ITEM_SLOT_INT_4544 + 4, false, 10.0f},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    owns(0, {});
+    cobj_stats_recompute(ctx, o);  // every stat at its start value
+    for (const Step& st : k.steps) {
+      if (st.category13)
+        cobj_item13_effect(ctx, o, r13, st.effect, 1.0f);
+      else
+        cobj_item12_effect(ctx, o, r12, st.effect, 1.0f);
+    }
+    if (k.is_float)
+      EXPECT_EQ(get_f32(o + k.field), k.want);
+    else
+      EXPECT_EQ(s32(get_u32(o + k.field)), s32(k.want));
+    EXPECT_EQ(get_f32(o + CO_ITEM_MUL_4452), 1.0f);
+  }
+}
+
+// A query's word outside the class's own code (one of the large object's, which every class
+// shares, or any other) binds nothing and says so on one line; the other queries bind.
+TEST_F(CoTableBinding, AStatQueryOutsideTheClassCodeSaysSoOnce) {
+  put_u32(COB_VTABLE_ADDRESS + COI_Q_INT_4512, 0x2ffd00);
+  put_u32(COB_VTABLE_ADDRESS + COI_Q_ADD_4496, 0x177600);  // inside the large object's update
+  const std::string err = bind();
+  for (const char* name : {"cobj_istat_get_int_4512", "cobj_istat_get_add_4496"}) {
+    SCOPED_TRACE(name);
+    const std::string head = std::string("[bind] ") + name + ":";
+    const size_t at = err.find(head);
+    ASSERT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(head, at + 1), std::string::npos) << "one line";
+    EXPECT_NE(err.find("outside its class's own code", at), std::string::npos);
+  }
+  EXPECT_FALSE(guest_function_exists(0x2ffd00));
+  EXPECT_EQ(guest_bound_find(0x177600), nullptr);
+  EXPECT_NE(guest_bound_find(query_word(0)), nullptr);
 }
 
 TEST_F(CoTableBinding, TheBoundWordsReachTheRealOperations) {

@@ -266,5 +266,24 @@ TEST_F(KindLaunchTest, WithoutTheVariableTheScriptHearsNothingAndOneLineSaysSo) 
   EXPECT_EQ(heard(), 0u);
 }
 
+// A name given as a value of another kind, or as a list, is refused with one line naming the
+// variable: the owner's script is not told.
+TEST_F(KindLaunchTest, ANameOfAnotherKindIsRefusedAndTheScriptHearsNothing) {
+  struct Case {
+    const char* value;
+    const char* reason;
+  } cases[] = {{"7", "gives an integer as value 1 where a text is read"},
+               {"2.5", "gives a number with a decimal point as value 1 where a text is read"},
+               {"(Launched Launched)", "gives 2 values where 1 is read"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.value);
+    host::diag_limits_reset();
+    ASSERT_TRUE(load_engine_config(ctx, std::string("launch_event_name ") + k.value + "\n"));
+    EXPECT_EQ(launch_two(), std::string("[kobj] the launch event is refused (variable launch_event_name ") + k.reason +
+                                "): owners' scripts are not told of launches\n");
+    EXPECT_EQ(heard(), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace kind_test

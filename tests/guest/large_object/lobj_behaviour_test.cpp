@@ -14,7 +14,11 @@
 #include "guest/state_classes_1/sc1_script_types.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
+#include "runtime/core/owned_memory.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/large_object/lobj_fixture.h"
+#include "tests/guest/system/engine_config.h"
+#include "tests/guest/world/coll_programs.h"
 
 namespace lobj_test {
 namespace {
@@ -373,9 +377,9 @@ class LobjBehaviourProbe : public LobjBehaviourTest {
   }
 };
 
-// The game's table of handler objects is not located: an enabled behaviour runs nothing (no
-// operation of any object is called but the model's state query), which is said once; the
-// model's state 15 still posts 244.
+// The game's table of handler objects is not located, and without the configuration's probe
+// handlers an enabled behaviour runs nothing (no operation of any object is called but the
+// model's state query), which is said once; the model's state 15 still posts 244.
 TEST_F(LobjBehaviourProbe, EnabledBehavioursRunNoHandlerWithoutTheTableAndModelStatePosts244) {
   testing::internal::CaptureStderr();
   for (u32 mask : {0u, 0x5u, 0xfu, 0x8u}) {
@@ -390,7 +394,114 @@ TEST_F(LobjBehaviourProbe, EnabledBehavioursRunNoHandlerWithoutTheTableAndModelS
     for (u32 i = 0; i < 4; ++i) EXPECT_EQ(get_u32(RECORDS + 0x100 * i + BREC_WORD80), 0u) << "not probed";
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "[lobj] behaviour handler table not located: behaviours 5 of 00710000 run nothing\n");
+            "[lobj] perception probe handler 0 not configured (variable perception_probe_0): behaviours 5 of "
+            "00710000 run nothing\n");
+}
+
+// ---- the probe handlers the configuration gives ----
+//
+// The run-time's handlers built from the configuration file's variables, their table of
+// operations built by the binding step; a world of one present item whose collision root holds
+// one element, a segment 2 to the owner's side (the world's data, planted).
+class LobjProbeConfigured : public LobjBehaviourProbe, protected test::EngineConfig {
+ protected:
+  static constexpr u32 WORLD = 0x760000, ROOT = 0x760400, TRI = 0x760600, ELEMENTS = 0x760800;
+  static constexpr u32 ELEMENT = 0x760900;
+  void SetUp() override {
+    LobjBehaviourProbe::SetUp();
+    engine_config_start(ctx);
+    testing::internal::CaptureStderr();
+    bind_tables({{0x100000, 0x300000}});
+    testing::internal::GetCapturedStderr();
+    world_test::plant_one_triangle_world(WORLD, ROOT, TRI);
+    put_u32(ROOT + CN_ELEM_BLOCK, ELEMENTS);
+    put_words(ELEMENTS + CEB_COUNT, {1, ELEMENT});
+    put_vec4(ELEMENT, {5, 18, 30, 0});
+    put_vec4(ELEMENT + 16, {15, 18, 30, 0});
+    place(OBJ, 10.0f, 20.0f, 30.0f);
+  }
+  void TearDown() override {
+    engine_config_stop();
+    LobjBehaviourProbe::TearDown();
+  }
+  // The configuration loaded; the handlers are built again at the next step.
+  void configure(const std::string& text) {
+    ASSERT_TRUE(load_engine_config(ctx, text));
+    put_u32(owned::BEHAVIOUR_HANDLERS, 0);
+    host::diag_limits_reset();
+  }
+  // One step of the behaviours of `mask`: what was said.
+  std::string run(u32 mask) {
+    ops.clear();
+    put_u32(SET + BSET_ENABLE, mask);
+    for (u32 i = 0; i < 4; ++i) put_u32(RECORDS + 0x100 * i + BREC_WORD80, 0);
+    testing::internal::CaptureStderr();
+    lobj_behaviours_run(ctx, SET);
+    return testing::internal::GetCapturedStderr();
+  }
+  bool probed(u32 i) { return get_u32(RECORDS + 0x100 * i + BREC_WORD80) == 0xffffffffu; }
+};
+
+// Each configured handler probes with its flags and posts its own event code when the probe hits
+// (233 when what it hit is flagged); an enabled index the configuration gives no handler runs
+// nothing, said once.
+TEST_F(LobjProbeConfigured, AProbeThatHitsPostsItsHandlersEventCode) {
+  configure("perception_probe_0 (300 0 1 0)\nperception_probe_2 (301 0 1 1)\nperception_probe_3 (302 0 0 0)\n");
+  EXPECT_EQ(run(0x5), "");
+  EXPECT_TRUE(probed(0));
+  EXPECT_TRUE(probed(2));
+  EXPECT_EQ(posted(), (std::vector<u32>{300, 301}));
+  EXPECT_EQ(get_u32(RECORDS + BREC_RESULT), ELEMENT);
+  EXPECT_EQ(get_f32(RECORDS + 0x200 + BREC_RADIUS), 4.0f) << "the short probe's reach";
+  // A flagged element: event 233 in place of the handler's.
+  put_u32(ELEMENT + 32, 0x01000000);
+  run(0x1);
+  EXPECT_EQ(posted(), (std::vector<u32>{233}));
+  put_u32(ELEMENT + 32, 0);
+  // Out of reach of the short probe (4) but not of the long one (9).
+  place(OBJ, 10.0f, 25.0f, 30.0f);
+  run(0x5);
+  EXPECT_EQ(posted(), (std::vector<u32>{300}));
+  // Index 1 holds no handler: behaviours 1 and 2 run; 1 is said once.
+  place(OBJ, 10.0f, 20.0f, 30.0f);
+  EXPECT_EQ(run(0x6), "[lobj] perception probe handler 1 not configured (variable perception_probe_1): behaviours 2 "
+                      "of 00710000 run nothing\n");
+  EXPECT_FALSE(probed(1));
+  EXPECT_EQ(posted(), (std::vector<u32>{301}));
+  EXPECT_EQ(run(0x6), "");
+  // The table and the handlers lie in the run-time's memory.
+  EXPECT_EQ(get_u32(BHANDLERS_TABLE + 4), 0u);
+  const u32 h = get_u32(BHANDLERS_TABLE);
+  EXPECT_EQ(get_u32(h), LOBJ_PROBE_TABLE);
+  EXPECT_EQ(get_u32(h + BPROBE_EVENT), 300u);
+  EXPECT_EQ(get_u8(h + BPROBE_NO_OFFSET), 1u);
+  EXPECT_NE(guest_bound_find(get_u32(LOBJ_PROBE_TABLE + BHANDLER_SLOT_RUN)), nullptr);
+}
+
+// A handler's values of another kind or count, or a flag that is neither 0 nor 1, refuse its
+// variable whole with one line naming it: that behaviour runs nothing.
+TEST_F(LobjProbeConfigured, HandlerValuesOfAnotherKindAreRefusedWithTheirLine) {
+  struct Case {
+    const char* value;
+    const char* said;
+  } cases[] = {
+      {"(300 0 2 0)", "gives a flag that is neither 0 nor 1"},
+      {"(300 -1 0 0)", "gives a flag that is neither 0 nor 1"},
+      {"(300.5 0 1 0)", "gives a number with a decimal point as value 1 where an integer is read"},
+      {"(300 0 1)", "gives 3 values where 4 are read"},
+      {"(300 0 1 0 0)", "gives 5 values where 4 are read"},
+      {"probe", "gives 1 value where 4 are read"},
+      {"(300 0 1 probe)", "gives a text as value 4 where an integer is read"},
+      {"(probe 0 1 0)", "mixes texts and numbers"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.value);
+    configure(std::string("perception_probe_0 ") + k.value + "\n");
+    EXPECT_EQ(run(0x1), std::string("[lobj] perception probe handler 0 refused (variable perception_probe_0 ") +
+                            k.said + "): behaviours 1 of 00710000 run nothing\n");
+    EXPECT_FALSE(probed(0));
+    EXPECT_TRUE(posted().empty());
+  }
 }
 
 TEST_F(LobjBehaviourProbe, ProbeRecordFromTheOwnerHeadingAndHandlerFlags) {

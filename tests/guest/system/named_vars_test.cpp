@@ -1,6 +1,9 @@
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "guest/system/config_values.h"
+#include "runtime/core/owned_memory.h"
 #include "tests/guest/system/iop_test_support.h"
 
 namespace named_vars_test {
@@ -179,6 +182,73 @@ TEST_F(NamedVars, DestroyRestoresTheBaseTableAndFreesOnlyWhenAsked) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(call<u32>(VARS_DESTROY, VARS, 0x10001u), VARS);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("operator delete"), std::string::npos);
+}
+
+// The variables the run-time reads for the game are read by their declared type: the loader notes
+// each value's kind beside the table, and a value of another kind, a list that mixes kinds or
+// another count of values refuses the variable whole, naming it.
+TEST_F(NamedVars, TheRunTimesVariablesAreReadByTheirDeclaredType) {
+  using guest::CfgKind;
+  load("ONE 7\nREAL 2.5\nWORD glass\nMASKS (16384 8192 32768)\nTEXTS (ABC DEF GHI)\nPAIR (ab 9)\n"
+       "MIXED (9 ab)\nQUAD (ABC 5)\nREDO 1\nredo (2 3)\nNONE\n");
+  struct Case {
+    const char* name;
+    CfgKind kind;
+    u32 min, max;
+    const char* refused;             // nullptr: given
+    std::vector<std::string> texts;  // or the integers' decimal texts, or the floats' (%g)
+  };
+  const Case cases[] = {
+      {"ONE", guest::CFG_INTEGER, 1, 1, nullptr, {"7"}},
+      {"ONE", guest::CFG_FLOAT, 1, 1, "gives an integer as value 1 where a number with a decimal point is read", {}},
+      {"ONE", guest::CFG_TEXT, 1, 1, "gives an integer as value 1 where a text is read", {}},
+      {"REAL", guest::CFG_FLOAT, 1, 1, nullptr, {"2.5"}},
+      {"REAL", guest::CFG_INTEGER, 1, 1, "gives a number with a decimal point as value 1 where an integer is read", {}},
+      {"WORD", guest::CFG_TEXT, 1, 1, nullptr, {"glass"}},
+      {"word", guest::CFG_INTEGER, 1, 1, "gives a text as value 1 where an integer is read", {}},
+      {"MASKS", guest::CFG_INTEGER, 1, 64, nullptr, {"16384", "8192", "32768"}},
+      {"MASKS", guest::CFG_INTEGER, 1, 1, "gives 3 values where 1 is read", {}},
+      {"MASKS", guest::CFG_INTEGER, 4, 4, "gives 3 values where 4 are read", {}},
+      {"MASKS", guest::CFG_INTEGER, 4, 8, "gives 3 values where 4 to 8 are read", {}},
+      {"TEXTS", guest::CFG_INTEGER, 1, 64, "gives a text as value 1 where an integer is read", {}},
+      {"TEXTS", guest::CFG_TEXT, 3, 3, nullptr, {"ABC", "DEF", "GHI"}},
+      {"PAIR", guest::CFG_INTEGER, 1, 64, "mixes texts and numbers", {}},
+      {"PAIR", guest::CFG_TEXT, 1, 64, "mixes texts and numbers", {}},
+      {"MIXED", guest::CFG_INTEGER, 1, 64, "gives a text as value 2 where an integer is read", {}},
+      {"QUAD", guest::CFG_INTEGER, 1, 64, "mixes texts and numbers", {}},
+      {"REDO", guest::CFG_INTEGER, 1, 64, nullptr, {"2", "3"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.name) + " " + std::to_string(k.kind) + " " + std::to_string(k.max));
+    const guest::CfgValues v = guest::config_read(ctx, k.name, k.kind, k.min, k.max);
+    if (k.refused != nullptr) {
+      EXPECT_EQ(v.status, guest::CFG_REFUSED);
+      EXPECT_EQ(std::string(v.said), std::string("refused (variable ") + k.name + " " + k.refused + ")");
+      EXPECT_EQ(v.count, 0u);
+      continue;
+    }
+    ASSERT_EQ(v.status, guest::CFG_GIVEN) << v.said;
+    ASSERT_EQ(v.count, k.texts.size());
+    for (u32 i = 0; i < v.count; ++i) {
+      char got[32];
+      if (k.kind == guest::CFG_INTEGER) std::snprintf(got, sizeof got, "%d", v.integer(i));
+      if (k.kind == guest::CFG_FLOAT) std::snprintf(got, sizeof got, "%g", v.real(i));
+      EXPECT_EQ(k.kind == guest::CFG_TEXT ? get_string(v.text(i)) : std::string(got), k.texts[i]) << i;
+    }
+  }
+  // Not given: undefined, or defined without a value.
+  for (const char* name : {"MISSING", "NONE"}) {
+    const guest::CfgValues v = guest::config_read(ctx, name, guest::CFG_TEXT, 1, 1);
+    EXPECT_EQ(v.status, guest::CFG_ABSENT) << name;
+    EXPECT_EQ(std::string(v.said), std::string("not configured (variable ") + name + ")");
+  }
+  EXPECT_TRUE(guest::config_text_is(guest::config_read(ctx, "WORD", guest::CFG_TEXT, 1, 1).text(0), "glass"));
+  EXPECT_FALSE(guest::config_text_is(guest::config_read(ctx, "WORD", guest::CFG_TEXT, 1, 1).text(0), "glas"));
+  // A new load forgets the kinds of the last: the values of an earlier file are not read again.
+  load("SHORT 1\n");
+  EXPECT_EQ(guest::config_read(ctx, "MASKS", guest::CFG_INTEGER, 1, 64).status, guest::CFG_ABSENT);
+  EXPECT_EQ(get_u8(owned::CONFIG_KINDS + 16), 0u);
+  EXPECT_EQ(get_u8(owned::CONFIG_KINDS), guest::CFG_INTEGER | guest::CFG_MARK_FIRST);
 }
 
 }  // namespace named_vars_test
