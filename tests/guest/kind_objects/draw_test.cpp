@@ -11,6 +11,7 @@
 #include "guest/world/world_image.h"
 #include "runtime/dma_vif_vu/vu.h"
 #include "tests/guest/kind_objects/kind_fixture.h"
+#include "tests/guest/world/coll_programs.h"
 
 namespace kind_test {
 namespace {
@@ -83,25 +84,13 @@ TEST_F(KindDrawTest, GroundIsProbedOnlyAfterAMove) {
 
 // The world under the objects: one present item whose collision root holds one node with one
 // floor triangle at height 0 under the whole x-y plane, its vertices coloured and no colour
-// record. The triangle test's VU0 microprogram (program 4, the game's data) is stood in for by a
-// page function that reads its outcome from the triangle's data quadword (x non-zero: a hit,
-// y: the fraction along the segment).
+// record. The triangle test's VU0 microprogram (program 4, the game's data) is stood in for by
+// the collision tests' page function, which reads its outcome from the triangle's data quadword
+// (x non-zero: a hit, y: the fraction along the segment).
 constexpr u32 GROUND_WORLD = 0x7d0000, GROUND_ITEMS = 0x7d1000, GROUND_ITEM = 0x7d1100;
 constexpr u32 GROUND_ROOT = 0x7d1800, GROUND_NODE = 0x7d2000, GROUND_BATCH = 0x7d2100;
 constexpr u32 GROUND_TRI = 0x7d2200, GROUND_CAMERA = 0x7d4000;
 constexpr u32 D_CTRL_REGISTER = 0x1000e000;
-
-void floor_segment_page(VuRunState* s, VuStep* step) {
-  const u32 set = step->pc * 8 == COLL_SEG_ENTRY_A ? 5 : 1;
-  const f32* data = s->vf[set + 3];
-  u32 hit;
-  std::memcpy(&hit, &data[0], 4);
-  std::memcpy(&s->vf[19][0], &hit, 4);
-  s->vf[26][3] = data[1];
-  for (int l = 0; l < 3; ++l) s->vf[31][l] = s->vf[17][l];
-  step->steps += 1;
-  step->done = 1;
-}
 
 class KindGroundTest : public KindDrawTest {
  protected:
@@ -118,7 +107,7 @@ class KindGroundTest : public KindDrawTest {
     static VuPageEntry entry;
     std::memset(g_vu_code[0], 0x11, 512);
     vu_code_dirty[0] = true;
-    entry = {0, 0, vu_page_hash(g_vu_code[0]), floor_segment_page};
+    entry = {0, 0, vu_page_hash(g_vu_code[0]), world_test::coll_segment_page};
     vu_page_table_use(&entry, 1);
     put_u32(VU0PROG_CURRENT, u32(COLL_VU0_SEGMENT));
     put_u32(WORLD_DATA_WORD, GROUND_WORLD);
