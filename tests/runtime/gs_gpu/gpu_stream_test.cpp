@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -580,6 +581,8 @@ const Named kNamed[] = {
          for (u32 x = 0; x < 64; ++x) ASSERT_EQ(word_of(o, PSMCT32, 20 * 32, 1, x, y), 0u) << x << "," << y;
      }},
 };
+
+void PrintTo(const Named& n, std::ostream* os) { *os << n.name; }
 
 class GpuNamedStream : public GpuStream, public testing::WithParamInterface<Named> {};
 
