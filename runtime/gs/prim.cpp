@@ -1004,7 +1004,7 @@ void gs_prim::kick_full(u32 kind, const GsVertex* p0, const GsVertex* p1, const 
         }
     if (gpu) {
       ctx.tex = nullptr;
-      gpu_kick_prepare(ctx);
+      gpu_kick_prepare(ctx, kind, x1, y1);
     } else {
       ctx.gpu_clut_slot = -1;
       ctx.gpu_clut_vram = 0;

@@ -204,6 +204,7 @@ u32 gs_xfer_host_pending() {
 }
 
 void gs_xfer_start() {
+  gpu_xfer_settle();  // the last upload's position is still the GS's
   const u64 blt = gs.bitbltbuf, pos = gs.trxpos, reg = gs.trxreg;
   const u32 dir = u32(gs.trxdir & 3);
   const u32 rrw = u32(reg & 0xFFF), rrh = u32((reg >> 32) & 0xFFF);
@@ -429,7 +430,10 @@ void gs_xfer_data(const u8* bytes, u32 length) {
       for (; i + 2 <= length && gs.xfer_active; i += 2) gs_xfer_pixel(u32(bytes[i]) | u32(bytes[i + 1]) << 8);
       return;
     case PSMT8: {
-      if (gpu_scatter_recording) break;
+      if (gpu_scatter_recording) {  // pixel by pixel, each byte's word also sent to the GPU
+        for (; i < length && gs.xfer_active; ++i) gs_xfer_pixel(bytes[i]);
+        return;
+      }
       // Bytes, a row run at a time, as the 32-bit words above.
       u8* v = reinterpret_cast<u8*>(vram_base());
       const u32 pages_per_row = (cur.dbw + 1) >> 1;  // 128-pixel pages

@@ -2,10 +2,13 @@
 // choice of renderer, and the GS's transfer, switch and capture hooks.
 #include "runtime/gs_gpu/gpu_coherence.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "runtime/gs/display.h"
+#include "runtime/gs/gs_regs.h"
 #include "runtime/gs/prim.h"
 #include "runtime/gs/raster.h"
 #include "runtime/gs_gpu/gpu_batch.h"
@@ -32,13 +35,103 @@ constexpr u32 kPageWords = 2048;
 constexpr u32 kVramBlocks = VRAM_BYTES / 256;
 
 std::vector<GpuScatter>* scatter = nullptr;  // kept for the run
+// Per VRAM word, where its record lies in the pending list: a word has one record, which later
+// writes of the word update (the scatter entry applies records in no order).
+u32* scatter_at = nullptr;
 
 std::vector<GpuScatter>& scatter_list() {
   if (!scatter) {
     scatter = new std::vector<GpuScatter>;
     scatter->reserve(4096);
+    // Zeroed (calloc: untouched parts cost nothing); an entry counts only where the record it
+    // names holds its word.
+    scatter_at = static_cast<u32*>(std::calloc(VRAM_WORDS, sizeof(u32)));
+    if (!scatter_at) throw std::bad_alloc();
   }
   return *scatter;
+}
+
+// The pages a host-to-local transfer covers whole that the GPU held newer. They count as
+// rewritten from its start (no readback); should the transfer stop short, what its pixels have
+// not reached comes from the GPU's copy once a reader needs the page.
+// The rectangle is the part of the transfer still to come when its pages were made ready: its
+// pixel (column k, row j) is the transfer's pixel base + j x stride + k in the order data comes.
+struct UploadMerge {
+  bool pending;
+  u32 dbp, dbw, dpsm, dsax, dsay, rrw, rrh;
+  u64 base;
+  u32 stride;
+  u8 page[VRAM_PAGES];
+};
+UploadMerge merge{};
+
+// Copies the GPU's copy of pages [first, end) whose flag in `which` is set into the staging
+// buffer, at their own offsets, and waits (a readback); false when nothing was staged.
+bool stage_pages(u32 first, u32 end, const u8* which) {
+  gpu_scatter_flush();
+  VkCommandBuffer cmd = gpu_cmd_begin();
+  if (!cmd) return false;
+  gpu_cmd_barrier_all(cmd);
+  VkBufferCopy regions[VRAM_PAGES];
+  u32 n = 0;
+  for (u32 p = first; p < end;) {
+    if (!which[p]) {
+      ++p;
+      continue;
+    }
+    const u32 run = p;
+    while (p < end && which[p]) ++p;
+    const VkDeviceSize offset = VkDeviceSize(run) * kPageWords * 4;
+    regions[n++] = {offset, offset, VkDeviceSize(p - run) * kPageWords * 4};
+  }
+  if (n == 0) return false;
+  vk.CmdCopyBuffer(cmd, gpu.vram.buffer, gpu.staging.buffer, n, regions);
+  gpu_cmd_barrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
+                  VK_PIPELINE_STAGE_HOST_BIT, VK_ACCESS_HOST_READ_BIT);
+  const double t0 = gpu_now();
+  const bool ok = gpu_cmd_submit(true);
+  gpu_stat_add(gpu_coherence_stats.readback_seconds, gpu_now() - t0);
+  gpu_coherence_stats.readbacks.fetch_add(1, std::memory_order_relaxed);
+  return ok;
+}
+
+// Before anyone reads the CPU copy of a page the current upload covers whole, or uploads it:
+// a transfer that has not delivered every pixel takes the bits its pixels have not written
+// from the GPU's copy. The transfer's position tells how far it got (the next transfer's start
+// settles it before the position starts again).
+void upload_merge_settle() {
+  if (!merge.pending) return;
+  merge.pending = false;
+  const u64 reached = u64(gs.xfer_row) * merge.stride + gs.xfer_x;
+  if (reached >= merge.base + u64(merge.rrh - 1) * merge.stride + merge.rrw || gpu_state != 1) return;
+  // The bits of each such page that the pixels delivered so far wrote, in transfer order.
+  u16 slot[VRAM_PAGES];
+  u32 pages = 0;
+  for (u32 p = 0; p < VRAM_PAGES; ++p) slot[p] = merge.page[p] ? u16(pages++) : u16(0);
+  std::vector<u32> written(size_t(pages) * kPageWords, 0);
+  for (u32 j = 0; j < merge.rrh && merge.base + u64(j) * merge.stride < reached; ++j) {
+    const u32 y = (merge.dsay + j) & 0x7FF;
+    for (u32 k = 0; k < merge.rrw && merge.base + u64(j) * merge.stride + k < reached; ++k) {
+      const VramWordMask m = vram_word_mask(merge.dpsm, merge.dbp, merge.dbw, (merge.dsax + k) & 0x7FF, y);
+      const u32 page = m.word / kPageWords;
+      if (merge.page[page]) written[size_t(slot[page]) * kPageWords + m.word % kPageWords] |= m.mask;
+    }
+  }
+  const u64 before = gpu_coherence_stats.readbacks.load(std::memory_order_relaxed);
+  const bool staged = stage_pages(0, VRAM_PAGES, merge.page);
+  gpu_coherence_stats.by_site[RB_PARTIAL_UPLOAD].fetch_add(
+      gpu_coherence_stats.readbacks.load(std::memory_order_relaxed) - before, std::memory_order_relaxed);
+  if (!staged) return;
+  u32* cpu = vram_base();
+  const u32* gpu_copy = static_cast<const u32*>(gpu.staging.map);
+  for (u32 p = 0; p < VRAM_PAGES; ++p) {
+    if (!merge.page[p]) continue;
+    const u32* mine = &written[size_t(slot[p]) * kPageWords];
+    for (u32 i = 0; i < kPageWords; ++i) {
+      const size_t w = size_t(p) * kPageWords + i;
+      cpu[w] = (cpu[w] & mine[i]) | (gpu_copy[w] & ~mine[i]);
+    }
+  }
 }
 
 bool gpu_frame_format(u32 psm) {
@@ -56,6 +149,7 @@ void gpu_coherence_reset() {
   std::memset(gpu_cpu_written, 0, sizeof gpu_cpu_written);
   gpu_scatter_recording = false;
   scatter_list().clear();
+  merge.pending = false;
   gpu_display_ring_reset();
 }
 
@@ -63,34 +157,12 @@ bool gpu_renderer_active() { return gs_renderer.load(std::memory_order_relaxed) 
 
 void gpu_readback_pages(u32 first, u32 end) {
   if (gpu_state != 1) return;
+  upload_merge_settle();
   if (end > VRAM_PAGES) end = VRAM_PAGES;
   bool any = false;
   for (u32 p = first; p < end && !any; ++p) any = gpu_newer[p];
   if (!any) return;
-  gpu_scatter_flush();
-  VkCommandBuffer cmd = gpu_cmd_begin();
-  if (!cmd) return;
-  gpu_cmd_barrier_all(cmd);
-  VkBufferCopy regions[VRAM_PAGES];
-  u32 n = 0;
-  for (u32 p = first; p < end;) {
-    if (!gpu_newer[p]) {
-      ++p;
-      continue;
-    }
-    const u32 run = p;
-    while (p < end && gpu_newer[p]) ++p;
-    const VkDeviceSize offset = VkDeviceSize(run) * kPageWords * 4;
-    regions[n++] = {offset, offset, VkDeviceSize(p - run) * kPageWords * 4};
-  }
-  vk.CmdCopyBuffer(cmd, gpu.vram.buffer, gpu.staging.buffer, n, regions);
-  gpu_cmd_barrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
-                  VK_PIPELINE_STAGE_HOST_BIT, VK_ACCESS_HOST_READ_BIT);
-  const double t0 = gpu_now();
-  const bool ok = gpu_cmd_submit(true);
-  gpu_stat_add(gpu_coherence_stats.readback_seconds, gpu_now() - t0);
-  gpu_coherence_stats.readbacks.fetch_add(1, std::memory_order_relaxed);
-  if (!ok) return;  // the pages stay GPU-newer
+  if (!stage_pages(first, end, gpu_newer)) return;  // the pages stay GPU-newer
   u32* cpu = vram_base();
   const u32* staged = static_cast<const u32*>(gpu.staging.map);
   for (u32 p = first; p < end; ++p) {
@@ -138,6 +210,7 @@ bool gpu_page_is_gpu_newer(u32 page) { return page < VRAM_PAGES && gpu_newer[pag
 
 void gpu_upload_pages() {
   if (gpu_state != 1) return;
+  upload_merge_settle();
   bool any = false;
   for (u32 p = 0; p < VRAM_PAGES && !any; ++p) any = cpu_newer[p];
   if (!any) return;
@@ -166,9 +239,18 @@ void gpu_upload_pages() {
 }
 
 void gpu_scatter_push(u32 word, u32 value, u32 mask) {
+  word &= VRAM_WORDS - 1;
   std::vector<GpuScatter>& list = scatter_list();
+  const u32 at = scatter_at[word];
+  if (at < list.size() && list[at].word == word) {  // written again: the last write's bits stay
+    GpuScatter& r = list[at];
+    r.value = (r.value & ~mask) | (value & mask);
+    r.mask |= mask;
+    return;
+  }
   if (list.size() == list.capacity()) list.reserve(list.capacity() * 2);
-  list.push_back({word & (VRAM_WORDS - 1), value, mask, 0});
+  scatter_at[word] = u32(list.size());
+  list.push_back({word, value, mask, 0});
 }
 
 void gpu_scatter_flush() {
@@ -213,7 +295,7 @@ int gpu_coherence_check(u32 frame) {
 void gpu_batch_draw() {
   if (gs_renderer.load() == -1) gs_renderer_settle();
   const bool gpu_mode = gpu_renderer_active();
-  bool gpu_batch = gpu_mode;
+  bool gpu_batch = gpu_mode && !gpu_kick_in_order();
   for (int i = 0; i < gs_batch.count && gpu_batch; ++i) gpu_batch = gpu_frame_format(gs_batch.prims[i].ctx().fpsm);
 
   if (gpu_batch) {
@@ -244,17 +326,37 @@ void gpu_batch_draw() {
     for (int i = 0; i < dst_range_count; ++i) gpu_sync_for_cpu_write(dst_ranges[i].lo, dst_ranges[i].hi);
 }
 
-void gpu_xfer_upload_begin(u32 dbp, u32 dbw, u32 dpsm, u32 dsax, u32 dsay, u32 rrw, u32 rrh) {
-  gpu_scatter_flush();
-  std::memset(scatter_page, 0, sizeof scatter_page);
-  gpu_scatter_recording = false;
+void gpu_xfer_settle() {
+  if (gpu_state == 1) upload_merge_settle();
+}
+
+namespace gs_gpu_coherence {
+
+// Makes the pages of the rectangle ready for the transfer's CPU writes; its pixels are the
+// transfer's from `base` on, rows `stride` apart. A fresh preparation settles the last one and
+// starts the scatter marks and the merge anew; one that adds a part of a row to it (which
+// covers no page whole) keeps them.
+void upload_prepare(u32 dbp, u32 dbw, u32 dpsm, u32 dsax, u32 dsay, u32 rrw, u32 rrh, u64 base,
+                    u32 stride, bool fresh) {
+  if (fresh) {
+    upload_merge_settle();
+    gpu_scatter_flush();
+    std::memset(scatter_page, 0, sizeof scatter_page);
+    gpu_scatter_recording = false;
+  }
   if (!gpu_renderer_active() || rrw == 0 || rrh == 0) return;
   // A page the rectangle covers is rewritten whole only by a format that owns every bit of its
   // words; the others keep bits the GPU may hold.
   const VramFormat& f = vram_format(dpsm);
   const bool whole_words = f.kind != VK_NONE && (f.kind != VK_32 || f.mask == 0xFFFFFFFFu);
+  if (fresh) merge = UploadMerge{false, dbp, dbw, dpsm, dsax, dsay, rrw, rrh, base, stride, {}};
   auto page_of = [whole_words](u32 page, bool whole) {
     if (whole && whole_words) {
+      // Until the transfer has delivered every pixel, the GPU's copy holds the rest.
+      if (gpu_page_is_gpu_newer(page)) {
+        merge.pending = true;
+        merge.page[page] = 1;
+      }
       gpu_page_cpu_rewritten(page);
     } else if (gpu_page_is_gpu_newer(page)) {
       scatter_page[page] = 1;
@@ -291,20 +393,23 @@ void gpu_xfer_upload_begin(u32 dbp, u32 dbw, u32 dpsm, u32 dsax, u32 dsay, u32 r
       psm_rect_pages(dpsm, dbp, dbw, cols[c].lo, rows[r].lo, cols[c].hi, rows[r].hi, page_of);
 }
 
+}  // namespace gs_gpu_coherence
+
+void gpu_xfer_upload_begin(u32 dbp, u32 dbw, u32 dpsm, u32 dsax, u32 dsay, u32 rrw, u32 rrh) {
+  upload_prepare(dbp, dbw, dpsm, dsax, dsay, rrw, rrh, 0, rrw, true);
+}
+
 void gpu_xfer_upload_resume(u32 dbp, u32 dbw, u32 dpsm, u32 dsax, u32 dsay, u32 rrw, u32 rrh, u32 x,
                             u32 row) {
   if (!gpu_renderer_active() || row >= rrh) return;
   // The rows still to come whole as at a start, then what is left of the current one, which
   // covers no page whole: the pixels before it keep what was drawn over them.
   const u32 rows_from = row + (x != 0);
-  gpu_xfer_upload_begin(dbp, dbw, dpsm, dsax, (dsay + rows_from) & 0x7FF, rrw, rrh - rows_from);
-  if (x == 0) return;
-  u8 rows_scatter[VRAM_PAGES];
-  std::memcpy(rows_scatter, scatter_page, sizeof rows_scatter);
-  const bool rows_recording = gpu_scatter_recording;
-  gpu_xfer_upload_begin(dbp, dbw, dpsm, (dsax + x) & 0x7FF, (dsay + row) & 0x7FF, rrw - x, 1);
-  for (u32 p = 0; p < VRAM_PAGES; ++p) scatter_page[p] |= rows_scatter[p];
-  gpu_scatter_recording = gpu_scatter_recording || rows_recording;
+  upload_prepare(dbp, dbw, dpsm, dsax, (dsay + rows_from) & 0x7FF, rrw, rrh - rows_from,
+                 u64(rows_from) * rrw, rrw, true);
+  if (x != 0)
+    upload_prepare(dbp, dbw, dpsm, (dsax + x) & 0x7FF, (dsay + row) & 0x7FF, rrw - x, 1,
+                   u64(row) * rrw + x, rrw, false);
 }
 
 void gpu_xfer_word(u32 word, u32 mask) {

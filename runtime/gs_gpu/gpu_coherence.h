@@ -68,6 +68,9 @@ bool gpu_renderer_active();
 // Draws the pending batch (gs_batch_flush): on the GPU when the renderer is the GPU and every
 // frame format is one the program draws, else with the software rasterizer.
 void gpu_batch_draw();
+// A transfer is about to start, while the GS still holds the position the last one reached:
+// pages the last upload covers whole but has not delivered take the rest from the GPU's copy.
+void gpu_xfer_settle();
 // A host-to-local transfer into the rectangle starts (after the batch flush).
 void gpu_xfer_upload_begin(u32 dbp, u32 dbw, u32 dpsm, u32 dsax, u32 dsay, u32 rrw, u32 rrh);
 // The transfer goes on at column x of row `row` of its rectangle after batches were drawn or

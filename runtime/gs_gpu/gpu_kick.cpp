@@ -48,6 +48,49 @@ struct MarkCache {
 };
 MarkCache cache{};
 
+// The program draws the pixels of a batch side by side, each pixel's primitives in order; the
+// software rasterizer draws in order a batch whose pixels share words otherwise. A primitive's
+// own pixels share words where its columns reach past the buffer's width (they lie in the pages
+// of later rows; with a width of 0 every row of pages lies over the first) or where its frame
+// meets the depth buffer it reads or writes. Such a primitive is drawn in a batch of its own: by
+// the program where its pixels give the same words in any order (a point, or a past-the-width
+// sprite of one colour and depth, see below), else by the CPU, which takes other such
+// primitives beside it.
+enum SharedWords { SHARED_NONE, SHARED_ONE_VALUE, SHARED_IN_ORDER };
+SharedWords batch_shared = SHARED_NONE;
+
+SharedWords shared_words(const GsDrawCtx& ctx, u32 kind, s32 x1, s32 y1) {
+  const bool gpu_frame = ctx.fpsm == PSMCT32 || ctx.fpsm == PSMCT24 || ctx.fpsm == PSMCT16 || ctx.fpsm == PSMCT16S;
+  if (!gpu_frame) return SHARED_NONE;  // the CPU draws the batch
+  const bool z_touched = ctx.zmode >= 2 || (ctx.zmode == 1 && !ctx.zmsk);
+  if (z_touched && blocks_meet(ctx.fbp, ctx.fbp + psm_rect_end(ctx.fpsm, ctx.fbw, x1, y1), ctx.zbp,
+                               ctx.zbp + psm_rect_end(ctx.zpsm, ctx.fbw, x1, y1)))
+    return SHARED_IN_ORDER;
+  if (x1 < s32(ctx.fbw * 64)) return SHARED_NONE;
+  // A depth test of GREATER that writes passes the first of two pixels over one depth word and
+  // fails the other, whose frame word may be another; a 16-bit pixel is cleared and then set,
+  // so one that keeps bits of what it draws over (a write mask, the destination's alpha) may
+  // read another's half-written.
+  const bool sixteen = ctx.fpsm == PSMCT16 || ctx.fpsm == PSMCT16S;
+  const bool one_value = kind == GS_KIND_POINT ||
+                         (kind == GS_KIND_SPRITE && !ctx.tme && !ctx.abe && !((ctx.test >> 14) & 1) &&
+                          (ctx.zmode != 3 || ctx.zmsk) && (!sixteen || (ctx.fbmsk == 0 && !ctx.atest)));
+  return one_value ? SHARED_ONE_VALUE : SHARED_IN_ORDER;
+}
+
+// Depth buffers that pending primitives test without writing: a later primitive that writes
+// those words through another mapping must not share their batch (its pixels are others').
+DstRange depth_reads[DST_RANGE_MAX];
+int depth_read_count = 0;
+
+bool meets_depth_read(u32 lo, u32 hi, u32 psm, u32 bp, u32 bw) {
+  for (int i = 0; i < depth_read_count; ++i) {
+    const DstRange& r = depth_reads[i];
+    if (!(r.psm == psm && r.bp == bp && r.bw == bw) && blocks_meet(lo, hi, r.lo, r.hi)) return true;
+  }
+  return false;
+}
+
 int unsupported_told[64];
 int clut_lines = 0, clutrb_lines = 0;
 
@@ -102,7 +145,11 @@ bool gpu_pages_marked(u32 first_block, u32 end_block) {
   return any;
 }
 
-void gpu_kick_prepare(GsDrawCtx& ctx) {
+namespace gs_gpu_kick {
+
+// The checks against what the pending batch draws and reads, the CLUT slot and CLUT-in-VRAM
+// marker.
+void prepare_hazards(GsDrawCtx& ctx) {
   const u32 fend = ctx.fbp + psm_rect_end(ctx.fpsm, ctx.fbw, ctx.scax1, ctx.scay1);
   const bool zwrite = ctx.zmode > 0 && !ctx.zmsk;
   const u32 zend = ctx.zbp + psm_rect_end(ctx.zpsm, ctx.fbw, ctx.scax1, ctx.scay1);
@@ -122,8 +169,11 @@ void gpu_kick_prepare(GsDrawCtx& ctx) {
   if (ctx.tme && (ctx.tpsm == PSMT8 || ctx.tpsm == PSMT8H) && ctx.cpsm == 0 && vram_choice)
     ctx.gpu_clut_vram = s32(vram_cbp) + 1;
 
+  const bool zread = ctx.zmode >= 2 && ctx.zmsk;  // tested, not written
   if (dst_range_conflict(ctx.fbp, fend, ctx.fpsm, ctx.fbp, ctx.fbw) ||
-      (zwrite && dst_range_conflict(ctx.zbp, zend, ctx.zpsm, ctx.zbp, ctx.fbw))) {
+      ((zwrite || zread) && dst_range_conflict(ctx.zbp, zend, ctx.zpsm, ctx.zbp, ctx.fbw)) ||
+      meets_depth_read(ctx.fbp, fend, ctx.fpsm, ctx.fbp, ctx.fbw) ||
+      (zwrite && meets_depth_read(ctx.zbp, zend, ctx.zpsm, ctx.zbp, ctx.fbw))) {
     gpu_kick_stats.view_conflict_flushes.fetch_add(1, std::memory_order_relaxed);
     gs_batch_flush();
   } else {
@@ -133,6 +183,17 @@ void gpu_kick_prepare(GsDrawCtx& ctx) {
         gs_batch_flush();
         break;
       }
+  }
+
+  if (zread) {
+    bool known = false;
+    for (int i = 0; i < depth_read_count && !known; ++i) {
+      DstRange& r = depth_reads[i];
+      known = r.psm == ctx.zpsm && r.bp == ctx.zbp && r.bw == ctx.fbw;
+      if (known && zend > r.hi) r.hi = zend;
+    }
+    if (!known && depth_read_count == DST_RANGE_MAX) gs_batch_flush();
+    if (!known) depth_reads[depth_read_count++] = {ctx.zbp, zend, ctx.zpsm, ctx.zbp, ctx.fbw};
   }
 
   ctx.gpu_clut_slot = -1;
@@ -161,6 +222,20 @@ void gpu_kick_prepare(GsDrawCtx& ctx) {
                int(vsync_count.load(std::memory_order_relaxed)));
   }
 }
+
+}  // namespace gs_gpu_kick
+
+void gpu_kick_prepare(GsDrawCtx& ctx, u32 kind, s32 x1, s32 y1) {
+  const SharedWords shared = shared_words(ctx, kind, x1, y1);
+  // Primitives whose pixels share words join only a batch the CPU draws in order.
+  const bool joins = shared == batch_shared ? shared != SHARED_ONE_VALUE
+                                            : batch_shared == SHARED_IN_ORDER && shared == SHARED_ONE_VALUE;
+  if (gs_batch.count > 0 && !joins) gs_batch_flush();
+  prepare_hazards(ctx);
+  if (shared > batch_shared) batch_shared = shared;  // (the checks may have flushed the batch)
+}
+
+bool gpu_kick_in_order() { return batch_shared == SHARED_IN_ORDER; }
 
 void gpu_kick_mark(const GsPrim& p) {
   const GsDrawCtx& c = p.ctx();
@@ -210,6 +285,8 @@ void gpu_kick_reset() {
   gpu_pages_any = false;
   vram_cluts().clear();
   cache.valid = false;
+  batch_shared = SHARED_NONE;
+  depth_read_count = 0;
 }
 
 void gpu_clut_load_prepare(u64 tex0) {

@@ -22,9 +22,13 @@ void gpu_pages_mark(u32 bp, u32 bw, u32 psm, s32 x0, s32 x1, s32 y0, s32 y1);
 // Whether a page of blocks [first, end) is marked (end may pass VRAM's end).
 bool gpu_pages_marked(u32 first_block, u32 end_block);
 
-// Queue-time checks of a primitive about to be queued in GPU mode (they may flush the batch),
-// its CLUT slot and CLUT-in-VRAM marker.
-void gpu_kick_prepare(GsDrawCtx& ctx);
+// Queue-time checks of a primitive of the kind about to be queued in GPU mode, whose last
+// column and row are x1 and y1 (they may flush the batch), its CLUT slot and CLUT-in-VRAM
+// marker.
+void gpu_kick_prepare(GsDrawCtx& ctx, u32 kind, s32 x1, s32 y1);
+// The pending batch holds primitives whose pixels share words in an order the program would
+// not keep: the CPU draws it.
+bool gpu_kick_in_order();
 // After the append: the pages it may write, and the CLUT it reads from VRAM.
 void gpu_kick_mark(const GsPrim& p);
 // The batch's bookkeeping starts again (batch flush): slots, marks, CLUTs read from VRAM.
