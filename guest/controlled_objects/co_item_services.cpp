@@ -27,10 +27,7 @@ CsvRefusal g_refusals[COM_COUNT] = {
     {"[cobj] the lock-on action's kind table is ", ": no kind table entry is applied\n"},
     {"[cobj] the lock-on prop class is not located: an action on a target that may be one is "
      "refused\n"},
-    {"[cobj] the large object's action launcher is not located: lock-on actions launch nothing\n"},
     {"[cobj] the lock-on prop's take is not located: a taken prop is only dropped from list 1\n"},
-    {"[cobj] the large object's model state copy is not located: a re-activated player keeps its "
-     "own model state\n"},
     {"[cobj] a key level is marked with a name none of the three key-level names matches: nothing "
      "is marked\n"},
     {"[cobj] the lock-on's re-target delay is ", ": the second stick does not switch targets\n"},

@@ -146,7 +146,8 @@ s32 cobj_regroup_try(GuestContext& c, u32 obj) {
     const s32 word = s32(mem_load32(obj + CO_REGROUP_SLOT_WORD));
     if (word != -1) {
       registry_activate(c, 1, word);
-      co_refuse(COM_COPY_MODEL_STATE);  // the partner's model state block is not copied
+      // The partner's animation-set state becomes the object's; no partner has no model.
+      if (const u32 from = mem_load32(obj + CO_REGROUP_PARTNER)) lobj_copy_anim_set(c, obj, from);
     }
     mem_store8(obj + CO_REGROUP_REACTIVATE, 0);
     mem_store32(obj + CO_REGROUP_SLOT_WORD, u32(-1));

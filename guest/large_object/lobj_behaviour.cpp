@@ -1,7 +1,7 @@
 // The behaviour set of a large object: the per-frame perception step with its alert and
-// target-relation events, the world probes its handlers run (the handlers the run-time builds
-// from the engine configuration), and the neighbour scan that tells the object on which sides
-// other large objects stand close to it.
+// target-relation events, the world probes its handlers run (handlers of the game's probe class
+// that the run-time builds from the engine configuration), and the neighbour scan that tells the
+// object on which sides other large objects stand close to it.
 #include "guest/large_object/lobj_actions.h"
 #include "guest/large_object/lobj_behaviour.h"
 
@@ -20,6 +20,7 @@
 #include "guest/world/world_collision.h"
 #include "guest/world/world_image.h"
 #include "runtime/core/bindings.h"
+#include "runtime/core/calls.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -70,16 +71,22 @@ CfgValues probe_values(GuestContext& c, u32 i) {
   return v;
 }
 
-// The table of the four handlers, each index's probe handler where the configuration gives it.
+// The word the probe handlers' class holds as its run operation.
+u32 probe_run_word() { return mem_load32(LOBJ_PROBE_CLASS + BHANDLER_SLOT_RUN); }
+
+// The table of the four handlers, each index's probe handler of the game's class where the
+// configuration gives it; none while the class's run operation is no translated function (a
+// handler the step would call into nothing).
 void build_handlers(GuestContext& c) {
   static_assert(BHANDLERS_OBJECTS + BSET_BEHAVIOURS * BHANDLER_OBJECT_BYTES <= owned::BEHAVIOUR_HANDLERS_END);
-  static_assert(LOBJ_PROBE_TABLE + LOBJ_PROBE_TABLE_BYTES <= owned::PROBE_HANDLER_TABLE_END);
+  const bool runs = guest_function_exists(probe_run_word());
   for (u32 i = 0; i < BSET_BEHAVIOURS; ++i) {
     const CfgValues v = probe_values(c, i);
     const u32 h = BHANDLERS_OBJECTS + BHANDLER_OBJECT_BYTES * i;
-    mem_store32(BHANDLERS_TABLE + 4 * i, v.given() ? h : 0);
-    if (!v.given()) continue;
-    mem_store32(h, LOBJ_PROBE_TABLE);
+    const bool built = runs && v.given();
+    mem_store32(BHANDLERS_TABLE + 4 * i, built ? h : 0);
+    if (!built) continue;
+    mem_store32(h, LOBJ_PROBE_CLASS);
     mem_store32(h + BPROBE_EVENT, u32(v.integer(0)));
     mem_store8(h + BPROBE_ALONG_VELOCITY, u8(v.integer(1)));
     mem_store8(h + BPROBE_NO_OFFSET, u8(v.integer(2)));
@@ -114,9 +121,15 @@ void lobj_behaviours_run(GuestContext& c, u32 set) {
   if (idle != 0 && limit.take()) {
     u32 first = 0;
     while ((idle & (1u << first)) == 0) ++first;
+    // A handler whose values are given was left out for its class.
     const CfgValues why = probe_values(c, first);
-    host::diag("[lobj] perception probe handler %u %s: behaviours %x of %08x run nothing\n", first, why.said, idle,
-               owner);
+    if (why.given())
+      host::diag("[lobj] perception probe handler %u not built: the run operation of its class %08x (slot +%u, "
+                 "%08x) is no translated function: behaviours %x of %08x run nothing\n",
+                 first, LOBJ_PROBE_CLASS, BHANDLER_SLOT_RUN, probe_run_word(), idle, owner);
+    else
+      host::diag("[lobj] perception probe handler %u %s: behaviours %x of %08x run nothing\n", first, why.said,
+                 idle, owner);
   }
   const u32 model = mem_load32(owner + LO_MODEL);
   if (cxx_vcall<u32>(c, model, LO_MODEL_SLOT_MODE) == LO_MODE_MOVING) post(c, owner, LOEV_MODEL_STATE);
@@ -165,8 +178,9 @@ void behaviour_probe_run(GuestContext& c, u32 handler, u32 owner, u32 record) {
   const bool counted = coll_rec_count_positive(c, mem_load32(record + BREC_RESULT)) != 0;
   post(c, owner, counted ? LOEV_PROBE_FLAGGED : mem_load32(handler + BPROBE_EVENT));
 }
-GUEST_TABLE(LOBJ_PROBE_TABLE, 0, LOBJ_PROBE_TABLE_BYTES);
-GUEST_SLOT(behaviour_probe_run, LOBJ_PROBE_TABLE, BHANDLER_SLOT_RUN);
+// The probe class's run operation, by the word its table holds: the class's only objects are
+// the game's probe handler records, so the slot is the probe's own, shared with no other class.
+GUEST_SLOT(behaviour_probe_run, LOBJ_PROBE_CLASS, BHANDLER_SLOT_RUN);
 
 void lobj_alert_update(GuestContext& c, u32 set, f32) {
   const u32 o = mem_load32(set + BSET_OWNER);

@@ -21,17 +21,20 @@ constexpr u32 BHANDLER_SLOT_RUN = 8;
 constexpr u32 BPROBE_EVENT = 4, BPROBE_ALONG_VELOCITY = 8, BPROBE_NO_OFFSET = 9, BPROBE_SHORT = 10;
 
 // ---- Game data ----
-// The game's table of the four behaviour handler objects by index lies at no known place: the
-// run-time builds one in its own memory the first time the step runs (owned::BEHAVIOUR_HANDLERS:
-// a word set once built, the four pointers, then four probe handler objects of 16 bytes), each
-// probe handler from the engine configuration's variable of its index, four integers: its event
-// code and its along-velocity, no-offset and short flags (0 or 1). The probe handlers' table of
-// operations is the run-time's too, its run operation behaviour_probe_run. An index without its
-// variable holds no handler: the behaviour runs nothing (one line). The longest time between
-// neighbour scans is not located either (taken as 0: every frame scans; said once).
+// The probe handlers' class: the game's four handler records hold this table of operations at +0
+// (its static initialiser writes them), and its run operation, the word its slot +8 holds, is
+// behaviour_probe_run. The game's table of the four handler objects by index lies at no known
+// place: the run-time builds one in its own memory the first time the step runs
+// (owned::BEHAVIOUR_HANDLERS: a word set once built, the four pointers, then four probe handler
+// objects of 16 bytes of the game's class), each probe handler from the engine configuration's
+// variable of its index, four integers: its event code and its along-velocity, no-offset and
+// short flags (0 or 1). An index without its variable, or every index while the class's run
+// operation is no translated function, holds no handler: the behaviour runs nothing (one line).
+// The longest time between neighbour scans is not located either (taken as 0: every frame
+// scans; said once).
+constexpr u32 LOBJ_PROBE_CLASS = 0x393ea8;
 constexpr u32 BHANDLERS_BUILT = owned::BEHAVIOUR_HANDLERS, BHANDLERS_TABLE = owned::BEHAVIOUR_HANDLERS + 4;
 constexpr u32 BHANDLERS_OBJECTS = owned::BEHAVIOUR_HANDLERS + 32, BHANDLER_OBJECT_BYTES = 16;
-constexpr u32 LOBJ_PROBE_TABLE = owned::PROBE_HANDLER_TABLE, LOBJ_PROBE_TABLE_BYTES = 12;
 inline constexpr const char* LOBJ_PROBE_VARS[BSET_BEHAVIOURS] = {"perception_probe_0", "perception_probe_1",
                                                                  "perception_probe_2", "perception_probe_3"};
 // The class whose targets raise event 87, and the zone lookup the alert keeps in +2316.

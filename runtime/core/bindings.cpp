@@ -113,7 +113,7 @@ class Binder {
                  "not built\n", t.name, t.address, t.bytes);
       return false;
     }
-    for (u32 k = 0; k < t.bytes; k += 4) mem_store32(t.address + k, t.parent != 0 ? mem_load32(t.parent + k) : 0);
+    for (u32 k = 0; k < t.bytes; k += 4) mem_store32(t.address + k, mem_load32(t.parent + k));
     return true;
   }
 

@@ -18,9 +18,8 @@
 //
 //   GUEST_TABLE(KOB1_VTABLE_ADDRESS, KOB0_VTABLE_ADDRESS, KOB_TABLE_BYTES)
 //
-// copies the parent's table word for word (a class of no known parent, 0, starts from zeros);
-// each GUEST_SLOT on the built table then gives its slot an entry of the run-time's own
-// (owned::TABLE_ENTRIES) bound to the function. The build step
+// copies the parent's table word for word; each GUEST_SLOT on the built table then gives its slot
+// an entry of the run-time's own (owned::TABLE_ENTRIES) bound to the function. The build step
 // (tools/gen_function_table.py) collects both declarations into the generated table's file.
 #pragma once
 #include <utility>
@@ -65,7 +64,7 @@ struct GuestSlot {
 
 struct GuestBuiltTable {
   u32 address;  // in owned::BUILT_TABLES
-  u32 parent;   // the table whose words it starts from, or 0 for zeros
+  u32 parent;   // the table whose words it starts from
   u32 bytes;
   const char* name;
 };

@@ -42,8 +42,6 @@ constexpr u32 BUILT_TABLES = 0x00072400, BUILT_TABLES_END = 0x00073000;
 // The kind objects' classes of kinds 1, 2, 5, 6 and 7 (guest/kind_objects).
 constexpr u32 KIND1_TABLE = 0x00072400, KIND2_TABLE = 0x00072500, KIND5_TABLE = 0x00072600;
 constexpr u32 KIND6_TABLE = 0x00072700, KIND7_TABLE = 0x00072800, KIND_TABLES_END = 0x00072900;
-// The large objects' perception probe handlers (guest/large_object/lobj_behaviour.h).
-constexpr u32 PROBE_HANDLER_TABLE = 0x00072900, PROBE_HANDLER_TABLE_END = 0x00072910;
 
 // The controlled objects' pad binding syntax as the engine configuration gives it: its record of
 // pointers, the button name table and the button masks parallel to it

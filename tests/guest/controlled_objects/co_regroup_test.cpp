@@ -6,6 +6,7 @@
 
 #include "guest/kind_objects/kind_objects.h"
 #include "guest/large_object/large_object.h"
+#include "guest/model/model.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script_types_5/effect_attacher.h"
 #include "guest/script_types_5/script_types_5.h"
@@ -356,22 +357,53 @@ TEST_F(CoRegroupConfigured, ATimeOfAnotherKindIsRefusedWithItsLine) {
 }
 
 // Re-activating player slot 1 with a slot word (here a slot already active, which the activation
-// leaves as it is): copying the partner's model state is not located and is refused with one
-// line; the request's words are cleared.
-TEST_F(CoItemsRegroup, ReactivationRefusesTheModelCopy) {
+// leaves as it is): the object takes over its partner's animation-set state, the model's four
+// stack words and its index, by the large object's copy; the request's words are cleared. No
+// slot word, a partner without a model, or no partner (whatever lies where an object at 0
+// would keep its model is not read) leave the object's model as it is.
+TEST_F(CoItemsRegroup, ReactivationTakesOverThePartnersModelState) {
+  constexpr u32 PARTNER_MODEL = 0x6bb000, NO_OBJECT_MODEL = 0x6bc000;
   const u32 q = make(2);
   register_player(0, p, 0, 1);
   register_player(1, q, 1, 1);  // the object itself holds no slot
-  cobj_regroup_to_slot(ctx, o, 3);
-  put_u32(o + CO_REGROUP_PARTNER, p);
-  host::diag_limits_reset();
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(cobj_regroup_try(ctx, o), 1);
-  const auto lines = refusals(testing::internal::GetCapturedStderr());
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("model state"), std::string::npos) << lines[0];
-  EXPECT_EQ(get_u8(o + CO_REGROUP_REACTIVATE), 0);
-  EXPECT_EQ(s32(get_u32(o + CO_REGROUP_SLOT_WORD)), -1);
+  put_u32(MODEL, MODEL_TABLE);
+  for (u32 s = 0; s < 64; s += 4) {
+    put_u32(MODEL_TABLE + s, MODEL_FNS + s);
+    on_call(MODEL_FNS + s, [](GuestContext&) {});
+  }
+  put_u32(o + LO_MODEL, MODEL);
+  put_words(NO_OBJECT_MODEL + MO_ANIM_SET_VALUES, {21, 22, 23, 24, 3});
+  put_u32(0 + LO_MODEL, NO_OBJECT_MODEL);
+  struct Case {
+    const char* what;
+    s32 word;
+    u32 partner, partner_model;
+    std::vector<u32> values;  // the object's model's stack words and index after the regroup
+  };
+  const Case cases[] = {
+      {"copied", 3, p, PARTNER_MODEL, {11, 12, 13, 14, 2}},
+      {"no slot word", -1, p, PARTNER_MODEL, {1, 2, 3, 4, 1}},
+      {"a partner without a model", 3, p, 0, {1, 2, 3, 4, 1}},
+      {"no partner", 3, 0, 0, {1, 2, 3, 4, 1}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    put_words(MODEL + MO_ANIM_SET_VALUES, {1, 2, 3, 4, 1});
+    put_words(PARTNER_MODEL + MO_ANIM_SET_VALUES, {11, 12, 13, 14, 2});
+    put_u32(p + LO_MODEL, k.partner_model);
+    cobj_regroup_to_slot(ctx, o, k.word);
+    put_u32(o + CO_REGROUP_PARTNER, k.partner);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cobj_regroup_try(ctx, o), 1);
+    EXPECT_TRUE(refusals(testing::internal::GetCapturedStderr()).empty());
+    std::vector<u32> values;
+    for (u32 w = 0; w < 5; ++w) values.push_back(get_u32(MODEL + MO_ANIM_SET_VALUES + 4 * w));
+    EXPECT_EQ(values, k.values);
+    EXPECT_EQ(get_u32(PARTNER_MODEL + MO_ANIM_SET_INDEX), 2u) << "the partner's model is only read";
+    EXPECT_EQ(get_u8(o + CO_REGROUP_REACTIVATE), 0);
+    EXPECT_EQ(s32(get_u32(o + CO_REGROUP_SLOT_WORD)), -1);
+  }
 }
 
 // ---- lock-on action ----

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -400,19 +401,19 @@ TEST_F(LobjBehaviourProbe, EnabledBehavioursRunNoHandlerWithoutTheTableAndModelS
 
 // ---- the probe handlers the configuration gives ----
 //
-// The run-time's handlers built from the configuration file's variables, their table of
-// operations built by the binding step; a world of one present item whose collision root holds
-// one element, a segment 2 to the owner's side (the world's data, planted).
+// The run-time's handlers of the game's probe class built from the configuration file's
+// variables. The class's table is planted as the executable holds it: its run slot a word of the
+// large object's code that no registration knows (no document gives it), bound by the binding
+// step; the slots the step does not call are left at 0. A world of one present item whose
+// collision root holds one element, a segment 2 to the owner's side (the world's data, planted).
 class LobjProbeConfigured : public LobjBehaviourProbe, protected test::EngineConfig {
  protected:
   static constexpr u32 WORLD = 0x760000, ROOT = 0x760400, TRI = 0x760600, ELEMENTS = 0x760800;
-  static constexpr u32 ELEMENT = 0x760900;
+  static constexpr u32 ELEMENT = 0x760900, RUN_WORD = 0x17c1a0;
   void SetUp() override {
     LobjBehaviourProbe::SetUp();
     engine_config_start(ctx);
-    testing::internal::CaptureStderr();
-    bind_tables({{0x100000, 0x300000}});
-    testing::internal::GetCapturedStderr();
+    bind_run(RUN_WORD);
     world_test::plant_one_triangle_world(WORLD, ROOT, TRI);
     put_u32(ROOT + CN_ELEM_BLOCK, ELEMENTS);
     put_words(ELEMENTS + CEB_COUNT, {1, ELEMENT});
@@ -423,6 +424,13 @@ class LobjProbeConfigured : public LobjBehaviourProbe, protected test::EngineCon
   void TearDown() override {
     engine_config_stop();
     LobjBehaviourProbe::TearDown();
+  }
+  // The probe class's run slot holding `word`, and the binding step run over it: what it said.
+  std::string bind_run(u32 word) {
+    put_u32(LOBJ_PROBE_CLASS + BHANDLER_SLOT_RUN, word);
+    testing::internal::CaptureStderr();
+    bind_tables({{0x100000, 0x300000}});
+    return testing::internal::GetCapturedStderr();
   }
   // The configuration loaded; the handlers are built again at the next step.
   void configure(const std::string& text) {
@@ -469,13 +477,57 @@ TEST_F(LobjProbeConfigured, AProbeThatHitsPostsItsHandlersEventCode) {
   EXPECT_FALSE(probed(1));
   EXPECT_EQ(posted(), (std::vector<u32>{301}));
   EXPECT_EQ(run(0x6), "");
-  // The table and the handlers lie in the run-time's memory.
+  // The table and the handlers lie in the run-time's memory, the handlers of the game's class,
+  // whose run operation is the word its table holds.
   EXPECT_EQ(get_u32(BHANDLERS_TABLE + 4), 0u);
   const u32 h = get_u32(BHANDLERS_TABLE);
-  EXPECT_EQ(get_u32(h), LOBJ_PROBE_TABLE);
+  EXPECT_TRUE(owned::holds(h, BHANDLER_OBJECT_BYTES));
+  EXPECT_EQ(get_u32(h), LOBJ_PROBE_CLASS);
   EXPECT_EQ(get_u32(h + BPROBE_EVENT), 300u);
   EXPECT_EQ(get_u8(h + BPROBE_NO_OFFSET), 1u);
-  EXPECT_NE(guest_bound_find(get_u32(LOBJ_PROBE_TABLE + BHANDLER_SLOT_RUN)), nullptr);
+  const char* name = nullptr;
+  EXPECT_NE(guest_bound_find(RUN_WORD, &name), nullptr);
+  EXPECT_STREQ(name, "behaviour_probe_run");
+}
+
+// Where the class's run slot reaches no translated function (0, or a word outside the code,
+// which binds nothing) no handler is built, configured or not: an enabled behaviour probes
+// nothing and posts nothing, and one line names the class and the word; the model's state 15
+// still posts 244. An index the configuration leaves out is still said as such.
+TEST_F(LobjProbeConfigured, WithoutTheClasssRunOperationNoHandlerIsBuilt) {
+  struct Case {
+    u32 word;
+    const char* bound;
+  } cases[] = {
+      {0, "[bind] behaviour_probe_run: slot +8 of table 0x00393ea8 holds 0: not bound\n"},
+      {0x350000, "[bind] behaviour_probe_run: slot +8 of table 0x00393ea8 holds 0x00350000, outside the "
+                 "executable's code: not bound\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.word);
+    EXPECT_NE(bind_run(k.word).find(k.bound), std::string::npos);
+    configure("perception_probe_0 (300 0 1 0)\nperception_probe_2 (301 0 1 1)\n");
+    answers[{MODEL, LO_MODEL_SLOT_MODE}] = LO_MODE_MOVING;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "[lobj] perception probe handler 0 not built: the run operation of its class 00393ea8 (slot +8, "
+                  "%08x) is no translated function: behaviours 5 of 00710000 run nothing\n",
+                  k.word);
+    EXPECT_EQ(run(0x5), line);
+    for (u32 i = 0; i < 4; ++i) EXPECT_EQ(get_u32(BHANDLERS_TABLE + 4 * i), 0u) << i;
+    EXPECT_FALSE(probed(0));
+    EXPECT_FALSE(probed(2));
+    EXPECT_EQ(posted(), (std::vector<u32>{244}));
+    EXPECT_EQ(run(0x5), "") << "said once";
+    configure("perception_probe_2 (301 0 1 1)\n");
+    EXPECT_EQ(run(0x5), "[lobj] perception probe handler 0 not configured (variable perception_probe_0): behaviours 5 "
+                        "of 00710000 run nothing\n");
+  }
+  // Bound again, the same configuration probes.
+  bind_run(RUN_WORD);
+  configure("perception_probe_0 (300 0 1 0)\n");
+  EXPECT_EQ(run(0x1), "");
+  EXPECT_TRUE(probed(0));
 }
 
 // A handler's values of another kind or count, or a flag that is neither 0 nor 1, refuse its

@@ -163,21 +163,6 @@ TEST_F(BindingsTest, BuiltTables) {
   EXPECT_EQ(get_u32(TABLE + 4), CODE + 0x20);  // the game's table is only read
 }
 
-// A class of no known parent: its table starts from zeros, its own slots given their entries.
-TEST_F(BindingsTest, ABuiltTableOfNoParentStartsFromZeros) {
-  const u32 at = owned::BUILT_TABLES + 32;
-  put_words(0, {0x11, 0x22, 0x33, 0x44});  // what lies at guest address 0 is not copied
-  for (u32 k = 0; k < 16; k += 4) put_u32(at + k, 0xdead0000 + k);
-  const GuestBuiltTable t{at, 0, 16, "orphan"};
-  const GuestSlot run{at, 8, body_a, "run"};
-  EXPECT_EQ(bind({&t}, {&run}), "");
-  EXPECT_EQ(get_u32(at), 0u);
-  EXPECT_EQ(get_u32(at + 4), 0u);
-  EXPECT_EQ(get_u32(at + 12), 0u);
-  EXPECT_GE(get_u32(at + 8), owned::TABLE_ENTRIES);
-  EXPECT_EQ(v0_of(get_u32(at + 8)), 0xau);
-}
-
 TEST_F(BindingsTest, BuiltTableRefusals) {
   put_vtable(TABLE, {CODE + 0x10, CODE + 0x20});
   const GuestBuiltTable outside{owned::BUILT_TABLES_END - 4, TABLE, 8, "outside"},
