@@ -82,14 +82,13 @@ TEST_F(KindDrawTest, GroundIsProbedOnlyAfterAMove) {
   }
 }
 
-// The world under the objects: one present item whose collision root holds one node with one
-// floor triangle at height 0 under the whole x-y plane, its vertices coloured and no colour
+// The world under the objects: the collision tests' world of one present item whose root holds
+// one floor triangle at height 0 under the whole x-y plane, its vertices coloured and no colour
 // record. The triangle test's VU0 microprogram (program 4, the game's data) is stood in for by
 // the collision tests' page function, which reads its outcome from the triangle's data quadword
 // (x non-zero: a hit, y: the fraction along the segment).
-constexpr u32 GROUND_WORLD = 0x7d0000, GROUND_ITEMS = 0x7d1000, GROUND_ITEM = 0x7d1100;
-constexpr u32 GROUND_ROOT = 0x7d1800, GROUND_NODE = 0x7d2000, GROUND_BATCH = 0x7d2100;
-constexpr u32 GROUND_TRI = 0x7d2200, GROUND_CAMERA = 0x7d4000;
+constexpr u32 GROUND_WORLD = 0x7d0000, GROUND_ROOT = 0x7d1800, GROUND_TRI = 0x7d2200;
+constexpr u32 GROUND_CAMERA = 0x7d4000;
 constexpr u32 D_CTRL_REGISTER = 0x1000e000;
 
 class KindGroundTest : public KindDrawTest {
@@ -110,23 +109,7 @@ class KindGroundTest : public KindDrawTest {
     entry = {0, 0, vu_page_hash(g_vu_code[0]), world_test::coll_segment_page};
     vu_page_table_use(&entry, 1);
     put_u32(VU0PROG_CURRENT, u32(COLL_VU0_SEGMENT));
-    put_u32(WORLD_DATA_WORD, GROUND_WORLD);
-    put_u32(GROUND_WORLD + WD_ITEM_COUNT, 1);
-    put_u32(GROUND_WORLD + WD_ITEMS, GROUND_ITEMS);
-    put_u32(GROUND_ITEMS, GROUND_ITEM);
-    put_u32(GROUND_ITEM + WI_COLL_ROOT, GROUND_ROOT);
-    put_vec4(GROUND_ROOT + CN_BOX_MIN, {-1000, -1000, -1000, 0});
-    put_vec4(GROUND_ROOT + CN_BOX_MAX, {1000, 1000, 1000, 0});
-    put_u32(GROUND_ROOT + NODE_CHILD_COUNT, 1);
-    put_u32(GROUND_ROOT + NODE_CHILDREN, GROUND_NODE);
-    put_u32(GROUND_NODE + NODE_PARENT, GROUND_ROOT);
-    put_vec4(GROUND_NODE + CN_BOX_MIN, {-100, -100, 0, 0});
-    put_vec4(GROUND_NODE + CN_BOX_MAX, {100, 100, 0, 0});
-    put_u32(WORLD_STREAM + WSTR_ITEM_COUNT, 1);
-    put_u32(WORLD_STREAM + WSTR_ITEMS + WSI_STATE, WSTR_ITEM_PRESENT);
-    put_u32(GROUND_NODE + CN_TRI_BATCH, GROUND_BATCH);
-    put_u32(GROUND_BATCH + CTB_COUNT, 1);
-    put_u32(GROUND_BATCH + CTB_TRIS, GROUND_TRI);
+    world_test::plant_one_triangle_world(GROUND_WORLD, GROUND_ROOT, GROUND_TRI);
     put_u16(GROUND_TRI + CTRI_REC96, 0xffff);
   }
   void TearDown() override {
