@@ -1,6 +1,9 @@
 // The refusals of the steps whose game data or service is not located, or whose configured value
-// is not given (one line each, the first time).
+// is not given (one line each, the first time), and the configured times those steps read.
 #include "guest/controlled_objects/co_items.h"
+
+#include <cfloat>
+
 #include "guest/system/config_values.h"
 #include "runtime/host/diag.h"
 
@@ -48,6 +51,16 @@ void co_refuse(CoMissing what, const CfgValues& values) {
   CsvRefusal& r = g_refusals[what];
   if (r.tail == nullptr) return co_refuse(what);
   if (r.limit.take()) host::diag("%s%s%s", r.line, values.said, r.tail);
+}
+
+bool co_configured_seconds(GuestContext& c, const char* variable, CoMissing missing, f32& seconds) {
+  const CfgValues v = config_read_real(c, variable, 0.0f, FLT_MAX, "is below 0.0");
+  if (!v.given()) {
+    co_refuse(missing, v);
+    return false;
+  }
+  seconds = v.real(0);
+  return true;
 }
 
 }  // namespace guest

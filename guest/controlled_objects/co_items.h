@@ -91,6 +91,9 @@ enum CoMissing : u32 {
 struct CfgValues;
 void co_refuse(CoMissing what);
 void co_refuse(CoMissing what, const CfgValues& values);
+// A time of the configuration's (seconds, not below 0) in `seconds`; false, with the step
+// refused, when the configuration does not give it.
+bool co_configured_seconds(GuestContext& c, const char* variable, CoMissing missing, f32& seconds);
 
 // The kinds' effects are the game's data, which no document places: the engine configuration's
 // list variables map every kind of a range, in order, to one effect by its name ("A1" to "A13",

@@ -85,13 +85,6 @@ u32 col_stick_switch(GuestContext& c, u32 o, u32 current, u32 chosen, f32 dt) {
   return s;
 }
 
-// A float of the configuration within [low, high]; refused otherwise.
-CfgValues col_float(GuestContext& c, const char* variable, f32 low, f32 high, const char* range) {
-  CfgValues v = config_read(c, variable, CFG_FLOAT, 1, 1);
-  if (v.given() && !(v.real(0) >= low && v.real(0) <= high)) v.refuse(range);
-  return v;
-}
-
 // The highlight's pulse: the shared level moves by the rate, turning back at 1.0 and at 0.3, and
 // gives the highlight colour its grey (b, b, 255, 255 in memory). The start values are taken from
 // the configuration the first time; without them the colour is not pulsed.
@@ -100,9 +93,9 @@ void col_pulse(GuestContext& c, u32 o, f32 dt) {
   static_assert(owned::CO_LOCKON_PULSE + COU_PULSE_BYTES <= owned::CO_LOCKON_PULSE_END);
   if (mem_load32(p + COU_PULSE_STARTED) == 0) {
     const CfgValues level =
-        col_float(c, COU_PULSE_LEVEL_VAR, COU_PULSE_LOW, COU_PULSE_HIGH, "is not within 0.3 to 1.0");
+        config_read_real(c, COU_PULSE_LEVEL_VAR, COU_PULSE_LOW, COU_PULSE_HIGH, "is not within 0.3 to 1.0");
     if (!level.given()) return co_refuse(COM_PULSE, level);
-    const CfgValues rate = col_float(c, COU_PULSE_RATE_VAR, -FLT_MAX, FLT_MAX, "is not a finite rate");
+    const CfgValues rate = config_read_real(c, COU_PULSE_RATE_VAR, -FLT_MAX, FLT_MAX, "is not a finite rate");
     if (!rate.given()) return co_refuse(COM_PULSE, rate);
     mem_storef(p + COU_PULSE_LEVEL, level.real(0));
     mem_storef(p + COU_PULSE_RATE, rate.real(0));
@@ -162,13 +155,7 @@ u8 cobj_lockon_entry_flag(GuestContext&, u32 o) {
 }
 
 bool cobj_retarget_delay(GuestContext& c, f32& seconds) {
-  const CfgValues v = col_float(c, COU_RETARGET_DELAY_VAR, 0.0f, FLT_MAX, "is below 0.0");
-  if (!v.given()) {
-    co_refuse(COM_RETARGET_DELAY, v);
-    return false;
-  }
-  seconds = v.real(0);
-  return true;
+  return co_configured_seconds(c, COU_RETARGET_DELAY_VAR, COM_RETARGET_DELAY, seconds);
 }
 
 void cobj_lockon_from_query(GuestContext& c, u32 o, s32 mode) {

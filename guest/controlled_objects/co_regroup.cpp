@@ -35,19 +35,6 @@ void crg_settled(u32 obj) {
   mem_storef(obj + LO_MARKER_TIMER, 0.0f);
 }
 
-// The regroup's times are the game's data, which no document places: the engine configuration
-// gives them (seconds, not below 0). False when it does not, the step then refused (said once).
-bool crg_time(GuestContext& c, const char* variable, CoMissing missing, f32& seconds) {
-  CfgValues v = config_read(c, variable, CFG_FLOAT, 1, 1);
-  if (v.given() && !(v.real(0) >= 0.0f)) v.refuse("is below 0.0");
-  if (!v.given()) {
-    co_refuse(missing, v);
-    return false;
-  }
-  seconds = v.real(0);
-  return true;
-}
-
 // A request toward the partner's position (none without a partner).
 void crg_request(u32 obj, u32 partner) {
   if (partner == 0) return;
@@ -73,13 +60,13 @@ void crg_watch(GuestContext& c, u32 obj) {
     const f32 t = fpu_add(mem_loadf(obj + CO_OUT_OF_VIEW_TIME), mem_loadf(COI_FRAME_STEP));
     mem_storef(obj + CO_OUT_OF_VIEW_TIME, t);
     f32 limit = 0.0f;
-    if (crg_time(c, COI_REGROUP_OUT_OF_VIEW_VAR, COM_REGROUP_OUT_OF_VIEW, limit) && t >= limit)
+    if (co_configured_seconds(c, COI_REGROUP_OUT_OF_VIEW_VAR, COM_REGROUP_OUT_OF_VIEW, limit) && t >= limit)
       crg_request(obj, registry_other_object(c, obj));
   } else {
     mem_storef(obj + CO_OUT_OF_VIEW_TIME, 0.0f);
   }
   f32 check = 0.0f;
-  if (!crg_time(c, COI_REGROUP_CHECK_VAR, COM_REGROUP_CHECK, check)) return;
+  if (!co_configured_seconds(c, COI_REGROUP_CHECK_VAR, COM_REGROUP_CHECK, check)) return;
   if (!(mem_loadf(obj + LO_MARKER_TIMER) >= check) || registry_active_count(c) < 2) return;
   const f32 leash = registry_float_by_flag(c);
   const u32 partner = registry_other_object(c, obj);
@@ -120,7 +107,7 @@ s32 cobj_regroup_try(GuestContext& c, u32 obj) {
     // Behind a partner with bit 1 of +494 the copy waits for the check time.
     if (crg_bit1(partner, LO_F494)) {
       f32 check = 0.0f;
-      if (!crg_time(c, COI_REGROUP_CHECK_VAR, COM_REGROUP_CHECK, check) || !(mem_loadf(obj + LO_MARKER_TIMER) >= check))
+      if (!co_configured_seconds(c, COI_REGROUP_CHECK_VAR, COM_REGROUP_CHECK, check) || !(mem_loadf(obj + LO_MARKER_TIMER) >= check))
         return 0;
     }
     crg_copy16(obj + CO_REGROUP_POINT, partner + LO_POSITION);

@@ -41,6 +41,9 @@ struct CfgValues {
 // (at most CFG_MAX_VALUES) values, every one of `kind`; a variable defined without values is
 // not given. Any value of another kind, or another count, refuses the variable whole.
 CfgValues config_read(GuestContext& c, const char* variable, CfgKind kind, u32 min_count, u32 max_count);
+// One number with a decimal point, within [low, high]; one outside is refused with `outside`
+// ("is below 0.0").
+CfgValues config_read_real(GuestContext& c, const char* variable, f32 low, f32 high, const char* outside);
 // Whether the text at `text` (a value of the table) is `word`, compared exactly.
 bool config_text_is(u32 text, const char* word);
 

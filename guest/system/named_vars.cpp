@@ -333,6 +333,12 @@ CfgValues config_read(GuestContext& c, const char* variable, CfgKind kind, u32 m
   return v;
 }
 
+CfgValues config_read_real(GuestContext& c, const char* variable, f32 low, f32 high, const char* outside) {
+  CfgValues v = config_read(c, variable, CFG_FLOAT, 1, 1);
+  if (v.given() && !(v.real(0) >= low && v.real(0) <= high)) v.refuse(outside);
+  return v;
+}
+
 bool config_text_is(u32 text, const char* word) {
   for (u32 k = 0;; ++k) {
     const u8 ch = mem_load8(text + k);
