@@ -343,13 +343,13 @@ void upload_prepare(u32 dbp, u32 dbw, u32 dpsm, u32 dsax, u32 dsay, u32 rrw, u32
     gpu_scatter_flush();
     std::memset(scatter_page, 0, sizeof scatter_page);
     gpu_scatter_recording = false;
+    merge = UploadMerge{false, dbp, dbw, dpsm, dsax, dsay, rrw, rrh, base, stride, {}};
   }
   if (!gpu_renderer_active() || rrw == 0 || rrh == 0) return;
   // A page the rectangle covers is rewritten whole only by a format that owns every bit of its
   // words; the others keep bits the GPU may hold.
   const VramFormat& f = vram_format(dpsm);
   const bool whole_words = f.kind != VK_NONE && (f.kind != VK_32 || f.mask == 0xFFFFFFFFu);
-  if (fresh) merge = UploadMerge{false, dbp, dbw, dpsm, dsax, dsay, rrw, rrh, base, stride, {}};
   auto page_of = [whole_words](u32 page, bool whole) {
     if (whole && whole_words) {
       // Until the transfer has delivered every pixel, the GPU's copy holds the rest.
