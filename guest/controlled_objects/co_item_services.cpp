@@ -28,9 +28,6 @@ CsvRefusal g_refusals[COM_COUNT] = {
     {"[cobj] the lock-on action's target script is ", ": it is not called\n"},
     {"[cobj] the lock-on action's own script is ", ": it is not called\n"},
     {"[cobj] the lock-on action's kind table is ", ": no kind table entry is applied\n"},
-    {"[cobj] the lock-on prop class is not located: an action on a target that may be one is "
-     "refused\n"},
-    {"[cobj] the lock-on prop's take is not located: a taken prop is only dropped from list 1\n"},
     {"[cobj] a key level is marked with a name none of the three key-level names matches: nothing "
      "is marked\n"},
     {"[cobj] the lock-on's re-target delay is ", ": the second stick does not switch targets\n"},

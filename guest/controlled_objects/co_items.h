@@ -80,8 +80,6 @@ enum CoMissing : u32 {
   COM_LOCKON_SCRIPT_A,      // the lock-on action's script for the target, not configured
   COM_LOCKON_SCRIPT_B,      // its script for the acting object, not configured
   COM_LOCKON_TABLE,         // its kind table name, not configured
-  COM_LOCKON_PROP,          // the LockonProp class descriptor
-  COM_PROP_TAKE,            // the lock-on prop's take
   COM_KEY_NAME,             // a key-level name none of the class's three texts matches
   COM_RETARGET_DELAY,       // the lock-on's re-target delay, not configured
   COM_PULSE,                // the lock-on highlight's pulse level and rate, not configured

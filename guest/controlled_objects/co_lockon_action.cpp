@@ -3,8 +3,9 @@
 // launches an action, takes a prop, turns a kind object back or copies it, or calls the target's
 // script, then asks for the action's sound cue and applies the kind table entry. An action is
 // launched as an attachment of the action's kind on the object, with the object's heading. The
-// two script names and the kind table name come from the engine's configuration; the prop's take
-// and class are not located: those steps are refused.
+// prop is a group anchor's touch part (its class by the descriptor chain): action 1 touches it
+// and drops it from list 1. The two script names and the kind table name come from the engine's
+// configuration.
 #include <cmath>
 
 #include "guest/controlled_objects/co_items.h"
@@ -14,6 +15,7 @@
 #include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
 #include "guest/script/script.h"
+#include "guest/script_types_4/st21.h"
 #include "guest/small_systems/cue_module.h"
 #include "guest/small_systems/named_records.h"
 #include "guest/small_systems/screen_marker.h"
@@ -78,13 +80,6 @@ void cla_script(GuestContext& c, u32 object, bool with_args, const char* variabl
 // (the direction is handed on as the game does, and not read).
 void cla_heading(u32 v, u32 obj) { cla_store3(v, 0.0f, 0.0f, mem_loadf(obj + COI_LO_Z)); }
 
-// A class that derives from the game object directly and is not a kind object may be the lock-on
-// prop's, whose descriptor is not located.
-bool cla_maybe_prop(GuestContext& c, u32 target) {
-  const u32 d = mem_load32(target + GOBJ_DESCRIPTOR);
-  return d != 0 && mem_load32(d + CLASS_PARENT) == CLASS_GAME_OBJECT && !obj_is_kind_of(c, target, KOB_CLASS);
-}
-
 }  // namespace
 
 // The origin and the pass-through word go only to the launch; the fourth argument is not read.
@@ -126,9 +121,11 @@ void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32 origin, u32, u32
     lobj_attach(c, obj, code, origin, d, word);
   } else if (target == 0) {
     return;
-  } else if (cla_maybe_prop(c, target)) {
-    co_refuse(COM_LOCKON_PROP);
-    return;
+  } else if (obj_is_kind_of(c, target, ST23_TOUCH_CLASS)) {
+    if (code != 1) return;
+    cla_directions(d, b, target + LO_POSITION, obj + LO_POSITION);
+    touchpart_on_touch(c, target, b, 0.0f);
+    cobj_lists_remove(c, obj, target, CLA_LIST_1);
   } else if (obj_is_kind_of(c, target, KOB_CLASS)) {
     if (code != 1) return;
     cla_directions(d, b, target + LO_POSITION, obj + LO_POSITION);

@@ -1,8 +1,10 @@
 // The kind objects' base drawing: the draw record lit with the ground colour under the object
 // (probed again only after it has moved), the draw matrix scaled by the draw scale, and the
-// attachment matrices of a model of several parts. The view pass reaches it once per camera
-// that sees the object, through its collision volume's draw record (camera, clip flags), so an
-// object without a draw resource, which has no volume, is never drawn.
+// attachment matrices of a model of several parts: brought to the object's world matrix at each
+// draw, except while its pieces fall, when the update has set them from the pieces' bodies. The
+// view pass reaches it once per camera that sees the object, through its collision volume's draw
+// record (camera, clip flags), so an object without a draw resource, which has no volume, is
+// never drawn.
 #include "guest/draw_methods/draw_items.h"
 #include "guest/kind_objects/kind_objects.h"
 #include "guest/math/math.h"
@@ -77,6 +79,7 @@ void kobj_draw(GuestContext& c, u32 o, u32 type, u32 flags) {
   const f32 s = mem_loadf(o + KOB_DRAW_SCALE);
   for (u32 i = 0; i < 3; ++i) mem_storef(m + 20 * i, s);
   mat4_mul_inplace(c, m, d);
+  if (mem_load32(o + KOB_STATE) != KOB_STATE_PIECES) kobj_update_attachments(c, o);
   draw_item_submit(c, item, type, m, 0, flags, d + 48, attachments_drawn(o) ? o + KOB_ATTACH_MATRICES : 0);
 }
 // The game's entry is not known: the volume's draw record names the run-time's own.

@@ -83,7 +83,8 @@ constexpr u32 ST23_TOUCH_OWNER = 192;
 constexpr u32 ST23_TOUCH_SOUND_PARAM = 3, ST23_TOUCH_SOUND_BANK = 10, ST23_TOUCH_SOUND_EVENT = 520;
 
 u32 touchpart_ctor(GuestContext& c, u32 part);
-// Tells the owner (when linked) with `value`, then plays the touch sound at the part.
-void touchpart_on_touch(GuestContext& c, u32 part, f32 value);
+// Tells the owner (when linked) with `value`, then plays the touch sound at the part; the
+// toucher's direction is not read.
+void touchpart_on_touch(GuestContext& c, u32 part, u32 direction, f32 value);
 
 }  // namespace guest

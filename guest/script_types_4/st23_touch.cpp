@@ -18,9 +18,9 @@ u32 touchpart_ctor(GuestContext& c, u32 part) {
 }
 GUEST_FUNCTION(touchpart_ctor, 0x2bdc80)
 
-// The request's two levels, read when the event is not positional, are 0 dB: never what the
-// frame held.
-void touchpart_on_touch(GuestContext& c, u32 part, f32 value) {
+// The toucher hands its direction along (a1); the part does not read it. The request's two
+// levels, read when the event is not positional, are 0 dB: never what the frame held.
+void touchpart_on_touch(GuestContext& c, u32 part, u32, f32 value) {
   if (const u32 owner = mem_load32(part + ST23_TOUCH_OWNER); owner != 0)
     st23_group_apply(c, owner, value);
   GuestFrame frame(c, SR_BYTES);

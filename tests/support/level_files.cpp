@@ -340,38 +340,45 @@ std::vector<u8> world_file(const WorldImage& image, const std::vector<WorldBlock
 // ---- draw resources ----
 
 std::vector<u8> draw_resource_file(u8 kind, u16 program, u16 type, const std::vector<u32>& data,
-                                   const NodeBox& box, f32 radius) {
+                                   const NodeBox& box, f32 radius,
+                                   const std::vector<std::array<f32, 3>>& parts) {
   using namespace guest;
   constexpr u32 KPART_MATRIX = 48;  // a part's matrix relative to the object
   FileImage f(DRES_HEADER_BYTES);
-  const u32 parts = f.alloc(4), part = f.alloc(DPART_BYTES), list = f.alloc(DELIST_BYTES);
-  const u32 elements = f.alloc(4), element = f.alloc(DELEM_HEADER_BYTES + DBATCH_BYTES);
-  const u32 block = f.alloc(4 * u32(data.size()));
+  const u32 table = f.alloc(4 * u32(parts.size()));
   f.w32(DRES_VERSION, DRES_SUPPORTED_VERSION);
-  f.w32(DRES_PART_COUNT, 1);
-  f.w32(DRES_PARTS, parts);
+  f.w32(DRES_PART_COUNT, u32(parts.size()));
+  f.w32(DRES_PARTS, table);
   for (u32 i = 0; i < 3; ++i) {
     f.f32w(DRES_BOX_MIN + 4 * i, box.lo[i]);
     f.f32w(DRES_BOX_MAX + 4 * i, box.hi[i]);
-    f.f32w(part + DPART_BOX_MIN + 4 * i, box.lo[i]);
-    f.f32w(part + DPART_BOX_MAX + 4 * i, box.hi[i]);
   }
   f.f32w(DRES_RADIUS, radius);
-  for (u32 r = 0; r < 4; ++r) f.f32w(part + KPART_MATRIX + 20 * r, 1.0f);  // identity
-  f.w32(parts, part);
-  f.w32(part + DPART_ELEMENTS, list);
-  f.w32(list + DELIST_COUNT, 1);
-  f.w32(list + DELIST_TABLE, elements);
-  f.w32(elements, element);
-  f.w8(element + DELEM_KIND, kind);
-  f.w32(element + DELEM_BATCH_COUNT, 1);
-  const u32 batch = element + DELEM_HEADER_BYTES;
-  f.w32(batch + DBATCH_TEXTURE, 0xffffffff);  // no texture
-  f.w16(batch + DBATCH_KIND, program);
-  f.w16(batch + DBATCH_TYPE, type);
-  f.w16(batch + DBATCH_QWC, u16(data.size() / 4));
-  f.w32(batch + DBATCH_DATA, block);
-  for (size_t k = 0; k < data.size(); ++k) f.w32(block + 4 * u32(k), data[k]);
+  for (u32 p = 0; p < parts.size(); ++p) {
+    const u32 part = f.alloc(DPART_BYTES), list = f.alloc(DELIST_BYTES);
+    const u32 elements = f.alloc(4), element = f.alloc(DELEM_HEADER_BYTES + DBATCH_BYTES);
+    const u32 block = f.alloc(4 * u32(data.size()));
+    for (u32 i = 0; i < 3; ++i) {
+      f.f32w(part + DPART_BOX_MIN + 4 * i, box.lo[i]);
+      f.f32w(part + DPART_BOX_MAX + 4 * i, box.hi[i]);
+      f.f32w(part + KPART_MATRIX + 48 + 4 * i, parts[p][i]);
+    }
+    for (u32 r = 0; r < 4; ++r) f.f32w(part + KPART_MATRIX + 20 * r, 1.0f);  // no turn
+    f.w32(table + 4 * p, part);
+    f.w32(part + DPART_ELEMENTS, list);
+    f.w32(list + DELIST_COUNT, 1);
+    f.w32(list + DELIST_TABLE, elements);
+    f.w32(elements, element);
+    f.w8(element + DELEM_KIND, kind);
+    f.w32(element + DELEM_BATCH_COUNT, 1);
+    const u32 batch = element + DELEM_HEADER_BYTES;
+    f.w32(batch + DBATCH_TEXTURE, 0xffffffff);  // no texture
+    f.w16(batch + DBATCH_KIND, program);
+    f.w16(batch + DBATCH_TYPE, type);
+    f.w16(batch + DBATCH_QWC, u16(data.size() / 4));
+    f.w32(batch + DBATCH_DATA, block);
+    for (size_t k = 0; k < data.size(); ++k) f.w32(block + 4 * u32(k), data[k]);
+  }
   return f.bytes;
 }
 

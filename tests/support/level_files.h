@@ -3,6 +3,7 @@
 // files and effect data images. Everything is built as bytes in file offsets, as on disc; tests
 // write them below the data root or plant them in guest memory.
 #pragma once
+#include <array>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -170,12 +171,14 @@ std::vector<u8> model_mesh_file(const std::vector<std::vector<u32>>& packets, u1
                                 u16 palette);
 
 // ---- draw resources ----
-// A draw resource as a draw item submits it (version 11, offsets from its start): one part whose
-// element list holds one batch set of `kind` with one batch of batch kind `program` and draw
-// type `type`, without a texture, its data block the words of `data` (four a quadword); the box
-// of its bounds and their radius.
+// A draw resource as a draw item submits it (version 11, offsets from its start): a part at each
+// of `parts` (its matrix relative to the object a translation there), each part's element list
+// holding one batch set of `kind` with one batch of batch kind `program` and draw type `type`,
+// without a texture, its data block the words of `data` (four a quadword); the box of its bounds
+// (every part's) and their radius.
 std::vector<u8> draw_resource_file(u8 kind, u16 program, u16 type, const std::vector<u32>& data,
-                                   const NodeBox& box, f32 radius);
+                                   const NodeBox& box, f32 radius,
+                                   const std::vector<std::array<f32, 3>>& parts = {{0, 0, 0}});
 
 // ---- sound bank files ("KvSbank!") ----
 // Event kinds in the numbering of the tables that the sound tests plant (SOUND_CREATE_BLOCKS).

@@ -1,5 +1,6 @@
 // The regroup with the partner and the lock-on action (its launches started in the real attachment
-// pool), with the steps whose game data or service is not located refused.
+// pool, its prop a real touch part), with the steps whose game data or service is not located
+// refused.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "guest/large_object/large_object.h"
 #include "guest/model/model.h"
 #include "guest/pooled_records/pooled_records.h"
+#include "guest/script_types_2/link_structure.h"
+#include "guest/script_types_4/st21.h"
 #include "guest/script_types_5/effect_attacher.h"
 #include "guest/script_types_5/script_types_5.h"
 #include "guest/startup/attacher_tasks_private.h"
@@ -15,6 +18,7 @@
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/controlled_objects/co_items_fixture.h"
+#include "tests/guest/sound/sound_fixture.h"
 #include "tests/guest/system/engine_config.h"
 
 namespace co_test {
@@ -558,33 +562,110 @@ TEST_F(CoItemsLockon, GateAndOtherCodes) {
   EXPECT_EQ(ops_of(COI_SLOT_SPEND).size(), 2u);
 }
 
-// The lock-on prop's class is not located: a target whose class derives from the game object
-// directly (as the prop's does) and is not a kind object may be one, and the action on it is
-// refused once the gauge has paid. A kind object is turned back along (0, 0, -1) + D and leaves
-// list 1.
-TEST_F(CoItemsLockon, PropsAndKindObjectsOfCodeOne) {
-  constexpr u32 PROP_CLASS = 0x6c0200;
-  put_words(PROP_CLASS, {0, CLASS_GAME_OBJECT});
+// A kind object is turned back along (0, 0, -1) + D and leaves list 1; only code 1 acts on it. A
+// game object of another class (here one derived from the game object directly) is a plain
+// target: code 1 launches toward it and calls its script.
+TEST_F(CoItemsLockon, KindObjectsAndOtherGameObjectsOfCodeOne) {
   put_words(KOB_CLASS, {0, CLASS_GAME_OBJECT});
-  const u32 prop = target(1, PROP_CLASS);
-  cobj_lists_push(ctx, o, prop, 1, 0);
-  const auto lines = act(1);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(says(lines, "prop class"));
-  EXPECT_EQ(keys(o + CO_CAND_LIST1), std::vector<u32>{prop});
-  EXPECT_EQ(ops_of(COI_SLOT_SPEND).size(), 1u);
-  EXPECT_TRUE(cues().empty());
-
   const u32 shot = target(2, KOB_CLASS);
   put_u32(shot + COI_KIND_RECORD, 0x6c0300);
   cobj_lists_push(ctx, o, shot, 1, 0);
   cobj_lockon_action(ctx, o, 1, ORIGIN, 0, 0);
   ASSERT_EQ(ops_of(COI_KIND_SLOT_DEFLECT).size(), 1u);
   EXPECT_EQ(ops_of(COI_KIND_SLOT_DEFLECT)[0].object, shot);
-  EXPECT_EQ(keys(o + CO_CAND_LIST1), std::vector<u32>{prop});
+  EXPECT_TRUE(keys(o + CO_CAND_LIST1).empty());
   EXPECT_EQ(cues(), (std::vector<s32>{45}));
-  cobj_lockon_action(ctx, o, 0, ORIGIN, 0, 0);  // only code 1 acts on them
+  cobj_lockon_action(ctx, o, 0, ORIGIN, 0, 0);  // only code 1 acts on it
   EXPECT_EQ(ops_of(COI_KIND_SLOT_DEFLECT).size(), 1u);
+
+  constexpr u32 OTHER_CLASS = 0x6c0200;
+  put_words(OTHER_CLASS, {0, CLASS_GAME_OBJECT});
+  target(1, OTHER_CLASS);
+  cue_test::clear_cue_requests();
+  const auto lines = act(1);
+  EXPECT_EQ(launches.size(), 1u);
+  EXPECT_EQ(refill(), 3000.0f);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(says(lines, "lockon_script_a"));
+  EXPECT_TRUE(cues().empty());
+}
+
+// The lock-on's prop is a group anchor's touch part, known by its class descriptor on the
+// target's chain (the game's static initialiser fills it). Code 1 touches it as the part's touch
+// says, with 0.0: the anchor's group (a kind object it owns) is turned back with that value and
+// the touch sound plays at the part; the part leaves list 1, and the action's cue and kind table
+// step follow. Other codes leave it alone.
+class CoItemsLockonProp : public sound_test::SoundFixture<CoItemsLockon> {
+ protected:
+  void SetUp() override {
+    SoundFixture::SetUp();
+    const u32 image = ready_bank(ST23_TOUCH_SOUND_BANK, {{.id = ST23_TOUCH_SOUND_EVENT, .kind = sound_test::K_SAMPLE,
+                                                          .flags = SEF_POSITIONAL}});
+    put_u32(event_at(image, 0) + SE_KIND_WORD, sample(22050));
+    call<void>(TOUCH_CLASS_INIT);
+    // The touch part's table (game data) holds one of its class's routines at the message slot;
+    // which one no document says: a stand-in keeps the notices it is sent.
+    put_u32(ST23_TOUCH_VTABLE + OP_MESSAGE, TOUCH_MESSAGE_FN);
+    on_call(TOUCH_MESSAGE_FN, [this](GuestContext& c) {
+      notices.push_back(get_u32(reg_u32(c, R_A1) + TNOTICE_KIND));
+      reg_set_u32(c, R_V0, 1);
+    });
+    part = ANCHOR + ST23_PROXY;
+    EXPECT_EQ(touchpart_ctor(ctx, part), part);
+    put_u32(part + ST23_TOUCH_OWNER, ANCHOR);  // as the anchor links it when it offers it
+    put_vec4(part + GOBJ_POSITION, {1, 4, 5, 1});
+    link(o, part);
+    cobj_lists_push(ctx, o, part, 1, 1);
+    // One live kind object of the anchor's group, its motion answered by a planted vector.
+    member = make(3, KOB_CLASS);
+    put_u32(member + KOB_OWNER_ID, ANCHOR);
+    put_u32(KSLOT_USED + KLIST_HEAD, MEMBER_SLOT);
+    put_words(MEMBER_SLOT, {0, 0, 0, member});
+    put_vec4(MOTION, {1, -2, 3, 9});
+    answer(member, KOB_SLOT_MOTION, MOTION);
+  }
+  // The touch sounds played: the positions of the instances of the touch event.
+  std::vector<test::Vec4> touch_sounds() {
+    std::vector<test::Vec4> out;
+    for (u32 i = 0; i < active_instances(); ++i) {
+      const u32 r = sound_instance_at(sound_test::M, i);
+      if (get_u32(get_u32(r + SI_EVENT) + SE_ID) == ST23_TOUCH_SOUND_EVENT) out.push_back(get_vec4(r + SI_POSITION));
+    }
+    return out;
+  }
+  static constexpr u32 TOUCH_CLASS_INIT = 0x391c30;  // the static initialiser of its descriptor
+  static constexpr u32 ANCHOR = 0x6c4000, MEMBER_SLOT = 0x6c5000, MOTION = 0x6c5100;
+  static constexpr u32 TOUCH_MESSAGE_FN = 0x0ef100;
+  u32 part = 0, member = 0;
+  std::vector<u32> notices;  // the notices' kinds the part received
+};
+
+TEST_F(CoItemsLockonProp, CodeOneTouchesTheTouchPartAndDropsItFromListOne) {
+  ASSERT_TRUE(obj_is_kind_of(ctx, part, ST23_TOUCH_CLASS));
+  EXPECT_EQ(notices, std::vector<u32>{CAND_NOTICE_TAKEN});
+  for (s32 code : {0, 2, 4}) {
+    SCOPED_TRACE(code);
+    EXPECT_TRUE(act(code).empty());
+    EXPECT_EQ(keys(o + CO_CAND_LIST1), std::vector<u32>{part});
+    EXPECT_TRUE(touch_sounds().empty());
+    EXPECT_TRUE(ops_of(KOB_SLOT_DEFLECT).empty());
+    EXPECT_TRUE(cues().empty());
+  }
+  put_f32(o + COI_GAUGE_REFILL_MS, 7.0f);
+  const auto lines = act(1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(says(lines, "kind table"));  // nothing refused but the unconfigured kind table
+  const auto deflected = ops_of(KOB_SLOT_DEFLECT);
+  ASSERT_EQ(deflected.size(), 1u);
+  EXPECT_EQ(deflected[0].object, member);
+  EXPECT_EQ(deflected[0].f, 0.0f);
+  EXPECT_EQ(touch_sounds(), std::vector<test::Vec4>{get_vec4(part + GOBJ_POSITION)}) << "at the part";
+  EXPECT_TRUE(keys(o + CO_CAND_LIST1).empty());
+  EXPECT_EQ(get_u32(get_u32(o + COB_TARGET_LINK) + OKQ_TARGET), 0u) << "the lock-on lets it go";
+  EXPECT_EQ(notices, std::vector<u32>{CAND_NOTICE_TAKEN});
+  EXPECT_EQ(cues(), std::vector<s32>{45});
+  EXPECT_TRUE(launches.empty());
+  EXPECT_EQ(refill(), 7.0f) << "a taken prop leaves the refill time as it was";
 }
 
 }  // namespace

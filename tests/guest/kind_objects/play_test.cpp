@@ -3,7 +3,8 @@
 // them, and each object is initialised through its table's +56 and updated through the update's
 // slot for several frames, each along its own motion: kind 0 ballistic, 1 homing, 2 leading a
 // large object, 3 head and tail, 4 winding up then launching, 5 drawn flipped once sent back, 6
-// speeding up in a straight line, 7 on its curve, 8 with a growing sphere.
+// speeding up in a straight line, 7 on its curve, 8 with a growing sphere. And a shot of three
+// parts, drawn as the view pass draws it, its parts where it is.
 //
 // Stand-ins (kind_fixture.h's recorders) hold only the slots whose operations no document names
 // or places: among them the game object's set-matrix operation, which places the object when its
@@ -11,7 +12,9 @@
 // the head velocity here, as kind 5's own does.
 #include <cmath>
 
+#include "guest/draw_methods/draw_items.h"
 #include "guest/platform/cxx.h"
+#include "guest/script_types_3/script_types_3.h"
 #include "guest/script_types_4/st53.h"
 #include "guest/state_classes_2/state_classes_2.h"
 #include "tests/guest/kind_objects/kind_fixture.h"
@@ -56,9 +59,9 @@ class KindPlay : public KindTest {
     answers[{block(0), KOB_SLOT_MOTION}] = block(0) + K3_VELOCITY;
   }
 
-  u32 create(u32 kind, u32 target = 0) {
+  u32 create(u32 kind, u32 target = 0, u32 aux = 0) {
     put_u32(DEF + KDEF_KIND, kind);
-    return kobj_create(ctx, 0, PLACEMENT, target, DEF, 0, -1, -1, 0, 1.0f, -1.0f, -1.0f, 0.0f,
+    return kobj_create(ctx, 0, PLACEMENT, target, DEF, aux, -1, -1, 0, 1.0f, -1.0f, -1.0f, 0.0f,
                        0.0f, 0.0f);
   }
   // One frame: the update through the object's table, as the update pass calls it.
@@ -300,6 +303,113 @@ TEST_F(KindPlay, Kind7FollowsItsCurve) {
   for (int i = 0; i < 4; ++i) fly(o, 0.5f);  // 2 s at 8 a second: half of the 32
   for (u32 k = 0; k < 3; ++k)
     EXPECT_NEAR(position(o)[k], (p[0][k] + 3 * p[1][k] + 3 * p[2][k] + p[3][k]) / 8.0f, 1e-3f) << k;
+}
+
+// The three-part shot's draw resource (the auxiliary record's): prepared, its parts drawing
+// nothing of their own (empty element lists), each with its matrix relative to the shot and the
+// box its piece takes.
+constexpr u32 PART_LIST = RESOURCE + 0x100, PART_ELEMENTS = RESOURCE + 0x180, PART_AT = RESOURCE + 0x200;
+const test::Mat4 PART_MATRICES[3] = {
+    {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}},
+    {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {1.5f, 0, 0.5f, 1}}},
+    {{{1, 0, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 0}, {0, -2, 0, 1}}},
+};
+
+// a x b in the row-vector order of the math library.
+test::Mat4 product(const test::Mat4& a, const test::Mat4& b) {
+  test::Mat4 out{};
+  for (u32 r = 0; r < 4; ++r)
+    for (u32 i = 0; i < 4; ++i)
+      for (u32 k = 0; k < 4; ++k) out[r][i] += a[r][k] * b[k][i];
+  return out;
+}
+
+class KindPlayParts : public KindPlay {
+ protected:
+  void SetUp() override {
+    KindPlay::SetUp();
+    put_u32(AUX_RECORD + KOB_AUX_RESOURCE, RESOURCE);
+    put_u8(RESOURCE + DRES_PREPARED, 1);
+    put_u32(RESOURCE + DRES_PART_COUNT, 3);
+    put_u32(RESOURCE + DRES_PARTS, PART_LIST);
+    const f32 box[6] = {-1, -1, -1, 1, 1, 1};
+    for (u32 j = 0; j < 6; ++j) put_f32(RESOURCE + DRES_BOX_MIN + 4 * j, box[j]);
+    put_f32(RESOURCE + DRES_RADIUS, 2.5f);
+    put_u32(PART_ELEMENTS + DELIST_COUNT, 0);
+    for (u32 i = 0; i < 3; ++i) {
+      const u32 part = PART_AT + 0x100 * i;
+      put_u32(PART_LIST + 4 * i, part);
+      put_mat4(part + KOB_PART_MATRIX, PART_MATRICES[i]);
+      put_vec4(part + DPART_BOX_MIN, {-0.5f, -0.5f, -0.5f, 0});
+      put_vec4(part + DPART_BOX_MAX, {0.5f, 0.5f, 0.5f, 0});
+      put_u32(part + DPART_ELEMENTS, PART_ELEMENTS);
+    }
+    // Turned a quarter about the up axis: it flies along +x.
+    put_mat4(PLACEMENT, {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 4, 1}}});
+  }
+  // The view pass's call for a camera that sees the shot, through its volume's draw record.
+  void view_pass_draws(u32 o) {
+    const u32 volume = get_u32(o + KOB_VOLUME);
+    ASSERT_NE(volume, 0u);
+    cxx_pmf_invoke<void>(ctx, volume + KOB_VOLUME_DRAW, o, CAMERA, 0u);
+  }
+  std::vector<test::Mat4> attachments(u32 o) {
+    std::vector<test::Mat4> out;
+    for (u32 i = 0; i < 3; ++i) out.push_back(get_mat4(o + KOB_ATTACH_MATRICES + 64 * i));
+    return out;
+  }
+  // Each part's matrix times the shot's world matrix as it is now.
+  void expect_parts_at_the_shot(u32 o) {
+    const test::Mat4 world = get_mat4(o + KOB_MATRIX);
+    const auto at = attachments(o);
+    for (u32 i = 0; i < 3; ++i) {
+      const test::Mat4 want = product(PART_MATRICES[i], world);
+      for (u32 r = 0; r < 4; ++r)
+        for (u32 k = 0; k < 4; ++k) EXPECT_NEAR(at[i][r][k], want[r][k], 1e-5f) << i << ": " << r << "," << k;
+    }
+  }
+  static constexpr u32 CAMERA = OUT + 0x800;
+};
+
+// A kind-6 shot of three parts flies; each draw hands over the parts' matrices times the world
+// matrix the shot has then, so its parts are drawn where it is, not where it was launched.
+TEST_F(KindPlayParts, AShotOfThreePartsThatHasFlownDrawsThemWhereItIs) {
+  const u32 o = create(6, 0, AUX_RECORD);
+  ASSERT_EQ(get_u32(o + KOB_ATTACH_COUNT), 3u);
+  const Vec4 launched = position(o);
+  for (int frame = 1; frame <= 3; ++frame) {
+    SCOPED_TRACE(frame);
+    fly(o, 0.25f);
+    view_pass_draws(o);
+    expect_parts_at_the_shot(o);
+    EXPECT_EQ(get_u32(o + KOB_DRAW_ITEM + DITEM_PART_MATRIX), o + KOB_ATTACH_MATRICES + 2 * 64)
+        << "the last part drawn with its attachment matrix";
+  }
+  EXPECT_GT(position(o)[0] - launched[0], 1.0f) << "it flew along +x";
+  EXPECT_EQ(position(o)[1], launched[1]);
+}
+
+// Broken into pieces (state 5), the shot's parts are where the pieces' bodies carry them: the
+// update sets the matrices from the bodies, and the draw hands them over as they are.
+TEST_F(KindPlayParts, ThePiecesOfABrokenShotDrawWhereTheirBodiesFell) {
+  pool144_construct(ctx, STB1_PHYSICS_POOL);
+  pool144_create(ctx, STB1_PHYSICS_POOL, 16);
+  rigidbody_blocks_init(ctx, STB1_PHYSICS_POOL);
+  stb1_body_pool_init(ctx);
+  const u32 o = create(6, 0, AUX_RECORD);
+  fly(o, 0.25f);
+  view_pass_draws(o);
+  kobj_make_pieces(ctx, o);
+  ASSERT_EQ(get_u32(o + KOB_STATE), KOB_STATE_PIECES);
+  for (int frame = 1; frame <= 2; ++frame) {
+    SCOPED_TRACE(frame);
+    const auto before = attachments(o);
+    fly(o, 0.25f);
+    const auto fell = attachments(o);
+    for (u32 i = 0; i < 3; ++i) EXPECT_LT(fell[i][3][2], before[i][3][2]) << i << ": the piece fell";
+    view_pass_draws(o);
+    EXPECT_EQ(attachments(o), fell) << "the bodies' matrices are kept";
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/guest/startup/level_fixture.h"
 
+#include <array>
 #include <bit>
 #include <string>
 #include <utility>
@@ -400,7 +401,7 @@ const Planted PLANTED[] = {
     {0x35de30, {{4, 0x2010}, {8, 0x209d90}},
      "draw-type callback ids: the model element's draw routine, the one that draws by the "
      "display component"},
-    // A drawn shot (Shots::WITH_DRAWN).
+    // A drawn shot (Shots::WITH_DRAWN, WITH_DRAWN_PARTS).
     {0x394c30, {{8, 0x1a10d0}, {12, RETURN_ONE}},
      "resources of types 2000 to 2006 (the props' draw resources, the kind objects' auxiliary "
      "records): prepare, finish; no document says which class's table holds res_draw_prepare, "
@@ -582,7 +583,7 @@ test::ScriptImageDesc level_script(Shots shots) {
                                      .push(STATUE_KEY1).push(STATUE_KEY2).push(0)
                                      .method(Op::CALLBT, 2, "Init", 3)
                                      .method(Op::CALLBT, 2, "Enable", 0);
-  if (shots == Shots::WITH_DRAWN)
+  if (shots != Shots::PLAIN)
     statue_start.op(Op::PUSHTHIS).push(u32(SHOT_DEFINITION)).push(0)
         .pushf(DRAWN_SHOT_FROM[0]).pushf(DRAWN_SHOT_FROM[1]).pushf(DRAWN_SHOT_FROM[2])
         .pushf(0.0f).pushf(0.0f).pushf(0.0f).pushf(-1.0f).pushf(-1.0f).push(u32(-1))
@@ -658,13 +659,19 @@ void LevelMachine::write_level() {
                                     "LEVELS/TABLES.TBL", "LEVELS/STATUE.ANI", "LEVELS/STATUE.MSH",
                                     "LEVELS/STATUE.TEX"};
   std::vector<std::vector<u32>> floor;
-  if (shots_ == Shots::WITH_DRAWN) {
+  if (shots_ != Shots::PLAIN) {
     statue.entries.push_back({2002, s32(DRAWN_SHOT_RESOURCE)});
+    std::vector<std::array<f32, 3>> parts = {{0, 0, 0}};
+    if (shots_ == Shots::WITH_DRAWN_PARTS) {
+      parts.clear();
+      for (const auto& at : DRAWN_SHOT_PARTS) parts.push_back({at[0], at[1], at[2]});
+    }
     // One quadword of VIF no-ops is the batch's geometry: the stand-in program draws from the
     // instance data alone.
     make_file("LEVELS/SHOT.DRS",
               draw_resource_file(guest::DELEM_KIND_DATA, DRAWN_SHOT_BATCH_KIND, DRAWN_SHOT_TYPE,
-                                 {0, 0, 0, 0}, {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}, 0.9f));
+                                 {0, 0, 0, 0}, {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}, 0.9f,
+                                 parts));
     files.push_back("LEVELS/SHOT.DRS");
     floor.push_back(internal::floor_triangle());
   }

@@ -43,10 +43,13 @@ constexpr f32 SHOT_FROM[3] = {0.0f, 0.0f, 5.0f};
 // (kept in the global at DRAWN_SHOT_GLOBAL), whose auxiliary record is the value under key 2002
 // of the statue's definition: a draw resource (the pack's resource DRAWN_SHOT_RESOURCE) of one
 // batch that the draw queue draws; and the room's floor is in the world's collision, one
-// triangle coloured FLOOR_COLOUR. The level's own shot has no draw resource.
-enum class Shots { PLAIN, WITH_DRAWN };
+// triangle coloured FLOOR_COLOUR. The level's own shot has no draw resource. With
+// Shots::WITH_DRAWN_PARTS the draw resource has three such parts, at DRAWN_SHOT_PARTS from the
+// shot.
+enum class Shots { PLAIN, WITH_DRAWN, WITH_DRAWN_PARTS };
 constexpr u32 DRAWN_SHOT_GLOBAL = 12, DRAWN_SHOT_RESOURCE = 7;
 constexpr f32 DRAWN_SHOT_FROM[3] = {-5.0f, 0.0f, 3.0f};
+constexpr f32 DRAWN_SHOT_PARTS[3][3] = {{-2.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 1.5f}};
 constexpr u8 FLOOR_COLOUR[3] = {230, 220, 60};
 // The draw resource's batch: batch kind 20 of the draw queue, draw type 0xa020 (the queue's slot
 // 0), a box of one unit round its origin.

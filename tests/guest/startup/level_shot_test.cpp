@@ -4,13 +4,15 @@
 // script launches flies straight ahead over the frames, speeding up by v^2 dt / 4 each frame from
 // 2, through the update pass and the operations its tables reach. And a shot with a draw
 // resource in the picture: the view pass draws it through its collision volume, lit by the floor
-// under it, where it flies; the shot without one draws nothing.
+// under it, where it flies; the shot without one draws nothing; one of three parts draws each
+// part where it is on the flying shot.
 //
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h). What reaches the GIF goes nowhere but for the picture of the drawn shot.
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "guest/draw_methods/draw_items.h"
 #include "guest/kind_objects/kind_objects.h"
@@ -92,11 +94,20 @@ TEST_F(LevelShot, TheScriptsShotSpeedsUpInAStraightLineOverTheFrames) {
   leave_level();
 }
 
-// The level with a second shot, the statue's, whose auxiliary record brings a draw resource, and
-// the floor in the world's collision; what reaches the GIF is drawn.
-class LevelDrawnShot : public LevelMachine {
+// The level with a second shot, the statue's, whose auxiliary record brings a draw resource (of
+// one part, or of three), and the floor in the world's collision; what reaches the GIF is drawn.
+class DrawnShotMachine : public LevelMachine {
  protected:
-  LevelDrawnShot() : LevelMachine(Gif::TO_GS, Shots::WITH_DRAWN) {}
+  explicit DrawnShotMachine(Shots shots) : LevelMachine(Gif::TO_GS, shots) {}
+  // The machine up and in the level, which loaded; `drawn` is the statue's shot.
+  void enter_drawn_level(u32& drawn) {
+    boot();
+    make_play_phase();
+    enter_level();
+    ASSERT_EQ(get_u32(guest::WORLD_STATE + guest::WS_STATE), 1u) << "the level loaded";
+    drawn = get_u32(mem_load32(guest::VM_BASE) + DRAWN_SHOT_GLOBAL);
+    ASSERT_NE(drawn, 0u);
+  }
   struct Point {
     f32 x, y;
   };
@@ -139,15 +150,16 @@ class LevelDrawnShot : public LevelMachine {
   }
 };
 
+class LevelDrawnShot : public DrawnShotMachine {
+ protected:
+  LevelDrawnShot() : DrawnShotMachine(Shots::WITH_DRAWN) {}
+};
+
 TEST_F(LevelDrawnShot, TheShotsPictureIsWhereItFliesInTheFloorsColour) {
   using namespace guest;
-  boot();
-  make_play_phase();
-  enter_level();
-  ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+  u32 drawn = 0;
+  ASSERT_NO_FATAL_FAILURE(enter_drawn_level(drawn));
   const u32 plain = get_u32(mem_load32(VM_BASE) + SHOT_GLOBAL);
-  const u32 drawn = get_u32(mem_load32(VM_BASE) + DRAWN_SHOT_GLOBAL);
-  ASSERT_NE(drawn, 0u);
   ASSERT_NE(drawn, plain);
   // The statue's shot took the value under key 2002 as its auxiliary record: the pack's draw
   // resource, prepared, is its draw record's; its collision volume draws it. The level's shot
@@ -200,6 +212,69 @@ TEST_F(LevelDrawnShot, TheShotsPictureIsWhereItFliesInTheFloorsColour) {
   EXPECT_GE(at_later.near, 9u) << "at (" << p1.x << ", " << p1.y << ")";
   EXPECT_EQ(at_later.all, at_later.near);
   EXPECT_EQ(pixels_of(rgb, p0, SPRITE_HALF).near, 0u) << "not where it was";
+  leave_level();
+}
+
+class LevelDrawnParts : public DrawnShotMachine {
+ protected:
+  LevelDrawnParts() : DrawnShotMachine(Shots::WITH_DRAWN_PARTS) {}
+  // Where the camera sees each part of the shot now: its place on the shot times the shot's world
+  // matrix.
+  std::vector<Point> parts_on_screen(u32 camera, u32 shot) {
+    const test::Mat4 world = get_mat4(shot + guest::KOB_MATRIX);
+    std::vector<Point> out;
+    for (const auto& at : DRAWN_SHOT_PARTS) {
+      test::Vec4 p = world[3];
+      for (u32 r = 0; r < 3; ++r)
+        for (u32 k = 0; k < 3; ++k) p[k] += at[r] * world[r][k];
+      out.push_back(on_screen(camera, p));
+    }
+    return out;
+  }
+  // The pixels of the tint round each part's place: at least `least` at each, none elsewhere.
+  void expect_parts_drawn_at(const u32 (&rgb)[3], const std::vector<Point>& at, u32 least) {
+    for (size_t i = 0; i < at.size(); ++i)
+      for (size_t j = i + 1; j < at.size(); ++j)
+        ASSERT_GT(std::fabs(at[i].x - at[j].x) + std::fabs(at[i].y - at[j].y), 2 * SPRITE_HALF + 8)
+            << "parts " << i << " and " << j << " apart in the picture";
+    u32 near = 0, all = 0;
+    for (size_t i = 0; i < at.size(); ++i) {
+      const Seen seen = pixels_of(rgb, at[i], SPRITE_HALF + 2);
+      EXPECT_GE(seen.near, least) << "part " << i << " at (" << at[i].x << ", " << at[i].y << ")";
+      near += seen.near;
+      all = seen.all;
+    }
+    EXPECT_EQ(all, near) << "nowhere else";
+  }
+};
+
+// A shot of three parts draws each where that part is on the shot as it flies, not where the shot
+// was launched.
+TEST_F(LevelDrawnParts, EachPartsPictureFollowsTheFlyingShot) {
+  using namespace guest;
+  u32 drawn = 0;
+  ASSERT_NO_FATAL_FAILURE(enter_drawn_level(drawn));
+  ASSERT_EQ(get_u32(drawn + KOB_ATTACH_COUNT), 3u) << "the resource's three parts";
+  ASSERT_TRUE(frames(20));
+  const u32 slot = DRAWQ_SLOTS;
+  ASSERT_EQ(get_u32(slot + DQS_CAMERA_COUNT), 1u) << "one camera drew the queue's slot 0";
+  const u32 camera = get_u32(slot + DQS_CAMERAS + DQC_CAMERA);
+  const test::Vec4 tint = get_vec4(drawn + KOB_DRAW_ITEM + DITEM_TINT);
+  u32 rgb[3];
+  for (u32 k = 0; k < 3; ++k) rgb[k] = u32(tint[k] * 255.0f);
+  const std::vector<Point> first = parts_on_screen(camera, drawn);
+  for (const Point& p : first) ASSERT_TRUE(p.x > 20 && p.x < 620 && p.y > 20 && p.y < 428) << p.x << "," << p.y;
+  expect_parts_drawn_at(rgb, first, 16);
+
+  const f32 y0 = get_f32(drawn + KOB_POSITION + 4);
+  ASSERT_TRUE(frames(20));
+  EXPECT_LT(get_f32(drawn + KOB_POSITION + 4), y0 - 1.0f) << "it flew";
+  const std::vector<Point> later = parts_on_screen(camera, drawn);
+  for (size_t i = 0; i < later.size(); ++i)
+    ASSERT_GT(std::fabs(later[i].x - first[i].x) + std::fabs(later[i].y - first[i].y), 4 * SPRITE_HALF)
+        << "part " << i << " moved in the picture";
+  expect_parts_drawn_at(rgb, later, 16);
+  for (const Point& p : first) EXPECT_EQ(pixels_of(rgb, p, SPRITE_HALF).near, 0u) << "not where it was";
   leave_level();
 }
 
