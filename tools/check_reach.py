@@ -403,7 +403,7 @@ def main(argv=None):
     for e in errors:
         print(f'error: {e}')
     census_name = a.census or 'tools/slot_census.txt'
-    census = slot_census.check(a.root, Checker(a.root),
+    census = slot_census.check(Checker(a.root),
                                a.census or os.path.join(a.root, 'tools', 'slot_census.txt'),
                                os.path.join(a.root, 'README.md'), census_name)
     for line in census:

@@ -23,15 +23,14 @@ the class:
 `check(...)` keeps it true: a slot call whose slot has no line, a line whose slot no call
 reaches, a cell that is none of the above, a `bound` or `registered` name that no such
 declaration gives (a bound slot that the declaration names by its offset must be that offset),
-`inherited` on a class without a parent, and a `no text` cell of a player character's class
-whose slot the README's "What it does not do" does not name.
+`inherited` on a class without a parent, and a `no text` cell of a class with a parent (a player
+character's) whose slot the README's "What it does not do" does not name.
 """
 import os
 import re
 from collections import defaultdict
 
-from check_called_addresses import (Checker, NotConstant, Site, Unresolved, split_args,
-                                    strip_parens)
+from check_called_addresses import NotConstant, Site, Unresolved, split_args, strip_parens
 from gen_common import GUEST_FUNCTION, GUEST_SLOT, data_lines
 
 PRIMITIVE = 'cxx_vslot'
@@ -60,24 +59,17 @@ def sites(checker):
     guest = checker.guest
     # helpers: name -> {(defining rel or None, local): slot parameter positions}
     helpers = {PRIMITIVE: {(None, False): {1}}}
-    funcs = {}
-    for src in guest:
-        for s in src.scopes:
-            if s.func and s.params:
-                funcs[(src.rel, s.open)] = (src, s)
 
     def calls(src, name):
         if name not in src.idents:
             return []
         return checker._calls(src, name)
 
-    def positions(name, src, args):
+    def positions(name, src):
         """The slot argument positions of a call of `name` from src (a helper of the file first)."""
         defs = helpers.get(name, {})
         own = [p for (rel, _), p in defs.items() if rel == src.rel]
-        if own:
-            return set().union(*own)
-        found = [p for (rel, local), p in defs.items() if not local]
+        found = own or [p for (rel, local), p in defs.items() if not local]
         return set().union(*found) if found else set()
 
     def field_is_table(name, args, src):
@@ -90,49 +82,41 @@ def sites(checker):
         except (NotConstant, Unresolved):
             return False
 
+    def slot_arguments():
+        """(src, enclosing function, slot expression, its offset) of each call of a helper."""
+        for src in guest:
+            for name in sorted(helpers):
+                for at, args in calls(src, name):
+                    if field_is_table(name, args, src):
+                        for pos in sorted(positions(name, src)):
+                            if pos < len(args):
+                                yield src, src.function_at(at), args[pos][0], args[pos][1]
+
+    # A function whose parameter is handed on as a slot is a helper too, with that position.
     changed = True
     while changed:
         changed = False
-        for src in guest:
-            for name in list(helpers):
-                for at, args in calls(src, name):
-                    if not field_is_table(name, args, src):
-                        continue
-                    f = src.function_at(at)
-                    if f is None or not f.params:
-                        continue
-                    for pos in positions(name, src, args):
-                        if pos < len(args) and strip_parens(args[pos][0]) in f.params:
-                            key = (src.rel if f.local else None, f.local)
-                            p = f.params.index(strip_parens(args[pos][0]))
-                            known = helpers.setdefault(f.func, {}).setdefault(key, set())
-                            if p not in known:
-                                known.add(p)
-                                changed = True
+        for src, f, expr, _ in list(slot_arguments()):
+            if f is not None and strip_parens(expr) in f.params:
+                known = helpers.setdefault(f.func, {}).setdefault(
+                    (src.rel if f.local else None, f.local), set())
+                p = f.params.index(strip_parens(expr))
+                if p not in known:
+                    known.add(p)
+                    changed = True
     found, problems = [], []
-    for src in guest:
-        for name in sorted(helpers):
-            for at, args in calls(src, name):
-                if not field_is_table(name, args, src):
-                    continue
-                f = src.function_at(at)
-                for pos in sorted(positions(name, src, args)):
-                    if pos >= len(args):
-                        continue
-                    expr, off = args[pos]
-                    if f is not None and strip_parens(expr) in f.params:
-                        continue  # the function is a helper: its callers give the slot
-                    try:
-                        slots = _value(checker, expr, src, off)
-                    except Unresolved as err:
-                        problems.append(f'{src.rel}:{src.line(off)}: {expr}: {err}')
-                        continue
-                    if slots is None:
-                        problems.append(f'{src.rel}:{src.line(off)}: the slot {expr.strip()} is '
-                                        f'not a constant')
-                        continue
-                    found.append(SlotSite(src.rel, src.line(off), f.func if f else '',
-                                          expr.strip(), slots))
+    for src, f, expr, off in slot_arguments():
+        if f is not None and strip_parens(expr) in f.params:
+            continue  # the function is a helper: its callers give the slot
+        try:
+            slots = _value(checker, expr, src, off)
+        except Unresolved as err:
+            problems.append(f'{src.rel}:{src.line(off)}: {expr}: {err}')
+            continue
+        if slots is None:
+            problems.append(f'{src.rel}:{src.line(off)}: the slot {expr.strip()} is not a constant')
+            continue
+        found.append(SlotSite(src.rel, src.line(off), f.func if f else '', expr.strip(), slots))
     return found, problems
 
 
@@ -174,7 +158,7 @@ def _declarations(checker):
     return bound, registered
 
 
-def check(root, checker, census_path, readme_path, census_name='tools/slot_census.txt'):
+def check(checker, census_path, readme_path, census_name='tools/slot_census.txt'):
     """The census's problems, one line each (empty when it is true)."""
     found, problems = sites(checker)
     census = Census(census_path)
@@ -190,7 +174,6 @@ def check(root, checker, census_path, readme_path, census_name='tools/slot_censu
         out.append(f'{census_name}:{census.rows[slot][0]}: slot +{slot} is stale: no slot call '
                    f'reaches it')
     bound, registered = _declarations(checker)
-    tables = {}
     readme = ''
     if os.path.exists(readme_path):
         with open(readme_path, encoding='utf-8') as f:
@@ -234,20 +217,19 @@ def check(root, checker, census_path, readme_path, census_name='tools/slot_censu
 
 
 def _slot_offset(checker, expr, src, off):
-    """The offset a GUEST_SLOT's slot expression gives, or None when the binding step finds it."""
+    """The offset a GUEST_SLOT's slot expression gives, or None when the binding step finds it (a
+    slot named by another table's entry, or a value no constant gives)."""
     e = strip_parens(expr.strip())
     m = re.fullmatch(r'(?:\w+::)*(\w+)\s*\((.*)\)', e, re.S)
     if m:
+        if m.group(1) in ('guest_slot_holding', 'guest_slot_holding_in_code'):
+            return None
+        # guest_slot_in_code(SLOT, ...) or a helper over it (`cob_own_slot(SLOT)`): its first
+        # argument
         inner = split_args(e, e.index('('))
-        if m.group(1) in ('guest_slot_in_code',) and inner:
-            e = inner[0][0]
-        else:
-            try:
-                # a constexpr helper that wraps guest_slot_in_code (`cos_query(SLOT)`)
-                return checker.resolver.value(inner[0][0], src, off) if inner and \
-                    m.group(1) not in ('guest_slot_holding', 'guest_slot_holding_in_code') else None
-            except (NotConstant, Unresolved):
-                return None
+        if not inner:
+            return None
+        e = inner[0][0]
     try:
         return checker.resolver.value(e, src, off)
     except (NotConstant, Unresolved):
