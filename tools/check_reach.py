@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks that every translated function is reached in play.
 
-usage: check_reach.py [--root DIR] [--list] [--unreached FILE]
+usage: check_reach.py [--root DIR] [--list] [--unreached FILE] [--census FILE] [--slots]
 
 A translated function is a function of namespace `guest` (or one nested in it) whose first
 parameter is the guest context (`GuestContext&`), defined in `guest/**/*.cpp|.h`. It is reached
@@ -34,6 +34,11 @@ Modes:
 The unreached file (default tools/unreached_functions.txt) holds `name reason` lines (`#` starts a
 comment): a translated function that no path reaches, and why. An entry covers every unreached
 definition of that name.
+
+The default mode also keeps the census of slot calls true (default tools/slot_census.txt; its
+rules are in tools/slot_census.py): every slot that translated code calls through a game
+object's table has its line, which says for the large object and each player character's class
+what answers it, and a line no call reaches is stale. `--slots` prints every such call by slot.
 """
 import argparse
 import os
@@ -44,6 +49,8 @@ from collections import defaultdict, deque
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_called_addresses import Source, split_args, strip_code  # noqa: E402
 from gen_common import GUEST_FUNCTION, GUEST_SLOT, data_lines  # noqa: E402
+import slot_census  # noqa: E402
+from check_called_addresses import Checker  # noqa: E402
 
 WORD = re.compile(r'\b[A-Za-z_]\w*')
 CONTEXT_FIRST = re.compile(r'(?:const\s+)?(?:::)?GuestContext\s*&')
@@ -336,7 +343,13 @@ def main(argv=None):
     ap.add_argument('--list', action='store_true', help='every unreached translated function')
     ap.add_argument('--why', metavar='NAME', help='the path that reaches each function NAME')
     ap.add_argument('--unreached', help='default: tools/unreached_functions.txt')
+    ap.add_argument('--census', help='default: tools/slot_census.txt')
+    ap.add_argument('--slots', action='store_true', help='every slot call, by slot')
     a = ap.parse_args(argv)
+    if a.slots:
+        for line in slot_census.listing(Checker(a.root)):
+            print(line)
+        return 0
     list_path = a.unreached or os.path.join(a.root, 'tools', 'unreached_functions.txt')
     list_name = a.unreached or 'tools/unreached_functions.txt'
     tree = Tree(a.root)
@@ -389,11 +402,21 @@ def main(argv=None):
         print(f'{list_name}: {name} ({reason}) is stale: {why}')
     for e in errors:
         print(f'error: {e}')
+    census_name = a.census or 'tools/slot_census.txt'
+    census = slot_census.check(Checker(a.root),
+                               a.census or os.path.join(a.root, 'tools', 'slot_census.txt'),
+                               os.path.join(a.root, 'README.md'), census_name)
+    for line in census:
+        print(line)
     if bad or stale or errors:
         print(f'reach check failed: {len(bad)} translated functions not reached in play, '
               f'{len(stale)} stale entries. Register the function (GUEST_FUNCTION), bind it to '
               f'its table slot (GUEST_SLOT) or call it from code that is reached, or list it '
               f'with its reason in {list_name}', file=sys.stderr)
+        return 1
+    if census:
+        print(f'reach check failed: {len(census)} problems of the slot census. Give each slot call '
+              f'its line in {census_name}, with what answers it on each class', file=sys.stderr)
         return 1
     return 0
 

@@ -43,6 +43,15 @@ constexpr u32 COI_Q_MUL_4448 = 320, COI_Q_MUL_4452 = 324, COI_Q_SLOT_MUL = 328, 
 constexpr u32 COI_Q_MUL_4484 = 336, COI_Q_ADD_4496 = 340, COI_Q_ADD_4500 = 344, COI_Q_ADD_4504 = 348;
 constexpr u32 COI_Q_MUL_4508 = 352, COI_Q_INT_4512 = 356, COI_Q_DROP_ID = 360, COI_Q_SLOT_4520 = 368;
 constexpr u32 COI_Q_SLOT_4544 = 372;
+// The item slots of the class's table that other code calls: receiving a category-13 or
+// category-12 record (the pick-up's collector, the natives that apply a record by name), the
+// extra life (+360 its query, the id of the item to lose; +364 its spending, the loss), the
+// weapon slot's effect (+380, the per-slot value the weapon effects write with +368 and +372),
+// the attack remap (+304, a category-3 row or 0), the id remap (+308, an id or -1) and the
+// spawn definition override (+312, a category-5 row or 0), which the item key tables answer.
+constexpr u32 COI_SLOT_TAKE13 = 272, COI_SLOT_TAKE12 = 276, COI_SLOT_SPEND_LIFE = 364;
+constexpr u32 COI_Q_SLOT_4592 = 380, COI_SLOT_ATTACK_REMAP = 304, COI_SLOT_ID_REMAP = 308;
+constexpr u32 COI_SLOT_DEF_OVERRIDE = 312;
 // The attachment (a ScriptType14) fields the items set.
 constexpr u32 COI_ATT_MODEL_ROW = 208, COI_ATT_VALUE_A = 580, COI_ATT_VALUE_B = 584;
 constexpr s32 COI_ATT_RESOURCE_KIND = 4;

@@ -77,6 +77,8 @@ void cobj_key_level_mark(GuestContext& c, u32 obj, u32 key, u32 name) {
 }
 GUEST_SLOT(cobj_key_level_mark, COB_VTABLE_ADDRESS, COI_SLOT_KEY_MARK);
 
+// The regroup's partner operation (+440): a character brought to its partner takes over what the
+// partner knows of the key records.
 void cobj_key_level_merge(GuestContext& c, u32 obj, u32 other) {
   if (registry_is_kind_of_36f088(c, other) == 0) return;
   s32 i = s32(mem_load32(other + CO_KEY_RING_NEWEST));
@@ -116,5 +118,6 @@ void cobj_key_level_merge(GuestContext& c, u32 obj, u32 other) {
     if (i == s32(mem_load32(other + CO_KEY_RING_NEWEST))) return;
   }
 }
+GUEST_SLOT(cobj_key_level_merge, COB_VTABLE_ADDRESS, cob_own_slot(COI_SLOT_REGROUP_JOIN));
 
 }  // namespace guest

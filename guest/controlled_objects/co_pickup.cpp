@@ -176,6 +176,8 @@ void cobj_spawn_part(GuestContext& c, u32 obj, s32 key1, s32 key2, s32 effect, u
 }
 GUEST_SLOT(cobj_spawn_part, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS, COU_BASE_PART));
 
+// The receiver of a category-13 record (+272): a pick-up's collector, or the player its record
+// names, and a script that applies a record by name.
 void cobj_take_item13(GuestContext& c, u32 obj, u32 row) {
   for (u32 f : {COI13_KIND_A, COI13_KIND_B}) {
     const s32 kind = cpu_s32(row + f);
@@ -191,6 +193,7 @@ void cobj_take_item13(GuestContext& c, u32 obj, u32 row) {
   const u32 entry = profile_current_entry(c, state_get_profile(c, GAME_STATE));
   if (entry != 0 && cpu_s32(row + COI13_LOG) != -1) pentry_append_id(c, entry, id);
 }
+GUEST_SLOT(cobj_take_item13, COB_VTABLE_ADDRESS, cob_own_slot(COI_SLOT_TAKE13));
 
 void cobj_take_item12(GuestContext& c, u32 obj, u32 row) {
   const u32 slot = cpu_slot(c, obj);
@@ -200,7 +203,9 @@ void cobj_take_item12(GuestContext& c, u32 obj, u32 row) {
   pslot_add12(c, slot, id);
   cobj_stats_recompute(c, obj);
 }
+GUEST_SLOT(cobj_take_item12, COB_VTABLE_ADDRESS, cob_own_slot(COI_SLOT_TAKE12));
 
+// The spending of an extra life (+364): the item the extra-life query names is lost.
 void cobj_drop_item13(GuestContext& c, u32 obj) {
   const u32 slot = cpu_slot(c, obj);
   if (slot == 0) return;
@@ -208,10 +213,16 @@ void cobj_drop_item13(GuestContext& c, u32 obj) {
   pslot_remove13(c, slot, id);
   cobj_stats_recompute(c, obj);
 }
+GUEST_SLOT(cobj_drop_item13, COB_VTABLE_ADDRESS, cob_own_slot(COI_SLOT_SPEND_LIFE));
 
+// The step before the behaviour's update that the large object's table holds as the clearing
+// of the condition flags: a player character hands over its items' flags instead.
 void cobj_copy_item_flags(GuestContext& c, u32 obj) {
   const u32 component = mem_load32(obj + LO_COMPONENT);
   if (component != 0) objkind_set_block293(c, component, obj + CO_ITEM_FLAGS);
 }
+constexpr GuestSlotRef CPU_CLEAR_BLOCK_SLOT =
+    guest_slot_holding_in_code(LO_VTABLE_ADDRESS, COU_BASE_CLEAR_BLOCK, COB_CODE_FIRST, COB_CODE_LAST);
+GUEST_SLOT(cobj_copy_item_flags, COB_VTABLE_ADDRESS, CPU_CLEAR_BLOCK_SLOT);
 
 }  // namespace guest

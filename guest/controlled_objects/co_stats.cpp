@@ -256,41 +256,43 @@ void cobj_stats_recompute(GuestContext& c, u32 obj) {
 // getter binds only to a word of the class's own code. A slot index outside the six equipment
 // slots reads nothing and gives the value a slot has without items.
 namespace {
-constexpr GuestSlotRef cos_query(u32 slot) { return guest_slot_in_code(slot, COB_CODE_FIRST, COB_CODE_LAST); }
 bool cos_slot_ok(s32 slot) { return slot >= 0 && u32(slot) < COI_EQUIP_SLOTS; }
 }  // namespace
 
 f32 cobj_istat_get_add_4504(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_ADD_4504); }
-GUEST_SLOT(cobj_istat_get_add_4504, COB_VTABLE_ADDRESS, cos_query(COI_Q_ADD_4504));
+GUEST_SLOT(cobj_istat_get_add_4504, COB_VTABLE_ADDRESS, cob_own_slot(COI_Q_ADD_4504));
 f32 cobj_istat_get_mul_4508(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_MUL_4508); }
-GUEST_SLOT(cobj_istat_get_mul_4508, COB_VTABLE_ADDRESS, cos_query(COI_Q_MUL_4508));
+GUEST_SLOT(cobj_istat_get_mul_4508, COB_VTABLE_ADDRESS, cob_own_slot(COI_Q_MUL_4508));
 f32 cobj_istat_get_mul_4452(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_MUL_4452); }
-GUEST_SLOT(cobj_istat_get_mul_4452, COB_VTABLE_ADDRESS, cos_query(COI_Q_MUL_4452));
+GUEST_SLOT(cobj_istat_get_mul_4452, COB_VTABLE_ADDRESS, cob_own_slot(COI_Q_MUL_4452));
 f32 cobj_istat_get_mul_4448(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_MUL_4448); }
-GUEST_SLOT(cobj_istat_get_mul_4448, COB_VTABLE_ADDRESS, cos_query(COI_Q_MUL_4448));
+GUEST_SLOT(cobj_istat_get_mul_4448, COB_VTABLE_ADDRESS, cob_own_slot(COI_Q_MUL_4448));
 f32 cobj_istat_get_add_4500(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_ADD_4500); }
-GUEST_SLOT(cobj_istat_get_add_4500, COB_VTABLE_ADDRESS, cos_query(COI_Q_ADD_4500));
+GUEST_SLOT(cobj_istat_get_add_4500, COB_VTABLE_ADDRESS, cob_own_slot(COI_Q_ADD_4500));
 f32 cobj_istat_get_add_4496(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_ADD_4496); }
-GUEST_SLOT(cobj_istat_get_add_4496, COB_VTABLE_ADDRESS, cos_query(COI_Q_ADD_4496));
+GUEST_SLOT(cobj_istat_get_add_4496, COB_VTABLE_ADDRESS, cob_own_slot(COI_Q_ADD_4496));
 s32 cobj_istat_get_int_4512(GuestContext&, u32 obj) { return cos_s32(obj + CO_ITEM_INT_4512); }
-GUEST_SLOT(cobj_istat_get_int_4512, COB_VTABLE_ADDRESS, cos_query(COI_Q_INT_4512));
+GUEST_SLOT(cobj_istat_get_int_4512, COB_VTABLE_ADDRESS, cob_own_slot(COI_Q_INT_4512));
 s32 cobj_istat_get_slot_4544(GuestContext&, u32 obj, s32 slot) {
   return cos_slot_ok(slot) ? cos_s32(obj + CO_ITEM_SLOT_INT_4544 + 4 * u32(slot)) : 0;
 }
-GUEST_SLOT(cobj_istat_get_slot_4544, COB_VTABLE_ADDRESS, cos_query(COI_Q_SLOT_4544));
+GUEST_SLOT(cobj_istat_get_slot_4544, COB_VTABLE_ADDRESS, cob_own_slot(COI_Q_SLOT_4544));
 s32 cobj_istat_get_slot_4520(GuestContext&, u32 obj, s32 slot) {
   return cos_slot_ok(slot) ? cos_s32(obj + CO_ITEM_SLOT_INT_4520 + 4 * u32(slot)) : 0;
 }
-GUEST_SLOT(cobj_istat_get_slot_4520, COB_VTABLE_ADDRESS, cos_query(COI_Q_SLOT_4520));
+GUEST_SLOT(cobj_istat_get_slot_4520, COB_VTABLE_ADDRESS, cob_own_slot(COI_Q_SLOT_4520));
 f32 cobj_istat_get_mul_4484(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_MUL_4484); }
-GUEST_SLOT(cobj_istat_get_mul_4484, COB_VTABLE_ADDRESS, cos_query(COI_Q_MUL_4484));
+GUEST_SLOT(cobj_istat_get_mul_4484, COB_VTABLE_ADDRESS, cob_own_slot(COI_Q_MUL_4484));
 f32 cobj_istat_get_mul_4480(GuestContext&, u32 obj) { return mem_loadf(obj + CO_ITEM_MUL_4480); }
-GUEST_SLOT(cobj_istat_get_mul_4480, COB_VTABLE_ADDRESS, cos_query(COI_Q_MUL_4480));
+GUEST_SLOT(cobj_istat_get_mul_4480, COB_VTABLE_ADDRESS, cob_own_slot(COI_Q_MUL_4480));
 f32 cobj_istat_get_slot_mul_4456(GuestContext&, u32 obj, s32 slot) {
   return cos_slot_ok(slot) ? mem_loadf(obj + CO_ITEM_SLOT_MUL_4456 + 4 * u32(slot)) : 1.0f;
 }
-GUEST_SLOT(cobj_istat_get_slot_mul_4456, COB_VTABLE_ADDRESS, cos_query(COI_Q_SLOT_MUL));
+GUEST_SLOT(cobj_istat_get_slot_mul_4456, COB_VTABLE_ADDRESS, cob_own_slot(COI_Q_SLOT_MUL));
+// The extra-life query (+360): the item of the extra-life effect held, 0 for none; the damage
+// spends a life when it answers non-zero and the loss removes that item.
 s32 cobj_istat_get_item_id(GuestContext&, u32 obj) { return cos_s32(obj + CO_ITEM_ID_4516); }
+GUEST_SLOT(cobj_istat_get_item_id, COB_VTABLE_ADDRESS, cob_own_slot(COI_Q_DROP_ID));
 u32 cobj_istat_get_flag_4444(GuestContext&, u32 obj) { return mem_load8(obj + CO_ITEM_FLAG_4444); }
 s32 cobj_istat_get_slot_4568(GuestContext&, u32 obj, s32 index) {
   return cos_slot_ok(index) ? cos_s32(obj + CO_ITEM_SLOT_INT_4568 + 4 * u32(index)) : 0;
@@ -298,6 +300,7 @@ s32 cobj_istat_get_slot_4568(GuestContext&, u32 obj, s32 index) {
 s32 cobj_istat_get_slot_4592(GuestContext&, u32 obj, s32 index) {
   return cos_slot_ok(index) ? cos_s32(obj + CO_ITEM_SLOT_INT_4592 + 4 * u32(index)) : 0;
 }
+GUEST_SLOT(cobj_istat_get_slot_4592, COB_VTABLE_ADDRESS, cob_own_slot(COI_Q_SLOT_4592));
 s32 cobj_istat_get_int_4616(GuestContext&, u32 obj) { return cos_s32(obj + CO_ITEM_INT_4616); }
 
 // ---- item key table lookups: the first entry with the key, or -1 ----
@@ -311,17 +314,22 @@ s32 cos_find(u32 obj, u32 table, u32 count, s32 capacity, s32 key) {
 }
 }  // namespace
 
+// The three tables answer the class's remaps: an attack's replacement row (+304), an effect
+// id's replacement (+308) and a spawn definition's override (+312).
 u32 cobj_item_table_a_find(GuestContext&, u32 obj, s32 key) {
   const s32 i = cos_find(obj, CO_ITEM_TABLE_A, CO_ITEM_TABLE_A_COUNT, COI_TABLE_A_CAP, key);
   return i < 0 ? 0 : mem_load32(obj + CO_ITEM_TABLE_A_ROWS + 4 * u32(i));
 }
+GUEST_SLOT(cobj_item_table_a_find, COB_VTABLE_ADDRESS, cob_own_slot(COI_SLOT_ATTACK_REMAP));
 s32 cobj_item_table_b_find(GuestContext&, u32 obj, s32 key) {
   const s32 i = cos_find(obj, CO_ITEM_TABLE_B, CO_ITEM_TABLE_B_COUNT, COI_TABLE_B_CAP, key);
   return i < 0 ? -1 : cos_s32(obj + CO_ITEM_TABLE_B + COI_ENTRY_BYTES * u32(i) + COI_VALUE);
 }
+GUEST_SLOT(cobj_item_table_b_find, COB_VTABLE_ADDRESS, cob_own_slot(COI_SLOT_ID_REMAP));
 u32 cobj_item_table_c_find(GuestContext&, u32 obj, s32 key) {
   const s32 i = cos_find(obj, CO_ITEM_TABLE_C, CO_ITEM_TABLE_C_COUNT, COI_TABLE_C_CAP, key);
   return i < 0 ? 0 : mem_load32(obj + CO_ITEM_TABLE_C_ROWS + 4 * u32(i));
 }
+GUEST_SLOT(cobj_item_table_c_find, COB_VTABLE_ADDRESS, cob_own_slot(COI_SLOT_DEF_OVERRIDE));
 
 }  // namespace guest

@@ -5,6 +5,7 @@
 // object's own in co_record.h).
 #pragma once
 #include "guest/controlled_objects/co_record.h"
+#include "runtime/core/bindings.h"
 #include "runtime/core/guest.h"
 
 namespace guest {
@@ -17,6 +18,8 @@ constexpr u32 COB_CLASS = 0x36f088, COB_VTABLE_ADDRESS = 0x393ec0;
 // operations in slots whose word may be the large object's own, which other classes share, are
 // bound only to a word strictly between them.
 constexpr u32 COB_CODE_FIRST = 0x17cba0, COB_CODE_LAST = 0x185bf0;
+// A slot of the class's table bound only to a word of the class's own code.
+constexpr GuestSlotRef cob_own_slot(u32 slot) { return guest_slot_in_code(slot, COB_CODE_FIRST, COB_CODE_LAST); }
 // Operations of the object's table (+24) this class calls, by byte offset.
 constexpr u32 COB_SLOT_MESSAGE = 32, COB_SLOT_ACCEPT = 132, COB_SLOT_POST_EVENT = 216;
 // LargeObject fields this class reads.

@@ -70,7 +70,8 @@ class Binder {
     bound().clear();
     build_tables();
     for (u32 i = 0; i < slot_count_; ++i)
-      if (built_index(slots_[i]->table) == table_count_) bind_game_slot(*slots_[i]);
+      if (built_index(slots_[i]->table) == table_count_) claim_game_slot(*slots_[i]);
+    bind_claims();
   }
 
  private:
@@ -133,7 +134,10 @@ class Binder {
     next_entry_ += 4;
   }
 
-  void bind_game_slot(const GuestSlot& s) {
+  // A game table's word that may bind: in the executable's code (and in the class's code where
+  // the slot asks for it) and no registered function's entry. Bound later, unless a binding of
+  // another function claims it too.
+  void claim_game_slot(const GuestSlot& s) {
     u32 offset = 0;
     if (!slot_offset(s, offset)) return;
     const u32 word = mem_load32(s.table + offset);
@@ -156,18 +160,44 @@ class Binder {
                    last);
       return;
     }
-    const char* other = registered_name(word);
-    if (other == nullptr)
-      if (const Bound* b = bound_at(word)) other = b->name;
-    if (other != nullptr) {
-      // The same body reached through another table's slot, or at its own entry, is bound.
+    if (const char* other = registered_name(word)) {
+      // The same body reached at its own entry is bound already.
       if (std::strcmp(other, s.name) != 0)
         host::diag("[bind] %s: slot +%u of table 0x%08x holds 0x%08x, where %s is: not bound\n",
                    s.name, offset, s.table, word, other);
       return;
     }
-    add(word, s);
+    claims_.push_back(Claim{word, offset, &s});
   }
+
+  // Each claimed word binds its function, unless bindings of different functions claim it: then
+  // one line names them and the word binds none (which of them the word is, the tables do not
+  // say). The same function claiming a word through several tables is no conflict.
+  void bind_claims() {
+    std::stable_sort(claims_.begin(), claims_.end(),
+                     [](const Claim& a, const Claim& b) { return a.word < b.word; });
+    for (size_t i = 0; i < claims_.size();) {
+      size_t end = i + 1;
+      while (end < claims_.size() && claims_[end].word == claims_[i].word) ++end;
+      const Claim* other = nullptr;
+      for (size_t k = i + 1; k < end && other == nullptr; ++k)
+        if (std::strcmp(claims_[k].slot->name, claims_[i].slot->name) != 0) other = &claims_[k];
+      if (other == nullptr) {
+        add(claims_[i].word, *claims_[i].slot);
+      } else {
+        const Claim& a = claims_[i];
+        host::diag("[bind] %s and %s claim 0x%08x (slot +%u of table 0x%08x, slot +%u of table "
+                   "0x%08x): neither is bound\n", a.slot->name, other->slot->name, a.word,
+                   a.offset, a.slot->table, other->offset, other->slot->table);
+      }
+      i = end;
+    }
+  }
+
+  struct Claim {
+    u32 word, offset;
+    const GuestSlot* slot;
+  };
 
   const GuestBuiltTable* const* tables_;
   u32 table_count_;
@@ -175,6 +205,7 @@ class Binder {
   u32 slot_count_;
   u32 next_entry_ = owned::TABLE_ENTRIES;
   std::set<std::pair<std::string, u32>> refused_;  // words refused as another class's
+  std::vector<Claim> claims_;
 };
 
 }  // namespace

@@ -11,7 +11,9 @@
 // slot may also be named by another table's slot that holds a registered entry:
 // `guest_slot_holding(0x394570, 0x18bdb0)` is the slot where that table holds 0x18bdb0. Where
 // the slot's operation could be one a base class shares, `guest_slot_in_code(8, first, last)`
-// binds only a word of the class's own code, between two of its entries.
+// binds only a word of the class's own code, between two of its entries (and
+// `guest_slot_holding_in_code` both names the slot by another table's entry and keeps to the
+// class's code). A word that two bindings of different functions claim binds neither.
 //
 // A class whose own table lies at no known place gets one the run-time builds in the memory it
 // owns (owned::BUILT_TABLES):
@@ -49,6 +51,13 @@ constexpr GuestSlotRef guest_slot_in_code(u32 slot_offset, u32 first, u32 last) 
   r.code_last = last;
   return r;
 }
+// The slot where `table` holds `entry`, bound only to a word strictly between `first` and `last`.
+constexpr GuestSlotRef guest_slot_holding_in_code(u32 table, u32 entry, u32 first, u32 last) {
+  GuestSlotRef r(table, entry);
+  r.code_first = first;
+  r.code_last = last;
+  return r;
+}
 // How far a slot is looked for in a table: 256 slots (the large object's reach past +520).
 constexpr u32 GUEST_SLOT_SEARCH_BYTES = 1024;
 // The byte offset of the first slot where `table` holds `entry`, searched that far; false when
@@ -82,7 +91,10 @@ void guest_code_add(u32 begin, u32 end);
 bool guest_code_holds(u32 address);
 
 // Builds the tables and binds the slots of the generated declarations: the step that follows the
-// executable's load. Earlier bindings are dropped first.
+// executable's load. Earlier bindings are dropped first. A game table's word binds only when it
+// lies in the executable's code (and in its class's code where the slot asks for that), no
+// registered function starts there and no binding of another function claims it too: a word two
+// functions claim gives one line and binds neither.
 void guest_bind_tables();
 // The same over given declarations (for tests of the step itself).
 void guest_bind_tables_from(const GuestBuiltTable* const* tables, u32 table_count,

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The reach check on small trees: the roots, reach passed on through calls, tables and macros,
-names seen by file, the list of unreached functions and its stale entries.
+names seen by file, the list of unreached functions and its stale entries, and the census of
+slot calls.
 
 usage: check_reach_test.py CHECK_SCRIPT
 """
@@ -152,5 +153,76 @@ check(rc == 0 and 'guest/lib/lib.cpp:3: helper' in lines
 rc, out = run(tree(ROOT), '--why', 'shared')
 check(rc == 0 and 'guest/lib/lib.cpp:4: shared <- helper <- entry (registered at '
       'guest/app/app.cpp:4)' in out.splitlines(), f'--why: {out}')
+
+# The census of slot calls: each slot that translated code calls through a game object's table
+# (+24) needs its line, which says for each class what answers it; see tools/slot_census.py.
+SLOTS_H = guest('constexpr u32 GOBJ_VTABLE = 24, SLOT_TAKE = 272, SLOT_HEAL = 176;\n'
+                'u32 obj_slot(u32 o, u32 slot) { return cxx_vslot(o, slot, GOBJ_VTABLE); }', ())
+CALLS = guest('void entry(GuestContext& c, u32 o, bool b) {\n'
+              '  ps2_invoke<void>(c, obj_slot(o, SLOT_TAKE), o);\n'
+              '  ps2_invoke<void>(c, cxx_vslot(o, b ? SLOT_HEAL : 180, GOBJ_VTABLE), o);\n'
+              '  ps2_invoke<void>(c, cxx_vslot(o, 8), o);  // a table at +0: no game object\n'
+              '}\nGUEST_FUNCTION(entry, 0x100000)\n'
+              'void take(GuestContext& c, u32 o, u32 row) {}\nGUEST_SLOT(take, 0x393ec0, 272)\n'
+              'void heal(GuestContext& c, u32 o) {}\nGUEST_FUNCTION(heal, 0x170ab0)\n',
+              ('guest/lib/slots.h',))
+CLASSES = ('class LargeObject 0x393c70\nclass ControlledObject 0x393ec0 LargeObject\n')
+README = '# T\n\n## What it does not do\n\n- the extra life (+180)\n\n## Other\n\n+176\n'
+
+
+def census(lines, readme=README, calls=CALLS):
+    return {'guest/lib/slots.h': SLOTS_H, 'guest/app/app.cpp': calls, 'README.md': readme,
+            'tools/slot_census.txt': CLASSES + lines}
+
+
+GOOD = ('+176 | registered heal | inherited | the heal\n'
+        '+180 | no text | no text | the spend; searched 45.118\n'
+        '+272 | - | bound take | the receiver\n')
+rc, out = run(census(GOOD))
+check(rc == 0, f'a census that holds: {out}')
+rc, out = run(census(GOOD), '--slots')
+check(rc == 0 and '+272 guest/app/app.cpp:4 entry SLOT_TAKE' in out.splitlines()
+      and '+176 guest/app/app.cpp:5 entry b ? SLOT_HEAL : 180' in out.splitlines()
+      and not any(line.startswith('+8 ') for line in out.splitlines()), f'--slots: {out}')
+CENSUS_CASES = [
+    ('a called slot without its line', GOOD.replace('+176 | registered heal | inherited | the heal\n', ''),
+     'tools/slot_census.txt: slot +176 is called (guest/app/app.cpp:5) and has no line'),
+    ('a line no call reaches', GOOD + '+500 | no text | inherited | searched 45.101\n',
+     'tools/slot_census.txt:6: slot +500 is stale: no slot call reaches it'),
+    ('a cell of no known kind', GOOD.replace('| inherited |', '| maybe |'),
+     '+176 ControlledObject: "maybe" is none of'),
+    ('a bound name no declaration gives', GOOD.replace('bound take', 'bound grab'),
+     '+272 ControlledObject: no GUEST_SLOT binds grab on table 0x00393ec0'),
+    ('a slot with two lines', GOOD.replace('+272 | - | bound take | the receiver\n', '')
+     + '+272 | - | inherited | the receiver\n+180 | no text | bound take | x\n',
+     'tools/slot_census.txt:6: slot +180 has a line already'),
+    ('a registered name that is not registered', GOOD.replace('registered heal', 'registered take'),
+     '+176 LargeObject: take is no registered function'),
+    ('inherited on a class without a parent', GOOD.replace('| registered heal |', '| inherited |'),
+     '+176 LargeObject: inherited, but the class has no parent'),
+    ('no text without the Parts searched', GOOD.replace('; searched 45.118', ''),
+     '+180 LargeObject: no text, but the note names no Parts searched'),
+    ('a line with a cell too few', GOOD.replace('+272 | - | bound take |', '+272 | bound take |'),
+     'expected "+OFFSET | LargeObject | ControlledObject | note"'),
+]
+for what, lines, expected in CENSUS_CASES:
+    rc, out = run(census(lines))
+    check(rc == 1 and expected in out, f'{what}: {out}')
+rc, out = run(census(GOOD, calls=CALLS.replace('GUEST_SLOT(take, 0x393ec0, 272)', 'GUEST_SLOT(take, 0x393ec0, 276)')))
+check(rc == 1 and '+272 ControlledObject: take is bound at +276, not +272' in out,
+      f'a bound name at another offset: {out}')
+# A player character's "no text" must be named in the README's "What it does not do", not only
+# elsewhere in it; the large object's need not.
+rc, out = run(census(GOOD, readme=README.replace('(+180)', '(the spend)')))
+check(rc == 1 and '+180 ControlledObject: no text, and the README\'s "What it does not do" does '
+      'not name +180' in out and '+180 LargeObject' not in out, f'the README: {out}')
+rc, out = run(census(GOOD + '+500 | no text | no text | searched 45.101\n',
+                     calls=CALLS.replace('  ps2_invoke<void>(c, cxx_vslot(o, 8), o);',
+                                         '  ps2_invoke<void>(c, obj_slot(o, 500), o);')))
+check(rc == 1 and 'not name +500' in out, f'a section elsewhere in the README does not count: {out}')
+# A slot that is no constant is reported where it is called.
+rc, out = run(census(GOOD, calls=CALLS.replace('obj_slot(o, SLOT_TAKE)', 'obj_slot(o, mem_load32(o))')))
+check(rc == 1 and 'guest/app/app.cpp:4: the slot mem_load32(o) is not a constant' in out,
+      f'a slot known only at run time: {out}')
 
 check.report()

@@ -583,5 +583,36 @@ TEST_F(CoDropFlagged, WithNoTargetTheFirstCandidateIsLinked) {
   EXPECT_EQ(keys(OBJ + CO_CAND_LIST0), (std::vector<u32>{n}));
 }
 
+// Through the class's game-like table (the recorders' words, and at +312 a word of the class's
+// own code that no registration knows, bound by the start-up's step), the spawn asks the
+// character's item tables for the definition to put in place of the one it was given: the entry
+// an item left for the shot's id gives its row, and without one the shot itself leaves.
+TEST_F(CoDropFlagged, TheSpawnTakesTheDefinitionTheItemTablesPutInItsPlace) {
+  constexpr u32 OVERRIDE_WORD = 0x17e400, FLARE = SCRATCH + 0x700;
+  for (u32 s = 0; s < 4 * lobj_test::SLOTS; s += 4) put_u32(COB_VTABLE_ADDRESS + s, get_u32(LO_VTABLE_ADDRESS + s));
+  put_u32(COB_VTABLE_ADDRESS + COI_SLOT_DEF_OVERRIDE, OVERRIDE_WORD);
+  put_u32(OBJ + GOBJ_VTABLE, COB_VTABLE_ADDRESS);
+  testing::internal::CaptureStderr();
+  bind_tables({{0x100000, 0x300000}});
+  testing::internal::GetCapturedStderr();
+  put_u32(OBJ + COB_LINKED_RECEIVER, 0);
+  put_u32(FLARE + LOSPAWN_DEF_ID, 42);  // of kind 0 too
+  struct Case {
+    const char* name;
+    u32 entries, definition;
+  } cases[] = {{"an item's entry", 1, FLARE}, {"none", 0, SHOT}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    // Table C as the recompute leaves it for an item whose key is the shot's id.
+    put_u32(OBJ + CO_ITEM_TABLE_C_COUNT, k.entries);
+    put_words(OBJ + CO_ITEM_TABLE_C, {41, 42});
+    put_u32(OBJ + CO_ITEM_TABLE_C_ROWS, FLARE);
+    put_f32(OBJ + LO_SPAWN_TIMER, 0.0f);
+    drop();
+    ASSERT_EQ(kinds.made.size(), 1u);
+    EXPECT_EQ(kinds.made[0].a[3], k.definition);
+  }
+}
+
 }  // namespace co_lifecycle_test
 }  // namespace co_update_test

@@ -1,8 +1,8 @@
 // The controlled object's operations reached through a game-like class table: the large object's
 // table holding the operations its own replace at their entries, the controlled object's table
 // holding, in the same slots (and in the slots other code calls by offset), words of the code
-// that no registration knows (the stat queries' words lie in the class's own code), and the
-// binding step of start-up over them.
+// that no registration knows (the stat queries' and the item operations' words lie in the
+// class's own code), and the binding step of start-up over them.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -10,8 +10,14 @@
 #include "guest/controlled_objects/co_targeting.h"
 #include "guest/controlled_objects/co_update.h"
 #include "guest/large_object/large_object.h"
+#include "guest/large_object/lobj_commands.h"
+#include "guest/large_object/lobj_hits.h"
+#include "guest/script_natives/script_natives.h"
+#include "guest/script_types_1/script_types_1.h"
+#include "guest/state_handlers/state_handlers.h"
 #include "runtime/core/bindings.h"
 #include "tests/guest/controlled_objects/co_items_fixture.h"
+#include "tests/guest/system/engine_config.h"
 
 namespace co_test {
 namespace {
@@ -20,7 +26,7 @@ constexpr u32 CODE_BEGIN = 0x100000, CODE_END = 0x300000;
 // Words of the game's code at which the controlled object's table holds its operations (no
 // document gives them; no registration knows them).
 constexpr u32 GAME_WORDS = 0x2ffc00;
-constexpr u32 BASE_SLOTS = 376;  // where the planted large-object table holds the bases
+constexpr u32 BASE_SLOTS = 448;  // where the planted large-object table holds the bases
 // Words of the class's own code, between its first and last documented entries, at which the
 // table holds its stat queries (no document gives them; no registration knows them).
 constexpr u32 CLASS_WORDS = 0x17e000;
@@ -74,6 +80,27 @@ const Query QUERIES[] = {
 };
 constexpr u32 QUERY_COUNT = sizeof(QUERIES) / sizeof(QUERIES[0]);
 
+// The item operations at the slots other code calls them by (the flags' hand-over where the
+// large object's table holds its clearing of the flags), each a word of the class's own code.
+constexpr u32 CLEAR_SLOT = 524;  // where the planted large-object table holds the clearing
+struct ItemOp {
+  const char* name;
+  u32 slot;
+};
+const ItemOp ITEM_OPS[] = {
+    {"cobj_take_item13", COI_SLOT_TAKE13},
+    {"cobj_take_item12", COI_SLOT_TAKE12},
+    {"cobj_item_table_a_find", COI_SLOT_ATTACK_REMAP},
+    {"cobj_item_table_b_find", COI_SLOT_ID_REMAP},
+    {"cobj_item_table_c_find", COI_SLOT_DEF_OVERRIDE},
+    {"cobj_istat_get_item_id", COI_Q_DROP_ID},
+    {"cobj_drop_item13", COI_SLOT_SPEND_LIFE},
+    {"cobj_istat_get_slot_4592", COI_Q_SLOT_4592},
+    {"cobj_key_level_merge", COI_SLOT_REGROUP_JOIN},
+    {"cobj_copy_item_flags", CLEAR_SLOT},
+};
+constexpr u32 ITEM_OP_COUNT = sizeof(ITEM_OPS) / sizeof(ITEM_OPS[0]);
+
 class CoTableBinding : public CoItemsTest {
  protected:
   void SetUp() override {
@@ -90,6 +117,11 @@ class CoTableBinding : public CoItemsTest {
       ASSERT_FALSE(guest_function_exists(query_word(i))) << std::hex << query_word(i);
       put_u32(COB_VTABLE_ADDRESS + QUERIES[i].slot, query_word(i));
     }
+    for (u32 i = 0; i < ITEM_OP_COUNT; ++i) {
+      ASSERT_FALSE(guest_function_exists(item_word(i))) << std::hex << item_word(i);
+      put_u32(COB_VTABLE_ADDRESS + ITEM_OPS[i].slot, item_word(i));
+    }
+    put_u32(LO_VTABLE_ADDRESS + CLEAR_SLOT, COU_BASE_CLEAR_BLOCK);
     put_u32(o + GOBJ_VTABLE, COB_VTABLE_ADDRESS);
     // The object's own set-matrix operation keeps the matrix.
     on_call(FNS + GOBJ_SLOT_SET_MATRIX, [](GuestContext& c) {
@@ -98,6 +130,12 @@ class CoTableBinding : public CoItemsTest {
   }
   static u32 word(u32 i) { return GAME_WORDS + 4 * i; }
   static u32 query_word(u32 i) { return CLASS_WORDS + 4 * i; }
+  static u32 item_word(u32 i) { return CLASS_WORDS + 0x100 + 4 * i; }
+  static u32 item_word_of(const char* name) {
+    for (u32 i = 0; i < ITEM_OP_COUNT; ++i)
+      if (std::string(ITEM_OPS[i].name) == name) return item_word(i);
+    return 0;
+  }
   static u32 slot(u32 i) { return BINDINGS[i].slot != 0 ? BINDINGS[i].slot : BASE_SLOTS + 4 * i; }
   static u32 word_of(const char* name) {
     for (u32 i = 0; i < BINDING_COUNT; ++i)
@@ -361,6 +399,234 @@ TEST_F(CoTableBinding, TheTriggerTestsEventsMarkTheKeyRing) {
     EXPECT_EQ(told[0].msg[3], t.name);
     EXPECT_EQ(told[0].msg_sender, o);
   }
+}
+
+// ---- the item operations ----
+
+TEST_F(CoTableBinding, EachItemOperationIsBoundToTheWordOfItsSlot) {
+  const std::string err = bind();
+  for (u32 i = 0; i < ITEM_OP_COUNT; ++i) {
+    SCOPED_TRACE(ITEM_OPS[i].name);
+    EXPECT_EQ(err.find(std::string("[bind] ") + ITEM_OPS[i].name), std::string::npos) << err;
+    const char* name = nullptr;
+    EXPECT_NE(guest_bound_find(item_word(i), &name), nullptr);
+    EXPECT_EQ(std::string(name != nullptr ? name : ""), ITEM_OPS[i].name);
+  }
+}
+
+// A pick-up of the tagged pool whose definition names a category-13 record hands the record to
+// its collector's receiver (+272): the item's attachment value is set, the profile slot takes its
+// id and the stats are recomputed; a second one of that item changes nothing more. A record that
+// names player 1 goes to player 1, whoever collects it; a category-12 record's receiver (+276)
+// enters its id in the slot.
+TEST_F(CoTableBinding, APlayerCollectsAPickUpNamingACategory13Record) {
+  bind();
+  constexpr u32 PICKUP = 0x6a0000, DEF = 0x6a1000;
+  const u32 image = ITEM_TABLES + 0x8000 * COI_CAT13;
+  const u32 bracer = item13(0, 500), amulet = item13(1, 501);
+  put_u32(TABLE13_IMAGE, image);  // where the category-13 loader keeps the table it loaded
+  put_u32(TABLE13_RECORDS, image + 0x100);
+  put_string(bracer + 4, "Bracer");
+  put_string(amulet + 4, "Amulet");
+  put_u32(bracer + COI13_SLOTS, 0x2);
+  put_u32(bracer + COI13_ATTACH_A, 7);
+  put_u32(amulet + TABLE13_OWNER_KEY, 1);  // the record names player 1
+  put_u32(o + CO_PLAYER_KEY, 0);
+  const u32 att = attachment(o, 1);
+  const u32 p1 = make(1);
+  put_u32(p1 + GOBJ_VTABLE, COB_VTABLE_ADDRESS);
+  put_u32(p1 + CO_PLAYER_KEY, 1);
+  register_player(1, p1, 1);
+  owns(0, {});
+  owns(1, {});
+  put_u32(PICKUP + TPO_DEF, DEF);
+  put_u32(DEF + TPD_CUE, u32(-1));
+  struct Case {
+    const char* name;
+    const char* record;
+    u32 player;
+    std::vector<u32> ids0, ids1;
+    u32 attached;
+    bool recomputed;
+  } cases[] = {
+      {"the bracer", "Bracer", o, {500}, {}, 7, true},
+      {"the bracer again", "Bracer", o, {500}, {}, 0, false},
+      {"the amulet, for player 1", "Amulet", p1, {500}, {501}, 0, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    put_string(DEF + TPD_RECORD_NAME, k.record);
+    put_u32(att + COI_ATT_VALUE_A, 0);
+    put_f32(k.player + CO_ITEM_MUL_4480, 7.0f);
+    EXPECT_EQ(tagpool_obj_apply(ctx, PICKUP, o, 0), 1u);
+    EXPECT_EQ(ids13(0), k.ids0);
+    EXPECT_EQ(ids13(1), k.ids1);
+    EXPECT_EQ(get_u32(att + COI_ATT_VALUE_A), k.attached);
+    EXPECT_EQ(get_f32(k.player + CO_ITEM_MUL_4480), k.recomputed ? 1.0f : 7.0f);
+  }
+  const u32 ring = item12(0, 40);
+  call<void>(item_word_of("cobj_take_item12"), o, ring);
+  EXPECT_EQ(ids12(0), std::vector<u32>{40});
+}
+
+// A player's attack command takes the attack row its item tables remap the command's row to
+// (+304), and its effect command the id they remap (+308); without the item each takes its own.
+TEST_F(CoTableBinding, AnAttackTakesTheItemTablesAnswers) {
+  bind();
+  constexpr u32 ATTACK = 7, EFFECT = 8, COMMAND = 0x6a2000;
+  put_u32(LOCMD_HANDLERS + 4 * ATTACK, 0x176a4c);  // the game's handler table (data no document gives)
+  put_u32(LOCMD_HANDLERS + 4 * EFFECT, 0x176410);
+  const u32 swing = row(COI_CAT_A_ROWS, 160, 0, 21), heavy = row(COI_CAT_A_ROWS, 160, 1, 22);
+  const u32 item = item13(0, 500);
+  put_words(item + COI13_TABLE_A, {21, 22});
+  put_words(item + COI13_TABLE_B, {31, 77});
+  put_u32(o + CO_PLAYER_KEY, 0);
+  struct Case {
+    const char* name;
+    std::vector<u32> items;
+    u32 attack, id;
+  } cases[] = {{"with the item", {500}, heavy, 77}, {"without", {}, swing, 31}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    owns(0, k.items);
+    for (u32 f : {CO_ITEM_TABLE_A_COUNT, CO_ITEM_TABLE_B_COUNT}) put_u32(o + f, 0);
+    cobj_stats_recompute(ctx, o);
+    put_u16(COMMAND, ATTACK);
+    put_u32(COMMAND + 4, 21);
+    lobj_exec_command(ctx, o, COMMAND, 0, 0);
+    EXPECT_EQ(get_u32(o + LO_CONTACT_DATA), k.attack);
+    put_u16(COMMAND, EFFECT);
+    put_u32(COMMAND + 4, 31);
+    ops.clear();
+    lobj_exec_command(ctx, o, COMMAND, 0, 0);
+    const auto effects = ops_of(LOCMD_SLOT_EFFECT_ID);
+    ASSERT_EQ(effects.size(), 1u);
+    EXPECT_EQ(effects[0].a1, k.id);
+  }
+}
+
+// Before the behaviour's update the step that the large object's table holds as the clearing of
+// the condition flags hands a player character's item flags over instead: the update's
+// transitions see them, and a flag no item sets is clear.
+TEST_F(CoTableBinding, TheFlagsBlockHoldsTheItemFlagsAfterAnUpdate) {
+  using namespace state_handlers;
+  bind();
+  constexpr u32 CONTROLLER = 0x6a4000, BLOCK = 0x6a5000, RUNNER_TABLE = 0x6a6000, STEP = 0x0e2000;
+  constexpr u32 TRANSITIONS = 0x0e2100;
+  const u32 item = item13(0, 500);
+  put_u32(item + COI13_FLAG, 5);
+  put_u32(o + CO_PLAYER_KEY, 0);
+  owns(0, {500});
+  cobj_stats_recompute(ctx, o);
+  vitals(o, 0, 10, 0, 0);  // not alive: no target query
+  put_u32(o + LO_COMPONENT, CONTROLLER);
+  put_u32(CONTROLLER + BCTL_OWNER, o);
+  put_u32(CONTROLLER + BCTL_CONDITIONS, BLOCK);
+  put_u32(CONTROLLER + BCTL_RUNNER, RUNNER_TABLE);
+  put_u32(RUNNER_TABLE + RUNNER_OP_UPDATE, STEP);
+  put_u32(RUNNER_TABLE + RUNNER_OP_TRANSITIONS, TRANSITIONS);
+  on_call(STEP, [](GuestContext&) {});
+  std::vector<u32> seen;
+  on_call(TRANSITIONS, [&seen](GuestContext& c) {
+    for (s32 flag : {5, 9}) seen.push_back(native_bytearray_get(c, BLOCK, flag));
+  });
+  put_u32(BLOCK, COI_FLAG_COUNT);
+  put_u8(BLOCK + 8 + 9, 1);  // left by an earlier frame
+  const u32 step = get_u32(COB_VTABLE_ADDRESS + CLEAR_SLOT);
+  call<void>(step, o);
+  bctl_update(ctx, CONTROLLER, 0.1f);
+  EXPECT_EQ(seen, (std::vector<u32>{1, 0}));
+}
+
+class CoTableBindingConfigured : public CoTableBinding, protected test::EngineConfig {
+ protected:
+  void SetUp() override {
+    CoTableBinding::SetUp();
+    engine_config_start(ctx);
+  }
+  void TearDown() override {
+    engine_config_stop();
+    CoTableBinding::TearDown();
+  }
+};
+
+// A player brought below 1 health while it holds an item of the extra-life effect (A7, here kind
+// 14 as the configuration maps it) has its health back and loses the item (+360 names it, +364
+// spends it); one left with health above 0 keeps it; without such an item the health stays at 0.
+TEST_F(CoTableBindingConfigured, APlayerBelowOneHealthSpendsItsExtraLifeItem) {
+  ASSERT_TRUE(load_engine_config(ctx, "item13_effects (A13 A12 A11 A10 A9 A8 A7 A6 A5 A4 A3 A2 A1 none)\n"));
+  bind();
+  const u32 life = item13(0, 500);
+  item13(1, 501);
+  put_u32(life + COI13_KIND_A, 14);
+  put_u32(o + CO_PLAYER_KEY, 0);
+  put_f32(o + LO_DAMAGE_FACTOR, 1.0f);
+  put_u32(o + LO_SWITCH_VALUE, 1);  // a second owner word: a kill hands the camera nothing
+  struct Case {
+    const char* name;
+    std::vector<u32> items;
+    s32 amount, health_after;
+    std::vector<u32> items_after;
+    u32 extra_life_after;
+  } cases[] = {
+      {"the last point", {500, 501}, 10, 40, {501}, 0},
+      {"health left", {500, 501}, 6, 4, {500, 501}, 500},
+      {"no extra life", {501}, 10, 0, {501}, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    vitals(o, 10, 40, 0, 0);
+    owns(0, k.items);
+    cobj_stats_recompute(ctx, o);
+    EXPECT_EQ(lobj_apply_damage(ctx, o, 0, 0, k.amount, HITF_NO_DEFENCE), k.amount);
+    EXPECT_EQ(health(o), k.health_after);
+    EXPECT_EQ(ids13(0), k.items_after);
+    EXPECT_EQ(get_u32(o + CO_ITEM_ID_4516), k.extra_life_after);
+  }
+}
+
+// The regroup, done, calls its partner operation (+440) with the partner: the character takes
+// over what the partner's key ring knows (marked through its own +48), which it did not pass
+// through itself.
+TEST_F(CoTableBinding, TheRegroupTakesOverWhatThePartnerKnows) {
+  bind();
+  // The key levels' names: game texts no document gives.
+  put_string(COI_KEY_NAME_A, "Enter");
+  put_string(COI_KEY_NAME_B, "Leave");
+  put_string(COI_KEY_NAME_C, "Inside");
+  const u32 partner = make(1), key = 0x6b0000;
+  put_u32(partner + GOBJ_VTABLE, COB_VTABLE_ADDRESS);
+  put_u32(key + COI_KEY_ADVANCES, 1);
+  cobj_key_ring_clear(ctx, partner);
+  cobj_key_level_mark(ctx, partner, key, cobj_key_name(COI_LEVEL_B));
+  cobj_key_ring_clear(ctx, o);
+  put_vec4(o + CO_REGROUP_POINT, {7, 8, 9, 1});
+  put_u32(o + CO_REGROUP_PARTNER, partner);
+  put_u8(o + CO_REGROUP_REQUESTED, 1);
+  put_u8(o + CO_REGROUP_FOLLOW, 0);
+  call<void>(word_of("cobj_regroup_check"), o, 0.1f);
+  EXPECT_EQ(get_u8(o + CO_REGROUP_REQUESTED), 0u) << "carried out";
+  EXPECT_EQ(get_u32(o + CO_KEY_RING), key);
+  EXPECT_EQ(get_u8(o + CO_KEY_RING + COI_RING_LEVEL), COI_LEVEL_B);
+}
+
+// Two slots of the class's table that hold one word (the extra life's query and its spending
+// here) bind neither operation, and say so on one line: which of the two the word is, the table
+// does not tell. The other operations bind.
+TEST_F(CoTableBinding, AWordTwoOperationsClaimBindsNeither) {
+  const u32 word = get_u32(COB_VTABLE_ADDRESS + COI_Q_DROP_ID);
+  put_u32(COB_VTABLE_ADDRESS + COI_SLOT_SPEND_LIFE, word);
+  const std::string err = bind();
+  const size_t at = err.find(" claim 0x0017e114 ");
+  ASSERT_NE(at, std::string::npos) << err;
+  const std::string line = err.substr(err.rfind('\n', at) + 1, err.find('\n', at) - err.rfind('\n', at) - 1);
+  EXPECT_TRUE(line.find("[bind] cobj_istat_get_item_id and cobj_drop_item13 claim") == 0 ||
+              line.find("[bind] cobj_drop_item13 and cobj_istat_get_item_id claim") == 0) << line;
+  EXPECT_NE(line.find("neither is bound"), std::string::npos) << line;
+  EXPECT_EQ(err.find(" claim ", at + 1), std::string::npos) << "one line\n" << err;
+  EXPECT_EQ(guest_bound_find(word), nullptr);
+  EXPECT_FALSE(guest_function_exists(word));
+  EXPECT_NE(guest_bound_find(item_word_of("cobj_take_item13")), nullptr);
 }
 
 }  // namespace

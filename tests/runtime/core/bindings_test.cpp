@@ -2,6 +2,7 @@
 // tables hold, tables the run-time builds from a parent's words, and what refuses a binding.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "runtime/core/bindings.h"
 #include "runtime/core/owned_memory.h"
@@ -51,32 +52,63 @@ TEST_F(BindingsTest, SlotBindsTheWordItsTableHolds) {
   EXPECT_FALSE(guest_function_exists(CODE + 0x30));
 }
 
-// Each refused word prints one line and binds nothing; what was bound before it stays.
+// Each refused word prints one line and binds nothing; the others bind.
 TEST_F(BindingsTest, RefusedWords) {
   const u32 registered = guest_function_table[0].start;
   const std::string registered_name = guest_function_names[0];
-  put_vtable(TABLE, {CODE + 0x10, 0, 0x00300000, CODE + 0x10, registered});
+  put_vtable(TABLE, {CODE + 0x10, 0, 0x00300000, registered});
   const GuestSlot first{TABLE, 0, body_a, "body_a"}, zero{TABLE, 4, body_b, "zero"},
-      outside{TABLE, 8, body_b, "outside"}, taken{TABLE, 12, body_b, "taken"},
-      on_entry{TABLE, 16, body_b, "on_entry"};
+      outside{TABLE, 8, body_b, "outside"}, on_entry{TABLE, 12, body_b, "on_entry"};
   guest_code_clear();
   guest_code_add(CODE, CODE_END);
   guest_code_add(registered, registered + 4);  // the registered entry is code of the executable
   testing::internal::CaptureStderr();
-  const GuestSlot* const slots[] = {&first, &zero, &outside, &taken, &on_entry};
-  guest_bind_tables_from(nullptr, 0, slots, 5);
+  const GuestSlot* const slots[] = {&first, &zero, &outside, &on_entry};
+  guest_bind_tables_from(nullptr, 0, slots, 4);
   const std::string out = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(lines(out), 4u) << out;
+  EXPECT_EQ(lines(out), 3u) << out;
   EXPECT_NE(out.find("[bind] zero: slot +4 of table 0x00390000 holds 0: not bound"), std::string::npos) << out;
   EXPECT_NE(out.find("[bind] outside: slot +8 of table 0x00390000 holds 0x00300000, outside the "
                      "executable's code: not bound"), std::string::npos) << out;
-  EXPECT_NE(out.find("taken: slot +12 of table 0x00390000 holds 0x00250010, where body_a is"),
-            std::string::npos) << out;
-  EXPECT_NE(out.find("on_entry: slot +16 of table 0x00390000 holds 0x"), std::string::npos) << out;
+  EXPECT_NE(out.find("on_entry: slot +12 of table 0x00390000 holds 0x"), std::string::npos) << out;
   EXPECT_NE(out.find("where " + registered_name + " is"), std::string::npos) << out;
-  EXPECT_EQ(v0_of(CODE + 0x10), 0xau);  // the first binding holds
+  EXPECT_EQ(v0_of(CODE + 0x10), 0xau);
   EXPECT_EQ(guest_function_find(registered), guest_function_table[0].fn);
   EXPECT_FALSE(guest_function_exists(0x00300000));
+}
+
+// A word that bindings of two functions claim (in one table or in two, a slot named by offset
+// or by another table's entry) says so on one line and binds neither, whatever their order;
+// the same function claiming it through a second table is no conflict, and the other words bind.
+TEST_F(BindingsTest, AWordTwoFunctionsClaimBindsNeither) {
+  put_vtable(TABLE, {CODE + 0x10, CODE + 0x10, 0, CODE + 0x30});
+  put_vtable(OTHER_TABLE, {CODE + 0x10, CODE + 0x40});
+  const GuestSlot a{TABLE, 0, body_a, "body_a"}, a_again{OTHER_TABLE, 0, body_a, "body_a"},
+      b{TABLE, 4, body_b, "body_b"}, free{TABLE, 12, body_b, "free"};
+  for (const auto& order : {std::vector<const GuestSlot*>{&a, &a_again, &b, &free},
+                            std::vector<const GuestSlot*>{&b, &free, &a_again, &a}}) {
+    guest_code_clear();
+    guest_code_add(CODE, CODE_END);
+    testing::internal::CaptureStderr();
+    guest_bind_tables_from(nullptr, 0, order.data(), u32(order.size()));
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines(out), 1u) << out;
+    const std::string pair = order[0] == &a ? "body_a and body_b" : "body_b and body_a";
+    EXPECT_NE(out.find("[bind] " + pair + " claim 0x00250010 ("), std::string::npos) << out;
+    EXPECT_NE(out.find("): neither is bound\n"), std::string::npos) << out;
+    EXPECT_FALSE(guest_function_exists(CODE + 0x10));
+    EXPECT_EQ(v0_of(CODE + 0x30), 0xbu);
+    EXPECT_EQ(guest_bindings_list().size(), 1u);
+  }
+  // A slot named by the entry another table holds there (+4 of OTHER_TABLE holds CODE + 0x40)
+  // meets a slot named by its offset.
+  put_u32(TABLE + 4, CODE + 0x50);
+  const GuestSlot at_4{TABLE, 4, body_a, "at_4"}, found{TABLE, guest_slot_holding(OTHER_TABLE, CODE + 0x40), body_b, "found"};
+  const std::string out = bind({}, {&at_4, &found});
+  EXPECT_EQ(lines(out), 1u) << out;
+  EXPECT_NE(out.find("[bind] at_4 and found claim 0x00250050 (slot +4 of table 0x00390000, slot +4 of table "
+                     "0x00390000): neither is bound"), std::string::npos) << out;
+  EXPECT_FALSE(guest_function_exists(CODE + 0x50));
 }
 
 // The same body reached through a second table, or at its own entry, is no conflict.
@@ -138,6 +170,17 @@ TEST_F(BindingsTest, SlotBoundOnlyToAWordOfItsClassesCode) {
   const u32 entry = get_u32(built + 4);
   EXPECT_GE(entry, owned::TABLE_ENTRIES);
   EXPECT_EQ(v0_of(entry), 0xbu);
+  // A slot named by the entry another table holds there keeps to the class's code the same way.
+  put_vtable(OTHER_TABLE, {CODE + 0x10, CODE + 0x14});
+  put_vtable(TABLE, {CODE + 0x1f0, CODE + 0x2f0});
+  const GuestSlot inside{TABLE, guest_slot_holding_in_code(OTHER_TABLE, CODE + 0x10, FIRST, LAST), body_a, "inside"},
+      past{TABLE, guest_slot_holding_in_code(OTHER_TABLE, CODE + 0x14, FIRST, LAST), body_b, "past"};
+  const std::string held = bind({}, {&inside, &past});
+  EXPECT_EQ(lines(held), 1u) << held;
+  EXPECT_NE(held.find("[bind] past: slot +4 of table 0x00390000 holds 0x002502f0, outside its class's own code"),
+            std::string::npos) << held;
+  EXPECT_EQ(v0_of(CODE + 0x1f0), 0xau);
+  EXPECT_FALSE(guest_function_exists(CODE + 0x2f0));
 }
 
 // A built table starts as its parent's words; each slot declared on it gets an entry of the
