@@ -43,6 +43,8 @@ void cobj_kill(GuestContext& c, u32 obj) {
 }
 GUEST_SLOT(cobj_kill, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS, COU_BASE_KILL));
 
+// The aim origin (+496): the markers and the aim look from the point the aim matrix gives the
+// anchor bone (a Vec4 through its first argument, the object second).
 void cobj_model_anchor_point(GuestContext& c, u32 out, u32 obj) {
   const u32 model = mem_load32(obj + LO_MODEL);
   if (model == 0) {
@@ -55,6 +57,7 @@ void cobj_model_anchor_point(GuestContext& c, u32 out, u32 obj) {
   lobj_aim_matrix(c, m, obj, u32(bone));
   for (u32 k = 0; k < 16; k += 4) mem_store32(out + k, mem_load32(m + 48 + k));
 }
+GUEST_SLOT(cobj_model_anchor_point, COB_VTABLE_ADDRESS, cob_own_slot(COU_SLOT_AIM_ORIGIN));
 
 void obj_forward_set_matrix(GuestContext& c, u32 holder, u32 matrix) {
   obj_set_matrix(c, mem_load32(holder + COI_HOLDER_OBJECT), matrix);

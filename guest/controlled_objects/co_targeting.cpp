@@ -40,7 +40,7 @@ constexpr f32 CO_CONE_LIMIT = 0.05f;  // 0x3d4ccccd
 // Target classes and fields the marker update reads.
 constexpr u32 CO_ROW3 = 96, CO_STB1_RAISE = 400, CO_STB1_FLAGS = 572, CO_HEIGHT_RAISE = 256;
 constexpr u32 CO_DEF_SHOWS_MARKER_A = 389, CO_CAMERA_FORWARD = 1648, CO_VIEW_POINT_LIST = 34;
-constexpr u32 CO_SLOT_MARKED = 240, CO_SLOT_AIM_ORIGIN = 496;
+constexpr u32 CO_SLOT_MARKED = 240;
 constexpr u32 CO_STB1_HIDDEN = 0x2, CO_STB1_MARKED = 0x20;
 constexpr s32 CO_LEVEL_BASE = 225;
 constexpr f32 CO_SCALE_AIM = 1.25f, CO_SCALE_AWAY = 0.75f;
@@ -284,7 +284,7 @@ void cobj_target_markers_update(GuestContext& c, u32 obj, u32 target, s32 mode, 
   const V3 from_eye = sub(load(p), load(e));
   const bool behind = dot(from_eye, load(camera + CO_CAMERA_FORWARD)) < 0.0f;
   const f32 dist = length(from_eye);
-  ps2_invoke<void>(c, lobj_slot(obj, CO_SLOT_AIM_ORIGIN), o, obj);
+  ps2_invoke<void>(c, lobj_slot(obj, COU_SLOT_AIM_ORIGIN), o, obj);
   camera_world_to_screen(c, camera, o, o);
   const SafeRect r = safe_rect();
   const f32 ox = mem_loadf(o), oy = mem_loadf(o + 4);
@@ -382,7 +382,7 @@ void cobj_target_markers_update(GuestContext& c, u32 obj, u32 target, s32 mode, 
     mem_storef(desc + MDESC_DISTANCE, dist);
     mem_storef(desc + MDESC_BLEND, blend);
     mem_store32(desc + MDESC_BLEND_TIME, mem_load32(obj + CO_AIM_BLEND_TIME));
-    ps2_invoke<void>(c, lobj_slot(obj, CO_SLOT_AIM_ORIGIN), o2, obj);
+    ps2_invoke<void>(c, lobj_slot(obj, COU_SLOT_AIM_ORIGIN), o2, obj);
     const u32 model = mem_load32(obj + LO_MODEL);
     if (model == 0)
       mat4_identity(c, view);

@@ -12,6 +12,8 @@
 #include "guest/large_object/large_object.h"
 #include "guest/large_object/lobj_commands.h"
 #include "guest/large_object/lobj_hits.h"
+#include "guest/model/model.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/script_natives/script_natives.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/state_handlers/state_handlers.h"
@@ -98,6 +100,7 @@ const ItemOp ITEM_OPS[] = {
     {"cobj_istat_get_slot_4592", COI_Q_SLOT_4592},
     {"cobj_key_level_merge", COI_SLOT_REGROUP_JOIN},
     {"cobj_copy_item_flags", CLEAR_SLOT},
+    {"cobj_model_anchor_point", COU_SLOT_AIM_ORIGIN},
 };
 constexpr u32 ITEM_OP_COUNT = sizeof(ITEM_OPS) / sizeof(ITEM_OPS[0]);
 
@@ -613,6 +616,39 @@ TEST_F(CoTableBinding, TheRegroupTakesOverWhatThePartnerKnows) {
 // Two slots of the class's table that hold one word (the extra life's query and its spending
 // here) bind neither operation, and say so on one line: which of the two the word is, the table
 // does not tell. The other operations bind.
+// A player aiming at a target looks from its model's anchor point (+496): the aim matrix's point
+// at the bone that entry 0 of its resource's list 34 names.
+TEST_F(CoTableBinding, APlayersAimLooksFromItsModelsAnchor) {
+  bind();
+  constexpr u32 MODEL = 0x690000, INST = 0x690800, RES = 0x691000, BONES = 0x692000;
+  put_u32(MODEL + MO_INSTANCE, INST);
+  put_u32(INST + MINST_RESOURCE, RES);
+  put_u32(INST + MINST_BONE_MATRICES, BONES);
+  const u32 skeleton = RES + 0x40, index = RES + 0x80, lists = index + 0x100, list34 = lists + 0x200;
+  put_u32(RES + ANIM_RES_SKELETON, skeleton - RES);
+  put_u32(skeleton + ANIM_SKEL_INDEX, index - skeleton);
+  put_u32(index + ANIM_INDEX_LIST_COUNT, 40);
+  put_u32(index + ANIM_INDEX_LISTS, lists - index);
+  put_u32(lists + 4 * COI_ANCHOR_LIST, list34 - lists);
+  put_words(list34, {1, 1});
+  put_mat4(BONES + 64, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}}});
+  put_mat4(o + LO_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 20, 30, 1}}});
+  put_u32(o + LO_MODEL, MODEL);
+  // The aim object keeps the matrix it is given; the target stands 10 ahead of the anchor.
+  constexpr u32 PLAIN_CLASS = 0x5ff000;  // a game object class of no family the aim knows
+  put_words(PLAIN_CLASS, {0, 0});
+  const u32 aim = make(2), target = make(3, PLAIN_CLASS);
+  on_call(FNS + 2 * FN_STRIDE + GOBJ_SLOT_SET_MATRIX, [](GuestContext& c) {
+    for (u32 k = 0; k < 64; k += 4) mem_store32(reg_u32(c, R_A0) + LO_MATRIX + k, mem_load32(reg_u32(c, R_A1) + k));
+  });
+  put_u32(o + CO_AIM_OBJ, aim);
+  put_u32(target + COU_HEALTH, 5);
+  put_vec4(target + LO_POSITION, {11, 34, 33, 1});
+  cobj_aim_at(ctx, o, target, 1, 0);
+  EXPECT_EQ(get_vec4(aim + LO_MATRIX + 48), (test::Vec4{11, 24, 33, 1}));
+  EXPECT_EQ(get_vec4(aim + LO_MATRIX + 16), (test::Vec4{0, 1, 0, 0}));  // looking at the target
+}
+
 TEST_F(CoTableBinding, AWordTwoOperationsClaimBindsNeither) {
   const u32 word = get_u32(COB_VTABLE_ADDRESS + COI_Q_DROP_ID);
   put_u32(COB_VTABLE_ADDRESS + COI_SLOT_SPEND_LIFE, word);
