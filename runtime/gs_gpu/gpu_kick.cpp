@@ -39,8 +39,9 @@ MarkCache cache{};
 // The program draws the pixels of a batch side by side, each pixel's primitives in order; the
 // software rasterizer draws in order a batch whose pixels share words otherwise. A primitive's
 // own pixels share words where its columns reach past the buffer's width (they lie in the pages
-// of later rows; with a width of 0 every row of pages lies over the first) or where its frame
-// meets the depth buffer it reads or writes. Such a primitive is drawn in a batch of its own: by
+// of later rows; with a width of 0 every row of pages lies over the first), where its frame's
+// rows of pages pass VRAM's end onto their own first pages, or where its frame meets the depth
+// buffer it reads or writes. Such a primitive is drawn in a batch of its own: by
 // the program where its pixels give the same words in any order (a point, or a past-the-width
 // sprite of one colour and depth, see below), else by the CPU, which takes other such
 // primitives beside it.
@@ -51,10 +52,11 @@ SharedWords shared_words(const GsDrawCtx& ctx, u32 kind, s32 x1, s32 y1) {
   const bool gpu_frame = ctx.fpsm == PSMCT32 || ctx.fpsm == PSMCT24 || ctx.fpsm == PSMCT16 || ctx.fpsm == PSMCT16S;
   if (!gpu_frame) return SHARED_NONE;  // the CPU draws the batch
   const bool z_touched = ctx.zmode >= 2 || (ctx.zmode == 1 && !ctx.zmsk);
-  if (z_touched && blocks_meet(ctx.fbp, ctx.fbp + psm_rect_end(ctx.fpsm, ctx.fbw, x1, y1), ctx.zbp,
-                               ctx.zbp + psm_rect_end(ctx.zpsm, ctx.fbw, x1, y1)))
+  const u32 fend = ctx.fbp + psm_rect_end(ctx.fpsm, ctx.fbw, x1, y1);
+  // (a depth buffer whose range holds all of VRAM meets the frame)
+  if (z_touched && blocks_meet(ctx.fbp, fend, ctx.zbp, ctx.zbp + psm_rect_end(ctx.zpsm, ctx.fbw, x1, y1)))
     return SHARED_IN_ORDER;
-  if (x1 < s32(ctx.fbw * 64)) return SHARED_NONE;
+  if (x1 < s32(ctx.fbw * 64) && !blocks_hold_all(ctx.fbp, fend)) return SHARED_NONE;
   // A depth test of GREATER that writes passes the first of two pixels over one depth word and
   // fails the other, whose frame word may be another; a 16-bit pixel is cleared and then set,
   // so one that keeps bits of what it draws over (a write mask, the destination's alpha) may
