@@ -652,6 +652,16 @@ std::vector<Op> palette_start() {
           upload_op(kTexture4, 2, PSMT4, 16, 16, counted(128))};
 }
 
+// The start, sprites of the 8-bit texture that load the CLUT (columns 0-15), what comes over
+// the palette after the load, and sprites (columns 16-31) of a texture that keep the CLUT.
+std::vector<Op> palette_stream(Op over, u32 tpsm, u32 tbp, u32 csa) {
+  std::vector<Op> ops = palette_start();
+  ops.push_back(textured_op(kTextured, PSMT8, kTexture8, kPaletteBlock, 0, 1, 1, {{0, 0, 16, 16, 0, 0}}));
+  ops.push_back(std::move(over));
+  ops.push_back(textured_op(kTextured, tpsm, tbp, kPaletteBlock, csa, 0, 1, {{16, 0, 32, 16, 0, 0}}));
+  return ops;
+}
+
 // The 16 x 16 pixels of the textured page from column x0: each the loaded palette's entry that
 // `index` gives, plus offset, with alpha 0x80 where tcc is 0.
 void expect_entries(const Outcome& o, u32 x0, u32 (*index)(u32, u32), u32 offset, bool tcc) {
@@ -827,13 +837,7 @@ const Named kNamed[] = {
     // An 8-bit texture's CLUT loaded from the page the GPU drew, which is then drawn over: a
     // sprite that keeps the CLUT (CLD 0) takes the entries as they were loaded.
     {"PaletteDrawnOverAfterItsLoad",
-     [] {
-       std::vector<Op> ops = palette_start();
-       ops.push_back(textured_op(kTextured, PSMT8, kTexture8, kPaletteBlock, 0, 1, 1, {{0, 0, 16, 16, 0, 0}}));
-       ops.push_back(palette_sprites(kPage, kOver));
-       ops.push_back(textured_op(kTextured, PSMT8, kTexture8, kPaletteBlock, 0, 0, 1, {{16, 0, 32, 16, 0, 0}}));
-       return ops;
-     },
+     [] { return palette_stream(palette_sprites(kPage, kOver), PSMT8, kTexture8, 0); },
      [](const Outcome& o) {
        expect_entries(o, 0, index8, 0, true);
        expect_entries(o, 16, index8, 0, true);
@@ -842,11 +846,7 @@ const Named kNamed[] = {
     // The same with the palette's blocks uploaded over after the load.
     {"PaletteUploadedOverAfterItsLoad",
      [] {
-       std::vector<Op> ops = palette_start();
-       ops.push_back(textured_op(kTextured, PSMT8, kTexture8, kPaletteBlock, 0, 1, 1, {{0, 0, 16, 16, 0, 0}}));
-       ops.push_back(upload_op(kPaletteBlock, 1, PSMCT32, 16, 16, counted(16 * 16 * 4)));
-       ops.push_back(textured_op(kTextured, PSMT8, kTexture8, kPaletteBlock, 0, 0, 1, {{16, 0, 32, 16, 0, 0}}));
-       return ops;
+       return palette_stream(upload_op(kPaletteBlock, 1, PSMCT32, 16, 16, counted(16 * 16 * 4)), PSMT8, kTexture8, 0);
      },
      [](const Outcome& o) {
        expect_entries(o, 0, index8, 0, true);
@@ -858,13 +858,7 @@ const Named kNamed[] = {
     // After the 8-bit texture's load and the palette drawn over, a 4-bit texture with CLD 0 and
     // CSA 5 takes entries 80 to 95 of the loaded CLUT.
     {"FourBitTextureAfterThePaletteIsDrawnOver",
-     [] {
-       std::vector<Op> ops = palette_start();
-       ops.push_back(textured_op(kTextured, PSMT8, kTexture8, kPaletteBlock, 0, 1, 1, {{0, 0, 16, 16, 0, 0}}));
-       ops.push_back(palette_sprites(kPage, kOver));
-       ops.push_back(textured_op(kTextured, PSMT4, kTexture4, kPaletteBlock, 5, 0, 1, {{16, 0, 32, 16, 0, 0}}));
-       return ops;
-     },
+     [] { return palette_stream(palette_sprites(kPage, kOver), PSMT4, kTexture4, 5); },
      [](const Outcome& o) {
        expect_entries(o, 0, index8, 0, true);
        expect_entries(o, 16, index4, 80, true);
