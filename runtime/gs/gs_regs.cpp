@@ -233,7 +233,6 @@ void gs_draw_ctx_build(GsDrawCtx& c) {
   c.thf = f32(c.th);
   c.tex = nullptr;
   c.gpu_clut_slot = -1;
-  c.gpu_clut_vram = 0;
 }
 
 const char* gs_renderer_name() {

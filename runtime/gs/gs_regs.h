@@ -103,7 +103,6 @@ struct GsDrawCtx {
   f32 twf, thf;
   const TexCacheEntry* tex;  // decoded texture, or none
   s32 gpu_clut_slot;
-  s32 gpu_clut_vram;
 };
 
 // The GS as at power-on: registers at their reset values, VRAM zero, no decoded texture.

@@ -426,7 +426,7 @@ u32 draw_ctx_builds = 0;
 u32 state_build = 0;
 
 // The draw state of the current registers; fresh when it was built now. The kick fills in its
-// per-primitive part (the decoded texture, the GPU's CLUT choices) before it is queued.
+// per-primitive part (the decoded texture, the GPU's CLUT slot) before it is queued.
 GsDrawCtx& draw_ctx_check(bool& fresh);
 [[gnu::always_inline]] inline GsDrawCtx& current_draw_ctx(bool& fresh) {
   fresh = false;
@@ -458,7 +458,7 @@ const GsDrawCtx* batch_state_add();
   if (b.state_count > 0) {
     const GsDrawCtx& last = b.states[b.state_count - 1];
     if (state_build == draw_ctx_builds && last.tex == draw_ctx.tex &&
-        last.gpu_clut_slot == draw_ctx.gpu_clut_slot && last.gpu_clut_vram == draw_ctx.gpu_clut_vram)
+        last.gpu_clut_slot == draw_ctx.gpu_clut_slot)
       return &last;
   }
   return batch_state_add();
@@ -1007,7 +1007,6 @@ void gs_prim::kick_full(u32 kind, const GsVertex* p0, const GsVertex* p1, const 
       gpu_kick_prepare(ctx, kind, x1, y1);
     } else {
       ctx.gpu_clut_slot = -1;
-      ctx.gpu_clut_vram = 0;
       ctx.tex = ctx.tme ? tex_cache_get(ctx) : nullptr;
       reads = reads_add(ctx, run_holds && x1 < run.x1 ? run.x1 : x1, run_holds && y1 < run.y1 ? run.y1 : y1);
     }

@@ -488,7 +488,8 @@ bool folds_rows(const GsDrawCtx& c, s32 x1) {
 
 // True when no pixel of a sprite reads or writes a word that another of its pixels writes: its
 // frame, the depth buffer it reads or writes and the texels it reads from VRAM lie apart, and
-// its columns stay within the buffers' width. Its pixels then give the same VRAM in any order,
+// its columns stay within the buffers' width and its frame's rows of pages short of VRAM's end
+// (past it they wrap onto the frame's own). Its pixels then give the same VRAM in any order,
 // so a batch drawn in order (whose mappings meet) still draws it with the vector rows.
 bool sprite_apart(const GsPrim& p) {
   const GsDrawCtx& c = p.ctx();
@@ -502,6 +503,7 @@ bool sprite_apart(const GsPrim& p) {
   if (folds_rows(c, su.bx1)) return false;
   const TargetRange frame{c.fpsm, c.fbp, c.fbw, c.fbp,
                           c.fbp + psm_rect_end(c.fpsm, c.fbw, su.bx1, su.y1)};
+  if (blocks_hold_all(frame.lo, frame.hi)) return false;
   const bool z_reads = c.zmode >= 2 || (c.zmode == 1 && !c.zmsk);
   const bool z_writes = c.zmode >= 1 && !c.zmsk;
   const TargetRange depth{c.zpsm, c.zbp, c.fbw, c.zbp,
@@ -616,6 +618,8 @@ bool batch_shares_memory(const GsPrim* prims, const PrimSetup* setups, int count
       return true;
   }
   for (int i = 0; i < n; ++i) {
+    // Rows of pages that pass VRAM's end onto the buffer's own first pages.
+    if (blocks_hold_all(t[i].lo, t[i].hi)) return true;
     for (int j = i + 1; j < n; ++j)
       if (ranges_meet(t[i], t[j])) return true;
     // A texture read by band through the mapping a buffer is drawn through meets the buffer

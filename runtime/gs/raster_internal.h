@@ -124,7 +124,8 @@ u32 prim_width(u32 kind, const PrimSetup& s);
 // True when some word of VRAM may be reached through two mappings in the batch (a depth buffer
 // over a frame, two frame formats, bases or widths over one page, a texture read from VRAM
 // where the batch draws, unless every primitive reads it only in the band it draws), or from
-// two rows of one mapping (pixels past the buffer's width): pixels of different bands may then
+// two rows of one mapping (pixels past the buffer's width, or rows of pages past VRAM's end,
+// which wrap onto the buffer's first pages): pixels of different bands may then
 // share words, and only drawing the primitives one after the other gives the same VRAM every
 // time.
 // The bands it goes by are the shortest: they nest in the bands of every height, so the answer

@@ -184,6 +184,7 @@ void gs_xfer_reset() {
   gs_image_bytes.store(0);
   clut_hash = 0;
   clut_generation = 1;
+  gpu_clut_reset();
   std::lock_guard<std::mutex> lk(host_fifo.lock);
   host_fifo.bytes.clear();
   host_fifo.read = 0;
@@ -537,9 +538,14 @@ u64 clut_load(u64 tex0) {
   // The CLUT may have been drawn by queued primitives, and primitives that read a texture from
   // VRAM read the CLUT buffers while they are drawn. With the GPU rasterizer the batch is drawn
   // only when it writes the CLUT's pages (primitives keep their own CLUT copies), and the CLUT's
-  // pages come back from the GPU when it holds them.
+  // pages come back from the GPU when it holds them, unless the GPU copies the entries into a
+  // palette of its own: the CLUT buffers then keep what they hold (so that a later load's hash
+  // still tells what it changes), and the contents count as new.
   if (gs_renderer.load(std::memory_order_relaxed) == 1) {
-    gpu_clut_load_prepare(tex0);
+    if (gpu_clut_load_prepare(tex0)) {
+      ++clut_generation;
+      return clut_hash;
+    }
   } else {
     const VramSpan e = clut_span(tex0);
     gs_batch_wait_writes(e.lo, e.hi);
@@ -594,22 +600,23 @@ u64 clut_read(u64 tex0) {
   };
   if (csm) {
     load([&](u32 i, u32& x, u32& y, u32& bw) { x = cou * 16 + i, y = cov, bw = cbw; });
-  } else if (n == 256) {
-    load([](u32 i, u32& x, u32& y, u32& bw) {
-      const u32 s = (i & ~0x18u) | ((i & 8) << 1) | ((i & 16) >> 1);  // bits 3 and 4 exchanged
-      x = s & 15, y = s >> 4, bw = 1;
-    });
   } else {
-    load([](u32 i, u32& x, u32& y, u32& bw) { x = i & 7, y = i >> 3, bw = 1; });
+    load([n](u32 i, u32& x, u32& y, u32& bw) {
+      clut_csm1_pixel(i, n, x, y);
+      bw = 1;
+    });
   }
 
-  u64 h = fnv1a(gs.clut32, sizeof gs.clut32, 0x14650FB0739D0383ull);
-  h = fnv1a(gs.clut16, sizeof gs.clut16, h);
+  const u64 h = clut_buffers_hash();
   if (h != clut_hash) {
     clut_hash = h;
     ++clut_generation;
   }
   return h;
+}
+
+u64 clut_buffers_hash() {
+  return fnv1a(gs.clut16, sizeof gs.clut16, fnv1a(gs.clut32, sizeof gs.clut32, 0x14650FB0739D0383ull));
 }
 
 u32 c16_to_32(const GsDrawCtx& ctx, u32 v) {

@@ -33,6 +33,15 @@ u64 clut_load(u64 tex0);
 // Reads the CLUT entries that tex0 names from VRAM into the CLUT buffers, with the hash and
 // generation; returns the hash.
 u64 clut_read(u64 tex0);
+// FNV-1a 64 of the CLUT buffers (the 32-bit entries, then the 16-bit ones).
+u64 clut_buffers_hash();
+// The pixel of entry i of a CSM1 CLUT of n entries in its buffer of width 1: 256 entries lie as
+// 16 x 16 in the GS's block order (bits 3 and 4 of the index exchanged), 16 as 8 x 2.
+inline void clut_csm1_pixel(u32 i, u32 n, u32& x, u32& y) {
+  const u32 s = n == 256 ? (i & ~0x18u) | ((i & 8) << 1) | ((i & 16) >> 1) : i;
+  x = n == 256 ? s & 15 : s & 7;
+  y = n == 256 ? s >> 4 : s >> 3;
+}
 // The blocks the entries of the CLUT that tex0 names lie in, with the current TEXCLUT: the span
 // of their buffer up to the last entry's column and row (psm_area_span).
 VramSpan clut_span(u64 tex0);

@@ -195,10 +195,13 @@ VramSpan psm_area_span(u32 psm, u32 bp, u32 bw, u32 x1, u32 y1);
 // wrap at 2048): its area's span up to its last column and row, all of VRAM where the rectangle
 // wraps, none ([bp, bp)) when it is empty.
 VramSpan psm_xfer_span(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 w, u32 h);
+// Whether a block range [lo, hi) holds all of VRAM: a buffer's range that does may reach one
+// word from two of its pixels (past VRAM's end its addresses wrap onto its first pages).
+inline bool blocks_hold_all(u32 lo, u32 hi) { return hi - lo >= VRAM_BLOCKS; }
 // Whether two block ranges [lo, hi) meet, VRAM addresses wrapping at its end (hi may lie past
 // it); a range of all of VRAM meets every other.
 inline bool blocks_meet(u32 alo, u32 ahi, u32 blo, u32 bhi) {
-  if (ahi - alo >= VRAM_BLOCKS || bhi - blo >= VRAM_BLOCKS) return true;
+  if (blocks_hold_all(alo, ahi) || blocks_hold_all(blo, bhi)) return true;
   for (u32 sa = 0; sa < 2; ++sa)
     for (u32 sb = 0; sb < 2; ++sb)
       if (alo + sa * VRAM_BLOCKS < bhi + sb * VRAM_BLOCKS &&

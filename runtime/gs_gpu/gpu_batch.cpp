@@ -14,6 +14,7 @@
 #include "runtime/host/env.h"
 
 GpuClutSlots gpu_clut_slots;
+int gpu_clut_held = -1;
 GpuBuildStats gpu_build_stats;
 
 namespace gs_gpu_batch {
@@ -117,11 +118,27 @@ int gpu_clut_slot_take() {
   u32* w = s.words + size_t(s.count) * GPU_CLUT_WORDS;
   std::memcpy(w, gs.clut32, sizeof gs.clut32);
   for (u32 i = 0; i < 512; ++i) w[256 + i] = gs.clut16[i];
+  s.palette[s.count] = gpu_clut_held;
   s.last_gen = clut_generation;
   return s.count++;
 }
 
 void gpu_clut_slots_reset() { gpu_clut_slots.count = 0; }
+
+void gpu_clut_slots_settle() {
+  GpuClutSlots& s = gpu_clut_slots;
+  bool any = false;
+  for (int k = 0; k < s.count && !any; ++k) any = s.palette[k] >= 0;
+  if (!any) return;
+  const u32* palettes = gpu_palettes_read();
+  for (int k = 0; k < s.count; ++k) {
+    if (s.palette[k] < 0) continue;
+    if (palettes)
+      std::memcpy(s.words + size_t(k) * GPU_CLUT_WORDS, palettes + size_t(s.palette[k]) * GPU_PALETTE_WORDS,
+                  GPU_PALETTE_WORDS * 4);
+    s.palette[k] = -1;
+  }
+}
 
 void gs_pack_gstate(u32 out[STATE_WORDS], const GsPrim& p) {
   const GsDrawCtx& c = p.ctx();
@@ -166,12 +183,7 @@ void gs_pack_gstate(u32 out[STATE_WORDS], const GsPrim& p) {
     out[GST_CPSM] = c.cpsm;
     out[GST_CSA] = c.csa;
     out[GST_TEXA] = u32(c.texa & 0xFF) | u32((c.texa >> 15) & 1) << 8 | u32((c.texa >> 32) & 0xFF) << 16;
-    if (c.gpu_clut_vram > 0) {
-      flags |= GSF_CLUTVRAM;
-      out[GST_CLUT] = u32(c.gpu_clut_vram - 1);
-    } else {
-      out[GST_CLUT] = u32(c.gpu_clut_slot);
-    }
+    out[GST_CLUT] = u32(c.gpu_clut_slot);
     // A texture overlapping what the draw writes is sampled from a copy made before it: the
     // pages of its texels (as far as the wrap modes reach, past its width too) against the
     // frame's and a written depth buffer's, around VRAM's end as well.
@@ -242,9 +254,7 @@ const GpuBatchStreams& gs_gpu_build(const GsPrim* prims, int count) {
     u32 st[STATE_WORDS];
     gs_pack_gstate(st, p);
     // A slot the batch does not hold (none taken) reads the first one.
-    if ((st[GST_FLAGS] & GSF_TME) && !(st[GST_FLAGS] & GSF_CLUTVRAM) &&
-        st[GST_CLUT] >= u32(gpu_clut_slots.count))
-      st[GST_CLUT] = 0;
+    if ((st[GST_FLAGS] & GSF_TME) && st[GST_CLUT] >= u32(gpu_clut_slots.count)) st[GST_CLUT] = 0;
     const size_t ns = s.states.size() / STATE_WORDS;
     u32 state_index;
     if (ns && std::memcmp(&s.states[(ns - 1) * STATE_WORDS], st, sizeof st) == 0) {
@@ -344,6 +354,7 @@ const GpuBatchStreams& gs_gpu_build(const GsPrim* prims, int count) {
   o.indices = s.indices.data();
   o.index_count = int(running);
   o.cluts = gpu_clut_slots.words;
+  o.clut_palettes = gpu_clut_slots.count > 0 ? gpu_clut_slots.palette : nullptr;
   o.clut_count = gpu_clut_slots.count > 0 ? gpu_clut_slots.count : 1;
   o.ranges = s.ranges.data();
   o.range_count = int(s.ranges.size());

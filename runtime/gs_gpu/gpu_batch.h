@@ -24,7 +24,6 @@ enum : u32 {
   GSF_FBA = 128,
   GSF_TCC = 256,
   GSF_TEXCOPY = 512,
-  GSF_CLUTVRAM = 1024,
 };
 
 // GState words.
@@ -65,18 +64,31 @@ struct GpuCopyRange {
 // 16-bit one zero-extended. A textured primitive takes a slot when it is queued.
 constexpr int GPU_CLUT_SLOTS = 64;
 constexpr u32 GPU_CLUT_WORDS = 768;
+// The GPU's palettes: the 32-bit entries of CLUTs that a load copied on the GPU, out of its
+// VRAM, where that held them newer than the CPU copy. A slot takes its 32-bit entries from such
+// a palette at the dispatch; a palette a pending slot names keeps what its load copied (there
+// are more palettes than slots).
+constexpr int GPU_PALETTES = GPU_CLUT_SLOTS + 2;
+constexpr u32 GPU_PALETTE_WORDS = 256;
 struct GpuClutSlots {
   u32 words[GPU_CLUT_SLOTS * GPU_CLUT_WORDS];
+  s32 palette[GPU_CLUT_SLOTS];  // each slot's palette of its 32-bit entries, or -1 (its words)
   int count;      // slots used in this batch
   u32 last_gen;   // CLUT generation copied last
 };
 extern GpuClutSlots gpu_clut_slots;
+// The palette that holds the current CLUT's 32-bit entries (the CLUT buffers' are older), or
+// -1: the CLUT buffers hold them.
+extern int gpu_clut_held;
 // The slot for a textured primitive being queued: the last one while the CLUT is unchanged
-// since it was filled, else the current CLUT copied into the next one; -1 when all are in use
-// (the batch must be drawn first).
+// since it was filled, else the current CLUT copied into the next one (with the palette that
+// holds its 32-bit entries); -1 when all are in use (the batch must be drawn first).
 int gpu_clut_slot_take();
 // Empties the slots (batch flush).
 void gpu_clut_slots_reset();
+// The 32-bit entries of the slots that palettes hold, brought into the slots' words (the CPU
+// draws the batch): waits for the GPU.
+void gpu_clut_slots_settle();
 
 // Everything one dispatch of "main" needs.
 struct GpuBatchStreams {
@@ -88,8 +100,9 @@ struct GpuBatchStreams {
   int tile_count;
   const u32* indices;
   int index_count;
-  const u32* cluts;  // slots of GPU_CLUT_WORDS
-  int clut_count;    // at least 1
+  const u32* cluts;          // slots of GPU_CLUT_WORDS
+  const s32* clut_palettes;  // each slot's palette of its 32-bit entries or -1; none: no palette
+  int clut_count;            // at least 1
   const GpuCopyRange* ranges;
   int range_count;
 };

@@ -151,6 +151,7 @@ void gpu_coherence_reset() {
   scatter_list().clear();
   merge.pending = false;
   gpu_display_ring_reset();
+  gpu_clut_reset();  // the palettes are the device's
 }
 
 bool gpu_renderer_active() { return gs_renderer.load(std::memory_order_relaxed) == 1 && gpu_state == 1; }
@@ -437,6 +438,7 @@ bool gpu_renderer_switch() {
   if (gs_renderer.load() == 1) {
     gpu_display_ring_drain();
     gpu_readback_all();
+    gpu_clut_settle();  // the software rasterizer reads the CLUT buffers
     gs_renderer.store(0);
     vram_pages_touch(0, kVramBlocks);  // decoded textures are built again from the CPU copy
     host::diag("[gs] F10: software rasterizer\n");

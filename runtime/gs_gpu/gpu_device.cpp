@@ -9,6 +9,7 @@
 
 #include "runtime/gs/display.h"
 #include "runtime/gs/vram.h"
+#include "runtime/gs_gpu/gpu_batch.h"
 #include "runtime/gs_gpu/gpu_coherence.h"
 #include "runtime/gs_gpu/gpu_shader.h"
 #include "runtime/host/diag.h"
@@ -155,6 +156,7 @@ void release() {
     for (GpuBuffer& b : gpu.display) gpu_buffer_destroy(b);
     gpu_buffer_destroy(gpu.filler);
     gpu_buffer_destroy(gpu.tables);
+    gpu_buffer_destroy(gpu.palettes);
     gpu_buffer_destroy(gpu.staging);
     gpu_buffer_destroy(gpu.vram_copy);
     gpu_buffer_destroy(gpu.vram);
@@ -626,6 +628,7 @@ bool gpu_init() {
       !gpu_buffer_create(gpu.vram_copy, VRAM_BYTES, storage | xfer, false, "vram copy") ||
       !gpu_buffer_create(gpu.staging, VRAM_BYTES, xfer, true, "staging") ||
       !gpu_buffer_create(gpu.tables, GPU_TABLE_WORDS * 4, storage | xfer, false, "tables") ||
+      !gpu_buffer_create(gpu.palettes, GPU_PALETTES * GPU_PALETTE_WORDS * 4, xfer, true, "palettes") ||
       !gpu_buffer_create(gpu.filler, 256, storage, false, "filler")) {
     release();
     gpu_state = 0;

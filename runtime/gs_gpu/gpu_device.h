@@ -1,7 +1,7 @@
 // The GPU rasterizer's device: a Vulkan compute device and the resources that live for the run
 // (the GPU's copy of VRAM, the copy that draws sampling their own target read, the staging
-// buffer, the swizzle tables), the two compute pipelines of the GS program with their cache
-// files, and the one decision whether the GPU rasterizer can be used at all.
+// buffer, the swizzle tables, the palettes), the two compute pipelines of the GS program with
+// their cache files, and the one decision whether the GPU rasterizer can be used at all.
 #pragma once
 #include "runtime/core/types.h"
 #include "runtime/gs_gpu/gpu_vk.h"
@@ -103,6 +103,7 @@ struct GpuDevice {
   GpuBuffer vram_copy;  // texture source of GSF_TEXCOPY draws (binding 7)
   GpuBuffer staging;    // host-visible, 4 MiB: readbacks
   GpuBuffer tables;     // swizzle tables (binding 6)
+  GpuBuffer palettes;   // host-visible: the palettes of gpu_batch.h
   GpuBuffer filler;     // stands in for rings not created yet
   GpuRing ring[GPU_RING_COUNT];
   GpuBuffer display[GPU_DISPLAY_SLOTS];

@@ -27,8 +27,10 @@ bool ring_create(int id, u32 elem, u64 capacity) {
   if (!gpu_finish()) return false;
   gpu_buffer_destroy(r.buf);
   r = GpuRing{};
-  const VkBufferUsageFlags usage =
-      kRingBinding[id] == kNoBinding ? VK_BUFFER_USAGE_TRANSFER_SRC_BIT : VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
+  // (The CLUT slots take palettes' entries by copies into the ring.)
+  const VkBufferUsageFlags usage = kRingBinding[id] == kNoBinding
+                                       ? VK_BUFFER_USAGE_TRANSFER_SRC_BIT
+                                       : VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
   if (!gpu_buffer_create(r.buf, VkDeviceSize(capacity) * elem, usage, true, "ring")) return false;
   r.elem = elem;
   r.capacity = capacity;
@@ -164,15 +166,62 @@ void gpu_dispatch_batch(const GpuBatchStreams& s) {
       !gpu_ring_upload(GPU_RING_CLUT, 4, GPU_RING_MIN_CLUT, clut_none ? zero_slot : s.cluts,
                        u64(clut_none ? 1 : s.clut_count) * GPU_CLUT_WORDS, &b_clut))
     return;
+  // Slots whose 32-bit entries a palette holds take them, in the ring, before the dispatch.
+  VkBufferCopy held[GPU_CLUT_SLOTS];
+  u32 held_count = 0;
+  for (int k = 0; s.clut_palettes && k < s.clut_count && k < GPU_CLUT_SLOTS; ++k)
+    if (s.clut_palettes[k] >= 0)
+      held[held_count++] = {VkDeviceSize(s.clut_palettes[k]) * GPU_PALETTE_WORDS * 4,
+                            (VkDeviceSize(b_clut) + VkDeviceSize(k) * GPU_CLUT_WORDS) * 4, GPU_PALETTE_WORDS * 4};
 
   const double t1 = gpu_now();
   VkCommandBuffer cmd = gpu_cmd_begin();
   if (!cmd) return;
+  if (held_count) {
+    barrier_all(cmd);
+    vk.CmdCopyBuffer(cmd, gpu.palettes.buffer, gpu.ring[GPU_RING_CLUT].buf.buffer, held_count, held);
+  }
   run(cmd, gpu.main,
       GpuBases{u32(b_state), u32(b_prim), u32(b_tile), u32(b_idx), u32(b_clut), 0, 0, gpu_dbg_mode()},
       u32(s.tile_count), GPU_T_RASTER);
   gpu_cmd_submit(false);
   gpu_stat_add(gpu_submit_stats.dispatch_seconds, gpu_now() - t1);
+}
+
+bool gpu_palette_copy(int palette, const u32* words) {
+  using namespace gs_gpu_dispatch;
+  if (gpu_state != 1 || palette < 0 || palette >= GPU_PALETTES) return false;
+  VkCommandBuffer cmd = gpu_cmd_begin();
+  if (!cmd) return false;
+  // One region per run of entries whose words follow each other (pairs, in a 32-bit block).
+  VkBufferCopy regions[GPU_PALETTE_WORDS];
+  u32 n = 0;
+  for (u32 i = 0; i < GPU_PALETTE_WORDS; ++i) {
+    const VkDeviceSize from = VkDeviceSize(words[i] & (VRAM_WORDS - 1)) * 4,
+                       to = (VkDeviceSize(palette) * GPU_PALETTE_WORDS + i) * 4;
+    VkBufferCopy* last = n ? &regions[n - 1] : nullptr;
+    if (last && last->srcOffset + last->size == from && last->dstOffset + last->size == to)
+      last->size += 4;
+    else
+      regions[n++] = {from, to, 4};
+  }
+  barrier_all(cmd);
+  vk.CmdCopyBuffer(cmd, gpu.vram.buffer, gpu.palettes.buffer, n, regions);
+  return true;
+}
+
+const u32* gpu_palettes_read() {
+  if (gpu_state != 1) return nullptr;
+  VkCommandBuffer cmd = gpu_cmd_begin();
+  if (!cmd) return nullptr;
+  gpu_cmd_barrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_HOST_BIT,
+                  VK_ACCESS_HOST_READ_BIT);
+  const double t0 = gpu_now();
+  const bool ok = gpu_cmd_submit(true);
+  gpu_stat_add(gpu_coherence_stats.readback_seconds, gpu_now() - t0);
+  gpu_coherence_stats.readbacks.fetch_add(1, std::memory_order_relaxed);
+  gpu_coherence_stats.by_site[RB_CLUT].fetch_add(1, std::memory_order_relaxed);
+  return ok ? static_cast<const u32*>(gpu.palettes.map) : nullptr;
 }
 
 bool gpu_scatter_dispatch(const GpuScatter* records, int count) {

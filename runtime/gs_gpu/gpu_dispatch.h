@@ -24,8 +24,15 @@ constexpr u64 GPU_RING_MIN_UPLOAD = 8u << 20;   // bytes
 bool gpu_ring_upload(int ring, u32 elem, u64 min_capacity, const void* src, u64 count, u64* start);
 
 // Draws a built batch into the GPU's VRAM: pending scatter records and CPU-newer pages first,
-// then the texture copies, the streams and the dispatch (returns once it is submitted).
+// then the texture copies, the streams, the slots' entries from the palettes that hold them and
+// the dispatch (returns once it is submitted).
 void gpu_dispatch_batch(const GpuBatchStreams& s);
+// Records the copy of 256 words of the GPU's VRAM (word indices, in entry order) into one of the
+// GPU's palettes, behind the work recorded so far; false when the GPU path is not ready or fails.
+bool gpu_palette_copy(int palette, const u32* words);
+// The GPU's palettes (GPU_PALETTES of GPU_PALETTE_WORDS) as the work recorded so far leaves them,
+// waiting for the GPU (a readback of the CLUT site); none when the GPU path is not ready or fails.
+const u32* gpu_palettes_read();
 // Applies masked word writes to the GPU's VRAM; false when the GPU path is not ready or fails.
 bool gpu_scatter_dispatch(const GpuScatter* records, int count);
 // Copies blocks [first, end) of a 4 MiB VRAM image into the GPU's VRAM, at the same offsets.

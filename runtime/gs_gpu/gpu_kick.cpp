@@ -1,8 +1,9 @@
-// The primitive kick's GPU-mode steps: hazards, CLUT slots, CLUTs read from VRAM, page marks.
+// The primitive kick's GPU-mode steps: hazards, CLUT slots, palettes copied on the GPU, page
+// marks.
 #include "runtime/gs_gpu/gpu_kick.h"
 
 #include <cmath>
-#include <vector>
+#include <cstring>
 
 #include "runtime/core/state.h"
 #include "runtime/gs/pixel.h"
@@ -10,6 +11,7 @@
 #include "runtime/gs/transfer.h"
 #include "runtime/gs_gpu/gpu_batch.h"
 #include "runtime/gs_gpu/gpu_coherence.h"
+#include "runtime/gs_gpu/gpu_dispatch.h"
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 
@@ -19,22 +21,8 @@ GpuKickStats gpu_kick_stats;
 
 namespace gs_gpu_kick {
 
-// The choice of the last CLUT load: the program reads that CLUT from the GPU's VRAM (at its
-// CBP; the blocks its entries lie in).
-bool vram_choice = false;
-u32 vram_cbp = 0;
-VramSpan vram_span{0, 0};
-// The CLUTs that pending primitives read from the GPU's VRAM.
-struct VramClut {
-  u32 cbp;
-  VramSpan span;
-};
-std::vector<VramClut>* batch_vram = nullptr;
-// After a load that chose VRAM, the CLUT buffers hold the CPU copy's entries, which may be
-// older than the GPU's: a primitive that reads the buffers reads the CLUT back first.
-bool clut_stale = false;
-u64 stale_tex0 = 0;
-u32 stale_first = 0, stale_end = 0;
+// Where the search for a free palette starts (the one after the palette taken last).
+int next_palette = 0;
 
 // The last marking, so that primitives inside an area marked already in this batch cost
 // nothing.
@@ -51,8 +39,9 @@ MarkCache cache{};
 // The program draws the pixels of a batch side by side, each pixel's primitives in order; the
 // software rasterizer draws in order a batch whose pixels share words otherwise. A primitive's
 // own pixels share words where its columns reach past the buffer's width (they lie in the pages
-// of later rows; with a width of 0 every row of pages lies over the first) or where its frame
-// meets the depth buffer it reads or writes. Such a primitive is drawn in a batch of its own: by
+// of later rows; with a width of 0 every row of pages lies over the first), where its frame's
+// rows of pages pass VRAM's end onto their own first pages, or where its frame meets the depth
+// buffer it reads or writes. Such a primitive is drawn in a batch of its own: by
 // the program where its pixels give the same words in any order (a point, or a past-the-width
 // sprite of one colour and depth, see below), else by the CPU, which takes other such
 // primitives beside it.
@@ -63,10 +52,11 @@ SharedWords shared_words(const GsDrawCtx& ctx, u32 kind, s32 x1, s32 y1) {
   const bool gpu_frame = ctx.fpsm == PSMCT32 || ctx.fpsm == PSMCT24 || ctx.fpsm == PSMCT16 || ctx.fpsm == PSMCT16S;
   if (!gpu_frame) return SHARED_NONE;  // the CPU draws the batch
   const bool z_touched = ctx.zmode >= 2 || (ctx.zmode == 1 && !ctx.zmsk);
-  if (z_touched && blocks_meet(ctx.fbp, ctx.fbp + psm_rect_end(ctx.fpsm, ctx.fbw, x1, y1), ctx.zbp,
-                               ctx.zbp + psm_rect_end(ctx.zpsm, ctx.fbw, x1, y1)))
+  const u32 fend = ctx.fbp + psm_rect_end(ctx.fpsm, ctx.fbw, x1, y1);
+  // (a depth buffer whose range holds all of VRAM meets the frame)
+  if (z_touched && blocks_meet(ctx.fbp, fend, ctx.zbp, ctx.zbp + psm_rect_end(ctx.zpsm, ctx.fbw, x1, y1)))
     return SHARED_IN_ORDER;
-  if (x1 < s32(ctx.fbw * 64)) return SHARED_NONE;
+  if (x1 < s32(ctx.fbw * 64) && !blocks_hold_all(ctx.fbp, fend)) return SHARED_NONE;
   // A depth test of GREATER that writes passes the first of two pixels over one depth word and
   // fails the other, whose frame word may be another; a 16-bit pixel is cleared and then set,
   // so one that keeps bits of what it draws over (a write mask, the destination's alpha) may
@@ -94,11 +84,6 @@ bool meets_depth_read(u32 lo, u32 hi, u32 psm, u32 bp, u32 bw) {
 int unsupported_told[64];
 int clut_lines = 0, clutrb_lines = 0;
 
-std::vector<VramClut>& vram_cluts() {
-  if (!batch_vram) batch_vram = new std::vector<VramClut>;  // kept for the run
-  return *batch_vram;
-}
-
 bool supported_texture(u32 psm) {
   switch (psm) {
     case 0x00: case 0x01: case 0x02: case 0x0A: case 0x13: case 0x14: case 0x1B: case 0x24:
@@ -109,17 +94,48 @@ bool supported_texture(u32 psm) {
   }
 }
 
-bool indexed(u32 psm) {
-  return psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
-}
-
 s32 floor_s32(f32 v) { return gs_pixel::trunc_s32(std::floor(v)); }
 
-// The CLUT buffers as the GPU's VRAM has them (see clut_stale).
-void refresh_stale_clut() {
-  clut_stale = false;
-  gpu_readback_for(RB_CLUT, stale_first, stale_end);
-  clut_read(stale_tex0);
+// A palette that no pending slot names, from the next one on (the load replaces the current
+// CLUT, so its palette is free where no slot names it).
+int palette_free() {
+  const GpuClutSlots& s = gpu_clut_slots;
+  bool named[GPU_PALETTES] = {};
+  for (int k = 0; k < s.count; ++k)
+    if (s.palette[k] >= 0) named[s.palette[k]] = true;
+  for (int j = 0; j < GPU_PALETTES; ++j) {
+    const int p = (next_palette + j) % GPU_PALETTES;
+    if (named[p]) continue;
+    next_palette = (p + 1) % GPU_PALETTES;
+    return p;
+  }
+  return -1;
+}
+
+// A CSM1 CLUT of 256 32-bit entries at cbp whose first page the GPU holds newer: its entries are
+// copied on the GPU, out of its VRAM into a palette, behind what was drawn before the load (and
+// the CPU copy's newer pages and pending scatter records of its blocks, which go up first).
+// The palette keeps them whatever is drawn or uploaded over them later.
+bool palette_load(u32 cbp, VramSpan span) {
+  const int p = palette_free();
+  if (p < 0) return false;
+  bool cpu_side = false;
+  vram_span_pages(span.lo, span.hi, [&cpu_side](u32 first, u32 end) {
+    for (u32 q = first; q < end; ++q) cpu_side = cpu_side || cpu_newer[q] || scatter_page[q];
+  });
+  if (cpu_side) {
+    gpu_scatter_flush();
+    gpu_upload_pages();
+  }
+  u32 words[GPU_PALETTE_WORDS];
+  for (u32 i = 0; i < GPU_PALETTE_WORDS; ++i) {
+    u32 x, y;
+    clut_csm1_pixel(i, 256, x, y);
+    words[i] = vram_addr32(cbp, 1, x, y);
+  }
+  if (!gpu_palette_copy(p, words)) return false;
+  gpu_clut_held = p;
+  return true;
 }
 
 }  // namespace gs_gpu_kick
@@ -147,8 +163,7 @@ bool gpu_pages_marked(u32 first_block, u32 end_block) {
 
 namespace gs_gpu_kick {
 
-// The checks against what the pending batch draws and reads, the CLUT slot and CLUT-in-VRAM
-// marker.
+// The checks against what the pending batch draws and reads, and the CLUT slot.
 void prepare_hazards(GsDrawCtx& ctx) {
   const u32 fend = ctx.fbp + psm_rect_end(ctx.fpsm, ctx.fbw, ctx.scax1, ctx.scay1);
   const bool zwrite = ctx.zmode > 0 && !ctx.zmsk;
@@ -157,17 +172,6 @@ void prepare_hazards(GsDrawCtx& ctx) {
   auto writes = [&](u32 lo, u32 hi) {
     return blocks_meet(lo, hi, ctx.fbp, fend) || (zwrite && blocks_meet(lo, hi, ctx.zbp, zend));
   };
-
-  // A CLUT that pending primitives read from the GPU's VRAM is about to be drawn over.
-  for (const VramClut& clut : vram_cluts())
-    if (writes(clut.span.lo, clut.span.hi)) {
-      gs_batch_flush();
-      break;
-    }
-
-  ctx.gpu_clut_vram = 0;
-  if (ctx.tme && (ctx.tpsm == PSMT8 || ctx.tpsm == PSMT8H) && ctx.cpsm == 0 && vram_choice)
-    ctx.gpu_clut_vram = s32(vram_cbp) + 1;
 
   const bool zread = ctx.zmode >= 2 && ctx.zmsk;  // tested, not written
   if (dst_range_conflict(ctx.fbp, fend, ctx.fpsm, ctx.fbp, ctx.fbw) ||
@@ -206,7 +210,6 @@ void prepare_hazards(GsDrawCtx& ctx) {
     gs_batch_flush();
     tex_range_add(tlo, thi);
   }
-  if (clut_stale && indexed(ctx.tpsm) && !ctx.gpu_clut_vram) refresh_stale_clut();
   int slot = gpu_clut_slot_take();
   if (slot < 0) {
     gs_batch_flush();
@@ -239,14 +242,6 @@ bool gpu_kick_in_order() { return batch_shared == SHARED_IN_ORDER; }
 
 void gpu_kick_mark(const GsPrim& p) {
   const GsDrawCtx& c = p.ctx();
-  if (c.gpu_clut_vram > 0) {
-    std::vector<VramClut>& v = vram_cluts();
-    const u32 cbp = u32(c.gpu_clut_vram - 1);
-    bool known = false;
-    for (const VramClut& b : v) known = known || b.cbp == cbp;
-    if (!known) v.push_back({cbp, vram_span});
-  }
-
   const int n = p.kind == GS_KIND_TRIANGLE ? 3 : p.kind == GS_KIND_POINT ? 1 : 2;
   f32 minx = p.v[0].x, maxx = minx, miny = p.v[0].y, maxy = miny;
   for (int k = 1; k < n; ++k) {
@@ -283,18 +278,15 @@ void gpu_kick_reset() {
   if (gpu_pages_any)
     for (GpuPageMark& m : gpu_page_marks) m.marked = false;  // who marked it stays, for "[clut]"
   gpu_pages_any = false;
-  vram_cluts().clear();
   cache.valid = false;
   batch_shared = SHARED_NONE;
   depth_read_count = 0;
 }
 
-void gpu_clut_load_prepare(u64 tex0) {
+bool gpu_clut_load_prepare(u64 tex0) {
   static const bool log = host::env_set("PS2_CLUTLOG");
-  static const bool no_vram = host::env_set("PS2_NOCLUTVRAM");
-  vram_choice = false;
-  clut_stale = false;
-  if (!gpu_renderer_active()) return;
+  static const bool no_palettes = host::env_set("PS2_NOCLUTVRAM");
+  if (!gpu_renderer_active()) return false;
   const u32 psm = u32((tex0 >> 20) & 0x3F), cbp = u32((tex0 >> 37) & 0x3FFF);
   const u32 cpsm = u32((tex0 >> 51) & 0xF), csm = u32((tex0 >> 55) & 1), cld = u32(tex0 >> 61);
   const u32 n = (psm == PSMT8 || psm == PSMT8H) ? 256 : 16;
@@ -303,25 +295,32 @@ void gpu_clut_load_prepare(u64 tex0) {
   const VramSpan span = clut_span(tex0);
   const u32 first = span.lo, end = span.hi, first_page = cbp / 32;
 
+  // 32-bit entries loaded over a CLUT that a palette holds: all 256 make another CLUT whatever
+  // the buffers held (a new generation); fewer keep the rest, which come back first.
+  if (gpu_clut_held >= 0 && cpsm < 2) {
+    if (n == 256) {
+      gpu_clut_held = -1;
+      ++clut_generation;
+    } else {
+      gpu_clut_settle();
+    }
+  }
+
   if (gpu_pages_marked(first, end)) gs_batch_flush();  // the pending batch draws the CLUT
 
   // The CPU copy already holds every entry's word (whole words that a transfer wrote).
   if (cpsm < 2 && gpu_page_is_gpu_newer(first_page)) {
     bool all = true;
     for (u32 i = 0; i < n && all; ++i) {
-      u32 x, y, bw;
-      if (csm) {
+      u32 x, y, bw = 1;
+      if (csm)
         x = cou * 16 + i, y = cov, bw = cbw;
-      } else if (n == 256) {
-        const u32 s = (i & ~0x18u) | ((i & 8) << 1) | ((i & 16) >> 1);
-        x = s & 15, y = s >> 4, bw = 1;
-      } else {
-        x = i & 7, y = i >> 3, bw = 1;
-      }
+      else
+        clut_csm1_pixel(i, n, x, y);
       const VramWordMask m = vram_word_mask(PSMCT32, cbp, bw, x, y);
       all = (gpu_cpu_written[m.word >> 5] >> (m.word & 31)) & 1;
     }
-    if (all) return;
+    if (all) return false;
   }
 
   if (gpu_page_is_gpu_newer(first_page) && log && clut_lines < 400) {
@@ -331,16 +330,9 @@ void gpu_clut_load_prepare(u64 tex0) {
                "rect %d,%d..%d,%d\n",
                cbp, cpsm, csm, psm, int(n), first_page, u32(m.base), u32(m.psm), m.x0, m.y0, m.x1, m.y1);
   }
-  if (!csm && cpsm == 0 && n == 256 && gpu_page_is_gpu_newer(first_page) && !no_vram) {
-    vram_choice = true;
-    vram_cbp = cbp;
-    vram_span = span;
-    clut_stale = true;
-    stale_tex0 = tex0;
-    stale_first = first;
-    stale_end = end;
-    return;
-  }
+  if (!csm && cpsm == 0 && n == 256 && gpu_page_is_gpu_newer(first_page) && !no_palettes &&
+      palette_load(cbp, span))
+    return true;
   if (log && clutrb_lines < 60) {
     int newer = 0, pages = 0;
     for (u32 p = first / 32; p < (end + 31) / 32 && p < VRAM_PAGES; ++p, ++pages) newer += gpu_newer[p];
@@ -351,4 +343,20 @@ void gpu_clut_load_prepare(u64 tex0) {
     }
   }
   gpu_readback_for(RB_CLUT, first, end);
+  return false;
+}
+
+void gpu_clut_settle() {
+  const int p = gpu_clut_held;
+  if (p < 0) return;
+  gpu_clut_held = -1;
+  const u32* palettes = gpu_palettes_read();
+  if (!palettes) return;
+  std::memcpy(gs.clut32, palettes + size_t(p) * GPU_PALETTE_WORDS, sizeof gs.clut32);
+  clut_hash = clut_buffers_hash();  // the generation's contents, as the buffers now hold them
+}
+
+void gpu_clut_reset() {
+  gpu_clut_held = -1;
+  next_palette = 0;
 }

@@ -232,12 +232,10 @@ bool gpu_verify_due() {
 void gpu_cpu_draw(int first, int count) {
   GsPrim* const all = gs_batch.prims;
   const int total = gs_batch.count;
-  // A run of primitives that share a CLUT: its slot (>= 0), a CLUT in VRAM (-2 - CBP), or
-  // none needed (-1).
-  auto key = [&](int i) -> s64 {
+  // A run of primitives that share a CLUT: its slot (>= 0), or none needed (-1).
+  auto key = [&](int i) -> int {
     const GsDrawCtx& c = all[i].ctx();
     if (!c.tme) return -1;
-    if (c.gpu_clut_vram > 0) return -2 - s64(c.gpu_clut_vram - 1);
     return c.gpu_clut_slot >= 0 && c.gpu_clut_slot < gpu_clut_slots.count ? c.gpu_clut_slot : -1;
   };
   bool any = false;
@@ -250,12 +248,13 @@ void gpu_cpu_draw(int first, int count) {
     gs_batch.count = total;
     return;
   }
+  gpu_clut_slots_settle();
   u32 clut32[256];
   u16 clut16[512];
   std::memcpy(clut32, gs.clut32, sizeof clut32);
   std::memcpy(clut16, gs.clut16, sizeof clut16);
   for (int i = first; i < first + count;) {
-    s64 k = -1;
+    int k = -1;
     for (int j = i; j < first + count && k == -1; ++j) k = key(j);
     int j = i;
     while (j < first + count && (key(j) == -1 || key(j) == k)) ++j;
@@ -263,12 +262,6 @@ void gpu_cpu_draw(int first, int count) {
       const u32* slot = gpu_clut_slots.words + size_t(k) * GPU_CLUT_WORDS;
       std::memcpy(gs.clut32, slot, sizeof gs.clut32);
       for (u32 e = 0; e < 512; ++e) gs.clut16[e] = u16(slot[256 + e]);
-    } else if (k <= -2) {
-      const u32 cbp = u32(-2 - k);
-      for (u32 e = 0; e < 256; ++e) {
-        const u32 s = (e & ~0x18u) | ((e & 8) << 1) | ((e & 16) >> 1);
-        gs.clut32[e] = vram_read(PSMCT32, cbp, 1, s & 15, s >> 4);
-      }
     }
     gs_batch.prims = all + i;
     gs_batch.count = j - i;

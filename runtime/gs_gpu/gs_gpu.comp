@@ -33,7 +33,6 @@ const uint GSF_PABE = 64u;
 const uint GSF_FBA = 128u;
 const uint GSF_TCC = 256u;
 const uint GSF_TEXCOPY = 512u;
-const uint GSF_CLUTVRAM = 1024u;
 
 const uint PRIM_WORDS = 40u;
 const uint STATE_WORDS = 31u;
@@ -303,13 +302,7 @@ uint tex_texel(uint sb, int xs, int ys, bool cp) {
     default:
       return 0xFFFF00FFu;
   }
-  uint flags = gS[sb + S_FLAGS], clut = gS[sb + S_CLUT];
-  if ((flags & GSF_CLUTVRAM) != 0u) {
-    // The CLUT read straight from its 16 x 16 block of VRAM (bits 3 and 4 of the index exchanged).
-    uint j = (idx & 0xE7u) | ((idx & 0x08u) << 1) | ((idx & 0x10u) >> 1);
-    return vram[addr32(clut, 1u, j & 15u, j >> 4, T_BLK32)];
-  }
-  uint cb = b_clut + clut * 768u;
+  uint cb = b_clut + gS[sb + S_CLUT] * 768u;
   uint csa = gS[sb + S_CSA];
   if (gS[sb + S_CPSM] < 2u) return cluts[cb + (four ? (csa & 15u) * 16u : 0u) + idx];
   return c16_to_32(cluts[cb + 256u + (four ? csa * 16u : 0u) + idx], texa);

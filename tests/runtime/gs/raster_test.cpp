@@ -298,9 +298,10 @@ TEST_F(Raster, SameVramWithAnyWorkerCountAndBandHeight) {
 }
 
 // Two mappings of one range, columns past the buffer's width (which land in the pages of
-// rows 32 further down), or a texture read from VRAM where the batch draws, reach the same
-// words from different bands: the batch is drawn in primitive order, so the later primitive
-// wins (or, for the texture, is read after the earlier ones) for every worker count.
+// rows 32 further down), rows of pages past the end of VRAM, or a texture read from VRAM where
+// the batch draws, reach the same words from different bands: the batch is drawn in primitive
+// order, so the later primitive wins (or, for the texture, is read after the earlier ones) for
+// every worker count.
 TEST_F(Raster, OneRangeThroughTwoMappingsIsDrawnInPrimitiveOrder) {
   constexpr u32 A = 0x800000ffu, B = 0x8000ff00u;
   struct Case {
@@ -346,6 +347,16 @@ TEST_F(Raster, OneRangeThroughTwoMappingsIsDrawnInPrimitiveOrder) {
          t.sprite(vtx(0, 0, 0, A), vtx(64, 8, 0, A));
        },
        5, 64 + 47},
+      {"rows of pages past the end of VRAM, onto the buffer's own",
+       [](RasterTest& t) {
+         // Width 10: rows 1664-1695 lie in pages 520-529, which wrap onto pages 8-17, those of
+         // rows 0-31 from column 512 (rows 256-287 of the one-page-wide buffer).
+         gs_reg_write(GS_FRAME_1, u64(10) << 16);
+         gs_reg_write(GS_SCISSOR_1, u64(2047) << 16 | u64(2047) << 48);
+         t.sprite(vtx(0, 1664, 0, A), vtx(64, 1672, 0, A));
+         t.sprite(vtx(512, 0, 0, B), vtx(576, 8, 0, B));
+       },
+       5, 256 + 1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

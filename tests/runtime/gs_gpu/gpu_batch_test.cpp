@@ -177,14 +177,27 @@ TEST_F(GpuBatch, StateWordsFromTheDrawState) {
   EXPECT_EQ(build().states[GST_CLUT], 0u);
 }
 
-TEST_F(GpuBatch, ClutInVramReplacesTheSlot) {
+// A slot filled while a palette holds the CLUT's 32-bit entries names that palette; the streams
+// hand the names over for the slots the batch holds, and none when it holds no slot.
+TEST_F(GpuBatch, SlotsNameThePaletteThatHoldsTheirEntries) {
   gs_reg_write(GS_TEX0_1, tex0_value(10000, 2, PSMT8, 6, 6, 0, 0, 777));
   attr(A_TME);
   sprite(vtx(0, 0), vtx(8, 8));
-  own_state(0).gpu_clut_vram = 777 + 1;
+  sprite(vtx(8, 0), vtx(16, 8));
+  gpu_clut_held = 5;
+  own_state(0).gpu_clut_slot = gpu_clut_slot_take();
+  gpu_clut_held = -1;
+  ++clut_generation;  // another CLUT, in the CLUT buffers
+  own_state(1).gpu_clut_slot = gpu_clut_slot_take();
   const GpuBatchStreams& s = build();
-  EXPECT_TRUE(s.states[GST_FLAGS] & GSF_CLUTVRAM);
-  EXPECT_EQ(s.states[GST_CLUT], 777u);
+  ASSERT_EQ(s.clut_count, 2);
+  ASSERT_NE(s.clut_palettes, nullptr);
+  EXPECT_EQ(s.clut_palettes[0], 5);
+  EXPECT_EQ(s.clut_palettes[1], -1);
+  EXPECT_EQ(s.states[GST_CLUT], 0u);
+  EXPECT_EQ(s.states[STATE_WORDS + GST_CLUT], 1u);
+  gpu_clut_slots_reset();
+  EXPECT_EQ(build().clut_palettes, nullptr);
 }
 
 // A texture that overlaps what the draw writes (its frame, or its depth buffer while depth is

@@ -5,7 +5,9 @@
 // tolerance, which comes from the program's per-pixel formulas in single precision against
 // the software rasterizer's stepped weights, double-precision depth and s/q.
 #include <cmath>
+#include <cstring>
 
+#include "runtime/gs/transfer.h"
 #include "tests/runtime/gs_gpu/gpu_render.h"
 
 using namespace gputest;
@@ -212,7 +214,8 @@ TEST_F(GpuRender, TextureInsideItsOwnTargetIsReadFromACopy) {
   EXPECT_EQ(image_pixel(r.gpu, PSMCT32, 0, CORPUS_FBW, 16, 4), image_pixel(before, PSMCT32, 0, CORPUS_FBW, 8, 0));
 }
 
-// An 8-bit texture whose CLUT is read straight from VRAM, and several CLUTs in one batch.
+// An 8-bit texture whose CLUT's entries the GPU copied out of its VRAM into a palette, and
+// several CLUTs in one batch.
 TEST_F(GpuRender, Cluts) {
   if (skip()) GTEST_SKIP() << "no Vulkan loader (libvulkan.so.1)";
   Corpus g(13);
@@ -223,9 +226,24 @@ TEST_F(GpuRender, Cluts) {
   const u32 cbp = 15000;
   tex0(tex0_value(CORPUS_TEX_BASE, 2, PSMT8, 6, 6, 1, 1, cbp, 0, 0, 0, 1));  // loads the CLUT
   sprite(vtx(0, 0, 0, 0, 0, 0), vtx(64, 64, 0, 0, 64, 64));
+  // The GPU copies the CLUT's words out of its VRAM into palette 3; the slot's own 32-bit words
+  // are left zero, so that only the palette's give the software rasterizer's colours.
+  ASSERT_TRUE(gpu_vram_write(0, VRAM_BYTES / 256, g_vram));
+  u32 words[GPU_PALETTE_WORDS];
+  for (u32 i = 0; i < GPU_PALETTE_WORDS; ++i) {
+    u32 x, y;
+    clut_csm1_pixel(i, 256, x, y);
+    words[i] = vram_addr32(cbp, 1, x, y);
+  }
+  ASSERT_TRUE(gpu_palette_copy(3, words));
+  u32 loaded[256];
+  std::memcpy(loaded, gs.clut32, sizeof loaded);
+  std::memset(gs.clut32, 0, sizeof gs.clut32);
+  gpu_clut_held = 3;
   take_clut_slots();
-  own_state(0).gpu_clut_vram = s32(cbp) + 1;
-  expect_same("CLUT from VRAM");
+  gpu_clut_held = -1;
+  std::memcpy(gs.clut32, loaded, sizeof loaded);
+  EXPECT_GT(expect_same("CLUT from a palette"), 0);
 
   // Three CLUT contents for 4-bit textures of 32- and 16-bit CLUT formats.
   for (int i = 0; i < 3; ++i) {

@@ -1,8 +1,10 @@
 // Streams of exact operations (uploads in every format, local-to-local copies, read-backs to the
-// host, flat unblended sprites, depth writes) run through the software GS and through the GPU
-// rasterizer from the same GS memory: both must give the same GS memory and the same read-back
-// bytes. The streams are drawn from seeds, with widths of 0 and 1, rectangles that wrap at 2048,
-// the last pages of GS memory, uploads that stop short and uploads that write a word many times.
+// host, flat unblended sprites, depth writes, point-sampled sprites of indexed textures with the
+// CLUT loads of their TEX0 writes) run through the software GS and through the GPU rasterizer
+// from the same GS memory: both must give the same GS memory and the same read-back bytes. The
+// streams are drawn from seeds, with widths of 0 and 1, rectangles that wrap at 2048, the last
+// pages of GS memory, frames whose rows of pages wrap onto their own, uploads that stop short,
+// uploads that write a word many times, and CLUTs drawn or uploaded over after their load.
 // GS_STREAM_SEED replays one seed (or is the first of GS_STREAM_SEEDS seeds); GS_STREAM_SEEDS
 // alone runs that many from 1. The named streams are the ways the two once differed, each also
 // checked against the values worked out by hand.
@@ -27,8 +29,10 @@ constexpr u32 kBlocks = VRAM_BYTES / 256;
 
 enum OpKind { kUpload, kCopy, kRead, kSprites };
 
+// Textured, its texels from (u, v) at its first corner on, one a pixel.
 struct Sprite {
   u32 x0, y0, x1, y1, rgba, z;
+  f32 u = 0, v = 0;
 };
 
 struct Op {
@@ -46,6 +50,13 @@ struct Op {
   u32 fbp = 0, fbw = 1, fpsm = PSMCT32, fbmsk = 0, zbp = 0, zpsm = PSMZ32, ztst = 0, zmsk = 0;
   u32 scx0 = 0, scx1 = 2047, scy0 = 0, scy1 = 2047;
   std::vector<Sprite> sprites;
+  // Textured sprites: TEX0's fields, written before them (a CLUT load unless cld is 0, 6 or 7),
+  // TEXCLUT and TEXA; point sampling under REPEAT.
+  bool tme = false;
+  u32 tpsm = PSMT8, tbp = 0, tbw = 1, tw_log = 4, th_log = 4, tcc = 1, tfx = 1;
+  u32 cbp = 0, cpsm = 0, csm = 0, csa = 0, cld = 1, texclut = 0;
+  u64 texa = 0;
+  bool finish = false;  // FINISH after the sprites: the batch is drawn
 };
 
 // Bits a pixel of each format the transfers carry.
@@ -80,15 +91,29 @@ std::string describe(const Op& op) {
       return s;
     case kSprites: {
       std::string t;
-      std::snprintf(s, sizeof s, "sprites fbp %u fbw %u fpsm %02x fbmsk %08x z %u/%02x/%u/%u scissor %u-%u,%u-%u:",
+      std::snprintf(s, sizeof s, "sprites fbp %u fbw %u fpsm %02x fbmsk %08x z %u/%02x/%u/%u scissor %u-%u,%u-%u",
                     op.fbp, op.fbw, op.fpsm, op.fbmsk, op.zbp, op.zpsm, op.ztst, op.zmsk, op.scx0, op.scx1,
                     op.scy0, op.scy1);
       t = s;
-      for (const Sprite& p : op.sprites) {
-        std::snprintf(s, sizeof s, " [%u,%u..%u,%u %08x z %x]", p.x0, p.y0, p.x1, p.y1, p.rgba, p.z);
+      if (op.tme) {
+        std::snprintf(s, sizeof s,
+                      ", texture psm %02x tbp %04x tbw %u %ux%u tcc %u tfx %u texa %llx, clut cbp %04x cpsm %u "
+                      "csm %u csa %u cld %u texclut %x",
+                      op.tpsm, op.tbp, op.tbw, 1u << op.tw_log, 1u << op.th_log, op.tcc, op.tfx,
+                      (unsigned long long)op.texa, op.cbp, op.cpsm, op.csm, op.csa, op.cld, op.texclut);
         t += s;
       }
-      return t;
+      t += ":";
+      for (const Sprite& p : op.sprites) {
+        std::snprintf(s, sizeof s, " [%u,%u..%u,%u %08x z %x", p.x0, p.y0, p.x1, p.y1, p.rgba, p.z);
+        t += s;
+        if (op.tme) {
+          std::snprintf(s, sizeof s, " uv %g,%g", p.u, p.v);
+          t += s;
+        }
+        t += "]";
+      }
+      return op.finish ? t + ", FINISH" : t;
     }
   }
   return "?";
@@ -120,7 +145,11 @@ class StreamMaker {
     std::vector<Op> ops;
     for (int i = 0; i < count; ++i) {
       const int k = g_.uni(0, 99);
-      ops.push_back(k < 40 ? sprites() : k < 75 ? upload() : k < 88 ? copy() : read());
+      if (k >= 28 && k < 42) {
+        textured_run(ops);
+        continue;
+      }
+      ops.push_back(k < 28 ? sprites() : k < 75 ? upload() : k < 88 ? copy() : read());
     }
     return ops;
   }
@@ -244,27 +273,119 @@ class StreamMaker {
     op.scy0 = g_.chance(70) ? 0 : u32(g_.uni(0, 32));
     op.scx1 = g_.chance(50) ? 2047 : op.scx0 + u32(g_.uni(0, 400));
     op.scy1 = g_.chance(50) ? 2047 : op.scy0 + u32(g_.uni(0, 200));
+    // Now and then a frame 640 wide whose rows of pages pass the end of GS memory onto its own.
+    const bool tall = g_.chance(6);
+    if (tall) op.fbw = 10;
     const int n = g_.uni(1, 4);
     for (int i = 0; i < n; ++i) {
       const u32 sizes[] = {1, 2, 8, 32, 64, 100, 128, 192};
       Sprite p;
       p.x0 = g_.chance(60) ? u32(g_.uni(0, 4)) * 32 : u32(g_.uni(0, 400));
       p.y0 = g_.chance(60) ? u32(g_.uni(0, 4)) * 16 : u32(g_.uni(0, 200));
+      if (tall && g_.chance(60)) p.y0 += 1600;
       p.x1 = p.x0 + g_.pick(sizes);
       p.y1 = p.y0 + g_.pick(sizes) / 2 + 1;
       p.rgba = g_.word();
       p.z = g_.word() >> u32(g_.uni(0, 24));
       op.sprites.push_back(p);
     }
-    // No buffer may reach its own pages twice around the end of GS memory: the software
-    // rasterizer's bands would then meet in an order of their own.
-    u32 x1 = 0, y1 = 0;
-    for (const Sprite& p : op.sprites) {
-      x1 = p.x1 > x1 ? p.x1 : x1;
-      y1 = p.y1 > y1 ? p.y1 : y1;
+    if (tall) op.scy1 = 2047;
+    op.finish = g_.chance(30);
+    return op;
+  }
+
+  // Textured sprites, often after flat sprites drawn over their CLUT's first page (which a load
+  // then finds newer on the GPU), and often followed by sprites or an upload over the CLUT and
+  // more sprites of the texture that keep the CLUT loaded (CLD 0).
+  void textured_run(std::vector<Op>& ops) {
+    Op t = textured();
+    if (t.tme && g_.chance(40)) ops.push_back(over_clut(t.cbp, false));
+    ops.push_back(t);
+    if (!t.tme || !g_.chance(40)) return;
+    ops.push_back(over_clut(t.cbp, g_.chance(40)));
+    Op again = t;
+    again.cld = 0;
+    for (Sprite& p : again.sprites) {
+      p.u = f32(g_.uni(0, 64));
+      p.v = f32(g_.uni(0, 64));
     }
-    if (psm_area_end(op.fpsm, op.fbw, x1, y1) >= kBlocks || psm_area_end(op.zpsm, op.fbw, x1, y1) >= kBlocks)
-      op.fbw = 1;
+    ops.push_back(again);
+  }
+
+  // Flat sprites over part of the page a CLUT at block cbp begins in (a 32-bit buffer of width 1
+  // there), or an upload over some of its entries.
+  Op over_clut(u32 cbp, bool upload) {
+    if (upload) {
+      Op op(kUpload);
+      op.dbp = cbp;
+      op.dbw = 1;
+      op.dpsm = g_.chance(70) ? PSMCT32 : PSMCT16;
+      op.dx = u32(g_.uni(0, 8));
+      op.dy = u32(g_.uni(0, 8));
+      op.w = u32(g_.uni(1, 16));
+      op.h = u32(g_.uni(1, 16));
+      op.data.resize(upload_bytes(op.dpsm, op.w, op.h));
+      for (u8& b : op.data) b = u8(g_.word());
+      op.piece = 16;
+      return op;
+    }
+    Op op(kSprites);
+    op.fbp = cbp / 32;
+    op.fbw = 1;
+    op.fpsm = PSMCT32;
+    const int n = g_.uni(1, 4);
+    for (int i = 0; i < n; ++i) {
+      Sprite p;
+      p.x0 = u32(g_.uni(0, 15));
+      p.y0 = u32(g_.uni(0, 15));
+      p.x1 = p.x0 + u32(g_.uni(1, 48));
+      p.y1 = p.y0 + u32(g_.uni(1, 16));
+      p.rgba = g_.word();
+      op.sprites.push_back(p);
+    }
+    op.finish = g_.chance(50);
+    return op;
+  }
+
+  // Sprites of an indexed texture, its CLUT loaded by the TEX0 write or kept from before, most
+  // often in the pages other operations meet. The texture lies apart from what the sprites
+  // draw (where no place is found, they are flat): sprites that sample what they draw are left
+  // out.
+  Op textured() {
+    Op op = sprites();
+    const u32 tpsms[] = {PSMT8, PSMT8, PSMT4, PSMT4, PSMT8H, PSMT4HL, PSMT4HH};
+    op.tpsm = g_.pick(tpsms);
+    op.tbw = u32(g_.uni(1, 4));
+    op.tw_log = u32(g_.uni(3, 7));
+    op.th_log = u32(g_.uni(3, 7));
+    s32 x1 = 0, y1 = 0;
+    for (const Sprite& p : op.sprites) {
+      x1 = s32(p.x1) > x1 ? s32(p.x1) : x1;
+      y1 = s32(p.y1) > y1 ? s32(p.y1) : y1;
+    }
+    const u32 flo = op.fbp * 32, fhi = flo + psm_rect_end(op.fpsm, op.fbw, x1, y1);
+    const u32 zlo = op.zbp * 32, zhi = op.ztst ? zlo + psm_rect_end(op.zpsm, op.fbw, x1, y1) : zlo;
+    for (int tries = 0; tries < 8 && !op.tme; ++tries) {
+      op.tbp = block();
+      const u32 thi = op.tbp + psm_area_end(op.tpsm, op.tbw, (1u << op.tw_log) - 1, (1u << op.th_log) - 1);
+      op.tme = !blocks_meet(op.tbp, thi, flo, fhi) && !blocks_meet(op.tbp, thi, zlo, zhi);
+    }
+    if (!op.tme) return op;
+    op.tcc = u32(g_.uni(0, 1));
+    op.tfx = u32(g_.uni(0, 3));
+    op.texa = u64(g_.uni(0, 255)) | u64(g_.chance(50)) << 15 | u64(g_.uni(0, 255)) << 32;
+    const u32 cpsms[] = {0, 0, 0, 2, 10};
+    op.cpsm = g_.pick(cpsms);
+    op.cbp = block();
+    op.csm = g_.chance(20);
+    if (op.csm) op.texclut = u32(g_.uni(0, 4)) | u32(g_.uni(0, 3)) << 6 | u32(g_.uni(0, 40)) << 12;
+    op.csa = u32(g_.uni(0, 31));
+    const u32 clds[] = {0, 0, 0, 1, 1, 1, 2, 3, 4, 5};
+    op.cld = g_.pick(clds);
+    for (Sprite& p : op.sprites) {
+      p.u = f32(g_.uni(0, 64)) + (g_.chance(25) ? 0.5f : 0.0f);
+      p.v = f32(g_.uni(0, 64)) + (g_.chance(25) ? 0.5f : 0.0f);
+    }
     return op;
   }
 
@@ -326,9 +447,21 @@ class GpuStream : public GpuRender {
         zbuf(op.zbp, op.zpsm & 0xF, op.zmsk != 0);
         test(test_value(0, 0, 0, 0, 0, 0, op.ztst != 0, op.ztst));
         scissor(op.scx0, op.scx1, op.scy0, op.scy1);
-        attr(0);
-        for (const Sprite& p : op.sprites)
-          sprite(gstest::vtx(f32(p.x0), f32(p.y0), p.z, p.rgba), gstest::vtx(f32(p.x1), f32(p.y1), p.z, p.rgba));
+        if (op.tme) {
+          gs_reg_write(GS_TEXCLUT, op.texclut);
+          gs_reg_write(GS_TEXA, op.texa);
+          clamp(0);
+          bilinear(false);
+          tex0(tex0_value(op.tbp, op.tbw, op.tpsm, op.tw_log, op.th_log, op.tcc, op.tfx, op.cbp, op.cpsm, op.csm,
+                          op.csa, op.cld));
+        }
+        attr(op.tme ? A_TME | A_FST : 0);
+        for (const Sprite& p : op.sprites) {
+          const f32 du = f32(p.x1 - p.x0), dv = f32(p.y1 - p.y0);
+          sprite(gstest::vtx(f32(p.x0), f32(p.y0), p.z, p.rgba, p.u, p.v),
+                 gstest::vtx(f32(p.x1), f32(p.y1), p.z, p.rgba, p.u + du, p.v + dv));
+        }
+        if (op.finish) gs_reg_write(GS_FINISH, 0);
         return;
     }
   }
@@ -434,6 +567,31 @@ Op depth_sprites_op(u32 fbp, u32 fbw, u32 fpsm, u32 zbp, u32 zpsm, u32 ztst, boo
   return op;
 }
 
+// Point-sampled sprites of a 16 x 16 indexed texture, DECAL: the texel's colour, and with tcc 0
+// the sprite's alpha (0x80).
+Op textured_op(u32 fbp, u32 tpsm, u32 tbp, u32 cbp, u32 csa, u32 cld, u32 tcc, std::vector<Sprite> sprites) {
+  Op op = sprites_op(fbp, 1, PSMCT32, std::move(sprites));
+  op.tme = true;
+  op.tpsm = tpsm;
+  op.tbp = tbp;
+  op.tbw = 2;
+  op.tw_log = op.th_log = 4;
+  op.tcc = tcc;
+  op.tfx = 1;
+  op.cbp = cbp;
+  op.cpsm = 0;
+  op.csm = 0;
+  op.csa = csa;
+  op.cld = cld;
+  op.finish = true;
+  return op;
+}
+
+Op finished(Op op) {
+  op.finish = true;
+  return op;
+}
+
 Op upload_op(u32 dbp, u32 dbw, u32 dpsm, u32 w, u32 h, std::vector<u8> data) {
   Op op(kUpload);
   op.dbp = dbp;
@@ -461,10 +619,65 @@ u32 sent24(u32 w, u32 x, u32 y) {
   return u32(counted_byte(i)) | u32(counted_byte(i + 1)) << 8 | u32(counted_byte(i + 2)) << 16;
 }
 
+// The palettes of the named CLUT streams: a 16 x 16 CSM1 palette of 32-bit entries at page 100
+// (block 3200), drawn as four 8 x 8 sprites, one colour a quarter; what is drawn or uploaded over
+// it after its load has other words.
+constexpr u32 kPaletteBlock = kPage * 32;
+constexpr u32 kLoaded[4] = {0x11111111u, 0x12345678u, 0x0F0E0D0Cu, 0x80402010u};
+constexpr u32 kOver[4] = {0x22222222u, 0x33333333u, 0x44444444u, 0x55555555u};
+constexpr u32 kTexture8 = 6400;   // a 16 x 16 PSMT8 texture, width 2: byte v x 16 + u counted
+constexpr u32 kTexture4 = 6656;   // a 16 x 16 PSMT4 texture, width 2: nibble v x 16 + u counted
+constexpr u32 kTextured = 300;    // the page the textured sprites draw in
+
+Op palette_sprites(u32 fbp, const u32 (&colour)[4]) {
+  return finished(sprites_op(fbp, 1, PSMCT32,
+                             {{0, 0, 8, 8, colour[0], 0}, {8, 0, 16, 8, colour[1], 0},
+                              {0, 8, 8, 16, colour[2], 0}, {8, 8, 16, 16, colour[3], 0}}));
+}
+
+// The colour of entry i of the palette drawn in `colour`: its pixel is (i' & 15, i' >> 4), i' the
+// index with bits 3 and 4 exchanged.
+u32 entry_colour(const u32 (&colour)[4], u32 i) {
+  const u32 j = (i & 0xE7u) | ((i & 0x08u) << 1) | ((i & 0x10u) >> 1);
+  return colour[((j & 15) >= 8 ? 1 : 0) + ((j >> 4) >= 8 ? 2 : 0)];
+}
+
+// The texel index at (u, v) of the two textures.
+u32 index8(u32 u, u32 v) { return counted_byte(v * 16 + u); }
+u32 index4(u32 u, u32 v) { return (counted_byte((v * 16 + u) / 2) >> ((u & 1) * 4)) & 15; }
+
+// The stream's start: the palette drawn by the GPU, both textures uploaded.
+std::vector<Op> palette_start() {
+  return {palette_sprites(kPage, kLoaded), upload_op(kTexture8, 2, PSMT8, 16, 16, counted(256)),
+          upload_op(kTexture4, 2, PSMT4, 16, 16, counted(128))};
+}
+
+// The start, sprites of the 8-bit texture that load the CLUT (columns 0-15), what comes over
+// the palette after the load, and sprites (columns 16-31) of a texture that keep the CLUT.
+std::vector<Op> palette_stream(Op over, u32 tpsm, u32 tbp, u32 csa) {
+  std::vector<Op> ops = palette_start();
+  ops.push_back(textured_op(kTextured, PSMT8, kTexture8, kPaletteBlock, 0, 1, 1, {{0, 0, 16, 16, 0, 0}}));
+  ops.push_back(std::move(over));
+  ops.push_back(textured_op(kTextured, tpsm, tbp, kPaletteBlock, csa, 0, 1, {{16, 0, 32, 16, 0, 0}}));
+  return ops;
+}
+
+// The 16 x 16 pixels of the textured page from column x0: each the loaded palette's entry that
+// `index` gives, plus offset, with alpha 0x80 where tcc is 0.
+void expect_entries(const Outcome& o, u32 x0, u32 (*index)(u32, u32), u32 offset, bool tcc) {
+  for (u32 v = 0; v < 16; ++v)
+    for (u32 u = 0; u < 16; ++u) {
+      const u32 c = entry_colour(kLoaded, index(u, v) + offset);
+      ASSERT_EQ(word_of(o, PSMCT32, kTextured * 32, 1, x0 + u, v), tcc ? c : (c & 0xFFFFFFu) | 0x80000000u)
+          << "column " << x0 + u << ", row " << v;
+    }
+}
+
 struct Named {
   const char* name;
   std::vector<Op> (*ops)();
   void (*by_hand)(const Outcome&);
+  bool every_team = false;  // the software GS gives it with 1, 2 and 4 workers
 };
 
 const Named kNamed[] = {
@@ -621,6 +834,68 @@ const Named kNamed[] = {
        for (u32 y = 0; y < 32; ++y)
          for (u32 x = 0; x < 64; ++x) ASSERT_EQ(word_of(o, PSMCT32, 20 * 32, 1, x, y), 0u) << x << "," << y;
      }},
+    // An 8-bit texture's CLUT loaded from the page the GPU drew, which is then drawn over: a
+    // sprite that keeps the CLUT (CLD 0) takes the entries as they were loaded.
+    {"PaletteDrawnOverAfterItsLoad",
+     [] { return palette_stream(palette_sprites(kPage, kOver), PSMT8, kTexture8, 0); },
+     [](const Outcome& o) {
+       expect_entries(o, 0, index8, 0, true);
+       expect_entries(o, 16, index8, 0, true);
+       ASSERT_EQ(word_of(o, PSMCT32, kPaletteBlock, 1, 0, 0), kOver[0]);
+     }},
+    // The same with the palette's blocks uploaded over after the load.
+    {"PaletteUploadedOverAfterItsLoad",
+     [] {
+       return palette_stream(upload_op(kPaletteBlock, 1, PSMCT32, 16, 16, counted(16 * 16 * 4)), PSMT8, kTexture8, 0);
+     },
+     [](const Outcome& o) {
+       expect_entries(o, 0, index8, 0, true);
+       expect_entries(o, 16, index8, 0, true);
+       const std::vector<u8> b = counted(4);
+       ASSERT_EQ(word_of(o, PSMCT32, kPaletteBlock, 1, 0, 0),
+                 u32(b[0]) | u32(b[1]) << 8 | u32(b[2]) << 16 | u32(b[3]) << 24);
+     }},
+    // After the 8-bit texture's load and the palette drawn over, a 4-bit texture with CLD 0 and
+    // CSA 5 takes entries 80 to 95 of the loaded CLUT.
+    {"FourBitTextureAfterThePaletteIsDrawnOver",
+     [] { return palette_stream(palette_sprites(kPage, kOver), PSMT4, kTexture4, 5); },
+     [](const Outcome& o) {
+       expect_entries(o, 0, index8, 0, true);
+       expect_entries(o, 16, index4, 80, true);
+     }},
+    // A GS started afresh holds a zero CLUT, whatever an earlier run loaded: this stream's CLD 0
+    // sprite comes before its load (which the GPU copies, as the run before left it).
+    {"ClutOfAFreshGsAfterAnEarlierRun",
+     [] {
+       std::vector<Op> ops = palette_start();
+       const u32 alpha = 0x80000000u;
+       ops.push_back(textured_op(kTextured, PSMT8, kTexture8, kPaletteBlock, 0, 0, 0, {{0, 0, 16, 16, alpha, 0}}));
+       ops.push_back(textured_op(kTextured, PSMT8, kTexture8, kPaletteBlock, 0, 1, 0, {{16, 0, 32, 16, alpha, 0}}));
+       return ops;
+     },
+     [](const Outcome& o) {
+       for (u32 v = 0; v < 16; ++v)
+         for (u32 u = 0; u < 16; ++u)
+           ASSERT_EQ(word_of(o, PSMCT32, kTextured * 32, 1, u, v), 0x80000000u) << "column " << u << ", row " << v;
+       expect_entries(o, 16, index8, 0, false);
+     }},
+    // A frame 640 wide from page 0: its rows 1664-1695 lie in pages 520-529, which wrap onto
+    // pages 8-17, those of rows 0-31 from column 512. A sprite over columns 0-63 of those rows,
+    // then one over columns 512-575 of rows 0-31, in one batch: the second writes page 8 last.
+    {"FrameWrappingOntoItsOwnPages",
+     [] {
+       return std::vector<Op>{
+           sprites_op(0, 10, PSMCT32, {{0, 1664, 64, 1696, kOther, 0}, {512, 0, 576, 32, kDrawn, 0}})};
+     },
+     [](const Outcome& o) {
+       for (u32 y = 0; y < 32; ++y)
+         for (u32 x = 0; x < 64; ++x) {
+           ASSERT_EQ(word_of(o, PSMCT32, 0, 10, 512 + x, y), kDrawn) << x << "," << y;
+           ASSERT_EQ(word_of(o, PSMCT32, 0, 10, x, 1664 + y), kDrawn) << x << "," << 1664 + y;
+         }
+       ASSERT_EQ(word_of(o, PSMCT32, 0, 10, 576, 0), 0u);  // page 9 is drawn by neither
+     },
+     true},
 };
 
 void PrintTo(const Named& n, std::ostream* os) { *os << n.name; }
@@ -639,6 +914,14 @@ TEST_P(GpuNamedStream, GivesTheSoftwareGsBytesAndTheHand) {
   {
     SCOPED_TRACE("GPU rasterizer");
     GetParam().by_hand(gpu);
+  }
+  if (!GetParam().every_team) return;
+  for (int workers : {1, 2, 4}) {
+    SCOPED_TRACE(testing::Message() << "software GS, " << workers << " workers");
+    raster_set_threads(workers);
+    const Outcome team = run(ops, ops.size(), start, false);
+    GetParam().by_hand(team);
+    EXPECT_TRUE(team.vram == gpu.vram);
   }
 }
 
