@@ -18,6 +18,8 @@
 // draw object itself) are the draw code's to check again when it uses them.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
@@ -40,7 +42,7 @@ constexpr u8 FLAG_DETACHED = 1, FLAG_IN_A_PACK = 2;
 // which holds no groups, and the mesh), its handle word, the directory image; the mesh and the
 // free RAM round it (past a mesh's end, at 64 KiB and 1 MiB, is where a bad offset lands).
 constexpr u32 PACK = 0x0f0000, PACK_HANDLE = 0x0f8000, DIRECTORY = 0x0f9000;
-constexpr u32 PACKED_MESH = 0x1000000, FREE_BELOW = 0x100000, FREE_ABOVE = 0x110000;
+constexpr u32 PACKED_MESH = 0x1000000, FREE_BELOW = 0x10000, FREE_ABOVE = 0x110000;
 constexpr u32 DIRECTORY_BYTES = 16, LEVEL_SLOT = 3;
 // Game data: the pack's and the directory's signature words as the executable holds them.
 constexpr u32 PACK_WORD_A = 0x3834e8, PACK_WORD_B = 0x3834f0, KEYTABLE_MAGIC = 0x383468;
@@ -54,20 +56,26 @@ u32 sum(u32 a, u64 bytes) {
 }
 
 bool all_zero(u32 a, u32 bytes) {
+  static const u8 zeros[0x10000] = {};
   const u8* p = static_cast<const u8*>(mem_host_ptr(a));
-  return std::all_of(p, p + bytes, [](u8 b) { return b == 0; });
+  for (u32 k = 0; k < bytes; k += sizeof zeros)
+    if (std::memcmp(p + k, zeros, std::min<u32>(sizeof zeros, bytes - k)) != 0) return false;
+  return true;
 }
 
-// The draw types as start-up registers them, once; each input starts from empty slots, as a
-// level does after the unload.
-void registry_once(GuestContext& c) {
-  static bool done = false;
-  if (!done) {
-    done = true;
-    guest::dtype_registry_init(c);
-    guest::dtype_register_all(c);
+// The draw types as start-up registers them, once; each input starts from the registry as
+// start-up left it (its entries' slots empty, as after a level's unload).
+void registry_fresh(GuestContext& c) {
+  using namespace guest;
+  constexpr u32 ENTRIES_BYTES = DTYPE_ENTRY_BYTES * DTYPE_MAX;
+  static std::vector<u8> started;
+  if (started.empty()) {
+    dtype_registry_init(c);
+    dtype_register_all(c);
+    started.resize(ENTRIES_BYTES);
+    mem_read_block(DTYPE_ENTRIES, started.data(), ENTRIES_BYTES);
   }
-  guest::dtype_slots_reset(c);
+  mem_write_block(DTYPE_ENTRIES, started.data(), ENTRIES_BYTES);
 }
 
 // The rest of the input as resource 1 of a pack that keyed-table slot 3 is built from; its size
@@ -116,7 +124,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   mem_store32(HEAP_FREE_WORD, HEAP_BYTES);
   mem_store32(HEAP_ARENA_WORD, 0);
   mem_store8(HEAP_LOCK_BYTE, 0);
-  registry_once(c);
+  registry_fresh(c);
   fuzz::Input in(data, size);
   const u8 flags = in.byte();
   const bool packed = (flags & FLAG_IN_A_PACK) != 0;
