@@ -201,12 +201,13 @@ void prepare(GuestContext& c, u32 r) {
 }  // namespace mesh_binding_detail
 
 u32 model_mesh_bytes(GuestContext& c, u32 r) {
-  const u32 region = mem_region_left(r), held = keyed_resource_bytes(c, r);
-  return held != 0 && held < region ? held : region;
+  const u32 region = mem_region_left(r);
+  u32 held = 0;
+  return keyed_resource_bytes(c, r, &held) && held < region ? held : region;
 }
 
-bool model_mesh_tables_ok(GuestContext& c, u32 r) {
-  return mesh_binding_detail::mesh_tables_fault(c, r, model_mesh_bytes(c, r)) == nullptr;
+const char* model_mesh_tables_fault(GuestContext& c, u32 r) {
+  return mesh_binding_detail::mesh_tables_fault(c, r, model_mesh_bytes(c, r));
 }
 
 // A resource whose counts or tables pass its end is neither prepared nor bound: the object gets
@@ -214,7 +215,7 @@ bool model_mesh_tables_ok(GuestContext& c, u32 r) {
 void model_obj_bind_mesh(GuestContext& c, u32 obj, u32 r, u32 x, u32 y, u32 z, u32 out_count,
                          u32 out_list) {
   if (r == 0) return;
-  if (const char* fault = mesh_binding_detail::mesh_tables_fault(c, r, model_mesh_bytes(c, r))) {
+  if (const char* fault = model_mesh_tables_fault(c, r)) {
     static host::DiagLimit limit(16);
     if (limit.take()) host::diag("[model] mesh at %08x refused: %s\n", r, fault);
     return;

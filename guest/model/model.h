@@ -539,8 +539,8 @@ u32 model_mesh_bytes(GuestContext& c, u32 resource);
 // preparation, addresses after), the walks over them visit no more bytes than those, no array
 // that preparation writes meets a table whose counts it follows, and the material word of an
 // element of a registered draw type that binding gives no record is 0, -1 or a Material in guest
-// memory.
-bool model_mesh_tables_ok(GuestContext& c, u32 resource);
+// memory. The fault found (the text of the binding's line), nullptr for a sound resource.
+const char* model_mesh_tables_fault(GuestContext& c, u32 resource);
 
 // ---- frame step, pose and draw ----
 void model_obj_apply_root_motion(GuestContext& c, u32 obj, u32 hold, f32 time);

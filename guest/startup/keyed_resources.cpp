@@ -98,8 +98,8 @@ inline u32 directory_word(u32 slot) { return KEY_DIRS + 4 * slot; }
 
 // Bytes of the image from its start to the end of the pack resource that holds it.
 u32 directory_bytes(GuestContext& c, u32 image, u32 pack_handle) {
-  const u32 bytes = pack_resource_bytes(c, pack_handle, image);
-  return bytes != 0 ? bytes : mem_region_left(image);
+  u32 bytes = 0;
+  return pack_resource_bytes(c, pack_handle, image, &bytes) ? bytes : mem_region_left(image);
 }
 
 // The run-time's note of the pack handles a slot was built from (word 0 the main pack's).
@@ -260,17 +260,17 @@ GUEST_FUNCTION(game_keytable_populate, 0x19fff0)
 
 // The packs are read as they stand now: a handle whose word no longer holds a pack (its memory
 // gone back with the heap) is passed over.
-u32 keyed_resource_bytes(GuestContext& c, u32 address) {
+bool keyed_resource_bytes(GuestContext& c, u32 address, u32* bytes) {
   using namespace keyed_resources_detail;
   for (u32 slot = 0; slot < KEY_SLOTS; ++slot) {
     for (u32 k = 0; k < 2; ++k) {
       const u32 handle = mem_load32(slot_packs(slot) + 4 * k);
       const u32 pack = handle != 0 ? mem_load32(handle) : 0;
       if (pack == 0 || pack_check_magic0(c, pack) == 0 || pack_check_magic4(c, pack) == 0) continue;
-      if (const u32 bytes = pack_resource_bytes(c, handle, address); bytes != 0) return bytes;
+      if (pack_resource_bytes(c, handle, address, bytes)) return true;
     }
   }
-  return 0;
+  return false;
 }
 
 // A font that gets no memory is refused like one whose data does not load.

@@ -134,13 +134,13 @@ int fuzz::one_input(const u8* data, size_t size) {
   mem_store32(RECORD + MODEL_RES_MESH, mesh);
 
   const fuzz::IoTrap trap;
-  const bool sound = model_mesh_tables_ok(c, mesh);
+  const bool sound = model_mesh_tables_fault(c, mesh) == nullptr;
   for (u32 k = 0; k < 2; ++k) {
     const u32 o = MODELS + MO_BYTES * k;
     model_obj_bind_mesh(c, o, mesh, 0, 1, 2, o + MO_MAIN_GROUP_COUNT, o + MO_MAIN_GROUPS);
     if (!sound && mem_load32(o + MO_MAIN_GROUPS) != 0) std::abort();  // bound though refused
   }
-  if (sound && !model_mesh_tables_ok(c, mesh)) std::abort();  // its preparation broke what it checked
+  if (sound && model_mesh_tables_fault(c, mesh) != nullptr) std::abort();  // its preparation broke what it checked
   if (packed && (!all_zero(mesh - FREE_BELOW, FREE_BELOW) ||
                  !all_zero(mesh + u32(packed_bytes), FREE_ABOVE)))
     std::abort();  // the binding wrote outside the mesh

@@ -266,24 +266,31 @@ TEST_F(KeyedResources, LookupsByKeyPairAndTheClears) {
 }
 
 // A resource's size is its record's in a pack the slot was built from, counted from the address
-// asked about; a pack whose handle no longer holds a pack (its signature gone) is passed over, and
-// a cleared slot has no packs.
+// asked about (a record of no bytes holds the address it starts at, after any record whose bytes
+// hold it); a pack whose handle no longer holds a pack (its signature gone) is passed over, and a
+// cleared slot has no packs.
 TEST_F(KeyedResources, AResourceSizeIsItsRecordInThePacksOfItsSlot) {
   for (u32 word : {0x3834e8u, PACK_A, PACK_B}) put_string(word, "PACK");
   for (u32 word : {0x3834f0u, PACK_A + 4, PACK_B + 4}) put_string(word, "PK01");
-  pack(HANDLE_A, PACK_A, {{5, 0x50, 0x710000, 0}, {6, 0x60, 0x720000, 0}});
+  pack(HANDLE_A, PACK_A, {{5, 0x50, 0x710000, 0}, {6, 0x60, 0x720000, 0}, {8, 0, 0x730000, 0},
+                          {9, 0, 0x720010, 0}});
   pack(HANDLE_B, PACK_B, {{7, 0x70, 0x740000, 0}});
   image({{1, 0, {{3000, 5}, {3001, 7}}}});
-  EXPECT_EQ(guest::keyed_resource_bytes(ctx, 0x710000), 0u) << "no slot built yet";
+  auto size_of = [this](u32 address) {
+    u32 bytes = 0xdead;
+    return guest::keyed_resource_bytes(ctx, address, &bytes) ? s64(bytes) : -1;
+  };
+  EXPECT_EQ(size_of(0x710000), -1) << "no slot built yet";
   ASSERT_EQ(populate(), 1u);
-  const std::pair<u32, u32> sizes[] = {{0x710000, 0x50}, {0x710010, 0x40}, {0x71004f, 1},
-                                       {0x710050, 0},    {0x720008, 0x58}, {0x740000, 0x70},
-                                       {0x70ffff, 0},    {0x900000, 0}};
-  for (auto [address, bytes] : sizes) EXPECT_EQ(guest::keyed_resource_bytes(ctx, address), bytes) << address;
+  const std::pair<u32, s64> sizes[] = {{0x710000, 0x50}, {0x710010, 0x40}, {0x71004f, 1},
+                                       {0x710050, -1},   {0x720008, 0x58}, {0x720010, 0x50},
+                                       {0x730000, 0},    {0x730001, -1},   {0x740000, 0x70},
+                                       {0x70ffff, -1},   {0x900000, -1}};
+  for (auto [address, bytes] : sizes) EXPECT_EQ(size_of(address), bytes) << std::hex << address;
   put_u32(PACK_B, 0);
-  EXPECT_EQ(guest::keyed_resource_bytes(ctx, 0x740000), 0u);
+  EXPECT_EQ(size_of(0x740000), -1);
   call<void>(CLEAR, SLOT);
-  EXPECT_EQ(guest::keyed_resource_bytes(ctx, 0x710000), 0u);
+  EXPECT_EQ(size_of(0x710000), -1);
 }
 
 TEST_F(KeyedResources, LinkPutsTheObjectAtTheHeadOfItsSlot) {
