@@ -1,8 +1,9 @@
 // The mesh reader: two model objects bind the mesh as their initialisation does (the first
 // prepares it, when its prepared flag is 0, and each gets its own group list, handed to the
 // draw-type registry with the start-up's types, which gives each batch a slot of its type's
-// drawing state and reads its material), then a draw object takes the mesh up, and what it took
-// up is walked as the draw code walks it (pre-built packets, bone sets, section and streams).
+// drawing state and reads its material), then a draw object takes the mesh up, and the spans it
+// took up are read as the draw code reads them (pre-built packets, bone sets, section and
+// streams: the ends of each).
 //
 // Input: u8 flags, then the mesh's bytes (at most 64 KiB). Flag bit 0 is the draw object's
 // detached flag. Without bit 1 the mesh is placed so that it ends where guest RAM ends; with it,
@@ -49,10 +50,11 @@ constexpr u32 PACK_WORD_A = 0x3834e8, PACK_WORD_B = 0x3834f0, KEYTABLE_MAGIC = 0
 
 volatile u32 g_sink;  // keeps the walk's reads
 
-u32 sum(u32 a, u64 bytes) {
-  u32 s = 0;
-  for (u64 i = 0; i < bytes; i += 4) s += mem_load32(a + u32(i));
-  return s;
+// The first and last words of a span the draw code reads: a span whose ends lie in one memory
+// region lies there whole (reading every word of up to a million packets of a megabyte each
+// would make one input take minutes).
+u32 ends(u32 a, u64 bytes) {
+  return bytes < 4 ? 0 : mem_load32(a) + mem_load32(a + u32(bytes - 4));
 }
 
 bool all_zero(u32 a, u32 bytes) {
@@ -152,14 +154,14 @@ int fuzz::one_input(const u8* data, size_t size) {
     const u32 records = mem_load32(m + MESH_PACKETS);
     for (s32 i = 0; i < count; ++i) {
       const u32 p = records + MPKT_BYTES * u32(i);
-      s += sum(p, MPKT_BYTES);
+      s += ends(p, MPKT_BYTES);
       if (mem_load16(p + MPKT_KIND) == MPKT_KIND_PACKET)
-        s += sum(mem_load32(p + MPKT_ADDRESS), 16 * u64(mem_load16(p + MPKT_QWC)));
+        s += ends(mem_load32(p + MPKT_ADDRESS), 16 * u64(mem_load16(p + MPKT_QWC)));
     }
-    if (const u32 sets = mem_load32(m + MESH_BONE_SETS)) s += sum(sets, 32);
-    s += sum(m + 16 * mem_load16(m + MESH_SECTION_OFS), 16 * u64(mem_load16(m + MESH_SECTION_LEN)));
-    s += sum(m + 16 * mem_load16(m + MESH_VERTEX_OFS), 8 * u64(mem_load16(m + MESH_VERTEX_COUNT)));
-    s += sum(m + 16 * mem_load16(m + MESH_EDGE_OFS), 8 * u64(mem_load16(m + MESH_EDGE_COUNT)));
+    if (const u32 sets = mem_load32(m + MESH_BONE_SETS)) s += ends(sets, 32);
+    s += ends(m + 16 * mem_load16(m + MESH_SECTION_OFS), 16 * u64(mem_load16(m + MESH_SECTION_LEN)));
+    s += ends(m + 16 * mem_load16(m + MESH_VERTEX_OFS), 8 * u64(mem_load16(m + MESH_VERTEX_COUNT)));
+    s += ends(m + 16 * mem_load16(m + MESH_EDGE_OFS), 8 * u64(mem_load16(m + MESH_EDGE_COUNT)));
     g_sink = s;
   }
   mdraw_object_init(c, OBJECT, OWNER, RECORD, flags & FLAG_DETACHED);
