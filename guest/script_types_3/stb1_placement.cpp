@@ -23,7 +23,8 @@ void stb1_colour_volume(GuestContext& c, u32 object, u32 colour) {
   if (volume == 0) return;
   const f32 k = f32_from_bits(ST34_COLOUR_SCALE_BITS);
   GuestFrame frame(c, 16);
-  for (u32 i = 0; i < 3; ++i) mem_storef(frame.at(4 * i), fpu_mul(f32((colour >> (8 * i)) & 0xff), k));
+  for (u32 i = 0; i < 3; ++i)
+    mem_storef(frame.at(4 * i), fpu_mul(f32((colour >> (8 * i)) & 0xff), k));
   mem_storef(frame.at(12), 0.0f);
   rec_comp2_set_vec(c, volume + ST34_VOL_COLOUR, frame.at(0));
 }

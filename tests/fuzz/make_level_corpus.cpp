@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
     // Its element keeping its file's record word (-1), which the registry once read as a
     // material at 0xffffffff; and of another registered type, with a material word in the I/O
     // registers, which binding refuses.
-    const u32 element = 1 + word_at(plain, 16 * word_at(plain, guest::MRES_GROUPS) + guest::MGROUP_ELEMENTS);
+    const u32 element =
+        1 + word_at(plain, 16 * word_at(plain, guest::MRES_GROUPS) + guest::MGROUP_ELEMENTS);
     in.assign(1, 0);
     append(in, plain);
     set_word(in, element + guest::MELEM_TEXREC, guest::MELEM_TEXREC_KEEP);

@@ -355,7 +355,8 @@ TEST_F(Driver, KindMatrixGoesUpOncePerTypeAcrossItsSlots) {
 TEST_F(Driver, AKeptRecordWordSetsUpNoMaterial) {
   put_u32(DTYPE_PASS_HOOKS, 0);
   put_u32(DTYPE_PASS_HOOKS + 4, 0);
-  const u32 set = bound_set(DATA, 1, {{0x1012, 3, 0xffffffff, MAT_BEGIN, NODE_DRAWN, MAT_END, 0x9000, 4}});
+  const u32 set =
+      bound_set(DATA, 1, {{0x1012, 3, 0xffffffff, MAT_BEGIN, NODE_DRAWN, MAT_END, 0x9000, 4}});
   call<void>(SET_CURRENT, view(VIEW_A, 0), 0u);
   call<void>(PROCESS, set, 1u, 0u, 0u);
   calls.clear();
