@@ -1,9 +1,11 @@
 // Mesh binding and texture records: a shared mesh resource is prepared once (offsets become
 // addresses, elements learn their draw-type callbacks); every object gets its own copy of the
 // group list whose elements point at the object's texture records. The resource is untrusted:
-// its counts and tables are checked against its memory before anything is prepared or bound.
+// its counts and tables are checked against its own bytes (the size of the pack resource that
+// holds it, else its memory region) before anything is prepared or bound.
 #include "guest/model/model.h"
 #include "guest/render_lists/render_lists.h"
+#include "guest/startup/startup.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -45,12 +47,12 @@ GUEST_FUNCTION(model_obj_bind_meshes, 0x2338f0)
 
 namespace mesh_binding_detail {
 
-// The bytes from the resource to the end of its memory region. Every table that binding walks
-// lies in them, and the walks together visit no more bytes than they hold (arrays may share
-// bytes, but not so many that the walks outgrow the resource).
+// The resource's bytes: every table that binding walks lies in them, and the walks together visit
+// no more bytes than they hold (arrays may share bytes, but not so many that the walks outgrow
+// the resource).
 struct MeshSpan {
   u64 lo, hi, left;
-  explicit MeshSpan(u32 r) : lo(r), hi(u64(r) + mem_region_left(r)), left(hi - lo) {}
+  MeshSpan(u32 r, u32 bytes) : lo(r), hi(u64(r) + bytes), left(bytes) {}
   bool has(u64 a, u64 n) const { return a >= lo && a <= hi && n <= hi - a; }
   bool walk(u64 a, u64 n) {
     if (!has(a, n) || n > left) return false;
@@ -73,9 +75,38 @@ bool mesh_count(u32 at, u64* n) {
   return v >= 0;
 }
 
-const char* mesh_tables_fault(u32 r) {
-  MeshSpan s(r);
-  if (!s.walk(r, MESH_HEADER_BYTES)) return "its header passes its memory";
+struct TypeRow {
+  u16 id;
+  bool clear_texrec;
+  u32 callback_a, type_b, callback_b;
+};
+constexpr TypeRow TYPE_ROWS[] = {
+    {0x2020, false, DTYPE_CB_A1, 0x2010, DTYPE_CB_B1},
+    {0x2028, false, DTYPE_CB_A1, 0x2028, DTYPE_CB_B1},
+    {0x2030, false, DTYPE_CB_A2, 0x2020, DTYPE_CB_B2},
+    {0x2040, false, DTYPE_CB_A2, 0x2030, DTYPE_CB_B2},
+    {0x2050, false, DTYPE_CB_A2, 0x2040, DTYPE_CB_B2},
+    {0x2010, true, 0, 0x2080, 0},
+    {0x2070, true, 0, 0x2070, 0},
+};
+
+// The registry reads an element's material word as the address of a Material: binding gives the
+// types of its table a record of the object's (or none) unless the word is -1, which names none;
+// the word of any other registered type stays as the file gave it, and must be 0, -1 or a
+// Material that lies in guest memory. An element of a type the registry does not know is never
+// given a slot.
+bool mesh_material_ok(GuestContext& c, u32 e) {
+  const u16 id = mem_load16(e + MELEM_TYPE);
+  for (const TypeRow& row : TYPE_ROWS)
+    if (row.id == id) return true;
+  const u32 m = mem_load32(e + MELEM_TEXREC);
+  return m == 0 || m == MELEM_TEXREC_KEEP || guest_span_ok(m, MAT_BYTES) ||
+         dtype_find(c, id) == DTYPE_NONE;
+}
+
+const char* mesh_tables_fault(GuestContext& c, u32 r, u32 bytes) {
+  MeshSpan s(r, bytes);
+  if (!s.walk(r, MESH_HEADER_BYTES)) return "its header passes its end";
   // Before preparation the tables are offsets from the resource, afterwards addresses.
   const bool prepared = mem_load16(r + MRES_PREPARED) != 0;
   auto table = [&](u32 field) {
@@ -96,46 +127,32 @@ const char* mesh_tables_fault(u32 r) {
     return !w.meets(held[0]) && !w.meets(held[1]) && !w.meets(held[2]);
   };
   // A table of no entries is not followed.
-  if (groups != 0 && !s.walk(held[1].a, held[1].n))
-    return "its group table passes its memory";
-  if (entries != 0 && !s.walk(held[2].a, held[2].n))
-    return "its element table passes its memory";
+  if (groups != 0 && !s.walk(held[1].a, held[1].n)) return "its group table passes its end";
+  if (entries != 0 && !s.walk(held[2].a, held[2].n)) return "its element table passes its end";
   if (held[1].meets(held[0]) || held[1].meets(held[2])) return "its tables overlap";
   if (held[2].meets(held[0])) return "its tables overlap";
-  for (u64 g = 0; g < groups; ++g) {
+  for (u64 g = 0; g < groups; ++g, guest_back_edge(c, 0x2331b0)) {
     const u32 group = u32(held[1].a + MGROUP_BYTES * g);
     u64 n = 0;
     if (!mesh_count(group + MGROUP_ELEMENT_COUNT, &n)) return "a negative count";
     if (n == 0) continue;
     const MeshRange elements{offset(mem_load32(group + MGROUP_ELEMENTS)), MELEM_BYTES * n};
     if (!s.walk(elements.a, elements.n) || !apart(elements))
-      return "a group's elements pass its memory or meet its tables";
+      return "a group's elements pass its end or meet its tables";
+    for (u64 i = 0; i < n; ++i, guest_back_edge(c, 0x2331b0))
+      if (!mesh_material_ok(c, u32(elements.a + MELEM_BYTES * i)))
+        return "an element's material lies outside guest memory";
   }
-  for (u64 k = 0; k < entries; ++k) {
+  for (u64 k = 0; k < entries; ++k, guest_back_edge(c, 0x2331b0)) {
     const u32 t = u32(held[2].a + METAB_BYTES * k);
     const u32 subs = mem_load32(t + METAB_SUBS), n = mem_load16(t + METAB_SUB_COUNT);
     if (subs == 0 || n == 0) continue;
     const MeshRange sub{offset(subs), METAB_SUB_BYTES * u64(n)};
     if (!s.walk(sub.a, sub.n) || !apart(sub))
-      return "an entry's sub-records pass its memory or meet its tables";
+      return "an entry's sub-records pass its end or meet its tables";
   }
   return nullptr;
 }
-
-struct TypeRow {
-  u16 id;
-  bool clear_texrec;
-  u32 callback_a, type_b, callback_b;
-};
-constexpr TypeRow TYPE_ROWS[] = {
-    {0x2020, false, DTYPE_CB_A1, 0x2010, DTYPE_CB_B1},
-    {0x2028, false, DTYPE_CB_A1, 0x2028, DTYPE_CB_B1},
-    {0x2030, false, DTYPE_CB_A2, 0x2020, DTYPE_CB_B2},
-    {0x2040, false, DTYPE_CB_A2, 0x2030, DTYPE_CB_B2},
-    {0x2050, false, DTYPE_CB_A2, 0x2040, DTYPE_CB_B2},
-    {0x2010, true, 0, 0x2080, 0},
-    {0x2070, true, 0, 0x2070, 0},
-};
 
 void prepare(GuestContext& c, u32 r) {
   const u32 groups = r + 16 * mem_load32(r + MRES_GROUPS);
@@ -183,14 +200,22 @@ void prepare(GuestContext& c, u32 r) {
 
 }  // namespace mesh_binding_detail
 
-bool model_mesh_tables_ok(u32 r) { return mesh_binding_detail::mesh_tables_fault(r) == nullptr; }
+u32 model_mesh_bytes(GuestContext& c, u32 r) {
+  const u32 region = mem_region_left(r);
+  u32 held = 0;
+  return keyed_resource_bytes(c, r, &held) && held < region ? held : region;
+}
 
-// A resource whose counts or tables pass its memory is neither prepared nor bound: the object
-// gets no group list of it.
+const char* model_mesh_tables_fault(GuestContext& c, u32 r) {
+  return mesh_binding_detail::mesh_tables_fault(c, r, model_mesh_bytes(c, r));
+}
+
+// A resource whose counts or tables pass its end is neither prepared nor bound: the object gets
+// no group list of it.
 void model_obj_bind_mesh(GuestContext& c, u32 obj, u32 r, u32 x, u32 y, u32 z, u32 out_count,
                          u32 out_list) {
   if (r == 0) return;
-  if (const char* fault = mesh_binding_detail::mesh_tables_fault(r)) {
+  if (const char* fault = model_mesh_tables_fault(c, r)) {
     static host::DiagLimit limit(16);
     if (limit.take()) host::diag("[model] mesh at %08x refused: %s\n", r, fault);
     return;

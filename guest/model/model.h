@@ -530,11 +530,17 @@ void model_obj_build_tex_records(GuestContext& c, u32 obj, u32 out_x, u32 out_y,
 void model_obj_bind_meshes(GuestContext& c, u32 obj, u32 x, u32 y, u32 z);
 void model_obj_bind_mesh(GuestContext& c, u32 obj, u32 resource, u32 x, u32 y, u32 z,
                          u32 out_count, u32 out_list);
+// The resource's own bytes: to the end of the pack resource that holds it (its directory
+// record's size, keyed_resource_bytes), or to the end of its memory region where no pack holds
+// it or where that ends first.
+u32 model_mesh_bytes(GuestContext& c, u32 resource);
 // The check binding makes first: the resource's counts are not negative, its header, group table,
-// element table, element arrays and sub-record arrays lie between it and the end of its memory
-// region (offsets before preparation, addresses after), the walks over them visit no more bytes
-// than that holds, and no array that preparation writes meets a table whose counts it follows.
-bool model_mesh_tables_ok(u32 resource);
+// element table, element arrays and sub-record arrays lie in its own bytes (offsets before
+// preparation, addresses after), the walks over them visit no more bytes than those, no array
+// that preparation writes meets a table whose counts it follows, and the material word of an
+// element of a registered draw type that binding gives no record is 0, -1 or a Material in guest
+// memory. The fault found (the text of the binding's line), nullptr for a sound resource.
+const char* model_mesh_tables_fault(GuestContext& c, u32 resource);
 
 // ---- frame step, pose and draw ----
 void model_obj_apply_root_motion(GuestContext& c, u32 obj, u32 hold, f32 time);

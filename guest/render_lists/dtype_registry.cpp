@@ -258,7 +258,7 @@ u32 dtype_slot_matches(GuestContext&, u32 batch, u32 slot) {
       mem_load32(batch + DB_NODE_DRAW) != mem_load32(slot + DTS_NODE_DRAW) ||
       mem_load32(batch + DB_MAT_END) != mem_load32(slot + DTS_MAT_END))
     return 0;
-  const u32 m = mem_load32(batch + DB_MATERIAL), key = mem_load32(slot + DTS_MATERIAL);
+  const u32 m = db_material(batch), key = mem_load32(slot + DTS_MATERIAL);
   if (m == 0) return key == DTS_NO_MATERIAL ? 1 : 0;
   if (key == DTS_NO_MATERIAL) return 0;
   for (u32 w = 4; w < 16; w += 4)
@@ -268,7 +268,7 @@ u32 dtype_slot_matches(GuestContext&, u32 batch, u32 slot) {
 GUEST_FUNCTION(dtype_slot_matches, 0x1f2330)
 
 void dtype_slot_fill(GuestContext&, u32 slot, u32 batch, u32 entry) {
-  const u32 m = mem_load32(batch + DB_MATERIAL);
+  const u32 m = db_material(batch);
   for (u32 w = 0; w < 16; w += 4)
     mem_store32(slot + DTS_MATERIAL + w,
                 m != 0 ? mem_load32(m + w) : (w == 0 ? DTS_NO_MATERIAL : 0));

@@ -232,7 +232,7 @@ namespace frame_lists_detail {
 void fl_draw_slot(GuestContext& c, u32 list, u32 s, u32& last_view, s32& last_kind) {
   const u32 first = mem_load32(list + DTL_SLOT_FIRST + 8 * s);
   const u32 count = mem_load32(list + DTL_SLOT_NODES + 8 * s);
-  const u32 b = mem_load32(first + DN_BATCH), material = mem_load32(b + DB_MATERIAL);
+  const u32 b = mem_load32(first + DN_BATCH), material = db_material(b);
   const u32 mat_begin = mem_load32(b + DB_MAT_BEGIN);
   if (mat_begin != 0 && material != 0) ps2_invoke<void>(c, mat_begin, material);
   draw_forget_last_material(c);

@@ -60,7 +60,15 @@ constexpr u32 DB_OWNER = DBATCH_OWNER, DB_MATERIAL = DBATCH_TEXTURE, DB_SLOT = D
 constexpr u32 DB_BYTES = DBATCH_BYTES;
 constexpr u32 DB_TEX_RECORD = DB_MATERIAL, DB_KIND = DB_PROGRAM;
 // Material (16 bytes): key, Surface, second Surface, a word.
-constexpr u32 MAT_KEY = 0, MAT_SURFACE = 4, MAT_SURFACE2 = 8, MAT_WORD12 = 12;
+constexpr u32 MAT_KEY = 0, MAT_SURFACE = 4, MAT_SURFACE2 = 8, MAT_WORD12 = 12, MAT_BYTES = 16;
+// A mesh element's record word that tells its binding to leave it as the file gave it: the batch
+// has no material, as with 0.
+constexpr u32 DB_KEPT_MATERIAL = 0xffffffff;
+// A batch's Material, 0 for none.
+inline u32 db_material(u32 batch) {
+  const u32 m = mem_load32(batch + DB_MATERIAL);
+  return m == DB_KEPT_MATERIAL ? 0 : m;
+}
 // Game data: 37 callback-id pairs {unused, id, guest address}.
 constexpr u32 DTYPE_CALLBACK_IDS = 0x35de30, DTYPE_CALLBACK_ID_COUNT = 37,
               DTYPE_CALLBACK_ID_BYTES = 12;

@@ -343,6 +343,30 @@ u32 pack_entry_word12(GuestContext& c, u32 pack_pointer, u32 id) {
 }
 GUEST_FUNCTION(pack_entry_word12, 0x24fc50)
 
+// The directory is read as it stands, no more of its entries than lie in memory.
+bool pack_resource_bytes(GuestContext& c, u32 pack_pointer, u32 address, u32* bytes) {
+  using namespace data_packs_detail;
+  const u32 pack = pack_pointer != 0 ? mem_load32(pack_pointer) : 0;
+  const u32 table = pack != 0 ? word(pack, PACK_DIR) : 0;
+  if (table == 0) return false;
+  const s32 n = count(pack, PACK_DIR_COUNT);
+  const u32 room = mem_region_left(table) / PDIR_BYTES;
+  bool empty_there = false;
+  for (s32 i = 0; i < n && u32(i) < room; ++i, guest_back_edge(c, PACK_FIND_HEAD)) {
+    const u32 record = mem_load32(table + PDIR_BYTES * u32(i) + PDIR_RECORD);
+    if (record == 0) continue;
+    const u32 data = mem_load32(record + PREC_WORD8), size = mem_load32(record + PREC_WORD4);
+    if (data == 0 || address < data) continue;
+    if (address - data < size) {
+      *bytes = size - (address - data);
+      return true;
+    }
+    empty_there |= size == 0 && address == data;
+  }
+  if (empty_there) *bytes = 0;
+  return empty_there;
+}
+
 u32 routine_library_load_hook(GuestContext& c, u32 resource) {
   using namespace data_packs_detail;
   const u32 library = mem_load32(resource + ROUTINE_RESOURCE_LIBRARY);

@@ -52,7 +52,6 @@ constexpr u32 PEVT_CODE = 40, PEVT_A = 32, PEVT_B = 36, PEVT_BONE = 44, PEVT_VEC
 constexpr u32 PEVT_KIND = 2, PEVT_SOUND = 7, PEVT_DESCRIPTOR = 5, PEVT_END = 3;
 constexpr u16 PDESC_SCRIPT = 2, PDESC_EFFECT = 5, PDESC_EFFECT_LINKED = 6;
 constexpr u32 PDESC_EFFECT_TYPE = 4;
-constexpr u32 PROP_COLOUR_SCALE_BITS = 0x3b808081;
 
 // ---- ScriptType35: the world prop (720 bytes) ----
 constexpr u32 ST35_INSTANCE = 608, ST35_BUSY = 612, ST35_WAITING = 613, ST35_PLAYER = 620,

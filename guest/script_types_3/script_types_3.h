@@ -119,6 +119,9 @@ inline R stb1_op(GuestContext& c, u32 object, u32 slot, A... args) {
 // extents.
 void stb1_put_vec(u32 at, f32 x, f32 y, f32 z, f32 w);
 void stb1_box_inertia(GuestContext& c, u32 out, u32 half);
+// A scene's colour word (0x00BBGGRR) as the collision volume's colour, each channel over 255;
+// without a volume (the object not enabled) nothing is set.
+void stb1_colour_volume(GuestContext& c, u32 object, u32 colour);
 
 // Script type base.
 u32 stb1_ctor(GuestContext& c, u32 object);

@@ -215,14 +215,7 @@ GUEST_FUNCTION(st34_set_tint, 0x192c90)
 // Without a collision volume only the colour word is kept.
 void st34_set_colour(GuestContext& c, u32 object, s32 colour) {
   mem_store32(object + ST34_COLOUR, u32(colour));
-  if (colour == -1) return;
-  const f32 k = f32_from_bits(ST34_COLOUR_SCALE_BITS);
-  GuestFrame frame(c, 16);
-  for (u32 i = 0; i < 3; ++i)
-    mem_storef(frame.at(4 * i), fpu_mul(f32((u32(colour) >> (8 * i)) & 0xff), k));
-  mem_storef(frame.at(12), 0.0f);
-  const u32 volume = mem_load32(object + STB1_VOLUME);
-  if (volume != 0) rec_comp2_set_vec(c, volume + ST34_VOL_COLOUR, frame.at(0));
+  if (colour != -1) stb1_colour_volume(c, object, u32(colour));
 }
 GUEST_FUNCTION(st34_set_colour, 0x192fa0)
 

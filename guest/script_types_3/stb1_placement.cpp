@@ -18,6 +18,17 @@ void stb1_put_vec(u32 at, f32 x, f32 y, f32 z, f32 w) {
   mem_storef(at + 12, w);
 }
 
+void stb1_colour_volume(GuestContext& c, u32 object, u32 colour) {
+  const u32 volume = mem_load32(object + STB1_VOLUME);
+  if (volume == 0) return;
+  const f32 k = f32_from_bits(ST34_COLOUR_SCALE_BITS);
+  GuestFrame frame(c, 16);
+  for (u32 i = 0; i < 3; ++i)
+    mem_storef(frame.at(4 * i), fpu_mul(f32((colour >> (8 * i)) & 0xff), k));
+  mem_storef(frame.at(12), 0.0f);
+  rec_comp2_set_vec(c, volume + ST34_VOL_COLOUR, frame.at(0));
+}
+
 void stb1_get_matrix(GuestContext& c, u32 out, u32 object) {
   const u32 record = mem_load32(object + STB1_DEF);
   if (record == 0) {

@@ -98,7 +98,8 @@ GUEST_FUNCTION(st35_bind_by_name, 0x1948f0)
 
 // A second bind takes the object out of its chain first, so the prop list holds it once. Blocks
 // the heap refuses leave their words 0 and nothing is built in them; a part count whose blocks
-// would pass guest memory (the world's model record says it) leaves the object without parts.
+// would pass guest memory (the world's model record says it), or whose matrix arrays the heap
+// refuses, leaves the object without parts.
 void st35_bind(GuestContext& c, u32 object, s32 hash, s32 kind, s32 physics, u8 parts, u8 marked) {
   listmod_unlink(c, object, s32(mem_load32(object + GOBJ_PROPERTY)));
   mem_store8(object + ST35_PART_OBJECTS_FLAG, parts);
@@ -133,10 +134,19 @@ void st35_bind(GuestContext& c, u32 object, s32 hash, s32 kind, s32 physics, u8 
                    n);
       n = 0;
     }
+    u32 locals = heap_alloc_aligned(c, u32(n) * 64, 16);
+    u32 draws = heap_alloc_aligned(c, u32(n) * 64, 16);
+    if (n > 0 && (locals == 0 || draws == 0)) {
+      static host::DiagLimit limit(8);
+      if (limit.take())
+        host::diag("[st35] world prop at %08x: no room for the matrices of %d parts; it has none\n",
+                   object, n);
+      n = 0;
+      locals = draws = 0;
+    }
     mem_store32(object + ST35_PART_COUNT, u32(n));
-    const u32 locals = heap_alloc_aligned(c, u32(n) * 64, 16);
     mem_store32(object + ST35_LOCALS, locals);
-    mem_store32(object + ST35_DRAWS, heap_alloc_aligned(c, u32(n) * 64, 16));
+    mem_store32(object + ST35_DRAWS, draws);
     u32 part_objects = 0;
     if (kind != 0 && (parts != 0 || kind == ST35_COLL_MESH)) {
       part_objects = heap_alloc(c, u32(n) * GO208_BYTES);

@@ -87,10 +87,12 @@ u32 st35_handle_message(GuestContext& c, u32 object, u32 message) {
 }
 GUEST_FUNCTION(st35_handle_message, 0x195820)
 
+// A prop whose part matrices the heap refused draws nothing.
 void st35_draw(GuestContext& c, u32 object, u32 a, u32 b) {
   const u32 r = mem_load32(object + ST35_INSTANCE);
   if (r == 0 || mem_load32(r + WINST_MODEL) == 0) return;
   const u32 draws = mem_load32(object + ST35_DRAWS);
+  if (draws == 0) return;
   for (u32 k = 0; k < mem_load32(object + ST35_PART_COUNT); ++k) {
     st35_part_world(c, object, k, draws + 64 * k);
     guest_back_edge(c, 0x195890);

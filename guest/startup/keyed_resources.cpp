@@ -15,6 +15,7 @@
 #include "guest/system/system.h"
 #include "guest/text_ui/text_ui.h"
 #include "guest/world/world.h"
+#include "runtime/core/owned_memory.h"
 
 namespace guest {
 
@@ -97,19 +98,12 @@ inline u32 directory_word(u32 slot) { return KEY_DIRS + 4 * slot; }
 
 // Bytes of the image from its start to the end of the pack resource that holds it.
 u32 directory_bytes(GuestContext& c, u32 image, u32 pack_handle) {
-  const u32 pack = pack_handle != 0 ? mem_load32(pack_handle) : 0;
-  if (pack == 0) return mem_region_left(image);
-  const u32 table = mem_load32(pack + PACK_DIR);
-  for (s32 i = 0; table != 0 && i < s32(mem_load32(pack + PACK_DIR_COUNT));
-       ++i, guest_back_edge(c, 0x19fff0)) {
-    const u32 record = mem_load32(table + PDIR_BYTES * u32(i) + PDIR_RECORD);
-    if (record == 0) continue;
-    const u32 data = mem_load32(record + PREC_WORD8);
-    const u64 end = u64(data) + mem_load32(record + PREC_WORD4);
-    if (image >= data && image < end) return u32(end - image);
-  }
-  return mem_region_left(image);
+  u32 bytes = 0;
+  return pack_resource_bytes(c, pack_handle, image, &bytes) ? bytes : mem_region_left(image);
 }
+
+// The run-time's note of the pack handles a slot was built from (word 0 the main pack's).
+inline u32 slot_packs(u32 slot) { return owned::KEY_SLOT_PACKS + 8 * slot; }
 
 }  // namespace keyed_resources_detail
 
@@ -125,8 +119,13 @@ GUEST_FUNCTION(game_keytable_foreach_group, 0x1a0250)
 
 // The objects are not released: their memory goes back with the heap.
 void game_keytable_clear(GuestContext& c, u32 slot) {
-  shared_store_zero(c, keyed_resources_detail::list_head(slot));
-  shared_store_zero(c, keyed_resources_detail::directory_word(slot));
+  using namespace keyed_resources_detail;
+  shared_store_zero(c, list_head(slot));
+  shared_store_zero(c, directory_word(slot));
+  if (slot < KEY_SLOTS) {
+    mem_store32(slot_packs(slot), 0);
+    mem_store32(slot_packs(slot) + 4, 0);
+  }
 }
 GUEST_FUNCTION(game_keytable_clear, 0x19ff80)
 
@@ -219,6 +218,10 @@ GUEST_FUNCTION(game_res_object_create, 0x1a02a0)
 u32 game_keytable_populate(GuestContext& c, u32 slot, u32 image, u32 pack_a, u32 pack_b) {
   using namespace keyed_resources_detail;
   const u32 dir = directory_word(slot);
+  if (slot < KEY_SLOTS) {
+    mem_store32(slot_packs(slot), pack_a);
+    mem_store32(slot_packs(slot) + 4, pack_b);
+  }
   if (keytable_attach_sized(c, dir, image, directory_bytes(c, image, pack_a)) == 0) return 0;
   for (s32 i = 0; i < keytable_count(c, dir); ++i) {
     const u32 group = keytable_record(c, dir, i);
@@ -254,6 +257,21 @@ u32 game_keytable_populate(GuestContext& c, u32 slot, u32 image, u32 pack_a, u32
   return 1;
 }
 GUEST_FUNCTION(game_keytable_populate, 0x19fff0)
+
+// The packs are read as they stand now: a handle whose word no longer holds a pack (its memory
+// gone back with the heap) is passed over.
+bool keyed_resource_bytes(GuestContext& c, u32 address, u32* bytes) {
+  using namespace keyed_resources_detail;
+  for (u32 slot = 0; slot < KEY_SLOTS; ++slot) {
+    for (u32 k = 0; k < 2; ++k) {
+      const u32 handle = mem_load32(slot_packs(slot) + 4 * k);
+      const u32 pack = handle != 0 ? mem_load32(handle) : 0;
+      if (pack == 0 || pack_check_magic0(c, pack) == 0 || pack_check_magic4(c, pack) == 0) continue;
+      if (pack_resource_bytes(c, handle, address, bytes)) return true;
+    }
+  }
+  return false;
+}
 
 // A font that gets no memory is refused like one whose data does not load.
 u32 res_font_prepare(GuestContext& c, u32 object) {

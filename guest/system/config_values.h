@@ -3,7 +3,9 @@
 // switches), and each is read through config_read as the number, list or text it is declared to
 // be. The game's table keeps no type with a value; the run-time keeps, beside the table's data
 // area, the kind of every value the loader stores (owned::CONFIG_KINDS), so a value of another
-// kind is refused whole rather than taken as the bytes it left.
+// kind is refused whole rather than taken as the bytes it left. A definition the loader cut short
+// (its values pass the end of the data area, or its list does not end) keeps, for the game, the
+// values before the cut; the run-time notes it (owned::CONFIG_CUT) and refuses it whole.
 #pragma once
 #include "runtime/core/guest.h"
 #include "runtime/core/memory.h"
@@ -18,6 +20,8 @@ constexpr u8 CFG_KIND_MASK = 0x03, CFG_MARK_FIRST = 0x80;
 constexpr u32 CFG_MAX_VALUES = 256;
 
 enum CfgStatus : u8 { CFG_ABSENT, CFG_REFUSED, CFG_GIVEN };
+// Why the loader cut a definition short: CONFIG_CUT holds its entry, then one of these.
+enum CfgCut : u32 { CFG_CUT_NONE = 0, CFG_CUT_DATA_AREA = 1, CFG_CUT_OPEN_LIST = 2 };
 
 // What the configuration gives for one variable.
 struct CfgValues {
@@ -39,7 +43,8 @@ struct CfgValues {
 
 // The values of `variable` when the configuration gives between `min_count` and `max_count`
 // (at most CFG_MAX_VALUES) values, every one of `kind`; a variable defined without values is
-// not given. Any value of another kind, or another count, refuses the variable whole.
+// not given. Any value of another kind, another count, or a definition cut short refuses the
+// variable whole.
 CfgValues config_read(GuestContext& c, const char* variable, CfgKind kind, u32 min_count, u32 max_count);
 // One number with a decimal point, within [low, high]; one outside is refused with `outside`
 // ("is below 0.0").

@@ -60,12 +60,25 @@ void vars_note(u32 table, u32 at, u32 bytes, u8 mark) {
   }
 }
 
+// Notes whether the definition at `entry` was cut short, or clears a note of it.
+void vars_note_cut(u32 table, u32 entry, CfgCut why) {
+  if (table != VARS_TABLE) return;
+  if (why != CFG_CUT_NONE) {
+    mem_store32(owned::CONFIG_CUT, entry);
+    mem_store32(owned::CONFIG_CUT + 4, why);
+  } else if (mem_load32(owned::CONFIG_CUT) == entry) {
+    mem_store32(owned::CONFIG_CUT, 0);
+    mem_store32(owned::CONFIG_CUT + 4, CFG_CUT_NONE);
+  }
+}
+
 }  // namespace named_vars_detail
 
 using namespace named_vars_detail;
 
 void sys_vars_reset(GuestContext&) {
   for (u32 k = owned::CONFIG_KINDS; k < owned::CONFIG_KINDS_END; k += 4) mem_store32(k, 0);
+  for (u32 k = owned::CONFIG_CUT; k < owned::CONFIG_CUT_END; k += 4) mem_store32(k, 0);
   mem_store32(VARS_TABLE + NV_USED, 0);
   mem_store32(VARS_TABLE + NV_COUNT, 0);
   mem_store32(VARS_TABLE + NV_WRITE, VARS_TABLE + NV_DATA);
@@ -91,7 +104,8 @@ u32 sys_var_find(GuestContext& c, u32 name) {
 GUEST_FUNCTION(sys_var_find, 0x1b8cb0)
 
 // A name longer than the 64-byte name field is kept cut; a value that would run past the 4096-byte
-// data area ends the definition as a syntax error, with the values before it kept.
+// data area ends the definition as a syntax error, with the values before it kept (the run-time's
+// own reads refuse such a definition, and one whose list does not end).
 u32 sys_var_parse(GuestContext& c, u32 table) {
   u32 result = 1;
   u32 entry = sys_var_lookup(c, table, table + NV_TEXT);
@@ -107,6 +121,7 @@ u32 sys_var_parse(GuestContext& c, u32 table) {
   mem_store32(entry + NV_FIRST, mem_load32(table + NV_WRITE));
   const u32 data_end = table + NV_DATA + VARS_DATA_BYTES;
   bool inside = false;
+  CfgCut cut = CFG_CUT_NONE;
   u8 first = CFG_MARK_FIRST;
   for (;;) {
     lex_next_token(c, table);
@@ -116,6 +131,7 @@ u32 sys_var_parse(GuestContext& c, u32 table) {
       u32 w = mem_load32(table + NV_WRITE);
       if (w > data_end || length > data_end - w) {
         result = 0;
+        cut = CFG_CUT_DATA_AREA;
         break;
       }
       vars_note(table, w, length, CFG_TEXT | first);
@@ -139,6 +155,7 @@ u32 sys_var_parse(GuestContext& c, u32 table) {
       }
       if (w > data_end || 4 > data_end - w) {
         result = 0;
+        cut = CFG_CUT_DATA_AREA;
         break;
       }
       vars_note(table, w, 4, (kind == VAR_TOKEN_FLOAT ? CFG_FLOAT : CFG_INTEGER) | first);
@@ -156,12 +173,14 @@ u32 sys_var_parse(GuestContext& c, u32 table) {
         result = 0;
     } else {
       result = 0;
+      if (inside) cut = CFG_CUT_OPEN_LIST;
       inside = false;
     }
     if (!inside) break;
     guest_back_edge(c, VAR_PARSE_ENTRY);
   }
   mem_store32(table + NV_USED, mem_load32(table + NV_USED) + mem_load32(entry + NV_BYTES));
+  vars_note_cut(table, entry, cut);
   return result;
 }
 GUEST_FUNCTION(sys_var_parse, 0x1b8ce0)
@@ -276,6 +295,13 @@ CfgValues config_read(GuestContext& c, const char* variable, CfgKind kind, u32 m
     GuestFrame frame(c, (n + 15) & ~15u);
     mem_write_block(frame.at(0), variable, n);
     entry = sys_var_lookup(c, VARS_TABLE, frame.at(0));
+  }
+  // A definition the loader cut short gives fewer values than its file does.
+  if (entry != 0 && mem_load32(owned::CONFIG_CUT) == entry) {
+    v.refuse(mem_load32(owned::CONFIG_CUT + 4) == CFG_CUT_DATA_AREA
+                 ? "is cut short by the end of the data area"
+                 : "is cut short: its list does not end");
+    return v;
   }
   const u32 count = entry != 0 ? mem_load32(entry + NV_VALUES) : 0;
   if (count == 0) return v;

@@ -1,20 +1,32 @@
 // The mesh reader: two model objects bind the mesh as their initialisation does (the first
-// prepares it, when its prepared flag is 0, and each gets its own group list, handed to the empty
-// draw-type registry), then a draw object takes the mesh up, and what it took up is walked as the
-// draw code walks it (pre-built packets, bone sets, section and streams).
+// prepares it, when its prepared flag is 0, and each gets its own group list, handed to the
+// draw-type registry with the start-up's types, which gives each batch a slot of its type's
+// drawing state and reads its material), then a draw object takes the mesh up, and the spans it
+// took up are read as the draw code reads them (pre-built packets, bone sets, section and
+// streams: the ends of each).
 //
-// Input: u8 detached flag, then the mesh's bytes (at most 64 KiB), placed so that they end where
-// guest RAM ends. A mesh whose prepared flag (+6) is 0 holds offsets from its start, which the
+// Input: u8 flags, then the mesh's bytes (at most 64 KiB). Flag bit 0 is the draw object's
+// detached flag. Without bit 1 the mesh is placed so that it ends where guest RAM ends; with it,
+// the mesh is a resource of a pack in the middle of RAM, whose directory record gives its size
+// (the pack a keyed-table slot was built from, as a level's resources are), with RAM free above
+// and below it. A mesh whose prepared flag (+6) is 0 holds offsets from its start, which the
 // binding makes addresses; otherwise its tables are absolute guest addresses, and so are the
 // record array and packet addresses the draw object reads. The engine heap lies in low RAM.
 // Any access that leaves guest memory for the I/O dispatch is a finding, as is a binding of a
-// mesh the binding's check refuses and a prepared mesh that fails the check it passed before.
+// mesh the binding's check refuses, a prepared mesh that fails the check it passed before, and
+// a write of the binding into the free RAM round a mesh in a pack.
 // The walk runs on what the check saw: records placed over memory that changes afterwards (the
 // draw object itself) are the draw code's to check again when it uses them.
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/render_lists/render_lists.h"
+#include "guest/script/script.h"
+#include "guest/startup/startup.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -25,13 +37,82 @@ constexpr u32 RECORD = 0x1f0000, OBJECT = 0x1f0100, OWNER = 0x1f0200, MODELS = 0
 constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_ARENA_WORD = 0x399a78;
 constexpr u32 HEAP_LOCK_BYTE = 0x399a80;
 constexpr u32 HEAP = 0x100000, HEAP_BYTES = MODELS - HEAP;
+constexpr u8 FLAG_DETACHED = 1, FLAG_IN_A_PACK = 2;
+
+// The pack: its header and directory (two resources: the keyed-table slot's directory image,
+// which holds no groups, and the mesh), its handle word, the directory image; the mesh and the
+// free RAM round it (past a mesh's end, at 64 KiB and 1 MiB, is where a bad offset lands).
+constexpr u32 PACK = 0x0f0000, PACK_HANDLE = 0x0f8000, DIRECTORY = 0x0f9000;
+constexpr u32 PACKED_MESH = 0x1000000, FREE_BELOW = 0x10000, FREE_ABOVE = 0x110000;
+constexpr u32 DIRECTORY_BYTES = 16, LEVEL_SLOT = 3;
+// Game data: the pack's and the directory's signature words as the executable holds them.
+constexpr u32 PACK_WORD_A = 0x3834e8, PACK_WORD_B = 0x3834f0, KEYTABLE_MAGIC = 0x383468;
 
 volatile u32 g_sink;  // keeps the walk's reads
 
-u32 sum(u32 a, u64 bytes) {
-  u32 s = 0;
-  for (u64 i = 0; i < bytes; i += 4) s += mem_load32(a + u32(i));
-  return s;
+// The first and last words of a span the draw code reads: a span whose ends lie in one memory
+// region lies there whole (reading every word of up to a million packets of a megabyte each
+// would make one input take minutes).
+u32 ends(u32 a, u64 bytes) {
+  return bytes < 4 ? 0 : mem_load32(a) + mem_load32(a + u32(bytes - 4));
+}
+
+bool all_zero(u32 a, u32 bytes) {
+  static const u8 zeros[0x10000] = {};
+  const u8* p = static_cast<const u8*>(mem_host_ptr(a));
+  for (u32 k = 0; k < bytes; k += sizeof zeros)
+    if (std::memcmp(p + k, zeros, std::min<u32>(sizeof zeros, bytes - k)) != 0) return false;
+  return true;
+}
+
+// The draw types as start-up registers them, once; each input starts from the registry as
+// start-up left it (its entries' slots empty, as after a level's unload).
+void registry_fresh(GuestContext& c) {
+  using namespace guest;
+  constexpr u32 ENTRIES_BYTES = DTYPE_ENTRY_BYTES * DTYPE_MAX;
+  static std::vector<u8> started;
+  if (started.empty()) {
+    dtype_registry_init(c);
+    dtype_register_all(c);
+    started.resize(ENTRIES_BYTES);
+    mem_read_block(DTYPE_ENTRIES, started.data(), ENTRIES_BYTES);
+  }
+  mem_write_block(DTYPE_ENTRIES, started.data(), ENTRIES_BYTES);
+}
+
+// The rest of the input as resource 1 of a pack that keyed-table slot 3 is built from; its size
+// in `n`.
+u32 place_in_a_pack(GuestContext& c, fuzz::Input& in, size_t* size) {
+  using namespace guest;
+  size_t& n = *size;
+  const u8* bytes = in.bytes(MAX_MESH, &n);
+  std::memset(mem_host_ptr(PACKED_MESH - FREE_BELOW), 0, FREE_BELOW + MAX_MESH + FREE_ABOVE);
+  if (n != 0) std::memcpy(mem_host_ptr(PACKED_MESH), bytes, n);
+  mem_write_block(PACK_WORD_A, "PACK", 4);
+  mem_write_block(PACK_WORD_B, "PK01", 4);
+  mem_write_block(KEYTABLE_MAGIC, "KEYT", 4);
+  mem_write_block(PACK + PACK_MAGIC_A, "PACK", 4);
+  mem_write_block(PACK + PACK_MAGIC_B, "PK01", 4);
+  mem_store32(PACK + PACK_VERSION, 1);
+  mem_store32(PACK + PACK_DIR_COUNT, 2);
+  mem_store32(PACK + PACK_DIR, PACK + PACK_HEADER_BYTES);
+  const struct {
+    u32 data, bytes;
+  } resources[2] = {{DIRECTORY, DIRECTORY_BYTES}, {PACKED_MESH, u32(n)}};
+  for (u32 k = 0; k < 2; ++k) {
+    const u32 entry = PACK + PACK_HEADER_BYTES + PDIR_BYTES * k;
+    const u32 record = PACK + 0x100 + PREC_BYTES * k;
+    mem_store32(entry + PDIR_ID, k);
+    mem_store32(entry + PDIR_RECORD, record);
+    mem_store32(record + PREC_WORD4, resources[k].bytes);
+    mem_store32(record + PREC_WORD8, resources[k].data);
+  }
+  mem_store32(PACK_HANDLE, PACK);
+  mem_write_block(DIRECTORY, "KEYT", 4);
+  mem_storef(DIRECTORY + KIMAGE_VERSION, 2.0f);
+  mem_store32(DIRECTORY + KIMAGE_COUNT, 0);
+  if (game_keytable_populate(c, LEVEL_SLOT, DIRECTORY, PACK_HANDLE, 0) == 0) std::abort();
+  return PACKED_MESH;
 }
 
 }  // namespace
@@ -40,24 +121,31 @@ int fuzz::one_input(const u8* data, size_t size) {
   using namespace guest;
   fuzz::runtime_once();
   fuzz::clear_low_ram();
+  GuestContext& c = g_main_context;
   mem_store32(HEAP_BOTTOM_WORD, HEAP);
   mem_store32(HEAP_FREE_WORD, HEAP_BYTES);
   mem_store32(HEAP_ARENA_WORD, 0);
   mem_store8(HEAP_LOCK_BYTE, 0);
+  registry_fresh(c);
   fuzz::Input in(data, size);
-  const u8 detached = in.byte();
-  const u32 mesh = fuzz::place_at_ram_end(in, MAX_MESH);
+  const u8 flags = in.byte();
+  const bool packed = (flags & FLAG_IN_A_PACK) != 0;
+  game_keytable_clear(c, LEVEL_SLOT);
+  size_t packed_bytes = 0;
+  const u32 mesh = packed ? place_in_a_pack(c, in, &packed_bytes) : fuzz::place_at_ram_end(in, MAX_MESH);
   mem_store32(RECORD + MODEL_RES_MESH, mesh);
 
-  GuestContext& c = g_main_context;
   const fuzz::IoTrap trap;
-  const bool sound = model_mesh_tables_ok(mesh);
+  const bool sound = model_mesh_tables_fault(c, mesh) == nullptr;
   for (u32 k = 0; k < 2; ++k) {
     const u32 o = MODELS + MO_BYTES * k;
     model_obj_bind_mesh(c, o, mesh, 0, 1, 2, o + MO_MAIN_GROUP_COUNT, o + MO_MAIN_GROUPS);
     if (!sound && mem_load32(o + MO_MAIN_GROUPS) != 0) std::abort();  // bound though refused
   }
-  if (sound && !model_mesh_tables_ok(mesh)) std::abort();  // its preparation broke what it checked
+  if (sound && model_mesh_tables_fault(c, mesh) != nullptr) std::abort();  // its preparation broke what it checked
+  if (packed && (!all_zero(mesh - FREE_BELOW, FREE_BELOW) ||
+                 !all_zero(mesh + u32(packed_bytes), FREE_ABOVE)))
+    std::abort();  // the binding wrote outside the mesh
   const bool ok = model_mesh_ok(mesh);
   if (ok) {
     const u32 m = mesh;
@@ -66,17 +154,17 @@ int fuzz::one_input(const u8* data, size_t size) {
     const u32 records = mem_load32(m + MESH_PACKETS);
     for (s32 i = 0; i < count; ++i) {
       const u32 p = records + MPKT_BYTES * u32(i);
-      s += sum(p, MPKT_BYTES);
+      s += ends(p, MPKT_BYTES);
       if (mem_load16(p + MPKT_KIND) == MPKT_KIND_PACKET)
-        s += sum(mem_load32(p + MPKT_ADDRESS), 16 * u64(mem_load16(p + MPKT_QWC)));
+        s += ends(mem_load32(p + MPKT_ADDRESS), 16 * u64(mem_load16(p + MPKT_QWC)));
     }
-    if (const u32 sets = mem_load32(m + MESH_BONE_SETS)) s += sum(sets, 32);
-    s += sum(m + 16 * mem_load16(m + MESH_SECTION_OFS), 16 * u64(mem_load16(m + MESH_SECTION_LEN)));
-    s += sum(m + 16 * mem_load16(m + MESH_VERTEX_OFS), 8 * u64(mem_load16(m + MESH_VERTEX_COUNT)));
-    s += sum(m + 16 * mem_load16(m + MESH_EDGE_OFS), 8 * u64(mem_load16(m + MESH_EDGE_COUNT)));
+    if (const u32 sets = mem_load32(m + MESH_BONE_SETS)) s += ends(sets, 32);
+    s += ends(m + 16 * mem_load16(m + MESH_SECTION_OFS), 16 * u64(mem_load16(m + MESH_SECTION_LEN)));
+    s += ends(m + 16 * mem_load16(m + MESH_VERTEX_OFS), 8 * u64(mem_load16(m + MESH_VERTEX_COUNT)));
+    s += ends(m + 16 * mem_load16(m + MESH_EDGE_OFS), 8 * u64(mem_load16(m + MESH_EDGE_COUNT)));
     g_sink = s;
   }
-  mdraw_object_init(c, OBJECT, OWNER, RECORD, detached);
+  mdraw_object_init(c, OBJECT, OWNER, RECORD, flags & FLAG_DETACHED);
   if ((mem_load32(OBJECT + MDRAW_MESH) != 0) != ok) std::abort();  // taken up when sound only
   return 0;
 }

@@ -502,6 +502,9 @@ def mesh_files():
     bad = bytearray(mesh([(0, 4)]))
     struct.pack_into('<I', bad, 104, 0x1fffff0)  # the record array in the last quadword of RAM
     write('repro', 'mesh', 'records_past_ram', u8(0) + bytes(bad))
+    # A mesh of no bytes in a pack (flag 2): its record's size, 0, is its size; the binding once
+    # measured it by the memory behind it and prepared a header it does not have.
+    write('repro', 'mesh', 'no_bytes_in_a_pack', u8(2))
 
 
 def drawres():

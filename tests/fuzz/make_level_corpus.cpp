@@ -138,6 +138,35 @@ int main(int argc, char** argv) {
     set_word(in, 1 + 16 * word_at(plain, guest::MRES_GROUPS) + guest::MGROUP_ELEMENT_COUNT,
              0x7fffffff);
     repros.write("mesh", "level_statue_element_count_past_the_mesh", in);
+    // Its element keeping its file's record word (-1), which the registry once read as a
+    // material at 0xffffffff; and of another registered type, with a material word in the I/O
+    // registers, which binding refuses.
+    const u32 element =
+        1 + word_at(plain, 16 * word_at(plain, guest::MRES_GROUPS) + guest::MGROUP_ELEMENTS);
+    in.assign(1, 0);
+    append(in, plain);
+    set_word(in, element + guest::MELEM_TEXREC, guest::MELEM_TEXREC_KEEP);
+    repros.write("mesh", "level_statue_element_keeping_its_record", in);
+    in[element + guest::MELEM_TYPE] = 0x04;  // 0x2004
+    set_word(in, element + guest::MELEM_TEXREC, 0x10000000);
+    repros.write("mesh", "level_statue_element_material_in_the_io_registers", in);
+    // In a pack (flag 2), as the level's file is: bound as it is, and bound already at the
+    // target's place for it; with its element array 64 KiB or 1 MiB past its end, inside RAM,
+    // which the binding once took for the mesh's own and prepared.
+    constexpr u32 IN_A_PACK = 2, PACKED_MESH = 0x1000000;  // the mesh target's
+    in.assign(1, IN_A_PACK);
+    append(in, plain);
+    seeds.write("mesh", "level_statue_in_a_pack", in);
+    const u32 group = 1 + 16 * word_at(plain, guest::MRES_GROUPS);
+    for (const auto& [name, past] : {std::pair{"level_statue_elements_64k_past_its_file", 0x10000u},
+                                     std::pair{"level_statue_elements_1m_past_its_file", 0x100000u}}) {
+      Bytes bad = in;
+      set_word(bad, group + guest::MGROUP_ELEMENTS, u32(plain.size()) + past);
+      repros.write("mesh", name, bad);
+    }
+    in.assign(1, IN_A_PACK);
+    append(in, bound_mesh(PACKED_MESH));
+    seeds.write("mesh", "level_statue_prepared_in_a_pack", in);
   }
   const std::pair<const char*, Bytes> surfaces[] = {
       {"level_statue_skin", statue_skin_file()},

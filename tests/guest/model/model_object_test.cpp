@@ -323,13 +323,13 @@ TEST_F(MeshBinding, CountsAndTablesThatPassTheResourcesMemoryAreRefused) {
     EXPECT_EQ(get_u32(R + MRES_GROUPS), groups);
     EXPECT_EQ(get_u32(shared_element(0) + MELEM_GROUP), 0u);
     EXPECT_EQ(get_u32(COUNT), 0x1234u) << "no group list";
-    EXPECT_FALSE(model_mesh_tables_ok(R));
+    EXPECT_NE(model_mesh_tables_fault(ctx, R), nullptr);
   }
   // Three of those groups fit: the elements are walked three times.
   plant();
   put_u32(R + MRES_GROUP_COUNT, 3);
   for (u32 g = 0; g < 3; ++g) put_words(R + 0x100 + 16 * g, {0, 0, 0x800000 / 40, 0x1000});
-  EXPECT_TRUE(model_mesh_tables_ok(R));
+  EXPECT_EQ(model_mesh_tables_fault(ctx, R), nullptr);
   EXPECT_EQ(io_accesses(), 0u);
 }
 
@@ -337,16 +337,14 @@ TEST_F(MeshBinding, CountsAndTablesThatPassTheResourcesMemoryAreRefused) {
 // any other; one element more passes it.
 TEST_F(MeshBinding, ElementsThatEndWhereTheMemoryEndsAreBound) {
   constexpr u32 N = 8, AT = RAM_SIZE - 40 * N;
-  // No record to keep: the registry's slot matching would read the kept -1 as a material.
-  put_u32(shared_element(2) + MELEM_TEXREC, 0);
   for (u32 e = 0; e < N; ++e) put_u16(AT + 40 * e + MELEM_TYPE, 0x2010);
   put_words(R + 0x110 + MGROUP_ELEMENT_COUNT, {N + 1, AT - R});
-  EXPECT_FALSE(model_mesh_tables_ok(R));
+  EXPECT_NE(model_mesh_tables_fault(ctx, R), nullptr);
   EXPECT_NE(stderr_of([this] { bind(); }).find("[model] mesh at 005d0000 refused"),
             std::string::npos);
   EXPECT_EQ(get_u16(R + MRES_PREPARED), 0);
   put_u32(R + 0x110 + MGROUP_ELEMENT_COUNT, N);
-  EXPECT_TRUE(model_mesh_tables_ok(R));
+  EXPECT_EQ(model_mesh_tables_fault(ctx, R), nullptr);
   EXPECT_EQ(stderr_of([this] { bind(); }), "");
   EXPECT_EQ(get_u16(R + MRES_PREPARED), 1);
   EXPECT_EQ(get_u32(R + 0x110 + MGROUP_ELEMENTS), AT);
@@ -357,9 +355,98 @@ TEST_F(MeshBinding, ElementsThatEndWhereTheMemoryEndsAreBound) {
   EXPECT_EQ(get_u32(COUNT), 2u);
   EXPECT_EQ(get_u32(get_u32(LIST) + 16 + MGROUP_ELEMENT_COUNT), N);
   // Prepared, it passes the check again and binds a second time.
-  EXPECT_TRUE(model_mesh_tables_ok(R));
+  EXPECT_EQ(model_mesh_tables_fault(ctx, R), nullptr);
   EXPECT_EQ(stderr_of([this] { bind(); }), "");
   EXPECT_EQ(io_accesses(), 0u);
+}
+
+// Element 2 keeps its file's record word (-1): its batch has no material, so the registry gives
+// it the state slot of its type without one and reads nothing at the word; the next binding's
+// copy shares that slot.
+TEST_F(MeshBinding, AnElementThatKeepsItsWordHasNoMaterial) {
+  bind();
+  const u32 slots = dtype_entry(dtype_find(ctx, 0x2040));
+  const u32 slot = dtype_slot(slots, get_u32(copied_element(2) + MELEM_KEY));
+  for (u32 w = 0; w < 16; w += 4)
+    EXPECT_EQ(get_u32(slot + DTS_MATERIAL + w), w == 0 ? DTS_NO_MATERIAL : 0u) << w;
+  EXPECT_EQ(get_u32(slot + DTS_REFS), 1u);
+  bind();
+  EXPECT_EQ(get_u32(slot + DTS_REFS), 2u);
+  EXPECT_EQ(get_u32(slots + DTE_SLOTS_USED), 1u);
+  EXPECT_EQ(io_accesses(), 0u);
+}
+
+// An element of a draw type that binding gives no record keeps its file's material word, which
+// the registry reads as a Material: 0 and -1 name none, any other word must name a Material in
+// guest memory or the resource is refused.
+TEST_F(MeshBinding, AnotherTypesMaterialWordLiesInGuestMemory) {
+  const struct {
+    u32 word;
+    bool bound;
+  } cases[] = {{0, true},           {MELEM_TEXREC_KEEP, true}, {R + 0x480, true},
+               {RAM_SIZE - 16, true}, {RAM_SIZE - 8, false},   {0x10000000, false},
+               {0x12000000, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.word);
+    plant();
+    put_u16(shared_element(3) + MELEM_TYPE, 0x2004);  // registered, not one binding sets
+    put_u32(shared_element(3) + MELEM_TEXREC, k.word);
+    put_u32(COUNT, 0x1234);
+    const std::string err = stderr_of([this] { bind(); });
+    EXPECT_EQ(model_mesh_tables_fault(ctx, R) == nullptr, k.bound);
+    if (k.bound) {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(get_u32(COUNT), 2u);
+      EXPECT_EQ(get_u32(copied_element(3) + MELEM_TEXREC), k.word) << "kept as the file gave it";
+    } else {
+      EXPECT_EQ(err, "[model] mesh at 005d0000 refused: an element's material lies outside guest "
+                     "memory\n");
+      EXPECT_EQ(get_u16(R + MRES_PREPARED), 0);
+      EXPECT_EQ(get_u32(COUNT), 0x1234u);
+    }
+  }
+  EXPECT_EQ(io_accesses(), 0u);
+}
+
+// The resource as a pack's resource, of a pack that keyed-table slot 3 is built from: the record's
+// size bounds it, though guest RAM goes on behind it. Its sub-records end last, at +0x3a0.
+TEST_F(MeshBinding, AResourceOfAPackIsMeasuredByItsRecord) {
+  constexpr u32 PACK = 0x5e0000, HANDLE = 0x5e8000, DIRECTORY = 0x5e9000;
+  put_string(0x3834e8, "PACK"), put_string(0x3834f0, "PK01"), put_string(0x383468, "KEYT");
+  put_string(PACK, "PACK"), put_string(PACK + PACK_MAGIC_B, "PK01");
+  put_words(PACK + PACK_DIR_COUNT, {2, 0, PACK + 0x40});
+  put_words(PACK + 0x40, {0, PACK + 0x80, 1, PACK + 0x90});
+  put_words(PACK + 0x80, {0, 16, DIRECTORY, 0});
+  put_string(DIRECTORY, "KEYT");
+  put_f32(DIRECTORY + KIMAGE_VERSION, 2.0f);
+  put_u32(DIRECTORY + KIMAGE_COUNT, 0);
+  put_u32(HANDLE, PACK);
+  ASSERT_EQ(game_keytable_populate(ctx, 3, DIRECTORY, HANDLE, 0), 1u);
+  const struct {
+    u32 size;
+    const char* fault;  // nullptr: bound
+  } cases[] = {{0x3a0, nullptr},
+               {0x39f, "an entry's sub-records pass its end or meet its tables"},
+               {0x31f, "its element table passes its end"},
+               {0x11f, "its group table passes its end"},
+               {MESH_HEADER_BYTES - 1, "its header passes its end"},
+               {0, "its header passes its end"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.size);
+    plant();
+    put_words(PACK + 0x90, {0, k.size, R, 0});
+    put_u32(COUNT, 0x1234);
+    const std::string err = stderr_of([this] { bind(); });
+    if (k.fault == nullptr) {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(get_u32(COUNT), 2u);
+      EXPECT_EQ(get_u16(R + MRES_PREPARED), 1);
+    } else {
+      EXPECT_EQ(err, std::string("[model] mesh at 005d0000 refused: ") + k.fault + "\n");
+      EXPECT_EQ(get_u32(COUNT), 0x1234u);
+      EXPECT_EQ(get_u16(R + MRES_PREPARED), 0);
+    }
+  }
 }
 
 TEST_F(MeshBinding, ResourceZeroBindsNothing) {

@@ -184,25 +184,6 @@ TEST_F(FrameLists, FullPoolsDropBatches) {
   EXPECT_EQ(get_u32(DTYPE_NODE_COUNT), 0u);
 }
 
-// Reads of the I/O space while it lives: a walk that leaves guest memory lands there.
-class IoReads {
- public:
-  IoReads() : saved_(io_handlers) {
-    count_ = 0;
-    io_handlers.reg_read64 = [](u32, u64* v) {
-      ++count_;
-      *v = 0;
-      return true;
-    };
-  }
-  ~IoReads() { io_handlers = saved_; }
-  static u32 count() { return count_; }
-
- private:
-  IoHandlers saved_;
-  static inline u32 count_ = 0;
-};
-
 // A set whose count (from data) claims more batches than guest memory holds: the batches that
 // are there are queued, nothing past the end of RAM is read.
 TEST_F(FrameLists, CountPastMemoryWalksTheBatchesThatAreThere) {
@@ -367,6 +348,22 @@ TEST_F(Driver, KindMatrixGoesUpOncePerTypeAcrossItsSlots) {
   EXPECT_EQ(calls_to(MAT_BEGIN).size(), 2u);
   // The view's matrix and the kind's (the kind is unchanged in slot 2): two camera packets.
   EXPECT_EQ(tags_of(tags_since(from), "camera").size(), 2u);
+}
+
+// A mesh element that kept its file's record word (-1) has no material: its slot's material
+// callbacks are not called, as for a batch without one; its nodes are drawn.
+TEST_F(Driver, AKeptRecordWordSetsUpNoMaterial) {
+  put_u32(DTYPE_PASS_HOOKS, 0);
+  put_u32(DTYPE_PASS_HOOKS + 4, 0);
+  const u32 set =
+      bound_set(DATA, 1, {{0x1012, 3, 0xffffffff, MAT_BEGIN, NODE_DRAWN, MAT_END, 0x9000, 4}});
+  call<void>(SET_CURRENT, view(VIEW_A, 0), 0u);
+  call<void>(PROCESS, set, 1u, 0u, 0u);
+  calls.clear();
+  call<void>(DRAW_FRAME);
+  EXPECT_TRUE(calls_to(MAT_BEGIN).empty());
+  EXPECT_TRUE(calls_to(MAT_END).empty());
+  EXPECT_EQ(calls_to(NODE_DRAWN).size(), 1u);
 }
 
 TEST_F(Driver, OwnersMatrixForKindFour) {

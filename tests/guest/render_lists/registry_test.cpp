@@ -125,6 +125,32 @@ TEST_F(Registry, BindingSharesSlotsByState) {
   EXPECT_EQ(get_u32(dtype_slot(e, 7) + DTS_INDEX), 7u);
 }
 
+// A mesh element that kept its file's record word (-1) has no material: it shares the slot of a
+// batch without one, and nothing is read at the word.
+TEST_F(Registry, AKeptRecordWordIsNoMaterial) {
+  bring_up_registry();
+  const u32 m1 = material(DATA + 0x100, 1, 0x700);
+  const u32 set = batch_set(DATA, 1,
+                            {{0x1012, 5, 0xffffffff, 0x11, 0x22, 0x33},
+                             {0x1012, 5, 0, 0x11, 0x22, 0x33},
+                             {0x1012, 5, m1, 0x11, 0x22, 0x33},
+                             {0x1012, 5, 0xffffffff, 0x11, 0x22, 0x33}});
+  {
+    const IoReads io;
+    call<void>(BIND, set, 0u);
+    EXPECT_EQ(IoReads::count(), 0u);
+  }
+  const u32 e = entry_of(0x1012), s0 = dtype_slot(e, 0);
+  EXPECT_EQ(get_u32(e + DTE_SLOTS_USED), 2u);
+  const u32 expect_slot[] = {0, 0, 1, 0};
+  for (u32 i = 0; i < 4; ++i) EXPECT_EQ(get_u32(batch(set, i) + DB_SLOT), expect_slot[i]) << i;
+  EXPECT_EQ(get_u32(s0 + DTS_REFS), 3u);
+  for (u32 w = 0; w < 16; w += 4)
+    EXPECT_EQ(get_u32(s0 + DTS_MATERIAL + w), w == 0 ? DTS_NO_MATERIAL : 0u) << w;
+  EXPECT_EQ(call(MATCHES, batch(set, 3), s0), 1u);
+  EXPECT_EQ(call(MATCHES, batch(set, 3), dtype_slot(e, 1)), 0u);
+}
+
 TEST_F(Registry, OwnerSetsCountOwnersNotBatches) {
   bring_up_registry();
   // The owner set: a count at +24 and the slots it holds from +28; the second batch of the

@@ -172,4 +172,25 @@ class RenderListsTest : public draw2d_test::Draw2dTest {
   std::vector<Call> calls;
 };
 
+// Reads of the I/O space while it lives: a walk that leaves guest memory lands there.
+class IoReads {
+ public:
+  IoReads() : saved_(io_handlers) {
+    count_ = 0;
+    io_handlers.reg_read64 = [](u32, u64* v) {
+      ++count_;
+      *v = 0;
+      return true;
+    };
+  }
+  ~IoReads() { io_handlers = saved_; }
+  IoReads(const IoReads&) = delete;
+  IoReads& operator=(const IoReads&) = delete;
+  static u32 count() { return count_; }
+
+ private:
+  IoHandlers saved_;
+  static inline u32 count_ = 0;
+};
+
 }  // namespace rl_test

@@ -162,12 +162,34 @@ TEST_F(Props3Animated, AFixedColourGoesToTheVolume) {
   const u32 volume = get_u32(P37 + STB1_VOLUME);
   call<void>(0x18e250, P37, 0x00ff8000u);
   EXPECT_EQ(get_f32(volume + 32), 0.0f);
-  EXPECT_EQ(get_f32(volume + 36), 128.0f * f32_from_bits(PROP_COLOUR_SCALE_BITS));
+  EXPECT_EQ(get_f32(volume + 36), 128.0f * f32_from_bits(ST34_COLOUR_SCALE_BITS));
   EXPECT_NEAR(get_f32(volume + 36), 0.50196081f, 1e-7f);
   EXPECT_EQ(get_f32(volume + 40), 1.0f);
   call<void>(0x18e250, P37, 0xffffffffu);
   EXPECT_EQ(s32(get_u32(P37 + ST37_COLOUR)), -1);
   EXPECT_NEAR(get_f32(volume + 36), 0.50196081f, 1e-7f);  // only stored
+}
+
+// Not enabled, the object has no collision volume: the colour is only kept. Guest address 0 holds
+// what a volume's colour block would lead to (a component whose owner has a display component),
+// and nothing of it changes.
+TEST_F(Props3Animated, AColourWithoutAVolumeIsOnlyKept) {
+  constexpr u32 COMPONENT = 0x76e000, OWNER = 0x76e100, DISPLAY = 0x76e200;
+  animated37();
+  ASSERT_EQ(get_u32(P37 + STB1_VOLUME), 0u);
+  put_u32(ST34_VOL_COLOUR + APP_COMPONENT, COMPONENT);
+  put_u32(COMPONENT + COMP_OWNER, OWNER);
+  put_u32(OWNER + GOBJ_COMPONENTS, DISPLAY);
+  put_u32(DISPLAY + CLINK_KEY, 2);
+  put_vec4(DISPLAY + COMP2_COLOUR, {0.25f, 0.5f, 0.75f, 1.0f});
+  std::vector<u32> before;
+  for (u32 base : {0u, COMPONENT})
+    for (u32 w = 0; w < 0x300; w += 4) before.push_back(get_u32(base + w));
+  call<void>(0x18e250, P37, 0x00ff8000u);
+  EXPECT_EQ(get_u32(P37 + ST37_COLOUR), 0x00ff8000u);
+  size_t i = 0;
+  for (u32 base : {0u, COMPONENT})
+    for (u32 w = 0; w < 0x300; w += 4) EXPECT_EQ(get_u32(base + w), before[i++]) << base + w;
 }
 
 // Enabling takes the volume and a box body; a mesh kind becomes a box for ScriptType37, and for

@@ -71,6 +71,31 @@ TEST_F(Props3World, APartCountPastGuestMemoryLeavesThePropWithoutParts) {
   }
 }
 
+// The heap refuses the part matrices (the engine heap is full): the prop binds without parts, with
+// one line, and its draw, restart and update walk none; nothing is written through the arrays the
+// heap did not give, from guest address 0 on.
+TEST_F(Props3World, APropWhosePartMatricesTheHeapRefusesDrawsNothing) {
+  constexpr u32 LOW = 0x400;
+  world({{"crate", 0, 3, 0, {}, false}});
+  st35_ctor(ctx, P35);
+  for (u32 a = 0; a < LOW; a += 4) put_u32(a, 0x5a5a5a5a);
+  heap_full();
+  put_string(NAME_AT, "crate");
+  testing::internal::CaptureStderr();
+  st35_bind_by_name(ctx, P35, NAME_AT, 1, 0, 1, 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "[st35] world prop at 00752000: no room for the matrices of 3 parts; it has none\n");
+  EXPECT_EQ(get_u32(P35 + ST35_INSTANCE), instance(0)) << "bound all the same";
+  EXPECT_EQ(get_u32(P35 + ST35_PART_COUNT), 0u);
+  EXPECT_EQ(get_u32(P35 + ST35_LOCALS), 0u);
+  EXPECT_EQ(get_u32(P35 + ST35_DRAWS), 0u);
+  EXPECT_EQ(get_u32(P35 + ST35_PARTS), 0u);
+  call<void>(0x195890, P35, 0u, 0u);  // the draw
+  call<void>(0x196ba0, P35);          // the restart
+  call<void>(0x195a90, P35, 0.5f);    // the update
+  for (u32 a = 0; a < LOW; a += 4) ASSERT_EQ(get_u32(a), 0x5a5a5a5au) << a;
+}
+
 struct PartObjectCase {
   s32 kind;
   u8 flag;

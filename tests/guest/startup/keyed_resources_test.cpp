@@ -265,6 +265,34 @@ TEST_F(KeyedResources, LookupsByKeyPairAndTheClears) {
     EXPECT_EQ(get_u32(KEY_LISTS + 4 * s) | get_u32(KEY_DIRS + 4 * s), 0u) << s;
 }
 
+// A resource's size is its record's in a pack the slot was built from, counted from the address
+// asked about (a record of no bytes holds the address it starts at, after any record whose bytes
+// hold it); a pack whose handle no longer holds a pack (its signature gone) is passed over, and a
+// cleared slot has no packs.
+TEST_F(KeyedResources, AResourceSizeIsItsRecordInThePacksOfItsSlot) {
+  for (u32 word : {0x3834e8u, PACK_A, PACK_B}) put_string(word, "PACK");
+  for (u32 word : {0x3834f0u, PACK_A + 4, PACK_B + 4}) put_string(word, "PK01");
+  pack(HANDLE_A, PACK_A, {{5, 0x50, 0x710000, 0}, {6, 0x60, 0x720000, 0}, {8, 0, 0x730000, 0},
+                          {9, 0, 0x720010, 0}});
+  pack(HANDLE_B, PACK_B, {{7, 0x70, 0x740000, 0}});
+  image({{1, 0, {{3000, 5}, {3001, 7}}}});
+  auto size_of = [this](u32 address) {
+    u32 bytes = 0xdead;
+    return guest::keyed_resource_bytes(ctx, address, &bytes) ? s64(bytes) : -1;
+  };
+  EXPECT_EQ(size_of(0x710000), -1) << "no slot built yet";
+  ASSERT_EQ(populate(), 1u);
+  const std::pair<u32, s64> sizes[] = {{0x710000, 0x50}, {0x710010, 0x40}, {0x71004f, 1},
+                                       {0x710050, -1},   {0x720008, 0x58}, {0x720010, 0x50},
+                                       {0x730000, 0},    {0x730001, -1},   {0x740000, 0x70},
+                                       {0x70ffff, -1},   {0x900000, -1}};
+  for (auto [address, bytes] : sizes) EXPECT_EQ(size_of(address), bytes) << std::hex << address;
+  put_u32(PACK_B, 0);
+  EXPECT_EQ(size_of(0x740000), -1);
+  call<void>(CLEAR, SLOT);
+  EXPECT_EQ(size_of(0x710000), -1);
+}
+
 TEST_F(KeyedResources, LinkPutsTheObjectAtTheHeadOfItsSlot) {
   constexpr u32 O1 = 0x650000, O2 = 0x650100;
   put_u32(O1 + RES_PREV, 0x99), put_u32(O2 + RES_PREV, 0x99);

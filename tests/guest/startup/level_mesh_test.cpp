@@ -1,12 +1,15 @@
 // A level whose statue mesh is damaged, on the real code: group 0's element count in the mesh
-// file says 0x7fffffff. The statue's model object refuses the mesh when it binds it (one line;
-// nothing prepared, no group list), the level loads and plays, and the statue draws nothing.
+// file says 0x7fffffff, or its elements lie 64 KiB past the end of the file (inside guest RAM,
+// where the level keeps other things). The statue's model object refuses the mesh when it binds
+// it (one line; nothing prepared, no group list), the level loads and plays, and the statue draws
+// nothing.
 //
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h); this test writes its own mesh file over the fixture's. What reaches the GIF
 // goes nowhere: the picture is the level run test's.
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,15 +33,19 @@ class LevelMesh : public LevelMachine {
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
   }
+  // The level with the statue's mesh file changed by `damage` (the file and its group table's
+  // offset), refused as the model binds it, and played on.
+  void refused_and_played(const std::function<void(std::vector<u8>&, u32)>& damage,
+                          const std::string& fault);
 };
 
-TEST_F(LevelMesh, AnElementCountPastTheMeshIsRefusedAndTheLevelStillRuns) {
+void LevelMesh::refused_and_played(const std::function<void(std::vector<u8>&, u32)>& damage,
+                                   const std::string& fault) {
   using namespace guest;
   std::vector<u8> mesh = test::statue_mesh_file();
   u32 groups = 0;
   std::memcpy(&groups, &mesh[MRES_GROUPS], 4);
-  const u32 count = 0x7fffffff;
-  std::memcpy(&mesh[16 * groups + MGROUP_ELEMENT_COUNT], &count, 4);
+  damage(mesh, 16 * groups);
   make_file("LEVELS/STATUE.MSH", mesh);
 
   boot();
@@ -55,7 +62,7 @@ TEST_F(LevelMesh, AnElementCountPastTheMeshIsRefusedAndTheLevelStillRuns) {
   ASSERT_NE(r, 0u);
   char line[64];
   std::snprintf(line, sizeof line, "[model] mesh at %08x refused: ", r);
-  EXPECT_EQ(lines_with(err, line), 1u) << err;
+  EXPECT_EQ(lines_with(err, std::string(line) + fault + "\n"), 1u) << err;
   EXPECT_EQ(lines_with(err, "[model]"), 1u) << err;
   EXPECT_EQ(get_u16(r + MRES_PREPARED), 0) << "not prepared";
   EXPECT_EQ(get_u32(r + MRES_GROUPS), groups) << "its offsets left as they were";
@@ -69,6 +76,26 @@ TEST_F(LevelMesh, AnElementCountPastTheMeshIsRefusedAndTheLevelStillRuns) {
   EXPECT_EQ(get_u32(gs::PLAY_PHASE + gs::PP_STATE), gs::PLAY_RUNNING);
   EXPECT_GE(get_u32(mem_load32(VM_BASE)), 1u) << "the timer fired";
   leave_level();
+}
+
+TEST_F(LevelMesh, AnElementCountPastTheMeshIsRefusedAndTheLevelStillRuns) {
+  refused_and_played(
+      [](std::vector<u8>& mesh, u32 group) {
+        const u32 count = 0x7fffffff;
+        std::memcpy(&mesh[group + guest::MGROUP_ELEMENT_COUNT], &count, 4);
+      },
+      "a group's elements pass its end or meet its tables");
+}
+
+// The pack's record says how long the file is: memory past it is not the mesh's, though it lies
+// inside guest RAM.
+TEST_F(LevelMesh, ElementsPastTheMeshFileAreRefusedAndTheLevelStillRuns) {
+  refused_and_played(
+      [](std::vector<u8>& mesh, u32 group) {
+        const u32 past = u32(mesh.size()) + 0x10000;
+        std::memcpy(&mesh[group + guest::MGROUP_ELEMENTS], &past, 4);
+      },
+      "a group's elements pass its end or meet its tables");
 }
 
 }  // namespace level_mesh_test

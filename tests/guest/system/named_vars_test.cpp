@@ -251,4 +251,38 @@ TEST_F(NamedVars, TheRunTimesVariablesAreReadByTheirDeclaredType) {
   EXPECT_EQ(get_u8(owned::CONFIG_KINDS), guest::CFG_INTEGER | guest::CFG_MARK_FIRST);
 }
 
+// A definition the loader cuts short keeps, for the game, the values before the cut; the
+// run-time's reads refuse it whole, whatever their count allows. A new load forgets the cut.
+TEST_F(NamedVars, ADefinitionCutShortIsRefusedWhole) {
+  std::string big = "GOOD (1 2)\nBIG (";
+  for (int i = 0; i < 30; ++i) big += std::string(200, char('a' + i % 26)) + " ";
+  big += ")\n";
+  struct Case {
+    std::string file;
+    const char* name;
+    guest::CfgKind kind;
+    s32 kept;  // the values the game's loader keeps
+    const char* reason;
+  };
+  const Case cases[] = {
+      {big, "BIG", guest::CFG_TEXT, 20, "is cut short by the end of the data area"},
+      {"GOOD (1 2)\nOPEN (3 4 5", "OPEN", guest::CFG_INTEGER, 3, "is cut short: its list does not end"},
+      {"GOOD (1 2)\nOPEN (3 4 5, 6)", "open", guest::CFG_INTEGER, 3,
+       "is cut short: its list does not end"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    load(k.file);
+    EXPECT_EQ(count(k.name), k.kept);
+    const guest::CfgValues v = guest::config_read(ctx, k.name, k.kind, 1, 64);
+    EXPECT_EQ(v.status, guest::CFG_REFUSED);
+    EXPECT_EQ(std::string(v.said), std::string("refused (variable ") + k.name + " " + k.reason + ")");
+    EXPECT_TRUE(guest::config_read(ctx, "GOOD", guest::CFG_INTEGER, 2, 2).given());
+  }
+  load("OPEN (3 4 5)\n");
+  const guest::CfgValues v = guest::config_read(ctx, "OPEN", guest::CFG_INTEGER, 1, 64);
+  EXPECT_TRUE(v.given()) << v.said;
+  EXPECT_EQ(v.count, 3u);
+}
+
 }  // namespace named_vars_test
