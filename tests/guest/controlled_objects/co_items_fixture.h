@@ -9,6 +9,8 @@
 
 #include "guest/controlled_objects/co_items.h"
 #include "guest/game_state/game_state.h"
+#include "guest/model/model.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/small_systems/named_records.h"
 #include "guest/tables/tables.h"
 #include "tests/guest/controlled_objects/co_fixture.h"
@@ -112,6 +114,25 @@ class CoItemsTest : public CoTest {
     const u32 a = make(10 + i);
     put_u32(o + LO_ATTACHMENTS + 4 * i, a);
     return a;
+  }
+  // A model on the object whose resource's list 34 names bone 1, that bone at (1, 2, 3) in the
+  // model and the object at (10, 20, 30): the anchor, the aim matrix's point at that bone moved
+  // 2.0 along the object's row 1 (no target), lies at (11, 24, 33).
+  void anchored_model(u32 o) {
+    constexpr u32 MODEL = 0x690000, INST = 0x690800, RES = 0x691000, BONES = 0x692000;
+    put_u32(MODEL + MO_INSTANCE, INST);
+    put_u32(INST + MINST_RESOURCE, RES);
+    put_u32(INST + MINST_BONE_MATRICES, BONES);
+    const u32 skeleton = RES + 0x40, index = RES + 0x80, lists = index + 0x100, list34 = lists + 0x200;
+    put_u32(RES + ANIM_RES_SKELETON, skeleton - RES);
+    put_u32(skeleton + ANIM_SKEL_INDEX, index - skeleton);
+    put_u32(index + ANIM_INDEX_LIST_COUNT, 40);
+    put_u32(index + ANIM_INDEX_LISTS, lists - index);
+    put_u32(lists + 4 * COI_ANCHOR_LIST, list34 - lists);
+    put_words(list34, {1, 1});
+    put_mat4(BONES + 64, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}}});
+    put_mat4(o + LO_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 20, 30, 1}}});
+    put_u32(o + LO_MODEL, MODEL);
   }
   // The keyed directory of table slot 3 holding these records, in key order; the first is returned.
   u32 keyed3(const std::vector<keyed_test::KeyedRecord>& records) {

@@ -440,24 +440,10 @@ TEST_F(CoItemsPickup, KillRaisesTheRegistryFlag) {
 // The anchor is the origin of the aim matrix at the bone that entry 0 of list 34 names: the
 // bone's world point moved 2.0 along the aim, here the object's row 1 (no target).
 TEST_F(CoItemsPickup, ModelAnchorPoint) {
-  constexpr u32 MODEL = 0x690000, INST = 0x690800, RES = 0x691000, BONES = 0x692000;
   put_vec4(OUT, {1, 2, 3, 4});
   cobj_model_anchor_point(ctx, OUT, o);
   EXPECT_EQ(get_vec4(OUT), (test::Vec4{0, 0, 0, 0}));
-  // The model's instance, its bones and its resource's list 34 = {1}.
-  put_u32(MODEL + MO_INSTANCE, INST);
-  put_u32(INST + MINST_RESOURCE, RES);
-  put_u32(INST + MINST_BONE_MATRICES, BONES);
-  const u32 skeleton = RES + 0x40, index = RES + 0x80, lists = index + 0x100, list34 = lists + 0x200;
-  put_u32(RES + ANIM_RES_SKELETON, skeleton - RES);
-  put_u32(skeleton + ANIM_SKEL_INDEX, index - skeleton);
-  put_u32(index + ANIM_INDEX_LIST_COUNT, 40);
-  put_u32(index + ANIM_INDEX_LISTS, lists - index);
-  put_u32(lists + 4 * COI_ANCHOR_LIST, list34 - lists);
-  put_words(list34, {1, 1});
-  put_mat4(BONES + 64, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}}});
-  put_mat4(o + LO_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 20, 30, 1}}});
-  put_u32(o + LO_MODEL, MODEL);
+  anchored_model(o);
   cobj_model_anchor_point(ctx, OUT, o);
   EXPECT_EQ(get_vec4(OUT), (test::Vec4{11, 24, 33, 1}));
 }

@@ -12,8 +12,6 @@
 #include "guest/large_object/large_object.h"
 #include "guest/large_object/lobj_commands.h"
 #include "guest/large_object/lobj_hits.h"
-#include "guest/model/model.h"
-#include "guest/model_draw/model_draw.h"
 #include "guest/script_natives/script_natives.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/state_handlers/state_handlers.h"
@@ -620,20 +618,7 @@ TEST_F(CoTableBinding, TheRegroupTakesOverWhatThePartnerKnows) {
 // at the bone that entry 0 of its resource's list 34 names.
 TEST_F(CoTableBinding, APlayersAimLooksFromItsModelsAnchor) {
   bind();
-  constexpr u32 MODEL = 0x690000, INST = 0x690800, RES = 0x691000, BONES = 0x692000;
-  put_u32(MODEL + MO_INSTANCE, INST);
-  put_u32(INST + MINST_RESOURCE, RES);
-  put_u32(INST + MINST_BONE_MATRICES, BONES);
-  const u32 skeleton = RES + 0x40, index = RES + 0x80, lists = index + 0x100, list34 = lists + 0x200;
-  put_u32(RES + ANIM_RES_SKELETON, skeleton - RES);
-  put_u32(skeleton + ANIM_SKEL_INDEX, index - skeleton);
-  put_u32(index + ANIM_INDEX_LIST_COUNT, 40);
-  put_u32(index + ANIM_INDEX_LISTS, lists - index);
-  put_u32(lists + 4 * COI_ANCHOR_LIST, list34 - lists);
-  put_words(list34, {1, 1});
-  put_mat4(BONES + 64, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}}});
-  put_mat4(o + LO_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 20, 30, 1}}});
-  put_u32(o + LO_MODEL, MODEL);
+  anchored_model(o);
   // The aim object keeps the matrix it is given; the target stands 10 ahead of the anchor.
   constexpr u32 PLAIN_CLASS = 0x5ff000;  // a game object class of no family the aim knows
   put_words(PLAIN_CLASS, {0, 0});
