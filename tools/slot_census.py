@@ -14,17 +14,19 @@ The census file (tools/slot_census.txt) has one line per slot that some call rea
 the cells saying, for each class of its `class` lines, what answers that slot on an object of
 the class:
   bound NAME        a GUEST_SLOT binds NAME in that slot of the class's table;
-  registered NAME   a text places the registered entry NAME (GUEST_FUNCTION) in that slot;
-  inherited         the class leaves its parent's word (its text lists what it replaces, and this
-                    is not among them);
-  no text           no text places an operation of the class there: the note says which Parts
-                    were searched and which action reaches the call;
+  registered NAME   the game's descriptions place the registered entry NAME (GUEST_FUNCTION) in
+                    that slot;
+  inherited         the class leaves its parent's word (what it replaces does not include it);
+  unplaced          no description places an operation of the class there; for a player
+                    character's class the note names the action that reaches the call
+                    ("action:");
   -                 no object of the class receives the call.
 `check(...)` keeps it true: a slot call whose slot has no line, a line whose slot no call
 reaches, a cell that is none of the above, a `bound` or `registered` name that no such
 declaration gives (a bound slot that the declaration names by its offset must be that offset),
-`inherited` on a class without a parent, and a `no text` cell of a class with a parent (a player
-character's) whose slot the README's "What it does not do" does not name.
+`inherited` on a class without a parent, and an `unplaced` cell of a class with a parent (a player
+character's) whose note names no action or whose slot the README's "What it does not do" does
+not name.
 """
 import os
 import re
@@ -35,7 +37,7 @@ from gen_common import GUEST_FUNCTION, GUEST_SLOT, data_lines
 
 PRIMITIVE = 'cxx_vslot'
 GAME_OBJECT_TABLE = 24  # where a game object keeps its table of operations
-CELL = re.compile(r'(bound|registered) ([A-Za-z_]\w*)|inherited|no text|-')
+CELL = re.compile(r'(bound|registered) ([A-Za-z_]\w*)|inherited|unplaced|-')
 README_SECTION = re.compile(r'^## What it does not do\n(.*?)(?=^## |\Z)', re.M | re.S)
 
 
@@ -185,7 +187,7 @@ def check(checker, census_path, readme_path, census_name='tools/slot_census.txt'
             m = CELL.fullmatch(cell)
             if not m:
                 out.append(f'{where}: "{cell}" is none of bound NAME, registered NAME, inherited, '
-                           f'no text, -')
+                           f'unplaced, -')
                 continue
             if m.group(1) == 'bound':
                 name = m.group(2)
@@ -207,11 +209,11 @@ def check(checker, census_path, readme_path, census_name='tools/slot_census.txt'
                 out.append(f'{where}: {m.group(2)} is no registered function')
             elif cell == 'inherited' and not parent:
                 out.append(f'{where}: inherited, but the class has no parent')
-            elif cell == 'no text':
-                if 'searched' not in note:
-                    out.append(f'{where}: no text, but the note names no Parts searched')
-                if parent and not re.search(r'\+' + str(slot) + r'\b', readme):
-                    out.append(f'{where}: no text, and the README\'s "What it does not do" does '
+            elif cell == 'unplaced' and parent:
+                if 'action:' not in note:
+                    out.append(f'{where}: unplaced, but the note names no action that reaches it')
+                if not re.search(r'\+' + str(slot) + r'\b', readme):
+                    out.append(f'{where}: unplaced, and the README\'s "What it does not do" does '
                                f'not name +{slot}')
     return out
 

@@ -95,6 +95,7 @@ constexpr TypeRow TYPE_ROWS[] = {
 // the word of any other registered type stays as the file gave it, and must be 0, -1 or a
 // Material that lies in guest memory. An element of a type the registry does not know is never
 // given a slot.
+static_assert(MELEM_TEXREC_KEEP == DB_KEPT_MATERIAL, "the kept word is the batch's no-material word");
 bool mesh_material_ok(GuestContext& c, u32 e) {
   const u16 id = mem_load16(e + MELEM_TYPE);
   for (const TypeRow& row : TYPE_ROWS)

@@ -5,7 +5,7 @@
 // area, the kind of every value the loader stores (owned::CONFIG_KINDS), so a value of another
 // kind is refused whole rather than taken as the bytes it left. A definition the loader cut short
 // (its values pass the end of the data area, or its list does not end) keeps, for the game, the
-// values before the cut; the run-time notes it (owned::CONFIG_CUT) and refuses it whole.
+// values before the cut; the run-time marks it at its first value and refuses it whole.
 #pragma once
 #include "runtime/core/guest.h"
 #include "runtime/core/memory.h"
@@ -13,15 +13,15 @@
 namespace guest {
 
 // The kind of a stored value, at the first of its bytes in the run-time's record (0 at the
-// others and at alignment padding), with CFG_MARK_FIRST on the first value of its definition.
+// others and at alignment padding), with CFG_MARK_FIRST on the first value of its definition and,
+// there, CFG_MARK_CUT_AREA or CFG_MARK_CUT_LIST when the loader cut the definition short.
 enum CfgKind : u8 { CFG_NONE = 0, CFG_INTEGER = 1, CFG_FLOAT = 2, CFG_TEXT = 3 };
 constexpr u8 CFG_KIND_MASK = 0x03, CFG_MARK_FIRST = 0x80;
+constexpr u8 CFG_MARK_CUT_AREA = 0x40, CFG_MARK_CUT_LIST = 0x20;
 // The most values one variable is read with.
 constexpr u32 CFG_MAX_VALUES = 256;
 
 enum CfgStatus : u8 { CFG_ABSENT, CFG_REFUSED, CFG_GIVEN };
-// Why the loader cut a definition short: CONFIG_CUT holds its entry, then one of these.
-enum CfgCut : u32 { CFG_CUT_NONE = 0, CFG_CUT_DATA_AREA = 1, CFG_CUT_OPEN_LIST = 2 };
 
 // What the configuration gives for one variable.
 struct CfgValues {

@@ -60,15 +60,14 @@ void vars_note(u32 table, u32 at, u32 bytes, u8 mark) {
   }
 }
 
-// Notes whether the definition at `entry` was cut short, or clears a note of it.
-void vars_note_cut(u32 table, u32 entry, CfgCut why) {
-  if (table != VARS_TABLE) return;
-  if (why != CFG_CUT_NONE) {
-    mem_store32(owned::CONFIG_CUT, entry);
-    mem_store32(owned::CONFIG_CUT + 4, why);
-  } else if (mem_load32(owned::CONFIG_CUT) == entry) {
-    mem_store32(owned::CONFIG_CUT, 0);
-    mem_store32(owned::CONFIG_CUT + 4, CFG_CUT_NONE);
+// Marks the definition at `entry` as cut short (`why`), at its first value; one that kept no
+// value gives none and needs no mark.
+void vars_note_cut(u32 table, u32 entry, u8 why) {
+  if (table != VARS_TABLE || why == 0 || mem_load32(entry + NV_VALUES) == 0) return;
+  const u32 offset = mem_load32(entry + NV_FIRST) - (table + NV_DATA);
+  if (offset < VARS_DATA_BYTES) {
+    const u32 at = owned::CONFIG_KINDS + offset;
+    mem_store8(at, mem_load8(at) | why);
   }
 }
 
@@ -78,7 +77,6 @@ using namespace named_vars_detail;
 
 void sys_vars_reset(GuestContext&) {
   for (u32 k = owned::CONFIG_KINDS; k < owned::CONFIG_KINDS_END; k += 4) mem_store32(k, 0);
-  for (u32 k = owned::CONFIG_CUT; k < owned::CONFIG_CUT_END; k += 4) mem_store32(k, 0);
   mem_store32(VARS_TABLE + NV_USED, 0);
   mem_store32(VARS_TABLE + NV_COUNT, 0);
   mem_store32(VARS_TABLE + NV_WRITE, VARS_TABLE + NV_DATA);
@@ -121,7 +119,7 @@ u32 sys_var_parse(GuestContext& c, u32 table) {
   mem_store32(entry + NV_FIRST, mem_load32(table + NV_WRITE));
   const u32 data_end = table + NV_DATA + VARS_DATA_BYTES;
   bool inside = false;
-  CfgCut cut = CFG_CUT_NONE;
+  u8 cut = 0;
   u8 first = CFG_MARK_FIRST;
   for (;;) {
     lex_next_token(c, table);
@@ -131,7 +129,7 @@ u32 sys_var_parse(GuestContext& c, u32 table) {
       u32 w = mem_load32(table + NV_WRITE);
       if (w > data_end || length > data_end - w) {
         result = 0;
-        cut = CFG_CUT_DATA_AREA;
+        cut = CFG_MARK_CUT_AREA;
         break;
       }
       vars_note(table, w, length, CFG_TEXT | first);
@@ -155,7 +153,7 @@ u32 sys_var_parse(GuestContext& c, u32 table) {
       }
       if (w > data_end || 4 > data_end - w) {
         result = 0;
-        cut = CFG_CUT_DATA_AREA;
+        cut = CFG_MARK_CUT_AREA;
         break;
       }
       vars_note(table, w, 4, (kind == VAR_TOKEN_FLOAT ? CFG_FLOAT : CFG_INTEGER) | first);
@@ -173,7 +171,7 @@ u32 sys_var_parse(GuestContext& c, u32 table) {
         result = 0;
     } else {
       result = 0;
-      if (inside) cut = CFG_CUT_OPEN_LIST;
+      if (inside) cut = CFG_MARK_CUT_LIST;
       inside = false;
     }
     if (!inside) break;
@@ -296,15 +294,18 @@ CfgValues config_read(GuestContext& c, const char* variable, CfgKind kind, u32 m
     mem_write_block(frame.at(0), variable, n);
     entry = sys_var_lookup(c, VARS_TABLE, frame.at(0));
   }
-  // A definition the loader cut short gives fewer values than its file does.
-  if (entry != 0 && mem_load32(owned::CONFIG_CUT) == entry) {
-    v.refuse(mem_load32(owned::CONFIG_CUT + 4) == CFG_CUT_DATA_AREA
-                 ? "is cut short by the end of the data area"
-                 : "is cut short: its list does not end");
-    return v;
-  }
   const u32 count = entry != 0 ? mem_load32(entry + NV_VALUES) : 0;
   if (count == 0) return v;
+  const u32 data = VARS_TABLE + NV_DATA, written = mem_load32(VARS_TABLE + NV_WRITE);
+  const u32 end = written < data + VARS_DATA_BYTES ? written : data + VARS_DATA_BYTES;
+  const auto mark_at = [&](u32 p) { return p >= data && p < end ? mem_load8(owned::CONFIG_KINDS + (p - data)) : 0; };
+  // A definition the loader cut short gives fewer values than its file does.
+  const u8 first_mark = mark_at(mem_load32(entry + NV_FIRST));
+  if ((first_mark & (CFG_MARK_CUT_AREA | CFG_MARK_CUT_LIST)) != 0) {
+    v.refuse((first_mark & CFG_MARK_CUT_AREA) != 0 ? "is cut short by the end of the data area"
+                                                   : "is cut short: its list does not end");
+    return v;
+  }
   if (max_count > CFG_MAX_VALUES) max_count = CFG_MAX_VALUES;
   char reason[128];
   if (count < min_count || count > max_count) {
@@ -320,11 +321,9 @@ CfgValues config_read(GuestContext& c, const char* variable, CfgKind kind, u32 m
   }
   // The values lie one after another from the first, inside what the loader wrote, each with its
   // kind noted where it begins; their bytes add up to the definition's.
-  const u32 data = VARS_TABLE + NV_DATA, written = mem_load32(VARS_TABLE + NV_WRITE);
-  const u32 end = written < data + VARS_DATA_BYTES ? written : data + VARS_DATA_BYTES;
   u32 p = mem_load32(entry + NV_FIRST), bytes = 0;
   for (u32 i = 0; i < count; ++i) {
-    const u8 mark = p >= data && p < end ? mem_load8(owned::CONFIG_KINDS + (p - data)) : 0;
+    const u8 mark = mark_at(p);
     const u8 found = mark & CFG_KIND_MASK;
     if (found == CFG_NONE || ((mark & CFG_MARK_FIRST) != 0) != (i == 0)) {
       v.refuse("mixes texts and numbers");

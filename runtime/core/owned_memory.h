@@ -59,8 +59,6 @@ constexpr u32 BEHAVIOUR_HANDLERS = 0x00074400, BEHAVIOUR_HANDLERS_END = 0x000744
 // The kind of every value the engine configuration's loader stores, one byte per byte of the
 // variables' data area (guest/system/config_values.h).
 constexpr u32 CONFIG_KINDS = 0x00075000, CONFIG_KINDS_END = 0x00076000;
-// The definition the loader cut short, its entry and why (guest/system/config_values.h).
-constexpr u32 CONFIG_CUT = 0x00076000, CONFIG_CUT_END = 0x00076008;
 
 // The pack handles each keyed-table slot was built from, two words per slot (the main pack's,
 // then the second pack's; 0 for none), by which a resource's size is found

@@ -176,7 +176,7 @@ def census(lines, readme=README, calls=CALLS):
 
 
 GOOD = ('+176 | registered heal | inherited | the heal\n'
-        '+180 | no text | no text | the spend; searched 45.118\n'
+        '+180 | unplaced | unplaced | the spend; action: an extra life spent\n'
         '+272 | - | bound take | the receiver\n')
 rc, out = run(census(GOOD))
 check(rc == 0, f'a census that holds: {out}')
@@ -187,21 +187,22 @@ check(rc == 0 and '+272 guest/app/app.cpp:4 entry SLOT_TAKE' in out.splitlines()
 CENSUS_CASES = [
     ('a called slot without its line', GOOD.replace('+176 | registered heal | inherited | the heal\n', ''),
      'tools/slot_census.txt: slot +176 is called (guest/app/app.cpp:5) and has no line'),
-    ('a line no call reaches', GOOD + '+500 | no text | inherited | searched 45.101\n',
+    ('a line no call reaches', GOOD + '+500 | unplaced | inherited | the step\n',
      'tools/slot_census.txt:6: slot +500 is stale: no slot call reaches it'),
     ('a cell of no known kind', GOOD.replace('| inherited |', '| maybe |'),
      '+176 ControlledObject: "maybe" is none of'),
     ('a bound name no declaration gives', GOOD.replace('bound take', 'bound grab'),
      '+272 ControlledObject: no GUEST_SLOT binds grab on table 0x00393ec0'),
     ('a slot with two lines', GOOD.replace('+272 | - | bound take | the receiver\n', '')
-     + '+272 | - | inherited | the receiver\n+180 | no text | bound take | x\n',
+     + '+272 | - | inherited | the receiver\n+180 | unplaced | bound take | x\n',
      'tools/slot_census.txt:6: slot +180 has a line already'),
     ('a registered name that is not registered', GOOD.replace('registered heal', 'registered take'),
      '+176 LargeObject: take is no registered function'),
     ('inherited on a class without a parent', GOOD.replace('| registered heal |', '| inherited |'),
      '+176 LargeObject: inherited, but the class has no parent'),
-    ('no text without the Parts searched', GOOD.replace('; searched 45.118', ''),
-     '+180 LargeObject: no text, but the note names no Parts searched'),
+    ("a player character's unplaced slot without its action",
+     GOOD.replace('; action: an extra life spent', ''),
+     '+180 ControlledObject: unplaced, but the note names no action that reaches it'),
     ('a line with a cell too few', GOOD.replace('+272 | - | bound take |', '+272 | bound take |'),
      'expected "+OFFSET | LargeObject | ControlledObject | note"'),
 ]
@@ -211,12 +212,12 @@ for what, lines, expected in CENSUS_CASES:
 rc, out = run(census(GOOD, calls=CALLS.replace('GUEST_SLOT(take, 0x393ec0, 272)', 'GUEST_SLOT(take, 0x393ec0, 276)')))
 check(rc == 1 and '+272 ControlledObject: take is bound at +276, not +272' in out,
       f'a bound name at another offset: {out}')
-# A player character's "no text" must be named in the README's "What it does not do", not only
+# A player character's unplaced slot must be named in the README's "What it does not do", not only
 # elsewhere in it; the large object's need not.
 rc, out = run(census(GOOD, readme=README.replace('(+180)', '(the spend)')))
-check(rc == 1 and '+180 ControlledObject: no text, and the README\'s "What it does not do" does '
+check(rc == 1 and '+180 ControlledObject: unplaced, and the README\'s "What it does not do" does '
       'not name +180' in out and '+180 LargeObject' not in out, f'the README: {out}')
-rc, out = run(census(GOOD + '+500 | no text | no text | searched 45.101\n',
+rc, out = run(census(GOOD + '+500 | unplaced | unplaced | the step; action: a step\n',
                      calls=CALLS.replace('  ps2_invoke<void>(c, cxx_vslot(o, 8), o);',
                                          '  ps2_invoke<void>(c, obj_slot(o, 500), o);')))
 check(rc == 1 and 'not name +500' in out, f'a section elsewhere in the README does not count: {out}')

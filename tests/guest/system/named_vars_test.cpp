@@ -252,7 +252,8 @@ TEST_F(NamedVars, TheRunTimesVariablesAreReadByTheirDeclaredType) {
 }
 
 // A definition the loader cuts short keeps, for the game, the values before the cut; the
-// run-time's reads refuse it whole, whatever their count allows. A new load forgets the cut.
+// run-time's reads refuse it whole, whatever their count allows, also after a later load cut
+// another one short. A new definition of the name forgets the cut.
 TEST_F(NamedVars, ADefinitionCutShortIsRefusedWhole) {
   std::string big = "GOOD (1 2)\nBIG (";
   for (int i = 0; i < 30; ++i) big += std::string(200, char('a' + i % 26)) + " ";
@@ -279,6 +280,14 @@ TEST_F(NamedVars, ADefinitionCutShortIsRefusedWhole) {
     EXPECT_EQ(std::string(v.said), std::string("refused (variable ") + k.name + " " + k.reason + ")");
     EXPECT_TRUE(guest::config_read(ctx, "GOOD", guest::CFG_INTEGER, 2, 2).given());
   }
+  // A second file loaded over the full data area: its first definition is cut before any value.
+  load(big);
+  make_text_file("ENGINE.CFG", "NEXT (" + std::string(200, 'z') + ")\n");
+  testing::internal::CaptureStderr();
+  call<u32>(LOAD_DEFAULT);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(count("NEXT"), 0);
+  EXPECT_EQ(guest::config_read(ctx, "BIG", guest::CFG_TEXT, 1, 64).status, guest::CFG_REFUSED);
   load("OPEN (3 4 5)\n");
   const guest::CfgValues v = guest::config_read(ctx, "OPEN", guest::CFG_INTEGER, 1, 64);
   EXPECT_TRUE(v.given()) << v.said;
