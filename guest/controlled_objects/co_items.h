@@ -20,6 +20,8 @@ void cobj_recent_add(GuestContext& c, u32 obj, u32 object, f32 seconds);
 void cobj_set_pick_comp12_ok(GuestContext& c, u32 obj, u8 flag);
 void cobj_set_pick_plain_ok(GuestContext& c, u32 obj, u8 flag);
 void cobj_state44_reset(GuestContext& c, u32 obj);
+// The fall-out operation (LO_SLOT_FALL_OUT), which the large object's fall check calls on an
+// object alive below the level: a player character goes back to a start position.
 void cobj_return_to_start(GuestContext& c, u32 obj);
 
 // ---- item rows of data tables 13 and 12, and the profile slot's lists ----
@@ -176,6 +178,9 @@ void cobj_native_set_player_key(GuestContext& c, u32 obj);
 void cobj_native_recent_add(GuestContext& c, u32 obj);
 void cobj_native_show_companion(GuestContext& c, u32 obj);
 void cobj_kill(GuestContext& c, u32 obj);
+// The teardown: the companion's end (its +8), then the large object's teardown, in whose slot of
+// the large object's table the class's table holds it.
+void cobj_companion_then_base(GuestContext& c, u32 obj);
 void cobj_model_anchor_point(GuestContext& c, u32 out, u32 obj);
 void obj_forward_set_matrix(GuestContext& c, u32 holder, u32 matrix);
 
@@ -231,6 +236,11 @@ constexpr s32 COI_CUE_DENIED = 24, COI_CUE_COPY = 73;
 inline constexpr char COI_LOCKON_SCRIPT_A_VAR[] = "lockon_script_a";
 inline constexpr char COI_LOCKON_SCRIPT_B_VAR[] = "lockon_script_b";
 inline constexpr char COI_LOCKON_TABLE_VAR[] = "lockon_kind_table";
+// The class adds the action in the slot of the command records' point effect of code 3 (+252:
+// object, id, point, angles, bone), the large object's attach, whose shape it has: the id is the
+// action's code, the point its origin, the angles its unread fourth argument and the bone its
+// pass-through word.
+constexpr u32 COI_SLOT_POINT_EFFECT = 252;
 void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32 origin, u32 fourth, u32 word);
 
 }  // namespace guest

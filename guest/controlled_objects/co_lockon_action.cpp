@@ -172,5 +172,6 @@ void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32 origin, u32, u32
   else
     co_refuse(COM_LOCKON_TABLE, table);
 }
+GUEST_SLOT(cobj_lockon_action, COB_VTABLE_ADDRESS, cob_own_slot(COI_SLOT_POINT_EFFECT));
 
 }  // namespace guest

@@ -43,8 +43,19 @@ void cobj_kill(GuestContext& c, u32 obj) {
 }
 GUEST_SLOT(cobj_kill, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS, COU_BASE_KILL));
 
-// The aim origin (+496): the markers and the aim look from the point the aim matrix gives the
-// anchor bone (a Vec4 through its first argument, the object second).
+// A character torn down before its companion was made (or whose companion the heap could not
+// give) has no companion to end.
+void cobj_companion_then_base(GuestContext& c, u32 obj) {
+  if (const u32 companion = mem_load32(obj + CO_COMPANION_OBJ))
+    ps2_invoke<void>(c, lobj_slot(companion, COI_COMPANION_SLOT), companion);
+  lobj_teardown(c, obj);
+}
+constexpr GuestSlotRef CSN_TEARDOWN_SLOT =
+    guest_slot_holding_in_code(LO_VTABLE_ADDRESS, COU_BASE_TEARDOWN, COB_CODE_FIRST, COB_CODE_LAST);
+GUEST_SLOT(cobj_companion_then_base, COB_VTABLE_ADDRESS, CSN_TEARDOWN_SLOT);
+
+// The aim origin (+496): the markers and the aim look from the anchor bone's point in the world
+// (a Vec4 through its first argument, the object second).
 void cobj_model_anchor_point(GuestContext& c, u32 out, u32 obj) {
   const u32 model = mem_load32(obj + LO_MODEL);
   if (model == 0) {
@@ -54,7 +65,7 @@ void cobj_model_anchor_point(GuestContext& c, u32 out, u32 obj) {
   const s32 bone = model_obj_res_list_entry(c, model, COI_ANCHOR_LIST, 0);
   GuestFrame frame(c, 64);
   const u32 m = frame.at(0);
-  lobj_aim_matrix(c, m, obj, u32(bone));
+  lobj_bone_world_matrix(c, m, obj, bone);
   for (u32 k = 0; k < 16; k += 4) mem_store32(out + k, mem_load32(m + 48 + k));
 }
 GUEST_SLOT(cobj_model_anchor_point, COB_VTABLE_ADDRESS, cob_own_slot(COU_SLOT_AIM_ORIGIN));

@@ -78,5 +78,6 @@ void cobj_return_to_start(GuestContext& c, u32 obj) {
   for (u32 k = 0; k < 16; k += 4) mem_store32(obj + CO_MOVEMENT + k, 0);
   ps2_invoke<void>(c, lobj_slot(obj, CO_SLOT_PLACED), obj);
 }
+GUEST_SLOT(cobj_return_to_start, COB_VTABLE_ADDRESS, cob_own_slot(LO_SLOT_FALL_OUT));
 
 }  // namespace guest

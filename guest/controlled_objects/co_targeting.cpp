@@ -387,7 +387,7 @@ void cobj_target_markers_update(GuestContext& c, u32 obj, u32 target, s32 mode, 
     if (model == 0)
       mat4_identity(c, view);
     else
-      lobj_aim_matrix(c, view, obj, model_obj_res_list_entry(c, model, CO_VIEW_POINT_LIST, 0));
+      lobj_bone_world_matrix(c, view, obj, model_obj_res_list_entry(c, model, CO_VIEW_POINT_LIST, 0));
     for (auto [field, at] : {std::pair{MDESC_SCREEN, s}, {MDESC_POINT, p}, {MDESC_DIRECTION, dir},
                              {MDESC_ORIGIN, o2}, {MDESC_VIEW, view}})
       mem_store32(desc + field, at);

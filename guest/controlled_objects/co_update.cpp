@@ -265,22 +265,10 @@ void cobj_suspend(GuestContext& c, u32 o, u32 flag) {
 }
 GUEST_SLOT(cobj_suspend, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS, COU_BASE_SUSPEND));
 
-// The large object's set-suspended operation, in the slot of its resume: state 0 (its low bit)
-// is that resume; state 1 sets the suspended bits, clears the marker timer and tells each
-// attachment through its disable operation, as the resume tells it through its enable (both only
-// while the object is enabled). The word is not read.
-void cobj_set_suspended(GuestContext& c, u32 o, u32, u32 state) {
-  if ((state & 1) == 0) {
-    lobj_resume(c, o);
-  } else {
-    lobj_set_bits(o, LO_F488, LO_F488_SUSPENDED);
-    lobj_set_bits(o, LO_F493, LO_F493_SKIP_WORLD);
-    mem_store32(o + LO_MARKER_TIMER, 0);
-    lobj_attachments_tell(c, o, LO_SLOT_ATTACH_DISABLE);
-  }
+void cobj_set_suspended(GuestContext& c, u32 o, u32 word, u32 state) {
+  lobj_set_suspended(c, o, word, state);
   mem_storef(o + CO_OUT_OF_VIEW_TIME, 0.0f);
 }
-GUEST_SLOT(cobj_set_suspended, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS, COU_BASE_RESUME));
 
 u32 cobj_spend_gauge(GuestContext& c, u32 o, s32 amount) {
   if (lobj_amount_spend(c, o, amount) == 0) return 0;

@@ -39,7 +39,7 @@ constexpr u32 COU_BASE_INIT = 0x169ce0, COU_BASE_UPDATE = 0x177580, COU_BASE_SUS
 constexpr u32 COU_BASE_RESUME = 0x16c710, COU_BASE_AIM_POINT = 0x1713c0, COU_BASE_MASK_TEST = 0x16cb90;
 constexpr u32 COU_BASE_VELOCITY = 0x178840, COU_BASE_SECONDARY = 0x178610, COU_BASE_KILL = 0x171420;
 constexpr u32 COU_BASE_ATTACHMENT = 0x1790b0, COU_BASE_PART = 0x16a6e0, COU_BASE_SPAWN_KIND = 0x17a1f0;
-constexpr u32 COU_BASE_CLEAR_BLOCK = 0x16ae40;
+constexpr u32 COU_BASE_CLEAR_BLOCK = 0x16ae40, COU_BASE_TEARDOWN = 0x171910;
 
 // ListEffectCycle: the one record of the list-1 effect cycle that every controlled object shares,
 // in the game's data where the class's static initialiser (0x38dda0) gives it its start values

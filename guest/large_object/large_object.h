@@ -236,6 +236,8 @@ u32 lobj_get_target_object(GuestContext& c, u32 object);
 u32 lobj_component_entry(u32 object);
 // Matrices and definition values.
 void lobj_get_world_matrix(GuestContext& c, u32 out, u32 object);
+// The world matrix of one point (bone) of the object's model.
+void lobj_bone_world_matrix(GuestContext& c, u32 out, u32 object, s32 point);
 void lobj_get_component_matrix(GuestContext& c, u32 object, u32 out);
 u32 lobj_get_def184(GuestContext& c, u32 object);
 // Per-frame update, contact probe, attachments, velocity and fall check.

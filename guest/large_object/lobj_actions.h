@@ -109,6 +109,9 @@ void lobj_play_anim(GuestContext& c, u32 object, s32 anim, s32 a2, s32 a3, u8 t0
 void lobj_pick_lights(GuestContext& c, u32 object, u32 list);
 void lobj_suspend(GuestContext& c, u32 object, u32 flag);
 void lobj_resume(GuestContext& c, u32 object);
+// The suspended bits set or cleared by the state's low bit, the marker timer cleared, and the
+// attachments told (through their disable or enable operation); the word is not read.
+void lobj_set_suspended(GuestContext& c, u32 object, u32 word, u32 state);
 // While the object is enabled, each of its six attachments' operation at `slot` (its enable or
 // disable), as resuming and suspending tell them.
 void lobj_attachments_tell(GuestContext& c, u32 object, u32 slot);

@@ -99,6 +99,18 @@ void lobj_resume(GuestContext& c, u32 o) {
 }
 GUEST_FUNCTION(lobj_resume, 0x16c710)
 
+void lobj_set_suspended(GuestContext& c, u32 o, u32, u32 state) {
+  if ((state & 1) != 0) {
+    lobj_set_bits(o, LO_F488, LO_F488_SUSPENDED);
+    lobj_set_bits(o, LO_F493, LO_F493_SKIP_WORLD);
+  } else {
+    lobj_clear_bits(o, LO_F488, LO_F488_SUSPENDED);
+    lobj_clear_bits(o, LO_F493, LO_F493_SKIP_WORLD);
+  }
+  mem_store32(o + LO_MARKER_TIMER, 0);
+  lobj_attachments_tell(c, o, (state & 1) != 0 ? LO_SLOT_ATTACH_DISABLE : LO_SLOT_ATTACH_ENABLE);
+}
+
 void lobj_attachments_tell(GuestContext& c, u32 o, u32 slot) {
   for (u32 i = 0; i < LO_ATTACHMENT_COUNT; ++i) {
     const u32 a = mem_load32(o + LO_ATTACHMENTS + 4 * i);

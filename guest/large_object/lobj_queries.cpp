@@ -221,6 +221,16 @@ void lobj_get_world_matrix(GuestContext& c, u32 out, u32 o) {
 }
 GUEST_FUNCTION(lobj_get_world_matrix, 0x16c9c0, 0x16c8c0)
 
+// The point's matrix in the model, carried into the world by the object's matrix.
+void lobj_bone_world_matrix(GuestContext& c, u32 out, u32 o, s32 point) {
+  const u32 bone = model_obj_bone_matrix(c, mem_load32(o + LO_MODEL), u32(point));
+  GuestFrame frame(c, 64);
+  const u32 l = frame.at(0);
+  for (u32 k = 0; k < 64; k += 4) mem_store32(l + k, mem_load32(bone + k));
+  mat4_mul_inplace(c, l, o + LO_MATRIX);
+  for (u32 k = 0; k < 64; k += 4) mem_store32(out + k, mem_load32(l + k));
+}
+
 void lobj_get_component_matrix(GuestContext& c, u32 o, u32 out) {
   if (!component_driven(c, o)) {
     for (u32 k = 0; k < 64; k += 4) mem_store32(out + k, mem_load32(o + LO_MATRIX + k));

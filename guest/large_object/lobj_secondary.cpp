@@ -11,6 +11,7 @@
 #include "guest/math/math_approx.h"
 #include "guest/model/model.h"
 #include "guest/state_handlers/state_handlers.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace losec {
@@ -60,6 +61,21 @@ f32 wrap(f32 a) {
   return a;
 }
 
+// The behaviour's condition flags are set for the frame before its update: the object's own
+// operation in the slot where the large object's table holds their clearing (a player character
+// hands over its items' flags there).
+void condition_flags(GuestContext& c, u32 o) {
+  const u32 op = cxx_vslot_holding(o, LO_VTABLE_ADDRESS, LOSEC_CLEAR_BLOCK_ENTRY, LO_VTABLE);
+  if (op != 0) {
+    ps2_invoke<void>(c, op, o);
+    return;
+  }
+  static host::DiagLimit limit(1);
+  if (limit.take())
+    host::diag("[lobj] table 0x%08x holds no clearing of the condition flags: they stay as they were\n",
+               LO_VTABLE_ADDRESS);
+}
+
 }  // namespace losec
 
 void lobj_secondary_update(GuestContext& c, u32 o, f32 dt) {
@@ -68,7 +84,10 @@ void lobj_secondary_update(GuestContext& c, u32 o, f32 dt) {
   losec::pair_queue(c, o);
   lobj_script_flags_flush(c, o);
   const u32 component = mem_load32(o + LO_COMPONENT);
-  if (component != 0 && losec::has_bits(o, LO_F488, LOSEC_F488_STEP_COMPONENT)) bctl_update(c, component, dt);
+  if (component != 0 && losec::has_bits(o, LO_F488, LOSEC_F488_STEP_COMPONENT)) {
+    losec::condition_flags(c, o);
+    bctl_update(c, component, dt);
+  }
   const u32 runner = mem_load32(o + LO_RUNNER);
   if (runner == 0 || cxx_vcall<u32>(c, runner, LOSEC_RUNNER_INPUT_SLOT) != 1) return;
   const u32 holders = mem_load32(o + LO_INPUT_HOLDERS);

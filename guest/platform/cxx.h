@@ -6,6 +6,7 @@
 // `cxx_pmf_nonnull`, `operator_delete`) are called directly by translated code; `shared_return_0`
 // is registered at the entries of the classes that name it.
 #pragma once
+#include "runtime/core/bindings.h"
 #include "runtime/core/guest.h"
 
 namespace guest {
@@ -51,6 +52,13 @@ u32 cxx_array_new(GuestContext& c, u32 block, u32 ctor, u32 dtor, u32 size, s32 
 // +24). `slot` is the operation's byte offset in the table.
 inline u32 cxx_vslot(u32 object, u32 slot, u32 table_field = 0) {
   return mem_load32(mem_load32(object + table_field) + slot);
+}
+// The operation of the object's table in the slot where `table` holds `entry`, for an operation
+// whose slot no document gives but whose entry another class's table holds; 0 when `table` holds
+// `entry` in none of its slots.
+inline u32 cxx_vslot_holding(u32 object, u32 table, u32 entry, u32 table_field = 0) {
+  u32 slot = 0;
+  return guest_table_slot_of(table, entry, slot) ? cxx_vslot(object, slot, table_field) : 0;
 }
 // Calls operation `slot` of an object whose table pointer is at +0, with the object in a0 and
 // `args` after it. (A table elsewhere: `ps2_invoke(c, cxx_vslot(object, slot, field), object...)`.)

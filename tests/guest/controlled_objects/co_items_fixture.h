@@ -116,8 +116,8 @@ class CoItemsTest : public CoTest {
     return a;
   }
   // A model on the object whose resource's list 34 names bone 1, that bone at (1, 2, 3) in the
-  // model and the object at (10, 20, 30): the anchor, the aim matrix's point at that bone moved
-  // 2.0 along the object's row 1 (no target), lies at (11, 24, 33).
+  // model and the object at (10, 20, 30), unturned: the anchor, the bone's point in the world,
+  // lies at (11, 22, 33).
   void anchored_model(u32 o) {
     constexpr u32 MODEL = 0x690000, INST = 0x690800, RES = 0x691000, BONES = 0x692000;
     put_u32(MODEL + MO_INSTANCE, INST);

@@ -11,10 +11,13 @@
 #include "guest/controlled_objects/co_update.h"
 #include "guest/large_object/large_object.h"
 #include "guest/large_object/lobj_commands.h"
+#include "guest/large_object/lobj_behaviour.h"
 #include "guest/large_object/lobj_hits.h"
+#include "guest/large_object/lobj_secondary.h"
 #include "guest/script_natives/script_natives.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/state_handlers/state_handlers.h"
+#include "guest/world/world.h"
 #include "runtime/core/bindings.h"
 #include "tests/guest/controlled_objects/co_items_fixture.h"
 #include "tests/guest/system/engine_config.h"
@@ -40,7 +43,6 @@ const Binding BINDINGS[] = {
     {"cobj_init", 0, COU_BASE_INIT},
     {"cobj_update", 0, COU_BASE_UPDATE},
     {"cobj_suspend", 0, COU_BASE_SUSPEND},
-    {"cobj_set_suspended", 0, COU_BASE_RESUME},
     {"cobj_goal_position", 0, COU_BASE_AIM_POINT},
     {"cobj_mask_test", 0, COU_BASE_MASK_TEST},
     {"cobj_regroup_check", 0, COU_BASE_VELOCITY},
@@ -81,8 +83,10 @@ const Query QUERIES[] = {
 constexpr u32 QUERY_COUNT = sizeof(QUERIES) / sizeof(QUERIES[0]);
 
 // The item operations at the slots other code calls them by (the flags' hand-over where the
-// large object's table holds its clearing of the flags), each a word of the class's own code.
-constexpr u32 CLEAR_SLOT = 524;  // where the planted large-object table holds the clearing
+// large object's table holds its clearing of the flags, the teardown where it holds its own),
+// and the other operations bound only to a word of the class's own code.
+constexpr u32 CLEAR_SLOT = 524;     // where the planted large-object table holds the clearing
+constexpr u32 TEARDOWN_SLOT = 532;  // and its teardown
 struct ItemOp {
   const char* name;
   u32 slot;
@@ -99,6 +103,9 @@ const ItemOp ITEM_OPS[] = {
     {"cobj_key_level_merge", COI_SLOT_REGROUP_JOIN},
     {"cobj_copy_item_flags", CLEAR_SLOT},
     {"cobj_model_anchor_point", COU_SLOT_AIM_ORIGIN},
+    {"cobj_return_to_start", LO_SLOT_FALL_OUT},
+    {"cobj_lockon_action", COI_SLOT_POINT_EFFECT},
+    {"cobj_companion_then_base", TEARDOWN_SLOT},
 };
 constexpr u32 ITEM_OP_COUNT = sizeof(ITEM_OPS) / sizeof(ITEM_OPS[0]);
 
@@ -123,10 +130,13 @@ class CoTableBinding : public CoItemsTest {
       put_u32(COB_VTABLE_ADDRESS + ITEM_OPS[i].slot, item_word(i));
     }
     put_u32(LO_VTABLE_ADDRESS + CLEAR_SLOT, COU_BASE_CLEAR_BLOCK);
+    put_u32(LO_VTABLE_ADDRESS + TEARDOWN_SLOT, COU_BASE_TEARDOWN);
     put_u32(o + GOBJ_VTABLE, COB_VTABLE_ADDRESS);
-    // The object's own set-matrix operation keeps the matrix.
+    // The object's own set-matrix operation keeps the matrix, its translation as the position.
     on_call(FNS + GOBJ_SLOT_SET_MATRIX, [](GuestContext& c) {
-      for (u32 k = 0; k < 64; k += 4) mem_store32(reg_u32(c, R_A0) + LO_MATRIX + k, mem_load32(reg_u32(c, R_A1) + k));
+      const u32 obj = reg_u32(c, R_A0), m = reg_u32(c, R_A1);
+      for (u32 k = 0; k < 64; k += 4) mem_store32(obj + LO_MATRIX + k, mem_load32(m + k));
+      for (u32 k = 0; k < 16; k += 4) mem_store32(obj + LO_POSITION + k, mem_load32(m + 48 + k));
     });
   }
   static u32 word(u32 i) { return GAME_WORDS + 4 * i; }
@@ -138,11 +148,12 @@ class CoTableBinding : public CoItemsTest {
     return 0;
   }
   static u32 slot(u32 i) { return BINDINGS[i].slot != 0 ? BINDINGS[i].slot : BASE_SLOTS + 4 * i; }
-  static u32 word_of(const char* name) {
+  static u32 index_of(const char* name) {
     for (u32 i = 0; i < BINDING_COUNT; ++i)
-      if (std::string(BINDINGS[i].name) == name) return word(i);
-    return 0;
+      if (std::string(BINDINGS[i].name) == name) return i;
+    return BINDING_COUNT;
   }
+  static u32 word_of(const char* name) { return index_of(name) < BINDING_COUNT ? word(index_of(name)) : 0; }
   // The binding step's lines.
   std::string bind() {
     testing::internal::CaptureStderr();
@@ -317,7 +328,8 @@ TEST_F(CoTableBinding, TheBoundWordsReachTheRealOperations) {
 // A base the large object's table does not hold, or a slot whose word is zero or outside the
 // code, gives one line and binds nothing; the others still bind.
 TEST_F(CoTableBinding, AWordThatCannotBeBoundSaysSoAndBindsNothing) {
-  const u32 suspend = 2, spend = 13, regroup = 14;
+  const u32 suspend = index_of("cobj_suspend"), spend = index_of("cobj_spend_gauge");
+  const u32 regroup = index_of("cobj_regroup_try");
   put_u32(LO_VTABLE_ADDRESS + slot(suspend), 0);
   put_u32(COB_VTABLE_ADDRESS + slot(spend), 0);
   put_u32(COB_VTABLE_ADDRESS + slot(regroup), 0x01234560);
@@ -329,28 +341,36 @@ TEST_F(CoTableBinding, AWordThatCannotBeBoundSaysSoAndBindsNothing) {
   EXPECT_TRUE(guest_function_exists(word_of("cobj_kill")));
 }
 
-// Set-suspended through the table: state 1 takes the object out of play (suspended bits set, the
-// marker timer cleared, each attachment told through its disable operation), state 0 brings it
-// back (the large object's resume: the bits cleared, each attachment's enable operation).
-TEST_F(CoTableBinding, SetSuspendedWithStateOneSuspendsAndWithZeroResumes) {
-  bind();
+// Set-suspended takes the object out of play by the state's low bit (the suspended bits set, the
+// marker timer cleared, each attachment told through its disable operation) or brings it back
+// (the bits cleared, each attachment's enable operation). It is no resume, which takes the object
+// alone: a word of the class's own code where the large object's table holds its resume binds
+// nothing, so no leftover register decides whether a player resumes.
+TEST_F(CoTableBinding, SetSuspendedIsNotTheResume) {
+  constexpr u32 RESUME_SLOT = 536, CLASS_WORD = CLASS_WORDS + 0x200;
+  put_u32(LO_VTABLE_ADDRESS + RESUME_SLOT, COU_BASE_RESUME);
+  put_u32(COB_VTABLE_ADDRESS + RESUME_SLOT, CLASS_WORD);
+  const std::string err = bind();
+  EXPECT_EQ(guest_bound_find(CLASS_WORD), nullptr);
+  EXPECT_EQ(err.find("cobj_set_suspended"), std::string::npos) << err;
   const u32 attachment = make(3, LO_CLASS);
   put_u32(o + LO_ATTACHMENTS + 8, attachment);
   answer(o, LO_SLOT_IS_ENABLED, 1);
-  for (u32 state : {1u, 0u}) {
+  for (u32 state : {1u, 0u, 3u, 2u}) {
     SCOPED_TRACE(state);
+    const bool suspends = (state & 1) != 0;
     put_f32(o + LO_MARKER_TIMER, 2.0f);
     put_f32(o + CO_OUT_OF_VIEW_TIME, 3.0f);
     ops.clear();
-    call<void>(word_of("cobj_set_suspended"), o, 0x1234u, state);
-    EXPECT_EQ((get_u8(o + LO_F488) & LO_F488_SUSPENDED) != 0, state == 1);
-    EXPECT_EQ((get_u8(o + LO_F493) & LO_F493_SKIP_WORLD) != 0, state == 1);
+    cobj_set_suspended(ctx, o, 0x1234u, state);
+    EXPECT_EQ((get_u8(o + LO_F488) & LO_F488_SUSPENDED) != 0, suspends);
+    EXPECT_EQ((get_u8(o + LO_F493) & LO_F493_SKIP_WORLD) != 0, suspends);
     EXPECT_EQ(get_f32(o + LO_MARKER_TIMER), 0.0f);
     EXPECT_EQ(get_f32(o + CO_OUT_OF_VIEW_TIME), 0.0f);
     std::vector<u32> told;
     for (const Op& op : ops)
       if (op.object == attachment) told.push_back(op.slot);
-    EXPECT_EQ(told, std::vector<u32>{state == 1 ? LO_SLOT_ATTACH_DISABLE : LO_SLOT_ATTACH_ENABLE});
+    EXPECT_EQ(told, std::vector<u32>{suspends ? LO_SLOT_ATTACH_DISABLE : LO_SLOT_ATTACH_ENABLE});
   }
 }
 
@@ -506,39 +526,6 @@ TEST_F(CoTableBinding, AnAttackTakesTheItemTablesAnswers) {
   }
 }
 
-// Before the behaviour's update the step that the large object's table holds as the clearing of
-// the condition flags hands a player character's item flags over instead: the update's
-// transitions see them, and a flag no item sets is clear.
-TEST_F(CoTableBinding, TheFlagsBlockHoldsTheItemFlagsAfterAnUpdate) {
-  using namespace state_handlers;
-  bind();
-  constexpr u32 CONTROLLER = 0x6a4000, BLOCK = 0x6a5000, RUNNER_TABLE = 0x6a6000, STEP = 0x0e2000;
-  constexpr u32 TRANSITIONS = 0x0e2100;
-  const u32 item = item13(0, 500);
-  put_u32(item + COI13_FLAG, 5);
-  put_u32(o + CO_PLAYER_KEY, 0);
-  owns(0, {500});
-  cobj_stats_recompute(ctx, o);
-  vitals(o, 0, 10, 0, 0);  // not alive: no target query
-  put_u32(o + LO_COMPONENT, CONTROLLER);
-  put_u32(CONTROLLER + BCTL_OWNER, o);
-  put_u32(CONTROLLER + BCTL_CONDITIONS, BLOCK);
-  put_u32(CONTROLLER + BCTL_RUNNER, RUNNER_TABLE);
-  put_u32(RUNNER_TABLE + RUNNER_OP_UPDATE, STEP);
-  put_u32(RUNNER_TABLE + RUNNER_OP_TRANSITIONS, TRANSITIONS);
-  on_call(STEP, [](GuestContext&) {});
-  std::vector<u32> seen;
-  on_call(TRANSITIONS, [&seen](GuestContext& c) {
-    for (s32 flag : {5, 9}) seen.push_back(native_bytearray_get(c, BLOCK, flag));
-  });
-  put_u32(BLOCK, COI_FLAG_COUNT);
-  put_u8(BLOCK + 8 + 9, 1);  // left by an earlier frame
-  const u32 step = get_u32(COB_VTABLE_ADDRESS + CLEAR_SLOT);
-  call<void>(step, o);
-  bctl_update(ctx, CONTROLLER, 0.1f);
-  EXPECT_EQ(seen, (std::vector<u32>{1, 0}));
-}
-
 class CoTableBindingConfigured : public CoTableBinding, protected test::EngineConfig {
  protected:
   void SetUp() override {
@@ -550,6 +537,59 @@ class CoTableBindingConfigured : public CoTableBinding, protected test::EngineCo
     CoTableBinding::TearDown();
   }
 };
+
+// A frame's secondary update, with the behaviour controller stepped, first runs the step that the
+// large object's table holds as the clearing of the condition flags: a player character's table
+// hands its item flags over there, so the update's transitions see them and a flag no item sets
+// is clear; a large object's clears them.
+TEST_F(CoTableBindingConfigured, TheFlagsBlockHoldsTheItemFlagsAfterAFrame) {
+  using namespace state_handlers;
+  ASSERT_TRUE(load_engine_config(ctx, ""));  // the perception step asks for its probes
+  bind();
+  constexpr u32 CONTROLLER = 0x6a4000, BLOCK = 0x6a5000, RUNNER_TABLE = 0x6a6000, STEP = 0x0e2000;
+  constexpr u32 TRANSITIONS = 0x0e2100, MODEL = 0x6a7000, MODEL_TABLE = 0x6a7100, MODEL_MODE = 0x0e2200;
+  const u32 item = item13(0, 500);
+  put_u32(item + COI13_FLAG, 5);
+  put_u32(o + CO_PLAYER_KEY, 0);
+  owns(0, {500});
+  cobj_stats_recompute(ctx, o);
+  // A model at rest (its mode query answers 0).
+  put_u32(MODEL, MODEL_TABLE);
+  put_u32(MODEL_TABLE + LO_MODEL_SLOT_MODE, MODEL_MODE);
+  on_call(MODEL_MODE, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
+  const u32 large = make(5, LO_CLASS);
+  put_u32(large + GOBJ_VTABLE, LO_VTABLE_ADDRESS);
+  put_u32(RUNNER_TABLE + RUNNER_OP_UPDATE, STEP);
+  put_u32(RUNNER_TABLE + RUNNER_OP_TRANSITIONS, TRANSITIONS);
+  on_call(STEP, [](GuestContext&) {});
+  std::vector<u32> seen;
+  on_call(TRANSITIONS, [&seen](GuestContext& c) {
+    for (s32 flag : {5, 9}) seen.push_back(native_bytearray_get(c, BLOCK, flag));
+  });
+  struct Case {
+    const char* name;
+    u32 object;
+    std::vector<u32> seen;
+  } cases[] = {{"a player character", o, {1, 0}}, {"a large object", large, {0, 0}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    vitals(k.object, 0, 10, 0, 0);  // not alive: no target query
+    put_u32(k.object + LO_COMPONENT, CONTROLLER);
+    put_u32(k.object + LO_PARTS + BSET_OWNER, k.object);
+    put_u32(k.object + LO_MODEL, MODEL);
+    put_u32(CONTROLLER + BCTL_OWNER, k.object);
+    put_u32(CONTROLLER + BCTL_CONDITIONS, BLOCK);
+    put_u32(CONTROLLER + BCTL_RUNNER, RUNNER_TABLE);
+    put_u8(k.object + LO_F495, LOSEC_F495_UPDATED);
+    put_u8(k.object + LO_F488, LOSEC_F488_STEP_COMPONENT);
+    put_u32(BLOCK, COI_FLAG_COUNT);
+    put_u8(BLOCK + 8 + 5, 1);
+    put_u8(BLOCK + 8 + 9, 1);  // left by an earlier frame
+    seen.clear();
+    lobj_secondary_update(ctx, k.object, 0.1f);
+    EXPECT_EQ(seen, k.seen);
+  }
+}
 
 // A player brought below 1 health while it holds an item of the extra-life effect (A7, here kind
 // 14 as the configuration maps it) has its health back and loses the item (+360 names it, +364
@@ -611,11 +651,8 @@ TEST_F(CoTableBinding, TheRegroupTakesOverWhatThePartnerKnows) {
   EXPECT_EQ(get_u8(o + CO_KEY_RING + COI_RING_LEVEL), COI_LEVEL_B);
 }
 
-// Two slots of the class's table that hold one word (the extra life's query and its spending
-// here) bind neither operation, and say so on one line: which of the two the word is, the table
-// does not tell. The other operations bind.
-// A player aiming at a target looks from its model's anchor point (+496): the aim matrix's point
-// at the bone that entry 0 of its resource's list 34 names.
+// A player aiming at a target looks from its model's anchor point (+496): the world point of the
+// bone that entry 0 of its resource's list 34 names.
 TEST_F(CoTableBinding, APlayersAimLooksFromItsModelsAnchor) {
   bind();
   anchored_model(o);
@@ -630,9 +667,110 @@ TEST_F(CoTableBinding, APlayersAimLooksFromItsModelsAnchor) {
   put_u32(target + COU_HEALTH, 5);
   put_vec4(target + LO_POSITION, {11, 34, 33, 1});
   cobj_aim_at(ctx, o, target, 1, 0);
-  EXPECT_EQ(get_vec4(aim + LO_MATRIX + 48), (test::Vec4{11, 24, 33, 1}));
+  EXPECT_EQ(get_vec4(aim + LO_MATRIX + 48), (test::Vec4{11, 22, 33, 1}));
   EXPECT_EQ(get_vec4(aim + LO_MATRIX + 16), (test::Vec4{0, 1, 0, 0}));  // looking at the target
+  // Turned a quarter about z, the bone's point (1, 2, 3) in the model lies at 1 x row 0 + 2 x row
+  // 1 + 3 x row 2 from the object's position.
+  put_mat4(o + LO_MATRIX, {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {10, 20, 30, 1}}});
+  call<void>(item_word_of("cobj_model_anchor_point"), OUT, o);
+  EXPECT_EQ(get_vec4(OUT), (test::Vec4{8, 21, 33, 1}));
 }
+
+// A player character alive below the level (z under -1000), with neither of the words that keep
+// it there set, is put back at its start by the fall check's fall-out operation (+488): the
+// object's matrix and position there, its movement vector cleared and its placement told (+12).
+TEST_F(CoTableBinding, APlayerWhoFallsOffTheLevelIsPutBackAtItsStart) {
+  bind();
+  constexpr u32 MOVEMENT = 1984;  // the large object's movement vector
+  put_u32(WORLD_DRIVER_STATES, WORLD_DRIVER_PRESENT);  // the object's world item (0) is present
+  put_u8(o + LO_F495, LOSEC_F495_UPDATED);
+  vitals(o, 5, 10, 0, 0);
+  register_player(0, o, 0);
+  put_vec4(o + LO_SYNCED_POSITION, {4, 5, 6, 1});
+  put_vec4(o + MOVEMENT, {3, 3, 3, 0});
+  const test::Mat4 fallen{{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {1, 2, -1200, 1}}};
+  put_mat4(o + LO_MATRIX, fallen);
+  put_vec4(o + LO_POSITION, {1, 2, -1200, 1});
+  ops.clear();
+  lobj_fall_check(ctx, o, 0.1f);
+  EXPECT_EQ(get_vec4(o + LO_MATRIX + 48), (test::Vec4{4, 5, 6, 1}));
+  EXPECT_EQ(get_vec4(o + LO_MATRIX), (test::Vec4{0, 1, 0, 0})) << "the turn is kept";
+  EXPECT_EQ(get_vec4(o + LO_POSITION), (test::Vec4{4, 5, 6, 1}));
+  EXPECT_EQ(get_vec4(o + MOVEMENT), (test::Vec4{0, 0, 0, 0}));
+  EXPECT_EQ(ops_of(12).size(), 1u);
+  // Back at its start it has not fallen: the check calls nothing more.
+  ops.clear();
+  lobj_fall_check(ctx, o, 0.1f);
+  EXPECT_TRUE(ops_of(12).empty());
+}
+
+// A command record of code 3 (the point effect) on a player locked on in mode 1 runs the lock-on
+// action through +252 with the record's id as its code: action 3 costs the gauge, sets +2356 to
+// 2.0 and asks for its cue; without the lock-on nothing changes.
+TEST_F(CoTableBinding, ACode3CommandRunsThePlayersLockOnAction) {
+  bind();
+  constexpr u32 COMMAND = 0x6a2000;
+  put_u32(LOCMD_HANDLERS + 4 * LOCMD_CODE_POINT_EFFECT, 0x176410);  // the game's handler table (data no document gives)
+  put_u16(COMMAND, LOCMD_CODE_POINT_EFFECT);
+  put_u32(COMMAND + 4, 3);  // the id, which no item remaps
+  for (u8 locked : {0, 1}) {
+    SCOPED_TRACE(locked);
+    vitals(o, 5, 10, 10, 10);
+    put_u8(o + CO_LOCKON_ACTIVE, locked);
+    put_u32(o + CO_LOCKON_MODE, 1);
+    put_f32(o + COI_ACTION_TIMER, 0.0f);
+    cue_test::plant_cue_requests();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(lobj_exec_command(ctx, o, COMMAND, 0, 0), 1u);
+    testing::internal::GetCapturedStderr();  // the kind table's name is not configured
+    EXPECT_EQ(get_f32(o + COI_ACTION_TIMER), locked ? 2.0f : 0.0f);
+    EXPECT_EQ(gauge(o), locked ? 0 : 10);
+    EXPECT_EQ(cues(), locked ? std::vector<s32>{43} : std::vector<s32>{});
+  }
+}
+
+// A player character's teardown through its table ends its companion (the companion's +8) and
+// then runs the large object's teardown, which unbinds the script instance last; one torn down
+// without a companion runs the large object's alone.
+TEST_F(CoTableBinding, APlayersTeardownEndsItsCompanionFirst) {
+  bind();
+  constexpr u32 MODEL = 0x6a8000, MODEL_TABLE = 0x6a8100, MODEL_END = 0x0e2300;
+  constexpr u32 LINK_HELPER = 0x6a8200, NODE = 0x6a8300, NODE_TABLE = 0x6a8400, NODE_VISIT = 0x0e2400;
+  constexpr u32 INSTANCE = 0x6a8500;
+  // The object's helpers made already; its node takes each visit at once.
+  put_u8(HELPER_POOL_READY, 1);
+  put_u32(NODE + 0, NODE_TABLE);
+  put_u32(NODE_TABLE + LO_HELPER_SLOT_VISIT, NODE_VISIT);
+  on_call(NODE_VISIT, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
+  put_u32(LINK_HELPER + LO_HELPER_OBJECT, NODE);
+  put_u32(MODEL, MODEL_TABLE);
+  std::vector<std::string> order;
+  put_u32(MODEL_TABLE + LO_MODEL_SLOT_END, MODEL_END);
+  on_call(MODEL_END, [&order](GuestContext&) { order.push_back("model"); });
+  const u32 companion = make(6);
+  on_call(FNS + 6 * FN_STRIDE + COI_COMPANION_SLOT, [&order, companion](GuestContext& c) {
+    EXPECT_EQ(reg_u32(c, R_A0), companion);
+    order.push_back("companion");
+  });
+  const u32 teardown = item_word_of("cobj_companion_then_base");
+  for (bool with_companion : {true, false}) {
+    SCOPED_TRACE(with_companion);
+    put_u32(o + GOBJ_XFORM_HELPER, LINK_HELPER);
+    put_u32(o + GOBJ_LINK_HELPER, LINK_HELPER);
+    put_u32(o + LO_MODEL, MODEL);
+    put_u32(o + SCRIPTABLE_INSTANCE, INSTANCE);
+    put_u32(o + CO_COMPANION_OBJ, with_companion ? companion : 0);
+    order.clear();
+    call<void>(teardown, o);
+    EXPECT_EQ(order, with_companion ? (std::vector<std::string>{"companion", "model"})
+                                    : std::vector<std::string>{"model"});
+    EXPECT_EQ(get_u32(o + SCRIPTABLE_INSTANCE), 0u);
+  }
+}
+
+// Two slots of the class's table that hold one word (the extra life's query and its spending
+// here) bind neither operation, and say so on one line: which of the two the word is, the table
+// does not tell. The other operations bind.
 
 TEST_F(CoTableBinding, AWordTwoOperationsClaimBindsNeither) {
   const u32 word = get_u32(COB_VTABLE_ADDRESS + COI_Q_DROP_ID);

@@ -302,5 +302,33 @@ TEST_F(CoTargetTest, ModeZeroFillsTheTargetMarkersAndCountsTheFullBlend) {
   EXPECT_EQ(origin_calls, std::vector<u32>(8, OBJ));  // the aim origin twice per update
 }
 
+// With a model, mode 0's view test looks from the world matrix of the bone that entry 0 of the
+// resource's list 34 names (turned a quarter about z in the model here, so it looks along +x,
+// where the object looks along -y): it sees a target ahead of that bone and none behind it.
+TEST_F(CoTargetTest, ModeZeroLooksFromTheViewBonesWorldMatrix) {
+  using lobj_test::ANIM, lobj_test::BONES;
+  const u32 model = lobj_test::LobjTest::model();
+  const u32 index = ANIM + 0x80, lists = ANIM + 0x300, list34 = ANIM + 0x500;
+  put_u32(index + ANIM_INDEX_LIST_COUNT, 40);
+  put_u32(index + ANIM_INDEX_LISTS, lists - index);
+  put_u32(lists + 4 * 34, list34 - lists);
+  put_words(list34, {1, 1});
+  put_mat4(BONES + 64, {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}}});
+  put_mat4(OBJ + LO_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 20, 30, 1}}});
+  put_u32(OBJ + LO_MODEL, model);
+  struct Case {
+    const char* name;
+    Vec4 at;
+    u8 unseen;
+  } cases[] = {{"ahead of the bone", {21, 22, 33, 1}, 0}, {"behind it", {1, 22, 33, 1}, 1},
+               {"ahead of the object", {11, 12, 33, 1}, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    target(GAME_OBJECT_CLASS, k.at);
+    markers(0);
+    EXPECT_EQ(get_u8(OBJ + CO_MARKER_B + MNODE_UNSEEN), k.unseen);
+  }
+}
+
 }  // namespace
 }  // namespace co_target_test
