@@ -7,9 +7,16 @@ or through a helper of its own whose parameter reaches the slot argument of such
 literal, a named constant, a conditional between constants, a constant list a loop walks) is a
 slot call. `sites(checker)` finds them all.
 
+A slot no document gives by its offset, whose operation another class's table holds at a
+registered entry, is called through `cxx_vslot_holding(object, TABLE, ENTRY, FIELD)`: the slot
+where TABLE holds ENTRY. `holding_sites(checker)` finds those calls.
+
 The census file (tools/slot_census.txt) has one line per slot that some call reaches:
 
     +OFFSET | LargeObject | ControlledObject | ScriptType06 | ScriptType02-04 | note
+
+and one per slot named by an entry, `@NAME` in place of `+OFFSET`, NAME the registered function
+at that entry (the cell of the class whose table the call names says `registered NAME`),
 
 the cells saying, for each class of its `class` lines, what answers that slot on an object of
 the class:
@@ -23,10 +30,15 @@ the class:
   -                 no object of the class receives the call.
 `check(...)` keeps it true: a slot call whose slot has no line, a line whose slot no call
 reaches, a cell that is none of the above, a `bound` or `registered` name that no such
-declaration gives (a bound slot that the declaration names by its offset must be that offset),
-`inherited` on a class without a parent, and an `unplaced` cell of a class with a parent (a player
-character's) whose note names no action or whose slot the README's "What it does not do" does
-not name.
+declaration gives (a bound slot that the declaration names by its offset must be that offset,
+one it names as where another class's table holds an entry must lie where that class's cell
+says `registered` that entry's function), `inherited` on a class without a parent, and an
+`unplaced` cell of a class with a parent (a player character's) whose note names no action or
+whose slot the README's "What it does not do" does not name. A cell that says something other
+than `bound` where a declaration binds a function of that class (by the offset, or where another
+class's cell says `registered` the entry the declaration names its slot by), or other than
+`registered NAME` where a declaration of another class names its slot as where this class's
+table holds NAME's entry, is wrong too: a bound or registered function answers there.
 """
 import os
 import re
@@ -36,6 +48,7 @@ from check_called_addresses import NotConstant, Site, Unresolved, split_args, st
 from gen_common import GUEST_FUNCTION, GUEST_SLOT, data_lines
 
 PRIMITIVE = 'cxx_vslot'
+HOLDING = 'cxx_vslot_holding'  # (object, table, entry, field): the slot where table holds entry
 GAME_OBJECT_TABLE = 24  # where a game object keeps its table of operations
 CELL = re.compile(r'(bound|registered) ([A-Za-z_]\w*)|inherited|unplaced|-')
 README_SECTION = re.compile(r'^## What it does not do\n(.*?)(?=^## |\Z)', re.M | re.S)
@@ -122,6 +135,36 @@ def sites(checker):
     return found, problems
 
 
+def holding_sites(checker):
+    """([(SlotSite, table, entry)], [problem]) of every call through a game object's table in the
+    slot where another table holds an entry."""
+    found, problems = [], []
+    for src in checker.guest:
+        if HOLDING not in src.idents:
+            continue
+        for at, args in checker._calls(src, HOLDING):
+            f = src.function_at(at)
+            if len(args) < 4:
+                continue
+            try:
+                if checker.resolver.value(args[3][0], src, args[3][1]) != GAME_OBJECT_TABLE:
+                    continue
+            except (NotConstant, Unresolved):
+                continue
+            if f is not None and any(strip_parens(args[k][0]) in f.params for k in (1, 2)):
+                continue  # a helper of its own: its callers give the table and entry
+            try:
+                table = checker.resolver.value(args[1][0], src, args[1][1])
+                entry = checker.resolver.value(args[2][0], src, args[2][1])
+            except (NotConstant, Unresolved) as err:
+                problems.append(f'{src.rel}:{src.line(at)}: {HOLDING}: the table and entry are no '
+                                f'constants ({err})')
+                continue
+            site = SlotSite(src.rel, src.line(at), f.func if f else '', args[2][0].strip(), [])
+            found.append((site, table, entry))
+    return found, problems
+
+
 class Census:
     def __init__(self, path):
         self.path = path
@@ -136,15 +179,24 @@ class Census:
                 self.classes.append((m.group(1), int(m.group(2), 16), m.group(3)))
                 continue
             parts = [p.strip() for p in line.split('|')]
-            m = re.fullmatch(r'\+(\d+)', parts[0])
+            m = re.fullmatch(r'\+(\d+)|@([A-Za-z_]\w*)', parts[0])
             if not m or len(parts) != len(self.classes) + 2:
                 self.errors.append(f'{path}:{n}: expected "+OFFSET | {" | ".join(c[0] for c in self.classes)} '
                                    f'| note"')
                 continue
-            slot = int(m.group(1))
+            slot = int(m.group(1)) if m.group(1) else '@' + m.group(2)
             if slot in self.rows:
-                self.errors.append(f'{path}:{n}: slot +{slot} has a line already')
+                self.errors.append(f'{path}:{n}: slot {_slot_name(slot)} has a line already')
             self.rows[slot] = (n, parts[1:-1], parts[-1])
+
+
+def _slot_name(slot):
+    """+OFFSET for a slot by its offset, @NAME for one named by an entry."""
+    return slot if isinstance(slot, str) else f'+{slot}'
+
+
+def _slot_order(item):
+    return (isinstance(item[0], str), item[0])
 
 
 def _declarations(checker):
@@ -163,48 +215,80 @@ def _declarations(checker):
 def check(checker, census_path, readme_path, census_name='tools/slot_census.txt'):
     """The census's problems, one line each (empty when it is true)."""
     found, problems = sites(checker)
+    held, held_problems = holding_sites(checker)
     census = Census(census_path)
-    out = list(problems) + census.errors
+    out = list(problems) + held_problems + census.errors
     by_slot = defaultdict(list)
     for s in found:
         for v in s.slots:
             by_slot[v].append(s)
-    for slot in sorted(set(by_slot) - set(census.rows)):
+    tables = {table: cls for cls, table, _ in census.classes}
+    held_tables = defaultdict(set)  # '@NAME' -> the tables the calls name
+    for s, table, entry in held:
+        name = checker.registered.get(entry, (None,))[0]
+        if name is None:
+            out.append(f'{s.rel}:{s.line}: {HOLDING}: 0x{entry:08x} is no registered entry')
+            continue
+        by_slot['@' + name].append(s)
+        held_tables['@' + name].add(table)
+    for slot in sorted(set(by_slot) - set(census.rows), key=lambda k: _slot_order((k,))):
         where = ', '.join(f'{s.rel}:{s.line}' for s in by_slot[slot][:3])
-        out.append(f'{census_name}: slot +{slot} is called ({where}) and has no line')
-    for slot in sorted(set(census.rows) - set(by_slot)):
-        out.append(f'{census_name}:{census.rows[slot][0]}: slot +{slot} is stale: no slot call '
-                   f'reaches it')
+        out.append(f'{census_name}: slot {_slot_name(slot)} is called ({where}) and has no line')
+    for slot in sorted(set(census.rows) - set(by_slot), key=lambda k: _slot_order((k,))):
+        out.append(f'{census_name}:{census.rows[slot][0]}: slot {_slot_name(slot)} is stale: no slot '
+                   f'call reaches it')
     bound, registered = _declarations(checker)
     readme = ''
     if os.path.exists(readme_path):
         with open(readme_path, encoding='utf-8') as f:
             m = README_SECTION.search(f.read())
             readme = m.group(1) if m else ''
-    for slot, (n, cells, note) in sorted(census.rows.items()):
+    # What each declaration on a census class's table says of its slot: its offset, or the table
+    # and the registered name whose entry there names it.
+    answers = defaultdict(list)  # (class, slot) -> [(name, why)]
+    declared = []  # (class, name, offset or None, (table, registered name) or None)
+    for name, decls in sorted(bound.items()):
+        for t, e, src, off in decls:
+            try:
+                cls = tables.get(checker.resolver.value(t, src, off))
+            except (NotConstant, Unresolved):
+                cls = None
+            if cls is None:
+                continue
+            offset = _slot_offset(checker, e, src, off)
+            holding = _slot_holding(checker, e, src, off)
+            if holding is not None:
+                holding = (holding[0], checker.registered.get(holding[1], (None,))[0])
+            declared.append((cls, name, offset, holding))
+            if offset is not None:
+                answers[(cls, offset)].append((name, 'bound there'))
+    for cls, name, _, holding in declared:
+        if holding is None or holding[1] is None or holding[0] not in tables:
+            continue
+        owner, base = tables[holding[0]], holding[1]
+        for slot, (_, cells, _) in census.rows.items():
+            cell = dict(zip((c[0] for c in census.classes), cells)).get(owner, '')
+            if cell == f'registered {base}' or (slot == '@' + base and holding[0] in held_tables[slot]):
+                answers[(cls, slot)].append((name, f'bound where {owner} holds {base}'))
+    for slot, (n, cells, note) in sorted(census.rows.items(), key=_slot_order):
         for (cls, table, parent), cell in zip(census.classes, cells):
-            where = f'{census_name}:{n}: +{slot} {cls}'
+            where = f'{census_name}:{n}: {_slot_name(slot)} {cls}'
             m = CELL.fullmatch(cell)
             if not m:
                 out.append(f'{where}: "{cell}" is none of bound NAME, registered NAME, inherited, '
                            f'unplaced, -')
                 continue
+            names = answers.get((cls, slot), [])
+            if names and not (m.group(1) == 'bound' and m.group(2) in {a for a, _ in names}):
+                name, why = names[0]
+                out.append(f'{where}: "{cell}", but {name} is {why}')
+            if isinstance(slot, str) and table in held_tables.get(slot, ()) and \
+                    cell != f'registered {slot[1:]}':
+                out.append(f'{where}: "{cell}", but the calls name the slot where its table holds '
+                           f'{slot[1:]}')
             if m.group(1) == 'bound':
-                name = m.group(2)
-                decls = bound.get(name, [])
-                on_table = []
-                for t, e, src, off in decls:
-                    try:
-                        if checker.resolver.value(t, src, off) == table:
-                            on_table.append((e, src, off))
-                    except (NotConstant, Unresolved):
-                        pass
-                if not on_table:
-                    out.append(f'{where}: no GUEST_SLOT binds {name} on table 0x{table:08x}')
-                for e, src, off in on_table:
-                    offset = _slot_offset(checker, e, src, off)
-                    if offset is not None and offset != slot:
-                        out.append(f'{where}: {name} is bound at +{offset}, not +{slot}')
+                out += _bound_problems(f'{census_name}:{n}: {_slot_name(slot)}', m.group(2), cls,
+                                       table, slot, declared, census, checker, bound)
             elif m.group(1) == 'registered' and m.group(2) not in registered:
                 out.append(f'{where}: {m.group(2)} is no registered function')
             elif cell == 'inherited' and not parent:
@@ -212,10 +296,63 @@ def check(checker, census_path, readme_path, census_name='tools/slot_census.txt'
             elif cell == 'unplaced' and parent:
                 if 'action:' not in note:
                     out.append(f'{where}: unplaced, but the note names no action that reaches it')
-                if not re.search(r'\+' + str(slot) + r'\b', readme):
+                if isinstance(slot, str) or not re.search(r'\+' + str(slot) + r'\b', readme):
                     out.append(f'{where}: unplaced, and the README\'s "What it does not do" does '
-                               f'not name +{slot}')
+                               f'not name {_slot_name(slot)}')
     return out
+
+
+def _bound_problems(line, name, cls, table, slot, declared, census, checker, bound):
+    """What is wrong with a `bound NAME` cell: no declaration on the class's table, one at another
+    offset, or one named by another class's entry whose function that class's cell does not give
+    (that registered function answers there)."""
+    out, where = [], f'{line} {cls}'
+    mine = [(offset, holding) for c, n, offset, holding in declared if c == cls and n == name]
+    on_table = False
+    for t, e, src, off in bound.get(name, []):
+        try:
+            on_table |= checker.resolver.value(t, src, off) == table
+        except (NotConstant, Unresolved):
+            pass
+    if not on_table:
+        return [f'{where}: no GUEST_SLOT binds {name} on table 0x{table:08x}']
+    cells_of = {c[0]: i for i, c in enumerate(census.classes)}
+    cells = census.rows[slot][1]
+    for offset, holding in mine:
+        if offset is not None and offset != slot:
+            out.append(f'{where}: {name} is bound at +{offset}, not {_slot_name(slot)}')
+        if holding is not None and holding[1] is not None:
+            owner = next((c for c, t, _ in census.classes if t == holding[0]), None)
+            if owner is None:
+                continue
+            said = cells[cells_of[owner]]
+            if said != f'registered {holding[1]}' and slot != '@' + holding[1]:
+                out.append(f'{line} {owner}: "{said}", but {holding[1]} answers there ({name} of '
+                           f'{cls} is bound where its table holds {holding[1]})')
+    return out
+
+
+def _slot_holding(checker, expr, src, off):
+    """(table, entry) of a GUEST_SLOT's slot that names the slot where a table holds an entry
+    (`guest_slot_holding`, `guest_slot_holding_in_code`, or a constant GuestSlotRef of the file
+    defined by one), or None."""
+    e = strip_parens(expr.strip())
+    if re.fullmatch(r'[A-Za-z_]\w*', e):
+        m = re.search(r'\bconstexpr\s+GuestSlotRef\s+' + re.escape(e) + r'\s*=\s*([^;]*);', src.code)
+        if not m:
+            return None
+        e = strip_parens(m.group(1).strip())
+    m = re.fullmatch(r'(?:\w+::)*(guest_slot_holding|guest_slot_holding_in_code)\s*\((.*)\)', e, re.S)
+    if not m:
+        return None
+    inner = split_args(e, e.index('('))
+    if len(inner) < 2:
+        return None
+    try:
+        return (checker.resolver.value(inner[0][0], src, off),
+                checker.resolver.value(inner[1][0], src, off))
+    except (NotConstant, Unresolved):
+        return None
 
 
 def _slot_offset(checker, expr, src, off):

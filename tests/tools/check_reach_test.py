@@ -162,9 +162,13 @@ CALLS = guest('void entry(GuestContext& c, u32 o, bool b) {\n'
               '  ps2_invoke<void>(c, obj_slot(o, SLOT_TAKE), o);\n'
               '  ps2_invoke<void>(c, cxx_vslot(o, b ? SLOT_HEAL : 180, GOBJ_VTABLE), o);\n'
               '  ps2_invoke<void>(c, cxx_vslot(o, 8), o);  // a table at +0: no game object\n'
+              '  ps2_invoke<void>(c, cxx_vslot_holding(o, 0x393c70, 0x170ab0, GOBJ_VTABLE), o);\n'
               '}\nGUEST_FUNCTION(entry, 0x100000)\n'
               'void take(GuestContext& c, u32 o, u32 row) {}\nGUEST_SLOT(take, 0x393ec0, 272)\n'
-              'void heal(GuestContext& c, u32 o) {}\nGUEST_FUNCTION(heal, 0x170ab0)\n',
+              'void heal(GuestContext& c, u32 o) {}\nGUEST_FUNCTION(heal, 0x170ab0)\n'
+              'void mend(GuestContext& c, u32 o) {}\n'
+              'constexpr GuestSlotRef MEND_SLOT = guest_slot_holding(0x393c70, 0x170ab0);\n'
+              'GUEST_SLOT(mend, 0x393ec0, MEND_SLOT)\n',
               ('guest/lib/slots.h',))
 CLASSES = ('class LargeObject 0x393c70\nclass ControlledObject 0x393ec0 LargeObject\n')
 README = '# T\n\n## What it does not do\n\n- the extra life (+180)\n\n## Other\n\n+176\n'
@@ -175,9 +179,10 @@ def census(lines, readme=README, calls=CALLS):
             'tools/slot_census.txt': CLASSES + lines}
 
 
-GOOD = ('+176 | registered heal | inherited | the heal\n'
+GOOD = ('+176 | registered heal | bound mend | the heal\n'
         '+180 | unplaced | unplaced | the spend; action: an extra life spent\n'
-        '+272 | - | bound take | the receiver\n')
+        '+272 | - | bound take | the receiver\n'
+        '@heal | registered heal | bound mend | the heal, by its entry\n')
 rc, out = run(census(GOOD))
 check(rc == 0, f'a census that holds: {out}')
 rc, out = run(census(GOOD), '--slots')
@@ -185,21 +190,37 @@ check(rc == 0 and '+272 guest/app/app.cpp:4 entry SLOT_TAKE' in out.splitlines()
       and '+176 guest/app/app.cpp:5 entry b ? SLOT_HEAL : 180' in out.splitlines()
       and not any(line.startswith('+8 ') for line in out.splitlines()), f'--slots: {out}')
 CENSUS_CASES = [
-    ('a called slot without its line', GOOD.replace('+176 | registered heal | inherited | the heal\n', ''),
+    ('a called slot without its line', GOOD.replace('+176 | registered heal | bound mend | the heal\n', ''),
      'tools/slot_census.txt: slot +176 is called (guest/app/app.cpp:5) and has no line'),
+    ('a slot named by an entry without its line', GOOD.replace('@heal | registered heal | bound mend | the heal, by its entry\n', ''),
+     'tools/slot_census.txt: slot @heal is called (guest/app/app.cpp:7) and has no line'),
     ('a line no call reaches', GOOD + '+500 | unplaced | inherited | the step\n',
-     'tools/slot_census.txt:6: slot +500 is stale: no slot call reaches it'),
-    ('a cell of no known kind', GOOD.replace('| inherited |', '| maybe |'),
-     '+176 ControlledObject: "maybe" is none of'),
+     'tools/slot_census.txt:7: slot +500 is stale: no slot call reaches it'),
+    ('a cell of no known kind', GOOD.replace('| unplaced | unplaced |', '| unplaced | maybe |'),
+     '+180 ControlledObject: "maybe" is none of'),
     ('a bound name no declaration gives', GOOD.replace('bound take', 'bound grab'),
      '+272 ControlledObject: no GUEST_SLOT binds grab on table 0x00393ec0'),
     ('a slot with two lines', GOOD.replace('+272 | - | bound take | the receiver\n', '')
      + '+272 | - | inherited | the receiver\n+180 | unplaced | bound take | x\n',
-     'tools/slot_census.txt:6: slot +180 has a line already'),
+     'tools/slot_census.txt:7: slot +180 has a line already'),
     ('a registered name that is not registered', GOOD.replace('registered heal', 'registered take'),
      '+176 LargeObject: take is no registered function'),
-    ('inherited on a class without a parent', GOOD.replace('| registered heal |', '| inherited |'),
-     '+176 LargeObject: inherited, but the class has no parent'),
+    ('inherited on a class without a parent', GOOD.replace('+180 | unplaced |', '+180 | inherited |'),
+     '+180 LargeObject: inherited, but the class has no parent'),
+    # A cell that names no bound function where a declaration binds one of its class, by the offset
+    # or where the parent's table holds the registered function its cell gives.
+    ('unplaced where a function is bound by the offset', GOOD.replace('| - | bound take |', '| - | inherited |'),
+     '+272 ControlledObject: "inherited", but take is bound there'),
+    ('inherited where a function is bound by the entry the parent holds',
+     GOOD.replace('| registered heal | bound mend | the heal\n', '| registered heal | inherited | the heal\n'),
+     '+176 ControlledObject: "inherited", but mend is bound where LargeObject holds heal'),
+    ('unplaced where the registered function whose entry a binding names answers',
+     GOOD.replace('+176 | registered heal |', '+176 | unplaced |'),
+     '+176 LargeObject: "unplaced", but heal answers there (mend of ControlledObject is bound where '
+     'its table holds heal)'),
+    ('a slot named by an entry whose class does not give that function',
+     GOOD.replace('@heal | registered heal |', '@heal | unplaced |'),
+     '@heal LargeObject: "unplaced", but the calls name the slot where its table holds heal'),
     ("a player character's unplaced slot without its action",
      GOOD.replace('; action: an extra life spent', ''),
      '+180 ControlledObject: unplaced, but the note names no action that reaches it'),
