@@ -437,15 +437,14 @@ TEST_F(CoItemsPickup, KillRaisesTheRegistryFlag) {
   EXPECT_EQ(ops_of(LON_SLOT_DIE).size(), 1u);
 }
 
-// The anchor is the origin of the aim matrix at the bone that entry 0 of list 34 names: the
-// bone's world point moved 2.0 along the aim, here the object's row 1 (no target).
+// The anchor is the world point of the bone that entry 0 of list 34 names (none without a model).
 TEST_F(CoItemsPickup, ModelAnchorPoint) {
   put_vec4(OUT, {1, 2, 3, 4});
   cobj_model_anchor_point(ctx, OUT, o);
   EXPECT_EQ(get_vec4(OUT), (test::Vec4{0, 0, 0, 0}));
   anchored_model(o);
   cobj_model_anchor_point(ctx, OUT, o);
-  EXPECT_EQ(get_vec4(OUT), (test::Vec4{11, 24, 33, 1}));
+  EXPECT_EQ(get_vec4(OUT), (test::Vec4{11, 22, 33, 1}));
 }
 
 }  // namespace
