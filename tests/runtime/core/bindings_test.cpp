@@ -129,9 +129,10 @@ TEST_F(BindingsTest, ASubclassTableKeepingItsParentsWordBindsTheParentsOperation
   const GuestTableParent child{CHILD, PARENT, "CHILD"}, grandchild{GRANDCHILD, CHILD, "GRANDCHILD"},
       sibling{SIBLING, PARENT, "SIBLING"}, over_built{OVER_BUILT, built, "OVER_BUILT"},
       loop_a{LOOP_A, LOOP_B, "LOOP_A"}, loop_b{LOOP_B, LOOP_A, "LOOP_B"};
+  enum Who { BASE, SUB, OTHER };  // body_a, body_b, body_c
   struct Claim {
     u32 table, offset;
-    const char* name;  // "base", "sub" or "other": body_a, body_b, body_c
+    Who who;
   };
   struct Case {
     const char* what;
@@ -141,39 +142,39 @@ TEST_F(BindingsTest, ASubclassTableKeepingItsParentsWordBindsTheParentsOperation
   };
   const std::string neither = "[bind] base and sub claim 0x00250010 (slot +8 of table 0x00390000, ";
   const Case cases[] = {
-      {"parent and child", {{PARENT, 8, "base"}, {CHILD, 8, "sub"}}, 0xa,
+      {"parent and child", {{PARENT, 8, BASE}, {CHILD, 8, SUB}}, 0xa,
        "[bind] sub: table 0x00390100 keeps the word of its ancestor 0x00390000 at +8 (0x00250010): "
        "base is bound\n"},
-      {"the child declared first", {{CHILD, 8, "sub"}, {PARENT, 8, "base"}}, 0xa,
+      {"the child declared first", {{CHILD, 8, SUB}, {PARENT, 8, BASE}}, 0xa,
        "[bind] sub: table 0x00390100 keeps the word of its ancestor 0x00390000 at +8 (0x00250010): "
        "base is bound\n"},
-      {"a grandchild through the declared chain", {{GRANDCHILD, 8, "sub"}, {PARENT, 8, "base"}}, 0xa,
+      {"a grandchild through the declared chain", {{GRANDCHILD, 8, SUB}, {PARENT, 8, BASE}}, 0xa,
        "[bind] sub: table 0x00390200 keeps the word of its ancestor 0x00390000 at +8 (0x00250010): "
        "base is bound\n"},
-      {"a grandchild through a built table", {{PARENT, 8, "base"}, {OVER_BUILT, 8, "sub"}}, 0xa,
+      {"a grandchild through a built table", {{PARENT, 8, BASE}, {OVER_BUILT, 8, SUB}}, 0xa,
        "[bind] sub: table 0x00390400 keeps the word of its ancestor 0x00390000 at +8 (0x00250010): "
        "base is bound\n"},
-      {"the child's operation kept by the grandchild", {{CHILD, 8, "sub"}, {GRANDCHILD, 8, "other"}}, 0xb,
+      {"the child's operation kept by the grandchild", {{CHILD, 8, SUB}, {GRANDCHILD, 8, OTHER}}, 0xb,
        "[bind] other: table 0x00390200 keeps the word of its ancestor 0x00390100 at +8 (0x00250010): "
        "sub is bound\n"},
       {"two subclasses under their parent's claim",
-       {{CHILD, 8, "sub"}, {PARENT, 8, "base"}, {SIBLING, 8, "other"}}, 0xa,
+       {{CHILD, 8, SUB}, {PARENT, 8, BASE}, {SIBLING, 8, OTHER}}, 0xa,
        "[bind] sub, other: tables 0x00390100, 0x00390300 keep the word of their ancestor 0x00390000 "
        "at +8 (0x00250010): base is bound\n"},
       {"the parent's operation claimed through the child too",
-       {{PARENT, 8, "base"}, {CHILD, 8, "base"}, {GRANDCHILD, 8, "sub"}}, 0xa,
+       {{PARENT, 8, BASE}, {CHILD, 8, BASE}, {GRANDCHILD, 8, SUB}}, 0xa,
        "[bind] sub: table 0x00390200 keeps the word of its ancestor 0x00390000 at +8 (0x00250010): "
        "base is bound\n"},
-      {"siblings without their parent's claim", {{CHILD, 8, "sub"}, {SIBLING, 8, "other"}}, 0,
+      {"siblings without their parent's claim", {{CHILD, 8, SUB}, {SIBLING, 8, OTHER}}, 0,
        "[bind] sub and other claim 0x00250010 (slot +8 of table 0x00390100, slot +8 of table "
        "0x00390300): neither is bound\n"},
-      {"a table of no declared parent", {{PARENT, 8, "base"}, {LONE, 8, "sub"}}, 0,
+      {"a table of no declared parent", {{PARENT, 8, BASE}, {LONE, 8, SUB}}, 0,
        neither + "slot +8 of table 0x00390500): neither is bound\n"},
-      {"parent and child at different slots", {{PARENT, 8, "base"}, {CHILD, 12, "sub"}}, 0,
+      {"parent and child at different slots", {{PARENT, 8, BASE}, {CHILD, 12, SUB}}, 0,
        neither + "slot +12 of table 0x00390100): neither is bound\n"},
-      {"two functions in one slot of the parent", {{PARENT, 8, "base"}, {PARENT, 8, "sub"}, {CHILD, 8, "other"}}, 0,
+      {"two functions in one slot of the parent", {{PARENT, 8, BASE}, {PARENT, 8, SUB}, {CHILD, 8, OTHER}}, 0,
        neither + "slot +8 of table 0x00390000): neither is bound\n"},
-      {"a loop of parents", {{LOOP_A, 8, "base"}, {LOOP_B, 8, "sub"}}, 0,
+      {"a loop of parents", {{LOOP_A, 8, BASE}, {LOOP_B, 8, SUB}}, 0,
        "[bind] base and sub claim 0x00250010 (slot +8 of table 0x00390600, slot +8 of table "
        "0x00390700): neither is bound\n"},
   };
@@ -183,11 +184,8 @@ TEST_F(BindingsTest, ASubclassTableKeepingItsParentsWordBindsTheParentsOperation
     SCOPED_TRACE(k.what);
     std::vector<GuestSlot> slots;
     for (const Claim& cl : k.claims) {
-      const size_t body = size_t(std::find_if(std::begin(names), std::end(names), [&](const char* n) {
-                            return std::string(n) == cl.name;
-                          }) - std::begin(names));
       put_u32(cl.table + cl.offset, WORD);
-      slots.push_back(GuestSlot{cl.table, cl.offset, bodies[body], cl.name});
+      slots.push_back(GuestSlot{cl.table, cl.offset, bodies[cl.who], names[cl.who]});
     }
     std::vector<const GuestSlot*> declared;
     for (const GuestSlot& g : slots) declared.push_back(&g);
@@ -195,7 +193,9 @@ TEST_F(BindingsTest, ASubclassTableKeepingItsParentsWordBindsTheParentsOperation
               k.line);
     const bool bound = guest_function_exists(WORD);
     EXPECT_EQ(bound, k.mark != 0);
-    if (bound && k.mark != 0) EXPECT_EQ(v0_of(WORD), k.mark);
+    if (bound && k.mark != 0) {
+      EXPECT_EQ(v0_of(WORD), k.mark);
+    }
     EXPECT_EQ(guest_bindings_list().size(), k.mark == 0 ? 0u : 1u);
   }
 }
