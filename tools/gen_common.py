@@ -3,9 +3,11 @@ import os
 import re
 
 GUEST_FUNCTION = re.compile(r'^\s*GUEST_FUNCTION\(\s*(\w+)\s*,\s*([^)]*)\)', re.M)
-# GUEST_SLOT(name, table, slot) and GUEST_TABLE(address, parent, bytes): one line each.
+# GUEST_SLOT(name, table, slot), GUEST_TABLE(address, parent, bytes) and
+# GUEST_TABLE_PARENT(table, parent): one line each.
 GUEST_SLOT = re.compile(r'^[ \t]*GUEST_SLOT\((.*)$', re.M)
 GUEST_TABLE = re.compile(r'^[ \t]*GUEST_TABLE\((.*)$', re.M)
+GUEST_TABLE_PARENT = re.compile(r'^[ \t]*GUEST_TABLE_PARENT\((.*)$', re.M)
 
 
 def data_lines(path):
@@ -87,21 +89,26 @@ def _call_arguments(rest):
 
 
 def scan_guest_bindings(sources):
-    """The GUEST_SLOT and GUEST_TABLE declarations of sources, a list of (path, text).
+    """The GUEST_SLOT, GUEST_TABLE and GUEST_TABLE_PARENT declarations of sources, a list of
+    (path, text).
 
-    Returns (slots, tables, errors): slots as (name, table, slot, 'path:line', line), tables as
-    (address name, parent, bytes, 'path:line'); a declaration that does not close on its line,
-    has other than three arguments or a second one on its line is an error."""
-    slots, tables, errors = [], [], []
+    Returns (slots, tables, parents, errors): slots as (name, table, slot, 'path:line', line),
+    tables as (address name, parent, bytes, 'path:line'), parents as (table name, parent,
+    'path:line'); a declaration that does not close on its line, has another number of arguments
+    (three, or two for a parent) or a second one on its line is an error, as is a table given a
+    parent twice, or by GUEST_TABLE_PARENT when GUEST_TABLE builds it."""
+    slots, tables, parents, errors = [], [], [], []
     for src, text in sources:
         seen_lines = set()
-        for kind, pattern in (('slot', GUEST_SLOT), ('table', GUEST_TABLE)):
+        for kind, pattern, count in (('slot', GUEST_SLOT, 3), ('table', GUEST_TABLE, 3),
+                                     ('table_parent', GUEST_TABLE_PARENT, 2)):
             for m in pattern.finditer(text):
                 line = text.count('\n', 0, m.start()) + 1
                 where = f'{src}:{line}'
                 args = _call_arguments(m.group(1))
-                if args is None or len(args) != 3 or not re.fullmatch(r'[A-Za-z_]\w*', args[0]):
-                    errors.append(f'{where}: GUEST_{kind.upper()} takes a name and two values on one line')
+                if args is None or len(args) != count or not re.fullmatch(r'[A-Za-z_]\w*', args[0]):
+                    values = 'two values' if count == 3 else 'a value'
+                    errors.append(f'{where}: GUEST_{kind.upper()} takes a name and {values} on one line')
                     continue
                 if line in seen_lines:
                     errors.append(f'{where}: one binding declaration per line')
@@ -109,6 +116,17 @@ def scan_guest_bindings(sources):
                 seen_lines.add(line)
                 if kind == 'slot':
                     slots.append((args[0], args[1], args[2], where, line))
-                else:
+                elif kind == 'table':
                     tables.append((args[0], args[1], args[2], where))
-    return slots, tables, errors
+                else:
+                    parents.append((args[0], args[1], where))
+    built = {name: where for name, _, _, where in tables}
+    declared = {}
+    for name, _, where in parents:
+        if name in built:
+            errors.append(f'{where}: {name} is built by GUEST_TABLE ({built[name]}), which names its parent')
+        elif name in declared:
+            errors.append(f'{where}: {name} is given a parent twice (also {declared[name]})')
+        else:
+            declared[name] = where
+    return slots, tables, parents, errors

@@ -64,6 +64,7 @@ u32 cobj_ctor(GuestContext& c, u32 obj) {
   mem_store32(obj + GOBJ_DESCRIPTOR, COB_CLASS);
   return obj;
 }
+GUEST_TABLE_PARENT(COB_VTABLE_ADDRESS, LO_VTABLE_ADDRESS);
 
 void cobj_init(GuestContext& c, u32 obj, u32 kind, s32 key1, s32 key2, u32 name) {
   lobj_init(c, obj, kind, key1, key2, name);

@@ -6,8 +6,9 @@
 //
 // The classes' operations are reached through their tables: those of KindObject (0x394500),
 // Kind0Object (0x3943f0) and Kind3Object (0x394570) are the game's, each operation bound to the
-// word its slot holds (GUEST_SLOT next to the operation); kinds 1, 2, 5, 6 and 7 store tables the
-// run-time builds from their parent's (GUEST_TABLE beside their constructors).
+// word its slot holds (GUEST_SLOT next to the operation), the last two naming KindObject's as
+// their parent (GUEST_TABLE_PARENT); kinds 1, 2, 5, 6 and 7 store tables the run-time builds from
+// their parent's (GUEST_TABLE beside their constructors).
 #pragma once
 #include "guest/sound/sound.h"
 #include "runtime/core/guest.h"

@@ -142,6 +142,7 @@ u32 kobj0_ctor(GuestContext& c, u32 o) {
   mem_store32(o + KOB_VTABLE, KOB0_VTABLE_ADDRESS);
   return o;
 }
+GUEST_TABLE_PARENT(KOB0_VTABLE_ADDRESS, KOB_VTABLE_ADDRESS);
 
 void kobj0_launch(GuestContext& c, u32 o) { kobj_ballistic_launch(c, o, {false, false, false, K0_LAUNCH_VELOCITY, K0_VELOCITY}); }
 GUEST_SLOT(kobj0_launch, KOB0_VTABLE_ADDRESS, KOB_SLOT_START);

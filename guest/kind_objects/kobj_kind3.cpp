@@ -28,6 +28,7 @@ u32 kobj3_ctor(GuestContext& c, u32 o) {
   return o;
 }
 GUEST_FUNCTION(kobj3_ctor, 0x18bc00)
+GUEST_TABLE_PARENT(KOB3_VTABLE_ADDRESS, KOB_VTABLE_ADDRESS);
 
 void kobj3_launch(GuestContext& c, u32 o) {
   kobj_ballistic_launch(c, o, {false, true, true, K3_LAUNCH_VELOCITY, K3_VELOCITY});

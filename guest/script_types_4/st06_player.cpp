@@ -51,6 +51,7 @@ u32 st06_ctor(GuestContext& c, u32 object) {
   return object;
 }
 GUEST_FUNCTION(st06_ctor, 0x2b3c10)
+GUEST_TABLE_PARENT(ST06_VTABLE, COB_VTABLE_ADDRESS);
 
 void st06_init(GuestContext& c, u32 object, u32 kind, s32 key1, s32 key2, u32 name) {
   cobj_init(c, object, kind, key1, key2, name);

@@ -3,6 +3,7 @@
 
 #include "guest/controlled_objects/co_lifecycle.h"
 #include "guest/controlled_objects/co_update.h"
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/large_object/large_object.h"
 #include "guest/large_object/lobj_actions.h"
 #include "guest/math/math.h"
@@ -41,12 +42,15 @@ using namespace st02_04_detail;
 
 u32 st02_ctor(GuestContext& c, u32 object) { return st0x_ctor(c, object, ST02_VTABLE, ST02_CLASS); }
 GUEST_FUNCTION(st02_ctor, 0x2c7180)
+GUEST_TABLE_PARENT(ST02_VTABLE, COB_VTABLE_ADDRESS);
 
 u32 st03_ctor(GuestContext& c, u32 object) { return st0x_ctor(c, object, ST03_VTABLE, ST03_CLASS); }
 GUEST_FUNCTION(st03_ctor, 0x2c6520)
+GUEST_TABLE_PARENT(ST03_VTABLE, COB_VTABLE_ADDRESS);
 
 u32 st04_ctor(GuestContext& c, u32 object) { return st0x_ctor(c, object, ST04_VTABLE, ST04_CLASS); }
 GUEST_FUNCTION(st04_ctor, 0x2c7c70)
+GUEST_TABLE_PARENT(ST04_VTABLE, COB_VTABLE_ADDRESS);
 
 void st02_bind_natives(GuestContext& c) {
   bind_class_methods(c, ST02_INVOKERS, ST02_MEMBERS, ST02_CLASS_NAME, ST02_METHOD_NAMES, 16);

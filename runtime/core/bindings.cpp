@@ -1,6 +1,7 @@
 #include "runtime/core/bindings.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -63,8 +64,9 @@ bool slot_offset(const GuestSlot& s, u32& offset) {
 class Binder {
  public:
   Binder(const GuestBuiltTable* const* tables, u32 table_count, const GuestSlot* const* slots,
-         u32 slot_count)
-      : tables_(tables), table_count_(table_count), slots_(slots), slot_count_(slot_count) {}
+         u32 slot_count, const GuestTableParent* const* parents, u32 parent_count)
+      : tables_(tables), table_count_(table_count), slots_(slots), slot_count_(slot_count),
+        parents_(parents), parent_count_(parent_count) {}
 
   void run() {
     bound().clear();
@@ -79,6 +81,23 @@ class Binder {
     for (u32 i = 0; i < table_count_; ++i)
       if (tables_[i]->address == address) return i;
     return table_count_;
+  }
+
+  // Whether `ancestor` is `table` or lies on its line of parents (declared, or a built table's),
+  // followed however they branch or loop.
+  bool descends(u32 table, u32 ancestor) const {
+    std::vector<u32> seen{table};
+    for (size_t i = 0; i < seen.size(); ++i) {
+      if (seen[i] == ancestor) return true;
+      auto reach = [&](u32 parent) {
+        if (std::find(seen.begin(), seen.end(), parent) == seen.end()) seen.push_back(parent);
+      };
+      for (u32 k = 0; k < parent_count_; ++k)
+        if (parents_[k]->table == seen[i]) reach(parents_[k]->parent);
+      for (u32 k = 0; k < table_count_; ++k)
+        if (tables_[k]->address == seen[i]) reach(tables_[k]->parent);
+    }
+    return false;
   }
 
   static void add(u32 address, const GuestSlot& s) {
@@ -170,9 +189,12 @@ class Binder {
     claims_.push_back(Claim{word, offset, &s});
   }
 
-  // Each claimed word binds its function, unless bindings of different functions claim it: then
-  // one line names them and the word binds none (which of them the word is, the tables do not
-  // say). The same function claiming a word through several tables is no conflict.
+  // Each claimed word binds its function, unless bindings of different functions claim it. Then
+  // the word is an ancestor's operation that its subclasses' tables keep when every claim is at
+  // one offset and one claim's table is an ancestor of (or is) every other's: that claim's
+  // function binds, and one line names the subclasses' operations. Otherwise one line names two
+  // of them and the word binds none (which of them the word is, the tables do not say). The same
+  // function claiming a word through several tables is no conflict.
   void bind_claims() {
     std::stable_sort(claims_.begin(), claims_.end(),
                      [](const Claim& a, const Claim& b) { return a.word < b.word; });
@@ -181,9 +203,12 @@ class Binder {
       while (end < claims_.size() && claims_[end].word == claims_[i].word) ++end;
       const Claim* other = nullptr;
       for (size_t k = i + 1; k < end && other == nullptr; ++k)
-        if (std::strcmp(claims_[k].slot->name, claims_[i].slot->name) != 0) other = &claims_[k];
+        if (!same_function(claims_[k], claims_[i])) other = &claims_[k];
       if (other == nullptr) {
         add(claims_[i].word, *claims_[i].slot);
+      } else if (const Claim* root = inherited(i, end)) {
+        add(root->word, *root->slot);
+        tell_inherited(*root, i, end);
       } else {
         const Claim& a = claims_[i];
         host::diag("[bind] %s and %s claim 0x%08x (slot +%u of table 0x%08x, slot +%u of table "
@@ -198,11 +223,57 @@ class Binder {
     u32 word, offset;
     const GuestSlot* slot;
   };
+  static bool same_function(const Claim& a, const Claim& b) {
+    return std::strcmp(a.slot->name, b.slot->name) == 0;
+  }
+
+  // Among the claims [begin, end) on one word, the one whose function the subclasses inherit:
+  // all at one offset, its table an ancestor of every claim's, and no claim of another function
+  // that is such an ancestor too. nullptr when there is none.
+  const Claim* inherited(size_t begin, size_t end) const {
+    const Claim* root = nullptr;
+    for (size_t r = begin; r < end; ++r) {
+      if (claims_[r].offset != claims_[begin].offset) return nullptr;
+      bool above_all = true;
+      for (size_t k = begin; k < end && above_all; ++k)
+        above_all = descends(claims_[k].slot->table, claims_[r].slot->table);
+      if (!above_all) continue;
+      if (root != nullptr && !same_function(*root, claims_[r])) return nullptr;
+      if (root == nullptr) root = &claims_[r];
+    }
+    return root;
+  }
+
+  // One line: the subclasses' operations, their tables and the ancestor's operation bound.
+  void tell_inherited(const Claim& root, size_t begin, size_t end) const {
+    std::string names, tables;
+    size_t table_count = 0;
+    std::set<std::string> named;
+    std::set<u32> listed;
+    for (size_t k = begin; k < end; ++k) {
+      const Claim& c = claims_[k];
+      if (same_function(c, root)) continue;
+      if (named.insert(c.slot->name).second)
+        names += (names.empty() ? "" : ", ") + std::string(c.slot->name);
+      if (listed.insert(c.slot->table).second) {
+        char t[16];
+        std::snprintf(t, sizeof t, "0x%08x", c.slot->table);
+        tables += (tables.empty() ? "" : ", ") + std::string(t);
+        ++table_count;
+      }
+    }
+    const bool one = table_count == 1;
+    host::diag("[bind] %s: table%s %s keep%s the word of %s ancestor 0x%08x at +%u (0x%08x): %s "
+               "is bound\n", names.c_str(), one ? "" : "s", tables.c_str(), one ? "s" : "",
+               one ? "its" : "their", root.slot->table, root.offset, root.word, root.slot->name);
+  }
 
   const GuestBuiltTable* const* tables_;
   u32 table_count_;
   const GuestSlot* const* slots_;
   u32 slot_count_;
+  const GuestTableParent* const* parents_;
+  u32 parent_count_;
   u32 next_entry_ = owned::TABLE_ENTRIES;
   std::set<std::pair<std::string, u32>> refused_;  // words refused as another class's
   std::vector<Claim> claims_;
@@ -235,12 +306,14 @@ bool guest_code_holds(u32 address) {
 void guest_bindings_clear() { bound().clear(); }
 
 void guest_bind_tables() {
-  guest_bind_tables_from(guest_built_table, guest_built_count, guest_slot_table, guest_slot_count);
+  guest_bind_tables_from(guest_built_table, guest_built_count, guest_slot_table, guest_slot_count,
+                         guest_table_parents, guest_table_parent_count);
 }
 
 void guest_bind_tables_from(const GuestBuiltTable* const* tables, u32 table_count,
-                            const GuestSlot* const* slots, u32 slot_count) {
-  Binder(tables, table_count, slots, slot_count).run();
+                            const GuestSlot* const* slots, u32 slot_count,
+                            const GuestTableParent* const* parents, u32 parent_count) {
+  Binder(tables, table_count, slots, slot_count, parents, parent_count).run();
 }
 
 GuestFn guest_bound_find(u32 address, const char** name) {

@@ -13,7 +13,12 @@
 // the slot's operation could be one a base class shares, `guest_slot_in_code(8, first, last)`
 // binds only a word of the class's own code, between two of its entries (and
 // `guest_slot_holding_in_code` both names the slot by another table's entry and keeps to the
-// class's code). A word that two bindings of different functions claim binds neither.
+// class's code). A word that bindings of different functions claim binds neither, unless the
+// claims are one class's and its ancestor's, at one offset: a subclass's table that keeps its
+// parent's word there inherits the operation, so the ancestor's function binds. The game's tables
+// name their parents beside the class's code:
+//
+//   GUEST_TABLE_PARENT(KOB0_VTABLE_ADDRESS, KOB_VTABLE_ADDRESS)
 //
 // A class whose own table lies at no known place gets one the run-time builds in the memory it
 // owns (owned::BUILT_TABLES):
@@ -21,8 +26,9 @@
 //   GUEST_TABLE(KOB1_VTABLE_ADDRESS, KOB0_VTABLE_ADDRESS, KOB_TABLE_BYTES)
 //
 // copies the parent's table word for word; each GUEST_SLOT on the built table then gives its slot
-// an entry of the run-time's own (owned::TABLE_ENTRIES) bound to the function. The build step
-// (tools/gen_function_table.py) collects both declarations into the generated table's file.
+// an entry of the run-time's own (owned::TABLE_ENTRIES) bound to the function; a built table's
+// parent is its ancestor as a declared one is. The build step (tools/gen_function_table.py)
+// collects the three declarations into the generated table's file.
 #pragma once
 #include <utility>
 #include <vector>
@@ -78,11 +84,20 @@ struct GuestBuiltTable {
   const char* name;
 };
 
-// Generated from the GUEST_SLOT and GUEST_TABLE declarations.
+// A game table of a subclass and its parent class's table.
+struct GuestTableParent {
+  u32 table;
+  u32 parent;
+  const char* name;
+};
+
+// Generated from the GUEST_SLOT, GUEST_TABLE and GUEST_TABLE_PARENT declarations.
 extern const GuestSlot* const guest_slot_table[];
 extern const u32 guest_slot_count;
 extern const GuestBuiltTable* const guest_built_table[];
 extern const u32 guest_built_count;
+extern const GuestTableParent* const guest_table_parents[];
+extern const u32 guest_table_parent_count;
 
 // The executable's code: the ranges of its executable segments (the loader adds them). A slot's
 // word outside every range binds nothing.
@@ -94,11 +109,14 @@ bool guest_code_holds(u32 address);
 // executable's load. Earlier bindings are dropped first. A game table's word binds only when it
 // lies in the executable's code (and in its class's code where the slot asks for that), no
 // registered function starts there and no binding of another function claims it too: a word two
-// functions claim gives one line and binds neither.
+// functions claim gives one line and binds neither. Where every claim on the word is at one
+// offset and one claim's table is an ancestor of (or is) every other claim's table, the word is
+// the subclasses' inheritance: that claim's function binds, with one line naming the others.
 void guest_bind_tables();
 // The same over given declarations (for tests of the step itself).
 void guest_bind_tables_from(const GuestBuiltTable* const* tables, u32 table_count,
-                            const GuestSlot* const* slots, u32 slot_count);
+                            const GuestSlot* const* slots, u32 slot_count,
+                            const GuestTableParent* const* parents = nullptr, u32 parent_count = 0);
 // Drops every binding (the built tables' memory stays as it is).
 void guest_bindings_clear();
 
@@ -121,3 +139,8 @@ std::vector<std::pair<u32, const char*>> guest_bindings_list();
 #define GUEST_TABLE(address, parent, bytes)            \
   extern const GuestBuiltTable address##_built;        \
   const GuestBuiltTable address##_built{(address), (parent), (bytes), #address}
+// The game's table `table` is a subclass's over `parent`'s class (a built table names its parent
+// in GUEST_TABLE instead). One line, once per table.
+#define GUEST_TABLE_PARENT(table, parent)              \
+  extern const GuestTableParent table##_parent;        \
+  const GuestTableParent table##_parent{(table), (parent), #table}

@@ -138,5 +138,6 @@ inline R ps2_invoke(GuestContext& c, u32 address, A... args) {
 #define GUEST_FUNCTION(name, ...) \
   void name##_entry(GuestContext& c) { ::guest_abi::invoke(c, &name); }
 
-// GUEST_SLOT and GUEST_TABLE: functions bound by the slot of a class table (bindings.h).
+// GUEST_SLOT, GUEST_TABLE and GUEST_TABLE_PARENT: functions bound by the slot of a class table
+// (bindings.h).
 #include "runtime/core/bindings.h"

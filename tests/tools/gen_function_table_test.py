@@ -51,6 +51,23 @@ check('&guest::a_fn_slot_5,' in table and 'guest_slot_count = 2;' in table,
       'a slot named by another table\'s entry is listed')
 check('extern const GuestBuiltTable KIND1_TABLE_built;' in table and 'guest_built_count = 1;' in table,
       'a built table is listed by its address name')
+# A game table's parent: listed by its table's name; a second parent, or one for a built table
+# (GUEST_TABLE names its parent), and the wrong number of arguments fail.
+code, table, err = run(['namespace guest {\nGUEST_TABLE_PARENT(KOB0_TABLE, KOB_TABLE);\n'
+                        'GUEST_TABLE_PARENT(KOB3_TABLE, 0x394500);\n}\n'])
+check(code == 0, f'parent declarations generate: {err}')
+check('extern const GuestTableParent KOB0_TABLE_parent;' in table and '&guest::KOB3_TABLE_parent,' in table
+      and 'guest_table_parent_count = 2;' in table, f'a parent is listed by its table\'s name: {table}')
+code, table, _ = run(['// nothing here\n'])
+check('guest_table_parent_count = 0;' in table and 'guest_table_parents[] = {\n    nullptr,' in table,
+      'no parents still compile')
+for bad, what, says in [
+        ('GUEST_TABLE_PARENT(A, P);\n', 'a table given a parent twice', 'A is given a parent twice'),
+        ('GUEST_TABLE(A, P, 8);\n', 'a parent for a built table', 'A is built by GUEST_TABLE'),
+        ('GUEST_TABLE_PARENT(B, P, 8);\n', 'a parent with three arguments',
+         'GUEST_TABLE_PARENT takes a name and a value on one line')]:
+    code, _, err = run(['GUEST_TABLE_PARENT(A, Q);\n', bad])
+    check(code != 0 and says in err, f'{what} fails: {err}')
 for bad, what in [('GUEST_SLOT(a, T,\n 8);\n', 'a slot declaration over two lines'),
                   ('GUEST_SLOT(a, T);\n', 'a slot with two arguments'),
                   ('GUEST_TABLE(0x72400, P, 8);\n', 'a table whose address is no name')]:

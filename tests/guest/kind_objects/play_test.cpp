@@ -11,6 +11,7 @@
 // transform node moves, and the motion vector of kinds 3 and 4 (+64, the base's), which answers
 // the head velocity here, as kind 5's own does.
 #include <cmath>
+#include <string>
 
 #include "guest/draw_methods/draw_items.h"
 #include "guest/platform/cxx.h"
@@ -234,6 +235,45 @@ TEST_F(KindPlay, Kind3KeepsItsTailAndKind5DrawsFlippedOnceSentBack) {
       EXPECT_NEAR(flipped[2][k], world[2][k], 1e-5f) << k;
     }
     EXPECT_EQ(flipped[3], world[3]);
+  }
+}
+
+// Kind 0's table keeping KindObject's draw-matrix word at +104 (and the tables built from it):
+// the word is the base's operation, which the kinds inherit. It is bound, with one line naming
+// kind 0's operation, and each kind's draw-matrix call through its table draws the base's form
+// (D = R(pi/2, 0, pi) x world, the translation kept), not kind 0's spin.
+TEST_F(KindPlay, KindsKeepingTheBasesDrawMatrixWordDrawTheBasesForm) {
+  const u32 word = kind_tables::held(KOB_VTABLE_ADDRESS, KOB_SLOT_DRAW_MATRIX);
+  put_u32(KOB0_VTABLE_ADDRESS + KOB_SLOT_DRAW_MATRIX, word);
+  testing::internal::CaptureStderr();
+  bind_tables({{kind_tables::CODE_BEGIN, kind_tables::CODE_END},
+               {kind_tables::KIND48_CODE_BEGIN, kind_tables::KIND48_CODE_END}});
+  const std::string said = testing::internal::GetCapturedStderr();
+  std::string draw;
+  for (size_t at = said.find("draw_matrix"); at != std::string::npos; at = said.find("draw_matrix", at)) {
+    const size_t begin = said.rfind('\n', at) + 1, end = said.find('\n', at) + 1;
+    draw += said.substr(begin, end - begin);
+    at = end;
+  }
+  EXPECT_EQ(draw, "[bind] kobj0_get_draw_matrix: table 0x003943f0 keeps the word of its ancestor "
+                  "0x00394500 at +104 (0x00189f00): kobj_get_draw_matrix is bound\n");
+  const char* name = nullptr;
+  ASSERT_NE(guest_bound_find(word, &name), nullptr);
+  EXPECT_STREQ(name, "kobj_get_draw_matrix");
+  put_f32(DEF + KDEF_SPIN, 2.0f);  // kind 0's own form would turn and lift the object
+  const test::Vec4 rows[3] = {{-1, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}};
+  for (u32 kind : {0u, 1u, 2u, 6u, 7u}) {
+    SCOPED_TRACE(kind);
+    kslot_pool_reset(ctx);
+    const u32 o = create(kind);
+    put_mat4(o + KOB_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}}});
+    put_f32(o + KOB_RUN_TIME, 0.5f);
+    put_mat4(OUT, {});
+    ps2_invoke<void>(ctx, slot_of(o, KOB_SLOT_DRAW_MATRIX), o, OUT);
+    const test::Mat4 d = get_mat4(OUT);
+    for (u32 r = 0; r < 3; ++r)
+      for (u32 i = 0; i < 4; ++i) EXPECT_NEAR(d[r][i], rows[r][i], 1e-5f) << r << "," << i;
+    EXPECT_EQ(d[3], (test::Vec4{1, 2, 3, 1}));
   }
 }
 

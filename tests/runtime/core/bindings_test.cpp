@@ -18,17 +18,20 @@ constexpr u32 TABLE = 0x00390000, OTHER_TABLE = 0x00390100;
 // Bodies that leave a mark in v0.
 void body_a(GuestContext& c) { reg_set_u32(c, R_V0, 0xa); }
 void body_b(GuestContext& c) { reg_set_u32(c, R_V0, 0xb); }
+void body_c(GuestContext& c) { reg_set_u32(c, R_V0, 0xc); }
 
 class BindingsTest : public test::GuestTest {
  protected:
   // Runs the step over the given declarations with CODE as the executable's code; what it
   // printed.
-  std::string bind(std::initializer_list<const GuestBuiltTable*> tables,
-                   std::initializer_list<const GuestSlot*> slots) {
+  std::string bind(const std::vector<const GuestBuiltTable*>& tables,
+                   const std::vector<const GuestSlot*>& slots,
+                   const std::vector<const GuestTableParent*>& parents = {}) {
     guest_code_clear();
     guest_code_add(CODE, CODE_END);
     testing::internal::CaptureStderr();
-    guest_bind_tables_from(tables.begin(), u32(tables.size()), slots.begin(), u32(slots.size()));
+    guest_bind_tables_from(tables.data(), u32(tables.size()), slots.data(), u32(slots.size()),
+                           parents.data(), u32(parents.size()));
     return testing::internal::GetCapturedStderr();
   }
   u32 v0_of(u32 address) { return call<u32>(address); }
@@ -109,6 +112,92 @@ TEST_F(BindingsTest, AWordTwoFunctionsClaimBindsNeither) {
   EXPECT_NE(out.find("[bind] at_4 and found claim 0x00250050 (slot +4 of table 0x00390000, slot +4 of table "
                      "0x00390000): neither is bound"), std::string::npos) << out;
   EXPECT_FALSE(guest_function_exists(CODE + 0x50));
+}
+
+// Claims of two functions on one word that are a class's and its ancestor's, at one slot of
+// their tables, are the subclass keeping its parent's operation there: the ancestor's function
+// binds, with one line naming the subclass's. Ancestry follows the declared parents and a built
+// table's parent, however far. Claims not in one line of descent (unrelated tables, siblings
+// without their parent's claim, a loop of parents, two functions at one table) or at different
+// slots bind neither.
+TEST_F(BindingsTest, ASubclassTableKeepingItsParentsWordBindsTheParentsOperation) {
+  constexpr u32 PARENT = TABLE, CHILD = OTHER_TABLE, GRANDCHILD = 0x00390200, SIBLING = 0x00390300;
+  constexpr u32 OVER_BUILT = 0x00390400, LONE = 0x00390500, LOOP_A = 0x00390600, LOOP_B = 0x00390700;
+  constexpr u32 WORD = CODE + 0x10;
+  const u32 built = owned::BUILT_TABLES;
+  const GuestBuiltTable built_child{built, PARENT, 16, "built_child"};
+  const GuestTableParent child{CHILD, PARENT, "CHILD"}, grandchild{GRANDCHILD, CHILD, "GRANDCHILD"},
+      sibling{SIBLING, PARENT, "SIBLING"}, over_built{OVER_BUILT, built, "OVER_BUILT"},
+      loop_a{LOOP_A, LOOP_B, "LOOP_A"}, loop_b{LOOP_B, LOOP_A, "LOOP_B"};
+  enum Who { BASE, SUB, OTHER };  // body_a, body_b, body_c
+  struct Claim {
+    u32 table, offset;
+    Who who;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Claim> claims;
+    u32 mark;  // v0 of the bound body; 0: the word binds none
+    std::string line;
+  };
+  const std::string neither = "[bind] base and sub claim 0x00250010 (slot +8 of table 0x00390000, ";
+  const Case cases[] = {
+      {"parent and child", {{PARENT, 8, BASE}, {CHILD, 8, SUB}}, 0xa,
+       "[bind] sub: table 0x00390100 keeps the word of its ancestor 0x00390000 at +8 (0x00250010): "
+       "base is bound\n"},
+      {"the child declared first", {{CHILD, 8, SUB}, {PARENT, 8, BASE}}, 0xa,
+       "[bind] sub: table 0x00390100 keeps the word of its ancestor 0x00390000 at +8 (0x00250010): "
+       "base is bound\n"},
+      {"a grandchild through the declared chain", {{GRANDCHILD, 8, SUB}, {PARENT, 8, BASE}}, 0xa,
+       "[bind] sub: table 0x00390200 keeps the word of its ancestor 0x00390000 at +8 (0x00250010): "
+       "base is bound\n"},
+      {"a grandchild through a built table", {{PARENT, 8, BASE}, {OVER_BUILT, 8, SUB}}, 0xa,
+       "[bind] sub: table 0x00390400 keeps the word of its ancestor 0x00390000 at +8 (0x00250010): "
+       "base is bound\n"},
+      {"the child's operation kept by the grandchild", {{CHILD, 8, SUB}, {GRANDCHILD, 8, OTHER}}, 0xb,
+       "[bind] other: table 0x00390200 keeps the word of its ancestor 0x00390100 at +8 (0x00250010): "
+       "sub is bound\n"},
+      {"two subclasses under their parent's claim",
+       {{CHILD, 8, SUB}, {PARENT, 8, BASE}, {SIBLING, 8, OTHER}}, 0xa,
+       "[bind] sub, other: tables 0x00390100, 0x00390300 keep the word of their ancestor 0x00390000 "
+       "at +8 (0x00250010): base is bound\n"},
+      {"the parent's operation claimed through the child too",
+       {{PARENT, 8, BASE}, {CHILD, 8, BASE}, {GRANDCHILD, 8, SUB}}, 0xa,
+       "[bind] sub: table 0x00390200 keeps the word of its ancestor 0x00390000 at +8 (0x00250010): "
+       "base is bound\n"},
+      {"siblings without their parent's claim", {{CHILD, 8, SUB}, {SIBLING, 8, OTHER}}, 0,
+       "[bind] sub and other claim 0x00250010 (slot +8 of table 0x00390100, slot +8 of table "
+       "0x00390300): neither is bound\n"},
+      {"a table of no declared parent", {{PARENT, 8, BASE}, {LONE, 8, SUB}}, 0,
+       neither + "slot +8 of table 0x00390500): neither is bound\n"},
+      {"parent and child at different slots", {{PARENT, 8, BASE}, {CHILD, 12, SUB}}, 0,
+       neither + "slot +12 of table 0x00390100): neither is bound\n"},
+      {"two functions in one slot of the parent", {{PARENT, 8, BASE}, {PARENT, 8, SUB}, {CHILD, 8, OTHER}}, 0,
+       neither + "slot +8 of table 0x00390000): neither is bound\n"},
+      {"a loop of parents", {{LOOP_A, 8, BASE}, {LOOP_B, 8, SUB}}, 0,
+       "[bind] base and sub claim 0x00250010 (slot +8 of table 0x00390600, slot +8 of table "
+       "0x00390700): neither is bound\n"},
+  };
+  const GuestFn bodies[] = {body_a, body_b, body_c};
+  const char* const names[] = {"base", "sub", "other"};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<GuestSlot> slots;
+    for (const Claim& cl : k.claims) {
+      put_u32(cl.table + cl.offset, WORD);
+      slots.push_back(GuestSlot{cl.table, cl.offset, bodies[cl.who], names[cl.who]});
+    }
+    std::vector<const GuestSlot*> declared;
+    for (const GuestSlot& g : slots) declared.push_back(&g);
+    EXPECT_EQ(bind({&built_child}, declared, {&child, &grandchild, &sibling, &over_built, &loop_a, &loop_b}),
+              k.line);
+    const bool bound = guest_function_exists(WORD);
+    EXPECT_EQ(bound, k.mark != 0);
+    if (bound && k.mark != 0) {
+      EXPECT_EQ(v0_of(WORD), k.mark);
+    }
+    EXPECT_EQ(guest_bindings_list().size(), k.mark == 0 ? 0u : 1u);
+  }
 }
 
 // The same body reached through a second table, or at its own entry, is no conflict.
