@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -15,19 +16,35 @@
 
 namespace test {
 
+namespace {
+
+std::filesystem::path scratch_parent() {
+  for (const char* name : {SCRATCH_PARENT_VARIABLE, "TMPDIR"})
+    if (const char* dir = std::getenv(name); dir != nullptr && *dir != '\0') return dir;
+  return "/tmp";
+}
+
+}  // namespace
+
 ScratchDir::ScratchDir() {
   previous_ = std::filesystem::current_path();
-  char pattern[] = "/tmp/tarvek-test-XXXXXX";
+  std::string pattern = (std::filesystem::absolute(scratch_parent()) / "tarvek-test-XXXXXX").string();
   // A full disk leaves no folder: the test fails with why rather than with a null path.
-  const char* made = mkdtemp(pattern);
+  const char* made = mkdtemp(pattern.data());
   if (made == nullptr) throw std::system_error(errno, std::generic_category(), pattern);
   path_ = made;
+  if (const char* outer = std::getenv(SCRATCH_PARENT_VARIABLE)) outer_ = outer;
+  setenv(SCRATCH_PARENT_VARIABLE, path_.c_str(), 1);
   std::filesystem::current_path(path_);
 }
 
 ScratchDir::~ScratchDir() {
   std::error_code ec;
   std::filesystem::current_path(previous_, ec);
+  if (outer_)
+    setenv(SCRATCH_PARENT_VARIABLE, outer_->c_str(), 1);
+  else
+    unsetenv(SCRATCH_PARENT_VARIABLE);
   std::filesystem::remove_all(path_, ec);
 }
 
