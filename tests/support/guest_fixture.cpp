@@ -91,8 +91,10 @@ void GuestTest::SetUp() {
   guest_bindings_clear();
   guest_code_clear();
   // Tests draw with the software rasterizer whatever the machine has; the GPU rasterizer's
-  // tests ask for it.
+  // tests ask for it. No test starts the mixer thread on the host's sound device: it would play
+  // on the speakers and leave the sound server's folder under TMPDIR. The mixer's tests ask for it.
   setenv("PS2_GPU", "0", 1);
+  setenv("PS2_NOSOUND", "1", 1);
   host::env_reset_cache();
   watch_granules[0] = watch_granules[1] = 0;
   loop_budget = LOOP_BUDGET_RELOAD;
