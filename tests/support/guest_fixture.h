@@ -33,8 +33,8 @@ inline constexpr char SCRATCH_PARENT_VARIABLE[] = "TARVEK_TEST_SCRATCH";
 
 // A fresh directory that is the working directory for the test's lifetime, removed with all it
 // holds at its end. It is made in the scratch directory named by SCRATCH_PARENT_VARIABLE, else
-// under TMPDIR, else under /tmp: a process a test started ends in any way (a fatal stop, a
-// signal) and what it wrote is removed by the test that waited for it.
+// under TMPDIR, else under /tmp: however a process the test started ends (a fatal stop, a
+// signal), what it wrote goes with the directory of the test that waited for it.
 class ScratchDir {
  public:
   ScratchDir();
