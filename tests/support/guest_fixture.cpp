@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -15,19 +16,35 @@
 
 namespace test {
 
+namespace {
+
+std::filesystem::path scratch_parent() {
+  for (const char* name : {SCRATCH_PARENT_VARIABLE, "TMPDIR"})
+    if (const char* dir = std::getenv(name); dir != nullptr && *dir != '\0') return dir;
+  return "/tmp";
+}
+
+}  // namespace
+
 ScratchDir::ScratchDir() {
   previous_ = std::filesystem::current_path();
-  char pattern[] = "/tmp/tarvek-test-XXXXXX";
+  std::string pattern = (std::filesystem::absolute(scratch_parent()) / "tarvek-test-XXXXXX").string();
   // A full disk leaves no folder: the test fails with why rather than with a null path.
-  const char* made = mkdtemp(pattern);
+  const char* made = mkdtemp(pattern.data());
   if (made == nullptr) throw std::system_error(errno, std::generic_category(), pattern);
   path_ = made;
+  if (const char* outer = std::getenv(SCRATCH_PARENT_VARIABLE)) outer_ = outer;
+  setenv(SCRATCH_PARENT_VARIABLE, path_.c_str(), 1);
   std::filesystem::current_path(path_);
 }
 
 ScratchDir::~ScratchDir() {
   std::error_code ec;
   std::filesystem::current_path(previous_, ec);
+  if (outer_)
+    setenv(SCRATCH_PARENT_VARIABLE, outer_->c_str(), 1);
+  else
+    unsetenv(SCRATCH_PARENT_VARIABLE);
   std::filesystem::remove_all(path_, ec);
 }
 
@@ -74,8 +91,10 @@ void GuestTest::SetUp() {
   guest_bindings_clear();
   guest_code_clear();
   // Tests draw with the software rasterizer whatever the machine has; the GPU rasterizer's
-  // tests ask for it.
+  // tests ask for it. No test starts the mixer thread on the host's sound device: it would play
+  // on the speakers and leave the sound server's folder under TMPDIR. The mixer's tests ask for it.
   setenv("PS2_GPU", "0", 1);
+  setenv("PS2_NOSOUND", "1", 1);
   host::env_reset_cache();
   watch_granules[0] = watch_granules[1] = 0;
   loop_budget = LOOP_BUDGET_RELOAD;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,16 +27,26 @@ namespace test {
 using Vec4 = std::array<f32, 4>;
 using Mat4 = std::array<Vec4, 4>;  // rows, translation in the fourth
 
-// A fresh directory that is the working directory for the test's lifetime.
+// Names the innermost live scratch directory to the processes a test starts (a death test's
+// child run afresh by the "threadsafe" style, a program the test runs).
+inline constexpr char SCRATCH_PARENT_VARIABLE[] = "TARVEK_TEST_SCRATCH";
+
+// A fresh directory that is the working directory for the test's lifetime, removed with all it
+// holds at its end. It is made in the scratch directory named by SCRATCH_PARENT_VARIABLE, else
+// under TMPDIR, else under /tmp: however a process the test started ends (a fatal stop, a
+// signal), what it wrote goes with the directory of the test that waited for it.
 class ScratchDir {
  public:
   ScratchDir();
   ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
 
  private:
   std::filesystem::path path_;
   std::filesystem::path previous_;
+  std::optional<std::string> outer_;  // the variable's value before this directory
 };
 
 struct ElfSegment {

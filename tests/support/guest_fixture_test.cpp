@@ -1,0 +1,139 @@
+// The guest fixture's scratch directory: where it is made, and that what a death test's child
+// writes is removed with it however the child ends.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runtime/core/fatal.h"
+#include "tests/support/guest_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Scratch = test::GuestTest;
+
+TEST_F(Scratch, IsAFreshFolderInTheTemporaryDirectory) {
+  const char* tmpdir = std::getenv("TMPDIR");
+  const fs::path here = fs::current_path();
+  EXPECT_EQ(here.parent_path(), fs::canonical(tmpdir && *tmpdir ? tmpdir : "/tmp"));
+  EXPECT_TRUE(here.filename().string().starts_with("tarvek-test-")) << here;
+  EXPECT_TRUE(fs::is_empty(here)) << here;
+}
+
+// How a death test's child ends: neither runs any clean-up in the child.
+struct Ending {
+  const char* name;
+  void (*end)();
+  bool (*exits)(int status);
+  const char* pattern;
+};
+
+const Ending ENDINGS[] = {
+    {"FatalStop", [] { guest_fatal("stopped after writing"); },
+     [](int s) { return testing::ExitedWithCode(1)(s); }, "stopped after writing"},
+    {"Signal",
+     [] {
+       std::fputs("aborting after writing\n", stderr);
+       std::abort();
+     },
+     [](int s) { return testing::KilledBySignal(SIGABRT)(s); }, "aborting after writing"},
+};
+// "fast" forks the test where it is; "threadsafe" runs the program afresh up to the statement.
+const char* const STYLES[] = {"fast", "threadsafe"};
+
+constexpr char LEFT[] = "left-by-child";
+
+void write_and_end(const Ending& ending) {
+  std::ofstream(LEFT) << "written";
+  ending.end();
+}
+
+struct Case {
+  const char* style;
+  Ending ending;
+  std::string name() const { return std::string(style) + "_" + ending.name; }
+  friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name(); }
+};
+
+std::vector<Case> cases() {
+  std::vector<Case> out;
+  for (const char* style : STYLES)
+    for (const Ending& ending : ENDINGS) out.push_back({style, ending});
+  return out;
+}
+
+class ChildEnding : public test::GuestTest, public testing::WithParamInterface<Case> {};
+
+// What the child wrote lies inside the test's own scratch directory, which goes at its end.
+TEST_P(ChildEnding, LeavesWhatItWroteInsideTheTestsFolder) {
+  const Case& c = GetParam();
+  GTEST_FLAG_SET(death_test_style, c.style);
+  EXPECT_EXIT(write_and_end(c.ending), c.ending.exits, c.ending.pattern);
+  int found = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::current_path()))
+    found += entry.path().filename() == LEFT;
+  EXPECT_EQ(found, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ChildEnding, testing::ValuesIn(cases()),
+                         [](const auto& info) { return info.param.name(); });
+
+// The tests above run as ctest runs a program, with TMPDIR at an empty folder: it stays empty,
+// the children's folders included.
+TEST(ScratchRun, LeavesTheTemporaryDirectoryEmpty) {
+  test::ScratchDir scratch;
+  const fs::path tmp = scratch.path() / "tmp", log = scratch.path() / "run.txt";
+  fs::create_directory(tmp);
+  const std::string parent_entry = std::string(test::SCRATCH_PARENT_VARIABLE) + "=";
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view entry = *e;
+    if (!entry.starts_with("TMPDIR=") && !entry.starts_with(parent_entry)) env.emplace_back(entry);
+  }
+  env.push_back("TMPDIR=" + tmp.string());
+  std::vector<std::string> args = {fs::read_symlink("/proc/self/exe").string(),
+                                   "--gtest_filter=Scratch.*:Endings/ChildEnding.*"};
+  const auto pointers = [](std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (std::string& s : strings) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+  };
+  std::vector<char*> argv = pointers(args), envp = pointers(env);
+
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&files, 1, 2);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&files);
+  ASSERT_EQ(spawned, 0) << argv[0];
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+
+  std::stringstream out;
+  out << std::ifstream(log).rdbuf();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out.str();
+  const size_t tests = 1 + std::size(STYLES) * std::size(ENDINGS);
+  EXPECT_NE(out.str().find("[  PASSED  ] " + std::to_string(tests) + " tests."), std::string::npos)
+      << out.str();
+  std::string left;
+  for (const auto& entry : fs::recursive_directory_iterator(tmp)) left += entry.path().string() + "\n";
+  EXPECT_EQ(left, "");
+}
+
+}  // namespace
