@@ -25,6 +25,10 @@ python3 tools/check_game_data.py
 if [ "$build" = build ]; then
   python3 tools/check_self_contained.py "$build" -j "$(nproc)"
 fi
+# The tests make their scratch folders under TMPDIR: one of this run's own, which they must leave
+# empty however a test's process ended.
+scratch=$(mktemp -d)
+export TMPDIR="$scratch"
 # A test waits for another thread without a deadline of its own: one that hangs is ended here.
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --timeout 1500
 if [ "$build" = build ]; then
@@ -32,3 +36,9 @@ if [ "$build" = build ]; then
   # order fixed by the seed), which ctest's process per test does not show.
   python3 tools/run_tests_whole.py "$build" -j "$(nproc)" --seeds 1 --no-order
 fi
+if [ -n "$(ls -A "$scratch")" ]; then
+  echo "the tests left these in their temporary directory:" >&2
+  ls -A "$scratch" >&2
+  exit 1
+fi
+rmdir "$scratch"

@@ -42,8 +42,9 @@ void plant_data_root(const std::filesystem::path& root) {
   write_file(root / "AUDIO" / "A.SEG", seg);
 }
 
-// The scratch directory runtime_once makes, removed when the process exits.
-char scratch_dir[64];
+// The scratch directory runtime_once makes (under TMPDIR, else /tmp), removed when the process
+// exits.
+std::string scratch_dir;
 
 void remove_scratch_dir() {
   std::error_code ec;
@@ -73,8 +74,10 @@ void runtime_once() {
   setenv("PS2_NOWINDOW", "1", 1);
   setenv("PS2_NOSOUND", "1", 1);
   // Files the servers write (memory cards, dumps) land in a scratch directory.
-  std::snprintf(scratch_dir, sizeof scratch_dir, "/tmp/tarvek_fuzz_XXXXXX");
-  if (char* dir = mkdtemp(scratch_dir)) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tarvek_fuzz_XXXXXX";
+  if (char* dir = mkdtemp(pattern.data())) {
+    scratch_dir = dir;
     std::atexit(remove_scratch_dir);
     std::filesystem::current_path(dir);
     plant_data_root(std::filesystem::path(dir) / "game");
