@@ -408,15 +408,16 @@ TEST_F(MeshBinding, AnotherTypesMaterialWordLiesInGuestMemory) {
   EXPECT_EQ(io_accesses(), 0u);
 }
 
-// The resource as a pack's resource, of a pack that keyed-table slot 3 is built from: the record's
-// size bounds it, though guest RAM goes on behind it. Its sub-records end last, at +0x3a0.
+// The resource as a pack's resource, of a pack that keyed-table slot 3 is built from, as the
+// loader leaves it: the file its load read (the file entry, which the directory names as the
+// record) bounds it, though guest RAM goes on behind it. Its sub-records end last, at +0x3a0.
 TEST_F(MeshBinding, AResourceOfAPackIsMeasuredByItsRecord) {
-  constexpr u32 PACK = 0x5e0000, HANDLE = 0x5e8000, DIRECTORY = 0x5e9000;
+  constexpr u32 PACK = 0x5c0000, HANDLE = 0x5c8000, DIRECTORY = 0x5c9000;
   put_string(0x3834e8, "PACK"), put_string(0x3834f0, "PK01"), put_string(0x383468, "KEYT");
   put_string(PACK, "PACK"), put_string(PACK + PACK_MAGIC_B, "PK01");
-  put_words(PACK + PACK_DIR_COUNT, {2, 0, PACK + 0x40});
+  put_words(PACK + PACK_USED, {R + 0x1000 - PACK, 0, 1, 2, 2, PACK + 0x40, PACK + 0x80});
   put_words(PACK + 0x40, {0, PACK + 0x80, 1, PACK + 0x90});
-  put_words(PACK + 0x80, {0, 16, DIRECTORY, 0});
+  put_words(PACK + 0x80, {16, 16, DIRECTORY, 0});
   put_string(DIRECTORY, "KEYT");
   put_f32(DIRECTORY + KIMAGE_VERSION, 2.0f);
   put_u32(DIRECTORY + KIMAGE_COUNT, 0);
@@ -434,7 +435,7 @@ TEST_F(MeshBinding, AResourceOfAPackIsMeasuredByItsRecord) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.size);
     plant();
-    put_words(PACK + 0x90, {0, k.size, R, 0});
+    put_words(PACK + 0x90, {16, k.size, R, 0});
     put_u32(COUNT, 0x1234);
     const std::string err = stderr_of([this] { bind(); });
     if (k.fault == nullptr) {
