@@ -1,8 +1,10 @@
 // Mesh binding and texture records: a shared mesh resource is prepared once (offsets become
 // addresses, elements learn their draw-type callbacks); every object gets its own copy of the
 // group list whose elements point at the object's texture records. The resource is untrusted:
-// its counts and tables are checked against its own bytes (the size of the pack resource that
-// holds it, else its memory region) before anything is prepared or bound.
+// its counts and tables are checked against its own bytes (what the pack's loader read of the
+// resource that holds it, else its memory region), and the draw words of the elements binding
+// leaves as the file gives them against what the registry calls, before anything is prepared or
+// bound.
 #include "guest/model/model.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
