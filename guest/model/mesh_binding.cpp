@@ -1,9 +1,12 @@
 // Mesh binding and texture records: a shared mesh resource is prepared once (offsets become
 // addresses, elements learn their draw-type callbacks); every object gets its own copy of the
 // group list whose elements point at the object's texture records. The resource is untrusted:
-// its counts and tables are checked against its own bytes (the size of the pack resource that
-// holds it, else its memory region) before anything is prepared or bound.
+// its counts and tables are checked against its own bytes (what the pack's loader read of the
+// resource that holds it, else its memory region), and the draw words of the elements binding
+// leaves as the file gives them against what the registry calls, before anything is prepared or
+// bound.
 #include "guest/model/model.h"
+#include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/startup/startup.h"
 #include "runtime/host/diag.h"
@@ -105,6 +108,63 @@ bool mesh_material_ok(GuestContext& c, u32 e) {
          dtype_find(c, id) == DTYPE_NONE;
 }
 
+// The VIF1 data that the frame's draw sends for a batch without a node draw callback lies in the
+// mesh: its quadwords by reference, or, with no count, the chain it calls, whose tags and data lie
+// in the mesh and which returns (an end would end the frame's whole transfer); a chain that
+// visits more tags than the mesh holds quadwords runs in a cycle.
+bool mesh_chain_ok(const MeshSpan& s, u32 data, u32 qwc) {
+  if (qwc != 0) return data % 16 == 0 && s.has(data, 16 * u64(qwc));
+  for (u64 t = data, budget = (s.hi - s.lo) / 16; budget != 0; --budget) {
+    if (t % 16 != 0 || !s.has(t, 16)) return false;
+    const u32 head = mem_load32(u32(t)), at = mem_load32(u32(t) + 4);
+    const u64 n = 16 * u64(head & 0xffff);
+    switch (head & DMATAG_ID_MASK) {
+      case DMATAG_CNT:
+        if (!s.has(t + 16, n)) return false;
+        t += 16 + n;
+        break;
+      case DMATAG_NEXT:
+        if (!s.has(t + 16, n)) return false;
+        t = at;
+        break;
+      case DMATAG_REF:
+      case DMATAG_REFS:
+        if (at % 16 != 0 || !s.has(at, n)) return false;
+        t += 16;
+        break;
+      case DMATAG_RET:
+        return s.has(t + 16, n);
+      default:
+        return false;  // refe and end end the transfer; a nested call is not followed
+    }
+  }
+  return false;
+}
+
+// An element of a registered draw type that binding does not prepare is drawn with the words its
+// file gives: its material calls must be none or a pair of the registry's, its node draw word
+// (as the registry remaps it) a callback of the callback-id table, or 0 with its VIF1 data in the
+// mesh. Types the registry does not know are never drawn.
+static_assert(MELEM_CALLBACK_A == DB_MAT_BEGIN && MELEM_TYPE_B == DB_NODE_DRAW &&
+                  MELEM_CALLBACK_B == DB_MAT_END && MELEM_BYTES == DB_BYTES,
+              "an element is the registry's batch");
+const char* mesh_draw_words_fault(GuestContext& c, const MeshSpan& s, u32 e) {
+  const u16 id = mem_load16(e + MELEM_TYPE);
+  for (const TypeRow& row : TYPE_ROWS)
+    if (row.id == id) return nullptr;
+  if (dtype_find(c, id) == DTYPE_NONE) return nullptr;
+  if (!dtype_material_calls_known(mem_load32(e + DB_MAT_BEGIN), mem_load32(e + DB_MAT_END)))
+    return "an element's material calls are not the registry's";
+  const u32 draw = dtype_node_draw_of(mem_load32(e + DB_NODE_DRAW));
+  if (draw == 0)
+    return mesh_chain_ok(s, mem_load32(e + DB_DATA), mem_load16(e + DB_QWORDS))
+               ? nullptr
+               : "an element's draw data does not lie in it";
+  return dtype_node_draw_known(draw) && guest_function_exists(draw)
+             ? nullptr
+             : "an element's draw callback is not the registry's";
+}
+
 const char* mesh_tables_fault(GuestContext& c, u32 r, u32 bytes) {
   MeshSpan s(r, bytes);
   if (!s.walk(r, MESH_HEADER_BYTES)) return "its header passes its end";
@@ -140,9 +200,11 @@ const char* mesh_tables_fault(GuestContext& c, u32 r, u32 bytes) {
     const MeshRange elements{offset(mem_load32(group + MGROUP_ELEMENTS)), MELEM_BYTES * n};
     if (!s.walk(elements.a, elements.n) || !apart(elements))
       return "a group's elements pass its end or meet its tables";
-    for (u64 i = 0; i < n; ++i, guest_back_edge(c, 0x2331b0))
-      if (!mesh_material_ok(c, u32(elements.a + MELEM_BYTES * i)))
-        return "an element's material lies outside guest memory";
+    for (u64 i = 0; i < n; ++i, guest_back_edge(c, 0x2331b0)) {
+      const u32 e = u32(elements.a + MELEM_BYTES * i);
+      if (!mesh_material_ok(c, e)) return "an element's material lies outside guest memory";
+      if (const char* fault = mesh_draw_words_fault(c, s, e)) return fault;
+    }
   }
   for (u64 k = 0; k < entries; ++k, guest_back_edge(c, 0x2331b0)) {
     const u32 t = u32(held[2].a + METAB_BYTES * k);

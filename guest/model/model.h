@@ -530,16 +530,19 @@ void model_obj_build_tex_records(GuestContext& c, u32 obj, u32 out_x, u32 out_y,
 void model_obj_bind_meshes(GuestContext& c, u32 obj, u32 x, u32 y, u32 z);
 void model_obj_bind_mesh(GuestContext& c, u32 obj, u32 resource, u32 x, u32 y, u32 z,
                          u32 out_count, u32 out_list);
-// The resource's own bytes: to the end of the pack resource that holds it (its directory
-// record's size, keyed_resource_bytes), or to the end of its memory region where no pack holds
-// it or where that ends first.
+// The resource's own bytes: to the end of the pack resource that holds it (what the pack's loader
+// read there, short of its directory record's size: keyed_resource_bytes), or to the end of its
+// memory region where no pack holds it or where that ends first.
 u32 model_mesh_bytes(GuestContext& c, u32 resource);
 // The check binding makes first: the resource's counts are not negative, its header, group table,
 // element table, element arrays and sub-record arrays lie in its own bytes (offsets before
 // preparation, addresses after), the walks over them visit no more bytes than those, no array
-// that preparation writes meets a table whose counts it follows, and the material word of an
-// element of a registered draw type that binding gives no record is 0, -1 or a Material in guest
-// memory. The fault found (the text of the binding's line), nullptr for a sound resource.
+// that preparation writes meets a table whose counts it follows, and an element of a registered
+// draw type that binding does not prepare keeps file words the draw can take: its material word
+// 0, -1 or a Material in guest memory, its material calls none or one of the registry's set-ups
+// with its tear-down, its node draw word a callback of the registry's callback-id table, or 0
+// with its VIF1 data (quadwords, or a chain that returns) in its own bytes. The fault found (the
+// text of the binding's line), nullptr for a sound resource.
 const char* model_mesh_tables_fault(GuestContext& c, u32 resource);
 
 // ---- frame step, pose and draw ----

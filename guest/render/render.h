@@ -49,7 +49,8 @@ inline bool dpk_is_scratchpad(u32 address) { return (address & DPK_SPR_BITS) == 
 
 // DMA tag words (word 0: ID in bits 28-30, IRQ in bit 31) and the VIF codes the contexts write.
 constexpr u32 DMATAG_CNT = 0x10000000, DMATAG_NEXT = 0x20000000, DMATAG_REF = 0x30000000,
-              DMATAG_CALL = 0x50000000, DMATAG_END = 0x70000000, DMATAG_CNT_IRQ = 0x90000000;
+              DMATAG_REFS = 0x40000000, DMATAG_CALL = 0x50000000, DMATAG_RET = 0x60000000,
+              DMATAG_END = 0x70000000, DMATAG_CNT_IRQ = 0x90000000, DMATAG_ID_MASK = 0x70000000;
 constexpr u32 VIFCODE_FLUSH = 0x11000000;
 
 // Kick modes: queued for the vertical blank, started at the end of the frame, synchronous.

@@ -232,6 +232,28 @@ void dtype_alloc_records(GuestContext& c, s32 n, u32 sets, u32 count_out, u32 ar
 }
 GUEST_FUNCTION(dtype_alloc_records, 0x1f1fa0)
 
+u32 dtype_node_draw_of(u32 word) {
+  for (u32 k = 0; k < DTYPE_CALLBACK_ID_COUNT; ++k) {
+    const u32 e = DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k;
+    if (mem_load32(e + 4) == word) return mem_load32(e + 8);
+  }
+  return word;
+}
+
+bool dtype_node_draw_known(u32 address) {
+  for (u32 k = 0; k < DTYPE_CALLBACK_ID_COUNT; ++k)
+    if (address != 0 && mem_load32(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k + 8) == address)
+      return true;
+  return false;
+}
+
+bool dtype_material_calls_known(u32 begin, u32 end) {
+  if (begin == 0 && end == 0) return true;
+  for (const auto& pair : DTYPE_MATERIAL_CALLS)
+    if (pair[0] == begin && pair[1] == end) return true;
+  return false;
+}
+
 void dtype_remap_ids(GuestContext& c, u32 set) {
   const s32 count = s32(mem_load32(set + DBS_COUNT));
   const u32 batches = mem_load32(set + DBS_BATCHES);
@@ -239,13 +261,7 @@ void dtype_remap_ids(GuestContext& c, u32 set) {
   const u32 room = mem_region_left(batches) / DB_BYTES;
   for (s32 i = 0; i < count && u32(i) < room; ++i, guest_back_edge(c, 0x1ef9f0)) {
     const u32 b = batches + DB_BYTES * u32(i), word = mem_load32(b + DB_NODE_DRAW);
-    for (u32 k = 0; k < DTYPE_CALLBACK_ID_COUNT; ++k) {
-      const u32 e = DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k;
-      if (mem_load32(e + 4) == word) {
-        mem_store32(b + DB_NODE_DRAW, mem_load32(e + 8));
-        break;
-      }
-    }
+    if (const u32 draw = dtype_node_draw_of(word); draw != word) mem_store32(b + DB_NODE_DRAW, draw);
   }
 }
 GUEST_FUNCTION(dtype_remap_ids, 0x1ef9f0)

@@ -72,6 +72,11 @@ inline u32 db_material(u32 batch) {
 // Game data: 37 callback-id pairs {unused, id, guest address}.
 constexpr u32 DTYPE_CALLBACK_IDS = 0x35de30, DTYPE_CALLBACK_ID_COUNT = 37,
               DTYPE_CALLBACK_ID_BYTES = 12;
+// The material calls {begin, end} that binding gives batches of the registry's types: the
+// material set-ups, each with the tear-down that undoes it (mat_begin_animated and
+// mat_begin_highlight2 with mat_end, mat_begin_dual with mat_end_dual).
+constexpr u32 DTYPE_MATERIAL_CALLS[][2] = {
+    {0x1f10c0, 0x1f13e0}, {0x1f1210, 0x1f13e0}, {0x1f12f0, 0x1f1430}};
 
 // ---- frame draw lists ----
 
@@ -110,6 +115,13 @@ void dtype_offscreen_set_select(GuestContext& c, u32 set);
 void dtype_alloc_records(GuestContext& c, s32 n, u32 sets, u32 count_out, u32 array_out);
 void dtype_bind_records(GuestContext& c, u32 set, u32 owner_set);
 void dtype_remap_ids(GuestContext& c, u32 set);
+// The node draw word that binding leaves for a batch's word: the callback the callback-id table
+// gives for it (the first entry whose id it is), else the word itself.
+u32 dtype_node_draw_of(u32 word);
+// Whether `address` is a node draw callback of the callback-id table.
+bool dtype_node_draw_known(u32 address);
+// Whether a batch's material calls are none (both 0) or a begin and end of DTYPE_MATERIAL_CALLS.
+bool dtype_material_calls_known(u32 begin, u32 end);
 u32 dtype_slot_matches(GuestContext& c, u32 batch, u32 slot);
 void dtype_slot_fill(GuestContext& c, u32 slot, u32 batch, u32 entry);
 void dtype_slot_release(GuestContext& c, u32 slot);

@@ -8,6 +8,9 @@
 // the buffer, and the areas that relocation writes must not overlap, so that each offset is
 // relocated once. A pack that breaks this fails its load unrelocated, with a "[pack]" line.
 // File names reach the disc only through the file service, which confines them to the data root.
+// The words of its directory records are the file's own: a resource's size is taken from what
+// the loader itself read, which a record may shorten but not pass.
+#include <algorithm>
 #include <bit>
 
 #include "guest/math/math.h"
@@ -343,28 +346,74 @@ u32 pack_entry_word12(GuestContext& c, u32 pack_pointer, u32 id) {
 }
 GUEST_FUNCTION(pack_entry_word12, 0x24fc50)
 
-// The directory is read as it stands, no more of its entries than lie in memory.
+namespace data_packs_detail {
+
+// The end of what the loader read round `address` in a loaded pack, 0 where it read nothing
+// there: the file that a file load put there (its entry's address and size, which the load
+// wrote; an entry outside the pack's bytes is none of its loads); else the pack's own bytes past
+// its header, to its end (its free-area word, past which the buffer went back to the heap), or
+// to its first file, and not over the file list whose entries are trusted.
+u64 loaded_end(GuestContext& c, u32 pack, u32 address) {
+  const u64 end = u64(pack) + word(pack, PACK_USED);
+  u64 own_end = end;
+  const u32 list = word(pack, PACK_FILE_LIST);
+  const s32 n = count(pack, PACK_FILE_COUNT);
+  if (word(pack, PACK_FILES_FLAG) != 0 && list != 0 && n > 0) {
+    const u32 room = mem_region_left(list) / PFILE_BYTES;
+    for (s32 i = 0; i < n && u32(i) < room; ++i, guest_back_edge(c, PACK_FIND_HEAD)) {
+      const u32 e = list + PFILE_BYTES * u32(i);
+      const u64 at = mem_load32(e + PFILE_ADDRESS), size = mem_load32(e + PFILE_SIZE);
+      if (at < pack || at + size > end) continue;
+      if (address >= at && address < at + size) return at + size;
+      own_end = std::min(own_end, at);
+    }
+    const u64 list_end = u64(list) + PFILE_BYTES * u64(n);
+    if (address >= list && address < list_end) return 0;
+    if (list > address) own_end = std::min<u64>(own_end, list);
+  }
+  return address >= u64(pack) + PACK_HEADER_BYTES && address < own_end ? own_end : 0;
+}
+
+}  // namespace data_packs_detail
+
+bool pack_read_holds(GuestContext& c, u32 pack_pointer, u32 address) {
+  const u32 pack = pack_pointer != 0 ? mem_load32(pack_pointer) : 0;
+  return pack != 0 && data_packs_detail::loaded_end(c, pack, address) != 0;
+}
+
+// The directory is read as it stands, no more of its entries than lie in memory; a record's size
+// is a claim, which never reaches past what the loader read.
 bool pack_resource_bytes(GuestContext& c, u32 pack_pointer, u32 address, u32* bytes) {
   using namespace data_packs_detail;
   const u32 pack = pack_pointer != 0 ? mem_load32(pack_pointer) : 0;
-  const u32 table = pack != 0 ? word(pack, PACK_DIR) : 0;
-  if (table == 0) return false;
-  const s32 n = count(pack, PACK_DIR_COUNT);
-  const u32 room = mem_region_left(table) / PDIR_BYTES;
-  bool empty_there = false;
-  for (s32 i = 0; i < n && u32(i) < room; ++i, guest_back_edge(c, PACK_FIND_HEAD)) {
-    const u32 record = mem_load32(table + PDIR_BYTES * u32(i) + PDIR_RECORD);
-    if (record == 0) continue;
-    const u32 data = mem_load32(record + PREC_WORD8), size = mem_load32(record + PREC_WORD4);
-    if (data == 0 || address < data) continue;
-    if (address - data < size) {
-      *bytes = size - (address - data);
-      return true;
+  if (pack == 0) return false;
+  const u64 loaded = loaded_end(c, pack, address);
+  bool claimed = false, empty_there = false;
+  u32 claim = 0;
+  if (const u32 table = word(pack, PACK_DIR); table != 0) {
+    const s32 n = count(pack, PACK_DIR_COUNT);
+    const u32 room = mem_region_left(table) / PDIR_BYTES;
+    for (s32 i = 0; i < n && u32(i) < room && !claimed; ++i, guest_back_edge(c, PACK_FIND_HEAD)) {
+      const u32 record = mem_load32(table + PDIR_BYTES * u32(i) + PDIR_RECORD);
+      if (record == 0) continue;
+      const u32 data = mem_load32(record + PREC_WORD8), size = mem_load32(record + PREC_WORD4);
+      if (data == 0 || address < data) continue;
+      if (address - data < size) {
+        claimed = true;
+        claim = size - (address - data);
+      }
+      empty_there |= size == 0 && address == data;
     }
-    empty_there |= size == 0 && address == data;
   }
-  if (empty_there) *bytes = 0;
-  return empty_there;
+  claimed |= empty_there;
+  if (loaded != 0) {
+    const u64 held = loaded - address;
+    *bytes = claimed && claim < held ? claim : u32(held);
+    return true;
+  }
+  // A record that names bytes the loader did not read holds nothing.
+  if (claimed) *bytes = 0;
+  return claimed;
 }
 
 u32 routine_library_load_hook(GuestContext& c, u32 resource) {

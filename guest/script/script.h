@@ -550,11 +550,17 @@ u32 deref_field16(GuestContext& c, u32 pack_pointer);
 u32 pack_entry_word4(GuestContext& c, u32 pack_pointer, u32 id);
 u32 pack_entry_word8(GuestContext& c, u32 pack_pointer, u32 id);
 u32 pack_entry_word12(GuestContext& c, u32 pack_pointer, u32 id);
-// Whether a resource of the pack at `pack_pointer` (a handle word) holds `address`, by its
-// directory record (data address +8, byte size +4): a record whose bytes hold it, else one of no
-// bytes that starts there. `*bytes` then receives the bytes from the address to the resource's
-// end. False when the handle holds no pack or no record holds the address.
+// Whether the loaded pack at `pack_pointer` (a handle word) holds `address`, and in `*bytes` the
+// bytes from it to the end of its resource: the end of what the loader read there (the file a
+// file load put there, else the pack's own bytes past its header up to its first file or its
+// file list, or its end), short of the end its directory record gives (data address +8, byte
+// size +4: a record whose bytes hold the address, else one of no bytes that starts there). A
+// record that names bytes the loader did not read gives 0 bytes. False when the handle holds no
+// pack, or neither the loader nor a record put anything there.
 bool pack_resource_bytes(GuestContext& c, u32 pack_pointer, u32 address, u32* bytes);
+// Whether the loader read `address` into the loaded pack at `pack_pointer`: into its own bytes or
+// a file it loaded behind it.
+bool pack_read_holds(GuestContext& c, u32 pack_pointer, u32 address);
 u32 routine_library_load_hook(GuestContext& c, u32 resource);
 // The check that op_start_and_poll applies to a pack of `loaded` bytes in a buffer of
 // `capacity` bytes before relocating it (also the fuzz targets' entry): true when every offset

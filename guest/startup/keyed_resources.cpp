@@ -259,15 +259,20 @@ u32 game_keytable_populate(GuestContext& c, u32 slot, u32 image, u32 pack_a, u32
 GUEST_FUNCTION(game_keytable_populate, 0x19fff0)
 
 // The packs are read as they stand now: a handle whose word no longer holds a pack (its memory
-// gone back with the heap) is passed over.
+// gone back with the heap) is passed over. The pack whose loader read the address answers first,
+// so another pack's record that claims those bytes does not.
 bool keyed_resource_bytes(GuestContext& c, u32 address, u32* bytes) {
   using namespace keyed_resources_detail;
-  for (u32 slot = 0; slot < KEY_SLOTS; ++slot) {
-    for (u32 k = 0; k < 2; ++k) {
-      const u32 handle = mem_load32(slot_packs(slot) + 4 * k);
-      const u32 pack = handle != 0 ? mem_load32(handle) : 0;
-      if (pack == 0 || pack_check_magic0(c, pack) == 0 || pack_check_magic4(c, pack) == 0) continue;
-      if (pack_resource_bytes(c, handle, address, bytes)) return true;
+  for (u32 pass = 0; pass < 2; ++pass) {
+    for (u32 slot = 0; slot < KEY_SLOTS; ++slot) {
+      for (u32 k = 0; k < 2; ++k) {
+        const u32 handle = mem_load32(slot_packs(slot) + 4 * k);
+        const u32 pack = handle != 0 ? mem_load32(handle) : 0;
+        if (pack == 0 || pack_check_magic0(c, pack) == 0 || pack_check_magic4(c, pack) == 0)
+          continue;
+        if (pass == 0 && !pack_read_holds(c, handle, address)) continue;
+        if (pack_resource_bytes(c, handle, address, bytes)) return true;
+      }
     }
   }
   return false;

@@ -7,9 +7,9 @@
 //
 // Input: u8 flags, then the mesh's bytes (at most 64 KiB). Flag bit 0 is the draw object's
 // detached flag. Without bit 1 the mesh is placed so that it ends where guest RAM ends; with it,
-// the mesh is a resource of a pack in the middle of RAM, whose directory record gives its size
-// (the pack a keyed-table slot was built from, as a level's resources are), with RAM free above
-// and below it. A mesh whose prepared flag (+6) is 0 holds offsets from its start, which the
+// the mesh is a file of a pack in the middle of RAM as the pack's loader leaves it, whose file
+// entry gives its size (the pack a keyed-table slot was built from, as a level's resources are),
+// with RAM free above and below it. A mesh whose prepared flag (+6) is 0 holds offsets from its start, which the
 // binding makes addresses; otherwise its tables are absolute guest addresses, and so are the
 // record array and packet addresses the draw object reads. The engine heap lies in low RAM.
 // Any access that leaves guest memory for the I/O dispatch is a finding, as is a binding of a
@@ -94,18 +94,25 @@ u32 place_in_a_pack(GuestContext& c, fuzz::Input& in, size_t* size) {
   mem_write_block(PACK + PACK_MAGIC_A, "PACK", 4);
   mem_write_block(PACK + PACK_MAGIC_B, "PK01", 4);
   mem_store32(PACK + PACK_VERSION, 1);
+  mem_store32(PACK + PACK_USED, PACKED_MESH + u32(n) - PACK);
+  mem_store32(PACK + PACK_FILES_FLAG, 1);
   mem_store32(PACK + PACK_DIR_COUNT, 2);
+  mem_store32(PACK + PACK_FILE_COUNT, 2);
   mem_store32(PACK + PACK_DIR, PACK + PACK_HEADER_BYTES);
+  mem_store32(PACK + PACK_FILE_LIST, PACK + 0x100);
   const struct {
     u32 data, bytes;
   } resources[2] = {{DIRECTORY, DIRECTORY_BYTES}, {PACKED_MESH, u32(n)}};
+  // As the loader leaves a pack whose files it read: each resource a file, whose entry the
+  // directory names as its record.
   for (u32 k = 0; k < 2; ++k) {
     const u32 entry = PACK + PACK_HEADER_BYTES + PDIR_BYTES * k;
-    const u32 record = PACK + 0x100 + PREC_BYTES * k;
+    const u32 file = PACK + 0x100 + PFILE_BYTES * k;
     mem_store32(entry + PDIR_ID, k);
-    mem_store32(entry + PDIR_RECORD, record);
-    mem_store32(record + PREC_WORD4, resources[k].bytes);
-    mem_store32(record + PREC_WORD8, resources[k].data);
+    mem_store32(entry + PDIR_RECORD, file);
+    mem_store32(file + PFILE_ALIGN, 16);
+    mem_store32(file + PFILE_SIZE, resources[k].bytes);
+    mem_store32(file + PFILE_ADDRESS, resources[k].data);
   }
   mem_store32(PACK_HANDLE, PACK);
   mem_write_block(DIRECTORY, "KEYT", 4);

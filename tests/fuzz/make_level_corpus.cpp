@@ -2,8 +2,9 @@
 // "level_*" files of corpus/<target>/), in the input formats the fuzz_<target>.cpp files
 // describe: the room's world file (world, world_module), the statue's animation resource, mesh
 // and skin (anim, mesh, surface), the room's textures (surface), a resource directory and a
-// main pack of the level (keydir, pack), and the draw data of both with the game's VU1 programs
-// that read them (vif); and the reproducers of findings in those files (repro/<target>/). The
+// main pack of the level (keydir, pack), the statue's resources in a level's packs (levelpacks),
+// and the draw data of both with the game's VU1 programs that read them (vif); and the
+// reproducers of findings in those files (repro/<target>/). The
 // files are committed; run this again after changing a format or the level's files
 // (tests/support/drawn_level.h):
 //   build/tests/fuzz/make_level_corpus tests/fuzz
@@ -16,7 +17,11 @@
 
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/render_lists/render_lists.h"
+#include "guest/script/script.h"
+#include "guest/startup/startup.h"
 #include "runtime/core/memory.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "tests/support/draw_path.h"
 #include "tests/support/drawn_level.h"
 #include "vu_pages/verify/vu_page_images.h"
@@ -72,6 +77,77 @@ Bytes bound_mesh(u32 base) {
   set(MRES_OPTIONAL, base + 16 * word(MRES_OPTIONAL));
   m[MRES_PREPARED] = 1;
   return m;
+}
+
+// ---- fuzz_levelpacks inputs ----
+// The statue's resources as a level's packs hold them (key 0 the directory with the statue's
+// group, key 1 its mesh, 2 its animation resource, 3 its skin), their files F0.BIN to F3.BIN.
+const char* const LEVEL_FILES[] = {"LEVELS/F0.BIN", "LEVELS/F1.BIN", "LEVELS/F2.BIN",
+                                   "LEVELS/F3.BIN"};
+constexpr u32 STATUE_MESH_KEY = 1, CLAIM_BYTES = 0x100000, CLAIM_ID = 99;
+// Where the mesh's elements go in the second pack: bytes of its own that nothing reads.
+constexpr u32 SECOND_PACK_BYTES = 0x1000, ELEMENTS_IN_SECOND = 0x800;
+std::vector<Bytes> statue_resources(const Bytes& mesh) {
+  using namespace test;
+  return {directory_image({statue_group(40, 1, 2, 1, 3)}), mesh, statue_anim_file(),
+          statue_skin_file()};
+}
+// The input: flags (bit 0: draw), the main pack, the second pack (none when empty), the files.
+Bytes levelpacks_input(bool draw, const Bytes& main, const Bytes& second,
+                       const std::vector<Bytes>& files) {
+  Bytes in;
+  put8(in, draw ? 1 : 0);
+  put32(in, u32(main.size())), append(in, main);
+  put32(in, u32(second.size())), append(in, second);
+  for (const Bytes& f : files) put32(in, u32(f.size())), append(in, f);
+  return in;
+}
+Bytes second_pack() {
+  test::PackDesc desc;
+  desc.files_flag = 0;
+  Bytes b = test::build_pack(desc).bytes;
+  for (u32 i = u32(b.size()); i < SECOND_PACK_BYTES; ++i) b.push_back(u8(7 + i * 7 + i / 251));
+  std::memset(&b[ELEMENTS_IN_SECOND], 0, guest::MELEM_BYTES);
+  set_word(b, 16, u32(b.size()));
+  return b;
+}
+// How the main pack claims 1 MiB for the mesh (key 1): a record of another id ahead of the
+// mesh's own, the mesh's own id naming such a record, or the mesh's entry in a pack that holds
+// its files. `mesh` is its address (0: not known yet, a record of no data, and the mesh's own id
+// names its file's entry), the pack's size the same either way.
+enum class Claim { NONE, ANOTHER_ID, OWN_ID, HOLDING_FILES };
+Bytes claiming_pack(Claim claim, const std::vector<Bytes>& resources, u32 mesh) {
+  using namespace test;
+  if (claim == Claim::HOLDING_FILES) {
+    HoldingPack p = holding_pack(resources);
+    if (mesh != 0) set_word(p.bytes, p.files + 16 * STATUE_MESH_KEY + 4, CLAIM_BYTES);
+    return p.bytes;
+  }
+  if (claim == Claim::NONE) return file_pack({LEVEL_FILES, LEVEL_FILES + 4});
+  PackDesc desc;
+  desc.dir.push_back({CLAIM_ID, {0, CLAIM_BYTES, mesh, 0}});
+  for (u32 i = 0; i < 4; ++i) {
+    desc.dir.push_back({i, {}});
+    desc.files.push_back({16, LEVEL_FILES[i]});
+  }
+  PackLayout p = build_pack(desc);
+  const bool own = claim == Claim::OWN_ID && mesh != 0;
+  for (u32 i = 0; i < 4; ++i)
+    set_word(p.bytes, p.dir + 8 * (i + 1) + 4,
+             own && i == STATUE_MESH_KEY ? p.records[0] : p.files + 16 * i);
+  if (claim == Claim::OWN_ID) set_word(p.bytes, p.dir + 4, 0);
+  return p.bytes;
+}
+// Where a load of the input put the statue's mesh and the second pack (the fuzz target's own
+// load, which lays the packs out as every load of the same sizes does).
+std::pair<u32, u32> laid_out(const Bytes& in) {
+  using namespace guest;
+  using namespace guest::startup;
+  fuzz::one_input(in.data(), in.size());
+  u32 mesh = 0;
+  for (u32 o = mem_load32(KEY_LISTS + 4 * 3); o != 0; o = mem_load32(o + RES_NEXT))
+    if (mem_load32(o + RES_KEY) == STATUE_MESH_KEY) mesh = mem_load32(o + RES_DATA);
+  return {mesh, mem_load32(GAME_LEVEL + GL_PACK_SECOND)};
 }
 
 // ---- fuzz_vif operations ----
@@ -191,6 +267,59 @@ int main(int argc, char** argv) {
                           "LEVELS/TABLES.TBL", "LEVELS/STATUE.ANI", "LEVELS/STATUE.MSH",
                           "LEVELS/STATUE.TEX"}));
     seeds.write("pack", "level_main", in);
+  }
+
+  // A level's packs with the statue's resources: the main pack loading them as files or holding
+  // them, with a second pack behind it; its mesh's draw element of another registered type with
+  // draw words the file gives; and the main pack claiming 1 MiB for the mesh, whose elements lie
+  // in the second pack, past what the load read.
+  {
+    const Bytes mesh = statue_mesh_file();
+    const std::vector<Bytes> resources = statue_resources(mesh);
+    seeds.write("levelpacks", "level_statue",
+                levelpacks_input(true, claiming_pack(Claim::NONE, resources, 0), {}, resources));
+    seeds.write("levelpacks", "level_statue_holding_its_files",
+                levelpacks_input(true, claiming_pack(Claim::HOLDING_FILES, resources, 0),
+                                 second_pack(), {}));
+    seeds.write("levelpacks", "level_statue_with_a_second_pack",
+                levelpacks_input(true, claiming_pack(Claim::NONE, resources, 0), second_pack(),
+                                 resources));
+    const u32 groups = 16 * word_at(mesh, guest::MRES_GROUPS);
+    const u32 element = word_at(mesh, groups + guest::MGROUP_ELEMENTS);
+    const struct {
+      const char* name;
+      u32 draw;
+    } words[] = {{"level_statue_element_2060_with_a_draw_word_that_is_no_function", 0x00123450},
+                 {"level_statue_element_2060_without_draw_or_data", 0}};
+    for (const auto& w : words) {
+      Bytes m = mesh;
+      m[element + guest::MELEM_TYPE] = 0x60;
+      m[element + guest::MELEM_TYPE + 1] = 0x20;
+      set_word(m, element + guest::DB_NODE_DRAW, w.draw);
+      set_word(m, element + guest::DB_DATA, 0);
+      repros.write("levelpacks", w.name,
+                   levelpacks_input(true, claiming_pack(Claim::NONE, resources, 0), {},
+                                    statue_resources(m)));
+    }
+    const struct {
+      const char* name;
+      Claim claim;
+    } claims[] = {{"level_statue_mesh_claimed_1m_by_another_id", Claim::ANOTHER_ID},
+                  {"level_statue_mesh_claimed_1m_by_its_own_id", Claim::OWN_ID},
+                  {"level_statue_mesh_claimed_1m_in_a_pack_holding_its_files",
+                   Claim::HOLDING_FILES}};
+    for (const auto& k : claims) {
+      const bool holding = k.claim == Claim::HOLDING_FILES;
+      auto input = [&](const std::vector<Bytes>& r, u32 at) {
+        return levelpacks_input(false, claiming_pack(k.claim, r, at), second_pack(),
+                                holding ? std::vector<Bytes>{} : r);
+      };
+      const auto [at, second] = laid_out(input(resources, 0));
+      if (at == 0 || second <= at) std::abort();
+      Bytes m = mesh;
+      set_word(m, groups + guest::MGROUP_ELEMENTS, second + ELEMENTS_IN_SECOND - at);
+      repros.write("levelpacks", k.name, input(statue_resources(m), at));
+    }
   }
 
   // The draw data with the VU1 programs that read it: the world's slot program (pages 12 to

@@ -80,6 +80,28 @@ std::vector<u8> file_pack(const std::vector<std::string>& files) {
   return p.bytes;
 }
 
+HoldingPack holding_pack(const std::vector<std::vector<u8>>& resources) {
+  PackDesc desc;
+  desc.files_flag = 0;
+  for (size_t i = 0; i < resources.size(); ++i) {
+    desc.dir.push_back({u32(i), {}});
+    desc.files.push_back({16, ""});
+  }
+  PackLayout p = build_pack(desc);
+  HoldingPack h{std::move(p.bytes), p.files, {}};
+  for (size_t i = 0; i < resources.size(); ++i) {
+    h.bytes.resize((h.bytes.size() + 15) & ~size_t(15));
+    const u32 at = u32(h.bytes.size()), e = h.files + 16 * u32(i);
+    h.contents.push_back(at);
+    h.bytes.insert(h.bytes.end(), resources[i].begin(), resources[i].end());
+    put_le32(h.bytes, p.dir + 8 * u32(i) + 4, e);
+    put_le32(h.bytes, e + 4, u32(resources[i].size()));
+    put_le32(h.bytes, e + 8, at);
+  }
+  put_le32(h.bytes, 16, u32(h.bytes.size()));
+  return h;
+}
+
 // ---- the resource directory ----
 
 std::vector<u8> directory_image(const std::vector<DirGroup>& groups) {

@@ -44,6 +44,15 @@ PackLayout build_pack(const PackDesc& desc);
 // A pack whose resources are the files it lists (names below the data root): resource key i is
 // file i, read in after the pack.
 std::vector<u8> file_pack(const std::vector<std::string>& files);
+// A pack that holds its resources (files word 0): resource key i is file entry i, whose bytes lie
+// in the pack at `contents[i]` (a multiple of 16), its address word that offset and its size word
+// their length; directory entry i names file entry i as its record.
+struct HoldingPack {
+  std::vector<u8> bytes;
+  u32 files = 0;                // offset of the file list
+  std::vector<u32> contents;    // offset of each resource's bytes
+};
+HoldingPack holding_pack(const std::vector<std::vector<u8>>& resources);
 
 // ---- the resource directory of a level's main pack ("KEYT", version 2.0) ----
 struct DirEntry {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
 #include "tests/guest/model/model_object_fixture.h"
 
@@ -391,6 +393,9 @@ TEST_F(MeshBinding, AnotherTypesMaterialWordLiesInGuestMemory) {
     plant();
     put_u16(shared_element(3) + MELEM_TYPE, 0x2004);  // registered, not one binding sets
     put_u32(shared_element(3) + MELEM_TEXREC, k.word);
+    // Drawn by the VIF1 call table: one quadword of the mesh's own.
+    put_u32(shared_element(3) + DB_DATA, R);
+    put_u16(shared_element(3) + DB_QWORDS, 1);
     put_u32(COUNT, 0x1234);
     const std::string err = stderr_of([this] { bind(); });
     EXPECT_EQ(model_mesh_tables_fault(ctx, R) == nullptr, k.bound);
@@ -408,15 +413,84 @@ TEST_F(MeshBinding, AnotherTypesMaterialWordLiesInGuestMemory) {
   EXPECT_EQ(io_accesses(), 0u);
 }
 
-// The resource as a pack's resource, of a pack that keyed-table slot 3 is built from: the record's
-// size bounds it, though guest RAM goes on behind it. Its sub-records end last, at +0x3a0.
+// An element of a registered draw type that binding does not prepare (0x2060) is drawn with the
+// words its file gives: its material calls must be none or a begin and end of the registry's
+// material set-ups, its node draw word an id of the callback-id table or one of its callbacks
+// (a translated function), or 0 with the VIF1 data it is drawn from in the resource: quadwords
+// by reference, or a chain that returns. Anything else refuses the resource.
+TEST_F(MeshBinding, AnotherTypesDrawWordsAreTheRegistrys) {
+  constexpr u32 CHAIN = R + 0x480, DRAW = 0x209d90;
+  const char* const CALLS = "an element's material calls are not the registry's";
+  const char* const CALLBACK = "an element's draw callback is not the registry's";
+  const char* const DATA = "an element's draw data does not lie in it";
+  struct Case {
+    const char* what;
+    u32 begin, draw, end, data, qwc;
+    std::vector<u32> chain;
+    const char* fault;  // nullptr: bound
+  };
+  const u32 ret = DMATAG_RET, cnt = DMATAG_CNT | 1, end = DMATAG_END;
+  const Case cases[] = {
+      {"no calls, an id of the table", 0, 0x2010, 0, 0, 0, {}, nullptr},
+      {"a callback of the table", 0, DRAW, 0, 0, 0, {}, nullptr},
+      {"the animated set-up and its end", 0x1f10c0, 0x2010, 0x1f13e0, 0, 0, {}, nullptr},
+      {"the dual set-up and its end", 0x1f12f0, 0x2010, 0x1f1430, 0, 0, {}, nullptr},
+      {"a set-up with another's end", 0x1f10c0, 0x2010, 0x1f1430, 0, 0, {}, CALLS},
+      {"a set-up without its end", 0x1f10c0, 0x2010, 0, 0, 0, {}, CALLS},
+      {"an end without its set-up", 0, 0x2010, 0x1f13e0, 0, 0, {}, CALLS},
+      {"a begin that is no function", 0x123450, 0x2010, 0, 0, 0, {}, CALLS},
+      {"a node draw that is no function", 0, 0x123450, 0, 0, 0, {}, CALLBACK},
+      {"a translated function not the table's", 0, 0x18f270, 0, 0, 0, {}, CALLBACK},
+      {"an id whose callback is no function", 0, 0x5001, 0, 0, 0, {}, CALLBACK},
+      {"a quadword of its own by reference", 0, 0, 0, R, 1, {}, nullptr},
+      {"quadwords by reference past guest RAM", 0, 0, 0, RAM_SIZE - 16, 2, {}, DATA},
+      {"quadwords by reference before it", 0, 0, 0, R - 16, 1, {}, DATA},
+      {"a chain at guest address 0", 0, 0, 0, 0, 0, {}, DATA},
+      {"a chain that returns", 0, 0, 0, CHAIN, 0, {cnt, 0, 0, 0, 0, 0, 0, 0, ret, 0, 0, 0}, nullptr},
+      {"a chain that refers to its own data", 0, 0, 0, CHAIN, 0,
+       {DMATAG_REF | 1, R, 0, 0, ret, 0, 0, 0}, nullptr},
+      {"a chain that ends the transfer", 0, 0, 0, CHAIN, 0, {end, 0, 0, 0}, DATA},
+      {"a chain that calls another", 0, 0, 0, CHAIN, 0, {DMATAG_CALL, CHAIN, 0, 0}, DATA},
+      {"a chain in a cycle", 0, 0, 0, CHAIN, 0, {DMATAG_NEXT, CHAIN, 0, 0}, DATA},
+      {"a chain that refers to data before it", 0, 0, 0, CHAIN, 0,
+       {DMATAG_REF | 1, R - 16, 0, 0, ret, 0, 0, 0}, DATA},
+      {"a chain off its quadwords", 0, 0, 0, CHAIN + 4, 0, {0, ret, 0, 0, 0}, DATA},
+  };
+  put_words(DTYPE_CALLBACK_IDS, {0, 0x2010, DRAW, 0, 0x5001, 0x123456});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    plant();
+    const u32 e = shared_element(3);
+    put_u16(e + MELEM_TYPE, 0x2060);  // registered, not one binding sets
+    put_words(e + DB_MAT_BEGIN, {k.begin, k.draw, k.end});
+    put_u32(e + DB_DATA, k.data);
+    put_u16(e + DB_QWORDS, u16(k.qwc));
+    for (size_t i = 0; i < k.chain.size(); ++i) put_u32(CHAIN + 4 * u32(i), k.chain[i]);
+    put_u32(COUNT, 0x1234);
+    const std::string err = stderr_of([this] { bind(); });
+    if (k.fault == nullptr) {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(get_u32(COUNT), 2u);
+      EXPECT_EQ(get_u32(copied_element(3) + DB_NODE_DRAW), k.draw == 0x2010 ? DRAW : k.draw);
+    } else {
+      EXPECT_EQ(err, std::string("[model] mesh at 005d0000 refused: ") + k.fault + "\n");
+      EXPECT_EQ(get_u16(R + MRES_PREPARED), 0);
+      EXPECT_EQ(get_u32(COUNT), 0x1234u);
+    }
+  }
+  EXPECT_EQ(io_accesses(), 0u);
+}
+
+// The resource as a pack's resource, of a pack that keyed-table slot 3 is built from, as the
+// loader leaves it: the file its load read (the file entry, which the directory names as the
+// record) bounds it, though guest RAM goes on behind it. Its sub-records end last, at +0x3a0.
 TEST_F(MeshBinding, AResourceOfAPackIsMeasuredByItsRecord) {
-  constexpr u32 PACK = 0x5e0000, HANDLE = 0x5e8000, DIRECTORY = 0x5e9000;
+  constexpr u32 PACK = 0x5c0000, HANDLE = 0x5c8000, DIRECTORY = 0x5c9000;
   put_string(0x3834e8, "PACK"), put_string(0x3834f0, "PK01"), put_string(0x383468, "KEYT");
   put_string(PACK, "PACK"), put_string(PACK + PACK_MAGIC_B, "PK01");
-  put_words(PACK + PACK_DIR_COUNT, {2, 0, PACK + 0x40});
+  put_words(PACK + PACK_USED, {R + 0x1000 - PACK, 0, 1, 2, 2, PACK + 0x40, PACK + 0x80});
   put_words(PACK + 0x40, {0, PACK + 0x80, 1, PACK + 0x90});
-  put_words(PACK + 0x80, {0, 16, DIRECTORY, 0});
+  put_words(PACK + 0x80, {16, 16, DIRECTORY, 0});
   put_string(DIRECTORY, "KEYT");
   put_f32(DIRECTORY + KIMAGE_VERSION, 2.0f);
   put_u32(DIRECTORY + KIMAGE_COUNT, 0);
@@ -434,7 +508,7 @@ TEST_F(MeshBinding, AResourceOfAPackIsMeasuredByItsRecord) {
   for (const auto& k : cases) {
     SCOPED_TRACE(k.size);
     plant();
-    put_words(PACK + 0x90, {0, k.size, R, 0});
+    put_words(PACK + 0x90, {16, k.size, R, 0});
     put_u32(COUNT, 0x1234);
     const std::string err = stderr_of([this] { bind(); });
     if (k.fault == nullptr) {

@@ -82,6 +82,44 @@ TEST_F(DataPacks, ListedFilesLoadBehindThePackAtTheirAlignment) {
   EXPECT_EQ(get_u32(SLOTS_IN_USE), 0u) << "every transfer released";
 }
 
+// A resource's size comes from what the load read, which its directory record may shorten but
+// not pass: a record that claims 1 MiB from inside a loaded file gives the file's rest, and so
+// does an entry of 1 MiB of a pack that holds its files give the pack's; the pack's own bytes end
+// at its file list, whose entries the load wrote, and the header is no resource.
+TEST_F(DataPacks, AResourceIsMeasuredByWhatTheLoadRead) {
+  make_file("DATA/ONE.BIN", pattern(0x30, 3));
+  make_file("DATA/TWO.BIN", pattern(0x50, 9));
+  PackDesc desc;
+  desc.dir = {{3, {0, 0x100000, 0, 0}}, {1, {}}, {2, {}}};
+  desc.files = {{16, "DATA/ONE.BIN"}, {16, "DATA/TWO.BIN"}};
+  PackLayout pack = build_pack(desc);
+  const u32 first = BUFFER + ((u32(pack.bytes.size()) + 15) & ~15u), second = first + 0x30;
+  for (u32 i = 0; i < 2; ++i) test::put_le32(pack.bytes, pack.dir + 8 * (i + 1) + 4, pack.files + 16 * i);
+  test::put_le32(pack.bytes, pack.records[0] + 8, first + 0x10);
+  ASSERT_EQ(load("DATA/MAIN.PAK", pack, BUFFER, CAPACITY), 1u);
+  ASSERT_EQ(get_u32(BUFFER + pack.files + 8), first);
+  ASSERT_EQ(get_u32(BUFFER + pack.files + 16 + 8), second);
+  auto bytes_at = [this](u32 address) {
+    u32 n = 0xdead;
+    return guest::pack_resource_bytes(ctx, PACK_POINTER, address, &n) ? s64(n) : -1;
+  };
+  // Past the files the record's claim goes on, over bytes no load read: none.
+  const std::pair<u32, s64> files[] = {
+      {first, 0x30},       {first + 0x10, 0x20}, {first + 0x2f, 1},
+      {second, 0x50},      {second + 0x50, 0},   {first + 0x100010, -1},
+      {BUFFER + 44, pack.files - 44}, {BUFFER + pack.files, -1}, {BUFFER + 8, -1}};
+  for (auto [address, n] : files) EXPECT_EQ(bytes_at(address), n) << std::hex << address;
+
+  test::HoldingPack holding = test::holding_pack({pattern(0x40, 1), pattern(0x20, 2)});
+  test::put_le32(holding.bytes, holding.files + 4, 0x100000);
+  make_file("DATA/HOLDS.PAK", holding.bytes);
+  ASSERT_EQ(start("DATA/HOLDS.PAK", BUFFER, CAPACITY), 1u);
+  const u32 end = BUFFER + u32(holding.bytes.size());
+  EXPECT_EQ(bytes_at(BUFFER + holding.contents[0]), end - BUFFER - holding.contents[0]);
+  EXPECT_EQ(bytes_at(BUFFER + holding.contents[1]), 0x20);
+  EXPECT_EQ(bytes_at(end), 0) << "past the pack, which the entry of 1 MiB claims";
+}
+
 TEST_F(DataPacks, TooLittleRoomForTheGapOpensNothing) {
   make_file("ONE.BIN", pattern(10));
   PackDesc desc;

@@ -19,7 +19,7 @@ constexpr u32 POPULATE = 0x19fff0, FIND = 0x1a0230, FOREACH = 0x1a0250, CLEAR = 
               CREATE = 0x1a02a0, FONT_PREPARE = 0x1a1080, DRAW_PREPARE = 0x1a10d0,
               BLOCK_PREPARE = 0x1a1100;
 constexpr u32 HEAP = 0x800000, HEAP_BYTES = 0x100000;
-constexpr u32 IMAGE = 0x600000, PACK_A = 0x610000, PACK_B = 0x620000;
+constexpr u32 IMAGE = 0x600000, PACK_A = 0x5e0000, PACK_B = 0x5f0000;
 constexpr u32 HANDLE_A = 0x630000, HANDLE_B = 0x630004;
 constexpr u32 SLOT = 3, DIR_WORD = KEY_DIRS + 4 * SLOT, LIST_WORD = KEY_LISTS + 4 * SLOT;
 
@@ -62,18 +62,21 @@ class KeyedResources : public StartupTest {
     }
   }
 
-  // A pack image at `at` with its handle word: directory entries and records for `resources`.
+  // A pack image at `at` with its handle word, as the loader leaves a pack whose files it loaded:
+  // each resource a file behind the pack (its entry's size and address, which the load wrote;
+  // the entry's name word holds the aux word) that its directory entry names as its record.
   void pack(u32 handle, u32 at, const std::vector<Resource>& resources) {
     put_u32(handle, at);
-    const u32 n = u32(resources.size());
-    put_u32(at + 28, n);
-    put_u32(at + 36, at + 44);
+    const u32 n = u32(resources.size()), list = at + 44 + 8 * n;
+    put_words(at + 24, {1, n, n, at + 44, list});
+    u32 end = list + 16 * n;
     for (u32 i = 0; i < n; ++i) {
       const auto [key, size, data, aux] = resources[i];
-      const u32 record = at + 44 + 8 * n + 16 * i;
-      put_words(at + 44 + 8 * i, {key, record});
-      put_words(record, {0, size, data, aux});
+      put_words(at + 44 + 8 * i, {key, list + 16 * i});
+      put_words(list + 16 * i, {16, size, data, aux});
+      if (data >= end) end = data + size;
     }
+    put_u32(at + 16, end - at);
   }
 
   // The directory image at IMAGE: groups (sorted by the caller), entries, names behind them.
@@ -268,13 +271,15 @@ TEST_F(KeyedResources, LookupsByKeyPairAndTheClears) {
 // A resource's size is its record's in a pack the slot was built from, counted from the address
 // asked about (a record of no bytes holds the address it starts at, after any record whose bytes
 // hold it); a pack whose handle no longer holds a pack (its signature gone) is passed over, and a
-// cleared slot has no packs.
+// cleared slot has no packs. Each pack lies just below its files, as the loader leaves it: its own
+// bytes past its header, up to its first file, are its own resource.
 TEST_F(KeyedResources, AResourceSizeIsItsRecordInThePacksOfItsSlot) {
-  for (u32 word : {0x3834e8u, PACK_A, PACK_B}) put_string(word, "PACK");
-  for (u32 word : {0x3834f0u, PACK_A + 4, PACK_B + 4}) put_string(word, "PK01");
-  pack(HANDLE_A, PACK_A, {{5, 0x50, 0x710000, 0}, {6, 0x60, 0x720000, 0}, {8, 0, 0x730000, 0},
-                          {9, 0, 0x720010, 0}});
-  pack(HANDLE_B, PACK_B, {{7, 0x70, 0x740000, 0}});
+  constexpr u32 A = 0x70ff00, B = 0x73ff00;
+  for (u32 word : {0x3834e8u, A, B}) put_string(word, "PACK");
+  for (u32 word : {0x3834f0u, A + 4, B + 4}) put_string(word, "PK01");
+  pack(HANDLE_A, A, {{5, 0x50, 0x710000, 0}, {6, 0x60, 0x720000, 0}, {8, 0, 0x730000, 0},
+                     {9, 0, 0x720010, 0}});
+  pack(HANDLE_B, B, {{7, 0x70, 0x740000, 0}});
   image({{1, 0, {{3000, 5}, {3001, 7}}}});
   auto size_of = [this](u32 address) {
     u32 bytes = 0xdead;
@@ -282,15 +287,66 @@ TEST_F(KeyedResources, AResourceSizeIsItsRecordInThePacksOfItsSlot) {
   };
   EXPECT_EQ(size_of(0x710000), -1) << "no slot built yet";
   ASSERT_EQ(populate(), 1u);
-  const std::pair<u32, s64> sizes[] = {{0x710000, 0x50}, {0x710010, 0x40}, {0x71004f, 1},
-                                       {0x710050, -1},   {0x720008, 0x58}, {0x720010, 0x50},
-                                       {0x730000, 0},    {0x730001, -1},   {0x740000, 0x70},
-                                       {0x70ffff, -1},   {0x900000, -1}};
+  const std::pair<u32, s64> sizes[] = {
+      {0x710000, 0x50}, {0x710010, 0x40}, {0x71004f, 1},    {0x710050, -1}, {0x720008, 0x58},
+      {0x720010, 0x50}, {0x730000, 0},    {0x730001, -1},   {0x740000, 0x70}, {0x70fff0, 0x10},
+      {0x70ff10, -1},   {0x70feff, -1},   {0x900000, -1}};
   for (auto [address, bytes] : sizes) EXPECT_EQ(size_of(address), bytes) << std::hex << address;
-  put_u32(PACK_B, 0);
+  put_u32(B, 0);
   EXPECT_EQ(size_of(0x740000), -1);
   call<void>(CLEAR, SLOT);
   EXPECT_EQ(size_of(0x710000), -1);
+}
+
+// A record's words are the pack file's: its size is a claim that never passes what the loader
+// read. Pack A had its files loaded: a record claiming more than a file, under another id or the
+// file's own, gives the file's rest; a record naming bytes no load read gives none; the pack's
+// own bytes end at its first file and the file list, whose entries the loads wrote, is no one's
+// resource. Pack B holds its files (files word 0): its file entries keep the sizes the file
+// gives, and a resource in it ends no later than the pack; what B's loader read is measured by B,
+// though a record of A claims it.
+TEST_F(KeyedResources, ARecordClaimsNoMoreThanTheLoaderRead) {
+  constexpr u32 A = 0x70f000, B = 0x780000, MIB = 0x100000;
+  for (u32 word : {0x3834e8u, A, B}) put_string(word, "PACK");
+  for (u32 word : {0x3834f0u, A + 4, B + 4}) put_string(word, "PK01");
+  // A: files at 0x710000 (0x50 bytes) and 0x720000 (0x60); the list at +0x80, records at +0xc0.
+  put_u32(HANDLE_A, A);
+  put_words(A + 16, {0x720060 - A, 0, 1, 5, 2, A + 44, A + 0x80});
+  put_words(A + 0x80, {16, 0x50, 0x710000, 0, 16, 0x60, 0x720000, 0});
+  put_words(A + 44, {9, A + 0xc0, 5, A + 0x80, 6, A + 0xd0, 10, A + 0xe0, 11, A + 0xf0});
+  put_words(A + 0xc0, {0, MIB, 0x710010, 0, 0, 0x20000, 0x720000, 0, 0, 0x10, 0x7a0000, 0,
+                       0, MIB, B + 0x180, 0});
+  // B: its files in its own 0x300 bytes, entry 0 claiming 1 MiB.
+  put_u32(HANDLE_B, B);
+  put_words(B + 16, {0x300, 0, 0, 2, 2, B + 44, B + 0x40});
+  put_words(B + 44, {8, B + 0x50, 7, B + 0x40});
+  put_words(B + 0x40, {16, MIB, B + 0x100, 0, 16, 0x40, B + 0x200, 0});
+  image({{1, 0, {{3000, 5}, {3001, 7}}}});
+  ASSERT_EQ(populate(), 1u);
+  auto size_of = [this](u32 address) {
+    u32 bytes = 0xdead;
+    return guest::keyed_resource_bytes(ctx, address, &bytes) ? s64(bytes) : -1;
+  };
+  const struct {
+    u32 address;
+    s64 bytes;
+    const char* what;
+  } cases[] = {
+      {0x710000, 0x50, "a file's own entry"},
+      {0x710020, 0x30, "another id's record claiming 1 MiB of the file"},
+      {0x720000, 0x60, "the file's own id naming a record of 128 KiB"},
+      {0x730000, 0, "bytes past a file that its own id's record claims"},
+      {0x7a0000, 0, "a record naming bytes no load read"},
+      {0x900000, -1, "nothing there"},
+      {A + 0x400, 0x710000 - A - 0x400, "the pack's own bytes, to its first file"},
+      {A + 0x70, 0x10, "the pack's own bytes, to its file list"},
+      {A + 0x84, -1, "the file list"},
+      {A + 0x10, -1, "the header"},
+      {B + 0x100, 0x200, "an entry of 1 MiB in a pack that holds its files"},
+      {B + 0x200, 0x40, "an entry within the pack, which a record of A claims too"},
+      {B + 0x300, 0, "past the pack, which its entry of 1 MiB claims"},
+  };
+  for (const auto& k : cases) EXPECT_EQ(size_of(k.address), k.bytes) << k.what;
 }
 
 TEST_F(KeyedResources, LinkPutsTheObjectAtTheHeadOfItsSlot) {

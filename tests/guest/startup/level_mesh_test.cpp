@@ -1,19 +1,25 @@
 // A level whose statue mesh is damaged, on the real code: group 0's element count in the mesh
 // file says 0x7fffffff, or its elements lie 64 KiB past the end of the file (inside guest RAM,
-// where the level keeps other things). The statue's model object refuses the mesh when it binds
-// it (one line; nothing prepared, no group list), the level loads and plays, and the statue draws
-// nothing.
+// where the level keeps other things); or the level's main pack claims more bytes for the mesh
+// than its load read, its elements lying past them in the second pack; or its element is of a
+// registered draw type that binding does not prepare (0x2060) with draw words the file gives. The
+// statue's model object refuses the mesh when it binds it (one line; nothing prepared, no group
+// list), the level loads and plays, its frames' chains still end, and the statue draws nothing.
 //
 // The machine, the game data planted and the level's files are the level fixture's
-// (level_fixture.h); this test writes its own mesh file over the fixture's. What reaches the GIF
-// goes nowhere: the picture is the level run test's.
+// (level_fixture.h); these tests write their own mesh file and packs over the fixture's. What
+// reaches the GIF goes nowhere: the picture is the level run test's.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "guest/model/model.h"
+#include "guest/render/render.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "guest/script_types_3/prop_types.h"
 #include "guest/startup/startup.h"
@@ -37,7 +43,44 @@ class LevelMesh : public LevelMachine {
   // offset), refused as the model binds it, and played on.
   void refused_and_played(const std::function<void(std::vector<u8>&, u32)>& damage,
                           const std::string& fault);
+  // The statue's model and its mesh resource, once the level is loaded.
+  u32 statue_model() {
+    const u32 statue = get_u32(get_u32(get_u32(guest::SCRIPT_STATICS) + 4 + 4 * 2) +
+                               guest::SINST_NATIVE);
+    return get_u32(statue + guest::ST36_MODEL);
+  }
+  u32 statue_mesh(u32 model) {
+    return get_u32(get_u32(model + guest::MO_MESH_HOLDER) + guest::RES_HOLDER_RESOURCE);
+  }
+  // The mesh refused with its one line, the rest of the model made; then the level plays on,
+  // its frames' VIF1 chains ending as they are kicked.
+  void refused_then_played(const std::string& err, const std::string& fault);
 };
+
+void LevelMesh::refused_then_played(const std::string& err, const std::string& fault) {
+  using namespace guest;
+  const u32 model = statue_model();
+  ASSERT_NE(model, 0u);
+  const u32 r = statue_mesh(model);
+  ASSERT_NE(r, 0u);
+  char line[64];
+  std::snprintf(line, sizeof line, "[model] mesh at %08x refused: ", r);
+  EXPECT_EQ(lines_with(err, std::string(line) + fault + "\n"), 1u) << err;
+  EXPECT_EQ(lines_with(err, "[model]"), 1u) << err;
+  EXPECT_EQ(get_u16(r + MRES_PREPARED), 0) << "not prepared";
+  EXPECT_EQ(get_u32(model + MO_MAIN_GROUP_COUNT), 0u) << "no group list";
+  EXPECT_EQ(get_u32(model + MO_MAIN_GROUPS), 0u);
+  EXPECT_NE(get_u32(model + MO_DRAW_OBJECT), 0u) << "the rest of the model is made";
+  EXPECT_NE(get_u32(model + MO_INSTANCE), 0u);
+
+  // The level plays on: the timer of the level's object fires over the frames, and the frames'
+  // chains end.
+  const u32 vif1 = get_u32(DPK_VIF1_CONTEXT_WORD), ended = get_u32(vif1 + DPK_DONE_COUNT);
+  ASSERT_TRUE(frames(30));
+  EXPECT_EQ(get_u32(gs::PLAY_PHASE + gs::PP_STATE), gs::PLAY_RUNNING);
+  EXPECT_GE(get_u32(mem_load32(VM_BASE)), 1u) << "the timer fired";
+  EXPECT_GE(get_u32(vif1 + DPK_DONE_COUNT) - ended, 30u) << "a frame's chain left unended";
+}
 
 void LevelMesh::refused_and_played(const std::function<void(std::vector<u8>&, u32)>& damage,
                                    const std::string& fault) {
@@ -54,27 +97,9 @@ void LevelMesh::refused_and_played(const std::function<void(std::vector<u8>&, u3
   enter_level();
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
-
-  const u32 statue = get_u32(get_u32(get_u32(SCRIPT_STATICS) + 4 + 4 * 2) + SINST_NATIVE);
-  const u32 model = get_u32(statue + ST36_MODEL);
-  ASSERT_NE(model, 0u);
-  const u32 r = get_u32(get_u32(model + MO_MESH_HOLDER) + RES_HOLDER_RESOURCE);
-  ASSERT_NE(r, 0u);
-  char line[64];
-  std::snprintf(line, sizeof line, "[model] mesh at %08x refused: ", r);
-  EXPECT_EQ(lines_with(err, std::string(line) + fault + "\n"), 1u) << err;
-  EXPECT_EQ(lines_with(err, "[model]"), 1u) << err;
-  EXPECT_EQ(get_u16(r + MRES_PREPARED), 0) << "not prepared";
-  EXPECT_EQ(get_u32(r + MRES_GROUPS), groups) << "its offsets left as they were";
-  EXPECT_EQ(get_u32(model + MO_MAIN_GROUP_COUNT), 0u) << "no group list";
-  EXPECT_EQ(get_u32(model + MO_MAIN_GROUPS), 0u);
-  EXPECT_NE(get_u32(model + MO_DRAW_OBJECT), 0u) << "the rest of the model is made";
-  EXPECT_NE(get_u32(model + MO_INSTANCE), 0u);
-
-  // The level plays on: the timer of the level's object fires over the frames.
-  ASSERT_TRUE(frames(30));
-  EXPECT_EQ(get_u32(gs::PLAY_PHASE + gs::PP_STATE), gs::PLAY_RUNNING);
-  EXPECT_GE(get_u32(mem_load32(VM_BASE)), 1u) << "the timer fired";
+  refused_then_played(err, fault);
+  EXPECT_EQ(get_u32(statue_mesh(statue_model()) + MRES_GROUPS), groups)
+      << "its offsets left as they were";
   leave_level();
 }
 
@@ -96,6 +121,173 @@ TEST_F(LevelMesh, ElementsPastTheMeshFileAreRefusedAndTheLevelStillRuns) {
         std::memcpy(&mesh[group + guest::MGROUP_ELEMENTS], &past, 4);
       },
       "a group's elements pass its end or meet its tables");
+}
+
+// The statue's element of a draw type the registry knows but binding does not prepare keeps the
+// words its file gives, which the frame's draw calls or sends to VIF1: a node draw word that is
+// no function (which would end the run), a translated function's entry that is no draw callback
+// (which would be called with a draw node), or no node draw and no VIF1 data (a call of a chain at
+// guest address 0, after which no frame's chain would end).
+TEST_F(LevelMesh, DrawWordsOfAnElementThatAreNotTheRegistrysAreRefusedAndTheLevelStillRuns) {
+  using namespace guest;
+  const struct {
+    const char* what;
+    u32 draw;
+    const char* fault;
+  } cases[] = {
+      {"a node draw word that is no function", 0x00123450,
+       "an element's draw callback is not the registry's"},
+      {"the entry of the prop's enable", 0x18f270,
+       "an element's draw callback is not the registry's"},
+      {"no node draw and no data", 0, "an element's draw data does not lie in it"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    refused_and_played(
+        [&k](std::vector<u8>& mesh, u32 group) {
+          u32 e = 0;
+          std::memcpy(&e, &mesh[group + MGROUP_ELEMENTS], 4);
+          const u16 type = 0x2060;
+          std::memcpy(&mesh[e + MELEM_TYPE], &type, 2);
+          std::memcpy(&mesh[e + DB_NODE_DRAW], &k.draw, 4);
+          std::memset(&mesh[e + DB_QWORDS], 0, 2);
+          std::memset(&mesh[e + DB_DATA], 0, 4);
+        },
+        k.fault);
+    restart();
+  }
+}
+
+// ---- a mesh measured by what the loader read ----
+
+// How the level's main pack claims more bytes for the statue's mesh (resource 5) than its load
+// read: a record of another id, ahead of the mesh's own, whose data word is the mesh's address;
+// the mesh's own id naming such a record instead of its file's entry; or, in a pack that holds its
+// files (files word 0), the mesh's file entry with a size of 1 MiB. The claims are 1 MiB.
+enum class Claim { ANOTHER_ID, OWN_ID, HOLDING_FILES };
+constexpr u32 CLAIM_BYTES = 0x100000, MESH_KEY = 5, OTHER_ID = 99;
+// The second pack that the level's load puts right behind the main one: a header and bytes that
+// nothing reads, so none change; the mesh's elements are placed in them.
+constexpr const char* SECOND_PACK_FILE = "LEVELS/M0_L01.PAK";
+constexpr u32 SECOND_PACK_BYTES = 0x1000, ELEMENTS_IN_SECOND = 0x800;
+
+class LevelMeshClaims : public LevelMesh {
+ protected:
+  // The level's files (listed by the fixture's main pack) as written below the data root.
+  std::vector<u8> read_file(const std::string& name) {
+    std::ifstream in(root / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // The main pack for `claim`, naming `mesh` as the mesh's address (0 while it is not known: a
+  // record of no data, and the mesh's own id names its file's entry), of the same size either
+  // way; the mesh's file the one given.
+  std::vector<u8> main_pack(Claim claim, u32 mesh, u32 claimed);
+  // The second pack: its header, zeros where the mesh's elements go, a pattern round them.
+  static std::vector<u8> second_pack() {
+    test::PackDesc desc;
+    desc.files_flag = 0;
+    std::vector<u8> b = test::build_pack(desc).bytes;
+    const std::vector<u8> fill = pattern(SECOND_PACK_BYTES - b.size(), 7);
+    b.insert(b.end(), fill.begin(), fill.end());
+    std::memset(&b[ELEMENTS_IN_SECOND], 0, guest::MELEM_BYTES);
+    test::put_le32(b, 16, u32(b.size()));
+    return b;
+  }
+  std::vector<std::vector<u8>> resources;
+  std::vector<u8> mesh_file;
+};
+
+std::vector<u8> LevelMeshClaims::main_pack(Claim claim, u32 mesh, u32 claimed) {
+  std::vector<std::vector<u8>> files = resources;
+  files[MESH_KEY] = mesh_file;
+  if (claim == Claim::HOLDING_FILES) {
+    test::HoldingPack p = test::holding_pack(files);
+    test::put_le32(p.bytes, p.files + 16 * MESH_KEY + 4, claimed);
+    return p.bytes;
+  }
+  const char* const NAMES[] = {"LEVELS/DIR.KEY",    "LEVELS/SCRIPT.BIN", "LEVELS/FX.BIN",
+                               "LEVELS/TABLES.TBL", "LEVELS/STATUE.ANI", "LEVELS/STATUE.MSH",
+                               "LEVELS/STATUE.TEX"};
+  test::PackDesc desc;
+  desc.dir.push_back({OTHER_ID, {0, claimed, mesh, 0}});
+  for (u32 i = 0; i < files.size(); ++i) {
+    desc.dir.push_back({i, {}});
+    desc.files.push_back({16, NAMES[i]});
+  }
+  test::PackLayout p = test::build_pack(desc);
+  // Each resource's entry names its file's entry; a claim under the mesh's own id moves the
+  // record to the mesh's entry, and the other id keeps none.
+  const bool own = claim == Claim::OWN_ID && mesh != 0;
+  for (u32 i = 0; i < files.size(); ++i)
+    test::put_le32(p.bytes, p.dir + 8 * (i + 1) + 4,
+                   own && i == MESH_KEY ? p.records[0] : p.files + 16 * i);
+  if (claim == Claim::OWN_ID) test::put_le32(p.bytes, p.dir + 4, 0);
+  return p.bytes;
+}
+
+// The mesh's elements lie in the second pack: inside the 1 MiB the main pack claims, past the
+// bytes its load read. Before, a load of the same layout learns where the mesh and the second
+// pack land. The mesh is refused, the second pack's bytes stay as its file gave them, and the
+// level plays on.
+TEST_F(LevelMeshClaims, AClaimPastWhatTheLoadReadIsRefusedAndTheMemoryPastItUnchanged) {
+  using namespace guest;
+  const struct {
+    const char* what;
+    Claim claim;
+  } cases[] = {{"a record of another id", Claim::ANOTHER_ID},
+               {"the mesh's own id naming a record", Claim::OWN_ID},
+               {"a pack that holds its files", Claim::HOLDING_FILES}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    resources.clear();
+    for (const char* name : {"LEVELS/DIR.KEY", "LEVELS/SCRIPT.BIN", "LEVELS/FX.BIN",
+                             "LEVELS/TABLES.TBL", "LEVELS/STATUE.ANI", "LEVELS/STATUE.MSH",
+                             "LEVELS/STATUE.TEX"})
+      resources.push_back(read_file(name));
+    mesh_file = resources[MESH_KEY];
+    const std::vector<u8> second = second_pack();
+    make_file(SECOND_PACK_FILE, second);
+    // The first load: where the mesh and the second pack land.
+    make_file("LEVELS/STATUE.MSH", mesh_file);
+    make_file("LEVELS/L01.PAK", main_pack(k.claim, 0, 0));
+    boot();
+    make_play_phase();
+    testing::internal::CaptureStderr();
+    enter_level();
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+    const u32 second_at = get_u32(gs::GAME_LEVEL + gs::GL_PACK_SECOND);
+    ASSERT_NE(second_at, 0u) << "the second pack loaded";
+    const u32 mesh = statue_mesh(statue_model());
+    ASSERT_NE(mesh, 0u);
+    ASSERT_LT(mesh, second_at);
+    leave_level();
+
+    // The second load, on a fresh machine: the mesh's elements in the second pack, the claim
+    // made.
+    restart();
+    const u32 elements = second_at + ELEMENTS_IN_SECOND - mesh;
+    ASSERT_LT(elements + MELEM_BYTES, CLAIM_BYTES);
+    u32 groups = 0;
+    std::memcpy(&groups, &mesh_file[MRES_GROUPS], 4);
+    test::put_le32(mesh_file, 16 * groups + MGROUP_ELEMENTS, elements);
+    make_file(SECOND_PACK_FILE, second);
+    make_file("LEVELS/STATUE.MSH", mesh_file);
+    make_file("LEVELS/L01.PAK", main_pack(k.claim, mesh, CLAIM_BYTES));
+    boot();
+    make_play_phase();
+    testing::internal::CaptureStderr();
+    enter_level();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+    ASSERT_EQ(statue_mesh(statue_model()), mesh) << "the same layout";
+    ASSERT_EQ(get_u32(gs::GAME_LEVEL + gs::GL_PACK_SECOND), second_at);
+    EXPECT_EQ(get_bytes(second_at, u32(second.size())), second) << "the second pack unchanged";
+    refused_then_played(err, "a group's elements pass its end or meet its tables");
+    EXPECT_EQ(get_bytes(second_at, u32(second.size())), second);
+    leave_level();
+    restart();
+  }
 }
 
 }  // namespace level_mesh_test

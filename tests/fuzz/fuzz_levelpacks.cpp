@@ -1,0 +1,267 @@
+// A level's packs and the meshes they hold, as the level's load takes them: the main pack and the
+// second pack are files below the data root that the level's pack load (game_packs_load) reads
+// into the engine heap through the game's file service and the run-time's IOP side, the main
+// pack's listed files loaded behind it; the resource directory (the main pack's resource 0)
+// becomes keyed-table slot 3's resource objects; each object's data is bound as a mesh by a
+// model object of its own, and the bound group lists are drawn for one camera on the drawing path
+// (tests/support/draw_path.h): dispatched to their draw types, the frame's lists drawn (the
+// material calls and node draw callbacks the batches name, VIF1 chains through the DMAC into
+// VU1's programs) and the frame's chains run to their end.
+//
+// Input: u8 flags (bit 0: draw), then sections of a u32 length and that many bytes (at most 64 KiB
+// each): the main pack (LEVELS/L01.PAK), the second pack (LEVELS/M0_L01.PAK) and up to six files
+// LEVELS/F0.BIN to F5.BIN, which the main pack's file list may name; a section of length 0 writes
+// no file. The model renderer's node draw routines, which need a whole model, are one stand-in:
+// the callback-id table names it for the ids binding gives its seven model types.
+//
+// Findings: an access that leaves guest memory while a mesh is checked and bound; a binding that
+// changes memory in the packs and the heap blocks before the binding other than inside the bytes
+// the loader read round the mesh (the file a file load put there, else its pack's own bytes); a
+// bound batch whose node draw word or material calls (with a material) name no translated
+// function, which would end the run; a frame whose texture-state stack does not come back.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "guest/display/display.h"
+#include "guest/model/model.h"
+#include "guest/render/render.h"
+#include "guest/render_lists/render_lists.h"
+#include "guest/script/script.h"
+#include "guest/startup/level_private.h"
+#include "guest/startup/startup.h"
+#include "runtime/core/call_overrides.h"
+#include "runtime/core/guest.h"
+#include "runtime/core/startup.h"
+#include "runtime/core/state.h"
+#include "runtime/dma_vif_vu/dmac.h"
+#include "runtime/iop/sif.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/draw_path.h"
+
+namespace {
+
+constexpr size_t MAX_FILE = 0x10000, FILES = 6;
+constexpr u32 STACK_TOP = 0x1800000, HEAP = 0x800000, HEAP_TOP = 0x1700000;
+constexpr u32 DRAW_DATA = 0x1900000, DRAW_DATA_END = 0x1a00000;
+// The model objects, one per resource object bound (at most MODEL_COUNT), below the heap.
+constexpr u32 MODELS = 0x700000, MODEL_COUNT = 16;
+constexpr u32 TEXT = 0x200000, PATH = 0x200100;
+constexpr u32 LEVEL_SLOT = 3;
+constexpr u32 HEAP_BOTTOM_WORD = 0x399a60;
+// The class of plain resources (type 0), which a model's mesh is.
+constexpr u32 PLAIN_RESOURCE_CLASS = 0x392800;
+// The stand-ins: the application's per-frame service (the file service's batch sent and the
+// IOP's answers let in), the resource classes' prepare and finish (each object usable), the
+// model renderer's node draw (drawn).
+constexpr u32 APP = 0x1f0000, APP_VTABLE = 0x1f0100;
+constexpr u32 APP_SERVICE = 0x0f3000, RETURN_ONE = 0x0f3010, NODE_DRAW = 0x0f3020;
+constexpr f32 CAMERA[4][4] = {{-1, 0, 0, 0}, {0, -0.94f, -0.34f, 0}, {0, -0.34f, 0.94f, 0},
+                              {0, 14, 8, 1}};
+constexpr test::DrawLights LIGHTS{{0.3f, -1.0f, -0.8f}, {0.8f, 0.75f, 0.7f}, {0.3f, 0.3f, 0.35f}};
+
+// Game data, in our own wording where it is text: the pack loader's signature words and log
+// formats, the second pack's name, the keyed directory's signature; the tables of the resource
+// classes; the texts the file service and the IOP link read and its response table.
+const std::pair<u32, const char*> TEXTS[] = {
+    {0x3834e8, "PACK"}, {0x3834f0, "PK01"}, {0x383468, "KEYT"},
+    {guest::startup::FMT_SECOND_PACK, "%sM%d%s_%s"}, {0x383510, "load %s\n"},
+    {0x3805a8, "cdrom0:\\"}, {0x3805c0, "rom0:UDNL %sIOPRP.IMG"}, {0x3805e0, "udnl %sIOPRP.IMG"},
+    {0x3806c0, "%s%s.IRX"}, {0x3806d0, "%sM\\%s.IRX"}, {0x373870, "cdrom0:\\"},
+    {0x3738e0, "host0:"}};
+constexpr u32 RESPONSE_TABLE = 0x373930;
+constexpr u32 RESPONSES[] = {0x1bd078, 0x1bced4, 0x1bcf30, 0x1bcf10, 0x1bcf88,
+                             0x1bcfd8, 0x1bd00c, 0x1bd038, 0x1bd058};
+constexpr u32 CLASS_TABLES[] = {0x392820, 0x392800, 0x3959c0, 0x3927d0, 0x3927b0, 0x392840,
+                                0x394c20, 0x394c80, 0x394c70, 0x392fb0, 0x392f90, 0x394c60,
+                                0x3959a0, 0x394c10, 0x394c00, 0x394bf0, 0x395850, 0x395860,
+                                0x395840, 0x395870, 0x394c30, 0x394be0, 0x394bd0, 0x394bc0,
+                                0x395880, 0x3959b0, 0x394c50, 0x394c40};
+// The ids mesh binding gives its seven types' node draw word.
+constexpr u32 MODEL_DRAW_IDS[] = {0x2010, 0x2028, 0x2020, 0x2030, 0x2040, 0x2080, 0x2070};
+
+void put_text(u32 at, const char* text) { fuzz::put_text(at, text); }
+
+void write_file(const std::filesystem::path& p, const u8* bytes, size_t n) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes), std::streamsize(n));
+}
+
+void stand_ins_once() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  guest_function_override(APP_SERVICE, [](GuestContext& c) {
+    guest::iopcmd_flush(c);
+    for (int i = 0; i < 64 && (sif_queue_size() != 0 || dmac_pending.load() != 0); ++i)
+      guest_loop_budget(c);
+  });
+  guest_function_override(RETURN_ONE, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
+  guest_function_override(NODE_DRAW, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
+}
+
+// The IOP side fresh and the game's link to it as the system start-up makes it.
+void iop_up(GuestContext& c) {
+  iop_init();
+  dmac_pending = 0;
+  for (const auto& [at, text] : TEXTS) put_text(at, text);
+  for (u32 i = 0; i < std::size(RESPONSES); ++i) mem_store32(RESPONSE_TABLE + 4 * i, RESPONSES[i]);
+  mem_store32(guest::APP_OBJECT, APP);
+  mem_store32(APP, APP_VTABLE);
+  mem_store32(APP_VTABLE + guest::APP_FRAME_SERVICE_SLOT, APP_SERVICE);
+  put_text(TEXT, "cdrom0:\\");
+  guest::iopcmd_file_set_root(c, TEXT);
+  guest::iopcmd_file_cd_init(c);
+  guest::iop_link_reset(c);
+  guest::iop_link_bind(c);
+  guest::iopcmd_file_init(c);
+}
+
+// The bytes the loader read round `address`, from the packs' own words as the load left them
+// (read before anything is bound): the file a file load put there, else the pack's own bytes;
+// [0, 0) where it read nothing.
+struct Span {
+  u32 lo = 0, hi = 0;
+};
+Span read_round(u32 address) {
+  using namespace guest;
+  for (u32 handle : {startup::GAME_LEVEL + startup::GL_PACK_MAIN,
+                     startup::GAME_LEVEL + startup::GL_PACK_SECOND}) {
+    const u32 p = mem_load32(handle);
+    if (p == 0) continue;
+    const u32 end = p + mem_load32(p + PACK_USED);
+    if (mem_load32(p + PACK_FILES_FLAG) != 0) {
+      const u32 list = mem_load32(p + PACK_FILE_LIST);
+      for (s32 i = 0; i < s32(mem_load32(p + PACK_FILE_COUNT)) && list != 0; ++i) {
+        const u32 at = mem_load32(list + PFILE_BYTES * u32(i) + PFILE_ADDRESS);
+        const u32 n = mem_load32(list + PFILE_BYTES * u32(i) + PFILE_SIZE);
+        if (address >= at && address - at < n) return {at, at + n};
+      }
+    }
+    if (address >= p && address < end) return {p, end};
+  }
+  return {};
+}
+
+}  // namespace
+
+int fuzz::one_input(const u8* data, size_t size) {
+  using namespace guest;
+  using namespace guest::startup;
+  fuzz::runtime_once();
+  fuzz::clear_low_ram();
+  stand_ins_once();
+  GuestContext& c = g_main_context;
+  reg_set_u32(c, R_SP, STACK_TOP);
+  fuzz::Input in(data, size);
+  const bool draw = (in.byte() & 1) != 0;
+
+  // The files below the data root.
+  const std::filesystem::path levels = std::filesystem::path(data_root) / "LEVELS";
+  std::filesystem::remove_all(levels);
+  std::vector<std::string> names = {"L01.PAK", "M0_L01.PAK"};
+  for (size_t i = 0; i < FILES; ++i) names.push_back("F" + std::to_string(i) + ".BIN");
+  for (const std::string& name : names) {
+    size_t n = 0;
+    const u8* bytes = in.bytes(std::min<size_t>(in.word(), MAX_FILE), &n);
+    if (n != 0) write_file(levels / name, bytes, n);
+  }
+
+  u32 next = DRAW_DATA;
+  const test::GuestAlloc alloc = [&next](u32 bytes, u32 align) {
+    return test::bump_alloc(next, DRAW_DATA_END, bytes, align);
+  };
+  // The heap and the model objects start zeroed, whatever the inputs before left there.
+  std::memset(mem_host_ptr(MODELS), 0, HEAP_TOP - MODELS);
+  test::draw_path_start_up(alloc, HEAP, HEAP_TOP, LIGHTS);
+  iop_up(c);
+  for (u32 table : CLASS_TABLES) {
+    mem_store32(table + RES_PREPARE, RETURN_ONE);
+    mem_store32(table + RES_FINISH, RETURN_ONE);
+  }
+  for (u32 k = 0; k < std::size(MODEL_DRAW_IDS); ++k) {
+    const u32 e = DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k;
+    mem_store32(e + 4, MODEL_DRAW_IDS[k]);
+    mem_store32(e + 8, NODE_DRAW);
+  }
+
+  // The level's pack load, then its resource directory.
+  clear_and_mark(c, startup::GAME_LEVEL + startup::GL_PACK_MAIN);
+  clear_and_mark(c, startup::GAME_LEVEL + startup::GL_PACK_SECOND);
+  put_text(PATH, "LEVELS/L01.PAK");
+  if (game_packs_load(c, startup::GAME_LEVEL, PATH) == 0) return 0;
+  game_keytable_clear(c, LEVEL_SLOT);
+  const u32 directory = pack_entry_word8(c, startup::GAME_LEVEL + startup::GL_PACK_MAIN, 0);
+  if (game_keytable_populate(c, LEVEL_SLOT, directory, startup::GAME_LEVEL + startup::GL_PACK_MAIN,
+                             startup::GAME_LEVEL + startup::GL_PACK_SECOND) == 0)
+    return 0;
+
+  // Each resource object's data bound as a mesh, the memory of the packs and the blocks before
+  // the binding watched.
+  const u32 watched_lo = mem_load32(startup::GAME_LEVEL + startup::GL_PACK_MAIN);
+  const u32 watched_hi = mem_load32(HEAP_BOTTOM_WORD);  // the heap's next block
+  std::vector<u8> before(watched_hi - watched_lo);
+  mem_read_block(watched_lo, before.data(), u32(before.size()));
+  std::vector<Span> allowed;
+  std::vector<u32> models;
+  for (u32 o = mem_load32(KEY_LISTS + 4 * LEVEL_SLOT); o != 0 && models.size() < MODEL_COUNT;
+       o = mem_load32(o + RES_NEXT)) {
+    const u32 mesh = mem_load32(o + RES_DATA);
+    if (mesh == 0 || mem_load32(o + RES_VTABLE) != PLAIN_RESOURCE_CLASS) continue;
+    const u32 m = MODELS + MO_BYTES * u32(models.size());
+    allowed.push_back(read_round(mesh));
+    {
+      const fuzz::IoTrap trap;
+      model_obj_bind_mesh(c, m, mesh, 0, 1, 2, m + MO_MAIN_GROUP_COUNT, m + MO_MAIN_GROUPS);
+    }
+    models.push_back(m);
+  }
+  std::vector<u8> after(before.size());
+  mem_read_block(watched_lo, after.data(), u32(after.size()));
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (after[i] == before[i]) continue;
+    const u32 a = watched_lo + u32(i);
+    if (std::none_of(allowed.begin(), allowed.end(),
+                     [a](const Span& s) { return a >= s.lo && a < s.hi; }))
+      std::abort();  // the binding wrote outside the bytes the loader read round its mesh
+  }
+  if (!draw) return 0;
+
+  // What the frame's draw calls of each bound batch of a registered type is a translated
+  // function.
+  for (u32 m : models) {
+    const u32 list = mem_load32(m + MO_MAIN_GROUPS);
+    for (s32 g = 0; g < s32(mem_load32(m + MO_MAIN_GROUP_COUNT)) && list != 0; ++g) {
+      const u32 set = list + DBS_BYTES * u32(g);
+      for (s32 i = 0; i < s32(mem_load32(set + DBS_COUNT)); ++i) {
+        const u32 b = mem_load32(set + DBS_BATCHES) + DB_BYTES * u32(i);
+        if (mem_load16(b + DB_TYPE) >= mem_load32(DTYPE_COUNT)) continue;
+        const u32 node_draw = mem_load32(b + DB_NODE_DRAW);
+        if (node_draw != 0 && !guest_function_exists(node_draw)) std::abort();
+        if (db_material(b) == 0) continue;
+        for (u32 w : {DB_MAT_BEGIN, DB_MAT_END})
+          if (const u32 f = mem_load32(b + w); f != 0 && !guest_function_exists(f)) std::abort();
+      }
+    }
+  }
+  const u32 camera = test::draw_path_camera(alloc, CAMERA);
+  const u32 depth = mem_load32(TEXSTATE_DEPTH);
+  vu1prog_reset(c);
+  disp_frame_begin(c);
+  dtype_frame_begin(c);
+  dtype_set_current(c, camera, 1);
+  for (u32 m : models) {
+    const u32 list = mem_load32(m + MO_MAIN_GROUPS);
+    for (s32 g = 0; g < s32(mem_load32(m + MO_MAIN_GROUP_COUNT)) && list != 0; ++g)
+      dtype_process_item(c, list + DBS_BYTES * u32(g), 0, m, 0);
+  }
+  dtype_draw_frame(c);
+  disp_frame_end(c);
+  disp_wait_packets(c);
+  if (mem_load32(TEXSTATE_DEPTH) != depth) std::abort();  // a set-up without its tear-down
+  return 0;
+}
