@@ -55,6 +55,14 @@ class LevelMesh : public LevelMachine {
   // The mesh refused with its one line, the rest of the model made; then the level plays on,
   // its frames' VIF1 chains ending as they are kicked.
   void refused_then_played(const std::string& err, const std::string& fault);
+  // The machine booted into the play phase and the level entered; the lines it wrote.
+  std::string entered() {
+    boot();
+    make_play_phase();
+    testing::internal::CaptureStderr();
+    enter_level();
+    return testing::internal::GetCapturedStderr();
+  }
 };
 
 void LevelMesh::refused_then_played(const std::string& err, const std::string& fault) {
@@ -91,11 +99,7 @@ void LevelMesh::refused_and_played(const std::function<void(std::vector<u8>&, u3
   damage(mesh, 16 * groups);
   make_file("LEVELS/STATUE.MSH", mesh);
 
-  boot();
-  make_play_phase();
-  testing::internal::CaptureStderr();
-  enter_level();
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = entered();
   ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
   refused_then_played(err, fault);
   EXPECT_EQ(get_u32(statue_mesh(statue_model()) + MRES_GROUPS), groups)
@@ -250,11 +254,7 @@ TEST_F(LevelMeshClaims, AClaimPastWhatTheLoadReadIsRefusedAndTheMemoryPastItUnch
     // The first load: where the mesh and the second pack land.
     make_file("LEVELS/STATUE.MSH", mesh_file);
     make_file("LEVELS/L01.PAK", main_pack(k.claim, 0, 0));
-    boot();
-    make_play_phase();
-    testing::internal::CaptureStderr();
-    enter_level();
-    testing::internal::GetCapturedStderr();
+    entered();
     ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
     const u32 second_at = get_u32(gs::GAME_LEVEL + gs::GL_PACK_SECOND);
     ASSERT_NE(second_at, 0u) << "the second pack loaded";
@@ -274,11 +274,7 @@ TEST_F(LevelMeshClaims, AClaimPastWhatTheLoadReadIsRefusedAndTheMemoryPastItUnch
     make_file(SECOND_PACK_FILE, second);
     make_file("LEVELS/STATUE.MSH", mesh_file);
     make_file("LEVELS/L01.PAK", main_pack(k.claim, mesh, CLAIM_BYTES));
-    boot();
-    make_play_phase();
-    testing::internal::CaptureStderr();
-    enter_level();
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = entered();
     ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
     ASSERT_EQ(statue_mesh(statue_model()), mesh) << "the same layout";
     ASSERT_EQ(get_u32(gs::GAME_LEVEL + gs::GL_PACK_SECOND), second_at);
