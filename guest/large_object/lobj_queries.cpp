@@ -207,9 +207,7 @@ void lobj_get_world_matrix(GuestContext& c, u32 out, u32 o) {
   GuestFrame frame(c, 64);
   const u32 l = frame.at(0);
   if (model_obj_anim_index_word20(c, model) == 0) {
-    const u32 bone = model_obj_bone_matrix(c, model, 0);
-    for (u32 k = 0; k < 64; k += 4) mem_store32(l + k, mem_load32(bone + k));
-    mat4_mul_inplace(c, l, o + LO_MATRIX);
+    lobj_bone_world_matrix(c, l, o, 0);
   } else {
     const u32 state = model_obj_bone_state(c, model, 0);
     for (u32 k = 0; k < 64; k += 4) mem_store32(l + k, mem_load32(state + k));
@@ -224,11 +222,8 @@ GUEST_FUNCTION(lobj_get_world_matrix, 0x16c9c0, 0x16c8c0)
 // The point's matrix in the model, carried into the world by the object's matrix.
 void lobj_bone_world_matrix(GuestContext& c, u32 out, u32 o, s32 point) {
   const u32 bone = model_obj_bone_matrix(c, mem_load32(o + LO_MODEL), u32(point));
-  GuestFrame frame(c, 64);
-  const u32 l = frame.at(0);
-  for (u32 k = 0; k < 64; k += 4) mem_store32(l + k, mem_load32(bone + k));
-  mat4_mul_inplace(c, l, o + LO_MATRIX);
-  for (u32 k = 0; k < 64; k += 4) mem_store32(out + k, mem_load32(l + k));
+  for (u32 k = 0; k < 64; k += 4) mem_store32(out + k, mem_load32(bone + k));
+  mat4_mul_inplace(c, out, o + LO_MATRIX);
 }
 
 void lobj_get_component_matrix(GuestContext& c, u32 o, u32 out) {

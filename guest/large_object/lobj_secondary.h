@@ -28,7 +28,7 @@ constexpr u32 LOSEC_COMP_MEMBERS = 8, LOSEC_COMP_GROUP = 12, LOSEC_COMP_BYTES = 
 // The state runner's "reset the input" question (its own table at +0).
 constexpr u32 LOSEC_RUNNER_INPUT_SLOT = 24;
 // The clearing of the behaviour's condition flags (lobj_component_clear_block), an operation of
-// the class's table: a subclass's table holds its own hand-over of flags in that slot.
+// the class's table, in whose slot the controlled object's table holds its hand-over of flags.
 constexpr u32 LOSEC_CLEAR_BLOCK_ENTRY = 0x16ae40;
 // Model object: the movement-mode and set-up operations, the PairLink it carries.
 constexpr u32 LOSEC_MODEL_SETUP_SLOT = 12;
