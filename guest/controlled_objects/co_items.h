@@ -198,6 +198,11 @@ inline constexpr char COI_REGROUP_OUT_OF_VIEW_VAR[] = "regroup_out_of_view_time"
 inline constexpr char COI_REGROUP_CHECK_VAR[] = "regroup_check_time";
 void cobj_regroup_check(GuestContext& c, u32 obj, f32 dt);
 s32 cobj_regroup_try(GuestContext& c, u32 obj);
+// The three requests, each the class's operation in the slot its callers use: the follow state's
+// placement at a point (+80, the point and the reference object) and its catch-up behind the
+// first active object (+500), and the frame update's pad that asks to join as the second player
+// (+504, the pad slot: the regroup re-activates player slot 1 with it).
+constexpr u32 COI_SLOT_PLACE = 80, COI_SLOT_FOLLOW = 500, COI_SLOT_JOIN_PAD = 504;
 void cobj_regroup_to_point(GuestContext& c, u32 obj, u32 point, u32 partner);
 void cobj_regroup_to_object(GuestContext& c, u32 obj, u32 partner);
 void cobj_regroup_to_slot(GuestContext& c, u32 obj, s32 word);

@@ -157,11 +157,14 @@ void cobj_regroup_to_point(GuestContext&, u32 obj, u32 point, u32 partner) {
   crg_set(obj, partner, 0, 0, -1);
   crg_copy16(obj + CO_REGROUP_POINT, point);
 }
+GUEST_SLOT(cobj_regroup_to_point, COB_VTABLE_ADDRESS, cob_own_slot(COI_SLOT_PLACE));
 
 void cobj_regroup_to_object(GuestContext&, u32 obj, u32 partner) { crg_set(obj, partner, 1, 0, -1); }
+GUEST_SLOT(cobj_regroup_to_object, COB_VTABLE_ADDRESS, cob_own_slot(COI_SLOT_FOLLOW));
 
 void cobj_regroup_to_slot(GuestContext& c, u32 obj, s32 word) {
   crg_set(obj, registry_object_by_key(c, 0), 1, 1, word);
 }
+GUEST_SLOT(cobj_regroup_to_slot, COB_VTABLE_ADDRESS, cob_own_slot(COI_SLOT_JOIN_PAD));
 
 }  // namespace guest

@@ -301,6 +301,7 @@ u32 cobj_accepts_object(GuestContext& c, u32 o, u32 other) {
 GUEST_SLOT(cobj_accepts_object, COB_VTABLE_ADDRESS, COB_SLOT_ACCEPT);
 
 u32 cobj_list2_pick(GuestContext& c, u32 o) { return cand_list4_pick(c, o + CO_CAND_LIST2, o, 0, 0); }
+GUEST_SLOT(cobj_list2_pick, COB_VTABLE_ADDRESS, cob_own_slot(COU_SLOT_PREFERRED_TARGET));
 
 u32 cobj_mask_test(GuestContext& c, u32 o, u32 mask) {
   if (seq_input_locked(c) != 0) return 1;

@@ -72,6 +72,8 @@ void cobj_set_suspended(GuestContext& c, u32 obj, u32 word, u32 state);
 u32 cobj_spend_gauge(GuestContext& c, u32 obj, s32 amount);
 u32 cobj_goal_position(GuestContext& c, u32 obj, u32 out);
 u32 cobj_accepts_object(GuestContext& c, u32 obj, u32 other);
+// The preferred target the target collectors ask the owner for (+280): the pick from list 2.
+constexpr u32 COU_SLOT_PREFERRED_TARGET = 280;
 u32 cobj_list2_pick(GuestContext& c, u32 obj);
 u32 cobj_mask_test(GuestContext& c, u32 obj, u32 mask);
 u32 cobj_has_side_target(GuestContext& c, u32 obj);

@@ -53,6 +53,12 @@ constexpr GuestSlotRef KOB_END_OP = guest_slot_in_code(KOB_SLOT_END, KOB_CODE_FI
 constexpr GuestSlotRef KOB_MESSAGE_OP = guest_slot_in_code(KOB_SLOT_MESSAGE, KOB_CODE_FIRST, KOB_CODE_LAST);
 constexpr GuestSlotRef KOB_ENTER_OP = guest_slot_in_code(KOB_SLOT_LINKED_IN, KOB_CODE_FIRST, KOB_CODE_LAST);
 constexpr GuestSlotRef KOB_LEAVE_OP = guest_slot_in_code(KOB_SLOT_UNLINKED, KOB_CODE_FIRST, KOB_CODE_LAST);
+// Two operations other classes call on a kind object, bound the same way: a large object's
+// strike calls +80 to fix a sticking striker to the model point it struck, and its release
+// command calls +72 before +20 to let an attached object go.
+constexpr u32 KOB_SLOT_RELEASE_ATTACHED = 72, KOB_SLOT_STICK = 80;
+constexpr GuestSlotRef KOB_RELEASE_ATTACHED_OP = guest_slot_in_code(KOB_SLOT_RELEASE_ATTACHED, KOB_CODE_FIRST, KOB_CODE_LAST);
+constexpr GuestSlotRef KOB_STICK_OP = guest_slot_in_code(KOB_SLOT_STICK, KOB_CODE_FIRST, KOB_CODE_LAST);
 // The bytes of a parent's table a built table copies: slots +0 to +116, the highest one any code
 // calls through a kind object's table (kind 3's tail hit). The update slot, found at load, is one
 // of the KindObject table's, which ends before the Kind3Object table begins, 112 bytes on.

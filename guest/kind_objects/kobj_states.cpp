@@ -29,11 +29,18 @@ void kobj_attach_to(GuestContext& c, u32 o, u32 other, u32 word, u32 matrix) {
   mem_store8(o + KOB_FINISHED, 0);
   kobj_effect_release(c, o, 1);
 }
+// The built tables copy their parent's words here: a word bound on the game's tables is theirs.
+GUEST_SLOT(kobj_attach_to, KOB_VTABLE_ADDRESS, KOB_STICK_OP);
+GUEST_SLOT(kobj_attach_to, KOB0_VTABLE_ADDRESS, KOB_STICK_OP);
+GUEST_SLOT(kobj_attach_to, KOB3_VTABLE_ADDRESS, KOB_STICK_OP);
 
 void kobj_release_attached(GuestContext& c, u32 o) {
   if (mem_load32(o + KOB_STATE) != KOB_STATE_ATTACHED) return;
   ps2_invoke<void>(c, cxx_vslot(o, KOB_SLOT_DETACH, KOB_VTABLE), o, 0u);
   mem_store32(o + KOB_STATE, KOB_STATE_FINISH);
 }
+GUEST_SLOT(kobj_release_attached, KOB_VTABLE_ADDRESS, KOB_RELEASE_ATTACHED_OP);
+GUEST_SLOT(kobj_release_attached, KOB0_VTABLE_ADDRESS, KOB_RELEASE_ATTACHED_OP);
+GUEST_SLOT(kobj_release_attached, KOB3_VTABLE_ADDRESS, KOB_RELEASE_ATTACHED_OP);
 
 }  // namespace guest

@@ -11,6 +11,7 @@
 #include "guest/controlled_objects/co_update.h"
 #include "guest/large_object/large_object.h"
 #include "guest/large_object/lobj_commands.h"
+#include "guest/large_object/lobj_actions.h"
 #include "guest/large_object/lobj_behaviour.h"
 #include "guest/large_object/lobj_hits.h"
 #include "guest/large_object/lobj_secondary.h"
@@ -106,6 +107,10 @@ const ItemOp ITEM_OPS[] = {
     {"cobj_return_to_start", LO_SLOT_FALL_OUT},
     {"cobj_lockon_action", COI_SLOT_POINT_EFFECT},
     {"cobj_companion_then_base", TEARDOWN_SLOT},
+    {"cobj_regroup_to_point", COI_SLOT_PLACE},
+    {"cobj_regroup_to_object", COI_SLOT_FOLLOW},
+    {"cobj_regroup_to_slot", COI_SLOT_JOIN_PAD},
+    {"cobj_list2_pick", COU_SLOT_PREFERRED_TARGET},
 };
 constexpr u32 ITEM_OP_COUNT = sizeof(ITEM_OPS) / sizeof(ITEM_OPS[0]);
 
@@ -649,6 +654,34 @@ TEST_F(CoTableBinding, TheRegroupTakesOverWhatThePartnerKnows) {
   EXPECT_EQ(get_u8(o + CO_REGROUP_REQUESTED), 0u) << "carried out";
   EXPECT_EQ(get_u32(o + CO_KEY_RING), key);
   EXPECT_EQ(get_u8(o + CO_KEY_RING + COI_RING_LEVEL), COI_LEVEL_B);
+}
+
+// The target collectors ask a player for its preferred target (+280): the first entry of its list
+// 2 that is not suppressed and that its acceptance (+132) lets through; none with an empty list.
+TEST_F(CoTableBinding, APlayersPreferredTargetIsItsPickFromList2) {
+  bind();
+  const u32 pick = item_word_of("cobj_list2_pick");
+  EXPECT_EQ(call<u32>(pick, o), 0u);
+  constexpr u32 OWN_DEF = 0x6a9000, OTHER_DEF = 0x6a9400;  // the player's side 0, the others' 1
+  put_u32(o + LO_DEFINITION, OWN_DEF);
+  put_u32(OTHER_DEF + state_handlers::LDEF_SIDE, 1);
+  const u32 held = make(2, LO_CLASS), suppressed = make(3, LO_CLASS), target = make(4, LO_CLASS);
+  for (u32 other : {held, suppressed, target}) {
+    vitals(other, 5, 10, 0, 0);
+    put_u32(other + LO_DEFINITION, OTHER_DEF);
+    answer(other, LOACT_SLOT_OTHER_ALLOWS, 1);
+  }
+  put_words(o + CO_RECENT_OBJECTS, {held, f32_bits(2.0f)});  // handled just now: refused
+  put_f32(COB_FRAME_TIME_B, 10.0f);
+  const u32 list = o + CO_CAND_LIST2;
+  put_u32(list + CAND_COUNT, 3);
+  const u32 keys[] = {held, suppressed, target};
+  for (u32 i = 0; i < 3; ++i) {
+    const u32 e = list + CAND_ENTRIES + CAND_ENTRY_BYTES * i;
+    put_u32(e + CANDE_KEY, keys[i]);
+    put_f32(e + CANDE_SUPPRESS_UNTIL, i == 1 ? 20.0f : 0.0f);
+  }
+  EXPECT_EQ(call<u32>(pick, o), target);
 }
 
 // A player aiming at a target looks from its model's anchor point (+496): the world point of the

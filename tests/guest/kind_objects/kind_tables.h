@@ -8,8 +8,9 @@
 //
 // What no document gives is the test's choice: the update's slot (the documents name it only by
 // what it holds); the words of the four slots of the object's life (its end +8, its messages
-// +32, entering +36 and leaving +40 the world), which the documents leave unsettled and which
-// lie in the family's own code here, between its first and last documented entries; and the
+// +32, entering +36 and leaving +40 the world), which the documents leave unsettled, and of the
+// release and fixing that other classes call (+72, +80), which lie in the family's own code
+// here, between its first and last documented entries; and the
 // words of the slots whose operations no document names or places, which the caller plants as
 // stand-ins before `plant` writes the other words over them.
 #pragma once
@@ -47,6 +48,13 @@ inline Words kind_object_words() {
 // The family's first and last documented entries: the words of its own code lie between them.
 constexpr u32 FAMILY_FIRST = 0x188950, FAMILY_LAST = 0x18cb10;
 inline Words lifecycle_words() { return {{8, 0x189400}, {32, 0x189480}, {36, 0x189500}, {40, 0x189580}}; }
+// The release of an attached object (+72, which a large object's release command calls) and the
+// fixing to a struck object (+80, a large object's strike): the base's words, which kinds 0 and 3
+// keep.
+inline Words attach_words() {
+  using namespace guest;
+  return {{KOB_SLOT_RELEASE_ATTACHED, 0x189600}, {KOB_SLOT_STICK, 0x189680}};
+}
 inline Words kind0_words() {
   using namespace guest;
   return {{KOB_SLOT_INIT, 0x189380},    {KOB_SLOT_DEFLECT, 0x188d00},
@@ -63,7 +71,7 @@ inline Words kind3_words() {
 // Every word above (none is a registered entry; the tests check it before binding).
 inline std::vector<u32> unregistered_words() {
   std::vector<u32> out;
-  for (const Words& w : {kind_object_words(), kind0_words(), kind3_words(), lifecycle_words()})
+  for (const Words& w : {kind_object_words(), kind0_words(), kind3_words(), lifecycle_words(), attach_words()})
     for (auto [slot, word] : w) out.push_back(word);
   return out;
 }
@@ -78,9 +86,12 @@ inline void plant() {
   using namespace guest;
   put(KOB_VTABLE_ADDRESS, kind_object_words());
   put(KOB_VTABLE_ADDRESS, lifecycle_words());
-  // Kinds 0 and 3 keep the base's operations of the object's life.
-  put(KOB0_VTABLE_ADDRESS, lifecycle_words());
-  put(KOB3_VTABLE_ADDRESS, lifecycle_words());
+  put(KOB_VTABLE_ADDRESS, attach_words());
+  // Kinds 0 and 3 keep the base's operations of the object's life and of fixing and release.
+  for (u32 table : {KOB0_VTABLE_ADDRESS, KOB3_VTABLE_ADDRESS}) {
+    put(table, lifecycle_words());
+    put(table, attach_words());
+  }
   // Kind 0 keeps the base's update; kind 3 the base's initialiser and impact.
   put(KOB0_VTABLE_ADDRESS, kind0_words());
   put(KOB0_VTABLE_ADDRESS, {{UPDATE_SLOT, held(KOB_VTABLE_ADDRESS, UPDATE_SLOT)}});

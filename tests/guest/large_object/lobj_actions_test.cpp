@@ -2,6 +2,7 @@
 // small methods on planted objects, records and world answers.
 #include <string>
 
+#include "guest/kind_objects/kind_objects.h"
 #include "guest/large_object/lobj_hits.h"
 #include "guest/model/model.h"
 #include "guest/script_types_1/script_types_1.h"
@@ -458,6 +459,41 @@ TEST_F(LoActions, CueAgainstAnotherObjectByItsClassCase) {
   call(0x17a8d0, OBJ, OBJ2);  // same side
   call(0x17a8d0, OBJ, 0u);
   EXPECT_TRUE(cue_test::requested_cues().empty());
+}
+
+// The release command on a kind object whose table is as the game's holds it (its +72 a word of
+// the family's own code, which no registration knows) lets an attached one go through that
+// operation, which detaches it and finishes it; the command then detaches the object itself.
+// One in flight is only detached.
+TEST_F(LoActions, TheReleaseCommandLetsAnAttachedKindObjectGo) {
+  constexpr u32 CMD = 0x769000, TARGET = 0x769100, PIECE = 0x76a000, CLASS = 0x76b000;
+  constexpr u32 RELEASE_WORD = 0x189600;  // between the family's first and last documented entries
+  ASSERT_FALSE(guest_function_exists(RELEASE_WORD));
+  recorders(KOB_VTABLE_ADDRESS, FN_LO);
+  put_u32(KOB_VTABLE_ADDRESS + KOB_SLOT_RELEASE_ATTACHED, RELEASE_WORD);
+  testing::internal::CaptureStderr();
+  bind_tables({{0x188000, 0x18d000}});
+  testing::internal::GetCapturedStderr();  // the slots of the tables this test leaves empty
+  put_u32(TARGET + LORELAY_TARGET_OBJECT, PIECE);
+  put_u32(PIECE + LO_VTABLE, KOB_VTABLE_ADDRESS);
+  put_u32(PIECE + LO_DESCRIPTOR, CLASS);
+  descriptor(CLASS, LO_DESC_KIND_OBJECT);
+  descriptor(LO_DESC_KIND_OBJECT, 0);
+  struct Case {
+    const char* name;
+    u32 state, state_after;
+    size_t detached;
+  } cases[] = {{"attached", KOB_STATE_ATTACHED, KOB_STATE_FINISH, 2}, {"in flight", 0, 0, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ops.clear();
+    put_u32(PIECE + KOB_STATE, k.state);
+    EXPECT_EQ(call<u32>(0x17aaf0, CMD, TARGET), 0u);
+    EXPECT_EQ(get_u32(PIECE + KOB_STATE), k.state_after);
+    const auto detached = ops_of(PIECE, KOB_SLOT_DETACH);
+    ASSERT_EQ(detached.size(), k.detached);
+    for (const Op& op : detached) EXPECT_EQ(op.a[0], 0u);
+  }
 }
 
 TEST_F(LoActions, RelayHandlersSwitchAndReleaseTheirTargets) {

@@ -292,6 +292,58 @@ TEST_F(LobjHitsMessages, StrikesSweepTheModelLengthenedByTheReach) {
   EXPECT_TRUE(ops.size() == ops_of(MODEL, LO_MODEL_SLOT_BUSY).size()) << "nothing told";
 }
 
+// A sticking shot whose table is as the game's holds it (the kind objects' +80 a word of the
+// family's own code, which no registration knows) is fixed to the model point of a large object
+// it strikes: fixed there once with the contact matrix, its impact run on the struck object,
+// attached and not finished. A player struck by it is never stuck to: the shot is told it
+// landed and keeps its state.
+TEST_F(LobjHitsMessages, AStickingShotIsFixedToTheModelPointItStrikes) {
+  constexpr u32 STICK_WORD = 0x189680;  // between the family's first and last documented entries
+  ASSERT_FALSE(guest_function_exists(STICK_WORD));
+  struct Case {
+    const char* name;
+    bool player;
+  } cases[] = {{"a large object", false}, {"a player", true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    fresh();
+    recorders(KOB_VTABLE_ADDRESS, FN_STRIKER, 40);
+    put_u32(KOB_VTABLE_ADDRESS + KOB_SLOT_STICK, STICK_WORD);
+    testing::internal::CaptureStderr();
+    bind_tables({{0x188000, 0x18d000}});
+    testing::internal::GetCapturedStderr();  // the slots of the tables this test leaves empty
+    striker();
+    put_u32(STRIKER + LO_VTABLE, KOB_VTABLE_ADDRESS);
+    put_u32(STRIKER + STRIKER_STICK_RECORD, STRIKER + 0x800);  // its kind record allows sticking
+    put_u8(STRIKER + 0x800 + KDEF_BYTE192, 1);
+    put_u32(STRIKER + KOB_STATE, 0);  // in flight
+    put_u8(STRIKER + KOB_FINISHED, 1);
+    hit_boxes({{0, 3, 0, 1}});
+    put_u32(HMSG + STRIKE_STRIKER, STRIKER);
+    put_u32(HMSG + STRIKE_SIDE, u32(HSIDE2));
+    put_u32(HMSG + STRIKE_DATA, data());
+    put_vec4(HMSG + STRIKE_TIP, {0, 4, 0, 1});
+    if (k.player) controlled(OBJ);
+    send(0x16f410);
+    const auto fixed = ops_of(STRIKER, KOB_SLOT_FIX_TO), impacts = ops_of(STRIKER, KOB_SLOT_IMPACT);
+    ASSERT_EQ(impacts.size(), 1u);
+    EXPECT_EQ(impacts[0].a[0], OBJ);
+    if (k.player) {
+      EXPECT_TRUE(fixed.empty());
+      EXPECT_EQ(get_u32(STRIKER + KOB_STATE), 0u);
+      EXPECT_EQ(get_u8(STRIKER + KOB_FINISHED), 1u);
+      continue;
+    }
+    ASSERT_EQ(fixed.size(), 1u);
+    EXPECT_EQ(fixed[0].a[0], OBJ);
+    EXPECT_EQ(fixed[0].a[1], 100u) << "the hit record's model point";
+    // The contact matrix: the frame moved to the contact (0, 2.5, 0), then into the bone.
+    EXPECT_EQ(get_f32(fixed[0].a[2] + 52), -0.5f);
+    EXPECT_EQ(get_u32(STRIKER + KOB_STATE), KOB_STATE_ATTACHED);
+    EXPECT_EQ(get_u8(STRIKER + KOB_FINISHED), 0u);
+  }
+}
+
 TEST_F(LobjHitsMessages, DamageKindsNeverReachTheHitResponse) {
   struct Case {
     const char* name;

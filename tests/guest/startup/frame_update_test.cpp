@@ -3,6 +3,8 @@
 // messages. Game data planted: the state and HUD jump tables, the play phase's members' tables
 // of operations (recording stand-ins), the pad device's and pad slots' tables, the distortion
 // waves' rate (one phase unit a second, so that the phase counts the world pass's step).
+#include "guest/controlled_objects/co_items.h"
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/game_state/game_state.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/math.h"
@@ -277,6 +279,35 @@ TEST_F(FrameUpdate, PendingPadJoinsWhenTheFirstPlayerAllows) {
   players(true, false);
   run();
   EXPECT_EQ(get_u8(G_PENDING_PAD_FLAG), 1);
+}
+
+// With the second player's table as the game's holds it (+504 a word of the controlled object's
+// own code, which no registration knows), the pad that asked to join asks that player for a
+// regroup behind player 0 that gives player slot 1 the pad; the frame goes on.
+TEST_F(FrameUpdate, ASecondPadJoiningAsksTheSecondPlayerToRegroup) {
+  constexpr u32 JOIN_WORD = 0x180000;  // between the class's first and last documented entries
+  ASSERT_FALSE(guest_function_exists(JOIN_WORD));
+  put_u32(PLAYER1 + 24, guest::COB_VTABLE_ADDRESS);
+  put_u32(guest::COB_VTABLE_ADDRESS + guest::COI_SLOT_JOIN_PAD, JOIN_WORD);
+  testing::internal::CaptureStderr();
+  bind_tables({{0x100000, 0x300000}});
+  testing::internal::GetCapturedStderr();  // the slots of the tables this test leaves empty
+  put_u32(P + PP_STATE, 2);
+  put_u32(G_PENDING_PAD, 1), put_u8(G_PENDING_PAD_FLAG, 1);
+  players(true, true);
+  put_u32(PAD_DEVICE + PAD_DEVICE_ENABLE_MASK, 0xffffffff);
+  put_vec4(PLAYER1 + guest::CO_REGROUP_POINT, {7, 8, 9, 1});
+  run();
+  EXPECT_EQ(get_u32(PLAYER1 + guest::CO_REGROUP_PARTNER), PLAYER0);
+  EXPECT_EQ(get_u8(PLAYER1 + guest::CO_REGROUP_REQUESTED), 1u);
+  EXPECT_EQ(get_u8(PLAYER1 + guest::CO_REGROUP_FOLLOW), 1u);
+  EXPECT_EQ(get_u8(PLAYER1 + guest::CO_REGROUP_REACTIVATE), 1u);
+  EXPECT_EQ(get_u32(PLAYER1 + guest::CO_REGROUP_SLOT_WORD), 1u) << "the pad";
+  EXPECT_EQ(get_vec4(PLAYER1 + guest::CO_REGROUP_POINT), (test::Vec4{7, 8, 9, 1})) << "taken at the regroup";
+  // Slot 1 waits for the regroup; the pad is handled.
+  EXPECT_EQ(get_u8(guest::REGISTRY_SLOTS + guest::RSLOTREC_BYTES + guest::RSLOTREC_ACTIVE), 0u);
+  EXPECT_EQ(get_u8(G_PENDING_PAD_FLAG), 0);
+  EXPECT_EQ(get_u32(G_REQUEST_INDEX), 29u);
 }
 
 TEST_F(FrameUpdate, FinishedOverlayIsDroppedBeforeTheStep) {

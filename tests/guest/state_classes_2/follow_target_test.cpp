@@ -1,6 +1,9 @@
 // The follow-target state: its stream, entry, planning (straight, without a resource and through
 // a loaded navigation mesh), steering, path events, animation by distance, the catch-up
 // placement of the partner and the jump point of the motion step.
+#include "guest/controlled_objects/co_items.h"
+#include "guest/controlled_objects/co_record.h"
+#include "guest/controlled_objects/controlled_objects.h"
 #include "guest/math/math.h"
 #include "tests/guest/state_classes_2/stance_fixture.h"
 #include "tests/guest/tables/nav_fixture.h"
@@ -392,6 +395,51 @@ TEST_F(CatchUp, PlacesOutOfViewWhereTheLeaderWillNotSeeIt) {
   run(UPDATE, 0.0f);
   EXPECT_TRUE(places().empty());
   EXPECT_EQ(last(op(FTG_OBJ_OP_500)).a[1], first.o);
+}
+
+// A controlled follower whose table is as the game's holds it (its place operation +80 and its
+// operation +500 words of the controlled object's own code, which no registration knows) asks
+// for its regroup behind the first active player: to the target point out of view, or, where no
+// point serves, a following regroup to that player with its own point left as it was.
+TEST_F(CatchUp, AControlledFollowerLeftBehindAsksForItsRegroup) {
+  constexpr u32 PLACE_WORD = 0x180100, FOLLOW_WORD = 0x180180;  // the class's code
+  for (u32 w : {PLACE_WORD, FOLLOW_WORD}) ASSERT_FALSE(guest_function_exists(w)) << std::hex << w;
+  for (u32 s = 0; s < 0x400; s += 4) put_u32(guest::COB_VTABLE_ADDRESS + s, get_u32(VT_LOBJ + s));
+  put_u32(guest::COB_VTABLE_ADDRESS + guest::COI_SLOT_PLACE, PLACE_WORD);
+  put_u32(guest::COB_VTABLE_ADDRESS + guest::COI_SLOT_FOLLOW, FOLLOW_WORD);
+  testing::internal::CaptureStderr();
+  bind_tables({{0x100000, 0x300000}});
+  testing::internal::GetCapturedStderr();  // the slots of the tables this test leaves empty
+  put_u32(o.o + LOBJ_VTABLE, guest::COB_VTABLE_ADDRESS);
+  put_u32(o.o + 8, CLASS_CONTROLLED_OBJECT);
+  struct Case {
+    const char* name;
+    Vec4 target, point;
+    u8 follow;
+  } cases[] = {{"the target point out of view", {0, -40, 0, 1}, {0, -40, 0, 1}, 0},
+               {"no point that serves", {0, 50, 0, 1}, {1, 2, 3, 1}, 1}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    put_vec4(o.o + guest::CO_REGROUP_POINT, {1, 2, 3, 1});
+    put_u32(o.o + guest::CO_REGROUP_PARTNER, 0);
+    put_u8(o.o + guest::CO_REGROUP_REQUESTED, 0);
+    put_u8(o.o + guest::CO_REGROUP_FOLLOW, 9);
+    put_u8(o.o + guest::CO_REGROUP_REACTIVATE, 9);
+    put_u32(o.o + guest::CO_REGROUP_SLOT_WORD, 5);
+    place(o, {0, -60, 0, 1});
+    target = t.o;
+    place(t, k.target);
+    log.clear();
+    run(UPDATE, 0.0f);
+    EXPECT_TRUE(catch_up_cued());
+    EXPECT_EQ(get_u32(o.o + guest::CO_REGROUP_PARTNER), first.o);
+    EXPECT_EQ(get_u8(o.o + guest::CO_REGROUP_REQUESTED), 1u);
+    EXPECT_EQ(get_u8(o.o + guest::CO_REGROUP_FOLLOW), k.follow);
+    EXPECT_EQ(get_u8(o.o + guest::CO_REGROUP_REACTIVATE), 0u);
+    EXPECT_EQ(get_u32(o.o + guest::CO_REGROUP_SLOT_WORD), u32(-1));
+    EXPECT_EQ(get_vec4(o.o + guest::CO_REGROUP_POINT), k.point);
+    EXPECT_TRUE(places().empty()) << "placed through the object's own operation";
+  }
 }
 
 TEST_F(FollowTarget, MotionStepMarksTheWaypointAsTheJumpPoint) {
