@@ -11,9 +11,9 @@ in play when a path leads to it from a root:
   - a name in code of the run-time (`runtime/`, `vu_pages/`) that sees the translated code (it
     includes a header of `guest/` or names `guest::`).
 A function, a datum or a macro of `guest/` passes reach on to every name its text holds: the body
-and signature of a function; the declaration and initialiser of a datum at namespace or class
-scope (a table of function pointers is reached when code that is reached names the table); the
-body of a `#define`. A file-scope declaration that declares no name (a `static_assert`) passes
+and signature of a function (a parameter hides a function of its name in the body); the
+declaration and initialiser of a datum at namespace or class scope (a table of function pointers
+is reached when code that is reached names the table); the body of a `#define`. A file-scope declaration that declares no name (a `static_assert`) passes
 nothing on. Code of `tests/` and `bench/` is no root, so a function that only a test calls is
 not reached.
 
@@ -38,7 +38,9 @@ definition of that name.
 The default mode also keeps the census of slot calls true (default tools/slot_census.txt; its
 rules are in tools/slot_census.py): every slot that translated code calls through a game
 object's table has its line, which says for the large object and each player character's class
-what answers it, and a line no call reaches is stale. `--slots` prints every such call by slot.
+what answers it, and a line no call reaches is stale; each slot a player character's operation
+reaches where no description places what answers it is named in the README's "What it does not
+do". `--slots` prints every such call by slot.
 """
 import argparse
 import os
@@ -194,8 +196,9 @@ class Tree:
                              bool(re.search(r'\bstatic\b', s.header.split(s.func)[0])))
             # the body, and a constructor's initialisers; the parameters name nothing that runs
             init = re.search(r'\)\s*:(?!:)(.*)$', s.header, re.S)
+            # a parameter hides any function of its name inside the body
             refs = (words(code[s.open:s.close + 1]) | (words(init.group(1)) if init else set())) \
-                - {s.func}
+                - {s.func} - {p for p in s.params if p}
             name_at = code.rfind(s.func, start, s.open)
             self._add(s.func, src, src.line(name_at if name_at >= 0 else s.open), local,
                       translated, refs, 'function')
@@ -315,6 +318,27 @@ class Tree:
                         todo.append(m)
         return via
 
+    def reached_from(self, names):
+        """{name: the root it is reached from} of every translated function that a path from the
+        functions named reaches (the first root, in the order given, that reaches it)."""
+        origin, todo = {}, deque()
+        seen = set()
+        for root in names:
+            for n in self.by_name.get(root, ()):
+                if n.kind == 'function' and id(n) not in seen:
+                    seen.add(id(n))
+                    todo.append((n, root))
+        while todo:
+            n, root = todo.popleft()
+            if n.kind == 'function':
+                origin.setdefault(n.name, root)
+            for w in sorted(n.refs):
+                for m in self.seen(w, n.src.rel):
+                    if id(m) not in seen:
+                        seen.add(id(m))
+                        todo.append((m, root))
+        return origin
+
 
 def path_to(via, node):
     parts = []
@@ -405,7 +429,8 @@ def main(argv=None):
     census_name = a.census or 'tools/slot_census.txt'
     census = slot_census.check(Checker(a.root),
                                a.census or os.path.join(a.root, 'tools', 'slot_census.txt'),
-                               os.path.join(a.root, 'README.md'), census_name)
+                               os.path.join(a.root, 'README.md'), census_name,
+                               reach=tree.reached_from)
     for line in census:
         print(line)
     if bad or stale or errors:

@@ -39,6 +39,12 @@ than `bound` where a declaration binds a function of that class (by the offset, 
 class's cell says `registered` the entry the declaration names its slot by), or other than
 `registered NAME` where a declaration of another class names its slot as where this class's
 table holds NAME's entry, is wrong too: a bound or registered function answers there.
+Given the reach of the tree (`check(..., reach=...)`), each player character's operation (the
+functions bound on a player class's table, the registered functions its cells name) is followed
+through every call, and each slot it reaches that is unplaced for the player characters (their
+cell, followed through `inherited`, says `unplaced`; or every player cell says `-` and the large
+object's says `unplaced` or the note names an action) must be named in the README's "What it
+does not do".
 """
 import os
 import re
@@ -212,8 +218,10 @@ def _declarations(checker):
     return bound, registered
 
 
-def check(checker, census_path, readme_path, census_name='tools/slot_census.txt'):
-    """The census's problems, one line each (empty when it is true)."""
+def check(checker, census_path, readme_path, census_name='tools/slot_census.txt', reach=None):
+    """The census's problems, one line each (empty when it is true). `reach`, given roots by name,
+    answers {name: the root it is reached from} of the functions a path from them reaches; with
+    it the player characters' actions are followed to the slots they call."""
     found, problems = sites(checker)
     held, held_problems = holding_sites(checker)
     census = Census(census_path)
@@ -299,8 +307,61 @@ def check(checker, census_path, readme_path, census_name='tools/slot_census.txt'
                 if isinstance(slot, str) or not re.search(r'\+' + str(slot) + r'\b', readme):
                     out.append(f'{where}: unplaced, and the README\'s "What it does not do" does '
                                f'not name {_slot_name(slot)}')
+    if reach is not None:
+        out += _player_reach_problems(census, declared, found, reach, readme, census_name)
     return out
 
+
+
+def _player_reach_problems(census, declared, found, reach, readme, census_name):
+    """Each slot that a player character's action reaches and that no description places for it,
+    which the README's "What it does not do" must name: the actions are the operations bound on
+    a player class's table and the registered ones its cells give, followed through every call;
+    a slot is unplaced for the player characters where a player class's cell, its inherited
+    cells followed to the class that answers, says `unplaced`, or where no player character
+    receives the call (`-`) and the large object's cell says `unplaced` or the note names an
+    action ("action:")."""
+    classes = {cls: (table, parent) for cls, table, parent in census.classes}
+    players = [cls for cls, _, parent in census.classes if parent]
+    roots = {name for cls, name, _, _ in declared if cls in players}
+    for _, cells, _ in census.rows.values():
+        for (cls, _, parent), cell in zip(census.classes, cells):
+            m = CELL.fullmatch(cell)
+            if parent and m and m.group(1):
+                roots.add(m.group(2))
+    origin = reach(sorted(roots))
+    index = {cls: i for i, (cls, _, _) in enumerate(census.classes)}
+
+    def answer(cls, cells):
+        seen = set()
+        while cells[index[cls]] == 'inherited' and cls not in seen:
+            seen.add(cls)
+            parent = classes[cls][1]
+            if parent not in index:
+                break
+            cls = parent
+        return cells[index[cls]]
+
+    out, told = [], set()
+    for s in found:
+        if s.function not in origin:
+            continue
+        for slot in s.slots:
+            row = census.rows.get(slot)
+            if row is None or slot in told:
+                continue
+            n, cells, note = row
+            answers = [answer(cls, cells) for cls in players]
+            unplaced = 'unplaced' in answers or all(a == '-' for a in answers) and (
+                any(answer(cls, cells) == 'unplaced' for cls, _, parent in census.classes
+                    if not parent) or 'action:' in note)
+            if unplaced and not re.search(r'\+' + str(slot) + r'\b', readme):
+                told.add(slot)
+                out.append(f'{census_name}:{n}: +{slot}: {origin[s.function]}, a player '
+                           f'character\'s operation, reaches it ({s.rel}:{s.line}, {s.function}), '
+                           f'no description places what answers it, and the README\'s "What it '
+                           f'does not do" does not name +{slot}')
+    return out
 
 def _bound_problems(line, name, cls, table, slot, declared, census, checker, bound):
     """What is wrong with a `bound NAME` cell: no declaration on the class's table, one at another

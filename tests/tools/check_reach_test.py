@@ -55,6 +55,9 @@ CASES = [
     ('bound in a built table',
      'void op(GuestContext& c) { helper(c, 2); }\nGUEST_TABLE(KOB1_TABLE, 0x3943f0, 128)\n'
      'GUEST_SLOT(op, KOB1_TABLE, 92)', []),
+    ('a parameter hides the function of its name',
+     'void entry(GuestContext& c, u32 helper) { u32 x = helper; (void)x; }\n'
+     'GUEST_FUNCTION(entry, 0x100000)', ['helper', 'shared']),
     ('called only by a function nothing reaches',
      'void caller(GuestContext& c) { helper(c, 3); }', ['caller', 'helper', 'shared']),
     ('recursion reaches nothing',
@@ -242,6 +245,38 @@ rc, out = run(census(GOOD + '+500 | unplaced | unplaced | the step; action: a st
                      calls=CALLS.replace('  ps2_invoke<void>(c, cxx_vslot(o, 8), o);',
                                          '  ps2_invoke<void>(c, obj_slot(o, 500), o);')))
 check(rc == 1 and 'not name +500' in out, f'a section elsewhere in the README does not count: {out}')
+# What a player character's operation reaches, through every call, the README's "What it does not
+# do" must name where no description places what answers it for the player characters: a slot
+# they inherit from a class whose cell says unplaced, or one no player receives (-) whose large
+# object's cell says unplaced or whose note names an action. A slot only other code reaches, or
+# one a player answers, needs no name.
+REACH_CALLS = CALLS.replace('void take(GuestContext& c, u32 o, u32 row) {}',
+                            'void step(GuestContext& c, u32 o) { ps2_invoke<void>(c, obj_slot(o, 500), o); }\n'
+                            'void take(GuestContext& c, u32 o, u32 row) { step(c, o); }')
+REACH_CASES = [
+    ('inherited from an unplaced cell', '+500 | unplaced | inherited | the step\n', README, True),
+    ('named in the README', '+500 | unplaced | inherited | the step\n',
+     README.replace('(+180)', '(+180), the step (+500)'), False),
+    ('answered by the player character', '+500 | unplaced | registered heal | the step\n', README,
+     False),
+    ('received by no player character, the large object unplaced', '+500 | unplaced | - | the step\n',
+     README, True),
+    ('received by other objects whose slot is placed', '+500 | - | - | the step of others\n', README,
+     False),
+    ('received by other objects, an action named', '+500 | - | - | the step; action: a take\n', README,
+     True),
+]
+for what, line, readme, fails in REACH_CASES:
+    rc, out = run(census(GOOD + line, readme=readme, calls=REACH_CALLS))
+    said = ("+500: take, a player character's operation, reaches it (guest/app/app.cpp:10, step), no "
+            "description places what answers it, and the README's \"What it does not do\" does not "
+            "name +500")
+    check((rc == 1 and said in out) if fails else rc == 0, f'a player\'s reach, {what}: {out}')
+rc, out = run(census(GOOD + '+500 | unplaced | inherited | the step\n',
+                     calls=REACH_CALLS.replace('{ step(c, o); }', '{}')
+                     + guest('void other(GuestContext& c, u32 o) { step(c, o); }\n'
+                             'GUEST_FUNCTION(other, 0x100100)', ())))
+check(rc == 0, f'a slot only other code reaches: {out}')
 # A slot that is no constant is reported where it is called.
 rc, out = run(census(GOOD, calls=CALLS.replace('obj_slot(o, SLOT_TAKE)', 'obj_slot(o, mem_load32(o))')))
 check(rc == 1 and 'guest/app/app.cpp:4: the slot mem_load32(o) is not a constant' in out,
