@@ -83,12 +83,11 @@ class Binder {
     return table_count_;
   }
 
-  // Whether `ancestor` is `table` or lies on its line of parents (declared, or a built table's),
+  // `table` and the tables on its line of parents (declared, or a built table's), nearest first,
   // followed however they branch or loop.
-  bool descends(u32 table, u32 ancestor) const {
+  std::vector<u32> line_of(u32 table) const {
     std::vector<u32> seen{table};
     for (size_t i = 0; i < seen.size(); ++i) {
-      if (seen[i] == ancestor) return true;
       auto reach = [&](u32 parent) {
         if (std::find(seen.begin(), seen.end(), parent) == seen.end()) seen.push_back(parent);
       };
@@ -97,7 +96,28 @@ class Binder {
       for (u32 k = 0; k < table_count_; ++k)
         if (tables_[k]->address == seen[i]) reach(tables_[k]->parent);
     }
-    return false;
+    return seen;
+  }
+
+  // Whether `ancestor` is `table` or lies on its line of parents.
+  bool descends(u32 table, u32 ancestor) const {
+    const std::vector<u32> line = line_of(table);
+    return std::find(line.begin(), line.end(), ancestor) != line.end();
+  }
+
+  // The nearest ancestor of `table` that holds `word` at `offset` too, or 0: there the class
+  // keeps that ancestor's operation. A table in a loop of parents with `table` is no ancestor of
+  // it, and a built table holds words only in its own bytes.
+  u32 ancestor_holding(u32 table, u32 offset, u32 word) const {
+    const std::vector<u32> line = line_of(table);
+    for (size_t i = 1; i < line.size(); ++i) {
+      const u32 a = line[i];
+      if (descends(a, table)) continue;
+      const u32 built = built_index(a);
+      if (built != table_count_ && offset >= tables_[built]->bytes) continue;
+      if (mem_load32(a + offset) == word) return a;
+    }
+    return 0;
   }
 
   static void add(u32 address, const GuestSlot& s) {
@@ -165,6 +185,13 @@ class Binder {
                  s.table);
       return;
     }
+    // The run-time's entries are its built tables' operations: a game table's word there would
+    // shadow one of them.
+    if (word >= owned::TABLE_ENTRIES && word < owned::TABLE_ENTRIES_END) {
+      host::diag("[bind] %s: slot +%u of table 0x%08x holds 0x%08x, an entry of the run-time's "
+                 "own tables: not bound\n", s.name, offset, s.table, word);
+      return;
+    }
     if (!guest_code_holds(word)) {
       host::diag("[bind] %s: slot +%u of table 0x%08x holds 0x%08x, outside the executable's "
                  "code: not bound\n", s.name, offset, s.table, word);
@@ -186,78 +213,75 @@ class Binder {
                    s.name, offset, s.table, word, other);
       return;
     }
-    claims_.push_back(Claim{word, offset, &s});
+    claims_.push_back(Claim{word, offset, &s, ancestor_holding(s.table, offset, word)});
   }
 
-  // Each claimed word binds its function, unless bindings of different functions claim it. Then
-  // the word is an ancestor's operation that its subclasses' tables keep when every claim is at
-  // one offset and one claim's table is an ancestor of (or is) every other's: that claim's
-  // function binds, and one line names the subclasses' operations. Otherwise one line names two
-  // of them and the word binds none (which of them the word is, the tables do not say). The same
-  // function claiming a word through several tables is no conflict.
+  struct Claim {
+    u32 word, offset;
+    const GuestSlot* slot;
+    u32 kept;  // the nearest ancestor table holding the word at the offset too, or 0
+  };
+  static bool same_function(const Claim& a, const Claim& b) {
+    return std::strcmp(a.slot->name, b.slot->name) == 0;
+  }
+
+  // Each claimed word binds its function, unless bindings of different functions claim it (one
+  // line names two of them and the word binds none: which of them the word is, the tables do
+  // not say). A claim whose table keeps an ancestor's word at its offset is no operation of the
+  // class's own: it binds nothing. Where the word binds an ancestor's claim at that offset, one
+  // line names the subclasses' operations kept there; any other such claim gets a line of its
+  // own. The same function claiming a word through several tables is no conflict.
   void bind_claims() {
     std::stable_sort(claims_.begin(), claims_.end(),
                      [](const Claim& a, const Claim& b) { return a.word < b.word; });
     for (size_t i = 0; i < claims_.size();) {
       size_t end = i + 1;
       while (end < claims_.size() && claims_[end].word == claims_[i].word) ++end;
-      const Claim* other = nullptr;
-      for (size_t k = i + 1; k < end && other == nullptr; ++k)
-        if (!same_function(claims_[k], claims_[i])) other = &claims_[k];
-      if (other == nullptr) {
-        add(claims_[i].word, *claims_[i].slot);
-      } else if (const Claim* root = inherited(i, end)) {
-        add(root->word, *root->slot);
-        tell_inherited(*root, i, end);
-      } else {
-        const Claim& a = claims_[i];
-        host::diag("[bind] %s and %s claim 0x%08x (slot +%u of table 0x%08x, slot +%u of table "
-                   "0x%08x): neither is bound\n", a.slot->name, other->slot->name, a.word,
-                   a.offset, a.slot->table, other->offset, other->slot->table);
+      const Claim *bound = nullptr, *other = nullptr;
+      for (size_t k = i; k < end && other == nullptr; ++k) {
+        if (claims_[k].kept != 0) continue;
+        if (bound == nullptr)
+          bound = &claims_[k];
+        else if (!same_function(claims_[k], *bound))
+          other = &claims_[k];
       }
+      if (other != nullptr) {
+        host::diag("[bind] %s and %s claim 0x%08x (slot +%u of table 0x%08x, slot +%u of table "
+                   "0x%08x): neither is bound\n", bound->slot->name, other->slot->name,
+                   bound->word, bound->offset, bound->slot->table, other->offset,
+                   other->slot->table);
+        bound = nullptr;
+      }
+      if (bound != nullptr) add(bound->word, *bound->slot);
+      std::vector<const Claim*> inheriting;
+      for (size_t k = i; k < end; ++k) {
+        const Claim& c = claims_[k];
+        if (c.kept == 0 || (bound != nullptr && same_function(c, *bound))) continue;
+        if (bound != nullptr && c.offset == bound->offset &&
+            descends(c.slot->table, bound->slot->table))
+          inheriting.push_back(&c);
+        else
+          host::diag("[bind] %s: slot +%u of table 0x%08x holds 0x%08x, as its ancestor 0x%08x "
+                     "does there: not bound\n", c.slot->name, c.offset, c.slot->table, c.word,
+                     c.kept);
+      }
+      if (!inheriting.empty()) tell_inherited(*bound, inheriting);
       i = end;
     }
   }
 
-  struct Claim {
-    u32 word, offset;
-    const GuestSlot* slot;
-  };
-  static bool same_function(const Claim& a, const Claim& b) {
-    return std::strcmp(a.slot->name, b.slot->name) == 0;
-  }
-
-  // Among the claims [begin, end) on one word, the one whose function the subclasses inherit:
-  // all at one offset, its table an ancestor of every claim's, and no claim of another function
-  // that is such an ancestor too. nullptr when there is none.
-  const Claim* inherited(size_t begin, size_t end) const {
-    const Claim* root = nullptr;
-    for (size_t r = begin; r < end; ++r) {
-      if (claims_[r].offset != claims_[begin].offset) return nullptr;
-      bool above_all = true;
-      for (size_t k = begin; k < end && above_all; ++k)
-        above_all = descends(claims_[k].slot->table, claims_[r].slot->table);
-      if (!above_all) continue;
-      if (root != nullptr && !same_function(*root, claims_[r])) return nullptr;
-      if (root == nullptr) root = &claims_[r];
-    }
-    return root;
-  }
-
   // One line: the subclasses' operations, their tables and the ancestor's operation bound.
-  void tell_inherited(const Claim& root, size_t begin, size_t end) const {
+  static void tell_inherited(const Claim& root, const std::vector<const Claim*>& kept) {
     std::string names, tables;
     size_t table_count = 0;
     std::set<std::string> named;
     std::set<u32> listed;
-    for (size_t k = begin; k < end; ++k) {
-      const Claim& c = claims_[k];
-      if (same_function(c, root)) continue;
-      if (named.insert(c.slot->name).second)
-        names += (names.empty() ? "" : ", ") + std::string(c.slot->name);
-      if (listed.insert(c.slot->table).second) {
+    for (const Claim* c : kept) {
+      if (named.insert(c->slot->name).second)
+        names += (names.empty() ? "" : ", ") + std::string(c->slot->name);
+      if (listed.insert(c->slot->table).second) {
         char t[16];
-        std::snprintf(t, sizeof t, "0x%08x", c.slot->table);
+        std::snprintf(t, sizeof t, "0x%08x", c->slot->table);
         tables += (tables.empty() ? "" : ", ") + std::string(t);
         ++table_count;
       }

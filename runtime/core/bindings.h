@@ -13,10 +13,12 @@
 // the slot's operation could be one a base class shares, `guest_slot_in_code(8, first, last)`
 // binds only a word of the class's own code, between two of its entries (and
 // `guest_slot_holding_in_code` both names the slot by another table's entry and keeps to the
-// class's code). A word that bindings of different functions claim binds neither, unless the
-// claims are one class's and its ancestor's, at one offset: a subclass's table that keeps its
-// parent's word there inherits the operation, so the ancestor's function binds. The game's tables
-// name their parents beside the class's code:
+// class's code). A class overrides a slot only where its table's word differs from each
+// ancestor's word at that offset: a subclass's table that keeps an ancestor's word there inherits
+// the ancestor's operation, so the subclass's declaration binds nothing there (and where the
+// ancestor declares the slot too, the ancestor's function binds). A word that bindings of
+// different functions claim otherwise binds neither. The game's tables name their parents beside
+// the class's code:
 //
 //   GUEST_TABLE_PARENT(KOB0_VTABLE_ADDRESS, KOB_VTABLE_ADDRESS)
 //
@@ -107,11 +109,14 @@ bool guest_code_holds(u32 address);
 
 // Builds the tables and binds the slots of the generated declarations: the step that follows the
 // executable's load. Earlier bindings are dropped first. A game table's word binds only when it
-// lies in the executable's code (and in its class's code where the slot asks for that), no
-// registered function starts there and no binding of another function claims it too: a word two
-// functions claim gives one line and binds neither. Where every claim on the word is at one
-// offset and one claim's table is an ancestor of (or is) every other claim's table, the word is
-// the subclasses' inheritance: that claim's function binds, with one line naming the others.
+// lies in the executable's code (and in its class's code where the slot asks for that), is no
+// entry of the run-time's own tables (owned::TABLE_ENTRIES, whose bindings it would shadow), no
+// registered function starts there, no ancestor of its table (a declared or built parent, however
+// far; none that is in a loop of parents with it) holds the same word at the same offset, and no
+// binding of another function claims it too: a word two functions claim gives one line and binds
+// neither. A declaration whose table keeps an ancestor's word gives one line naming the ancestor;
+// where the word binds an ancestor's declaration at that offset, one line names the subclasses'
+// operations that keep it and the ancestor's function that is bound.
 void guest_bind_tables();
 // The same over given declarations (for tests of the step itself).
 void guest_bind_tables_from(const GuestBuiltTable* const* tables, u32 table_count,

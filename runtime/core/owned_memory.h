@@ -1,5 +1,6 @@
 // The guest RAM the run-time owns: the EE kernel's part of RAM, below 0x80000, which the game's
-// executable does not load into and its code does not touch (the kernel is the run-time's own).
+// executable does not load into (the loader refuses one whose segment would) and its code does
+// not touch (the kernel is the run-time's own).
 // What the run-time keeps in guest memory on the game's behalf lives here, each place declared
 // once in this map; the code that uses a place names it from here.
 #pragma once

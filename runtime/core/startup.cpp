@@ -74,6 +74,7 @@ ElfLoad startup_load_elf_from(const ElfSource& source) {
   };
   // What the loadable segments will zero and copy, before anything is written.
   u64 load = 0;
+  u32 low = phnum, low_begin = 0, low_end = 0;  // the first segment in the run-time's memory
   for (u32 i = 0; i < phnum; ++i) {
     u32 ph[8];
     if (!program_header(i, ph)) return ElfLoad::bad_program_header;
@@ -81,12 +82,25 @@ ElfLoad startup_load_elf_from(const ElfSource& source) {
     const u32 dest = ph[2] & (RAM_SIZE - 1);
     // The 32-bit sum as the loader computes it; a sum that wraps is outside RAM as well.
     if (u32(dest + ph[5]) > RAM_SIZE || u32(dest + ph[5]) < dest) return ElfLoad::segment_outside_ram;
-    load += std::max<u64>(ph[5], std::min<u64>(ph[4], RAM_SIZE - dest));
+    const u64 bytes = std::max<u64>(ph[5], std::min<u64>(ph[4], RAM_SIZE - dest));
+    load += bytes;
+    // The console kernel's part of RAM is the run-time's (its tables, their entries, the
+    // libraries' state): a segment there would overwrite them and pass for the game's code.
+    if (low == phnum && dest < owned::END && bytes != 0) {
+      low = i;
+      low_begin = dest;
+      low_end = u32(dest + bytes);
+    }
   }
   if (load > ELF_LOAD_LIMIT) {
     host::diag("[elf] loadable segments claim %llu bytes, more than %llu\n",
                (unsigned long long)load, (unsigned long long)ELF_LOAD_LIMIT);
     return ElfLoad::segment_outside_ram;
+  }
+  if (low != phnum) {
+    host::diag("[elf] segment %u at 0x%08x to 0x%08x lies in the run-time's memory (0x%08x to "
+               "0x%08x): not loaded\n", low, low_begin, low_end, owned::BEGIN, owned::END);
+    return ElfLoad::segment_in_runtime_memory;
   }
   guest_code_clear();
   for (u32 i = 0; i < phnum; ++i) {
@@ -94,14 +108,10 @@ ElfLoad startup_load_elf_from(const ElfSource& source) {
     if (!program_header(i, ph)) return ElfLoad::bad_program_header;
     const u32 type = ph[0], offset = ph[1], vaddr = ph[2], filesz = ph[4], memsz = ph[5];
     if (type != PT_LOAD) continue;
-    const u32 dest = vaddr & (RAM_SIZE - 1);  // inside RAM with memsz: checked above
-    // The game's code is what the bound slots may name; the run-time's own part of RAM is not
-    // the executable's to load into.
+    // Inside RAM with memsz, and above the run-time's memory: checked above.
+    const u32 dest = vaddr & (RAM_SIZE - 1);
+    // The game's code is what the bound slots may name.
     if ((ph[6] & PF_X) != 0) guest_code_add(dest, dest + memsz);
-    static host::DiagLimit low_limit(4);
-    if (dest < owned::END && memsz != 0 && low_limit.take())
-      host::diag("[elf] segment at 0x%08x reaches into the run-time's memory below 0x%08x\n", dest,
-                 owned::END);
     std::memset(g_ram + dest, 0, memsz);
     // A file part longer than the rest of RAM is clipped at its end.
     u32 copy = filesz < RAM_SIZE - dest ? filesz : RAM_SIZE - dest;
@@ -117,6 +127,7 @@ const char* startup_elf_message(ElfLoad result) {
     case ElfLoad::bad_program_header: return "bad program header";
     case ElfLoad::segment_outside_ram: return "segment outside RAM";
     case ElfLoad::short_segment_read: return "short segment read";
+    case ElfLoad::segment_in_runtime_memory: return "segment in the run-time's memory";
   }
   return "";
 }

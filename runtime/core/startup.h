@@ -13,7 +13,9 @@ extern GuestContext g_main_context;
 void startup_set_data_root(const char* elf_path);
 // PS2_WATCH "%x,%x": granule 0 = first & 0x1ffffff0, granule 1 = (second or first) & 0x1ffffff0.
 void startup_parse_watch(const char* value);
-// Copies every loadable segment of the ELF into guest RAM; start-up failures are fatal.
+// Copies every loadable segment of the ELF into guest RAM; start-up failures are fatal. A segment
+// that would write below owned::END (the run-time's memory) refuses the executable before
+// anything is written, with one "[elf]" line naming the segment's range and the run-time's.
 void startup_load_elf(const char* path);
 
 // The loader over any source of the executable's bytes (a file, or a buffer for the fuzz
@@ -23,7 +25,14 @@ struct ElfSource {
   std::function<size_t(u64 offset, void* out, size_t length)> read;
   u64 size;
 };
-enum class ElfLoad { ok, not_elf, bad_program_header, segment_outside_ram, short_segment_read };
+enum class ElfLoad {
+  ok,
+  not_elf,
+  bad_program_header,
+  segment_outside_ram,
+  short_segment_read,
+  segment_in_runtime_memory,
+};
 ElfLoad startup_load_elf_from(const ElfSource& source);
 // The fatal message of a failed load ("%s" stands for the path where the message names it).
 const char* startup_elf_message(ElfLoad result);

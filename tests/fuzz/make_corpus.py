@@ -44,7 +44,7 @@ def elf_files():
     write('corpus', 'elf', 'two_segments', elf(
         [(1, base, 0x100000, 8, 8), (4, base, 0x300000, 8, 8), (1, base + 8, 0x80200000, 4, 0x40)],
         bytes(range(12))))
-    write('corpus', 'elf', 'bss_tail', elf([(1, 84, 0x1000, 16, 0x1000)], bytes(range(16))))
+    write('corpus', 'elf', 'bss_tail', elf([(1, 84, 0x100000, 16, 0x1000)], bytes(range(16))))
     write('corpus', 'elf', 'short_header', b'\x7fELF\x01\x01\x01')
     # The kind objects' tables as the executable holds them: Kind0Object's at 0x3943f0, then
     # KindObject's and Kind3Object's, their words in the code segment (one 0, one outside it, one
@@ -65,6 +65,13 @@ def elf_files():
     write('repro', 'elf', 'headers_past_end', elf([(1, 0, 0, 0, 0x2000000)], phnum=0xffff))
     # 4096 real headers, each a whole-RAM segment: 128 GiB of zero-fill.
     write('repro', 'elf', 'many_full_segments', elf([(1, 0, 0, 0, 0x2000000)] * 4096))
+    # A code segment over the run-time's table entries (0x6e000 up) and kind tables whose words
+    # name those entries: game words that shadowed the entries of the tables the run-time builds.
+    entries = [0x6e000 + 4 * (i % 40) for i in range(0x200 // 4)]
+    blob = b''.join(struct.pack('<I', w) for w in entries)
+    base = 52 + 2 * 32
+    write('repro', 'elf', 'code_over_table_entries', elf(
+        [(1, base, 0x6e000, 0, 0x1f00, 5), (1, base, tables_at, len(blob), len(blob), 6)], blob))
 
 
 # ---- DMA -------------------------------------------------------------------------------------

@@ -821,5 +821,47 @@ TEST_F(CoTableBinding, AWordTwoOperationsClaimBindsNeither) {
   EXPECT_NE(guest_bound_find(item_word_of("cobj_take_item13")), nullptr);
 }
 
+// The fall-out operation (+488) is the controlled object's own only where its table's word there
+// differs from the large object's: a large-object table that holds the controlled object's word
+// binds cobj_return_to_start through neither table (else the large objects' fall check would put
+// any large object back at a player's start), with one line naming the slot and the ancestor;
+// over a word of the large object's own the controlled object's word binds it.
+TEST_F(CoTableBinding, TheFallOutOperationBindsOnlyOverAWordOfItsOwn) {
+  const u32 own = item_word_of("cobj_return_to_start");
+  constexpr u32 LARGE_WORD = GAME_WORDS + 0x200;  // the large object's (no registration knows it)
+  ASSERT_FALSE(guest_function_exists(LARGE_WORD));
+  ASSERT_EQ(own, 0x17e12cu);
+  const std::string why = "[bind] cobj_return_to_start: slot +488 of table 0x00393ec0 holds "
+                          "0x0017e12c, as its ancestor 0x00393c70 does there: not bound\n";
+  struct Case {
+    const char* what;
+    u32 large_word;
+    bool bound;
+    std::string said;  // the binding step's lines that name the operation
+  } cases[] = {
+      {"the large object's table holding the controlled object's word", own, false, why},
+      {"a word of the large object's own there", LARGE_WORD, true, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    put_u32(LO_VTABLE_ADDRESS + LO_SLOT_FALL_OUT, k.large_word);
+    const std::string err = bind();
+    std::string said;
+    for (size_t at = err.find("cobj_return_to_start"); at != std::string::npos;
+         at = err.find("cobj_return_to_start", at)) {
+      const size_t begin = err.rfind('\n', at) + 1, end = err.find('\n', at) + 1;
+      said += err.substr(begin, end - begin);
+      at = end;
+    }
+    EXPECT_EQ(said, k.said);
+    u32 bound_at = 0;
+    for (const auto& [address, name] : guest_bindings_list())
+      if (std::string(name) == "cobj_return_to_start") bound_at = address;
+    EXPECT_EQ(bound_at, k.bound ? own : 0u);
+    EXPECT_EQ(guest_bound_find(LARGE_WORD), nullptr);
+    EXPECT_NE(guest_bound_find(item_word_of("cobj_take_item13")), nullptr);  // the others bind
+  }
+}
+
 }  // namespace
 }  // namespace co_test

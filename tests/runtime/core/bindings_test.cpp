@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/kind_objects/kind_objects.h"
 #include "runtime/core/bindings.h"
 #include "runtime/core/owned_memory.h"
 #include "runtime/core/startup.h"
@@ -119,25 +120,34 @@ TEST_F(BindingsTest, AWordTwoFunctionsClaimBindsNeither) {
 // binds, with one line naming the subclass's. Ancestry follows the declared parents and a built
 // table's parent, however far. Claims not in one line of descent (unrelated tables, siblings
 // without their parent's claim, a loop of parents, two functions at one table) or at different
-// slots bind neither.
+// slots bind neither. A class overrides a slot only where its word differs from each ancestor's
+// there: a subclass's declaration on a slot that holds an ancestor's word binds nothing, with one
+// line naming the ancestor, whether or not the ancestor declares the slot (the kind objects'
+// tables: Kind0Object's and Kind3Object's over KindObject's); with a word of its own it binds.
 TEST_F(BindingsTest, ASubclassTableKeepingItsParentsWordBindsTheParentsOperation) {
   constexpr u32 PARENT = TABLE, CHILD = OTHER_TABLE, GRANDCHILD = 0x00390200, SIBLING = 0x00390300;
   constexpr u32 OVER_BUILT = 0x00390400, LONE = 0x00390500, LOOP_A = 0x00390600, LOOP_B = 0x00390700;
-  constexpr u32 WORD = CODE + 0x10;
+  constexpr u32 WORD = CODE + 0x10, OWN_WORD = CODE + 0x20;
+  // The kind objects' tables and their slots of the start and the deflection.
+  constexpr u32 KOB = guest::KOB_VTABLE_ADDRESS, KOB0 = guest::KOB0_VTABLE_ADDRESS;
+  constexpr u32 KOB3 = guest::KOB3_VTABLE_ADDRESS;
+  constexpr u32 START = guest::KOB_SLOT_START, DEFLECT = guest::KOB_SLOT_DEFLECT;
   const u32 built = owned::BUILT_TABLES;
   const GuestBuiltTable built_child{built, PARENT, 16, "built_child"};
   const GuestTableParent child{CHILD, PARENT, "CHILD"}, grandchild{GRANDCHILD, CHILD, "GRANDCHILD"},
       sibling{SIBLING, PARENT, "SIBLING"}, over_built{OVER_BUILT, built, "OVER_BUILT"},
-      loop_a{LOOP_A, LOOP_B, "LOOP_A"}, loop_b{LOOP_B, LOOP_A, "LOOP_B"};
-  enum Who { BASE, SUB, OTHER };  // body_a, body_b, body_c
+      loop_a{LOOP_A, LOOP_B, "LOOP_A"}, loop_b{LOOP_B, LOOP_A, "LOOP_B"},
+      kob0{KOB0, KOB, "KOB0"}, kob3{KOB3, KOB, "KOB3"};
+  enum Who { BASE, SUB, OTHER, NONE };  // body_a, body_b, body_c; NONE: the word, no declaration
   struct Claim {
     u32 table, offset;
     Who who;
+    u32 word = WORD;
   };
   struct Case {
     const char* what;
     std::vector<Claim> claims;
-    u32 mark;  // v0 of the bound body; 0: the word binds none
+    u32 mark;  // v0 of the body bound at WORD; 0: WORD binds none
     std::string line;
   };
   const std::string neither = "[bind] base and sub claim 0x00250010 (slot +8 of table 0x00390000, ";
@@ -173,23 +183,53 @@ TEST_F(BindingsTest, ASubclassTableKeepingItsParentsWordBindsTheParentsOperation
       {"parent and child at different slots", {{PARENT, 8, BASE}, {CHILD, 12, SUB}}, 0,
        neither + "slot +12 of table 0x00390100): neither is bound\n"},
       {"two functions in one slot of the parent", {{PARENT, 8, BASE}, {PARENT, 8, SUB}, {CHILD, 8, OTHER}}, 0,
-       neither + "slot +8 of table 0x00390000): neither is bound\n"},
+       neither + "slot +8 of table 0x00390000): neither is bound\n"
+       "[bind] other: slot +8 of table 0x00390100 holds 0x00250010, as its ancestor 0x00390000 "
+       "does there: not bound\n"},
       {"a loop of parents", {{LOOP_A, 8, BASE}, {LOOP_B, 8, SUB}}, 0,
        "[bind] base and sub claim 0x00250010 (slot +8 of table 0x00390600, slot +8 of table "
        "0x00390700): neither is bound\n"},
+      {"the child keeping its parent's word where only the child declares the slot",
+       {{PARENT, 8, NONE}, {CHILD, 8, SUB}}, 0,
+       "[bind] sub: slot +8 of table 0x00390100 holds 0x00250010, as its ancestor 0x00390000 does "
+       "there: not bound\n"},
+      {"the child with a word of its own there", {{PARENT, 8, NONE, OWN_WORD}, {CHILD, 8, SUB}}, 0xb, ""},
+      {"a grandchild keeping its grandparent's word", {{PARENT, 8, NONE}, {GRANDCHILD, 8, SUB}}, 0,
+       "[bind] sub: slot +8 of table 0x00390200 holds 0x00250010, as its ancestor 0x00390000 does "
+       "there: not bound\n"},
+      {"a grandchild keeping the word its built parent copied", {{PARENT, 8, NONE}, {OVER_BUILT, 8, SUB}}, 0,
+       "[bind] sub: slot +8 of table 0x00390400 holds 0x00250010, as its ancestor 0x00072400 does "
+       "there: not bound\n"},
+      {"siblings keeping their parent's word", {{PARENT, 8, NONE}, {CHILD, 8, SUB}, {SIBLING, 8, OTHER}}, 0,
+       "[bind] sub: slot +8 of table 0x00390100 holds 0x00250010, as its ancestor 0x00390000 does "
+       "there: not bound\n"
+       "[bind] other: slot +8 of table 0x00390300 holds 0x00250010, as its ancestor 0x00390000 "
+       "does there: not bound\n"},
+      {"a table in a loop of parents is no ancestor", {{LOOP_A, 8, NONE}, {LOOP_B, 8, SUB}}, 0xb, ""},
+      {"Kind0Object's start over KindObject's word", {{KOB, START, NONE}, {KOB0, START, SUB}}, 0,
+       "[bind] sub: slot +92 of table 0x003943f0 holds 0x00250010, as its ancestor 0x00394500 does "
+       "there: not bound\n"},
+      {"Kind3Object's deflection over KindObject's word", {{KOB, DEFLECT, NONE}, {KOB3, DEFLECT, SUB}}, 0,
+       "[bind] sub: slot +68 of table 0x00394570 holds 0x00250010, as its ancestor 0x00394500 does "
+       "there: not bound\n"},
+      {"Kind3Object's own deflection", {{KOB, DEFLECT, NONE, OWN_WORD}, {KOB3, DEFLECT, SUB}}, 0xb, ""},
   };
   const GuestFn bodies[] = {body_a, body_b, body_c};
   const char* const names[] = {"base", "sub", "other"};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
+    // Each case's tables hold only its words.
+    for (u32 a = PARENT; a < LOOP_B + 0x100; a += 4) put_u32(a, 0);
+    for (u32 a = KOB0; a < KOB3 + 0x100; a += 4) put_u32(a, 0);
     std::vector<GuestSlot> slots;
     for (const Claim& cl : k.claims) {
-      put_u32(cl.table + cl.offset, WORD);
-      slots.push_back(GuestSlot{cl.table, cl.offset, bodies[cl.who], names[cl.who]});
+      put_u32(cl.table + cl.offset, cl.word);
+      if (cl.who != NONE) slots.push_back(GuestSlot{cl.table, cl.offset, bodies[cl.who], names[cl.who]});
     }
     std::vector<const GuestSlot*> declared;
     for (const GuestSlot& g : slots) declared.push_back(&g);
-    EXPECT_EQ(bind({&built_child}, declared, {&child, &grandchild, &sibling, &over_built, &loop_a, &loop_b}),
+    EXPECT_EQ(bind({&built_child}, declared,
+                   {&child, &grandchild, &sibling, &over_built, &loop_a, &loop_b, &kob0, &kob3}),
               k.line);
     const bool bound = guest_function_exists(WORD);
     EXPECT_EQ(bound, k.mark != 0);
@@ -313,8 +353,8 @@ TEST_F(BindingsTest, BuiltTableRefusals) {
             std::string::npos);
 }
 
-// The loader records the executable segments as the game's code, and says so when a segment
-// reaches into the run-time's own part of RAM.
+// The loader records the executable segments as the game's code; a new load forgets the last
+// one's. (A segment in the run-time's own part of RAM refuses the executable: startup_test.cpp.)
 TEST_F(BindingsTest, LoaderRecordsTheExecutableCode) {
   test::write_elf("code.elf", {{1, 0x00200000, {1, 2, 3, 4}, 0x100}});
   testing::internal::CaptureStderr();
@@ -324,13 +364,38 @@ TEST_F(BindingsTest, LoaderRecordsTheExecutableCode) {
   EXPECT_TRUE(guest_code_holds(0x002000ff));
   EXPECT_FALSE(guest_code_holds(0x00200100));
   EXPECT_FALSE(guest_code_holds(CODE));
-  test::write_elf("low.elf", {{1, 0x00070000, {1, 2, 3, 4}, 0}});
+  test::write_elf("next.elf", {{1, 0x00300000, {1, 2, 3, 4}, 0}});
+  startup_load_elf("next.elf");
+  EXPECT_TRUE(guest_code_holds(0x00300000));
+  EXPECT_FALSE(guest_code_holds(0x00200000));
+}
+
+// A game table's word that names one of the run-time's own table entries binds nothing, with one
+// line, even where the executable's code is recorded over them (as a loader that took a segment
+// there once did): the built table's operation keeps its entry.
+TEST_F(BindingsTest, AGameWordOnTheRunTimesTableEntriesBindsNothing) {
+  put_vtable(TABLE, {CODE + 0x10, CODE + 0x20});
+  const u32 built = owned::BUILT_TABLES;
+  const GuestBuiltTable child{built, TABLE, 8, "child"};
+  const GuestSlot own{built, 4, body_a, "own"}, game{OTHER_TABLE, 0, body_b, "game"};
+  guest_code_clear();
+  guest_code_add(CODE, CODE_END);
+  guest_code_add(owned::TABLE_ENTRIES, owned::TABLE_ENTRIES_END);
+  // The game table's word: the entry the built slot is given (the first one).
+  put_u32(OTHER_TABLE, owned::TABLE_ENTRIES);
   testing::internal::CaptureStderr();
-  startup_load_elf("low.elf");
+  const GuestBuiltTable* const tables[] = {&child};
+  const GuestSlot* const slots[] = {&own, &game};
+  guest_bind_tables_from(tables, 1, slots, 2);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "[elf] segment at 0x00070000 reaches into the run-time's memory below 0x00080000\n");
-  EXPECT_TRUE(guest_code_holds(0x00070000));
-  EXPECT_FALSE(guest_code_holds(0x00200000));  // a new load forgets the last one's code
+            "[bind] game: slot +0 of table 0x00390100 holds 0x0006e000, an entry of the run-time's "
+            "own tables: not bound\n");
+  ASSERT_EQ(get_u32(built + 4), owned::TABLE_ENTRIES);
+  const char* name = nullptr;
+  EXPECT_NE(guest_bound_find(owned::TABLE_ENTRIES, &name), nullptr);
+  EXPECT_STREQ(name, "own");
+  EXPECT_EQ(v0_of(owned::TABLE_ENTRIES), 0xau);
+  EXPECT_EQ(guest_bindings_list().size(), 1u);
 }
 
 }  // namespace bindings_test

@@ -1,5 +1,8 @@
 #include "tests/support/guest_fixture.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "runtime/core/startup.h"
 #include "runtime/core/state.h"
 
@@ -125,15 +128,20 @@ TEST_F(Startup, HostileHeaderTablesEndAtOnce) {
                      "134217728\n+segment outside RAM\n$");
 }
 
-// Four segments that each cover all of RAM are still an executable: the last one wins.
+// Segments that together claim four times RAM (four that each cover all of it above the
+// run-time's memory, and 2 MiB more) are still an executable: the last one wins.
 TEST_F(Startup, OverlappingSegmentsUpToTheLimitLoad) {
+  constexpr u32 FROM = 0x80000, ABOVE = 0x2000000 - FROM;
   std::vector<test::ElfSegment> segs;
-  for (u8 i = 1; i <= 4; ++i) segs.push_back({1, 0, {i, i}, 0x2000000});
-  put_u32(0x100, 0xffffffff);
-  test::write_elf("four.elf", segs);
-  startup_load_elf("four.elf");
-  EXPECT_EQ(get_u16(0), 0x0404u);
-  EXPECT_EQ(get_u32(0x100), 0u);
+  for (u8 i = 1; i <= 4; ++i) segs.push_back({1, FROM, {i, i}, ABOVE});
+  segs.push_back({1, FROM, {5, 5}, 4 * 0x2000000 - 4 * ABOVE});
+  put_u32(FROM + 0x100, 0xffffffff);
+  put_u32(FROM - 4, 0x77777777);  // the run-time's: untouched
+  test::write_elf("five.elf", segs);
+  startup_load_elf("five.elf");
+  EXPECT_EQ(get_u16(FROM), 0x0505u);
+  EXPECT_EQ(get_u32(FROM + 0x100), 0u);
+  EXPECT_EQ(get_u32(FROM - 4), 0x77777777u);
   // Straight from a buffer, as the fuzz target loads.
   const std::vector<u8> bytes = {0x7f, 'E', 'L', 'F'};
   ElfSource short_source{[&](u64 offset, void* out, size_t length) -> size_t {
@@ -144,6 +152,89 @@ TEST_F(Startup, OverlappingSegmentsUpToTheLimitLoad) {
                          },
                          bytes.size()};
   EXPECT_EQ(startup_load_elf_from(short_source), ElfLoad::not_elf);
+}
+
+// The loader straight over a file's bytes, as the fuzz target runs it.
+ElfLoad load_bytes(const std::string& path, std::string* said) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ElfSource source{[&](u64 offset, void* out, size_t length) -> size_t {
+                     if (offset >= bytes.size()) return 0;
+                     const size_t n = std::min(length, size_t(bytes.size() - offset));
+                     std::memcpy(out, bytes.data() + offset, n);
+                     return n;
+                   },
+                   bytes.size()};
+  testing::internal::CaptureStderr();
+  const ElfLoad result = startup_load_elf_from(source);
+  *said = testing::internal::GetCapturedStderr();
+  return result;
+}
+
+// A loadable segment that would write into the run-time's own part of RAM (below 0x80000, the
+// console kernel's, where the run-time keeps its tables' entries and its libraries' state)
+// refuses the executable before anything is written, with one line naming the segment's range
+// and the run-time's; the game's own layout, from 0x100000, loads, and so does a segment that
+// starts where the run-time's memory ends, one of no bytes or one that is not loadable.
+TEST_F(Startup, ASegmentInTheRunTimesMemoryRefusesTheExecutable) {
+  struct Case {
+    const char* what;
+    std::vector<ElfSegment> segments;
+    u32 memsz_zero;  // 1 + the index of a segment whose memory size the file gives as 0
+    std::string line;  // empty: it loads
+  };
+  const std::string in_runtime = " lies in the run-time's memory (0x00000000 to 0x00080000): not loaded\n";
+  const Case cases[] = {
+      {"at 0x6e000, over the run-time's table entries",
+       {{1, 0x00100000, {1, 2, 3, 4}, 0}, {1, 0x0006e000, {5, 6, 7, 8}, 0x100}}, 0,
+       "[elf] segment 1 at 0x0006e000 to 0x0006e100" + in_runtime},
+      {"at a kernel segment address that masks into it", {{1, 0x8006e000, {5, 6, 7, 8}, 0}}, 0,
+       "[elf] segment 0 at 0x0006e000 to 0x0006e004" + in_runtime},
+      {"ending past the run-time's end", {{1, 0x0007fffc, {5, 6, 7, 8}, 0x10}}, 0,
+       "[elf] segment 0 at 0x0007fffc to 0x0008000c" + in_runtime},
+      {"a file part with no memory size", {{1, 0x0006e000, {5, 6, 7, 8}, 0}}, 1,
+       "[elf] segment 0 at 0x0006e000 to 0x0006e004" + in_runtime},
+      {"the first of two named", {{1, 0x00001000, {5}, 0}, {1, 0x0006e000, {5}, 0}}, 0,
+       "[elf] segment 0 at 0x00001000 to 0x00001001" + in_runtime},
+      {"the game's layout", {{1, 0x00100000, {1, 2, 3, 4}, 0}, {1, 0x80200000, {5, 6}, 0x20}}, 0, ""},
+      {"from the run-time's end", {{1, 0x00080000, {1, 2, 3, 4}, 0}}, 0, ""},
+      {"of no bytes, or not loadable, below it",
+       {{1, 0x0006e000, {}, 0}, {4, 0x0006e000, {9, 9, 9, 9}, 0}, {1, 0x00100000, {1, 2, 3, 4}, 0}}, 0, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    test::write_elf("case.elf", k.segments);
+    if (k.memsz_zero != 0) {
+      std::FILE* f = std::fopen("case.elf", "r+b");
+      std::fseek(f, long(52 + 32 * (k.memsz_zero - 1) + 20), SEEK_SET);
+      const u32 zero = 0;
+      std::fwrite(&zero, 4, 1, f);
+      std::fclose(f);
+    }
+    for (u32 a : {0x0006e000u, 0x0007fffcu, 0x00001000u, 0x00080000u, 0x00100000u, 0x00200000u})
+      put_u32(a, 0x77777777);
+    std::string said;
+    const ElfLoad result = load_bytes("case.elf", &said);
+    EXPECT_EQ(said, k.line);
+    if (!k.line.empty()) {
+      EXPECT_EQ(result, ElfLoad::segment_in_runtime_memory);
+      for (u32 a : {0x0006e000u, 0x0007fffcu, 0x00001000u, 0x00100000u, 0x00200000u})
+        EXPECT_EQ(get_u32(a), 0x77777777u) << std::hex << a;  // nothing written
+      continue;
+    }
+    EXPECT_EQ(result, ElfLoad::ok);
+    EXPECT_EQ(get_u32(0x0006e000), 0x77777777u);
+    for (const ElfSegment& seg : k.segments) {
+      if (seg.type == 1 && !seg.data.empty()) {
+        EXPECT_EQ(get_u8(seg.vaddr & 0x1ffffff), seg.data[0]) << std::hex << seg.vaddr;
+      }
+    }
+  }
+  // Start-up ends on it with the loader's message.
+  test::write_elf("low.elf", {{1, 0x00100000, {1, 2, 3, 4}, 0}, {1, 0x0006e000, {5, 6, 7, 8}, 0x100}});
+  EXPECT_GUEST_FATAL(startup_load_elf("low.elf"),
+                     "^\\[elf\\] segment 1 at 0x0006e000 to 0x0006e100 lies in the run-time's memory "
+                     "\\(0x00000000 to 0x00080000\\): not loaded\nsegment in the run-time's memory\n$");
 }
 
 TEST_F(Startup, BreakAndUnimplementedDumpRamFirst) {
@@ -165,6 +256,18 @@ TEST_F(Startup, WithoutArgumentOpensTheDefaultNameHere) {
   char* argv[] = {prog, nullptr};
   EXPECT_GUEST_FATAL(runtime_main(1, argv),
                      "^cannot open KTAX_590.47 \\(pass the path to KTAX_590.47\\)\n$");
+}
+
+// An executable with a segment over the run-time's memory runs nothing: start-up ends at the
+// load, before the binding step and the boot.
+TEST_F(Startup, ASegmentInTheRunTimesMemoryRunsNothing) {
+  test::write_elf("KTAX_590.47", {{1, 0x00100000, {1, 2, 3, 4}, 0}, {1, 0x0006e000, {5, 6, 7, 8}, 0x100}});
+  char prog[] = "tarvek", path[] = "./KTAX_590.47";
+  char* argv[] = {prog, path, nullptr};
+  on_call(guest_boot_address, [](GuestContext& c) { ps2_call(c, 0x00000010); });  // ends the run
+  EXPECT_GUEST_FATAL(runtime_main(2, argv),
+                     "^\\[elf\\] segment 1 at 0x0006e000 to 0x0006e100 lies in the run-time's memory "
+                     "\\(0x00000000 to 0x00080000\\): not loaded\nsegment in the run-time's memory\n$");
 }
 
 TEST_F(Startup, BootsAtTheEntryWithTheRealCount) {
