@@ -2,9 +2,9 @@
 // addresses, elements learn their draw-type callbacks); every object gets its own copy of the
 // group list whose elements point at the object's texture records. The resource is untrusted:
 // its counts and tables are checked against its own bytes (what the pack's loader read of the
-// resource that holds it, else its memory region), and the draw words of the elements binding
-// leaves as the file gives them against what the registry calls, before anything is prepared or
-// bound.
+// resource that holds it, else its memory region), and the draw words the frame's draw takes for
+// its elements (the ones binding gives the types it prepares, the file's for the others) against
+// what the registry calls, before anything is prepared or bound.
 #include "guest/model/model.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
@@ -141,21 +141,31 @@ bool mesh_chain_ok(const MeshSpan& s, u32 data, u32 qwc) {
   return false;
 }
 
-// An element of a registered draw type that binding does not prepare is drawn with the words its
-// file gives: its material calls must be none or a pair of the registry's, its node draw word
-// (as the registry remaps it) a callback of the callback-id table, or 0 with its VIF1 data in the
-// mesh. Types the registry does not know are never drawn.
+// The words the frame's draw takes for an element (`fl_draw_slot`): for the types binding
+// prepares, the ones their row gives; for any other type, the ones its file gives.
 static_assert(MELEM_CALLBACK_A == DB_MAT_BEGIN && MELEM_TYPE_B == DB_NODE_DRAW &&
                   MELEM_CALLBACK_B == DB_MAT_END && MELEM_BYTES == DB_BYTES,
               "an element is the registry's batch");
-const char* mesh_draw_words_fault(GuestContext& c, const MeshSpan& s, u32 e) {
+struct DrawWords {
+  u32 mat_begin, node_draw, mat_end;
+};
+DrawWords mesh_draw_words(u32 e) {
   const u16 id = mem_load16(e + MELEM_TYPE);
   for (const TypeRow& row : TYPE_ROWS)
-    if (row.id == id) return nullptr;
-  if (dtype_find(c, id) == DTYPE_NONE) return nullptr;
-  if (!dtype_material_calls_known(mem_load32(e + DB_MAT_BEGIN), mem_load32(e + DB_MAT_END)))
+    if (row.id == id) return {row.callback_a, row.type_b, row.callback_b};
+  return {mem_load32(e + DB_MAT_BEGIN), mem_load32(e + DB_NODE_DRAW), mem_load32(e + DB_MAT_END)};
+}
+
+// An element of a registered draw type is drawn with those words: its material calls must be
+// none or a pair of the registry's, its node draw word (as the registry remaps it through the
+// level's callback-id table) a callback of that table that is a translated function, or 0 with
+// its VIF1 data in the mesh. Types the registry does not know are never drawn.
+const char* mesh_draw_words_fault(GuestContext& c, const MeshSpan& s, u32 e) {
+  if (dtype_find(c, mem_load16(e + MELEM_TYPE)) == DTYPE_NONE) return nullptr;
+  const DrawWords w = mesh_draw_words(e);
+  if (!dtype_material_calls_known(w.mat_begin, w.mat_end))
     return "an element's material calls are not the registry's";
-  const u32 draw = dtype_node_draw_of(mem_load32(e + DB_NODE_DRAW));
+  const u32 draw = dtype_node_draw_of(w.node_draw);
   if (draw == 0)
     return mesh_chain_ok(s, mem_load32(e + DB_DATA), mem_load16(e + DB_QWORDS))
                ? nullptr
@@ -165,7 +175,9 @@ const char* mesh_draw_words_fault(GuestContext& c, const MeshSpan& s, u32 e) {
              : "an element's draw callback is not the registry's";
 }
 
-const char* mesh_tables_fault(GuestContext& c, u32 r, u32 bytes) {
+// The fault found, nullptr for a sound resource; `*element` is set to the element whose draw words
+// are at fault, and left otherwise.
+const char* mesh_tables_fault(GuestContext& c, u32 r, u32 bytes, u32* element) {
   MeshSpan s(r, bytes);
   if (!s.walk(r, MESH_HEADER_BYTES)) return "its header passes its end";
   // Before preparation the tables are offsets from the resource, afterwards addresses.
@@ -203,7 +215,10 @@ const char* mesh_tables_fault(GuestContext& c, u32 r, u32 bytes) {
     for (u64 i = 0; i < n; ++i, guest_back_edge(c, 0x2331b0)) {
       const u32 e = u32(elements.a + MELEM_BYTES * i);
       if (!mesh_material_ok(c, e)) return "an element's material lies outside guest memory";
-      if (const char* fault = mesh_draw_words_fault(c, s, e)) return fault;
+      if (const char* fault = mesh_draw_words_fault(c, s, e)) {
+        *element = e;
+        return fault;
+      }
     }
   }
   for (u64 k = 0; k < entries; ++k, guest_back_edge(c, 0x2331b0)) {
@@ -269,18 +284,30 @@ u32 model_mesh_bytes(GuestContext& c, u32 r) {
   return keyed_resource_bytes(c, r, &held) && held < region ? held : region;
 }
 
-const char* model_mesh_tables_fault(GuestContext& c, u32 r) {
-  return mesh_binding_detail::mesh_tables_fault(c, r, model_mesh_bytes(c, r));
+const char* model_mesh_tables_fault(GuestContext& c, u32 r, u32* element) {
+  u32 at = 0;
+  const char* fault = mesh_binding_detail::mesh_tables_fault(c, r, model_mesh_bytes(c, r), &at);
+  if (element != nullptr) *element = at;
+  return fault;
 }
 
-// A resource whose counts or tables pass its end is neither prepared nor bound: the object gets
-// no group list of it.
+// A resource whose counts or tables pass its end, or whose elements the frame's draw could not
+// take, is neither prepared nor bound: the object gets no group list of it.
 void model_obj_bind_mesh(GuestContext& c, u32 obj, u32 r, u32 x, u32 y, u32 z, u32 out_count,
                          u32 out_list) {
   if (r == 0) return;
-  if (const char* fault = model_mesh_tables_fault(c, r)) {
+  u32 e = 0;
+  if (const char* fault = model_mesh_tables_fault(c, r, &e)) {
     static host::DiagLimit limit(16);
-    if (limit.take()) host::diag("[model] mesh at %08x refused: %s\n", r, fault);
+    if (!limit.take()) return;
+    if (e == 0) {
+      host::diag("[model] mesh at %08x refused: %s\n", r, fault);
+    } else {
+      host::diag("[model] mesh at %08x refused: %s (the element at +0x%x, type 0x%04x, node draw "
+                 "0x%08x)\n",
+                 r, fault, e - r, mem_load16(e + MELEM_TYPE),
+                 mesh_binding_detail::mesh_draw_words(e).node_draw);
+    }
     return;
   }
   if (mem_load16(r + MRES_PREPARED) == 0) mesh_binding_detail::prepare(c, r);

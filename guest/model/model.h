@@ -538,12 +538,15 @@ u32 model_mesh_bytes(GuestContext& c, u32 resource);
 // element table, element arrays and sub-record arrays lie in its own bytes (offsets before
 // preparation, addresses after), the walks over them visit no more bytes than those, no array
 // that preparation writes meets a table whose counts it follows, and an element of a registered
-// draw type that binding does not prepare keeps file words the draw can take: its material word
-// 0, -1 or a Material in guest memory, its material calls none or one of the registry's set-ups
-// with its tear-down, its node draw word a callback of the registry's callback-id table, or 0
-// with its VIF1 data (quadwords, or a chain that returns) in its own bytes. The fault found (the
-// text of the binding's line), nullptr for a sound resource.
-const char* model_mesh_tables_fault(GuestContext& c, u32 resource);
+// draw type has draw words the draw can take (the ones binding gives the types it prepares, the
+// file's for the others): its material calls none or one of the registry's set-ups with its
+// tear-down, its node draw word (as the callback-id table remaps it) a callback of that table
+// that is a translated function, or 0 with its VIF1 data (quadwords, or a chain that returns) in
+// its own bytes; an element of another registered type also keeps a material word of 0, -1 or a
+// Material in guest memory. The fault found (the text of the binding's line, which for draw words
+// also names the element, its type and its node draw word), nullptr for a sound resource; in
+// `*element`, when given, the element whose draw words are at fault, else 0.
+const char* model_mesh_tables_fault(GuestContext& c, u32 resource, u32* element = nullptr);
 
 // ---- frame step, pose and draw ----
 void model_obj_apply_root_motion(GuestContext& c, u32 obj, u32 hold, f32 time);

@@ -9,7 +9,8 @@
 // relocated once. A pack that breaks this fails its load unrelocated, with a "[pack]" line.
 // File names reach the disc only through the file service, which confines them to the data root.
 // The words of its directory records are the file's own: a resource's size is taken from what
-// the loader itself read, which a record may shorten but not pass.
+// the loader itself read and, in the pack's own bytes, ends where the next resource the pack
+// places starts; a record may shorten that but not pass it.
 #include <algorithm>
 #include <bit>
 
@@ -348,12 +349,45 @@ GUEST_FUNCTION(pack_entry_word12, 0x24fc50)
 
 namespace data_packs_detail {
 
-// The end of what the loader read round `address` in a loaded pack, 0 where it read nothing
-// there: the file that a file load put there (its entry's address and size, which the load
-// wrote; an entry outside the pack's bytes is none of its loads); else the pack's own bytes past
-// its header, to its end (its free-area word, past which the buffer went back to the heap), or
-// to its first file, and not over the file list whose entries are trusted.
-u64 loaded_end(GuestContext& c, u32 pack, u32 address) {
+// Bytes [lo, hi) of guest memory; hi 0: none.
+struct Span {
+  u64 lo = 0, hi = 0;
+};
+
+// The resource that the pack places round `address` inside `within`: from the last start at or
+// before it that the pack's directory (its records' data words) or its file list (its entries'
+// address words) places, else within's start, up to the first start past it, else within's end;
+// so a resource ends where the next one starts, whatever size its entry claims.
+Span placed_round(GuestContext& c, u32 pack, u32 address, Span within) {
+  Span s = within;
+  auto place = [&s, address](u64 at) {
+    if (at > address && at < s.hi) s.hi = at;
+    if (at <= address && at > s.lo) s.lo = at;
+  };
+  if (const u32 table = word(pack, PACK_DIR); table != 0) {
+    const s32 n = count(pack, PACK_DIR_COUNT);
+    const u32 room = mem_region_left(table) / PDIR_BYTES;
+    for (s32 i = 0; i < n && u32(i) < room; ++i, guest_back_edge(c, PACK_FIND_HEAD)) {
+      const u32 record = mem_load32(table + PDIR_BYTES * u32(i) + PDIR_RECORD);
+      if (record != 0) place(mem_load32(record + PREC_WORD8));
+    }
+  }
+  if (const u32 list = word(pack, PACK_FILE_LIST); list != 0) {
+    const s32 n = count(pack, PACK_FILE_COUNT);
+    const u32 room = mem_region_left(list) / PFILE_BYTES;
+    for (s32 i = 0; i < n && u32(i) < room; ++i, guest_back_edge(c, PACK_FIND_HEAD))
+      place(mem_load32(list + PFILE_BYTES * u32(i) + PFILE_ADDRESS));
+  }
+  return s;
+}
+
+// What the loader read round `address` in a loaded pack, none where it read nothing there: the
+// file that a file load put there (its entry's address and size, which the load wrote; an entry
+// outside the pack's bytes is none of its loads); else the pack's own bytes past its header, to
+// its end (its free-area word, past which the buffer went back to the heap), or to its first
+// file, and not over the file list whose entries are trusted; of those, the resource the pack
+// places there.
+Span loaded_span(GuestContext& c, u32 pack, u32 address) {
   const u64 end = u64(pack) + word(pack, PACK_USED);
   u64 own_end = end;
   const u32 list = word(pack, PACK_FILE_LIST);
@@ -364,30 +398,33 @@ u64 loaded_end(GuestContext& c, u32 pack, u32 address) {
       const u32 e = list + PFILE_BYTES * u32(i);
       const u64 at = mem_load32(e + PFILE_ADDRESS), size = mem_load32(e + PFILE_SIZE);
       if (at < pack || at + size > end) continue;
-      if (address >= at && address < at + size) return at + size;
+      if (address >= at && address < at + size) return {at, at + size};
       own_end = std::min(own_end, at);
     }
     const u64 list_end = u64(list) + PFILE_BYTES * u64(n);
-    if (address >= list && address < list_end) return 0;
+    if (address >= list && address < list_end) return {};
     if (list > address) own_end = std::min<u64>(own_end, list);
   }
-  return address >= u64(pack) + PACK_HEADER_BYTES && address < own_end ? own_end : 0;
+  const u64 own_start = u64(pack) + PACK_HEADER_BYTES;
+  if (address < own_start || address >= own_end) return {};
+  return placed_round(c, pack, address, {own_start, own_end});
 }
 
 }  // namespace data_packs_detail
 
 bool pack_read_holds(GuestContext& c, u32 pack_pointer, u32 address) {
   const u32 pack = pack_pointer != 0 ? mem_load32(pack_pointer) : 0;
-  return pack != 0 && data_packs_detail::loaded_end(c, pack, address) != 0;
+  return pack != 0 && data_packs_detail::loaded_span(c, pack, address).hi != 0;
 }
 
 // The directory is read as it stands, no more of its entries than lie in memory; a record's size
-// is a claim, which never reaches past what the loader read.
+// is a claim, which never reaches past what the loader read, and a record that starts before the
+// resource the loader read there is another resource's.
 bool pack_resource_bytes(GuestContext& c, u32 pack_pointer, u32 address, u32* bytes) {
   using namespace data_packs_detail;
   const u32 pack = pack_pointer != 0 ? mem_load32(pack_pointer) : 0;
   if (pack == 0) return false;
-  const u64 loaded = loaded_end(c, pack, address);
+  const Span loaded = loaded_span(c, pack, address);
   bool claimed = false, empty_there = false;
   u32 claim = 0;
   if (const u32 table = word(pack, PACK_DIR); table != 0) {
@@ -397,7 +434,7 @@ bool pack_resource_bytes(GuestContext& c, u32 pack_pointer, u32 address, u32* by
       const u32 record = mem_load32(table + PDIR_BYTES * u32(i) + PDIR_RECORD);
       if (record == 0) continue;
       const u32 data = mem_load32(record + PREC_WORD8), size = mem_load32(record + PREC_WORD4);
-      if (data == 0 || address < data) continue;
+      if (data == 0 || address < data || data < loaded.lo) continue;
       if (address - data < size) {
         claimed = true;
         claim = size - (address - data);
@@ -406,8 +443,8 @@ bool pack_resource_bytes(GuestContext& c, u32 pack_pointer, u32 address, u32* by
     }
   }
   claimed |= empty_there;
-  if (loaded != 0) {
-    const u64 held = loaded - address;
+  if (loaded.hi != 0) {
+    const u64 held = loaded.hi - address;
     *bytes = claimed && claim < held ? claim : u32(held);
     return true;
   }

@@ -8,17 +8,20 @@
 // material calls and node draw callbacks the batches name, VIF1 chains through the DMAC into
 // VU1's programs) and the frame's chains run to their end.
 //
-// Input: u8 flags (bit 0: draw), then sections of a u32 length and that many bytes (at most 64 KiB
-// each): the main pack (LEVELS/L01.PAK), the second pack (LEVELS/M0_L01.PAK) and up to six files
+// Input: u8 flags (bit 0: draw; bit 1: the callback-id table maps 0x2010 alone, as the level
+// tests' table does), then sections of a u32 length and that many bytes (at most 64 KiB each):
+// the main pack (LEVELS/L01.PAK), the second pack (LEVELS/M0_L01.PAK) and up to six files
 // LEVELS/F0.BIN to F5.BIN, which the main pack's file list may name; a section of length 0 writes
 // no file. The model renderer's node draw routines, which need a whole model, are one stand-in:
-// the callback-id table names it for the ids binding gives its seven model types.
+// the callback-id table names it for the ids binding gives its seven model types (without bit 1).
 //
 // Findings: an access that leaves guest memory while a mesh is checked and bound; a binding that
-// changes memory in the packs and the heap blocks before the binding other than inside the bytes
-// the loader read round the mesh (the file a file load put there, else its pack's own bytes); a
-// bound batch whose node draw word or material calls (with a material) name no translated
-// function, which would end the run; a frame whose texture-state stack does not come back.
+// changes memory in the packs and the heap blocks before the bindings other than inside the bytes
+// the loader read round its mesh (the file a file load put there, else, in its pack's own bytes,
+// from the last start the pack's directory or file list places at or before the mesh to the next
+// one after it); a bound batch whose node draw word or material calls (with a material) name no
+// translated function, which would end the run; a frame whose texture-state stack does not come
+// back.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -122,7 +125,8 @@ void iop_up(GuestContext& c) {
 }
 
 // The bytes the loader read round `address`, from the packs' own words as the load left them
-// (read before anything is bound): the file a file load put there, else the pack's own bytes;
+// (read before anything is bound): the file a file load put there, else the pack's own bytes
+// between the starts its directory's records and its file list's entries place round it;
 // [0, 0) where it read nothing.
 struct Span {
   u32 lo = 0, hi = 0;
@@ -134,15 +138,29 @@ Span read_round(u32 address) {
     const u32 p = mem_load32(handle);
     if (p == 0) continue;
     const u32 end = p + mem_load32(p + PACK_USED);
+    const u32 list = mem_load32(p + PACK_FILE_LIST);
+    const u32 files = list != 0 ? mem_load32(p + PACK_FILE_COUNT) : 0;
     if (mem_load32(p + PACK_FILES_FLAG) != 0) {
-      const u32 list = mem_load32(p + PACK_FILE_LIST);
-      for (s32 i = 0; i < s32(mem_load32(p + PACK_FILE_COUNT)) && list != 0; ++i) {
-        const u32 at = mem_load32(list + PFILE_BYTES * u32(i) + PFILE_ADDRESS);
-        const u32 n = mem_load32(list + PFILE_BYTES * u32(i) + PFILE_SIZE);
+      for (u32 i = 0; i < files && i < MAX_FILE; ++i) {
+        const u32 at = mem_load32(list + PFILE_BYTES * i + PFILE_ADDRESS);
+        const u32 n = mem_load32(list + PFILE_BYTES * i + PFILE_SIZE);
         if (address >= at && address - at < n) return {at, at + n};
       }
     }
-    if (address >= p && address < end) return {p, end};
+    if (address < p || address >= end) continue;
+    Span s{p, end};
+    auto place = [&s, address](u32 at) {
+      if (at > address && at < s.hi) s.hi = at;
+      if (at <= address && at > s.lo) s.lo = at;
+    };
+    const u32 dir = mem_load32(p + PACK_DIR);
+    const u32 records = dir != 0 ? mem_load32(p + PACK_DIR_COUNT) : 0;
+    for (u32 i = 0; i < records && i < MAX_FILE; ++i)
+      if (const u32 r = mem_load32(dir + PDIR_BYTES * i + PDIR_RECORD); r != 0)
+        place(mem_load32(r + PREC_WORD8));
+    for (u32 i = 0; i < files && i < MAX_FILE; ++i)
+      place(mem_load32(list + PFILE_BYTES * i + PFILE_ADDRESS));
+    return s;
   }
   return {};
 }
@@ -158,7 +176,8 @@ int fuzz::one_input(const u8* data, size_t size) {
   GuestContext& c = g_main_context;
   reg_set_u32(c, R_SP, STACK_TOP);
   fuzz::Input in(data, size);
-  const bool draw = (in.byte() & 1) != 0;
+  const u8 flags = in.byte();
+  const bool draw = (flags & 1) != 0, one_id = (flags & 2) != 0;
 
   // The files below the data root.
   const std::filesystem::path levels = std::filesystem::path(data_root) / "LEVELS";
@@ -183,10 +202,12 @@ int fuzz::one_input(const u8* data, size_t size) {
     mem_store32(table + RES_PREPARE, RETURN_ONE);
     mem_store32(table + RES_FINISH, RETURN_ONE);
   }
-  for (u32 k = 0; k < std::size(MODEL_DRAW_IDS); ++k) {
+  // The table lies above the RAM each input clears: each of its entries written.
+  const u32 mapped = one_id ? 1 : u32(std::size(MODEL_DRAW_IDS));
+  for (u32 k = 0; k < DTYPE_CALLBACK_ID_COUNT; ++k) {
     const u32 e = DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k;
-    mem_store32(e + 4, MODEL_DRAW_IDS[k]);
-    mem_store32(e + 8, NODE_DRAW);
+    mem_store32(e + 4, k < mapped ? MODEL_DRAW_IDS[k] : 0);
+    mem_store32(e + 8, k < mapped ? NODE_DRAW : 0);
   }
 
   // The level's pack load, then its resource directory.
@@ -201,33 +222,29 @@ int fuzz::one_input(const u8* data, size_t size) {
     return 0;
 
   // Each resource object's data bound as a mesh, the memory of the packs and the blocks before
-  // the binding watched.
+  // the bindings watched over each binding.
   const u32 watched_lo = mem_load32(startup::GAME_LEVEL + startup::GL_PACK_MAIN);
   const u32 watched_hi = mem_load32(HEAP_BOTTOM_WORD);  // the heap's next block
-  std::vector<u8> before(watched_hi - watched_lo);
-  mem_read_block(watched_lo, before.data(), u32(before.size()));
-  std::vector<Span> allowed;
+  std::vector<u8> before(watched_hi - watched_lo), after(before.size());
   std::vector<u32> models;
   for (u32 o = mem_load32(KEY_LISTS + 4 * LEVEL_SLOT); o != 0 && models.size() < MODEL_COUNT;
        o = mem_load32(o + RES_NEXT)) {
     const u32 mesh = mem_load32(o + RES_DATA);
     if (mesh == 0 || mem_load32(o + RES_VTABLE) != PLAIN_RESOURCE_CLASS) continue;
     const u32 m = MODELS + MO_BYTES * u32(models.size());
-    allowed.push_back(read_round(mesh));
+    const Span allowed = read_round(mesh);
+    mem_read_block(watched_lo, before.data(), u32(before.size()));
     {
       const fuzz::IoTrap trap;
       model_obj_bind_mesh(c, m, mesh, 0, 1, 2, m + MO_MAIN_GROUP_COUNT, m + MO_MAIN_GROUPS);
     }
+    mem_read_block(watched_lo, after.data(), u32(after.size()));
+    for (size_t i = 0; i < after.size(); ++i) {
+      const u32 a = watched_lo + u32(i);
+      if (after[i] != before[i] && (a < allowed.lo || a >= allowed.hi))
+        std::abort();  // the binding wrote outside the bytes the loader read round its mesh
+    }
     models.push_back(m);
-  }
-  std::vector<u8> after(before.size());
-  mem_read_block(watched_lo, after.data(), u32(after.size()));
-  for (size_t i = 0; i < after.size(); ++i) {
-    if (after[i] == before[i]) continue;
-    const u32 a = watched_lo + u32(i);
-    if (std::none_of(allowed.begin(), allowed.end(),
-                     [a](const Span& s) { return a >= s.lo && a < s.hi; }))
-      std::abort();  // the binding wrote outside the bytes the loader read round its mesh
   }
   if (!draw) return 0;
 

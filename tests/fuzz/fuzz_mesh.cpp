@@ -1,7 +1,8 @@
 // The mesh reader: two model objects bind the mesh as their initialisation does (the first
 // prepares it, when its prepared flag is 0, and each gets its own group list, handed to the
-// draw-type registry with the start-up's types, which gives each batch a slot of its type's
-// drawing state and reads its material), then a draw object takes the mesh up, and the spans it
+// draw-type registry with the start-up's types and a callback-id table naming a node draw for the
+// ids binding gives its seven types, which gives each batch a slot of its type's drawing state
+// and reads its material), then a draw object takes the mesh up, and the spans it
 // took up are read as the draw code reads them (pre-built packets, bone sets, section and
 // streams: the ends of each).
 //
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "guest/model/model.h"
@@ -47,6 +49,11 @@ constexpr u32 PACKED_MESH = 0x1000000, FREE_BELOW = 0x10000, FREE_ABOVE = 0x1100
 constexpr u32 DIRECTORY_BYTES = 16, LEVEL_SLOT = 3;
 // Game data: the pack's and the directory's signature words as the executable holds them.
 constexpr u32 PACK_WORD_A = 0x3834e8, PACK_WORD_B = 0x3834f0, KEYTABLE_MAGIC = 0x383468;
+// The draw-type registry's callback-id table (game data no document gives): the ids binding gives
+// its seven model types, each naming the model renderer's node draw (mdraw_draw_by_component), so
+// that an element of those types is bound as the level's table would let it.
+constexpr u32 MODEL_DRAW_IDS[] = {0x2010, 0x2028, 0x2020, 0x2030, 0x2040, 0x2080, 0x2070};
+constexpr u32 MODEL_DRAW = 0x209d90;
 
 volatile u32 g_sink;  // keeps the walk's reads
 
@@ -134,6 +141,10 @@ int fuzz::one_input(const u8* data, size_t size) {
   mem_store32(HEAP_ARENA_WORD, 0);
   mem_store8(HEAP_LOCK_BYTE, 0);
   registry_fresh(c);
+  for (u32 k = 0; k < std::size(MODEL_DRAW_IDS); ++k) {
+    mem_store32(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k + 4, MODEL_DRAW_IDS[k]);
+    mem_store32(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k + 8, MODEL_DRAW);
+  }
   fuzz::Input in(data, size);
   const u8 flags = in.byte();
   const bool packed = (flags & FLAG_IN_A_PACK) != 0;

@@ -92,11 +92,13 @@ std::vector<Bytes> statue_resources(const Bytes& mesh) {
   return {directory_image({statue_group(40, 1, 2, 1, 3)}), mesh, statue_anim_file(),
           statue_skin_file()};
 }
-// The input: flags (bit 0: draw), the main pack, the second pack (none when empty), the files.
-Bytes levelpacks_input(bool draw, const Bytes& main, const Bytes& second,
+// The input: flags (bit 0: draw; bit 1: the callback-id table maps 0x2010 alone), the main pack,
+// the second pack (none when empty), the files.
+constexpr u8 DRAW = 1, ONE_ID = 2;
+Bytes levelpacks_input(u8 flags, const Bytes& main, const Bytes& second,
                        const std::vector<Bytes>& files) {
   Bytes in;
-  put8(in, draw ? 1 : 0);
+  put8(in, flags);
   put32(in, u32(main.size())), append(in, main);
   put32(in, u32(second.size())), append(in, second);
   for (const Bytes& f : files) put32(in, u32(f.size())), append(in, f);
@@ -174,8 +176,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_level_corpus FUZZ_DIRECTORY\n");
     return 2;
   }
-  const Seeds seeds{std::filesystem::path(argv[1]) / "corpus"};
-  const Seeds repros{std::filesystem::path(argv[1]) / "repro"};
+  // Absolute: the fuzz target's run, which lays the reproducers out, works in a folder of its own.
+  const std::filesystem::path dir = std::filesystem::absolute(argv[1]);
+  const Seeds seeds{dir / "corpus"};
+  const Seeds repros{dir / "repro"};
   using namespace test;
 
   // The world file: its resident image and the block read to its offset.
@@ -277,12 +281,12 @@ int main(int argc, char** argv) {
     const Bytes mesh = statue_mesh_file();
     const std::vector<Bytes> resources = statue_resources(mesh);
     seeds.write("levelpacks", "level_statue",
-                levelpacks_input(true, claiming_pack(Claim::NONE, resources, 0), {}, resources));
+                levelpacks_input(DRAW, claiming_pack(Claim::NONE, resources, 0), {}, resources));
     seeds.write("levelpacks", "level_statue_holding_its_files",
-                levelpacks_input(true, claiming_pack(Claim::HOLDING_FILES, resources, 0),
+                levelpacks_input(DRAW, claiming_pack(Claim::HOLDING_FILES, resources, 0),
                                  second_pack(), {}));
     seeds.write("levelpacks", "level_statue_with_a_second_pack",
-                levelpacks_input(true, claiming_pack(Claim::NONE, resources, 0), second_pack(),
+                levelpacks_input(DRAW, claiming_pack(Claim::NONE, resources, 0), second_pack(),
                                  resources));
     const u32 groups = 16 * word_at(mesh, guest::MRES_GROUPS);
     const u32 element = word_at(mesh, groups + guest::MGROUP_ELEMENTS);
@@ -298,7 +302,7 @@ int main(int argc, char** argv) {
       set_word(m, element + guest::DB_NODE_DRAW, w.draw);
       set_word(m, element + guest::DB_DATA, 0);
       repros.write("levelpacks", w.name,
-                   levelpacks_input(true, claiming_pack(Claim::NONE, resources, 0), {},
+                   levelpacks_input(DRAW, claiming_pack(Claim::NONE, resources, 0), {},
                                     statue_resources(m)));
     }
     const struct {
@@ -311,7 +315,7 @@ int main(int argc, char** argv) {
     for (const auto& k : claims) {
       const bool holding = k.claim == Claim::HOLDING_FILES;
       auto input = [&](const std::vector<Bytes>& r, u32 at) {
-        return levelpacks_input(false, claiming_pack(k.claim, r, at), second_pack(),
+        return levelpacks_input(0, claiming_pack(k.claim, r, at), second_pack(),
                                 holding ? std::vector<Bytes>{} : r);
       };
       const auto [at, second] = laid_out(input(resources, 0));
@@ -319,6 +323,41 @@ int main(int argc, char** argv) {
       Bytes m = mesh;
       set_word(m, groups + guest::MGROUP_ELEMENTS, second + ELEMENTS_IN_SECOND - at);
       repros.write("levelpacks", k.name, input(statue_resources(m), at));
+    }
+    // In the pack that holds its files: the mesh's entry claiming 1 MiB, its elements 16 bytes
+    // past its file, in the animation resource's, which the binding once took for the mesh's own
+    // (the pack's bytes to its end) and prepared.
+    {
+      Bytes m = mesh;
+      set_word(m, groups + guest::MGROUP_ELEMENTS, u32(mesh.size()) + 16);
+      HoldingPack p = holding_pack(statue_resources(m));
+      if (p.contents[STATUE_MESH_KEY + 1] != p.contents[STATUE_MESH_KEY] + mesh.size()) std::abort();
+      set_word(p.bytes, p.files + 16 * STATUE_MESH_KEY + 4, CLAIM_BYTES);
+      repros.write("levelpacks", "level_statue_mesh_claimed_1m_holding_its_files_elements_in_the_next",
+                   levelpacks_input(0, p.bytes, {}, {}));
+    }
+    // A second mesh of the directory (resource 4) that the pack holding its files places inside
+    // the statue's, at its element: the statue's mesh, its entry claiming its file, was once
+    // measured to its file's end and prepared, writing into the bytes the second one starts.
+    {
+      std::vector<Bytes> r = statue_resources(mesh);
+      r[0] = directory_image({statue_group(40, 1, 2, 1, 3), statue_group(41, 1, 2, 4, 3)});
+      r.push_back(Bytes(16, 0));
+      HoldingPack p = holding_pack(r);
+      set_word(p.bytes, p.files + 16 * 4 + 8, p.contents[STATUE_MESH_KEY] + element);
+      set_word(p.bytes, p.files + 16 * 4 + 4, u32(mesh.size()) - element);
+      repros.write("levelpacks", "level_statue_mesh_with_another_starting_inside_it",
+                   levelpacks_input(0, p.bytes, {}, {}));
+    }
+    // The statue's element of type 0x2010, which binding prepares with the node draw id 0x2080,
+    // with a callback-id table that maps 0x2010 alone: its frame's draw once called 0x2080.
+    {
+      Bytes m = mesh;
+      m[element + guest::MELEM_TYPE] = 0x10;
+      m[element + guest::MELEM_TYPE + 1] = 0x20;
+      repros.write("levelpacks", "level_statue_element_2010_whose_draw_id_the_table_does_not_map",
+                   levelpacks_input(DRAW | ONE_ID, claiming_pack(Claim::NONE, resources, 0), {},
+                                    statue_resources(m)));
     }
   }
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/model/model_object_fixture.h"
 
 namespace model_test {
@@ -177,15 +179,19 @@ TEST_F(ModelObject, TextureRecordsFollowThePairs) {
 
 // A raw mesh resource with two groups, four elements, one element-table entry and an optional
 // block; the draw-type registry, which copies the group list and binds the copies, brought up
-// as at start-up.
+// as at start-up, and its callback-id table (game data no document gives) naming the model
+// renderer's node draw (mdraw_draw_by_component) for each id binding gives its seven types.
 class MeshBinding : public ModelObjectTest {
  protected:
-  static constexpr u32 R = 0x5d0000, COUNT = 0x5c3100, LIST = 0x5c3104;
+  static constexpr u32 R = 0x5d0000, COUNT = 0x5c3100, LIST = 0x5c3104, MODEL_DRAW = 0x209d90;
   static constexpr u32 TYPES[4] = {0x2020, 0x2010, 0x2040, 0x2030};
+  static constexpr u32 MODEL_DRAW_IDS[7] = {0x2010, 0x2028, 0x2020, 0x2030, 0x2040, 0x2080, 0x2070};
   void SetUp() override {
     ModelObjectTest::SetUp();
     guest::dtype_registry_init(ctx);
     guest::dtype_register_all(ctx);
+    for (u32 k = 0; k < 7; ++k)
+      put_words(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k, {0, MODEL_DRAW_IDS[k], MODEL_DRAW});
     plant();
   }
   void plant() {
@@ -217,6 +223,15 @@ class MeshBinding : public ModelObjectTest {
     return e < 3 ? get_u32(copy + 12) + 40 * e : get_u32(copy + 16 + 12) + 40 * (e - 3);
   }
   u32 texrec(u32 k) const { return OBJ + MO_TEX_RECORDS + 16 * k; }
+  // The binding's line for a fault of the draw words of the element at `e`.
+  static std::string element_refused(const char* fault, u32 e, u32 type, u32 draw) {
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "[model] mesh at 005d0000 refused: %s (the element at +0x%x, type 0x%04x, node "
+                  "draw 0x%08x)\n",
+                  fault, e - R, type, draw);
+    return line;
+  }
 };
 
 TEST_F(MeshBinding, PreparesTheSharedResourceOnce) {
@@ -473,9 +488,60 @@ TEST_F(MeshBinding, AnotherTypesDrawWordsAreTheRegistrys) {
       EXPECT_EQ(get_u32(COUNT), 2u);
       EXPECT_EQ(get_u32(copied_element(3) + DB_NODE_DRAW), k.draw == 0x2010 ? DRAW : k.draw);
     } else {
-      EXPECT_EQ(err, std::string("[model] mesh at 005d0000 refused: ") + k.fault + "\n");
+      EXPECT_EQ(err, element_refused(k.fault, e, 0x2060, k.draw));
       EXPECT_EQ(get_u16(R + MRES_PREPARED), 0);
       EXPECT_EQ(get_u32(COUNT), 0x1234u);
+    }
+  }
+  EXPECT_EQ(io_accesses(), 0u);
+}
+
+// An element of a type binding prepares is drawn with the words its row gives: its node draw
+// word is the row's id (0x2080 for 0x2010, and so on), which the frame's draw calls as the
+// callback-id table remaps it. An id the table gives no pair, or whose pair's function is no
+// translated function, refuses the resource with a line naming the element, its type and the id;
+// a pair of no function draws the element by its VIF1 data, which must lie in it.
+TEST_F(MeshBinding, APreparedTypesNodeDrawIdNamesATranslatedFunction) {
+  const char* const CALLBACK = "an element's draw callback is not the registry's";
+  const char* const DATA = "an element's draw data does not lie in it";
+  const struct {
+    u16 type;
+    u32 id;
+  } rows[] = {{0x2020, 0x2010}, {0x2028, 0x2028}, {0x2030, 0x2020}, {0x2040, 0x2030},
+              {0x2050, 0x2040}, {0x2010, 0x2080}, {0x2070, 0x2070}};
+  const struct {
+    const char* what;
+    bool paired;
+    u32 draw;           // the pair's function
+    const char* fault;  // nullptr: bound
+  } pairs[] = {{"the table's pair", true, MODEL_DRAW, nullptr},
+               {"no pair for its id", false, 0, CALLBACK},
+               {"a pair whose function is no function", true, 0x123450, CALLBACK},
+               {"a pair of no function, and no VIF1 data", true, 0, DATA}};
+  for (const auto& row : rows) {
+    for (const auto& pair : pairs) {
+      SCOPED_TRACE(testing::Message() << std::hex << row.type << ": " << pair.what);
+      host::diag_limits_reset();  // a line for each case
+      plant();
+      for (u32 e = 0; e < 4; ++e) put_u16(shared_element(e) + MELEM_TYPE, row.type);
+      for (u32 k = 0; k < 7; ++k) {
+        const bool own = MODEL_DRAW_IDS[k] == row.id;
+        put_words(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k,
+                  {0, own && !pair.paired ? 0 : MODEL_DRAW_IDS[k], own ? pair.draw : MODEL_DRAW});
+      }
+      put_u32(COUNT, 0x1234);
+      const std::string err = stderr_of([this] { bind(); });
+      if (pair.fault == nullptr) {
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(get_u32(COUNT), 2u);
+        EXPECT_EQ(get_u32(shared_element(0) + MELEM_TYPE_B), row.id);
+        EXPECT_EQ(get_u32(copied_element(0) + DB_NODE_DRAW), pair.draw);
+      } else {
+        EXPECT_EQ(err, element_refused(pair.fault, shared_element(0), row.type, row.id));
+        EXPECT_EQ(get_u16(R + MRES_PREPARED), 0);
+        EXPECT_EQ(get_u32(shared_element(0) + MELEM_TYPE_B), 0u) << "nothing prepared";
+        EXPECT_EQ(get_u32(COUNT), 0x1234u);
+      }
     }
   }
   EXPECT_EQ(io_accesses(), 0u);
@@ -521,6 +587,63 @@ TEST_F(MeshBinding, AResourceOfAPackIsMeasuredByItsRecord) {
       EXPECT_EQ(get_u16(R + MRES_PREPARED), 0);
     }
   }
+}
+
+// Two meshes of a pack that holds its files (files word 0), as the loader leaves it, that
+// keyed-table slot 3 is built from; the second starts inside the first, where the first's last
+// sub-records lie (its entry claims its whole file, 0x400 bytes): those bytes are the second's,
+// up to the pack's end, and the first ends where the second starts. The first, whose sub-records
+// then pass its end, is refused; the second binds, before and after, and stays as its file and
+// its own preparation made it, as do the first's bytes before it.
+TEST_F(MeshBinding, AMeshStartingInsideAnotherLeavesItAsItsFileGaveIt) {
+  constexpr u32 PACK = 0x5c0000, HANDLE = 0x5c8000, DIRECTORY = 0x5c9000, INNER = R + 0x380;
+  constexpr u32 INNER_BYTES = 0xa8, COUNT2 = 0x5c3110, LIST2 = 0x5c3114;
+  put_string(0x3834e8, "PACK"), put_string(0x3834f0, "PK01"), put_string(0x383468, "KEYT");
+  put_string(PACK, "PACK"), put_string(PACK + PACK_MAGIC_B, "PK01");
+  put_words(PACK + PACK_USED, {R + 0x1000 - PACK, 0, 0, 3, 3, PACK + 0x40, PACK + 0x80});
+  put_words(PACK + 0x40, {0, PACK + 0x80, 1, PACK + 0x90, 2, PACK + 0xa0});
+  put_words(PACK + 0x80, {16, 16, DIRECTORY, 0, 16, 0x400, R, 0, 16, INNER_BYTES, INNER, 0});
+  put_string(DIRECTORY, "KEYT");
+  put_f32(DIRECTORY + KIMAGE_VERSION, 2.0f);
+  put_u32(DIRECTORY + KIMAGE_COUNT, 0);
+  put_u32(HANDLE, PACK);
+  ASSERT_EQ(game_keytable_populate(ctx, 3, DIRECTORY, HANDLE, 0), 1u);
+  // The outer mesh: the fixture's, its entry with eight sub-records, to +0x400.
+  put_u16(R + 0x300 + METAB_SUB_COUNT, 8);
+  // The inner one: one group (at +0x70) of one element (at +0x80), which share words with the
+  // outer one's sub-records (its group count, its group's element offset).
+  for (u32 i = 0; i < INNER_BYTES; i += 4) put_u32(INNER + i, 0);
+  put_words(INNER + MRES_GROUP_COUNT, {1, 7, 0, 0, 0});
+  put_words(INNER + 0x70, {0, 0, 1, 0x80});
+  put_u16(INNER + 0x80 + MELEM_TYPE, 0x2020);
+  auto bytes = [](u32 a, u32 n) {
+    std::vector<u8> b(n);
+    mem_read_block(a, b.data(), n);
+    return b;
+  };
+  const std::vector<u8> outer = bytes(R, INNER - R);
+
+  auto bind_inner = [&] { call<void>(0x2331b0, OBJ, INNER, 0u, 1u, 2u, COUNT2, LIST2); };
+  std::string err = stderr_of(bind_inner);
+  EXPECT_EQ(err, "");
+  ASSERT_EQ(get_u32(COUNT2), 1u) << "the inner mesh bound";
+  EXPECT_EQ(get_u32(INNER + 0x70 + MGROUP_ELEMENTS), INNER + 0x80);
+  const std::vector<u8> inner = bytes(INNER, INNER_BYTES);
+
+  put_u32(COUNT, 0x1234);
+  err = stderr_of([this] { bind(); });
+  EXPECT_EQ(err, "[model] mesh at 005d0000 refused: an entry's sub-records pass its end or meet its "
+                 "tables\n");
+  EXPECT_EQ(get_u32(COUNT), 0x1234u);
+  EXPECT_EQ(bytes(R, INNER - R), outer) << "the outer mesh unprepared";
+  EXPECT_EQ(bytes(INNER, INNER_BYTES), inner) << "the inner mesh as its binding left it";
+
+  put_u32(COUNT2, 0x1234);
+  err = stderr_of(bind_inner);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(get_u32(COUNT2), 1u) << "the inner mesh bound again";
+  EXPECT_EQ(bytes(INNER, INNER_BYTES), inner);
+  EXPECT_EQ(io_accesses(), 0u);
 }
 
 TEST_F(MeshBinding, ResourceZeroBindsNothing) {

@@ -83,9 +83,10 @@ TEST_F(DataPacks, ListedFilesLoadBehindThePackAtTheirAlignment) {
 }
 
 // A resource's size comes from what the load read, which its directory record may shorten but
-// not pass: a record that claims 1 MiB from inside a loaded file gives the file's rest, and so
-// does an entry of 1 MiB of a pack that holds its files give the pack's; the pack's own bytes end
-// at its file list, whose entries the load wrote, and the header is no resource.
+// not pass: a record that claims 1 MiB from inside a loaded file gives the file's rest, and an
+// entry of 1 MiB of a pack that holds its files gives the bytes up to the next file it holds, the
+// last one's up to the pack's end; the pack's own bytes end at its file list, whose entries the
+// load wrote, and the header is no resource.
 TEST_F(DataPacks, AResourceIsMeasuredByWhatTheLoadRead) {
   make_file("DATA/ONE.BIN", pattern(0x30, 3));
   make_file("DATA/TWO.BIN", pattern(0x50, 9));
@@ -115,9 +116,56 @@ TEST_F(DataPacks, AResourceIsMeasuredByWhatTheLoadRead) {
   make_file("DATA/HOLDS.PAK", holding.bytes);
   ASSERT_EQ(start("DATA/HOLDS.PAK", BUFFER, CAPACITY), 1u);
   const u32 end = BUFFER + u32(holding.bytes.size());
-  EXPECT_EQ(bytes_at(BUFFER + holding.contents[0]), end - BUFFER - holding.contents[0]);
+  EXPECT_EQ(bytes_at(BUFFER + holding.contents[0]), holding.contents[1] - holding.contents[0]);
   EXPECT_EQ(bytes_at(BUFFER + holding.contents[1]), 0x20);
   EXPECT_EQ(bytes_at(end), 0) << "past the pack, which the entry of 1 MiB claims";
+}
+
+// In a pack that holds its files (files word 0) a resource ends no later than where the next one
+// the pack places starts, whatever its entry claims: a file entry's address or a directory
+// record's data word places one. A start placed inside another resource cuts it there, and the
+// bytes from that start on are the inner resource's, up to the next start.
+TEST_F(DataPacks, InAPackThatHoldsItsFilesAResourceEndsWhereTheNextOneStarts) {
+  auto bytes_at = [this](u32 address) {
+    u32 n = 0xdead;
+    return guest::pack_resource_bytes(ctx, PACK_POINTER, address, &n) ? s64(n) : -1;
+  };
+  // The file list: three files each claiming 1 MiB, the second placed 16 bytes into the first.
+  test::HoldingPack holding =
+      test::holding_pack({pattern(0x40, 1), pattern(0x20, 2), pattern(0x30, 3)});
+  const u32 first = holding.contents[0], third = holding.contents[2];
+  const u32 end = u32(holding.bytes.size());
+  for (u32 i = 0; i < 3; ++i) test::put_le32(holding.bytes, holding.files + 16 * i + 4, 0x100000);
+  test::put_le32(holding.bytes, holding.files + 16 + 8, first + 16);
+  make_file("DATA/HOLDS.PAK", holding.bytes);
+  ASSERT_EQ(start("DATA/HOLDS.PAK", BUFFER, CAPACITY), 1u);
+  const std::pair<u32, s64> listed[] = {{first, 16},
+                                        {first + 8, 8},
+                                        {first + 16, third - first - 16},
+                                        {holding.contents[1], third - holding.contents[1]},
+                                        {third, end - third},
+                                        {end, 0}};
+  for (auto [at, n] : listed) EXPECT_EQ(bytes_at(BUFFER + at), n) << std::hex << at;
+  // Without the directory naming the second, its file entry still places it.
+  put_u32(get_u32(BUFFER + 36) + 8 + 4, 0);
+  EXPECT_EQ(bytes_at(BUFFER + first), 16);
+
+  // The directory: no file list, three records whose data words place their resources, the first
+  // claiming fewer bytes than lie before the next start (which it keeps), the others 1 MiB.
+  PackDesc desc;
+  desc.files_flag = 0;
+  desc.dir = {{1, {0, 0x18, 0, 0}}, {2, {0, 0x100000, 0, 0}}, {3, {0, 0x100000, 0, 0}}};
+  PackLayout pack = build_pack(desc);
+  const u32 at = (u32(pack.bytes.size()) + 15) & ~15u;
+  pack.bytes.resize(at + 0x60);
+  const u32 data[3] = {at, at + 0x20, at + 0x50};
+  for (u32 i = 0; i < 3; ++i) test::put_le32(pack.bytes, pack.records[i] + 8, BUFFER + data[i]);
+  test::put_le32(pack.bytes, 16, u32(pack.bytes.size()));
+  make_file("DATA/RECORDS.PAK", pack.bytes);
+  ASSERT_EQ(start("DATA/RECORDS.PAK", BUFFER, CAPACITY), 1u);
+  const std::pair<u32, s64> recorded[] = {
+      {data[0], 0x18}, {data[1], 0x30}, {data[1] + 0x2f, 1}, {data[2], 0x10}};
+  for (auto [a, n] : recorded) EXPECT_EQ(bytes_at(BUFFER + a), n) << std::hex << a;
 }
 
 TEST_F(DataPacks, TooLittleRoomForTheGapOpensNothing) {

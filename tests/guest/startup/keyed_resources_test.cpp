@@ -303,8 +303,8 @@ TEST_F(KeyedResources, AResourceSizeIsItsRecordInThePacksOfItsSlot) {
 // file's own, gives the file's rest; a record naming bytes no load read gives none; the pack's
 // own bytes end at its first file and the file list, whose entries the loads wrote, is no one's
 // resource. Pack B holds its files (files word 0): its file entries keep the sizes the file
-// gives, and a resource in it ends no later than the pack; what B's loader read is measured by B,
-// though a record of A claims it.
+// gives, and a resource in it ends no later than the next one it places, or the pack; what B's
+// loader read is measured by B, though a record of A claims it.
 TEST_F(KeyedResources, ARecordClaimsNoMoreThanTheLoaderRead) {
   constexpr u32 A = 0x70f000, B = 0x780000, MIB = 0x100000;
   for (u32 word : {0x3834e8u, A, B}) put_string(word, "PACK");
@@ -342,7 +342,8 @@ TEST_F(KeyedResources, ARecordClaimsNoMoreThanTheLoaderRead) {
       {A + 0x70, 0x10, "the pack's own bytes, to its file list"},
       {A + 0x84, -1, "the file list"},
       {A + 0x10, -1, "the header"},
-      {B + 0x100, 0x200, "an entry of 1 MiB in a pack that holds its files"},
+      {B + 0x100, 0x100, "an entry of 1 MiB in a pack that holds its files, to the next one"},
+      {B + 0x180, 0x80, "inside it, to the next one"},
       {B + 0x200, 0x40, "an entry within the pack, which a record of A claims too"},
       {B + 0x300, 0, "past the pack, which its entry of 1 MiB claims"},
   };

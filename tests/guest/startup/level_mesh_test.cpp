@@ -1,10 +1,12 @@
 // A level whose statue mesh is damaged, on the real code: group 0's element count in the mesh
 // file says 0x7fffffff, or its elements lie 64 KiB past the end of the file (inside guest RAM,
 // where the level keeps other things); or the level's main pack claims more bytes for the mesh
-// than its load read, its elements lying past them in the second pack; or its element is of a
-// registered draw type that binding does not prepare (0x2060) with draw words the file gives. The
-// statue's model object refuses the mesh when it binds it (one line; nothing prepared, no group
-// list), the level loads and plays, its frames' chains still end, and the statue draws nothing.
+// than its load read, its elements lying past them in the second pack, or, in a pack that holds
+// its files, in the file after it; or its element is of a registered draw type that binding does
+// not prepare (0x2060) with draw words the file gives, or of one it prepares (0x2010) whose node
+// draw id the level's callback-id table does not map. The statue's model object refuses the mesh
+// when it binds it (one line; nothing prepared, no group list), the level loads and plays, its
+// frames' chains still end, and the statue draws nothing.
 //
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h); these tests write their own mesh file and packs over the fixture's. What
@@ -55,6 +57,21 @@ class LevelMesh : public LevelMachine {
   // The mesh refused with its one line, the rest of the model made; then the level plays on,
   // its frames' VIF1 chains ending as they are kicked.
   void refused_then_played(const std::string& err, const std::string& fault);
+  // The statue mesh file's element (group 0's first) as its offset in the file.
+  static u32 statue_element() {
+    const std::vector<u8> mesh = test::statue_mesh_file();
+    u32 groups = 0, e = 0;
+    std::memcpy(&groups, &mesh[guest::MRES_GROUPS], 4);
+    std::memcpy(&e, &mesh[16 * groups + guest::MGROUP_ELEMENTS], 4);
+    return e;
+  }
+  // The fault of the draw words of the element at offset `e` as the binding's line gives it.
+  static std::string element_fault(const char* fault, u32 e, u32 type, u32 draw) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s (the element at +0x%x, type 0x%04x, node draw 0x%08x)",
+                  fault, e, type, draw);
+    return text;
+  }
   // The machine booted into the play phase and the level entered; the lines it wrote.
   std::string entered() {
     boot();
@@ -157,9 +174,25 @@ TEST_F(LevelMesh, DrawWordsOfAnElementThatAreNotTheRegistrysAreRefusedAndTheLeve
           std::memset(&mesh[e + DB_QWORDS], 0, 2);
           std::memset(&mesh[e + DB_DATA], 0, 4);
         },
-        k.fault);
+        element_fault(k.fault, statue_element(), 0x2060, k.draw));
     restart();
   }
+}
+
+// The statue's element of a draw type that binding prepares, 0x2010, whose node draw word
+// binding makes 0x2080: the level's callback-id table maps only 0x2010 (the statue's own type's
+// id), so the frame's draw would call 0x2080, where no function starts, and the run would end.
+TEST_F(LevelMesh, APreparedElementWhoseDrawIdTheTableDoesNotMapIsRefusedAndTheLevelStillRuns) {
+  using namespace guest;
+  refused_and_played(
+      [](std::vector<u8>& mesh, u32 group) {
+        u32 e = 0;
+        std::memcpy(&e, &mesh[group + MGROUP_ELEMENTS], 4);
+        const u16 type = 0x2010;
+        std::memcpy(&mesh[e + MELEM_TYPE], &type, 2);
+      },
+      element_fault("an element's draw callback is not the registry's", statue_element(), 0x2010,
+                    0x2080));
 }
 
 // ---- a mesh measured by what the loader read ----
@@ -284,6 +317,49 @@ TEST_F(LevelMeshClaims, AClaimPastWhatTheLoadReadIsRefusedAndTheMemoryPastItUnch
     leave_level();
     restart();
   }
+}
+
+// In a pack that holds its files a resource ends where the next file it holds starts, whatever
+// its entry claims: the mesh's entry claims 1 MiB and its group's elements lie 16 bytes past its
+// file, in the skin's file, which the pack holds right after it. The mesh is refused, the skin's
+// bytes stay as the level's load leaves them with the mesh sound (a first load of the same
+// layout), and the level plays on.
+TEST_F(LevelMeshClaims, InAPackThatHoldsItsFilesAClaimEndsAtTheNextFile) {
+  using namespace guest;
+  constexpr u32 SKIN_KEY = 6;
+  for (const char* name : {"LEVELS/DIR.KEY", "LEVELS/SCRIPT.BIN", "LEVELS/FX.BIN",
+                           "LEVELS/TABLES.TBL", "LEVELS/STATUE.ANI", "LEVELS/STATUE.MSH",
+                           "LEVELS/STATUE.TEX"})
+    resources.push_back(read_file(name));
+  mesh_file = resources[MESH_KEY];
+  const test::HoldingPack layout = test::holding_pack(resources);
+  const u32 mesh_at = layout.contents[MESH_KEY], skin_at = layout.contents[SKIN_KEY];
+  const u32 skin_bytes = u32(resources[SKIN_KEY].size());
+  ASSERT_EQ(skin_at, mesh_at + mesh_file.size()) << "the skin right behind the mesh";
+
+  // The first load, the mesh sound and its entry claiming its own size.
+  make_file("LEVELS/L01.PAK", main_pack(Claim::HOLDING_FILES, 0, u32(mesh_file.size())));
+  entered();
+  ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+  const u32 pack = get_u32(gs::GAME_LEVEL + gs::GL_PACK_MAIN);
+  ASSERT_EQ(statue_mesh(statue_model()), pack + mesh_at);
+  ASSERT_EQ(get_u16(pack + mesh_at + MRES_PREPARED), 1) << "the sound mesh bound";
+  const std::vector<u8> skin = get_bytes(pack + skin_at, skin_bytes);
+  leave_level();
+
+  // The second load, on a fresh machine: the claim of 1 MiB, the elements in the skin.
+  restart();
+  u32 groups = 0;
+  std::memcpy(&groups, &mesh_file[MRES_GROUPS], 4);
+  test::put_le32(mesh_file, 16 * groups + MGROUP_ELEMENTS, u32(mesh_file.size()) + 16);
+  make_file("LEVELS/L01.PAK", main_pack(Claim::HOLDING_FILES, 0, CLAIM_BYTES));
+  const std::string err = entered();
+  ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+  ASSERT_EQ(get_u32(gs::GAME_LEVEL + gs::GL_PACK_MAIN), pack) << "the same layout";
+  EXPECT_EQ(get_bytes(pack + skin_at, skin_bytes), skin) << "the skin's bytes unchanged";
+  refused_then_played(err, "a group's elements pass its end or meet its tables");
+  EXPECT_EQ(get_bytes(pack + skin_at, skin_bytes), skin);
+  leave_level();
 }
 
 }  // namespace level_mesh_test
