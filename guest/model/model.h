@@ -470,6 +470,16 @@ constexpr u32 MO_TABLE = 0x395340, MO_TABLE_BASE = 0x3952d0;
 constexpr u32 MO_IFACE_TABLE = 0x395398, MO_IFACE_TABLE_BASE = 0x393708;
 constexpr u32 MO_SLOT_INIT = 12, MO_SLOT_MAY_START = 64, MO_SLOT_STOP_HOOK = 68;
 constexpr u32 MO_SLOT_ATTACH = 76;
+// The event user word's pair in the primary table: the ground probe gives the model the ground's
+// material code (+32); the large object's update and perception step read the word back as the
+// model's mode (+36).
+constexpr u32 MO_SLOT_SET_USER_WORD = 32, MO_SLOT_GET_USER_WORD = 36;
+// The object's own code lies strictly between its first and last documented entries
+// (model_obj_create, the event interface's entry). The operations of its tables that no document
+// gives an entry for are bound only to a word there: elsewhere a slot's word may be a base
+// class's operation that other classes share.
+constexpr u32 MO_CODE_FIRST = 0x232e20, MO_CODE_LAST = 0x2365e0;
+constexpr GuestSlotRef mo_own_slot(u32 slot) { return guest_slot_in_code(slot, MO_CODE_FIRST, MO_CODE_LAST); }
 constexpr u32 MESH_HOLDER_SLOT_VALUE = 16;   // (holder, 0 or 1): the instance's palette counts
 constexpr u32 MDRAW_SLOT_DETAIL = 8, MDRAW_SLOT_LAYER_CHANGED = 16;
 constexpr u32 RES_HOLDER_RESOURCE = 20;
@@ -505,6 +515,10 @@ constexpr u32 AEV_POS = 48, AEV_WORDS = 64, AEV_BYTES = 80, AEV_KINDS = 8;
 constexpr u32 AEV_FILL_P3 = 0x2347fc, AEV_FILL_P5_USER = 0x234804, AEV_FILL_OVERRIDE = 0x234824;
 constexpr u32 AEV_FILL_NONE = 0x234860;
 constexpr u32 NAMEKEY_HASH = 8, NAMEKEY_TEXT = 12;
+// The name key's code: from name_key_init, its one documented entry, to the script messages'
+// first dispatch body, which follows it. The message classes' name operation (+12) is bound only
+// to a word strictly between them: another word may be another class's name operation.
+constexpr u32 NAMEKEY_CODE_FIRST = 0x2365f0, NAMEKEY_CODE_LAST = 0x236730;
 constexpr u32 EVREC_CODE = 4;
 constexpr u32 NAMEKEY_DEFAULT_NAMES[11] = {0x3825d0, 0x3825d8, 0x3825e0, 0x3825e8,
                                            0x3825f0, 0x3825f8, 0x382600, 0x382610,
@@ -593,7 +607,8 @@ void model_obj_iface_anim_event(GuestContext& c, u32 iface, u32 p1, u32 p2, u32 
 
 // ---- name key ----
 void name_key_init(GuestContext& c, u32 record, u32 text);
-// Reached only through a class table whose address the game's data holds: no entry of its own.
+// The message classes' name operation (+12 of their tables): no entry of its own, it is bound
+// where their tables hold it.
 u32 name_key_record_name(GuestContext& c, u32 record);
 
 // ---- queries and accessors ----

@@ -4,6 +4,7 @@
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
+#include "guest/pooled_records/pooled_records.h"
 
 namespace guest {
 
@@ -124,15 +125,20 @@ u32 model_obj_channel_target(GuestContext&, u32 obj, u32 out_target, u32 out_val
 void model_obj_set_event_user_word(GuestContext&, u32 obj, u32 value) {
   mem_store32(obj + MO_EVENT_USER_WORD, value);
 }
+GUEST_SLOT(model_obj_set_event_user_word, MO_TABLE, mo_own_slot(MO_SLOT_SET_USER_WORD));
 
 u32 model_obj_get_event_user_word(GuestContext&, u32 obj) {
   return mem_load32(obj + MO_EVENT_USER_WORD);
 }
+GUEST_SLOT(model_obj_get_event_user_word, MO_TABLE, mo_own_slot(MO_SLOT_GET_USER_WORD));
 
+// The visit-binding operation of the visitor a direct animation start walks the owner's node
+// with: each object bound there is told its placement changed; the walk goes on.
 u32 model_obj_forward_target_op(GuestContext& c, u32, u32 record) {
-  const u32 target = mem_load32(record + 8);
+  const u32 target = mem_load32(record + XBIND_OWNER);
   if (target != 0) ps2_invoke<void>(c, cxx_vslot(target, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), target);
   return 2;
 }
+GUEST_SLOT(model_obj_forward_target_op, MO_SIGNAL_TABLE, mo_own_slot(XVISIT_SLOT_BINDING));
 
 }  // namespace guest

@@ -61,10 +61,6 @@ inline f32 dot3(u32 a, u32 b) {
                  fpu_mul(lane(a, 2), lane(b, 2)));
 }
 
-// The area messages of module K (their tables are game data): code 18 carries a category-3
-// record, code 21 an amount.
-constexpr u32 MSG_RECORD_TABLE = 0x3944e0, MSG_RECORD_CODE = 18;
-constexpr u32 MSG_AMOUNT_TABLE = 0x394cc0, MSG_AMOUNT_CODE = 21;
 void send_record_message(GuestContext& c, u32 receiver, u32 sender, u32 record);
 
 // GameObject words beside guest/script's: the world item number, the object's controller.

@@ -39,6 +39,11 @@ void timertask_step_scaled(GuestContext& c, u32 node, f32 dt);
 void timertask_step_repeat(GuestContext& c, u32 node, f32 dt);
 void timertask_step_once(GuestContext& c, u32 node, f32 dt);
 
+// ---- module K's area messages ----
+// Their tables are game data: code 18 carries a category-3 record, code 21 an amount.
+constexpr u32 MSG_RECORD_TABLE = 0x3944e0, MSG_RECORD_CODE = 18;
+constexpr u32 MSG_AMOUNT_TABLE = 0x394cc0, MSG_AMOUNT_CODE = 21;
+
 // ---- condition trees and flag arrays ----
 // FlagArray: s32 count, a word, then count flag bytes.
 constexpr u32 FLAGS_COUNT = 0, FLAGS_BYTES = 8, FLAGS_BLOCK = 293;

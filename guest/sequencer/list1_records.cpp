@@ -34,7 +34,7 @@ constexpr u32 L1R_WORD = 8, L1R_SECOND = 12;
 constexpr u32 L1R_MSG_LIST = 8, L1R_MSG_CODE = 12, L1R_MSG_PAYLOAD = 16;
 constexpr u32 L1R_MGR_FLAG = 128, L1R_MO_SLOT_SET_SWITCH = 108, L1R_COMP2_FLAG = 2;
 constexpr u32 L1R_PART_TABLE = 0x394c20, L1R_PART_DATA = 20, L1R_PART_BYTES = 24;
-constexpr u32 L1R_MSG_TABLE = 0x395130, L1R_MSG_NAME = 0x381148, L1R_MSG_BYTES = 44;
+constexpr u32 L1R_MSG_NAME = 0x381148, L1R_MSG_BYTES = 44;
 constexpr u16 L1R_MSG_KIND = 10;
 constexpr u32 L1R_MSG_ANIM = 32, L1R_MSG_POINT = 36, L1R_MSG_BLOCK = 40;
 constexpr u32 L1R_PAYLOAD_MAX = 28;  // the block's room after its code and length

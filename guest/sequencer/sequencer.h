@@ -250,6 +250,8 @@ constexpr u32 SEQ_TIMER_PAUSE_A = 0x399934, SEQ_TIMER_PAUSE_B = 0x399938;
 constexpr u32 SEQ_APP_OBJECT = 0x399b8c, SEQ_APP_SLOT_FRAME = 36;
 constexpr u32 SEQ_EVENT_ENDED = 0x381108, SEQ_EVENT_RESET = 0x381120;
 constexpr u32 SEQ_EVENT_TABLE = 0x395410, SEQ_EVENT_BYTES = 32;
+// The class table of the message a list-1 message record sends its member's object (code 10).
+constexpr u32 L1R_MSG_TABLE = 0x395130;
 constexpr f32 SEQ_SKIP_AFTER_MS = 3000.0f;
 // Stream states acted on.
 constexpr s16 SEQ_STREAM_FAILED = 1, SEQ_STREAM_GONE = 2, SEQ_STREAM_LOADING = 3;

@@ -237,6 +237,42 @@ TEST_F(LobjBehaviourTest, AlertComesFromTheTargetInSightOrAnUnopposedNeighbourIn
   }
 }
 
+// A model object whose table is as the game holds it (its +32 and +36 words of the model object's
+// own code, which no registration knows): the ground's material that the ground probe gives the
+// model through +32 is the state the perception step asks through +36 (15 posts 244, another
+// posts nothing), and the word an animation event of the user-word fill-in carries to the owner.
+TEST_F(LobjBehaviourTest, TheGroundMaterialIsTheModelsStateAndItsEventsWord) {
+  constexpr u32 SET_WORD = 0x2365a0, GET_WORD = 0x2365b0;  // inside the model object's code
+  for (u32 w : {SET_WORD, GET_WORD}) ASSERT_FALSE(guest_function_exists(w));
+  put_u32(MO_TABLE + MO_SLOT_SET_USER_WORD, SET_WORD);
+  put_u32(MO_TABLE + MO_SLOT_GET_USER_WORD, GET_WORD);
+  testing::internal::CaptureStderr();
+  bind_tables({{MO_CODE_FIRST, MO_CODE_LAST}});
+  testing::internal::GetCapturedStderr();  // the slots of the tables this test leaves empty
+  // Kind 1 of the game's jump table takes the user-word fill-in; the owner's message operation
+  // keeps what the record carries there.
+  put_u32(MODEL + MO_OWNER, OBJ);
+  put_u32(AEV_JUMP_TABLE + 4, AEV_FILL_P5_USER);
+  std::vector<u32> carried;
+  on_call(FN_LO + LO_SLOT_RECEIVE, [&](GuestContext& c) {
+    carried.push_back(get_u32(reg_u32(c, R_A1) + AEV_WORDS + 8));
+  });
+  const struct {
+    u32 material;
+    std::vector<u32> posted;
+  } cases[] = {{LO_MODE_MOVING, {244}}, {6, {}}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.material);
+    ops.clear();
+    carried.clear();
+    call<void>(get_u32(MO_TABLE + MO_SLOT_SET_USER_WORD), MODEL, k.material);  // as the probe does
+    lobj_behaviours_run(ctx, SET);
+    EXPECT_EQ(posted(), k.posted);
+    call<void>(0x234740, MODEL, 1u, 2u, 1u, 3u, 4u, OUT, 5u);
+    EXPECT_EQ(carried, std::vector<u32>{k.material});
+  }
+}
+
 TEST_F(LobjBehaviourTest, PerceivingEventAndTargetQuery) {
   link_to(OBJ2);
   place(OBJ2, 0.0f, -50.0f, 0.0f);

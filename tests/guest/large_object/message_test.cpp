@@ -3,6 +3,7 @@
 #include "guest/large_object/lobj_hits.h"
 #include "guest/large_object/lobj_secondary.h"
 #include "guest/model/model.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 #include "guest/script_types_4/script_types_4.h"
 #include "guest/sound/sound.h"
@@ -120,6 +121,32 @@ TEST_F(LobjMessages, KnownCodesAreHandledOthersGoToTheDefault) {
   put_string(NAME, "Wake");
   EXPECT_EQ(send(5), 1u);
   EXPECT_EQ(ops_of(OBJ, LO_SLOT_NAMED_ACTION).size(), 1u);
+}
+
+// A named message (code 5) that carries no text, as a fade task sends one, its class's table as
+// the game holds it (+12 a word of the name key's code, which no registration knows): its name is
+// the default name of its code, and the object acts when that is the one name it acts on.
+TEST_F(LobjMessages, ANamedMessageWithoutTextGoesByItsCodesName) {
+  constexpr u32 NAME_WORD = 0x236700;  // inside the name key's code
+  ASSERT_FALSE(guest_function_exists(NAME_WORD));
+  put_u32(TASK_MSG_FADE_VT + OMSG_SLOT_NAME, NAME_WORD);
+  testing::internal::CaptureStderr();
+  bind_tables({{NAMEKEY_CODE_FIRST, NAMEKEY_CODE_LAST}});
+  testing::internal::GetCapturedStderr();  // the slots of the tables this test leaves empty
+  put_u32(MSG, TASK_MSG_FADE_VT);
+  put_u32(MSG + NAMEKEY_TEXT, 0);
+  put_string(NAMEKEY_DEFAULT_NAMES[5], "Fade");
+  const struct {
+    const char* acted_on;
+    size_t actions;
+  } cases[] = {{"Fade", 1}, {"Wake", 0}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.acted_on);
+    ops.clear();
+    put_string(LO_MSG_NAME, k.acted_on);
+    EXPECT_EQ(send(5), 1u);
+    EXPECT_EQ(ops_of(OBJ, LO_SLOT_NAMED_ACTION).size(), k.actions);
+  }
 }
 
 TEST_F(LobjMessages, SubCodesGoByTheGamesTable) {

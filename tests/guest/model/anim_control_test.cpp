@@ -4,6 +4,7 @@
 // instance is a morph controller on the same resource, whose tracks show what it was asked.
 #include <gtest/gtest.h>
 
+#include "guest/pooled_records/pooled_records.h"
 #include "tests/guest/model/model_object_fixture.h"
 
 namespace model_test {
@@ -187,6 +188,37 @@ TEST_F(AnimControl, DirectPlaySignalsTheOwner) {
   call<void>(0x234550, OBJ, 0, 0, 5, 3, 7, 0xff, u32(0), 0.5f);
   EXPECT_EQ(morph_track(TRACK1), (MorphTrack{0, 0, 40, 0, 5, 1, 0.5f}));
   EXPECT_EQ(morph_active(1), 1);
+}
+
+// The owner's node walked for real (the node's and the bindings' tables hold their operations as
+// the game's do), and the signal visitor's table as the game holds it: its visit-binding (+12) a
+// word of the model object's own code that no registration knows. Every object bound at the
+// node, the newest binding first, is told that its placement changed (+12).
+TEST_F(AnimControl, DirectPlayTellsTheObjectsBoundAtTheOwnersNode) {
+  constexpr u32 VISIT_BINDING = 0x2365c0;  // inside the model object's code
+  constexpr u32 BINDING = 0x5c4500, OTHER = 0x5c4700, OTHER_BINDING = 0x5c4540;
+  ASSERT_FALSE(guest_function_exists(VISIT_BINDING));
+  // Game data no document gives: the visitor's visit-node word. An entry of the game that answers
+  // 2 (go on), which the walk needs to reach the bindings, stands in.
+  put_u32(MO_SIGNAL_TABLE + XVISIT_SLOT_NODE, 0x17aa70);
+  put_u32(MO_SIGNAL_TABLE + XVISIT_SLOT_BINDING, VISIT_BINDING);
+  put_u32(XNODE_VT + XNODE_SLOT_WALK, 0x2506a0);
+  put_u32(XBIND_VT + XBIND_SLOT_ACCEPT, 0x250220);
+  put_u32(RECEIVER + XNODE_VTABLE, XNODE_VT);
+  put_u32(RECEIVER + XNODE_BINDINGS, OTHER_BINDING);
+  put_u32(RECEIVER + XNODE_CHILDREN, 0);
+  put_words(OTHER_BINDING, {XBIND_VT, RECEIVER, OTHER, BINDING});
+  put_words(BINDING, {XBIND_VT, RECEIVER, OWNER, 0});
+  put_u32(OTHER + GOBJ_VTABLE, OWNER_TABLE);
+  testing::internal::CaptureStderr();
+  bind_tables({{MO_CODE_FIRST, MO_CODE_LAST}});
+  testing::internal::GetCapturedStderr();  // the slots of the tables this test leaves empty
+  call<void>(0x234550, OBJ, 1, 1, 0, 2, 40, 0xff, u32(1), 0.75f);
+  const std::vector<Recorded> told = calls_to(OP_REFRESH);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].ints[0], OTHER);
+  EXPECT_EQ(told[1].ints[0], OWNER);
+  EXPECT_EQ(get_u32(OBJ + MO_CURRENT_ANIM), 1u);
 }
 
 TEST_F(AnimControl, SetValuesStackAndRestartOnlyWhenTheEntryChanges) {

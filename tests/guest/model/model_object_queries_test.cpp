@@ -1,6 +1,12 @@
-// Queries and accessors of the model object on a planted animation resource.
+// Queries and accessors of the model object on a planted animation resource, and the words of the
+// game's tables that the ones without an entry of their own are not bound to.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "guest/pooled_records/pooled_records.h"
 #include "tests/guest/model/model_object_fixture.h"
 
 namespace model_test {
@@ -103,6 +109,40 @@ TEST_F(Queries, EventUserWordAndTargetForwarding) {
   EXPECT_EQ(guest::model_obj_forward_target_op(ctx, OBJ, REC), 2u);
   ASSERT_EQ(calls_to(OP_REFRESH).size(), 1u);
   EXPECT_EQ(calls_to(OP_REFRESH)[0].ints[0], OWNER);
+}
+
+// A table whose slot holds a word of the executable outside the operation's class's code (another
+// class's operation, which a base class may share) binds nothing there, and says so on one line.
+TEST_F(Queries, ASlotWordOutsideTheClassCodeBindsNothing) {
+  const struct {
+    const char* name;
+    u32 table, slot, word;
+  } cases[] = {
+      {"model_obj_set_event_user_word", MO_TABLE, MO_SLOT_SET_USER_WORD, 0x236700},  // name key's
+      {"model_obj_get_event_user_word", MO_TABLE, MO_SLOT_GET_USER_WORD, 0x232d00},  // before it
+      {"model_obj_forward_target_op", MO_SIGNAL_TABLE, XVISIT_SLOT_BINDING, 0x2514a0},  // comp 2's
+      {"name_key_record_name", TASK_MSG_FADE_VT, SMSG_SLOT_NAME, 0x2365a0},  // the model's
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_FALSE(guest_function_exists(k.word));
+    put_u32(k.table + k.slot, k.word);
+    testing::internal::CaptureStderr();
+    bind_tables({{0x200000, 0x260000}});
+    const std::string said = testing::internal::GetCapturedStderr();
+    put_u32(k.table + k.slot, 0);
+    std::vector<std::string> refused;
+    const std::string head = std::string("[bind] ") + k.name + ":";
+    for (size_t at = said.find(head); at != std::string::npos; at = said.find(head, at + 1)) {
+      const std::string line = said.substr(at, said.find('\n', at) - at);
+      if (line.find("outside its class's own code") != std::string::npos) refused.push_back(line);
+    }
+    ASSERT_EQ(refused.size(), 1u) << said;
+    char holds[48];
+    std::snprintf(holds, sizeof holds, "table 0x%08x holds 0x%08x", k.table, k.word);
+    EXPECT_NE(refused[0].find(holds), std::string::npos) << refused[0];
+    EXPECT_EQ(guest_bound_find(k.word), nullptr);
+  }
 }
 
 }  // namespace model_object_queries_test

@@ -1,3 +1,5 @@
+#include "guest/model/model.h"
+#include "guest/script_natives/script_natives.h"
 #include "tests/guest/script/object_fixture.h"
 
 namespace script_test {
@@ -170,6 +172,35 @@ TEST_F(Messages, NamesComeFromTheRecordTheClassOrTheFloatFunction) {
   put_f32(MESSAGE + 32, -0.375f);
   EXPECT_EQ(vcall_message(receiver), 1u);
   EXPECT_EQ(global(G_VALUE), F(-0.375f));
+}
+
+// The timers' two messages, their classes' tables as the game holds them: +12 a word of the name
+// key's code, which no registration knows (at +8 the dispatch that asks the class for the name).
+// The named event calls the function its record names; the expiry, which carries no text, the
+// function the default name of its code (4) names.
+TEST_F(Messages, TheGamesMessageClassesNameByTheRecordOrTheCode) {
+  constexpr u32 NAME_WORD = 0x236700;  // inside the name key's code
+  ASSERT_FALSE(guest_function_exists(NAME_WORD));
+  for (u32 table : {guest::MSG_NAMED_EVENT_TABLE, guest::MSG_EXPIRY_TABLE})
+    put_words(table + guest::SMSG_SLOT_DISPATCH, {DISPATCH_CALL, NAME_WORD});
+  testing::internal::CaptureStderr();
+  bind_tables({{guest::NAMEKEY_CODE_FIRST, guest::NAMEKEY_CODE_LAST}});
+  testing::internal::GetCapturedStderr();  // the slots of the tables this test leaves empty
+  put_string(guest::NAMEKEY_DEFAULT_NAMES[4], "OnCall");
+  const struct {
+    const char* name;
+    u32 table;
+    u16 code;
+    u32 text;
+    u32 ran;
+  } cases[] = {{"named event", guest::MSG_NAMED_EVENT_TABLE, 1, text("OnNamed"), 0x111},
+               {"expiry", guest::MSG_EXPIRY_TABLE, 4, 0, 0x222}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    put_u32(img.base + G_RAN, 0);
+    EXPECT_EQ(send(receiver, k.table, k.code, guest::TIMER_MSG_BYTES, k.text), 1u);
+    EXPECT_EQ(global(G_RAN), k.ran);
+  }
 }
 
 TEST_F(Messages, ResumeContinuesTheReceiversSuspendedScript) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "guest/large_object/large_object.h"
+#include "guest/model/model.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "tests/guest/state_handlers/sh_fixture.h"
 
@@ -316,6 +317,25 @@ TEST_F(GroundProbe, TheTriangleGivesMaterialAndColour) {
   EXPECT_NEAR(colour[1], 0.4f, 1e-6f);
   EXPECT_NEAR(colour[2], 0.8f, 1e-6f);
   EXPECT_EQ(get_vec4(o.o + guest::LO_VOLUME_VECTOR), (test::Vec4{0, 0, 0, 1}));  // the contact point
+}
+
+// A model object whose table is as the game holds it (its +32 a word of the model object's own
+// code, which no registration knows): the material of the floor a walker stands on becomes the
+// model's event user word.
+TEST_F(GroundProbe, TheMaterialBecomesTheModelsEventUserWord) {
+  constexpr u32 MODEL = 0x5d2000, SET_USER_WORD = 0x2365a0;  // inside the model object's code
+  ASSERT_FALSE(guest_function_exists(SET_USER_WORD));
+  put_u32(MODEL + guest::MO_VTABLE, guest::MO_TABLE);
+  put_u32(guest::MO_TABLE + guest::MO_SLOT_SET_USER_WORD, SET_USER_WORD);
+  put_u32(o.o + LOBJ_MODEL, MODEL);
+  testing::internal::CaptureStderr();
+  bind_tables({{guest::MO_CODE_FIRST, guest::MO_CODE_LAST}});
+  testing::internal::GetCapturedStderr();  // the slots of the tables this test leaves empty
+  for (u32 material : {6u, 15u}) {
+    put_u8(floor_tri + TRI_MATERIAL, u8(material));
+    probe({0, 0, 0, 0});
+    EXPECT_EQ(get_u32(MODEL + guest::MO_EVENT_USER_WORD), material);
+  }
 }
 
 TEST_F(Mover, TheLongStepGuardStopsACrossingStep) {
