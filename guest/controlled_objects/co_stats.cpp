@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "guest/controlled_objects/co_record.h"
+#include "guest/controlled_objects/co_update.h"
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/game_state/game_state.h"
 #include "guest/large_object/large_object.h"
@@ -293,7 +294,12 @@ GUEST_SLOT(cobj_istat_get_slot_mul_4456, COB_VTABLE_ADDRESS, cob_own_slot(COI_Q_
 // spends a life when it answers non-zero and the loss removes that item.
 s32 cobj_istat_get_item_id(GuestContext&, u32 obj) { return cos_s32(obj + CO_ITEM_ID_4516); }
 GUEST_SLOT(cobj_istat_get_item_id, COB_VTABLE_ADDRESS, cob_own_slot(COI_Q_DROP_ID));
+// The attachment-mode query (+516) that the frame update asks: the class's one operation that
+// answers a yes-or-no question of the object alone, the flag items of effects B1 and B5 set, so
+// a player holding such an item puts its attachments in mode 3. Which flag the game's word
+// tests no document says; this is a reading by the query's shape.
 u32 cobj_istat_get_flag_4444(GuestContext&, u32 obj) { return mem_load8(obj + CO_ITEM_FLAG_4444); }
+GUEST_SLOT(cobj_istat_get_flag_4444, COB_VTABLE_ADDRESS, cob_own_slot(COU_SLOT_ATTACH_MODE));
 s32 cobj_istat_get_slot_4568(GuestContext&, u32 obj, s32 index) {
   return cos_slot_ok(index) ? cos_s32(obj + CO_ITEM_SLOT_INT_4568 + 4 * u32(index)) : 0;
 }

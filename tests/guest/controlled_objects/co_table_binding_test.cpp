@@ -111,6 +111,7 @@ const ItemOp ITEM_OPS[] = {
     {"cobj_regroup_to_object", COI_SLOT_FOLLOW},
     {"cobj_regroup_to_slot", COI_SLOT_JOIN_PAD},
     {"cobj_list2_pick", COU_SLOT_PREFERRED_TARGET},
+    {"cobj_istat_get_flag_4444", COU_SLOT_ATTACH_MODE},
 };
 constexpr u32 ITEM_OP_COUNT = sizeof(ITEM_OPS) / sizeof(ITEM_OPS[0]);
 

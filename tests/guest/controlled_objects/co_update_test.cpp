@@ -1,5 +1,7 @@
 // The controlled object's per-frame update and its overrides of the large object's operations,
 // on the real large-object update, candidate lists, lock-on, registry and profile.
+#include <string>
+
 #include "guest/game_state/game_state.h"
 #include "guest/large_object/lobj_hits.h"
 #include "guest/script_types_2/script_types_2.h"
@@ -82,6 +84,55 @@ TEST_F(CoUpdateFrame, AttachmentModeFollowsTheSideTargetAndTheModeQuery) {
       EXPECT_EQ(get_u32(x + ST14_MODEL), k.resource);
       EXPECT_EQ(get_u32(x + ST14_EFFECT_SHOWN), k.shown);
     }
+  }
+}
+
+// Through a game-like class table, whose +516 holds a word of the class's own code that no
+// registration knows, bound at start-up: without items each attachment takes mode 1 (2 with a
+// side target); an item of effect B1 or B5 puts them in mode 3; a suspended player gives 0. The
+// frame goes on past the query (the gauge fills) but for the suspended player.
+TEST_F(CoUpdateFrame, AFlagItemPutsAPlayersAttachmentsInModeThree) {
+  constexpr u32 CLASS_WORD = 0x17e800, ITEM12 = SCRATCH + 0x700;
+  // The class table: the recorders in every slot, the game's word at +516.
+  for (u32 s = 0; s < 4 * lobj_test::SLOTS; s += 4) put_u32(COB_VTABLE_ADDRESS + s, get_u32(LO_VTABLE_ADDRESS + s));
+  put_u32(COB_VTABLE_ADDRESS + COU_SLOT_ATTACH_MODE, CLASS_WORD);
+  ASSERT_FALSE(guest_function_exists(CLASS_WORD));
+  testing::internal::CaptureStderr();
+  bind_tables({{0x100000, 0x300000}});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("cobj_istat_get_flag_4444"), std::string::npos) << err;
+  ASSERT_TRUE(guest_function_exists(CLASS_WORD));
+  put_u32(OBJ + GOBJ_VTABLE, COB_VTABLE_ADDRESS);
+  put_u32(ITEM12 + COI12_AMOUNT, 20);
+  const u32 t = cand(0, {0, -2, 0, 1});
+  put_u32(t + COB_DEFINITION, CO_DEF + 0xc00);
+  put_u32(CO_DEF + 0xc00 + state_handlers::LDEF_SIDE, 3);
+  struct Case {
+    const char* name;
+    u32 target;
+    int effect;  // -1: no item
+    bool suspended;
+    u32 resource, shown;
+  } cases[] = {{"no item", 0, -1, false, 0xa000, 7},
+               {"no item, a side target", t, -1, false, 0xa003, 9},
+               {"B1", 0, COI_B1, false, 0xa004, 9},
+               {"B5, a side target", t, COI_B5, false, 0xa004, 9},
+               {"B1, suspended", 0, COI_B1, true, 0xa000, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    cobj_stats_recompute(ctx, OBJ);  // no items: every stat at its start value
+    if (k.effect >= 0) cobj_item12_effect(ctx, OBJ, ITEM12, u8(k.effect), 1.0f);
+    put_u8(OBJ + COB_FLAGS488, k.suspended ? COB_SUSPENDED : 0);
+    put_u32(CO_LINK + OKQ_TARGET, k.target);
+    put_words(OBJ + COU_GAUGE, {0, 10});
+    put_f32(OBJ + COU_GAUGE_REFILL_MS, 0.0f);
+    const u32 p = piece(0), q = piece(3);
+    update(0.0f);
+    for (u32 x : {p, q}) {
+      EXPECT_EQ(get_u32(x + ST14_MODEL), k.resource);
+      EXPECT_EQ(get_u32(x + ST14_EFFECT_SHOWN), k.shown);
+    }
+    EXPECT_EQ(get_u32(OBJ + COU_GAUGE), k.suspended ? 0u : 10u);
   }
 }
 
