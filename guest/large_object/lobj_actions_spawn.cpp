@@ -110,7 +110,7 @@ void lobj_spawn_kind_object(GuestContext& c, u32 o, u32 definition, u32 attach_i
   GuestFrame frame(c, 64);
   const u32 s = frame.at(0);
   const u32 model = mem_load32(o + LO_MODEL);
-  if (cxx_vcall<u32>(c, model, LOSPAWN_MODEL_SLOT_BUSY) == 0) {
+  if (mo_vcall<u32>(c, model, LOSPAWN_MODEL_SLOT_BUSY) == 0) {
     lobj_aim_matrix(c, s, o, attach_id);
   } else {
     mat4_identity(c, s);

@@ -62,7 +62,7 @@ void lobj_suspend(GuestContext& c, u32 o, u32 flag) {
     cxx_vcall<void>(c, runner, LORUNNER_SLOT_START, state);
     cxx_vcall<void>(c, runner, LORUNNER_SLOT_SET, 0u);
   }
-  if (const u32 model = mem_load32(o + LO_MODEL)) cxx_vcall<void>(c, model, LO_MODEL_SLOT_PASSIVE);
+  if (const u32 model = mem_load32(o + LO_MODEL)) mo_vcall<void>(c, model, LO_MODEL_SLOT_PASSIVE);
   mem_store32(o + LO_GROUP, 0);
   mem_store32(o + LO_WORD208, 0);
   mem_store32(o + LO_WORD252, 0);
@@ -89,7 +89,7 @@ void lobj_resume(GuestContext& c, u32 o) {
   mem_store32(o + LO_MARKER_TIMER, 0);
   lobj_attachments_tell(c, o, LO_SLOT_ATTACH_ENABLE);
   if (const u32 runner = mem_load32(o + LO_RUNNER)) cxx_vcall<void>(c, runner, LORUNNER_SLOT_SET, 0u);
-  if (const u32 model = mem_load32(o + LO_MODEL)) cxx_vcall<void>(c, model, LOACT_MODEL_SLOT_RESUME);
+  if (const u32 model = mem_load32(o + LO_MODEL)) mo_vcall<void>(c, model, LOACT_MODEL_SLOT_RESUME);
   if (const u32 volume = mem_load32(o + LO_VOLUME)) rec_comp2_set_f56(c, volume + LOACT_VOLUME_RECORD, 1.0f);
   if ((mem_load8(o + LO_F494) & LOACT_F494_OUT_OF_SET) != 0) {
     lobj_clear_bits(o, LO_F494, LOACT_F494_OUT_OF_SET);

@@ -8,6 +8,7 @@
 #include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
+#include "guest/model/model.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/script_types_2/script_types_2.h"
@@ -132,7 +133,7 @@ void lobj_behaviours_run(GuestContext& c, u32 set) {
                  idle, owner);
   }
   const u32 model = mem_load32(owner + LO_MODEL);
-  if (cxx_vcall<u32>(c, model, LO_MODEL_SLOT_MODE) == LO_MODE_MOVING) post(c, owner, LOEV_MODEL_STATE);
+  if (mo_vcall<u32>(c, model, LO_MODEL_SLOT_MODE) == LO_MODE_MOVING) post(c, owner, LOEV_MODEL_STATE);
 }
 
 void lobj_behaviours_update(GuestContext& c, u32 set, f32 dt) {

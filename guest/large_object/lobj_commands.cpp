@@ -74,7 +74,7 @@ void cmd_point_effect(GuestContext& c, u32 o, u32 record, u32 code, u32 bone) {
   const u32 point = frame.at(0), angles = frame.at(16);
   for (u32 w = 0; w < 16; w += 4) mem_store32(point + w, mem_load32(o + LO_POSITION + w));
   const u32 model = mem_load32(o + LO_MODEL);
-  if (model != 0 && cxx_vcall<u32>(c, model, LOCMD_MODEL_SLOT_BUSY) == 0) {
+  if (model != 0 && mo_vcall<u32>(c, model, LOCMD_MODEL_SLOT_BUSY) == 0) {
     const u32 b = model_obj_bone_matrix(c, model, bone) + 48;
     const f32 x = mem_loadf(b), y = mem_loadf(b + 4), z = mem_loadf(b + 8);
     for (u32 k = 0; k < 3; ++k) {

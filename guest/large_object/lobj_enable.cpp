@@ -3,6 +3,7 @@
 // attachment objects and model children; disabling also stops its sound and effect and fires its
 // pending events.
 #include "guest/large_object/large_object.h"
+#include "guest/model/model.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
@@ -78,7 +79,7 @@ void lobj_enable(GuestContext& c, u32 o) {
     const u32 model = mem_load32(o + LO_MODEL);
     GuestFrame frame(c, 32);
     if (model != 0) {
-      cxx_vcall<void>(c, model, LO_MODEL_SLOT_BOX, o + LO_MATRIX, frame.at(0), frame.at(16));
+      mo_vcall<void>(c, model, LO_MODEL_SLOT_BOX, o + LO_MATRIX, frame.at(0), frame.at(16));
       volume_set_box(c, volume, frame.at(0), frame.at(16));
     } else {
       for (u32 k = 0; k < 16; k += 4) mem_store32(frame.at(0) + k, 0);

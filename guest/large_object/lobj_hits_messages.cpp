@@ -166,7 +166,7 @@ void lobj_msg_strike(GuestContext& c, u32 o, u32 m) {
   if (!hm_side_gate(hm_same_side_value(c, o, hm_word(m, STRIKE_SIDE)), mem_load32(s + STRIKER_DATA))) return;
   // A missing model cannot be tested (the game's objects that receive strikes all have one).
   const u32 model = mem_load32(o + LO_MODEL);
-  if (model != 0 && cxx_vcall<u32>(c, model, LO_MODEL_SLOT_BUSY) == 0 && mem_load8(m + STRIKE_PLAIN) == 0)
+  if (model != 0 && mo_vcall<u32>(c, model, LO_MODEL_SLOT_BUSY) == 0 && mem_load8(m + STRIKE_PLAIN) == 0)
     lobj_strike_model(c, o, m);
   else
     lobj_strike_plain(c, o, m);

@@ -21,7 +21,7 @@ bool reaction_running(u32 o) { return (mem_load8(o + LO_F489) & LO_F489_REACTION
 // Effects on the entries of the model's list 7 (at most five), each hung on its model point.
 void reaction_effects(GuestContext& c, u32 o, s32 effect) {
   const u32 model = mem_load32(o + LO_MODEL);
-  if (model == 0 || cxx_vcall<u32>(c, model, LO_MODEL_SLOT_BUSY) != 0) return;
+  if (model == 0 || mo_vcall<u32>(c, model, LO_MODEL_SLOT_BUSY) != 0) return;
   u32 n = model_obj_res_list_count(c, model, REACTION_LIST);
   if (n > LO_REACTION_EFFECTS) n = LO_REACTION_EFFECTS;
   for (u32 i = 0; i < n; ++i) {

@@ -31,7 +31,7 @@ s32 lobj_sweep_parts(GuestContext& c, u32 o, u32 matrix, u32 previous, u32 far_e
                      u32 point_out) {
   const u32 model = mem_load32(o + LO_MODEL);
   // A missing model has no parts to test.
-  if (model == 0 || cxx_vcall<u32>(c, model, LO_MODEL_SLOT_BUSY) != 0) return -1;
+  if (model == 0 || mo_vcall<u32>(c, model, LO_MODEL_SLOT_BUSY) != 0) return -1;
   u32 n = samples > 0 ? u32(samples) : 0;
   if (n > SWEEP_SAMPLE_LIMIT) {
     static host::DiagLimit limit(4);

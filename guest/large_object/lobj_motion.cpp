@@ -2,6 +2,7 @@
 // component's timeline firing, the continuous events 158 and 159, the six attachment slots and
 // the script call on the latest hitter.
 #include "guest/large_object/large_object.h"
+#include "guest/model/model.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
@@ -30,7 +31,7 @@ void set_event_vector(u32 o, u8 bit, u32 at, u32 v) {
 void lobj_track_velocity(GuestContext& c, u32 o, f32 dt) {
   if (!updated_once(o)) return;
   const u32 model = mem_load32(o + LO_MODEL);
-  cxx_vcall<void>(c, model, LO_MODEL_SLOT_SETTLE);
+  mo_vcall<void>(c, model, LO_MODEL_SLOT_SETTLE);
   const f32 scale = dt > 0.0f ? fpu_div(1.0f, dt) : 1.0f;
   for (u32 k = 0; k < 12; k += 4) {
     const f32 v = fpu_sub(mem_loadf(o + LO_POSITION + k), mem_loadf(model + LO_MODEL_TRANSLATION + k));

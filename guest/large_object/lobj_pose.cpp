@@ -38,7 +38,7 @@ void lobj_reset_pose(GuestContext& c, u32 o) {
 GUEST_FUNCTION(lobj_reset_pose, 0x16ae70)
 
 void lobj_sync_model_transform(GuestContext& c, u32 o) {
-  cxx_vcall<void>(c, mem_load32(o + LO_MODEL), LO_MODEL_SLOT_MATRIX, o + LO_MATRIX);
+  mo_vcall<void>(c, mem_load32(o + LO_MODEL), LO_MODEL_SLOT_MATRIX, o + LO_MATRIX);
   for (u32 i = 0; i < mem_load32(o + LO_HANDLE_COUNT) && i < MAX_HANDLES; ++i)
     rec_handle_set_transform(c, s32(mem_load32(o + LO_HANDLES + 4 * i)), o + LO_MATRIX, o + LO_MATRIX,
                              mem_load8(o + LO_HANDLE_FLAG));

@@ -140,7 +140,7 @@ void lobj_model_setup(GuestContext& c, u32 o, u32 table) {
   mem_store64(frame.at(8 * slot++), present);
   mem_store64(frame.at(8 * slot++), words);
   mem_store64(frame.at(8 * slot), 0);
-  ps2_invoke<void>(c, cxx_vslot(model, LOSEC_MODEL_SETUP_SLOT, 0), model, regs[0], regs[1], regs[2], regs[3],
+  ps2_invoke<void>(c, mo_vslot(model, LOSEC_MODEL_SETUP_SLOT), model, regs[0], regs[1], regs[2], regs[3],
                    regs[4], regs[5], regs[6]);
   const u32 part = v(SETUP_PART_KEY);
   if (part != 0) model_obj_apply_named_part(c, model, part);
@@ -149,7 +149,7 @@ void lobj_model_setup(GuestContext& c, u32 o, u32 table) {
 GUEST_FUNCTION(lobj_model_setup, 0x16bad0)
 
 u32 lobj_moving_code(GuestContext& c, u32 o) {
-  return cxx_vcall<u32>(c, mem_load32(o + LO_MODEL), LO_MODEL_SLOT_MODE) == LO_MODE_MOVING ? 1 : 7;
+  return mo_vcall<u32>(c, mem_load32(o + LO_MODEL), LO_MODEL_SLOT_MODE) == LO_MODE_MOVING ? 1 : 7;
 }
 GUEST_FUNCTION(lobj_moving_code, 0x16bd90)
 

@@ -9,6 +9,7 @@
 #include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
+#include "guest/model/model.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/state_handlers/state_handlers.h"
@@ -59,7 +60,7 @@ void set_mode_limits(u32 r) {
 }
 void model_speed(GuestContext& c, u32 r) {
   const u32 model = model_of(r);
-  cxx_vcall<void>(c, model, SREC_MODEL_SPEED, mem_loadf(r + SREC_SPEED_FACTOR));
+  mo_vcall<void>(c, model, SREC_MODEL_SPEED, mem_loadf(r + SREC_SPEED_FACTOR));
 }
 // The polynomial arccosine of the bank angle: sqrt(1 - |x|) times a cubic in |x|, mirrored for
 // negative x.
@@ -196,7 +197,7 @@ void lobj_steer_place_step(GuestContext& c, u32 r, f32 dt) {
   quat_interp_vu0_be8(c, q, qt, turned, fpu_mul(STEER_TURN_SPEED, dt));
   quat_to_mat4(c, turned, m);
   mat4_translate_v(c, m, r + SREC_POSITION);
-  cxx_vcall<void>(c, model_of(r), SREC_MODEL_SET_MATRIX, m);
+  mo_vcall<void>(c, model_of(r), SREC_MODEL_SET_MATRIX, m);
   model_speed(c, r);
 }
 
@@ -276,7 +277,7 @@ void lobj_steer_avoid_one(GuestContext& c, u32 out, u32 r, u32 n, f32 dt) {
     return;
   }
   const u32 model = model_of(r);
-  if (cxx_vcall<f32>(c, model, SREC_MODEL_CROWDING) > STEER_CROWDING_THRESHOLD)
+  if (mo_vcall<f32>(c, model, SREC_MODEL_CROWDING) > STEER_CROWDING_THRESHOLD)
     store(out, add(scale(sub(own, theirs), STEER_NEIGHBOUR_WEIGHT), sub(own, load(owner + LO_POSITION))));
   mem_storef(r + SREC_SPEED_FACTOR,
              fpu_max(STEER_FACTOR_MIN, fpu_mul(fpu_div(d, STEER_AVOID_RANGE), factor)));

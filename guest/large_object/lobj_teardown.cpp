@@ -1,6 +1,7 @@
 // The end of a large object: everything that refers to it or that it owns is told or released in
 // a fixed order, and its script instance is unbound last; and the two visits of its helper chain.
 #include "guest/large_object/large_object.h"
+#include "guest/model/model.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
@@ -60,7 +61,7 @@ void lobj_teardown(GuestContext& c, u32 o) {
     const u32 part = mem_load32(o + LO_GO464 + 4 * i);
     if (mem_load32(part + LO_GO464_STATE) == 0) call_slot(c, part, LO_SLOT_RELEASE);
   }
-  cxx_vcall<void>(c, mem_load32(o + LO_MODEL), LO_MODEL_SLOT_END);
+  mo_vcall<void>(c, mem_load32(o + LO_MODEL), LO_MODEL_SLOT_END);
   if (const u32 link = mem_load32(o + LO_TARGET_LINK)) objkind_clear_target(c, link);
   ctrl_target_release(c, objslot_get(c, 0), o);
   game_attacher_pool_notify(c, o);

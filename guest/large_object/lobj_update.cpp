@@ -27,7 +27,7 @@ constexpr u32 GROUND_TRI_EXCLUDE = 0xffffffdf, GROUND_TRI_INCLUDE = 0x20;
 
 void raise(GuestContext& c, u32 o, u32 id) { ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RAISE), o, id); }
 u32 model_of(u32 o) { return mem_load32(o + LO_MODEL); }
-u32 model_mode(GuestContext& c, u32 o) { return cxx_vcall<u32>(c, model_of(o), LO_MODEL_SLOT_MODE); }
+u32 model_mode(GuestContext& c, u32 o) { return mo_vcall<u32>(c, model_of(o), LO_MODEL_SLOT_MODE); }
 bool bit(u32 o, u32 byte, u8 mask) { return (mem_load8(o + byte) & mask) != 0; }
 
 // The flag of the current state for the follower: a byte of its data entry for two state kinds.
@@ -46,10 +46,10 @@ void model_step(GuestContext& c, u32 o, f32 dt) {
   const u32 model = model_of(o);
   if (mem_load32(d + LODEF_MODE) == 1) {
     if (flag != 0) lobj_steer_update(c, o + LO_FOLLOWER, dt);
-    cxx_vcall<void>(c, model, LO_MODEL_SLOT_STEP, 1u, dt);
+    mo_vcall<void>(c, model, LO_MODEL_SLOT_STEP, 1u, dt);
     return;
   }
-  cxx_vcall<void>(c, model, LO_MODEL_SLOT_STEP, mem_load8(o + LO_MODEL_STEP) != 0 ? 1u : 0u, dt);
+  mo_vcall<void>(c, model, LO_MODEL_SLOT_STEP, mem_load8(o + LO_MODEL_STEP) != 0 ? 1u : 0u, dt);
   if (flag != 0)
     lobj_steer_update(c, o + LO_FOLLOWER, dt);
   else
@@ -59,7 +59,7 @@ void model_step(GuestContext& c, u32 o, f32 dt) {
 void channel_target(GuestContext& c, u32 o) {
   GuestFrame frame(c, 16);
   u32 target = 0;
-  if (cxx_vcall<u32>(c, model_of(o), LO_MODEL_SLOT_BUSY) == 0 &&
+  if (mo_vcall<u32>(c, model_of(o), LO_MODEL_SLOT_BUSY) == 0 &&
       (ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_CHANNEL_TARGET), o, frame.at(0)) & 0xff) != 0)
     target = frame.at(0);
   model_obj_channel_mask(c, model_of(o), target, -1.0f);
@@ -193,7 +193,7 @@ void place_volumes(GuestContext& c, u32 o) {
     mem_store32(volume + VOLUME_ITEM, mem_load32(o + LO_WORLD_ITEM));
     if (const u32 model = model_of(o)) {
       GuestFrame frame(c, 32);
-      cxx_vcall<void>(c, model, LO_MODEL_SLOT_BOX, o + LO_MATRIX, frame.at(0), frame.at(16));
+      mo_vcall<void>(c, model, LO_MODEL_SLOT_BOX, o + LO_MATRIX, frame.at(0), frame.at(16));
       volume_set_box(c, volume, frame.at(0), frame.at(16));
     } else {
       volume_set_local_box(c, volume, o + LO_MATRIX);
@@ -251,7 +251,7 @@ void lobj_update(GuestContext& c, u32 o, f32 dt) {
     mem_storef(o + LO_HIT_IMMUNITY, fpu_sub(mem_loadf(o + LO_HIT_IMMUNITY), dt));
   model_obj_reapply(c, model_of(o), dt);
   if (bit(o, LO_F488, LO_F488_SUSPENDED)) {
-    cxx_vcall<void>(c, model_of(o), LO_MODEL_SLOT_STEP, 0u, dt);
+    mo_vcall<void>(c, model_of(o), LO_MODEL_SLOT_STEP, 0u, dt);
   } else {
     if (registry_is_kind_of_36f088(c, o) == 1) cobj_read_input(c, o + LO_PARAMS, dt);
     model_step(c, o, dt);
@@ -311,7 +311,7 @@ GUEST_FUNCTION(lobj_sound_param_lookup, 0x16c890)
 
 void lobj_reaction_stop(GuestContext& c, u32 o) {
   const u32 model = model_of(o);
-  if (bit(o, LO_F489, 0x80) && model != 0 && cxx_vcall<u32>(c, model, LO_MODEL_SLOT_BUSY) == 0) {
+  if (bit(o, LO_F489, 0x80) && model != 0 && mo_vcall<u32>(c, model, LO_MODEL_SLOT_BUSY) == 0) {
     for (u32 k = 0; k < 5; ++k) {
       const u32 h = mem_load32(o + LO_REACTION_HANDLES + 4 * k);
       if (h == 0) continue;

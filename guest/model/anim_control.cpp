@@ -26,7 +26,7 @@ void restart_test(GuestContext& c, u32 obj, u32 old_value, u32 new_value) {
 
 void model_obj_play_anim(GuestContext& c, u32 obj, s32 anim, s32 blend_frames, s32 blend_arg,
                          u8 mode_byte, s32 mode_word_b, s32 mode_word_a, f32 rate) {
-  if (cxx_vcall<u32>(c, obj, MO_SLOT_MAY_START) == 0) return;
+  if (mo_vcall<u32>(c, obj, MO_SLOT_MAY_START) == 0) return;
   u32 entry = 0, set = 0;
   const u32 r = model_obj_get_anim_res(c, obj);
   if (r != 0) {
@@ -121,7 +121,7 @@ GUEST_FUNCTION(model_obj_pop_anim_set, 0x234bf0)
 
 void model_obj_stop_anim_base(GuestContext& c, u32 obj) {
   mem_store8(obj + MO_ANIM_STOPPED, 1);
-  cxx_vcall<void>(c, obj, MO_SLOT_STOP_HOOK, 1.0f);
+  mo_vcall<void>(c, obj, MO_SLOT_STOP_HOOK, 1.0f);
 }
 GUEST_FUNCTION(model_obj_stop_anim_base, 0x232e90)
 

@@ -68,7 +68,7 @@ u32 model_look_pitch_update(GuestContext& c, u32 inst, s32 anim, s32 set) {
   const s8 mode = s8(mem_load8(e + ANIM_ENTRY_LOOK_MODE));
   if (mode == 2) return 1;
   if (mode != 1 || owner == 0) return 0;
-  if (cxx_vcall<u32>(c, owner, MO_SLOT_LOOK_VETO) != 0) return 0;
+  if (mo_vcall<u32>(c, owner, MO_SLOT_LOOK_VETO) != 0) return 0;
   if (model_obj_channel_target(c, owner, target, weight) == 0) return 0;
   const u32 k = anim_res_block28(c, r);
   if (mem_load32(k) == 0) return 0;  // no limits record

@@ -8,6 +8,7 @@
 // reads the resource through +136 or the mixer finds nothing to follow.
 #pragma once
 #include "guest/model_draw/model_draw.h"
+#include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "runtime/core/guest.h"
 
@@ -480,6 +481,14 @@ constexpr u32 MO_SLOT_SET_USER_WORD = 32, MO_SLOT_GET_USER_WORD = 36;
 // class's operation that other classes share.
 constexpr u32 MO_CODE_FIRST = 0x232e20, MO_CODE_LAST = 0x2365e0;
 constexpr GuestSlotRef mo_own_slot(u32 slot) { return guest_slot_in_code(slot, MO_CODE_FIRST, MO_CODE_LAST); }
+// A slot of a model object's table (its +0): every call through that table goes by these two, so
+// the slot census counts the calls a model object receives (a large object's +468 holds its
+// model).
+inline u32 mo_vslot(u32 model, u32 slot) { return cxx_vslot(model, slot); }
+template <typename R = void, typename... A>
+R mo_vcall(GuestContext& c, u32 model, u32 slot, A... args) {
+  return ps2_invoke<R>(c, mo_vslot(model, slot), model, args...);
+}
 constexpr u32 MESH_HOLDER_SLOT_VALUE = 16;   // (holder, 0 or 1): the instance's palette counts
 constexpr u32 MDRAW_SLOT_DETAIL = 8, MDRAW_SLOT_LAYER_CHANGED = 16;
 constexpr u32 RES_HOLDER_RESOURCE = 20;

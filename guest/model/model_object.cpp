@@ -12,7 +12,7 @@ u32 model_obj_create(GuestContext& c, u32 kind, u32 owner) {
   const u32 obj = heap_alloc(c, MO_BYTES);
   if (obj == 0) return 0;  // nothing is constructed through a failed allocation
   model_obj_ctor(c, obj);
-  cxx_vcall<void>(c, obj, MO_SLOT_ATTACH, owner);
+  mo_vcall<void>(c, obj, MO_SLOT_ATTACH, owner);
   return obj;
 }
 GUEST_FUNCTION(model_obj_create, 0x232e20)

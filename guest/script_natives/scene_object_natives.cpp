@@ -5,6 +5,7 @@
 #include "guest/large_object/large_object.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
+#include "guest/model/model.h"
 #include "guest/platform/libc.h"
 #include "guest/script_natives/natives_private.h"
 #include "guest/script_types_3/script_types_3.h"
@@ -322,7 +323,7 @@ void nat_object_face_object(GuestContext& c) {
     mem_storef(copy + 8, angle);
     obj_set_rotation(c, self, copy);
   } else {
-    cxx_vcall<void>(c, mem_load32(self + LOBJ_MODEL), MODEL_OP_HEADING, angle);
+    mo_vcall<void>(c, mem_load32(self + LOBJ_MODEL), MODEL_OP_HEADING, angle);
   }
   mem_store8(self + OBJ_ROTATION_LOCK, lock);
 }

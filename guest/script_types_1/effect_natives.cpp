@@ -100,7 +100,7 @@ void effnative_attach(GuestContext& c) {
     st23_set_effect(c, object, type, s32(part));
   } else if (object != 0 && obj_is_kind_of(c, object, CLASS_LOBJ)) {
     const u32 model = mem_load32(object + LARGE_MODEL_OBJECT);
-    if (cxx_vcall<u32>(c, model, MODEL_OBJ_SLOT_BUSY) == 0) {
+    if (mo_vcall<u32>(c, model, MODEL_OBJ_SLOT_BUSY) == 0) {
       handle = handle_create(c, type, object + GOBJ_POSITION, object + GOBJ_VECTOR2,
                              mem_load32(object + GOBJ_PROPERTY), 1, -1.0f);
       const u32 effect = handle_get_object(c, handle);

@@ -34,7 +34,7 @@ void go464_setup(GuestContext& c, u32 object, u32 owner, s32 id, s32 list, s32 m
   mem_store32(object + GOBJ_NAME, name);
   mem_store32(object + GOBJ_NAME_HASH, name_hash(c, name));
   const u32 model = mem_load32(owner + GO464_OWNER_MODEL);
-  if (cxx_vcall<u32>(c, model, GO464_SLOT_DESTROY) == 0) {
+  if (mo_vcall<u32>(c, model, GO464_SLOT_DESTROY) == 0) {
     const u32 node = u32(model_obj_res_list_entry(c, model, list, 0));
     ps2_invoke<void>(c, cxx_vslot(object, GO464_SLOT_LINK_NODE, GOBJ_VTABLE), object,
                      mem_load32(model + GO464_MODEL_NODE_WORD), node);

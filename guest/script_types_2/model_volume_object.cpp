@@ -48,13 +48,13 @@ GUEST_FUNCTION(st26_ctor, 0x160a80)
 void st26_setup(GuestContext& c, u32 object, u32 r1, u32 r2, u32 r3, u32 r4) {
   const u32 model = model_obj_create(c, 0, object);
   mem_store32(object + ST26_MODEL, model);
-  cxx_vcall<void>(c, model, ST26_MODEL_SLOT_OWNER, object);
+  mo_vcall<void>(c, model, ST26_MODEL_SLOT_OWNER, object);
   GuestFrame frame(c, 8 * ST26_LOAD_STACK_WORDS + ST26_LOAD_BLOCK_BYTES);
   const u32 block = frame.at(8 * ST26_LOAD_STACK_WORDS);
   for (u32 i = 0; i < ST26_LOAD_STACK_WORDS; ++i)
     mem_store64(frame.at(8 * i), i == ST26_LOAD_BLOCK_SLOT ? block : 0);
   for (u32 w = 0; w < ST26_LOAD_BLOCK_BYTES; w += 4) mem_store32(block + w, 0);
-  cxx_vcall<void>(c, model, ST26_MODEL_SLOT_LOAD, r1, r2, r3, r4, 0u, 0u, 0u);
+  mo_vcall<void>(c, model, ST26_MODEL_SLOT_LOAD, r1, r2, r3, r4, 0u, 0u, 0u);
   const u32 instance = model_obj_get_instance(c, model);
   obj_ensure_helpers(c, object);
   model_bind_matrix_set(c, instance, mem_load32(object + GOBJ_XFORM_HELPER));
@@ -119,8 +119,8 @@ void st26_sync_attached_records(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st26_sync_attached_records, 0x160ef0)
 
 void st26_push_lights(GuestContext& c, u32 object, u32 x, u32 y) {
-  cxx_vcall<void>(c, mem_load32(object + ST26_MODEL), ST26_MODEL_SLOT_DRAW, x,
-                  mem_load32(object + ST26_LIGHTS), y);
+  mo_vcall<void>(c, mem_load32(object + ST26_MODEL), ST26_MODEL_SLOT_DRAW, x,
+                 mem_load32(object + ST26_LIGHTS), y);
 }
 GUEST_FUNCTION(st26_push_lights, 0x160f70)
 
@@ -135,7 +135,7 @@ void st26_save_rest_matrix(GuestContext&, u32 object) {
 GUEST_FUNCTION(st26_save_rest_matrix, 0x16103c)
 
 void st26_refresh(GuestContext& c, u32 object) {
-  cxx_vcall<void>(c, mem_load32(object + ST26_MODEL), ST26_MODEL_SLOT_ADVANCE, 0u);
+  mo_vcall<void>(c, mem_load32(object + ST26_MODEL), ST26_MODEL_SLOT_ADVANCE, 0u);
   const u32 volume = mem_load32(object + ST26_VOLUME);
   if (volume == 0) return;
   mem_store32(volume + ST27_VOL_ITEM, mem_load32(object + GOBJ_PROPERTY));
@@ -152,7 +152,7 @@ void st26_sync_model_records(GuestContext& c, u32 object) {
     if (record != 0) rec_set_transform(c, record, object + GOBJ_MATRIX, object + GOBJ_MATRIX, 0, 0);
     guest_back_edge(c, 0x1610f0);
   }
-  cxx_vcall<void>(c, model, ST26_MODEL_SLOT_POSE);
+  mo_vcall<void>(c, model, ST26_MODEL_SLOT_POSE);
 }
 GUEST_FUNCTION(st26_sync_model_records, 0x1610f0)
 

@@ -200,7 +200,7 @@ GUEST_FUNCTION(st36_reset, 0x18f230)
 void st36_enable(GuestContext& c, u32 object) {
   auto box = [](GuestContext& cc, u32 o, u32 lo, u32 hi) {
     if (const u32 model = mem_load32(o + ST36_MODEL); model != 0)
-      cxx_vcall<void>(cc, model, ST36_MO_WORLD_BOX, o + GOBJ_MATRIX, lo, hi);
+      mo_vcall<void>(cc, model, ST36_MO_WORLD_BOX, o + GOBJ_MATRIX, lo, hi);
   };
   if (!prop_enable_box(c, object, box)) return;
   const s32 kind = s32(mem_load32(object + STB1_COLL_KIND));
@@ -236,8 +236,8 @@ void st36_apply_definition(GuestContext& c, u32 object, u32 entry) {
     const u32 scratch = frame.at(96);
     for (u32 w = 0; w < 128; w += 4) mem_store32(frame.at(w), 0);
     mem_store32(frame.at(8 * 9), scratch);
-    cxx_vcall<void>(c, model, MO_SLOT_ATTACH, object);
-    cxx_vcall<void>(c, model, MO_SLOT_INIT, e1, e0, e2, e3, 0u, 0u, 0u);
+    mo_vcall<void>(c, model, MO_SLOT_ATTACH, object);
+    mo_vcall<void>(c, model, MO_SLOT_INIT, e1, e0, e2, e3, 0u, 0u, 0u);
     obj_ensure_helpers(c, object);
     model_bind_matrix_set(c, model_obj_get_instance(c, mem_load32(object + ST36_MODEL)),
                           mem_load32(object + GOBJ_XFORM_HELPER));
@@ -249,8 +249,8 @@ GUEST_FUNCTION(st36_apply_definition, 0x18f3f0)
 void st36_draw(GuestContext& c, u32 object, u32 render_type, u32 flags) {
   stb1_sample_ground_colour(c, object);
   if (const u32 model = mem_load32(object + ST36_MODEL); model != 0)
-    cxx_vcall<void>(c, model, ST36_MO_DRAW, render_type, mem_load32(object + STB1_LIGHT_MASK),
-                    flags);
+    mo_vcall<void>(c, model, ST36_MO_DRAW, render_type, mem_load32(object + STB1_LIGHT_MASK),
+                   flags);
 }
 GUEST_FUNCTION(st36_draw, 0x18f910)
 

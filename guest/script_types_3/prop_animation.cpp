@@ -305,10 +305,10 @@ void st36_update(GuestContext& c, u32 object, f32 dt) {
   mem_store8(object + ST36_WINDOW, 1);
   // Without a model object (no apply-definition yet) the model steps are skipped.
   const u32 model = mem_load32(object + ST36_MODEL);
-  if (model != 0) cxx_vcall<void>(c, model, ST36_MO_ADVANCE, dt);
+  if (model != 0) mo_vcall<void>(c, model, ST36_MO_ADVANCE, dt);
   if (const u32 volume = mem_load32(object + STB1_VOLUME); volume != 0 && model != 0) {
     GuestFrame frame(c, 32);
-    cxx_vcall<void>(c, model, ST36_MO_WORLD_BOX, object + GOBJ_MATRIX, frame.at(0), frame.at(16));
+    mo_vcall<void>(c, model, ST36_MO_WORLD_BOX, object + GOBJ_MATRIX, frame.at(0), frame.at(16));
     volume_set_box(c, volume, frame.at(0), frame.at(16));
   }
   prop_release_waiter(c, object, ST36_WAITING, ST36_BUSY);
@@ -317,7 +317,7 @@ GUEST_FUNCTION(st36_update, 0x18f970)
 
 void st36_update_pose(GuestContext& c, u32 object) {
   if (const u32 model = mem_load32(object + ST36_MODEL); model != 0)
-    cxx_vcall<void>(c, model, ST36_MO_POSE);
+    mo_vcall<void>(c, model, ST36_MO_POSE);
   mem_store8(object + ST36_WINDOW, 0);
 }
 GUEST_FUNCTION(st36_update_pose, 0x18fa50)

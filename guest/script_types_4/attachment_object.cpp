@@ -33,14 +33,14 @@ void st4m_setup_from_record(GuestContext& c, u32 model, u32 record) {
   mem_store64(frame.at(8 * slot++), present);
   mem_store64(frame.at(8 * slot++), words);
   mem_store64(frame.at(8 * slot), 0);
-  cxx_vcall<void>(c, model, ST4M_SLOT_SETUP, regs[0], regs[1], regs[2], regs[3], regs[4], regs[5],
-                  regs[6]);
+  mo_vcall<void>(c, model, ST4M_SLOT_SETUP, regs[0], regs[1], regs[2], regs[3], regs[4], regs[5],
+                 regs[6]);
 }
 
 void st4m_fit_volume(GuestContext& c, u32 model, u32 matrix, u32 volume) {
   GuestFrame frame(c, 32);
   const u32 lo = frame.at(0), hi = frame.at(16);
-  cxx_vcall<void>(c, model, ST4M_SLOT_WORLD_BOX, matrix, lo, hi);
+  mo_vcall<void>(c, model, ST4M_SLOT_WORLD_BOX, matrix, lo, hi);
   volume_set_box(c, volume, lo, hi);
 }
 
@@ -102,7 +102,7 @@ void attobj_init_from_record(GuestContext& c, u32 object, u32 record) {
   const u32 model = model_obj_create(c, 0, object);
   mem_store32(object + ATTOBJ_MODEL, model);
   if (model == 0) return;
-  cxx_vcall<void>(c, model, ST4M_SLOT_ATTACH, object);
+  mo_vcall<void>(c, model, ST4M_SLOT_ATTACH, object);
   st4m_setup_from_record(c, model, record);
   obj_ensure_helpers(c, object);
   model_bind_matrix_set(c, model_obj_get_instance(c, model),
@@ -142,7 +142,7 @@ void attobj_update(GuestContext& c, u32 object, f32 step) {
   const u32 model = mem_load32(object + ATTOBJ_MODEL);
   if (model != 0) {
     model_obj_reapply(c, model, step);
-    cxx_vcall<void>(c, model, ST4M_SLOT_ADVANCE, 1u, step);
+    mo_vcall<void>(c, model, ST4M_SLOT_ADVANCE, 1u, step);
   }
   if (const u32 volume = mem_load32(object + ATTOBJ_VOLUME); volume != 0) {
     mem_store32(volume + ST4P_VOLUME_OWNER_WORD, mem_load32(object + GOBJ_PROPERTY));
@@ -155,14 +155,14 @@ GUEST_FUNCTION(attobj_update, 0x2c0210)
 void attobj_pass_to_model(GuestContext& c, u32 object, u32 a1, u32 a2, u32 a3) {
   const u32 model = mem_load32(object + ATTOBJ_MODEL);
   if (mem_load8(object + ATTOBJ_UPDATED) == 0 || model == 0) return;
-  cxx_vcall<void>(c, model, ST4M_SLOT_PASS, a1, a2, a3);
+  mo_vcall<void>(c, model, ST4M_SLOT_PASS, a1, a2, a3);
 }
 GUEST_FUNCTION(attobj_pass_to_model, 0x2c02b0)
 
 void attobj_pass_to_model_lit(GuestContext& c, u32 object, u32 a1, u32 a2) {
   const u32 model = mem_load32(object + ATTOBJ_MODEL);
   if (mem_load8(object + ATTOBJ_UPDATED) == 0 || model == 0) return;
-  cxx_vcall<void>(c, model, ST4M_SLOT_PASS_LIT, a1, mem_load32(object + ATTOBJ_LIGHT_MASK), a2);
+  mo_vcall<void>(c, model, ST4M_SLOT_PASS_LIT, a1, mem_load32(object + ATTOBJ_LIGHT_MASK), a2);
 }
 GUEST_FUNCTION(attobj_pass_to_model_lit, 0x2c02f0)
 

@@ -8,6 +8,7 @@
 #include "guest/large_object/lobj_hits.h"
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
+#include "guest/model/model.h"
 #include "guest/platform/cxx.h"
 #include "guest/pooled_records/softbody.h"
 #include "guest/script/script.h"
@@ -197,7 +198,7 @@ GUEST_FUNCTION(st11_clamp_distance, 0x2c4f40)
 
 // The large object's transform sync, except that the model handles always take the transform.
 void st11_sync_transform(GuestContext& c, u32 o) {
-  cxx_vcall<void>(c, mem_load32(o + LO_MODEL), LO_MODEL_SLOT_MATRIX, o + LO_MATRIX);
+  mo_vcall<void>(c, mem_load32(o + LO_MODEL), LO_MODEL_SLOT_MATRIX, o + LO_MATRIX);
   for (u32 i = 0; i < mem_load32(o + LO_HANDLE_COUNT) && i < ST11_MAX_HANDLES; ++i)
     rec_handle_set_transform(c, s32(mem_load32(o + LO_HANDLES + 4 * i)), o + LO_MATRIX,
                              o + LO_MATRIX, 1);

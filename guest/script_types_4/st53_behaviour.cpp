@@ -323,7 +323,7 @@ void st53_update(GuestContext& c, u32 o, f32 dt) {
   }
   if (model != 0) {
     model_obj_reapply(c, model, dt);
-    cxx_vcall<void>(c, model, ST4M_SLOT_ADVANCE, 1u, dt);
+    mo_vcall<void>(c, model, ST4M_SLOT_ADVANCE, 1u, dt);
   }
   if (const u32 volume = mem_load32(o + ST53_VOLUME); volume != 0) {
     mem_store32(volume + ST4P_VOLUME_OWNER_WORD, mem_load32(o + GOBJ_PROPERTY));
@@ -359,7 +359,7 @@ void st53_pass_to_model(GuestContext& c, u32 object) {
   const u32 model = mem_load32(object + ST53_MODEL);
   if (model == 0) return;
   reg_set_u32(c, R_A0, model);
-  ps2_call_tail(c, cxx_vslot(model, ST4M_SLOT_PASS));
+  ps2_call_tail(c, mo_vslot(model, ST4M_SLOT_PASS));
 }
 GUEST_FUNCTION(st53_pass_to_model, 0x2c25c0)
 
@@ -370,7 +370,7 @@ void st53_pass_to_model_lit(GuestContext& c, u32 object, u32 a1, u32 a2) {
   reg_set_u32(c, R_A1, a1);
   reg_set_u32(c, R_A2, mem_load32(object + ST53_LIGHT_MASK));
   reg_set_u32(c, R_A3, a2);
-  ps2_call_tail(c, cxx_vslot(model, ST4M_SLOT_PASS_LIT));
+  ps2_call_tail(c, mo_vslot(model, ST4M_SLOT_PASS_LIT));
 }
 GUEST_FUNCTION(st53_pass_to_model_lit, 0x2c25e0)
 

@@ -231,8 +231,8 @@ void seq_l1_create(GuestContext& c, u32 slot) {
   seq_mover_init(c, m + SEQL1_MOTION, obj, model);
   // An object without a model keeps nothing to hand back (the model calls would go nowhere).
   if (model != 0) {
-    l1_set_flag(m, SEQL1F_SWITCH, (cxx_vcall<u32>(c, model, L1_MO_SLOT_SWITCH) & 1) != 0);
-    cxx_vcall(c, model, L1_MO_SLOT_SET_SWITCH, 0u);
+    l1_set_flag(m, SEQL1F_SWITCH, (mo_vcall<u32>(c, model, L1_MO_SLOT_SWITCH) & 1) != 0);
+    mo_vcall(c, model, L1_MO_SLOT_SET_SWITCH, 0u);
     model_obj_update_flag_bit2(c, model, 0);
     const u32 comp = l1_model_comp2(c, model);
     l1_set_flag(m, SEQL1F_COMP, comp != 0 && (mem_load8(comp + L1_COMP2_FLAG69) & 1) != 0);

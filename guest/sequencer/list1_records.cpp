@@ -288,7 +288,7 @@ GUEST_FUNCTION(seq_l1_lookup, 0x1dddf0, 0x1dde00, 0x1de110)
 void seq_l1_model_switch(GuestContext& c, u32 slot) {
   u32 r;
   if (const u32 model = l1r_model(l1r_member(c, slot, r)))
-    cxx_vcall(c, model, L1R_MO_SLOT_SET_SWITCH, l1r_flag(r));
+    mo_vcall(c, model, L1R_MO_SLOT_SET_SWITCH, l1r_flag(r));
 }
 GUEST_FUNCTION(seq_l1_model_switch, 0x1dde10)
 

@@ -79,7 +79,7 @@ s32 eturn_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
       mem_store32(data + PARAMS_FIRST, chosen);
       if (chosen == SEQ_MOVING) {
         eturn_track_heading(c, handler, runner, mem_loadf(x), mem_loadf(y), mem_loadf(z), dt);
-        cxx_vcall(c, model_of(o), MODEL_OP_SET_HEADING, mem_loadf(data + ETURN_HEADING));
+        mo_vcall(c, model_of(o), MODEL_OP_SET_HEADING, mem_loadf(data + ETURN_HEADING));
       }
       const u32 now = mem_load32(data + PARAMS_FIRST);
       if (now != before) {
@@ -170,7 +170,7 @@ u32 eturn_continue_turn(GuestContext& c, u32, u32 runner, f32 time, f32 dt) {
     const f32 heading = fpu_add(mem_loadf(data + ETURN_HEADING),
                                 fpu_mul(dt, mem_loadf(data + ETURN_TURN_RATE)));
     mem_storef(data + ETURN_HEADING, heading);
-    cxx_vcall(c, model, MODEL_OP_SET_HEADING, heading);
+    mo_vcall(c, model, MODEL_OP_SET_HEADING, heading);
     return 0;
   }
   if (!moved_out && turn_frames(c, o, data, 0) == 0) return 0;
@@ -182,7 +182,7 @@ u32 eturn_continue_turn(GuestContext& c, u32, u32 runner, f32 time, f32 dt) {
   }
   const f32 target = mem_loadf(data + ETURN_TURN_TARGET);
   mem_storef(data + ETURN_HEADING, target);
-  cxx_vcall(c, model, MODEL_OP_SET_HEADING, target);
+  mo_vcall(c, model, MODEL_OP_SET_HEADING, target);
   vec_zero(v);
   return 1;
 }

@@ -95,12 +95,12 @@ void approach(GuestContext& c, u32 handler, u32 runner, u32 o, u32 data, s32 fra
     }
     h = wrapped(c, fpu_add(h, fpu_mul(dt, mem_loadf(data + EHANG_TURN_RATE))));
   }
-  cxx_vcall(c, model_of(o), MODEL_OP_SET_HEADING, h);
+  mo_vcall(c, model_of(o), MODEL_OP_SET_HEADING, h);
   obj_reset_rotation(c, o, h);
   f32 d = std::fabs(fpu_sub(h, facing));
   if (d >= EHU_PI) d = std::fabs(fpu_sub(d, EHU_TWO_PI));
   if (d < EHU_DONE && r < EHU_DONE) {
-    cxx_vcall(c, model_of(o), MODEL_OP_SET_HEADING, facing);
+    mo_vcall(c, model_of(o), MODEL_OP_SET_HEADING, facing);
     obj_reset_rotation(c, o, facing);
     obj_set_position(c, o, data + EHANG_TARGET);
     v4_store(o + LOBJ_VELOCITY, zero4());
@@ -320,7 +320,7 @@ void travel(GuestContext& c, u32 handler, u32 runner, u32 o, u32 data, s32 prev,
       const V4 h2 = v4_load(fr.at(0));
       v4_store(fr.at(0), add3(v4_load(o + LOBJ_POSITION), sub3(h2, h1)));
       obj_set_position(c, o, fr.at(0));
-      cxx_vcall(c, model_of(o), EHANG_MODEL_OP_PLACE, o + LOBJ_POSITION);
+      mo_vcall(c, model_of(o), EHANG_MODEL_OP_PLACE, o + LOBJ_POSITION);
     }
   }
   const f32 end = mem_loadf(data + EHANG_SEG_LENGTH);

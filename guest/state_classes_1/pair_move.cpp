@@ -59,7 +59,7 @@ void sequence_of(GuestContext& c, u32 object, u32 data) {
 s32 pairmv_enter(GuestContext& c, u32, u32 runner) {
   const u32 o = object_of(runner), data = params_of(runner), m = model_of(o);
   for (u32 k = 0; k < 12; k += 4) mem_storef(o + LOBJ_VELOCITY + k, 0.0f);
-  cxx_vcall(c, m, PAIR_MODEL_OP_68, 1.0f);
+  mo_vcall(c, m, PAIR_MODEL_OP_68, 1.0f);
   mem_store8(o + LOBJ_BYTE144, 1);
   mem_store8(o + LOBJ_PAIR_FLAGS,
              u8((mem_load8(o + LOBJ_PAIR_FLAGS) & ~PAIR_F493_STEER) | PAIR_F493_ENTRY_SET));
@@ -85,7 +85,7 @@ s32 pairmv_enter(GuestContext& c, u32, u32 runner) {
   }
   model_obj_set_flag20(c, m, 1);
   mem_store8(o + LOBJ_BYTE144, 0);
-  cxx_vcall(c, m, PAIR_MODEL_OP_48, mem_loadf(m + PAIRM_VALUE48));
+  mo_vcall(c, m, PAIR_MODEL_OP_48, mem_loadf(m + PAIRM_VALUE48));
   mem_store8(o + LOBJ_BYTE144, 1);
   if (!pair_mode(m))
     objkind_table_lookup_apply(c, o, PAIR_LOOKUP_NAME, 1, 0, 0, PAIR_LOOKUP_A, PAIR_LOOKUP_B);

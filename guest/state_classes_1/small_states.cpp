@@ -3,6 +3,7 @@
 // to a point raised above where it began, then to one just ahead of the object, faster; its rate
 // is one value shared by every object in the state.
 #include "guest/state_classes_1/class_support.h"
+#include "guest/model/model.h"
 
 namespace guest {
 
@@ -85,7 +86,7 @@ s32 approach_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
   GuestFrame frame(c, 32);
   const u32 q = frame.at(0), ahead = frame.at(16);
   vec3_step_toward(c, q, model_point(o), goal, dt, mem_loadf(APPROACH_RATE));
-  cxx_vcall(c, model_of(o), MODEL_OP_SET_POSITION, q);
+  mo_vcall(c, model_of(o), MODEL_OP_SET_POSITION, q);
   if (distance(c, q, goal) < ARRIVED && fsm_state_flag_test(c, handler, runner, 0) != 0) {
     fsm_state_flag_clear(c, handler, runner, 0);
     fsm_state_flag_set(c, handler, runner, 1);

@@ -4,6 +4,7 @@
 // two-speed steering state plays one sequence at or below a fixed input level and another above
 // it, reporting the stick direction while above.
 #include "guest/state_classes_1/class_support.h"
+#include "guest/model/model.h"
 
 namespace guest {
 
@@ -41,8 +42,8 @@ s32 iseq_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
   if (target != 0) lobj_event(c, o, EV_HAS_TARGET);
   iseq_steer(c, handler, runner, target, dt);
   const u32 model = model_of(o);
-  cxx_vcall(c, model, MODEL_OP_SET_HEADING, mem_loadf(data + ISEQ_HEADING));
-  cxx_vcall(c, model, MODEL_OP_OWNER_MATRIX, mem_load32(model + MODEL_OWNER) + LOBJ_MATRIX);
+  mo_vcall(c, model, MODEL_OP_SET_HEADING, mem_loadf(data + ISEQ_HEADING));
+  mo_vcall(c, model, MODEL_OP_OWNER_MATRIX, mem_load32(model + MODEL_OWNER) + LOBJ_MATRIX);
   const u32 now = mem_load32(data + PARAMS_FIRST);
   if (now != before) {
     // Between the middle and the high sequence, either way, the change blends (a3 = 1).

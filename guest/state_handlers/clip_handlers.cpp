@@ -20,7 +20,7 @@ void model_flag_refresh(GuestContext& c, u32 o) {
 }
 
 u32 clip_accepted(GuestContext& c, u32 model, s32 index) {
-  return cxx_vcall<u32>(c, model, MODEL_OP_CLIP_TEST, u32(index));
+  return mo_vcall<u32>(c, model, MODEL_OP_CLIP_TEST, u32(index));
 }
 
 }  // namespace clip_handlers_detail

@@ -4,6 +4,7 @@
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/large_object/lobj_behaviour.h"
 #include "guest/math/math.h"
+#include "guest/model/model.h"
 #include "guest/platform/cxx.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/system/system.h"
@@ -60,7 +61,7 @@ inline void read_stick(GuestContext& c, u32 o, u32 x, u32 y) {
 
 // The model object's operation +68 with 1.0 (a missing model object is passed over).
 inline void model_op68(GuestContext& c, u32 model) {
-  if (model != 0) cxx_vcall(c, model, MODEL_OP_68, 1.0f);
+  if (model != 0) mo_vcall(c, model, MODEL_OP_68, 1.0f);
 }
 
 // Bit 0 of +489 mirrored into bit 2 of +1732; while set, the four parts' words +148 cleared.

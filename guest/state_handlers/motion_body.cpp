@@ -124,7 +124,7 @@ void fsm_state_update_common(GuestContext& c, u32 o, u32 v, f32 dt) {
   }
   mover_platform_carry(c, o, step, pos, ground);
   lobj_op(c, o, LOBJ_OP_GROUND_ITEM, mem_load32(ground));
-  if (mem_load8(o + LOBJ_MODEL_LOCK) == 0) cxx_vcall(c, model, MODEL_OP_SET_POSITION, pos);
+  if (mem_load8(o + LOBJ_MODEL_LOCK) == 0) mo_vcall(c, model, MODEL_OP_SET_POSITION, pos);
 }
 GUEST_FUNCTION(fsm_state_update_common, 0x1296f0)
 

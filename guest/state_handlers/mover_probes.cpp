@@ -2,6 +2,7 @@
 // sweep that slides the step along the wall it meets, the segment below the mover that finds
 // the ground and snaps the step onto it, and the guard that stops a long step crossing anything.
 #include "guest/math/math_approx.h"
+#include "guest/model/model.h"
 #include "guest/script/script.h"
 #include "guest/state_handlers/mover_private.h"
 
@@ -150,7 +151,7 @@ u32 mover_ground_probe(GuestContext& c, u32 o, u32 qp, u32 step, u32 ground, u32
   mem_store32(ground, item);
   const u32 tri = mem_load32(q + CQ_TRI);
   if (tri != 0) {
-    cxx_vcall(c, model_of(o), MODEL_OP_MATERIAL, u32(mem_load8(tri + TRI_MATERIAL)));
+    mo_vcall(c, model_of(o), MODEL_OP_MATERIAL, u32(mem_load8(tri + TRI_MATERIAL)));
     coll_hit_color(c, tri, contact, 0u, colour, s32(item));
     lobj_set_volume_vectors(c, o, colour, contact);
   }

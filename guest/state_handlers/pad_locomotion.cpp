@@ -77,7 +77,7 @@ s32 padloco_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
     lobj_event(c, o, EV_BLOCKED_INPUT);
   else
     padloco_steer(c, handler, runner, mem_loadf(x), mem_loadf(y), in_z, dt);
-  cxx_vcall(c, model_of(o), MODEL_OP_SET_HEADING, mem_loadf(p + LOCO_HEADING));
+  mo_vcall(c, model_of(o), MODEL_OP_SET_HEADING, mem_loadf(p + LOCO_HEADING));
   const u32 gait = mem_load32(p + LOCO_GAIT);
   if (gait != old) {
     // A change between the middle and the fast gait, either way, blends (a3 = 1).
@@ -166,7 +166,7 @@ void padloco_steer(GuestContext& c, u32 handler, u32 runner, f32 x, f32 y, f32 z
       fsm_state_flag_clear(c, handler, runner, 0);
       mem_storef(p + LOCO_HEADING, g);
     }
-  } else if (cxx_vcall<u32>(c, model_of(o), MODEL_OP_CLIP_TEST) != 0 &&
+  } else if (mo_vcall<u32>(c, model_of(o), MODEL_OP_CLIP_TEST) != 0 &&
              mem_loadf(p + LOCO_GAIT_TIME) >= mem_loadf(LOCO_T5) && diff > tolerance &&
              speed > mem_loadf(LOCO_T6)) {
     mem_store32(p + LOCO_GAIT, u32(GAIT_TURN));

@@ -3,6 +3,7 @@
 // handed to the other so the pair stays together, walkers probe the ground, and both models are
 // placed. No air timer, no change to the stored velocities, no riding of moving world items.
 #include "guest/math/math_approx.h"
+#include "guest/model/model.h"
 #include "guest/script/script.h"
 #include "guest/state_handlers/mover_private.h"
 
@@ -78,8 +79,8 @@ void fsm_pair_update_common(GuestContext& c, u32 a, u32 b, f32 dt) {
         mem_load8(x + STB1_CRUSHABLE) != 0)
       send_crush_message(c, x, b);
   }
-  cxx_vcall(c, model_of(a), MODEL_OP_SET_POSITION, sa.n);
-  cxx_vcall(c, model_of(b), MODEL_OP_SET_POSITION, sb.n);
+  mo_vcall(c, model_of(a), MODEL_OP_SET_POSITION, sa.n);
+  mo_vcall(c, model_of(b), MODEL_OP_SET_POSITION, sb.n);
 }
 GUEST_FUNCTION(fsm_pair_update_common, 0x129db0)
 

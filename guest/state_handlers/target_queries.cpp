@@ -235,7 +235,7 @@ u32 objkind_target_reach_point(GuestContext& c, u32 query, u32 out) {
     return 1;
   }
   const u32 model = mem_load32(target + LOBJ_MODEL);
-  if (model == 0 || cxx_vcall<u32>(c, model, LMODEL_SLOT_BUSY) != 0) return 0;
+  if (model == 0 || mo_vcall<u32>(c, model, LMODEL_SLOT_BUSY) != 0) return 0;
   GuestFrame frame(c, 16);
   mem_store32(frame.at(0), 0);
   const u32 res = model_obj_get_anim_res(c, model);
