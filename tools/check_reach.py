@@ -37,10 +37,11 @@ definition of that name.
 
 The default mode also keeps the census of slot calls true (default tools/slot_census.txt; its
 rules are in tools/slot_census.py): every slot that translated code calls through a game
-object's table has its line, which says for the large object and each player character's class
-what answers it, and a line no call reaches is stale; each slot a player character's operation
-reaches where no description places what answers it is named in the README's "What it does not
-do". `--slots` prints every such call by slot.
+object's table or a model object's has its line, which says for the large object and each player
+character's class (or for the model object) what answers it, and a line no call reaches is
+stale; each slot a player character's operation reaches where no description places what answers
+it is named on the page of what still ends the run (docs/UNPLACED_OPERATIONS.md), which the
+README's "What it does not do" links. `--slots` prints every such call by slot.
 """
 import argparse
 import os
@@ -429,7 +430,8 @@ def main(argv=None):
     census_name = a.census or 'tools/slot_census.txt'
     census = slot_census.check(Checker(a.root),
                                a.census or os.path.join(a.root, 'tools', 'slot_census.txt'),
-                               os.path.join(a.root, 'README.md'), census_name,
+                               os.path.join(a.root, slot_census.PAGE), census_name,
+                               readme_path=os.path.join(a.root, 'README.md'),
                                reach=tree.reached_from)
     for line in census:
         print(line)

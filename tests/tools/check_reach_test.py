@@ -158,39 +158,56 @@ check(rc == 0 and 'guest/lib/lib.cpp:4: shared <- helper <- entry (registered at
       'guest/app/app.cpp:4)' in out.splitlines(), f'--why: {out}')
 
 # The census of slot calls: each slot that translated code calls through a game object's table
-# (+24) needs its line, which says for each class what answers it; see tools/slot_census.py.
-SLOTS_H = guest('constexpr u32 GOBJ_VTABLE = 24, SLOT_TAKE = 272, SLOT_HEAL = 176;\n'
-                'u32 obj_slot(u32 o, u32 slot) { return cxx_vslot(o, slot, GOBJ_VTABLE); }', ())
+# (+24), or through a model object's (`mo_vslot`), needs its line, which says for each class what
+# answers it; see tools/slot_census.py.
+SLOTS_H = guest('constexpr u32 GOBJ_VTABLE = 24, SLOT_TAKE = 272, SLOT_HEAL = 176, MO_STEP = 20;\n'
+                'u32 obj_slot(u32 o, u32 slot) { return cxx_vslot(o, slot, GOBJ_VTABLE); }\n'
+                'inline u32 mo_vslot(u32 model, u32 slot) { return cxx_vslot(model, slot); }\n'
+                'template <typename R = void, typename... A>\n'
+                'R mo_vcall(GuestContext& c, u32 model, u32 slot, A... args) {\n'
+                '  return ps2_invoke<R>(c, mo_vslot(model, slot), model, args...);\n}', ())
 CALLS = guest('void entry(GuestContext& c, u32 o, bool b) {\n'
               '  ps2_invoke<void>(c, obj_slot(o, SLOT_TAKE), o);\n'
               '  ps2_invoke<void>(c, cxx_vslot(o, b ? SLOT_HEAL : 180, GOBJ_VTABLE), o);\n'
               '  ps2_invoke<void>(c, cxx_vslot(o, 8), o);  // a table at +0: no game object\n'
               '  ps2_invoke<void>(c, cxx_vslot_holding(o, 0x393c70, 0x170ab0, GOBJ_VTABLE), o);\n'
+              '  mo_vcall(c, mem_load32(o + 468), MO_STEP, 1u);\n'
+              '  ps2_invoke<void>(c, mo_vslot(mem_load32(o + 468), 32), mem_load32(o + 468), 5u);\n'
               '}\nGUEST_FUNCTION(entry, 0x100000)\n'
               'void take(GuestContext& c, u32 o, u32 row) {}\nGUEST_SLOT(take, 0x393ec0, 272)\n'
               'void heal(GuestContext& c, u32 o) {}\nGUEST_FUNCTION(heal, 0x170ab0)\n'
               'void mend(GuestContext& c, u32 o) {}\n'
               'constexpr GuestSlotRef MEND_SLOT = guest_slot_holding(0x393c70, 0x170ab0);\n'
-              'GUEST_SLOT(mend, 0x393ec0, MEND_SLOT)\n',
+              'GUEST_SLOT(mend, 0x393ec0, MEND_SLOT)\n'
+              'void model_step(GuestContext& c, u32 m, u32 hold) {}\nGUEST_FUNCTION(model_step, 0x233ee0)\n'
+              'void model_mark(GuestContext& c, u32 m, u32 word) {}\nGUEST_SLOT(model_mark, 0x395340, 32)\n',
               ('guest/lib/slots.h',))
 CLASSES = ('class LargeObject 0x393c70\nclass ControlledObject 0x393ec0 LargeObject\n')
-README = '# T\n\n## What it does not do\n\n- the extra life (+180)\n\n## Other\n\n+176\n'
+PAGE_PATH = 'docs/UNPLACED_OPERATIONS.md'
+PAGE = ('# U\n\n## A player character\n\n- the extra life (+180)\n\n## The kind objects\n\n+500\n\n'
+        '## The model object\n\n- nothing yet\n')
+README = f'# T\n\n## What it does not do\n\n- what ends the run: `{PAGE_PATH}`\n\n## Other\n\nx\n'
 
 
-def census(lines, readme=README, calls=CALLS):
-    return {'guest/lib/slots.h': SLOTS_H, 'guest/app/app.cpp': calls, 'README.md': readme,
-            'tools/slot_census.txt': CLASSES + lines}
+def census(lines, page=PAGE, calls=CALLS, readme=README):
+    return {'guest/lib/slots.h': SLOTS_H, 'guest/app/app.cpp': calls, PAGE_PATH: page,
+            'README.md': readme, 'tools/slot_census.txt': CLASSES + lines}
 
 
+MODEL = ('model ModelObject 0x395340\n'
+         'model +20 | registered model_step | the frame step\n'
+         'model +32 | bound model_mark | the mark\n')
 GOOD = ('+176 | registered heal | bound mend | the heal\n'
         '+180 | unplaced | unplaced | the spend; action: an extra life spent\n'
         '+272 | - | bound take | the receiver\n'
-        '@heal | registered heal | bound mend | the heal, by its entry\n')
+        '@heal | registered heal | bound mend | the heal, by its entry\n' + MODEL)
 rc, out = run(census(GOOD))
 check(rc == 0, f'a census that holds: {out}')
 rc, out = run(census(GOOD), '--slots')
 check(rc == 0 and '+272 guest/app/app.cpp:4 entry SLOT_TAKE' in out.splitlines()
       and '+176 guest/app/app.cpp:5 entry b ? SLOT_HEAL : 180' in out.splitlines()
+      and 'model +20 guest/app/app.cpp:8 entry MO_STEP' in out.splitlines()
+      and 'model +32 guest/app/app.cpp:9 entry 32' in out.splitlines()
       and not any(line.startswith('+8 ') for line in out.splitlines()), f'--slots: {out}')
 CENSUS_CASES = [
     ('a called slot without its line', GOOD.replace('+176 | registered heal | bound mend | the heal\n', ''),
@@ -198,14 +215,14 @@ CENSUS_CASES = [
     ('a slot named by an entry without its line', GOOD.replace('@heal | registered heal | bound mend | the heal, by its entry\n', ''),
      'tools/slot_census.txt: slot @heal is called (guest/app/app.cpp:7) and has no line'),
     ('a line no call reaches', GOOD + '+500 | unplaced | inherited | the step\n',
-     'tools/slot_census.txt:7: slot +500 is stale: no slot call reaches it'),
+     'tools/slot_census.txt:10: slot +500 is stale: no slot call reaches it'),
     ('a cell of no known kind', GOOD.replace('| unplaced | unplaced |', '| unplaced | maybe |'),
      '+180 ControlledObject: "maybe" is none of'),
     ('a bound name no declaration gives', GOOD.replace('bound take', 'bound grab'),
      '+272 ControlledObject: no GUEST_SLOT binds grab on table 0x00393ec0'),
     ('a slot with two lines', GOOD.replace('+272 | - | bound take | the receiver\n', '')
      + '+272 | - | inherited | the receiver\n+180 | unplaced | bound take | x\n',
-     'tools/slot_census.txt:7: slot +180 has a line already'),
+     'tools/slot_census.txt:10: slot +180 has a line already'),
     ('a registered name that is not registered', GOOD.replace('registered heal', 'registered take'),
      '+176 LargeObject: take is no registered function'),
     ('inherited on a class without a parent', GOOD.replace('+180 | unplaced |', '+180 | inherited |'),
@@ -229,6 +246,21 @@ CENSUS_CASES = [
      '+180 ControlledObject: unplaced, but the note names no action that reaches it'),
     ('a line with a cell too few', GOOD.replace('+272 | - | bound take |', '+272 | bound take |'),
      'expected "+OFFSET | LargeObject | ControlledObject | note"'),
+    # The model object's lines: one per slot called through its table, each cell true.
+    ('a model slot called without its line', GOOD.replace('model +20 | registered model_step | the frame step\n', ''),
+     'tools/slot_census.txt: model slot +20 is called (guest/app/app.cpp:8) and has no line'),
+    ('a model line no call reaches', GOOD + 'model +44 | unplaced | the placing\n',
+     'tools/slot_census.txt:10: model slot +44 is stale: no slot call reaches it'),
+    ('a model cell whose bound name no declaration binds there', GOOD.replace('bound model_mark', 'bound model_step'),
+     'model +32 ModelObject: "bound model_step", but model_mark is bound there'),
+    ('a model cell that is not bound where a declaration binds', GOOD.replace('bound model_mark', 'unplaced'),
+     'model +32 ModelObject: "unplaced", but model_mark is bound there'),
+    ('a bound model cell with no declaration', GOOD.replace('registered model_step', 'bound model_step'),
+     'model +20 ModelObject: no GUEST_SLOT binds model_step at +20 of table 0x00395340'),
+    ('a registered model name that is not registered', GOOD.replace('registered model_step', 'registered model_mark'),
+     'model +20 ModelObject: model_mark is no registered function'),
+    ('model lines without the model class', GOOD.replace('model ModelObject 0x395340\n', ''),
+     'expected "model +OFFSET | MODEL CLASS | note" after a "model NAME TABLE" line'),
 ]
 for what, lines, expected in CENSUS_CASES:
     rc, out = run(census(lines))
@@ -236,47 +268,96 @@ for what, lines, expected in CENSUS_CASES:
 rc, out = run(census(GOOD, calls=CALLS.replace('GUEST_SLOT(take, 0x393ec0, 272)', 'GUEST_SLOT(take, 0x393ec0, 276)')))
 check(rc == 1 and '+272 ControlledObject: take is bound at +276, not +272' in out,
       f'a bound name at another offset: {out}')
-# A player character's unplaced slot must be named in the README's "What it does not do", not only
-# elsewhere in it; the large object's need not.
-rc, out = run(census(GOOD, readme=README.replace('(+180)', '(the spend)')))
-check(rc == 1 and '+180 ControlledObject: unplaced, and the README\'s "What it does not do" does '
-      'not name +180' in out and '+180 LargeObject' not in out, f'the README: {out}')
+# A player character's unplaced slot must be named in the page's section on a player character,
+# not only elsewhere on it; the large object's need not.
+rc, out = run(census(GOOD, page=PAGE.replace('(+180)', '(the spend)')))
+check(rc == 1 and '+180 ControlledObject: unplaced, and docs/UNPLACED_OPERATIONS.md ("A player '
+      'character") does not name +180' in out and '+180 LargeObject' not in out, f'the page: {out}')
 rc, out = run(census(GOOD + '+500 | unplaced | unplaced | the step; action: a step\n',
                      calls=CALLS.replace('  ps2_invoke<void>(c, cxx_vslot(o, 8), o);',
                                          '  ps2_invoke<void>(c, obj_slot(o, 500), o);')))
-check(rc == 1 and 'not name +500' in out, f'a section elsewhere in the README does not count: {out}')
-# What a player character's operation reaches, through every call, the README's "What it does not
-# do" must name where no description places what answers it for the player characters: a slot
-# they inherit from a class whose cell says unplaced, or one no player receives (-) whose large
-# object's cell says unplaced or whose note names an action. A slot only other code reaches, or
-# one a player answers, needs no name.
+check(rc == 1 and 'not name +500' in out, f'another section of the page does not count: {out}')
+# The page exists, with its two checked sections, and the README's "What it does not do" links it.
+for what, files, said in [
+        ('no page', {PAGE_PATH: None}, 'docs/UNPLACED_OPERATIONS.md: the page of what still ends the run '
+                                       'does not exist'),
+        ('no model section', {PAGE_PATH: PAGE.replace('## The model object', '## Models')},
+         'docs/UNPLACED_OPERATIONS.md: no section "## The model object"'),
+        ('a README that does not link the page', {'README.md': README.replace(PAGE_PATH, 'the docs')},
+         'README.md: its "What it does not do" does not link docs/UNPLACED_OPERATIONS.md')]:
+    tree_files = {k: v for k, v in {**census(GOOD), **files}.items() if v is not None}
+    rc, out = run(tree_files)
+    check(rc == 1 and said in out, f'{what}: {out}')
+# What a player character's operation reaches, through every call, the page's section on a player
+# character must name where no description places what answers it for the player characters: a
+# slot they inherit from a class whose cell says unplaced, or one no player receives (-) whose
+# large object's cell says unplaced or whose note names an action. A slot only other code
+# reaches, or one a player answers, needs no name.
 REACH_CALLS = CALLS.replace('void take(GuestContext& c, u32 o, u32 row) {}',
                             'void step(GuestContext& c, u32 o) { ps2_invoke<void>(c, obj_slot(o, 500), o); }\n'
                             'void take(GuestContext& c, u32 o, u32 row) { step(c, o); }')
 REACH_CASES = [
-    ('inherited from an unplaced cell', '+500 | unplaced | inherited | the step\n', README, True),
-    ('named in the README', '+500 | unplaced | inherited | the step\n',
-     README.replace('(+180)', '(+180), the step (+500)'), False),
-    ('answered by the player character', '+500 | unplaced | registered heal | the step\n', README,
+    ('inherited from an unplaced cell', '+500 | unplaced | inherited | the step\n', PAGE, True),
+    ('named on the page', '+500 | unplaced | inherited | the step\n',
+     PAGE.replace('(+180)', '(+180), the step (+500)'), False),
+    ('answered by the player character', '+500 | unplaced | registered heal | the step\n', PAGE,
      False),
     ('received by no player character, the large object unplaced', '+500 | unplaced | - | the step\n',
-     README, True),
-    ('received by other objects whose slot is placed', '+500 | - | - | the step of others\n', README,
+     PAGE, True),
+    ('received by other objects whose slot is placed', '+500 | - | - | the step of others\n', PAGE,
      False),
-    ('received by other objects, an action named', '+500 | - | - | the step; action: a take\n', README,
+    ('received by other objects, an action named', '+500 | - | - | the step; action: a take\n', PAGE,
      True),
 ]
-for what, line, readme, fails in REACH_CASES:
-    rc, out = run(census(GOOD + line, readme=readme, calls=REACH_CALLS))
-    said = ("+500: take, a player character's operation, reaches it (guest/app/app.cpp:10, step), no "
-            "description places what answers it, and the README's \"What it does not do\" does not "
-            "name +500")
+for what, line, page, fails in REACH_CASES:
+    rc, out = run(census(GOOD + line, page=page, calls=REACH_CALLS))
+    said = ("+500: take, a player character's operation, reaches it (guest/app/app.cpp:12, step), no "
+            "description places what answers it, and docs/UNPLACED_OPERATIONS.md (\"A player "
+            "character\") does not name +500")
     check((rc == 1 and said in out) if fails else rc == 0, f'a player\'s reach, {what}: {out}')
 rc, out = run(census(GOOD + '+500 | unplaced | inherited | the step\n',
                      calls=REACH_CALLS.replace('{ step(c, o); }', '{}')
                      + guest('void other(GuestContext& c, u32 o) { step(c, o); }\n'
                              'GUEST_FUNCTION(other, 0x100100)', ())))
 check(rc == 0, f'a slot only other code reaches: {out}')
+# A large object's registered operation that a player character inherits is a player's action
+# too: what it reaches must be named, and only for the player characters that inherit it.
+PAIR_CALLS = CALLS.replace('  mo_vcall(', '  ps2_invoke<void>(c, obj_slot(o, 248), o);\n  mo_vcall(', 1) + guest(
+    'void pair(GuestContext& c, u32 o) { ps2_invoke<void>(c, obj_slot(o, 512), o); }\n'
+    'GUEST_FUNCTION(pair, 0x174cf0)', ('guest/lib/slots.h',))
+PAIR = '+512 | unplaced | inherited | the pair\'s scale\n'
+for what, line, page, fails in [
+        ('inherited', '+248 | registered pair | inherited | the pair test\n', PAGE, True),
+        ('inherited, the page names it', '+248 | registered pair | inherited | the pair test\n',
+         PAGE.replace('(+180)', '(+180), a paired action (+512)'), False),
+        ('not received by a player', '+248 | registered pair | - | the pair test\n', PAGE, False)]:
+    rc, out = run(census(GOOD + line + PAIR, page=page, calls=PAIR_CALLS))
+    said = ("+512: pair, a player character's operation, reaches it (guest/app/app.cpp:28, pair), no "
+            "description places what answers it")
+    check((rc == 1 and said in out) if fails else rc == 0, f'a large object\'s operation, {what}: {out}')
+# A player's call through its model's table: a model slot no description places must be named in
+# the page's section on the model object (not the player's); the function a model slot's cell
+# gives is followed too.
+MODEL_CALLS = CALLS.replace('void take(GuestContext& c, u32 o, u32 row) {}',
+                            'void take(GuestContext& c, u32 o, u32 row) { mo_vcall(c, mem_load32(o + 468), MO_STEP, 0u); }')
+MODEL_UNPLACED = 'model +44 | unplaced | the placing\n'
+for what, calls, page, by in [
+        ('called by a player', MODEL_CALLS.replace('MO_STEP, 0u)', '44, 0u)'), PAGE, 'take'),
+        ('named in the player section only', MODEL_CALLS.replace('MO_STEP, 0u)', '44, 0u)'),
+         PAGE.replace('(+180)', '(+180, +44)'), 'take'),
+        ('called by the model operation a player reaches',
+         MODEL_CALLS.replace('void model_step(GuestContext& c, u32 m, u32 hold) {}',
+                             'void model_step(GuestContext& c, u32 m, u32 hold) { mo_vcall(c, m, 44, 0u); }'),
+         PAGE, "take (through the model object's +20)"),
+        ('named in the model section', MODEL_CALLS.replace('MO_STEP, 0u)', '44, 0u)'),
+         PAGE.replace('- nothing yet', '- its placing (+44)'), None),
+        ('called by other code only',
+         CALLS.replace('MO_STEP, 1u);', 'MO_STEP, 1u);\n  mo_vcall(c, mem_load32(o + 468), 44, 1u);'),
+         PAGE, None)]:
+    rc, out = run(census(GOOD + MODEL_UNPLACED, page=page, calls=calls))
+    said = (f"model +44: {by}, a player character's operation, reaches it (guest/app/app.cpp:")
+    check((rc == 1 and said in out and 'does not name +44' in out) if by else rc == 0,
+          f'a player\'s model, {what}: {out}')
 # A slot that is no constant is reported where it is called.
 rc, out = run(census(GOOD, calls=CALLS.replace('obj_slot(o, SLOT_TAKE)', 'obj_slot(o, mem_load32(o))')))
 check(rc == 1 and 'guest/app/app.cpp:4: the slot mem_load32(o) is not a constant' in out,
