@@ -11,6 +11,7 @@
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h); these tests write their own mesh file and packs over the fixture's. What
 // reaches the GIF goes nowhere: the picture is the level run test's.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -200,9 +201,15 @@ TEST_F(LevelMesh, APreparedElementWhoseDrawIdTheTableDoesNotMapIsRefusedAndTheLe
 // How the level's main pack claims more bytes for the statue's mesh (resource 5) than its load
 // read: a record of another id, ahead of the mesh's own, whose data word is the mesh's address;
 // the mesh's own id naming such a record instead of its file's entry; or, in a pack that holds its
-// files (files word 0), the mesh's file entry with a size of 1 MiB. The claims are 1 MiB.
-enum class Claim { ANOTHER_ID, OWN_ID, HOLDING_FILES };
-constexpr u32 CLAIM_BYTES = 0x100000, MESH_KEY = 5, OTHER_ID = 99;
+// files (files word 0), the mesh's file entry with a size of 1 MiB. Two more place the pack's
+// tables after the mesh: a pack that holds its files after its header, its tables after them,
+// the mesh's file laid last (the skin's before it); and the mesh in the own bytes of a pack that
+// loads its files, before its directory, its own id naming a record (as OWN_ID). The claims are
+// 1 MiB.
+enum class Claim { ANOTHER_ID, OWN_ID, HOLDING_FILES, HOLDING_TABLES_LAST, OWN_BYTES };
+constexpr u32 CLAIM_BYTES = 0x100000, MESH_KEY = 5, SKIN_KEY = 6, OTHER_ID = 99;
+// Where OWN_BYTES puts the mesh: behind the header, at the next multiple of 16.
+constexpr u32 OWN_MESH_AT = 48;
 // The second pack that the level's load puts right behind the main one: a header and bytes that
 // nothing reads, so none change; the mesh's elements are placed in them.
 constexpr const char* SECOND_PACK_FILE = "LEVELS/M0_L01.PAK";
@@ -237,15 +244,24 @@ class LevelMeshClaims : public LevelMesh {
 std::vector<u8> LevelMeshClaims::main_pack(Claim claim, u32 mesh, u32 claimed) {
   std::vector<std::vector<u8>> files = resources;
   files[MESH_KEY] = mesh_file;
-  if (claim == Claim::HOLDING_FILES) {
-    test::HoldingPack p = test::holding_pack(files);
-    test::put_le32(p.bytes, p.files + 16 * MESH_KEY + 4, claimed);
+  if (claim == Claim::HOLDING_FILES || claim == Claim::HOLDING_TABLES_LAST) {
+    const bool last = claim == Claim::HOLDING_TABLES_LAST;
+    // Laid last, the mesh is file entry 6, the skin entry 5: their directory entries swap ids.
+    if (last) std::swap(files[MESH_KEY], files[SKIN_KEY]);
+    test::HoldingPack p = test::holding_pack(files, last);
+    if (last) {
+      test::put_le32(p.bytes, p.dir + 8 * MESH_KEY, SKIN_KEY);
+      test::put_le32(p.bytes, p.dir + 8 * SKIN_KEY, MESH_KEY);
+    }
+    test::put_le32(p.bytes, p.files + 16 * (last ? SKIN_KEY : MESH_KEY) + 4, claimed);
     return p.bytes;
   }
   const char* const NAMES[] = {"LEVELS/DIR.KEY",    "LEVELS/SCRIPT.BIN", "LEVELS/FX.BIN",
                                "LEVELS/TABLES.TBL", "LEVELS/STATUE.ANI", "LEVELS/STATUE.MSH",
                                "LEVELS/STATUE.TEX"};
   test::PackDesc desc;
+  if (claim == Claim::OWN_BYTES)
+    desc.tables_at = OWN_MESH_AT + ((u32(mesh_file.size()) + 15) & ~15u);
   desc.dir.push_back({OTHER_ID, {0, claimed, mesh, 0}});
   for (u32 i = 0; i < files.size(); ++i) {
     desc.dir.push_back({i, {}});
@@ -254,11 +270,13 @@ std::vector<u8> LevelMeshClaims::main_pack(Claim claim, u32 mesh, u32 claimed) {
   test::PackLayout p = test::build_pack(desc);
   // Each resource's entry names its file's entry; a claim under the mesh's own id moves the
   // record to the mesh's entry, and the other id keeps none.
-  const bool own = claim == Claim::OWN_ID && mesh != 0;
+  const bool own_id = claim == Claim::OWN_ID || claim == Claim::OWN_BYTES;
   for (u32 i = 0; i < files.size(); ++i)
     test::put_le32(p.bytes, p.dir + 8 * (i + 1) + 4,
-                   own && i == MESH_KEY ? p.records[0] : p.files + 16 * i);
-  if (claim == Claim::OWN_ID) test::put_le32(p.bytes, p.dir + 4, 0);
+                   own_id && mesh != 0 && i == MESH_KEY ? p.records[0] : p.files + 16 * i);
+  if (own_id) test::put_le32(p.bytes, p.dir + 4, 0);
+  if (claim == Claim::OWN_BYTES)
+    std::copy(mesh_file.begin(), mesh_file.end(), p.bytes.begin() + OWN_MESH_AT);
   return p.bytes;
 }
 
@@ -326,7 +344,6 @@ TEST_F(LevelMeshClaims, AClaimPastWhatTheLoadReadIsRefusedAndTheMemoryPastItUnch
 // layout), and the level plays on.
 TEST_F(LevelMeshClaims, InAPackThatHoldsItsFilesAClaimEndsAtTheNextFile) {
   using namespace guest;
-  constexpr u32 SKIN_KEY = 6;
   for (const char* name : {"LEVELS/DIR.KEY", "LEVELS/SCRIPT.BIN", "LEVELS/FX.BIN",
                            "LEVELS/TABLES.TBL", "LEVELS/STATUE.ANI", "LEVELS/STATUE.MSH",
                            "LEVELS/STATUE.TEX"})
@@ -360,6 +377,97 @@ TEST_F(LevelMeshClaims, InAPackThatHoldsItsFilesAClaimEndsAtTheNextFile) {
   refused_then_played(err, "a group's elements pass its end or meet its tables");
   EXPECT_EQ(get_bytes(pack + skin_at, skin_bytes), skin);
   leave_level();
+}
+
+// In both kinds of pack a resource in the pack's own bytes ends where the pack's next table
+// starts, wherever its header places them: a pack that holds its files with its tables after
+// them, the mesh's file laid last, its entry claiming 1 MiB; a pack that loads its files with
+// the mesh in its own bytes before its directory, the record its id names claiming 1 MiB. A load
+// with the mesh sound (its claim made) shows the pack's header and tables and what each lookup
+// of its directory gives; then the mesh's group's elements lie 16 bytes past its bytes, in the
+// directory, on a fresh machine: the mesh is refused, the header and tables stay as the sound
+// load left them, every lookup gives what it gave there, and the level plays on.
+TEST_F(LevelMeshClaims, AClaimEndsWhereThePacksTablesStartWhichStayUnchanged) {
+  using namespace guest;
+  const struct {
+    const char* what;
+    Claim claim;
+  } cases[] = {{"a pack that holds its files, its tables after them", Claim::HOLDING_TABLES_LAST},
+               {"a pack that loads its files, the mesh in its own bytes", Claim::OWN_BYTES}};
+  constexpr u32 HANDLE = gs::GAME_LEVEL + gs::GL_PACK_MAIN;
+  // The ids of the pack's directory, and the lookups of each: its entry and its record's words.
+  auto ids = [this] {
+    std::vector<u32> v;
+    const u32 pack = get_u32(HANDLE), dir = get_u32(pack + PACK_DIR);
+    for (u32 i = 0; i < get_u32(pack + PACK_DIR_COUNT); ++i)
+      v.push_back(get_u32(dir + PDIR_BYTES * i + PDIR_ID));
+    return v;
+  };
+  auto lookups = [this](const std::vector<u32>& of) {
+    std::vector<u32> v;
+    for (u32 id : of)
+      v.insert(v.end(),
+               {pack_find_entry(ctx, get_u32(HANDLE), id), pack_entry_word4(ctx, HANDLE, id),
+                pack_entry_word8(ctx, HANDLE, id), pack_entry_word12(ctx, HANDLE, id)});
+    return v;
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    resources.clear();
+    for (const char* name : {"LEVELS/DIR.KEY", "LEVELS/SCRIPT.BIN", "LEVELS/FX.BIN",
+                             "LEVELS/TABLES.TBL", "LEVELS/STATUE.ANI", "LEVELS/STATUE.MSH",
+                             "LEVELS/STATUE.TEX"})
+      resources.push_back(read_file(name));
+    mesh_file = resources[MESH_KEY];
+    // The mesh's record names it by its address in a pack that loads its files: a first load
+    // learns where the pack lands.
+    u32 mesh = 0;
+    if (k.claim == Claim::OWN_BYTES) {
+      make_file("LEVELS/L01.PAK", main_pack(k.claim, 0, 0));
+      entered();
+      ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+      mesh = get_u32(HANDLE) + OWN_MESH_AT;
+      leave_level();
+      restart();
+    }
+
+    // The load with the mesh sound.
+    std::vector<u8> pack_file = main_pack(k.claim, mesh, CLAIM_BYTES);
+    make_file("LEVELS/L01.PAK", pack_file);
+    entered();
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+    const u32 pack = get_u32(HANDLE), r = statue_mesh(statue_model());
+    if (mesh != 0) {
+      ASSERT_EQ(r, mesh);
+    }
+    ASSERT_EQ(get_u16(r + MRES_PREPARED), 1) << "the sound mesh bound";
+    const u32 tables = get_u32(pack + PACK_DIR);
+    ASSERT_EQ(tables, r + mesh_file.size()) << "the directory right behind the mesh";
+    const u32 pack_end = pack + u32(pack_file.size());
+    const std::vector<u8> header = get_bytes(pack, PACK_HEADER_BYTES);
+    const std::vector<u8> tabled = get_bytes(tables, pack_end - tables);
+    const std::vector<u32> directory = ids(), looked_up = lookups(directory);
+    leave_level();
+
+    // The load with the mesh's elements in the directory.
+    restart();
+    u32 groups = 0;
+    std::memcpy(&groups, &mesh_file[MRES_GROUPS], 4);
+    test::put_le32(mesh_file, 16 * groups + MGROUP_ELEMENTS, u32(mesh_file.size()) + 16);
+    pack_file = main_pack(k.claim, mesh, CLAIM_BYTES);
+    make_file("LEVELS/L01.PAK", pack_file);
+    const std::string err = entered();
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+    ASSERT_EQ(get_u32(HANDLE), pack) << "the same layout";
+    ASSERT_EQ(statue_mesh(statue_model()), r);
+    EXPECT_EQ(get_bytes(pack, PACK_HEADER_BYTES), header) << "the header unchanged";
+    EXPECT_EQ(get_bytes(tables, pack_end - tables), tabled) << "the tables unchanged";
+    EXPECT_EQ(lookups(directory), looked_up) << "every lookup as the sound load's";
+    refused_then_played(err, "a group's elements pass its end or meet its tables");
+    EXPECT_EQ(get_bytes(tables, pack_end - tables), tabled);
+    leave_level();
+    restart();
+  }
 }
 
 }  // namespace level_mesh_test
