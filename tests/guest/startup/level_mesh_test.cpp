@@ -55,9 +55,11 @@ class LevelMesh : public LevelMachine {
   u32 statue_mesh(u32 model) {
     return get_u32(get_u32(model + guest::MO_MESH_HOLDER) + guest::RES_HOLDER_RESOURCE);
   }
-  // The mesh refused with its one line, the rest of the model made; then the level plays on,
-  // its frames' VIF1 chains ending as they are kicked.
+  // The mesh refused with its one line, the rest of the model made; then the level plays on.
   void refused_then_played(const std::string& err, const std::string& fault);
+  // The level plays on: the timer of the level's object fires over the frames, and the frames'
+  // VIF1 chains end as they are kicked.
+  void played();
   // The statue mesh file's element (group 0's first) as its offset in the file.
   static u32 statue_element() {
     const std::vector<u8> mesh = test::statue_mesh_file();
@@ -98,9 +100,11 @@ void LevelMesh::refused_then_played(const std::string& err, const std::string& f
   EXPECT_EQ(get_u32(model + MO_MAIN_GROUPS), 0u);
   EXPECT_NE(get_u32(model + MO_DRAW_OBJECT), 0u) << "the rest of the model is made";
   EXPECT_NE(get_u32(model + MO_INSTANCE), 0u);
+  played();
+}
 
-  // The level plays on: the timer of the level's object fires over the frames, and the frames'
-  // chains end.
+void LevelMesh::played() {
+  using namespace guest;
   const u32 vif1 = get_u32(DPK_VIF1_CONTEXT_WORD), ended = get_u32(vif1 + DPK_DONE_COUNT);
   ASSERT_TRUE(frames(30));
   EXPECT_EQ(get_u32(gs::PLAY_PHASE + gs::PP_STATE), gs::PLAY_RUNNING);
@@ -194,6 +198,36 @@ TEST_F(LevelMesh, APreparedElementWhoseDrawIdTheTableDoesNotMapIsRefusedAndTheLe
       },
       element_fault("an element's draw callback is not the registry's", statue_element(), 0x2010,
                     0x2080));
+}
+
+// The level's callback-id table (game data no document gives: the fixture's maps the statue's id
+// 0x2010 to the model renderer's node draw) with a pair of id 0 ahead of the others, whose
+// callback is an address where no function starts: it once made the node draw word of the
+// room's batches, which the level draws by their VIF1 data (node draw 0), that address, and the
+// first frame ended the run. The pair maps nothing, with one line; the statue's pair still maps
+// its batch; the level plays on.
+TEST_F(LevelMesh, ACallbackIdPairOfNoFunctionMapsNothingAndTheLevelStillRuns) {
+  using namespace guest;
+  constexpr u32 NO_CODE = 0x40001000, MODEL_DRAW = 0x209d90;
+  boot();
+  make_play_phase();
+  ASSERT_EQ(get_u32(DTYPE_CALLBACK_IDS + 4), 0x2010u) << "the fixture's pair";
+  put_words(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES, {0, 0, NO_CODE});
+  testing::internal::CaptureStderr();
+  enter_level();
+  ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+  const u32 model = statue_model(), list = get_u32(model + MO_MAIN_GROUPS);
+  ASSERT_NE(list, 0u) << "the statue's mesh bound";
+  EXPECT_EQ(get_u32(get_u32(list + DBS_BATCHES) + DB_NODE_DRAW), MODEL_DRAW);
+  played();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(lines_with(err, "[draw] callback-id pair 1 (id 0x00000000, callback 0x40001000) "
+                            "maps nothing: no function starts at its callback\n"),
+            1u)
+      << err;
+  EXPECT_EQ(lines_with(err, "[draw]"), 1u) << err;
+  EXPECT_EQ(lines_with(err, "[model]"), 0u) << err;
+  leave_level();
 }
 
 // ---- a mesh measured by what the loader read ----
