@@ -9,8 +9,8 @@
 // VU1's programs) and the frame's chains run to their end.
 //
 // Input: u8 flags (bit 0: draw; bit 1: the callback-id table maps 0x2010 alone, as the level
-// tests' table does; bit 2: a pair of id 0 whose callback is an address where no function starts
-// comes first in it), then sections of a u32 length and that many bytes (at most 64 KiB each):
+// tests' table does; bit 2: its first pair of id 0, right after those, names an address where no
+// function starts), then sections of a u32 length and that many bytes (at most 64 KiB each):
 // the main pack (LEVELS/L01.PAK), the second pack (LEVELS/M0_L01.PAK) and up to six files
 // LEVELS/F0.BIN to F5.BIN, which the main pack's file list may name; a section of length 0 writes
 // no file. The model renderer's node draw routines, which need a whole model, are one stand-in:

@@ -96,9 +96,8 @@ std::vector<Bytes> statue_resources(const Bytes& mesh) {
   return {directory_image({statue_group(40, 1, 2, 1, 3)}), mesh, statue_anim_file(),
           statue_skin_file()};
 }
-// The input: flags (bit 0: draw; bit 1: the callback-id table maps 0x2010 alone; bit 2: a pair
-// of id 0 whose callback is no function comes first in it), the main pack, the second pack (none
-// when empty), the files.
+// The input: flags (bit 0: draw; bit 1: the callback-id table maps 0x2010 alone; bit 2: its first
+// pair of id 0 names no function), the main pack, the second pack (none when empty), the files.
 constexpr u8 DRAW = 1, ONE_ID = 2, NO_CODE_PAIR = 4;
 Bytes levelpacks_input(u8 flags, const Bytes& main, const Bytes& second,
                        const std::vector<Bytes>& files) {
@@ -362,9 +361,9 @@ int main(int argc, char** argv) {
                    levelpacks_input(0, p.bytes, {}, {}));
     }
     // The statue's element of a registered type binding does not prepare (0x2060) drawn by its
-    // VIF1 data (node draw 0, a quadword of zeros of the mesh by reference), with a pair of id 0
-    // whose callback is no function first in the callback-id table, which maps nothing. A load of
-    // the same layout learns where the mesh lands.
+    // VIF1 data (node draw 0, a quadword of zeros of the mesh by reference), the first pair of id
+    // 0 of the callback-id table naming no function, which maps nothing. A load of the same
+    // layout learns where the mesh lands.
     {
       const Bytes plain =
           levelpacks_input(DRAW | NO_CODE_PAIR, claiming_pack(Claim::NONE, resources, 0), {},

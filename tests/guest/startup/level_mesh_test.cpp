@@ -251,10 +251,21 @@ constexpr u32 SECOND_PACK_BYTES = 0x1000, ELEMENTS_IN_SECOND = 0x800;
 
 class LevelMeshClaims : public LevelMesh {
  protected:
-  // The level's files (listed by the fixture's main pack) as written below the data root.
+  // The level's files that the fixture's main pack lists, resource key i file i.
+  static constexpr const char* FILES[] = {"LEVELS/DIR.KEY",    "LEVELS/SCRIPT.BIN",
+                                          "LEVELS/FX.BIN",     "LEVELS/TABLES.TBL",
+                                          "LEVELS/STATUE.ANI", "LEVELS/STATUE.MSH",
+                                          "LEVELS/STATUE.TEX"};
+  // A level's file as written below the data root.
   std::vector<u8> read_file(const std::string& name) {
     std::ifstream in(root / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // The resources from the level's files, the mesh's file among them.
+  void read_resources() {
+    resources.clear();
+    for (const char* name : FILES) resources.push_back(read_file(name));
+    mesh_file = resources[MESH_KEY];
   }
   // The main pack for `claim`, naming `mesh` as the mesh's address (0 while it is not known: a
   // record of no data, and the mesh's own id names its file's entry), of the same size either
@@ -290,16 +301,13 @@ std::vector<u8> LevelMeshClaims::main_pack(Claim claim, u32 mesh, u32 claimed) {
     test::put_le32(p.bytes, p.files + 16 * (last ? SKIN_KEY : MESH_KEY) + 4, claimed);
     return p.bytes;
   }
-  const char* const NAMES[] = {"LEVELS/DIR.KEY",    "LEVELS/SCRIPT.BIN", "LEVELS/FX.BIN",
-                               "LEVELS/TABLES.TBL", "LEVELS/STATUE.ANI", "LEVELS/STATUE.MSH",
-                               "LEVELS/STATUE.TEX"};
   test::PackDesc desc;
   if (claim == Claim::OWN_BYTES)
     desc.tables_at = OWN_MESH_AT + ((u32(mesh_file.size()) + 15) & ~15u);
   desc.dir.push_back({OTHER_ID, {0, claimed, mesh, 0}});
   for (u32 i = 0; i < files.size(); ++i) {
     desc.dir.push_back({i, {}});
-    desc.files.push_back({16, NAMES[i]});
+    desc.files.push_back({16, FILES[i]});
   }
   test::PackLayout p = test::build_pack(desc);
   // Each resource's entry names its file's entry; a claim under the mesh's own id moves the
@@ -328,12 +336,7 @@ TEST_F(LevelMeshClaims, AClaimPastWhatTheLoadReadIsRefusedAndTheMemoryPastItUnch
                {"a pack that holds its files", Claim::HOLDING_FILES}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
-    resources.clear();
-    for (const char* name : {"LEVELS/DIR.KEY", "LEVELS/SCRIPT.BIN", "LEVELS/FX.BIN",
-                             "LEVELS/TABLES.TBL", "LEVELS/STATUE.ANI", "LEVELS/STATUE.MSH",
-                             "LEVELS/STATUE.TEX"})
-      resources.push_back(read_file(name));
-    mesh_file = resources[MESH_KEY];
+    read_resources();
     const std::vector<u8> second = second_pack();
     make_file(SECOND_PACK_FILE, second);
     // The first load: where the mesh and the second pack land.
@@ -378,11 +381,7 @@ TEST_F(LevelMeshClaims, AClaimPastWhatTheLoadReadIsRefusedAndTheMemoryPastItUnch
 // layout), and the level plays on.
 TEST_F(LevelMeshClaims, InAPackThatHoldsItsFilesAClaimEndsAtTheNextFile) {
   using namespace guest;
-  for (const char* name : {"LEVELS/DIR.KEY", "LEVELS/SCRIPT.BIN", "LEVELS/FX.BIN",
-                           "LEVELS/TABLES.TBL", "LEVELS/STATUE.ANI", "LEVELS/STATUE.MSH",
-                           "LEVELS/STATUE.TEX"})
-    resources.push_back(read_file(name));
-  mesh_file = resources[MESH_KEY];
+  read_resources();
   const test::HoldingPack layout = test::holding_pack(resources);
   const u32 mesh_at = layout.contents[MESH_KEY], skin_at = layout.contents[SKIN_KEY];
   const u32 skin_bytes = u32(resources[SKIN_KEY].size());
@@ -447,12 +446,7 @@ TEST_F(LevelMeshClaims, AClaimEndsWhereThePacksTablesStartWhichStayUnchanged) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
-    resources.clear();
-    for (const char* name : {"LEVELS/DIR.KEY", "LEVELS/SCRIPT.BIN", "LEVELS/FX.BIN",
-                             "LEVELS/TABLES.TBL", "LEVELS/STATUE.ANI", "LEVELS/STATUE.MSH",
-                             "LEVELS/STATUE.TEX"})
-      resources.push_back(read_file(name));
-    mesh_file = resources[MESH_KEY];
+    read_resources();
     // The mesh's record names it by its address in a pack that loads its files: a first load
     // learns where the pack lands.
     u32 mesh = 0;
