@@ -189,11 +189,9 @@ int fuzz::one_input(const u8* data, size_t size) {
     if (!sound && mem_load32(o + MO_MAIN_GROUPS) != 0) std::abort();  // bound though refused
   }
   if (sound && model_mesh_tables_fault(c, mesh) != nullptr) std::abort();  // its preparation broke what it checked
-  const u32 mesh_end = mesh + u32(packed_bytes);
-  const u32 above = tables_after ? list + list_bytes : mesh_end;
-  if (packed && (!all_zero(mesh - FREE_BELOW, FREE_BELOW) ||
-                 (tables_after && !all_zero(mesh_end, list - mesh_end)) ||
-                 !all_zero(above, FREE_ABOVE)))
+  // Claiming 1 MiB, a mesh followed by the file list has the bytes up to it, its padding too.
+  const u32 above = tables_after ? list + list_bytes : mesh + u32(packed_bytes);
+  if (packed && (!all_zero(mesh - FREE_BELOW, FREE_BELOW) || !all_zero(above, FREE_ABOVE)))
     std::abort();  // the binding wrote outside the mesh
   if (tables() != tables_before) std::abort();  // the binding wrote into the pack's tables
   const bool ok = model_mesh_ok(mesh);
