@@ -4,6 +4,7 @@
 #include "guest/draw_methods/draw_vu1.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace dtype_registry_detail {
@@ -103,6 +104,25 @@ constexpr TypeRow TYPE_ROWS[] = {
 
 // An index in range of the registered count (compared as signed).
 bool dr_in_range(s32 index) { return index >= 0 && index < s32(mem_load32(DTYPE_COUNT)); }
+
+// The callback-id table is the executable's data: a pair whose callback is neither none nor a
+// translated function's entry would have the frame's draw call where no function starts, so it
+// maps nothing (one line for it, when `report`, the first time a word meets it). The first pair
+// of the word's id that does map, or none (0).
+u32 dr_callback_id_pair(u32 word, bool report) {
+  static host::DiagOnce lines(DTYPE_CALLBACK_ID_COUNT);
+  for (u32 k = 0; k < DTYPE_CALLBACK_ID_COUNT; ++k) {
+    const u32 e = DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k;
+    if (mem_load32(e + 4) != word) continue;
+    const u32 draw = mem_load32(e + 8);
+    if (draw == 0 || guest_function_exists(draw)) return e;
+    if (report && lines.take(k))
+      host::diag("[draw] callback-id pair %u (id 0x%08x, callback 0x%08x) maps nothing: no "
+                 "function starts at its callback\n",
+                 k, word, draw);
+  }
+  return 0;
+}
 
 }  // namespace dtype_registry_detail
 
@@ -233,11 +253,8 @@ void dtype_alloc_records(GuestContext& c, s32 n, u32 sets, u32 count_out, u32 ar
 GUEST_FUNCTION(dtype_alloc_records, 0x1f1fa0)
 
 u32 dtype_node_draw_of(u32 word) {
-  for (u32 k = 0; k < DTYPE_CALLBACK_ID_COUNT; ++k) {
-    const u32 e = DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k;
-    if (mem_load32(e + 4) == word) return mem_load32(e + 8);
-  }
-  return word;
+  const u32 pair = dr_callback_id_pair(word, false);
+  return pair != 0 ? mem_load32(pair + 8) : word;
 }
 
 bool dtype_node_draw_known(u32 address) {
@@ -260,8 +277,9 @@ void dtype_remap_ids(GuestContext& c, u32 set) {
   // The count comes from data: no more batches than lie in guest memory.
   const u32 room = mem_region_left(batches) / DB_BYTES;
   for (s32 i = 0; i < count && u32(i) < room; ++i, guest_back_edge(c, 0x1ef9f0)) {
-    const u32 b = batches + DB_BYTES * u32(i), word = mem_load32(b + DB_NODE_DRAW);
-    if (const u32 draw = dtype_node_draw_of(word); draw != word) mem_store32(b + DB_NODE_DRAW, draw);
+    const u32 b = batches + DB_BYTES * u32(i);
+    if (const u32 pair = dr_callback_id_pair(mem_load32(b + DB_NODE_DRAW), true); pair != 0)
+      mem_store32(b + DB_NODE_DRAW, mem_load32(pair + 8));
   }
 }
 GUEST_FUNCTION(dtype_remap_ids, 0x1ef9f0)

@@ -9,6 +9,7 @@
 #include "guest/script/script.h"
 #include "guest/system/system.h"
 #include "guest/world/world_view.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace frame_lists_detail {
@@ -226,6 +227,18 @@ GUEST_FUNCTION(dtype_frame_begin, 0x1f2720)
 
 namespace frame_lists_detail {
 
+// A node draw word where no translated function starts (an id the level's callback-id table does
+// not map, or damaged data) would end the run if called: the batch is drawn as none, by its VIF1
+// data, when it has that data, else left out; one line for each such batch. Whether it is drawn.
+bool fl_drawn_as_none(u32 batch, u32 draw) {
+  const bool data = mem_load32(batch + DB_DATA) != 0;
+  static host::DiagOnce lines(16);
+  if (lines.take(batch))
+    host::diag("[draw] batch at %08x: no function starts at its node draw 0x%08x: %s\n", batch,
+               draw, data ? "drawn by its VIF1 data" : "left out");
+  return data;
+}
+
 // The batches of one slot: the material set up once, each node drawn by its own callback or
 // the VU1 call table after the view's scissor and matrices.
 // The last view lives for the pass, the last kind for the type's batches (across its slots).
@@ -249,7 +262,8 @@ void fl_draw_slot(GuestContext& c, u32 list, u32 s, u32& last_view, s32& last_ki
     if (k == 4) draw_vu1_upload_matrix2(c, v, mem_load32(node + DN_OWNER));
     last_kind = k;
     const u32 nb = mem_load32(node + DN_BATCH), draw = mem_load32(nb + DB_NODE_DRAW);
-    if (draw == 0 || ps2_invoke<u32>(c, draw, node) != 1)
+    const bool callable = draw != 0 && guest_function_exists(draw);
+    if (callable ? ps2_invoke<u32>(c, draw, node) != 1 : draw == 0 || fl_drawn_as_none(nb, draw))
       draw_vu1_call_table(c, s32(mem_load16(nb + DB_PROGRAM)), mem_load32(nb + DB_DATA),
                           u32(mem_load16(nb + DB_QWORDS)), s32(s8(mem_load8(node + DN_FLAGS))));
     node = mem_load32(node + DN_NEXT);

@@ -10,7 +10,7 @@
 // File names reach the disc only through the file service, which confines them to the data root.
 // The words of its directory records are the file's own: a resource's size is taken from what
 // the loader itself read and, in the pack's own bytes, ends where the next resource the pack
-// places starts; a record may shorten that but not pass it.
+// places or one of its tables starts; a record may shorten that but not pass it.
 #include <algorithm>
 #include <bit>
 
@@ -356,37 +356,72 @@ struct Span {
 
 // The resource that the pack places round `address` inside `within`: from the last start at or
 // before it that the pack's directory (its records' data words) or its file list (its entries'
-// address words) places, else within's start, up to the first start past it, else within's end;
-// so a resource ends where the next one starts, whatever size its entry claims.
+// address words) places, else within's start, up to the first start past it or the first of the
+// pack's own tables past it (its directory, the records its entries name, its file list and the
+// file names, which the header may place anywhere), else within's end; so a resource ends where
+// the next one or a table starts, whatever size its entry claims. None where a table holds the
+// address: the tables are no resource's.
 Span placed_round(GuestContext& c, u32 pack, u32 address, Span within) {
   Span s = within;
+  bool in_table = false;
   auto place = [&s, address](u64 at) {
     if (at > address && at < s.hi) s.hi = at;
     if (at <= address && at > s.lo) s.lo = at;
   };
-  if (const u32 table = word(pack, PACK_DIR); table != 0) {
+  auto table = [&s, &in_table, address](u64 lo, u64 hi) {
+    if (address >= lo && address < hi) in_table = true;
+    if (lo > address && lo < s.hi) s.hi = lo;
+  };
+  // A name starting at or before the address holds it when no NUL lies between: the text after
+  // the last NUL before the address, searched once and no further back than the pack's start.
+  u64 text_from = ~u64(0);
+  auto name_holds = [&](u32 name) {
+    if (text_from == ~u64(0)) {
+      text_from = pack;
+      for (u64 a = address; a > pack; --a)
+        if (mem_load8(u32(a - 1)) == 0) {
+          text_from = a;
+          break;
+        }
+    }
+    return name >= text_from;
+  };
+  if (const u32 dir = word(pack, PACK_DIR); dir != 0) {
     const s32 n = count(pack, PACK_DIR_COUNT);
-    const u32 room = mem_region_left(table) / PDIR_BYTES;
-    for (s32 i = 0; i < n && u32(i) < room; ++i, guest_back_edge(c, PACK_FIND_HEAD)) {
-      const u32 record = mem_load32(table + PDIR_BYTES * u32(i) + PDIR_RECORD);
-      if (record != 0) place(mem_load32(record + PREC_WORD8));
+    const u32 room = mem_region_left(dir) / PDIR_BYTES;
+    const u32 entries = n > 0 ? std::min(u32(n), room) : 0;
+    table(dir, u64(dir) + PDIR_BYTES * u64(entries));
+    for (u32 i = 0; i < entries; ++i, guest_back_edge(c, PACK_FIND_HEAD)) {
+      const u32 record = mem_load32(dir + PDIR_BYTES * i + PDIR_RECORD);
+      if (record == 0) continue;
+      table(record, u64(record) + PREC_BYTES);
+      place(mem_load32(record + PREC_WORD8));
     }
   }
   if (const u32 list = word(pack, PACK_FILE_LIST); list != 0) {
     const s32 n = count(pack, PACK_FILE_COUNT);
     const u32 room = mem_region_left(list) / PFILE_BYTES;
-    for (s32 i = 0; i < n && u32(i) < room; ++i, guest_back_edge(c, PACK_FIND_HEAD))
-      place(mem_load32(list + PFILE_BYTES * u32(i) + PFILE_ADDRESS));
+    const u32 entries = n > 0 ? std::min(u32(n), room) : 0;
+    table(list, u64(list) + PFILE_BYTES * u64(entries));
+    for (u32 i = 0; i < entries; ++i, guest_back_edge(c, PACK_FIND_HEAD)) {
+      const u32 e = list + PFILE_BYTES * i;
+      place(mem_load32(e + PFILE_ADDRESS));
+      const u32 name = mem_load32(e + PFILE_NAME);
+      if (name == 0) continue;
+      if (name > address)
+        table(name, u64(name) + 1);
+      else if (name_holds(name))
+        in_table = true;
+    }
   }
-  return s;
+  return in_table ? Span{} : s;
 }
 
 // What the loader read round `address` in a loaded pack, none where it read nothing there: the
 // file that a file load put there (its entry's address and size, which the load wrote; an entry
 // outside the pack's bytes is none of its loads); else the pack's own bytes past its header, to
-// its end (its free-area word, past which the buffer went back to the heap), or to its first
-// file, and not over the file list whose entries are trusted; of those, the resource the pack
-// places there.
+// its end (its free-area word, past which the buffer went back to the heap) or to its first
+// file; of those, the resource the pack places there, which no table of the pack is.
 Span loaded_span(GuestContext& c, u32 pack, u32 address) {
   const u64 end = u64(pack) + word(pack, PACK_USED);
   u64 own_end = end;
@@ -401,9 +436,6 @@ Span loaded_span(GuestContext& c, u32 pack, u32 address) {
       if (address >= at && address < at + size) return {at, at + size};
       own_end = std::min(own_end, at);
     }
-    const u64 list_end = u64(list) + PFILE_BYTES * u64(n);
-    if (address >= list && address < list_end) return {};
-    if (list > address) own_end = std::min<u64>(own_end, list);
   }
   const u64 own_start = u64(pack) + PACK_HEADER_BYTES;
   if (address < own_start || address >= own_end) return {};

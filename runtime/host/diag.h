@@ -4,6 +4,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 namespace host {
 
@@ -35,7 +37,22 @@ class DiagLimit {
   std::atomic<int32_t> left_;
 };
 
-// Test seam: every DiagLimit of the process starts its count again.
+// A per-site budget of one line for each of the first `limit` keys met (an address, an index):
+// take(key) is true the first time the key is met, then false for it, and false for every new
+// key once `limit` were met. It starts again with diag_limits_reset, as a DiagLimit does.
+class DiagOnce {
+ public:
+  explicit DiagOnce(int32_t limit) : limit_(limit) {}
+  bool take(uint32_t key);
+
+ private:
+  std::mutex mutex_;
+  int32_t limit_;
+  uint32_t round_ = 0;
+  std::vector<uint32_t> keys_;
+};
+
+// Test seam: every DiagLimit and DiagOnce of the process starts its count again.
 void diag_limits_reset();
 
 }  // namespace host

@@ -9,7 +9,8 @@
 // VU1's programs) and the frame's chains run to their end.
 //
 // Input: u8 flags (bit 0: draw; bit 1: the callback-id table maps 0x2010 alone, as the level
-// tests' table does), then sections of a u32 length and that many bytes (at most 64 KiB each):
+// tests' table does; bit 2: its first pair of id 0, right after those, names an address where no
+// function starts), then sections of a u32 length and that many bytes (at most 64 KiB each):
 // the main pack (LEVELS/L01.PAK), the second pack (LEVELS/M0_L01.PAK) and up to six files
 // LEVELS/F0.BIN to F5.BIN, which the main pack's file list may name; a section of length 0 writes
 // no file. The model renderer's node draw routines, which need a whole model, are one stand-in:
@@ -19,9 +20,10 @@
 // changes memory in the packs and the heap blocks before the bindings other than inside the bytes
 // the loader read round its mesh (the file a file load put there, else, in its pack's own bytes,
 // from the last start the pack's directory or file list places at or before the mesh to the next
-// one after it); a bound batch whose node draw word or material calls (with a material) name no
-// translated function, which would end the run; a frame whose texture-state stack does not come
-// back.
+// one after it), or that changes a pack's header or tables (its directory, the records its
+// entries name, its file list, its file names); a bound batch whose node draw word or material
+// calls (with a material) name no translated function; a frame whose texture-state stack does
+// not come back.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -63,6 +65,8 @@ constexpr u32 PLAIN_RESOURCE_CLASS = 0x392800;
 // model renderer's node draw (drawn).
 constexpr u32 APP = 0x1f0000, APP_VTABLE = 0x1f0100;
 constexpr u32 APP_SERVICE = 0x0f3000, RETURN_ONE = 0x0f3010, NODE_DRAW = 0x0f3020;
+// Where no function starts: the callback of flag bit 2's pair.
+constexpr u32 NO_CODE = 0x40001000;
 constexpr f32 CAMERA[4][4] = {{-1, 0, 0, 0}, {0, -0.94f, -0.34f, 0}, {0, -0.34f, 0.94f, 0},
                               {0, 14, 8, 1}};
 constexpr test::DrawLights LIGHTS{{0.3f, -1.0f, -0.8f}, {0.8f, 0.75f, 0.7f}, {0.3f, 0.3f, 0.35f}};
@@ -165,6 +169,48 @@ Span read_round(u32 address) {
   return {};
 }
 
+// Marks in `mask` (the bytes from `lo`) each pack's header and tables as the packs' own words
+// place them after the load: its directory, the records its entries name, its file list and the
+// file names to their NUL, within the pack's bytes (each byte of the names read once).
+void mark_tables(std::vector<bool>& mask, u32 lo) {
+  using namespace guest;
+  auto mark = [&mask, lo](u64 a, u64 n) {
+    for (u64 i = a; i < a + n; ++i)
+      if (i >= lo && i - lo < mask.size()) mask[i - lo] = true;
+  };
+  auto entries = [](u32 table, u32 count_word) {
+    const s32 n = table != 0 ? s32(mem_load32(count_word)) : 0;
+    return n > 0 ? std::min<u32>(u32(n), MAX_FILE) : 0;
+  };
+  for (u32 handle : {startup::GAME_LEVEL + startup::GL_PACK_MAIN,
+                     startup::GAME_LEVEL + startup::GL_PACK_SECOND}) {
+    const u32 p = mem_load32(handle);
+    if (p == 0) continue;
+    const u32 end = p + mem_load32(p + PACK_USED);
+    mark(p, PACK_HEADER_BYTES);
+    const u32 dir = mem_load32(p + PACK_DIR), list = mem_load32(p + PACK_FILE_LIST);
+    const u32 records = entries(dir, p + PACK_DIR_COUNT);
+    const u32 files = entries(list, p + PACK_FILE_COUNT);
+    mark(dir, u64(PDIR_BYTES) * records);
+    for (u32 i = 0; i < records; ++i)
+      if (const u32 r = mem_load32(dir + PDIR_BYTES * i + PDIR_RECORD); r != 0) mark(r, PREC_BYTES);
+    mark(list, u64(PFILE_BYTES) * files);
+    std::vector<u32> names;
+    for (u32 i = 0; i < files; ++i)
+      if (const u32 name = mem_load32(list + PFILE_BYTES * i + PFILE_NAME); name >= p && name < end)
+        names.push_back(name);
+    std::sort(names.begin(), names.end());
+    u32 read_to = 0;  // a name starting in the text before ends where it does
+    for (u32 name : names) {
+      if (name < read_to) continue;
+      read_to = name;
+      while (read_to < end && mem_load8(read_to) != 0) ++read_to;
+      read_to = std::min(read_to + 1, end);
+      mark(name, read_to - name);
+    }
+  }
+}
+
 }  // namespace
 
 int fuzz::one_input(const u8* data, size_t size) {
@@ -177,7 +223,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   reg_set_u32(c, R_SP, STACK_TOP);
   fuzz::Input in(data, size);
   const u8 flags = in.byte();
-  const bool draw = (flags & 1) != 0, one_id = (flags & 2) != 0;
+  const bool draw = (flags & 1) != 0, one_id = (flags & 2) != 0, no_code = (flags & 4) != 0;
 
   // The files below the data root.
   const std::filesystem::path levels = std::filesystem::path(data_root) / "LEVELS";
@@ -207,7 +253,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   for (u32 k = 0; k < DTYPE_CALLBACK_ID_COUNT; ++k) {
     const u32 e = DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k;
     mem_store32(e + 4, k < mapped ? MODEL_DRAW_IDS[k] : 0);
-    mem_store32(e + 8, k < mapped ? NODE_DRAW : 0);
+    mem_store32(e + 8, k < mapped ? NODE_DRAW : k == mapped && no_code ? NO_CODE : 0);
   }
 
   // The level's pack load, then its resource directory.
@@ -226,6 +272,8 @@ int fuzz::one_input(const u8* data, size_t size) {
   const u32 watched_lo = mem_load32(startup::GAME_LEVEL + startup::GL_PACK_MAIN);
   const u32 watched_hi = mem_load32(HEAP_BOTTOM_WORD);  // the heap's next block
   std::vector<u8> before(watched_hi - watched_lo), after(before.size());
+  std::vector<bool> tables(before.size());
+  mark_tables(tables, watched_lo);
   std::vector<u32> models;
   for (u32 o = mem_load32(KEY_LISTS + 4 * LEVEL_SLOT); o != 0 && models.size() < MODEL_COUNT;
        o = mem_load32(o + RES_NEXT)) {
@@ -243,6 +291,7 @@ int fuzz::one_input(const u8* data, size_t size) {
       const u32 a = watched_lo + u32(i);
       if (after[i] != before[i] && (a < allowed.lo || a >= allowed.hi))
         std::abort();  // the binding wrote outside the bytes the loader read round its mesh
+      if (after[i] != before[i] && tables[i]) std::abort();  // it wrote into a pack's tables
     }
     models.push_back(m);
   }

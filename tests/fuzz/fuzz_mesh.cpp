@@ -10,12 +10,15 @@
 // detached flag. Without bit 1 the mesh is placed so that it ends where guest RAM ends; with it,
 // the mesh is a file of a pack in the middle of RAM as the pack's loader leaves it, whose file
 // entry gives its size (the pack a keyed-table slot was built from, as a level's resources are),
-// with RAM free above and below it. A mesh whose prepared flag (+6) is 0 holds offsets from its start, which the
-// binding makes addresses; otherwise its tables are absolute guest addresses, and so are the
-// record array and packet addresses the draw object reads. The engine heap lies in low RAM.
+// with RAM free above and below it; with bit 2 too, the pack holds its files (files word 0), its
+// file list right behind the mesh, and the mesh's entry claims 1 MiB. A mesh whose prepared flag
+// (+6) is 0 holds offsets from its start, which the binding makes addresses; otherwise its
+// tables are absolute guest addresses, and so are the record array and packet addresses the
+// draw object reads. The engine heap lies in low RAM. The callback-id table has a pair of id 0
+// whose callback is no function, which maps nothing.
 // Any access that leaves guest memory for the I/O dispatch is a finding, as is a binding of a
 // mesh the binding's check refuses, a prepared mesh that fails the check it passed before, and
-// a write of the binding into the free RAM round a mesh in a pack.
+// a write of the binding into the free RAM round a mesh in a pack or into the pack's tables.
 // The walk runs on what the check saw: records placed over memory that changes afterwards (the
 // draw object itself) are the draw code's to check again when it uses them.
 #include <algorithm>
@@ -39,13 +42,15 @@ constexpr u32 RECORD = 0x1f0000, OBJECT = 0x1f0100, OWNER = 0x1f0200, MODELS = 0
 constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_ARENA_WORD = 0x399a78;
 constexpr u32 HEAP_LOCK_BYTE = 0x399a80;
 constexpr u32 HEAP = 0x100000, HEAP_BYTES = MODELS - HEAP;
-constexpr u8 FLAG_DETACHED = 1, FLAG_IN_A_PACK = 2;
+constexpr u8 FLAG_DETACHED = 1, FLAG_IN_A_PACK = 2, FLAG_TABLES_AFTER = 4;
 
 // The pack: its header and directory (two resources: the keyed-table slot's directory image,
 // which holds no groups, and the mesh), its handle word, the directory image; the mesh and the
 // free RAM round it (past a mesh's end, at 64 KiB and 1 MiB, is where a bad offset lands).
 constexpr u32 PACK = 0x0f0000, PACK_HANDLE = 0x0f8000, DIRECTORY = 0x0f9000;
 constexpr u32 PACKED_MESH = 0x1000000, FREE_BELOW = 0x10000, FREE_ABOVE = 0x110000;
+// Room behind the mesh for a file list placed there.
+constexpr u32 TABLES_ROOM = 0x40;
 constexpr u32 DIRECTORY_BYTES = 16, LEVEL_SLOT = 3;
 // Game data: the pack's and the directory's signature words as the executable holds them.
 constexpr u32 PACK_WORD_A = 0x3834e8, PACK_WORD_B = 0x3834f0, KEYTABLE_MAGIC = 0x383468;
@@ -54,6 +59,8 @@ constexpr u32 PACK_WORD_A = 0x3834e8, PACK_WORD_B = 0x3834f0, KEYTABLE_MAGIC = 0
 // that an element of those types is bound as the level's table would let it.
 constexpr u32 MODEL_DRAW_IDS[] = {0x2010, 0x2028, 0x2020, 0x2030, 0x2040, 0x2080, 0x2070};
 constexpr u32 MODEL_DRAW = 0x209d90;
+// Where no function starts: the callback of the pair of id 0 that follows the seven.
+constexpr u32 NO_CODE = 0x40001000;
 
 volatile u32 g_sink;  // keeps the walk's reads
 
@@ -88,33 +95,38 @@ void registry_fresh(GuestContext& c) {
 }
 
 // The rest of the input as resource 1 of a pack that keyed-table slot 3 is built from; its size
-// in `n`.
-u32 place_in_a_pack(GuestContext& c, fuzz::Input& in, size_t* size) {
+// in `n`, the pack's file list at `*list`: with `tables_after` (a pack that holds its files)
+// right behind the mesh.
+u32 place_in_a_pack(GuestContext& c, fuzz::Input& in, bool tables_after, size_t* size, u32* list) {
   using namespace guest;
   size_t& n = *size;
   const u8* bytes = in.bytes(MAX_MESH, &n);
-  std::memset(mem_host_ptr(PACKED_MESH - FREE_BELOW), 0, FREE_BELOW + MAX_MESH + FREE_ABOVE);
+  std::memset(mem_host_ptr(PACKED_MESH - FREE_BELOW), 0,
+              FREE_BELOW + MAX_MESH + TABLES_ROOM + FREE_ABOVE);
   if (n != 0) std::memcpy(mem_host_ptr(PACKED_MESH), bytes, n);
+  const u32 files = tables_after ? PACKED_MESH + ((u32(n) + 15) & ~15u) : PACK + 0x100;
+  *list = files;
   mem_write_block(PACK_WORD_A, "PACK", 4);
   mem_write_block(PACK_WORD_B, "PK01", 4);
   mem_write_block(KEYTABLE_MAGIC, "KEYT", 4);
   mem_write_block(PACK + PACK_MAGIC_A, "PACK", 4);
   mem_write_block(PACK + PACK_MAGIC_B, "PK01", 4);
   mem_store32(PACK + PACK_VERSION, 1);
-  mem_store32(PACK + PACK_USED, PACKED_MESH + u32(n) - PACK);
-  mem_store32(PACK + PACK_FILES_FLAG, 1);
+  const u32 end = tables_after ? files + 2 * PFILE_BYTES : PACKED_MESH + u32(n);
+  mem_store32(PACK + PACK_USED, end - PACK);
+  mem_store32(PACK + PACK_FILES_FLAG, tables_after ? 0 : 1);
   mem_store32(PACK + PACK_DIR_COUNT, 2);
   mem_store32(PACK + PACK_FILE_COUNT, 2);
   mem_store32(PACK + PACK_DIR, PACK + PACK_HEADER_BYTES);
-  mem_store32(PACK + PACK_FILE_LIST, PACK + 0x100);
+  mem_store32(PACK + PACK_FILE_LIST, files);
   const struct {
     u32 data, bytes;
-  } resources[2] = {{DIRECTORY, DIRECTORY_BYTES}, {PACKED_MESH, u32(n)}};
-  // As the loader leaves a pack whose files it read: each resource a file, whose entry the
-  // directory names as its record.
+  } resources[2] = {{DIRECTORY, DIRECTORY_BYTES}, {PACKED_MESH, tables_after ? 0x100000 : u32(n)}};
+  // As the loader leaves a pack whose files it read (or that holds them): each resource a file,
+  // whose entry the directory names as its record.
   for (u32 k = 0; k < 2; ++k) {
     const u32 entry = PACK + PACK_HEADER_BYTES + PDIR_BYTES * k;
-    const u32 file = PACK + 0x100 + PFILE_BYTES * k;
+    const u32 file = files + PFILE_BYTES * k;
     mem_store32(entry + PDIR_ID, k);
     mem_store32(entry + PDIR_RECORD, file);
     mem_store32(file + PFILE_ALIGN, 16);
@@ -145,13 +157,29 @@ int fuzz::one_input(const u8* data, size_t size) {
     mem_store32(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k + 4, MODEL_DRAW_IDS[k]);
     mem_store32(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k + 8, MODEL_DRAW);
   }
+  const u32 no_code_pair = DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * std::size(MODEL_DRAW_IDS);
+  mem_store32(no_code_pair + 4, 0);
+  mem_store32(no_code_pair + 8, NO_CODE);
   fuzz::Input in(data, size);
   const u8 flags = in.byte();
   const bool packed = (flags & FLAG_IN_A_PACK) != 0;
   game_keytable_clear(c, LEVEL_SLOT);
   size_t packed_bytes = 0;
-  const u32 mesh = packed ? place_in_a_pack(c, in, &packed_bytes) : fuzz::place_at_ram_end(in, MAX_MESH);
+  const bool tables_after = packed && (flags & FLAG_TABLES_AFTER) != 0;
+  u32 list = 0;
+  const u32 mesh = packed ? place_in_a_pack(c, in, tables_after, &packed_bytes, &list)
+                          : fuzz::place_at_ram_end(in, MAX_MESH);
   mem_store32(RECORD + MODEL_RES_MESH, mesh);
+  // The pack's header, directory and file list, as the binding must leave them.
+  const u32 head_bytes = PACK_HEADER_BYTES + 2 * PDIR_BYTES, list_bytes = 2 * PFILE_BYTES;
+  auto tables = [&] {
+    std::vector<u8> t(packed ? head_bytes + list_bytes : 0);
+    if (!packed) return t;
+    mem_read_block(PACK, t.data(), head_bytes);
+    mem_read_block(list, t.data() + head_bytes, list_bytes);
+    return t;
+  };
+  const std::vector<u8> tables_before = tables();
 
   const fuzz::IoTrap trap;
   const bool sound = model_mesh_tables_fault(c, mesh) == nullptr;
@@ -161,9 +189,11 @@ int fuzz::one_input(const u8* data, size_t size) {
     if (!sound && mem_load32(o + MO_MAIN_GROUPS) != 0) std::abort();  // bound though refused
   }
   if (sound && model_mesh_tables_fault(c, mesh) != nullptr) std::abort();  // its preparation broke what it checked
-  if (packed && (!all_zero(mesh - FREE_BELOW, FREE_BELOW) ||
-                 !all_zero(mesh + u32(packed_bytes), FREE_ABOVE)))
+  // Claiming 1 MiB, a mesh followed by the file list has the bytes up to it, its padding too.
+  const u32 above = tables_after ? list + list_bytes : mesh + u32(packed_bytes);
+  if (packed && (!all_zero(mesh - FREE_BELOW, FREE_BELOW) || !all_zero(above, FREE_ABOVE)))
     std::abort();  // the binding wrote outside the mesh
+  if (tables() != tables_before) std::abort();  // the binding wrote into the pack's tables
   const bool ok = model_mesh_ok(mesh);
   if (ok) {
     const u32 m = mesh;

@@ -8,6 +8,7 @@
 // files are committed; run this again after changing a format or the level's files
 // (tests/support/drawn_level.h):
 //   build/tests/fuzz/make_level_corpus tests/fuzz
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -84,7 +85,10 @@ Bytes bound_mesh(u32 base) {
 // group, key 1 its mesh, 2 its animation resource, 3 its skin), their files F0.BIN to F3.BIN.
 const char* const LEVEL_FILES[] = {"LEVELS/F0.BIN", "LEVELS/F1.BIN", "LEVELS/F2.BIN",
                                    "LEVELS/F3.BIN"};
-constexpr u32 STATUE_MESH_KEY = 1, CLAIM_BYTES = 0x100000, CLAIM_ID = 99;
+constexpr u32 STATUE_MESH_KEY = 1, STATUE_SKIN_KEY = 3, CLAIM_BYTES = 0x100000, CLAIM_ID = 99;
+// Where a pack that loads its files holds the mesh in its own bytes: behind the header, at the
+// next multiple of 16.
+constexpr u32 OWN_MESH_AT = 48;
 // Where the mesh's elements go in the second pack: bytes of its own that nothing reads.
 constexpr u32 SECOND_PACK_BYTES = 0x1000, ELEMENTS_IN_SECOND = 0x800;
 std::vector<Bytes> statue_resources(const Bytes& mesh) {
@@ -92,9 +96,9 @@ std::vector<Bytes> statue_resources(const Bytes& mesh) {
   return {directory_image({statue_group(40, 1, 2, 1, 3)}), mesh, statue_anim_file(),
           statue_skin_file()};
 }
-// The input: flags (bit 0: draw; bit 1: the callback-id table maps 0x2010 alone), the main pack,
-// the second pack (none when empty), the files.
-constexpr u8 DRAW = 1, ONE_ID = 2;
+// The input: flags (bit 0: draw; bit 1: the callback-id table maps 0x2010 alone; bit 2: its first
+// pair of id 0 names no function), the main pack, the second pack (none when empty), the files.
+constexpr u8 DRAW = 1, ONE_ID = 2, NO_CODE_PAIR = 4;
 Bytes levelpacks_input(u8 flags, const Bytes& main, const Bytes& second,
                        const std::vector<Bytes>& files) {
   Bytes in;
@@ -115,9 +119,10 @@ Bytes second_pack() {
 }
 // How the main pack claims 1 MiB for the mesh (key 1): a record of another id ahead of the
 // mesh's own, the mesh's own id naming such a record, or the mesh's entry in a pack that holds
-// its files. `mesh` is its address (0: not known yet, a record of no data, and the mesh's own id
-// names its file's entry), the pack's size the same either way.
-enum class Claim { NONE, ANOTHER_ID, OWN_ID, HOLDING_FILES };
+// its files; or, as OWN_ID, the mesh in the pack's own bytes before its directory. `mesh` is its
+// address (0: not known yet, a record of no data, and the mesh's own id names its file's entry),
+// the pack's size the same either way.
+enum class Claim { NONE, ANOTHER_ID, OWN_ID, HOLDING_FILES, OWN_BYTES };
 Bytes claiming_pack(Claim claim, const std::vector<Bytes>& resources, u32 mesh) {
   using namespace test;
   if (claim == Claim::HOLDING_FILES) {
@@ -126,18 +131,23 @@ Bytes claiming_pack(Claim claim, const std::vector<Bytes>& resources, u32 mesh) 
     return p.bytes;
   }
   if (claim == Claim::NONE) return file_pack({LEVEL_FILES, LEVEL_FILES + 4});
+  const Bytes& own_mesh = resources[STATUE_MESH_KEY];
   PackDesc desc;
+  if (claim == Claim::OWN_BYTES)
+    desc.tables_at = OWN_MESH_AT + ((u32(own_mesh.size()) + 15) & ~15u);
   desc.dir.push_back({CLAIM_ID, {0, CLAIM_BYTES, mesh, 0}});
   for (u32 i = 0; i < 4; ++i) {
     desc.dir.push_back({i, {}});
     desc.files.push_back({16, LEVEL_FILES[i]});
   }
   PackLayout p = build_pack(desc);
-  const bool own = claim == Claim::OWN_ID && mesh != 0;
+  const bool own_id = claim == Claim::OWN_ID || claim == Claim::OWN_BYTES;
   for (u32 i = 0; i < 4; ++i)
     set_word(p.bytes, p.dir + 8 * (i + 1) + 4,
-             own && i == STATUE_MESH_KEY ? p.records[0] : p.files + 16 * i);
-  if (claim == Claim::OWN_ID) set_word(p.bytes, p.dir + 4, 0);
+             own_id && mesh != 0 && i == STATUE_MESH_KEY ? p.records[0] : p.files + 16 * i);
+  if (own_id) set_word(p.bytes, p.dir + 4, 0);
+  if (claim == Claim::OWN_BYTES)
+    std::copy(own_mesh.begin(), own_mesh.end(), p.bytes.begin() + OWN_MESH_AT);
   return p.bytes;
 }
 // Where a load of the input put the statue's mesh and the second pack (the fuzz target's own
@@ -247,6 +257,19 @@ int main(int argc, char** argv) {
     in.assign(1, IN_A_PACK);
     append(in, bound_mesh(PACKED_MESH));
     seeds.write("mesh", "level_statue_prepared_in_a_pack", in);
+    // In a pack that holds it (flag 4 too), its file list right behind it and its entry claiming
+    // 1 MiB: bound as it is; with its first entry's sub-record in the file list, which the
+    // binding once took for the mesh's own (the pack's bytes to its end) and prepared.
+    constexpr u32 TABLES_AFTER = 4;
+    in.assign(1, IN_A_PACK | TABLES_AFTER);
+    append(in, plain);
+    seeds.write("mesh", "level_statue_in_a_pack_holding_it_its_file_list_behind", in);
+    const u32 entry = 1 + 16 * word_at(plain, guest::MRES_ELEMENTS);
+    if (word_at(plain, guest::MRES_ELEMENT_COUNT) == 0) std::abort();
+    set_word(in, entry + guest::METAB_SUBS, u32(plain.size()));
+    in[entry + guest::METAB_SUB_COUNT] = 1;
+    in[entry + guest::METAB_SUB_COUNT + 1] = 0;
+    repros.write("mesh", "level_statue_sub_record_in_the_file_list_behind_it", in);
   }
   const std::pair<const char*, Bytes> surfaces[] = {
       {"level_statue_skin", statue_skin_file()},
@@ -288,6 +311,7 @@ int main(int argc, char** argv) {
     seeds.write("levelpacks", "level_statue_with_a_second_pack",
                 levelpacks_input(DRAW, claiming_pack(Claim::NONE, resources, 0), second_pack(),
                                  resources));
+
     const u32 groups = 16 * word_at(mesh, guest::MRES_GROUPS);
     const u32 element = word_at(mesh, groups + guest::MGROUP_ELEMENTS);
     const struct {
@@ -335,6 +359,68 @@ int main(int argc, char** argv) {
       set_word(p.bytes, p.files + 16 * STATUE_MESH_KEY + 4, CLAIM_BYTES);
       repros.write("levelpacks", "level_statue_mesh_claimed_1m_holding_its_files_elements_in_the_next",
                    levelpacks_input(0, p.bytes, {}, {}));
+    }
+    // The statue's element of a registered type binding does not prepare (0x2060) drawn by its
+    // VIF1 data (node draw 0, a quadword of zeros of the mesh by reference), the first pair of id
+    // 0 of the callback-id table naming no function, which maps nothing. A load of the same
+    // layout learns where the mesh lands.
+    {
+      const Bytes plain =
+          levelpacks_input(DRAW | NO_CODE_PAIR, claiming_pack(Claim::NONE, resources, 0), {},
+                           resources);
+      const u32 at = laid_out(plain).first;
+      u32 zeros = 0;
+      while (zeros + 16 <= mesh.size() &&
+             !std::all_of(&mesh[zeros], &mesh[zeros] + 16, [](u8 b) { return b == 0; }))
+        zeros += 16;
+      if (at == 0 || zeros + 16 > mesh.size()) std::abort();
+      Bytes m = mesh;
+      m[element + guest::MELEM_TYPE] = 0x60;
+      m[element + guest::MELEM_TYPE + 1] = 0x20;
+      set_word(m, element + guest::DB_NODE_DRAW, 0);
+      set_word(m, element + guest::DB_DATA, at + zeros);
+      m[element + guest::DB_QWORDS] = 1;
+      m[element + guest::DB_QWORDS + 1] = 0;
+      seeds.write("levelpacks",
+                  "level_statue_element_2060_drawn_by_its_data_with_a_pair_of_no_function",
+                  levelpacks_input(DRAW | NO_CODE_PAIR, claiming_pack(Claim::NONE, resources, 0),
+                                   {}, statue_resources(m)));
+    }
+    // In a pack that holds its files with its tables after them, the mesh's file laid last (its
+    // directory entry and the skin's swapping ids), its entry claiming 1 MiB, its elements 16
+    // bytes past its file, in the directory: the binding once took the pack's bytes to its end,
+    // tables and all, for the mesh's and prepared it over them.
+    {
+      Bytes m = mesh;
+      set_word(m, groups + guest::MGROUP_ELEMENTS, u32(mesh.size()) + 16);
+      std::vector<Bytes> r = statue_resources(m);
+      std::swap(r[STATUE_MESH_KEY], r[STATUE_SKIN_KEY]);
+      HoldingPack p = holding_pack(r, true);
+      if (p.dir != p.contents[STATUE_SKIN_KEY] + mesh.size()) std::abort();
+      set_word(p.bytes, p.dir + 8 * STATUE_MESH_KEY, STATUE_SKIN_KEY);
+      set_word(p.bytes, p.dir + 8 * STATUE_SKIN_KEY, STATUE_MESH_KEY);
+      set_word(p.bytes, p.files + 16 * STATUE_SKIN_KEY + 4, CLAIM_BYTES);
+      repros.write("levelpacks",
+                   "level_statue_mesh_claimed_1m_holding_its_files_last_elements_in_its_tables",
+                   levelpacks_input(0, p.bytes, {}, {}));
+    }
+    // The mesh in the own bytes of a pack that loads its files, before its directory, the record
+    // its own id names claiming 1 MiB, its elements 16 bytes past it, in the directory: the
+    // binding once took the pack's bytes up to its file list for the mesh's and prepared it over
+    // its directory. A load of the same layout learns where the pack lands.
+    {
+      auto input = [](const std::vector<Bytes>& r, u32 at) {
+        return levelpacks_input(0, claiming_pack(Claim::OWN_BYTES, r, at), {}, r);
+      };
+      const Bytes first = input(resources, 0);
+      fuzz::one_input(first.data(), first.size());
+      const u32 pack = mem_load32(guest::startup::GAME_LEVEL + guest::startup::GL_PACK_MAIN);
+      if (pack == 0) std::abort();
+      Bytes m = mesh;
+      set_word(m, groups + guest::MGROUP_ELEMENTS, u32(mesh.size()) + 16);
+      repros.write("levelpacks",
+                   "level_statue_mesh_in_its_packs_own_bytes_claimed_1m_elements_in_the_directory",
+                   input(statue_resources(m), pack + OWN_MESH_AT));
     }
     // A second mesh of the directory (resource 4) that the pack holding its files places inside
     // the statue's, at its element: the statue's mesh, its entry claiming its file, was once

@@ -1,5 +1,6 @@
 #include "tests/support/level_files.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "guest/particles/particles.h"
@@ -22,7 +23,7 @@ void put_le32(std::vector<u8>& b, u32 at, u32 v) {
 PackLayout build_pack(const PackDesc& s) {
   PackLayout p;
   std::vector<u8>& b = p.bytes;
-  b.resize(44);
+  b.resize(std::max<u32>(44, s.tables_at));
   if (!s.dir.empty()) {
     p.dir = u32(b.size());
     b.resize(b.size() + 8 * s.dir.size());
@@ -80,23 +81,30 @@ std::vector<u8> file_pack(const std::vector<std::string>& files) {
   return p.bytes;
 }
 
-HoldingPack holding_pack(const std::vector<std::vector<u8>>& resources) {
+HoldingPack holding_pack(const std::vector<std::vector<u8>>& resources, bool tables_last) {
   PackDesc desc;
   desc.files_flag = 0;
   for (size_t i = 0; i < resources.size(); ++i) {
     desc.dir.push_back({u32(i), {}});
     desc.files.push_back({16, ""});
   }
+  std::vector<u32> contents;
+  u32 at = tables_last ? 44 : u32(build_pack(desc).bytes.size());
+  for (const std::vector<u8>& r : resources) {
+    at = (at + 15) & ~15u;
+    contents.push_back(at);
+    at += u32(r.size());
+  }
+  if (tables_last) desc.tables_at = (at + 15) & ~15u;
   PackLayout p = build_pack(desc);
-  HoldingPack h{std::move(p.bytes), p.files, {}};
+  HoldingPack h{std::move(p.bytes), p.dir, p.files, std::move(contents)};
   for (size_t i = 0; i < resources.size(); ++i) {
-    h.bytes.resize((h.bytes.size() + 15) & ~size_t(15));
-    const u32 at = u32(h.bytes.size()), e = h.files + 16 * u32(i);
-    h.contents.push_back(at);
-    h.bytes.insert(h.bytes.end(), resources[i].begin(), resources[i].end());
-    put_le32(h.bytes, p.dir + 8 * u32(i) + 4, e);
-    put_le32(h.bytes, e + 4, u32(resources[i].size()));
-    put_le32(h.bytes, e + 8, at);
+    const u32 e = h.files + 16 * u32(i), size = u32(resources[i].size());
+    if (h.bytes.size() < h.contents[i] + size) h.bytes.resize(h.contents[i] + size);
+    std::copy(resources[i].begin(), resources[i].end(), h.bytes.begin() + h.contents[i]);
+    put_le32(h.bytes, h.dir + 8 * u32(i) + 4, e);
+    put_le32(h.bytes, e + 4, size);
+    put_le32(h.bytes, e + 8, h.contents[i]);
   }
   put_le32(h.bytes, 16, u32(h.bytes.size()));
   return h;

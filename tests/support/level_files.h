@@ -34,6 +34,7 @@ struct PackDesc {
   std::vector<PackFileEntry> files;
   u32 used = 0;  // the +16 word; 0: the pack's own size
   u32 version = 1;
+  u32 tables_at = 0;  // offset of the directory and the tables after it; 0: right after the header
 };
 struct PackLayout {
   std::vector<u8> bytes;
@@ -46,13 +47,14 @@ PackLayout build_pack(const PackDesc& desc);
 std::vector<u8> file_pack(const std::vector<std::string>& files);
 // A pack that holds its resources (files word 0): resource key i is file entry i, whose bytes lie
 // in the pack at `contents[i]` (a multiple of 16), its address word that offset and its size word
-// their length; directory entry i names file entry i as its record.
+// their length; directory entry i names file entry i as its record. The resources follow the
+// tables, or with `tables_last` the header, the tables following them.
 struct HoldingPack {
   std::vector<u8> bytes;
-  u32 files = 0;                // offset of the file list
+  u32 dir = 0, files = 0;       // offsets of the directory and the file list
   std::vector<u32> contents;    // offset of each resource's bytes
 };
-HoldingPack holding_pack(const std::vector<std::vector<u8>>& resources);
+HoldingPack holding_pack(const std::vector<std::vector<u8>>& resources, bool tables_last = false);
 
 // ---- the resource directory of a level's main pack ("KEYT", version 2.0) ----
 struct DirEntry {

@@ -496,6 +496,26 @@ TEST_F(MeshBinding, AnotherTypesDrawWordsAreTheRegistrys) {
   EXPECT_EQ(io_accesses(), 0u);
 }
 
+// A pair of the level's callback-id table whose callback is no function maps nothing: with such
+// a pair for id 0 ahead of the others, an element drawn by its VIF1 data (node draw 0, its
+// quadwords in the mesh) needs no pair and binds, its node draw left none, the remap naming the
+// pair in one line. (An element whose id needs such a pair is refused: above.)
+TEST_F(MeshBinding, AnElementOfNoNodeDrawNeedsNoPairThoughOneOfNoFunctionHasItsId) {
+  constexpr u32 NO_CODE = 0x40001000;
+  put_words(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * 7, {0, 0, NO_CODE});
+  const u32 e = shared_element(3);
+  put_u16(e + MELEM_TYPE, 0x2060);  // registered, not one binding sets
+  put_words(e + DB_MAT_BEGIN, {0, 0, 0});
+  put_u32(e + DB_DATA, R);
+  put_u16(e + DB_QWORDS, 1);
+  const std::string err = stderr_of([this] { bind(); });
+  EXPECT_EQ(err, "[draw] callback-id pair 7 (id 0x00000000, callback 0x40001000) maps nothing: no "
+                 "function starts at its callback\n");
+  ASSERT_EQ(get_u32(COUNT), 2u) << "bound";
+  EXPECT_EQ(get_u32(copied_element(3) + DB_NODE_DRAW), 0u);
+  EXPECT_EQ(get_u32(copied_element(3) + DB_DATA), R);
+}
+
 // An element of a type binding prepares is drawn with the words its row gives: its node draw
 // word is the row's id (0x2080 for 0x2010, and so on), which the frame's draw calls as the
 // callback-id table remaps it. An id the table gives no pair, or whose pair's function is no

@@ -350,6 +350,45 @@ TEST_F(Driver, KindMatrixGoesUpOncePerTypeAcrossItsSlots) {
   EXPECT_EQ(tags_of(tags_since(from), "camera").size(), 2u);
 }
 
+// A node draw word where no function starts (an id no pair of the level's callback-id table
+// maps, an address of no code) would end the run if the frame's draw called it: its batch is
+// drawn by its VIF1 data as one of no node draw is, or, without data, left out; the others of
+// the type draw as ever. One line for each such batch, however many frames draw it.
+TEST_F(Driver, ANodeDrawWordOfNoFunctionDrawsByTheBatchsDataOrIsLeftOut) {
+  put_u32(DTYPE_PASS_HOOKS, 0);
+  put_u32(DTYPE_PASS_HOOKS + 4, 0);
+  constexpr u32 UNMAPPED_ID = 0x2080, NO_CODE = 0x40001000;
+  // A slot each (programs 3, 5, 7, 9).
+  const u32 set = bound_set(DATA, 1, {{0x1012, 3, 0, 0, UNMAPPED_ID, 0, 0x9000, 4},
+                                      {0x1012, 5, 0, 0, NO_CODE, 0, 0, 0},
+                                      {0x1012, 7, 0, 0, NODE_DRAWN, 0, 0x9200, 4},
+                                      {0x1012, 9, 0, 0, 0, 0, 0x9300, 4}});
+  ASSERT_EQ(get_u32(batch(set, 0) + DB_NODE_DRAW), UNMAPPED_ID) << "the table maps nothing";
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    call<void>(FRAME_BEGIN);
+    call<void>(SET_CURRENT, view(VIEW_A, 0), 0u);
+    call<void>(PROCESS, set, 1u, 0u, 0u);
+    calls.clear();
+    const u32 from = ring_pos();
+    testing::internal::CaptureStderr();
+    call<void>(DRAW_FRAME);
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::vector<u32> drawn;
+    for (const Tag& t : tags_of(tags_since(from), "draw")) drawn.push_back(t.addr);
+    EXPECT_EQ(drawn, (std::vector<u32>{0x9000, 0x9300}));
+    EXPECT_EQ(calls_to(NODE_DRAWN).size(), 1u);
+    char lines[300];
+    std::snprintf(lines, sizeof lines,
+                  "[draw] batch at %08x: no function starts at its node draw 0x%08x: drawn by its "
+                  "VIF1 data\n[draw] batch at %08x: no function starts at its node draw 0x%08x: "
+                  "left out\n",
+                  batch(set, 0), UNMAPPED_ID, batch(set, 1), NO_CODE);
+    EXPECT_EQ(err, frame == 0 ? lines : "");
+  }
+  EXPECT_EQ(get_u32(batch(set, 0) + DB_NODE_DRAW), UNMAPPED_ID) << "the batch as binding left it";
+}
+
 // A mesh element that kept its file's record word (-1) has no material: its slot's material
 // callbacks are not called, as for a batch without one; its nodes are drawn.
 TEST_F(Driver, AKeptRecordWordSetsUpNoMaterial) {

@@ -199,5 +199,36 @@ TEST_F(Registry, CopiesAndRemapsBatchSets) {
   EXPECT_EQ(get_u32(b + DB_NODE_DRAW), 0x1ee830u);
 }
 
+// The callback-id table is the executable's data: a pair whose callback is neither 0 (none) nor
+// a translated function's entry maps nothing, with one line naming it however many batches meet
+// it; the next pair of the id that maps still does, the first of them winning, and a pair of
+// none maps to none. The table's pairs are the test's (game data no document gives).
+TEST_F(Registry, ACallbackIdPairOfNoFunctionMapsNothing) {
+  bring_up_registry();
+  constexpr u32 NO_CODE = 0x40001000, MODEL_DRAW = 0x209d90;
+  put_words(DTYPE_CALLBACK_IDS, {0, 0, NO_CODE});  // the first pair of id 0; those after: 0 -> 0
+  put_words(DTYPE_CALLBACK_IDS + 12 * 3, {0, 0x5001, 0x123450});
+  put_words(DTYPE_CALLBACK_IDS + 12 * 6, {0, 0x5001, MODEL_DRAW});
+  put_words(DTYPE_CALLBACK_IDS + 12 * 7, {0, 0x5001, 0x1ee830});
+  put_words(DTYPE_CALLBACK_IDS + 12 * 8, {0, 0x6001, 0});
+  const struct {
+    u32 word, remapped;
+  } cases[] = {{0, 0},       {0x5001, MODEL_DRAW}, {0x6001, 0},
+               {0x7001, 0x7001}, {0, 0},         {0x5001, MODEL_DRAW}};
+  std::vector<BatchDesc> batches;
+  for (const auto& k : cases) batches.push_back({0x1012, 1, 0, 0, k.word, 0, 0x9000, 4});
+  const u32 set = batch_set(DATA, 1, batches);
+  testing::internal::CaptureStderr();
+  call<void>(REMAP, set);
+  call<void>(REMAP, set);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[draw] callback-id pair 0 (id 0x00000000, callback 0x40001000) maps nothing: no "
+            "function starts at its callback\n"
+            "[draw] callback-id pair 3 (id 0x00005001, callback 0x00123450) maps nothing: no "
+            "function starts at its callback\n");
+  for (u32 i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(get_u32(batch(set, i) + DB_NODE_DRAW), cases[i].remapped) << i;
+}
+
 }  // namespace registry_test
 }  // namespace rl_test

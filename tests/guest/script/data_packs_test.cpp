@@ -85,8 +85,8 @@ TEST_F(DataPacks, ListedFilesLoadBehindThePackAtTheirAlignment) {
 // A resource's size comes from what the load read, which its directory record may shorten but
 // not pass: a record that claims 1 MiB from inside a loaded file gives the file's rest, and an
 // entry of 1 MiB of a pack that holds its files gives the bytes up to the next file it holds, the
-// last one's up to the pack's end; the pack's own bytes end at its file list, whose entries the
-// load wrote, and the header is no resource.
+// last one's up to the pack's end; the header and the pack's tables (here its directory from +44
+// on, and its file list, whose entries the load wrote) are no resource.
 TEST_F(DataPacks, AResourceIsMeasuredByWhatTheLoadRead) {
   make_file("DATA/ONE.BIN", pattern(0x30, 3));
   make_file("DATA/TWO.BIN", pattern(0x50, 9));
@@ -108,7 +108,7 @@ TEST_F(DataPacks, AResourceIsMeasuredByWhatTheLoadRead) {
   const std::pair<u32, s64> files[] = {
       {first, 0x30},       {first + 0x10, 0x20}, {first + 0x2f, 1},
       {second, 0x50},      {second + 0x50, 0},   {first + 0x100010, -1},
-      {BUFFER + 44, pack.files - 44}, {BUFFER + pack.files, -1}, {BUFFER + 8, -1}};
+      {BUFFER + 44, -1},   {BUFFER + pack.files, -1}, {BUFFER + 8, -1}};
   for (auto [address, n] : files) EXPECT_EQ(bytes_at(address), n) << std::hex << address;
 
   test::HoldingPack holding = test::holding_pack({pattern(0x40, 1), pattern(0x20, 2)});
@@ -166,6 +166,59 @@ TEST_F(DataPacks, InAPackThatHoldsItsFilesAResourceEndsWhereTheNextOneStarts) {
   const std::pair<u32, s64> recorded[] = {
       {data[0], 0x18}, {data[1], 0x30}, {data[1] + 0x2f, 1}, {data[2], 0x10}};
   for (auto [a, n] : recorded) EXPECT_EQ(bytes_at(BUFFER + a), n) << std::hex << a;
+}
+
+// The header may place the pack's tables anywhere in its bytes, after its resources too: a
+// resource in the pack's own bytes ends at the first table past its start (its directory, the
+// records its entries name, its file list, a file name up to its NUL), whatever its entry claims,
+// and a table's bytes are no resource: the claim of 1 MiB that passes over them gives none there.
+// So in both kinds of pack.
+TEST_F(DataPacks, APacksOwnTablesEndAResourceBeforeThemAndAreNone) {
+  constexpr u32 MIB = 0x100000;
+  auto bytes_at = [this](u32 address) {
+    u32 n = 0xdead;
+    return guest::pack_resource_bytes(ctx, PACK_POINTER, address, &n) ? s64(n) : -1;
+  };
+  // A pack that holds its files, its tables after them, the last file's entry claiming 1 MiB.
+  test::HoldingPack holding = test::holding_pack({pattern(0x40, 1), pattern(0x30, 2)}, true);
+  test::put_le32(holding.bytes, holding.files + 16 + 4, MIB);
+  ASSERT_EQ(holding.dir, holding.contents[1] + 0x30) << "the directory right behind the file";
+  make_file("DATA/HOLDS.PAK", holding.bytes);
+  ASSERT_EQ(start("DATA/HOLDS.PAK", BUFFER, CAPACITY), 1u);
+  const std::pair<u32, s64> held[] = {{holding.contents[0], 0x40},
+                                      {holding.contents[1], 0x30},
+                                      {holding.contents[1] + 0x2f, 1},
+                                      {holding.dir, 0},
+                                      {holding.dir + 15, 0},
+                                      {holding.files, 0},
+                                      {holding.files + 16 + 8, 0}};
+  for (auto [at, n] : held) EXPECT_EQ(bytes_at(BUFFER + at), n) << std::hex << at;
+
+  // A pack that loads its files with 0x40 bytes of its own before its directory, which a record
+  // claiming 1 MiB names; the record, the file list and the name follow, then the padding of the
+  // name's last word up to the file, which is no table.
+  make_file("DATA/ONE.BIN", pattern(0x30, 3));
+  PackDesc desc;
+  desc.tables_at = 0x70;
+  desc.dir = {{3, {0, MIB, BUFFER + 0x30, 0}}, {1, {}}};
+  desc.files = {{16, "DATA/ONE.BIN"}};
+  PackLayout pack = build_pack(desc);
+  test::put_le32(pack.bytes, pack.dir + 8 + 4, pack.files);
+  ASSERT_EQ(pack.records[0], pack.dir + 16);
+  ASSERT_EQ(load("DATA/MAIN.PAK", pack, BUFFER, CAPACITY), 1u);
+  const u32 name = pack.names[0], after_name = name + u32(std::string("DATA/ONE.BIN").size()) + 1;
+  const u32 file = get_u32(BUFFER + pack.files + 8) - BUFFER;
+  ASSERT_LT(after_name, file);
+  const std::pair<u32, s64> own[] = {{0x30, 0x40},
+                                     {0x6f, 1},
+                                     {pack.dir, 0},
+                                     {pack.records[0], 0},
+                                     {pack.records[0] + 15, 0},
+                                     {pack.files + 8, 0},
+                                     {name, 0},
+                                     {after_name - 1, 0},
+                                     {after_name, file - after_name}};
+  for (auto [at, n] : own) EXPECT_EQ(bytes_at(BUFFER + at), n) << std::hex << at;
 }
 
 TEST_F(DataPacks, TooLittleRoomForTheGapOpensNothing) {

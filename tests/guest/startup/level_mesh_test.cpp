@@ -11,6 +11,7 @@
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h); these tests write their own mesh file and packs over the fixture's. What
 // reaches the GIF goes nowhere: the picture is the level run test's.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -54,9 +55,11 @@ class LevelMesh : public LevelMachine {
   u32 statue_mesh(u32 model) {
     return get_u32(get_u32(model + guest::MO_MESH_HOLDER) + guest::RES_HOLDER_RESOURCE);
   }
-  // The mesh refused with its one line, the rest of the model made; then the level plays on,
-  // its frames' VIF1 chains ending as they are kicked.
+  // The mesh refused with its one line, the rest of the model made; then the level plays on.
   void refused_then_played(const std::string& err, const std::string& fault);
+  // The level plays on: the timer of the level's object fires over the frames, and the frames'
+  // VIF1 chains end as they are kicked.
+  void played();
   // The statue mesh file's element (group 0's first) as its offset in the file.
   static u32 statue_element() {
     const std::vector<u8> mesh = test::statue_mesh_file();
@@ -97,9 +100,11 @@ void LevelMesh::refused_then_played(const std::string& err, const std::string& f
   EXPECT_EQ(get_u32(model + MO_MAIN_GROUPS), 0u);
   EXPECT_NE(get_u32(model + MO_DRAW_OBJECT), 0u) << "the rest of the model is made";
   EXPECT_NE(get_u32(model + MO_INSTANCE), 0u);
+  played();
+}
 
-  // The level plays on: the timer of the level's object fires over the frames, and the frames'
-  // chains end.
+void LevelMesh::played() {
+  using namespace guest;
   const u32 vif1 = get_u32(DPK_VIF1_CONTEXT_WORD), ended = get_u32(vif1 + DPK_DONE_COUNT);
   ASSERT_TRUE(frames(30));
   EXPECT_EQ(get_u32(gs::PLAY_PHASE + gs::PP_STATE), gs::PLAY_RUNNING);
@@ -195,14 +200,50 @@ TEST_F(LevelMesh, APreparedElementWhoseDrawIdTheTableDoesNotMapIsRefusedAndTheLe
                     0x2080));
 }
 
+// The level's callback-id table (game data no document gives: the fixture's maps the statue's id
+// 0x2010 to the model renderer's node draw) with a pair of id 0 ahead of the others, whose
+// callback is an address where no function starts: it once made the node draw word of the
+// room's batches, which the level draws by their VIF1 data (node draw 0), that address, and the
+// first frame ended the run. The pair maps nothing, with one line; the statue's pair still maps
+// its batch; the level plays on.
+TEST_F(LevelMesh, ACallbackIdPairOfNoFunctionMapsNothingAndTheLevelStillRuns) {
+  using namespace guest;
+  constexpr u32 NO_CODE = 0x40001000, MODEL_DRAW = 0x209d90;
+  boot();
+  make_play_phase();
+  ASSERT_EQ(get_u32(DTYPE_CALLBACK_IDS + 4), 0x2010u) << "the fixture's pair";
+  put_words(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES, {0, 0, NO_CODE});
+  testing::internal::CaptureStderr();
+  enter_level();
+  ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+  const u32 model = statue_model(), list = get_u32(model + MO_MAIN_GROUPS);
+  ASSERT_NE(list, 0u) << "the statue's mesh bound";
+  EXPECT_EQ(get_u32(get_u32(list + DBS_BATCHES) + DB_NODE_DRAW), MODEL_DRAW);
+  played();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(lines_with(err, "[draw] callback-id pair 1 (id 0x00000000, callback 0x40001000) "
+                            "maps nothing: no function starts at its callback\n"),
+            1u)
+      << err;
+  EXPECT_EQ(lines_with(err, "[draw]"), 1u) << err;
+  EXPECT_EQ(lines_with(err, "[model]"), 0u) << err;
+  leave_level();
+}
+
 // ---- a mesh measured by what the loader read ----
 
 // How the level's main pack claims more bytes for the statue's mesh (resource 5) than its load
 // read: a record of another id, ahead of the mesh's own, whose data word is the mesh's address;
 // the mesh's own id naming such a record instead of its file's entry; or, in a pack that holds its
-// files (files word 0), the mesh's file entry with a size of 1 MiB. The claims are 1 MiB.
-enum class Claim { ANOTHER_ID, OWN_ID, HOLDING_FILES };
-constexpr u32 CLAIM_BYTES = 0x100000, MESH_KEY = 5, OTHER_ID = 99;
+// files (files word 0), the mesh's file entry with a size of 1 MiB. Two more place the pack's
+// tables after the mesh: a pack that holds its files after its header, its tables after them,
+// the mesh's file laid last (the skin's before it); and the mesh in the own bytes of a pack that
+// loads its files, before its directory, its own id naming a record (as OWN_ID). The claims are
+// 1 MiB.
+enum class Claim { ANOTHER_ID, OWN_ID, HOLDING_FILES, HOLDING_TABLES_LAST, OWN_BYTES };
+constexpr u32 CLAIM_BYTES = 0x100000, MESH_KEY = 5, SKIN_KEY = 6, OTHER_ID = 99;
+// Where OWN_BYTES puts the mesh: behind the header, at the next multiple of 16.
+constexpr u32 OWN_MESH_AT = 48;
 // The second pack that the level's load puts right behind the main one: a header and bytes that
 // nothing reads, so none change; the mesh's elements are placed in them.
 constexpr const char* SECOND_PACK_FILE = "LEVELS/M0_L01.PAK";
@@ -210,10 +251,21 @@ constexpr u32 SECOND_PACK_BYTES = 0x1000, ELEMENTS_IN_SECOND = 0x800;
 
 class LevelMeshClaims : public LevelMesh {
  protected:
-  // The level's files (listed by the fixture's main pack) as written below the data root.
+  // The level's files that the fixture's main pack lists, resource key i file i.
+  static constexpr const char* FILES[] = {"LEVELS/DIR.KEY",    "LEVELS/SCRIPT.BIN",
+                                          "LEVELS/FX.BIN",     "LEVELS/TABLES.TBL",
+                                          "LEVELS/STATUE.ANI", "LEVELS/STATUE.MSH",
+                                          "LEVELS/STATUE.TEX"};
+  // A level's file as written below the data root.
   std::vector<u8> read_file(const std::string& name) {
     std::ifstream in(root / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // The resources from the level's files, the mesh's file among them.
+  void read_resources() {
+    resources.clear();
+    for (const char* name : FILES) resources.push_back(read_file(name));
+    mesh_file = resources[MESH_KEY];
   }
   // The main pack for `claim`, naming `mesh` as the mesh's address (0 while it is not known: a
   // record of no data, and the mesh's own id names its file's entry), of the same size either
@@ -237,28 +289,36 @@ class LevelMeshClaims : public LevelMesh {
 std::vector<u8> LevelMeshClaims::main_pack(Claim claim, u32 mesh, u32 claimed) {
   std::vector<std::vector<u8>> files = resources;
   files[MESH_KEY] = mesh_file;
-  if (claim == Claim::HOLDING_FILES) {
-    test::HoldingPack p = test::holding_pack(files);
-    test::put_le32(p.bytes, p.files + 16 * MESH_KEY + 4, claimed);
+  if (claim == Claim::HOLDING_FILES || claim == Claim::HOLDING_TABLES_LAST) {
+    const bool last = claim == Claim::HOLDING_TABLES_LAST;
+    // Laid last, the mesh is file entry 6, the skin entry 5: their directory entries swap ids.
+    if (last) std::swap(files[MESH_KEY], files[SKIN_KEY]);
+    test::HoldingPack p = test::holding_pack(files, last);
+    if (last) {
+      test::put_le32(p.bytes, p.dir + 8 * MESH_KEY, SKIN_KEY);
+      test::put_le32(p.bytes, p.dir + 8 * SKIN_KEY, MESH_KEY);
+    }
+    test::put_le32(p.bytes, p.files + 16 * (last ? SKIN_KEY : MESH_KEY) + 4, claimed);
     return p.bytes;
   }
-  const char* const NAMES[] = {"LEVELS/DIR.KEY",    "LEVELS/SCRIPT.BIN", "LEVELS/FX.BIN",
-                               "LEVELS/TABLES.TBL", "LEVELS/STATUE.ANI", "LEVELS/STATUE.MSH",
-                               "LEVELS/STATUE.TEX"};
   test::PackDesc desc;
+  if (claim == Claim::OWN_BYTES)
+    desc.tables_at = OWN_MESH_AT + ((u32(mesh_file.size()) + 15) & ~15u);
   desc.dir.push_back({OTHER_ID, {0, claimed, mesh, 0}});
   for (u32 i = 0; i < files.size(); ++i) {
     desc.dir.push_back({i, {}});
-    desc.files.push_back({16, NAMES[i]});
+    desc.files.push_back({16, FILES[i]});
   }
   test::PackLayout p = test::build_pack(desc);
   // Each resource's entry names its file's entry; a claim under the mesh's own id moves the
   // record to the mesh's entry, and the other id keeps none.
-  const bool own = claim == Claim::OWN_ID && mesh != 0;
+  const bool own_id = claim == Claim::OWN_ID || claim == Claim::OWN_BYTES;
   for (u32 i = 0; i < files.size(); ++i)
     test::put_le32(p.bytes, p.dir + 8 * (i + 1) + 4,
-                   own && i == MESH_KEY ? p.records[0] : p.files + 16 * i);
-  if (claim == Claim::OWN_ID) test::put_le32(p.bytes, p.dir + 4, 0);
+                   own_id && mesh != 0 && i == MESH_KEY ? p.records[0] : p.files + 16 * i);
+  if (own_id) test::put_le32(p.bytes, p.dir + 4, 0);
+  if (claim == Claim::OWN_BYTES)
+    std::copy(mesh_file.begin(), mesh_file.end(), p.bytes.begin() + OWN_MESH_AT);
   return p.bytes;
 }
 
@@ -276,12 +336,7 @@ TEST_F(LevelMeshClaims, AClaimPastWhatTheLoadReadIsRefusedAndTheMemoryPastItUnch
                {"a pack that holds its files", Claim::HOLDING_FILES}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
-    resources.clear();
-    for (const char* name : {"LEVELS/DIR.KEY", "LEVELS/SCRIPT.BIN", "LEVELS/FX.BIN",
-                             "LEVELS/TABLES.TBL", "LEVELS/STATUE.ANI", "LEVELS/STATUE.MSH",
-                             "LEVELS/STATUE.TEX"})
-      resources.push_back(read_file(name));
-    mesh_file = resources[MESH_KEY];
+    read_resources();
     const std::vector<u8> second = second_pack();
     make_file(SECOND_PACK_FILE, second);
     // The first load: where the mesh and the second pack land.
@@ -326,12 +381,7 @@ TEST_F(LevelMeshClaims, AClaimPastWhatTheLoadReadIsRefusedAndTheMemoryPastItUnch
 // layout), and the level plays on.
 TEST_F(LevelMeshClaims, InAPackThatHoldsItsFilesAClaimEndsAtTheNextFile) {
   using namespace guest;
-  constexpr u32 SKIN_KEY = 6;
-  for (const char* name : {"LEVELS/DIR.KEY", "LEVELS/SCRIPT.BIN", "LEVELS/FX.BIN",
-                           "LEVELS/TABLES.TBL", "LEVELS/STATUE.ANI", "LEVELS/STATUE.MSH",
-                           "LEVELS/STATUE.TEX"})
-    resources.push_back(read_file(name));
-  mesh_file = resources[MESH_KEY];
+  read_resources();
   const test::HoldingPack layout = test::holding_pack(resources);
   const u32 mesh_at = layout.contents[MESH_KEY], skin_at = layout.contents[SKIN_KEY];
   const u32 skin_bytes = u32(resources[SKIN_KEY].size());
@@ -360,6 +410,92 @@ TEST_F(LevelMeshClaims, InAPackThatHoldsItsFilesAClaimEndsAtTheNextFile) {
   refused_then_played(err, "a group's elements pass its end or meet its tables");
   EXPECT_EQ(get_bytes(pack + skin_at, skin_bytes), skin);
   leave_level();
+}
+
+// In both kinds of pack a resource in the pack's own bytes ends where the pack's next table
+// starts, wherever its header places them: a pack that holds its files with its tables after
+// them, the mesh's file laid last, its entry claiming 1 MiB; a pack that loads its files with
+// the mesh in its own bytes before its directory, the record its id names claiming 1 MiB. A load
+// with the mesh sound (its claim made) shows the pack's header and tables and what each lookup
+// of its directory gives; then the mesh's group's elements lie 16 bytes past its bytes, in the
+// directory, on a fresh machine: the mesh is refused, the header and tables stay as the sound
+// load left them, every lookup gives what it gave there, and the level plays on.
+TEST_F(LevelMeshClaims, AClaimEndsWhereThePacksTablesStartWhichStayUnchanged) {
+  using namespace guest;
+  const struct {
+    const char* what;
+    Claim claim;
+  } cases[] = {{"a pack that holds its files, its tables after them", Claim::HOLDING_TABLES_LAST},
+               {"a pack that loads its files, the mesh in its own bytes", Claim::OWN_BYTES}};
+  constexpr u32 HANDLE = gs::GAME_LEVEL + gs::GL_PACK_MAIN;
+  // The ids of the pack's directory, and the lookups of each: its entry and its record's words.
+  auto ids = [this] {
+    std::vector<u32> v;
+    const u32 pack = get_u32(HANDLE), dir = get_u32(pack + PACK_DIR);
+    for (u32 i = 0; i < get_u32(pack + PACK_DIR_COUNT); ++i)
+      v.push_back(get_u32(dir + PDIR_BYTES * i + PDIR_ID));
+    return v;
+  };
+  auto lookups = [this](const std::vector<u32>& of) {
+    std::vector<u32> v;
+    for (u32 id : of)
+      v.insert(v.end(),
+               {pack_find_entry(ctx, get_u32(HANDLE), id), pack_entry_word4(ctx, HANDLE, id),
+                pack_entry_word8(ctx, HANDLE, id), pack_entry_word12(ctx, HANDLE, id)});
+    return v;
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    read_resources();
+    // The mesh's record names it by its address in a pack that loads its files: a first load
+    // learns where the pack lands.
+    u32 mesh = 0;
+    if (k.claim == Claim::OWN_BYTES) {
+      make_file("LEVELS/L01.PAK", main_pack(k.claim, 0, 0));
+      entered();
+      ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+      mesh = get_u32(HANDLE) + OWN_MESH_AT;
+      leave_level();
+      restart();
+    }
+
+    // The load with the mesh sound.
+    std::vector<u8> pack_file = main_pack(k.claim, mesh, CLAIM_BYTES);
+    make_file("LEVELS/L01.PAK", pack_file);
+    entered();
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+    const u32 pack = get_u32(HANDLE), r = statue_mesh(statue_model());
+    if (mesh != 0) {
+      ASSERT_EQ(r, mesh);
+    }
+    ASSERT_EQ(get_u16(r + MRES_PREPARED), 1) << "the sound mesh bound";
+    const u32 tables = get_u32(pack + PACK_DIR);
+    ASSERT_EQ(tables, r + mesh_file.size()) << "the directory right behind the mesh";
+    const u32 pack_end = pack + u32(pack_file.size());
+    const std::vector<u8> header = get_bytes(pack, PACK_HEADER_BYTES);
+    const std::vector<u8> tabled = get_bytes(tables, pack_end - tables);
+    const std::vector<u32> directory = ids(), looked_up = lookups(directory);
+    leave_level();
+
+    // The load with the mesh's elements in the directory.
+    restart();
+    u32 groups = 0;
+    std::memcpy(&groups, &mesh_file[MRES_GROUPS], 4);
+    test::put_le32(mesh_file, 16 * groups + MGROUP_ELEMENTS, u32(mesh_file.size()) + 16);
+    pack_file = main_pack(k.claim, mesh, CLAIM_BYTES);
+    make_file("LEVELS/L01.PAK", pack_file);
+    const std::string err = entered();
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+    ASSERT_EQ(get_u32(HANDLE), pack) << "the same layout";
+    ASSERT_EQ(statue_mesh(statue_model()), r);
+    EXPECT_EQ(get_bytes(pack, PACK_HEADER_BYTES), header) << "the header unchanged";
+    EXPECT_EQ(get_bytes(tables, pack_end - tables), tabled) << "the tables unchanged";
+    EXPECT_EQ(lookups(directory), looked_up) << "every lookup as the sound load's";
+    refused_then_played(err, "a group's elements pass its end or meet its tables");
+    EXPECT_EQ(get_bytes(tables, pack_end - tables), tabled);
+    leave_level();
+    restart();
+  }
 }
 
 }  // namespace level_mesh_test

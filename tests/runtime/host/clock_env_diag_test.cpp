@@ -76,6 +76,19 @@ TEST(HostDiag, LimitAllowsExactlyItsCountUntilLimitsAreReset) {
   EXPECT_FALSE(other.take());
 }
 
+TEST(HostDiag, OnceGivesEachKeyOneLineForItsFirstKeysUntilLimitsAreReset) {
+  host::DiagOnce once(2);
+  const struct {
+    uint32_t key;
+    bool taken;
+  } meetings[] = {{7, true}, {7, false}, {9, true}, {7, false}, {11, false}, {9, false}};
+  for (const auto& m : meetings) EXPECT_EQ(once.take(m.key), m.taken) << m.key;
+  host::diag_limits_reset();
+  EXPECT_TRUE(once.take(11));
+  EXPECT_TRUE(once.take(7));
+  EXPECT_FALSE(once.take(9)) << "two keys met again";
+}
+
 TEST(HostDiag, LongLinesAreCutButStayOneLine) {
   testing::internal::CaptureStderr();
   host::diag("[io] %s\n", std::string(5000, 'x').c_str());
