@@ -108,7 +108,7 @@ bool dr_in_range(s32 index) { return index >= 0 && index < s32(mem_load32(DTYPE_
 // The callback-id table is the executable's data: a pair whose callback is neither none nor a
 // translated function's entry would have the frame's draw call where no function starts, so it
 // maps nothing (one line for it, when `report`, the first time a word meets it). The first pair
-// of the word's id that does map, or none (0).
+// of the word's id decides, as the remap stops there; it is returned when it maps, else none (0).
 u32 dr_callback_id_pair(u32 word, bool report) {
   static host::DiagOnce lines(DTYPE_CALLBACK_ID_COUNT);
   for (u32 k = 0; k < DTYPE_CALLBACK_ID_COUNT; ++k) {
@@ -120,6 +120,7 @@ u32 dr_callback_id_pair(u32 word, bool report) {
       host::diag("[draw] callback-id pair %u (id 0x%08x, callback 0x%08x) maps nothing: no "
                  "function starts at its callback\n",
                  k, word, draw);
+    return 0;
   }
   return 0;
 }

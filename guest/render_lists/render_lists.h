@@ -116,7 +116,7 @@ void dtype_alloc_records(GuestContext& c, s32 n, u32 sets, u32 count_out, u32 ar
 void dtype_bind_records(GuestContext& c, u32 set, u32 owner_set);
 void dtype_remap_ids(GuestContext& c, u32 set);
 // The node draw word that binding leaves for a batch's word: the callback the callback-id table
-// gives for it (the first entry whose id it is and whose callback is none or a translated
+// gives for it (the first entry whose id it is, when its callback is none or a translated
 // function: one of no function maps nothing), else the word itself.
 u32 dtype_node_draw_of(u32 word);
 // Whether `address` is a node draw callback of the callback-id table.

@@ -378,7 +378,7 @@ Span placed_round(GuestContext& c, u32 pack, u32 address, Span within) {
   auto name_holds = [&](u32 name) {
     if (text_from == ~u64(0)) {
       text_from = pack;
-      for (u64 a = address; a > pack; --a)
+      for (u64 a = address; a > pack; --a, guest_back_edge(c, PACK_FIND_HEAD))
         if (mem_load8(u32(a - 1)) == 0) {
           text_from = a;
           break;

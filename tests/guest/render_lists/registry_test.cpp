@@ -201,20 +201,21 @@ TEST_F(Registry, CopiesAndRemapsBatchSets) {
 
 // The callback-id table is the executable's data: a pair whose callback is neither 0 (none) nor
 // a translated function's entry maps nothing, with one line naming it however many batches meet
-// it; the next pair of the id that maps still does, the first of them winning, and a pair of
-// none maps to none. The table's pairs are the test's (game data no document gives).
+// it. The first pair of an id still decides, as the game's remap stops there: a later pair of
+// the id is never used, another id's pair of a function maps, and a pair of none maps to none.
+// The table's pairs are the test's (game data no document gives).
 TEST_F(Registry, ACallbackIdPairOfNoFunctionMapsNothing) {
   bring_up_registry();
   constexpr u32 NO_CODE = 0x40001000, MODEL_DRAW = 0x209d90;
   put_words(DTYPE_CALLBACK_IDS, {0, 0, NO_CODE});  // the first pair of id 0; those after: 0 -> 0
   put_words(DTYPE_CALLBACK_IDS + 12 * 3, {0, 0x5001, 0x123450});
   put_words(DTYPE_CALLBACK_IDS + 12 * 6, {0, 0x5001, MODEL_DRAW});
-  put_words(DTYPE_CALLBACK_IDS + 12 * 7, {0, 0x5001, 0x1ee830});
+  put_words(DTYPE_CALLBACK_IDS + 12 * 7, {0, 0x5002, MODEL_DRAW});
   put_words(DTYPE_CALLBACK_IDS + 12 * 8, {0, 0x6001, 0});
   const struct {
     u32 word, remapped;
-  } cases[] = {{0, 0},       {0x5001, MODEL_DRAW}, {0x6001, 0},
-               {0x7001, 0x7001}, {0, 0},         {0x5001, MODEL_DRAW}};
+  } cases[] = {{0, 0},           {0x5001, 0x5001}, {0x5002, MODEL_DRAW}, {0x6001, 0},
+               {0x7001, 0x7001}, {0, 0},           {0x5001, 0x5001}};
   std::vector<BatchDesc> batches;
   for (const auto& k : cases) batches.push_back({0x1012, 1, 0, 0, k.word, 0, 0x9000, 4});
   const u32 set = batch_set(DATA, 1, batches);
