@@ -74,7 +74,7 @@ CELL = re.compile(r'(bound|registered) ([A-Za-z_]\w*)|inherited|unplaced|-')
 # name the slots play reaches there.
 PAGE = 'docs/UNPLACED_OPERATIONS.md'
 PLAYER_SECTION, MODEL_SECTION = 'A player character', 'The model object'
-README_SECTION = re.compile(r'^## What it does not do\n(.*?)(?=^## |\Z)', re.M | re.S)
+README_SECTION = 'What it does not do'  # the README's section that links the page
 
 
 class SlotSite:
@@ -390,12 +390,7 @@ def _page_problems(page_path, page_name, sections, readme_path):
             if heading not in sections:
                 out.append(f'{page_name}: no section "## {heading}"')
     if readme_path is not None:
-        readme = ''
-        if os.path.exists(readme_path):
-            with open(readme_path, encoding='utf-8') as f:
-                m = README_SECTION.search(f.read())
-                readme = m.group(1) if m else ''
-        if page_name not in readme:
+        if page_name not in page_sections(readme_path).get(README_SECTION, ''):
             out.append(f'README.md: its "What it does not do" does not link {page_name}')
     return out
 
