@@ -37,11 +37,12 @@ definition of that name.
 
 The default mode also keeps the census of slot calls true (default tools/slot_census.txt; its
 rules are in tools/slot_census.py): every slot that translated code calls through a game
-object's table or a model object's has its line, which says for the large object and each player
-character's class (or for the model object) what answers it, and a line no call reaches is
-stale; each slot a player character's operation reaches where no description places what answers
-it is named on the page of what still ends the run (docs/UNPLACED_OPERATIONS.md), which the
-README's "What it does not do" links. `--slots` prints every such call by slot.
+object's table or a model object's, and every message class whose messages it builds, has its
+line, which says for the large object and each player character's class (for the model object,
+for the message class) what answers it, and a line no call reaches is stale; every slot whose
+cell says no description places what answers it is named, in its class's section, on the page of
+what still ends the run (docs/UNPLACED_OPERATIONS.md), which the README's "What it does not do"
+links. `--slots` prints every such call by slot, and the message classes built.
 """
 import argparse
 import os
@@ -319,27 +320,6 @@ class Tree:
                         todo.append(m)
         return via
 
-    def reached_from(self, names):
-        """{name: the root it is reached from} of every translated function that a path from the
-        functions named reaches (the first root, in the order given, that reaches it)."""
-        origin, todo = {}, deque()
-        seen = set()
-        for root in names:
-            for n in self.by_name.get(root, ()):
-                if n.kind == 'function' and id(n) not in seen:
-                    seen.add(id(n))
-                    todo.append((n, root))
-        while todo:
-            n, root = todo.popleft()
-            if n.kind == 'function':
-                origin.setdefault(n.name, root)
-            for w in sorted(n.refs):
-                for m in self.seen(w, n.src.rel):
-                    if id(m) not in seen:
-                        seen.add(id(m))
-                        todo.append((m, root))
-        return origin
-
 
 def path_to(via, node):
     parts = []
@@ -431,8 +411,7 @@ def main(argv=None):
     census = slot_census.check(Checker(a.root),
                                a.census or os.path.join(a.root, 'tools', 'slot_census.txt'),
                                os.path.join(a.root, slot_census.PAGE), census_name,
-                               readme_path=os.path.join(a.root, 'README.md'),
-                               reach=tree.reached_from)
+                               readme_path=os.path.join(a.root, 'README.md'))
     for line in census:
         print(line)
     if bad or stale or errors:

@@ -1,5 +1,5 @@
-"""The census of the slots translated code calls through a game object's table of operations
-and through a model object's.
+"""The census of the slots translated code calls through a game object's table of operations,
+through a model object's, and through a message's.
 
 A game object keeps its table of virtual operations at +24. Translated code calls slot S of it
 through `cxx_vslot(object, S, FIELD)` where FIELD is 24 (`GOBJ_VTABLE`, `LO_VTABLE` and the like),
@@ -14,22 +14,39 @@ A slot no document gives by its offset, whose operation another class's table ho
 registered entry, is called through `cxx_vslot_holding(object, TABLE, ENTRY, FIELD)`: the slot
 where TABLE holds ENTRY. `holding_sites(checker)` finds those calls.
 
+A message is a record whose +0 holds its class's table, +4 its code and +6 its size; a receiver
+that does not take its code hands it to its default handling, the operation at +8 of that table
+(`vcall_slot8`). `message_sites(checker)` finds the class tables translated code builds messages
+of: a function that stores a constant table at a record's +0 (the last such store, after any of a
+construction's base tables) and 16-bit words at the same record's +4 and +6, or hands a
+constant to a function whose parameter is such a table (`cmd_message_header(m, TABLE, ...)`).
+
 The census file (tools/slot_census.txt) has one line per game-object slot that some call
 reaches:
 
     +OFFSET | LargeObject | ControlledObject | ScriptType06 | ScriptType02-04 | note
 
 one per slot named by an entry, `@NAME` in place of `+OFFSET`, NAME the registered function at
-that entry (the cell of the class whose table the call names says `registered NAME`), and one
-per model-object slot that some call reaches:
+that entry (the cell of the class whose table the call names says `registered NAME`), one per
+model-object slot that some call reaches:
 
     model +OFFSET | ModelObject | note
+
+and one per message class that translated code builds messages of, saying what answers its
+default handling (+8):
+
+    message TABLE | CELL | note
 
 the cells saying, for each class of its `class` lines (the model object's: its `model` line),
 what answers that slot on an object of the class:
   bound NAME        a GUEST_SLOT binds NAME in that slot of the class's table;
   registered NAME   the game's descriptions place the registered entry NAME (GUEST_FUNCTION) in
-                    that slot;
+                    that slot (a message's cell may name several, `registered A or B`: the
+                    descriptions place one of them there, and which one is the game's data);
+  answered NAME     (a model-object slot) every call of the slot goes by a function that calls
+                    NAME in place of the table's word, for the class's own table, where the
+                    descriptions state what the operation does but its word may be a routine
+                    other classes' tables hold in other slots;
   inherited         the class leaves its parent's word (what it replaces does not include it);
   unplaced          no description places an operation of the class there; for a player
                     character's class the note names the action that reaches the call
@@ -40,22 +57,18 @@ reaches, a cell that is none of the above, a `bound` or `registered` name that n
 declaration gives (a bound slot that the declaration names by its offset must be that offset,
 one it names as where another class's table holds an entry must lie where that class's cell
 says `registered` that entry's function), `inherited` on a class without a parent, and an
-`unplaced` cell of a class with a parent (a player character's) whose note names no action or
-whose slot the page of what still ends the run (docs/UNPLACED_OPERATIONS.md) does not name in its
-section on a player character. A cell that says something other than `bound` where a
-declaration binds a function of that class (by the offset, or where another class's cell says
-`registered` the entry the declaration names its slot by), or other than `registered NAME` where
-a declaration of another class names its slot as where this class's table holds NAME's entry, is
-wrong too: a bound or registered function answers there.
-Given the reach of the tree (`check(..., reach=...)`), each player character's operation is
-followed through every call: the functions bound on a player class's table and the functions its
-cells give, an `inherited` cell followed to the class that answers (the large object's registered
-operations among them), and the function that answers a model-object slot the followed code
-calls. Each game-object slot it reaches that is unplaced for the player characters (their cell,
-followed through `inherited`, says `unplaced`; or every player cell says `-` and the large
-object's says `unplaced` or the note names an action) must be named in the page's section on a
-player character, and each model-object slot it reaches whose cell says `unplaced` in its section
-on the model object.
+`unplaced` cell of a class with a parent (a player character's) whose note names no action. A
+cell that says something other than `bound` where a declaration binds a function of that class
+(by the offset, or where another class's cell says `registered` the entry the declaration names
+its slot by), or other than `registered NAME` where a declaration of another class names its
+slot as where this class's table holds NAME's entry, is wrong too: a bound or registered
+function answers there.
+Every `unplaced` cell is named on the page of what still ends the run (docs/UNPLACED_OPERATIONS.md),
+by its offset (a message class by its table), in the section of its class: the large object's
+in "A large object" (which holds the slots the player characters inherit too, for every large
+object), a player character's class's own in "A player character", the model object's in "The
+model object" and a message class's in "Messages". It goes by every call site, not by a reach
+from chosen roots: no call is left out because nothing was known to reach it.
 """
 import os
 import re
@@ -69,11 +82,20 @@ PRIMITIVE = 'cxx_vslot'
 MODEL_PRIMITIVE = 'mo_vslot'  # (model, slot): a slot of a model object's table
 HOLDING = 'cxx_vslot_holding'  # (object, table, entry, field): the slot where table holds entry
 GAME_OBJECT_TABLE = 24  # where a game object keeps its table of operations
-CELL = re.compile(r'(bound|registered) ([A-Za-z_]\w*)|inherited|unplaced|-')
-# The page of what still ends the run: its sections on a player character and on the model object
-# name the slots play reaches there.
+# A message record: its class's table, code and size.
+MESSAGE_TABLE, MESSAGE_CODE, MESSAGE_SIZE = 0, 4, 6
+MESSAGE_DEFAULT = 8  # the default handling, the slot of the message's own table
+# Class tables lie in the executable's data, past the run-time's own RAM.
+GAME_DATA_BEGIN, GAME_DATA_END = 0x80000, 0x2000000
+CELL = re.compile(r'(bound|registered|answered) ([A-Za-z_]\w*)|inherited|unplaced|-')
+MESSAGE_CELL = re.compile(r'bound ([A-Za-z_]\w*)|registered ([A-Za-z_]\w*(?: or [A-Za-z_]\w*)*)'
+                          r'|unplaced|-')
+# The page of what still ends the run: its sections name the unplaced slots, each class's in its
+# own.
 PAGE = 'docs/UNPLACED_OPERATIONS.md'
-PLAYER_SECTION, MODEL_SECTION = 'A player character', 'The model object'
+LARGE_SECTION, PLAYER_SECTION = 'A large object', 'A player character'
+MODEL_SECTION, MESSAGE_SECTION = 'The model object', 'Messages'
+CHECKED_SECTIONS = (LARGE_SECTION, PLAYER_SECTION, MESSAGE_SECTION, MODEL_SECTION)
 README_SECTION = 'What it does not do'  # the README's section that links the page
 
 
@@ -193,6 +215,109 @@ def holding_sites(checker):
     return found, problems
 
 
+def _record_field(checker, expr, src, off):
+    """(base, offset) of a store's address `BASE + OFFSET` (a constant offset; 0 without one), or
+    None when the offset is no constant."""
+    e = strip_parens(expr.strip())
+    parts, depth, cur = [], 0, ''
+    for ch in e:
+        depth += ch in '(['
+        depth -= ch in ')]'
+        if ch == '+' and depth == 0:
+            parts.append(cur)
+            cur = ''
+        else:
+            cur += ch
+    parts.append(cur)
+    try:
+        offset = sum(checker.resolver.value(p, src, off) for p in parts[1:]) & 0xffffffff
+    except (NotConstant, Unresolved):
+        return None
+    return re.sub(r'\s+', '', parts[0]), offset
+
+
+class MessageSite:
+    __slots__ = ('rel', 'line', 'function', 'expr', 'tables')
+
+    def __init__(self, rel, line, function, expr, tables):
+        self.rel, self.line, self.function, self.expr, self.tables = rel, line, function, expr, tables
+
+
+def message_sites(checker):
+    """([MessageSite], [problem]) of every message header translated code builds with a constant
+    class table: a function that stores a table at a record's +0 and 16-bit words at its +4 and
+    +6, or hands a constant to a function whose parameter such a store takes."""
+    # helpers: name -> {(defining rel or None, local): {table parameter position}}
+    helpers = defaultdict(lambda: defaultdict(set))
+    found, problems = [], []
+
+    def add_helper(f, rel, expr):
+        known = helpers[f.func][(rel if f.local else None, f.local)]
+        p = f.params.index(strip_parens(expr))
+        if p in known:
+            return False
+        known.add(p)
+        return True
+
+    for src in checker.guest:
+        if 'mem_store16' not in src.idents or 'mem_store32' not in src.idents:
+            continue
+        by_function = defaultdict(lambda: ([], []))
+        for name, k in (('mem_store32', 0), ('mem_store16', 1)):
+            for at, args in checker._calls(src, name):
+                f = src.function_at(at)
+                field = _record_field(checker, args[0][0], src, args[0][1]) if len(args) > 1 else None
+                if f is not None and field is not None:
+                    by_function[id(f)][k].append((at, field, args[1], f))
+        for stores32, stores16 in by_function.values():
+            for base in sorted({field[0] for _, field, _, _ in stores16}):
+                halves = {field[1] for _, field, _, _ in stores16 if field[0] == base}
+                tables = [s for s in stores32 if s[1] == (base, MESSAGE_TABLE)]
+                if MESSAGE_CODE not in halves or MESSAGE_SIZE not in halves or not tables:
+                    continue
+                at, _, (expr, off), f = max(tables, key=lambda s: s[0])  # the table that stays
+                if strip_parens(expr) in f.params:
+                    add_helper(f, src.rel, expr)
+                else:
+                    found.append((src, at, f, expr, off))
+
+    def positions(name, src):
+        defs = helpers.get(name, {})
+        own = [p for (rel, _), p in defs.items() if rel == src.rel]
+        found = own or [p for (rel, local), p in defs.items() if not local]
+        return set().union(*found) if found else set()
+
+    # A function that hands its own parameter on as the table is a helper too.
+    changed, calls = True, []
+    while changed:
+        changed, calls = False, []
+        for src in checker.guest:
+            for name in sorted(helpers):
+                if name not in src.idents:
+                    continue
+                for at, args in checker._calls(src, name):
+                    f = src.function_at(at)
+                    for pos in sorted(positions(name, src)):
+                        if pos >= len(args):
+                            continue
+                        expr, off = args[pos]
+                        if f is not None and strip_parens(expr) in f.params:
+                            changed |= add_helper(f, src.rel, expr)
+                        else:
+                            calls.append((src, at, f, expr, off))
+    out = []
+    for src, at, f, expr, off in found + calls:
+        try:
+            values = _value(checker, expr, src, off)
+        except Unresolved as err:
+            problems.append(f'{src.rel}:{src.line(off)}: {expr.strip()}: {err}')
+            continue
+        tables = [v for v in values or () if GAME_DATA_BEGIN <= v < GAME_DATA_END and v % 4 == 0]
+        if tables:  # a table read from the game's data is no constant of the code
+            out.append(MessageSite(src.rel, src.line(at), f.func if f else '', expr.strip(), tables))
+    return out, problems
+
+
 class Census:
     def __init__(self, path):
         self.path = path
@@ -200,6 +325,7 @@ class Census:
         self.rows = {}  # slot -> (line number, [cells], note)
         self.model = None  # (name, table) of the model object's class
         self.model_rows = {}  # slot -> (line number, cell, note)
+        self.message_rows = {}  # table -> (line number, cell, note)
         self.errors = []
         if not os.path.exists(path):
             return
@@ -213,6 +339,16 @@ class Census:
                 self.model = (m.group(1), int(m.group(2), 16))
                 continue
             parts = [p.strip() for p in line.split('|')]
+            m = re.fullmatch(r'message\s+(0x[0-9a-f]+)', parts[0])
+            if m:
+                if len(parts) != 3:
+                    self.errors.append(f'{path}:{n}: expected "message TABLE | CELL | note"')
+                    continue
+                table = int(m.group(1), 16)
+                if table in self.message_rows:
+                    self.errors.append(f'{path}:{n}: message class 0x{table:08x} has a line already')
+                self.message_rows[table] = (n, parts[1], parts[2])
+                continue
             m = re.fullmatch(r'model\s+\+(\d+)', parts[0])
             if m:
                 if len(parts) != 3 or self.model is None:
@@ -273,21 +409,18 @@ def _names(text, slot):
 
 
 def check(checker, census_path, page_path, census_name='tools/slot_census.txt', page_name=PAGE,
-          readme_path=None, reach=None):
+          readme_path=None):
     """The census's problems, one line each (empty when it is true). `page_path` is the page of
-    what still ends the run, whose sections on a player character and on the model object name
-    what play reaches; the README's "What it does not do" (at `readme_path`, when given) must
-    link it. `reach`, given roots by name, answers {name: the root it is reached from} of the
-    functions a path from them reaches; with it the player characters' actions are followed to
-    the slots they call."""
+    what still ends the run, whose sections name every unplaced cell; the README's "What it does
+    not do" (at `readme_path`, when given) must link it."""
     found, problems = sites(checker)
     held, held_problems = holding_sites(checker)
+    messages, message_problems = message_sites(checker)
     census = Census(census_path)
-    out = list(problems) + held_problems + census.errors
+    out = list(problems) + held_problems + message_problems + census.errors
     sections = page_sections(page_path)
     if os.path.exists(census_path):  # a tree with a census keeps its page
         out += _page_problems(page_path, page_name, sections, readme_path)
-    player_text = sections.get(PLAYER_SECTION, '')
     by_slot = defaultdict(list)
     by_model_slot = defaultdict(list)
     for s in found:
@@ -313,22 +446,19 @@ def check(checker, census_path, page_path, census_name='tools/slot_census.txt', 
     # and the registered name whose entry there names it.
     answers = defaultdict(list)  # (class, slot) -> [(name, why)]
     declared = []  # (class, name, offset or None, (table, registered name) or None)
-    model_bound = defaultdict(list)  # offset -> names bound there on the model object's table
+    other_bound = defaultdict(list)  # (table, offset) -> names bound there on another table
     for name, decls in sorted(bound.items()):
         for t, e, src, off in decls:
             try:
                 table = checker.resolver.value(t, src, off)
             except (NotConstant, Unresolved):
                 continue
-            if census.model is not None and table == census.model[1]:
-                offset = _slot_offset(checker, e, src, off)
-                if offset is not None:
-                    model_bound[offset].append(name)
-                continue
+            offset = _slot_offset(checker, e, src, off)
             cls = tables.get(table)
             if cls is None:
+                if offset is not None:
+                    other_bound[(table, offset)].append(name)
                 continue
-            offset = _slot_offset(checker, e, src, off)
             holding = _slot_holding(checker, e, src, off)
             if holding is not None:
                 holding = (holding[0], checker.registered.get(holding[1], (None,))[0])
@@ -347,7 +477,7 @@ def check(checker, census_path, page_path, census_name='tools/slot_census.txt', 
         for (cls, table, parent), cell in zip(census.classes, cells):
             where = f'{census_name}:{n}: {_slot_name(slot)} {cls}'
             m = CELL.fullmatch(cell)
-            if not m:
+            if not m or m.group(1) == 'answered':
                 out.append(f'{where}: "{cell}" is none of bound NAME, registered NAME, inherited, '
                            f'unplaced, -')
                 continue
@@ -366,27 +496,30 @@ def check(checker, census_path, page_path, census_name='tools/slot_census.txt', 
                 out.append(f'{where}: {m.group(2)} is no registered function')
             elif cell == 'inherited' and not parent:
                 out.append(f'{where}: inherited, but the class has no parent')
-            elif cell == 'unplaced' and parent:
-                if 'action:' not in note:
+            elif cell == 'unplaced':
+                if parent and 'action:' not in note:
                     out.append(f'{where}: unplaced, but the note names no action that reaches it')
-                if isinstance(slot, str) or not _names(player_text, slot):
-                    out.append(f'{where}: unplaced, and {page_name} ("{PLAYER_SECTION}") does not '
-                               f'name {_slot_name(slot)}')
-    out += _model_problems(census, by_model_slot, model_bound, registered, census_name)
-    if reach is not None:
-        out += _player_reach_problems(census, declared, found, reach, sections, census_name,
-                                      page_name)
+                section = PLAYER_SECTION if parent else LARGE_SECTION
+                if isinstance(slot, str) or not _names(sections.get(section, ''), slot):
+                    out.append(f'{where}: unplaced, and {page_name} ("{section}") does not name '
+                               f'{_slot_name(slot)}')
+    model_table = census.model[1] if census.model else None
+    out += _model_problems(checker, census, by_model_slot,
+                           {o: v for (t, o), v in other_bound.items() if t == model_table},
+                           registered, census_name, sections.get(MODEL_SECTION, ''), page_name)
+    out += _message_problems(census, messages, other_bound, registered, census_name,
+                             sections.get(MESSAGE_SECTION, ''), page_name)
     return out
 
 
 def _page_problems(page_path, page_name, sections, readme_path):
-    """The page of what still ends the run exists with its two checked sections, and the README's
-    "What it does not do" (when a path is given) links it."""
+    """The page of what still ends the run exists with its checked sections, and the README's "What
+    it does not do" (when a path is given) links it."""
     out = []
     if not os.path.exists(page_path):
         out.append(f'{page_name}: the page of what still ends the run does not exist')
     else:
-        for heading in (PLAYER_SECTION, MODEL_SECTION):
+        for heading in CHECKED_SECTIONS:
             if heading not in sections:
                 out.append(f'{page_name}: no section "## {heading}"')
     if readme_path is not None:
@@ -395,10 +528,12 @@ def _page_problems(page_path, page_name, sections, readme_path):
     return out
 
 
-def _model_problems(census, by_model_slot, model_bound, registered, census_name):
+def _model_problems(checker, census, by_model_slot, model_bound, registered, census_name,
+                    section_text, page_name):
     """What is wrong with the model object's lines: a model slot call without its line, a line no
     call reaches, a cell of no known kind or one that names no bound or registered function that
-    answers there."""
+    answers there, an answered cell whose calls do not all go by a function that calls it, and an
+    unplaced slot the page's section on the model object does not name."""
     out = []
     if census.model is None:
         if by_model_slot:
@@ -419,7 +554,8 @@ def _model_problems(census, by_model_slot, model_bound, registered, census_name)
         m = CELL.fullmatch(cell)
         names = model_bound.get(slot, [])
         if not m:
-            out.append(f'{where}: "{cell}" is none of bound NAME, registered NAME, unplaced, -')
+            out.append(f'{where}: "{cell}" is none of bound NAME, registered NAME, answered NAME, '
+                       f'unplaced, -')
         elif names and not (m.group(1) == 'bound' and m.group(2) in names):
             out.append(f'{where}: "{cell}", but {names[0]} is bound there')
         elif m.group(1) == 'bound' and m.group(2) not in names:
@@ -427,96 +563,68 @@ def _model_problems(census, by_model_slot, model_bound, registered, census_name)
                        f'0x{table:08x}')
         elif m.group(1) == 'registered' and m.group(2) not in registered:
             out.append(f'{where}: {m.group(2)} is no registered function')
+        elif m.group(1) == 'answered':
+            for s in by_model_slot.get(slot, []):
+                if not _calls_name(checker, s, m.group(2)):
+                    out.append(f'{where}: answered by {m.group(2)}, but {s.function} '
+                               f'({s.rel}:{s.line}) calls the slot without it')
         elif cell == 'inherited':
             out.append(f'{where}: inherited, but the class has no parent')
+        elif cell == 'unplaced' and not _names(section_text, slot):
+            out.append(f'{where}: unplaced, and {page_name} ("{MODEL_SECTION}") does not name '
+                       f'+{slot}')
     return out
 
 
-def _player_reach_problems(census, declared, found, reach, sections, census_name, page_name):
-    """Each slot that a player character's action reaches and that no description places for it,
-    which the page's sections must name: the actions are the operations bound on a player class's
-    table and the functions its cells give (an inherited cell followed to the class that
-    answers), followed through every call and into the function that answers each model-object
-    slot they call. A game-object slot is unplaced for the player characters where a player
-    class's cell, its inherited cells followed to the class that answers, says `unplaced`, or
-    where no player character receives the call (`-`) and the large object's cell says
-    `unplaced` or the note names an action ("action:"); a model-object slot where its cell says
-    `unplaced`."""
-    classes = {cls: (table, parent) for cls, table, parent in census.classes}
-    players = [cls for cls, _, parent in census.classes if parent]
-    index = {cls: i for i, (cls, _, _) in enumerate(census.classes)}
+def _calls_name(checker, site, name):
+    """Whether the function of a slot call names `name` in its body."""
+    src = checker.sources.get(site.rel)
+    if src is None:
+        return False
+    for s in src.scopes:
+        if s.func == site.function and src.line(s.open) <= site.line <= src.line(s.close):
+            return re.search(r'\b' + re.escape(name) + r'\s*\(', src.code[s.open:s.close]) is not None
+    return False
 
-    def answer(cls, cells):
-        seen = set()
-        while cells[index[cls]] == 'inherited' and cls not in seen:
-            seen.add(cls)
-            parent = classes[cls][1]
-            if parent not in index:
-                break
-            cls = parent
-        return cells[index[cls]]
 
-    roots = {name for cls, name, _, _ in declared if cls in players}
-    for _, cells, _ in census.rows.values():
-        for cls in players:
-            m = CELL.fullmatch(answer(cls, cells))
-            if m and m.group(1):
-                roots.add(m.group(2))
-    order = sorted(roots)
-    label = {name: name for name in order}
-    # The function that answers a model-object slot a player's code calls is a player's action
-    # too, through its model: follow it until nothing new is reached.
-    while True:
-        origin = reach(order)
-        more = []
-        for s in found:
-            if s.kind != MODEL or s.function not in origin:
-                continue
-            for slot in s.slots:
-                row = census.model_rows.get(slot)
-                m = CELL.fullmatch(row[1]) if row else None
-                if m and m.group(1) and m.group(2) not in label:
-                    label[m.group(2)] = (f'{label[origin[s.function]]} (through the model '
-                                         f'object\'s +{slot})')
-                    more.append(m.group(2))
-        if not more:
-            break
-        order += more
-
-    player_text = sections.get(PLAYER_SECTION, '')
-    model_text = sections.get(MODEL_SECTION, '')
-    out, told = [], set()
-    for s in found:
-        if s.function not in origin:
-            continue
-        by = label[origin[s.function]]
-        for slot in s.slots:
-            if s.kind == MODEL:
-                row = census.model_rows.get(slot)
-                if row is None or ('model', slot) in told:
-                    continue
-                if row[1] == 'unplaced' and not _names(model_text, slot):
-                    told.add(('model', slot))
-                    out.append(f'{census_name}:{row[0]}: model +{slot}: {by}, a player character\'s '
-                               f'operation, reaches it ({s.rel}:{s.line}, {s.function}), no '
-                               f'description places what answers it on the model object, and '
-                               f'{page_name} ("{MODEL_SECTION}") does not name +{slot}')
-                continue
-            row = census.rows.get(slot)
-            if row is None or slot in told:
-                continue
-            n, cells, note = row
-            answers = [answer(cls, cells) for cls in players]
-            unplaced = 'unplaced' in answers or all(a == '-' for a in answers) and (
-                any(answer(cls, cells) == 'unplaced' for cls, _, parent in census.classes
-                    if not parent) or 'action:' in note)
-            if unplaced and not _names(player_text, slot):
-                told.add(slot)
-                out.append(f'{census_name}:{n}: +{slot}: {by}, a player character\'s operation, '
-                           f'reaches it ({s.rel}:{s.line}, {s.function}), no description places '
-                           f'what answers it, and {page_name} ("{PLAYER_SECTION}") does not name '
-                           f'+{slot}')
+def _message_problems(census, messages, other_bound, registered, census_name, section_text,
+                      page_name):
+    """What is wrong with the message classes' lines: a class translated code builds messages of
+    without its line, a line of a class no code builds, a cell of no known kind or one that names
+    no bound or registered function, and an unplaced class the page's section on messages does
+    not name by its table."""
+    out = []
+    by_table = defaultdict(list)
+    for s in messages:
+        for t in s.tables:
+            by_table[t].append(s)
+    for table in sorted(set(by_table) - set(census.message_rows)):
+        where = ', '.join(f'{s.rel}:{s.line}' for s in by_table[table][:3])
+        out.append(f'{census_name}: messages of class 0x{table:08x} are built ({where}) and it has '
+                   f'no line')
+    for table in sorted(set(census.message_rows) - set(by_table)):
+        out.append(f'{census_name}:{census.message_rows[table][0]}: message class 0x{table:08x} is '
+                   f'stale: no code builds its messages')
+    for table, (n, cell, _) in sorted(census.message_rows.items()):
+        where = f'{census_name}:{n}: message 0x{table:08x}'
+        m = MESSAGE_CELL.fullmatch(cell)
+        names = other_bound.get((table, MESSAGE_DEFAULT), [])
+        if not m:
+            out.append(f'{where}: "{cell}" is none of bound NAME, registered NAME, unplaced, -')
+        elif names and not (m.group(1) and m.group(1) in names):
+            out.append(f'{where}: "{cell}", but {names[0]} is bound at +{MESSAGE_DEFAULT}')
+        elif m.group(1) and m.group(1) not in names:
+            out.append(f'{where}: no GUEST_SLOT binds {m.group(1)} at +{MESSAGE_DEFAULT} of its '
+                       f'table')
+        elif m.group(2):
+            for name in m.group(2).split(' or '):
+                if name not in registered:
+                    out.append(f'{where}: {name} is no registered function')
+        elif cell == 'unplaced' and f'0x{table:06x}' not in section_text:
+            out.append(f'{where}: unplaced, and {page_name} ("{MESSAGE_SECTION}") does not name '
+                       f'0x{table:06x}')
     return out
+
 
 def _bound_problems(line, name, cls, table, slot, declared, census, checker, bound):
     """What is wrong with a `bound NAME` cell: no declaration on the class's table, one at another
@@ -593,11 +701,15 @@ def _slot_offset(checker, expr, src, off):
 
 def listing(checker):
     """The slot calls, by slot: `+OFFSET file:line function expression`, the model object's as
-    `model +OFFSET ...` after them."""
+    `model +OFFSET ...` after them, then the message classes built, `message TABLE ...`."""
     found, problems = sites(checker)
+    messages, message_problems = message_sites(checker)
     rows = []
     for s in found:
         for v in s.slots:
             rows.append((s.kind == MODEL, v, s.rel, s.line, s.function, s.expr))
-    return [f'{"model " if model else ""}+{v} {rel}:{line} {fn} {expr}'
-            for model, v, rel, line, fn, expr in sorted(rows)] + problems
+    lines = [f'{"model " if model else ""}+{v} {rel}:{line} {fn} {expr}'
+             for model, v, rel, line, fn, expr in sorted(rows)]
+    lines += sorted(f'message 0x{t:06x} {s.rel}:{s.line} {s.function} {s.expr}'
+                    for s in messages for t in s.tables)
+    return lines + problems + message_problems

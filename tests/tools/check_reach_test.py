@@ -159,8 +159,9 @@ check(rc == 0 and 'guest/lib/lib.cpp:4: shared <- helper <- entry (registered at
 
 # The census of slot calls: each slot that translated code calls through a game object's table
 # (+24), or through a model object's (`mo_vslot`), needs its line, which says for each class what
-# answers it; see tools/slot_census.py.
+# answers it, as does each message class whose messages it builds; see tools/slot_census.py.
 SLOTS_H = guest('constexpr u32 GOBJ_VTABLE = 24, SLOT_TAKE = 272, SLOT_HEAL = 176, MO_STEP = 20;\n'
+                'constexpr u32 MSG_TABLE = 0, MSG_CODE = 4, MSG_SIZE = 6;\n'
                 'u32 obj_slot(u32 o, u32 slot) { return cxx_vslot(o, slot, GOBJ_VTABLE); }\n'
                 'inline u32 mo_vslot(u32 model, u32 slot) { return cxx_vslot(model, slot); }\n'
                 'template <typename R = void, typename... A>\n'
@@ -184,7 +185,8 @@ CALLS = guest('void entry(GuestContext& c, u32 o, bool b) {\n'
               ('guest/lib/slots.h',))
 CLASSES = ('class LargeObject 0x393c70\nclass ControlledObject 0x393ec0 LargeObject\n')
 PAGE_PATH = 'docs/UNPLACED_OPERATIONS.md'
-PAGE = ('# U\n\n## A player character\n\n- the extra life (+180)\n\n## The kind objects\n\n+500\n\n'
+PAGE = ('# U\n\n## A large object\n\n- the spend (+180)\n\n## A player character\n\n'
+        '- the extra life (+180)\n\n## Messages\n\n- none yet\n\n## The kind objects\n\n+500\n\n'
         '## The model object\n\n- nothing yet\n')
 README = f'# T\n\n## What it does not do\n\n- what ends the run: `{PAGE_PATH}`\n\n## Other\n\nx\n'
 
@@ -214,10 +216,12 @@ CENSUS_CASES = [
      'tools/slot_census.txt: slot +176 is called (guest/app/app.cpp:5) and has no line'),
     ('a slot named by an entry without its line', GOOD.replace('@heal | registered heal | bound mend | the heal, by its entry\n', ''),
      'tools/slot_census.txt: slot @heal is called (guest/app/app.cpp:7) and has no line'),
-    ('a line no call reaches', GOOD + '+500 | unplaced | inherited | the step\n',
+    ('a line no call reaches', GOOD + '+500 | - | inherited | the step\n',
      'tools/slot_census.txt:10: slot +500 is stale: no slot call reaches it'),
     ('a cell of no known kind', GOOD.replace('| unplaced | unplaced |', '| unplaced | maybe |'),
      '+180 ControlledObject: "maybe" is none of'),
+    ('an answered cell of a game object\'s slot', GOOD.replace('| unplaced | unplaced |', '| unplaced | answered take |'),
+     '+180 ControlledObject: "answered take" is none of'),
     ('a bound name no declaration gives', GOOD.replace('bound take', 'bound grab'),
      '+272 ControlledObject: no GUEST_SLOT binds grab on table 0x00393ec0'),
     ('a slot with two lines', GOOD.replace('+272 | - | bound take | the receiver\n', '')
@@ -249,7 +253,7 @@ CENSUS_CASES = [
     # The model object's lines: one per slot called through its table, each cell true.
     ('a model slot called without its line', GOOD.replace('model +20 | registered model_step | the frame step\n', ''),
      'tools/slot_census.txt: model slot +20 is called (guest/app/app.cpp:8) and has no line'),
-    ('a model line no call reaches', GOOD + 'model +44 | unplaced | the placing\n',
+    ('a model line no call reaches', GOOD + 'model +44 | - | the placing\n',
      'tools/slot_census.txt:10: model slot +44 is stale: no slot call reaches it'),
     ('a model cell whose bound name no declaration binds there', GOOD.replace('bound model_mark', 'bound model_step'),
      'model +32 ModelObject: "bound model_step", but model_mark is bound there'),
@@ -268,96 +272,135 @@ for what, lines, expected in CENSUS_CASES:
 rc, out = run(census(GOOD, calls=CALLS.replace('GUEST_SLOT(take, 0x393ec0, 272)', 'GUEST_SLOT(take, 0x393ec0, 276)')))
 check(rc == 1 and '+272 ControlledObject: take is bound at +276, not +272' in out,
       f'a bound name at another offset: {out}')
-# A player character's unplaced slot must be named in the page's section on a player character,
-# not only elsewhere on it; the large object's need not.
-rc, out = run(census(GOOD, page=PAGE.replace('(+180)', '(the spend)')))
-check(rc == 1 and '+180 ControlledObject: unplaced, and docs/UNPLACED_OPERATIONS.md ("A player '
-      'character") does not name +180' in out and '+180 LargeObject' not in out, f'the page: {out}')
-rc, out = run(census(GOOD + '+500 | unplaced | unplaced | the step; action: a step\n',
-                     calls=CALLS.replace('  ps2_invoke<void>(c, cxx_vslot(o, 8), o);',
-                                         '  ps2_invoke<void>(c, obj_slot(o, 500), o);')))
-check(rc == 1 and 'not name +500' in out, f'another section of the page does not count: {out}')
-# The page exists, with its two checked sections, and the README's "What it does not do" links it.
+# The page exists, with its checked sections, and the README's "What it does not do" links it.
 for what, files, said in [
         ('no page', {PAGE_PATH: None}, 'docs/UNPLACED_OPERATIONS.md: the page of what still ends the run '
                                        'does not exist'),
         ('no model section', {PAGE_PATH: PAGE.replace('## The model object', '## Models')},
          'docs/UNPLACED_OPERATIONS.md: no section "## The model object"'),
+        ('no large object section', {PAGE_PATH: PAGE.replace('## A large object', '## Large')},
+         'docs/UNPLACED_OPERATIONS.md: no section "## A large object"'),
+        ('no messages section', {PAGE_PATH: PAGE.replace('## Messages', '## Notes')},
+         'docs/UNPLACED_OPERATIONS.md: no section "## Messages"'),
         ('a README that does not link the page', {'README.md': README.replace(PAGE_PATH, 'the docs')},
          'README.md: its "What it does not do" does not link docs/UNPLACED_OPERATIONS.md')]:
     tree_files = {k: v for k, v in {**census(GOOD), **files}.items() if v is not None}
     rc, out = run(tree_files)
     check(rc == 1 and said in out, f'{what}: {out}')
-# What a player character's operation reaches, through every call, the page's section on a player
-# character must name where no description places what answers it for the player characters: a
-# slot they inherit from a class whose cell says unplaced, or one no player receives (-) whose
-# large object's cell says unplaced or whose note names an action. A slot only other code
-# reaches, or one a player answers, needs no name.
-REACH_CALLS = CALLS.replace('void take(GuestContext& c, u32 o, u32 row) {}',
-                            'void step(GuestContext& c, u32 o) { ps2_invoke<void>(c, obj_slot(o, 500), o); }\n'
-                            'void take(GuestContext& c, u32 o, u32 row) { step(c, o); }')
-REACH_CASES = [
-    ('inherited from an unplaced cell', '+500 | unplaced | inherited | the step\n', PAGE, True),
-    ('named on the page', '+500 | unplaced | inherited | the step\n',
-     PAGE.replace('(+180)', '(+180), the step (+500)'), False),
-    ('answered by the player character', '+500 | unplaced | registered heal | the step\n', PAGE,
-     False),
-    ('received by no player character, the large object unplaced', '+500 | unplaced | - | the step\n',
-     PAGE, True),
-    ('received by other objects whose slot is placed', '+500 | - | - | the step of others\n', PAGE,
-     False),
-    ('received by other objects, an action named', '+500 | - | - | the step; action: a take\n', PAGE,
-     True),
+
+# Every unplaced cell is named in its class's section, whatever code calls the slot: the large
+# object's in "A large object" (for every large object, the player characters that inherit it
+# among them), a player class's own in "A player character", the model object's in "The model
+# object". A slot called only by a state handler, which no player's operation reaches by name,
+# counts as much as any other; a slot that is placed, or that no large object receives, needs no
+# name.
+HANDLER_CALLS = CALLS + guest(
+    'void walk_update(GuestContext& c, u32 o) { ps2_invoke<void>(c, obj_slot(o, 424), o); }\n'
+    'GUEST_FUNCTION(walk_update, 0x135000)\n', ('guest/lib/slots.h',))
+UNPLACED_CASES = [
+    ('the large object\'s, inherited', '+424 | unplaced | inherited | the air-time veto\n', PAGE,
+     '+424 LargeObject: unplaced, and docs/UNPLACED_OPERATIONS.md ("A large object") does not name +424'),
+    ('named in the large object\'s section', '+424 | unplaced | inherited | the air-time veto\n',
+     PAGE.replace('(+180)\n\n## A player', '(+180), walking (+424)\n\n## A player'), None),
+    ('named in the player\'s section only', '+424 | unplaced | inherited | the air-time veto\n',
+     PAGE.replace('the extra life (+180)', 'the extra life (+180), walking (+424)'),
+     '+424 LargeObject: unplaced, and docs/UNPLACED_OPERATIONS.md ("A large object") does not name +424'),
+    ('a player class\'s own', '+424 | - | unplaced | the veto; action: walking\n', PAGE,
+     '+424 ControlledObject: unplaced, and docs/UNPLACED_OPERATIONS.md ("A player character") does '
+     'not name +424'),
+    ('a player class\'s own, named in the large object\'s section only',
+     '+424 | - | unplaced | the veto; action: walking\n',
+     PAGE.replace('(+180)\n\n## A player', '(+180), walking (+424)\n\n## A player'),
+     '+424 ControlledObject: unplaced, and docs/UNPLACED_OPERATIONS.md ("A player character")'),
+    ('answered by the player character, the large object\'s named',
+     '+424 | unplaced | registered heal | the veto\n',
+     PAGE.replace('(+180)\n\n## A player', '(+180), walking (+424)\n\n## A player'), None),
+    ('received by no large object', '+424 | - | - | the veto of others\n', PAGE, None),
 ]
-for what, line, page, fails in REACH_CASES:
-    rc, out = run(census(GOOD + line, page=page, calls=REACH_CALLS))
-    said = ("+500: take, a player character's operation, reaches it (guest/app/app.cpp:12, step), no "
-            "description places what answers it, and docs/UNPLACED_OPERATIONS.md (\"A player "
-            "character\") does not name +500")
-    check((rc == 1 and said in out) if fails else rc == 0, f'a player\'s reach, {what}: {out}')
-rc, out = run(census(GOOD + '+500 | unplaced | inherited | the step\n',
-                     calls=REACH_CALLS.replace('{ step(c, o); }', '{}')
-                     + guest('void other(GuestContext& c, u32 o) { step(c, o); }\n'
-                             'GUEST_FUNCTION(other, 0x100100)', ())))
-check(rc == 0, f'a slot only other code reaches: {out}')
-# A large object's registered operation that a player character inherits is a player's action
-# too: what it reaches must be named, and only for the player characters that inherit it.
-PAIR_CALLS = CALLS.replace('  mo_vcall(', '  ps2_invoke<void>(c, obj_slot(o, 248), o);\n  mo_vcall(', 1) + guest(
-    'void pair(GuestContext& c, u32 o) { ps2_invoke<void>(c, obj_slot(o, 512), o); }\n'
-    'GUEST_FUNCTION(pair, 0x174cf0)', ('guest/lib/slots.h',))
-PAIR = '+512 | unplaced | inherited | the pair\'s scale\n'
-for what, line, page, fails in [
-        ('inherited', '+248 | registered pair | inherited | the pair test\n', PAGE, True),
-        ('inherited, the page names it', '+248 | registered pair | inherited | the pair test\n',
-         PAGE.replace('(+180)', '(+180), a paired action (+512)'), False),
-        ('not received by a player', '+248 | registered pair | - | the pair test\n', PAGE, False)]:
-    rc, out = run(census(GOOD + line + PAIR, page=page, calls=PAIR_CALLS))
-    said = ("+512: pair, a player character's operation, reaches it (guest/app/app.cpp:28, pair), no "
-            "description places what answers it")
-    check((rc == 1 and said in out) if fails else rc == 0, f'a large object\'s operation, {what}: {out}')
-# A player's call through its model's table: a model slot no description places must be named in
-# the page's section on the model object (not the player's); the function a model slot's cell
-# gives is followed too.
-MODEL_CALLS = CALLS.replace('void take(GuestContext& c, u32 o, u32 row) {}',
-                            'void take(GuestContext& c, u32 o, u32 row) { mo_vcall(c, mem_load32(o + 468), MO_STEP, 0u); }')
-MODEL_UNPLACED = 'model +44 | unplaced | the placing\n'
-for what, calls, page, by in [
-        ('called by a player', MODEL_CALLS.replace('MO_STEP, 0u)', '44, 0u)'), PAGE, 'take'),
-        ('named in the player section only', MODEL_CALLS.replace('MO_STEP, 0u)', '44, 0u)'),
-         PAGE.replace('(+180)', '(+180, +44)'), 'take'),
-        ('called by the model operation a player reaches',
-         MODEL_CALLS.replace('void model_step(GuestContext& c, u32 m, u32 hold) {}',
-                             'void model_step(GuestContext& c, u32 m, u32 hold) { mo_vcall(c, m, 44, 0u); }'),
-         PAGE, "take (through the model object's +20)"),
-        ('named in the model section', MODEL_CALLS.replace('MO_STEP, 0u)', '44, 0u)'),
-         PAGE.replace('- nothing yet', '- its placing (+44)'), None),
-        ('called by other code only',
-         CALLS.replace('MO_STEP, 1u);', 'MO_STEP, 1u);\n  mo_vcall(c, mem_load32(o + 468), 44, 1u);'),
-         PAGE, None)]:
-    rc, out = run(census(GOOD + MODEL_UNPLACED, page=page, calls=calls))
-    said = (f"model +44: {by}, a player character's operation, reaches it (guest/app/app.cpp:")
-    check((rc == 1 and said in out and 'does not name +44' in out) if by else rc == 0,
-          f'a player\'s model, {what}: {out}')
+for what, line, page, said in UNPLACED_CASES:
+    rc, out = run(census(GOOD + line, page=page, calls=HANDLER_CALLS))
+    check((rc == 1 and said in out) if said else rc == 0, f'a state handler\'s slot, {what}: {out}')
+MODEL_CALLS = CALLS.replace('MO_STEP, 1u);', 'MO_STEP, 1u);\n  mo_vcall(c, mem_load32(o + 468), 44, 1u);')
+for what, cell, page, said in [
+        ('unplaced', 'unplaced', PAGE, 'model +44 ModelObject: unplaced, and docs/UNPLACED_OPERATIONS.md '
+                                       '("The model object") does not name +44'),
+        ('named in the player section only', 'unplaced', PAGE.replace('(+180)', '(+180, +44)'),
+         '("The model object") does not name +44'),
+        ('named in the model section', 'unplaced', PAGE.replace('- nothing yet', '- its placing (+44)'), None),
+        ('placed', '-', PAGE, None)]:
+    rc, out = run(census(GOOD + f'model +44 | {cell} | the placing\n', page=page, calls=MODEL_CALLS))
+    check((rc == 1 and said in out) if said else rc == 0, f'a model slot, {what}: {out}')
+# An answered model slot: every call of the slot goes by a function that calls the answer in
+# place of the table's word.
+ATTACH_CALLS = MODEL_CALLS.replace('  mo_vcall(c, mem_load32(o + 468), 44, 1u);', '  mo_attach(c, mem_load32(o + 468), o);') + guest(
+    'void model_attach(GuestContext& c, u32 m, u32 owner) {}\n'
+    'void mo_attach(GuestContext& c, u32 m, u32 owner) {\n'
+    '  const u32 word = mo_vslot(m, 76);\n'
+    '  if (word == 0) model_attach(c, m, owner); else ps2_invoke<void>(c, word, m, owner);\n}\n',
+    ('guest/lib/slots.h',))
+ATTACH = 'model +76 | answered model_attach | the attach\n'
+rc, out = run(census(GOOD + ATTACH, calls=ATTACH_CALLS))
+check(rc == 0, f'an answered model slot: {out}')
+rc, out = run(census(GOOD + ATTACH, calls=ATTACH_CALLS.replace(
+    '  mo_attach(c, mem_load32(o + 468), o);', '  mo_attach(c, mem_load32(o + 468), o);\n'
+    '  ps2_invoke<void>(c, mo_vslot(mem_load32(o + 468), 76), mem_load32(o + 468), o);')))
+check(rc == 1 and 'model +76 ModelObject: answered by model_attach, but entry (guest/app/app.cpp:' in out,
+      f'a call of an answered slot that does not answer it: {out}')
+rc, out = run(census(GOOD + ATTACH.replace('model_attach |', 'model_detach |'), calls=ATTACH_CALLS))
+check(rc == 1 and 'answered by model_detach, but mo_attach' in out, f'an answer no call makes: {out}')
+
+# The message classes: each whose messages translated code builds (a record with its table at
+# +0, a code at +4 and a size at +6, directly or through a helper that takes the table) has its
+# line; an unplaced default handling is named by its table in the page's section on messages. A
+# message that is only ever passed on to its default handling counts like any other.
+MESSAGE_CALLS = CALLS + guest(
+    'void header(u32 m, u32 table, u16 code) {\n'
+    '  mem_store32(m + MSG_TABLE, table);\n  mem_store16(m + MSG_CODE, code);\n'
+    '  mem_store16(m + MSG_SIZE, 40);\n}\n'
+    'void report(GuestContext& c, u32 to, u32 m) {\n  header(m, 0x393c60, 22);\n'
+    '  ps2_invoke<void>(c, cxx_vslot(to, 32, GOBJ_VTABLE), to, m);\n}\nGUEST_FUNCTION(report, 0x16e320)\n'
+    'void notice(GuestContext& c, u32 to, u32 m) {\n  mem_store32(m, 0x392f80);\n'
+    '  mem_store16(m + 4, 23);\n  mem_store16(m + 6, 40);\n  mem_store32(m + 36, 4);\n'
+    '  ps2_invoke<void>(c, cxx_vslot(to, 32, GOBJ_VTABLE), to, m);\n}\nGUEST_FUNCTION(notice, 0x13a480)\n'
+    'void sound(u32 b) {\n  mem_store32(b, 1);\n  mem_store16(b + 4, 2);\n  mem_store16(b + 6, 3);\n}\n'
+    'u32 dispatch_a(GuestContext& c, u32 m) { return 0; }\nGUEST_FUNCTION(dispatch_a, 0x236730)\n'
+    'u32 dispatch_b(GuestContext& c, u32 m) { return 0; }\nGUEST_FUNCTION(dispatch_b, 0x236820)\n',
+    ('guest/lib/slots.h',))
+MESSAGE_LINES = ('+32 | unplaced | inherited | the message\n'
+                 'message 0x393c60 | unplaced | code 22, the damage report\n'
+                 'message 0x392f80 | registered dispatch_a or dispatch_b | code 23\n')
+MESSAGE_PAGE = PAGE.replace('(+180)\n\n## A player', '(+180), messages (+32)\n\n## A player').replace(
+    '- none yet', '- the damage report (code 22, 0x393c60)')
+rc, out = run(census(GOOD + MESSAGE_LINES, page=MESSAGE_PAGE, calls=MESSAGE_CALLS))
+check(rc == 0, f'the message classes hold: {out}')
+rc, out = run(census(GOOD + MESSAGE_LINES, page=MESSAGE_PAGE, calls=MESSAGE_CALLS), '--slots')
+check('message 0x393c60 guest/app/app.cpp:33 report 0x393c60' in out.splitlines()
+      and 'message 0x392f80 guest/app/app.cpp:38 notice 0x392f80' in out.splitlines()
+      and not any('0x000001' in line for line in out.splitlines()), f'--slots, the messages: {out}')
+for what, lines, page, said in [
+        ('a default handling only a receiver\'s pass-on reaches, not named', MESSAGE_LINES,
+         MESSAGE_PAGE.replace('0x393c60', 'the victim'),
+         'message 0x00393c60: unplaced, and docs/UNPLACED_OPERATIONS.md ("Messages") does not name '
+         '0x393c60'),
+        ('named in another section only', MESSAGE_LINES,
+         MESSAGE_PAGE.replace('0x393c60', 'the victim').replace('(+180), messages', '(+180), 0x393c60'),
+         '("Messages") does not name 0x393c60'),
+        ('a class built without its line', MESSAGE_LINES.replace('message 0x392f80 | registered dispatch_a or dispatch_b | code 23\n', ''),
+         MESSAGE_PAGE, 'tools/slot_census.txt: messages of class 0x00392f80 are built '
+                       '(guest/app/app.cpp:38) and it has no line'),
+        ('a class no code builds', MESSAGE_LINES + 'message 0x3953c0 | unplaced | code 9\n', MESSAGE_PAGE,
+         'message class 0x003953c0 is stale: no code builds its messages'),
+        ('a registered name of several that is not registered',
+         MESSAGE_LINES.replace('or dispatch_b', 'or dispatch_c'), MESSAGE_PAGE,
+         'message 0x00392f80: dispatch_c is no registered function'),
+        ('a bound cell with no declaration', MESSAGE_LINES.replace('registered dispatch_a or dispatch_b', 'bound dispatch_a'),
+         MESSAGE_PAGE, 'message 0x00392f80: no GUEST_SLOT binds dispatch_a at +8 of its table'),
+        ('a cell of no known kind', MESSAGE_LINES.replace('registered dispatch_a or dispatch_b', 'inherited'),
+         MESSAGE_PAGE, 'message 0x00392f80: "inherited" is none of'),
+        ('a line without its cell', MESSAGE_LINES.replace('| registered dispatch_a or dispatch_b ', ''),
+         MESSAGE_PAGE, 'expected "message TABLE | CELL | note"')]:
+    rc, out = run(census(GOOD + lines, page=page, calls=MESSAGE_CALLS))
+    check(rc == 1 and said in out, f'a message class, {what}: {out}')
 # A slot that is no constant is reported where it is called.
 rc, out = run(census(GOOD, calls=CALLS.replace('obj_slot(o, SLOT_TAKE)', 'obj_slot(o, mem_load32(o))')))
 check(rc == 1 and 'guest/app/app.cpp:4: the slot mem_load32(o) is not a constant' in out,
