@@ -475,6 +475,11 @@ constexpr u32 MO_SLOT_ATTACH = 76;
 // material code (+32); the large object's update and perception step read the word back as the
 // model's mode (+36).
 constexpr u32 MO_SLOT_SET_USER_WORD = 32, MO_SLOT_GET_USER_WORD = 36;
+// The model's point (+44: the regroup and the edge hang's travel, which place the owner
+// themselves, hand it the point) and its placement (+52: the steering record's placement and the
+// input sequence hand it a matrix), read by shape and data as two operations of the controlled
+// object's code and bound there (guest/controlled_objects).
+constexpr u32 MO_SLOT_POINT = 44, MO_SLOT_PLACEMENT = 52;
 // The object's own code lies strictly between its first and last documented entries
 // (model_obj_create, the event interface's entry). The operations of its tables that no document
 // gives an entry for are bound only to a word there: elsewhere a slot's word may be a base
