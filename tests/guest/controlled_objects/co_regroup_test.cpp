@@ -195,15 +195,8 @@ TEST_F(CoItemsRegroup, OnePlayerStillCarriesOutAPendingRequest) {
 // by the start-up step: the regroup point lands in the model's translation row (+64), its w
 // kept, and the object itself is placed once, by its own move to the point.
 TEST_F(CoItemsRegroup, TheRegroupPointBecomesTheModelsTranslation) {
-  constexpr u32 POINT_WORD = COB_CODE_FIRST + 0x1000;
-  ASSERT_FALSE(guest_function_exists(POINT_WORD));
   tasks();
-  put_u32(MO_TABLE + MO_SLOT_POINT, POINT_WORD);
-  testing::internal::CaptureStderr();
-  bind_tables({{0x100000, 0x300000}});
-  testing::internal::GetCapturedStderr();
-  put_u32(MODEL + MO_VTABLE, MO_TABLE);
-  put_u32(MODEL + MO_OWNER, o);
+  game_model(MODEL, o, MO_SLOT_POINT, COB_CODE_FIRST + 0x1000);
   const test::Mat4 model_matrix = {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 7}}};
   put_mat4(MODEL + MO_WORLD, model_matrix);
   put_u32(o + LO_MODEL, MODEL);

@@ -234,15 +234,9 @@ TEST_F(LobjSteeringTest, PlacementWithoutATargetSkipsTheStep) {
 // What the owner's and the helper's words do no document gives: recorders keep what they receive.
 TEST_F(LobjSteeringTest, PlacementPlacesTheOwnerThroughTheModelsTable) {
   constexpr u32 GAME_MODEL = 0x5da000, HELPER = 0x5db000, HELPER_TABLE = 0x5db100;
-  constexpr u32 HELPER_FN = 0x0c9000, PLACE_WORD = COB_CODE_FIRST + 0x1000;
-  ASSERT_FALSE(guest_function_exists(PLACE_WORD));
+  constexpr u32 HELPER_FN = 0x0c9000;
   for (u32 s = 0; s < 0x80; s += 4) put_u32(MO_TABLE + s, MODEL_FN + s);
-  put_u32(MO_TABLE + MO_SLOT_PLACEMENT, PLACE_WORD);
-  testing::internal::CaptureStderr();
-  bind_tables({{0x100000, 0x300000}});
-  testing::internal::GetCapturedStderr();
-  put_u32(GAME_MODEL + MO_VTABLE, MO_TABLE);
-  put_u32(GAME_MODEL + MO_OWNER, owner);
+  game_model(GAME_MODEL, owner, MO_SLOT_PLACEMENT, COB_CODE_FIRST + 0x1000);
   put_u32(owner + SREC_OWNER_MODEL, GAME_MODEL);
   std::vector<std::pair<u32, Mat4>> received;
   const auto keep = [&](GuestContext& c) { received.push_back({reg_u32(c, R_A0), get_mat4(reg_u32(c, R_A1))}); };
