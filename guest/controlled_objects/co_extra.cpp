@@ -9,6 +9,7 @@
 #include "guest/large_object/lobj_secondary.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
+#include "guest/model/model.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
@@ -108,6 +109,11 @@ GUEST_SLOT(cobj_proximity_events, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTAB
 void obj_set_row1_xyz(GuestContext&, u32 o, u32 v) {
   for (u32 k = 0; k < 12; k += 4) mem_store32(o + COB_MATRIX_ROW1 + k, mem_load32(v + k));
 }
+// The model's point, a reading by shape and data: the regroup and the edge hang's travel place the
+// owner themselves and hand the model the point, and a game object's matrix row 1 (+64) is on a
+// model its translation row. Bound only to a word of the controlled object's code, the class the
+// operation belongs to.
+GUEST_SLOT(obj_set_row1_xyz, MO_TABLE, cob_own_slot(MO_SLOT_POINT));
 
 void cobj_gauge_refill_restart(GuestContext&, u32 o) { mem_store32(o + CO_GAUGE_REFILL_ELAPSED_MS, 0); }
 

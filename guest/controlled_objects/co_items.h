@@ -186,7 +186,7 @@ void obj_forward_set_matrix(GuestContext& c, u32 holder, u32 matrix);
 
 // ---- regroup with the partner ----
 constexpr u32 COI_SLOT_REGROUP = 520, COI_SLOT_REGROUP_144 = 144, COI_SLOT_REGROUP_148 = 148;
-constexpr u32 COI_SLOT_REGROUP_JOIN = 440, COI_MODEL_SLOT_PLACE = 44;
+constexpr u32 COI_SLOT_REGROUP_JOIN = 440;
 constexpr u32 COI_STATE_SLOT_START = 32, COI_STATE_SLOT_RUN = 16;
 constexpr s32 COI_STATE_BLOCKED = 22;
 constexpr u32 COI_DEF_DIAMETER = 168, COI_DEF_CENTRE_Z = 172, COI_CAMERA_FRUSTUM = 32;

@@ -124,7 +124,7 @@ s32 cobj_regroup_try(GuestContext& c, u32 obj) {
   ps2_invoke<void>(c, lobj_slot(obj, COI_SLOT_REGROUP_144), obj, 0u);
   ps2_invoke<void>(c, lobj_slot(obj, COI_SLOT_REGROUP_148), obj);
   if (const u32 model = mem_load32(obj + LO_MODEL))
-    mo_vcall<void>(c, model, COI_MODEL_SLOT_PLACE, obj + CO_REGROUP_POINT);
+    mo_vcall<void>(c, model, MO_SLOT_POINT, obj + CO_REGROUP_POINT);
   obj_set_position(c, obj, obj + CO_REGROUP_POINT);
   lobj_fade_in(c, obj, 1.0f);  // the large object's timed task of one second
   // The player slot's step (it also makes the object a camera target); a refusal retries later.

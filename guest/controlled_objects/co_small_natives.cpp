@@ -73,5 +73,10 @@ GUEST_SLOT(cobj_model_anchor_point, COB_VTABLE_ADDRESS, cob_own_slot(COU_SLOT_AI
 void obj_forward_set_matrix(GuestContext& c, u32 holder, u32 matrix) {
   obj_set_matrix(c, mem_load32(holder + COI_HOLDER_OBJECT), matrix);
 }
+// The model's placement, a reading by shape and data: a model's +96 is its owner, the steering's
+// next step starts from the owner's matrix and the model's frame step copies the owner's
+// position into the model, so a placement of the model alone would be undone at once. Bound
+// only to a word of the controlled object's code, the class the operation belongs to.
+GUEST_SLOT(obj_forward_set_matrix, MO_TABLE, cob_own_slot(MO_SLOT_PLACEMENT));
 
 }  // namespace guest

@@ -82,7 +82,7 @@ void lobj_init(GuestContext& c, u32 o, u32 kind, s32 key1, s32 key2, u32 name) {
   const u32 model = model_obj_create(c, kind, o);
   mem_store32(o + LO_MODEL, model);
   // Only kind 0 makes a model object; without one the model's own steps are left out.
-  if (model != 0) mo_vcall<void>(c, model, MO_SLOT_ATTACH, o);
+  if (model != 0) mo_attach(c, model, o);
   mem_store32(o + LO_RUNNER, 0);
   const u32 link = heap_alloc(c, TARGET_LINK_BYTES);
   mem_store32(o + LO_TARGET_LINK, link);

@@ -197,7 +197,7 @@ void lobj_steer_place_step(GuestContext& c, u32 r, f32 dt) {
   quat_interp_vu0_be8(c, q, qt, turned, fpu_mul(STEER_TURN_SPEED, dt));
   quat_to_mat4(c, turned, m);
   mat4_translate_v(c, m, r + SREC_POSITION);
-  mo_vcall<void>(c, model_of(r), SREC_MODEL_SET_MATRIX, m);
+  mo_vcall<void>(c, model_of(r), MO_SLOT_PLACEMENT, m);
   model_speed(c, r);
 }
 

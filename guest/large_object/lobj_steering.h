@@ -20,8 +20,9 @@ constexpr u32 SREC_TICK_TIMER = 268, SREC_TICK = 272;
 // are at these offsets of that object.
 constexpr u32 SREC_IN_OWNER = 1408, SREC_OWNER_LOOKAHEAD = 1552, SREC_OWNER_YIELD_TO = 1672;
 constexpr u32 SREC_OWNER_MODEL = 468, SREC_OWNER_HEADING = 136, SREC_DEF_TURN_RATE = 224;
-// Operations of the model object (table at its +0): set matrix, speed factor, crowding value.
-constexpr u32 SREC_MODEL_SET_MATRIX = 52, SREC_MODEL_SPEED = 68, SREC_MODEL_CROWDING = 72;
+// Operations of the model object (table at its +0), beside its placement (MO_SLOT_PLACEMENT): speed
+// factor, crowding value.
+constexpr u32 SREC_MODEL_SPEED = 68, SREC_MODEL_CROWDING = 72;
 constexpr u32 SREC_MODEL_DISPLACEMENT = 80;
 // The registered large objects: head word, linked through +2304.
 constexpr u32 SREC_LIST_HEAD = 0x3998bc, SREC_LIST_NEXT = 2304;

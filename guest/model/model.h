@@ -475,6 +475,11 @@ constexpr u32 MO_SLOT_ATTACH = 76;
 // material code (+32); the large object's update and perception step read the word back as the
 // model's mode (+36).
 constexpr u32 MO_SLOT_SET_USER_WORD = 32, MO_SLOT_GET_USER_WORD = 36;
+// The model's point (+44: the regroup and the edge hang's travel, which place the owner
+// themselves, hand it the point) and its placement (+52: the steering record's placement and the
+// input sequence hand it a matrix), read by shape and data as two operations of the controlled
+// object's code and bound there (guest/controlled_objects).
+constexpr u32 MO_SLOT_POINT = 44, MO_SLOT_PLACEMENT = 52;
 // The object's own code lies strictly between its first and last documented entries
 // (model_obj_create, the event interface's entry). The operations of its tables that no document
 // gives an entry for are bound only to a word there: elsewhere a slot's word may be a base
@@ -489,6 +494,12 @@ template <typename R = void, typename... A>
 R mo_vcall(GuestContext& c, u32 model, u32 slot, A... args) {
   return ps2_invoke<R>(c, mo_vslot(model, slot), model, args...);
 }
+// The attach through the primary table's +76; every call there goes by this. The attach is not
+// one of the model object's own operations, but the object relies on it making its argument the
+// owner (+96): where the model's table is the class's and its word there is no translated
+// function's entry, model_obj_attach answers the call. The word itself is not bound, as it may be
+// a routine that other classes' tables hold in other slots.
+void mo_attach(GuestContext& c, u32 model, u32 owner);
 constexpr u32 MESH_HOLDER_SLOT_VALUE = 16;   // (holder, 0 or 1): the instance's palette counts
 constexpr u32 MDRAW_SLOT_DETAIL = 8, MDRAW_SLOT_LAYER_CHANGED = 16;
 constexpr u32 RES_HOLDER_RESOURCE = 20;
@@ -543,6 +554,8 @@ constexpr u32 PART_KEY = 208, PART_SLOT_RELEASE = 8, PART_SLOT_CREATED = 28;
 // ---- model object ----
 u32 model_obj_create(GuestContext& c, u32 kind, u32 owner);
 u32 model_obj_ctor(GuestContext& c, u32 obj);
+// The attach the model object's table asks for at +76: its argument becomes the owner.
+void model_obj_attach(GuestContext& c, u32 obj, u32 owner);
 void model_obj_init(GuestContext& c, u32 obj, u32 anim_holder, u32 mesh_holder, u32 tex0, u32 tex1,
                     u32 tex2, u32 tex3, u32 tex4);
 void model_obj_update_flag_bit2(GuestContext& c, u32 obj, u32 want);

@@ -12,10 +12,22 @@ u32 model_obj_create(GuestContext& c, u32 kind, u32 owner) {
   const u32 obj = heap_alloc(c, MO_BYTES);
   if (obj == 0) return 0;  // nothing is constructed through a failed allocation
   model_obj_ctor(c, obj);
-  mo_vcall<void>(c, obj, MO_SLOT_ATTACH, owner);
+  mo_attach(c, obj, owner);
   return obj;
 }
 GUEST_FUNCTION(model_obj_create, 0x232e20)
+
+// Its game entry is not known: it answers the class's table from mo_attach.
+void model_obj_attach(GuestContext&, u32 obj, u32 owner) { mem_store32(obj + MO_OWNER, owner); }
+
+void mo_attach(GuestContext& c, u32 model, u32 owner) {
+  const u32 word = mo_vslot(model, MO_SLOT_ATTACH);
+  if (mem_load32(model + MO_VTABLE) == MO_TABLE && !guest_function_exists(word)) {
+    model_obj_attach(c, model, owner);
+    return;
+  }
+  ps2_invoke<void>(c, word, model, owner);
+}
 
 u32 model_obj_ctor(GuestContext& c, u32 obj) {
   mem_store32(obj + MO_VTABLE, MO_TABLE_BASE);

@@ -180,7 +180,7 @@ constexpr u32 ST26_ELEMENT_VEC1 = 0x35c190, ST26_ELEMENT_VEC2 = 0x35c1a0,
               ST26_VOLUME_WORDS = 0x35c1d0;
 // Operations of the model object's table that the class calls.
 constexpr u32 ST26_MODEL_SLOT_LOAD = 12, ST26_MODEL_SLOT_ADVANCE = 20, ST26_MODEL_SLOT_POSE = 24,
-              ST26_MODEL_SLOT_DRAW = 28, ST26_MODEL_SLOT_OWNER = 76;
+              ST26_MODEL_SLOT_DRAW = 28;
 constexpr u32 ST26_LOAD_STACK_WORDS = 11, ST26_LOAD_BLOCK_SLOT = 9, ST26_LOAD_BLOCK_BYTES = 32;
 
 u32 st26_ctor(GuestContext& c, u32 object);

@@ -48,7 +48,7 @@ GUEST_FUNCTION(st26_ctor, 0x160a80)
 void st26_setup(GuestContext& c, u32 object, u32 r1, u32 r2, u32 r3, u32 r4) {
   const u32 model = model_obj_create(c, 0, object);
   mem_store32(object + ST26_MODEL, model);
-  mo_vcall<void>(c, model, ST26_MODEL_SLOT_OWNER, object);
+  mo_attach(c, model, object);
   GuestFrame frame(c, 8 * ST26_LOAD_STACK_WORDS + ST26_LOAD_BLOCK_BYTES);
   const u32 block = frame.at(8 * ST26_LOAD_STACK_WORDS);
   for (u32 i = 0; i < ST26_LOAD_STACK_WORDS; ++i)

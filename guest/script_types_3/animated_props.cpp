@@ -236,7 +236,7 @@ void st36_apply_definition(GuestContext& c, u32 object, u32 entry) {
     const u32 scratch = frame.at(96);
     for (u32 w = 0; w < 128; w += 4) mem_store32(frame.at(w), 0);
     mem_store32(frame.at(8 * 9), scratch);
-    mo_vcall<void>(c, model, MO_SLOT_ATTACH, object);
+    mo_attach(c, model, object);
     mo_vcall<void>(c, model, MO_SLOT_INIT, e1, e0, e2, e3, 0u, 0u, 0u);
     obj_ensure_helpers(c, object);
     model_bind_matrix_set(c, model_obj_get_instance(c, mem_load32(object + ST36_MODEL)),

@@ -38,8 +38,8 @@ constexpr u32 ST36_FN_BONE = 0x36f600;
 constexpr u32 ST36_METHOD_NAMES[13] = {0x36f620, 0x36f630, 0x36f640, 0x36f650, 0x36f660,
                                        0x36f670, 0x36f680, 0x36f690, 0x36f6a8, 0x36f6b0,
                                        0x36f6d0, 0x36f6e0, 0x36f700};
-// The model-carrying object's operations that ScriptType36 calls (initialise and set owner are
-// MO_SLOT_INIT and MO_SLOT_ATTACH of guest/model/model.h).
+// The model-carrying object's operations that ScriptType36 calls (initialise is MO_SLOT_INIT of
+// guest/model/model.h, the owner is set by mo_attach).
 constexpr u32 ST36_MO_ADVANCE = 20, ST36_MO_POSE = 24, ST36_MO_DRAW = 28, ST36_MO_WORLD_BOX = 60;
 
 // Shared by the animated props: key-table keys, the attachment entry and the event descriptor.

@@ -102,7 +102,7 @@ void attobj_init_from_record(GuestContext& c, u32 object, u32 record) {
   const u32 model = model_obj_create(c, 0, object);
   mem_store32(object + ATTOBJ_MODEL, model);
   if (model == 0) return;
-  mo_vcall<void>(c, model, ST4M_SLOT_ATTACH, object);
+  mo_attach(c, model, object);
   st4m_setup_from_record(c, model, record);
   obj_ensure_helpers(c, object);
   model_bind_matrix_set(c, model_obj_get_instance(c, model),

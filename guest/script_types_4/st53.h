@@ -16,7 +16,7 @@ constexpr u32 ST4P_VOLUME_WORDS_A = 84, ST4P_VOLUME_WORDS_B = 96, ST4P_VOLUME_OW
 
 // ---- the model object's operations (its table at +0) ----
 constexpr u32 ST4M_SLOT_SETUP = 12, ST4M_SLOT_ADVANCE = 20, ST4M_SLOT_PASS = 24,
-              ST4M_SLOT_PASS_LIT = 28, ST4M_SLOT_WORLD_BOX = 60, ST4M_SLOT_ATTACH = 76;
+              ST4M_SLOT_PASS_LIT = 28, ST4M_SLOT_WORLD_BOX = 60;
 // Keys of a definition record: the seven set-up words and the values the set-up takes.
 constexpr s32 ST4M_WORDS_KEY = 8500, ST4M_WORD_COUNT = 7;
 constexpr s32 ST4M_REGISTER_KEYS[7] = {1, 0, 2, 3, 20, 21, 22};

@@ -35,7 +35,7 @@ GUEST_FUNCTION(st53_ctor, 0x2c03e0)
 void st53_load_model(GuestContext& c, u32 object, s32 key1, s32 key2) {
   const u32 model = model_obj_create(c, 0, object);
   mem_store32(object + ST53_MODEL, model);
-  if (model != 0) mo_vcall<void>(c, model, ST4M_SLOT_ATTACH, object);
+  if (model != 0) mo_attach(c, model, object);
   const u32 record = game_keytable_find(c, ST53_TABLE_SLOT, key1, key2);
   if (record == 0) log_printf(c, ST53_MISSING_FORMAT, u64(mem_load32(object + GOBJ_NAME)));
   if (model != 0) st4m_setup_from_record(c, model, record);

@@ -45,7 +45,6 @@ constexpr u32 LOBJ_EDGE_SEGMENT = 2336;
 constexpr u32 EHANG_PROBE_COUNT = 4, EHANG_COMPONENT_RECORD = 4, EHANG_COMPONENT_OBJECT = 16;
 constexpr u32 EHANG_RECORD_POINT = 224, EHANG_QUERY_POINT = 16;
 constexpr u32 EHANG_PROBE_POINT = 32, EHANG_PROBE_SEGMENT = 144;
-constexpr u32 EHANG_MODEL_OP_PLACE = 44;  // the model object given the owner's position
 // The neighbour search's query: radius, limit, element mask and the orientation it tests.
 constexpr u32 EHQ_RADIUS = 48, EHQ_LIMIT = 56, EHQ_MASK = 80, EHQ_ORIENTATION = 112;
 

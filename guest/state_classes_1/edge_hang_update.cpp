@@ -320,7 +320,7 @@ void travel(GuestContext& c, u32 handler, u32 runner, u32 o, u32 data, s32 prev,
       const V4 h2 = v4_load(fr.at(0));
       v4_store(fr.at(0), add3(v4_load(o + LOBJ_POSITION), sub3(h2, h1)));
       obj_set_position(c, o, fr.at(0));
-      mo_vcall(c, model_of(o), EHANG_MODEL_OP_PLACE, o + LOBJ_POSITION);
+      mo_vcall(c, model_of(o), MO_SLOT_POINT, o + LOBJ_POSITION);
     }
   }
   const f32 end = mem_loadf(data + EHANG_SEG_LENGTH);

@@ -10,6 +10,7 @@
 
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/large_object/large_object.h"
+#include "guest/model/model.h"
 #include "guest/script/script.h"
 #include "guest/state_handlers/target_queries.h"
 #include "guest/system/system.h"
@@ -93,6 +94,19 @@ class CoTest : public test::GuestTest {
     put_u32(0x3997cc, 1);
     put_u32(0x3997d0, CAMERA);
     put_u8(CAMERA + PIR_CAMERA_FLAGS, flags);
+  }
+
+  // A model object of the class's table as the executable holds it, with its owner as the attach
+  // leaves it: the table's `slot` holds `word`, a word of the code that no registration knows (no
+  // document gives it), and the start-up binding step runs over it.
+  void game_model(u32 model, u32 owner, u32 slot, u32 word) {
+    ASSERT_FALSE(guest_function_exists(word));
+    put_u32(MO_TABLE + slot, word);
+    testing::internal::CaptureStderr();
+    bind_tables({{0x100000, 0x300000}});
+    testing::internal::GetCapturedStderr();
+    put_u32(model + MO_VTABLE, MO_TABLE);
+    put_u32(model + MO_OWNER, owner);
   }
 
   void answer(u32 o, u32 slot, u32 v) { answers[{o, slot}] = v; }

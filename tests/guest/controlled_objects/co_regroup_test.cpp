@@ -190,6 +190,28 @@ TEST_F(CoItemsRegroup, OnePlayerStillCarriesOutAPendingRequest) {
   EXPECT_EQ(get_f32(TASKS + 36), 1.0f);
 }
 
+// A regroup of an object whose model's table is the class's as the executable holds it, its +44 a
+// word of the controlled object's code that no registration knows (no document gives it), bound
+// by the start-up step: the regroup point lands in the model's translation row (+64), its w
+// kept, and the object itself is placed once, by its own move to the point.
+TEST_F(CoItemsRegroup, TheRegroupPointBecomesTheModelsTranslation) {
+  tasks();
+  game_model(MODEL, o, MO_SLOT_POINT, COB_CODE_FIRST + 0x1000);
+  const test::Mat4 model_matrix = {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 7}}};
+  put_mat4(MODEL + MO_WORLD, model_matrix);
+  put_u32(o + LO_MODEL, MODEL);
+  std::vector<test::Vec4> placed;  // the translations the object's own set-matrix received
+  on_call(FNS + GOBJ_SLOT_SET_MATRIX, [&](GuestContext& c) {
+    placed.push_back(get_vec4(reg_u32(c, R_A1) + 48));
+  });
+  put_vec4(OUT, {7, 8, 9, 1});
+  cobj_regroup_to_point(ctx, o, OUT, 0);
+  EXPECT_EQ(cobj_regroup_try(ctx, o), 1);
+  EXPECT_EQ(get_vec4(MODEL + MO_WORLD_TRANSLATION), (test::Vec4{7, 8, 9, 7}));
+  for (u32 r = 0; r < 3; ++r) EXPECT_EQ(get_vec4(MODEL + MO_WORLD + 16 * r), model_matrix[r]) << r;
+  EXPECT_EQ(placed, (std::vector<test::Vec4>{{7, 8, 9, 1}}));
+}
+
 TEST_F(CoItemsRegroup, SuspendedOrSceneClearsTheRequest) {
   put_u8(o + LO_F488, 0x02);
   cobj_regroup_to_object(ctx, o, p);

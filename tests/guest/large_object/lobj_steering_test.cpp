@@ -1,9 +1,11 @@
 // The steering record: set-up by mode, the tick, integration limits, reset, the heading and
 // placement steps, the neighbour terms; the target geometry's score; and the record's guest
 // entries reached through ps2_call.
+#include <utility>
 #include <vector>
 
 #include "guest/large_object/lobj_steering.h"
+#include "guest/model/model.h"
 #include "tests/guest/controlled_objects/co_fixture.h"
 #include "tests/guest/math/sincos_table.h"
 
@@ -220,9 +222,51 @@ TEST_F(LobjSteeringTest, PlacementWithoutATargetSkipsTheStep) {
   put_f32(rec + SREC_TICK_TIMER, 0.05f);  // a tick: the force is built toward the target
   lobj_steer_update(ctx, rec, 0.1f);
   ASSERT_EQ(model_ops.size(), 2u);
-  EXPECT_EQ(model_ops[0].first, SREC_MODEL_SET_MATRIX);
+  EXPECT_EQ(model_ops[0].first, MO_SLOT_PLACEMENT);
   EXPECT_EQ(model_ops[1].first, SREC_MODEL_SPEED);
   EXPECT_GT(get_vec4(rec + SREC_POSITION)[1], 4.0f) << "flies toward the target";
+}
+
+// Placement mode through the model object's table as the executable holds it: its +52 a word of
+// the controlled object's code that no registration knows (no document gives it), bound by the
+// start-up step. The steering's matrix reaches its owner's set-matrix (the model's +96 is its
+// owner): through the owner's transform helper's +24 when it has one, else the owner's own +52.
+// What the owner's and the helper's words do no document gives: recorders keep what they receive.
+TEST_F(LobjSteeringTest, PlacementPlacesTheOwnerThroughTheModelsTable) {
+  constexpr u32 GAME_MODEL = 0x5da000, HELPER = 0x5db000, HELPER_TABLE = 0x5db100;
+  constexpr u32 HELPER_FN = 0x0c9000;
+  for (u32 s = 0; s < 0x80; s += 4) put_u32(MO_TABLE + s, MODEL_FN + s);
+  game_model(GAME_MODEL, owner, MO_SLOT_PLACEMENT, COB_CODE_FIRST + 0x1000);
+  put_u32(owner + SREC_OWNER_MODEL, GAME_MODEL);
+  std::vector<std::pair<u32, Mat4>> received;
+  const auto keep = [&](GuestContext& c) { received.push_back({reg_u32(c, R_A0), get_mat4(reg_u32(c, R_A1))}); };
+  on_call(FNS + GOBJ_SLOT_SET_MATRIX, keep);  // the owner's own +52
+  put_u32(HELPER, HELPER_TABLE);
+  put_u32(HELPER_TABLE + 24, HELPER_FN);
+  on_call(HELPER_FN, keep);
+  const u32 target = make(5, LO_CLASS);
+  put_vec4(target + LO_POSITION, Vec4{3, 40, 5, 1});
+  for (const u32 helper : {0u, HELPER}) {
+    SCOPED_TRACE(helper != 0 ? "a transform helper" : "no helper");
+    received.clear();
+    model_ops.clear();
+    put_u32(owner + GOBJ_XFORM_HELPER, helper);
+    lobj_steer_init(ctx, rec, owner, 1);
+    link(owner, target);
+    put_vec4(GAME_MODEL + SREC_MODEL_DISPLACEMENT, Vec4{0, -1, 0, 0});
+    put_f32(rec + SREC_TICK_TIMER, 0.05f);  // a tick: the force is built toward the target
+    lobj_steer_update(ctx, rec, 0.1f);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].first, helper != 0 ? helper : owner);
+    const Vec4 p = get_vec4(rec + SREC_POSITION);
+    EXPECT_GT(p[1], 4.0f) << "flies toward the target";
+    // Its translation is the integrated position (its rotation comes from VU0 programs that the
+    // test does not load).
+    const Vec4& t = received[0].second[3];
+    EXPECT_EQ((std::vector<f32>{t[0], t[1], t[2]}), (std::vector<f32>{p[0], p[1], p[2]}));
+    ASSERT_EQ(model_ops.size(), 1u);  // the speed factor after it, through the table
+    EXPECT_EQ(model_ops[0].first, SREC_MODEL_SPEED);
+  }
 }
 
 TEST_F(LobjSteeringTest, SeparationCountsCloseOrdinaryNeighbours) {

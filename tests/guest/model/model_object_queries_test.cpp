@@ -122,6 +122,8 @@ TEST_F(Queries, ASlotWordOutsideTheClassCodeBindsNothing) {
       {"model_obj_get_event_user_word", MO_TABLE, MO_SLOT_GET_USER_WORD, 0x232d00},  // before it
       {"model_obj_forward_target_op", MO_SIGNAL_TABLE, XVISIT_SLOT_BINDING, 0x2514a0},  // comp 2's
       {"name_key_record_name", TASK_MSG_FADE_VT, SMSG_SLOT_NAME, 0x2365a0},  // the model's
+      {"obj_forward_set_matrix", MO_TABLE, MO_SLOT_PLACEMENT, 0x232f10},  // the model's own code
+      {"obj_set_row1_xyz", MO_TABLE, MO_SLOT_POINT, 0x232f20},            // the same
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);

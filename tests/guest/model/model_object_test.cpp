@@ -55,6 +55,41 @@ TEST_F(ModelObject, CreateConstructsAndAttaches) {
   EXPECT_EQ(get_u8(obj + MO_GROUND_MARK), 0);
 }
 
+// The class's table as the executable holds it: its +76 holds a word no registration knows, in
+// the model object's code or outside it (no document gives the word). The binding step of
+// start-up binds nothing there (the word may be another class's routine too), and the attach
+// still makes its argument the owner: at the creation and at each later attach through the
+// table. A word that is a translated function's entry (the fixture's recorder) answers itself.
+TEST_F(ModelObject, TheAttachThroughTheGameTableMakesItsArgumentTheOwner) {
+  constexpr u32 OTHER_OWNER = 0x5c1c00, OTHER_TABLE = 0x5c1d00;
+  const struct {
+    const char* name;
+    u32 word;
+    bool translated;
+  } cases[] = {
+      {"a word of the model object's code", MO_CODE_FIRST + 0x40, false},
+      {"a word outside it", 0x1f0404, false},
+      {"a translated function's entry", OP_ATTACH, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    calls.clear();
+    ASSERT_EQ(guest_function_exists(k.word), k.translated);
+    put_u32(MO_TABLE + MO_SLOT_ATTACH, k.word);
+    put_u32(OTHER_TABLE + 24, k.word);  // another class's table holding the word in its own slot
+    stderr_of([&] { bind_tables({{0x100000, 0x300000}}); });
+    EXPECT_EQ(guest_bound_find(k.word), nullptr);
+    const u32 obj = call<u32>(0x232e20, 0u, OWNER);
+    ASSERT_NE(obj, 0u);
+    EXPECT_EQ(get_u32(obj + MO_OWNER), k.translated ? 0u : OWNER);
+    mo_attach(ctx, obj, OTHER_OWNER);
+    EXPECT_EQ(get_u32(obj + MO_OWNER), k.translated ? 0u : OTHER_OWNER);
+    EXPECT_EQ(calls_to(OP_ATTACH).size(), k.translated ? 2u : 0u);
+    // Nothing answers the word for the other class's table.
+    EXPECT_EQ(guest_function_exists(get_u32(OTHER_TABLE + 24)), k.translated);
+  }
+}
+
 // Initialisation with real resource holders: the instance, one draw object per detail level.
 class ModelObjectInit : public ModelObjectTest {
  protected:

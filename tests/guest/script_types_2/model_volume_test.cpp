@@ -16,7 +16,7 @@ class ModelVolume : public LinkTest {
   void SetUp() override {
     LinkTest::SetUp();
     for (u32 slot : {ST26_MODEL_SLOT_LOAD, ST26_MODEL_SLOT_ADVANCE, ST26_MODEL_SLOT_POSE,
-                     ST26_MODEL_SLOT_DRAW, ST26_MODEL_SLOT_OWNER}) {
+                     ST26_MODEL_SLOT_DRAW, MO_SLOT_ATTACH}) {
       put_u32(MO_TABLE + slot, MODEL_OPS + slot);
       on_call(MODEL_OPS + slot, [this, slot](GuestContext& c) {
         model_calls.push_back({slot, reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2),
@@ -130,7 +130,7 @@ TEST_F(ModelVolume, SetupCreatesAndLoadsTheModel) {
   EXPECT_EQ(get_u32(OBJ26 + ST26_HANDLE_COUNT), 0u);
   std::vector<u32> slots;
   for (const ModelCall& k : model_calls) slots.push_back(k.slot);
-  EXPECT_EQ(slots, (std::vector<u32>{ST26_MODEL_SLOT_OWNER, ST26_MODEL_SLOT_OWNER, ST26_MODEL_SLOT_LOAD}));
+  EXPECT_EQ(slots, (std::vector<u32>{MO_SLOT_ATTACH, MO_SLOT_ATTACH, ST26_MODEL_SLOT_LOAD}));
   const ModelCall& load = model_calls.back();
   EXPECT_EQ((std::vector<u32>{load.a0, load.a1, load.a2, load.a3}), (std::vector<u32>{model, 11, 12, 13}));
   // Eleven stack slots, the tenth pointing at a zeroed block of the caller's frame.

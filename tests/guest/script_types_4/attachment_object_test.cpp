@@ -1,6 +1,7 @@
 // The attachment object: its model's set-up from a definition record, its pooled parts, the
 // forwarding to its model and its light mask.
 #include "guest/render_lists/render_lists.h"
+#include "tests/guest/model_draw/model_fixture.h"
 #include "tests/guest/script_types_4/st53_fixture.h"
 
 namespace st53_test {
@@ -32,7 +33,7 @@ TEST_F(St53AttachmentTest, TheRecordsValuesReachTheModelsSetUpInOrder) {
   attobj_init_from_record(ctx, OBJ, ENTRY);
   const u32 model = get_u32(OBJ + ATTOBJ_MODEL);
   ASSERT_NE(model, 0u);
-  const auto attach = calls(model_ops, ST4M_SLOT_ATTACH);
+  const auto attach = calls(model_ops, MO_SLOT_ATTACH);
   ASSERT_EQ(attach.size(), 2u);  // the creation's and its own
   EXPECT_EQ(attach[1].a[0], OBJ);
   const auto setup = calls(model_ops, ST4M_SLOT_SETUP);
@@ -45,6 +46,53 @@ TEST_F(St53AttachmentTest, TheRecordsValuesReachTheModelsSetUpInOrder) {
   const std::array<u32, 7> words = {0xa1, 0, 0, 0xa4, 0, 0, 0};
   EXPECT_EQ(setup[0].words, words);
   EXPECT_EQ(get_u32(OBJ + GOBJ_XFORM_HELPER), S53_HELPER);
+}
+
+// The model made through the class's table as the executable holds it: its set-up and frame
+// step at their documented entries, its attach (+76) a word no registration knows (no document
+// gives it). The attachment becomes the model's owner, and each frame step brings the model to
+// the attachment's position and keeps the animation's root motion (the update holds the owner in
+// place). The holders' resources are real (an animation resource of four bones, an empty mesh);
+// the mesh holder's palette query and the draw object's table, game data no document gives, are
+// stand-ins.
+TEST_F(St53AttachmentTest, ItsModelThroughTheGameTableFollowsTheAttachment) {
+  constexpr u32 ANIM = 0x680000, MESH = 0x690000, ANIM_HOLDER = 0x691000, MESH_HOLDER = 0x691040;
+  constexpr u32 MESH_HOLDER_TABLE = 0x691080, TEX_HOLDER = 0x6910c0, SURFACE = 0x691100;
+  constexpr u32 PALETTES = 0x7e8000, DRAW_OPS = 0x7e8100, ATTACH_WORD = MO_CODE_FIRST + 0x40;
+  ASSERT_FALSE(guest_function_exists(ATTACH_WORD));
+  put_u32(MO_TABLE + MO_SLOT_INIT, 0x2339f0);
+  put_u32(MO_TABLE + ST4M_SLOT_ADVANCE, 0x233ee0);
+  put_u32(MO_TABLE + MO_SLOT_ATTACH, ATTACH_WORD);
+  put_bytes(ANIM, model_test::build(model_test::sample_desc(), ANIM).bytes);
+  put_u32(ANIM_HOLDER + RES_HOLDER_RESOURCE, ANIM);
+  for (u32 i = 0; i < 0x80; i += 4) put_u32(MESH + i, 0);
+  put_u16(MESH + MRES_PREPARED, 1);
+  put_u32(MESH_HOLDER, MESH_HOLDER_TABLE);
+  put_u32(MESH_HOLDER + RES_HOLDER_RESOURCE, MESH);
+  put_u32(MESH_HOLDER_TABLE + MESH_HOLDER_SLOT_VALUE, PALETTES);
+  on_call(PALETTES, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
+  put_u32(TEX_HOLDER + RES_HOLDER_RESOURCE, SURFACE);
+  for (u32 slot : {MDRAW_SLOT_DETAIL, MDRAW_SLOT_DETAIL + 4, MDRAW_SLOT_LAYER_CHANGED}) {
+    put_u32(MDRAW_VTABLE + slot, DRAW_OPS + slot);
+    on_call(DRAW_OPS + slot, [](GuestContext&) {});
+  }
+  definition(ENTRY, 1, 2, {{1, ANIM_HOLDER}, {0, MESH_HOLDER}, {2, TEX_HOLDER}});
+  attobj_init_from_record(ctx, OBJ, ENTRY);
+  const u32 model = get_u32(OBJ + ATTOBJ_MODEL);
+  ASSERT_NE(model, 0u);
+  EXPECT_EQ(get_u32(model + MO_OWNER), OBJ);
+  const u32 inst = get_u32(model + MO_INSTANCE);
+  ASSERT_NE(inst, 0u);
+  EXPECT_EQ(get_u32(inst + MINST_RESOURCE), ANIM);
+  const test::Vec4 places[] = {{10, 20, 30, 1}, {-5, 7, 1, 1}};
+  for (const test::Vec4& at : places) {
+    put_vec4(OBJ + GOBJ_POSITION, at);
+    put_vec4(inst + MINST_ROOT_MOTION, {2, 0, 0, 0});
+    attobj_update(ctx, OBJ, 0.25f);
+    EXPECT_EQ(get_vec4(model + MO_WORLD_TRANSLATION), (test::Vec4{at[0], at[1], at[2], 1}));
+    EXPECT_EQ(get_vec4(model + MO_ROOT_MOTION), (test::Vec4{2, 0, 0, 0}));
+    EXPECT_EQ(get_vec4(OBJ + GOBJ_POSITION), at) << "held in place";
+  }
 }
 
 TEST_F(St53AttachmentTest, NoRecordLeavesTheObjectWithoutAModel) {

@@ -25,8 +25,8 @@ class EdgeHangTest : public ClassTest {
       const u32 m = reg_u32(c, R_A1), obj = reg_u32(c, R_A0);
       for (u32 k = 0; k < 12; k += 4) put_u32(obj + LOBJ_POSITION + k, get_u32(m + 48 + k));
     });
-    put_u32(VT_MODEL + EHANG_MODEL_OP_PLACE, model_op(EHANG_MODEL_OP_PLACE));
-    stub(model_op(EHANG_MODEL_OP_PLACE));
+    put_u32(VT_MODEL + guest::MO_SLOT_POINT, model_op(guest::MO_SLOT_POINT));
+    stub(model_op(guest::MO_SLOT_POINT));
     put_u32(o.o + LOBJ_PARTS, PROBES);
     for (u32 i = 0; i < 4; ++i) put_u32(PROBES + 4 * i, PROBE_RECORDS + 0x100 * i);
   }

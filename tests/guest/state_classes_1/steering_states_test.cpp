@@ -143,7 +143,7 @@ TEST_F(InputSequence, UpdateRestartsTheSequenceAndReportsMotion) {
   EXPECT_EQ(clips(), (std::vector<Clip>{{C, 0xffffffff, 1, 1.0f, 1}}));
   EXPECT_EQ(get_f32(P + ISEQ_SEQ_TIME), 0.0f);
   EXPECT_EQ(events_now(), (std::vector<u32>{EV_HAS_TARGET, EV_MOVING}));  // speed 0.5
-  EXPECT_EQ(last(model_op(MODEL_OP_OWNER_MATRIX)).a[1], o.o + LOBJ_MATRIX);
+  EXPECT_EQ(last(model_op(guest::MO_SLOT_PLACEMENT)).a[1], o.o + LOBJ_MATRIX);
   EXPECT_EQ(last(model_op(MODEL_OP_SET_HEADING)).f[0], get_f32(P + ISEQ_HEADING));
   // Low to high does not blend; a speed of exactly 0.2 is not moving; no target, no 217.
   log.clear();
