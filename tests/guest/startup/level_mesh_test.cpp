@@ -27,6 +27,7 @@
 #include "guest/script_types_3/prop_types.h"
 #include "guest/startup/startup.h"
 #include "guest/world/world_image.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/startup/level_fixture.h"
 #include "tests/support/drawn_level.h"
 
@@ -200,34 +201,63 @@ TEST_F(LevelMesh, APreparedElementWhoseDrawIdTheTableDoesNotMapIsRefusedAndTheLe
                     0x2080));
 }
 
-// The level's callback-id table (game data no document gives: the fixture's maps the statue's id
-// 0x2010 to the model renderer's node draw) with a pair of id 0 ahead of the others, whose
-// callback is an address where no function starts: it once made the node draw word of the
-// room's batches, which the level draws by their VIF1 data (node draw 0), that address, and the
-// first frame ended the run. The pair maps nothing, with one line; the statue's pair still maps
-// its batch; the level plays on.
-TEST_F(LevelMesh, ACallbackIdPairOfNoFunctionMapsNothingAndTheLevelStillRuns) {
+// The level's callback-id table (game data no document gives: the fixture's pair 0 maps the
+// statue's row's id 0x2010 to the model renderer's node draw) with a pair that maps to no node
+// draw: a pair of id 0 right after it whose callback is an address where no function starts, or
+// the entry of a translated function that reads no draw node (a button's move,
+// ui_button_set_position); either once made the node draw word of the room's batches, which the
+// level draws by their VIF1 data (node draw 0), that callback, and the first frame ended the run.
+// Such a pair maps nothing, with one line, and the statue's pair still maps its batch. The
+// statue's pair itself naming that function maps nothing either: the statue's element would need
+// it, so its mesh is refused as it binds, with one line. The level plays on.
+TEST_F(LevelMesh, ACallbackIdPairOfNoNodeDrawMapsNothingAndTheLevelStillRuns) {
   using namespace guest;
-  constexpr u32 NO_CODE = 0x40001000, MODEL_DRAW = 0x209d90;
-  boot();
-  make_play_phase();
-  ASSERT_EQ(get_u32(DTYPE_CALLBACK_IDS + 4), 0x2010u) << "the fixture's pair";
-  put_words(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES, {0, 0, NO_CODE});
-  testing::internal::CaptureStderr();
-  enter_level();
-  ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
-  const u32 model = statue_model(), list = get_u32(model + MO_MAIN_GROUPS);
-  ASSERT_NE(list, 0u) << "the statue's mesh bound";
-  EXPECT_EQ(get_u32(get_u32(list + DBS_BATCHES) + DB_NODE_DRAW), MODEL_DRAW);
-  played();
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(lines_with(err, "[draw] callback-id pair 1 (id 0x00000000, callback 0x40001000) "
-                            "maps nothing: no function starts at its callback\n"),
-            1u)
-      << err;
-  EXPECT_EQ(lines_with(err, "[draw]"), 1u) << err;
-  EXPECT_EQ(lines_with(err, "[model]"), 0u) << err;
-  leave_level();
+  constexpr u32 NO_CODE = 0x40001000, MODEL_DRAW = 0x209d90, BUTTON_SET_POSITION = 0x293710;
+  const struct {
+    const char* what;
+    u32 pair, id, callback;
+    const char* line;  // the remap's, or nullptr: the binding refuses the statue's mesh
+  } cases[] = {
+      {"a pair of id 0 of no function", 1, 0, NO_CODE,
+       "[draw] callback-id pair 1 (id 0x00000000, callback 0x40001000) maps nothing: no "
+       "function starts at its callback\n"},
+      {"a pair of id 0 of a function that is no node draw", 1, 0, BUTTON_SET_POSITION,
+       "[draw] callback-id pair 1 (id 0x00000000, callback 0x00293710) maps nothing: its "
+       "callback is no node draw\n"},
+      {"the statue's pair of a function that is no node draw", 0, 0x2010, BUTTON_SET_POSITION,
+       nullptr},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();  // a line for each case
+    boot();
+    make_play_phase();
+    ASSERT_EQ(get_u32(DTYPE_CALLBACK_IDS + 4), 0x2010u) << "the fixture's pair";
+    ASSERT_EQ(get_u32(DTYPE_CALLBACK_IDS + 8), MODEL_DRAW);
+    put_words(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k.pair, {0, k.id, k.callback});
+    testing::internal::CaptureStderr();
+    enter_level();
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+    if (k.line == nullptr) {
+      const std::string err = testing::internal::GetCapturedStderr();
+      testing::internal::CaptureStderr();
+      refused_then_played(err, element_fault("an element's draw callback is not the registry's",
+                                             statue_element(), test::STATUE_ELEMENT_TYPE, 0x2010));
+      const std::string frames_err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(lines_with(err + frames_err, "[draw]"), 0u) << err << frames_err;
+    } else {
+      const u32 model = statue_model(), list = get_u32(model + MO_MAIN_GROUPS);
+      ASSERT_NE(list, 0u) << "the statue's mesh bound";
+      EXPECT_EQ(get_u32(get_u32(list + DBS_BATCHES) + DB_NODE_DRAW), MODEL_DRAW);
+      played();
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(lines_with(err, k.line), 1u) << err;
+      EXPECT_EQ(lines_with(err, "[draw]"), 1u) << err;
+      EXPECT_EQ(lines_with(err, "[model]"), 0u) << err;
+    }
+    leave_level();
+    restart();
+  }
 }
 
 // ---- a mesh measured by what the loader read ----
