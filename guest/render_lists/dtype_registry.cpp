@@ -1,6 +1,9 @@
 // The draw-type registry: at most 61 types keyed by 16-bit ids, each with its begin and end
 // callbacks, flags and pass filter, registered once at start-up in the order that is their draw
 // order in every pass; the off-screen settings bytes of the type callbacks.
+#include <algorithm>
+#include <iterator>
+
 #include "guest/draw_methods/draw_vu1.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
@@ -105,21 +108,26 @@ constexpr TypeRow TYPE_ROWS[] = {
 // An index in range of the registered count (compared as signed).
 bool dr_in_range(s32 index) { return index >= 0 && index < s32(mem_load32(DTYPE_COUNT)); }
 
+// A callback-id pair maps when its callback is none or a node draw.
+bool dr_pair_maps(u32 draw) { return draw == 0 || dtype_is_node_draw(draw); }
+
 // The callback-id table is the executable's data: a pair whose callback is neither none nor a
-// translated function's entry would have the frame's draw call where no function starts, so it
-// maps nothing (one line for it, when `report`, the first time a word meets it). The first pair
-// of the word's id decides, as the remap stops there; it is returned when it maps, else none (0).
+// node draw would have the frame's draw call, with a draw node, where no function starts or a
+// function that reads no draw node, so it maps nothing (one line for it, when `report`, the
+// first time a word meets it). The first pair of the word's id decides, as the remap stops
+// there; it is returned when it maps, else none (0).
 u32 dr_callback_id_pair(u32 word, bool report) {
   static host::DiagOnce lines(DTYPE_CALLBACK_ID_COUNT);
   for (u32 k = 0; k < DTYPE_CALLBACK_ID_COUNT; ++k) {
     const u32 e = DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k;
     if (mem_load32(e + 4) != word) continue;
     const u32 draw = mem_load32(e + 8);
-    if (draw == 0 || guest_function_exists(draw)) return e;
+    if (dr_pair_maps(draw)) return e;
     if (report && lines.take(k))
-      host::diag("[draw] callback-id pair %u (id 0x%08x, callback 0x%08x) maps nothing: no "
-                 "function starts at its callback\n",
-                 k, word, draw);
+      host::diag("[draw] callback-id pair %u (id 0x%08x, callback 0x%08x) maps nothing: %s\n", k,
+                 word, draw,
+                 guest_function_exists(draw) ? "its callback is no node draw"
+                                             : "no function starts at its callback");
     return 0;
   }
   return 0;
@@ -253,15 +261,20 @@ void dtype_alloc_records(GuestContext& c, s32 n, u32 sets, u32 count_out, u32 ar
 }
 GUEST_FUNCTION(dtype_alloc_records, 0x1f1fa0)
 
+bool dtype_is_node_draw(u32 address) {
+  return std::ranges::find(DTYPE_NODE_DRAWS, address) != std::end(DTYPE_NODE_DRAWS) &&
+         guest_function_exists(address);
+}
+
 u32 dtype_node_draw_of(u32 word) {
   const u32 pair = dr_callback_id_pair(word, false);
   return pair != 0 ? mem_load32(pair + 8) : word;
 }
 
 bool dtype_node_draw_known(u32 address) {
+  if (address == 0 || !dr_pair_maps(address)) return false;
   for (u32 k = 0; k < DTYPE_CALLBACK_ID_COUNT; ++k)
-    if (address != 0 && mem_load32(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k + 8) == address)
-      return true;
+    if (mem_load32(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k + 8) == address) return true;
   return false;
 }
 

@@ -229,7 +229,8 @@ namespace frame_lists_detail {
 
 // A node draw word where no translated function starts (an id the level's callback-id table does
 // not map, or damaged data) would end the run if called: the batch is drawn as none, by its VIF1
-// data, when it has that data, else left out; one line for each such batch. Whether it is drawn.
+// data, when it has that data, else left out; a line for each of the first 16 such batches of a
+// run. Whether it is drawn.
 bool fl_drawn_as_none(u32 batch, u32 draw) {
   const bool data = mem_load32(batch + DB_DATA) != 0;
   static host::DiagOnce lines(16);

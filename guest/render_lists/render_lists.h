@@ -72,6 +72,28 @@ inline u32 db_material(u32 batch) {
 // Game data: 37 callback-id pairs {unused, id, guest address}.
 constexpr u32 DTYPE_CALLBACK_IDS = 0x35de30, DTYPE_CALLBACK_ID_COUNT = 37,
               DTYPE_CALLBACK_ID_BYTES = 12;
+// The node draws: the draw routines that the game's draw types give their batches, which the
+// frame's draw calls with the batch's draw node (a0) and which answer 1 when they drew it. A
+// callback-id pair maps only to one of these (or to none), and so mesh binding takes no other
+// callback for an element's node draw word: any other function would be called with a draw node
+// it does not read as one.
+constexpr u32 DTYPE_NODE_DRAWS[] = {
+    0x1ee830,  // rpass_draw_panel: the backdrops' panels
+    0x262140,  // vu1draw_n_dome_draw: the camera dome's layers
+    0x209d90,  // mdraw_draw_by_component: the model renderer's draws, ...
+    0x20a050,  // mdraw_draw_trail
+    0x20a930,  // mdraw_draw_view_space
+    0x20ab40,  // mdraw_draw_palette_wave
+    0x20b7e0,  // mdraw_draw_streamed
+    0x20b9c0,  // mdraw_draw_render_texture
+    0x20bc20,  // mdraw_draw_lit
+    0x22f910,  // draw_silhouette_quads
+    0x21f720,  // vu1draw_p_draw: the strand field
+    0x254040,  // vu1draw_b_upload_projector: a texture projector's copy (answers 0: drawn too)
+    0x255460,  // vu1draw_c_draw: the refraction sphere
+    0x259cc0,  // vu1draw_h_draw_item: the capture dome
+    0x25a5f0,  // vu1draw_i_draw: the wave capture surfaces
+};
 // The material calls {begin, end} that binding gives batches of the registry's types: the
 // material set-ups, each with the tear-down that undoes it (mat_begin_animated and
 // mat_begin_highlight2 with mat_end, mat_begin_dual with mat_end_dual).
@@ -115,11 +137,13 @@ void dtype_offscreen_set_select(GuestContext& c, u32 set);
 void dtype_alloc_records(GuestContext& c, s32 n, u32 sets, u32 count_out, u32 array_out);
 void dtype_bind_records(GuestContext& c, u32 set, u32 owner_set);
 void dtype_remap_ids(GuestContext& c, u32 set);
+// Whether `address` is one of DTYPE_NODE_DRAWS that is a translated function.
+bool dtype_is_node_draw(u32 address);
 // The node draw word that binding leaves for a batch's word: the callback the callback-id table
-// gives for it (the first entry whose id it is, when its callback is none or a translated
-// function: one of no function maps nothing), else the word itself.
+// gives for it (the first entry whose id it is, when its callback is none or a node draw: one of
+// any other address maps nothing), else the word itself.
 u32 dtype_node_draw_of(u32 word);
-// Whether `address` is a node draw callback of the callback-id table.
+// Whether `address` is the callback of a callback-id pair that maps (so a node draw).
 bool dtype_node_draw_known(u32 address);
 // Whether a batch's material calls are none (both 0) or a begin and end of DTYPE_MATERIAL_CALLS.
 bool dtype_material_calls_known(u32 begin, u32 end);

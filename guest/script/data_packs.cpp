@@ -451,30 +451,31 @@ bool pack_read_holds(GuestContext& c, u32 pack_pointer, u32 address) {
 
 // The directory is read as it stands, no more of its entries than lie in memory; a record's size
 // is a claim, which never reaches past what the loader read, and a record that starts before the
-// resource the loader read there is another resource's.
+// resource the loader read there is another resource's. Records that name one resource twice (an
+// alias, or a part of it under another id) may come in any order: the largest claim at the
+// address measures it, so the order of the records changes nothing.
 bool pack_resource_bytes(GuestContext& c, u32 pack_pointer, u32 address, u32* bytes) {
   using namespace data_packs_detail;
   const u32 pack = pack_pointer != 0 ? mem_load32(pack_pointer) : 0;
   if (pack == 0) return false;
   const Span loaded = loaded_span(c, pack, address);
-  bool claimed = false, empty_there = false;
+  bool claimed = false;
   u32 claim = 0;
   if (const u32 table = word(pack, PACK_DIR); table != 0) {
     const s32 n = count(pack, PACK_DIR_COUNT);
     const u32 room = mem_region_left(table) / PDIR_BYTES;
-    for (s32 i = 0; i < n && u32(i) < room && !claimed; ++i, guest_back_edge(c, PACK_FIND_HEAD)) {
+    for (s32 i = 0; i < n && u32(i) < room; ++i, guest_back_edge(c, PACK_FIND_HEAD)) {
       const u32 record = mem_load32(table + PDIR_BYTES * u32(i) + PDIR_RECORD);
       if (record == 0) continue;
       const u32 data = mem_load32(record + PREC_WORD8), size = mem_load32(record + PREC_WORD4);
       if (data == 0 || address < data || data < loaded.lo) continue;
-      if (address - data < size) {
+      // A record of no bytes that starts there claims none.
+      if (address - data < size || (size == 0 && address == data)) {
+        claim = std::max(claim, size - (address - data));
         claimed = true;
-        claim = size - (address - data);
       }
-      empty_there |= size == 0 && address == data;
     }
   }
-  claimed |= empty_there;
   if (loaded.hi != 0) {
     const u64 held = loaded.hi - address;
     *bytes = claimed && claim < held ? claim : u32(held);

@@ -556,9 +556,9 @@ u32 pack_entry_word12(GuestContext& c, u32 pack_pointer, u32 id);
 // there no further than the next start past the address that a directory record's data word or a
 // file entry's address word places, or the next of the pack's tables: its directory, the records
 // its entries name, its file list and file names, which hold none), short of the end its directory
-// record gives (data address +8, byte size +4: a record whose bytes hold the address, else one of
-// no bytes that starts there; a record that starts before the file or resource the loader read
-// there is another's). A record that names bytes the loader did not read gives 0 bytes. False when
+// records give (data address +8, byte size +4: of the records whose bytes hold the address, or of
+// no bytes start there, the one that claims most, whatever their order; a record that starts
+// before the file or resource the loader read there is another's). A record that names bytes the loader did not read gives 0 bytes. False when
 // the handle holds no pack, or neither the loader nor a record put anything there.
 bool pack_resource_bytes(GuestContext& c, u32 pack_pointer, u32 address, u32* bytes);
 // Whether the loader read `address` into the loaded pack at `pack_pointer`: into its own bytes or

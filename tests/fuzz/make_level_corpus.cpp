@@ -97,8 +97,9 @@ std::vector<Bytes> statue_resources(const Bytes& mesh) {
           statue_skin_file()};
 }
 // The input: flags (bit 0: draw; bit 1: the callback-id table maps 0x2010 alone; bit 2: its first
-// pair of id 0 names no function), the main pack, the second pack (none when empty), the files.
-constexpr u8 DRAW = 1, ONE_ID = 2, NO_CODE_PAIR = 4;
+// pair of id 0 names no function, with bit 3 a translated function that is no node draw), the
+// main pack, the second pack (none when empty), the files.
+constexpr u8 DRAW = 1, ONE_ID = 2, NO_CODE_PAIR = 4, NO_NODE_DRAW_PAIR = 8;
 Bytes levelpacks_input(u8 flags, const Bytes& main, const Bytes& second,
                        const std::vector<Bytes>& files) {
   Bytes in;
@@ -121,13 +122,14 @@ Bytes second_pack() {
 // mesh's own, the mesh's own id naming such a record, or the mesh's entry in a pack that holds
 // its files; or, as OWN_ID, the mesh in the pack's own bytes before its directory. `mesh` is its
 // address (0: not known yet, a record of no data, and the mesh's own id names its file's entry),
-// the pack's size the same either way.
+// the pack's size the same either way; `claimed` the bytes claimed.
 enum class Claim { NONE, ANOTHER_ID, OWN_ID, HOLDING_FILES, OWN_BYTES };
-Bytes claiming_pack(Claim claim, const std::vector<Bytes>& resources, u32 mesh) {
+Bytes claiming_pack(Claim claim, const std::vector<Bytes>& resources, u32 mesh,
+                    u32 claimed = CLAIM_BYTES) {
   using namespace test;
   if (claim == Claim::HOLDING_FILES) {
     HoldingPack p = holding_pack(resources);
-    if (mesh != 0) set_word(p.bytes, p.files + 16 * STATUE_MESH_KEY + 4, CLAIM_BYTES);
+    if (mesh != 0) set_word(p.bytes, p.files + 16 * STATUE_MESH_KEY + 4, claimed);
     return p.bytes;
   }
   if (claim == Claim::NONE) return file_pack({LEVEL_FILES, LEVEL_FILES + 4});
@@ -135,7 +137,7 @@ Bytes claiming_pack(Claim claim, const std::vector<Bytes>& resources, u32 mesh) 
   PackDesc desc;
   if (claim == Claim::OWN_BYTES)
     desc.tables_at = OWN_MESH_AT + ((u32(own_mesh.size()) + 15) & ~15u);
-  desc.dir.push_back({CLAIM_ID, {0, CLAIM_BYTES, mesh, 0}});
+  desc.dir.push_back({CLAIM_ID, {0, claimed, mesh, 0}});
   for (u32 i = 0; i < 4; ++i) {
     desc.dir.push_back({i, {}});
     desc.files.push_back({16, LEVEL_FILES[i]});
@@ -348,6 +350,30 @@ int main(int argc, char** argv) {
       set_word(m, groups + guest::MGROUP_ELEMENTS, second + ELEMENTS_IN_SECOND - at);
       repros.write("levelpacks", k.name, input(statue_resources(m), at));
     }
+    // The mesh named by two records, an alias of 16 bytes under another id first (a record of
+    // its address in the pack that loads its files, another file entry placing its start in one
+    // that holds them) and its own: it was once measured by the alias and refused.
+    {
+      auto input = [&](u32 at) {
+        return levelpacks_input(DRAW, claiming_pack(Claim::ANOTHER_ID, resources, at, 16), {},
+                                resources);
+      };
+      const u32 at = laid_out(input(0)).first;
+      if (at == 0) std::abort();
+      seeds.write("levelpacks", "level_statue_mesh_named_by_an_alias_of_16_bytes_first", input(at));
+      std::vector<Bytes> r = resources;
+      r.emplace_back();
+      HoldingPack p = holding_pack(r);
+      const u32 alias = u32(r.size()) - 1;
+      set_word(p.bytes, p.files + 16 * alias + 4, 16);
+      set_word(p.bytes, p.files + 16 * alias + 8, p.contents[STATUE_MESH_KEY]);
+      set_word(p.bytes, p.dir + 8 * alias, CLAIM_ID);
+      std::swap_ranges(p.bytes.begin() + p.dir + 8 * STATUE_MESH_KEY,
+                       p.bytes.begin() + p.dir + 8 * STATUE_MESH_KEY + 8,
+                       p.bytes.begin() + p.dir + 8 * alias);
+      seeds.write("levelpacks", "level_statue_mesh_named_by_an_alias_of_16_bytes_first_holding_its_files",
+                  levelpacks_input(DRAW, p.bytes, {}, {}));
+    }
     // In the pack that holds its files: the mesh's entry claiming 1 MiB, its elements 16 bytes
     // past its file, in the animation resource's, which the binding once took for the mesh's own
     // (the pack's bytes to its end) and prepared.
@@ -385,6 +411,14 @@ int main(int argc, char** argv) {
                   "level_statue_element_2060_drawn_by_its_data_with_a_pair_of_no_function",
                   levelpacks_input(DRAW | NO_CODE_PAIR, claiming_pack(Claim::NONE, resources, 0),
                                    {}, statue_resources(m)));
+      // The pair's callback a translated function that is no node draw (a button's move): the
+      // remap once made the element's node draw word that function, which the frame's draw called
+      // with a draw node.
+      repros.write("levelpacks",
+                   "level_statue_element_2060_drawn_by_its_data_with_a_pair_of_no_node_draw",
+                   levelpacks_input(DRAW | NO_CODE_PAIR | NO_NODE_DRAW_PAIR,
+                                    claiming_pack(Claim::NONE, resources, 0), {},
+                                    statue_resources(m)));
     }
     // In a pack that holds its files with its tables after them, the mesh's file laid last (its
     // directory entry and the skin's swapping ids), its entry claiming 1 MiB, its elements 16

@@ -19,7 +19,9 @@ using namespace guest;
 
 class Registration : public RenderListsTest {
  protected:
-  static constexpr u32 NODE_DRAW = 0x700040;
+  // A callback-id pair maps to a node draw only: the test's own callback stands at one's entry
+  // (the capture dome's, vu1draw_h_draw_item, an entry of another library).
+  static constexpr u32 NODE_DRAW = 0x259cc0;
   void SetUp() override {
     RenderListsTest::SetUp();
     put_u32(WORLD_FRAME_WORD, 1);

@@ -1,6 +1,10 @@
 // The draw-type registry after start-up, its limits and accessors; batch sets copied into the
 // heap, bound to their types' state slots (shared by state, counted per owner), released and
 // reset.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "tests/guest/render_lists/render_lists_fixture.h"
 
 namespace rl_test {
@@ -15,7 +19,22 @@ constexpr u32 ALLOC = 0x1f1fa0, BIND = 0x1f2430, REMAP = 0x1ef9f0, MATCHES = 0x1
               SLOT_RELEASE = 0x1f2660, BATCH_RELEASE = 0x1f26a0,
               SLOTS_RESET = 0x1f2240;
 
-using Registry = RenderListsTest;
+class Registry : public RenderListsTest {
+ protected:
+  // Batches of one type and program whose node draw words are `words`.
+  static std::vector<BatchDesc> batches_of(const std::vector<u32>& words) {
+    std::vector<BatchDesc> batches;
+    for (u32 w : words) batches.push_back({0x1012, 1, 0, 0, w, 0, 0x9000, 4});
+    return batches;
+  }
+  // The set's node draw words remapped twice, as two bindings of it do; the lines they gave.
+  std::string remapped_twice(u32 set) {
+    testing::internal::CaptureStderr();
+    call<void>(REMAP, set);
+    call<void>(REMAP, set);
+    return testing::internal::GetCapturedStderr();
+  }
+};
 
 TEST_F(Registry, StartUpRegistersTheTableInOrder) {
   put_u8(DTYPE_OFFSCREEN_MODE, 1);
@@ -216,19 +235,68 @@ TEST_F(Registry, ACallbackIdPairOfNoFunctionMapsNothing) {
     u32 word, remapped;
   } cases[] = {{0, 0},           {0x5001, 0x5001}, {0x5002, MODEL_DRAW}, {0x6001, 0},
                {0x7001, 0x7001}, {0, 0},           {0x5001, 0x5001}};
-  std::vector<BatchDesc> batches;
-  for (const auto& k : cases) batches.push_back({0x1012, 1, 0, 0, k.word, 0, 0x9000, 4});
-  const u32 set = batch_set(DATA, 1, batches);
-  testing::internal::CaptureStderr();
-  call<void>(REMAP, set);
-  call<void>(REMAP, set);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  std::vector<u32> words;
+  for (const auto& k : cases) words.push_back(k.word);
+  const u32 set = batch_set(DATA, 1, batches_of(words));
+  EXPECT_EQ(remapped_twice(set),
             "[draw] callback-id pair 0 (id 0x00000000, callback 0x40001000) maps nothing: no "
             "function starts at its callback\n"
             "[draw] callback-id pair 3 (id 0x00005001, callback 0x00123450) maps nothing: no "
             "function starts at its callback\n");
   for (u32 i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(get_u32(batch(set, i) + DB_NODE_DRAW), cases[i].remapped) << i;
+}
+
+// A pair maps only when its callback is none or a node draw (DTYPE_NODE_DRAWS, the draw routines
+// the game's draw types give their batches): one whose callback is a translated function that
+// reads no draw node (a button's move, the morph build's first target, a type's begin callback,
+// a material set-up) maps nothing, with one line naming it however many batches meet it, and the
+// word stays, as the frame's draw then draws such a batch by its VIF1 data; so for the first pair
+// of id 0. Each node draw maps, and is one that mesh binding takes (`dtype_node_draw_known`);
+// the first pair of an id still decides. The table's pairs are the test's (game data no
+// document gives).
+TEST_F(Registry, ACallbackIdPairOfAFunctionThatIsNoNodeDrawMapsNothing) {
+  bring_up_registry();
+  const struct {
+    u32 id, draw;
+  } others[] = {{0, 0x293710},       // ui_button_set_position
+                {0x5001, 0x20f4e0},  // mdraw_morph_first_target
+                {0x5002, 0x1efa80},  // dtype_cb_begin_default
+                {0x5003, 0x1f10c0}}; // mat_begin_animated
+  struct Case {
+    u32 word, remapped;
+  };
+  std::vector<Case> cases;
+  std::string lines;
+  u32 k = 0;
+  for (const auto& o : others) {
+    put_words(DTYPE_CALLBACK_IDS + 12 * k, {0, o.id, o.draw});
+    cases.push_back({o.id, o.id});
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "[draw] callback-id pair %u (id 0x%08x, callback 0x%08x) maps nothing: its "
+                  "callback is no node draw\n",
+                  k, o.id, o.draw);
+    lines += line;
+    ++k;
+  }
+  for (u32 draw : DTYPE_NODE_DRAWS) {
+    put_words(DTYPE_CALLBACK_IDS + 12 * k, {0, 0x6000 + k, draw});
+    cases.push_back({0x6000 + k, draw});
+    ++k;
+  }
+  put_words(DTYPE_CALLBACK_IDS + 12 * k, {0, 0x5001, 0x209d90});  // after the id's first: unused
+  ASSERT_LT(k, DTYPE_CALLBACK_ID_COUNT);
+  std::vector<u32> words;
+  for (const Case& c : cases) words.push_back(c.word);
+  const u32 set = batch_set(DATA, 1, batches_of(words));
+  EXPECT_EQ(remapped_twice(set), lines);
+  for (u32 i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(get_u32(batch(set, i) + DB_NODE_DRAW), cases[i].remapped) << i;
+    EXPECT_EQ(dtype_node_draw_of(cases[i].word), cases[i].remapped) << i;
+    EXPECT_EQ(dtype_node_draw_known(cases[i].remapped), cases[i].remapped != cases[i].word) << i;
+  }
+  for (const auto& o : others) EXPECT_FALSE(dtype_node_draw_known(o.draw)) << std::hex << o.draw;
 }
 
 }  // namespace registry_test

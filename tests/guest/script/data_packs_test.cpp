@@ -1,5 +1,7 @@
 // Data packs loaded end to end through the file service and the run-time's IOP side, with the
 // pack files in a scratch data root.
+#include <algorithm>
+
 #include "tests/guest/script/data_pack_fixture.h"
 
 namespace data_pack_test {
@@ -219,6 +221,51 @@ TEST_F(DataPacks, APacksOwnTablesEndAResourceBeforeThemAndAreNone) {
                                      {after_name - 1, 0},
                                      {after_name, file - after_name}};
   for (auto [at, n] : own) EXPECT_EQ(bytes_at(BUFFER + at), n) << std::hex << at;
+}
+
+// A pack's directory may name one resource by two records: an alias of 16 bytes at its start
+// under another id, and its own record. Its bytes are the same whichever comes first in the
+// directory (the largest claim at its address, bounded by what the load read as ever), in both
+// kinds of pack: a loaded file, whose alias is a directory record naming the file's address, and
+// a resource a pack holds, whose alias is another file entry placing it.
+TEST_F(DataPacks, TwoRecordsOfOneResourceMeasureItWhateverTheirOrder) {
+  auto bytes_at = [this](u32 address) {
+    u32 n = 0xdead;
+    return guest::pack_resource_bytes(ctx, PACK_POINTER, address, &n) ? s64(n) : -1;
+  };
+  constexpr u32 ALIAS_ID = 9, ALIAS_BYTES = 16;
+  for (const bool alias_first : {true, false}) {
+    SCOPED_TRACE(alias_first ? "the alias first" : "the resource's own record first");
+    make_file("DATA/ONE.BIN", pattern(0x40, 3));
+    PackDesc desc;
+    const PackDirEntry alias{ALIAS_ID, {0, ALIAS_BYTES, 0, 0}}, own{1, {}};
+    desc.dir = alias_first ? std::vector{alias, own} : std::vector{own, alias};
+    desc.files = {{16, "DATA/ONE.BIN"}};
+    PackLayout pack = build_pack(desc);
+    const u32 at = BUFFER + ((u32(pack.bytes.size()) + 15) & ~15u);
+    const u32 own_entry = alias_first ? 1 : 0;
+    test::put_le32(pack.bytes, pack.dir + 8 * own_entry + 4, pack.files);
+    test::put_le32(pack.bytes, pack.records[1 - own_entry] + 8, at);
+    ASSERT_EQ(load("DATA/MAIN.PAK", pack, BUFFER, CAPACITY), 1u);
+    ASSERT_EQ(get_u32(BUFFER + pack.files + 8), at) << "the file where the alias names it";
+    EXPECT_EQ(bytes_at(at), 0x40);
+    EXPECT_EQ(bytes_at(at + 8), 0x38);
+
+    // The pack holds its resources, the alias a third file entry placing the first's start, its
+    // directory entry first or last.
+    test::HoldingPack holding = test::holding_pack({pattern(0x40, 1), pattern(0x20, 2), {}});
+    test::put_le32(holding.bytes, holding.files + 16 * 2 + 4, ALIAS_BYTES);
+    test::put_le32(holding.bytes, holding.files + 16 * 2 + 8, holding.contents[0]);
+    test::put_le32(holding.bytes, holding.dir + 8 * 2, ALIAS_ID);
+    if (alias_first)  // the directory's entries 0 and 2 swapped, ids and records
+      std::swap_ranges(holding.bytes.begin() + holding.dir, holding.bytes.begin() + holding.dir + 8,
+                       holding.bytes.begin() + holding.dir + 16);
+    make_file("DATA/HOLDS.PAK", holding.bytes);
+    ASSERT_EQ(start("DATA/HOLDS.PAK", BUFFER, CAPACITY), 1u);
+    EXPECT_EQ(bytes_at(BUFFER + holding.contents[0]), 0x40);
+    EXPECT_EQ(bytes_at(BUFFER + holding.contents[0] + 8), 0x38);
+    EXPECT_EQ(bytes_at(BUFFER + holding.contents[1]), 0x20);
+  }
 }
 
 TEST_F(DataPacks, TooLittleRoomForTheGapOpensNothing) {

@@ -27,6 +27,7 @@
 #include "guest/script_types_3/prop_types.h"
 #include "guest/startup/startup.h"
 #include "guest/world/world_image.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/startup/level_fixture.h"
 #include "tests/support/drawn_level.h"
 
@@ -200,34 +201,63 @@ TEST_F(LevelMesh, APreparedElementWhoseDrawIdTheTableDoesNotMapIsRefusedAndTheLe
                     0x2080));
 }
 
-// The level's callback-id table (game data no document gives: the fixture's maps the statue's id
-// 0x2010 to the model renderer's node draw) with a pair of id 0 ahead of the others, whose
-// callback is an address where no function starts: it once made the node draw word of the
-// room's batches, which the level draws by their VIF1 data (node draw 0), that address, and the
-// first frame ended the run. The pair maps nothing, with one line; the statue's pair still maps
-// its batch; the level plays on.
-TEST_F(LevelMesh, ACallbackIdPairOfNoFunctionMapsNothingAndTheLevelStillRuns) {
+// The level's callback-id table (game data no document gives: the fixture's pair 0 maps the
+// statue's row's id 0x2010 to the model renderer's node draw) with a pair that maps to no node
+// draw: a pair of id 0 right after it whose callback is an address where no function starts, or
+// the entry of a translated function that reads no draw node (a button's move,
+// ui_button_set_position); either once made the node draw word of the room's batches, which the
+// level draws by their VIF1 data (node draw 0), that callback, and the first frame ended the run.
+// Such a pair maps nothing, with one line, and the statue's pair still maps its batch. The
+// statue's pair itself naming that function maps nothing either: the statue's element would need
+// it, so its mesh is refused as it binds, with one line. The level plays on.
+TEST_F(LevelMesh, ACallbackIdPairOfNoNodeDrawMapsNothingAndTheLevelStillRuns) {
   using namespace guest;
-  constexpr u32 NO_CODE = 0x40001000, MODEL_DRAW = 0x209d90;
-  boot();
-  make_play_phase();
-  ASSERT_EQ(get_u32(DTYPE_CALLBACK_IDS + 4), 0x2010u) << "the fixture's pair";
-  put_words(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES, {0, 0, NO_CODE});
-  testing::internal::CaptureStderr();
-  enter_level();
-  ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
-  const u32 model = statue_model(), list = get_u32(model + MO_MAIN_GROUPS);
-  ASSERT_NE(list, 0u) << "the statue's mesh bound";
-  EXPECT_EQ(get_u32(get_u32(list + DBS_BATCHES) + DB_NODE_DRAW), MODEL_DRAW);
-  played();
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(lines_with(err, "[draw] callback-id pair 1 (id 0x00000000, callback 0x40001000) "
-                            "maps nothing: no function starts at its callback\n"),
-            1u)
-      << err;
-  EXPECT_EQ(lines_with(err, "[draw]"), 1u) << err;
-  EXPECT_EQ(lines_with(err, "[model]"), 0u) << err;
-  leave_level();
+  constexpr u32 NO_CODE = 0x40001000, MODEL_DRAW = 0x209d90, BUTTON_SET_POSITION = 0x293710;
+  const struct {
+    const char* what;
+    u32 pair, id, callback;
+    const char* line;  // the remap's, or nullptr: the binding refuses the statue's mesh
+  } cases[] = {
+      {"a pair of id 0 of no function", 1, 0, NO_CODE,
+       "[draw] callback-id pair 1 (id 0x00000000, callback 0x40001000) maps nothing: no "
+       "function starts at its callback\n"},
+      {"a pair of id 0 of a function that is no node draw", 1, 0, BUTTON_SET_POSITION,
+       "[draw] callback-id pair 1 (id 0x00000000, callback 0x00293710) maps nothing: its "
+       "callback is no node draw\n"},
+      {"the statue's pair of a function that is no node draw", 0, 0x2010, BUTTON_SET_POSITION,
+       nullptr},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();  // a line for each case
+    boot();
+    make_play_phase();
+    ASSERT_EQ(get_u32(DTYPE_CALLBACK_IDS + 4), 0x2010u) << "the fixture's pair";
+    ASSERT_EQ(get_u32(DTYPE_CALLBACK_IDS + 8), MODEL_DRAW);
+    put_words(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k.pair, {0, k.id, k.callback});
+    testing::internal::CaptureStderr();
+    enter_level();
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+    if (k.line == nullptr) {
+      const std::string err = testing::internal::GetCapturedStderr();
+      testing::internal::CaptureStderr();
+      refused_then_played(err, element_fault("an element's draw callback is not the registry's",
+                                             statue_element(), test::STATUE_ELEMENT_TYPE, 0x2010));
+      const std::string frames_err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(lines_with(err + frames_err, "[draw]"), 0u) << err << frames_err;
+    } else {
+      const u32 model = statue_model(), list = get_u32(model + MO_MAIN_GROUPS);
+      ASSERT_NE(list, 0u) << "the statue's mesh bound";
+      EXPECT_EQ(get_u32(get_u32(list + DBS_BATCHES) + DB_NODE_DRAW), MODEL_DRAW);
+      played();
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(lines_with(err, k.line), 1u) << err;
+      EXPECT_EQ(lines_with(err, "[draw]"), 1u) << err;
+      EXPECT_EQ(lines_with(err, "[model]"), 0u) << err;
+    }
+    leave_level();
+    restart();
+  }
 }
 
 // ---- a mesh measured by what the loader read ----
@@ -239,8 +269,20 @@ TEST_F(LevelMesh, ACallbackIdPairOfNoFunctionMapsNothingAndTheLevelStillRuns) {
 // tables after the mesh: a pack that holds its files after its header, its tables after them,
 // the mesh's file laid last (the skin's before it); and the mesh in the own bytes of a pack that
 // loads its files, before its directory, its own id naming a record (as OWN_ID). The claims are
-// 1 MiB.
-enum class Claim { ANOTHER_ID, OWN_ID, HOLDING_FILES, HOLDING_TABLES_LAST, OWN_BYTES };
+// 1 MiB. And a record of another id naming the mesh's start as an alias, after the resources'
+// entries in a pack that loads its files (ANOTHER_ID is the alias first), or in a pack that holds
+// its files another file entry placing the mesh's start, its directory entry right before the
+// mesh's own or last.
+enum class Claim {
+  ANOTHER_ID,
+  OWN_ID,
+  HOLDING_FILES,
+  HOLDING_TABLES_LAST,
+  OWN_BYTES,
+  ANOTHER_ID_LAST,
+  HOLDING_ALIAS_FIRST,
+  HOLDING_ALIAS_LAST
+};
 constexpr u32 CLAIM_BYTES = 0x100000, MESH_KEY = 5, SKIN_KEY = 6, OTHER_ID = 99;
 // Where OWN_BYTES puts the mesh: behind the header, at the next multiple of 16.
 constexpr u32 OWN_MESH_AT = 48;
@@ -289,32 +331,48 @@ class LevelMeshClaims : public LevelMesh {
 std::vector<u8> LevelMeshClaims::main_pack(Claim claim, u32 mesh, u32 claimed) {
   std::vector<std::vector<u8>> files = resources;
   files[MESH_KEY] = mesh_file;
-  if (claim == Claim::HOLDING_FILES || claim == Claim::HOLDING_TABLES_LAST) {
+  const bool holding_alias = claim == Claim::HOLDING_ALIAS_FIRST || claim == Claim::HOLDING_ALIAS_LAST;
+  if (claim == Claim::HOLDING_FILES || claim == Claim::HOLDING_TABLES_LAST || holding_alias) {
     const bool last = claim == Claim::HOLDING_TABLES_LAST;
     // Laid last, the mesh is file entry 6, the skin entry 5: their directory entries swap ids.
     if (last) std::swap(files[MESH_KEY], files[SKIN_KEY]);
+    const u32 alias = u32(files.size());
+    if (holding_alias) files.emplace_back();
     test::HoldingPack p = test::holding_pack(files, last);
     if (last) {
       test::put_le32(p.bytes, p.dir + 8 * MESH_KEY, SKIN_KEY);
       test::put_le32(p.bytes, p.dir + 8 * SKIN_KEY, MESH_KEY);
     }
-    test::put_le32(p.bytes, p.files + 16 * (last ? SKIN_KEY : MESH_KEY) + 4, claimed);
+    if (!holding_alias) {
+      test::put_le32(p.bytes, p.files + 16 * (last ? SKIN_KEY : MESH_KEY) + 4, claimed);
+      return p.bytes;
+    }
+    // The alias: the last file entry placing the mesh's start, its size the claim.
+    test::put_le32(p.bytes, p.files + 16 * alias + 4, claimed);
+    test::put_le32(p.bytes, p.files + 16 * alias + 8, p.contents[MESH_KEY]);
+    test::put_le32(p.bytes, p.dir + 8 * alias, OTHER_ID);
+    if (claim == Claim::HOLDING_ALIAS_FIRST)  // the directory's entries of the two swapped
+      std::swap_ranges(p.bytes.begin() + p.dir + 8 * MESH_KEY,
+                       p.bytes.begin() + p.dir + 8 * MESH_KEY + 8, p.bytes.begin() + p.dir + 8 * alias);
     return p.bytes;
   }
   test::PackDesc desc;
   if (claim == Claim::OWN_BYTES)
     desc.tables_at = OWN_MESH_AT + ((u32(mesh_file.size()) + 15) & ~15u);
-  desc.dir.push_back({OTHER_ID, {0, claimed, mesh, 0}});
+  const bool other_last = claim == Claim::ANOTHER_ID_LAST;
+  if (!other_last) desc.dir.push_back({OTHER_ID, {0, claimed, mesh, 0}});
   for (u32 i = 0; i < files.size(); ++i) {
     desc.dir.push_back({i, {}});
     desc.files.push_back({16, FILES[i]});
   }
+  if (other_last) desc.dir.push_back({OTHER_ID, {0, claimed, mesh, 0}});
   test::PackLayout p = test::build_pack(desc);
   // Each resource's entry names its file's entry; a claim under the mesh's own id moves the
   // record to the mesh's entry, and the other id keeps none.
   const bool own_id = claim == Claim::OWN_ID || claim == Claim::OWN_BYTES;
+  const u32 first = other_last ? 0 : 1;  // the resources' first directory entry
   for (u32 i = 0; i < files.size(); ++i)
-    test::put_le32(p.bytes, p.dir + 8 * (i + 1) + 4,
+    test::put_le32(p.bytes, p.dir + 8 * (i + first) + 4,
                    own_id && mesh != 0 && i == MESH_KEY ? p.records[0] : p.files + 16 * i);
   if (own_id) test::put_le32(p.bytes, p.dir + 4, 0);
   if (claim == Claim::OWN_BYTES)
@@ -493,6 +551,54 @@ TEST_F(LevelMeshClaims, AClaimEndsWhereThePacksTablesStartWhichStayUnchanged) {
     EXPECT_EQ(lookups(directory), looked_up) << "every lookup as the sound load's";
     refused_then_played(err, "a group's elements pass its end or meet its tables");
     EXPECT_EQ(get_bytes(tables, pack_end - tables), tabled);
+    leave_level();
+    restart();
+  }
+}
+
+// A pack's directory may name the mesh by two records: its own (its file's entry) and an alias
+// of 16 bytes under another id, which names the mesh's address in a pack that loads its files
+// (a load of the same layout learns it) and is another file entry placing the mesh's start in a
+// pack that holds its files. The mesh was measured by the record that came first: with the alias
+// first, 16 bytes, and refused ("its header passes its end"). Whatever their order, in both kinds
+// of pack, the mesh is measured by its own bytes, binds, and the level plays on.
+TEST_F(LevelMeshClaims, TwoRecordsOfTheMeshMeasureItAlikeWhateverTheirOrder) {
+  using namespace guest;
+  constexpr u32 ALIAS_BYTES = 16;
+  const struct {
+    const char* what;
+    Claim claim;
+  } cases[] = {{"a pack that loads its files, the alias first", Claim::ANOTHER_ID},
+               {"a pack that loads its files, the alias last", Claim::ANOTHER_ID_LAST},
+               {"a pack that holds its files, the alias first", Claim::HOLDING_ALIAS_FIRST},
+               {"a pack that holds its files, the alias last", Claim::HOLDING_ALIAS_LAST}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    read_resources();
+    u32 mesh = 0;
+    if (k.claim == Claim::ANOTHER_ID || k.claim == Claim::ANOTHER_ID_LAST) {
+      make_file("LEVELS/L01.PAK", main_pack(k.claim, 0, ALIAS_BYTES));
+      entered();
+      ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+      mesh = statue_mesh(statue_model());
+      ASSERT_NE(mesh, 0u);
+      leave_level();
+      restart();
+    }
+    make_file("LEVELS/L01.PAK", main_pack(k.claim, mesh, ALIAS_BYTES));
+    const std::string err = entered();
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+    const u32 model = statue_model(), r = statue_mesh(model);
+    if (mesh != 0) {
+      ASSERT_EQ(r, mesh) << "the same layout";
+    }
+    EXPECT_EQ(lines_with(err, "[model]"), 0u) << err;
+    EXPECT_EQ(get_u16(r + MRES_PREPARED), 1) << "bound";
+    EXPECT_NE(get_u32(model + MO_MAIN_GROUPS), 0u);
+    u32 bytes = 0;
+    EXPECT_TRUE(keyed_resource_bytes(ctx, r, &bytes));
+    EXPECT_EQ(bytes, mesh_file.size()) << "its own bytes";
+    played();
     leave_level();
     restart();
   }
