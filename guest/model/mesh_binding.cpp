@@ -158,8 +158,8 @@ DrawWords mesh_draw_words(u32 e) {
 
 // An element of a registered draw type is drawn with those words: its material calls must be
 // none or a pair of the registry's, its node draw word (as the registry remaps it through the
-// level's callback-id table, whose pairs of no function map nothing) a callback of that table
-// that is a translated function, or 0 with its VIF1 data in the mesh. Types the registry does
+// level's callback-id table, whose pairs of anything but a node draw map nothing) a callback of
+// that table that is a node draw, or 0 with its VIF1 data in the mesh. Types the registry does
 // not know are never drawn.
 const char* mesh_draw_words_fault(GuestContext& c, const MeshSpan& s, u32 e) {
   if (dtype_find(c, mem_load16(e + MELEM_TYPE)) == DTYPE_NONE) return nullptr;

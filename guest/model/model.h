@@ -577,7 +577,7 @@ u32 model_mesh_bytes(GuestContext& c, u32 resource);
 // draw type has draw words the draw can take (the ones binding gives the types it prepares, the
 // file's for the others): its material calls none or one of the registry's set-ups with its
 // tear-down, its node draw word (as the callback-id table remaps it) a callback of that table
-// that is a translated function, or 0 with its VIF1 data (quadwords, or a chain that returns) in
+// that is a node draw, or 0 with its VIF1 data (quadwords, or a chain that returns) in
 // its own bytes; an element of another registered type also keeps a material word of 0, -1 or a
 // Material in guest memory. The fault found (the text of the binding's line, which for draw words
 // also names the element, its type and its node draw word), nullptr for a sound resource; in
