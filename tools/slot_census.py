@@ -435,12 +435,11 @@ def check(checker, census_path, page_path, census_name='tools/slot_census.txt', 
             continue
         by_slot['@' + name].append(s)
         held_tables['@' + name].add(table)
-    for slot in sorted(set(by_slot) - set(census.rows), key=lambda k: _slot_order((k,))):
-        where = ', '.join(f'{s.rel}:{s.line}' for s in by_slot[slot][:3])
-        out.append(f'{census_name}: slot {_slot_name(slot)} is called ({where}) and has no line')
-    for slot in sorted(set(census.rows) - set(by_slot), key=lambda k: _slot_order((k,))):
-        out.append(f'{census_name}:{census.rows[slot][0]}: slot {_slot_name(slot)} is stale: no slot '
-                   f'call reaches it')
+    out += _coverage(by_slot, census.rows, lambda k: _slot_order((k,)),
+                     lambda slot, where: f'{census_name}: slot {_slot_name(slot)} is called '
+                                         f'({where}) and has no line',
+                     lambda slot, n: f'{census_name}:{n}: slot {_slot_name(slot)} is stale: no slot '
+                                     f'call reaches it')
     bound, registered = _declarations(checker)
     # What each declaration on a census class's table says of its slot: its offset, or the table
     # and the registered name whose entry there names it.
@@ -543,26 +542,22 @@ def _model_problems(checker, census, by_model_slot, model_bound, registered, cen
                        f'"model NAME TABLE" line names the class')
         return out
     cls, table = census.model
-    for slot in sorted(set(by_model_slot) - set(census.model_rows)):
-        where = ', '.join(f'{s.rel}:{s.line}' for s in by_model_slot[slot][:3])
-        out.append(f'{census_name}: model slot +{slot} is called ({where}) and has no line')
-    for slot in sorted(set(census.model_rows) - set(by_model_slot)):
-        out.append(f'{census_name}:{census.model_rows[slot][0]}: model slot +{slot} is stale: no '
-                   f'slot call reaches it')
+    out += _coverage(by_model_slot, census.model_rows, None,
+                     lambda slot, where: f'{census_name}: model slot +{slot} is called ({where}) '
+                                         f'and has no line',
+                     lambda slot, n: f'{census_name}:{n}: model slot +{slot} is stale: no slot '
+                                     f'call reaches it')
     for slot, (n, cell, _) in sorted(census.model_rows.items()):
         where = f'{census_name}:{n}: model +{slot} {cls}'
         m = CELL.fullmatch(cell)
-        names = model_bound.get(slot, [])
         if not m:
             out.append(f'{where}: "{cell}" is none of bound NAME, registered NAME, answered NAME, '
                        f'unplaced, -')
-        elif names and not (m.group(1) == 'bound' and m.group(2) in names):
-            out.append(f'{where}: "{cell}", but {names[0]} is bound there')
-        elif m.group(1) == 'bound' and m.group(2) not in names:
-            out.append(f'{where}: no GUEST_SLOT binds {m.group(2)} at +{slot} of table '
-                       f'0x{table:08x}')
-        elif m.group(1) == 'registered' and m.group(2) not in registered:
-            out.append(f'{where}: {m.group(2)} is no registered function')
+            continue
+        wrong = _answer_problems(where, cell, m.group(1), [m.group(2)], model_bound.get(slot, []),
+                                 registered, slot, table)
+        if wrong:
+            out += wrong
         elif m.group(1) == 'answered':
             for s in by_model_slot.get(slot, []):
                 if not _calls_name(checker, s, m.group(2)):
@@ -574,6 +569,21 @@ def _model_problems(checker, census, by_model_slot, model_bound, registered, cen
             out.append(f'{where}: unplaced, and {page_name} ("{MODEL_SECTION}") does not name '
                        f'+{slot}')
     return out
+
+
+def _answer_problems(where, cell, kind, names, bound_here, registered, slot, table):
+    """What is wrong with a cell of one table's slot that says `kind` ("bound", "registered" or
+    another) of `names`, where `bound_here` are the functions declarations bind in that slot of
+    that table: a cell other than bound where one is bound, a bound name no declaration binds
+    there, a registered name that is not registered."""
+    if bound_here and not (kind == 'bound' and names[0] in bound_here):
+        return [f'{where}: "{cell}", but {bound_here[0]} is bound there']
+    if kind == 'bound' and names[0] not in bound_here:
+        return [f'{where}: no GUEST_SLOT binds {names[0]} at +{slot} of table 0x{table:08x}']
+    if kind == 'registered':
+        return [f'{where}: {name} is no registered function' for name in names
+                if name not in registered]
+    return []
 
 
 def _calls_name(checker, site, name):
@@ -598,31 +608,39 @@ def _message_problems(census, messages, other_bound, registered, census_name, se
     for s in messages:
         for t in s.tables:
             by_table[t].append(s)
-    for table in sorted(set(by_table) - set(census.message_rows)):
-        where = ', '.join(f'{s.rel}:{s.line}' for s in by_table[table][:3])
-        out.append(f'{census_name}: messages of class 0x{table:08x} are built ({where}) and it has '
-                   f'no line')
-    for table in sorted(set(census.message_rows) - set(by_table)):
-        out.append(f'{census_name}:{census.message_rows[table][0]}: message class 0x{table:08x} is '
-                   f'stale: no code builds its messages')
+    out += _coverage(by_table, census.message_rows, None,
+                     lambda table, where: f'{census_name}: messages of class 0x{table:08x} are '
+                                          f'built ({where}) and it has no line',
+                     lambda table, n: f'{census_name}:{n}: message class 0x{table:08x} is stale: '
+                                      f'no code builds its messages')
     for table, (n, cell, _) in sorted(census.message_rows.items()):
         where = f'{census_name}:{n}: message 0x{table:08x}'
         m = MESSAGE_CELL.fullmatch(cell)
-        names = other_bound.get((table, MESSAGE_DEFAULT), [])
         if not m:
             out.append(f'{where}: "{cell}" is none of bound NAME, registered NAME, unplaced, -')
-        elif names and not (m.group(1) and m.group(1) in names):
-            out.append(f'{where}: "{cell}", but {names[0]} is bound at +{MESSAGE_DEFAULT}')
-        elif m.group(1) and m.group(1) not in names:
-            out.append(f'{where}: no GUEST_SLOT binds {m.group(1)} at +{MESSAGE_DEFAULT} of its '
-                       f'table')
-        elif m.group(2):
-            for name in m.group(2).split(' or '):
-                if name not in registered:
-                    out.append(f'{where}: {name} is no registered function')
+            continue
+        kind = 'bound' if m.group(1) else 'registered' if m.group(2) else None
+        names = [m.group(1)] if m.group(1) else m.group(2).split(' or ') if m.group(2) else []
+        wrong = _answer_problems(where, cell, kind, names,
+                                 other_bound.get((table, MESSAGE_DEFAULT), []), registered,
+                                 MESSAGE_DEFAULT, table)
+        if wrong:
+            out += wrong
         elif cell == 'unplaced' and f'0x{table:06x}' not in section_text:
             out.append(f'{where}: unplaced, and {page_name} ("{MESSAGE_SECTION}") does not name '
                        f'0x{table:06x}')
+    return out
+
+
+def _coverage(called, rows, order, missing, stale):
+    """A problem for each key the code reaches (`called`: key -> its sites) that has no census
+    line, `missing(key, where)`, and for each line (`rows`: key -> (line number, ...)) that no
+    site reaches, `stale(key, line number)`."""
+    out = []
+    for key in sorted(set(called) - set(rows), key=order):
+        out.append(missing(key, ', '.join(f'{s.rel}:{s.line}' for s in called[key][:3])))
+    for key in sorted(set(rows) - set(called), key=order):
+        out.append(stale(key, rows[key][0]))
     return out
 
 

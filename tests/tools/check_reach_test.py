@@ -394,7 +394,7 @@ for what, lines, page, said in [
          MESSAGE_LINES.replace('or dispatch_b', 'or dispatch_c'), MESSAGE_PAGE,
          'message 0x00392f80: dispatch_c is no registered function'),
         ('a bound cell with no declaration', MESSAGE_LINES.replace('registered dispatch_a or dispatch_b', 'bound dispatch_a'),
-         MESSAGE_PAGE, 'message 0x00392f80: no GUEST_SLOT binds dispatch_a at +8 of its table'),
+         MESSAGE_PAGE, 'message 0x00392f80: no GUEST_SLOT binds dispatch_a at +8 of table 0x00392f80'),
         ('a cell of no known kind', MESSAGE_LINES.replace('registered dispatch_a or dispatch_b', 'inherited'),
          MESSAGE_PAGE, 'message 0x00392f80: "inherited" is none of'),
         ('a line without its cell', MESSAGE_LINES.replace('| registered dispatch_a or dispatch_b ', ''),
