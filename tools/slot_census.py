@@ -115,6 +115,15 @@ def _value(checker, expr, src, off):
     return sorted({v for _, v, _ in site.targets}) or None
 
 
+def _helper_positions(helpers, name, src):
+    """What a call of the helper `name` from src hands on at which argument, by helpers: name ->
+    {(defining rel or None, local): {position...}} (a helper of the file first)."""
+    defs = helpers.get(name, {})
+    own = [p for (rel, _), p in defs.items() if rel == src.rel]
+    found = own or [p for (rel, local), p in defs.items() if not local]
+    return set().union(*found) if found else set()
+
+
 def sites(checker):
     """([SlotSite], [problem]) of every slot call through a game object's or a model object's
     table."""
@@ -129,12 +138,7 @@ def sites(checker):
         return checker._calls(src, name)
 
     def positions(name, src):
-        """The (slot argument position, kind) of a call of `name` from src (a helper of the file
-        first)."""
-        defs = helpers.get(name, {})
-        own = [p for (rel, _), p in defs.items() if rel == src.rel]
-        found = own or [p for (rel, local), p in defs.items() if not local]
-        return set().union(*found) if found else set()
+        return _helper_positions(helpers, name, src)
 
     def field_is_table(name, args, src):
         if name != PRIMITIVE:
@@ -281,12 +285,6 @@ def message_sites(checker):
                 else:
                     found.append((src, at, f, expr, off))
 
-    def positions(name, src):
-        defs = helpers.get(name, {})
-        own = [p for (rel, _), p in defs.items() if rel == src.rel]
-        found = own or [p for (rel, local), p in defs.items() if not local]
-        return set().union(*found) if found else set()
-
     # A function that hands its own parameter on as the table is a helper too.
     changed, calls = True, []
     while changed:
@@ -297,7 +295,7 @@ def message_sites(checker):
                     continue
                 for at, args in checker._calls(src, name):
                     f = src.function_at(at)
-                    for pos in sorted(positions(name, src)):
+                    for pos in sorted(_helper_positions(helpers, name, src)):
                         if pos >= len(args):
                             continue
                         expr, off = args[pos]
