@@ -20,6 +20,8 @@ that does not take its code hands it to its default handling, the operation at +
 of: a function that stores a constant table at a record's +0 (the last such store, after any of a
 construction's base tables) and 16-bit words at the same record's +4 and +6, or hands a
 constant to a function whose parameter is such a table (`cmd_message_header(m, TABLE, ...)`).
+A header whose table is the word 0 (`MSG_NO_TABLE`: no description gives the class's table) is
+found the same way, by the code it stores at +4.
 
 The census file (tools/slot_census.txt) has one line per game-object slot that some call
 reaches:
@@ -36,6 +38,11 @@ and one per message class that translated code builds messages of, saying what a
 default handling (+8):
 
     message TABLE | CELL | note
+
+and one per code of the messages built with the table word 0, whose every call through their
+table the run-time leaves out:
+
+    message code CODE | no table | note
 
 the cells saying, for each class of its `class` lines (the model object's: its `model` line),
 what answers that slot on an object of the class:
@@ -67,8 +74,10 @@ Every `unplaced` cell is named on the page of what still ends the run (docs/UNPL
 by its offset (a message class by its table), in the section of its class: the large object's
 in "A large object" (which holds the slots the player characters inherit too, for every large
 object), a player character's class's own in "A player character", the model object's in "The
-model object" and a message class's in "Messages". It goes by every call site, not by a reach
-from chosen roots: no call is left out because nothing was known to reach it.
+model object" and a message class's in "Messages"; a message with no class table is named there
+by "code CODE" in an item (a list item or paragraph) that says "no class table". It goes by every
+call site, not by a reach from chosen roots: no call is left out because nothing was known to
+reach it.
 """
 import os
 import re
@@ -88,6 +97,7 @@ MESSAGE_DEFAULT = 8  # the default handling, the slot of the message's own table
 # Class tables lie in the executable's data, past the run-time's own RAM.
 GAME_DATA_BEGIN, GAME_DATA_END = 0x80000, 0x2000000
 CELL = re.compile(r'(bound|registered|answered) ([A-Za-z_]\w*)|inherited|unplaced|-')
+NO_TABLE = 'no table'  # the cell of a message built with the stand-in table word
 MESSAGE_CELL = re.compile(r'bound ([A-Za-z_]\w*)|registered ([A-Za-z_]\w*(?: or [A-Za-z_]\w*)*)'
                           r'|unplaced|-')
 # The page of what still ends the run: its sections name the unplaced slots, each class's in its
@@ -241,23 +251,35 @@ def _record_field(checker, expr, src, off):
 
 
 class MessageSite:
-    __slots__ = ('rel', 'line', 'function', 'expr', 'tables')
+    __slots__ = ('rel', 'line', 'function', 'expr', 'tables', 'codes')
 
-    def __init__(self, rel, line, function, expr, tables):
+    def __init__(self, rel, line, function, expr, tables, codes=()):
         self.rel, self.line, self.function, self.expr, self.tables = rel, line, function, expr, tables
+        self.codes = codes  # a header of the stand-in table word: its codes
+
+
+def _code_spec(f, expr, src, off):
+    """How a header's code is given: ('param', position) of the function's parameter, or
+    ('expr', rel, expression, offset) of a constant where the store is."""
+    e = strip_parens(expr.strip())
+    if f is not None and e in f.params:
+        return ('param', f.params.index(e))
+    return ('expr', src.rel, expr, off)
 
 
 def message_sites(checker):
     """([MessageSite], [problem]) of every message header translated code builds with a constant
     class table: a function that stores a table at a record's +0 and 16-bit words at its +4 and
-    +6, or hands a constant to a function whose parameter such a store takes."""
-    # helpers: name -> {(defining rel or None, local): {table parameter position}}
+    +6, or hands a constant to a function whose parameter such a store takes. A header whose
+    table is the word 0, the stand-in of a class whose table no description gives, is one too:
+    its site names no table but the header's code (`codes`)."""
+    # helpers: name -> {(defining rel or None, local): {(table parameter position, code spec)}}
     helpers = defaultdict(lambda: defaultdict(set))
     found, problems = [], []
 
-    def add_helper(f, rel, expr):
+    def add_helper(f, rel, expr, code):
         known = helpers[f.func][(rel if f.local else None, f.local)]
-        p = f.params.index(strip_parens(expr))
+        p = (f.params.index(strip_parens(expr)), code)
         if p in known:
             return False
         known.add(p)
@@ -280,10 +302,13 @@ def message_sites(checker):
                 if MESSAGE_CODE not in halves or MESSAGE_SIZE not in halves or not tables:
                     continue
                 at, _, (expr, off), f = max(tables, key=lambda s: s[0])  # the table that stays
+                _, _, (code, code_off), _ = max((s for s in stores16 if s[1] == (base, MESSAGE_CODE)),
+                                                key=lambda s: s[0])
+                spec = _code_spec(f, code, src, code_off)
                 if strip_parens(expr) in f.params:
-                    add_helper(f, src.rel, expr)
+                    add_helper(f, src.rel, expr, spec)
                 else:
-                    found.append((src, at, f, expr, off))
+                    found.append((src, at, f, expr, off, spec, None))
 
     # A function that hands its own parameter on as the table is a helper too.
     changed, calls = True, []
@@ -295,16 +320,19 @@ def message_sites(checker):
                     continue
                 for at, args in checker._calls(src, name):
                     f = src.function_at(at)
-                    for pos in sorted(_helper_positions(helpers, name, src)):
+                    for pos, spec in sorted(_helper_positions(helpers, name, src)):
                         if pos >= len(args):
                             continue
                         expr, off = args[pos]
+                        if spec[0] == 'param':  # the caller gives the code
+                            spec = (_code_spec(f, args[spec[1]][0], src, args[spec[1]][1]) if spec[1] < len(args)
+                                    else ('expr', src.rel, '', off))
                         if f is not None and strip_parens(expr) in f.params:
-                            changed |= add_helper(f, src.rel, expr)
+                            changed |= add_helper(f, src.rel, expr, spec)
                         else:
-                            calls.append((src, at, f, expr, off))
+                            calls.append((src, at, f, expr, off, spec, name))
     out = []
-    for src, at, f, expr, off in found + calls:
+    for src, at, f, expr, off, spec, _ in found + calls:
         try:
             values = _value(checker, expr, src, off)
         except Unresolved as err:
@@ -313,7 +341,26 @@ def message_sites(checker):
         tables = [v for v in values or () if GAME_DATA_BEGIN <= v < GAME_DATA_END and v % 4 == 0]
         if tables:  # a table read from the game's data is no constant of the code
             out.append(MessageSite(src.rel, src.line(at), f.func if f else '', expr.strip(), tables))
+        elif values is None and _constant(checker, expr, src, off) == 0:
+            site = f'{src.rel}:{src.line(at)}'
+            code = None
+            if spec[0] == 'expr' and spec[2].strip():
+                code_src = checker.sources.get(spec[1])
+                code = _constant(checker, spec[2], code_src, spec[3]) if code_src else None
+            if code is None:
+                problems.append(f'{site}: a message with no class table, whose code is no constant')
+                continue
+            out.append(MessageSite(src.rel, src.line(at), f.func if f else '', expr.strip(), [],
+                                   (code,)))
     return out, problems
+
+
+def _constant(checker, expr, src, off):
+    """The value of a constant expression, or None."""
+    try:
+        return checker.resolver.value(strip_parens(expr.strip()), src, off)
+    except (NotConstant, Unresolved):
+        return None
 
 
 class Census:
@@ -324,6 +371,7 @@ class Census:
         self.model = None  # (name, table) of the model object's class
         self.model_rows = {}  # slot -> (line number, cell, note)
         self.message_rows = {}  # table -> (line number, cell, note)
+        self.no_table_rows = {}  # code -> (line number, cell, note) of a message with no table
         self.errors = []
         if not os.path.exists(path):
             return
@@ -337,6 +385,17 @@ class Census:
                 self.model = (m.group(1), int(m.group(2), 16))
                 continue
             parts = [p.strip() for p in line.split('|')]
+            m = re.fullmatch(r'message\s+code\s+(\d+)', parts[0])
+            if m:
+                if len(parts) != 3:
+                    self.errors.append(f'{path}:{n}: expected "message code CODE | {NO_TABLE} | note"')
+                    continue
+                code = int(m.group(1))
+                if code in self.no_table_rows:
+                    self.errors.append(f'{path}:{n}: the message of code {code} with no class table '
+                                       f'has a line already')
+                self.no_table_rows[code] = (n, parts[1], parts[2])
+                continue
             m = re.fullmatch(r'message\s+(0x[0-9a-f]+)', parts[0])
             if m:
                 if len(parts) != 3:
@@ -602,10 +661,12 @@ def _message_problems(census, messages, other_bound, registered, census_name, se
     no bound or registered function, and an unplaced class the page's section on messages does
     not name by its table."""
     out = []
-    by_table = defaultdict(list)
+    by_table, by_code = defaultdict(list), defaultdict(list)
     for s in messages:
         for t in s.tables:
             by_table[t].append(s)
+        for code in s.codes:
+            by_code[code].append(s)
     out += _coverage(by_table, census.message_rows, None,
                      lambda table, where: f'{census_name}: messages of class 0x{table:08x} are '
                                           f'built ({where}) and it has no line',
@@ -627,6 +688,22 @@ def _message_problems(census, messages, other_bound, registered, census_name, se
         elif cell == 'unplaced' and f'0x{table:06x}' not in section_text:
             out.append(f'{where}: unplaced, and {page_name} ("{MESSAGE_SECTION}") does not name '
                        f'0x{table:06x}')
+    # The messages built with the stand-in table word: a line each, by its code, and the page
+    # names each in an item of its section on messages that says they have no class table.
+    out += _coverage(by_code, census.no_table_rows, None,
+                     lambda code, where: f'{census_name}: messages of code {code} with no class '
+                                         f'table are built ({where}) and have no line',
+                     lambda code, n: f'{census_name}:{n}: the message of code {code} with no class '
+                                     f'table is stale: no code builds it')
+    items = [item for item in re.split(r'\n(?=[ \t]*- )|\n[ \t]*\n', section_text or '')
+             if 'no class table' in item]
+    for code, (n, cell, _) in sorted(census.no_table_rows.items()):
+        where = f'{census_name}:{n}: message code {code}'
+        if cell != NO_TABLE:
+            out.append(f'{where}: "{cell}", but a message with no class table says "{NO_TABLE}"')
+        elif not any(re.search(rf'\bcode {code}\b', item) for item in items):
+            out.append(f'{where}: {page_name} ("{MESSAGE_SECTION}") does not name code {code} among '
+                       f'the messages with no class table')
     return out
 
 
@@ -728,4 +805,6 @@ def listing(checker):
              for model, v, rel, line, fn, expr in sorted(rows)]
     lines += sorted(f'message 0x{t:06x} {s.rel}:{s.line} {s.function} {s.expr}'
                     for s in messages for t in s.tables)
+    lines += sorted(f'message code {code} {s.rel}:{s.line} {s.function} {s.expr}'
+                    for s in messages for code in s.codes)
     return lines + problems + message_problems

@@ -161,7 +161,7 @@ check(rc == 0 and 'guest/lib/lib.cpp:4: shared <- helper <- entry (registered at
 # (+24), or through a model object's (`mo_vslot`), needs its line, which says for each class what
 # answers it, as does each message class whose messages it builds; see tools/slot_census.py.
 SLOTS_H = guest('constexpr u32 GOBJ_VTABLE = 24, SLOT_TAKE = 272, SLOT_HEAL = 176, MO_STEP = 20;\n'
-                'constexpr u32 MSG_TABLE = 0, MSG_CODE = 4, MSG_SIZE = 6;\n'
+                'constexpr u32 MSG_TABLE = 0, MSG_CODE = 4, MSG_SIZE = 6, MSG_NO_TABLE = 0;\n'
                 'u32 obj_slot(u32 o, u32 slot) { return cxx_vslot(o, slot, GOBJ_VTABLE); }\n'
                 'inline u32 mo_vslot(u32 model, u32 slot) { return cxx_vslot(model, slot); }\n'
                 'template <typename R = void, typename... A>\n'
@@ -401,6 +401,56 @@ for what, lines, page, said in [
          MESSAGE_PAGE, 'expected "message TABLE | CELL | note"')]:
     rc, out = run(census(GOOD + lines, page=page, calls=MESSAGE_CALLS))
     check(rc == 1 and said in out, f'a message class, {what}: {out}')
+# The messages built with the table word 0, as no document gives their class's table: a line
+# each, by the code the header stores (directly, or through a helper that takes the code), and
+# the page's section on messages names each code in an item that says they have no class table.
+NO_TABLE_CALLS = MESSAGE_CALLS + guest(
+    'void owner_notice(GuestContext& c, u32 to, u32 m) {\n  header(m, MSG_NO_TABLE, 26);\n'
+    '  ps2_invoke<void>(c, cxx_vslot(to, 32, GOBJ_VTABLE), to, m);\n}\nGUEST_FUNCTION(owner_notice, 0x18a040)\n'
+    'void struck(GuestContext& c, u32 to, u32 m) {\n  mem_store32(m + MSG_TABLE, MSG_NO_TABLE);\n'
+    '  mem_store16(m + MSG_CODE, 13);\n  mem_store16(m + MSG_SIZE, 128);\n'
+    '  ps2_invoke<void>(c, cxx_vslot(to, 32, GOBJ_VTABLE), to, m);\n}\nGUEST_FUNCTION(struck, 0x18a0c0)\n',
+    ('guest/lib/slots.h',))
+NO_TABLE_LINES = (MESSAGE_LINES + 'message code 26 | no table | the owner notice\n'
+                  'message code 13 | no table | the hit of what a shot struck\n')
+NO_TABLE_PAGE = MESSAGE_PAGE.replace(
+    '- the damage report (code 22, 0x393c60)',
+    '- the damage report (code 22, 0x393c60)\n- the shots\' messages, with no class table: the owner '
+    'notice (code 26) and the hit of what a shot struck (code 13)')
+rc, out = run(census(GOOD + NO_TABLE_LINES, page=NO_TABLE_PAGE, calls=NO_TABLE_CALLS))
+check(rc == 0, f'the messages with no class table hold: {out}')
+rc, out = run(census(GOOD + NO_TABLE_LINES, page=NO_TABLE_PAGE, calls=NO_TABLE_CALLS), '--slots')
+check('message code 26 guest/app/app.cpp:59 owner_notice MSG_NO_TABLE' in out.splitlines()
+      and 'message code 13 guest/app/app.cpp:64 struck MSG_NO_TABLE' in out.splitlines(),
+      f'--slots, the messages with no class table: {out}')
+for what, lines, page, said in [
+        ('built without its line', NO_TABLE_LINES.replace('message code 26 | no table | the owner notice\n', ''),
+         NO_TABLE_PAGE, 'tools/slot_census.txt: messages of code 26 with no class table are built '
+                        '(guest/app/app.cpp:59) and have no line'),
+        ('built directly without its line', NO_TABLE_LINES.replace('message code 13 | no table | the hit of what a shot struck\n', ''),
+         NO_TABLE_PAGE, 'messages of code 13 with no class table are built (guest/app/app.cpp:64)'),
+        ('a line no code builds', NO_TABLE_LINES + 'message code 27 | no table | the target notice\n',
+         NO_TABLE_PAGE, 'the message of code 27 with no class table is stale: no code builds it'),
+        ('not named on the page', NO_TABLE_LINES, NO_TABLE_PAGE.replace(' and the hit of what a shot struck (code 13)', ''),
+         'message code 13: docs/UNPLACED_OPERATIONS.md ("Messages") does not name code 13 among the '
+         'messages with no class table'),
+        ('named only outside the item that says it has no class table', NO_TABLE_LINES,
+         NO_TABLE_PAGE.replace(' and the hit of what a shot struck (code 13)', '').replace(
+             '(code 22, 0x393c60)\n', '(code 22, 0x393c60), after code 13\n'),
+         'does not name code 13 among the messages with no class table'),
+        ('named in another section only', NO_TABLE_LINES,
+         NO_TABLE_PAGE.replace(' and the hit of what a shot struck (code 13)', '').replace(
+             '- nothing yet', '- no class table: code 13'),
+         'does not name code 13 among the messages with no class table'),
+        ('a cell other than no table', NO_TABLE_LINES.replace('26 | no table |', '26 | unplaced |'),
+         NO_TABLE_PAGE, 'message code 26: "unplaced", but a message with no class table says "no table"'),
+        ('a class table\'s line that says no table', NO_TABLE_LINES.replace('0x393c60 | unplaced', '0x393c60 | no table'),
+         NO_TABLE_PAGE, 'message 0x00393c60: "no table" is none of'),
+        ('two lines of one code', NO_TABLE_LINES + 'message code 26 | no table | again\n', NO_TABLE_PAGE,
+         'the message of code 26 with no class table has a line already')]:
+    rc, out = run(census(GOOD + lines, page=page, calls=NO_TABLE_CALLS))
+    check(rc == 1 and said in out, f'a message with no class table, {what}: {out}')
+
 # A slot that is no constant is reported where it is called.
 rc, out = run(census(GOOD, calls=CALLS.replace('obj_slot(o, SLOT_TAKE)', 'obj_slot(o, mem_load32(o))')))
 check(rc == 1 and 'guest/app/app.cpp:4: the slot mem_load32(o) is not a constant' in out,
