@@ -22,9 +22,9 @@
 #include "guest/script_types_4/st53.h"
 #include "guest/state_classes_2/state_classes_2.h"
 #include "guest/world/world_collision.h"
-#include "guest/world/world_image.h"
 #include "tests/guest/kind_objects/kind_fixture.h"
 #include "tests/guest/kind_objects/kind_tables.h"
+#include "tests/guest/world/coll_programs.h"
 
 namespace kind_test {
 namespace {
@@ -497,24 +497,11 @@ class KindPlayOwner : public KindPlay {
     for (u32 k = 0; k < LO_BYTES; k += 4) put_u32(OWNER + k, 0);
     lobj_ctor(ctx, OWNER);
     put_u32(OWNER + LO_DEFINITION, LARGE_DEF);  // its definition record: side 0
-    world();
+    world_test::plant_one_item_world(WORLD, ROOT);  // its root holds the bodies
+    put_u32(VU0PROG_CURRENT, u32(COLL_VU0_SEGMENT));
     put_u8(DEF + KDEF_COLLIDES, 1);
   }
 
-  // The world's one item, present, its root over the whole flight with the bodies linked.
-  void world() {
-    const u32 items = WORLD + 0x200, item = WORLD + 0x400;
-    put_u32(WORLD + WD_ITEM_COUNT, 1);
-    put_u32(WORLD + WD_ITEMS, items);
-    put_u32(items, item);
-    put_u32(item + WI_COLL_ROOT, ROOT);
-    put_vec4(ROOT + CN_BOX_MIN, {-50, -50, -50, 0});
-    put_vec4(ROOT + CN_BOX_MAX, {50, 50, 50, 0});
-    put_u32(WORLD_STREAM + WSTR_ITEMS + WSI_STATE, WSTR_ITEM_PRESENT);
-    put_u32(WORLD_STREAM + WSTR_ITEM_COUNT, 1);
-    put_u32(WORLD_DATA_WORD, WORLD);
-    put_u32(VU0PROG_CURRENT, u32(COLL_VU0_SEGMENT));
-  }
   // A collision body object whose static sphere of radius 0.5 at `at` meets the shot's scans.
   u32 target(u32 i, Vec4 at) {
     const u32 o = TARGETS + 0x400 * i, body = SPHERES + CB_BYTES * i, link = LINKS + CLNK_BYTES * i;
