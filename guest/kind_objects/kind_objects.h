@@ -149,19 +149,19 @@ constexpr u32 KNOTE_SENDER = 32, KNOTE_CODE = 36;
 constexpr u32 KNOTE_GONE = 0, KNOTE_TAKEN = 1, KNOTE_RELEASED = 2;
 
 // The messages of hits, area damage, zone pulses and owner and target notices. Only the zone
-// pulse's class table is known; the others carry the table word 0 (their receivers dispatch on
-// the kind).
-constexpr u32 KHM_TABLE = 0, KHM_KIND = 13, KHM_BYTES = 128, KHM_OWNER = 32, KHM_SENDER = 36;
+// pulse's class table is known; the others carry MSG_NO_TABLE (guest/script/script.h): their
+// receivers dispatch on the kind, and a receiver that passes one on calls nothing through it.
+constexpr u32 KHM_KIND = 13, KHM_BYTES = 128, KHM_OWNER = 32, KHM_SENDER = 36;
 constexpr u32 KHM_GROUP = 40, KHM_DAMAGE = 44, KHM_ROW = 48, KHM_FLAGS = 52, KHM_POSITION = 64;
 constexpr u32 KHM_PREVIOUS = 80, KHM_NORMAL = 96, KHM_T = 112, KHM_WORD116 = 116, KHM_BYTE120 = 120;
 constexpr u32 KHM_BEHIND = 0x400;
-constexpr u32 KAM_TABLE = 0, KAM_KIND = 14, KAM_BYTES = 60, KAM_OWNER = 32, KAM_SENDER = 36;
+constexpr u32 KAM_KIND = 14, KAM_BYTES = 60, KAM_OWNER = 32, KAM_SENDER = 36;
 constexpr u32 KAM_GROUP = 40, KAM_DAMAGE = 44, KAM_ROW = 48, KAM_WORD1 = 52, KAM_WORD2 = 56;
-constexpr u32 KNH_TABLE = 0, KNH_KIND = 17, KNH_BYTES = 48, KNH_OWNER = 32;
+constexpr u32 KNH_KIND = 17, KNH_BYTES = 48, KNH_OWNER = 32;
 constexpr u32 KZP_TABLE = 0x3944e0, KZP_KIND = 18, KZP_BYTES = 48, KZP_SENDER = 32, KZP_WORD = 36;
 constexpr u32 KZP_ROW = 40, KZP_FLAGS = 44;
-constexpr u32 KON_TABLE = 0, KON_KIND = 26, KON_BYTES = 48, KON_POSITION = 32;
-constexpr u32 KTN_TABLE = 0, KTN_KIND = 27, KTN_BYTES = 40, KTN_OWNER = 32, KTN_OBJECT = 36;
+constexpr u32 KON_KIND = 26, KON_BYTES = 48, KON_POSITION = 32;
+constexpr u32 KTN_KIND = 27, KTN_BYTES = 40, KTN_OWNER = 32, KTN_OBJECT = 36;
 
 // ---- SoundRequest as the family fills it ----
 constexpr u32 KSND_POSITION = 0, KSND_WORD16 = 16, KSND_BANK = 28, KSND_EVENT = 32, KSND_BYTE36 = 36;

@@ -52,7 +52,7 @@ void kobj_area_damage(GuestContext& c, u32 o, u32, u32 word1, u32 word2, f32 rad
   const u32 n = mem_load32(scan + BSCAN_COUNT);
   for (u32 i = 0; i < n && i < BSCAN_MAX; ++i) {
     const u32 receiver = mem_load32(scan + BSCAN_OWNERS + 4 * i);
-    kobj_message_header(msg, KAM_TABLE, KAM_KIND, KAM_BYTES);
+    kobj_message_header(msg, MSG_NO_TABLE, KAM_KIND, KAM_BYTES);
     mem_store32(msg + KAM_OWNER, kobj_get_owner(c, o));
     mem_store32(msg + KAM_SENDER, o);
     mem_store32(msg + KAM_GROUP, mem_load32(o + KOB_GROUP));
@@ -68,7 +68,7 @@ void kobj_area_damage(GuestContext& c, u32 o, u32, u32 word1, u32 word2, f32 rad
 s32 kobj_send_hit_message(GuestContext& c, u32 o, u32 receiver, u32 q, u32 word116) {
   GuestFrame frame(c, KHM_BYTES);
   const u32 msg = frame.at(0), row = mem_load32(o + KOB_ROW3);
-  kobj_message_header(msg, KHM_TABLE, KHM_KIND, KHM_BYTES);
+  kobj_message_header(msg, MSG_NO_TABLE, KHM_KIND, KHM_BYTES);
   mem_store32(msg + KHM_WORD116, word116);
   mem_store32(msg + KHM_OWNER, kobj_get_owner(c, o));
   mem_store32(msg + KHM_SENDER, o);
@@ -98,7 +98,7 @@ void kobj_notify_hit(GuestContext& c, u32 o, u32 q) {
   if (mem_load8(mem_load32(o + KOB_DEFINITION) + KDEF_NOTIFY_HIT) == 0 || body == 0) return;
   GuestFrame frame(c, KNH_BYTES);
   const u32 msg = frame.at(0), receiver = mem_load32(body + CB_OWNER);
-  kobj_message_header(msg, KNH_TABLE, KNH_KIND, KNH_BYTES);
+  kobj_message_header(msg, MSG_NO_TABLE, KNH_KIND, KNH_BYTES);
   mem_store32(msg + KNH_OWNER, mem_load32(o + KOB_OWNER));
   kobj_send_message(c, receiver, msg);
 }

@@ -131,7 +131,7 @@ void kobj_init(GuestContext& c, u32 o, u32 owner, u32 placement, u32 target, u32
   if (target != 0) {
     GuestFrame frame(c, KTN_BYTES + 8);
     const u32 msg = frame.at(0);
-    kobj_message_header(msg, KTN_TABLE, KTN_KIND, KTN_BYTES);
+    kobj_message_header(msg, MSG_NO_TABLE, KTN_KIND, KTN_BYTES);
     mem_store32(msg + KTN_OWNER, mem_load32(o + KOB_OWNER));
     mem_store32(msg + KTN_OBJECT, o);
     kobj_send_message(c, target, msg);

@@ -24,7 +24,7 @@ void flight_step(GuestContext& c, u32 o, f32 dt) {
   if (kobj_get_owner(c, o) == 0) return;
   GuestFrame frame(c, KON_BYTES);
   const u32 msg = frame.at(0);
-  kobj_message_header(msg, KON_TABLE, KON_KIND, KON_BYTES);
+  kobj_message_header(msg, MSG_NO_TABLE, KON_KIND, KON_BYTES);
   objref_set_target(c, msg, kobj_get_owner(c, o));
   for (u32 k = 0; k < 16; k += 4) mem_store32(msg + KON_POSITION + k, mem_load32(o + KOB_POSITION + k));
   kobj_send_message(c, kobj_get_owner(c, o), msg);

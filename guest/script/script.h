@@ -9,6 +9,7 @@
 #pragma once
 #include <initializer_list>
 
+#include "guest/platform/cxx.h"
 #include "guest/startup/startup.h"
 #include "runtime/core/guest.h"
 
@@ -247,6 +248,20 @@ constexpr u32 SMSG_VTABLE = 0, SMSG_CODE = 4, SMSG_SIZE = 6, SMSG_NAME_HASH = 8,
 constexpr u32 SMSG_RECEIVER = 20, SMSG_RECEIVER_INSTANCE = 24, SMSG_RECEIVER_SERIAL = 28;
 constexpr u32 SMSG_SENDER = 32, SMSG_SENDER_INSTANCE = 36, SMSG_VALUE = 32, SMSG_VECTOR = 48;
 constexpr u32 SMSG_SLOT_DISPATCH = 8, SMSG_SLOT_NAME = 12;
+
+// The table word of a message whose class table no document gives (the kind objects' hits, area
+// damage and notices): receivers dispatch on its code, and no call goes through it.
+constexpr u32 MSG_NO_TABLE = 0;
+// Whether the message carries a class table to call through: not for MSG_NO_TABLE, which has one
+// diagnostic line for the message's code the first time it is met.
+bool msg_has_table(u32 message);
+// Every call through a message's own class table: operation `slot`, the message in a0. A message
+// carrying MSG_NO_TABLE has no operations to call: the call is left out and answers 0.
+template <typename R = u32, typename... A>
+inline R msg_vcall(GuestContext& c, u32 message, u32 slot, A... args) {
+  if (!msg_has_table(message)) return R();
+  return cxx_vcall<R>(c, message, slot, args...);
+}
 
 // Game object base.
 void obj_constructor(GuestContext& c, u32 object);

@@ -1,9 +1,11 @@
 // Script event messages: the base message handler, which hands a message to its own dispatch
 // operation, and the dispatch operations of the object core's message classes. Each calls a
 // function of the receiver's script instance, with arguments made from the record, only while
-// that instance still belongs to the receiver named in the message (same serial id).
+// that instance still belongs to the receiver named in the message (same serial id). And the one
+// way calls go through a message's own class table.
 #include "guest/math/math.h"
 #include "guest/script/script_internal.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -21,7 +23,7 @@ inline u32 receiver_instance(GuestContext& c, u32 message) {
 
 // The function name that the message class gives.
 inline u32 class_function_name(GuestContext& c, u32 message) {
-  return cxx_vcall<u32>(c, message, SMSG_SLOT_NAME);
+  return msg_vcall<u32>(c, message, SMSG_SLOT_NAME);
 }
 
 // The sender as the first argument: its instance while that still belongs to it, else the
@@ -38,8 +40,19 @@ u32 sender_value(GuestContext& c, u32 message, u32 value) {
 
 using namespace messages_detail;
 
+// One line for each of the first 32 codes met: the codes of such messages are few.
+bool msg_has_table(u32 message) {
+  if (mem_load32(message + SMSG_VTABLE) != MSG_NO_TABLE) return true;
+  static host::DiagOnce lines(32);
+  const s16 code = s16(mem_load16(message + SMSG_CODE));
+  if (lines.take(u16(code)))
+    host::diag("[msg] messages of code %d carry no class table: calls through it are left out, "
+               "answering 0\n", code);
+  return false;
+}
+
 u32 vcall_slot8(GuestContext& c, u32, u32 message) {
-  return cxx_vcall<u32>(c, message, SMSG_SLOT_DISPATCH);
+  return msg_vcall<u32>(c, message, SMSG_SLOT_DISPATCH);
 }
 GUEST_FUNCTION(vcall_slot8, 0x23d450)
 

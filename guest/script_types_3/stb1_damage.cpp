@@ -67,7 +67,7 @@ u32 stb1_handle_message(GuestContext& c, u32 object, u32 message) {
     return 1;
   }
   if (kind == s32(STB1_MSG_NOTICE)) {
-    const u32 text = cxx_vcall<u32>(c, message, 12);
+    const u32 text = msg_vcall<u32>(c, message, SMSG_SLOT_NAME);
     if (strcmp(c, text, STB1_KIND5_TEXT) == 0) stb1_op(c, object, STB1_OP_KIND5);
     return 1;
   }
@@ -77,7 +77,7 @@ u32 stb1_handle_message(GuestContext& c, u32 object, u32 message) {
     if (sub == 1) return objlist_unlink_item(c, object + STB1_LISTENERS, item);
     return 1;
   }
-  return cxx_vcall<u32>(c, message, 8);
+  return msg_vcall<u32>(c, message, SMSG_SLOT_DISPATCH);
 }
 GUEST_FUNCTION(stb1_handle_message, 0x190ff0)
 

@@ -3,8 +3,9 @@
 // them, and each object is initialised through its table's +56 and updated through the update's
 // slot for several frames, each along its own motion: kind 0 ballistic, 1 homing, 2 leading a
 // large object, 3 head and tail, 4 winding up then launching, 5 drawn flipped once sent back, 6
-// speeding up in a straight line, 7 on its curve, 8 with a growing sphere. And a shot of three
-// parts, drawn as the view pass draws it, its parts where it is.
+// speeding up in a straight line, 7 on its curve, 8 with a growing sphere. A shot of three
+// parts, drawn as the view pass draws it, its parts where it is. And a shot of a large object
+// that hits collision bodies in flight: its owner is told each time and plays on.
 //
 // Stand-ins (kind_fixture.h's recorders) hold only the slots whose operations no document names
 // or places: among them the game object's set-matrix operation, which places the object when its
@@ -15,11 +16,15 @@
 
 #include "guest/draw_methods/draw_items.h"
 #include "guest/platform/cxx.h"
+#include "guest/render/render.h"
+#include "guest/script_types_2/link_structure.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/script_types_4/st53.h"
 #include "guest/state_classes_2/state_classes_2.h"
+#include "guest/world/world_collision.h"
 #include "tests/guest/kind_objects/kind_fixture.h"
 #include "tests/guest/kind_objects/kind_tables.h"
+#include "tests/guest/world/coll_programs.h"
 
 namespace kind_test {
 namespace {
@@ -450,6 +455,116 @@ TEST_F(KindPlayParts, ThePiecesOfABrokenShotDrawWhereTheirBodiesFell) {
     view_pass_draws(o);
     EXPECT_EQ(attachments(o), fell) << "the bodies' matrices are kept";
   }
+}
+
+
+// A large object's kind-0 shot flies through the bodies of two collision bodies (ScriptType31),
+// each in the world's collision tree on the line the shot flies along in one frame: on each hit
+// the shot sends the body's object its hit, which it takes, and tells its owner through the
+// owner's message operation. The owner, a large object made by its constructor, does not take
+// the notice and passes it on to the message's default handling; the notice has no class table,
+// so that is left out, with one line for its code however often it comes, and the shot flies on.
+//
+// The large object's table (0x393c70) holds lobj_handle_message's entry at +32 and, at +332 (the
+// owner's damage scale, which the shot's set-up asks for and no document places), a stand-in
+// answering 1.0; every other slot a word no registration knows, so nothing else may be reached.
+// The collision bodies' table (0x393b30) holds st31_handle_message's entry at +32. The world of
+// one present item whose root node holds the two sphere bodies is the level's collision data;
+// no triangle is tested, so the segment program is taken as already selected.
+class KindPlayOwner : public KindPlay {
+ protected:
+  static constexpr u32 OWNER = 0x7f0000, TARGETS = 0x7f4000, WORLD = 0x7e0000, ROOT = 0x7e1000;
+  static constexpr u32 LINKS = 0x7e1800, SPHERES = 0x7e2000, LO_WORDS = 0x176400, FN_OWNER_SCALE = 0x0ec000;
+  static constexpr u32 LO_TABLE_BYTES = 488;
+
+  void SetUp() override {
+    KindPlay::SetUp();
+    for (u32 s = 0; s < LO_TABLE_BYTES; s += 4) {
+      ASSERT_FALSE(guest_function_exists(LO_WORDS + s)) << std::hex << LO_WORDS + s;
+      put_u32(LO_VTABLE_ADDRESS + s, LO_WORDS + s);
+    }
+    put_u32(LO_VTABLE_ADDRESS + GOBJ_SLOT_MESSAGE, 0x172cf0);
+    put_u32(LO_VTABLE_ADDRESS + KOB_LO_SLOT_SCALE, FN_OWNER_SCALE);
+    on_call(FN_OWNER_SCALE, [](GuestContext& c) { c.fpr[0].f = 1.0f; });
+    put_u32(ST31_VTABLE + GOBJ_SLOT_MESSAGE, 0x167ae0);
+    // What the owner's message operation is handed, and its answer, frame by frame.
+    on_call(0x172cf0, [this](GuestContext& c) {
+      const u32 o = reg_u32(c, R_A0), m = reg_u32(c, R_A1);
+      const u32 answer = lobj_handle_message(c, o, m);
+      told.push_back({frame, o, get_u16(m + KMSG_KIND), answer});
+      reg_set_u32(c, R_V0, answer);
+    });
+    for (u32 k = 0; k < LO_BYTES; k += 4) put_u32(OWNER + k, 0);
+    lobj_ctor(ctx, OWNER);
+    put_u32(OWNER + LO_DEFINITION, LARGE_DEF);  // its definition record: side 0
+    world_test::plant_one_item_world(WORLD, ROOT);  // its root holds the bodies
+    put_u32(VU0PROG_CURRENT, u32(COLL_VU0_SEGMENT));
+    put_u8(DEF + KDEF_COLLIDES, 1);
+  }
+
+  // A collision body object whose static sphere of radius 0.5 at `at` meets the shot's scans.
+  u32 target(u32 i, Vec4 at) {
+    const u32 o = TARGETS + 0x400 * i, body = SPHERES + CB_BYTES * i, link = LINKS + CLNK_BYTES * i;
+    for (u32 k = 0; k < 0x400; k += 4) put_u32(o + k, 0);
+    st31_ctor(ctx, o);
+    for (u32 k = 0; k < CB_BYTES; k += 4) put_u32(body + k, 0);
+    put_u32(body + CB_OWNER, o);
+    put_u32(body + CB_NODE, ROOT);
+    put_u8(body + CB_STATIC, 1);
+    put_u32(body + CB_MASK, KOB_COLL_BASE);
+    put_u32(body + CB_KIND, SHAPE_SPHERE);
+    put_vec4(body + CB_CENTRE, {at[0], at[1], at[2], 0});
+    put_f32(body + CB_BOUND, 0.5f);
+    put_f32(body + CB_SPHERE_RADIUS, 0.5f);
+    put_u32(link + CLNK_RECORD, body);
+    if (i == 0) {
+      put_u32(ROOT + CN_BODY_HEAD, link);
+    } else {
+      put_u32(get_u32(ROOT + CN_BODY_TAIL) + CLNK_NEXT, link);
+      put_u32(link + CLNK_PREV, get_u32(ROOT + CN_BODY_TAIL));
+    }
+    put_u32(ROOT + CN_BODY_TAIL, link);
+    put_u32(ROOT + CN_BODY_COUNT, i + 1);
+    return o;
+  }
+
+  struct Told {
+    int frame;
+    u32 object, code, answer;
+    bool operator==(const Told&) const = default;
+  };
+  std::vector<Told> told;
+  int frame = 0;
+};
+
+TEST_F(KindPlayOwner, AShotWhoseFlightHitsSomethingTellsItsOwnerWhichPlaysOn) {
+  // The arc of the shot (launch velocity (0, -10, 10), gravity 10, frames of 0.25 s) ends its
+  // frames at y = -2.5, -5, -7.5, -10 and z = 1.875, 3.125, 3.75, 3.75: a body half way along
+  // the second frame's line and one half way along the fourth's.
+  target(0, {0, -3.75f, 2.5f, 1});
+  target(1, {0, -8.75f, 3.75f, 1});
+  testing::internal::CaptureStderr();
+  put_u32(DEF + KDEF_KIND, 0);
+  const u32 o = kobj_create(ctx, OWNER, PLACEMENT, 0, DEF, 0, -1, -1, 0, 1.0f, -1.0f, -1.0f, 0.0f,
+                            0.0f, 0.0f);
+  ASSERT_EQ(o, block(0));
+  EXPECT_EQ(get_u32(o + KOB_OWNER), OWNER);
+  std::vector<Vec4> at;
+  for (frame = 1; frame <= 8; ++frame) {
+    fly(o, 0.25f);
+    at.push_back(position(o));
+    EXPECT_EQ(get_f32(o + KOB_AGE), 0.25f * f32(frame)) << frame;
+    EXPECT_EQ(get_u32(o + KOB_STATE), KOB_STATE_FLIGHT) << frame;
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(told, (std::vector<Told>{{2, OWNER, KON_KIND, 0}, {4, OWNER, KON_KIND, 0}}))
+      << "each hit's notice, passed on by the owner: its default handling answers 0";
+  EXPECT_EQ(said, "[msg] messages of code 26 carry no class table: calls through it are left out, "
+                  "answering 0\n");
+  // It flew on along its arc after each hit.
+  for (size_t i = 1; i < at.size(); ++i) EXPECT_NEAR(at[i][1] - at[i - 1][1], -2.5f, 1e-4f) << i;
+  EXPECT_NEAR(at[1][2], 3.125f, 1e-4f);
+  EXPECT_NEAR(at[3][2], 3.75f, 1e-4f);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The large object's message operation: link notifications, the frozen object, the codes it hands
-// on, the code-2 sub-code table read from the game's data, and the message's own default.
+// on, the code-2 sub-code table read from the game's data, and the message's own default (left
+// out for a message with no class table).
 #include "guest/large_object/lobj_hits.h"
 #include "guest/large_object/lobj_secondary.h"
 #include "guest/model/model.h"
@@ -231,6 +232,19 @@ TEST_F(LobjMessages, LinkedObjectsAndStateIds) {
   put_u32(OBJ2 + LO_DESCRIPTOR, LO_ST06_CLASS);
   EXPECT_EQ(send(17, {{32, OBJ2}}), 1u);
   EXPECT_EQ(get_u8(OBJ2 + ST06_B4828), 1u);
+}
+
+
+// The kind objects' owner notice (code 26) carries no class table. The large object does not take
+// it and passes it on to the message's default handling, which is left out: each answers 0, and
+// the code has one line however often it comes.
+TEST_F(LobjMessages, ANoticeWithNoClassTableIsPassedOnWithOneLine) {
+  put_u32(MSG, MSG_NO_TABLE);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(send(26), 0u) << i;
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[msg] messages of code 26 carry no class table: calls through it are left out, "
+            "answering 0\n");
 }
 
 }  // namespace

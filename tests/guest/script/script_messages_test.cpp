@@ -221,5 +221,31 @@ TEST_F(Messages, BaseHandlerReturnsExactlyTheDispatchResult) {
   EXPECT_EQ(call<u32>(VCALL_SLOT8, 0u, MESSAGE), 0xfeedu);
 }
 
+
+// Every call through a message's own class table: with a table, its word is called with the
+// message and the arguments and its answer comes back; a message carrying no class table calls
+// nothing and answers 0 (of whatever type), and its code has one line however often it is met,
+// also through the base handler's entry.
+TEST_F(Messages, CallsThroughAMessagesOwnTableAreLeftOutWithoutOne) {
+  record(FN_DISPATCH_STUB, 3, [](GuestContext& c) { reg_set_u32(c, R_V0, 0xfeed); });
+  put_words(MESSAGE, {message_class(0, FN_DISPATCH_STUB), 26 | 48u << 16});
+  EXPECT_EQ(guest::msg_vcall<u32>(ctx, MESSAGE, guest::SMSG_SLOT_DISPATCH, 5u, 6u), 0xfeedu);
+  ASSERT_EQ(count(FN_DISPATCH_STUB), 1u);
+  EXPECT_EQ(calls_to(FN_DISPATCH_STUB)[0].a, (std::array<u32, 4>{MESSAGE, 5, 6, 0}));
+  put_u32(MESSAGE, guest::MSG_NO_TABLE);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(guest::msg_vcall<u32>(ctx, MESSAGE, guest::SMSG_SLOT_DISPATCH, 5u, 6u), 0u);
+  EXPECT_EQ(guest::msg_vcall<u32>(ctx, MESSAGE, guest::SMSG_SLOT_NAME), 0u);
+  EXPECT_EQ(guest::msg_vcall<f32>(ctx, MESSAGE, 16u), 0.0f);
+  guest::msg_vcall<void>(ctx, MESSAGE, 20u);
+  EXPECT_EQ(call<u32>(VCALL_SLOT8, receiver, MESSAGE), 0u);
+  put_u16(MESSAGE + 4, 0xfff3);  // read as the signed code the receivers dispatch on
+  EXPECT_EQ(call<u32>(VCALL_SLOT8, receiver, MESSAGE), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[msg] messages of code 26 carry no class table: calls through it are left out, answering 0\n"
+            "[msg] messages of code -13 carry no class table: calls through it are left out, answering 0\n");
+  EXPECT_EQ(count(FN_DISPATCH_STUB), 1u);
+}
+
 }  // namespace script_messages_test
 }  // namespace script_test

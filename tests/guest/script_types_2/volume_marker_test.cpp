@@ -1,6 +1,9 @@
-// The scripted hit volume (its body's shape, mask and lifetime, its message handling) and the
+// The scripted hit volume (its body's shape, mask and lifetime, its message handling), the records
+// with no class table that it, the collision body and the link structure pass on, and the
 // registered marker (the list, its natives), with every entry of both reached through ps2_call.
 #include <functional>
+#include <set>
+#include <string>
 
 #include "guest/script_types_4/script_types_4.h"
 #include "tests/guest/script_types_2/link_fixture.h"
@@ -162,6 +165,41 @@ TEST_F(HitVolume, CollisionBodyContactReports) {
   put_u16(MSG + ST27M_KIND, 12);
   EXPECT_EQ(st31_handle_message(ctx, V, MSG), 7u);
   EXPECT_EQ(get_u8(ST06 + ST06_B4827), 0u) << "only a contact marks";
+}
+
+// The records the kind objects build with no class table (the hit 13, the area damage 14, the hit
+// notice 17, the owner notice 26, the target notice 27), handed to each of these receivers that
+// does not take their code: the link structure, the scripted hit volume and the collision body.
+// Each passes the record on to its default handling, which is left out: every one answers 0, and
+// a code has one line the first time any receiver passes it on, none after.
+TEST_F(HitVolume, RecordsWithNoClassTablePassedOnHaveOneLinePerCode) {
+  constexpr u32 BODY_OBJECT = 0x1c84000;
+  const u32 structure = build({{0, 0, 0, 1}}, {});
+  st32_ctor(ctx, V);
+  st31_ctor(ctx, BODY_OBJECT);
+  const struct {
+    const char* name;
+    u32 (*handler)(GuestContext&, u32, u32);
+    u32 object;
+    std::vector<u16> codes;  // of the five, those it passes on
+  } cases[] = {{"link structure", st27_message, structure, {13, 17, 26, 27}},
+               {"hit volume", st32_message, V, {13, 14, 17, 26, 27}},
+               {"collision body", st31_handle_message, BODY_OBJECT, {14, 26, 27}}};
+  std::set<u16> met;
+  put_u32(MSG, MSG_NO_TABLE);
+  for (const auto& k : cases) {
+    for (u16 code : k.codes) {
+      for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(std::string(k.name) + ", code " + std::to_string(code) + ", #" + std::to_string(i));
+        put_u16(MSG + ST27M_KIND, code);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(k.handler(ctx, k.object, MSG), 0u);
+        const std::string line = "[msg] messages of code " + std::to_string(code) +
+                                 " carry no class table: calls through it are left out, answering 0\n";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), met.insert(code).second ? line : "");
+      }
+    }
+  }
 }
 
 class Marker : public LinkTest {

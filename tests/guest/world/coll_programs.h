@@ -101,9 +101,8 @@ inline void plant_collision_programs(u32 packets, VuPageFn segment_page = coll_s
 inline void remove_collision_programs() { vu_page_table_use(nullptr, 0); }
 
 // A world of one present item at `world` (its item list at +0x100, the item at +0x200) whose
-// collision root `root` spans every query (a box of +-1000) and holds one batch (at root + 0x100)
-// of the one triangle `tri`; the test writes the triangle itself.
-inline void plant_one_triangle_world(u32 world, u32 root, u32 tri) {
+// collision root `root` spans every query (a box of +-1000); the test adds what the root holds.
+inline void plant_one_item_world(u32 world, u32 root) {
   using namespace guest;
   mem_store32(WORLD_DATA_WORD, world);
   mem_store32(world + WD_ITEM_COUNT, 1);
@@ -116,6 +115,13 @@ inline void plant_one_triangle_world(u32 world, u32 root, u32 tri) {
     mem_storef(root + CN_BOX_MIN + 4 * k, box[0][k]);
     mem_storef(root + CN_BOX_MAX + 4 * k, box[1][k]);
   }
+}
+
+// That world whose root holds one batch (at root + 0x100) of the one triangle `tri`; the test
+// writes the triangle itself.
+inline void plant_one_triangle_world(u32 world, u32 root, u32 tri) {
+  using namespace guest;
+  plant_one_item_world(world, root);
   mem_store32(root + CN_TRI_BATCH, root + 0x100);
   mem_store32(root + 0x100 + CTB_COUNT, 1);
   mem_store32(root + 0x100 + CTB_TRIS, tri);
