@@ -61,6 +61,23 @@ TEST_F(Dedup, EqualRecordsAreStoredOncePerBucket) {
   EXPECT_EQ(call<u32>(COUNT), 4u);
 }
 
+// Bucket tables the heap had no room for: nothing is stored or found, and nothing is written
+// from address 0 up.
+TEST_F(Dedup, WithoutItsTablesNothingIsStored) {
+  for (u32 a = 0; a < 512; a += 4) put_u32(a, 0);
+  put_u32(HEAP_FREE, 0);
+  call<void>(INIT);
+  EXPECT_EQ(call<u32>(INSERT, CAM_A, 3u), 0u);
+  EXPECT_EQ(call<u32>(INSERT, CAM_B, 39u), 0u);
+  EXPECT_EQ(call<u32>(GET, 3u), 0u);
+  EXPECT_EQ(call<u32>(COUNT), 0u);
+  call<void>(MARK);
+  call<void>(RESET);
+  for (u32 a = 0; a < 512; a += 4) EXPECT_EQ(get_u32(a), 0u) << a;
+  put_u32(4 * 3, CAM_A);  // a word where the bucket would lie is no camera of the table
+  EXPECT_EQ(call<u32>(GET, 3u), 0u);
+}
+
 TEST_F(Dedup, ResetEmptiesEveryBucketAndThePool) {
   call<void>(INIT);
   call<u32>(INSERT, CAM_A, 0u);

@@ -160,4 +160,16 @@ TEST_F(Batches, PrebuiltBlocksAndTheirSubmission) {
   }
 }
 
+// Blocks the heap has no room for make no batch: nothing is written from address 0 up and the
+// submit of the batch that was not made sends nothing.
+TEST_F(Batches, ABatchTheHeapCouldNotGiveIsNotMade) {
+  for (u32 a = 0; a < 256; a += 4) put_u32(a, 0);
+  put_u32(HEAP_FREE, 0);
+  EXPECT_EQ(call(BUILD, 0u, 0u, 10u), 0u);
+  for (u32 a = 0; a < 256; a += 4) EXPECT_EQ(get_u32(a), 0u) << a;
+  const u32 from = field(VIF1, WIN_PTR);
+  call(SUBMIT, 0u);
+  EXPECT_EQ(field(VIF1, WIN_PTR), from);
+}
+
 }  // namespace vu1_vertex_batch_test
