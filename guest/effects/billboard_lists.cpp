@@ -30,8 +30,10 @@ u32 to_unsigned(f32 x) {
   return u32(fpu_cvt_w(x));
 }
 
-// Takes the next entry of the list, or 0 when it is full.
+// Takes the next entry of the list, or 0 when it is full. A list the heap could not give takes
+// none: nothing is written from address 0 up.
 u32 take_entry(const List& l) {
+  if (mem_load32(l.base_word) == 0) return 0;
   const s32 count = s32(mem_load32(l.count_word));
   if (count >= s32(mem_load32(l.capacity_word))) return 0;
   mem_store32(l.count_word, u32(count + 1));
@@ -119,7 +121,8 @@ void fx_billboard_list_sort(GuestContext& c, u32 which) {
   const List& l = LISTS[which != 0 ? 1 : 0];
   const u32 base = mem_load32(l.base_word), buffer = mem_load32(PS_BILLBOARD_SORT);
   const s32 n = s32(mem_load32(l.count_word));
-  if (n <= 0) return;
+  // Without the sort buffer (no room on the heap) the list is drawn in the order it was filled.
+  if (n <= 0 || buffer == 0) return;
   radix_pass(c, base, buffer, n, 0);
   clear_counters();
   radix_pass(c, buffer, base, n, 8);

@@ -15,6 +15,7 @@
 #include "guest/system/system.h"
 #include "guest/text_ui/text_ui.h"
 #include "runtime/core/jump_cases.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace boot_flow_detail {
@@ -29,6 +30,13 @@ enum FlowCase : s32 {
 };
 // The final notice's fade cases in the order of their code: faded out, fully shown, the rest.
 enum FinalFadeCase : s32 { FINAL_FADED_OUT, FINAL_SHOWN, FINAL_OTHER };
+
+// A block the heap had no room for: what needs it is left out.
+void bf_no_room(const char* what, u32 bytes, const char* left_out) {
+  static host::DiagLimit limit(4);
+  if (limit.take())
+    host::diag("[boot] no room on the heap for the %s (%u bytes): %s\n", what, bytes, left_out);
+}
 
 }  // namespace boot_flow_detail
 
@@ -95,7 +103,9 @@ void flow_enter(GuestContext& c, u32 flow, s32 previous) {
   mem_store32(flow + BF_FADE_STATE, u32(GMODE_FADE_IN));
   mem_storef(flow + BF_FADE_LEVEL, 0.0f);
   mem_storef(flow + BF_FINAL_TIMER, 0.0f);
-  mem_store32(flow + BF_MESSAGE, heap_alloc(c, BF_MESSAGE_BYTES));
+  const u32 message = heap_alloc(c, BF_MESSAGE_BYTES);
+  if (message == 0) bf_no_room("card message", BF_MESSAGE_BYTES, "the card dialog has no text");
+  mem_store32(flow + BF_MESSAGE, message);
   flow_load_data(c, flow);
   if (sys_record_count(c) >= 2 && mem_load8(DISP_VIDEO_STANDARD) != 0) {
     // Re-entered after a region choice: the region's data is loaded, go on.
@@ -256,8 +266,12 @@ u32 flow_load_data(GuestContext& c, u32 flow) {
   log_printf(c, BF_FMT_LOAD_BEGIN);
   clear_and_mark(c, flow + BF_PACK_COMMON);
   clear_and_mark(c, flow + BF_PACK_LOCAL);
+  // No file is read into a block the heap could not give: without the first the load fails as
+  // a failed read does, without the second the localised data is left out.
   const u32 block = heap_alloc_aligned(c, BF_LOAD_BYTES, BF_LOAD_ALIGN);
-  if (op_start_and_poll(c, flow + BF_PACK_COMMON, BF_LOAD_BYTES, block, BF_COMMON_FILE, 0) == 0)
+  if (block == 0) bf_no_room("interface data", BF_LOAD_BYTES, "it is not loaded");
+  if (block == 0 ||
+      op_start_and_poll(c, flow + BF_PACK_COMMON, BF_LOAD_BYTES, block, BF_COMMON_FILE, 0) == 0)
     return 0;
   {
     // The localised file lies beside the common one: same directory, same file name, under the
@@ -266,7 +280,10 @@ u32 flow_load_data(GuestContext& c, u32 flow) {
     const u32 dir = f.at(0), path = f.at(BF_PATH_BYTES);
     pack_local_path(c, BF_COMMON_FILE, BF_LOCAL_PATH_FMT, dir, path, BF_PATH_BYTES);
     const u32 block2 = heap_alloc_aligned(c, BF_LOAD_BYTES, BF_LOAD_ALIGN);
-    op_start_and_poll(c, flow + BF_PACK_LOCAL, BF_LOAD_BYTES, block2, path, 1);
+    if (block2 != 0)
+      op_start_and_poll(c, flow + BF_PACK_LOCAL, BF_LOAD_BYTES, block2, path, 1);
+    else
+      bf_no_room("localised interface data", BF_LOAD_BYTES, "it is not loaded");
   }
   game_keytable_clear(c, BF_KEY_SLOT);
   const u32 directory = pack_entry_word8(c, flow + BF_PACK_COMMON, 0);

@@ -247,8 +247,10 @@ void flow_card_dialog_draw(GuestContext& c, u32 flow, f32 dt) {
 }
 GUEST_FUNCTION(flow_card_dialog_draw, 0x2ab4e0)
 
+// Without its message block (the heap had no room) the card dialog's text is left out.
 u32 flow_card_message(GuestContext& c, u32 flow) {
-  mem_store16(mem_load32(flow + BF_MESSAGE), 0);
+  const u32 message = mem_load32(flow + BF_MESSAGE);
+  if (message != 0) mem_store16(message, 0);
   const s32 r0 = flow_card_port_status(c, flow, 0);
   const s32 r1 = flow_card_port_status(c, flow, 1);
   if (r0 == BF_CARD_USABLE || r1 == BF_CARD_USABLE) return 1;
@@ -291,6 +293,7 @@ GUEST_FUNCTION(flow_build_card_dialog, 0x2abb70)
 
 void flow_compose_card_text(GuestContext& c, u32 flow, s32 bank, u32 id) {
   const u32 b = mem_load32(flow + BF_MESSAGE);
+  if (b == 0) return;
   if (id != 0) {
     u16str_cat(c, b, ui_string_get(c, bank, id));
     u16str_cat_cstr(c, b, BF_CARD_JOIN_TEXT);

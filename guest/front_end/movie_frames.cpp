@@ -45,8 +45,10 @@ s32 movie_decode_frame(GuestContext& c) {
     do {
       bink_decode_frame(c, h);
       skipped = 0;
-      if (mem_load8(MOVIE_PLAYER + MP_SUPPRESS) == 0) {
-        const u32 buffer = mem_load32(MOVIE_PLAYER + MP_FRAME_BUFFER) | 0x20000000;
+      // Without a frame buffer (the heap top had no room) no picture is copied or drawn.
+      const u32 frame_buffer = mem_load32(MOVIE_PLAYER + MP_FRAME_BUFFER);
+      if (mem_load8(MOVIE_PLAYER + MP_SUPPRESS) == 0 && frame_buffer != 0) {
+        const u32 buffer = frame_buffer | 0x20000000;
         const u32 width = mem_load32(MOVIE_PLAYER + MP_MOVIE_WIDTH);
         const u32 copied = bink_copy_frame(c, h, buffer, s32(width * 4),
                                            mem_load32(MOVIE_PLAYER + MP_HALF_HEIGHT), 0, 0, 3);

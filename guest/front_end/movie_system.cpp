@@ -5,8 +5,21 @@
 #include "guest/platform/iop_clients.h"
 #include "guest/system/system.h"
 #include "runtime/core/memory.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
+namespace movie_system_detail {
+
+void no_room(const char* what, u32 bytes, const char* left_out) {
+  static host::DiagLimit limit(2);
+  if (limit.take())
+    host::diag("[movie] no room on the heap top for the %s (%u bytes): %s\n", what, bytes,
+               left_out);
+}
+
+}  // namespace movie_system_detail
+
+using namespace movie_system_detail;
 
 u32 movie_system_init(GuestContext& c) {
   if (movie_impl::movies_off(c)) return 1;
@@ -16,7 +29,9 @@ u32 movie_system_init(GuestContext& c) {
   const u32 base = heap_alloc_top(c, MOVIE_ARENA_BYTES, 16);
   mem_store32(MOVIE_ARENA_BASE, base);
   mem_store32(MOVIE_ARENA_TOP, base);
-  mem_store32(MOVIE_ARENA_SIZE, MOVIE_ARENA_BYTES);
+  // Without its arena (no room on the heap top) the decoder gets no memory: no movie opens.
+  mem_store32(MOVIE_ARENA_SIZE, base != 0 ? MOVIE_ARENA_BYTES : 0);
+  if (base == 0) no_room("decoder arena", MOVIE_ARENA_BYTES, "no movie plays");
   bink_set_allocator(c, MOVIE_MEM_ALLOC_ENTRY, MOVIE_MEM_FREE_ENTRY);
   if (movie_sound_init(c) == 0) return 0;
   log_printf(c, MOVIE_FMT_READY);
@@ -39,6 +54,7 @@ u32 movie_sound_init(GuestContext& c) {
     return 0;
   }
   const u32 buffer = heap_alloc_top(c, MOVIE_BUFFER_BYTES, 128);
+  if (buffer == 0) no_room("frame buffer", MOVIE_BUFFER_BYTES, "movies play without pictures");
   mem_store32(MOVIE_PLAYER + MP_FRAME_BUFFER, buffer);
   mem_store32(MOVIE_PLAYER + MP_BUFFER_SIZE, MOVIE_BUFFER_BYTES);
   fxr_fade_set_buffer(c, buffer);
@@ -56,6 +72,7 @@ void movie_iop_start(GuestContext& c) {
 GUEST_FUNCTION(movie_iop_start, 0x28f5a0)
 
 u32 movie_mem_alloc(GuestContext&, u32 n) {
+  if (mem_load32(MOVIE_ARENA_BASE) == 0) return 0;  // no arena: no block
   const u32 size = (((n + 4) >> 4) + 1) * 16;
   const u32 block = mem_load32(MOVIE_ARENA_TOP);
   mem_store32(MOVIE_ARENA_TOP, block + size);

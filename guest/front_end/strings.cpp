@@ -5,6 +5,7 @@
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace strings_detail {
@@ -80,14 +81,21 @@ void ui_string_banks_clear(GuestContext&) {
 }
 GUEST_FUNCTION(ui_string_banks_clear, 0x290a70)
 
+// A table the heap top could not give holds no bank: every lookup falls back (one line).
 void ui_string_banks_init(GuestContext& c, s32 count) {
-  mem_store32(UI_BANK_COUNT, u32(count));
-  mem_store32(UI_BANK_TABLE, heap_alloc_top(c, UI_BANK_BYTES * u32(count), 16));
+  const u32 table = heap_alloc_top(c, UI_BANK_BYTES * u32(count), 16);
+  mem_store32(UI_BANK_COUNT, table != 0 ? u32(count) : 0);
+  mem_store32(UI_BANK_TABLE, table);
+  static host::DiagLimit limit(1);
+  if (table == 0 && limit.take())
+    host::diag("[ui] no room on the heap top for %d string banks: no string is found\n", count);
   ui_string_banks_clear(c);
 }
 GUEST_FUNCTION(ui_string_banks_init, 0x290970)
 
+// A bank the table does not hold keeps no block.
 u32 ui_string_bank_set(GuestContext& c, s32 bank, u32 directory, s32 key0, s32 key1, s32 key2) {
+  if (!bank_ok(bank)) return 1;
   const s32 keys[UI_BANK_VARIANTS] = {key0, key1, key2};
   for (u32 v = 0; v < UI_BANK_VARIANTS; ++v) {
     const u32 record = table16_find(c, directory, keys[v]);

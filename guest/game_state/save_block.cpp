@@ -6,6 +6,7 @@
 #include "guest/platform/libc.h"
 #include "guest/system/system.h"
 #include "guest/text_ui/text_ui.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -15,13 +16,25 @@ void mcflow_init(GuestContext& c, s32 count, u32 size, u32 area) {
   const u32 total = area + SAVE_HEADER_BYTES + u32(count) * size;
   mem_store32(MCF_BLOCK_SIZE, total);
   const u32 block = heap_alloc_top(c, total, 16);
+  const u32 streams = block != 0 ? heap_alloc_top(c, SST_BYTES * u32(count), 16) : 0;
+  // Blocks the heap top could not give: the save block is empty (no area, no slot) and nothing
+  // is written from address 0 up.
+  if (block == 0 || streams == 0) {
+    static host::DiagLimit limit(1);
+    if (limit.take())
+      host::diag("[save] no room on the heap top for the save block (%u bytes): nothing can be "
+                 "saved\n", total);
+    for (u32 w : {MCF_AREA_SIZE, MCF_BLOCK_SIZE, MCF_BLOCK, MCF_SLOT_COUNT, MCF_SLOT_SIZE, MCF_AREA,
+                  MCF_SLOTS, MCF_STREAMS, MCF_UNPACK, MCF_PACK, MCF_EXTRA2, MCF_EXTRA1})
+      mem_store32(w, 0);
+    return;
+  }
   mem_store32(MCF_BLOCK, block);
   memset(c, block, 0, total);
   mem_store32(MCF_SLOT_COUNT, u32(count));
   mem_store32(MCF_SLOT_SIZE, size);
   mem_store32(MCF_AREA, block + SAVE_HEADER_BYTES);
   mem_store32(MCF_SLOTS, block + SAVE_HEADER_BYTES + area);
-  const u32 streams = heap_alloc_top(c, SST_BYTES * u32(count), 16);
   mem_store32(MCF_STREAMS, streams);
   for (s32 i = 0; i < count; ++i)
     mcflow_stream_init(c, streams + SST_BYTES * u32(i), size,

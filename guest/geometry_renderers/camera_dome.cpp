@@ -158,6 +158,7 @@ void vu1draw_n_dome_load(GuestContext& c, u32 block, u32 base, f32 r) {
   // has room for 544 vertices and the grid's size in the game's data stays within it.
   const u32 mesh = vu1batch_build(c, 0, 0, s32(N_MESH_VERTICES));
   mem_store32(N_DOME_MESH, mesh);
+  if (mesh == 0) return;  // no room on the heap for it (its line says so): the dome has no grid
   const f32 nu = mem_loadf(N_GRID_U), nv = mem_loadf(N_GRID_V);
   const f32 two_r = fpu_mul(2.0f, r);
   u32 index = 0;

@@ -123,6 +123,9 @@ void vu1draw_j_drop_splat(GuestContext& c, u32 velocity) {
   using namespace ripple_drops_detail;
   s32 i = s32(mem_load32(J_RING_TAIL));
   if (i == s32(mem_load32(J_RING_HEAD))) return;
+  // No brush (the set-up had no room for it): the drops wait undrawn until they age out.
+  const u32 brush = mem_load32(J_BRUSH);
+  if (brush == 0) return;
   rstate_load_defaults(c);
   rstate_set_prim_type(c, 6, 1);
   rstate_set_texture_enable(c, 1);
@@ -133,7 +136,6 @@ void vu1draw_j_drop_splat(GuestContext& c, u32 velocity) {
   rstate_set_depth_test(c, 1);
   rstate_set_depth_write(c, 0);
   rstate_emit(c);
-  const u32 brush = mem_load32(J_BRUSH);
   direct_pkt_open(c);
   direct_pkt_ad(GSR_FRAME_1, pass_frame_value(velocity, psm(velocity), FBMSK_BLUE_ONLY));
   direct_pkt_ad(GSR_TEXFLUSH, 1);

@@ -71,6 +71,13 @@ void j_add_prim(GuestContext& c, u32 packet, u64 prim) {
 }
 u64 j_alpha(u64 equation, u64 fix) { return equation | fix << 32; }
 
+// A geometry block is drawn by the registers of its own packet: the two are sent together or,
+// when the heap could not give either its buffer, not at all (another pass's registers would
+// draw it).
+bool j_pass_has_blocks(u32 registers, u32 geometry) {
+  return regpkt_has_buffer(registers) && regpkt_has_buffer(geometry);
+}
+
 constexpr u64 J_PRIM_FLAT_BLEND = 0x146, J_PRIM_TEXTURED_BLEND = 0x156, J_PRIM_FLAT = 0x106;
 constexpr u64 J_ALPHA_DEST_MINUS_SOURCE = 0xa1, J_ALPHA_SOURCE_PLUS_DEST = 0x68;
 constexpr u64 J_RGBAQ_REST_BLUE = 0x800000;
@@ -154,6 +161,7 @@ void vu1draw_j_gather_neighbours(GuestContext& c, u32 t, u32 s, u32 mask) {
   rstate_set_blend_enable(c, 1);
   rstate_set_blend(c, 1, 2, 2, 0, 128);
   rstate_emit(c);
+  if (!j_pass_has_blocks(r, J_PK_NEIGHBOURS)) return;
   if (!building()) {
     regpkt_patch(c, r, 0, gs_addr(t) >> 13);
     regpkt_patch(c, r, 1, gs_addr(s) >> 8);
@@ -178,6 +186,7 @@ void vu1draw_j_blue_to_alpha(GuestContext& c, u32 r0, u32 t, u32 p) {
   const u64 cbp = mem_load32(p + SURFACE_PALETTE_GS_ADDR) >> 8;
   for (u32 k = 0; k < J_PAGE_COUNT; ++k) {
     const u32 rk = r0 + REGPKT_RECORD_BYTES * k, page = w + J_PAGE_WORDS * k;
+    if (!j_pass_has_blocks(rk, J_PK_PAGE)) continue;
     if (!building()) {
       regpkt_patch(c, rk, 0, page >> 11);
       regpkt_patch(c, rk, 1, cbp << 37 | page >> 6);
@@ -208,7 +217,9 @@ void vu1draw_j_blue_to_alpha(GuestContext& c, u32 r0, u32 t, u32 p) {
   rstate_set_blend_enable(c, 0);
   rstate_emit(c);
   for (u32 k = 0; k < J_PAGE_COUNT; ++k) {
-    regpkt_submit(c, r0 + REGPKT_RECORD_BYTES * k);
+    const u32 rk = r0 + REGPKT_RECORD_BYTES * k;
+    if (!j_pass_has_blocks(rk, J_PK_PAGE)) continue;
+    regpkt_submit(c, rk);
     regpkt_submit(c, J_PK_PAGE);
   }
 }

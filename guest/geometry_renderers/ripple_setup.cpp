@@ -5,6 +5,7 @@
 #include "guest/geometry_renderers/ripple_private.h"
 #include "guest/math/math_approx.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace ripple_setup_detail {
@@ -49,11 +50,19 @@ void j_sprite(GuestContext& c, u32 packet, u64 uv0, u64 xy0, u64 uv1, u64 xy1) {
   regpkt_add(c, packet, GSR_XYZ2, xy1, 0, 0, 0);
 }
 
-// A 128 x 128 working Surface (or the brush) from the heap's top; 0 when the heap has no room.
-u32 j_surface(GuestContext& c, u32 holder, u32 bytes, u32 size) {
+// A 128 x 128 working Surface (or the brush) from the heap's top, laid out. With no room its
+// static holds 0 and what needs it is left out (one line).
+u32 j_surface(GuestContext& c, u32 holder, u32 bytes, u32 size, const char* name,
+              const char* left_out) {
   const u32 s = heap_alloc_top(c, bytes, J_SURFACE_ALIGN);
-  if (s == 0) return 0;
   mem_store32(holder, s);
+  if (s == 0) {
+    static host::DiagLimit limit(5);
+    if (limit.take())
+      host::diag("[ripple] no room on the heap top for %s (%u bytes): %s\n", name, bytes,
+                 left_out);
+    return 0;
+  }
   surface_init(c, s, 1, size, size, 0);
   surface_layout(c, s);
   return s;
@@ -63,16 +72,25 @@ u32 j_surface(GuestContext& c, u32 holder, u32 bytes, u32 size) {
 
 void vu1draw_j_init(GuestContext& c) {
   using namespace ripple_setup_detail;
-  // A heap that cannot supply a block ends the set-up there: nothing is written through a null
-  // block.
-  for (u32 holder : {J_SURF_A, J_SURF_D, J_SURF_C, J_SURF_B})
-    if (j_surface(c, holder, SURFACE_HEADER_BYTES, J_FIELD) == 0) return;
-  const u32 brush = j_surface(c, J_BRUSH, J_BRUSH_BYTES, J_BRUSH_PIXELS);
-  if (brush == 0) return;
-  const u32 pixels = brush + SURFACE_HEADER_BYTES;
-  for (u32 i = 0; i < J_BRUSH_PIXEL_BYTES; i += 4) mem_store32(pixels + i, 0);
-  j_brush_pass(pixels, 64.0f);
-  j_brush_pass(pixels, 16.0f);
+  // A block the heap cannot supply is left out and the set-up goes on: the water draws with
+  // what it has.
+  const struct {
+    u32 holder;
+    const char* name;
+  } fields[] = {{J_SURF_A, "Surface A"}, {J_SURF_D, "Surface D"}, {J_SURF_C, "Surface C"},
+                {J_SURF_B, "Surface B"}};
+  for (const auto& f : fields)
+    j_surface(c, f.holder, SURFACE_HEADER_BYTES, J_FIELD, f.name,
+              f.holder == J_SURF_D ? "the height texture and the ripple steps are left out"
+                                   : "the ripple steps are left out");
+  const u32 brush = j_surface(c, J_BRUSH, J_BRUSH_BYTES, J_BRUSH_PIXELS, "the drop brush",
+                              "drops are not drawn");
+  if (brush != 0) {
+    const u32 pixels = brush + SURFACE_HEADER_BYTES;
+    for (u32 i = 0; i < J_BRUSH_PIXEL_BYTES; i += 4) mem_store32(pixels + i, 0);
+    j_brush_pass(pixels, 64.0f);
+    j_brush_pass(pixels, 16.0f);
+  }
   vu1draw_j_build_palettes(c);
   mem_store32(J_RING_HEAD, 0);
   mem_store32(J_RING_TAIL, 0);
@@ -125,14 +143,18 @@ void vu1draw_j_build_palettes(GuestContext& c) {
 }
 GUEST_FUNCTION(vu1draw_j_build_palettes, 0x25d8b0)
 
+// Without Surface D (the heap had no room for it) the height texture is left out: the water
+// batch keeps the texture state it has.
 void vu1draw_j_bind_height_texture(GuestContext& c, u32 palette) {
-  texstate_bind_surface(c, mem_load32(J_SURF_D), PSM_T8H, palette, 1);
+  const u32 d = mem_load32(J_SURF_D);
+  if (d != 0) texstate_bind_surface(c, d, PSM_T8H, palette, 1);
 }
 GUEST_FUNCTION(vu1draw_j_bind_height_texture, 0x25e550)
 
 void vu1draw_j_refresh_height_texture(GuestContext& c) {
   using namespace ripple;
   const u32 d = mem_load32(J_SURF_D);
+  if (d == 0) return;
   render_tex_acquire(c, d, TEX_POOL_PERSISTENT, 0, 0, 0);
   render_tex_acquire(c, J_PALETTE_P1, TEX_POOL_TRANSIENT, TEX_PART_PALETTE, 0, 0);
   vu1draw_j_store_unpack(c, d, 0, 0, s32(width(d)), s32(height(d)), 0);
@@ -141,7 +163,8 @@ void vu1draw_j_refresh_height_texture(GuestContext& c) {
 GUEST_FUNCTION(vu1draw_j_refresh_height_texture, 0x25e570)
 
 void vu1draw_j_release_height_texture(GuestContext& c) {
-  render_tex_release_b(c, mem_load32(J_SURF_D));
+  const u32 d = mem_load32(J_SURF_D);
+  if (d != 0) render_tex_release_b(c, d);
 }
 GUEST_FUNCTION(vu1draw_j_release_height_texture, 0x25e5e0)
 
@@ -165,10 +188,11 @@ void vu1draw_j_build_geometry(GuestContext& c) {
   using namespace ripple_setup_detail;
   // Neighbour block: per offset a full copy of the source shifted by it, in 64-pixel strips.
   regpkt_init(c, J_PK_NEIGHBOURS, J_NEIGHBOUR_QWORDS, 0);
-  for (u32 e = 0; e < 4; ++e) {
+  // Its sizes are D's and A's; without them no step runs that would send it.
+  const u32 d = mem_load32(J_SURF_D), a = mem_load32(J_SURF_A);
+  for (u32 e = 0; e < 4 && d != 0 && a != 0; ++e) {
     const u32 xe = mem_load32(J_NEIGHBOUR_OFFSETS + 8 * e);
     const u32 ye = mem_load32(J_NEIGHBOUR_OFFSETS + 8 * e + 4);
-    const u32 d = mem_load32(J_SURF_D), a = mem_load32(J_SURF_A);
     const u32 w = width(d), hd = height(d), ha = height(a);
     // The block has room for the four copies of a 128-pixel-wide field.
     for (u32 k = 0; k < (w >> 6) && k < 2; ++k)

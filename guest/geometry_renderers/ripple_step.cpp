@@ -24,6 +24,11 @@ u64 j_weight_colour(GuestContext& c, u32 weight) {
 
 void vu1draw_j_water_step(GuestContext& c, f32 dt) {
   using namespace ripple_step_detail;
+  const u32 a = mem_load32(J_SURF_A), b = mem_load32(J_SURF_B), cs = mem_load32(J_SURF_C),
+            d = mem_load32(J_SURF_D), brush = mem_load32(J_BRUSH);
+  // A working Surface the set-up had no room for (its line says so) leaves the field without
+  // steps.
+  if (a == 0 || b == 0 || cs == 0 || d == 0) return;
   const f32 now = mem_loadf(GEO_CLOCK_TIME);
   if (mem_loadf(J_CLOCK_SEEN) == now) return;
   mem_storef(J_CLOCK_SEEN, now);
@@ -33,11 +38,10 @@ void vu1draw_j_water_step(GuestContext& c, f32 dt) {
   }
   mem_storef(J_DROP_TIMER, fpu_add(mem_loadf(J_DROP_TIMER), dt));
 
-  const u32 a = mem_load32(J_SURF_A), b = mem_load32(J_SURF_B), cs = mem_load32(J_SURF_C),
-            d = mem_load32(J_SURF_D), brush = mem_load32(J_BRUSH);
   for (u32 s : {a, b, cs}) render_tex_acquire(c, s, TEX_POOL_PERSISTENT, 0, 0, 0);
   draw2d_fill_strips(c, a, 0, 0, 0, 0, 0);
-  render_tex_acquire(c, brush, TEX_POOL_TRANSIENT, 3, 0, 0);
+  // Without the brush no drop is drawn (the splat leaves them out).
+  if (brush != 0) render_tex_acquire(c, brush, TEX_POOL_TRANSIENT, 3, 0, 0);
   render_tex_acquire(c, J_PALETTE_P2, TEX_POOL_TRANSIENT, TEX_PART_PALETTE, 0, 0);
   render_tex_acquire(c, J_PALETTE_P1, TEX_POOL_TRANSIENT, TEX_PART_PALETTE, 0, 0);
 
@@ -99,7 +103,8 @@ void vu1draw_j_water_step(GuestContext& c, f32 dt) {
   rstate_emit(c);
   texstate_pop(c);
   texstate_emit(c);
-  for (u32 s : {brush, J_PALETTE_P2, J_PALETTE_P1}) render_tex_release_a(c, s);
+  if (brush != 0) render_tex_release_a(c, brush);
+  for (u32 s : {J_PALETTE_P2, J_PALETTE_P1}) render_tex_release_a(c, s);
   for (u32 s : {cs, b, a}) render_tex_release_b(c, s);
   vu1draw_j_drop_age(c);
 }

@@ -7,6 +7,7 @@
 #include "guest/platform/cxx.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace button_sequences_detail {
@@ -145,12 +146,13 @@ u32 btnprog_init(GuestContext&, u32 node, s32 key) {
 }
 GUEST_FUNCTION(btnprog_init, 0x2e5640)
 
+// A pool the heap could not give has no nodes: nothing is taken from address 0 up.
 u32 btnprog_alloc(GuestContext& c, s32 key) {
-  const u32 count = mem_load32(BPROG_POOL_COUNT);
-  if (s32(count) >= s32(BPROG_POOL_NODES)) return 0;
-  const u32 node = mem_load32(BPROG_POOL_BASE) + BPROG_BYTES * count;
+  const u32 count = mem_load32(BPROG_POOL_COUNT), base = mem_load32(BPROG_POOL_BASE);
+  if (s32(count) >= s32(BPROG_POOL_NODES) || base == 0) return 0;
+  const u32 node = base + BPROG_BYTES * count;
   mem_store32(BPROG_POOL_COUNT, count + 1);
-  return node != 0 ? btnprog_init(c, node, key) : 0;
+  return btnprog_init(c, node, key);
 }
 GUEST_FUNCTION(btnprog_alloc, 0x2e5660)
 
@@ -174,7 +176,12 @@ GUEST_FUNCTION(btnprog_reset_all, 0x2e5720)
 
 void btnprog_pool_reset(GuestContext& c) {
   mem_store32(BPROG_POOL_COUNT, 0);
-  mem_store32(BPROG_POOL_BASE, heap_alloc(c, POOL_BYTES));
+  const u32 base = heap_alloc(c, POOL_BYTES);
+  mem_store32(BPROG_POOL_BASE, base);
+  static host::DiagLimit limit(1);
+  if (base == 0 && limit.take())
+    host::diag("[menu] no room on the heap for the button sequences' pool (%u bytes): no "
+               "sequence is followed\n", POOL_BYTES);
 }
 GUEST_FUNCTION(btnprog_pool_reset, 0x2e5770)
 

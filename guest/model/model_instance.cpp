@@ -95,15 +95,29 @@ u32 model_instance_init(GuestContext& c, u32 inst, u32 record, u16 palette_a, u1
   if (mixer != 0) anim_mixer_init(c, mixer, r, inst);
   mem_store32(inst + MINST_MIXER, mixer);
 
-  // Matrices are written only into blocks the heap handed out.
+  // Matrices are written only into blocks the heap handed out. Without them the instance poses
+  // no bone and sends no palette, so the pose and its transfer from the scratchpad write
+  // nothing from address 0 up.
   const u32 matrices = heap_alloc_aligned(c, MAT4_BYTES * (bones + 1), 128);
   mem_store32(inst + MINST_BONE_MATRICES, matrices);
-  if (matrices != 0) minst_set_identities(c, matrices, bones + 1);
+  if (matrices != 0)
+    minst_set_identities(c, matrices, bones + 1);
+  else
+    mem_store32(inst + MINST_BONES, 0);
   const u32 palette_count = u32(palette_a) + palette_b;
   const u32 palettes = heap_alloc_aligned(c, MAT4_BYTES * palette_count, 128);
   mem_store32(inst + MINST_PALETTES, palettes);
-  if (palettes != 0) minst_set_identities(c, palettes, palette_count);
-  mem_store32(inst + MINST_PALETTE_B_START, palettes + MAT4_BYTES * palette_a);
+  if (palettes != 0) {
+    minst_set_identities(c, palettes, palette_count);
+  } else {
+    mem_store16(inst + MINST_PALETTE_A, 0);
+    mem_store16(inst + MINST_PALETTE_B, 0);
+  }
+  mem_store32(inst + MINST_PALETTE_B_START, palettes != 0 ? palettes + MAT4_BYTES * palette_a : 0);
+  static host::DiagLimit no_room(16);
+  if ((matrices == 0 || palettes == 0) && no_room.take())
+    host::diag("[model] instance at %08x: no room on the heap for its %s\n", inst,
+               matrices == 0 ? "bone matrices: it poses no bone" : "palettes: it sends none");
 
   // Primary channel: the first whose bone set holds bone 0, among channels 0 to 7.
   u32 primary = 0;

@@ -30,14 +30,23 @@ void dedup_init(GuestContext& c) {
   const s32 n = world_item_count(c);
   mem_store32(DEDUP_BUCKETS, u32(n));
   mem_store32(DEDUP_POOL_USED, 0);
-  mem_store32(DEDUP_SECOND, heap_alloc(c, 4 * u32(n)));
-  mem_store32(DEDUP_HEADS, heap_alloc(c, 4 * u32(n)));
+  const u32 second = heap_alloc(c, 4 * u32(n)), heads = heap_alloc(c, 4 * u32(n));
+  mem_store32(DEDUP_SECOND, second);
+  mem_store32(DEDUP_HEADS, heads);
+  // Tables the heap had no room for hold no bucket: no camera is stored (one line).
+  if (second == 0 || heads == 0) {
+    mem_store32(DEDUP_BUCKETS, 0);
+    static host::DiagLimit limit(4);
+    if (n > 0 && limit.take())
+      host::diag("[model] no room on the heap for the camera table's %d buckets\n", n);
+  }
   dedup_reset(c);
 }
 GUEST_FUNCTION(dedup_init, 0x21ba30)
 
 u32 dedup_find_or_insert(GuestContext& c, u32 record, u32 bucket) {
   using namespace dedup_detail;
+  if (mem_load32(DEDUP_HEADS) == 0) return 0;  // no table: not stored
   for (u32 s = mem_load32(dd_head(bucket)); s != 0; s = mem_load32(s + DEDUP_SLOT_NEXT)) {
     if (memcmp(c, s, record, DEDUP_CAMERA_BYTES) == 0) return s;
     guest_back_edge(c, 0x21baf0);
@@ -68,7 +77,9 @@ u32 dedup_find_or_insert(GuestContext& c, u32 record, u32 bucket) {
 }
 GUEST_FUNCTION(dedup_find_or_insert, 0x21baf0)
 
-u32 dedup_get_entry(GuestContext&, u32 bucket) { return mem_load32(dedup_detail::dd_head(bucket)); }
+u32 dedup_get_entry(GuestContext&, u32 bucket) {
+  return mem_load32(DEDUP_HEADS) != 0 ? mem_load32(dedup_detail::dd_head(bucket)) : 0;
+}
 GUEST_FUNCTION(dedup_get_entry, 0x21bbf0)
 
 u32 dedup_used_mask(GuestContext& c) {

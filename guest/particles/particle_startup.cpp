@@ -139,6 +139,14 @@ u32 particle_system_init(GuestContext& c, u32 image, s32 count, u32 use_default_
               heap_alloc_aligned(c, u32(capacity1) * BILLBOARD_BYTES, BUFFER_ALIGN));
   const u32 pool = heap_alloc_aligned(c, u32(count) * PARTICLE_BYTES, POOL_ALIGN);
   mem_store32(PS_POOL_BASE, pool);
+  // A billboard list the heap had no room for takes no entry (those sprites are left out); the
+  // lists are not sorted without their sort buffer.
+  static host::DiagLimit limit(3);
+  for (u32 list : {PS_BILLBOARD_LIST0, PS_BILLBOARD_SORT, PS_BILLBOARD_LIST1})
+    if (mem_load32(list) == 0 && limit.take())
+      host::diag("[effects] no room on the heap for the billboard %s\n",
+                 list == PS_BILLBOARD_SORT ? "sort buffer: the lists are drawn unsorted"
+                                           : "list: its sprite particles are not drawn");
   mem_store32(PS_EFFECT_DATA, 0);
   mem_store8(PS_BLEND_FLAG, 1);
 

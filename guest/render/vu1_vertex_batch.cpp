@@ -5,6 +5,7 @@
 #include "guest/platform/libc.h"
 #include "guest/render/render.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace vu1_batch_detail {
@@ -185,6 +186,13 @@ u32 vu1batch_build(GuestContext& c, u32, s32 format, s32 count) {
   const u32 handle = heap_alloc_aligned(c, 8, 16);
   const u32 info = heap_alloc_aligned(c, 16, 16);
   const u32 block = heap_alloc_aligned(c, 16 * total, 128);
+  // Blocks the heap could not give: no batch is made (the blocks it did give stay unused).
+  if (handle == 0 || info == 0 || block == 0) {
+    static host::DiagLimit limit(4);
+    if (limit.take())
+      host::diag("[render] no room on the heap for a vertex batch of %d records\n", count);
+    return 0;
+  }
   mem_store32(handle + VB_HANDLE_INFO, info);
   mem_store32(handle + VB_HANDLE_BLOCK, block);
   mem_store32(info + VB_INFO_BATCHES, u32(batches));
@@ -219,6 +227,7 @@ GUEST_FUNCTION(vu1batch_record_addr, 0x1c1890)
 
 void vu1batch_submit(GuestContext& c, u32 handle) {
   using namespace vu1_batch_detail;
+  if (handle == 0) return;  // a batch the heap could not give sends nothing
   const u32 info = mem_load32(handle + VB_HANDLE_INFO);
   u32 at = mem_load32(handle + VB_HANDLE_BLOCK);
   const s32 full = s32(mem_load32(info + VB_INFO_FULL_QWORDS));

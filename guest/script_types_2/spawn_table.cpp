@@ -10,14 +10,18 @@
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
 namespace {
 
 u32 entry_at(u32 i) { return mem_load32(SPAWNT_ENTRIES) + STE_BYTES * i; }
+// The entries there are: none while the table has no entry block (the heap had no room), so
+// none is read or written from address 0 up.
 u32 entry_count() {
   const s32 n = s32(mem_load32(SPAWNT_COUNT));
+  if (mem_load32(SPAWNT_ENTRIES) == 0) return 0;
   return n < 0 ? 0 : u32(n);
 }
 
@@ -42,15 +46,23 @@ u32 spawntab_init(GuestContext& c, s32 size, s32 kib, s32 main, s32 reserve) {
   mem_store32(SPAWNT_ENTRIES, 0);
   mem_store32(SPAWNT_FREE, u32(count));
   mem_store32(SPAWNT_COUNT, u32(count));
+  // A block the heap cannot give leaves the table without slots: nothing spawns.
+  const auto no_slots = [count]() {
+    static host::DiagLimit limit(4);
+    if (limit.take())
+      host::diag("[spawn] no room on the heap for a spawn table of %d slots: nothing spawns\n",
+                 count);
+    return 0u;
+  };
   const u32 entries = alloc_array(c, count, s32(STE_BYTES));
   mem_store32(SPAWNT_ENTRIES, entries);
-  if (entries == 0) return 0;
+  if (entries == 0) return no_slots();
   const u32 objects = alloc_array(c, count, size);
   mem_store32(SPAWNT_OBJECTS, objects);
-  if (objects == 0) return 0;
+  if (objects == 0) return no_slots();
   const u32 arenas = alloc_array(c, count, s32(u32(kib) * 1024));
   mem_store32(SPAWNT_ARENAS, arenas);
-  if (arenas == 0) return 0;
+  if (arenas == 0) return no_slots();
   spawntab_reset(c);
   for (u32 i = 0; i < u32(count); ++i) {
     const u32 e = entry_at(i);
@@ -140,6 +152,8 @@ GUEST_FUNCTION(spawntab_update, 0x168910)
 void spawntab_spawn_begin(GuestContext& c, u32 instance) {
   const u32 count = entry_count();
   if (s32(mem_load32(SPAWNT_FREE)) <= 0 || count == 0) return;
+  // Without the object or arena block (no room on the heap) there is no slot to build in.
+  if (mem_load32(SPAWNT_OBJECTS) == 0 || mem_load32(SPAWNT_ARENAS) == 0) return;
   const u32 cursor = mem_load32(SPAWNT_CURSOR);
   u32 i = count;
   for (u32 k = 0; k < count; ++k) {

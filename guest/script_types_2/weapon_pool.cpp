@@ -7,13 +7,20 @@
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
 u32 wpool_init(GuestContext& c) {
   const u32 block = heap_alloc(c, WPOOL_CELLS * WPOOL_CELL_BYTES);
   mem_store32(WPOOL_BLOCK, block);
-  if (block == 0) return 0;
+  if (block == 0) {
+    static host::DiagLimit limit(1);
+    if (limit.take())
+      host::diag("[weapon] no room on the heap for the %u weapon pieces: none is lent\n",
+                 WPOOL_CELLS);
+    return 0;
+  }
   wpool_reset(c);
   return 1;
 }
@@ -43,8 +50,14 @@ u32 wpool_take(GuestContext& c, u32 instance) {
     log_printf(c, WPOOL_FMT_NO_CELL);
     return 0;
   }
-  const u32 cell = mem_load32(WPOOL_BLOCK) + WPOOL_CELL_BYTES * i;
-  if (cell != 0) st14_ctor(c, cell);
+  // A pool the heap could not give has no cell to lend.
+  const u32 block = mem_load32(WPOOL_BLOCK);
+  if (block == 0) {
+    log_printf(c, WPOOL_FMT_NO_CELL);
+    return 0;
+  }
+  const u32 cell = block + WPOOL_CELL_BYTES * i;
+  st14_ctor(c, cell);
   script_bind_instance(c, instance, cell);
   mem_store32(WPOOL_USED + 4 * i, cell);
   mem_store32(WPOOL_IN_USE, mem_load32(WPOOL_IN_USE) + 1);

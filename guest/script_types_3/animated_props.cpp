@@ -11,6 +11,7 @@
 #include "guest/script_types_3/prop_types.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -122,6 +123,15 @@ void st37_apply_definition(GuestContext& c, u32 object, u32 entry) {
   mem_store32(object + ST37_ATTACH_COUNT, u32(count));
   const u32 array = heap_alloc_aligned(c, u32(count) * 64, 16);
   mem_store32(object + ST37_ATTACH, array);
+  // Without the array (no room on the heap) the parts have no placements: none is posed, and
+  // the item is drawn at the object's own matrix.
+  if (array == 0 && count > 0) {
+    mem_store32(object + ST37_ATTACH_COUNT, 0);
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[st37] prop at %08x: no room on the heap for the placements of %d parts\n",
+                 object, count);
+  }
   for (s32 k = 0; k < count && array != 0; ++k) {
     const u32 m = array + 64 * u32(k), entry_k = draw_res_table20_get(c, resource, k);
     for (u32 w = 0; w < 64; w += 4) mem_store32(m + w, mem_load32(entry_k + PROP_ATTACH_MATRIX + w));
@@ -163,7 +173,7 @@ void st37_draw(GuestContext& c, u32 object, u32 render_type, u32 flags) {
   mem_store8(item + DITEM_OPTION_A, mem_load8(volume + ST34_VOL_BYTE68));
   const u32 attach = mem_load32(object + ST37_ATTACH);
   const bool several = s32(mem_load32(object + ST37_ATTACH_COUNT)) >= 2;
-  draw_item_submit(c, item, render_type, several ? object + GOBJ_MATRIX : attach,
+  draw_item_submit(c, item, render_type, several || attach == 0 ? object + GOBJ_MATRIX : attach,
                    mem_load32(object + STB1_LIGHT_MASK), flags, object + GOBJ_POSITION,
                    several ? attach : 0);
 }

@@ -45,6 +45,15 @@ void seq_module_init(GuestContext& c, s32 arg) {
     mem_store32(SEQ_MEM_TOTAL, SEQ_ARENA_GAME);
     mem_store32(SEQ_MEM_BASE, heap_alloc_aligned(c, SEQ_ARENA_GAME, ARENA_ALIGN));
   }
+  // An arena the heap could not give has no bytes: nothing is placed in it or lent from it
+  // (its blocks would lie from address 0 up).
+  if (mem_load32(SEQ_MEM_BASE) == 0) {
+    static host::DiagLimit limit(4);
+    if (limit.take())
+      host::diag("[seq] no room on the heap for the scene arena (%u bytes)\n",
+                 mem_load32(SEQ_MEM_TOTAL));
+    mem_store32(SEQ_MEM_TOTAL, 0);
+  }
   const u32 size = mem_load32(SEQ_MEM_TOTAL);
   mem_store32(SEQ_ARENA_MARK, 0);
   mem_store32(SEQ_ARENA_SIZE, size);

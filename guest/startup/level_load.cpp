@@ -255,7 +255,11 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
   }
 
   log_printf(c, FMT_LEVEL_LOADED);
-  mem_store32(GAME_LEVEL + GL_HEAP_MARK, heap_alloc(c, 1));
+  const u32 mark = heap_alloc(c, 1);
+  mem_store32(GAME_LEVEL + GL_HEAP_MARK, mark);
+  static host::DiagLimit limit(4);
+  if (mark == 0 && limit.take())
+    host::diag("[level] no room on the heap for the level's mark: a rewind gives nothing back\n");
   return 1;
 }
 GUEST_FUNCTION(game_pack_load, 0x19e6c0)
@@ -280,7 +284,9 @@ void game_level_rewind(GuestContext& c) {
   notifylist_clear(c);
   registry_tick_state_countdowns(c);
   heap_unlock(c);
-  heap_release_to(c, mem_load32(GAME_LEVEL + GL_HEAP_MARK));
+  // No mark (the heap had no room for it, or no level loaded): releasing to 0 would give back
+  // the level's own blocks and everything below them.
+  if (const u32 mark = mem_load32(GAME_LEVEL + GL_HEAP_MARK); mark != 0) heap_release_to(c, mark);
   ui_screen_table_clear(c);
   script_restore_stk(c);
   level_load_detail::call_app(c, APP_LEVEL_REWIND);

@@ -251,9 +251,10 @@ void bctl_step_machine(GuestContext& c, u32 ctl, f32 dt) {
 }
 GUEST_FUNCTION(bctl_step_machine, 0x12dac0)
 
+// Without the table of sub-runners (the heap had no room for it) there is none to select.
 void bctl_select_sub_runner(GuestContext& c, u32 ctl, s32 index) {
-  const u32 owner = owner_of(ctl);
-  const u32 sub = mem_load32(mem_load32(ctl + BCTL_SUB_RUNNERS) + 4 * u32(index));
+  const u32 owner = owner_of(ctl), subs = mem_load32(ctl + BCTL_SUB_RUNNERS);
+  const u32 sub = subs != 0 ? mem_load32(subs + 4 * u32(index)) : 0;
   if (sub != 0) cxx_vcall(c, sub, RUNNER_OP_START, mem_load32(owner + LOBJ_START_STATE));
   mem_store32(owner + LOBJ_SUB_RUNNER, sub);
 }

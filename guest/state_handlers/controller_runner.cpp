@@ -74,8 +74,14 @@ void crun_init(GuestContext& c, u32 r, u32 def, u32 callback) {
   const s32 n = s32(mem_load32(def + DEF_STATE_COUNT));
   const u32 flags = heap_alloc(c, u32(n));
   mem_store32(r + CRUN_FLAGS, flags);
-  if (flags != 0)
+  if (flags != 0) {
     for (s32 i = 0; i < n; ++i, guest_back_edge(c, 0x12eb00)) mem_store8(flags + u32(i), 0);
+  } else {
+    static host::DiagLimit limit(4);
+    if (limit.take())
+      host::diag("[fsm] controller runner at %08x: no room on the heap for %d state flags: it "
+                 "keeps none\n", r, n);
+  }
   fsm_init(c, r, def, callback);
 }
 GUEST_FUNCTION(crun_init, 0x12eb00)
@@ -190,20 +196,27 @@ u32 crun_pop(GuestContext&, u32 r) {
 }
 GUEST_FUNCTION(crun_pop, 0x12f0f0)
 
+// A runner whose flag bytes the heap could not give keeps no flag: none is set, all read clear.
 void crun_flag_set(GuestContext&, u32 r, s32 index, u32 bit) {
-  const u32 at = mem_load32(r + CRUN_FLAGS) + u32(index);
+  const u32 flags = mem_load32(r + CRUN_FLAGS);
+  if (flags == 0) return;
+  const u32 at = flags + u32(index);
   mem_store8(at, u8(mem_load8(at) | (1u << (bit & 31))));
 }
 GUEST_FUNCTION(crun_flag_set, 0x12f120)
 
 void crun_flag_clear(GuestContext&, u32 r, s32 index, u32 bit) {
-  const u32 at = mem_load32(r + CRUN_FLAGS) + u32(index);
+  const u32 flags = mem_load32(r + CRUN_FLAGS);
+  if (flags == 0) return;
+  const u32 at = flags + u32(index);
   mem_store8(at, u8(mem_load8(at) & ~(1u << (bit & 31))));
 }
 GUEST_FUNCTION(crun_flag_clear, 0x12f150)
 
 u32 crun_flag_test(GuestContext&, u32 r, s32 index, u32 bit) {
-  return (mem_load8(mem_load32(r + CRUN_FLAGS) + u32(index)) & (1u << (bit & 31))) != 0 ? 1 : 0;
+  const u32 flags = mem_load32(r + CRUN_FLAGS);
+  if (flags == 0) return 0;
+  return (mem_load8(flags + u32(index)) & (1u << (bit & 31))) != 0 ? 1 : 0;
 }
 GUEST_FUNCTION(crun_flag_test, 0x12f180)
 

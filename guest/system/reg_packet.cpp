@@ -5,6 +5,7 @@
 #include "guest/platform/cxx.h"
 #include "guest/system/display_support.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace reg_packet_detail {
@@ -24,25 +25,45 @@ constexpr u32 REGPKT_HEADER_DIRECT = 12, REGPKT_HEADER_GIF_TAG = 16, REGPKT_HEAD
 constexpr u64 REGPKT_GIF_TAG_AD_EOP = 0x1000000000008000;  // NLOOP 0, EOP, PACKED, NREG 1
 constexpr u64 REGPKT_GIF_REGS_AD = 0xe;
 constexpr u16 REGPKT_GIF_NLOOP_MASK = 0x7fff, REGPKT_GIF_EOP = 0x8000;
+constexpr s32 REGPKT_REPORTED_RECORDS = 16;
+
+// One line for each of the first 16 records of a run left without a buffer, however often it
+// is used.
+void regpkt_report(u32 p, const char* why) {
+  static host::DiagOnce lines(REGPKT_REPORTED_RECORDS);
+  if (lines.take(p))
+    host::diag("[regpkt] record at %08x: %s: it records and sends nothing\n", p, why);
+}
 
 }  // namespace reg_packet_detail
 
 using namespace reg_packet_detail;
 
+bool regpkt_has_buffer(u32 p) {
+  if (mem_load32(p + REGPKT_BUFFER) != 0) return true;
+  regpkt_report(p, "no buffer");
+  return false;
+}
+
 void regpkt_init(GuestContext& c, u32 p, s32 qwords, s32 patches) {
   mem_store32(p + REGPKT_CAPACITY, u32(qwords));
   const u32 buffer = heap_alloc_top(c, u32(qwords) * 16, REGPKT_BUFFER_ALIGNMENT);
-  mem_store32(p + REGPKT_BUFFER, buffer);
-  // A heap with no room gives no buffer: nothing is written through the null block, and the
-  // record is left with no header, tag or cursor.
-  if (buffer == 0) {
-    mem_store32(p + REGPKT_DIRECT, 0);
-    mem_store32(p + REGPKT_GIF_TAG, 0);
-    mem_store32(p + REGPKT_WRITE, 0);
-    mem_store32(p + REGPKT_PATCHES, 0);
-    mem_store32(p + REGPKT_PATCH_CAPACITY, 0);
+  const u32 table =
+      buffer != 0 && patches > 0
+          ? heap_alloc_top(c, u32(patches) * REGPKT_PATCH_BYTES, REGPKT_PATCH_ALIGNMENT)
+          : 0;
+  // A heap with no room for the buffer, or for the patch table that marked writes need, leaves
+  // the record with no buffer, header, tag or cursor (a buffer already taken stays unused): it
+  // records and sends nothing.
+  if (buffer == 0 || (patches > 0 && table == 0)) {
+    regpkt_report(p, buffer == 0 ? "no room on the heap top for its buffer"
+                                 : "no room on the heap top for its patch table");
+    for (u32 f : {REGPKT_BUFFER, REGPKT_DIRECT, REGPKT_GIF_TAG, REGPKT_WRITE, REGPKT_PATCHES,
+                  REGPKT_PATCH_CAPACITY})
+      mem_store32(p + f, 0);
     return;
   }
+  mem_store32(p + REGPKT_BUFFER, buffer);
   mem_store32(buffer + 0, 0);
   mem_store32(buffer + 4, 0);
   mem_store32(buffer + 8, 0);
@@ -53,13 +74,12 @@ void regpkt_init(GuestContext& c, u32 p, s32 qwords, s32 patches) {
   mem_store64(buffer + REGPKT_HEADER_GIF_TAG + 8, REGPKT_GIF_REGS_AD);
   mem_store32(p + REGPKT_WRITE, buffer + REGPKT_HEADER_BYTES);
   mem_store32(p + REGPKT_PATCH_CAPACITY, u32(patches));
-  if (patches > 0)
-    mem_store32(p + REGPKT_PATCHES,
-                heap_alloc_top(c, u32(patches) * REGPKT_PATCH_BYTES, REGPKT_PATCH_ALIGNMENT));
+  if (patches > 0) mem_store32(p + REGPKT_PATCHES, table);
 }
 GUEST_FUNCTION(regpkt_init, 0x1c1bb0)
 
 void regpkt_add(GuestContext&, u32 p, u64 reg, u64 data, u32 mark, s32 index, u64 mask) {
+  if (!regpkt_has_buffer(p)) return;
   const u32 direct = mem_load32(p + REGPKT_DIRECT);
   mem_store16(direct, u16(mem_load16(direct) + 1));  // IMMEDIATE: one quadword more
   const u32 tag = mem_load32(p + REGPKT_GIF_TAG);
@@ -79,6 +99,7 @@ GUEST_FUNCTION(regpkt_add, 0x1c1d90)
 
 // The value is not masked: bits outside the mask are set in the word as well.
 void regpkt_patch(GuestContext&, u32 p, s32 index, u64 value) {
+  if (!regpkt_has_buffer(p)) return;
   const u32 entry = mem_load32(p + REGPKT_PATCHES) + REGPKT_PATCH_BYTES * u32(index);
   const u32 word = mem_load32(entry + REGPKT_PATCH_WORD);
   mem_store64(word, (mem_load64(word) & ~mem_load64(entry + REGPKT_PATCH_MASK)) | value);
@@ -87,6 +108,7 @@ GUEST_FUNCTION(regpkt_patch, 0x1c1e10)
 
 // The block is the VIF-code quadword and the IMMEDIATE quadwords that follow it.
 u64 regpkt_submit(GuestContext& c, u32 p) {
+  if (!regpkt_has_buffer(p)) return 0;
   const u32 context = mem_load32(DS_VIF1_PACKET_CONTEXT);
   const u32 qwords = u32(mem_load16(mem_load32(p + REGPKT_DIRECT))) + 1;
   return cxx_vcall<u64>(c, context, DS_DPC_SLOT_ADD_BLOCK, mem_load32(p + REGPKT_BUFFER), qwords);

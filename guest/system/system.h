@@ -119,11 +119,14 @@ void disp_scissor_from_rect(GuestContext& c, u32 viewport, u32 emit);
 f32 vport_center_x(GuestContext& c, u32 viewport);
 f32 vport_center_y(GuestContext& c, u32 viewport);
 
-// Recorded GS register packets (RegPacket, 28 bytes).
+// Recorded GS register packets (RegPacket, 28 bytes). A record that the heap could not give
+// its blocks has no buffer: adding, patching and submitting do nothing for it.
 void regpkt_init(GuestContext& c, u32 packet, s32 qwords, s32 patches);
 void regpkt_add(GuestContext& c, u32 packet, u64 reg, u64 data, u32 mark, s32 index, u64 mask);
 void regpkt_patch(GuestContext& c, u32 packet, s32 index, u64 value);
 u64 regpkt_submit(GuestContext& c, u32 packet);
+// Whether the record has its buffer; one without is reported once.
+bool regpkt_has_buffer(u32 packet);
 
 // On-screen console (ConsoleState at CONSOLE_STATE). console_printf takes up to five argument
 // words, each a 64-bit register slot.

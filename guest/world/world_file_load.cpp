@@ -132,8 +132,13 @@ void world_item_entries_alloc(GuestContext& c, u32 list, u32 w) {
   const s32 n = s32(mem_load32(w + WD_ITEM_COUNT));
   const u32 entries = heap_alloc(c, ENTRY_BYTES * u32(n));
   mem_store32(list + 4, entries);
-  mem_store32(list + 0, u32(n));
-  for (s32 i = 0; i < n; ++i) {
+  // A list the heap had no room for holds no entry: no item's visit is kept.
+  const s32 kept = entries != 0 ? n : 0;
+  mem_store32(list + 0, u32(kept));
+  static host::DiagLimit limit(4);
+  if (n > 0 && entries == 0 && limit.take())
+    host::diag("[world] no room on the heap for the visit entries of %d items\n", n);
+  for (s32 i = 0; i < kept; ++i) {
     guest_back_edge(c, ENTRIES_LOOP);
     const u32 e = entries + ENTRY_BYTES * u32(i);
     mem_store8(e + ENTRY_VISITED, 0);

@@ -6,6 +6,7 @@
 #include "guest/math/math_approx.h"
 #include "guest/system/system.h"
 #include "guest/world/world_image.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace world_ramps_detail {
@@ -34,13 +35,20 @@ using namespace world_ramps_detail;
 void world_ramp_init(GuestContext& c, s32 capacity) {
   mem_store32(WORLD_RAMP_CAPACITY, u32(capacity));
   mem_store32(WORLD_RAMP_COUNT, 0);
-  mem_store32(WORLD_RAMP_ARRAY, capacity != 0 ? heap_alloc(c, RAMP_BYTES * u32(capacity)) : 0);
+  const u32 array = capacity != 0 ? heap_alloc(c, RAMP_BYTES * u32(capacity)) : 0;
+  mem_store32(WORLD_RAMP_ARRAY, array);
+  static host::DiagLimit limit(4);
+  if (capacity != 0 && array == 0 && limit.take())
+    host::diag("[world] no room on the heap for %d portal ramps: their values stay still\n",
+               capacity);
 }
 GUEST_FUNCTION(world_ramp_init, 0x220ca0)
 
+// A table the heap could not give keeps no ramp.
 void world_ramp_add(GuestContext&, u32 key, f32 value, f32 speed) {
-  const u32 n = mem_load32(WORLD_RAMP_COUNT);
-  const u32 r = mem_load32(WORLD_RAMP_ARRAY) + RAMP_BYTES * n;
+  const u32 n = mem_load32(WORLD_RAMP_COUNT), array = mem_load32(WORLD_RAMP_ARRAY);
+  if (array == 0) return;
+  const u32 r = array + RAMP_BYTES * n;
   mem_store32(r + RAMP_KEY, key);
   mem_storef(r + RAMP_DURATION, 0.0f);
   mem_storef(r + RAMP_ELAPSED, -1.0f);

@@ -12,6 +12,7 @@
 #include "guest/display/display.h"
 #include "guest/world/world.h"
 #include "guest/world/world_image.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace world_stream_detail {
@@ -101,7 +102,12 @@ void wstream_init_block(GuestContext& c, u32 ws, u32 resident_bytes, u32 chunk_b
   const u32 cells = n > 0 ? u32(n) * u32(n) : 0;
   const u32 matrix = heap_alloc(c, cells);
   set_word(ws, WSTR_PRIORITY, matrix);
-  for (s32 row = 0; row < n; ++row)
+  // Without the matrix (no room on the heap) the items load in their own order.
+  static host::DiagLimit limit(4);
+  if (cells != 0 && matrix == 0 && limit.take())
+    host::diag("[world] no room on the heap for the item priority matrix (%u bytes): items load "
+               "in their own order\n", cells);
+  for (s32 row = 0; row < n && matrix != 0; ++row)
     for (s32 column = 0; column < n; ++column) {
       mem_store8(matrix + u32(row * n + column), u8(wstream_item_distance(c, row, column)));
       guest_back_edge(c, STREAM_ENTRY_LOOP);
@@ -184,8 +190,8 @@ u32 wstream_apply_set(GuestContext& c, u32 ws, u32 wanted, u32 flag) {
     const s32 n = item_count(ws);
     for (s32 i = 0; i < n && i < 32; ++i)
       if (to_load >> i & 1) order[count++] = i;
-    const u32 row = word(ws, WSTR_PRIORITY) + u32(s32(word(ws, WSTR_CURRENT)) * n);
-    auto priority = [&](s32 i) { return mem_load8(row + u32(i)); };
+    const u32 matrix = word(ws, WSTR_PRIORITY), row = matrix + u32(s32(word(ws, WSTR_CURRENT)) * n);
+    auto priority = [&](s32 i) { return matrix != 0 ? mem_load8(row + u32(i)) : 0; };
     for (s32 a = 0; a < count; ++a)
       for (s32 b = a + 1; b < count; ++b)
         if (priority(order[b]) < priority(order[a])) std::swap(order[a], order[b]);

@@ -242,9 +242,11 @@ void world_visit_reset(GuestContext& c, u32 list) {
 }
 GUEST_FUNCTION(world_visit_reset, 0x226430)
 
+// A list without its entries (the heap had no room) marks nothing.
 void world_visit_mark(GuestContext&, u32 list, u32 item, s32 slot) {
-  const u32 e = mem_load32(list + WS_VISIT_ENTRIES - WS_VISIT_LIST) +
-                VIS_BYTES * mem_load32(item + WI_INDEX);
+  const u32 entries = mem_load32(list + WS_VISIT_ENTRIES - WS_VISIT_LIST);
+  if (entries == 0) return;
+  const u32 e = entries + VIS_BYTES * mem_load32(item + WI_INDEX);
   mem_store8(e + VIS_VISIBLE, 1);
   mem_store8(e + VIS_CAMERA_FLAG, slot >= 0 ? 1 : 0);
   mem_store32(e + VIS_CAMERA_INDEX, u32(slot));

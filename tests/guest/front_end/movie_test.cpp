@@ -429,6 +429,37 @@ TEST_F(Movie, SystemSetUpGivesTheArenaTheLinkAndTheFrameBuffer) {
   EXPECT_EQ(call<u32>(TOP), base);
 }
 
+// A heap top without room for the arena opens no movie; with the arena but without the frame
+// buffer a movie plays and no picture is copied. Neither writes from address 0 up.
+TEST_F(Movie, BlocksTheHeapTopCouldNotGiveAreWrittenThroughNowhere) {
+  put_string(MOVIE_FMT_INIT, "init\n");
+  put_string(MOVIE_FMT_READY, "ready\n");
+  put_string(MOVIE_FMT_NO_IOP_MEMORY, "no iop memory %d\n");
+  make_movie(MovieShape{});
+  struct Case {
+    u32 room;
+    bool arena;
+  } cases[] = {{0, false}, {MOVIE_ARENA_BYTES, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.room);
+    put_u32(HEAP_FREE, k.room);
+    put_u32(HEAP_TOP, HEAP_END);
+    call<void>(B_ALLOC, 0u, 0u);
+    EXPECT_EQ(call<u32>(SYSTEM_INIT), 1u);
+    EXPECT_EQ(get_u32(MOVIE_ARENA_BASE) != 0, k.arena);
+    EXPECT_EQ(get_u32(MOVIE_PLAYER + MP_FRAME_BUFFER), 0u);
+    for (u32 a = 0; a < 0x1000; a += 4) put_u32(a, 0);
+    const s32 opened = call<s32>(OPEN_FILE, NAME);
+    EXPECT_EQ(opened == MOVIE_PLAYING, k.arena);
+    if (opened == MOVIE_PLAYING) {
+      EXPECT_EQ(call<s32>(FRAME_STEP), MOVIE_PLAYING);  // frame 0 is due at once
+      EXPECT_EQ(get_u32(get_u32(MOVIE_PLAYER + MP_HANDLE) + BK_CURRENT), 1u);
+      call<void>(CLOSE);
+    }
+    for (u32 a = 0; a < 0x1000; a += 4) EXPECT_EQ(get_u32(a), 0u) << a;
+  }
+}
+
 // Every entry, reached through the function table, with an effect of its own.
 TEST_F(Movie, EveryEntryIsRegisteredAndDoesItsOwnWork) {
   make_movie(MovieShape{});

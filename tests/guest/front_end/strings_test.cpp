@@ -71,6 +71,22 @@ TEST_F(StringBanks, InitClearAndSet) {
   for (u32 w = 0; w < 9; ++w) EXPECT_EQ(get_u32(table + 4 * w), 0u);
 }
 
+// A heap top without room for the table: no bank is kept, nothing is written from address 0
+// up, and every lookup falls back.
+TEST_F(StringBanks, ATableTheHeapTopCouldNotGiveHoldsNoBank) {
+  for (u32 a = 0; a < 64; a += 4) put_u32(a, 0xdeadbeef);
+  put_u32(HEAP_FREE, 0);
+  call<void>(BANKS_INIT, 3);
+  EXPECT_EQ(get_u32(UI_BANK_TABLE), 0u);
+  put_u32(DIR + 8, 1);
+  put_words(DIR + 12, {1006, 0, 0, 0x504000});
+  put_u32(0x504000 + RESOURCE_DATA, BLOCK0);
+  EXPECT_EQ(call(BANK_SET, 1, DIR, 1006, 1006, 1006), 1u);
+  call<void>(BANKS_CLEAR);
+  for (u32 a = 0; a < 64; a += 4) EXPECT_EQ(get_u32(a), 0xdeadbeefu) << a;
+  EXPECT_EQ(call(GET, 1, 1006u), UI_STRING_FALLBACK);
+}
+
 TEST_F(StringBanks, LookupsByIdAndTheirFailures) {
   id_block(BLOCK0, {{1, u"one"}, {2, u"two"}, {5, u""}, {9, u"nine"}});
   id_block(BLOCK1, {{1, u"eins"}});

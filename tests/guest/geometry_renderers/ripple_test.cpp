@@ -1,12 +1,14 @@
 // The ripple field: the set-up's palettes, brush, drop ring and packet records, the geometry
 // blocks, the store passes, the prebuilt register packets (built once per buffer index, then only
 // patched), the drops and the per-frame step.
+#include "runtime/host/diag.h"
 #include "tests/guest/geometry_renderers/geometry_fixture.h"
 
 namespace geometry_test {
 namespace ripple_test {
 
 constexpr u32 J_INIT = 0x25de30, J_PALETTES = 0x25d8b0, J_BIND = 0x25e550, J_REFRESH = 0x25e570;
+constexpr u32 J_RELEASE = 0x25e5e0;
 constexpr u32 J_STEP = 0x25e5f0, J_RESET = 0x25c8d0, J_UNPACK = 0x25cb40, J_PACK = 0x25cf30;
 constexpr u32 J_GATHER = 0x25b3e0, J_BLUE_TO_ALPHA = 0x25c5c0, J_ACCUMULATE = 0x25b6a0;
 constexpr u32 J_DROP_ADD = 0x25eb10, J_DROP_AGE = 0x25ec00, J_DROP_SPLAT = 0x25ec90;
@@ -17,7 +19,9 @@ constexpr u32 CLOCK = 0x399928, FRAME_STEP = 0x39992c;
 // One A+D write of a register packet: register and data.
 using Write = std::pair<u32, u64>;
 
-class Ripple : public GeometryTest {
+// The module's game data planted (neighbour offsets, palette slope, the clock) on a heap top
+// at 0x1800000; readers of its packets.
+class RippleModule : public GeometryTest {
  protected:
   void SetUp() override {
     GeometryTest::SetUp();
@@ -30,13 +34,6 @@ class Ripple : public GeometryTest {
     }
     put_f32(guest::J_PALETTE_SLOPE, 1.0f);
     put_f32(CLOCK, 0.5f);
-    call<void>(J_INIT);
-    a = get_u32(guest::J_SURF_A), d = get_u32(guest::J_SURF_D);
-    c = get_u32(guest::J_SURF_C), b = get_u32(guest::J_SURF_B);
-    // Where the frame's texture uses put them.
-    put_u32(a + 60, GS_A), put_u32(d + 60, GS_D), put_u32(c + 60, GS_C), put_u32(b + 60, GS_B);
-    put_u32(guest::J_PALETTE_P1 + 92, GS_P1);
-    put_u32(guest::J_PALETTE_P2 + 92, GS_P2);
   }
   std::vector<Write> writes(u32 packet) {
     const u32 buffer = get_u32(packet), n = get_u16(get_u32(packet + 12)) & 0x7fff;
@@ -51,6 +48,26 @@ class Ripple : public GeometryTest {
     for (const Tag& t : tags)
       if (t.id() == 3) out.push_back(t.addr);
     return out;
+  }
+  void step(f32 clock, f32 dt) {
+    put_f32(CLOCK, clock);
+    put_f32(FRAME_STEP, dt);
+    ctx.fpr[12].f = dt;
+    call<void>(J_STEP);
+  }
+};
+
+class Ripple : public RippleModule {
+ protected:
+  void SetUp() override {
+    RippleModule::SetUp();
+    call<void>(J_INIT);
+    a = get_u32(guest::J_SURF_A), d = get_u32(guest::J_SURF_D);
+    c = get_u32(guest::J_SURF_C), b = get_u32(guest::J_SURF_B);
+    // Where the frame's texture uses put them.
+    put_u32(a + 60, GS_A), put_u32(d + 60, GS_D), put_u32(c + 60, GS_C), put_u32(b + 60, GS_B);
+    put_u32(guest::J_PALETTE_P1 + 92, GS_P1);
+    put_u32(guest::J_PALETTE_P2 + 92, GS_P2);
   }
   static u64 tex0(u32 tbp, u32 tbw, u32 psm, u32 tw, u32 th, u32 tfx) {
     return u64(tbp) | u64(tbw) << 14 | u64(psm) << 20 | u64(tw) << 26 | u64(th) << 30 |
@@ -331,12 +348,6 @@ TEST_F(Ripple, HeightTextureIsRefreshedBoundAndReleased) {
 
 class RippleStep : public Ripple {
  protected:
-  void step(f32 clock, f32 dt) {
-    put_f32(CLOCK, clock);
-    put_f32(FRAME_STEP, dt);
-    ctx.fpr[12].f = dt;
-    call<void>(J_STEP);
-  }
   // The DIRECT packets of the store unpack (they open with TEXFLUSH).
   size_t unpacks(const std::vector<Tag>& t) { return directs(t, 0x3f).size(); }
 };
@@ -399,6 +410,102 @@ TEST_F(RippleStep, DropsStopWhenTheCountRunsOut) {
   for (u32 i = 2; i < 6; ++i) step(f32(i), 0.5f);
   EXPECT_EQ(get_u32(guest::J_RING_HEAD), head);
   EXPECT_EQ(get_f32(guest::J_DROP_TIMER), 2.0f);  // left to grow
+}
+
+// The set-up on a heap top with room for only some of its blocks, then the water's frames: the
+// height texture refreshed, the step (a simulation step every frame: both buffer indexes built,
+// then patched), the texture bound and released, the frame's chain sent through the DMAC.
+class RippleRooms : public RippleModule {
+ protected:
+  static constexpr u32 TOP = 0x1800000;
+  // What the set-up takes from the heap top: the four Surfaces and the brush (1,664 bytes), the
+  // neighbour and page blocks, and per buffer index the gather, the four accumulate and the
+  // sixteen page records, each with its patch table; with the alignment waste between them.
+  static constexpr u32 FULL_NEED = 24352;
+  // Guest bytes no block of the heap holds: from 0 up, below the heap top's blocks and above
+  // them.
+  static constexpr u32 LOW_BYTES = 8192, BESIDE = 0x2000, BELOW = TOP - FULL_NEED - BESIDE;
+  static u32 pattern(u32 at) { return at * 0x9e3779b9u ^ 0x5a5a5a5au; }
+  void fill(u32 from, u32 to) {
+    for (u32 at = from; at < to; at += 4) put_u32(at, pattern(at));
+  }
+  // The first word from `from` up to `to` that is no longer the pattern; `to` when none.
+  u32 changed(u32 from, u32 to) {
+    for (u32 at = from; at < to; at += 4)
+      if (get_u32(at) != pattern(at)) return at;
+    return to;
+  }
+  // The module as before its set-up: statics and packet records 0.
+  void fresh_module(u32 room) {
+    for (u32 at = guest::J_BUILD_FLAGS; at < guest::J_DROP_TIMER + 4; at += 4) put_u32(at, 0);
+    for (u32 at = guest::J_PK_GATHER; at < guest::J_PK_ACCUMULATE[3] + 56; at += 4) put_u32(at, 0);
+    put_u32(HEAP_TOP, TOP);
+    put_u32(HEAP_FREE, room);
+    put_f32(CLOCK, 0.5f);
+  }
+};
+
+TEST_F(RippleRooms, SetUpAndFramesWriteOnlyTheBlocksTheHeapGave) {
+  put_f32(guest::J_STEP_RATE, 1000.0f);  // every frame steps
+  // refs: the blocks a frame of index 0 and of index 1 sends by reference: the brush image's
+  // upload, and register packets and geometry blocks (a full step sends 38: the gather and its
+  // block, the four accumulate packets, sixteen pages and their block for each channel move).
+  struct Case {
+    u32 room;
+    bool fields;  // all four working Surfaces
+    u32 refs[2];
+  } cases[] = {{0, false, {0, 0}},    {128, false, {0, 0}},
+               {1664, true, {1, 1}},  {4000, true, {4, 1}},
+               {8512, true, {7, 1}},  {FULL_NEED - 32, true, {39, 37}},
+               {FULL_NEED, true, {39, 39}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.room);
+    fresh_module(k.room);
+    fill(0, LOW_BYTES);
+    fill(BELOW, TOP + BESIDE);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    call<void>(J_INIT);
+    const u32 low = get_u32(HEAP_TOP);
+    if (k.room == FULL_NEED) {  // the whole need taken, every block given
+      EXPECT_EQ(low, TOP - FULL_NEED);
+      EXPECT_EQ(get_u32(HEAP_FREE), 0u);
+    }
+    for (u32 f = 0; f < 4; ++f) {
+      const u32 from = ring_pos();
+      call<void>(J_REFRESH);
+      step(f32(f + 1), 0.5f);
+      call<void>(J_BIND, 0x2000u);
+      call<void>(J_RELEASE);
+      const auto t = tags_since(from);
+      u32 sent = 0;
+      for (const Tag& tag : t) {
+        // The palettes' colours go by reference too, sent by their texture uses.
+        const bool colours = tag.addr >= guest::J_PALETTE_COLOURS &&
+                             tag.addr < guest::J_PALETTE_COLOURS + 3 * 1024;
+        if (tag.id() != 3 || colours) continue;
+        ++sent;
+        EXPECT_GE(tag.addr, low) << f;  // a block the heap gave, and only its own bytes
+        EXPECT_LE(u64(tag.addr) + 16 * tag.qwc(), u64(TOP)) << f;
+      }
+      EXPECT_EQ(sent, k.refs[f % 2]) << f;
+      EXPECT_EQ(get_u32(guest::J_BUFFER_INDEX), k.fields ? (f + 1) % 2 : 0u) << f;
+      end(VIF1);
+      wait(VIF1);
+      begin(VIF1);
+    }
+    const std::string lines = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(changed(0, LOW_BYTES), LOW_BYTES);
+    EXPECT_EQ(changed(BELOW, low), low);
+    EXPECT_EQ(changed(TOP, TOP + BESIDE), TOP + BESIDE);
+    // One line for each record left without a buffer, however often it was used.
+    for (size_t at = lines.find("[regpkt] record at "); at != std::string::npos;
+         at = lines.find("[regpkt] record at ", at + 1)) {
+      const std::string record = lines.substr(at, 27);
+      EXPECT_EQ(lines.find(record, at + 1), std::string::npos) << record;
+    }
+    EXPECT_EQ(lines.find("[regpkt]") == std::string::npos, k.room == FULL_NEED) << lines;
+  }
 }
 
 }  // namespace ripple_test

@@ -204,5 +204,17 @@ TEST_F(Sequences, ThePoolOfSixteenNodes) {
   EXPECT_EQ(heap_free_bytes(ctx), free - 512);
 }
 
+// A locked heap gives the reset no pool: no node is handed out however often one is asked for,
+// and nothing is written from address 0 up.
+TEST_F(Sequences, APoolTheHeapCouldNotGiveHoldsNoNode) {
+  heap_init(ctx);  // the bottom allocator locked, as after start-up
+  for (u32 a = 0; a < 256; a += 4) put_u32(a, 0xdeadbeef);
+  call<void>(POOL_RESET);
+  EXPECT_EQ(get_u32(BPROG_POOL_BASE), 0u);
+  for (s32 key = 0; key < 4; ++key) EXPECT_EQ(call<u32>(ALLOC, key), 0u) << key;
+  EXPECT_EQ(call<u32>(PROGRESS_FOR, R, 0), 0u);
+  for (u32 a = 0; a < 256; a += 4) EXPECT_EQ(get_u32(a), 0xdeadbeefu) << a;
+}
+
 }  // namespace button_sequences_test
 }  // namespace menus_test

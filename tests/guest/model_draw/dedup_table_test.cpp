@@ -11,13 +11,14 @@ namespace dedup_table_test {
 constexpr u32 INIT = 0x21ba30, RESET = 0x21ba90, INSERT = 0x21baf0, GET = 0x21bbf0;
 constexpr u32 MASK = 0x21bc10, MARK = 0x21bc60, COUNT = 0x21bce0, DESTROY = 0x21bcf0;
 constexpr u32 DTOR = 0x21bd50, CTOR = 0x21bdb0;
-constexpr u32 POOL = 0x4f5ac0, HEAP_FREE = 0x399a64, HEAP_TOP = 0x399a6c;
+constexpr u32 POOL = 0x4f5ac0, HEAP_BOTTOM = 0x399a60, HEAP_FREE = 0x399a64, HEAP_TOP = 0x399a6c;
 constexpr u32 CAM_A = 0x600000, CAM_B = 0x601000, WORLD = 0x602000;
 
 class Dedup : public test::GuestTest {
  protected:
   void SetUp() override {
     GuestTest::SetUp();
+    put_u32(HEAP_BOTTOM, 0x1e00000);
     put_u32(HEAP_TOP, 0x1f00000);
     put_u32(HEAP_FREE, 0x100000);
     world_items(40);
@@ -58,6 +59,23 @@ TEST_F(Dedup, EqualRecordsAreStoredOncePerBucket) {
   EXPECT_EQ(call<u32>(GET, 4u), slot(1));
   EXPECT_EQ(call<u32>(GET, 5u), 0u);
   EXPECT_EQ(call<u32>(COUNT), 4u);
+}
+
+// Bucket tables the heap had no room for: nothing is stored or found, and nothing is written
+// from address 0 up.
+TEST_F(Dedup, WithoutItsTablesNothingIsStored) {
+  for (u32 a = 0; a < 512; a += 4) put_u32(a, 0);
+  put_u32(HEAP_FREE, 0);
+  call<void>(INIT);
+  EXPECT_EQ(call<u32>(INSERT, CAM_A, 3u), 0u);
+  EXPECT_EQ(call<u32>(INSERT, CAM_B, 39u), 0u);
+  EXPECT_EQ(call<u32>(GET, 3u), 0u);
+  EXPECT_EQ(call<u32>(COUNT), 0u);
+  call<void>(MARK);
+  call<void>(RESET);
+  for (u32 a = 0; a < 512; a += 4) EXPECT_EQ(get_u32(a), 0u) << a;
+  put_u32(4 * 3, CAM_A);  // a word where the bucket would lie is no camera of the table
+  EXPECT_EQ(call<u32>(GET, 3u), 0u);
 }
 
 TEST_F(Dedup, ResetEmptiesEveryBucketAndThePool) {

@@ -15,6 +15,7 @@ constexpr u32 PARAM = 0x399a20, READY = 0x399a24, FORMAT = 0x399a30, TEMPLATE = 
 constexpr u32 RECORDS = 0x300000, MATRIX = 0x310000;
 constexpr u32 RING = VIF1_RING | 0x20000000;
 constexpr u32 PARAM_BITS = 0x3fc00000;  // 1.5f
+constexpr u32 HEAP_BOTTOM = 0x399a60, HEAP_AT = 0x1000000;
 
 class Batches : public RenderTest {
  protected:
@@ -28,6 +29,7 @@ class Batches : public RenderTest {
     put_u32(0x399208, 0xffffffff);
     put_u32(0x399208 + 4, 0xffffffff);
     for (u32 i = 0; i < 400 * 3; ++i) put_qword(RECORDS + 16 * i, {i, i, i, i});
+    put_u32(HEAP_BOTTOM, HEAP_AT);  // the bottom allocator's blocks from there up
   }
 
  public:
@@ -156,6 +158,18 @@ TEST_F(Batches, PrebuiltBlocksAndTheirSubmission) {
     EXPECT_EQ(get_u32(block + 44), PARAM_BITS);
     EXPECT_EQ(get_u32(second + 44), PARAM_BITS);
   }
+}
+
+// Blocks the heap has no room for make no batch: nothing is written from address 0 up and the
+// submit of the batch that was not made sends nothing.
+TEST_F(Batches, ABatchTheHeapCouldNotGiveIsNotMade) {
+  for (u32 a = 0; a < 256; a += 4) put_u32(a, 0);
+  put_u32(HEAP_FREE, 0);
+  EXPECT_EQ(call(BUILD, 0u, 0u, 10u), 0u);
+  for (u32 a = 0; a < 256; a += 4) EXPECT_EQ(get_u32(a), 0u) << a;
+  const u32 from = field(VIF1, WIN_PTR);
+  call(SUBMIT, 0u);
+  EXPECT_EQ(field(VIF1, WIN_PTR), from);
 }
 
 }  // namespace vu1_vertex_batch_test

@@ -120,6 +120,24 @@ TEST_F(SpawnTable, SpawnBuildsTheClassInAFilledSlot) {
   EXPECT_EQ(get_u32(SPAWNT_IDLE), 1u);
 }
 
+// Room for the entries but not for the objects they hold: the table spawns nothing, and
+// nothing is written from address 0 up.
+TEST_F(SpawnTable, WithoutItsObjectBlockNothingSpawns) {
+  for (u32 a = 0; a < 4096; a += 4) put_u32(a, 0);
+  put_u32(script_test::HEAP_FREE_WORD, 4 * STE_BYTES + 64);
+  EXPECT_EQ(spawntab_init(ctx, 2880, 1, 3, 1), 0u);
+  ASSERT_NE(get_u32(SPAWNT_ENTRIES), 0u);
+  EXPECT_EQ(get_u32(SPAWNT_OBJECTS), 0u);
+  for (u32 i = 0; i < 4; ++i) {  // free entries (the failed start-up left them as they were)
+    put_u32(entry(i) + STE_OBJECT, 0);
+    put_u8(entry(i) + STE_FREE, 1);
+  }
+  put_u32(SPAWNT_FREE, 4);
+  EXPECT_EQ(spawn(), 0u);
+  spawntab_update(ctx, 0.5f);
+  for (u32 a = 0; a < 4096; a += 4) EXPECT_EQ(get_u32(a), 0u) << a;
+}
+
 TEST_F(SpawnTable, CursorDespawnAndReclaim) {
   ASSERT_EQ(spawntab_init(ctx, 2880, 1, 5, 0), 1u);
   const u32 a = spawn(), b = spawn(), c = spawn();

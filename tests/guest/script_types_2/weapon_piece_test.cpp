@@ -371,6 +371,19 @@ TEST_F(WeaponPool, FullPoolRefuses) {
   EXPECT_EQ(get_u32(WPOOL_IN_USE), WPOOL_CELLS);
 }
 
+// A pool whose block the heap could not give lends no cell, also after a reset counts its
+// cells free again, and builds nothing from address 0 up.
+TEST_F(WeaponPool, APoolWithoutItsBlockLendsNothing) {
+  heap_full();
+  EXPECT_EQ(wpool_init(ctx), 0u);
+  call<void>(0x165b00);  // the reset: every cell counted free
+  for (u32 a = 0; a < 4096; a += 4) put_u32(a, 0);
+  for (u32 i = 0; i < 3; ++i) EXPECT_EQ(wpool_take(ctx, instance()), 0u) << i;
+  EXPECT_EQ(logged("pool: no cell"), 3u);
+  EXPECT_EQ(get_u32(WPOOL_IN_USE), 0u);
+  for (u32 a = 0; a < 4096; a += 4) EXPECT_EQ(get_u32(a), 0u) << a;
+}
+
 TEST_F(WeaponPool, NativesTakePlaceAndRelease) {
   native_args({F(5), F(6), F(7), F(0), F(0), F(0), 12});
   call<void>(WPOOL_NATIVE_TAKE, instance());

@@ -234,6 +234,20 @@ TEST_F(Level, RewindGivesTheHeapBackToTheMark) {
   EXPECT_EQ(last(app_rewind).a[0], G_APP);
 }
 
+// Without a mark (the heap had no room for it at the load) the rewind gives nothing back: the
+// level's data and the blocks below it stay where they are.
+TEST_F(Level, RewindWithoutAMarkKeepsTheHeap) {
+  guest::heap_alloc(ctx, 0x400);  // the level's data
+  put_u32(GAME_LEVEL + GL_HEAP_MARK, 0);
+  guest::heap_alloc(ctx, 0x2000);  // the play's objects
+  const u32 bottom = get_u32(HEAP_BOTTOM_WORD);
+  guest::heap_lock(ctx);
+  call<void>(LEVEL_REWIND);
+  EXPECT_EQ(get_u8(HEAP_LOCK_BYTE), 0);
+  EXPECT_EQ(get_u32(HEAP_BOTTOM_WORD), bottom);
+  EXPECT_EQ(count(slot(G_APP, APP_LEVEL_REWIND)), 1u);
+}
+
 TEST_F(Level, LoadScreenRunsTheDrawTaskWhileTheLevelLoads) {
   load_screen_kernel();
   call<void>(LOADSCREEN_START);

@@ -306,5 +306,16 @@ TEST_F(Controller, OrdersAreasAndSubRunners) {
   EXPECT_EQ(get_u32(CTL + BCTL_RUNNER + RUNNER_CURRENT), 0u);
 }
 
+// A controller whose sub-runner table the heap could not give selects none: no word of low
+// memory is taken for a runner and called.
+TEST_F(Controller, WithoutItsSubRunnerTableNoneIsSelected) {
+  put_u32(CTL + BCTL_OWNER, o.o);
+  put_u32(CTL + BCTL_SUB_RUNNERS, 0);
+  put_u32(o.o + LOBJ_SUB_RUNNER, 0x1234);
+  put_u32(4, SUB_RESOURCE);  // where entry 1 of a table at address 0 would lie
+  call<void>(SELECT_SUB, CTL, 1);
+  EXPECT_EQ(get_u32(o.o + LOBJ_SUB_RUNNER), 0u);
+}
+
 }  // namespace behaviour_controller_test
 }  // namespace sh_test

@@ -197,6 +197,22 @@ TEST_F(ControllerRunner, TheStackHoldsSixteenAndFlagBytesTakeTheLowFiveBits) {
   EXPECT_EQ(get_u8(flags), 0u);
 }
 
+// Flag bytes the heap had no room for: the runner keeps no flag and writes none from address 0
+// up.
+TEST_F(ControllerRunner, WithoutItsFlagBytesNoFlagIsKept) {
+  for (u32 a = 0; a < 64; a += 4) put_u32(a, 0);
+  put_u32(HEAP_ARENA_FREE, 16);  // the heap keeps its reserve: no room at all
+  start({{1, {}}, {2, {}}});
+  EXPECT_EQ(get_u32(RUNNER + CRUN_FLAGS), 0u);
+  EXPECT_EQ(current(), state(0));
+  call<void>(FLAG_SET, RUNNER, 1u, 3u);
+  EXPECT_EQ(call<u32>(FLAG_TEST, RUNNER, 1u, 3u), 0u);
+  for (u32 a = 0; a < 64; a += 4) EXPECT_EQ(get_u32(a), 0u) << a;
+  for (u32 a = 0; a < 64; a += 4) put_u32(a, 0xffffffff);
+  call<void>(FLAG_CLEAR, RUNNER, 1u, 3u);
+  for (u32 a = 0; a < 64; a += 4) EXPECT_EQ(get_u32(a), 0xffffffffu) << a;
+}
+
 TEST_F(ControllerRunner, AStateWithoutHandlerIsEnteredAndLeftQuietly) {
   start({{1, {{TRANS_GOTO, 1}}}, {5, {{TRANS_GOTO, 0}}}});
   put_u32(DEF + 0x200 + 4 * 5, 0);  // kind 5 has no handler

@@ -1,7 +1,9 @@
 // Recorded GS register packets: the header, the counts and the patch table in memory, and the
 // recorded writes as the run-time's GS receives them through DMA and VIF1.
+#include <string>
 #include <vector>
 
+#include "runtime/host/diag.h"
 #include "tests/guest/system/display_test_support.h"
 
 namespace reg_packet_test {
@@ -66,6 +68,50 @@ TEST_F(RegPackets, InitWithoutRoomWritesNothingThroughNull) {
   EXPECT_EQ(buffer(), 0u);
   for (u32 a = 0; a < 48; a += 4) EXPECT_EQ(get_u32(a), 0xdeadbeefu) << a;
   for (u32 f : {8u, 12u, 16u, 20u, 24u}) EXPECT_EQ(get_u32(P + f), 0u) << f;
+}
+
+// A record left without a buffer (no room for it, or for the patch table its marked writes
+// need) takes nothing: adding, patching and submitting write no byte and send no block, and it
+// is reported once.
+TEST_F(RegPackets, RecordWithoutBufferTakesNothing) {
+  struct Case {
+    u32 room;
+    const char* why;
+  } cases[] = {{64, "no room on the heap top for its buffer"},
+               {128 + 16, "no room on the heap top for its patch table"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.room);
+    host::diag_limits_reset();
+    calls.clear();
+    for (u32 a = 0; a < 256; a += 4) put_u32(a, 0xdeadbeef);
+    put_u32(HEAP_FREE, k.room);
+    put_u32(HEAP_TOP, HEAP_TOP_END);
+    testing::internal::CaptureStderr();
+    call<u32>(INIT, P, 8, 2);
+    std::vector<u32> record;
+    for (u32 f = 0; f < 28; f += 4) record.push_back(get_u32(P + f));
+    add(0x47, 0x30000);
+    add(0x4c, 0x0000000a00090100ull, 1, 1, 0x1ff);
+    call<u32>(PATCH, P, 1, u64(0x0c0));
+    EXPECT_EQ(call<u64>(SUBMIT, P), 0u);
+    const std::string lines = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(buffer(), 0u);
+    for (u32 a = 0; a < 256; a += 4) EXPECT_EQ(get_u32(a), 0xdeadbeefu) << a;
+    for (u32 f = 0; f < 28; f += 4) EXPECT_EQ(get_u32(P + f), record[f / 4]) << f;
+    EXPECT_TRUE(calls_to(OP_ADD_BLOCK).empty());
+    EXPECT_EQ(lines, std::string("[regpkt] record at 00250000: ") + k.why +
+                         ": it records and sends nothing\n");
+  }
+  // A record never given one is the same, and said once too.
+  host::diag_limits_reset();
+  for (u32 f = 0; f < 28; f += 4) put_u32(P + f, 0);
+  testing::internal::CaptureStderr();
+  add(0x47, 0x30000);
+  call<u64>(SUBMIT, P);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[regpkt] record at 00250000: no buffer: it records and sends nothing\n");
+  EXPECT_EQ(get_u32(0), 0xdeadbeefu);
+  EXPECT_TRUE(calls_to(OP_ADD_BLOCK).empty());
 }
 
 TEST_F(RegPackets, AddsCountAndMarkPatchEntries) {

@@ -142,6 +142,29 @@ TEST_F(WorldLookups, RampsMoveValueSpeedAndPhase) {
   EXPECT_EQ(get_f32(r + RAMP_SPEED_ELAPSED), -1.0f);
 }
 
+// Tables the heap had no room for take nothing: the ramps and the visit entries write nothing
+// from address 0 up.
+TEST_F(WorldLookups, TablesTheHeapCouldNotGiveTakeNothing) {
+  for (u32 a = 0; a < 1024; a += 4) put_u32(a, 0xdeadbeef);
+  put_u32(HEAP_FREE_WORD, 0);
+  call<void>(0x220ca0, 3);
+  EXPECT_EQ(get_u32(WORLD_RAMP_ARRAY), 0u);
+  for (u32 key : {11u, 12u, 13u}) call<void>(0x220ce0, key, 2.0f, 1.0f);
+  EXPECT_EQ(get_u32(WORLD_RAMP_COUNT), 0u);
+  call<void>(0x220e30, 0.5f);
+  // The visit list of a world of 5 items, and an item of index 3 marked visible.
+  constexpr u32 DATA = 0x700000, ITEM = 0x700100;
+  put_u32(DATA + WD_ITEM_COUNT, 5);
+  put_u32(ITEM + WI_INDEX, 3);
+  const u32 list = WORLD_STATE + WS_VISIT_LIST;
+  call<void>(0x226390, list, DATA);
+  EXPECT_EQ(get_u32(list + WS_VISIT_ENTRIES - WS_VISIT_LIST), 0u);
+  EXPECT_EQ(get_u32(list + WS_VISIT_COUNT - WS_VISIT_LIST), 0u);
+  call<void>(0x226490, list, ITEM, 2);
+  call<void>(0x226430, list);
+  for (u32 a = 0; a < 1024; a += 4) EXPECT_EQ(get_u32(a), 0xdeadbeefu) << a;
+}
+
 TEST_F(WorldLookups, PhaseRowsAndTheWorldClock) {
   constexpr u32 SEED = 0x3991bc;
   put_u32(SEED, 12345);
