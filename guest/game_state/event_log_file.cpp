@@ -51,8 +51,10 @@ void line(GuestContext& c, s32 fd, u32 format, u32 a0 = 0, u32 a1 = 0, u32 a2 = 
 // A player's list length as the lists keep it: never more than its capacity.
 u32 listed(u32 count) { return s32(count) < 0 ? 0 : count < PSL_MAX_IDS ? count : PSL_MAX_IDS; }
 
-// The file header, once per run: the log path, the base name and date of the boot file.
-void write_file_header(GuestContext& c) {
+// The file header, once per run: the log path, the base name and date of the boot file. Whether
+// the opening goes on to the play header: not when the boot file or the log cannot be found or
+// made (no log this run), though it does when only the append fails.
+bool write_file_header(GuestContext& c) {
   mem_store8(EVL_FIRST_HEADER, 0);
   const u32 root = iopcmd_stream_table(c);
   snprintf_args(c, EVL_PATH, EVL_PATH_BYTES, FMT_LOG_PATH, {root});
@@ -60,13 +62,13 @@ void write_file_header(GuestContext& c) {
   GuestFrame frame(c, PATH_BYTES + STAT_BYTES);
   const u32 path = frame.at(0), stat = frame.at(PATH_BYTES);
   snprintf_args(c, path, PATH_BYTES, FMT_BOOT_PATH, {root, base});
-  if (fio_getstat(c, path, stat) != 0) return;
+  if (fio_getstat(c, path, stat) != 0) return false;
   s32 fd = fio_open(c, EVL_PATH, OPEN_READ);
   if (fd < 0) fd = fio_open(c, EVL_PATH, OPEN_CREATE);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   fio_close(c, fd);
   fd = fio_open(c, EVL_PATH, OPEN_APPEND);
-  if (fd < 0) return;
+  if (fd < 0) return true;
   fio_lseek(c, fd, 0, SEEK_FROM_END);
   mem_store8(EVL_ENABLE, 1);
   const u32 echo = sys_var_find(c, VAR_ECHO);
@@ -81,6 +83,7 @@ void write_file_header(GuestContext& c) {
        mem_load8(stat + STAT_SECOND));
   line(c, fd, LINE_BLANK);
   fio_close(c, fd);
+  return true;
 }
 
 // The play header: the stage's name, the front end's value and the players' items.
@@ -117,7 +120,7 @@ using namespace event_log_file_detail;
 void evlog_open(GuestContext& c) {
   const u32 logging = sys_var_find(c, VAR_LOGGING);
   if (logging == 0 || mem_load32(logging) == 0) return;
-  if (mem_load8(EVL_FIRST_HEADER) != 0) write_file_header(c);
+  if (mem_load8(EVL_FIRST_HEADER) != 0 && !write_file_header(c)) return;
   if (mem_load8(EVL_ENABLE) != 0) write_play_header(c);
 }
 GUEST_FUNCTION(evlog_open, 0x155870)

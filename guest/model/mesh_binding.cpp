@@ -5,6 +5,8 @@
 // resource that holds it, else its memory region), and the draw words the frame's draw takes for
 // its elements (the ones binding gives the types it prepares, the file's for the others) against
 // what the registry calls, before anything is prepared or bound.
+#include <algorithm>
+
 #include "guest/model/model.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
@@ -92,6 +94,12 @@ constexpr TypeRow TYPE_ROWS[] = {
     {0x2010, true, 0, 0x2080, 0},
     {0x2070, true, 0, 0x2070, 0},
 };
+// The node draw word each row gives is a row id of the model renderer's, so the level's
+// callback-id table maps it to one of that renderer's draws or to nothing.
+static_assert(std::ranges::all_of(TYPE_ROWS, [](const TypeRow& row) {
+  const DtypeRowDraws* draws = dtype_row_draws(row.type_b);
+  return draws != nullptr && draws->first == DTYPE_MODEL_DRAWS;
+}));
 
 // The registry reads an element's material word as the address of a Material: binding gives the
 // types of its table a record of the object's (or none) unless the word is -1, which names none;
@@ -158,9 +166,9 @@ DrawWords mesh_draw_words(u32 e) {
 
 // An element of a registered draw type is drawn with those words: its material calls must be
 // none or a pair of the registry's, its node draw word (as the registry remaps it through the
-// level's callback-id table, whose pairs of anything but a node draw map nothing) a callback of
-// that table that is a node draw, or 0 with its VIF1 data in the mesh. Types the registry does
-// not know are never drawn.
+// level's callback-id table, whose pairs of anything but a node draw, or of a row id and another
+// type's node draw, map nothing) the callback of a pair of that table that maps, or 0 with its
+// VIF1 data in the mesh. Types the registry does not know are never drawn.
 const char* mesh_draw_words_fault(GuestContext& c, const MeshSpan& s, u32 e) {
   if (dtype_find(c, mem_load16(e + MELEM_TYPE)) == DTYPE_NONE) return nullptr;
   const DrawWords w = mesh_draw_words(e);

@@ -576,10 +576,10 @@ u32 model_mesh_bytes(GuestContext& c, u32 resource);
 // that preparation writes meets a table whose counts it follows, and an element of a registered
 // draw type has draw words the draw can take (the ones binding gives the types it prepares, the
 // file's for the others): its material calls none or one of the registry's set-ups with its
-// tear-down, its node draw word (as the callback-id table remaps it) a callback of that table
-// that is a node draw, or 0 with its VIF1 data (quadwords, or a chain that returns) in
-// its own bytes; an element of another registered type also keeps a material word of 0, -1 or a
-// Material in guest memory. The fault found (the text of the binding's line, which for draw words
+// tear-down, its node draw word (as the callback-id table remaps it) the callback of a pair of
+// that table that maps (a node draw, its row's type's for a row id), or 0 with its VIF1 data
+// (quadwords, or a chain that returns) in its own bytes; an element of another registered type
+// also keeps a material word of 0, -1 or a Material in guest memory. The fault found (the text of the binding's line, which for draw words
 // also names the element, its type and its node draw word), nullptr for a sound resource; in
 // `*element`, when given, the element whose draw words are at fault, else 0.
 const char* model_mesh_tables_fault(GuestContext& c, u32 resource, u32* element = nullptr);

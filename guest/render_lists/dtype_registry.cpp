@@ -3,6 +3,7 @@
 // order in every pass; the off-screen settings bytes of the type callbacks.
 #include <algorithm>
 #include <iterator>
+#include <span>
 
 #include "guest/draw_methods/draw_vu1.h"
 #include "guest/render_lists/render_lists.h"
@@ -108,26 +109,46 @@ constexpr TypeRow TYPE_ROWS[] = {
 // An index in range of the registered count (compared as signed).
 bool dr_in_range(s32 index) { return index >= 0 && index < s32(mem_load32(DTYPE_COUNT)); }
 
-// A callback-id pair maps when its callback is none or a node draw.
-bool dr_pair_maps(u32 draw) { return draw == 0 || dtype_is_node_draw(draw); }
+static_assert(std::ranges::all_of(DTYPE_ROW_DRAWS,
+                                  [](const DtypeRowDraws& row) {
+                                    return row.count != 0 &&
+                                           row.first + row.count <= std::size(DTYPE_NODE_DRAWS);
+                                  }),
+              "a row's node draws lie in the list");
+static_assert(DTYPE_NODE_DRAWS[DTYPE_MODEL_DRAWS] == 0x209d90 &&
+                  DTYPE_NODE_DRAWS[DTYPE_MODEL_DRAWS + DTYPE_MODEL_DRAW_COUNT - 1] == 0x20bc20,
+              "the model renderer's draws, mdraw_draw_by_component to mdraw_draw_lit");
+
+// Why a callback-id pair of `id` maps nothing, nullptr when it maps: its callback must be none or
+// a node draw, one of the id's own type when the id is a row id.
+const char* dr_pair_fault(u32 id, u32 draw) {
+  if (draw == 0) return nullptr;
+  if (!guest_function_exists(draw)) return "no function starts at its callback";
+  if (!dtype_is_node_draw(draw)) return "its callback is no node draw";
+  if (const DtypeRowDraws* row = dtype_row_draws(id)) {
+    const auto own = std::span(DTYPE_NODE_DRAWS).subspan(row->first, row->count);
+    if (std::ranges::find(own, draw) == own.end())
+      return "its callback is a node draw of another draw type";
+  }
+  return nullptr;
+}
 
 // The callback-id table is the executable's data: a pair whose callback is neither none nor a
-// node draw would have the frame's draw call, with a draw node, where no function starts or a
-// function that reads no draw node, so it maps nothing (one line for it, when `report`, the
-// first time a word meets it). The first pair of the word's id decides, as the remap stops
-// there; it is returned when it maps, else none (0).
+// node draw of its id's would have the frame's draw call, with a draw node, where no function
+// starts or a function that reads that node as no record of its own, so it maps nothing (one
+// line for it, when `report`, the first time a word meets it). The first pair of the word's id
+// decides, as the remap stops there; it is returned when it maps, else none (0).
 u32 dr_callback_id_pair(u32 word, bool report) {
   static host::DiagOnce lines(DTYPE_CALLBACK_ID_COUNT);
   for (u32 k = 0; k < DTYPE_CALLBACK_ID_COUNT; ++k) {
     const u32 e = DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k;
     if (mem_load32(e + 4) != word) continue;
     const u32 draw = mem_load32(e + 8);
-    if (dr_pair_maps(draw)) return e;
+    const char* fault = dr_pair_fault(word, draw);
+    if (fault == nullptr) return e;
     if (report && lines.take(k))
       host::diag("[draw] callback-id pair %u (id 0x%08x, callback 0x%08x) maps nothing: %s\n", k,
-                 word, draw,
-                 guest_function_exists(draw) ? "its callback is no node draw"
-                                             : "no function starts at its callback");
+                 word, draw, fault);
     return 0;
   }
   return 0;
@@ -272,9 +293,12 @@ u32 dtype_node_draw_of(u32 word) {
 }
 
 bool dtype_node_draw_known(u32 address) {
-  if (address == 0 || !dr_pair_maps(address)) return false;
-  for (u32 k = 0; k < DTYPE_CALLBACK_ID_COUNT; ++k)
-    if (mem_load32(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k + 8) == address) return true;
+  if (address == 0) return false;
+  for (u32 k = 0; k < DTYPE_CALLBACK_ID_COUNT; ++k) {
+    const u32 e = DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k;
+    if (mem_load32(e + 8) == address && dr_callback_id_pair(mem_load32(e + 4), false) == e)
+      return true;
+  }
   return false;
 }
 

@@ -227,16 +227,23 @@ GUEST_FUNCTION(dtype_frame_begin, 0x1f2720)
 
 namespace frame_lists_detail {
 
-// A node draw word where no translated function starts (an id the level's callback-id table does
-// not map, or damaged data) would end the run if called: the batch is drawn as none, by its VIF1
-// data, when it has that data, else left out; a line for each of the first 16 such batches of a
-// run. Whether it is drawn.
+// A node draw word that names no node draw (DTYPE_NODE_DRAWS) is never called: where no
+// translated function starts (an id the level's callback-id table does not map, or damaged data)
+// the call would end the run, and a translated function that reads no draw node (a word of
+// backdrop or world data as the level holds it) would take the node for what it is not. The
+// batch is drawn as one of none, by its VIF1 data, when it has that data, else left out; a line
+// for each of the first 16 such batches of a run. Whether it is drawn.
 bool fl_drawn_as_none(u32 batch, u32 draw) {
   const bool data = mem_load32(batch + DB_DATA) != 0;
   static host::DiagOnce lines(16);
-  if (lines.take(batch))
+  const char* how = data ? "drawn by its VIF1 data" : "left out";
+  if (!lines.take(batch)) return data;
+  if (guest_function_exists(draw))
+    host::diag("[draw] batch at %08x: its node draw 0x%08x is no node draw: %s\n", batch, draw,
+               how);
+  else
     host::diag("[draw] batch at %08x: no function starts at its node draw 0x%08x: %s\n", batch,
-               draw, data ? "drawn by its VIF1 data" : "left out");
+               draw, how);
   return data;
 }
 
@@ -263,8 +270,8 @@ void fl_draw_slot(GuestContext& c, u32 list, u32 s, u32& last_view, s32& last_ki
     if (k == 4) draw_vu1_upload_matrix2(c, v, mem_load32(node + DN_OWNER));
     last_kind = k;
     const u32 nb = mem_load32(node + DN_BATCH), draw = mem_load32(nb + DB_NODE_DRAW);
-    const bool callable = draw != 0 && guest_function_exists(draw);
-    if (callable ? ps2_invoke<u32>(c, draw, node) != 1 : draw == 0 || fl_drawn_as_none(nb, draw))
+    if (dtype_is_node_draw(draw) ? ps2_invoke<u32>(c, draw, node) != 1
+                                 : draw == 0 || fl_drawn_as_none(nb, draw))
       draw_vu1_call_table(c, s32(mem_load16(nb + DB_PROGRAM)), mem_load32(nb + DB_DATA),
                           u32(mem_load16(nb + DB_QWORDS)), s32(s8(mem_load8(node + DN_FLAGS))));
     node = mem_load32(node + DN_NEXT);

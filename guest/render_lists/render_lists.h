@@ -73,10 +73,10 @@ inline u32 db_material(u32 batch) {
 constexpr u32 DTYPE_CALLBACK_IDS = 0x35de30, DTYPE_CALLBACK_ID_COUNT = 37,
               DTYPE_CALLBACK_ID_BYTES = 12;
 // The node draws: the draw routines that the game's draw types give their batches, which the
-// frame's draw calls with the batch's draw node (a0) and which answer 1 when they drew it. A
-// callback-id pair maps only to one of these (or to none), and so mesh binding takes no other
-// callback for an element's node draw word: any other function would be called with a draw node
-// it does not read as one.
+// frame's draw calls with the batch's draw node (a0) and which answer 1 when they drew it. The
+// frame's draw calls no other word, a callback-id pair maps only to one of these (or to none),
+// and so mesh binding takes no other callback for an element's node draw word: any other
+// function would be called with a draw node it does not read as one.
 constexpr u32 DTYPE_NODE_DRAWS[] = {
     0x1ee830,  // rpass_draw_panel: the backdrops' panels
     0x262140,  // vu1draw_n_dome_draw: the camera dome's layers
@@ -94,6 +94,39 @@ constexpr u32 DTYPE_NODE_DRAWS[] = {
     0x259cc0,  // vu1draw_h_draw_item: the capture dome
     0x25a5f0,  // vu1draw_i_draw: the wave capture surfaces
 };
+// The row ids: the words that the game's code building a draw type's batches gives them for
+// their node draw (mesh binding's rows for the model renderer's types; the renderers' for their
+// own batches, which here name a projector's, the sphere's and the capture dome's draws by
+// address) and that binding maps through the level's callback-id table, each with its type's
+// node draws, DTYPE_NODE_DRAWS[first, first + count). A pair whose id is a row id maps only to
+// one of those: another type's node draw would read the draw node as its own record (the
+// silhouette quads' draw, given a model's, never lets the frame end). The other node draws (the
+// backdrops', the camera dome's, the silhouette quads', the strand field's) are named by words
+// of the level's data, so a pair of an id that is no row id may name any node draw.
+struct DtypeRowDraws {
+  u32 id, first, count;
+};
+// The model renderer's draws in DTYPE_NODE_DRAWS: its rows may name any of them.
+constexpr u32 DTYPE_MODEL_DRAWS = 2, DTYPE_MODEL_DRAW_COUNT = 7;
+constexpr DtypeRowDraws DTYPE_ROW_DRAWS[] = {
+    {0x2010, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
+    {0x2020, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
+    {0x2028, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
+    {0x2030, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
+    {0x2040, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
+    {0x2070, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
+    {0x2080, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
+    {0x1038, 11, 1},  // a texture projector's copies: its upload
+    {0x8050, 12, 1},  // the refraction sphere's draw record
+    {0x8040, 13, 1},  // the capture dome's batch
+    {0x7010, 14, 1},  // the wave capture surfaces' batches
+};
+// The row of DTYPE_ROW_DRAWS whose id is `id`, nullptr when it is no row id.
+constexpr const DtypeRowDraws* dtype_row_draws(u32 id) {
+  for (const DtypeRowDraws& row : DTYPE_ROW_DRAWS)
+    if (row.id == id) return &row;
+  return nullptr;
+}
 // The material calls {begin, end} that binding gives batches of the registry's types: the
 // material set-ups, each with the tear-down that undoes it (mat_begin_animated and
 // mat_begin_highlight2 with mat_end, mat_begin_dual with mat_end_dual).
@@ -140,10 +173,12 @@ void dtype_remap_ids(GuestContext& c, u32 set);
 // Whether `address` is one of DTYPE_NODE_DRAWS that is a translated function.
 bool dtype_is_node_draw(u32 address);
 // The node draw word that binding leaves for a batch's word: the callback the callback-id table
-// gives for it (the first entry whose id it is, when its callback is none or a node draw: one of
-// any other address maps nothing), else the word itself.
+// gives for it (the first entry whose id it is, when its callback is none or a node draw, of the
+// id's own type when the id is a row id: one of any other address maps nothing), else the word
+// itself.
 u32 dtype_node_draw_of(u32 word);
-// Whether `address` is the callback of a callback-id pair that maps (so a node draw).
+// Whether `address` is the callback of a callback-id pair that maps (so a node draw, and one of
+// the pair's row's type when its id is a row id).
 bool dtype_node_draw_known(u32 address);
 // Whether a batch's material calls are none (both 0) or a begin and end of DTYPE_MATERIAL_CALLS.
 bool dtype_material_calls_known(u32 begin, u32 end);

@@ -11,7 +11,8 @@
 // Input: u8 flags (bit 0: draw; bit 1: the callback-id table maps 0x2010 alone, as the level
 // tests' table does; bit 2: its first pair of id 0, right after those, names an address where no
 // function starts, or with bit 3 too a translated function that is no node draw, a button's
-// move), then sections of a u32 length and that many bytes (at most 64 KiB each):
+// move; bit 4: its first pair, of 0x2010, names a node draw of another draw type, the silhouette
+// quads'), then sections of a u32 length and that many bytes (at most 64 KiB each):
 // the main pack (LEVELS/L01.PAK), the second pack (LEVELS/M0_L01.PAK) and up to six files
 // LEVELS/F0.BIN to F5.BIN, which the main pack's file list may name; a section of length 0 writes
 // no file. The model renderer's node draw routines, which need a whole model, are one stand-in
@@ -24,7 +25,8 @@
 // from the last start the pack's directory or file list places at or before the mesh to the next
 // one after it), or that changes a pack's header or tables (its directory, the records its
 // entries name, its file list, its file names); a bound batch whose node draw word is neither 0
-// nor a node draw, or whose material calls (with a material) name no translated function; a
+// nor the stand-in's entry (the one node draw a pair maps to: a pair of 0x2010 naming another
+// type's maps nothing), or whose material calls (with a material) name no translated function; a
 // frame whose texture-state stack does
 // not come back.
 #include <algorithm>
@@ -70,6 +72,8 @@ constexpr u32 APP = 0x1f0000, APP_VTABLE = 0x1f0100;
 constexpr u32 APP_SERVICE = 0x0f3000, RETURN_ONE = 0x0f3010, NODE_DRAW = 0x209d90;
 // The callback of flag bit 2's pair: where no function starts, or (bit 3) ui_button_set_position.
 constexpr u32 NO_CODE = 0x40001000, NO_NODE_DRAW = 0x293710;
+// The callback of the first pair with flag bit 4: draw_silhouette_quads.
+constexpr u32 OTHER_TYPES_DRAW = 0x22f910;
 constexpr f32 CAMERA[4][4] = {{-1, 0, 0, 0}, {0, -0.94f, -0.34f, 0}, {0, -0.34f, 0.94f, 0},
                               {0, 14, 8, 1}};
 constexpr test::DrawLights LIGHTS{{0.3f, -1.0f, -0.8f}, {0.8f, 0.75f, 0.7f}, {0.3f, 0.3f, 0.35f}};
@@ -228,6 +232,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   const u8 flags = in.byte();
   const bool draw = (flags & 1) != 0, one_id = (flags & 2) != 0, no_code = (flags & 4) != 0;
   const u32 unmapped = (flags & 8) != 0 ? NO_NODE_DRAW : NO_CODE;
+  const u32 first_draw = (flags & 16) != 0 ? OTHER_TYPES_DRAW : NODE_DRAW;
 
   // The files below the data root.
   const std::filesystem::path levels = std::filesystem::path(data_root) / "LEVELS";
@@ -257,7 +262,12 @@ int fuzz::one_input(const u8* data, size_t size) {
   for (u32 k = 0; k < DTYPE_CALLBACK_ID_COUNT; ++k) {
     const u32 e = DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k;
     mem_store32(e + 4, k < mapped ? MODEL_DRAW_IDS[k] : 0);
-    mem_store32(e + 8, k < mapped ? NODE_DRAW : k == mapped && no_code ? unmapped : 0);
+    u32 callback = 0;
+    if (k < mapped)
+      callback = k == 0 ? first_draw : NODE_DRAW;
+    else if (k == mapped && no_code)
+      callback = unmapped;
+    mem_store32(e + 8, callback);
   }
 
   // The level's pack load, then its resource directory.
@@ -301,8 +311,8 @@ int fuzz::one_input(const u8* data, size_t size) {
   }
   if (!draw) return 0;
 
-  // What the frame's draw calls of each bound batch of a registered type is a node draw (or
-  // none), its material calls translated functions.
+  // What the frame's draw calls of each bound batch of a registered type is the node draw a
+  // pair maps to (or none), its material calls translated functions.
   for (u32 m : models) {
     const u32 list = mem_load32(m + MO_MAIN_GROUPS);
     for (s32 g = 0; g < s32(mem_load32(m + MO_MAIN_GROUP_COUNT)) && list != 0; ++g) {
@@ -311,7 +321,7 @@ int fuzz::one_input(const u8* data, size_t size) {
         const u32 b = mem_load32(set + DBS_BATCHES) + DB_BYTES * u32(i);
         if (mem_load16(b + DB_TYPE) >= mem_load32(DTYPE_COUNT)) continue;
         const u32 node_draw = mem_load32(b + DB_NODE_DRAW);
-        if (node_draw != 0 && !dtype_is_node_draw(node_draw)) std::abort();
+        if (node_draw != 0 && node_draw != NODE_DRAW) std::abort();
         if (db_material(b) == 0) continue;
         for (u32 w : {DB_MAT_BEGIN, DB_MAT_END})
           if (const u32 f = mem_load32(b + w); f != 0 && !guest_function_exists(f)) std::abort();

@@ -97,9 +97,11 @@ std::vector<Bytes> statue_resources(const Bytes& mesh) {
           statue_skin_file()};
 }
 // The input: flags (bit 0: draw; bit 1: the callback-id table maps 0x2010 alone; bit 2: its first
-// pair of id 0 names no function, with bit 3 a translated function that is no node draw), the
-// main pack, the second pack (none when empty), the files.
-constexpr u8 DRAW = 1, ONE_ID = 2, NO_CODE_PAIR = 4, NO_NODE_DRAW_PAIR = 8;
+// pair of id 0 names no function, with bit 3 a translated function that is no node draw; bit 4:
+// its pair of 0x2010 names another draw type's node draw), the main pack, the second pack (none
+// when empty), the files.
+constexpr u8 DRAW = 1, ONE_ID = 2, NO_CODE_PAIR = 4, NO_NODE_DRAW_PAIR = 8,
+             OTHER_TYPES_DRAW_PAIR = 16;
 Bytes levelpacks_input(u8 flags, const Bytes& main, const Bytes& second,
                        const std::vector<Bytes>& files) {
   Bytes in;
@@ -313,6 +315,12 @@ int main(int argc, char** argv) {
     seeds.write("levelpacks", "level_statue_with_a_second_pack",
                 levelpacks_input(DRAW, claiming_pack(Claim::NONE, resources, 0), second_pack(),
                                  resources));
+    // The statue's row id (0x2010) paired with the silhouette quads' draw: the remap once gave the
+    // statue's element that draw, which read the model's draw node as its own record, and the
+    // frame's chain never ended.
+    repros.write("levelpacks", "level_statue_row_id_paired_with_another_draw_types_node_draw",
+                 levelpacks_input(DRAW | OTHER_TYPES_DRAW_PAIR,
+                                  claiming_pack(Claim::NONE, resources, 0), {}, resources));
 
     const u32 groups = 16 * word_at(mesh, guest::MRES_GROUPS);
     const u32 element = word_at(mesh, groups + guest::MGROUP_ELEMENTS);

@@ -73,20 +73,25 @@ static std::vector<u32> surface_batch(const RoomSurface& f) {
   return world_cell_data(f.o, f.a, f.b, ROOM_TEX_REPEATS);
 }
 
-WorldBlock room_world_block(const std::vector<std::vector<u32>>& collision_triangles) {
+static_assert(std::size(ROOM_SURFACES) == ROOM_SURFACE_COUNT);
+
+WorldBlock room_world_block(const std::vector<std::vector<u32>>& collision_triangles,
+                            const RoomBatches& batches) {
   WorldBlock block(ROOM_BLOCK_OFFSET);
   for (u32 i = 0; i < std::size(ROOM_SURFACES); ++i)
     block.draw_res(1 + i, 1,
                    {{ROOM_SURFACES[i].texture, VU1_WORLD_KEY, ROOM_BATCH_TYPE,
-                     surface_batch(ROOM_SURFACES[i])}});
+                     surface_batch(ROOM_SURFACES[i]), batches[i].node_draw,
+                     batches[i].with_data}});
   if (!collision_triangles.empty()) block.tri_batch(0, collision_triangles);  // item 0, node 0
   block.finish();
   return block;
 }
 
-std::vector<u8> room_world_file(const std::vector<std::vector<u32>>& collision_triangles) {
+std::vector<u8> room_world_file(const std::vector<std::vector<u32>>& collision_triangles,
+                                const RoomBatches& batches) {
   return world_file(room_world_image(collision_triangles),
-                    {room_world_block(collision_triangles)});
+                    {room_world_block(collision_triangles, batches)});
 }
 
 std::vector<u32> room_floor_batch() { return surface_batch(ROOM_SURFACES[0]); }

@@ -3,6 +3,7 @@
 // and walls whose draw batches come in a streamed block, textured) and a statue (a skinned
 // model's animation resource, mesh and skin, and the resource directory's group that defines it).
 #pragma once
+#include <array>
 #include <vector>
 
 #include "tests/support/level_files.h"
@@ -21,13 +22,25 @@ constexpr u16 ROOM_BATCH_TYPE = 0x1011;     // the draw type of the world's batc
 // of two shades each (the high channel 0xe0 or 0x90, the others 0x30 or 0x18).
 std::vector<u32> room_texels(u32 texture);
 constexpr u32 ROOM_LIGHT = 0xe0, ROOM_DARK = 0x90;
+// The surfaces: the floor, the back wall and the two side walls (at -x, at +x), in the block's
+// order, each a draw resource of one batch. What a test may give a surface's batch in place of
+// what the room's file holds (node draw word 0, its VIF data): its node draw word, and whether
+// it names its data.
+constexpr u32 ROOM_SURFACE_COUNT = 4;
+struct RoomBatchWords {
+  u32 node_draw = 0;
+  bool with_data = true;
+};
+using RoomBatches = std::array<RoomBatchWords, ROOM_SURFACE_COUNT>;
 // The world image (header, the item with its draw and collision trees, the texture entries, the
 // chunk source of the block, the lights) and the block that holds the surfaces' draw resources
 // and, when given, collision triangles (16 words each) on the item's collision root.
 WorldImage room_world_image(const std::vector<std::vector<u32>>& collision_triangles = {});
-WorldBlock room_world_block(const std::vector<std::vector<u32>>& collision_triangles = {});
+WorldBlock room_world_block(const std::vector<std::vector<u32>>& collision_triangles = {},
+                            const RoomBatches& batches = {});
 // The whole file: the image, then the block at its offset.
-std::vector<u8> room_world_file(const std::vector<std::vector<u32>>& collision_triangles = {});
+std::vector<u8> room_world_file(const std::vector<std::vector<u32>>& collision_triangles = {},
+                                const RoomBatches& batches = {});
 // The VIF data of the floor's draw batch.
 std::vector<u32> room_floor_batch();
 

@@ -333,8 +333,11 @@ void WorldBlock::draw_res(u32 key, u8 kind, const std::vector<Batch>& batches) {
     w32(at + guest::DB_MATERIAL, b.texture);
     w16(at + guest::DB_PROGRAM, b.program);
     w16(at + guest::DB_TYPE, b.type);
-    w16(at + guest::DB_QWORDS, u16(b.data.size() / 4));
-    w32(at + guest::DB_DATA, offset + data);
+    w32(at + guest::DB_NODE_DRAW, b.node_draw);
+    if (b.with_data) {
+      w16(at + guest::DB_QWORDS, u16(b.data.size() / 4));
+      w32(at + guest::DB_DATA, offset + data);
+    }
   }
   resources.push_back(offset + res);
 }

@@ -152,11 +152,14 @@ struct WorldImage : FileImage {
 struct WorldBlock : FileImage {
   explicit WorldBlock(u32 offset);
   // A draw batch: its texture id, VU1 program key, draw-type id and VIF data (drawn as data,
-  // not walked as a DMA chain).
+  // not walked as a DMA chain), its node draw word, and whether it names its data (without, the
+  // data is laid out all the same, so the block's size does not change).
   struct Batch {
     u32 texture;
     u16 program, type;
     std::vector<u32> data;
+    u32 node_draw = 0;
+    bool with_data = true;
   };
   // A draw resource of one entry, a batch set of `kind`, for the node `key`.
   void draw_res(u32 key, u8 kind, const std::vector<Batch>& batches);

@@ -49,6 +49,7 @@ class EventLog : public GameStateTest, public test::IopWorld {
     return a;
   }
   void plant_texts();
+  void plant_log();
   std::string file(const std::string& rel) {
     std::ifstream in(root / rel);
     std::stringstream s;
@@ -207,12 +208,13 @@ TEST_F(EventLog, RecordText) {
   }
 }
 
-TEST_F(EventLog, OpenWritesTheHeadersAndFlushAppends) {
+// The game data the opening reads: the line texts, the file root, the boot path (of MAIN.ELF,
+// which the test makes or not), the engine variable that turns logging on, the header formats,
+// and for the play header the current stage, the flow value and both players' labels and lists.
+void EventLog::plant_log() {
   plant_texts();
-  // the file root, the boot path, the engine variables and the header formats
   put_string(0x3cdd40, "host0:");
   put_string(EVL_BOOT_PATH, "cdrom0:\\GAME\\MAIN.ELF");
-  make_text_file("MAIN.ELF", "boot");
   put_u8(EVL_FIRST_HEADER, 1);
   const std::pair<u32, const char*> formats[] = {
       {0x36d3c0, "%sevents.txt"}, {0x36d3d8, "\\"},    {0x36d3e0, "%s%s"},
@@ -247,7 +249,11 @@ TEST_F(EventLog, OpenWritesTheHeadersAndFlushAppends) {
   put_u32(slot(1) + PSL_VALUE, 15);
   put_u32(slot(1) + PSL_COUNT13, 1);
   put_u32(slot(1) + PSL_IDS13, 32);
+}
 
+TEST_F(EventLog, OpenWritesTheHeadersAndFlushAppends) {
+  plant_log();
+  make_text_file("MAIN.ELF", "boot");
   call<void>(STARTUP);
   call<void>(OPEN);
   EXPECT_EQ(get_string(EVL_PATH), "host0:events.txt");
@@ -272,6 +278,39 @@ TEST_F(EventLog, OpenWritesTheHeadersAndFlushAppends) {
   // a later start of play writes the play header only
   call<void>(OPEN);
   EXPECT_EQ(file("events.txt"), header + "[0.0 T3]S4: cpu:Ogre;[0.0 T3]S4: none;" + play);
+}
+
+// With logging on from an earlier start of play (the enable byte set) and the file header not yet
+// tried, a boot file whose stat fails, or a log that can be neither opened nor made (its folder
+// is missing), ends the opening at once: no header of either kind, and the enable byte as it was.
+// The log the first case would append to is there already.
+TEST_F(EventLog, AFailedStatOrOpenForTheFileHeaderEndsTheOpening) {
+  const struct {
+    const char* what;
+    bool boot_file;
+    const char* log_format;  // the log path's
+    const char* log;         // the log's file below the data root, made empty
+  } cases[] = {
+      {"the boot file's stat fails", false, "%sevents.txt", "events.txt"},
+      {"the log will not open", true, "%snodir/events.txt", nullptr},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    plant_log();
+    put_string(0x36d3c0, k.log_format);
+    std::filesystem::remove(root / "MAIN.ELF");
+    if (k.boot_file) make_text_file("MAIN.ELF", "boot");
+    if (k.log != nullptr) make_text_file(k.log, "");
+    call<void>(STARTUP);
+    put_u8(EVL_ENABLE, 1);
+    call<void>(OPEN);
+    EXPECT_EQ(get_u8(EVL_FIRST_HEADER), 0) << "the file header tried";
+    EXPECT_EQ(get_u8(EVL_ENABLE), 1) << "the enable byte as it was";
+    if (k.log != nullptr) {
+      EXPECT_EQ(file(k.log), "") << "no header";
+    }
+    EXPECT_FALSE(std::filesystem::exists(root / "nodir"));
+  }
 }
 
 TEST_F(EventLog, NoLogWithoutTheVariableOrTheBootFile) {

@@ -208,8 +208,8 @@ class Driver : public FrameLists {
     put_u32(DTYPE_PASS_HOOKS, HOOK0);
     put_u32(DTYPE_PASS_HOOKS + 4, HOOK1);
     for (u32 a : {HOOK0, HOOK1, MAT_BEGIN, MAT_END}) callback(a);
-    callback(NODE_DRAWN, 1);
-    callback(NODE_NOT_DRAWN, 2);
+    callback(NODE_DRAWN, 1, NODE_DRAWN_MARK);
+    callback(NODE_NOT_DRAWN, 2, NODE_NOT_DRAWN_MARK);
     for (u32 i = 0; i < get_u32(DTYPE_COUNT); ++i) {
       put_u32(dtype_entry(i) + DTE_BEGIN, 0);
       put_u32(dtype_entry(i) + DTE_END, 0);
@@ -217,8 +217,12 @@ class Driver : public FrameLists {
     }
   }
   static constexpr u32 CB_BEGIN = 0x700000, CB_END = 0x708000, MAT_BEGIN = 0x70f020,
-                       MAT_END = 0x70f030, NODE_DRAWN = 0x70f040, NODE_NOT_DRAWN = 0x70f050,
-                       HOOK0 = 0x70f060, HOOK1 = 0x70f070;
+                       MAT_END = 0x70f030, HOOK0 = 0x70f060, HOOK1 = 0x70f070;
+  // The frame's draw calls only a node draw: the nodes' callbacks stand at the entries of two,
+  // the backdrop panel's draw (one that drew its node) and a texture projector's upload (one that
+  // did not: it answers 0, the stand-in 2, which is not 1 either), and mark themselves here.
+  static constexpr u32 NODE_DRAWN = 0x1ee830, NODE_NOT_DRAWN = 0x254040;
+  static constexpr u32 NODE_DRAWN_MARK = 0x70f040, NODE_NOT_DRAWN_MARK = 0x70f050;
   // Gives type `id` the test's callbacks and flags.
   void hooks(u32 id, u32 flags) {
     const u32 e = entry_of(id);
@@ -312,9 +316,9 @@ TEST_F(Driver, SlotsDrawTheirNodes) {
   // node drawn by its callback is not drawn by the call table.
   const std::vector<std::string> expect = {
       mark(CB_BEGIN + 0x1012), mark(MAT_BEGIN),      "scissor 20",     "camera",
-      "camera",                mark(NODE_NOT_DRAWN), "draw 9100 +",    mark(NODE_DRAWN),
-      "scissor 10",            "camera",             mark(NODE_NOT_DRAWN), "draw 9100",
-      mark(NODE_DRAWN),        mark(MAT_END),        mark(CB_END + 0x1012)};
+      "camera",                mark(NODE_NOT_DRAWN_MARK), "draw 9100 +", mark(NODE_DRAWN_MARK),
+      "scissor 10",            "camera",             mark(NODE_NOT_DRAWN_MARK), "draw 9100",
+      mark(NODE_DRAWN_MARK),   mark(MAT_END),        mark(CB_END + 0x1012)};
   EXPECT_EQ(events(tags), expect);
   EXPECT_EQ(s32(get_u32(DRAW_LAST_MATERIAL)), -1);  // forgotten before the slot's batches
   const std::vector<Tag> cameras = tags_of(tags, "camera");
@@ -350,20 +354,57 @@ TEST_F(Driver, KindMatrixGoesUpOncePerTypeAcrossItsSlots) {
   EXPECT_EQ(tags_of(tags_since(from), "camera").size(), 2u);
 }
 
-// A node draw word where no function starts (an id no pair of the level's callback-id table
-// maps, an address of no code) would end the run if the frame's draw called it: its batch is
-// drawn by its VIF1 data as one of no node draw is, or, without data, left out; the others of
-// the type draw as ever. One line for each such batch, however many frames draw it.
+// A node draw word that names no node draw is never called: where no function starts (an id no
+// pair of the level's callback-id table maps, an address of no code) the run would end, and a
+// translated function that is no node draw (a button's move, the morph build's first target, a
+// type's begin callback, a material set-up: words a batch of backdrop or world data may hold as
+// the level gives them) would be called with a draw node. Its batch is drawn by its VIF1 data as
+// one of no node draw is, or, without data, left out; the others of the type draw as ever. One
+// line for each such batch, however many frames draw it. The functions that are no node draw are
+// watched by stand-ins at their entries.
 TEST_F(Driver, ANodeDrawWordOfNoFunctionDrawsByTheBatchsDataOrIsLeftOut) {
   put_u32(DTYPE_PASS_HOOKS, 0);
   put_u32(DTYPE_PASS_HOOKS + 4, 0);
   constexpr u32 UNMAPPED_ID = 0x2080, NO_CODE = 0x40001000;
-  // A slot each (programs 3, 5, 7, 9).
-  const u32 set = bound_set(DATA, 1, {{0x1012, 3, 0, 0, UNMAPPED_ID, 0, 0x9000, 4},
-                                      {0x1012, 5, 0, 0, NO_CODE, 0, 0, 0},
-                                      {0x1012, 7, 0, 0, NODE_DRAWN, 0, 0x9200, 4},
-                                      {0x1012, 9, 0, 0, 0, 0, 0x9300, 4}});
+  constexpr u32 NO_NODE_DRAWS[] = {0x293710, 0x20f4e0, 0x1efa80, 0x1f10c0};
+  for (u32 k = 0; k < std::size(NO_NODE_DRAWS); ++k)
+    callback(NO_NODE_DRAWS[k], 1, CALLBACKS + 0xf100 + 16 * k);
+  const struct {
+    u32 node_draw, data;
+    const char* why;  // the line's, nullptr for none
+  } cases[] = {
+      {UNMAPPED_ID, 0x9000, "no function starts at its node draw"},
+      {NO_CODE, 0, "no function starts at its node draw"},
+      {NODE_DRAWN, 0x9200, nullptr},
+      {0, 0x9300, nullptr},
+      {NO_NODE_DRAWS[0], 0x9400, "is no node draw"},
+      {NO_NODE_DRAWS[1], 0, "is no node draw"},
+      {NO_NODE_DRAWS[2], 0x9600, "is no node draw"},
+      {NO_NODE_DRAWS[3], 0x9700, "is no node draw"},
+  };
+  // A slot each (programs 3, 5, 7, ...).
+  std::vector<BatchDesc> batches;
+  for (u32 i = 0; i < std::size(cases); ++i)
+    batches.push_back({0x1012, u16(3 + 2 * i), 0, 0, cases[i].node_draw, 0, cases[i].data,
+                       u16(cases[i].data != 0 ? 4 : 0)});
+  const u32 set = bound_set(DATA, 1, batches);
   ASSERT_EQ(get_u32(batch(set, 0) + DB_NODE_DRAW), UNMAPPED_ID) << "the table maps nothing";
+  std::string lines;
+  std::vector<u32> by_data;
+  for (u32 i = 0; i < std::size(cases); ++i) {
+    const auto& k = cases[i];
+    if (k.node_draw != NODE_DRAWN && k.data != 0) by_data.push_back(k.data);
+    if (k.why == nullptr) continue;
+    char line[160];
+    const char* how = k.data != 0 ? "drawn by its VIF1 data" : "left out";
+    if (k.node_draw == UNMAPPED_ID || k.node_draw == NO_CODE)
+      std::snprintf(line, sizeof line, "[draw] batch at %08x: %s 0x%08x: %s\n", batch(set, i),
+                    k.why, k.node_draw, how);
+    else
+      std::snprintf(line, sizeof line, "[draw] batch at %08x: its node draw 0x%08x %s: %s\n",
+                    batch(set, i), k.node_draw, k.why, how);
+    lines += line;
+  }
   for (int frame = 0; frame < 2; ++frame) {
     SCOPED_TRACE(frame);
     call<void>(FRAME_BEGIN);
@@ -376,14 +417,9 @@ TEST_F(Driver, ANodeDrawWordOfNoFunctionDrawsByTheBatchsDataOrIsLeftOut) {
     const std::string err = testing::internal::GetCapturedStderr();
     std::vector<u32> drawn;
     for (const Tag& t : tags_of(tags_since(from), "draw")) drawn.push_back(t.addr);
-    EXPECT_EQ(drawn, (std::vector<u32>{0x9000, 0x9300}));
+    EXPECT_EQ(drawn, by_data);
     EXPECT_EQ(calls_to(NODE_DRAWN).size(), 1u);
-    char lines[300];
-    std::snprintf(lines, sizeof lines,
-                  "[draw] batch at %08x: no function starts at its node draw 0x%08x: drawn by its "
-                  "VIF1 data\n[draw] batch at %08x: no function starts at its node draw 0x%08x: "
-                  "left out\n",
-                  batch(set, 0), UNMAPPED_ID, batch(set, 1), NO_CODE);
+    for (u32 f : NO_NODE_DRAWS) EXPECT_TRUE(calls_to(f).empty()) << std::hex << f;
     EXPECT_EQ(err, frame == 0 ? lines : "");
   }
   EXPECT_EQ(get_u32(batch(set, 0) + DB_NODE_DRAW), UNMAPPED_ID) << "the batch as binding left it";

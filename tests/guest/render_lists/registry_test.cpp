@@ -1,9 +1,13 @@
 // The draw-type registry after start-up, its limits and accessors; batch sets copied into the
 // heap, bound to their types' state slots (shared by state, counted per owner), released and
 // reset.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "runtime/host/diag.h"
 
 #include "tests/guest/render_lists/render_lists_fixture.h"
 
@@ -297,6 +301,57 @@ TEST_F(Registry, ACallbackIdPairOfAFunctionThatIsNoNodeDrawMapsNothing) {
     EXPECT_EQ(dtype_node_draw_known(cases[i].remapped), cases[i].remapped != cases[i].word) << i;
   }
   for (const auto& o : others) EXPECT_FALSE(dtype_node_draw_known(o.draw)) << std::hex << o.draw;
+}
+
+// A pair whose id is a row id, the word the code building a draw type's batches gives them for
+// their node draw, maps only to one of that type's own node draws: the model renderer's seven
+// for the ids mesh binding gives its types, a texture projector's upload for its copies' 0x1038,
+// the refraction sphere's draw for its record's 0x8050, the capture dome's for 0x8040, the wave
+// capture surfaces' for 0x7010. Any other node draw for it (another type's, which would read the
+// draw node as its own record) maps nothing, with one line, and is no node draw that mesh binding
+// takes (`dtype_node_draw_known`) on that pair's account. Each row id is given each node draw in
+// turn. The table's pairs are the test's (game data no document gives).
+TEST_F(Registry, ACallbackIdPairOfARowIdMapsOnlyToItsOwnTypesNodeDraws) {
+  bring_up_registry();
+  constexpr u32 MODEL_DRAWS[] = {0x209d90, 0x20a050, 0x20a930, 0x20ab40,
+                                 0x20b7e0, 0x20b9c0, 0x20bc20};
+  struct Row {
+    u32 id;
+    std::vector<u32> own;
+  };
+  const std::vector<u32> model(std::begin(MODEL_DRAWS), std::end(MODEL_DRAWS));
+  const Row rows[] = {{0x2010, model},     {0x2020, model},     {0x2028, model},
+                      {0x2030, model},     {0x2040, model},     {0x2070, model},
+                      {0x2080, model},     {0x1038, {0x254040}}, {0x8050, {0x255460}},
+                      {0x8040, {0x259cc0}}, {0x7010, {0x25a5f0}}};
+  std::vector<u32> words;
+  for (const Row& r : rows) words.push_back(r.id);
+  for (u32 draw : DTYPE_NODE_DRAWS) {
+    SCOPED_TRACE(testing::Message() << std::hex << draw);
+    host::diag_limits_reset();  // the lines of each round
+    std::string lines;
+    bool owned = false;
+    for (u32 k = 0; k < std::size(rows); ++k) {
+      put_words(DTYPE_CALLBACK_IDS + 12 * k, {0, rows[k].id, draw});
+      const bool own = std::ranges::find(rows[k].own, draw) != rows[k].own.end();
+      owned |= own;
+      if (own) continue;
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "[draw] callback-id pair %u (id 0x%08x, callback 0x%08x) maps nothing: its "
+                    "callback is a node draw of another draw type\n",
+                    k, rows[k].id, draw);
+      lines += line;
+    }
+    const u32 set = batch_set(DATA, 1, batches_of(words));
+    EXPECT_EQ(remapped_twice(set), lines);
+    for (u32 k = 0; k < std::size(rows); ++k) {
+      const bool own = std::ranges::find(rows[k].own, draw) != rows[k].own.end();
+      EXPECT_EQ(get_u32(batch(set, k) + DB_NODE_DRAW), own ? draw : rows[k].id) << k;
+      EXPECT_EQ(dtype_node_draw_of(rows[k].id), own ? draw : rows[k].id) << k;
+    }
+    EXPECT_EQ(dtype_node_draw_known(draw), owned);
+  }
 }
 
 }  // namespace registry_test

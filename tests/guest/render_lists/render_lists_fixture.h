@@ -55,14 +55,16 @@ class RenderListsTest : public draw2d_test::Draw2dTest {
 
  public:
   // A callback of the test's own at `address`: records its arguments, appends a marker (a
-  // reference of no qwords to its own address) to the VIF1 packet and answers v0.
-  void callback(u32 address, u32 v0 = 0) {
-    on_call(address, [this, address, v0](GuestContext& c) {
+  // reference of no qwords to `marker`, in the callbacks' range: its own address unless it stands
+  // at a translated function's entry) to the VIF1 packet and answers v0.
+  void callback(u32 address, u32 v0 = 0, u32 marker = 0) {
+    const u32 at = marker != 0 ? marker : address;
+    on_call(address, [this, address, at, v0](GuestContext& c) {
       calls.push_back({address,
                        {reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2), reg_u32(c, R_A3),
                         reg_u32(c, R_T0), reg_u32(c, R_T1)},
                        c.fpr[12].f});
-      guest::dmapkt_add_ref(c, mem_load32(guest::DPK_VIF1_CONTEXT_WORD), address, 0, 0, 0);
+      guest::dmapkt_add_ref(c, mem_load32(guest::DPK_VIF1_CONTEXT_WORD), at, 0, 0, 0);
       reg_set_u32(c, R_V0, v0);
     });
   }

@@ -4,13 +4,15 @@
 // than its load read, its elements lying past them in the second pack, or, in a pack that holds
 // its files, in the file after it; or its element is of a registered draw type that binding does
 // not prepare (0x2060) with draw words the file gives, or of one it prepares (0x2010) whose node
-// draw id the level's callback-id table does not map. The statue's model object refuses the mesh
-// when it binds it (one line; nothing prepared, no group list), the level loads and plays, its
-// frames' chains still end, and the statue draws nothing.
+// draw id the level's callback-id table does not map, or maps to a node draw of another draw type.
+// The statue's model object refuses the mesh when it binds it (one line; nothing prepared, no group
+// list), the level loads and plays, its frames' chains still end, and the statue draws nothing.
+// And the room's batches with node draw words that name no node draw: the frame's draw calls
+// none of them, and the level plays on.
 //
 // The machine, the game data planted and the level's files are the level fixture's
-// (level_fixture.h); these tests write their own mesh file and packs over the fixture's. What
-// reaches the GIF goes nowhere: the picture is the level run test's.
+// (level_fixture.h); these tests write their own mesh, world file and packs over the fixture's.
+// What reaches the GIF goes nowhere: the picture is the level run test's.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -255,6 +257,192 @@ TEST_F(LevelMesh, ACallbackIdPairOfNoNodeDrawMapsNothingAndTheLevelStillRuns) {
       EXPECT_EQ(lines_with(err, "[draw]"), 1u) << err;
       EXPECT_EQ(lines_with(err, "[model]"), 0u) << err;
     }
+    leave_level();
+    restart();
+  }
+}
+
+// The level's callback-id table (game data no document gives) giving a model row id, the node
+// draw word mesh binding gives one of its types, a node draw of another draw type (the backdrop
+// panel's, the camera dome's, the silhouette quads', the strand field's, a texture projector's
+// upload, the refraction sphere's, the capture dome's, the wave capture surfaces'): once the
+// statue's element of that type was bound with it, and from the first frame that drew the
+// statue that draw read the model's draw node as its own record, its chain never letting the
+// frame end. Such a pair maps nothing: the statue's element needs it, so its mesh is refused as
+// it binds, with one line. The model renderer's own draws each bind it. The statue's element is
+// given each of binding's types (one case each), the table's first pair that type's row id; the
+// level plays on.
+struct ModelRow {
+  u16 type;
+  u32 row_id;  // the node draw word binding gives the type
+};
+void PrintTo(const ModelRow& row, std::ostream* out) {
+  *out << std::hex << "type 0x" << row.type << ", row id 0x" << row.row_id;
+}
+class LevelMeshRows : public LevelMesh, public testing::WithParamInterface<ModelRow> {};
+
+TEST_P(LevelMeshRows, ACallbackIdPairOfAModelRowIdMapsOnlyToAModelDrawAndTheLevelStillRuns) {
+  using namespace guest;
+  constexpr u32 MODEL_DRAWS[] = {0x209d90, 0x20a050, 0x20a930, 0x20ab40,
+                                 0x20b7e0, 0x20b9c0, 0x20bc20};
+  const ModelRow row = GetParam();
+  for (u32 draw : DTYPE_NODE_DRAWS) {
+    SCOPED_TRACE(testing::Message() << std::hex << "draw " << draw);
+    const bool own = std::ranges::find(MODEL_DRAWS, draw) != std::end(MODEL_DRAWS);
+    host::diag_limits_reset();  // a line for each case
+    std::vector<u8> mesh = test::statue_mesh_file();
+    std::memcpy(&mesh[statue_element() + MELEM_TYPE], &row.type, 2);
+    make_file("LEVELS/STATUE.MSH", mesh);
+    boot();
+    make_play_phase();
+    put_words(DTYPE_CALLBACK_IDS, {0, row.row_id, draw});
+    testing::internal::CaptureStderr();
+    enter_level();
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+    const std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    if (own) {
+      const u32 list = get_u32(statue_model() + MO_MAIN_GROUPS);
+      ASSERT_NE(list, 0u) << "the statue's mesh bound";
+      EXPECT_EQ(get_u32(get_u32(list + DBS_BATCHES) + DB_NODE_DRAW), draw);
+      played();
+    } else {
+      refused_then_played(err, element_fault("an element's draw callback is not the registry's",
+                                             statue_element(), row.type, row.row_id));
+    }
+    const std::string frames_err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines_with(err + frames_err, "[model]"), own ? 0u : 1u) << err << frames_err;
+    EXPECT_EQ(lines_with(err + frames_err, "[draw]"), 0u) << err << frames_err;
+    leave_level();
+    restart();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BindingsTypes, LevelMeshRows,
+                         testing::Values(ModelRow{0x2020, 0x2010}, ModelRow{0x2028, 0x2028},
+                                         ModelRow{0x2030, 0x2020}, ModelRow{0x2040, 0x2030},
+                                         ModelRow{0x2050, 0x2040}, ModelRow{0x2010, 0x2080},
+                                         ModelRow{0x2070, 0x2070}),
+                         [](const testing::TestParamInfo<ModelRow>& info) {
+                           char name[32];
+                           std::snprintf(name, sizeof name, "Type%04x", info.param.type);
+                           return std::string(name);
+                         });
+
+// ---- the room's node draw words ----
+
+// The room's batches with the node draw words a level's world data may hold (the level's data,
+// which no document gives): a node draw, one at whose entry a stand-in answers that it drew the
+// node (the strand field's draw, which would read the room's node as a strand field's record);
+// an address where no function starts; translated functions that are no node draw (a button's
+// move, the morph build's first target, a type's begin callback, a material set-up), which once
+// were called with the room's draw node and ended the run in the first frame; and 0. The frame's
+// draw calls the node draw only: a batch of no node draw is drawn by its VIF1 data, or, naming
+// no data, left out, with one line for each; one of 0 by its data. Each case gives two of the
+// room's surfaces their words; the level draws 30 frames and its run goes on.
+class LevelRoom : public LevelMesh {
+ protected:
+  // Whether the VIF1 ring (its uncached mirror read as RAM) holds a reference of the frames'
+  // chains to `qwords` of VIF data at `data`, as the frame's draw sends a batch by its data.
+  static bool ring_refers_to(u32 data, u32 qwords) {
+    const u32 vif1 = mem_load32(guest::DPK_VIF1_CONTEXT_WORD);
+    const u32 base = mem_load32(vif1 + guest::DPK_BUF_BASE) & guest::DPK_PHYSICAL_MASK,
+              bytes = mem_load32(vif1 + guest::DPK_SIZE_BYTES);
+    for (u32 q = base; q + 16 <= base + bytes; q += 16) {
+      const u32 tag = mem_load32(q), id = tag & guest::DMATAG_ID_MASK;
+      if ((id == guest::DMATAG_REF || id == guest::DMATAG_CALL) && (tag & 0xffff) == qwords &&
+          mem_load32(q + 4) == data)
+        return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(LevelRoom, ABatchOfNoNodeDrawIsDrawnByItsDataOrLeftOutAndTheLevelStillRuns) {
+  using namespace guest;
+  constexpr u32 STRAND_DRAW = 0x21f720, NO_CODE = 0x40001000;
+  constexpr u32 BUTTON_SET_POSITION = 0x293710, MORPH_FIRST_TARGET = 0x20f4e0,
+                TYPE_BEGIN = 0x1efa80, MATERIAL_BEGIN = 0x1f10c0;
+  enum class Drawn { BY_CALLBACK, BY_DATA, LEFT_OUT };
+  struct Surface {
+    u32 node_draw;
+    bool with_data;
+    Drawn drawn;
+  };
+  // The floor's and the back wall's, the surfaces the play phase's camera sees (the side walls
+  // keep the file's words).
+  const struct {
+    const char* what;
+    Surface surfaces[2];
+  } cases[] = {
+      {"a node draw, no function",
+       {{STRAND_DRAW, true, Drawn::BY_CALLBACK}, {NO_CODE, true, Drawn::BY_DATA}}},
+      {"a button's move, 0",
+       {{BUTTON_SET_POSITION, true, Drawn::BY_DATA}, {0, true, Drawn::BY_DATA}}},
+      {"the morph build's first target without data, a type's begin callback",
+       {{MORPH_FIRST_TARGET, false, Drawn::LEFT_OUT}, {TYPE_BEGIN, true, Drawn::BY_DATA}}},
+      {"a material set-up, a button's move without data",
+       {{MATERIAL_BEGIN, true, Drawn::BY_DATA}, {BUTTON_SET_POSITION, false, Drawn::LEFT_OUT}}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();  // the lines of each case
+    test::RoomBatches words;
+    for (u32 i = 0; i < std::size(k.surfaces); ++i)
+      words[i] = {k.surfaces[i].node_draw, k.surfaces[i].with_data};
+    make_file("LEVELS/L01.WLD", test::room_world_file({}, words));
+    std::vector<u32> drawn_nodes;  // the batches of the nodes the node draw was given
+    on_call(STRAND_DRAW, [&drawn_nodes](GuestContext& c) {
+      drawn_nodes.push_back(mem_load32(reg_u32(c, R_A0) + DN_BATCH));
+      reg_set_u32(c, R_V0, 1);
+    });
+    boot();
+    make_play_phase();
+    testing::internal::CaptureStderr();
+    enter_level();
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+    played();
+    const std::string err = testing::internal::GetCapturedStderr();
+    // The room's surfaces: the draw resources the block brought on its draw tree's nodes.
+    const u32 room = get_u32(get_u32(get_u32(WORLD_STATE + WS_DATA) + WD_ITEMS));
+    const u32 root = get_u32(room + WI_DRAW_ROOT);
+    ASSERT_EQ(get_u32(root + NODE_CHILD_COUNT), test::ROOM_SURFACE_COUNT);
+    u32 lines = 0;
+    for (u32 i = 0; i < std::size(k.surfaces); ++i) {
+      const Surface& f = k.surfaces[i];
+      SCOPED_TRACE(i);
+      const u32 node = get_u32(root + NODE_CHILDREN + 4 * i), res = get_u32(node + WDN_RES);
+      ASSERT_NE(res, 0u);
+      const u32 b = get_u32(get_u32(get_u32(res + DRES_ENTRIES)) + DBS_BATCHES);
+      EXPECT_EQ(get_u32(b + DB_NODE_DRAW), f.node_draw) << "the word as the level holds it";
+      // Drawn once a frame from the frame the room's block came in.
+      const u32 calls = u32(std::ranges::count(drawn_nodes, b));
+      if (f.drawn == Drawn::BY_CALLBACK) {
+        EXPECT_GE(calls, 1u);
+        EXPECT_LE(calls, 30u);
+      } else {
+        EXPECT_EQ(calls, 0u);
+      }
+      const u32 data = get_u32(b + DB_DATA);
+      EXPECT_EQ(data != 0, f.with_data);
+      if (data != 0) {
+        EXPECT_EQ(ring_refers_to(data, get_u16(b + DB_QWORDS)), f.drawn == Drawn::BY_DATA);
+      }
+      if (f.node_draw == 0 || f.drawn == Drawn::BY_CALLBACK) continue;
+      const char* how = f.with_data ? "drawn by its VIF1 data" : "left out";
+      char line[160];
+      if (f.node_draw == NO_CODE)
+        std::snprintf(line, sizeof line,
+                      "[draw] batch at %08x: no function starts at its node draw 0x%08x: %s\n", b,
+                      f.node_draw, how);
+      else
+        std::snprintf(line, sizeof line,
+                      "[draw] batch at %08x: its node draw 0x%08x is no node draw: %s\n", b,
+                      f.node_draw, how);
+      EXPECT_EQ(lines_with(err, line), 1u) << err;
+      ++lines;
+    }
+    EXPECT_EQ(lines_with(err, "[draw]"), lines) << err;
     leave_level();
     restart();
   }
