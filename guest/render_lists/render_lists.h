@@ -5,6 +5,8 @@
 // module (backdrops, light spots) and the light table. Translated guest functions that other
 // translated code calls directly; records are guest addresses.
 #pragma once
+#include <iterator>
+
 #include "guest/draw_methods/draw_items.h"
 #include "runtime/core/guest.h"
 
@@ -106,8 +108,14 @@ constexpr u32 DTYPE_NODE_DRAWS[] = {
 struct DtypeRowDraws {
   u32 id, first, count;
 };
+// Where `draw` lies in DTYPE_NODE_DRAWS (its size when it is none of them).
+constexpr u32 dtype_node_draw_index(u32 draw) {
+  u32 i = 0;
+  while (i < std::size(DTYPE_NODE_DRAWS) && DTYPE_NODE_DRAWS[i] != draw) ++i;
+  return i;
+}
 // The model renderer's draws in DTYPE_NODE_DRAWS: its rows may name any of them.
-constexpr u32 DTYPE_MODEL_DRAWS = 2, DTYPE_MODEL_DRAW_COUNT = 7;
+constexpr u32 DTYPE_MODEL_DRAWS = dtype_node_draw_index(0x209d90), DTYPE_MODEL_DRAW_COUNT = 7;
 constexpr DtypeRowDraws DTYPE_ROW_DRAWS[] = {
     {0x2010, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
     {0x2020, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
@@ -116,10 +124,10 @@ constexpr DtypeRowDraws DTYPE_ROW_DRAWS[] = {
     {0x2040, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
     {0x2070, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
     {0x2080, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
-    {0x1038, 11, 1},  // a texture projector's copies: its upload
-    {0x8050, 12, 1},  // the refraction sphere's draw record
-    {0x8040, 13, 1},  // the capture dome's batch
-    {0x7010, 14, 1},  // the wave capture surfaces' batches
+    {0x1038, dtype_node_draw_index(0x254040), 1},  // a texture projector's copies: its upload
+    {0x8050, dtype_node_draw_index(0x255460), 1},  // the refraction sphere's draw record
+    {0x8040, dtype_node_draw_index(0x259cc0), 1},  // the capture dome's batch
+    {0x7010, dtype_node_draw_index(0x25a5f0), 1},  // the wave capture surfaces' batches
 };
 // The row of DTYPE_ROW_DRAWS whose id is `id`, nullptr when it is no row id.
 constexpr const DtypeRowDraws* dtype_row_draws(u32 id) {
