@@ -579,9 +579,10 @@ u32 model_mesh_bytes(GuestContext& c, u32 resource);
 // tear-down, its node draw word (as the callback-id table remaps it) the callback of a pair of
 // that table that maps (a node draw, its row's type's for a row id), or 0 with its VIF1 data
 // (quadwords, or a chain that returns) in its own bytes; an element of another registered type
-// also keeps a material word of 0, -1 or a Material in guest memory. The fault found (the text of the binding's line, which for draw words
-// also names the element, its type and its node draw word), nullptr for a sound resource; in
-// `*element`, when given, the element whose draw words are at fault, else 0.
+// also keeps a material word of 0, -1 or a Material in guest memory. The fault found (the text
+// of the binding's line, which for draw words also names the element, its type and its node draw
+// word), nullptr for a sound resource; in `*element`, when given, the element whose draw words
+// are at fault, else 0.
 const char* model_mesh_tables_fault(GuestContext& c, u32 resource, u32* element = nullptr);
 
 // ---- frame step, pose and draw ----

@@ -474,7 +474,8 @@ TEST_F(KindPlayParts, ThePiecesOfABrokenShotDrawWhereTheirBodiesFell) {
 class KindPlayOwner : public KindPlay {
  protected:
   static constexpr u32 OWNER = 0x7f0000, TARGETS = 0x7f4000, WORLD = 0x7e0000, ROOT = 0x7e1000;
-  static constexpr u32 LINKS = 0x7e1800, SPHERES = 0x7e2000, LO_WORDS = 0x176400, FN_OWNER_SCALE = 0x0ec000;
+  static constexpr u32 LINKS = 0x7e1800, SPHERES = 0x7e2000, LO_WORDS = 0x176400;
+  static constexpr u32 FN_OWNER_SCALE = 0x0ec000;
   static constexpr u32 LO_TABLE_BYTES = 488;
 
   void SetUp() override {
