@@ -258,7 +258,7 @@ class MessageSite:
         self.codes = codes  # a header of the stand-in table word: its codes
 
 
-def _code_spec(f, expr, src, off):
+def _code_given(f, expr, src, off):
     """How a header's code is given: ('param', position) of the function's parameter, or
     ('expr', rel, expression, offset) of a constant where the store is."""
     e = strip_parens(expr.strip())
@@ -273,7 +273,8 @@ def message_sites(checker):
     +6, or hands a constant to a function whose parameter such a store takes. A header whose
     table is the word 0, the stand-in of a class whose table no description gives, is one too:
     its site names no table but the header's code (`codes`)."""
-    # helpers: name -> {(defining rel or None, local): {(table parameter position, code spec)}}
+    # helpers: name -> {(defining rel or None, local): {(table parameter position, how the code
+    # is given)}}
     helpers = defaultdict(lambda: defaultdict(set))
     found, problems = [], []
 
@@ -304,11 +305,11 @@ def message_sites(checker):
                 at, _, (expr, off), f = max(tables, key=lambda s: s[0])  # the table that stays
                 _, _, (code, code_off), _ = max((s for s in stores16 if s[1] == (base, MESSAGE_CODE)),
                                                 key=lambda s: s[0])
-                spec = _code_spec(f, code, src, code_off)
+                given = _code_given(f, code, src, code_off)
                 if strip_parens(expr) in f.params:
-                    add_helper(f, src.rel, expr, spec)
+                    add_helper(f, src.rel, expr, given)
                 else:
-                    found.append((src, at, f, expr, off, spec, None))
+                    found.append((src, at, f, expr, off, given, None))
 
     # A function that hands its own parameter on as the table is a helper too.
     changed, calls = True, []
@@ -320,19 +321,20 @@ def message_sites(checker):
                     continue
                 for at, args in checker._calls(src, name):
                     f = src.function_at(at)
-                    for pos, spec in sorted(_helper_positions(helpers, name, src)):
+                    for pos, given in sorted(_helper_positions(helpers, name, src)):
                         if pos >= len(args):
                             continue
                         expr, off = args[pos]
-                        if spec[0] == 'param':  # the caller gives the code
-                            spec = (_code_spec(f, args[spec[1]][0], src, args[spec[1]][1]) if spec[1] < len(args)
-                                    else ('expr', src.rel, '', off))
+                        if given[0] == 'param':  # the caller gives the code
+                            k = given[1]
+                            given = (_code_given(f, args[k][0], src, args[k][1]) if k < len(args)
+                                     else ('expr', src.rel, '', off))
                         if f is not None and strip_parens(expr) in f.params:
-                            changed |= add_helper(f, src.rel, expr, spec)
+                            changed |= add_helper(f, src.rel, expr, given)
                         else:
-                            calls.append((src, at, f, expr, off, spec, name))
+                            calls.append((src, at, f, expr, off, given, name))
     out = []
-    for src, at, f, expr, off, spec, _ in found + calls:
+    for src, at, f, expr, off, given, _ in found + calls:
         try:
             values = _value(checker, expr, src, off)
         except Unresolved as err:
@@ -344,9 +346,9 @@ def message_sites(checker):
         elif values is None and _constant(checker, expr, src, off) == 0:
             site = f'{src.rel}:{src.line(at)}'
             code = None
-            if spec[0] == 'expr' and spec[2].strip():
-                code_src = checker.sources.get(spec[1])
-                code = _constant(checker, spec[2], code_src, spec[3]) if code_src else None
+            if given[0] == 'expr' and given[2].strip():
+                code_src = checker.sources.get(given[1])
+                code = _constant(checker, given[2], code_src, given[3]) if code_src else None
             if code is None:
                 problems.append(f'{site}: a message with no class table, whose code is no constant')
                 continue
