@@ -309,7 +309,7 @@ def message_sites(checker):
                 if strip_parens(expr) in f.params:
                     add_helper(f, src.rel, expr, given)
                 else:
-                    found.append((src, at, f, expr, off, given, None))
+                    found.append((src, at, f, expr, off, given))
 
     # A function that hands its own parameter on as the table is a helper too.
     changed, calls = True, []
@@ -332,9 +332,9 @@ def message_sites(checker):
                         if f is not None and strip_parens(expr) in f.params:
                             changed |= add_helper(f, src.rel, expr, given)
                         else:
-                            calls.append((src, at, f, expr, off, given, name))
+                            calls.append((src, at, f, expr, off, given))
     out = []
-    for src, at, f, expr, off, given, _ in found + calls:
+    for src, at, f, expr, off, given in found + calls:
         try:
             values = _value(checker, expr, src, off)
         except Unresolved as err:
