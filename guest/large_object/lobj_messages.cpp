@@ -182,7 +182,7 @@ u32 lobj_handle_message(GuestContext& c, u32 o, u32 m) {
     case 16: ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_KIND_HIT), o, m); return 1;
     case CODE_SUBCODES: return subcode(c, o, m);
     case CODE_NAMED:
-      if (strcmp(c, msg_vcall<u32>(c, m, OMSG_SLOT_NAME), LO_MSG_NAME) == 0)
+      if (msg_name_is(c, msg_vcall<u32>(c, m, OMSG_SLOT_NAME), LO_MSG_NAME))
         ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_NAMED_ACTION), o);
       return 1;
     default: return vcall_slot8(c, o, m);

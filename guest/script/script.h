@@ -262,6 +262,10 @@ inline R msg_vcall(GuestContext& c, u32 message, u32 slot, A... args) {
   if (!msg_has_table(message)) return R();
   return cxx_vcall<R>(c, message, slot, args...);
 }
+// Whether a message's name, as its class's name operation answered it (through msg_vcall), is the
+// text at `text`. A name of 0, which a message with no class table answers, is no name: no text
+// is compared with it.
+bool msg_name_is(GuestContext& c, u32 name, u32 text);
 
 // Game object base.
 void obj_constructor(GuestContext& c, u32 object);

@@ -4,6 +4,7 @@
 // that instance still belongs to the receiver named in the message (same serial id). And the one
 // way calls go through a message's own class table.
 #include "guest/math/math.h"
+#include "guest/platform/libc.h"
 #include "guest/script/script_internal.h"
 #include "runtime/host/diag.h"
 
@@ -49,6 +50,10 @@ bool msg_has_table(u32 message) {
     host::diag("[msg] messages of code %d carry no class table: calls through it are left out, "
                "answering 0\n", code);
   return false;
+}
+
+bool msg_name_is(GuestContext& c, u32 name, u32 text) {
+  return name != 0 && guest::strcmp(c, name, text) == 0;
 }
 
 u32 vcall_slot8(GuestContext& c, u32, u32 message) {

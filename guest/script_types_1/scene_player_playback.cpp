@@ -99,7 +99,7 @@ GUEST_FUNCTION(st15_stop, 0x159550)
 u32 st15_handle_message(GuestContext& c, u32 object, u32 message) {
   if (mem_load16(message + ST15_MSG_CODE) == ST15_MSG_NAMED) {
     const u32 name = msg_vcall<u32>(c, message, ST15_MSG_SLOT_NAME);
-    if (strcmp(c, name, ST15_MSG_DROP_A) == 0 || strcmp(c, name, ST15_MSG_DROP_B) == 0) {
+    if (msg_name_is(c, name, ST15_MSG_DROP_A) || msg_name_is(c, name, ST15_MSG_DROP_B)) {
       const u32 scene = mem_load32(object + ST15_SCENE);
       if (scene != 0 && st15_scene_has_world(scene))
         rec56mgr_run_queries(c, ST15_ENGAGED);

@@ -240,7 +240,7 @@ GUEST_FUNCTION(tagpool_obj_spin, 0x15ee90)
 u32 tagpool_obj_on_message(GuestContext& c, u32 object, u32 message) {
   if (s16(mem_load16(message + OBJMSG_KIND)) == TPO_MESSAGE_KIND_NAMED) {
     const u32 name = msg_vcall<u32>(c, message, TPO_MSG_SLOT_NAME);
-    if (strcmp(c, name, TPO_MSG_GO) == 0) mem_store8(object + TPO_RELEASE, 1);
+    if (msg_name_is(c, name, TPO_MSG_GO)) mem_store8(object + TPO_RELEASE, 1);
   }
   return 1;
 }

@@ -68,7 +68,7 @@ u32 stb1_handle_message(GuestContext& c, u32 object, u32 message) {
   }
   if (kind == s32(STB1_MSG_NOTICE)) {
     const u32 text = msg_vcall<u32>(c, message, SMSG_SLOT_NAME);
-    if (strcmp(c, text, STB1_KIND5_TEXT) == 0) stb1_op(c, object, STB1_OP_KIND5);
+    if (msg_name_is(c, text, STB1_KIND5_TEXT)) stb1_op(c, object, STB1_OP_KIND5);
     return 1;
   }
   if (kind == s32(STB1_MSG_LISTENER)) {

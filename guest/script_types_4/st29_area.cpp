@@ -48,8 +48,8 @@ GUEST_FUNCTION(st29_disable, 0x2b9b20)
 // thousandths of the range; every message then goes on to the base handler.
 u32 st29_on_message(GuestContext& c, u32 object, u32 message) {
   if (s16(mem_load16(message + ST29_MSG_CODE)) == ST29_MSG_RELEASE &&
-      (strcmp(c, msg_vcall<u32>(c, message, ST29_MSG_SLOT_NAME), ST29_MSG_NAME_A) == 0 ||
-       strcmp(c, msg_vcall<u32>(c, message, ST29_MSG_SLOT_NAME), ST29_MSG_NAME_B) == 0)) {
+      (msg_name_is(c, msg_vcall<u32>(c, message, ST29_MSG_SLOT_NAME), ST29_MSG_NAME_A) ||
+       msg_name_is(c, msg_vcall<u32>(c, message, ST29_MSG_SLOT_NAME), ST29_MSG_NAME_B))) {
     mem_store8(ST29_LOCK, 0);
     const s32 r = rand(c) % ST29_DELAY_STEPS;
     const f32 low = mem_loadf(object + ST29_DELAY_MIN);

@@ -23,7 +23,7 @@ void st07_signal(GuestContext& c, u32 around, f32 radius) {
 
 // Whether the message's name (its operation +12, asked afresh each time) is the text at `name`.
 bool st07_message_named(GuestContext& c, u32 message, u32 name) {
-  return strcmp(c, msg_vcall<u32>(c, message, ST07_MESSAGE_OP_NAME), name) == 0;
+  return msg_name_is(c, msg_vcall<u32>(c, message, ST07_MESSAGE_OP_NAME), name);
 }
 
 }  // namespace

@@ -150,6 +150,20 @@ TEST_F(LobjMessages, ANamedMessageWithoutTextGoesByItsCodesName) {
   }
 }
 
+// A named message (code 5) with no class table has no name, whatever text low memory holds: the
+// object does not act.
+TEST_F(LobjMessages, ANamedMessageWithNoClassTableActsOnNoName) {
+  put_string(LO_MSG_NAME, "open");
+  put_string(0, "open");
+  put_u32(MSG, MSG_NO_TABLE);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(send(5), 1u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[msg] messages of code 5 carry no class table: calls through it are left out, "
+            "answering 0\n");
+  EXPECT_TRUE(ops_of(OBJ, LO_SLOT_NAMED_ACTION).empty());
+}
+
 TEST_F(LobjMessages, SubCodesGoByTheGamesTable) {
   EXPECT_EQ(send(2, {{40, 8}}), 1u);  // past the table: nothing
   EXPECT_TRUE(ops.empty());

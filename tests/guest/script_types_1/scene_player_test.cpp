@@ -379,6 +379,20 @@ TEST_F(ScenePlayer, NamedMessagesDropTheScene) {
   EXPECT_EQ(s32(get_u32(SLOTS + SEQSLOT_KIND)), SEQ_KIND_SCENE);
 }
 
+// A named message with no class table has no name: the scene stays whatever text low memory holds.
+TEST_F(ScenePlayer, ANamedMessageWithNoClassTableDropsNothing) {
+  put_u32(OBJECT + ST15_SCENE, 0x7c0000);
+  put_string(0, "cut");
+  put_u32(MESSAGE, MSG_NO_TABLE);
+  put_u16(MESSAGE + ST15_MSG_CODE, ST15_MSG_NAMED);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(st15_handle_message(ctx, OBJECT, MESSAGE), 0u);  // its default handling, left out
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[msg] messages of code 1 carry no class table: calls through it are left out, "
+            "answering 0\n");
+  EXPECT_EQ(get_u32(OBJECT + ST15_SCENE), 0x7c0000u);
+}
+
 // The class's entries, each through ps2_call with its own effect.
 TEST_F(ScenePlayer, EveryEntryIsReachedThroughPs2Call) {
   file(scene_file(0, 0));

@@ -299,5 +299,22 @@ TEST_F(TaggedPool, MessagesAndClaims) {
   EXPECT_EQ(get_u32(COLLECTOR + LO_WORD2336), 0u);
 }
 
+// A named message with no class table has no name, whatever text low memory holds: it releases
+// nothing.
+TEST_F(TaggedPool, ANamedMessageWithNoClassTableReleasesNothing) {
+  const u32 o = spawn(4);
+  constexpr u32 MSG = 0x7e0200;
+  put_string(TPO_MSG_GO, "go");
+  put_string(0, "go");
+  put_u32(MSG, MSG_NO_TABLE);
+  put_u16(MSG + OBJMSG_KIND, 5);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(tagpool_obj_on_message(ctx, o, MSG), 1u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[msg] messages of code 5 carry no class table: calls through it are left out, "
+            "answering 0\n");
+  EXPECT_EQ(get_u8(o + TPO_RELEASE), 0u);
+}
+
 }  // namespace tagged_pool_test
 }  // namespace types1_test

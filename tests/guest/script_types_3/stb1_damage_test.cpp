@@ -211,6 +211,21 @@ TEST_F(Damage, OtherMessagesAreRoutedByKind) {
   EXPECT_EQ(stb1_handle_message(ctx, OBJ, MSG), 0u);  // not listed any more
 }
 
+// A notice (kind 5) with no class table has no text, whatever low memory holds: its operation
+// does not run.
+TEST_F(Damage, ANoticeWithNoClassTableHasNoText) {
+  put_string(STB1_KIND5_TEXT, "open");
+  put_string(0, "open");
+  message(5, {});
+  put_u32(MSG, MSG_NO_TABLE);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(stb1_handle_message(ctx, OBJ, MSG), 1u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[msg] messages of code 5 carry no class table: calls through it are left out, "
+            "answering 0\n");
+  EXPECT_TRUE(ops_at(STB1_OP_KIND5).empty());
+}
+
 // The area reaches the object when the distance is at most the two radii (inclusive).
 TEST_F(Damage, AreaDamageReachesUpToTheSumOfTheRadii) {
   put_u8(OBJ + SCRIPTABLE_ENABLED, 1);

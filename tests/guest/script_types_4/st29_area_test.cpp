@@ -126,6 +126,28 @@ TEST_F(St29Area, OnlyACodeOneMessageWithAReleasingNameReleasesTheLock) {
   }
 }
 
+// A code-1 message with no class table has no name, whatever text low memory holds: the lock
+// stays, and its default handling is left out (one line for the code).
+TEST_F(St29Area, ACodeOneMessageWithNoClassTableReleasesNothing) {
+  put_u32(MESSAGE, MSG_NO_TABLE);
+  put_u16(MESSAGE + ST29_MSG_CODE, 1);
+  testing::internal::CaptureStderr();
+  for (u32 releasing : {ST29_MSG_NAME_A, ST29_MSG_NAME_B}) {
+    SCOPED_TRACE(testing::Message() << std::hex << releasing);
+    put_string(releasing, "open");
+    put_string(0, "open");
+    put_u8(ST29_LOCK, 1);
+    put_f32(S29_AREA + ST29_COUNTDOWN, 9.0f);
+    EXPECT_EQ(st29_on_message(ctx, S29_AREA, MESSAGE), 0u);
+    EXPECT_EQ(get_u8(ST29_LOCK), 1u);
+    EXPECT_EQ(countdown(), 9.0f);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[msg] messages of code 1 carry no class table: calls through it are left out, "
+            "answering 0\n");
+  EXPECT_TRUE(base_calls.empty());
+}
+
 TEST_F(St29Area, TheReleasedDelayLiesInTheRangeInThousandths) {
   srand(ctx, 99);
   std::set<u32> seen;

@@ -144,6 +144,25 @@ TEST_F(Sc1TypesSt07, NamedMessagesFireOnlyQueuedEvents) {
   }
 }
 
+// A named message with no class table has no name, whatever text low memory holds: no queued
+// event fires, and the LargeObject's handler still runs.
+TEST_F(Sc1TypesSt07, ANamedMessageWithNoClassTableFiresNothing) {
+  put_string(0, "Open");
+  call<void>(POST237, o.o);
+  call<void>(POST238, o.o);
+  const u32 queued = get_u32(o.o + 256);
+  put_u32(MSG, guest::MSG_NO_TABLE);
+  put_u16(MSG + 4, 1);
+  log.clear();
+  testing::internal::CaptureStderr();
+  call<void>(MESSAGE, o.o, MSG);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[msg] messages of code 1 carry no class table: calls through it are left out, "
+            "answering 0\n");
+  EXPECT_EQ(get_u32(o.o + 256), queued);
+  EXPECT_TRUE(calls(op(220)).empty());
+}
+
 TEST_F(Sc1TypesSt07, SignalsAroundTheLinkedObject) {
   component(o);
   put_u8(o.o + LOBJ_FLAGS494, 0);
