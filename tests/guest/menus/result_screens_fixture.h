@@ -3,6 +3,7 @@
 // element operations (position, size, fade factor, child removal), the game-state object's
 // count operation, and a named-record table with profile entries that name its records.
 #pragma once
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -193,6 +194,36 @@ class ResultScreensTest : public MenusTest {
     put_u32(MCF_NAME, SAVE_ENTRY);
     put_u32(MCF_PACK, RESTORE);
     put_u32(MCF_UNPACK, RESTORE);
+  }
+  // A card panel as its tests drive it: a slot button chosen, the question answered yes, the
+  // dialog's tag and message text, the dialog closed.
+  struct PanelDriver {
+    std::function<void(s32 id)> choose;
+    std::function<void()> yes;
+    std::function<s32()> tag;
+    std::function<std::u16string()> text;
+    std::function<void()> close;
+  };
+  // Yes to the empty-slot question of slot 3, then of slot 0: a slot the save block holds gets
+  // the writing dialog (321), a card save and its stream packed; any other the write error (317),
+  // no card save and nothing packed.
+  void save_into_slots_3_and_0(const PanelDriver& d) {
+    const u32 count = get_u32(MCF_SLOT_COUNT);
+    for (auto [id, slot] : {std::pair{104, 3u}, std::pair{101, 0u}}) {
+      SCOPED_TRACE(slot);
+      restored.clear();
+      put_u32(SMC_STATE, SMC_IDLE);
+      d.choose(id);
+      EXPECT_EQ(d.tag(), 7);
+      d.yes();
+      const bool held = slot < count;
+      EXPECT_EQ(d.tag(), held ? 5 : 2);
+      EXPECT_EQ(d.text(), held ? u"s321" : u"s317");
+      EXPECT_EQ(get_u32(SMC_STATE), held ? u32(SMC_SAVE) : u32(SMC_IDLE));
+      const u32 stream = get_u32(MCF_STREAMS) + SST_BYTES * slot;
+      EXPECT_EQ(restored, held ? std::vector<u32>{stream} : std::vector<u32>{}) << "packed";
+      d.close();
+    }
   }
   // All of guest RAM.
   static std::vector<u8> ram() {

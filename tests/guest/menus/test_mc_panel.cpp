@@ -348,21 +348,11 @@ TEST_F(McPanel, SlotsTheSaveBlockDoesNotHold) {
     ASSERT_EQ(get_u32(P + MCPANEL_SLOTS), slots);
     for (s32 id = 101; id <= 104; ++id) EXPECT_EQ(text_of(child(slots, id)), u"s100") << id;
     for (s32 id = 30; id <= 33; ++id) EXPECT_TRUE(hidden_child(slots, id)) << id;
-    // Yes to the empty-slot question of slot 3, then of slot 0.
-    for (auto [id, slot] : {std::pair{104, 3}, std::pair{101, 0}}) {
-      restored.clear();
-      put_u32(SMC_STATE, SMC_IDLE);
-      mcpanel_slots_on_choose(ctx, P, id);
-      EXPECT_EQ(tag(), 7) << slot;
-      dialog_done(2);
-      mcpanel_on_save_answer(ctx, P, 0.1f);
-      EXPECT_EQ(tag(), held(slot) ? 5 : 2) << slot;
-      EXPECT_EQ(message_text(), held(slot) ? u"s321" : u"s317") << slot;
-      EXPECT_EQ(get_u32(SMC_STATE), held(slot) ? u32(SMC_SAVE) : u32(SMC_IDLE)) << slot;
-      EXPECT_EQ(restored, held(slot) ? std::vector<u32>{stream(slot)} : std::vector<u32>{})
-          << "packed";
-      msgdlg_close(ctx, dialog());
-    }
+    save_into_slots_3_and_0({.choose = [&](s32 id) { mcpanel_slots_on_choose(ctx, P, id); },
+                             .yes = [&] { dialog_done(2), mcpanel_on_save_answer(ctx, P, 0.1f); },
+                             .tag = [&] { return tag(); },
+                             .text = [&] { return message_text(); },
+                             .close = [&] { msgdlg_close(ctx, dialog()); }});
     // Load mode, the save file on the card: without a block its read cannot start.
     put_u32(SMC_STATE, SMC_IDLE);
     put_u32(SMC_COUNT0, 3);

@@ -261,29 +261,17 @@ TEST_F(SavePanel, SlotsTheSaveBlockDoesNotHold) {
     SCOPED_TRACE(k.what);
     const std::vector<u8> before = ram();
     save_block(k.count, k.room);
-    const bool block = get_u32(MCF_BLOCK) != 0;
-    auto held = [&](s32 slot) { return block && slot < k.count; };
     auto stream = [&](s32 slot) { return get_u32(MCF_STREAMS) + SST_BYTES * u32(slot); };
     savepanel_open(ctx, P, 0);
     put_u32(P + SPNL_PORT, 0);
     savepanel_show_slots(ctx, P);
     for (s32 i = 0; i < 4; ++i)
       EXPECT_EQ(text_of(child(slots, 101 + i)), u"s10" + std::u16string(1, char16_t(u'0' + i)));
-    // Yes to the empty-slot question of slot 3, then of slot 0.
-    for (auto [id, slot] : {std::pair{104, 3}, std::pair{101, 0}}) {
-      restored.clear();
-      put_u32(SMC_STATE, SMC_IDLE);
-      savepanel_slots_on_choose(ctx, P, id);
-      EXPECT_EQ(tag(), 7) << slot;
-      gone(1);
-      savepanel_on_save_answer(ctx, P);
-      EXPECT_EQ(tag(), held(slot) ? 5 : 2) << slot;
-      EXPECT_EQ(message_text(), held(slot) ? u"s321" : u"s317") << slot;
-      EXPECT_EQ(get_u32(SMC_STATE), held(slot) ? u32(SMC_SAVE) : u32(SMC_IDLE)) << slot;
-      EXPECT_EQ(restored, held(slot) ? std::vector<u32>{stream(slot)} : std::vector<u32>{})
-          << "packed";
-      msgdlg_close(ctx, dialog());
-    }
+    save_into_slots_3_and_0({.choose = [&](s32 id) { savepanel_slots_on_choose(ctx, P, id); },
+                             .yes = [&] { gone(1), savepanel_on_save_answer(ctx, P); },
+                             .tag = [&] { return tag(); },
+                             .text = [&] { return message_text(); },
+                             .close = [&] { msgdlg_close(ctx, dialog()); }});
     // The automatic path once card 0's file was read: the last empty slot the block holds.
     put_u32(SMC_STATE, SMC_IDLE);
     mcflow_clear_slots(ctx);
