@@ -9,21 +9,38 @@
 #include "runtime/host/diag.h"
 
 namespace guest {
+namespace save_block_detail {
+
+// Whether N slots of S bytes after an area of X bytes make a block: no negative count, slots
+// that hold their header, and a size that 32 bits hold. Any other layout would write slot
+// headers or clears past its block.
+bool lays_out(s32 count, u32 size, u32 area) {
+  if (count < 0 || (count > 0 && size < SIMG_DATA)) return false;
+  return u64(area) + SAVE_HEADER_BYTES + u64(u32(count)) * size <= 0xffffffffu;
+}
+
+}  // namespace save_block_detail
 
 void mcflow_init(GuestContext& c, s32 count, u32 size, u32 area) {
   for (u32 w : {MCF_STATE, MCF_NAME, MCF_WORD0, MCF_WORD1}) mem_store32(w, 0);
   mem_store32(MCF_AREA_SIZE, area);
   const u32 total = area + SAVE_HEADER_BYTES + u32(count) * size;
   mem_store32(MCF_BLOCK_SIZE, total);
-  const u32 block = heap_alloc_top(c, total, 16);
+  const bool laid_out = save_block_detail::lays_out(count, size, area);
+  const u32 block = laid_out ? heap_alloc_top(c, total, 16) : 0;
   const u32 streams = block != 0 ? heap_alloc_top(c, SST_BYTES * u32(count), 16) : 0;
-  // Blocks the heap top could not give: the save block is empty (no area, no slot) and nothing
-  // is written from address 0 up.
+  // A layout that makes no block, or blocks the heap top could not give: the save block is
+  // empty (no area, no slot) and nothing is written from address 0 up.
   if (block == 0 || streams == 0) {
     static host::DiagLimit limit(1);
-    if (limit.take())
-      host::diag("[save] no room on the heap top for the save block (%u bytes): nothing can be "
-                 "saved\n", total);
+    if (limit.take()) {
+      if (laid_out)
+        host::diag("[save] no room on the heap top for the save block (%u bytes): nothing can "
+                   "be saved\n", total);
+      else
+        host::diag("[save] %d slots of %u bytes after %u bytes make no save block: nothing can "
+                   "be saved\n", count, size, area);
+    }
     for (u32 w : {MCF_AREA_SIZE, MCF_BLOCK_SIZE, MCF_BLOCK, MCF_SLOT_COUNT, MCF_SLOT_SIZE, MCF_AREA,
                   MCF_SLOTS, MCF_STREAMS, MCF_UNPACK, MCF_PACK, MCF_EXTRA2, MCF_EXTRA1})
       mem_store32(w, 0);
@@ -69,7 +86,10 @@ GUEST_FUNCTION(mcflow_set_pack_callback, 0x273ae0)
 void mcflow_set_unpack_callback(GuestContext&, u32 fn) { mem_store32(MCF_UNPACK, fn); }
 GUEST_FUNCTION(mcflow_set_unpack_callback, 0x273af0)
 
+// A slot outside 0..N-1 has no stream: 0, the address of no record (an empty block holds no
+// slot, so no index has one). Its users take it for an empty slot.
 u32 mcflow_stream(GuestContext&, s32 index) {
+  if (index < 0 || index >= s32(mem_load32(MCF_SLOT_COUNT))) return 0;
   return mem_load32(MCF_STREAMS) + SST_BYTES * u32(index);
 }
 GUEST_FUNCTION(mcflow_stream, 0x273b70)

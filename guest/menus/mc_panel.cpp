@@ -72,9 +72,6 @@ void mcp_title(GuestContext& c, u32 screen, s32 id, s32 text) {
   if (const u32 e = mcp_child(c, screen, id); e != 0)
     mem_store32(e + RSCR_TEXT, ui_string_get(c, MCP_BANK_TITLES, u32(text)));
 }
-bool mcp_slot_used(GuestContext& c, s32 slot) {
-  return mcflow_stream_used(c, mcflow_stream(c, slot)) != 0;
-}
 void mcp_remember(GuestContext& c, u32 p) {
   state_set_w84(c, MENU_GAME_STATE, mcp_slot(p));
   state_set_w88(c, MENU_GAME_STATE, s32(mcp_port(p)));
@@ -113,6 +110,10 @@ void cardpanel_wait_idle(GuestContext& c) {
 void cardpanel_check_card(GuestContext& c) {
   save_mc_start_check(c);
   cardpanel_wait_idle(c);
+}
+bool cardpanel_slot_used(GuestContext& c, s32 slot) {
+  const u32 stream = mcflow_stream(c, slot);
+  return stream != 0 && mcflow_stream_used(c, stream) != 0;
 }
 // The card manager's step; true when it is idle.
 bool cardpanel_step_idle(GuestContext& c) {
@@ -241,11 +242,15 @@ void mcpanel_begin_save(GuestContext& c, u32 p) {
   const s32 last = profile_last_completed(c, profile);
   const s32 e = last == MCP_LAST_ENTRY_SPECIAL ? last : profile_next_enabled(c, profile, last);
   const u32 name = ui_string_get(c, MCP_BANK_NAMES, field_get_w08(c, profile_entry(c, profile, e)));
-  if (mcp_flow(p) == MCFLOW_WRITE && mem_load8(p + MCPANEL_SHARED) != 0)
+  const bool shared = mcp_flow(p) == MCFLOW_WRITE && mem_load8(p + MCPANEL_SHARED) != 0;
+  if (shared)
     state_save_bits(c);
   else
     mcflow_pack_slot(c, mcp_slot(p), name, u32(e));
-  if (mcflow_save(c, 1, mcp_port(p)) != 0) {
+  // Nothing is packed into a slot the save block does not hold: the write fails rather than
+  // save the block unchanged under the saved message.
+  const bool packed = shared || mcflow_stream(c, mcp_slot(p)) != 0;
+  if (packed && mcflow_save(c, 1, mcp_port(p)) != 0) {
     mcp_open(c, p, TAG_WRITING, MCP_BANK_TEXT, mcpanel_card_text(c, p, 321), 0);
     return;
   }
@@ -285,9 +290,8 @@ GUEST_FUNCTION(mcpanel_read_card, 0x2e2ac0)
 
 u32 mcpanel_slot_label(GuestContext& c, u32 p, s32 slot) {
   const u32 buffer = p + MCPANEL_LABELS + MCPANEL_LABEL_BYTES * u32(slot);
-  const u32 record = mcflow_stream(c, slot);
-  if (mcflow_stream_used(c, record) != 0) {
-    mcpanel_build_label(c, buffer, record, ui_string_get(c, MCP_BANK_TITLES, 201));
+  if (cardpanel_slot_used(c, slot)) {
+    mcpanel_build_label(c, buffer, mcflow_stream(c, slot), ui_string_get(c, MCP_BANK_TITLES, 201));
   } else {
     u32 used = 0;
     const u32 empty = mem_load8(MCPANEL_READ_FAILED) != 0 ? 343 : 100;
@@ -610,7 +614,7 @@ void mcpanel_slot_row(GuestContext& c, u32 p, s32 slot) {
   const u32 row = mcp_child(c, mem_load32(p + MCPANEL_SLOTS), 101 + slot);
   if (row == 0) return;
   mem_store32(row + RSCR_TEXT, mcpanel_slot_label(c, p, slot));
-  const bool used = mcp_slot_used(c, slot);
+  const bool used = cardpanel_slot_used(c, slot);
   const bool load = mcp_mode(p) == MCP_MODE_LOAD;
   if (!load || used) mem_store32(row + UE_LISTENER, p + MCPANEL_SLOTS_CHOOSE_CB);
   cxx_vcall(c, row, UE_OP_FOCUS_CHANGED, load && !used ? 3 : 0);
@@ -621,12 +625,11 @@ GUEST_FUNCTION(mcpanel_slot_row, 0x2e3de0)
 void mcpanel_slot_picture(GuestContext& c, u32 p, s32 slot) {
   const u32 picture = mcp_child(c, mem_load32(p + MCPANEL_SLOTS), 30 + slot);
   if (picture == 0) return;
-  const u32 record = mcflow_stream(c, slot);
-  if (mcflow_stream_used(c, record) == 0) {
+  if (!cardpanel_slot_used(c, slot)) {
     mem_store8(picture + UE_HIDDEN, 1);
     return;
   }
-  const u32 index = mcflow_stream_value(c, record);
+  const u32 index = mcflow_stream_value(c, mcflow_stream(c, slot));
   u32 name = 0, resource = 0;
   if (index < PROFILE_ENTRIES) {
     name = field_get_w04(c, profile_entry(c, state_get_profile(c, MENU_GAME_STATE), s32(index)));
@@ -735,7 +738,7 @@ void mcpanel_slots_on_choose(GuestContext& c, u32 p, s32 id) {
     mcp_remember(c, p);
     return;
   }
-  if (mcp_slot_used(c, mcp_slot(p)))
+  if (cardpanel_slot_used(c, mcp_slot(p)))
     mcp_open(c, p, TAG_OVERWRITE, MCP_BANK_TITLES, 333);
   else
     mcp_open(c, p, TAG_SAVE_EMPTY, MCP_BANK_TITLES, 332);

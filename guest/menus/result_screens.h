@@ -213,6 +213,9 @@ void mcpanel_build_label(GuestContext& c, u32 buffer, u32 slot_record, u32 word)
 // screen let go (not visible, fading out) and a screen word's update that releases a screen
 // whose hide transition has ended.
 void cardpanel_check_card(GuestContext& c);
+// A save slot in use: one the save block holds (a slot outside it has no stream and is empty)
+// whose image holds more than its header.
+bool cardpanel_slot_used(GuestContext& c, s32 slot);
 bool cardpanel_step_idle(GuestContext& c);
 void cardpanel_wait_idle(GuestContext& c);
 void cardpanel_hide_screen(GuestContext& c, u32 screen);

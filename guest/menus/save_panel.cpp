@@ -44,7 +44,12 @@ void sp_open(GuestContext& c, u32 p, s32 tag, s32 bank, s32 text, SpAnswers answ
 void sp_card_dialog(GuestContext& c, u32 p, s32 tag, s32 id, SpAnswers answers) {
   sp_open(c, p, tag, SP_BANK_TEXT, savepanel_card_text(c, p, id), answers);
 }
-bool sp_slot_used(GuestContext& c, s32 slot) { return mcflow_stream_used(c, mcflow_stream(c, slot)) != 0; }
+// The profile entry index stored with a slot, or one outside the profile when the save block
+// does not hold the slot.
+u32 sp_slot_entry(GuestContext& c, s32 slot) {
+  const u32 stream = mcflow_stream(c, slot);
+  return stream != 0 ? mcflow_stream_value(c, stream) : PROFILE_ENTRIES;
+}
 // The manual path again from the port screen.
 void sp_back(GuestContext& c, u32 p) {
   savepanel_show_ports(c, p);
@@ -55,11 +60,11 @@ void sp_write(GuestContext& c, u32 p) {
   savepanel_begin_save(c, p);
   sp_flow(p, s32(field_get_w08(c, sp_dialog(p))) == SP_WRITING ? SPNL_FLOW_SAVING : 0);
 }
-// The last empty slot, or -1.
+// The last empty slot of those the save block holds, or -1.
 bool sp_pick_slot(GuestContext& c, u32 p) {
   mem_store32(p + SPNL_SLOT, u32(-1));
   for (s32 i = 0; i < 4; ++i)
-    if (!sp_slot_used(c, i)) mem_store32(p + SPNL_SLOT, u32(i));
+    if (mcflow_stream(c, i) != 0 && !cardpanel_slot_used(c, i)) mem_store32(p + SPNL_SLOT, u32(i));
   return sp_slot(p) != -1;
 }
 
@@ -178,7 +183,9 @@ void savepanel_begin_save(GuestContext& c, u32 p) {
   const s32 named = k == 0 || k == 18 || k == 19 ? 18 : k;
   const u32 n = field_get_w08(c, profile_entry(c, profile, named));
   mcflow_pack_slot(c, sp_slot(p), ui_string_get(c, SP_BANK_NAMES, n), u32(k));
-  if (mcflow_save(c, 1, sp_port(p)) != 0) {
+  // Nothing is packed into a slot the save block does not hold: the write fails rather than
+  // save the block unchanged under the saved message.
+  if (mcflow_stream(c, sp_slot(p)) != 0 && mcflow_save(c, 1, sp_port(p)) != 0) {
     sp_card_dialog(c, p, SP_WRITING, 321, SpAnswers::NONE);
     mem_storef(p + SPNL_ELAPSED, 0.0f);
     return;
@@ -189,9 +196,8 @@ GUEST_FUNCTION(savepanel_begin_save, 0x2b6470)
 
 u32 savepanel_slot_label(GuestContext& c, u32 p, s32 slot) {
   const u32 buffer = p + SPNL_LABELS + MCPANEL_LABEL_BYTES * u32(slot);
-  const u32 record = mcflow_stream(c, slot);
-  if (mcflow_stream_used(c, record) != 0) {
-    mcpanel_build_label(c, buffer, record, ui_string_get(c, SP_BANK_TITLES, 201));
+  if (cardpanel_slot_used(c, slot)) {
+    mcpanel_build_label(c, buffer, mcflow_stream(c, slot), ui_string_get(c, SP_BANK_TITLES, 201));
   } else {
     u16str_copy(c, buffer, ui_string_get(c, SP_BANK_TITLES, u32(100 + slot)));
   }
@@ -204,7 +210,7 @@ void savepanel_slot_picture(GuestContext& c, u32 p, s32 slot) {
   const u32 screen = mem_load32(p + SPNL_SLOTS);
   const u32 picture = screen == 0 ? 0 : ui_node_find_child(c, screen, 30 + slot);
   if (picture == 0) return;
-  const u32 index = mcflow_stream_value(c, mcflow_stream(c, slot));
+  const u32 index = sp_slot_entry(c, slot);
   if (index < PROFILE_ENTRIES) {
     const u32 e = profile_entry(c, state_get_profile(c, MENU_GAME_STATE), s32(index));
     const u32 r = namedrec_find(c, field_get_w04(c, e));
@@ -521,7 +527,7 @@ void savepanel_slots_on_choose(GuestContext& c, u32 p, s32 id) {
     ui_node_set_visible(c, screen, 0);
     ui_node_transition_out(c, screen);
   }
-  if (sp_slot_used(c, sp_slot(p)))
+  if (cardpanel_slot_used(c, sp_slot(p)))
     sp_open(c, p, SP_OVERWRITE, SP_BANK_TITLES, 333, SpAnswers::YES_NO);
   else
     sp_open(c, p, SP_SAVE_EMPTY, SP_BANK_TITLES, 332, SpAnswers::YES_NO);

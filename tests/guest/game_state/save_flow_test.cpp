@@ -1,5 +1,9 @@
 // The save block's save and load flow: slots packed through the callback, the block guarded and
 // written to the card by the manager, read back, verified and unpacked; damaged blocks rejected.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "guest/platform/iop_clients.h"
@@ -66,6 +70,11 @@ class SaveFlow : public GameStateTest, public test::IopWorld {
     std::vector<u8> v;
     for (u32 i = 0; i < 512; ++i) v.push_back(get_u8(get_u32(MCF_BLOCK) + 16 + i));
     return v;
+  }
+  // All of guest RAM.
+  static std::vector<u8> ram() {
+    const u8* p = mem_host_ptr(0);
+    return std::vector<u8>(p, p + 0x2000000);
   }
   u32 packed = 0xabcdef01, unpacked = 0;
 };
@@ -148,6 +157,134 @@ TEST_F(SaveFlow, DamagedBlocksAreRejected) {
   EXPECT_EQ(call<u32>(CRC, MCF_STATE), 1u);
   put_u32(MCF_WORD1, 0);
   EXPECT_EQ(call<u32>(WORD1, MCF_STATE), 0u);
+}
+
+// The save block as the start-up record and the heap top leave it (a heap top short of the
+// block or of its stream records, slots too small for their header, sizes past 32 bits, one
+// slot, four slots), with the callbacks the game-state start-up stores or none: the panels'
+// slots 0 and 3 packed, saved to the card, loaded, verified and unpacked. Nothing outside the
+// blocks mcflow_init gave changes, no card save or load starts without a block, and the card's
+// save file then keeps its bytes.
+TEST_F(SaveFlow, SlotsOutsideTheBlockAndNoBlock) {
+  struct Case {
+    const char* what;
+    s32 count;
+    u32 size, room;  // heap bytes free, past the block's own size (~0u: below it)
+    bool callbacks;
+    bool block;
+  };
+  constexpr u32 AREA = 16, SHORT = ~0u, PLENTY = 0x100000;
+  constexpr u32 HEAP_STATICS = 0x399a54, HEAP_STATICS_END = 0x399a8c;
+  const Case cases[] = {
+      {"no room for the block", 4, 256, SHORT, true, false},
+      {"no room for the stream records", 4, 256, 8, true, false},
+      {"slots smaller than their header", 2, 64, PLENTY, true, false},
+      {"a block past 32 bits", 0x10000, 0x10000, PLENTY, true, false},
+      {"one slot", 1, 256, PLENTY, true, true},
+      {"four slots", 4, 256, PLENTY, true, true},
+      {"four slots, no callbacks yet", 4, 256, PLENTY, false, true},
+  };
+  ASSERT_EQ(mc_init(ctx), 0);
+  const auto card_file = std::filesystem::path("memcard") / "mc0" / "GAMESAVE" / "DATA";
+  auto card_bytes = [&] {
+    std::ifstream f(card_file, std::ios::binary);
+    return std::vector<u8>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  };
+  const std::vector<u8> existing = pattern(1500, 9);
+  std::vector<u32> packs, unpacks;
+  on_call(PACK_FN, [&](GuestContext& c) {
+    packs.push_back(reg_u32(c, R_A0));
+    save_write_u32(c, reg_u32(c, R_A0), 0x5a000000 + u32(packs.size()));
+  });
+  on_call(UNPACK_FN, [&](GuestContext& c) {
+    unpacks.push_back(save_read_u32(c, reg_u32(c, R_A0)));
+  });
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::filesystem::create_directories(card_file.parent_path());
+    std::ofstream(card_file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(existing.data()), std::streamsize(existing.size()));
+    packs.clear();
+    unpacks.clear();
+    const u32 total = AREA + 16 + u32(k.count) * k.size;
+    put_u32(HEAP_FREE, k.room == SHORT ? total - 16 : k.room == PLENTY ? PLENTY : total + k.room);
+    const u32 top = get_u32(HEAP_TOP);
+    const std::vector<u8> before = ram();
+    call<void>(INIT, k.count, k.size, AREA);
+    // What the start-up stores after it.
+    put_u32(MCF_NAME, ENTRY);
+    put_u32(MCF_WORD0, 0x12345678);
+    put_u32(MCF_WORD1, 0x9abcdef0);
+    put_u32(MCF_PACK, k.callbacks ? PACK_FN : 0);
+    put_u32(MCF_UNPACK, k.callbacks ? UNPACK_FN : 0);
+    const u32 block = get_u32(MCF_BLOCK), streams = get_u32(MCF_STREAMS);
+    const u32 block_end = block + get_u32(MCF_BLOCK_SIZE);
+    ASSERT_EQ(block != 0, k.block);
+    if (!k.block) {
+      EXPECT_EQ(streams, 0u);
+      EXPECT_EQ(get_u32(MCF_SLOT_COUNT), 0u);
+      if (k.room != 8) {
+        EXPECT_EQ(get_u32(HEAP_TOP), top) << "nothing taken from the heap";
+      }
+    }
+    for (s32 i : {-1, 0, 1, 3, 4}) {
+      const bool held = k.block && i >= 0 && i < k.count;
+      EXPECT_EQ(call<u32>(STREAM, i), held ? streams + SST_BYTES * u32(i) : 0u) << i;
+    }
+
+    call<void>(PACK_SLOT, 0, SLOT_NAME, 10);
+    call<void>(PACK_SLOT, 3, SLOT_NAME, 13);
+    const bool slot3 = k.block && k.count > 3;
+    std::vector<u32> packed;
+    if (k.block && k.callbacks) packed.push_back(streams);
+    if (slot3 && k.callbacks) packed.push_back(streams + 3 * SST_BYTES);
+    EXPECT_EQ(packs, packed);
+    if (k.block) {
+      EXPECT_EQ(length(0), k.callbacks ? 116u : 112u) << "a callback word 0 packs nothing";
+      EXPECT_EQ(call<u32>(0x274070, stream(0)), 10u);
+      EXPECT_EQ(get_u16string(call<u32>(0x274060, stream(0))), u"Slot");
+    }
+    EXPECT_EQ(call<u32>(SAVE, 0, 0), k.block ? 1u : 0u);
+    EXPECT_EQ(get_u32(SMC_STATE), k.block ? u32(SMC_SAVE) : u32(SMC_IDLE));
+    run();
+    EXPECT_EQ(card_bytes(), k.block ? get_bytes(block, block_end - block) : existing);
+
+    // Spoil the block in memory; the load brings the card's copy back.
+    for (u32 a = block; a < block_end; ++a) put_u8(a, 0xee);
+    EXPECT_EQ(call<u32>(BEGIN, 0, 0), k.block ? 1u : 0u);
+    EXPECT_EQ(get_u32(SMC_STATE), k.block ? u32(SMC_LOAD) : u32(SMC_IDLE));
+    run();
+    EXPECT_EQ(call<u32>(VERIFY), k.block ? 1u : 0u);
+    EXPECT_EQ(get_u32(MCF_STATE) == 0, k.block);
+    call<void>(UNPACK_SLOT, 0);
+    call<void>(UNPACK_SLOT, 3);
+    std::vector<u32> read;
+    if (k.block && k.callbacks) read.push_back(0x5a000001);
+    if (slot3 && k.callbacks) read.push_back(0x5a000002);
+    EXPECT_EQ(unpacks, read);
+    EXPECT_EQ(card_bytes(), k.block ? get_bytes(block, block_end - block) : existing);
+
+    // Low memory, far into the heap and above the heap top: only the blocks given changed.
+    auto outside = [&](u32 a) {
+      return !(a >= block && a < block_end) &&
+             !(a >= streams && a < streams + SST_BYTES * u32(k.count));
+    };
+    const std::vector<u8> after = ram();
+    u32 changed = 0, first = 0;
+    for (auto [from, to] : {std::pair{0u, 0x6ff00u}, std::pair{0x1000000u, 0x1fe0000u}})
+      for (u32 a = from; a < to; ++a)
+        if (outside(a) && after[a] != before[a] && changed++ == 0) first = a;
+    EXPECT_EQ(changed, 0u) << "first at " << std::hex << first;
+    if (!k.block) {
+      // Nothing at all changed but the module's and the heap's statics.
+      for (u32 a = 0; a < 0x2000000; ++a)
+        if ((a < MCF_STATE || a >= MCF_STATE + 64) && (a < HEAP_STATICS || a >= HEAP_STATICS_END) &&
+            after[a] != before[a] && changed++ == 0)
+          first = a;
+      EXPECT_EQ(changed, 0u) << "first at " << std::hex << first;
+    }
+    put_u32(SMC_STATE, SMC_IDLE);
+  }
 }
 
 TEST_F(SaveFlow, CardBlocksNeeded) {

@@ -3,6 +3,7 @@
 // element operations (position, size, fade factor, child removal), the game-state object's
 // count operation, and a named-record table with profile entries that name its records.
 #pragma once
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -42,6 +43,7 @@ constexpr u32 STREAMS = 0x740000, IMAGES = 0x741000, IMAGE_STRIDE = 0x200;
 constexpr u32 CARD_CHECK = STUBS + 0x300, CARD_FORMAT = STUBS + 0x310, RESTORE = STUBS + 0x320,
               CAN_FOCUS = STUBS + 0x330;
 constexpr u32 IDLE_CASE = 0x1d76b4;  // the card manager's idle state in its jump table
+constexpr u32 HEAP_FREE_WORD = 0x399a64, SAVE_ENTRY = 0x710000;
 // The fade record's jump table by state (game data).
 constexpr u32 RS_FADE_STATE_TABLE = 0x373a90;
 
@@ -151,7 +153,13 @@ class ResultScreensTest : public MenusTest {
     });
     on_call(CARD_FORMAT, [](GuestContext&) { put_u32_static(SMC_STATE, SMC_IDLE); });
     on_call(RESTORE, [this](GuestContext& c) { restored.push_back(reg_u32(c, R_A0)); });
-    // Four slot records; none in use.
+    // A save block of four slot records after a 16-byte area; none in use.
+    put_u32(MCF_BLOCK, IMAGES - 32);
+    put_u32(MCF_BLOCK_SIZE, 32 + 4 * IMAGE_STRIDE);
+    put_u32(MCF_AREA, IMAGES - 16);
+    put_u32(MCF_AREA_SIZE, 16);
+    put_u32(MCF_SLOTS, IMAGES);
+    put_u32(MCF_SLOT_SIZE, IMAGE_STRIDE);
     put_u32(MCF_STREAMS, STREAMS);
     put_u32(MCF_SLOT_COUNT, 4);
     put_u32(MCF_UNPACK, RESTORE);
@@ -175,6 +183,66 @@ class ResultScreensTest : public MenusTest {
     put_u32(image + SIMG_LENGTH, SIMG_DATA + 40);
     put_u32(image + SIMG_VALUE, entry);
     put_u16string(image + SIMG_NAME, name);
+  }
+  // The save block made by the game's own start-up call: N slots of 256 bytes after a 16-byte
+  // area, from a heap top with `room` bytes free, and the callbacks the game-state start-up
+  // stores after it (both the recorder); the save entry named "DATA".
+  void save_block(s32 count, u32 room) {
+    put_u32(HEAP_FREE_WORD, room);
+    mcflow_init(ctx, count, 256, 16);
+    put_string(SAVE_ENTRY, "DATA");
+    put_u32(MCF_NAME, SAVE_ENTRY);
+    put_u32(MCF_PACK, RESTORE);
+    put_u32(MCF_UNPACK, RESTORE);
+  }
+  // A card panel as its tests drive it: a slot button chosen, the question answered yes, the
+  // dialog's tag and message text, the dialog closed.
+  struct PanelDriver {
+    std::function<void(s32 id)> choose;
+    std::function<void()> yes;
+    std::function<s32()> tag;
+    std::function<std::u16string()> text;
+    std::function<void()> close;
+  };
+  // Yes to the empty-slot question of slot 3, then of slot 0: a slot the save block holds gets
+  // the writing dialog (321), a card save and its stream packed; any other the write error (317),
+  // no card save and nothing packed.
+  void save_into_slots_3_and_0(const PanelDriver& d) {
+    const u32 count = get_u32(MCF_SLOT_COUNT);
+    for (auto [id, slot] : {std::pair{104, 3u}, std::pair{101, 0u}}) {
+      SCOPED_TRACE(slot);
+      restored.clear();
+      put_u32(SMC_STATE, SMC_IDLE);
+      d.choose(id);
+      EXPECT_EQ(d.tag(), 7);
+      d.yes();
+      const bool held = slot < count;
+      EXPECT_EQ(d.tag(), held ? 5 : 2);
+      EXPECT_EQ(d.text(), held ? u"s321" : u"s317");
+      EXPECT_EQ(get_u32(SMC_STATE), held ? u32(SMC_SAVE) : u32(SMC_IDLE));
+      const u32 stream = get_u32(MCF_STREAMS) + SST_BYTES * slot;
+      EXPECT_EQ(restored, held ? std::vector<u32>{stream} : std::vector<u32>{}) << "packed";
+      d.close();
+    }
+  }
+  // All of guest RAM.
+  static std::vector<u8> ram() {
+    const u8* p = mem_host_ptr(0);
+    return std::vector<u8>(p, p + 0x2000000);
+  }
+  // The first address of low memory, far into the heap or above the heap top whose byte differs
+  // from `before` outside the save block and its stream records; 0 when there is none.
+  static u32 changed_outside_save_block(const std::vector<u8>& before) {
+    const u32 block = mem_load32(MCF_BLOCK), block_end = block + mem_load32(MCF_BLOCK_SIZE);
+    const u32 streams = mem_load32(MCF_STREAMS);
+    const u32 streams_end = streams + SST_BYTES * mem_load32(MCF_SLOT_COUNT);
+    const u8* now = mem_host_ptr(0);
+    for (auto [from, to] : {std::pair{0u, 0x6ff00u}, std::pair{0x1000000u, 0x1fe0000u}})
+      for (u32 a = from; a < to; ++a)
+        if (now[a] != before[a] && !(a >= block && a < block_end) &&
+            !(a >= streams && a < streams_end))
+          return a;
+    return 0;
   }
   s32 card[2] = {0, 0};
   u32 free_blocks = 1000;

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "tests/guest/menus/result_screens_fixture.h"
 
@@ -316,6 +318,60 @@ TEST_F(McPanel, BackingOutAndTheQuitQuestion) {
   EXPECT_EQ(get_u32(slots + US_FOCUS), child(slots, 103)) << "102 cannot: the next row";
   mcpanel_slots_on_input(ctx, P, UI_INPUT_BACK);
   EXPECT_EQ(fade_state(slots), SF_FALLING);
+}
+
+// The panel over the save block as mcflow_init leaves it for a heap top without room, for one
+// slot and for four: rows the block does not hold are empty, a save into one ends in the write
+// error with no card save started, the save file cannot be read without a block, and nothing
+// outside the blocks changes.
+TEST_F(McPanel, SlotsTheSaveBlockDoesNotHold) {
+  struct Case {
+    const char* what;
+    s32 count;
+    u32 room;
+  };
+  const Case cases[] = {{"no room", 4, 64}, {"one slot", 1, 0x10000}, {"four slots", 4, 0x10000}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::vector<u8> before = ram();
+    save_block(k.count, k.room);
+    const bool block = get_u32(MCF_BLOCK) != 0;
+    EXPECT_EQ(block, k.room != 64);
+    auto held = [&](s32 slot) { return block && slot < k.count; };
+    auto stream = [&](s32 slot) { return get_u32(MCF_STREAMS) + SST_BYTES * u32(slot); };
+    // Save mode, no save file on the card: every row is an empty one.
+    put_u32(SMC_COUNT0, 0);
+    open(1);
+    put_u32(P + MCPANEL_PORT, 0);
+    cardpanel_check_card(ctx);
+    mcpanel_read_card(ctx, P);
+    ASSERT_EQ(get_u32(P + MCPANEL_SLOTS), slots);
+    for (s32 id = 101; id <= 104; ++id) EXPECT_EQ(text_of(child(slots, id)), u"s100") << id;
+    for (s32 id = 30; id <= 33; ++id) EXPECT_TRUE(hidden_child(slots, id)) << id;
+    save_into_slots_3_and_0({.choose = [&](s32 id) { mcpanel_slots_on_choose(ctx, P, id); },
+                             .yes = [&] { dialog_done(2), mcpanel_on_save_answer(ctx, P, 0.1f); },
+                             .tag = [&] { return tag(); },
+                             .text = [&] { return message_text(); },
+                             .close = [&] { msgdlg_close(ctx, dialog()); }});
+    // Load mode, the save file on the card: without a block its read cannot start.
+    put_u32(SMC_STATE, SMC_IDLE);
+    put_u32(SMC_COUNT0, 3);
+    put_string(MC_LISTING0 + 2 * MCD_BYTES + MCD_NAME, "DATA");
+    open(0);
+    put_u32(P + MCPANEL_PORT, 0);
+    mcpanel_read_card(ctx, P);
+    EXPECT_EQ(message_text(), block ? u"s332" : u"s340");
+    EXPECT_EQ(get_u32(SMC_STATE), block ? u32(SMC_LOAD) : u32(SMC_IDLE));
+    EXPECT_EQ(get_u8(MCPANEL_READ_FAILED), block ? 0 : 1);
+    // Slot 3 chosen to load: only a slot the block holds is unpacked.
+    put_u32(SMC_STATE, SMC_IDLE);
+    msgdlg_close(ctx, dialog());
+    restored.clear();
+    mcpanel_slots_on_choose(ctx, P, 104);
+    EXPECT_EQ(restored, held(3) ? std::vector<u32>{stream(3)} : std::vector<u32>{});
+    EXPECT_EQ(changed_outside_save_block(before), 0u);
+    put_u8(MCPANEL_READ_FAILED, 0);
+  }
 }
 
 }  // namespace mc_panel_test

@@ -2,6 +2,9 @@
 // the manual path screen by screen (port, checking, reading, slots, questions, writing), the
 // automatic path over the remembered card, card 0 and card 1, and its registration.
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/guest/menus/result_screens_fixture.h"
 
@@ -239,6 +242,55 @@ TEST_F(SavePanel, SlotInputMovesWithinAndAcrossPairs) {
   savepanel_slots_on_input(ctx, P, UI_INPUT_BACK);
   EXPECT_EQ(fade_state(slots), SF_FALLING);
   EXPECT_EQ(get_u32(P + SPNL_PORTS), ports) << "back to the port screen";
+}
+
+// The panel over the save block as mcflow_init leaves it for a heap top without room, for one
+// slot and for four: rows the block does not hold are empty, a save into one ends in the write
+// error with no card save started, the automatic path writes only into a slot the block holds,
+// and nothing outside the blocks changes.
+TEST_F(SavePanel, SlotsTheSaveBlockDoesNotHold) {
+  struct Case {
+    const char* what;
+    s32 count;
+    u32 room;
+    s32 picked;  // the automatic path's slot after the card's file was read, -1: none
+  };
+  const Case cases[] = {{"no room", 4, 64, -1}, {"one slot", 1, 0x10000, 0},
+                        {"four slots", 4, 0x10000, 3}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::vector<u8> before = ram();
+    save_block(k.count, k.room);
+    auto stream = [&](s32 slot) { return get_u32(MCF_STREAMS) + SST_BYTES * u32(slot); };
+    savepanel_open(ctx, P, 0);
+    put_u32(P + SPNL_PORT, 0);
+    savepanel_show_slots(ctx, P);
+    for (s32 i = 0; i < 4; ++i)
+      EXPECT_EQ(text_of(child(slots, 101 + i)), u"s10" + std::u16string(1, char16_t(u'0' + i)));
+    save_into_slots_3_and_0({.choose = [&](s32 id) { savepanel_slots_on_choose(ctx, P, id); },
+                             .yes = [&] { gone(1), savepanel_on_save_answer(ctx, P); },
+                             .tag = [&] { return tag(); },
+                             .text = [&] { return message_text(); },
+                             .close = [&] { msgdlg_close(ctx, dialog()); }});
+    // The automatic path once card 0's file was read: the last empty slot the block holds.
+    put_u32(SMC_STATE, SMC_IDLE);
+    mcflow_clear_slots(ctx);
+    mcflow_save(ctx, 1, 0);  // a block that verifies
+    put_u32(SMC_STATE, SMC_IDLE);
+    restored.clear();
+    put_u32(P + SPNL_FLOW, 4);
+    savepanel_flow_step(ctx, P);
+    EXPECT_EQ(s32(get_u32(P + SPNL_FLOW)), k.picked == -1 ? 3 : SPNL_FLOW_SAVING);
+    if (k.picked != -1) {
+      EXPECT_EQ(s32(get_u32(P + SPNL_SLOT)), k.picked);
+      EXPECT_EQ(restored, std::vector<u32>{stream(k.picked)});
+      EXPECT_EQ(get_u32(SMC_STATE), u32(SMC_SAVE));
+    }
+    EXPECT_EQ(changed_outside_save_block(before), 0u);
+    msgdlg_close(ctx, dialog());
+    put_u32(P + SPNL_FLOW, 0);
+    put_u32(SMC_STATE, SMC_IDLE);
+  }
 }
 
 using ResultScreensSaveRegistration = SavePanel;
