@@ -677,10 +677,8 @@ def check(checker, census_path, page_path, census_name='tools/slot_census.txt', 
     for slot, (n, cells, note) in sorted(census.rows.items(), key=_slot_order):
         for (cls, table, parent), cell in zip(census.classes, cells):
             where = f'{census_name}:{n}: {_slot_name(slot)} {cls}'
-            m = CELL.fullmatch(cell)
-            if not m or m.group(1) == 'answered':
-                out.append(f'{where}: "{cell}" is none of bound NAME, registered NAME, inherited, '
-                           f'unplaced, -')
+            m = _object_cell(where, cell, out)
+            if not m:
                 continue
             names = answers.get((cls, slot), [])
             if names and not (m.group(1) == 'bound' and m.group(2) in {a for a, _ in names}):
@@ -712,6 +710,16 @@ def check(checker, census_path, page_path, census_name='tools/slot_census.txt', 
                              sections.get(MESSAGE_SECTION, ''), page_name)
     out += _bind_problems(checker, census, other_bound, registered, census_name, sections, page_name)
     return out
+
+
+def _object_cell(where, cell, out):
+    """The match of a game object's cell, or None with its problem added to `out`: an answered
+    cell is a model object's only."""
+    m = CELL.fullmatch(cell)
+    if m and m.group(1) != 'answered':
+        return m
+    out.append(f'{where}: "{cell}" is none of bound NAME, registered NAME, inherited, unplaced, -')
+    return None
 
 
 def _items(text):
@@ -768,10 +776,8 @@ def _bind_problems(checker, census, other_bound, registered, census_name, sectio
                        f'the class of table 0x{expected:08x} ({lines.get(expected, "no line")})')
         for slot, cell in zip(BIND_SLOTS, cells):
             at = f'{where} +{slot}'
-            m = CELL.fullmatch(cell)
-            if not m or m.group(1) == 'answered':
-                out.append(f'{at}: "{cell}" is none of bound NAME, registered NAME, inherited, '
-                           f'unplaced, -')
+            m = _object_cell(at, cell, out)
+            if not m:
                 continue
             wrong = _answer_problems(at, cell, m.group(1), [m.group(2)],
                                      other_bound.get((table, slot), []), registered, slot, table)
