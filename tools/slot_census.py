@@ -44,6 +44,11 @@ table the run-time leaves out:
 
     message code CODE | no table | note
 
+and one per class a script can bind that no column stands for, with what answers the global
+object list's calls on it (+36 entered, +40 leaving, +20 notify):
+
+    bind NAME TABLE [PARENT] | CELL | CELL | CELL | note
+
 the cells saying, for each class of its `class` lines (the model object's: its `model` line),
 what answers that slot on an object of the class:
   bound NAME        a GUEST_SLOT binds NAME in that slot of the class's table;
@@ -78,12 +83,22 @@ model object" and a message class's in "Messages"; a message with no class table
 by "code CODE" in an item (a list item or paragraph) that says "no class table". It goes by every
 call site, not by a reach from chosen roots: no call is left out because nothing was known to
 reach it.
+
+The classes a script can bind are the class factory's (`game_class_create`; its cases are the
+brace triples {case, bytes, constructor} of the file that registers it), each known by the
+table its constructor stores at the object's +24 (`Constructors`), and the classes they build
+on. Each has a class line (whose column may stand for several tables, `class NAME T1,T2 ...`)
+or a bind line; a bind line whose table no constructor stores is stale, and its parent must be
+the line of the class its constructor builds on (the first constructor it calls on its object).
+Its cells follow the rules of a column's, and an unplaced one is named with the class's name in
+an item of the page's "Any object a script binds".
 """
 import os
 import re
 from collections import defaultdict
 
-from check_called_addresses import NotConstant, Site, Unresolved, split_args, strip_parens
+from check_called_addresses import (NotConstant, Site, Unresolved, call_paren, split_args,
+                                    strip_parens)
 from gen_common import GUEST_FUNCTION, GUEST_SLOT, data_lines
 
 OBJECT, MODEL = 'object', 'model'  # the two kinds of table the census counts calls through
@@ -106,6 +121,15 @@ PAGE = 'docs/UNPLACED_OPERATIONS.md'
 LARGE_SECTION, PLAYER_SECTION = 'A large object', 'A player character'
 MODEL_SECTION, MESSAGE_SECTION = 'The model object', 'Messages'
 CHECKED_SECTIONS = (LARGE_SECTION, PLAYER_SECTION, MESSAGE_SECTION, MODEL_SECTION)
+# Binding: the object list's entered, leaving and notify operations of a class a script can bind,
+# whose unplaced cells the page names in its own section.
+BIND_SLOTS = (36, 40, 20)
+BIND_SECTION = 'Any object a script binds'
+# The class factory that a script's class name reaches: its cases are the brace triples {case
+# address, object bytes, constructor} of the file that registers it.
+FACTORY = 'game_class_create'
+FACTORY_CASE = re.compile(r'\{\s*0x[0-9a-fA-F]+\s*,\s*\d+\s*,\s*([A-Za-z_]\w*)\s*\}')
+NOT_CALLS = {'if', 'for', 'while', 'switch', 'return', 'sizeof', 'static_assert'}
 README_SECTION = 'What it does not do'  # the README's section that links the page
 
 
@@ -365,6 +389,110 @@ def _constant(checker, expr, src, off):
         return None
 
 
+class Constructors:
+    """The game-object classes the translated code builds, by their constructors: a function of
+    the context and the object that stores a class table at the object's +24 (the last store
+    counts; a table handed in as a parameter is its caller's argument there), or that builds the
+    object with another constructor and stores none (it builds that class). A constructor's base
+    is the first constructor it calls on the same object: its class is the parent."""
+
+    def __init__(self, checker):
+        self.checker = checker
+        self.defs = defaultdict(list)  # name -> [(src, scope)] of the definitions with a body
+        for src in checker.guest:
+            for sc in src.scopes:
+                if sc.func and sc.close is not None and len(sc.params) >= 2 and sc.params[1]:
+                    self.defs[sc.func].append((src, sc))
+        self._info = {}
+        self._by_table = None
+
+    def info(self, name):
+        """(table, parent table or None, rel, line, base constructor or None) of the class the
+        constructor `name` builds, the table ('param', k) when its caller's argument k gives it,
+        or None when `name` is no constructor."""
+        if name in self._info:
+            return self._info[name]
+        self._info[name] = None  # a cycle builds nothing
+        found = None
+        for src, sc in self.defs.get(name, ()):
+            table = self._own_table(src, sc)
+            base = self._base(src, sc, name)
+            if table is None and base is None:
+                continue
+            if table is None:  # builds the class of the constructor it calls
+                found = (base[0], base[1], src.rel, src.line(sc.open), base[3])
+            else:
+                found = (table, base[0] if base else None, src.rel, src.line(sc.open),
+                         base[2] if base else None)
+            break
+        self._info[name] = found
+        return found
+
+    def _own_table(self, src, sc):
+        table = None
+        for at, args in self.checker._calls(src, 'mem_store32'):
+            if not sc.open < at < sc.close or len(args) < 2:
+                continue
+            field = _record_field(self.checker, args[0][0], src, args[0][1])
+            if field != (sc.params[1], GAME_OBJECT_TABLE):
+                continue
+            value = strip_parens(args[1][0])
+            if value in sc.params:
+                table = ('param', sc.params.index(value))
+            else:
+                constant = _constant(self.checker, value, src, args[1][1])
+                table = constant if constant is not None else table
+        return table
+
+    def _base(self, src, sc, name):
+        """(table, parent table, constructor, its base) of the first constructor `sc` calls on its
+        own object, its table given by the arguments of that call; None when it calls none."""
+        code = src.code
+        for m in re.finditer(r'\b([A-Za-z_]\w*)\s*(?=\()', code[sc.open:sc.close]):
+            callee = m.group(1)
+            if callee == name or callee in NOT_CALLS or callee not in self.defs:
+                continue
+            k = call_paren(code, sc.open + m.end())
+            if k < 0:
+                continue
+            args = split_args(code, k)
+            if len(args) < 2 or strip_parens(args[1][0]) != sc.params[1]:
+                continue
+            sub = self.info(callee)
+            if sub is None:
+                continue
+            table = sub[0]
+            if isinstance(table, tuple):  # the table is this call's argument
+                if table[1] >= len(args):
+                    continue
+                arg, off = strip_parens(args[table[1]][0]), args[table[1]][1]
+                table = (('param', sc.params.index(arg)) if arg in sc.params
+                         else _constant(self.checker, arg, src, off))
+            return table, sub[1], callee, sub[4]
+        return None
+
+    def factory(self):
+        """[(constructor, rel, line)] of the class factory's cases, or [] without a factory."""
+        out = []
+        for src in self.checker.guest:
+            if FACTORY not in src.idents or not any(
+                    m.group(1) == FACTORY for m in GUEST_FUNCTION.finditer(src.code)):
+                continue
+            for m in FACTORY_CASE.finditer(src.code):
+                out.append((m.group(1), src.rel, src.line(m.start())))
+        return out
+
+    def of_table(self, table):
+        """The name of a constructor that builds the class of `table`, or None."""
+        if self._by_table is None:
+            self._by_table = {}
+            for name in sorted(self.defs):
+                got = self.info(name)
+                if got is not None and isinstance(got[0], int):
+                    self._by_table.setdefault(got[0], name)
+        return self._by_table.get(table)
+
+
 class Census:
     def __init__(self, path):
         self.path = path
@@ -374,13 +502,17 @@ class Census:
         self.model_rows = {}  # slot -> (line number, cell, note)
         self.message_rows = {}  # table -> (line number, cell, note)
         self.no_table_rows = {}  # code -> (line number, cell, note) of a message with no table
+        self.class_tables = {}  # class -> every table its column stands for
+        self.bind_rows = {}  # name -> (line number, table, parent, [cells], note)
         self.errors = []
         if not os.path.exists(path):
             return
         for n, line in data_lines(path):
-            m = re.fullmatch(r'class\s+(\S+)\s+(0x[0-9a-f]+)(?:\s+(\S+))?', line)
+            m = re.fullmatch(r'class\s+(\S+)\s+(0x[0-9a-f]+(?:,0x[0-9a-f]+)*)(?:\s+(\S+))?', line)
             if m:
-                self.classes.append((m.group(1), int(m.group(2), 16), m.group(3)))
+                tables = [int(t, 16) for t in m.group(2).split(',')]
+                self.classes.append((m.group(1), tables[0], m.group(3)))
+                self.class_tables[m.group(1)] = tables
                 continue
             m = re.fullmatch(r'model\s+([A-Za-z_]\w*)\s+(0x[0-9a-f]+)', line)
             if m:
@@ -407,6 +539,17 @@ class Census:
                 if table in self.message_rows:
                     self.errors.append(f'{path}:{n}: message class 0x{table:08x} has a line already')
                 self.message_rows[table] = (n, parts[1], parts[2])
+                continue
+            m = re.fullmatch(r'bind\s+([A-Za-z_]\w*)\s+(0x[0-9a-f]+)(?:\s+([A-Za-z_][\w-]*))?', parts[0])
+            if m:
+                if len(parts) != len(BIND_SLOTS) + 2:
+                    self.errors.append(f'{path}:{n}: expected "bind NAME TABLE [PARENT] | '
+                                       f'{" | ".join(f"+{s}" for s in BIND_SLOTS)} | note"')
+                    continue
+                if m.group(1) in self.bind_rows:
+                    self.errors.append(f'{path}:{n}: bind {m.group(1)} has a line already')
+                self.bind_rows[m.group(1)] = (n, int(m.group(2), 16), m.group(3), parts[1:-1],
+                                              parts[-1])
                 continue
             m = re.fullmatch(r'model\s+\+(\d+)', parts[0])
             if m:
@@ -534,10 +677,8 @@ def check(checker, census_path, page_path, census_name='tools/slot_census.txt', 
     for slot, (n, cells, note) in sorted(census.rows.items(), key=_slot_order):
         for (cls, table, parent), cell in zip(census.classes, cells):
             where = f'{census_name}:{n}: {_slot_name(slot)} {cls}'
-            m = CELL.fullmatch(cell)
-            if not m or m.group(1) == 'answered':
-                out.append(f'{where}: "{cell}" is none of bound NAME, registered NAME, inherited, '
-                           f'unplaced, -')
+            m = _object_cell(where, cell, out)
+            if not m:
                 continue
             names = answers.get((cls, slot), [])
             if names and not (m.group(1) == 'bound' and m.group(2) in {a for a, _ in names}):
@@ -567,6 +708,87 @@ def check(checker, census_path, page_path, census_name='tools/slot_census.txt', 
                            registered, census_name, sections.get(MODEL_SECTION, ''), page_name)
     out += _message_problems(census, messages, other_bound, registered, census_name,
                              sections.get(MESSAGE_SECTION, ''), page_name)
+    out += _bind_problems(checker, census, other_bound, registered, census_name, sections, page_name)
+    return out
+
+
+def _object_cell(where, cell, out):
+    """The match of a game object's cell, or None with its problem added to `out`: an answered
+    cell is a model object's only."""
+    m = CELL.fullmatch(cell)
+    if m and m.group(1) != 'answered':
+        return m
+    out.append(f'{where}: "{cell}" is none of bound NAME, registered NAME, inherited, unplaced, -')
+    return None
+
+
+def _items(text):
+    """The list items and paragraphs of a page section."""
+    return re.split(r'\n(?=[ \t]*- )|\n[ \t]*\n', text or '')
+
+
+def _bind_problems(checker, census, other_bound, registered, census_name, sections, page_name):
+    """What is wrong with the bind lines: a class the class factory makes, or one a class it
+    makes builds on, without a class or bind line (by its table); a bind line whose table no
+    constructor stores, or whose parent is not the class its constructor builds on; a cell of no
+    known kind, a bound or registered name that no declaration gives, a cell other than bound
+    where a GUEST_SLOT binds a function there, inherited without a parent, and an unplaced cell
+    the page's section on binding does not name in an item with the class's name."""
+    out = []
+    ctors = Constructors(checker)
+    classes = {}  # table -> (constructor, parent table, rel, line, why)
+    for name, rel, line in ctors.factory():
+        why, got = 'made by the class factory', ctors.info(name)
+        if got is None or not isinstance(got[0], int):
+            out.append(f'{rel}:{line}: {name}: the class factory\'s constructor stores no class table')
+            continue
+        while got is not None and isinstance(got[0], int) and got[0] not in classes:
+            classes[got[0]] = (name, got[1], got[2], got[3], why)
+            why, name = f'the base of {name}', got[4]
+            got = ctors.info(name) if name else None
+    lines = {table: cls for cls, tables in census.class_tables.items() for table in tables}
+    lines.update({row[1]: name for name, row in census.bind_rows.items()})
+    for table, (name, _, rel, line, why) in sorted(classes.items()):
+        if table not in lines:
+            out.append(f'{census_name}: the class of table 0x{table:08x} ({why}: {name}, {rel}:{line}) '
+                       f'has no class or bind line')
+    if census.bind_rows and BIND_SECTION not in sections:
+        out.append(f'{page_name}: no section "## {BIND_SECTION}"')
+    items = _items(sections.get(BIND_SECTION, ''))
+    for name, (n, table, parent, cells, _) in sorted(census.bind_rows.items(), key=lambda r: r[1][0]):
+        where = f'{census_name}:{n}: bind {name}'
+        if table in classes:
+            expected = classes[table][1]
+        else:
+            ctor = ctors.of_table(table)
+            if ctor is None:
+                out.append(f'{where} is stale: no constructor stores table 0x{table:08x}')
+                continue
+            expected = ctors.info(ctor)[1]
+        parent_tables = census.class_tables.get(parent) or (
+            [census.bind_rows[parent][1]] if parent in census.bind_rows else [])
+        if parent is not None and not parent_tables:
+            out.append(f'{where}: its parent {parent} has no class or bind line')
+        elif expected is None and parent is not None:
+            out.append(f'{where}: its parent is {parent}, but its constructor builds on no class')
+        elif expected is not None and expected not in parent_tables:
+            out.append(f'{where}: its parent is {parent or "none"}, but its constructor builds on '
+                       f'the class of table 0x{expected:08x} ({lines.get(expected, "no line")})')
+        for slot, cell in zip(BIND_SLOTS, cells):
+            at = f'{where} +{slot}'
+            m = _object_cell(at, cell, out)
+            if not m:
+                continue
+            wrong = _answer_problems(at, cell, m.group(1), [m.group(2)],
+                                     other_bound.get((table, slot), []), registered, slot, table)
+            if wrong:
+                out += wrong
+            elif cell == 'inherited' and parent is None:
+                out.append(f'{at}: inherited, but the class has no parent')
+            elif cell == 'unplaced' and not any(
+                    re.search(rf'\b{re.escape(name)}\b', item) and _names(item, slot) for item in items):
+                out.append(f'{at}: unplaced, and {page_name} ("{BIND_SECTION}") does not name '
+                           f'{name} with +{slot}')
     return out
 
 
@@ -697,8 +919,7 @@ def _message_problems(census, messages, other_bound, registered, census_name, se
                                          f'table are built ({where}) and have no line',
                      lambda code, n: f'{census_name}:{n}: the message of code {code} with no class '
                                      f'table is stale: no code builds it')
-    items = [item for item in re.split(r'\n(?=[ \t]*- )|\n[ \t]*\n', section_text or '')
-             if 'no class table' in item]
+    items = [item for item in _items(section_text) if 'no class table' in item]
     for code, (n, cell, _) in sorted(census.no_table_rows.items()):
         where = f'{census_name}:{n}: message code {code}'
         if cell != NO_TABLE:

@@ -451,6 +451,111 @@ for what, lines, page, said in [
     rc, out = run(census(GOOD + lines, page=page, calls=NO_TABLE_CALLS))
     check(rc == 1 and said in out, f'a message with no class table, {what}: {out}')
 
+# The classes a script can bind: each class the class factory makes (its cases' constructors, by
+# the table each stores at the object's +24) and each class one of them builds on has a class
+# line or a bind line with its +36, +40 and +20 cells; a bind line's table must be one a
+# constructor stores and its parent the class the constructor builds on.
+OBJECTS = guest(
+    'void obj_constructor(GuestContext& c, u32 object) { mem_store32(object + GOBJ_VTABLE, 0x395460); }\n'
+    'void scriptable_constructor(GuestContext& c, u32 object) {\n  obj_constructor(c, object);\n'
+    '  mem_store32(object + GOBJ_VTABLE, 0x3954d0);\n}\n'
+    'u32 scriptable_case(GuestContext& c, u32 memory) {\n  scriptable_constructor(c, memory);\n'
+    '  return memory;\n}\n'
+    'u32 st15_ctor(GuestContext& c, u32 object) {\n  scriptable_constructor(c, object);\n'
+    '  mem_store32(object + GOBJ_VTABLE, 0x393630);\n  mem_store32(object + 208, 0);\n  return object;\n}\n'
+    'u32 st0x_ctor(GuestContext& c, u32 object, u32 table) {\n  scriptable_constructor(c, object);\n'
+    '  mem_store32(object + GOBJ_VTABLE, table);\n  return object;\n}\n'
+    'u32 st02_ctor(GuestContext& c, u32 object) { return st0x_ctor(c, object, 0x397a70); }\n'
+    'u32 prop_ctor(GuestContext& c, u32 object) {\n  scriptable_constructor(c, object);\n'
+    '  mem_store32(object + GOBJ_VTABLE, 0x393720);\n  return object;\n}\n'
+    'u32 prop_create(GuestContext& c) { return prop_ctor(c, heap_alloc(c, 288)); }\n'
+    'GUEST_FUNCTION(prop_create, 0x15b5b0)\n'
+    'using CreateCtor = u32 (*)(GuestContext&, u32);\n'
+    'struct CreateCase {\n  u32 address;\n  u32 bytes;\n  CreateCtor ctor;\n};\n'
+    'constexpr CreateCase CASES[] = {{0x1a1274, 208, scriptable_case}, {0x1a1710, 256, st15_ctor},\n'
+    '                                {0x1a1314, 4816, st02_ctor}};\n'
+    'u32 game_class_create(GuestContext& c, u32 hash, u32 memory) { return CASES[hash].ctor(c, memory); }\n'
+    'GUEST_FUNCTION(game_class_create, 0x1a11e0)\n'
+    'void st15_enter(GuestContext& c, u32 o) {}\nGUEST_SLOT(st15_enter, 0x393630, 36)\n'
+    'void st15_teardown(GuestContext& c, u32 o) {}\nGUEST_FUNCTION(st15_teardown, 0x159000)\n',
+    ('guest/lib/slots.h',))
+BIND_CLASSES = 'class LargeObject 0x393c70\nclass ControlledObject 0x393ec0,0x397a70 LargeObject\n'
+BIND = ('bind GameObject 0x395460 | unplaced | - | unplaced | the base\n'
+        'bind ScriptType00 0x3954d0 GameObject | inherited | inherited | inherited | the scriptable object\n'
+        'bind ScriptType15 0x393630 ScriptType00 | bound st15_enter | registered st15_teardown | inherited | a class\n'
+        'bind PropObject 0x393720 ScriptType00 | inherited | inherited | inherited | a prop a native makes\n')
+BIND_PAGE = PAGE.replace('## A player character', '## Any object a script binds\n\n'
+                         '- The base (`GameObject`): entering (+36) and the notice (+20).\n\n'
+                         '## A player character')
+
+
+def bind_tree(lines=BIND, page=BIND_PAGE, classes=BIND_CLASSES, objects=OBJECTS):
+    files = census(GOOD + lines, page=page)
+    files['tools/slot_census.txt'] = classes + GOOD + lines
+    files['guest/lib/objects.cpp'] = objects
+    return files
+
+
+rc, out = run(bind_tree())
+check(rc == 0, f'the bind lines hold: {out}')
+for what, files, said in [
+        ('a class the factory makes without its line',
+         bind_tree(BIND.replace('bind ScriptType15 0x393630 ScriptType00 | bound st15_enter | registered st15_teardown | inherited | a class\n', '')),
+         'tools/slot_census.txt: the class of table 0x00393630 (made by the class factory: st15_ctor, '
+         'guest/lib/objects.cpp:12) has no class or bind line'),
+        ('a class they build on without its line',
+         bind_tree(BIND.replace('bind GameObject 0x395460 | unplaced | - | unplaced | the base\n', '').replace(
+             'ScriptType00 0x3954d0 GameObject |', 'ScriptType00 0x3954d0 |')),
+         'the class of table 0x00395460 (the base of scriptable_case: obj_constructor, guest/lib/objects.cpp:3) '
+         'has no class or bind line'),
+        ('a table the helper of a constructor is handed, which a column does not list',
+         bind_tree(classes=BIND_CLASSES.replace(',0x397a70', '')),
+         'the class of table 0x00397a70 (made by the class factory: st02_ctor, guest/lib/objects.cpp:23) has no '
+         'class or bind line'),
+        ('a bind line whose table no constructor stores', bind_tree(BIND + 'bind ScriptType99 0x397000 ScriptType00 | inherited | inherited | inherited | x\n'),
+         'tools/slot_census.txt:14: bind ScriptType99 is stale: no constructor stores table 0x00397000'),
+        ('a parent that is not the class the constructor builds on',
+         bind_tree(BIND.replace('0x393630 ScriptType00', '0x393630 GameObject')),
+         'bind ScriptType15: its parent is GameObject, but its constructor builds on the class of table 0x003954d0 '
+         '(ScriptType00)'),
+        ('no parent where the constructor builds on a class',
+         bind_tree(BIND.replace('0x393720 ScriptType00 | inherited |', '0x393720 | unplaced |')),
+         'bind PropObject: its parent is none, but its constructor builds on the class of table 0x003954d0'),
+        ('a parent where the constructor builds on none',
+         bind_tree(BIND.replace('GameObject 0x395460 |', 'GameObject 0x395460 ScriptType00 |')),
+         'bind GameObject: its parent is ScriptType00, but its constructor builds on no class'),
+        ('a parent with no line', bind_tree(BIND.replace('0x393630 ScriptType00', '0x393630 Nobody')),
+         'bind ScriptType15: its parent Nobody has no class or bind line'),
+        ('unplaced where a GUEST_SLOT binds', bind_tree(BIND.replace('bound st15_enter', 'unplaced')),
+         'bind ScriptType15 +36: "unplaced", but st15_enter is bound there'),
+        ('bound with no GUEST_SLOT there', bind_tree(BIND.replace('registered st15_teardown', 'bound st15_teardown')),
+         'bind ScriptType15 +40: no GUEST_SLOT binds st15_teardown at +40 of table 0x00393630'),
+        ('a registered name that is not registered', bind_tree(BIND.replace('registered st15_teardown', 'registered st15_gone')),
+         'bind ScriptType15 +40: st15_gone is no registered function'),
+        ('inherited without a parent', bind_tree(BIND.replace('0x395460 | unplaced |', '0x395460 | inherited |')),
+         'bind GameObject +36: inherited, but the class has no parent'),
+        ('a cell of no known kind', bind_tree(BIND.replace('| - | unplaced | the base', '| maybe | unplaced | the base')),
+         'bind GameObject +40: "maybe" is none of'),
+        ('an answered cell', bind_tree(BIND.replace('| - | unplaced | the base', '| answered obj_constructor | unplaced | the base')),
+         'bind GameObject +40: "answered obj_constructor" is none of'),
+        ('a line with a cell too few', bind_tree(BIND.replace('| - | unplaced | the base', '| - | the base')),
+         'expected "bind NAME TABLE [PARENT] | +36 | +40 | +20 | note"'),
+        ('two lines of one class', bind_tree(BIND + 'bind PropObject 0x393720 ScriptType00 | inherited | inherited | inherited | again\n'),
+         'bind PropObject has a line already'),
+        ('an unplaced cell the page does not name', bind_tree(page=BIND_PAGE.replace(' and the notice (+20)', '')),
+         'bind GameObject +20: unplaced, and docs/UNPLACED_OPERATIONS.md ("Any object a script binds") does not '
+         'name GameObject with +20'),
+        ('named in an item without the class', bind_tree(page=BIND_PAGE.replace(' and the notice (+20)', '').replace(
+            '## A player character', '- The notice (+20).\n\n## A player character')),
+         'does not name GameObject with +20'),
+        ('named in another section only', bind_tree(page=BIND_PAGE.replace(' and the notice (+20)', '').replace(
+            '- the extra life (+180)', '- the extra life (+180); GameObject (+20)')),
+         'does not name GameObject with +20'),
+        ('no section on binding', bind_tree(page=PAGE),
+         'docs/UNPLACED_OPERATIONS.md: no section "## Any object a script binds"')]:
+    rc, out = run(files)
+    check(rc == 1 and said in out, f'a bind line, {what}: {out}')
+
 # A slot that is no constant is reported where it is called.
 rc, out = run(census(GOOD, calls=CALLS.replace('obj_slot(o, SLOT_TAKE)', 'obj_slot(o, mem_load32(o))')))
 check(rc == 1 and 'guest/app/app.cpp:4: the slot mem_load32(o) is not a constant' in out,

@@ -6,7 +6,9 @@
 #include "guest/script/script.h"
 #include "guest/script_types_2/link_structure.h"
 #include "guest/script_types_4/st53.h"
+#include "guest/world/world.h"
 #include "tests/guest/large_object/lobj_fixture.h"
+#include "tests/guest/large_object/world_pools.h"
 
 namespace lobj_test {
 namespace {
@@ -134,6 +136,42 @@ TEST_F(LobjPose, WorldLinkAndUnlinkingEverything) {
   call(0x16ab20, OBJ);
   EXPECT_EQ(ops_of(LO_WORLD_LIST, 12).at(0).a[0], OBJ + LO_LINK10);  // the component lists let go
   EXPECT_FALSE(on_enabled_list(OBJ));
+}
+
+// An object unlinked from the global object list and then torn down leaves twice: the second
+// leaving finds nothing left to undo and disturbs no other object's links. The world list is the
+// real link manager; its table is game data, whose detach here takes the link off the manager's
+// chain as obj_link_unlink does.
+TEST_F(LobjPose, LeavingTwiceUndoesNothingMore) {
+  constexpr u32 DETACH = 0x0ef00c;
+  linkmgr_construct(ctx, LO_WORLD_LIST);
+  put_u32(LINK_MANAGER_VTABLE + CMGR_SLOT_DETACH, DETACH);
+  u32 detaches = 0;
+  on_call(DETACH, [&](GuestContext& c) {
+    ++detaches;
+    obj_link_unlink(c, reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2));
+  });
+  for (u32 table : {UPDSUB_TABLE, VOLUME_POOL_TABLE, BODY_POOL_TABLE}) recorders(table, 0x0ed000 + table - BODY_POOL_TABLE, 8);
+  create_world_pools(ctx, 2);
+  made(OBJ2);
+  for (u32 o : {OBJ, OBJ2}) {
+    call(0x16aab0, o);
+    lobjlist_enabled_push(ctx, o);
+  }
+  const u32 element = pool188_take(ctx, LO_POOL188);
+  put_u32(OBJ + LO_ELEMENT, element);
+  for (u32 run = 0; run < 2; ++run) {
+    call(0x16ab20, OBJ);
+    EXPECT_EQ(detaches, 1u) << run;
+    EXPECT_EQ(get_u32(LO_WORLD_LIST + CMGR_CHAIN), OBJ2 + LO_LINK10) << run;
+    EXPECT_EQ(get_u32(OBJ2 + LO_LINK10 + CLINK_OWNER), OBJ2) << run;
+    EXPECT_EQ(get_u32(OBJ + LO_ELEMENT), 0u) << run;
+    EXPECT_FALSE(on_enabled_list(OBJ)) << run;
+    EXPECT_TRUE(on_enabled_list(OBJ2)) << run;
+  }
+  // The element went back once: the pool hands it out once more, and then its other one.
+  EXPECT_EQ(pool188_take(ctx, LO_POOL188), element);
+  EXPECT_NE(pool188_take(ctx, LO_POOL188), element);
 }
 
 class LobjOwned : public LobjTest {

@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""The census of slot calls of the tree itself: the cells the descriptions place (the large
+object's hit landed, entered and leaving), the calls of the hit landed, and the words of the page
+of what still ends the run and of the README on what ends it first, against the census's cells.
+
+usage: census_content_test.py ROOT
+"""
+import os
+import re
+import sys
+
+import check_test_support as support
+
+ROOT = sys.argv[1]
+sys.path.insert(0, os.path.join(ROOT, 'tools'))
+import slot_census  # noqa: E402
+from check_called_addresses import Checker  # noqa: E402
+
+check = support.Checks()
+census = slot_census.Census(os.path.join(ROOT, 'tools', 'slot_census.txt'))
+check(not census.errors, f'the census parses: {census.errors}')
+COLUMNS = [name for name, _, _ in census.classes]
+PARENTS = {name: parent for name, _, parent in census.classes}
+LARGE = 'LargeObject'
+
+
+def cell(slot, cls=LARGE):
+    return census.rows[slot][1][COLUMNS.index(cls)]
+
+
+def answer(name, k):
+    """The cell that answers BIND_SLOTS[k] on the class `name`, its parents' where it inherits."""
+    if name in census.bind_rows:
+        _, _, parent, cells, _ = census.bind_rows[name]
+        got = cells[k]
+    else:
+        parent, got = PARENTS[name], cell(slot_census.BIND_SLOTS[k], name)
+    return answer(parent, k) if got == 'inherited' else got
+
+
+# The cells the descriptions place, by what the large object's operations take and do.
+for slot, name in ((476, 'lobj_face_attacker'), (36, 'lobj_world_link'), (40, 'lobj_unlink_all')):
+    check(cell(slot) == f'registered {name}', f'+{slot}: "{cell(slot)}", not registered {name}')
+
+# Every call of the hit landed hands the object whose table it reads, its attacker and the hit
+# flags, the arguments of lobj_face_attacker.
+checker = Checker(ROOT)
+sites, _ = slot_census.sites(checker)
+hits = [s for s in sites if 476 in s.slots]
+check(hits, 'a call reaches +476')
+for s in hits:
+    src = checker.sources[s.rel]
+    calls = [args for _, args in checker._calls(src, 'ps2_invoke')
+             if len(args) > 1 and src.line(args[1][1]) == s.line]
+    owner = re.match(r'\s*\w+\s*\(\s*(\w+)', calls[0][1][0]) if calls else None
+    check(len(calls) == 1 and len(calls[0]) == 5 and owner and owner.group(1) == calls[0][2][0].strip(),
+          f'{s.rel}:{s.line}: +476 called with (object, attacker, flags): {calls}')
+
+# What ends the run first, from the cells: the +36 that binding asks of every class a script can
+# bind; a large object past it meets its initialisation's +56, one the scene host makes its
+# suspension (+144 with 1) and that one's first steps (+200, +204).
+sections = slot_census.page_sections(os.path.join(ROOT, slot_census.PAGE))
+with open(os.path.join(ROOT, slot_census.PAGE), encoding='utf-8') as f:
+    head = f.read().split('\n## ', 1)[0]
+opening = [p for p in re.split(r'\n\s*\n', head) if 'the run first' in p]
+check(len(opening) == 1, f'one paragraph of the page says what ends the run first: {opening}')
+opening = opening[0]
+being = [i for i in slot_census._items(sections.get(slot_census.LARGE_SECTION))
+         if i.lstrip().startswith('- Being made')]
+check(len(being) == 1, 'the large object\'s section has its "Being made" item')
+being = being[0]
+readme = slot_census.page_sections(os.path.join(ROOT, 'README.md'))[slot_census.README_SECTION]
+said = [i for i in slot_census._items(readme) if slot_census.PAGE in i]
+check(len(said) == 1, 'the README says what ends the run in one item that links the page')
+said = re.sub(r'\s+', ' ', said[0])
+
+bindable = list(census.bind_rows) + COLUMNS
+stops = sorted(name for name in bindable if answer(name, 0) == 'unplaced')
+for text, where in ((opening, 'the page\'s opening'), (said, 'the README')):
+    check(('before any level' in text) == bool(stops),
+          f'{where} says the run may end before any level exactly when a bound class\'s +36 is '
+          f'unplaced ({len(stops)} classes: {", ".join(stops[:3])} ...): {text}')
+check(not stops or ('+36' in opening and 'bind' in opening), f'the opening names +36 at binding: {opening}')
+check(not stops or 'script binds' in said, f'the README names the objects a script binds: {said}')
+large = answer(LARGE, 0)
+check(large == 'unplaced' or large.split()[1] in opening and large.split()[1] in being,
+      f'the opening and "Being made" say what answers the large object\'s +36 ({large})')
+route = [(56, cell(56))]
+if cell(144).startswith('registered'):
+    route += [(144, cell(144)), (200, cell(200)), (204, cell(204))]
+for slot, got in route:
+    check(f'+{slot}' in opening, f'the opening names +{slot} ({got}): {opening}')
+    check(slot == 144 or got != 'unplaced' or f'+{slot}' in being, f'"Being made" names +{slot}: {being}')
+hit = [i for i in slot_census._items(sections.get(slot_census.LARGE_SECTION)) if '+476' in i]
+check(len(hit) == 1 and cell(476).split()[-1] in hit[0], f'the page says what answers +476: {hit}')
+
+check.report()
