@@ -3,7 +3,6 @@
 // order in every pass; the off-screen settings bytes of the type callbacks.
 #include <algorithm>
 #include <iterator>
-#include <span>
 
 #include "guest/draw_methods/draw_vu1.h"
 #include "guest/render_lists/render_lists.h"
@@ -125,15 +124,14 @@ static_assert(DTYPE_NODE_DRAWS[DTYPE_DATA_DRAWS.first] == 0x22f910 &&
                   DTYPE_NODE_DRAWS[DTYPE_DATA_DRAWS.first + 1] == 0x21f720 &&
                   DTYPE_DATA_DRAWS.count == 2,
               "the data's draws, the silhouette quads' and the strand field's");
-// Every node draw is some type's.
-static_assert([] {
-  for (u32 i = 0; i < std::size(DTYPE_NODE_DRAWS); ++i) {
-    bool owned = i >= DTYPE_DATA_DRAWS.first && i < DTYPE_DATA_DRAWS.first + DTYPE_DATA_DRAWS.count;
-    for (const DtypeTypeDraws& t : DTYPE_TYPE_DRAWS) owned |= i >= t.first && i < t.first + t.count;
-    if (!owned) return false;
-  }
-  return true;
-}());
+// Every node draw is some type's (the data's being those of every other type).
+static_assert(std::ranges::all_of(DTYPE_NODE_DRAWS, [](u32 draw) {
+  auto holds = [draw](const DtypeTypeDraws& t) {
+    const u32 i = dtype_node_draw_index(draw);
+    return i >= t.first && i < t.first + t.count;
+  };
+  return holds(DTYPE_DATA_DRAWS) || std::ranges::any_of(DTYPE_TYPE_DRAWS, holds);
+}));
 static_assert(std::ranges::all_of(DTYPE_ROW_TYPES,
                                   [](const DtypeRowType& row) {
                                     return dtype_declared_draws(row.type) != nullptr;

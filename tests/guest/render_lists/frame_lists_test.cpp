@@ -238,6 +238,21 @@ class Driver : public FrameLists {
     callback(CB_BEGIN + id);
     callback(CB_END + id);
   }
+  // One frame of `set` (dispatch flags 1) queued for view A in pass `pass` and drawn: the VIF1
+  // data its batches were drawn by, in order, and the lines the draw gave.
+  std::pair<std::vector<u32>, std::string> frame_of(u32 set, u32 pass) {
+    call<void>(FRAME_BEGIN);
+    call<void>(SET_CURRENT, view(VIEW_A, pass), 0u);
+    call<void>(PROCESS, set, 1u, 0u, 0u);
+    calls.clear();
+    const u32 from = ring_pos();
+    testing::internal::CaptureStderr();
+    call<void>(DRAW_FRAME);
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::vector<u32> drawn;
+    for (const Tag& t : tags_of(tags_since(from), "draw")) drawn.push_back(t.addr);
+    return {drawn, err};
+  }
   static std::string mark(u32 a) {
     char t[16];
     std::snprintf(t, sizeof t, "mark %x", a);
@@ -413,16 +428,7 @@ TEST_F(Driver, ANodeDrawWordOfNoFunctionDrawsByTheBatchsDataOrIsLeftOut) {
   }
   for (int frame = 0; frame < 2; ++frame) {
     SCOPED_TRACE(frame);
-    call<void>(FRAME_BEGIN);
-    call<void>(SET_CURRENT, view(VIEW_A, 0), 0u);
-    call<void>(PROCESS, set, 1u, 0u, 0u);
-    calls.clear();
-    const u32 from = ring_pos();
-    testing::internal::CaptureStderr();
-    call<void>(DRAW_FRAME);
-    const std::string err = testing::internal::GetCapturedStderr();
-    std::vector<u32> drawn;
-    for (const Tag& t : tags_of(tags_since(from), "draw")) drawn.push_back(t.addr);
+    const auto [drawn, err] = frame_of(set, 0);
     EXPECT_EQ(drawn, by_data);
     EXPECT_EQ(calls_to(NODE_DRAWN).size(), 1u);
     for (u32 f : NO_NODE_DRAWS) EXPECT_TRUE(calls_to(f).empty()) << std::hex << f;
@@ -472,17 +478,8 @@ TEST_F(Driver, ABatchIsDrawnOnlyByANodeDrawOfItsOwnType) {
         batches.push_back({u16(type), u16(3 + 2 * i), 0, 0, DTYPE_NODE_DRAWS[i], 0, data,
                            u16(data != 0 ? 4 : 0)});
       }
-      call<void>(FRAME_BEGIN);
       const u32 set = bound_set(DATA, 1, batches);
-      call<void>(SET_CURRENT, view(VIEW_A, 1), 0u);
-      call<void>(PROCESS, set, 1u, 0u, 0u);
-      calls.clear();
-      const u32 from = ring_pos();
-      testing::internal::CaptureStderr();
-      call<void>(DRAW_FRAME);
-      const std::string err = testing::internal::GetCapturedStderr();
-      std::vector<u32> drawn;
-      for (const Tag& t : tags_of(tags_since(from), "draw")) drawn.push_back(t.addr);
+      const auto [drawn, err] = frame_of(set, 1);
       std::vector<u32> by_data;
       std::string lines;
       for (u32 i = 0; i < std::size(DTYPE_NODE_DRAWS); ++i) {

@@ -79,6 +79,13 @@ class LevelMesh : public LevelMachine {
                   fault, e, type, draw);
     return text;
   }
+  // A stand-in at the entry of node draw `draw` that draws its node, noting the node's batch.
+  void watch_node_draw(u32 draw, std::vector<u32>& batches) {
+    on_call(draw, [&batches](GuestContext& c) {
+      batches.push_back(mem_load32(reg_u32(c, R_A0) + guest::DN_BATCH));
+      reg_set_u32(c, R_V0, 1);
+    });
+  }
   // The machine booted into the play phase and the level entered; the lines it wrote.
   std::string entered() {
     boot();
@@ -381,13 +388,10 @@ TEST_F(LevelMesh, AnElementNamingAnotherDrawTypesNodeDrawIsRefusedAndTheLevelSti
     std::memcpy(&mesh[statue_element() + MELEM_TYPE], &k.type, 2);
     std::memcpy(&mesh[statue_element() + DB_NODE_DRAW], &word, 4);
     make_file("LEVELS/STATUE.MSH", mesh);
-    std::vector<u32> others_called;  // the other types' draws the frame's draw reached
+    std::vector<u32> others_drew;  // the batches the other types' draws were given
     for (u32 draw : DTYPE_NODE_DRAWS)
       if (std::ranges::find(MODEL_DRAWS, draw) == std::end(MODEL_DRAWS))
-        on_call(draw, [&others_called, draw](GuestContext& c) {
-          others_called.push_back(draw);
-          reg_set_u32(c, R_V0, 1);
-        });
+        watch_node_draw(draw, others_drew);
     boot();
     make_play_phase();
     put_words(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES, {0, k.id, k.draw});
@@ -408,7 +412,7 @@ TEST_F(LevelMesh, AnElementNamingAnotherDrawTypesNodeDrawIsRefusedAndTheLevelSti
     EXPECT_EQ(lines_with(err + frames_err, "[model]"), k.fault == nullptr ? 0u : 1u)
         << err << frames_err;
     EXPECT_EQ(lines_with(err + frames_err, "[draw]"), 0u) << err << frames_err;
-    EXPECT_TRUE(others_called.empty()) << std::hex << others_called[0];
+    EXPECT_TRUE(others_drew.empty()) << "another type's draw was given a node";
     leave_level();
     restart();
   }
@@ -427,6 +431,28 @@ TEST_F(LevelMesh, AnElementNamingAnotherDrawTypesNodeDrawIsRefusedAndTheLevelSti
 // room's surfaces their words; the level draws 30 frames and its run goes on.
 class LevelRoom : public LevelMesh {
  protected:
+  // The level, its room's batches given `words`, loaded and played: the lines it gave.
+  std::string room_played(const test::RoomBatches& words) {
+    using namespace guest;
+    make_file("LEVELS/L01.WLD", test::room_world_file({}, words));
+    boot();
+    make_play_phase();
+    testing::internal::CaptureStderr();
+    enter_level();
+    EXPECT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+    played();
+    return testing::internal::GetCapturedStderr();
+  }
+  // The batch of the room's surface i: of the draw resource the block brought on its draw tree's
+  // node i (0 when there is none).
+  u32 room_batch(u32 i) {
+    using namespace guest;
+    const u32 room = get_u32(get_u32(get_u32(WORLD_STATE + WS_DATA) + WD_ITEMS));
+    const u32 root = get_u32(room + WI_DRAW_ROOT);
+    EXPECT_EQ(get_u32(root + NODE_CHILD_COUNT), test::ROOM_SURFACE_COUNT);
+    const u32 res = get_u32(get_u32(root + NODE_CHILDREN + 4 * i) + WDN_RES);
+    return res == 0 ? 0 : get_u32(get_u32(get_u32(res + DRES_ENTRIES)) + DBS_BATCHES);
+  }
   // Whether the VIF1 ring (its uncached mirror read as RAM) holds a reference of the frames'
   // chains to `qwords` of VIF data at `data`, as the frame's draw sends a batch by its data.
   static bool ring_refers_to(u32 data, u32 qwords) {
@@ -475,30 +501,15 @@ TEST_F(LevelRoom, ABatchOfNoNodeDrawIsDrawnByItsDataOrLeftOutAndTheLevelStillRun
     test::RoomBatches words;
     for (u32 i = 0; i < std::size(k.surfaces); ++i)
       words[i] = {k.surfaces[i].node_draw, k.surfaces[i].with_data};
-    make_file("LEVELS/L01.WLD", test::room_world_file({}, words));
     std::vector<u32> drawn_nodes;  // the batches of the nodes the node draw was given
-    on_call(STRAND_DRAW, [&drawn_nodes](GuestContext& c) {
-      drawn_nodes.push_back(mem_load32(reg_u32(c, R_A0) + DN_BATCH));
-      reg_set_u32(c, R_V0, 1);
-    });
-    boot();
-    make_play_phase();
-    testing::internal::CaptureStderr();
-    enter_level();
-    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
-    played();
-    const std::string err = testing::internal::GetCapturedStderr();
-    // The room's surfaces: the draw resources the block brought on its draw tree's nodes.
-    const u32 room = get_u32(get_u32(get_u32(WORLD_STATE + WS_DATA) + WD_ITEMS));
-    const u32 root = get_u32(room + WI_DRAW_ROOT);
-    ASSERT_EQ(get_u32(root + NODE_CHILD_COUNT), test::ROOM_SURFACE_COUNT);
+    watch_node_draw(STRAND_DRAW, drawn_nodes);
+    const std::string err = room_played(words);
     u32 lines = 0;
     for (u32 i = 0; i < std::size(k.surfaces); ++i) {
       const Surface& f = k.surfaces[i];
       SCOPED_TRACE(i);
-      const u32 node = get_u32(root + NODE_CHILDREN + 4 * i), res = get_u32(node + WDN_RES);
-      ASSERT_NE(res, 0u);
-      const u32 b = get_u32(get_u32(get_u32(res + DRES_ENTRIES)) + DBS_BATCHES);
+      const u32 b = room_batch(i);
+      ASSERT_NE(b, 0u);
       EXPECT_EQ(get_u32(b + DB_NODE_DRAW), f.node_draw) << "the word as the level holds it";
       // Drawn once a frame from the frame the room's block came in.
       const u32 calls = u32(std::ranges::count(drawn_nodes, b));
@@ -557,28 +568,13 @@ TEST_F(LevelRoom, ABatchNamingAnotherDrawTypesNodeDrawIsDrawnByItsDataOrLeftOut)
     SCOPED_TRACE(testing::Message() << std::hex << words[0].node_draw << ", "
                                     << words[1].node_draw);
     host::diag_limits_reset();  // the lines of each case
-    make_file("LEVELS/L01.WLD", test::room_world_file({}, words));
     std::vector<u32> drawn_batches;  // the batches whose node the stand-ins were given
-    for (u32 draw : OTHER_TYPES_DRAWS)
-      on_call(draw, [&drawn_batches](GuestContext& c) {
-        drawn_batches.push_back(mem_load32(reg_u32(c, R_A0) + DN_BATCH));
-        reg_set_u32(c, R_V0, 1);
-      });
-    boot();
-    make_play_phase();
-    testing::internal::CaptureStderr();
-    enter_level();
-    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
-    played();
-    const std::string err = testing::internal::GetCapturedStderr();
-    const u32 room = get_u32(get_u32(get_u32(WORLD_STATE + WS_DATA) + WD_ITEMS));
-    const u32 root = get_u32(room + WI_DRAW_ROOT);
-    ASSERT_EQ(get_u32(root + NODE_CHILD_COUNT), test::ROOM_SURFACE_COUNT);
+    for (u32 draw : OTHER_TYPES_DRAWS) watch_node_draw(draw, drawn_batches);
+    const std::string err = room_played(words);
     for (u32 i = 0; i < 2; ++i) {
       SCOPED_TRACE(i);
-      const u32 node = get_u32(root + NODE_CHILDREN + 4 * i), res = get_u32(node + WDN_RES);
-      ASSERT_NE(res, 0u);
-      const u32 b = get_u32(get_u32(get_u32(res + DRES_ENTRIES)) + DBS_BATCHES);
+      const u32 b = room_batch(i);
+      ASSERT_NE(b, 0u);
       EXPECT_EQ(get_u32(b + DB_NODE_DRAW), words[i].node_draw) << "the word as the level holds it";
       EXPECT_EQ(std::ranges::count(drawn_batches, b), 0);
       const u32 data = get_u32(b + DB_DATA);
