@@ -94,11 +94,13 @@ constexpr TypeRow TYPE_ROWS[] = {
     {0x2010, true, 0, 0x2080, 0},
     {0x2070, true, 0, 0x2070, 0},
 };
-// The node draw word each row gives is a row id of the model renderer's, so the level's
-// callback-id table maps it to one of that renderer's draws or to nothing.
+// The node draw word each row gives is the registry's row id of the row's type, a model type,
+// so the level's callback-id table maps it to one of the model renderer's draws or to nothing.
 static_assert(std::ranges::all_of(TYPE_ROWS, [](const TypeRow& row) {
-  const DtypeRowDraws* draws = dtype_row_draws(row.type_b);
-  return draws != nullptr && draws->first == DTYPE_MODEL_DRAWS;
+  const DtypeRowType* given = dtype_row_type(row.type_b);
+  const DtypeTypeDraws* draws = dtype_declared_draws(row.id);
+  return given != nullptr && given->type == row.id && draws != nullptr &&
+         draws->first == DTYPE_MODEL_DRAWS;
 }));
 
 // The registry reads an element's material word as the address of a Material: binding gives the
@@ -168,9 +170,15 @@ DrawWords mesh_draw_words(u32 e) {
 // none or a pair of the registry's, its node draw word (as the registry remaps it through the
 // level's callback-id table, whose pairs of anything but a node draw, or of a row id and another
 // type's node draw, map nothing) the callback of a pair of that table that maps, or 0 with its
-// VIF1 data in the mesh. Types the registry does not know are never drawn.
+// VIF1 data in the mesh. That callback, whether a pair names it or the word is its address, is a
+// node draw the game's code gives the element's type (DTYPE_TYPE_DRAWS): another type's would
+// read the element's draw node as its own record. A type the code gives none (its node draws
+// the level's data names for a draw resource's batches, which read the batch's parameter block,
+// a word binding leaves as the file gave it) takes none. Types the registry does not know are
+// never drawn.
 const char* mesh_draw_words_fault(GuestContext& c, const MeshSpan& s, u32 e) {
-  if (dtype_find(c, mem_load16(e + MELEM_TYPE)) == DTYPE_NONE) return nullptr;
+  const u16 type = mem_load16(e + MELEM_TYPE);
+  if (dtype_find(c, type) == DTYPE_NONE) return nullptr;
   const DrawWords w = mesh_draw_words(e);
   if (!dtype_material_calls_known(w.mat_begin, w.mat_end))
     return "an element's material calls are not the registry's";
@@ -179,9 +187,13 @@ const char* mesh_draw_words_fault(GuestContext& c, const MeshSpan& s, u32 e) {
     return mesh_chain_ok(s, mem_load32(e + DB_DATA), mem_load16(e + DB_QWORDS))
                ? nullptr
                : "an element's draw data does not lie in it";
-  return dtype_node_draw_known(draw) && guest_function_exists(draw)
+  if (!dtype_node_draw_known(draw) || !guest_function_exists(draw))
+    return "an element's draw callback is not the registry's";
+  if (dtype_declared_draws(type) == nullptr)
+    return "an element's draw callback is a draw resource's";
+  return dtype_type_takes(type, draw)
              ? nullptr
-             : "an element's draw callback is not the registry's";
+             : "an element's draw callback is a node draw of another draw type";
 }
 
 // The fault found, nullptr for a sound resource; `*element` is set to the element whose draw words

@@ -577,7 +577,8 @@ u32 model_mesh_bytes(GuestContext& c, u32 resource);
 // draw type has draw words the draw can take (the ones binding gives the types it prepares, the
 // file's for the others): its material calls none or one of the registry's set-ups with its
 // tear-down, its node draw word (as the callback-id table remaps it) the callback of a pair of
-// that table that maps (a node draw, its row's type's for a row id), or 0 with its VIF1 data
+// that table that maps (a node draw, its row's type's for a row id) and a node draw the code
+// gives the element's type, or 0 with its VIF1 data
 // (quadwords, or a chain that returns) in its own bytes; an element of another registered type
 // also keeps a material word of 0, -1 or a Material in guest memory. The fault found (the text
 // of the binding's line, which for draw words also names the element, its type and its node draw

@@ -3,7 +3,6 @@
 // order in every pass; the off-screen settings bytes of the type callbacks.
 #include <algorithm>
 #include <iterator>
-#include <span>
 
 #include "guest/draw_methods/draw_vu1.h"
 #include "guest/render_lists/render_lists.h"
@@ -109,15 +108,35 @@ constexpr TypeRow TYPE_ROWS[] = {
 // An index in range of the registered count (compared as signed).
 bool dr_in_range(s32 index) { return index >= 0 && index < s32(mem_load32(DTYPE_COUNT)); }
 
-static_assert(std::ranges::all_of(DTYPE_ROW_DRAWS,
-                                  [](const DtypeRowDraws& row) {
-                                    return row.count != 0 &&
-                                           row.first + row.count <= std::size(DTYPE_NODE_DRAWS);
+static_assert(std::ranges::all_of(DTYPE_TYPE_DRAWS,
+                                  [](const DtypeTypeDraws& t) {
+                                    return t.count != 0 &&
+                                           t.first + t.count <= std::size(DTYPE_NODE_DRAWS) &&
+                                           std::ranges::any_of(TYPE_ROWS, [&t](const TypeRow& r) {
+                                             return r.id == t.type;
+                                           });
                                   }),
-              "a row's node draws lie in the list");
+              "each type's node draws lie in the list, and the type is registered");
 static_assert(DTYPE_NODE_DRAWS[DTYPE_MODEL_DRAWS] == 0x209d90 &&
                   DTYPE_NODE_DRAWS[DTYPE_MODEL_DRAWS + DTYPE_MODEL_DRAW_COUNT - 1] == 0x20bc20,
               "the model renderer's draws, mdraw_draw_by_component to mdraw_draw_lit");
+static_assert(DTYPE_NODE_DRAWS[DTYPE_DATA_DRAWS.first] == 0x22f910 &&
+                  DTYPE_NODE_DRAWS[DTYPE_DATA_DRAWS.first + 1] == 0x21f720 &&
+                  DTYPE_DATA_DRAWS.count == 2,
+              "the data's draws, the silhouette quads' and the strand field's");
+// Every node draw is some type's (the data's being those of every other type).
+static_assert(std::ranges::all_of(DTYPE_NODE_DRAWS, [](u32 draw) {
+  auto holds = [draw](const DtypeTypeDraws& t) {
+    const u32 i = dtype_node_draw_index(draw);
+    return i >= t.first && i < t.first + t.count;
+  };
+  return holds(DTYPE_DATA_DRAWS) || std::ranges::any_of(DTYPE_TYPE_DRAWS, holds);
+}));
+static_assert(std::ranges::all_of(DTYPE_ROW_TYPES,
+                                  [](const DtypeRowType& row) {
+                                    return dtype_declared_draws(row.type) != nullptr;
+                                  }),
+              "a row's type has node draws of its own");
 
 // Why a callback-id pair of `id` maps nothing, nullptr when it maps: its callback must be none or
 // a node draw, one of the id's own type when the id is a row id.
@@ -125,11 +144,9 @@ const char* dr_pair_fault(u32 id, u32 draw) {
   if (draw == 0) return nullptr;
   if (!guest_function_exists(draw)) return "no function starts at its callback";
   if (!dtype_is_node_draw(draw)) return "its callback is no node draw";
-  if (const DtypeRowDraws* row = dtype_row_draws(id)) {
-    const auto own = std::span(DTYPE_NODE_DRAWS).subspan(row->first, row->count);
-    if (std::ranges::find(own, draw) == own.end())
-      return "its callback is a node draw of another draw type";
-  }
+  const DtypeRowType* row = dtype_row_type(id);
+  if (row != nullptr && !dtype_type_takes(row->type, draw))
+    return "its callback is a node draw of another draw type";
   return nullptr;
 }
 
@@ -285,6 +302,10 @@ GUEST_FUNCTION(dtype_alloc_records, 0x1f1fa0)
 bool dtype_is_node_draw(u32 address) {
   return std::ranges::find(DTYPE_NODE_DRAWS, address) != std::end(DTYPE_NODE_DRAWS) &&
          guest_function_exists(address);
+}
+
+bool dtype_is_node_draw_of(u32 id, u32 address) {
+  return dtype_type_takes(id, address) && guest_function_exists(address);
 }
 
 u32 dtype_node_draw_of(u32 word) {

@@ -227,30 +227,36 @@ GUEST_FUNCTION(dtype_frame_begin, 0x1f2720)
 
 namespace frame_lists_detail {
 
-// A node draw word that names no node draw (DTYPE_NODE_DRAWS) is never called: where no
-// translated function starts (an id the level's callback-id table does not map, or damaged data)
-// the call would end the run, and a translated function that reads no draw node (a word of
-// backdrop or world data as the level holds it) would take the node for what it is not. The
-// batch is drawn as one of none, by its VIF1 data, when it has that data, else left out; a line
-// for each of the first 16 such batches of a run. Whether it is drawn.
-bool fl_drawn_as_none(u32 batch, u32 draw) {
+// A node draw word that names no node draw of the batch's type (DTYPE_TYPE_DRAWS) is never
+// called: where no translated function starts (an id the level's callback-id table does not map,
+// or damaged data) the call would end the run, and a translated function that reads no draw node
+// (a word of backdrop or world data as the level holds it) or another type's node draw (which
+// reads the node as its own record) would take the node for what it is not. The batch is drawn
+// as one of none, by its VIF1 data, when it has that data, else left out; a line for each of the
+// first 16 such batches of a run. Whether it is drawn.
+bool fl_drawn_as_none(u32 batch, u32 draw, u32 type) {
   const bool data = mem_load32(batch + DB_DATA) != 0;
   static host::DiagOnce lines(16);
   const char* how = data ? "drawn by its VIF1 data" : "left out";
   if (!lines.take(batch)) return data;
-  if (guest_function_exists(draw))
-    host::diag("[draw] batch at %08x: its node draw 0x%08x is no node draw: %s\n", batch, draw,
-               how);
-  else
+  if (!guest_function_exists(draw))
     host::diag("[draw] batch at %08x: no function starts at its node draw 0x%08x: %s\n", batch,
                draw, how);
+  else if (dtype_is_node_draw(draw))
+    host::diag(
+        "[draw] batch at %08x: its node draw 0x%08x is no node draw of its type 0x%04x: %s\n",
+        batch, draw, type, how);
+  else
+    host::diag("[draw] batch at %08x: its node draw 0x%08x is no node draw: %s\n", batch, draw,
+               how);
   return data;
 }
 
 // The batches of one slot: the material set up once, each node drawn by its own callback or
 // the VU1 call table after the view's scissor and matrices.
 // The last view lives for the pass, the last kind for the type's batches (across its slots).
-void fl_draw_slot(GuestContext& c, u32 list, u32 s, u32& last_view, s32& last_kind) {
+// `type` is the id of the type whose list it is.
+void fl_draw_slot(GuestContext& c, u32 type, u32 list, u32 s, u32& last_view, s32& last_kind) {
   const u32 first = mem_load32(list + DTL_SLOT_FIRST + 8 * s);
   const u32 count = mem_load32(list + DTL_SLOT_NODES + 8 * s);
   const u32 b = mem_load32(first + DN_BATCH), material = db_material(b);
@@ -270,8 +276,8 @@ void fl_draw_slot(GuestContext& c, u32 list, u32 s, u32& last_view, s32& last_ki
     if (k == 4) draw_vu1_upload_matrix2(c, v, mem_load32(node + DN_OWNER));
     last_kind = k;
     const u32 nb = mem_load32(node + DN_BATCH), draw = mem_load32(nb + DB_NODE_DRAW);
-    if (dtype_is_node_draw(draw) ? ps2_invoke<u32>(c, draw, node) != 1
-                                 : draw == 0 || fl_drawn_as_none(nb, draw))
+    if (dtype_is_node_draw_of(type, draw) ? ps2_invoke<u32>(c, draw, node) != 1
+                                          : draw == 0 || fl_drawn_as_none(nb, draw, type))
       draw_vu1_call_table(c, s32(mem_load16(nb + DB_PROGRAM)), mem_load32(nb + DB_DATA),
                           u32(mem_load16(nb + DB_QWORDS)), s32(s8(mem_load8(node + DN_FLAGS))));
     node = mem_load32(node + DN_NEXT);
@@ -307,11 +313,12 @@ void dtype_draw_frame(GuestContext& c) {
         const u32 begin = mem_load32(e + DTE_BEGIN);
         if (begin != 0 && call_hooks) ps2_call(c, begin);
         const u32 used = list == 0 ? 0 : mem_load32(list + DTL_USED);
+        const u32 type = mem_load32(e + DTE_ID);
         s32 last_kind = -1;
         for (u32 u = 0; u < used && u < DTS_PER_TYPE; ++u) {
           const s32 s = s16(mem_load16(list + DTL_USED_LIST + 2 * u));
           if (s < 0 || u32(s) >= DTS_PER_TYPE) continue;
-          fl_draw_slot(c, list, u32(s), last_view, last_kind);
+          fl_draw_slot(c, type, list, u32(s), last_view, last_kind);
         }
         const u32 end = mem_load32(e + DTE_END);
         if (end != 0 && call_hooks) ps2_call(c, end);

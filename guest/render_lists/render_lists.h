@@ -6,6 +6,7 @@
 // translated code calls directly; records are guest addresses.
 #pragma once
 #include <iterator>
+#include <span>
 
 #include "guest/draw_methods/draw_items.h"
 #include "runtime/core/guest.h"
@@ -76,9 +77,10 @@ constexpr u32 DTYPE_CALLBACK_IDS = 0x35de30, DTYPE_CALLBACK_ID_COUNT = 37,
               DTYPE_CALLBACK_ID_BYTES = 12;
 // The node draws: the draw routines that the game's draw types give their batches, which the
 // frame's draw calls with the batch's draw node (a0) and which answer 1 when they drew it. The
-// frame's draw calls no other word, a callback-id pair maps only to one of these (or to none),
-// and so mesh binding takes no other callback for an element's node draw word: any other
-// function would be called with a draw node it does not read as one.
+// frame's draw calls no other word (and for a batch only its type's, below), a callback-id pair
+// maps only to one of these (or to none), and so mesh binding takes no other callback for an
+// element's node draw word: any other function would be called with a draw node it does not
+// read as one.
 constexpr u32 DTYPE_NODE_DRAWS[] = {
     0x1ee830,  // rpass_draw_panel: the backdrops' panels
     0x262140,  // vu1draw_n_dome_draw: the camera dome's layers
@@ -96,42 +98,90 @@ constexpr u32 DTYPE_NODE_DRAWS[] = {
     0x259cc0,  // vu1draw_h_draw_item: the capture dome
     0x25a5f0,  // vu1draw_i_draw: the wave capture surfaces
 };
-// The row ids: the words that the game's code building a draw type's batches gives them for
-// their node draw (mesh binding's rows for the model renderer's types; the renderers' for their
-// own batches, which here name a projector's, the sphere's and the capture dome's draws by
-// address) and that binding maps through the level's callback-id table, each with its type's
-// node draws, DTYPE_NODE_DRAWS[first, first + count). A pair whose id is a row id maps only to
-// one of those: another type's node draw would read the draw node as its own record (the
-// silhouette quads' draw, given a model's, never lets the frame end). The other node draws (the
-// backdrops', the camera dome's, the silhouette quads', the strand field's) are named by words
-// of the level's data, so a pair of an id that is no row id may name any node draw.
-struct DtypeRowDraws {
-  u32 id, first, count;
-};
 // Where `draw` lies in DTYPE_NODE_DRAWS (its size when it is none of them).
 constexpr u32 dtype_node_draw_index(u32 draw) {
   u32 i = 0;
   while (i < std::size(DTYPE_NODE_DRAWS) && DTYPE_NODE_DRAWS[i] != draw) ++i;
   return i;
 }
-// The model renderer's draws in DTYPE_NODE_DRAWS: its rows may name any of them.
+// Node draws of one draw type: DTYPE_NODE_DRAWS[first, first + count).
+struct DtypeTypeDraws {
+  u32 type, first, count;
+};
+// The model renderer's draws in DTYPE_NODE_DRAWS, the node draws of every model type.
 constexpr u32 DTYPE_MODEL_DRAWS = dtype_node_draw_index(0x209d90), DTYPE_MODEL_DRAW_COUNT = 7;
-constexpr DtypeRowDraws DTYPE_ROW_DRAWS[] = {
+// Each draw type's node draws, by the type's id (a batch's +14 as its data gives it; the registry
+// entry's id once bound): the only draws its batches are drawn by, as any other would read the
+// type's draw node as its own record (the silhouette quads' draw, given a model's, never lets the
+// frame end). The model types (the model renderer's draw modes and the two off-screen groups)
+// take its seven draws; the backdrops' type, the camera dome's, a texture projector's copies',
+// the refraction sphere's, the capture dome's and the wave capture surfaces' their own.
+constexpr DtypeTypeDraws DTYPE_TYPE_DRAWS[] = {
+    {0x0010, dtype_node_draw_index(0x1ee830), 1},
+    {0x9010, dtype_node_draw_index(0x262140), 1},
+    {0x2004, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
     {0x2010, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
+    {0x2080, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
+    {0x2008, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
     {0x2020, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
     {0x2028, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
     {0x2030, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
     {0x2040, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
+    {0x2050, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
     {0x2070, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
-    {0x2080, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
-    {0x1038, dtype_node_draw_index(0x254040), 1},  // a texture projector's copies: its upload
-    {0x8050, dtype_node_draw_index(0x255460), 1},  // the refraction sphere's draw record
-    {0x8040, dtype_node_draw_index(0x259cc0), 1},  // the capture dome's batch
-    {0x7010, dtype_node_draw_index(0x25a5f0), 1},  // the wave capture surfaces' batches
+    {0x2060, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
+    {0x2090, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
+    {0x2093, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
+    {0x2096, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
+    {0x2098, DTYPE_MODEL_DRAWS, DTYPE_MODEL_DRAW_COUNT},
+    {0x1038, dtype_node_draw_index(0x254040), 1},
+    {0x8050, dtype_node_draw_index(0x255460), 1},
+    {0x8040, dtype_node_draw_index(0x259cc0), 1},
+    {0x8010, dtype_node_draw_index(0x25a5f0), 1},
 };
-// The row of DTYPE_ROW_DRAWS whose id is `id`, nullptr when it is no row id.
-constexpr const DtypeRowDraws* dtype_row_draws(u32 id) {
-  for (const DtypeRowDraws& row : DTYPE_ROW_DRAWS)
+// The node draws of every other registered type: the ones the level's data names for its
+// batches (the silhouette quads', the strand field's), whose types are the data's too, so no
+// type id is held here for them. Both read the batch's parameter block (+36) as their own record
+// (the silhouette quads' the draw node's owner as a draw item too), as the draw resources' batches
+// carry them.
+constexpr DtypeTypeDraws DTYPE_DATA_DRAWS = {0, dtype_node_draw_index(0x22f910), 2};
+// The node draws of type `id` that the game's code gives (none when it gives none: the data's).
+constexpr const DtypeTypeDraws* dtype_declared_draws(u32 id) {
+  for (const DtypeTypeDraws& t : DTYPE_TYPE_DRAWS)
+    if (t.type == id) return &t;
+  return nullptr;
+}
+// The node draws a batch of type `id` may be drawn by.
+constexpr std::span<const u32> dtype_type_node_draws(u32 id) {
+  const DtypeTypeDraws* t = dtype_declared_draws(id);
+  const DtypeTypeDraws& d = t != nullptr ? *t : DTYPE_DATA_DRAWS;
+  return std::span(DTYPE_NODE_DRAWS).subspan(d.first, d.count);
+}
+// Whether `draw` is one of them.
+constexpr bool dtype_type_takes(u32 id, u32 draw) {
+  for (u32 d : dtype_type_node_draws(id))
+    if (d == draw) return true;
+  return false;
+}
+// The row ids: the words that the game's code building a draw type's batches gives them for
+// their node draw (mesh binding's rows for the model renderer's types; the renderers' for their
+// own batches, which here name a projector's, the sphere's and the capture dome's draws by
+// address), each with the type it gives it, and that binding maps through the level's
+// callback-id table. A pair whose id is a row id maps only to one of that type's node draws.
+struct DtypeRowType {
+  u32 id, type;
+};
+constexpr DtypeRowType DTYPE_ROW_TYPES[] = {
+    {0x2010, 0x2020}, {0x2028, 0x2028}, {0x2020, 0x2030}, {0x2030, 0x2040},
+    {0x2040, 0x2050}, {0x2080, 0x2010}, {0x2070, 0x2070},
+    {0x1038, 0x1038},  // a texture projector's copies: its upload
+    {0x8050, 0x8050},  // the refraction sphere's draw record
+    {0x8040, 0x8040},  // the capture dome's batch
+    {0x7010, 0x8010},  // the wave capture surfaces' batches
+};
+// The row of DTYPE_ROW_TYPES whose id is `id`, nullptr when it is no row id.
+constexpr const DtypeRowType* dtype_row_type(u32 id) {
+  for (const DtypeRowType& row : DTYPE_ROW_TYPES)
     if (row.id == id) return &row;
   return nullptr;
 }
@@ -180,6 +230,8 @@ void dtype_bind_records(GuestContext& c, u32 set, u32 owner_set);
 void dtype_remap_ids(GuestContext& c, u32 set);
 // Whether `address` is one of DTYPE_NODE_DRAWS that is a translated function.
 bool dtype_is_node_draw(u32 address);
+// Whether `address` is one of the node draws of type `id` that is a translated function.
+bool dtype_is_node_draw_of(u32 id, u32 address);
 // The node draw word that binding leaves for a batch's word: the callback the callback-id table
 // gives for it (the first entry whose id it is, when its callback is none or a node draw, of the
 // id's own type when the id is a row id: one of any other address maps nothing), else the word

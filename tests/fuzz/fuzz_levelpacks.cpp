@@ -12,7 +12,9 @@
 // tests' table does; bit 2: its first pair of id 0, right after those, names an address where no
 // function starts, or with bit 3 too a translated function that is no node draw, a button's
 // move; bit 4: its first pair, of 0x2010, names a node draw of another draw type, the silhouette
-// quads'), then sections of a u32 length and that many bytes (at most 64 KiB each):
+// quads'; bit 5: a pair of 0x5a5a, an id that is no row id, names the silhouette quads' draw; bit
+// 6: a pair of 0x1038, the texture projector copies' row id, names their own draw, its upload),
+// then sections of a u32 length and that many bytes (at most 64 KiB each):
 // the main pack (LEVELS/L01.PAK), the second pack (LEVELS/M0_L01.PAK) and up to six files
 // LEVELS/F0.BIN to F5.BIN, which the main pack's file list may name; a section of length 0 writes
 // no file. The model renderer's node draw routines, which need a whole model, are one stand-in
@@ -25,10 +27,10 @@
 // from the last start the pack's directory or file list places at or before the mesh to the next
 // one after it), or that changes a pack's header or tables (its directory, the records its
 // entries name, its file list, its file names); a bound batch whose node draw word is neither 0
-// nor the stand-in's entry (the one node draw a pair maps to: a pair of 0x2010 naming another
-// type's maps nothing), or whose material calls (with a material) name no translated function; a
-// frame whose texture-state stack does
-// not come back.
+// nor a node draw of its type that a pair maps to (the stand-in's entry for a model type, of the
+// 0x2xxx band; the upload for 0x1038: a pair of 0x2010 naming another type's maps nothing, and
+// no other type's batch takes either), or whose material calls (with a material) name no
+// translated function; a frame whose texture-state stack does not come back.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -72,8 +74,10 @@ constexpr u32 APP = 0x1f0000, APP_VTABLE = 0x1f0100;
 constexpr u32 APP_SERVICE = 0x0f3000, RETURN_ONE = 0x0f3010, NODE_DRAW = 0x209d90;
 // The callback of flag bit 2's pair: where no function starts, or (bit 3) ui_button_set_position.
 constexpr u32 NO_CODE = 0x40001000, NO_NODE_DRAW = 0x293710;
-// The callback of the first pair with flag bit 4: draw_silhouette_quads.
-constexpr u32 OTHER_TYPES_DRAW = 0x22f910;
+// The callback of the first pair with flag bit 4, and of bit 5's pair: draw_silhouette_quads.
+constexpr u32 OTHER_TYPES_DRAW = 0x22f910, NOT_A_ROW_ID = 0x5a5a;
+// Bit 6's pair: the texture projector copies' type and row id, vu1draw_b_upload_projector.
+constexpr u32 PROJECTOR_COPIES = 0x1038, PROJECTOR_UPLOAD = 0x254040;
 constexpr f32 CAMERA[4][4] = {{-1, 0, 0, 0}, {0, -0.94f, -0.34f, 0}, {0, -0.34f, 0.94f, 0},
                               {0, 14, 8, 1}};
 constexpr test::DrawLights LIGHTS{{0.3f, -1.0f, -0.8f}, {0.8f, 0.75f, 0.7f}, {0.3f, 0.3f, 0.35f}};
@@ -233,6 +237,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   const bool draw = (flags & 1) != 0, one_id = (flags & 2) != 0, no_code = (flags & 4) != 0;
   const u32 unmapped = (flags & 8) != 0 ? NO_NODE_DRAW : NO_CODE;
   const u32 first_draw = (flags & 16) != 0 ? OTHER_TYPES_DRAW : NODE_DRAW;
+  const bool no_row_pair = (flags & 32) != 0, projector_pair = (flags & 64) != 0;
 
   // The files below the data root.
   const std::filesystem::path levels = std::filesystem::path(data_root) / "LEVELS";
@@ -261,12 +266,16 @@ int fuzz::one_input(const u8* data, size_t size) {
   const u32 mapped = one_id ? 1 : u32(std::size(MODEL_DRAW_IDS));
   for (u32 k = 0; k < DTYPE_CALLBACK_ID_COUNT; ++k) {
     const u32 e = DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k;
-    mem_store32(e + 4, k < mapped ? MODEL_DRAW_IDS[k] : 0);
-    u32 callback = 0;
+    u32 id = 0, callback = 0;
     if (k < mapped)
-      callback = k == 0 ? first_draw : NODE_DRAW;
+      id = MODEL_DRAW_IDS[k], callback = k == 0 ? first_draw : NODE_DRAW;
     else if (k == mapped && no_code)
       callback = unmapped;
+    else if (k == mapped + 1 && no_row_pair)
+      id = NOT_A_ROW_ID, callback = OTHER_TYPES_DRAW;
+    else if (k == mapped + 2 && projector_pair)
+      id = PROJECTOR_COPIES, callback = PROJECTOR_UPLOAD;
+    mem_store32(e + 4, id);
     mem_store32(e + 8, callback);
   }
 
@@ -311,8 +320,8 @@ int fuzz::one_input(const u8* data, size_t size) {
   }
   if (!draw) return 0;
 
-  // What the frame's draw calls of each bound batch of a registered type is the node draw a
-  // pair maps to (or none), its material calls translated functions.
+  // What the frame's draw calls of each bound batch of a registered type is a node draw of its
+  // type that a pair maps to (or none), its material calls translated functions.
   for (u32 m : models) {
     const u32 list = mem_load32(m + MO_MAIN_GROUPS);
     for (s32 g = 0; g < s32(mem_load32(m + MO_MAIN_GROUP_COUNT)) && list != 0; ++g) {
@@ -320,8 +329,11 @@ int fuzz::one_input(const u8* data, size_t size) {
       for (s32 i = 0; i < s32(mem_load32(set + DBS_COUNT)); ++i) {
         const u32 b = mem_load32(set + DBS_BATCHES) + DB_BYTES * u32(i);
         if (mem_load16(b + DB_TYPE) >= mem_load32(DTYPE_COUNT)) continue;
+        const u32 type = dtype_id_at(c, s32(mem_load16(b + DB_TYPE)));
         const u32 node_draw = mem_load32(b + DB_NODE_DRAW);
-        if (node_draw != 0 && node_draw != NODE_DRAW) std::abort();
+        const bool own = (node_draw == NODE_DRAW && (type & 0xf000) == 0x2000) ||
+                         (node_draw == PROJECTOR_UPLOAD && type == PROJECTOR_COPIES);
+        if (node_draw != 0 && !own) std::abort();
         if (db_material(b) == 0) continue;
         for (u32 w : {DB_MAT_BEGIN, DB_MAT_END})
           if (const u32 f = mem_load32(b + w); f != 0 && !guest_function_exists(f)) std::abort();

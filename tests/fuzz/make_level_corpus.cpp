@@ -98,10 +98,11 @@ std::vector<Bytes> statue_resources(const Bytes& mesh) {
 }
 // The input: flags (bit 0: draw; bit 1: the callback-id table maps 0x2010 alone; bit 2: its first
 // pair of id 0 names no function, with bit 3 a translated function that is no node draw; bit 4:
-// its pair of 0x2010 names another draw type's node draw), the main pack, the second pack (none
-// when empty), the files.
+// its pair of 0x2010 names another draw type's node draw; bit 5: a pair of 0x5a5a, no row id,
+// names the silhouette quads' draw; bit 6: a pair of 0x1038 names the projector's upload), the
+// main pack, the second pack (none when empty), the files.
 constexpr u8 DRAW = 1, ONE_ID = 2, NO_CODE_PAIR = 4, NO_NODE_DRAW_PAIR = 8,
-             OTHER_TYPES_DRAW_PAIR = 16;
+             OTHER_TYPES_DRAW_PAIR = 16, NO_ROW_ID_PAIR = 32, PROJECTOR_PAIR = 64;
 Bytes levelpacks_input(u8 flags, const Bytes& main, const Bytes& second,
                        const std::vector<Bytes>& files) {
   Bytes in;
@@ -324,6 +325,35 @@ int main(int argc, char** argv) {
 
     const u32 groups = 16 * word_at(mesh, guest::MRES_GROUPS);
     const u32 element = word_at(mesh, groups + guest::MGROUP_ELEMENTS);
+    // The statue's element of a type binding does not prepare naming another type's node draw:
+    // of 0x2060 (a model type) the silhouette quads' through a pair of an id that is no row id or
+    // by its address (the pair there too), or the texture projector copies' row id with its own
+    // pair; of 0x1012 (a type no code gives node draws) the silhouette quads' through that pair.
+    // Binding once took each, and the frame's draw would have called that draw with the model's
+    // draw node, which it reads as its own record.
+    const struct {
+      const char* name;
+      u8 flags;
+      u16 type;
+      u32 word;
+    } others[] = {
+        {"level_statue_element_2060_naming_another_types_draw_through_a_pair_of_no_row_id",
+         NO_ROW_ID_PAIR, 0x2060, 0x5a5a},
+        {"level_statue_element_2060_naming_another_types_draw_by_its_address", NO_ROW_ID_PAIR,
+         0x2060, 0x22f910},
+        {"level_statue_element_2060_naming_the_projector_copies_row_id", PROJECTOR_PAIR, 0x2060,
+         0x1038},
+        {"level_statue_element_1012_naming_a_draw_resources_draw", NO_ROW_ID_PAIR, 0x1012,
+         0x5a5a}};
+    for (const auto& o : others) {
+      Bytes m = mesh;
+      m[element + guest::MELEM_TYPE] = u8(o.type);
+      m[element + guest::MELEM_TYPE + 1] = u8(o.type >> 8);
+      set_word(m, element + guest::DB_NODE_DRAW, o.word);
+      repros.write("levelpacks", o.name,
+                   levelpacks_input(DRAW | o.flags, claiming_pack(Claim::NONE, resources, 0), {},
+                                    statue_resources(m)));
+    }
     const struct {
       const char* name;
       u32 draw;

@@ -1,9 +1,14 @@
 // The per-item dispatch (queued per type, slot and pass, or handed on by set kind and type: the
 // sorted list, the light queue, the draw queue, the model queue), the frame start, and the
 // per-frame driver: the order of its hooks, callbacks and materials among the packets it builds.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/script/script.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/render_lists/render_lists_fixture.h"
 
 namespace rl_test {
@@ -218,10 +223,11 @@ class Driver : public FrameLists {
   }
   static constexpr u32 CB_BEGIN = 0x700000, CB_END = 0x708000, MAT_BEGIN = 0x70f020,
                        MAT_END = 0x70f030, HOOK0 = 0x70f060, HOOK1 = 0x70f070;
-  // The frame's draw calls only a node draw: the nodes' callbacks stand at the entries of two,
-  // the backdrop panel's draw (one that drew its node) and a texture projector's upload (one that
-  // did not: it answers 0, the stand-in 2, which is not 1 either), and mark themselves here.
-  static constexpr u32 NODE_DRAWN = 0x1ee830, NODE_NOT_DRAWN = 0x254040;
+  // The frame's draw calls only a node draw of the batch's type: the nodes' callbacks stand at
+  // the entries of the two that the test's type 0x1012 takes (those the level's data names), the
+  // strand field's draw (one that drew its node) and the silhouette quads' (one that did not: it
+  // answers 2, which is not 1), and mark themselves here.
+  static constexpr u32 NODE_DRAWN = 0x21f720, NODE_NOT_DRAWN = 0x22f910;
   static constexpr u32 NODE_DRAWN_MARK = 0x70f040, NODE_NOT_DRAWN_MARK = 0x70f050;
   // Gives type `id` the test's callbacks and flags.
   void hooks(u32 id, u32 flags) {
@@ -231,6 +237,21 @@ class Driver : public FrameLists {
     put_u32(e + DTE_FLAGS, flags);
     callback(CB_BEGIN + id);
     callback(CB_END + id);
+  }
+  // One frame of `set` (dispatch flags 1) queued for view A in pass `pass` and drawn: the VIF1
+  // data its batches were drawn by, in order, and the lines the draw gave.
+  std::pair<std::vector<u32>, std::string> frame_of(u32 set, u32 pass) {
+    call<void>(FRAME_BEGIN);
+    call<void>(SET_CURRENT, view(VIEW_A, pass), 0u);
+    call<void>(PROCESS, set, 1u, 0u, 0u);
+    calls.clear();
+    const u32 from = ring_pos();
+    testing::internal::CaptureStderr();
+    call<void>(DRAW_FRAME);
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::vector<u32> drawn;
+    for (const Tag& t : tags_of(tags_since(from), "draw")) drawn.push_back(t.addr);
+    return {drawn, err};
   }
   static std::string mark(u32 a) {
     char t[16];
@@ -407,22 +428,82 @@ TEST_F(Driver, ANodeDrawWordOfNoFunctionDrawsByTheBatchsDataOrIsLeftOut) {
   }
   for (int frame = 0; frame < 2; ++frame) {
     SCOPED_TRACE(frame);
-    call<void>(FRAME_BEGIN);
-    call<void>(SET_CURRENT, view(VIEW_A, 0), 0u);
-    call<void>(PROCESS, set, 1u, 0u, 0u);
-    calls.clear();
-    const u32 from = ring_pos();
-    testing::internal::CaptureStderr();
-    call<void>(DRAW_FRAME);
-    const std::string err = testing::internal::GetCapturedStderr();
-    std::vector<u32> drawn;
-    for (const Tag& t : tags_of(tags_since(from), "draw")) drawn.push_back(t.addr);
+    const auto [drawn, err] = frame_of(set, 0);
     EXPECT_EQ(drawn, by_data);
     EXPECT_EQ(calls_to(NODE_DRAWN).size(), 1u);
     for (u32 f : NO_NODE_DRAWS) EXPECT_TRUE(calls_to(f).empty()) << std::hex << f;
     EXPECT_EQ(err, frame == 0 ? lines : "");
   }
   EXPECT_EQ(get_u32(batch(set, 0) + DB_NODE_DRAW), UNMAPPED_ID) << "the batch as binding left it";
+}
+
+// A batch is drawn by a node draw of its own type only: each of the draw types whose batches the
+// game's code gives node draws (the model types the model renderer's seven; the backdrops', the
+// camera dome's, a texture projector's copies', the refraction sphere's, the capture dome's and
+// the wave capture surfaces' their own) and two types it gives none (the world's 0x1011 and
+// 0x1012, which take the draws the level's data names: the silhouette quads', the strand
+// field's) has a batch naming each node draw by address. Its own are called with the batch's
+// node; another type's, which would read that node as its own record, never: the batch is drawn
+// by its VIF1 data, or without data left out, one line each. The node draws are stand-ins at
+// their entries that draw their node.
+TEST_F(Driver, ABatchIsDrawnOnlyByANodeDrawOfItsOwnType) {
+  put_u32(DTYPE_PASS_HOOKS, 0);
+  put_u32(DTYPE_PASS_HOOKS + 4, 0);
+  const std::vector<u32> model = {0x209d90, 0x20a050, 0x20a930, 0x20ab40,
+                                  0x20b7e0, 0x20b9c0, 0x20bc20};
+  const struct {
+    std::vector<u32> types, own;
+  } groups[] = {
+      {{0x2004, 0x2010, 0x2080, 0x2008, 0x2020, 0x2028, 0x2030, 0x2040, 0x2050, 0x2070, 0x2060,
+        0x2090, 0x2093, 0x2096, 0x2098},
+       model},
+      {{0x0010}, {0x1ee830}},
+      {{0x9010}, {0x262140}},
+      {{0x1038}, {0x254040}},
+      {{0x8050}, {0x255460}},
+      {{0x8040}, {0x259cc0}},
+      {{0x8010}, {0x25a5f0}},
+      {{0x1011, 0x1012}, {0x22f910, 0x21f720}},
+  };
+  for (u32 k = 0; k < std::size(DTYPE_NODE_DRAWS); ++k)
+    callback(DTYPE_NODE_DRAWS[k], 1, CALLBACKS + 0xf200 + 16 * k);
+  for (const auto& g : groups) {
+    for (u32 type : g.types) {
+      SCOPED_TRACE(testing::Message() << std::hex << type);
+      host::diag_limits_reset();  // the lines of each type
+      // A slot each (programs 3, 5, 7, ...); every third batch without data.
+      std::vector<BatchDesc> batches;
+      for (u32 i = 0; i < std::size(DTYPE_NODE_DRAWS); ++i) {
+        const u32 data = i % 3 == 2 ? 0 : 0x9000 + 0x100 * i;
+        batches.push_back({u16(type), u16(3 + 2 * i), 0, 0, DTYPE_NODE_DRAWS[i], 0, data,
+                           u16(data != 0 ? 4 : 0)});
+      }
+      const u32 set = bound_set(DATA, 1, batches);
+      const auto [drawn, err] = frame_of(set, 1);
+      std::vector<u32> by_data;
+      std::string lines;
+      for (u32 i = 0; i < std::size(DTYPE_NODE_DRAWS); ++i) {
+        const u32 draw = DTYPE_NODE_DRAWS[i], b = batch(set, i), data = get_u32(b + DB_DATA);
+        const bool own = std::ranges::find(g.own, draw) != g.own.end();
+        const std::vector<Call> to = calls_to(draw);
+        ASSERT_EQ(to.size(), own ? 1u : 0u) << std::hex << draw;
+        if (own) {
+          EXPECT_EQ(get_u32(to[0].a[0] + DN_BATCH), b);
+          continue;
+        }
+        if (data != 0) by_data.push_back(data);
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "[draw] batch at %08x: its node draw 0x%08x is no node draw of its type "
+                      "0x%04x: %s\n",
+                      b, draw, type, data != 0 ? "drawn by its VIF1 data" : "left out");
+        lines += line;
+      }
+      // The driver meets the slots in the order they first took a node, the batches' order.
+      EXPECT_EQ(drawn, by_data);
+      EXPECT_EQ(err, lines);
+    }
+  }
 }
 
 // A mesh element that kept its file's record word (-1) has no material: its slot's material

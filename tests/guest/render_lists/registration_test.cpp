@@ -19,9 +19,10 @@ using namespace guest;
 
 class Registration : public RenderListsTest {
  protected:
-  // A callback-id pair maps to a node draw only: the test's own callback stands at one's entry
-  // (the capture dome's, vu1draw_h_draw_item, an entry of another library).
-  static constexpr u32 NODE_DRAW = 0x259cc0;
+  // A callback-id pair maps to a node draw only, and the frame's draw calls a batch's type's own:
+  // the test's own callback stands at the entry of one that the batches' type 0x1012 takes (the
+  // strand field's, vu1draw_p_draw, an entry of another library).
+  static constexpr u32 NODE_DRAW = 0x21f720;
   void SetUp() override {
     RenderListsTest::SetUp();
     put_u32(WORLD_FRAME_WORD, 1);

@@ -256,9 +256,9 @@ TEST_F(Registry, ACallbackIdPairOfNoFunctionMapsNothing) {
 // reads no draw node (a button's move, the morph build's first target, a type's begin callback,
 // a material set-up) maps nothing, with one line naming it however many batches meet it, and the
 // word stays, as the frame's draw then draws such a batch by its VIF1 data; so for the first pair
-// of id 0. Each node draw maps, and is one that mesh binding takes (`dtype_node_draw_known`);
-// the first pair of an id still decides. The table's pairs are the test's (game data no
-// document gives).
+// of id 0. Each node draw maps, and is one that mesh binding takes for an element of its type
+// (`dtype_node_draw_known`); the first pair of an id still decides. The table's pairs are the
+// test's (game data no document gives).
 TEST_F(Registry, ACallbackIdPairOfAFunctionThatIsNoNodeDrawMapsNothing) {
   bring_up_registry();
   const struct {

@@ -3,12 +3,13 @@
 // where the level keeps other things); or the level's main pack claims more bytes for the mesh
 // than its load read, its elements lying past them in the second pack, or, in a pack that holds
 // its files, in the file after it; or its element is of a registered draw type that binding does
-// not prepare (0x2060) with draw words the file gives, or of one it prepares (0x2010) whose node
-// draw id the level's callback-id table does not map, or maps to a node draw of another draw type.
-// The statue's model object refuses the mesh when it binds it (one line; nothing prepared, no group
-// list), the level loads and plays, its frames' chains still end, and the statue draws nothing.
-// And the room's batches with node draw words that name no node draw: the frame's draw calls
-// none of them, and the level plays on.
+// not prepare (0x2060) with draw words the file gives (among them another draw type's node draw),
+// or of one it prepares (0x2010) whose node draw id the level's callback-id table does not map,
+// or maps to a node draw of another draw type. The statue's model object refuses the mesh when
+// it binds it (one line; nothing prepared, no group list), the level loads and plays, its frames'
+// chains still end, and the statue draws nothing. And the room's batches with node draw words
+// that name no node draw of their type: the frame's draw calls none of them, and the level plays
+// on.
 //
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h); these tests write their own mesh, world file and packs over the fixture's.
@@ -77,6 +78,13 @@ class LevelMesh : public LevelMachine {
     std::snprintf(text, sizeof text, "%s (the element at +0x%x, type 0x%04x, node draw 0x%08x)",
                   fault, e, type, draw);
     return text;
+  }
+  // A stand-in at the entry of node draw `draw` that draws its node, noting the node's batch.
+  void watch_node_draw(u32 draw, std::vector<u32>& batches) {
+    on_call(draw, [&batches](GuestContext& c) {
+      batches.push_back(mem_load32(reg_u32(c, R_A0) + guest::DN_BATCH));
+      reg_set_u32(c, R_V0, 1);
+    });
   }
   // The machine booted into the play phase and the level entered; the lines it wrote.
   std::string entered() {
@@ -329,6 +337,87 @@ INSTANTIATE_TEST_SUITE_P(BindingsTypes, LevelMeshRows,
                            return std::string(name);
                          });
 
+// The statue's element of a registered draw type that binding does not prepare, 0x2060 (a model
+// type), keeps its file's node draw word: a word of no row id that a pair of the level's
+// callback-id table (game data no document gives: the test's pair 1) maps to a node draw, or that
+// node draw's address itself (the pair there all the same); or another type's row id whose pair
+// names that row's own node draw (a texture projector's copies' 0x1038 and its upload, the
+// refraction sphere's, the capture dome's, the wave capture surfaces'). Once the element was
+// bound with any of them, and the frame's draw called that other type's draw with the model's
+// draw node, which it read as its own record (the silhouette quads' never let the frame end).
+// Only the model renderer's draws are the type's: the element bound with another's is refused
+// as its mesh binds, with one line, and the level plays on; with each of the model renderer's
+// it binds and draws. And the element of a type no code gives node draws (0x1012) naming the
+// silhouette quads' or the strand field's, the draws the level's data names for its draw
+// resources, which read their batch's parameter block (and the silhouette quads' the draw
+// node's owner as a draw item): refused too. The other types' draws are watched by stand-ins at
+// their entries, which no case may reach.
+TEST_F(LevelMesh, AnElementNamingAnotherDrawTypesNodeDrawIsRefusedAndTheLevelStillRuns) {
+  using namespace guest;
+  constexpr u32 MODEL_DRAWS[] = {0x209d90, 0x20a050, 0x20a930, 0x20ab40,
+                                 0x20b7e0, 0x20b9c0, 0x20bc20};
+  constexpr u32 SILHOUETTE_QUADS = 0x22f910, STRAND_FIELD = 0x21f720, NOT_A_ROW_ID = 0x5a5a;
+  enum class Word { PAIRED_ID, ADDRESS, ROW_ID };
+  struct Case {
+    u16 type;
+    Word word;
+    u32 id, draw;  // the pair: the word is its id, or with ADDRESS its draw
+    const char* fault;  // nullptr: bound and drawn
+  };
+  std::vector<Case> cases;
+  for (u32 draw : DTYPE_NODE_DRAWS) {
+    const bool model = std::ranges::find(MODEL_DRAWS, draw) != std::end(MODEL_DRAWS);
+    const char* fault =
+        model ? nullptr : "an element's draw callback is a node draw of another draw type";
+    cases.push_back({0x2060, Word::PAIRED_ID, NOT_A_ROW_ID, draw, fault});
+    cases.push_back({0x2060, Word::ADDRESS, NOT_A_ROW_ID, draw, fault});
+  }
+  for (const auto& [row, own] : {std::pair{0x1038u, 0x254040u}, std::pair{0x8050u, 0x255460u},
+                                 std::pair{0x8040u, 0x259cc0u}, std::pair{0x7010u, 0x25a5f0u}})
+    cases.push_back({0x2060, Word::ROW_ID, row, own,
+                     "an element's draw callback is a node draw of another draw type"});
+  for (u32 draw : {SILHOUETTE_QUADS, STRAND_FIELD})
+    cases.push_back({0x1012, Word::PAIRED_ID, NOT_A_ROW_ID, draw,
+                     "an element's draw callback is a draw resource's"});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "type " << k.type << ", word " << int(k.word)
+                                    << ", id " << k.id << ", draw " << k.draw);
+    host::diag_limits_reset();  // a line for each case
+    const u32 word = k.word == Word::ADDRESS ? k.draw : k.id;
+    std::vector<u8> mesh = test::statue_mesh_file();
+    std::memcpy(&mesh[statue_element() + MELEM_TYPE], &k.type, 2);
+    std::memcpy(&mesh[statue_element() + DB_NODE_DRAW], &word, 4);
+    make_file("LEVELS/STATUE.MSH", mesh);
+    std::vector<u32> others_drew;  // the batches the other types' draws were given
+    for (u32 draw : DTYPE_NODE_DRAWS)
+      if (std::ranges::find(MODEL_DRAWS, draw) == std::end(MODEL_DRAWS))
+        watch_node_draw(draw, others_drew);
+    boot();
+    make_play_phase();
+    put_words(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES, {0, k.id, k.draw});
+    testing::internal::CaptureStderr();
+    enter_level();
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+    const std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    if (k.fault == nullptr) {
+      const u32 list = get_u32(statue_model() + MO_MAIN_GROUPS);
+      ASSERT_NE(list, 0u) << "the statue's mesh bound";
+      EXPECT_EQ(get_u32(get_u32(list + DBS_BATCHES) + DB_NODE_DRAW), k.draw);
+      played();
+    } else {
+      refused_then_played(err, element_fault(k.fault, statue_element(), k.type, word));
+    }
+    const std::string frames_err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines_with(err + frames_err, "[model]"), k.fault == nullptr ? 0u : 1u)
+        << err << frames_err;
+    EXPECT_EQ(lines_with(err + frames_err, "[draw]"), 0u) << err << frames_err;
+    EXPECT_TRUE(others_drew.empty()) << "another type's draw was given a node";
+    leave_level();
+    restart();
+  }
+}
+
 // ---- the room's node draw words ----
 
 // The room's batches with the node draw words a level's world data may hold (the level's data,
@@ -342,6 +431,28 @@ INSTANTIATE_TEST_SUITE_P(BindingsTypes, LevelMeshRows,
 // room's surfaces their words; the level draws 30 frames and its run goes on.
 class LevelRoom : public LevelMesh {
  protected:
+  // The level, its room's batches given `words`, loaded and played: the lines it gave.
+  std::string room_played(const test::RoomBatches& words) {
+    using namespace guest;
+    make_file("LEVELS/L01.WLD", test::room_world_file({}, words));
+    boot();
+    make_play_phase();
+    testing::internal::CaptureStderr();
+    enter_level();
+    EXPECT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+    played();
+    return testing::internal::GetCapturedStderr();
+  }
+  // The batch of the room's surface i: of the draw resource the block brought on its draw tree's
+  // node i (0 when there is none).
+  u32 room_batch(u32 i) {
+    using namespace guest;
+    const u32 room = get_u32(get_u32(get_u32(WORLD_STATE + WS_DATA) + WD_ITEMS));
+    const u32 root = get_u32(room + WI_DRAW_ROOT);
+    EXPECT_EQ(get_u32(root + NODE_CHILD_COUNT), test::ROOM_SURFACE_COUNT);
+    const u32 res = get_u32(get_u32(root + NODE_CHILDREN + 4 * i) + WDN_RES);
+    return res == 0 ? 0 : get_u32(get_u32(get_u32(res + DRES_ENTRIES)) + DBS_BATCHES);
+  }
   // Whether the VIF1 ring (its uncached mirror read as RAM) holds a reference of the frames'
   // chains to `qwords` of VIF data at `data`, as the frame's draw sends a batch by its data.
   static bool ring_refers_to(u32 data, u32 qwords) {
@@ -390,30 +501,15 @@ TEST_F(LevelRoom, ABatchOfNoNodeDrawIsDrawnByItsDataOrLeftOutAndTheLevelStillRun
     test::RoomBatches words;
     for (u32 i = 0; i < std::size(k.surfaces); ++i)
       words[i] = {k.surfaces[i].node_draw, k.surfaces[i].with_data};
-    make_file("LEVELS/L01.WLD", test::room_world_file({}, words));
     std::vector<u32> drawn_nodes;  // the batches of the nodes the node draw was given
-    on_call(STRAND_DRAW, [&drawn_nodes](GuestContext& c) {
-      drawn_nodes.push_back(mem_load32(reg_u32(c, R_A0) + DN_BATCH));
-      reg_set_u32(c, R_V0, 1);
-    });
-    boot();
-    make_play_phase();
-    testing::internal::CaptureStderr();
-    enter_level();
-    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
-    played();
-    const std::string err = testing::internal::GetCapturedStderr();
-    // The room's surfaces: the draw resources the block brought on its draw tree's nodes.
-    const u32 room = get_u32(get_u32(get_u32(WORLD_STATE + WS_DATA) + WD_ITEMS));
-    const u32 root = get_u32(room + WI_DRAW_ROOT);
-    ASSERT_EQ(get_u32(root + NODE_CHILD_COUNT), test::ROOM_SURFACE_COUNT);
+    watch_node_draw(STRAND_DRAW, drawn_nodes);
+    const std::string err = room_played(words);
     u32 lines = 0;
     for (u32 i = 0; i < std::size(k.surfaces); ++i) {
       const Surface& f = k.surfaces[i];
       SCOPED_TRACE(i);
-      const u32 node = get_u32(root + NODE_CHILDREN + 4 * i), res = get_u32(node + WDN_RES);
-      ASSERT_NE(res, 0u);
-      const u32 b = get_u32(get_u32(get_u32(res + DRES_ENTRIES)) + DBS_BATCHES);
+      const u32 b = room_batch(i);
+      ASSERT_NE(b, 0u);
       EXPECT_EQ(get_u32(b + DB_NODE_DRAW), f.node_draw) << "the word as the level holds it";
       // Drawn once a frame from the frame the room's block came in.
       const u32 calls = u32(std::ranges::count(drawn_nodes, b));
@@ -443,6 +539,58 @@ TEST_F(LevelRoom, ABatchOfNoNodeDrawIsDrawnByItsDataOrLeftOutAndTheLevelStillRun
       ++lines;
     }
     EXPECT_EQ(lines_with(err, "[draw]"), lines) << err;
+    leave_level();
+    restart();
+  }
+}
+
+// The room's batches, of the world's draw type 0x1011, naming by address (as a level's world data
+// may: its data, which no document gives) the node draw of another draw type: the backdrop
+// panel's, the camera dome's, the model renderer's seven, a texture projector's upload, the
+// refraction sphere's, the capture dome's, the wave capture surfaces'. Each was once called with
+// the room's draw node, which it read as its own record, every frame, and the surface was not
+// drawn. None is called: the batch is drawn by its VIF1 data, or, naming none, left out, with one
+// line each, and the level plays on. Two of the room's surfaces a case, the draws watched by
+// stand-ins at their entries.
+TEST_F(LevelRoom, ABatchNamingAnotherDrawTypesNodeDrawIsDrawnByItsDataOrLeftOut) {
+  using namespace guest;
+  constexpr u32 OTHER_TYPES_DRAWS[] = {0x1ee830, 0x262140, 0x209d90, 0x20a050, 0x20a930,
+                                       0x20ab40, 0x20b7e0, 0x20b9c0, 0x20bc20, 0x254040,
+                                       0x255460, 0x259cc0, 0x25a5f0};
+  for (u32 at = 0; at < std::size(OTHER_TYPES_DRAWS); at += 2) {
+    // The floor's and the back wall's, the surfaces the play phase's camera sees; every third
+    // without its data.
+    test::RoomBatches words;
+    for (u32 i = 0; i < 2; ++i) {
+      const u32 n = std::min<u32>(at + i, std::size(OTHER_TYPES_DRAWS) - 1);
+      words[i] = {OTHER_TYPES_DRAWS[n], (at + i) % 3 != 2};
+    }
+    SCOPED_TRACE(testing::Message() << std::hex << words[0].node_draw << ", "
+                                    << words[1].node_draw);
+    host::diag_limits_reset();  // the lines of each case
+    std::vector<u32> drawn_batches;  // the batches whose node the stand-ins were given
+    for (u32 draw : OTHER_TYPES_DRAWS) watch_node_draw(draw, drawn_batches);
+    const std::string err = room_played(words);
+    for (u32 i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      const u32 b = room_batch(i);
+      ASSERT_NE(b, 0u);
+      EXPECT_EQ(get_u32(b + DB_NODE_DRAW), words[i].node_draw) << "the word as the level holds it";
+      EXPECT_EQ(std::ranges::count(drawn_batches, b), 0);
+      const u32 data = get_u32(b + DB_DATA);
+      ASSERT_EQ(data != 0, words[i].with_data);
+      if (data != 0) {
+        EXPECT_TRUE(ring_refers_to(data, get_u16(b + DB_QWORDS))) << "drawn by its data";
+      }
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "[draw] batch at %08x: its node draw 0x%08x is no node draw of its type "
+                    "0x%04x: %s\n",
+                    b, words[i].node_draw, test::ROOM_BATCH_TYPE,
+                    data != 0 ? "drawn by its VIF1 data" : "left out");
+      EXPECT_EQ(lines_with(err, line), 1u) << err;
+    }
+    EXPECT_EQ(lines_with(err, "[draw]"), 2u) << err;
     leave_level();
     restart();
   }
