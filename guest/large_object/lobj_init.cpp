@@ -107,9 +107,8 @@ void lobj_init(GuestContext& c, u32 o, u32 kind, s32 key1, s32 key2, u32 name) {
   const bool passive = (mem_load8(o + LO_F488) & LO_F488_SUSPENDED) != 0;
   if (passive && model != 0) mo_vcall<void>(c, model, LO_MODEL_SLOT_PASSIVE);
   if (model != 0) {
-    const u32 instance = model_obj_get_instance(c, model);
     obj_ensure_helpers(c, o);
-    model_bind_matrix_set(c, instance, mem_load32(o + GOBJ_XFORM_HELPER));
+    model_obj_bind_matrices(c, model, mem_load32(o + GOBJ_XFORM_HELPER));
     model_obj_for_each_anim_entry(c, model);
   } else {
     obj_ensure_helpers(c, o);

@@ -313,6 +313,7 @@ TEST_F(LoActionsWorld, PlayAnimFansOutToTheSubParts) {
     put_u32(OBJ + LO_CHILDREN + 4 * i, sub[i]);
     put_u32(sub[i] + 204, MODEL + 0x1000 * (i + 1));
     put_u32(MODEL + 0x1000 * (i + 1) + MO_VTABLE, MO_TABLE);
+    put_u32(MODEL + 0x1000 * (i + 1) + MO_INSTANCE, INST);
   }
   // each model object asked to start the animation is asked whether it may start
   auto asked = [&](u32 model) { return ops_of(model, MO_SLOT_MAY_START).size(); };

@@ -21,6 +21,8 @@ class ModelVolume : public LinkTest {
       on_call(MODEL_OPS + slot, [this, slot](GuestContext& c) {
         model_calls.push_back({slot, reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2),
                                reg_u32(c, R_A3), reg_u32(c, R_SP)});
+        // The model's initialise gives it its instance, as the game's does from the heap.
+        if (slot == ST26_MODEL_SLOT_LOAD) put_u32(reg_u32(c, R_A0) + MO_INSTANCE, load_instance);
       });
     }
     put_u32(MODEL, MO_TABLE);
@@ -44,6 +46,7 @@ class ModelVolume : public LinkTest {
     u32 slot, a0, a1, a2, a3, sp;
   };
   std::vector<ModelCall> model_calls;
+  u32 load_instance = INSTANCE;
 };
 
 TEST_F(ModelVolume, ConstructionAndPoolElements) {
