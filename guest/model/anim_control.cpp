@@ -205,8 +205,8 @@ u32 model_obj_get_anim_res(GuestContext&, u32 obj) {
 GUEST_FUNCTION(model_obj_get_anim_res, 0x234aa0)
 
 void model_obj_set_flag20(GuestContext&, u32 obj, u32 on) {
+  if (!model_obj_has_instance(obj)) return;
   const u32 inst = mem_load32(obj + MO_INSTANCE);
-  if (inst == 0) return;
   const u8 f = mem_load8(inst + MINST_FLAGS);
   mem_store8(inst + MINST_FLAGS,
              (on & 1) != 0 ? u8(f | MINST_FLAG_ROOT_INCOMING) : u8(f & ~MINST_FLAG_ROOT_INCOMING));

@@ -493,13 +493,20 @@ constexpr u32 MO_CODE_FIRST = 0x232e20, MO_CODE_LAST = 0x2365e0;
 constexpr GuestSlotRef mo_own_slot(u32 slot) { return guest_slot_in_code(slot, MO_CODE_FIRST, MO_CODE_LAST); }
 // A slot of a model object's table (its +0): every call through that table goes by these two, so
 // the slot census counts the calls a model object receives (a large object's +468 holds its
-// model).
+// model). A model object the heap could not give (0 in its owner's field) receives no call: the
+// call is left out and answers 0 (one "[model]" line for each of the first 16 such calls).
 inline u32 mo_vslot(u32 model, u32 slot) { return cxx_vslot(model, slot); }
+void mo_no_model(u32 slot);
 template <typename R = void, typename... A>
 R mo_vcall(GuestContext& c, u32 model, u32 slot, A... args) {
+  if (model == 0) {
+    mo_no_model(slot);
+    return R();
+  }
   return ps2_invoke<R>(c, mo_vslot(model, slot), model, args...);
 }
-// The attach through the primary table's +76; every call there goes by this. The attach is not
+// The attach through the primary table's +76; every call there goes by this (none for 0, as
+// above). The attach is not
 // one of the model object's own operations, but the object relies on it making its argument the
 // owner (+96): where the model's table is the class's and its word there is no translated
 // function's entry, model_obj_attach answers the call. The word itself is not bound, as it may be
@@ -601,7 +608,8 @@ void model_obj_set_time(GuestContext& c, u32 obj, f32 seconds);
 s32 model_obj_decal_count(GuestContext& c, u32 obj);
 bool model_obj_complete(u32 obj);
 // Whether the heap gave the object its instance (initialisation said so in one line when it did
-// not): every user of the instance tests this first, and without it leaves out what needs it.
+// not): every user of the instance tests this first, and without it leaves out what needs it. A
+// model object the heap could not give at all (0, which its owner's fields then hold) has none.
 bool model_obj_has_instance(u32 obj);
 // Complete and with its instance: what the frame step, the pose and the draw need.
 bool model_obj_ready(u32 obj);

@@ -21,7 +21,17 @@ GUEST_FUNCTION(model_obj_create, 0x232e20)
 // Its game entry is not known: it answers the class's table from mo_attach.
 void model_obj_attach(GuestContext&, u32 obj, u32 owner) { mem_store32(obj + MO_OWNER, owner); }
 
+void mo_no_model(u32 slot) {
+  static host::DiagLimit limit(16);
+  if (limit.take())
+    host::diag("[model] no model object (the heap gave none): its call +%u is left out\n", slot);
+}
+
 void mo_attach(GuestContext& c, u32 model, u32 owner) {
+  if (model == 0) {
+    mo_no_model(MO_SLOT_ATTACH);
+    return;
+  }
   const u32 word = mo_vslot(model, MO_SLOT_ATTACH);
   if (mem_load32(model + MO_VTABLE) == MO_TABLE && !guest_function_exists(word)) {
     model_obj_attach(c, model, owner);
@@ -87,7 +97,7 @@ bool model_obj_complete(u32 obj) {
 
 bool model_obj_ready(u32 obj) { return model_obj_complete(obj) && model_obj_has_instance(obj); }
 
-bool model_obj_has_instance(u32 obj) { return mem_load32(obj + MO_INSTANCE) != 0; }
+bool model_obj_has_instance(u32 obj) { return obj != 0 && mem_load32(obj + MO_INSTANCE) != 0; }
 
 void model_obj_init(GuestContext& c, u32 obj, u32 anim_holder, u32 mesh_holder, u32 tex0, u32 tex1,
                     u32 tex2, u32 tex3, u32 tex4) {

@@ -12,8 +12,7 @@ namespace model_queries_detail {
 
 // The instance's array at `field` (its bone matrices or socket records), 0 without one.
 u32 mo_instance_array(u32 obj, u32 field) {
-  const u32 inst = mem_load32(obj + MO_INSTANCE);
-  return inst == 0 ? 0 : mem_load32(inst + field);
+  return model_obj_has_instance(obj) ? mem_load32(mem_load32(obj + MO_INSTANCE) + field) : 0;
 }
 
 }  // namespace model_queries_detail
@@ -35,7 +34,9 @@ u32 model_obj_slot_value(GuestContext&, u32 obj) {
 }
 GUEST_FUNCTION(model_obj_slot_value, 0x234cd0)
 
-u32 model_obj_get_instance(GuestContext&, u32 obj) { return mem_load32(obj + MO_INSTANCE); }
+u32 model_obj_get_instance(GuestContext&, u32 obj) {
+  return model_obj_has_instance(obj) ? mem_load32(obj + MO_INSTANCE) : 0;
+}
 GUEST_FUNCTION(model_obj_get_instance, 0x234cf0, 0x234d00)
 
 void model_obj_bind_matrices(GuestContext& c, u32 obj, u32 record) {
