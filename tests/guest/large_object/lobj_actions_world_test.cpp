@@ -409,6 +409,18 @@ TEST_F(LoActionsDraw, DrawSamplesTheGroundOnlyAfterAMove) {
   EXPECT_EQ(extra[3].a[1], 4u);
 }
 
+// A player the heap gave no target link targets nothing: no marker of its is drawn, whatever
+// address 0 holds where a link would name its target.
+TEST_F(LoActionsDraw, APlayerWithoutATargetLinkHasNoMarker) {
+  constexpr u32 M0 = 0x76a000;
+  spin_marker(M0), undrawn(M0);
+  player(0, OBJ2, {5, 20, 50, 1}, OBJ, M0);
+  put_u32(OBJ2 + LO_TARGET_LINK, 0);
+  put_u32(8, OBJ);  // a link's target word, +8
+  call(0x16c100, OBJ, 3u, 4u);
+  EXPECT_FALSE(drawn(M0));
+}
+
 TEST_F(LoActionsDraw, MarkersForPlayersTargetingItWithinRange) {
   constexpr u32 M0 = 0x76a000, M1 = 0x76a800;
   for (u32 m : {M0, M1}) spin_marker(m), undrawn(m);
