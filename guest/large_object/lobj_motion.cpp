@@ -36,7 +36,8 @@ void lobj_track_velocity(GuestContext& c, u32 o, f32 dt) {
     mo_vcall<void>(c, model, LO_MODEL_SLOT_SETTLE);
     const f32 scale = dt > 0.0f ? fpu_div(1.0f, dt) : 1.0f;
     for (u32 k = 0; k < 12; k += 4) {
-      const f32 v = fpu_sub(mem_loadf(o + LO_POSITION + k), mem_loadf(model + LO_MODEL_TRANSLATION + k));
+      const f32 v =
+          fpu_sub(mem_loadf(o + LO_POSITION + k), mem_loadf(model + LO_MODEL_TRANSLATION + k));
       mem_storef(o + LO_VELOCITY + k, dt > 0.0f ? fpu_mul(v, scale) : v);
     }
   }

@@ -147,7 +147,8 @@ void model_obj_resume_anim(GuestContext& c, u32 obj) {
 GUEST_FUNCTION(model_obj_resume_anim, 0x234710)
 
 void model_obj_set_frame_rate(GuestContext&, u32 obj, f32 rate) {
-  if (model_obj_has_instance(obj)) mem_storef(mem_load32(obj + MO_INSTANCE) + MINST_TIME_FACTOR, rate);
+  if (model_obj_has_instance(obj))
+    mem_storef(mem_load32(obj + MO_INSTANCE) + MINST_TIME_FACTOR, rate);
   const u32 second = mem_load32(obj + MO_SECOND_INSTANCE);
   if (second != 0) mem_storef(second + MO_SECOND_RATE, rate);
 }
@@ -192,7 +193,8 @@ u32 model_obj_drive_query(GuestContext& c, u32 obj) {
 GUEST_FUNCTION(model_obj_drive_query, 0x234a50)
 
 void model_obj_set_aux_anim_res(GuestContext&, u32 obj, u32 resource) {
-  if (model_obj_has_instance(obj)) mem_store32(mem_load32(obj + MO_INSTANCE) + MINST_RESOURCE2, resource);
+  if (model_obj_has_instance(obj))
+    mem_store32(mem_load32(obj + MO_INSTANCE) + MINST_RESOURCE2, resource);
   const u32 second = mem_load32(obj + MO_SECOND_INSTANCE);
   if (second != 0) mem_store32(second + MO_SECOND_RES, resource);
 }

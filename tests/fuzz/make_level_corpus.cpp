@@ -489,8 +489,9 @@ int main(int argc, char** argv) {
     // The statue's model made as its prop makes it, the heap cut to the model object and no room
     // past it, or room for its group list only: the model object got no instance, and its
     // binding once stored the bound record at address 0x124.
-    for (const auto& [name, room] : {std::pair{"level_statue_prop_model_without_room_past_it", 0u},
-                                     std::pair{"level_statue_prop_model_with_room_for_its_groups", 64u}})
+    for (const auto& [name, room] :
+         {std::pair{"level_statue_prop_model_without_room_past_it", 0u},
+          std::pair{"level_statue_prop_model_with_room_for_its_groups", 64u}})
       repros.write("levelpacks", name,
                    prop_models_input(claiming_pack(Claim::NONE, resources, 0), resources, room));
     // The statue's element of type 0x2010, which binding prepares with the node draw id 0x2080,

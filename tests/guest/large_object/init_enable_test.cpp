@@ -104,8 +104,8 @@ TEST_F(LobjInit, WithoutRoomForItsModelObjectTheObjectIsMadeWithoutOne) {
   EXPECT_EQ(ops_of(OBJ, LO_SLOT_RESOURCE).size(), 1u) << "the rest of the object is made";
   EXPECT_TRUE(ops_of(0, MO_SLOT_ATTACH).empty());
   char line[80];
-  std::snprintf(line, sizeof line, "[lobj] object at %08x: no room on the heap for its model object\n",
-                OBJ);
+  std::snprintf(line, sizeof line,
+                "[lobj] object at %08x: no room on the heap for its model object\n", OBJ);
   EXPECT_NE(err.find(line), std::string::npos) << err;
 }
 

@@ -3,19 +3,16 @@
 // or written from address 0 up: low memory holds a pattern while each case runs, so that a read
 // through 0 would answer the pattern (a table there names no function) and a write through 0
 // would change it.
-#include <cstring>
 #include <functional>
 
 #include "guest/large_object/lobj_actions.h"
 #include "guest/large_object/lobj_secondary.h"
-#include "runtime/core/owned_memory.h"
 #include "tests/guest/large_object/lobj_actions_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace lobj_test {
 namespace {
 
-constexpr u8 LOW_PATTERN = 0xa5;
-constexpr u32 LOW_BYTES = owned::LIBC_STATE;  // the low memory nothing of the run-time uses
 constexpr u32 PAIR_RECORD = 0x7a0000, MESSAGE = 0x7a1000, TABLE = 0x7a2000;
 
 class LobjMissingBlocks : public LobjActionsTest {
@@ -27,14 +24,6 @@ class LobjMissingBlocks : public LobjActionsTest {
     put_u32(OBJ + LO_COMPONENT, 0);
     put_u32(OBJ + LO_TARGET_LINK, 0);
     put_u32(OBJ + LO_VTABLE, LO_VTABLE_ADDRESS);
-  }
-  bool low_memory_kept(const std::function<void()>& op) {
-    std::memset(mem_host_ptr(0), LOW_PATTERN, LOW_BYTES);
-    op();
-    const u8* low = static_cast<const u8*>(mem_host_ptr(0));
-    for (u32 a = 0; a < LOW_BYTES; ++a)
-      if (low[a] != LOW_PATTERN) return false;
-    return true;
   }
   u32 message(u16 code, std::initializer_list<u32> payload) {
     for (u32 w = 0; w < 0x60; w += 4) put_u32(MESSAGE + w, 0);
@@ -98,7 +87,7 @@ TEST_F(LobjMissingBlocks, WithoutItsModelObjectTheModelsStepsAreLeftOut) {
     SCOPED_TRACE(k.what);
     ops.clear();
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(low_memory_kept(k.run)) << "low memory changed";
+    EXPECT_TRUE(test::low_memory_kept(k.run)) << "low memory changed";
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(model_calls(), 0u) << "a call through a model object at 0";
   }
@@ -121,7 +110,7 @@ TEST_F(LobjMissingBlocks, WithoutItsComponentOrTargetLinkNothingOfThemIsTouched)
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    EXPECT_TRUE(low_memory_kept(k.run)) << "low memory changed";
+    EXPECT_TRUE(test::low_memory_kept(k.run)) << "low memory changed";
   }
 }
 

@@ -3,20 +3,19 @@
 // instance leaves it out and answers as for an object without animation data, and nothing is
 // read or written from address 0 up. Low memory holds a pattern while the operations run, so a
 // read through 0 would answer the pattern and a write through 0 would change i
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render_lists/render_lists.h"
 #include "runtime/core/owned_memory.h"
 #include "tests/guest/model/model_object_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace model_test {
 namespace no_instance_test {
 
-constexpr u8 LOW_PATTERN = 0xa5;
-constexpr u32 LOW_BYTES = owned::LIBC_STATE;  // the low memory nothing of the run-time uses
 
 class NoInstance : public ModelObjectTest {
  protected:
@@ -37,14 +36,6 @@ class NoInstance : public ModelObjectTest {
     put_words(HELPER + XNODE_MATRICES, {0x22});
   }
   // Runs `op` with low memory holding the pattern; false when a byte of it changed.
-  bool low_memory_kept(const std::function<void()>& op) {
-    std::memset(mem_host_ptr(0), LOW_PATTERN, LOW_BYTES);
-    op();
-    const u8* low = static_cast<const u8*>(mem_host_ptr(0));
-    for (u32 a = 0; a < LOW_BYTES; ++a)
-      if (low[a] != LOW_PATTERN) return false;
-    return true;
-  }
   bool is_identity(u32 m) {
     for (u32 r = 0; r < 4; ++r)
       for (u32 k = 0; k < 4; ++k)
@@ -121,7 +112,8 @@ TEST_F(NoInstance, EveryUserOfTheInstanceLeavesItOut) {
       {"the bones: at rest", [this] {
          for (u32 entry : {0x234d10u, 0x234d70u, 0x234da0u}) {
            const u32 m = call<u32>(entry, OBJ, 3u);
-           EXPECT_EQ(m, owned::MODEL_REST_BONE + (entry == 0x234da0u ? 64 : 0)) << std::hex << entry;
+           EXPECT_EQ(m, owned::MODEL_REST_BONE + (entry == 0x234da0u ? 64 : 0))
+               << std::hex << entry;
            EXPECT_TRUE(is_identity(m)) << std::hex << entry;
          }
        }},
@@ -149,7 +141,7 @@ TEST_F(NoInstance, EveryUserOfTheInstanceLeavesItOut) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     calls.clear();
-    EXPECT_TRUE(low_memory_kept([&] { k.check(); })) << "low memory changed";
+    EXPECT_TRUE(test::low_memory_kept([&] { k.check(); })) << "low memory changed";
   }
 }
 
@@ -157,7 +149,7 @@ TEST_F(NoInstance, EveryUserOfTheInstanceLeavesItOut) {
 TEST_F(NoInstance, AModelObjectTheHeapCouldNotGiveAnswersNothingAndTakesNoCall) {
   using namespace guest;
   std::string err;
-  EXPECT_TRUE(low_memory_kept([&] {
+  EXPECT_TRUE(test::low_memory_kept([&] {
     EXPECT_EQ(call<u32>(0x234cf0, 0u), 0u);
     EXPECT_EQ(call<u32>(0x234aa0, 0u), 0u);
     EXPECT_EQ(call<s32>(0x234e10, 0u, 3u, 0u), -1);

@@ -159,8 +159,8 @@ TEST_F(ModelVolume, WithoutRoomForTheModelObjectNothingOfTheModelIsCalled) {
   EXPECT_EQ(get_u32(OBJ26 + ST26_MODEL), 0u);
   EXPECT_EQ(get_u32(OBJ26 + ST26_HANDLE_COUNT), 0u);
   char line[80];
-  std::snprintf(line, sizeof line, "[st26] object at %08x: no room on the heap for its model object\n",
-                OBJ26);
+  std::snprintf(line, sizeof line,
+                "[st26] object at %08x: no room on the heap for its model object\n", OBJ26);
   EXPECT_NE(err.find(line), std::string::npos) << err;
   put_u32(INSTANCE + MINST_HANDLE_COUNT, 2);  // what address 0's instance field would not hold
   st26_refresh(ctx, OBJ26);

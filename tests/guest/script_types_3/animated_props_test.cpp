@@ -252,7 +252,8 @@ TEST_F(Props3Animated, APropTheHeapLeavesShortIsNeitherAnimatedNorPosed) {
     u32 room;  // the heap's free bytes
     bool item;
   } cases[] = {{"no room", 0, false},
-               {"room for the draw item and the placements", DITEM_BYTES + 2 * 64 + 16 + 256, true}};
+               {"room for the draw item and the placements", DITEM_BYTES + 2 * 64 + 16 + 256,
+                true}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     animated37();
@@ -267,7 +268,8 @@ TEST_F(Props3Animated, APropTheHeapLeavesShortIsNeitherAnimatedNorPosed) {
     EXPECT_EQ(get_u32(P37 + ST37_ITEM) != 0, k.item);
     EXPECT_EQ(get_u32(P37 + ST37_ATTACH_COUNT), k.item ? 2u : 0u);
     char line[96];
-    std::snprintf(line, sizeof line, "[st37] prop at %08x: no room on the heap for its model instance", P37);
+    std::snprintf(line, sizeof line,
+                  "[st37] prop at %08x: no room on the heap for its model instance", P37);
     EXPECT_NE(err.find(line), std::string::npos) << err;
     std::vector<u32> placements;
     const u32 attach = get_u32(P37 + ST37_ATTACH);
@@ -276,10 +278,12 @@ TEST_F(Props3Animated, APropTheHeapLeavesShortIsNeitherAnimatedNorPosed) {
     call<void>(0x18db30, P37);  // the enable: the volume on the model's box
     const u32 volume = get_u32(P37 + STB1_VOLUME);
     ASSERT_NE(volume, 0u);
-    for (u32 box : {CV_BOX_MIN, CV_BOX_MAX}) EXPECT_EQ(get_vec4(volume + box), (test::Vec4{4, 5, 6, 0}));
+    for (u32 box : {CV_BOX_MIN, CV_BOX_MAX})
+      EXPECT_EQ(get_vec4(volume + box), (test::Vec4{4, 5, 6, 0}));
     put_vec4(P37 + GOBJ_MATRIX + 48, {7, 8, 9, 1});
     call<void>(0x18e460, P37, 0.016f);  // the update
-    for (u32 box : {CV_BOX_MIN, CV_BOX_MAX}) EXPECT_EQ(get_vec4(volume + box), (test::Vec4{7, 8, 9, 0}));
+    for (u32 box : {CV_BOX_MIN, CV_BOX_MAX})
+      EXPECT_EQ(get_vec4(volume + box), (test::Vec4{7, 8, 9, 0}));
     EXPECT_EQ(get_u8(P37 + ST37_WINDOW), 1);
     call<void>(0x18ddd0, P37, 0, 0, 0u, 0u, 0xffffffffu, 1.0f);  // a request: dropped
     EXPECT_EQ(get_u8(P37 + ST37_PENDING), 0);

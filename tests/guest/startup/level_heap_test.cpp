@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "guest/model/model.h"
+#include "guest/render/render.h"
 #include "guest/script/script.h"
 #include "guest/script_types_3/prop_types.h"
 #include "guest/script_types_3/script_types_3.h"
