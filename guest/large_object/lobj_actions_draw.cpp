@@ -25,8 +25,9 @@ constexpr f32 LOMARK_LIFTS[2] = {LOMARK_LIFT, LOMARK_LIFT_SECOND};
 
 void lobj_draw(GuestContext& c, u32 o, u32 a1, u32 a2) {
   if ((mem_load8(o + LO_F495) & LOACT_F495_DRAWN) == 0) return;
+  // An object the heap gave no model object draws its parts without it.
   const u32 model = mem_load32(o + LO_MODEL);
-  if ((mem_load8(o + LO_F488) & LO_F488_SUSPENDED) == 0) {
+  if (model != 0 && (mem_load8(o + LO_F488) & LO_F488_SUSPENDED) == 0) {
     f32 d2 = 0.0f;
     for (u32 k = 0; k < 12; k += 4) {
       const f32 d = fpu_sub(mem_loadf(model + MO_WORLD_TRANSLATION + k), mem_loadf(o + LO_VOLUME_VECTOR + k));
@@ -41,7 +42,7 @@ void lobj_draw(GuestContext& c, u32 o, u32 a1, u32 a2) {
     }
   }
   const u32 mask = mem_load32(o + LOACT_LIGHT_MASK);
-  mo_vcall<void>(c, model, LOACT_MODEL_SLOT_DRAW, a1, mask, a2);
+  if (model != 0) mo_vcall<void>(c, model, LOACT_MODEL_SLOT_DRAW, a1, mask, a2);
   const u8 counts = mem_load8(o + LO_F491);
   const u32 go464 = (counts & LO_F491_GO464_MASK) >> LO_F491_GO464_SHIFT;
   for (u32 i = 0; i < go464; ++i)
@@ -59,7 +60,8 @@ void lobj_draw_target_markers(GuestContext& c, u32 o, u32 a1, u32 a2) {
   u32 markers[LOMARK_PLAYERS] = {0, 0};
   for (u32 k = 0; k < LOMARK_PLAYERS; ++k) {
     const u32 player = registry_object_by_key(c, s32(k));
-    if (player == 0 || mem_load32(mem_load32(player + LO_TARGET_LINK) + LOMARK_PLAYER_TARGET) != o) continue;
+    const u32 link = player != 0 ? mem_load32(player + LO_TARGET_LINK) : 0;  // 0: no target
+    if (link == 0 || mem_load32(link + LOMARK_PLAYER_TARGET) != o) continue;
     const f32 dx = fpu_sub(mem_loadf(player + LO_POSITION), mem_loadf(o + LO_POSITION));
     const f32 dy = fpu_sub(mem_loadf(player + LO_POSITION + 4), mem_loadf(o + LO_POSITION + 4));
     if (fpu_add(fpu_mul(dx, dx), fpu_mul(dy, dy)) < LOMARK_RANGE_SQ)

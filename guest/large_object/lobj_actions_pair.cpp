@@ -50,7 +50,8 @@ u32 lobj_pair_participant_ok(GuestContext& c, u32 o, u32 r) {
     if (ps2_invoke<u32>(c, condition, o, u32(pair_id(r, PAIRREC_FORBIDDEN, i))) != 0) return 0;
     guest_back_edge(c, 0x175ba0);
   }
-  const u32 controller = mem_load32(mem_load32(o + LO_MODEL) + MO_DRAW_OBJECT);
+  const u32 model = mem_load32(o + LO_MODEL);  // 0: the heap gave none, no layers
+  const u32 controller = model != 0 ? mem_load32(model + MO_DRAW_OBJECT) : 0;
   const u32 a = mdraw_bone0_layer_a(c, controller), b = mdraw_bone0_layer_b(c, controller);
   if (a == 0 && b == 0) return 0;
   const s32 excluded = s32(pair_count(r, PAIRREC_EXCLUDED_COUNT));

@@ -109,8 +109,8 @@ void lobj_spawn_kind_object(GuestContext& c, u32 o, u32 definition, u32 attach_i
   if (!go) return;
   GuestFrame frame(c, 64);
   const u32 s = frame.at(0);
-  const u32 model = mem_load32(o + LO_MODEL);
-  if (mo_vcall<u32>(c, model, LOSPAWN_MODEL_SLOT_BUSY) == 0) {
+  const u32 model = mem_load32(o + LO_MODEL);  // 0: the heap gave none, as if busy
+  if (model != 0 && mo_vcall<u32>(c, model, LOSPAWN_MODEL_SLOT_BUSY) == 0) {
     lobj_aim_matrix(c, s, o, attach_id);
   } else {
     mat4_identity(c, s);

@@ -27,7 +27,8 @@ void flag_value_reset(GuestContext& c, u32 o) {
 }  // namespace
 
 s32 lobj_model_rec1840_query(GuestContext& c, u32 o) {
-  const u32 record = mem_load32(mem_load32(o + LO_MODEL) + MO_DRAW_OBJECT);
+  const u32 model = mem_load32(o + LO_MODEL);  // 0: the heap gave none
+  const u32 record = model != 0 ? mem_load32(model + MO_DRAW_OBJECT) : 0;
   return record == 0 ? -1 : mdraw_bone0_anim(c, record);
 }
 GUEST_FUNCTION(lobj_model_rec1840_query, 0x16be00)

@@ -14,6 +14,7 @@
 #include "guest/state_handlers/target_queries.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace {
@@ -81,8 +82,12 @@ void lobj_init(GuestContext& c, u32 o, u32 kind, s32 key1, s32 key2, u32 name) {
   ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_INIT_264), o, mem_loadf(LO_INIT_FLOAT));
   const u32 model = model_obj_create(c, kind, o);
   mem_store32(o + LO_MODEL, model);
-  // Only kind 0 makes a model object; without one the model's own steps are left out.
+  // Only kind 0 makes a model object (and only while the heap has room for one); without one the
+  // model's own steps are left out.
   if (model != 0) mo_attach(c, model, o);
+  static host::DiagLimit no_model(8);
+  if (model == 0 && kind == 0 && no_model.take())
+    host::diag("[lobj] object at %08x: no room on the heap for its model object\n", o);
   mem_store32(o + LO_RUNNER, 0);
   const u32 link = heap_alloc(c, TARGET_LINK_BYTES);
   mem_store32(o + LO_TARGET_LINK, link);
@@ -107,9 +112,8 @@ void lobj_init(GuestContext& c, u32 o, u32 kind, s32 key1, s32 key2, u32 name) {
   const bool passive = (mem_load8(o + LO_F488) & LO_F488_SUSPENDED) != 0;
   if (passive && model != 0) mo_vcall<void>(c, model, LO_MODEL_SLOT_PASSIVE);
   if (model != 0) {
-    const u32 instance = model_obj_get_instance(c, model);
     obj_ensure_helpers(c, o);
-    model_bind_matrix_set(c, instance, mem_load32(o + GOBJ_XFORM_HELPER));
+    model_obj_bind_matrices(c, model, mem_load32(o + GOBJ_XFORM_HELPER));
     model_obj_for_each_anim_entry(c, model);
   } else {
     obj_ensure_helpers(c, o);

@@ -74,7 +74,8 @@ void reset_to_state(GuestContext& c, u32 o) {
   lobj_clear_bits(o, LO_F490, 0x80);
   mem_store32(o + LO_REACTION_MASK, 0);
   lobj_clear_bits(o, LO_F493, 0x80);
-  model_flag4_set(c, model_obj_get_instance(c, mem_load32(o + LO_MODEL)), 1, 0.1f);
+  if (const u32 inst = model_obj_get_instance(c, mem_load32(o + LO_MODEL)); inst != 0)
+    model_flag4_set(c, inst, 1, 0.1f);
   mem_store8(o + ROTATION_LOCK, 0);
   lobj_clear_bits(o, LO_F488, 0x20);
   mem_store8(o + LO_F488, u8((mem_load8(o + LO_F488) & ~0x01) | 0x08));
@@ -89,8 +90,8 @@ u32 subcode(GuestContext& c, u32 o, u32 m) {
   switch (target) {
     case CASE_STATE_MATCH: {
       if (lobj_state_id(c, o) == v) raise(c, o, 21);
-      const u32 model = mem_load32(o + LO_MODEL);
-      if (s32(mem_load32(model + MODEL_STATE_ID)) == v)
+      const u32 model = mem_load32(o + LO_MODEL);  // 0: the heap gave none
+      if (model != 0 && s32(mem_load32(model + MODEL_STATE_ID)) == v)
         mem_store8(model + MODEL_STATE_FLAGS, mem_load8(model + MODEL_STATE_FLAGS) | 0x10);
       return 1;
     }
@@ -152,17 +153,20 @@ bool lobj_msg_sound_request(GuestContext& c, u32 o, u32 m, u32 r) {
 
 u32 lobj_handle_message(GuestContext& c, u32 o, u32 m) {
   const s32 code = s16(mem_load16(m + OMSG_CODE));
+  // An object the heap gave no target link has no target to clear.
   const u32 link = mem_load32(o + LO_TARGET_LINK);
   if (code == CODE_LINK) {
     switch (word(m, 36)) {
       case LINK_CLEARED:
-        mem_store32(link + LO_TARGET_LINK_WORD32, 0);
+        if (link != 0) mem_store32(link + LO_TARGET_LINK_WORD32, 0);
         return 1;
       case LINK_REMOVED: return lobj_linked_remove(c, o, word(m, 32));
       case LINK_ADDED: return lobj_linked_add(c, o, word(m, 32));
       case LINK_DESTROYED:
-        objkind_set_target(c, link, 0, 1);
-        mem_store32(link + LO_TARGET_LINK_WORD32, 0);
+        if (link != 0) {
+          objkind_set_target(c, link, 0, 1);
+          mem_store32(link + LO_TARGET_LINK_WORD32, 0);
+        }
         return 1;
       default: break;
     }

@@ -30,12 +30,16 @@ void set_event_vector(u32 o, u8 bit, u32 at, u32 v) {
 
 void lobj_track_velocity(GuestContext& c, u32 o, f32 dt) {
   if (!updated_once(o)) return;
+  // Without a model object (the heap gave none) nothing settles and the velocity is not taken.
   const u32 model = mem_load32(o + LO_MODEL);
-  mo_vcall<void>(c, model, LO_MODEL_SLOT_SETTLE);
-  const f32 scale = dt > 0.0f ? fpu_div(1.0f, dt) : 1.0f;
-  for (u32 k = 0; k < 12; k += 4) {
-    const f32 v = fpu_sub(mem_loadf(o + LO_POSITION + k), mem_loadf(model + LO_MODEL_TRANSLATION + k));
-    mem_storef(o + LO_VELOCITY + k, dt > 0.0f ? fpu_mul(v, scale) : v);
+  if (model != 0) {
+    mo_vcall<void>(c, model, LO_MODEL_SLOT_SETTLE);
+    const f32 scale = dt > 0.0f ? fpu_div(1.0f, dt) : 1.0f;
+    for (u32 k = 0; k < 12; k += 4) {
+      const f32 v =
+          fpu_sub(mem_loadf(o + LO_POSITION + k), mem_loadf(model + LO_MODEL_TRANSLATION + k));
+      mem_storef(o + LO_VELOCITY + k, dt > 0.0f ? fpu_mul(v, scale) : v);
+    }
   }
   const u32 d = mem_load32(o + LO_DEFINITION);
   if (registry_active_by_object(c, o) == 0 && !frozen(o) && lobj_component_code_is14(c, o) == 0 &&

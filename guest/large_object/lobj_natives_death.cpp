@@ -24,10 +24,12 @@ void lon_cues(GuestContext& c, u32 o) {
   if (const u32 killer = mem_load32(o + LO_KILLER)) cue_request(c, killer, LON_CUE_KILLER);
 }
 
-// The component is always there once the object is initialised; its script object may not be.
+// An object the heap gave no component has no script part to tell, nor has a component without
+// its script object.
 void lon_component_event(GuestContext& c, u32 o, u32 name) {
-  if (const u32 script = mem_load32(mem_load32(o + LO_COMPONENT) + LOC_SCRIPT))
-    st20_script_event(c, script, name);
+  const u32 component = mem_load32(o + LO_COMPONENT);
+  if (component == 0) return;
+  if (const u32 script = mem_load32(component + LOC_SCRIPT)) st20_script_event(c, script, name);
 }
 
 void lon_related_event(GuestContext& c, u32 related) {

@@ -41,9 +41,11 @@ void restart_machine(GuestContext& c, u32 component) {
 
 }  // namespace
 
+// Without a component (the heap gave none) or its state there is no entry.
 u32 lobj_component_entry(u32 o) {
   const u32 component = mem_load32(o + LO_COMPONENT);
-  const u32 state = mem_load32(component + LOC_STATE);
+  const u32 state = component != 0 ? mem_load32(component + LOC_STATE) : 0;
+  if (state == 0) return 0;
   return mem_load32(mem_load32(component + LOC_ENTRIES) + 4 * mem_load32(state + LOSTATE_INDEX));
 }
 
@@ -135,8 +137,11 @@ u32 lobj_get_state_code(GuestContext&, u32 o) {
 }
 GUEST_FUNCTION(lobj_get_state_code, 0x176010)
 
+// Without a component (the heap gave none) or its state, the code of no state: 0.
 u32 lobj_component_code(GuestContext&, u32 o) {
-  return mem_load32(mem_load32(mem_load32(o + LO_COMPONENT) + LOC_STATE) + LOSTATE_KIND);
+  const u32 component = mem_load32(o + LO_COMPONENT);
+  const u32 state = component != 0 ? mem_load32(component + LOC_STATE) : 0;
+  return state != 0 ? mem_load32(state + LOSTATE_KIND) : 0;
 }
 GUEST_FUNCTION(lobj_component_code, 0x176000)
 
@@ -149,7 +154,8 @@ GUEST_FUNCTION(lobj_component_code_is14, 0x175e50)
 
 void lobj_component_notify14(GuestContext& c, u32 o) {
   if (lobj_component_code_is14(c, o) == 0) return;
-  const u32 partner = mem_load32(mem_load32(o + LO_MODEL) + MO_WORD_2180);
+  const u32 model = mem_load32(o + LO_MODEL);  // 0: the heap gave none, no partner
+  const u32 partner = model != 0 ? mem_load32(model + MO_WORD_2180) : 0;
   if (const u32 component = mem_load32(o + LO_COMPONENT)) restart_machine(c, component);
   if (partner != 0)
     if (const u32 component = mem_load32(partner + LO_COMPONENT)) restart_machine(c, component);

@@ -27,8 +27,9 @@ constexpr s32 SETUP_STACK_KEYS[8] = {23, 150, 151, 152, 153, 154, 155, 156};
 // record of that pair.
 void pair_events(GuestContext& c, u32 o) {
   raise(c, o, EVENT_PAIR_FORMED);
-  const u32 record = mem_load32(mem_load32(o + LO_MODEL) + PLINK_RECORD);
-  for (s32 j = 0; j < s32(mem_load32(record + PAIRREC_EVENT_COUNT)); ++j) {
+  const u32 model = mem_load32(o + LO_MODEL);  // 0: the heap gave none, no record
+  const u32 record = model != 0 ? mem_load32(model + PLINK_RECORD) : 0;
+  for (s32 j = 0; record != 0 && j < s32(mem_load32(record + PAIRREC_EVENT_COUNT)); ++j) {
     raise(c, o, mem_load32(record + PAIRREC_EVENTS + 4 * u32(j)));
     guest_back_edge(c, 0x178610);
   }
@@ -120,9 +121,14 @@ void lobj_script_flags_flush(GuestContext& c, u32 o) {
 }
 GUEST_FUNCTION(lobj_script_flags_flush, 0x178940)
 
+// An object the heap gave no model object sets nothing up but keeps the table.
 void lobj_model_setup(GuestContext& c, u32 o, u32 table) {
   using namespace losec;
   const u32 model = mem_load32(o + LO_MODEL);
+  if (model == 0) {
+    mem_store32(o + LO_MODEL_TABLE, table);
+    return;
+  }
   auto v = [&](s32 key) { return table16_find(c, table, key); };
   // Twelve stack arguments in 8-byte slots, then the seven words whose address is one of them.
   GuestFrame frame(c, 128);

@@ -43,7 +43,8 @@ void direction_events(GuestContext& c, u32 o, u32 point, u32 data, bool edge_ins
 // The group pass-on of code 27: every large object linked to a large object that the component's
 // group script lists hears the event on its component's script part.
 void group_pass_on(GuestContext& c, u32 o) {
-  const u32 group = mem_load32(mem_load32(o + LO_COMPONENT) + LOSEC_COMP_GROUP);
+  const u32 component = mem_load32(o + LO_COMPONENT);  // 0: the heap gave none, no group
+  const u32 group = component != 0 ? mem_load32(component + LOSEC_COMP_GROUP) : 0;
   if (group == 0) return;
   const u32 list = instance_of(group);
   for (s32 i = 0; i < s32(mem_load32(list + 36)); ++i) {
@@ -72,7 +73,7 @@ void named_event(GuestContext& c, u32 o, u32 m, u32 format, u32 member_format) {
   const u32 component = mem_load32(o + LO_COMPONENT);
   const u32 part = script_part(component);
   if (part != 0) script_event(c, part, name);
-  const u32 members = mem_load32(component + LOSEC_COMP_MEMBERS);
+  const u32 members = component != 0 ? mem_load32(component + LOSEC_COMP_MEMBERS) : 0;
   if (members == 0) return;
   snprintf_args(c, name, NAME_BYTES, member_format, {u64(n)});
   const s32 k = st21_find_member(c, members, o);

@@ -113,8 +113,10 @@ bool candidate_ok(GuestContext& c, u32 i, u32 p, u32 ri, u32 rp, f32 d, u32 dest
   return true;
 }
 
+// An object the heap gave no model object keeps no link.
 void write_link(GuestContext& c, u32 self, u32 other, u32 record, u32 destination, u8 role) {
   const u32 model = mem_load32(self + LO_MODEL);
+  if (model == 0) return;
   for (u32 k = 0; k < 16; k += 4) mem_store32(model + PLINK_FROM + k, mem_load32(self + LO_POSITION + k));
   store3(model + PLINK_TO, load3(destination));
   mem_storef(model + PLINK_TO + 12, mem_loadf(self + LO_POSITION + 12));

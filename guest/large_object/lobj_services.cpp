@@ -42,6 +42,8 @@ void lobj_effect_and_sound(GuestContext& c, u32 o, u32 effect, u32 bank, u32 eve
   const s32 h = handle_create(c, s32(effect), o + LO_POSITION, o + LO_ROTATION, mem_load32(o + LO_WORLD_ITEM), 0,
                               parameter);
   if (handle_get_object(c, h) == 0) return;
+  // An object the heap gave no model object has no point to attach the effect at.
+  if (model == 0) return;
   const s32 point = model_obj_res_list_entry(c, model, EFFECT_POINTS_LIST, 0);
   ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_ATTACH_POINT), o, mem_load32(model + LO_MODEL_WORD96), u32(point));
 }
@@ -57,6 +59,7 @@ GUEST_FUNCTION(lobj_copy_anim_set, 0x1729c0)
 
 void lobj_anim_set_push_pop(GuestContext& c, u32 o, u32 n) {
   const u32 model = mem_load32(o + LO_MODEL);
+  if (model == 0) return;  // the heap gave none: no set values to move
   if (n == 0)
     model_obj_pop_anim_set(c, model);
   else
@@ -64,7 +67,11 @@ void lobj_anim_set_push_pop(GuestContext& c, u32 o, u32 n) {
 }
 GUEST_FUNCTION(lobj_anim_set_push_pop, 0x172a10)
 
-u32 lobj_anim_set_current(GuestContext& c, u32 o) { return model_obj_slot_value(c, mem_load32(o + LO_MODEL)); }
+// Without a model object (the heap gave none) the set value is 0.
+u32 lobj_anim_set_current(GuestContext& c, u32 o) {
+  const u32 model = mem_load32(o + LO_MODEL);
+  return model != 0 ? model_obj_slot_value(c, model) : 0;
+}
 GUEST_FUNCTION(lobj_anim_set_current, 0x172a50)
 
 void lobj_set_pair2276(GuestContext&, u32 o, u32 word, f32 value) {

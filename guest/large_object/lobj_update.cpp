@@ -56,7 +56,9 @@ void model_step(GuestContext& c, u32 o, f32 dt) {
     lobj_steer_reset(c, o + LO_FOLLOWER);
 }
 
+// An object the heap gave no model object has no channels to mask.
 void channel_target(GuestContext& c, u32 o) {
+  if (model_of(o) == 0) return;
   GuestFrame frame(c, 16);
   u32 target = 0;
   if (mo_vcall<u32>(c, model_of(o), LO_MODEL_SLOT_BUSY) == 0 &&
@@ -249,7 +251,8 @@ void held_objects(GuestContext& c, u32 o) {
 void lobj_update(GuestContext& c, u32 o, f32 dt) {
   if (mem_loadf(o + LO_HIT_IMMUNITY) >= 0.0f)
     mem_storef(o + LO_HIT_IMMUNITY, fpu_sub(mem_loadf(o + LO_HIT_IMMUNITY), dt));
-  model_obj_reapply(c, model_of(o), dt);
+  // An object the heap gave no model object has no detail level or palette to step.
+  if (model_of(o) != 0) model_obj_reapply(c, model_of(o), dt);
   if (bit(o, LO_F488, LO_F488_SUSPENDED)) {
     mo_vcall<void>(c, model_of(o), LO_MODEL_SLOT_STEP, 0u, dt);
   } else {

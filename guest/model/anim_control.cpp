@@ -24,8 +24,10 @@ void restart_test(GuestContext& c, u32 obj, u32 old_value, u32 new_value) {
 
 }  // namespace anim_control_detail
 
+// Without an instance nothing starts and the object keeps its animation state.
 void model_obj_play_anim(GuestContext& c, u32 obj, s32 anim, s32 blend_frames, s32 blend_arg,
                          u8 mode_byte, s32 mode_word_b, s32 mode_word_a, f32 rate) {
+  if (!model_obj_has_instance(obj)) return;
   if (mo_vcall<u32>(c, obj, MO_SLOT_MAY_START) == 0) return;
   u32 entry = 0, set = 0;
   const u32 r = model_obj_get_anim_res(c, obj);
@@ -74,6 +76,7 @@ GUEST_FUNCTION(model_obj_play_anim, 0x234220)
 void model_obj_play_anim_direct(GuestContext& c, u32 obj, s32 anim, s32 set, s32 blend_frames,
                                 s32 blend_arg, s32 mode_word_a, s32 mode_word_b, u8 mode_byte,
                                 f32 rate) {
+  if (!model_obj_has_instance(obj)) return;
   model_anim_start(c, mem_load32(obj + MO_INSTANCE), anim, set, blend_frames, s8(blend_arg),
                    mode_word_a, u32(mode_word_b), mode_byte, rate);
   const u32 second = mem_load32(obj + MO_SECOND_INSTANCE);
@@ -87,8 +90,10 @@ void model_obj_play_anim_direct(GuestContext& c, u32 obj, s32 anim, s32 set, s32
 }
 GUEST_FUNCTION(model_obj_play_anim_direct, 0x234550)
 
+// No resource (or no instance) has no animation.
 u32 model_obj_has_anim(GuestContext& c, u32 obj, u32 anim) {
-  return anim_res_has_entry(c, model_obj_get_anim_res(c, obj), anim);
+  const u32 r = model_obj_get_anim_res(c, obj);
+  return r == 0 ? 0 : anim_res_has_entry(c, r, anim);
 }
 GUEST_FUNCTION(model_obj_has_anim, 0x234540)
 
@@ -135,29 +140,35 @@ void model_obj_resume_anim(GuestContext& c, u32 obj) {
   mem_store8(obj + MO_ANIM_STOPPED, 0);
   mem_store8(obj + MO_FLAGS, mem_load8(obj + MO_FLAGS) | MOF_ANIMATING);
   // The drive state is rebuilt from the mixer's channel objects.
+  if (!model_obj_has_instance(obj)) return;
   const u32 mixer = mem_load32(mem_load32(obj + MO_INSTANCE) + MINST_MIXER);
   if (mixer != 0) anim_mixer_build_drive_lists(c, mixer);
 }
 GUEST_FUNCTION(model_obj_resume_anim, 0x234710)
 
 void model_obj_set_frame_rate(GuestContext&, u32 obj, f32 rate) {
-  mem_storef(mem_load32(obj + MO_INSTANCE) + MINST_TIME_FACTOR, rate);
+  if (model_obj_has_instance(obj))
+    mem_storef(mem_load32(obj + MO_INSTANCE) + MINST_TIME_FACTOR, rate);
   const u32 second = mem_load32(obj + MO_SECOND_INSTANCE);
   if (second != 0) mem_storef(second + MO_SECOND_RATE, rate);
 }
 GUEST_FUNCTION(model_obj_set_frame_rate, 0x234650)
 
+// Without an instance: the factor an instance starts with.
 f32 model_obj_get_frame_rate(GuestContext&, u32 obj) {
+  if (!model_obj_has_instance(obj)) return 1.0f;
   return mem_loadf(mem_load32(obj + MO_INSTANCE) + MINST_TIME_FACTOR);
 }
 GUEST_FUNCTION(model_obj_get_frame_rate, 0x234670)
 
 void model_obj_adjust_channels(GuestContext& c, u32 obj, s32 value, f32 f) {
+  if (!model_obj_has_instance(obj)) return;
   model_anim_set_rate(c, mem_load32(obj + MO_INSTANCE), value, s32(model_obj_slot_value(c, obj)), f);
 }
 GUEST_FUNCTION(model_obj_adjust_channels, 0x234680)
 
 s32 model_obj_current_frame(GuestContext& c, u32 obj, s32 anim) {
+  if (!model_obj_has_instance(obj)) return -1;  // nothing plays
   return model_anim_layer_word8(c, mem_load32(obj + MO_INSTANCE), anim);
 }
 GUEST_FUNCTION(model_obj_current_frame, 0x234980)
@@ -165,33 +176,39 @@ GUEST_FUNCTION(model_obj_current_frame, 0x234980)
 u32 model_obj_near_anim_end(GuestContext& c, u32 obj, s32 anim, s32 margin) {
   const s32 f = model_obj_current_frame(c, obj, anim);
   if (margin < 0) return f < s32(0u - u32(margin)) ? 1 : 0;
-  const s32 n = model_anim_length(c, mem_load32(obj + MO_INSTANCE), anim,
-                                  s32(model_obj_slot_value(c, obj)));
+  // Without an instance the length is as without a resource.
+  const s32 n = !model_obj_has_instance(obj)
+                    ? -1
+                    : model_anim_length(c, mem_load32(obj + MO_INSTANCE), anim,
+                                        s32(model_obj_slot_value(c, obj)));
   // Wrapping sums as the guest's 32-bit compare sees them.
   return s32(u32(f) + u32(margin)) >= s32(u32(n) - 1) ? 1 : 0;
 }
 GUEST_FUNCTION(model_obj_near_anim_end, 0x234990)
 
 u32 model_obj_drive_query(GuestContext& c, u32 obj) {
+  if (!model_obj_has_instance(obj)) return 0;
   return model_primary_anim_flagged(c, mem_load32(obj + MO_INSTANCE));
 }
 GUEST_FUNCTION(model_obj_drive_query, 0x234a50)
 
 void model_obj_set_aux_anim_res(GuestContext&, u32 obj, u32 resource) {
-  mem_store32(mem_load32(obj + MO_INSTANCE) + MINST_RESOURCE2, resource);
+  if (model_obj_has_instance(obj))
+    mem_store32(mem_load32(obj + MO_INSTANCE) + MINST_RESOURCE2, resource);
   const u32 second = mem_load32(obj + MO_SECOND_INSTANCE);
   if (second != 0) mem_store32(second + MO_SECOND_RES, resource);
 }
 GUEST_FUNCTION(model_obj_set_aux_anim_res, 0x234a80)
 
 u32 model_obj_get_anim_res(GuestContext&, u32 obj) {
+  if (!model_obj_has_instance(obj)) return 0;
   return mem_load32(mem_load32(obj + MO_INSTANCE) + MINST_RESOURCE);
 }
 GUEST_FUNCTION(model_obj_get_anim_res, 0x234aa0)
 
 void model_obj_set_flag20(GuestContext&, u32 obj, u32 on) {
+  if (!model_obj_has_instance(obj)) return;
   const u32 inst = mem_load32(obj + MO_INSTANCE);
-  if (inst == 0) return;
   const u8 f = mem_load8(inst + MINST_FLAGS);
   mem_store8(inst + MINST_FLAGS,
              (on & 1) != 0 ? u8(f | MINST_FLAG_ROOT_INCOMING) : u8(f & ~MINST_FLAG_ROOT_INCOMING));

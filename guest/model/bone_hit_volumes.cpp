@@ -71,7 +71,11 @@ s32 model_obj_segment_hit(GuestContext& c, u32 obj, u32 start, u32 offset, u32 o
   const u32 planes = frame.at(0), local_start = frame.at(BOX_BYTES),
             local_offset = frame.at(BOX_BYTES + 16), face = frame.at(BOX_BYTES + 32),
             t_at = frame.at(BOX_BYTES + 48), count_at = frame.at(BOX_BYTES + 52);
-  const u32 resource = mem_load32(mem_load32(obj + MO_INSTANCE) + MINST_RESOURCE);
+  // Without an instance, or without the socket records that place the volumes (the heap had no
+  // room for them), there is nothing to hit.
+  const u32 inst = mem_load32(obj + MO_INSTANCE);
+  if (inst == 0 || mem_load32(inst + MINST_SOCKETS) == 0) return -1;
+  const u32 resource = mem_load32(inst + MINST_RESOURCE);
   const u32 records = anim_res_records172(c, resource, count_at);
   if (records == 0) return -1;
   const u32 count = mem_load16(count_at);

@@ -9,7 +9,7 @@
 namespace guest {
 
 void model_obj_apply_root_motion(GuestContext& c, u32 obj, u32 hold, f32 time) {
-  if (!model_obj_complete(obj)) return;
+  if (!model_obj_ready(obj)) return;
   const u32 owner = mem_load32(obj + MO_OWNER);
   for (u32 i = 0; i < 12; i += 4)
     mem_store32(obj + MO_WORLD_TRANSLATION + i, mem_load32(owner + GOBJ_POSITION + i));
@@ -42,7 +42,7 @@ void model_obj_apply_root_motion(GuestContext& c, u32 obj, u32 hold, f32 time) {
 GUEST_FUNCTION(model_obj_apply_root_motion, 0x233ee0)
 
 void model_obj_update_pose(GuestContext& c, u32 obj) {
-  if (!model_obj_complete(obj)) return;
+  if (!model_obj_ready(obj)) return;
   const u32 owner = mem_load32(obj + MO_OWNER);
   GuestFrame frame(c, MAT4_BYTES);
   const u32 m = frame.at(0);
@@ -51,8 +51,10 @@ void model_obj_update_pose(GuestContext& c, u32 obj) {
 }
 GUEST_FUNCTION(model_obj_update_pose, 0x234030)
 
+// The groups are drawn with the current draw object, which draws from the instance: without
+// either (the heap had no room for it) nothing is drawn.
 void model_obj_draw(GuestContext& c, u32 obj, u32 camera, u32 arg_b, u32 arg_c) {
-  if (!model_obj_complete(obj)) return;
+  if (!model_obj_ready(obj) || mem_load32(obj + MO_DRAW_OBJECT) == 0) return;
   mem_store32(obj + MO_CAMERA, camera);
   mem_store32(obj + MO_DRAW_ARG, arg_b);
   dtype_set_current(c, camera, 0);
@@ -90,18 +92,24 @@ void model_obj_release_elements(GuestContext& c, u32 obj) {
 }
 GUEST_FUNCTION(model_obj_release_elements, 0x233d70)
 
+// Without an instance the box is the point where m places the model.
 void model_obj_refresh_bounds(GuestContext& c, u32 obj, u32 m, u32 out_min, u32 out_max) {
-  model_bounds_transform(c, mem_load32(obj + MO_INSTANCE), m, out_min, out_max);
+  if (model_obj_has_instance(obj)) {
+    model_bounds_transform(c, mem_load32(obj + MO_INSTANCE), m, out_min, out_max);
+    return;
+  }
+  model_bounds_point(m, out_min, out_max);
 }
 GUEST_FUNCTION(model_obj_refresh_bounds, 0x234640)
 
+// Without an instance there is no box computed.
 void model_obj_get_bounds(GuestContext&, u32 obj, u32 out_min, u32 out_max, u32 origin) {
   const u32 inst = mem_load32(obj + MO_INSTANCE);
-  for (u32 i = 0; i < 16; i += 8) {
+  for (u32 i = 0; i < 16 && inst != 0; i += 8) {
     mem_store64(out_min + i, mem_load64(inst + MINST_REF_BOX_MIN + i));
     mem_store64(out_max + i, mem_load64(inst + MINST_REF_BOX_MAX + i));
   }
-  if (mem_load32(out_min) == 0x7f7fffff) {  // no box computed yet
+  if (inst == 0 || mem_load32(out_min) == 0x7f7fffff) {  // no box computed yet
     const f32 lo[4] = {-3.0f, -3.0f, 0.0f, 0.0f}, hi[4] = {3.0f, 3.0f, 6.0f, 0.0f};
     for (u32 i = 0; i < 4; ++i) {
       mem_storef(out_min + 4 * i, lo[i]);
@@ -122,7 +130,7 @@ void model_obj_set_time(GuestContext& c, u32 obj, f32 seconds) {
   // The compiler's float to unsigned conversion.
   const u32 t = ms < 2147483648.0f ? u32(fpu_cvt_w(ms))
                                    : (u32(fpu_cvt_w(fpu_sub(ms, 2147483648.0f))) | 0x80000000u);
-  model_set_frame(c, mem_load32(obj + MO_INSTANCE), t);
+  if (model_obj_has_instance(obj)) model_set_frame(c, mem_load32(obj + MO_INSTANCE), t);
   const u32 second = mem_load32(obj + MO_SECOND_INSTANCE);
   if (second != 0) morph_ctrl_update(c, second, s32(t));
 }

@@ -224,6 +224,9 @@ void model_counters_reset(GuestContext& c, u32 inst);
 void model_flag4_set(GuestContext& c, u32 inst, u32 value, f32 duration);
 void model_bind_matrix_set(GuestContext& c, u32 inst, u32 record);
 u32 model_bone_matrices(GuestContext& c, u32 inst);
+// A bone whose matrices the heap could not give is at rest: the run-time's record of two identity
+// matrices (owned::MODEL_REST_BONE), written afresh, so no caller reads low memory as a bone.
+u32 model_rest_bone(GuestContext& c);
 u32 model_anim_index_word20(GuestContext& c, u32 inst);
 u32 model_bone_state(GuestContext& c, u32 inst, u32 index);
 
@@ -368,6 +371,8 @@ void mdraw_palettes_from_pose(GuestContext& c, u32 mesh, u32 table, u32 bones);
 // ---- model bounds and root position sampling ----
 u32 model_anim_bounds(GuestContext& c, u32 inst, u32 bmin, u32 bmax);
 void model_bounds_transform(GuestContext& c, u32 inst, u32 m, u32 bmin, u32 bmax);
+// The box of a model without an instance to bound: no extent, the point where m places it.
+void model_bounds_point(u32 m, u32 bmin, u32 bmax);
 // anim_root_pos_at takes its reverse flag from the caller's argument area; C++ callers use the body.
 void anim_root_pos_at(GuestContext& c, u32 out, u32 unused, u32 res, u32 anim, u32 set, u32 time,
                       u32 loop, u32 cursor);
@@ -488,13 +493,20 @@ constexpr u32 MO_CODE_FIRST = 0x232e20, MO_CODE_LAST = 0x2365e0;
 constexpr GuestSlotRef mo_own_slot(u32 slot) { return guest_slot_in_code(slot, MO_CODE_FIRST, MO_CODE_LAST); }
 // A slot of a model object's table (its +0): every call through that table goes by these two, so
 // the slot census counts the calls a model object receives (a large object's +468 holds its
-// model).
+// model). A model object the heap could not give (0 in its owner's field) receives no call: the
+// call is left out and answers 0 (one "[model]" line for each of the first 16 such calls).
 inline u32 mo_vslot(u32 model, u32 slot) { return cxx_vslot(model, slot); }
+void mo_no_model(u32 slot);
 template <typename R = void, typename... A>
 R mo_vcall(GuestContext& c, u32 model, u32 slot, A... args) {
+  if (model == 0) {
+    mo_no_model(slot);
+    return R();
+  }
   return ps2_invoke<R>(c, mo_vslot(model, slot), model, args...);
 }
-// The attach through the primary table's +76; every call there goes by this. The attach is not
+// The attach through the primary table's +76; every call there goes by this (none for 0, as
+// above). The attach is not
 // one of the model object's own operations, but the object relies on it making its argument the
 // owner (+96): where the model's table is the class's and its word there is no translated
 // function's entry, model_obj_attach answers the call. The word itself is not bound, as it may be
@@ -596,6 +608,12 @@ void model_obj_get_bounds(GuestContext& c, u32 obj, u32 out_min, u32 out_max, u3
 void model_obj_set_time(GuestContext& c, u32 obj, f32 seconds);
 s32 model_obj_decal_count(GuestContext& c, u32 obj);
 bool model_obj_complete(u32 obj);
+// Whether the heap gave the object its instance (initialisation said so in one line when it did
+// not): every user of the instance tests this first, and without it leaves out what needs it. A
+// model object the heap could not give at all (0, which its owner's fields then hold) has none.
+bool model_obj_has_instance(u32 obj);
+// Complete and with its instance: what the frame step, the pose and the draw need.
+bool model_obj_ready(u32 obj);
 
 // ---- animation control ----
 void model_obj_play_anim(GuestContext& c, u32 obj, s32 anim, s32 blend_frames, s32 blend_arg,
@@ -640,6 +658,11 @@ void model_obj_set_anim_set_values(GuestContext& c, u32 obj, u32 values);
 void model_obj_select_anim_set(GuestContext& c, u32 obj, s32 index);
 u32 model_obj_slot_value(GuestContext& c, u32 obj);
 u32 model_obj_get_instance(GuestContext& c, u32 obj);
+// What the owners do once their helpers are made: the instance's bone matrices handed to
+// `record` (model_bind_matrix_set). Without an instance or a record nothing is bound.
+void model_obj_bind_matrices(GuestContext& c, u32 obj, u32 record);
+// A bone whose matrices the heap could not give (no instance, or no bone matrices or socket
+// records in it) answers the rest record (model_rest_bone).
 u32 model_obj_bone_matrix(GuestContext& c, u32 obj, u32 i);
 u32 model_obj_anim_index_word20(GuestContext& c, u32 obj);
 u32 model_obj_bone_state(GuestContext& c, u32 obj, u32 i);

@@ -1,9 +1,11 @@
 // Small entry points through which the object layer and game objects read a model instance or
 // switch one of its settings: the bone-list switch, layer rates, the primary channel's resource,
 // the frame of a playing animation, record handles, counters and the matrix arrays.
+#include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/platform/libc.h"
 #include "guest/pooled_records/pooled_records.h"
+#include "runtime/core/owned_memory.h"
 
 namespace guest {
 
@@ -111,6 +113,12 @@ GUEST_FUNCTION(model_bind_matrix_set, 0x215310)
 
 u32 model_bone_matrices(GuestContext&, u32 inst) { return mem_load32(inst + MINST_BONE_MATRICES); }
 GUEST_FUNCTION(model_bone_matrices, 0x215330)
+
+u32 model_rest_bone(GuestContext& c) {
+  mat4_identity(c, owned::MODEL_REST_BONE);
+  mat4_identity(c, owned::MODEL_REST_BONE + MAT4_BYTES);
+  return owned::MODEL_REST_BONE;
+}
 
 u32 model_anim_index_word20(GuestContext& c, u32 inst) {
   const u32 r = mem_load32(inst + MINST_RESOURCE);

@@ -91,6 +91,13 @@ void model_bounds_transform(GuestContext& c, u32 inst, u32 m, u32 bmin, u32 bmax
 }
 GUEST_FUNCTION(model_bounds_transform, 0x216090)
 
+void model_bounds_point(u32 m, u32 bmin, u32 bmax) {
+  for (u32 out : {bmin, bmax}) {
+    for (u32 i = 0; i < 12; i += 4) mem_store32(out + i, mem_load32(m + 48 + i));
+    mem_store32(out + 12, 0);
+  }
+}
+
 void anim_root_pos_at_body(GuestContext& c, u32 out, u32 res, u32 anim, u32 set, u32 time,
                            u32 loop, u32 cursor, u32 reverse) {
   using namespace model_bounds_detail;

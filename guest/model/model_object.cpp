@@ -4,6 +4,7 @@
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -20,7 +21,17 @@ GUEST_FUNCTION(model_obj_create, 0x232e20)
 // Its game entry is not known: it answers the class's table from mo_attach.
 void model_obj_attach(GuestContext&, u32 obj, u32 owner) { mem_store32(obj + MO_OWNER, owner); }
 
+void mo_no_model(u32 slot) {
+  static host::DiagLimit limit(16);
+  if (limit.take())
+    host::diag("[model] no model object (the heap gave none): its call +%u is left out\n", slot);
+}
+
 void mo_attach(GuestContext& c, u32 model, u32 owner) {
+  if (model == 0) {
+    mo_no_model(MO_SLOT_ATTACH);
+    return;
+  }
   const u32 word = mo_vslot(model, MO_SLOT_ATTACH);
   if (mem_load32(model + MO_VTABLE) == MO_TABLE && !guest_function_exists(word)) {
     model_obj_attach(c, model, owner);
@@ -84,6 +95,10 @@ bool model_obj_complete(u32 obj) {
          mem_load32(obj + MO_TEX_HOLDERS) != 0;
 }
 
+bool model_obj_ready(u32 obj) { return model_obj_complete(obj) && model_obj_has_instance(obj); }
+
+bool model_obj_has_instance(u32 obj) { return obj != 0 && mem_load32(obj + MO_INSTANCE) != 0; }
+
 void model_obj_init(GuestContext& c, u32 obj, u32 anim_holder, u32 mesh_holder, u32 tex0, u32 tex1,
                     u32 tex2, u32 tex3, u32 tex4) {
   // Arguments 8 to 18 are the caller's outgoing argument words (8 bytes apart).
@@ -121,6 +136,14 @@ void model_obj_init(GuestContext& c, u32 obj, u32 anim_holder, u32 mesh_holder, 
     if (inst != 0) {  // nothing is stored through a failed allocation
       mem_store32(inst + MINST_OWNER, obj);
       mem_store32(inst + MINST_LISTENER, obj == 0 ? 0 : obj + MO_EVENT_IFACE);
+    } else {
+      // Every user of the instance tests for it: the model is then neither animated, posed nor
+      // drawn, and nothing is bound to its bones.
+      static host::DiagLimit limit(16);
+      if (limit.take())
+        host::diag("[model] model object at %08x: no room on the heap for its instance: it is "
+                   "not animated, posed or drawn\n",
+                   obj);
     }
     const u32 d = heap_alloc(c, MDRAW_BYTES);
     if (d != 0) mdraw_object_init(c, d, obj, mesh_holder, draw_byte);

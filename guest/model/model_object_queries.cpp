@@ -8,6 +8,17 @@
 
 namespace guest {
 
+namespace model_queries_detail {
+
+// The instance's array at `field` (its bone matrices or socket records), 0 without one.
+u32 mo_instance_array(u32 obj, u32 field) {
+  return model_obj_has_instance(obj) ? mem_load32(mem_load32(obj + MO_INSTANCE) + field) : 0;
+}
+
+}  // namespace model_queries_detail
+
+using namespace model_queries_detail;
+
 void model_obj_set_anim_set_values(GuestContext&, u32 obj, u32 values) {
   for (u32 i = 0; i < 16; i += 4) mem_store32(obj + MO_ANIM_SET_VALUES + i, mem_load32(values + i));
 }
@@ -23,31 +34,41 @@ u32 model_obj_slot_value(GuestContext&, u32 obj) {
 }
 GUEST_FUNCTION(model_obj_slot_value, 0x234cd0)
 
-u32 model_obj_get_instance(GuestContext&, u32 obj) { return mem_load32(obj + MO_INSTANCE); }
+u32 model_obj_get_instance(GuestContext&, u32 obj) {
+  return model_obj_has_instance(obj) ? mem_load32(obj + MO_INSTANCE) : 0;
+}
 GUEST_FUNCTION(model_obj_get_instance, 0x234cf0, 0x234d00)
 
+void model_obj_bind_matrices(GuestContext& c, u32 obj, u32 record) {
+  if (model_obj_has_instance(obj) && record != 0)
+    model_bind_matrix_set(c, mem_load32(obj + MO_INSTANCE), record);
+}
+
 u32 model_obj_bone_matrix(GuestContext& c, u32 obj, u32 i) {
+  if (mo_instance_array(obj, MINST_BONE_MATRICES) == 0) return model_rest_bone(c);
   return model_bone_matrices(c, mem_load32(obj + MO_INSTANCE)) + MAT4_BYTES * i;
 }
 GUEST_FUNCTION(model_obj_bone_matrix, 0x234d10)
 
 u32 model_obj_anim_index_word20(GuestContext& c, u32 obj) {
+  if (!model_obj_has_instance(obj)) return 0;  // no records
   return model_anim_index_word20(c, mem_load32(obj + MO_INSTANCE));
 }
 GUEST_FUNCTION(model_obj_anim_index_word20, 0x234d40)
 
 u32 model_obj_bone_state(GuestContext& c, u32 obj, u32 i) {
+  if (mo_instance_array(obj, MINST_SOCKETS) == 0) return model_rest_bone(c);
   return model_bone_state(c, mem_load32(obj + MO_INSTANCE), i);
 }
 GUEST_FUNCTION(model_obj_bone_state, 0x234d70)
 
 u32 model_obj_bone_second_matrix(GuestContext& c, u32 obj, u32 i) {
-  return model_bone_state(c, mem_load32(obj + MO_INSTANCE), i) + MAT4_BYTES;
+  return model_obj_bone_state(c, obj, i) + MAT4_BYTES;
 }
 GUEST_FUNCTION(model_obj_bone_second_matrix, 0x234da0)
 
 u32 model_obj_res_list_count(GuestContext& c, u32 obj, u32 list) {
-  const u32 r = mem_load32(mem_load32(obj + MO_INSTANCE) + MINST_RESOURCE);
+  const u32 r = model_obj_get_anim_res(c, obj);
   if (r == 0) return 0;
   GuestFrame frame(c, 16);
   const u32 count = frame.at(0);
@@ -58,7 +79,7 @@ u32 model_obj_res_list_count(GuestContext& c, u32 obj, u32 list) {
 GUEST_FUNCTION(model_obj_res_list_count, 0x234de0)
 
 s32 model_obj_res_list_entry(GuestContext& c, u32 obj, u32 list, s32 index) {
-  const u32 r = mem_load32(mem_load32(obj + MO_INSTANCE) + MINST_RESOURCE);
+  const u32 r = model_obj_get_anim_res(c, obj);
   if (r == 0) return -1;
   GuestFrame frame(c, 16);
   const u32 count = frame.at(0);
@@ -72,7 +93,7 @@ GUEST_FUNCTION(model_obj_res_list_entry, 0x234e10)
 s32 model_obj_anim_rec_word(GuestContext& c, u32 obj, u32 i) {
   GuestFrame frame(c, 16);
   const u32 count = frame.at(0);
-  const u32 r = mem_load32(mem_load32(obj + MO_INSTANCE) + MINST_RESOURCE);
+  const u32 r = model_obj_get_anim_res(c, obj);
   if (r == 0) return -1;  // no resource: no records
   const u32 records = anim_res_records172(c, r, count);
   if (records == 0) return -1;
@@ -84,7 +105,7 @@ s32 model_obj_find_anim_rec(GuestContext& c, u32 obj, u32 id) {
   GuestFrame frame(c, 16);
   const u32 count = frame.at(0);
   mem_store32(count, 0);
-  const u32 r = mem_load32(mem_load32(obj + MO_INSTANCE) + MINST_RESOURCE);
+  const u32 r = model_obj_get_anim_res(c, obj);
   if (r == 0) return -1;  // no resource: no records
   const u32 records = anim_res_records172(c, r, count);
   if (records == 0) return -1;
@@ -95,12 +116,15 @@ s32 model_obj_find_anim_rec(GuestContext& c, u32 obj, u32 id) {
 }
 GUEST_FUNCTION(model_obj_find_anim_rec, 0x234ed0)
 
+// Without an instance the override is kept on the object alone: no channel is switched.
 void model_obj_channel_mask(GuestContext& c, u32 obj, u32 target, f32 value) {
   const u8 flags = mem_load8(obj + MO_FLAGS);
+  const u32 inst = mem_load32(obj + MO_INSTANCE);
   if (target != 0) {
     if ((flags & MOF_OVERRIDE) == 0) {
-      model_bonelist_switch(c, mem_load32(obj + MO_INSTANCE), 1, mem_load32(obj + MO_CURRENT_ANIM),
-                            model_obj_slot_value(c, obj));
+      if (inst != 0)
+        model_bonelist_switch(c, inst, 1, mem_load32(obj + MO_CURRENT_ANIM),
+                              model_obj_slot_value(c, obj));
       mem_store8(obj + MO_FLAGS, mem_load8(obj + MO_FLAGS) | MOF_OVERRIDE);
     }
     for (u32 i = 0; i < 16; i += 8)
@@ -109,7 +133,7 @@ void model_obj_channel_mask(GuestContext& c, u32 obj, u32 target, f32 value) {
     return;
   }
   if ((flags & MOF_OVERRIDE) != 0) {
-    model_bonelist_switch(c, mem_load32(obj + MO_INSTANCE), 0, 0, 0);
+    if (inst != 0) model_bonelist_switch(c, inst, 0, 0, 0);
     mem_store8(obj + MO_FLAGS, mem_load8(obj + MO_FLAGS) & u8(~MOF_OVERRIDE));
   }
 }

@@ -68,7 +68,9 @@ u32 model_obj_apply_named_part(GuestContext& c, u32 obj, u32 record) {
     const u32 second = heap_alloc(c, NP_SECOND_INSTANCE_BYTES);
     if (second != 0) morph_ctrl_init(c, second, mem_load32(obj + MO_ANIM_HOLDER), holder);
     mem_store32(obj + MO_SECOND_INSTANCE, second);
-    mem_store32(mem_load32(obj + MO_DRAW_OBJECT) + NP_DRAW_SECOND_INSTANCE, second);
+    // A model object the heap gave no draw object draws nothing: there is none to tell.
+    if (const u32 draw = mem_load32(obj + MO_DRAW_OBJECT); draw != 0)
+      mem_store32(draw + NP_DRAW_SECOND_INSTANCE, second);
   }
   mem_store8(obj + MO_FLAGS, mem_load8(obj + MO_FLAGS) | NP_MOF_NAMED_PART);
   return 1;

@@ -86,8 +86,10 @@ void model_obj_signal_owner(GuestContext& c, u32 obj) {
   mem_store32(rec, MO_SIGNAL_TABLE);
   const u32 owner = mem_load32(obj + MO_OWNER);
   obj_ensure_helpers(c, owner);
-  const u32 receiver = mem_load32(mem_load32(owner + GOBJ_LINK_HELPER) + 4);
-  cxx_vcall<void>(c, receiver, RECEIVER_SLOT_EVENT, rec);
+  // An owner the helper pool had no helper left for has nobody to tell.
+  const u32 link = mem_load32(owner + GOBJ_LINK_HELPER);
+  if (link == 0) return;
+  cxx_vcall<void>(c, mem_load32(link + 4), RECEIVER_SLOT_EVENT, rec);
 }
 
 void model_obj_for_each_anim_entry(GuestContext& c, u32 obj) {

@@ -21,7 +21,11 @@ u32 dq_bone0_slot(u32 mixer) {
 bool dq_layer_enabled(u32 mixer, u32 layer) {
   return mem_load8(mem_load32(mixer + MIX_ENABLES) + mem_load32(layer + CHOBJ_INDEX)) != 0;
 }
-u32 dq_mixer(u32 object) { return mem_load32(mem_load32(object + MDRAW_INSTANCE) + MINST_MIXER); }
+// A draw object, or its model's instance, that the heap could not give has no mixer.
+u32 dq_mixer(u32 object) {
+  const u32 inst = object != 0 ? mem_load32(object + MDRAW_INSTANCE) : 0;
+  return inst != 0 ? mem_load32(inst + MINST_MIXER) : 0;
+}
 
 }  // namespace draw_queue_detail
 

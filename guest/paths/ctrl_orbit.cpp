@@ -176,7 +176,9 @@ void limits(u32 ctrl) {
     mem_storef(ctrl + ORBIT_PITCH, PITCH_MAX);
   else if (pitch < PITCH_MIN)
     mem_storef(ctrl + ORBIT_PITCH, PITCH_MIN);
+  // Without its parameter record (the heap refused the default's) the distance is not limited.
   const u32 p = mem_load32(ctrl + CTRLB_PARAMS);
+  if (p == 0) return;
   const f32 max_distance = mem_loadf(p + ORBITP_MAX_DISTANCE);
   if (mem_loadf(ctrl + ORBIT_DISTANCE) > max_distance)
     mem_storef(ctrl + ORBIT_DISTANCE, max_distance);
@@ -196,7 +198,8 @@ u32 ctrl_orbit_construct(GuestContext&, u32 ctrl, u32 params) {
 GUEST_FUNCTION(ctrl_orbit_construct, 0x14f980)
 
 // The director's embedded instance, with an 80-byte record of its own defaults. Without a
-// record (the heap refused) no defaults are written through address 0.
+// record (the heap refused) no defaults are written through address 0, and the update leaves
+// out what the record would give.
 u32 ctrl_orbit_construct_default(GuestContext& c, u32 ctrl) {
   ctrl_base_construct(ctrl, CTRL_ORBIT_TABLE, 0);
   const u32 p = heap_alloc(c, ORBITP_DEFAULT_BYTES);
@@ -223,7 +226,9 @@ GUEST_FUNCTION(ctrl_orbit_activate, 0x14fae0)
 
 u32 ctrl_orbit_update(GuestContext& c, u32 ctrl, u32 state) {
   if (mem_load8(state + CVS_KEEP) != 0) return 0;
-  mem_storef(state + CVS_FOV, mem_loadf(mem_load32(ctrl + CTRLB_PARAMS) + ORBITP_FOV));
+  // Without its parameter record the view keeps its field of view.
+  if (const u32 p = mem_load32(ctrl + CTRLB_PARAMS); p != 0)
+    mem_storef(state + CVS_FOV, mem_loadf(p + ORBITP_FOV));
   mem_storef(state + CVS_ROLL, 0.0f);
   if (mem_load32(state + CVS_FLAGS) & CVSF_CUT) return cut(c, ctrl, state);
   smooth_motion(c, ctrl, state);

@@ -87,14 +87,15 @@ s32 cond_tree_eval(GuestContext& c, u32 flags, u32 nodes, s32 index) {
 }
 GUEST_FUNCTION(cond_tree_eval, 0x1aea50)
 
+// A flag array the heap could not give (0) holds no flag.
 void native_bytearray_set(GuestContext&, u32 array, s32 index, u8 value) {
-  if (index >= 0 && index < s32(mem_load32(array + FLAGS_COUNT)))
+  if (array != 0 && index >= 0 && index < s32(mem_load32(array + FLAGS_COUNT)))
     mem_store8(array + FLAGS_BYTES + u32(index), value);
 }
 GUEST_FUNCTION(native_bytearray_set, 0x1aec20)
 
 u32 native_bytearray_get(GuestContext&, u32 array, s32 index) {
-  if (index >= 0 && index < s32(mem_load32(array + FLAGS_COUNT)))
+  if (array != 0 && index >= 0 && index < s32(mem_load32(array + FLAGS_COUNT)))
     return mem_load8(array + FLAGS_BYTES + u32(index));
   return 0;
 }

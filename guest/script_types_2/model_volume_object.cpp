@@ -10,6 +10,7 @@
 #include "guest/script_types_2/link_structure.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace {
@@ -44,20 +45,27 @@ u32 st26_ctor(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st26_ctor, 0x160a80)
 
 // The model loads its resources from the four arguments; its eleven further arguments go in the
-// outgoing stack slots, the tenth pointing at a zeroed block of this frame.
+// outgoing stack slots, the tenth pointing at a zeroed block of this frame. A model object the
+// heap refuses leaves the object without a model: nothing of it is loaded, bound, advanced, posed
+// or drawn.
 void st26_setup(GuestContext& c, u32 object, u32 r1, u32 r2, u32 r3, u32 r4) {
   const u32 model = model_obj_create(c, 0, object);
   mem_store32(object + ST26_MODEL, model);
-  mo_attach(c, model, object);
-  GuestFrame frame(c, 8 * ST26_LOAD_STACK_WORDS + ST26_LOAD_BLOCK_BYTES);
-  const u32 block = frame.at(8 * ST26_LOAD_STACK_WORDS);
-  for (u32 i = 0; i < ST26_LOAD_STACK_WORDS; ++i)
-    mem_store64(frame.at(8 * i), i == ST26_LOAD_BLOCK_SLOT ? block : 0);
-  for (u32 w = 0; w < ST26_LOAD_BLOCK_BYTES; w += 4) mem_store32(block + w, 0);
-  mo_vcall<void>(c, model, ST26_MODEL_SLOT_LOAD, r1, r2, r3, r4, 0u, 0u, 0u);
-  const u32 instance = model_obj_get_instance(c, model);
+  if (model != 0) {
+    mo_attach(c, model, object);
+    GuestFrame frame(c, 8 * ST26_LOAD_STACK_WORDS + ST26_LOAD_BLOCK_BYTES);
+    const u32 block = frame.at(8 * ST26_LOAD_STACK_WORDS);
+    for (u32 i = 0; i < ST26_LOAD_STACK_WORDS; ++i)
+      mem_store64(frame.at(8 * i), i == ST26_LOAD_BLOCK_SLOT ? block : 0);
+    for (u32 w = 0; w < ST26_LOAD_BLOCK_BYTES; w += 4) mem_store32(block + w, 0);
+    mo_vcall<void>(c, model, ST26_MODEL_SLOT_LOAD, r1, r2, r3, r4, 0u, 0u, 0u);
+  } else {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[st26] object at %08x: no room on the heap for its model object\n", object);
+  }
   obj_ensure_helpers(c, object);
-  model_bind_matrix_set(c, instance, mem_load32(object + GOBJ_XFORM_HELPER));
+  if (model != 0) model_obj_bind_matrices(c, model, mem_load32(object + GOBJ_XFORM_HELPER));
   mem_store32(object + ST26_HANDLE_COUNT, 0);
   mem_store8(object + ST26_FLAG704, 0);
 }
@@ -119,8 +127,8 @@ void st26_sync_attached_records(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st26_sync_attached_records, 0x160ef0)
 
 void st26_push_lights(GuestContext& c, u32 object, u32 x, u32 y) {
-  mo_vcall<void>(c, mem_load32(object + ST26_MODEL), ST26_MODEL_SLOT_DRAW, x,
-                 mem_load32(object + ST26_LIGHTS), y);
+  if (const u32 model = mem_load32(object + ST26_MODEL); model != 0)
+    mo_vcall<void>(c, model, ST26_MODEL_SLOT_DRAW, x, mem_load32(object + ST26_LIGHTS), y);
 }
 GUEST_FUNCTION(st26_push_lights, 0x160f70)
 
@@ -135,7 +143,8 @@ void st26_save_rest_matrix(GuestContext&, u32 object) {
 GUEST_FUNCTION(st26_save_rest_matrix, 0x16103c)
 
 void st26_refresh(GuestContext& c, u32 object) {
-  mo_vcall<void>(c, mem_load32(object + ST26_MODEL), ST26_MODEL_SLOT_ADVANCE, 0u);
+  if (const u32 model = mem_load32(object + ST26_MODEL); model != 0)
+    mo_vcall<void>(c, model, ST26_MODEL_SLOT_ADVANCE, 0u);
   const u32 volume = mem_load32(object + ST26_VOLUME);
   if (volume == 0) return;
   mem_store32(volume + ST27_VOL_ITEM, mem_load32(object + GOBJ_PROPERTY));
@@ -143,10 +152,12 @@ void st26_refresh(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st26_refresh, 0x161070)
 
+// A model object without an instance holds no records.
 void st26_sync_model_records(GuestContext& c, u32 object) {
   const u32 model = mem_load32(object + ST26_MODEL);
+  if (model == 0) return;
   const u32 instance = model_obj_get_instance(c, model);
-  const s32 n = s32(mem_load32(instance + MINST_HANDLE_COUNT));
+  const s32 n = instance == 0 ? 0 : s32(mem_load32(instance + MINST_HANDLE_COUNT));
   for (s32 i = 0; i < n; ++i) {
     const u32 record = rec_handle_resolve(c, s32(mem_load32(instance + MINST_HANDLES + 4 * u32(i))));
     if (record != 0) rec_set_transform(c, record, object + GOBJ_MATRIX, object + GOBJ_MATRIX, 0, 0);

@@ -98,10 +98,15 @@ void st37_reset(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st37_reset, 0x18daf0)
 
+void st37_model_box(GuestContext& c, u32 object, u32 out_min, u32 out_max) {
+  if (const u32 inst = mem_load32(object + ST37_INSTANCE); inst != 0)
+    model_bounds_transform(c, inst, object + GOBJ_MATRIX, out_min, out_max);
+  else
+    model_bounds_point(object + GOBJ_MATRIX, out_min, out_max);
+}
+
 void st37_enable(GuestContext& c, u32 object) {
-  auto box = [](GuestContext& cc, u32 o, u32 lo, u32 hi) {
-    model_bounds_transform(cc, mem_load32(o + ST37_INSTANCE), o + GOBJ_MATRIX, lo, hi);
-  };
+  auto box = [](GuestContext& cc, u32 o, u32 lo, u32 hi) { st37_model_box(cc, o, lo, hi); };
   if (!prop_enable_box(c, object, box)) return;
   const s32 kind = s32(mem_load32(object + STB1_COLL_KIND));
   if (kind == 0) return;
@@ -110,7 +115,8 @@ void st37_enable(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st37_enable, 0x18db30)
 
-// A 192-byte or 320-byte block the heap refuses leaves its pointer 0.
+// A 192-byte or 320-byte block the heap refuses leaves its pointer 0: without the draw item the
+// prop has no parts, without the instance it is neither animated nor posed.
 void st37_apply_definition(GuestContext& c, u32 object, u32 entry) {
   mem_store32(object + STB1_KEY_ENTRY, entry);
   const u32 draw = table16_find(c, entry, PROP_KEY_DRAW);
@@ -119,7 +125,7 @@ void st37_apply_definition(GuestContext& c, u32 object, u32 entry) {
   mem_store32(object + ST37_ITEM, item);
   mem_store8(object + STB1_BYTE420, 1);
   const u32 resource = prop_item_resource(object, ST37_ITEM);
-  const s32 count = s32(mem_load32(resource + DRES_PART_COUNT));
+  const s32 count = resource == 0 ? 0 : s32(mem_load32(resource + DRES_PART_COUNT));
   mem_store32(object + ST37_ATTACH_COUNT, u32(count));
   const u32 array = heap_alloc_aligned(c, u32(count) * 64, 16);
   mem_store32(object + ST37_ATTACH, array);
@@ -143,7 +149,15 @@ void st37_apply_definition(GuestContext& c, u32 object, u32 entry) {
   const u32 inst = heap_alloc(c, 320);
   if (inst != 0) model_instance_init(c, inst, res, u16(n), u16(n));
   mem_store32(object + ST37_INSTANCE, inst);
-  if (inst != 0) mem_store32(inst + MINST_LISTENER, object + ST37_LISTENER);
+  if (inst != 0) {
+    mem_store32(inst + MINST_LISTENER, object + ST37_LISTENER);
+  } else {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[st37] prop at %08x: no room on the heap for its model instance: it is not "
+                 "animated or posed\n",
+                 object);
+  }
 }
 GUEST_FUNCTION(st37_apply_definition, 0x18dc20)
 
@@ -237,9 +251,14 @@ void st36_apply_definition(GuestContext& c, u32 object, u32 entry) {
   const u32 e1 = table16_find(c, entry, PROP_KEY_ANIM), e0 = table16_find(c, entry, PROP_KEY_MODEL),
             e2 = table16_find(c, entry, PROP_KEY_SKIN), e3 = table16_find(c, entry, PROP_KEY_EXTRA),
             draw = table16_find(c, entry, PROP_KEY_DRAW);
-  // A model object the heap refuses is not set up.
+  // A model object the heap refuses is not set up: the prop is then neither animated nor drawn.
   const u32 model = e1 != 0 && e0 != 0 && e2 != 0 ? model_obj_create(c, 0, object) : 0;
-  if (e1 != 0 && e0 != 0 && e2 != 0) mem_store32(object + ST36_MODEL, model);
+  if (e1 != 0 && e0 != 0 && e2 != 0) {
+    mem_store32(object + ST36_MODEL, model);
+    static host::DiagLimit limit(8);
+    if (model == 0 && limit.take())
+      host::diag("[st36] prop at %08x: no room on the heap for its model object\n", object);
+  }
   if (model != 0) {
     // Eleven further arguments in the outgoing area (8-byte slots), then the 32-byte scratch.
     GuestFrame frame(c, 128);
@@ -249,8 +268,7 @@ void st36_apply_definition(GuestContext& c, u32 object, u32 entry) {
     mo_attach(c, model, object);
     mo_vcall<void>(c, model, MO_SLOT_INIT, e1, e0, e2, e3, 0u, 0u, 0u);
     obj_ensure_helpers(c, object);
-    model_bind_matrix_set(c, model_obj_get_instance(c, mem_load32(object + ST36_MODEL)),
-                          mem_load32(object + GOBJ_XFORM_HELPER));
+    model_obj_bind_matrices(c, model, mem_load32(object + GOBJ_XFORM_HELPER));
   }
   if (draw != 0) mem_store32(object + ST36_ITEM, prop_draw_item(c, draw));
 }

@@ -204,19 +204,26 @@ void st37_update(GuestContext& c, u32 object, f32 dt) {
   stb1_spin(c, object, dt);
   prop_replay(c, object, ST37_REQUEST, st37_play_anim);
   mem_store8(object + ST37_WINDOW, 1);
-  const u32 inst = mem_load32(object + ST37_INSTANCE);
-  model_set_frame(c, inst, u32(fpu_cvt_w(fpu_mul(dt, 1000.0f))));
+  // Without an instance (the heap had no room for it) the model does not advance.
+  if (const u32 inst = mem_load32(object + ST37_INSTANCE); inst != 0)
+    model_set_frame(c, inst, u32(fpu_cvt_w(fpu_mul(dt, 1000.0f))));
   if (const u32 volume = mem_load32(object + STB1_VOLUME); volume != 0) {
     GuestFrame frame(c, 32);
-    model_bounds_transform(c, inst, object + GOBJ_MATRIX, frame.at(0), frame.at(16));
+    st37_model_box(c, object, frame.at(0), frame.at(16));
     volume_set_box(c, volume, frame.at(0), frame.at(16));
   }
   prop_release_waiter(c, object, ST37_WAITING, ST37_BUSY);
 }
 GUEST_FUNCTION(st37_update, 0x18e460)
 
+// Without an instance nothing is posed and the parts keep their placements; without its bone
+// matrices a part on a bone is placed as the bone at rest would place it.
 void st37_update_pose(GuestContext& c, u32 object) {
   const u32 inst = mem_load32(object + ST37_INSTANCE);
+  if (inst == 0) {
+    mem_store8(object + ST37_WINDOW, 0);
+    return;
+  }
   {
     GuestFrame frame(c, 64);
     for (u32 w = 0; w < 64; w += 4) mem_store32(frame.at(w), mem_load32(object + GOBJ_MATRIX + w));
@@ -229,9 +236,10 @@ void st37_update_pose(GuestContext& c, u32 object) {
   for (s32 k = 0; k < s32(mem_load32(object + ST37_ATTACH_COUNT)); ++k) {
     const u32 entry = draw_res_table20_get(c, resource, k), m = attach + 64 * u32(k);
     const s32 bone = s32(mem_load32(entry + PROP_ATTACH_BONE));
-    const u32 from = bone < 0 ? entry + PROP_ATTACH_MATRIX : bones + 64 * u32(bone);
+    const bool on_bone = bone >= 0 && bones != 0;
+    const u32 from = on_bone ? bones + 64 * u32(bone) : entry + PROP_ATTACH_MATRIX;
     for (u32 w = 0; w < 64; w += 4) mem_store32(m + w, mem_load32(from + w));
-    if (bone >= 0) mat4_premul_inplace(c, m, entry + PROP_ATTACH_MATRIX);
+    if (on_bone) mat4_premul_inplace(c, m, entry + PROP_ATTACH_MATRIX);
     mat4_mul_inplace(c, m, object + GOBJ_MATRIX);
     guest_back_edge(c, 0x18e540);
   }
@@ -239,11 +247,12 @@ void st37_update_pose(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st37_update_pose, 0x18e540)
 
+// The events come from the instance; one without bone matrices answers the bone at rest.
 u32 st37_on_event_descriptor(GuestContext& c, u32 object, u32 message) {
   const u32 bone = mem_load32(message + PEVT_BONE);
-  return prop_event_descriptor(
-      c, object, mem_load32(message + PEVT_WORD64), bone,
-      model_bone_matrices(c, mem_load32(object + ST37_INSTANCE)) + 64 * bone, ST37_FN_BONE);
+  const u32 bones = model_bone_matrices(c, mem_load32(object + ST37_INSTANCE));
+  return prop_event_descriptor(c, object, mem_load32(message + PEVT_WORD64), bone,
+                               bones != 0 ? bones + 64 * bone : model_rest_bone(c), ST37_FN_BONE);
 }
 GUEST_FUNCTION(st37_on_event_descriptor, 0x18ef60)
 

@@ -99,6 +99,9 @@ void st37_set_tint(GuestContext& c, u32 object, f32 a, f32 b, f32 cc);
 void st37_set_colour(GuestContext& c, u32 object, s32 colour);
 void st37_draw(GuestContext& c, u32 object, u32 render_type, u32 flags);
 void st37_break(GuestContext& c, u32 object);
+// The world box of ScriptType37's model under its matrix (the enable's and the update's); without
+// an instance (the heap had no room for it) the point where the matrix places the prop.
+void st37_model_box(GuestContext& c, u32 object, u32 out_min, u32 out_max);
 u32 st36_ctor(GuestContext& c, u32 object);
 void st36_reset(GuestContext& c, u32 object);
 void st36_enable(GuestContext& c, u32 object);

@@ -105,8 +105,7 @@ void attobj_init_from_record(GuestContext& c, u32 object, u32 record) {
   mo_attach(c, model, object);
   st4m_setup_from_record(c, model, record);
   obj_ensure_helpers(c, object);
-  model_bind_matrix_set(c, model_obj_get_instance(c, model),
-                        mem_load32(object + GOBJ_XFORM_HELPER));
+  model_obj_bind_matrices(c, model, mem_load32(object + GOBJ_XFORM_HELPER));
   model_obj_for_each_anim_entry(c, model);
 }
 GUEST_FUNCTION(attobj_init_from_record, 0x2bfce0)

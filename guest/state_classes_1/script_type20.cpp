@@ -25,11 +25,12 @@ u32 st20_event_for(s32 wanted) {
 
 f32 st20_square(f32 x) { return fpu_mul(x, x); }
 
-// The byte array of the target's listener component, read afresh for each flag.
+// The byte array of the target's listener component, read afresh for each flag; a target the
+// heap gave no component takes no flag.
 void st20_raise_flag(GuestContext& c, u32 object, u32 flag) {
   const u32 target = mem_load32(object + ST20_TARGET);
   const u32 component = mem_load32(target + LOBJ_CONTROLLER);
-  native_bytearray_set(c, mem_load32(component + ST20C_FLAGS), s32(flag), 1);
+  if (component != 0) native_bytearray_set(c, mem_load32(component + ST20C_FLAGS), s32(flag), 1);
 }
 
 // A copy of a ScriptValue built in `value`, as the call hands copies on.
@@ -106,6 +107,7 @@ GUEST_FUNCTION(st20_call_float_vector, 0x29c290)
 void st20_event_hook(GuestContext& c, u32 object, u32 name) {
   if (strcmp(c, name, ST20_HOOK_NAME) != 0) return;
   const u32 component = mem_load32(mem_load32(object + ST20_TARGET) + LOBJ_CONTROLLER);
+  if (component == 0) return;  // the heap gave the target none: nothing is counted
   const u32 attached = mem_load32(component + ST20C_ATTACHED);
   if (attached != 0 && mem_load32(attached + ST20_ATTACHED_KIND_WORD) == ST20_ATTACHED_KIND)
     mem_store32(component + ST20C_COUNTER, mem_load32(component + ST20C_COUNTER) + 1);

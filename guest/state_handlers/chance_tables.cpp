@@ -16,13 +16,16 @@ constexpr u32 CHANCE_ALWAYS = 100;
 constexpr u32 SELECT_LIST0 = 0, SELECT_LIST1 = 1, SELECT_BOTH = 2;
 
 // The chance of table `table` for the owner's current main and sub-state and `column`; false
-// when any link is missing or an index lies outside its table.
+// when any link is missing (a controller or sub-runner table the heap could not give among
+// them) or an index lies outside its table.
 bool chance_of(u32 ctl, u32 table, s32 column, u32& chance) {
+  if (ctl == 0) return false;
   const u32 t = mem_load32(ctl + table);
   const u32 state = mem_load32(ctl + BCTL_RUNNER + RUNNER_CURRENT);
-  if (t == 0 || state == 0) return false;
+  const u32 subs = mem_load32(ctl + BCTL_SUB_RUNNERS);
+  if (t == 0 || state == 0 || subs == 0) return false;
   const u32 m = mem_load32(state + STATE_POSITION);
-  const u32 sub = mem_load32(mem_load32(ctl + BCTL_SUB_RUNNERS) + 4 * m);
+  const u32 sub = mem_load32(subs + 4 * m);
   if (sub == 0) return false;
   const u32 sub_state = mem_load32(sub + RUNNER_CURRENT);
   if (sub_state == 0) return false;
@@ -66,6 +69,7 @@ u32 bctl_chance_roll2(GuestContext& c, u32 ctl, s32 column, u32 above_100) {
 GUEST_FUNCTION(bctl_chance_roll2, 0x12ded0)
 
 f32 bctl_table3_value(GuestContext& c, u32 ctl, s32 id, s32 column) {
+  if (ctl == 0) return NO_VALUE;  // a controller the heap could not give has no table
   const u32 v = mem_load32(ctl + BCTL_VALUE_TABLE);
   if (v == 0) return NO_VALUE;
   const s32 rows = s32(mem_load32(v + VALUES_ROWS)), columns = s32(mem_load32(v + VALUES_COLUMNS));

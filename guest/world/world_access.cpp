@@ -48,9 +48,11 @@ void world_item_set_mark(GuestContext& c, u8 value, s32 item) {
 }
 GUEST_FUNCTION(world_item_set_mark, 0x224e30)
 
+// Without the item bytes (the heap had no room for them) no item is marked.
 u32 world_item_has_portal(GuestContext&, s32 item) {
   if (mem_load8(WORLD_STATE + WS_HAS_PORTALS) == 0) return 0;
-  return mem_load8(mem_load32(WORLD_STATE + WS_PORTAL_BYTES) + u32(item));
+  const u32 bytes = mem_load32(WORLD_STATE + WS_PORTAL_BYTES);
+  return bytes != 0 ? mem_load8(bytes + u32(item)) : 0;
 }
 GUEST_FUNCTION(world_item_has_portal, 0x224ab0)
 

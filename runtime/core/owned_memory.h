@@ -66,6 +66,11 @@ constexpr u32 CONFIG_KINDS = 0x00075000, CONFIG_KINDS_END = 0x00076000;
 // (guest/startup/keyed_resources.cpp).
 constexpr u32 KEY_SLOT_PACKS = 0x00076100, KEY_SLOT_PACKS_END = 0x00076120;
 
+// What a model object answers for a bone whose matrices the heap could not give (it has no
+// instance, or its instance no bone matrices or socket records): a bone record of two identity
+// matrices, written afresh at each answer (guest/model).
+constexpr u32 MODEL_REST_BONE = 0x00076200, MODEL_REST_BONE_END = 0x00076280;
+
 // Whether [a, a + size) lies inside the run-time's part of RAM.
 constexpr bool holds(u32 a, u32 size) { return a >= BEGIN && a <= END && size <= END - a; }
 

@@ -13,13 +13,17 @@
 // function starts, or with bit 3 too a translated function that is no node draw, a button's
 // move; bit 4: its first pair, of 0x2010, names a node draw of another draw type, the silhouette
 // quads'; bit 5: a pair of 0x5a5a, an id that is no row id, names the silhouette quads' draw; bit
-// 6: a pair of 0x1038, the texture projector copies' row id, names their own draw, its upload),
-// then sections of a u32 length and that many bytes (at most 64 KiB each):
-// the main pack (LEVELS/L01.PAK), the second pack (LEVELS/M0_L01.PAK) and up to six files
-// LEVELS/F0.BIN to F5.BIN, which the main pack's file list may name; a section of length 0 writes
-// no file. The model renderer's node draw routines, which need a whole model, are one stand-in
-// at the entry of one of them (a pair maps to a node draw only): the callback-id table names it
-// for the ids binding gives its seven model types (without bit 1).
+// 6: a pair of 0x1038, the texture projector copies' row id, names their own draw, its upload;
+// bit 7: each resource object is an animated prop's model, see below), then sections of a u32
+// length and that many bytes (at most 64 KiB each): the main pack (LEVELS/L01.PAK), the second
+// pack (LEVELS/M0_L01.PAK) and up to six files LEVELS/F0.BIN to F5.BIN, which the main pack's
+// file list may name; a section of length 0 writes no file; with bit 7, then a u32 room.
+// The model renderer's node draw routines, which need a whole model, are one stand-in at the
+// entry of one of them (a pair maps to a node draw only): the callback-id table names it for the
+// ids binding gives its seven model types (without bit 1). With bit 7 the heap is cut, as the
+// first model is made, to a model object and `room` bytes past it, and each model is made as a
+// prop makes its own (created in the heap, initialised with the resource object as every holder,
+// its bones bound to a record), then stepped, posed and boxed.
 //
 // Findings: an access that leaves guest memory while a mesh is checked and bound; a binding that
 // changes memory in the packs and the heap blocks before the bindings other than inside the bytes
@@ -30,7 +34,9 @@
 // nor a node draw of its type that a pair maps to (the stand-in's entry for a model type, of the
 // 0x2xxx band; the upload for 0x1038: a pair of 0x2010 naming another type's maps nothing, and
 // no other type's batch takes either), or whose material calls (with a material) name no
-// translated function; a frame whose texture-state stack does not come back.
+// translated function; a frame whose texture-state stack does not come back; a prop's model (bit
+// 7) that changes a byte of low memory (an instance or block the heap could not give, written
+// through at 0).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -40,7 +46,9 @@
 #include <vector>
 
 #include "guest/display/display.h"
+#include "guest/math/math.h"
 #include "guest/model/model.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
@@ -48,6 +56,7 @@
 #include "guest/startup/startup.h"
 #include "runtime/core/call_overrides.h"
 #include "runtime/core/guest.h"
+#include "runtime/core/owned_memory.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/state.h"
 #include "runtime/dma_vif_vu/dmac.h"
@@ -64,7 +73,9 @@ constexpr u32 DRAW_DATA = 0x1900000, DRAW_DATA_END = 0x1a00000;
 constexpr u32 MODELS = 0x700000, MODEL_COUNT = 16;
 constexpr u32 TEXT = 0x200000, PATH = 0x200100;
 constexpr u32 LEVEL_SLOT = 3;
-constexpr u32 HEAP_BOTTOM_WORD = 0x399a60;
+constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_RESERVE = 16;
+// A prop's model (bit 7): its owner (a zeroed game object) and the record its bones are bound to.
+constexpr u32 PROP_OWNER = 0x70a000, PROP_BONES = 0x70a400, PROP_BOX = 0x70a800;
 // The class of plain resources (type 0), which a model's mesh is.
 constexpr u32 PLAIN_RESOURCE_CLASS = 0x392800;
 // The stand-ins: the application's per-frame service (the file service's batch sent and the
@@ -222,6 +233,33 @@ void mark_tables(std::vector<bool>& mask, u32 lo) {
   }
 }
 
+// A prop's model made from resource object `o` as a prop makes its own: created in the heap
+// (0 when it has no room), initialised with `o` as its animation, mesh and skin holder, its bones
+// bound to a record; then stepped, posed and boxed. None of it may write below the run-time's
+// words of low memory, which start zeroed.
+u32 prop_model(GuestContext& c, u32 o) {
+  using namespace guest;
+  const u32 m = model_obj_create(c, 0, PROP_OWNER);
+  if (m != 0) {
+    {
+      // Arguments 8 to 18 in the outgoing words; 17 (the detail levels' holders) names a zeroed
+      // block.
+      const fuzz::IoTrap trap;
+      GuestFrame frame(c, 128);
+      for (u32 w = 0; w < 128; w += 4) mem_store32(frame.at(w), 0);
+      mem_store32(frame.at(8 * 9), frame.at(96));
+      model_obj_init(c, m, o, o, o, 0, 0, 0, 0);
+    }
+    model_obj_bind_matrices(c, m, PROP_BONES);
+    model_obj_apply_root_motion(c, m, 0, 1.0f / 60.0f);
+    model_obj_update_pose(c, m);
+    model_obj_refresh_bounds(c, m, PROP_OWNER + GOBJ_MATRIX, PROP_BOX, PROP_BOX + 16);
+  }
+  for (u32 a = 0; a < owned::LIBC_STATE; a += 4)
+    if (mem_load32(a) != 0) std::abort();  // written through a block at 0
+  return m;
+}
+
 }  // namespace
 
 int fuzz::one_input(const u8* data, size_t size) {
@@ -238,6 +276,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   const u32 unmapped = (flags & 8) != 0 ? NO_NODE_DRAW : NO_CODE;
   const u32 first_draw = (flags & 16) != 0 ? OTHER_TYPES_DRAW : NODE_DRAW;
   const bool no_row_pair = (flags & 32) != 0, projector_pair = (flags & 64) != 0;
+  const bool props = (flags & 128) != 0;
 
   // The files below the data root.
   const std::filesystem::path levels = std::filesystem::path(data_root) / "LEVELS";
@@ -249,6 +288,7 @@ int fuzz::one_input(const u8* data, size_t size) {
     const u8* bytes = in.bytes(std::min<size_t>(in.word(), MAX_FILE), &n);
     if (n != 0) write_file(levels / name, bytes, n);
   }
+  const u32 room = props ? in.word() : 0;
 
   u32 next = DRAW_DATA;
   const test::GuestAlloc alloc = [&next](u32 bytes, u32 align) {
@@ -262,6 +302,10 @@ int fuzz::one_input(const u8* data, size_t size) {
     mem_store32(table + RES_PREPARE, RETURN_ONE);
     mem_store32(table + RES_FINISH, RETURN_ONE);
   }
+  // A prop's model asks its mesh holder for its palette counts and tells its draw object of the
+  // alternate layer: stand-ins.
+  mem_store32(PLAIN_RESOURCE_CLASS + MESH_HOLDER_SLOT_VALUE, RETURN_ONE);
+  mem_store32(MDRAW_VTABLE + MDRAW_SLOT_LAYER_CHANGED, RETURN_ONE);
   // The table lies above the RAM each input clears: each of its entries written.
   const u32 mapped = one_id ? 1 : u32(std::size(MODEL_DRAW_IDS));
   for (u32 k = 0; k < DTYPE_CALLBACK_ID_COUNT; ++k) {
@@ -302,10 +346,13 @@ int fuzz::one_input(const u8* data, size_t size) {
        o = mem_load32(o + RES_NEXT)) {
     const u32 mesh = mem_load32(o + RES_DATA);
     if (mesh == 0 || mem_load32(o + RES_VTABLE) != PLAIN_RESOURCE_CLASS) continue;
-    const u32 m = MODELS + MO_BYTES * u32(models.size());
+    u32 m = MODELS + MO_BYTES * u32(models.size());
     const Span allowed = read_round(mesh);
     mem_read_block(watched_lo, before.data(), u32(before.size()));
-    {
+    if (props) {
+      if (models.empty()) mem_store32(HEAP_FREE_WORD, MO_BYTES + HEAP_RESERVE + room);
+      m = prop_model(c, o);
+    } else {
       const fuzz::IoTrap trap;
       model_obj_bind_mesh(c, m, mesh, 0, 1, 2, m + MO_MAIN_GROUP_COUNT, m + MO_MAIN_GROUPS);
     }
@@ -316,6 +363,7 @@ int fuzz::one_input(const u8* data, size_t size) {
         std::abort();  // the binding wrote outside the bytes the loader read round its mesh
       if (after[i] != before[i] && tables[i]) std::abort();  // it wrote into a pack's tables
     }
+    if (m == 0) continue;  // the heap had no room for the model object
     models.push_back(m);
   }
   if (!draw) return 0;

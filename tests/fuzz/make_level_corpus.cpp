@@ -112,6 +112,15 @@ Bytes levelpacks_input(u8 flags, const Bytes& main, const Bytes& second,
   for (const Bytes& f : files) put32(in, u32(f.size())), append(in, f);
   return in;
 }
+// Bit 7 of the flags: each resource object is a prop's model, made in the heap cut to a model
+// object and `room` bytes past it (a u32 after all eight sections).
+constexpr u8 PROP_MODELS = 128;
+Bytes prop_models_input(const Bytes& main, const std::vector<Bytes>& files, u32 room) {
+  Bytes in = levelpacks_input(PROP_MODELS, main, {}, files);
+  for (size_t i = files.size(); i < 6; ++i) put32(in, 0);
+  put32(in, room);
+  return in;
+}
 Bytes second_pack() {
   test::PackDesc desc;
   desc.files_flag = 0;
@@ -507,6 +516,14 @@ int main(int argc, char** argv) {
       repros.write("levelpacks", "level_statue_mesh_with_another_starting_inside_it",
                    levelpacks_input(0, p.bytes, {}, {}));
     }
+    // The statue's model made as its prop makes it, the heap cut to the model object and no room
+    // past it, or room for its group list only: the model object got no instance, and its
+    // binding once stored the bound record at address 0x124.
+    for (const auto& [name, room] :
+         {std::pair{"level_statue_prop_model_without_room_past_it", 0u},
+          std::pair{"level_statue_prop_model_with_room_for_its_groups", 64u}})
+      repros.write("levelpacks", name,
+                   prop_models_input(claiming_pack(Claim::NONE, resources, 0), resources, room));
     // The statue's element of type 0x2010, which binding prepares with the node draw id 0x2080,
     // with a callback-id table that maps 0x2010 alone: its frame's draw once called 0x2080.
     {

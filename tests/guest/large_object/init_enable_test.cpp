@@ -1,7 +1,9 @@
 // Initialising a large object from its definition and kind resource, and enabling and disabling
 // it with the world's pools and record managers.
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "guest/system/system.h"
@@ -87,6 +89,24 @@ TEST_F(LobjInit, LoadsTheDefinitionAndSetsUpItsParts) {
   EXPECT_EQ(get_u32(OBJ + LO_FOLLOWER + SREC_MODE), 1u);
   EXPECT_EQ(get_u8(OBJ + LO_FOLLOWER + SREC_ACTIVE), 1u);
   EXPECT_EQ(get_f32(OBJ + LO_FOLLOWER + SREC_MAX_SPEED), SREC_MAX_SPEED_PLACE);
+}
+
+// A heap without room for the model object: the object is made without one (one line), and no
+// call goes through a model object's table at address 0.
+TEST_F(LobjInit, WithoutRoomForItsModelObjectTheObjectIsMadeWithoutOne) {
+  brute();
+  keyed_record(3, 4, 9, {{7, 0x7a0000}, {8, 1}});
+  put_u32(script_test::HEAP_FREE_WORD, MO_BYTES);
+  testing::internal::CaptureStderr();
+  init();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(OBJ + LO_MODEL), 0u);
+  EXPECT_EQ(ops_of(OBJ, LO_SLOT_RESOURCE).size(), 1u) << "the rest of the object is made";
+  EXPECT_TRUE(ops_of(0, MO_SLOT_ATTACH).empty());
+  char line[80];
+  std::snprintf(line, sizeof line,
+                "[lobj] object at %08x: no room on the heap for its model object\n", OBJ);
+  EXPECT_NE(err.find(line), std::string::npos) << err;
 }
 
 TEST_F(LobjInit, FollowerModeAndAResourceWithoutParameters) {

@@ -313,6 +313,7 @@ TEST_F(LoActionsWorld, PlayAnimFansOutToTheSubParts) {
     put_u32(OBJ + LO_CHILDREN + 4 * i, sub[i]);
     put_u32(sub[i] + 204, MODEL + 0x1000 * (i + 1));
     put_u32(MODEL + 0x1000 * (i + 1) + MO_VTABLE, MO_TABLE);
+    put_u32(MODEL + 0x1000 * (i + 1) + MO_INSTANCE, INST);
   }
   // each model object asked to start the animation is asked whether it may start
   auto asked = [&](u32 model) { return ops_of(model, MO_SLOT_MAY_START).size(); };
@@ -406,6 +407,18 @@ TEST_F(LoActionsDraw, DrawSamplesTheGroundOnlyAfterAMove) {
   ASSERT_EQ(extra.size(), 4u);
   EXPECT_EQ(extra[3].a[0], 3u);
   EXPECT_EQ(extra[3].a[1], 4u);
+}
+
+// A player the heap gave no target link targets nothing: no marker of its is drawn, whatever
+// address 0 holds where a link would name its target.
+TEST_F(LoActionsDraw, APlayerWithoutATargetLinkHasNoMarker) {
+  constexpr u32 M0 = 0x76a000;
+  spin_marker(M0), undrawn(M0);
+  player(0, OBJ2, {5, 20, 50, 1}, OBJ, M0);
+  put_u32(OBJ2 + LO_TARGET_LINK, 0);
+  put_u32(8, OBJ);  // a link's target word, +8
+  call(0x16c100, OBJ, 3u, 4u);
+  EXPECT_FALSE(drawn(M0));
 }
 
 TEST_F(LoActionsDraw, MarkersForPlayersTargetingItWithinRange) {

@@ -190,6 +190,18 @@ TEST_F(AnimControl, DirectPlaySignalsTheOwner) {
   EXPECT_EQ(morph_active(1), 1);
 }
 
+// An owner the helper pool has no binding left for keeps no link helper: nobody is told, and
+// the word at address 4 is not taken for a receiver.
+TEST_F(AnimControl, DirectPlayWithoutTheOwnersLinkHelperTellsNobody) {
+  put_u32(OWNER + GOBJ_LINK_HELPER, 0);
+  put_u32(4, RECEIVER);
+  call<void>(0x234550, OBJ, 1, 1, 0, 2, 40, 0xff, u32(1), 0.75f);
+  ASSERT_EQ(get_u32(OWNER + GOBJ_LINK_HELPER), 0u) << "the pool gave none";
+  EXPECT_TRUE(signalled.empty());
+  EXPECT_EQ(get_u32(INST + MINST_ANIM), 1u) << "the animation still starts";
+  EXPECT_EQ(get_u32(OBJ + MO_CURRENT_ANIM), 1u);
+}
+
 // The owner's node walked for real (the node's and the bindings' tables hold their operations as
 // the game's do), and the signal visitor's table as the game holds it: its visit-binding (+12) a
 // word of the model object's own code that no registration knows. Every object bound at the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -155,6 +156,31 @@ TEST_F(ModelObjectInit, WithoutTheFirstTextureHolderNoInstanceIsMade) {
   EXPECT_EQ(get_u32(OBJ + MO_DRAW_OBJECT), 0u);
   EXPECT_EQ(heap_next(), before);
   EXPECT_EQ(get_u32(OBJ + MO_LOD_COUNT), 3u);
+}
+
+// A heap with no room for the 320-byte instance (it has for a draw object): the object keeps no
+// instance and says so once; its draw object is made, with no instance to draw from.
+TEST_F(ModelObjectInit, WithoutRoomForTheInstanceNoneIsStoredThroughAndOneLineSaysSo) {
+  put_u32(HEAP_FREE_WORD, MINST_BYTES);
+  testing::internal::CaptureStderr();
+  const u32 sp = reg_u32(ctx, R_SP);
+  const u32 stack[11] = {0, 0, 0, 0, 0, 0, 0, 0, 0, LOD_ARRAY, 1};
+  for (u32 i = 0; i < 11; ++i) put_u64(sp + 8 * i, stack[i]);
+  put_u32(MDRAW_VTABLE + MDRAW_SLOT_LAYER_CHANGED, OP_DRAW_LAYER);
+  std::memset(mem_host_ptr(0), 0xa5, 0x200);  // an instance at 0 would take its owner words here
+  call<void>(0x2339f0, OBJ, RECORD, MESH_HOLDER, TEX_HOLDER, 0u, 0u, 0u, 0u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(OBJ + MO_INSTANCE), 0u);
+  const u32 d = get_u32(OBJ + MO_DRAW_OBJECT);
+  ASSERT_NE(d, 0u);
+  EXPECT_EQ(get_u32(d + MDRAW_INSTANCE), 0u);
+  for (u32 a = 0; a < 0x200; ++a) ASSERT_EQ(get_u8(a), 0xa5) << a;
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "[model] model object at %08x: no room on the heap for its instance: it is not "
+                "animated, posed or drawn\n",
+                OBJ);
+  EXPECT_EQ(err, line);
 }
 
 TEST_F(ModelObject, AlternateLayerNeedsANamedPartAndASurface) {

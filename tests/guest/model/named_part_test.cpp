@@ -152,5 +152,18 @@ TEST_F(NamedPart, SecondInstanceWhenTheMeshHolderAsks) {
   EXPECT_EQ(get_u32(DRAW + 12), 0u);
 }
 
+// A model object the heap gave no draw object: the second instance is kept by the object alone
+// (address 0 would take it at +12).
+TEST_F(NamedPart, WithoutADrawObjectTheSecondInstanceIsTheObjectsAlone) {
+  put_elements({});
+  put_string(BLOCK, "PRT2");
+  put_u32(OBJ + M_DRAW, 0);
+  put_u32(12, 0xa5a5a5a5);
+  wants_second = 1;
+  EXPECT_EQ(apply(), 1u);
+  EXPECT_EQ(get_u32(OBJ + M_SECOND), 0x900000u);
+  EXPECT_EQ(get_u32(12), 0xa5a5a5a5u);
+}
+
 }  // namespace named_part_test
 }  // namespace model_extras_test

@@ -226,6 +226,30 @@ TEST_F(DrawQueue, LayersDrivingBoneZero) {
   EXPECT_EQ(call<u32>(BONE0_B, OBJ), 0u);
 }
 
+// A draw object whose model has no instance (the heap had no room for it), and a draw object the
+// heap could not give: no mixer, nothing driving bone 0, whatever low memory holds (an instance
+// at 0 would name a mixer at its +132, a draw object at 0 an instance at its +8).
+TEST_F(DrawQueue, NoInstanceOrNoDrawObjectDrivesNoBone) {
+  put_u32(8, INST);
+  put_u32(132, MIXER);
+  put_u32(INST + 132, MIXER);
+  put_words(MIXER, {1, SLOTS});
+  put_u32(MIXER + 24, ENABLES);
+  put_u32(SLOTS, 0x1);
+  put_u32(SLOTS + 16, LAYERS);
+  put_u32(LAYERS + 44, 7);
+  put_u8(ENABLES, 1);
+  for (u32 object : {OBJ, 0u}) {
+    SCOPED_TRACE(object);
+    put_u32(OBJ + 8, 0);
+    EXPECT_EQ(call<s32>(BONE0_ANIM, object), -1);
+    EXPECT_EQ(call<u32>(BONE0_A, object), 0u);
+    EXPECT_EQ(call<u32>(BONE0_B, object), 0u);
+  }
+  put_u32(OBJ + 8, INST);
+  EXPECT_EQ(call<s32>(BONE0_ANIM, OBJ), 7) << "with its instance, the layer drives bone 0";
+}
+
 TEST_F(DrawQueue, SectionVariantSwitchesRecordsAndMorphSlots) {
   put_u32(OBJ + 80, MESH);
   put_u32(OBJ + 12, MORPH);

@@ -348,5 +348,25 @@ TEST_F(Controllers, DefaultOrbitHasItsOwnRecord) {
   EXPECT_EQ(get_u32(56), 0x9abcdef0u);
 }
 
+// The default orbit without its record (the heap had none): its updates keep the view's field of
+// view and leave the distance unlimited, whatever address 0 holds where the record's cells would
+// lie (a field of view of 0 and limits of 1 there).
+TEST_F(Controllers, ADefaultOrbitWithoutItsRecordReadsNoneFromAddressZero) {
+  put_u32(HEAP_FREE_WORD, 0);
+  call<u32>(0x14f9d0, ORBIT);
+  ASSERT_EQ(get_u32(ORBIT + CTRLB_PARAMS), 0u);
+  put_f32(ORBITP_FOV, 0.0f);
+  put_f32(ORBITP_MIN_DISTANCE, 1.0f);
+  put_f32(ORBITP_MAX_DISTANCE, 1.0f);
+  for (u32 flags : {1u, 0u}) {  // a cut, then a step with input
+    SCOPED_TRACE(flags);
+    state({0, 0, 0, 0}, {0, 1, 0, 0}, flags, 0.5f, SOURCE);
+    put_f32(S + CVS_FOV, 60.0f);
+    EXPECT_EQ(call<u32>(0x14fb00, ORBIT, S), 1u);
+    EXPECT_EQ(get_f32(S + CVS_FOV), 60.0f);
+    EXPECT_EQ(f(ORBIT_DISTANCE), 15.0f);
+  }
+}
+
 }  // namespace ctrl_controllers_test
 }  // namespace paths_test

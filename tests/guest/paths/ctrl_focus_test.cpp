@@ -196,6 +196,7 @@ TEST_F(Focus, FadedLeavingTargetsAreRemovedOnlyWhenSomethingCounts) {
 
 TEST_F(Focus, EffectsMoveTheFocusOntoASubjectOrThePlayersHead) {
   constexpr u32 MODEL = 0x660000, LARGE_DESC = CTRL_LARGE_OBJECT_CLASS, OTHER_DESC = 0x36d900;
+  constexpr u32 INSTANCE = 0x661000, SOCKETS = 0x662000;
   object(OBJ_A, {1, 1, 1, 0});
   add(OBJ_A);
   object(OBJ_B, {5, 6, 7, 8});
@@ -207,6 +208,8 @@ TEST_F(Focus, EffectsMoveTheFocusOntoASubjectOrThePlayersHead) {
   // A large object is focused at its head bone (bone 2 of its model).
   put_u32(OBJ_C + GOBJ_DESCRIPTOR, LARGE_DESC);
   put_u32(OBJ_C + LO_MODEL, MODEL);
+  put_u32(MODEL + guest::MO_INSTANCE, INSTANCE);
+  put_u32(INSTANCE + guest::MINST_SOCKETS, SOCKETS);
   u32 bone = guest::model_obj_bone_state(ctx, MODEL, 2);
   put_vec4(bone + 48, {10, 20, 30, 1});
   put_u32(SET + PCS_SLOWMO_SUBJECT, OBJ_C);

@@ -77,6 +77,16 @@ TEST_F(CondTrees, BothChildrenAreEvaluatedAndCyclesStop) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("[cond]"), std::string::npos);
 }
 
+// A flag array the heap could not give (0, as its holder keeps it) holds no flag, whatever
+// address 0 holds where an array's count would lie.
+TEST_F(CondTrees, AFlagArrayAtZeroHoldsNoFlag) {
+  put_u32(FLAGS_COUNT, 16);
+  put_u8(FLAGS_BYTES + 2, 5);
+  call<void>(SET, 0u, 3, u8(9));
+  EXPECT_EQ(get_u8(FLAGS_BYTES + 3), 0u);
+  EXPECT_EQ(call<u32>(GET, 0u, 2), 0u);
+}
+
 TEST_F(CondTrees, FlagArraysAreBoundedWordsAreNot) {
   put_u32(FLAGS + 4, 0x77);
   for (s32 i : {-1, 16, 17}) {

@@ -140,6 +140,19 @@ TEST_F(PropObject, DrawTintsOnceAndProcessesEveryRecord) {
   EXPECT_EQ(draws(), 1u);
 }
 
+// A prop the heap gave no draw object draws nothing: its records would reach the frame's draw
+// with the draw object 0.
+TEST_F(PropObject, WithoutADrawObjectNothingIsDrawn) {
+  define_kinds({5});
+  const u32 o = make(5);
+  ASSERT_NE(get_u32(o + PROP_RECORD_COUNT), 0u);
+  put_u32(o + PROP_DRAW_OBJECT, 0);
+  dtype_frame_begin(ctx);
+  prop_draw(ctx, o, PROPS_VIEW, 0);
+  EXPECT_EQ(get_u32(DTYPE_VIEW), PROPS_VIEW);
+  EXPECT_EQ(draws(), 0u);
+}
+
 TEST_F(PropObject, ResetMatrixAndInstanceWithoutADrawObject) {
   define_kinds({5});
   const u32 o = make(5);

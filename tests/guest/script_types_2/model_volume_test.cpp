@@ -1,6 +1,8 @@
 // The model object with collision volume: construction, the pool elements and the volume's box,
 // the records that follow its matrix, the model's operations, and every entry through ps2_call.
+#include <cstdio>
 #include <functional>
+#include <string>
 
 #include "guest/model/model.h"
 #include "tests/guest/script_types_2/link_fixture.h"
@@ -21,6 +23,8 @@ class ModelVolume : public LinkTest {
       on_call(MODEL_OPS + slot, [this, slot](GuestContext& c) {
         model_calls.push_back({slot, reg_u32(c, R_A0), reg_u32(c, R_A1), reg_u32(c, R_A2),
                                reg_u32(c, R_A3), reg_u32(c, R_SP)});
+        // The model's initialise gives it its instance, as the game's does from the heap.
+        if (slot == ST26_MODEL_SLOT_LOAD) put_u32(reg_u32(c, R_A0) + MO_INSTANCE, load_instance);
       });
     }
     put_u32(MODEL, MO_TABLE);
@@ -44,6 +48,7 @@ class ModelVolume : public LinkTest {
     u32 slot, a0, a1, a2, a3, sp;
   };
   std::vector<ModelCall> model_calls;
+  u32 load_instance = INSTANCE;
 };
 
 TEST_F(ModelVolume, ConstructionAndPoolElements) {
@@ -138,6 +143,43 @@ TEST_F(ModelVolume, SetupCreatesAndLoadsTheModel) {
     EXPECT_EQ(get_u64(load.sp + 8 * i), i == 9 ? u64(load.sp + 88) : 0u) << i;
   EXPECT_EQ(get_u32(model_obj_get_instance(ctx, model) + MINST_BOUND), HELPER)
       << "the instance bound to the transform helper";
+}
+
+// A heap without room for the model object leaves the object without a model (one line): its
+// set-up, refresh, pose pass and lights call nothing (a call through a table at address 0 would end
+// the run), and no record is bound to bones it does not have.
+TEST_F(ModelVolume, WithoutRoomForTheModelObjectNothingOfTheModelIsCalled) {
+  put_u8(HELPER_POOL_READY, 1);
+  put_words(OBJ26 + GOBJ_XFORM_HELPER, {HELPER, HELPER + 0x100});
+  put_u32(OBJ26 + ST26_HANDLE_COUNT, 5);
+  put_u32(HEAP_FREE, 0);
+  testing::internal::CaptureStderr();
+  st26_setup(ctx, OBJ26, 11, 12, 13, 14);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(OBJ26 + ST26_MODEL), 0u);
+  EXPECT_EQ(get_u32(OBJ26 + ST26_HANDLE_COUNT), 0u);
+  char line[80];
+  std::snprintf(line, sizeof line,
+                "[st26] object at %08x: no room on the heap for its model object\n", OBJ26);
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  put_u32(INSTANCE + MINST_HANDLE_COUNT, 2);  // what address 0's instance field would not hold
+  st26_refresh(ctx, OBJ26);
+  st26_sync_model_records(ctx, OBJ26);
+  st26_push_lights(ctx, OBJ26, 7, 9);
+  EXPECT_TRUE(model_calls.empty());
+}
+
+// A model whose initialise gave it no instance: nothing is bound to the transform helper.
+TEST_F(ModelVolume, AModelWithoutAnInstanceBindsNothing) {
+  put_u8(HELPER_POOL_READY, 1);
+  put_words(OBJ26 + GOBJ_XFORM_HELPER, {HELPER, HELPER + 0x100});
+  load_instance = 0;
+  put_u32(XNODE_MATRIX_COUNT + HELPER, 0x11);
+  put_u32(0x124, 0xa5a5a5a5);
+  st26_setup(ctx, OBJ26, 11, 12, 13, 14);
+  EXPECT_NE(get_u32(OBJ26 + ST26_MODEL), 0u);
+  EXPECT_EQ(get_u32(HELPER + XNODE_MATRIX_COUNT), 0x11u);
+  EXPECT_EQ(get_u32(0x124), 0xa5a5a5a5u) << "an instance at 0 would take the helper at +292";
 }
 
 // Every entry, each with its own effect.

@@ -1,3 +1,8 @@
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "guest/math/math.h"
 #include "tests/guest/script_types_3/prop_types_fixture.h"
 
@@ -223,6 +228,90 @@ TEST_F(Props3Animated, EnableTakesTheCollisionBodyByKind) {
   ASSERT_NE(body, 0u);
   EXPECT_EQ(get_u32(P35 + STB1_COLL_KIND), 2u);
   EXPECT_EQ(get_u32(body + CB_KIND), 5u);
+}
+
+// A prop whose definition the heap leaves short: with no room at all it has no draw item and so
+// no parts (the part count is not read from address 0 up); with room for the draw item and the
+// placements of its two parts but not the 320-byte instance, it keeps no instance (one line). Its
+// update, pose pass, enable and requests then leave out the model: its volume's box is the point
+// where its matrix places it, its parts keep their placements, and no byte of low memory (which
+// holds a pattern, as an instance or resource at 0 would be read from there) changes.
+TEST_F(Props3Animated, APropTheHeapLeavesShortIsNeitherAnimatedNorPosed) {
+  constexpr u32 VALUES = 0x76d000;
+  constexpr u8 PATTERN = 0xa5;
+  constexpr u32 LOW = 0x800;
+  model(DRAW_RES, 2);
+  put_u32(DRAW_RES + 0x400 + PROP_ATTACH_BONE, 0xffffffff);
+  put_u32(DRAW_RES + 0x500 + PROP_ATTACH_BONE, 1);
+  anim_resource(10, 10, 0);
+  put_u32(VALUES + 20, DRAW_RES);
+  put_u32(VALUES + 0x40 + 20, ANIM_RES);
+  keyed(7, 42, {{u32(PROP_KEY_DRAW), VALUES}, {u32(PROP_KEY_ANIM), VALUES + 0x40}});
+  const struct {
+    const char* what;
+    u32 room;  // the heap's free bytes
+    bool item;
+  } cases[] = {{"no room", 0, false},
+               {"room for the draw item and the placements", DITEM_BYTES + 2 * 64 + 16 + 256,
+                true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    animated37();
+    put_u32(P37 + ST37_INSTANCE, 0);
+    put_mat4(P37 + GOBJ_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {4, 5, 6, 1}}});
+    put_u32(script_test::HEAP_FREE_WORD, k.room);
+    std::memset(mem_host_ptr(0), PATTERN, LOW);
+    testing::internal::CaptureStderr();
+    call<void>(0x18dc20, P37, ENTRY);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_u32(P37 + ST37_INSTANCE), 0u);
+    EXPECT_EQ(get_u32(P37 + ST37_ITEM) != 0, k.item);
+    EXPECT_EQ(get_u32(P37 + ST37_ATTACH_COUNT), k.item ? 2u : 0u);
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  "[st37] prop at %08x: no room on the heap for its model instance", P37);
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    std::vector<u32> placements;
+    const u32 attach = get_u32(P37 + ST37_ATTACH);
+    for (u32 w = 0; attach != 0 && w < 2 * 64; w += 4) placements.push_back(get_u32(attach + w));
+
+    call<void>(0x18db30, P37);  // the enable: the volume on the model's box
+    const u32 volume = get_u32(P37 + STB1_VOLUME);
+    ASSERT_NE(volume, 0u);
+    for (u32 box : {CV_BOX_MIN, CV_BOX_MAX})
+      EXPECT_EQ(get_vec4(volume + box), (test::Vec4{4, 5, 6, 0}));
+    put_vec4(P37 + GOBJ_MATRIX + 48, {7, 8, 9, 1});
+    call<void>(0x18e460, P37, 0.016f);  // the update
+    for (u32 box : {CV_BOX_MIN, CV_BOX_MAX})
+      EXPECT_EQ(get_vec4(volume + box), (test::Vec4{7, 8, 9, 0}));
+    EXPECT_EQ(get_u8(P37 + ST37_WINDOW), 1);
+    call<void>(0x18ddd0, P37, 0, 0, 0u, 0u, 0xffffffffu, 1.0f);  // a request: dropped
+    EXPECT_EQ(get_u8(P37 + ST37_PENDING), 0);
+    call<void>(0x18e540, P37);  // the pose pass
+    EXPECT_EQ(get_u8(P37 + ST37_WINDOW), 0);
+    for (u32 w = 0; attach != 0 && w < 2 * 64; w += 4)
+      EXPECT_EQ(get_u32(attach + w), placements[w / 4]) << "placement word " << w;
+    for (u32 a = 0; a < LOW; ++a) ASSERT_EQ(get_u8(a), PATTERN) << a;
+    stb1_disable(ctx, P37);
+  }
+}
+
+// An instance the heap gave no bone matrices (it poses no bone): a part on a bone is placed as
+// the bone at rest would place it, its local matrix carried by the object's, not from address 0.
+TEST_F(Props3Animated, APartOnABoneOfAnInstanceWithoutBonesKeepsItsLocalPlacement) {
+  constexpr u32 ATTACH = 0x768000;
+  animated37();
+  put_u32(P37 + ST37_ITEM, draw_item(2, {-1, 1}));
+  put_words(P37 + ST37_ATTACH_COUNT, {2, ATTACH});
+  put_u32(INST + MINST_BONE_MATRICES, 0);
+  put_mat4(P37 + GOBJ_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {4, 5, 6, 1}}});
+  for (u32 w = 64; w < 128; w += 4) put_u32(w, 0x3f800000);  // bone 1 at 0 would be all ones
+  call<void>(0x18e540, P37);
+  for (u32 k = 0; k < 2; ++k) {
+    const test::Mat4 m = get_mat4(ATTACH + 64 * k);
+    EXPECT_EQ(m[0], (test::Vec4{1, 0, 0, 0})) << k;
+    EXPECT_EQ(m[3], (test::Vec4{4.0f + f32(k), 5, 6, 1})) << k;
+  }
 }
 
 // The natives take their script arguments in order; a mode of 0x1ff reaches the request as -1.

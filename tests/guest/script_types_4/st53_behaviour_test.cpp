@@ -11,7 +11,7 @@ namespace st53_behaviour_test {
 
 constexpr u32 OBJ = 0x600000, MODEL = 0x610000, TARGET = 0x680000, T_TABLE = 0x684000,
               COMP = 0x686000, RECORD = 0x686800, STATES = 0x686900, MOVE = 0x687000,
-              PATH = 0x650000, OTHER_PATH = 0x651000;
+              PATH = 0x650000, OTHER_PATH = 0x651000, INSTANCE = 0x612000;
 constexpr u32 PLAYER_NAME = 0x38a000;
 constexpr u32 STEPS[7] = {ST53_STEP_FLY,   ST53_STEP_NONE,  ST53_STEP_FOLLOW, ST53_STEP_HOVER,
                           ST53_STEP_DRIFT, ST53_STEP_FALL, ST53_STEP_VEER};
@@ -290,6 +290,7 @@ TEST_F(St53BehaviourTest, NoCatchFromTheLeavingStatesOrBeyondSixUnits) {
 
 TEST_F(St53BehaviourTest, TheFirstUpdateStartsTheAnimationOnce) {
   put_u32(MODEL, MO_TABLE);
+  put_u32(MODEL + MO_INSTANCE, INSTANCE);  // an instance without channels
   put_u32(OBJ + ST53_MODEL, MODEL);
   put_u8(OBJ + ST53_STARTED, 0);
   state(1);

@@ -131,6 +131,25 @@ TEST_F(Sc1TypesSt20, TheHookCountsItsEventOnlyForAKindNineAttachment) {
   EXPECT_EQ(get_u32(comp + ST20C_COUNTER), 2u);
 }
 
+// A target the heap gave no component: no radius flag is raised and the hook counts nothing,
+// though address 0 holds what a component there would lead to (its flag array, a kind-nine
+// attachment).
+TEST_F(Sc1TypesSt20, ATargetWithoutItsComponentTakesNoFlagAndNoCount) {
+  const u32 attached = 0x5e5000;
+  put_u32(t.o + LOBJ_CONTROLLER, 0);
+  put_u32(ST20C_FLAGS, get_u32(comp + ST20C_FLAGS));
+  put_u32(ST20C_ATTACHED, attached);
+  put_u32(attached + 208, 9);
+  put_u32(ST20C_COUNTER, 0);
+  set_model_position(t, {3, 4, 100, 1});
+  put_vec4(ST + ST20_POINT, {0, 0, 0, 7});
+  put_f32(ST + ST20_RADIUS1, 6.0f);
+  call<void>(UPDATE, ST, 0.1f);
+  EXPECT_EQ(flag(t, 245), 0u);
+  call<void>(HOOK, ST, ST20_HOOK_NAME);
+  EXPECT_EQ(get_u32(ST20C_COUNTER), 0u);
+}
+
 TEST_F(Sc1TypesSt20, TheBinderBindsEachMethodWhileAnImageIsLoaded) {
   // no image: nothing is taken from the heap
   const u32 free_before = get_u32(HEAP_ARENA_FREE);

@@ -98,6 +98,18 @@ TEST_F(Angles, HeadingFollowsTheInputOrTheReference) {
   EXPECT_TRUE(same_bits(get_f32(o.o + LOBJ_REL_HEADING), h - 3.0f));
 }
 
+// An object the heap gave no model object keeps its own heading, not one read from address 0 up
+// (where a model's owner word would name a record heading 2.5).
+TEST_F(Angles, HeadingSyncWithoutAModelObjectIsTheObjectsOwn) {
+  constexpr u32 RECORD = 0x5d1000;
+  const Obj o = large_object(0);
+  put_u32(o.o + LOBJ_MODEL, 0);
+  put_f32(o.o + LOBJ_HEADING, 0.5f);
+  put_u32(MODEL_HEADING_RECORD, RECORD);
+  put_f32(RECORD + LOBJ_HEADING, 2.5f);
+  EXPECT_EQ(call<f32>(HEADING_SYNC, o.o, 1.0f, 2.0f, 0.0f), 0.5f);
+}
+
 // The runner's current state has position 2 of an array of three entries.
 class StateFlags : public StateHandlerTest {
  protected:

@@ -78,6 +78,25 @@ TEST_F(Chances, TableThreeValues) {
   EXPECT_EQ(call<f32>(VALUE, CTL, 6, 0), -1.0f);
 }
 
+// A controller the heap could not give (0, as its owner then holds it) and one whose table of
+// sub-runners it could not give have no chance and no value, though address 0 holds what a
+// controller there would lead to (the record's words, a sub-runner in the table's place).
+TEST_F(Chances, NoControllerOrNoSubRunnersGiveNoRollAndNoValue) {
+  put_bytes(BYTES + 8, {100, 100, 100, 100});
+  put_u32(CTL + BCTL_VALUE_TABLE, VALUES);
+  put_words(VALUES, {1, 1, VALUES + 0x20, VALUES + 0x40});
+  put_words(VALUES + 0x20, {5});
+  put_f32(VALUES + 0x40, 10.0f);
+  for (u32 w = 0; w < 0x100; w += 4) put_u32(w, get_u32(CTL + w));
+  put_u32(4, SUB);
+  EXPECT_EQ(call<u32>(ROLL0, 0u, 1), 0u);
+  EXPECT_EQ(call<u32>(ROLL2, 0u, 1, 7u), 0u);
+  EXPECT_EQ(call<f32>(VALUE, 0u, 5, 0), -1.0f);
+  put_u32(CTL + BCTL_SUB_RUNNERS, 0);
+  EXPECT_EQ(call<u32>(ROLL0, CTL, 1), 0u);
+  EXPECT_EQ(call<f32>(VALUE, CTL, 5, 0), 10.0f) << "the value table needs no sub-runner";
+}
+
 TEST_F(Chances, IdSets) {
   constexpr u32 SET = 0x5d1000;
   for (u32 i = 1; i <= 8; ++i) EXPECT_EQ(call<u32>(SET_ADD, SET, i * 10), 1u);

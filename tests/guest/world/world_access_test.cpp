@@ -51,6 +51,10 @@ TEST_F(WorldAccess, ItemsAndTheDriverStates) {
   put_u8(WORLD_STATE + WS_HAS_PORTALS, 1);
   EXPECT_EQ(call<u32>(0x224ab0, 1), 1u);
   EXPECT_EQ(call<u32>(0x224ab0, 0), 0u);
+  // bytes the heap had no room for mark no item, whatever address 0 holds
+  put_u32(WORLD_STATE + WS_PORTAL_BYTES, 0);
+  put_u8(1, 1);
+  EXPECT_EQ(call<u32>(0x224ab0, 1), 0u);
   put_u32(WORLD_STATE + WS_DATA, 0);
   EXPECT_EQ(call<s32>(0x224280), 0);  // no world
 }
