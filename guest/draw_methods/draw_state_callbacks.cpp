@@ -71,6 +71,9 @@ void draw_state_begin_pass_texture(GuestContext& c) {
   rstate_set_blend(c, 0, 2, 2, 1, 48);
   draw_state_detail::ds_wrap(c, 1);
   rstate_emit(c);
+  // Without its image the falloff Surface is neither uploaded nor bound: the batches keep the
+  // texture state they have.
+  if (!rpass_spot_ready()) return;
   const u32 surface = light_falloff_texture(c);
   render_tex_acquire(c, surface, 0, 1, 1, 0);
   texstate_set_tfx(c, 0);
@@ -79,7 +82,7 @@ void draw_state_begin_pass_texture(GuestContext& c) {
 GUEST_FUNCTION(draw_state_begin_pass_texture, 0x230b30)
 
 void draw_state_end_pass_texture(GuestContext& c) {
-  render_tex_release_a(c, light_falloff_texture(c));
+  if (rpass_spot_ready()) render_tex_release_a(c, light_falloff_texture(c));
   rstate_pop(c);
 }
 GUEST_FUNCTION(draw_state_end_pass_texture, 0x230bd0)

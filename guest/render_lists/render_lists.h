@@ -307,6 +307,9 @@ void rpass_set_view(GuestContext& c, u32 view);
 void rpass_set_light_mode(GuestContext& c, u32 mode);
 void rpass_light_queue(GuestContext& c, u32 data, u32 qwords, u32 mask, u32 flags, u32 matrix);
 void rpass_light_draw(GuestContext& c);
+// Whether the light-spot Surface has its image: without one (the heap had no room for it at
+// rpass_init) nothing uploads or binds it, and no light spot is drawn.
+bool rpass_spot_ready();
 
 // ---- light table and light sets ----
 

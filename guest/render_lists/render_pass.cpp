@@ -11,6 +11,7 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
 #include "runtime/core/jump_cases.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace render_pass_detail {
@@ -76,10 +77,16 @@ void rpass_init(GuestContext& c) {
   mem_store32(t + SURFACE_STORED_FORMAT, SPOT_FORMAT);
   mem_store32(t + SURFACE_PALETTE_DATA, 0xffffffff);
   mem_store32(t + 124, 0x00010001);
-  surface_layout(c, t);
+  // Without an image (the heap had no room) the Surface keeps level data 0: laid out, it would
+  // take the bytes after its header for its texels. Nothing uploads or binds it then.
+  if (image != 0) surface_layout(c, t);
   kcall_flush_cache(c, 0);
-  // Without an image there is nothing to write the texels into (address 0 is not the image).
-  if (image != 0) {
+  if (image == 0) {
+    static host::DiagLimit limit(1);
+    if (limit.take())
+      host::diag("[draw] no room on the heap for the light-spot texture (%u bytes): light spots "
+                 "are not drawn\n", bytes);
+  } else {
     for (u32 y = 0; y < RPASS_SPOT_SIZE; ++y, guest_back_edge(c, 0x1ed850))
       for (u32 x = 0; x < RPASS_SPOT_SIZE; ++x) {
         const u8 value = rp_spot_texel(x, y);
@@ -120,13 +127,25 @@ void rpass_light_queue(GuestContext&, u32 data, u32 qwords, u32 mask, u32 flags,
 }
 GUEST_FUNCTION(rpass_light_queue, 0x1edbd0)
 
+bool rpass_spot_ready() { return mem_load32(RPASS_SPOT_SURFACE + SURFACE_LEVEL_DATA) != 0; }
+
 void rpass_light_draw(GuestContext& c) {
   if (mem_load32(RPASS_LIGHT_POOL_USED) == 0) return;
+  const u32 p = mem_load32(DTYPE_PASS);
+  const u32 block = RPASS_LIGHT_LISTS + RPASS_LIGHT_LIST_BLOCK * p;
+  // The pass's lists are emptied, and the pool after the second pass, whether drawn or not.
+  const auto done = [&] {
+    for (u32 i = 0; i < LIGHT_COUNT; ++i) mem_store32(block + 4 * i, 0);
+    if (p == 1) mem_store32(RPASS_LIGHT_POOL_USED, 0);
+  };
+  // Without the falloff texture the spots have nothing to draw with.
+  if (!rpass_spot_ready()) {
+    done();
+    return;
+  }
   render_tex_acquire(c, RPASS_SPOT_SURFACE, 0, 1, 1, 0);
   texstate_set_tfx(c, 0);
   render_tex_bind(c, RPASS_SPOT_SURFACE, 0, 0);
-  const u32 p = mem_load32(DTYPE_PASS);
-  const u32 block = RPASS_LIGHT_LISTS + RPASS_LIGHT_LIST_BLOCK * p;
   GuestFrame frame(c, 128);
   const u32 lw = frame.at(0), colour = frame.at(16), pos_copy = frame.at(32),
             colour_copy = frame.at(48), a = frame.at(64);
@@ -180,8 +199,7 @@ void rpass_light_draw(GuestContext& c) {
     }
   }
   render_tex_release_a(c, RPASS_SPOT_SURFACE);
-  for (u32 i = 0; i < LIGHT_COUNT; ++i) mem_store32(block + 4 * i, 0);
-  if (p == 1) mem_store32(RPASS_LIGHT_POOL_USED, 0);
+  done();
 }
 GUEST_FUNCTION(rpass_light_draw, 0x1edc80)
 

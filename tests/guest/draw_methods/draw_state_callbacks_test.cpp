@@ -11,6 +11,7 @@ namespace draw_state_callbacks_test {
 
 constexpr u32 ALPHA = 0x230990, ADDITIVE_REF = 0x230a30, ADDITIVE = 0x230ad0;
 constexpr u32 PASS_BEGIN = 0x230b30, PASS_END = 0x230bd0;
+constexpr u32 SPOT_IMAGE = 0x5b0000;
 constexpr u32 R_PRIM = 0x00, R_CLAMP = 0x08, R_ALPHA = 0x42, R_TEST = 0x47, R_PRMODE = 0x1b;
 
 class StateCallbacks : public DrawMethodsTest {
@@ -21,6 +22,7 @@ class StateCallbacks : public DrawMethodsTest {
     guest::render_core_init(ctx);
     guest::rstate_init(ctx);
     render_core_test::plant_surface(PASS_SURFACE, {128, 128, 0});
+    put_u32(PASS_SURFACE + guest::SURFACE_LEVEL_DATA, SPOT_IMAGE);  // as the set-up gives it
   }
   // The A+D registers of the one render-state packet a callback emitted.
   std::map<u32, u64> begin(u32 callback) {
@@ -76,6 +78,24 @@ TEST_F(StateCallbacks, EachBeginEmitsItsLook) {
     }
     EXPECT_EQ(get_u32(guest::RSTATE_DEPTH), depth);
   }
+}
+
+// The render-pass Surface without its image (the heap had no room for it): the state is pushed and
+// emitted as ever, but nothing is uploaded or bound, and the end releases nothing.
+TEST_F(StateCallbacks, PassTextureWithoutTheSpotImageBindsNothing) {
+  put_u32(PASS_SURFACE + guest::SURFACE_LEVEL_DATA, 0);
+  const u32 tex0 = guest::texstate_current() + guest::TS_TEX0;
+  put_u64(tex0, 0x1234);
+  const u16 uses = get_u16(guest::TEX_TRANSIENT_USES);
+  const u32 depth = get_u32(guest::RSTATE_DEPTH);
+  const auto regs = begin(PASS_BEGIN);
+  EXPECT_EQ(regs.at(R_ALPHA) >> 32 & 0xff, 48u) << "the state is emitted";
+  EXPECT_EQ(get_u32(guest::RSTATE_DEPTH), depth + 1);
+  EXPECT_EQ(get_u64(tex0), 0x1234u) << "nothing bound";
+  EXPECT_EQ(get_u16(guest::TEX_TRANSIENT_USES), uses) << "nothing acquired";
+  call<void>(PASS_END);
+  EXPECT_EQ(get_u16(guest::TEX_TRANSIENT_USES), uses) << "nothing released";
+  EXPECT_EQ(get_u32(guest::RSTATE_DEPTH), depth);
 }
 
 }  // namespace draw_state_callbacks_test

@@ -1,5 +1,7 @@
 // The render-pass module's set-up (the falloff texture), its view and light mode words, and the
 // light-spot pass: records queued per light and pass, drawn once per light with its uploads.
+#include <string>
+
 #include "tests/guest/render_lists/render_lists_fixture.h"
 
 namespace rl_test {
@@ -132,6 +134,30 @@ TEST_F(LightSpots, DrawsEachLightsRecords) {
   from = ring_pos();
   call<void>(DRAW);
   EXPECT_TRUE(tags_since(from).empty());
+}
+
+// A heap without room for the falloff image: the Surface keeps no level data (laid out, it would
+// take the light pool after its header for its texels), one line says so, and the pass draws
+// nothing with it, emptying its lists as after a draw.
+TEST_F(LightSpots, WithoutRoomForTheFalloffTextureNoSpotIsDrawn) {
+  put_u32(render_test::HEAP_FREE, 0);
+  testing::internal::CaptureStderr();
+  call<void>(INIT);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(RPASS_SPOT_SURFACE + SURFACE_LEVEL_DATA), 0u);
+  EXPECT_EQ(err, "[draw] no room on the heap for the light-spot texture (49152 bytes): light "
+                 "spots are not drawn\n");
+  for (u32 pass : {0u, 1u}) {
+    SCOPED_TRACE(pass);
+    call<void>(SET_VIEW, view(VIEW_A, pass));
+    call<void>(QUEUE, 0xa000u, 4u, 1u << 3, 1u, 0u);
+    put_u32(DTYPE_PASS, pass);
+    const u32 from = ring_pos();
+    call<void>(DRAW);
+    EXPECT_TRUE(tags_since(from).empty()) << "nothing uploaded, bound or drawn";
+    EXPECT_EQ(get_u32(RPASS_LIGHT_LISTS + RPASS_LIGHT_LIST_BLOCK * pass + 12), 0u);
+  }
+  EXPECT_EQ(get_u32(RPASS_LIGHT_POOL_USED), 0u) << "the second pass empties the pool";
 }
 
 }  // namespace render_pass_test
