@@ -127,7 +127,7 @@ u32 kobj_ctor(GuestContext& c, u32 o) {
   const u32 name = mem_load32(KOB_CLASS);  // the class name text kept with the descriptor
   mem_store32(o + KOB_DESCRIPTOR, KOB_CLASS);
   mem_store32(o + KOB_NAME, name);
-  mem_store32(o + KOB_NAME_HASH, name_hash(c, name));
+  mem_store32(o + KOB_NAME_HASH, name_hash_of(c, name));
   for (u32 f : {KOB_RUN_TIME, KOB_TARGET, KOB_FLIGHT_TIME, KOB_LIFETIME, KOB_DEFINITION, KOB_ROW3,
                 KOB_AGE})
     mem_store32(o + f, 0);

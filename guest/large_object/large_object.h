@@ -179,8 +179,6 @@ void lobj_events_flush(GuestContext& c, u32 object);
 void lobj_body_create(GuestContext& c, u32 object, u32 definition);
 void lobj_body_remove(GuestContext& c, u32 object);
 void lobj_body_switch(GuestContext& c, u32 object, u32 off, u32 word);
-// The name hash the sequencer keys its scenes by.
-u32 lobj_name_hash(u32 name);
 // Pose, model handles and links.
 void lobj_set_matrix_notify(GuestContext& c, u32 object, u32 m);
 void lobj_reset_pose(GuestContext& c, u32 object);

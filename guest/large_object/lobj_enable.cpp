@@ -47,17 +47,6 @@ u32 parts(u32 o) { return (mem_load8(o + LO_F491) & LO_F491_PARTS_MASK) >> LO_F4
 
 }  // namespace
 
-u32 lobj_name_hash(u32 name) {
-  u32 h = 0;
-  // The text ends at its terminator or at the end of its memory region.
-  for (u32 p = name, left = mem_region_left(name); left > 0; ++p, --left) {
-    const s8 ch = s8(mem_load8(p));
-    if (ch == 0) break;
-    h = h + (h << (u32(ch) & 7)) + u32(s32(ch));
-  }
-  return h;
-}
-
 void lobj_enable(GuestContext& c, u32 o) {
   if (ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_IS_ENABLED), o) != 0) return;
   lobj_clear_bits(o, LO_F495, 0x10);
@@ -113,7 +102,7 @@ GUEST_FUNCTION(lobj_enable, 0x16aed0)
 
 void lobj_disable(GuestContext& c, u32 o) {
   if (ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_IS_ENABLED), o) == 0) return;
-  seq_reset_by_id(c, lobj_name_hash(mem_load32(o + LO_NAME)));
+  seq_reset_named(c, mem_load32(o + LO_NAME));
   scriptable_disable(c, o);
   lobjlist_enabled_remove(c, o);
   if (const u32 e = mem_load32(o + LO_ELEMENT)) {

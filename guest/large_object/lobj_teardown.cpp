@@ -50,7 +50,7 @@ void lobj_teardown(GuestContext& c, u32 o) {
   call_slot(c, o, LO_SLOT_ATTACH_DISABLE);
   lobj_helper_visit_a(c, o);
   lobj_helper_visit_b(c, o);
-  seq_reset_by_id(c, lobj_name_hash(mem_load32(o + LO_NAME)));
+  seq_reset_named(c, mem_load32(o + LO_NAME));
   lobjlist_near_remove(c, o);
   for (u32 i = 0; i < ((mem_load8(o + LO_F495) & LO_F495_CHILDREN_MASK) >> LO_F495_CHILDREN_SHIFT); ++i) {
     const u32 child = mem_load32(o + LO_CHILDREN + 4 * i);

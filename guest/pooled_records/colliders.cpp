@@ -35,7 +35,7 @@ u32 collider_alloc(GuestContext& c, u32 key, u32 centre, u32 value, u32 name, f3
     mem_store32(k + COLL_IN_USE, 1);
     mem_store32(COLLIDER_IN_USE_COUNT, mem_load32(COLLIDER_IN_USE_COUNT) + 1);
     mem_store32(k + GOBJ_NAME, name);
-    mem_store32(k + GOBJ_NAME_HASH, name_hash(c, name));
+    mem_store32(k + GOBJ_NAME_HASH, name_hash_of(c, name));
     return k;
   }
   return 0;

@@ -8,6 +8,7 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script_internal.h"
 #include "guest/startup/startup.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -311,12 +312,18 @@ void obj_destroy_lists(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(obj_destroy_lists, 0x237430)
 
+u32 name_hash_of(GuestContext& c, u32 name) { return name != 0 ? name_hash(c, name) : 0; }
+
 // A heap that cannot hold the copy leaves the object unnamed (but with the text's hash) rather
 // than copying the text to guest address 0.
 void str_dup_alloc(GuestContext& c, u32 object, u32 text) {
   const u32 n = strlen(c, text);
   const u32 copy = heap_alloc(c, n + 1);
   if (copy == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[script] object at %08x: no room on the heap for its name (%u bytes): it has "
+                 "none\n", object, n + 1);
     mem_store32(object + GOBJ_NAME, 0);
     mem_store32(object + GOBJ_NAME_HASH, name_hash(c, text));
     return;

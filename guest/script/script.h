@@ -92,7 +92,13 @@ constexpr u32 SBIND_INVOKE_SLOT = 8;
 constexpr u32 SBIND_BYTES = 16, SBIND_MEMBER_BYTES = 12;
 constexpr u32 SBIND_BASE_TABLE = 0x392988;  // the invoker table every binding starts with
 
-// Names are hashed with the game's one name hash, `name_hash` (guest/startup/startup.h).
+// Names are hashed with the game's one name hash, `name_hash` (guest/startup/startup.h). A name
+// of 0 is no name: an object keeps it (+12) when the heap could not copy its text or the script
+// image names no string, and a message without a class table answers it. No name is no text to
+// read: it matches no text (msg_name_is), prints as the C library prints a text of 0, and hashes
+// to 0 (name_hash_of), the key of the scenes no object's name started, by which nothing is ended
+// or timed (seq_reset_named).
+u32 name_hash_of(GuestContext& c, u32 name);
 
 // ---- image ----
 u32 script_load_image(GuestContext& c, u32 image);
@@ -263,8 +269,7 @@ inline R msg_vcall(GuestContext& c, u32 message, u32 slot, A... args) {
   return cxx_vcall<R>(c, message, slot, args...);
 }
 // Whether a message's name, as its class's name operation answered it (through msg_vcall), is the
-// text at `text`. A name of 0, which a message with no class table answers, is no name: no text
-// is compared with it.
+// text at `text`. A name of 0 (no name) is compared with no text.
 bool msg_name_is(GuestContext& c, u32 name, u32 text);
 
 // Game object base.

@@ -90,7 +90,7 @@ void script_bind_instance(GuestContext& c, u32 instance, u32 object) {
     mem_store32(object + SOBJ_INSTANCE, instance);
     const u32 name = script_string(c, name_id);
     mem_store32(object + SOBJ_NAME_TEXT, name);
-    mem_store32(object + SOBJ_NAME_HASH, name_hash(c, name));
+    mem_store32(object + SOBJ_NAME_HASH, name_hash_of(c, name));
     ps2_invoke<void>(c, mem_load32(SCRIPT_BIND_CALLBACK), object);
   }
   mem_store8(instance + SINST_FLAGS2, mem_load8(instance + SINST_FLAGS2) | SINST_BOUND);

@@ -279,7 +279,7 @@ void nat_obj_kill(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   if (object == 0) return;
-  seq_reset_by_id(c, name_hash(c, mem_load32(object + GOBJ_NAME)));
+  seq_reset_named(c, mem_load32(object + GOBJ_NAME));
   ps2_invoke<void>(c, cxx_vslot(object, LOP_172, GOBJ_VTABLE), object);
   spawntab_despawn(c, object);
 }

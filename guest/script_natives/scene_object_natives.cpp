@@ -36,8 +36,6 @@ constexpr u32 SCENE_REQ_BYTES = 112, KEY_SCENE_CATEGORY = 3, KEY_SCENE = 1003,
               SCENE_ENTRY_WORD = 20;
 constexpr u32 MODE_NONE = 0, MODE_MATRIX = 1, MODE_OFFSET = 2;
 
-u32 name_id(GuestContext& c, u32 object) { return name_hash(c, mem_load32(object + GOBJ_NAME)); }
-
 void copy_words(u32 dst, u32 src, u32 bytes) {
   for (u32 k = 0; k < bytes; k += 4) mem_store32(dst + k, mem_load32(src + k));
 }
@@ -57,7 +55,9 @@ void to_world(u32 out, u32 object, u32 v, bool point) {
 void scene_time_native(GuestContext& c, f32 (*service)(GuestContext&, u32)) {
   NativeArgs a(c);
   const u32 object = a.object();
-  script_push_float(c, object != 0 ? service(c, name_id(c, object)) : 0.0f);
+  // An object with no name (0) has no scene of its own to time.
+  const u32 name = object != 0 ? mem_load32(object + GOBJ_NAME) : 0;
+  script_push_float(c, name != 0 ? service(c, name_hash_of(c, name)) : 0.0f);
 }
 
 void vector_of(GuestContext& c, u32 field) {
@@ -113,7 +113,7 @@ void nat_scene_start(GuestContext& c) {
   mem_store32(r + SCENE_REQ_SCENE, scene);
   mem_store32(r + SCENE_REQ_FOURTH, fourth);
   mem_store32(r + SCENE_REQ_WORD16, 0);
-  mem_store32(r + SCENE_REQ_ID, name_id(c, named));
+  mem_store32(r + SCENE_REQ_ID, name_hash_of(c, mem_load32(named + GOBJ_NAME)));
   mem_store32(r + SCENE_REQ_REFERENCE, reference);
   mem_store32(r + SCENE_REQ_MODE, MODE_NONE);
   if (anchor != 0) {
@@ -144,7 +144,7 @@ GUEST_FUNCTION(nat_scene_start, 0x1ad1e0)
 void nat_scene_reset(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
-  if (object != 0) seq_reset_by_id(c, name_id(c, object));
+  if (object != 0) seq_reset_named(c, mem_load32(object + GOBJ_NAME));
 }
 GUEST_FUNCTION(nat_scene_reset, 0x1ad430)
 

@@ -32,7 +32,7 @@ void go464_setup(GuestContext& c, u32 object, u32 owner, s32 id, s32 list, s32 m
   draw_item_set_resource(c, object + GO464_ITEM, mem_load32(value + 20));
   const u32 name = mem_load32(owner + GOBJ_NAME);
   mem_store32(object + GOBJ_NAME, name);
-  mem_store32(object + GOBJ_NAME_HASH, name_hash(c, name));
+  mem_store32(object + GOBJ_NAME_HASH, name_hash_of(c, name));
   const u32 model = mem_load32(owner + GO464_OWNER_MODEL);
   if (mo_vcall<u32>(c, model, GO464_SLOT_DESTROY) == 0) {
     const u32 node = u32(model_obj_res_list_entry(c, model, list, 0));

@@ -115,7 +115,7 @@ void st29_update(GuestContext& c, u32 object, f32 step) {
   mem_store32(request + SEQREQ_SCENE, data);
   mem_store32(request + SEQREQ_OWNER, object);
   mem_store32(request + SEQREQ_TIME_RECORD, 0);
-  mem_store32(request + SEQREQ_ID, name_hash(c, mem_load32(chosen + LO_NAME)));
+  mem_store32(request + SEQREQ_ID, name_hash_of(c, mem_load32(chosen + LO_NAME)));
   mem_store32(request + SEQREQ_PARENT, 0);
   mem_store32(request + SEQREQ_PLACE_MODE, ST29_START_MODE);
   mem_store32(request + SEQREQ_PLACE_ITEM, mem_load32(chosen + LO_WORLD_ITEM));

@@ -239,6 +239,10 @@ void seq_reset_by_id(GuestContext& c, u32 id) {
 }
 GUEST_FUNCTION(seq_reset_by_id, 0x1d92c0)
 
+void seq_reset_named(GuestContext& c, u32 name) {
+  if (name != 0) seq_reset_by_id(c, name_hash_of(c, name));
+}
+
 void seq_skip_skippable(GuestContext& c) {
   u32 table;
   const s32 count = seq_table_slots(table);

@@ -366,6 +366,9 @@ void seq_reset_all(GuestContext& c);
 void seq_reset_by_scene(GuestContext& c, u32 scene);
 void seq_reset_by_owner(GuestContext& c, u32 owner);
 void seq_reset_by_id(GuestContext& c, u32 id);
+// Ends the scenes started under an object's name (+12), keyed by its hash (name_hash_of). An
+// object with no name (0) started none under it: nothing ends.
+void seq_reset_named(GuestContext& c, u32 name);
 void seq_skip_skippable(GuestContext& c);
 void seq_slot_skip(GuestContext& c, u32 slot);
 u32 seq_skippable_running(GuestContext& c);

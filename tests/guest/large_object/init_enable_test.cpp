@@ -6,6 +6,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "guest/sequencer/sequencer.h"
+#include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
 #include "tests/guest/large_object/lobj_fixture.h"
@@ -281,13 +283,39 @@ TEST_F(LobjEnable, BodyShapeFromTheDefinition) {
   EXPECT_EQ(get_u32(OBJ + LO_BODY), 0u);
 }
 
-TEST_F(LobjEnable, NameHashKeysTheSequencerReset) {
-  EXPECT_EQ(lobj_name_hash(TEXT + 5), 0u);  // the empty text
-  put_string(TEXT + 0x40, "ab");
-  // h = 0 + 0 + 'a' = 97; h = 97 + (97 << ('b' & 7)) + 'b' = 97 + 388 + 98
-  EXPECT_EQ(lobj_name_hash(TEXT + 0x40), 583u);
-  put_bytes(TEXT + 0x48, {0xff, 0});  // signed characters
-  EXPECT_EQ(lobj_name_hash(TEXT + 0x48), 0xffffffffu);
+// Switched off, the object ends the scenes the sequencer runs under its name and no other; an
+// object with no name (0: the heap could not copy its text) ends none, whatever text address 0
+// holds, and not the scenes that run under the id 0 of no name.
+TEST_F(LobjEnable, SwitchingOffEndsTheScenesOfItsNameOnly) {
+  constexpr u32 SLOTS = 0x7c0000, MANAGER = 0x7c2000, MANAGER_TABLE = 0x7c2100;
+  constexpr u32 SCENE = 0x7c3000, GATE = 0x7c3100;
+  recorders(MANAGER_TABLE, 0x0ef000, 64);
+  put_u32(MANAGER, MANAGER_TABLE);
+  put_u32(SEQ_MANAGER, MANAGER);
+  put_u32(SEQ_TABLE, SLOTS);
+  put_u32(SEQ_SLOT_COUNT, 2);
+  put_string(GATE, "Gate");
+  put_string(0, "Gate");
+  const struct {
+    u32 name;
+    bool named_scene_ends;
+  } cases[] = {{GATE, true}, {0, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const u32 ids[2] = {name_hash_text(GATE), 0};
+    for (u32 i = 0; i < 2; ++i) {
+      const u32 slot = SLOTS + SEQSLOT_BYTES * i;
+      put_u32(slot + SEQSLOT_KIND, SEQ_KIND_SCENE);
+      put_u32(slot + SEQSLOT_SCENE, SCENE);
+      put_u32(slot + SEQSLOT_ID, ids[i]);
+    }
+    put_u32(OBJ + LO_NAME, k.name);
+    enabled(true);
+    call(0x16b280, OBJ);
+    EXPECT_EQ(s32(get_u32(SLOTS + SEQSLOT_KIND)),
+              k.named_scene_ends ? SEQ_KIND_FREE : SEQ_KIND_SCENE);
+    EXPECT_EQ(s32(get_u32(SLOTS + SEQSLOT_BYTES + SEQSLOT_KIND)), SEQ_KIND_SCENE);
+  }
 }
 
 }  // namespace

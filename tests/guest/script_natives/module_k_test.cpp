@@ -432,6 +432,33 @@ TEST_F(ModuleK, ScenesByName) {
       << "the scene runs already";
 }
 
+// An object with no name (0: the heap could not copy its text) started no scene under a name:
+// none of its own is timed or ended, neither the one whose id is the hash of whatever text
+// address 0 holds nor one that runs under the id 0 of no name; a scene it starts runs under 0.
+TEST_F(ModuleK, ScenesOfAnObjectWithNoName) {
+  put_string(0, "Gate");
+  put_u32(obj(1) + 12, 0);
+  sequencer(3);
+  constexpr u32 SCENE = 0x7ec000, CHAIN = 0x7ec100;
+  put_u32(SCENE + SEQSCENE_RECORDS, CHAIN);
+  put_words(CHAIN, {SEQTAG_WAIT * 0x10000u + 8, F(9000), SEQTAG_END * 0x10000u + 4});
+  running(0, SCENE, test::script_hash("Gate"));
+  running(1, SCENE, 0);
+  put_f32(seq_slot(0) + SEQSLOT_ELAPSED, 1500.0f);
+  put_f32(seq_slot(1) + SEQSLOT_ELAPSED, 2500.0f);
+  EXPECT_EQ(run1("SceneElapsed", {ref(1)}), F(0.0f));
+  EXPECT_EQ(run1("SceneLength", {ref(1)}), F(0.0f));
+  run("SceneReset", {ref(1)});
+  EXPECT_EQ(s32(get_u32(seq_slot(0) + SEQSLOT_KIND)), SEQ_KIND_SCENE);
+  EXPECT_EQ(s32(get_u32(seq_slot(1) + SEQSLOT_KIND)), SEQ_KIND_SCENE);
+  keyed_record(3, 3, 4, {{1003, 0x7eb000}});
+  put_u32(0x7eb000 + 20, 0x7ed000);
+  put_u32(0x7ed000 + SEQSCENE_RECORDS, CHAIN);
+  EXPECT_EQ(run1("SceneStart", {4, ref(1), none_ref(), none_ref(), none_ref(), 0}), 1u);
+  EXPECT_EQ(get_u32(seq_slot(2) + SEQSLOT_SCENE), 0x7ed000u);
+  EXPECT_EQ(get_u32(seq_slot(2) + SEQSLOT_ID), 0u);
+}
+
 }  // namespace module_k_test
 }  // namespace natives_test
 
