@@ -11,8 +11,9 @@ namespace guest {
 void kobj_finish(GuestContext&, u32 o) { mem_store32(o + KOB_STATE, KOB_STATE_FINISH); }
 
 s32 kobj_visible_check(GuestContext& c, u32 o, f32 dt) {
-  const u32 camera = objslot_get(c, 0);
-  if (view_test_sphere(c, camera + KOB_CAMERA_FRUSTUM, o + KOB_MATRIX + 48, KOB_VIEW_RADIUS) != 0) {
+  const u32 camera = objslot_get(c, 0);  // without a director nothing is in view
+  if (camera != 0 &&
+      view_test_sphere(c, camera + KOB_CAMERA_FRUSTUM, o + KOB_MATRIX + 48, KOB_VIEW_RADIUS) != 0) {
     mem_storef(o + KOB_GRACE, KOB_GRACE_START);
     return 1;
   }

@@ -42,9 +42,12 @@ void lobj_track_velocity(GuestContext& c, u32 o, f32 dt) {
     }
   }
   const u32 d = mem_load32(o + LO_DEFINITION);
-  if (registry_active_by_object(c, o) == 0 && !frozen(o) && lobj_component_code_is14(c, o) == 0 &&
-      mem_load8(d + LODEF_NO_DISTANCE_FACTOR) == 0)
-    volume_update_fade(c, mem_load32(o + LO_VOLUME), objslot_get(c, 0));
+  // The fade goes by the distance to the camera: without a director (the heap had no room for
+  // it) or a volume it is left out.
+  const u32 volume = mem_load32(o + LO_VOLUME), camera = objslot_get(c, 0);
+  if (volume != 0 && camera != 0 && registry_active_by_object(c, o) == 0 && !frozen(o) &&
+      lobj_component_code_is14(c, o) == 0 && mem_load8(d + LODEF_NO_DISTANCE_FACTOR) == 0)
+    volume_update_fade(c, volume, camera);
 }
 GUEST_FUNCTION(lobj_track_velocity, 0x178840)
 

@@ -162,15 +162,16 @@ GUEST_FUNCTION(lobj_moving_code, 0x16bd90)
 f32 lobj_camera_heading(GuestContext& c, u32 o, f32 x, f32 y, f32 w) {
   using namespace losec;
   const f32 input = math_atan2_poly_2(c, x, y);
+  // Without a director (the heap had no room for it) the input is read against the world's axes.
   const u32 camera = objslot_get(c, 0);
   if (!within(o, w, input))
     lobj_clear_bits(o, LO_F495, LOSEC_F495_CAMERA_CACHE);
-  else if (has_bits(camera, LOSEC_CAMERA_FLAGS, LOSEC_CAMERA_KEEP))
+  else if (camera != 0 && has_bits(camera, LOSEC_CAMERA_FLAGS, LOSEC_CAMERA_KEEP))
     lobj_set_bits(o, LO_F495, LOSEC_F495_CAMERA_CACHE);
   f32 heading;
   if (!has_bits(o, LO_F495, LOSEC_F495_CAMERA_CACHE)) {
     const u32 row = camera + LOSEC_CAMERA_ROW1;
-    heading = math_atan2_poly_2(c, mem_loadf(row), fpu_neg(mem_loadf(row + 4)));
+    heading = camera != 0 ? math_atan2_poly_2(c, mem_loadf(row), fpu_neg(mem_loadf(row + 4))) : 0.0f;
     mem_storef(o + LOSEC_CAMERA_HEADING, heading);
     mem_storef(o + LOSEC_CAMERA_INPUT, input);
     mem_storef(o + LOSEC_CAMERA_W, w);

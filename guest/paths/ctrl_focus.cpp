@@ -171,6 +171,7 @@ GUEST_FUNCTION(ctrl_apply_hold, 0x14cc80)
 
 void ctrl_target_add(GuestContext& c, u32 set, u32 object, u32 offset, u32 kind, f32 radius_h,
                      f32 radius_v) {
+  if (set == 0) return;  // no director: the heap had no room for it
   if (find_target(set, object) >= 0) return;
   s32 i = s32(mem_load32(set + PCS_TARGET_COUNT));
   if (i >= s32(PCS_TARGET_SLOTS)) {
@@ -194,6 +195,7 @@ void ctrl_target_add(GuestContext& c, u32 set, u32 object, u32 offset, u32 kind,
 GUEST_FUNCTION(ctrl_target_add, 0x14c020)
 
 void ctrl_target_set_primary(GuestContext& c, u32 set, u32 object) {
+  if (set == 0) return;  // no director: the heap had no room for it
   s32 found = find_target(set, object);
   if (found < 0) {
     mem_store32(set + PCS_PRIMARY_INDEX, 0xffffffffu);
@@ -209,6 +211,7 @@ GUEST_FUNCTION(ctrl_target_set_primary, 0x14c170)
 
 // The entry keeps its weight and position and fades out; primary_index stays until removal.
 void ctrl_target_release(GuestContext&, u32 set, u32 object) {
+  if (set == 0) return;  // no director: the heap had no room for it
   s32 i = find_target(set, object);
   if (i < 0) return;
   mem_store32(slot4(set, PCS_TARGET_OBJ, i), 0);

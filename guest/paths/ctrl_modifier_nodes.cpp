@@ -60,6 +60,7 @@ u32 ctrl_zoom_node_construct(GuestContext& c, u32 node, f32 goal, f32 duration, 
 GUEST_FUNCTION(ctrl_zoom_node_construct, 0x14dfa0)
 
 void ctrl_add_zoom_node(GuestContext& c, u32 set, f32 goal, f32 duration, f32 rate, f32 start) {
+  if (set == 0) return;  // no director: the heap had no room for it
   const u32 node = ctrl_pool_alloc(c);
   if (node == 0) return;
   ctrl_zoom_node_construct(c, node, goal, duration, rate, start);
@@ -138,6 +139,7 @@ GUEST_FUNCTION(ctrl_shake_node_construct, 0x14e4c0)
 
 void ctrl_add_shake_node(GuestContext& c, u32 set, u32 source, f32 ax, f32 ay, f32 az,
                          f32 duration, f32 frequency, f32 radius) {
+  if (set == 0) return;  // no director: the heap had no room for it
   const u32 node = ctrl_pool_alloc(c);
   if (node == 0) return;
   GuestFrame frame(c, 16);

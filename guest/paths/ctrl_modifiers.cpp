@@ -89,6 +89,10 @@ GUEST_FUNCTION(ctrl_node_base_init, 0x14df70)
 
 // Equal priorities go after the nodes already in the list.
 void ctrl_list_insert_sorted(GuestContext& c, u32 set, u32 node) {
+  if (set == 0) {  // no director (the heap had no room for it): the node goes back to the pool
+    ctrl_node_free(c, node);
+    return;
+  }
   u32 cur = mem_load32(set + PCS_MODIFIERS);
   if (cur == 0) {
     mem_store32(set + PCS_MODIFIERS, node);
@@ -121,6 +125,7 @@ GUEST_FUNCTION(ctrl_list_insert_sorted, 0x14cba0)
 
 // The nodes' link words stay; the next construction resets them.
 void ctrl_list_clear(GuestContext& c, u32 set) {
+  if (set == 0) return;  // no director: the heap had no room for it
   u32 node = mem_load32(set + PCS_MODIFIERS);
   for (s32 walked = 0; node != 0 && walked < NODE_WALK_LIMIT; ++walked) {
     u32 next = mem_load32(node + CNODE_NEXT);

@@ -141,6 +141,8 @@ GUEST_FUNCTION(ctrl_probe_world_item, 0x14bf80)
 
 void ctrl_start_slowmo_focus(GuestContext& c, u32 set, u32 object) {
   input_reset_ports(c);
+  if (set == 0) return;  // no director: the heap had no room for it
+
   mem_store8(set + PCS_SLOWMO_ACTIVE, 1);
   mem_store8(set + PCS_SLOWMO_STARTED, 1);
   mem_store8(set + PCS_SLOWMO_ENDED, 0);

@@ -114,6 +114,7 @@ void ctrl_reset_weights(GuestContext&, u32 set) {
 GUEST_FUNCTION(ctrl_reset_weights, 0x14ce90)
 
 void ctrl_switch_to(GuestContext& c, u32 set, u32 ctrl) {
+  if (set == 0) return;  // no director: the heap had no room for it
   ctrl_reset_weights(c, set);
   ctrl_update_focus(c, set, 0.0f);
   u32 active = mem_load32(set + PCS_ACTIVE);
@@ -138,6 +139,7 @@ GUEST_FUNCTION(ctrl_switch_to, 0x14c560)
 
 void ctrl_switch_blended(GuestContext& c, u32 set, u32 ctrl, s32 kind, s32 int2, s32 int3,
                          s32 world_item, f32 duration, f32 float2, f32 float3) {
+  if (set == 0) return;  // no director: the heap had no room for it
   const u32 tr = set + PCS_TRANSITION;
   if (mem_load8(set + PCS_FLAGS) & PCSF_TRANSITIONING) {
     if (ctrl == field_get_w56(c, tr)) {
@@ -230,6 +232,7 @@ GUEST_FUNCTION(ctrl_view_push_active, 0x14ca50)
 // The popped eye and look-at are not used: the blend starts from the current view.
 void ctrl_view_pop_switch(GuestContext& c, u32 set, s32 kind, s32 int2, s32 int3, s32 world_item,
                           f32 duration, f32 float2, f32 float3) {
+  if (set == 0) return;  // no director: the heap had no room for it
   GuestFrame frame(c, 48);
   u32 ctrl_out = frame.at(0), e = frame.at(16), t = frame.at(32);
   if (ctrl_view_pop(c, set, ctrl_out, e, t) != 0)

@@ -14,6 +14,7 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script_internal.h"
 #include "guest/small_systems/notify_list.h"
+#include "runtime/host/diag.h"
 #include "guest/startup/startup.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
@@ -255,6 +256,10 @@ void registry_startup(GuestContext& c) {
   const u32 set = heap_alloc(c, REG_CAMERA_SET_BYTES);
   if (set != 0) ctrl_set_construct(c, set);
   mem_store32(REGISTRY_CAMERA, set);
+  static host::DiagLimit no_camera(4);
+  if (set == 0 && no_camera.take())
+    host::diag("[script] no room on the heap for the camera director (%u bytes): what the camera "
+               "sees, places or follows is left out\n", REG_CAMERA_SET_BYTES);
   if (set != 0) {
     GuestFrame frame(c, 16);
     for (u32 k = 0; k < 16; k += 4) mem_store32(frame.at(k), 0);

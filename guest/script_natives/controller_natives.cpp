@@ -37,6 +37,7 @@ constexpr u32 CSET_ITEM = 3744, CSET_NODE_PARAM = 3748, CSET_FLAG = 3804;
 // Definition record of a large object: the target box and the focus height.
 constexpr u32 LDEF_TARGET_H = 164, LDEF_TARGET_W = 168, LDEF_FOCUS_Z = 172;
 
+// The camera director; 0 when the heap had no room for it (its operations then do nothing).
 u32 controller_set(GuestContext& c) { return objslot_get(c, 0); }
 
 // w and h from a large object's definition (each halved) unless the script keeps its own.
@@ -56,7 +57,7 @@ void nat_ctrl_add_node_a(GuestContext& c) {
   a.object();
   const f32 fa = a.real(), fb = a.real(), fc = a.real();
   const u32 set = controller_set(c);
-  ctrl_add_zoom_node(c, set, fa, fb, fc, mem_loadf(set + CSET_NODE_PARAM));
+  if (set != 0) ctrl_add_zoom_node(c, set, fa, fb, fc, mem_loadf(set + CSET_NODE_PARAM));
 }
 GUEST_FUNCTION(nat_ctrl_add_node_a, 0x1a3350)
 
@@ -192,13 +193,13 @@ GUEST_FUNCTION(nat_target_add_focus, 0x1a38f0)
 void nat_ctrl_set_flag3804(GuestContext& c) {
   NativeArgs a(c);
   const u8 value = a.flag();
-  mem_store8(controller_set(c) + CSET_FLAG, value);
+  if (const u32 set = controller_set(c); set != 0) mem_store8(set + CSET_FLAG, value);
 }
 GUEST_FUNCTION(nat_ctrl_set_flag3804, 0x1a3a10)
 
 void nat_ctrl_toggle_flag3804(GuestContext& c) {
   const u32 set = controller_set(c);
-  mem_store8(set + CSET_FLAG, mem_load8(set + CSET_FLAG) == 0 ? 1 : 0);
+  if (set != 0) mem_store8(set + CSET_FLAG, mem_load8(set + CSET_FLAG) == 0 ? 1 : 0);
 }
 GUEST_FUNCTION(nat_ctrl_toggle_flag3804, 0x1a3a40)
 

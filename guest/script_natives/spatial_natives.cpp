@@ -136,8 +136,8 @@ void nat_sphere_in_view(GuestContext& c) {
   NativeArgs a(c);
   const u32 centre = a.vector();
   const f32 radius = a.real();
-  const u32 set = objslot_get(c, 0);
-  script_push_bool(c, view_test_sphere(c, set + CSET_FRUSTUM, centre, radius));
+  const u32 set = objslot_get(c, 0);  // without a director nothing is in view
+  script_push_bool(c, set != 0 && view_test_sphere(c, set + CSET_FRUSTUM, centre, radius) != 0);
 }
 GUEST_FUNCTION(nat_sphere_in_view, 0x1ac3c0)
 

@@ -29,7 +29,8 @@ bool rain_in_view(GuestContext& c, u32 f, u32 view) {
   rain_vec(hi, 1.0f, 1.0f, 1.0f, 1.0f);
   mat4_transform_point_persp(c, c1, f, lo);
   mat4_transform_point_persp(c, c2, f, hi);
-  return view_test_box(c, view + RAIN_VIEW_FRUSTUM, c1, c2, flags) != 0;
+  // Without a director (0) nothing is in view.
+  return view != 0 && view_test_box(c, view + RAIN_VIEW_FRUSTUM, c1, c2, flags) != 0;
 }
 
 }  // namespace

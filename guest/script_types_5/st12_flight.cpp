@@ -263,7 +263,8 @@ void st12_anchor_point_update(GuestContext& c, u32 o) {
       mem_storef(o + ST12_PROX_DISTANCE, ST12_PROX_DEFAULT);
     }
   }
-  if (mem_load8(o + ST12_ANCHOR_REACHED) != 0) return;
+  // The anchor point is placed by the camera's rows: without a director it stays.
+  if (mem_load8(o + ST12_ANCHOR_REACHED) != 0 || st12_camera(c) == 0) return;
   GuestFrame frame(c, 80);
   const u32 f = frame.at(0), pair = frame.at(64);
   st06_get_prev_matrix(c, anchor, f);
@@ -276,8 +277,11 @@ void st12_anchor_point_update(GuestContext& c, u32 o) {
   st12_store3(o + ST12_ANCHOR_POINT, point);
 }
 
+// Without a director nothing is in view.
 void st12_visibility_update(GuestContext& c, u32 o) {
-  const s32 inside = view_test_sphere(c, st12_camera(c) + CAMERA_FRUSTUM, o + ST12_WORLD_POSITION, 0.0f);
+  const u32 camera = st12_camera(c);
+  const s32 inside =
+      camera != 0 ? view_test_sphere(c, camera + CAMERA_FRUSTUM, o + ST12_WORLD_POSITION, 0.0f) : 0;
   st12_set_visible(c, o, inside != 0 ? 1 : 0);
 }
 
@@ -290,8 +294,9 @@ void st12_point_before_camera(GuestContext& c, u32 out) {
 
 // Out of view with a track, the object gives up after the period and reappears before the
 // camera; chasing the track it also jumps there whenever that is closer to the chased point.
+// Without a director there is no camera to reappear before: it stays where it is.
 void st12_keep_in_view(GuestContext& c, u32 o, f32 dt) {
-  if (mem_load8(o + ST12_VISIBLE) != 0) return;
+  if (mem_load8(o + ST12_VISIBLE) != 0 || st12_camera(c) == 0) return;
   GuestFrame frame(c, 32);
   const u32 ahead = frame.at(0), ref = frame.at(16);
   if (st12_track_query(c, o) == 0) {

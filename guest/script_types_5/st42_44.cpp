@@ -125,11 +125,14 @@ void st44_on_passed(GuestContext& c, u32 marker, u32 mover, u32 track) {
     GuestFrame frame(c, 32);
     const u32 point = frame.at(0), centre = frame.at(16);
     for (u32 k = 0; k < 16; k += 4) mem_store32(point + k, mem_load32(mover + GOBJ_POSITION + k));
-    camera_world_to_screen(c, objslot_get(c, 0), point, point);
-    disp_get_center_margin(c, centre, centre + 4);
-    const bool left = mem_loadf(point) < fpu_cvt_s(s32(mem_load32(centre)));
-    const u32 path = mem_load32(marker + (left ? ST44_TRACK_LEFT : ST44_TRACK_RIGHT));
-    if (path != 0) st44_ride(c, mover, path);
+    // Without a director there is no screen half: no path is taken.
+    if (const u32 camera = objslot_get(c, 0); camera != 0) {
+      camera_world_to_screen(c, camera, point, point);
+      disp_get_center_margin(c, centre, centre + 4);
+      const bool left = mem_loadf(point) < fpu_cvt_s(s32(mem_load32(centre)));
+      const u32 path = mem_load32(marker + (left ? ST44_TRACK_LEFT : ST44_TRACK_RIGHT));
+      if (path != 0) st44_ride(c, mover, path);
+    }
     const u32 companion = mem_load32(mover + ST44_MOVER_COMPANION);
     cue_request(c, companion != 0 ? companion : mover, s32(ST44_FORK_CUE));
   } else if (mode == ST44_MODE_SWITCH) {

@@ -92,12 +92,13 @@ u32 game_task_groundfx_start(GuestContext& c, u32 owner, s32 effect, s32 bank, s
 GUEST_FUNCTION(game_task_groundfx_start, 0x19b7e0)
 
 // The effect starts at the sum of the controller's two vectors; the owner is the first active
-// player.
+// player. Without a director (the heap had no room for it) there is nothing to anchor to.
 u32 game_task_anchorfx_start(GuestContext& c, u32 offset, u32 rotation, s32 effect, f32 duration) {
+  const u32 ctrl = ef_controller(c);
+  if (ctrl == 0) return 0;
   const u32 node = rec_task_alloc(c, 0);
   if (node == 0) return 0;
   const u32 owner = registry_first_active_object(c);
-  const u32 ctrl = ef_controller(c);
   GuestFrame frame(c, 16);
   const u32 start = frame.at(0);
   using namespace vu0;
@@ -195,8 +196,8 @@ void game_task_anchorfx_step(GuestContext& c, u32 node, f32 dt) {
     task_request_remove(node);
     return;
   }
-  if (task_remove_requested(node)) return;
   const u32 ctrl = ef_controller(c);
+  if (task_remove_requested(node) || ctrl == 0) return;
   const u32 object = mem_load32(node + ANCHORFX_OBJECT);
   GuestFrame frame(c, 96);
   const u32 m = frame.at(0), origin = frame.at(64), position = frame.at(80);

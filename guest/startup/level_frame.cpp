@@ -87,16 +87,18 @@ void game_namedrec_select_from_profile(GuestContext& c) {
 }
 GUEST_FUNCTION(game_namedrec_select_from_profile, 0x19f0d0)
 
+// Without a director (the heap had no room for it) the listener keeps its place.
 void game_listener_update(GuestContext& c) {
   using namespace level_frame_detail;
+  const u32 r = rig(c);
+  if (r == 0) return;
   if (registry_two_active(c) == 0) {
     const u32 p = registry_first_active_object(c);
-    if (p != 0) sound_set_listener(c, p + OBJ_POSITION, rig(c) + RIG_VIEW_MATRIX);
+    if (p != 0) sound_set_listener(c, p + OBJ_POSITION, r + RIG_VIEW_MATRIX);
     return;
   }
   GuestFrame frame(c, 16);
   const u32 focus = frame.at(0);
-  const u32 r = rig(c);
   ctrl_get_focus(c, focus, r);
   sound_set_listener(c, focus, r + RIG_VIEW_MATRIX);
 }
@@ -230,15 +232,17 @@ void game_modules_update(GuestContext& c, f32 dt, f32 dt2) {
   rec_pools_step(c, dt);
   ctrl_frame_all(c, dt);
   game_listener_update(c);
-  light_fx_frame(c, rig(c), dt);
+  if (const u32 r = rig(c); r != 0) light_fx_frame(c, r, dt);
 }
 GUEST_FUNCTION(game_modules_update, 0x19f7c0)
 
+// Without a rig (the heap gave no director) what is drawn or placed by its camera is left out.
 void game_level_step(GuestContext& c, u32, u32, u32 rig, f32 dt) {
-  game_attacher_pool_draw(c, rig);
+  if (rig != 0) game_attacher_pool_draw(c, rig);
   particle_frame_reset(c);
   world_frame_update(c, dt);
-  if (world_sub_state_is0(c) != 0 || world_sub_state_is1(c) != 0) precip_update(c, rig, dt);
+  if (rig != 0 && (world_sub_state_is0(c) != 0 || world_sub_state_is1(c) != 0))
+    precip_update(c, rig, dt);
   vu1draw_f_update_waves(c, dt);
   dtype_frame_begin(c);
 }
@@ -290,7 +294,7 @@ GUEST_FUNCTION(game_view_draw, 0x19fab0)
 void game_objects_update(GuestContext& c, f32 dt) {
   using namespace level_frame_detail;
   const u32 r0 = rig(c);
-  game_level_step(c, GAME_LEVEL, mem_load32(r0 + RIG_VIEW), r0, dt);
+  game_level_step(c, GAME_LEVEL, r0 != 0 ? mem_load32(r0 + RIG_VIEW) : 0, r0, dt);
   for (s32 i = 0; i < objslot_count(c); ++i) {
     const u32 r = objslot_get(c, i);
     if ((mem_load8(r + RIG_FLAGS) & RIG_FLAG_DRAWN) != 0) {

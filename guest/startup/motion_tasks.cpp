@@ -150,7 +150,8 @@ void game_task_viewtimeout_step(GuestContext& c, u32 node, f32 dt) {
   const u32 ctrl = objslot_get(c, 0);
   const u32 watched = mem_load32(node + VIEWTIMEOUT_WATCHED);
   const u32 volume = obj_find_component(c, watched, MT_VOLUME_COMPONENT);
-  if (volume != 0 && volume_view_test(c, volume, ctrl, 0) == 0)
+  // Without a director (0) no time out of view is counted.
+  if (volume != 0 && ctrl != 0 && volume_view_test(c, volume, ctrl, 0) == 0)
     mem_storef(node + VIEWTIMEOUT_TIME, fpu_add(mem_loadf(node + VIEWTIMEOUT_TIME), dt));
   else
     mem_storef(node + VIEWTIMEOUT_TIME, 0.0f);

@@ -1,15 +1,10 @@
 // What the pad-controlled state classes share: angles wrapped through the game's wrap, the
-// camera's heading, the direction events of the stick, and the push away from neighbours.
+// direction events of the stick relative to the camera's heading, and the push away from
+// neighbours.
 #pragma once
 #include "guest/math/math_approx.h"
 #include "guest/state_classes_1/state_classes_1.h"
 #include "guest/state_handlers/mover_private.h"
-
-namespace guest {
-// The camera director's object table (guest/paths; its header's object fields share names with
-// the state-handler library's).
-u32 objslot_get(GuestContext& c, s32 index);
-}  // namespace guest
 
 namespace guest::state_classes_1 {
 
@@ -24,12 +19,6 @@ inline f32 wrap(GuestContext& c, f32 a) {
   mem_storef(frame.at(0), a);
   math_wrap_angle_pi(c, 0, frame.at(0));
   return mem_loadf(frame.at(0));
-}
-
-// The camera's heading: the angle of the second row of the controller set's camera matrix.
-inline f32 camera_heading(GuestContext& c) {
-  const u32 row1 = objslot_get(c, 0) + CTRLSET_CAMERA_MATRIX + 16;
-  return math_atan2_poly(c, 0, mem_loadf(row1), fpu_neg(mem_loadf(row1 + 4)));
 }
 
 // The model animation's heading and its position point.

@@ -86,9 +86,6 @@ constexpr u32 ANIM_SECOND_TABLE = 0x8000;
 constexpr u32 ANIMSTART_IDENTITY = 0x389930, ANIMPIN_IDENTITY = 0x389950;
 constexpr u32 COMPONENT_LINKED = 28;  // the object linked to a large object's component
 
-// The controller set's camera matrix (rows at +1056..+1104): the camera the stick is read against.
-constexpr u32 CTRLSET_CAMERA_MATRIX = 1056;
-
 // Sequence numbers and events the classes use.
 constexpr u32 SEQ_IDLE = 0, SEQ_MOVING = 7, SEQ_TURN_LEFT_EASE = 14, SEQ_TURN_RIGHT_EASE = 15;
 constexpr u32 SEQ_WAIT = 13, SEQ_TURN_A = 341, SEQ_TURN_B = 342, SEQ_APPROACH = 170;

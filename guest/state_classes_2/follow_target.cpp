@@ -159,7 +159,10 @@ void ftg_catch_up(GuestContext& c, u32 o, const FtgFrame& f, bool have_target) {
   const u32 q = f.lifted();
   vec_copy(q, o + LOBJ_POSITION);
   mem_storef(q + 8, fpu_add(mem_loadf(q + 8), lift));
-  const u32 view = objslot_get(c, 0) + FTG_VIEW_FRUSTUM;
+  // The catch-up goes by what the camera sees: without a director it is left out.
+  const u32 director = objslot_get(c, 0);
+  if (director == 0) return;
+  const u32 view = director + FTG_VIEW_FRUSTUM;
   if (view_test_sphere(c, view, q, radius) != 0) return;
   // Without a target point this frame there is nowhere to go.
   if (!have_target) return;
@@ -177,7 +180,7 @@ void ftg_catch_up(GuestContext& c, u32 o, const FtgFrame& f, bool have_target) {
     return;
   }
   if (r == s32(FTG_MODE_GOAL_OFF) || r == s32(FTG_MODE_EVENT_LAST)) return;
-  if (res_find_hidden_near(c, t, f.found_point(), objslot_get(c, 0)) != 0)
+  if (res_find_hidden_near(c, t, f.found_point(), director) != 0)
     return ftg_place(c, o, f.found_point());
   if (registry_is_kind_of_36f088(c, o) == 0)
     lobj_op(c, o, FTG_OBJ_OP_PLACE, first + LOBJ_POSITION, first);

@@ -62,6 +62,7 @@ GUEST_FUNCTION(dvt_create, 0x2ae7c0)
 void dvt_step(GuestContext& c, u32 node) {
   using namespace vu0;
   const u32 set = objslot_get(c, 0);
+  if (set == 0) return;  // no director, no eye to measure from: the value stays
   GuestFrame frame(c, 16);
   const u32 eye = frame.at(0);
   lqc2(c, 1, set + DVT_SET_EYE);

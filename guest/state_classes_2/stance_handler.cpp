@@ -19,7 +19,6 @@ namespace stance_detail {
 constexpr f32 STH_MS_PER_SECOND = 1000.0f;
 constexpr f32 STH_RADIANS_TO_DEGREES = 57.29578f;  // 0x42652ee0
 constexpr f32 STH_NO_CENTRE = 3.4028235e38f;
-constexpr u32 STH_CAMERA_ROW1 = 1072;  // the controller set's matrix (+1056), second row
 
 // `a` wrapped into (-pi, pi] through the game's wrap on a stack slot.
 f32 sth_wrap(GuestContext& c, f32 a) {
@@ -131,8 +130,7 @@ s32 sth_update(GuestContext& c, u32, u32 runner, f32 dt) {
   const u32 source = input_source(c, o);
   cobj_get_input_vec3(c, source, in, in + 4, in + 8);
   if (mem_loadf(in + 8) > STH_TRIGGER_LEVEL) {
-    const u32 row1 = objslot_get(c, 0) + STH_CAMERA_ROW1;
-    const f32 camera = math_atan2_poly(c, 0, mem_loadf(row1), fpu_neg(mem_loadf(row1 + 4)));
+    const f32 camera = camera_heading(c);
     cobj_get_input_vec2(c, source, in, in + 4);
     const f32 stick = math_atan2_poly(c, 0, mem_loadf(in), mem_loadf(in + 4));
     const f32 g = mem_loadf(mem_load32(model_of(o) + MODEL_OWNER) + LOBJ_HEADING);

@@ -6,6 +6,7 @@
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/cxx.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/state_handlers/state_handlers.h"
 
 namespace guest {
@@ -80,6 +81,13 @@ f32 math_atan2_poly_2(GuestContext& c, f32 u, f32 v) {
   return wrap_through_slot(c, atan2_octants(u, v), [&](u32 slot) { math_wrap_angle_pi_2(c, slot); });
 }
 GUEST_FUNCTION(math_atan2_poly_2, 0x12a1e0)
+
+f32 camera_heading(GuestContext& c) {
+  const u32 director = objslot_get(c, 0);
+  if (director == 0) return 0.0f;
+  const u32 row1 = director + CAMERA_VIEW + 16;
+  return math_atan2_poly(c, 0, mem_loadf(row1), fpu_neg(mem_loadf(row1 + 4)));
+}
 
 f32 obj_bearing_to_point(GuestContext& c, u32 object, u32 point) {
   using namespace vu0;

@@ -300,6 +300,9 @@ f32 math_atan2_poly_2(GuestContext& c, f32 u, f32 v);
 void math_wrap_angle_pi_2(GuestContext& c, u32 angle);
 f32 obj_bearing_to_point(GuestContext& c, u32 object, u32 point);
 f32 obj_heading_sync(GuestContext& c, u32 object, f32 x, f32 y, f32 z);
+// The camera's heading: the angle of the second row of the camera director's view matrix. Without
+// a director (the heap had no room for it) the stick is read against the world's own axes: 0.
+f32 camera_heading(GuestContext& c);
 
 // ---- per-state flag bits of the runner's current state ----
 u32 fsm_state_flag_test(GuestContext& c, u32 handler, u32 runner, u64 bit);

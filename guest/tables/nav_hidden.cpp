@@ -41,8 +41,10 @@ u32 res_find_hidden_recent(GuestContext& c, u32 out) {
     nav_store_vec(centre, {0.0f, 0.0f, 0.0f, 0.0f});
     res_tri_centroid_at(c, centre, region, s32(mem_load32(entry + NHIST_TRI)));
     examined = true;
-    const u32 frustum = default_view(c) + VIEW_FRUSTUM;
-    if (view_test_sphere(c, frustum, centre, RECENT_RADIUS) == 0) found = 1;
+    // Without a director (0) nothing is in view.
+    const u32 view = default_view(c);
+    if (view == 0 || view_test_sphere(c, view + VIEW_FRUSTUM, centre, RECENT_RADIUS) == 0)
+      found = 1;
     i = i - 1 < 0 ? s32(NAV_RING_ENTRIES) - 1 : i - 1;
     if (i == start) break;
     guest_back_edge(c, RES_RECENT_HEAD);
@@ -54,7 +56,7 @@ GUEST_FUNCTION(res_find_hidden_recent, 0x137e70)
 
 u32 res_find_hidden_near(GuestContext& c, u32 position, u32 out, u32 view) {
   using namespace nav_hidden_detail;
-  if (view == 0) view = default_view(c);
+  if (view == 0) view = default_view(c);  // 0 still without a director: nothing is in view
   const u32 frustum = view + VIEW_FRUSTUM;
   u32 candidates[NAV_MAX_CANDIDATES];
   const u32 n = nav_candidates(c, position, candidates);
@@ -74,7 +76,7 @@ u32 res_find_hidden_near(GuestContext& c, u32 position, u32 out, u32 view) {
   GuestFrame frame(c, 32);
   const u32 flags = frame.at(0), centre = frame.at(16);
   mem_store32(flags, u32(ALL_PLANES));
-  if (view_test_box(c, frustum, chosen + NREG_BOX_MIN, chosen + NREG_BOX_MAX, flags) == 0) {
+  if (view == 0 || view_test_box(c, frustum, chosen + NREG_BOX_MIN, chosen + NREG_BOX_MAX, flags) == 0) {
     // The whole region is out of view: its triangle nearest to the position.
     res_tri_centroid_at(c, out, chosen, chosen_t);
     return 1;

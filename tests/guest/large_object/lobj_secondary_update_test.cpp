@@ -262,6 +262,17 @@ TEST_F(LobjSecondaryCamera, WorkedExamples) {
   }
 }
 
+// Without a director (the heap had no room for it) the input is read against the world's own
+// axes; nothing is read from address 0, where low memory holds a camera row of heading pi/2.
+TEST_F(LobjSecondaryCamera, WithoutADirectorTheInputIsReadAgainstTheWorld) {
+  put_u32(LOSEC_CAMERA_SLOT0, 0);
+  put_vec4(LOSEC_CAMERA_ROW1, {-1, 0, 0, 0});
+  put_u8(LOSEC_CAMERA_FLAGS, LOSEC_CAMERA_KEEP);
+  EXPECT_EQ(heading(0.0f, 1.0f), 0.0f);
+  EXPECT_EQ(heading(1.0f, 0.0f), -MATH_HALF_PI);
+  EXPECT_EQ(get_u8(OBJ + LO_F495) & LOSEC_F495_CAMERA_CACHE, 0u) << "nothing kept for no camera";
+}
+
 TEST_F(LobjSecondaryCamera, TheCachedHeadingIsKeptOnlyWhereTheCameraAllows) {
   struct Case {
     const char* what;

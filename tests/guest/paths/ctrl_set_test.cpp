@@ -1,6 +1,7 @@
 // The set record's operations, the frame update and the active-controller, fixed-view and shake
 // steps.
 #include <cmath>
+#include <functional>
 
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
@@ -8,6 +9,7 @@
 #include "guest/script/script.h"
 #include "tests/guest/math/frustum_tables.h"
 #include "tests/guest/paths/paths_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace paths_test {
 namespace ctrl_set_test {
@@ -42,6 +44,38 @@ TEST_F(SetRecord, ObjectSlotTableHoldsOneSet) {
   EXPECT_EQ(call<u32>(0x146890), 1u);
   EXPECT_EQ(call<u32>(0x146850, 0), SET);
   EXPECT_EQ(call<u32>(0x146870, 0), SET);
+}
+
+// The director the heap had no room for (0 where slot 0 would hold it): every operation of its
+// that the natives, the registry and the objects call with it does nothing, writes nothing from
+// address 0 up and takes no modifier node from the pool.
+TEST_F(SetRecord, WithoutADirectorItsOperationsDoNothing) {
+  constexpr u32 SOURCE = WORK + 0x400;
+  ctrl_pool_reset(ctx);
+  put_vec4(SOURCE, {1, 2, 3, 4});
+  const struct {
+    const char* what;
+    std::function<void()> run;
+  } cases[] = {
+      {"a zoom node", [&] { call<void>(0x14e430, 0u, 30.0f, 4.0f, 30.0f, 60.0f); }},
+      {"a shake node", [&] { call<void>(0x14e760, 0u, SOURCE, 1.0f, 1.0f, 1.0f, 5.0f, 4.0f, 10.0f); }},
+      {"a node listed", [&] { call<void>(0x14cba0, 0u, ctrl_pool_alloc(ctx)); }},
+      {"the list cleared", [&] { call<void>(0x14cc20, 0u); }},
+      {"a target added", [&] { call<void>(0x14c020, 0u, OBJ_A, SOURCE, 1u, 1.5f, 2.5f); }},
+      {"a primary target", [&] { call<void>(0x14c170, 0u, OBJ_A); }},
+      {"a target released", [&] { call<void>(0x14c220, 0u, OBJ_A); }},
+      {"a switch", [&] { call<void>(0x14c560, 0u, SET + PCS_DEFAULT_CTRL); }},
+      {"a blended switch", [&] {
+         call<void>(0x14c790, 0u, SET + PCS_DEFAULT_CTRL, 1, 0, 0, 0, 1.0f, 0.0f, 0.0f);
+       }},
+      {"a saved view switched back", [&] { call<void>(0x14ca60, 0u, 1, 0, 0, 0, 1.0f, 0.0f, 0.0f); }},
+      {"the slow-motion focus", [&] { call<void>(0x14c9a0, 0u, OBJ_A); }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_TRUE(test::low_memory_kept(k.run)) << "written through address 0";
+  }
+  EXPECT_EQ(ctrl_pool_alloc(ctx), CTRL_NODE_POOL) << "every node is back in the pool";
 }
 
 TEST_F(SetRecord, StaticsResetAndTheLongViewVariable) {

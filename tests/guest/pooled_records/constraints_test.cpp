@@ -185,6 +185,13 @@ TEST_F(Constraints, ColliderPool) {
   put_u8(NAME, 0);
   EXPECT_EQ(call<u32>(0x2457e0, 5u, SCRATCH, 9u, NAME, 0.5f), k) << "freed, taken again";
   EXPECT_EQ(get_u32(k + GOBJ_NAME_HASH), 0u);
+  // An owner with no name (0) names the collider nothing: no text at address 0 is hashed.
+  call<void>(0x245880, k);
+  put_string(0, "abc");
+  EXPECT_EQ(call<u32>(0x2457e0, 5u, SCRATCH, 9u, 0u, 0.5f), k);
+  EXPECT_EQ(get_u32(k + GOBJ_NAME), 0u);
+  EXPECT_EQ(get_u32(k + GOBJ_NAME_HASH), 0u);
+  put_u32(0, 0);
   for (u32 i = 1; i < 64; ++i) call<u32>(0x2457e0, 5u, SCRATCH, 9u, NAME, 0.5f);
   EXPECT_EQ(call<u32>(0x2457e0, 5u, SCRATCH, 9u, NAME, 0.5f), 0u);
   EXPECT_EQ(get_u32(COLLIDER_IN_USE_COUNT), 64u);

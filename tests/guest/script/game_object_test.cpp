@@ -1,3 +1,6 @@
+#include <cstdio>
+#include <string>
+
 #include "guest/math/math.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "tests/guest/script/object_fixture.h"
@@ -404,7 +407,14 @@ TEST_F(GameObject, NameIsAHeapCopyWithTheGamesHash) {
   EXPECT_EQ(get_u32(o + 16), 583u);
   // a full heap: no copy, the hash of the text all the same
   heap_full();
+  testing::internal::CaptureStderr();
   call(NAME, o, text("abc"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  char line[96];
+  std::snprintf(line, sizeof line,
+                "[script] object at %08x: no room on the heap for its name (4 bytes): it has none\n",
+                o);
+  EXPECT_EQ(err, line);
   EXPECT_EQ(get_u32(o + 12), 0u);
   EXPECT_EQ(get_u32(o + 16), 5346u);
   EXPECT_EQ(get_u32(0), 0u);  // nothing was copied to address 0

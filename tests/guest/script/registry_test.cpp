@@ -142,8 +142,14 @@ TEST_F(Registry, StartupBuildsTheCamera) {
 TEST_F(Registry, StartupWithoutMemoryForTheCamera) {
   put_u32(guest::WORLD_STATE + guest::WS_CALLBACK, 0);
   heap_full();
+  call<void>(0x1468a0);  // the object slot table cleared first, as the modules' start-up does
+  testing::internal::CaptureStderr();
   call<u32>(STARTUP);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[script] no room on the heap for the camera director (3904 bytes): what the camera "
+            "sees, places or follows is left out\n");
   EXPECT_EQ(get_u32(CAMERA), 0u);
+  EXPECT_EQ(get_u32(guest::OBJSLOT_COUNT), 0u) << "the object slot table holds no director";
   EXPECT_EQ(get_u32(guest::WORLD_STATE + guest::WS_CALLBACK), 0x15f890u);
   EXPECT_EQ(get_f32(JOIN_DISTANCE), 200.0f);
   // the registry still works; camera calls are left out

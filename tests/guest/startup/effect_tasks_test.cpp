@@ -13,6 +13,7 @@
 #include "guest/world/world_collision.h"
 #include "guest/world/world_image.h"
 #include "tests/guest/startup/attacher_tasks_test.h"
+#include "tests/support/low_memory.h"
 
 namespace startup_test {
 namespace effect_tasks_cases {
@@ -274,6 +275,23 @@ TEST_F(AnchorStep, AnUnlimitedEffectFollowsTheControllersFrameUntilStopped) {
   EXPECT_TRUE(calls(fx_op(EFFECT_SET_ITEM)).empty());
   EXPECT_TRUE(matrices.empty());
   EXPECT_EQ(get_f32(node + 24), 31.0f);
+}
+
+// Without a director (the heap had no room for it) there is no frame to anchor to: no task or
+// effect is started, and a running one stays where it is; nothing is read or written from
+// address 0 up, where low memory holds a pattern.
+TEST_F(AnchorStep, WithoutADirectorNothingIsAnchored) {
+  start(0.0f);
+  const test::Vec4 at = get_vec4(fx + 112);
+  controllers({0});
+  EXPECT_TRUE(test::low_memory_kept([&] {
+    call<void>(ANCHORFX_STEP, node, 1.0f);
+    EXPECT_EQ(call<u32>(ANCHORFX_START, OFFSET, ROTATION, ANCHOR_FX, 3.0f), 0u);
+  }));
+  EXPECT_EQ(get_vec4(fx + 112), at);
+  EXPECT_TRUE(calls(fx_op(EFFECT_SET_ITEM)).empty());
+  EXPECT_EQ(live_effects().size(), 1u);
+  EXPECT_EQ(active_tasks().size(), 1u);
 }
 
 TEST_F(AnchorStep, ALimitedEffectEndsOnceItsTimeIsExceeded) {

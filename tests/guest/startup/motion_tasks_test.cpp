@@ -9,6 +9,7 @@
 #include "guest/world/world_view.h"
 #include "tests/guest/math/frustum_tables.h"
 #include "tests/guest/startup/attacher_tasks_test.h"
+#include "tests/support/low_memory.h"
 #include "tests/support/script_asm.h"
 
 namespace startup_test {
@@ -228,6 +229,19 @@ TEST_F(ViewTimeout, OnlyUninterruptedTimeOutOfViewCounts) {
   EXPECT_EQ(notice[3], VIEWTIMEOUT_MESSAGE_NAME);
   EXPECT_EQ((std::array<u32, 4>{notice[4], notice[5], notice[6], notice[7]}),
             (std::array<u32, 4>{}));
+}
+
+// Without a director (the heap had no room for it) no time out of view is counted, and nothing
+// is read from address 0 up, where low memory holds a pattern.
+TEST_F(ViewTimeout, WithoutADirectorNoTimeOutOfViewCounts) {
+  with_volume(BEHIND);
+  start(0.5f);
+  controllers({0});
+  for (u32 i = 0; i < 3; ++i)
+    EXPECT_TRUE(test::low_memory_kept([&] { call<void>(VIEWTIMEOUT_STEP, node, 1.0f); }));
+  EXPECT_FALSE(removing());
+  EXPECT_EQ(get_f32(node + 32), 0.0f);
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(ViewTimeout, WithoutAVolumeAPositiveLimitNeverFires) {

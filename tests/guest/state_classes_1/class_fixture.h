@@ -7,6 +7,7 @@
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/state_classes_1/state_classes_1.h"
 #include "tests/guest/state_handlers/handler_fixture.h"
 
@@ -28,7 +29,7 @@ class ClassTest : public Handlers {
     put_u8(o.o + LOBJ_INPUT + guest::PIR_INPUT_ENABLED, 1);
     stick(0, 1);  // straight ahead: angle 0
     put_u32(OBJSLOT_ENTRY0, CAMSET);
-    put_vec4(CAMSET + CTRLSET_CAMERA_MATRIX + 16, {0, -1, 0, 0});  // heading 0
+    put_vec4(CAMSET + guest::CAMERA_VIEW + 16, {0, -1, 0, 0});  // heading 0
     put_u32(STATE + STATE_DATA_BYTES, 0);
     for (u32 slot : {LOBJ_OP_NOTIFICATION, LOBJ_OP_TAKE_LINKED}) {  // recorded like the others
       put_u32(VT_LOBJ + slot, op(slot));

@@ -1,6 +1,7 @@
 // The input-level sequence state (reader, level choice with its latch, entry, steering events
 // and the per-frame update) and the two-speed steering state.
 #include "tests/guest/state_classes_1/class_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace sc1_test {
 namespace steering_states_test {
@@ -125,6 +126,24 @@ TEST_F(InputSequence, StickDirectionEventsAndTheirBoundaries) {
   call<void>(ISEQ_STEER, 0u, RUNNER, t.o, 0.1f);
   EXPECT_NEAR(get_f32(P + ISEQ_HEADING), 3.14159f, 1e-4);
   EXPECT_EQ(events_now(), (std::vector<u32>{EV_STEERING, EV_DIR_BEHIND}));
+}
+
+// Without a director (the heap had no room for it) the stick is read against the world's own
+// axes, as against a camera of heading 0; nothing is read from address 0, where low memory holds
+// a pattern.
+TEST_F(InputSequence, WithoutADirectorTheStickIsReadAgainstTheWorld) {
+  tilt(0.8f);
+  put_u32(OBJSLOT_ENTRY0, 0);
+  const struct {
+    f32 deg;
+    u32 event;
+  } cases[] = {{-45.0f, EV_DIR_LEFT}, {44.5f, EV_DIR_AHEAD}, {135.0f, EV_DIR_RIGHT}};
+  for (const auto& k : cases) {
+    log.clear();
+    put_f32(o.o + LOBJ_HEADING, heading_for(k.deg));
+    EXPECT_TRUE(test::low_memory_kept([&] { call<void>(ISEQ_STEER, 0u, RUNNER, 0u, 0.1f); }));
+    EXPECT_EQ(events_now(), (std::vector<u32>{EV_STEERING, k.event})) << k.deg;
+  }
 }
 
 TEST_F(InputSequence, UpdateRestartsTheSequenceAndReportsMotion) {
