@@ -227,6 +227,9 @@ u32 model_bone_matrices(GuestContext& c, u32 inst);
 // A bone whose matrices the heap could not give is at rest: the run-time's record of two identity
 // matrices (owned::MODEL_REST_BONE), written afresh, so no caller reads low memory as a bone.
 u32 model_rest_bone(GuestContext& c);
+// The root motion of a model object the heap could not give: none, the run-time's zero vector
+// (owned::MODEL_REST_MOTION), written afresh.
+u32 model_rest_motion();
 u32 model_anim_index_word20(GuestContext& c, u32 inst);
 u32 model_bone_state(GuestContext& c, u32 inst, u32 index);
 

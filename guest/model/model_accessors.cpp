@@ -120,6 +120,11 @@ u32 model_rest_bone(GuestContext& c) {
   return owned::MODEL_REST_BONE;
 }
 
+u32 model_rest_motion() {
+  for (u32 k = 0; k < 16; k += 4) mem_store32(owned::MODEL_REST_MOTION + k, 0);
+  return owned::MODEL_REST_MOTION;
+}
+
 u32 model_anim_index_word20(GuestContext& c, u32 inst) {
   const u32 r = mem_load32(inst + MINST_RESOURCE);
   return r == 0 ? 0 : mem_load32(anim_res_index_block(c, r) + ANIM_INDEX_SOCKET_COUNT);

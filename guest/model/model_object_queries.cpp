@@ -30,6 +30,7 @@ void model_obj_select_anim_set(GuestContext&, u32 obj, s32 index) {
 GUEST_FUNCTION(model_obj_select_anim_set, 0x234cc0)
 
 u32 model_obj_slot_value(GuestContext&, u32 obj) {
+  if (obj == 0) return 0;  // a model object the heap could not give: no animation set
   return mem_load32(obj + MO_ANIM_SET_VALUES + 4 * mem_load32(obj + MO_ANIM_SET_INDEX));
 }
 GUEST_FUNCTION(model_obj_slot_value, 0x234cd0)

@@ -17,6 +17,7 @@ constexpr u32 PC_CSM1_ORDER[8] = {0, 1, 4, 5, 2, 3, 6, 7};
 
 void model_obj_palette_copy(GuestContext&, u32 obj, f32 duration, f32 rate, f32 elapsed) {
   using namespace palette_cycle_detail;
+  if (obj == 0) return;  // a model object the heap could not give has no palette to cycle
   const u32 holder = mem_load32(obj + MO_TEX_HOLDERS);
   if (holder != 0) {
     const u32 surface = mem_load32(holder + PC_HOLDER_RESOURCE);

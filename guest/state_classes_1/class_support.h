@@ -21,11 +21,10 @@ inline f32 wrap(GuestContext& c, f32 a) {
   return mem_loadf(frame.at(0));
 }
 
-// The model animation's heading and its position point.
-inline f32 model_heading(u32 o) {
-  return mem_loadf(mem_load32(model_of(o) + MODEL_OWNER) + LOBJ_HEADING);
-}
-inline u32 model_point(u32 o) { return mem_load32(model_of(o) + MODEL_OWNER) + LOBJ_POSITION; }
+// The model animation's heading and its position point (its owner's: the object's own when the
+// heap gave it no model object).
+inline f32 model_heading(u32 o) { return mem_loadf(model_owner(o) + LOBJ_HEADING); }
+inline u32 model_point(u32 o) { return model_owner(o) + LOBJ_POSITION; }
 
 // (0, y, 0) turned about z by `angle` (a rotation matrix through the point), into out.
 inline void turned(GuestContext& c, u32 out, f32 angle, f32 y) {

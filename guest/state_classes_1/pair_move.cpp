@@ -24,11 +24,14 @@ constexpr f32 PAIR_DEG = 0.0174532924f;  // 0x3c8efa35
 constexpr f32 PAIR_INPUT_LEVEL = 0.1f;   // 0x3dcccccd
 constexpr f32 PAIR_PROBE_ANGLES[] = {0.0f, 90.0f, -90.0f, 180.0f, 45.0f, 135.0f, -45.0f, -135.0f};
 
-u32 pair_def(u32 model) { return mem_load32(model + PAIRM_DEF); }
-bool pair_mode(u32 model) { return mem_load8(model + PAIRM_MODE) != 0; }
+// The pair's words are the model object's: an object the heap gave no model object has no pair (no
+// definition, mode or partner) and nothing moves it as one.
+u32 pair_def(u32 model) { return model != 0 ? mem_load32(model + PAIRM_DEF) : 0; }
+bool pair_mode(u32 model) { return model != 0 && mem_load8(model + PAIRM_MODE) != 0; }
 
 // The partner: the model object's word, absent while it must be in the spawn table and is not.
 u32 partner_of(GuestContext& c, u32 model) {
+  if (model == 0) return 0;
   const u32 p = mem_load32(model + PAIRM_PARTNER);
   if (mem_load8(model + PAIRM_SPAWN_CHECK) != 0 && spawntab_contains(c, p) == 0) return 0;
   return p;
@@ -36,6 +39,7 @@ u32 partner_of(GuestContext& c, u32 model) {
 
 // The definition's events on `object`, in order; at most the eight codes the record holds.
 void raise_def_events(GuestContext& c, u32 object, u32 def) {
+  if (def == 0) return;
   const s32 n = s32(mem_load32(def + PAIRDEF_EVENT_COUNT));
   for (s32 i = 0; i < n && u32(i) < PAIRDEF_EVENT_ROOM; ++i)
     lobj_event(c, object, mem_load32(def + PAIRDEF_EVENTS + 4 * u32(i)));
@@ -66,26 +70,32 @@ s32 pairmv_enter(GuestContext& c, u32, u32 runner) {
   if (!pair_mode(m)) {
     if (const u32 p = partner_of(c, m); p != 0) {
       lobj_op(c, p, PAIR_LOBJ_OP_228);
-      const u32 part = mem_load32(p + LOBJ_CONTROLLER) + PAIR_COMPONENT_PART;
-      cxx_vcall(c, part, PAIR_PART_OP_B);
+      // A partner the heap gave no component has no part to tell.
+      const u32 component = mem_load32(p + LOBJ_CONTROLLER);
+      const u32 part = component + PAIR_COMPONENT_PART;
+      if (component != 0) cxx_vcall(c, part, PAIR_PART_OP_B);
       lobj_event(c, p, PAIR_EV_LINKED_MODE);
       raise_def_events(c, p, pair_def(model_of(p)));
-      cxx_vcall(c, part, PAIR_PART_OP_A);
-      cxx_vcall(c, part, PAIR_PART_OP_B);
+      if (component != 0) {
+        cxx_vcall(c, part, PAIR_PART_OP_A);
+        cxx_vcall(c, part, PAIR_PART_OP_B);
+      }
     }
   }
+  // Without a definition there is no window; without a model object no point to stand at.
   const u32 def = pair_def(m);
-  const f32 start = mem_loadf(def + PAIRDEF_WINDOW_START), end = mem_loadf(def + PAIRDEF_WINDOW_END);
+  const f32 start = def != 0 ? mem_loadf(def + PAIRDEF_WINDOW_START) : -1.0f;
+  const f32 end = def != 0 ? mem_loadf(def + PAIRDEF_WINDOW_END) : -1.0f;
   if (!(start < 0.0f) && !(end < 0.0f) && end > start) {
     vec_zero(data + PAIRMV_APPLIED);
     mem_storef(data + PAIRMV_TIME, 0.0f);
   } else {
     mem_storef(data + PAIRMV_TIME, -1.0f);
-    obj_set_position(c, o, m + PAIRM_POINT_B);
+    if (m != 0) obj_set_position(c, o, m + PAIRM_POINT_B);
   }
   model_obj_set_flag20(c, m, 1);
   mem_store8(o + LOBJ_BYTE144, 0);
-  mo_vcall(c, m, PAIR_MODEL_OP_48, mem_loadf(m + PAIRM_VALUE48));
+  if (m != 0) mo_vcall(c, m, PAIR_MODEL_OP_48, mem_loadf(m + PAIRM_VALUE48));
   mem_store8(o + LOBJ_BYTE144, 1);
   if (!pair_mode(m))
     objkind_table_lookup_apply(c, o, PAIR_LOOKUP_NAME, 1, 0, 0, PAIR_LOOKUP_A, PAIR_LOOKUP_B);
@@ -100,6 +110,7 @@ GUEST_FUNCTION(pairmv_enter, 0x298740)
 // spread over the window; only the change of the applied part is added, so its own motion stays.
 s32 pairmv_update(GuestContext& c, u32, u32 runner, f32 dt) {
   const u32 o = object_of(runner), data = params_of(runner), m = model_of(o), def = pair_def(m);
+  if (def == 0) return -1;  // no pair (no model object or no definition): nothing moves
   raise_def_events(c, o, def);
   const u32 p = partner_of(c, m);
   if (p != 0 && lobj_component_code_is14(c, p) != 0)
@@ -141,7 +152,7 @@ s32 avturn_enter(GuestContext& c, u32, u32 runner) {
   if (!pair_mode(m) && s32(mem_load32(data + PARAMS_FIRST)) >= 0) {
     sequence_of(c, o, data);
     const u32 p = partner_of(c, m);
-    if (p != 0 && mem_load32(model_of(p) + MODEL_DRAW_OBJECT) != 0) sequence_of(c, p, data);
+    if (p != 0 && model_word(p, MODEL_DRAW_OBJECT) != 0) sequence_of(c, p, data);
     mem_storef(data + AVTURN_HEADING, mem_loadf(o + LOBJ_HEADING));
   }
   mem_store8(data + AVTURN_PROBED, 0);
@@ -174,7 +185,9 @@ s32 avturn_steer(GuestContext& c, u32 handler, u32 runner, f32 dt) {
     if (mem_load8(data + AVTURN_PROBED) == 0) avturn_probe(c, handler, runner);
     target = mem_loadf(data + AVTURN_TARGET);
   }
-  const f32 rate = fpu_mul(PAIR_DEG, mem_loadf(pair_def(model_of(o)) + PAIRDEF_TURN_RATE));
+  // Without a pair definition (no model object) there is no turn rate: the heading stays.
+  const u32 def = pair_def(model_of(o));
+  const f32 rate = def != 0 ? fpu_mul(PAIR_DEG, mem_loadf(def + PAIRDEF_TURN_RATE)) : 0.0f;
   const f32 turned = math_angle_lerp_wrapped(c, current, target, dt, rate);
   mem_storef(data + AVTURN_HEADING, turned);
   mem_storef(data + AVTURN_DELTA, fpu_sub(turned, current));

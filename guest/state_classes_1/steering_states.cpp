@@ -43,7 +43,7 @@ s32 iseq_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
   iseq_steer(c, handler, runner, target, dt);
   const u32 model = model_of(o);
   mo_vcall(c, model, MODEL_OP_SET_HEADING, mem_loadf(data + ISEQ_HEADING));
-  mo_vcall(c, model, MO_SLOT_PLACEMENT, mem_load32(model + MODEL_OWNER) + LOBJ_MATRIX);
+  mo_vcall(c, model, MO_SLOT_PLACEMENT, model_owner(o) + LOBJ_MATRIX);
   const u32 now = mem_load32(data + PARAMS_FIRST);
   if (now != before) {
     // Between the middle and the high sequence, either way, the change blends (a3 = 1).

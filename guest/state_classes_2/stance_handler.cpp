@@ -133,7 +133,7 @@ s32 sth_update(GuestContext& c, u32, u32 runner, f32 dt) {
     const f32 camera = camera_heading(c);
     cobj_get_input_vec2(c, source, in, in + 4);
     const f32 stick = math_atan2_poly(c, 0, mem_loadf(in), mem_loadf(in + 4));
-    const f32 g = mem_loadf(mem_load32(model_of(o) + MODEL_OWNER) + LOBJ_HEADING);
+    const f32 g = mem_loadf(mover::model_owner(o) + LOBJ_HEADING);
     const f32 r = sth_wrap(c, fpu_sub(sth_wrap(c, fpu_sub(g, stick)), camera));
     lobj_event(c, o, STH_SIGNAL_DIRECTION);
     lobj_event(c, o, sth_direction(fpu_mul(r, STH_RADIANS_TO_DEGREES)));

@@ -7,6 +7,7 @@
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/cxx.h"
 #include "guest/pooled_records/pooled_records.h"
+#include "guest/state_handlers/mover_private.h"
 #include "guest/state_handlers/state_handlers.h"
 
 namespace guest {
@@ -100,10 +101,7 @@ f32 obj_bearing_to_point(GuestContext& c, u32 object, u32 point) {
 GUEST_FUNCTION(obj_bearing_to_point, 0x12a710)
 
 f32 obj_heading_sync(GuestContext& c, u32 object, f32 x, f32 y, f32 z) {
-  // The model's owner's heading; without a model object (the heap gave none), the object's own.
-  const u32 model = mem_load32(object + LOBJ_MODEL);
-  const u32 holder = model != 0 ? mem_load32(model + MODEL_HEADING_RECORD) : object;
-  const f32 h0 = mem_loadf(holder + LOBJ_HEADING);
+  const f32 h0 = mem_loadf(mover::model_owner(object) + LOBJ_HEADING);  // the model's owner's
   const u32 reference = mem_load32(object + LOBJ_REFERENCE);
   if (z < HEADING_INPUT_MIN) {
     if (reference == 0) return h0;

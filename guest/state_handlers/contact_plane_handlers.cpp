@@ -177,7 +177,7 @@ s32 wallcontact_enter(GuestContext& c, u32, u32 runner) {
   obj_set_position(c, o, pos);
   // The arrival value from the motion plus the root offset.
   lqc2(c, 1, o + LOBJ_VELOCITY);
-  lqc2(c, 2, m + MODEL_ROOT_MOTION);
+  lqc2(c, 2, model_root_motion(o));
   vadd(c, XYZ, 1, 1, 2);
   f32 arrival = fpu_add(ARRIVAL_BASE, fpu_mul(ARRIVAL_SCALE, length(c, 3, 1)));
   if (arrival > 1.0f) arrival = 1.0f;
@@ -190,14 +190,14 @@ GUEST_FUNCTION(wallcontact_enter, 0x130690)
 s32 wallcontact_move(GuestContext& c, u32, u32 runner, f32 dt) {
   using namespace vu0;
   const u32 p = params_of(runner), o = object_of(runner);
-  const u32 m = model_of(o), def = def_of(o);
+  const u32 def = def_of(o);
   GuestFrame frame(c, 2 * CQ_BYTES + 32);
   const u32 q = frame.at(0), q2 = frame.at(CQ_BYTES), off = frame.at(2 * CQ_BYTES);
   const u32 pos = frame.at(2 * CQ_BYTES + 16);
   objkind_rotate_by_heading(c, off, o);
   // The capsule along the motion of the frame.
   query_clear(q);
-  lqc2(c, 1, m + MODEL_POSITION);
+  lqc2(c, 1, model_position(o));
   lqc2(c, 2, off);
   lqc2(c, 3, o + LOBJ_VELOCITY);
   set_x(c, 4, dt);
@@ -224,7 +224,7 @@ s32 wallcontact_move(GuestContext& c, u32, u32 runner, f32 dt) {
   f32 k = fpu_div(fpu_cvt_s(guest::abs(c, i)), 2.0f);
   if (k > 1.0f) k = 1.0f;
   const f32 f = fpu_add(fpu_sub(1.0f, k), fpu_mul(k, mem_loadf(o + LOBJ_ARRIVAL)));
-  lqc2(c, 5, m + MODEL_ROOT_MOTION);
+  lqc2(c, 5, model_root_motion(o));
   set_x(c, 4, f);
   vmulbc(c, XYZ, 5, 5, 4, BX);
   apply_rows(c, o);
@@ -237,7 +237,7 @@ s32 wallcontact_move(GuestContext& c, u32, u32 runner, f32 dt) {
     sweep = true;
     late = time > mem_loadf(p + WALL_FLOOR_DELAY);
   }
-  lqc2(c, 1, m + MODEL_POSITION);
+  lqc2(c, 1, model_position(o));
   lqc2(c, 2, off);
   lqc2(c, 3, o + LOBJ_VELOCITY);
   set_x(c, 4, dt);
@@ -248,10 +248,10 @@ s32 wallcontact_move(GuestContext& c, u32, u32 runner, f32 dt) {
   sqc2(c, 5, pos);
   if (sweep) {
     query_clear(q2);
-    vec_copy(q2 + CQ_START, m + MODEL_POSITION);
+    vec_copy(q2 + CQ_START, model_position(o));
     vec_copy(q2 + CQ_END, pos);
     lqc2(c, 1, pos);
-    lqc2(c, 2, m + MODEL_POSITION);
+    lqc2(c, 2, model_position(o));
     vsub(c, XYZ, 1, 1, 2);
     sqc2(c, 1, q2 + CQ_DIR);
     mem_store32(q2 + CQ_TRI_INCLUDE, late ? FLOOR_MASK_LATE : FLOOR_MASK);
@@ -313,16 +313,15 @@ s32 anchoredfall_move(GuestContext& c, u32, u32 runner, f32 dt) {
   using namespace vu0;
   const u32 p = params_of(runner), o = object_of(runner);
   if (mem_load8(p + FALL_NO_MOVE) != 0) return -1;
-  const u32 m = model_of(o);
   GuestFrame frame(c, 32);
   const u32 pos = frame.at(0), r = frame.at(16);
-  lqc2(c, 5, m + MODEL_ROOT_MOTION);
+  lqc2(c, 5, model_root_motion(o));
   apply_rows(c, o);  // R in vf6
   sqc2(c, 6, r);     // kept across the object's operation
   const f32 g = lobj_op<f32>(c, o, LOBJ_OP_GRAVITY);
   mem_storef(o + LOBJ_VELOCITY_Z, fpu_acc_madd(mem_loadf(o + LOBJ_VELOCITY_Z), dt, fpu_neg(g)));
   lqc2(c, 6, r);
-  lqc2(c, 1, m + MODEL_POSITION);
+  lqc2(c, 1, model_position(o));
   lqc2(c, 2, o + LOBJ_VELOCITY);
   set_x(c, 4, dt);
   vmulbc(c, XYZ, 2, 2, 4, BX);

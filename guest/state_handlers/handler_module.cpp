@@ -88,11 +88,17 @@ f32 obj_gap_between(GuestContext& c, u32 a, u32 b) {
 }
 GUEST_FUNCTION(obj_gap_between, 0x12a960)
 
+// Without a component (the heap gave none), its owner record, its node table or the entry, the
+// node is at the object: its own matrix.
 void lobj_node_matrix(GuestContext&, u32 out, u32 o) {
   const u32 component = mem_load32(o + LOBJ_CONTROLLER);
-  const u32 index = mem_load32(mem_load32(component + NODE_TABLE_OWNER_RECORD) + NODE_TABLE_INDEX);
-  const u32 entry = mem_load32(mem_load32(component + NODE_TABLE) + 4 * index);
-  for (u32 i = 0; i < 64; i += 4) mem_store32(out + i, mem_load32(entry + NODE_MATRIX + i));
+  const u32 owner = component != 0 ? mem_load32(component + NODE_TABLE_OWNER_RECORD) : 0;
+  const u32 table = component != 0 ? mem_load32(component + NODE_TABLE) : 0;
+  const u32 entry = owner != 0 && table != 0
+                        ? mem_load32(table + 4 * mem_load32(owner + NODE_TABLE_INDEX))
+                        : 0;
+  const u32 from = entry != 0 ? entry + NODE_MATRIX : o + LOBJ_MATRIX;
+  for (u32 i = 0; i < 64; i += 4) mem_store32(out + i, mem_load32(from + i));
 }
 GUEST_FUNCTION(lobj_node_matrix, 0x12aa30)
 

@@ -70,7 +70,7 @@ void fsm_state_update_common(GuestContext& c, u32 o, u32 v, f32 dt) {
 
   const u32 model = model_of(o);
   mem_store32(ground, mem_load32(o + LOBJ_GROUND_ITEM));
-  vec_copy(p0, model + MODEL_POSITION);
+  vec_copy(p0, model_position(o));
   objkind_rotate_by_heading(c, root, o);
 
   if (!flag(o, LOBJ_FLAGS489, F489_RAIL) &&
@@ -132,12 +132,16 @@ void objkind_rotate_by_heading(GuestContext& c, u32 out, u32 o) {
   using namespace vu0;
   GuestFrame frame(c, 64);
   const u32 m = frame.at(0);
-  const u32 model = model_of(o);
   mat4_identity(c, m);
-  mat4_rotate_z(c, m, mem_loadf(mem_load32(model + MODEL_HEADING_RECORD) + LOBJ_HEADING));
-  point_through_rows(c, XYZW, out, m, model + MODEL_ROOT_MOTION);
+  mat4_rotate_z(c, m, mem_loadf(model_owner(o) + LOBJ_HEADING));
+  point_through_rows(c, XYZW, out, m, model_root_motion(o));
 }
 GUEST_FUNCTION(objkind_rotate_by_heading, 0x12a500)
+
+u32 mover::model_root_motion(u32 object) {
+  const u32 m = model_of(object);
+  return m != 0 ? m + MODEL_ROOT_MOTION : model_rest_motion();
+}
 
 void vec3_damp_dt(GuestContext&, u32 v, f32 dt) {
   f32 k = fpu_mul(fpu_mul(dt, DAMP_RATE), DAMP_FRAMES);
@@ -155,17 +159,17 @@ void mover_platform_carry(GuestContext& c, u32 o, u32 step, u32 pos, u32 ground)
   GuestFrame frame(c, CQ_BYTES + 96);
   const u32 q = frame.at(0), start = frame.at(CQ_BYTES), m = frame.at(CQ_BYTES + 16);
   const u32 linked = frame.at(CQ_BYTES + 80);
-  const u32 def = def_of(o), model = model_of(o);
+  const u32 def = def_of(o);
   const f32 h = def != 0 ? mem_loadf(def + LDEF_HEIGHT) : 1.0f;
   query_clear(q);
-  vec_raise_z(start, model + MODEL_POSITION, h);
+  vec_raise_z(start, model_position(o), h);
   query_segment(c, q, start, step);
   mem_store32(q + CQ_EXCLUDE_A, obj_find_component(c, o, COMPONENT_KEY_MOVER));
   mem_store32(q + CQ_TRI_INCLUDE, 0xffffffff);
   mem_store32(linked, 0);
   world_item_find_surface(c, s32(mem_load32(ground)), q, linked, m);
   if (mem_load32(q + CQ_HIT) == 0 || mem_load8(linked) == 0) return;
-  vec_add_xyz(c, pos, model + MODEL_POSITION, step);
+  vec_add_xyz(c, pos, model_position(o), step);
   point_through_rows(c, XYZ, pos, m, pos);
   mem_store32(ground, mem_load32(q + CQ_ITEM));
   const u32 component = obj_find_component(c, o, COMPONENT_KEY_MOVER);

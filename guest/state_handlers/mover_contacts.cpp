@@ -164,7 +164,7 @@ u32 mover_leash(GuestContext& c, u32 o, u32 p0, u32 step) {
   if (l <= 0.0f) return 0;
   const u32 x = registry_on_kind_event_2(c, o);
   if (x == 0 || registry_active_by_object(c, x) == 0) return 0;
-  const u32 t = model_of(x) + MODEL_POSITION;
+  const u32 t = model_position(x);
   const f32 tx = mem_loadf(t), ty = mem_loadf(t + 4);
   const f32 px = mem_loadf(p0), py = mem_loadf(p0 + 4);
   const f32 nx = fpu_add(px, mem_loadf(step)), ny = fpu_add(py, mem_loadf(step + 4));

@@ -13,7 +13,24 @@ using namespace state_handlers;
 constexpr f32 RAISE = 1.05f;  // 0x3f866666: the query point Q is the feet raised by height + this
 constexpr u32 PASS_COUNT = 6;  // passes of the collision step
 
+// The model object (LargeObject +468) and the words read of it directly. An object the heap gave
+// no model object (0 there) answers as a model at rest on it would: its owner is the object
+// itself, its position the object's and its root motion none; its own words (the draw object,
+// the pair's link words) are 0. Calls through its table are left out by mo_vcall.
 inline u32 model_of(u32 object) { return mem_load32(object + LOBJ_MODEL); }
+inline u32 model_owner(u32 object) {
+  const u32 m = model_of(object);
+  return m != 0 ? mem_load32(m + MODEL_OWNER) : object;
+}
+inline u32 model_position(u32 object) {
+  const u32 m = model_of(object);
+  return m != 0 ? m + MODEL_POSITION : object + LOBJ_POSITION;
+}
+u32 model_root_motion(u32 object);
+inline u32 model_word(u32 object, u32 field) {
+  const u32 m = model_of(object);
+  return m != 0 ? mem_load32(m + field) : 0;
+}
 inline u32 def_of(u32 object) { return mem_load32(object + LOBJ_DEF); }
 inline bool flag(u32 object, u32 field, u8 bits) { return (mem_load8(object + field) & bits) != 0; }
 inline void clear_flag(u32 object, u32 field, u8 bits) {

@@ -21,7 +21,7 @@ constexpr f32 LATCH_TIME = 0.1f;   // 0x3dcccccd
 constexpr f32 IDLE_LIMIT = 10.0f;
 constexpr f32 FAST_SPEED = 0.2f;   // 0x3e4ccccd
 
-u32 owner_of(u32 o) { return mem_load32(model_of(o) + MODEL_OWNER); }
+u32 owner_of(u32 o) { return model_owner(o); }
 
 // The gait for a latched magnitude m from the three codes: fast above T1, slow at or below T2.
 u32 gait_of(f32 m, u32 slow, u32 middle, u32 fast) {

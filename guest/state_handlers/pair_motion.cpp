@@ -19,7 +19,7 @@ struct PairSide {
 };
 
 void start_step(GuestContext& c, u32 o, const PairSide& s) {
-  vec_copy(s.p, model_of(o) + MODEL_POSITION);
+  vec_copy(s.p, model_position(o));
   objkind_rotate_by_heading(c, s.r, o);
   vec_copy(s.v, o + LOBJ_VELOCITY);
 }

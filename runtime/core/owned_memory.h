@@ -70,6 +70,9 @@ constexpr u32 KEY_SLOT_PACKS = 0x00076100, KEY_SLOT_PACKS_END = 0x00076120;
 // instance, or its instance no bone matrices or socket records): a bone record of two identity
 // matrices, written afresh at each answer (guest/model).
 constexpr u32 MODEL_REST_BONE = 0x00076200, MODEL_REST_BONE_END = 0x00076280;
+// What a large object the heap gave no model object answers for its model's root motion: none,
+// a zero vector written afresh at each answer (guest/model).
+constexpr u32 MODEL_REST_MOTION = 0x00076280, MODEL_REST_MOTION_END = 0x00076290;
 
 // Whether [a, a + size) lies inside the run-time's part of RAM.
 constexpr bool holds(u32 a, u32 size) { return a >= BEGIN && a <= END && size <= END - a; }

@@ -2,8 +2,10 @@
 // definitions: the timed move, the partner checks, the entry's calls on the partner, the
 // avoid-turn reader, entry, steering, obstacle probes and the turn around a partner.
 #include <cmath>
+#include <functional>
 
 #include "tests/guest/state_classes_1/edge_hang_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace ehang_test {
 namespace {
@@ -13,6 +15,11 @@ constexpr u32 COMPONENT = 0x5cd900, PARTNER_COMPONENT = 0x5cda00, CODE_RECORD = 
 constexpr u32 PARTNER_RUNNER = 0x5ce000, PARTNER_STATE = 0x5ce100, PARTNER_ENTRIES = 0x5ce200;
 constexpr u32 PARTNER_DATA = 0x5ce300, SPAWN_TABLE = 0x5ce400, SCRIPT_OBJECT = 0x5ce800;
 constexpr u32 PART_OP = 0x01f30000;
+
+struct Case {
+  const char* what;
+  std::function<void()> run;  // runs a frame of a state and checks its answer
+};
 
 class PairMove : public EdgeHangTest {
  protected:
@@ -173,6 +180,68 @@ TEST_F(PairMove, EntryTriggersThePartnerAndTellsTheScript) {
   EXPECT_EQ(count(op(PAIR_LOBJ_OP_228)), 0u);
   EXPECT_EQ(script_global(img, 0), 1u);
   EXPECT_EQ(script_global(img, 4), 1u);
+}
+
+// An object the heap gave no model object (0 at +468) has no pair: no definition's events, no
+// window, no partner and no turn rate. Its states still run, and nothing is read or written from
+// address 0 up, where low memory holds a pattern.
+TEST_F(PairMove, WithoutAModelObjectThereIsNoPair) {
+  put_u32(o.o + LOBJ_MODEL, 0);
+  put_vec4(o.o + LOBJ_POSITION, {1, 1, 1, 1});
+  registry_slot(0, o.o, 1);
+  tilt(0.5f);
+  input_heading = 1.0f;
+  put_u8(o.o + LOBJ_PAIR_FLAGS, PAIR_F493_STEER);
+  put_f32(o.o + LOBJ_HEADING, 0.25f);
+  put_f32(o.o + LOBJ_PAIR_COUNTDOWN, 1.0f);
+  data({30, 1, f32_bits(1.5f), f32_bits(-2.7f)});
+  read(0x2995d0);
+  const Case cases[] = {
+      {"the move's entry", [&] {
+         call<s32>(0x298740, 0u, RUNNER);
+         EXPECT_EQ(get_f32(P + PAIRMV_TIME), -1.0f);
+         EXPECT_EQ(count(model_op(PAIR_MODEL_OP_48)), 0u);
+       }},
+      {"the move: no definition's events", [&] {
+         call<s32>(0x298a70, 0u, RUNNER, 0.5f);
+         EXPECT_EQ(events(o.o), std::vector<u32>{});
+       }},
+      {"the move's leave", [&] { call<s32>(0x298ca0, 0u, RUNNER); }},
+      {"the turn's entry: its own clip alone", [&] {
+         call<s32>(0x298ce0, 0u, RUNNER);
+         ASSERT_EQ(calls(op(124)).size(), 1u);
+         EXPECT_EQ(calls(op(124))[0].a[0], o.o);
+       }},
+      {"the steering: no turn rate", [&] {
+         call<s32>(0x298e00, 0u, RUNNER, 0.5f);
+         EXPECT_EQ(get_f32(P + AVTURN_HEADING), 0.25f);
+         EXPECT_EQ(get_f32(P + AVTURN_DELTA), 0.0f);
+       }},
+      {"the turn's move", [&] { call<s32>(0x298fe0, 0u, RUNNER, 0.1f); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    log.clear();
+    EXPECT_TRUE(test::low_memory_kept(k.run)) << "written through address 0";
+    EXPECT_EQ(position(), (Vec4{1, 1, 1, 1})) << "nothing moved it as a pair";
+    EXPECT_EQ(count(op(PAIR_LOBJ_OP_228)), 0u) << "no partner";
+  }
+}
+
+// A partner the heap gave no component has no part to call; the rest of the entry goes on.
+TEST_F(PairMove, EntryWithAPartnerWithoutAComponentTellsNoPart) {
+  window(0, 1);
+  partnered(0);
+  def_events(PARTNER_DEF, {400});
+  put_u32(partner.o + LOBJ_CONTROLLER, 0);
+  EXPECT_TRUE(test::low_memory_kept([&] { call<s32>(0x298740, 0u, RUNNER); }));
+  std::vector<u32> seen;
+  for (const Call& c : log) {
+    if (c.address == PART_OP + PAIR_PART_OP_A || c.address == PART_OP + PAIR_PART_OP_B) seen.push_back(c.address - PART_OP);
+    if (c.address == op(LOBJ_OP_EVENT) && c.a[0] == partner.o) seen.push_back(c.a[1]);
+    if (c.address == op(PAIR_LOBJ_OP_228)) seen.push_back(228);
+  }
+  EXPECT_EQ(seen, (std::vector<u32>{228, 163, 400}));
 }
 
 TEST_F(PairMove, LeaveClearsTheModelFlagTheEntrySet) {

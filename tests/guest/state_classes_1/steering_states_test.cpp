@@ -146,6 +146,24 @@ TEST_F(InputSequence, WithoutADirectorTheStickIsReadAgainstTheWorld) {
   }
 }
 
+// An object the heap gave no model object (0 at +468) is its own model's owner: the motion is
+// its own position and its own heading sets the direction; no model is placed or turned, and
+// nothing is read or written from address 0 up, where low memory holds a pattern.
+TEST_F(InputSequence, WithoutAModelObjectTheObjectIsItsModelsOwner) {
+  call<s32>(ISEQ_ENTER, 0u, RUNNER);
+  put_u32(o.o + LOBJ_MODEL, 0);
+  put_vec4(o.o + LOBJ_POSITION, {1, 2, 3, 1});
+  log.clear();
+  EXPECT_TRUE(test::low_memory_kept([&] { call<s32>(ISEQ_UPDATE, 0u, RUNNER, 0.0f); }));
+  EXPECT_EQ(get_vec4(P + ISEQ_MOTION), (Vec4{1, 2, 3, 1}));
+  EXPECT_TRUE(calls(model_op(guest::MO_SLOT_PLACEMENT)).empty());
+  tilt(0.8f);
+  log.clear();
+  put_f32(o.o + LOBJ_HEADING, heading_for(44.5f));
+  EXPECT_TRUE(test::low_memory_kept([&] { call<void>(ISEQ_STEER, 0u, RUNNER, 0u, 0.1f); }));
+  EXPECT_EQ(events_now(), (std::vector<u32>{EV_STEERING, EV_DIR_AHEAD}));
+}
+
 TEST_F(InputSequence, UpdateRestartsTheSequenceAndReportsMotion) {
   call<s32>(ISEQ_ENTER, 0u, RUNNER);
   log.clear();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tests/guest/state_classes_2/stance_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace sc2_test {
 namespace stance_test {
@@ -240,6 +241,25 @@ TEST_F(Stance, TriggerAndStickSignalTheDirectionRelativeToTheCamera) {
   put_f32(o.o + LOBJ_HEADING, 0.0f);
   run(UPDATE, 0.0f);
   EXPECT_EQ(events(o.o), (std::vector<u32>{211, 214}));
+}
+
+// Without a model object (the heap gave none) the object is its own model's owner, and without a
+// director the stick is read against the world's own axes: the signals are as for a camera
+// looking along +y. Nothing is read or written from address 0 up, where low memory holds a
+// pattern.
+TEST_F(Stance, WithoutAModelObjectOrADirectorTheSignalsGoByTheObjectAndTheWorld) {
+  for (bool director : {true, false}) {
+    SCOPED_TRACE(director);
+    trigger(0.8f);
+    put_u32(o.o + LOBJ_MODEL, 0);
+    put_u32(OBJSLOT_ENTRY0, director ? CAMSET : 0);
+    for (auto [deg, code] : {std::pair{45.0f, 213u}, {-136.0f, 215u}}) {
+      log.clear();
+      put_f32(o.o + LOBJ_HEADING, radians_for(deg));
+      EXPECT_TRUE(test::low_memory_kept([&] { run(UPDATE, 0.0f); }));
+      EXPECT_EQ(events(o.o), (std::vector<u32>{211, code})) << deg;
+    }
+  }
 }
 
 class StanceGroup : public Stance {

@@ -5,6 +5,7 @@
 #include "tests/guest/small_systems/cue_requests.h"
 #include "tests/guest/state_classes_2/effects_plant.h"
 #include "tests/guest/state_handlers/handler_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace sh_test {
 namespace contact_plane_test {
@@ -152,6 +153,39 @@ TEST_F(WallContact, TheRootOffsetIsScaledByTheDistanceFromThePlane) {
     EXPECT_EQ(placed_at()[2], 2.0f) << k.x;          // the motion of the frame
   }
   EXPECT_EQ(count(op(260)), 0u);
+}
+
+// An object the heap gave no model object (0 at +468) moves as a model at rest on it would: from
+// its own position, with no root motion, in the wall's move and in the fall, and its arrival is
+// its motion's alone. Nothing is read or written from address 0 up, where low memory holds a
+// pattern.
+TEST_F(WallContact, WithoutAModelObjectTheObjectMovesFromItsOwnPosition) {
+  put_u32(o.o + LOBJ_MODEL, 0);
+  data({u32(-1), 1, f32_bits(1.0f), f32_bits(-1.0f), 0, 0, 0, 0});  // no sweep
+  read(WALL_READ);
+  put_vec4(o.o + LOBJ_VELOCITY, {0.6f, 0, 0.8f, 0});
+  EXPECT_TRUE(test::low_memory_kept([&] { call<s32>(WALL_ENTER, 0u, RUNNER); }));
+  EXPECT_FLOAT_EQ(get_f32(o.o + LOBJ_ARRIVAL), 0.7f);
+  put_vec4(o.o + LOBJ_VELOCITY, {0, 0, 4, 0});
+  put_vec4(o.o + LOBJ_POSITION, {10.9f, 0, 0, 1});
+  handed.clear();
+  EXPECT_TRUE(test::low_memory_kept([&] { call<s32>(WALL_MOVE, 0u, RUNNER, 0.5f); }));
+  EXPECT_FLOAT_EQ(placed_at()[0], 10.9f);
+  EXPECT_EQ(placed_at()[1], 0.0f);
+  EXPECT_EQ(placed_at()[2], 2.0f);
+  gravity = 9.8f;
+  put_vec4(o.o + LOBJ_POSITION, {1, 2, 3, 1});
+  put_vec4(o.o + LOBJ_VELOCITY, {2, 0, 2, 0});
+  handed.clear();
+  EXPECT_TRUE(test::low_memory_kept([&] { call<s32>(FALL_MOVE, 0u, RUNNER, 0.5f); }));
+  EXPECT_FLOAT_EQ(placed_at()[0], 2.0f);
+  EXPECT_FLOAT_EQ(placed_at()[1], 2.0f);
+  EXPECT_FLOAT_EQ(placed_at()[2], 3.0f - 1.45f);
+  EXPECT_TRUE(test::low_memory_kept([&] {
+    call<s32>(WALL_EXIT, 0u, RUNNER);
+    call<s32>(FALL_EXIT, 0u, RUNNER);
+  }));
+  EXPECT_EQ(count(model_op(68)), 0u);
 }
 
 TEST_F(WallContact, GravityAndTheSegmentSweepAfterTheirDelays) {

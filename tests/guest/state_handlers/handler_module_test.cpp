@@ -1,7 +1,9 @@
 // Small functions of the handler module; the top-level handler factory; the side tests.
+#include <functional>
 #include <string>
 
 #include "tests/guest/state_handlers/sh_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace sh_test {
 namespace handler_module_test {
@@ -122,6 +124,19 @@ TEST_F(HandlerModule, SmallMethods) {
   put_mat4(ENTRY + NODE_MATRIX, m);
   call<void>(NODE_MATRIX_FN, MAT, o.o);
   EXPECT_EQ(get_mat4(MAT), m);
+  // Without the component (the heap gave none), its owner record, its table or the entry, the
+  // node is at the object: its own matrix; nothing is read from address 0 up.
+  const test::Mat4 own = get_mat4(o.o + LOBJ_MATRIX);
+  const std::function<void()> missing[] = {
+      [&] { put_u32(TABLE + 8, 0); }, [&] { put_u32(CONTROLLER + NODE_TABLE, 0); },
+      [&] { put_u32(CONTROLLER + NODE_TABLE_OWNER_RECORD, 0); },
+      [&] { put_u32(o.o + LOBJ_CONTROLLER, 0); }};
+  for (const auto& take_away : missing) {
+    take_away();
+    put_mat4(MAT, m);
+    EXPECT_TRUE(test::low_memory_kept([&] { call<void>(NODE_MATRIX_FN, MAT, o.o); }));
+    EXPECT_EQ(get_mat4(MAT), own);
+  }
   // The receiver's linked object (+96) is placed through its set-matrix operation (+52).
   constexpr u32 RECEIVER = 0x5d2000;
   put_u32(RECEIVER + MODEL_HEADING_RECORD, o.o);

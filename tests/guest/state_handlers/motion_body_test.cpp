@@ -2,6 +2,7 @@
 // step, the moving-platform ride and the model placement; the damping and the root-motion turn.
 #include "guest/startup/startup.h"
 #include "tests/guest/state_handlers/sh_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace sh_test {
 namespace motion_body_test {
@@ -29,6 +30,23 @@ TEST_F(MotionBody, NothingForNoObjectOrAHeldOne) {
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(get_f32(o.o + LOBJ_AIR_TIME), 2.0f);
   EXPECT_EQ(get_u8(o.o + LOBJ_FLAGS494), F494_AIRBORNE);
+}
+
+// An object the heap gave no model object (0 at +468) moves as a model at rest on it would: the
+// step starts at its own position (10 above the floor: it falls), its root motion turned by the
+// heading is none, and nothing is placed. Low memory, where a model at 0 would be read, holds a
+// pattern; nothing is written there.
+TEST_F(MotionBody, WithoutAModelObjectTheStepStartsAtTheObject) {
+  put_u32(o.o + LOBJ_MODEL, 0);
+  put_vec4(o.o + LOBJ_VELOCITY, {2, 0, 0, 0});
+  put_vec4(OUT, {9, 9, 9, 9});
+  EXPECT_TRUE(test::low_memory_kept([&] {
+    call<void>(ROTATE, OUT, o.o);
+    update();
+  }));
+  EXPECT_EQ(get_vec4(OUT), (test::Vec4{0, 0, 0, 1})) << "no root motion";
+  EXPECT_TRUE(placed.empty());
+  EXPECT_EQ(events(o.o), (std::vector<u32>{EV_FALLING}));
 }
 
 TEST_F(MotionBody, AirTimeGravityAndPlacement) {

@@ -4,6 +4,7 @@
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/script_natives/script_natives.h"
 #include "tests/guest/state_handlers/handler_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace sh_test {
 namespace pad_locomotion_test {
@@ -35,6 +36,18 @@ class PadLoco : public Handlers {
   // The tilt of the object's stick.
   void magnitude(f32 m) { put_f32(o.o + LOBJ_INPUT + guest::PIR_STICK1_MAG, m); }
 };
+
+// An object the heap gave no model object is its own model's owner: the heading and the position
+// the state keeps are its own, and nothing is read or written from address 0 up.
+TEST_F(PadLoco, WithoutAModelObjectTheObjectIsItsModelsOwner) {
+  put_u32(o.o + LOBJ_MODEL, 0);
+  put_f32(o.o + LOBJ_HEADING, 0.75f);
+  put_vec4(o.o + LOBJ_POSITION, {1, 2, 3, 1});
+  EXPECT_TRUE(test::low_memory_kept([&] { call<s32>(ENTER, 0u, RUNNER); }));
+  EXPECT_EQ(get_f32(P + LOCO_HEADING), 0.75f);
+  EXPECT_TRUE(test::low_memory_kept([&] { update(0.1f); }));
+  EXPECT_EQ(get_vec4(P + LOCO_OWNER_POS), (test::Vec4{1, 2, 3, 1}));
+}
 
 TEST_F(PadLoco, TheReaderSetsTheStartValues) {
   for (u32 w = 0; w < 64; w += 4) put_u32(P + w, 0xcccccccc);

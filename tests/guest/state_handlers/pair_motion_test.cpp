@@ -1,6 +1,7 @@
 // The paired move body: wall corrections handed across, gravity only for walkers, a pair still
 // adjusted in the sixth pass stays where it was, and the crush message from B.
 #include "tests/guest/state_handlers/sh_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace sh_test {
 namespace pair_motion_test {
@@ -40,6 +41,16 @@ TEST_F(PairMotion, WithoutWallsEachStepsOnItsOwn) {
   EXPECT_EQ(count(op(260)), 0u);
   EXPECT_EQ(get_f32(a.o + LOBJ_VELOCITY), 2.0f);      // the stored velocities stay
   EXPECT_EQ(get_f32(a.o + LOBJ_AIR_TIME), 0.0f);
+}
+
+// B without a model object (the heap gave none): its half starts at its own position, so A steps
+// on its own; B is not placed. Nothing is read or written from address 0 up, where low memory
+// holds a pattern.
+TEST_F(PairMotion, AHalfWithoutAModelObjectStartsAtItsObject) {
+  put_u32(b.o + LOBJ_MODEL, 0);
+  EXPECT_TRUE(test::low_memory_kept([&] { update(); }));
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0], (test::Vec4{1, 0, 10, 1}));
 }
 
 TEST_F(PairMotion, AWallStoppingAMovesBByTheSameCorrection) {
