@@ -99,8 +99,8 @@ void effnative_attach(GuestContext& c) {
   if (object != 0 && obj_is_kind_of(c, object, CLASS_ST23)) {
     st23_set_effect(c, object, type, s32(part));
   } else if (object != 0 && obj_is_kind_of(c, object, CLASS_LOBJ)) {
-    const u32 model = mem_load32(object + LARGE_MODEL_OBJECT);
-    if (mo_vcall<u32>(c, model, MODEL_OBJ_SLOT_BUSY) == 0) {
+    const u32 model = mem_load32(object + LARGE_MODEL_OBJECT);  // 0: the heap gave none, as if busy
+    if (model != 0 && mo_vcall<u32>(c, model, MODEL_OBJ_SLOT_BUSY) == 0) {
       handle = handle_create(c, type, object + GOBJ_POSITION, object + GOBJ_VECTOR2,
                              mem_load32(object + GOBJ_PROPERTY), 1, -1.0f);
       const u32 effect = handle_get_object(c, handle);

@@ -33,8 +33,9 @@ void go464_setup(GuestContext& c, u32 object, u32 owner, s32 id, s32 list, s32 m
   const u32 name = mem_load32(owner + GOBJ_NAME);
   mem_store32(object + GOBJ_NAME, name);
   mem_store32(object + GOBJ_NAME_HASH, name_hash_of(c, name));
+  // An owner the heap gave no model object has no node to hang the part from.
   const u32 model = mem_load32(owner + GO464_OWNER_MODEL);
-  if (mo_vcall<u32>(c, model, GO464_SLOT_DESTROY) == 0) {
+  if (model != 0 && mo_vcall<u32>(c, model, GO464_SLOT_DESTROY) == 0) {
     const u32 node = u32(model_obj_res_list_entry(c, model, list, 0));
     ps2_invoke<void>(c, cxx_vslot(object, GO464_SLOT_LINK_NODE, GOBJ_VTABLE), object,
                      mem_load32(model + GO464_MODEL_NODE_WORD), node);

@@ -11,6 +11,7 @@
 #include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
 #include "guest/world/world_image.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -152,12 +153,16 @@ void l1_step_model(GuestContext& c, u32 m, u32 model, f32 dt, u32 v) {
 }
 
 // A new object for the member: named by the id, at the record's position with zero angles, in
-// the world item the record names.
+// the world item the record names. A host that makes none (the heap had no room for it) gives 0.
 u32 l1_create_object(GuestContext& c, u32 slot, u32 r) {
   GuestFrame frame(c, L1_NAME_BYTES + 32);
   const u32 name = frame.at(0), pos = frame.at(L1_NAME_BYTES), zero = frame.at(L1_NAME_BYTES + 16);
   seq_arena_open(c);
   const u32 obj = seq_manager_call<u32>(c, L1_MGR_CREATE, mem_load32(r + L1_CR_KIND));
+  if (obj == 0) {
+    seq_arena_close(c, slot);
+    return 0;
+  }
   sprintf_args(c, name, SEQL1_NAME_FORMAT, {mem_load32(r + L1_CR_ID)});
   str_dup_alloc(c, obj, name);
   seq_xyz0(pos, r + L1_CR_POS);
@@ -223,6 +228,15 @@ void seq_l1_create(GuestContext& c, u32 slot) {
   u32 obj = seq_manager_call<u32>(c, L1_MGR_FIND, key, mem_load32(r + L1_CR_KIND));
   const u32 found = obj;
   if (obj == 0) obj = l1_create_object(c, slot, r);
+  if (obj == 0) {
+    // A host that neither lends nor makes an object: no member (the record leaves the list).
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[seq] scene member %u: no object lent or made for it: it is left out\n",
+                 mem_load32(r + L1_CR_ID));
+    mem_store32(slot + SEQSLOT_HEAD_L1, mem_load32(m + SEQL1_NEXT));
+    return;
+  }
   mem_store32(m + SEQL1_FOUND, found);
   mem_store32(m + SEQL1_OBJECT, obj);
   seq_manager_call(c, L1_MGR_REGISTER, obj, found != 0 ? 1u : 0u);

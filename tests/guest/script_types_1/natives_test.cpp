@@ -102,6 +102,10 @@ TEST_F(Natives, AttachByClass) {
   EXPECT_EQ(ops_at(EOBJ_SLOT_SET_LINK).back().a[0], 0x44u);
   EXPECT_EQ(run1("FxAttach", {ref(3), 5, 0}), 0u);  // any other class
   EXPECT_EQ(run1("FxAttach", {none_ref(), 5, 0}), 0u);
+  // A large object the heap gave no model object: as if busy, no effect is made.
+  put_u32(large + LARGE_MODEL_OBJECT, 0);
+  EXPECT_EQ(run1("FxAttach", {ref(2), 5, 0}), 0u);
+  EXPECT_EQ(get_u32(HREG_PERSISTENT + PLIST_COUNT), 1u);
 }
 
 }  // namespace natives_test_

@@ -10,6 +10,7 @@
 #include "tests/guest/script_types_2/link_fixture.h"
 #include "tests/guest/small_systems/cue_requests.h"
 #include "tests/guest/sound/sound_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace link_test {
 namespace {
@@ -98,6 +99,20 @@ TEST_F(ModelPart, SetupOnTheOwnersModel) {
   EXPECT_EQ(node_offset[3], (Vec4{1, 0, 0, 1}));
   EXPECT_NEAR(std::fabs(node_offset[0][1]), 1.0f, 1e-5f);
   EXPECT_NEAR(node_offset[0][0], 0.0f, 1e-5f);
+}
+
+// An owner the heap gave no model object (0 at +468) and no name copy (0 at +12): the part hangs
+// from no node, has no name, and nothing is read or written from address 0 up, where low memory
+// holds a pattern; the rest of the set-up goes on.
+TEST_F(ModelPart, SetupOnAnOwnerWithoutAModelObjectOrAName) {
+  put_u32(PART_OWNER + GO464_OWNER_MODEL, 0);
+  put_u32(PART_OWNER + GOBJ_NAME, 0);
+  EXPECT_TRUE(test::low_memory_kept([&] { setup(1, 3, 4); }));
+  EXPECT_TRUE(calls.empty()) << "linked to no node";
+  EXPECT_EQ(get_u32(PART + GOBJ_NAME), 0u);
+  EXPECT_EQ(get_u32(PART + GOBJ_NAME_HASH), 0u);
+  EXPECT_EQ(get_u32(PART + GO464_OWNER), PART_OWNER);
+  EXPECT_EQ(get_u32(PART + GO464_STATE), 0u);
 }
 
 TEST_F(ModelPart, DrawByState) {

@@ -2,6 +2,7 @@
 // per-frame update of the five tracks, the seek to the start pose, and the attachment and
 // effect-node records.
 #include "tests/guest/sequencer/list1_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace seq_test {
 namespace list1_test {
@@ -88,6 +89,19 @@ TEST_F(ListOne, AFullArenaCreatesNoMember) {
   EXPECT_EQ(create(creator(7, 0x11)), 0u);
   EXPECT_EQ(get_u32(s + SEQSLOT_COUNT_L1), 0u);
   EXPECT_TRUE(manager_calls(108).empty());
+}
+
+// A host that neither lends nor makes an object (the heap had no room for it): no member, one
+// line, and nothing is named, placed or registered through address 0, where low memory holds a
+// pattern.
+TEST_F(ListOne, WithoutAnObjectLentOrMadeThereIsNoMember) {
+  manager_results[112] = [](GuestContext&) { return 0u; };
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(test::low_memory_kept([&] { EXPECT_EQ(create(creator(7, 0x11)), 0u); }));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[seq] scene member 7: no object lent or made for it: it is left out\n");
+  EXPECT_EQ(get_u32(s + SEQSLOT_COUNT_L1), 0u);
+  EXPECT_TRUE(manager_calls(120).empty()) << "nothing registered";
 }
 
 TEST_F(ListOne, PointsAndRotationsArePlacedByMode) {
