@@ -129,11 +129,12 @@ TEST_F(InputSequence, StickDirectionEventsAndTheirBoundaries) {
 }
 
 // Without a director (the heap had no room for it) the stick is read against the world's own
-// axes, as against a camera of heading 0; nothing is read from address 0, where low memory holds
-// a pattern.
+// axes, as against a camera of heading 0; nothing is read from address 0, which holds a camera
+// row of heading pi/2.
 TEST_F(InputSequence, WithoutADirectorTheStickIsReadAgainstTheWorld) {
   tilt(0.8f);
   put_u32(OBJSLOT_ENTRY0, 0);
+  put_vec4(guest::CAMERA_VIEW + 16, {-1, 0, 0, 0});
   const struct {
     f32 deg;
     u32 event;
@@ -141,7 +142,7 @@ TEST_F(InputSequence, WithoutADirectorTheStickIsReadAgainstTheWorld) {
   for (const auto& k : cases) {
     log.clear();
     put_f32(o.o + LOBJ_HEADING, heading_for(k.deg));
-    EXPECT_TRUE(test::low_memory_kept([&] { call<void>(ISEQ_STEER, 0u, RUNNER, 0u, 0.1f); }));
+    call<void>(ISEQ_STEER, 0u, RUNNER, 0u, 0.1f);
     EXPECT_EQ(events_now(), (std::vector<u32>{EV_STEERING, k.event})) << k.deg;
   }
 }

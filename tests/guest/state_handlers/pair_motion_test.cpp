@@ -44,11 +44,13 @@ TEST_F(PairMotion, WithoutWallsEachStepsOnItsOwn) {
 }
 
 // B without a model object (the heap gave none): its half starts at its own position, so A steps
-// on its own; B is not placed. Nothing is read or written from address 0 up, where low memory
-// holds a pattern.
+// on its own; B is not placed. Address 0, where a model would be read, holds a model position
+// just before a wall, from which B would meet it and hand its correction to A.
 TEST_F(PairMotion, AHalfWithoutAModelObjectStartsAtItsObject) {
+  wall({51.2f, 0, 13.05f, 1}, {-1, 0, 0, 0});
   put_u32(b.o + LOBJ_MODEL, 0);
-  EXPECT_TRUE(test::low_memory_kept([&] { update(); }));
+  put_vec4(MODEL_POSITION, {50, 0, 10, 1});
+  update();
   ASSERT_EQ(placed.size(), 1u);
   EXPECT_EQ(placed[0], (test::Vec4{1, 0, 10, 1}));
 }
