@@ -245,8 +245,8 @@ GUEST_FUNCTION(registry_slot_ctor, 0x160900)
 
 // ---- life of the registry ----
 
-// Without memory for the camera set the camera steps are left out: every later camera call
-// tests for the set.
+// Without memory for the camera set (one line) the camera steps are left out: the set's own
+// operations and every later user of it (object slot 0 stays empty) test for it.
 void registry_startup(GuestContext& c) {
   mem_store32(REGISTRY_COUNT, 0);
   mem_store32(REGISTRY_ACTIVE_COUNT_WORD, 0);

@@ -166,21 +166,19 @@ TEST_F(WallContact, WithoutAModelObjectTheObjectMovesFromItsOwnPosition) {
   put_vec4(o.o + LOBJ_VELOCITY, {0.6f, 0, 0.8f, 0});
   EXPECT_TRUE(test::low_memory_kept([&] { call<s32>(WALL_ENTER, 0u, RUNNER); }));
   EXPECT_FLOAT_EQ(get_f32(o.o + LOBJ_ARRIVAL), 0.7f);
-  put_vec4(o.o + LOBJ_VELOCITY, {0, 0, 4, 0});
-  put_vec4(o.o + LOBJ_POSITION, {10.9f, 0, 0, 1});
-  handed.clear();
-  EXPECT_TRUE(test::low_memory_kept([&] { call<s32>(WALL_MOVE, 0u, RUNNER, 0.5f); }));
-  EXPECT_FLOAT_EQ(placed_at()[0], 10.9f);
-  EXPECT_EQ(placed_at()[1], 0.0f);
-  EXPECT_EQ(placed_at()[2], 2.0f);
-  gravity = 9.8f;
-  put_vec4(o.o + LOBJ_POSITION, {1, 2, 3, 1});
-  put_vec4(o.o + LOBJ_VELOCITY, {2, 0, 2, 0});
-  handed.clear();
-  EXPECT_TRUE(test::low_memory_kept([&] { call<s32>(FALL_MOVE, 0u, RUNNER, 0.5f); }));
-  EXPECT_FLOAT_EQ(placed_at()[0], 2.0f);
-  EXPECT_FLOAT_EQ(placed_at()[1], 2.0f);
-  EXPECT_FLOAT_EQ(placed_at()[2], 3.0f - 1.45f);
+  gravity = 9.8f;  // the fall's; the wall's move without its sweep has none
+  const struct {
+    u32 entry;
+    test::Vec4 at, velocity, placed;
+  } moves[] = {{WALL_MOVE, {10.9f, 0, 0, 1}, {0, 0, 4, 0}, {10.9f, 0, 2, 1}},
+               {FALL_MOVE, {1, 2, 3, 1}, {2, 0, 2, 0}, {2, 2, 3.0f - 1.45f, 1}}};
+  for (const auto& k : moves) {
+    put_vec4(o.o + LOBJ_POSITION, k.at);
+    put_vec4(o.o + LOBJ_VELOCITY, k.velocity);
+    handed.clear();
+    EXPECT_TRUE(test::low_memory_kept([&] { call<s32>(k.entry, 0u, RUNNER, 0.5f); }));
+    for (u32 i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(placed_at()[i], k.placed[i]) << std::hex << k.entry;
+  }
   EXPECT_TRUE(test::low_memory_kept([&] {
     call<s32>(WALL_EXIT, 0u, RUNNER);
     call<s32>(FALL_EXIT, 0u, RUNNER);
