@@ -171,7 +171,8 @@ f32 lobj_camera_heading(GuestContext& c, u32 o, f32 x, f32 y, f32 w) {
   f32 heading;
   if (!has_bits(o, LO_F495, LOSEC_F495_CAMERA_CACHE)) {
     const u32 row = camera + LOSEC_CAMERA_ROW1;
-    heading = camera != 0 ? math_atan2_poly_2(c, mem_loadf(row), fpu_neg(mem_loadf(row + 4))) : 0.0f;
+    heading =
+        camera != 0 ? math_atan2_poly_2(c, mem_loadf(row), fpu_neg(mem_loadf(row + 4))) : 0.0f;
     mem_storef(o + LOSEC_CAMERA_HEADING, heading);
     mem_storef(o + LOSEC_CAMERA_INPUT, input);
     mem_storef(o + LOSEC_CAMERA_W, w);

@@ -76,7 +76,8 @@ u32 res_find_hidden_near(GuestContext& c, u32 position, u32 out, u32 view) {
   GuestFrame frame(c, 32);
   const u32 flags = frame.at(0), centre = frame.at(16);
   mem_store32(flags, u32(ALL_PLANES));
-  if (view == 0 || view_test_box(c, frustum, chosen + NREG_BOX_MIN, chosen + NREG_BOX_MAX, flags) == 0) {
+  if (view == 0 ||
+      view_test_box(c, frustum, chosen + NREG_BOX_MIN, chosen + NREG_BOX_MAX, flags) == 0) {
     // The whole region is out of view: its triangle nearest to the position.
     res_tri_centroid_at(c, out, chosen, chosen_t);
     return 1;

@@ -58,7 +58,8 @@ TEST_F(SetRecord, WithoutADirectorItsOperationsDoNothing) {
     std::function<void()> run;
   } cases[] = {
       {"a zoom node", [&] { call<void>(0x14e430, 0u, 30.0f, 4.0f, 30.0f, 60.0f); }},
-      {"a shake node", [&] { call<void>(0x14e760, 0u, SOURCE, 1.0f, 1.0f, 1.0f, 5.0f, 4.0f, 10.0f); }},
+      {"a shake node",
+       [&] { call<void>(0x14e760, 0u, SOURCE, 1.0f, 1.0f, 1.0f, 5.0f, 4.0f, 10.0f); }},
       {"a node listed", [&] { call<void>(0x14cba0, 0u, ctrl_pool_alloc(ctx)); }},
       {"the list cleared", [&] { call<void>(0x14cc20, 0u); }},
       {"a target added", [&] { call<void>(0x14c020, 0u, OBJ_A, SOURCE, 1u, 1.5f, 2.5f); }},
@@ -68,7 +69,8 @@ TEST_F(SetRecord, WithoutADirectorItsOperationsDoNothing) {
       {"a blended switch", [&] {
          call<void>(0x14c790, 0u, SET + PCS_DEFAULT_CTRL, 1, 0, 0, 0, 1.0f, 0.0f, 0.0f);
        }},
-      {"a saved view switched back", [&] { call<void>(0x14ca60, 0u, 1, 0, 0, 0, 1.0f, 0.0f, 0.0f); }},
+      {"a saved view switched back",
+       [&] { call<void>(0x14ca60, 0u, 1, 0, 0, 0, 1.0f, 0.0f, 0.0f); }},
       {"the slow-motion focus", [&] { call<void>(0x14c9a0, 0u, OBJ_A); }},
   };
   for (const auto& k : cases) {

@@ -412,7 +412,8 @@ TEST_F(GameObject, NameIsAHeapCopyWithTheGamesHash) {
   const std::string err = testing::internal::GetCapturedStderr();
   char line[96];
   std::snprintf(line, sizeof line,
-                "[script] object at %08x: no room on the heap for its name (4 bytes): it has none\n",
+                "[script] object at %08x: no room on the heap for its name (4 bytes): it has "
+                "none\n",
                 o);
   EXPECT_EQ(err, line);
   EXPECT_EQ(get_u32(o + 12), 0u);

@@ -64,7 +64,17 @@ class PairMove : public EdgeHangTest {
     put_u32(PARTNER_STATE + STATE_POSITION, 0);
     put_u32(PARTNER_ENTRIES, PARTNER_DATA);
   }
-  std::vector<u32> order;  // part operations and partner events, in order
+  // The part operations, the partner's events and its operation 228, in the order they came.
+  std::vector<u32> partner_calls() const {
+    std::vector<u32> seen;
+    for (const Call& c : log) {
+      if (c.address == PART_OP + PAIR_PART_OP_A || c.address == PART_OP + PAIR_PART_OP_B)
+        seen.push_back(c.address - PART_OP);
+      if (c.address == op(LOBJ_OP_EVENT) && c.a[0] == partner.o) seen.push_back(c.a[1]);
+      if (c.address == op(PAIR_LOBJ_OP_228)) seen.push_back(228);
+    }
+    return seen;
+  }
   Obj partner;
 };
 
@@ -160,13 +170,7 @@ TEST_F(PairMove, EntryTriggersThePartnerAndTellsTheScript) {
   put_f32(o.model + PAIRM_VALUE48, 2.5f);
   put_u8(o.o + LOBJ_PAIR_FLAGS, 0x0b);
   call<s32>(0x298740, 0u, RUNNER);
-  std::vector<u32> seen;
-  for (const Call& c : log) {
-    if (c.address == PART_OP + PAIR_PART_OP_A || c.address == PART_OP + PAIR_PART_OP_B) seen.push_back(c.address - PART_OP);
-    if (c.address == op(LOBJ_OP_EVENT) && c.a[0] == partner.o) seen.push_back(c.a[1]);
-    if (c.address == op(PAIR_LOBJ_OP_228)) seen.push_back(228);
-  }
-  EXPECT_EQ(seen, (std::vector<u32>{228, 28, 163, 400, 24, 28}));
+  EXPECT_EQ(partner_calls(), (std::vector<u32>{228, 28, 163, 400, 24, 28}));
   EXPECT_EQ(get_u8(o.o + LOBJ_PAIR_FLAGS), 0x73u);
   EXPECT_EQ(last(model_op(PAIR_MODEL_OP_48)).f[0], 2.5f);
   EXPECT_EQ(last(model_op(PAIR_MODEL_OP_68)).f[0], 1.0f);
@@ -235,13 +239,7 @@ TEST_F(PairMove, EntryWithAPartnerWithoutAComponentTellsNoPart) {
   def_events(PARTNER_DEF, {400});
   put_u32(partner.o + LOBJ_CONTROLLER, 0);
   EXPECT_TRUE(test::low_memory_kept([&] { call<s32>(0x298740, 0u, RUNNER); }));
-  std::vector<u32> seen;
-  for (const Call& c : log) {
-    if (c.address == PART_OP + PAIR_PART_OP_A || c.address == PART_OP + PAIR_PART_OP_B) seen.push_back(c.address - PART_OP);
-    if (c.address == op(LOBJ_OP_EVENT) && c.a[0] == partner.o) seen.push_back(c.a[1]);
-    if (c.address == op(PAIR_LOBJ_OP_228)) seen.push_back(228);
-  }
-  EXPECT_EQ(seen, (std::vector<u32>{228, 163, 400}));
+  EXPECT_EQ(partner_calls(), (std::vector<u32>{228, 163, 400}));
 }
 
 TEST_F(PairMove, LeaveClearsTheModelFlagTheEntrySet) {
