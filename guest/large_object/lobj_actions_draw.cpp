@@ -42,7 +42,7 @@ void lobj_draw(GuestContext& c, u32 o, u32 a1, u32 a2) {
     }
   }
   const u32 mask = mem_load32(o + LOACT_LIGHT_MASK);
-  if (model != 0) mo_vcall<void>(c, model, LOACT_MODEL_SLOT_DRAW, a1, mask, a2);
+  mo_vcall<void>(c, model, LOACT_MODEL_SLOT_DRAW, a1, mask, a2);
   const u8 counts = mem_load8(o + LO_F491);
   const u32 go464 = (counts & LO_F491_GO464_MASK) >> LO_F491_GO464_SHIFT;
   for (u32 i = 0; i < go464; ++i)

@@ -67,11 +67,7 @@ void lobj_anim_set_push_pop(GuestContext& c, u32 o, u32 n) {
 }
 GUEST_FUNCTION(lobj_anim_set_push_pop, 0x172a10)
 
-// Without a model object (the heap gave none) the set value is 0.
-u32 lobj_anim_set_current(GuestContext& c, u32 o) {
-  const u32 model = mem_load32(o + LO_MODEL);
-  return model != 0 ? model_obj_slot_value(c, model) : 0;
-}
+u32 lobj_anim_set_current(GuestContext& c, u32 o) { return model_obj_slot_value(c, mem_load32(o + LO_MODEL)); }
 GUEST_FUNCTION(lobj_anim_set_current, 0x172a50)
 
 void lobj_set_pair2276(GuestContext&, u32 o, u32 word, f32 value) {

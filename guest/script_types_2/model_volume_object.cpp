@@ -65,7 +65,7 @@ void st26_setup(GuestContext& c, u32 object, u32 r1, u32 r2, u32 r3, u32 r4) {
       host::diag("[st26] object at %08x: no room on the heap for its model object\n", object);
   }
   obj_ensure_helpers(c, object);
-  if (model != 0) model_obj_bind_matrices(c, model, mem_load32(object + GOBJ_XFORM_HELPER));
+  model_obj_bind_matrices(c, model, mem_load32(object + GOBJ_XFORM_HELPER));
   mem_store32(object + ST26_HANDLE_COUNT, 0);
   mem_store8(object + ST26_FLAG704, 0);
 }
@@ -127,8 +127,8 @@ void st26_sync_attached_records(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st26_sync_attached_records, 0x160ef0)
 
 void st26_push_lights(GuestContext& c, u32 object, u32 x, u32 y) {
-  if (const u32 model = mem_load32(object + ST26_MODEL); model != 0)
-    mo_vcall<void>(c, model, ST26_MODEL_SLOT_DRAW, x, mem_load32(object + ST26_LIGHTS), y);
+  mo_vcall<void>(c, mem_load32(object + ST26_MODEL), ST26_MODEL_SLOT_DRAW, x,
+                 mem_load32(object + ST26_LIGHTS), y);
 }
 GUEST_FUNCTION(st26_push_lights, 0x160f70)
 
@@ -143,8 +143,7 @@ void st26_save_rest_matrix(GuestContext&, u32 object) {
 GUEST_FUNCTION(st26_save_rest_matrix, 0x16103c)
 
 void st26_refresh(GuestContext& c, u32 object) {
-  if (const u32 model = mem_load32(object + ST26_MODEL); model != 0)
-    mo_vcall<void>(c, model, ST26_MODEL_SLOT_ADVANCE, 0u);
+  mo_vcall<void>(c, mem_load32(object + ST26_MODEL), ST26_MODEL_SLOT_ADVANCE, 0u);
   const u32 volume = mem_load32(object + ST26_VOLUME);
   if (volume == 0) return;
   mem_store32(volume + ST27_VOL_ITEM, mem_load32(object + GOBJ_PROPERTY));
@@ -152,10 +151,9 @@ void st26_refresh(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st26_refresh, 0x161070)
 
-// A model object without an instance holds no records.
+// A model object without an instance (or none at all) holds no records.
 void st26_sync_model_records(GuestContext& c, u32 object) {
   const u32 model = mem_load32(object + ST26_MODEL);
-  if (model == 0) return;
   const u32 instance = model_obj_get_instance(c, model);
   const s32 n = instance == 0 ? 0 : s32(mem_load32(instance + MINST_HANDLE_COUNT));
   for (s32 i = 0; i < n; ++i) {
