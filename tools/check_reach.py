@@ -42,10 +42,10 @@ of the messages it builds with no class table, has its line, which says for the 
 each player character's class (for the model object, for the message class) what answers it, and
 a line no call reaches is stale; every class a script can bind (the class factory's, by the
 tables their constructors store, and the classes they build on) has its line, which says what
-answers the global object list's +36, +40 and +20 on it; every slot whose cell says no
-description places what answers it, and every message with no class table, is named, in its
-class's section, on the page of what still ends the run (docs/UNPLACED_OPERATIONS.md), which the
-README's "What it does not do" links.
+answers the global object list's +36, +40 and +20 on it and the teardown (+8) that ends it once
+it is out of the list; every slot whose cell says no description places what answers it, and
+every message with no class table, is named, in its class's section, on the page of what still
+ends the run (docs/UNPLACED_OPERATIONS.md), which the README's "What it does not do" links.
 `--slots` prints every such call by slot, and the messages built.
 """
 import argparse

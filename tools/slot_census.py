@@ -45,9 +45,10 @@ table the run-time leaves out:
     message code CODE | no table | note
 
 and one per class a script can bind that no column stands for, with what answers the global
-object list's calls on it (+36 entered, +40 leaving, +20 notify):
+object list's calls on it (+36 entered, +40 leaving, +20 notify) and the teardown that the pool
+or host that ends the object calls once it is out of the list (+8):
 
-    bind NAME TABLE [PARENT] | CELL | CELL | CELL | note
+    bind NAME TABLE [PARENT] | CELL | CELL | CELL | CELL | note
 
 the cells saying, for each class of its `class` lines (the model object's: its `model` line),
 what answers that slot on an object of the class:
@@ -122,8 +123,9 @@ LARGE_SECTION, PLAYER_SECTION = 'A large object', 'A player character'
 MODEL_SECTION, MESSAGE_SECTION = 'The model object', 'Messages'
 CHECKED_SECTIONS = (LARGE_SECTION, PLAYER_SECTION, MESSAGE_SECTION, MODEL_SECTION)
 # Binding: the object list's entered, leaving and notify operations of a class a script can bind,
-# whose unplaced cells the page names in its own section.
-BIND_SLOTS = (36, 40, 20)
+# and its teardown, which ends it after it leaves the list; the page names their unplaced cells in
+# its own section.
+BIND_SLOTS = (36, 40, 20, 8)
 BIND_SECTION = 'Any object a script binds'
 # The class factory that a script's class name reaches: its cases are the brace triples {case
 # address, object bytes, constructor} of the file that registers it.

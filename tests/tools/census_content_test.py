@@ -28,14 +28,23 @@ def cell(slot, cls=LARGE):
     return census.rows[slot][1][COLUMNS.index(cls)]
 
 
-def answer(name, k):
-    """The cell that answers BIND_SLOTS[k] on the class `name`, its parents' where it inherits."""
+def holder(name, k):
+    """The class whose cell answers BIND_SLOTS[k] on the class `name`: its own, or the parent's
+    where it inherits."""
     if name in census.bind_rows:
         _, _, parent, cells, _ = census.bind_rows[name]
         got = cells[k]
     else:
         parent, got = PARENTS[name], cell(slot_census.BIND_SLOTS[k], name)
-    return answer(parent, k) if got == 'inherited' else got
+    return holder(parent, k) if got == 'inherited' else name
+
+
+def answer(name, k):
+    """The cell that answers BIND_SLOTS[k] on the class `name`, its parents' where it inherits."""
+    name = holder(name, k)
+    if name in census.bind_rows:
+        return census.bind_rows[name][3][k]
+    return cell(slot_census.BIND_SLOTS[k], name)
 
 
 # The cells the descriptions place, by what the large object's operations take and do.
@@ -93,5 +102,39 @@ for slot, got in route:
     check(slot == 144 or got != 'unplaced' or f'+{slot}' in being, f'"Being made" names +{slot}: {being}')
 hit = [i for i in slot_census._items(sections.get(slot_census.LARGE_SECTION)) if '+476' in i]
 check(len(hit) == 1 and cell(476).split()[-1] in hit[0], f'the page says what answers +476: {hit}')
+
+# The teardown is +8, which the pools and hosts call after the unlink: ScriptType38's, whose
+# description places it there, and the large object's end; leaving (+40) keeps the base's word
+# but where a description places one (the large object's).
+check(40 in slot_census.BIND_SLOTS and 8 in slot_census.BIND_SLOTS, 'the bind lines hold +40 and the teardown, +8')
+LEAVING, TEARDOWN = slot_census.BIND_SLOTS.index(40), slot_census.BIND_SLOTS.index(8)
+check('ScriptType38' in census.bind_rows, 'ScriptType38 has its bind line')
+st38 = census.bind_rows['ScriptType38'][3]
+check(st38[TEARDOWN] == 'registered st38_destroy', f'ScriptType38 +8: "{st38[TEARDOWN]}", not st38_destroy')
+check(st38[LEAVING] == 'inherited' and answer('ScriptType38', LEAVING) == 'unplaced',
+      f'ScriptType38 +40: "{st38[LEAVING]}" ({answer("ScriptType38", LEAVING)}), not the base\'s unplaced word')
+check(cell(8) == 'registered lobj_teardown', f'+8: "{cell(8)}", not registered lobj_teardown')
+
+# What an object meets when it leaves the list, from the cells: the section's opening says the
+# unlink's +40 and +20 come first and the teardown (+8) after; each function that answers one
+# of them on the large object, on the base or on ScriptType38 is named with its slot; where the
+# base's word answers, the page says that no document places it (the large object's unplaced
+# slots are its own section's).
+items = slot_census._items(sections.get(slot_census.BIND_SECTION))
+intro = items[0] if items else ''
+at = [intro.find(f'+{slot}') for slot in (40, 20, 8)]
+check(-1 not in at and at == sorted(at), f'the section\'s opening names +40, +20, then +8: {intro}')
+said_pairs = set(re.findall(r'\+(\d+),\s+`(\w+)`', ' '.join(items)))
+for name in (LARGE, 'GameObject', 'ScriptType38'):
+    for k, slot in enumerate(slot_census.BIND_SLOTS):
+        got = answer(name, k)
+        if got.startswith(('registered', 'bound')):
+            check((str(slot), got.split()[1]) in said_pairs,
+                  f'"{slot_census.BIND_SECTION}" names +{slot} with {got.split()[1]} ({name}): {said_pairs}')
+        elif got == 'unplaced' and holder(name, k) in census.bind_rows:
+            base = holder(name, k)
+            named = [i for i in items if f'`{base}`' in i and f'+{slot}' in i]
+            check(named and 'no document places' in named[0],
+                  f'"{slot_census.BIND_SECTION}" says no document places {base}\'s +{slot} ({name}): {named}')
 
 check.report()

@@ -453,8 +453,8 @@ for what, lines, page, said in [
 
 # The classes a script can bind: each class the class factory makes (its cases' constructors, by
 # the table each stores at the object's +24) and each class one of them builds on has a class
-# line or a bind line with its +36, +40 and +20 cells; a bind line's table must be one a
-# constructor stores and its parent the class the constructor builds on.
+# line or a bind line with its +36, +40 and +20 cells and its teardown's, +8; a bind line's table
+# must be one a constructor stores and its parent the class the constructor builds on.
 OBJECTS = guest(
     'void obj_constructor(GuestContext& c, u32 object) { mem_store32(object + GOBJ_VTABLE, 0x395460); }\n'
     'void scriptable_constructor(GuestContext& c, u32 object) {\n  obj_constructor(c, object);\n'
@@ -477,13 +477,18 @@ OBJECTS = guest(
     'u32 game_class_create(GuestContext& c, u32 hash, u32 memory) { return CASES[hash].ctor(c, memory); }\n'
     'GUEST_FUNCTION(game_class_create, 0x1a11e0)\n'
     'void st15_enter(GuestContext& c, u32 o) {}\nGUEST_SLOT(st15_enter, 0x393630, 36)\n'
-    'void st15_teardown(GuestContext& c, u32 o) {}\nGUEST_FUNCTION(st15_teardown, 0x159000)\n',
+    'void st15_leave(GuestContext& c, u32 o) {}\nGUEST_FUNCTION(st15_leave, 0x158f00)\n'
+    'void st15_teardown(GuestContext& c, u32 o) {}\nGUEST_FUNCTION(st15_teardown, 0x159000)\n'
+    'void obj_lists_end(GuestContext& c, u32 o) {}\nGUEST_FUNCTION(obj_lists_end, 0x237430)\n',
     ('guest/lib/slots.h',))
 BIND_CLASSES = 'class LargeObject 0x393c70\nclass ControlledObject 0x393ec0,0x397a70 LargeObject\n'
-BIND = ('bind GameObject 0x395460 | unplaced | - | unplaced | the base\n'
-        'bind ScriptType00 0x3954d0 GameObject | inherited | inherited | inherited | the scriptable object\n'
-        'bind ScriptType15 0x393630 ScriptType00 | bound st15_enter | registered st15_teardown | inherited | a class\n'
-        'bind PropObject 0x393720 ScriptType00 | inherited | inherited | inherited | a prop a native makes\n')
+GAME_OBJECT_LINE = 'bind GameObject 0x395460 | unplaced | - | unplaced | registered obj_lists_end | the base\n'
+ST15_LINE = ('bind ScriptType15 0x393630 ScriptType00 | bound st15_enter | registered st15_leave | inherited '
+             '| registered st15_teardown | a class\n')
+BIND = (GAME_OBJECT_LINE +
+        'bind ScriptType00 0x3954d0 GameObject | inherited | inherited | inherited | inherited | the scriptable object\n'
+        + ST15_LINE +
+        'bind PropObject 0x393720 ScriptType00 | inherited | inherited | inherited | inherited | a prop a native makes\n')
 BIND_PAGE = PAGE.replace('## A player character', '## Any object a script binds\n\n'
                          '- The base (`GameObject`): entering (+36) and the notice (+20).\n\n'
                          '## A player character')
@@ -496,23 +501,33 @@ def bind_tree(lines=BIND, page=BIND_PAGE, classes=BIND_CLASSES, objects=OBJECTS)
     return files
 
 
-rc, out = run(bind_tree())
-check(rc == 0, f'the bind lines hold: {out}')
+# A teardown a declaration binds at +8 of the class's own table: its cell says so.
+BOUND_END = OBJECTS.replace('GUEST_FUNCTION(st15_teardown, 0x159000)', 'GUEST_SLOT(st15_teardown, 0x393630, 8)')
+for what, files in [
+        ('the bind lines hold', bind_tree()),
+        ('a teardown bound at +8', bind_tree(BIND.replace('registered st15_teardown', 'bound st15_teardown'),
+                                             objects=BOUND_END)),
+        ('an unplaced teardown the page names', bind_tree(
+            BIND.replace('registered st15_teardown', 'unplaced'),
+            page=BIND_PAGE.replace('## A player character', '- ScriptType15\'s teardown (+8).\n\n'
+                                   '## A player character')))]:
+    rc, out = run(files)
+    check(rc == 0, f'{what}: {out}')
 for what, files, said in [
-        ('a class the factory makes without its line',
-         bind_tree(BIND.replace('bind ScriptType15 0x393630 ScriptType00 | bound st15_enter | registered st15_teardown | inherited | a class\n', '')),
+        ('a class the factory makes without its line', bind_tree(BIND.replace(ST15_LINE, '')),
          'tools/slot_census.txt: the class of table 0x00393630 (made by the class factory: st15_ctor, '
          'guest/lib/objects.cpp:12) has no class or bind line'),
         ('a class they build on without its line',
-         bind_tree(BIND.replace('bind GameObject 0x395460 | unplaced | - | unplaced | the base\n', '').replace(
-             'ScriptType00 0x3954d0 GameObject |', 'ScriptType00 0x3954d0 |')),
+         bind_tree(BIND.replace(GAME_OBJECT_LINE, '').replace('ScriptType00 0x3954d0 GameObject |',
+                                                              'ScriptType00 0x3954d0 |')),
          'the class of table 0x00395460 (the base of scriptable_case: obj_constructor, guest/lib/objects.cpp:3) '
          'has no class or bind line'),
         ('a table the helper of a constructor is handed, which a column does not list',
          bind_tree(classes=BIND_CLASSES.replace(',0x397a70', '')),
          'the class of table 0x00397a70 (made by the class factory: st02_ctor, guest/lib/objects.cpp:23) has no '
          'class or bind line'),
-        ('a bind line whose table no constructor stores', bind_tree(BIND + 'bind ScriptType99 0x397000 ScriptType00 | inherited | inherited | inherited | x\n'),
+        ('a bind line whose table no constructor stores',
+         bind_tree(BIND + 'bind ScriptType99 0x397000 ScriptType00 | inherited | inherited | inherited | inherited | x\n'),
          'tools/slot_census.txt:14: bind ScriptType99 is stale: no constructor stores table 0x00397000'),
         ('a parent that is not the class the constructor builds on',
          bind_tree(BIND.replace('0x393630 ScriptType00', '0x393630 GameObject')),
@@ -528,19 +543,23 @@ for what, files, said in [
          'bind ScriptType15: its parent Nobody has no class or bind line'),
         ('unplaced where a GUEST_SLOT binds', bind_tree(BIND.replace('bound st15_enter', 'unplaced')),
          'bind ScriptType15 +36: "unplaced", but st15_enter is bound there'),
-        ('bound with no GUEST_SLOT there', bind_tree(BIND.replace('registered st15_teardown', 'bound st15_teardown')),
-         'bind ScriptType15 +40: no GUEST_SLOT binds st15_teardown at +40 of table 0x00393630'),
-        ('a registered name that is not registered', bind_tree(BIND.replace('registered st15_teardown', 'registered st15_gone')),
+        ('bound with no GUEST_SLOT there', bind_tree(BIND.replace('registered st15_leave', 'bound st15_leave')),
+         'bind ScriptType15 +40: no GUEST_SLOT binds st15_leave at +40 of table 0x00393630'),
+        ('a registered name that is not registered', bind_tree(BIND.replace('registered st15_leave', 'registered st15_gone')),
          'bind ScriptType15 +40: st15_gone is no registered function'),
         ('inherited without a parent', bind_tree(BIND.replace('0x395460 | unplaced |', '0x395460 | inherited |')),
          'bind GameObject +36: inherited, but the class has no parent'),
-        ('a cell of no known kind', bind_tree(BIND.replace('| - | unplaced | the base', '| maybe | unplaced | the base')),
+        ('a cell of no known kind', bind_tree(BIND.replace('| - | unplaced |', '| maybe | unplaced |')),
          'bind GameObject +40: "maybe" is none of'),
-        ('an answered cell', bind_tree(BIND.replace('| - | unplaced | the base', '| answered obj_constructor | unplaced | the base')),
+        ('an answered cell', bind_tree(BIND.replace('| - | unplaced |', '| answered obj_constructor | unplaced |')),
          'bind GameObject +40: "answered obj_constructor" is none of'),
-        ('a line with a cell too few', bind_tree(BIND.replace('| - | unplaced | the base', '| - | the base')),
-         'expected "bind NAME TABLE [PARENT] | +36 | +40 | +20 | note"'),
-        ('two lines of one class', bind_tree(BIND + 'bind PropObject 0x393720 ScriptType00 | inherited | inherited | inherited | again\n'),
+        ('a line with a cell too few', bind_tree(BIND.replace('| - | unplaced |', '| - |')),
+         'expected "bind NAME TABLE [PARENT] | +36 | +40 | +20 | +8 | note"'),
+        ('a line without the teardown\'s cell',
+         bind_tree(BIND.replace('inherited | registered st15_teardown | a class', 'inherited | a class')),
+         'tools/slot_census.txt:12: expected "bind NAME TABLE [PARENT] | +36 | +40 | +20 | +8 | note"'),
+        ('two lines of one class',
+         bind_tree(BIND + 'bind PropObject 0x393720 ScriptType00 | inherited | inherited | inherited | inherited | again\n'),
          'bind PropObject has a line already'),
         ('an unplaced cell the page does not name', bind_tree(page=BIND_PAGE.replace(' and the notice (+20)', '')),
          'bind GameObject +20: unplaced, and docs/UNPLACED_OPERATIONS.md ("Any object a script binds") does not '
@@ -552,7 +571,33 @@ for what, files, said in [
             '- the extra life (+180)', '- the extra life (+180); GameObject (+20)')),
          'does not name GameObject with +20'),
         ('no section on binding', bind_tree(page=PAGE),
-         'docs/UNPLACED_OPERATIONS.md: no section "## Any object a script binds"')]:
+         'docs/UNPLACED_OPERATIONS.md: no section "## Any object a script binds"'),
+        # The teardown's cell, +8, by the same rules.
+        ('a teardown that is not registered', bind_tree(BIND.replace('registered st15_teardown', 'registered st15_end')),
+         'bind ScriptType15 +8: st15_end is no registered function'),
+        ('a teardown bound with no GUEST_SLOT there',
+         bind_tree(BIND.replace('registered st15_teardown', 'bound st15_teardown')),
+         'bind ScriptType15 +8: no GUEST_SLOT binds st15_teardown at +8 of table 0x00393630'),
+        ('a teardown bound at +8 that the cell does not give', bind_tree(objects=BOUND_END),
+         'bind ScriptType15 +8: "registered st15_teardown", but st15_teardown is bound there'),
+        ('a teardown bound at +40 where the cell gives +8',
+         bind_tree(BIND.replace('registered st15_teardown', 'bound st15_teardown'),
+                   objects=OBJECTS.replace('GUEST_FUNCTION(st15_teardown, 0x159000)',
+                                           'GUEST_SLOT(st15_teardown, 0x393630, 40)')),
+         'bind ScriptType15 +40: "registered st15_leave", but st15_teardown is bound there'),
+        ('the base\'s teardown inherited', bind_tree(BIND.replace('| registered obj_lists_end |', '| inherited |')),
+         'bind GameObject +8: inherited, but the class has no parent'),
+        ('a teardown of no known kind', bind_tree(BIND.replace('| registered obj_lists_end |', '| lists |')),
+         'bind GameObject +8: "lists" is none of'),
+        ('an unplaced teardown the page does not name',
+         bind_tree(BIND.replace('registered st15_teardown', 'unplaced')),
+         'bind ScriptType15 +8: unplaced, and docs/UNPLACED_OPERATIONS.md ("Any object a script binds") does not '
+         'name ScriptType15 with +8'),
+        ('an unplaced teardown the page names at +40 only',
+         bind_tree(BIND.replace('registered st15_teardown', 'unplaced'),
+                   page=BIND_PAGE.replace('## A player character', '- ScriptType15\'s leaving (+40).\n\n'
+                                          '## A player character')),
+         'does not name ScriptType15 with +8')]:
     rc, out = run(files)
     check(rc == 1 and said in out, f'a bind line, {what}: {out}')
 
