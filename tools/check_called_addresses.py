@@ -5,21 +5,34 @@ usage: check_called_addresses.py [--root DIR] [--list | --unregistered] [--enfor
                                  [--exceptions FILE]
 
 Reads the translated code (`guest/**/*.cpp|.h`) and finds every address it hands to `ps2_call`,
-`ps2_invoke`, `ps2_call_tail` or an address-taking helper: a function of the translated code
-whose parameter reaches one of those calls or another such helper, a setter that stores a
-parameter named for a function (`callback`, `ctor`...) in guest memory, and the compiler
-support's array and destructor helpers. A target that is a literal, a named constant (constexpr
-or const values and enum values, constants defined from others, looked up where the call site
-sees them: the enclosing block, the file, then the headers it includes), a conditional between
-constants, an element of a constant array or a field of a constant table of records is resolved;
-anything else (a register, a word read from guest memory, a table slot, a variable) is a call
-through a pointer, a table or game data and is not checked.
+`ps2_invoke`, `ps2_call_tail` or an address-taking helper, and every address it stores in guest
+memory to be called later. The helpers: a function of the translated code whose parameter
+reaches one of those calls, stores or another such helper, a setter that stores a parameter
+named for a function (`callback`, `ctor`...) in guest memory, the compiler support's array and
+destructor helpers and the script's native registration. The stores: each word stored
+(`mem_store32`) at a field that holds a function, one whose word the code loads and calls (the
+load is the call's target, a local set from it, or what a translated function it calls
+returns), or one named for a function (`..._CALLBACK`, `_CB`, `_CTOR`, `_DTOR`, `_HOOK`); a
+field is the set of constants its address names (a record's field whatever the record, a fixed
+place), a constant defined as another's name being that one. And the constant arrays of the
+node draws and the material calls that the frame's draw calls through the words it checks
+against them (CALLED_ARRAYS). A target that is a literal, a named constant (constexpr or const
+values and enum values, constants defined from others, looked up where the call site sees them:
+the enclosing block, the file, then the headers it includes), a conditional between constants,
+an element of a constant array, a field of a constant table of records (of each constant table
+of those records when the table walked is handed in) or, for a stored word, what a translated
+function returns of these is resolved; anything else (a register, a word read from guest
+memory, a table slot, a variable) is a call through a pointer, a table or game data and is not
+checked.
 
 Each resolved target that is a registered entry has a kind: `direct` (a constant handed to
 `ps2_call`/`ps2_invoke`/`ps2_call_tail`), `list` or `table` (a constant list, array or table of
 records our code walks or picks from), `helper` (one of our functions whose parameter reaches a
-call) and `callback` (the address is stored in guest memory, by a setter or by the compiler
-support's `cxx_array_*` and `cxx_register_global_dtor`, and called later through the pointer).
+call) and `callback` (the address is stored in guest memory, at a field that holds a function,
+by a setter, by the script's native registration or by the compiler support's `cxx_array_*` and
+`cxx_register_global_dtor`, or is one of CALLED_ARRAYS, and called later through the pointer;
+an address the compiler support's array helpers take from a table keeps the kind `table`, as
+they call it at once).
 
 Modes:
   (default)       exits 1 naming (file:line, expression, address) each resolved target that is
@@ -57,8 +70,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gen_common import data_lines, scan_guest_functions  # noqa: E402
 
 CALLS = ('ps2_call', 'ps2_call_tail', 'ps2_invoke')
-# The compiler support's helpers that keep function addresses for later calls (parameter
-# positions, the context counted as 0).
+# Helpers that keep a function's address for a later call where no field they store it at tells
+# it (parameter positions, the context counted as 0): the compiler support's array and destructor
+# helpers, and the script's native registration (the address bound into the loaded image's
+# import entries, which the interpreter calls).
 STORING_HELPERS = {
     'cxx_array_construct': {2, 3},
     'cxx_array_new': {2, 3},
@@ -71,7 +86,8 @@ STORING_HELPERS = {
 # setter named for a callback: elsewhere it is a remote procedure's number).
 FUNCTION_PARAM = re.compile(r'(?:\w+_)?(?:func|function|ctor|dtor|callback|cb)$|\w+_fn$')
 CALLBACK_SETTER = re.compile(r'callback|hook')
-# A field (a constant of the address a word is stored at) named for a function.
+# A field (a constant of the address a word is stored at) named for a function; a field whose word
+# the code loads and calls is found from the calls.
 FUNCTION_FIELD = re.compile(r'(?:^|_)(?:CALLBACK|CB|CTOR|DTOR|HOOKS?)(?:_[A-Z0-9])?$')
 # Constant arrays of the entries that the frame's draw calls through words of guest memory it
 # checks against them (a batch's node draw, its material calls): every element is called.
@@ -212,9 +228,9 @@ class Source:
         # prototypes
         self.declares = set(re.findall(r'\b(\w+)\s*\(\s*GuestContext\s*&', self.code))
         if rel.endswith('.h'):
-            self.declares |= set(re.findall(
-                r'^[ \t]*(?:(?:inline|static|constexpr)[ \t]+)*[\w:]+[ \t*&]+(\w+)\s*\([^;{}()]*\)\s*;',
-                self.code, re.M))
+            self.declares |= set(re.findall(r'^[ \t]*(?:(?:inline|static|constexpr)[ \t]+)*'
+                                            r'[\w:]+[ \t*&]+(\w+)\s*\([^;{}()]*\)\s*;',
+                                            self.code, re.M))
         self.scopes = []
         self._scan_scopes()
         self.opens = [s.open for s in self.scopes]
@@ -691,7 +707,8 @@ class Checker:
         if f is None or name in f.params:
             return None
         last = None
-        for m in re.finditer(r'(?<![\w.>])' + re.escape(name) + r'\s*=(?!=)', src.code[f.open:offset]):
+        for m in re.finditer(r'(?<![\w.>])' + re.escape(name) + r'\s*=(?!=)',
+                             src.code[f.open:offset]):
             last = m
         if last is None:
             return None
@@ -732,8 +749,6 @@ class Checker:
         m = re.match(r'(?:\w+::)*([A-Za-z_]\w*)\s*(?:<[^()]*>)?\s*\(', e)
         if not m:
             return []
-        args = split_args(e, m.end() - 1)
-        close = e.find(')', m.end() - 1)
         depth_at, end = 0, -1
         for i in range(m.end() - 1, len(e)):
             depth_at += e[i] == '('
@@ -741,8 +756,9 @@ class Checker:
             if depth_at == 0:
                 end = i
                 break
-        if end != len(e) - 1 or close < 0:
-            return []
+        if end != len(e) - 1:
+            return []  # a call is only part of it
+        args = split_args(e, m.end() - 1)
         if m.group(1) == 'mem_load32':
             return [(args[0][0], src, offset)] if args else []
         return [w for r in self._returns(m.group(1)) for w in self._loaded_words(*r, depth + 1)]
@@ -845,7 +861,7 @@ class Checker:
                         site.kind = 'direct' if name in CALLS else 'helper' if kind == 'call' \
                             else 'callback'
                         try:
-                            self._resolve(site, expr, src, off)
+                            self._resolve(site, expr, src, off, results=site.kind == 'callback')
                         except Unresolved as err:
                             site.problem = str(err)
                         if site.targets or site.problem:
@@ -948,8 +964,8 @@ class Checker:
                     raise Unresolved(f'{w}: no constant of that name is visible here')
             return
         if v:
-            # a word the game's code stores for a later call is one whatever form gives it; the
-            # compiler support's helpers call what they are handed at once too
+            # a word kept for a later call is one whichever form gives it (the compiler support's
+            # array helpers also call theirs at once: one from a table is a call by address)
             if site.kind == 'callback' and not site.via.startswith('cxx_'):
                 form = None
             site.targets.append((shown, v, form or site.kind))

@@ -24,6 +24,8 @@
 #include "runtime/core/calls.h"
 #include "runtime/core/memory.h"
 #include "tests/guest/startup/level_fixture.h"
+#include "tests/support/drawn_level.h"
+#include "tests/support/draw_path.h"
 
 namespace level_refraction_test {
 
@@ -153,6 +155,65 @@ TEST_F(LevelRefraction, TheSphereDrawsThroughItsTypesEmptyCallbacksAndTheLevelPl
   const f32 frame[3][3] = {{0.6f, 0.0f, 0.0f}, {0.0f, 0.6f, 0.8f}, {0.0f, -0.48f, 0.36f}};
   for (u32 r = 0; r < 3; ++r)
     for (u32 k = 0; k < 3; ++k) EXPECT_NEAR(vu1_float(36 + r, k), frame[r][k], 1e-6) << r << k;
+  leave_level();
+}
+
+// Any batch filed under the sphere's type draws between its callbacks: the room's floor batch,
+// the draw type its world file gives made 0x8050. Once the first frame that drew the floor ended
+// the run. Once the room's block has streamed in, over 30 frames the type's begin and end run once
+// a frame, around the floor, which is drawn by its VIF1 data (its node draw word is 0): each
+// frame's chain takes the floor's data by reference.
+TEST_F(LevelRefraction, ARoomBatchFiledUnderTheSpheresTypeDrawsBetweenItsCallbacks) {
+  using namespace guest;
+  std::vector<u8> world = test::room_world_file();
+  bool filed = false;
+  for (u32 at = test::ROOM_BLOCK_OFFSET; at + DB_BYTES <= world.size() && !filed; at += 4) {
+    u16 program, type;
+    std::memcpy(&program, &world[at + DB_PROGRAM], 2);
+    std::memcpy(&type, &world[at + DB_TYPE], 2);
+    if (program != test::VU1_WORLD_KEY || type != test::ROOM_BATCH_TYPE) continue;
+    const u16 sphere = 0x8050;
+    std::memcpy(&world[at + DB_TYPE], &sphere, 2);
+    filed = true;
+  }
+  ASSERT_TRUE(filed) << "the floor's batch in the room's block";
+  make_file("LEVELS/L01.WLD", world);
+  std::vector<u32> calls;
+  u32 floor_data = 0, floor_qwords = 0, start = 0;
+  int referenced = 0;
+  watch(TYPE_BEGIN, calls, [&](u32 from) {
+    start = from;
+    const u32 list = get_u32(dtype_entry(dtype_find(ctx, 0x8050)) + DTE_LISTS + 4);
+    const u32 s = get_u16(list + DTL_USED_LIST);
+    const u32 b = get_u32(get_u32(list + DTL_SLOT_FIRST + 8 * s) + DN_BATCH);
+    floor_data = get_u32(b + DB_DATA), floor_qwords = get_u16(b + DB_QWORDS);
+  });
+  watch(TYPE_END, calls, [&](u32) {
+    const u32 to = get_u32(DPK_VIF1_CONTEXT + DPK_WIN_PTR);
+    bool found = false;
+    for (u32 q = start; q + 16 <= to && !found; q += 16)
+      found = get_u32(q) == DMATAG_REF + floor_qwords && get_u32(q + 4) == floor_data;
+    referenced += found ? 1 : 0;
+  });
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+  // The play starts, and the room's block streams in: the frames until the floor first draws.
+  for (int i = 0; i < 10 && calls.empty(); ++i) ASSERT_TRUE(frames(1));
+  ASSERT_FALSE(calls.empty()) << "the floor drawn";
+  calls.clear();
+  referenced = 0;
+  const u32 vif1 = get_u32(DPK_VIF1_CONTEXT_WORD), ended = get_u32(vif1 + DPK_DONE_COUNT);
+  ASSERT_TRUE(frames(FRAMES));
+  EXPECT_EQ(get_u32(gs::PLAY_PHASE + gs::PP_STATE), gs::PLAY_RUNNING);
+  EXPECT_GE(get_u32(vif1 + DPK_DONE_COUNT) - ended, u32(FRAMES))
+      << "a frame's chain left unended";
+  std::vector<u32> each_frame;
+  for (int i = 0; i < FRAMES; ++i) each_frame.insert(each_frame.end(), {TYPE_BEGIN, TYPE_END});
+  EXPECT_EQ(calls, each_frame);
+  EXPECT_NE(floor_data, 0u);
+  EXPECT_EQ(referenced, FRAMES) << "the floor's data in each frame's chain";
   leave_level();
 }
 
