@@ -220,20 +220,13 @@ int main(int argc, char** argv) {
     // sphere's draw type, 0x8050: once the first frame that drew it called the type's begin
     // callback, where no function started, and the run ended.
     Bytes filed = block;
-    bool found = false;
-    for (u32 at = 0; at + guest::DB_BYTES <= filed.size() && !found; at += 4) {
-      u16 program, type;
-      std::memcpy(&program, &filed[at + guest::DB_PROGRAM], 2);
-      std::memcpy(&type, &filed[at + guest::DB_TYPE], 2);
-      if (program != VU1_WORLD_KEY || type != ROOM_BATCH_TYPE) continue;
-      const u16 sphere = 0x8050;
-      std::memcpy(&filed[at + guest::DB_TYPE], &sphere, 2);
-      found = true;
-    }
-    if (!found) {
+    const u32 floor = room_floor_batch_at(filed);
+    if (floor >= filed.size()) {
       std::fprintf(stderr, "make_level_corpus: the room's floor batch is not in its block\n");
       return 1;
     }
+    const u16 sphere = 0x8050;
+    std::memcpy(&filed[floor + guest::DB_TYPE], &sphere, 2);
     Bytes in;
     put8(in, 1), put32(in, ROOM_BLOCK_OFFSET), put32(in, u32(image.size()));
     append(in, image);

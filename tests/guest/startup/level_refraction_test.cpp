@@ -25,7 +25,6 @@
 #include "runtime/core/memory.h"
 #include "tests/guest/startup/level_fixture.h"
 #include "tests/support/drawn_level.h"
-#include "tests/support/draw_path.h"
 
 namespace level_refraction_test {
 
@@ -166,17 +165,10 @@ TEST_F(LevelRefraction, TheSphereDrawsThroughItsTypesEmptyCallbacksAndTheLevelPl
 TEST_F(LevelRefraction, ARoomBatchFiledUnderTheSpheresTypeDrawsBetweenItsCallbacks) {
   using namespace guest;
   std::vector<u8> world = test::room_world_file();
-  bool filed = false;
-  for (u32 at = test::ROOM_BLOCK_OFFSET; at + DB_BYTES <= world.size() && !filed; at += 4) {
-    u16 program, type;
-    std::memcpy(&program, &world[at + DB_PROGRAM], 2);
-    std::memcpy(&type, &world[at + DB_TYPE], 2);
-    if (program != test::VU1_WORLD_KEY || type != test::ROOM_BATCH_TYPE) continue;
-    const u16 sphere = 0x8050;
-    std::memcpy(&world[at + DB_TYPE], &sphere, 2);
-    filed = true;
-  }
-  ASSERT_TRUE(filed) << "the floor's batch in the room's block";
+  const u32 floor = test::room_floor_batch_at(world, test::ROOM_BLOCK_OFFSET);
+  ASSERT_LT(floor, world.size()) << "the floor's batch in the room's block";
+  const u16 sphere = 0x8050;
+  std::memcpy(&world[floor + DB_TYPE], &sphere, 2);
   make_file("LEVELS/L01.WLD", world);
   std::vector<u32> calls;
   u32 floor_data = 0, floor_qwords = 0, start = 0;
