@@ -4,7 +4,7 @@
 // is queued every frame under draw type 0x8050, whose begin and end callbacks are the game's empty
 // function. Once neither was a registered entry, and the first frame that drew the sphere ended
 // the run. Over 30 frames the type's begin, the sphere's draw and the type's end run in that
-// order once a frame and nothing else runs for them (the record's material calls go with a
+// order once a frame and nothing else runs for them (the record's material calls run only with a
 // material, and it has none); each frame's VIF1 chain takes the sphere's constant packet and its
 // band block, the chains end, and VU1 holds the axis frame the packet carries.
 //
@@ -86,7 +86,7 @@ class LevelRefraction : public LevelMachine {
       if (after) after(at);
     });
   }
-  // Whether the VIF1 packet words from `from` to the context's write position hold the sphere's
+  // Whether the VIF1 packet words from `from` to the context's window position hold the sphere's
   // constant packet (FLUSH, then UNPACK of 45 quadwords to VU1 address 0, the wobble vectors
   // first) and the band block appended by reference.
   bool sphere_packet_since(u32 from) {
