@@ -5,21 +5,34 @@ usage: check_called_addresses.py [--root DIR] [--list | --unregistered] [--enfor
                                  [--exceptions FILE]
 
 Reads the translated code (`guest/**/*.cpp|.h`) and finds every address it hands to `ps2_call`,
-`ps2_invoke`, `ps2_call_tail` or an address-taking helper: a function of the translated code
-whose parameter reaches one of those calls or another such helper, a setter that stores a
-parameter named for a function (`callback`, `ctor`...) in guest memory, and the compiler
-support's array and destructor helpers. A target that is a literal, a named constant (constexpr
-or const values and enum values, constants defined from others, looked up where the call site
-sees them: the enclosing block, the file, then the headers it includes), a conditional between
-constants, an element of a constant array or a field of a constant table of records is resolved;
-anything else (a register, a word read from guest memory, a table slot, a variable) is a call
-through a pointer, a table or game data and is not checked.
+`ps2_invoke`, `ps2_call_tail` or an address-taking helper, and every address it stores in guest
+memory to be called later. The helpers: a function of the translated code whose parameter
+reaches one of those calls, stores or another such helper, a setter that stores a parameter
+named for a function (`callback`, `ctor`...) in guest memory, the compiler support's array and
+destructor helpers and the script's native registration. The stores: each word stored
+(`mem_store32`) at a field that holds a function, one whose word the code loads and calls (the
+load is the call's target, a local set from it, or what a translated function it calls
+returns), or one named for a function (`..._CALLBACK`, `_CB`, `_CTOR`, `_DTOR`, `_HOOK`); a
+field is the set of constants its address names (a record's field whatever the record, a fixed
+place), a constant defined as another's name being that one. And the constant arrays of the
+node draws and the material calls that the frame's draw calls through the words it checks
+against them (CALLED_ARRAYS). A target that is a literal, a named constant (constexpr or const
+values and enum values, constants defined from others, looked up where the call site sees them:
+the enclosing block, the file, then the headers it includes), a conditional between constants,
+an element of a constant array, a field of a constant table of records (of each constant table
+of those records when the table walked is handed in) or, for a stored word, what a translated
+function returns of these is resolved; anything else (a register, a word read from guest
+memory, a table slot, a variable) is a call through a pointer, a table or game data and is not
+checked.
 
 Each resolved target that is a registered entry has a kind: `direct` (a constant handed to
 `ps2_call`/`ps2_invoke`/`ps2_call_tail`), `list` or `table` (a constant list, array or table of
 records our code walks or picks from), `helper` (one of our functions whose parameter reaches a
-call) and `callback` (the address is stored in guest memory, by a setter or by the compiler
-support's `cxx_array_*` and `cxx_register_global_dtor`, and called later through the pointer).
+call) and `callback` (the address is stored in guest memory, at a field that holds a function,
+by a setter, by the script's native registration or by the compiler support's `cxx_array_*` and
+`cxx_register_global_dtor`, or is one of CALLED_ARRAYS, and called later through the pointer;
+an address the compiler support's array helpers take from a table keeps the kind `table`, as
+they call it at once).
 
 Modes:
   (default)       exits 1 naming (file:line, expression, address) each resolved target that is
@@ -57,18 +70,28 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gen_common import data_lines, scan_guest_functions  # noqa: E402
 
 CALLS = ('ps2_call', 'ps2_call_tail', 'ps2_invoke')
-# The compiler support's helpers that keep function addresses for later calls (parameter
-# positions, the context counted as 0).
+# Helpers that keep a function's address for a later call where no field they store it at tells
+# it (parameter positions, the context counted as 0): the compiler support's array and destructor
+# helpers, and the script's native registration (the address bound into the loaded image's
+# import entries, which the interpreter calls).
 STORING_HELPERS = {
     'cxx_array_construct': {2, 3},
     'cxx_array_new': {2, 3},
     'cxx_array_destroy': {2},
     'cxx_register_global_dtor': {2},
+    'script_register_native': {2},
+    'script_register_native_alt': {2},
 }
 # Parameters that a setter stores for a later call, known by their names (a bare `fn` only in a
 # setter named for a callback: elsewhere it is a remote procedure's number).
 FUNCTION_PARAM = re.compile(r'(?:\w+_)?(?:func|function|ctor|dtor|callback|cb)$|\w+_fn$')
 CALLBACK_SETTER = re.compile(r'callback|hook')
+# A field (a constant of the address a word is stored at) named for a function; a field whose word
+# the code loads and calls is found from the calls.
+FUNCTION_FIELD = re.compile(r'(?:^|_)(?:CALLBACK|CB|CTOR|DTOR|HOOKS?)(?:_[A-Z0-9])?$')
+# Constant arrays of the entries that the frame's draw calls through words of guest memory it
+# checks against them (a batch's node draw, its material calls): every element is called.
+CALLED_ARRAYS = ('DTYPE_NODE_DRAWS', 'DTYPE_MATERIAL_CALLS')
 TYPE_BEFORE = re.compile(r'(?:[\w>*&]|\b::)\s+$')
 EXPR_BEFORE = re.compile(r'\b(?:return|else|do|case)\s+$|[=(,?:!&|+\-*/<>\[{;]\s*$')
 KEYWORDS = {'if', 'for', 'while', 'switch', 'catch', 'return', 'sizeof', 'alignof', 'decltype',
@@ -201,7 +224,13 @@ class Source:
         self.line_starts = [0] + [m.end() for m in re.finditer('\n', text)]
         self.includes = re.findall(r'^\s*#\s*include\s*"([^"]+)"', text, re.M)
         self.idents = set(re.findall(r'\w+', self.code))
+        # functions of the translated code (their context first) and, in a header, the other
+        # prototypes
         self.declares = set(re.findall(r'\b(\w+)\s*\(\s*GuestContext\s*&', self.code))
+        if rel.endswith('.h'):
+            self.declares |= set(re.findall(r'^[ \t]*(?:(?:inline|static|constexpr)[ \t]+)*'
+                                            r'[\w:]+[ \t*&]+(\w+)\s*\([^;{}()]*\)\s*;',
+                                            self.code, re.M))
         self.scopes = []
         self._scan_scopes()
         self.opens = [s.open for s in self.scopes]
@@ -357,7 +386,7 @@ def scan_definitions(src):
         if not ended:
             continue  # a parameter, or not a declaration
         for piece, at in pieces:
-            d = re.match(r'\s*([A-Za-z_]\w*)\s*(\[[^\]]*\])?\s*(=\s*)?', piece)
+            d = re.match(r'\s*([A-Za-z_]\w*)\s*((?:\[[^\]]*\]\s*)+)?(=\s*)?', piece)
             if not d:
                 continue
             value = piece[d.end():].strip()
@@ -595,6 +624,13 @@ class Checker:
             [(s.rel, s.raw) for s in self.guest if s.rel.endswith('.cpp')])
         self.resolver = Resolver(self.sources)
         self.functions = {sc.func for src in self.guest for sc in src.scopes if sc.func}
+        self.bodies = defaultdict(list)  # function name -> [(src, scope)]
+        for src in self.guest:
+            for sc in src.scopes:
+                if sc.func:
+                    self.bodies[sc.func].append((src, sc))
+        self._call_cache, self._decls, self._keys, self._store_cache = {}, {}, {}, {}
+        self.function_fields = self._find_function_fields()
         self.helpers = self._find_helpers()
 
     # A helper is (name, defining file or None, local, {positions}); ps2_* take the address at 1.
@@ -638,8 +674,129 @@ class Checker:
         self._call_cache[key] = out
         return out
 
+    # ---- fields that hold a function
+
+    def _definition_of(self, name, src, offset):
+        """What a constant's name stands for where offset of src sees it: its definition, followed
+        through constants defined as another's name ((file, offset)); the bare name when no one
+        constant of it is visible."""
+        for _ in range(16):
+            found = [d for d in self.resolver.lookup(name, src, offset) if d.kind == 'value']
+            if len(found) != 1:
+                return name.split('::')[-1]
+            d = found[0]
+            alias = (d.expr or '').strip()
+            if not re.fullmatch(r'(?:\w+::)*[A-Za-z_]\w*', alias) or alias == name:
+                return (d.src.rel, d.offset)
+            name, src, offset = alias, d.src, d.offset
+        return name.split('::')[-1]
+
+    def _field_key(self, address, src, offset):
+        """The field an address expression names: the constants in it (the field of a record
+        whatever the record, or a fixed place), as _definition_of gives them; None without one."""
+        key = (src.rel, offset, address)
+        if key not in self._keys:
+            names = re.findall(r'(?<![\w:.>])((?:\w+::)*[A-Z][A-Z0-9_]*)\b(?!\s*\()', address)
+            self._keys[key] = frozenset(self._definition_of(n, src, offset) for n in names) or None
+        return self._keys[key]
+
+    def _initialiser(self, name, src, offset):
+        """(expression, offset) that the function around offset last gave the local `name`
+        before offset, or None."""
+        f = src.function_at(offset)
+        if f is None or name in f.params:
+            return None
+        last = None
+        for m in re.finditer(r'(?<![\w.>])' + re.escape(name) + r'\s*=(?!=)',
+                             src.code[f.open:offset]):
+            last = m
+        if last is None:
+            return None
+        start = f.open + last.end()
+        depth = 0
+        for i in range(start, offset):
+            ch = src.code[i]
+            if ch in '([{':
+                depth += 1
+            elif ch in ')]}':
+                depth -= 1
+            if depth < 0 or depth == 0 and ch in ',;':
+                piece = src.code[start:i]
+                return piece.strip(), start + len(piece) - len(piece.lstrip())
+        return None
+
+    def _returns(self, name):
+        """[(expression, src, offset)] of the return statements of the translated function name."""
+        out = []
+        for src, sc in self.bodies.get(name, ()):
+            for m in re.finditer(r'\breturn\s+([^;]+);', src.code[sc.open:sc.close]):
+                out.append((m.group(1).strip(), src, sc.open + m.start(1)))
+        return out
+
+    def _loaded_words(self, expr, src, offset, depth=0):
+        """[(address, src, offset)] of the words of guest memory that the value expr is: a load,
+        a local its function set from one, a conditional between them, or what a translated
+        function it calls returns of them."""
+        e = strip_parens(expr)
+        if depth > 4 or not e:
+            return []
+        t = split_ternary(e)
+        if t:
+            return [w for part in t[1:] for w in self._loaded_words(part, src, offset, depth + 1)]
+        if re.fullmatch(r'[A-Za-z_]\w*', e):
+            init = self._initialiser(e, src, offset)
+            return self._loaded_words(init[0], src, init[1], depth + 1) if init else []
+        m = re.match(r'(?:\w+::)*([A-Za-z_]\w*)\s*(?:<[^()]*>)?\s*\(', e)
+        if not m:
+            return []
+        depth_at, end = 0, -1
+        for i in range(m.end() - 1, len(e)):
+            depth_at += e[i] == '('
+            depth_at -= e[i] == ')'
+            if depth_at == 0:
+                end = i
+                break
+        if end != len(e) - 1:
+            return []  # a call is only part of it
+        args = split_args(e, m.end() - 1)
+        if m.group(1) == 'mem_load32':
+            return [(args[0][0], src, offset)] if args else []
+        return [w for r in self._returns(m.group(1)) for w in self._loaded_words(*r, depth + 1)]
+
+    def _find_function_fields(self):
+        """The fields whose word the code calls: the address of each load that reaches a call."""
+        fields = set()
+        for src in self.guest:
+            for name in CALLS:
+                for _, args in self._calls(src, name):
+                    if len(args) > 1:
+                        for address, asrc, aoff in self._loaded_words(args[1][0], src, args[1][1]):
+                            key = self._field_key(address, asrc, aoff)
+                            if key:
+                                fields.add(key)
+        return fields
+
+    def holds_function(self, address, src, offset):
+        """Whether a word stored at address (an expression at offset of src) is called later: its
+        field's word is loaded and called, or a constant of it is named for a function."""
+        key = self._field_key(address, src, offset)
+        if key and any(f <= key for f in self.function_fields):
+            return True
+        return any(FUNCTION_FIELD.search(n.split('::')[-1]) for n in
+                   re.findall(r'(?<![\w:.>])((?:\w+::)*[A-Z][A-Z0-9_]*)\b(?!\s*\()', address))
+
+    def _stores(self, src):
+        """[(address, address offset, value, value offset)] of the words src stores at fields that
+        hold a function."""
+        if src.rel not in self._store_cache:
+            self._store_cache[src.rel] = [
+                (*args[0], *args[1]) for _, args in self._calls(src, 'mem_store32')
+                if len(args) == 2 and self.holds_function(args[0][0], src, args[0][1])]
+        return self._store_cache[src.rel]
+
+    # ---- helpers
+
     def _find_helpers(self):
-        self._call_cache, self._decls = {}, {}
         found, funcs = {}, {}  # (rel, body open) -> positions; -> (src, scope)
         for src in self.guest:
             for s in src.scopes:
@@ -651,6 +808,11 @@ class Checker:
                     if p and (FUNCTION_PARAM.match(p) or p == 'fn' and CALLBACK_SETTER.search(s.func)) and \
                             re.search(r'\bmem_store32\s*\([^;]*,\s*' + p + r'\s*\)\s*;', body):
                         found.setdefault((src.rel, s.open), {})[pos] = 'store'
+            # a parameter stored at a field that holds a function
+            for _, _, value, off in self._stores(src):
+                f = src.function_at(off)
+                if f is not None and value in f.params:
+                    found.setdefault((src.rel, f.open), {})[f.params.index(value)] = 'store'
         changed = True
         while changed:
             changed = False
@@ -699,22 +861,60 @@ class Checker:
                         site.kind = 'direct' if name in CALLS else 'helper' if kind == 'call' \
                             else 'callback'
                         try:
-                            self._resolve(site, expr, src, off)
+                            self._resolve(site, expr, src, off, results=site.kind == 'callback')
                         except Unresolved as err:
                             site.problem = str(err)
                         if site.targets or site.problem:
                             yield site
+            # words stored where the code later calls them
+            for _, _, value, off in self._stores(src):
+                site = Site(src, off, value, 'mem_store32')
+                site.kind = 'callback'
+                try:
+                    self._resolve(site, value, src, off, results=True)
+                except Unresolved as err:
+                    site.problem = str(err)
+                if site.targets or site.problem:
+                    yield site
+        for name in CALLED_ARRAYS:
+            for d in self.resolver.defs.get(name, ()):
+                if d.kind != 'array' or not d.src.rel.startswith('guest/'):
+                    continue
+                site = Site(d.src, d.offset, name, name)
+                site.kind = 'callback'
+                for i, (el, eo) in enumerate(self._elements(d.src, d.elements)):
+                    self._add(site, f'{name}[{i}]', el, d.src, eo)
+                if site.targets:
+                    yield site
 
-    def _resolve(self, site, expr, src, off):
+    @staticmethod
+    def _elements(src, elements):
+        """The scalar elements of an array's initialiser, those of nested braces in order."""
+        out = []
+        for el, eo in elements:
+            if el.startswith('{'):
+                out.extend(Checker._elements(src, split_args(src.code, eo)))
+            else:
+                out.append((el, eo))
+        return out
+
+    def _resolve(self, site, expr, src, off, results=False, depth=0):
         e = strip_parens(expr)
         t = split_ternary(e)
         if t:
             for part in t[1:]:
-                self._resolve(site, part, src, off)
+                self._resolve(site, part, src, off, results, depth)
             return
         f = src.function_at(off)
         if f is not None and e in f.params:
             return
+        if results and depth < 4:
+            # a value that a translated function returns: what it returns
+            cm = re.fullmatch(r'(?:\w+::)*([A-Za-z_]\w*)\s*\((.*)\)', e, re.S)
+            if cm and cm.group(1) in self.bodies and cm.group(1) != 'mem_load32':
+                for r, rsrc, roff in self._returns(cm.group(1)):
+                    self._resolve(site, r, rsrc, roff, results, depth + 1)
+                return
         if f is not None and re.fullmatch(r'[A-Za-z_]\w*', e):
             # a loop variable walking a list of constants or a constant array
             walk = None
@@ -764,6 +964,10 @@ class Checker:
                     raise Unresolved(f'{w}: no constant of that name is visible here')
             return
         if v:
+            # a word kept for a later call is one whichever form gives it (the compiler support's
+            # array helpers also call theirs at once: one from a table is a call by address)
+            if site.kind == 'callback' and not site.via.startswith('cxx_'):
+                form = None
             site.targets.append((shown, v, form or site.kind))
 
     def _resolve_field(self, site, var, field, src, off):
@@ -784,9 +988,16 @@ class Checker:
         index = fields[0].index(field)
         walks = list(re.finditer(r'\bfor\s*\([^;()]*[&*\s]' + re.escape(var) +
                                  r'\s*:\s*((?:\w+::)*\w+)\s*\)', scope))
+        handed = False
         if walks:
-            tables = [d for d in self.resolver.lookup(walks[-1].group(1), src, off)
-                      if d.kind == 'array']
+            walked = walks[-1].group(1)
+            tables = [d for d in self.resolver.lookup(walked, src, off) if d.kind == 'array']
+            handed = not tables and not self.resolver.lookup(walked, src, off)
+            if handed:
+                # a table handed in: each constant table of those records, where they are known
+                homes = {s.rel for s, _ in self.resolver.structs.get(type_name, ())}
+                tables = [d for d in self.resolver.by_type(type_name) if d.kind == 'array' and
+                          homes & self.resolver.visible(d.src.rel)]
         else:
             tables = [d for d in self.resolver.by_type(type_name) if d.src.rel in vis]
         handled = set()
@@ -797,8 +1008,9 @@ class Checker:
             except (NotConstant, Unresolved):
                 pass
         for d in tables:
-            records = [(d.name, d.elements)] if d.kind == 'record' else [
-                (f'{d.name}[{i}]', split_args(d.src.code, eo)) for i, (el, eo) in
+            name = f'{os.path.basename(d.src.rel)}:{d.name}' if handed else d.name
+            records = [(name, d.elements)] if d.kind == 'record' else [
+                (f'{name}[{i}]', split_args(d.src.code, eo)) for i, (el, eo) in
                 enumerate(d.elements) if el.startswith('{')]
             for shown, items in records:
                 if any(re.fullmatch(r'[a-z_]\w*', it) and it in self.functions for it, _ in items):

@@ -216,6 +216,24 @@ int main(int argc, char** argv) {
     seeds.write("world", "level_room", in);
   }
   {
+    // The floor's batch (the block's first of the room's draw type) filed under the refraction
+    // sphere's draw type, 0x8050: once the first frame that drew it called the type's begin
+    // callback, where no function started, and the run ended.
+    Bytes filed = block;
+    const u32 floor = room_floor_batch_at(filed);
+    if (floor >= filed.size()) {
+      std::fprintf(stderr, "make_level_corpus: the room's floor batch is not in its block\n");
+      return 1;
+    }
+    const u16 sphere = 0x8050;
+    std::memcpy(&filed[floor + guest::DB_TYPE], &sphere, 2);
+    Bytes in;
+    put8(in, 1), put32(in, ROOM_BLOCK_OFFSET), put32(in, u32(image.size()));
+    append(in, image);
+    append(in, filed);
+    repros.write("world", "level_floor_filed_under_the_refraction_spheres_type", in);
+  }
+  {
     Bytes in;
     put8(in, 0), put8(in, 0), put32(in, 0), put32(in, 0);
     append(in, image);

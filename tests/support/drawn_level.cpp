@@ -1,5 +1,8 @@
 #include "tests/support/drawn_level.h"
 
+#include <cstring>
+
+#include "guest/render_lists/render_lists.h"
 #include "guest/world/world.h"
 #include "guest/world/world_image.h"
 #include "tests/guest/model_draw/anim_builder.h"
@@ -95,6 +98,16 @@ std::vector<u8> room_world_file(const std::vector<std::vector<u32>>& collision_t
 }
 
 std::vector<u32> room_floor_batch() { return surface_batch(ROOM_SURFACES[0]); }
+
+u32 room_floor_batch_at(const std::vector<u8>& bytes, u32 from) {
+  for (u32 at = from; at + guest::DB_BYTES <= bytes.size(); at += 4) {
+    u16 program, type;
+    std::memcpy(&program, &bytes[at + guest::DB_PROGRAM], 2);
+    std::memcpy(&type, &bytes[at + guest::DB_TYPE], 2);
+    if (program == VU1_WORLD_KEY && type == ROOM_BATCH_TYPE) return at;
+  }
+  return u32(bytes.size());
+}
 
 std::vector<u8> statue_anim_file() {
   model_test::Desc d;

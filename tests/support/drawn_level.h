@@ -43,6 +43,10 @@ std::vector<u8> room_world_file(const std::vector<std::vector<u32>>& collision_t
                                 const RoomBatches& batches = {});
 // The VIF data of the floor's draw batch.
 std::vector<u32> room_floor_batch();
+// Where the floor's draw batch lies in `bytes`, the room's block or world file (the first batch
+// of the room's draw type and program key from `from` on, the block's offset in a file); the
+// size of `bytes` when none lies there.
+u32 room_floor_batch_at(const std::vector<u8>& bytes, u32 from = 0);
 
 // ---- the statue ----
 // A plate STATUE_SIZE units on a side round the origin facing +y, drawn through the model

@@ -72,6 +72,78 @@ for code, address in RESOLVED:
     check(rc == 1 and f'0x{address:06x} is not a registered guest entry' in out
           and 'guest/app/app.cpp:' in out, f'{code!r} names 0x{address:06x}: {out}')
 
+# Addresses stored in guest memory to be called later: a word stored at a field that holds a
+# function, one whose word the code loads and calls (directly, through a local, through what a
+# function returns; at a fixed place, or a record's field at a fixed record) or one named for a
+# function, through an alias of the field, by a registration whose parameter reaches the store
+# from a table of rows; a stored word that a function returns; the script's native registration,
+# from a table handed to the loop that registers it; the arrays of the frame draw's node draws
+# and material calls. Each must be a registered entry.
+CALLED_FIELDS = ('constexpr u32 REC_BEGIN = 12, REC_END = 16, REC_VTABLE = 0, HOOK_WORD = 0x500100,'
+                 ' MANAGER = 0x500200, M_DONE = 8;\n'
+                 'void draw(GuestContext& c, u32 r) {\n'
+                 '  const u32 begin = mem_load32(r + REC_BEGIN);\n'
+                 '  if (begin != 0) ps2_call(c, begin);\n'
+                 '  ps2_call(c, mem_load32(HOOK_WORD));\n'
+                 '  ps2_invoke<void>(c, mem_load32(r + M_DONE), r);\n}\n'
+                 'u32 end_of(GuestContext&, u32 r) { return mem_load32(r + REC_END); }\n'
+                 'void finish(GuestContext& c, u32 r) { ps2_call(c, end_of(c, r)); }\n')
+STORED = [
+    ('void a(GuestContext& c, u32 r) { mem_store32(r + REC_BEGIN, 0x200160); }', 0x200160),
+    ('void a(GuestContext& c, u32 r) { mem_store32(r + REC_END, 0x200170); }', 0x200170),
+    ('void a(GuestContext& c) { mem_store32(HOOK_WORD, 0x200180); }', 0x200180),
+    ('void a(GuestContext& c) { mem_store32(MANAGER + M_DONE, 0x200190); }', 0x200190),
+    ('constexpr u32 REC_DONE_CALLBACK = 20;\n'
+     'void a(GuestContext& c, u32 r) { mem_store32(r + REC_DONE_CALLBACK, 0x2001a0); }', 0x2001a0),
+    ('constexpr u32 B_BEGIN = REC_BEGIN;\n'
+     'void a(GuestContext& c, u32 b, bool k) { mem_store32(b + B_BEGIN, k ? LIB_F1 : 0x2001b0); }',
+     0x2001b0),
+    ('struct Row { u32 id, begin, end; };\n'
+     'constexpr Row ROWS[] = {{1, 0x100000, 0x100010}, {2, 0x2001c0, 0}};\n'
+     'void put(GuestContext& c, u32 e, u32 id, u32 first, u32 last) {\n'
+     '  mem_store32(e + REC_BEGIN, first);\n  mem_store32(e + REC_END, last);\n}\n'
+     'void all(GuestContext& c) {\n'
+     '  for (const Row& r : ROWS) put(c, 0x500000, r.id, r.begin, r.end);\n}', 0x2001c0),
+    ('u32 pick(GuestContext&, u32 id) { return id == 1 ? LIB_F1 : 0x2001d0; }\n'
+     'void a(GuestContext& c, u32 r, u32 id) { mem_store32(r + REC_BEGIN, pick(c, id)); }',
+     0x2001d0),
+    ('struct Native { u32 name, entry; };\n'
+     'constexpr Native NATIVES[] = {{0x300000, 0x100000}, {0x300010, 0x2001e0}};\n'
+     'template <size_t N> void natives(GuestContext& c, const Native (&rows)[N]) {\n'
+     '  for (const Native& n : rows) script_register_native(c, n.name, n.entry);\n}\n'
+     'void a(GuestContext& c) { natives(c, NATIVES); }', 0x2001e0),
+    ('void a(GuestContext& c) { script_register_native(c, 0x300000, 0x2001f0); }', 0x2001f0),
+    ('constexpr u32 DTYPE_NODE_DRAWS[] = {0x100000, 0x200200};', 0x200200),
+    ('constexpr u32 DTYPE_MATERIAL_CALLS[][2] = {{0x100000, 0x100010}, {0x100020, 0x200210}};',
+     0x200210),
+]
+for code, address in STORED:
+    rc, out = run({**BASE, **caller(CALLED_FIELDS + code)})
+    check(rc == 1 and f'0x{address:06x} is not a registered guest entry' in out
+          and 'guest/app/app.cpp:' in out, f'{code!r} names 0x{address:06x}: {out}')
+# Registered entries stored there pass, as kind `callback` also under --enforce; a word stored at
+# a field that nothing calls through (a table of operations, a loaded word only compared) is
+# data.
+for code in ['void a(GuestContext& c, u32 r) { mem_store32(r + REC_BEGIN, LIB_F1); }',
+             'struct Row { u32 id, begin; };\n'
+             'constexpr Row ROWS[] = {{1, 0x100000}, {2, 0x100010}};\n'
+             'void put(GuestContext& c, u32 e, u32 begin) { mem_store32(e + REC_BEGIN, begin); }\n'
+             'void all(GuestContext& c) { for (const Row& r : ROWS) put(c, 0x500000, r.begin); }',
+             'void a(GuestContext& c) { script_register_native(c, 0x300000, LIB_F2); }',
+             'constexpr u32 DTYPE_NODE_DRAWS[] = {0x100000, LIB_F1};',
+             'void a(GuestContext& c, u32 r) { mem_store32(r + REC_VTABLE, 0x392000); }',
+             'constexpr u32 REC_KEY = 24;\n'
+             'bool same(GuestContext& c, u32 r, u32 w) { return mem_load32(r + REC_KEY) == w; }\n'
+             'void a(GuestContext& c, u32 r) { mem_store32(r + REC_KEY, 0x2000a0); }']:
+    for args in ((), ('--enforce',)):
+        rc, out = run({**BASE, **caller(CALLED_FIELDS + code)}, *args)
+        check(rc == 0, f'{code!r} passes {args}: {out}')
+rc, out = run({**BASE, **caller(CALLED_FIELDS + 'void a(GuestContext& c, u32 r) {\n'
+                                                  '  mem_store32(r + REC_BEGIN, LIB_F1);\n}')},
+              '--list')
+check('  guest/app/app.cpp:13: LIB_F1 0x100010 f1 [callback via mem_store32]' in out.splitlines(),
+      f'a stored word is listed as a callback: {out}')
+
 # Targets that are registered pass; so do calls through values known only at run time.
 PASSING = [
     'void a(GuestContext& c) { ps2_call(c, LIB_F1); ps2_call(c, inner::F3); }',

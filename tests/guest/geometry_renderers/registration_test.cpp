@@ -251,10 +251,13 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       break;
     }
   }
-  // the two empty callbacks are entries of the shared empty body
-  for (u32 a : {0x255930u, 0x25b380u, 0x262130u, 0x262290u, 0x2541f0u, 0x255450u, 0x255680u,
-                0x2556a0u, 0x259cb0u, 0x259ce0u})
-    EXPECT_NE(guest_function_find(a), nullptr);
+  // the modules' empty callbacks (the refraction sphere's type's among them) are entries of the
+  // shared empty body
+  for (u32 a : {0x255930u, 0x25b380u, 0x262130u, 0x262290u, 0x2541f0u, 0x255440u, 0x255450u,
+                0x255680u, 0x255690u, 0x2556a0u, 0x259cb0u, 0x259ce0u}) {
+    EXPECT_NE(guest_function_find(a), nullptr) << std::hex << a;
+    EXPECT_EQ(guest_function_find(a), guest_function_find(0x1247b0)) << std::hex << a;
+  }
 }
 
 }  // namespace geometry_registration_test
