@@ -60,27 +60,28 @@ TEST_F(Packets, KeyTableLengthsAndUnknownKeys) {
 }
 
 // Data at guest address 0 (a caller's data word that names none) is sent neither by reference
-// nor, without a length, by a call that would walk the bottom of guest memory as a chain: nothing
-// is appended and the key's program is not made resident; a line each (the first 16 of a run).
+// nor, without a length, by a call that would walk the bottom of guest memory as a chain: no tag
+// is appended (a line each, the first 16 of a run). The key's program is selected as ever, and
+// its entry, which was not started, is started by the next draw of the key.
 TEST_F(Packets, CallTableSendsNothingForDataAtAddressZero) {
   host::diag_limits_reset();
-  put_u32(DRAW_VU1_CACHED_KEY, 0x7777);
-  put_u32(DRAW_VU1_PROGRAM, 0x5555);
   for (u32 qwc : {0u, 3u}) {
     SCOPED_TRACE(qwc);
+    put_u32(DRAW_VU1_CACHED_KEY, u32(-1));
     testing::internal::CaptureStderr();
-    const auto t = appended([&] { draw_vu1_call_table(ctx, 14, 0, qwc, 0); });
+    const auto t = drawing(appended([&] { draw_vu1_call_table(ctx, 14, 0, qwc, 0); }));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[draw] VU1 call-table draw of key 14: its data is at address 0: left out\n");
     EXPECT_TRUE(t.empty());
-    EXPECT_EQ(get_u32(DRAW_VU1_CACHED_KEY), 0x7777u);
-    EXPECT_EQ(get_u32(DRAW_VU1_PROGRAM), 0x5555u);
+    EXPECT_EQ(get_u32(DRAW_VU1_CACHED_KEY), 14u);
+    EXPECT_EQ(get_u32(DRAW_VU1_PROGRAM), 32u);
+    // The next draw of the key sends its data with the entry started.
+    const auto d = drawing(appended([&] { draw_vu1_call_table(ctx, 14, DATA, 3, 0); }));
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].addr, DATA);
+    EXPECT_EQ(d[0].vif1, MSCAL_3C);
+    EXPECT_NE(d[0].vif0, 0u);
   }
-  // The next draw of data selects and sends as ever.
-  const auto t = drawing(appended([&] { draw_vu1_call_table(ctx, 14, DATA, 3, 0); }));
-  ASSERT_EQ(t.size(), 1u);
-  EXPECT_EQ(t[0].addr, DATA);
-  EXPECT_EQ(get_u32(DRAW_VU1_PROGRAM), 32u);
 }
 
 TEST_F(Packets, ResetSendsRowSetupAndCameraAndForgetsTheKey) {
