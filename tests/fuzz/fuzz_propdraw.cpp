@@ -11,7 +11,7 @@
 //
 // Input: the block's bytes (at most 16 KiB), placed so that they end where guest RAM ends. The
 // engine heap lies below them. Any access that leaves guest memory for the I/O dispatch while the
-// block is checked, prepared and bound is a finding; so is a call where no function starts.
+// block is checked, prepared and bound is a finding.
 #include "guest/display/display.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
