@@ -2,6 +2,7 @@
 // tree (type slot, camera, bound state, geometry block, instance) in static pools, so that the
 // renderer sends each geometry block once per batch of instances. Full pools drop silently.
 #include "guest/draw_methods/draw_items.h"
+#include "guest/render_lists/render_lists.h"
 
 namespace guest {
 namespace draw_queue_detail {
@@ -26,6 +27,8 @@ void drawq_enqueue(GuestContext& c, u32 batch, u32 type_entry, u32 item, u32 fla
   if ((flags & DRAW_FLAG_BOTH_PASSES) != 0 || pass == 0) mem_store8(DRAWQ_PASS0, 1);
   const u32 current = mem_load32(DRAWQ_CURRENT_SLOT);
   if (current == 0) return;
+  // The renderer sends the geometry by reference: a batch without its block is not queued.
+  if (!dtype_batch_has_data(batch)) return;
   const u32 entry = drawq_get_camera(c, current, camera);
   if (entry == 0) return;
   const u32 state = drawq_get_state(c, entry, batch);

@@ -7,6 +7,7 @@
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/render/render.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
@@ -85,7 +86,8 @@ class QueueDraw {
       if (!any) return;
     }
     const u32 b = mem_load32(r + DQR_BATCH);
-    if (const u32 begin = mem_load32(b + DBATCH_BEGIN); begin != 0)
+    const bool calls = dtype_batch_material_calls_ok(b);
+    if (const u32 begin = mem_load32(b + DBATCH_BEGIN); begin != 0 && calls)
       ps2_invoke<void>(c_, begin, mem_load32(b + DBATCH_TEXTURE));
     kind_ = dq_kind(mem_load16(b + DBATCH_KIND));
     if (kind_ == nullptr) {
@@ -99,7 +101,7 @@ class QueueDraw {
         guest_back_edge(c_, translucent_ ? 0x231e40 : 0x2315a0);
       }
     }
-    if (const u32 end = mem_load32(b + DBATCH_END); end != 0)
+    if (const u32 end = mem_load32(b + DBATCH_END); end != 0 && calls)
       ps2_invoke<void>(c_, end, mem_load32(b + DBATCH_TEXTURE));
   }
 

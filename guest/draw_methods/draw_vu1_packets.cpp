@@ -6,6 +6,7 @@
 #include "guest/platform/cxx.h"
 #include "guest/render/render.h"
 #include "guest/startup/startup.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace draw_vu1_detail {
@@ -153,9 +154,21 @@ void draw_vu1_set_programs2(GuestContext& c) {
 }
 GUEST_FUNCTION(draw_vu1_set_programs2, 0x222160)
 
+// The data address is its caller's data (a batch's, a portal's, an element set's): at 0 a
+// reference would send the bottom of guest memory to VIF1 and a call would walk it as a chain
+// that never ends the frame's transfer, so nothing is sent (one line for each of the first 16).
+// The key's program is selected as ever; its entry, not started, is started by the next draw.
 void draw_vu1_call_table(GuestContext& c, s32 key, u32 data, u32 qwc, s32 variant) {
   u32 w2 = 0, w3 = 0;
   select(c, key, variant, w2, w3);
+  if (data == 0) {
+    mem_store32(DRAW_VU1_CACHED_ENTRY, u32(-1));
+    static host::DiagLimit limit(16);
+    if (limit.take())
+      host::diag("[draw] VU1 call-table draw of key %d: its data is at address 0: left out\n",
+                 key);
+    return;
+  }
   if (qwc != 0)
     dmapkt_add_ref(c, vif1(), data, qwc & 0xffff, w2, w3);
   else

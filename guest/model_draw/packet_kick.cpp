@@ -126,10 +126,13 @@ void mdraw_kick_packets(GuestContext& c, u32 mesh, u32 object, u32 selector) {
     const u16 kind = mem_load16(r + MPKT_KIND);
     if (kind == MPKT_KIND_PACKET) {
       const u32 address = mem_load32(r + MPKT_ADDRESS), qwc = mem_load16(r + MPKT_QWC);
-      // The record was checked when the mesh was taken up; it may have changed since.
-      if (!guest_span_ok(address, 16 * u64(qwc))) {
+      // The record was checked when the mesh was taken up; it may have changed since. An address
+      // of 0 names no packet (a record's offset that stayed 0): nothing is sent from there.
+      if (address == 0 || !guest_span_ok(address, 16 * u64(qwc))) {
         static host::DiagLimit limit(8);
-        if (limit.take()) host::diag("[model] packet at %08x outside memory, skipped\n", address);
+        if (limit.take())
+          host::diag("[model] packet at %08x %s, skipped\n", address,
+                     address == 0 ? "names no data" : "outside memory");
         continue;
       }
       dmapkt_add_ref(c, ctx, address, qwc, VIFCODE_FLUSH, 0x14000002);

@@ -330,6 +330,31 @@ bool dtype_material_calls_known(u32 begin, u32 end) {
   return false;
 }
 
+// A pair that is not known would have the draw call, with the batch's material, where no
+// function starts (ending the run) or a function that takes the material for a record of its
+// own; a begin without its own end would leave its state pushed.
+bool dtype_batch_material_calls_ok(u32 batch) {
+  const u32 begin = mem_load32(batch + DB_MAT_BEGIN), end = mem_load32(batch + DB_MAT_END);
+  if (dtype_material_calls_known(begin, end)) return true;
+  static host::DiagOnce lines(16);
+  if (lines.take(batch))
+    host::diag(
+        "[draw] batch at %08x: its material calls 0x%08x and 0x%08x are no material calls: "
+        "drawn without them\n",
+        batch, begin, end);
+  return false;
+}
+
+// A reference to address 0 would send the bottom of guest memory to VIF1, a call there would
+// walk it as a chain that never ends the frame's transfer.
+bool dtype_batch_has_data(u32 batch) {
+  if (mem_load32(batch + DB_DATA) != 0) return true;
+  static host::DiagOnce lines(16);
+  if (lines.take(batch))
+    host::diag("[draw] batch at %08x: its VIF1 data is at address 0: left out\n", batch);
+  return false;
+}
+
 void dtype_remap_ids(GuestContext& c, u32 set) {
   const s32 count = s32(mem_load32(set + DBS_COUNT));
   const u32 batches = mem_load32(set + DBS_BATCHES);

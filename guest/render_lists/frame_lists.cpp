@@ -92,6 +92,7 @@ void fl_draw_direct(GuestContext& c, u32 batch, u32 entry, u32 owner, u32 flags,
 }
 
 void fl_light_queue(GuestContext& c, u32 batch, u32 mask, u32 dflags, u32 matrix) {
+  if (!dtype_batch_has_data(batch)) return;
   rpass_light_queue(c, mem_load32(batch + DB_DATA), u32(s32(s16(mem_load16(batch + DB_QWORDS)))),
                     mask, dflags, matrix);
 }
@@ -252,16 +253,18 @@ bool fl_drawn_as_none(u32 batch, u32 draw, u32 type) {
   return data;
 }
 
-// The batches of one slot: the material set up once, each node drawn by its own callback or
-// the VU1 call table after the view's scissor and matrices.
+// The batches of one slot: the material set up once (by known material calls only), each node
+// drawn by its own callback or by the VU1 call table of its data (none: left out) after the
+// view's scissor and matrices.
 // The last view lives for the pass, the last kind for the type's batches (across its slots).
 // `type` is the id of the type whose list it is.
 void fl_draw_slot(GuestContext& c, u32 type, u32 list, u32 s, u32& last_view, s32& last_kind) {
   const u32 first = mem_load32(list + DTL_SLOT_FIRST + 8 * s);
   const u32 count = mem_load32(list + DTL_SLOT_NODES + 8 * s);
   const u32 b = mem_load32(first + DN_BATCH), material = db_material(b);
+  const bool calls = material != 0 && dtype_batch_material_calls_ok(b);
   const u32 mat_begin = mem_load32(b + DB_MAT_BEGIN);
-  if (mat_begin != 0 && material != 0) ps2_invoke<void>(c, mat_begin, material);
+  if (mat_begin != 0 && calls) ps2_invoke<void>(c, mat_begin, material);
   draw_forget_last_material(c);
   u32 node = first;
   for (u32 j = 0; j < count; ++j, guest_back_edge(c, 0x1f2ef0)) {
@@ -276,14 +279,15 @@ void fl_draw_slot(GuestContext& c, u32 type, u32 list, u32 s, u32& last_view, s3
     if (k == 4) draw_vu1_upload_matrix2(c, v, mem_load32(node + DN_OWNER));
     last_kind = k;
     const u32 nb = mem_load32(node + DN_BATCH), draw = mem_load32(nb + DB_NODE_DRAW);
-    if (dtype_is_node_draw_of(type, draw) ? ps2_invoke<u32>(c, draw, node) != 1
-                                          : draw == 0 || fl_drawn_as_none(nb, draw, type))
+    if ((dtype_is_node_draw_of(type, draw) ? ps2_invoke<u32>(c, draw, node) != 1
+                                           : draw == 0 || fl_drawn_as_none(nb, draw, type)) &&
+        dtype_batch_has_data(nb))
       draw_vu1_call_table(c, s32(mem_load16(nb + DB_PROGRAM)), mem_load32(nb + DB_DATA),
                           u32(mem_load16(nb + DB_QWORDS)), s32(s8(mem_load8(node + DN_FLAGS))));
     node = mem_load32(node + DN_NEXT);
   }
   const u32 mat_end = mem_load32(b + DB_MAT_END);
-  if (mat_end != 0 && material != 0) ps2_invoke<void>(c, mat_end, material);
+  if (mat_end != 0 && calls) ps2_invoke<void>(c, mat_end, material);
 }
 
 }  // namespace frame_lists_detail

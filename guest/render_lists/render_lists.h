@@ -185,11 +185,19 @@ constexpr const DtypeRowType* dtype_row_type(u32 id) {
     if (row.id == id) return &row;
   return nullptr;
 }
-// The material calls {begin, end} that binding gives batches of the registry's types: the
-// material set-ups, each with the tear-down that undoes it (mat_begin_animated and
-// mat_begin_highlight2 with mat_end, mat_begin_dual with mat_end_dual).
+// The material calls {begin, end} that the game's code gives batches, each called with the
+// batch's material: the material set-ups that binding gives the registry's types, each with the
+// tear-down that undoes it (mat_begin_animated and mat_begin_highlight2 with mat_end,
+// mat_begin_dual with mat_end_dual); the backdrops' (rpass_material_begin and its end, and the
+// forwarders to them of the backdrops' other types); and those the renderers give their own
+// batches: a texture projector's copies', the refraction sphere's, the capture dome's, the wave
+// capture surfaces' and the camera dome's layers'. The frame's draw and the direct queue call no
+// other pair.
 constexpr u32 DTYPE_MATERIAL_CALLS[][2] = {
-    {0x1f10c0, 0x1f13e0}, {0x1f1210, 0x1f13e0}, {0x1f12f0, 0x1f1430}};
+    {0x1f10c0, 0x1f13e0}, {0x1f1210, 0x1f13e0}, {0x1f12f0, 0x1f1430},
+    {0x1ee0c0, 0x1ee150}, {0x1ef9c0, 0x1ef9d0},
+    {0x253fd0, 0x2541a0}, {0x255450, 0x255680}, {0x259cb0, 0x259ce0},
+    {0x25a5c0, 0x25b380}, {0x262130, 0x262290}};
 
 // ---- frame draw lists ----
 
@@ -242,6 +250,16 @@ u32 dtype_node_draw_of(u32 word);
 bool dtype_node_draw_known(u32 address);
 // Whether a batch's material calls are none (both 0) or a begin and end of DTYPE_MATERIAL_CALLS.
 bool dtype_material_calls_known(u32 begin, u32 end);
+// Whether the batch's material calls (+16, +24) may be called: they are known. Any other pair
+// (a word where no function starts, a translated function that is no material call, a begin
+// without its own end) is called neither at the begin nor at the end, and the batch is drawn
+// without it; a "[draw]" line for each of the first 16 such batches of a run.
+bool dtype_batch_material_calls_ok(u32 batch);
+// Whether the batch names VIF1 data to send: its data address (+32) is not 0. No DMA reference
+// or call is built to guest address 0 from a batch's words: a batch without data is left out of
+// what would send it, with a "[draw]" line for each of the first 16 such batches of a run. (A
+// quadword count of 0 with an address sends the chain there by a call.)
+bool dtype_batch_has_data(u32 batch);
 u32 dtype_slot_matches(GuestContext& c, u32 batch, u32 slot);
 void dtype_slot_fill(GuestContext& c, u32 slot, u32 batch, u32 entry);
 void dtype_slot_release(GuestContext& c, u32 slot);

@@ -1,20 +1,36 @@
 // The prop's draw data block: its records, entries, sections and items (offsets from its start)
 // are checked, prepared in place and bound for two objects (each gets its own copy of the draw
-// records, handed to the empty draw-type registry), then checked again as prepared.
+// records, bound to the draw types the engine's start-up registers), then checked again as
+// prepared. Then each object's records are dispatched for one camera on the drawing path as the
+// game's start-up leaves it (tests/support/draw_path.h) and the frame's lists are drawn into the
+// packet contexts: the material calls and node draws the entries name are called as the frame's
+// draw calls them, each model entry with its object's parameter record (whose texture Surface is
+// a small one of the target's). The frame's chains are not sent: the entries' VIF1 data words
+// are the block's as its file gives them, and the drawing path's packet layer is set up afresh
+// for every input.
 //
 // Input: the block's bytes (at most 16 KiB), placed so that they end where guest RAM ends. The
-// engine heap lies in low RAM. Any access that leaves guest memory for the I/O dispatch is a
-// finding.
+// engine heap lies below them. Any access that leaves guest memory for the I/O dispatch while the
+// block is checked, prepared and bound is a finding.
+#include "guest/display/display.h"
+#include "guest/render/render.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/script_types_1/props.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/draw_path.h"
 
 namespace {
 
 constexpr size_t MAX_BLOCK = 0x4000;
-constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_ARENA_WORD = 0x399a78;
-constexpr u32 HEAP_LOCK_BYTE = 0x399a80;
-constexpr u32 HEAP = 0x100000, OBJECTS = 0x1f0000;
+constexpr u32 OBJECTS = 0x1f0000, OWNER = 0x1f1000, TEXTURE = 0x1f1100, TEXELS = 0x1f1200;
+constexpr u32 HEAP = 0x800000, HEAP_TOP = 0x1700000, STACK_TOP = 0x1800000;
+// The drawing path's own records (its VU programs, the camera) above the stack.
+constexpr u32 DRAW_DATA = 0x1900000, DRAW_DATA_END = 0x1a00000;
+// The camera: at the open end of the level's room (tests/support/drawn_level.h), looking in.
+constexpr f32 CAMERA[4][4] = {{-1, 0, 0, 0}, {0, -0.94f, -0.34f, 0}, {0, -0.34f, 0.94f, 0},
+                              {0, 14, 8, 1}};
+constexpr test::DrawLights LIGHTS{{0.3f, -1.0f, -0.8f}, {0.8f, 0.75f, 0.7f}, {0.3f, 0.3f, 0.35f}};
 
 }  // namespace
 
@@ -22,19 +38,42 @@ int fuzz::one_input(const u8* data, size_t size) {
   using namespace guest;
   fuzz::runtime_once();
   fuzz::clear_low_ram();
-  mem_store32(HEAP_BOTTOM_WORD, HEAP);
-  mem_store32(HEAP_FREE_WORD, 0xe0000);
-  mem_store32(HEAP_ARENA_WORD, 0);
-  mem_store8(HEAP_LOCK_BYTE, 0);
+  GuestContext& c = g_main_context;
+  reg_set_u32(c, R_SP, STACK_TOP);
+  u32 next = DRAW_DATA;
+  const test::GuestAlloc alloc = [&next](u32 bytes, u32 align) {
+    return test::bump_alloc(next, DRAW_DATA_END, bytes, align);
+  };
+  // The packet layer comes up again: the last input's frame was never sent.
+  for (u32 once : {DPK_SYSTEM_ONCE, DPK_INIT_ONCE, DPK_SPR_ONCE}) mem_store8(once, 0);
+  test::draw_path_start_up(alloc, HEAP, HEAP_TOP, LIGHTS);
   fuzz::Input in(data, size);
   const u32 block = fuzz::place_at_ram_end(in, MAX_BLOCK);
+  {
+    const fuzz::IoTrap trap;
+    for (u32 k = 0; k < 2; ++k) {
+      const u32 o = OBJECTS + PROP_BYTES * k;
+      prop_bind_draw_data(c, o, block, o + PROP_RECORD_COUNT, o + PROP_RECORDS);
+    }
+    (void)prop_draw_block_ok(block);
+  }
 
-  GuestContext& c = g_main_context;
-  const fuzz::IoTrap trap;
+  // One frame of both objects' records, each with its parameter record's Surface (8 x 8 texels,
+  // 32-bit) and a draw object (zeroed: no model, not detached).
+  surface_init(c, TEXTURE, 1, 8, 8, 0);
+  mem_store32(TEXTURE + SURFACE_LEVEL_DATA, TEXELS);
+  const u32 camera = test::draw_path_camera(alloc, CAMERA);
+  vu1prog_reset(c);
+  disp_frame_begin(c);
+  dtype_frame_begin(c);
+  dtype_set_current(c, camera, 1);
   for (u32 k = 0; k < 2; ++k) {
     const u32 o = OBJECTS + PROP_BYTES * k;
-    prop_bind_draw_data(c, o, block, o + PROP_RECORD_COUNT, o + PROP_RECORDS);
+    mem_store32(o + PROP_PARAM_WORD, TEXTURE);
+    const u32 records = mem_load32(o + PROP_RECORDS);
+    for (s32 i = 0; i < s32(mem_load32(o + PROP_RECORD_COUNT)); ++i)
+      dtype_process_item(c, records + PROPDR_BYTES * u32(i), 0, OWNER, 0);
   }
-  (void)prop_draw_block_ok(block);
+  dtype_draw_frame(c);
   return 0;
 }

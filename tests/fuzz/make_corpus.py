@@ -640,6 +640,16 @@ def propdraw_files():
         bad = bytearray(propdraw())
         struct.pack_into('<I', bad, at, value)
         write('repro', 'propdraw', name, bytes(bad))
+    # The second entry of the world's type 0x1011 with a material (a record in the block, which
+    # ends where RAM ends) and material calls that are a button's move (a translated function that
+    # is no material call) and an address where no function starts: the frame's draw once called
+    # both with the material, the second ending the run.
+    b = bytearray(propdraw())
+    material = 0x2000000 - len(b) + 0x300
+    struct.pack_into('<I', b, 0x100 + 40 + 4, material)
+    struct.pack_into('<H', b, 0x100 + 40 + 14, 0x1011)
+    struct.pack_into('<3I', b, 0x100 + 40 + 16, 0x293710, 0, 0x40001000)
+    write('repro', 'propdraw', 'world_entry_with_unknown_material_calls', bytes(b))
 
 
 # ---- data-table categories ---------------------------------------------------------------------

@@ -234,6 +234,18 @@ int main(int argc, char** argv) {
     repros.write("world", "level_floor_filed_under_the_refraction_spheres_type", in);
   }
   {
+    // The floor's batch of node draw 0 without its VIF1 data: the frame's draw once called
+    // guest address 0 as a chain, and the frame's chain never ended.
+    RoomBatches words;
+    words[0] = {0, false};
+    const Bytes without = room_world_block({}, words).bytes;
+    Bytes in;
+    put8(in, 1), put32(in, ROOM_BLOCK_OFFSET), put32(in, u32(image.size()));
+    append(in, image);
+    append(in, without);
+    repros.write("world", "level_room_floor_without_data", in);
+  }
+  {
     Bytes in;
     put8(in, 0), put8(in, 0), put32(in, 0), put32(in, 0);
     append(in, image);

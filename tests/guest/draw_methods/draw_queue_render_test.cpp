@@ -3,10 +3,12 @@
 // matrices, tint, lights, pulse, point lights), the translucent variant under its render state,
 // the constant block and camera upload, the light pickers, and program 40 started at its own
 // entries in either cache slot (also run through the DMAC into VU1).
+#include <cstdio>
 #include <map>
 
 #include "guest/math/math.h"
 #include "runtime/dma_vif_vu/vu.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/draw_methods/draw_items_fixture.h"
 
 namespace draw_methods_test {
@@ -17,8 +19,10 @@ constexpr u32 INIT = 0x230e90, UPLOAD_CONSTANTS = 0x232660, UPLOAD_CAMERA = 0x23
 constexpr u32 ATTENUATED = 0x232a50, POINT = 0x232c80;
 constexpr u32 TYPE_A = 0x448200, SLOT0 = 0x50c7a0, PASS = 0x399c58;
 constexpr u32 BATCHES = 0x5c0000, GEOMETRY = 0x600000, MATRICES = 0x5c2000, ITEMS = 0x5c4000;
-constexpr u32 CODE40 = 0x5c8000, CODE41 = 0x5c8100, OUT = 0x5c9000, BEGIN_CB = 0x5ca000;
-constexpr u32 END_CB = 0x5ca100;
+constexpr u32 CODE40 = 0x5c8000, CODE41 = 0x5c8100, OUT = 0x5c9000;
+// A batch's material calls: the renderer calls known ones only, so the test's stand in at the
+// entries of one known pair (mat_begin_animated and mat_end).
+constexpr u32 BEGIN_CB = 0x1f10c0, END_CB = 0x1f13e0;
 constexpr u32 UNPACK_TOPS = 0x6c00c000;
 
 u32 mscal(u32 slot, u32 entry) { return 0x14000000u | (800 + 624 * slot + entry); }
@@ -230,6 +234,44 @@ TEST_F(QueueRender, CamerasOfTheOtherPassAndBatchCallbacks) {
   EXPECT_TRUE(cb.empty());
   t = draw(OPAQUE, 0);
   EXPECT_EQ(cb.size(), 2u);
+}
+
+// A batch's material calls that are not a known pair (a translated function that is no
+// material call with an address where no function starts, a set-up without its own end, or an
+// end without its set-up) are called neither before nor after its geometry, which is drawn as
+// ever; one line for each such batch, however often it is drawn. The function that is no
+// material call is watched by a stand-in at its entry; the known pair's stand in too.
+TEST_F(QueueRender, OnlyKnownMaterialCallsAreCalled) {
+  constexpr u32 BUTTON_SET_POSITION = 0x293710, NO_CODE = 0x40001000;
+  std::vector<u32> called;
+  for (u32 f : {BUTTON_SET_POSITION, BEGIN_CB, END_CB})
+    on_call(f, [&called, f](GuestContext&) { called.push_back(f); });
+  const struct {
+    u32 begin, end;
+  } cases[] = {{BUTTON_SET_POSITION, NO_CODE}, {BEGIN_CB, 0}, {0, END_CB}, {BEGIN_CB, 0x1f1430}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.begin << " " << k.end);
+    host::diag_limits_reset();
+    call<void>(RESET);
+    const u32 b = batch(0, 21);
+    put_u32(b + 16, k.begin);
+    put_u32(b + 24, k.end);
+    enqueue(b, plant_item(0), 0);
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "[draw] batch at %08x: its material calls 0x%08x and 0x%08x are no material "
+                  "calls: drawn without them\n",
+                  b, k.begin, k.end);
+    for (int frame = 0; frame < 2; ++frame) {
+      called.clear();
+      testing::internal::CaptureStderr();
+      const auto t = draw(OPAQUE, 0);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), frame == 0 ? line : "");
+      EXPECT_TRUE(called.empty());
+      ASSERT_EQ(t.size(), 2u);  // its instance data and the reference to its geometry
+      EXPECT_EQ(t[1].addr, GEOMETRY);
+    }
+  }
 }
 
 TEST_F(QueueRender, TranslucentCallbacksPushDrawAndPop) {

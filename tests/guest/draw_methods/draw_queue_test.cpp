@@ -1,6 +1,9 @@
 // The draw queue's tree: slots by draw-type id, cameras, shared state and geometry records,
 // instance lists A and B, both-pass instances and the pass-0 flag, the pulse evaluation of
 // kind-23 batches, the reset, and the fixed limits that drop further submissions.
+#include <cstdio>
+
+#include "runtime/host/diag.h"
 #include "tests/guest/draw_methods/draw_items_fixture.h"
 
 namespace draw_methods_test {
@@ -146,6 +149,28 @@ TEST_F(DrawQueue, ResetEmptiesTheTreeAndKeepsTheSlotTable) {
   call<void>(SELECT, TYPE_B);
   EXPECT_EQ(get_u32(0x399dbc), SLOT3);
   EXPECT_EQ(get_u32(SLOT3), TYPE_B);
+}
+
+// A batch whose geometry block is at address 0 (its data word names none) is not queued: the
+// renderer would send the bottom of guest memory by reference. Nothing of it is filed, one line
+// for it however often it comes; a batch with its block after it is filed as ever.
+TEST_F(DrawQueue, ABatchWithoutItsBlockIsNotQueued) {
+  host::diag_limits_reset();
+  const u32 none = batch(0, 1, 0, 7), some = batch(1, 1, 0x600000);
+  testing::internal::CaptureStderr();
+  enqueue(none, TYPE_A, ITEM, 0);
+  enqueue(none, TYPE_A, ITEM, 0);
+  char line[96];
+  std::snprintf(line, sizeof line, "[draw] batch at %08x: its VIF1 data is at address 0: left out\n",
+                none);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+  EXPECT_EQ(get_u32(SLOT0 + 16), 0u) << "no camera entry";
+  EXPECT_EQ(get_u32(0x399dc8), 0u);
+  EXPECT_EQ(get_u32(0x399dcc), 0u);
+  EXPECT_EQ(get_u32(0x399dd0), 0u);
+  enqueue(some, TYPE_A, ITEM, 0);
+  EXPECT_EQ(get_u32(get_u32(get_u32(entry(SLOT0, 0) + 8) + 12) + 4), 0x600000u);
+  EXPECT_EQ(get_u32(0x399dd0), 1u);
 }
 
 TEST_F(DrawQueue, FullPoolsDropFurtherSubmissions) {

@@ -1,6 +1,7 @@
 // The VU1 packet routines: program selection by draw key with its key and entry caches (and the
 // start address of a program in either cache slot), the reset and begin packets, the camera and
 // model matrix uploads, and the prebuilt blocks and channel texture packets.
+#include "runtime/host/diag.h"
 #include "tests/guest/draw_methods/draw_vu1_fixture.h"
 
 namespace draw_methods_test {
@@ -56,6 +57,31 @@ TEST_F(Packets, KeyTableLengthsAndUnknownKeys) {
   EXPECT_EQ(t.at(0).addr, DATA);
   t = drawing(appended([&] { draw_vu1_call_table(ctx, 47, DATA, 0x10005, 0); }));
   EXPECT_EQ(t.at(0).w0, 0x30000005u);
+}
+
+// Data at guest address 0 (a caller's data word that names none) is sent neither by reference
+// nor, without a length, by a call that would walk the bottom of guest memory as a chain: no tag
+// is appended (a line each, the first 16 of a run). The key's program is selected as ever, and
+// its entry, which was not started, is started by the next draw of the key.
+TEST_F(Packets, CallTableSendsNothingForDataAtAddressZero) {
+  host::diag_limits_reset();
+  for (u32 qwc : {0u, 3u}) {
+    SCOPED_TRACE(qwc);
+    put_u32(DRAW_VU1_CACHED_KEY, u32(-1));
+    testing::internal::CaptureStderr();
+    const auto t = drawing(appended([&] { draw_vu1_call_table(ctx, 14, 0, qwc, 0); }));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[draw] VU1 call-table draw of key 14: its data is at address 0: left out\n");
+    EXPECT_TRUE(t.empty());
+    EXPECT_EQ(get_u32(DRAW_VU1_CACHED_KEY), 14u);
+    EXPECT_EQ(get_u32(DRAW_VU1_PROGRAM), 32u);
+    // The next draw of the key sends its data with the entry started.
+    const auto d = drawing(appended([&] { draw_vu1_call_table(ctx, 14, DATA, 3, 0); }));
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].addr, DATA);
+    EXPECT_EQ(d[0].vif1, MSCAL_3C);
+    EXPECT_NE(d[0].vif0, 0u);
+  }
 }
 
 TEST_F(Packets, ResetSendsRowSetupAndCameraAndForgetsTheKey) {

@@ -50,6 +50,9 @@ TEST_F(CaptureDome, StartUpBuildsTheMeshBlockAndElement) {
   EXPECT_EQ(get_u32(guest::H_BATCH + 16), 0x259cb0u);
   EXPECT_EQ(get_u32(guest::H_BATCH + 20), 0x259cc0u);
   EXPECT_EQ(get_u32(guest::H_BATCH + 24), 0x259ce0u);
+  EXPECT_TRUE(guest::dtype_material_calls_known(get_u32(guest::H_BATCH + 16),
+                                                get_u32(guest::H_BATCH + 24)))
+      << "material calls the frame's draw calls";
 }
 
 TEST_F(CaptureDome, UpdateTimesFadesAndSubmits) {

@@ -131,6 +131,11 @@ TEST_F(Refraction, BandsAreReadyStreamsOfTheUnitSphere) {
   EXPECT_EQ(get_u16(guest::C_RECORD_ITEM + 12), 9);
   EXPECT_EQ(get_u16(guest::C_RECORD_ITEM + 14), 1);  // registry index of 0x8050
   EXPECT_EQ(get_u32(guest::C_RECORD_ITEM + 20), 0x255460u);
+  EXPECT_EQ(get_u32(guest::C_RECORD_ITEM + 16), 0x255450u);
+  EXPECT_EQ(get_u32(guest::C_RECORD_ITEM + 24), 0x255680u);
+  EXPECT_TRUE(guest::dtype_material_calls_known(get_u32(guest::C_RECORD_ITEM + 16),
+                                                get_u32(guest::C_RECORD_ITEM + 24)))
+      << "material calls the frame's draw calls";
   EXPECT_EQ(get_u32(guest::C_OVERLAY), 0u);
 }
 

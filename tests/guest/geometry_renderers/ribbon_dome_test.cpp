@@ -286,6 +286,8 @@ TEST_F(Dome, LoadingRelocatesBindsAndBuildsTheCone) {
     EXPECT_EQ(get_u16(b + 12), 15);
     EXPECT_EQ(get_u32(b + 16), 0x262130u);
     EXPECT_EQ(get_u32(b + 24), 0x262290u);
+    EXPECT_TRUE(guest::dtype_material_calls_known(get_u32(b + 16), get_u32(b + 24)))
+        << "material calls the frame's draw calls";
     EXPECT_EQ(get_u32(b + 32), BASE + 0x3000 + 0x100 * i);
     EXPECT_EQ(get_u16(b + 14), 0u);  // bound: the registry's index of its type
   }

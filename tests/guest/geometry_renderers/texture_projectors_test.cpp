@@ -91,6 +91,8 @@ TEST_F(Projectors, PoolIsBuiltForDrawType0x1038) {
     EXPECT_EQ(get_u32(b + 16), 0x253fd0u);
     EXPECT_EQ(get_u32(b + 20), 0x254040u);
     EXPECT_EQ(get_u32(b + 24), 0x2541a0u);
+    EXPECT_TRUE(guest::dtype_material_calls_known(get_u32(b + 16), get_u32(b + 24)))
+        << "material calls the frame's draw calls";
   }
   EXPECT_EQ(get_u32(guest::B_COPY_COUNT), 0u);
   EXPECT_EQ(get_u32(guest::B_PROJECTORS_IN_USE), 0u);

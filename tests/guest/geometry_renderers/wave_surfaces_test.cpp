@@ -74,6 +74,8 @@ TEST_F(WaveSurfaces, ParametersSlotsAndSubmissions) {
     EXPECT_EQ(get_u16(b + 12), 38);
     EXPECT_EQ(get_u32(b + 16), 0x25a5c0u);
     EXPECT_EQ(get_u32(b + 24), 0x25b380u);
+    EXPECT_TRUE(guest::dtype_material_calls_known(get_u32(b + 16), get_u32(b + 24)))
+        << "material calls the frame's draw calls";
   }
   // five submissions fill the slots; a sixth changes nothing
   for (u32 n = 0; n < 6; ++n) {

@@ -218,6 +218,14 @@ TEST_F(PacketKick, RecordsSelectedByFlagsAndPass) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("[model] packet"), std::string::npos);
   call<u32>(KICK, 0u, OBJ, 0u);
   EXPECT_EQ(field(VIF1, FRAME_COMMIT), 4u);
+  // nor is one at address 0 (a record whose offset stayed 0): no reference to it is built
+  put_u32(PACKETS + 12, 0);
+  testing::internal::CaptureStderr();
+  call<u32>(KICK, MESH, OBJ, 0u);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("[model] packet at 00000000 names no data"),
+            std::string::npos);
+  EXPECT_EQ(field(VIF1, FRAME_COMMIT), 5u);  // packet 4 only
+  EXPECT_EQ(get_qword(RING + 16 * 4), (Qword{0x30000005, PREBUILT + 0x400, 0x11000000, 0x14000002}));
 }
 
 TEST_F(PacketKick, ADrawReachesVu1AndVu0) {

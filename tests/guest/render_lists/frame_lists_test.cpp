@@ -202,6 +202,47 @@ TEST_F(FrameLists, CountPastMemoryWalksTheBatchesThatAreThere) {
   EXPECT_EQ(nodes(list(0x1012, 0), 0), 2u);
 }
 
+// A batch whose VIF1 data is at address 0 is handed neither to the light queue (kind 1 or 4, the
+// lit type, with a light mask) nor to the draw queue (kind 2): both would send it by reference
+// to the bottom of guest memory, the light pass by a call that never ends the frame's transfer
+// without a length. One line for each such batch; one with data is handed on as ever.
+TEST_F(FrameLists, BatchesWithoutDataAreNotHandedOn) {
+  host::diag_limits_reset();
+  call<void>(SET_CURRENT, view(VIEW_A, 0), 1u);
+  put_u32(DRAWQ_SLOTS + DQS_ID, 0x1012);
+  put_u32(DATA + 0x2000, 0x777);  // the owner's current matrix
+  const u32 lit = bound_set(DATA, 1, {{0x1040, 1, 0, 0, 0, 0, 0, 0}, {0x1040, 1, 0, 0, 0, 0, 0, 4}});
+  const u32 lit4 = bound_set(DATA + 0x200, 4, {{0x1040, 1}});
+  const u32 direct = bound_set(DATA + 0x400, 2, {{0x1012, 1, 0, 0, 0, 0, 0, 6}});
+  testing::internal::CaptureStderr();
+  for (int k = 0; k < 2; ++k) {
+    call<void>(PROCESS, lit, 3u, 0u, 0x5u);
+    call<void>(PROCESS, lit4, 3u, DATA + 0x2000, 0x1u);
+    call<void>(PROCESS, direct, 0u, DATA + 0x2000, 0u);
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  std::string lines;
+  for (u32 b : {batch(lit, 0), batch(lit, 1), batch(lit4, 0), batch(direct, 0)}) {
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  "[draw] batch at %08x: its VIF1 data is at address 0: left out\n", b);
+    lines += line;
+  }
+  EXPECT_EQ(err, lines);
+  EXPECT_EQ(get_u32(RPASS_LIGHT_POOL_USED), 0u);
+  EXPECT_EQ(get_u32(DRAWQ_INSTANCE_COUNT), 0u);
+  EXPECT_EQ(get_u32(DRAWQ_STATE_COUNT), 0u);
+  EXPECT_EQ(list(0x1040, 0), 0u);
+  EXPECT_EQ(list(0x1012, 0), 0u);
+  put_u32(batch(lit, 0) + DB_DATA, 0x5000);
+  put_u32(batch(direct, 0) + DB_DATA, 0x9000);
+  call<void>(PROCESS, lit, 3u, 0u, 0x1u);
+  call<void>(PROCESS, direct, 0u, DATA + 0x2000, 0u);
+  EXPECT_EQ(get_u32(RPASS_LIGHT_POOL_USED), 1u);
+  EXPECT_EQ(get_u32(RPASS_LIGHT_POOL + LDR_DATA), 0x5000u);
+  EXPECT_EQ(get_u32(DRAWQ_INSTANCE_COUNT), 1u);
+}
+
 class Driver : public FrameLists {
  protected:
   // Callbacks of the test's own: the types', the pass hooks, the materials' and the nodes'.
@@ -212,7 +253,9 @@ class Driver : public FrameLists {
     EXPECT_EQ(get_u32(DTYPE_PASS_HOOKS + 4), DTYPE_WORLD_PASS1_HOOK);
     put_u32(DTYPE_PASS_HOOKS, HOOK0);
     put_u32(DTYPE_PASS_HOOKS + 4, HOOK1);
-    for (u32 a : {HOOK0, HOOK1, MAT_BEGIN, MAT_END}) callback(a);
+    for (u32 a : {HOOK0, HOOK1}) callback(a);
+    callback(MAT_BEGIN, 0, MAT_BEGIN_MARK);
+    callback(MAT_END, 0, MAT_END_MARK);
     callback(NODE_DRAWN, 1, NODE_DRAWN_MARK);
     callback(NODE_NOT_DRAWN, 2, NODE_NOT_DRAWN_MARK);
     for (u32 i = 0; i < get_u32(DTYPE_COUNT); ++i) {
@@ -221,8 +264,12 @@ class Driver : public FrameLists {
       put_u32(dtype_entry(i) + DTE_FLAGS, 0);
     }
   }
-  static constexpr u32 CB_BEGIN = 0x700000, CB_END = 0x708000, MAT_BEGIN = 0x70f020,
-                       MAT_END = 0x70f030, HOOK0 = 0x70f060, HOOK1 = 0x70f070;
+  static constexpr u32 CB_BEGIN = 0x700000, CB_END = 0x708000, HOOK0 = 0x70f060,
+                       HOOK1 = 0x70f070;
+  // The batches' material calls: the draw calls only known ones, so the material callbacks stand
+  // at the entries of one known pair, the dual set-up and its end, and mark themselves here.
+  static constexpr u32 MAT_BEGIN = 0x1f12f0, MAT_END = 0x1f1430;
+  static constexpr u32 MAT_BEGIN_MARK = 0x70f020, MAT_END_MARK = 0x70f030;
   // The frame's draw calls only a node draw of the batch's type: the nodes' callbacks stand at
   // the entries of the two that the test's type 0x1012 takes (those the level's data names), the
   // strand field's draw (one that drew its node) and the silhouette quads' (one that did not: it
@@ -336,10 +383,10 @@ TEST_F(Driver, SlotsDrawTheirNodes) {
   // Each view's scissor and matrix as the view changes; the first draw starts its program; a
   // node drawn by its callback is not drawn by the call table.
   const std::vector<std::string> expect = {
-      mark(CB_BEGIN + 0x1012), mark(MAT_BEGIN),      "scissor 20",     "camera",
+      mark(CB_BEGIN + 0x1012), mark(MAT_BEGIN_MARK),      "scissor 20",  "camera",
       "camera",                mark(NODE_NOT_DRAWN_MARK), "draw 9100 +", mark(NODE_DRAWN_MARK),
-      "scissor 10",            "camera",             mark(NODE_NOT_DRAWN_MARK), "draw 9100",
-      mark(NODE_DRAWN_MARK),   mark(MAT_END),        mark(CB_END + 0x1012)};
+      "scissor 10",            "camera",                  mark(NODE_NOT_DRAWN_MARK), "draw 9100",
+      mark(NODE_DRAWN_MARK),   mark(MAT_END_MARK),        mark(CB_END + 0x1012)};
   EXPECT_EQ(events(tags), expect);
   EXPECT_EQ(s32(get_u32(DRAW_LAST_MATERIAL)), -1);  // forgotten before the slot's batches
   const std::vector<Tag> cameras = tags_of(tags, "camera");
@@ -503,6 +550,111 @@ TEST_F(Driver, ABatchIsDrawnOnlyByANodeDrawOfItsOwnType) {
       EXPECT_EQ(drawn, by_data);
       EXPECT_EQ(err, lines);
     }
+  }
+}
+
+// A batch whose VIF1 data is at address 0 is left out, whatever its node draw word: one of 0,
+// with or without a quadword count, and one whose node draw of its own type answers that it did
+// not draw the node (2). The draw would send the bottom of guest memory by reference, or, without
+// a count, call it as a chain that never ends the frame's transfer. Its node draw is still
+// called; one that draws its node draws it, with no line. One line for each batch left out,
+// however many frames draw it; no reference or call to address 0 is built. A count of 0 with an
+// address is the call of the batch's chain, a count with one its reference.
+TEST_F(Driver, ABatchWithoutDataIsLeftOutWhateverItsNodeDraw) {
+  put_u32(DTYPE_PASS_HOOKS, 0);
+  put_u32(DTYPE_PASS_HOOKS + 4, 0);
+  const struct {
+    u32 node_draw, data;
+    u16 qwords;
+    bool left_out;
+  } cases[] = {
+      {0, 0, 0, true},           {0, 0, 4, true},          {NODE_NOT_DRAWN, 0, 0, true},
+      {NODE_DRAWN, 0, 0, false}, {0, 0x9400, 0, false},    {0, 0x9500, 4, false},
+  };
+  // A slot each (programs 3, 5, 7, ...).
+  std::vector<BatchDesc> batches;
+  for (u32 i = 0; i < std::size(cases); ++i)
+    batches.push_back(
+        {0x1012, u16(3 + 2 * i), 0, 0, cases[i].node_draw, 0, cases[i].data, cases[i].qwords});
+  const u32 set = bound_set(DATA, 1, batches);
+  std::string lines;
+  for (u32 i = 0; i < std::size(cases); ++i) {
+    if (!cases[i].left_out) continue;
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  "[draw] batch at %08x: its VIF1 data is at address 0: left out\n", batch(set, i));
+    lines += line;
+  }
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    const u32 from = ring_pos();
+    const auto [drawn, err] = frame_of(set, 0);
+    EXPECT_EQ(drawn, (std::vector<u32>{0x9400, 0x9500}));
+    EXPECT_EQ(err, frame == 0 ? lines : "");
+    EXPECT_EQ(calls_to(NODE_DRAWN).size(), 1u);
+    EXPECT_EQ(calls_to(NODE_NOT_DRAWN).size(), 1u);
+    u32 to_zero = 0, calls = 0, refs = 0;
+    for (const Tag& t : tags_since(from)) {
+      if ((t.id() == 3 || t.id() == 5) && t.addr == 0) ++to_zero;
+      if (t.addr == 0x9400 && t.id() == 5) ++calls;
+      if (t.addr == 0x9500 && t.id() == 3 && t.qwc() == 4) ++refs;
+    }
+    EXPECT_EQ(to_zero, 0u) << "a reference or call to address 0";
+    EXPECT_EQ(calls, 1u) << "the chain of the batch without a count, called";
+    EXPECT_EQ(refs, 1u) << "the data of the batch with a count, by reference";
+  }
+}
+
+// A slot's material calls are called only when they are a known pair (DTYPE_MATERIAL_CALLS) or
+// none: a translated function that is no material call (a button's move) with an address where
+// no function starts, a set-up without its own end, an end without its set-up, a set-up with
+// another's end are called neither before nor after the slot's batches, which are drawn by their
+// data as ever; one line for each such batch (the slot's first), however many frames draw it.
+// The functions are watched by stand-ins at their entries.
+TEST_F(Driver, OnlyKnownMaterialCallsAreCalled) {
+  put_u32(DTYPE_PASS_HOOKS, 0);
+  put_u32(DTYPE_PASS_HOOKS + 4, 0);
+  constexpr u32 BUTTON_SET_POSITION = 0x293710, NO_CODE = 0x40001000, ANOTHERS_END = 0x1f13e0;
+  callback(BUTTON_SET_POSITION, 0, CALLBACKS + 0xf300);
+  callback(ANOTHERS_END, 0, CALLBACKS + 0xf310);
+  const u32 m = material(DATA + 0x800, 1, 0);
+  const struct {
+    u32 begin, end;
+    bool known;
+  } cases[] = {
+      {MAT_BEGIN, MAT_END, true}, {BUTTON_SET_POSITION, NO_CODE, false}, {MAT_BEGIN, 0, false},
+      {0, MAT_END, false},        {MAT_BEGIN, ANOTHERS_END, false},      {0, 0, true},
+  };
+  // A slot each (programs 3, 5, 7, ...), each drawn by its data.
+  std::vector<BatchDesc> batches;
+  std::vector<u32> data;
+  for (u32 i = 0; i < std::size(cases); ++i) {
+    data.push_back(0x9000 + 0x100 * i);
+    batches.push_back({0x1012, u16(3 + 2 * i), m, cases[i].begin, 0, cases[i].end, data[i], 4});
+  }
+  const u32 set = bound_set(DATA, 1, batches);
+  std::string lines;
+  for (u32 i = 0; i < std::size(cases); ++i) {
+    if (cases[i].known) continue;
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "[draw] batch at %08x: its material calls 0x%08x and 0x%08x are no material "
+                  "calls: drawn without them\n",
+                  batch(set, i), cases[i].begin, cases[i].end);
+    lines += line;
+  }
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    const auto [drawn, err] = frame_of(set, 0);
+    EXPECT_EQ(drawn, data);
+    EXPECT_EQ(err, frame == 0 ? lines : "");
+    // The known pair's slot only, with the material.
+    ASSERT_EQ(calls_to(MAT_BEGIN).size(), 1u);
+    ASSERT_EQ(calls_to(MAT_END).size(), 1u);
+    EXPECT_EQ(calls_to(MAT_BEGIN)[0].a[0], m);
+    EXPECT_EQ(calls_to(MAT_END)[0].a[0], m);
+    EXPECT_TRUE(calls_to(BUTTON_SET_POSITION).empty());
+    EXPECT_TRUE(calls_to(ANOTHERS_END).empty());
   }
 }
 

@@ -185,6 +185,10 @@ TEST_F(Passes, BackdropBindingRelocatesAndBuildsTemplates) {
   EXPECT_EQ(get_u32(b0 + DB_MATERIAL), RPASS_NULL_MATERIAL);
   EXPECT_EQ(get_u32(b0 + DB_MAT_BEGIN), 0x1ee0c0u);
   EXPECT_EQ(get_u32(b0 + 40 + DB_MAT_END), 0x1ef9d0u);
+  // Both pairs are material calls the frame's draw calls.
+  EXPECT_TRUE(dtype_material_calls_known(get_u32(b0 + DB_MAT_BEGIN), get_u32(b0 + DB_MAT_END)));
+  EXPECT_TRUE(dtype_material_calls_known(get_u32(b0 + 40 + DB_MAT_BEGIN),
+                                         get_u32(b0 + 40 + DB_MAT_END)));
   EXPECT_EQ(get_u16(b0 + DB_TYPE), 0u);  // bound: the registry index of 0x0010
   EXPECT_EQ(get_u32(RPASS_MATERIAL_SURFACE), 0u);
   EXPECT_EQ(get_u64(0x4133b0), 0x1000000000008002ull);

@@ -354,5 +354,25 @@ TEST_F(Registry, ACallbackIdPairOfARowIdMapsOnlyToItsOwnTypesNodeDraws) {
   }
 }
 
+// The frame's draw and the direct queue call a batch's material calls only when they are a known
+// pair: every pair that the draw resources' binders give a batch by its draw-type id (those of
+// the world's blocks and of the drawing methods' resources) is one, each set-up with its own end,
+// or none; the backdrops' and the renderers' pairs are held where their batches are built.
+TEST_F(Registry, TheDrawResourcesMaterialCallsAreKnown) {
+  u32 given = 0;
+  for (u32 id = 0; id <= 0xffff; ++id) {
+    const u32 bind_begin = draw_bind_begin_callback(ctx, id), bind_end = draw_bind_end_callback(ctx, id);
+    const u32 type_begin = draw_type_begin_callback(ctx, id), type_end = draw_type_end_callback(ctx, id);
+    ASSERT_TRUE(dtype_material_calls_known(bind_begin, bind_end)) << std::hex << id;
+    ASSERT_TRUE(dtype_material_calls_known(type_begin, type_end)) << std::hex << id;
+    given += (bind_begin != 0) + (type_begin != 0);
+  }
+  EXPECT_EQ(given, 13u + 10u) << "the ids the two binders give set-ups";
+  // Not known: a set-up with another's end, a set-up or an end alone.
+  EXPECT_FALSE(dtype_material_calls_known(0x1f10c0, 0x1f1430));
+  EXPECT_FALSE(dtype_material_calls_known(0x1f10c0, 0));
+  EXPECT_FALSE(dtype_material_calls_known(0, 0x1f13e0));
+}
+
 }  // namespace registry_test
 }  // namespace rl_test

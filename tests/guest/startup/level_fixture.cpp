@@ -13,11 +13,14 @@
 #include "guest/oslib/oslib.h"
 #include "guest/platform/cxx.h"
 #include "guest/render/render.h"
+#include "guest/render_lists/render_lists.h"
+#include "guest/script/script.h"
 #include "guest/sound/sound.h"
 #include "guest/startup/startup.h"
 #include "guest/startup/startup_private.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
+#include "guest/world/world_image.h"
 #include "runtime/core/timers.h"
 #include "runtime/dma_vif_vu/gif_link.h"
 #include "runtime/gs/gs_regs.h"
@@ -758,6 +761,43 @@ bool LevelMachine::frames(int n) {
 void LevelMachine::leave_level() {
   put_u32(gs::PLAY_PHASE + gs::PP_EXIT_REASON, 3);
   guest::cxx_vcall(ctx, gs::PLAY_PHASE, gs::PHASE_LEAVE);
+}
+
+size_t LevelMachine::lines_with(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+void LevelMachine::played() {
+  using namespace guest;
+  const u32 vif1 = get_u32(DPK_VIF1_CONTEXT_WORD), ended = get_u32(vif1 + DPK_DONE_COUNT);
+  ASSERT_TRUE(frames(30));
+  EXPECT_EQ(get_u32(gs::PLAY_PHASE + gs::PP_STATE), gs::PLAY_RUNNING);
+  EXPECT_GE(get_u32(mem_load32(VM_BASE)), 1u) << "the timer fired";
+  EXPECT_GE(get_u32(vif1 + DPK_DONE_COUNT) - ended, 30u) << "a frame's chain left unended";
+}
+
+u32 LevelMachine::room_batch(u32 i) {
+  using namespace guest;
+  const u32 room = get_u32(get_u32(get_u32(WORLD_STATE + WS_DATA) + WD_ITEMS));
+  const u32 root = get_u32(room + WI_DRAW_ROOT);
+  EXPECT_EQ(get_u32(root + NODE_CHILD_COUNT), test::ROOM_SURFACE_COUNT);
+  const u32 res = get_u32(get_u32(root + NODE_CHILDREN + 4 * i) + WDN_RES);
+  return res == 0 ? 0 : get_u32(get_u32(get_u32(res + DRES_ENTRIES)) + DBS_BATCHES);
+}
+
+bool LevelMachine::ring_refers_to(u32 data, u32 qwords) {
+  const u32 vif1 = mem_load32(guest::DPK_VIF1_CONTEXT_WORD);
+  const u32 base = mem_load32(vif1 + guest::DPK_BUF_BASE) & guest::DPK_PHYSICAL_MASK,
+            bytes = mem_load32(vif1 + guest::DPK_SIZE_BYTES);
+  for (u32 q = base; q + 16 <= base + bytes; q += 16) {
+    const u32 tag = mem_load32(q), id = tag & guest::DMATAG_ID_MASK;
+    if ((id == guest::DMATAG_REF || id == guest::DMATAG_CALL) && (tag & 0xffff) == qwords &&
+        mem_load32(q + 4) == data)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace level_fixture

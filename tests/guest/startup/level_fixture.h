@@ -8,6 +8,8 @@
 // bank and the engine's configuration file) and boots the machine as the game's start-up does.
 // Where what reaches the GIF goes is the test's choice.
 #pragma once
+#include <string>
+
 #include "guest/startup/startup.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/iop_world.h"
@@ -93,6 +95,18 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   bool frames(int n);
   // The level ends for the menus (exit reason 3) and the machine leaves the phase.
   void leave_level();
+
+  // What the level tests look at. How often `part` occurs in `text` (the lines a run gave).
+  static size_t lines_with(const std::string& text, const std::string& part);
+  // The level plays on: 30 frames, the timer of the level's object fires over them, and the
+  // frames' VIF1 chains end as they are kicked.
+  void played();
+  // The batch of the room's surface i: of the draw resource the block brought on its draw tree's
+  // node i (0 when there is none, before the block came in).
+  u32 room_batch(u32 i);
+  // Whether the VIF1 ring (its uncached mirror read as RAM) holds a reference of the frames'
+  // chains to `qwords` of VIF data at `data`, as the frame's draw sends a batch by its data.
+  static bool ring_refers_to(u32 data, u32 qwords);
 
  private:
   void write_level();

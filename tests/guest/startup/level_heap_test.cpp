@@ -47,11 +47,6 @@ class LevelHeap : public LevelMachine {
   u32 statue() {
     return get_u32(get_u32(get_u32(guest::SCRIPT_STATICS) + 4 + 4 * 2) + guest::SINST_NATIVE);
   }
-  static size_t lines_with(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-  }
 };
 
 // The statue's model object takes the group list of its mesh (one group of one element: 16 and

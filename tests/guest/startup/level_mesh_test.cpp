@@ -41,11 +41,6 @@ using namespace level_fixture;
 class LevelMesh : public LevelMachine {
  protected:
   LevelMesh() : LevelMachine(Gif::NOWHERE) {}
-  static size_t lines_with(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-  }
   // The level with the statue's mesh file changed by `damage` (the file and its group table's
   // offset), refused as the model binds it, and played on.
   void refused_and_played(const std::function<void(std::vector<u8>&, u32)>& damage,
@@ -61,9 +56,6 @@ class LevelMesh : public LevelMachine {
   }
   // The mesh refused with its one line, the rest of the model made; then the level plays on.
   void refused_then_played(const std::string& err, const std::string& fault);
-  // The level plays on: the timer of the level's object fires over the frames, and the frames'
-  // VIF1 chains end as they are kicked.
-  void played();
   // The statue mesh file's element (group 0's first) as its offset in the file.
   static u32 statue_element() {
     const std::vector<u8> mesh = test::statue_mesh_file();
@@ -112,15 +104,6 @@ void LevelMesh::refused_then_played(const std::string& err, const std::string& f
   EXPECT_NE(get_u32(model + MO_DRAW_OBJECT), 0u) << "the rest of the model is made";
   EXPECT_NE(get_u32(model + MO_INSTANCE), 0u);
   played();
-}
-
-void LevelMesh::played() {
-  using namespace guest;
-  const u32 vif1 = get_u32(DPK_VIF1_CONTEXT_WORD), ended = get_u32(vif1 + DPK_DONE_COUNT);
-  ASSERT_TRUE(frames(30));
-  EXPECT_EQ(get_u32(gs::PLAY_PHASE + gs::PP_STATE), gs::PLAY_RUNNING);
-  EXPECT_GE(get_u32(mem_load32(VM_BASE)), 1u) << "the timer fired";
-  EXPECT_GE(get_u32(vif1 + DPK_DONE_COUNT) - ended, 30u) << "a frame's chain left unended";
 }
 
 void LevelMesh::refused_and_played(const std::function<void(std::vector<u8>&, u32)>& damage,
@@ -442,30 +425,6 @@ class LevelRoom : public LevelMesh {
     EXPECT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
     played();
     return testing::internal::GetCapturedStderr();
-  }
-  // The batch of the room's surface i: of the draw resource the block brought on its draw tree's
-  // node i (0 when there is none).
-  u32 room_batch(u32 i) {
-    using namespace guest;
-    const u32 room = get_u32(get_u32(get_u32(WORLD_STATE + WS_DATA) + WD_ITEMS));
-    const u32 root = get_u32(room + WI_DRAW_ROOT);
-    EXPECT_EQ(get_u32(root + NODE_CHILD_COUNT), test::ROOM_SURFACE_COUNT);
-    const u32 res = get_u32(get_u32(root + NODE_CHILDREN + 4 * i) + WDN_RES);
-    return res == 0 ? 0 : get_u32(get_u32(get_u32(res + DRES_ENTRIES)) + DBS_BATCHES);
-  }
-  // Whether the VIF1 ring (its uncached mirror read as RAM) holds a reference of the frames'
-  // chains to `qwords` of VIF data at `data`, as the frame's draw sends a batch by its data.
-  static bool ring_refers_to(u32 data, u32 qwords) {
-    const u32 vif1 = mem_load32(guest::DPK_VIF1_CONTEXT_WORD);
-    const u32 base = mem_load32(vif1 + guest::DPK_BUF_BASE) & guest::DPK_PHYSICAL_MASK,
-              bytes = mem_load32(vif1 + guest::DPK_SIZE_BYTES);
-    for (u32 q = base; q + 16 <= base + bytes; q += 16) {
-      const u32 tag = mem_load32(q), id = tag & guest::DMATAG_ID_MASK;
-      if ((id == guest::DMATAG_REF || id == guest::DMATAG_CALL) && (tag & 0xffff) == qwords &&
-          mem_load32(q + 4) == data)
-        return true;
-    }
-    return false;
   }
 };
 

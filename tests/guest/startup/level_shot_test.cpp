@@ -34,11 +34,6 @@ using namespace level_fixture;
 class LevelShot : public LevelMachine {
  protected:
   LevelShot() : LevelMachine(Gif::NOWHERE) {}
-  static size_t lines_with(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-  }
 };
 
 TEST_F(LevelShot, TheScriptsShotSpeedsUpInAStraightLineOverTheFrames) {
