@@ -72,6 +72,11 @@ inline u32 db_material(u32 batch) {
   const u32 m = mem_load32(batch + DB_MATERIAL);
   return m == DB_KEPT_MATERIAL ? 0 : m;
 }
+// Whether a batch's VIF1 data (+32, its +28 quadwords) holds `bytes`: a node draw that reads a
+// record of its own there reads it only inside them.
+inline bool db_data_holds(u32 batch, u32 bytes) {
+  return 16 * u32(mem_load16(batch + DB_QWORDS)) >= bytes;
+}
 // Game data: 37 callback-id pairs {unused, id, guest address}.
 constexpr u32 DTYPE_CALLBACK_IDS = 0x35de30, DTYPE_CALLBACK_ID_COUNT = 37,
               DTYPE_CALLBACK_ID_BYTES = 12;
