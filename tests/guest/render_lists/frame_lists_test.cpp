@@ -37,6 +37,20 @@ class FrameLists : public RenderListsTest {
     call<void>(0x1f2430, set, 0u);
     return set;
   }
+  // An owner as a draw object: +4 the model object, whose +96 is the scene object with
+  // component 2, its fade factors 0.5 and `b`, not kept.
+  static constexpr u32 OWNER = DATA + 0x2000, OWNER_MODEL = DATA + 0x2100,
+                       OWNER_SCENE = DATA + 0x2200, OWNER_COMPONENT = DATA + 0x2300;
+  u32 fading_owner(f32 b) {
+    put_u32(OWNER + 4, OWNER_MODEL);
+    put_u32(OWNER_MODEL + 96, OWNER_SCENE);
+    put_u32(OWNER_SCENE + GOBJ_COMPONENTS, OWNER_COMPONENT);
+    put_u32(OWNER_COMPONENT + 20, 2);
+    put_f32(OWNER_COMPONENT + 56, 0.5f);
+    put_f32(OWNER_COMPONENT + 60, b);
+    put_u8(OWNER_COMPONENT + 72, 0);
+    return OWNER;
+  }
 };
 
 TEST_F(FrameLists, QueuesPerSlotAndPass) {
@@ -148,16 +162,8 @@ TEST_F(FrameLists, KindsHandBatchesOn) {
 // object's fade component decides.
 TEST_F(FrameLists, FadingOwnersGoToTheModelQueue) {
   call<void>(SET_CURRENT, view(VIEW_A, 0), 0u);
-  // Owner draw object: +4 the model object, whose +96 is the scene object with component 2.
-  const u32 owner = DATA + 0x2000, model = DATA + 0x2100, scene = DATA + 0x2200,
-            comp = DATA + 0x2300;
-  put_u32(owner + 4, model);
-  put_u32(model + 96, scene);
-  put_u32(scene + GOBJ_COMPONENTS, comp);
-  put_u32(comp + 20, 2);
-  put_f32(comp + 56, 0.5f);
-  put_f32(comp + 60, 1.5f);    // fade 0.75: fading
-  put_u8(comp + 72, 0);
+  const u32 owner = fading_owner(1.5f);  // fade 0.75: fading
+  const u32 comp = OWNER_COMPONENT;
   const u32 set = bound_set(DATA, 3, {{0x2020, 1}, {0x2010, 1}});
   dtype_process_model_item(ctx, set, 5u, owner, 9u);
   ASSERT_EQ(get_u32(MDQ_COUNT), 1u);  // the plain model type's batch, for the fading path
@@ -181,21 +187,14 @@ TEST_F(FrameLists, FadingOwnersGoToTheModelQueue) {
 // fading set, a batch of a type that is no model draw type is left out of the queue, one line.
 TEST_F(FrameLists, OnlyAModelsOwnSetReachesTheModelQueue) {
   call<void>(SET_CURRENT, view(VIEW_A, 0), 0u);
-  const u32 owner = DATA + 0x2000, model = DATA + 0x2100, scene = DATA + 0x2200,
-            comp = DATA + 0x2300;
-  put_u32(owner + 4, model);
-  put_u32(model + 96, scene);
-  put_u32(scene + GOBJ_COMPONENTS, comp);
-  put_u32(comp + 20, 2);
-  put_f32(comp + 56, 0.5f);
-  put_f32(comp + 60, 0.5f);  // fading
+  const u32 owner = fading_owner(0.5f);  // fade 0.25: fading
   const u32 set = bound_set(DATA, 3, {{0x2020, 1}, {0x2010, 1}, {0x1012, 1}});
   call<void>(PROCESS, set, 5u, owner, 9u);
   EXPECT_EQ(get_u32(MDQ_COUNT), 0u);
   for (u32 id : {0x2020u, 0x2010u, 0x1012u}) EXPECT_NE(list(id, 0), 0u) << std::hex << id;
   // The owner 0 of a world's own resource, where low memory reads as the fading draw object:
   // nothing is read through it.
-  put_u32(4, model);
+  put_u32(4, OWNER_MODEL);
   put_u8(84, 0);
   call<void>(PROCESS, set, 5u, 0u, 9u);
   EXPECT_EQ(get_u32(MDQ_COUNT), 0u);
