@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
   // The floor's batch declaring a model draw type and naming one of the model renderer's seven
   // draws by address: once called with the floor's draw node, whose owner 0 it read as a model's
   // draw object.
-  for (const auto [type, draw] : {std::pair<u16, u32>{0x2004, 0x209d90}, {0x2020, 0x20a050},
+  for (const auto& [type, draw] : {std::pair<u16, u32>{0x2004, 0x209d90}, {0x2020, 0x20a050},
                                   {0x2030, 0x20a930}, {0x2060, 0x20ab40}, {0x2070, 0x20b7e0},
                                   {0x2093, 0x20b9c0}, {0x2098, 0x20bc20}}) {
     RoomBatches words;

@@ -69,7 +69,7 @@ class ModelSubmission : public DrawScene {
 };
 
 TEST_F(ModelSubmission, AModelsOwnBatchIsDrawnThroughTheQueueWhileItFades) {
-  for (const auto [a, b] : {std::pair{1.0f, 0.5f}, std::pair{1.0f, 1.0f}}) {
+  for (const auto& [a, b] : {std::pair{1.0f, 0.5f}, std::pair{1.0f, 1.0f}}) {
     const bool fading = b != 1.0f;
     SCOPED_TRACE(fading ? "fading" : "opaque");
     TearDown();
@@ -86,7 +86,7 @@ TEST_F(ModelSubmission, AModelsOwnBatchIsDrawnThroughTheQueueWhileItFades) {
 }
 
 TEST_F(ModelSubmission, AnyOtherSetWithTheSameBatchIsNeverDrawnByTheModelDraw) {
-  for (const auto [a, b] : {std::pair{1.0f, 0.5f}, std::pair{1.0f, 1.0f}}) {
+  for (const auto& [a, b] : {std::pair{1.0f, 0.5f}, std::pair{1.0f, 1.0f}}) {
     SCOPED_TRACE(b);
     TearDown();
     SetUp();
