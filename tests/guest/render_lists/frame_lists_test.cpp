@@ -566,6 +566,65 @@ TEST_F(Driver, ABatchIsDrawnOnlyByANodeDrawOfItsOwnType) {
   }
 }
 
+// A kind-3 set under a fading owner as a level's data may hand one on (a world slot's resource:
+// its kind and its owner the data's), whose batches name where no function starts, another
+// type's draw (the capture dome's) and a model draw: the model draw queue takes none of them (it
+// once called each with its record, the first ending the run), the frame's draw and the queue's
+// flush call nothing but the types' own node draws, which none of these is for the set, and each
+// batch is drawn by its data with one line. The node draws are stand-ins at their entries.
+TEST_F(Driver, AKindThreeSetUnderAFadingOwnerCallsNoOtherNodeDraw) {
+  put_u32(DTYPE_PASS_HOOKS, 0);
+  put_u32(DTYPE_PASS_HOOKS + 4, 0);
+  constexpr u32 NO_CODE = 0x5a5a5a5a, DOME_DRAW = 0x259cc0, MODEL_DRAW = 0x209d90;
+  for (u32 k = 0; k < std::size(DTYPE_NODE_DRAWS); ++k)
+    callback(DTYPE_NODE_DRAWS[k], 1, CALLBACKS + 0xf200 + 16 * k);
+  const struct {
+    u16 type;
+    u32 draw;
+  } words[] = {{0x1012, NO_CODE}, {0x1012, DOME_DRAW}, {0x1012, MODEL_DRAW}, {0x2020, MODEL_DRAW},
+               {0x2020, NO_CODE}};
+  std::vector<BatchDesc> batches;
+  for (u32 i = 0; i < std::size(words); ++i)
+    batches.push_back(
+        {words[i].type, u16(3 + 2 * i), 0, 0, words[i].draw, 0, 0x9000 + 0x100 * i, 4});
+  const u32 set = bound_set(DATA, 3, batches);
+  const u32 owner = fading_owner(0.5f);
+  call<void>(FRAME_BEGIN);
+  call<void>(SET_CURRENT, view(VIEW_A, 1), 0u);
+  call<void>(PROCESS, set, 1u, owner, 0u);
+  EXPECT_EQ(get_u32(MDQ_COUNT), 0u);
+  calls.clear();
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  call<void>(DRAW_FRAME);
+  call<void>(0x20cc00);  // the model draw queue's flush, as a later pass's callback makes it
+  const std::string err = testing::internal::GetCapturedStderr();
+  for (u32 d : DTYPE_NODE_DRAWS) EXPECT_TRUE(calls_to(d).empty()) << std::hex << d;
+  std::string lines;
+  for (u32 i = 0; i < std::size(words); ++i) {
+    const u32 b = batch(set, i), draw = words[i].draw;
+    char line[200];
+    if (draw == NO_CODE)
+      std::snprintf(line, sizeof line,
+                    "[draw] batch at %08x: no function starts at its node draw 0x%08x: drawn by "
+                    "its VIF1 data\n",
+                    b, draw);
+    else if (words[i].type == 0x2020)
+      std::snprintf(line, sizeof line,
+                    "[draw] batch at %08x: its node draw 0x%08x draws a model's draw object, and "
+                    "no model queued it with one: drawn by its VIF1 data\n",
+                    b, draw);
+    else
+      std::snprintf(line, sizeof line,
+                    "[draw] batch at %08x: its node draw 0x%08x is no node draw of its type "
+                    "0x1012: drawn by its VIF1 data\n",
+                    b, draw);
+    lines += line;
+  }
+  // The types are drawn in registry order: 0x1012 before 0x2020.
+  EXPECT_EQ(err, lines);
+}
+
 // A mesh element that kept its file's record word (-1) has no material: its slot's material
 // callbacks are not called, as for a batch without one; its nodes are drawn.
 TEST_F(Driver, AKeptRecordWordSetsUpNoMaterial) {
