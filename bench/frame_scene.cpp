@@ -527,7 +527,8 @@ void scene_frame() {
   dtype_frame_begin(c);
   dtype_set_current(c, scene.camera, 1);
   world_view_prepare(c, 0, scene.camera, 0);
-  for (const Model& m : scene.models) dtype_process_item(c, m.set, 0, m.object, 0);
+  // Each model's set as its own, with its draw object, as the model object's draw hands it on.
+  for (const Model& m : scene.models) dtype_process_model_item(c, m.set, 0, m.object, 0);
   dtype_draw_frame(c);
   fx_render_pass_entry(c, s32(mem_load32(scene.camera + CAMERA_DRAW_LAYER)), 0);
   draw_overlay();

@@ -88,6 +88,22 @@ bool n_block_ok(u32 block, u32 base, std::vector<DomeSet>& out) {
   return true;
 }
 
+// The layer table a batch's data names: the loaded block's sets' first batches name the one its
+// load checked; any other batch of the dome's type holds it in its own data, or is not drawn
+// (a line for each of the first 16 such batches of a run).
+bool n_layers_known(u32 batch) {
+  const u32 block = mem_load32(N_DOME_BLOCK), set = mem_load32(batch + DBATCH_OWNER);
+  if (block != 0 && set - block >= 4 && (set - block - 4) % DSET_BYTES == 0 &&
+      (set - block - 4) / DSET_BYTES < mem_load32(block) && mem_load32(set + DSET_BATCHES) == batch)
+    return true;
+  if (db_data_holds(batch, DLAYER_BYTES * DLAYER_COUNT)) return true;
+  static host::DiagOnce lines(16);
+  if (lines.take(batch))
+    host::diag("[dome] batch at %08x: its data (%u quadwords) holds no layer table: not drawn\n",
+               batch, mem_load16(batch + DBATCH_QWC));
+  return false;
+}
+
 // Vertex `index` of the grid: ST, RGBA (transparent outside the disc), XYZ on the cone.
 void n_vertex(GuestContext& c, u32 mesh, u32 index, f32 r, f32 x, f32 y, f32 s, f32 t, bool adc) {
   const u32 v = vu1batch_record_addr(c, mesh, s32(index), 0);
@@ -195,6 +211,7 @@ u32 vu1draw_n_dome_draw(GuestContext& c, u32 node) {
   using namespace camera_dome_detail;
   const u32 batch = mem_load32(node + RREC_BATCH), camera = mem_load32(node + RREC_CAMERA);
   const u32 layers = mem_load32(batch + DBATCH_DATA);
+  if (!n_layers_known(batch)) return 1;
   GuestFrame f(c, 80);
   const u32 m = f.at(0), p = f.at(64);
   for (u32 k = 0; k < DLAYER_COUNT; ++k) {
@@ -208,9 +225,10 @@ u32 vu1draw_n_dome_draw(GuestContext& c, u32 node) {
     mat4_scale(c, m, s, s, fpu_div(fpu_add(size, N_SIZE_MARGIN), cd));
     mat4_translate_v(c, m, p);
     const u32 material = dtype_lookup_indexed(c, s32(mem_load32(layer + DLAYER_MATERIAL)));
-    // A key the index does not hold has no texture to draw with.
-    if (material == 0) continue;
-    const u32 tex = mem_load32(material + MATERIAL_SURFACE);
+    // A key the index does not hold, or a Material without a Surface, has no texture to draw
+    // with (taking one up at 0 would write its GS place there).
+    const u32 tex = material != 0 ? mem_load32(material + MATERIAL_SURFACE) : 0;
+    if (tex == 0) continue;
     render_tex_acquire(c, tex, TEX_POOL_TRANSIENT, 3, 0, 0);
     render_tex_bind(c, tex, 0, 0);
     texstate_set_filter(c, mem_load32(tex + SURFACE_FILTER_MIN), mem_load32(tex + SURFACE_FILTER_MAG));

@@ -5,6 +5,7 @@
 #include "guest/math/math.h"
 #include "guest/render/render.h"
 #include "guest/draw_methods/draw_items.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace texture_projector_draw_detail {
@@ -56,10 +57,22 @@ void vu1draw_b_batch_end(GuestContext& c, u32 texture_record) {
 }
 GUEST_FUNCTION(vu1draw_b_batch_end, 0x2541a0)
 
+// A copy names its projector by the signed byte its element holds; an index past the five
+// (another batch of the copies' type, whose +0 names its own set) would read a matrix up to 127
+// records either side of them: such a batch is not drawn (it answers 1), with a line for each of
+// the first 16 of a run.
 u32 vu1draw_b_upload_projector(GuestContext& c, u32 record) {
   using namespace texture_projector_draw_detail;
-  const u32 element = mem_load32(mem_load32(record + RREC_BATCH) + DBATCH_OWNER);
+  const u32 batch = mem_load32(record + RREC_BATCH);
+  const u32 element = mem_load32(batch + DBATCH_OWNER);
   const s32 k = s8(mem_load8(element + DELEM_PROJECTOR));
+  if (k < 0 || u32(k) >= B_PROJECTOR_COUNT) {
+    static host::DiagOnce lines(16);
+    if (lines.take(batch))
+      host::diag("[draw] projector copy at %08x: its projector %d is none of the %u: not drawn\n",
+                 batch, k, B_PROJECTOR_COUNT);
+    return 1;
+  }
   const u32 p = B_PROJECTORS + TPROJ_BYTES * u32(k);
   const u32 ctx = mem_load32(DPK_VIF1_CONTEXT_WORD);
   const u32 d = dmapkt_open_cnt(c, ctx, 5, 0, B_UNPACK_4);

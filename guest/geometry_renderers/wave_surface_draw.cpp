@@ -7,7 +7,9 @@
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/render/render.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace wave_draw_detail {
@@ -49,12 +51,31 @@ u32 i_open_strip(GuestContext& c, u32 ctx) {
   return p;
 }
 
+// The module's slots name the shape submitted and their matrix copy. Any other batch of the wave
+// type holds the shape in its own data, and its matrix word names a matrix in memory, or it is
+// not drawn (a line for each of the first 16 such batches of a run).
+bool i_records_known(u32 batch) {
+  if (batch >= I_BATCHES && batch < I_BATCHES + DBATCH_BYTES * I_SLOTS &&
+      (batch - I_BATCHES) % DBATCH_BYTES == 0)
+    return true;
+  const u32 m = mem_load32(batch + DBATCH_PARAMS);
+  if (db_data_holds(batch, WSHAPE_D + 12) && mem_region_left(m) >= 64)
+    return true;
+  static host::DiagOnce lines(16);
+  if (lines.take(batch))
+    host::diag("[draw] wave batch at %08x: its data (%u quadwords) and matrix word 0x%08x hold "
+               "no wave shape and matrix: not drawn\n",
+               batch, mem_load16(batch + DBATCH_QWC), m);
+  return false;
+}
+
 }  // namespace wave_draw_detail
 
 u32 vu1draw_i_draw(GuestContext& c, u32 record) {
   using namespace wave_draw_detail;
-  texstate_push(c);
   const u32 batch = mem_load32(record + 4), camera = mem_load32(record + 12);
+  if (!i_records_known(batch)) return 1;
+  texstate_push(c);
   const u32 shape = mem_load32(batch + 32), m = mem_load32(batch + 36);
   const u32 ctx = mem_load32(DPK_VIF1_CONTEXT_WORD);
   GuestFrame f(c, 16 * 22);

@@ -52,7 +52,8 @@ void model_obj_update_pose(GuestContext& c, u32 obj) {
 GUEST_FUNCTION(model_obj_update_pose, 0x234030)
 
 // The groups are drawn with the current draw object, which draws from the instance: without
-// either (the heap had no room for it) nothing is drawn.
+// either (the heap had no room for it) nothing is drawn. They are the model's own: the registry
+// reads their owner as its draw object.
 void model_obj_draw(GuestContext& c, u32 obj, u32 camera, u32 arg_b, u32 arg_c) {
   if (!model_obj_ready(obj) || mem_load32(obj + MO_DRAW_OBJECT) == 0) return;
   mem_store32(obj + MO_CAMERA, camera);
@@ -64,13 +65,13 @@ void model_obj_draw(GuestContext& c, u32 obj, u32 camera, u32 arg_b, u32 arg_c) 
     if (mem_load32(g + MGROUP_LAYER) == MGROUP_ALT_LAYER &&
         (mem_load8(obj + MO_FLAGS) & MOF_ALT_LAYER) == 0)
       continue;
-    dtype_process_item(c, g, arg_c, mem_load32(obj + MO_DRAW_OBJECT), arg_b);
+    dtype_process_model_item(c, g, arg_c, mem_load32(obj + MO_DRAW_OBJECT), arg_b);
   }
   if (model_obj_decal_count(c, obj) > 0) {
     const s32 k = s32(mem_load32(obj + MO_DECAL_GROUP_COUNT));
     for (s32 i = 0; i < k; ++i, guest_back_edge(c, 0x2340c0)) {
       const u32 g = mem_load32(obj + MO_DECAL_GROUPS) + MGROUP_BYTES * u32(i);
-      dtype_process_item(c, g, arg_c, mem_load32(obj + MO_DRAW_OBJECT), arg_b);
+      dtype_process_model_item(c, g, arg_c, mem_load32(obj + MO_DRAW_OBJECT), arg_b);
     }
   }
   if (mem_load8(obj + MO_GROUND_MARK) != 0) {

@@ -5,6 +5,7 @@
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/render_lists/render_lists.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace draw_queue_detail {
@@ -27,9 +28,61 @@ u32 dq_mixer(u32 object) {
   return inst != 0 ? mem_load32(inst + MINST_MIXER) : 0;
 }
 
+// The id of the registered draw type an item names by its registry index (u16 +14), or none.
+bool dq_type_id(GuestContext& c, u32 item, u32& id) {
+  const u32 entry = dtype_entry_at(c, s32(mem_load16(item + MDITEM_TYPE)));
+  id = entry != 0 ? mem_load32(entry + DTE_ID) : 0;
+  return entry != 0;
+}
+
+// The flush calls an item's state word (0 = none) only when a function starts there, and its
+// draw only when it is a node draw of the item's type (another type's, or one given an item of
+// no type, would read the entry's draw call as its own record): anything else is left out, with
+// a line for each of the first 16 items of a run at each call.
+bool dq_state_callable(host::DiagOnce& lines, u32 item, u32 word, const char* what) {
+  if (word == 0 || guest_function_exists(word)) return word != 0;
+  if (lines.take(item))
+    host::diag("[model] queued batch at %08x: no function starts at its %s 0x%08x: not called\n",
+               item, what, word);
+  return false;
+}
+bool dq_draw_callable(GuestContext& c, u32 item, u32 draw) {
+  static host::DiagOnce lines(16);
+  u32 id = 0;
+  const bool typed = dq_type_id(c, item, id);
+  if (typed && dtype_is_node_draw_of(id, draw)) return true;
+  if (!lines.take(item)) return false;
+  if (!typed)
+    host::diag("[model] queued batch at %08x: of no registered draw type: its draw 0x%08x not "
+               "called\n",
+               item, draw);
+  else if (!guest_function_exists(draw))
+    host::diag("[model] queued batch at %08x: no function starts at its draw 0x%08x: not called\n",
+               item, draw);
+  else
+    host::diag("[model] queued batch at %08x: its draw 0x%08x is no node draw of its type "
+               "0x%04x: not called\n",
+               item, draw, id);
+  return false;
+}
+
 }  // namespace draw_queue_detail
 
-void mdraw_queue_add(GuestContext&, u32 camera, u32 item, u32 flags, u32 object, u32 word) {
+// The queue takes only the items of a model draw type (the render lists hand it nothing but a
+// model's own batches): the flush calls an item's draw with the entry's draw call, which only a
+// model draw reads as its record. Any other is left out, with a line for each of the first 16
+// such items of a run.
+void mdraw_queue_add(GuestContext& c, u32 camera, u32 item, u32 flags, u32 object, u32 word) {
+  using namespace draw_queue_detail;
+  u32 id = 0;
+  if (!dq_type_id(c, item, id) || !dtype_is_model_type(id)) {
+    static host::DiagOnce lines(16);
+    if (lines.take(item))
+      host::diag("[model] batch at %08x: its draw type (index %u, id 0x%04x) is no model draw "
+                 "type: left out of the model draw queue\n",
+                 item, mem_load16(item + MDITEM_TYPE), id);
+    return;
+  }
   const s32 n = s32(mem_load32(MDQ_COUNT));
   if (n >= s32(MDQ_MAX)) return;
   mem_store32(MDQ_COUNT, u32(n + 1));
@@ -51,6 +104,8 @@ void mdraw_queue_add(GuestContext&, u32 camera, u32 item, u32 flags, u32 object,
 GUEST_FUNCTION(mdraw_queue_add, 0x20cb90)
 
 void mdraw_queue_flush(GuestContext& c) {
+  using namespace draw_queue_detail;
+  static host::DiagOnce begin_lines(16), end_lines(16);
   if (mem_load32(MDQ_COUNT) == 0) return;
   mem_store8(MDQ_FLUSHING, 1);
   u32 type = 0, state = 0, state_end = 0, prev = 0, k1 = 0, k2 = 0, k3 = 0;
@@ -65,28 +120,36 @@ void mdraw_queue_flush(GuestContext& c) {
       type = u;
       have_type = true;
     }
-    const u32 material = mem_load32(item + MDITEM_MATERIAL);
+    // An item's material as the registry reads a batch's (a kept word of -1 names none, as 0
+    // does): the state calls set one up, so an item without one makes none; and a state whose
+    // begin was not called is not ended.
+    const u32 material = db_material(item);
+    auto key = [material](u32 w) { return material != 0 ? mem_load32(material + w) : 0; };
     const bool same_state =
         have_state &&
         mem_load32(item + MDITEM_STATE_BEGIN) == mem_load32(prev + MDITEM_STATE_BEGIN) &&
         mem_load32(item + MDITEM_STATE_END) == mem_load32(prev + MDITEM_STATE_END) &&
-        mem_load32(material + 4) == k1 && mem_load32(material + 8) == k2 &&
-        mem_load32(material + 12) == k3;
+        key(4) == k1 && key(8) == k2 && key(12) == k3;
     if (!same_state) {
-      if (have_state && state_end != 0) ps2_invoke<void>(c, state_end, state);
-      ps2_invoke<void>(c, mem_load32(item + MDITEM_STATE_BEGIN), material);
-      state = material;
+      if (have_state && state != 0 && dq_state_callable(end_lines, prev, state_end, "state end"))
+        ps2_invoke<void>(c, state_end, state);
+      const u32 begin = mem_load32(item + MDITEM_STATE_BEGIN);
+      const bool open =
+          material != 0 && dq_state_callable(begin_lines, item, begin, "state begin");
+      if (open) ps2_invoke<void>(c, begin, material);
+      state = open ? material : 0;
       prev = item;
       have_state = true;
       state_end = mem_load32(item + MDITEM_STATE_END);
-      k1 = mem_load32(material + 4);
-      k2 = mem_load32(material + 8);
-      k3 = mem_load32(material + 12);
+      k1 = key(4);
+      k2 = key(8);
+      k3 = key(12);
     }
     const u32 draw = mem_load32(item + MDITEM_DRAW);
-    if (draw != 0) ps2_invoke<void>(c, draw, e + MDQ_CALL);
+    if (draw != 0 && dq_draw_callable(c, item, draw)) ps2_invoke<void>(c, draw, e + MDQ_CALL);
   }
-  if (have_state && state_end != 0) ps2_invoke<void>(c, state_end, state);
+  if (have_state && state != 0 && dq_state_callable(end_lines, prev, state_end, "state end"))
+    ps2_invoke<void>(c, state_end, state);
   if (have_type && mem_load32(type + DTYPE_END) != 0) ps2_call(c, mem_load32(type + DTYPE_END));
   mem_store32(MDQ_COUNT, 0);
   mem_store8(MDQ_FLUSHING, 0);

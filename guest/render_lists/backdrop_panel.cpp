@@ -10,6 +10,7 @@
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace backdrop_panel_detail {
@@ -25,6 +26,7 @@ constexpr u32 TILE_BYTES_32 = 8192, TILE_BYTES_24 = 6144;
 constexpr u32 CLIP_BEHIND = 0x10;
 constexpr u32 BP_XY = VU0_X | VU0_Y;  // the +third judgement of one vertex
 constexpr u32 ADC_OFF = 0xffff8000;
+constexpr u32 BP_CORNERS_END = 80;  // the corners C0, C1, C2 at data +32, +48, +64
 
 void bp_qword(u32 at, u32 w0, u32 w1, u32 w2, u32 w3) {
   mem_store32(at, w0);
@@ -118,6 +120,15 @@ void bp_streamed(GuestContext& c, u32 batch, u32 view, u32 t, u32 m, u32 zd) {
   // Widths of 64, 128, 256 and 512 texels cut into whole tiles; others would read past the
   // image (or divide by zero): such a panel is not drawn.
   if (n == 0 || 8 % n != 0) return;
+  // The corners are read from the batch's data, inside the quadwords it has.
+  if (!db_data_holds(batch, BP_CORNERS_END)) {
+    static host::DiagOnce lines(16);
+    if (lines.take(batch))
+      host::diag("[draw] backdrop batch at %08x: its data (%u quadwords) holds no panel corners: "
+                 "not drawn\n",
+                 batch, mem_load16(batch + DB_QWORDS));
+    return;
+  }
   const u32 s = 8 / n, bands = h >> 5;
   const u32 data = mem_load32(batch + DB_DATA);
   GuestFrame frame(c, 256);

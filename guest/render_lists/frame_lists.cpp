@@ -9,6 +9,7 @@
 #include "guest/script/script.h"
 #include "guest/system/system.h"
 #include "guest/world/world_view.h"
+#include "runtime/core/owned_memory.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -27,7 +28,11 @@ u32 fl_list_record(u32 i) { return DTYPE_LISTS + DTL_TABLE_RECORDS + DTL_BYTES *
 struct Queueing {
   u32 batch, dflags, tick, view, owner;
   s32 kind;
+  bool model;  // a model's own submission: the owner is its draw object
 };
+
+static_assert(owned::MODEL_NODES_END - owned::MODEL_NODES == DTYPE_NODE_MAX,
+              "a byte for each draw node");
 
 // Queues the batch on its type's list of pass p; false when no list record or node was free.
 bool fl_queue(u32 entry, const Queueing& q, u32 p, bool count_item) {
@@ -61,6 +66,7 @@ bool fl_queue(u32 entry, const Queueing& q, u32 p, bool count_item) {
   mem_store32(node + DN_OWNER, q.owner);
   mem_store32(slot_first, node);
   mem_store32(slot_nodes, mem_load32(slot_nodes) + 1);
+  mem_store8(owned::MODEL_NODES + nodes, q.model ? 1 : 0);
   return true;
 }
 
@@ -108,8 +114,11 @@ void dtype_set_current(GuestContext& c, u32 view, u32 select_bucket) {
 }
 GUEST_FUNCTION(dtype_set_current, 0x1f27c0)
 
-void dtype_process_item(GuestContext& c, u32 set, u32 flags, u32 owner, u32 light_mask) {
+namespace frame_lists_detail {
+
+void fl_dispatch(GuestContext& c, u32 set, u32 flags, u32 owner, u32 light_mask, bool model) {
   Queueing q{};
+  q.model = model;
   q.tick = u32(world_view_slot_current(c));
   q.dflags = flags & 63;
   q.view = mem_load32(DTYPE_VIEW);
@@ -149,13 +158,17 @@ void dtype_process_item(GuestContext& c, u32 set, u32 flags, u32 owner, u32 ligh
           queue = false;
         }
         break;
-      case 3:
+      case 3: {
+        // The owner is a model's draw object only when a model submitted the set with it; any
+        // other owner (a world slot's record, a draw item, 0) counts as one without a model
+        // object: its batches never fade, and none of them reaches the model draw queue.
+        const bool object = model && mem_load32(owner + OWNER_OBJECT) != 0;
         if (id == TYPE_OFFSCREEN_MODEL_A || id == TYPE_OFFSCREEN_MODEL_B) {
-          if (mem_load32(owner + OWNER_OBJECT) != 0 && fl_owner_fade(c, owner).fading)
+          if (object && fl_owner_fade(c, owner).fading)
             queue = false;
           else
             fl_retype(c, b, 3);
-        } else if (mem_load8(owner + OWNER_DETACHED) == 0 && mem_load32(owner + OWNER_OBJECT) != 0) {
+        } else if (object && mem_load8(owner + OWNER_DETACHED) == 0) {
           const Fade f = fl_owner_fade(c, owner);
           if (f.keep || f.fading) {
             mdraw_queue_add(c, q.view, b, flags, owner, light_mask);
@@ -163,6 +176,7 @@ void dtype_process_item(GuestContext& c, u32 set, u32 flags, u32 owner, u32 ligh
           }
         }
         break;
+      }
       case 4:
         if (id == TYPE_SORTED) {
           rlist_add(c, b, q.dflags, owner);
@@ -182,7 +196,24 @@ void dtype_process_item(GuestContext& c, u32 set, u32 flags, u32 owner, u32 ligh
     if ((flags & DTYPE_FLAG_BOTH_PASSES) != 0) fl_queue(entry, q, pass != 1 ? 1 : 0, false);
   }
 }
+
+}  // namespace frame_lists_detail
+
+void dtype_process_item(GuestContext& c, u32 set, u32 flags, u32 owner, u32 light_mask) {
+  fl_dispatch(c, set, flags, owner, light_mask, false);
+}
 GUEST_FUNCTION(dtype_process_item, 0x1f2800)
+
+void dtype_process_model_item(GuestContext& c, u32 set, u32 flags, u32 draw_object,
+                              u32 light_mask) {
+  fl_dispatch(c, set, flags, draw_object, light_mask, draw_object != 0);
+}
+
+bool dtype_node_of_model(u32 node) {
+  const u32 i = (node - DTYPE_NODES) / DN_BYTES;
+  return node >= DTYPE_NODES && (node - DTYPE_NODES) % DN_BYTES == 0 && i < DTYPE_NODE_MAX &&
+         mem_load8(owned::MODEL_NODES + i) != 0;
+}
 
 void dtype_lists_reset(GuestContext&, u32 table) {
   const u32 n = mem_load32(table + DTL_TABLE_COUNT);
@@ -232,7 +263,9 @@ namespace frame_lists_detail {
 // called: where no translated function starts (an id the level's callback-id table does not map,
 // or damaged data) the call would end the run, and a translated function that reads no draw node
 // (a word of backdrop or world data as the level holds it) or another type's node draw (which
-// reads the node as its own record) would take the node for what it is not. The batch is drawn
+// reads the node as its own record) would take the node for what it is not; so would a model draw
+// given a node no model's own submission queued, whose owner it follows as a draw object's
+// pointers (a world slot's record, a draw item, or 0 for a world's resource). The batch is drawn
 // as one of none, by its VIF1 data, when it has that data, else left out; a line for each of the
 // first 16 such batches of a run. Whether it is drawn.
 bool fl_drawn_as_none(u32 batch, u32 draw, u32 type) {
@@ -243,6 +276,11 @@ bool fl_drawn_as_none(u32 batch, u32 draw, u32 type) {
   if (!guest_function_exists(draw))
     host::diag("[draw] batch at %08x: no function starts at its node draw 0x%08x: %s\n", batch,
                draw, how);
+  else if (dtype_is_node_draw_of(type, draw))  // a model draw for a node no model queued
+    host::diag(
+        "[draw] batch at %08x: its node draw 0x%08x draws a model's draw object, and no model "
+        "queued it with one: %s\n",
+        batch, draw, how);
   else if (dtype_is_node_draw(draw))
     host::diag(
         "[draw] batch at %08x: its node draw 0x%08x is no node draw of its type 0x%04x: %s\n",
@@ -251,6 +289,14 @@ bool fl_drawn_as_none(u32 batch, u32 draw, u32 type) {
     host::diag("[draw] batch at %08x: its node draw 0x%08x is no node draw: %s\n", batch, draw,
                how);
   return data;
+}
+
+// Whether the frame's draw calls the node draw word `draw` for `node` of a batch of type `type`:
+// one of the type's node draws, and a model draw, which reads the node's owner as a model's draw
+// object, only for a node a model's own submission queued with its draw object.
+bool fl_calls_node_draw(u32 type, u32 draw, u32 node) {
+  return dtype_is_node_draw_of(type, draw) &&
+         (!dtype_is_model_draw(draw) || dtype_node_of_model(node));
 }
 
 // The batches of one slot: the material set up once (by known material calls only), each node
@@ -279,8 +325,8 @@ void fl_draw_slot(GuestContext& c, u32 type, u32 list, u32 s, u32& last_view, s3
     if (k == 4) draw_vu1_upload_matrix2(c, v, mem_load32(node + DN_OWNER));
     last_kind = k;
     const u32 nb = mem_load32(node + DN_BATCH), draw = mem_load32(nb + DB_NODE_DRAW);
-    if ((dtype_is_node_draw_of(type, draw) ? ps2_invoke<u32>(c, draw, node) != 1
-                                           : draw == 0 || fl_drawn_as_none(nb, draw, type)) &&
+    if ((fl_calls_node_draw(type, draw, node) ? ps2_invoke<u32>(c, draw, node) != 1
+                                              : draw == 0 || fl_drawn_as_none(nb, draw, type)) &&
         dtype_batch_has_data(nb))
       draw_vu1_call_table(c, s32(mem_load16(nb + DB_PROGRAM)), mem_load32(nb + DB_DATA),
                           u32(mem_load16(nb + DB_QWORDS)), s32(s8(mem_load8(node + DN_FLAGS))));

@@ -72,6 +72,11 @@ inline u32 db_material(u32 batch) {
   const u32 m = mem_load32(batch + DB_MATERIAL);
   return m == DB_KEPT_MATERIAL ? 0 : m;
 }
+// Whether a batch's VIF1 data (+32, its +28 quadwords) holds `bytes`: a node draw that reads a
+// record of its own there reads it only inside them.
+inline bool db_data_holds(u32 batch, u32 bytes) {
+  return 16 * u32(mem_load16(batch + DB_QWORDS)) >= bytes;
+}
 // Game data: 37 callback-id pairs {unused, id, guest address}.
 constexpr u32 DTYPE_CALLBACK_IDS = 0x35de30, DTYPE_CALLBACK_ID_COUNT = 37,
               DTYPE_CALLBACK_ID_BYTES = 12;
@@ -162,6 +167,19 @@ constexpr bool dtype_type_takes(u32 id, u32 draw) {
   for (u32 d : dtype_type_node_draws(id))
     if (d == draw) return true;
   return false;
+}
+// Whether `id` is a model draw type: one whose node draws are the model renderer's.
+constexpr bool dtype_is_model_type(u32 id) {
+  const DtypeTypeDraws* t = dtype_declared_draws(id);
+  return t != nullptr && t->first == DTYPE_MODEL_DRAWS;
+}
+// Whether `draw` is one of the model renderer's draws, which read the draw node's owner (+16) as a
+// model's draw object: the frame's draw calls one only for a node that a model's own submission
+// queued (dtype_process_model_item), and only such a submission hands the model draw queue its
+// items.
+constexpr bool dtype_is_model_draw(u32 draw) {
+  const u32 i = dtype_node_draw_index(draw);
+  return i >= DTYPE_MODEL_DRAWS && i < DTYPE_MODEL_DRAWS + DTYPE_MODEL_DRAW_COUNT;
 }
 // The row ids: the words that the game's code building a draw type's batches gives them for
 // their node draw (mesh binding's rows for the model renderer's types; the renderers' for their
@@ -268,6 +286,16 @@ void dtype_slots_reset(GuestContext& c);
 
 void dtype_set_current(GuestContext& c, u32 view, u32 select_bucket);
 void dtype_process_item(GuestContext& c, u32 set, u32 flags, u32 owner, u32 light_mask);
+// The per-item dispatch of a model's own batch set with the draw object it draws them with (the
+// model object's groups, a prop's records): as dtype_process_item, and the owner is known to be
+// that draw object. Only such a set's owner is read as a model's draw object (a kind-3 set's fade,
+// the model draw queue), and only its nodes are drawn by a model draw: the owner of any other set
+// is the data's (a world slot's record, a draw item, 0), which a model draw would follow as
+// pointers.
+void dtype_process_model_item(GuestContext& c, u32 set, u32 flags, u32 draw_object,
+                              u32 light_mask);
+// Whether draw node `node` was queued by a model's own submission.
+bool dtype_node_of_model(u32 node);
 void dtype_frame_begin(GuestContext& c);
 void dtype_lists_reset(GuestContext& c, u32 table);
 void dtype_lists_clear_all(GuestContext& c, u32 table);

@@ -310,13 +310,14 @@ void prop_draw(GuestContext& c, u32 object, u32 render_type, u32 flags) {
     mem_store8(object + PROP_TINTED, 1);
   }
   dtype_set_current(c, render_type, 0);
-  // The records are drawn with the draw object: without it (the heap had no room) nothing is.
+  // The records are drawn with the draw object, as a model's own: without it (the heap had no
+  // room) nothing is.
   const u32 d = mem_load32(object + PROP_DRAW_OBJECT);
   if (d == 0) return;
   const u32 list = mem_load32(object + PROP_RECORDS);
   for (u32 i = 0; s32(i) < s32(mem_load32(object + PROP_RECORD_COUNT));
        ++i, guest_back_edge(c, 0x15c360))
-    dtype_process_item(c, list + PROPDR_BYTES * i, flags, d, 0);
+    dtype_process_model_item(c, list + PROPDR_BYTES * i, flags, d, 0);
 }
 GUEST_FUNCTION(prop_draw, 0x15c360)
 

@@ -74,6 +74,11 @@ constexpr u32 MODEL_REST_BONE = 0x00076200, MODEL_REST_BONE_END = 0x00076280;
 // a zero vector written afresh at each answer (guest/model).
 constexpr u32 MODEL_REST_MOTION = 0x00076280, MODEL_REST_MOTION_END = 0x00076290;
 
+// Which of the frame's draw nodes a model's own submission queued (its owner the draw object the
+// model submitted its batches with), one byte per node of the draw-type registry's pool, written
+// with the node (guest/render_lists).
+constexpr u32 MODEL_NODES = 0x00078000, MODEL_NODES_END = 0x0007a000;
+
 // Whether [a, a + size) lies inside the run-time's part of RAM.
 constexpr bool holds(u32 a, u32 size) { return a >= BEGIN && a <= END && size <= END - a; }
 

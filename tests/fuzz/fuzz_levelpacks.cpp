@@ -394,10 +394,12 @@ int fuzz::one_input(const u8* data, size_t size) {
   disp_frame_begin(c);
   dtype_frame_begin(c);
   dtype_set_current(c, camera, 1);
+  // The groups as a model's own (the model object stands for its draw object, which the
+  // stand-in node draw does not read).
   for (u32 m : models) {
     const u32 list = mem_load32(m + MO_MAIN_GROUPS);
     for (s32 g = 0; g < s32(mem_load32(m + MO_MAIN_GROUP_COUNT)) && list != 0; ++g)
-      dtype_process_item(c, list + DBS_BYTES * u32(g), 0, m, 0);
+      dtype_process_model_item(c, list + DBS_BYTES * u32(g), 0, m, 0);
   }
   dtype_draw_frame(c);
   disp_frame_end(c);

@@ -1624,6 +1624,53 @@ def softbody_files():
           u32(0) + u32(0x7fffffff) * 2)
 
 
+# ---- the per-item dispatch -------------------------------------------------------------------
+
+DISPATCH_OWNER = 0x1e0000
+# Where the owner's bytes put an object, its scene object and its component 2, and a quadword of
+# VIF data (NOPs) that the batches draw by.
+DISPATCH_OBJECT, DISPATCH_SCENE, DISPATCH_COMPONENT = 0x100, 0x200, 0x300
+DISPATCH_DATA = 0x800
+
+
+def dispatch(kind, batches, fading=True, owner=True):
+    """A set of `kind` with batches (type id, node draw word), each drawn by one quadword of
+    data, and an owner record whose object's component 2 fades (its two factors 0.5 and 1.0)
+    unless `fading` is false."""
+    b = u8(kind) + u8(1 if owner else 0) + u8(len(batches))
+    for dtype, draw in batches:
+        b += u16(dtype) + u16(1) + u32(draw) + u32(DISPATCH_OWNER + DISPATCH_DATA) + u32(0)
+    o = bytearray(DISPATCH_DATA + 16)
+    struct.pack_into('<I', o, 4, DISPATCH_OWNER + DISPATCH_OBJECT)
+    struct.pack_into('<I', o, DISPATCH_OBJECT + 96, DISPATCH_OWNER + DISPATCH_SCENE)
+    struct.pack_into('<I', o, DISPATCH_SCENE + 160, DISPATCH_OWNER + DISPATCH_COMPONENT)
+    struct.pack_into('<I', o, DISPATCH_COMPONENT + 20, 2)
+    struct.pack_into('<2f', o, DISPATCH_COMPONENT + 56, 0.5 if fading else 1.0, 1.0)
+    return b + bytes(o)
+
+
+def dispatch_files():
+    no_code, dome_draw, model_draw = 0x5a5a5a5a, 0x259cc0, 0x209d90
+    write('corpus', 'dispatch', 'world_batch_by_its_data', dispatch(1, [(0x1011, 0)], owner=False))
+    write('corpus', 'dispatch', 'kind3_opaque_owner', dispatch(3, [(0x1012, 0), (0x2020, 0)],
+                                                              fading=False))
+    write('corpus', 'dispatch', 'capture_dome_batch', dispatch(1, [(0x8040, dome_draw)], owner=False))
+    # A kind-3 set under a fading owner (a world slot's resource: its kind and owner the data's):
+    # once handed to the model draw queue, which called its word where no function starts,
+    # another type's draw or a model draw with the queue's record.
+    for name, batches in (('kind3_fading_owner_world_type_no_function', [(0x1012, no_code)]),
+                          ('kind3_fading_owner_world_type_capture_domes_draw', [(0x1012, dome_draw)]),
+                          ('kind3_fading_owner_world_type_model_draw', [(0x1012, model_draw)]),
+                          ('kind3_fading_owner_model_type_model_draw', [(0x2020, model_draw)]),
+                          ('kind3_fading_owner_model_type_no_function', [(0x2020, no_code)])):
+        write('repro', 'dispatch', name, dispatch(3, batches))
+    # A world's own batch (no owner) of a model type naming a model draw: once called with its
+    # draw node, whose owner 0 it read as a model's draw object.
+    for dtype, draw in ((0x2020, 0x209d90), (0x2070, 0x20a930), (0x2093, 0x20bc20)):
+        write('repro', 'dispatch', 'world_batch_of_type_%04x_naming_model_draw_%06x' % (dtype, draw),
+              dispatch(1, [(dtype, draw)], owner=False))
+
+
 def main():
     elf_files()
     dma_files()
@@ -1660,6 +1707,7 @@ def main():
     padsyntax_files()
     cuedefs_files()
     mcslot_files()
+    dispatch_files()
     return 0
 
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "guest/model/model.h"
@@ -250,6 +251,23 @@ int main(int argc, char** argv) {
     put8(in, 0), put8(in, 0), put32(in, 0), put32(in, 0);
     append(in, image);
     seeds.write("world_module", "level_room", in);
+  }
+  // The floor's batch declaring a model draw type and naming one of the model renderer's seven
+  // draws by address: once called with the floor's draw node, whose owner 0 it read as a model's
+  // draw object.
+  for (const auto& [type, draw] : {std::pair<u16, u32>{0x2004, 0x209d90}, {0x2020, 0x20a050},
+                                  {0x2030, 0x20a930}, {0x2060, 0x20ab40}, {0x2070, 0x20b7e0},
+                                  {0x2093, 0x20b9c0}, {0x2098, 0x20bc20}}) {
+    RoomBatches words;
+    words[0] = {draw, true, type};
+    Bytes in;
+    put8(in, 1), put32(in, ROOM_BLOCK_OFFSET), put32(in, u32(image.size()));
+    append(in, image);
+    append(in, room_world_block({}, words).bytes);
+    char name[80];
+    std::snprintf(name, sizeof name, "level_room_floor_of_type_%04x_naming_model_draw_%06x", type,
+                  draw);
+    repros.write("world", name, in);
   }
 
   // The statue's model resources and the textures.

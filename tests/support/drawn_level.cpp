@@ -83,7 +83,7 @@ WorldBlock room_world_block(const std::vector<std::vector<u32>>& collision_trian
   WorldBlock block(ROOM_BLOCK_OFFSET);
   for (u32 i = 0; i < std::size(ROOM_SURFACES); ++i)
     block.draw_res(1 + i, 1,
-                   {{ROOM_SURFACES[i].texture, VU1_WORLD_KEY, ROOM_BATCH_TYPE,
+                   {{ROOM_SURFACES[i].texture, VU1_WORLD_KEY, batches[i].type,
                      surface_batch(ROOM_SURFACES[i]), batches[i].node_draw,
                      batches[i].with_data}});
   if (!collision_triangles.empty()) block.tri_batch(0, collision_triangles);  // item 0, node 0

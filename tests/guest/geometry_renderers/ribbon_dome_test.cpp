@@ -2,7 +2,11 @@
 // slot), the camera dome (requests, loading a block and its grid, the layers' scrolling) and the
 // screen pass parameters and blend pass.
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
+#include "runtime/host/diag.h"
 #include "tests/guest/geometry_renderers/geometry_fixture.h"
 
 namespace geometry_test {
@@ -384,6 +388,64 @@ TEST_F(Dome, LayersScrollAndWrapTheirOffsets) {
     EXPECT_EQ(call<u32>(N_DRAW, 0x5b0700u), 1u);
     const std::vector<Tag> t = tags_since(from);
     EXPECT_EQ(directs(t, 0x06).size(), key == 0x77 ? 1u : 0u) << std::hex << key;  // TEX0_1
+  }
+}
+
+// The node draw reads a layer table only where it is: the loaded block's batches name the table
+// its load checked; another batch of the dome's type (as a level's world data may declare) holds
+// its table in its own data's quadwords, or is not drawn (one line; it still answers 1). A
+// layer whose Material has no Surface draws nothing: no texture is taken up at address 0, whose
+// bytes stay as they were.
+TEST_F(Dome, LayersAreReadInsideTheirBatchAndNeedASurface) {
+  plant_block();
+  ctx.fpr[12].f = 100.0f;
+  call<void>(N_LOAD, BLOCK, BASE);
+  put_mat4(CAMERA + 1376, IDENTITY);
+  plant_program(15, 0x5c8000);
+  guest::vu1prog_reset(ctx);
+  call<void>(0x262d20);
+  const u32 materials = 0x5b0800, tex = 0x5b0900;
+  render_core_test::plant_surface(tex, {64, 64, 0, 1, 0, -1, 0, 0x200000});
+  put_words(materials, {0x77, tex, 0, 0, 0x79, 0, 0, 0});
+  put_u32(0x399a60, 0x1400000);
+  guest::dtype_index_init(ctx, 2, 0x80, 0, materials);
+  const u32 layers = BASE + 0x3000, node = 0x5b0700;
+  put_u32(layers + 32 + 0, 1);
+  put_u32(node + 12, CAMERA);
+  auto low_words = [this] {
+    std::vector<u32> w;
+    for (u32 a = 0; a < 128; a += 4) w.push_back(get_u32(a));
+    return w;
+  };
+  const std::vector<u32> low = low_words();
+  // The block's own batch, its layer's Material without a Surface, then with one.
+  put_u32(node + 4, BASE + 0x2000);
+  for (u32 key : {0x79u, 0x77u}) {
+    put_u32(layers + 32 + 4, key);
+    const u32 from = ring_pos();
+    EXPECT_EQ(call<u32>(N_DRAW, node), 1u);
+    EXPECT_EQ(directs(tags_since(from), 0x06).size(), key == 0x77 ? 1u : 0u) << std::hex << key;
+  }
+  EXPECT_EQ(low_words(), low);
+  // Another batch naming the same table as its data, of 5 quadwords (the table is 6), then 6.
+  const u32 other = 0x5b0a00;
+  put_u32(other + guest::DBATCH_DATA, layers);
+  put_u32(node + 4, other);
+  for (u16 qwords : {u16(5), u16(6)}) {
+    SCOPED_TRACE(qwords);
+    host::diag_limits_reset();
+    put_u16(other + guest::DBATCH_QWC, qwords);
+    const u32 from = ring_pos();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(N_DRAW, node), 1u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const bool drawn = qwords == 6;
+    EXPECT_EQ(directs(tags_since(from), 0x06).size(), drawn ? 1u : 0u);
+    char line[120];
+    std::snprintf(line, sizeof line,
+                  "[dome] batch at %08x: its data (5 quadwords) holds no layer table: not drawn\n",
+                  other);
+    EXPECT_EQ(err, drawn ? "" : line);
   }
 }
 

@@ -1,9 +1,11 @@
 // The texture projectors: their lifetime and fade, their matrices, the projected copies a world
 // node gets (order, fields, strict reach, full pool) and the drawing callbacks of type 0x1038.
 #include <cmath>
+#include <cstdio>
 
 #include "guest/math/math.h"
 #include "guest/render_lists/render_lists.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/geometry_renderers/geometry_fixture.h"
 
 namespace geometry_test {
@@ -219,6 +221,34 @@ TEST_F(Projectors, UploadSendsTheMatrixWithIntegerIntensity) {
     EXPECT_EQ(d[3][3], k.w);
     EXPECT_EQ(d[4], (Qword{0x14000032, 0, 0, 0}));
   }
+}
+
+// A batch of the copies' type whose element names no projector of the five by its signed byte
+// (as another batch of the type does through its own set): nothing is sent, it answers that it
+// drew the node (the frame's draw sends nothing of it either), one line each; the projector
+// records either side, which the index once reached, are not read into the packet.
+TEST_F(Projectors, UploadOfACopyOfNoProjectorSendsNothing) {
+  const u32 rec = 0x5b0400, set = 0x5b0600, batch = 0x5b0700;
+  put_u32(batch + guest::DBATCH_OWNER, set);
+  put_u32(rec + 4, batch);
+  for (s8 k : {s8(5), s8(-1), s8(127), s8(-128)}) {
+    SCOPED_TRACE(int(k));
+    host::diag_limits_reset();
+    put_u8(set + 3, u8(k));
+    const u32 pos = ring_pos();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(B_UPLOAD, rec), 1u);
+    char line[120];
+    std::snprintf(line, sizeof line,
+                  "[draw] projector copy at %08x: its projector %d is none of the 5: not drawn\n",
+                  batch, int(k));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+    EXPECT_TRUE(tags_since(pos).empty());
+  }
+  put_u8(set + 3, 4);  // the last of the five
+  const u32 pos = ring_pos();
+  EXPECT_EQ(call<u32>(B_UPLOAD, rec), 0u);
+  EXPECT_EQ(tags_since(pos).size(), 1u);
 }
 
 }  // namespace texture_projectors_test

@@ -1,6 +1,10 @@
 // Wave capture surfaces: parameters, the five slots bound at start-up, submissions (a sixth is
 // dropped), the pass callbacks, and the draw routine's capture and mask strips and the two
 // packets of VU1 program 38.
+#include <cstdio>
+#include <string>
+
+#include "runtime/host/diag.h"
 #include "tests/guest/geometry_renderers/geometry_fixture.h"
 
 namespace geometry_test {
@@ -143,6 +147,38 @@ TEST_F(WaveSurfaces, DrawCapturesMasksAndStartsTheWave) {
   }
   EXPECT_TRUE(with_codes(t, 0x11000000, 0x6c0d4000).empty());
   EXPECT_EQ(get_u32(guest::TEXSTATE_DEPTH), 0u);
+}
+
+// A batch of the wave type that is none of the module's slots (as a level's world data may
+// declare one naming the draw): its shape is read only inside its data's quadwords (the shape
+// ends 76 bytes in), its matrix word naming a matrix in memory; else nothing is sent, one line,
+// and it answers 1.
+TEST_F(WaveSurfaces, AnotherBatchIsDrawnOnlyWithItsShapeInItsData) {
+  constexpr u32 OTHER = 0x5b0600;
+  put_u32(OTHER + guest::DBATCH_DATA, SHAPE);
+  put_u32(OTHER + guest::DBATCH_PARAMS, MATRIX);
+  put_u32(REC + 4, OTHER);
+  put_u32(REC + 12, CAMERA);
+  call<void>(BEGIN);
+  for (u16 qwords : {u16(4), u16(5)}) {
+    SCOPED_TRACE(qwords);
+    host::diag_limits_reset();
+    put_u16(OTHER + guest::DBATCH_QWC, qwords);
+    const u32 depth = get_u32(guest::TEXSTATE_DEPTH), from = ring_pos();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(DRAW, REC), 1u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_u32(guest::TEXSTATE_DEPTH), depth);
+    const bool drawn = qwords == 5;
+    EXPECT_EQ(with_codes(tags_since(from), 0, 0x5000000d).size(), drawn ? 1u : 0u);
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "[draw] wave batch at %08x: its data (4 quadwords) and matrix word 0x%08x hold "
+                  "no wave shape and matrix: not drawn\n",
+                  OTHER, MATRIX);
+    EXPECT_EQ(err, drawn ? "" : line);
+  }
+  call<void>(END);
 }
 
 }  // namespace wave_surfaces_test

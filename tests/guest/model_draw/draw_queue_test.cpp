@@ -1,5 +1,7 @@
 // The model draw queue, its flush with the draw-type and state callbacks, the clock, the pass
 // steps and the draw-object operations (bone-0 layers, section variant, level-of-detail setters).
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,9 +18,13 @@ constexpr u32 PASS_END = 0x20eb00, BONE0_ANIM = 0x2088e0, BONE0_A = 0x2089d0, BO
 constexpr u32 SECTION_VARIANT = 0x209570, SET_LOD_DISTANCE = 0x20ce10, SET_LOD_ENABLE = 0x20ce20;
 constexpr u32 QUEUE = 0x4f35c0, COUNT = 0x399cf8, FLUSHING = 0x399cfc;
 constexpr u32 TYPES = 0x448200, TYPE_BYTES = 7808, TYPE_COUNT = 0x399c4c;
-// Callback stand-ins: type begin/end, state begin/end, draw.
+// Callback stand-ins: type begin/end, state begin/end (the game data's words), and the draw: the
+// flush calls an item's draw only when it is one of its type's node draws, so the stand-in is at
+// the entry of a model draw (the model renderer's mdraw_draw_by_component).
 constexpr u32 CB_TYPE_BEGIN = 0x5c0000, CB_TYPE_END = 0x5c0100, CB_STATE_BEGIN = 0x5c0200;
-constexpr u32 CB_STATE_END = 0x5c0300, CB_DRAW = 0x5c0400, CB_STATE_BEGIN2 = 0x5c0500;
+constexpr u32 CB_STATE_END = 0x5c0300, CB_DRAW = 0x209d90, CB_STATE_BEGIN2 = 0x5c0500;
+// The registry's three types of the test: model draw types (the queue takes no other).
+constexpr u32 TYPE_IDS[] = {0x2020, 0x2028, 0x2030};
 constexpr u32 ITEMS = 0x5d0000, MATERIALS = 0x5d1000, OBJ = 0x5d2000, INST = 0x5d3000;
 constexpr u32 MIXER = 0x5d4000, SLOTS = 0x5d4100, ENABLES = 0x5d4200, LAYERS = 0x5d5000;
 constexpr u32 MESH = 0x5d6000, PACKETS = 0x5d6100, MORPH = 0x5d7000;
@@ -49,6 +55,7 @@ class DrawQueue : public ModelTest {
  public:
   static u32 base_of(const char* name) { return std::string(name) == "draw" ? QUEUE : MATERIALS; }
   void type(u32 i, u32 begin, u32 end) {
+    put_u32(TYPES + TYPE_BYTES * i, TYPE_IDS[i]);
     put_u32(TYPES + TYPE_BYTES * i + 12, begin);
     put_u32(TYPES + TYPE_BYTES * i + 16, end);
   }
@@ -63,6 +70,8 @@ class DrawQueue : public ModelTest {
     put_words(mat, {0, 7, k2, 9});
     return it;
   }
+  // Item i's type index, rewritten after it was queued.
+  void set_type(u32 i, u16 t) { put_u16(ITEMS + 32 * i + 14, t); }
   void add(u32 it, u32 flags = 0x41) { call<u32>(QUEUE_ADD, 0x600u, it, flags, OBJ, 0x77u); }
   std::vector<std::string> log;
 };
@@ -124,9 +133,10 @@ TEST_F(DrawQueue, FlushBracketsRunsWithTypeAndStateCallbacks) {
        [](DrawQueue& t) {
          t.add(t.item(0, 0, 0, 1));
          t.add(t.item(1, 2, 0, 1));
-         t.add(t.item(2, 7, 0, 1));  // out of range: no type
+         t.add(t.item(2, 1, 0, 1));
+         t.set_type(2, 7);  // out of range once queued: no type, and no draw
        },
-       {"tb", "sb:0", "draw:20", "draw:60", "draw:100", "se:0", "te"}},
+       {"tb", "sb:0", "draw:20", "draw:60", "se:0", "te"}},
       {"a new type ends the open one",
        [](DrawQueue& t) {
          t.add(t.item(0, 0, 0, 1));
@@ -157,6 +167,89 @@ TEST_F(DrawQueue, FlushBracketsRunsWithTypeAndStateCallbacks) {
   call<u32>(QUEUE_FLUSH);
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(get_u8(FLUSHING), 5u);
+}
+
+// The queue takes only items of a model draw type: an item of a world type (0x1012), of the
+// capture dome's type (0x8040) or of no registered type (index 9) is left out, one line each;
+// the draws of the queue read its entries' draw calls as a model's.
+TEST_F(DrawQueue, TakesOnlyItemsOfAModelDrawType) {
+  put_u32(TYPE_COUNT, 5);
+  put_u32(TYPES + TYPE_BYTES * 3, 0x1012);
+  put_u32(TYPES + TYPE_BYTES * 4, 0x8040);
+  const struct {
+    u16 index;
+    u32 id;
+  } others[] = {{3, 0x1012}, {4, 0x8040}, {9, 0}};
+  std::string lines;
+  testing::internal::CaptureStderr();
+  for (u32 i = 0; i < std::size(others); ++i) {
+    const u32 it = item(i, others[i].index, 0, 1);
+    add(it);
+    add(it);  // one line for an item
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "[model] batch at %08x: its draw type (index %u, id 0x%04x) is no model draw "
+                  "type: left out of the model draw queue\n",
+                  it, others[i].index, others[i].id);
+    lines += line;
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), lines);
+  EXPECT_EQ(get_u32(COUNT), 0u);
+  add(item(3, 1, 0, 1));
+  EXPECT_EQ(get_u32(COUNT), 1u) << "a model draw type's item is queued";
+  call<u32>(QUEUE_FLUSH);
+  EXPECT_EQ(log, (std::vector<std::string>{"tb2", "sb:0", "draw:20", "se:0"}));
+}
+
+// The flush calls an item's draw only when it is a node draw of the item's type (for a model
+// type, the model renderer's seven): a word where no function starts, another type's draw (the
+// capture dome's) and a draw resource's (the strand field's) are not called; a state call is made
+// only when a function starts at its word, and only for an item with a material (a state whose
+// begin was not made is not ended). Each left out with one line; the rest of the run goes on.
+// The other draws are stand-ins at their entries.
+TEST_F(DrawQueue, FlushCallsOnlyTheTypesNodeDrawsAndStateCallsThatAreFunctions) {
+  constexpr u32 NO_CODE = 0x5a5a5a5a, DOME_DRAW = 0x259cc0, STRAND_DRAW = 0x21f720;
+  on_call(DOME_DRAW, [this](GuestContext&) { log.push_back("dome"); });
+  on_call(STRAND_DRAW, [this](GuestContext&) { log.push_back("strand"); });
+  for (u32 i = 0; i < 4; ++i) {
+    const u32 draws[] = {NO_CODE, DOME_DRAW, STRAND_DRAW, CB_DRAW};
+    add(item(i, 0, 0, 1, draws[i]));
+  }
+  const u32 no_begin = item(4, 0, 1, 2, CB_DRAW, NO_CODE);  // a state of its own
+  add(no_begin);
+  const u32 no_end = item(5, 0, 2, 3);
+  put_u32(no_end + 24, NO_CODE + 4);
+  add(no_end);
+  const u32 bare = item(6, 0, 3, 4);  // no material: no state calls
+  put_u32(bare + 4, 0);
+  add(bare);
+  testing::internal::CaptureStderr();
+  call<u32>(QUEUE_FLUSH);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log, (std::vector<std::string>{"tb", "sb:0", "draw:140", "se:0", "draw:180",
+                                           "sb:32", "draw:220", "draw:260", "te"}));
+  char lines[4][160];
+  std::snprintf(lines[0], sizeof lines[0],
+                "[model] queued batch at %08x: no function starts at its draw 0x%08x: not "
+                "called\n",
+                ITEMS, NO_CODE);
+  for (u32 k = 1; k < 3; ++k)
+    std::snprintf(lines[k], sizeof lines[k],
+                  "[model] queued batch at %08x: its draw 0x%08x is no node draw of its type "
+                  "0x2020: not called\n",
+                  ITEMS + 32 * k, k == 1 ? DOME_DRAW : STRAND_DRAW);
+  std::snprintf(lines[3], sizeof lines[3],
+                "[model] queued batch at %08x: no function starts at its state begin 0x%08x: not "
+                "called\n",
+                no_begin, NO_CODE);
+  char end_line[160];
+  std::snprintf(end_line, sizeof end_line,
+                "[model] queued batch at %08x: no function starts at its state end 0x%08x: not "
+                "called\n",
+                no_end, NO_CODE + 4);
+  EXPECT_EQ(err, std::string(lines[0]) + lines[1] + lines[2] + lines[3] + end_line);
+  EXPECT_EQ(get_u32(COUNT), 0u);
+  EXPECT_EQ(get_u8(FLUSHING), 0u);
 }
 
 TEST_F(DrawQueue, ClockFrameStepAndPasses) {

@@ -1,4 +1,5 @@
 #include "guest/model/model.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/world/world.h"
 #include "tests/guest/model_draw/model_fixture.h"
 #include "tests/guest/render/render_test_support.h"
@@ -85,6 +86,9 @@ TEST_F(DrawRegistration, EveryDrawEntryIsReachedThroughPs2Call) {
   put_u32(OBJ + 80, MESH);
   put_u32(ITEM + 16, 0x5c0000);
   put_u32(ITEM + 4, 0x5c0e00);
+  // The queue takes items of a model draw type: the registry's one type, index 0, is one.
+  put_u32(guest::DTYPE_COUNT, 1);
+  put_u32(guest::dtype_entry(0) + guest::DTE_ID, 0x2020);
   struct Entry {
     u32 address;
     std::vector<u32> args;

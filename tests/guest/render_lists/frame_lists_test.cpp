@@ -37,6 +37,20 @@ class FrameLists : public RenderListsTest {
     call<void>(0x1f2430, set, 0u);
     return set;
   }
+  // An owner as a draw object: +4 the model object, whose +96 is the scene object with
+  // component 2, its fade factors 0.5 and `b`, not kept.
+  static constexpr u32 OWNER = DATA + 0x2000, OWNER_MODEL = DATA + 0x2100,
+                       OWNER_SCENE = DATA + 0x2200, OWNER_COMPONENT = DATA + 0x2300;
+  u32 fading_owner(f32 b) {
+    put_u32(OWNER + 4, OWNER_MODEL);
+    put_u32(OWNER_MODEL + 96, OWNER_SCENE);
+    put_u32(OWNER_SCENE + GOBJ_COMPONENTS, OWNER_COMPONENT);
+    put_u32(OWNER_COMPONENT + 20, 2);
+    put_f32(OWNER_COMPONENT + 56, 0.5f);
+    put_f32(OWNER_COMPONENT + 60, b);
+    put_u8(OWNER_COMPONENT + 72, 0);
+    return OWNER;
+  }
 };
 
 TEST_F(FrameLists, QueuesPerSlotAndPass) {
@@ -144,34 +158,61 @@ TEST_F(FrameLists, KindsHandBatchesOn) {
   EXPECT_NE(list(0x2096, 0), 0u);
 }
 
-// Kind 3: the owner object's fade component decides.
+// Kind 3: a model's own set (its draw object the owner it was submitted with): the owner
+// object's fade component decides.
 TEST_F(FrameLists, FadingOwnersGoToTheModelQueue) {
   call<void>(SET_CURRENT, view(VIEW_A, 0), 0u);
-  // Owner draw object: +4 the model object, whose +96 is the scene object with component 2.
-  const u32 owner = DATA + 0x2000, model = DATA + 0x2100, scene = DATA + 0x2200,
-            comp = DATA + 0x2300;
-  put_u32(owner + 4, model);
-  put_u32(model + 96, scene);
-  put_u32(scene + GOBJ_COMPONENTS, comp);
-  put_u32(comp + 20, 2);
-  put_f32(comp + 56, 0.5f);
-  put_f32(comp + 60, 1.5f);    // fade 0.75: fading
-  put_u8(comp + 72, 0);
-  const u32 set = bound_set(DATA, 3, {{0x1012, 1}, {0x2010, 1}});
-  call<void>(PROCESS, set, 5u, owner, 9u);
-  ASSERT_EQ(get_u32(MDQ_COUNT), 1u);  // the plain type's batch, for the fading path
+  const u32 owner = fading_owner(1.5f);  // fade 0.75: fading
+  const u32 comp = OWNER_COMPONENT;
+  const u32 set = bound_set(DATA, 3, {{0x2020, 1}, {0x2010, 1}});
+  dtype_process_model_item(ctx, set, 5u, owner, 9u);
+  ASSERT_EQ(get_u32(MDQ_COUNT), 1u);  // the plain model type's batch, for the fading path
   EXPECT_EQ(get_u32(MDQ_QUEUE + MDQ_ITEM), batch(set, 0));
   EXPECT_EQ(get_u32(MDQ_QUEUE + MDQ_WORD), 9u);
-  EXPECT_EQ(list(0x1012, 0), 0u);  // handed to the model queue, not kept
+  EXPECT_EQ(list(0x2020, 0), 0u);  // handed to the model queue, not kept
   EXPECT_EQ(list(0x2010, 0), 0u);  // off-screen model type while fading: dropped
   put_f32(comp + 60, 4.0f);        // fade 2.0: not fading
-  call<void>(PROCESS, set, 5u, owner, 9u);
-  EXPECT_NE(list(0x1012, 0), 0u);
+  dtype_process_model_item(ctx, set, 5u, owner, 9u);
+  EXPECT_NE(list(0x2020, 0), 0u);
   EXPECT_NE(list(0x2010, 0), 0u);
   put_u8(comp + 72, 1);            // kept: to the model queue and queued as well
-  call<void>(PROCESS, set, 5u, owner, 9u);
-  EXPECT_EQ(get_u32(entry_of(0x1012) + DTE_QUEUED), 2u);
+  dtype_process_model_item(ctx, set, 5u, owner, 9u);
+  EXPECT_EQ(get_u32(entry_of(0x2020) + DTE_QUEUED), 2u);
   EXPECT_EQ(get_u32(MDQ_COUNT), 2u);
+}
+
+// A kind-3 set that no model submitted (a world slot's resource, a draw item's: its kind and
+// owner the data's) has an owner no model draw object is read through: its batches never fade,
+// none reaches the model draw queue, all are queued on their types' lists. And of a model's own
+// fading set, a batch of a type that is no model draw type is left out of the queue, one line.
+TEST_F(FrameLists, OnlyAModelsOwnSetReachesTheModelQueue) {
+  call<void>(SET_CURRENT, view(VIEW_A, 0), 0u);
+  const u32 owner = fading_owner(0.5f);  // fade 0.25: fading
+  const u32 set = bound_set(DATA, 3, {{0x2020, 1}, {0x2010, 1}, {0x1012, 1}});
+  call<void>(PROCESS, set, 5u, owner, 9u);
+  EXPECT_EQ(get_u32(MDQ_COUNT), 0u);
+  for (u32 id : {0x2020u, 0x2010u, 0x1012u}) EXPECT_NE(list(id, 0), 0u) << std::hex << id;
+  // The owner 0 of a world's own resource, where low memory reads as the fading draw object:
+  // nothing is read through it.
+  put_u32(4, OWNER_MODEL);
+  put_u8(84, 0);
+  call<void>(PROCESS, set, 5u, 0u, 9u);
+  EXPECT_EQ(get_u32(MDQ_COUNT), 0u);
+  EXPECT_EQ(get_u32(entry_of(0x2020) + DTE_QUEUED), 2u);
+
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  dtype_process_model_item(ctx, set, 5u, owner, 9u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(MDQ_COUNT), 1u) << "the model type's batch";
+  EXPECT_EQ(get_u32(MDQ_QUEUE + MDQ_ITEM), batch(set, 0));
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "[model] batch at %08x: its draw type (index %u, id 0x1012) is no model draw "
+                "type: left out of the model draw queue\n",
+                batch(set, 2), call(0x1f3320, 0x1012u));
+  EXPECT_EQ(err, line);
+  EXPECT_EQ(get_u32(entry_of(0x1012) + DTE_QUEUED), 2u) << "not kept: not queued either";
 }
 
 TEST_F(FrameLists, FullPoolsDropBatches) {
@@ -286,11 +327,15 @@ class Driver : public FrameLists {
     callback(CB_END + id);
   }
   // One frame of `set` (dispatch flags 1) queued for view A in pass `pass` and drawn: the VIF1
-  // data its batches were drawn by, in order, and the lines the draw gave.
-  std::pair<std::vector<u32>, std::string> frame_of(u32 set, u32 pass) {
+  // data its batches were drawn by, in order, and the lines the draw gave. With a draw object,
+  // the set is a model's own, submitted with it.
+  std::pair<std::vector<u32>, std::string> frame_of(u32 set, u32 pass, u32 draw_object = 0) {
     call<void>(FRAME_BEGIN);
     call<void>(SET_CURRENT, view(VIEW_A, pass), 0u);
-    call<void>(PROCESS, set, 1u, 0u, 0u);
+    if (draw_object != 0)
+      dtype_process_model_item(ctx, set, 1u, draw_object, 0u);
+    else
+      call<void>(PROCESS, set, 1u, 0u, 0u);
     calls.clear();
     const u32 from = ring_pos();
     testing::internal::CaptureStderr();
@@ -491,64 +536,79 @@ TEST_F(Driver, ANodeDrawWordOfNoFunctionDrawsByTheBatchsDataOrIsLeftOut) {
 // 0x1012, which take the draws the level's data names: the silhouette quads', the strand
 // field's) has a batch naming each node draw by address. Its own are called with the batch's
 // node; another type's, which would read that node as its own record, never: the batch is drawn
-// by its VIF1 data, or without data left out, one line each. The node draws are stand-ins at
-// their entries that draw their node.
+// by its VIF1 data, or without data left out, one line each. A model type's set is a model's own
+// (submitted with its draw object), as the model renderer's draws read the node's owner as one;
+// the same set from anything else (its owner the data's) has none of them called either, one line
+// each. The node draws are stand-ins at their entries that draw their node.
 TEST_F(Driver, ABatchIsDrawnOnlyByANodeDrawOfItsOwnType) {
   put_u32(DTYPE_PASS_HOOKS, 0);
   put_u32(DTYPE_PASS_HOOKS + 4, 0);
+  constexpr u32 DRAW_OBJECT = DATA + 0x4000;
   const std::vector<u32> model = {0x209d90, 0x20a050, 0x20a930, 0x20ab40,
                                   0x20b7e0, 0x20b9c0, 0x20bc20};
   const struct {
     std::vector<u32> types, own;
+    bool models;
   } groups[] = {
       {{0x2004, 0x2010, 0x2080, 0x2008, 0x2020, 0x2028, 0x2030, 0x2040, 0x2050, 0x2070, 0x2060,
         0x2090, 0x2093, 0x2096, 0x2098},
-       model},
-      {{0x0010}, {0x1ee830}},
-      {{0x9010}, {0x262140}},
-      {{0x1038}, {0x254040}},
-      {{0x8050}, {0x255460}},
-      {{0x8040}, {0x259cc0}},
-      {{0x8010}, {0x25a5f0}},
-      {{0x1011, 0x1012}, {0x22f910, 0x21f720}},
+       model, true},
+      {{0x0010}, {0x1ee830}, false},
+      {{0x9010}, {0x262140}, false},
+      {{0x1038}, {0x254040}, false},
+      {{0x8050}, {0x255460}, false},
+      {{0x8040}, {0x259cc0}, false},
+      {{0x8010}, {0x25a5f0}, false},
+      {{0x1011, 0x1012}, {0x22f910, 0x21f720}, false},
   };
   for (u32 k = 0; k < std::size(DTYPE_NODE_DRAWS); ++k)
     callback(DTYPE_NODE_DRAWS[k], 1, CALLBACKS + 0xf200 + 16 * k);
   for (const auto& g : groups) {
     for (u32 type : g.types) {
-      SCOPED_TRACE(testing::Message() << std::hex << type);
-      host::diag_limits_reset();  // the lines of each type
-      // A slot each (programs 3, 5, 7, ...); every third batch without data.
-      std::vector<BatchDesc> batches;
-      for (u32 i = 0; i < std::size(DTYPE_NODE_DRAWS); ++i) {
-        const u32 data = i % 3 == 2 ? 0 : 0x9000 + 0x100 * i;
-        batches.push_back({u16(type), u16(3 + 2 * i), 0, 0, DTYPE_NODE_DRAWS[i], 0, data,
-                           u16(data != 0 ? 4 : 0)});
-      }
-      const u32 set = bound_set(DATA, 1, batches);
-      const auto [drawn, err] = frame_of(set, 1);
-      std::vector<u32> by_data;
-      std::string lines;
-      for (u32 i = 0; i < std::size(DTYPE_NODE_DRAWS); ++i) {
-        const u32 draw = DTYPE_NODE_DRAWS[i], b = batch(set, i), data = get_u32(b + DB_DATA);
-        const bool own = std::ranges::find(g.own, draw) != g.own.end();
-        const std::vector<Call> to = calls_to(draw);
-        ASSERT_EQ(to.size(), own ? 1u : 0u) << std::hex << draw;
-        if (own) {
-          EXPECT_EQ(get_u32(to[0].a[0] + DN_BATCH), b);
-          continue;
+      for (bool by_model : {true, false}) {
+        if (by_model && !g.models) continue;
+        SCOPED_TRACE(testing::Message() << std::hex << type << (by_model ? ", a model's" : ""));
+        host::diag_limits_reset();  // the lines of each type
+        // A slot each (programs 3, 5, 7, ...); every third batch without data.
+        std::vector<BatchDesc> batches;
+        for (u32 i = 0; i < std::size(DTYPE_NODE_DRAWS); ++i) {
+          const u32 data = i % 3 == 2 ? 0 : 0x9000 + 0x100 * i;
+          batches.push_back({u16(type), u16(3 + 2 * i), 0, 0, DTYPE_NODE_DRAWS[i], 0, data,
+                             u16(data != 0 ? 4 : 0)});
         }
-        if (data != 0) by_data.push_back(data);
-        char line[160];
-        std::snprintf(line, sizeof line,
-                      "[draw] batch at %08x: its node draw 0x%08x is no node draw of its type "
-                      "0x%04x: %s\n",
-                      b, draw, type, data != 0 ? "drawn by its VIF1 data" : "left out");
-        lines += line;
+        const u32 set = bound_set(DATA, 1, batches);
+        const auto [drawn, err] = frame_of(set, 1, by_model ? DRAW_OBJECT : 0);
+        std::vector<u32> by_data;
+        std::string lines;
+        for (u32 i = 0; i < std::size(DTYPE_NODE_DRAWS); ++i) {
+          const u32 draw = DTYPE_NODE_DRAWS[i], b = batch(set, i), data = get_u32(b + DB_DATA);
+          const bool own = std::ranges::find(g.own, draw) != g.own.end();
+          const std::vector<Call> to = calls_to(draw);
+          ASSERT_EQ(to.size(), own && (by_model || !g.models) ? 1u : 0u) << std::hex << draw;
+          if (!to.empty()) {
+            EXPECT_EQ(get_u32(to[0].a[0] + DN_BATCH), b);
+            EXPECT_EQ(get_u32(to[0].a[0] + DN_OWNER), by_model ? DRAW_OBJECT : 0u);
+            continue;
+          }
+          if (data != 0) by_data.push_back(data);
+          const char* how = data != 0 ? "drawn by its VIF1 data" : "left out";
+          char line[160];
+          if (own)
+            std::snprintf(line, sizeof line,
+                          "[draw] batch at %08x: its node draw 0x%08x draws a model's draw object, "
+                          "and no model queued it with one: %s\n",
+                          b, draw, how);
+          else
+            std::snprintf(line, sizeof line,
+                          "[draw] batch at %08x: its node draw 0x%08x is no node draw of its type "
+                          "0x%04x: %s\n",
+                          b, draw, type, how);
+          lines += line;
+        }
+        // The driver meets the slots in the order they first took a node, the batches' order.
+        EXPECT_EQ(drawn, by_data);
+        EXPECT_EQ(err, lines);
       }
-      // The driver meets the slots in the order they first took a node, the batches' order.
-      EXPECT_EQ(drawn, by_data);
-      EXPECT_EQ(err, lines);
     }
   }
 }
@@ -656,6 +716,65 @@ TEST_F(Driver, OnlyKnownMaterialCallsAreCalled) {
     EXPECT_TRUE(calls_to(BUTTON_SET_POSITION).empty());
     EXPECT_TRUE(calls_to(ANOTHERS_END).empty());
   }
+}
+
+// A kind-3 set under a fading owner as a level's data may hand one on (a world slot's resource:
+// its kind and its owner the data's), whose batches name where no function starts, another
+// type's draw (the capture dome's) and a model draw: the model draw queue takes none of them (it
+// once called each with its record, the first ending the run), the frame's draw and the queue's
+// flush call nothing but the types' own node draws, which none of these is for the set, and each
+// batch is drawn by its data with one line. The node draws are stand-ins at their entries.
+TEST_F(Driver, AKindThreeSetUnderAFadingOwnerCallsNoOtherNodeDraw) {
+  put_u32(DTYPE_PASS_HOOKS, 0);
+  put_u32(DTYPE_PASS_HOOKS + 4, 0);
+  constexpr u32 NO_CODE = 0x5a5a5a5a, DOME_DRAW = 0x259cc0, MODEL_DRAW = 0x209d90;
+  for (u32 k = 0; k < std::size(DTYPE_NODE_DRAWS); ++k)
+    callback(DTYPE_NODE_DRAWS[k], 1, CALLBACKS + 0xf200 + 16 * k);
+  const struct {
+    u16 type;
+    u32 draw;
+  } words[] = {{0x1012, NO_CODE}, {0x1012, DOME_DRAW}, {0x1012, MODEL_DRAW}, {0x2020, MODEL_DRAW},
+               {0x2020, NO_CODE}};
+  std::vector<BatchDesc> batches;
+  for (u32 i = 0; i < std::size(words); ++i)
+    batches.push_back(
+        {words[i].type, u16(3 + 2 * i), 0, 0, words[i].draw, 0, 0x9000 + 0x100 * i, 4});
+  const u32 set = bound_set(DATA, 3, batches);
+  const u32 owner = fading_owner(0.5f);
+  call<void>(FRAME_BEGIN);
+  call<void>(SET_CURRENT, view(VIEW_A, 1), 0u);
+  call<void>(PROCESS, set, 1u, owner, 0u);
+  EXPECT_EQ(get_u32(MDQ_COUNT), 0u);
+  calls.clear();
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  call<void>(DRAW_FRAME);
+  call<void>(0x20cc00);  // the model draw queue's flush, as a later pass's callback makes it
+  const std::string err = testing::internal::GetCapturedStderr();
+  for (u32 d : DTYPE_NODE_DRAWS) EXPECT_TRUE(calls_to(d).empty()) << std::hex << d;
+  std::string lines;
+  for (u32 i = 0; i < std::size(words); ++i) {
+    const u32 b = batch(set, i), draw = words[i].draw;
+    char line[200];
+    if (draw == NO_CODE)
+      std::snprintf(line, sizeof line,
+                    "[draw] batch at %08x: no function starts at its node draw 0x%08x: drawn by "
+                    "its VIF1 data\n",
+                    b, draw);
+    else if (words[i].type == 0x2020)
+      std::snprintf(line, sizeof line,
+                    "[draw] batch at %08x: its node draw 0x%08x draws a model's draw object, and "
+                    "no model queued it with one: drawn by its VIF1 data\n",
+                    b, draw);
+    else
+      std::snprintf(line, sizeof line,
+                    "[draw] batch at %08x: its node draw 0x%08x is no node draw of its type "
+                    "0x1012: drawn by its VIF1 data\n",
+                    b, draw);
+    lines += line;
+  }
+  // The types are drawn in registry order: 0x1012 before 0x2020.
+  EXPECT_EQ(err, lines);
 }
 
 // A mesh element that kept its file's record word (-1) has no material: its slot's material

@@ -1,7 +1,12 @@
 // The keyed material index and its animation, the sorted draw's groups and state changes, the
 // full-screen passes' packets, the backdrop binding and panels, the material set-ups and the
 // light cell lists.
+#include <cstdio>
+#include <string>
+
 #include "guest/render/render.h"
+#include "runtime/host/diag.h"
+#include "tests/guest/render/render_core_test_support.h"
 #include "tests/guest/render_lists/render_lists_fixture.h"
 
 namespace rl_test {
@@ -195,6 +200,46 @@ TEST_F(Passes, BackdropBindingRelocatesAndBuildsTemplates) {
   EXPECT_EQ(get_u32(0x4133b8), 0xeu);
   EXPECT_EQ(get_u64(0x413410), 0x0800000000008200ull);
   EXPECT_EQ(get_u64(0x4133d0), 0x0000002000000040ull);
+}
+
+// A panel of a streamed Surface reads its corners (data +32, +48, +64) from its batch's data: a
+// batch of fewer than their five quadwords (as a level's backdrop data may give) is not drawn,
+// one line; with five the set-up packet goes out and its bands are drawn.
+TEST_F(Passes, AStreamedPanelReadsItsCornersOnlyInsideItsData) {
+  const u32 t = DATA + 0x800, image = DATA + 0x4000, data = DATA + 0x1000, batch = DATA + 0x100;
+  const u32 node = DATA + 0x200;
+  render_core_test::plant_surface(t, {64, 32, 0});
+  put_u32(t + SURFACE_LEVEL_DATA, image);
+  put_u32(t + 120, 1);  // streamed
+  put_u32(RPASS_MATERIAL_SURFACE, t);
+  const test::Mat4 identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  for (u32 at : {VIEW_A + 1312, VIEW_A + 1504, VIEW_A + VIEW_VU1_MATRICES, 0x522800u})
+    put_mat4(at, identity);
+  put_u16(VIEW_A + VIEW_VIEWPORT, 640);
+  put_u16(VIEW_A + VIEW_VIEWPORT + 2, 448);
+  put_f32(VIEW_A + VIEW_DEPTH_LIMIT, 1.0f);
+  put_f32(VIEW_A + VIEW_DISTANCE, 70000.0f);
+  for (u32 k = 0; k < 3; ++k) put_vec4(data + 32 + 16 * k, {f32(k), 1, 2, 1});
+  put_u32(batch + DB_DATA, data);
+  put_u32(node + DN_BATCH, batch);
+  put_u32(node + DN_VIEW, VIEW_A);
+  for (u16 qwords : {u16(4), u16(5)}) {
+    SCOPED_TRACE(qwords);
+    host::diag_limits_reset();
+    put_u16(batch + DB_QWORDS, qwords);
+    const u32 from = ring_pos();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call(0x1ee830, node), 1u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const bool drawn = qwords == 5;
+    EXPECT_EQ(!tags_since(from).empty(), drawn);
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "[draw] backdrop batch at %08x: its data (4 quadwords) holds no panel corners: "
+                  "not drawn\n",
+                  batch);
+    EXPECT_EQ(err, drawn ? "" : line);
+  }
 }
 
 TEST_F(Passes, LightCells) {

@@ -1,0 +1,99 @@
+// The per-item dispatch of a batch set with the owner it is handed with, both as a level's data
+// gives them (a world slot's resource with its slot record, a draw item's resource with its
+// item, a world's own resource with none): the set bound to the draw-type registry, dispatched
+// for one camera on the drawing path as the game's start-up leaves it (tests/support/draw_path.h),
+// the frame's lists drawn (the model draw queue flushed by its type's begin, as in every frame)
+// and the frame's chains run to their end.
+//
+// Input: u8 set kind, u8 flags (bit 0: the set has an owner, at OWNER), u8 batch count (at most
+// 8), then for each batch u16 draw-type id, u16 quadword count, u32 node draw word, u32 data word,
+// u32 type-specific word; then up to 4 KiB placed at OWNER: the owner record and what its words
+// name (an object, its scene object and components, VIF data), whose words are guest addresses
+// as they stand.
+//
+// Findings: the run-time's fatal stop (a call where no function starts); any call of a model
+// draw (stand-ins at the seven entries abort: no set here is a model's own, so its owner is no
+// model's draw object); an item in the model draw queue after the dispatch (it takes a model's
+// own batches only).
+#include <algorithm>
+#include <cstdlib>
+
+#include "guest/display/display.h"
+#include "guest/model_draw/model_draw.h"
+#include "guest/render/render.h"
+#include "guest/render_lists/render_lists.h"
+#include "runtime/core/call_overrides.h"
+#include "runtime/core/startup.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/support/draw_path.h"
+
+namespace {
+
+constexpr u32 SET = 0x1d0000, OWNER = 0x1e0000, OWNER_BYTES = 0x1000, MAX_BATCHES = 8;
+constexpr u32 HEAP = 0x800000, HEAP_TOP = 0x1700000, STACK_TOP = 0x1800000;
+constexpr u32 DRAW_DATA = 0x1900000, DRAW_DATA_END = 0x1a00000;
+constexpr f32 CAMERA[4][4] = {{-1, 0, 0, 0}, {0, -0.94f, -0.34f, 0}, {0, -0.34f, 0.94f, 0},
+                              {0, 14, 8, 1}};
+constexpr test::DrawLights LIGHTS{{0.3f, -1.0f, -0.8f}, {0.8f, 0.75f, 0.7f}, {0.3f, 0.3f, 0.35f}};
+
+void model_draws_abort_once() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (u32 i = 0; i < guest::DTYPE_MODEL_DRAW_COUNT; ++i)
+    guest_function_override(guest::DTYPE_NODE_DRAWS[guest::DTYPE_MODEL_DRAWS + i],
+                            [](GuestContext&) { std::abort(); });
+}
+
+}  // namespace
+
+int fuzz::one_input(const u8* data, size_t size) {
+  using namespace guest;
+  fuzz::runtime_once();
+  fuzz::clear_low_ram();
+  model_draws_abort_once();
+  GuestContext& c = g_main_context;
+  reg_set_u32(c, R_SP, STACK_TOP);
+  u32 next = DRAW_DATA;
+  const test::GuestAlloc alloc = [&next](u32 bytes, u32 align) {
+    return test::bump_alloc(next, DRAW_DATA_END, bytes, align);
+  };
+  test::draw_path_start_up(alloc, HEAP, HEAP_TOP, LIGHTS);
+  // The executable's callback-id table, which binding remaps node draw words through: empty.
+  for (u32 k = 0; k < DTYPE_CALLBACK_ID_COUNT * DTYPE_CALLBACK_ID_BYTES; k += 4)
+    mem_store32(DTYPE_CALLBACK_IDS + k, 0);
+
+  fuzz::Input in(data, size);
+  const u8 kind = in.byte(), flags = in.byte();
+  const u32 count = std::min<u32>(in.byte(), MAX_BATCHES);
+  mem_store8(SET + DBS_KIND, kind);
+  mem_store32(SET + DBS_COUNT, count);
+  mem_store32(SET + DBS_BATCHES, SET + DBS_BYTES);
+  for (u32 i = 0; i < count; ++i) {
+    const u32 b = SET + DBS_BYTES + DB_BYTES * i;
+    mem_store32(b + DB_OWNER, SET);
+    mem_store16(b + DB_TYPE, in.half());
+    mem_store16(b + DB_QWORDS, in.half());
+    mem_store32(b + DB_NODE_DRAW, in.word());
+    mem_store32(b + DB_DATA, in.word());
+    mem_store32(b + DB_PARAMS, in.word());
+  }
+  size_t n = 0;
+  const u8* owner_bytes = in.bytes(OWNER_BYTES, &n);
+  mem_write_block(OWNER, owner_bytes, n);
+  const u32 owner = (flags & 1) != 0 ? OWNER : 0;
+
+  dtype_bind_records(c, SET, 0);
+  const u32 camera = test::draw_path_camera(alloc, CAMERA);
+  vu1prog_reset(c);
+  disp_frame_begin(c);
+  dtype_frame_begin(c);
+  mdraw_queue_reset(c);
+  dtype_set_current(c, camera, 1);
+  dtype_process_item(c, SET, 0, owner, 0);
+  if (mem_load32(MDQ_COUNT) != 0) std::abort();  // the model queue took a batch of no model
+  dtype_draw_frame(c);
+  disp_frame_end(c);
+  disp_wait_packets(c);
+  return 0;
+}
