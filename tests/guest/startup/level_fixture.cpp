@@ -277,12 +277,14 @@ const Planted PLANTED[] = {
      "pad port: its operations, laid out as the pad tests lay them out"},
     {gs::VT_APP,
      {{8, 0x1d7d90}, {16, 0x1d7fb0}, {24, 0x1d7f20}, {32, 0x1d8000}, {36, 0x2744c0},
-      {40, 0x2744f0}, {44, 0x2743c0}, {52, 0x274410}, {56, 0x2744a0}, {60, RETURN_VOID}},
+      {40, 0x2743c0}, {44, 0x2744f0}, {52, 0x274410}, {56, 0x2744a0}, {60, RETURN_VOID}},
      "the game's application class: the engine's operations it calls (start; the media stop "
      "at a level clear; the world start at a level start; the frame) and the engine hook "
-     "routines as its hooks (each frame the sound update and the IOP batch; the helper pool "
-     "at the start; the draw types with the renderers; the pass reset at the world start; the "
-     "effect slots at the media stop; nothing of its own in the frame)"},
+     "routines as its hooks (each frame the sound update and the IOP batch; the render start-up, "
+     "the draw types and renderers, at the start, before its module start-ups bind their draw "
+     "records to the types and before it locks the heap's top, which the render start-up takes "
+     "blocks from; the helper pool at the renderers' start-up; the pass reset at the world "
+     "start; the effect slots at the media stop; nothing of its own in the frame)"},
     // The phase machine and the play phase.
     {gs::VT_PLAY,
      {{12, 0x124e10}, {16, 0x124ed0}, {20, 0x125070}, {24, 0x125240}, {28, 0x126a60}},

@@ -34,9 +34,6 @@ using namespace level_fixture;
 constexpr u32 TYPE_BEGIN = 0x255440, TYPE_END = 0x255690, ITEM_BEGIN = 0x255450,
               ITEM_END = 0x255680, SPHERE_DRAW = 0x255460;
 constexpr u32 RETURN_VOID = 0x1247b0;  // the game's empty function
-// The game's application class's hooks (game data): the render start-up and the helper pool's.
-constexpr u32 HOOK_RENDER_STARTUP = 0x2743c0, HOOK_POOL_READY = 0x2744f0;
-constexpr u32 APP_HOOK_START = 40, APP_HOOK_RENDERERS = 44;
 // The sphere: in the middle of the room, 3 units across, its axis (0, 0.6, 0.8) once unit.
 constexpr f32 CENTRE[4] = {0.0f, -4.0f, 5.0f, 0.0f}, AXIS[4] = {0.0f, 3.0f, 4.0f, 0.0f};
 constexpr f32 SIZE = 1.5f, DURATION = 100.0f;
@@ -46,16 +43,6 @@ class LevelRefraction : public LevelMachine {
  protected:
   LevelRefraction() : LevelMachine(Gif::NOWHERE) {}
 
-  // The application class's hooks as the start-up needs them: the render start-up takes the
-  // ripple field's blocks from the heap's top, which the application's start locks at its end,
-  // so it is the start's own hook, and registers the draw types before the start's module
-  // start-ups bind their draw records (the sphere's among them) to them; the helper pool is the
-  // renderers' hook. (The fixture has them the other way round: the sphere's record then binds
-  // to no type and is never drawn.)
-  void plant_hooks() {
-    put_u32(gs::VT_APP + APP_HOOK_START, HOOK_RENDER_STARTUP);
-    put_u32(gs::VT_APP + APP_HOOK_RENDERERS, HOOK_POOL_READY);
-  }
   // The effect started as its owner starts it: speed, amplitude, size and shift envelopes (held
   // at their peaks), no overlay, then the start with the centre and axis.
   void start_sphere() {
@@ -116,7 +103,6 @@ TEST_F(LevelRefraction, TheSphereDrawsThroughItsTypesEmptyCallbacksAndTheLevelPl
   int packets = 0;
   for (u32 a : {TYPE_BEGIN, TYPE_END, ITEM_BEGIN, ITEM_END}) watch(a, calls);
   watch(SPHERE_DRAW, calls, [&](u32 from) { packets += sphere_packet_since(from) ? 1 : 0; });
-  plant_hooks();
   boot();
   make_play_phase();
   enter_level();
