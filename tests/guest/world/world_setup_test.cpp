@@ -107,13 +107,14 @@ TEST_F(WorldSetup, DrawVariantTexturesAndRecords) {
     w.w32(WD_STREAM_TEX_A, 3);
     w.w32(WD_STREAM_TEX_B, 4);
     // The render-pass record: one backdrop block of six faces, each a set of one backdrop batch
-    // with its face data (the four corners at its end).
+    // with its face data (the four corners at its end), drawn by the backdrop panel's draw.
     const u32 block = w.alloc(4 * 6), data = w.alloc(6 * 96);
     std::vector<u32> faces;
     for (u32 f = 0; f < 6; ++f) {
       const u32 set = w.alloc(DBS_BYTES + DB_BYTES);
       w.w32(set + DBS_COUNT, 1), w.w32(set + DBS_BATCHES, set + DBS_BYTES);
       w.w16(set + DBS_BYTES + DB_TYPE, 0x0010);
+      w.w32(set + DBS_BYTES + DB_NODE_DRAW, 0x1ee830);
       w.w32(set + DBS_BYTES + DB_MATERIAL, 0xffffffff);
       w.w32(set + DBS_BYTES + DB_DATA, data + 96 * f);
       w.w32(block + 4 * f, set);
