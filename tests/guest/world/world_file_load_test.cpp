@@ -10,10 +10,6 @@ namespace {
 
 using namespace guest;
 
-// The backdrops' draw type and its node draw, the backdrop panel's.
-constexpr u16 BACKDROP_TYPE = 0x0010;
-constexpr u32 PANEL_DRAW = 0x1ee830;
-
 class WorldFile : public WorldTest {
  protected:
   // Writes the file, loads it; the result of world_file_load, the [world] lines in `diag`.

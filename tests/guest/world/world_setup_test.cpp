@@ -114,7 +114,7 @@ TEST_F(WorldSetup, DrawVariantTexturesAndRecords) {
       const u32 set = w.alloc(DBS_BYTES + DB_BYTES);
       w.w32(set + DBS_COUNT, 1), w.w32(set + DBS_BATCHES, set + DBS_BYTES);
       w.w16(set + DBS_BYTES + DB_TYPE, 0x0010);
-      w.w32(set + DBS_BYTES + DB_NODE_DRAW, 0x1ee830);
+      w.w32(set + DBS_BYTES + DB_NODE_DRAW, PANEL_DRAW);
       w.w32(set + DBS_BYTES + DB_MATERIAL, 0xffffffff);
       w.w32(set + DBS_BYTES + DB_DATA, data + 96 * f);
       w.w32(block + 4 * f, set);
