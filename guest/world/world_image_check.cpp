@@ -4,10 +4,12 @@
 // a record reached twice, a shared table or a cycle is refused); the trees must be trees of at
 // most eight children a node and WORLD_TREE_DEPTH_LIMIT levels, with their run-time lists empty;
 // the counts, item indices, portal links and depths that later walks follow must name what
-// exists. Set-up writes into records (relocations, Surface layouts, portal words, override
-// links, the trees' run-time lists): no record may start inside the header, no two writes may
-// meet, and no value the check trusts may lie where set-up writes, so what was checked still
-// holds after set-up. Refusals are one "[world]" line.
+// exists, and a batch's VIF1 data must be what the frame's draw can send (its quadwords in the
+// bytes, or a DMA chain that runs inside them and returns). Set-up writes into records
+// (relocations, Surface layouts, portal words, override links, the trees' run-time lists): no
+// record may start inside the header, no two writes may meet, and no value the check trusts may
+// lie where set-up writes, so what was checked still holds after set-up. Refusals are one
+// "[world]" line.
 #include <algorithm>
 #include <unordered_set>
 #include <utility>
