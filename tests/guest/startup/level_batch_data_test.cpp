@@ -111,25 +111,15 @@ class LevelBatchData : public LevelMachine {
     EXPECT_EQ(get_u32(vif1 + DPK_DONE_COUNT), get_u32(vif1 + DPK_KICK_COUNT));
     return dmac_stats.qwords[1] - qwords;
   }
-  // The address of surface i's batch as the room's block brought it (0 when it did not).
-  u32 room_batch(u32 i) {
+  // Whether the room's block brought surface i's draw resource onto its draw-tree node.
+  bool surface_linked(u32 i) {
     using namespace guest;
     const u32 room = get_u32(get_u32(get_u32(WORLD_STATE + WS_DATA) + WD_ITEMS));
     const u32 root = get_u32(room + WI_DRAW_ROOT);
-    const u32 res = get_u32(get_u32(root + NODE_CHILDREN + 4 * i) + WDN_RES);
-    return res == 0 ? 0 : get_u32(get_u32(get_u32(res + DRES_ENTRIES)) + DBS_BATCHES);
+    return get_u32(get_u32(root + NODE_CHILDREN + 4 * i) + WDN_RES) != 0;
   }
-  // Whether the VIF1 ring holds a reference to `qwords` of VIF data at `data`.
-  static bool ring_refers_to(u32 data, u32 qwords) {
-    const u32 vif1 = mem_load32(guest::DPK_VIF1_CONTEXT_WORD);
-    const u32 base = mem_load32(vif1 + guest::DPK_BUF_BASE) & guest::DPK_PHYSICAL_MASK,
-              bytes = mem_load32(vif1 + guest::DPK_SIZE_BYTES);
-    for (u32 q = base; q + 16 <= base + bytes; q += 16)
-      if ((mem_load32(q) & guest::DMATAG_ID_MASK) == guest::DMATAG_REF &&
-          (mem_load32(q) & 0xffff) == qwords && mem_load32(q + 4) == data)
-        return true;
-    return false;
-  }
+  // Where the record at file offset `at` of the loaded world lies.
+  u32 loaded(u32 at) { return guest::pagemap_translate(ctx, at); }
   // The guest words outside the world's page-map block and the strand draw's own buffers (the
   // VIF1 context and its ring, the module's statics and collider flags, the stack under the
   // caller's) in which `after` differs from `before`.
@@ -160,10 +150,16 @@ class LevelBatchData : public LevelMachine {
 // wall's a field of 2048 strands whose header ends the block (the strands the bytes after it).
 // Once those fields made each draw write thousands of words past the world's block, or up to the
 // end of guest RAM until the run ended. The draw leaves them: each draw changes no guest word
-// outside the world's block and its own buffers, the batch is drawn by its VIF1 data, a line for
-// each, and the frames end.
+// outside the world's block and its own buffers, the batch is drawn by its VIF1 data (VIF1
+// receives what the unchanged level sends), a line for each, and the frames end.
 TEST_F(LevelBatchData, AStrandFieldPastItsBatchsBytesIsLeftAndTheLevelPlays) {
   using namespace guest;
+  // The unchanged level's quadwords: the two batches drawn by their VIF1 data.
+  std::string err;
+  ASSERT_TRUE(entered(RoomFile{}, &err)) << err;
+  const u64 unchanged = played(&err);
+  leave_level();
+  restart();
   RoomFile file;
   file.strand_batch(FLOOR, file.data(FLOOR));
   const f32 centre[3] = {0, -test::ROOM_HALF, test::ROOM_HALF / 2};
@@ -181,22 +177,19 @@ TEST_F(LevelBatchData, AStrandFieldPastItsBatchsBytesIsLeftAndTheLevelPlays) {
     answered_drawn += drawn;
     changed += foreign_changes(before, g_ram, sp);
   });
-  std::string err;
   ASSERT_TRUE(entered(file, &err)) << err;
   std::string frames_err;
-  played(&frames_err);
+  // Both drawn by their VIF1 data, as in the unchanged level, and nothing else sent.
+  EXPECT_EQ(played(&frames_err), unchanged);
   err += frames_err;
   EXPECT_GE(draws, 2u);
   EXPECT_EQ(answered_drawn, 0u) << "neither field drawn";
   EXPECT_EQ(changed, 0u) << "guest words changed outside the world's block and the draw's buffers";
   for (u32 i : {FLOOR, BACK_WALL}) {
     SCOPED_TRACE(i);
-    const u32 b = room_batch(i);
-    ASSERT_NE(b, 0u);
-    EXPECT_TRUE(ring_refers_to(get_u32(b + DB_DATA), get_u16(b + DB_QWORDS))) << "by its data";
     char line[96];
-    std::snprintf(line, sizeof line, "[draw] batch at %08x: its strand field at %08x of ", b,
-                  get_u32(b + DB_PARAMS));
+    std::snprintf(line, sizeof line, "[draw] batch at %08x: its strand field at %08x of ",
+                  loaded(file.batch(i)), loaded(file.r32(file.batch(i) + DB_PARAMS)));
     EXPECT_EQ(lines_with(err, line), 1u) << err;
   }
   EXPECT_EQ(lines_with(err, "its strand field"), 2u) << err;
@@ -242,7 +235,7 @@ TEST_F(LevelBatchData, AStrandFieldInsideTheBlockIsDrawnAndItsTipsRelax) {
   played(&err);
   EXPECT_GE(relaxed, 1u) << "drawn";
   EXPECT_EQ(wrong, 0u);
-  const u32 b = room_batch(FLOOR), f = get_u32(b + DB_PARAMS);
+  const u32 f = loaded(file.r32(file.batch(FLOOR) + DB_PARAMS));
   for (u32 j = 0; j < N; ++j) {
     const f32 z = get_f32(f + 48 + 32 * j + 8);
     EXPECT_GT(z, 0.0f) << j;
@@ -337,10 +330,10 @@ TEST_F(LevelBatchData, TheFloorsChainIsDrawnOnlyWhenItRunsInsideTheBatchAndRetur
       // Each request of the block reads it again and refuses it again, within the lines' cap.
       EXPECT_GE(lines_with(all, line), 1u) << all;
       EXPECT_EQ(lines_with(all, line), lines_with(all, "[world] streamed block at")) << all;
-      EXPECT_EQ(room_batch(FLOOR), 0u) << "the block was refused";
+      EXPECT_FALSE(surface_linked(FLOOR)) << "the block was refused";
     } else {
       EXPECT_EQ(lines_with(all, "[world]"), 0u) << all;
-      ASSERT_NE(room_batch(FLOOR), 0u);
+      ASSERT_TRUE(surface_linked(FLOOR));
       // Per draw: the call tag and the chain's quadwords for the reference tag and the data.
       const s64 per_draw = s64(1 + k.qwords) - s64(1 + floor_qwords);
       const s64 more = s64(received) - s64(unchanged);

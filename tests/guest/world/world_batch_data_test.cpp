@@ -69,7 +69,7 @@ TEST_F(WorldBatchData, ABatchsChainIsAcceptedOnlyWhenItRunsInsideTheImageAndRetu
     u16 count;
     std::function<std::vector<u32>(u32)> chain;
     const char* reason;            // nullptr: accepted
-    std::vector<u32> relocated;    // accepted: words of the chain that name places in it
+    std::vector<u32> relocated = {};  // accepted: words of the chain that name places in it
     u32 data_at = 0;
   } cases[] = {
       {"ret", 0, [](u32) { return std::vector<u32>{RET, 0, 0, 0}; }, nullptr, {}},
@@ -207,7 +207,9 @@ TEST_F(WorldBatchData, ABackdropsDataIsCheckedAsTheFramesDrawSendsIt) {
     std::string line;
     const bool ok = checked(w, &line);
     EXPECT_EQ(ok, k.reason == nullptr) << line;
-    if (k.reason != nullptr) EXPECT_NE(line.find(k.reason), std::string::npos) << line;
+    if (k.reason != nullptr) {
+      EXPECT_NE(line.find(k.reason), std::string::npos) << line;
+    }
   }
 }
 
