@@ -395,9 +395,13 @@ void portal(Layout& l, u32 p, s32 items, s32 portals) {
     }
   }
   l.writes(p + WP_SURFACE_TEXTURE, 4);
+  // The surface's VIF1 data as the portal pass sends it (draw_vu1_call_table): its quadwords;
+  // with none, the chain it calls, which nothing relocates.
   if (const u32 data = l.raw(p + WP_SURFACE_DATA); data != 0) {
     if (!l.rewrite(p + WP_SURFACE_DATA)) return;
-    if (!l.inside(data, 16 * u64(l.half(p + WP_SURFACE_QWC)))) l.fail("portal surface data", p);
+    const u32 qwc = l.half(p + WP_SURFACE_QWC);
+    if (!l.inside(data, 16 * u64(qwc)) || data % 16 != 0) l.fail("portal surface data", p);
+    else if (qwc == 0) dma_chain(l, data, false);
   }
 }
 

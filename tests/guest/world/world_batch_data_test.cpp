@@ -3,7 +3,8 @@
 // the DMAC runs as a called chain (the frame's call holds one level of its two-level address
 // stack): every tag and every tag's data inside the image, at most one call deeper (its chain
 // walked, and relocated by binding, too), ending with the ret that goes back to the frame. The
-// backdrops' batches the same way, their chains as the file holds them (nothing relocates them).
+// backdrops' batches and the portals' surfaces the same way, their chains as the file holds them
+// (nothing relocates them).
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -204,6 +205,40 @@ TEST_F(WorldBatchData, ABackdropsDataIsCheckedAsTheFramesDrawSendsIt) {
     }
     w.w32(WD_PASS_RECORD, w.table({block}));
     w.w32(WD_PASS_VALUE, 1);
+    std::string line;
+    const bool ok = checked(w, &line);
+    EXPECT_EQ(ok, k.reason == nullptr) << line;
+    if (k.reason != nullptr) {
+      EXPECT_NE(line.find(k.reason), std::string::npos) << line;
+    }
+  }
+}
+
+// A portal's surface data as the portal pass sends it (draw_vu1_call_table): its quadwords in the
+// image; with none, the chain it calls, whose address words nothing relocates, must run inside
+// the image and return.
+TEST_F(WorldBatchData, APortalsSurfaceDataIsCheckedAsThePortalPassSendsIt) {
+  const struct {
+    const char* what;
+    u16 qwc;
+    std::vector<u32> data;
+    const char* reason;  // nullptr: accepted
+  } cases[] = {
+      {"two quadwords", 2, {}, nullptr},
+      {"a chain that returns", 0, {CNT | 1, 0, 0, 0, 1, 2, 3, 4, RET, 0, 0, 0}, nullptr},
+      {"no chain (zeros: a refe)", 0, {}, "ends the transfer"},
+      {"an end", 0, {END, 0, 0, 0}, "ends the transfer"},
+      {"quadwords past the image", 0xffff, {}, "portal surface data"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    WorldImage w;
+    const u32 p = w.portal();
+    w.item("hall", {0});
+    const u32 data = w.alloc(64);
+    for (size_t i = 0; i < k.data.size(); ++i) w.w32(data + 4 * u32(i), k.data[i]);
+    w.w32(p + WP_SURFACE_DATA, data);
+    w.w16(p + WP_SURFACE_QWC, k.qwc);
     std::string line;
     const bool ok = checked(w, &line);
     EXPECT_EQ(ok, k.reason == nullptr) << line;

@@ -57,7 +57,10 @@ TEST_F(WorldSetup, RelocatesTreesItemsAndPortalsOnce) {
   w.w32(block + CEB_COUNT, 1);
   w.w32(block + CEB_ELEMS, elems);
   w.w32(w.ca + CN_ELEM_BLOCK, block);
-  w.w32(w.portal0 + WP_SURFACE_DATA, 0x40);
+  // The portal's surface data: a chain of one ret (no quadword count: the portal pass calls it).
+  const u32 surface = w.alloc(16);
+  w.w32(surface, DMATAG_RET);
+  w.w32(w.portal0 + WP_SURFACE_DATA, surface);
   w.w32(w.portal0 + WP_SURFACE_TEXTURE, 0x1234);
   w.finish();
   // What the modules held before: the set-up without their records leaves all but the dome's
@@ -81,7 +84,7 @@ TEST_F(WorldSetup, RelocatesTreesItemsAndPortalsOnce) {
   EXPECT_EQ(get_u32(at(w.dd) + WDN_SLOTS), at(w.r32(w.dd + WDN_SLOTS)));
   EXPECT_EQ(get_u32(at(w.item0 + WI_PORTAL_LIST)), at(w.r32(w.item0 + WI_PORTAL_LIST)));
   EXPECT_EQ(get_u32(at(WD_PORTALS)), at(w.portal0));
-  EXPECT_EQ(get_u32(at(w.portal0) + WP_SURFACE_DATA), IMAGE + 0x40);
+  EXPECT_EQ(get_u32(at(w.portal0) + WP_SURFACE_DATA), at(surface));
   EXPECT_EQ(get_u32(at(w.portal0) + WP_SURFACE_TEXTURE), 0u);
   // No render-pass record, no renderer record, no environment.
   EXPECT_EQ(s32(get_u32(WORLD_PASS_STATE)), -1);
