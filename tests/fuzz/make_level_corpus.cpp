@@ -201,7 +201,8 @@ void vif_transfer(Bytes& in, const std::vector<u32>& words) {
 // The room's world input (flags 1, the block's offset, the image, the block) after `change`
 // rewrote its image and block (whose words refer by file offsets: `at` turns one into the place
 // in the block's bytes).
-using RoomChange = std::function<void(Bytes& image, Bytes& block, const std::function<u32(u32)>& at)>;
+using RoomChange =
+    std::function<void(Bytes& image, Bytes& block, const std::function<u32(u32)>& at)>;
 Bytes room_world_input(const RoomChange& change) {
   using namespace test;
   Bytes image = room_world_image().bytes, block = room_world_block().bytes;
@@ -278,7 +279,8 @@ void room_batch_reproducers(const Seeds& repros) {
     std::function<std::vector<u32>(u32)> chain;  // given its file offset
   } chains[] = {
       {"ret", [](u32) { return std::vector<u32>{RET, 0, 0, 0}; }},
-      {"cnt_then_ret", [](u32) { return std::vector<u32>{CNT | 1, 0, 0, 0, 0, 0, 0, 0, RET, 0, 0, 0}; }},
+      {"cnt_then_ret",
+       [](u32) { return std::vector<u32>{CNT | 1, 0, 0, 0, 0, 0, 0, 0, RET, 0, 0, 0}; }},
       {"its_own_call_then_two_rets",
        [](u32 d) { return std::vector<u32>{CALL, d + 32, 0, 0, RET, 0, 0, 0, RET, 0, 0, 0}; }},
       {"refe", [](u32 d) { return std::vector<u32>{REFE | 1, d + 16, 0, 0}; }},
@@ -286,7 +288,9 @@ void room_batch_reproducers(const Seeds& repros) {
       {"a_call_to_its_own_address_behind_a_call",
        [](u32 d) { return std::vector<u32>{CALL, d + 16, 0, 0, CALL, d + 16, 0, 0}; }},
       {"calls_past_the_address_stack",
-       [](u32 d) { return std::vector<u32>{CALL, d + 16, 0, 0, CALL, d + 32, 0, 0, RET, 0, 0, 0}; }},
+       [](u32 d) {
+         return std::vector<u32>{CALL, d + 16, 0, 0, CALL, d + 32, 0, 0, RET, 0, 0, 0};
+       }},
       {"a_next_to_itself", [](u32 d) { return std::vector<u32>{NEXT, d, 0, 0}; }},
       {"a_ref_far_past_the_batch",
        [](u32 d) { return std::vector<u32>{REF | 0xffff, d, 0, 0, RET, 0, 0, 0}; }},

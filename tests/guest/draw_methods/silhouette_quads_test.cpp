@@ -168,7 +168,8 @@ TEST_F(Silhouette, ItReadsItsItemAndMeshOnlyInsideTheirRecords) {
   EXPECT_EQ(err,
             "[draw] silhouette edge 0 (faces 0, 2, vertices +0, +16) outside its mesh passed over\n"
             "[draw] silhouette edge 1 (faces 2, 1, vertices +0, +16) outside its mesh passed over\n"
-            "[draw] silhouette edge 2 (faces 0, 1, vertices +0, +32) outside its mesh passed over\n");
+            "[draw] silhouette edge 2 (faces 0, 1, vertices +0, +32) outside its mesh passed "
+            "over\n");
 }
 
 TEST_F(Silhouette, FacesAreClassifiedInGroupsAndOneByOne) {

@@ -171,7 +171,9 @@ TEST_F(StrandCloth, AFieldIsDrawnOnlyInsideTheBytesItsBatchCameWith) {
     const u32 image = plant_world(HEAP, RESIDENT, SLOT_BYTES, SLOT_OFFSET);
     const u32 slot = guest::pagemap_translate(ctx, SLOT_OFFSET);
     if (k.batch == MEMORY) put_u32(WORLD_LOADED, 0);
-    auto place = [&](Place p, u32 at) { return p == IMAGE ? image + at : p == SLOT ? slot + at : at; };
+    auto place = [&](Place p, u32 at) {
+      return p == IMAGE ? image + at : p == SLOT ? slot + at : at;
+    };
     // The bytes of the field's place, and whether its header lies in the batch's.
     const u32 bytes = k.field == IMAGE ? RESIDENT : k.field == SLOT ? SLOT_BYTES : RAM_SIZE;
     const bool header = k.field == k.batch && k.at + 32 <= bytes;
