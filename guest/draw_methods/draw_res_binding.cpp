@@ -29,9 +29,12 @@ bool refuse(u32 at, const char* what) {
 }
 
 // Relocates the address words of the chain at `chain` and writes the data cache back for the
-// DMA controller; false when the walk had to stop.
+// DMA controller; false when the walk had to stop. A call tag's chain, which the DMAC runs before
+// it goes on after the call's data, is walked and relocated too, up to its ret (a call inside it
+// is not followed: the DMAC's address stack holds the frame's call and this one).
 bool chain_relocate(GuestContext& c, u32 chain, u32& budget) {
   bool ended = true;
+  u32 back = 0;  // where the walk goes on after the called chain; 0 outside one
   for (u32 t = chain; t != 0;) {
     if (budget == 0 || !guest_span_ok(t, 16)) {
       ended = refuse(t, budget == 0 ? "chain without an end" : "chain tag outside memory");
@@ -44,11 +47,23 @@ bool chain_relocate(GuestContext& c, u32 chain, u32& budget) {
       const u32 moved = pagemap_translate(c, w & 0x7fffffff);
       mem_store32(t + 4, (moved & 0x7fffffff) | (w & 0x80000000));
     }
+    const u32 after = t + 16 * (u32(mem_load16(t)) + 1);
     switch (id) {
-      case 1: case 5: t += 16 * (u32(mem_load16(t)) + 1); break;
+      case 1: t = after; break;
+      case 5:
+        if (back == 0 && (mem_load32(t + 4) & 0x7fffffff) != 0) {
+          back = after;
+          t = mem_load32(t + 4) & 0x7fffffff;
+        } else {
+          t = after;
+        }
+        break;
       case 2: t = mem_load32(t + 4) & 0x7fffffff; break;
       case 3: case 4: t += 16; break;
-      default: t = 0; break;
+      default:  // refe, ret and end stop the walk, or the called chain's
+        t = back;
+        back = 0;
+        break;
     }
     guest_back_edge(c, 0x22c820);
   }

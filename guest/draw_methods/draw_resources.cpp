@@ -11,7 +11,9 @@
 #include "guest/draw_methods/draw_items.h"
 #include "guest/math/math_approx.h"
 #include "guest/render_lists/render_lists.h"
+#include "guest/startup/startup.h"
 #include "guest/system/system.h"
+#include "guest/world/world_image.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -222,6 +224,20 @@ void dr_centre_half(u32 min, u32 max, u32 centre, u32 half) {
 
 bool draw_res_valid(u32 resource) {
   return draw_resources_detail::ResourceCheck(resource, resource).run();
+}
+
+u32 draw_batch_bytes_left(GuestContext& c, u32 batch, u32 address) {
+  // Both lie in the same bytes when these end at the same place.
+  auto same_end = [batch, address](u32 from_batch, u32 from_address) {
+    return from_address != 0 && u64(batch) + from_batch == u64(address) + from_address
+               ? from_address
+               : 0u;
+  };
+  if (const u32 n = world_block_left(batch)) return same_end(n, world_block_left(address));
+  u32 held = 0, at = 0;
+  if (keyed_resource_bytes(c, batch, &held))
+    return keyed_resource_bytes(c, address, &at) ? same_end(held, at) : 0;
+  return same_end(mem_region_left(batch), mem_region_left(address));
 }
 
 void draw_res_prepare_once(GuestContext& c, u32 resource, u32 base) {

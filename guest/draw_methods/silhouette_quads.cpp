@@ -6,6 +6,7 @@
 #include "guest/draw_methods/draw_vu1.h"
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/platform/cxx.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
@@ -46,19 +47,32 @@ void sil_point(GuestContext& c, u32 out, u32 r, u32 v) {
   vu0::vmaddbc(c, vu0::XYZW, out, r + 3, 0, vu0::BW);
 }
 
-// A mesh the routine can draw: counts the scratchpad areas hold and every array inside the
-// memory that holds the mesh. Anything else is drawn as nothing.
-bool sil_mesh_ok(u32 mesh) {
-  const s32 n = s32(mem_load32(mesh + SMESH_FACES)), e = s32(mem_load32(mesh + SMESH_EDGES));
-  const s32 v = s32(mem_load32(mesh + SMESH_VERTICES));
+// A mesh the routine can draw: counts the scratchpad areas hold and every array inside the bytes
+// the batch came with (the world's block or the pack's resource that holds it). Anything else is
+// drawn as nothing.
+bool sil_mesh_ok(GuestContext& c, u32 batch, u32 mesh) {
+  const u32 left = draw_batch_bytes_left(c, batch, mesh);
+  const bool header = left >= SMESH_PLANES;
+  const s32 n = header ? s32(mem_load32(mesh + SMESH_FACES)) : 0;
+  const s32 e = header ? s32(mem_load32(mesh + SMESH_EDGES)) : 0;
+  const s32 v = header ? s32(mem_load32(mesh + SMESH_VERTICES)) : 0;
   const u64 bytes = SMESH_PLANES + 16 * u64(n) + 16 * u64(v) + 8 * u64(e);
-  if (n >= 0 && n <= SIL_MAX_FACES && e >= 0 && v >= 0 && (mesh & 15) == 0 &&
-      bytes <= mem_region_left(mesh))
+  if (header && n >= 0 && n <= SIL_MAX_FACES && e >= 0 && v >= 0 && (mesh & 15) == 0 &&
+      bytes <= left)
     return true;
   static host::DiagLimit limit(16);
   if (limit.take())
     host::diag("[draw] silhouette mesh %08x (%d faces, %d edges, %d vertices) not drawn\n", mesh,
                n, e, v);
+  return false;
+}
+
+// The draw item the node was submitted for: the routine reads its flag, matrix and position. A
+// node of no item (a world batch's, whose owner is none) draws nothing.
+bool sil_item_ok(u32 item) {
+  if (item != 0 && guest_span_ok(item, DITEM_POSITION + 16)) return true;
+  static host::DiagLimit limit(16);
+  if (limit.take()) host::diag("[draw] silhouette of no draw item (owner %08x) not drawn\n", item);
   return false;
 }
 
@@ -106,19 +120,30 @@ void sil_classify(GuestContext& c, u32 planes, s32 n) {
   }
 }
 
-// Silhouette edges into the scratchpad list; their count. The list's area holds 2048.
-u32 sil_edges(GuestContext& c, u32 edges, s32 e) {
+// Silhouette edges into the scratchpad list; their count. The list's area holds 2048. An edge
+// that names a face past the n classified or a vertex past the v of the mesh is passed over.
+u32 sil_edges(GuestContext& c, u32 edges, s32 e, s32 n, s32 v) {
   u32 w = SIL_EDGES;
   for (s32 i = 0; i < e; ++i) {
     const u32 r = edges + 8 * u32(i);
-    const u8 a = mem_load8(SIL_FACING + mem_load16(r)), b = mem_load8(SIL_FACING + mem_load16(r + 2));
+    const u16 face_a = mem_load16(r), face_b = mem_load16(r + 2);
+    const u16 first = mem_load16(r + 4), second = mem_load16(r + 6);
+    if (face_a >= n || face_b >= n || u64(first) + 16 > 16 * u64(v) ||
+        u64(second) + 16 > 16 * u64(v)) {
+      static host::DiagLimit limit(16);
+      if (limit.take())
+        host::diag("[draw] silhouette edge %d (faces %u, %u, vertices +%u, +%u) outside its mesh "
+                   "passed over\n",
+                   i, face_a, face_b, first, second);
+      continue;
+    }
+    const u8 a = mem_load8(SIL_FACING + face_a), b = mem_load8(SIL_FACING + face_b);
     if (a == b) continue;
     if (w == SIL_EDGES + 4 * u32(SIL_MAX_EDGES)) {
       static host::DiagLimit limit(16);
       if (limit.take()) host::diag("[draw] silhouette beyond %d edges cut\n", SIL_MAX_EDGES);
       break;
     }
-    const u16 first = mem_load16(r + 4), second = mem_load16(r + 6);
     mem_store16(w, a == 0 ? second : first);
     mem_store16(w + 2, a == 0 ? first : second);
     w += 4;
@@ -132,9 +157,9 @@ u32 sil_edges(GuestContext& c, u32 edges, s32 e) {
 u32 draw_silhouette_quads(GuestContext& c, u32 record) {
   using namespace silhouette_detail;
   const u32 item = mem_load32(record + RREC_ITEM);
-  if (mem_load8(item + DITEM_OPTION_B) == 0) return 1;
+  if (!sil_item_ok(item) || mem_load8(item + DITEM_OPTION_B) == 0) return 1;
   const u32 batch = mem_load32(record + RREC_BATCH), mesh = mem_load32(batch + DBATCH_PARAMS);
-  if (!sil_mesh_ok(mesh)) return 1;
+  if (!sil_mesh_ok(c, batch, mesh)) return 1;
   const s32 n = s32(mem_load32(mesh + SMESH_FACES)), v = s32(mem_load32(mesh + SMESH_VERTICES));
   const u32 planes = mesh + SMESH_PLANES, vertices = planes + 16 * u32(n);
   const u32 edges = vertices + 16 * u32(v);
@@ -200,7 +225,7 @@ u32 draw_silhouette_quads(GuestContext& c, u32 record) {
   lqc2(c, 26, offset);
   for (u32 i = 0; i < 4; ++i) c.vf[25].f[i] = 1.0f;
   sil_classify(c, planes, n);
-  const u32 k_total = sil_edges(c, edges, s32(mem_load32(mesh + SMESH_EDGES)));
+  const u32 k_total = sil_edges(c, edges, s32(mem_load32(mesh + SMESH_EDGES)), n, v);
 
   draw_vu1_call_table_inline(c, s32(SIL_EDGE_KIND), option);
   const u32 ctx = mem_load32(DPK_VIF1_CONTEXT_WORD);

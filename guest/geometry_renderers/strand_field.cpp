@@ -1,7 +1,9 @@
 // Module p, the strand field: each strand is a base and a tip offset; every draw the tips relax
 // toward an upright offset and are pushed out of the collider spheres, then the strands go to the
 // VU1 program in chunks of the game's chunk size, one MSCNT per chunk. The camera block and the
-// batch's data block are sent only when they differ from the last ones sent.
+// batch's data block are sent only when they differ from the last ones sent. The field is the
+// game data's, named by the batch: it is drawn and rewritten only inside the bytes the batch came
+// with.
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/geometry.h"
 #include "guest/math/math.h"
@@ -11,6 +13,7 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
 #include "guest/draw_methods/draw_items.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace strand_field_detail {
@@ -49,6 +52,31 @@ u32 p_chunk(GuestContext& c, u32 ctx, u32 from, s32 k, u32 flag) {
   geo_qword(at, 0, 0, 0, VIFCODE_MSCNT);
   cxx_vcall(c, ctx, DPK_OP_CLOSE, at + 16);
   return from;
+}
+
+// A field the draw may read and rewrite: its header and its N strands (N not negative) lie in
+// the bytes its batch came with (the world's block or the pack's resource that holds the batch).
+// The update rewrites every strand's tip each draw, so the bound is taken at each draw, of the
+// count it is about to follow. Any other field is not touched: its batch is drawn as one of none,
+// by its VIF1 data when it has that data (one line for each of the first 16 such batches).
+bool p_field_ok(GuestContext& c, u32 batch, u32 field) {
+  const u32 left = draw_batch_bytes_left(c, batch, field);
+  const s32 n = left >= PFIELD_STRANDS ? s32(mem_load32(field + PFIELD_COUNT)) : 0;
+  if (left >= PFIELD_STRANDS && n >= 0 && PFIELD_STRANDS + u64(n) * PSTRAND_BYTES <= left)
+    return true;
+  static host::DiagOnce lines(16);
+  if (lines.take(batch)) {
+    const char* how = mem_load32(batch + DB_DATA) != 0 ? "drawn by its VIF1 data" : "left out";
+    if (left < PFIELD_STRANDS)
+      host::diag("[draw] batch at %08x: its strand field at %08x does not lie in the bytes the "
+                 "batch came with: %s\n",
+                 batch, field, how);
+    else
+      host::diag("[draw] batch at %08x: its strand field at %08x of %d strands passes the %u bytes "
+                 "the batch came with: %s\n",
+                 batch, field, n, left, how);
+  }
+  return false;
 }
 
 // v = v + (rest - v) x 0.75 x dt, all four lanes.
@@ -122,6 +150,7 @@ u32 vu1draw_p_draw(GuestContext& c, u32 record) {
   const u32 batch = mem_load32(record + RREC_BATCH), camera = mem_load32(record + RREC_CAMERA);
   if (mem_load16(batch + DB_QWORDS) == 0 || mem_load16(batch + DB_COUNT2) == 0) return 1;
   const u32 field = mem_load32(batch + DB_PARAMS);
+  if (!p_field_ok(c, batch, field)) return 0;
   const f32 x = mem_loadf(field + PFIELD_CENTRE), y = mem_loadf(field + PFIELD_CENTRE + 4),
             z = mem_loadf(field + PFIELD_CENTRE + 8), r = mem_loadf(field + PFIELD_RADIUS);
 

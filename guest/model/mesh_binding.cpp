@@ -7,6 +7,7 @@
 // what the registry calls, before anything is prepared or bound.
 #include <algorithm>
 
+#include "guest/draw_methods/draw_chain.h"
 #include "guest/model/model.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
@@ -119,36 +120,21 @@ bool mesh_material_ok(GuestContext& c, u32 e) {
 }
 
 // The VIF1 data that the frame's draw sends for a batch without a node draw callback lies in the
-// mesh: its quadwords by reference, or, with no count, the chain it calls, whose tags and data lie
-// in the mesh and which returns (an end would end the frame's whole transfer); a chain that
-// visits more tags than the mesh holds quadwords runs in a cycle.
+// mesh: its quadwords by reference, or, with no count, the chain it calls, which the one chain
+// check holds to the mesh's bytes (the chain's address words are guest addresses, as nothing
+// relocates them).
+struct MeshChainBlock {
+  const MeshSpan& s;
+  u64 quadwords() const { return (s.hi - s.lo) / 16; }
+  bool tag(u64 t) const { return s.has(t, 16); }
+  u32 head(u64 t) const { return mem_load32(u32(t)); }
+  bool address(u64 t, u64* at) const { return *at = mem_load32(u32(t) + 4), true; }
+  bool data(u64 at, u64 bytes) const { return s.has(at, bytes); }
+};
 bool mesh_chain_ok(const MeshSpan& s, u32 data, u32 qwc) {
   if (qwc != 0) return data % 16 == 0 && s.has(data, 16 * u64(qwc));
-  for (u64 t = data, budget = (s.hi - s.lo) / 16; budget != 0; --budget) {
-    if (t % 16 != 0 || !s.has(t, 16)) return false;
-    const u32 head = mem_load32(u32(t)), at = mem_load32(u32(t) + 4);
-    const u64 n = 16 * u64(head & 0xffff);
-    switch (head & DMATAG_ID_MASK) {
-      case DMATAG_CNT:
-        if (!s.has(t + 16, n)) return false;
-        t += 16 + n;
-        break;
-      case DMATAG_NEXT:
-        if (!s.has(t + 16, n)) return false;
-        t = at;
-        break;
-      case DMATAG_REF:
-      case DMATAG_REFS:
-        if (at % 16 != 0 || !s.has(at, n)) return false;
-        t += 16;
-        break;
-      case DMATAG_RET:
-        return s.has(t + 16, n);
-      default:
-        return false;  // refe and end end the transfer; a nested call is not followed
-    }
-  }
-  return false;
+  MeshChainBlock block{s};
+  return draw_chain_fault(block, data) == nullptr;
 }
 
 // The words the frame's draw takes for an element (`fl_draw_slot`): for the types binding

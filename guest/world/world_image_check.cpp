@@ -4,16 +4,20 @@
 // a record reached twice, a shared table or a cycle is refused); the trees must be trees of at
 // most eight children a node and WORLD_TREE_DEPTH_LIMIT levels, with their run-time lists empty;
 // the counts, item indices, portal links and depths that later walks follow must name what
-// exists. Set-up writes into records (relocations, Surface layouts, portal words, override
-// links, the trees' run-time lists): no record may start inside the header, no two writes may
-// meet, and no value the check trusts may lie where set-up writes, so what was checked still
-// holds after set-up. Refusals are one "[world]" line.
+// exists, and a batch's VIF1 data must be what the frame's draw can send (its quadwords in the
+// bytes, or a DMA chain that runs inside them and returns). Set-up writes into records
+// (relocations, Surface layouts, portal words, override links, the trees' run-time lists): no
+// record may start inside the header, no two writes may meet, and no value the check trusts may
+// lie where set-up writes, so what was checked still holds after set-up. Refusals are one
+// "[world]" line.
 #include <algorithm>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "guest/display/display.h"
+#include "guest/draw_methods/draw_chain.h"
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/world/world.h"
 #include "guest/world/world_image.h"
@@ -39,15 +43,17 @@ constexpr u32 SURFACE_LEVEL_LIMIT = (SURFACE_LEVEL_GS_ADDR - SURFACE_LEVEL_DATA)
 constexpr u32 SURFACE_NESTING = 4;
 constexpr u32 DRES_ENTRY_BYTE2 = 2, DRES_ENTRY_BATCH_COUNT = 8, DRES_ENTRY_BATCHES = 12,
               DRES_ENTRY_BYTES = 16;
-constexpr u32 BATCH_BYTES = 40, BATCH_CHAIN_FLAG = 28, BATCH_CHAIN = 32, BATCH_REF_36 = 36;
-// The words below a batch's chain flag, which the binding and the registry write.
-constexpr u32 BATCH_WRITTEN = BATCH_CHAIN_FLAG;
-constexpr u32 DMATAG_BYTES = 16, DMA_ADDRESS_MASK = 0x7fffffff, DMA_SPR_FLAG = 0x80000000;
+// A batch's quadword count (0: its data is a DMA chain, which binding relocates) and data.
+constexpr u32 BATCH_BYTES = 40, BATCH_QWORDS = 28, BATCH_DATA = 32, BATCH_REF_36 = 36;
+// The words below a batch's quadword count, which the binding and the registry write.
+constexpr u32 BATCH_WRITTEN = BATCH_QWORDS;
+constexpr u32 DMATAG_BYTES = 16, DMA_SPR_FLAG = 0x80000000;
 // A backdrop block: six faces, each a batch set; the submission reads the four corner points at
 // the end of the first batch's data.
 constexpr u32 BACKDROP_FACES = 6, BACKDROP_CORNER_DATA = 32 + 4 * 16;
-enum DmaTagId : u32 { TAG_REFE = 0, TAG_CNT = 1, TAG_NEXT = 2, TAG_REF = 3, TAG_REFS = 4,
-                      TAG_CALL = 5, TAG_RET = 6, TAG_END = 7 };
+// The node draws that send only a batch's counted data (a batch of none draws nothing): the
+// backdrop panel's and the strand field's.
+constexpr u32 PANEL_DRAW = 0x1ee830, STRAND_DRAW = 0x21f720;
 
 inline u64 bytes_of(s32 count, u32 size) { return count > 0 ? u64(count) * size : 0; }
 
@@ -59,6 +65,13 @@ class Layout {
   Layout(u32 base, u32 lo, u32 hi, u32 header)
       : base_(base), lo_(lo), hi_(hi), data_(u64(lo) + header) {}
   bool ok() const { return why_ == nullptr; }
+  u64 bytes() const { return hi_ - lo_; }
+  // The file offset of a guest address in the bytes read (which lie at `base`).
+  bool offset_of(u32 address, u64* off) const {
+    if (address < base_) return false;
+    *off = u64(address - base_) + lo_;
+    return true;
+  }
   const char* why() const { return why_; }
   u64 what() const { return what_; }
 
@@ -70,6 +83,7 @@ class Layout {
   // A record: inside, and past the header.
   bool record(u64 off, u64 bytes) const { return off >= data_ && inside(off, bytes); }
   u32 raw(u32 off) const { return mem_load32(base_ + (off - lo_)); }
+  u16 raw_half(u32 off) const { return mem_load16(base_ + (off - lo_)); }
   u32 word(u32 off) { return trusted(off, 4), raw(off); }
   s32 count(u32 off) { return s32(word(off)); }
   u16 half(u32 off) { return trusted(off, 2), mem_load16(base_ + (off - lo_)); }
@@ -163,31 +177,30 @@ void tex_entry(Layout& l, u32 t) {
       surface(l, s, 0);
 }
 
-// A DMA chain as draw_res_chain_relocate walks it.
-void dma_chain(Layout& l, u32 t) {
-  while (l.ok() && t != 0) {
-    if (!l.record(t, DMATAG_BYTES)) return void(l.fail("DMA tag", t));
-    const u32 id = (l.byte(t + 3) >> 4) & 7;
-    const u32 qwc = l.half(t);
-    u32 address = 0;
-    if (id == TAG_REFE || id == TAG_NEXT || id == TAG_REF || id == TAG_REFS || id == TAG_CALL) {
-      if (!l.rewrite(t + 4)) return;
-      const u32 w = l.raw(t + 4);
-      address = w & DMA_ADDRESS_MASK;
-      // Data in the scratchpad is not file data; a tag the walk goes on from must be.
-      const u64 bytes = id == TAG_NEXT ? DMATAG_BYTES : id == TAG_CALL ? 0 : 16 * u64(qwc);
-      if ((id == TAG_NEXT || (w & DMA_SPR_FLAG) == 0) && !l.inside(address, bytes))
-        return void(l.fail("DMA address", address));
-    }
-    switch (id) {
-      case TAG_CNT:
-      case TAG_CALL: t = t + DMATAG_BYTES * (qwc + 1); break;
-      case TAG_NEXT: t = address; break;
-      case TAG_REF:
-      case TAG_REFS: t = t + DMATAG_BYTES; break;
-      default: return;
-    }
+// A batch's DMA chain as the frame's chain calls it, through the one chain check: its places are
+// file offsets, its tags records of the image (their heads values the check trusts). A chain that
+// binding relocates has address words that binding rewrites once, each naming a place by its file
+// offset; one that nothing relocates (a backdrop's) names places by their guest addresses, as
+// the DMAC follows them. A scratchpad address is no file data. Binding's walk of a chain takes the
+// same path, the called chain's tags too.
+struct ChainBlock {
+  Layout& l;
+  bool relocated;
+  u64 quadwords() const { return l.bytes() / 16; }
+  bool tag(u64 t) const { return t <= 0xffffffffu && l.record(t, DMATAG_BYTES); }
+  u32 head(u64 t) const { return l.word(u32(t)); }
+  bool address(u64 t, u64* at) const {
+    if (relocated && !l.rewrite(u32(t) + 4)) return false;
+    const u32 w = relocated ? l.raw(u32(t) + 4) : l.word(u32(t) + 4);
+    if ((w & DMA_SPR_FLAG) != 0) return false;
+    if (relocated) return *at = w, true;
+    return l.offset_of(w, at);
   }
+  bool data(u64 at, u64 bytes) const { return l.record(at, bytes); }
+};
+void dma_chain(Layout& l, u32 t, bool relocated) {
+  ChainBlock block{l, relocated};
+  if (const char* fault = draw_chain_fault(block, t)) l.fail(fault, t);
 }
 
 // A DrawRes as draw_res_bind relocates it.
@@ -207,14 +220,21 @@ void draw_res(Layout& l, u32 r) {
     for (s32 j = 0; j < batches && l.ok(); ++j) {
       const u32 b = array + BATCH_BYTES * u32(j);
       l.writes(b, BATCH_WRITTEN);
-      const u32 chain = l.ref(b + BATCH_CHAIN, DMATAG_BYTES, "DMA chain");
       l.ref(b + BATCH_REF_36, 4, "draw batch reference");
-      if (l.half(b + BATCH_CHAIN_FLAG) != 0 || chain == 0) continue;
-      bool seen = false;
-      for (u32 k : chains) seen |= k == chain;
-      if (seen) continue;
-      chains.push_back(chain);
-      dma_chain(l, chain);
+      // A chain shared by batches of the entry is relocated, and checked, once.
+      const u32 count = l.half(b + BATCH_QWORDS), chain = l.raw(b + BATCH_DATA);
+      if (count == 0 && chain != 0) {
+        if (std::find(chains.begin(), chains.end(), chain) != chains.end()) {
+          l.rewrite(b + BATCH_DATA);
+          continue;
+        }
+        chains.push_back(chain);
+      }
+      // The batch's VIF1 data as the frame's draw sends it: its quadwords, or the chain it calls.
+      const u32 data = l.ref(b + BATCH_DATA, count != 0 ? 16 * u64(count) : DMATAG_BYTES,
+                             "batch data");
+      if (data % 16 != 0) l.fail("batch data off its quadwords", data);
+      else if (count == 0 && data != 0) dma_chain(l, data, true);
     }
   }
 }
@@ -337,7 +357,17 @@ void backdrops(Layout& l, u32 table, s32 count) {
       for (s32 j = 0; j < n && l.ok(); ++j) {
         const u32 b = batches + DB_BYTES * u32(j);
         l.writes(b, DB_QWORDS);
-        l.always(b + DB_DATA, j == 0 ? BACKDROP_CORNER_DATA : 0, "backdrop data");
+        // Its VIF1 data as the panel or the frame's draw sends it: its quadwords by reference;
+        // with none, the frame's draw calls it, unless its node draw is its own type's and sends
+        // only counted data (the panel's, the strand field's). Nothing relocates that chain.
+        const u32 count = l.half(b + DB_QWORDS);
+        const u64 bytes = std::max<u64>(j == 0 ? BACKDROP_CORNER_DATA : 0, 16 * u64(count));
+        const u32 data = l.always(b + DB_DATA, bytes, "backdrop data");
+        if (data % 16 != 0) return void(l.fail("backdrop data off its quadwords", data));
+        const u32 draw = dtype_node_draw_of(l.raw(b + DB_NODE_DRAW));
+        const bool counted_only = (draw == PANEL_DRAW || draw == STRAND_DRAW) &&
+                                  dtype_is_node_draw_of(l.raw_half(b + DB_TYPE), draw);
+        if (count == 0 && data != 0 && !counted_only) dma_chain(l, data, false);
       }
     }
   }
@@ -365,9 +395,13 @@ void portal(Layout& l, u32 p, s32 items, s32 portals) {
     }
   }
   l.writes(p + WP_SURFACE_TEXTURE, 4);
+  // The surface's VIF1 data as the portal pass sends it (draw_vu1_call_table): its quadwords;
+  // with none, the chain it calls, which nothing relocates.
   if (const u32 data = l.raw(p + WP_SURFACE_DATA); data != 0) {
     if (!l.rewrite(p + WP_SURFACE_DATA)) return;
-    if (!l.inside(data, 16 * u64(l.half(p + WP_SURFACE_QWC)))) l.fail("portal surface data", p);
+    const u32 qwc = l.half(p + WP_SURFACE_QWC);
+    if (!l.inside(data, 16 * u64(qwc)) || data % 16 != 0) l.fail("portal surface data", p);
+    else if (qwc == 0) dma_chain(l, data, false);
   }
 }
 
@@ -540,6 +574,23 @@ bool world_block_ok(GuestContext& c, u32 block, u32 offset, u32 size) {
   ref_table(l, b + BLK_OVR24, l.count(b + BLK_OVR24_COUNT), OVR24_BYTES, "block overrides",
             [&](u32 r) { ovr24(l, r, s32(mem_load32(world + WD_REC24_COUNT))); });
   return l.settled() ? true : refuse(limit, "streamed block", offset, l);
+}
+
+u32 world_block_left(u32 address) {
+  const u32 base = mem_load32(PAGEMAP + PM_BLOCK);
+  if (mem_load32(WORLD_STATE + WS_STATE) == 0 || base == 0 || world_data() != base) return 0;
+  auto left = [address](u32 at, u32 bytes) {
+    return address >= at && address - at < bytes ? bytes - (address - at) : 0;
+  };
+  if (const u32 n = left(base, mem_load32(PAGEMAP + PM_RESIDENT))) return n;
+  const u32 used = std::min(mem_load32(PAGEMAP + PM_USED), mem_load32(PAGEMAP + PM_SLOTS));
+  const u32 slots = mem_load32(PAGEMAP + PM_SLOT_PTRS);
+  for (u32 i = 0; i < used; ++i) {
+    const u32 record = mem_load32(slots + 4 * i);
+    const u32 size = std::min(mem_load32(record + PSLOT_SIZE), mem_load32(PAGEMAP + PM_SLOT_SIZE));
+    if (const u32 n = left(mem_load32(record + PSLOT_MEMORY), size)) return n;
+  }
+  return 0;
 }
 
 }  // namespace guest

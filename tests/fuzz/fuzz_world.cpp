@@ -8,6 +8,9 @@
 // on the drawing path as the game's start-up leaves it (tests/support/draw_path.h): its draw
 // tree culled and submitted to the draw types, the frame's lists drawn into the packet contexts,
 // the chains run through the DMAC into VU1's programs and the GS, which draws synchronously.
+// The frame's VIF1 chain must end at its own end tag (a batch's chain that ended the transfer,
+// or ran on without returning, is a finding), and the drawing may not write into the heap's
+// records behind the page map's block (a draw that wrote past the world's block is a finding).
 //
 // Input: u8 flags (bit 0: try a block), u32 file offset of the block, u32 image length (at most
 // 0x60000), the image (the world file's resident part, header first), then the block (at most
@@ -19,16 +22,21 @@
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
+#include "guest/system/system.h"
 #include "guest/world/world.h"
 #include "guest/world/world_image.h"
 #include "guest/world/world_view.h"
 #include "runtime/core/startup.h"
+#include "runtime/dma_vif_vu/dmac.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/draw_path.h"
 
 namespace {
 
 constexpr u32 NAME = 0x1f0000, HEAP = 0x800000, HEAP_TOP = 0x1700000;
+// The engine heap's bottom word (game data): the records allocated after the page map's block
+// end there.
+constexpr u32 HEAP_BOTTOM_WORD = 0x399a60;
 constexpr u32 STACK_TOP = 0x1800000;
 // The drawing path's own records (its VU programs, the camera) above the stack.
 constexpr u32 DRAW_DATA = 0x1900000, DRAW_DATA_END = 0x1a00000;
@@ -77,6 +85,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   }
   if (!ok) return 0;
   mem_store32(guest::WORLD_DATA_WORD, image_at);
+  mem_store32(guest::WORLD_STATE + guest::WS_STATE, 1);  // loaded, as the load leaves it
   {
     // Set-up follows only what the check accepted: it stays in guest memory.
     fuzz::IoTrap trap;
@@ -126,10 +135,26 @@ int fuzz::one_input(const u8* data, size_t size) {
   guest::dtype_frame_begin(c);
   guest::dtype_set_current(c, camera, 1);
   mem_store32(guest::WORLD_FRAME_COUNTER, 1);
+  mem_storef(guest::FRAME_TIME_STEP, 1.0f / 60.0f);  // a frame's step, as the frame timer gives it
   for (s32 i = 0; i < s32(mem_load32(image_at + guest::WD_ITEM_COUNT)); ++i)
     guest::world_item_draw_tree(c, guest::world_item_record(c, i), camera);
+  // The heap's records behind the page map's block (its slot tables, the stream entries), which
+  // drawing does not touch.
+  const u32 block_end = image_at + mem_load32(guest::PAGEMAP + guest::PM_BLOCK_SIZE);
+  const u32 records_end = std::max(mem_load32(HEAP_BOTTOM_WORD), block_end);
+  const std::vector<u8> records(mem_host_ptr(block_end),
+                                mem_host_ptr(block_end) + (records_end - block_end));
   guest::dtype_draw_frame(c);
   guest::disp_frame_end(c);
+  if (!std::equal(records.begin(), records.end(), mem_host_ptr(block_end))) __builtin_trap();
+  // The chain was run when the frame ended: it stopped at its own end tag.
+  const u32 vif1 = mem_load32(guest::DPK_VIF1_CONTEXT_WORD);
+  if (mem_load32(vif1 + guest::DPK_KICK_ADDR) != 0) {
+    const u32 end_tag = mem_load32(vif1 + guest::DPK_WRITE_PTR) - 16;
+    const DmaChannel& ch = dma_channels[DMA_VIF1];
+    if (((ch.tadr ^ end_tag) & (RAM_SIZE - 16)) != 0 || (ch.chcr >> 28 & 7) != 7)
+      __builtin_trap();
+  }
   guest::disp_wait_packets(c);
   return 0;
 }

@@ -1190,7 +1190,8 @@ def routine_files():
 
 def world_module_image(shared_item=False, absolute_pass=False):
     """Two items, a linked surface leading to a plain one, two passes (backdrop blocks of six
-    faces, a batch each, the batches sharing their data), an environment record, a 2 x 2 height
+    faces, a batch each drawn by the backdrop panel, the batches sharing their data), an
+    environment record, a 2 x 2 height
     grid, layer data, two chunk sources and a block list; every pointer field a file offset. It
     passes the world image check (the shared item record does not). With absolute_pass, pass 0
     is given as the guest addresses the module reads unrelocated (the image at 0x100000), its
@@ -1228,6 +1229,7 @@ def world_module_image(shared_item=False, absolute_pass=False):
             put(s + 8, 'II', 1, s + 16)
             put(s + 16 + 4, 'I', 0xffffffff)
             put(s + 16 + 14, 'H', 0x0010)
+            put(s + 16 + 20, 'I', 0x1ee830)  # drawn by the backdrop panel's draw
             put(s + 16 + 32, 'I', 0xc00)
     if absolute_pass:
         low = 0x100000
@@ -1337,11 +1339,12 @@ def world_files():
     env = w.alloc(120)
     w.w32(env + 76, f32_bits(0.5))
     w.w32(116, env)
-    # An override with a resource whose batch has a chain: cnt (QWC 1), then end.
+    # An override with a resource whose batch has a chain: cnt (QWC 1), then the ret back to the
+    # frame's chain that calls it.
     rec160 = w.alloc(160)
     chain = w.alloc(48)
     w.w32(chain, 0x10000001)
-    w.w32(chain + 32, 0x70000000)
+    w.w32(chain + 32, 0x60000000)
     batch = w.alloc(40)
     w.w32(batch + 32, chain)
     entry = w.alloc(16)

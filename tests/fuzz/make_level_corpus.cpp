@@ -9,19 +9,23 @@
 // (tests/support/drawn_level.h):
 //   build/tests/fuzz/make_level_corpus tests/fuzz
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "guest/startup/startup.h"
+#include "guest/world/world_image.h"
 #include "runtime/core/memory.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/draw_path.h"
@@ -194,6 +198,122 @@ void vif_transfer(Bytes& in, const std::vector<u32>& words) {
   append_words(in, words);
 }
 
+// ---- fuzz_world inputs of the room with batch data of their own ----
+// The room's world input (flags 1, the block's offset, the image, the block) after `change`
+// rewrote its image and block (whose words refer by file offsets: `at` turns one into the place
+// in the block's bytes).
+using RoomChange =
+    std::function<void(Bytes& image, Bytes& block, const std::function<u32(u32)>& at)>;
+Bytes room_world_input(const RoomChange& change) {
+  using namespace test;
+  Bytes image = room_world_image().bytes, block = room_world_block().bytes;
+  change(image, block, [](u32 offset) { return offset - ROOM_BLOCK_OFFSET; });
+  Bytes in;
+  put8(in, 1), put32(in, ROOM_BLOCK_OFFSET), put32(in, u32(image.size()));
+  append(in, image);
+  append(in, block);
+  return in;
+}
+// The place in the block of surface i's batch (the one batch of the block's draw resource i).
+u32 room_batch_in_block(const Bytes& block, u32 i) {
+  using namespace guest;
+  auto at = [](u32 offset) { return offset - test::ROOM_BLOCK_OFFSET; };
+  const u32 res = at(word_at(block, at(word_at(block, BLK_RES)) + 4 * i));
+  const u32 entry = at(word_at(block, at(word_at(block, res + DRES_ENTRIES))));
+  return at(word_at(block, entry + DBS_BATCHES));
+}
+// Appends `words` to the block, the image's chunk source grown to hold them; their file offset.
+u32 room_block_append(Bytes& image, Bytes& block, const std::vector<u32>& words) {
+  using namespace guest;
+  block.resize((block.size() + 15) & ~size_t(15));
+  const u32 at = test::ROOM_BLOCK_OFFSET + u32(block.size());
+  append_words(block, words);
+  const u32 source = word_at(image, word_at(image, word_at(image, WD_PTRLIST) + PTRLIST_TABLE));
+  set_word(image, source + CHUNK_SIZE, u32(block.size()));
+  return at;
+}
+
+void room_batch_reproducers(const Seeds& repros) {
+  using namespace guest;
+  constexpr u32 STRAND_DRAW = 0x21f720;
+  // Surface i's batch names the strand field's draw, its field at the file offset the function
+  // gives.
+  auto strand = [](u32 i, const std::function<u32(Bytes&, Bytes&, u32 batch)>& field) {
+    return room_world_input([&](Bytes& image, Bytes& block, const std::function<u32(u32)>&) {
+      const u32 b = room_batch_in_block(block, i);
+      const u32 f = field(image, block, b);
+      set_word(block, b + DB_NODE_DRAW, STRAND_DRAW);
+      block[b + DB_COUNT2] = 1;
+      set_word(block, b + DB_PARAMS, f);
+    });
+  };
+  // A field of n strands (their bases in the room, tips at 0) after the block's own bytes, of
+  // which `held` are written.
+  auto appended = [](s32 n, u32 held) {
+    return [n, held](Bytes& image, Bytes& block, u32) {
+      const f32 header[4] = {0.0f, -9.0f, 0.0f, 5.0f};
+      std::vector<u32> words = {u32(n), 1, 0, 0};
+      for (f32 v : header) words.push_back(std::bit_cast<u32>(v));
+      for (u32 j = 0; j < held; ++j)
+        for (f32 v : {f32(j), -9.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f})
+          words.push_back(std::bit_cast<u32>(v));
+      return room_block_append(image, block, words);
+    };
+  };
+  repros.write("world", "level_room_strand_field_inside_the_block", strand(0, appended(4, 4)));
+  repros.write("world", "level_room_strand_field_across_the_blocks_end",
+               strand(1, appended(2048, 0)));
+  repros.write("world", "level_room_strand_field_far_past_the_block",
+               strand(1, appended(0x100000, 0)));
+  repros.write("world", "level_room_strand_field_of_a_negative_count",
+               strand(1, appended(-1000, 0)));
+  repros.write("world", "level_room_strand_field_of_2_31_strands",
+               strand(1, appended(0x7fffffff, 0)));
+  repros.write("world", "level_room_strand_field_the_batchs_own_data",
+               strand(0, [](Bytes&, Bytes& block, u32 b) { return word_at(block, b + DB_DATA); }));
+
+  // The floor's batch drawn by a chain of its own in its VIF data (its quadword count 0).
+  constexpr u32 RET = DMATAG_RET, CNT = DMATAG_CNT, NEXT = DMATAG_NEXT, REF = DMATAG_REF,
+                CALL = DMATAG_CALL, END = DMATAG_END, REFE = 0;
+  const struct {
+    const char* name;
+    std::function<std::vector<u32>(u32)> chain;  // given its file offset
+  } chains[] = {
+      {"ret", [](u32) { return std::vector<u32>{RET, 0, 0, 0}; }},
+      {"cnt_then_ret",
+       [](u32) { return std::vector<u32>{CNT | 1, 0, 0, 0, 0, 0, 0, 0, RET, 0, 0, 0}; }},
+      {"its_own_call_then_two_rets",
+       [](u32 d) { return std::vector<u32>{CALL, d + 32, 0, 0, RET, 0, 0, 0, RET, 0, 0, 0}; }},
+      {"refe", [](u32 d) { return std::vector<u32>{REFE | 1, d + 16, 0, 0}; }},
+      {"end", [](u32) { return std::vector<u32>{END, 0, 0, 0}; }},
+      {"a_call_to_its_own_address_behind_a_call",
+       [](u32 d) { return std::vector<u32>{CALL, d + 16, 0, 0, CALL, d + 16, 0, 0}; }},
+      {"calls_past_the_address_stack",
+       [](u32 d) {
+         return std::vector<u32>{CALL, d + 16, 0, 0, CALL, d + 32, 0, 0, RET, 0, 0, 0};
+       }},
+      {"a_next_to_itself", [](u32 d) { return std::vector<u32>{NEXT, d, 0, 0}; }},
+      {"a_ref_far_past_the_batch",
+       [](u32 d) { return std::vector<u32>{REF | 0xffff, d, 0, 0, RET, 0, 0, 0}; }},
+      {"ret_of_0xffff_quadwords", [](u32) { return std::vector<u32>{RET | 0xffff, 0, 0, 0}; }},
+      {"end_of_0xffff_quadwords", [](u32) { return std::vector<u32>{END | 0xffff, 0, 0, 0}; }},
+      {"a_ref_behind_a_call_to_the_code",
+       [](u32 d) {
+         return std::vector<u32>{CALL, d + 32, 0, 0, RET, 0, 0, 0, REF | 4, 0x100000, 0, 0,
+                                 RET, 0, 0, 0};
+       }},
+  };
+  for (const auto& k : chains)
+    repros.write("world", std::string("level_room_floor_chain_") + k.name,
+                 room_world_input([&](Bytes&, Bytes& block, const std::function<u32(u32)>& at) {
+                   const u32 b = room_batch_in_block(block, 0), d = word_at(block, b + DB_DATA);
+                   const std::vector<u32> words = k.chain(d);
+                   for (size_t i = 0; i < words.size(); ++i)
+                     set_word(block, at(d) + 4 * u32(i), words[i]);
+                   block[b + DB_QWORDS] = 0, block[b + DB_QWORDS + 1] = 0;
+                 }));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -216,6 +336,7 @@ int main(int argc, char** argv) {
     append(in, block);
     seeds.write("world", "level_room", in);
   }
+  room_batch_reproducers(repros);
   {
     // The floor's batch (the block's first of the room's draw type) filed under the refraction
     // sphere's draw type, 0x8050: once the first frame that drew it called the type's begin

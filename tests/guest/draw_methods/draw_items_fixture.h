@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "guest/draw_methods/draw_items.h"
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/world/world.h"
+#include "guest/world/world_image.h"
 #include "tests/guest/render/render_test_support.h"
 
 namespace draw_methods_test {
@@ -93,6 +95,21 @@ class VifRingTest : public RenderTest {
 
 class DrawMethodsTest : public VifRingTest {
  protected:
+  // A loaded world as its load leaves the page map, on the engine heap from `heap` on: the
+  // resident image of `resident` bytes (pages of 2 KiB) and one stream slot of `slot` bytes
+  // holding the block of file offset `slot_offset`. The image's address; the slot's is
+  // pagemap_translate of the offset.
+  u32 plant_world(u32 heap, u32 resident, u32 slot, u32 slot_offset) {
+    constexpr u32 HEAP_BOTTOM = 0x399a60;
+    put_u32(HEAP_BOTTOM, heap);
+    guest::pagemap_reset(ctx);
+    guest::pagemap_init(ctx, 2048, s32(resident), 1, s32(slot), 0x100000);
+    guest::pagemap_map_slot(ctx, slot_offset, slot);
+    const u32 image = guest::pagemap_translate(ctx, 0);
+    put_u32(guest::WORLD_DATA_WORD, image);
+    put_u32(WORLD_LOADED, 1);
+    return image;
+  }
   // A light entry of the light table.
   void put_light(u32 i, Vec4 position, Vec4 colour_range) {
     put_vec4(LIGHTS + 144 * i + 16, position);

@@ -131,6 +131,29 @@ TEST_F(Binding, ChainWalkByTagKind) {
   EXPECT_EQ(get_u32(t + 4), t);
 }
 
+// A call tag's chain, which the DMAC runs before it goes on after the call's data, has its address
+// words relocated too, up to its ret; a call inside it (past the DMAC's address stack, which
+// holds the frame's call and this one) is relocated but not followed. The walk goes on after the
+// call and stops at the chain's own ret.
+TEST_F(Binding, ACalledChainIsRelocatedUpToItsRet) {
+  const u32 t = 0x5c0000, x = 0x5c0200, y = 0x5c0300;
+  put_words(t, {0x50000001, x - OFFSET, 0, 0});   // call X, one qword of data
+  put_words(t + 32, {0x30000001, 0x4000, 0, 0});  // after the call's data: ref
+  put_words(t + 48, {0x60000000, 0, 0, 0});       // ret: the chain's end
+  put_words(t + 64, {0x30000001, 0x5000, 0, 0});  // never reached
+  put_words(x, {0x30000001, 0x6000, 0, 0});       // X: ref
+  put_words(x + 16, {0x50000000, y - OFFSET, 0, 0});  // a call past the stack: not followed
+  put_words(x + 32, {0x60000000, 0, 0, 0});       // X's ret
+  put_words(y, {0x30000001, 0x7000, 0, 0});
+  draw_res_chain_relocate(ctx, 0, t);
+  EXPECT_EQ(get_u32(t + 4), x);
+  EXPECT_EQ(get_u32(x + 4), 0x6000u + OFFSET);
+  EXPECT_EQ(get_u32(x + 20), y);
+  EXPECT_EQ(get_u32(y + 4), 0x7000u) << "a call of the called chain is not followed";
+  EXPECT_EQ(get_u32(t + 36), 0x4000u + OFFSET);
+  EXPECT_EQ(get_u32(t + 68), 0x5000u);
+}
+
 TEST_F(Binding, EntryByteAndCallbackTables) {
   put_u32(RES, 2);
   put_u32(RES + 16, 0x5c1000);

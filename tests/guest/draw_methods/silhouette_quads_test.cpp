@@ -3,6 +3,10 @@
 // silhouette edges and their orientation, the chunks of 44 edges in the packet, the light point
 // and constant block, the program starts, the half-size camera, and meshes the scratchpad
 // cannot hold.
+#include <cstdio>
+#include <functional>
+#include <string>
+
 #include "guest/draw_methods/draw_vu1.h"
 #include "tests/guest/draw_methods/draw_items_fixture.h"
 
@@ -53,11 +57,11 @@ class Silhouette : public DrawMethodsTest {
   }
   // A mesh: facing values (as each plane's first word), vertex count, edges {a, b, v0, v1}.
   void mesh(const std::vector<u32>& facing, u32 vertices,
-            const std::vector<std::array<u16, 4>>& edges) {
+            const std::vector<std::array<u16, 4>>& edges, u32 at = MESH) {
     const u32 n = u32(facing.size());
-    put_words(MESH, {n, u32(edges.size()), vertices, 0});
-    for (u32 i = 0; i < n; ++i) put_words(MESH + 16 + 16 * i, {facing[i], 0, 0, 0});
-    const u32 verts = MESH + 16 + 16 * n;
+    put_words(at, {n, u32(edges.size()), vertices, 0});
+    for (u32 i = 0; i < n; ++i) put_words(at + 16 + 16 * i, {facing[i], 0, 0, 0});
+    const u32 verts = at + 16 + 16 * n;
     for (u32 i = 0; i < vertices; ++i) put_words(verts + 16 * i, {0xa000 + i, i, i, 1});
     const u32 e = verts + 16 * vertices;
     for (u32 i = 0; i < edges.size(); ++i)
@@ -86,6 +90,16 @@ class Silhouette : public DrawMethodsTest {
     return {};
   }
   static Qword vertex(u32 i) { return {0xa000 + i, i, i, 1}; }
+  // The "[draw]" lines `fn` writes to standard error.
+  static std::string draw_lines_of(const std::function<void()>& fn) {
+    testing::internal::CaptureStderr();
+    fn();
+    const std::string err = testing::internal::GetCapturedStderr();
+    std::string lines;
+    for (size_t at = err.find("[draw]"); at != std::string::npos; at = err.find("[draw]", at + 1))
+      lines += err.substr(at, err.find('\n', at) + 1 - at);
+    return lines;
+  }
   static constexpr Qword CONSTS_CODES = {0x14000032, 0, 0, 0};
 };
 
@@ -101,6 +115,61 @@ TEST_F(Silhouette, NothingForAnItemSwitchedOffOrAMeshTooLarge) {
   put_words(MESH, {2, 1, 0x10000000, 0});  // arrays past guest memory
   EXPECT_EQ(call<u32>(DRAW, REC), 1u);
   EXPECT_TRUE(tags_since(from).empty());
+}
+
+// What the draw reads of the records its node and batch name stays inside them: a node of no
+// draw item (a world batch's, whose owner is none) draws nothing, with one line, rather than
+// reading an item at address 0 (planted with what such a read would take: a set flag byte); a
+// mesh whose arrays pass the bytes its batch came with (the world's block that holds the batch)
+// draws nothing, with one line; an edge naming a face past the classified ones or a vertex past
+// the mesh's is passed over, with one line, the others drawn.
+TEST_F(Silhouette, ItReadsItsItemAndMeshOnlyInsideTheirRecords) {
+  mesh({0, 1}, 2, {{0, 1, 0, 16}});
+  put_u8(0 + 125, 1);
+  put_u32(REC + 16, 0);
+  u32 from = ring_pos();
+  std::string err = draw_lines_of([&] { EXPECT_EQ(call<u32>(DRAW, REC), 1u); });
+  EXPECT_TRUE(tags_since(from).empty());
+  EXPECT_EQ(err, "[draw] silhouette of no draw item (owner 00000000) not drawn\n");
+  put_u32(REC + 16, ITEM);
+
+  // The batch in a world's resident image of 32 KiB, its mesh (two faces, two edges) at the
+  // image's end: with two vertices it ends there, with three it passes it.
+  constexpr u32 RESIDENT = 0x8000, MESH_BYTES = 16 + 2 * 16 + 2 * 16 + 2 * 8;
+  const u32 image = plant_world(0x800000, RESIDENT, 0x4000, 0x10000);
+  const u32 batch = image + 0x100, at_end = image + RESIDENT - MESH_BYTES;
+  put_u32(REC + 4, batch);
+  put_u16(batch + 12, 7);
+  put_u16(batch + 28, 12);
+  put_u32(batch + 32, image + 0x800);
+  put_u32(batch + 36, at_end);
+  for (u32 vertices : {2u, 3u}) {
+    SCOPED_TRACE(vertices);
+    mesh({0, 1}, 2, {{0, 1, 0, 16}, {1, 0, 0, 16}}, at_end);
+    put_u32(at_end + guest::SMESH_VERTICES, vertices);
+    from = ring_pos();
+    err = draw_lines_of([&] { EXPECT_EQ(call<u32>(DRAW, REC), 1u); });
+    EXPECT_EQ(tags_since(from).empty(), vertices == 3);
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  "[draw] silhouette mesh %08x (2 faces, 2 edges, 3 vertices) not drawn\n", at_end);
+    EXPECT_EQ(err, vertices == 3 ? line : "");
+  }
+  put_u32(WORLD_LOADED, 0);
+
+  // Faces 0 and 1 face apart; edges to face 2 (there are two) or to vertex +32 (of two) are
+  // passed over.
+  put_u32(REC + 4, BATCH);
+  mesh({0, 1}, 2, {{0, 2, 0, 16}, {2, 1, 0, 16}, {0, 1, 0, 32}, {0, 1, 16, 0}});
+  err = draw_lines_of([&] {
+    EXPECT_EQ(draw_packet(), (std::vector<Qword>{HEAD_A, HEAD_B, gif_tag(1), data_header(1),
+                                                 vertex(0), vertex(1), TAIL}));
+  });
+  EXPECT_EQ(err,
+            "[draw] silhouette edge 0 (faces 0, 2, vertices +0, +16) outside its mesh passed over\n"
+            "[draw] silhouette edge 1 (faces 2, 1, vertices +0, +16) outside its mesh passed over\n"
+            "[draw] silhouette edge 2 (faces 0, 1, vertices +0, +32) outside its mesh passed "
+            "over\n");
 }
 
 TEST_F(Silhouette, FacesAreClassifiedInGroupsAndOneByOne) {

@@ -1,8 +1,14 @@
 // The strand field's culling, uploads, chunks and tip update; the cloth sheets' step (time
 // clamp, springs, Euler step, normals, corner box), timers and their VU1 batches for program 8.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/math/math.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/geometry_renderers/geometry_fixture.h"
 
 namespace geometry_test {
@@ -127,6 +133,101 @@ TEST_F(StrandCloth, StrandTipsAreKeptOutOfOverlappingColliders) {
   // on the sphere; tip = (1.75 + 0.5 + 1 x 3 / 0.5) / 3.
   const f32 z = (1.75f + 0.5f + 1.0f * (3.0f / 0.5f)) / 3.0f;
   EXPECT_EQ(get_vec4(FIELD + 48), (Vec4{0, 0, z, 0}));
+}
+
+// A strand field is drawn and its tips rewritten only when its header and its N strands (N not
+// negative) lie in the bytes its batch came with: the world's block that holds the batch (its
+// resident image or the streamed block in its slot), or, with no world holding it, its memory
+// region. Any other field is not touched: the draw answers 0 (the frame's draw then draws the
+// batch by its VIF1 data), sends nothing, changes no guest word (its statics and the field
+// included) and says so once for the batch. A field inside is drawn, its tips relaxing: (0, 0, 0,
+// 0) after a time step of 1 becomes (0, 0, 2.25, 0).
+TEST_F(StrandCloth, AFieldIsDrawnOnlyInsideTheBytesItsBatchCameWith) {
+  constexpr u32 HEAP = 0x800000, RESIDENT = 0x8000, SLOT_BYTES = 0x4000, SLOT_OFFSET = 0x10000;
+  enum Place { IMAGE, SLOT, MEMORY };
+  const struct {
+    const char* what;
+    Place batch;
+    Place field;
+    u32 at;  // the field's offset from its place's start (from the end of RAM when negative)
+    s32 n;
+    bool drawn;
+  } cases[] = {
+      {"inside the resident image", IMAGE, IMAGE, 0x2000, 3, true},
+      {"to the image's last byte", IMAGE, IMAGE, RESIDENT - 32 - 3 * 32, 3, true},
+      {"in the streamed block with its batch", SLOT, SLOT, 0x200, 3, true},
+      {"across the image's end", IMAGE, IMAGE, RESIDENT - 32 - 2 * 32, 3, false},
+      {"its header across the image's end", IMAGE, IMAGE, RESIDENT - 16, 1, false},
+      {"far past the image", IMAGE, IMAGE, 0x2000, 0x100000, false},
+      {"a negative count", IMAGE, IMAGE, 0x2000, -1000, false},
+      {"a count near 2^31", IMAGE, IMAGE, 0x2000, 0x7fffffff, false},
+      {"in another block than its batch", IMAGE, SLOT, 0x200, 3, false},
+      {"no world: in memory", MEMORY, MEMORY, 0x5b1000, 3, true},
+      {"no world: across the end of memory", MEMORY, MEMORY, RAM_SIZE - 64, 3, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();
+    const u32 image = plant_world(HEAP, RESIDENT, SLOT_BYTES, SLOT_OFFSET);
+    const u32 slot = guest::pagemap_translate(ctx, SLOT_OFFSET);
+    if (k.batch == MEMORY) put_u32(WORLD_LOADED, 0);
+    auto place = [&](Place p, u32 at) {
+      return p == IMAGE ? image + at : p == SLOT ? slot + at : at;
+    };
+    // The bytes of the field's place, and whether its header lies in the batch's.
+    const u32 bytes = k.field == IMAGE ? RESIDENT : k.field == SLOT ? SLOT_BYTES : RAM_SIZE;
+    const bool header = k.field == k.batch && k.at + 32 <= bytes;
+    const u32 batch = k.batch == MEMORY ? BATCH : place(k.batch, 0x100);
+    const u32 field = place(k.field, k.at);
+    put_u32(RECORD + 4, batch);
+    put_u16(batch + 28, 3);
+    put_u16(batch + 30, 1);
+    put_u32(batch + 32, place(k.batch, 0x800));
+    put_u32(batch + 36, field);
+    put_u32(field, u32(k.n));
+    put_u32(field + 4, 77);
+    put_vec4(field + 16, {0, 0, 0, 1});
+    for (s32 j = 0; j < std::min(k.n, 2); ++j) {
+      put_vec4(field + 32 + 32 * u32(j), {f32(j), 1, 2, 0});
+      put_vec4(field + 48 + 32 * u32(j), {0, 0, 0, 0});
+    }
+    put_f32(0x39992c, 1.0f);
+    put_u32(guest::P_LAST_CAMERA, 0x1234);
+    put_u32(guest::P_LAST_KEY, 0x5678);
+    const u32 pos = ring_pos();
+    const std::vector<u8> before(g_ram, g_ram + RAM_SIZE);
+    testing::internal::CaptureStderr();
+    const u32 result = call<u32>(P_DRAW, RECORD);
+    const u32 again = call<u32>(P_DRAW, RECORD);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (k.drawn) {
+      EXPECT_EQ(result, 1u);
+      EXPECT_EQ(again, 1u);
+      EXPECT_EQ(err, "");
+      EXPECT_FALSE(tags_since(pos).empty());
+      EXPECT_EQ(get_u32(guest::P_LAST_KEY), 77u);
+      EXPECT_EQ(get_u32(guest::P_LAST_CAMERA), CAMERA);
+      // Two steps of 1: 0 to 2.25, then 2.25 + 0.75 x 0.75.
+      EXPECT_EQ(get_vec4(field + 48), (Vec4{0, 0, 2.25f + 0.75f * 0.75f, 0}));
+    } else {
+      EXPECT_EQ(result, 0u);
+      EXPECT_EQ(again, 0u);
+      EXPECT_EQ(ring_pos(), pos) << "nothing sent";
+      EXPECT_TRUE(std::equal(before.begin(), before.end(), g_ram)) << "no guest word changed";
+      char line[200];
+      if (!header)
+        std::snprintf(line, sizeof line,
+                      "[draw] batch at %08x: its strand field at %08x does not lie in the bytes "
+                      "the batch came with: drawn by its VIF1 data\n",
+                      batch, field);
+      else
+        std::snprintf(line, sizeof line,
+                      "[draw] batch at %08x: its strand field at %08x of %d strands passes the %u "
+                      "bytes the batch came with: drawn by its VIF1 data\n",
+                      batch, field, k.n, bytes - k.at);
+      EXPECT_EQ(err, line);
+    }
+  }
 }
 
 // ---- cloth sheets ----

@@ -493,7 +493,8 @@ TEST_F(MeshBinding, AnotherTypesMaterialWordLiesInGuestMemory) {
 // words its file gives: its material calls must be none or a begin and end of the registry's
 // material set-ups, its node draw word an id of the callback-id table or one of its callbacks
 // (a translated function), or 0 with the VIF1 data it is drawn from in the resource: quadwords
-// by reference, or a chain that returns. Anything else refuses the resource.
+// by reference, or a chain that returns, calling at most one chain (that returns) of its own.
+// Anything else refuses the resource.
 TEST_F(MeshBinding, AnotherTypesDrawWordsAreTheRegistrys) {
   constexpr u32 CHAIN = R + 0x480, DRAW = 0x209d90;
   const char* const CALLS = "an element's material calls are not the registry's";
@@ -526,7 +527,15 @@ TEST_F(MeshBinding, AnotherTypesDrawWordsAreTheRegistrys) {
       {"a chain that refers to its own data", 0, 0, 0, CHAIN, 0,
        {DMATAG_REF | 1, R, 0, 0, ret, 0, 0, 0}, nullptr},
       {"a chain that ends the transfer", 0, 0, 0, CHAIN, 0, {end, 0, 0, 0}, DATA},
-      {"a chain that calls another", 0, 0, 0, CHAIN, 0, {DMATAG_CALL, CHAIN, 0, 0}, DATA},
+      {"a chain that calls itself", 0, 0, 0, CHAIN, 0, {DMATAG_CALL, CHAIN, 0, 0}, DATA},
+      // The frame's chain calls the element's: it may call once more, to a chain that returns.
+      {"a chain that calls one that returns", 0, 0, 0, CHAIN, 0,
+       {DMATAG_CALL, CHAIN + 32, 0, 0, ret, 0, 0, 0, ret, 0, 0, 0}, nullptr},
+      {"a chain that calls one that calls again", 0, 0, 0, CHAIN, 0,
+       {DMATAG_CALL, CHAIN + 32, 0, 0, ret, 0, 0, 0, DMATAG_CALL, CHAIN + 16, 0, 0}, DATA},
+      {"a chain that calls one that refers past it", 0, 0, 0, CHAIN, 0,
+       {DMATAG_CALL, CHAIN + 32, 0, 0, ret, 0, 0, 0, DMATAG_REF | 1, R - 16, 0, 0, ret, 0, 0, 0},
+       DATA},
       {"a chain in a cycle", 0, 0, 0, CHAIN, 0, {DMATAG_NEXT, CHAIN, 0, 0}, DATA},
       {"a chain that refers to data before it", 0, 0, 0, CHAIN, 0,
        {DMATAG_REF | 1, R - 16, 0, 0, ret, 0, 0, 0}, DATA},
@@ -535,6 +544,7 @@ TEST_F(MeshBinding, AnotherTypesDrawWordsAreTheRegistrys) {
   put_words(DTYPE_CALLBACK_IDS, {0, 0x2010, DRAW, 0, 0x5001, 0x123456});
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
+    host::diag_limits_reset();  // the line of each case
     plant();
     const u32 e = shared_element(3);
     put_u16(e + MELEM_TYPE, 0x2060);  // registered, not one binding sets

@@ -34,13 +34,16 @@ class WorldFile : public WorldTest {
     return w;
   }
   // One render pass: a backdrop block of six faces, each a set of one batch with the face's
-  // data; the sets' offsets.
+  // data, drawn by the backdrop panel's draw (which sends no data of a batch of no quadwords);
+  // the sets' offsets.
   static std::vector<u32> backdrop(WorldImage& w) {
     const u32 block = w.alloc(4 * 6), data = w.alloc(96);
     std::vector<u32> faces;
     for (u32 f = 0; f < 6; ++f) {
       const u32 set = w.alloc(DBS_BYTES + DB_BYTES);
       w.w32(set + DBS_COUNT, 1), w.w32(set + DBS_BATCHES, set + DBS_BYTES);
+      w.w16(set + DBS_BYTES + DB_TYPE, BACKDROP_TYPE);
+      w.w32(set + DBS_BYTES + DB_NODE_DRAW, PANEL_DRAW);
       w.w32(set + DBS_BYTES + DB_DATA, data);
       w.w32(block + 4 * f, set);
       faces.push_back(set);
@@ -302,7 +305,12 @@ TEST_F(WorldFile, DamagedImagesAreRefused) {
       {"a face's count under its batch", "set-up", [](WorldImage& w) {
          const u32 set = backdrop(w)[1];
          w.w32(set + DBS_BATCHES, set + DBS_COUNT);
-         w.w32(set + DBS_COUNT + DB_DATA, w.r32(set + DBS_BYTES + DB_DATA));
+         // The batch that starts there: the face's data, drawn by the panel.
+         const u32 b = set + DBS_COUNT;
+         w.w32(b + DB_DATA, w.r32(set + DBS_BYTES + DB_DATA));
+         w.w16(b + DB_TYPE, BACKDROP_TYPE);
+         w.w32(b + DB_NODE_DRAW, PANEL_DRAW);
+         w.w16(b + DB_QWORDS, 0);
        }},
       {"a record table whose override links cover a count", "a value set-up overwrites",
        [](WorldImage& w) {

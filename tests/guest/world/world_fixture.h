@@ -32,6 +32,9 @@ constexpr u32 HEAP = IMAGE, HEAP_BYTES = 0x400000;
 constexpr u32 FAKE_VIF1 = 0x5f1000, FAKE_GIF = 0x5f1100, FAKE_CONTEXT_TABLE = 0x5f1200;
 constexpr u32 FAKE_WAIT = 0x0f0400;
 constexpr u32 FILE_REQUEST_ID = 0x10001;  // a request id of the file service's slot kind
+// The backdrops' draw type and its node draw, the backdrop panel's; the strand field's draw.
+constexpr u16 BACKDROP_TYPE = 0x0010;
+constexpr u32 PANEL_DRAW = 0x1ee830, STRAND_DRAW = 0x21f720;
 
 // The log formats of the world code, planted with texts of our own.
 inline constexpr std::pair<u32, const char*> WORLD_TEXTS[] = {

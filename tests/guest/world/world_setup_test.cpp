@@ -57,7 +57,10 @@ TEST_F(WorldSetup, RelocatesTreesItemsAndPortalsOnce) {
   w.w32(block + CEB_COUNT, 1);
   w.w32(block + CEB_ELEMS, elems);
   w.w32(w.ca + CN_ELEM_BLOCK, block);
-  w.w32(w.portal0 + WP_SURFACE_DATA, 0x40);
+  // The portal's surface data: a chain of one ret (no quadword count: the portal pass calls it).
+  const u32 surface = w.alloc(16);
+  w.w32(surface, DMATAG_RET);
+  w.w32(w.portal0 + WP_SURFACE_DATA, surface);
   w.w32(w.portal0 + WP_SURFACE_TEXTURE, 0x1234);
   w.finish();
   // What the modules held before: the set-up without their records leaves all but the dome's
@@ -81,7 +84,7 @@ TEST_F(WorldSetup, RelocatesTreesItemsAndPortalsOnce) {
   EXPECT_EQ(get_u32(at(w.dd) + WDN_SLOTS), at(w.r32(w.dd + WDN_SLOTS)));
   EXPECT_EQ(get_u32(at(w.item0 + WI_PORTAL_LIST)), at(w.r32(w.item0 + WI_PORTAL_LIST)));
   EXPECT_EQ(get_u32(at(WD_PORTALS)), at(w.portal0));
-  EXPECT_EQ(get_u32(at(w.portal0) + WP_SURFACE_DATA), IMAGE + 0x40);
+  EXPECT_EQ(get_u32(at(w.portal0) + WP_SURFACE_DATA), at(surface));
   EXPECT_EQ(get_u32(at(w.portal0) + WP_SURFACE_TEXTURE), 0u);
   // No render-pass record, no renderer record, no environment.
   EXPECT_EQ(s32(get_u32(WORLD_PASS_STATE)), -1);
@@ -107,13 +110,14 @@ TEST_F(WorldSetup, DrawVariantTexturesAndRecords) {
     w.w32(WD_STREAM_TEX_A, 3);
     w.w32(WD_STREAM_TEX_B, 4);
     // The render-pass record: one backdrop block of six faces, each a set of one backdrop batch
-    // with its face data (the four corners at its end).
+    // with its face data (the four corners at its end), drawn by the backdrop panel's draw.
     const u32 block = w.alloc(4 * 6), data = w.alloc(6 * 96);
     std::vector<u32> faces;
     for (u32 f = 0; f < 6; ++f) {
       const u32 set = w.alloc(DBS_BYTES + DB_BYTES);
       w.w32(set + DBS_COUNT, 1), w.w32(set + DBS_BATCHES, set + DBS_BYTES);
       w.w16(set + DBS_BYTES + DB_TYPE, 0x0010);
+      w.w32(set + DBS_BYTES + DB_NODE_DRAW, PANEL_DRAW);
       w.w32(set + DBS_BYTES + DB_MATERIAL, 0xffffffff);
       w.w32(set + DBS_BYTES + DB_DATA, data + 96 * f);
       w.w32(block + 4 * f, set);
