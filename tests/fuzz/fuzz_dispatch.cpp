@@ -6,10 +6,11 @@
 // and the frame's chains run to their end.
 //
 // Input: u8 set kind, u8 flags (bit 0: the set has an owner, at OWNER), u8 batch count (at most
-// 8), then for each batch u16 draw-type id, u16 quadword count, u32 node draw word, u32 data word,
-// u32 type-specific word; then up to 4 KiB placed at OWNER: the owner record and what its words
-// name (an object, its scene object and components, VIF data), whose words are guest addresses
-// as they stand.
+// 8), then for each batch u16 draw-type id, u16 quadword count, u32 node draw word, u32 data word
+// (made 0 unless it names VIF data in the owner bytes as the world check accepts a world batch's:
+// its quadwords by the count, or without one a chain that returns), u32 type-specific word; then
+// up to 4 KiB placed at OWNER: the owner record and what its words name (an object, its scene
+// object and components, VIF data), whose words are guest addresses as they stand.
 //
 // Findings: the run-time's fatal stop (a call where no function starts); any call of a model
 // draw (stand-ins at the seven entries abort: no set here is a model's own, so its owner is no
@@ -19,6 +20,7 @@
 #include <cstdlib>
 
 #include "guest/display/display.h"
+#include "guest/draw_methods/draw_chain.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
@@ -35,6 +37,27 @@ constexpr u32 DRAW_DATA = 0x1900000, DRAW_DATA_END = 0x1a00000;
 constexpr f32 CAMERA[4][4] = {{-1, 0, 0, 0}, {0, -0.94f, -0.34f, 0}, {0, -0.34f, 0.94f, 0},
                               {0, 14, 8, 1}};
 constexpr test::DrawLights LIGHTS{{0.3f, -1.0f, -0.8f}, {0.8f, 0.75f, 0.7f}, {0.3f, 0.3f, 0.35f}};
+
+// The owner bytes as the block that holds the batches' VIF1 data, as the world check reads a
+// world's: a batch whose data the check would refuse never reaches the dispatch (its data word
+// is 0, and the frame's draw leaves it out), since a chain that does not return to the frame's is
+// the check's to refuse, not the dispatch's.
+struct OwnerBlock {
+  u32 n;
+  bool has(u64 at, u64 bytes) const {
+    return at >= OWNER && at <= u64(OWNER) + n && bytes <= u64(OWNER) + n - at;
+  }
+  u64 quadwords() const { return n / 16; }
+  bool tag(u64 t) const { return has(t, 16); }
+  u32 head(u64 t) const { return mem_load32(u32(t)); }
+  bool address(u64 t, u64* at) const { return *at = mem_load32(u32(t) + 4), true; }
+  bool data(u64 at, u64 bytes) const { return has(at, bytes); }
+};
+bool data_as_checked(const OwnerBlock& block, u32 data, u32 qwc) {
+  if (qwc != 0) return data % 16 == 0 && block.has(data, 16 * u64(qwc));
+  OwnerBlock b = block;
+  return guest::draw_chain_fault(b, data) == nullptr;
+}
 
 void model_draws_abort_once() {
   static bool done = false;
@@ -82,6 +105,11 @@ int fuzz::one_input(const u8* data, size_t size) {
   const u8* owner_bytes = in.bytes(OWNER_BYTES, &n);
   mem_write_block(OWNER, owner_bytes, n);
   const u32 owner = (flags & 1) != 0 ? OWNER : 0;
+  const OwnerBlock block{u32(n)};
+  for (u32 i = 0; i < count; ++i) {
+    const u32 b = SET + DBS_BYTES + DB_BYTES * i, d = mem_load32(b + DB_DATA);
+    if (d != 0 && !data_as_checked(block, d, mem_load16(b + DB_QWORDS))) mem_store32(b + DB_DATA, 0);
+  }
 
   dtype_bind_records(c, SET, 0);
   const u32 camera = test::draw_path_camera(alloc, CAMERA);
