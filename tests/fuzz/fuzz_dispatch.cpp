@@ -26,17 +26,13 @@
 #include "guest/render_lists/render_lists.h"
 #include "runtime/core/call_overrides.h"
 #include "runtime/core/startup.h"
+#include "tests/fuzz/fuzz_draw_path.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/support/draw_path.h"
 
 namespace {
 
 constexpr u32 SET = 0x1d0000, OWNER = 0x1e0000, OWNER_BYTES = 0x1000, MAX_BATCHES = 8;
 constexpr u32 HEAP = 0x800000, HEAP_TOP = 0x1700000, STACK_TOP = 0x1800000;
-constexpr u32 DRAW_DATA = 0x1900000, DRAW_DATA_END = 0x1a00000;
-constexpr f32 CAMERA[4][4] = {{-1, 0, 0, 0}, {0, -0.94f, -0.34f, 0}, {0, -0.34f, 0.94f, 0},
-                              {0, 14, 8, 1}};
-constexpr test::DrawLights LIGHTS{{0.3f, -1.0f, -0.8f}, {0.8f, 0.75f, 0.7f}, {0.3f, 0.3f, 0.35f}};
 
 // The owner bytes as the block that holds the batches' VIF1 data, as the world check reads a
 // world's: a batch whose data the check would refuse never reaches the dispatch (its data word
@@ -77,11 +73,8 @@ int fuzz::one_input(const u8* data, size_t size) {
   model_draws_abort_once();
   GuestContext& c = g_main_context;
   reg_set_u32(c, R_SP, STACK_TOP);
-  u32 next = DRAW_DATA;
-  const test::GuestAlloc alloc = [&next](u32 bytes, u32 align) {
-    return test::bump_alloc(next, DRAW_DATA_END, bytes, align);
-  };
-  test::draw_path_start_up(alloc, HEAP, HEAP_TOP, LIGHTS);
+  const fuzz::DrawData draw_data;
+  test::draw_path_start_up(draw_data.alloc(), HEAP, HEAP_TOP, fuzz::ROOM_LIGHTS);
   // The executable's callback-id table, which binding remaps node draw words through: empty.
   for (u32 k = 0; k < DTYPE_CALLBACK_ID_COUNT * DTYPE_CALLBACK_ID_BYTES; k += 4)
     mem_store32(DTYPE_CALLBACK_IDS + k, 0);
@@ -112,7 +105,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   }
 
   dtype_bind_records(c, SET, 0);
-  const u32 camera = test::draw_path_camera(alloc, CAMERA);
+  const u32 camera = test::draw_path_camera(draw_data.alloc(), fuzz::ROOM_CAMERA);
   vu1prog_reset(c);
   disp_frame_begin(c);
   dtype_frame_begin(c);

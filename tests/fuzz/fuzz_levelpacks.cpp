@@ -61,14 +61,13 @@
 #include "runtime/core/state.h"
 #include "runtime/dma_vif_vu/dmac.h"
 #include "runtime/iop/sif.h"
+#include "tests/fuzz/fuzz_draw_path.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/support/draw_path.h"
 
 namespace {
 
 constexpr size_t MAX_FILE = 0x10000, FILES = 6;
 constexpr u32 STACK_TOP = 0x1800000, HEAP = 0x800000, HEAP_TOP = 0x1700000;
-constexpr u32 DRAW_DATA = 0x1900000, DRAW_DATA_END = 0x1a00000;
 // The model objects, one per resource object bound (at most MODEL_COUNT), below the heap.
 constexpr u32 MODELS = 0x700000, MODEL_COUNT = 16;
 constexpr u32 TEXT = 0x200000, PATH = 0x200100;
@@ -89,9 +88,6 @@ constexpr u32 NO_CODE = 0x40001000, NO_NODE_DRAW = 0x293710;
 constexpr u32 OTHER_TYPES_DRAW = 0x22f910, NOT_A_ROW_ID = 0x5a5a;
 // Bit 6's pair: the texture projector copies' type and row id, vu1draw_b_upload_projector.
 constexpr u32 PROJECTOR_COPIES = 0x1038, PROJECTOR_UPLOAD = 0x254040;
-constexpr f32 CAMERA[4][4] = {{-1, 0, 0, 0}, {0, -0.94f, -0.34f, 0}, {0, -0.34f, 0.94f, 0},
-                              {0, 14, 8, 1}};
-constexpr test::DrawLights LIGHTS{{0.3f, -1.0f, -0.8f}, {0.8f, 0.75f, 0.7f}, {0.3f, 0.3f, 0.35f}};
 
 // Game data, in our own wording where it is text: the pack loader's signature words and log
 // formats, the second pack's name, the keyed directory's signature; the tables of the resource
@@ -290,13 +286,10 @@ int fuzz::one_input(const u8* data, size_t size) {
   }
   const u32 room = props ? in.word() : 0;
 
-  u32 next = DRAW_DATA;
-  const test::GuestAlloc alloc = [&next](u32 bytes, u32 align) {
-    return test::bump_alloc(next, DRAW_DATA_END, bytes, align);
-  };
+  const fuzz::DrawData draw_data;
   // The heap and the model objects start zeroed, whatever the inputs before left there.
   std::memset(mem_host_ptr(MODELS), 0, HEAP_TOP - MODELS);
-  test::draw_path_start_up(alloc, HEAP, HEAP_TOP, LIGHTS);
+  test::draw_path_start_up(draw_data.alloc(), HEAP, HEAP_TOP, fuzz::ROOM_LIGHTS);
   iop_up(c);
   for (u32 table : CLASS_TABLES) {
     mem_store32(table + RES_PREPARE, RETURN_ONE);
@@ -388,7 +381,7 @@ int fuzz::one_input(const u8* data, size_t size) {
       }
     }
   }
-  const u32 camera = test::draw_path_camera(alloc, CAMERA);
+  const u32 camera = test::draw_path_camera(draw_data.alloc(), fuzz::ROOM_CAMERA);
   const u32 depth = mem_load32(TEXSTATE_DEPTH);
   vu1prog_reset(c);
   disp_frame_begin(c);

@@ -17,20 +17,14 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/script_types_1/props.h"
 #include "runtime/core/startup.h"
+#include "tests/fuzz/fuzz_draw_path.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/support/draw_path.h"
 
 namespace {
 
 constexpr size_t MAX_BLOCK = 0x4000;
 constexpr u32 OBJECTS = 0x1f0000, OWNER = 0x1f1000, TEXTURE = 0x1f1100, TEXELS = 0x1f1200;
 constexpr u32 HEAP = 0x800000, HEAP_TOP = 0x1700000, STACK_TOP = 0x1800000;
-// The drawing path's own records (its VU programs, the camera) above the stack.
-constexpr u32 DRAW_DATA = 0x1900000, DRAW_DATA_END = 0x1a00000;
-// The camera: at the open end of the level's room (tests/support/drawn_level.h), looking in.
-constexpr f32 CAMERA[4][4] = {{-1, 0, 0, 0}, {0, -0.94f, -0.34f, 0}, {0, -0.34f, 0.94f, 0},
-                              {0, 14, 8, 1}};
-constexpr test::DrawLights LIGHTS{{0.3f, -1.0f, -0.8f}, {0.8f, 0.75f, 0.7f}, {0.3f, 0.3f, 0.35f}};
 
 }  // namespace
 
@@ -40,13 +34,10 @@ int fuzz::one_input(const u8* data, size_t size) {
   fuzz::clear_low_ram();
   GuestContext& c = g_main_context;
   reg_set_u32(c, R_SP, STACK_TOP);
-  u32 next = DRAW_DATA;
-  const test::GuestAlloc alloc = [&next](u32 bytes, u32 align) {
-    return test::bump_alloc(next, DRAW_DATA_END, bytes, align);
-  };
+  const fuzz::DrawData draw_data;
   // The packet layer comes up again: the last input's frame was never sent.
   for (u32 once : {DPK_SYSTEM_ONCE, DPK_INIT_ONCE, DPK_SPR_ONCE}) mem_store8(once, 0);
-  test::draw_path_start_up(alloc, HEAP, HEAP_TOP, LIGHTS);
+  test::draw_path_start_up(draw_data.alloc(), HEAP, HEAP_TOP, fuzz::ROOM_LIGHTS);
   fuzz::Input in(data, size);
   const u32 block = fuzz::place_at_ram_end(in, MAX_BLOCK);
   {
@@ -62,7 +53,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   // 32-bit) and a draw object (zeroed: no model, not detached).
   surface_init(c, TEXTURE, 1, 8, 8, 0);
   mem_store32(TEXTURE + SURFACE_LEVEL_DATA, TEXELS);
-  const u32 camera = test::draw_path_camera(alloc, CAMERA);
+  const u32 camera = test::draw_path_camera(draw_data.alloc(), fuzz::ROOM_CAMERA);
   vu1prog_reset(c);
   disp_frame_begin(c);
   dtype_frame_begin(c);

@@ -28,8 +28,8 @@
 #include "guest/world/world_view.h"
 #include "runtime/core/startup.h"
 #include "runtime/dma_vif_vu/dmac.h"
+#include "tests/fuzz/fuzz_draw_path.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/support/draw_path.h"
 
 namespace {
 
@@ -38,13 +38,6 @@ constexpr u32 NAME = 0x1f0000, HEAP = 0x800000, HEAP_TOP = 0x1700000;
 // end there.
 constexpr u32 HEAP_BOTTOM_WORD = 0x399a60;
 constexpr u32 STACK_TOP = 0x1800000;
-// The drawing path's own records (its VU programs, the camera) above the stack.
-constexpr u32 DRAW_DATA = 0x1900000, DRAW_DATA_END = 0x1a00000;
-// The camera: at the open end of the level's room (tests/support/drawn_level.h), looking in
-// (towards -y) and down.
-constexpr f32 CAMERA[4][4] = {{-1, 0, 0, 0}, {0, -0.94f, -0.34f, 0}, {0, -0.34f, 0.94f, 0},
-                              {0, 14, 8, 1}};
-constexpr test::DrawLights LIGHTS{{0.3f, -1.0f, -0.8f}, {0.8f, 0.75f, 0.7f}, {0.3f, 0.3f, 0.35f}};
 constexpr size_t MAX_IMAGE = 0x60000, MAX_BLOCK = 0x10000;
 // The page map the world file's load lays out, on a fixed layout: pages of 2048 bytes, the
 // largest image resident, one stream slot that holds the largest block at any offset within
@@ -58,12 +51,9 @@ int fuzz::one_input(const u8* data, size_t size) {
   fuzz::clear_low_ram();
   GuestContext& c = g_main_context;
   reg_set_u32(c, R_SP, STACK_TOP);
-  u32 next = DRAW_DATA;
-  const test::GuestAlloc alloc = [&next](u32 bytes, u32 align) {
-    return test::bump_alloc(next, DRAW_DATA_END, bytes, align);
-  };
+  const fuzz::DrawData draw_data;
   // The registry binds what set-up and linking hand it, the packet rings lie at the heap's top.
-  test::draw_path_start_up(alloc, HEAP, HEAP_TOP, LIGHTS);
+  test::draw_path_start_up(draw_data.alloc(), HEAP, HEAP_TOP, fuzz::ROOM_LIGHTS);
   guest::pagemap_reset(c);
   guest::pagemap_init(c, PAGE, s32(MAX_IMAGE), 1, SLOT, LOGICAL);
   const u32 image_at = guest::pagemap_translate(c, 0);
@@ -129,7 +119,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   guest::wstream_block_link(c, block_at, 0x1f1000);
 
   // One frame of the items' draw trees.
-  const u32 camera = test::draw_path_camera(alloc, CAMERA);
+  const u32 camera = test::draw_path_camera(draw_data.alloc(), fuzz::ROOM_CAMERA);
   guest::vu1prog_reset(c);
   guest::disp_frame_begin(c);
   guest::dtype_frame_begin(c);
