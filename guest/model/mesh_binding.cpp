@@ -114,9 +114,7 @@ bool mesh_material_ok(GuestContext& c, u32 e) {
   const u16 id = mem_load16(e + MELEM_TYPE);
   for (const TypeRow& row : TYPE_ROWS)
     if (row.id == id) return true;
-  const u32 m = mem_load32(e + MELEM_TEXREC);
-  return m == 0 || m == MELEM_TEXREC_KEEP || guest_span_ok(m, MAT_BYTES) ||
-         dtype_find(c, id) == DTYPE_NONE;
+  return dtype_material_word_ok(c, id, mem_load32(e + MELEM_TEXREC));
 }
 
 // The VIF1 data that the frame's draw sends for a batch without a node draw callback lies in the

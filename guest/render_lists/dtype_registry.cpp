@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "guest/draw_methods/draw_vu1.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
@@ -321,6 +322,11 @@ bool dtype_node_draw_known(u32 address) {
       return true;
   }
   return false;
+}
+
+bool dtype_material_word_ok(GuestContext& c, u32 id, u32 word) {
+  return word == 0 || word == DB_KEPT_MATERIAL || guest_span_ok(word, MAT_BYTES) ||
+         dtype_find(c, id) == DTYPE_NONE;
 }
 
 bool dtype_material_calls_known(u32 begin, u32 end) {

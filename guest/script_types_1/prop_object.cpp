@@ -42,7 +42,7 @@ bool prop_is_enabled(GuestContext& c, u32 object) {
   return ps2_invoke<u32>(c, cxx_vslot(object, PROP_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0;
 }
 
-bool prop_draw_block_ok(u32 block) {
+bool prop_draw_block_ok(GuestContext& c, u32 block) {
   if (!guest_span_ok(block, PROPDB_HEADER_BYTES)) return false;
   const bool prepared = mem_load16(block + PROPDB_PREPARED) != 0;
   const u32 base = prepared ? 0 : block;
@@ -85,8 +85,14 @@ bool prop_draw_block_ok(u32 block) {
         const u32 e = u32(entries) + PROPDE_BYTES * u32(k);
         write(e + PROPDE_RECORD, 4);
         read(e + PROPDE_TYPE, 2);
-        if (mem_load16(e + PROPDE_TYPE) == PROPDE_TYPE_MODEL)
+        const u16 type = mem_load16(e + PROPDE_TYPE);
+        if (type == PROPDE_TYPE_MODEL) {
           write(e + PROPDE_CALLBACK_A, PROPDE_CALLBACK_B + 4 - PROPDE_CALLBACK_A);
+          continue;
+        }
+        // The entry keeps its file's material word, which the registry reads as a Material.
+        read(e + PROPDE_PARAMS, 4);
+        if (!dtype_material_word_ok(c, type, mem_load32(e + PROPDE_PARAMS))) return false;
       }
     }
   }
@@ -159,7 +165,7 @@ GUEST_FUNCTION(prop_bind_def, 0x15c050)
 
 // A block whose records or sections would lie outside memory is neither prepared nor bound.
 void prop_bind_draw_data(GuestContext& c, u32 object, u32 block, u32 count_out, u32 records_out) {
-  if (block == 0 || !prop_draw_block_ok(block)) return;
+  if (block == 0 || !prop_draw_block_ok(c, block)) return;
   if (mem_load16(block + PROPDB_PREPARED) == 0) {
     const u32 records = block + 16 * mem_load32(block + PROPDB_RECORDS);
     mem_store32(block + PROPDB_RECORDS, records);

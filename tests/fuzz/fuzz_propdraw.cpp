@@ -46,7 +46,7 @@ int fuzz::one_input(const u8* data, size_t size) {
       const u32 o = OBJECTS + PROP_BYTES * k;
       prop_bind_draw_data(c, o, block, o + PROP_RECORD_COUNT, o + PROP_RECORDS);
     }
-    (void)prop_draw_block_ok(block);
+    (void)prop_draw_block_ok(c, block);
   }
 
   // One frame of both objects' records, each with its parameter record's Surface (8 x 8 texels,

@@ -650,6 +650,12 @@ def propdraw_files():
     struct.pack_into('<H', b, 0x100 + 40 + 14, 0x1011)
     struct.pack_into('<3I', b, 0x100 + 40 + 16, 0x293710, 0, 0x40001000)
     write('repro', 'propdraw', 'world_entry_with_unknown_material_calls', bytes(b))
+    # The second entry of the world's type 0x1011 with a material word in the I/O space: binding
+    # once read its key words there, matching the entry against its type's slots.
+    b = bytearray(propdraw())
+    struct.pack_into('<I', b, 0x100 + 40 + 4, 0x10003000)
+    struct.pack_into('<H', b, 0x100 + 40 + 14, 0x1011)
+    write('repro', 'propdraw', 'world_entry_with_a_material_in_the_io_space', bytes(b))
 
 
 # ---- data-table categories ---------------------------------------------------------------------

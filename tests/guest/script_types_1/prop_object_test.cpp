@@ -84,6 +84,33 @@ TEST_F(PropObject, BlocksThatBindNoRecords) {
   }
 }
 
+// An entry of a registered type other than the model's keeps its file's material word, which
+// binding reads as a Material (its key words, against the type's slots): a word in the I/O
+// space or one whose record passes the end of guest RAM refuses the block, as it does a mesh's
+// element; none (0), the kept word (-1) and a Material in memory bind.
+TEST_F(PropObject, AnEntryOfAnotherTypeBindsOnlyWithAMaterialTheRegistryMayRead) {
+  const struct {
+    u32 material;
+    bool bound;
+  } cases[] = {{0, true},           {0xffffffff, true},  {0x1006000, true},
+               {0x10003000, false}, {0x01fffff8, false}};
+  define_kinds({5});
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.material);
+    const u32 b = props_block(5), o = 0x1005000;
+    draw_block(b);
+    put_u16(b + 0x100 + PROPDE_BYTES + PROPDE_TYPE, 0x1011);
+    put_u32(b + 0x100 + PROPDE_BYTES + PROPDE_PARAMS, k.material);
+    prop_ctor(ctx, o);
+    prop_bind_draw_data(ctx, o, b, o + PROP_RECORD_COUNT, o + PROP_RECORDS);
+    EXPECT_EQ(get_u16(b + PROPDB_PREPARED), k.bound ? 1u : 0u);
+    EXPECT_EQ(get_u32(o + PROP_RECORD_COUNT), k.bound ? 1u : 0u);
+    if (!k.bound) continue;
+    const u32 entries = get_u32(get_u32(o + PROP_RECORDS) + PROPDR_ENTRIES);
+    EXPECT_EQ(get_u32(entries + PROPDE_BYTES + PROPDE_PARAMS), k.material) << "kept";
+  }
+}
+
 TEST_F(PropObject, EnableFitsAVolumeToTheModelBounds) {
   define_kinds({5});
   const u32 o = make(5), inst = instance_of(o);
