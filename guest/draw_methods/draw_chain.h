@@ -67,4 +67,22 @@ const char* draw_chain_fault(Block& b, u64 chain) {
   return "more tags than it holds quadwords (a cycle)";
 }
 
+// The bytes [lo, hi) of guest memory as a block whose chains name places by their guest
+// addresses (nothing relocates them: a model mesh's, a batch set handed on as it stands).
+struct GuestBytesBlock {
+  u64 lo, hi;
+  bool has(u64 a, u64 n) const { return a >= lo && a <= hi && n <= hi - a; }
+  u64 quadwords() const { return (hi - lo) / 16; }
+  bool tag(u64 t) const { return has(t, 16); }
+  u32 head(u64 t) const { return mem_load32(u32(t)); }
+  bool address(u64 t, u64* at) const { return *at = mem_load32(u32(t) + 4), true; }
+  bool data(u64 at, u64 bytes) const { return has(at, bytes); }
+};
+// Whether a batch's VIF1 data (`data`, `qwc` quadwords) lies in such bytes as the frame's draw
+// sends it: its quadwords by reference, or, with no count, a sound chain there.
+inline bool draw_data_inside(GuestBytesBlock block, u32 data, u32 qwc) {
+  if (qwc != 0) return data % 16 == 0 && block.has(data, 16 * u64(qwc));
+  return draw_chain_fault(block, data) == nullptr;
+}
+
 }  // namespace guest

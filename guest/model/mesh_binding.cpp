@@ -121,18 +121,8 @@ bool mesh_material_ok(GuestContext& c, u32 e) {
 // mesh: its quadwords by reference, or, with no count, the chain it calls, which the one chain
 // check holds to the mesh's bytes (the chain's address words are guest addresses, as nothing
 // relocates them).
-struct MeshChainBlock {
-  const MeshSpan& s;
-  u64 quadwords() const { return (s.hi - s.lo) / 16; }
-  bool tag(u64 t) const { return s.has(t, 16); }
-  u32 head(u64 t) const { return mem_load32(u32(t)); }
-  bool address(u64 t, u64* at) const { return *at = mem_load32(u32(t) + 4), true; }
-  bool data(u64 at, u64 bytes) const { return s.has(at, bytes); }
-};
 bool mesh_chain_ok(const MeshSpan& s, u32 data, u32 qwc) {
-  if (qwc != 0) return data % 16 == 0 && s.has(data, 16 * u64(qwc));
-  MeshChainBlock block{s};
-  return draw_chain_fault(block, data) == nullptr;
+  return draw_data_inside({s.lo, s.hi}, data, qwc);
 }
 
 // The words the frame's draw takes for an element (`fl_draw_slot`): for the types binding

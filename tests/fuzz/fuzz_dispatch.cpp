@@ -34,27 +34,6 @@ namespace {
 constexpr u32 SET = 0x1d0000, OWNER = 0x1e0000, OWNER_BYTES = 0x1000, MAX_BATCHES = 8;
 constexpr u32 HEAP = 0x800000, HEAP_TOP = 0x1700000, STACK_TOP = 0x1800000;
 
-// The owner bytes as the block that holds the batches' VIF1 data, as the world check reads a
-// world's: a batch whose data the check would refuse never reaches the dispatch (its data word
-// is 0, and the frame's draw leaves it out), since a chain that does not return to the frame's is
-// the check's to refuse, not the dispatch's.
-struct OwnerBlock {
-  u32 n;
-  bool has(u64 at, u64 bytes) const {
-    return at >= OWNER && at <= u64(OWNER) + n && bytes <= u64(OWNER) + n - at;
-  }
-  u64 quadwords() const { return n / 16; }
-  bool tag(u64 t) const { return has(t, 16); }
-  u32 head(u64 t) const { return mem_load32(u32(t)); }
-  bool address(u64 t, u64* at) const { return *at = mem_load32(u32(t) + 4), true; }
-  bool data(u64 at, u64 bytes) const { return has(at, bytes); }
-};
-bool data_as_checked(const OwnerBlock& block, u32 data, u32 qwc) {
-  if (qwc != 0) return data % 16 == 0 && block.has(data, 16 * u64(qwc));
-  OwnerBlock b = block;
-  return guest::draw_chain_fault(b, data) == nullptr;
-}
-
 void model_draws_abort_once() {
   static bool done = false;
   if (done) return;
@@ -98,10 +77,14 @@ int fuzz::one_input(const u8* data, size_t size) {
   const u8* owner_bytes = in.bytes(OWNER_BYTES, &n);
   mem_write_block(OWNER, owner_bytes, n);
   const u32 owner = (flags & 1) != 0 ? OWNER : 0;
-  const OwnerBlock block{u32(n)};
+  // The owner bytes hold the batches' VIF1 data, as a world's block holds its batches': a batch
+  // whose data the world check would refuse (a chain that does not return to the frame's is the
+  // check's to refuse, not the dispatch's) never reaches the dispatch: its data word is 0, and
+  // the frame's draw leaves it out.
   for (u32 i = 0; i < count; ++i) {
     const u32 b = SET + DBS_BYTES + DB_BYTES * i, d = mem_load32(b + DB_DATA);
-    if (d != 0 && !data_as_checked(block, d, mem_load16(b + DB_QWORDS))) mem_store32(b + DB_DATA, 0);
+    if (d != 0 && !draw_data_inside({OWNER, OWNER + u64(n)}, d, mem_load16(b + DB_QWORDS)))
+      mem_store32(b + DB_DATA, 0);
   }
 
   dtype_bind_records(c, SET, 0);
