@@ -112,12 +112,13 @@ void draw_clock_step(GuestContext& c, f32 step);
 // Not a guest entry: the world block's relocation of an auxiliary block's word +8.
 void aux_block_relocate(u32 block, u32 base);
 // Run-time check of a resource as loaded (offsets from its start): every structure that
-// preparation follows lies in the resource's memory region and no word is relocated twice.
+// preparation follows lies in the resource's bytes (res_bytes_left) and no word is relocated
+// twice.
 bool draw_res_valid(u32 resource);
 // The bytes from `address` to the end of the bytes that `batch` came with, when they hold
 // `address` too: the world's block that holds the batch (world_block_left), else the pack
-// resource (keyed_resource_bytes), else, for a batch neither holds (one the run-time or its own
-// code built), its memory region; 0 when `address` lies outside them. The draws that read a
+// resource (res_bytes_noted), else, for a batch neither holds (one the run-time or its own code
+// built), its memory region; 0 when `address` lies outside them. The draws that read a
 // record the batch names (+36) stay inside these bytes.
 u32 draw_batch_bytes_left(GuestContext& c, u32 batch, u32 address);
 

@@ -24,15 +24,15 @@ namespace draw_resources_detail {
 constexpr u32 SURFACE_LEVEL_LIMIT = (SURFACE_LEVEL_GS_ADDR - SURFACE_LEVEL_DATA) / 4;
 constexpr u32 SURFACE_NESTING = 4;
 
-// The check of a resource before preparation: every structure preparation follows must lie
-// between the resource and the end of its memory region, every word it relocates must be
+// The check of a resource before preparation: every structure preparation follows must lie in
+// the bytes the resource came with (to the end of its memory region for one no pack holds), every word it relocates must be
 // relocated once (a shared table or block would otherwise be moved twice), and no count or kind
 // it reads may lie where preparation writes (relocated words, Surface layouts, batch words), so
 // the loops run as checked.
 class ResourceCheck {
  public:
   ResourceCheck(u32 resource, u32 base)
-      : base_(base), start_(resource), end_(u64(resource) + mem_region_left(resource)) {}
+      : base_(base), start_(resource), end_(u64(resource) + res_bytes_left(resource)) {}
 
   // The header is read before anything else: it must lie in memory.
   bool header() { return span(start_, DRES_HEADER_BYTES) || fail("header"); }
@@ -226,7 +226,7 @@ bool draw_res_valid(u32 resource) {
   return draw_resources_detail::ResourceCheck(resource, resource).run();
 }
 
-u32 draw_batch_bytes_left(GuestContext& c, u32 batch, u32 address) {
+u32 draw_batch_bytes_left(GuestContext&, u32 batch, u32 address) {
   // Both lie in the same bytes when these end at the same place.
   auto same_end = [batch, address](u32 from_batch, u32 from_address) {
     return from_address != 0 && u64(batch) + from_batch == u64(address) + from_address
@@ -235,8 +235,7 @@ u32 draw_batch_bytes_left(GuestContext& c, u32 batch, u32 address) {
   };
   if (const u32 n = world_block_left(batch)) return same_end(n, world_block_left(address));
   u32 held = 0, at = 0;
-  if (keyed_resource_bytes(c, batch, &held))
-    return keyed_resource_bytes(c, address, &at) ? same_end(held, at) : 0;
+  if (res_bytes_noted(batch, &held)) return res_bytes_noted(address, &at) ? same_end(held, at) : 0;
   return same_end(mem_region_left(batch), mem_region_left(address));
 }
 

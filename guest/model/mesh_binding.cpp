@@ -12,6 +12,7 @@
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/startup/startup.h"
+#include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -273,11 +274,7 @@ void prepare(GuestContext& c, u32 r) {
 
 }  // namespace mesh_binding_detail
 
-u32 model_mesh_bytes(GuestContext& c, u32 r) {
-  const u32 region = mem_region_left(r);
-  u32 held = 0;
-  return keyed_resource_bytes(c, r, &held) && held < region ? held : region;
-}
+u32 model_mesh_bytes(GuestContext&, u32 r) { return res_bytes_left(r); }
 
 const char* model_mesh_tables_fault(GuestContext& c, u32 r, u32* element) {
   u32 at = 0;

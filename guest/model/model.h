@@ -582,8 +582,8 @@ void model_obj_bind_meshes(GuestContext& c, u32 obj, u32 x, u32 y, u32 z);
 void model_obj_bind_mesh(GuestContext& c, u32 obj, u32 resource, u32 x, u32 y, u32 z,
                          u32 out_count, u32 out_list);
 // The resource's own bytes: to the end of the pack resource that holds it (what the pack's loader
-// read there, short of its directory record's size: keyed_resource_bytes), or to the end of its
-// memory region where no pack holds it or where that ends first.
+// read there, short of its directory record's size, as the directory noted it: res_bytes_left),
+// or to the end of its memory region where no pack resource holds it.
 u32 model_mesh_bytes(GuestContext& c, u32 resource);
 // The check binding makes first: the resource's counts are not negative, its header, group table,
 // element table, element arrays and sub-record arrays lie in its own bytes (offsets before

@@ -1,7 +1,8 @@
 // The keyed resource directory: a pack's directory image turned into live resource objects, one
 // per pack resource (entries naming the same resource share it), each of the class its entry's
-// type id selects, prepared and then finished; and the lookups of a group by its key pair. Four
-// slots, each with its object list and its directory word in the GameLevel block.
+// type id selects, with the bytes its pack read for it noted (res_bytes_note), prepared and then
+// finished; and the lookups of a group by its key pair. Four slots, each with its object list
+// and its directory word in the GameLevel block.
 //
 // The directory image is checked when it is attached (its groups and entries lie inside it), so
 // the walks below, and the entry values they write, stay inside it. Its size is that of the main
@@ -15,7 +16,6 @@
 #include "guest/system/system.h"
 #include "guest/text_ui/text_ui.h"
 #include "guest/world/world.h"
-#include "runtime/core/owned_memory.h"
 
 namespace guest {
 
@@ -102,9 +102,6 @@ u32 directory_bytes(GuestContext& c, u32 image, u32 pack_handle) {
   return pack_resource_bytes(c, pack_handle, image, &bytes) ? bytes : mem_region_left(image);
 }
 
-// The run-time's note of the pack handles a slot was built from (word 0 the main pack's).
-inline u32 slot_packs(u32 slot) { return owned::KEY_SLOT_PACKS + 8 * slot; }
-
 }  // namespace keyed_resources_detail
 
 u32 game_keytable_find(GuestContext& c, u32 slot, s32 key1, s32 key2) {
@@ -122,10 +119,7 @@ void game_keytable_clear(GuestContext& c, u32 slot) {
   using namespace keyed_resources_detail;
   shared_store_zero(c, list_head(slot));
   shared_store_zero(c, directory_word(slot));
-  if (slot < KEY_SLOTS) {
-    mem_store32(slot_packs(slot), 0);
-    mem_store32(slot_packs(slot) + 4, 0);
-  }
+  res_bytes_forget(slot);
 }
 GUEST_FUNCTION(game_keytable_clear, 0x19ff80)
 
@@ -154,13 +148,22 @@ void game_keytable_link_object(GuestContext&, u32 lists, u32 slot, u32 object) {
 }
 GUEST_FUNCTION(game_keytable_link_object, 0x1a0270)
 
-u32 game_res_object_create(GuestContext& c, u32, u32, u32 entry, u32 pack) {
+// The resource's bytes are noted before its object is made: the constructors below read them.
+u32 game_res_object_create(GuestContext& c, u32, u32 slot, u32 entry, u32 pack) {
   using namespace keyed_resources_detail;
   const s32 key = s32(mem_load32(entry + DENTRY_KEY));
   u32 data = 0, size = 0;
   if (key >= 0) {
     data = pack_entry_word8(c, pack, u32(key));
     size = pack_entry_word4(c, pack, u32(key));
+  }
+  if (data != 0) {
+    // Bytes the pack's loader did not read there are none of the resource's.
+    u32 bytes = 0;
+    if (!pack_resource_bytes(c, pack, data, &bytes)) bytes = 0;
+    if (!res_bytes_note(slot, data, bytes)) return 0;
+    // The save data's size is what the pack read for it, not what its record claims.
+    size = bytes;
   }
   const u32 type = mem_load32(entry + DENTRY_TYPE);
   ResClass k = class_of(type);
@@ -218,10 +221,6 @@ GUEST_FUNCTION(game_res_object_create, 0x1a02a0)
 u32 game_keytable_populate(GuestContext& c, u32 slot, u32 image, u32 pack_a, u32 pack_b) {
   using namespace keyed_resources_detail;
   const u32 dir = directory_word(slot);
-  if (slot < KEY_SLOTS) {
-    mem_store32(slot_packs(slot), pack_a);
-    mem_store32(slot_packs(slot) + 4, pack_b);
-  }
   if (keytable_attach_sized(c, dir, image, directory_bytes(c, image, pack_a)) == 0) return 0;
   for (s32 i = 0; i < keytable_count(c, dir); ++i) {
     const u32 group = keytable_record(c, dir, i);
@@ -257,26 +256,6 @@ u32 game_keytable_populate(GuestContext& c, u32 slot, u32 image, u32 pack_a, u32
   return 1;
 }
 GUEST_FUNCTION(game_keytable_populate, 0x19fff0)
-
-// The packs are read as they stand now: a handle whose word no longer holds a pack (its memory
-// gone back with the heap) is passed over. The pack whose loader read the address answers first,
-// so another pack's record that claims those bytes does not.
-bool keyed_resource_bytes(GuestContext& c, u32 address, u32* bytes) {
-  using namespace keyed_resources_detail;
-  for (u32 pass = 0; pass < 2; ++pass) {
-    for (u32 slot = 0; slot < KEY_SLOTS; ++slot) {
-      for (u32 k = 0; k < 2; ++k) {
-        const u32 handle = mem_load32(slot_packs(slot) + 4 * k);
-        const u32 pack = handle != 0 ? mem_load32(handle) : 0;
-        if (pack == 0 || pack_check_magic0(c, pack) == 0 || pack_check_magic4(c, pack) == 0)
-          continue;
-        if (pass == 0 && !pack_read_holds(c, handle, address)) continue;
-        if (pack_resource_bytes(c, handle, address, bytes)) return true;
-      }
-    }
-  }
-  return false;
-}
 
 // A font that gets no memory is refused like one whose data does not load.
 u32 res_font_prepare(GuestContext& c, u32 object) {

@@ -326,10 +326,6 @@ u32 game_res_object_create(GuestContext& c, u32 lists, u32 slot, u32 entry, u32 
 u32 res_font_prepare(GuestContext& c, u32 object);
 u32 res_draw_prepare(GuestContext& c, u32 object);
 u32 res_block_prepare(GuestContext& c, u32 object);
-// The size of a resource that a keyed-table slot's packs hold: whether a pack the slots were built
-// from holds `address` (pack_resource_bytes), and then in `*bytes` the bytes from it to the end of
-// its resource (a resource whose size is known nowhere else is bounded by its memory region).
-bool keyed_resource_bytes(GuestContext& c, u32 address, u32* bytes);
 
 // Class creation by name hash.
 u32 game_class_create(GuestContext& c, u32 hash, u32 memory);

@@ -25,6 +25,24 @@ void heap_mark_top(GuestContext& c);
 void heap_lock_top(GuestContext& c);
 u32 heap_alloc_top(GuestContext& c, u32 size, u32 alignment);
 
+// The bytes each pack resource came with: the keyed resource directory notes them for a slot as
+// it makes each resource's object, before the class's constructor runs (false, with one "[res]"
+// line, when there is no room for the note: the resource is then not made); a slot's notes go
+// when it is cleared. Every class holds what it reads and writes of a resource to
+// these bytes.
+bool res_bytes_note(u32 slot, u32 start, u32 bytes);
+void res_bytes_forget(u32 slot);
+// Whether a noted resource holds `address`, and in `*bytes` the bytes from it to that resource's
+// end (of the resources holding it, the one that reaches furthest; a resource of no bytes holds
+// its start, with none).
+bool res_bytes_noted(u32 address, u32* bytes);
+// The bytes from `address` a class may read or write: to the end of the noted resource that holds
+// it, else (data no pack resource holds: the run-time's own, a test's) to the end of its memory
+// region.
+u32 res_bytes_left(u32 address);
+// Whether `size` bytes at `address` (not 0) lie in those bytes.
+bool res_bytes_hold(u32 address, u64 size);
+
 // Frame timer on EE timer 0; the game's time step is the float at FRAME_TIME_STEP.
 constexpr u32 FRAME_TIME_STEP = 0x39992c;
 s32 sys_timer_irq(GuestContext& c, u32 cause);

@@ -61,11 +61,6 @@ constexpr u32 BEHAVIOUR_HANDLERS = 0x00074400, BEHAVIOUR_HANDLERS_END = 0x000744
 // variables' data area (guest/system/config_values.h).
 constexpr u32 CONFIG_KINDS = 0x00075000, CONFIG_KINDS_END = 0x00076000;
 
-// The pack handles each keyed-table slot was built from, two words per slot (the main pack's,
-// then the second pack's; 0 for none), by which a resource's size is found
-// (guest/startup/keyed_resources.cpp).
-constexpr u32 KEY_SLOT_PACKS = 0x00076100, KEY_SLOT_PACKS_END = 0x00076120;
-
 // What a model object answers for a bone whose matrices the heap could not give (it has no
 // instance, or its instance no bone matrices or socket records): a bone record of two identity
 // matrices, written afresh at each answer (guest/model).
@@ -78,6 +73,11 @@ constexpr u32 MODEL_REST_MOTION = 0x00076280, MODEL_REST_MOTION_END = 0x00076290
 // model submitted its batches with), one byte per node of the draw-type registry's pool, written
 // with the node (guest/render_lists).
 constexpr u32 MODEL_NODES = 0x00078000, MODEL_NODES_END = 0x0007a000;
+
+// The bytes each pack resource came with, as the keyed resource directory notes them when it
+// makes the resource's object: a count word, then records of the resource's start, its byte
+// count and the directory slot (guest/system/resource_bytes.cpp lays them out).
+constexpr u32 RES_BYTES = 0x0007a000, RES_BYTES_END = 0x00080000;
 
 // Whether [a, a + size) lies inside the run-time's part of RAM.
 constexpr bool holds(u32 a, u32 size) { return a >= BEGIN && a <= END && size <= END - a; }

@@ -11,6 +11,8 @@
 
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
+#include "guest/script/script.h"
+#include "guest/system/system.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/model/model_object_fixture.h"
 
@@ -254,6 +256,13 @@ class MeshBinding : public ModelObjectTest {
     for (u32 k = 0; k < 7; ++k)
       put_words(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * k, {0, MODEL_DRAW_IDS[k], MODEL_DRAW});
     plant();
+  }
+  // The bytes the keyed directory notes for a mesh an entry names, what the pack read there (a
+  // directory entry of a mesh type would reach its class's tables, which are not planted).
+  void note_as_the_directory_does(u32 handle, u32 address) {
+    u32 bytes = 0;
+    if (!guest::pack_resource_bytes(ctx, handle, address, &bytes)) bytes = 0;
+    guest::res_bytes_note(3, address, bytes);
   }
   void plant() {
     for (u32 i = 0; i < 0x500; i += 4) put_u32(R + i, 0);
@@ -640,7 +649,7 @@ TEST_F(MeshBinding, APreparedTypesNodeDrawIdNamesATranslatedFunction) {
 
 // The resource as a pack's resource, of a pack that keyed-table slot 3 is built from, as the
 // loader leaves it: the file its load read (the file entry, which the directory names as the
-// record) bounds it, though guest RAM goes on behind it. Its sub-records end last, at +0x3a0.
+// record), as the directory notes it, bounds it, though guest RAM goes on behind it. Its sub-records end last, at +0x3a0.
 TEST_F(MeshBinding, AResourceOfAPackIsMeasuredByItsRecord) {
   constexpr u32 PACK = 0x5c0000, HANDLE = 0x5c8000, DIRECTORY = 0x5c9000;
   put_string(0x3834e8, "PACK"), put_string(0x3834f0, "PK01"), put_string(0x383468, "KEYT");
@@ -666,6 +675,8 @@ TEST_F(MeshBinding, AResourceOfAPackIsMeasuredByItsRecord) {
     SCOPED_TRACE(k.size);
     plant();
     put_words(PACK + 0x90, {16, k.size, R, 0});
+    guest::res_bytes_forget(3);
+    note_as_the_directory_does(HANDLE, R);
     put_u32(COUNT, 0x1234);
     const std::string err = stderr_of([this] { bind(); });
     if (k.fault == nullptr) {
@@ -699,6 +710,8 @@ TEST_F(MeshBinding, AMeshStartingInsideAnotherLeavesItAsItsFileGaveIt) {
   put_u32(DIRECTORY + KIMAGE_COUNT, 0);
   put_u32(HANDLE, PACK);
   ASSERT_EQ(game_keytable_populate(ctx, 3, DIRECTORY, HANDLE, 0), 1u);
+  note_as_the_directory_does(HANDLE, R);
+  note_as_the_directory_does(HANDLE, INNER);
   // The outer mesh: the fixture's, its entry with eight sub-records, to +0x400.
   put_u16(R + 0x300 + METAB_SUB_COUNT, 8);
   // The inner one: one group (at +0x70) of one element (at +0x80), which share words with the

@@ -268,34 +268,38 @@ TEST_F(KeyedResources, LookupsByKeyPairAndTheClears) {
     EXPECT_EQ(get_u32(KEY_LISTS + 4 * s) | get_u32(KEY_DIRS + 4 * s), 0u) << s;
 }
 
-// A resource's size is its record's in a pack the slot was built from, counted from the address
-// asked about (a record of no bytes holds the address it starts at, after any record whose bytes
-// hold it); a pack whose handle no longer holds a pack (its signature gone) is passed over, and a
-// cleared slot has no packs. Each pack lies just below its files, as the loader leaves it: its own
-// bytes past its header, up to its first file, are its own resource.
-TEST_F(KeyedResources, AResourceSizeIsItsRecordInThePacksOfItsSlot) {
+// The directory notes the bytes of each resource it makes, from the address asked about to the
+// end of what its pack read there (a resource of no bytes holds only its start): nothing for the
+// bytes of a resource no entry names or past a resource, the note taken when the object is made
+// (a pack whose memory went back later changes nothing), a slot's notes gone when it is cleared. Each pack lies just below its files, as the loader leaves it.
+TEST_F(KeyedResources, TheDirectoryNotesTheBytesOfEachResourceItMakes) {
   constexpr u32 A = 0x70ff00, B = 0x73ff00;
   for (u32 word : {0x3834e8u, A, B}) put_string(word, "PACK");
   for (u32 word : {0x3834f0u, A + 4, B + 4}) put_string(word, "PK01");
   pack(HANDLE_A, A, {{5, 0x50, 0x710000, 0}, {6, 0x60, 0x720000, 0}, {8, 0, 0x730000, 0},
                      {9, 0, 0x720010, 0}});
   pack(HANDLE_B, B, {{7, 0x70, 0x740000, 0}});
-  image({{1, 0, {{3000, 5}, {3001, 7}}}});
-  auto size_of = [this](u32 address) {
+  image({{1, 0, {{3000, 5}, {3001, 7}, {3002, 8}}}});
+  auto size_of = [](u32 address) {
     u32 bytes = 0xdead;
-    return guest::keyed_resource_bytes(ctx, address, &bytes) ? s64(bytes) : -1;
+    return guest::res_bytes_noted(address, &bytes) ? s64(bytes) : -1;
   };
   EXPECT_EQ(size_of(0x710000), -1) << "no slot built yet";
   ASSERT_EQ(populate(), 1u);
   const std::pair<u32, s64> sizes[] = {
-      {0x710000, 0x50}, {0x710010, 0x40}, {0x71004f, 1},    {0x710050, -1}, {0x720008, 0x58},
-      {0x720010, 0x50}, {0x730000, 0},    {0x730001, -1},   {0x740000, 0x70}, {0x70fff0, 0x10},
-      {0x70ff10, -1},   {0x70feff, -1},   {0x900000, -1}};
+      {0x710000, 0x50}, {0x710010, 0x40}, {0x71004f, 1},  {0x710050, -1}, {0x720008, -1},
+      {0x730000, 0},    {0x730001, -1},   {0x740000, 0x70}, {0x70fff0, -1}, {0x900000, -1}};
   for (auto [address, bytes] : sizes) EXPECT_EQ(size_of(address), bytes) << std::hex << address;
+  EXPECT_EQ(guest::res_bytes_left(0x710010), 0x40u);
+  EXPECT_EQ(guest::res_bytes_left(0x1fffff0), 0x10u) << "no resource's: its memory region";
   put_u32(B, 0);
-  EXPECT_EQ(size_of(0x740000), -1);
+  EXPECT_EQ(size_of(0x740000), 0x70);
   call<void>(CLEAR, SLOT);
   EXPECT_EQ(size_of(0x710000), -1);
+  image({{1, 0, {{3000, 5}, {3001, 7}, {3002, 8}}}});  // attaching relocated the last one
+  ASSERT_EQ(populate(), 1u);
+  EXPECT_EQ(size_of(0x740000), 0x70) << "built again";
+  EXPECT_EQ(size_of(0x710000), 0x50);
 }
 
 // A record's words are the pack file's: its size is a claim that never passes what the loader
@@ -304,7 +308,8 @@ TEST_F(KeyedResources, AResourceSizeIsItsRecordInThePacksOfItsSlot) {
 // own bytes end at its first file and the file list, whose entries the loads wrote, is no one's
 // resource. Pack B holds its files (files word 0): its file entries keep the sizes the file
 // gives, and a resource in it ends no later than the next one it places, or the pack; what B's
-// loader read is measured by B, though a record of A claims it.
+// loader read is measured by B, though a record of A claims it (A's record names bytes A did not
+// read: none).
 TEST_F(KeyedResources, ARecordClaimsNoMoreThanTheLoaderRead) {
   constexpr u32 A = 0x70f000, B = 0x780000, MIB = 0x100000;
   for (u32 word : {0x3834e8u, A, B}) put_string(word, "PACK");
@@ -321,33 +326,32 @@ TEST_F(KeyedResources, ARecordClaimsNoMoreThanTheLoaderRead) {
   put_words(B + 16, {0x300, 0, 0, 2, 2, B + 44, B + 0x40});
   put_words(B + 44, {8, B + 0x50, 7, B + 0x40});
   put_words(B + 0x40, {16, MIB, B + 0x100, 0, 16, 0x40, B + 0x200, 0});
-  image({{1, 0, {{3000, 5}, {3001, 7}}}});
-  ASSERT_EQ(populate(), 1u);
-  auto size_of = [this](u32 address) {
+  auto size_of = [this](u32 handle, u32 address) {
     u32 bytes = 0xdead;
-    return guest::keyed_resource_bytes(ctx, address, &bytes) ? s64(bytes) : -1;
+    return guest::pack_resource_bytes(ctx, handle, address, &bytes) ? s64(bytes) : -1;
   };
   const struct {
-    u32 address;
+    u32 handle, address;
     s64 bytes;
     const char* what;
   } cases[] = {
-      {0x710000, 0x50, "a file's own entry"},
-      {0x710020, 0x30, "another id's record claiming 1 MiB of the file"},
-      {0x720000, 0x60, "the file's own id naming a record of 128 KiB"},
-      {0x730000, 0, "bytes past a file that its own id's record claims"},
-      {0x7a0000, 0, "a record naming bytes no load read"},
-      {0x900000, -1, "nothing there"},
-      {A + 0x400, 0x710000 - A - 0x400, "the pack's own bytes, to its first file"},
-      {A + 0x70, 0x10, "the pack's own bytes, to its file list"},
-      {A + 0x84, -1, "the file list"},
-      {A + 0x10, -1, "the header"},
-      {B + 0x100, 0x100, "an entry of 1 MiB in a pack that holds its files, to the next one"},
-      {B + 0x180, 0x80, "inside it, to the next one"},
-      {B + 0x200, 0x40, "an entry within the pack, which a record of A claims too"},
-      {B + 0x300, 0, "past the pack, which its entry of 1 MiB claims"},
+      {HANDLE_A, 0x710000, 0x50, "a file's own entry"},
+      {HANDLE_A, 0x710020, 0x30, "another id's record claiming 1 MiB of the file"},
+      {HANDLE_A, 0x720000, 0x60, "the file's own id naming a record of 128 KiB"},
+      {HANDLE_A, 0x730000, 0, "bytes past a file that its own id's record claims"},
+      {HANDLE_A, 0x7a0000, 0, "a record naming bytes no load read"},
+      {HANDLE_A, 0x900000, -1, "nothing there"},
+      {HANDLE_A, A + 0x400, 0x710000 - A - 0x400, "the pack's own bytes, to its first file"},
+      {HANDLE_A, A + 0x70, 0x10, "the pack's own bytes, to its file list"},
+      {HANDLE_A, A + 0x84, -1, "the file list"},
+      {HANDLE_A, A + 0x10, -1, "the header"},
+      {HANDLE_B, B + 0x100, 0x100, "an entry of 1 MiB in a pack that holds its files"},
+      {HANDLE_B, B + 0x180, 0x80, "inside it, to the next one"},
+      {HANDLE_B, B + 0x200, 0x40, "an entry within the pack, which a record of A claims too"},
+      {HANDLE_A, B + 0x200, 0, "A's record there, naming bytes A did not read"},
+      {HANDLE_B, B + 0x300, 0, "past the pack, which its entry of 1 MiB claims"},
   };
-  for (const auto& k : cases) EXPECT_EQ(size_of(k.address), k.bytes) << k.what;
+  for (const auto& k : cases) EXPECT_EQ(size_of(k.handle, k.address), k.bytes) << k.what;
 }
 
 TEST_F(KeyedResources, LinkPutsTheObjectAtTheHeadOfItsSlot) {

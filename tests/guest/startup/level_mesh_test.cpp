@@ -891,7 +891,7 @@ TEST_F(LevelMeshClaims, TwoRecordsOfTheMeshMeasureItAlikeWhateverTheirOrder) {
     EXPECT_EQ(get_u16(r + MRES_PREPARED), 1) << "bound";
     EXPECT_NE(get_u32(model + MO_MAIN_GROUPS), 0u);
     u32 bytes = 0;
-    EXPECT_TRUE(keyed_resource_bytes(ctx, r, &bytes));
+    EXPECT_TRUE(res_bytes_noted(r, &bytes));
     EXPECT_EQ(bytes, mesh_file.size()) << "its own bytes";
     played();
     leave_level();
