@@ -1,6 +1,8 @@
 // The cell table resource: a loaded block of rows x columns 8-byte cells, whose kind-0 cells hold
 // block-relative offsets that the load turns into addresses once the block's header is accepted.
-// The block is game data and untrusted: its table must lie inside the memory holding it.
+// The block is game data and untrusted: its header and its table must lie in the bytes it came
+// with (res_bytes_left), or it is refused as a block of the wrong tag is, before anything of it
+// is read past them or written.
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/platform/libc.h"
 #include "guest/system/system.h"
@@ -9,13 +11,21 @@
 namespace guest {
 namespace cell_table_detail {
 
-// The cells the block declares, or -1 when its table does not fit the memory holding it.
+// The cells the block declares, or -1 when its header or its table does not fit its bytes.
 s64 cell_count(u32 block) {
+  const u64 room = block != 0 ? res_bytes_left(block) : 0;
+  if (room < CTB_CELLS) return -1;
   const s64 rows = s32(mem_load32(block + CTB_ROWS)), columns = s32(mem_load32(block + CTB_COLUMNS));
   if (rows <= 0 || columns <= 0) return 0;
-  const u64 room = mem_region_left(block);
-  if (room < CTB_CELLS || u64(rows) * u64(columns) > (room - CTB_CELLS) / CELL_BYTES) return -1;
+  if (u64(rows) * u64(columns) > (room - CTB_CELLS) / CELL_BYTES) return -1;
   return rows * columns;
+}
+
+void refuse(u32 block, const char* why) {
+  static host::DiagLimit limit(50);
+  if (limit.take())
+    host::diag("[celltab] block 0x%08x of %u bytes refused: %s\n", block,
+               block != 0 ? res_bytes_left(block) : 0, why);
 }
 
 }  // namespace cell_table_detail
@@ -58,11 +68,15 @@ void celltab_relocate(GuestContext& c, u32 object) {
 GUEST_FUNCTION(celltab_relocate, 0x272e90)
 
 u32 celltab_res_load(GuestContext& c, u32 object) {
+  using namespace cell_table_detail;
   const u32 block = mem_load32(object + CTR_BLOCK);
+  if (block == 0 || res_bytes_left(block) < CTB_CELLS) {
+    refuse(block, block == 0 ? "there is none" : "its header leaves them");
+    return 0;
+  }
   if (celltab_check_header(c, block) == 0) return 0;
-  if (cell_table_detail::cell_count(block) < 0) {
-    static host::DiagLimit limit(50);
-    if (limit.take()) host::diag("[celltab] block 0x%08x refused: its cells leave memory\n", block);
+  if (cell_count(block) < 0) {
+    refuse(block, "its cells leave them");
     return 0;
   }
   celltab_relocate(c, object);

@@ -1,11 +1,13 @@
 // Grouped-table resources: a data block of groups of sets of items whose stored offsets, relative
 // to the block, become guest addresses on load; a group's set is found by id. The block is game
-// data and untrusted: before anything is relocated every record must lie in the memory holding
-// the block, no word may be relocated twice and no count may be relocated.
+// data and untrusted: before anything is read past its header or relocated, its header and every
+// record must lie in the bytes it came with (res_bytes_left), no word may be relocated twice and
+// no count may be relocated.
 #include <vector>
 
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -15,13 +17,13 @@ constexpr u32 SET_LOOP = 0x273680, GROUP_LOOP = 0x273700, RELOCATE_LOOP = 0x2737
               FIND_LOOP = 0x273790;
 
 // What relocating the table at t would do, walked before anything is written: every record must
-// lie in the memory holding the table, no byte may be relocated twice, and no count or item kind
-// the relocation reads may lie in a word it relocates (the counts would change under it). Each
-// step of the walk marks a word not marked before or ends it, so the walk is bounded by the
-// memory holding the table. Offsets are taken relative to t, as the loads give them.
+// lie in the table's bytes, no byte may be relocated twice, and no count or item kind the
+// relocation reads may lie in a word it relocates (the counts would change under it). Each step
+// of the walk marks a word not marked before or ends it, so the walk is bounded by the table's
+// bytes. Offsets are taken relative to t, as the loads give them.
 class Plan {
  public:
-  explicit Plan(u32 t) : t_(t), end_(u64(t) + mem_region_left(t)), marks_((end_ - t) / 64 + 1) {}
+  explicit Plan(u32 t) : t_(t), end_(u64(t) + res_bytes_left(t)), marks_((end_ - t) / 64 + 1) {}
 
   // Empty when the table may be relocated, else why not.
   const char* run() {
@@ -40,7 +42,7 @@ class Plan {
         for (s64 k = 0; k < items; ++k) {
           const u32 islot = u32(s) + GS_ITEM_SLOTS + 4 * u32(k);
           const u64 item = u64(t_) + mem_load32(islot);
-          if (!fits(item, GI_BYTES)) return "a record leaves memory";
+          if (!fits(item, GI_BYTES)) return "a record leaves its bytes";
           if (!relocates(islot)) return why_;
           if (trusted(u32(item) + GI_KIND) <= 1 && !relocates(u32(item) + GI_REF)) return why_;
         }
@@ -61,7 +63,7 @@ class Plan {
   }
   // A record's count, -1 when the record or its slots leave memory.
   s64 list(u64 at, u32 count_field, u32 first) {
-    why_ = "a record leaves memory";
+    why_ = "a record leaves its bytes";
     if (!fits(at, first)) return -1;
     const s64 n = s32(trusted(u32(at) + count_field));
     return n < 0 ? 0 : (fits(at + first, u64(n) * 4) ? n : -1);
@@ -103,8 +105,15 @@ u32 grouptab_res_data(GuestContext&, u32 object) { return mem_load32(object + GT
 GUEST_FUNCTION(grouptab_res_data, 0x2738b0)
 
 u32 grouptab_res_load(GuestContext& c, u32 object) {
+  using namespace grouped_tables_detail;
   const u32 data = mem_load32(object + GTR_DATA);
-  return data == 0 ? 0 : reltab_relocate(c, data, data);
+  if (data == 0) return 0;
+  // The version word is read only inside the table's bytes.
+  if (res_bytes_left(data) < GT_GROUP_SLOTS) {
+    refuse(data, "its header leaves its bytes");
+    return 0;
+  }
+  return reltab_relocate(c, data, data);
 }
 GUEST_FUNCTION(grouptab_res_load, 0x273880)
 

@@ -309,7 +309,8 @@ u32 save_mc_is_idle(GuestContext& c);
 s32 save_mc_result(GuestContext& c);
 void save_mc_start_check(GuestContext& c);
 void save_mc_start_format(GuestContext& c, u32 port);
-void save_set_buffer(GuestContext& c, u32 block, u32 size);
+// The icon block the save flow writes: its size first, then its address.
+void save_set_buffer(GuestContext& c, u32 size, u32 block);
 s32 save_mc_port_word4(GuestContext& c, u32 port);
 u32 save_mc_port_changed(GuestContext& c, u32 port);
 s32 save_mc_port_kind(GuestContext& c, u32 port);

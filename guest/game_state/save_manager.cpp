@@ -7,6 +7,8 @@
 #include "guest/math/math.h"
 #include "guest/platform/iop_clients.h"
 #include "guest/platform/libc.h"
+#include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace save_manager_impl {
@@ -273,9 +275,19 @@ void save_mc_start_format(GuestContext& c, u32 port) {
 }
 GUEST_FUNCTION(save_mc_start_format, 0x1d77c0)
 
-void save_set_buffer(GuestContext&, u32 block, u32 size) {
+// The icon block as its callers hand it on, the save-data resource's words +20 (its size) and
+// +24 (its data). It is held to the bytes its resource came with, as the save flow writes that
+// many bytes from it to the card; a block at 0 (no resource data) gives none.
+void save_set_buffer(GuestContext&, u32 size, u32 block) {
+  const u32 held = block != 0 ? std::min(size, res_bytes_left(block)) : 0;
+  if (held != size) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[save] icon block 0x%08x: %u of the %u bytes claimed lie in its resource\n",
+                 block, held, size);
+  }
   mem_store32(SMC_ICON_BLOCK, block);
-  mem_store32(SMC_ICON_SIZE, size);
+  mem_store32(SMC_ICON_SIZE, held);
 }
 GUEST_FUNCTION(save_set_buffer, 0x1d65d0)
 

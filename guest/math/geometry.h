@@ -61,8 +61,9 @@ s32 vec3_box_triangle_overlap(GuestContext& c, u32 tri, u32 box, u32 half);
 s32 vec3_box_triangle_contact(GuestContext& c, u32 tri, u32 box, u32 half, u32 out_point,
                               u32 out_n);
 
-// World image relocation.
-void world_image_relocate(GuestContext& c, u32 dir, u32 base);
+// World image relocation: 1, or 0 when the image does not lie whole in its bytes (nothing of it
+// written, the directory record naming no tables).
+u32 world_image_relocate(GuestContext& c, u32 dir, u32 base);
 
 // View frustum (1024-byte record at f).
 void view_set_fov(GuestContext& c, u32 f, f32 fov, f32 ha, f32 vb, f32 near, f32 far);

@@ -1,6 +1,8 @@
 // The keyed data entries of record types 100 to 108: a 68-byte entry per record that keeps the
 // record's address and a data-image reader, bound at load to the record and to a name table of
-// the game's image.
+// the game's image. The record is game data: an entry whose record the relocation refuses, or
+// that has none, keeps no record (its source word 0) and its reader names no tables; the load
+// answers 1 all the same, as the level plays without it.
 #include "guest/math/geometry.h"
 #include "guest/system/system.h"
 #include "guest/world/world_private.h"
@@ -19,7 +21,10 @@ void keyent_construct(GuestContext& c, u32 entry, u32 table) {
 }
 
 u32 keyent_bind(GuestContext& c, u32 entry, u32 names) {
-  world_image_relocate(c, entry + KEYENT_READER, mem_load32(entry + KEYENT_SOURCE));
+  // An entry without a record (no pack held its key) is refused as one whose record does not
+  // lie in its bytes.
+  if (world_image_relocate(c, entry + KEYENT_READER, mem_load32(entry + KEYENT_SOURCE)) == 0)
+    mem_store32(entry + KEYENT_SOURCE, 0);
   chain_count_to_head(c, entry + KEYENT_READER, names);
   return 1;
 }

@@ -1,9 +1,13 @@
 // Cell table resources as the game's data brings them: the header check and the relocation of
 // the kind-0 cells of an accepted block.
 //
-// Input: u8 placement (bit 0: the block ends at the end of RAM, else it starts at 0x100000),
+// Input: u8 placement (bit 0: the block ends at the end of RAM, else it starts at 0x100000; bit
+// 1: the block is a pack resource of the input's bytes, noted as the keyed directory notes one),
 // then the block (tag "CELL", version, rows, columns, 8-byte cells).
+//
+// Findings (bit 1): the load writes one of the 0x400 bytes on either side of the block's bytes.
 #include <algorithm>
+#include <cstdlib>
 
 #include "guest/effect_renderers/effect_renderers.h"
 #include "runtime/core/startup.h"
@@ -14,6 +18,7 @@ namespace {
 constexpr u32 LOW_BLOCK = 0x100000, OBJECT = 0x0ff000;
 constexpr size_t MAX_BLOCK = 0x10000;
 constexpr u32 STACK_TOP = 0x1800000;
+constexpr u32 SLOT = 3, AROUND = 0x400;
 
 }  // namespace
 
@@ -26,12 +31,17 @@ int fuzz::one_input(const u8* data, size_t size) {
   fuzz::put_text(guest::CELLTAB_BAD_TAG_FORMAT, "bad tag\n");
   fuzz::put_text(guest::CELLTAB_BAD_VERSION_FORMAT, "version %d, not %d\n");
   fuzz::Input in(data, size);
-  const bool at_end = (in.byte() & 1) != 0;
+  const u8 placement = in.byte();
+  const bool at_end = (placement & 1) != 0, in_a_pack = (placement & 2) != 0;
   size_t n = 0;
   const u8* bytes = in.bytes(MAX_BLOCK, &n);
   const u32 block = at_end ? u32(RAM_SIZE - std::max<size_t>(n, 16)) : LOW_BLOCK;
   mem_write_block(block, bytes, n);
+  guest::res_bytes_forget(SLOT);
+  if (in_a_pack) guest::res_bytes_note(SLOT, block, u32(n));
+  const fuzz::Watch around(block, u32(n), AROUND);
   guest::celltab_res_init(c, OBJECT, block);
   guest::celltab_res_load(c, OBJECT);
+  if (in_a_pack && around.changed()) std::abort();  // written outside the block's bytes
   return 0;
 }

@@ -2,10 +2,12 @@
 // raster worker, no window, no sound, a scratch working directory and data root), and a reader
 // that takes fields from the front of the input, zeros once it runs dry.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "guest/system/system.h"
 #include "runtime/core/context.h"
@@ -114,6 +116,28 @@ inline void lexer_feed_load_variables(GuestContext& c, bool newline_tokens) {
 // Places up to `max` bytes of the input so that they end where guest RAM ends (16-byte aligned
 // start; the 2 x max bytes below the end zeroed first); their guest address.
 u32 place_at_ram_end(Input& in, size_t max);
+
+// The `around` bytes of guest RAM on either side of the `n` bytes at `at` (cut at the ends of
+// RAM), as they were when the watch was made: whether any of them has changed since.
+class Watch {
+ public:
+  Watch(u32 at, u32 n, u32 around)
+      : lo_(at > around ? at - around : 0), end_(u64(at) + n),
+        hi_(std::min<u64>(end_ + around, RAM_SIZE)), at_(at), bytes_(read()) {}
+  bool changed() const { return read() != bytes_; }
+
+ private:
+  std::vector<u8> read() const {
+    std::vector<u8> b(at_ - lo_ + (hi_ > end_ ? hi_ - end_ : 0));
+    mem_read_block(lo_, b.data(), at_ - lo_);
+    if (hi_ > end_) mem_read_block(u32(end_), b.data() + (at_ - lo_), size_t(hi_ - end_));
+    return b;
+  }
+  u32 lo_;
+  u64 end_, hi_;
+  u32 at_;
+  std::vector<u8> bytes_;
+};
 
 // Writes a NUL-terminated text into guest memory.
 inline void put_text(u32 at, const char* text) {

@@ -1538,6 +1538,10 @@ def celltab_files():
     write('corpus', 'celltab', 'at_end_of_ram', u8(1) + celltab_block(1, 4, cells))
     write('corpus', 'celltab', 'bad_version', u8(0) + celltab_block(2, 2, cells, version=2))
     write('corpus', 'celltab', 'rows_past_memory', u8(1) + celltab_block(0x7fffffff, 3, cells))
+    write('corpus', 'celltab', 'two_by_two_in_a_pack', u8(2) + celltab_block(2, 2, cells))
+    # A pack file of one cell whose header claims eight: the seven zero cells behind it, of kind
+    # 0, had their words relocated.
+    write('repro', 'celltab', 'one_cell_claiming_eight', u8(2) + celltab_block(1, 8, cells[:1]))
 
 
 def grouptab_block(groups, version=4):
@@ -1572,6 +1576,43 @@ def grouptab_files():
     shared = bytearray(table)
     shared[24:28] = shared[20:24]  # both groups name the same record
     write('corpus', 'grouptab', 'shared_group', u8(0) + bytes(shared))
+    write('corpus', 'grouptab', 'two_groups_in_a_pack', u8(2) + table)
+    # A pack file of 24 bytes whose one group lies right behind it: the group's reference there
+    # was relocated.
+    write('repro', 'grouptab', 'group_past_its_file', u8(2) + u32(0) + u32(0) + u32(4) + u32(0) +
+          u32(1) + u32(24))
+
+
+def keyent_record(a, b, c, l1=b'', l2=b'', records=()):
+    """A keyed data entry's record: tables A, B and C of offsets (the two skipped blocks between
+    them), then (offset, words) placed at their offsets."""
+    head = bytes(8) + u32(len(a)) + b''.join(u32(o) for o in a) + u32(len(l1)) + l1
+    head += u32(len(b)) + b''.join(u32(o) for o in b) + u32(len(l2)) + l2
+    head += u32(len(c)) + b''.join(u32(o) for o in c)
+    out = bytearray(head)
+    for at, words in records:
+        raw = b''.join(u32(w) for w in words)
+        if len(out) < at + len(raw):
+            out += bytes(at + len(raw) - len(out))
+        out[at:at + len(raw)] = raw
+    return bytes(out)
+
+
+def keyent_files():
+    # Two A records, one B record with two entries (links to C1 and none), two C records.
+    rec = keyent_record([0x100, 0x120], [0x140], [0x180, 0x1c0], l1=u32(0xdead), records=(
+        (0x100, [0, 0, 0, 0]), (0x120, [0, 0, 0, 0]),
+        (0x140, [0, 0, 2, 0x200, 1]), (0x200, [1, 7, 7, 0xffffffff, 8, 8]),
+        (0x180, [0] + [0] * 6 + [2, 0x240, 0x260]), (0x240, [0, 0]), (0x260, [0]),
+        (0x1c0, [1] + [0] * 6 + [0, 0x280, 0x2a0]), (0x2a0, [0])))
+    write('corpus', 'keyent', 'three_tables', u8(0) + rec)
+    write('corpus', 'keyent', 'three_tables_in_a_pack', u8(2) + rec)
+    write('corpus', 'keyent', 'type_100_at_end_of_ram_in_a_pack', u8(7) + rec)
+    write('corpus', 'keyent', 'empty', u8(2) + keyent_record([], [], []))
+    # A pack file of 16 bytes whose table A claims four entries: the three behind it relocated.
+    write('repro', 'keyent', 'table_a_past_its_file', u8(2) + bytes(8) + u32(4) + u32(0x20))
+    # Table A in the file, table B's count behind it: the reader named tables outside the file.
+    write('repro', 'keyent', 'table_b_past_its_file', u8(3) + bytes(8) + u32(5) + u32(0x20) + bytes(20))
 
 
 # ---- profile save data -----------------------------------------------------------------------
@@ -1708,6 +1749,7 @@ def main():
     text_files()
     celltab_files()
     grouptab_files()
+    keyent_files()
     profile_files()
     softbody_files()
     valtab_files()

@@ -1,5 +1,9 @@
 // The model light parameters and the cell table resource: its header check, the relocation of
-// its kind-0 cells and the refusal of a block whose cells leave memory.
+// its kind-0 cells and the refusal of a block whose cells leave memory or the bytes it came with;
+// the grouped-table resource's relocation and refusals.
+#include <string>
+
+#include "guest/system/system.h"
 #include "guest/world/world_image.h"
 #include "tests/guest/effect_renderers/effect_fixture.h"
 
@@ -91,6 +95,49 @@ TEST_F(CellTable, RefusedBlocksStayUntouched) {
   }
   block("CELL", 1, 1, 1, {{0, 16}});
   EXPECT_EQ(call<u32>(0x272e10, BLOCK), 1u);
+}
+
+// A block that a pack resource holds, noted as the keyed directory notes it: its header and its
+// cells must lie in those bytes, though memory goes on behind them (0x400 bytes cleared behind,
+// whose zero cells are kind 0); a refused block is read no further and nothing of it or behind
+// it is written.
+TEST_F(CellTable, ABlockIsHeldToTheBytesItCameWith) {
+  struct Case {
+    const char* name;
+    u32 bytes, result;
+    const char* line;
+  } cases[] = {
+      {"eight cells in one cell's bytes", 24, 0, "[celltab] block 0x005dc100 of 24 bytes refused"},
+      {"a header cut short", 12, 0, "its header leaves them"},
+      {"eight cells in their bytes", 80, 1, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    for (u32 a = BLOCK; a < BLOCK + 80 + 0x400; a += 4) put_u32(a, 0);
+    block("CELL", 1, 1, 8, {{0, 16}});
+    guest::res_bytes_forget(3);
+    guest::res_bytes_note(3, BLOCK, k.bytes);
+    std::vector<u32> before;
+    for (u32 a = BLOCK; a < BLOCK + 80 + 0x400; a += 4) before.push_back(get_u32(a));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load(), k.result);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (k.line != nullptr) {
+      EXPECT_NE(err.find(k.line), std::string::npos) << err;
+      EXPECT_EQ(get_u32(BLOCK + 20), 16u);
+      EXPECT_EQ(get_u32(OBJECT + 24), 0u);
+    } else {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(get_u32(BLOCK + 20), BLOCK + 16);
+      EXPECT_EQ(get_u32(BLOCK + 76), BLOCK) << "the last cell, kind 0, relocated";
+    }
+    for (u32 a = BLOCK, i = 0; a < BLOCK + 80 + 0x400; a += 4, ++i)
+      if (k.line != nullptr || a >= BLOCK + k.bytes) {
+        ASSERT_EQ(get_u32(a), before[i]) << std::hex << "written at 0x" << a;
+      }
+  }
+  put_u32(OBJECT + 20, 0);
+  EXPECT_EQ(call<u32>(0x272dc0, OBJECT), 0u) << "no block";
 }
 
 class PageMap : public EffectTest {
@@ -296,6 +343,47 @@ TEST_F(GroupedTable, RefusedTablesStayUntouched) {
   }
   put_u32(OBJECT + 20, 0);
   EXPECT_EQ(call<u32>(0x273880, OBJECT), 0u);
+}
+
+// A table that a pack resource holds, noted as the keyed directory notes it: its header and every
+// record must lie in those bytes, though memory goes on behind them (the rest of the planted
+// table and 0x400 bytes cleared); a refused table is left as it is, and nothing behind it written.
+TEST_F(GroupedTable, ATableIsHeldToTheBytesItCameWith) {
+  struct Case {
+    const char* name;
+    u32 bytes, result;
+    const char* line;
+  } cases[] = {
+      {"a group past the table's 24 bytes", 24, 0, "[grouptab] table 0x00400000 refused"},
+      {"a header cut short of the version word", 8, 0, "its header leaves its bytes"},
+      {"the last item past the table", 0xd4, 0, "a record leaves its bytes"},
+      {"the table in its bytes", 0xd8, 1, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    for (u32 a = T; a < T + 0xd8 + 0x400; a += 4) put_u32(a, 0);
+    plant();
+    if (k.bytes == 24) put_u32(T + 20, 24);
+    guest::res_bytes_forget(3);
+    guest::res_bytes_note(3, T, k.bytes);
+    std::vector<u32> before;
+    for (u32 a = T; a < T + 0xd8 + 0x400; a += 4) before.push_back(get_u32(a));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load(), k.result);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (k.line != nullptr) {
+      EXPECT_NE(err.find(k.line), std::string::npos) << err;
+      EXPECT_EQ(get_u32(T + 20), k.bytes == 24 ? 24u : 0x40u);
+    } else {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(get_u32(T + 0xd4), 0x110u);
+      EXPECT_EQ(get_u32(T + 0xc4), T + 0x100);
+    }
+    for (u32 a = T, i = 0; a < T + 0xd8 + 0x400; a += 4, ++i)
+      if (k.line != nullptr || a >= T + k.bytes) {
+        ASSERT_EQ(get_u32(a), before[i]) << std::hex << "written at 0x" << a;
+      }
+  }
 }
 
 }  // namespace resources_test

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "guest/platform/iop_clients.h"
+#include "guest/system/system.h"
 #include "tests/guest/game_state/game_state_fixture.h"
 #include "tests/support/iop_world.h"
 
@@ -61,7 +62,7 @@ TEST_F(SaveManager, SaveWritesTheFourFilesAndLoadReadsTheDataBack) {
   put_bytes(DATA, std::vector<u8>(data.begin(), data.end()));
   put_bytes(ICON, std::vector<u8>(icon.begin(), icon.end()));
   put_bytes(SAVE_ICON_INFO, std::vector<u8>(info.begin(), info.end()));
-  call<void>(0x1d65d0, ICON, u32(icon.size()));
+  call<void>(0x1d65d0, u32(icon.size()), ICON);  // as the loads hand on the save data's words
   put_u32(SMC_RESULT, 77);
 
   start(SMC_SAVE, 0, "/GAMESAVE/DATA", DATA, u32(data.size()));
@@ -301,9 +302,34 @@ TEST_F(SaveManager, PortKindValueAndIconBlock) {
   EXPECT_EQ(call<s32>(0x1d7780, 0), 812);
   put_u32(record(0) + MCP_STATUS, MCP_NO_CARD);
   EXPECT_EQ(call<s32>(0x1d7780, 0), 0);
-  call<void>(0x1d65d0, 0x123450, 999);
+  call<void>(0x1d65d0, 999, 0x123450);  // the size, then the block
   EXPECT_EQ(get_u32(SMC_ICON_BLOCK), 0x123450u);
   EXPECT_EQ(get_u32(SMC_ICON_SIZE), 999u);
+}
+
+// The icon block is the save-data resource's data, whose size the keyed directory notes as what
+// the pack read: a size past those bytes is cut to them (one "[save]" line), and the save flow
+// writes them and no more; a block at 0 (a resource without data) gives none.
+TEST_F(SaveManager, TheIconBlockIsHeldToItsResourcesBytes) {
+  ASSERT_EQ(mc_init(ctx), 0);
+  std::vector<u8> icon(0x30), behind(0x400, 0xee);
+  for (size_t i = 0; i < icon.size(); ++i) icon[i] = u8(i * 5 + 1);
+  put_bytes(ICON, icon);
+  put_bytes(ICON + u32(icon.size()), behind);
+  guest::res_bytes_note(3, ICON, u32(icon.size()));
+  testing::internal::CaptureStderr();
+  call<void>(0x1d65d0, 0x100000u, ICON);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[save] icon block"), std::string::npos) << err;
+  EXPECT_EQ(get_u32(SMC_ICON_BLOCK), ICON);
+  EXPECT_EQ(get_u32(SMC_ICON_SIZE), 0x30u);
+  start(SMC_SAVE, 0, "/GAMESAVE/DATA", DATA, 64);
+  run();
+  EXPECT_EQ(call<s32>(0x1d76e0), SMC_OK);
+  EXPECT_EQ(host_file("icon.ico"), std::string(icon.begin(), icon.end()));
+  call<void>(0x1d65d0, 0x40u, 0u);
+  EXPECT_EQ(get_u32(SMC_ICON_BLOCK), 0u);
+  EXPECT_EQ(get_u32(SMC_ICON_SIZE), 0u);
 }
 
 }  // namespace save_manager_test

@@ -8,7 +8,9 @@
 #include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
 #include "guest/draw_methods/draw_items.h"
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/text_ui/text_ui.h"
+#include "guest/world/world.h"
 #include "tests/guest/startup/startup_test.h"
 
 namespace startup_test {
@@ -352,6 +354,127 @@ TEST_F(KeyedResources, ARecordClaimsNoMoreThanTheLoaderRead) {
       {HANDLE_B, B + 0x300, 0, "past the pack, which its entry of 1 MiB claims"},
   };
   for (const auto& k : cases) EXPECT_EQ(size_of(k.handle, k.address), k.bytes) << k.what;
+}
+
+// The classes that turn their data's offsets into addresses in place, each with its load
+// operation in its table's prepare slot (no document gives the slot: ours stands in), over a
+// pack file whose own counts and offsets claim more than the file holds: the load writes nothing
+// outside the file and nothing of it (the 0x400 bytes each side cleared, compared after), and the
+// resource is refused with its line; a cell or grouped table answers 0 as for a wrong tag or
+// version (which ends the population), a keyed data entry keeps no record and its reader no
+// tables. The same file holding what it claims is prepared as before.
+TEST_F(KeyedResources, ResourcesClaimingMoreThanTheirFileAreRefusedWritingNothingOutside) {
+  constexpr u32 FILE = 0x710000, AROUND = 0x400;
+  put_string(guest::CELLTAB_TAG, "CELL");
+  put_u32(0x3959a0 + RES_PREPARE, 0x272dc0);  // cell tables (400..403): celltab_res_load
+  put_u32(0x3959c0 + RES_PREPARE, 0x273880);  // grouped tables (1, 8002): grouptab_res_load
+  put_u32(0x392f90 + RES_PREPARE, 0x142d60);  // keyed data entries (101..126): keyent_load_a
+  put_u32(0x392fb0 + RES_PREPARE, 0x142e10);  // and of type 100: keyent_load_b
+  // A keyed data record: table A of `count_a` entries (the first naming offset 0x20) and tables B
+  // and C empty, in `bytes` bytes.
+  auto keyed_record = [](u32 count_a, u32 bytes) {
+    std::vector<u32> w(bytes / 4);
+    w[2] = count_a, w[3] = 0x20;
+    return w;
+  };
+  // 24 bytes: a cell table of one row of eight cells that holds one; 80 bytes: all eight.
+  std::vector<u32> cells_one = {0x4c4c4543, 1, 1, 8, 0, 16};
+  std::vector<u32> cells_all = cells_one;
+  for (u32 i = 1; i < 8; ++i) cells_all.insert(cells_all.end(), {i % 2, 8 * i});
+  // 24 bytes: a grouped table whose one group lies past the file; 32 bytes: the group in it.
+  const std::vector<u32> group_past = {0, 0, 4, 0, 1, 24};
+  std::vector<u32> group_in = group_past;
+  group_in.insert(group_in.end(), {8, 0});
+  struct Case {
+    const char* what;
+    u32 type;
+    std::vector<u32> file;
+    const char* line;  // the refusal's, or none: prepared
+    u32 populated;
+  } cases[] = {
+      {"a cell table claiming 8 cells in a file of 1", 400, cells_one, "[celltab]", 0},
+      {"the cell table holding its 8 cells", 403, cells_all, nullptr, 1},
+      {"a grouped table whose group lies past its 24-byte file", 1, group_past, "[grouptab]", 0},
+      {"the grouped table holding its group", 8002, group_in, nullptr, 1},
+      {"a keyed data entry whose table A claims 4 entries in 16 bytes", 101, keyed_record(4, 16),
+       "[reloc]", 1},
+      {"a keyed data entry of type 100 whose table B's count lies past its file", 100,
+       keyed_record(5, 0x24), "[reloc]", 1},
+      {"the keyed data entry holding its tables", 101, keyed_record(1, 0x30), nullptr, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    plant_heap(HEAP, HEAP_BYTES);
+    call<void>(CLEAR, SLOT);
+    const u32 bytes = 4 * u32(k.file.size());
+    for (u32 a = FILE - AROUND; a < FILE + bytes + AROUND; a += 4) put_u32(a, 0);
+    for (u32 i = 0; i < k.file.size(); ++i) put_u32(FILE + 4 * i, k.file[i]);
+    pack(HANDLE_A, PACK_A, {{5, bytes, FILE, 0}});
+    const auto g = image({{1, 0, {{k.type, 5}}}});
+    std::vector<u32> before;
+    for (u32 a = FILE - AROUND; a < FILE + bytes + AROUND; a += 4) before.push_back(get_u32(a));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(populate(), k.populated);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const u32 o = value(g[0], 0);
+    ASSERT_NE(o, 0u);
+    for (u32 a = FILE - AROUND, i = 0; a < FILE + bytes + AROUND; a += 4, ++i) {
+      const bool in_file = a >= FILE && a < FILE + bytes;
+      if (k.line != nullptr || !in_file) {
+        ASSERT_EQ(get_u32(a), before[i]) << std::hex << "written at 0x" << a;
+      }
+    }
+    if (k.line != nullptr) {
+      EXPECT_NE(err.find(k.line), std::string::npos) << err;
+      EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+    switch (k.type) {
+      case 400:
+      case 403:
+        EXPECT_EQ(get_u32(o + guest::CTR_CELLS), k.line ? 0u : FILE + guest::CTB_CELLS);
+        if (!k.line) {
+          EXPECT_EQ(get_u32(FILE + 20), FILE + 16) << "a kind-0 cell relocated";
+          EXPECT_EQ(get_u32(FILE + 28), 8u) << "a kind-1 cell as it was";
+          EXPECT_EQ(get_u32(FILE + 68), FILE + 48) << "the last kind-0 cell relocated";
+        }
+        break;
+      case 1:
+      case 8002:
+        if (!k.line) {
+          EXPECT_EQ(get_u32(FILE + 20), FILE + 24) << "the group's slot relocated";
+          EXPECT_EQ(get_u32(FILE + 24), FILE + 8) << "the group's reference relocated";
+        }
+        break;
+      default: {
+        const u32 reader = o + guest::KEYENT_READER;
+        EXPECT_EQ(get_u32(o + guest::KEYENT_SOURCE), k.line ? 0u : FILE);
+        EXPECT_EQ(get_u32(reader + 28), k.line ? 0u : 1u) << "table A's count";
+        EXPECT_EQ(get_u32(reader + 32), k.line ? 0u : FILE + 12) << "table A";
+        if (!k.line) {
+          EXPECT_EQ(get_u32(FILE + 12), FILE + 0x20) << "its entry relocated";
+        }
+        break;
+      }
+    }
+  }
+}
+
+// A keyed data entry whose key no pack holds has no record: it is not bound (its reader names
+// no tables, where a relocation at address 0 would take the words there for them).
+TEST_F(KeyedResources, AKeyedDataEntryWithoutARecordIsNotBound) {
+  put_u32(0x392f90 + RES_PREPARE, 0x142d60);
+  pack(HANDLE_A, PACK_A, {});
+  const auto g = image({{1, 0, {{101, 9}}}});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(populate(), 1u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[reloc]"), std::string::npos) << err;
+  const u32 o = value(g[0], 0);
+  EXPECT_EQ(get_u32(o + guest::KEYENT_SOURCE), 0u);
+  EXPECT_EQ(get_u32(o + guest::KEYENT_READER + 28), 0u);
+  EXPECT_EQ(get_u32(o + guest::KEYENT_READER + 32), 0u);
 }
 
 TEST_F(KeyedResources, LinkPutsTheObjectAtTheHeadOfItsSlot) {

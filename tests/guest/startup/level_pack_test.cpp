@@ -154,7 +154,15 @@ class LevelPack : public DataPackTest {
               file_pack({"LEVELS/DIR.KEY", "LEVELS/TABLE.TBL", "LEVELS/SCRIPT.BIN",
                          "LEVELS/FX.BIN", "LEVELS/FONT.BIN", "LEVELS/SAVE.BIN",
                          "LEVELS/BAD.TBL"}));
-    if (second) {
+    if (second && save_in_second) {
+      // The second pack holds its resources; the last, key 7, is the save data, of 48 bytes
+      // that its file entry claims to be 1 MiB.
+      std::vector<std::vector<u8>> resources(7, pattern(16, 9));
+      resources.push_back(pattern(48, 5));
+      test::HoldingPack h = test::holding_pack(resources);
+      put32(h.bytes, h.files + 16 * 7 + 4, 0x100000);
+      make_file("LEVELS/M0A_L01.PAK", h.bytes);
+    } else if (second) {
       make_file("LEVELS/EXTRA.BIN", pattern(16, 9));
       // keys 0-6 stand in for the main pack's (which wins); key 7 is its own
       make_file("LEVELS/M0A_L01.PAK",
@@ -171,7 +179,7 @@ class LevelPack : public DataPackTest {
     std::vector<DirGroup> g = {level};
     g.push_back({16, 0, {{9000, 3}}});  // trigger group 0: its definition is resource 3
     for (u32 n = 1; n <= 4; ++n) g.push_back({21, n, {{6005, 4}}});
-    if (with_save) g.push_back({25, 1, {{30, 5}}});
+    if (with_save) g.push_back({25, 1, {{30, save_in_second ? 7 : 5}}});
     g.push_back({30, 0, {{9500, 7}}});
     return g;
   }
@@ -193,7 +201,7 @@ class LevelPack : public DataPackTest {
     return get_u32(guest::table16_find(ctx, group(k1, k2), id) + gs::RES_DATA);
   }
 
-  bool world_loads = true, effects_ok = true, with_save = true;
+  bool world_loads = true, effects_ok = true, with_save = true, save_in_second = false;
   u32 missing_table = 0, bad_table = 0;
 };
 
@@ -218,8 +226,8 @@ TEST_F(LevelPack, ALevelLoadsFromItsTwoPacks) {
   EXPECT_EQ(data_of(30, 0, 9500), guest::pack_entry_word8(ctx, SECOND_PACK, 7));
   EXPECT_EQ(get_bytes(data_of(30, 0, 9500), 16), pattern(16, 9));
   // the save resource's words +20 and +24 (its size and its data) handed to the save manager
-  EXPECT_EQ(get_u32(guest::SMC_ICON_BLOCK), 48u);
-  EXPECT_EQ(get_bytes(get_u32(guest::SMC_ICON_SIZE), 48), pattern(48, 7));
+  EXPECT_EQ(get_u32(guest::SMC_ICON_SIZE), 48u);
+  EXPECT_EQ(get_bytes(get_u32(guest::SMC_ICON_BLOCK), 48), pattern(48, 7));
   // one font object for the four groups, in the text module's four slots, built from its file
   const u32 font = guest::text_font_in_slot(0);
   ASSERT_NE(font, 0u);
@@ -397,6 +405,23 @@ TEST_F(LevelPack, ADirectoryThatCannotBeBuiltStopsTheGame) {
         _exit(0);
       },
       testing::ExitedWithCode(3), "no directory");
+}
+
+// The save data's record claims more than its pack holds: its object's size, and what the save
+// manager is handed to write as the icon, is what the pack read.
+TEST_F(LevelPack, TheSaveDataIsWhatItsPackReadThoughItsRecordClaimsMore) {
+  save_in_second = true;
+  level_files();
+  EXPECT_EQ(load(), 1u);
+  const u32 data = guest::pack_entry_word8(ctx, SECOND_PACK, 7);
+  ASSERT_NE(data, 0u);
+  ASSERT_EQ(guest::pack_entry_word4(ctx, SECOND_PACK, 7), 0x100000u) << "its record's claim";
+  const u32 save = guest::table16_find(ctx, group(25, 1), 30);
+  EXPECT_EQ(get_u32(save + 20), 48u);
+  EXPECT_EQ(get_u32(save + 24), data);
+  EXPECT_EQ(get_u32(guest::SMC_ICON_BLOCK), data);
+  EXPECT_EQ(get_u32(guest::SMC_ICON_SIZE), 48u);
+  EXPECT_EQ(get_bytes(data, 48), pattern(48, 5));
 }
 
 // The save-data group may be missing: the save buffer is then left alone.
