@@ -12,9 +12,22 @@
 // at most one level deeper (the called chain walked too, and back from its ret), returns, and
 // visits no more tags than the block holds quadwords (a longer walk runs in a cycle).
 #pragma once
+#include <unordered_map>
+
 #include "guest/render/render.h"
 
 namespace guest {
+
+// The walks of the chains of one resource, whose binding relocates each tag once however many
+// walks reach it (a batch's own chain, a call, a second call): the tags each part of a walk (its
+// own chain, or one call's chain) went on from, outside a call and inside one. From a tag that an
+// earlier part went on from the same way, what follows is what that part checked; a part that
+// comes back to a tag of its own runs in a cycle, which the walk's bound ends. `part` is the part
+// walking now.
+struct ChainWalks {
+  std::unordered_map<u64, u32> outer, inner;
+  u32 parts = 0, part = 0;
+};
 
 // Why the chain at `chain` is refused, nullptr when it is sound. The block says where its bytes
 // lie and reads the tags:
@@ -24,12 +37,23 @@ namespace guest {
 //   bool address(u64 t, u64* at): the place in the block that the tag's address word names, false
 //     when it names none (the block may note the word, as one that binding relocates);
 //   bool data(u64 at, u64 bytes): the bytes lie in it.
+// With `walks`, the chain is one of a resource's: what earlier walks checked is not walked again.
 template <typename Block>
-const char* draw_chain_fault(Block& b, u64 chain) {
+const char* draw_chain_fault(Block& b, u64 chain, ChainWalks* walks = nullptr) {
   u64 back = 0;        // where the called chain returns to
   bool inner = false;  // walking the chain the batch's own call reached
+  const u32 own = walks != nullptr ? (walks->part = ++walks->parts) : 0;
   for (u64 budget = b.quadwords(); budget != 0; --budget) {
     if (chain % 16 != 0 || !b.tag(chain)) return "a tag outside it";
+    if (walks != nullptr) {
+      const auto [mark, first] =
+          (inner ? walks->inner : walks->outer).try_emplace(chain, walks->part);
+      if (!first && mark->second != walks->part) {
+        if (!inner) return nullptr;
+        inner = false, chain = back, walks->part = own;
+        continue;
+      }
+    }
     const u32 head = b.head(chain);
     const u64 n = 16 * u64(head & 0xffff), after = chain + 16;
     const u32 id = head & DMATAG_ID_MASK;
@@ -55,11 +79,13 @@ const char* draw_chain_fault(Block& b, u64 chain) {
         inner = true;
         back = after + n;
         chain = at;
+        if (walks != nullptr) walks->part = ++walks->parts;
         break;
       case DMATAG_RET:
         if (!inner) return nullptr;
         inner = false;
         chain = back;
+        if (walks != nullptr) walks->part = own;
         break;
       default: return "a tag that ends the transfer (refe or end)";
     }

@@ -302,6 +302,10 @@ void pagemap_map_slot(GuestContext& c, u32 offset, u32 size);
 void pagemap_unmap(GuestContext& c, u32 offset);
 u32 pagemap_translate(GuestContext& c, u32 offset);
 void pagemap_fixup_ref(GuestContext& c, u32 ref);
+// Not a guest entry: the page map's memory that holds `address`, the resident image or a mapped
+// slot's section (as much of it as guest memory holds): its first byte and its size; false when
+// none holds it.
+bool pagemap_memory_holding(u32 address, u32* start, u32* bytes);
 
 // ---- world draw entries of a streamed world block ----
 constexpr u32 WDE_RESOURCE = 64, WDE_PACKED = 68, WDE_PREPARED = 76;

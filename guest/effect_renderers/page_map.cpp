@@ -3,6 +3,8 @@
 // slots kept packed at the front of their pointer array so any one is freed in constant time.
 // The parameters come from the world file: a set-up that cannot be laid out in memory is refused
 // and leaves the map empty, and offsets outside it translate as pages not in memory.
+#include <algorithm>
+
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
@@ -156,5 +158,26 @@ void pagemap_fixup_ref(GuestContext& c, u32 ref) {
   if (v != 0) mem_store32(ref, pagemap_translate(c, v));
 }
 GUEST_FUNCTION(pagemap_fixup_ref, 0x273640)
+
+bool pagemap_memory_holding(u32 address, u32* start, u32* bytes) {
+  using namespace page_map_detail;
+  auto holds = [&](u32 at, u32 size) {
+    if (at == 0 || address < at || address - at >= size) return false;
+    *start = at;
+    *bytes = u32(std::min<u64>(size, mem_region_left(at)));
+    return address - at < *bytes;
+  };
+  if (pm(PM_BLOCK) == 0) return false;
+  if (holds(pm(PM_BLOCK), pm(PM_RESIDENT))) return true;
+  const u32 used = std::min(pm(PM_USED), pm(PM_SLOTS)), ptrs = pm(PM_SLOT_PTRS);
+  for (u32 i = 0; i < used && mem_region_left(ptrs + 4 * i) >= 4; ++i) {
+    const u32 record = mem_load32(ptrs + 4 * i);
+    if (mem_region_left(record) < PSLOT_BYTES) continue;
+    if (holds(mem_load32(record + PSLOT_MEMORY),
+              std::min(mem_load32(record + PSLOT_SIZE), pm(PM_SLOT_SIZE))))
+      return true;
+  }
+  return false;
+}
 
 }  // namespace guest

@@ -11,6 +11,7 @@
 // lie where set-up writes, so what was checked still holds after set-up. Refusals are one
 // "[world]" line.
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -182,15 +183,26 @@ void tex_entry(Layout& l, u32 t) {
 // binding relocates has address words that binding rewrites once, each naming a place by its file
 // offset; one that nothing relocates (a backdrop's) names places by their guest addresses, as
 // the DMAC follows them. A scratchpad address is no file data. Binding's walk of a chain takes the
-// same path, the called chain's tags too.
+// same path, the called chain's tags too. Binding relocates a resource's chains with it, each tag
+// once however many of its walks reach the tag: such a tag is rewritten once, when the first part
+// of a walk reaches it (a part that reaches it again runs in a cycle, and would rewrite it twice);
+// a tag that another resource's chain, or any other record, rewrites is rewritten twice.
+struct ResourceChains {
+  ChainWalks walks;
+  std::unordered_map<u32, u32> words;  // tag address words rewritten: the part that did
+};
 struct ChainBlock {
   Layout& l;
-  bool relocated;
+  ResourceChains* chains;  // a relocated chain's resource; nullptr: a chain nothing relocates
   u64 quadwords() const { return l.bytes() / 16; }
   bool tag(u64 t) const { return t <= 0xffffffffu && l.record(t, DMATAG_BYTES); }
   u32 head(u64 t) const { return l.word(u32(t)); }
   bool address(u64 t, u64* at) const {
-    if (relocated && !l.rewrite(u32(t) + 4)) return false;
+    const bool relocated = chains != nullptr;
+    if (relocated) {
+      const auto [word, first] = chains->words.try_emplace(u32(t) + 4, chains->walks.part);
+      if ((first || word->second == chains->walks.part) && !l.rewrite(u32(t) + 4)) return false;
+    }
     const u32 w = relocated ? l.raw(u32(t) + 4) : l.word(u32(t) + 4);
     if ((w & DMA_SPR_FLAG) != 0) return false;
     if (relocated) return *at = w, true;
@@ -198,9 +210,10 @@ struct ChainBlock {
   }
   bool data(u64 at, u64 bytes) const { return l.record(at, bytes); }
 };
-void dma_chain(Layout& l, u32 t, bool relocated) {
-  ChainBlock block{l, relocated};
-  if (const char* fault = draw_chain_fault(block, t)) l.fail(fault, t);
+void dma_chain(Layout& l, u32 t, ResourceChains* chains) {
+  ChainBlock block{l, chains};
+  if (const char* fault = draw_chain_fault(block, t, chains ? &chains->walks : nullptr))
+    l.fail(fault, t);
 }
 
 // A DrawRes as draw_res_bind relocates it.
@@ -209,6 +222,7 @@ void draw_res(Layout& l, u32 r) {
   if (n == 0) return;
   const u32 table = l.ref(r + DRES_ENTRIES, bytes_of(n, 4), "draw resource table");
   if (table == 0 && n > 0) return void(l.fail("draw resource without table", r));
+  ResourceChains chains;
   for (s32 i = 0; i < n && l.ok(); ++i) {
     const u32 e = l.ref(table + 4 * u32(i), DRES_ENTRY_BYTES, "draw resource entry");
     if (e == 0) return void(l.fail("draw resource entry", table + 4 * u32(i)));
@@ -216,25 +230,26 @@ void draw_res(Layout& l, u32 r) {
     const s32 batches = l.count(e + DRES_ENTRY_BATCH_COUNT);
     const u32 array = l.ref(e + DRES_ENTRY_BATCHES, bytes_of(batches, BATCH_BYTES), "draw batches");
     if (array == 0 && batches > 0) return void(l.fail("draw batches", e));
-    std::vector<u32> chains;
+    std::vector<u32> drawn;  // the chains the entry's batches so far are drawn by
     for (s32 j = 0; j < batches && l.ok(); ++j) {
       const u32 b = array + BATCH_BYTES * u32(j);
       l.writes(b, BATCH_WRITTEN);
       l.ref(b + BATCH_REF_36, 4, "draw batch reference");
-      // A chain shared by batches of the entry is relocated, and checked, once.
+      // A chain that an earlier batch of the entry is drawn by is walked, and checked, with that
+      // batch; one that an earlier batch only sends by count is not.
       const u32 count = l.half(b + BATCH_QWORDS), chain = l.raw(b + BATCH_DATA);
       if (count == 0 && chain != 0) {
-        if (std::find(chains.begin(), chains.end(), chain) != chains.end()) {
+        if (std::find(drawn.begin(), drawn.end(), chain) != drawn.end()) {
           l.rewrite(b + BATCH_DATA);
           continue;
         }
-        chains.push_back(chain);
+        drawn.push_back(chain);
       }
       // The batch's VIF1 data as the frame's draw sends it: its quadwords, or the chain it calls.
       const u32 data = l.ref(b + BATCH_DATA, count != 0 ? 16 * u64(count) : DMATAG_BYTES,
                              "batch data");
       if (data % 16 != 0) l.fail("batch data off its quadwords", data);
-      else if (count == 0 && data != 0) dma_chain(l, data, true);
+      else if (count == 0 && data != 0) dma_chain(l, data, &chains);
     }
   }
 }
@@ -367,7 +382,7 @@ void backdrops(Layout& l, u32 table, s32 count) {
         const u32 draw = dtype_node_draw_of(l.raw(b + DB_NODE_DRAW));
         const bool counted_only = (draw == PANEL_DRAW || draw == STRAND_DRAW) &&
                                   dtype_is_node_draw_of(l.raw_half(b + DB_TYPE), draw);
-        if (count == 0 && data != 0 && !counted_only) dma_chain(l, data, false);
+        if (count == 0 && data != 0 && !counted_only) dma_chain(l, data, nullptr);
       }
     }
   }
@@ -401,7 +416,7 @@ void portal(Layout& l, u32 p, s32 items, s32 portals) {
     if (!l.rewrite(p + WP_SURFACE_DATA)) return;
     const u32 qwc = l.half(p + WP_SURFACE_QWC);
     if (!l.inside(data, 16 * u64(qwc)) || data % 16 != 0) l.fail("portal surface data", p);
-    else if (qwc == 0) dma_chain(l, data, false);
+    else if (qwc == 0) dma_chain(l, data, nullptr);
   }
 }
 
@@ -534,6 +549,13 @@ bool world_block_ok(GuestContext& c, u32 block, u32 offset, u32 size) {
   if (u64(offset) + size > 0xffffffffu) l.fail("block beyond the file offsets", offset);
   else if (mem_region_left(block) < size) l.fail("block beyond memory", size);
   else if (size < BLK_HEADER_BYTES) l.fail("block smaller than its header", size);
+  // Set-up and binding reach the block's records through the page map, which must map every page
+  // of its bytes where they lie (a page it does not map translates into page 0).
+  const u32 page = mem_load32(PAGEMAP + PM_PAGE);
+  if (l.ok() && page == 0) l.fail("block not mapped where it lies", offset);
+  for (u64 x = offset; l.ok() && x < u64(offset) + size; x = (x / page + 1) * page)
+    if (pagemap_translate(c, u32(x)) != block + u32(x - offset))
+      l.fail("block not mapped where it lies", x);
   if (!l.ok()) return refuse(limit, "streamed block", offset, l);
   const u32 b = offset, world = world_data();
   const s32 n = s32(mem_load32(world + WD_ITEM_COUNT));
@@ -579,18 +601,8 @@ bool world_block_ok(GuestContext& c, u32 block, u32 offset, u32 size) {
 u32 world_block_left(u32 address) {
   const u32 base = mem_load32(PAGEMAP + PM_BLOCK);
   if (mem_load32(WORLD_STATE + WS_STATE) == 0 || base == 0 || world_data() != base) return 0;
-  auto left = [address](u32 at, u32 bytes) {
-    return address >= at && address - at < bytes ? bytes - (address - at) : 0;
-  };
-  if (const u32 n = left(base, mem_load32(PAGEMAP + PM_RESIDENT))) return n;
-  const u32 used = std::min(mem_load32(PAGEMAP + PM_USED), mem_load32(PAGEMAP + PM_SLOTS));
-  const u32 slots = mem_load32(PAGEMAP + PM_SLOT_PTRS);
-  for (u32 i = 0; i < used; ++i) {
-    const u32 record = mem_load32(slots + 4 * i);
-    const u32 size = std::min(mem_load32(record + PSLOT_SIZE), mem_load32(PAGEMAP + PM_SLOT_SIZE));
-    if (const u32 n = left(mem_load32(record + PSLOT_MEMORY), size)) return n;
-  }
-  return 0;
+  u32 start = 0, bytes = 0;
+  return pagemap_memory_holding(address, &start, &bytes) ? bytes - (address - start) : 0;
 }
 
 }  // namespace guest

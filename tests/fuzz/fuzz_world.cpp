@@ -11,6 +11,9 @@
 // The frame's VIF1 chain must end at its own end tag (a batch's chain that ended the transfer,
 // or ran on without returning, is a finding), and the drawing may not write into the heap's
 // records behind the page map's block (a draw that wrote past the world's block is a finding).
+// Every chain a bound batch is drawn by (the image's overrides, the block's resources, draw slots
+// and overrides) must, as binding left it, run inside the bytes that hold it and return: a tag
+// that binding relocated twice, or left a file offset, is a finding.
 //
 // Input: u8 flags (bit 0: try a block), u32 file offset of the block, u32 image length (at most
 // 0x60000), the image (the world file's resident part, header first), then the block (at most
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "guest/display/display.h"
+#include "guest/draw_methods/draw_chain.h"
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
@@ -43,6 +47,39 @@ constexpr size_t MAX_IMAGE = 0x60000, MAX_BLOCK = 0x10000;
 // largest image resident, one stream slot that holds the largest block at any offset within
 // its first page, a logical size of 1 MiB.
 constexpr s32 PAGE = 2048, SLOT = s32(MAX_BLOCK) + PAGE, LOGICAL = 0x100000;
+
+// Whether every batch of the bound draw resource at `res` that is drawn by a chain has one that
+// runs inside [lo, hi) and returns, in the guest addresses binding left.
+bool bound_chains_inside(u32 res, u32 lo, u32 hi) {
+  using namespace guest;
+  const GuestBytesBlock bytes{lo, hi};
+  auto word = [&](u64 a) { return bytes.has(a, 4) ? mem_load32(u32(a)) : 0; };
+  if (!bytes.has(res, DRES_BYTES)) return false;
+  for (s32 i = 0; i < s32(word(res + DRES_COUNT)); ++i) {
+    const u32 e = word(u64(word(res + DRES_ENTRIES)) + 4 * u64(i));
+    if (!bytes.has(e, DBS_BYTES)) return false;
+    for (s32 j = 0; j < s32(word(e + DBS_COUNT)); ++j) {
+      const u64 b = u64(word(e + DBS_BATCHES)) + DB_BYTES * u64(j);
+      if (!bytes.has(b, DB_BYTES)) return false;
+      const u32 data = mem_load32(u32(b) + DB_DATA);
+      if (mem_load16(u32(b) + DB_QWORDS) == 0 && data != 0 &&
+          draw_chain_fault(bytes, data) != nullptr)
+        return false;
+    }
+  }
+  return true;
+}
+// The same of the resources of `n` 160-byte override records at `records`.
+bool overrides_bound_inside(u32 records, s32 n, u32 lo, u32 hi) {
+  using namespace guest;
+  for (s32 i = 0; i < n && records != 0; ++i) {
+    const u32 o = records + OVR160_BYTES * u32(i);
+    for (s32 k = 0; k < s32(mem_load32(o + OVR160_RES_COUNT)); ++k)
+      if (!bound_chains_inside(mem_load32(mem_load32(o + OVR160_RES) + 4 * u32(k)), lo, hi))
+        return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -81,6 +118,10 @@ int fuzz::one_input(const u8* data, size_t size) {
     fuzz::IoTrap trap;
     guest::world_data_setup(c, image_at, 0.0f);
   }
+  if (!overrides_bound_inside(mem_load32(image_at + guest::WD_OVR160),
+                              s32(mem_load32(image_at + guest::WD_OVR160_COUNT)), image_at,
+                              image_at + u32(n)))
+    __builtin_trap();
   guest::wstream_init(c, mem_load32(image_at + guest::WD_RESIDENT_SIZE),
                       mem_load32(image_at + guest::WD_CHUNK_SIZE),
                       mem_load32(image_at + guest::WD_CHUNK_COUNT));
@@ -117,6 +158,23 @@ int fuzz::one_input(const u8* data, size_t size) {
   mem_store32(0x1f1000 + guest::WSE_ITEMS, 1);
   guest::wstream_block_textures(c, block_at, 0x1f1000);
   guest::wstream_block_link(c, block_at, 0x1f1000);
+  {
+    using namespace guest;
+    const u32 end = block_at + u32(m);
+    // Record k of the block's list at `field`.
+    auto listed = [&](u32 field, s32 k) {
+      return mem_load32(mem_load32(block_at + field) + 4 * u32(k));
+    };
+    for (s32 k = 0; k < s32(mem_load32(block_at + BLK_RES_COUNT)); ++k)
+      if (!bound_chains_inside(listed(BLK_RES, k), block_at, end)) __builtin_trap();
+    for (s32 k = 0; k < s32(mem_load32(block_at + BLK_SLOT_COUNT)); ++k)
+      if (const u32 res = mem_load32(listed(BLK_SLOTS, k) + DSLOT_RES);
+          res != 0 && !bound_chains_inside(res, block_at, end))
+        __builtin_trap();
+    if (!overrides_bound_inside(mem_load32(block_at + BLK_OVR160),
+                                s32(mem_load32(block_at + BLK_OVR160_COUNT)), block_at, end))
+      __builtin_trap();
+  }
 
   // One frame of the items' draw trees.
   const u32 camera = test::draw_path_camera(draw_data.alloc(), fuzz::ROOM_CAMERA);

@@ -603,6 +603,30 @@ def drawbind():
     return bytes(r)
 
 
+def drawbind_walks(entries, chains):
+    """A bindable draw resource whose entries' batches (lists of (flag, chain)) are drawn by, or
+    send by count, the chains at the offsets given, tags (head, place named) each: entry i at
+    0x60 + 16 i, the batches from 0x100 on, the chains' area at 0x400 (S at 0x500 names D at
+    0x600)."""
+    r = bytearray(0x700)
+    struct.pack_into('<I', r, 0, len(entries))
+    struct.pack_into('<I', r, 16, 0x40)
+    b = 0x100
+    for i, batches in enumerate(entries):
+        e = 0x60 + 16 * i
+        struct.pack_into('<I', r, 0x40 + 4 * i, e)
+        struct.pack_into('<2I', r, e + 8, len(batches), b)
+        for flag, chain in batches:
+            struct.pack_into('<H', r, b + 14, 0x1011)
+            struct.pack_into('<H', r, b + 28, flag)
+            struct.pack_into('<I', r, b + 32, chain)
+            b += 40
+    for at, tags in chains.items():
+        for k, (head, place) in enumerate(tags):
+            struct.pack_into('<2I', r, at + 16 * k, head, place)
+    return bytes(r)
+
+
 def drawbind_files():
     write('corpus', 'drawbind', 'one_entry_shared_chain', drawbind())
     for name, at, value in (('entry_past_ram', 0x40, 0x7ffffff0),
@@ -611,6 +635,31 @@ def drawbind_files():
         bad = bytearray(drawbind())
         struct.pack_into('<I', bad, at, value)
         write('repro', 'drawbind', name, bytes(bad))
+    # The batch array at an offset of a page not in memory, which translates into page 0 (guest
+    # 0xcc): binding once wrote 94,388 batches over low memory there.
+    bad = bytearray(drawbind())
+    struct.pack_into('<2I', bad, 0x68, 94388, 0x100cc)
+    write('repro', 'drawbind', 'batch_array_at_guest_0xcc', bytes(bad))
+    # Chain S (ref D; ret) reached by more than one walk of the resource's binding, which
+    # relocates each tag once; and a chain that a batch sends by count, before and after the
+    # batch drawn by it.
+    REF, RET, CALL, NEXT = 0x30000001, 0x60000000, 0x50000000, 0x20000000
+    A, B, P, S, D = 0x400, 0x440, 0x4f0, 0x500, 0x600
+    s = {S: ((REF, D), (RET, 0))}
+    for name, entries, chains in (
+            ('a_chain_calls_the_next_batchs_own_chain', [[(0, A), (0, S)]],
+             {A: ((CALL, S), (RET, 0)), **s}),
+            ('a_chain_calls_the_previous_batchs_own_chain', [[(0, S), (0, A)]],
+             {A: ((CALL, S), (RET, 0)), **s}),
+            ('a_chain_calls_s_twice', [[(0, A)]], {A: ((CALL, S), (CALL, S), (RET, 0)), **s}),
+            ('two_batches_each_call_s', [[(0, A), (0, B)]],
+             {A: ((CALL, S), (RET, 0)), B: ((CALL, S), (RET, 0)), **s}),
+            ('a_chain_the_end_of_anothers', [[(0, P), (0, S)]], {P: ((REF, D),), **s}),
+            ('a_next_into_another_batchs_chain', [[(0, A), (0, S)]], {A: ((NEXT, S),), **s}),
+            ('two_entries_drawn_by_one_chain', [[(0, S)], [(0, S)]], s),
+            ('a_counted_batch_before_the_chain_drawn_one', [[(1, S), (0, S)]], s),
+            ('a_counted_batch_after_the_chain_drawn_one', [[(0, S), (1, S)]], s)):
+        write('repro', 'drawbind', name, drawbind_walks(entries, chains))
 
 
 def propdraw():

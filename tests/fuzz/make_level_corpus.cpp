@@ -222,6 +222,13 @@ u32 room_batch_in_block(const Bytes& block, u32 i) {
   const u32 entry = at(word_at(block, at(word_at(block, res + DRES_ENTRIES))));
   return at(word_at(block, entry + DBS_BATCHES));
 }
+// The place in the block of surface i's entry (the one entry of the block's draw resource i).
+u32 room_entry_in_block(const Bytes& block, u32 i) {
+  using namespace guest;
+  auto at = [](u32 offset) { return offset - test::ROOM_BLOCK_OFFSET; };
+  const u32 res = at(word_at(block, at(word_at(block, BLK_RES)) + 4 * i));
+  return at(word_at(block, at(word_at(block, res + DRES_ENTRIES))));
+}
 // Appends `words` to the block, the image's chunk source grown to hold them; their file offset.
 u32 room_block_append(Bytes& image, Bytes& block, const std::vector<u32>& words) {
   using namespace guest;
@@ -231,6 +238,26 @@ u32 room_block_append(Bytes& image, Bytes& block, const std::vector<u32>& words)
   const u32 source = word_at(image, word_at(image, word_at(image, WD_PTRLIST) + PTRLIST_TABLE));
   set_word(image, source + CHUNK_SIZE, u32(block.size()));
   return at;
+}
+
+// Surface k's batch moved into surface i's entry, after i's own: copies of both in an array
+// appended to the block, k's entry left without batches. The array's place in the block.
+u32 room_one_entry(Bytes& image, Bytes& block, u32 i, u32 k) {
+  using namespace guest;
+  std::vector<u32> words;
+  for (u32 b : {room_batch_in_block(block, i), room_batch_in_block(block, k)})
+    for (u32 w = 0; w < DB_BYTES; w += 4) words.push_back(word_at(block, b + w));
+  const u32 at = room_block_append(image, block, words);
+  set_word(block, room_entry_in_block(block, i) + DBS_BATCHES, at);
+  set_word(block, room_entry_in_block(block, i) + DBS_COUNT, 2);
+  set_word(block, room_entry_in_block(block, k) + DBS_COUNT, 0);
+  return at - test::ROOM_BLOCK_OFFSET;
+}
+// The batch at place b of the block sends `qwords` quadwords at file offset `data` (0: drawn by
+// the chain there).
+void room_batch_data(Bytes& block, u32 b, u32 qwords, u32 data) {
+  block[b + guest::DB_QWORDS] = u8(qwords), block[b + guest::DB_QWORDS + 1] = u8(qwords >> 8);
+  set_word(block, b + guest::DB_DATA, data);
 }
 
 void room_batch_reproducers(const Seeds& repros) {
@@ -312,6 +339,64 @@ void room_batch_reproducers(const Seeds& repros) {
                      set_word(block, at(d) + 4 * u32(i), words[i]);
                    block[b + DB_QWORDS] = 0, block[b + DB_QWORDS + 1] = 0;
                  }));
+
+  // The floor's and the back wall's batches in one entry (the floor's; the places of both in the
+  // block given), chain S (a ref to the back wall's VIF data, then ret) reached by more than one
+  // walk of the entry's binding, which relocates each tag once; and a chain that one batch sends
+  // by count, before or after the batch drawn by it, which binding once left a file offset.
+  using Batches = std::function<void(Bytes& image, Bytes& block, u32 floor, u32 wall, u32 s)>;
+  auto one_entry = [](const Batches& batches) {
+    return room_world_input([&](Bytes& image, Bytes& block, const std::function<u32(u32)>&) {
+      const u32 wall = room_batch_in_block(block, 1), d = word_at(block, wall + DB_DATA);
+      const u32 qwords = block[wall + DB_QWORDS] | block[wall + DB_QWORDS + 1] << 8;
+      const u32 floor = room_one_entry(image, block, 0, 1);
+      const u32 s = room_block_append(image, block, {REF | qwords, d, 0, 0, RET, 0, 0, 0});
+      batches(image, block, floor, floor + DB_BYTES, s);
+    });
+  };
+  const struct {
+    const char* name;
+    Batches batches;
+  } entries[] = {
+      {"the_floors_chain_calls_the_back_walls",
+       [](Bytes& image, Bytes& block, u32 floor, u32 wall, u32 s) {
+         room_batch_data(block, floor, 0, room_block_append(image, block, {CALL, s, 0, 0, RET, 0, 0, 0}));
+         room_batch_data(block, wall, 0, s);
+       }},
+      {"the_floors_chain_calls_s_twice",
+       [](Bytes& image, Bytes& block, u32 floor, u32, u32 s) {
+         room_batch_data(block, floor, 0,
+                         room_block_append(image, block, {CALL, s, 0, 0, CALL, s, 0, 0, RET, 0, 0, 0}));
+       }},
+      {"both_batches_chains_call_s",
+       [](Bytes& image, Bytes& block, u32 floor, u32 wall, u32 s) {
+         room_batch_data(block, floor, 0, room_block_append(image, block, {CALL, s, 0, 0, RET, 0, 0, 0}));
+         room_batch_data(block, wall, 0, room_block_append(image, block, {CALL, s, 0, 0, RET, 0, 0, 0}));
+       }},
+      {"the_floor_sends_the_back_walls_chain_by_count",
+       [](Bytes&, Bytes& block, u32 floor, u32 wall, u32 s) {
+         room_batch_data(block, floor, 2, s);
+         room_batch_data(block, wall, 0, s);
+       }},
+      {"the_back_wall_sends_the_floors_chain_by_count",
+       [](Bytes&, Bytes& block, u32 floor, u32 wall, u32 s) {
+         room_batch_data(block, floor, 0, s);
+         room_batch_data(block, wall, 2, s);
+       }},
+  };
+  for (const auto& k : entries)
+    repros.write("world", std::string("level_room_one_entry_") + k.name, one_entry(k.batches));
+  // The floor's and the back wall's resources drawn by one chain: binding each would relocate it,
+  // and the block is refused.
+  repros.write("world", "level_room_floor_and_back_wall_resources_drawn_by_one_chain",
+               room_world_input([&](Bytes& image, Bytes& block, const std::function<u32(u32)>&) {
+                 const u32 floor = room_batch_in_block(block, 0), wall = room_batch_in_block(block, 1);
+                 const u32 d = word_at(block, wall + DB_DATA);
+                 const u32 qwords = block[wall + DB_QWORDS] | block[wall + DB_QWORDS + 1] << 8;
+                 const u32 s = room_block_append(image, block, {REF | qwords, d, 0, 0, RET, 0, 0, 0});
+                 room_batch_data(block, floor, 0, s);
+                 room_batch_data(block, wall, 0, s);
+               }));
 }
 
 }  // namespace

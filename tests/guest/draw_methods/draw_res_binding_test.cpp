@@ -1,6 +1,12 @@
 // Binding of draw resources (relocation through the paged map, texture entries from the material
 // index, material callbacks, chains relocated once, the registry's pass after the first) and
 // the environment sway matrices.
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/host/diag.h"
 #include "tests/guest/draw_methods/draw_vu1_fixture.h"
 
 namespace draw_methods_test {
@@ -11,12 +17,17 @@ using namespace guest;
 constexpr u32 RES = 0x5b0000, OFFSET = 0x100000;  // file offsets translate to offset + OFFSET
 constexpr u32 TABLE = 0x400, ENTRY = 0x500, BATCHES = 0x600, CHAIN_X = 0x800, CHAIN_Y = 0x900;
 constexpr u32 MATERIALS = 0x5c8000, OWNER = 0x5c9000;
+// The page map's resident image: file offsets 0 to IMAGE_BYTES, at OFFSET (RES and the chains
+// the tests walk lie in it).
+constexpr u32 IMAGE_BYTES = 0x500000;
 
 class Binding : public DrawVu1Test {
  protected:
   void SetUp() override {
     DrawVu1Test::SetUp();
     plant_page_map(OFFSET);
+    put_u32(PAGEMAP + PM_BLOCK, OFFSET);
+    put_u32(PAGEMAP + PM_RESIDENT, IMAGE_BYTES);
     plant_material_index(MATERIALS, {5, 7});  // the texture of key 7: the second Material
     // The draw-type registry as the engine start-up brings it up.
     guest::dtype_registry_init(ctx);
@@ -25,24 +36,36 @@ class Binding : public DrawVu1Test {
   static constexpr u32 MATERIAL_7 = MATERIALS + 16;
   // The registry's index of a draw-type id.
   u32 type_index(u32 id) { return guest::dtype_find(ctx, id); }
-  // A resource of one entry at its file offsets (the image lies at OFFSET + offset).
-  void plant(std::initializer_list<std::array<u32, 4>> batches) {
-    put_u32(RES, 1);
+  // A batch: texture id, draw type, flag (+28) and chain (+32).
+  using Batch = std::array<u32, 4>;
+  // A resource of these entries at its file offsets (the image lies at OFFSET + offset): entry i
+  // at ENTRY + 16 i, the batches one array from BATCHES on, entry after entry.
+  void plant_entries(const std::vector<std::vector<Batch>>& entries) {
+    put_u32(RES, u32(entries.size()));
     put_u32(RES + 16, TABLE);
-    put_u32(OFFSET + TABLE, ENTRY);
-    put_u32(OFFSET + ENTRY + 8, u32(batches.size()));
-    put_u32(OFFSET + ENTRY + 12, BATCHES);
-    u32 b = OFFSET + BATCHES;
-    for (const auto& [texture, type, flag, chain] : batches) {
-      put_u32(b + 4, texture);
-      put_u16(b + 14, u16(type));
-      put_u16(b + 28, u16(flag));
-      put_u32(b + 32, chain);
-      put_u32(b + 36, 0x40);
-      b += 40;
+    u32 b = BATCHES;
+    for (u32 i = 0; i < entries.size(); ++i) {
+      const u32 e = ENTRY + 16 * i;
+      put_u32(OFFSET + TABLE + 4 * i, e);
+      put_u32(OFFSET + e + 8, u32(entries[i].size()));
+      put_u32(OFFSET + e + 12, b);
+      for (const auto& [texture, type, flag, chain] : entries[i]) {
+        put_u32(OFFSET + b + 4, texture);
+        put_u16(OFFSET + b + 14, u16(type));
+        put_u16(OFFSET + b + 28, u16(flag));
+        put_u32(OFFSET + b + 32, chain);
+        put_u32(OFFSET + b + 36, 0x40);
+        b += 40;
+      }
     }
   }
+  // A resource of one entry.
+  void plant(std::initializer_list<Batch> batches) { plant_entries({batches}); }
   u32 batch(u32 j) { return OFFSET + BATCHES + 40 * j; }
+  // Tags {head, address word} at file offset `at`, a quadword each.
+  void put_tags(u32 at, const std::vector<std::array<u32, 2>>& tags) {
+    for (const auto& [head, address] : tags) put_words(OFFSET + at, {head, address, 0, 0}), at += 16;
+  }
 };
 
 TEST_F(Binding, EmptyResourceIsUntouched) {
@@ -91,15 +114,189 @@ TEST_F(Binding, SharedChainsAreRelocatedOnce) {
   EXPECT_EQ(get_u32(OFFSET + 0x990 + 4), 0x44u);
 }
 
-TEST_F(Binding, ABatchOutsideMemoryStopsTheBinding) {
-  plant({{0, 0x10, 1, 0}});
-  constexpr u32 NEAR_END = 0x1ffffd0;  // room for one batch before the end of RAM
-  put_u32(OFFSET + ENTRY + 8, 5);
-  put_u32(OFFSET + ENTRY + 12, NEAR_END - OFFSET);
-  put_u16(NEAR_END + 14, 0x10);
+// Every tag's address word is relocated once in a resource's binding, however many walks reach it:
+// a batch's own chain, a call from another batch's chain, a second call. Chain S (ref D; ret) is
+// reached by each of these, and every address word ends translated once (D at 0x1230 moves to
+// 0x101230, not 0x201230); the walks that reach S, the batches' own chains and the calls, are
+// relocated once each too.
+TEST_F(Binding, EveryTagIsRelocatedOnceHoweverManyWalksReachIt) {
+  constexpr u32 REF = 0x30000001, RET = 0x60000000, CALL = 0x50000000, NEXT = 0x20000000;
+  constexpr u32 S = 0x1000, D = 0x1230, A = 0x800, B = 0x900, T = 0x10;
+  struct Case {
+    const char* what;
+    std::vector<std::vector<Batch>> entries;
+    std::vector<std::pair<u32, std::vector<std::array<u32, 2>>>> chains;  // at, tags
+    std::vector<u32> words;  // the address words, by file offset
+  } cases[] = {
+      {"a batch's chain calls the next batch's own chain",
+       {{{0, T, 0, A}, {0, T, 0, S}}},
+       {{A, {{CALL, S}, {RET, 0}}}, {S, {{REF, D}, {RET, 0}}}},
+       {A + 4, S + 4}},
+      {"a batch's chain calls the previous batch's own chain",
+       {{{0, T, 0, S}, {0, T, 0, A}}},
+       {{A, {{CALL, S}, {RET, 0}}}, {S, {{REF, D}, {RET, 0}}}},
+       {A + 4, S + 4}},
+      {"one chain calls S twice",
+       {{{0, T, 0, A}}},
+       {{A, {{CALL, S}, {CALL, S}, {RET, 0}}}, {S, {{REF, D}, {RET, 0}}}},
+       {A + 4, A + 20, S + 4}},
+      {"two batches each call S",
+       {{{0, T, 0, A}, {0, T, 0, B}}},
+       {{A, {{CALL, S}, {RET, 0}}}, {B, {{CALL, S}, {RET, 0}}}, {S, {{REF, D}, {RET, 0}}}},
+       {A + 4, B + 4, S + 4}},
+      {"a batch's chain is the end of another's",
+       {{{0, T, 0, S - 16}, {0, T, 0, S}}},
+       {{S - 16, {{REF, D + 0x10}, {REF, D}, {RET, 0}}}},
+       {S - 12, S + 4}},
+      {"a next into another batch's chain",
+       {{{0, T, 0, A}, {0, T, 0, S}}},
+       {{A, {{NEXT, S}}}, {S, {{REF, D}, {RET, 0}}}},
+       {A + 4, S + 4}},
+      {"two entries drawn by one chain",
+       {{{0, T, 0, S}}, {{0, T, 0, S}}},
+       {{S, {{REF, D}, {RET, 0}}}},
+       {S + 4}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::memset(g_ram + OFFSET, 0, 0x2000);
+    plant_entries(k.entries);
+    for (const auto& [at, tags] : k.chains) put_tags(at, tags);
+    std::vector<u32> before;
+    for (u32 w : k.words) before.push_back(get_u32(OFFSET + w));
+    call<void>(0x22c550, RES, 0);
+    for (size_t i = 0; i < k.words.size(); ++i)
+      EXPECT_EQ(get_u32(OFFSET + k.words[i]), before[i] + OFFSET) << std::hex << k.words[i];
+    EXPECT_EQ(get_u32(OFFSET + S + 4), D + OFFSET) << "D translated once";
+  }
+}
+
+// A chain is left to an earlier batch only when that batch is drawn by it (+28 = 0): a batch that
+// sends X by count, before or after the one drawn by X, leaves X to that one, which relocates it
+// once.
+TEST_F(Binding, AChainThatAnEarlierBatchSendsByCountIsRelocatedOnce) {
+  constexpr u32 X = 0x1000, D = 0x1230;
+  for (const bool counted_first : {true, false}) {
+    SCOPED_TRACE(counted_first ? "the counted batch first" : "the chain-drawn batch first");
+    std::memset(g_ram + OFFSET, 0, 0x2000);
+    const Batch counted{0, 0x10, 2, X}, drawn{0, 0x10, 0, X};
+    if (counted_first) plant({counted, drawn});
+    else plant({drawn, counted});
+    put_tags(X, {{0x30000001, D}, {0x60000000, 0}});
+    call<void>(0x22c550, RES, 0);
+    EXPECT_EQ(get_u32(OFFSET + X + 4), D + OFFSET);
+    EXPECT_EQ(get_u32(batch(0) + 32), X + OFFSET);
+    EXPECT_EQ(get_u32(batch(1) + 32), X + OFFSET);
+  }
+}
+
+// A chain that the batches call, and one drawn by it, without address words (cnt and ret): the
+// binding changes none of its words (guards what must not change).
+TEST_F(Binding, ACalledChainWithoutAddressWordsIsUnchanged) {
+  constexpr u32 A = 0x800, B = 0x900, C = 0x1000;
+  plant({{0, 0x10, 0, A}, {0, 0x10, 0, B}, {0, 0x10, 0, C}});
+  put_tags(A, {{0x50000000, C}, {0x60000000, 0}});
+  put_tags(B, {{0x50000000, C}, {0x60000000, 0}});
+  const std::vector<u32> chain = {0x10000001, 0x77, 0x88, 0x99, 1, 2, 3, 4, 0x60000000, 0x66, 0, 0};
+  for (u32 i = 0; i < chain.size(); ++i) put_u32(OFFSET + C + 4 * i, chain[i]);
   call<void>(0x22c550, RES, 0);
-  EXPECT_EQ(get_u32(NEAR_END), OFFSET + ENTRY);  // the first batch is bound
-  EXPECT_EQ(get_u16(NEAR_END + 14), 0x10u);      // the broken entry is not registered
+  EXPECT_EQ(get_u32(OFFSET + A + 4), C + OFFSET);
+  EXPECT_EQ(get_u32(OFFSET + B + 4), C + OFFSET);
+  for (u32 i = 0; i < chain.size(); ++i) EXPECT_EQ(get_u32(OFFSET + C + 4 * i), chain[i]) << i;
+}
+
+// The binding reads and writes only inside the bytes that hold the resource (here the page map's
+// resident image): a resource with anything it would follow outside them, a batch array at an
+// offset the map does not map (which translates into page 0), past the image, an entry, a chain
+// tag or a called chain outside, or records that the binding would write over what it follows, is
+// not bound at all: no guest word changes, one line, nothing handed to the registry.
+TEST_F(Binding, AResourceReachingOutsideItsBytesIsNotBound) {
+  constexpr u32 UNMAPPED_PAGE = 0x20;  // file offsets 0x200000 to 0x20ffff
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    const char* why;
+  } cases[] = {
+      {"a batch array at an offset the map does not map",
+       [&] {
+         plant({{0, 0x10, 1, 0}});
+         put_u32(PAGE_TABLE + 4 * UNMAPPED_PAGE, 0);
+         put_u32(OFFSET + ENTRY + 8, 94388);
+         put_u32(OFFSET + ENTRY + 12, UNMAPPED_PAGE * PAGE_BYTES + 0xcc);  // at guest 0xcc
+       },
+       "batch outside its bytes"},
+      {"batches past the image's end",
+       [&] {
+         plant({{0, 0x10, 1, 0}});
+         put_u32(OFFSET + ENTRY + 8, 5);
+         put_u32(OFFSET + ENTRY + 12, IMAGE_BYTES - 40);  // room for one
+       },
+       "batch outside its bytes"},
+      {"the second entry past the image's end",
+       [&] {
+         plant_entries({{{0, 0x10, 1, 0}}, {{0, 0x10, 1, 0}}});
+         put_u32(OFFSET + TABLE + 4, IMAGE_BYTES + 0x100);
+       },
+       "entry outside its bytes"},
+      {"a chain whose next leaves the image",
+       [&] {
+         plant({{0, 0x10, 0, CHAIN_X}});
+         put_tags(CHAIN_X, {{0x30000001, 0x1230}, {0x20000000, IMAGE_BYTES + 0x1000}});
+       },
+       "chain tag outside its bytes"},
+      {"a call to a chain outside the image",
+       [&] {
+         plant({{0, 0x10, 0, CHAIN_X}});
+         put_tags(CHAIN_X, {{0x50000000, IMAGE_BYTES}, {0x60000000, 0}});
+       },
+       "chain tag outside its bytes"},
+      {"a chain tag on a batch's words",
+       [&] {
+         plant({{0, 0x10, 0, BATCHES + 40}, {0, 0x10, 1, 0}});
+       },
+       "binding writes"},
+      {"a batch over the entry table",
+       [&] {
+         plant({{0, 0x10, 1, 0}});
+         put_u32(OFFSET + ENTRY + 12, TABLE);
+       },
+       "binding writes"},
+      {"an entry named twice",
+       [&] {
+         plant_entries({{{0, 0x10, 1, 0}}, {}});
+         put_u32(OFFSET + TABLE + 4, ENTRY);
+       },
+       "relocated twice"},
+      {"a next to itself",
+       [&] {
+         plant({{0, 0x10, 0, CHAIN_X}});
+         put_tags(CHAIN_X, {{0x20000000, CHAIN_X}});
+       },
+       "chain without an end"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();
+    std::memset(g_ram + OFFSET, 0, 0x2000);
+    plant_page_map(OFFSET);
+    k.plant();
+    const std::vector<u8> before(g_ram, g_ram + RAM_SIZE);
+    testing::internal::CaptureStderr();
+    call<void>(0x22c550, RES, OWNER);
+    const std::string line = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::memcmp(before.data(), g_ram, RAM_SIZE), 0) << "guest memory changed";
+    EXPECT_EQ(line.rfind("[draw] resource 005b0000 not bound: ", 0), 0u) << line;
+    EXPECT_NE(line.find(k.why), std::string::npos) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+  }
+  // A resource outside the page map's memory: not read at all.
+  constexpr u32 ELSEWHERE = OFFSET + IMAGE_BYTES + 0x1000;
+  put_words(ELSEWHERE, {1, 0, 0, 0, TABLE});
+  testing::internal::CaptureStderr();
+  call<void>(0x22c550, ELSEWHERE, 0);
+  const std::string line = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(ELSEWHERE + 16), TABLE);
+  EXPECT_NE(line.find("outside the page map's memory"), std::string::npos) << line;
 }
 
 TEST_F(Binding, ChainWalkByTagKind) {
@@ -122,13 +319,24 @@ TEST_F(Binding, ChainWalkByTagKind) {
   EXPECT_EQ(get_u32(t + 0x104), 0x2000u + OFFSET);
   EXPECT_EQ(get_u32(t + 0x124), 0x3000u + OFFSET);
   EXPECT_EQ(get_u32(t + 0x134), 0x4000u);
-  // a chain whose next tag points at itself (offsets mapped to themselves) ends at the walk's
-  // limit
+  // a chain whose next tag points at itself (offsets mapped to themselves) runs in a cycle: it is
+  // not relocated, with its line
   plant_page_map(0);
   put_u32(t, 0x20000000);
   put_u32(t + 4, t);
+  testing::internal::CaptureStderr();
   draw_res_chain_relocate(ctx, 0, t);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("chain 005c0000 not bound: chain without an end"),
+            std::string::npos);
   EXPECT_EQ(get_u32(t + 4), t);
+  // a chain outside the page map's memory is not read
+  const u32 elsewhere = OFFSET + IMAGE_BYTES;
+  put_words(elsewhere, {0x30000000, 0x1000, 0, 0});
+  testing::internal::CaptureStderr();
+  draw_res_chain_relocate(ctx, 0, elsewhere);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("outside the page map's memory"),
+            std::string::npos);
+  EXPECT_EQ(get_u32(elsewhere + 4), 0x1000u);
 }
 
 // A call tag's chain, which the DMAC runs before it goes on after the call's data, has its address
@@ -164,6 +372,13 @@ TEST_F(Binding, EntryByteAndCallbackTables) {
   put_u32(RES, u32(-1));
   call<void>(0x22c7e0, RES, 9);
   EXPECT_EQ(get_u8(0x5c2002), 4);
+  // The entries lie with the resource in the page map's memory: an entry outside is not marked,
+  // nor the ones after it.
+  put_u32(RES, 2);
+  put_words(0x5c1000, {OFFSET + IMAGE_BYTES, 0x5c3000});
+  call<void>(0x22c7e0, RES, 6);
+  EXPECT_EQ(get_u8(OFFSET + IMAGE_BYTES + 2), 0);
+  EXPECT_EQ(get_u8(0x5c3002), 4);
   struct Case {
     u32 id, begin, end;
   } cases[] = {{0x1090, 0x1f1210, 0x1f13e0}, {0x3010, 0x1f10c0, 0x1f13e0},

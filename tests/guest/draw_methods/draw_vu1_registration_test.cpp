@@ -85,7 +85,8 @@ TEST_F(DrawVu1Test, EveryEntryIsReachedThroughPs2Call) {
       {0x220dc0, {5}, [&] { ctx.fpr[12].f = 2.0f; ctx.fpr[13].f = 1.0f; }, [&] { EXPECT_EQ(get_f32(0x5b6000 + 44), 0.5f); }},
       {0x228a00, {LIST, 0x100}, [&] { put_u32(LIST + 8, 1); }, [&] { EXPECT_EQ(w(LIST + 8), 0x101u); }},
       {0x22d610, {LIST, 4}, [&] { put_u32(LIST + 24, 0); }, [&] { EXPECT_EQ(v0(), 1u); EXPECT_EQ(w(LIST + 28), 4u); }},
-      {0x22c550, {RES, 0}, [&] { put_words(RES, {1, 0, 0, 0, 0x5b4100}); put_u32(0x5b4100, 0x5b4200);
+      {0x22c550, {RES, 0}, [&] { put_u32(PAGEMAP + PM_BLOCK, RES); put_u32(PAGEMAP + PM_RESIDENT, 0x6000);  // the resource and the chain below
+                                 put_words(RES, {1, 0, 0, 0, 0x5b4100}); put_u32(0x5b4100, 0x5b4200);
                                  put_words(0x5b4200, {0, 0, 1, 0x5b4300}); put_u16(0x5b4300 + 14, 0x1090); },
        [&] { EXPECT_EQ(w(0x5b4300), 0x5b4200u); EXPECT_EQ(w(0x5b4304), 0x5ba000u); EXPECT_EQ(w(0x5b4310), 0x1f1210u); }},
       {0x22c7e0, {RES, 4}, [] {}, [&] { EXPECT_EQ(get_u8(0x5b4202), 4); }},

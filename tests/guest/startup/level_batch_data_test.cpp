@@ -48,12 +48,13 @@ struct RoomFile {
   }
   void w32(u32 at, u32 v) { std::memcpy(&bytes[at], &v, 4); }
   void w16(u32 at, u16 v) { std::memcpy(&bytes[at], &v, 2); }
-  // The batch of surface i: the one batch of the block's draw resource i.
-  u32 batch(u32 i) const {
+  // The entry of surface i's draw resource (its one entry) and its batch (the entry's first).
+  u32 entry(u32 i) const {
     using namespace guest;
     const u32 res = r32(r32(test::ROOM_BLOCK_OFFSET + BLK_RES) + 4 * i);
-    return r32(r32(r32(res + DRES_ENTRIES)) + DBS_BATCHES);
+    return r32(r32(res + DRES_ENTRIES));
   }
+  u32 batch(u32 i) const { return r32(entry(i) + guest::DBS_BATCHES); }
   u32 data(u32 i) const { return r32(batch(i) + guest::DB_DATA); }
   u32 qwords(u32 i) const {
     u16 v;
@@ -70,6 +71,25 @@ struct RoomFile {
     const u32 source = r32(r32(r32(WD_PTRLIST) + PTRLIST_TABLE));
     w32(source + CHUNK_SIZE, u32(bytes.size()) - test::ROOM_BLOCK_OFFSET);
     return at;
+  }
+  // Surface k's batch moved into surface i's entry, after i's own: the entry's batches, copies of
+  // both, in an array appended to the block, and k's entry left without batches. The array's file
+  // offset.
+  u32 one_entry(u32 i, u32 k) {
+    using namespace guest;
+    std::vector<u32> words;
+    for (u32 b : {batch(i), batch(k)})
+      for (u32 w = 0; w < DB_BYTES; w += 4) words.push_back(r32(b + w));
+    const u32 at = append(words);
+    w32(entry(i) + DBS_BATCHES, at);
+    w32(entry(i) + DBS_COUNT, 2);
+    w32(entry(k) + DBS_COUNT, 0);
+    return at;
+  }
+  // The batch at file offset b drawn by the chain at file offset `chain` (its quadword count 0).
+  void drawn_by(u32 b, u32 chain) {
+    w16(b + guest::DB_QWORDS, 0);
+    w32(b + guest::DB_DATA, chain);
   }
   // Surface i's batch draws its strand field at file offset `field` (its count word 1).
   void strand_batch(u32 i, u32 field) {
@@ -349,6 +369,94 @@ TEST_F(LevelBatchData, TheFloorsChainIsDrawnOnlyWhenItRunsInsideTheBatchAndRetur
     restart();
   }
   EXPECT_GE(draws, 1);
+}
+
+// The floor's and the back wall's batches in one entry, chain S (a ref to the back wall's VIF
+// data, then ret) reached by more than one walk of the entry's binding: the floor's chain calls
+// the back wall's own chain S; the floor's chain calls S twice; both batches' chains call S. The
+// world loads (the image check accepts the block), every address word is relocated once (S's ref
+// names the back wall's data where the page map put it, each call S), 30 frames draw both batches,
+// every frame's chain ends, and VIF1 receives what the same room sends whose chains call copies
+// of S of their own, which is more than the room sends without the entry's batches.
+TEST_F(LevelBatchData, AChainThatSeveralWalksReachIsRelocatedOnceAndDrawn) {
+  using namespace guest;
+  constexpr u32 CALL = DMATAG_CALL, RET = DMATAG_RET, REF = DMATAG_REF;
+  // The room with both batches in the floor's entry, its chains built by `chains` (given the
+  // file, the entry's batch array and a maker of copies of S); the address words to check, each
+  // with the place it must name.
+  using Words = std::vector<std::pair<u32, u32>>;
+  using Chains = std::function<Words(RoomFile&, u32 batches, const std::function<u32()>& s)>;
+  auto room = [](const Chains& chains, bool copies, Words* words) {
+    RoomFile file;
+    const u32 d = file.data(BACK_WALL), qwords = file.qwords(BACK_WALL);
+    const u32 batches = file.one_entry(FLOOR, BACK_WALL);
+    u32 shared = 0;
+    auto s = [&]() {
+      if (copies || shared == 0) shared = file.append({REF | qwords, d, 0, 0, RET, 0, 0, 0});
+      return shared;
+    };
+    *words = chains(file, batches, s);
+    return file;
+  };
+  struct Case {
+    const char* what;
+    Chains chains;
+  };
+  const Case cases[] = {
+      {"the floor's chain calls the back wall's own",
+       [](RoomFile& f, u32 b, const std::function<u32()>& s) {
+         const u32 wall = s(), call = f.append({CALL, s(), 0, 0, RET, 0, 0, 0});
+         f.drawn_by(b, call);
+         f.drawn_by(b + DB_BYTES, wall);
+         return Words{{call + 4, f.r32(call + 4)}, {wall + 4, f.r32(wall + 4)}};
+       }},
+      {"the floor's chain calls S twice",
+       [](RoomFile& f, u32 b, const std::function<u32()>& s) {
+         const u32 s1 = s(), s2 = s(), twice = f.append({CALL, s1, 0, 0, CALL, s2, 0, 0, RET, 0, 0, 0});
+         f.drawn_by(b, twice);
+         return Words{{twice + 4, s1}, {twice + 20, s2}, {s1 + 4, f.r32(s1 + 4)},
+                      {s2 + 4, f.r32(s2 + 4)}};
+       }},
+      {"both batches' chains call S",
+       [](RoomFile& f, u32 b, const std::function<u32()>& s) {
+         const u32 s1 = s(), floor = f.append({CALL, s1, 0, 0, RET, 0, 0, 0});
+         const u32 s2 = s(), wall = f.append({CALL, s2, 0, 0, RET, 0, 0, 0});
+         f.drawn_by(b, floor);
+         f.drawn_by(b + DB_BYTES, wall);
+         return Words{{floor + 4, s1}, {wall + 4, s2}, {s1 + 4, f.r32(s1 + 4)},
+                      {s2 + 4, f.r32(s2 + 4)}};
+       }},
+  };
+  // The room without the entry's batches: what the other surfaces send.
+  std::string err;
+  RoomFile bare;
+  bare.one_entry(FLOOR, BACK_WALL);
+  bare.w32(bare.entry(FLOOR) + DBS_COUNT, 0);
+  ASSERT_TRUE(entered(bare, &err)) << err;
+  const u64 without = played(&err);
+  leave_level();
+  restart();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    u64 received[2] = {};
+    for (const bool copies : {true, false}) {
+      SCOPED_TRACE(copies ? "copies of S" : "one S");
+      Words words;
+      const RoomFile file = room(k.chains, copies, &words);
+      std::string load_err, frames_err;
+      ASSERT_TRUE(entered(file, &load_err)) << load_err;
+      received[copies] = played(&frames_err);
+      const std::string all = load_err + frames_err;
+      EXPECT_EQ(lines_with(all, "[world]") + lines_with(all, "[draw]"), 0u) << all;
+      ASSERT_TRUE(surface_linked(FLOOR)) << "the block was linked";
+      for (const auto& [word, names] : words)
+        EXPECT_EQ(get_u32(loaded(word)), loaded(names)) << "the word at file offset " << word;
+      leave_level();
+      restart();
+    }
+    EXPECT_EQ(received[false], received[true]);
+    EXPECT_GT(received[true], without) << "the entry's batches drawn";
+  }
 }
 
 }  // namespace level_batch_data_test

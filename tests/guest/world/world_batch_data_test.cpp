@@ -150,6 +150,86 @@ TEST_F(WorldBatchData, ABatchsChainIsAcceptedOnlyWhenItRunsInsideTheImageAndRetu
   }
 }
 
+// The chains of an override's draw resources as binding relocates them, each tag once in a
+// resource's binding however many of its walks reach it: chain S (ref D; ret) reached by more than
+// one walk of one resource (a batch's own chain and another batch's call, two calls of one chain,
+// the end of another batch's chain, a next into one, the batches of two entries) is accepted and
+// relocated once. Reached from two resources, whose bindings would each relocate it, it is
+// refused.
+TEST_F(WorldBatchData, AChainReachedByManyWalksOfOneResourceIsRelocatedOnce) {
+  // Places in the chains' area: chains A and B, P (whose end is S), S and its data D.
+  constexpr u32 A = 0, B = 0x40, P = 0xf0, S = 0x100, D = 0x200, AREA = 0x240;
+  struct Chain {
+    u32 at;
+    std::vector<std::array<u32, 2>> tags;  // head, place named (in the area; RET: none)
+  };
+  const Chain s_chain{S, {{REF | 1, D}, {RET, 0}}};
+  const struct {
+    const char* what;
+    std::vector<std::vector<std::vector<u32>>> resources;  // entries of batches: their chains
+    std::vector<Chain> chains;
+    bool accepted;
+  } cases[] = {
+      {"a batch's chain calls the next batch's own", {{{A, S}}}, {{A, {{CALL, S}, {RET, 0}}}, s_chain}, true},
+      {"a batch's chain calls the previous batch's own", {{{S, A}}}, {{A, {{CALL, S}, {RET, 0}}}, s_chain}, true},
+      {"one chain calls S twice", {{{A}}}, {{A, {{CALL, S}, {CALL, S}, {RET, 0}}}, s_chain}, true},
+      {"two batches each call S", {{{A, B}}},
+       {{A, {{CALL, S}, {RET, 0}}}, {B, {{CALL, S}, {RET, 0}}}, s_chain}, true},
+      {"a batch's chain is the end of another's", {{{P, S}}}, {{P, {{REF | 1, D}}}, s_chain}, true},
+      {"a next into another batch's chain", {{{A, S}}}, {{A, {{NEXT, S}}}, s_chain}, true},
+      {"the batches of two entries", {{{S}, {S}}}, {s_chain}, true},
+      {"the batches of two resources", {{{S}}, {{S}}}, {s_chain}, false},
+      {"a call into another resource's chain", {{{A}}, {{S}}}, {{A, {{CALL, S}, {RET, 0}}}, s_chain},
+       false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    WorldImage w;
+    const u32 area = w.alloc(AREA);
+    for (const Chain& c : k.chains)
+      for (u32 i = 0; i < c.tags.size(); ++i) {
+        w.w32(area + c.at + 16 * i, c.tags[i][0]);
+        if (c.tags[i][0] != RET) w.w32(area + c.at + 16 * i + 4, area + c.tags[i][1]);
+      }
+    std::vector<u32> resources;
+    for (const auto& entries : k.resources) {
+      std::vector<u32> table;
+      for (const auto& chains : entries) {
+        const u32 entry = w.alloc(16), batches = w.alloc(DB_BYTES * u32(chains.size()));
+        for (u32 j = 0; j < chains.size(); ++j) {
+          w.w16(batches + DB_BYTES * j + DB_TYPE, 0x1011);
+          w.w32(batches + DB_BYTES * j + DB_DATA, area + chains[j]);
+        }
+        w.w32(entry + DRBE_BATCH_COUNT, u32(chains.size())), w.w32(entry + DRBE_BATCHES, batches);
+        table.push_back(entry);
+      }
+      const u32 res = w.alloc(DRES_BYTES);
+      w.w32(res + DRES_COUNT, u32(table.size())), w.w32(res + DRES_ENTRIES, w.table(table));
+      resources.push_back(res);
+    }
+    const u32 o = w.alloc(OVR160_BYTES);
+    w.w32(o + OVR160_RES_COUNT, u32(resources.size())), w.w32(o + OVR160_RES, w.table(resources));
+    w.w32(WD_OVR160, o), w.w32(WD_OVR160_COUNT, 1), w.w32(WD_REC160_COUNT, 1);
+    w.w32(WD_REC160, w.alloc(REC160_BYTES));
+    std::string line;
+    const bool ok = checked(w, &line);
+    if (!k.accepted) {
+      EXPECT_FALSE(ok);
+      EXPECT_NE(line.find("reference rewritten twice"), std::string::npos) << line;
+      continue;
+    }
+    ASSERT_TRUE(ok) << line;
+    world_data_setup(ctx, IMAGE, 0.0f);
+    for (const Chain& c : k.chains) {
+      for (u32 i = 0; i < c.tags.size(); ++i) {
+        if (c.tags[i][0] == RET) continue;
+        EXPECT_EQ(get_u32(at(area + c.at + 16 * i + 4)), at(area + c.tags[i][1]))
+            << "the tag at " << c.at + 16 * i;
+      }
+    }
+  }
+}
+
 // A backdrop batch's data: its quadwords, which lie in the image; with none, the frame's draw
 // calls it unless the batch's node draw is its type's and sends counted data only (the backdrop
 // panel's for the backdrops' type 0x0010, the strand field's for a type of no node draws of its

@@ -417,6 +417,39 @@ TEST_F(WorldBlocks, BlockWithoutTablesChangesNothing) {
   EXPECT_EQ(dtype_lookup_indexed(ctx, 0), 0u);
 }
 
+// Set-up and binding reach a block's records through the page map, which must map every page of
+// its bytes where they lie: a block whose last page it does not map (its offsets would translate
+// into page 0), or that starts within a page and ends past the pages mapped, is refused; mapped
+// whole, it is accepted.
+TEST_F(WorldBlocks, ABlockIsAcceptedOnlyWhenThePageMapMapsItWhole) {
+  TwoItems w;
+  w.finish();
+  const struct {
+    const char* what;
+    u32 offset, mapped;
+    bool accepted;
+  } cases[] = {
+      {"mapped whole", BLOCK_OFFSET, 4096, true},
+      {"its last page not mapped", BLOCK_OFFSET, 2048, false},
+      {"starting within a page", BLOCK_OFFSET + 1024, 4096, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Block b;
+    b.pad_to(4096);
+    place_and_set_up(w);
+    pagemap_map_slot(ctx, k.offset, k.mapped);
+    const u32 block = pagemap_translate(ctx, k.offset);
+    put_bytes(block, b.bytes);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(world_block_ok(ctx, block, k.offset, 4096), k.accepted);
+    const std::string line = testing::internal::GetCapturedStderr();
+    if (!k.accepted) {
+      EXPECT_NE(line.find("block not mapped where it lies"), std::string::npos) << line;
+    }
+  }
+}
+
 // Blocks are file data: records that name an item without its tree, a missing world record, a
 // slot beyond its node's slots or memory outside the block are refused before linking.
 TEST_F(WorldBlocks, DamagedBlocksAreRefused) {
