@@ -6,8 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "guest/front_end/front_end.h"
 #include "guest/particles/particles.h"
 #include "guest/script/script.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
 #include "tests/guest/startup/startup_test.h"
@@ -22,7 +24,7 @@ constexpr u32 HEAP = 0x800000, HEAP_BYTES = 0x100000;
 constexpr u32 IMAGE = 0x600000, PACK = 0x5e0000, HANDLE = 0x630000, FILE = 0x710000;
 constexpr u32 SLOT = 3, KEY = 5, BEHIND = 0x400;
 constexpr u32 ROUTINE_TAG = 0x3828b0;
-constexpr u32 CLASS_TABLES[] = {0x394c00, 0x394bf0, 0x395850, 0x395880};
+constexpr u32 CLASS_TABLES[] = {0x394c00, 0x394bf0, 0x395840, 0x395850, 0x395870, 0x395880};
 
 inline void put32(std::vector<u8>& b, u32 at, u32 v) { test::put_le32(b, at, v); }
 
@@ -184,6 +186,60 @@ TEST_F(KeyedResourceBounds, AFileThatClaimsMoreThanItHoldsIsRefusedAndNothingOut
     EXPECT_EQ(testing::internal::GetCapturedStderr().find(k.line.substr(0, 9)), std::string::npos);
     k.prepared();
     TearDown();
+  }
+}
+
+// Classes that only read their data read it only inside its bytes: a string block of one
+// header whose entry (its id and its text) lies behind the file finds nothing, as does a scene
+// file descriptor of 8 bytes whose name and size lie behind; whole, both are read as before.
+TEST_F(KeyedResourceBounds, ReadersFindNothingBehindTheirFile) {
+  constexpr u32 ID = 77, STRING_BANK = 0, OBJECT = 0x650000, FALLBACK = guest::UI_STRING_FALLBACK;
+  std::vector<u8> block(32);
+  put32(block, guest::SB_LAST, 0);
+  put32(block, guest::SB_ENTRIES, ID);
+  put32(block, guest::SB_ENTRIES + guest::SB_ID_OFFSET, 24);
+  block[24] = 'h';
+  std::vector<u8> desc(32);
+  std::memcpy(desc.data() + guest::ST15_DESC_NAME, "scene", 6);
+  put32(desc, guest::ST15_DESC_SIZE, 0x800);
+  struct Reader {
+    const char* name;
+    u32 type;
+    const std::vector<u8>& whole;
+    u32 cut;
+    std::function<u32(GuestContext&, u32 object)> read;  // what the class found in its data
+    u32 found;                                           // what it finds in the whole one
+    u32 none;                                            // and in the cut one
+  } readers[] = {
+      {"string block: its one entry behind its header", 1006, block, guest::SB_ENTRIES,
+       [](GuestContext& c, u32 o) {
+         guest::ui_string_banks_init(c, 1);
+         mem_store32(mem_load32(guest::UI_BANK_TABLE), mem_load32(o + RES_DATA));
+         return guest::ui_string_get_variant(c, STRING_BANK, ID, 0);
+       },
+       FILE + 24, FALLBACK},
+      {"scene file descriptor: its name and size behind 8 bytes", 1005, desc, 8,
+       [](GuestContext& c, u32 o) {
+         // The sequencer's arena, with room to lend.
+         mem_store32(guest::SEQ_MEM_BASE, 0x900000), mem_store32(guest::SEQ_MEM_TOTAL, 0x10000);
+         mem_store32(guest::SEQ_ARENA_FREE, 0x10000), mem_store8(guest::SEQ_LENT_FLAG, 0);
+         mem_store32(OBJECT + guest::ST15_FILE_SCENE, o);
+         guest::st15_load_begin(c, OBJECT);
+         return mem_load32(OBJECT + guest::ST15_LOAD_STATE);
+       },
+       u32(guest::ST15_HELD), u32(guest::ST15_LOADED)},
+  };
+  for (const Reader& k : readers) {
+    for (const bool whole : {false, true}) {
+      SCOPED_TRACE(std::string(k.name) + (whole ? ", whole" : ", cut"));
+      SetUp();
+      for (u32 w = 0; w < 0x400; w += 4) put_u32(OBJECT + w, 0);
+      const u32 o = build(k.type, k.whole, whole ? u32(k.whole.size()) : k.cut);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(k.read(ctx, o), whole ? k.found : k.none);
+      testing::internal::GetCapturedStderr();
+      TearDown();
+    }
   }
 }
 
