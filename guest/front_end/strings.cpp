@@ -31,9 +31,12 @@ s32 last_index(u32 block, u32 entry_bytes) {
   if (last < 0 || SB_ENTRIES + (u64(last) + 1) * entry_bytes > bytes) return -1;
   return last;
 }
-// The string at `offset` in a block, or 0 for none (offset 0) or one that starts past its bytes.
+// The string at `offset` in a block, or 0 for none (offset 0) or, in a block a pack resource
+// holds, one that starts past its bytes.
 u32 block_string(u32 block, u32 offset) {
-  return offset == 0 || offset >= res_bytes_left(block) ? 0 : block + offset;
+  u32 bytes = 0;
+  if (offset == 0 || (res_bytes_noted(block, &bytes) && offset >= bytes)) return 0;
+  return block + offset;
 }
 // The search over a block's entries, or -1 when it has none to search.
 template <typename Search>

@@ -46,13 +46,19 @@ inline u32 rt_slot_at(u32 player, u32 i) { return mem_load32(player + RPLAYER_SL
 inline u32 rt_run_of(u32 slot) { return slot + RSLOT_RUN; }
 inline u32 rt_def_of(u32 run) { return mem_load32(run + RRUN_DEF); }
 
-// Tracks of a definition that the masks can tell apart; none when its track table does not lie
-// in the bytes that hold it (or in guest RAM).
-inline u32 rt_track_count(u32 def) {
+// The tracks a table at `tracks` has room for in the bytes that hold it (none at 0 or outside
+// guest RAM).
+inline u32 rt_tracks_room(u32 tracks) {
+  return tracks == 0 || tracks >= RAM_SIZE ? 0 : res_bytes_left(tracks) / RTRACK_BYTES;
+}
+// Tracks of a definition that the masks can tell apart; none when its track table has no room
+// for them (`room`, of its table).
+inline u32 rt_track_count(u32 def, u32 room) {
   const u32 n = std::min(mem_load32(def + RDEF_TRACK_COUNT), RTRACK_MAX);
-  const u32 tracks = mem_load32(def + RDEF_TRACKS);
-  if (n == 0 || tracks == 0 || tracks >= RAM_SIZE) return 0;
-  return u64(RTRACK_BYTES) * n <= res_bytes_left(tracks) ? n : 0;
+  return n <= room ? n : 0;
+}
+inline u32 rt_track_count(u32 def) {
+  return rt_track_count(def, rt_tracks_room(mem_load32(def + RDEF_TRACKS)));
 }
 
 // The parameter block of the running command; false when its `bytes` do not lie in the bytes
@@ -304,9 +310,9 @@ void routine_run_tick(GuestContext& c, u32 run, f32 frame_time) {
   }
   if (mem_loadf(run + RRUN_NEXT_TICK) > mem_loadf(run + RRUN_ELAPSED)) return;
   routine_run_schedule(c, run);
-  const u32 tracks = mem_load32(def + RDEF_TRACKS);
+  const u32 tracks = mem_load32(def + RDEF_TRACKS), room = rt_tracks_room(tracks);
   bool fired = false;
-  for (u32 i = 0; i < rt_track_count(def); ++i) {
+  for (u32 i = 0; i < rt_track_count(def, room); ++i) {
     const u32 bit = 1u << i;
     if (mem_load32(run + RRUN_ARMED) & bit) {
       const u32 track = tracks + RTRACK_BYTES * i;
@@ -327,8 +333,8 @@ GUEST_FUNCTION(routine_run_tick, 0x246780)
 // Armed tracks are not evaluated and keep their just-fired bit.
 void routine_run_arm_tracks(GuestContext& c, u32 run, f32 frame_time) {
   const u32 def = rt_def_of(run);
-  const u32 tracks = mem_load32(def + RDEF_TRACKS);
-  for (u32 i = 0; i < rt_track_count(def); ++i) {
+  const u32 tracks = mem_load32(def + RDEF_TRACKS), room = rt_tracks_room(tracks);
+  for (u32 i = 0; i < rt_track_count(def, room); ++i) {
     const u32 bit = 1u << i;
     if (!(mem_load32(run + RRUN_ARMED) & bit)) {
       const u32 track = tracks + RTRACK_BYTES * i;
@@ -513,7 +519,8 @@ void routine_library_relocate(GuestContext& c, u32 library) {
     if (mem_load32(def + RDEF_TRACK_COUNT) != 0 && rt_track_count(def) == 0)
       script_diag("routine %u: its track table at 0x%08x lies outside its bytes; it runs without "
                   "tracks", mem_load32(def + RDEF_ID), tracks);
-    for (u32 t = 0; t < rt_track_count(def); ++t) {
+    const u32 room = rt_tracks_room(tracks);
+    for (u32 t = 0; t < rt_track_count(def, room); ++t) {
       const u32 track = tracks + RTRACK_BYTES * t;
       routine_command_relocate(c, track + RTRACK_ARM, library);
       routine_command_relocate(c, track + RTRACK_FIRE, library);
