@@ -1,6 +1,8 @@
 // The string banks: per bank up to three string blocks (one per string variant) of the loaded
 // game data, searched by id or by name. Lookups hand out pointers into the blocks; the one that
-// every menu uses never answers 0 but falls back to a fixed string and logs why.
+// every menu uses never answers 0 but falls back to a fixed string and logs why. A block is a
+// pack resource: its entries are searched, and its strings handed out, only inside the bytes it
+// came with (res_bytes_left: its resource's, else its memory region's).
 #include "guest/front_end/front_end.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
@@ -21,11 +23,20 @@ u32 variant_block(u32 table, s32 bank, s32 variant) {
   return mem_load32(bank_word(table, bank, u32(variant)));
 }
 // The entries a search may examine: 0 .. the block's last index. A block comes from the game's
-// data: one whose entries would leave the memory region that holds it offers none (-1).
+// data: one whose header or entries would leave its bytes offers none (-1).
 s32 last_index(u32 block, u32 entry_bytes) {
+  const u64 bytes = res_bytes_left(block);
+  if (bytes < SB_ENTRIES) return -1;
   const s32 last = s32(mem_load32(block + SB_LAST));
-  if (last < 0 || (u64(last) + 1) * entry_bytes > mem_region_left(block + SB_ENTRIES)) return -1;
+  if (last < 0 || SB_ENTRIES + (u64(last) + 1) * entry_bytes > bytes) return -1;
   return last;
+}
+// The string at `offset` in a block, or 0 for none (offset 0) or, in a block a pack resource
+// holds, one that starts past its bytes.
+u32 block_string(u32 block, u32 offset) {
+  u32 bytes = 0;
+  if (offset == 0 || (res_bytes_noted(block, &bytes) && offset >= bytes)) return 0;
+  return block + offset;
 }
 // The search over a block's entries, or -1 when it has none to search.
 template <typename Search>
@@ -66,8 +77,7 @@ s32 id_index(GuestContext& c, u32 block, u32 id) {
 u32 id_string(GuestContext& c, u32 block, u32 id) {
   const s32 i = id_index(c, block, id);
   if (i < 0) return 0;
-  const u32 offset = mem_load32(block + SB_ENTRIES + SB_ID_BYTES * u32(i) + SB_ID_OFFSET);
-  return offset == 0 ? 0 : block + offset;
+  return block_string(block, mem_load32(block + SB_ENTRIES + SB_ID_BYTES * u32(i) + SB_ID_OFFSET));
 }
 
 }  // namespace strings_detail
@@ -130,12 +140,13 @@ u32 ui_string_lookup(GuestContext& c, u32 table, s32 bank, s32 variant, u32 id) 
     log_printf(c, UI_FMT_NO_ID, id, u32(bank), u32(variant));
     return UI_STRING_FALLBACK;
   }
-  const u32 offset = mem_load32(block + SB_ENTRIES + SB_ID_BYTES * u32(i) + SB_ID_OFFSET);
-  if (offset == 0) {
+  const u32 text =
+      block_string(block, mem_load32(block + SB_ENTRIES + SB_ID_BYTES * u32(i) + SB_ID_OFFSET));
+  if (text == 0) {
     log_printf(c, UI_FMT_NO_STRING, id, u32(bank), u32(variant));
     return UI_STRING_FALLBACK;
   }
-  return block + offset;
+  return text;
 }
 GUEST_FUNCTION(ui_string_lookup, 0x290e40)
 
@@ -164,8 +175,8 @@ u32 ui_string_get_by_name(GuestContext& c, s32 bank, u32 name) {
     return ui_string_bsearch_name(c, entries, 0, last, name);
   });
   if (i < 0) return 0;
-  const u32 offset = mem_load32(block + SB_ENTRIES + SB_NAME_BYTES * u32(i) + SB_NAME_OFFSET);
-  return offset == 0 ? 0 : block + offset;
+  return block_string(block,
+                      mem_load32(block + SB_ENTRIES + SB_NAME_BYTES * u32(i) + SB_NAME_OFFSET));
 }
 GUEST_FUNCTION(ui_string_get_by_name, 0x290ca0)
 

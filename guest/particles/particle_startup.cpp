@@ -3,11 +3,14 @@
 // behaviour record, the draw resources and texture surfaces of the image, the colliders, and
 // the head of a texture page upload that the render passes copy.
 //
-// The image comes from the game's data files and carries no size: the memory region that holds
-// it bounds it. Before anything is relocated, every table, record and surface the start-up
-// relocates or writes must lie inside that region, 4-byte aligned, and every word it relocates
-// must be relocated once and not be overwritten by a behaviour address; otherwise the image is
-// refused as an unknown behaviour id is (result 0, one "[effects]" line).
+// The image comes from the game's data files and carries no size: the bytes its pack read for it
+// bound it (res_bytes_left: the rest of its resource, or of the memory region for an image no
+// resource holds). Before anything is relocated, every table, record and surface the start-up
+// relocates or writes must lie inside those bytes, 4-byte aligned, every word it relocates must
+// be relocated once and not be overwritten by a behaviour address, and every behaviour record
+// must name a known behaviour; otherwise the image is refused (result 0, one "[effects]" line)
+// with nothing of it written. The draw resources and surfaces inside it are prepared and laid
+// out by their own classes, each held to the image's bytes from its start.
 #include <vector>
 
 #include "guest/display/display.h"
@@ -28,7 +31,7 @@ constexpr u32 BEHAVIOUR_RECORD_BYTES = 8, PARAMS_BYTES = 48;
 // reads as offsets) marked so that none is reached twice or overwritten.
 class ImageCheck {
  public:
-  explicit ImageCheck(u32 image) : base_(image), size_(mem_region_left(image)) {
+  explicit ImageCheck(u32 image) : base_(image), size_(res_bytes_left(image)) {
     marks_.assign(size_ / 4, false);
   }
   // image + offset .. + bytes lies in the region, 4-byte aligned.
@@ -51,8 +54,10 @@ class ImageCheck {
 };
 
 bool refuse(u32 image, const char* what, u64 value) {
-  host::diag("[effects] effect data at 0x%08x refused: %s (%llu)\n", image, what,
-             (unsigned long long)value);
+  static host::DiagLimit limit(16);
+  if (limit.take())
+    host::diag("[effects] effect data at 0x%08x refused: %s (%llu)\n", image, what,
+               (unsigned long long)value);
   return false;
 }
 
@@ -81,7 +86,8 @@ bool check_emitter_def(ImageCheck& ck, u32 image, u32 off, std::vector<u32>& rec
 
 using namespace particle_startup_detail;
 
-bool effect_data_ok(u32 image) {
+bool effect_data_ok(GuestContext& c, u32 image) {
+  if (image == 0) return refuse(image, "no data", 0);
   ImageCheck ck(image);
   if (!ck.span(0, ED_HEADER_BYTES)) return refuse(image, "header", ck.size());
   for (u32 off : {ED_EFFECT_COUNT, ED_ATLAS, ED_RESOURCE_COUNT, ED_RESOURCES, ED_EFFECTS})
@@ -120,8 +126,11 @@ bool effect_data_ok(u32 image) {
     if (!ck.mark(atlas + field) || !ck.span(surface, SURFACE_BYTES))
       return refuse(image, "surface", surface);
   }
-  for (u32 r : records)
+  for (u32 r : records) {
     if (ck.marked(r + BR_FUNCTION)) return refuse(image, "behaviour overlaps a relocated word", r);
+    const u16 id = mem_load16(image + r + BR_ID);
+    if (particle_behaviour_lookup(c, id) == 0) return refuse(image, "unknown behaviour id", id);
+  }
   return true;
 }
 
@@ -167,13 +176,11 @@ u32 particle_system_init(GuestContext& c, u32 image, s32 count, u32 use_default_
   }
   mem_store32(PS_FREE_MODEL_PARTICLES, MODEL_POOL);
 
-  if (!effect_data_ok(image)) return 0;
+  if (!effect_data_ok(c, image)) return 0;
   const auto relocate = [image](u32 at) { mem_store32(at, image + mem_load32(at)); };
-  // Resolves the behaviour of the record at `at` (a relocated pointer); false for an unknown id.
+  // Resolves the behaviour of the record at `rec` (a relocated pointer; its id was found known).
   const auto resolve = [&c](u32 rec) {
-    const u32 fn = particle_behaviour_lookup(c, mem_load16(rec + BR_ID));
-    mem_store32(rec + BR_FUNCTION, fn);
-    return fn != 0;
+    mem_store32(rec + BR_FUNCTION, particle_behaviour_lookup(c, mem_load16(rec + BR_ID)));
   };
   const u32 table = image + mem_load32(image + ED_EFFECTS);
   for (s32 k = 0; k < s32(mem_load32(image + ED_EFFECT_COUNT)); ++k, guest_back_edge(c, INIT)) {
@@ -189,10 +196,11 @@ u32 particle_system_init(GuestContext& c, u32 image, s32 count, u32 use_default_
       for (u32 opt : {EMD_B, EMD_C}) {
         if (mem_load32(ed + opt) == 0) continue;
         relocate(ed + opt);
-        if (!resolve(mem_load32(ed + opt))) return 0;
+        resolve(mem_load32(ed + opt));
       }
       relocate(ed + EMD_D);
-      if (!resolve(mem_load32(ed + EMD_A)) || !resolve(mem_load32(ed + EMD_D))) return 0;
+      resolve(mem_load32(ed + EMD_A));
+      resolve(mem_load32(ed + EMD_D));
     }
   }
   const u32 resources = image + mem_load32(image + ED_RESOURCES);

@@ -162,9 +162,10 @@ u32 particle_behaviour_lookup(GuestContext& c, u64 id);
 u32 particle_system_init(GuestContext& c, u32 image, s32 count, u32 use_default_count);
 void particle_upload_template_init(GuestContext& c);
 // The effect data image at `image` is sound to relocate: every table, record and surface that
-// start-up relocates or writes lies in the image's memory region and each relocated word is
-// relocated once. False (with one "[effects]" line) refuses the image.
-bool effect_data_ok(u32 image);
+// start-up relocates or writes lies in the image's bytes (res_bytes_left), each relocated word is
+// relocated once and each behaviour record names a known behaviour. False (with one "[effects]"
+// line) refuses the image.
+bool effect_data_ok(GuestContext& c, u32 image);
 u32 particle_test_age(GuestContext& c, u32 emitter, u32 rec, u32 particle);
 u32 particle_test_alpha(GuestContext& c, u32 emitter, u32 rec, u32 particle);
 u32 particle_test_size(GuestContext& c, u32 emitter, u32 rec, u32 particle);

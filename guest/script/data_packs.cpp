@@ -486,10 +486,16 @@ bool pack_resource_bytes(GuestContext& c, u32 pack_pointer, u32 address, u32* by
   return claimed;
 }
 
+// A library is checked against the bytes it came with before any of it is relocated; one that
+// does not lie inside them is refused as one of a wrong tag is.
 u32 routine_library_load_hook(GuestContext& c, u32 resource) {
   using namespace data_packs_detail;
   const u32 library = mem_load32(resource + ROUTINE_RESOURCE_LIBRARY);
-  if (routine_library_check(c, library) == 0) return 0;
+  if (library == 0 || res_bytes_left(library) < RLIB_DEFS + 4) {
+    script_diag("routine library at 0x%08x refused: header past its bytes", library);
+    return 0;
+  }
+  if (routine_library_check(c, library) == 0 || !routine_library_fits(library)) return 0;
   routine_library_relocate(c, library);
   return 1;
 }

@@ -225,9 +225,18 @@ u32 table16_find(GuestContext& c, u32 t, s32 key) {
 }
 GUEST_FUNCTION(table16_find, 0x24eea0)
 
+// A scene whose record chain does not lie in the bytes its resource came with is refused before
+// anything of it is written: the object is made without data, as for an item no pack holds.
 u32 keyitem_obj_ctor_a(GuestContext& c, u32 object, u32 data) {
+  if (data != 0 && !seq_scene_data_ok(data, res_bytes_left(data))) {
+    static host::DiagLimit limit(16);
+    if (limit.take())
+      host::diag("[scene] scene record at 0x%08x refused: its record chain does not lie in its "
+                 "%u bytes\n", data, res_bytes_left(data));
+    data = 0;
+  }
   keyed_tables_detail::keyitem_base(object, keyed_tables_detail::KEYITEM_VTABLE_A, data);
-  seq_reloc_field12(c, data);
+  if (data != 0) seq_reloc_field12(c, data);
   return object;
 }
 GUEST_FUNCTION(keyitem_obj_ctor_a, 0x24f370)

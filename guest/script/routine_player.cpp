@@ -4,11 +4,15 @@
 // continue condition ends the routine. Commands go through a 25-entry handler table of the
 // game's executable, where the game registers its own condition handlers.
 //
-// Routine libraries are resource data: their counts and offsets are bounded by guest RAM (a
-// definition whose track table leaves it runs without tracks, a parameter block outside it is not
-// read), a definition's tracks by the 32 bits of the track masks, and an actor index by the four
-// actors of a run.
+// Routine libraries (the trigger definitions) are resource data. Their load hook checks every
+// table, command and parameter block the relocation reaches against the bytes the library came
+// with (res_bytes_left) before anything is relocated, and refuses the library whole otherwise.
+// At run time the tables and blocks are read only inside the bytes that hold them (a definition
+// whose track table leaves them runs without tracks, a parameter block outside them is not read),
+// a definition's tracks are bounded by the 32 bits of the track masks, and an actor index by the
+// four actors of a run.
 #include <algorithm>
+#include <vector>
 
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
@@ -42,19 +46,28 @@ inline u32 rt_slot_at(u32 player, u32 i) { return mem_load32(player + RPLAYER_SL
 inline u32 rt_run_of(u32 slot) { return slot + RSLOT_RUN; }
 inline u32 rt_def_of(u32 run) { return mem_load32(run + RRUN_DEF); }
 
-// Tracks of a definition that the masks can tell apart; none when its track table does not lie
-// in guest RAM.
-inline u32 rt_track_count(u32 def) {
+// The tracks a table at `tracks` has room for in the bytes that hold it (none at 0 or outside
+// guest RAM).
+inline u32 rt_tracks_room(u32 tracks) {
+  return tracks == 0 || tracks >= RAM_SIZE ? 0 : res_bytes_left(tracks) / RTRACK_BYTES;
+}
+// Tracks of a definition that the masks can tell apart; none when its track table has no room
+// for them (`room`, of its table).
+inline u32 rt_track_count(u32 def, u32 room) {
   const u32 n = std::min(mem_load32(def + RDEF_TRACK_COUNT), RTRACK_MAX);
-  const u64 tracks = mem_load32(def + RDEF_TRACKS);
-  return tracks + u64(RTRACK_BYTES) * n <= RAM_SIZE ? n : 0;
+  return n <= room ? n : 0;
+}
+inline u32 rt_track_count(u32 def) {
+  return rt_track_count(def, rt_tracks_room(mem_load32(def + RDEF_TRACKS)));
 }
 
-// The parameter block of the running command; false when its `bytes` do not lie in guest RAM.
+// The parameter block of the running command; false when its `bytes` do not lie in the bytes
+// that hold it (or in guest RAM).
 bool rt_block(u32 context, u32 bytes, u32& block) {
   block = mem_load32(mem_load32(context + RCTX_COMMAND) + RCMD_PARAM);
-  if (block < RAM_SIZE && bytes <= RAM_SIZE - block) return true;
-  script_diag("routine command: parameter block 0x%08x lies outside guest RAM", block);
+  if (block != 0 && block < RAM_SIZE && bytes <= res_bytes_left(block)) return true;
+  script_diag("routine command: parameter block 0x%08x lies outside its library or guest RAM",
+              block);
   return false;
 }
 constexpr u32 RT_ACTOR_COUNT = 4;
@@ -180,11 +193,14 @@ u32 routine_player_start(GuestContext& c, u32 player, u32 params) {
   const u32 libraries = mem_load32(player + RPLAYER_LIB_COUNT);
   for (u32 l = 0; l < libraries && l < ROUTINE_LIBRARY_MAX && found == 0; ++l) {
     const u32 library = mem_load32(player + RPLAYER_LIBS + 4 * l);
+    // A library that no resource held (its data word 0) has no definitions.
+    if (library == 0 || res_bytes_left(library) < RLIB_DEFS + 4) continue;
+    const u64 end = u64(library) + res_bytes_left(library);
     const u32 defs = mem_load32(library + RLIB_DEFS);
     const s32 count = s32(mem_load32(library + RLIB_DEF_COUNT));
     for (s32 d = 0; d < count; ++d) {
       const u64 def = u64(defs) + u64(RDEF_BYTES) * u64(d);
-      if (def + RDEF_BYTES > RAM_SIZE) break;
+      if (def < library || def + RDEF_BYTES > end) break;
       if (mem_load32(u32(def) + RDEF_ID) == id) {
         found = u32(def);
         break;
@@ -294,9 +310,9 @@ void routine_run_tick(GuestContext& c, u32 run, f32 frame_time) {
   }
   if (mem_loadf(run + RRUN_NEXT_TICK) > mem_loadf(run + RRUN_ELAPSED)) return;
   routine_run_schedule(c, run);
-  const u32 tracks = mem_load32(def + RDEF_TRACKS);
+  const u32 tracks = mem_load32(def + RDEF_TRACKS), room = rt_tracks_room(tracks);
   bool fired = false;
-  for (u32 i = 0; i < rt_track_count(def); ++i) {
+  for (u32 i = 0; i < rt_track_count(def, room); ++i) {
     const u32 bit = 1u << i;
     if (mem_load32(run + RRUN_ARMED) & bit) {
       const u32 track = tracks + RTRACK_BYTES * i;
@@ -317,8 +333,8 @@ GUEST_FUNCTION(routine_run_tick, 0x246780)
 // Armed tracks are not evaluated and keep their just-fired bit.
 void routine_run_arm_tracks(GuestContext& c, u32 run, f32 frame_time) {
   const u32 def = rt_def_of(run);
-  const u32 tracks = mem_load32(def + RDEF_TRACKS);
-  for (u32 i = 0; i < rt_track_count(def); ++i) {
+  const u32 tracks = mem_load32(def + RDEF_TRACKS), room = rt_tracks_room(tracks);
+  for (u32 i = 0; i < rt_track_count(def, room); ++i) {
     const u32 bit = 1u << i;
     if (!(mem_load32(run + RRUN_ARMED) & bit)) {
       const u32 track = tracks + RTRACK_BYTES * i;
@@ -418,15 +434,79 @@ u32 routine_library_check(GuestContext& c, u32 library) {
 }
 GUEST_FUNCTION(routine_library_check, 0x246a20)
 
+namespace routine_detail {
+
+// The words a library's relocation writes and those it reads as counts and command types, as
+// offsets from its start; the reason it cannot be relocated in its `bytes`, or nullptr.
+struct LibraryWords {
+  std::vector<u64> written, read = {RLIB_TAG, RLIB_VERSION, RLIB_DEF_COUNT};
+  u64 at = 0;  // where the reason was found
+};
+const char* library_problem(u32 library, u64 bytes, LibraryWords& w) {
+  auto word = [library](u64 offset) { return mem_load32(library + u32(offset)); };
+  auto command = [&](u64 cmd) -> const char* {
+    w.read.push_back(cmd + RCMD_TYPE);
+    if (!rt_has_parameter_block(word(cmd + RCMD_TYPE))) return nullptr;
+    const u32 param = word(cmd + RCMD_PARAM);
+    if (param == 0) return nullptr;
+    w.written.push_back(cmd + RCMD_PARAM);
+    w.at = param;
+    return u64(param) + 4 <= bytes ? nullptr : "parameter block outside it";
+  };
+  if (bytes < RLIB_DEFS + 4) return "header past its bytes";
+  const u32 count = word(RLIB_DEF_COUNT), defs = word(RLIB_DEFS);
+  if (count == 0) return nullptr;
+  w.written.push_back(RLIB_DEFS);
+  w.at = count;
+  if (defs == 0 || u64(defs) + u64(RDEF_BYTES) * count > bytes) return "definitions past its bytes";
+  for (u32 d = 0; d < count; ++d) {
+    const u64 def = defs + u64(RDEF_BYTES) * d;
+    w.read.push_back(def + RDEF_TRACK_COUNT);
+    const u32 n = std::min(word(def + RDEF_TRACK_COUNT), RTRACK_MAX);
+    const u32 tracks = word(def + RDEF_TRACKS);
+    if (tracks != 0) w.written.push_back(def + RDEF_TRACKS);
+    w.at = def;
+    if (n != 0 && (tracks == 0 || u64(tracks) + u64(RTRACK_BYTES) * n > bytes))
+      return "track table past its bytes";
+    for (u32 t = 0; t < n; ++t)
+      for (u32 cmd : {RTRACK_ARM, RTRACK_FIRE, RTRACK_ACTION})
+        if (const char* p = command(tracks + u64(RTRACK_BYTES) * t + cmd)) return p;
+    for (u32 cmd : {RDEF_CONTINUE, RDEF_IDLE})
+      if (const char* p = command(def + cmd)) return p;
+  }
+  return nullptr;
+}
+
+}  // namespace routine_detail
+
+bool routine_library_fits(u32 library) {
+  using namespace routine_detail;
+  LibraryWords w;
+  const char* problem = library_problem(library, library != 0 ? res_bytes_left(library) : 0, w);
+  if (problem == nullptr) {
+    std::sort(w.written.begin(), w.written.end());
+    std::sort(w.read.begin(), w.read.end());
+    for (size_t i = 0; i < w.written.size() && problem == nullptr; ++i)
+      if ((i > 0 && w.written[i] == w.written[i - 1]) ||
+          std::binary_search(w.read.begin(), w.read.end(), w.written[i]))
+        problem = "a word relocated twice or read as a count", w.at = w.written[i];
+  }
+  if (problem == nullptr) return true;
+  script_diag("routine library at 0x%08x refused: %s (0x%llx)", library, problem,
+              (unsigned long long)w.at);
+  return false;
+}
+
 void routine_library_relocate(GuestContext& c, u32 library) {
   if (mem_load32(library + RLIB_DEFS) != 0)
     mem_store32(library + RLIB_DEFS, mem_load32(library + RLIB_DEFS) + library);
   const u32 defs = mem_load32(library + RLIB_DEFS);
   const u32 count = mem_load32(library + RLIB_DEF_COUNT);
+  const u64 end = u64(library) + res_bytes_left(library);
   for (u32 d = 0; d < count; ++d) {
     const u64 at = u64(defs) + u64(RDEF_BYTES) * d;
-    if (at + RDEF_BYTES > RAM_SIZE) {
-      script_diag("routine library at 0x%08x: definition %u lies outside guest RAM", library, d);
+    if (at < library || at + RDEF_BYTES > end) {
+      script_diag("routine library at 0x%08x: definition %u lies outside its bytes", library, d);
       return;
     }
     const u32 def = u32(at);
@@ -437,9 +517,10 @@ void routine_library_relocate(GuestContext& c, u32 library) {
       script_diag("routine %u: %u tracks, only the first %u can run", mem_load32(def + RDEF_ID),
                   mem_load32(def + RDEF_TRACK_COUNT), RTRACK_MAX);
     if (mem_load32(def + RDEF_TRACK_COUNT) != 0 && rt_track_count(def) == 0)
-      script_diag("routine %u: its track table at 0x%08x lies outside guest RAM; it runs without "
+      script_diag("routine %u: its track table at 0x%08x lies outside its bytes; it runs without "
                   "tracks", mem_load32(def + RDEF_ID), tracks);
-    for (u32 t = 0; t < rt_track_count(def); ++t) {
+    const u32 room = rt_tracks_room(tracks);
+    for (u32 t = 0; t < rt_track_count(def, room); ++t) {
       const u32 track = tracks + RTRACK_BYTES * t;
       routine_command_relocate(c, track + RTRACK_ARM, library);
       routine_command_relocate(c, track + RTRACK_FIRE, library);

@@ -433,6 +433,11 @@ u32 routine_cmd_actor_sound(GuestContext& c, u32 context);
 u32 routine_cmd_finish(GuestContext& c, u32 context);
 u32 routine_library_check(GuestContext& c, u32 library);
 void routine_library_relocate(GuestContext& c, u32 library);
+// Whether a library can be relocated inside the bytes it came with (res_bytes_left): its header,
+// definitions, the track tables of the tracks that can run and the first word of each parameter
+// block its commands name lie in them, and no word the relocation writes is written twice or
+// read as a count or command type. False refuses it, with one line.
+bool routine_library_fits(u32 library);
 void routine_command_relocate(GuestContext& c, u32 command, u32 library);
 u32 routine_compare_float(GuestContext& c, u32 op, f32 x, f32 y);
 u32 routine_compare_int(GuestContext& c, u32 op, s32 x, s32 y);

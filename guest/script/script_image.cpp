@@ -1,9 +1,11 @@
 // The compiled script image: the load that checks its tag and version, the relocation pass that
-// turns its stored offsets into guest addresses in place, the string table and its binary search,
-// and the reset of the script system. Also the name hash and the limits that every part of the
+// turns its stored offsets into guest addresses in place (after a check that everything it
+// reaches lies in the bytes the image came with), the string table and its binary search, and
+// the reset of the script system. Also the name hash and the limits that every part of the
 // script system applies to the (untrusted) image.
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 #include "guest/script/script_internal.h"
 #include "runtime/host/diag.h"
@@ -47,164 +49,252 @@ constexpr u32 TAG_STK = tag('S', 'T', 'K');
 constexpr u32 STR_COUNT = 4, STR_ENTRIES = 8, STR_ENTRY_BYTES = 8;
 constexpr u32 RELOCATE_HEAD = 0x248120, CLASS_HEAD = 0x24a110, STRINGS_HEAD = 0x24a020;
 
-// One relocation pass. A sound image rewrites each of its words at most once, so a pass that
-// rewrites more words than lie between the image and the end of RAM has tables shared between
-// records and would run for ever: it is refused.
-struct Relocation {
-  u32 image;
-  u64 budget;
+// The load's pass over an image, run twice: first to check, then to relocate. The first run
+// writes nothing of the image: it holds every section, table and record it reaches to the bytes
+// the image came with (its resource's, else those to the end of its memory region), and marks
+// each word it will write and each word it reads as a count, offset or tag, refusing an image
+// where one word is written twice or written and read (tables shared between records, which
+// the game's in-place pass would rewrite again or read half-relocated). So the second run
+// reads what the first read and writes only what the first checked.
+class Relocation {
+ public:
+  Relocation(u32 image, bool write)
+      : image_(image), end_(u64(image) + res_bytes_left(image)), write_(write) {
+    if (!write_) marks_.assign(2 * size_t((end_ - image_ + 3) / 4), false);
+  }
+  u32 image() const { return image_; }
+  // [address, address + bytes) lies in the image's bytes.
+  bool inside(u64 address, u64 bytes) const {
+    return address >= image_ && address <= end_ && bytes <= end_ - address;
+  }
+  // Where the image's bytes end, for the lines that tell of a section past it.
+  const char* end_name() const { return end_ == RAM_SIZE ? "guest RAM" : "its bytes"; }
+  // A count, offset or tag word of the image.
+  bool read(u32 word, u32& value) {
+    if (!inside(word, 4)) return false;
+    if (!write_) {
+      if (marked(word, WRITE)) return conflict(word);
+      mark(word, READ);
+    }
+    value = mem_load32(word);
+    return true;
+  }
+  // Stores `value` at `word` (the second run) once the first has found it free.
+  bool store(u32 word, u32 value, const char* what) {
+    if (!inside(word, 4)) {
+      script_diag("image at 0x%08x: the %s word at 0x%08x lies outside the image", image_, what,
+                  word);
+      return false;
+    }
+    if (!write_) {
+      if (marked(word, WRITE) || marked(word, READ)) return conflict(word);
+      mark(word, WRITE);
+    } else {
+      mem_store32(word, value);
+    }
+    return true;
+  }
+  // Rewrites the offset at `word` into a pointer to a record of `bytes` bytes in the image.
+  bool rewrite(u32 word, u64 bytes, const char* what, u32& target) {
+    if (!inside(word, 4)) {
+      script_diag("image at 0x%08x: the %s offset at 0x%08x lies outside the image", image_, what,
+                  word);
+      return false;
+    }
+    const u64 p = u64(image_) + mem_load32(word);
+    if (!inside(p, bytes)) {
+      script_diag("image at 0x%08x: %s offset 0x%08x at 0x%08x leads outside the image", image_,
+                  what, mem_load32(word), word);
+      return false;
+    }
+    target = u32(p);
+    return store(word, target, what);
+  }
+
+ private:
+  // A word's marks are those of the (one or two) aligned words its bytes lie in.
+  static constexpr size_t READ = 0, WRITE = 1;
+  size_t slot(u32 address) const { return 2 * size_t((address - image_) / 4); }
+  bool marked(u32 word, size_t kind) const {
+    return marks_[slot(word) + kind] || marks_[slot(word + 3) + kind];
+  }
+  void mark(u32 word, size_t kind) {
+    marks_[slot(word) + kind] = true;
+    marks_[slot(word + 3) + kind] = true;
+  }
+  bool conflict(u32 word) const {
+    script_diag("image at 0x%08x: the word at 0x%08x is relocated twice or read after it is "
+                "written (tables shared between records)", image_, word);
+    return false;
+  }
+  u32 image_;
+  u64 end_;
+  bool write_;
+  std::vector<bool> marks_;  // per word of the image: read, written (the first run)
 };
 
-inline Relocation relocation(u32 image) {
-  return {image, image < RAM_SIZE ? (RAM_SIZE - image) / 4 : 0};
-}
-
-inline bool has_tag(u32 section, u32 want) {
-  return script_in_ram(section, 4) && mem_load32(section) == want;
-}
-
-// A section with a count after its tag lies in guest RAM up to the count at least.
-bool counted_section_fits(u32 image, u32 section, const char* what) {
-  if (script_in_ram(section, 8)) return true;
-  script_diag("image at 0x%08x: the %s section at 0x%08x runs past the end of guest RAM", image,
-              what, section);
+// A section whose tag lies past the image's bytes is refused with a line, one of another tag
+// without.
+bool has_tag(Relocation& r, u32 section, u32 want, const char* what) {
+  u32 tag;
+  if (r.read(section, tag)) return tag == want;
+  if (!r.inside(section, 4))
+    script_diag("image at 0x%08x: the %s section at 0x%08x runs past the end of %s", r.image(),
+                what, section, r.end_name());
   return false;
 }
 
-// image + offset for the word at `word`, when `bytes` from there lie in guest RAM.
-inline bool target(const Relocation& r, u32 word, u64 bytes, u32& out) {
-  const u64 p = u64(r.image) + mem_load32(word);
-  if (p >= RAM_SIZE || bytes > RAM_SIZE - p) return false;
-  out = u32(p);
-  return true;
+// A section with a count after its tag lies in the image up to the count at least.
+bool counted_section_fits(Relocation& r, u32 section, const char* what) {
+  if (r.inside(section, 8)) return true;
+  script_diag("image at 0x%08x: the %s section at 0x%08x runs past the end of %s", r.image(),
+              what, section, r.end_name());
+  return false;
 }
 
-// Rewrites the offset at `word` into a pointer to a record of `bytes` bytes.
-bool rewrite(Relocation& r, u32 word, u64 bytes, const char* what) {
-  u32 p;
-  if (!script_in_ram(word, 4)) {
-    script_diag("image at 0x%08x: the %s offset at 0x%08x lies outside guest RAM", r.image, what,
-                word);
-    return false;
-  }
-  if (r.budget == 0) {
-    script_diag("image at 0x%08x: more relocations than the image has words (shared tables)",
-                r.image);
-    return false;
-  }
-  --r.budget;
-  if (!target(r, word, bytes, p)) {
-    script_diag("image at 0x%08x: %s offset 0x%08x at 0x%08x leads outside guest RAM", r.image,
-                what, mem_load32(word), word);
-    return false;
-  }
-  mem_store32(word, p);
-  return true;
+// The count word after a section's tag and `bytes` of entries per count behind it, in the image.
+bool section_count(Relocation& r, u32 section, u64 entry_bytes, const char* what, u32& n) {
+  if (!counted_section_fits(r, section, what) || !r.read(section + 4, n)) return false;
+  if (r.inside(u64(section) + 8, u64(n) * entry_bytes)) return true;
+  script_diag("image at 0x%08x: the %s section's %u entries run past the end of %s", r.image(),
+              what, n, r.end_name());
+  return false;
 }
 
 bool class_relocate(GuestContext& c, Relocation& r, u32 cls) {
-  if (!script_in_ram(cls, SCLASS_BYTES)) return false;
-  const u32 table = r.image + mem_load32(cls + SCLASS_STATE_OFS);
-  mem_store32(cls + SCLASS_STATE_TABLE, table);
-  for (u32 s = 0; s < mem_load32(cls + SCLASS_STATES); ++s) {
-    const u32 word = table + 4 * s;
-    if (!rewrite(r, word, SLIST_FUNCS, "state")) return false;
-    const u32 list = mem_load32(word);
-    for (u32 j = 0; j < mem_load32(list + SLIST_COUNT); ++j) {
-      if (!rewrite(r, list + SLIST_FUNCS + 4 * j, SFUNC_CODE + 1, "function")) return false;
+  const u32 image = r.image();
+  u32 states, state_ofs, method_ofs;
+  if (!r.inside(cls, SCLASS_BYTES) || !r.read(cls + SCLASS_STATES, states) ||
+      !r.read(cls + SCLASS_STATE_OFS, state_ofs) || !r.read(cls + SCLASS_METHOD_OFS, method_ofs))
+    return false;
+  const u64 table = u64(image) + state_ofs;
+  if (!r.inside(table, 4 * u64(states))) {
+    script_diag("image at 0x%08x: the state table of the class at 0x%08x lies outside the image",
+                image, cls);
+    return false;
+  }
+  if (!r.store(cls + SCLASS_STATE_TABLE, u32(table), "state table")) return false;
+  for (u32 s = 0; s < states; ++s) {
+    u32 list, count;
+    if (!r.rewrite(u32(table) + 4 * s, SLIST_FUNCS, "state", list) ||
+        !r.read(list + SLIST_COUNT, count))
+      return false;
+    for (u32 j = 0; j < count; ++j) {
+      u32 function;
+      if (!r.rewrite(list + SLIST_FUNCS + 4 * j, SFUNC_CODE + 1, "function", function))
+        return false;
       guest_back_edge(c, CLASS_HEAD);
     }
     guest_back_edge(c, CLASS_HEAD);
   }
-  u32 methods;
-  if (!target(r, cls + SCLASS_METHOD_OFS, 8, methods) ||
-      !script_in_ram(methods + 8, u64(mem_load32(methods + 4)) * SIMPORT_BYTES)) {
-    script_diag("image at 0x%08x: the method table of the class at 0x%08x lies outside guest RAM",
-                r.image, cls);
+  const u64 methods = u64(image) + method_ofs;
+  u32 n;
+  if (!r.inside(methods, 8) || !r.read(u32(methods) + 4, n) ||
+      !r.inside(methods + 8, u64(n) * SIMPORT_BYTES)) {
+    script_diag("image at 0x%08x: the method table of the class at 0x%08x lies outside the image",
+                image, cls);
     return false;
   }
-  mem_store32(cls + SCLASS_METHODS, methods);
-  return true;
+  return r.store(cls + SCLASS_METHODS, u32(methods), "method table");
 }
 
 bool strings_relocate(GuestContext& c, Relocation& r, u32 str) {
-  if (!script_in_ram(str, STR_ENTRIES)) return false;
-  for (u32 i = 0; i < mem_load32(str + STR_COUNT); ++i) {
-    if (!rewrite(r, str + STR_ENTRIES + STR_ENTRY_BYTES * i + 4, 1, "string")) return false;
+  u32 n;
+  if (!section_count(r, str, STR_ENTRY_BYTES, "STR", n)) return false;
+  for (u32 i = 0; i < n; ++i) {
+    u32 text;
+    if (!r.rewrite(str + STR_ENTRIES + STR_ENTRY_BYTES * i + 4, 1, "string", text)) return false;
     guest_back_edge(c, STRINGS_HEAD);
   }
   return true;
 }
 
-// Stores the section address image + header word, as the load does before testing its tag.
-inline u32 section(u32 image, u32 field, u32 global) {
-  const u32 s = image + mem_load32(image + field);
-  mem_store32(global, s);
+// The section address image + header word, stored in its global in the first run, as the load
+// does before testing its tag. The header lies in the image.
+inline u32 section(Relocation& r, bool first, u32 field, u32 global) {
+  u32 offset = 0;
+  r.read(r.image() + field, offset);
+  const u32 s = r.image() + offset;
+  if (first) mem_store32(global, s);
   return s;
 }
 
-bool relocate(GuestContext& c, u32 image) {
-  mem_store32(SCRIPT_HEADER, image);
-  if (!script_in_ram(image, SHDR_BYTES)) return false;
-  Relocation r = relocation(image);
-
-  const u32 ntv = section(image, SHDR_NTV, SCRIPT_NTV);
-  if (!has_tag(ntv, TAG_NTV) || !counted_section_fits(image, ntv, "NTV")) return false;
-  if (!script_in_ram(ntv + 8, u64(mem_load32(ntv + 4)) * SIMPORT_BYTES)) {
-    script_diag("image at 0x%08x: the native import table runs past the end of guest RAM", image);
+bool relocate_pass(GuestContext& c, u32 image, bool write) {
+  Relocation r(image, write);
+  const bool first = !write;
+  if (!r.inside(image, SHDR_BYTES)) {
+    script_diag("image at 0x%08x: its header runs past the end of %s", image, r.end_name());
     return false;
   }
-  const u32 code = section(image, SHDR_CODE, SCRIPT_CODE_BASE);
-  if (!script_in_ram(code, 1) || code < image) {
+  u32 n;
+  const u32 ntv = section(r, first, SHDR_NTV, SCRIPT_NTV);
+  if (!has_tag(r, ntv, TAG_NTV, "NTV") || !section_count(r, ntv, SIMPORT_BYTES, "NTV", n))
+    return false;
+  const u32 code = section(r, first, SHDR_CODE, SCRIPT_CODE_BASE);
+  if (!r.inside(code, 1)) {
     script_diag("image at 0x%08x: the code base 0x%08x lies outside the image", image, code);
     return false;
   }
 
-  const u32 vtl = section(image, SHDR_VTL, SCRIPT_VTL);
-  if (!has_tag(vtl, TAG_VTL) || !counted_section_fits(image, vtl, "VTL")) return false;
-  for (u32 i = 0; i < mem_load32(vtl + 4); ++i) {
-    const u32 word = vtl + 8 + 4 * i;
-    if (!rewrite(r, word, SCLASS_BYTES, "class") || !class_relocate(c, r, mem_load32(word)))
+  const u32 vtl = section(r, first, SHDR_VTL, SCRIPT_VTL);
+  if (!has_tag(r, vtl, TAG_VTL, "VTL") || !section_count(r, vtl, 4, "VTL", n)) return false;
+  for (u32 i = 0; i < n; ++i) {
+    u32 cls;
+    if (!r.rewrite(vtl + 8 + 4 * i, SCLASS_BYTES, "class", cls) || !class_relocate(c, r, cls))
       return false;
     guest_back_edge(c, RELOCATE_HEAD);
   }
 
-  const u32 str = section(image, SHDR_STR, SCRIPT_STR);
-  if (!script_strings_valid(c, str) || !counted_section_fits(image, str, "STR")) return false;
-  if (!strings_relocate(c, r, str)) return false;
+  const u32 str = section(r, first, SHDR_STR, SCRIPT_STR);
+  if (!has_tag(r, str, TAG_STR, "STR") || script_strings_valid(c, str) == 0 ||
+      !strings_relocate(c, r, str))
+    return false;
 
-  const u32 statics = section(image, SHDR_STATICS, SCRIPT_STATICS);
-  if (!script_in_ram(statics, 4)) {
-    script_diag("image at 0x%08x: the static-instance table lies outside guest RAM", image);
+  const u32 statics = section(r, first, SHDR_STATICS, SCRIPT_STATICS);
+  if (!r.read(statics, n) || !r.inside(u64(statics) + 4, 4 * u64(n))) {
+    script_diag("image at 0x%08x: the static-instance table lies outside the image", image);
     return false;
   }
-  for (u32 i = 0; i < mem_load32(statics); ++i) {
-    const u32 word = statics + 4 + 4 * i;
-    if (!rewrite(r, word, SINST_BYTES, "instance")) return false;
-    const u32 p = mem_load32(word);
-    if (!rewrite(r, p + SINST_CLASS, SCLASS_BYTES, "instance class")) return false;
+  for (u32 i = 0; i < n; ++i) {
+    u32 p, cls, buffer;
+    if (!r.rewrite(statics + 4 + 4 * i, SINST_BYTES, "instance", p) ||
+        !r.rewrite(p + SINST_CLASS, SCLASS_BYTES, "instance class", cls))
+      return false;
     if (mem_load32(p + SINST_SUSPEND_BUF) != 0) {
-      if (!rewrite(r, p + SINST_SUSPEND_BUF, 12, "suspend buffer")) return false;
-      mem_store32(p + SINST_SUSPEND_END, mem_load32(p + SINST_SUSPEND_BUF));
+      if (!r.rewrite(p + SINST_SUSPEND_BUF, 12, "suspend buffer", buffer) ||
+          !r.store(p + SINST_SUSPEND_END, buffer, "suspend end"))
+        return false;
+    } else if (!r.read(p + SINST_SUSPEND_BUF, buffer)) {
+      return false;
     }
     guest_back_edge(c, RELOCATE_HEAD);
   }
 
-  const u32 stk = section(image, SHDR_STK, SCRIPT_STK);
-  if (!has_tag(stk, TAG_STK)) return false;
-  const u64 memory_end = u64(stk) + 4 + mem_load32(image + SHDR_STK_SIZE);
-  const u64 stack = u64(image) + mem_load32(image + SHDR_STACK);
-  if (memory_end > RAM_SIZE || stack < u64(stk) + 4 || stack > memory_end) {
+  const u32 stk = section(r, first, SHDR_STK, SCRIPT_STK);
+  if (!has_tag(r, stk, TAG_STK, "STK")) return false;
+  u32 memory_bytes = 0, stack_offset = 0;
+  r.read(image + SHDR_STK_SIZE, memory_bytes);
+  r.read(image + SHDR_STACK, stack_offset);
+  const u64 memory_end = u64(stk) + 4 + memory_bytes;
+  const u64 stack = u64(image) + stack_offset;
+  if (!r.inside(stk, memory_end - stk) || stack < u64(stk) + 4 || stack > memory_end) {
     script_diag("image at 0x%08x: the value stack at 0x%08llx lies outside script memory "
-                "(0x%08x..0x%08llx)", image, (unsigned long long)stack, stk + 4,
-                (unsigned long long)memory_end);
+                "(0x%08x..0x%08llx) or script memory outside the image", image,
+                (unsigned long long)stack, stk + 4, (unsigned long long)memory_end);
     return false;
   }
-  mem_store32(VM_BASE, stk + 4);
-  mem_store32(VM_SELF, 0);
-  mem_store32(VM_FRAME, u32(stack));
-  mem_store32(VM_TOP, u32(stack));
+  if (write) {
+    mem_store32(VM_BASE, stk + 4);
+    mem_store32(VM_SELF, 0);
+    mem_store32(VM_FRAME, u32(stack));
+    mem_store32(VM_TOP, u32(stack));
+  }
   return true;
+}
+
+bool relocate(GuestContext& c, u32 image) {
+  mem_store32(SCRIPT_HEADER, image);
+  return relocate_pass(c, image, false) && relocate_pass(c, image, true);
 }
 
 }  // namespace image_detail
@@ -244,16 +334,22 @@ u32 script_relocate_image(GuestContext& c) {
 GUEST_FUNCTION(script_relocate_image, 0x248120)
 
 void script_class_relocate(GuestContext& c, u32 cls, u32 image) {
-  Relocation r = relocation(image);
+  Relocation check(image, false);
+  if (!class_relocate(c, check, cls)) return;
+  Relocation r(image, true);
   class_relocate(c, r, cls);
 }
 GUEST_FUNCTION(script_class_relocate, 0x24a110)
 
-u32 script_strings_valid(GuestContext&, u32 str) { return has_tag(str, TAG_STR) ? 1 : 0; }
+u32 script_strings_valid(GuestContext&, u32 str) {
+  return script_in_ram(str, 4) && mem_load32(str) == TAG_STR ? 1 : 0;
+}
 GUEST_FUNCTION(script_strings_valid, 0x249fd0)
 
 void script_strings_relocate(GuestContext& c, u32 str, u32 image) {
-  Relocation r = relocation(image);
+  Relocation check(image, false);
+  if (!strings_relocate(c, check, str)) return;
+  Relocation r(image, true);
   strings_relocate(c, r, str);
 }
 GUEST_FUNCTION(script_strings_relocate, 0x24a020)

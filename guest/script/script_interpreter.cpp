@@ -276,7 +276,9 @@ bool suspend(Vm& vm, u32 n) {
   if (s32(n) < 0 || from < s64(vm.lim.stack_lo))
     return vm.stop("SUSPEND argument count outside the stack");
   const u32 bytes = vm.top - u32(from);
-  if (!script_in_ram(buffer, u64(bytes) + 12)) return vm.stop("suspend buffer outside guest RAM");
+  // The buffer lies in the image: the frame it keeps may not run past the image's bytes.
+  if (!script_in_ram(buffer, u64(bytes) + 12) || u64(bytes) + 12 > res_bytes_left(buffer))
+    return vm.stop("suspend buffer outside guest RAM or its image");
   std::memmove(g_ram + buffer, g_ram + from, bytes);
   const u32 trailer = buffer + bytes;
   mem_store32(trailer, vm.offset + 5);

@@ -46,6 +46,16 @@ void st15_take_loaded_file(GuestContext& c, u32 object, u32 bytes, u32 wait) {
     seq_stream_preload_wait(c, scene);
 }
 
+// The scene file's descriptor (the file resource's data) holds its size word and a name that
+// ends inside the bytes it came with.
+bool st15_descriptor_ok(u32 desc) {
+  const u32 bytes = desc != 0 ? res_bytes_left(desc) : 0;
+  if (bytes < ST15_DESC_SIZE + 4) return false;
+  for (u32 at = ST15_DESC_NAME; at < bytes; ++at)
+    if (mem_load8(desc + at) == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 u32 st15_ctor(GuestContext& c, u32 object) {
@@ -80,7 +90,15 @@ GUEST_FUNCTION(st15_select_scene, 0x159790)
 u32 st15_load_begin(GuestContext& c, u32 object) {
   const u32 resource = mem_load32(object + ST15_FILE_SCENE);
   if (resource == 0) return 1;
-  const s32 size = s32(mem_load32(mem_load32(resource + ST15_RESOURCE_DATA) + ST15_DESC_SIZE));
+  const u32 desc = mem_load32(resource + ST15_RESOURCE_DATA);
+  if (!st15_descriptor_ok(desc)) {
+    // Nothing is read: the object counts as loaded with no scene data.
+    st15_refuse(object, "its descriptor does not lie in its bytes");
+    mem_store32(object + ST15_LOAD_STATE, u32(ST15_LOADED));
+    mem_store32(object + ST15_SCENE, 0);
+    return 1;
+  }
+  const s32 size = s32(mem_load32(desc + ST15_DESC_SIZE));
   for (u32 attempt = 0; attempt < 2; ++attempt) {
     const u32 buffer = seq_arena_lend(c, size, object);
     if (buffer != 0) {
@@ -157,23 +175,6 @@ void st15_unload(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st15_unload, 0x159730)
 
-bool st15_scene_file_ok(u32 scene, u32 bytes) {
-  // The header up to the flag bytes +24 and +25 the player reads.
-  if (bytes < SEQSCENE_INPUT_LOCK + 1 || mem_region_left(scene) < bytes) return false;
-  const u32 first = mem_load32(scene + SEQSCENE_RECORDS);
-  // The chain may not cover the offset word that the relocation rewrites.
-  if (first < SEQSCENE_RECORDS + 4 || first > bytes) return false;
-  // Each record is at least its 4-byte head long, so this many steps reach the end.
-  for (u32 at = first, steps = 0; steps <= bytes / SEQREC_BODY; ++steps) {
-    if (bytes - at < SEQREC_BODY) return false;
-    const u32 size = mem_load16(scene + at + SEQREC_SIZE);
-    // A record shorter than its head ends the walk, as the end record ends the scans.
-    if (size < SEQREC_BODY) return true;
-    if (size > bytes - at) return false;
-    if (mem_load16(scene + at + SEQREC_TAG) == SEQTAG_END) return true;
-    at += size;
-  }
-  return false;
-}
+bool st15_scene_file_ok(u32 scene, u32 bytes) { return seq_scene_data_ok(scene, bytes); }
 
 }  // namespace guest

@@ -1,8 +1,14 @@
-// Queries on a scene's record chain and on the slot table that do not play anything: the
-// chain's relocation after loading, the flags the scene set-up needs, the scene's world item,
-// the n-th point record, and whether a held scene takes over.
+// Queries on a scene's record chain and on the slot table that do not play anything: the check
+// of a scene's data against its bytes and the chain's relocation after loading, the flags the
+// scene set-up needs, the scene's world item, the n-th point record, and whether a held scene
+// takes over.
+//
+// A scene's data is a pack resource or a file read into the sequencer's buffer: its chain is
+// walked only inside the bytes that hold the record the walk is at (res_bytes_left: the rest of
+// its resource, or of the memory region for data no resource holds).
 #include "guest/oslib/oslib_io.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/system/system.h"
 #include "guest/world/world_image.h"
 
 namespace guest {
@@ -10,9 +16,27 @@ namespace guest {
 u32 seq_record_next(u32 record) {
   const u32 size = mem_load16(record + SEQREC_SIZE);
   if (size < SEQREC_BODY) return 0;
-  const u32 next = record + size;
-  if (next < record || mem_region_left(next) < SEQREC_BODY) return 0;
-  return next;
+  if (u64(size) + SEQREC_BODY > res_bytes_left(record)) return 0;
+  return record + size;
+}
+
+bool seq_scene_data_ok(u32 scene, u32 bytes) {
+  // The header up to the flag bytes +24 and +25 the players read.
+  if (scene == 0 || bytes < SEQSCENE_INPUT_LOCK + 1 || mem_region_left(scene) < bytes) return false;
+  const u32 first = mem_load32(scene + SEQSCENE_RECORDS);
+  // The chain may not cover the offset word that the relocation rewrites.
+  if (first < SEQSCENE_RECORDS + 4 || first > bytes) return false;
+  // Each record is at least its 4-byte head long, so this many steps reach the end.
+  for (u32 at = first, steps = 0; steps <= bytes / SEQREC_BODY; ++steps) {
+    if (bytes - at < SEQREC_BODY) return false;
+    const u32 size = mem_load16(scene + at + SEQREC_SIZE);
+    // A record shorter than its head ends the walk, as the end record ends the scans.
+    if (size < SEQREC_BODY) return true;
+    if (size > bytes - at) return false;
+    if (mem_load16(scene + at + SEQREC_TAG) == SEQTAG_END) return true;
+    at += size;
+  }
+  return false;
 }
 
 void seq_reloc_field12(GuestContext&, u32 scene) {
@@ -58,8 +82,8 @@ u32 seq_find_point(GuestContext& c, u32 scene, s32 n, u32 dst) {
   for (;;) {
     if (seq_record_tag(r) == SEQTAG_POINT) {
       if (counter == n) {
-        // A point whose position lies outside guest memory is none.
-        if (mem_region_left(r) < SEQPOINT_X + 12) return 0;
+        // A point whose position lies outside the scene's bytes is none.
+        if (res_bytes_left(r) < SEQPOINT_X + 12) return 0;
         alignas(16) u32 q[4] = {mem_load32(r + SEQPOINT_X), mem_load32(r + SEQPOINT_X + 4),
                                 mem_load32(r + SEQPOINT_X + 8), 0};
         mem_store128(dst, q);

@@ -161,9 +161,9 @@ void seq_slot_run_records(GuestContext& c, u32 slot, f32 dt) {
     } else if (tag == SEQTAG_STREAM_NAME) {
       seq_stream_name_record(c, record);
     } else if (tag == SEQTAG_WAIT) {
-      // A wait whose time lies outside guest memory waits for none.
+      // A wait whose time lies outside the scene's bytes waits for none.
       const f32 at =
-          mem_region_left(record) >= SEQREC_BODY + 4 ? mem_loadf(record + SEQREC_BODY) : 0.0f;
+          res_bytes_left(record) >= SEQREC_BODY + 4 ? mem_loadf(record + SEQREC_BODY) : 0.0f;
       const f32 portion = fpu_sub(at, mem_loadf(slot + SEQSLOT_WAIT));
       const f32 waited = fpu_add(mem_loadf(slot + SEQSLOT_WAIT), left);
       mem_storef(slot + SEQSLOT_WAIT, waited);

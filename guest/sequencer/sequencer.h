@@ -61,6 +61,10 @@ constexpr u32 SEQSPL_NATURAL_SLOPE = 0x7149f2ca;  // 1.0e30: no slope given, a n
 constexpr u32 SEQSPL_SIXTH = 0x3e2aaaab;          // 0.16666667
 
 // ---- scene slot and record queries ----
+// Whether scene data of `bytes` bytes can be relocated and played: its header and its whole
+// record chain lie in the bytes, the chain starting past the offset word the relocation
+// rewrites and ending inside them (at its end record or a record shorter than its head).
+bool seq_scene_data_ok(u32 scene, u32 bytes);
 void seq_reloc_field12(GuestContext& c, u32 scene);
 void seq_scene_scan_flags(GuestContext& c, u32 scene, u32 out);
 u32 seq_scene_world_item(GuestContext& c, u32 scene, u32 item_out);
@@ -104,7 +108,8 @@ u32 seq_track_poll_rot(GuestContext& c, u32 track, u32 dst);
 
 // ---- shared steps (no guest entry of their own) ----
 // The record after `record` in its chain, or 0 when its size is below the 4-byte header or the
-// next header would leave the memory region: the walk ends there instead of running on.
+// next header would leave the bytes that hold the record (its resource's, else its memory
+// region's): the walk ends there instead of running on.
 u32 seq_record_next(u32 record);
 inline u16 seq_record_tag(u32 record) { return mem_load16(record + SEQREC_TAG); }
 

@@ -186,9 +186,9 @@ f32 seq_scene_length(GuestContext& c, u32 slot) {
   if (record == 0) return 0.0f;
   if (mem_loadf(slot + SEQSLOT_LENGTH) == 0.0f) {
     while (record != 0 && mem_load16(record + SEQREC_TAG) != SEQTAG_END) {
-      // A wait whose time lies outside guest memory adds none.
+      // A wait whose time lies outside the scene's bytes adds none.
       if (mem_load16(record + SEQREC_TAG) == SEQTAG_WAIT &&
-          mem_region_left(record) >= SEQREC_BODY + 4)
+          res_bytes_left(record) >= SEQREC_BODY + 4)
         mem_storef(slot + SEQSLOT_LENGTH,
                    fpu_add(mem_loadf(slot + SEQSLOT_LENGTH), mem_loadf(record + SEQREC_BODY)));
       record = seq_record_next(record);

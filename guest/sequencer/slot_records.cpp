@@ -2,6 +2,7 @@
 // snapshot for the seek, a sound, and five numbers for the ObjectManager.
 #include "guest/math/math.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/system/system.h"
 #include "guest/sound/sound.h"
 #include "guest/world/world_image.h"
 
@@ -46,8 +47,8 @@ GUEST_FUNCTION(seq_rec_play_sound, 0x1dc5e0)
 void seq_rec_cam_path(GuestContext& c, u32 slot) {
   if (!sr_camera_gate(slot)) return;
   const u32 r = sr_record(slot);
-  // A record whose fields leave guest memory is passed over.
-  if (mem_region_left(r) < SR_PATH_KEYS) return;
+  // A record whose fields leave the scene's bytes is passed over.
+  if (res_bytes_left(r) < SR_PATH_KEYS) return;
   const u32 view = slot + SEQSLOT_VIEW, kind = mem_load32(r + SR_PATH_KIND);
   const u32 count = mem_load32(r + SR_PATH_COUNT);
   // A record sized for its keys after one more word keeps them 16-byte aligned at +32.
@@ -65,8 +66,8 @@ void seq_rec_cam_path(GuestContext& c, u32 slot) {
   mat4_identity(c, view + SEQVIEW_FRAME);
   seq_manager_call(c, SR_MGR_CAMERA_ITEM, item);
   seq_manager_call(c, SR_MGR_CAMERA_PATH);
-  // The first key's position, where it lies in guest memory.
-  if (count != 0 && mem_region_left(keys) >= SEQKEY_VEC_BYTES)
+  // The first key's position, where it lies in the scene's bytes.
+  if (count != 0 && res_bytes_left(r) >= keys - r + SEQKEY_VEC_BYTES)
     seq_copy_words(view + SEQVIEW_POS_VALUE, keys + SEQKEY_VALUE, 12);
 }
 GUEST_FUNCTION(seq_rec_cam_path, 0x1dc640)

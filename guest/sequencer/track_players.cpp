@@ -4,6 +4,7 @@
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/system/system.h"
 
 namespace guest {
 
@@ -24,10 +25,13 @@ inline void copy_value(u32 track, u32 key, u32 lanes) {
     mem_store32(track + SEQTRK_OUT + 4 * k, mem_load32(key + SEQKEY_VALUE + 4 * k));
 }
 
-// A key the track reaches that does not lie in guest memory (scene data near its end) ends the
-// track there, keeping the value it shows.
+// A key the track reaches that does not lie in the bytes that hold the key before it (or, for
+// the first, in its own: scene data near its end) ends the track there, keeping the value it
+// shows.
 bool key_missing(u32 track, u32 key, const KeyLayout& layout) {
-  if (mem_region_left(key) >= layout.size) return false;
+  const u32 from = mem_load32(track + SEQTRK_FROM);
+  const u32 held = from != 0 && from < key ? from : key;
+  if (res_bytes_left(held) >= u64(key - held) + layout.size) return false;
   mem_store32(track + SEQTRK_NEXT, 0);
   mem_store32(track + SEQTRK_FROM, 0);
   return true;

@@ -67,13 +67,13 @@ void seq_track_init_vec(GuestContext& c, u32 track, s32 kind, u32 count, u32 key
   seq_track_init_kind(c, track, kind, count, keys);
   const s32 n = s32(mem_load32(count));
   f32 total = 0.0f;
-  // The sum stops where the key array would leave guest memory.
+  // The sum stops where the key array would leave the bytes that hold it.
+  const u32 held = res_bytes_left(keys) / SEQKEY_VEC_BYTES;
   s32 inside = 0;
   for (; inside < n; ++inside) {
     guest_back_edge(c, 0x1e2400);
-    const u32 key = keys + SEQKEY_VEC_BYTES * u32(inside);
-    if (mem_region_left(key) < SEQKEY_VEC_BYTES) break;
-    total = fpu_add(total, key_duration(key));
+    if (u32(inside) >= held) break;
+    total = fpu_add(total, key_duration(keys + SEQKEY_VEC_BYTES * u32(inside)));
   }
   mem_storef(track + SEQTRK_TOTAL, total);
   if (total < f32_from_bits(SEQ_TRACK_MIN_TOTAL) || n < 2) return;
@@ -220,10 +220,11 @@ void seq_track_play_spline(GuestContext& c, u32 track, f32 dt) {
     return;
   }
   const s16 remaining = s16(mem_load16(track + SEQTRK_REMAINING));
-  const u32 last = next + SEQKEY_VEC_BYTES * u32(s32(remaining)) + SEQKEY_VALUE;
-  // A last key outside guest memory (a track of fewer keys than its count) is not shown.
-  if (mem_region_left(last) >= 12)
-    for (u32 k = 0; k < 3; ++k) mem_store32(out + 4 * k, mem_load32(last + 4 * k));
+  const s64 last_at = s64(SEQKEY_VEC_BYTES) * remaining + SEQKEY_VALUE;
+  // A last key outside the bytes that hold the keys (a track of fewer keys than its count) is
+  // not shown.
+  if (last_at >= 0 && res_bytes_left(next) >= u64(last_at) + 12)
+    for (u32 k = 0; k < 3; ++k) mem_store32(out + 4 * k, mem_load32(next + u32(last_at) + 4 * k));
   mem_store32(track + SEQTRK_FROM, 0);
   mem_store32(track + SEQTRK_NEXT, 0);
 }

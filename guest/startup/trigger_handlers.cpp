@@ -7,6 +7,7 @@
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/startup/attacher_tasks_private.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -39,6 +40,16 @@ constexpr s32 TRIG_EXPECT_ACTIVE = 2, TRIG_EXPECT_INACTIVE = 3;
 // The argument array of the command that the call context names.
 inline u32 trig_args(u32 context) {
   return mem_load32(mem_load32(context + RCTX_COMMAND) + RCMD_PARAM);
+}
+// Whether the array holds `n` arguments inside the bytes of the definitions it came in: a
+// command whose arguments do not is not met (an action is done, having done nothing).
+bool trig_args_held(u32 context, u32 n) {
+  if (res_bytes_hold(trig_args(context), 4ull * n)) return true;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[trigger] command arguments at 0x%08x lie outside their definitions\n",
+               trig_args(context));
+  return false;
 }
 inline u32 trig_arg(u32 context, u32 i) { return mem_load32(trig_args(context) + 4 * i); }
 inline f32 trig_arg_f(u32 context, u32 i) { return mem_loadf(trig_args(context) + 4 * i); }
@@ -94,29 +105,34 @@ GUEST_FUNCTION(game_trigger_defs_load, 0x19b080)
 // ---- handlers (a0 = the call context; a non-zero result completes the command) ----
 
 u32 game_trig_participant_health(GuestContext& c, u32 context) {
+  if (!trig_args_held(context, 3)) return 0;
   return game_cond_health_fraction(c, trig_instance(context), s32(trig_arg(context, 0)),
                                    trig_arg(context, 1), trig_arg_f(context, 2));
 }
 GUEST_FUNCTION(game_trig_participant_health, 0x19b120, 0x19b1a0, 0x19b2d0)
 
 u32 game_trig_player_health(GuestContext& c, u32 context) {
+  if (!trig_args_held(context, 3)) return 0;
   return game_cond_player_health(c, s32(trig_arg(context, 0)), trig_arg(context, 1),
                                  trig_arg_f(context, 2));
 }
 GUEST_FUNCTION(game_trig_player_health, 0x19b140, 0x19b1c0, 0x19b2f0)
 
 u32 game_trig_participant_state(GuestContext& c, u32 context) {
+  if (!trig_args_held(context, 3)) return 0;
   return game_cond_participant_state(c, trig_instance(context), s32(trig_arg(context, 0)),
                                      trig_arg(context, 1), s32(trig_arg(context, 2)));
 }
 GUEST_FUNCTION(game_trig_participant_state, 0x19b160, 0x19b1e0, 0x19b310)
 
 u32 game_trig_player_active(GuestContext& c, u32 context) {
+  if (!trig_args_held(context, 2)) return 0;
   return game_cond_player_active(c, s32(trig_arg(context, 0)), s32(trig_arg(context, 1)));
 }
 GUEST_FUNCTION(game_trig_player_active, 0x19b180, 0x19b230)
 
 u32 game_trig_group_tally(GuestContext& c, u32 context) {
+  if (!trig_args_held(context, 2)) return 0;
   return game_cond_group_tally(c, trig_instance(context), trig_arg(context, 0),
                                s32(trig_arg(context, 1)));
 }
@@ -124,6 +140,7 @@ GUEST_FUNCTION(game_trig_group_tally, 0x19b210)
 
 // An action: done at once, whether or not a player was there to play the sound.
 u32 game_trig_player_sound(GuestContext& c, u32 context) {
+  if (!trig_args_held(context, 3)) return 1;
   const u32 object = trig_player_object(c, s32(trig_arg(context, 0)));
   if (object != 0)
     rec_task_sound_start(c, object, trig_arg(context, 1), trig_arg(context, 2), 1);

@@ -40,12 +40,13 @@ void nav_refuse(u32 data, const char* what, u64 value) {
 s32 word_at(u32 data, u64 offset) { return s32(mem_load32(data + u32(offset))); }
 
 // The check of a data block before anything is allocated: every table, region block and
-// variant lies inside the memory that holds the block, switch counts are 0..3, region ids name a
+// variant lies inside the bytes the block came with (its resource's, else its memory region's),
+// switch counts are 0..3, region ids name a
 // row of the routing matrix, neighbour indices name a triangle of their variant (a negative one
 // names none), and link triangles are -1 or a triangle of their region. The reason of a
 // refusal, or nullptr.
 const char* nav_block_problem(u32 data, u32 sig_len, u64& value) {
-  const u64 extent = mem_region_left(data);
+  const u64 extent = res_bytes_left(data);
   u64 at = sig_len;
   value = extent;
   if (at + 8 > extent) return "header beyond memory, bytes";
@@ -154,6 +155,8 @@ void res_load(GuestContext& c, u32 header) {
   using namespace nav_mesh_detail;
   mem_store32(NAV_HEADER, header);
   const u32 data = mem_load32(header + NAV_HEADER_DATA);
+  // A resource object without data (no pack held its key) holds no mesh.
+  if (data == 0) return nav_refuse(data, "no data", 0);
   const u32 signature = mem_load32(NAV_SIGNATURE_TEXT);
   const u32 sig_len = strlen(c, signature);
   if (strncmp(c, signature, data, sig_len) != 0) {

@@ -2,9 +2,18 @@
 // lookup, draw resources and surfaces) and, over an accepted image, binding every effect of its
 // table to an effect instance and resetting it.
 //
-// Input: u8 placement (bit 0: the image ends at the end of RAM, else it starts at 0x100000),
-// u8 particle count, then the image (EffectData header, effect table, definitions, emitter
+// Input: u8 placement (bit 0: the image ends at the end of RAM, else it starts at 0x100000; bit
+// 1: the image is a level pack's resource), u8 particle count, with bit 1 a u32 of the bytes the
+// pack read for the image, then the image (EffectData header, effect table, definitions, emitter
 // definitions, behaviour records, parameters, draw resources, atlas, surfaces).
+//
+// With bit 1 those bytes (no more than the image's) are noted as the resource directory notes a
+// resource's: the start-up holds the image to them, and a change by it in the bytes placed behind
+// them (the rest of the input, then 0x400 zeroed bytes or the end of RAM) is a finding.
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include "guest/effects/effects.h"
 #include "guest/system/system.h"
 #include "runtime/core/startup.h"
@@ -14,7 +23,7 @@ namespace {
 
 constexpr u32 LOW_IMAGE = 0x100000, INSTANCE = 0x180000, ARENA = 0x1a0000,
               ARENA_FREE = 0x1ffff0, STACK_TOP = 0x1800000;
-constexpr size_t MAX_IMAGE = 0x10000;
+constexpr size_t MAX_IMAGE = 0x10000, BEHIND = 0x400;
 constexpr s32 MAX_BINDS = 64;
 
 }  // namespace
@@ -25,20 +34,38 @@ int fuzz::one_input(const u8* data, size_t size) {
   GuestContext& c = g_main_context;
   reg_set_u32(c, R_SP, STACK_TOP);
   fuzz::Input in(data, size);
-  const bool at_end = (in.byte() & 1) != 0;
+  const u8 placement = in.byte();
+  const bool at_end = (placement & 1) != 0, resource = (placement & 2) != 0;
   const s32 count = 1 + (in.byte() & 63);
-  u32 image = LOW_IMAGE;
+  const u32 claimed = resource ? in.word() : 0;
+  u32 image = LOW_IMAGE, n = 0;
   if (at_end) {
+    const size_t left = in.left();
     image = fuzz::place_at_ram_end(in, MAX_IMAGE);
+    n = u32(std::min(left, MAX_IMAGE));
   } else {
-    size_t n = 0;
-    const u8* bytes = in.bytes(MAX_IMAGE, &n);
-    mem_write_block(image, bytes, n);
+    size_t got = 0;
+    const u8* bytes = in.bytes(MAX_IMAGE, &got);
+    mem_write_block(image, bytes, got);
+    n = u32(got);
+  }
+  const u32 held = std::min(claimed, n);
+  std::vector<u8> behind;
+  if (resource) {
+    guest::res_bytes_note(3, image, held);
+    behind.resize(std::min<u64>(n - held + BEHIND, RAM_SIZE - (image + held)));
+    mem_read_block(image + held, behind.data(), u32(behind.size()));
   }
   mem_store32(ARENA_FREE, 0x50000);
   guest::heap_set_arena(c, ARENA, ARENA_FREE);
   mem_store32(guest::PS_EFFECT_DATA, 0);
-  if (guest::particle_system_init(c, image, count, 0) == 0) return 0;
+  const u32 started = guest::particle_system_init(c, image, count, 0);
+  if (resource) {
+    std::vector<u8> now(behind.size());
+    mem_read_block(image + held, now.data(), u32(now.size()));
+    if (now != behind) std::abort();  // the start-up wrote past the image's bytes
+  }
+  if (started == 0) return 0;
   guest::fx_instance_init(c, INSTANCE);
   guest::fx_instance_alloc_emitters(c, INSTANCE);
   const s32 effects = s32(mem_load32(image + guest::ED_EFFECT_COUNT));

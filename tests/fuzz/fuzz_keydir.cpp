@@ -5,7 +5,14 @@
 //
 // Input: the directory image (magic "KEYT", f32 version 2.0, group count, group offsets, groups
 // of 16-byte entries {type id, pack key, name offset, value}).
+//
+// The packs are laid out as the loader leaves packs that loaded their files: each resource (the
+// directory; for every other 8 zeroed bytes of data, 16 bytes apart) a file behind them that its
+// directory entry names as its record. A class that changes a byte of the resources' data or of the bytes
+// behind it, outside the bytes the directory noted for a resource, is a finding.
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 #include "guest/script/script.h"
 #include "guest/startup/startup.h"
@@ -16,8 +23,8 @@
 
 namespace {
 
-constexpr u32 IMAGE = 0x100000, PACK_A = 0x180000, PACK_B = 0x188000, HANDLES = 0x190000;
-constexpr u32 DATA = 0x1a0000, HEAP = 0x1c0000, HEAP_BYTES = 0x4000;
+constexpr u32 IMAGE = 0x100000, PACK_A = 0x0c0000, PACK_B = 0x0c8000, HANDLES = 0x0d0000;
+constexpr u32 DATA = 0x1a0000, DATA_WATCHED = 0x800, HEAP = 0x1c0000, HEAP_BYTES = 0x4000;
 constexpr u32 MAGIC = 0x383468;
 constexpr size_t MAX_IMAGE = 0x4000;
 constexpr u32 STACK_TOP = 0x1800000;
@@ -33,16 +40,22 @@ constexpr u32 CLASS_TABLES[] = {0x392820, 0x392800, 0x3959c0, 0x3927d0, 0x3927b0
                                 0x395880, 0x3959b0, 0x394c50, 0x394c40};
 constexpr u32 CONSTRUCTORS[] = {0x142ce0, 0x142db0, 0x272d80, 0x2738c0};
 
-// A pack of `n` resources with keys from `first`, each with data in DATA.
+// A pack of `n` resources with keys from `first`, each with data in DATA, the files it loaded
+// (their entries its records).
+constexpr u32 RESOURCE_BYTES = 8;
 void plant_pack(u32 handle, u32 at, u32 first, u32 n) {
   mem_store32(handle, at);
+  mem_store32(at + guest::PACK_USED, DATA + DATA_WATCHED - at);
+  mem_store32(at + guest::PACK_FILES_FLAG, 1);
   mem_store32(at + guest::PACK_DIR_COUNT, n);
+  mem_store32(at + guest::PACK_FILE_COUNT, n);
   mem_store32(at + guest::PACK_DIR, at + 44);
+  mem_store32(at + guest::PACK_FILE_LIST, at + 44 + 8 * n);
   for (u32 i = 0; i < n; ++i) {
     const u32 record = at + 44 + 8 * n + 16 * i;
     mem_store32(at + 44 + 8 * i, first + i);
     mem_store32(at + 44 + 8 * i + 4, record);
-    mem_store32(record + 4, 16);
+    mem_store32(record + 4, RESOURCE_BYTES);
     mem_store32(record + 8, DATA + 16 * (first + i));
     mem_store32(record + 12, first + i);
   }
@@ -99,7 +112,16 @@ int fuzz::one_input(const u8* data, size_t size) {
   const u32 record0 = PACK_A + 44 + 8 * 8;
   mem_store32(record0 + 4, u32(n));
   mem_store32(record0 + 8, IMAGE);
-  if (guest::game_keytable_populate(c, 3, IMAGE, HANDLES, HANDLES + 4) == 0) return 0;
+  std::vector<u8> before(DATA_WATCHED), after(DATA_WATCHED);
+  mem_read_block(DATA, before.data(), DATA_WATCHED);
+  const u32 built = guest::game_keytable_populate(c, 3, IMAGE, HANDLES, HANDLES + 4);
+  mem_read_block(DATA, after.data(), DATA_WATCHED);
+  for (u32 i = 0; i < DATA_WATCHED; ++i) {
+    u32 bytes = 0;
+    if (after[i] != before[i] && !(guest::res_bytes_noted(DATA + i, &bytes) && bytes != 0))
+      std::abort();  // a class wrote outside the bytes its resource came with
+  }
+  if (built == 0) return 0;
   const u32 image = mem_load32(guest::startup::KEY_DIRS + 12);
   const s32 groups = std::min<s32>(s32(mem_load32(image + 8)), 256);
   for (s32 i = 0; i < groups; ++i) {

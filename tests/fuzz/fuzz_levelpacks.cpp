@@ -25,7 +25,10 @@
 // prop makes its own (created in the heap, initialised with the resource object as every holder,
 // its bones bound to a record), then stepped, posed and boxed.
 //
-// Findings: an access that leaves guest memory while a mesh is checked and bound; a binding that
+// Findings: a change by the resource directory's population (the classes' creation) in the packs
+// and the heap blocks before it, other than inside the bytes the loader read round the
+// directory or round the data of an object it made, or in a pack's header or tables; an access
+// that leaves guest memory while a mesh is checked and bound; a binding that
 // changes memory in the packs and the heap blocks before the bindings other than inside the bytes
 // the loader read round its mesh (the file a file load put there, else, in its pack's own bytes,
 // from the last start the pack's directory or file list places at or before the mesh to the next
@@ -323,9 +326,30 @@ int fuzz::one_input(const u8* data, size_t size) {
   if (game_packs_load(c, startup::GAME_LEVEL, PATH) == 0) return 0;
   game_keytable_clear(c, LEVEL_SLOT);
   const u32 directory = pack_entry_word8(c, startup::GAME_LEVEL + startup::GL_PACK_MAIN, 0);
-  if (game_keytable_populate(c, LEVEL_SLOT, directory, startup::GAME_LEVEL + startup::GL_PACK_MAIN,
-                             startup::GAME_LEVEL + startup::GL_PACK_SECOND) == 0)
-    return 0;
+  // The population watched: the packs and the heap blocks before it.
+  const u32 loaded_lo = mem_load32(startup::GAME_LEVEL + startup::GL_PACK_MAIN);
+  const u32 loaded_hi = mem_load32(HEAP_BOTTOM_WORD);
+  std::vector<u8> loaded(loaded_hi - loaded_lo), populated(loaded.size());
+  std::vector<bool> pack_tables(loaded.size());
+  mark_tables(pack_tables, loaded_lo);
+  mem_read_block(loaded_lo, loaded.data(), u32(loaded.size()));
+  std::vector<Span> read_spans = {read_round(directory)};
+  const u32 built =
+      game_keytable_populate(c, LEVEL_SLOT, directory, startup::GAME_LEVEL + startup::GL_PACK_MAIN,
+                             startup::GAME_LEVEL + startup::GL_PACK_SECOND);
+  mem_read_block(loaded_lo, populated.data(), u32(populated.size()));
+  for (u32 o = mem_load32(KEY_LISTS + 4 * LEVEL_SLOT), n = 0; o != 0 && n < 4096;
+       o = mem_load32(o + RES_NEXT), ++n)
+    if (const u32 d = mem_load32(o + RES_DATA); d != 0) read_spans.push_back(read_round(d));
+  for (size_t i = 0; i < loaded.size(); ++i) {
+    if (populated[i] == loaded[i]) continue;
+    const u32 a = loaded_lo + u32(i);
+    if (pack_tables[i]) std::abort();  // a class wrote into a pack's tables
+    if (std::none_of(read_spans.begin(), read_spans.end(),
+                     [a](const Span& s) { return a >= s.lo && a < s.hi; }))
+      std::abort();  // a class wrote outside the bytes the loader read for its resource
+  }
+  if (built == 0) return 0;
 
   // Each resource object's data bound as a mesh, the memory of the packs and the blocks before
   // the bindings watched over each binding.

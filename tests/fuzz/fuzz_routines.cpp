@@ -4,11 +4,17 @@
 // one owner's routine stopped half-way and the starts tried again.
 //
 // Input: u8 flags (bit 0: the library ends where guest RAM ends, else it starts at 0x100000;
-// bit 1: load it through routine_library_load_hook), u8 ticks (1 + value % 64), f32 frame time,
+// bit 1: load it through routine_library_load_hook; bit 2: the library is a level pack's
+// resource, loaded through the hook, see below), u8 ticks (1 + value % 64), f32 frame time,
 // four starts of u32 routine id, u8 owner (1..4: a static instance of the owners' script image,
-// else none), u8 actor (the same, for actor 0); then the library as on disc (tag "RTN1", version
-// 2, definition count and offset, definitions, track tables and parameter blocks; at most
-// 64 KiB).
+// else none), u8 actor (the same, for actor 0); with bit 2 a u32 of the bytes the pack read for
+// the library; then the library as on disc (tag "RTN1", version 2, definition count and offset,
+// definitions, track tables and parameter blocks; at most 64 KiB).
+//
+// With bit 2 those bytes (no more than the library's) are noted as the resource directory notes
+// a resource's: the hook holds the library to them, so no input is skipped, and a change in the
+// bytes placed behind them (the rest of the input, then 0x400 zeroed bytes or the end of RAM)
+// by the load or the routines is a finding.
 //
 // The handler table is the game's 25 command types with the four default handlers (random wait,
 // call the owner, actor sound, finish); types 0x1000, 0x1001 and 0x1003 run a condition whose
@@ -35,7 +41,7 @@
 
 namespace fuzz_routines_detail {
 
-constexpr size_t MAX_LIBRARY = 0x10000;
+constexpr size_t MAX_LIBRARY = 0x10000, BEHIND = 0x400;
 constexpr u32 LOW_LIBRARY = 0x100000, LOW_WINDOW_END = 0x180000, SCRATCH_END = 0x100000;
 constexpr u32 OWNER_IMAGE = 0x1c0000, PARAMS = 0x1f0000;
 constexpr u32 RESOURCE = 0x1f0100;
@@ -172,6 +178,8 @@ int fuzz::one_input(const u8* data, size_t size) {
     s.owner = instance(in.byte());
     s.actor = instance(in.byte());
   }
+  const bool resource = (flags & 4) != 0;
+  const u32 claimed = resource ? in.word() : 0;
   size_t n = 0;
   const u8* bytes = in.bytes(MAX_LIBRARY, &n);
   // At the end of RAM the header's 20 bytes lie in RAM whatever the input's length.
@@ -181,12 +189,19 @@ int fuzz::one_input(const u8* data, size_t size) {
   plant(c);
 
   const fuzz::IoTrap trap;
+  const u32 held = u32(std::min<u64>(claimed, n));
+  std::vector<u8> behind;
+  if (resource) {
+    guest::res_bytes_note(3, library, held);
+    behind.resize(std::min<u64>(n - held + BEHIND, RAM_SIZE - (u64(library) + held)));
+    mem_read_block(library + held, behind.data(), u32(behind.size()));
+  }
   const u32 window_end = (flags & 1) ? RAM_SIZE : LOW_WINDOW_END;
-  if (!relocation_stays_home(library, window_end)) {
+  if (!resource && !relocation_stays_home(library, window_end)) {
     return 0;
   }
   u32 accepted;
-  if (flags & 2) {
+  if (flags & 6) {
     mem_store32(RESOURCE + 20, library);
     accepted = guest::routine_library_load_hook(c, RESOURCE);
   } else {
@@ -212,6 +227,11 @@ int fuzz::one_input(const u8* data, size_t size) {
         start_all();
       }
     }
+  }
+  if (resource) {
+    std::vector<u8> now(behind.size());
+    mem_read_block(library + held, now.data(), u32(now.size()));
+    if (now != behind) std::abort();  // the library's load or routines wrote past its bytes
   }
   return 0;
 }

@@ -1,13 +1,20 @@
 // Scene files as the scene player takes them from the file service: the check against the bytes
 // read, then, for an accepted file, the relocation of its record chain, the sequencer's flag
 // scan and the sound stream preload. An accepted file whose chain the sequencer's record walk
-// can leave is a finding.
+// can leave is a finding. With placement bit 1 the same bytes are a scene record of a level's
+// pack (type 1003): the bytes reported are those the pack read for it, noted as the resource
+// directory notes them, and the directory's constructor of the class checks and relocates it;
+// a change in the bytes placed behind the resource (the rest of the input, then 0x400 zeroed
+// bytes or guest RAM's end) is a finding too.
 //
 // Input: u8 placement (bit 0: the buffer ends at the end of RAM, else it lies at 0x100000 in
-// zeroed low RAM), u32 byte count the file service reports (cut to the bytes placed), then the
-// file's bytes.
+// zeroed low RAM; bit 1: a scene record of a pack), u32 byte count the file service reports or
+// the pack read (cut to the bytes placed), then the file's bytes.
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
+#include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/sequencer/sequencer.h"
 #include "runtime/core/startup.h"
@@ -17,7 +24,8 @@ namespace {
 
 using namespace guest;
 
-constexpr u32 LOW_BUFFER = 0x100000, OUT = 0x1f3000, STACK_TOP = 0x1800000;
+constexpr u32 LOW_BUFFER = 0x100000, OUT = 0x1f3000, OBJECT = 0x1f4000, STACK_TOP = 0x1800000;
+constexpr u32 BEHIND = 0x400;
 constexpr size_t MAX_FILE = 0x4000;
 
 // The sequencer's walk of an accepted chain stays inside the file's bytes.
@@ -43,7 +51,8 @@ int fuzz::one_input(const u8* data, size_t size) {
   mem_store32(SEQ_DEFAULT_STREAM_NAME, 0);
   mem_store32(SEQ_STREAM_FORMAT, 0x7325);  // "%s"
   fuzz::Input in(data, size);
-  const bool at_end = (in.byte() & 1) != 0;
+  const u8 placement = in.byte();
+  const bool at_end = (placement & 1) != 0, resource = (placement & 2) != 0;
   const u32 reported = in.word();
   size_t n = 0;
   const u8* file = in.bytes(MAX_FILE, &n);
@@ -52,6 +61,22 @@ int fuzz::one_input(const u8* data, size_t size) {
   const u32 bytes = reported < n ? reported : u32(n);
 
   fuzz::IoTrap trap;
+  if (resource) {
+    res_bytes_note(3, scene, bytes);
+    const u32 behind = scene + bytes;
+    std::vector<u8> before(std::min<u64>(n - bytes + BEHIND, RAM_SIZE - behind));
+    mem_read_block(behind, before.data(), u32(before.size()));
+    keyitem_obj_ctor_a(c, OBJECT, scene);
+    if (mem_load32(OBJECT + 20) == scene) {
+      check_walk(scene, bytes);
+      seq_scene_scan_flags(c, scene, OUT);
+      seq_stream_preload(c, scene);
+    }
+    std::vector<u8> after(before.size());
+    mem_read_block(behind, after.data(), u32(after.size()));
+    if (after != before) std::abort();  // the record wrote past its bytes
+    return 0;
+  }
   if (!st15_scene_file_ok(scene, bytes)) return 0;
   seq_reloc_field12(c, scene);
   check_walk(scene, bytes);

@@ -3,9 +3,14 @@
 // instance (plain and with typed argument values), its resume after a SUSPEND, and a broadcast.
 //
 // Input: u8 flags (bit 0: the image ends where guest RAM ends, else it starts at 0x100000; bit 1:
-// bind the static instances through the resolver before the calls), u8 name count (at most 8
-// are used), that many function names (each up to 31 bytes, ended by a NUL), then the image as
-// on disc (at most 64 KiB). Seeds are written by make_script_corpus.cpp.
+// bind the static instances through the resolver before the calls; bit 2: the image is a level
+// pack's resource, see below), u8 name count (at most 8 are used), that many function names
+// (each up to 31 bytes, ended by a NUL), with bit 2 a u32 of the bytes the pack read for the
+// image, then the image as on disc (at most 64 KiB). Seeds are written by make_script_corpus.cpp.
+//
+// With bit 2 those bytes (no more than the image's) are noted as the resource directory notes a
+// resource's: the load holds the image to them, and a change by the load in the bytes placed
+// behind them (the rest of the input, then 0x400 zeroed bytes or the end of RAM) is a finding.
 //
 // The handler table maps the three jump instructions to NOP1: straight-line code cannot loop,
 // and script calls nest at most 512 deep (a failed call ends its callers), so every input ends.
@@ -29,7 +34,7 @@
 
 namespace fuzz_script_detail {
 
-constexpr size_t MAX_IMAGE = 0x10000, MAX_NAMES = 8, MAX_NAME = 31;
+constexpr size_t MAX_IMAGE = 0x10000, MAX_NAMES = 8, MAX_NAME = 31, BEHIND = 0x400;
 constexpr u32 LOW_IMAGE = 0x100000, TEXTS = 0x1c0000, SCRATCH = 0x1d0000, VALUES = 0x1d1000;
 constexpr u32 HEAP = 0x1e0000, HEAP_FREE_WORD = 0x1ffff0;
 constexpr u32 OBJECT = 0x1f0000, BINDING = 0x1f1000, BINDING_TABLE = 0x1f1100;
@@ -167,17 +172,32 @@ int fuzz::one_input(const u8* data, size_t size) {
     }
     names.push_back(text(name));
   }
+  const bool resource = (flags & 4) != 0;
+  const u32 claimed = resource ? in.word() : 0;
   size_t n = 0;
   const u8* bytes = in.bytes(MAX_IMAGE, &n);
   const u32 image = (flags & 1) ? u32(RAM_SIZE - std::max<size_t>(n, 4)) & ~3u : LOW_IMAGE;
   std::memset(g_ram + RAM_SIZE - MAX_IMAGE - 16, 0, MAX_IMAGE + 16);
   mem_write_block(image, bytes, n);
+  const u32 held = std::min<u64>(claimed, n);
+  std::vector<u8> behind;
+  if (resource) {
+    guest::res_bytes_note(3, image, held);
+    behind.resize(std::min<u64>(n - held + BEHIND, RAM_SIZE - (image + held)));
+    mem_read_block(image + held, behind.data(), u32(behind.size()));
+  }
 
   guest::script_vm_reset(c);
   plant(c);
   const fuzz::IoTrap trap;
 
-  if (guest::script_load_image(c, image) == 1) {
+  const u32 loaded = guest::script_load_image(c, image);
+  if (resource) {
+    std::vector<u8> now(behind.size());
+    mem_read_block(image + held, now.data(), u32(now.size()));
+    if (now != behind) std::abort();  // the load wrote past the image's bytes
+  }
+  if (loaded == 1) {
     guest::script_register_native(c, text("N0"), NATIVE_POP);
     guest::script_register_native(c, text("N1"), NATIVE_NOTHING);
     guest::script_register_native(c, text("N2"), NATIVE_CALLBACK);

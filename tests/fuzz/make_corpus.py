@@ -936,6 +936,10 @@ def keydir_files():
     img = directory_image([(1, 0, [(3000, 1, -1), (1001, 2, -1), (2, 3, -1)])])
     img = img[:12] + u32(24) + bytes(8) + img[16:24] + u32(0xc100) + img[28:]
     write('repro', 'keydir', 'group_past_image', img)
+    # A scene record (type 1003) of a file of 8 bytes: its constructor turned the data's word
+    # +12, 4 bytes past the file, into an address.
+    write('repro', 'keydir', 'scene_record_of_8_bytes_its_chain_word_behind',
+          directory_image([(1, 0, [(1003, 2, -1)])]))
 
 
 def table_image(rows, pool=b'', version=1, count=None, first=None):
@@ -1239,6 +1243,15 @@ def routine_files():
              tracks=[((COND, 0xffffffff), (COND, 0xffffffff), (CALL_OWNER, 0x10000000 - 0x100000))]),
         dict(id=9, cont=(COND, 0xffffffff), idle=(SOUND, [0x3c000000, 1, 2]), tracks=[])])
     write('repro', 'routines', 'blocks_and_actor_outside', routine_input(0, 8, 0.1, starts, bad))
+    # As a level pack's resource (flags bit 2: the bytes the pack read after the starts): whole,
+    # and cut in the first definition, whose track table and commands lay behind the file and
+    # were relocated there.
+    def resource_input(flags, ticks, frame_time, held, library):
+        return (u8(flags) + u8(ticks) + f32(frame_time) +
+                b''.join(u32(i) + u8(o) + u8(a) for i, o, a in starts) + u32(held) + library)
+    write('corpus', 'routines', 'a_packs_resource', resource_input(4, 40, 0.05, len(lib), lib))
+    write('repro', 'routines', 'a_packs_resource_cut_in_its_first_definition',
+          resource_input(4, 8, 0.1, 0x40 + 56, lib))
 
 
 # ---- world images for the world module ------------------------------------------------------
@@ -1572,6 +1585,27 @@ def scenefile_files():
     write('corpus', 'scenefile', 'short_read', scenefile_input(0, len(good) - 6, good))
     write('corpus', 'scenefile', 'chain_in_header', scenefile_input(0, 64, header(8) + chain))
     write('corpus', 'scenefile', 'zero_size_ends', scenefile_input(0, 64, header(32) + u32(0)))
+    # As a scene record of a level's pack (placement bit 1): whole, and a file of 8 bytes whose
+    # chain word, 4 bytes past it, its constructor relocated.
+    write('corpus', 'scenefile', 'scene_record', scenefile_input(2, len(good), good))
+    write('repro', 'scenefile', 'scene_record_of_8_bytes_its_chain_word_behind',
+          scenefile_input(2, 8, good))
+
+
+# ---- effect data ------------------------------------------------------------------------------
+
+def effectdata_files():
+    # Effect data of no effects and no draw resources: the header and its texture atlas with one
+    # zeroed surface. As a level pack's resource (placement bit 1: the bytes the pack read after
+    # the particle count): whole, and a file of its header alone, whose atlas the start-up
+    # relocated and laid out behind it.
+    image = bytearray(32 + 16 + 128)
+    struct.pack_into('<I', image, 16, 32)
+    struct.pack_into('<I', image, 32 + 4, 48)
+    image = bytes(image)
+    write('corpus', 'effectdata', 'a_packs_resource', u8(2) + u8(8) + u32(len(image)) + image)
+    write('repro', 'effectdata', 'a_packs_resource_of_its_header_alone',
+          u8(2) + u8(8) + u32(32) + image)
 
 
 def celltab_block(rows, columns, cells, tag=b'CELL', version=1):
@@ -1795,6 +1829,7 @@ def main():
     drawbind_files()
     scene_files()
     scenefile_files()
+    effectdata_files()
     text_files()
     celltab_files()
     grouptab_files()

@@ -89,7 +89,7 @@ Bytes bound_mesh(u32 base) {
 // The statue's resources as a level's packs hold them (key 0 the directory with the statue's
 // group, key 1 its mesh, 2 its animation resource, 3 its skin), their files F0.BIN to F3.BIN.
 const char* const LEVEL_FILES[] = {"LEVELS/F0.BIN", "LEVELS/F1.BIN", "LEVELS/F2.BIN",
-                                   "LEVELS/F3.BIN"};
+                                   "LEVELS/F3.BIN", "LEVELS/F4.BIN"};
 constexpr u32 STATUE_MESH_KEY = 1, STATUE_SKIN_KEY = 3, CLAIM_BYTES = 0x100000, CLAIM_ID = 99;
 // Where a pack that loads its files holds the mesh in its own bytes: behind the header, at the
 // next multiple of 16.
@@ -787,6 +787,16 @@ int main(int argc, char** argv) {
       repros.write("levelpacks", "level_statue_element_2010_whose_draw_id_the_table_does_not_map",
                    levelpacks_input(DRAW | ONE_ID, claiming_pack(Claim::NONE, resources, 0), {},
                                     statue_resources(m)));
+    }
+    // The statue's level with a scene record (type 1003, resource 4) whose file holds 8 bytes of
+    // its scene: its constructor once turned the data's word +12, 4 bytes past the file, into
+    // an address.
+    {
+      std::vector<Bytes> r = resources;
+      r[0] = directory_image({statue_group(40, 1, 2, 1, 3), {3, 0, {{1003, 4}}}});
+      r.push_back(Bytes(8, 0));
+      repros.write("levelpacks", "level_scene_record_of_8_bytes_its_chain_word_behind",
+                   levelpacks_input(0, file_pack({LEVEL_FILES, LEVEL_FILES + 5}), {}, r));
     }
   }
 

@@ -103,14 +103,18 @@ ScriptImageDesc suspend_chain() {
   return desc;
 }
 
-// One input: the flags, the function names and the image as on disc.
+// One input: the flags, the function names, with flag bit 2 the bytes a pack read for the image,
+// and the image as on disc.
 void write_bytes(const std::filesystem::path& dir, const std::string& name, u8 flags,
-                 const std::vector<std::string>& names, const std::vector<u8>& image) {
+                 const std::vector<std::string>& names, const std::vector<u8>& image,
+                 u32 held = 0) {
   std::vector<u8> out = {flags, u8(names.size())};
   for (const std::string& n : names) {
     out.insert(out.end(), n.begin(), n.end());
     out.push_back(0);
   }
+  if (flags & 4)
+    for (u32 b = 0; b < 4; ++b) out.push_back(u8(held >> (8 * b)));
   out.insert(out.end(), image.begin(), image.end());
   std::ofstream(dir / name, std::ios::binary)
       .write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
@@ -164,5 +168,11 @@ int main(int argc, char** argv) {
   write(repro, "suspend_end_in_the_registers", 0, {"s"}, wild, 0x10000010);
   // The load took a section tag in the last word of guest RAM and read its count past the end.
   write_bytes(repro, "section_count_past_the_end_of_ram", 1, {}, ntv_in_the_last_word());
+  // As a level pack's resource (flag bit 2): whole, and cut at its string table, whose entries
+  // (behind the bytes the pack read) the load relocated.
+  const test::ScriptImage img = test::build_script_image(0x100000, rich());
+  write_bytes(dir, "rich_as_a_packs_resource", 4, {"f", "g"}, img.bytes, u32(img.bytes.size()));
+  write_bytes(repro, "a_packs_resource_cut_at_its_string_table", 4, {"f"}, img.bytes,
+              img.str - img.image);
   return 0;
 }

@@ -137,13 +137,17 @@ TEST_F(ParticleStartup, CountsAndEmptyImages) {
   EXPECT_EQ(get_u32(IMAGE + ATLAS + FTA_SURFACE_B), 0u);
 }
 
+// An unknown id is found before anything is relocated: nothing of the image is written.
 TEST_F(ParticleStartup, UnknownBehaviourStopsTheStartUp) {
   put_u16(IMAGE + REC_TEST, 2017);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(init(), 0u);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("refused: unknown behaviour id (2017)"),
+            std::string::npos);
   EXPECT_EQ(get_u32(IMAGE + REC_TEST + BR_FUNCTION), 0u);
-  EXPECT_EQ(get_u32(IMAGE + REC_CURVES + BR_FUNCTION), 0x1fa8e0u);  // reached before
-  EXPECT_EQ(get_u32(IMAGE + TABLE + 4), IMAGE + DEF1);
-  EXPECT_EQ(get_u32(IMAGE + DEF1 + 12), EDEF2);  // not reached
+  EXPECT_EQ(get_u32(IMAGE + REC_CURVES + BR_FUNCTION), 0u);
+  EXPECT_EQ(get_u32(IMAGE + TABLE + 4), DEF1);
+  EXPECT_EQ(get_u32(IMAGE + DEF1 + 12), EDEF2);
   EXPECT_EQ(get_u32(IMAGE + ED_ATLAS), ATLAS);
   EXPECT_EQ(get_u32(PS_EFFECT_DATA), 0u);
   EXPECT_EQ(get_u32(FX_COLLIDERS), 0u);

@@ -128,7 +128,8 @@ TEST_F(ImageTest, NullImageIsRefusedAndRelocationWithoutImageDoesNothing) {
 }
 
 // Images whose offsets and counts lead out of guest RAM or make the relocation loop over shared
-// tables: each load fails with a diagnostic line and writes nothing outside RAM.
+// tables: each load fails with a diagnostic line and writes nothing of the image (everything is
+// checked before the first offset is relocated).
 TEST_F(ImageTest, OffsetsAndCountsThatLeaveTheImageAreRefused) {
   const ScriptImage i = test::build_script_image(IMAGE, sample_image());
   u32 method_table;  // the class's method-table offset, as written
@@ -158,10 +159,14 @@ TEST_F(ImageTest, OffsetsAndCountsThatLeaveTheImageAreRefused) {
     SCOPED_TRACE(k.name);
     test::write_script_image(IMAGE, sample_image());
     put_u32(k.word, k.value);
+    std::vector<u8> before(i.size), after(i.size);
+    mem_read_block(IMAGE, before.data(), i.size);
     testing::internal::CaptureStderr();
     EXPECT_EQ(call<u32>(LOAD_IMAGE, IMAGE), 0u);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[script] image at 0x00600000"),
               std::string::npos);
+    mem_read_block(IMAGE, after.data(), i.size);
+    EXPECT_EQ(after, before);
   }
 }
 
@@ -203,8 +208,8 @@ TEST_F(ImageTest, SectionsWhoseCountLiesPastTheEndOfRamAreRefused) {
 }
 
 // A sound image rewrites each word once. Here a million class-table entries name one class record
-// whose eight state words are rewritten again at each: the pass stops when it has rewritten more
-// words than lie between the image and the end of RAM, rather than running on.
+// whose eight state words are rewritten again at each: the check stops at the second visit of the
+// record, whose words it would relocate again, rather than running on.
 TEST_F(ImageTest, RelocationWorkIsBoundedForSharedRecords) {
   constexpr u32 AT = 4, VTL = 0x1800000, ENTRIES = 1 << 20;
   ScriptImageDesc desc;
@@ -221,8 +226,8 @@ TEST_F(ImageTest, RelocationWorkIsBoundedForSharedRecords) {
   for (u32 i = 0; i < ENTRIES; ++i) put_u32(VTL + 8 + 4 * i, class_offset);
   testing::internal::CaptureStderr();
   EXPECT_EQ(call<u32>(LOAD_IMAGE, AT), 0u);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("more relocations than the image has words"),
-            std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("relocated twice"), std::string::npos);
+  EXPECT_EQ(get_u32(VTL + 8), class_offset) << "nothing relocated";
 }
 
 TEST_F(ImageTest, StringLookupIsABinarySearchOverSortedIds) {

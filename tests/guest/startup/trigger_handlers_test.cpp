@@ -305,6 +305,23 @@ TEST_F(TriggerHandlers, PlayerSoundIsDoneWithOrWithoutAPlayer) {
   EXPECT_EQ(playing().size(), 2u);
 }
 
+// The arguments lie in the trigger definitions' bytes: a condition whose arguments run past them
+// (the definitions noted as the directory notes a resource, ending after the first argument) is
+// not met, though the words behind would meet it; with room for both it is.
+TEST_F(TriggerHandlers, ArgumentsPastTheDefinitionsBytesAreNotRead) {
+  registry(PLAYER0, PLAYER1, true, false);
+  args({0, 2});  // key 0 is active: met
+  for (const u32 held : {4u, 8u}) {
+    SCOPED_TRACE(held);
+    guest::res_bytes_forget(3);
+    guest::res_bytes_note(3, ARGS, held);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(PLAYER_ACTIVE[0], CTX), held == 8 ? 1u : 0u);
+    testing::internal::GetCapturedStderr();
+  }
+  guest::res_bytes_forget(3);
+}
+
 TEST_F(TriggerHandlers, TheNeverDoneCommandGivesZero) {
   reg_set_u32(ctx, R_V0, 5);
   EXPECT_EQ(call<u32>(NEVER, CTX), 0u);
