@@ -114,6 +114,8 @@ inline void lexer_feed_load_variables(GuestContext& c, bool newline_tokens) {
 // Places up to `max` bytes of the input so that they end where guest RAM ends (16-byte aligned
 // start; the 2 x max bytes below the end zeroed first); their guest address.
 u32 place_at_ram_end(Input& in, size_t max);
+// The same, `behind` bytes short of the end of RAM (those zeroed too); how many bytes in `*got`.
+u32 place_before_ram_end(Input& in, size_t max, u32 behind, size_t* got);
 
 // Writes a NUL-terminated text into guest memory.
 inline void put_text(u32 at, const char* text) {

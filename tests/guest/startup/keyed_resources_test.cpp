@@ -678,18 +678,18 @@ TEST_F(HeldResources, ASurfaceOutsideItsFileIsLeftOut) {
 // goes on. The file that holds what it claims is built as before.
 TEST_F(HeldResources, AFontOutsideItsFileIsLeftCleared) {
   using namespace guest;
-  // Header, a bucket table of one bucket, one glyph, the page's Surface.
+  // Header, a bucket table of one bucket, one glyph (of code 0, its record zeros, as a bucket
+  // table reaching over it reads it), the page's Surface.
   constexpr u32 BUCKETS = FH_BUCKET_TABLE, GLYPH = BUCKETS + 4, PAGE = 128, BYTES = PAGE + 128;
-  auto font_file = [](u16 buckets, u32 page, u8 levels) {
+  auto font_file = [](u16 buckets, u16 pages, u32 page, u8 levels) {
     std::vector<u8> b(BYTES);
     w16(b, FH_GLYPH_COUNT, 1);
     w16(b, FH_LINE_HEIGHT, 16);
-    w16(b, FH_PAGE_COUNT, 1);
+    w16(b, FH_PAGE_COUNT, pages);
     w16(b, FH_BUCKETS, buckets);
     w32(b, FH_GLYPHS, GLYPH);
     w32(b, FH_PAGE_IMAGES, page);
-    w16(b, GLYPH + FG_CODE, 'a');
-    if (page + 128 <= BYTES) surface(b, page, SURFACE_FMT_RGBA32, levels);
+    if (pages != 0 && page + 128 <= BYTES) surface(b, page, SURFACE_FMT_RGBA32, levels);
     b.resize(BYTES);
     return b;
   };
@@ -698,10 +698,10 @@ TEST_F(HeldResources, AFontOutsideItsFileIsLeftCleared) {
     std::vector<u8> file;
     bool built;
   } cases[] = {
-      {"a font in its file", font_file(1, PAGE, 1), true},
-      {"a bucket table of 64 buckets", font_file(64, PAGE, 1), false},
-      {"its page's Surface past its file", font_file(1, BYTES, 1), false},
-      {"its page's Surface of 255 levels", font_file(1, PAGE, 255), false},
+      {"a font in its file", font_file(1, 1, PAGE, 1), true},
+      {"a bucket table of 64 buckets, without pages", font_file(64, 0, 0, 0), false},
+      {"its page's Surface past its file", font_file(1, 1, BYTES, 1), false},
+      {"its page's Surface of 255 levels", font_file(1, 1, PAGE, 255), false},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
