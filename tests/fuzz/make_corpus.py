@@ -893,6 +893,10 @@ def keydir_files():
     img = directory_image([(1, 0, [(3000, 1, -1), (1001, 2, -1), (2, 3, -1)])])
     img = img[:12] + u32(24) + bytes(8) + img[16:24] + u32(0xc100) + img[28:]
     write('repro', 'keydir', 'group_past_image', img)
+    # A Surface (the data class) of a resource of 16 bytes: laid out, its level and palette words
+    # were written over the resources behind it.
+    write('repro', 'keydir', 'surface_of_a_16_byte_resource',
+          directory_image([(1, 0, [(2, 3, -1), (6005, 4, -1), (3000, 5, -1)])]))
 
 
 def table_image(rows, pool=b'', version=1, count=None, first=None):
