@@ -68,8 +68,10 @@ constexpr u32 SURFACE_PSM_TABLE = 0x35d070, SURFACE_TEXEL_BYTES_TABLE = 0x35d080
               SURFACE_INDEX_BYTES_TABLE = 0x35d0c0;
 inline u8 surface_format_psm(s32 format) { return mem_load8(SURFACE_PSM_TABLE + u32(format)); }
 
-// The record's limits: its level words hold seven levels, as many as the GS takes; the layout
-// follows three-plane images whose planes are three-plane images this many levels down.
+// The record's limits: its level words hold seven levels, as many as the GS takes. Three-plane
+// images whose planes are three-plane images again: the game's data nests one level; the layout
+// follows a deeper chain (only damaged data makes one) this many levels down, not without end on
+// the host stack.
 constexpr u32 SURFACE_MAX_LEVELS = 7, SURFACE_PLANE_NESTING = 4;
 
 // The check of the Surfaces a preparation lays out, made before any of them is: each Surface

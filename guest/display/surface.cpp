@@ -13,11 +13,6 @@
 namespace guest {
 namespace surface_detail {
 
-// Three-plane images whose planes are three-plane images again: the game's data nests one
-// level; a deeper chain (only damaged data makes one) is refused rather than followed without
-// end on the host stack.
-constexpr u32 SURFACE_PLANE_NESTING_LIMIT = SURFACE_PLANE_NESTING;
-
 constexpr u32 PALETTE_BYTES_256 = 1024, PALETTE_BYTES_16 = 64;
 
 // Palette bytes per palette of a format: 0 when it has none.
@@ -49,12 +44,12 @@ void surface_layout_planes(GuestContext& c, u32 s, u32 depth) {
     const u32 word = s + SURFACE_PLANES + 4 * i;
     mem_store32(word, mem_load32(word) + s);
   }
-  if (depth >= SURFACE_PLANE_NESTING_LIMIT) {
+  if (depth >= SURFACE_PLANE_NESTING) {
     static host::DiagLimit limit(10);
     if (limit.take())
       host::diag("[surface] three-plane image at 0x%08x nested deeper than %u levels: its planes "
                  "are not laid out\n",
-                 s, SURFACE_PLANE_NESTING_LIMIT);
+                 s, SURFACE_PLANE_NESTING);
     return;
   }
   for (u32 i = 0; i < SURFACE_PLANE_COUNT; ++i)

@@ -76,8 +76,8 @@ u32 new_font_page(GuestContext& c, u32 image) {
   return page;
 }
 
-// The font's page slots in order, then the icon page; empty slots are skipped.
-// A page whose layout dropped its Surface has none to upload.
+// The font's page slots in order, then the icon page; empty slots, and a page whose layout
+// dropped its Surface, are skipped.
 template <typename F>
 void for_each_page(u32 font, F&& f) {
   auto one = [&f](u32 p) {

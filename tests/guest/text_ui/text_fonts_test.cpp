@@ -89,6 +89,15 @@ TEST_F(Fonts, ImagesWhoseTablesLeaveMemoryAreRefused) {
     EXPECT_EQ(call(FONT_INIT, FONT, IMAGE, 0), valid ? 1u : 0u) << k.what;
     EXPECT_EQ(get_u32(FONT + FONT_HEADER), valid ? IMAGE : 0u) << k.what;
     EXPECT_EQ(get_u32(IMAGE + FH_GLYPHS), valid ? IMAGE + glyphs : glyphs) << k.what;  // untouched
+    if (valid) continue;
+    // The refused font, in a slot, is one the text module has nothing of: its header word is 0,
+    // and nothing is read through it (a line height at address 10 would be read as the font's).
+    put_u16(FH_LINE_HEIGHT, 99);
+    call(SET_FONT, 1, FONT);
+    EXPECT_EQ(call(LINE_HEIGHT, 1), 0u) << k.what;
+    EXPECT_EQ(call(FONT_ACQUIRE, 1), 0u) << k.what;
+    call(FONT_RELEASE, 1);
+    put_u16(FH_LINE_HEIGHT, 0);
   }
 }
 
