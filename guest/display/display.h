@@ -3,6 +3,9 @@
 // buffer and depth buffer. Translated guest functions that other translated code calls
 // directly; records are guest addresses.
 #pragma once
+#include <utility>
+#include <vector>
+
 #include "runtime/core/guest.h"
 
 namespace guest {
@@ -65,8 +68,55 @@ constexpr u32 SURFACE_PSM_TABLE = 0x35d070, SURFACE_TEXEL_BYTES_TABLE = 0x35d080
               SURFACE_INDEX_BYTES_TABLE = 0x35d0c0;
 inline u8 surface_format_psm(s32 format) { return mem_load8(SURFACE_PSM_TABLE + u32(format)); }
 
+// The record's limits: its level words hold seven levels, as many as the GS takes. Three-plane
+// images whose planes are three-plane images again: the game's data nests one level; the layout
+// follows a deeper chain (only damaged data makes one) this many levels down, not without end on
+// the host stack.
+constexpr u32 SURFACE_MAX_LEVELS = 7, SURFACE_PLANE_NESTING = 4;
+
+// The check of the Surfaces a preparation lays out, made before any of them is: each Surface
+// and its planes (as deep as the layout follows them) lie in [lo, hi), hold at most
+// SURFACE_MAX_LEVELS levels, a three-plane image is laid out once, and no two writes (the
+// layouts', the caller's) meet, nor does a write meet a field a layout reads or the bytes the
+// caller keeps: each Surface is then laid out as checked. With `forward` a plane lies at or
+// after its Surface, as a resource's offsets place it; without, its offset wraps as the layout
+// adds it.
+class SurfaceCheck {
+ public:
+  SurfaceCheck(u64 lo, u64 hi, bool forward) : lo_(lo), hi_(hi), forward_(forward) {}
+  // Bytes that no layout may write (the caller reads them afterwards).
+  void keep(u64 at, u64 bytes);
+  // Bytes that the caller writes, which no layout may write or read.
+  void writes(u64 at, u64 bytes);
+  // The Surface at s, which its layout will be given; false (why()) when it does not fit.
+  bool add(u32 s);
+  // After every add: no write meets another, a field a layout reads or a kept byte.
+  bool settled();
+  const char* why() const { return why_; }
+
+ private:
+  bool visit(u64 s, u32 depth);
+  bool inside(u64 at, u64 bytes) const;
+  u32 trusted(u64 at, u32 bytes);
+  bool fail(const char* why) {
+    if (why_ == nullptr) why_ = why;
+    return false;
+  }
+
+  u64 lo_, hi_;
+  bool forward_;
+  const char* why_ = nullptr;
+  std::vector<u64> seen_;
+  std::vector<std::pair<u64, u64>> writes_, reads_;
+};
+
 void surface_init(GuestContext& c, u32 s, u32 levels, u32 width, u32 height, s32 format);
+// Lays a stored Surface out, or refuses it with one line and writes nothing when its layout
+// would not lie in its bytes (the bytes its pack read for the resource that holds it, else its
+// memory region; see SurfaceCheck).
 void surface_layout(GuestContext& c, u32 s);
+// The same; whether the Surface was laid out.
+bool surface_layout_checked(GuestContext& c, u32 s);
 u32 surface_data_ptr(GuestContext& c, u32 s, s32 n);
 void surface_init_clut(GuestContext& c, u32 s, u32 colours, s32 format, u32 palette);
 // The same palette reorder as the render core's; one body serves both entries.

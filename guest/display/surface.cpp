@@ -1,18 +1,17 @@
 // The Surface record: made at run time for render targets and palettes, or laid out once after
 // a resource load, which turns the stored data offsets into pointers. A laid-out Surface is not
 // resident in GS memory: the GS memory manager assigns its GS addresses when a texture use
-// acquires it.
+// acquires it. A stored Surface comes from a file: it is laid out only when everything its
+// layout writes lies in the bytes that came with it.
+#include <algorithm>
+
 #include "guest/display/display.h"
 #include "guest/math/math.h"
+#include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
 namespace surface_detail {
-
-// Three-plane images whose planes are three-plane images again: the game's data nests one
-// level; a deeper chain (only damaged data makes one) is refused rather than followed without
-// end on the host stack.
-constexpr u32 SURFACE_PLANE_NESTING_LIMIT = 4;
 
 constexpr u32 PALETTE_BYTES_256 = 1024, PALETTE_BYTES_16 = 64;
 
@@ -45,12 +44,12 @@ void surface_layout_planes(GuestContext& c, u32 s, u32 depth) {
     const u32 word = s + SURFACE_PLANES + 4 * i;
     mem_store32(word, mem_load32(word) + s);
   }
-  if (depth >= SURFACE_PLANE_NESTING_LIMIT) {
+  if (depth >= SURFACE_PLANE_NESTING) {
     static host::DiagLimit limit(10);
     if (limit.take())
       host::diag("[surface] three-plane image at 0x%08x nested deeper than %u levels: its planes "
                  "are not laid out\n",
-                 s, SURFACE_PLANE_NESTING_LIMIT);
+                 s, SURFACE_PLANE_NESTING);
     return;
   }
   for (u32 i = 0; i < SURFACE_PLANE_COUNT; ++i)
@@ -114,7 +113,85 @@ void surface_init(GuestContext& c, u32 s, u32 levels, u32 width, u32 height, s32
 }
 GUEST_FUNCTION(surface_init, 0x1cfd30)
 
-void surface_layout(GuestContext& c, u32 s) { surface_detail::surface_layout_at(c, s, 0); }
+void SurfaceCheck::keep(u64 at, u64 bytes) {
+  if (bytes != 0) reads_.emplace_back(at, at + bytes);
+}
+
+void SurfaceCheck::writes(u64 at, u64 bytes) {
+  if (bytes != 0) writes_.emplace_back(at, at + bytes);
+}
+
+bool SurfaceCheck::add(u32 s) { return why_ == nullptr && visit(s, 0); }
+
+bool SurfaceCheck::inside(u64 at, u64 bytes) const {
+  return at >= lo_ && at + bytes <= hi_ && at <= 0xffffffffu && mem_region_left(u32(at)) >= bytes;
+}
+
+u32 SurfaceCheck::trusted(u64 at, u32 bytes) {
+  reads_.emplace_back(at, at + bytes);
+  const u32 a = u32(at);
+  return bytes == 1 ? mem_load8(a) : bytes == 2 ? mem_load16(a) : mem_load32(a);
+}
+
+// As surface_layout walks it. A plain Surface laid out again writes what it wrote before; a
+// three-plane image laid out again would move its planes twice.
+bool SurfaceCheck::visit(u64 s, u32 depth) {
+  if (!inside(s, SURFACE_HEADER_BYTES)) return fail("its header does not lie in its bytes");
+  const bool planar = surface_format_is_planar(s32(trusted(s + SURFACE_FORMAT, 4)));
+  if (planar && !inside(s, SURFACE_HEADER_BYTES + 4 * SURFACE_PLANE_COUNT))
+    return fail("its plane words do not lie in its bytes");
+  if (std::find(seen_.begin(), seen_.end(), s) != seen_.end())
+    return planar ? fail("a three-plane image is laid out twice") : true;
+  seen_.push_back(s);
+  if (trusted(s + SURFACE_LEVEL_COUNT, 1) > SURFACE_MAX_LEVELS) return fail("more than 7 levels");
+  trusted(s + SURFACE_PALETTE_COUNT, 1);
+  trusted(s + SURFACE_WIDTH, 2);
+  // The level, palette and buffer-width words.
+  writes(s + SURFACE_LEVEL_DATA, SURFACE_HEADER_BYTES - SURFACE_LEVEL_DATA);
+  if (!planar) return true;
+  writes(s + SURFACE_PLANES, 4 * SURFACE_PLANE_COUNT);
+  if (depth >= SURFACE_PLANE_NESTING) return true;
+  for (u32 i = 0; i < SURFACE_PLANE_COUNT; ++i) {
+    const u32 offset = mem_load32(u32(s) + SURFACE_PLANES + 4 * i);
+    const u64 plane = forward_ ? s + offset : u64(u32(s) + offset);
+    if (!visit(plane, depth + 1)) return false;
+  }
+  return true;
+}
+
+bool SurfaceCheck::settled() {
+  if (why_ != nullptr) return false;
+  std::sort(writes_.begin(), writes_.end());
+  for (size_t i = 1; i < writes_.size(); ++i)
+    if (writes_[i].first < writes_[i - 1].second) return fail("two records overlap");
+  for (const auto& [lo, hi] : reads_) {
+    // The writes are disjoint and sorted: only the last one starting below hi can meet it.
+    const auto after = std::lower_bound(writes_.begin(), writes_.end(), std::pair<u64, u64>(hi, 0));
+    if (after != writes_.begin() && std::prev(after)->second > lo)
+      return fail("a layout writes what is read");
+  }
+  return true;
+}
+
+bool surface_layout_checked(GuestContext& c, u32 s) {
+  // A resource's Surface is held to its resource, from itself on; any other to its memory region.
+  u32 bytes = 0;
+  const bool noted = res_bytes_noted(s, &bytes);
+  if (!noted) bytes = mem_region_left(s);
+  SurfaceCheck check(noted ? s : 0, u64(s) + bytes, noted);
+  const char* why = s == 0 ? "no Surface" : nullptr;
+  if (why == nullptr && !(check.add(s) && check.settled())) why = check.why();
+  if (why != nullptr) {
+    static host::DiagLimit limit(16);
+    if (limit.take())
+      host::diag("[surface] Surface at %08x refused (%u bytes): %s\n", s, bytes, why);
+    return false;
+  }
+  surface_detail::surface_layout_at(c, s, 0);
+  return true;
+}
+
+void surface_layout(GuestContext& c, u32 s) { surface_layout_checked(c, s); }
 GUEST_FUNCTION(surface_layout, 0x1cec40)
 
 u32 surface_data_ptr(GuestContext&, u32 s, s32 n) {

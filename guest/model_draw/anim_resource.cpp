@@ -3,6 +3,7 @@
 // the indices that callers hand in are bounded so that a record they name lies in guest memory.
 #include "guest/model_draw/model_draw.h"
 #include "guest/script/script.h"
+#include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -48,7 +49,7 @@ u32 anim_track_keys(GuestContext&, u32 track) { return track + ANIM_TRACK_KEYS; 
 GUEST_FUNCTION(anim_track_keys, 0x207df0)
 
 u32 anim_res_check_magic(GuestContext&, u32 r) {
-  if (mem_region_left(r) < ANIM_RES_HEADER_BYTES) return 0;
+  if (res_bytes_left(r) < ANIM_RES_HEADER_BYTES) return 0;
   if (mem_load32(r) != ANIM_RES_MAGIC || mem_load16(r + ANIM_RES_VERSION) != ANIM_RES_VERSION_7)
     return 0;
   // The load check: a resource whose structure would lead the model code astray is refused.
@@ -101,8 +102,8 @@ GUEST_FUNCTION(anim_res_relocate, 0x207e80)
 
 void anim_entry_relocate(GuestContext& c, u32 e, u32 lookup) {
   static host::DiagLimit limit(16);
-  if (!guest_span_ok(e, ANIM_ENTRY_BYTES)) {
-    if (limit.take()) host::diag("[model] animation entry at %08x lies outside memory\n", e);
+  if (res_bytes_left(e) < ANIM_ENTRY_BYTES) {
+    if (limit.take()) host::diag("[model] animation entry at %08x lies outside its bytes\n", e);
     return;
   }
   u32 d;

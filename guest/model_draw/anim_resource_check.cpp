@@ -1,11 +1,13 @@
 // Checks of an animation resource before the model code follows it: every table, record and key
-// run that an offset or a count names must lie between the resource and the end of its memory
-// region, and every bone index that the model code uses must name a bone. Offsets are added in
-// 64 bits, so a sum that would wrap on the console is refused rather than followed.
+// run that an offset or a count names must lie between the resource and the end of the bytes that
+// came with it (what its pack read for it, else its memory region), and every bone index that
+// the model code uses must name a bone. Offsets are added in 64 bits, so a sum that would wrap on
+// the console is refused rather than followed.
 #include <algorithm>
 #include <vector>
 
 #include "guest/model_draw/model_draw.h"
+#include "guest/system/system.h"
 
 namespace guest {
 namespace anim_check_detail {
@@ -15,11 +17,12 @@ struct AresRange {
   u64 begin, end, owner;
 };
 
-// The bytes from lo to the end of lo's memory region; the ranges approved are kept in `used`.
+// The bytes from lo to the end of the resource that holds lo; the ranges approved are kept in
+// `used`.
 struct AresSpan {
   u64 lo, hi;
   std::vector<AresRange>* used = nullptr;
-  explicit AresSpan(u32 base) : lo(base), hi(u64(base) + mem_region_left(base)) {}
+  explicit AresSpan(u32 base) : lo(base), hi(u64(base) + res_bytes_left(base)) {}
   bool has(u64 a, u64 n, u64 owner = 0) const {
     const bool ok = a >= lo && a <= hi && n <= hi - a;
     if (ok && used != nullptr && n != 0) used->push_back({a, a + n, owner});

@@ -136,7 +136,8 @@ constexpr u8 MPKT_FLAG_PLAIN = 0x01, MPKT_FLAG_SWITCHED = 0x02, MPKT_FLAG_DISABL
 // The whole resource: magic and version, header tables, every entry's fixed fields and record
 // tables, the skeleton (at most 128 bones, parents before children) and the index block (lists,
 // whose bone items are bones or -1, sockets on bones, channel masks, counters, attachments).
-// Everything must lie between R and the end of R's memory region. With entry_data, every
+// Everything must lie between R and the end of the bytes that came with R (res_bytes_left: what
+// its pack read for the resource that holds R, else R's memory region). With entry_data, every
 // non-zero entry +96 must also lead to a sound AnimEntryData (the state after relocation).
 bool anim_res_valid(u32 r, bool entry_data);
 // One entry's data block: its track table and tracks with their keys, and its morph channels

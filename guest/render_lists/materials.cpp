@@ -37,6 +37,13 @@ void mt_filter(GuestContext& c, u32 t) {
   texstate_set_filter(c, mem_load32(t + TS_MIN_FILTER), mem_load32(t + TS_MAG_FILTER));
 }
 bool mt_animated(u32 t) { return (mem_load32(t + TS_FLAGS) & ANIMATED_FLAG) != 0; }
+// A material without a Surface (its model's skin had none: no pack data, or a Surface refused) is
+// drawn without a texture: its calls push and pop the texture state and read nothing of it.
+bool mt_untextured(GuestContext& c, u32 t) {
+  if (t != 0) return false;
+  texstate_push(c);
+  return true;
+}
 
 }  // namespace materials_detail
 
@@ -44,7 +51,7 @@ using namespace materials_detail;
 
 void mat_set_tex_lod(GuestContext& c, u32 material) {
   const u32 t = mem_load32(material + MAT_SURFACE);
-  if (mem_load32(t + TS_MIN_FILTER) == 1) return;
+  if (t == 0 || mem_load32(t + TS_MIN_FILTER) == 1) return;
   const u32 h = mem_load16(t + SURFACE_HEIGHT);
   s32 cls = s32(h < 2 ? 0 : tex_bit_length(h - 1)) - 3;
   if (cls < 0) cls = 0;
@@ -56,6 +63,7 @@ GUEST_FUNCTION(mat_set_tex_lod, 0x1f0f00)
 
 void mat_begin(GuestContext& c, u32 material, u32 lod) {
   const u32 t = mem_load32(material + MAT_SURFACE);
+  if (mt_untextured(c, t)) return;
   mt_head(c, t);
   if (lod == 0)
     texstate_set_filter(c, 1, 1);
@@ -67,6 +75,7 @@ GUEST_FUNCTION(mat_begin, 0x1f0fe0)
 
 void mat_begin_animated(GuestContext& c, u32 material) {
   const u32 t = mem_load32(material + MAT_SURFACE);
+  if (mt_untextured(c, t)) return;
   if (mt_animated(t)) {
     vu1draw_j_refresh_height_texture(c);
     vu1draw_j_water_step(c, mem_loadf(MT_FRAME_TIME_STEP));
@@ -88,6 +97,7 @@ GUEST_FUNCTION(mat_begin_animated, 0x1f10c0)
 
 void mat_begin_highlight2(GuestContext& c, u32 material) {
   const u32 t = mem_load32(material + MAT_SURFACE);
+  if (mt_untextured(c, t)) return;
   mt_head(c, t);
   texstate_set_tfx(c, 3);
   texstate_set_tcc(c, 1);
@@ -99,8 +109,9 @@ GUEST_FUNCTION(mat_begin_highlight2, 0x1f1210)
 
 void mat_begin_dual(GuestContext& c, u32 material) {
   const u32 t = mem_load32(material + MAT_SURFACE), t2 = mem_load32(material + MAT_SURFACE2);
+  if (mt_untextured(c, t)) return;
   mt_head(c, t);
-  render_tex_acquire(c, t2, 0, 3, 0, mem_load8(t2 + TS_ACQUIRE_ARG));
+  if (t2 != 0) render_tex_acquire(c, t2, 0, 3, 0, mem_load8(t2 + TS_ACQUIRE_ARG));
   texstate_set_tfx(c, 0);
   mt_filter(c, t);
   mat_set_tex_lod(c, material);
@@ -110,15 +121,19 @@ GUEST_FUNCTION(mat_begin_dual, 0x1f12f0)
 
 void mat_end(GuestContext& c, u32 material) {
   const u32 t = mem_load32(material + MAT_SURFACE);
-  render_tex_release_a(c, t);
-  if (mt_animated(t)) vu1draw_j_release_height_texture(c);
+  if (t != 0) {
+    render_tex_release_a(c, t);
+    if (mt_animated(t)) vu1draw_j_release_height_texture(c);
+  }
   texstate_pop(c);
 }
 GUEST_FUNCTION(mat_end, 0x1f13e0)
 
 void mat_end_dual(GuestContext& c, u32 material) {
-  render_tex_release_a(c, mem_load32(material + MAT_SURFACE));
-  render_tex_release_a(c, mem_load32(material + MAT_SURFACE2));
+  if (const u32 t = mem_load32(material + MAT_SURFACE); t != 0) {
+    render_tex_release_a(c, t);
+    render_tex_release_a(c, mem_load32(material + MAT_SURFACE2));
+  }
   texstate_pop(c);
 }
 GUEST_FUNCTION(mat_end_dual, 0x1f1430)

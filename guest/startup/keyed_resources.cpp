@@ -257,14 +257,16 @@ u32 game_keytable_populate(GuestContext& c, u32 slot, u32 image, u32 pack_a, u32
 }
 GUEST_FUNCTION(game_keytable_populate, 0x19fff0)
 
-// A font that gets no memory is refused like one whose data does not load.
+// A font that gets no memory is refused. One whose file the text module refuses (its line says
+// why) stays cleared, a font the text module draws nothing with, and the level goes on.
 u32 res_font_prepare(GuestContext& c, u32 object) {
   using namespace keyed_resources_detail;
   const u32 font = heap_alloc(c, FONT_BYTES);
   mem_store32(object + RES_DATA, font);
   if (font == 0) return 0;
   font_clear(c, font);
-  return font_init(c, font, mem_load32(object + FONT_DATA), 0);
+  font_init(c, font, mem_load32(object + FONT_DATA), 0);
+  return 1;
 }
 GUEST_FUNCTION(res_font_prepare, 0x1a1080)
 

@@ -32,10 +32,12 @@ u32 destroy_camera_part(GuestContext& c, u32 object, s16 flags, u32 offset) {
 
 using namespace surface_camera_detail;
 
+// A holder without a Surface has none to lay out; one whose Surface does not lie in its bytes
+// drops it, and is then one without.
 u32 game_surfref_layout(GuestContext& c, u32 holder) {
   const u32 s = mem_load32(holder + HOLDER_SURFACE);
   if (shared_return_1(c) == 0) return 0;
-  surface_layout(c, s);
+  if (s != 0 && !surface_layout_checked(c, s)) mem_store32(holder + HOLDER_SURFACE, 0);
   return 1;
 }
 GUEST_FUNCTION(game_surfref_layout, 0x127e00)

@@ -16,36 +16,51 @@ constexpr u32 TEX_PARTS_ALL = 3;   // what the module asks of the texture upload
 
 u32 header(u32 font) { return mem_load32(font + FONT_HEADER); }
 
-bool refuse(u32 image, const char* why) {
+bool refuse(u32 image, const char* why, const char* detail = nullptr) {
   static host::DiagLimit limit(8);
-  if (limit.take()) host::diag("[text] font image 0x%08x refused: %s\n", image, why);
+  if (limit.take())
+    host::diag("[text] font image 0x%08x refused: %s%s%s\n", image, why, detail ? ": " : "",
+               detail ? detail : "");
   return false;
 }
 
 // A font file image comes from the disc: before anything is written, its tables must lie in the
-// memory region that holds it and every bucket must name one of its glyph records.
+// bytes that came with it (what its pack read for it, else its memory region), every bucket must
+// name one of its glyph records, and its texture pages' Surfaces, which the pages lay out, must
+// lie in those bytes without writing the font's tables or each other.
 bool image_ok(u32 image) {
-  const u64 region = mem_region_left(image);
-  if (region < FH_BUCKET_TABLE) return refuse(image, "header outside memory");
+  if (image == 0) return refuse(image, "no font file");
+  const u64 bytes = res_bytes_left(image);
+  if (bytes < FH_BUCKET_TABLE) return refuse(image, "header outside its bytes");
   const u64 glyphs = mem_load16(image + FH_GLYPH_COUNT), buckets = mem_load16(image + FH_BUCKETS);
   const u64 pages = mem_load16(image + FH_PAGE_COUNT), icons = mem_load16(image + FH_ICON_COUNT);
   if (glyphs == 0 || buckets == 0) return refuse(image, "no glyphs or no buckets");
   if (pages > FONT_MAX_PAGES) return refuse(image, "too many pages");
-  if (FH_BUCKET_TABLE + 4 * buckets > region) return refuse(image, "bucket table outside memory");
+  const u64 table = FH_BUCKET_TABLE + 4 * buckets;
+  if (table > bytes) return refuse(image, "bucket table outside its bytes");
   const u64 first = mem_load32(image + FH_GLYPHS), records = FG_BYTES * glyphs;
-  if (first + records > region) return refuse(image, "glyph records outside memory");
-  if (icons != 0 && mem_load32(image + FH_ICONS) + u64(FI_BYTES) * icons > region)
-    return refuse(image, "icon records outside memory");
+  if (first + records > bytes) return refuse(image, "glyph records outside its bytes");
+  if (icons != 0 && mem_load32(image + FH_ICONS) + u64(FI_BYTES) * icons > bytes)
+    return refuse(image, "icon records outside its bytes");
   for (u64 b = 0; b < buckets; ++b) {
     const u64 r = mem_load32(image + FH_BUCKET_TABLE + 4 * u32(b));
     if (r % FG_BYTES != 0 || r >= records) return refuse(image, "bucket outside the glyph records");
   }
+  // The counts stay as checked; font_init rewrites the offsets, page words and buckets before the
+  // pages lay their Surfaces out.
+  SurfaceCheck surfaces(image, u64(image) + bytes, true);
+  surfaces.keep(image, FH_GLYPHS);
+  surfaces.writes(u64(image) + FH_GLYPHS, FH_PAGE_IMAGES - FH_GLYPHS);
+  surfaces.writes(u64(image) + FH_PAGE_IMAGES, 4 * FONT_MAX_PAGES);
+  surfaces.writes(u64(image) + FH_BUCKET_TABLE, 4 * buckets);
   for (u64 i = 0; i <= pages; ++i) {  // the pages in use, then the icon image
     const u32 word = i < pages ? FH_PAGE_IMAGES + 4 * u32(i) : FH_ICON_IMAGE;
     if (i == pages && icons == 0) break;
-    if (mem_load32(image + word) + u64(SURFACE_HEADER_BYTES) > region)
-      return refuse(image, "texture image outside memory");
+    const u64 at = u64(image) + mem_load32(image + word);
+    if (at > 0xffffffffu || !surfaces.add(u32(at)))
+      return refuse(image, "a texture page's Surface", surfaces.why());
   }
+  if (!surfaces.settled()) return refuse(image, "a texture page's Surface", surfaces.why());
   return true;
 }
 
@@ -61,13 +76,17 @@ u32 new_font_page(GuestContext& c, u32 image) {
   return page;
 }
 
-// The font's page slots in order, then the icon page; empty slots are skipped.
+// The font's page slots in order, then the icon page; empty slots, and a page whose layout
+// dropped its Surface, are skipped.
 template <typename F>
 void for_each_page(u32 font, F&& f) {
+  auto one = [&f](u32 p) {
+    if (p != 0 && mem_load32(p + FP_IMAGE) != 0) f(p);
+  };
+  if (text_absent(header(font))) return;  // a font refused or never loaded has no pages
   const u32 pages = mem_load16(header(font) + FH_PAGE_COUNT);
-  for (u32 i = 0; i < pages && i < FONT_MAX_PAGES; ++i)
-    if (const u32 p = mem_load32(font + FONT_PAGES + 4 * i); p != 0) f(p);
-  if (const u32 icons = mem_load32(font + FONT_ICON_PAGE); icons != 0) f(icons);
+  for (u32 i = 0; i < pages && i < FONT_MAX_PAGES; ++i) one(mem_load32(font + FONT_PAGES + 4 * i));
+  one(mem_load32(font + FONT_ICON_PAGE));
 }
 
 }  // namespace text_fonts_detail
@@ -98,7 +117,7 @@ GUEST_FUNCTION(text_select_font, 0x1e3230)
 
 u32 text_font_line_height(GuestContext&, s32 slot) {
   const u32 font = text_font_in_slot(slot);
-  return font == 0 ? 0 : mem_load16(header(font) + FH_LINE_HEIGHT);
+  return font == 0 || text_absent(header(font)) ? 0 : mem_load16(header(font) + FH_LINE_HEIGHT);
 }
 GUEST_FUNCTION(text_font_line_height, 0x1e3240)
 

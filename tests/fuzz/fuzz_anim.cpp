@@ -2,17 +2,22 @@
 // with its mixer built on the resource, and key sampling over one entry's tracks.
 //
 // Input: u16 entry, u16 set, u16 time, u16 loop end, u8 flags (bit 0 loop, bit 1 backward),
-// u8 mask record, u16 unused; then the resource's bytes (at most 64 KiB), placed so that they end
-// where guest RAM ends. Any access that leaves guest memory for the I/O dispatch is a finding.
+// u8 mask record, u16 placement; then the resource's bytes (at most 64 KiB), placed so that they
+// end where guest RAM ends. Any access that leaves guest memory for the I/O dispatch is a
+// finding. With placement bit 0 the resource is a pack's file of its bytes, noted as the keyed
+// directory notes a resource's bytes, whose pack record claims 0x400 bytes more: those bytes lie
+// behind it, cleared, at the end of RAM, and a write into them is a finding.
 #include <cstdlib>
 
 #include "guest/model/model.h"
+#include "guest/system/system.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
 constexpr size_t MAX_RESOURCE = 0x10000;
+constexpr u32 CLAIMED_MORE = 0x400, LEVEL_SLOT = 3;
 constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_ARENA_WORD = 0x399a78;
 constexpr u32 HEAP_LOCK_BYTE = 0x399a80;
 constexpr u32 HEAP = 0x100000, RECORD = 0x1f0000, INST = 0x1f0100, CHANNEL = 0x1f0300;
@@ -54,8 +59,10 @@ int fuzz::one_input(const u8* data, size_t size) {
   fuzz::Input in(data, size);
   const u32 index = in.half(), set = in.half(), time = in.half(), end = in.half();
   const u8 flags = in.byte(), mask = in.byte();
-  in.half();
-  const u32 r = fuzz::place_at_ram_end(in, MAX_RESOURCE);
+  const bool in_a_pack = (in.half() & 1) != 0;
+  size_t n = 0;
+  const u32 r = fuzz::place_before_ram_end(in, MAX_RESOURCE, in_a_pack ? CLAIMED_MORE : 0, &n);
+  if (in_a_pack) res_bytes_note(LEVEL_SLOT, r, u32(n));
 
   GuestContext& c = g_main_context;
   mem_store32(HEAP_BOTTOM_WORD, HEAP);
@@ -97,5 +104,8 @@ int fuzz::one_input(const u8* data, size_t size) {
     anim_mixer_select_mask(c, mixer, mask);
     anim_mixer_build_drive_lists(c, mixer);
   }
+  if (in_a_pack)
+    for (u32 a = r + u32(n); a < RAM_SIZE; ++a)
+      if (mem_load8(a) != 0) std::abort();  // written past the file
   return 0;
 }

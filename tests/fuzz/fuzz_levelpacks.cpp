@@ -25,6 +25,10 @@
 // prop makes its own (created in the heap, initialised with the resource object as every holder,
 // its bones bound to a record), then stepped, posed and boxed.
 //
+// The data class's prepare (type 2, the skin: it lays its Surface out) is the game's own; as the
+// directory is built, a prepare that changes memory in the packs, the heap blocks before it and
+// the 64 KiB after them other than inside the bytes the loader read round its Surface and its own
+// object is a finding.
 // Findings: a change by the resource directory's population (the classes' creation) in the packs
 // and the heap blocks before it, other than inside the bytes the loader read round the
 // directory or round the data of an object it made, or in a pack's header or tables; an access
@@ -85,6 +89,8 @@ constexpr u32 PLAIN_RESOURCE_CLASS = 0x392800;
 // model renderer's node draw (drawn), at mdraw_draw_by_component's entry.
 constexpr u32 APP = 0x1f0000, APP_VTABLE = 0x1f0100;
 constexpr u32 APP_SERVICE = 0x0f3000, RETURN_ONE = 0x0f3010, NODE_DRAW = 0x209d90;
+// The data class (type 2) and its prepare, watched (the game's, game_surfref_layout).
+constexpr u32 DATA_CLASS = 0x3927b0, SURFACE_PREPARE = 0x0f3020, PREPARE_WATCH_PAST_HEAP = 0x10000;
 // The callback of flag bit 2's pair: where no function starts, or (bit 3) ui_button_set_position.
 constexpr u32 NO_CODE = 0x40001000, NO_NODE_DRAW = 0x293710;
 // The callback of the first pair with flag bit 4, and of bit 5's pair: draw_silhouette_quads.
@@ -119,6 +125,8 @@ void write_file(const std::filesystem::path& p, const u8* bytes, size_t n) {
   std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes), std::streamsize(n));
 }
 
+void watched_surface_prepare(GuestContext& c);
+
 void stand_ins_once() {
   static bool done = false;
   if (done) return;
@@ -130,6 +138,7 @@ void stand_ins_once() {
   });
   guest_function_override(RETURN_ONE, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
   guest_function_override(NODE_DRAW, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
+  guest_function_override(SURFACE_PREPARE, watched_surface_prepare);
 }
 
 // The IOP side fresh and the game's link to it as the system start-up makes it.
@@ -188,6 +197,28 @@ Span read_round(u32 address) {
     return s;
   }
   return {};
+}
+
+// The data class's prepare of the object in a0, watched: of the packs, the heap blocks before it
+// and the bytes after them, it may change only the bytes the loader read round its Surface and
+// the object itself.
+void watched_surface_prepare(GuestContext& c) {
+  using namespace guest;
+  const u32 o = reg_u32(c, R_A0), s = mem_load32(o + startup::RES_DATA);
+  const u32 lo = mem_load32(startup::GAME_LEVEL + startup::GL_PACK_MAIN);
+  const u32 hi = std::min(mem_load32(HEAP_BOTTOM_WORD) + PREPARE_WATCH_PAST_HEAP, HEAP_TOP);
+  const Span allowed = read_round(s);
+  static std::vector<u8> before;
+  before.resize(lo != 0 && hi > lo ? hi - lo : 0);
+  if (!before.empty()) mem_read_block(lo, before.data(), u32(before.size()));
+  reg_set_u32(c, R_V0, game_surfref_layout(c, o));
+  for (size_t i = 0; i < before.size(); ++i) {
+    const u32 a = lo + u32(i);
+    if (mem_load8(a) == before[i] || (a >= allowed.lo && a < allowed.hi) ||
+        (a >= o && a < o + startup::RES_DATA + 4))
+      continue;
+    std::abort();  // the prepare wrote outside its Surface's bytes
+  }
 }
 
 // Marks in `mask` (the bytes from `lo`) each pack's header and tables as the packs' own words
@@ -298,6 +329,7 @@ int fuzz::one_input(const u8* data, size_t size) {
     mem_store32(table + RES_PREPARE, RETURN_ONE);
     mem_store32(table + RES_FINISH, RETURN_ONE);
   }
+  mem_store32(DATA_CLASS + RES_PREPARE, SURFACE_PREPARE);
   // A prop's model asks its mesh holder for its palette counts and tells its draw object of the
   // alternate layer: stand-ins.
   mem_store32(PLAIN_RESOURCE_CLASS + MESH_HOLDER_SLOT_VALUE, RETURN_ONE);

@@ -186,9 +186,14 @@ void lexer_feed_start(u32 n) {
 
 u32 place_at_ram_end(Input& in, size_t max) {
   size_t n = 0;
+  return place_before_ram_end(in, max, 0, &n);
+}
+
+u32 place_before_ram_end(Input& in, size_t max, u32 behind, size_t* got) {
+  size_t& n = *got;
   const u8* bytes = in.bytes(max, &n);
-  std::memset(mem_host_ptr(u32(RAM_SIZE - 2 * max)), 0, 2 * max);
-  const u32 at = u32(RAM_SIZE - n) & ~15u;
+  std::memset(mem_host_ptr(u32(RAM_SIZE - 2 * max - behind)), 0, 2 * max + behind);
+  const u32 at = u32(RAM_SIZE - behind - n) & ~15u;
   if (n != 0) std::memcpy(mem_host_ptr(at), bytes, n);
   return at;
 }

@@ -116,6 +116,8 @@ inline void lexer_feed_load_variables(GuestContext& c, bool newline_tokens) {
 // Places up to `max` bytes of the input so that they end where guest RAM ends (16-byte aligned
 // start; the 2 x max bytes below the end zeroed first); their guest address.
 u32 place_at_ram_end(Input& in, size_t max);
+// The same, `behind` bytes short of the end of RAM (those zeroed too); how many bytes in `*got`.
+u32 place_before_ram_end(Input& in, size_t max, u32 behind, size_t* got);
 
 // The `around` bytes of guest RAM on either side of the `n` bytes at `at` (cut at the ends of
 // RAM), as they were when the watch was made: whether any of them has changed since.

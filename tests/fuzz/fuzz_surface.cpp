@@ -2,11 +2,16 @@
 // made addresses, three-plane images laid out plane by plane) and the data pointers of an
 // accepted layout.
 //
-// Input: u8 placement (bit 0: the record ends at the end of RAM, else it starts at 0x100000),
-// then the record (128-byte header, three plane offsets for formats 12-15, data).
+// Input: u8 placement (bit 0: the record ends at the end of RAM, else it starts at 0x100000;
+// bit 1: the record is a pack's file of its bytes, noted as the keyed directory notes a
+// resource's bytes, whose pack record claims 0x400 bytes more), then the record (128-byte
+// header, three plane offsets for formats 12-15, data). A layout of a file at 0x100000 that
+// writes into the 0x400 bytes behind it, which start cleared, is a finding.
 #include <algorithm>
+#include <cstdlib>
 
 #include "guest/display/display.h"
+#include "guest/system/system.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -15,6 +20,7 @@ namespace {
 constexpr u32 LOW_RECORD = 0x100000;
 constexpr size_t MAX_RECORD = 0x10000;
 constexpr u32 STACK_TOP = 0x1800000;
+constexpr u32 CLAIMED_MORE = 0x400, LEVEL_SLOT = 3;
 
 }  // namespace
 
@@ -24,12 +30,17 @@ int fuzz::one_input(const u8* data, size_t size) {
   GuestContext& c = g_main_context;
   reg_set_u32(c, R_SP, STACK_TOP);
   fuzz::Input in(data, size);
-  const bool at_end = (in.byte() & 1) != 0;
+  const u8 placement = in.byte();
+  const bool at_end = (placement & 1) != 0, in_a_pack = (placement & 2) != 0;
   size_t n = 0;
   const u8* bytes = in.bytes(MAX_RECORD, &n);
   const u32 s = at_end ? u32(RAM_SIZE - std::max<size_t>(n, 16)) : LOW_RECORD;
   mem_write_block(s, bytes, n);
+  if (in_a_pack) guest::res_bytes_note(LEVEL_SLOT, s, u32(n));
   guest::surface_layout(c, s);
+  if (in_a_pack && !at_end)
+    for (u32 i = 0; i < CLAIMED_MORE; ++i)
+      if (mem_load8(s + u32(n) + i) != 0) std::abort();  // written past the file
   for (s32 k = 0; k < 4; ++k) guest::surface_data_ptr(c, s, k);
   return 0;
 }

@@ -4,14 +4,19 @@
 // and by name.
 //
 // Input: u16 box width, u16 string length n (characters), n UTF-16 characters, u16 string block
-// size m, m bytes of string block, then the font file image (at most 64 KiB, placed so that it
-// ends where guest RAM ends). Any access that leaves guest memory for the I/O dispatch is a
-// finding. The font page class's initialiser (not the text module's) is a stand-in that does
-// nothing.
+// size m (its low 15 bits), m bytes of string block, then the font file image (at most 64 KiB,
+// placed so that it ends where guest RAM ends). Any access that leaves guest memory for the I/O
+// dispatch is a finding. The font page class's initialiser is the game's, which the table names
+// (the data class's prepare, which lays the page's Surface out). With bit 15 of the block size
+// the font file is a pack's file of its bytes, noted as the keyed directory notes a resource's
+// bytes, whose pack record claims 0x400 bytes more: those lie behind it, cleared, at the end of
+// RAM, and a write into them is a finding.
+
+#include <cstdlib>
 
 #include "guest/front_end/front_end.h"
+#include "guest/system/system.h"
 #include "guest/text_ui/text_ui.h"
-#include "runtime/core/call_overrides.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -19,7 +24,8 @@ namespace {
 
 constexpr size_t MAX_IMAGE = 0x10000, MAX_CHARS = 2048, MAX_BLOCK = 0x8000;
 constexpr u32 FONT = 0x10000, STRING = 0x20000, BLOCK = 0x30000, NAME = 0x2f000;
-constexpr u32 PAGE_INIT = 0x5f0000, BANK_ARRAY = 0x2e000;
+constexpr u32 PAGE_INIT = 0x127e00, BANK_ARRAY = 0x2e000;  // game_surfref_layout
+constexpr u32 IN_A_PACK = 0x8000, CLAIMED_MORE = 0x400, LEVEL_SLOT = 3;
 constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_AT = 0x100000;
 
 }  // namespace
@@ -28,19 +34,17 @@ int fuzz::one_input(const u8* data, size_t size) {
   using namespace guest;
   fuzz::runtime_once();
   fuzz::clear_low_ram();
-  static const bool overridden = [] {
-    guest_function_override(PAGE_INIT, [](GuestContext&) {});
-    return true;
-  }();
-  (void)overridden;
   fuzz::Input in(data, size);
   const s32 box = s32(in.half());
   const u32 chars = in.half() % MAX_CHARS;
   for (u32 i = 0; i < chars; ++i) mem_store16(STRING + 2 * i, in.half());
   mem_store16(STRING + 2 * chars, 0);
-  const u32 block_bytes = in.half() % MAX_BLOCK;
+  const u32 block_word = in.half(), block_bytes = block_word % MAX_BLOCK;
+  const bool in_a_pack = (block_word & IN_A_PACK) != 0;
   for (u32 i = 0; i < block_bytes; ++i) mem_store8(BLOCK + i, in.byte());
-  const u32 image = fuzz::place_at_ram_end(in, MAX_IMAGE);
+  size_t n = 0;
+  const u32 image = fuzz::place_before_ram_end(in, MAX_IMAGE, in_a_pack ? CLAIMED_MORE : 0, &n);
+  if (in_a_pack) res_bytes_note(LEVEL_SLOT, image, u32(n));
 
   GuestContext& c = g_main_context;
   mem_store32(HEAP_BOTTOM_WORD, HEAP_AT);
@@ -62,6 +66,9 @@ int fuzz::one_input(const u8* data, size_t size) {
   text_init(c);
   font_clear(c, FONT);
   font_init(c, FONT, image, 0);
+  if (in_a_pack)
+    for (u32 a = image + u32(n); a < RAM_SIZE; ++a)
+      if (mem_load8(a) != 0) std::abort();  // written past the file
   text_set_font(c, 0, FONT);
   text_select_font(c, 0);
   mem_store32(TEXT_STATE + TLS_BOX_W, u32(box));

@@ -452,8 +452,8 @@ def aniz(entries, bones, parents, lists, channels, masks, overrides=(), slot_of=
     return bytes(b.b)
 
 
-def anim_control(entry=0, sets=0, time=5, end=300, flags=0, mask=0):
-    return u16(entry) + u16(sets) + u16(time) + u16(end) + u8(flags) + u8(mask) + u16(0)
+def anim_control(entry=0, sets=0, time=5, end=300, flags=0, mask=0, placement=0):
+    return u16(entry) + u16(sets) + u16(time) + u16(end) + u8(flags) + u8(mask) + u16(placement)
 
 
 def anim_files():
@@ -480,6 +480,12 @@ def anim_files():
     bad = bytearray(sets)
     struct.pack_into('<i', bad, struct.unpack_from('<I', bad, 24)[0], 5)
     write('repro', 'anim', 'override_slot_beyond_the_set', anim_control(0, 1) + bytes(bad))
+    # A pack's file (placement bit 0) that ends inside its last entry, its record claiming the
+    # rest: the relocation wrote the entry's data pointer past the file.
+    n, table = struct.unpack_from('<H', res, 6)[0], struct.unpack_from('<I', res, 20)[0]
+    last = max(struct.unpack_from('<I', res, table + 4 * i)[0] for i in range(n))
+    write('repro', 'anim', 'file_ending_inside_its_last_entry',
+          anim_control(placement=1) + res[:last + 40])
 
 
 def mesh(records):
@@ -940,6 +946,10 @@ def keydir_files():
     # +12, 4 bytes past the file, into an address.
     write('repro', 'keydir', 'scene_record_of_8_bytes_its_chain_word_behind',
           directory_image([(1, 0, [(1003, 2, -1)])]))
+    # A Surface (the data class) of a resource of 8 bytes: laid out, its level and palette words
+    # were written over the resources behind it.
+    write('repro', 'keydir', 'surface_of_an_8_byte_resource',
+          directory_image([(1, 0, [(2, 3, -1), (6005, 4, -1), (3000, 5, -1)])]))
 
 
 def table_image(rows, pool=b'', version=1, count=None, first=None):
@@ -1142,6 +1152,12 @@ def surface_files():
           u8(0) + surface(8, 8, 12, 0, planes=[140, 140 + 128, 140 + 256], data=inner * 3))
     # Planes that name their own record: the nesting stops at its limit.
     write('repro', 'surface', 'planes_name_themselves', u8(0) + surface(8, 8, 13, 1, planes=[0, 0, 0]))
+    # Files of a pack (placement bit 1) claiming more than they hold: 255 levels behind a header of
+    # 128 bytes, whose level words ran 0x400 bytes past it; a three-plane image whose last plane
+    # starts where its file ends.
+    write('repro', 'surface', 'levels_255_in_a_file_of_its_header', u8(2) + surface(8, 8, 0, 255))
+    write('repro', 'surface', 'plane_past_its_file',
+          u8(2) + surface(8, 8, 12, 0, planes=[140, 140, 140 + 128], data=inner))
 
 
 # ---- the text lexer and named variables --------------------------------------------------
@@ -1900,14 +1916,19 @@ def valtab_files():
           u8(1) + valtab_data(grid_rows=0x7fffffff, grid_columns=0))
 
 
-def font_image(codes, icons=(), buckets=4):
-    """A font file image: header, bucket table, glyph records grouped by bucket, icon records."""
+def font_image(codes, icons=(), buckets=4, pages=1):
+    """A font file image: header, bucket table, glyph records grouped by bucket, icon records,
+    then the Surfaces of its page (one or none) and, with icons, of its icon image."""
     glyphs_at = 64 + 4 * buckets
     codes = sorted(codes, key=lambda ch: ch & (buckets - 1))
     icons_at = glyphs_at + 28 * len(codes)
-    h = bytearray(icons_at + 84 * len(icons))
-    struct.pack_into('<HHHHH', h, 8, len(codes), 16, 1, len(icons), buckets)
-    struct.pack_into('<III', h, 20, glyphs_at, icons_at, 0)
+    page_at = (icons_at + 84 * len(icons) + 15) & ~15
+    page = surface(16, 16, 0, data=bytes(1024))
+    h = bytearray(page_at + len(page) * (pages + (1 if icons else 0)))
+    h[page_at:] = page * (pages + (1 if icons else 0))
+    struct.pack_into('<HHHHH', h, 8, len(codes), 16, pages, len(icons), buckets)
+    struct.pack_into('<III', h, 20, glyphs_at, icons_at, page_at + len(page) * pages if icons else 0)
+    struct.pack_into('<I', h, 32, page_at if pages else 0)
     for b in range(buckets):
         first = next((i for i, ch in enumerate(codes) if ch & (buckets - 1) == b), 0)
         struct.pack_into('<I', h, 64 + 4 * b, 28 * first)
@@ -1920,8 +1941,9 @@ def font_image(codes, icons=(), buckets=4):
     return bytes(h)
 
 
-def text_input(text, block, image, box=100):
-    return u16(box) + u16(len(text)) + text.encode('utf-16-le') + u16(len(block)) + block + image
+def text_input(text, block, image, box=100, in_a_pack=False):
+    return (u16(box) + u16(len(text)) + text.encode('utf-16-le') +
+            u16(len(block) | (0x8000 if in_a_pack else 0)) + block + image)
 
 
 def string_block(entries):
@@ -1942,6 +1964,17 @@ def text_files():
     write('corpus', 'text', 'markup', text_input('ab {image=btn placement=top} c{color r=9}d\\e{/color}\n',
                                                  block, image))
     write('corpus', 'text', 'narrow_words', text_input('aaaa bbbb cccc dddd', block, image, box=25))
+    # Font files of a pack claiming more than they hold: a bucket count whose table runs past the
+    # file, relocated there; a page's Surface starting where the file ends, laid out there.
+    small = font_image([ord('a')], buckets=1, pages=0)
+    bad = bytearray(small)
+    struct.pack_into('<H', bad, 16, 64)
+    bad[68:96] = bytes(28)  # the glyph record zeros, as the table reaching over it reads it
+    write('repro', 'text', 'font_buckets_past_its_file', text_input('a', block, bytes(bad), in_a_pack=True))
+    bad = bytearray(small)
+    struct.pack_into('<H', bad, 12, 1)
+    struct.pack_into('<I', bad, 32, len(bad))
+    write('repro', 'text', 'font_page_past_its_file', text_input('a', block, bytes(bad), in_a_pack=True))
 
 
 

@@ -798,6 +798,26 @@ int main(int argc, char** argv) {
       repros.write("levelpacks", "level_scene_record_of_8_bytes_its_chain_word_behind",
                    levelpacks_input(0, file_pack({LEVEL_FILES, LEVEL_FILES + 5}), {}, r));
     }
+    // The statue's skin, the last file, not lying in it: a Surface of 255 levels in a file of its
+    // header, and a three-plane image of one plain plane named three times, the last 0x100 bytes
+    // past the file. Laid out, either wrote past the file into the heap behind it.
+    {
+      std::vector<Bytes> r = resources;
+      const Bytes whole = statue_skin_file();
+      r[STATUE_SKIN_KEY].assign(whole.begin(), whole.begin() + guest::SURFACE_HEADER_BYTES);
+      r[STATUE_SKIN_KEY][guest::SURFACE_LEVEL_COUNT] = 255;
+      repros.write("levelpacks", "level_statue_skin_of_255_levels_in_a_file_of_its_header",
+                   levelpacks_input(DRAW, claiming_pack(Claim::NONE, r, 0), {}, r));
+      r = resources;
+      Bytes& skin = r[STATUE_SKIN_KEY];
+      skin[guest::SURFACE_FORMAT] = 12;
+      const u32 plane = u32(skin.size());
+      append(skin, surface_file(8, 8, std::vector<u32>(64, 0x80808080u)));
+      for (u32 i = 0; i < 3; ++i)
+        set_word(skin, guest::SURFACE_PLANES + 4 * i, i < 2 ? plane : u32(skin.size()) + 0x100);
+      repros.write("levelpacks", "level_statue_skin_whose_plane_lies_past_its_file",
+                   levelpacks_input(DRAW, claiming_pack(Claim::NONE, r, 0), {}, r));
+    }
   }
 
   // The draw data with the VU1 programs that read it: the world's slot program (pages 12 to

@@ -1,7 +1,13 @@
 // The Surface record: records made at run time, the layout of stored resource data (palettes,
-// padding, levels, buffer widths, three-plane images and their bound on nesting), the address
-// of image n, and palette records with the CSM1 reorder.
+// padding, levels, buffer widths, three-plane images and their bound on nesting; the record's
+// seven levels and a resource's planes held to its bytes), the address of image n, and palette
+// records with the CSM1 reorder.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
 #include "guest/display/display.h"
+#include "guest/system/system.h"
 #include "tests/support/guest_fixture.h"
 
 namespace surface_test {
@@ -48,6 +54,17 @@ class Surface : public test::GuestTest {
     std::vector<u32> w;
     for (u32 i = 0; i < n; ++i) w.push_back(get_u32(a + 4 * i));
     return w;
+  }
+  std::vector<u8> bytes(u32 a, u32 n) {
+    std::vector<u8> b(n);
+    mem_read_block(a, b.data(), n);
+    return b;
+  }
+  // Lays the Surface at s out; the lines it wrote.
+  std::string layout(u32 s) {
+    testing::internal::CaptureStderr();
+    call(LAYOUT, s);
+    return testing::internal::GetCapturedStderr();
   }
   std::vector<u32> tbw(u32 s, u32 n) {
     std::vector<u32> t;
@@ -184,6 +201,90 @@ TEST_F(Surface, NestedThreePlaneChainIsCutOff) {
   // Levels 0 to 4 were relocated; level 5's planes keep their stored offsets.
   for (u32 i = 0; i < 5; ++i) EXPECT_EQ(get_u32(S + STEP * i + PLANES), S + STEP * (i + 1)) << i;
   EXPECT_EQ(get_u32(S + STEP * 5 + PLANES), STEP);
+}
+
+// The level words hold seven levels: a stored count of 8 to 255 is refused whole with one line,
+// and nothing of the record or past it is written. Seven are laid out.
+TEST_F(Surface, MoreThanSevenLevelsAreRefusedWhole) {
+  constexpr u32 WATCHED = 0x800;
+  for (u32 levels : {7u, 8u, 9u, 100u, 255u}) {
+    SCOPED_TRACE(levels);
+    for (u32 i = 0; i < WATCHED; i += 4) put_u32(S + i, 0);
+    stored(S, 64, 64, 0, u8(levels), 0, {0, 0x100, 0x200});
+    const std::vector<u8> before = bytes(S, WATCHED);
+    const std::string err = layout(S);
+    if (levels == 7) {
+      EXPECT_EQ(words(S + LEVEL_DATA, 3), (std::vector<u32>{S + 128, S + 128 + 0x100, S + 128 + 0x200}));
+      EXPECT_EQ(words(S + LEVEL_GS, 7), std::vector<u32>(7, ~0u));
+      EXPECT_EQ(err, "");
+      continue;
+    }
+    EXPECT_EQ(bytes(S, WATCHED), before) << "nothing written";
+    char line[80];
+    std::snprintf(line, sizeof line, "[surface] Surface at %08x refused", S);
+    EXPECT_EQ(err.rfind(line, 0), 0u) << err;
+    EXPECT_NE(err.find("more than 7 levels"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+}
+
+// A resource's three-plane image, in the bytes its pack read (noted as the directory notes
+// them): its planes lie in those bytes, at or after the image. A plane past them, before the
+// image, over another record's words or naming the image itself is refused with the image whole:
+// nothing of it, its planes or round it is written. The same planes with room for them are laid
+// out.
+TEST_F(Surface, AResourcesPlanesLieInItsBytes) {
+  constexpr u32 BYTES = 0x300, BEFORE = 0x100, AFTER = 0x400;
+  const struct {
+    const char* what;
+    u32 planes[3];
+    u32 bytes;
+    bool laid_out;
+  } cases[] = {
+      {"planes in its bytes, two the same plain image", {0x100, 0x200, 0x200}, BYTES, true},
+      {"the last plane's header ending at its end", {0x100, 0x200, BYTES - 128}, BYTES, true},
+      {"a plane past its bytes", {0x100, 0x200, BYTES}, BYTES, false},
+      {"a plane whose header runs past them", {0x100, 0x200, BYTES - 0x40}, BYTES, false},
+      {"the same planes, the pack having read less", {0x100, 0x200, 0x200}, 0x270, false},
+      {"a plane before the image", {0x100, 0x200, u32(-0x100)}, BYTES, false},
+      {"a plane over the image's own words", {0x100, 0x200, 0x40}, BYTES, false},
+      {"a plane that is the image itself", {0x100, 0x200, 0}, BYTES, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (u32 i = 0; i < BEFORE + BYTES + AFTER; i += 4) put_u32(S - BEFORE + i, 0);
+    stored(S, 64, 64, 12, 0, 0, {});
+    for (u32 i = 0; i < 3; ++i) put_u32(S + PLANES + 4 * i, k.planes[i]);
+    for (u32 at : {0x100u, 0x200u}) stored(S + at, 32, 32, 0, 1, 0, {0});
+    stored(S - BEFORE, 32, 32, 0, 1, 0, {0});
+    stored(S + BYTES, 32, 32, 0, 1, 0, {0});
+    ASSERT_TRUE(guest::res_bytes_note(3, S, k.bytes));
+    const std::vector<u8> before = bytes(S - BEFORE, BEFORE + BYTES + AFTER);
+    const std::string err = layout(S);
+    guest::res_bytes_forget(3);
+    if (k.laid_out) {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(get_u32(S + PLANES), S + 0x100);
+      EXPECT_EQ(get_u32(S + 0x200 + LEVEL_DATA), S + 0x200 + 128);
+      EXPECT_EQ(get_u32(S + k.planes[2] + PALETTE_GS), ~0u);
+      continue;
+    }
+    EXPECT_EQ(bytes(S - BEFORE, BEFORE + BYTES + AFTER), before) << "nothing written";
+    EXPECT_NE(err.find("[surface] Surface at"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+}
+
+// Guards what must not change: a Surface no resource holds (the run-time's, a world file's) is
+// held to its memory region, where a plane before the image lies too.
+TEST_F(Surface, APlaneOfASurfaceNoResourceHoldsLiesInItsMemory) {
+  stored(S, 64, 64, 12, 0, 0, {});
+  put_words(S + PLANES, {u32(-0x100), 0x100, 0x200});
+  for (u32 at : {0x100u, 0x200u}) stored(S + at, 32, 32, 0, 1, 0, {0});
+  stored(S - 0x100, 32, 32, 0, 1, 0, {0});
+  EXPECT_EQ(layout(S), "");
+  EXPECT_EQ(get_u32(S + PLANES), S - 0x100);
+  EXPECT_EQ(get_u32(S - 0x100 + LEVEL_DATA), S - 0x100 + 128);
 }
 
 TEST_F(Surface, DataPointerOfImageN) {

@@ -285,5 +285,30 @@ TEST_F(Passes, MaterialLevelOfDetail) {
   }
 }
 
+// A model's material whose skin has no Surface (its resource had no data, or its Surface was
+// refused) is drawn without a texture: each of the model materials' begin and end calls pushes
+// and pops the texture state and reads nothing at address 0, where the words are made a Surface
+// that a texture use would make resident (its level and palette words written).
+TEST_F(Passes, AMaterialWithoutASurfaceIsDrawnWithoutATexture) {
+  const u32 m = material(DATA, 1, 0);
+  put_u16(SURFACE_WIDTH, 8), put_u16(SURFACE_HEIGHT, 8);
+  put_u32(SURFACE_FORMAT, u32(SURFACE_FMT_IDX8));
+  put_u8(SURFACE_LEVEL_COUNT, 1), put_u8(SURFACE_PALETTE_COUNT, 1);
+  put_u32(120, 2);  // as a texture's flags: animated
+  std::vector<u32> low(SURFACE_HEADER_BYTES / 4);
+  for (u32 i = 0; i < low.size(); ++i) low[i] = get_u32(4 * i);
+  const u32 depth = get_u32(TEXSTATE_DEPTH);
+  const std::pair<u32, u32> calls[] = {{0x1f0fe0, 0x1f13e0}, {0x1f10c0, 0x1f13e0},
+                                       {0x1f1210, 0x1f13e0}, {0x1f12f0, 0x1f1430}};
+  for (auto [begin, end] : calls) {
+    SCOPED_TRACE(testing::Message() << std::hex << begin);
+    call<void>(begin, m, 1u);
+    EXPECT_EQ(get_u32(TEXSTATE_DEPTH), depth + 1) << "the texture state pushed";
+    call<void>(end, m);
+    EXPECT_EQ(get_u32(TEXSTATE_DEPTH), depth);
+    for (u32 i = 0; i < low.size(); ++i) EXPECT_EQ(get_u32(4 * i), low[i]) << 4 * i;
+  }
+}
+
 }  // namespace passes_test
 }  // namespace rl_test

@@ -1,9 +1,14 @@
 // The keyed resource directory: a planted directory image over planted packs becomes resource
 // objects, one per pack resource, of the class each entry's type selects; the lookups, the
-// clear, and the prepare operations of the font, draw and data-block resources.
+// clear, and the prepare operations of the font, draw and data-block resources; the Surface,
+// font and animation resources held to the bytes their pack read.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <tuple>
 
+#include "guest/display/display.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
@@ -607,12 +612,16 @@ TEST_F(KeyedResources, FontPreparationBuildsTheFont) {
   EXPECT_EQ(get_u32(font + guest::FONT_HEADER), FILE);
   EXPECT_EQ(get_u32(font + guest::FONT_GLYPHS_END),
             FILE + guest::FH_BUCKET_TABLE + 4 + guest::FG_BYTES) << "the glyphs relocated";
-  // a file the font module refuses leaves the font cleared
-  put_u32(O + 24, 0x720000);
-  put_u32(HEAP_BOTTOM_WORD, HEAP + 16), put_u32(HEAP_FREE_WORD, HEAP_BYTES - 16);
-  put_u32(font + guest::FONT_HEADER, 0x55);
-  EXPECT_EQ(call<u32>(FONT_PREPARE, O), 0u);
-  EXPECT_EQ(get_u32(font + guest::FONT_HEADER), 0u);
+  // a file the font module refuses leaves the font cleared, and the directory goes on; so does
+  // an object without data
+  for (const u32 file : {0x720000u, 0u}) {
+    put_u32(O + 24, file);
+    put_u32(HEAP_BOTTOM_WORD, HEAP + 16), put_u32(HEAP_FREE_WORD, HEAP_BYTES - 16);
+    put_u32(font + guest::FONT_HEADER, 0x55);
+    EXPECT_EQ(call<u32>(FONT_PREPARE, O), 1u) << file;
+    EXPECT_EQ(get_u32(O + RES_DATA), font) << file;
+    EXPECT_EQ(get_u32(font + guest::FONT_HEADER), 0u) << file;
+  }
   // without memory the font is refused before anything is written at address 0
   put_u32(HEAP_FREE_WORD, 16);
   EXPECT_EQ(call<u32>(FONT_PREPARE, O), 0u);
@@ -653,6 +662,241 @@ TEST_F(KeyedResources, BlockPreparationChecksSignatureAndVersion) {
     EXPECT_EQ(get_string(0x3bdb90, 128), k.line);
     EXPECT_EQ(get_u32(O + 24), k.result ? 17u : 0x99u);
     EXPECT_EQ(get_u32(O + 28), k.result ? D + 0x40 : 0x99u);
+  }
+}
+
+// ---- resources held to the bytes their pack read ----
+
+// Each case's resource is a file of `file` bytes that its pack read, whose record claims
+// CLAIMED_MORE bytes beyond them, cleared: a class that follows what the file claims would write
+// there.
+constexpr u32 CLAIMED_MORE = 0x400;
+// The classes' operations in the game's data, which the tables name (planted as the level
+// fixture plants them): the data class's prepare, which lays its Surface out (and a font page's
+// initialiser, the same class's table); the font class's prepare. No document says which class's
+// table names the animation resource's load: the grouped-table class's finish stands in.
+constexpr u32 VT_DATA = 0x3927b0, VT_FONT = 0x394bc0, VT_GROUPED = 0x3959c0;
+constexpr u32 SURFACE_PREPARE = 0x127e00, ANIM_LOAD = 0x2738f0;
+constexpr u32 FILE_AT = 0x710000, OTHER_AT = 0x720000, CLAIMING_PACK = 0x70f000;
+
+class HeldResources : public KeyedResources {
+ protected:
+  struct File {
+    u32 key, bytes;
+    std::vector<u8> data;
+  };
+  // A pack as its loader leaves one whose files it loaded: each file behind the pack, its file
+  // entry giving the bytes the load read, its directory entry naming a record of its own that
+  // claims CLAIMED_MORE bytes more; the bytes each record claims past its file cleared.
+  void claiming_pack(const std::vector<std::pair<u32, File>>& files) {
+    for (u32 word : {0x3834e8u, CLAIMING_PACK}) put_string(word, "PACK");
+    for (u32 word : {0x3834f0u, CLAIMING_PACK + 4}) put_string(word, "PK01");
+    const u32 n = u32(files.size()), dir = CLAIMING_PACK + 44, list = dir + 8 * n,
+              records = list + 16 * n;
+    u32 end = records + 16 * n;
+    for (u32 i = 0; i < n; ++i) {
+      const auto& [at, f] = files[i];
+      put_words(dir + 8 * i, {f.key, records + 16 * i});
+      put_words(list + 16 * i, {16, f.bytes, at, 0});
+      put_words(records + 16 * i, {16, f.bytes + CLAIMED_MORE, at, 0});
+      for (u32 b = 0; b < f.bytes + CLAIMED_MORE; ++b) put_u8(at + b, 0);
+      put_bytes(at, f.data);
+      end = std::max(end, at + f.bytes);
+    }
+    put_u32(HANDLE_A, CLAIMING_PACK);
+    put_words(CLAIMING_PACK + 16, {end - CLAIMING_PACK, 0, 1, n, n, dir, list});
+  }
+  std::vector<u8> bytes(u32 a, u32 n) {
+    std::vector<u8> b(n);
+    mem_read_block(a, b.data(), n);
+    return b;
+  }
+  // The directory built over the pack; the lines it wrote.
+  std::string populated() {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(populate(0), 1u) << "the directory is built";
+    return testing::internal::GetCapturedStderr();
+  }
+  static void w32(std::vector<u8>& b, u32 at, u32 v) {
+    if (b.size() < at + 4) b.resize(at + 4);
+    std::memcpy(&b[at], &v, 4);
+  }
+  static void w16(std::vector<u8>& b, u32 at, u16 v) {
+    if (b.size() < at + 2) b.resize(at + 2);
+    std::memcpy(&b[at], &v, 2);
+  }
+  static void w8(std::vector<u8>& b, u32 at, u8 v) {
+    if (b.size() < at + 1) b.resize(at + 1);
+    b[at] = v;
+  }
+  // A stored Surface at `at` of `b`: 8 x 8 texels of `format`, `levels` levels whose data
+  // follows the header, the plane offsets of a three-plane image.
+  static void surface(std::vector<u8>& b, u32 at, s32 format, u8 levels,
+                      std::vector<u32> planes = {}) {
+    w16(b, at + guest::SURFACE_WIDTH, 8);
+    w16(b, at + guest::SURFACE_HEIGHT, 8);
+    w32(b, at + guest::SURFACE_FORMAT, u32(format));
+    w8(b, at + guest::SURFACE_LEVEL_COUNT, levels);
+    for (u32 i = 0; i < levels && i < 7; ++i) w32(b, at + guest::SURFACE_LEVEL_DATA + 4 * i, 0x40 * i);
+    for (u32 i = 0; i < planes.size(); ++i) w32(b, at + guest::SURFACE_PLANES + 4 * i, planes[i]);
+    if (b.size() < at + 128) b.resize(at + 128);
+  }
+};
+
+// The data class (type 2, and the others of its table) lays its Surface out when it is
+// prepared. A file whose Surface holds more than seven levels (its level words, laid out, would
+// run 0x400 bytes past a 128-byte file), or a three-plane image whose last plane lies past the
+// file (inside the bytes its record claims), is refused with one line: nothing of the file or
+// past it is written, the object is one without data, and the directory goes on. The same
+// Surfaces in files that hold them are laid out as before.
+TEST_F(HeldResources, ASurfaceOutsideItsFileIsLeftOut) {
+  using namespace guest;
+  std::vector<u8> one, many, planar;
+  surface(one, 0, SURFACE_FMT_RGBA32, 1);
+  surface(many, 0, SURFACE_FMT_RGBA32, 255);
+  surface(planar, 0, 12, 0, {144, 272, 400});
+  for (u32 at : {144u, 272u, 400u}) surface(planar, at, SURFACE_FMT_RGBA32, 1);
+  const struct {
+    const char* what;
+    const std::vector<u8>& file;
+    u32 bytes;  // what the pack read of it
+    bool laid_out;
+  } cases[] = {
+      {"one level", one, 128, true},
+      {"255 levels", many, 128, false},
+      {"a three-plane image in its file", planar, 528, true},
+      {"a three-plane image whose last plane lies past its file", planar, 400, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    plant_heap(HEAP, HEAP_BYTES);
+    call<void>(CLEAR, SLOT);
+    std::vector<u8> file(k.file.begin(), k.file.begin() + std::min<size_t>(k.bytes, k.file.size()));
+    file.resize(k.bytes);
+    claiming_pack({{FILE_AT, {5, k.bytes, file}}});
+    put_u32(VT_DATA + RES_PREPARE, SURFACE_PREPARE);
+    const auto g = image({{1, 0, {{2, 5}}}});
+    const std::vector<u8> before = bytes(FILE_AT, k.bytes + CLAIMED_MORE);
+    const std::string err = populated();
+    const u32 o = value(g[0], 0);
+    ASSERT_NE(o, 0u);
+    if (k.laid_out) {
+      EXPECT_EQ(get_u32(o + RES_DATA), FILE_AT);
+      EXPECT_EQ(get_u32(FILE_AT + SURFACE_PALETTE_GS_ADDR), SURFACE_NOT_RESIDENT) << "laid out";
+      EXPECT_EQ(bytes(FILE_AT + k.bytes, CLAIMED_MORE), std::vector<u8>(CLAIMED_MORE, 0));
+      EXPECT_EQ(err.find("[surface]"), std::string::npos) << err;
+      continue;
+    }
+    EXPECT_EQ(bytes(FILE_AT, k.bytes + CLAIMED_MORE), before) << "nothing written";
+    EXPECT_EQ(get_u32(o + RES_DATA), 0u) << "an object without data";
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("[surface] Surface at 00710000 refused", 0), 0u) << err;
+  }
+}
+
+// A font (type 6005) is built from its file when it is prepared, its texture page laid out by
+// the page's class. A file whose bucket table runs past it, whose page's Surface lies past it or
+// holds more than seven levels is refused with one line: nothing of the file or past it is
+// written, the font stays cleared (the text module draws nothing with it) and the directory
+// goes on. The file that holds what it claims is built as before.
+TEST_F(HeldResources, AFontOutsideItsFileIsLeftCleared) {
+  using namespace guest;
+  // Header, a bucket table of one bucket, one glyph (of code 0, its record zeros, as a bucket
+  // table reaching over it reads it), the page's Surface.
+  constexpr u32 BUCKETS = FH_BUCKET_TABLE, GLYPH = BUCKETS + 4, PAGE = 128, BYTES = PAGE + 128;
+  auto font_file = [](u16 buckets, u16 pages, u32 page, u8 levels) {
+    std::vector<u8> b(BYTES);
+    w16(b, FH_GLYPH_COUNT, 1);
+    w16(b, FH_LINE_HEIGHT, 16);
+    w16(b, FH_PAGE_COUNT, pages);
+    w16(b, FH_BUCKETS, buckets);
+    w32(b, FH_GLYPHS, GLYPH);
+    w32(b, FH_PAGE_IMAGES, page);
+    if (pages != 0 && page + 128 <= BYTES) surface(b, page, SURFACE_FMT_RGBA32, levels);
+    b.resize(BYTES);
+    return b;
+  };
+  const struct {
+    const char* what;
+    std::vector<u8> file;
+    bool built;
+  } cases[] = {
+      {"a font in its file", font_file(1, 1, PAGE, 1), true},
+      {"a bucket table of 64 buckets, without pages", font_file(64, 0, 0, 0), false},
+      {"its page's Surface past its file", font_file(1, 1, BYTES, 1), false},
+      {"its page's Surface of 255 levels", font_file(1, 1, PAGE, 255), false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    plant_heap(HEAP, HEAP_BYTES);
+    call<void>(CLEAR, SLOT);
+    claiming_pack({{FILE_AT, {5, BYTES, k.file}}});
+    put_u32(VT_FONT + RES_PREPARE, FONT_PREPARE);
+    put_u32(VT_DATA + RES_PREPARE, SURFACE_PREPARE);
+    const auto g = image({{1, 0, {{6005, 5}}}});
+    const std::vector<u8> before = bytes(FILE_AT, BYTES + CLAIMED_MORE);
+    const std::string err = populated();
+    const u32 o = value(g[0], 0);
+    ASSERT_NE(o, 0u);
+    const u32 font = get_u32(o + RES_DATA);
+    ASSERT_NE(font, 0u);
+    if (k.built) {
+      EXPECT_EQ(get_u32(font + FONT_HEADER), FILE_AT);
+      EXPECT_EQ(get_u32(FILE_AT + FH_BUCKET_TABLE), FILE_AT + GLYPH);
+      const u32 page = get_u32(font + FONT_PAGES);
+      ASSERT_NE(page, 0u);
+      EXPECT_EQ(get_u32(page + FP_IMAGE), FILE_AT + PAGE);
+      EXPECT_EQ(get_u32(FILE_AT + PAGE + SURFACE_LEVEL_DATA), FILE_AT + PAGE + 128) << "laid out";
+      EXPECT_EQ(bytes(FILE_AT + BYTES, CLAIMED_MORE), std::vector<u8>(CLAIMED_MORE, 0));
+      EXPECT_EQ(err, "");
+      continue;
+    }
+    EXPECT_EQ(bytes(FILE_AT, BYTES + CLAIMED_MORE), before) << "nothing written";
+    EXPECT_EQ(get_u32(font + FONT_HEADER), 0u) << "the font stays cleared";
+    EXPECT_EQ(get_u32(font + FONT_PAGES), 0u);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("[text] font image 0x00710000 refused", 0), 0u) << err;
+  }
+}
+
+// An animation resource of the grouped-table class is loaded when it is finished: each entry's
+// data is found by its key pair in the directory (here the group of keys 0, 0 names a resource
+// of one empty AnimEntryData) and its pointer written into the entry. A file that ends inside
+// its entry (the record claiming the rest) is not loaded, with one line: nothing of the file or
+// past it is written. The file whole is loaded as before.
+TEST_F(HeldResources, AnAnimationResourceOutsideItsFileIsNotLoaded) {
+  using namespace guest;
+  // Header, entry table, skeleton of no bones and its index block, the entry.
+  constexpr u32 TABLE = ANIM_RES_HEADER_BYTES, SKELETON = TABLE + 4,
+                INDEX = SKELETON + ANIM_SKEL_BYTES, ENTRY = INDEX + ANIM_INDEX_BYTES,
+                BYTES = ENTRY + ANIM_ENTRY_BYTES;
+  std::vector<u8> whole(BYTES);
+  w32(whole, 0, ANIM_RES_MAGIC);
+  w16(whole, ANIM_RES_VERSION, ANIM_RES_VERSION_7);
+  w16(whole, ANIM_RES_ENTRIES, 1);
+  w16(whole, ANIM_RES_SETS, 1);
+  w32(whole, ANIM_RES_SKELETON, SKELETON);
+  w32(whole, ANIM_RES_ENTRY_TABLE, TABLE);
+  w32(whole, TABLE, ENTRY);
+  w32(whole, SKELETON + ANIM_SKEL_INDEX, INDEX - SKELETON);
+  for (const u32 bytes_read : {BYTES, ENTRY + 40}) {
+    SCOPED_TRACE(bytes_read);
+    plant_heap(HEAP, HEAP_BYTES);
+    call<void>(CLEAR, SLOT);
+    const std::vector<u8> file(whole.begin(), whole.begin() + bytes_read);
+    claiming_pack({{FILE_AT, {5, bytes_read, file}}, {OTHER_AT, {7, ANIM_DATA_BYTES, {}}}});
+    put_u32(VT_GROUPED + RES_FINISH, ANIM_LOAD);
+    image({{0, 0, {{3000, 7}}}, {1, 0, {{1, 5}}}});
+    const std::vector<u8> before = bytes(FILE_AT, bytes_read + CLAIMED_MORE);
+    const std::string err = populated();
+    if (bytes_read == BYTES) {
+      EXPECT_EQ(get_u32(FILE_AT + ENTRY + ANIM_ENTRY_DATA), OTHER_AT) << "loaded";
+      EXPECT_EQ(err, "");
+      continue;
+    }
+    EXPECT_EQ(bytes(FILE_AT, bytes_read + CLAIMED_MORE), before) << "nothing written";
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err, "[model] animation resource at 00710000 not relocated: malformed\n");
   }
 }
 

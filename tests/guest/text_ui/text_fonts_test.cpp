@@ -55,35 +55,49 @@ TEST_F(Fonts, InitTurnsOffsetsIntoAddressesAndBuildsThePages) {
   EXPECT_TRUE(pages_initialised.empty());
 }
 
+// Each header word changed in turn; a texture page's Surface, which its page lays out, may not
+// write the font's tables.
 TEST_F(Fonts, ImagesWhoseTablesLeaveMemoryAreRefused) {
   struct Case {
     const char* what;
     u32 word, value;  // a header word changed after a valid image was written
-  } cases[] = {{"a valid image", FH_ICON_IMAGE, 0},
+  } cases[] = {{"a valid image", FH_ICON_IMAGE, icon_surface() - IMAGE},
                {"bucket past the records", FH_BUCKET_TABLE + 4, 2 * FG_BYTES},
                {"bucket inside a record", FH_BUCKET_TABLE + 4, 3},
                {"records past the end of memory", FH_GLYPHS, 0x2000000 - IMAGE - 8},
                {"icons past the end of memory", FH_ICONS, 0x2000000 - IMAGE - 40},
                {"page image past the end of memory", FH_PAGE_IMAGES, 0x2000000 - IMAGE - 64},
                {"no buckets", FH_BUCKETS, 0},
-               {"nine pages", FH_PAGE_COUNT, 9}};
+               {"nine pages", FH_PAGE_COUNT, 9},
+               {"a page's Surface over the font's header", FH_PAGE_IMAGES, 0},
+               {"the icons' Surface over the page words", FH_ICON_IMAGE, FH_PAGE_IMAGES - 8}};
   for (const auto& k : cases) {
     make_font(glyphs_of(u"ab"), 1, {{u"BTN", 24, 12}});
     call<void>(0x1e5690, FONT);  // font_clear
-    for (u32 i = 0; i < 64; i += 4) put_u32(IMAGE + FH_PAGE_IMAGES + i, 0);
+    for (u32 i = 0; i < FONT_MAX_PAGES; ++i)
+      put_u32(IMAGE + FH_PAGE_IMAGES + 4 * i, page_surface(i) - IMAGE);
     put_u32(IMAGE + FH_GLYPHS, 0x200);
     put_u32(IMAGE + FH_ICONS, 0x200 + 2 * FG_BYTES);
-    put_u32(IMAGE + FH_ICON_IMAGE, 0);
+    put_u32(IMAGE + FH_ICON_IMAGE, icon_surface() - IMAGE);
     put_words(IMAGE + FH_BUCKET_TABLE, {0, 0, FG_BYTES, 0});
     if (k.word == FH_BUCKETS || k.word == FH_PAGE_COUNT)
       put_u16(IMAGE + k.word, u16(k.value));
     else
       put_u32(IMAGE + k.word, k.value);
     const u32 glyphs = get_u32(IMAGE + FH_GLYPHS);
-    const bool valid = k.word == FH_ICON_IMAGE;
+    const bool valid = &k == &cases[0];
     EXPECT_EQ(call(FONT_INIT, FONT, IMAGE, 0), valid ? 1u : 0u) << k.what;
     EXPECT_EQ(get_u32(FONT + FONT_HEADER), valid ? IMAGE : 0u) << k.what;
     EXPECT_EQ(get_u32(IMAGE + FH_GLYPHS), valid ? IMAGE + glyphs : glyphs) << k.what;  // untouched
+    if (valid) continue;
+    // The refused font, in a slot, is one the text module has nothing of: its header word is 0,
+    // and nothing is read through it (a line height at address 10 would be read as the font's).
+    put_u16(FH_LINE_HEIGHT, 99);
+    call(SET_FONT, 1, FONT);
+    EXPECT_EQ(call(LINE_HEIGHT, 1), 0u) << k.what;
+    EXPECT_EQ(call(FONT_ACQUIRE, 1), 0u) << k.what;
+    call(FONT_RELEASE, 1);
+    put_u16(FH_LINE_HEIGHT, 0);
   }
 }
 
