@@ -10,7 +10,7 @@
 // executable's callback-id table maps the model types' node draw id to the model renderer's first
 // draw, and the model renderer's draws, which need a whole model, are a stand-in that answers that
 // it drew the node. The entries' VIF1 data words are the block's as its file gives them (guest
-// addresses), and the drawing path's packet layer is set up afresh for every input.
+// addresses).
 //
 // Input: the block's bytes (at most 16 KiB), placed so that they end where guest RAM ends. The
 // engine heap lies below them. Findings: any access that leaves guest memory for the I/O dispatch
@@ -52,8 +52,6 @@ int fuzz::one_input(const u8* data, size_t size) {
   GuestContext& c = g_main_context;
   reg_set_u32(c, R_SP, STACK_TOP);
   const fuzz::DrawData draw_data;
-  // The packet layer comes up afresh for every input.
-  for (u32 once : {DPK_SYSTEM_ONCE, DPK_INIT_ONCE, DPK_SPR_ONCE}) mem_store8(once, 0);
   test::draw_path_start_up(draw_data.alloc(), HEAP, HEAP_TOP, fuzz::ROOM_LIGHTS);
   for (u32 k = 0; k < DTYPE_CALLBACK_ID_COUNT * DTYPE_CALLBACK_ID_BYTES; k += 4)
     mem_store32(DTYPE_CALLBACK_IDS + k, 0);
