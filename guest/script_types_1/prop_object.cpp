@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "guest/draw_methods/draw_chain.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
@@ -18,6 +19,7 @@
 #include "guest/system/system.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -36,6 +38,31 @@ u64 prop_block_units(u32 block, u32 field, bool prepared) {
   return prepared ? v : block + 16 * u64(v);
 }
 
+// A bound entry (the object's copy) that the frame's draw may draw by its VIF1 data: its
+// quadwords by reference, or with no count the chain there, which the frame's chain calls. That
+// data must lie in the block's bytes, the chain sound there (nothing relocates the entry's data
+// word: its chain names places by their guest addresses); otherwise the entry is left out, its
+// state slot given back and its type none, so that no frame queues it. Only an entry that one of
+// the model renderer's draws draws (they answer that they drew it) never sends its data; one
+// without data is the frame's draw's to leave out.
+void prop_entry_keep_data_inside(GuestContext& c, u32 object, GuestBytesBlock bytes, u32 e) {
+  const u32 index = mem_load16(e + DB_TYPE);
+  if (index >= DTYPE_MAX) return;
+  const u32 type = mem_load32(dtype_entry(index) + DTE_ID), draw = mem_load32(e + DB_NODE_DRAW);
+  if (dtype_is_model_draw(draw) && dtype_is_node_draw_of(type, draw)) return;
+  const u32 data = mem_load32(e + DB_DATA), qwc = mem_load16(e + DB_QWORDS);
+  if (data == 0 || draw_data_inside(bytes, data, qwc)) return;
+  static host::DiagLimit limit(16);
+  if (limit.take())
+    host::diag(
+        "[prop] prop at %08x: its draw entry of type 0x%04x is left out: its VIF1 data at %08x "
+        "(%u quadwords) does not lie in its draw block at %08x: %s\n",
+        object, type, data, qwc, u32(bytes.lo),
+        qwc != 0 ? "its quadwords lie outside it" : draw_chain_fault(bytes, data));
+  dtype_batch_release(c, e);
+  mem_store16(e + DB_TYPE, u16(DTYPE_NONE));
+}
+
 }  // namespace
 
 bool prop_is_enabled(GuestContext& c, u32 object) {
@@ -43,15 +70,13 @@ bool prop_is_enabled(GuestContext& c, u32 object) {
 }
 
 bool prop_draw_block_ok(GuestContext& c, u32 block) {
-  if (!guest_span_ok(block, PROPDB_HEADER_BYTES)) return false;
+  // Everything lies in the bytes the block came with (an offset names no mirror of it), before
+  // preparation as after it, which only turns offsets into their addresses there.
+  const u64 end = u64(block) + res_bytes_left(block);
+  auto span = [&](u64 a, u64 n) { return a >= block && a <= end && n <= end - a; };
+  if (block == 0 || !span(block, PROPDB_HEADER_BYTES)) return false;
   const bool prepared = mem_load16(block + PROPDB_PREPARED) != 0;
   const u32 base = prepared ? 0 : block;
-  // Before preparation everything lies between the block and the end of its memory region (an
-  // offset names no mirror of it); a prepared block's addresses lie in guest memory.
-  const u64 end = u64(block) + mem_region_left(block);
-  auto span = [&](u64 a, u64 n) {
-    return prepared ? guest_span_ok(a, n) : a >= block && a + n <= end;
-  };
   // Preparation writes into the block (relocated words, the entries' record words and model
   // callbacks, the prepared flag): no two of its writes may meet and no count or type it
   // follows may lie where it writes, so the counts checked here are the ones it walks.
@@ -206,6 +231,7 @@ void prop_bind_draw_data(GuestContext& c, u32 object, u32 block, u32 count_out, 
   dtype_alloc_records(c, s32(n), first, count_out, records_out);
   const s32 own = s32(mem_load32(count_out));
   const u32 list = mem_load32(records_out);
+  const GuestBytesBlock bytes{block, u64(block) + res_bytes_left(block)};
   for (s32 i = 0; i < own; ++i, guest_back_edge(c, 0x15bd80)) {
     const u32 r = list + PROPDR_BYTES * u32(i);
     const s32 ne = s32(mem_load32(r + PROPDR_ENTRY_COUNT));
@@ -216,6 +242,8 @@ void prop_bind_draw_data(GuestContext& c, u32 object, u32 block, u32 count_out, 
         mem_store32(e + PROPDE_PARAMS, object + PROP_PARAMS);
     }
     dtype_bind_records(c, r, 0);
+    for (s32 k = 0; k < ne; ++k, guest_back_edge(c, 0x15bd80))
+      prop_entry_keep_data_inside(c, object, bytes, entries + PROPDE_BYTES * u32(k));
   }
 }
 GUEST_FUNCTION(prop_bind_draw_data, 0x15bd80)

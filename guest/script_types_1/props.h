@@ -83,9 +83,11 @@ void prop_reset_matrix(GuestContext& c, u32 object);
 void prop_draw(GuestContext& c, u32 object, u32 render_type, u32 flags);
 // The object's answer to its is-enabled operation.
 bool prop_is_enabled(GuestContext& c, u32 object);
-// A draw data block whose records, entries and sections all lie in guest memory, and whose
-// entries of a type other than the model's carry a material word the registry may read (a block
-// that fails is neither prepared nor bound: it draws nothing).
+// A draw data block whose records, entries and sections all lie in the bytes it came with (its
+// pack resource's, else its memory region's), and whose entries of a type other than the model's
+// carry a material word the registry may read (a block that fails is neither prepared nor bound:
+// it draws nothing). Binding then leaves out each of the object's entries whose VIF1 data the
+// frame's draw would send from outside those bytes (one "[prop]" line).
 bool prop_draw_block_ok(GuestContext& c, u32 block);
 
 }  // namespace guest

@@ -711,6 +711,24 @@ def propdraw_files():
     struct.pack_into('<I', b, 0x100 + 40 + 4, 0x10003000)
     struct.pack_into('<H', b, 0x100 + 40 + 14, 0x1011)
     write('repro', 'propdraw', 'world_entry_with_a_material_in_the_io_space', bytes(b))
+    # The second entry of the world's type 0x1011 without a count (+28), its data word (+32) naming
+    # a DMA chain at byte 0x300 of the block, which the frame's chain calls: a ret, with a ref of
+    # two quadwords of VIF no-ops at 0x380 before it, draws; an end, a refe, zeroed memory (a zero
+    # quadword is a refe) and a call past the DMAC's two-level address stack once ended the frame's
+    # transfer inside the entry's chain.
+    at = 0x2000000 - len(propdraw())
+    for place, name, chain in (
+            ('corpus', 'world_entry_with_a_chain', [0x30000002, at + 0x380, 0, 0, 0x60000000]),
+            ('repro', 'world_entry_chain_of_an_end', [0x70000000]),
+            ('repro', 'world_entry_chain_of_a_refe', [0x00000001, at + 0x380]),
+            ('repro', 'world_entry_chain_in_zeroed_memory', []),
+            ('repro', 'world_entry_chain_calling_past_the_address_stack',
+             [0x50000000, at + 0x310, 0, 0, 0x50000000, at + 0x320, 0, 0, 0x60000000])):
+        b = bytearray(propdraw())
+        struct.pack_into('<H', b, 0x100 + 40 + 14, 0x1011)
+        struct.pack_into('<I', b, 0x100 + 40 + 32, at + 0x300)
+        struct.pack_into('<%dI' % len(chain), b, 0x300, *chain)
+        write(place, 'propdraw', name, bytes(b))
 
 
 # ---- data-table categories ---------------------------------------------------------------------

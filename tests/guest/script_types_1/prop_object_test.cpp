@@ -1,3 +1,10 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "guest/render/render.h"
+#include "guest/system/system.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script_types_1/props_fixture.h"
 
 namespace types1_test {
@@ -108,6 +115,129 @@ TEST_F(PropObject, AnEntryOfAnotherTypeBindsOnlyWithAMaterialTheRegistryMayRead)
     if (!k.bound) continue;
     const u32 entries = get_u32(get_u32(o + PROP_RECORDS) + PROPDR_ENTRIES);
     EXPECT_EQ(get_u32(entries + PROPDE_BYTES + PROPDE_PARAMS), k.material) << "kept";
+  }
+}
+
+// The block's records, entries, sections and items lie in the bytes its pack resource came with
+// (here noted as the keyed directory notes them): its furthest part, the section's two items,
+// ends at byte 0x220. A block its file gives as prepared has its addresses in those bytes too:
+// one naming records at guest address 8 binds nothing.
+TEST_F(PropObject, ABlockIsHeldToTheBytesItCameWith) {
+  const struct {
+    u32 bytes;
+    bool prepared_in_file, bound;
+  } cases[] = {{0x400, false, true},
+               {0x220, false, true},
+               {0x21c, false, false},
+               {0x150, false, false},
+               {0x400, true, false}};
+  define_kinds({5});
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.bytes << (k.prepared_in_file ? " prepared" : ""));
+    const u32 b = props_block(5), o = 0x1005000;
+    draw_block(b);
+    if (k.prepared_in_file) put_u16(b + PROPDB_PREPARED, 1);
+    res_bytes_forget(PROP_KEYTABLE_SLOT);
+    ASSERT_TRUE(res_bytes_note(PROP_KEYTABLE_SLOT, b, k.bytes));
+    prop_ctor(ctx, o);
+    prop_bind_draw_data(ctx, o, b, o + PROP_RECORD_COUNT, o + PROP_RECORDS);
+    EXPECT_EQ(get_u32(o + PROP_RECORD_COUNT), k.bound ? 1u : 0u);
+    if (!k.prepared_in_file) EXPECT_EQ(get_u16(b + PROPDB_PREPARED), k.bound ? 1u : 0u);
+    EXPECT_EQ(get_u32(b + PROPDB_RECORDS), k.bound ? b + 8 * 16 : 8u);
+  }
+}
+
+// The frame's draw sends the VIF1 data of an entry that no model draw draws: its +28 quadwords at
+// +32 by reference, or with no count the DMA chain at +32, which the frame's chain calls. The
+// object's copy of an entry of the world's type 0x1011 (no node draw, no material) is drawn by its
+// data only where that lies in its block's bytes (noted as the keyed directory notes them: 0x400)
+// and, as a chain, returns to the frame's chain; otherwise it is left out with one line, its state
+// slot given back, and the dispatch files nothing of it. An entry without data is the frame's
+// draw's to leave out; the model entry, which the model renderer's draw draws once the level's
+// callback-id table maps its node draw id, sends none of its words and is not checked.
+TEST_F(PropObject, AnEntryIsDrawnByItsDataOnlyWhereItLiesInItsBlock) {
+  constexpr u32 RET = DMATAG_RET, CNT = DMATAG_CNT, CALL = DMATAG_CALL, END = DMATAG_END,
+                REFE = 0, CHAIN = 0x300;
+  struct Case {
+    const char* what;
+    bool model;               // the words are the model entry's, its node draw mapped
+    u32 at, qwords;           // the data word, from the block's start (0: none), and the count
+    std::vector<u32> chain;   // the words at CHAIN (d: the chain's address)
+    const char* fault;        // left out: why
+  };
+  const u32 d = props_block(5) + CHAIN;
+  const Case cases[] = {
+      {"counted inside", false, CHAIN, 4, {}, nullptr},
+      {"counted to the block's end", false, 0x3c0, 4, {}, nullptr},
+      {"counted past the block's end", false, 0x3c0, 5, {}, "its quadwords lie outside it"},
+      {"counted at no quadword's address", false, CHAIN + 8, 1, {}, "its quadwords lie outside it"},
+      {"a ret", false, CHAIN, 0, {RET, 0, 0, 0}, nullptr},
+      {"a cnt then a ret", false, CHAIN, 0, {CNT | 1, 0, 0, 0, 0, 0, 0, 0, RET, 0, 0, 0}, nullptr},
+      {"its own call then two rets", false, CHAIN, 0,
+       {CALL, d + 32, 0, 0, RET, 0, 0, 0, RET, 0, 0, 0}, nullptr},
+      {"an end", false, CHAIN, 0, {END, 0, 0, 0}, "a tag that ends the transfer (refe or end)"},
+      {"a refe", false, CHAIN, 0, {REFE | 1, d + 16, 0, 0},
+       "a tag that ends the transfer (refe or end)"},
+      {"zeroed memory", false, CHAIN, 0, {}, "a tag that ends the transfer (refe or end)"},
+      {"a call past the DMAC's address stack", false, CHAIN, 0,
+       {CALL, d + 16, 0, 0, CALL, d + 32, 0, 0, RET, 0, 0, 0},
+       "a call past the DMAC's address stack"},
+      {"a cnt whose data passes the block's end", false, 0x3f0, 0, {}, "a tag's data outside it"},
+      {"a chain behind the block", false, PROPS_BLOCK_BYTES, 0, {}, "a tag outside it"},
+      {"no data", false, 0, 0, {}, nullptr},
+      {"the model entry's", true, CHAIN, 0, {END, 0, 0, 0}, nullptr},
+  };
+  define_kinds({5});
+  const u32 world = dtype_find(ctx, 0x1011), model = dtype_find(ctx, PROPDE_TYPE_MODEL);
+  ASSERT_NE(world, DTYPE_NONE);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();
+    const u32 b = props_block(5), o = 0x1005000;
+    draw_block(b);
+    // Behind the block: a cnt of one quadword (0x3f0's data) and a ret (a chain behind it).
+    put_words(b + PROPS_BLOCK_BYTES, {RET, 0, 0, 0});
+    put_words(b + 0x3f0, {CNT | 1, 0, 0, 0});
+    for (size_t i = 0; i < k.chain.size(); ++i) put_u32(b + CHAIN + 4 * u32(i), k.chain[i]);
+    const u32 e = b + 0x100 + (k.model ? 0 : PROPDE_BYTES);
+    if (!k.model) put_u16(e + PROPDE_TYPE, 0x1011);
+    put_u16(e + DB_QWORDS, u16(k.qwords));
+    put_u32(e + DB_DATA, k.at != 0 ? b + k.at : 0);
+    // The level's callback-id table: the model types' node draw id names the model renderer's
+    // first draw (game data), for the model entry's case.
+    for (u32 w = 0; w < 12; w += 4) put_u32(DTYPE_CALLBACK_IDS + w, 0);
+    if (k.model) put_words(DTYPE_CALLBACK_IDS, {0, PROPDE_TYPE_B_VALUE, 0x209d90});
+    res_bytes_forget(PROP_KEYTABLE_SLOT);
+    ASSERT_TRUE(res_bytes_note(PROP_KEYTABLE_SLOT, b, PROPS_BLOCK_BYTES));
+    dtype_slots_reset(ctx);
+    prop_ctor(ctx, o);
+    testing::internal::CaptureStderr();
+    prop_bind_def(ctx, o, props_def(5));
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(get_u32(o + PROP_RECORD_COUNT), 1u);
+    const u32 own = get_u32(get_u32(o + PROP_RECORDS) + PROPDR_ENTRIES) + (e - (b + 0x100));
+    const u32 type = k.model ? model : world;
+    dtype_frame_begin(ctx);
+    prop_draw(ctx, o, PROPS_VIEW, 0);
+    const u32 filed = get_u32(dtype_entry(type) + DTE_QUEUED);
+    if (k.fault == nullptr) {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(get_u16(own + DB_TYPE), type);
+      EXPECT_EQ(filed, 1u);
+      EXPECT_EQ(get_u32(dtype_entry(type) + DTE_SLOTS_USED), 1u);
+    } else {
+      char line[256];
+      std::snprintf(line, sizeof line,
+                    "[prop] prop at %08x: its draw entry of type 0x1011 is left out: its VIF1 "
+                    "data at %08x (%u quadwords) does not lie in its draw block at %08x: %s\n",
+                    o, b + k.at, k.qwords, b, k.fault);
+      EXPECT_EQ(err, line);
+      EXPECT_EQ(get_u16(own + DB_TYPE), DTYPE_NONE);
+      EXPECT_EQ(filed, 0u) << "nothing of it filed";
+      EXPECT_EQ(get_u32(dtype_entry(type) + DTE_SLOTS_USED), 0u) << "its slot given back";
+      EXPECT_EQ(get_u16(e + PROPDE_TYPE), 0x1011) << "the block's own entry as it was";
+    }
+    EXPECT_EQ(draws(), 1u) << "the model entry drawn either way";
   }
 }
 

@@ -1,5 +1,6 @@
 #include "tests/guest/startup/level_fixture.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <string>
@@ -680,7 +681,10 @@ void LevelMachine::write_level() {
     files.push_back("LEVELS/SHOT.DRS");
     floor.push_back(internal::floor_triangle());
   }
-  make_file("LEVELS/DIR.KEY", directory_image({group, statue}));
+  std::vector<DirGroup> groups = {group, statue};
+  more_level_files(files, groups);
+  std::ranges::sort(groups, {}, [](const DirGroup& g) { return std::pair(g.key1, g.key2); });
+  make_file("LEVELS/DIR.KEY", directory_image(groups));
   make_file("LEVELS/SCRIPT.BIN", build_script_image(0, internal::level_script(shots_)).bytes);
   make_file("LEVELS/FX.BIN", effect_data_image());
   make_file("LEVELS/TABLES.TBL", table.bytes());

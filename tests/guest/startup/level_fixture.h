@@ -9,10 +9,12 @@
 // Where what reaches the GIF goes is the test's choice.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "guest/startup/startup.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/iop_world.h"
+#include "tests/support/level_files.h"
 
 namespace level_fixture {
 
@@ -107,6 +109,11 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   // Whether the VIF1 ring (its uncached mirror read as RAM) holds a reference of the frames'
   // chains to `qwords` of VIF data at `data`, as the frame's draw sends a batch by its data.
   static bool ring_refers_to(u32 data, u32 qwords);
+  // What a test adds to the main pack as the level's files are written (at each SetUp): files
+  // (below the data root; it writes them) appended to the pack's, file i of the pack being its
+  // resource key i, and groups for the resource directory, which is written in key order.
+  virtual void more_level_files(std::vector<std::string>& /*files*/,
+                                std::vector<test::DirGroup>& /*groups*/) {}
 
  private:
   void write_level();
