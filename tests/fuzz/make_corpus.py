@@ -707,9 +707,10 @@ def fl(address, value): return (col(address), f32_bits(value))
 
 
 # Loader indices of fuzz_tables.cpp, and its placements of the image: in low RAM with the heap
-# right after it, at the end of RAM, or there followed by 4 KiB of zeros.
+# right after it, at the end of RAM, or there followed by 4 KiB of zeros; or in low RAM as a file
+# its pack read whole, its rows again behind it.
 T1, T2, T4, T5, T6, T8, T9, T10, T11, T12, T15, T16, T17, T19, T20, T21, T0, T3, T13, T14 = range(20)
-LOW, AT_END, BEFORE_ZEROS = range(3)
+LOW, AT_END, BEFORE_ZEROS, PACKED = range(4)
 
 
 def low(loader): return u8(loader) + u8(LOW)
@@ -798,6 +799,23 @@ def table_category_files():
     for _ in range(256):
         t.row()
     write('repro', 'tables', 'pairs_past_one_byte', low(T4) + t.bytes())
+    # Files that claim more than they hold, the bytes behind them continuing their rows: a
+    # second row, a name's text and a block entry's words behind the file were read from there.
+    t = TableImage()
+    name = t.text('Warden')
+    t.row(fl(0x36b138, 1), (col(0x36b130), name))
+    write('corpus', 'tables', 'packed_whole', u8(T13) + u8(PACKED) + t.bytes())
+    write('repro', 'tables', 'packed_row_behind', u8(T13) + u8(PACKED) + t.bytes(rows=2))
+    t = TableImage()
+    t.row(fl(0x36b138, 1), (col(0x36b130), 40))
+    assert len(t.bytes()) == 40
+    write('repro', 'tables', 'packed_text_behind', u8(T13) + u8(PACKED) + t.bytes())
+    t = TableImage()
+    vector = t.words([6, 1, 2, 3, 4, 5, 6])
+    lst = t.words([1, 2, 84, vector])
+    t.row(fl(0x369990, 5), (col(0x369998), lst))
+    assert len(t.bytes()) == 84
+    write('repro', 'tables', 'packed_block_words_behind', u8(T9) + u8(PACKED) + t.bytes())
     t = TableImage()
     keys = t.text('150 -3 99 5')
     t.row((col(0x36b408), keys), (col(0x36b420), keys), (col(0x36b430), keys), fl(0x36b450, 1e9))
