@@ -486,10 +486,17 @@ bool pack_resource_bytes(GuestContext& c, u32 pack_pointer, u32 address, u32* by
   return claimed;
 }
 
+// A library whose tables or parameter blocks do not lie in its bytes is refused as one with a
+// wrong tag is, unrelocated (one "[script]" line).
 u32 routine_library_load_hook(GuestContext& c, u32 resource) {
   using namespace data_packs_detail;
   const u32 library = mem_load32(resource + ROUTINE_RESOURCE_LIBRARY);
   if (routine_library_check(c, library) == 0) return 0;
+  if (const char* why = routine_library_fault(library)) {
+    script_diag("routine library at 0x%08x refused: %s (%u bytes)", library, why,
+                res_bytes_left(library));
+    return 0;
+  }
   routine_library_relocate(c, library);
   return 1;
 }

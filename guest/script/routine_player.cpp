@@ -4,16 +4,20 @@
 // continue condition ends the routine. Commands go through a 25-entry handler table of the
 // game's executable, where the game registers its own condition handlers.
 //
-// Routine libraries are resource data: their counts and offsets are bounded by guest RAM (a
-// definition whose track table leaves it runs without tracks, a parameter block outside it is not
-// read), a definition's tracks by the 32 bits of the track masks, and an actor index by the four
-// actors of a run.
+// Routine libraries are resource data: a library a pack brought is relocated by its load hook
+// only when its tables and parameter blocks lie in the bytes its pack read for it and no word
+// would be relocated twice (routine_library_fault). The relocation and the player bound what
+// they follow by guest RAM too (a definition whose track table leaves it runs without tracks, a
+// parameter block outside its bytes is not read), a definition's tracks by the 32 bits of the
+// track masks, and an actor index by the four actors of a run.
 #include <algorithm>
+#include <vector>
 
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script_internal.h"
+#include "guest/system/system.h"
 #include "runtime/core/jump_cases.h"
 
 namespace guest {
@@ -50,13 +54,15 @@ inline u32 rt_track_count(u32 def) {
   return tracks + u64(RTRACK_BYTES) * n <= RAM_SIZE ? n : 0;
 }
 
-// The parameter block of the running command; false when its `bytes` do not lie in guest RAM.
+// The parameter block of the running command; false when its `bytes` do not lie in the bytes
+// that hold it (its library's, for a library a pack brought; else guest RAM).
 bool rt_block(u32 context, u32 bytes, u32& block) {
   block = mem_load32(mem_load32(context + RCTX_COMMAND) + RCMD_PARAM);
-  if (block < RAM_SIZE && bytes <= RAM_SIZE - block) return true;
-  script_diag("routine command: parameter block 0x%08x lies outside guest RAM", block);
+  if (block < RAM_SIZE && bytes <= res_bytes_left(block)) return true;
+  script_diag("routine command: parameter block 0x%08x lies outside its bytes", block);
   return false;
 }
+
 constexpr u32 RT_ACTOR_COUNT = 4;
 
 // Runs one command with a context in the frame; track -1 for the routine-level commands.
@@ -82,6 +88,71 @@ bool rt_has_parameter_block(u32 type) {
 // The comparisons lie in their function in the order less, less or equal, equal, not equal,
 // greater or equal, greater; the table of the executable maps an operator to one of those case
 // addresses (placed by jump_case_rank).
+
+// What relocating a library would do, walked before anything is written: its header, definitions
+// and track tables lie in its bytes (a table of entries at offset 0 would be relocated where
+// guest RAM starts), every parameter block it makes an address starts inside them, no word is
+// relocated twice and no count or command type the relocation reads lies in a word it relocates.
+// The walk marks each relocated word once, so it is bounded by the library's bytes.
+class RtPlan {
+ public:
+  explicit RtPlan(u32 library)
+      : lib_(library), bytes_(res_bytes_left(library)), marks_(u64(bytes_) / 64 + 1) {}
+
+  const char* run() {
+    if (bytes_ < RLIB_DEFS + 4) return "header beyond its bytes";
+    const u32 count = trusted(RLIB_DEF_COUNT), defs = mem_load32(lib_ + RLIB_DEFS);
+    if (count == 0) return nullptr;
+    if (defs == 0) return "definitions at offset 0";
+    if (!fits(defs, u64(RDEF_BYTES) * count)) return "definitions beyond its bytes";
+    if (!relocates(RLIB_DEFS)) return why_;
+    for (u32 d = 0; d < count; ++d) {
+      const u32 def = defs + RDEF_BYTES * d;
+      const u32 n = std::min(trusted(def + RDEF_TRACK_COUNT), RTRACK_MAX);
+      const u32 tracks = mem_load32(lib_ + def + RDEF_TRACKS);
+      if (n != 0 && tracks == 0) return "a track table at offset 0";
+      if (n != 0 && !fits(tracks, u64(RTRACK_BYTES) * n)) return "a track table beyond its bytes";
+      if (tracks != 0 && !relocates(def + RDEF_TRACKS)) return why_;
+      for (u32 t = 0; t < n; ++t)
+        for (u32 cmd : {RTRACK_ARM, RTRACK_FIRE, RTRACK_ACTION})
+          if (!command(tracks + RTRACK_BYTES * t + cmd)) return why_;
+      if (!command(def + RDEF_CONTINUE) || !command(def + RDEF_IDLE)) return why_;
+    }
+    for (u32 w : trusted_)
+      for (u32 b = 0; b < 4; ++b)
+        if (marked(w + b)) return "a count or command type is relocated";
+    return nullptr;
+  }
+
+ private:
+  bool fits(u64 offset, u64 n) const { return offset + n <= bytes_; }
+  bool marked(u64 offset) const { return (marks_[offset / 64] >> (offset % 64) & 1) != 0; }
+  u32 trusted(u32 offset) {
+    trusted_.push_back(offset);
+    return mem_load32(lib_ + offset);
+  }
+  // The command at `offset` (inside checked bytes): its parameter, when it is a block offset.
+  bool command(u32 offset) {
+    if (!rt_has_parameter_block(trusted(offset + RCMD_TYPE))) return true;
+    const u32 param = mem_load32(lib_ + offset + RCMD_PARAM);
+    if (param == 0) return true;
+    why_ = "a parameter block beyond its bytes";
+    return param < bytes_ && relocates(offset + RCMD_PARAM);
+  }
+  bool relocates(u32 offset) {
+    why_ = "a word would be relocated twice";
+    for (u32 b = 0; b < 4; ++b) {
+      if (marked(offset + b)) return false;
+      marks_[(offset + b) / 64] |= u64(1) << ((offset + b) % 64);
+    }
+    return true;
+  }
+
+  u32 lib_, bytes_;
+  std::vector<u64> marks_;  // a bit per byte of the library: the bytes relocation rewrites
+  std::vector<u32> trusted_;
+  const char* why_ = nullptr;
+};
 
 }  // namespace routine_detail
 
@@ -417,6 +488,8 @@ u32 routine_library_check(GuestContext& c, u32 library) {
   return 1;
 }
 GUEST_FUNCTION(routine_library_check, 0x246a20)
+
+const char* routine_library_fault(u32 library) { return RtPlan(library).run(); }
 
 void routine_library_relocate(GuestContext& c, u32 library) {
   if (mem_load32(library + RLIB_DEFS) != 0)
