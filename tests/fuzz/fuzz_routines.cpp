@@ -4,7 +4,9 @@
 // one owner's routine stopped half-way and the starts tried again.
 //
 // Input: u8 flags (bit 0: the library ends where guest RAM ends, else it starts at 0x100000;
-// bit 1: load it through routine_library_load_hook), u8 ticks (1 + value % 64), f32 frame time,
+// bit 1: load it through routine_library_load_hook; bit 2: the library is a file its pack read,
+// of the first half of the input's bytes (the rest lies behind it), noted as the keyed resource
+// directory notes it, and loaded through the hook), u8 ticks (1 + value % 64), f32 frame time,
 // four starts of u32 routine id, u8 owner (1..4: a static instance of the owners' script image,
 // else none), u8 actor (the same, for actor 0); then the library as on disc (tag "RTN1", version
 // 2, definition count and offset, definitions, track tables and parameter blocks; at most
@@ -20,7 +22,9 @@
 // (its slot pointers) makes the player follow what it wrote there. That is the game's behaviour
 // inside guest memory, so the target keeps its records out of the way: it skips libraries whose
 // definitions or track tables leave the library's window (0x100000..0x180000, or from the
-// library to the end of RAM) and the cleared memory below 0x100000.
+// library to the end of RAM) and the cleared memory below 0x100000. A library a pack brought
+// (bit 2) is held to its bytes by the hook itself: it is not skipped, and a hook that changes a
+// byte outside them, in its window or below it, is a finding.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -31,6 +35,7 @@
 #include "runtime/core/call_overrides.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/pack_file_notes.h"
 #include "tests/support/script_asm.h"
 
 namespace fuzz_routines_detail {
@@ -39,6 +44,7 @@ constexpr size_t MAX_LIBRARY = 0x10000;
 constexpr u32 LOW_LIBRARY = 0x100000, LOW_WINDOW_END = 0x180000, SCRATCH_END = 0x100000;
 constexpr u32 OWNER_IMAGE = 0x1c0000, PARAMS = 0x1f0000;
 constexpr u32 RESOURCE = 0x1f0100;
+constexpr u32 PACK = 0x0e0000, PACK_HANDLE = 0x0e1000;
 constexpr u32 COND_FN = 0x0f4000, ACTION_FN = 0x0f4100, SOUND_START = 0x24d950;
 constexpr u32 STACK_TOP = 0x1800000;
 // Game data: the handler table, the library tag, log formats and the owners' function names.
@@ -182,11 +188,25 @@ int fuzz::one_input(const u8* data, size_t size) {
 
   const fuzz::IoTrap trap;
   const u32 window_end = (flags & 1) ? RAM_SIZE : LOW_WINDOW_END;
-  if (!relocation_stays_home(library, window_end)) {
+  const bool packed = (flags & 4) != 0;
+  if (!packed && !relocation_stays_home(library, window_end)) {
     return 0;
   }
   u32 accepted;
-  if (flags & 2) {
+  if (packed) {
+    const u32 held = u32(n / 2);
+    test::note_pack_file(c, PACK, PACK_HANDLE, library, held);
+    // The window but the file, and the memory below it, as they were before the hook.
+    std::vector<u8> below(SCRATCH_END), behind(window_end - library - held);
+    mem_read_block(0, below.data(), below.size());
+    mem_read_block(library + held, behind.data(), behind.size());
+    mem_store32(RESOURCE + 20, library);
+    accepted = guest::routine_library_load_hook(c, RESOURCE);
+    std::vector<u8> below_after(below.size()), behind_after(behind.size());
+    mem_read_block(0, below_after.data(), below_after.size());
+    mem_read_block(library + held, behind_after.data(), behind_after.size());
+    if (below_after != below || behind_after != behind) std::abort();  // written outside its bytes
+  } else if (flags & 2) {
     mem_store32(RESOURCE + 20, library);
     accepted = guest::routine_library_load_hook(c, RESOURCE);
   } else {

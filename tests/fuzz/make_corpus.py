@@ -1208,6 +1208,21 @@ def routine_files():
              tracks=[((COND, 0xffffffff), (COND, 0xffffffff), (CALL_OWNER, 0x10000000 - 0x100000))]),
         dict(id=9, cont=(COND, 0xffffffff), idle=(SOUND, [0x3c000000, 1, 2]), tracks=[])])
     write('repro', 'routines', 'blocks_and_actor_outside', routine_input(0, 8, 0.1, starts, bad))
+    # Libraries as files their pack read (flag 4: the file holds the first half of the input):
+    # one whole, one whose second definition and one whose track table lie behind the file,
+    # which the relocation rewrote there.
+    write('corpus', 'routines', 'a_file_of_its_pack', routine_input(4, 20, 0.2, starts, lib + bytes(len(lib))))
+    first = 0x40 + 112
+    two = routine_library([
+        dict(id=7, cont=(COND, 0xffffffff), idle=(ACTION, 1), tracks=[]),
+        dict(id=9, cont=(COND, 0xffffffff), idle=(ACTION, 1), tracks=[((COND, 1), (COND, 1), (CALL_OWNER, [1]))])])
+    assert len(two) <= 2 * first
+    write('repro', 'routines', 'packed_definition_behind_the_file',
+          routine_input(4, 4, 0.1, starts, two + bytes(2 * first - len(two))))
+    one = routine_library([
+        dict(id=7, cont=(COND, 0xffffffff), idle=(ACTION, 1), tracks=[((COND, 1), (COND, 1), (CALL_OWNER, [1]))])])
+    write('repro', 'routines', 'packed_track_table_behind_the_file',
+          routine_input(4, 4, 0.1, starts, one + bytes(2 * first - len(one))))
 
 
 # ---- world images for the world module ------------------------------------------------------
