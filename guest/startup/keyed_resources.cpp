@@ -277,9 +277,10 @@ u32 res_draw_prepare(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(res_draw_prepare, 0x1a10d0)
 
-// A block whose header or table start lies outside its bytes is refused with one line and kept
-// as a block of no records (count and table 0), so the level plays without it; the records
-// behind the table are its users' to hold to the block's bytes.
+// A block whose header or table start lies outside its bytes (a table of records at their very
+// end has none of them inside) is refused with one line and kept as a block of no records
+// (count and table 0), so the level plays without it; the records from the table on are its
+// users' to hold to the block's bytes, which they measure from the table's start.
 u32 res_block_prepare(GuestContext& c, u32 object) {
   using namespace keyed_resources_detail;
   const u32 d = mem_load32(object + RES_DATA);
@@ -304,9 +305,10 @@ u32 res_block_prepare(GuestContext& c, u32 object) {
     log_printf(c, FMT_RES_BLOCK_VERSION);
     return 0;
   }
-  const u32 table = mem_load32(d + BLOCK_TABLE);
-  if (table > bytes) return refuse("table beyond its bytes, at", table);
-  mem_store32(object + BLOCK_OBJECT_COUNT, mem_load32(d + BLOCK_COUNT));
+  const u32 table = mem_load32(d + BLOCK_TABLE), count = mem_load32(d + BLOCK_COUNT);
+  if (table > bytes || (table == bytes && count != 0))
+    return refuse("table beyond its bytes, at", table);
+  mem_store32(object + BLOCK_OBJECT_COUNT, count);
   mem_store32(object + BLOCK_OBJECT_TABLE, d + table);
   return 1;
 }

@@ -544,10 +544,12 @@ TEST_F(KeyedResources, BlockPreparationHoldsTheHeaderAndTableToTheFile) {
     const char* what;
     u32 table, file;  // the table's offset, the bytes the file holds
     const char* refusal;
+    u32 count = 17;
   };
   const Case cases[] = {
       {"the whole block", 0x40, 0x40 + 88, nullptr},
-      {"an empty table at the file's end", 0x10, 0x10, nullptr},
+      {"an empty table at the file's end", 0x10, 0x10, nullptr, 0},
+      {"records at the file's end", 0x40, 0x40, "table beyond its bytes, at (64), 64 bytes hold it"},
       {"a header past the file", 0x10, 12, "header beyond its bytes (16), 12 bytes hold it"},
       {"a table past the file", 0x40, 0x20, "table beyond its bytes, at (64), 32 bytes hold it"},
   };
@@ -556,7 +558,7 @@ TEST_F(KeyedResources, BlockPreparationHoldsTheHeaderAndTableToTheFile) {
     guest::res_bytes_forget(3);
     for (u32 a = D; a < D + 0x100; a += 4) put_u32(a, 0x5a5a5a5a);
     put_string(D, "BLK1");
-    put_words(D + 4, {1, 17, k.table});
+    put_words(D + 4, {1, k.count, k.table});
     test::note_pack_file(ctx, PACK, HANDLE, D, k.file);
     const std::vector<u32> behind = [&] {
       std::vector<u32> w;
@@ -570,7 +572,7 @@ TEST_F(KeyedResources, BlockPreparationHoldsTheHeaderAndTableToTheFile) {
     const std::string diag = testing::internal::GetCapturedStderr();
     if (k.refusal == nullptr) {
       EXPECT_EQ(diag, "");
-      EXPECT_EQ(get_u32(O + 24), 17u);
+      EXPECT_EQ(get_u32(O + 24), k.count);
       EXPECT_EQ(get_u32(O + 28), D + k.table);
     } else {
       EXPECT_EQ(diag, std::string("[res] data block at 00710000 refused: ") + k.refusal + "\n");
