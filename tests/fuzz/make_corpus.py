@@ -1750,7 +1750,34 @@ def main():
     cuedefs_files()
     mcslot_files()
     dispatch_files()
+    datablock_files()
     return 0
+
+
+# ---- data blocks and the effect tables they make -----------------------------------------------
+
+def data_block(rows, table=16, count=None):
+    """A data block: signature, version 1, row count, table offset, then (at the table) 88-byte
+    rows of (key, mode)."""
+    out = bytearray(b'BLK1' + u32(1) + u32(len(rows) if count is None else count) + u32(table))
+    out += bytes(table - len(out))
+    for key, mode in rows:
+        row = bytearray(88)
+        struct.pack_into('<II', row, 64, key, mode)
+        out += row
+    return bytes(out)
+
+
+def datablock_files():
+    # The input is the key and the block, whose first half its pack file holds.
+    block = data_block([(20, 5), (21, 6)])
+    write('corpus', 'datablock', 'two_rows', u32(21) + block + bytes(len(block)))
+    # Rows past the file's end (the key's is the second, behind it), and rows starting at the
+    # file's very end: the effect command once read them from the bytes behind the file.
+    block = data_block([(20, 5), (21, 6)])
+    write('repro', 'datablock', 'rows_behind_the_file', u32(21) + block + bytes(2 * 104 - len(block)))
+    block = data_block([(21, 6)], table=104)
+    write('repro', 'datablock', 'rows_at_the_files_end', u32(21) + block + bytes(2 * 104 - len(block)))
 
 
 # ---- text module and string banks ------------------------------------------------------------
