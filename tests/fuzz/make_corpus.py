@@ -1751,6 +1751,7 @@ def main():
     mcslot_files()
     dispatch_files()
     datablock_files()
+    namedpart_files()
     return 0
 
 
@@ -1778,6 +1779,32 @@ def datablock_files():
     write('repro', 'datablock', 'rows_behind_the_file', u32(21) + block + bytes(2 * 104 - len(block)))
     block = data_block([(21, 6)], table=104)
     write('repro', 'datablock', 'rows_at_the_files_end', u32(21) + block + bytes(2 * 104 - len(block)))
+
+
+# ---- named parts --------------------------------------------------------------------------------
+
+def namedpart_input(elements, block):
+    """elements: (flags, sub count); the block's first half is its file."""
+    return u8(len(elements)) + b''.join(u8(f) + u8(m) for f, m in elements) + block
+
+
+def namedpart_files():
+    # Two elements, the second taking the part: its entry (at 24) with data offsets and its two
+    # sub-records at 0x80, the fix-up words after the entries (at 44). The file holds 0xa0 bytes.
+    block = bytearray(0xa0)
+    block[0:4] = b'PRT2'
+    struct.pack_into('<5I', block, 24, 0x40, 0x80, 0, 0x60, 0x1234)
+    struct.pack_into('<2I', block, 44, 0x30, 0x34)
+    write('corpus', 'namedpart', 'kind_two', namedpart_input([(1, 0), (3, 2)], bytes(block) + bytes(0xa0)))
+    # The same block whose second sub-record lies behind the file, and one whose data offset
+    # does: the apply once wrote the sub-record's word behind the file, and made an element's
+    # data address from the bytes behind it.
+    write('repro', 'namedpart', 'sub_record_behind_the_file',
+          namedpart_input([(1, 0), (3, 2)], bytes(block[:0x90]) + bytes(0x90)))
+    bad = bytearray(block)
+    struct.pack_into('<I', bad, 24 + 12, 0xa8)
+    write('repro', 'namedpart', 'data_offset_behind_the_file',
+          namedpart_input([(1, 0), (3, 2)], bytes(bad) + bytes(0xa0)))
 
 
 # ---- text module and string banks ------------------------------------------------------------
