@@ -2,7 +2,7 @@
 // data addresses (offsets into the block made absolute), with a shared fix-up list for the
 // sub-records those addresses lead to; optionally a second model instance. One at a time. The
 // block is game data: it is applied only when all it leads to lies in the bytes it came with.
-#include <vector>
+#include <algorithm>
 
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
@@ -45,7 +45,7 @@ bool np_elements_ok(u32 mesh) {
 // the sub-records and the fix-up words lie in the block's bytes, the elements in the mesh's, and
 // no sub-record word it writes lies among the entries or fix-up words it reads. nullptr when it
 // may be applied.
-const char* np_fault(u32 block, u32 entry_bytes, u32 mesh) {
+const char* np_fault(GuestContext& c, u32 block, u32 entry_bytes, u32 mesh) {
   const u64 bytes = res_bytes_left(block);
   if (!np_elements_ok(mesh)) return "its mesh's elements lie outside the mesh";
   const u32 n = mem_load32(mesh + NP_MESH_ELEMENT_COUNT);
@@ -53,8 +53,8 @@ const char* np_fault(u32 block, u32 entry_bytes, u32 mesh) {
   u64 cursor = NP_BLOCK_ENTRIES + u64(entry_bytes) * n;
   if (cursor > bytes) return "entries beyond its bytes";
   const u32 entries_end = u32(cursor);
-  std::vector<u32> writes;
-  for (u32 i = 0; i < n; ++i) {
+  u64 lowest_write = ~u64(0);  // every sub-record word lies past the entries' first
+  for (u32 i = 0; i < n; ++i, guest_back_edge(c, 0x236170)) {
     const u32 el = elements + NP_ELEMENT_BYTES * i;
     if ((mem_load8(el + NP_EL_FLAGS) & NP_EL_TAKES_PART) == 0) continue;
     const u32 entry = block + NP_BLOCK_ENTRIES + entry_bytes * i;
@@ -67,14 +67,14 @@ const char* np_fault(u32 block, u32 entry_bytes, u32 mesh) {
     const u32 m = mem_load16(el + NP_EL_SUB_COUNT);
     if (u64(sub) + u64(NP_SUB_RECORD_BYTES) * m > bytes) return "sub-records beyond its bytes";
     if (cursor + 4 * u64(m) > bytes) return "fix-up words beyond its bytes";
-    for (u32 k = 0; k < m; ++k, cursor += 4) {
+    for (u32 k = 0; k < m; ++k, cursor += 4, guest_back_edge(c, 0x236170))
       if (mem_load32(block + u32(cursor)) >= bytes) return "a fix-up offset beyond its bytes";
-      writes.push_back(sub + NP_SUB_RECORD_BYTES * k + NP_SUB_DATA);
-    }
+    if (m != 0) lowest_write = std::min<u64>(lowest_write, u64(sub) + NP_SUB_DATA);
   }
-  for (u32 w : writes)
-    if (w < cursor && w + 4 > NP_BLOCK_ENTRIES)
-      return entries_end > w ? "a sub-record over its entries" : "a sub-record over its fix-up words";
+  // The entries and the fix-up words together run from the tag to `cursor`.
+  if (lowest_write < cursor)
+    return lowest_write < entries_end ? "a sub-record over its entries"
+                                      : "a sub-record over its fix-up words";
   return nullptr;
 }
 
@@ -98,7 +98,7 @@ u32 model_obj_apply_named_part(GuestContext& c, u32 obj, u32 record) {
   const u32 holder = mem_load32(obj + MO_MESH_HOLDER);
   const u32 mesh = holder != 0 ? mem_load32(holder + NP_HOLDER_RESOURCE) : 0;
   const u32 entry_bytes = kind == 2 ? 20 : 24;
-  if (const char* why = np_fault(block, entry_bytes, mesh)) {
+  if (const char* why = np_fault(c, block, entry_bytes, mesh)) {
     np_refuse(block, why);
     return 1;
   }

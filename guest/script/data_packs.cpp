@@ -492,7 +492,7 @@ u32 routine_library_load_hook(GuestContext& c, u32 resource) {
   using namespace data_packs_detail;
   const u32 library = mem_load32(resource + ROUTINE_RESOURCE_LIBRARY);
   if (routine_library_check(c, library) == 0) return 0;
-  if (const char* why = routine_library_fault(library)) {
+  if (const char* why = routine_library_fault(c, library)) {
     script_diag("routine library at 0x%08x refused: %s (%u bytes)", library, why,
                 res_bytes_left(library));
     return 0;

@@ -93,20 +93,22 @@ bool rt_has_parameter_block(u32 type) {
 // and track tables lie in its bytes (a table of entries at offset 0 would be relocated where
 // guest RAM starts), every parameter block it makes an address starts inside them, no word is
 // relocated twice and no count or command type the relocation reads lies in a word it relocates.
-// The walk marks each relocated word once, so it is bounded by the library's bytes.
+// The walk marks each relocated word once, and the words it reads, in a bit per byte of the
+// library; it is bounded by the library's bytes.
 class RtPlan {
  public:
   explicit RtPlan(u32 library)
-      : lib_(library), bytes_(res_bytes_left(library)), marks_(u64(bytes_) / 64 + 1) {}
+      : lib_(library), bytes_(res_bytes_left(library)), marks_(u64(bytes_) / 64 + 1),
+        read_(marks_.size()) {}
 
-  const char* run() {
+  const char* run(GuestContext& c) {
     if (bytes_ < RLIB_DEFS + 4) return "header beyond its bytes";
     const u32 count = trusted(RLIB_DEF_COUNT), defs = mem_load32(lib_ + RLIB_DEFS);
     if (count == 0) return nullptr;
     if (defs == 0) return "definitions at offset 0";
     if (!fits(defs, u64(RDEF_BYTES) * count)) return "definitions beyond its bytes";
     if (!relocates(RLIB_DEFS)) return why_;
-    for (u32 d = 0; d < count; ++d) {
+    for (u32 d = 0; d < count; ++d, guest_back_edge(c, RT_RELOCATE_HEAD)) {
       const u32 def = defs + RDEF_BYTES * d;
       const u32 n = std::min(trusted(def + RDEF_TRACK_COUNT), RTRACK_MAX);
       const u32 tracks = mem_load32(lib_ + def + RDEF_TRACKS);
@@ -118,9 +120,8 @@ class RtPlan {
           if (!command(tracks + RTRACK_BYTES * t + cmd)) return why_;
       if (!command(def + RDEF_CONTINUE) || !command(def + RDEF_IDLE)) return why_;
     }
-    for (u32 w : trusted_)
-      for (u32 b = 0; b < 4; ++b)
-        if (marked(w + b)) return "a count or command type is relocated";
+    for (size_t i = 0; i < marks_.size(); ++i)
+      if ((marks_[i] & read_[i]) != 0) return "a count or command type is relocated";
     return nullptr;
   }
 
@@ -128,7 +129,7 @@ class RtPlan {
   bool fits(u64 offset, u64 n) const { return offset + n <= bytes_; }
   bool marked(u64 offset) const { return (marks_[offset / 64] >> (offset % 64) & 1) != 0; }
   u32 trusted(u32 offset) {
-    trusted_.push_back(offset);
+    for (u32 b = 0; b < 4; ++b) read_[(offset + b) / 64] |= u64(1) << ((offset + b) % 64);
     return mem_load32(lib_ + offset);
   }
   // The command at `offset` (inside checked bytes): its parameter, when it is a block offset.
@@ -149,8 +150,8 @@ class RtPlan {
   }
 
   u32 lib_, bytes_;
-  std::vector<u64> marks_;  // a bit per byte of the library: the bytes relocation rewrites
-  std::vector<u32> trusted_;
+  std::vector<u64> marks_;  // the bytes relocation rewrites
+  std::vector<u64> read_;   // the counts and command types it reads
   const char* why_ = nullptr;
 };
 
@@ -489,7 +490,9 @@ u32 routine_library_check(GuestContext& c, u32 library) {
 }
 GUEST_FUNCTION(routine_library_check, 0x246a20)
 
-const char* routine_library_fault(u32 library) { return RtPlan(library).run(); }
+const char* routine_library_fault(GuestContext& c, u32 library) {
+  return RtPlan(library).run(c);
+}
 
 void routine_library_relocate(GuestContext& c, u32 library) {
   if (mem_load32(library + RLIB_DEFS) != 0)

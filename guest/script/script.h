@@ -435,7 +435,7 @@ u32 routine_library_check(GuestContext& c, u32 library);
 void routine_library_relocate(GuestContext& c, u32 library);
 // Why relocating the library would reach outside its bytes (res_bytes_left) or relocate a word
 // twice, or nullptr when it may be relocated.
-const char* routine_library_fault(u32 library);
+const char* routine_library_fault(GuestContext& c, u32 library);
 void routine_command_relocate(GuestContext& c, u32 command, u32 library);
 u32 routine_compare_float(GuestContext& c, u32 op, f32 x, f32 y);
 u32 routine_compare_int(GuestContext& c, u32 op, s32 x, s32 y);

@@ -80,7 +80,6 @@ void sound_cmd_output_mode(GuestContext& c, u32 mode) {
 }
 GUEST_FUNCTION(sound_cmd_output_mode, 0x263b80)
 
-// A key that no row has sends nothing.
 s32 sound_effect_rows(u32 table) {
   using namespace sound_cmd_detail;
   const s32 rows = s32(mem_load32(table + EFFECT_ROW_COUNT));
@@ -94,6 +93,7 @@ s32 sound_effect_rows(u32 table) {
   return 0;
 }
 
+// A key that no row has sends nothing, nor does a table whose rows pass its bytes.
 void sound_cmd_effect(GuestContext& c, u32 table, u32 key) {
   const s32 rows = sound_effect_rows(table);
   const u32 first = mem_load32(table + EFFECT_ROWS);
