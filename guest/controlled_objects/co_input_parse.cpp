@@ -1,6 +1,7 @@
 // The binding text of a controlled object: one line per binding (button name, command name,
 // options), comment lines, and an end-marker line, read into the pad input record. The text is
-// data: it is read only inside the memory region that holds it and never past the end marker; a
+// data: it is read only inside the bytes that hold it (those its pack read for it, else its
+// memory region: res_bytes_left) and never past the end marker; a
 // line longer than the line buffer, one whose words do not fit the word buffer or whose button
 // or command is not named, and bindings past the record's 48 are refused line by line. The
 // game's syntax record is not located: the syntax comes from the engine configuration's
@@ -13,6 +14,7 @@
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
 #include "guest/system/config_values.h"
+#include "guest/system/system.h"
 #include "runtime/core/owned_memory.h"
 #include "runtime/host/diag.h"
 
@@ -25,10 +27,10 @@ constexpr u32 PARSE_NAME_LIMIT = 1024;
 static_assert(owned::CO_PAD_SYNTAX + PIRS_BUILT_BYTES <= owned::CO_PAD_SYNTAX_END);
 
 // Reads the line at text + *pos into `line` (NUL-terminated, without its line feed) and moves
-// *pos past the line feed. False at the end of the text's memory region (no line feed there).
-// A line that does not fit the buffer is cut to nothing; its characters are skipped.
+// *pos past the line feed. False at the end of the text's bytes (no line feed there). A line
+// that does not fit the buffer is cut to nothing; its characters are skipped.
 bool read_line(u32 text, u32& pos, u32 line) {
-  const u32 left = mem_region_left(text);
+  const u32 left = res_bytes_left(text);
   u32 n = 0;
   bool fits = true;
   for (;; ++pos) {

@@ -78,7 +78,7 @@ GUEST_FUNCTION(pooled_rec704_construct, 0x23f9a0)
 
 // The description's limits (48 points, 16 chains, the free points) are kept here: the points
 // end where the nodes or the point pool run out, a chain beyond the table is not made, and
-// entries that run out of the description's memory end the build or the strips.
+// entries that run out of the description's bytes end the build or the strips.
 void rec704_build(GuestContext& c, u32 rec, u32 desc) {
   cxx_vcall<void>(c, rec, PREC_SLOT_CLEAN_A);
   cxx_vcall<void>(c, rec, PREC_SLOT_CLEAN_B);
@@ -86,8 +86,8 @@ void rec704_build(GuestContext& c, u32 rec, u32 desc) {
   mem_store32(rec + REC704_CHAIN_COUNT, 0);
   mem_store32(rec + REC704_NODE_COUNT, 0);
   mem_store32(rec + REC704_HANDLE_COUNT, 0);
-  // The header is read only where it lies in memory.
-  if (!softrec_entry_fits(desc, SDESC_ENTRIES)) return;
+  // The header is read only where it lies in the description's bytes.
+  if (!softrec_entry_fits(desc, desc, SDESC_ENTRIES)) return;
   mem_store32(rec + PREC_GRAVITY, mem_load32(desc + SDESC_GRAVITY));
   const u32 handle = mem_load32(rec + PREC_HANDLE), owner = mem_load32(rec + REC704_OWNER);
   GuestFrame frame(c, 32 + 16 * REC704_MAX_CHAINS);
@@ -98,7 +98,7 @@ void rec704_build(GuestContext& c, u32 rec, u32 desc) {
   u32 e = desc + SDESC_ENTRIES;
   for (s32 i = 0; i < points; ++i, e += SDPT_BYTES, guest_back_edge(c, 0x23fa20)) {
     const u32 nodes = mem_load32(rec + REC704_NODE_COUNT);
-    const u32 p = nodes < REC704_MAX_NODES ? softrec_make_point(c, rec, e, scratch) : 0;
+    const u32 p = nodes < REC704_MAX_NODES ? softrec_make_point(c, rec, desc, e, scratch) : 0;
     if (p == 0) {
       e = desc + SDESC_ENTRIES + SDPT_BYTES * u32(points);
       break;
@@ -112,11 +112,11 @@ void rec704_build(GuestContext& c, u32 rec, u32 desc) {
 
   const s32 constraints = s32(mem_load32(desc + SDESC_CONSTRAINT_COUNT));
   for (s32 i = 0; i < constraints; ++i, guest_back_edge(c, 0x23fa20)) {
-    if (const u32 size = softrec_build_constraint(c, rec, e, scratch, out)) {
+    if (const u32 size = softrec_build_constraint(c, rec, desc, e, scratch, out)) {
       e += size;
       continue;
     }
-    if (!softrec_entry_fits(e, SDC_ATTACH_BYTES) || mem_load32(e + SDC_TYPE) != 2) return;
+    if (!softrec_entry_fits(desc, e, SDC_ATTACH_BYTES) || mem_load32(e + SDC_TYPE) != 2) return;
     if (const u32 a = soft_create_attach(c, handle, out)) {
       const u32 p = rec_point_find(c, rec, mem_load32(e + SDC_ID_A));
       soft_bind_point(c, a, p);
@@ -144,7 +144,8 @@ void rec704_build(GuestContext& c, u32 rec, u32 desc) {
     e += SDX_BYTES * extras;
   }
   const s32 strips = s32(mem_load32(desc + SDESC_STRIP_COUNT));
-  for (s32 i = 0; i < strips && softrec_strip_fits(e); ++i, e += SDS_BYTES, guest_back_edge(c, 0x23fa20))
+  for (s32 i = 0; i < strips && softrec_strip_fits(desc, e); ++i, e += SDS_BYTES,
+           guest_back_edge(c, 0x23fa20))
     tube_add_strand(c, e, e + mem_load32(e + SDS_IDS), rec);
 
   const u32 chains = mem_load32(rec + REC704_CHAIN_COUNT);

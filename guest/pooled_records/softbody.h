@@ -155,12 +155,13 @@ void rec_set_axis(GuestContext& c, u32 rec, u32 v);
 void rec_set_axis_values(u32 rec, f32 a, f32 b);
 // The builds' shared steps (plain helpers): a point from a point entry, and a distance or pin
 // constraint from a constraint entry (returns the entry's size, 0 for another type).
-u32 softrec_make_point(GuestContext& c, u32 rec, u32 entry, u32 scratch);
-// Whether `bytes` of a description entry lie in the memory region the entry starts in.
-bool softrec_entry_fits(u32 entry, u32 bytes);
-// Whether a strip entry and its list of point ids lie in memory.
-bool softrec_strip_fits(u32 strip);
-u32 softrec_build_constraint(GuestContext& c, u32 rec, u32 entry, u32 scratch, u32 out);
+u32 softrec_make_point(GuestContext& c, u32 rec, u32 desc, u32 entry, u32 scratch);
+// Whether `bytes` of an entry of the description at `desc` lie in the bytes that hold the
+// description (res_bytes_left: its resource's, else its memory region's).
+bool softrec_entry_fits(u32 desc, u32 entry, u64 bytes);
+// Whether a strip entry and its list of point ids lie in those bytes.
+bool softrec_strip_fits(u32 desc, u32 strip);
+u32 softrec_build_constraint(GuestContext& c, u32 rec, u32 desc, u32 entry, u32 scratch, u32 out);
 
 // ---- Point force ----
 void softpt_force(GuestContext& c, u32 out, u32 point, f32 dt);

@@ -6,6 +6,7 @@
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/cxx.h"
 #include "guest/pooled_records/softbody.h"
+#include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -112,18 +113,21 @@ void rec_point_detach(GuestContext& c, u32 rec, u32 point) {
 }
 GUEST_FUNCTION(rec_point_detach, 0x2449a0)
 
-bool softrec_entry_fits(u32 entry, u32 bytes) { return mem_region_left(entry) >= bytes; }
+// A description's entries lie in the bytes that hold it, counted from its start: those its pack
+// read for it, else its memory region.
+bool softrec_entry_fits(u32 desc, u32 entry, u64 bytes) {
+  return entry >= desc && u64(entry - desc) + bytes <= res_bytes_left(desc);
+}
 
-bool softrec_strip_fits(u32 strip) {
-  if (!softrec_entry_fits(strip, SDS_BYTES)) return false;
-  const u64 ids = 4 * u64(mem_load32(strip + 12));
-  return ids <= mem_region_left(strip + mem_load32(strip + SDS_IDS));
+bool softrec_strip_fits(u32 desc, u32 strip) {
+  if (!softrec_entry_fits(desc, strip, SDS_BYTES)) return false;
+  return softrec_entry_fits(desc, strip + mem_load32(strip + SDS_IDS), 4 * u64(mem_load32(strip + 12)));
 }
 
 // A point made from a description's point entry, attached through the record's slot; 0 when
 // the point pool is empty.
-u32 softrec_make_point(GuestContext& c, u32 rec, u32 entry, u32 scratch) {
-  if (!softrec_entry_fits(entry, SDPT_BYTES)) return 0;
+u32 softrec_make_point(GuestContext& c, u32 rec, u32 desc, u32 entry, u32 scratch) {
+  if (!softrec_entry_fits(desc, entry, SDPT_BYTES)) return 0;
   const u32 p = softpt_alloc(c);
   if (p == 0) return 0;
   put_xyz0(scratch, entry + SDPT_POSITION);
@@ -139,11 +143,11 @@ u32 softrec_make_point(GuestContext& c, u32 rec, u32 entry, u32 scratch) {
 // A distance (type 0) or pin (type 1) constraint entry: the constraint made under the record's
 // handle and wired to its points (skipped when its pool is empty). Returns the entry's size, 0
 // for another type.
-u32 softrec_build_constraint(GuestContext& c, u32 rec, u32 e, u32 scratch, u32 out) {
+u32 softrec_build_constraint(GuestContext& c, u32 rec, u32 desc, u32 e, u32 scratch, u32 out) {
   const u32 handle = mem_load32(rec + PREC_HANDLE);
-  if (!softrec_entry_fits(e, 4)) return 0;
+  if (!softrec_entry_fits(desc, e, 4)) return 0;
   const u32 type = mem_load32(e + SDC_TYPE);
-  if (!softrec_entry_fits(e, type == 1 ? SDC_PIN_BYTES : SDC_DIST_BYTES)) return 0;
+  if (!softrec_entry_fits(desc, e, type == 1 ? SDC_PIN_BYTES : SDC_DIST_BYTES)) return 0;
   switch (type) {
     case 0:
       if (const u32 x = soft_create_distance(c, handle, out)) {
@@ -165,12 +169,12 @@ u32 softrec_build_constraint(GuestContext& c, u32 rec, u32 e, u32 scratch, u32 o
 }
 
 // With the point pool empty the remaining point entries make no point. Entries that run out of
-// the description's memory (a header, point, constraint entry, a strip or its id list) end the
+// the description's bytes (a header, point, constraint entry, a strip or its id list) end the
 // build as an unknown entry does, so a damaged description cannot walk on without end.
 void rec128_build(GuestContext& c, u32 rec, u32 desc) {
   cxx_vcall<void>(c, rec, PREC_SLOT_CLEAN_A);
   cxx_vcall<void>(c, rec, PREC_SLOT_CLEAN_B);
-  if (!softrec_entry_fits(desc, SDESC_ENTRIES)) return;
+  if (!softrec_entry_fits(desc, desc, SDESC_ENTRIES)) return;
   mat4_identity(c, rec + PREC_TRANSFORM);
   mem_store32(rec + REC128_CUT_COUNTER, 1);
   mem_store32(rec + PREC_GRAVITY, mem_load32(desc + SDESC_GRAVITY));
@@ -179,13 +183,13 @@ void rec128_build(GuestContext& c, u32 rec, u32 desc) {
   u32 e = desc + SDESC_ENTRIES;
   const s32 points = s32(mem_load32(desc + SDESC_POINT_COUNT));
   for (s32 i = 0; i < points; ++i, e += SDPT_BYTES, guest_back_edge(c, 0x243520))
-    if (softrec_make_point(c, rec, e, scratch) == 0) {
+    if (softrec_make_point(c, rec, desc, e, scratch) == 0) {
       e = desc + SDESC_ENTRIES + SDPT_BYTES * u32(points);
       break;
     }
   const s32 constraints = s32(mem_load32(desc + SDESC_CONSTRAINT_COUNT));
   for (s32 i = 0; i < constraints; ++i, guest_back_edge(c, 0x243520)) {
-    const u32 size = softrec_build_constraint(c, rec, e, scratch, out);
+    const u32 size = softrec_build_constraint(c, rec, desc, e, scratch, out);
     if (size == 0) return;
     e += size;
   }
@@ -196,7 +200,8 @@ void rec128_build(GuestContext& c, u32 rec, u32 desc) {
     e += SDX_BYTES * extras;
   }
   const s32 strips = s32(mem_load32(desc + SDESC_STRIP_COUNT));
-  for (s32 i = 0; i < strips && softrec_strip_fits(e); ++i, e += SDS_BYTES, guest_back_edge(c, 0x243520)) {
+  for (s32 i = 0; i < strips && softrec_strip_fits(desc, e); ++i, e += SDS_BYTES,
+           guest_back_edge(c, 0x243520)) {
     const f32 size = mem_loadf(e + SDS_SIZE);
     if (mem_loadf(rec + REC128_STRIP_SIZE_MAX) < size) mem_storef(rec + REC128_STRIP_SIZE_MAX, size);
     tube_add_strand(c, e, e + mem_load32(e + SDS_IDS), rec);

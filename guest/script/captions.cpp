@@ -2,8 +2,12 @@
 // is picked from the table of the current text variant, kept on screen for its duration (counted
 // in frame time from the moment it was picked up) and drawn with the text module in the screen's
 // safe area, unless the captions option is off and the caption is not marked to show always.
+// A caption table is game data: its captions and their texts are read only inside the bytes
+// that hold it.
 #include "guest/script/script_internal.h"
+#include "guest/system/system.h"
 #include "guest/text_ui/text_ui.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -31,9 +35,33 @@ void cap_pick_up(u32 track, u32 caption) {
   mem_storef(track + CTRACK_REMAINING, fpu_sub(cap_end_of(caption), cap_start_of(caption)));
 }
 
+void cap_refuse(u32 table, const char* what, u64 value) {
+  static host::DiagLimit limit(16);
+  if (limit.take())
+    host::diag("[captions] table %08x refused: %s (%llu), %u bytes hold it\n", table, what,
+               (unsigned long long)value, res_bytes_left(table));
+}
+
+// The captions of a table: its count, or none for no table and for one whose captions do not
+// all lie in the bytes that hold it (its resource's, else its memory region's).
+u32 cap_count(u32 table) {
+  if (table == 0) return 0;
+  const u32 bytes = res_bytes_left(table);
+  if (bytes < CTABLE_CAPTIONS) return cap_refuse(table, "header beyond its bytes", bytes), 0;
+  const u32 n = mem_load32(table + CTABLE_COUNT);
+  if (CTABLE_CAPTIONS + u64(CAPTION_BYTES) * n > bytes)
+    return cap_refuse(table, "captions beyond its bytes, count", n), 0;
+  return n;
+}
+
+// A caption the table does not hold, or whose text starts outside the table's bytes, is not
+// drawn.
 void cap_draw(GuestContext& c, u32 track, u32 table, u32 i) {
+  if (i >= cap_count(table)) return;
   const u32 caption = cap_caption_at(table, i);
-  caption_draw(c, table + mem_load32(caption + CAPTION_TEXT), mem_load32(track + CTRACK_MODE),
+  const u32 text = mem_load32(caption + CAPTION_TEXT);
+  if (text >= res_bytes_left(table)) return cap_refuse(table, "a text beyond its bytes, at", text);
+  caption_draw(c, table + text, mem_load32(track + CTRACK_MODE),
                mem_load32(caption + CAPTION_ALWAYS) != 0 ? 1 : 0);
 }
 
@@ -72,7 +100,7 @@ void rec_time_update(GuestContext& c, u32 track, u32 mode, f32 time) {
     mem_store32(track + CTRACK_INDEX, mem_load32(track + CTRACK_INDEX) + 1);
   }
   const u32 i = mem_load32(track + CTRACK_INDEX);
-  const u32 count = mem_load32(table + CTABLE_COUNT);
+  const u32 count = cap_count(table);
   if (i >= count) return;
   const u32 caption = cap_caption_at(table, i);
   if (!(time >= cap_start_of(caption))) return;

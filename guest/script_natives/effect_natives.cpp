@@ -32,8 +32,9 @@ constexpr u32 BODY_ACTIVE = 164, BODY_FLAGS = 168, BODY_FIELD240 = 240;
 constexpr u32 BODY_FLAG_C1 = 0x2000, BODY_FLAG_C2 = 0x100, BODY_FLAG_C3 = 0x40;
 // Keyed entries: the tables of renderer n (key 2) and of sound cues (category 28, key 10001).
 constexpr u32 KEY_N_TABLE = 2, CUE_CATEGORY = 28, KEY_CUE_TABLE = 10001;
-// The cue table: count +24, 88-byte records from the pointer +28, id at record +64.
-constexpr u32 CUES_COUNT = 24, CUES_RECORDS = 28, CUE_ID = 64, CUE_BYTES = 88;
+// The cue table: count +24, 88-byte records from the pointer +28, id at record +64 (the sound
+// system's effect table: sound_effect_rows).
+constexpr u32 CUES_RECORDS = 28, CUE_ID = 64, CUE_BYTES = 88;
 
 // The collider natives of the form (vector, float).
 void collider_native(GuestContext& c, void (*set)(GuestContext&, s32, u32, f32)) {
@@ -57,9 +58,8 @@ void end_ref(GuestContext& c) {
 
 // True when the cue table holds a record with the id (the player sends nothing for another id).
 bool cue_held(GuestContext& c, u32 table, s32 id) {
-  const u32 n = mem_load32(table + CUES_COUNT), records = mem_load32(table + CUES_RECORDS);
-  for (u32 i = 0; i < n && mem_region_left(records + CUE_BYTES * i) >= CUE_BYTES;
-       ++i, guest_back_edge(c, 0x1a8030))
+  const u32 n = u32(sound_effect_rows(table)), records = mem_load32(table + CUES_RECORDS);
+  for (u32 i = 0; i < n; ++i, guest_back_edge(c, 0x1a8030))
     if (s32(mem_load32(records + CUE_BYTES * i + CUE_ID)) == id) return true;
   return false;
 }

@@ -6,6 +6,7 @@
 #include "guest/sound/sound.h"
 #include "guest/system/iop_layout.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace sound_cmd_detail {
@@ -79,9 +80,22 @@ void sound_cmd_output_mode(GuestContext& c, u32 mode) {
 }
 GUEST_FUNCTION(sound_cmd_output_mode, 0x263b80)
 
-// A key that no row has sends nothing.
-void sound_cmd_effect(GuestContext& c, u32 table, u32 key) {
+s32 sound_effect_rows(u32 table) {
+  using namespace sound_cmd_detail;
   const s32 rows = s32(mem_load32(table + EFFECT_ROW_COUNT));
+  const u32 first = mem_load32(table + EFFECT_ROWS);
+  if (rows <= 0) return 0;
+  if (first != 0 && u64(EFFECT_ROW_BYTES) * u32(rows) <= res_bytes_left(first)) return rows;
+  static host::DiagLimit limit(16);
+  if (limit.take())
+    host::diag("[sound] effect table %08x refused: %d rows of %u bytes at %08x, %u bytes hold them\n",
+               table, rows, EFFECT_ROW_BYTES, first, first != 0 ? res_bytes_left(first) : 0u);
+  return 0;
+}
+
+// A key that no row has sends nothing, nor does a table whose rows pass its bytes.
+void sound_cmd_effect(GuestContext& c, u32 table, u32 key) {
+  const s32 rows = sound_effect_rows(table);
   const u32 first = mem_load32(table + EFFECT_ROWS);
   for (s32 i = 0; i < rows; ++i, guest_back_edge(c, 0x263a00)) {
     const u32 row = first + EFFECT_ROW_BYTES * u32(i);

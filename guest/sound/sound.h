@@ -289,6 +289,10 @@ void sound_set_output_mode(GuestContext& c, u32 mode);
 void sound_set_master_db(GuestContext& c, f32 left_db, f32 right_db);
 void sound_set_master_volume(GuestContext& c, f32 volume);
 void sound_set_effect(GuestContext& c, u32 table, u32 key);
+// The rows of an effect table object (count +24, 88-byte rows from +28) that its users may walk:
+// its count, or none (one "[sound]" line) when the rows do not all lie in the bytes that hold the
+// first (res_bytes_left: the pack resource's, else the memory region's).
+s32 sound_effect_rows(u32 table);
 void sound_set_3d_ranges(GuestContext& c, f32 centre_radius, f32 audible_range);
 void sound_set_distance_scale(GuestContext& c, f32 near_scale, f32 fade_scale);
 void sound_set_global_pause(GuestContext& c, u32 value);

@@ -16,6 +16,7 @@
 #include "guest/system/system.h"
 #include "guest/text_ui/text_ui.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -91,7 +92,7 @@ constexpr f32 T5000_LEVEL_START = -1.0f;
 // The font object that a font resource builds, and the fields of a data block.
 constexpr u32 BLOCK_VERSION = 4, BLOCK_COUNT = 8, BLOCK_TABLE = 12;
 constexpr u32 BLOCK_OBJECT_COUNT = 24, BLOCK_OBJECT_TABLE = 28;
-constexpr u32 BLOCK_FORMAT_VERSION = 1;
+constexpr u32 BLOCK_FORMAT_VERSION = 1, BLOCK_HEADER_BYTES = 16;
 
 inline u32 list_head(u32 slot) { return KEY_LISTS + 4 * slot; }
 inline u32 directory_word(u32 slot) { return KEY_DIRS + 4 * slot; }
@@ -278,9 +279,24 @@ u32 res_draw_prepare(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(res_draw_prepare, 0x1a10d0)
 
+// A block whose header or table start lies outside its bytes (a table of records at their very
+// end has none of them inside) is refused with one line and kept as a block of no records
+// (count and table 0), so the level plays without it; the records from the table on are its
+// users' to hold to the block's bytes, which they measure from the table's start.
 u32 res_block_prepare(GuestContext& c, u32 object) {
   using namespace keyed_resources_detail;
   const u32 d = mem_load32(object + RES_DATA);
+  const u32 bytes = res_bytes_left(d);
+  const auto refuse = [&](const char* what, u64 value) {
+    static host::DiagLimit limit(16);
+    if (limit.take())
+      host::diag("[res] data block at %08x refused: %s (%llu), %u bytes hold it\n", d, what,
+                 (unsigned long long)value, bytes);
+    mem_store32(object + BLOCK_OBJECT_COUNT, 0);
+    mem_store32(object + BLOCK_OBJECT_TABLE, 0);
+    return 1u;
+  };
+  if (bytes < BLOCK_HEADER_BYTES) return refuse("header beyond its bytes", BLOCK_HEADER_BYTES);
   for (u32 i = 0; i < 4; ++i) {
     if (mem_load8(d + i) != mem_load8(RES_BLOCK_SIGNATURE + i)) {
       log_printf(c, FMT_RES_BLOCK_SIGNATURE);
@@ -291,8 +307,11 @@ u32 res_block_prepare(GuestContext& c, u32 object) {
     log_printf(c, FMT_RES_BLOCK_VERSION);
     return 0;
   }
-  mem_store32(object + BLOCK_OBJECT_COUNT, mem_load32(d + BLOCK_COUNT));
-  mem_store32(object + BLOCK_OBJECT_TABLE, d + mem_load32(d + BLOCK_TABLE));
+  const u32 table = mem_load32(d + BLOCK_TABLE), count = mem_load32(d + BLOCK_COUNT);
+  if (table > bytes || (table == bytes && count != 0))
+    return refuse("table beyond its bytes, at", table);
+  mem_store32(object + BLOCK_OBJECT_COUNT, count);
+  mem_store32(object + BLOCK_OBJECT_TABLE, d + table);
   return 1;
 }
 GUEST_FUNCTION(res_block_prepare, 0x1a1100)

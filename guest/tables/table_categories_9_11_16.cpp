@@ -42,7 +42,7 @@ constexpr TableLoaderDesc SPEC_16{16, TABLE16_RECORD_BYTES, TABLE16_IMAGE, TABLE
     0x36aed0, 0x36af08, FIELDS_16, {}};
 
 // The elements of one record from its block list; false when the list breaks a rule and the
-// load ends. The list, its entries, words and vector blocks must lie inside the image's memory,
+// load ends. The list, its entries, words and vector blocks must lie inside the image's bytes,
 // and the elements apart from its rows.
 bool t9_read_elements(GuestContext& c, const TableLoad& load, u32 record, u32 cells, s32 count) {
   const u32 image = load.image;

@@ -159,7 +159,7 @@ constexpr TableLoaderDesc T0_LOADER = {0, TABLE0_RECORD_BYTES, TABLE0_IMAGE, TAB
     FMT_TABLE0_BEFORE, FMT_TABLE0_ROWS, T0_FIELDS, T0_OFFSET_COLUMNS};
 
 // The element array of the block column; false ends the load. The list, its entries, words and
-// vector blocks must lie inside the image's memory, and the elements apart from its rows.
+// vector blocks must lie inside the image's bytes, and the elements apart from its rows.
 bool read_blocks(GuestContext& c, const TableLoad& load, u32 record, u32 cells, s32 count) {
   const u32 image = load.image;
   const u32 v = table_cell_ref(c, COL_BLOCKS, cells, count, 0);

@@ -41,7 +41,7 @@ u32 table_cell_text_field(GuestContext& c, u32 column, u32 dst, u32 width, u32 c
   const u32 src = table_cell_ref(c, column, cells, count, category);
   if (src == 0) return 0;
   if (width == 0) return 1;
-  const u32 room = mem_region_left(src);
+  const u32 room = res_bytes_left(src);
   const u32 limit = room < width - 1 ? room : width - 1;
   u32 n = 0;
   for (; n < limit; ++n) {
@@ -107,9 +107,9 @@ void table_read_fields(GuestContext& c, std::span<const TableField> fields, u32 
 bool table_layout_ok(u32 image, u32 category, std::span<const TableField> fields,
                      std::span<const u32> offset_columns, u32& end) {
   using namespace table_loader_detail;
-  const u64 extent = mem_region_left(image);
+  const u64 extent = res_bytes_left(image);
   if (extent < TIMAGE_HEADER_BYTES) {
-    table_refuse(image, category, "header beyond memory, bytes", extent);
+    table_refuse(image, category, "header beyond the image, bytes", extent);
     return false;
   }
   const s32 rows = table_image_rows(image);

@@ -12,6 +12,7 @@
 #include <bit>
 #include <span>
 
+#include "guest/system/system.h"
 #include "guest/tables/tables.h"
 
 namespace guest {
@@ -29,7 +30,7 @@ inline u32 table_next_row(u32 row) {
 void table_refuse(u32 image, u32 category, const char* what, u64 value);
 
 // table_cell_text into a field of `width` bytes: cut to width - 1 characters and at the end of
-// the memory that holds the text, always terminated. 1 when the row has the column; an absent
+// the image's bytes, always terminated. 1 when the row has the column; an absent
 // column leaves the field unchanged.
 u32 table_cell_text_field(GuestContext& c, u32 column, u32 dst, u32 width, u32 cells, s32 count,
                           u32 category);
@@ -105,15 +106,15 @@ struct TableLoad {
   u32 end = 0;  // offset of the end of the last row (of the header when there are none)
 };
 
-// The layout check: the header and every row lie inside the memory that holds the image, no
-// cell count is negative, and the first cell of each offset column (Text and Bits fields and
-// `offset_columns`) holds an offset inside it. On failure one "[tables]" line; `end` receives
+// The layout check: the header and every row lie inside the image's bytes, no cell count is
+// negative, and the first cell of each offset column (Text and Bits fields and
+// `offset_columns`) holds an offset inside them. On failure one "[tables]" line; `end` receives
 // the offset of the end of the rows.
 bool table_layout_ok(u32 image, u32 category, std::span<const TableField> fields,
                      std::span<const u32> offset_columns, u32& end);
-// True when `bytes` bytes from `offset` (from the image) lie inside the memory of the image.
+// True when `bytes` bytes from `offset` (from the image) lie inside the image's bytes.
 inline bool table_inside(u32 image, u64 offset, u64 bytes) {
-  return offset + bytes <= mem_region_left(image);
+  return offset + bytes <= res_bytes_left(image);
 }
 // False (with a "[tables]" line) when the `bytes` at `block` overlap the rows of the image, so
 // that writing them would change rows still to be read.
@@ -150,7 +151,7 @@ u32 table_load_rows(GuestContext& c, const TableLoaderDesc& loader, u32 image,
                     void (*defaults)(GuestContext&, u32), u32 loop_head);
 
 // The entry count of the TableBlockList at `list` (an address inside the image): false (with a
-// line) when the count word, or the entries of a non-zero count, leave the image's memory.
+// line) when the count word, or the entries of a non-zero count, leave the image's bytes.
 bool table_block_list(const TableLoad& load, u32 category, u32 list, u32& count);
 
 // The rows a category's own lookups walk: the row count of `image`, but no more records than the

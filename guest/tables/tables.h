@@ -5,11 +5,12 @@
 // v0 = 1 or 0), a defaults function (a0 = record) and, where the game searches, its lookups; the
 // loaders share the steps of table_loader.h.
 //
-// A table image is game data and is not trusted. It does not carry its size, so the memory that
-// holds it bounds it: before anything is allocated or registered its rows, cell lists and text
-// offsets must lie inside that memory, and its records must fit the heap; an image that breaks
-// this fails its load like one with a wrong signature, and the category's globals and registry
-// slot stay as they were. Texts are cut to their fields.
+// A table image is game data and is not trusted. It does not carry its size: the bytes its pack
+// read for it bound it (res_bytes_left; an image no pack resource holds, the memory that holds
+// it): before anything is allocated or registered its rows, cell lists and text offsets must lie
+// inside those bytes, and its records must fit the heap; an image that breaks this fails its
+// load like one with a wrong signature, and the category's globals and registry slot stay as
+// they were. Texts are cut to their fields and at the end of the image's bytes.
 #pragma once
 #include "guest/script/script.h"
 #include "guest/startup/startup.h"

@@ -2,6 +2,7 @@
 // address map laid out from it, then the resident image read into that map; both waits keep the
 // game alive through the frame clock and the application's frame callback. Also the per-item
 // entries, the summary log and the destructor of the world state's camera arrays.
+#include <algorithm>
 #include <bit>
 
 #include "guest/effect_renderers/effect_renderers.h"
@@ -94,8 +95,10 @@ u32 world_file_load(GuestContext& c, u32 state, u32 name) {
   iopcmd_file_open(c, name, size, base, FILE_MODE_READ, state + WS_FILE_REQUEST);
   status = wait_request(c, state);
   if (status == FILE_DONE) {
-    // The image is file data: set-up follows its references only once they are known to hold.
-    if (!world_image_ok(base, size)) return 0;
+    // The image is file data: set-up follows its references only once they are known to hold,
+    // in the bytes the read moved (the header's resident size may claim more than the file has).
+    const u32 read = iopcmd_file_call_sync(c, mem_load32(state + WS_FILE_REQUEST));
+    if (!world_image_ok(base, std::min(size, read))) return 0;
     mem_store32(state + WS_DATA, base);
     return 1;
   }

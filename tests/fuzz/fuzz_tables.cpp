@@ -2,10 +2,15 @@
 // column, texts, bit sets, block lists, the category's derived fields) over the input, then the
 // lookups of every category over what was loaded.
 //
-// Input: u8 loader (index into LOADERS, modulo its size), u8 placement (modulo 3: 0 the image at
+// Input: u8 loader (index into LOADERS, modulo its size), u8 placement (modulo 4: 0 the image at
 // 0x100000 in low RAM with a small heap right after it; 1 the image ending at the end of RAM;
-// 2 the image followed there by 4 KiB of zeros; an image is bounded by the memory that holds
-// it), then the image (signature "TBL!", version 1, row count, first-row offset, rows of cells).
+// 2 the image followed there by 4 KiB of zeros; an image no pack holds is bounded by the memory
+// that holds it; 3 the image as placement 0 puts it, a file its pack read whole and noted as the
+// keyed resource directory notes it, followed by up to 4 KiB that would continue its rows),
+// then the image (signature "TBL!", version 1, row count, first-row offset, rows of cells).
+// With placement 3 the load runs twice, the bytes behind the file the second time inverted: a
+// load whose result (its answer, the tables' state, the heap it filled) differs read behind the
+// file, and is a finding.
 // Column names are planted as "c" and the low five hex digits of their guest address (for
 // example "c6c778"), hashed with the game's name hash, so seeds name columns by that text's hash.
 #include <algorithm>
@@ -18,6 +23,7 @@
 #include "guest/tables/tables.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace {
 
@@ -32,6 +38,9 @@ constexpr u32 STACK_TOP = 0x1800000;
 constexpr u32 COLUMN_TEXTS = 0x369000, COLUMN_TEXTS_END = 0x36d000;
 constexpr u32 CATEGORY_GLOBALS = 0x3995b0, CATEGORY_GLOBALS_END = 0x399680;
 constexpr u32 TABLES_STATE_END = guest::PAIR_KEY_MAP + 100;
+constexpr u32 LOW = 0, PACKED = 3, PLACEMENTS = 4;
+// Placement 3: the pack whose file the image is, and the bytes behind the file.
+constexpr u32 PACK = 0x0f0000, PACK_HANDLE = 0x0f8000, BEHIND_BYTES = 0x1000;
 
 using Loader = u32 (*)(GuestContext&, u32);
 u32 load_20(GuestContext& c, u32 image) { return guest::table_load_20(c, image, PATH); }
@@ -68,6 +77,25 @@ void plant_once() {
   plant_text(BIT_LIST_DELIMITERS, " ,");
 }
 
+// What a load leaves that the bytes it read could change: its answer, the registry, the
+// categories' globals and the heap it filled.
+std::vector<u8> load_state(u32 result, u32 heap_free) {
+  std::vector<u8> state(4 + (TABLES_STATE_END - guest::TABLE_REGISTRY) +
+                        (CATEGORY_GLOBALS_END - CATEGORY_GLOBALS));
+  std::memcpy(state.data(), &result, 4);
+  size_t at = 4;
+  for (auto [lo, hi] : {std::pair{guest::TABLE_REGISTRY, TABLES_STATE_END},
+                        std::pair{CATEGORY_GLOBALS, CATEGORY_GLOBALS_END}}) {
+    mem_read_block(lo, state.data() + at, hi - lo);
+    at += hi - lo;
+  }
+  const u32 used = LOW_HEAP_BYTES - heap_free;
+  const size_t n = state.size();
+  state.resize(n + used);
+  mem_read_block(LOW_HEAP, state.data() + n, used);
+  return state;
+}
+
 }  // namespace
 
 int fuzz::one_input(const u8* data, size_t size) {
@@ -79,11 +107,11 @@ int fuzz::one_input(const u8* data, size_t size) {
   reg_set_u32(c, R_SP, STACK_TOP);
   fuzz::Input in(data, size);
   const u8 which = in.byte();
-  const u8 placement = in.byte() % 3;
+  const u8 placement = in.byte() % PLACEMENTS;
   size_t n = 0;
   const u8* image_bytes = in.bytes(MAX_IMAGE, &n);
   u32 image = LOW_IMAGE;
-  if (placement == 0) {
+  if (placement == LOW || placement == PACKED) {
     mem_store32(LOW_HEAP_FREE_WORD, LOW_HEAP_BYTES);
     guest::heap_set_arena(c, LOW_HEAP, LOW_HEAP_FREE_WORD);
   } else {
@@ -93,17 +121,42 @@ int fuzz::one_input(const u8* data, size_t size) {
     mem_store32(HIGH_HEAP_FREE_WORD, HIGH_HEAP_BYTES);
     guest::heap_set_arena(c, HIGH_HEAP, HIGH_HEAP_FREE_WORD);
   }
-  mem_write_block(image, image_bytes, u32(n));
-  // Each input starts with no category loaded: the registry, the categories' globals, the fixed
-  // record of category 15 and the pair key map are zero, as at start-up.
-  for (u32 a = guest::TABLE_REGISTRY; a < TABLES_STATE_END; a += 4) mem_store32(a, 0);
-  for (u32 a = CATEGORY_GLOBALS; a < CATEGORY_GLOBALS_END; a += 4) mem_store32(a, 0);
-  // The path and names the loader and the lookups are given (low RAM is cleared each time).
-  plant_text(PATH, "worlds/castle.wld");
-  plant_text(NAME, "c6c778");
-  plant_text(DEFAULT_NAME, "Default");
-
-  (void)LOADERS[which % std::size(LOADERS)](c, image);
+  // Placement 3: behind the file, its rows again (from its first-row offset, or its start).
+  std::vector<u8> behind;
+  if (placement == PACKED) {
+    u32 rows = 0;
+    if (n >= 20) std::memcpy(&rows, image_bytes + 16, 4);
+    const size_t room = std::min<size_t>(BEHIND_BYTES, LOW_HEAP - LOW_IMAGE - n);
+    for (size_t i = 0; i < room && n > 0; ++i)
+      behind.push_back(rows < n ? image_bytes[rows + i % (n - rows)] : image_bytes[i % n]);
+  }
+  const Loader load = LOADERS[which % std::size(LOADERS)];
+  const auto run = [&](bool inverted) {
+    mem_write_block(image, image_bytes, u32(n));
+    for (size_t i = 0; i < behind.size(); ++i)
+      mem_store8(image + u32(n + i), inverted ? u8(~behind[i]) : behind[i]);
+    if (placement == PACKED) {
+      guest::res_bytes_forget(3);
+      test::note_pack_file(c, PACK, PACK_HANDLE, image, u32(n));
+      mem_store32(LOW_HEAP_FREE_WORD, LOW_HEAP_BYTES);
+      guest::heap_set_arena(c, LOW_HEAP, LOW_HEAP_FREE_WORD);
+    }
+    // Each input starts with no category loaded: the registry, the categories' globals, the
+    // fixed record of category 15 and the pair key map are zero, as at start-up.
+    for (u32 a = guest::TABLE_REGISTRY; a < TABLES_STATE_END; a += 4) mem_store32(a, 0);
+    for (u32 a = CATEGORY_GLOBALS; a < CATEGORY_GLOBALS_END; a += 4) mem_store32(a, 0);
+    // The path and names the loader and the lookups are given (low RAM is cleared each time).
+    plant_text(PATH, "worlds/castle.wld");
+    plant_text(NAME, "c6c778");
+    plant_text(DEFAULT_NAME, "Default");
+    return load(c, image);
+  };
+  const u32 result = run(false);
+  if (placement == PACKED) {
+    const std::vector<u8> first = load_state(result, mem_load32(LOW_HEAP_FREE_WORD));
+    const u32 again = run(true);
+    if (load_state(again, mem_load32(LOW_HEAP_FREE_WORD)) != first) std::abort();  // read behind
+  }
 
   // The lookups of every category, loaded or not.
   guest::table_find_0_by_name(c, DEFAULT_NAME);

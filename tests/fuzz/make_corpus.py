@@ -780,9 +780,10 @@ def fl(address, value): return (col(address), f32_bits(value))
 
 
 # Loader indices of fuzz_tables.cpp, and its placements of the image: in low RAM with the heap
-# right after it, at the end of RAM, or there followed by 4 KiB of zeros.
+# right after it, at the end of RAM, or there followed by 4 KiB of zeros; or in low RAM as a file
+# its pack read whole, its rows again behind it.
 T1, T2, T4, T5, T6, T8, T9, T10, T11, T12, T15, T16, T17, T19, T20, T21, T0, T3, T13, T14 = range(20)
-LOW, AT_END, BEFORE_ZEROS = range(3)
+LOW, AT_END, BEFORE_ZEROS, PACKED = range(4)
 
 
 def low(loader): return u8(loader) + u8(LOW)
@@ -871,6 +872,23 @@ def table_category_files():
     for _ in range(256):
         t.row()
     write('repro', 'tables', 'pairs_past_one_byte', low(T4) + t.bytes())
+    # Files that claim more than they hold, the bytes behind them continuing their rows: a
+    # second row, a name's text and a block entry's words behind the file were read from there.
+    t = TableImage()
+    name = t.text('Warden')
+    t.row(fl(0x36b138, 1), (col(0x36b130), name))
+    write('corpus', 'tables', 'packed_whole', u8(T13) + u8(PACKED) + t.bytes())
+    write('repro', 'tables', 'packed_row_behind', u8(T13) + u8(PACKED) + t.bytes(rows=2))
+    t = TableImage()
+    t.row(fl(0x36b138, 1), (col(0x36b130), 40))
+    assert len(t.bytes()) == 40
+    write('repro', 'tables', 'packed_text_behind', u8(T13) + u8(PACKED) + t.bytes())
+    t = TableImage()
+    vector = t.words([6, 1, 2, 3, 4, 5, 6])
+    lst = t.words([1, 2, 84, vector])
+    t.row(fl(0x369990, 5), (col(0x369998), lst))
+    assert len(t.bytes()) == 84
+    write('repro', 'tables', 'packed_block_words_behind', u8(T9) + u8(PACKED) + t.bytes())
     t = TableImage()
     keys = t.text('150 -3 99 5')
     t.row((col(0x36b408), keys), (col(0x36b420), keys), (col(0x36b430), keys), fl(0x36b450, 1e9))
@@ -1286,6 +1304,18 @@ def routine_files():
     write('corpus', 'routines', 'a_packs_resource', resource_input(4, 40, 0.05, len(lib), lib))
     write('repro', 'routines', 'a_packs_resource_cut_in_its_first_definition',
           resource_input(4, 8, 0.1, 0x40 + 56, lib))
+    # Cut after its first definition: the second definition, and in the other the first's track
+    # table, lay behind the file, and the relocation rewrote them there.
+    first = 0x40 + 112
+    two = routine_library([
+        dict(id=7, cont=(COND, 0xffffffff), idle=(ACTION, 1), tracks=[]),
+        dict(id=9, cont=(COND, 0xffffffff), idle=(ACTION, 1), tracks=[((COND, 1), (COND, 1), (CALL_OWNER, [1]))])])
+    write('repro', 'routines', 'packed_definition_behind_the_file',
+          resource_input(4, 4, 0.1, first, two))
+    one = routine_library([
+        dict(id=7, cont=(COND, 0xffffffff), idle=(ACTION, 1), tracks=[((COND, 1), (COND, 1), (CALL_OWNER, [1]))])])
+    write('repro', 'routines', 'packed_track_table_behind_the_file',
+          resource_input(4, 4, 0.1, first, one))
 
 
 # ---- world images for the world module ------------------------------------------------------
@@ -1877,7 +1907,61 @@ def main():
     cuedefs_files()
     mcslot_files()
     dispatch_files()
+    datablock_files()
+    namedpart_files()
     return 0
+
+
+# ---- data blocks and the effect tables they make -----------------------------------------------
+
+def data_block(rows, table=16, count=None):
+    """A data block: signature, version 1, row count, table offset, then (at the table) 88-byte
+    rows of (key, mode)."""
+    out = bytearray(b'BLK1' + u32(1) + u32(len(rows) if count is None else count) + u32(table))
+    out += bytes(table - len(out))
+    for key, mode in rows:
+        row = bytearray(88)
+        struct.pack_into('<II', row, 64, key, mode)
+        out += row
+    return bytes(out)
+
+
+def datablock_files():
+    # The input is the key and the block, whose first half its pack file holds.
+    block = data_block([(20, 5), (21, 6)])
+    write('corpus', 'datablock', 'two_rows', u32(21) + block + bytes(len(block)))
+    # Rows past the file's end (the key's is the second, behind it), and rows starting at the
+    # file's very end: the effect command once read them from the bytes behind the file.
+    block = data_block([(20, 5), (21, 6)])
+    write('repro', 'datablock', 'rows_behind_the_file', u32(21) + block + bytes(2 * 104 - len(block)))
+    block = data_block([(21, 6)], table=104)
+    write('repro', 'datablock', 'rows_at_the_files_end', u32(21) + block + bytes(2 * 104 - len(block)))
+
+
+# ---- named parts --------------------------------------------------------------------------------
+
+def namedpart_input(elements, block):
+    """elements: (flags, sub count); the block's first half is its file."""
+    return u8(len(elements)) + b''.join(u8(f) + u8(m) for f, m in elements) + block
+
+
+def namedpart_files():
+    # Two elements, the second taking the part: its entry (at 24) with data offsets and its two
+    # sub-records at 0x80, the fix-up words after the entries (at 44). The file holds 0xa0 bytes.
+    block = bytearray(0xa0)
+    block[0:4] = b'PRT2'
+    struct.pack_into('<5I', block, 24, 0x40, 0x80, 0, 0x60, 0x1234)
+    struct.pack_into('<2I', block, 44, 0x30, 0x34)
+    write('corpus', 'namedpart', 'kind_two', namedpart_input([(1, 0), (3, 2)], bytes(block) + bytes(0xa0)))
+    # The same block whose second sub-record lies behind the file, and one whose data offset
+    # does: the apply once wrote the sub-record's word behind the file, and made an element's
+    # data address from the bytes behind it.
+    write('repro', 'namedpart', 'sub_record_behind_the_file',
+          namedpart_input([(1, 0), (3, 2)], bytes(block[:0x90]) + bytes(0x90)))
+    bad = bytearray(block)
+    struct.pack_into('<I', bad, 24 + 12, 0xa8)
+    write('repro', 'namedpart', 'data_offset_behind_the_file',
+          namedpart_input([(1, 0), (3, 2)], bytes(bad) + bytes(0xa0)))
 
 
 # ---- text module and string banks ------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "guest/state_classes_1/hud_module.h"
+#include "tests/support/pack_file_notes.h"
 #include "tests/guest/controlled_objects/co_fixture.h"
 
 namespace co_test {
@@ -331,6 +332,23 @@ TEST_F(CoParseTest, LinesBecomeBindingsInTextOrder) {
     SCOPED_TRACE(t.name);
     EXPECT_EQ(parse(t.text), t.bindings);
     EXPECT_EQ(get_u32(record + PIR_OWNER), 0u) << "the parse resets the record";
+  }
+}
+
+// A binding text its pack read (resource type 7): its lines end where its file ends, although
+// the bytes behind it would go on with more bindings and the end marker; the same text holding
+// them all reads them as before.
+TEST_F(CoParseTest, ATextEndsWhereItsFileEnds) {
+  constexpr u32 PACK = 0x5b6000, HANDLE = 0x5b6100;
+  const std::string text = "CROSS jump\nL1 fire\nEND\n";
+  const std::vector<Binding> both = {{1, 0x4000, 0, 1}, {2, 0x400, 0, 1}};
+  const std::pair<u32, std::vector<Binding>> cases[] = {
+      {u32(text.size()), both}, {11, {both[0]}}, {16, {both[0]}}, {0, {}}};
+  for (const auto& [file, bindings] : cases) {
+    SCOPED_TRACE(file);
+    guest::res_bytes_forget(3);
+    test::note_pack_file(ctx, PACK, HANDLE, TEXT, file);
+    EXPECT_EQ(parse(text), bindings);
   }
 }
 

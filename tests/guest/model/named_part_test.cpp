@@ -1,4 +1,7 @@
+#include <functional>
+
 #include "tests/guest/model/model_obj_extras_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace model_extras_test {
 namespace named_part_test {
@@ -163,6 +166,63 @@ TEST_F(NamedPart, WithoutADrawObjectTheSecondInstanceIsTheObjectsAlone) {
   EXPECT_EQ(apply(), 1u);
   EXPECT_EQ(get_u32(OBJ + M_SECOND), 0x900000u);
   EXPECT_EQ(get_u32(12), 0xa5a5a5a5u);
+}
+
+// A block a pack file brought: one whose sub-records or data lie past the file's end, whose
+// sub-records lie over the fix-up words it reads, or whose mesh's element table is no table of
+// the mesh (an offset its preparation never made an address, which named low RAM) is refused
+// whole and changes nothing; the same block holding what it claims is applied as before.
+TEST_F(NamedPart, ABlockIsAppliedOnlyInsideTheBytesItCameWith) {
+  constexpr u32 PACK = 0x67f000, HANDLE = 0x67f100, FILE = 0xa0;
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    u32 file;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"the whole block", [] {}, FILE, nullptr},
+      {"a sub-record behind the file", [] {}, 0x90, "sub-records beyond its bytes"},
+      {"a data offset behind the file", [this] { put_u32(BLOCK + 24 + 12, FILE); }, FILE,
+       "a data offset beyond its bytes"},
+      {"sub-records over the fix-up words", [this] { put_u32(BLOCK + 24 + 4, 0x20); }, FILE,
+       "a sub-record over its fix-up words"},
+      {"an element table the mesh never placed", [this] { put_u32(MESH + 104, 0x200); }, FILE,
+       "its mesh's elements lie outside the mesh"},
+      {"a file of two bytes", [] {}, 2, "its tag beyond its bytes"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    put_u8(OBJ + M_FLAGS, 0);
+    for (u32 a = 0; a < 0x400; a += 4) put_u32(a, 0), put_u32(BLOCK + a, 0x5a5a5a5a);
+    put_elements({{false, 0}, {true, 2}});
+    put_string(BLOCK, "PRT2");
+    put_words(BLOCK + 4 + 20, {0x40, 0x80, 0, 0x60, 0x1234});  // sub-records at +0x80
+    put_words(BLOCK + 44, {0x30, 0x34});                        // the fix-up words
+    k.damage();
+    guest::res_bytes_forget(3);
+    test::note_pack_file(ctx, PACK, HANDLE, BLOCK, k.file);
+    std::vector<u32> block, elements;
+    for (u32 a = 0; a < 0x400; a += 4) block.push_back(get_u32(BLOCK + a));
+    for (u32 a = 0; a < 64; a += 4) elements.push_back(get_u32(ELEMENTS + a));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(apply(), 1u);
+    const std::string diag = testing::internal::GetCapturedStderr();
+    for (u32 a = 0; a < 0x400; a += 4) EXPECT_EQ(get_u32(a), 0u) << "low RAM at " << a;
+    if (k.refusal == nullptr) {
+      EXPECT_EQ(diag, "");
+      EXPECT_EQ(get_u32(el(1) + 12), BLOCK + 0x40);
+      EXPECT_EQ(get_u32(BLOCK + 0x80 + 12), BLOCK + 0x30);
+      EXPECT_EQ(get_u32(BLOCK + 0x90 + 12), BLOCK + 0x34);
+      EXPECT_EQ(get_u8(OBJ + M_FLAGS) & 0x40, 0x40);
+      continue;
+    }
+    EXPECT_EQ(diag, std::string("[model] named part at 00680000 refused: ") + k.refusal + "\n");
+    for (u32 i = 0; i < block.size(); ++i) EXPECT_EQ(get_u32(BLOCK + 4 * i), block[i]) << 4 * i;
+    for (u32 i = 0; i < elements.size(); ++i)
+      EXPECT_EQ(get_u32(ELEMENTS + 4 * i), elements[i]) << 4 * i;
+    EXPECT_EQ(get_u8(OBJ + M_FLAGS) & 0x40, 0);
+  }
 }
 
 }  // namespace named_part_test

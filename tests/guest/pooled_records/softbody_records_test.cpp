@@ -2,6 +2,7 @@
 // on a point.
 #include "guest/effect_renderers/effect_renderers.h"
 #include "tests/guest/pooled_records/softbody_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace pooled_records_test {
 namespace softbody_records_test {
@@ -94,6 +95,22 @@ TEST_F(SoftBodyRecords, EntriesPastMemoryEndTheBuild) {
   ASSERT_EQ(call<s32>(0x244c80, 0u, 0x2000000u - 16, 0u), 0) << "not even a header";
   EXPECT_EQ(count(), 0u);
   EXPECT_EQ(get_u8(REC + PREC_BUILT), 0u);
+}
+
+// A description its pack read ends where its file ends: a point entry behind the file makes no
+// point, although the bytes behind it hold one; the same file holding both makes both.
+TEST_F(SoftBodyRecords, EntriesPastTheFileAreNotRead) {
+  constexpr u32 PACK = 0x1df0000, HANDLE = 0x1df0100;
+  describe(0, {{1, {0, 0, 0, 0}}, {2, {1, 0, 0, 0}}}, 0, {});
+  for (const u32 points : {2u, 1u}) {
+    SCOPED_TRACE(points);
+    res_bytes_forget(3);
+    test::note_pack_file(ctx, PACK, HANDLE, DESC, SDESC_ENTRIES + SDPT_BYTES * points);
+    ASSERT_EQ(call<s32>(0x244c80, 0u, DESC, 0u), 0);
+    EXPECT_EQ(count(), points);
+    EXPECT_EQ(find(2) != 0, points == 2);
+    call<void>(0x244d30, 0);
+  }
 }
 
 TEST_F(SoftBodyRecords, PointListOperations) {

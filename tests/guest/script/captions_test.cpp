@@ -2,6 +2,7 @@
 
 #include "guest/script/script.h"
 #include "tests/guest/text_ui/text_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace script_test {
 namespace captions_test {
@@ -106,6 +107,38 @@ TEST_F(Captions, DrawingFollowsTheOptionAndTheAlwaysFlag) {
   put_u8(OPTION, 1);
   frame([&] { call<u32>(DRAW, TABLE + 0x100, 0, 0); });
   EXPECT_EQ(drawn.size(), 3u);
+}
+
+// A caption table its pack read (the track's resource, type 5000): one whose captions do not
+// all lie in its file, or a caption whose text lies behind it, is not drawn, although the bytes
+// behind the file hold them; the same table holding them is drawn as before.
+TEST_F(Captions, ATableHoldsItsCaptionsAndTextsToItsFile) {
+  constexpr u32 PACK = 0x1808000, HANDLE = 0x1808100;
+  struct Case {
+    u32 file;
+    bool drawn;
+    const char* line;
+  };
+  const Case cases[] = {
+      {0x10c, true, ""},
+      {40, false, "[captions] table 01810000 refused: captions beyond its bytes, count (3), 40 bytes "
+                  "hold it\n"},
+      {0x100, false, "[captions] table 01810000 refused: a text beyond its bytes, at (256), 256 "
+                     "bytes hold it\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.file);
+    res_bytes_forget(3);
+    test::note_pack_file(ctx, PACK, HANDLE, TABLE, k.file);
+    drawn.clear();
+    put_u32(INDEX, 0);
+    put_f32(REMAINING, 0.0f);
+    testing::internal::CaptureStderr();
+    update(1.5f);
+    const std::string diag = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(drawn, k.drawn ? std::vector<u32>{text_of(TABLE, 0)} : std::vector<u32>{});
+    EXPECT_EQ(diag.substr(0, std::string(k.line).size()), k.line);
+  }
 }
 
 TEST_F(Captions, BetweenCaptionsNothingChanges) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tests/guest/script/data_pack_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace data_pack_test {
 
@@ -445,6 +446,76 @@ TEST_F(DataPacks, SmallOperations) {
   EXPECT_EQ(call<u32>(LIBRARY_HOOK, RESOURCE), 0u);
   EXPECT_EQ(get_u32(LIBRARY + 16), LIBRARY + 0x40) << "not relocated again";
   EXPECT_EQ(log_lines(), (Lines{"bad version"}));
+}
+
+// A routine library its pack read: a library whose definitions, track tables or parameter
+// blocks lie past the file's end, at offset 0 (where guest RAM starts) or where relocation
+// would write a word twice is refused as one with a wrong tag is, and nothing of it or around it
+// is relocated; the same library holding what it claims is relocated as before.
+TEST_F(DataPacks, TheLibraryHookRelocatesOnlyInsideTheLibrary) {
+  constexpr u32 RESOURCE = 0x202000, PACK = 0x203000, HANDLE = 0x203100, LIB = 0x204000;
+  constexpr u32 DEF = 0x20, TRACKS = DEF + 112, PARAMS = TRACKS + 36, END = PARAMS + 16;
+  put_string(0x3828b0, "RLIB");
+  put_u32(RESOURCE + 20, LIB);
+  // One definition of one track, whose action (type 0x2001) and idle command (0x1003) take
+  // parameter blocks; the words below the library's end, and 0x100 bytes behind it, marked.
+  const auto plant = [&] {
+    for (u32 a = 0; a < 0x400; a += 4) put_u32(a, 0), put_u32(LIB + a, 0xa5a5a5a5);
+    put_string(LIB, "RLIB");
+    put_words(LIB + 4, {2, 0, 1, DEF});
+    for (u32 a = DEF; a < END; a += 4) put_u32(LIB + a, 0);
+    put_words(LIB + DEF + 68, {1, TRACKS, 0x1003, 0, PARAMS + 4});
+    put_words(LIB + TRACKS + 24, {0x2001, 0, PARAMS});
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    u32 file;  // the bytes the pack read
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"the whole library", [] {}, END, nullptr},
+      {"a second definition behind the file", [&] { put_u32(LIB + 12, 2); }, END,
+       "definitions past its bytes"},
+      {"a track table behind the file", [&] { put_u32(LIB + DEF + 72, END); }, END,
+       "track table past its bytes"},
+      {"a parameter block behind the file", [&] { put_u32(LIB + TRACKS + 32, END); }, END,
+       "parameter block outside it"},
+      {"definitions at offset 0", [&] { put_u32(LIB + 16, 0); }, END,
+       "definitions past its bytes"},
+      {"a track table at offset 0", [&] { put_u32(LIB + DEF + 72, 0); }, END,
+       "track table past its bytes"},
+      {"a parameter word relocated twice", [&] { put_u32(LIB + DEF + 72, DEF + 76 - 24); }, END,
+       "a word relocated twice or read as a count"},
+      {"a file shorter than its header", [] {}, 16, "header past its bytes"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    plant();
+    k.damage();
+    guest::res_bytes_forget(3);
+    test::note_pack_file(ctx, PACK, HANDLE, LIB, k.file);
+    std::vector<u32> before;
+    for (u32 a = 0; a < END + 0x100; a += 4) before.push_back(get_u32(LIB + a));
+    testing::internal::CaptureStderr();
+    const u32 result = call<u32>(LIBRARY_HOOK, RESOURCE);
+    const std::string diag = testing::internal::GetCapturedStderr();
+    for (u32 a = 0; a < 0x400; a += 4) EXPECT_EQ(get_u32(a), 0u) << "low RAM at " << a;
+    if (k.refusal == nullptr) {
+      EXPECT_EQ(result, 1u);
+      EXPECT_EQ(diag, "");
+      EXPECT_EQ(get_u32(LIB + 16), LIB + DEF);
+      EXPECT_EQ(get_u32(LIB + DEF + 72), LIB + TRACKS);
+      EXPECT_EQ(get_u32(LIB + TRACKS + 32), LIB + PARAMS);
+      EXPECT_EQ(get_u32(LIB + DEF + 84), LIB + PARAMS + 4);
+      continue;
+    }
+    EXPECT_EQ(result, 0u);
+    EXPECT_NE(diag.find(std::string("routine library at 0x00204000 refused: ") + k.refusal),
+              std::string::npos)
+        << diag;
+    for (u32 i = 0; i < before.size(); ++i) EXPECT_EQ(get_u32(LIB + 4 * i), before[i]) << 4 * i;
+  }
 }
 
 }  // namespace data_pack_test

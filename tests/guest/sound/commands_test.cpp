@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "tests/guest/sound/sound_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace sound_test {
 namespace commands_test {
@@ -136,6 +137,41 @@ TEST_F(Commands, EffectRowsAreFoundByKey) {
   EXPECT_EQ(k[0].extra, 63u);
   call<void>(0x263a00, TABLE, 12u);
   EXPECT_EQ(cmds().size(), 1u) << "no row has key 12: nothing is sent";
+}
+
+// An effect table that the data-block class prepared from a pack file: rows past the file's
+// end, although the bytes behind it hold the key's row, refuse the table whole (no command, one
+// line); the same file holding its rows sends the row's command as before.
+TEST_F(Commands, EffectTablesHoldTheirRowsToTheFileThatBroughtThem) {
+  constexpr u32 PACK = 0x1f02000, HANDLE = 0x1f02100, BLOCK = 0x1f03000, OBJECT = 0x1f04000;
+  constexpr u32 BLOCK_PREPARE = 0x1a1100, SIGNATURE = 0x3705f8;
+  put_string(SIGNATURE, "BLK1");
+  put_string(BLOCK, "BLK1");
+  put_words(BLOCK + 4, {1, 3, 16});  // three rows from +16; the key's row is the third
+  for (u32 r = 0; r < 3; ++r) put_words(BLOCK + 16 + 88 * r + 64, {20 + r, 5 + r});
+  for (const u32 file : {16u + 3 * 88, 16u + 88}) {
+    SCOPED_TRACE(file);
+    guest::res_bytes_forget(3);
+    test::note_pack_file(ctx, PACK, HANDLE, BLOCK, file);
+    put_u32(OBJECT + 20, BLOCK);
+    ASSERT_EQ(call<u32>(BLOCK_PREPARE, OBJECT), 1u);
+    clear_cmds();
+    testing::internal::CaptureStderr();
+    call<void>(0x265be0, OBJECT, 22u);
+    call<void>(0x265be0, OBJECT, 20u);
+    const std::string diag = testing::internal::GetCapturedStderr();
+    if (file == 16 + 3 * 88) {
+      EXPECT_EQ(diag, "");
+      ASSERT_EQ(cmds().size(), 2u);
+      EXPECT_EQ(cmds()[0].handle, 7u);
+      EXPECT_EQ(cmds()[1].handle, 5u);
+    } else {
+      EXPECT_EQ(cmds().size(), 0u) << "neither the row behind the file nor the one inside";
+      EXPECT_EQ(diag, "[sound] effect table 01f04000 refused: 3 rows of 88 bytes at 01f03010, "
+                      "88 bytes hold them\n[sound] effect table 01f04000 refused: 3 rows of 88 "
+                      "bytes at 01f03010, 88 bytes hold them\n");
+    }
+  }
 }
 
 TEST_F(Commands, TheSoundMemoryWindowHandsOutSixtyFourByteSteps) {

@@ -17,6 +17,7 @@
 #include "guest/text_ui/text_ui.h"
 #include "guest/world/world.h"
 #include "tests/guest/startup/startup_test.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace startup_test {
 namespace keyed_resources_cases {
@@ -897,6 +898,55 @@ TEST_F(HeldResources, AnAnimationResourceOutsideItsFileIsNotLoaded) {
     EXPECT_EQ(bytes(FILE_AT, bytes_read + CLAIMED_MORE), before) << "nothing written";
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(err, "[model] animation resource at 00710000 not relocated: malformed\n");
+  }
+}
+
+// A block whose file holds less than its header, or whose table starts past the file's end, is
+// refused and kept as a block of no records; the level plays on (the preparation answers 1). The
+// same file holding what it claims is prepared as before.
+TEST_F(KeyedResources, BlockPreparationHoldsTheHeaderAndTableToTheFile) {
+  constexpr u32 O = 0x650000, PACK = 0x700000, HANDLE = 0x700100, D = 0x710000;
+  put_string(RES_BLOCK_SIGNATURE, "BLK1");
+  struct Case {
+    const char* what;
+    u32 table, file;  // the table's offset, the bytes the file holds
+    const char* refusal;
+    u32 count = 17;
+  };
+  const Case cases[] = {
+      {"the whole block", 0x40, 0x40 + 88, nullptr},
+      {"an empty table at the file's end", 0x10, 0x10, nullptr, 0},
+      {"records at the file's end", 0x40, 0x40, "table beyond its bytes, at (64), 64 bytes hold it"},
+      {"a header past the file", 0x10, 12, "header beyond its bytes (16), 12 bytes hold it"},
+      {"a table past the file", 0x40, 0x20, "table beyond its bytes, at (64), 32 bytes hold it"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    guest::res_bytes_forget(3);
+    for (u32 a = D; a < D + 0x100; a += 4) put_u32(a, 0x5a5a5a5a);
+    put_string(D, "BLK1");
+    put_words(D + 4, {1, k.count, k.table});
+    test::note_pack_file(ctx, PACK, HANDLE, D, k.file);
+    const std::vector<u32> behind = [&] {
+      std::vector<u32> w;
+      for (u32 a = D + 16; a < D + 0x100; a += 4) w.push_back(get_u32(a));
+      return w;
+    }();
+    put_u32(O + 24, 0x99), put_u32(O + 28, 0x99);
+    put_u32(O + RES_DATA, D);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(BLOCK_PREPARE, O), 1u);
+    const std::string diag = testing::internal::GetCapturedStderr();
+    if (k.refusal == nullptr) {
+      EXPECT_EQ(diag, "");
+      EXPECT_EQ(get_u32(O + 24), k.count);
+      EXPECT_EQ(get_u32(O + 28), D + k.table);
+    } else {
+      EXPECT_EQ(diag, std::string("[res] data block at 00710000 refused: ") + k.refusal + "\n");
+      EXPECT_EQ(get_u32(O + 24), 0u);
+      EXPECT_EQ(get_u32(O + 28), 0u);
+    }
+    for (u32 i = 0; i < behind.size(); ++i) EXPECT_EQ(get_u32(D + 16 + 4 * i), behind[i]);
   }
 }
 

@@ -86,6 +86,28 @@ TEST_F(WorldFile, LoadsTheHeaderThenTheResidentImage) {
   EXPECT_TRUE(log_lines().empty());
 }
 
+// A file that holds less than its header's resident size claims: the image is checked against
+// the bytes the read moved, although the memory behind them holds the rest of the image (as an
+// earlier load left it there); the whole file loads as before.
+TEST_F(WorldFile, TheImageIsCheckedAgainstTheBytesRead) {
+  WorldImage w = small_world();
+  const std::vector<u8> whole = w.bytes;
+  const u32 items = w.r32(WD_ITEMS);
+  ASSERT_GT(items, WD_HEADER_BYTES);
+  for (const u32 held : {u32(whole.size()), items}) {
+    SCOPED_TRACE(held);
+    pagemap_reset(ctx);
+    put_u32(HEAP_BOTTOM_WORD, HEAP);  // the page map's block at IMAGE again
+    put_u32(HEAP_FREE_WORD, HEAP_BYTES);
+    put_bytes(IMAGE, whole);
+    const u32 result = load(std::vector<u8>(whole.begin(), whole.begin() + held));
+    EXPECT_EQ(result, held == whole.size() ? 1u : 0u);
+    EXPECT_EQ(get_u32(WORLD_DATA_WORD), held == whole.size() ? IMAGE : 0u);
+    EXPECT_EQ(diag.find("[world]") != std::string::npos, held != whole.size()) << diag;
+    put_u32(WORLD_DATA_WORD, 0);
+  }
+}
+
 TEST_F(WorldFile, HeaderFailuresLogOnceAndLoadNothing) {
   struct Case {
     const char* what;
