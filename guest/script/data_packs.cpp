@@ -444,11 +444,6 @@ Span loaded_span(GuestContext& c, u32 pack, u32 address) {
 
 }  // namespace data_packs_detail
 
-bool pack_read_holds(GuestContext& c, u32 pack_pointer, u32 address) {
-  const u32 pack = pack_pointer != 0 ? mem_load32(pack_pointer) : 0;
-  return pack != 0 && data_packs_detail::loaded_span(c, pack, address).hi != 0;
-}
-
 // The directory is read as it stands, no more of its entries than lie in memory; a record's size
 // is a claim, which never reaches past what the loader read, and a record that starts before the
 // resource the loader read there is another resource's. Records that name one resource twice (an

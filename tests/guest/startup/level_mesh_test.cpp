@@ -29,6 +29,7 @@
 #include "guest/script/script.h"
 #include "guest/script_types_3/prop_types.h"
 #include "guest/startup/startup.h"
+#include "guest/system/system.h"
 #include "guest/world/world_image.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/startup/level_fixture.h"

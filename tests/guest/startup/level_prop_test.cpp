@@ -26,6 +26,7 @@
 #include "guest/script_types_1/props.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
+#include "guest/world/world_image.h"
 #include "runtime/dma_vif_vu/dmac.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/startup/level_fixture.h"
