@@ -142,7 +142,9 @@ TEST_F(PropObject, ABlockIsHeldToTheBytesItCameWith) {
     prop_ctor(ctx, o);
     prop_bind_draw_data(ctx, o, b, o + PROP_RECORD_COUNT, o + PROP_RECORDS);
     EXPECT_EQ(get_u32(o + PROP_RECORD_COUNT), k.bound ? 1u : 0u);
-    if (!k.prepared_in_file) EXPECT_EQ(get_u16(b + PROPDB_PREPARED), k.bound ? 1u : 0u);
+    if (!k.prepared_in_file) {
+      EXPECT_EQ(get_u16(b + PROPDB_PREPARED), k.bound ? 1u : 0u);
+    }
     EXPECT_EQ(get_u32(b + PROPDB_RECORDS), k.bound ? b + 8 * 16 : 8u);
   }
 }
