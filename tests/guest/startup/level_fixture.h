@@ -9,6 +9,7 @@
 // Where what reaches the GIF goes is the test's choice.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "guest/startup/startup.h"
 #include "tests/support/guest_fixture.h"
@@ -60,6 +61,9 @@ constexpr u16 DRAWN_SHOT_BATCH_KIND = 20, DRAWN_SHOT_TYPE = 0xa020;
 // fixture plants draws every instance of a kind-20 batch as a sprite in its tint, SPRITE_HALF
 // pixels each way from where the screen rows put its part matrix's translation.
 constexpr f32 SPRITE_HALF = 4.0f;
+
+// The drawn shot's draw resource file (LEVELS/SHOT.DRS) as the level writes it for `shots`.
+std::vector<u8> drawn_shot_file(Shots shots);
 
 // Where what the DMAC, VIF and VU1 hand to the GIF goes: drawn at once by the GS into GS memory
 // that starts cleared, or nowhere (the GS is not fed, and nothing is drawn).
