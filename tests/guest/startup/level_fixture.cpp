@@ -641,16 +641,10 @@ void LevelMachine::TearDown() {
 }
 
 std::vector<u8> drawn_shot_file(Shots shots) {
-  std::vector<std::array<f32, 3>> parts = {{0, 0, 0}};
-  if (shots == Shots::WITH_DRAWN_PARTS) {
-    parts.clear();
-    for (const auto& at : DRAWN_SHOT_PARTS) parts.push_back({at[0], at[1], at[2]});
-  }
-  // One quadword of VIF no-ops is the batch's geometry: the stand-in program draws from the
-  // instance data alone.
-  return test::draw_resource_file(guest::DELEM_KIND_DATA, DRAWN_SHOT_BATCH_KIND, DRAWN_SHOT_TYPE,
-                                  {0, 0, 0, 0}, {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}, 0.9f,
-                                  parts);
+  if (shots != Shots::WITH_DRAWN_PARTS) return test::drawn_shot_file();
+  std::vector<std::array<f32, 3>> parts;
+  for (const auto& at : DRAWN_SHOT_PARTS) parts.push_back({at[0], at[1], at[2]});
+  return test::drawn_shot_file(parts);
 }
 
 // The level's files below the data root: the main pack (its directory, script image, effect
