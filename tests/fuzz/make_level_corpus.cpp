@@ -392,16 +392,31 @@ std::vector<ShotChange> shot_seed_changes() {
        }},
   };
 }
+// The level's packs with the statue's resources and the shot's draw resource (key 4, under the
+// statue's definition's key 2002, as the level's directory names it), its file the last one the
+// main pack loads, so that the blocks the directory makes lie behind it.
+Bytes shot_levelpacks_input(const Bytes& shot) {
+  using namespace test;
+  DirGroup statue = statue_group(40, 1, 2, 1, 3);
+  statue.entries.push_back({2002, 4});
+  const char* const files[] = {"LEVELS/F0.BIN", "LEVELS/F1.BIN", "LEVELS/F2.BIN", "LEVELS/F3.BIN",
+                               "LEVELS/F4.BIN"};
+  return levelpacks_input(DRAW, file_pack({std::begin(files), std::end(files)}), {},
+                          {directory_image({statue}), statue_mesh_file(), statue_anim_file(),
+                           statue_skin_file(), shot});
+}
 void shot_files(const Seeds& seeds, const Seeds& repros) {
   for (const ShotChange& k : shot_seed_changes()) {
     Bytes f = test::drawn_shot_file();
     k.change(f);
     seeds.write("drawres", std::string("level_shot") + k.name, f);
+    seeds.write("levelpacks", std::string("level_shot") + k.name, shot_levelpacks_input(f));
   }
   for (const ShotChange& k : shot_reproducer_changes()) {
     Bytes f = test::drawn_shot_file();
     k.change(f);
     repros.write("drawres", std::string("level_shot_") + k.name, f);
+    repros.write("levelpacks", std::string("level_shot_") + k.name, shot_levelpacks_input(f));
   }
 }
 
