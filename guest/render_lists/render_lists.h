@@ -73,9 +73,11 @@ inline u32 db_material(u32 batch) {
   return m == DB_KEPT_MATERIAL ? 0 : m;
 }
 // Whether a batch's VIF1 data (+32, its +28 quadwords) holds `bytes`: a node draw that reads a
-// record of its own there reads it only inside them.
+// record of its own there reads it only inside them, and never at address 0 (no data: a kind-3
+// element's word as its file gave it). The frame's draw hands a node draw a pack resource's batch
+// only when those quadwords lie in the resource (dtype_batch_data_held).
 inline bool db_data_holds(u32 batch, u32 bytes) {
-  return 16 * u32(mem_load16(batch + DB_QWORDS)) >= bytes;
+  return mem_load32(batch + DB_DATA) != 0 && 16 * u32(mem_load16(batch + DB_QWORDS)) >= bytes;
 }
 // Game data: 37 callback-id pairs {unused, id, guest address}.
 constexpr u32 DTYPE_CALLBACK_IDS = 0x35de30, DTYPE_CALLBACK_ID_COUNT = 37,
