@@ -174,17 +174,6 @@ u32 dr_callback_id_pair(u32 word, bool report) {
   return 0;
 }
 
-// How many of a material's Surfaces (+4, +8) the material set-up `begin` textures with:
-// mat_begin_animated and mat_begin_highlight2 its first, mat_begin_dual both; the other material
-// calls take the material as a record of their own, or not at all.
-u32 dr_setup_surfaces(u32 begin) {
-  switch (begin) {
-    case 0x1f10c0: case 0x1f1210: return 1;
-    case 0x1f12f0: return 2;
-    default: return 0;
-  }
-}
-
 // A pack's draw resource is drawn as its file gave it: its preparation makes only its kind-2 and
 // kind-4 elements' data words addresses, and checks none of them against the resource's bytes
 // (a kind-3 element's +32 is as the file gave it, a kind-4 element's an entry block), so the data
@@ -375,30 +364,16 @@ bool dtype_material_calls_known(u32 begin, u32 end) {
 
 // A pair that is not known would have the draw call, with the batch's material, where no
 // function starts (ending the run) or a function that takes the material for a record of its
-// own; a begin without its own end would leave its state pushed. A set-up that textures with
-// the material's Surfaces makes each resident (writing its GS addresses into it) and binds it:
-// a material of none (0), or one whose Surface word is none (0, a texture record of the game's
-// data without that Surface), would have it lay a texture out at the bottom of guest memory.
+// own; a begin without its own end would leave its state pushed.
 bool dtype_batch_material_calls_ok(u32 batch) {
   const u32 begin = mem_load32(batch + DB_MAT_BEGIN), end = mem_load32(batch + DB_MAT_END);
-  const char* fault = nullptr;
-  if (!dtype_material_calls_known(begin, end)) {
-    fault = "are no material calls";
-  } else if (const u32 n = dr_setup_surfaces(begin); n != 0) {
-    const u32 m = db_material(batch);
-    bool named = m != 0 && guest_span_ok(m, MAT_BYTES);
-    for (u32 k = 0; k < n && named; ++k) {
-      const u32 surface = mem_load32(m + MAT_SURFACE + 4 * k);
-      named = surface != 0 && guest_span_ok(surface, SURFACE_HEADER_BYTES);
-    }
-    if (!named) fault = "texture with a Surface its material does not name";
-  }
-  if (fault == nullptr) return true;
+  if (dtype_material_calls_known(begin, end)) return true;
   static host::DiagOnce lines(16);
   if (lines.take(batch))
-    host::diag("[draw] batch at %08x: its material calls 0x%08x and 0x%08x %s: drawn without "
-               "them\n",
-               batch, begin, end, fault);
+    host::diag(
+        "[draw] batch at %08x: its material calls 0x%08x and 0x%08x are no material calls: "
+        "drawn without them\n",
+        batch, begin, end);
   return false;
 }
 

@@ -275,12 +275,10 @@ bool dtype_node_draw_known(u32 address);
 bool dtype_material_word_ok(GuestContext& c, u32 id, u32 word);
 // Whether a batch's material calls are none (both 0) or a begin and end of DTYPE_MATERIAL_CALLS.
 bool dtype_material_calls_known(u32 begin, u32 end);
-// Whether the batch's material calls (+16, +24) may be called: they are known, and a set-up that
-// textures with its material's Surfaces has a material (+4) that names each in guest memory.
-// Any other pair (a word where no function starts, a translated function that is no material
-// call, a begin without its own end, a set-up of a material without its Surface) is called
-// neither at the begin nor at the end, and the batch is drawn without it; a "[draw]" line for
-// each of the first 16 such batches of a run.
+// Whether the batch's material calls (+16, +24) may be called: they are known. Any other pair
+// (a word where no function starts, a translated function that is no material call, a begin
+// without its own end) is called neither at the begin nor at the end, and the batch is drawn
+// without it; a "[draw]" line for each of the first 16 such batches of a run.
 bool dtype_batch_material_calls_ok(u32 batch);
 // Whether the batch names VIF1 data to send: its data address (+32) is not 0. No DMA reference
 // or call is built to guest address 0 from a batch's words: a batch without data is left out of

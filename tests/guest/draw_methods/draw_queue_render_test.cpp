@@ -21,10 +21,8 @@ constexpr u32 TYPE_A = 0x448200, SLOT0 = 0x50c7a0, PASS = 0x399c58;
 constexpr u32 BATCHES = 0x5c0000, GEOMETRY = 0x600000, MATRICES = 0x5c2000, ITEMS = 0x5c4000;
 constexpr u32 CODE40 = 0x5c8000, CODE41 = 0x5c8100, OUT = 0x5c9000;
 // A batch's material calls: the renderer calls known ones only, so the test's stand in at the
-// entries of one known pair (mat_begin_animated and mat_end); the batches' material, a texture
-// record whose first Surface (a zeroed one) that set-up textures with.
+// entries of one known pair (mat_begin_animated and mat_end).
 constexpr u32 BEGIN_CB = 0x1f10c0, END_CB = 0x1f13e0;
-constexpr u32 MATERIAL = 0x5c3000, MATERIAL_SURFACE = 0x5c3100;
 constexpr u32 UNPACK_TOPS = 0x6c00c000;
 
 u32 mscal(u32 slot, u32 entry) { return 0x14000000u | (800 + 624 * slot + entry); }
@@ -60,8 +58,7 @@ class QueueRender : public DrawMethodsTest {
   }
   u32 batch(u32 i, u16 kind, u32 state = 1) {
     const u32 b = BATCHES + 40 * i;
-    put_u32(b + 4, MATERIAL);
-    put_u32(MATERIAL + 4, MATERIAL_SURFACE);
+    put_u32(b + 4, 0x7e57);
     put_u32(b + 8, state);
     put_u16(b + 12, kind);
     put_u16(b + 28, 9);
@@ -211,7 +208,7 @@ TEST_F(QueueRender, CamerasOfTheOtherPassAndBatchCallbacks) {
   auto t = draw(OPAQUE, 0);  // the camera's pass is 1, but its entry is drawn in both
   ASSERT_EQ(t.size(), 2u);
   EXPECT_EQ(t[0].data[0][0], 1u);  // only the both-passes instance's pass-0 copy
-  EXPECT_EQ(cb, (std::vector<u32>{MATERIAL, ~MATERIAL}));
+  EXPECT_EQ(cb, (std::vector<u32>{0x7e57, ~0x7e57u}));
   t = draw(OPAQUE, 1);
   ASSERT_EQ(t.size(), 2u);
   EXPECT_EQ(t[0].data[0][0], 2u);
@@ -277,40 +274,29 @@ TEST_F(QueueRender, OnlyKnownMaterialCallsAreCalled) {
   }
 }
 
-// The known set-up's batch without a material (its texture record none, 0), or whose material
-// names no first Surface (0, a texture record without it): the set-up would make a texture at the
-// bottom of guest memory resident, writing its GS addresses there. Neither it nor its end is
-// called; the geometry is drawn as ever; one line for each such batch. With the Surface, both are
-// called with the material.
-TEST_F(QueueRender, TheMaterialSetUpIsCalledOnlyWithTheSurfaceItTexturesWith) {
+// A batch without a material (its texture record none, 0) has its material calls called with
+// none: a known set-up would take the record at address 0 for its texture record and lay the
+// texture it names out. As in the frame's draw, neither it nor its end is called; the geometry is
+// drawn as ever. With the material, both are called with it.
+TEST_F(QueueRender, MaterialCallsAreCalledOnlyWithAMaterial) {
   std::vector<u32> called;
   for (u32 f : {BEGIN_CB, END_CB})
     on_call(f, [&called, f](GuestContext& c) { called.push_back(f ^ reg_u32(c, R_A0)); });
-  const struct {
-    u32 material, surface;
-    bool calls;
-  } cases[] = {{0, MATERIAL_SURFACE, false}, {MATERIAL, 0, false}, {MATERIAL, MATERIAL_SURFACE, true}};
-  for (const auto& k : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << k.material << " " << k.surface);
-    host::diag_limits_reset();
+  for (const u32 material : {0u, 0x7e57u}) {
+    SCOPED_TRACE(material);
     call<void>(RESET);
     const u32 b = batch(0, 21);
-    put_u32(b + 4, k.material);
-    put_u32(MATERIAL + 4, k.surface);
+    put_u32(b + 4, material);
     put_u32(b + 16, BEGIN_CB);
     put_u32(b + 24, END_CB);
     enqueue(b, plant_item(0), 0);
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "[draw] batch at %08x: its material calls 0x%08x and 0x%08x texture with a "
-                  "Surface its material does not name: drawn without them\n",
-                  b, BEGIN_CB, END_CB);
     called.clear();
     testing::internal::CaptureStderr();
     const auto t = draw(OPAQUE, 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), k.calls ? "" : line);
-    EXPECT_EQ(called, k.calls ? (std::vector<u32>{BEGIN_CB ^ MATERIAL, END_CB ^ MATERIAL})
-                              : std::vector<u32>{});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::vector<u32> expected =
+        material == 0 ? std::vector<u32>{} : std::vector<u32>{BEGIN_CB ^ material, END_CB ^ material};
+    EXPECT_EQ(called, expected);
     ASSERT_EQ(t.size(), 2u);  // its instance data and the reference to its geometry
     EXPECT_EQ(t[1].addr, GEOMETRY);
   }

@@ -360,8 +360,6 @@ class Driver : public FrameLists {
   // at the entries of one known pair, the dual set-up and its end, and mark themselves here.
   static constexpr u32 MAT_BEGIN = 0x1f12f0, MAT_END = 0x1f1430;
   static constexpr u32 MAT_BEGIN_MARK = 0x70f020, MAT_END_MARK = 0x70f030;
-  // The Surface (zeroed) of the materials' two that the dual set-up textures with.
-  static constexpr u32 SURFACE = DATA + 0x3800;
   // The frame's draw calls only a node draw of the batch's type: the nodes' callbacks stand at
   // the entries of the two that the test's type 0x1012 takes (those the level's data names), the
   // strand field's draw (one that drew its node) and the silhouette quads' (one that did not: it
@@ -462,7 +460,7 @@ TEST_F(Driver, SlotsDrawTheirNodes) {
     put_u16(v + VIEW_VIEWPORT + 24, v == VIEW_A ? 10 : 20);
     put_u16(v + VIEW_VIEWPORT + 28, 100);
   }
-  const u32 m = material(DATA + 0x100, 1, SURFACE, SURFACE);
+  const u32 m = material(DATA + 0x100, 1, 0);
   const u32 set = bound_set(DATA, 1, {{0x1012, 3, m, MAT_BEGIN, NODE_DRAWN, MAT_END, 0x9000, 4},
                                       {0x1012, 3, m, MAT_BEGIN, NODE_DRAWN, MAT_END, 0x9100, 4}});
   put_u32(batch(set, 1) + DB_NODE_DRAW, NODE_NOT_DRAWN);  // same slot, other callback word
@@ -504,7 +502,7 @@ TEST_F(Driver, KindMatrixGoesUpOncePerTypeAcrossItsSlots) {
   put_u32(DTYPE_PASS_HOOKS, 0);
   put_u32(DTYPE_PASS_HOOKS + 4, 0);
   hooks(0x1012, 0);
-  const u32 m = material(DATA + 0x100, 1, SURFACE, SURFACE);
+  const u32 m = material(DATA + 0x100, 1, 0);
   const u32 set = bound_set(DATA, 1, {{0x1012, 3, m, MAT_BEGIN, NODE_DRAWN, MAT_END, 0x9000, 4},
                                       {0x1012, 5, m, MAT_BEGIN, NODE_DRAWN, MAT_END, 0x9100, 4}});
   call<void>(SET_CURRENT, view(VIEW_A, 0), 0u);
@@ -728,7 +726,7 @@ TEST_F(Driver, OnlyKnownMaterialCallsAreCalled) {
   constexpr u32 BUTTON_SET_POSITION = 0x293710, NO_CODE = 0x40001000, ANOTHERS_END = 0x1f13e0;
   callback(BUTTON_SET_POSITION, 0, CALLBACKS + 0xf300);
   callback(ANOTHERS_END, 0, CALLBACKS + 0xf310);
-  const u32 m = material(DATA + 0x800, 1, SURFACE, SURFACE);
+  const u32 m = material(DATA + 0x800, 1, 0);
   const struct {
     u32 begin, end;
     bool known;
@@ -830,35 +828,6 @@ TEST_F(Driver, AKindThreeSetUnderAFadingOwnerCallsNoOtherNodeDraw) {
 
 // A mesh element that kept its file's record word (-1) has no material: its slot's material
 // callbacks are not called, as for a batch without one; its nodes are drawn.
-// The dual set-up textures with both of its material's Surfaces: a material that names only one
-// (its other word 0, as a texture record of the game's data without that Surface), or none, would
-// have it lay a texture out at the bottom of guest memory. Neither the set-up nor its end is
-// called for it, the slot's batch is drawn as ever, one line for it (the first frame's).
-TEST_F(Driver, AMaterialSetUpIsCalledOnlyWithTheSurfacesItTexturesWith) {
-  put_u32(DTYPE_PASS_HOOKS, 0);
-  put_u32(DTYPE_PASS_HOOKS + 4, 0);
-  const u32 surfaces[][2] = {{SURFACE, 0}, {0, SURFACE}, {0, 0}, {SURFACE, SURFACE}};
-  for (u32 i = 0; i < std::size(surfaces); ++i) {
-    SCOPED_TRACE(i);
-    host::diag_limits_reset();
-    const u32 m = material(DATA + 0x800, 1, surfaces[i][0], surfaces[i][1]);
-    const bool named = surfaces[i][0] != 0 && surfaces[i][1] != 0;
-    const u32 set = bound_set(DATA, 1, {{0x1012, 3, m, MAT_BEGIN, 0, MAT_END, 0x9000, 4}});
-    char line[160];
-    std::snprintf(line, sizeof line,
-                  "[draw] batch at %08x: its material calls 0x%08x and 0x%08x texture with a "
-                  "Surface its material does not name: drawn without them\n",
-                  batch(set, 0), MAT_BEGIN, MAT_END);
-    for (int frame = 0; frame < 2; ++frame) {
-      const auto [drawn, err] = frame_of(set, 0);
-      EXPECT_EQ(drawn, std::vector<u32>{0x9000});
-      EXPECT_EQ(calls_to(MAT_BEGIN).size(), named ? 1u : 0u);
-      EXPECT_EQ(calls_to(MAT_END).size(), named ? 1u : 0u);
-      EXPECT_EQ(err, named || frame != 0 ? "" : line);
-    }
-  }
-}
-
 TEST_F(Driver, AKeptRecordWordSetsUpNoMaterial) {
   put_u32(DTYPE_PASS_HOOKS, 0);
   put_u32(DTYPE_PASS_HOOKS + 4, 0);
