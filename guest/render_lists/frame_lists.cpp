@@ -326,9 +326,9 @@ void fl_draw_slot(GuestContext& c, u32 type, u32 list, u32 s, u32& last_view, s3
     last_kind = k;
     const u32 nb = mem_load32(node + DN_BATCH), draw = mem_load32(nb + DB_NODE_DRAW);
     const bool calls_draw = fl_calls_node_draw(type, draw, node);
-    // A batch whose data does not lie in its bytes goes to no node draw either: each of them
-    // sends the data or reads a record of its own there. A model draw draws a model's own copy of
-    // its mesh's batches, whose data the mesh's binding held to the mesh.
+    // A batch whose data does not lie in its bytes goes to no node draw either: the node draws
+    // send that data, or read a record of their own there. A model draw draws a model's own copy
+    // of its mesh's batches, whose data the mesh's binding held to the mesh.
     const bool held = (calls_draw && dtype_is_model_draw(draw)) || dtype_batch_data_held(nb);
     if (held &&
         (calls_draw ? ps2_invoke<u32>(c, draw, node) != 1
