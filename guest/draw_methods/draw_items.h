@@ -5,9 +5,10 @@
 // Translated guest functions; records are guest addresses.
 //
 // Draw resources are untrusted data: `draw_res_prepare_once` checks every count and offset
-// against the memory region the resource lies in before relocating anything, and a resource that
-// fails stays unprepared (one "[draw]" line); a submit walks no parts of an
-// unprepared resource. The silhouette mesh of a batch is checked the same way before it is drawn.
+// against the bytes the resource came with (res_bytes_left) before relocating anything, and a
+// resource that fails stays unprepared (one "[draw]" line); a submit walks no parts of an
+// unprepared resource. The silhouette mesh of a batch is checked the same way before it is drawn,
+// and a batch's VIF1 data before it is sent (dtype_batch_data_held).
 #pragma once
 #include "guest/display/display.h"
 #include "runtime/core/guest.h"

@@ -27,8 +27,9 @@ void drawq_enqueue(GuestContext& c, u32 batch, u32 type_entry, u32 item, u32 fla
   if ((flags & DRAW_FLAG_BOTH_PASSES) != 0 || pass == 0) mem_store8(DRAWQ_PASS0, 1);
   const u32 current = mem_load32(DRAWQ_CURRENT_SLOT);
   if (current == 0) return;
-  // The renderer sends the geometry by reference: a batch without its block is not queued.
-  if (!dtype_batch_has_data(batch)) return;
+  // The renderer sends the geometry by reference: a batch without its block, or whose block does
+  // not lie in the bytes it came with, is not queued.
+  if (!dtype_batch_has_data(batch) || !dtype_batch_data_held(batch)) return;
   const u32 entry = drawq_get_camera(c, current, camera);
   if (entry == 0) return;
   const u32 state = drawq_get_state(c, entry, batch);

@@ -86,7 +86,9 @@ class QueueDraw {
       if (!any) return;
     }
     const u32 b = mem_load32(r + DQR_BATCH);
-    const bool calls = dtype_batch_material_calls_ok(b);
+    // As the frame's draw: a batch without a material (its texture record none) has no material
+    // call, which would take the record at address 0 for its own.
+    const bool calls = db_material(b) != 0 && dtype_batch_material_calls_ok(b);
     if (const u32 begin = mem_load32(b + DBATCH_BEGIN); begin != 0 && calls)
       ps2_invoke<void>(c_, begin, mem_load32(b + DBATCH_TEXTURE));
     kind_ = dq_kind(mem_load16(b + DBATCH_KIND));

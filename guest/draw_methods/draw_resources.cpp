@@ -25,17 +25,18 @@ constexpr u32 SURFACE_LEVEL_LIMIT = (SURFACE_LEVEL_GS_ADDR - SURFACE_LEVEL_DATA)
 constexpr u32 SURFACE_NESTING = 4;
 
 // The check of a resource before preparation: every structure preparation follows must lie in
-// the bytes the resource came with (to the end of its memory region for one no pack holds), every word it relocates must be
-// relocated once (a shared table or block would otherwise be moved twice), and no count or kind
-// it reads may lie where preparation writes (relocated words, Surface layouts, batch words), so
-// the loops run as checked.
+// the bytes the resource came with (to the end of its memory region for one no pack holds),
+// every word it relocates must be relocated once (a shared table or block would otherwise be
+// moved twice), and no count or kind it reads may lie where preparation writes (relocated words,
+// Surface layouts, batch words), so the loops run as checked.
 class ResourceCheck {
  public:
   ResourceCheck(u32 resource, u32 base)
       : base_(base), start_(resource), end_(u64(resource) + res_bytes_left(resource)) {}
 
-  // The header is read before anything else: it must lie in memory.
-  bool header() { return span(start_, DRES_HEADER_BYTES) || fail("header"); }
+  // The header is read before anything else: it must lie in the resource's bytes. A resource
+  // object without data (0) has none.
+  bool header() { return (start_ != 0 && span(start_, DRES_HEADER_BYTES)) || fail("header"); }
 
   bool run() {
     const u32 r = start_;
@@ -44,6 +45,7 @@ class ResourceCheck {
     if (const u32 t = field(r + DRES_TEXTURES); t != 0) {
       if (!relocates(r + DRES_TEXTURES)) return false;
       const s32 n = s32(trusted(r + DRES_TEX_COUNT, 4));
+      textures_held_ = n > 0 ? u32(n) : 0;
       for (s32 i = 0; i < n; ++i) {
         const u64 rec = u64(base_) + t + DTEX_BYTES * u64(i);
         if (!span(rec, DTEX_BYTES)) return fail("texture record");
@@ -126,9 +128,11 @@ class ResourceCheck {
       // Preparation and the registry's binding write the words below the batch's data words.
       writes(s, DBATCH_QWC);
       const s32 tex = s32(mem_load32(s + DBATCH_TEXTURE));
-      // A texture index names a record of the resource's texture table, which must be there.
-      if (tex >= 0 && (textures_ == 0 ||
-                       !span(u64(textures_) + base_ + DTEX_BYTES * u64(tex), DTEX_BYTES)))
+      // A texture index names one of the records of the resource's texture table (each checked
+      // and its Surfaces relocated and laid out above): a record past them would be handed to
+      // the draw with its Surface words as the file gave them, offsets that the draw's material
+      // set-up takes for Surfaces to make resident, writing their GS addresses there.
+      if (tex >= 0 && (textures_ == 0 || u32(tex) >= textures_held_))
         return fail("texture index");
       if (!relocates(s + DBATCH_PARAMS)) return false;
       if (kind == DELEM_KIND_DATA || kind == DELEM_KIND_BLOCK) {
@@ -195,7 +199,7 @@ class ResourceCheck {
 
   u32 base_, start_;
   u64 end_;
-  u32 textures_ = 0;
+  u32 textures_ = 0, textures_held_ = 0;
   std::unordered_set<u32> relocated_, surfaces_;
   std::vector<std::pair<u64, u64>> writes_, reads_;
 };

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <iterator>
 
+#include "guest/draw_methods/draw_chain.h"
 #include "guest/draw_methods/draw_vu1.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
+#include "guest/world/world_image.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -170,6 +172,30 @@ u32 dr_callback_id_pair(u32 word, bool report) {
     return 0;
   }
   return 0;
+}
+
+// A pack's draw resource is drawn as its file gave it: its preparation makes only its kind-2 and
+// kind-4 elements' data words addresses, and checks none of them against the resource's bytes
+// (a kind-3 element's +32 is as the file gave it, a kind-4 element's an entry block), so the data
+// is held to the resource where it is about to be sent. Why a batch of the resource [lo, hi) may
+// not be sent, nullptr when it may.
+const char* dr_pack_data_fault(u32 batch, u32 lo, u32 hi, bool* chain) {
+  const u32 data = mem_load32(batch + DB_DATA), qwc = mem_load16(batch + DB_QWORDS);
+  // The element's kind says whether +32 is a data block at all: its back link, as preparation
+  // wrote it, names an element header in the same resource.
+  const u32 owner = mem_load32(batch + DB_OWNER);
+  if (owner < lo || owner > hi || hi - owner < DBS_BYTES)
+    return "its element does not lie in the resource that holds it";
+  if (const u8 kind = mem_load8(owner + DBS_KIND);
+      kind != DELEM_KIND_DATA && kind != DELEM_KIND_BLOCK)
+    return "its element's kind gives it no data block";
+  if (qwc != 0)
+    return data % 16 == 0 && data >= lo && data <= hi && hi - data >= 16 * qwc
+               ? nullptr
+               : "its quadwords do not lie in the resource that holds it";
+  GuestBytesBlock block{lo, hi};
+  *chain = true;
+  return draw_chain_fault(block, data);
 }
 
 }  // namespace dtype_registry_detail
@@ -358,6 +384,24 @@ bool dtype_batch_has_data(u32 batch) {
   static host::DiagOnce lines(16);
   if (lines.take(batch))
     host::diag("[draw] batch at %08x: its VIF1 data is at address 0: left out\n", batch);
+  return false;
+}
+
+// A world's batches were held to its block when the block came in; a batch that no pack resource
+// holds is the run-time's own.
+bool dtype_batch_data_held(u32 batch) {
+  const u32 data = mem_load32(batch + DB_DATA);
+  u32 lo = 0, hi = 0;
+  if (data == 0 || world_block_left(batch) != 0 || !res_bytes_span(batch, &lo, &hi)) return true;
+  bool chain = false;
+  const char* fault = dr_pack_data_fault(batch, lo, hi, &chain);
+  if (fault == nullptr) return true;
+  static host::DiagOnce lines(16);
+  if (lines.take(batch))
+    host::diag("[draw] batch at %08x of the resource at %08x: its VIF1 data at %08x (%u "
+               "quadwords) is not sent: %s%s: left out\n",
+               batch, lo, data, mem_load16(batch + DB_QWORDS), chain ? "its chain has " : "",
+               fault);
   return false;
 }
 

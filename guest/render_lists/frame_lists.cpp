@@ -98,7 +98,7 @@ void fl_draw_direct(GuestContext& c, u32 batch, u32 entry, u32 owner, u32 flags,
 }
 
 void fl_light_queue(GuestContext& c, u32 batch, u32 mask, u32 dflags, u32 matrix) {
-  if (!dtype_batch_has_data(batch)) return;
+  if (!dtype_batch_has_data(batch) || !dtype_batch_data_held(batch)) return;
   rpass_light_queue(c, mem_load32(batch + DB_DATA), u32(s32(s16(mem_load16(batch + DB_QWORDS)))),
                     mask, dflags, matrix);
 }
@@ -300,8 +300,8 @@ bool fl_calls_node_draw(u32 type, u32 draw, u32 node) {
 }
 
 // The batches of one slot: the material set up once (by known material calls only), each node
-// drawn by its own callback or by the VU1 call table of its data (none: left out) after the
-// view's scissor and matrices.
+// drawn by its own callback or by the VU1 call table of its data (none, or data that does not
+// lie in its bytes: left out) after the view's scissor and matrices.
 // The last view lives for the pass, the last kind for the type's batches (across its slots).
 // `type` is the id of the type whose list it is.
 void fl_draw_slot(GuestContext& c, u32 type, u32 list, u32 s, u32& last_view, s32& last_kind) {
@@ -325,8 +325,14 @@ void fl_draw_slot(GuestContext& c, u32 type, u32 list, u32 s, u32& last_view, s3
     if (k == 4) draw_vu1_upload_matrix2(c, v, mem_load32(node + DN_OWNER));
     last_kind = k;
     const u32 nb = mem_load32(node + DN_BATCH), draw = mem_load32(nb + DB_NODE_DRAW);
-    if ((fl_calls_node_draw(type, draw, node) ? ps2_invoke<u32>(c, draw, node) != 1
-                                              : draw == 0 || fl_drawn_as_none(nb, draw, type)) &&
+    const bool calls_draw = fl_calls_node_draw(type, draw, node);
+    // A batch whose data does not lie in its bytes goes to no node draw either: the node draws
+    // send that data, or read a record of their own there. A model draw draws a model's own copy
+    // of its mesh's batches, whose data the mesh's binding held to the mesh.
+    const bool held = (calls_draw && dtype_is_model_draw(draw)) || dtype_batch_data_held(nb);
+    if (held &&
+        (calls_draw ? ps2_invoke<u32>(c, draw, node) != 1
+                    : draw == 0 || fl_drawn_as_none(nb, draw, type)) &&
         dtype_batch_has_data(nb))
       draw_vu1_call_table(c, s32(mem_load16(nb + DB_PROGRAM)), mem_load32(nb + DB_DATA),
                           u32(mem_load16(nb + DB_QWORDS)), s32(s8(mem_load8(node + DN_FLAGS))));

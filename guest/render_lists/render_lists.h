@@ -73,9 +73,11 @@ inline u32 db_material(u32 batch) {
   return m == DB_KEPT_MATERIAL ? 0 : m;
 }
 // Whether a batch's VIF1 data (+32, its +28 quadwords) holds `bytes`: a node draw that reads a
-// record of its own there reads it only inside them.
+// record of its own there reads it only inside them, and never at address 0 (no data: a kind-3
+// element's word as its file gave it). The frame's draw hands a node draw a pack resource's batch
+// only when those quadwords lie in the resource (dtype_batch_data_held).
 inline bool db_data_holds(u32 batch, u32 bytes) {
-  return 16 * u32(mem_load16(batch + DB_QWORDS)) >= bytes;
+  return mem_load32(batch + DB_DATA) != 0 && 16 * u32(mem_load16(batch + DB_QWORDS)) >= bytes;
 }
 // Game data: 37 callback-id pairs {unused, id, guest address}.
 constexpr u32 DTYPE_CALLBACK_IDS = 0x35de30, DTYPE_CALLBACK_ID_COUNT = 37,
@@ -283,6 +285,16 @@ bool dtype_batch_material_calls_ok(u32 batch);
 // what would send it, with a "[draw]" line for each of the first 16 such batches of a run. (A
 // quadword count of 0 with an address sends the chain there by a call.)
 bool dtype_batch_has_data(u32 batch);
+// Whether the batch's VIF1 data lies in the bytes it came with, as the frame's draw and the draw
+// queue send it: for a batch of a pack's draw resource (a noted resource holds it), its element
+// (+0, a header in the same resource) is of a kind that carries a data block (2 or 4), and the
+// data lies in the resource: its +28 quadwords (16-aligned) by reference, or with no count a
+// chain there that is sound inside the resource (draw_chain_fault). A world's batch (its block
+// checked its data when it came in), a batch no pack resource holds (the run-time's own) and one
+// whose data is at 0 (dtype_batch_has_data's) pass. Any other batch is neither sent nor handed
+// to a node draw, which would send or read its data; a "[draw]" line for each of the first 16
+// such batches of a run.
+bool dtype_batch_data_held(u32 batch);
 u32 dtype_slot_matches(GuestContext& c, u32 batch, u32 slot);
 void dtype_slot_fill(GuestContext& c, u32 slot, u32 batch, u32 entry);
 void dtype_slot_release(GuestContext& c, u32 slot);

@@ -75,6 +75,19 @@ bool res_bytes_noted(u32 address, u32* bytes) {
   return found;
 }
 
+bool res_bytes_span(u32 address, u32* start, u32* end) {
+  using namespace resource_bytes_detail;
+  bool found = false;
+  for (u32 i = 0, n = count(); i < n; ++i) {
+    u32 b = 0;
+    if (!left(record(i), address, &b) || (found && address + b <= *end)) continue;
+    *start = mem_load32(record(i) + REC_START);
+    *end = address + b;
+    found = true;
+  }
+  return found;
+}
+
 u32 res_bytes_left(u32 address) {
   u32 bytes = 0;
   return res_bytes_noted(address, &bytes) ? bytes : mem_region_left(address);

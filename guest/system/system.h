@@ -36,6 +36,8 @@ void res_bytes_forget(u32 slot);
 // end (of the resources holding it, the one that reaches furthest; a resource of no bytes holds
 // its start, with none).
 bool res_bytes_noted(u32 address, u32* bytes);
+// The same, with that resource's bytes as [*start, *end).
+bool res_bytes_span(u32 address, u32* start, u32* end);
 // The bytes from `address` a class may read or write: to the end of the noted resource that holds
 // it, else (data no pack resource holds: the run-time's own, a test's) to the end of its memory
 // region.

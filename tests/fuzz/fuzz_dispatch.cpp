@@ -5,17 +5,22 @@
 // the frame's lists drawn (the model draw queue flushed by its type's begin, as in every frame)
 // and the frame's chains run to their end.
 //
-// Input: u8 set kind, u8 flags (bit 0: the set has an owner, at OWNER), u8 batch count (at most
-// 8), then for each batch u16 draw-type id, u16 quadword count, u32 node draw word, u32 data word
-// (made 0 unless it names VIF data in the owner bytes as the world check accepts a world batch's:
-// its quadwords by the count, or without one a chain that returns), u32 type-specific word; then
-// up to 4 KiB placed at OWNER: the owner record and what its words name (an object, its scene
-// object and components, VIF data), whose words are guest addresses as they stand.
+// Input: u8 set kind, u8 flags (bit 0: the set has an owner, at OWNER; bit 1: the set is a pack's
+// draw resource's element, see below), u8 batch count (at most 8), then for each batch u16
+// draw-type id, u16 quadword count, u32 node draw word, u32 data word (made 0 unless it names VIF
+// data in the owner bytes as the world check accepts a world batch's: its quadwords by the count,
+// or without one a chain that returns), u32 type-specific word; then up to 4 KiB placed at OWNER:
+// the owner record and what its words name (an object, its scene object and components, VIF
+// data), whose words are guest addresses as they stand. With bit 1 the set, its batches and the
+// owner bytes are one pack resource's bytes, noted as the keyed directory notes them, and the
+// data words are handed on as they stand: the frame's draw is the one to hold them to the
+// resource.
 //
 // Findings: the run-time's fatal stop (a call where no function starts); any call of a model
 // draw (stand-ins at the seven entries abort: no set here is a model's own, so its owner is no
 // model's draw object); an item in the model draw queue after the dispatch (it takes a model's
-// own batches only).
+// own batches only); a frame's chain that does not end (a batch's VIF1 data sent as a chain that
+// does not come back to the frame's: the wait for the frame never returns).
 #include <algorithm>
 #include <cstdlib>
 
@@ -33,6 +38,7 @@ namespace {
 
 constexpr u32 SET = 0x1d0000, OWNER = 0x1e0000, OWNER_BYTES = 0x1000, MAX_BATCHES = 8;
 constexpr u32 HEAP = 0x800000, HEAP_TOP = 0x1700000, STACK_TOP = 0x1800000;
+constexpr u32 NOTE_SLOT = 3;
 
 void model_draws_abort_once() {
   static bool done = false;
@@ -77,11 +83,14 @@ int fuzz::one_input(const u8* data, size_t size) {
   const u8* owner_bytes = in.bytes(OWNER_BYTES, &n);
   mem_write_block(OWNER, owner_bytes, n);
   const u32 owner = (flags & 1) != 0 ? OWNER : 0;
+  const bool pack = (flags & 2) != 0;
+  res_bytes_forget(NOTE_SLOT);
+  if (pack) res_bytes_note(NOTE_SLOT, SET, OWNER + u32(n) - SET);
   // The owner bytes hold the batches' VIF1 data, as a world's block holds its batches': a batch
   // whose data the world check would refuse (a chain that does not return to the frame's is the
   // check's to refuse, not the dispatch's) never reaches the dispatch: its data word is 0, and
   // the frame's draw leaves it out.
-  for (u32 i = 0; i < count; ++i) {
+  for (u32 i = 0; i < count && !pack; ++i) {
     const u32 b = SET + DBS_BYTES + DB_BYTES * i, d = mem_load32(b + DB_DATA);
     if (d != 0 && !draw_data_inside({OWNER, OWNER + u64(n)}, d, mem_load16(b + DB_QWORDS)))
       mem_store32(b + DB_DATA, 0);
@@ -99,5 +108,6 @@ int fuzz::one_input(const u8* data, size_t size) {
   dtype_draw_frame(c);
   disp_frame_end(c);
   disp_wait_packets(c);
+  res_bytes_forget(NOTE_SLOT);
   return 0;
 }

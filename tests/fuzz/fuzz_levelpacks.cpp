@@ -6,7 +6,10 @@
 // model object of its own, and the bound group lists are drawn for one camera on the drawing path
 // (tests/support/draw_path.h): dispatched to their draw types, the frame's lists drawn (the
 // material calls and node draw callbacks the batches name, VIF1 chains through the DMAC into
-// VU1's programs) and the frame's chains run to their end.
+// VU1's programs) and the frame's chains run to their end. The objects of the draw resources'
+// class (types 2000 to 2006) are prepared by that class's prepare as the directory makes them
+// (res_draw_prepare, which the class's table holds as the level fixture plants it: no document
+// says which class's table holds it), and drawn in the same frame, each by a draw item of its own.
 //
 // Input: u8 flags (bit 0: draw; bit 1: the callback-id table maps 0x2010 alone, as the level
 // tests' table does; bit 2: its first pair of id 0, right after those, names an address where no
@@ -29,7 +32,10 @@
 // directory is built, a prepare that changes memory in the packs, the heap blocks before it and
 // the 64 KiB after them other than inside the bytes the loader read round its Surface and its own
 // object is a finding.
-// Findings: a change by the resource directory's population (the classes' creation) in the packs
+// Findings: a draw resource's preparation (its class's prepare, watched by a stand-in that calls
+// it) that changes a byte of the engine heap (the packs, the files, the blocks the directory
+// made) other than inside the bytes the loader read round that resource; a change by the
+// resource directory's population (the classes' creation) in the packs
 // and the heap blocks before it, other than inside the bytes the loader read round the
 // directory or round the data of an object it made, or in a pack's header or tables; an access
 // that leaves guest memory while a mesh is checked and bound; a binding that
@@ -53,6 +59,7 @@
 #include <vector>
 
 #include "guest/display/display.h"
+#include "guest/draw_methods/draw_items.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
@@ -82,8 +89,11 @@ constexpr u32 LEVEL_SLOT = 3;
 constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_RESERVE = 16;
 // A prop's model (bit 7): its owner (a zeroed game object) and the record its bones are bound to.
 constexpr u32 PROP_OWNER = 0x70a000, PROP_BONES = 0x70a400, PROP_BOX = 0x70a800;
-// The class of plain resources (type 0), which a model's mesh is.
-constexpr u32 PLAIN_RESOURCE_CLASS = 0x392800;
+// The class of plain resources (type 0), which a model's mesh is; the class of draw resources
+// (types 2000 to 2006) and its prepare; the draw items that draw them, at the origin.
+constexpr u32 PLAIN_RESOURCE_CLASS = 0x392800, DRAW_RESOURCE_CLASS = 0x394c30,
+              DRAW_RESOURCE_PREPARE = 0x0f3030;
+constexpr u32 DRAW_ITEMS = 0x70c000, DRAW_MATRIX = 0x70d000, DRAW_POSITION = 0x70d040;
 // The stand-ins: the application's per-frame service (the file service's batch sent and the
 // IOP's answers let in), the resource classes' prepare and finish (each object usable), the
 // model renderer's node draw (drawn), at mdraw_draw_by_component's entry.
@@ -126,6 +136,7 @@ void write_file(const std::filesystem::path& p, const u8* bytes, size_t n) {
 }
 
 void watched_surface_prepare(GuestContext& c);
+void watched_draw_prepare(GuestContext& c);
 
 void stand_ins_once() {
   static bool done = false;
@@ -139,6 +150,7 @@ void stand_ins_once() {
   guest_function_override(RETURN_ONE, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
   guest_function_override(NODE_DRAW, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
   guest_function_override(SURFACE_PREPARE, watched_surface_prepare);
+  guest_function_override(DRAW_RESOURCE_PREPARE, watched_draw_prepare);
 }
 
 // The IOP side fresh and the game's link to it as the system start-up makes it.
@@ -197,6 +209,21 @@ Span read_round(u32 address) {
     return s;
   }
   return {};
+}
+
+// The draw resources' prepare (res_draw_prepare) of the object in a0, the engine heap watched
+// over it.
+void watched_draw_prepare(GuestContext& c) {
+  const u32 object = reg_u32(c, R_A0);
+  const Span own = read_round(mem_load32(object + guest::startup::RES_DATA));
+  static std::vector<u8> before;
+  before.assign(g_ram + HEAP, g_ram + HEAP_TOP);
+  reg_set_u32(c, R_V0, guest::res_draw_prepare(c, object));
+  for (u32 i = 0; i < before.size(); ++i) {
+    const u32 a = HEAP + i;
+    if (g_ram[a] != before[i] && (a < own.lo || a >= own.hi))
+      std::abort();  // the preparation wrote outside the bytes the loader read round it
+  }
 }
 
 // The data class's prepare of the object in a0, watched: of the packs, the heap blocks before it
@@ -330,6 +357,7 @@ int fuzz::one_input(const u8* data, size_t size) {
     mem_store32(table + RES_FINISH, RETURN_ONE);
   }
   mem_store32(DATA_CLASS + RES_PREPARE, SURFACE_PREPARE);
+  mem_store32(DRAW_RESOURCE_CLASS + RES_PREPARE, DRAW_RESOURCE_PREPARE);
   // A prop's model asks its mesh holder for its palette counts and tells its draw object of the
   // alternate layer: stand-ins.
   mem_store32(PLAIN_RESOURCE_CLASS + MESH_HOLDER_SLOT_VALUE, RETURN_ONE);
@@ -449,6 +477,19 @@ int fuzz::one_input(const u8* data, size_t size) {
     const u32 list = mem_load32(m + MO_MAIN_GROUPS);
     for (s32 g = 0; g < s32(mem_load32(m + MO_MAIN_GROUP_COUNT)) && list != 0; ++g)
       dtype_process_model_item(c, list + DBS_BYTES * u32(g), 0, m, 0);
+  }
+  // The draw resources, each by a draw item of its own (the submit walks no unprepared one).
+  mat4_identity(c, DRAW_MATRIX);
+  u32 item = DRAW_ITEMS;
+  for (u32 o = mem_load32(KEY_LISTS + 4 * LEVEL_SLOT); o != 0 && item < DRAW_MATRIX;
+       o = mem_load32(o + RES_NEXT)) {
+    if (mem_load32(o + RES_VTABLE) != DRAW_RESOURCE_CLASS || mem_load32(o + RES_DATA) == 0)
+      continue;
+    draw_item_init(c, item);
+    draw_item_set_resource(c, item, mem_load32(o + RES_DATA));
+    draw_item_submit(c, item, camera, DRAW_MATRIX, 0, 0, DRAW_POSITION, 0);
+    dtype_set_current(c, camera, 1);
+    item += DITEM_BYTES;
   }
   dtype_draw_frame(c);
   disp_frame_end(c);

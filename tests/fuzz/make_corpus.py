@@ -1830,14 +1830,20 @@ DISPATCH_OBJECT, DISPATCH_SCENE, DISPATCH_COMPONENT = 0x100, 0x200, 0x300
 DISPATCH_DATA = 0x800
 
 
-def dispatch(kind, batches, fading=True, owner=True):
+def dispatch(kind, batches, fading=True, owner=True, pack=False, words=()):
     """A set of `kind` with batches (type id, node draw word), each drawn by one quadword of
-    data, and an owner record whose object's component 2 fades (its two factors 0.5 and 1.0)
-    unless `fading` is false."""
-    b = u8(kind) + u8(1 if owner else 0) + u8(len(batches))
-    for dtype, draw in batches:
-        b += u16(dtype) + u16(1) + u32(draw) + u32(DISPATCH_OWNER + DISPATCH_DATA) + u32(0)
-    o = bytearray(DISPATCH_DATA + 16)
+    data, or (type id, node draw word, quadword count, data word); and an owner record whose
+    object's component 2 fades (its two factors 0.5 and 1.0) unless `fading` is false, with
+    `words` ((offset, word), ...) written into its bytes. With `pack` the set and the owner bytes
+    are a pack's draw resource."""
+    b = u8(kind) + u8((1 if owner else 0) | (2 if pack else 0)) + u8(len(batches))
+    for batch in batches:
+        dtype, draw = batch[:2]
+        qwords, data = batch[2:] if len(batch) > 2 else (1, DISPATCH_OWNER + DISPATCH_DATA)
+        b += u16(dtype) + u16(qwords) + u32(draw) + u32(data) + u32(0)
+    o = bytearray(max([DISPATCH_DATA + 16] + [at + 4 for at, _ in words]))
+    for at, word in words:
+        struct.pack_into('<I', o, at, word)
     struct.pack_into('<I', o, 4, DISPATCH_OWNER + DISPATCH_OBJECT)
     struct.pack_into('<I', o, DISPATCH_OBJECT + 96, DISPATCH_OWNER + DISPATCH_SCENE)
     struct.pack_into('<I', o, DISPATCH_SCENE + 160, DISPATCH_OWNER + DISPATCH_COMPONENT)
@@ -1861,6 +1867,25 @@ def dispatch_files():
                           ('kind3_fading_owner_model_type_model_draw', [(0x2020, model_draw)]),
                           ('kind3_fading_owner_model_type_no_function', [(0x2020, no_code)])):
         write('repro', 'dispatch', name, dispatch(3, batches))
+    # A pack's draw resource's batch without a quadword count that the frame's draw sent as a
+    # chain, which froze the frame for ever: a kind-3 element's (its data word as the file gave
+    # it, a low guest address), a kind-2 one of type 0x2080 whose data is a zero quadword (a
+    # refe), a kind-4 one of type 0xa010 (its data an entry block, whose header was called). Those
+    # whose counted data, or ret chain, lies in the resource draw as ever.
+    data, ret = DISPATCH_OWNER + DISPATCH_DATA, DISPATCH_OWNER + DISPATCH_DATA + 16
+    entry_block = ((DISPATCH_DATA, 1), (DISPATCH_DATA + 4, ret))
+    for name, kind, batches, words in (
+            ('pack_kind3_batch_without_a_count', 3, [(0x1012, 0, 0, 0x100)], ()),
+            ('pack_kind2_0x2080_without_a_count_its_data_a_refe', 2, [(0x2080, 0, 0, data)], ()),
+            ('pack_kind4_0xa010_without_a_count_its_entry_block', 4, [(0xa010, 0, 0, data)],
+             entry_block)):
+        write('repro', 'dispatch', name, dispatch(kind, batches, owner=False, pack=True,
+                                                   words=words))
+    write('corpus', 'dispatch', 'pack_kind2_0x2080_by_its_counted_data',
+          dispatch(2, [(0x2080, 0, 1, data)], owner=False, pack=True))
+    write('corpus', 'dispatch', 'pack_kind2_0x2080_by_its_ret_chain',
+          dispatch(2, [(0x2080, 0, 0, ret)], owner=False, pack=True,
+                   words=((DISPATCH_DATA + 16, 0x60000000), (DISPATCH_DATA + 28, 0))))
     # A world's own batch (no owner) of a model type naming a model draw: once called with its
     # draw node, whose owner 0 it read as a model's draw object.
     for dtype, draw in ((0x2020, 0x209d90), (0x2070, 0x20a930), (0x2093, 0x20bc20)):

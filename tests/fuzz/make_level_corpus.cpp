@@ -399,6 +399,112 @@ void room_batch_reproducers(const Seeds& repros) {
                }));
 }
 
+// ---- the level's drawn shot (its draw resource file) ----
+// The places of the file's records, by file offset: its first part, that part's element list, its
+// first element, that element's batch and data block.
+struct ShotPlaces {
+  u32 part, list, element, batch, data;
+};
+ShotPlaces shot_places(const Bytes& f) {
+  using namespace guest;
+  ShotPlaces p{};
+  p.part = word_at(f, word_at(f, DRES_PARTS));
+  p.list = word_at(f, p.part + DPART_ELEMENTS);
+  p.element = word_at(f, word_at(f, p.list + DELIST_TABLE));
+  p.batch = p.element + DELEM_HEADER_BYTES;
+  p.data = word_at(f, p.batch + DBATCH_DATA);
+  return p;
+}
+// The shot's element made of `kind` and its batch of draw type `type` with `qwords` quadwords.
+void shot_retyped(Bytes& f, u8 kind, u16 type, u16 qwords) {
+  using namespace guest;
+  const ShotPlaces p = shot_places(f);
+  f[p.element + DELEM_KIND] = kind;
+  f[p.batch + DBATCH_TYPE] = u8(type), f[p.batch + DBATCH_TYPE + 1] = u8(type >> 8);
+  f[p.batch + DBATCH_QWC] = u8(qwords), f[p.batch + DBATCH_QWC + 1] = u8(qwords >> 8);
+}
+struct ShotChange {
+  const char* name;
+  std::function<void(Bytes&)> change;
+};
+// The shot's file with records of its own that a load once followed past the file, or whose
+// batch's data the frame once sent from outside it (each froze the frame): the reproducers; and
+// the ones whose data lies in the file, drawn as ever: seeds.
+std::vector<ShotChange> shot_reproducer_changes() {
+  using namespace guest;
+  return {
+      {"element_table_at_offset_0x400",
+       [](Bytes& f) { set_word(f, shot_places(f).list + DELIST_TABLE, 0x400); }},
+      // The drawres target holds copies of the file behind it, back to back (each at the next
+      // multiple of 16), as a pack's heap holds other resources behind one: this offset names a
+      // copy's element list about 1.9 MB past the file, and the next one a block in a copy's
+      // header whose word +8 is that copy's first part table word.
+      {"element_list_1_9mb_past_the_file",
+       [](Bytes& f) {
+         const u32 stride = (u32(f.size()) + 15) & ~15u, list = shot_places(f).list;
+         set_word(f, shot_places(f).part + DPART_ELEMENTS,
+                  list + stride * ((u32(f.size()) + 1900000) / stride));
+       }},
+      {"aux_block_past_the_file",
+       [](Bytes& f) {
+         const u32 stride = (u32(f.size()) + 15) & ~15u;
+         set_word(f, shot_places(f).part + DPART_AUX, stride + word_at(f, DRES_PARTS) - 8);
+       }},
+      {"kind4_block_entry_table_past_the_file",
+       [](Bytes& f) {
+         const ShotPlaces p = shot_places(f);
+         f[p.element + DELEM_KIND] = DELEM_KIND_BLOCK;
+         set_word(f, p.data + DBLOCK_COUNT, 1);
+         set_word(f, p.data + DBLOCK_TABLE, u32(f.size()) + 0x100);
+       }},
+      {"kind3_batch_without_a_count",
+       [](Bytes& f) { shot_retyped(f, 3, test::SHOT_TYPE, 0); }},
+      {"kind2_0x2080_without_a_count_its_block_a_refe",
+       [](Bytes& f) { shot_retyped(f, guest::DELEM_KIND_DATA, 0x2080, 0); }},
+      {"kind4_0xa010_without_a_count",
+       [](Bytes& f) { shot_retyped(f, guest::DELEM_KIND_BLOCK, 0xa010, 0); }},
+  };
+}
+std::vector<ShotChange> shot_seed_changes() {
+  return {
+      {"", [](Bytes&) {}},
+      {"_kind2_0x2080_by_its_counted_block",
+       [](Bytes& f) { shot_retyped(f, guest::DELEM_KIND_DATA, 0x2080, 1); }},
+      {"_kind2_0x2080_by_its_ret_chain",
+       [](Bytes& f) {
+         shot_retyped(f, guest::DELEM_KIND_DATA, 0x2080, 0);
+         set_word(f, shot_places(f).data, guest::DMATAG_RET);
+       }},
+  };
+}
+// The level's packs with the statue's resources and the shot's draw resource (key 4, under the
+// statue's definition's key 2002, as the level's directory names it), its file the last one the
+// main pack loads, so that the blocks the directory makes lie behind it.
+Bytes shot_levelpacks_input(const Bytes& shot) {
+  using namespace test;
+  DirGroup statue = statue_group(40, 1, 2, 1, 3);
+  statue.entries.push_back({2002, 4});
+  const char* const files[] = {"LEVELS/F0.BIN", "LEVELS/F1.BIN", "LEVELS/F2.BIN", "LEVELS/F3.BIN",
+                               "LEVELS/F4.BIN"};
+  return levelpacks_input(DRAW, file_pack({std::begin(files), std::end(files)}), {},
+                          {directory_image({statue}), statue_mesh_file(), statue_anim_file(),
+                           statue_skin_file(), shot});
+}
+void shot_files(const Seeds& seeds, const Seeds& repros) {
+  for (const ShotChange& k : shot_seed_changes()) {
+    Bytes f = test::drawn_shot_file();
+    k.change(f);
+    seeds.write("drawres", std::string("level_shot") + k.name, f);
+    seeds.write("levelpacks", std::string("level_shot") + k.name, shot_levelpacks_input(f));
+  }
+  for (const ShotChange& k : shot_reproducer_changes()) {
+    Bytes f = test::drawn_shot_file();
+    k.change(f);
+    repros.write("drawres", std::string("level_shot_") + k.name, f);
+    repros.write("levelpacks", std::string("level_shot_") + k.name, shot_levelpacks_input(f));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -422,6 +528,7 @@ int main(int argc, char** argv) {
     seeds.write("world", "level_room", in);
   }
   room_batch_reproducers(repros);
+  shot_files(seeds, repros);
   {
     // The floor's batch (the block's first of the room's draw type) filed under the refraction
     // sphere's draw type, 0x8050: once the first frame that drew it called the type's begin

@@ -142,4 +142,9 @@ DirGroup statue_group(u32 key1, u32 key2, s32 anim, s32 mesh, s32 skin) {
   return {key1, key2, {{1, anim}, {0, mesh}, {2, skin}}};
 }
 
+std::vector<u8> drawn_shot_file(const std::vector<std::array<f32, 3>>& parts) {
+  return draw_resource_file(guest::DELEM_KIND_DATA, SHOT_BATCH_KIND, SHOT_TYPE, {0, 0, 0, 0},
+                            {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}, 0.9f, parts);
+}
+
 }  // namespace test

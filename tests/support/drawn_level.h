@@ -1,7 +1,8 @@
 // A level that draws, in the formats its load reads (tests/support/level_files.h), shared by the
 // level run and the seeds of the fuzz targets of those formats: a room (the world file: a floor
-// and walls whose draw batches come in a streamed block, textured) and a statue (a skinned
-// model's animation resource, mesh and skin, and the resource directory's group that defines it).
+// and walls whose draw batches come in a streamed block, textured), a statue (a skinned
+// model's animation resource, mesh and skin, and the resource directory's group that defines it)
+// and a shot's draw resource.
 #pragma once
 #include <array>
 #include <vector>
@@ -64,5 +65,14 @@ std::vector<u8> statue_skin_file();
 // The directory group {key1, key2} of its definition: the animation resource (type 1), mesh
 // (type 0) and skin (type 2) as the pack's resources `anim`, `mesh` and `skin`.
 DirGroup statue_group(u32 key1, u32 key2, s32 anim, s32 mesh, s32 skin);
+
+// ---- the drawn shot ----
+// The draw resource of a shot the level fires: a part at each of `parts` (its matrix relative to
+// the shot a translation there), each holding one element of kind 2 with one batch of batch kind
+// SHOT_BATCH_KIND (the draw queue's) and draw type SHOT_TYPE, its data block one quadword of VIF
+// no-ops (the level's stand-in for the queue's program draws from the instance data alone); the
+// box of its bounds one unit round its origin.
+constexpr u16 SHOT_BATCH_KIND = 20, SHOT_TYPE = 0xa020;
+std::vector<u8> drawn_shot_file(const std::vector<std::array<f32, 3>>& parts = {{0, 0, 0}});
 
 }  // namespace test

@@ -274,6 +274,34 @@ TEST_F(QueueRender, OnlyKnownMaterialCallsAreCalled) {
   }
 }
 
+// A batch without a material (its texture record none, 0) has its material calls called with
+// none: a known set-up would take the record at address 0 for its texture record and lay the
+// texture it names out. As in the frame's draw, neither it nor its end is called; the geometry is
+// drawn as ever. With the material, both are called with it.
+TEST_F(QueueRender, MaterialCallsAreCalledOnlyWithAMaterial) {
+  std::vector<u32> called;
+  for (u32 f : {BEGIN_CB, END_CB})
+    on_call(f, [&called, f](GuestContext& c) { called.push_back(f ^ reg_u32(c, R_A0)); });
+  for (const u32 material : {0u, 0x7e57u}) {
+    SCOPED_TRACE(material);
+    call<void>(RESET);
+    const u32 b = batch(0, 21);
+    put_u32(b + 4, material);
+    put_u32(b + 16, BEGIN_CB);
+    put_u32(b + 24, END_CB);
+    enqueue(b, plant_item(0), 0);
+    called.clear();
+    testing::internal::CaptureStderr();
+    const auto t = draw(OPAQUE, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::vector<u32> expected =
+        material == 0 ? std::vector<u32>{} : std::vector<u32>{BEGIN_CB ^ material, END_CB ^ material};
+    EXPECT_EQ(called, expected);
+    ASSERT_EQ(t.size(), 2u);  // its instance data and the reference to its geometry
+    EXPECT_EQ(t[1].addr, GEOMETRY);
+  }
+}
+
 TEST_F(QueueRender, TranslucentCallbacksPushDrawAndPop) {
   guest::rstate_init(ctx);
   const u32 depth = get_u32(guest::RSTATE_DEPTH);

@@ -427,26 +427,34 @@ TEST_F(Dome, LayersAreReadInsideTheirBatchAndNeedASurface) {
     EXPECT_EQ(directs(tags_since(from), 0x06).size(), key == 0x77 ? 1u : 0u) << std::hex << key;
   }
   EXPECT_EQ(low_words(), low);
-  // Another batch naming the same table as its data, of 5 quadwords (the table is 6), then 6.
+  // Another batch naming the same table as its data, of 5 quadwords (the table is 6), then 6;
+  // and one of 6 quadwords whose data word is 0 (a kind-3 element's as its file gave it), whose
+  // table would be read at address 0.
   const u32 other = 0x5b0a00;
-  put_u32(other + guest::DBATCH_DATA, layers);
   put_u32(node + 4, other);
-  for (u16 qwords : {u16(5), u16(6)}) {
-    SCOPED_TRACE(qwords);
+  const struct {
+    u32 data;
+    u16 qwords;
+  } cases[] = {{layers, 5}, {layers, 6}, {0, 6}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.data << " " << k.qwords);
     host::diag_limits_reset();
-    put_u16(other + guest::DBATCH_QWC, qwords);
+    put_u32(other + guest::DBATCH_DATA, k.data);
+    put_u16(other + guest::DBATCH_QWC, k.qwords);
     const u32 from = ring_pos();
     testing::internal::CaptureStderr();
     EXPECT_EQ(call<u32>(N_DRAW, node), 1u);
     const std::string err = testing::internal::GetCapturedStderr();
-    const bool drawn = qwords == 6;
+    const bool drawn = k.data != 0 && k.qwords == 6;
     EXPECT_EQ(directs(tags_since(from), 0x06).size(), drawn ? 1u : 0u);
     char line[120];
     std::snprintf(line, sizeof line,
-                  "[dome] batch at %08x: its data (5 quadwords) holds no layer table: not drawn\n",
-                  other);
+                  "[dome] batch at %08x: its data (%u quadwords) holds no layer table: not "
+                  "drawn\n",
+                  other, k.qwords);
     EXPECT_EQ(err, drawn ? "" : line);
   }
+  EXPECT_EQ(low_words(), low);
 }
 
 constexpr u32 N_BLEND_INIT = 0x262e40, N_BLEND_VALUE = 0x2637f0, N_BLEND_FLAG = 0x263800,

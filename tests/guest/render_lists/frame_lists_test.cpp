@@ -8,6 +8,7 @@
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/script/script.h"
+#include "guest/system/system.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/render_lists/render_lists_fixture.h"
 
@@ -282,6 +283,54 @@ TEST_F(FrameLists, BatchesWithoutDataAreNotHandedOn) {
   EXPECT_EQ(get_u32(RPASS_LIGHT_POOL_USED), 1u);
   EXPECT_EQ(get_u32(RPASS_LIGHT_POOL + LDR_DATA), 0x5000u);
   EXPECT_EQ(get_u32(DRAWQ_INSTANCE_COUNT), 1u);
+}
+
+// A batch of a pack's draw resource (its set and batches lie in a noted resource) is handed to
+// the light queue (kind 4, the lit type, with a light mask) and to the draw queue (kind 2) only
+// when its VIF1 data lies in the resource: both would send it by reference (the light pass, with
+// no count, calling it as a chain). One line for each batch left out; the same sets of no
+// resource (the run-time's own) are handed on as ever.
+TEST_F(FrameLists, APackBatchIsHandedOnOnlyWithDataInItsResource) {
+  host::diag_limits_reset();
+  constexpr u32 SLOT = 3, BYTES = 0x1000;
+  call<void>(SET_CURRENT, view(VIEW_A, 0), 1u);
+  put_u32(DRAWQ_SLOTS + DQS_ID, 0x1012);
+  const u32 inside = DATA + 0x800, past = DATA + BYTES - 16;
+  const u32 lit = bound_set(DATA, 4, {{0x1040, 1, 0, 0, 0, 0, inside, 4},
+                                      {0x1040, 1, 0, 0, 0, 0, past, 2}});
+  const u32 direct = bound_set(DATA + 0x200, 2, {{0x1012, 1, 0, 0, 0, 0, inside, 4},
+                                                 {0x1012, 3, 0, 0, 0, 0, 0x9000, 4}});
+  for (const bool noted : {true, false}) {
+    SCOPED_TRACE(noted);
+    call<void>(FRAME_BEGIN);
+    call<void>(SET_CURRENT, view(VIEW_A, 0), 1u);
+    put_u32(RPASS_LIGHT_POOL_USED, 0);
+    if (noted) {
+      ASSERT_TRUE(res_bytes_note(SLOT, DATA, BYTES));
+    }
+    testing::internal::CaptureStderr();
+    call<void>(PROCESS, lit, 3u, DATA + 0x2000, 0x1u);
+    call<void>(PROCESS, direct, 0u, DATA + 0x2000, 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    res_bytes_forget(SLOT);
+    std::string lines;
+    if (noted) {
+      for (u32 b : {batch(lit, 1), batch(direct, 1)}) {
+        char line[192];
+        std::snprintf(line, sizeof line,
+                      "[draw] batch at %08x of the resource at %08x: its VIF1 data at %08x (%u "
+                      "quadwords) is not sent: its quadwords do not lie in the resource that "
+                      "holds it: left out\n",
+                      b, DATA, get_u32(b + DB_DATA), get_u16(b + DB_QWORDS));
+        lines += line;
+      }
+    }
+    EXPECT_EQ(err, lines);
+    EXPECT_EQ(get_u32(RPASS_LIGHT_POOL_USED), noted ? 1u : 2u);
+    EXPECT_EQ(get_u32(RPASS_LIGHT_POOL + LDR_DATA), inside);
+    EXPECT_EQ(get_u32(DRAWQ_GEOMETRY_COUNT), noted ? 1u : 2u);
+    EXPECT_EQ(get_u32(DRAWQ_GEOMETRY_POOL + DQG_BLOCK), inside);
+  }
 }
 
 class Driver : public FrameLists {
@@ -810,6 +859,102 @@ TEST_F(Driver, OwnersMatrixForKindFour) {
   const std::vector<Tag> cameras = tags_of(tags, "camera");
   ASSERT_EQ(cameras.size(), 1u);
   EXPECT_EQ(cameras[0].data[3], (render_test::Qword{0, f32_bits(3.0f), 0, f32_bits(1.0f)}));
+}
+
+// The batches of a pack's draw resource (the set and its batches lie in a noted resource of
+// 0x1000 bytes) are drawn by their VIF1 data, or handed to a node draw, only when the data lies
+// in the resource as the frame's draw sends it: its quadwords by reference (16-aligned, all of
+// them inside), or without a count a chain the DMAC would run inside it and come back from; and
+// only when their element (the set, their +0) is of a kind that carries a data block (2 or 4: a
+// kind-3 element's data word is as its file gave it) and lies in the resource. Any other is left
+// out, its node draw not called, one line each (the first frame's); the same sets of no resource
+// (the run-time's own) are drawn as ever.
+TEST_F(Driver, APackBatchIsDrawnOnlyByDataThatLiesInItsResource) {
+  put_u32(DTYPE_PASS_HOOKS, 0);
+  put_u32(DTYPE_PASS_HOOKS + 4, 0);
+  constexpr u32 SLOT = 3, BYTES = 0x1000, SET3 = DATA + 0x400, SET_FOREIGN = DATA + 0x500;
+  const u32 counted = DATA + 0x800, ret = DATA + 0x900, refe = DATA + 0x940, cnt = DATA + 0x980,
+            call_ret = DATA + 0xa00, deep = DATA + 0xa40;
+  put_u32(ret, DMATAG_RET);
+  put_u32(cnt, DMATAG_CNT | 1);
+  put_u32(cnt + 32, DMATAG_RET);
+  put_u32(call_ret, DMATAG_CALL);
+  put_u32(call_ret + 4, ret);
+  put_u32(call_ret + 16, DMATAG_RET);
+  put_u32(deep, DMATAG_CALL);
+  put_u32(deep + 4, deep + 32);
+  put_u32(deep + 32, DMATAG_CALL);
+  put_u32(deep + 36, ret);
+  const char* const OUTSIDE = "its quadwords do not lie in the resource that holds it";
+  const char* const ENDS = "its chain has a tag that ends the transfer (refe or end)";
+  const struct {
+    u32 node_draw, data;
+    u16 qwords;
+    const char* fault;  // nullptr: drawn
+  } cases[] = {
+      {0, counted, 4, nullptr},
+      {0, ret, 0, nullptr},
+      {0, cnt, 0, nullptr},
+      {0, call_ret, 0, nullptr},
+      {NODE_DRAWN, counted, 4, nullptr},
+      {0, DATA + BYTES - 48, 4, OUTSIDE},
+      {0, counted + 8, 1, OUTSIDE},
+      {0, 0x9500, 4, OUTSIDE},
+      {NODE_DRAWN, 0x9500, 4, OUTSIDE},
+      {0, refe, 0, ENDS},
+      {0, 0x9400, 0, "its chain has a tag outside it"},
+      {0, deep, 0, "its chain has a call past the DMAC's address stack"},
+  };
+  std::vector<BatchDesc> batches;
+  for (u32 i = 0; i < std::size(cases); ++i)
+    batches.push_back({0x1012, u16(3 + 2 * i), 0, 0, cases[i].node_draw, 0, cases[i].data,
+                       cases[i].qwords});
+  const u32 set4 = bound_set(DATA, 4, batches);
+  // A kind-3 element's batch, and a batch whose element lies outside the resource, each with a
+  // counted block inside it.
+  const u32 set3 = bound_set(SET3, 3, {{0x1012, 1, 0, 0, 0, 0, counted, 4}});
+  const u32 foreign = bound_set(SET_FOREIGN, 4, {{0x1012, 1, 0, 0, 0, 0, counted, 4}});
+  put_u32(batch(foreign, 0) + DB_OWNER, 0x9000);
+  auto line = [](u32 b, const char* fault) {
+    char text[224];
+    std::snprintf(text, sizeof text,
+                  "[draw] batch at %08x of the resource at %08x: its VIF1 data at %08x (%u "
+                  "quadwords) is not sent: %s: left out\n",
+                  b, DATA, mem_load32(b + DB_DATA), mem_load16(b + DB_QWORDS), fault);
+    return std::string(text);
+  };
+  for (const bool noted : {true, false}) {
+    SCOPED_TRACE(noted);
+    host::diag_limits_reset();
+    if (noted) {
+      ASSERT_TRUE(res_bytes_note(SLOT, DATA, BYTES));
+    }
+    std::vector<u32> by_data;
+    std::string lines;
+    u32 node_draws = 0;
+    for (u32 i = 0; i < std::size(cases); ++i) {
+      const auto& k = cases[i];
+      const bool sent = !noted || k.fault == nullptr;
+      if (sent && k.node_draw == NODE_DRAWN) ++node_draws;
+      if (sent && k.node_draw != NODE_DRAWN) by_data.push_back(k.data);
+      if (!sent) lines += line(batch(set4, i), k.fault);
+    }
+    for (int frame = 0; frame < 2; ++frame) {
+      SCOPED_TRACE(frame);
+      const auto [drawn, err] = frame_of(set4, 0);
+      EXPECT_EQ(drawn, by_data);
+      EXPECT_EQ(calls_to(NODE_DRAWN).size(), node_draws);
+      EXPECT_EQ(err, frame == 0 ? lines : "");
+    }
+    for (const auto& [set, fault] :
+         {std::pair{set3, "its element's kind gives it no data block"},
+          std::pair{foreign, "its element does not lie in the resource that holds it"}}) {
+      const auto [drawn, err] = frame_of(set, 0);
+      EXPECT_EQ(drawn, noted ? std::vector<u32>{} : std::vector<u32>{counted});
+      EXPECT_EQ(err, noted ? line(batch(set, 0), fault) : "");
+    }
+    res_bytes_forget(SLOT);
+  }
 }
 
 TEST_F(Driver, ListTablesReset) {

@@ -641,6 +641,13 @@ void LevelMachine::TearDown() {
   host::clock_use_real();
 }
 
+std::vector<u8> drawn_shot_file(Shots shots) {
+  if (shots != Shots::WITH_DRAWN_PARTS) return test::drawn_shot_file();
+  std::vector<std::array<f32, 3>> parts;
+  for (const auto& at : DRAWN_SHOT_PARTS) parts.push_back({at[0], at[1], at[2]});
+  return test::drawn_shot_file(parts);
+}
+
 // The level's files below the data root: the main pack (its directory, script image, effect
 // data, one data-table image that every loader reads and the statue's animation resource, mesh
 // and skin), the room's world file (tests/support/drawn_level.h) and the sound bank; the
@@ -667,17 +674,7 @@ void LevelMachine::write_level() {
   std::vector<std::vector<u32>> floor;
   if (shots_ != Shots::PLAIN) {
     statue.entries.push_back({2002, s32(DRAWN_SHOT_RESOURCE)});
-    std::vector<std::array<f32, 3>> parts = {{0, 0, 0}};
-    if (shots_ == Shots::WITH_DRAWN_PARTS) {
-      parts.clear();
-      for (const auto& at : DRAWN_SHOT_PARTS) parts.push_back({at[0], at[1], at[2]});
-    }
-    // One quadword of VIF no-ops is the batch's geometry: the stand-in program draws from the
-    // instance data alone.
-    make_file("LEVELS/SHOT.DRS",
-              draw_resource_file(guest::DELEM_KIND_DATA, DRAWN_SHOT_BATCH_KIND, DRAWN_SHOT_TYPE,
-                                 {0, 0, 0, 0}, {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}, 0.9f,
-                                 parts));
+    make_file("LEVELS/SHOT.DRS", drawn_shot_file(shots_));
     files.push_back("LEVELS/SHOT.DRS");
     floor.push_back(internal::floor_triangle());
   }

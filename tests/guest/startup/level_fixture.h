@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "guest/startup/startup.h"
+#include "tests/support/drawn_level.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/iop_world.h"
 #include "tests/support/level_files.h"
@@ -56,12 +57,15 @@ constexpr f32 DRAWN_SHOT_FROM[3] = {-5.0f, 0.0f, 3.0f};
 constexpr f32 DRAWN_SHOT_PARTS[3][3] = {{-2.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 1.5f}};
 constexpr u8 FLOOR_COLOUR[3] = {230, 220, 60};
 // The draw resource's batch: batch kind 20 of the draw queue, draw type 0xa020 (the queue's slot
-// 0), a box of one unit round its origin.
-constexpr u16 DRAWN_SHOT_BATCH_KIND = 20, DRAWN_SHOT_TYPE = 0xa020;
+// 0), a box of one unit round its origin (test::drawn_shot_file).
+constexpr u16 DRAWN_SHOT_BATCH_KIND = test::SHOT_BATCH_KIND, DRAWN_SHOT_TYPE = test::SHOT_TYPE;
 // VU1 program 40, the draw queue's, is game microcode that no document gives: the stand-in the
 // fixture plants draws every instance of a kind-20 batch as a sprite in its tint, SPRITE_HALF
 // pixels each way from where the screen rows put its part matrix's translation.
 constexpr f32 SPRITE_HALF = 4.0f;
+
+// The drawn shot's draw resource file (LEVELS/SHOT.DRS) as the level writes it for `shots`.
+std::vector<u8> drawn_shot_file(Shots shots);
 
 // Where what the DMAC, VIF and VU1 hand to the GIF goes: drawn at once by the GS into GS memory
 // that starts cleared, or nowhere (the GS is not fed, and nothing is drawn).

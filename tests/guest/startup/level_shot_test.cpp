@@ -7,9 +7,17 @@
 // under it, where it flies; the shot without one draws nothing; one of three parts draws each
 // part where it is on the flying shot.
 //
+// And the drawn shot's resource file with records of its own: one whose structure leaves the
+// file is refused whole as its preparation starts, writing no guest word, and the level plays
+// without it; one whose batch's VIF1 data the frame's draw would send from outside the file, or
+// as a chain that does not come back, or which has no data block, is drawn without that batch.
+//
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h). What reaches the GIF goes nowhere but for the picture of the drawn shot.
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,14 +25,18 @@
 #include "guest/draw_methods/draw_items.h"
 #include "guest/kind_objects/kind_objects.h"
 #include "guest/platform/cxx.h"
+#include "guest/render/render.h"
 #include "guest/script/script.h"
+#include "guest/startup/level_private.h"
 #include "guest/startup/startup.h"
 #include "guest/tables/tables.h"
 #include "guest/world/world.h"
 #include "guest/world/world_image.h"
+#include "runtime/dma_vif_vu/dmac.h"
 #include "runtime/gs/gif.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/gs/vram.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/startup/level_fixture.h"
 
 namespace level_shot_test {
@@ -271,6 +283,278 @@ TEST_F(LevelDrawnParts, EachPartsPictureFollowsTheFlyingShot) {
   expect_parts_drawn_at(rgb, later, 16);
   for (const Point& p : first) EXPECT_EQ(pixels_of(rgb, p, SPRITE_HALF).near, 0u) << "not where it was";
   leave_level();
+}
+
+// The drawn shot's resource file and the places of its records, by file offset.
+struct ShotFile {
+  std::vector<u8> bytes = drawn_shot_file(Shots::WITH_DRAWN);
+  u32 size() const { return u32(bytes.size()); }
+  u32 r32(u32 at) const {
+    u32 v;
+    std::memcpy(&v, &bytes[at], 4);
+    return v;
+  }
+  void w32(u32 at, u32 v) { std::memcpy(&bytes[at], &v, 4); }
+  void w16(u32 at, u16 v) { std::memcpy(&bytes[at], &v, 2); }
+  void w8(u32 at, u8 v) { bytes[at] = v; }
+  u32 part() const { return r32(r32(guest::DRES_PARTS)); }
+  u32 list() const { return r32(part() + guest::DPART_ELEMENTS); }
+  u32 element() const { return r32(r32(list() + guest::DELIST_TABLE)); }
+  u32 batch() const { return element() + guest::DELEM_HEADER_BYTES; }
+  u32 data() const { return r32(batch() + guest::DBATCH_DATA); }
+  // Appends `words` at the next multiple of 16; their file offset.
+  u32 append(const std::vector<u32>& words) {
+    const u32 at = (size() + 15) & ~15u;
+    bytes.resize(at + 4 * words.size());
+    for (size_t k = 0; k < words.size(); ++k) w32(at + 4 * u32(k), words[k]);
+    return at;
+  }
+};
+
+// The level with the drawn shot over its own resource file; what reaches the GIF goes nowhere.
+class LevelShotFile : public LevelMachine {
+ protected:
+  LevelShotFile() : LevelMachine(Gif::NOWHERE, Shots::WITH_DRAWN) {}
+  // The level over `file`, loaded (the lines it gave in `err`); false when it did not load.
+  bool entered(const ShotFile& file, std::string* err) {
+    make_file("LEVELS/SHOT.DRS", file.bytes);
+    boot();
+    make_play_phase();
+    testing::internal::CaptureStderr();
+    enter_level();
+    *err = testing::internal::GetCapturedStderr();
+    return get_u32(guest::WORLD_STATE + guest::WS_STATE) == 1;
+  }
+  // Where the level loaded the shot's resource: the statue's shot draws it.
+  u32 resource() {
+    const u32 drawn = get_u32(mem_load32(guest::VM_BASE) + DRAWN_SHOT_GLOBAL);
+    return drawn == 0 ? 0 : get_u32(drawn + guest::KOB_RESOURCE);
+  }
+  // 30 frames, each frame's VIF1 chain ended as it was kicked; the quadwords VIF1 received over
+  // them, and the lines they gave.
+  u64 played_frames(std::string* err) {
+    using namespace guest;
+    const u32 vif1 = get_u32(DPK_VIF1_CONTEXT_WORD), ended = get_u32(vif1 + DPK_DONE_COUNT);
+    const u64 qwords = dmac_stats.qwords[1];
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(frames(30));
+    *err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_u32(gs::PLAY_PHASE + gs::PP_STATE), gs::PLAY_RUNNING);
+    EXPECT_GE(get_u32(mem_load32(VM_BASE)), 1u) << "the timer fired";
+    EXPECT_GE(get_u32(vif1 + DPK_DONE_COUNT) - ended, 30u) << "a frame's chain left unended";
+    EXPECT_EQ(get_u32(vif1 + DPK_DONE_COUNT), get_u32(vif1 + DPK_KICK_COUNT));
+    return dmac_stats.qwords[1] - qwords;
+  }
+};
+
+// Each structure of the shot's resource that preparation follows, its offset past the file's
+// bytes (the part's element pointer table at offset 0x400 and the element list 1.9 MB past the
+// file among them): preparation once rewrote the heap behind the file (the first of those two
+// the table of the resource object the directory made, whose next call ended the run), or words
+// of free heap. The resource is refused whole with its line before anything is written: its
+// preparation changes no guest word but the stack's and the prepare's own word (the resource's
+// auxiliary word), the resource stays as loaded, and the level plays.
+TEST_F(LevelShotFile, AResourceWhoseStructureLeavesTheFileIsRefusedAndTheLevelPlays) {
+  using namespace guest;
+  struct Case {
+    const char* what;
+    std::function<void(ShotFile&)> change;
+    const char* line;  // what the refusal names
+  };
+  // A texture record (16 bytes) appended to the file, with its first Surface word `surface`; a
+  // Surface header appended (128 bytes, one level, format `format`, its three plane words).
+  auto record = [](ShotFile& f, u32 surface) { return f.append({0, surface, 0, 0}); };
+  auto surface = [](ShotFile& f, u32 format, u32 plane) {
+    std::vector<u32> words(SURFACE_HEADER_BYTES / 4 + SURFACE_PLANE_COUNT, 0);
+    words[SURFACE_FORMAT / 4] = format;
+    words[SURFACE_LEVEL_COUNT / 4] = 1;
+    for (u32 i = 0; i < SURFACE_PLANE_COUNT; ++i) words[SURFACE_PLANES / 4 + i] = plane;
+    return f.append(words);
+  };
+  auto textures = [](ShotFile& f, u32 count, u32 table) {
+    f.w32(DRES_TEX_COUNT, count);
+    f.w32(DRES_TEXTURES, table);
+  };
+  const Case cases[] = {
+      {"a part's element pointer table at offset 0x400",
+       [](ShotFile& f) { f.w32(f.list() + DELIST_TABLE, 0x400); }, "element table"},
+      {"the element list 1.9 MB past the file",
+       [](ShotFile& f) { f.w32(f.part() + DPART_ELEMENTS, f.size() + 1900000); }, "element list"},
+      {"the part table past the file", [](ShotFile& f) { f.w32(DRES_PARTS, f.size()); },
+       "part table"},
+      {"a part past the file", [](ShotFile& f) { f.w32(f.r32(DRES_PARTS), f.size()); }, "part"},
+      {"an element past the file",
+       [](ShotFile& f) { f.w32(f.r32(f.list() + DELIST_TABLE), f.size()); }, "element"},
+      {"more batches than the file holds",
+       [](ShotFile& f) { f.w32(f.element() + DELEM_BATCH_COUNT, 64); }, "batches"},
+      {"the auxiliary block past the file",
+       [](ShotFile& f) { f.w32(f.part() + DPART_AUX, f.size() + 0x100); }, "aux block"},
+      {"the texture table past the file", [&](ShotFile& f) { textures(f, 1, f.size() + 0x100); },
+       "texture record"},
+      {"a texture record's Surface past the file",
+       [&](ShotFile& f) {
+         const u32 table = record(f, 0);
+         textures(f, 1, table);
+         f.w32(table + DTEX_SURFACES, f.size() + 1900000);
+       },
+       "texture Surface"},
+      {"a three-plane Surface's planes past the file",
+       [&](ShotFile& f) {
+         const u32 s = surface(f, u32(SURFACE_FMT_PLANAR_FIRST), 0);
+         textures(f, 1, record(f, s));
+         for (u32 i = 0; i < SURFACE_PLANE_COUNT; ++i)
+           f.w32(s + SURFACE_PLANES + 4 * i, f.size() + 1900000 - s);
+       },
+       "texture Surface"},
+      {"a batch's texture index past the table's records (one more in the file)",
+       [&](ShotFile& f) {
+         const u32 table = record(f, 0);
+         record(f, 0);
+         textures(f, 1, table);
+         f.w32(f.batch() + DBATCH_TEXTURE, 1);
+       },
+       "texture index"},
+      {"a kind-4 element's data block past the file",
+       [](ShotFile& f) {
+         f.w8(f.element() + DELEM_KIND, DELEM_KIND_BLOCK);
+         f.w32(f.batch() + DBATCH_DATA, f.size() + 0x100);
+       },
+       "data block"},
+      {"a kind-4 data block's entry table past the file",
+       [](ShotFile& f) {
+         f.w8(f.element() + DELEM_KIND, DELEM_KIND_BLOCK);
+         f.w32(f.data() + DBLOCK_COUNT, 1);
+         f.w32(f.data() + DBLOCK_TABLE, f.size() + 0x100);
+       },
+       "block table"},
+      {"a kind-4 data block's entry past the file",
+       [](ShotFile& f) {
+         f.w8(f.element() + DELEM_KIND, DELEM_KIND_BLOCK);
+         f.w32(f.data() + DBLOCK_COUNT, 1);
+         f.w32(f.data() + DBLOCK_TABLE, f.data() + 8);
+         f.w32(f.data() + 8, f.size());
+       },
+       "block entry"},
+  };
+  ASSERT_LE(ShotFile{}.size(), 0x400u) << "offset 0x400 lies past the file";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();
+    ShotFile file;
+    k.change(file);
+    // The prepare of the resource's class, watched: guest RAM before and after it.
+    u32 prepared = 0, changed = 0, data = 0;
+    std::vector<u8> loaded;
+    on_call(0x1a10d0, [&](GuestContext& c) {
+      const u32 object = reg_u32(c, R_A0), sp = reg_u32(c, R_SP);
+      data = get_u32(object + startup::RES_DATA);
+      const std::vector<u8> before(g_ram, g_ram + RAM_SIZE);
+      reg_set_u32(c, R_V0, res_draw_prepare(c, object));
+      ++prepared;
+      for (u32 a = 0; a < RAM_SIZE; a += 4) {
+        if (std::memcmp(&before[a], g_ram + a, 4) == 0) continue;
+        if (a == startup::G_DRAW_RES_AUX || (a >= sp - 0x4000 && a < sp)) continue;
+        if (changed++ < 4) ADD_FAILURE() << "guest word " << std::hex << a << " changed";
+      }
+      loaded.assign(g_ram + data, g_ram + data + file.size());
+    });
+    std::string err;
+    ASSERT_TRUE(entered(file, &err)) << err;
+    EXPECT_EQ(prepared, 1u);
+    EXPECT_EQ(changed, 0u);
+    EXPECT_EQ(loaded, file.bytes) << "the resource as its file gave it";
+    char line[96];
+    std::snprintf(line, sizeof line, "[draw] resource %08x refused: bad %s\n", data, k.line);
+    EXPECT_EQ(lines_with(err, line), 1u) << err;
+    EXPECT_EQ(lines_with(err, "[draw] resource"), 1u) << err;
+    EXPECT_EQ(get_u8(data + DRES_PREPARED), 0u);
+    EXPECT_EQ(resource(), data) << "the statue's shot has it, unprepared";
+    played();
+    leave_level();
+    restart();
+  }
+}
+
+// The shot's one batch of each kind the frame's draw would send by its VIF1 data, two words of
+// its file: a kind-3 element's batch without a quadword count (its +32 as the file gave it, the
+// data block's file offset, a low guest address, was called as a chain), a kind-2 batch of type
+// 0x2080 without a count whose block is a zero quadword (a refe), and a kind-4 batch of type
+// 0xa010 without a count (its entry block's header called as a chain). Each once froze the frame
+// for ever. Each is left out with one line: the 30 frames end, every frame's chain done, and VIF1
+// receives what the level sends with the batch left out (the same level with the batch's data
+// word 0). A kind-2 batch of type 0x2080 whose counted block lies in the file, or whose block is
+// a ret chain, is drawn as before: the frames' chains refer to it, and VIF1 receives as much from
+// either (a tag and a quadword each draw).
+TEST_F(LevelShotFile, ABatchWhoseDataTheFrameWouldSendFromOutsideItIsLeftOut) {
+  using namespace guest;
+  struct Case {
+    const char* what;
+    std::function<void(ShotFile&)> change;
+    const char* fault;  // left out: the line's reason; drawn: nullptr
+  };
+  auto retyped = [](ShotFile& f, u8 kind, u16 type, u16 qwords) {
+    f.w8(f.element() + DELEM_KIND, kind);
+    f.w16(f.batch() + DBATCH_TYPE, type);
+    f.w16(f.batch() + DBATCH_QWC, qwords);
+  };
+  const Case cases[] = {
+      {"a kind-3 element's batch without a count",
+       [&](ShotFile& f) { retyped(f, 3, DRAWN_SHOT_TYPE, 0); },
+       "its element's kind gives it no data block"},
+      {"a kind-2 batch of type 0x2080 without a count, its block a refe",
+       [&](ShotFile& f) { retyped(f, DELEM_KIND_DATA, 0x2080, 0); },
+       "its chain has a tag that ends the transfer (refe or end)"},
+      {"a kind-4 batch of type 0xa010 without a count",
+       [&](ShotFile& f) { retyped(f, DELEM_KIND_BLOCK, 0xa010, 0); },
+       "its chain has a tag that ends the transfer (refe or end)"},
+      {"a kind-2 batch of type 0x2080 by its counted block",
+       [&](ShotFile& f) { retyped(f, DELEM_KIND_DATA, 0x2080, 1); }, nullptr},
+      {"a kind-2 batch of type 0x2080 by its ret chain",
+       [&](ShotFile& f) {
+         retyped(f, DELEM_KIND_DATA, 0x2080, 0);
+         f.w32(f.data(), DMATAG_RET);
+       },
+       nullptr},
+  };
+  s64 drawn = -1;  // what VIF1 received of the sound ones
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ShotFile file;
+    k.change(file);
+    // The same level with the batch's data word 0, which the frame's draw leaves out.
+    std::string err;
+    ASSERT_TRUE(entered(file, &err)) << err;
+    ASSERT_NE(resource(), 0u);
+    ASSERT_EQ(get_u8(resource() + DRES_PREPARED), 1u) << err;
+    put_u32(resource() + file.batch() + DBATCH_DATA, 0);
+    const u64 left_out = played_frames(&err);
+    leave_level();
+    restart();
+
+    host::diag_limits_reset();
+    ASSERT_TRUE(entered(file, &err)) << err;
+    const u32 batch = resource() + file.batch();
+    const u32 data = get_u32(batch + DBATCH_DATA);
+    const u64 received = played_frames(&err);
+    if (k.fault != nullptr) {
+      EXPECT_EQ(received, left_out);
+      char line[192];
+      std::snprintf(line, sizeof line,
+                    "[draw] batch at %08x of the resource at %08x: its VIF1 data at %08x (0 "
+                    "quadwords) is not sent: %s: left out\n",
+                    batch, resource(), data, k.fault);
+      EXPECT_EQ(lines_with(err, line), 1u) << err;
+      EXPECT_EQ(lines_with(err, "[draw]"), 1u) << err;
+    } else {
+      EXPECT_GT(received, left_out);
+      EXPECT_TRUE(ring_refers_to(data, get_u16(batch + DBATCH_QWC)));
+      EXPECT_EQ(lines_with(err, "[draw]"), 0u) << err;
+      if (drawn < 0) drawn = s64(received);
+      EXPECT_EQ(s64(received), drawn);
+    }
+    leave_level();
+    restart();
+  }
 }
 
 }  // namespace level_shot_test
