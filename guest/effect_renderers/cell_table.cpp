@@ -1,8 +1,7 @@
 // The cell table resource: a loaded block of rows x columns 8-byte cells, whose kind-0 cells hold
 // block-relative offsets that the load turns into addresses once the block's header is accepted.
 // The block is game data and untrusted: its header and its table must lie in the bytes it came
-// with (res_bytes_left), or it is refused as a block of the wrong tag is, before anything of it
-// is read past them or written.
+// with (res_bytes_left), or it is left out before anything of it is read past them or written.
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/platform/libc.h"
 #include "guest/system/system.h"
@@ -67,17 +66,22 @@ void celltab_relocate(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(celltab_relocate, 0x272e90)
 
+// A block that does not lie in the bytes its pack read for it is left out, unrelocated: the
+// object keeps no block (as one whose key no pack holds) and the load goes on, so the level plays
+// without it. A block of the wrong tag or version is refused as the game refuses it.
 u32 celltab_res_load(GuestContext& c, u32 object) {
   using namespace cell_table_detail;
   const u32 block = mem_load32(object + CTR_BLOCK);
-  if (block == 0 || res_bytes_left(block) < CTB_CELLS) {
-    refuse(block, block == 0 ? "there is none" : "its header leaves them");
+  if (block == 0) {
+    refuse(block, "there is none");
     return 0;
   }
-  if (celltab_check_header(c, block) == 0) return 0;
-  if (cell_count(block) < 0) {
-    refuse(block, "its cells leave them");
-    return 0;
+  const bool header = res_bytes_left(block) >= CTB_CELLS;
+  if (header && celltab_check_header(c, block) == 0) return 0;
+  if (!header || cell_count(block) < 0) {
+    refuse(block, header ? "its cells leave them" : "its header leaves them");
+    mem_store32(object + CTR_BLOCK, 0);
+    return 1;
   }
   celltab_relocate(c, object);
   return 1;

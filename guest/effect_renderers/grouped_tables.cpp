@@ -2,7 +2,7 @@
 // to the block, become guest addresses on load; a group's set is found by id. The block is game
 // data and untrusted: before anything is read past its header or relocated, its header and every
 // record must lie in the bytes it came with (res_bytes_left), no word may be relocated twice and
-// no count may be relocated.
+// no count may be relocated; a load's table that breaks this is left out.
 #include <vector>
 
 #include "guest/effect_renderers/effect_renderers.h"
@@ -90,6 +90,16 @@ void refuse(u32 t, const char* what) {
   if (limit.take()) host::diag("[grouptab] table 0x%08x refused: %s\n", t, what);
 }
 
+// The groups' offsets made addresses, each group's sets and items after them.
+void relocate_groups(GuestContext& c, u32 table, u32 base) {
+  for (s32 i = 0; i < s32(mem_load32(table + GT_GROUPS)) && i < (1 << 24); ++i) {
+    guest_back_edge(c, RELOCATE_LOOP);
+    const u32 slot = table + GT_GROUP_SLOTS + 4 * u32(i);
+    mem_store32(slot, mem_load32(slot) + base);
+    reltab_relocate_group(c, mem_load32(slot), base);
+  }
+}
+
 }  // namespace grouped_tables_detail
 
 u32 grouptab_res_init(GuestContext&, u32 object, u32 data) {
@@ -104,16 +114,26 @@ GUEST_FUNCTION(grouptab_res_init, 0x2738c0)
 u32 grouptab_res_data(GuestContext&, u32 object) { return mem_load32(object + GTR_DATA); }
 GUEST_FUNCTION(grouptab_res_data, 0x2738b0)
 
+// A table that does not lie in the bytes its pack read for it is left out, unrelocated: the
+// object keeps no data (as one whose key no pack holds) and the load goes on, so the level plays
+// without it. A table of another version is refused as the game refuses it.
 u32 grouptab_res_load(GuestContext& c, u32 object) {
   using namespace grouped_tables_detail;
   const u32 data = mem_load32(object + GTR_DATA);
   if (data == 0) return 0;
   // The version word is read only inside the table's bytes.
-  if (res_bytes_left(data) < GT_GROUP_SLOTS) {
-    refuse(data, "its header leaves its bytes");
-    return 0;
+  const char* why = res_bytes_left(data) < GT_GROUP_SLOTS ? "its header leaves its bytes" : nullptr;
+  if (why == nullptr) {
+    if (mem_load32(data + GT_VERSION) != GROUPTAB_VERSION) return 0;
+    why = Plan(data).run();
   }
-  return reltab_relocate(c, data, data);
+  if (why != nullptr) {
+    refuse(data, why);
+    mem_store32(object + GTR_DATA, 0);
+    return 1;
+  }
+  relocate_groups(c, data, data);
+  return 1;
 }
 GUEST_FUNCTION(grouptab_res_load, 0x273880)
 
@@ -155,12 +175,7 @@ u32 reltab_relocate(GuestContext& c, u32 table, u32 base) {
       return 0;
     }
   }
-  for (s32 i = 0; i < s32(mem_load32(table + GT_GROUPS)) && i < (1 << 24); ++i) {
-    guest_back_edge(c, RELOCATE_LOOP);
-    const u32 slot = table + GT_GROUP_SLOTS + 4 * u32(i);
-    mem_store32(slot, mem_load32(slot) + base);
-    reltab_relocate_group(c, mem_load32(slot), base);
-  }
+  relocate_groups(c, table, base);
   return 1;
 }
 GUEST_FUNCTION(reltab_relocate, 0x2737f0)

@@ -481,16 +481,24 @@ bool pack_resource_bytes(GuestContext& c, u32 pack_pointer, u32 address, u32* by
   return claimed;
 }
 
-// A library is checked against the bytes it came with before any of it is relocated; one that
-// does not lie inside them is refused as one of a wrong tag is.
+// A library is checked against the bytes it came with before any of it is relocated. One that
+// does not lie inside them is left out, unrelocated: the resource keeps no library (as one whose
+// key no pack holds, which the player passes over) and the load goes on, so the level plays
+// without it. A library of another tag or version is refused as the game refuses it.
 u32 routine_library_load_hook(GuestContext& c, u32 resource) {
   using namespace data_packs_detail;
   const u32 library = mem_load32(resource + ROUTINE_RESOURCE_LIBRARY);
-  if (library == 0 || res_bytes_left(library) < RLIB_DEFS + 4) {
-    script_diag("routine library at 0x%08x refused: header past its bytes", library);
+  if (library == 0) {
+    script_diag("routine library refused: the resource has none");
     return 0;
   }
-  if (routine_library_check(c, library) == 0 || !routine_library_fits(library)) return 0;
+  const bool header = res_bytes_left(library) >= RLIB_DEFS + 4;
+  if (!header) script_diag("routine library at 0x%08x refused: header past its bytes", library);
+  if (header && routine_library_check(c, library) == 0) return 0;
+  if (!header || !routine_library_fits(library)) {
+    mem_store32(resource + ROUTINE_RESOURCE_LIBRARY, 0);
+    return 1;
+  }
   routine_library_relocate(c, library);
   return 1;
 }

@@ -8,6 +8,7 @@
 #include "guest/platform/libc.h"
 #include "guest/sound/sound.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace sound_channels_detail {
@@ -139,8 +140,15 @@ GUEST_FUNCTION(sound_channel_stop, 0x2678d0)
 
 // ---- Steps over the command list ----
 
+// A track set whose table was left out (no data) queues nothing.
 u32 sound_channel_set_entry(GuestContext& c, u32, u32 ch, u32 object, u32 entry) {
   const u32 set = grouptab_res_data(c, object);
+  if (set == 0) {
+    static host::DiagLimit limit(16);
+    if (limit.take())
+      host::diag("[sound] track set object 0x%08x has no table: nothing queued\n", object);
+    return 1;
+  }
   mem_store32(ch + SCH_TRACK_SET, set);
   mem_store32(ch + SCH_PENDING_TABLE, mem_load32(set + TSET_TABLES + 4 * entry));
   set_state(ch, SCH_QUEUED);

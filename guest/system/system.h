@@ -40,7 +40,8 @@ bool res_bytes_noted(u32 address, u32* bytes);
 bool res_bytes_span(u32 address, u32* start, u32* end);
 // The bytes from `address` a class may read or write: to the end of the noted resource that holds
 // it, else (data no pack resource holds: the run-time's own, a test's) to the end of its memory
-// region.
+// region. An address at or past a resource's end is no resource's: measure a structure's bound
+// from the resource's start, not from an address the data gives.
 u32 res_bytes_left(u32 address);
 // Whether `size` bytes at `address` (not 0) lie in those bytes.
 bool res_bytes_hold(u32 address, u64 size);

@@ -74,23 +74,27 @@ TEST_F(CellTable, InitAndLoadRelocateKindZeroCells) {
   EXPECT_EQ(get_u32(BLOCK + 20), 2 * BLOCK + 16);
 }
 
+// A block of the wrong tag or version is refused as the game refuses it (the load answers 0);
+// one whose cells leave the bytes it came with is left out, the object keeping no block, and
+// the load goes on.
 TEST_F(CellTable, RefusedBlocksStayUntouched) {
   struct Case {
     const char* name;
     const char* tag;
     s32 version, rows, columns;
-    u32 result, cells_word;
+    u32 result, cells_word, block_word;
   } cases[] = {
-      {"wrong tag", "CELX", 1, 1, 1, 0, 0},
-      {"wrong version", "CELL", 2, 1, 1, 0, 0},
-      {"no columns", "CELL", 1, 3, 0, 1, BLOCK + 16},
-      {"cells past memory", "CELL", 1, 0x7fffffff, 4, 0, 0},
+      {"wrong tag", "CELX", 1, 1, 1, 0, 0, BLOCK},
+      {"wrong version", "CELL", 2, 1, 1, 0, 0, BLOCK},
+      {"no columns", "CELL", 1, 3, 0, 1, BLOCK + 16, BLOCK},
+      {"cells past memory", "CELL", 1, 0x7fffffff, 4, 1, 0, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     block(k.tag, k.version, k.rows, k.columns, {{0, 16}});
     EXPECT_EQ(load(), k.result);
     EXPECT_EQ(get_u32(OBJECT + 24), k.cells_word);
+    EXPECT_EQ(get_u32(OBJECT + 20), k.block_word);
     EXPECT_EQ(get_u32(BLOCK + 20), 16u);  // the first cell never relocated
   }
   block("CELL", 1, 1, 1, {{0, 16}});
@@ -99,16 +103,16 @@ TEST_F(CellTable, RefusedBlocksStayUntouched) {
 
 // A block that a pack resource holds, noted as the keyed directory notes it: its header and its
 // cells must lie in those bytes, though memory goes on behind them (0x400 bytes cleared behind,
-// whose zero cells are kind 0); a refused block is read no further and nothing of it or behind
-// it is written.
+// whose zero cells are kind 0); a refused block is read no further, nothing of it or behind it
+// is written, and the object keeps no block while the load goes on.
 TEST_F(CellTable, ABlockIsHeldToTheBytesItCameWith) {
   struct Case {
     const char* name;
     u32 bytes, result;
     const char* line;
   } cases[] = {
-      {"eight cells in one cell's bytes", 24, 0, "[celltab] block 0x005dc100 of 24 bytes refused"},
-      {"a header cut short", 12, 0, "its header leaves them"},
+      {"eight cells in one cell's bytes", 24, 1, "[celltab] block 0x005dc100 of 24 bytes refused"},
+      {"a header cut short", 12, 1, "its header leaves them"},
       {"eight cells in their bytes", 80, 1, nullptr},
   };
   for (const Case& k : cases) {
@@ -126,6 +130,7 @@ TEST_F(CellTable, ABlockIsHeldToTheBytesItCameWith) {
       EXPECT_NE(err.find(k.line), std::string::npos) << err;
       EXPECT_EQ(get_u32(BLOCK + 20), 16u);
       EXPECT_EQ(get_u32(OBJECT + 24), 0u);
+      EXPECT_EQ(get_u32(OBJECT + 20), 0u) << "the object keeps no block";
     } else {
       EXPECT_EQ(err, "");
       EXPECT_EQ(get_u32(BLOCK + 20), BLOCK + 16);
@@ -318,6 +323,9 @@ TEST_F(GroupedTable, LoadRelocatesEveryOffsetOnce) {
   EXPECT_EQ(call<u32>(0x273790, g, 5), 0u);  // no sets: none
 }
 
+// A table of another version is refused as the game refuses it (the load answers 0); one that
+// its relocation would reach outside or rewrite twice is left out, the object keeping no table,
+// and the load goes on.
 TEST_F(GroupedTable, RefusedTablesStayUntouched) {
   struct Case {
     const char* name;
@@ -337,7 +345,9 @@ TEST_F(GroupedTable, RefusedTablesStayUntouched) {
     plant(k.version);
     for (u32 i = 0; i < k.words.size(); ++i) put_u32(k.at + 4 * i, k.words[i]);
     const u32 before = get_u32(T + 0xc4);
-    EXPECT_EQ(load(), 0u);
+    const bool version = k.version != 4;
+    EXPECT_EQ(load(), version ? 0u : 1u);
+    EXPECT_EQ(get_u32(OBJECT + 20), version ? T : 0u);
     EXPECT_EQ(get_u32(T + 0x48), 0x80u);
     EXPECT_EQ(get_u32(T + 0xc4), before);
   }
@@ -347,16 +357,17 @@ TEST_F(GroupedTable, RefusedTablesStayUntouched) {
 
 // A table that a pack resource holds, noted as the keyed directory notes it: its header and every
 // record must lie in those bytes, though memory goes on behind them (the rest of the planted
-// table and 0x400 bytes cleared); a refused table is left as it is, and nothing behind it written.
+// table and 0x400 bytes cleared); a refused table is left as it is, nothing behind it written,
+// and the object keeps no table while the load goes on.
 TEST_F(GroupedTable, ATableIsHeldToTheBytesItCameWith) {
   struct Case {
     const char* name;
     u32 bytes, result;
     const char* line;
   } cases[] = {
-      {"a group past the table's 24 bytes", 24, 0, "[grouptab] table 0x00400000 refused"},
-      {"a header cut short of the version word", 8, 0, "its header leaves its bytes"},
-      {"the last item past the table", 0xd4, 0, "a record leaves its bytes"},
+      {"a group past the table's 24 bytes", 24, 1, "[grouptab] table 0x00400000 refused"},
+      {"a header cut short of the version word", 8, 1, "its header leaves its bytes"},
+      {"the last item past the table", 0xd4, 1, "a record leaves its bytes"},
       {"the table in its bytes", 0xd8, 1, nullptr},
   };
   for (const Case& k : cases) {
@@ -374,6 +385,7 @@ TEST_F(GroupedTable, ATableIsHeldToTheBytesItCameWith) {
     if (k.line != nullptr) {
       EXPECT_NE(err.find(k.line), std::string::npos) << err;
       EXPECT_EQ(get_u32(T + 20), k.bytes == 24 ? 24u : 0x40u);
+      EXPECT_EQ(get_u32(OBJECT + 20), 0u) << "the object keeps no table";
     } else {
       EXPECT_EQ(err, "");
       EXPECT_EQ(get_u32(T + 0xd4), 0x110u);

@@ -450,13 +450,13 @@ TEST_F(DataPacks, SmallOperations) {
 
 // A routine library its pack read: a library whose definitions, track tables or parameter
 // blocks lie past the file's end, at offset 0 (where guest RAM starts) or where relocation
-// would write a word twice is refused as one with a wrong tag is, and nothing of it or around it
-// is relocated; the same library holding what it claims is relocated as before.
+// would write a word twice is left out: nothing of it or around it is relocated, the resource
+// keeps no library and the load goes on; the same library holding what it claims is relocated as
+// before.
 TEST_F(DataPacks, TheLibraryHookRelocatesOnlyInsideTheLibrary) {
   constexpr u32 RESOURCE = 0x202000, PACK = 0x203000, HANDLE = 0x203100, LIB = 0x204000;
   constexpr u32 DEF = 0x20, TRACKS = DEF + 112, PARAMS = TRACKS + 36, END = PARAMS + 16;
   put_string(0x3828b0, "RLIB");
-  put_u32(RESOURCE + 20, LIB);
   // One definition of one track, whose action (type 0x2001) and idle command (0x1003) take
   // parameter blocks; the words below the library's end, and 0x100 bytes behind it, marked.
   const auto plant = [&] {
@@ -466,6 +466,7 @@ TEST_F(DataPacks, TheLibraryHookRelocatesOnlyInsideTheLibrary) {
     for (u32 a = DEF; a < END; a += 4) put_u32(LIB + a, 0);
     put_words(LIB + DEF + 68, {1, TRACKS, 0x1003, 0, PARAMS + 4});
     put_words(LIB + TRACKS + 24, {0x2001, 0, PARAMS});
+    put_u32(RESOURCE + 20, LIB);
   };
   struct Case {
     const char* what;
@@ -510,7 +511,8 @@ TEST_F(DataPacks, TheLibraryHookRelocatesOnlyInsideTheLibrary) {
       EXPECT_EQ(get_u32(LIB + DEF + 84), LIB + PARAMS + 4);
       continue;
     }
-    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(result, 1u);
+    EXPECT_EQ(get_u32(RESOURCE + 20), 0u) << "the resource keeps no library";
     EXPECT_NE(diag.find(std::string("routine library at 0x00204000 refused: ") + k.refusal),
               std::string::npos)
         << diag;

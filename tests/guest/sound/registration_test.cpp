@@ -751,6 +751,17 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_EQ(call<u32>(a, M, ch, tracks(), 0u), 1u);
          EXPECT_EQ(get_u32(ch + SCH_PENDING_TABLE), table0);
          EXPECT_EQ(get_u32(ch + SCH_TRACK_SET), tracks() + 0x40);
+         // A track set whose table was left out (its object keeps no data) queues nothing, and
+         // reads nothing at address 0.
+         const u32 empty = tracks() + 0x200;
+         put_u32(empty + 20, 0);
+         put_u32(ch + SCH_STATE, u32(SCH_STOPPED));
+         put_u32(TSET_TABLES, 0x1234);
+         EXPECT_EQ(call<u32>(a, M, ch, empty, 1u), 1u);
+         EXPECT_EQ(get_u32(ch + SCH_TRACK_SET), tracks() + 0x40);
+         EXPECT_EQ(get_u32(ch + SCH_PENDING_TABLE), table0);
+         EXPECT_EQ(get_u32(ch + SCH_STATE), u32(SCH_STOPPED));
+         put_u32(TSET_TABLES, 0);
        }},
       {0x26b7b0, [this](u32 a) {
          const u32 ch = channel(2);

@@ -125,6 +125,9 @@ struct Case {
   std::function<u32(GuestContext&, u32 object)> load;  // 1: taken, 0: refused
   std::string line;
   std::function<void()> prepared;  // what the whole one shows
+  // What a cut one's load answers: 0 where the level's load stops, as for a wrong tag; 1 where
+  // the resource is left out (the object keeps no data) and the level plays without it.
+  u32 refused = 0;
 };
 
 TEST_F(KeyedResourceBounds, AFileThatClaimsMoreThanItHoldsIsRefusedAndNothingOutsideIsWritten) {
@@ -159,7 +162,8 @@ TEST_F(KeyedResourceBounds, AFileThatClaimsMoreThanItHoldsIsRefusedAndNothingOut
        "[script] routine library at 0x00710000 refused: definitions past its bytes",
        [] {
          EXPECT_EQ(mem_load32(FILE + 0x20 + guest::RDEF_TRACKS), FILE + 0x20 + guest::RDEF_BYTES);
-       }},
+       },
+       1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -173,7 +177,8 @@ TEST_F(KeyedResourceBounds, AFileThatClaimsMoreThanItHoldsIsRefusedAndNothingOut
     const std::vector<u8> made = watched(k.whole.size());
     const u32 taken = o != 0 ? k.load(ctx, o) : 2;
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(taken, 0u);
+    EXPECT_EQ(taken, k.refused);
+    if (k.refused != 0) EXPECT_EQ(get_u32(o + RES_DATA), 0u) << "the object keeps no data";
     EXPECT_NE(err.find(k.line), std::string::npos) << err;
     EXPECT_EQ(made, planted);
     EXPECT_EQ(watched(k.whole.size()), planted);

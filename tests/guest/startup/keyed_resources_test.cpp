@@ -366,9 +366,9 @@ TEST_F(KeyedResources, ARecordClaimsNoMoreThanTheLoaderRead) {
 // operation in its table's prepare slot (no document gives the slot: ours stands in), over a
 // pack file whose own counts and offsets claim more than the file holds: the load writes nothing
 // outside the file and nothing of it (the 0x400 bytes each side cleared, compared after), and the
-// resource is refused with its line; a cell or grouped table answers 0 as for a wrong tag or
-// version (which ends the population), a keyed data entry keeps no record and its reader no
-// tables. The same file holding what it claims is prepared as before.
+// resource is refused with its line; a cell or grouped table's object keeps no data and the
+// population goes on, a keyed data entry keeps no record and its reader no tables. The same file
+// holding what it claims is prepared as before.
 TEST_F(KeyedResources, ResourcesClaimingMoreThanTheirFileAreRefusedWritingNothingOutside) {
   constexpr u32 FILE = 0x710000, AROUND = 0x400;
   put_string(guest::CELLTAB_TAG, "CELL");
@@ -398,9 +398,9 @@ TEST_F(KeyedResources, ResourcesClaimingMoreThanTheirFileAreRefusedWritingNothin
     const char* line;  // the refusal's, or none: prepared
     u32 populated;
   } cases[] = {
-      {"a cell table claiming 8 cells in a file of 1", 400, cells_one, "[celltab]", 0},
+      {"a cell table claiming 8 cells in a file of 1", 400, cells_one, "[celltab]", 1},
       {"the cell table holding its 8 cells", 403, cells_all, nullptr, 1},
-      {"a grouped table whose group lies past its 24-byte file", 1, group_past, "[grouptab]", 0},
+      {"a grouped table whose group lies past its 24-byte file", 1, group_past, "[grouptab]", 1},
       {"the grouped table holding its group", 8002, group_in, nullptr, 1},
       {"a keyed data entry whose table A claims 4 entries in 16 bytes", 101, keyed_record(4, 16),
        "[reloc]", 1},
@@ -439,6 +439,7 @@ TEST_F(KeyedResources, ResourcesClaimingMoreThanTheirFileAreRefusedWritingNothin
     switch (k.type) {
       case 400:
       case 403:
+        EXPECT_EQ(get_u32(o + guest::CTR_BLOCK), k.line ? 0u : FILE) << "the object's block";
         EXPECT_EQ(get_u32(o + guest::CTR_CELLS), k.line ? 0u : FILE + guest::CTB_CELLS);
         if (!k.line) {
           EXPECT_EQ(get_u32(FILE + 20), FILE + 16) << "a kind-0 cell relocated";
@@ -448,6 +449,7 @@ TEST_F(KeyedResources, ResourcesClaimingMoreThanTheirFileAreRefusedWritingNothin
         break;
       case 1:
       case 8002:
+        EXPECT_EQ(get_u32(o + guest::GTR_DATA), k.line ? 0u : FILE) << "the object's table";
         if (!k.line) {
           EXPECT_EQ(get_u32(FILE + 20), FILE + 24) << "the group's slot relocated";
           EXPECT_EQ(get_u32(FILE + 24), FILE + 8) << "the group's reference relocated";
