@@ -109,13 +109,7 @@ class LevelBatchData : public LevelMachine {
   }
   // The level over `file`, loaded (the lines it gave in `err`); false when the world did not load.
   bool entered(const RoomFile& file, std::string* err) {
-    make_file("LEVELS/L01.WLD", file.bytes);
-    boot();
-    make_play_phase();
-    testing::internal::CaptureStderr();
-    enter_level();
-    *err = testing::internal::GetCapturedStderr();
-    return get_u32(guest::WORLD_STATE + guest::WS_STATE) == 1;
+    return entered_over("LEVELS/L01.WLD", file.bytes, err);
   }
   // 30 frames, each frame's VIF1 chain ended as it was kicked; the quadwords VIF1 received over
   // them, and the lines they gave.

@@ -755,6 +755,17 @@ void LevelMachine::make_play_phase() {
 
 void LevelMachine::enter_level() { guest::cxx_vcall(ctx, gs::PLAY_PHASE, gs::PHASE_ENTER, 3u); }
 
+bool LevelMachine::entered_over(const std::string& name, const std::vector<u8>& bytes,
+                                std::string* err) {
+  make_file(name, bytes);
+  boot();
+  make_play_phase();
+  testing::internal::CaptureStderr();
+  enter_level();
+  *err = testing::internal::GetCapturedStderr();
+  return get_u32(guest::WORLD_STATE + guest::WS_STATE) == 1;
+}
+
 bool LevelMachine::frames(int n) {
   for (int i = 0; i < n; ++i)
     if (guest::game_frame_step(ctx, get_u32(gs::G_MACHINE_PTR)) != 0) return false;

@@ -97,6 +97,9 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   void make_play_phase();
   // The machine enters the play phase from the menus (phase 3): a new level is loaded.
   void enter_level();
+  // The level with the file `name` below the data root replaced by `bytes`: booted, its play
+  // phase made and entered, the lines the load gave in `*err`; whether its world loaded.
+  bool entered_over(const std::string& name, const std::vector<u8>& bytes, std::string* err);
   // Passes of the game's main loop; false when the machine ended.
   bool frames(int n);
   // The level ends for the menus (exit reason 3) and the machine leaves the phase.

@@ -317,13 +317,7 @@ class LevelShotFile : public LevelMachine {
   LevelShotFile() : LevelMachine(Gif::NOWHERE, Shots::WITH_DRAWN) {}
   // The level over `file`, loaded (the lines it gave in `err`); false when it did not load.
   bool entered(const ShotFile& file, std::string* err) {
-    make_file("LEVELS/SHOT.DRS", file.bytes);
-    boot();
-    make_play_phase();
-    testing::internal::CaptureStderr();
-    enter_level();
-    *err = testing::internal::GetCapturedStderr();
-    return get_u32(guest::WORLD_STATE + guest::WS_STATE) == 1;
+    return entered_over("LEVELS/SHOT.DRS", file.bytes, err);
   }
   // Where the level loaded the shot's resource: the statue's shot draws it.
   u32 resource() {

@@ -58,13 +58,8 @@ TEST_F(LevelSkin, ASkinOutsideItsFileIsLeftOutAndTheLevelPlays) {
   } cases[] = {{"255 levels", many}, {"a plane past its file", planar}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
-    make_file("LEVELS/STATUE.TEX", k.skin);
-    boot();
-    make_play_phase();
-    testing::internal::CaptureStderr();
-    enter_level();
-    const std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+    std::string err;
+    ASSERT_TRUE(entered_over("LEVELS/STATUE.TEX", k.skin, &err)) << "the level loaded";
     EXPECT_EQ(lines_with(err, "[surface]"), 1u) << err;
     const u32 model = statue_model();
     ASSERT_NE(model, 0u);
