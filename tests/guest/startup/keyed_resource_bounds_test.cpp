@@ -52,15 +52,6 @@ std::vector<u8> library_bytes() {
   return b;
 }
 
-// Effect definitions without effects or draw resources: the header and its texture atlas with
-// one surface.
-std::vector<u8> effect_bytes() {
-  constexpr u32 ATLAS = guest::ED_HEADER_BYTES, SURFACE = ATLAS + guest::FTA_SLOTS;
-  std::vector<u8> b(SURFACE + guest::SURFACE_BYTES);
-  put32(b, guest::ED_ATLAS, ATLAS);
-  put32(b, ATLAS + guest::FTA_SURFACE_A, SURFACE);
-  return b;
-}
 
 // A script image of one class with two states and one string.
 std::vector<u8> script_image(u32* strings) {
@@ -147,15 +138,16 @@ TEST_F(KeyedResourceBounds, AFileThatClaimsMoreThanItHoldsIsRefusedAndNothingOut
          EXPECT_EQ(mem_load32(guest::SCRIPT_STR), FILE + strings);
          EXPECT_GT(mem_load32(FILE + strings + 12), FILE) << "its text offset relocated";
        }},
-      {"effect data: its atlas behind its header", 1002, effect_bytes(), guest::ED_HEADER_BYTES,
+      // The level's effect data: its texture atlas at 0x40, the atlas's surface at 0x80.
+      {"effect data: its atlas behind its header", 1002, test::effect_data_image(),
+       guest::ED_HEADER_BYTES,
        [](GuestContext& c, u32 o) {
          return guest::particle_system_init(c, mem_load32(o + RES_DATA), 16, 0);
        },
        "[effects] effect data at 0x00710000 refused: texture atlas",
        [] {
          EXPECT_EQ(mem_load32(guest::PS_EFFECT_DATA), FILE);
-         EXPECT_EQ(mem_load32(FILE + guest::ED_HEADER_BYTES + guest::FTA_SURFACE_A),
-                   FILE + guest::ED_HEADER_BYTES + guest::FTA_SLOTS);
+         EXPECT_EQ(mem_load32(FILE + 0x40 + guest::FTA_SURFACE_A), FILE + 0x80);
        }},
       {"routine library: its definition's tracks behind the file", 9000, library_bytes(), 0x60,
        [](GuestContext& c, u32 o) { return guest::routine_library_load_hook(c, o); },

@@ -104,15 +104,6 @@ std::vector<u8> font_image() {
   return b;
 }
 
-// Effect definitions without effects or draw resources: the header and the texture atlas with
-// its one surface.
-std::vector<u8> effect_data() {
-  constexpr u32 ATLAS = guest::ED_HEADER_BYTES, SURFACE = ATLAS + guest::FTA_SLOTS;
-  std::vector<u8> b(SURFACE + guest::SURFACE_BYTES);
-  put32(b, guest::ED_ATLAS, ATLAS);
-  put32(b, ATLAS + guest::FTA_SURFACE_A, SURFACE);
-  return b;
-}
 
 class LevelPack : public DataPackTest {
  protected:
@@ -146,7 +137,7 @@ class LevelPack : public DataPackTest {
     make_file("LEVELS/TABLE.TBL", level_table(3000));
     make_file("LEVELS/BAD.TBL", level_table(3000, 2));
     make_file("LEVELS/SCRIPT.BIN", test::build_script_image(0, {}).bytes);
-    make_file("LEVELS/FX.BIN", effects_ok ? effect_data() : pattern(16, 3));
+    make_file("LEVELS/FX.BIN", effects_ok ? test::effect_data_image() : pattern(16, 3));
     make_file("LEVELS/FONT.BIN", font_image());
     if (world_loads) make_file("castle", world_image());
     make_file("LEVELS/SAVE.BIN", pattern(48, 7));
