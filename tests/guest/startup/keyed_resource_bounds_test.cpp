@@ -170,7 +170,9 @@ TEST_F(KeyedResourceBounds, AFileThatClaimsMoreThanItHoldsIsRefusedAndNothingOut
     const u32 taken = o != 0 ? k.load(ctx, o) : 2;
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(taken, k.refused);
-    if (k.refused != 0) EXPECT_EQ(get_u32(o + RES_DATA), 0u) << "the object keeps no data";
+    if (k.refused != 0) {
+      EXPECT_EQ(get_u32(o + RES_DATA), 0u) << "the object keeps no data";
+    }
     EXPECT_NE(err.find(k.line), std::string::npos) << err;
     EXPECT_EQ(made, planted);
     EXPECT_EQ(watched(k.whole.size()), planted);
