@@ -98,6 +98,12 @@ void draw_res_submit_parts(GuestContext& c, u32 resource, u32 flags, u32 item, u
 
 // ---- draw resources ----
 void draw_res_prepare_once(GuestContext& c, u32 resource, u32 base);
+// Not a guest entry: the preparation of a resource its file has just brought (the directory's,
+// the effect data's), whose prepared byte is 0 as loaded. One whose file already says prepared
+// holds offsets where the draws walk pointers, and nothing checked them: it is refused (one
+// "[draw]" line) and false answered, and its holder lets go of it; otherwise it is prepared once
+// (or refused by the check, which leaves it unprepared, and so never drawn) and true answered.
+bool draw_res_prepare_loaded(GuestContext& c, u32 resource);
 void draw_res_relocate(GuestContext& c, u32 resource, u32 base);
 void draw_part_relocate(GuestContext& c, u32 part, u32 base, u32 textures);
 void draw_elements_prepare(GuestContext& c, u32 list, u32 base, u32 textures);

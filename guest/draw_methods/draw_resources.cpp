@@ -254,6 +254,19 @@ void draw_res_prepare_once(GuestContext& c, u32 resource, u32 base) {
 }
 GUEST_FUNCTION(draw_res_prepare_once, 0x22f250)
 
+bool draw_res_prepare_loaded(GuestContext& c, u32 resource) {
+  // A header outside the bytes is refused there, with its line: nothing of it is read or drawn.
+  if (!draw_resources_detail::ResourceCheck(resource, resource).header()) return true;
+  if (mem_load8(resource + DRES_PREPARED) != 0) {
+    static host::DiagLimit limit(16);
+    if (limit.take())
+      host::diag("[draw] resource %08x refused: its file says it is prepared\n", resource);
+    return false;
+  }
+  draw_res_prepare_once(c, resource, resource);
+  return true;
+}
+
 void draw_res_relocate(GuestContext& c, u32 r, u32 base) {
   using draw_resources_detail::dr_add_base;
   if (mem_load32(r + DRES_TEXTURES) != 0) {

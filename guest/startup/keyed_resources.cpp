@@ -271,10 +271,12 @@ u32 res_font_prepare(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(res_font_prepare, 0x1a1080)
 
+// A resource that its file says is prepared already is left out: the object keeps no data, so
+// nothing draws it.
 u32 res_draw_prepare(GuestContext& c, u32 object) {
   mem_store32(G_DRAW_RES_AUX, mem_load32(object + RES_AUX));
   const u32 data = mem_load32(object + RES_DATA);
-  draw_res_prepare_once(c, data, data);
+  if (!draw_res_prepare_loaded(c, data)) mem_store32(object + RES_DATA, 0);
   return 1;
 }
 GUEST_FUNCTION(res_draw_prepare, 0x1a10d0)

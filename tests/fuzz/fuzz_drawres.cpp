@@ -61,21 +61,21 @@ int fuzz::one_input(const u8* data, size_t size) {
   res_bytes_forget(NOTE_SLOT);
   res_bytes_note(NOTE_SLOT, r, u32(n));
 
-  // A resource whose header lies outside its bytes is refused unread; its flag is not there to
-  // read. One that arrives flagged prepared is passed over by the once-only guard: its words are
-  // the input's, not what preparation made, and are not drawn.
+  // Prepared as a file brings it (the directory's prepare): a resource whose header lies
+  // outside its bytes is refused unread, and one that arrives flagged prepared is let go of (its
+  // words are the input's, not what preparation made); neither is drawn.
   const bool header = n >= DRES_HEADER_BYTES;
-  const bool flagged = header && mem_load8(r + DRES_PREPARED) != 0;
+  bool kept = false;
   {
     const std::vector<u8> before(mem_host_ptr(r - BEFORE), mem_host_ptr(r + u32(n) + BEHIND));
     const fuzz::IoTrap trap;
-    draw_res_prepare_once(c, r, r);
+    kept = draw_res_prepare_loaded(c, r);
     const u8* after = static_cast<const u8*>(mem_host_ptr(r - BEFORE));
     for (u32 i = 0; i < before.size(); ++i)
       if (after[i] != before[i] && (i < BEFORE || i >= BEFORE + n))
         std::abort();  // preparation wrote outside the resource's bytes
   }
-  if (!header || flagged || mem_load8(r + DRES_PREPARED) == 0) {
+  if (!header || !kept || mem_load8(r + DRES_PREPARED) == 0) {
     res_bytes_forget(NOTE_SLOT);
     return 0;
   }

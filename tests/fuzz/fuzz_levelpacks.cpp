@@ -212,7 +212,7 @@ Span read_round(u32 address) {
 }
 
 // The draw resources' prepare (res_draw_prepare) of the object in a0, the engine heap watched
-// over it.
+// over it: it may change the bytes the loader read round its resource and the object's own words.
 void watched_draw_prepare(GuestContext& c) {
   const u32 object = reg_u32(c, R_A0);
   const Span own = read_round(mem_load32(object + guest::startup::RES_DATA));
@@ -221,8 +221,10 @@ void watched_draw_prepare(GuestContext& c) {
   reg_set_u32(c, R_V0, guest::res_draw_prepare(c, object));
   for (u32 i = 0; i < before.size(); ++i) {
     const u32 a = HEAP + i;
-    if (g_ram[a] != before[i] && (a < own.lo || a >= own.hi))
-      std::abort();  // the preparation wrote outside the bytes the loader read round it
+    if (g_ram[a] == before[i] || (a >= own.lo && a < own.hi) ||
+        (a >= object && a < object + guest::startup::RES_DATA + 4))
+      continue;
+    std::abort();  // the preparation wrote outside the bytes the loader read round it
   }
 }
 

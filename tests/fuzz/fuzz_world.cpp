@@ -165,9 +165,12 @@ int fuzz::one_input(const u8* data, size_t size) {
     auto listed = [&](u32 field, s32 k) {
       return mem_load32(mem_load32(block_at + field) + 4 * u32(k));
     };
-    for (s32 k = 0; k < s32(mem_load32(block_at + BLK_RES_COUNT)); ++k)
+    // Linking passes over a list whose table word is 0, whatever its count.
+    for (s32 k = 0; mem_load32(block_at + BLK_RES) != 0 &&
+                    k < s32(mem_load32(block_at + BLK_RES_COUNT)); ++k)
       if (!bound_chains_inside(listed(BLK_RES, k), block_at, end)) __builtin_trap();
-    for (s32 k = 0; k < s32(mem_load32(block_at + BLK_SLOT_COUNT)); ++k)
+    for (s32 k = 0; mem_load32(block_at + BLK_SLOTS) != 0 &&
+                    k < s32(mem_load32(block_at + BLK_SLOT_COUNT)); ++k)
       if (const u32 res = mem_load32(listed(BLK_SLOTS, k) + DSLOT_RES);
           res != 0 && !bound_chains_inside(res, block_at, end))
         __builtin_trap();

@@ -287,6 +287,12 @@ void room_batch_reproducers(const Seeds& repros) {
       return room_block_append(image, block, words);
     };
   };
+  // The block's resource list counted with no table: linking passes over it, as the target's
+  // check of the bound chains once did not (it read the table at address 0).
+  repros.write("world", "level_room_block_resources_counted_without_a_table",
+               room_world_input([](Bytes&, Bytes& block, const std::function<u32(u32)>&) {
+                 set_word(block, guest::BLK_RES, 0);
+               }));
   repros.write("world", "level_room_strand_field_inside_the_block", strand(0, appended(4, 4)));
   repros.write("world", "level_room_strand_field_across_the_blocks_end",
                strand(1, appended(2048, 0)));
@@ -463,6 +469,13 @@ std::vector<ShotChange> shot_reproducer_changes() {
        [](Bytes& f) { shot_retyped(f, guest::DELEM_KIND_DATA, 0x2080, 0); }},
       {"kind4_0xa010_without_a_count",
        [](Bytes& f) { shot_retyped(f, guest::DELEM_KIND_BLOCK, 0xa010, 0); }},
+      // The file says it is prepared already, with a part count no check held to the file: the
+      // draw walked its offsets as addresses, for every one of 2^31 parts.
+      {"flagged_prepared_in_its_file",
+       [](Bytes& f) {
+         f[guest::DRES_PREPARED] = 1;
+         set_word(f, guest::DRES_PART_COUNT, 0x7fffffff);
+       }},
   };
 }
 std::vector<ShotChange> shot_seed_changes() {

@@ -2,6 +2,7 @@
 // behaviour functions, draw resources, surfaces, colliders and the upload template; unknown
 // behaviour ids; and images that do not fit their memory or would be relocated twice.
 #include "guest/display/display.h"
+#include "guest/draw_methods/draw_items.h"
 #include "guest/effects/effects.h"
 #include "guest/system/system.h"
 #include "tests/support/guest_fixture.h"
@@ -37,8 +38,7 @@ class ParticleStartup : public test::GuestTest {
                            {REC_TEST, 3000}, {REC_NOTHING, 2016}})
       put_u16(IMAGE + rec, id);
     put_words(IMAGE + RESOURCES, {0xabc, RESOURCE});
-    put_u32(IMAGE + RESOURCE + 4, 11);
-    put_u8(IMAGE + RESOURCE + 12, 1);  // prepared already
+    put_u32(IMAGE + RESOURCE + 4, 11);  // a resource of no parts or textures
     put_words(IMAGE + ATLAS, {0, SURFACE_A, SURFACE_B, 40});
     for (u32 s : {SURFACE_A, SURFACE_B}) {
       put_u16(IMAGE + s + 8, 64);
@@ -94,6 +94,7 @@ TEST_F(ParticleStartup, BuildsPoolsAndRelocatesTheImage) {
     EXPECT_EQ(get_u32(IMAGE + rec + BR_FUNCTION), fn) << rec;
   EXPECT_EQ(get_u32(DRAW_RESOURCE_TABLE), 0xabcu);
   EXPECT_EQ(get_u32(DRAW_RESOURCE_TABLE + 4), IMAGE + RESOURCE);
+  EXPECT_EQ(get_u8(IMAGE + RESOURCE + DRES_PREPARED), 1u) << "prepared";
   EXPECT_EQ(get_u32(IMAGE + RESOURCES + 4), RESOURCE);  // the image's table keeps offsets
   EXPECT_EQ(get_u32(IMAGE + ED_ATLAS), IMAGE + ATLAS);
   EXPECT_EQ(get_u32(IMAGE + ATLAS + FTA_SURFACE_A), IMAGE + SURFACE_A);
@@ -104,6 +105,21 @@ TEST_F(ParticleStartup, BuildsPoolsAndRelocatesTheImage) {
     EXPECT_EQ(s32(get_u32(FX_COLLIDERS + FX_COLLIDER_BYTES * i)), COL_FREE);
   EXPECT_EQ(get_u32(UPLOAD_TEMPLATE + 12), 0x50000003u);
   EXPECT_EQ(get_u32(UPLOAD_TEMPLATE + 32), 0x12345678u);
+}
+
+// A draw resource whose file says it is prepared already holds offsets where the draws walk
+// pointers: its place in the table names no resource (one line), and the start-up goes on.
+TEST_F(ParticleStartup, ADrawResourceItsFileSaysIsPreparedIsLeftOut) {
+  put_u8(IMAGE + RESOURCE + DRES_PREPARED, 1);
+  put_u32(IMAGE + RESOURCE + DRES_PART_COUNT, 0x7fffffff);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(init(), 1u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[draw] resource 00580320 refused: its file says it is prepared\n");
+  EXPECT_EQ(get_u32(DRAW_RESOURCE_TABLE), 0xabcu);
+  EXPECT_EQ(get_u32(DRAW_RESOURCE_TABLE + 4), 0u);
+  EXPECT_EQ(get_u32(IMAGE + RESOURCE + DRES_PART_COUNT), 0x7fffffffu) << "nothing of it written";
+  EXPECT_EQ(get_u32(IMAGE + ED_ATLAS), IMAGE + ATLAS) << "the rest set up";
 }
 
 TEST_F(ParticleStartup, UploadTemplateIsTheHeadOfOnePageUpload) {

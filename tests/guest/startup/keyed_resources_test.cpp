@@ -642,6 +642,34 @@ TEST_F(KeyedResources, DrawPreparationKeepsTheAuxWord) {
   EXPECT_EQ(get_u8(0x710000 + guest::DRES_PREPARED), 1) << "prepared in place once";
 }
 
+// A resource whose file already says it is prepared (its byte +12 set as it was loaded) holds
+// offsets where the draws walk pointers: it is let go of, the object keeping no data, with one
+// line and nothing of it written; a second preparation of one the run-time prepared changes
+// nothing and keeps it.
+TEST_F(KeyedResources, DrawPreparationLetsGoOfAResourceItsFileSaysIsPrepared) {
+  constexpr u32 O = 0x650000, R = 0x710000;
+  put_u32(R + guest::DRES_VERSION, guest::DRES_SUPPORTED_VERSION);
+  put_u32(R + guest::DRES_PART_COUNT, 0x7fffffff);
+  put_u8(R + guest::DRES_PREPARED, 1);
+  std::vector<u32> before;
+  for (u32 a = R; a < R + 0x100; a += 4) before.push_back(get_u32(a));
+  put_u32(O + RES_DATA, R);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(DRAW_PREPARE, O), 1u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[draw] resource 00710000 refused: its file says it is prepared\n");
+  EXPECT_EQ(get_u32(O + RES_DATA), 0u) << "the object keeps no data";
+  for (u32 a = R, i = 0; a < R + 0x100; a += 4, ++i) EXPECT_EQ(get_u32(a), before[i]);
+
+  put_u32(R + guest::DRES_PART_COUNT, 0), put_u8(R + guest::DRES_PREPARED, 0);
+  put_u32(O + RES_DATA, R);
+  EXPECT_EQ(call<u32>(DRAW_PREPARE, O), 1u);
+  EXPECT_EQ(get_u8(R + guest::DRES_PREPARED), 1);
+  call<void>(0x22f250, R, R);  // prepared again by the game's own guard: nothing
+  EXPECT_EQ(get_u32(O + RES_DATA), R);
+  EXPECT_EQ(get_u8(R + guest::DRES_PREPARED), 1);
+}
+
 TEST_F(KeyedResources, BlockPreparationChecksSignatureAndVersion) {
   constexpr u32 O = 0x650000, D = 0x710000;
   put_string(RES_BLOCK_SIGNATURE, "BLK1");
