@@ -111,20 +111,6 @@ class LevelBatchData : public LevelMachine {
   bool entered(const RoomFile& file, std::string* err) {
     return entered_over("LEVELS/L01.WLD", file.bytes, err);
   }
-  // 30 frames, each frame's VIF1 chain ended as it was kicked; the quadwords VIF1 received over
-  // them, and the lines they gave.
-  u64 played(std::string* err) {
-    using namespace guest;
-    const u32 vif1 = get_u32(DPK_VIF1_CONTEXT_WORD), ended = get_u32(vif1 + DPK_DONE_COUNT);
-    const u64 qwords = dmac_stats.qwords[1];
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(frames(30));
-    *err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(get_u32(gs::PLAY_PHASE + gs::PP_STATE), gs::PLAY_RUNNING);
-    EXPECT_GE(get_u32(vif1 + DPK_DONE_COUNT) - ended, 30u) << "a frame's chain left unended";
-    EXPECT_EQ(get_u32(vif1 + DPK_DONE_COUNT), get_u32(vif1 + DPK_KICK_COUNT));
-    return dmac_stats.qwords[1] - qwords;
-  }
   // Whether the room's block brought surface i's draw resource onto its draw-tree node.
   bool surface_linked(u32 i) {
     using namespace guest;
@@ -171,7 +157,7 @@ TEST_F(LevelBatchData, AStrandFieldPastItsBatchsBytesIsLeftAndTheLevelPlays) {
   // The unchanged level's quadwords: the two batches drawn by their VIF1 data.
   std::string err;
   ASSERT_TRUE(entered(RoomFile{}, &err)) << err;
-  const u64 unchanged = played(&err);
+  const u64 unchanged = played_vif1(&err);
   leave_level();
   restart();
   RoomFile file;
@@ -194,7 +180,7 @@ TEST_F(LevelBatchData, AStrandFieldPastItsBatchsBytesIsLeftAndTheLevelPlays) {
   ASSERT_TRUE(entered(file, &err)) << err;
   std::string frames_err;
   // Both drawn by their VIF1 data, as in the unchanged level, and nothing else sent.
-  EXPECT_EQ(played(&frames_err), unchanged);
+  EXPECT_EQ(played_vif1(&frames_err), unchanged);
   err += frames_err;
   EXPECT_GE(draws, 2u);
   EXPECT_EQ(answered_drawn, 0u) << "neither field drawn";
@@ -246,7 +232,7 @@ TEST_F(LevelBatchData, AStrandFieldInsideTheBlockIsDrawnAndItsTipsRelax) {
   });
   std::string err;
   ASSERT_TRUE(entered(file, &err)) << err;
-  played(&err);
+  played_vif1(&err);
   EXPECT_GE(relaxed, 1u) << "drawn";
   EXPECT_EQ(wrong, 0u);
   const u32 f = loaded(file.r32(file.batch(FLOOR) + DB_PARAMS));
@@ -319,7 +305,7 @@ TEST_F(LevelBatchData, TheFloorsChainIsDrawnOnlyWhenItRunsInsideTheBatchAndRetur
   std::string err;
   RoomFile plain;
   ASSERT_TRUE(entered(plain, &err)) << err;
-  const u64 unchanged = played(&err);
+  const u64 unchanged = played_vif1(&err);
   const u32 floor_qwords = plain.qwords(FLOOR);
   ASSERT_GE(floor_qwords, 5u) << "room for the chains";
   leave_level();
@@ -335,7 +321,7 @@ TEST_F(LevelBatchData, TheFloorsChainIsDrawnOnlyWhenItRunsInsideTheBatchAndRetur
     file.w16(file.batch(FLOOR) + DB_QWORDS, 0);
     std::string load_err, frames_err;
     ASSERT_TRUE(entered(file, &load_err)) << load_err;
-    const u64 received = played(&frames_err);
+    const u64 received = played_vif1(&frames_err);
     const std::string all = load_err + frames_err;
     if (k.fault != nullptr) {
       char line[128];
@@ -427,7 +413,7 @@ TEST_F(LevelBatchData, AChainThatSeveralWalksReachIsRelocatedOnceAndDrawn) {
   bare.one_entry(FLOOR, BACK_WALL);
   bare.w32(bare.entry(FLOOR) + DBS_COUNT, 0);
   ASSERT_TRUE(entered(bare, &err)) << err;
-  const u64 without = played(&err);
+  const u64 without = played_vif1(&err);
   leave_level();
   restart();
   for (const Case& k : cases) {
@@ -439,7 +425,7 @@ TEST_F(LevelBatchData, AChainThatSeveralWalksReachIsRelocatedOnceAndDrawn) {
       const RoomFile file = room(k.chains, copies, &words);
       std::string load_err, frames_err;
       ASSERT_TRUE(entered(file, &load_err)) << load_err;
-      received[copies] = played(&frames_err);
+      received[copies] = played_vif1(&frames_err);
       const std::string all = load_err + frames_err;
       EXPECT_EQ(lines_with(all, "[world]") + lines_with(all, "[draw]"), 0u) << all;
       ASSERT_TRUE(surface_linked(FLOOR)) << "the block was linked";

@@ -23,6 +23,7 @@
 #include "guest/world/world.h"
 #include "guest/world/world_image.h"
 #include "runtime/core/timers.h"
+#include "runtime/dma_vif_vu/dmac.h"
 #include "runtime/dma_vif_vu/gif_link.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/host/clock.h"
@@ -790,6 +791,18 @@ void LevelMachine::played() {
   EXPECT_EQ(get_u32(gs::PLAY_PHASE + gs::PP_STATE), gs::PLAY_RUNNING);
   EXPECT_GE(get_u32(mem_load32(VM_BASE)), 1u) << "the timer fired";
   EXPECT_GE(get_u32(vif1 + DPK_DONE_COUNT) - ended, 30u) << "a frame's chain left unended";
+}
+
+u64 LevelMachine::played_vif1(std::string* err) {
+  using namespace guest;
+  const u64 before = dmac_stats.qwords[1];
+  testing::internal::CaptureStderr();
+  played();
+  const std::string lines = testing::internal::GetCapturedStderr();
+  if (err != nullptr) *err = lines;
+  const u32 vif1 = get_u32(DPK_VIF1_CONTEXT_WORD);
+  EXPECT_EQ(get_u32(vif1 + DPK_DONE_COUNT), get_u32(vif1 + DPK_KICK_COUNT));
+  return dmac_stats.qwords[1] - before;
 }
 
 u32 LevelMachine::room_batch(u32 i) {

@@ -110,6 +110,9 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   // The level plays on: 30 frames, the timer of the level's object fires over them, and the
   // frames' VIF1 chains end as they are kicked.
   void played();
+  // played(), the lines the frames gave in `*err` (when given), every kicked chain ended: the
+  // quadwords VIF1 received over them.
+  u64 played_vif1(std::string* err = nullptr);
   // The batch of the room's surface i: of the draw resource the block brought on its draw tree's
   // node i (0 when there is none, before the block came in).
   u32 room_batch(u32 i);

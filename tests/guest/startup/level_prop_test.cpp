@@ -139,14 +139,6 @@ class LevelProp : public LevelMachine {
     return u64(std::ranges::count(model_batches_, own));
   }
   std::vector<u32> model_batches_;
-  // 30 frames, each frame's VIF1 chain ended as it was kicked; the quadwords VIF1 received.
-  u64 played_qwords() {
-    const u64 before = dmac_stats.qwords[1];
-    played();
-    const u32 vif1 = get_u32(guest::DPK_VIF1_CONTEXT_WORD);
-    EXPECT_EQ(get_u32(vif1 + guest::DPK_DONE_COUNT), get_u32(vif1 + guest::DPK_KICK_COUNT));
-    return dmac_stats.qwords[1] - before;
-  }
 };
 
 // Each case a load of the level with the block's file as the case gives it, its world entry's
@@ -164,7 +156,7 @@ TEST_F(LevelProp, AnEntryIsDrawnByItsDataOnlyInsideItsBlockAndTheFramesEnd) {
   ASSERT_EQ(bytes, u32(file_.bytes.size())) << "the pack read the whole file";
   const u32 plain = made();
   ASSERT_NE(plain, 0u);
-  const u64 without = played_qwords();
+  const u64 without = played_vif1();
   const u64 draws = model_draws(plain);
   ASSERT_GE(draws, 1u) << "the prop was drawn";
   ASSERT_LE(draws, 30u);
@@ -199,8 +191,9 @@ TEST_F(LevelProp, AnEntryIsDrawnByItsDataOnlyInsideItsBlockAndTheFramesEnd) {
     host::diag_limits_reset();  // the lines of each case
     testing::internal::CaptureStderr();
     const u32 prop = made();
-    const u64 received = played_qwords();
-    const std::string err = testing::internal::GetCapturedStderr();
+    std::string err = testing::internal::GetCapturedStderr(), frames_err;
+    const u64 received = played_vif1(&frames_err);
+    err += frames_err;
     ASSERT_NE(prop, 0u);
     EXPECT_EQ(model_draws(prop), draws) << "the record drawn as often";
     if (k.fault != nullptr) {

@@ -324,21 +324,6 @@ class LevelShotFile : public LevelMachine {
     const u32 drawn = get_u32(mem_load32(guest::VM_BASE) + DRAWN_SHOT_GLOBAL);
     return drawn == 0 ? 0 : get_u32(drawn + guest::KOB_RESOURCE);
   }
-  // 30 frames, each frame's VIF1 chain ended as it was kicked; the quadwords VIF1 received over
-  // them, and the lines they gave.
-  u64 played_frames(std::string* err) {
-    using namespace guest;
-    const u32 vif1 = get_u32(DPK_VIF1_CONTEXT_WORD), ended = get_u32(vif1 + DPK_DONE_COUNT);
-    const u64 qwords = dmac_stats.qwords[1];
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(frames(30));
-    *err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(get_u32(gs::PLAY_PHASE + gs::PP_STATE), gs::PLAY_RUNNING);
-    EXPECT_GE(get_u32(mem_load32(VM_BASE)), 1u) << "the timer fired";
-    EXPECT_GE(get_u32(vif1 + DPK_DONE_COUNT) - ended, 30u) << "a frame's chain left unended";
-    EXPECT_EQ(get_u32(vif1 + DPK_DONE_COUNT), get_u32(vif1 + DPK_KICK_COUNT));
-    return dmac_stats.qwords[1] - qwords;
-  }
 };
 
 // Each structure of the shot's resource that preparation follows, its offset past the file's
@@ -521,7 +506,7 @@ TEST_F(LevelShotFile, ABatchWhoseDataTheFrameWouldSendFromOutsideItIsLeftOut) {
     ASSERT_NE(resource(), 0u);
     ASSERT_EQ(get_u8(resource() + DRES_PREPARED), 1u) << err;
     put_u32(resource() + file.batch() + DBATCH_DATA, 0);
-    const u64 left_out = played_frames(&err);
+    const u64 left_out = played_vif1(&err);
     leave_level();
     restart();
 
@@ -529,7 +514,7 @@ TEST_F(LevelShotFile, ABatchWhoseDataTheFrameWouldSendFromOutsideItIsLeftOut) {
     ASSERT_TRUE(entered(file, &err)) << err;
     const u32 batch = resource() + file.batch();
     const u32 data = get_u32(batch + DBATCH_DATA);
-    const u64 received = played_frames(&err);
+    const u64 received = played_vif1(&err);
     if (k.fault != nullptr) {
       EXPECT_EQ(received, left_out);
       char line[192];
