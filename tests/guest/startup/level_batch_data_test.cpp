@@ -39,15 +39,8 @@ constexpr u32 STRAND_DRAW = 0x21f720;
 constexpr u32 FLOOR = 0, BACK_WALL = 1;
 
 // The room's world file and the places of its records, by file offset.
-struct RoomFile {
-  std::vector<u8> bytes = test::room_world_file();
-  u32 r32(u32 at) const {
-    u32 v;
-    std::memcpy(&v, &bytes[at], 4);
-    return v;
-  }
-  void w32(u32 at, u32 v) { std::memcpy(&bytes[at], &v, 4); }
-  void w16(u32 at, u16 v) { std::memcpy(&bytes[at], &v, 2); }
+struct RoomFile : level_fixture::FileBytes {
+  RoomFile() : FileBytes{test::room_world_file()} {}
   // The entry of surface i's draw resource (its one entry) and its batch (the entry's first).
   u32 entry(u32 i) const {
     using namespace guest;

@@ -8,6 +8,7 @@
 // bank and the engine's configuration file) and boots the machine as the game's start-up does.
 // Where what reaches the GIF goes is the test's choice.
 #pragma once
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,19 @@ constexpr f32 SPRITE_HALF = 4.0f;
 
 // The drawn shot's draw resource file (LEVELS/SHOT.DRS) as the level writes it for `shots`.
 std::vector<u8> drawn_shot_file(Shots shots);
+
+// A level file's bytes as a test changes them before the level loads: words by file offset.
+struct FileBytes {
+  std::vector<u8> bytes;
+  u32 r32(u32 at) const {
+    u32 v;
+    std::memcpy(&v, &bytes[at], 4);
+    return v;
+  }
+  void w32(u32 at, u32 v) { std::memcpy(&bytes[at], &v, 4); }
+  void w16(u32 at, u16 v) { std::memcpy(&bytes[at], &v, 2); }
+  void w8(u32 at, u8 v) { bytes[at] = v; }
+};
 
 // Where what the DMAC, VIF and VU1 hand to the GIF goes: drawn at once by the GS into GS memory
 // that starts cleared, or nowhere (the GS is not fed, and nothing is drawn).

@@ -286,17 +286,9 @@ TEST_F(LevelDrawnParts, EachPartsPictureFollowsTheFlyingShot) {
 }
 
 // The drawn shot's resource file and the places of its records, by file offset.
-struct ShotFile {
-  std::vector<u8> bytes = drawn_shot_file(Shots::WITH_DRAWN);
+struct ShotFile : FileBytes {
+  ShotFile() : FileBytes{drawn_shot_file(Shots::WITH_DRAWN)} {}
   u32 size() const { return u32(bytes.size()); }
-  u32 r32(u32 at) const {
-    u32 v;
-    std::memcpy(&v, &bytes[at], 4);
-    return v;
-  }
-  void w32(u32 at, u32 v) { std::memcpy(&bytes[at], &v, 4); }
-  void w16(u32 at, u16 v) { std::memcpy(&bytes[at], &v, 2); }
-  void w8(u32 at, u8 v) { bytes[at] = v; }
   u32 part() const { return r32(r32(guest::DRES_PARTS)); }
   u32 list() const { return r32(part() + guest::DPART_ELEMENTS); }
   u32 element() const { return r32(r32(list() + guest::DELIST_TABLE)); }
