@@ -3,9 +3,9 @@
 // buffer and depth buffer. Translated guest functions that other translated code calls
 // directly; records are guest addresses.
 #pragma once
-#include <utility>
 #include <vector>
 
+#include "guest/system/write_check.h"
 #include "runtime/core/guest.h"
 
 namespace guest {
@@ -107,7 +107,7 @@ class SurfaceCheck {
   bool forward_;
   const char* why_ = nullptr;
   std::vector<u64> seen_;
-  std::vector<std::pair<u64, u64>> writes_, reads_;
+  WriteCheck writes_;
 };
 
 void surface_init(GuestContext& c, u32 s, u32 levels, u32 width, u32 height, s32 format);

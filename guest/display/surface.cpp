@@ -113,13 +113,9 @@ void surface_init(GuestContext& c, u32 s, u32 levels, u32 width, u32 height, s32
 }
 GUEST_FUNCTION(surface_init, 0x1cfd30)
 
-void SurfaceCheck::keep(u64 at, u64 bytes) {
-  if (bytes != 0) reads_.emplace_back(at, at + bytes);
-}
+void SurfaceCheck::keep(u64 at, u64 bytes) { writes_.trusted(at, bytes); }
 
-void SurfaceCheck::writes(u64 at, u64 bytes) {
-  if (bytes != 0) writes_.emplace_back(at, at + bytes);
-}
+void SurfaceCheck::writes(u64 at, u64 bytes) { writes_.writes(at, bytes); }
 
 bool SurfaceCheck::add(u32 s) { return why_ == nullptr && visit(s, 0); }
 
@@ -128,7 +124,7 @@ bool SurfaceCheck::inside(u64 at, u64 bytes) const {
 }
 
 u32 SurfaceCheck::trusted(u64 at, u32 bytes) {
-  reads_.emplace_back(at, at + bytes);
+  writes_.trusted(at, bytes);
   const u32 a = u32(at);
   return bytes == 1 ? mem_load8(a) : bytes == 2 ? mem_load16(a) : mem_load32(a);
 }
@@ -161,14 +157,11 @@ bool SurfaceCheck::visit(u64 s, u32 depth) {
 
 bool SurfaceCheck::settled() {
   if (why_ != nullptr) return false;
-  std::sort(writes_.begin(), writes_.end());
-  for (size_t i = 1; i < writes_.size(); ++i)
-    if (writes_[i].first < writes_[i - 1].second) return fail("two records overlap");
-  for (const auto& [lo, hi] : reads_) {
-    // The writes are disjoint and sorted: only the last one starting below hi can meet it.
-    const auto after = std::lower_bound(writes_.begin(), writes_.end(), std::pair<u64, u64>(hi, 0));
-    if (after != writes_.begin() && std::prev(after)->second > lo)
-      return fail("a layout writes what is read");
+  u64 at = 0;
+  switch (writes_.settle(&at)) {
+    case WriteCheck::Fault::OVERLAP: return fail("two records overlap");
+    case WriteCheck::Fault::TRUSTED_WRITTEN: return fail("a layout writes what is read");
+    case WriteCheck::Fault::NONE: return true;
   }
   return true;
 }

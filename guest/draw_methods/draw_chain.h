@@ -104,11 +104,17 @@ struct GuestBytesBlock {
   bool address(u64 t, u64* at) const { return *at = mem_load32(u32(t) + 4), true; }
   bool data(u64 at, u64 bytes) const { return has(at, bytes); }
 };
-// Whether a batch's VIF1 data (`data`, `qwc` quadwords) lies in such bytes as the frame's draw
-// sends it: its quadwords by reference, or, with no count, a sound chain there.
+// Why a batch's VIF1 data (`data`, `qwc` quadwords) does not lie in such bytes as the frame's
+// draw sends it (its quadwords by reference, or, with no count, a sound chain there), nullptr
+// when it does.
+inline const char* draw_data_fault(GuestBytesBlock block, u32 data, u32 qwc) {
+  if (qwc != 0)
+    return data % 16 == 0 && block.has(data, 16 * u64(qwc)) ? nullptr
+                                                            : "its quadwords lie outside it";
+  return draw_chain_fault(block, data);
+}
 inline bool draw_data_inside(GuestBytesBlock block, u32 data, u32 qwc) {
-  if (qwc != 0) return data % 16 == 0 && block.has(data, 16 * u64(qwc));
-  return draw_chain_fault(block, data) == nullptr;
+  return draw_data_fault(block, data, qwc) == nullptr;
 }
 
 }  // namespace guest

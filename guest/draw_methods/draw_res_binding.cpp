@@ -12,10 +12,8 @@
 // the registry after it, or the callers' entry mark) writes, so what was walked is what the
 // binding finds. A resource that breaks this is not bound at all: one "[draw]" line, nothing
 // written, nothing handed to the registry.
-#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "guest/draw_methods/draw_vu1.h"
@@ -23,6 +21,7 @@
 #include "guest/oslib/oslib.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
+#include "guest/system/write_check.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -46,7 +45,7 @@ class BindWalk {
     lo_ = start, hi_ = u64(start) + bytes;
     why_ = nullptr, where_ = 0, parts_ = 0;
     refs_.clear(), tags_.clear(), outer_.clear(), inner_.clear(), chains_.clear();
-    writes_.clear(), reads_.clear();
+    writes_.clear();
     tag_words.clear(), walked.clear();
   }
   bool ok() const { return why_ == nullptr; }
@@ -163,23 +162,19 @@ class BindWalk {
   }
   // A count, flag or tag head of `n` bytes that the walk follows.
   u32 trusted(u64 a, u32 n) {
-    reads_.emplace_back(a, a + n);
+    writes_.trusted(a, n);
     return n == 2 ? mem_load16(u32(a)) : mem_load32(u32(a));
   }
-  void writes(u64 a, u64 n) { writes_.emplace_back(a, a + n); }
+  void writes(u64 a, u64 n) { writes_.writes(a, n); }
   // After the walk: no two writes meet and nothing the walk followed lies where one writes.
   bool settled() {
     if (!ok()) return false;
-    std::sort(writes_.begin(), writes_.end());
-    for (size_t i = 1; i < writes_.size(); ++i)
-      if (writes_[i].first < writes_[i - 1].second)
-        return fail(writes_[i].first, "records overlap where binding writes");
-    for (const auto& [lo, hi] : reads_) {
-      // The writes are disjoint and sorted: only the last one starting below hi can meet it.
-      const auto after =
-          std::lower_bound(writes_.begin(), writes_.end(), std::pair<u64, u64>(hi, 0));
-      if (after != writes_.begin() && std::prev(after)->second > lo)
-        return fail(lo, "a count, flag or tag where binding writes");
+    u64 at = 0;
+    switch (writes_.settle(&at)) {
+      case WriteCheck::Fault::OVERLAP: return fail(at, "records overlap where binding writes");
+      case WriteCheck::Fault::TRUSTED_WRITTEN:
+        return fail(at, "a count, flag or tag where binding writes");
+      case WriteCheck::Fault::NONE: return true;
     }
     return true;
   }
@@ -195,7 +190,7 @@ class BindWalk {
   u32 parts_ = 0;
   std::unordered_set<u32> refs_, chains_;
   std::unordered_map<u32, u32> tags_, outer_, inner_;  // tag word: value; tag: part
-  std::vector<std::pair<u64, u64>> writes_, reads_;
+  WriteCheck writes_;
 };
 
 BindWalk& bind_walk() {

@@ -2,10 +2,7 @@
 // place once (texture Surfaces laid out, parts, element lists, elements and batches relocated,
 // each batch given its draw type's callbacks and bound to the registry), after a check of the
 // whole block against the memory that holds it. Also the resource's queries and the draw clock.
-#include <algorithm>
 #include <unordered_set>
-#include <utility>
-#include <vector>
 
 #include "guest/display/display.h"
 #include "guest/draw_methods/draw_items.h"
@@ -13,6 +10,7 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
+#include "guest/system/write_check.h"
 #include "guest/world/world_image.h"
 #include "runtime/host/diag.h"
 
@@ -166,7 +164,7 @@ class ResourceCheck {
     writes(word, 4);
     return relocated_.insert(word).second || fail("word relocated twice");
   }
-  void writes(u64 a, u64 n) { writes_.emplace_back(a, a + n); }
+  void writes(u64 a, u64 n) { writes_.writes(a, n); }
   // A reference field, relocated when non-zero: a zero one must stay zero, so it is kept apart
   // from what preparation writes as a relocated one would be.
   u32 field(u64 a) {
@@ -176,18 +174,16 @@ class ResourceCheck {
   }
   // A count or kind of `n` bytes that preparation's loops follow.
   u32 trusted(u64 a, u32 n) {
-    reads_.emplace_back(a, a + n);
+    writes_.trusted(a, n);
     return n == 1 ? mem_load8(u32(a)) : n == 2 ? mem_load16(u32(a)) : mem_load32(u32(a));
   }
   // After the walk: no two writes meet and no trusted value lies where preparation writes.
   bool settled() {
-    std::sort(writes_.begin(), writes_.end());
-    for (size_t i = 1; i < writes_.size(); ++i)
-      if (writes_[i].first < writes_[i - 1].second) return fail("overlap (written twice)");
-    for (const auto& [lo, hi] : reads_) {
-      const auto after =
-          std::lower_bound(writes_.begin(), writes_.end(), std::pair<u64, u64>(hi, 0));
-      if (after != writes_.begin() && std::prev(after)->second > lo) return fail("count (written by preparation)");
+    u64 at = 0;
+    switch (writes_.settle(&at)) {
+      case WriteCheck::Fault::OVERLAP: return fail("overlap (written twice)");
+      case WriteCheck::Fault::TRUSTED_WRITTEN: return fail("count (written by preparation)");
+      case WriteCheck::Fault::NONE: return true;
     }
     return true;
   }
@@ -201,7 +197,7 @@ class ResourceCheck {
   u64 end_;
   u32 textures_ = 0, textures_held_ = 0;
   std::unordered_set<u32> relocated_, surfaces_;
-  std::vector<std::pair<u64, u64>> writes_, reads_;
+  WriteCheck writes_;
 };
 
 u32 dr_callback(u32 id, bool begin) {

@@ -189,13 +189,8 @@ const char* dr_pack_data_fault(u32 batch, u32 lo, u32 hi, bool* chain) {
   if (const u8 kind = mem_load8(owner + DBS_KIND);
       kind != DELEM_KIND_DATA && kind != DELEM_KIND_BLOCK)
     return "its element's kind gives it no data block";
-  if (qwc != 0)
-    return data % 16 == 0 && data >= lo && data <= hi && hi - data >= 16 * qwc
-               ? nullptr
-               : "its quadwords do not lie in the resource that holds it";
-  GuestBytesBlock block{lo, hi};
-  *chain = true;
-  return draw_chain_fault(block, data);
+  *chain = qwc == 0;
+  return draw_data_fault({lo, hi}, data, qwc);
 }
 
 }  // namespace dtype_registry_detail

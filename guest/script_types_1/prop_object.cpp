@@ -51,14 +51,14 @@ void prop_entry_keep_data_inside(GuestContext& c, u32 object, GuestBytesBlock by
   const u32 type = mem_load32(dtype_entry(index) + DTE_ID), draw = mem_load32(e + DB_NODE_DRAW);
   if (dtype_is_model_draw(draw) && dtype_is_node_draw_of(type, draw)) return;
   const u32 data = mem_load32(e + DB_DATA), qwc = mem_load16(e + DB_QWORDS);
-  if (data == 0 || draw_data_inside(bytes, data, qwc)) return;
+  const char* fault = data != 0 ? draw_data_fault(bytes, data, qwc) : nullptr;
+  if (fault == nullptr) return;
   static host::DiagLimit limit(16);
   if (limit.take())
     host::diag(
         "[prop] prop at %08x: its draw entry of type 0x%04x is left out: its VIF1 data at %08x "
         "(%u quadwords) does not lie in its draw block at %08x: %s\n",
-        object, type, data, qwc, u32(bytes.lo),
-        qwc != 0 ? "its quadwords lie outside it" : draw_chain_fault(bytes, data));
+        object, type, data, qwc, u32(bytes.lo), fault);
   dtype_batch_release(c, e);
   mem_store16(e + DB_TYPE, u16(DTYPE_NONE));
 }

@@ -61,20 +61,6 @@ void res_bytes_forget(u32 slot) {
   mem_store32(COUNT, kept);
 }
 
-bool res_bytes_noted(u32 address, u32* bytes) {
-  using namespace resource_bytes_detail;
-  bool found = false;
-  u32 most = 0;
-  for (u32 i = 0, n = count(); i < n; ++i) {
-    u32 b = 0;
-    if (!left(record(i), address, &b)) continue;
-    most = found ? std::max(most, b) : b;
-    found = true;
-  }
-  if (found) *bytes = most;
-  return found;
-}
-
 bool res_bytes_span(u32 address, u32* start, u32* end) {
   using namespace resource_bytes_detail;
   bool found = false;
@@ -86,6 +72,13 @@ bool res_bytes_span(u32 address, u32* start, u32* end) {
     found = true;
   }
   return found;
+}
+
+bool res_bytes_noted(u32 address, u32* bytes) {
+  u32 start = 0, end = 0;
+  if (!res_bytes_span(address, &start, &end)) return false;
+  *bytes = end - address;
+  return true;
 }
 
 u32 res_bytes_left(u32 address) {

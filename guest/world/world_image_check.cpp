@@ -20,6 +20,7 @@
 #include "guest/draw_methods/draw_chain.h"
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/render_lists/render_lists.h"
+#include "guest/system/write_check.h"
 #include "guest/world/world.h"
 #include "guest/world/world_image.h"
 #include "runtime/host/diag.h"
@@ -115,38 +116,31 @@ class Layout {
     return true;
   }
   // Bytes [off, off + bytes) that set-up or linking writes.
-  void writes(u64 off, u64 bytes) {
-    if (bytes != 0) writes_.emplace_back(off, off + bytes);
-  }
+  void writes(u64 off, u64 bytes) { writes_.writes(off, bytes); }
   // True the first time a Surface at `off` is laid out.
   bool first_layout(u32 off) { return surfaces_.insert(off).second; }
 
   // After the walk: no two writes meet and no trusted value lies where set-up writes.
   bool settled() {
     if (!ok()) return false;
-    std::sort(writes_.begin(), writes_.end());
-    for (size_t i = 1; i < writes_.size(); ++i)
-      if (writes_[i].first < writes_[i - 1].second)
-        return fail("records overlap where set-up writes", writes_[i].first);
-    for (const auto& [lo, hi] : reads_) {
-      // The writes are disjoint and sorted: only the last one starting below hi can meet it.
-      const auto after =
-          std::lower_bound(writes_.begin(), writes_.end(), std::pair<u64, u64>(hi, 0));
-      if (after != writes_.begin() && std::prev(after)->second > lo)
-        return fail("a value set-up overwrites", lo);
+    u64 at = 0;
+    switch (writes_.settle(&at)) {
+      case WriteCheck::Fault::OVERLAP: return fail("records overlap where set-up writes", at);
+      case WriteCheck::Fault::TRUSTED_WRITTEN: return fail("a value set-up overwrites", at);
+      case WriteCheck::Fault::NONE: return true;
     }
     return true;
   }
 
  private:
-  void trusted(u64 off, u64 bytes) { reads_.emplace_back(off, off + bytes); }
+  void trusted(u64 off, u64 bytes) { writes_.trusted(off, bytes); }
 
   u32 base_, lo_, hi_;
   u64 data_;
   const char* why_ = nullptr;
   u64 what_ = 0;
   std::unordered_set<u32> rewritten_, surfaces_;
-  std::vector<std::pair<u64, u64>> writes_, reads_;
+  WriteCheck writes_;
 };
 
 // A Surface as its layout writes it; a three-plane image's planes (offsets from the Surface)

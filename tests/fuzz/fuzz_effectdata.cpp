@@ -50,21 +50,13 @@ int fuzz::one_input(const u8* data, size_t size) {
     n = u32(got);
   }
   const u32 held = std::min(claimed, n);
-  std::vector<u8> behind;
-  if (resource) {
-    guest::res_bytes_note(3, image, held);
-    behind.resize(std::min<u64>(n - held + BEHIND, RAM_SIZE - (image + held)));
-    mem_read_block(image + held, behind.data(), u32(behind.size()));
-  }
+  if (resource) guest::res_bytes_note(3, image, held);
+  const fuzz::Watch behind(image, held, 0, n - held + BEHIND);
   mem_store32(ARENA_FREE, 0x50000);
   guest::heap_set_arena(c, ARENA, ARENA_FREE);
   mem_store32(guest::PS_EFFECT_DATA, 0);
   const u32 started = guest::particle_system_init(c, image, count, 0);
-  if (resource) {
-    std::vector<u8> now(behind.size());
-    mem_read_block(image + held, now.data(), u32(now.size()));
-    if (now != behind) std::abort();  // the start-up wrote past the image's bytes
-  }
+  if (resource && behind.changed()) std::abort();  // the start-up wrote past the image's bytes
   if (started == 0) return 0;
   guest::fx_instance_init(c, INSTANCE);
   guest::fx_instance_alloc_emitters(c, INSTANCE);

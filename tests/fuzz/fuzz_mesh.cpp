@@ -140,9 +140,7 @@ u32 place_in_a_pack(GuestContext& c, fuzz::Input& in, bool tables_after, size_t*
   if (game_keytable_populate(c, LEVEL_SLOT, DIRECTORY, PACK_HANDLE, 0) == 0) std::abort();
   // The directory names no entry (its classes' tables are not planted): the bytes it would note
   // for the mesh's entry are noted here.
-  u32 held = 0;
-  if (!pack_resource_bytes(c, PACK_HANDLE, PACKED_MESH, &held)) held = 0;
-  res_bytes_note(LEVEL_SLOT, PACKED_MESH, held);
+  game_res_note_bytes(c, LEVEL_SLOT, PACK_HANDLE, PACKED_MESH);
   return PACKED_MESH;
 }
 

@@ -190,12 +190,8 @@ int fuzz::one_input(const u8* data, size_t size) {
 
   const fuzz::IoTrap trap;
   const u32 held = u32(std::min<u64>(claimed, n));
-  std::vector<u8> behind;
-  if (resource) {
-    guest::res_bytes_note(3, library, held);
-    behind.resize(std::min<u64>(n - held + BEHIND, RAM_SIZE - (u64(library) + held)));
-    mem_read_block(library + held, behind.data(), u32(behind.size()));
-  }
+  if (resource) guest::res_bytes_note(3, library, held);
+  const fuzz::Watch behind(library, held, 0, u32(n) - held + BEHIND);
   const u32 window_end = (flags & 1) ? RAM_SIZE : LOW_WINDOW_END;
   if (!resource && !relocation_stays_home(library, window_end)) {
     return 0;
@@ -228,10 +224,6 @@ int fuzz::one_input(const u8* data, size_t size) {
       }
     }
   }
-  if (resource) {
-    std::vector<u8> now(behind.size());
-    mem_read_block(library + held, now.data(), u32(now.size()));
-    if (now != behind) std::abort();  // the library's load or routines wrote past its bytes
-  }
+  if (resource && behind.changed()) std::abort();  // the load or routines wrote past its bytes
   return 0;
 }

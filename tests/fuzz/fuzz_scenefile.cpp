@@ -63,18 +63,14 @@ int fuzz::one_input(const u8* data, size_t size) {
   fuzz::IoTrap trap;
   if (resource) {
     res_bytes_note(3, scene, bytes);
-    const u32 behind = scene + bytes;
-    std::vector<u8> before(std::min<u64>(n - bytes + BEHIND, RAM_SIZE - behind));
-    mem_read_block(behind, before.data(), u32(before.size()));
+    const fuzz::Watch behind(scene, bytes, 0, u32(n) - bytes + BEHIND);
     keyitem_obj_ctor_a(c, OBJECT, scene);
     if (mem_load32(OBJECT + 20) == scene) {
       check_walk(scene, bytes);
       seq_scene_scan_flags(c, scene, OUT);
       seq_stream_preload(c, scene);
     }
-    std::vector<u8> after(before.size());
-    mem_read_block(behind, after.data(), u32(after.size()));
-    if (after != before) std::abort();  // the record wrote past its bytes
+    if (behind.changed()) std::abort();  // the record wrote past its bytes
     return 0;
   }
   if (!st15_scene_file_ok(scene, bytes)) return 0;

@@ -180,23 +180,15 @@ int fuzz::one_input(const u8* data, size_t size) {
   std::memset(g_ram + RAM_SIZE - MAX_IMAGE - 16, 0, MAX_IMAGE + 16);
   mem_write_block(image, bytes, n);
   const u32 held = std::min<u64>(claimed, n);
-  std::vector<u8> behind;
-  if (resource) {
-    guest::res_bytes_note(3, image, held);
-    behind.resize(std::min<u64>(n - held + BEHIND, RAM_SIZE - (image + held)));
-    mem_read_block(image + held, behind.data(), u32(behind.size()));
-  }
+  if (resource) guest::res_bytes_note(3, image, held);
+  const fuzz::Watch behind(image, held, 0, u32(n) - held + BEHIND);
 
   guest::script_vm_reset(c);
   plant(c);
   const fuzz::IoTrap trap;
 
   const u32 loaded = guest::script_load_image(c, image);
-  if (resource) {
-    std::vector<u8> now(behind.size());
-    mem_read_block(image + held, now.data(), u32(now.size()));
-    if (now != behind) std::abort();  // the load wrote past the image's bytes
-  }
+  if (resource && behind.changed()) std::abort();  // the load wrote past the image's bytes
   if (loaded == 1) {
     guest::script_register_native(c, text("N0"), NATIVE_POP);
     guest::script_register_native(c, text("N1"), NATIVE_NOTHING);

@@ -119,13 +119,15 @@ u32 place_at_ram_end(Input& in, size_t max);
 // The same, `behind` bytes short of the end of RAM (those zeroed too); how many bytes in `*got`.
 u32 place_before_ram_end(Input& in, size_t max, u32 behind, size_t* got);
 
-// The `around` bytes of guest RAM on either side of the `n` bytes at `at` (cut at the ends of
-// RAM), as they were when the watch was made: whether any of them has changed since.
+// The `before` bytes of guest RAM below the `n` bytes at `at` and the `after` bytes behind them
+// (cut at the ends of RAM), as they were when the watch was made: whether any of them has changed
+// since.
 class Watch {
  public:
-  Watch(u32 at, u32 n, u32 around)
-      : lo_(at > around ? at - around : 0), end_(u64(at) + n),
-        hi_(std::min<u64>(end_ + around, RAM_SIZE)), at_(at), bytes_(read()) {}
+  Watch(u32 at, u32 n, u32 around) : Watch(at, n, around, around) {}
+  Watch(u32 at, u32 n, u32 before, u32 after)
+      : lo_(at > before ? at - before : 0), end_(u64(at) + n),
+        hi_(std::min<u64>(end_ + after, RAM_SIZE)), at_(at), bytes_(read()) {}
   bool changed() const { return read() != bytes_; }
 
  private:

@@ -1,9 +1,10 @@
 // A resource noted as the keyed resource directory notes it, for tests whose classes' tables no
 // directory reaches: a pack as its load leaves it, whose one listed file (its resource key 0) is
 // the one at `data` that the load read `bytes` of, and the bytes that pack read there noted
-// (pack_resource_bytes, then res_bytes_note) in keyed-table slot 3.
+// (game_res_note_bytes) in keyed-table slot 3.
 #pragma once
 #include "guest/script/script.h"
+#include "guest/startup/startup.h"
 #include "guest/system/system.h"
 
 namespace test {
@@ -27,8 +28,7 @@ inline u32 note_pack_file(GuestContext& c, u32 pack, u32 handle, u32 data, u32 b
   mem_store32(list + PFILE_ADDRESS, data);
   mem_store32(list + PFILE_NAME, 0);
   u32 held = 0;
-  if (!pack_resource_bytes(c, handle, data, &held)) held = 0;
-  res_bytes_note(3, data, held);
+  game_res_note_bytes(c, 3, handle, data, &held);
   return held;
 }
 

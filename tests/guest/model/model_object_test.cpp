@@ -11,7 +11,7 @@
 
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
-#include "guest/script/script.h"
+#include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/model/model_object_fixture.h"
@@ -260,9 +260,7 @@ class MeshBinding : public ModelObjectTest {
   // The bytes the keyed directory notes for a mesh an entry names, what the pack read there (a
   // directory entry of a mesh type would reach its class's tables, which are not planted).
   void note_as_the_directory_does(u32 handle, u32 address) {
-    u32 bytes = 0;
-    if (!guest::pack_resource_bytes(ctx, handle, address, &bytes)) bytes = 0;
-    guest::res_bytes_note(3, address, bytes);
+    guest::game_res_note_bytes(ctx, 3, handle, address);
   }
   void plant() {
     for (u32 i = 0; i < 0x500; i += 4) put_u32(R + i, 0);

@@ -319,8 +319,7 @@ TEST_F(FrameLists, APackBatchIsHandedOnOnlyWithDataInItsResource) {
         char line[192];
         std::snprintf(line, sizeof line,
                       "[draw] batch at %08x of the resource at %08x: its VIF1 data at %08x (%u "
-                      "quadwords) is not sent: its quadwords do not lie in the resource that "
-                      "holds it: left out\n",
+                      "quadwords) is not sent: its quadwords lie outside it: left out\n",
                       b, DATA, get_u32(b + DB_DATA), get_u16(b + DB_QWORDS));
         lines += line;
       }
@@ -885,7 +884,7 @@ TEST_F(Driver, APackBatchIsDrawnOnlyByDataThatLiesInItsResource) {
   put_u32(deep + 4, deep + 32);
   put_u32(deep + 32, DMATAG_CALL);
   put_u32(deep + 36, ret);
-  const char* const OUTSIDE = "its quadwords do not lie in the resource that holds it";
+  const char* const OUTSIDE = "its quadwords lie outside it";
   const char* const ENDS = "its chain has a tag that ends the transfer (refe or end)";
   const struct {
     u32 node_draw, data;
