@@ -149,12 +149,12 @@ void game_keytable_link_object(GuestContext&, u32 lists, u32 slot, u32 object) {
 }
 GUEST_FUNCTION(game_keytable_link_object, 0x1a0270)
 
-bool game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* bytes) {
+void game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* bytes) {
   // Bytes the pack's loader did not read there are none of the resource's.
   u32 held = 0;
   if (!pack_resource_bytes(c, pack, data, &held)) held = 0;
   if (bytes != nullptr) *bytes = held;
-  return res_bytes_note(slot, data, held);
+  res_bytes_note(slot, data, held);
 }
 
 // The resource's bytes are noted before its object is made: the constructors below read them.
@@ -167,7 +167,7 @@ u32 game_res_object_create(GuestContext& c, u32, u32 slot, u32 entry, u32 pack) 
     size = pack_entry_word4(c, pack, u32(key));
   }
   // The noted bytes are also the save data's size: what the pack read, not its record's claim.
-  if (data != 0 && !game_res_note_bytes(c, slot, pack, data, &size)) return 0;
+  if (data != 0) game_res_note_bytes(c, slot, pack, data, &size);
   const u32 type = mem_load32(entry + DENTRY_TYPE);
   ResClass k = class_of(type);
   if (k.make == Make::PLAIN && k.vt1 == 0) {

@@ -326,8 +326,8 @@ u32 game_res_object_create(GuestContext& c, u32 lists, u32 slot, u32 entry, u32 
 // Not a guest entry: the note the directory makes for a resource of the pack whose handle word is
 // `pack` at `data` as it makes its object: the bytes the pack's loader read there (none where it
 // read nothing, short of the record's claim), in `*bytes` when given, noted for `slot`
-// (res_bytes_note); false when there is no room for the note.
-bool game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* bytes = nullptr);
+// (res_bytes_note).
+void game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* bytes = nullptr);
 u32 res_font_prepare(GuestContext& c, u32 object);
 u32 res_draw_prepare(GuestContext& c, u32 object);
 u32 res_block_prepare(GuestContext& c, u32 object);

@@ -75,6 +75,8 @@ u32 heap_reset(GuestContext& c) {
   const u32 free = mem_load32(HEAP_SIZE) - mem_load32(HEAP_TOP_USED);
   mem_store32(HEAP_BOTTOM, bottom);
   mem_store32(HEAP_FREE, free);
+  // Every pack the bottom held goes back, and what the run-time knew of its resources.
+  res_bytes_release(bottom, mem_load32(HEAP_TOP));
   mem_store32(bottom, 0);
   memset(c, bottom, HEAP_FILL, free);
   mem_store8(HEAP_BOTTOM_LOCK, 0);
@@ -160,6 +162,7 @@ void heap_release_to(GuestContext&, u32 mark) {
   const s64 low = s64(mem_load32(HEAP_BASE)) + HEAP_RESERVE, high = mem_load32(HEAP_TOP);
   if (low > high) return;  // no region set up: nothing was handed out
   const u32 next = u32(std::clamp(s64(bottom) - d, low, high));
+  res_bytes_release(next, u32(high));
   mem_store32(HEAP_BOTTOM, next);
   mem_store32(HEAP_FREE, mem_load32(HEAP_FREE) + (bottom - next));
 }

@@ -1,83 +1,181 @@
-// The bytes each pack resource came with. The keyed resource directory notes them as it makes a
-// resource's object (from the data address to the end of what the pack's loader read there,
-// short of the pack record's claim), before the class's constructor runs; every class's creation,
-// preparation, binding and check, and the draws of what they made, hold their reads and writes
-// to them. The notes live in the run-time's part of RAM: a count word, then a record per resource.
+// The bytes each live pack resource came with. The keyed resource directory notes them as it
+// makes a resource's object (from the data address to the end of what the pack's loader read
+// there, short of the pack record's claim), before the class's constructor runs; every class's
+// creation, preparation, binding and check, and the draws of what they made, hold their reads and
+// writes to them. What the run-time prepared in place (a draw resource) is kept beside them.
+//
+// A note lives as long as the memory it describes: a slot's notes go when the slot is cleared,
+// and every note and mark in memory the heap takes back (a reset, a rewind) goes with it. A new
+// note replaces every older one whose bytes it shares, as those bytes now hold another file: two
+// live resources never share a byte. The same resource noted again for its slot (an alias: one
+// file under two ids) is the one resource it was.
+//
+// The notes are the run-time's own host state, not guest memory: a resource has no limit but the
+// heap that holds its object, and a file can set nothing of them. They are found through an index
+// of guest RAM's pages, so a lookup costs the same however many resources a level has.
 #include <algorithm>
+#include <map>
+#include <set>
+#include <vector>
 
 #include "guest/system/system.h"
-#include "runtime/core/owned_memory.h"
-#include "runtime/host/diag.h"
 
 namespace guest {
 namespace resource_bytes_detail {
 
-constexpr u32 COUNT = owned::RES_BYTES, RECORDS = owned::RES_BYTES + 16;
-constexpr u32 REC_START = 0, REC_BYTES = 4, REC_SLOT = 8, REC_SIZE = 12;
-constexpr u32 CAPACITY = (owned::RES_BYTES_END - RECORDS) / REC_SIZE;
+// A resource of no bytes holds only its start (with none), and shares that one byte with any
+// note that covers it.
+struct Note {
+  u32 start, end, slot;
+  u32 last() const { return end > start ? end - 1 : start; }
+  bool holds(u32 a) const { return a >= start && (a < end || (a == start && end == start)); }
+};
 
-inline u32 record(u32 i) { return RECORDS + REC_SIZE * i; }
-// The count as stored, no more than the records that fit.
-inline u32 count() { return std::min(mem_load32(COUNT), CAPACITY); }
+constexpr u32 PAGE_SHIFT = 12, PAGES = RAM_SIZE >> PAGE_SHIFT;
 
-// The bytes from `address` to the end of the record's resource, or false when it does not hold
-// the address. A resource of no bytes holds only its start, with none.
-bool left(u32 r, u32 address, u32* bytes) {
-  const u32 start = mem_load32(r + REC_START), n = mem_load32(r + REC_BYTES);
-  if (address < start) return false;
-  if (address - start < n) return *bytes = n - (address - start), true;
-  return n == 0 && address == start ? (*bytes = 0, true) : false;
+struct Record {
+  u32 epoch = 0;
+  bool live = false;
+  std::map<u32, Note> notes;  // by start; no two share a byte
+  // For each page of RAM, the notes that cover a byte of it, by start (a note of RAM covers RAM
+  // alone: its bytes end at RAM's end). Notes elsewhere are found in `notes`.
+  std::vector<std::vector<Note>> pages;
+  std::set<u32> prepared;  // resources the run-time prepared in place, by address
+};
+
+// The record, emptied whenever guest memory was started afresh since it was last used.
+Record& record() {
+  static Record r;
+  if (!r.live || r.epoch != guest_memory_epoch) {
+    r.notes.clear();
+    r.prepared.clear();
+    r.pages.assign(PAGES, {});
+    r.epoch = guest_memory_epoch;
+    r.live = true;
+  }
+  return r;
+}
+
+template <typename F> void each_page(const Note& n, F f) {
+  if (n.start >= RAM_SIZE) return;
+  for (u32 p = n.start >> PAGE_SHIFT; p <= (n.last() >> PAGE_SHIFT) && p < PAGES; ++p) f(p);
+}
+
+void unindex(Record& r, const Note& n) {
+  each_page(n, [&](u32 p) {
+    auto& page = r.pages[p];
+    auto it = std::lower_bound(page.begin(), page.end(), n.start,
+                               [](const Note& m, u32 s) { return m.start < s; });
+    if (it != page.end() && it->start == n.start) page.erase(it);
+  });
+}
+
+void index(Record& r, const Note& n) {
+  each_page(n, [&](u32 p) {
+    auto& page = r.pages[p];
+    page.insert(std::upper_bound(page.begin(), page.end(), n.start,
+                                 [](u32 s, const Note& m) { return s < m.start; }),
+                n);
+  });
+}
+
+// Marks in [from, last] go: those bytes hold something else now.
+void forget_marks(Record& r, u32 from, u32 last) {
+  r.prepared.erase(r.prepared.lower_bound(from), r.prepared.upper_bound(last));
+}
+
+// Every note sharing a byte of [from, last] goes, with the marks in its bytes.
+void forget_range(Record& r, u32 from, u32 last) {
+  auto it = r.notes.upper_bound(last);
+  while (it != r.notes.begin()) {
+    --it;
+    if (it->second.last() < from) {
+      // Notes share no byte: the ones before this one end before it does.
+      break;
+    }
+    const Note n = it->second;
+    unindex(r, n);
+    forget_marks(r, n.start, n.last());
+    it = r.notes.erase(it);
+  }
+}
+
+const Note* find(const Record& r, u32 a) {
+  if (a < RAM_SIZE) {
+    // Notes share no byte: only the last one that starts at or before `a` may hold it.
+    const auto& page = r.pages[a >> PAGE_SHIFT];
+    auto it = std::upper_bound(page.begin(), page.end(), a,
+                               [](u32 s, const Note& m) { return s < m.start; });
+    return it != page.begin() && (--it)->holds(a) ? &*it : nullptr;
+  }
+  auto it = r.notes.upper_bound(a);
+  if (it == r.notes.begin()) return nullptr;
+  --it;
+  return it->second.holds(a) ? &it->second : nullptr;
 }
 
 }  // namespace resource_bytes_detail
 
-bool res_bytes_note(u32 slot, u32 start, u32 bytes) {
-  using namespace resource_bytes_detail;
-  const u32 n = count();
-  if (n == CAPACITY) {
-    static host::DiagLimit limit(16);
-    if (limit.take())
-      host::diag("[res] resource at %08x refused: no room to note its bytes (%u resources)\n",
-                 start, CAPACITY);
-    return false;
-  }
-  // What lies past the end of guest RAM is no resource's.
-  mem_store32(record(n) + REC_START, start);
-  mem_store32(record(n) + REC_BYTES, std::min(bytes, mem_region_left(start)));
-  mem_store32(record(n) + REC_SLOT, slot);
-  mem_store32(COUNT, n + 1);
-  return true;
+using namespace resource_bytes_detail;
+
+void res_bytes_note(u32 slot, u32 start, u32 bytes) {
+  Record& r = record();
+  // What lies past the end of guest memory's region is no resource's.
+  const Note n{start, u32(start + std::min(bytes, mem_region_left(start))), slot};
+  if (auto it = r.notes.find(start); it != r.notes.end() && it->second.end == n.end &&
+                                     it->second.slot == slot)
+    return;  // the resource it is, noted again for another of its ids
+  forget_range(r, n.start, n.last());
+  forget_marks(r, n.start, n.last());
+  r.notes.emplace(start, n);
+  index(r, n);
 }
 
 void res_bytes_forget(u32 slot) {
-  using namespace resource_bytes_detail;
-  u32 kept = 0;
-  for (u32 i = 0, n = count(); i < n; ++i) {
-    if (mem_load32(record(i) + REC_SLOT) == slot) continue;
-    if (kept != i)
-      for (u32 w = 0; w < REC_SIZE; w += 4) mem_store32(record(kept) + w, mem_load32(record(i) + w));
-    ++kept;
+  Record& r = record();
+  for (auto it = r.notes.begin(); it != r.notes.end();) {
+    if (it->second.slot != slot) {
+      ++it;
+      continue;
+    }
+    unindex(r, it->second);
+    forget_marks(r, it->second.start, it->second.last());
+    it = r.notes.erase(it);
   }
-  mem_store32(COUNT, kept);
+}
+
+void res_bytes_release(u32 from, u32 to) {
+  if (to <= from) return;
+  Record& r = record();
+  forget_range(r, from, to - 1);
+  forget_marks(r, from, to - 1);
+}
+
+void res_bytes_reset() {
+  Record& r = record();
+  r.live = false;
+  record();
 }
 
 bool res_bytes_span(u32 address, u32* start, u32* end) {
-  using namespace resource_bytes_detail;
-  bool found = false;
-  for (u32 i = 0, n = count(); i < n; ++i) {
-    u32 b = 0;
-    if (!left(record(i), address, &b) || (found && address + b <= *end)) continue;
-    *start = mem_load32(record(i) + REC_START);
-    *end = address + b;
-    found = true;
-  }
-  return found;
+  const Note* n = find(record(), address);
+  if (n == nullptr) return false;
+  *start = n->start;
+  *end = n->end;
+  return true;
 }
 
 bool res_bytes_noted(u32 address, u32* bytes) {
-  u32 start = 0, end = 0;
-  if (!res_bytes_span(address, &start, &end)) return false;
-  *bytes = end - address;
+  const Note* n = find(record(), address);
+  if (n == nullptr) return false;
+  *bytes = n->end - address;
+  return true;
+}
+
+bool res_bytes_starts(u32 address, u32* bytes) {
+  const Note* n = find(record(), address);
+  if (n == nullptr || n->start != address) return false;
+  if (bytes != nullptr) *bytes = n->end - n->start;
   return true;
 }
 
@@ -89,5 +187,9 @@ u32 res_bytes_left(u32 address) {
 bool res_bytes_hold(u32 address, u64 size) {
   return address != 0 && size <= res_bytes_left(address);
 }
+
+void res_prepared_mark(u32 address) { record().prepared.insert(address); }
+
+bool res_prepared(u32 address) { return address != 0 && record().prepared.contains(address); }
 
 }  // namespace guest

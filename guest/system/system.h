@@ -25,19 +25,26 @@ void heap_mark_top(GuestContext& c);
 void heap_lock_top(GuestContext& c);
 u32 heap_alloc_top(GuestContext& c, u32 size, u32 alignment);
 
-// The bytes each pack resource came with: the keyed resource directory notes them for a slot as
-// it makes each resource's object, before the class's constructor runs (false, with one "[res]"
-// line, when there is no room for the note: the resource is then not made); a slot's notes go
-// when it is cleared. Every class holds what it reads and writes of a resource to
-// these bytes.
-bool res_bytes_note(u32 slot, u32 start, u32 bytes);
+// The bytes each live pack resource came with: the keyed resource directory notes them for a slot
+// as it makes each resource's object, before the class's constructor runs. A note replaces every
+// older one whose bytes it shares (those bytes hold another file now), except the same resource
+// noted again for its slot (one file under two ids). A slot's notes go when it is cleared, and
+// every note in memory the heap takes back goes with it (res_bytes_release). Every class holds
+// what it reads and writes of a resource to these bytes.
+void res_bytes_note(u32 slot, u32 start, u32 bytes);
 void res_bytes_forget(u32 slot);
+// The memory [from, to) went back: the notes and marks there go.
+void res_bytes_release(u32 from, u32 to);
+// Every note and mark goes (a machine started afresh without its memory being started again).
+void res_bytes_reset();
 // Whether a noted resource holds `address`, and in `*bytes` the bytes from it to that resource's
-// end (of the resources holding it, the one that reaches furthest; a resource of no bytes holds
-// its start, with none).
+// end (a resource of no bytes holds its start, with none).
 bool res_bytes_noted(u32 address, u32* bytes);
 // The same, with that resource's bytes as [*start, *end).
 bool res_bytes_span(u32 address, u32* start, u32* end);
+// Whether a noted resource starts at `address` (its bytes in `*bytes` when given): the data of an
+// object the directory made for a pack resource. An address inside one, or in none, is not.
+bool res_bytes_starts(u32 address, u32* bytes = nullptr);
 // The bytes from `address` a class may read or write: to the end of the noted resource that holds
 // it, else (data no pack resource holds: the run-time's own, a test's) to the end of its memory
 // region. An address at or past a resource's end is no resource's: measure a structure's bound
@@ -45,6 +52,11 @@ bool res_bytes_span(u32 address, u32* start, u32* end);
 u32 res_bytes_left(u32 address);
 // Whether `size` bytes at `address` (not 0) lie in those bytes.
 bool res_bytes_hold(u32 address, u64 size);
+// What the run-time prepared in place (a draw resource, by its address): its own knowledge, kept
+// while that memory holds what it prepared (the marks go with the notes and memory above), never
+// read from a byte a file sets.
+void res_prepared_mark(u32 address);
+bool res_prepared(u32 address);
 
 // Frame timer on EE timer 0; the game's time step is the float at FRAME_TIME_STEP.
 constexpr u32 FRAME_TIME_STEP = 0x39992c;

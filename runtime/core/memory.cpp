@@ -27,6 +27,8 @@ u16 io_hash(u32 address) { return u16((address >> 4) ^ (address >> 20)); }
 
 }  // namespace
 
+u32 guest_memory_epoch = 0;
+
 bool guest_memory_init() {
   size_t total = 0;
   for (size_t n : REGION_BYTES) total += n + MEM_PAD;
@@ -43,6 +45,7 @@ bool guest_memory_init() {
     std::memset(g_block, 0, total);
   }
   vu_code_dirty[0] = vu_code_dirty[1] = false;
+  ++guest_memory_epoch;
   return true;
 }
 

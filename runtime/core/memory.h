@@ -27,6 +27,9 @@ extern bool vu_code_dirty[2];
 
 // Allocates (first call) and zero-fills all guest memory. False when allocation fails.
 bool guest_memory_init();
+// Counts the starts of guest memory: state the run-time keeps of what memory holds (the pack
+// resources' bytes) is dropped when this has moved on.
+extern u32 guest_memory_epoch;
 
 // Host pointer for a guest address outside the first 32 MiB, or nullptr for I/O.
 u8* mem_host_ptr_slow(u32 address);

@@ -74,11 +74,6 @@ constexpr u32 MODEL_REST_MOTION = 0x00076280, MODEL_REST_MOTION_END = 0x00076290
 // with the node (guest/render_lists).
 constexpr u32 MODEL_NODES = 0x00078000, MODEL_NODES_END = 0x0007a000;
 
-// The bytes each pack resource came with, as the keyed resource directory notes them when it
-// makes the resource's object: a count word, then records of the resource's start, its byte
-// count and the directory slot (guest/system/resource_bytes.cpp lays them out).
-constexpr u32 RES_BYTES = 0x0007a000, RES_BYTES_END = 0x00080000;
-
 // Whether [a, a + size) lies inside the run-time's part of RAM.
 constexpr bool holds(u32 a, u32 size) { return a >= BEGIN && a <= END && size <= END - a; }
 

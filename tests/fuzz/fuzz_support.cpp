@@ -120,6 +120,8 @@ void reset_dma_units() {
 void clear_low_ram() {
   std::memset(g_ram, 0, LOW_RAM_MASK + 1);
   std::memset(g_spr, 0, SPR_SIZE);
+  // What the run-time knew of the last input's resources is no knowledge of this one's.
+  guest::res_bytes_reset();
 }
 
 namespace {

@@ -22,7 +22,8 @@ int one_input(const u8* data, size_t size);
 
 // Brings the run-time up on the first call; later calls do nothing.
 void runtime_once();
-// Zeroes the low 2 MiB of guest RAM (where the targets put their data) and the scratchpad.
+// Zeroes the low 2 MiB of guest RAM (where the targets put their data) and the scratchpad, and
+// forgets the resources the run-time knew.
 void clear_low_ram();
 // Resets the DMAC, both VIFs and units (zeroing their memories) and the GS registers and GIF
 // paths, and points the VU outputs (XGKICK, VIF DIRECT) at counters instead of the GS; PATH3

@@ -258,7 +258,7 @@ TEST_F(Surface, AResourcesPlanesLieInItsBytes) {
     for (u32 at : {0x100u, 0x200u}) stored(S + at, 32, 32, 0, 1, 0, {0});
     stored(S - BEFORE, 32, 32, 0, 1, 0, {0});
     stored(S + BYTES, 32, 32, 0, 1, 0, {0});
-    ASSERT_TRUE(guest::res_bytes_note(3, S, k.bytes));
+    guest::res_bytes_note(3, S, k.bytes);
     const std::vector<u8> before = bytes(S - BEFORE, BEFORE + BYTES + AFTER);
     const std::string err = layout(S);
     guest::res_bytes_forget(3);

@@ -306,7 +306,7 @@ TEST_F(FrameLists, APackBatchIsHandedOnOnlyWithDataInItsResource) {
     call<void>(SET_CURRENT, view(VIEW_A, 0), 1u);
     put_u32(RPASS_LIGHT_POOL_USED, 0);
     if (noted) {
-      ASSERT_TRUE(res_bytes_note(SLOT, DATA, BYTES));
+      res_bytes_note(SLOT, DATA, BYTES);
     }
     testing::internal::CaptureStderr();
     call<void>(PROCESS, lit, 3u, DATA + 0x2000, 0x1u);
@@ -926,7 +926,7 @@ TEST_F(Driver, APackBatchIsDrawnOnlyByDataThatLiesInItsResource) {
     SCOPED_TRACE(noted);
     host::diag_limits_reset();
     if (noted) {
-      ASSERT_TRUE(res_bytes_note(SLOT, DATA, BYTES));
+      res_bytes_note(SLOT, DATA, BYTES);
     }
     std::vector<u32> by_data;
     std::string lines;
