@@ -1,0 +1,53 @@
+// The cost of finding the pack resource that holds an address (the frame's check of each batch's
+// data, every class's bound), with a level's worth of resources noted and with a menu's few,
+// side by side: res_bytes_noted over probes spread across every noted resource, in address
+// order as a frame's batches meet them, and in a scattered order.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "guest/system/system.h"
+#include "runtime/core/memory.h"
+
+namespace {
+
+constexpr u32 FIRST = 0x600000, PROBES = 4096;
+
+// `count` resources laid end to end from FIRST, of 256 to 3 KiB each as a level's files are, and
+// PROBES addresses inside them, each resource probed in turn.
+std::vector<u32> note_resources(u32 count, bool scattered) {
+  guest_memory_init();
+  std::vector<u32> starts;
+  u32 at = FIRST, seed = 1;
+  for (u32 i = 0; i < count; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const u32 bytes = 256 + (seed >> 8) % 2816;
+    guest::res_bytes_note(3, at, bytes);
+    starts.push_back(at);
+    at += (bytes + 15) & ~15u;
+  }
+  std::vector<u32> probes;
+  for (u32 i = 0; i < PROBES; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const u32 k = scattered ? (seed >> 4) % count : u32(u64(i) * count / PROBES);
+    probes.push_back(starts[k] + (seed >> 16) % 256);
+  }
+  return probes;
+}
+
+void lookup(benchmark::State& state, bool scattered) {
+  const std::vector<u32> probes = note_resources(u32(state.range(0)), scattered);
+  u32 i = 0, bytes = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(guest::res_bytes_noted(probes[i], &bytes));
+    i = (i + 1) % PROBES;
+  }
+  guest_memory_init();
+}
+
+void BM_resource_lookup_in_order(benchmark::State& state) { lookup(state, false); }
+void BM_resource_lookup_scattered(benchmark::State& state) { lookup(state, true); }
+BENCHMARK(BM_resource_lookup_in_order)->Arg(10)->Arg(10000);
+BENCHMARK(BM_resource_lookup_scattered)->Arg(10)->Arg(10000);
+
+}  // namespace
