@@ -95,9 +95,9 @@ constexpr s32 ST34_KEY_MAIN = 2000, ST34_KEY_BROKEN = 2001;
 constexpr u32 ST34_OP_RESTORE_HOOK = 60, ST34_OP_INIT_HOOK = 56;
 constexpr s32 ST34_COLL_BOX = 1, ST34_COLL_MESH = 2;
 constexpr u32 ST34_BODY_FLAGS = 8, ST34_KEY_RIGID = 6;
-// Model resource and part record words the class reads (draw item words: DITEM_* of
+// Part record words the class reads (draw item and resource words: DITEM_* and DRES_* of
 // guest/draw_methods/draw_items.h).
-constexpr u32 ST34_RES_PARTS = 16, ST34_PART_MATRIX = 48, ST34_PART_COLLISION = 116;
+constexpr u32 ST34_PART_MATRIX = 48, ST34_PART_COLLISION = 116;
 // Collision volume words read for drawing: colour, the two size factors, two bytes.
 constexpr u32 ST34_VOL_COLOUR = 32, ST34_VOL_SIZE_A = 56, ST34_VOL_SIZE_B = 60,
               ST34_VOL_BYTE68 = 68, ST34_VOL_BYTE69 = 69;

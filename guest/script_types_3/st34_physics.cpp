@@ -252,7 +252,8 @@ GUEST_FUNCTION(st34_shatter, 0x194390)
 // One piece for each part the model has and the object holds a matrix for (each piece moves its
 // part's matrix).
 s32 st34_take_pieces(GuestContext& c, u32 object, u32 item) {
-  const s32 n = std::min(prop_res_parts(mem_load32(item + DITEM_RESOURCE)), st34_held_parts(object));
+  const s32 n =
+      std::min(prop_res_parts(mem_load32(item + DITEM_RESOURCE)), st34_held_parts(object));
   s32 taken = 0;
   for (; taken < n; ++taken) {
     const u32 node = stb1_body_node_take(c);

@@ -220,8 +220,9 @@ class PropTest : public script_test::ServiceTest {
   }
   // A model resource that says it has 0x04000001 parts (64 bytes a part wraps to 64), its part
   // table at +0x100 naming parts at +0x400 on, as the prepared form lays one out. `refused`: as
-  // loaded (offsets), a pack resource of 0x200 bytes, which its preparation refuses (its part
-  // table passes those bytes); otherwise planted without the run-time's mark (never prepared).
+  // loaded (offsets), a pack resource of 0x200 bytes, which its preparation refuses (its parts
+  // and its part table pass those bytes); otherwise planted without the run-time's mark (never
+  // prepared).
   static constexpr u32 TOO_MANY_PARTS = 0x04000001, REFUSED_BYTES = 0x200;
   u32 unprepared_model(u32 at, bool refused) {
     const u32 base = refused ? 0 : at;
@@ -236,15 +237,16 @@ class PropTest : public script_test::ServiceTest {
     }
     return at;
   }
-  // The heap's blocks from where the next one starts to the arena's end hold `fill`; the start.
+  // The script fixture's heap arena: where its next block starts; its blocks from there to its
+  // end filled with `fill`; the first byte from `from` to its end that is not `fill`, or 0.
   static constexpr u32 HEAP_ROOM = 0x400000;
-  u32 heap_next() { return script_test::HEAP + HEAP_ROOM - get_u32(script_test::HEAP_FREE_WORD); }
-  u32 heap_fill(u8 fill) {
+  u32 heap_next() {
+    return script_test::HEAP + HEAP_ROOM - get_u32(script_test::HEAP_FREE_WORD);
+  }
+  void heap_fill(u8 fill) {
     const u32 from = heap_next();
     std::memset(mem_host_ptr(from), fill, script_test::HEAP + HEAP_ROOM - from);
-    return from;
   }
-  // The first byte from `from` to the arena's end that is not `fill`, or 0.
   u32 heap_changed(u32 from, u8 fill) {
     for (u32 a = from; a < script_test::HEAP + HEAP_ROOM; ++a)
       if (get_u8(a) != fill) return a;
