@@ -27,9 +27,15 @@ u32 prop_draw_item(GuestContext& c, u32 value) {
   return item;
 }
 
-u32 prop_item_resource(u32 object, u32 field) {
+// The resource the draw item at `field` holds, as it names it.
+u32 prop_item_named(u32 object, u32 field) {
   const u32 item = mem_load32(object + field);
   return item == 0 ? 0 : mem_load32(item + DITEM_RESOURCE);
+}
+
+// The same when the run-time prepared it, else 0.
+u32 prop_item_resource(u32 object, u32 field) {
+  return prop_res_prepared(prop_item_named(object, field));
 }
 
 // The collision body: the mesh record's shape, or a box of the object's half size about its box
@@ -84,10 +90,10 @@ GUEST_FUNCTION(st37_ctor, 0x18da10)
 void st37_init(GuestContext& c, u32 object, s32 key1, s32 key2, s32 kind) {
   stb1_init(c, object, key1, key2, kind);
   const u32 record = mem_load32(object + STB1_DEF);
-  if (mem_load32(object + ST37_ITEM) != 0 &&
-      (record == 0 || mem_load8(record + SDEF_HAS_BOX) == 0))
-    draw_res_bounds(c, prop_item_resource(object, ST37_ITEM), object + STB1_BOX_CENTRE,
-                    object + STB1_BOX_HALF, object + STB1_RADIUS);
+  if (const u32 resource = prop_item_resource(object, ST37_ITEM);
+      resource != 0 && (record == 0 || mem_load8(record + SDEF_HAS_BOX) == 0))
+    draw_res_bounds(c, resource, object + STB1_BOX_CENTRE, object + STB1_BOX_HALF,
+                    object + STB1_RADIUS);
 }
 GUEST_FUNCTION(st37_init, 0x18da90)
 
@@ -115,8 +121,9 @@ void st37_enable(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st37_enable, 0x18db30)
 
-// A 192-byte or 320-byte block the heap refuses leaves its pointer 0: without the draw item the
-// prop has no parts, without the instance it is neither animated nor posed.
+// A 192-byte or 320-byte block the heap refuses leaves its pointer 0: without the draw item, or
+// with a resource the run-time did not prepare, the prop has no parts; without the instance it is
+// neither animated nor posed.
 void st37_apply_definition(GuestContext& c, u32 object, u32 entry) {
   mem_store32(object + STB1_KEY_ENTRY, entry);
   const u32 draw = table16_find(c, entry, PROP_KEY_DRAW);
@@ -125,9 +132,10 @@ void st37_apply_definition(GuestContext& c, u32 object, u32 entry) {
   mem_store32(object + ST37_ITEM, item);
   mem_store8(object + STB1_BYTE420, 1);
   const u32 resource = prop_item_resource(object, ST37_ITEM);
-  const s32 count = resource == 0 ? 0 : s32(mem_load32(resource + DRES_PART_COUNT));
+  const s32 count = prop_res_parts_defined(object, prop_item_named(object, ST37_ITEM), "st37");
   mem_store32(object + ST37_ATTACH_COUNT, u32(count));
-  const u32 array = heap_alloc_aligned(c, u32(count) * 64, 16);
+  // A count its part table holds: its 64-byte matrices lie well inside a 32-bit size.
+  const u32 array = heap_alloc_aligned(c, 64 * u32(count), 16);
   mem_store32(object + ST37_ATTACH, array);
   // Without the array (no room on the heap) the parts have no placements: none is posed, and
   // the item is drawn at the object's own matrix.
@@ -185,9 +193,12 @@ void st37_draw(GuestContext& c, u32 object, u32 render_type, u32 flags) {
   mem_storef(item + DITEM_OPACITY,
              fpu_mul(mem_loadf(volume + ST34_VOL_SIZE_A), mem_loadf(volume + ST34_VOL_SIZE_B)));
   mem_store8(item + DITEM_OPTION_A, mem_load8(volume + ST34_VOL_BYTE68));
+  // Without an attachment (a model without parts) there is no first matrix to draw it by.
   const u32 attach = mem_load32(object + ST37_ATTACH);
-  const bool several = s32(mem_load32(object + ST37_ATTACH_COUNT)) >= 2;
-  draw_item_submit(c, item, render_type, several || attach == 0 ? object + GOBJ_MATRIX : attach,
+  const s32 count = s32(mem_load32(object + ST37_ATTACH_COUNT));
+  const bool several = count >= 2;
+  draw_item_submit(c, item, render_type,
+                   several || count < 1 || attach == 0 ? object + GOBJ_MATRIX : attach,
                    mem_load32(object + STB1_LIGHT_MASK), flags, object + GOBJ_POSITION,
                    several ? attach : 0);
 }
@@ -221,6 +232,10 @@ void st36_reset(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st36_reset, 0x18f230)
 
+// A mesh kind takes the first part whose mesh block holds a non-zero first word, else the last
+// one tried. A part without a block (0) has none to read; a draw item whose model has no parts
+// (none, or a resource the run-time did not prepare) or whose last part tried has no block gives
+// a box, as no draw item does.
 void st36_enable(GuestContext& c, u32 object) {
   auto box = [](GuestContext& cc, u32 o, u32 lo, u32 hi) {
     if (const u32 model = mem_load32(o + ST36_MODEL); model != 0)
@@ -229,20 +244,17 @@ void st36_enable(GuestContext& c, u32 object) {
   if (!prop_enable_box(c, object, box)) return;
   const s32 kind = s32(mem_load32(object + STB1_COLL_KIND));
   if (kind == 0) return;
-  if (kind == ST34_COLL_MESH && mem_load32(object + ST36_ITEM) == 0)
-    mem_store32(object + STB1_COLL_KIND, u32(ST34_COLL_BOX));
-  if (kind != ST34_COLL_MESH || mem_load32(object + ST36_ITEM) == 0) {
-    prop_take_body(c, object, false, 0);
-    return;
+  u32 mesh = 0;
+  if (kind == ST34_COLL_MESH) {
+    const u32 resource = prop_item_resource(object, ST36_ITEM);
+    const s32 count = prop_res_parts(resource);
+    for (s32 k = 0; k < count && (k == 0 || mesh == 0 || mem_load32(mesh) == 0); ++k) {
+      mesh = mem_load32(draw_res_table20_get(c, resource, k) + PROP_ATTACH_MESH);
+      guest_back_edge(c, 0x18f270);
+    }
+    if (mesh == 0) mem_store32(object + STB1_COLL_KIND, u32(ST34_COLL_BOX));
   }
-  // The first part whose mesh block holds a non-zero first word, else the last one tried.
-  const u32 resource = prop_item_resource(object, ST36_ITEM);
-  u32 mesh = mem_load32(draw_res_table20_get(c, resource, 0) + PROP_ATTACH_MESH);
-  for (s32 k = 1; mem_load32(mesh) == 0 && k < s32(mem_load32(resource + DRES_PART_COUNT)); ++k) {
-    mesh = mem_load32(draw_res_table20_get(c, resource, k) + PROP_ATTACH_MESH);
-    guest_back_edge(c, 0x18f270);
-  }
-  prop_take_body(c, object, true, mesh);
+  prop_take_body(c, object, mesh != 0, mesh);
 }
 GUEST_FUNCTION(st36_enable, 0x18f270)
 

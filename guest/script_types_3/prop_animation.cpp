@@ -230,10 +230,14 @@ void st37_update_pose(GuestContext& c, u32 object) {
     model_pose_update(c, inst, frame.at(0), 0);
   }
   const u32 bones = model_bone_matrices(c, inst);
+  // The placements the array holds of the parts the prepared model still has.
   const u32 item = mem_load32(object + ST37_ITEM);
-  const u32 resource = item == 0 ? 0 : mem_load32(item + DITEM_RESOURCE);
+  const u32 resource = prop_res_prepared(item == 0 ? 0 : mem_load32(item + DITEM_RESOURCE));
   const u32 attach = mem_load32(object + ST37_ATTACH);
-  for (s32 k = 0; k < s32(mem_load32(object + ST37_ATTACH_COUNT)); ++k) {
+  const s32 n = attach == 0 ? 0
+                            : std::min(s32(mem_load32(object + ST37_ATTACH_COUNT)),
+                                       prop_res_parts(resource));
+  for (s32 k = 0; k < n; ++k) {
     const u32 entry = draw_res_table20_get(c, resource, k), m = attach + 64 * u32(k);
     const s32 bone = s32(mem_load32(entry + PROP_ATTACH_BONE));
     const bool on_bone = bone >= 0 && bones != 0;

@@ -95,9 +95,9 @@ constexpr s32 ST34_KEY_MAIN = 2000, ST34_KEY_BROKEN = 2001;
 constexpr u32 ST34_OP_RESTORE_HOOK = 60, ST34_OP_INIT_HOOK = 56;
 constexpr s32 ST34_COLL_BOX = 1, ST34_COLL_MESH = 2;
 constexpr u32 ST34_BODY_FLAGS = 8, ST34_KEY_RIGID = 6;
-// Model resource and part record words the class reads (draw item words: DITEM_* of
+// Part record words the class reads (draw item and resource words: DITEM_* and DRES_* of
 // guest/draw_methods/draw_items.h).
-constexpr u32 ST34_RES_PARTS = 16, ST34_PART_MATRIX = 48, ST34_PART_COLLISION = 116;
+constexpr u32 ST34_PART_MATRIX = 48, ST34_PART_COLLISION = 116;
 // Collision volume words read for drawing: colour, the two size factors, two bytes.
 constexpr u32 ST34_VOL_COLOUR = 32, ST34_VOL_SIZE_A = 56, ST34_VOL_SIZE_B = 60,
               ST34_VOL_BYTE68 = 68, ST34_VOL_BYTE69 = 69;
@@ -186,6 +186,16 @@ void stb1_body_node_give(GuestContext& c, u32 node);
 void stb1_body_node_setup(GuestContext& c, u32 node, u32 centre, u32 half, u32 pose, f32 radius);
 void stb1_body_node_clear(GuestContext& c, u32 node);
 
+// Plain helpers of the props that hold a draw resource (ScriptType34, 36, 37): the resource when
+// the run-time prepared it, else 0 (one it did not prepare was never held to its bytes: it is no
+// draw resource, and nothing of it is read); the number of its parts a prop sizes and walks its
+// arrays by: 0 without a prepared resource, else its part count while its part table holds that
+// many parts in the resource's bytes (as its preparation held them), else 0. At a prop's
+// definition a resource named but giving no parts for a count it has is told in one line.
+u32 prop_res_prepared(u32 resource);
+s32 prop_res_parts(u32 resource);
+s32 prop_res_parts_defined(u32 object, u32 resource, const char* tag);
+
 // ScriptType34: object.
 u32 st34_ctor(GuestContext& c, u32 object);
 void st34_init(GuestContext& c, u32 object, s32 key1, s32 key2, s32 kind, s32 physics);
@@ -198,8 +208,10 @@ void st34_make_collision(GuestContext& c, u32 object);
 void st34_set_colour(GuestContext& c, u32 object, s32 colour);
 void st34_set_tint(GuestContext& c, u32 object, f32 a, f32 b, f32 cc);
 void st34_draw(GuestContext& c, u32 object, u32 render_type, u32 flags);
-// Plain helpers: part matrices from the object matrix, body nodes given back.
+// Plain helpers: part matrices from the object matrix, body nodes given back, and the number of
+// part matrices the object holds that its main model still has.
 void st34_update_part_matrices(GuestContext& c, u32 object);
+s32 st34_held_parts(u32 object);
 void st34_give_pieces(GuestContext& c, u32 object);
 
 // ScriptType34: physics and breaking.

@@ -1,6 +1,8 @@
 // ScriptType34, the breakable prop: its construction and definition (main and broken models,
 // part matrices, bounds), collision body by collision kind, the optional whole-object rigid
 // body, enable, disable, reset and teardown overrides, colour and drawing.
+#include <algorithm>
+
 #include "guest/draw_methods/draw_items.h"
 #include "guest/math/math.h"
 #include "guest/pooled_records/pooled_records.h"
@@ -26,10 +28,14 @@ u32 st34_model_item(GuestContext& c, u32 entry, s32 key) {
   return item;
 }
 
-u32 st34_main_resource(u32 object) {
+// The main model's resource as its draw item holds it.
+u32 st34_main_named(u32 object) {
   const u32 item = mem_load32(object + ST34_MAIN_ITEM);
   return item == 0 ? 0 : mem_load32(item + DITEM_RESOURCE);
 }
+
+// The same when the run-time prepared it, else 0.
+u32 st34_main_resource(u32 object) { return prop_res_prepared(st34_main_named(object)); }
 
 void st34_draw_item(GuestContext& c, u32 object, u32 item, u32 render_type, u32 flags,
                     u32 colour, f32 alpha, u32 volume) {
@@ -43,11 +49,16 @@ void st34_draw_item(GuestContext& c, u32 object, u32 item, u32 render_type, u32 
 
 }  // namespace
 
+s32 st34_held_parts(u32 object) {
+  if (mem_load32(object + ST34_PART_MATRICES) == 0) return 0;
+  const s32 held = s32(mem_load32(object + ST34_PART_COUNT));
+  return std::min(prop_res_parts(st34_main_resource(object)), std::max(held, 0));
+}
+
 void st34_update_part_matrices(GuestContext& c, u32 object) {
   const u32 parts = mem_load32(object + ST34_PART_MATRICES);
-  if (parts == 0) return;
   const u32 resource = st34_main_resource(object);
-  for (s32 i = 0; i < s32(mem_load32(object + ST34_PART_COUNT)); ++i) {
+  for (s32 i = 0, n = st34_held_parts(object); i < n; ++i) {
     const u32 part = draw_res_table20_get(c, resource, i), m = parts + 64 * u32(i);
     for (u32 w = 0; w < 64; w += 4) mem_store32(m + w, mem_load32(part + ST34_PART_MATRIX + w));
     mat4_mul_inplace(c, m, object + GOBJ_MATRIX);
@@ -82,10 +93,10 @@ void st34_init(GuestContext& c, u32 object, s32 key1, s32 key2, s32 kind, s32 ph
   stb1_init(c, object, key1, key2, kind);
   mem_store32(object + ST34_PHYSICS, u32(physics));
   const u32 record = mem_load32(object + STB1_DEF);
-  if (mem_load32(object + ST34_MAIN_ITEM) != 0 &&
-      (record == 0 || mem_load8(record + SDEF_HAS_BOX) == 0))
-    draw_res_bounds(c, st34_main_resource(object), object + STB1_BOX_CENTRE,
-                    object + STB1_BOX_HALF, object + STB1_RADIUS);
+  if (const u32 resource = st34_main_resource(object);
+      resource != 0 && (record == 0 || mem_load8(record + SDEF_HAS_BOX) == 0))
+    draw_res_bounds(c, resource, object + STB1_BOX_CENTRE, object + STB1_BOX_HALF,
+                    object + STB1_RADIUS);
   mem_store32(object + ST34_STATE, u32(ST34_WHOLE));
   mem_store32(object + ST34_PIECES_HEAD, 0);
   mem_store32(object + ST34_PIECES_TAIL, 0);
@@ -94,8 +105,9 @@ void st34_init(GuestContext& c, u32 object, s32 key1, s32 key2, s32 kind, s32 ph
 }
 GUEST_FUNCTION(st34_init, 0x1925c0)
 
-// Without an entry (keyed table slot 3 had none) the object gets no definition and no models;
-// a part-matrix array the heap refuses leaves the model without parts.
+// Without an entry (keyed table slot 3 had none) the object gets no definition and no models; a
+// main model whose resource the run-time did not prepare has no parts or bounds, and one whose
+// part-matrix array the heap refuses has no parts.
 void st34_apply_definition(GuestContext& c, u32 object, u32 entry) {
   mem_store32(object + STB1_KEY_ENTRY, entry);
   if (entry == 0) {
@@ -106,14 +118,15 @@ void st34_apply_definition(GuestContext& c, u32 object, u32 entry) {
   mem_store32(object + ST34_MAIN_ITEM, st34_model_item(c, entry, ST34_KEY_MAIN));
   if (const u32 broken = st34_model_item(c, entry, ST34_KEY_BROKEN); broken != 0)
     mem_store32(object + ST34_BROKEN_ITEM, broken);
+  const s32 count = prop_res_parts_defined(object, st34_main_named(object), "st34");
   const u32 resource = st34_main_resource(object);
-  if (mem_load32(object + ST34_MAIN_ITEM) == 0) return;
-  const u32 count = mem_load32(resource + ST34_RES_PARTS);
+  if (resource == 0) return;
   if (count != 0) {
-    const u32 parts = heap_alloc_aligned(c, count * 64, 16);
+    // A count its part table holds: its 64-byte matrices lie well inside a 32-bit size.
+    const u32 parts = heap_alloc_aligned(c, 64 * u32(count), 16);
     if (parts != 0) {
       mem_store8(object + STB1_BYTE420, 1);
-      mem_store32(object + ST34_PART_COUNT, count);
+      mem_store32(object + ST34_PART_COUNT, u32(count));
       mem_store32(object + ST34_PART_MATRICES, parts);
       st34_update_part_matrices(c, object);
     }
@@ -153,7 +166,7 @@ void st34_make_collision(GuestContext& c, u32 object) {
       mem_store32(body + CB_OFFSET + w, mem_load32(object + STB1_BOX_CENTRE + w));
   } else if (kind == ST34_COLL_MESH && mem_load32(object + ST34_MAIN_ITEM) != 0) {
     const u32 resource = st34_main_resource(object);
-    const s32 count = s32(mem_load32(resource + ST34_RES_PARTS));
+    const s32 count = prop_res_parts(resource);
     u32 mesh = 0;
     for (s32 i = 0; i < count && mesh == 0; ++i) {
       const u32 record = mem_load32(draw_res_table20_get(c, resource, i) + ST34_PART_COLLISION);

@@ -31,9 +31,11 @@ u32 st34_whole_body(u32 object) {
 void st34_update(GuestContext& c, u32 object, f32 dt) {
   stb1_spin(c, object, dt);
   if (s32(mem_load32(object + ST34_STATE)) == ST34_BROKEN) {
+    // Each piece moves the matrix of its part.
     const u32 parts = mem_load32(object + ST34_PART_MATRICES);
+    const u32 n = u32(st34_held_parts(object));
     u32 i = 0;
-    for (u32 node = mem_load32(object + ST34_PIECES_HEAD); node != 0;
+    for (u32 node = mem_load32(object + ST34_PIECES_HEAD); node != 0 && i < n;
          node = mem_load32(node + BNODE_NEXT), ++i) {
       if (const u32 body = mem_load32(node + BNODE_BODY); body != 0)
         st34_body_step(c, body, node + BNODE_CENTRE, parts + 64 * i, dt);
@@ -230,14 +232,15 @@ GUEST_FUNCTION(st34_break, 0x194720)
 
 void st34_shatter(GuestContext& c, u32 object, u32 item) {
   if (s32(mem_load32(object + ST34_STATE)) != ST34_WHOLE || item == 0) return;
-  if (st34_take_pieces(c, object, item) == 0) return;
+  const s32 taken = st34_take_pieces(c, object, item);
+  if (taken == 0) return;
   mem_store32(object + ST34_STATE, u32(ST34_BROKEN));
   const u32 resource = mem_load32(item + DITEM_RESOURCE);
   const u32 parts = mem_load32(object + ST34_PART_MATRICES);
   GuestFrame frame(c, 48);
   const u32 centre = frame.at(0), half = frame.at(16), radius = frame.at(32);
   s32 i = 0;
-  for (u32 node = mem_load32(object + ST34_PIECES_HEAD); node != 0;
+  for (u32 node = mem_load32(object + ST34_PIECES_HEAD); node != 0 && i < taken;
        node = mem_load32(node + BNODE_NEXT), ++i) {
     draw_bbox_center_half_radius(c, draw_res_table20_get(c, resource, i), centre, half, radius);
     stb1_body_node_setup(c, node, centre, half, parts + 64 * u32(i), mem_loadf(radius));
@@ -246,8 +249,11 @@ void st34_shatter(GuestContext& c, u32 object, u32 item) {
 }
 GUEST_FUNCTION(st34_shatter, 0x194390)
 
+// One piece for each part the model has and the object holds a matrix for (each piece moves its
+// part's matrix).
 s32 st34_take_pieces(GuestContext& c, u32 object, u32 item) {
-  const s32 n = s32(mem_load32(mem_load32(item + DITEM_RESOURCE) + ST34_RES_PARTS));
+  const s32 n =
+      std::min(prop_res_parts(mem_load32(item + DITEM_RESOURCE)), st34_held_parts(object));
   s32 taken = 0;
   for (; taken < n; ++taken) {
     const u32 node = stb1_body_node_take(c);

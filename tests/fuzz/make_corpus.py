@@ -563,6 +563,41 @@ def drawres_files():
         write('repro', 'drawres', name, bytes(bad))
 
 
+def propparts_resource(parts, count=None, prepared_flag=0, size=0x1000):
+    """A draw resource as loaded for a prop's model: bounds (-1, -1, 0) .. (1, 1, 4), radius 3,
+    and `parts` parts without element lists or collision blocks, part i's local matrix moved by
+    (i, 0, 0) and its box (i, 0, 0) .. (i + 2, 2, 2); the count word `count` when given."""
+    r = bytearray(size)
+    struct.pack_into('<I', r, 4, 11)
+    struct.pack_into('<B', r, 12, prepared_flag)
+    struct.pack_into('<iI', r, 16, parts if count is None else count, 0x100)
+    struct.pack_into('<7f', r, 48, -1, -1, 0, 1, 1, 4, 3)
+    for i in range(parts):
+        part = 0x200 + 0x80 * i
+        struct.pack_into('<I', r, 0x100 + 4 * i, part)
+        struct.pack_into('<3f', r, part + 16, i, 0, 0)
+        struct.pack_into('<3f', r, part + 32, i + 2, 2, 2)
+        struct.pack_into('<16f', r, part + 48, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, i, 0, 0, 1)
+    return bytes(r)
+
+
+def propparts_files():
+    # u8 flags (bit 0: prepared by the directory's prepare; bit 1: the broken model too), then
+    # the resource.
+    write('corpus', 'propparts', 'three_parts_prepared', u8(3) + propparts_resource(3))
+    write('corpus', 'propparts', 'two_parts_three_kinds_prepared', u8(1) + drawres())
+    # A part count of 0x04000001 (64 bytes a part wrapped to a 64-byte array, and the matrices
+    # were written through all of guest RAM into the I/O space): never prepared, refused by its
+    # preparation (its part table passes its 0x400 bytes), and flagged prepared in its file.
+    too_many = 0x04000001
+    write('repro', 'propparts', 'part_count_0x04000001_never_prepared',
+          u8(0) + propparts_resource(4, too_many, size=0x400))
+    write('repro', 'propparts', 'part_count_0x04000001_refused',
+          u8(1) + propparts_resource(4, too_many, size=0x400))
+    write('repro', 'propparts', 'part_count_0x04000001_flagged_prepared_in_its_file',
+          u8(3) + propparts_resource(4, too_many, prepared_flag=1, size=0x400))
+
+
 def dome():
     """A dome block: two sets, their first batches at 0x100 and 0x140, their layer tables
     (three layers, the first enabled) at 0x200 and 0x280."""
@@ -1912,6 +1947,7 @@ def main():
     routine_files()
     world_module_files()
     drawres_files()
+    propparts_files()
     world_files()
     dome_files()
     soundbank_files()

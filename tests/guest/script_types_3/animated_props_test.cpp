@@ -296,6 +296,107 @@ TEST_F(Props3Animated, APropTheHeapLeavesShortIsNeitherAnimatedNorPosed) {
   }
 }
 
+struct HeldModelCase {
+  const char* what;
+  bool prepared, refused;
+  u32 parts;
+};
+
+// A draw resource that says 0x04000001 parts, never prepared or refused by its preparation: the
+// prop has no placements (one line) and is drawn at its own matrix, and while it is defined,
+// enabled, updated, posed and drawn nothing on the heap past its own blocks is written. A
+// prepared resource of 3 parts gives their placements, carried by the object's matrix, as ever.
+TEST_F(Props3Animated, AModelWithoutAPreparedPartTableGivesNoPlacementsAndWritesNothingPastThem) {
+  constexpr u32 VALUES = 0x76d000, MODEL = 0x76f000;
+  constexpr u8 FILL = 0xa5;
+  anim_resource(10, 10, 0);
+  put_u32(VALUES + 0x40 + 20, ANIM_RES);
+  keyed(7, 42, {{u32(PROP_KEY_DRAW), VALUES}, {u32(PROP_KEY_ANIM), VALUES + 0x40}});
+  const HeldModelCase cases[] = {{"never prepared", false, false, 0},
+                                 {"refused by its preparation", false, true, 0},
+                                 {"prepared, 3 parts", true, false, 3}};
+  for (const HeldModelCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    const u32 resource = k.prepared ? model(DRAW_RES, 3) : unprepared_model(MODEL, k.refused);
+    put_u32(VALUES + 20, resource);
+    animated37();
+    put_mat4(P37 + GOBJ_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {4, 5, 6, 1}}});
+    heap_fill(FILL);
+    testing::internal::CaptureStderr();
+    call<void>(0x18dc20, P37, ENTRY);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_u32(P37 + ST37_ATTACH_COUNT), k.parts);
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "[st37] prop at %08x: its draw resource %08x was not prepared: it has no parts",
+                  P37, resource);
+    EXPECT_EQ(err.find(line) != std::string::npos, !k.prepared) << err;
+    EXPECT_EQ(err.find("[st37]") != std::string::npos, !k.prepared) << err;
+
+    call<void>(0x18db30, P37);
+    ASSERT_NE(get_u32(P37 + STB1_VOLUME), 0u);
+    call<void>(0x18e460, P37, 0.016f);
+    call<void>(0x18e540, P37);
+    const u32 attach = get_u32(P37 + ST37_ATTACH);
+    for (u32 p = 0; p < k.parts; ++p)
+      EXPECT_EQ(get_vec4(attach + 64 * p + 48), (test::Vec4{4.0f + f32(p), 5, 6, 1})) << p;
+    const u32 item = get_u32(P37 + ST37_ITEM);
+    put_vec4(item + DITEM_MATRIX + 48, {0, 0, 0, 0});
+    call<void>(0x18e370, P37, 3u, 0u);
+    EXPECT_EQ(get_vec4(item + DITEM_MATRIX + 48), (test::Vec4{4, 5, 6, 1}));
+    EXPECT_EQ(heap_changed(heap_next(), FILL), 0u);
+    stb1_disable(ctx, P37);
+  }
+}
+
+struct MeshCase {
+  const char* what;
+  u32 parts;                // of a prepared resource, else one never prepared
+  std::vector<s32> counts;  // first word of each part's block; a part without a block: kNone
+  bool mesh;
+  u32 mesh_part;
+};
+constexpr s32 kNone = 0x7fffffff;
+
+// A ScriptType36 of mesh collision takes the first part whose block has a non-zero first word,
+// else the last one tried. A part without a block (0) is passed over, not read at address 0
+// (which holds a non-zero word here); a draw item whose model gives no part with a block (none
+// prepared, no parts, none with a block) gives a box, as no draw item does.
+TEST_F(Props3Animated, AScriptType36MeshComesOnlyFromAPartWithABlock) {
+  constexpr u32 MODEL = 0x76f000;
+  const MeshCase cases[] = {
+      {"a part without a block before one with", 3, {kNone, 0, 4}, true, 2},
+      {"no part has a non-zero first word: the last", 2, {0, 0}, true, 1},
+      {"no part has a block", 2, {kNone, kNone}, false, 0},
+      {"no parts", 0, {}, false, 0},
+      {"never prepared, 0x04000001 parts", kNone, {}, false, 0}};
+  for (const MeshCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    put_u32(0, 1);
+    u32 resource = 0;
+    if (k.parts == u32(kNone)) {
+      resource = unprepared_model(MODEL, false);
+    } else {
+      resource = model(DRAW_RES, k.parts, k.counts);
+      for (u32 p = 0; p < k.parts; ++p)
+        if (k.counts[p] == kNone) put_u32(DRAW_RES + 0x400 + 0x100 * p + PROP_ATTACH_MESH, 0);
+    }
+    st36_ctor(ctx, P36);
+    put_u32(ITEM + DITEM_RESOURCE, resource);
+    put_words(P36 + ST36_MODEL, {0, ITEM});
+    put_u32(P36 + STB1_COLL_KIND, 2);
+    call<void>(0x18f270, P36);
+    const u32 body = get_u32(P36 + STB1_BODY);
+    ASSERT_NE(body, 0u);
+    EXPECT_EQ(get_u32(P36 + STB1_COLL_KIND), k.mesh ? 2u : 1u);
+    EXPECT_EQ(get_u32(body + CB_KIND) == 5u, k.mesh);
+    if (k.mesh) {
+      EXPECT_EQ(get_u32(body + CB_MESH), DRAW_RES + 0x3000 + 16 * k.mesh_part);
+    }
+    stb1_disable(ctx, P36);
+  }
+}
+
 // An instance the heap gave no bone matrices (it poses no bone): a part on a bone is placed as
 // the bone at rest would place it, its local matrix carried by the object's, not from address 0.
 TEST_F(Props3Animated, APartOnABoneOfAnInstanceWithoutBonesKeepsItsLocalPlacement) {

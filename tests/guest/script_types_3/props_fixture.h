@@ -5,6 +5,7 @@
 // the listener record's routines, and a script image whose functions named by the game's strings
 // keep the arguments they receive.
 #pragma once
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -195,9 +196,11 @@ class PropTest : public script_test::ServiceTest {
   static constexpr u32 RESULTS = 0x7f9000;
   // A model resource of `parts` parts: box (-1, -1, 0) .. (1, 1, 4), radius 3; part i has the
   // box (i, 0, 0) .. (i + 2, 2, 2), the local matrix moved by (i, 0, 0) and the collision record
-  // COLL + 16 i whose count is `counts[i]`.
+  // COLL + 16 i whose count is `counts[i]`. It is planted as preparation leaves one (its words
+  // addresses), with the run-time's mark of a resource it prepared.
   u32 model(u32 at, u32 parts, const std::vector<s32>& counts = {}) {
     const u32 table = at + 0x100;
+    res_prepared_mark(at);
     put_u32(at + DRES_PART_COUNT, parts);
     put_u32(at + DRES_PARTS, table);
     put_vec4(at + DRES_BOX_MIN, {-1.0f, -1.0f, 0.0f, 1.0f});
@@ -215,6 +218,41 @@ class PropTest : public script_test::ServiceTest {
     }
     return at;
   }
+  // A model resource that says it has 0x04000001 parts (64 bytes a part wraps to 64), its part
+  // table at +0x100 naming parts at +0x400 on, as the prepared form lays one out. `refused`: as
+  // loaded (offsets), a pack resource of 0x200 bytes, which its preparation refuses (its parts
+  // and its part table pass those bytes); otherwise planted without the run-time's mark (never
+  // prepared).
+  static constexpr u32 TOO_MANY_PARTS = 0x04000001, REFUSED_BYTES = 0x200;
+  u32 unprepared_model(u32 at, bool refused) {
+    const u32 base = refused ? 0 : at;
+    put_u32(at + DRES_VERSION, DRES_SUPPORTED_VERSION);
+    put_u32(at + DRES_PART_COUNT, TOO_MANY_PARTS);
+    put_u32(at + DRES_PARTS, base + 0x100);
+    for (u32 i = 0; i < 8; ++i) put_u32(at + 0x100 + 4 * i, base + 0x400 + 0x100 * i);
+    if (refused) {
+      res_bytes_note(3, at, REFUSED_BYTES);
+      EXPECT_TRUE(draw_res_prepare_loaded(ctx, at));
+      EXPECT_FALSE(res_prepared(at));
+    }
+    return at;
+  }
+  // The script fixture's heap arena: where its next block starts; its blocks from there to its
+  // end filled with `fill`; the first byte from `from` to its end that is not `fill`, or 0.
+  static constexpr u32 HEAP_ROOM = 0x400000;
+  u32 heap_next() {
+    return script_test::HEAP + HEAP_ROOM - get_u32(script_test::HEAP_FREE_WORD);
+  }
+  void heap_fill(u8 fill) {
+    const u32 from = heap_next();
+    std::memset(mem_host_ptr(from), fill, script_test::HEAP + HEAP_ROOM - from);
+  }
+  u32 heap_changed(u32 from, u8 fill) {
+    for (u32 a = from; a < script_test::HEAP + HEAP_ROOM; ++a)
+      if (get_u8(a) != fill) return a;
+    return 0;
+  }
+
   // A breakable prop initialised from keyed entry (7, 42) whose models are `main` and, when not
   // 0, `broken`.
   u32 breakable(u32 main, u32 broken, s32 kind = 0, s32 physics = 0, u32 at = OBJ) {

@@ -1,3 +1,6 @@
+#include <cstdio>
+#include <string>
+
 #include "guest/math/geometry.h"
 #include "guest/math/math.h"
 #include "guest/pooled_records/pooled_records.h"
@@ -238,6 +241,60 @@ TEST_F(Physics, ANewMatrixMovesTheBodyAndThePartMatrices) {
   EXPECT_EQ(get_f32(body + BODY_POSITION), 5.0f);
   EXPECT_EQ(get_f32(body + BODY_POSITION + 8), 2.0f);  // the bounds centre (0, 0, 2)
   EXPECT_EQ(get_f32(get_u32(OBJ + ST34_PART_MATRICES) + 64 + 48), 7.0f);  // from +48, not N
+}
+
+struct HeldModelCase {
+  const char* what;
+  bool prepared, refused;
+  u32 parts;
+};
+
+// A main model whose draw resource says 0x04000001 parts, never prepared or refused by its
+// preparation: the prop has no parts (one line), and while it is set up, enabled with a mesh
+// body, broken, stepped, moved and drawn nothing on the heap past its own blocks is written; it
+// breaks as a prop without parts (no pieces). A prepared model of 3 parts is set up and broken
+// into its 3 pieces as ever.
+TEST_F(Physics, AModelWithoutAPreparedPartTableGivesNoPartsAndWritesNothingPastThem) {
+  constexpr u32 MODEL = 0x73c000;
+  constexpr u8 FILL = 0xa5;
+  const HeldModelCase cases[] = {{"never prepared", false, false, 0},
+                                 {"refused by its preparation", false, true, 0},
+                                 {"prepared, 3 parts", true, false, 3}};
+  for (const HeldModelCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    const u32 resource = k.prepared ? RES : unprepared_model(MODEL, k.refused);
+    heap_fill(FILL);
+    testing::internal::CaptureStderr();
+    placed[3] = {0, 0, 10, 1};
+    breakable(resource, RES2, ST34_COLL_MESH, 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_u32(OBJ + ST34_PART_COUNT), k.parts);
+    EXPECT_EQ(get_u32(OBJ + ST34_PART_MATRICES) != 0, k.parts != 0);
+    EXPECT_EQ(get_u8(OBJ + STB1_BYTE420), k.parts != 0 ? 1u : 0u);
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "[st34] prop at %08x: its draw resource %08x was not prepared: it has no parts",
+                  OBJ, resource);
+    EXPECT_EQ(err.find(line) != std::string::npos, !k.prepared) << err;
+    EXPECT_EQ(err.find("[st34]") != std::string::npos, !k.prepared) << err;
+
+    put_u32(OBJ + ST34_COLOUR, 0);
+    st34_enable(ctx, OBJ);
+    EXPECT_EQ(get_u32(OBJ + STB1_BODY), 0u);  // no part has a collision mesh
+    health(OBJ, 10, 10);
+    call<void>(0x194720, OBJ, 0u, 10.0f);
+    EXPECT_EQ(pieces().size(), k.parts);
+    EXPECT_EQ(s32(get_u32(OBJ + ST34_STATE)), k.parts != 0 ? ST34_BROKEN : ST34_WHOLE);
+    call<void>(0x193320, OBJ, 0.1f);
+    call<void>(0x192b60, OBJ, OBJ + GOBJ_MATRIX);
+    call<void>(0x1930c0, OBJ, 4u, 0u);
+    if (k.parts != 0) {  // part 2 placed again by the object's matrix
+      EXPECT_EQ(get_f32(get_u32(OBJ + ST34_PART_MATRICES) + 128 + 48), 2.0f);
+    }
+    EXPECT_EQ(heap_changed(heap_next(), FILL), 0u);
+    st34_disable(ctx, OBJ);
+  }
+  EXPECT_EQ(get_u32(BNODE_FREE), BNODE_COUNT);
 }
 
 }  // namespace st34_physics_test
