@@ -310,6 +310,39 @@ TEST_F(KeyedResources, TheDirectoryNotesTheBytesOfEachResourceItMakes) {
   EXPECT_EQ(size_of(0x710000), 0x50);
 }
 
+// A level of 10,000 resources, each key its own: the directory makes every one's object, with its
+// data and the note of its bytes. The record once held 2046 notes: the resources past them got no
+// object ("no room to note its bytes").
+TEST_F(KeyedResources, TenThousandResourcesEachGetTheirObjectAndTheirNote) {
+  constexpr u32 N = 10000, A = 0x900000, DATA = 0xa00000, BYTES = 16;
+  for (u32 word : {0x3834e8u, A}) put_string(word, "PACK");
+  for (u32 word : {0x3834f0u, A + 4}) put_string(word, "PK01");
+  std::vector<Resource> resources;
+  std::vector<Entry> entries;
+  for (u32 i = 0; i < N; ++i) {
+    resources.push_back({i, BYTES, DATA + BYTES * i, 0});
+    entries.push_back({3000, s32(i)});
+  }
+  pack(HANDLE_A, A, resources);
+  const auto g = image({{1, 0, entries}});
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(populate(0), 1u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("[res]"), std::string::npos) << err.substr(0, 400);
+  u32 made = 0;
+  for (u32 i = 0; i < N; ++i) {
+    const u32 o = value(g[0], i), data = DATA + BYTES * i;
+    u32 bytes = 0;
+    if (o != 0 && get_u32(o + RES_DATA) == data && guest::res_bytes_noted(data, &bytes) &&
+        bytes == BYTES)
+      ++made;
+    else if (i - made < 4)
+      ADD_FAILURE() << "entry " << i << ": object " << std::hex << o;
+  }
+  EXPECT_EQ(made, N);
+  EXPECT_EQ(calls(prepare_fn).size(), N);
+}
+
 // A record's words are the pack file's: its size is a claim that never passes what the loader
 // read. Pack A had its files loaded: a record claiming more than a file, under another id or the
 // file's own, gives the file's rest; a record naming bytes no load read gives none; the pack's
