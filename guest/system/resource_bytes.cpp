@@ -7,8 +7,8 @@
 // A note lives as long as the memory it describes: a slot's notes go when the slot is cleared,
 // and every note and mark in memory the heap takes back (a reset, a rewind) goes with it. A new
 // note replaces every older one whose bytes it shares, as those bytes now hold another file: two
-// live resources never share a byte. The same resource noted again for its slot (an alias: one
-// file under two ids) is the one resource it was.
+// live resources never share a byte. The same resource or a part of it noted again for its slot
+// (an alias, or a part of a file, under another id) is the one resource it was.
 //
 // The notes are the run-time's own host state, not guest memory: a resource has no limit but the
 // heap that holds its object, and a file can set nothing of them. They are found through an index
@@ -122,9 +122,9 @@ void res_bytes_note(u32 slot, u32 start, u32 bytes) {
   Record& r = record();
   // What lies past the end of guest memory's region is no resource's.
   const Note n{start, u32(start + std::min(bytes, mem_region_left(start))), slot};
-  if (auto it = r.notes.find(start); it != r.notes.end() && it->second.end == n.end &&
-                                     it->second.slot == slot)
-    return;  // the resource it is, noted again for another of its ids
+  // The resource it is, or a part of it, noted again for another of its ids: one resource, which
+  // keeps its bytes.
+  if (const Note* o = find(r, start); o != nullptr && o->slot == slot && n.end <= o->end) return;
   forget_range(r, n.start, n.last());
   forget_marks(r, n.start, n.last());
   r.notes.emplace(start, n);

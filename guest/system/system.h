@@ -28,9 +28,9 @@ u32 heap_alloc_top(GuestContext& c, u32 size, u32 alignment);
 // The bytes each live pack resource came with: the keyed resource directory notes them for a slot
 // as it makes each resource's object, before the class's constructor runs. A note replaces every
 // older one whose bytes it shares (those bytes hold another file now), except the same resource
-// noted again for its slot (one file under two ids). A slot's notes go when it is cleared, and
-// every note in memory the heap takes back goes with it (res_bytes_release). Every class holds
-// what it reads and writes of a resource to these bytes.
+// or a part of it noted again for its slot (one file, or a part of it, under another id). A
+// slot's notes go when it is cleared, and every note in memory the heap takes back goes with it
+// (res_bytes_release). Every class holds what it reads and writes of a resource to these bytes.
 void res_bytes_note(u32 slot, u32 start, u32 bytes);
 void res_bytes_forget(u32 slot);
 // The memory [from, to) went back: the notes and marks there go.

@@ -1,6 +1,6 @@
 // The record of each live pack resource's bytes, and of what the run-time prepared in place: a
 // note holds its bytes and no more; a new note replaces every older one sharing a byte with it,
-// except the same resource noted again for its slot; a slot's clear, the heap's reset and its
+// except the same resource or a part of it noted again for its slot; a slot's clear, the heap's reset and its
 // rewind, and a release of memory forget the notes and marks in the memory they take back. An
 // address no live note holds is measured as its memory region, however many notes once held it.
 #include <functional>
@@ -102,12 +102,25 @@ TEST_F(ResourceBytes, NotesHoldTheirBytesAndGoWithTheirMemory) {
          res_bytes_note(3, A, 0x40);
        },
        {{A + 0x20, 0x20, A}}},
-      {"the same start with other bytes for the same slot: the newer",
+      {"a part of a resource noted for its slot (under another id): that resource",
        [&] {
          res_bytes_note(3, A, 0x40);
+         res_bytes_note(3, A + 0x10, 0x30);
          res_bytes_note(3, A, 0x20);
        },
-       {{A + 0x10, 0x10, A}, {A + 0x20, NONE}}},
+       {{A, 0x40, A}, {A + 0x10, 0x30, A}, {A + 0x20, 0x20, A}}},
+      {"a resource noted for the slot of its part: the resource",
+       [&] {
+         res_bytes_note(3, A + 0x10, 0x10);
+         res_bytes_note(3, A, 0x40);
+       },
+       {{A, 0x40, A}, {A + 0x10, 0x30, A}}},
+      {"a part of a resource noted for another slot replaces it",
+       [&] {
+         res_bytes_note(2, A, 0x40);
+         res_bytes_note(3, A + 0x10, 0x10);
+       },
+       {{A, NONE}, {A + 0x10, 0x10, A + 0x10}, {A + 0x20, NONE}}},
       {"a slot's clear forgets its notes alone",
        [&] {
          res_bytes_note(2, A, 0x40);
@@ -195,7 +208,8 @@ TEST_F(ResourceBytes, DataWhereADeadNoteLayIsMeasuredAsItsMemoryRegion) {
 }
 
 // A mark of what the run-time prepared goes with its memory: a slot's clear, the heap's reset and
-// rewind and a new note over it forget it; the same resource noted again for its slot keeps it.
+// rewind and a new note over it forget it; the same resource, or a part of it, noted again for
+// its slot keeps it.
 TEST_F(ResourceBytes, APreparedMarkGoesWithItsMemory) {
   struct Case {
     const char* what;
@@ -215,6 +229,7 @@ TEST_F(ResourceBytes, APreparedMarkGoesWithItsMemory) {
        [] { res_bytes_note(3, A + 0x3f, 0x10); }, false},
       {"the same resource noted again for its slot",
        [] { res_bytes_note(3, A, 0x40); }, true},
+      {"a part of it noted for its slot", [] { res_bytes_note(3, A + 0x10, 0x10); }, true},
       {"a release of the memory", [] { res_bytes_release(A, A + 1); }, false},
   };
   for (const Case& k : cases) {
