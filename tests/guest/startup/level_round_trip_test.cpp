@@ -20,7 +20,6 @@
 // and nothing else the loads look up. What reaches the GIF goes nowhere: the frames are compared
 // by what VIF1 received.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -342,7 +341,6 @@ TEST_F(LevelAfterFrontEnd, FiftyRoundTripsFromTheMenusDrawTheLevelAlike) {
   // Each load and exit fades the screen over tens of vertical blanks, each scanned out: a few
   // passes each round keep the fifty rounds short.
   frames_ = 6;
-  const auto t0 = std::chrono::steady_clock::now();
   Played first;
   Layout at;
   ASSERT_NO_FATAL_FAILURE(first_level(&first, &at));
@@ -358,8 +356,6 @@ TEST_F(LevelAfterFrontEnd, FiftyRoundTripsFromTheMenusDrawTheLevelAlike) {
     leave_level();
   }
   ASSERT_NO_FATAL_FAILURE(visit(Flow::MENUS, from, to));
-  std::printf("[ round trips ] %d in %.2f s\n", ROUNDS,
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
 }
 
 }  // namespace level_round_trip_test
