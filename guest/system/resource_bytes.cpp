@@ -7,8 +7,9 @@
 // A note lives as long as the memory it describes: a slot's notes go when the slot is cleared,
 // and every note and mark in memory the heap takes back (a reset, a rewind) goes with it. A new
 // note replaces every older one whose bytes it shares, as those bytes now hold another file: two
-// live resources never share a byte. The same resource noted again for its slot (an alias: one
-// file under two ids) is the one resource it was.
+// live resources never share a byte. The same resource or a part of it noted again for its slot
+// (an alias, or a part of a file, under another id) is the one resource it was, the part's start
+// one of its starts.
 //
 // The notes are the run-time's own host state, not guest memory: a resource has no limit but the
 // heap that holds its object, and a file can set nothing of them. They are found through an index
@@ -41,6 +42,7 @@ struct Record {
   // alone: its bytes end at RAM's end). Notes elsewhere are found in `notes`.
   std::vector<std::vector<Note>> pages;
   std::set<u32> prepared;  // resources the run-time prepared in place, by address
+  std::set<u32> parts;     // starts of parts of a noted resource that another id names
 };
 
 // The record, emptied whenever guest memory was started afresh since it was last used.
@@ -49,6 +51,7 @@ Record& record() {
   if (!r.live || r.epoch != guest_memory_epoch) {
     r.notes.clear();
     r.prepared.clear();
+    r.parts.clear();
     r.pages.assign(PAGES, {});
     r.epoch = guest_memory_epoch;
     r.live = true;
@@ -79,9 +82,10 @@ void index(Record& r, const Note& n) {
   });
 }
 
-// Marks in [from, last] go: those bytes hold something else now.
+// Marks and part starts in [from, last] go: those bytes hold something else now.
 void forget_marks(Record& r, u32 from, u32 last) {
   r.prepared.erase(r.prepared.lower_bound(from), r.prepared.upper_bound(last));
+  r.parts.erase(r.parts.lower_bound(from), r.parts.upper_bound(last));
 }
 
 // Every note sharing a byte of [from, last] goes, with the marks in its bytes.
@@ -122,11 +126,33 @@ void res_bytes_note(u32 slot, u32 start, u32 bytes) {
   Record& r = record();
   // What lies past the end of guest memory's region is no resource's.
   const Note n{start, u32(start + std::min(bytes, mem_region_left(start))), slot};
-  if (auto it = r.notes.find(start); it != r.notes.end() && it->second.end == n.end &&
-                                     it->second.slot == slot)
-    return;  // the resource it is, noted again for another of its ids
-  forget_range(r, n.start, n.last());
+  // The resource it is, or a part of it, noted again for another of its ids: one resource, which
+  // keeps its bytes, and the part's start one of its starts.
+  if (const Note* o = find(r, start); o != nullptr && o->slot == slot && n.end <= o->end) {
+    if (start != o->start) r.parts.insert(start);
+    return;
+  }
+  // The same slot's notes inside it were parts of this resource, noted first: they become its
+  // parts, with what the run-time knew of them. Every other note sharing a byte goes.
+  std::vector<u32> kept_parts, kept_marks;
+  auto keep = [&](const std::set<u32>& from, std::vector<u32>& to, const Note& m) {
+    to.insert(to.end(), from.lower_bound(m.start), from.upper_bound(m.last()));
+  };
+  auto it = r.notes.upper_bound(n.last());
+  while (it != r.notes.begin() && (--it)->second.last() >= n.start) {
+    const Note m = it->second;
+    if (m.slot == slot && m.start >= n.start && m.end <= n.end) {
+      if (m.start != n.start) kept_parts.push_back(m.start);
+      keep(r.parts, kept_parts, m);
+      keep(r.prepared, kept_marks, m);
+    }
+    unindex(r, m);
+    forget_marks(r, m.start, m.last());
+    it = r.notes.erase(it);
+  }
   forget_marks(r, n.start, n.last());
+  r.parts.insert(kept_parts.begin(), kept_parts.end());
+  r.prepared.insert(kept_marks.begin(), kept_marks.end());
   r.notes.emplace(start, n);
   index(r, n);
 }
@@ -173,9 +199,10 @@ bool res_bytes_noted(u32 address, u32* bytes) {
 }
 
 bool res_bytes_starts(u32 address, u32* bytes) {
-  const Note* n = find(record(), address);
-  if (n == nullptr || n->start != address) return false;
-  if (bytes != nullptr) *bytes = n->end - n->start;
+  const Record& r = record();
+  const Note* n = find(r, address);
+  if (n == nullptr || (n->start != address && !r.parts.contains(address))) return false;
+  if (bytes != nullptr) *bytes = n->end - address;
   return true;
 }
 

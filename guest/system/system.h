@@ -28,9 +28,9 @@ u32 heap_alloc_top(GuestContext& c, u32 size, u32 alignment);
 // The bytes each live pack resource came with: the keyed resource directory notes them for a slot
 // as it makes each resource's object, before the class's constructor runs. A note replaces every
 // older one whose bytes it shares (those bytes hold another file now), except the same resource
-// noted again for its slot (one file under two ids). A slot's notes go when it is cleared, and
-// every note in memory the heap takes back goes with it (res_bytes_release). Every class holds
-// what it reads and writes of a resource to these bytes.
+// or a part of it noted again for its slot (one file, or a part of it, under another id). A
+// slot's notes go when it is cleared, and every note in memory the heap takes back goes with it
+// (res_bytes_release). Every class holds what it reads and writes of a resource to these bytes.
 void res_bytes_note(u32 slot, u32 start, u32 bytes);
 void res_bytes_forget(u32 slot);
 // The memory [from, to) went back: the notes and marks there go.
@@ -42,8 +42,9 @@ void res_bytes_reset();
 bool res_bytes_noted(u32 address, u32* bytes);
 // The same, with that resource's bytes as [*start, *end).
 bool res_bytes_span(u32 address, u32* start, u32* end);
-// Whether a noted resource starts at `address` (its bytes in `*bytes` when given): the data of an
-// object the directory made for a pack resource. An address inside one, or in none, is not.
+// Whether a noted resource, or a part of one that another id names, starts at `address` (the
+// bytes from it to the resource's end in `*bytes` when given): the data of an object the
+// directory made for a pack resource. Any other address inside one, or in none, is not.
 bool res_bytes_starts(u32 address, u32* bytes = nullptr);
 // The bytes from `address` a class may read or write: to the end of the noted resource that holds
 // it, else (data no pack resource holds: the run-time's own, a test's) to the end of its memory

@@ -68,11 +68,12 @@ PackLayout build_pack(const PackDesc& s) {
   return p;
 }
 
-std::vector<u8> file_pack(const std::vector<std::string>& files) {
+std::vector<u8> file_pack(const std::vector<std::string>& files,
+                          const std::vector<u32>& alignments) {
   PackDesc desc;
   for (size_t i = 0; i < files.size(); ++i) {
     desc.dir.push_back({u32(i), {}});
-    desc.files.push_back({16, files[i]});
+    desc.files.push_back({i < alignments.size() ? alignments[i] : 16, files[i]});
   }
   PackLayout p = build_pack(desc);
   // Directory entry i names file entry i as its record.

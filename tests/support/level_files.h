@@ -43,8 +43,10 @@ struct PackLayout {
 };
 PackLayout build_pack(const PackDesc& desc);
 // A pack whose resources are the files it lists (names below the data root): resource key i is
-// file i, read in after the pack.
-std::vector<u8> file_pack(const std::vector<std::string>& files);
+// file i, read in after the pack, at the next multiple of its alignment (`alignments[i]`, 16
+// where none is given; 0 places it right after the file before it).
+std::vector<u8> file_pack(const std::vector<std::string>& files,
+                          const std::vector<u32>& alignments = {});
 // A pack that holds its resources (files word 0): resource key i is file entry i, whose bytes lie
 // in the pack at `contents[i]` (a multiple of 16), its address word that offset and its size word
 // their length; directory entry i names file entry i as its record. The resources follow the

@@ -310,6 +310,66 @@ TEST_F(KeyedResources, TheDirectoryNotesTheBytesOfEachResourceItMakes) {
   EXPECT_EQ(size_of(0x710000), 0x50);
 }
 
+// A file and a part of it under another id, in either order in the directory: two objects of one
+// resource, which keeps the file's bytes. The part's note once replaced the file's, and the file's
+// resource was measured as the memory region that holds it.
+TEST_F(KeyedResources, AFileAndAPartOfItUnderAnotherIdKeepTheFilesBytes) {
+  constexpr u32 A = 0x70f000, FILE = 0x710000, PART = FILE + 0x10;
+  for (u32 word : {0x3834e8u, A}) put_string(word, "PACK");
+  for (u32 word : {0x3834f0u, A + 4}) put_string(word, "PK01");
+  for (const bool part_first : {false, true}) {
+    SCOPED_TRACE(part_first ? "the part's entry first" : "the file's entry first");
+    // The file (id 5, 0x50 bytes, its entry the load wrote) and a record of id 9 naming its part.
+    put_u32(HANDLE_A, A);
+    put_words(A + 16, {FILE + 0x50 - A, 0, 1, 2, 1, A + 44, A + 0x80});
+    put_words(A + 0x80, {16, 0x50, FILE, 0});
+    put_words(A + 44, {5, A + 0x80, 9, A + 0xc0});
+    put_words(A + 0xc0, {0, 0x40, PART, 0});
+    call<void>(CLEAR, SLOT);
+    const auto g = image({{1, 0, part_first ? std::vector<Entry>{{3001, 9}, {3000, 5}}
+                                            : std::vector<Entry>{{3000, 5}, {3001, 9}}}});
+    ASSERT_EQ(populate(0), 1u);
+    EXPECT_EQ(get_u32(value(g[0], part_first ? 1 : 0) + RES_DATA), FILE);
+    EXPECT_EQ(get_u32(value(g[0], part_first ? 0 : 1) + RES_DATA), PART);
+    EXPECT_EQ(guest::res_bytes_left(FILE), 0x50u);
+    EXPECT_EQ(guest::res_bytes_left(PART), 0x40u);
+    EXPECT_TRUE(guest::res_bytes_starts(FILE));
+  }
+}
+
+// A level of 10,000 resources, each key its own: the directory makes every one's object, with its
+// data and the note of its bytes. The record once held 2046 notes: the resources past them got no
+// object ("no room to note its bytes").
+TEST_F(KeyedResources, TenThousandResourcesEachGetTheirObjectAndTheirNote) {
+  constexpr u32 N = 10000, A = 0x900000, DATA = 0xa00000, BYTES = 16;
+  for (u32 word : {0x3834e8u, A}) put_string(word, "PACK");
+  for (u32 word : {0x3834f0u, A + 4}) put_string(word, "PK01");
+  std::vector<Resource> resources;
+  std::vector<Entry> entries;
+  for (u32 i = 0; i < N; ++i) {
+    resources.push_back({i, BYTES, DATA + BYTES * i, 0});
+    entries.push_back({3000, s32(i)});
+  }
+  pack(HANDLE_A, A, resources);
+  const auto g = image({{1, 0, entries}});
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(populate(0), 1u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("[res]"), std::string::npos) << err.substr(0, 400);
+  u32 made = 0;
+  for (u32 i = 0; i < N; ++i) {
+    const u32 o = value(g[0], i), data = DATA + BYTES * i;
+    u32 bytes = 0;
+    if (o != 0 && get_u32(o + RES_DATA) == data && guest::res_bytes_noted(data, &bytes) &&
+        bytes == BYTES)
+      ++made;
+    else if (i - made < 4)
+      ADD_FAILURE() << "entry " << i << ": object " << std::hex << o;
+  }
+  EXPECT_EQ(made, N);
+  EXPECT_EQ(calls(prepare_fn).size(), N);
+}
+
 // A record's words are the pack file's: its size is a claim that never passes what the loader
 // read. Pack A had its files loaded: a record claiming more than a file, under another id or the
 // file's own, gives the file's rest; a record naming bytes no load read gives none; the pack's

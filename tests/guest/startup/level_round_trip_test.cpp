@@ -1,0 +1,361 @@
+// A level entered after the menus or after the boot flow, on the real code: the menus' data load
+// (keyed-table slot 2) or the boot flow's (slot 1) over a pack of the front end whose string
+// block lies where the level's resources will, then the front end's or the flow's exit, which
+// resets the heap, then the level. The level has the drawn shot and a scene record whose file
+// holds 8 bytes of its scene, the rest of the scene in the file right after it (a file placed
+// with no gap), and an element table in a file of its own after the shot's. The string block
+// once outlived its memory and bounded the level's resources there: the scene record was taken
+// whole and its chain word, 4 bytes past its file, rewritten; a shot whose element table is that
+// next file was prepared, rewriting the table; the sound shot's one batch, whose element starts
+// before the string block did, was left out of the frames. Each resource is held to its own file
+// here: the level plays as it does with no front end before it. And fifty round trips from the
+// menus to the level and back, each level drawing the same.
+//
+// The machine, the game data planted and the level's files are the level fixture's
+// (level_fixture.h). Planted here besides, game data no document gives: the texts the two loads
+// name (the front-end packs' paths, the localised paths' formats, their log lines), the boot
+// flow's six {image index, key} pairs and its list of intro movies (empty), and the prepare and
+// finish slots of the scene record's and the string block's classes (each answers 1, as the
+// level fixture's resource classes do). The packs of the front end hold one string block each
+// and nothing else the loads look up. What reaches the GIF goes nowhere: the frames are compared
+// by what VIF1 received.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "guest/draw_methods/draw_items.h"
+#include "guest/front_end/front_end.h"
+#include "guest/front_end/game_modes.h"
+#include "guest/kind_objects/kind_objects.h"
+#include "guest/menus/menus.h"
+#include "guest/script/script.h"
+#include "guest/sequencer/sequencer.h"
+#include "guest/startup/startup.h"
+#include "guest/system/system.h"
+#include "guest/world/world.h"
+#include "guest/render/render.h"
+#include "runtime/dma_vif_vu/dmac.h"
+#include "runtime/host/diag.h"
+#include "tests/guest/startup/level_fixture.h"
+
+namespace level_round_trip_test {
+
+using namespace level_fixture;
+
+// The heap's bottom pointer (a word of the executable's data).
+constexpr u32 HEAP_BOTTOM = 0x399a60;
+// The objects of the two front-end modes that the exits are given, below the program where
+// nothing of the game lives (the level fixture's flow controller is at 0xe0000).
+constexpr u32 BOOT_FLOW = 0x000d0000, FRONT_END = 0x000d1000;
+constexpr u32 RETURN_ONE = 0x1a11c0;  // the resource classes' entry that returns 1
+constexpr u32 SCENE_CLASS = 0x395850, STRINGS_CLASS = 0x395870;
+// The string block of the front end's pack: the variant-0 entry of a string bank's key pair, (20,
+// 2) for the menus' bank 1 in their slot 2, (20, 1) for the boot flow's bank 0 in its slot 1.
+constexpr s32 STRINGS_KEY1 = 20, STRINGS_TYPE = 1006;
+constexpr u32 DRAW_PREPARE = 0x1a10d0;  // res_draw_prepare, the drawn shot's class's prepare
+
+// The level's files after the shot's (keys 8 to 10), the scene record's group and entry type.
+constexpr u32 ELEMS_KEY = 8, SCENE_KEY = 9, SCENE_REST_KEY = 10;
+constexpr u32 SCENE_GROUP = 3, SCENE_TYPE = 1003;
+// The scene whose record file holds its first 8 bytes: a wait record and the end record, the
+// chain 28 bytes in (its offset, the header's word +12, lies in the second file).
+constexpr u32 SCENE_FILE_BYTES = 8, SCENE_CHAIN = 28, SCENE_BYTES = 48;
+std::vector<u8> scene_bytes() {
+  std::vector<u8> b(SCENE_BYTES);
+  test::put_le32(b, guest::SEQSCENE_RECORDS, SCENE_CHAIN);
+  test::put_le32(b, SCENE_CHAIN, 8 | u32(guest::SEQTAG_WAIT) << 16);
+  test::put_le32(b, SCENE_CHAIN + 8, 4 | u32(guest::SEQTAG_END) << 16);
+  return b;
+}
+
+// A string block of `bytes` bytes: one entry (id 1), its text filling the rest.
+std::vector<u8> string_block(u32 bytes) {
+  std::vector<u8> b(bytes, 'a');
+  test::put_le32(b, guest::SB_LAST, 0);
+  test::put_le32(b, guest::SB_ENTRIES, 1);
+  const u32 text = guest::SB_ENTRIES + guest::SB_ID_BYTES;
+  test::put_le32(b, guest::SB_ENTRIES + guest::SB_ID_OFFSET, text);
+  b.back() = 0;
+  return b;
+}
+
+// The drawn shot's file and the places of its records, by file offset.
+struct ShotFile : FileBytes {
+  ShotFile() : FileBytes{drawn_shot_file(Shots::WITH_DRAWN)} {}
+  u32 list() const { return r32(r32(r32(guest::DRES_PARTS)) + guest::DPART_ELEMENTS); }
+  u32 table() const { return r32(list() + guest::DELIST_TABLE); }
+  u32 element() const { return r32(table()); }
+  // The element table's words: one per element of the list.
+  std::vector<u8> table_bytes() const {
+    const u32 n = r32(list() + guest::DELIST_COUNT);
+    return {bytes.begin() + table(), bytes.begin() + table() + 4 * n};
+  }
+  // The file with its element table in the file after it, which lies `at` bytes from its start.
+  ShotFile with_table_at(u32 at) const {
+    ShotFile f = *this;
+    f.w32(list() + guest::DELIST_TABLE, at);
+    return f;
+  }
+};
+
+// The lines of `text` that the level's checks give (its resources', its draws').
+std::string tagged(const std::string& text) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    for (const char* tag : {"[scene]", "[draw]", "[res]"})
+      if (line.starts_with(tag)) out += line + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
+// Which front end the level is entered after.
+enum class Flow { MENUS, BOOT };
+const char* name_of(Flow f) { return f == Flow::MENUS ? "the menus" : "the boot flow"; }
+// Which shot the level has: the sound one, or one whose element table is the next file.
+enum class Shot { SOUND, TABLE_PAST_ITS_FILE };
+
+class LevelAfterFrontEnd : public LevelMachine {
+ protected:
+  LevelAfterFrontEnd() : LevelMachine(Gif::NOWHERE, Shots::WITH_DRAWN) {}
+
+  void SetUp() override {
+    LevelMachine::SetUp();
+    // The scene's rest follows its record's file with no gap; the other files as the fixture
+    // places them.
+    std::vector<u32> alignments(files_.size(), 16);
+    alignments[SCENE_REST_KEY] = 0;
+    make_file("LEVELS/L01.PAK", test::file_pack(files_, alignments));
+    put_string(guest::MENU_ARCHIVE_PATH, "FE/MENUS.PAK");
+    put_string(guest::MENU_ARCHIVE2_FORMAT, "%s%s/%s/%s");
+    put_string(guest::MENU_FMT_LOAD_BEGIN, "menus loading\n");
+    put_string(guest::MENU_FMT_LOAD_DONE, "menus loaded\n");
+    put_string(guest::MENU_FMT_NO_KEYTABLE, "menus: no directory\n");
+    put_string(guest::BF_COMMON_FILE, "BOOT/COMMON.PAK");
+    put_string(guest::BF_LOCAL_PATH_FMT, "%s%s/%s/%s");
+    put_string(guest::BF_FMT_LOAD_BEGIN, "boot data loading\n");
+    put_string(guest::BF_FMT_LOAD_DONE, "boot data loaded\n");
+    for (u32 i = 0; i < guest::BF_IMAGE_COUNT; ++i)
+      put_words(guest::BF_IMAGE_PAIRS + 8 * i, {i, i + 1});
+    put_u32(guest::BF_INTRO_MOVIES, 0);
+    for (u32 vt : {SCENE_CLASS, STRINGS_CLASS}) {
+      put_u32(vt + gs::RES_PREPARE, RETURN_ONE);
+      put_u32(vt + gs::RES_FINISH, RETURN_ONE);
+    }
+  }
+
+  void more_level_files(std::vector<std::string>& files,
+                        std::vector<test::DirGroup>& groups) override {
+    const ShotFile shot;
+    const std::vector<u8> scene = scene_bytes();
+    make_file("LEVELS/ELEMS.TBL", shot.table_bytes());
+    make_file("LEVELS/SCENE.SEQ", {scene.begin(), scene.begin() + SCENE_FILE_BYTES});
+    make_file("LEVELS/SCENE.END", {scene.begin() + SCENE_FILE_BYTES, scene.end()});
+    files.insert(files.end(), {"LEVELS/ELEMS.TBL", "LEVELS/SCENE.SEQ", "LEVELS/SCENE.END"});
+    EXPECT_EQ(files.size(), SCENE_REST_KEY + 1);
+    groups.push_back({SCENE_GROUP, 0, {{SCENE_TYPE, s32(SCENE_KEY)}}});
+    files_ = files;
+  }
+
+  // Where the level's resources lie, from the start of its pack.
+  struct Layout {
+    u32 shot = 0, elems = 0, scene = 0, scene_rest = 0;
+  };
+  Layout layout() {
+    const u32 pack = get_u32(gs::GAME_LEVEL + gs::GL_PACK_MAIN);
+    auto at = [&](u32 key) {
+      return guest::pack_entry_word8(ctx, gs::GAME_LEVEL + gs::GL_PACK_MAIN, key) - pack;
+    };
+    return {at(DRAWN_SHOT_RESOURCE), at(ELEMS_KEY), at(SCENE_KEY), at(SCENE_REST_KEY)};
+  }
+  static u32 scene_record(GuestContext& c) {
+    return guest::table16_find(c, guest::game_keytable_find(c, 3, s32(SCENE_GROUP), 0),
+                               s32(SCENE_TYPE));
+  }
+
+  // The front end's pack: its resource directory (resource 0, one group, the string bank's key
+  // pair (20, key2)), bytes no entry names (resource 1) and the string block (resource 2), which
+  // lies `from` to `to` bytes from the pack's start.
+  static std::vector<u8> front_end_pack(u32 key2, u32 from, u32 to) {
+    std::vector<std::vector<u8>> r = {
+        test::directory_image({{u32(STRINGS_KEY1), key2, {{u32(STRINGS_TYPE), 2}}}}), {},
+        string_block(to - from)};
+    r[1].resize(from - test::holding_pack(r).contents[1]);
+    const test::HoldingPack p = test::holding_pack(r);
+    EXPECT_EQ(p.contents[2], from);
+    return p.bytes;
+  }
+
+  // The front end `flow` loads its data from a pack whose string block lies at [from, to), the
+  // heap as a reset leaves it, and exits, which resets the heap.
+  void visit(Flow flow, u32 from, u32 to) {
+    using namespace guest;
+    const u32 base = (get_u32(HEAP_BOTTOM) + 127) & ~127u;  // the pack's 128-aligned window
+    ASSERT_GE(from, base);
+    const u32 key2 = flow == Flow::MENUS ? 2 : 1, slot = flow == Flow::MENUS ? MENU_KEYTABLE_SLOT
+                                                                                : BF_KEY_SLOT;
+    make_file(flow == Flow::MENUS ? "FE/MENUS.PAK" : "BOOT/COMMON.PAK",
+              front_end_pack(key2, from - base, to - base));
+    if (flow == Flow::MENUS) {
+      menu_load_data(ctx, MENU_SYSTEM);
+    } else {
+      for (u32 a = BOOT_FLOW; a < BOOT_FLOW + BF_BYTES; a += 4) put_u32(a, 0);
+      ASSERT_EQ(flow_load_data(ctx, BOOT_FLOW), 1u);
+    }
+    // The block is where the level's resources will be, noted for the slot.
+    const u32 record = table16_find(
+        ctx, game_keytable_find(ctx, slot, STRINGS_KEY1, s32(key2)), STRINGS_TYPE);
+    ASSERT_NE(record, 0u);
+    ASSERT_EQ(get_u32(record + gs::RES_DATA), from);
+    if (flow == Flow::MENUS) {
+      for (u32 a = FRONT_END; a < FRONT_END + 64; a += 4) put_u32(a, 0);
+      put_u32(FRONT_END + FEM_OUTCOME, u32(FEM_OUTCOME_PLAY));
+      frontend_exit(ctx, FRONT_END);
+    } else {
+      put_u32(BOOT_FLOW + GMODE_NEXT, u32(GMODE_FRONT_END));
+      flow_exit(ctx, BOOT_FLOW);
+    }
+  }
+
+  // What a level entered and played gave: the lines of its load and frames, what VIF1 received.
+  struct Played {
+    std::string lines;
+    u64 vif1 = 0;
+  };
+  // The level entered, then `n` passes of the main loop, every chain they kicked ended.
+  Played enter_and_play(int n) {
+    using namespace guest;
+    Played p;
+    testing::internal::CaptureStderr();
+    enter_level();
+    const u64 before = dmac_stats.qwords[1];
+    const bool ran = frames(n);
+    p.lines = testing::internal::GetCapturedStderr();
+    p.vif1 = dmac_stats.qwords[1] - before;
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(get_u32(gs::PLAY_PHASE + gs::PP_STATE), gs::PLAY_RUNNING);
+    const u32 vif1 = get_u32(DPK_VIF1_CONTEXT_WORD);
+    EXPECT_EQ(get_u32(vif1 + DPK_DONE_COUNT), get_u32(vif1 + DPK_KICK_COUNT));
+    return p;
+  }
+
+  // The passes of the main loop each level plays.
+  int frames_ = 30;
+  // The machine up and its level entered and played once, then left (which resets the heap):
+  // what it gave in `*first`; where its resources lie in `*at`.
+  void first_level(Played* first, Layout* at) {
+    boot();
+    make_play_phase();
+    *first = enter_and_play(frames_);
+    *at = layout();
+    leave_level();
+  }
+  // The string block of the front end's pack, for a level whose pack lies at `base` (the heap's
+  // reset window): over the sound shot's batch, not its element, or over the whole shot, and
+  // over the scene and past it.
+  static std::pair<u32, u32> block_over(Shot shot, u32 base, const Layout& at) {
+    // The batch follows its element's header; the pack places its resources 16-aligned.
+    const u32 batch = base + at.shot + ShotFile{}.element() + guest::DELEM_HEADER_BYTES;
+    const u32 from = shot == Shot::SOUND ? batch & ~15u : base + at.shot;
+    return {from, base + at.scene + SCENE_BYTES + 16};
+  }
+  // The level entered after a front end: its pack at `base` as the first one's offsets say, and
+  // each resource held to its own file: the scene record refused with the scene as its files
+  // gave it, the sound shot prepared, one whose element table is the next file refused with the
+  // shot and that file as loaded; the lines and what VIF1 received as the first level's.
+  void expect_held(const Played& p, const Played& first, Shot shot, u32 base, const Layout& at) {
+    using namespace guest;
+    ASSERT_EQ(get_u32(gs::GAME_LEVEL + gs::GL_PACK_MAIN), base);
+    const u32 scene = base + at.scene, resource = base + at.shot;
+    char line[96];
+    std::snprintf(line, sizeof line, "[scene] scene record at 0x%08x refused", scene);
+    EXPECT_EQ(lines_with(p.lines, line), 1u) << tagged(p.lines);
+    EXPECT_EQ(get_u32(scene_record(ctx) + gs::RES_DATA), 0u) << "the object keeps no data";
+    std::vector<u8> bytes(SCENE_BYTES);
+    mem_read_block(scene, bytes.data(), SCENE_BYTES);
+    EXPECT_EQ(bytes, scene_bytes()) << "the scene as its two files gave it";
+    if (shot == Shot::SOUND) {
+      EXPECT_EQ(get_u8(resource + DRES_PREPARED), 1u);
+      EXPECT_EQ(lines_with(p.lines, "[draw]"), 0u) << tagged(p.lines);
+    } else {
+      std::snprintf(line, sizeof line, "[draw] resource %08x refused: bad element table",
+                    resource);
+      EXPECT_EQ(lines_with(p.lines, line), 1u) << tagged(p.lines);
+      EXPECT_EQ(lines_with(p.lines, "[draw]"), 1u) << tagged(p.lines);
+      const ShotFile file = ShotFile{}.with_table_at(at.elems - at.shot);
+      bytes.resize(file.bytes.size());
+      mem_read_block(resource, bytes.data(), u32(bytes.size()));
+      EXPECT_EQ(bytes, file.bytes) << "the shot as its file gave it";
+      const std::vector<u8> table = ShotFile{}.table_bytes();
+      bytes.resize(table.size());
+      mem_read_block(base + at.elems, bytes.data(), u32(bytes.size()));
+      EXPECT_EQ(bytes, table) << "the next file as loaded";
+    }
+    for (const char* tag : {"[scene]", "[draw]", "[res]"})
+      EXPECT_EQ(lines_with(p.lines, tag), lines_with(first.lines, tag)) << tag << tagged(p.lines);
+    EXPECT_EQ(p.vif1, first.vif1) << "the frames drew as the first level's did";
+  }
+
+  std::vector<std::string> files_;  // the level pack's files
+};
+
+TEST_F(LevelAfterFrontEnd, EachResourceIsHeldToItsOwnFileWhereTheFrontEndsBlockLay) {
+  struct Case {
+    Flow flow;
+    Shot shot;
+  };
+  const Case cases[] = {{Flow::MENUS, Shot::SOUND},
+                        {Flow::MENUS, Shot::TABLE_PAST_ITS_FILE},
+                        {Flow::BOOT, Shot::SOUND},
+                        {Flow::BOOT, Shot::TABLE_PAST_ITS_FILE}};
+  const u32 elems = (u32(ShotFile{}.bytes.size()) + 15) & ~15u;  // the file after the shot's
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string("after ") + name_of(k.flow) +
+                 (k.shot == Shot::SOUND ? ", the sound shot" : ", the shot's table past it"));
+    host::diag_limits_reset();
+    if (k.shot == Shot::TABLE_PAST_ITS_FILE)
+      make_file("LEVELS/SHOT.DRS", ShotFile{}.with_table_at(elems).bytes);
+    Played first;
+    Layout at;
+    ASSERT_NO_FATAL_FAILURE(first_level(&first, &at));
+    ASSERT_EQ(at.elems - at.shot, elems);
+    ASSERT_EQ(at.scene + SCENE_FILE_BYTES, at.scene_rest) << "the scene's rest right after it";
+    const u32 base = (get_u32(HEAP_BOTTOM) + 127) & ~127u;
+    const auto [from, to] = block_over(k.shot, base, at);
+    ASSERT_NO_FATAL_FAILURE(visit(k.flow, from, to));
+    host::diag_limits_reset();
+    const Played p = enter_and_play(frames_);
+    expect_held(p, first, k.shot, base, at);
+    leave_level();
+    restart();
+  }
+}
+
+// Fifty times over, the menus load and are left for the level, which is played and left for the
+// menus: every level draws as the first one did, each resource held to its own file.
+TEST_F(LevelAfterFrontEnd, FiftyRoundTripsFromTheMenusDrawTheLevelAlike) {
+  constexpr int ROUNDS = 50;
+  // Each load and exit fades the screen over tens of vertical blanks, each scanned out: a few
+  // passes each round keep the fifty rounds short.
+  frames_ = 6;
+  Played first;
+  Layout at;
+  ASSERT_NO_FATAL_FAILURE(first_level(&first, &at));
+  const u32 base = (get_u32(HEAP_BOTTOM) + 127) & ~127u;
+  const auto [from, to] = block_over(Shot::SOUND, base, at);
+  for (int round = 0; round < ROUNDS; ++round) {
+    SCOPED_TRACE(round);
+    host::diag_limits_reset();
+    ASSERT_NO_FATAL_FAILURE(visit(Flow::MENUS, from, to));
+    const Played p = enter_and_play(frames_);
+    ASSERT_NO_FATAL_FAILURE(expect_held(p, first, Shot::SOUND, base, at));
+    if (HasFailure()) break;
+    leave_level();
+  }
+  ASSERT_NO_FATAL_FAILURE(visit(Flow::MENUS, from, to));
+}
+
+}  // namespace level_round_trip_test

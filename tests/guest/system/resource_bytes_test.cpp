@@ -1,0 +1,265 @@
+// The record of each live pack resource's bytes, and of what the run-time prepared in place: a
+// note holds its bytes and no more; a new note replaces every older one sharing a byte with it,
+// except the same resource or a part of it noted again for its slot; a slot's clear, the heap's
+// reset and its rewind, and a release of memory forget the notes and marks in the memory they
+// take back. An address no live note holds is measured as its memory region, however many notes
+// once held it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "guest/system/system.h"
+#include "tests/support/guest_fixture.h"
+
+namespace resource_bytes_test {
+
+using namespace guest;
+
+// The heap's words in the executable's data.
+constexpr u32 HEAP_SIZE = 0x399a54, HEAP_BASE = 0x399a5c, HEAP_BOTTOM = 0x399a60,
+              HEAP_FREE = 0x399a64, HEAP_TOP_USED = 0x399a68, HEAP_TOP = 0x399a6c;
+constexpr u32 REGION_BASE = 0x5eab80, RAM_TOP = 0x2000000;
+// Resources on the heap, and one in the executable's data, below the heap's region.
+constexpr u32 A = 0x700000, B = 0x710000, LOW = 0x300000;
+
+class ResourceBytes : public test::GuestTest {
+ protected:
+  // The heap's region over the rest of RAM, its bottom at `bottom`.
+  void heap_at(u32 bottom) {
+    put_u32(HEAP_SIZE, RAM_TOP - REGION_BASE);
+    put_u32(HEAP_BASE, REGION_BASE);
+    put_u32(HEAP_BOTTOM, bottom);
+    put_u32(HEAP_FREE, RAM_TOP - bottom);
+    put_u32(HEAP_TOP_USED, 0);
+    put_u32(HEAP_TOP, RAM_TOP);
+  }
+};
+
+// What the record answers of an address: the bytes from it to its note's end and that note's
+// start, or none (bytes -1); and whether it is the start of a part another id names.
+struct Probe {
+  u32 address;
+  s64 bytes;
+  u32 start = 0;
+  bool part = false;
+};
+constexpr s64 NONE = -1;
+
+TEST_F(ResourceBytes, NotesHoldTheirBytesAndGoWithTheirMemory) {
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::vector<Probe> probes;
+  };
+  const Case cases[] = {
+      {"a note holds its bytes, from its start to its end",
+       [&] { res_bytes_note(3, A, 0x40); },
+       {{A, 0x40, A}, {A + 0x10, 0x30, A}, {A + 0x3f, 1, A}, {A + 0x40, NONE}, {A - 1, NONE}}},
+      {"a note of no bytes holds its start, with none",
+       [&] { res_bytes_note(3, A, 0); }, {{A, 0, A}, {A + 1, NONE}, {A - 1, NONE}}},
+      {"a note's bytes end at the end of RAM",
+       [&] { res_bytes_note(3, RAM_TOP - 0x10, 0x100); },
+       {{RAM_TOP - 0x10, 0x10, RAM_TOP - 0x10}, {RAM_TOP - 1, 1, RAM_TOP - 0x10}}},
+      {"notes side by side, of two slots, are both kept",
+       [&] {
+         res_bytes_note(2, A, 0x40);
+         res_bytes_note(3, A + 0x40, 0x40);
+       },
+       {{A + 0x3f, 1, A}, {A + 0x40, 0x40, A + 0x40}}},
+      {"a note inside an older one replaces it",
+       [&] {
+         res_bytes_note(2, A, 0x100);
+         res_bytes_note(3, A + 0x40, 0x20);
+       },
+       {{A, NONE}, {A + 0x3f, NONE}, {A + 0x40, 0x20, A + 0x40}, {A + 0x60, NONE}}},
+      {"a note sharing the last byte of an older one replaces it",
+       [&] {
+         res_bytes_note(2, A, 0x40);
+         res_bytes_note(3, A + 0x3f, 0x40);
+       },
+       {{A, NONE}, {A + 0x3f, 0x40, A + 0x3f}}},
+      {"a note over two older ones replaces both",
+       [&] {
+         res_bytes_note(2, A, 0x40);
+         res_bytes_note(2, A + 0x80, 0x40);
+         res_bytes_note(3, A + 0x20, 0x80);
+       },
+       {{A, NONE}, {A + 0x20, 0x80, A + 0x20}, {A + 0xa0, NONE}, {A + 0xbf, NONE}}},
+      {"a note of no bytes inside an older one replaces it",
+       [&] {
+         res_bytes_note(2, A, 0x40);
+         res_bytes_note(3, A + 0x10, 0);
+       },
+       {{A, NONE}, {A + 0x10, 0, A + 0x10}, {A + 0x11, NONE}}},
+      {"the same bytes noted for another slot: that slot's clear keeps the newer",
+       [&] {
+         res_bytes_note(2, A, 0x40);
+         res_bytes_note(3, A, 0x40);
+         res_bytes_forget(2);
+       },
+       {{A, 0x40, A}}},
+      {"the same resource noted again for its slot (an alias): one resource",
+       [&] {
+         res_bytes_note(3, A, 0x40);
+         res_bytes_note(3, A, 0x40);
+       },
+       {{A + 0x20, 0x20, A}}},
+      {"a part of a resource noted for its slot (under another id): that resource",
+       [&] {
+         res_bytes_note(3, A, 0x40);
+         res_bytes_note(3, A + 0x10, 0x30);
+         res_bytes_note(3, A, 0x20);
+       },
+       {{A, 0x40, A}, {A + 0x10, 0x30, A, true}, {A + 0x20, 0x20, A}}},
+      {"a resource noted for the slot of its part: the resource, the part's start one of its",
+       [&] {
+         res_bytes_note(3, A + 0x10, 0x10);
+         res_bytes_note(3, A + 0x30, 0x10);
+         res_bytes_note(3, A, 0x40);
+       },
+       {{A, 0x40, A}, {A + 0x10, 0x30, A, true}, {A + 0x30, 0x10, A, true}, {A + 0x20, 0x20, A}}},
+      {"a resource's clear forgets its parts' starts",
+       [&] {
+         res_bytes_note(3, A, 0x40);
+         res_bytes_note(3, A + 0x10, 0x30);
+         res_bytes_forget(3);
+         res_bytes_note(2, A, 0x40);
+       },
+       {{A, 0x40, A}, {A + 0x10, 0x30, A}}},
+      {"a part of a resource noted for another slot replaces it",
+       [&] {
+         res_bytes_note(2, A, 0x40);
+         res_bytes_note(3, A + 0x10, 0x10);
+       },
+       {{A, NONE}, {A + 0x10, 0x10, A + 0x10}, {A + 0x20, NONE}}},
+      {"a slot's clear forgets its notes alone",
+       [&] {
+         res_bytes_note(2, A, 0x40);
+         res_bytes_note(3, B, 0x40);
+         res_bytes_forget(2);
+       },
+       {{A, NONE}, {B, 0x40, B}}},
+      {"a release forgets the notes sharing a byte with the memory, to its end",
+       [&] {
+         res_bytes_note(3, A, 0x40);
+         res_bytes_note(3, A + 0x100, 0x40);
+         res_bytes_note(3, A + 0x200, 0x40);
+         res_bytes_release(A + 0x13f, A + 0x200);
+       },
+       {{A, 0x40, A}, {A + 0x100, NONE}, {A + 0x200, 0x40, A + 0x200}}},
+      {"a release of no memory forgets nothing",
+       [&] {
+         res_bytes_note(3, A, 0x40);
+         res_bytes_release(A + 0x10, A + 0x10);
+       },
+       {{A, 0x40, A}}},
+      {"the record's reset forgets every note",
+       [&] {
+         res_bytes_note(2, LOW, 0x40);
+         res_bytes_note(3, A, 0x40);
+         res_bytes_reset();
+       },
+       {{LOW, NONE}, {A, NONE}}},
+      {"the heap's reset forgets the notes of its region, not those below it",
+       [&] {
+         heap_at(B + 0x100);
+         res_bytes_note(2, LOW, 0x40);
+         res_bytes_note(2, A, 0x40);
+         res_bytes_note(3, RAM_TOP - 0x40, 0x40);
+         heap_reset(ctx);
+       },
+       {{LOW, 0x40, LOW}, {A, NONE}, {RAM_TOP - 0x40, NONE}}},
+      {"the heap's rewind forgets the notes in what it gives back",
+       [&] {
+         heap_at(B + 0x100);
+         res_bytes_note(3, A, 0x40);
+         res_bytes_note(3, B - 0x10, 0x40);
+         res_bytes_note(3, B + 0x40, 0x40);
+         heap_release_to(ctx, B);
+       },
+       {{A, 0x40, A}, {B - 0x10, NONE}, {B + 0x40, NONE}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    res_bytes_reset();
+    k.act();
+    for (const Probe& p : k.probes) {
+      SCOPED_TRACE(testing::Message() << std::hex << "at 0x" << p.address);
+      u32 bytes = 0xdead, start = 0xdead, end = 0xdead, from_start = 0xdead;
+      const bool noted = res_bytes_noted(p.address, &bytes);
+      EXPECT_EQ(noted ? s64(bytes) : NONE, p.bytes);
+      EXPECT_EQ(res_bytes_span(p.address, &start, &end), noted);
+      EXPECT_EQ(res_bytes_left(p.address), noted ? bytes : mem_region_left(p.address));
+      if (!noted) continue;
+      EXPECT_EQ(start, p.start);
+      EXPECT_EQ(end, p.address + bytes);
+      EXPECT_EQ(res_bytes_starts(p.address, &from_start), p.address == p.start || p.part);
+      if (p.address == p.start || p.part) {
+        EXPECT_EQ(from_start, bytes);
+      }
+      EXPECT_TRUE(res_bytes_starts(p.start));
+    }
+  }
+}
+
+// Data no pack holds (the run-time's own, a lent buffer) is measured to the end of its memory
+// region where a note held it once: the heap took that memory back, and no dead note bounds it.
+TEST_F(ResourceBytes, DataWhereADeadNoteLayIsMeasuredAsItsMemoryRegion) {
+  heap_at(B + 0x100);
+  res_bytes_reset();
+  res_bytes_note(2, A, 0x1000);
+  heap_reset(ctx);
+  for (u32 at : {A, A + 0x10, A + 0xfff}) {
+    SCOPED_TRACE(testing::Message() << std::hex << at);
+    u32 bytes = 0;
+    EXPECT_FALSE(res_bytes_noted(at, &bytes));
+    EXPECT_EQ(res_bytes_left(at), mem_region_left(at));
+    EXPECT_TRUE(res_bytes_hold(at, 0x2000));
+  }
+}
+
+// A mark of what the run-time prepared goes with its memory: a slot's clear, the heap's reset and
+// rewind and a new note over it forget it; the same resource, a part of it, or a resource it is
+// a part of, noted again for its slot, keeps it.
+TEST_F(ResourceBytes, APreparedMarkGoesWithItsMemory) {
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"its note kept", [] {}, true},
+      {"its slot cleared", [] { res_bytes_forget(3); }, false},
+      {"another slot cleared", [] { res_bytes_forget(2); }, true},
+      {"the heap reset", [&] { heap_reset(ctx); }, false},
+      {"the heap rewound below it", [&] { heap_release_to(ctx, A); }, false},
+      {"the heap rewound above it",
+       [&] { heap_release_to(ctx, A + 0x40); }, true},
+      {"a new note over it", [] { res_bytes_note(2, A, 0x40); }, false},
+      {"a new note over its bytes' end",
+       [] { res_bytes_note(3, A + 0x3f, 0x10); }, false},
+      {"the same resource noted again for its slot",
+       [] { res_bytes_note(3, A, 0x40); }, true},
+      {"a part of it noted for its slot", [] { res_bytes_note(3, A + 0x10, 0x10); }, true},
+      {"a resource it is a part of noted for its slot",
+       [] { res_bytes_note(3, A - 0x10, 0x60); }, true},
+      {"a resource over it noted for another slot",
+       [] { res_bytes_note(2, A - 0x10, 0x60); }, false},
+      {"a release of the memory", [] { res_bytes_release(A, A + 1); }, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    heap_at(B);
+    res_bytes_reset();
+    res_bytes_note(3, A, 0x40);
+    res_prepared_mark(A);
+    EXPECT_TRUE(res_prepared(A));
+    EXPECT_FALSE(res_prepared(A + 0x10)) << "a mark is of its address alone";
+    k.act();
+    EXPECT_EQ(res_prepared(A), k.kept);
+  }
+  res_prepared_mark(0);
+  EXPECT_FALSE(res_prepared(0)) << "no resource is at address 0";
+}
+
+}  // namespace resource_bytes_test
