@@ -5,6 +5,7 @@
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/render_lists/render_lists.h"
+#include "guest/system/system.h"
 
 namespace guest {
 void draw_item_init(GuestContext& c, u32 item) {
@@ -74,9 +75,9 @@ GUEST_FUNCTION(draw_item_submit, 0x2308c0)
 
 void draw_res_submit_parts(GuestContext& c, u32 resource, u32 flags, u32 item, u32 lights,
                            u32 part_matrices) {
-  // A resource that was never prepared (or was refused by the load check) has offsets where the
-  // walk expects pointers: nothing of it is drawn.
-  if (resource == 0 || mem_load8(resource + DRES_PREPARED) == 0) return;
+  // A resource the run-time did not prepare (refused, or never seen by preparation) has offsets
+  // where the walk expects pointers, whatever its byte +12 says: nothing of it is drawn.
+  if (!res_prepared(resource)) return;
   for (s32 i = 0; i < s32(mem_load32(resource + DRES_PART_COUNT)); ++i) {
     const u32 part = mem_load32(mem_load32(resource + DRES_PARTS) + 4 * u32(i));
     mem_store32(item + DITEM_PART_MATRIX,

@@ -6,8 +6,10 @@
 //
 // Draw resources are untrusted data: `draw_res_prepare_once` checks every count and offset
 // against the bytes the resource came with (res_bytes_left) before relocating anything, and a
-// resource that fails stays unprepared (one "[draw]" line); a submit walks no parts of an
-// unprepared resource. The silhouette mesh of a batch is checked the same way before it is drawn,
+// resource that fails stays unprepared (one "[draw]" line). Whether a resource is prepared is the
+// run-time's own mark (res_prepared), never byte +12, which a file sets: a submit walks no parts
+// of a resource the run-time did not prepare, and the holders that take one from the directory
+// keep none of it. The silhouette mesh of a batch is checked the same way before it is drawn,
 // and a batch's VIF1 data before it is sent (dtype_batch_data_held).
 #pragma once
 #include "guest/display/display.h"
@@ -99,11 +101,14 @@ void draw_res_submit_parts(GuestContext& c, u32 resource, u32 flags, u32 item, u
 // ---- draw resources ----
 void draw_res_prepare_once(GuestContext& c, u32 resource, u32 base);
 // Not a guest entry: the preparation of a resource its file has just brought (the directory's,
-// the effect data's), whose prepared byte is 0 as loaded. One whose file already says prepared
-// holds offsets where the draws walk pointers, and nothing checked them: it is refused (one
-// "[draw]" line) and false answered, and its holder lets go of it; otherwise it is prepared once
-// (or refused by the check, which leaves it unprepared, and so never drawn) and true answered.
+// the effect data's), and whether the run-time prepared it, now or for another of its holders (one
+// file under two ids). False for every refusal (its header or structure outside its bytes, its
+// file saying it is prepared already, each with one "[draw]" line): its holder lets go of it.
 bool draw_res_prepare_loaded(GuestContext& c, u32 resource);
+// Not a guest entry: a draw resource as a holder takes it from a directory object's data word:
+// itself when the run-time prepared it, else none (0), with one "[draw]" line for data that is
+// there but that the run-time never prepared (another class's object first for its key).
+u32 draw_res_held(u32 resource);
 void draw_res_relocate(GuestContext& c, u32 resource, u32 base);
 void draw_part_relocate(GuestContext& c, u32 part, u32 base, u32 textures);
 void draw_elements_prepare(GuestContext& c, u32 list, u32 base, u32 textures);

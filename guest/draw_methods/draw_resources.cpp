@@ -239,28 +239,40 @@ u32 draw_batch_bytes_left(GuestContext&, u32 batch, u32 address) {
   return same_end(mem_region_left(batch), mem_region_left(address));
 }
 
+// The guard is the run-time's own mark of what it prepared, not byte +12, which a file sets as it
+// likes: a resource marked is prepared already (nothing); one whose file alone says so holds
+// offsets where the draws walk pointers, and nothing checked them, so it is refused (one line)
+// and left as loaded. The byte is still set for the format's sake.
 void draw_res_prepare_once(GuestContext& c, u32 resource, u32 base) {
   if (!draw_resources_detail::ResourceCheck(resource, base).header()) return;
   if (const u32 v = mem_load32(resource + DRES_VERSION); v != DRES_SUPPORTED_VERSION)
     log_printf(c, DRES_VERSION_FORMAT, v, DRES_SUPPORTED_VERSION);
-  if (mem_load8(resource + DRES_PREPARED) != 0) return;
-  if (!draw_resources_detail::ResourceCheck(resource, base).run()) return;
-  draw_res_relocate(c, resource, base);
-  mem_store8(resource + DRES_PREPARED, 1);
-}
-GUEST_FUNCTION(draw_res_prepare_once, 0x22f250)
-
-bool draw_res_prepare_loaded(GuestContext& c, u32 resource) {
-  // A header outside the bytes is refused there, with its line: nothing of it is read or drawn.
-  if (!draw_resources_detail::ResourceCheck(resource, resource).header()) return true;
+  if (res_prepared(resource)) return;
   if (mem_load8(resource + DRES_PREPARED) != 0) {
     static host::DiagLimit limit(16);
     if (limit.take())
       host::diag("[draw] resource %08x refused: its file says it is prepared\n", resource);
-    return false;
+    return;
   }
+  if (!draw_resources_detail::ResourceCheck(resource, base).run()) return;
+  draw_res_relocate(c, resource, base);
+  mem_store8(resource + DRES_PREPARED, 1);
+  res_prepared_mark(resource);
+}
+GUEST_FUNCTION(draw_res_prepare_once, 0x22f250)
+
+bool draw_res_prepare_loaded(GuestContext& c, u32 resource) {
   draw_res_prepare_once(c, resource, resource);
-  return true;
+  return res_prepared(resource);
+}
+
+u32 draw_res_held(u32 resource) {
+  if (resource == 0 || res_prepared(resource)) return resource;
+  static host::DiagLimit limit(16);
+  if (limit.take())
+    host::diag("[draw] data at %08x is no draw resource the run-time prepared: held as none\n",
+               resource);
+  return 0;
 }
 
 void draw_res_relocate(GuestContext& c, u32 r, u32 base) {

@@ -34,14 +34,17 @@ void unit_scaled(GuestContext& c, u32 out, const f32 (&a)[3], const f32 (&r)[3],
 
 using namespace kobj_pieces_detail;
 
+// A record whose data is no draw resource the run-time prepared (refused, or another class's
+// object) gives the object none: no parts, no volume, nothing drawn.
 void kobj_set_aux_resource(GuestContext& c, u32 o, u32 record) {
   mem_store32(o + KOB_AUX, record);
   if (record == 0) return;
-  const u32 resource = mem_load32(record + KOB_AUX_RESOURCE);
+  const u32 resource = draw_res_held(mem_load32(record + KOB_AUX_RESOURCE));
   draw_item_set_resource(c, o + KOB_DRAW_ITEM, resource);
   mem_store32(o + KOB_BODY_HEAD, 0);
   mem_store32(o + KOB_BODY_TAIL, 0);
   mem_store32(o + KOB_BODY_NODES, 0);
+  if (resource == 0) return;
   const u32 n = mem_load32(resource + KOB_RES_PART_COUNT);
   if (n == 0) return;
   mem_store32(o + KOB_ATTACH_COUNT, n);

@@ -213,7 +213,7 @@ u32 particle_system_init(GuestContext& c, u32 image, s32 count, u32 use_default_
     mem_store32(DRAW_RESOURCE_TABLE + 8 * u32(i), mem_load32(entry));
     mem_store32(DRAW_RESOURCE_TABLE + 8 * u32(i) + 4, res);
     if (res == 0) return 0;
-    // One that its file says is prepared already is left out: its place names no resource.
+    // One the run-time did not prepare (refused) is left out: its place names no resource.
     if (!draw_res_prepare_loaded(c, res)) mem_store32(DRAW_RESOURCE_TABLE + 8 * u32(i) + 4, 0);
   }
   relocate(image + ED_ATLAS);

@@ -273,8 +273,9 @@ u32 res_font_prepare(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(res_font_prepare, 0x1a1080)
 
-// A resource that its file says is prepared already is left out: the object keeps no data, so
-// nothing draws it.
+// A resource the run-time did not prepare (every refusal: its header or structure outside its
+// bytes, its file saying it is prepared already) is left out: the object keeps no data, so no
+// holder draws it or reads its parts. One prepared for another id of the same file is kept.
 u32 res_draw_prepare(GuestContext& c, u32 object) {
   mem_store32(G_DRAW_RES_AUX, mem_load32(object + RES_AUX));
   const u32 data = mem_load32(object + RES_DATA);

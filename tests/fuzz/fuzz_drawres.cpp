@@ -1,8 +1,10 @@
 // The draw resource reader: a pack's draw resource (offsets from its start), its bytes noted as
-// the keyed directory notes the bytes its pack read for one, is checked and prepared in place,
-// then drawn as a draw item submits it: each of its elements dispatched for one camera on the
-// drawing path as the game's start-up leaves it (tests/support/draw_path.h), the frame's lists
-// drawn and the frame's chain run to its end.
+// the keyed directory notes the bytes its pack read for one, is checked and prepared in place
+// (then prepared again, as a second holder of the same file does), then drawn as a draw item
+// submits it, prepared or not (a resource the run-time did not prepare draws nothing, whatever
+// its byte +12 says): each of its elements dispatched for one camera on the drawing path as the
+// game's start-up leaves it (tests/support/draw_path.h), the frame's lists drawn and the frame's
+// chain run to its end.
 //
 // Input: the resource's bytes (at most 64 KiB), placed at RESOURCE; the 2 MiB behind them hold
 // copies of the same bytes back to back (each at the next multiple of 16), as a pack's heap holds
@@ -10,7 +12,8 @@
 //
 // Findings: an access that leaves guest memory for the I/O dispatch while the resource is
 // checked and prepared; a preparation that changes a byte outside the resource's bytes (before
-// them, or in the copies behind them); a frame's chain that does not end (a batch's VIF1 data
+// them, or in the copies behind them); a second preparation that changes a byte or answers
+// otherwise than the first; a frame's chain that does not end (a batch's VIF1 data
 // sent as a chain that does not come back to the frame's: the wait for the frame never returns);
 // a draw that changes a byte of low memory below the run-time's own words (a record's words as
 // the file gave them, offsets, taken for addresses and written through).
@@ -61,23 +64,21 @@ int fuzz::one_input(const u8* data, size_t size) {
   res_bytes_forget(NOTE_SLOT);
   res_bytes_note(NOTE_SLOT, r, u32(n));
 
-  // Prepared as a file brings it (the directory's prepare): a resource whose header lies
-  // outside its bytes is refused unread, and one that arrives flagged prepared is let go of (its
-  // words are the input's, not what preparation made); neither is drawn.
-  const bool header = n >= DRES_HEADER_BYTES;
-  bool kept = false;
+  // Prepared as a file brings it (the directory's prepare), then again for a second holder: a
+  // resource whose header lies outside its bytes is refused unread, one that arrives flagged
+  // prepared is refused (its words are the input's, not what preparation made), and one the
+  // run-time prepared is prepared once.
   {
     const std::vector<u8> before(mem_host_ptr(r - BEFORE), mem_host_ptr(r + u32(n) + BEHIND));
     const fuzz::IoTrap trap;
-    kept = draw_res_prepare_loaded(c, r);
+    const bool kept = draw_res_prepare_loaded(c, r);
     const u8* after = static_cast<const u8*>(mem_host_ptr(r - BEFORE));
     for (u32 i = 0; i < before.size(); ++i)
       if (after[i] != before[i] && (i < BEFORE || i >= BEFORE + n))
         std::abort();  // preparation wrote outside the resource's bytes
-  }
-  if (!header || !kept || mem_load8(r + DRES_PREPARED) == 0) {
-    res_bytes_forget(NOTE_SLOT);
-    return 0;
+    const std::vector<u8> once(after, after + before.size());
+    if (draw_res_prepare_loaded(c, r) != kept) std::abort();
+    if (std::memcmp(after, once.data(), once.size()) != 0) std::abort();  // prepared twice
   }
 
   draw_item_init(c, ITEM);

@@ -9,7 +9,10 @@
 // VU1's programs) and the frame's chains run to their end. The objects of the draw resources'
 // class (types 2000 to 2006) are prepared by that class's prepare as the directory makes them
 // (res_draw_prepare, which the class's table holds as the level fixture plants it: no document
-// says which class's table holds it), and drawn in the same frame, each by a draw item of its own.
+// says which class's table holds it); each directory entry of those types is a holder of the data
+// of the object it names (whatever class made it first for its key), which it takes as a holder
+// does (draw_res_held: only a resource the run-time prepared) and draws in the same frame by a
+// draw item of its own.
 //
 // Input: u8 flags (bit 0: draw; bit 1: the callback-id table maps 0x2010 alone, as the level
 // tests' table does; bit 2: its first pair of id 0, right after those, names an address where no
@@ -93,6 +96,7 @@ constexpr u32 PROP_OWNER = 0x70a000, PROP_BONES = 0x70a400, PROP_BOX = 0x70a800;
 // (types 2000 to 2006) and its prepare; the draw items that draw them, at the origin.
 constexpr u32 PLAIN_RESOURCE_CLASS = 0x392800, DRAW_RESOURCE_CLASS = 0x394c30,
               DRAW_RESOURCE_PREPARE = 0x0f3030;
+constexpr u32 DRAW_RESOURCE_TYPES[2] = {2000, 2006};
 constexpr u32 DRAW_ITEMS = 0x70c000, DRAW_MATRIX = 0x70d000, DRAW_POSITION = 0x70d040;
 // The stand-ins: the application's per-frame service (the file service's batch sent and the
 // IOP's answers let in), the resource classes' prepare and finish (each object usable), the
@@ -480,18 +484,23 @@ int fuzz::one_input(const u8* data, size_t size) {
     for (s32 g = 0; g < s32(mem_load32(m + MO_MAIN_GROUP_COUNT)) && list != 0; ++g)
       dtype_process_model_item(c, list + DBS_BYTES * u32(g), 0, m, 0);
   }
-  // The draw resources, each by a draw item of its own (the submit walks no unprepared one).
+  // The draw resources' entries, each holder's by a draw item of its own (the directory's groups
+  // and entries lie in its image, which was checked as it was attached).
   mat4_identity(c, DRAW_MATRIX);
   u32 item = DRAW_ITEMS;
-  for (u32 o = mem_load32(KEY_LISTS + 4 * LEVEL_SLOT); o != 0 && item < DRAW_MATRIX;
-       o = mem_load32(o + RES_NEXT)) {
-    if (mem_load32(o + RES_VTABLE) != DRAW_RESOURCE_CLASS || mem_load32(o + RES_DATA) == 0)
-      continue;
-    draw_item_init(c, item);
-    draw_item_set_resource(c, item, mem_load32(o + RES_DATA));
-    draw_item_submit(c, item, camera, DRAW_MATRIX, 0, 0, DRAW_POSITION, 0);
-    dtype_set_current(c, camera, 1);
-    item += DITEM_BYTES;
+  const u32 dir = KEY_DIRS + 4 * LEVEL_SLOT;
+  for (s32 i = 0; i < keytable_count(c, dir) && item < DRAW_MATRIX; ++i) {
+    const u32 group = keytable_record(c, dir, i);
+    for (s32 j = 0; j < s32(mem_load32(group + DGROUP_COUNT)) && item < DRAW_MATRIX; ++j) {
+      const u32 e = group + DGROUP_ENTRIES + startup::DENTRY_BYTES * u32(j);
+      const u32 type = mem_load32(e + DENTRY_TYPE), o = mem_load32(e + DENTRY_VALUE);
+      if (type < DRAW_RESOURCE_TYPES[0] || type > DRAW_RESOURCE_TYPES[1] || o == 0) continue;
+      draw_item_init(c, item);
+      draw_item_set_resource(c, item, draw_res_held(mem_load32(o + RES_DATA)));
+      draw_item_submit(c, item, camera, DRAW_MATRIX, 0, 0, DRAW_POSITION, 0);
+      dtype_set_current(c, camera, 1);
+      item += DITEM_BYTES;
+    }
   }
   dtype_draw_frame(c);
   disp_frame_end(c);

@@ -74,14 +74,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   std::memset(mem_host_ptr(RESOURCE - AROUND), 0, 2 * AROUND + u32(n));
   mem_write_block(RESOURCE, bytes, u32(n));
   res_bytes_note(NOTE_SLOT, RESOURCE, u32(n));
-  if ((flags & 1) != 0) {
-    // The run-time's mark of what it prepared, as its preparation keeps it: a resource whose
-    // header lies in its bytes and that arrived unflagged is prepared when the preparation set
-    // its flag.
-    const bool unflagged = n >= DRES_HEADER_BYTES && mem_load8(RESOURCE + DRES_PREPARED) == 0;
-    draw_res_prepare_loaded(c, RESOURCE);
-    if (unflagged && mem_load8(RESOURCE + DRES_PREPARED) != 0) res_prepared_mark(RESOURCE);
-  }
+  if ((flags & 1) != 0) draw_res_prepare_loaded(c, RESOURCE);
   entry((flags & 2) != 0);
 
   const u32 first = heap_next();

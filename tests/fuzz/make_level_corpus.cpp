@@ -433,6 +433,17 @@ struct ShotChange {
   const char* name;
   std::function<void(Bytes&)> change;
 };
+// The whole file saying it is prepared, of 2^31 - 1 parts; a file of 24 bytes saying it is
+// prepared, of 2^20 parts from a part table at offset 0.
+void shot_flagged_prepared(Bytes& f) {
+  f[guest::DRES_PREPARED] = 1;
+  set_word(f, guest::DRES_PART_COUNT, 0x7fffffff);
+}
+void shot_of_24_bytes(Bytes& f) {
+  f.assign(24, 0);
+  f[guest::DRES_PREPARED] = 1;
+  set_word(f, guest::DRES_PART_COUNT, 0x00100000);
+}
 // The shot's file with records of its own that a load once followed past the file, or whose
 // batch's data the frame once sent from outside it (each froze the frame): the reproducers; and
 // the ones whose data lies in the file, drawn as ever: seeds.
@@ -471,11 +482,15 @@ std::vector<ShotChange> shot_reproducer_changes() {
        [](Bytes& f) { shot_retyped(f, guest::DELEM_KIND_BLOCK, 0xa010, 0); }},
       // The file says it is prepared already, with a part count no check held to the file: the
       // draw walked its offsets as addresses, for every one of 2^31 parts.
-      {"flagged_prepared_in_its_file",
-       [](Bytes& f) {
-         f[guest::DRES_PREPARED] = 1;
-         set_word(f, guest::DRES_PART_COUNT, 0x7fffffff);
-       }},
+      {"flagged_prepared_in_its_file", shot_flagged_prepared},
+      // Files cut short, refused and once kept by their object: the draw item read a 1-byte
+      // file's header from the heap past it, and walked a 24-byte file that says it is prepared
+      // as 2^20 parts from a part table at address 0; and the file cut at its part table and at
+      // its part.
+      {"of_1_byte", [](Bytes& f) { f.resize(1); }},
+      {"of_24_bytes_flagged_prepared_of_2_20_parts_from_offset_0", shot_of_24_bytes},
+      {"cut_at_its_part_table", [](Bytes& f) { f.resize(word_at(f, guest::DRES_PARTS)); }},
+      {"cut_at_its_part", [](Bytes& f) { f.resize(shot_places(f).part); }},
   };
 }
 std::vector<ShotChange> shot_seed_changes() {
@@ -492,16 +507,33 @@ std::vector<ShotChange> shot_seed_changes() {
 }
 // The level's packs with the statue's resources and the shot's draw resource (key 4, under the
 // statue's definition's key 2002, as the level's directory names it), its file the last one the
-// main pack loads, so that the blocks the directory makes lie behind it.
-Bytes shot_levelpacks_input(const Bytes& shot) {
+// main pack loads, so that the blocks the directory makes lie behind it. With `first`, a group
+// before the statue's (key pair 2, 0) holds that entry; with `alias`, the main pack's resource 5
+// is the shot's file too (its record the shot's file entry; a sixth file, a copy, is its own entry
+// once), one file under two ids.
+constexpr s32 SHOT_KEY = 4, SHOT_ALIAS_KEY = 5;
+Bytes shot_levelpacks_input(const Bytes& shot, const std::vector<test::DirEntry>& first = {},
+                            bool alias = false) {
   using namespace test;
   DirGroup statue = statue_group(40, 1, 2, 1, 3);
-  statue.entries.push_back({2002, 4});
-  const char* const files[] = {"LEVELS/F0.BIN", "LEVELS/F1.BIN", "LEVELS/F2.BIN", "LEVELS/F3.BIN",
-                               "LEVELS/F4.BIN"};
-  return levelpacks_input(DRAW, file_pack({std::begin(files), std::end(files)}), {},
-                          {directory_image({statue}), statue_mesh_file(), statue_anim_file(),
-                           statue_skin_file(), shot});
+  statue.entries.push_back({2002, SHOT_KEY});
+  std::vector<DirGroup> groups = {statue};
+  if (!first.empty()) groups.insert(groups.begin(), DirGroup{2, 0, first});
+  std::vector<std::string> files = {"LEVELS/F0.BIN", "LEVELS/F1.BIN", "LEVELS/F2.BIN",
+                                    "LEVELS/F3.BIN", "LEVELS/F4.BIN"};
+  std::vector<Bytes> contents = {directory_image(groups), statue_mesh_file(), statue_anim_file(),
+                                 statue_skin_file(), shot};
+  if (alias) {
+    files.push_back("LEVELS/F5.BIN");
+    contents.push_back(shot);
+  }
+  Bytes main = file_pack(files);
+  if (alias) {
+    const u32 dir = word_at(main, guest::PACK_DIR), list = word_at(main, guest::PACK_FILE_LIST);
+    set_word(main, dir + guest::PDIR_BYTES * SHOT_ALIAS_KEY + guest::PDIR_RECORD,
+             list + guest::PFILE_BYTES * SHOT_KEY);
+  }
+  return levelpacks_input(DRAW, main, {}, contents);
 }
 void shot_files(const Seeds& seeds, const Seeds& repros) {
   for (const ShotChange& k : shot_seed_changes()) {
@@ -516,6 +548,25 @@ void shot_files(const Seeds& seeds, const Seeds& repros) {
     repros.write("drawres", std::string("level_shot_") + k.name, f);
     repros.write("levelpacks", std::string("level_shot_") + k.name, shot_levelpacks_input(f));
   }
+  // The shot's key made first by an entry of the plain class, whose prepare takes the file as it
+  // is: the statue's entry shares that object, and no draw preparation ever sees the file (one of
+  // 24 bytes that says it is prepared was walked as 2^20 parts every frame). And the shot's file
+  // under a second id first: its second object once found the byte +12 the first preparation set
+  // and kept no data; one that says it is prepared is refused by both.
+  Bytes flagged_24 = test::drawn_shot_file(), flagged = flagged_24;
+  shot_of_24_bytes(flagged_24);
+  shot_flagged_prepared(flagged);
+  const std::vector<test::DirEntry> plain_first = {{0, SHOT_KEY}},
+                                    alias_first = {{2003, SHOT_ALIAS_KEY}};
+  repros.write("levelpacks", "level_shot_key_made_first_by_a_plain_entry",
+               shot_levelpacks_input(test::drawn_shot_file(), plain_first));
+  repros.write("levelpacks",
+               "level_shot_key_made_first_by_a_plain_entry_of_24_bytes_flagged_prepared",
+               shot_levelpacks_input(flagged_24, plain_first));
+  repros.write("levelpacks", "level_shot_under_a_second_id_first",
+               shot_levelpacks_input(test::drawn_shot_file(), alias_first, true));
+  repros.write("levelpacks", "level_shot_under_a_second_id_first_flagged_prepared_in_its_file",
+               shot_levelpacks_input(flagged, alias_first, true));
 }
 
 }  // namespace

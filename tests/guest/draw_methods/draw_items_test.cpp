@@ -4,6 +4,7 @@
 // draw queue.
 #include <cmath>
 
+#include "guest/system/system.h"
 #include "tests/guest/draw_methods/draw_items_fixture.h"
 
 namespace draw_methods_test {
@@ -28,8 +29,11 @@ class DrawItems : public DrawMethodsTest {
   // the element.
   static u32 element(u32 i, u32 j) { return ELEMENTS + 0x400 * i + 0x40 * j; }
   static u32 block_of(u32 i, u32 j) { return 0xe000 + 0x100 * i + 0x10 * j; }
-  // A prepared resource of parts with the given element counts.
-  void plant_parts(const std::vector<u32>& elements_per_part) {
+  // A resource of parts with the given element counts, planted as the run-time's preparation
+  // leaves one (pointers, its byte +12 set, batches bound) and marked as prepared by it, unless
+  // `prepared` is false: the same words, which only a file said were prepared.
+  void plant_parts(const std::vector<u32>& elements_per_part, bool prepared = true) {
+    guest::res_bytes_release(RES, ELEMENTS + 0x400 * 8);
     put_u8(RES + 12, 1);
     put_u32(RES + 16, u32(elements_per_part.size()));
     put_u32(RES + 20, RES + 0x100);
@@ -52,6 +56,7 @@ class DrawItems : public DrawMethodsTest {
         guest::dtype_bind_records(ctx, e, 0);
       }
     }
+    if (prepared) guest::res_prepared_mark(RES);
   }
   // The draw queue's instances so far, in the order they were queued.
   struct Instance {
@@ -199,7 +204,7 @@ TEST_F(DrawItems, OpacityOtherThanOneMarksTheSubmitTranslucent) {
   }
 }
 
-TEST_F(DrawItems, NoPartsOrAnUnpreparedResourceDispatchesNothing) {
+TEST_F(DrawItems, NoPartsOrAResourceTheRunTimeDidNotPrepareDispatchesNothing) {
   call<void>(0x230610, ITEM);
   call<void>(0x230690, ITEM, RES);
   plant_parts({});
@@ -207,11 +212,14 @@ TEST_F(DrawItems, NoPartsOrAnUnpreparedResourceDispatchesNothing) {
   call<void>(0x2308c0, ITEM, CAMERA, MATRIX, 0u, 0u, POSITION, 0u);
   EXPECT_TRUE(instances().empty());
   EXPECT_EQ(get_u32(ITEM), 0x1234u);
-  // a resource that preparation refused (still flagged unprepared) draws nothing
-  plant_parts({3});
-  put_u8(RES + 12, 0);
+  // the same parts in a resource the run-time did not prepare (refused, or a file that sets its
+  // own byte +12) draw nothing; prepared, they draw
+  plant_parts({3}, false);
   call<void>(0x2308c0, ITEM, CAMERA, MATRIX, 0u, 0u, POSITION, 0u);
   EXPECT_TRUE(instances().empty());
+  plant_parts({3});
+  call<void>(0x2308c0, ITEM, CAMERA, MATRIX, 0u, 0u, POSITION, 0u);
+  EXPECT_EQ(instances().size(), 3u);
 }
 
 }  // namespace draw_items_test

@@ -3,6 +3,7 @@
 // binding), the version line, the once-only guard, the refusal of a resource whose offsets leave
 // its memory or relocate a word twice, and the bounds queries and draw clock.
 #include "guest/display/display.h"
+#include "guest/system/system.h"
 #include "tests/guest/draw_methods/draw_items_fixture.h"
 
 namespace draw_methods_test {
@@ -133,6 +134,38 @@ TEST_F(DrawResources, PreparationRelocatesOnceAndBindsEveryElement) {
   const auto once = image();
   call<void>(0x22f250, RES, 0x1000u);
   EXPECT_EQ(image(), once);
+}
+
+// The guard is the run-time's knowledge of what it prepared, not byte +12, which a file sets: a
+// resource whose file says it is prepared is refused with one line and nothing of it written; one
+// the run-time prepared is prepared once however many of its holders ask; once its memory went
+// back, the file brought there again is prepared afresh.
+TEST_F(DrawResources, TheGuardIsWhatTheRunTimePreparedNotTheFilesByte) {
+  plant();
+  put_u8(RES + 12, 1);
+  const auto as_loaded = image();
+  testing::internal::CaptureStderr();
+  call<void>(0x22f250, RES, RES);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[draw] resource 005b0000 refused: its file says it is prepared\n");
+  EXPECT_EQ(image(), as_loaded);
+  EXPECT_FALSE(guest::draw_res_prepare_loaded(ctx, RES));
+  EXPECT_FALSE(guest::res_prepared(RES));
+
+  plant();
+  EXPECT_TRUE(guest::draw_res_prepare_loaded(ctx, RES));
+  EXPECT_EQ(get_u32(RES + 20), RES + 0x100);
+  const auto prepared = image();
+  testing::internal::CaptureStderr();
+  for (int holder = 0; holder < 2; ++holder) EXPECT_TRUE(guest::draw_res_prepare_loaded(ctx, RES));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(image(), prepared);
+
+  guest::res_bytes_release(RES, RES + 0x1000);
+  plant();
+  call<void>(0x22f250, RES, RES);
+  EXPECT_TRUE(guest::res_prepared(RES));
+  EXPECT_EQ(image(), prepared);
 }
 
 TEST_F(DrawResources, AnotherVersionIsLoggedAndStillPrepared) {

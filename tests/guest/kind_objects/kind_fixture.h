@@ -118,6 +118,15 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
     pool188_create(ctx, KOB_ELEMENT_POOL, room);
   }
 
+  // The draw resource planted at RESOURCE in its file's form (offsets from its start) prepared by
+  // the run-time's own preparation, as the directory prepares the auxiliary record's: a holder
+  // keeps only a resource the run-time prepared.
+  void prepare_resource() {
+    put_u32(RESOURCE + DRES_VERSION, DRES_SUPPORTED_VERSION);
+    draw_res_prepare_once(ctx, RESOURCE, RESOURCE);
+    ASSERT_TRUE(res_prepared(RESOURCE));
+  }
+
   static u32 block(u32 i) { return KSLOT_BLOCKS + KSLOT_BLOCK_BYTES * i; }
   static u32 slot_record(u32 i) { return KSLOT_RECORDS + KSLOT_BYTES * i; }
 

@@ -63,6 +63,7 @@ class KindLife : public KindTest {
     const f32 box[6] = {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
     for (u32 j = 0; j < 6; ++j) put_f32(RESOURCE + DRES_BOX_MIN + 4 * j, box[j]);
     put_f32(RESOURCE + DRES_RADIUS, 1.0f);
+    prepare_resource();
     call<void>(RISE_INIT);
   }
   void bind(std::string* said = nullptr) {

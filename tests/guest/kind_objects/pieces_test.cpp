@@ -1,6 +1,7 @@
 // The kind objects' model parts and pieces: attachment matrices from the auxiliary record,
 // physics pieces on the body node pool, their burst, the lifetime extension and state 2.
 #include <cmath>
+#include <string>
 
 #include "guest/draw_methods/draw_items.h"
 #include "guest/script_types_3/script_types_3.h"
@@ -21,19 +22,26 @@ class KindPiecesTest : public KindTest {
     rigidbody_blocks_init(ctx, STB1_PHYSICS_POOL);
     stb1_body_pool_init(ctx);
   }
-  // A resource of `parts` parts, part i at (i, 0, 0) with the box (-1, -1, -1)..(1, 1, 1).
-  void resource(u32 parts) {
+  // A draw resource of `parts` parts in its file's form (offsets from its start), part i at
+  // (i, 0, 0) with the box (-1, -1, -1)..(1, 1, 1), prepared by the run-time as the directory
+  // prepares the auxiliary record's, unless `prepared` is false: then its file alone says it is
+  // (its byte +12 set). The memory of the one before went back first: it holds another file.
+  void resource(u32 parts, bool prepared = true) {
+    res_bytes_release(RESOURCE, PARTS + 0x100 * MAX_PARTS);
     put_u32(AUX + KOB_AUX_RESOURCE, RESOURCE);
+    put_u8(RESOURCE + DRES_PREPARED, prepared ? 0 : 1);
     put_u32(RESOURCE + KOB_RES_PART_COUNT, parts);
-    put_u32(RESOURCE + 20, RESOURCE + 0x100);
+    put_u32(RESOURCE + DRES_PARTS, TABLE);
     for (u32 i = 0; i < parts; ++i) {
       const u32 part = PARTS + 0x100 * i;
-      put_u32(RESOURCE + 0x100 + 4 * i, part);
+      put_u32(RESOURCE + TABLE + 4 * i, part - RESOURCE);
       put_vec4(part + DPART_BOX_MIN, {-1, -1, -1, 0});
       put_vec4(part + DPART_BOX_MAX, {1, 1, 1, 0});
       put_mat4(part + KOB_PART_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {f32(i), 0, 0, 1}}});
     }
+    if (prepared) prepare_resource();
   }
+  static constexpr u32 TABLE = 0x100, MAX_PARTS = 12;
   u32 object() {
     const u32 o = bare(0, 0, {0, 0, 10, 1});
     put_mat4(o + KOB_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 10, 1}}});
@@ -47,25 +55,33 @@ class KindPiecesTest : public KindTest {
   }
 };
 
+// A record whose resource the run-time did not prepare (its file alone says it is) gives the
+// object none: no parts read, nothing drawn, one line.
 TEST_F(KindPiecesTest, AuxiliaryRecordBuildsTheAttachmentMatrices) {
   struct Case {
     u32 parts;
+    bool prepared;
     u32 count;  // +432 after
   };
-  for (Case k : {Case{12, 12}, Case{3, 3}, Case{0, 99}}) {
-    SCOPED_TRACE(k.parts);
+  for (Case k : {Case{12, true, 12}, Case{3, true, 3}, Case{0, true, 99}, Case{3, false, 99}}) {
+    SCOPED_TRACE(k.parts + 100 * k.prepared);
     const u32 o = object();
     put_u32(o + KOB_ATTACH_COUNT, 99);
     put_u32(o + KOB_BODY_NODES, 5);
-    resource(k.parts);
+    resource(k.parts, k.prepared);
+    testing::internal::CaptureStderr();
     kobj_set_aux_resource(ctx, o, AUX);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, k.prepared ? "" : "[draw] data at 00761000 is no draw resource the run-time "
+                                      "prepared: held as none\n");
     EXPECT_EQ(get_u32(o + KOB_AUX), AUX);
-    EXPECT_EQ(get_u32(o + KOB_RESOURCE), RESOURCE);
+    EXPECT_EQ(get_u32(o + KOB_RESOURCE), k.prepared ? RESOURCE : 0u);
     EXPECT_EQ(get_u32(o + KOB_BODY_NODES), 0u);
     EXPECT_EQ(get_u32(o + KOB_ATTACH_COUNT), k.count);
     for (u32 i = 0; i < 8; ++i) {
       const test::Vec4 t = get_mat4(o + KOB_ATTACH_MATRICES + 64 * i)[3];
-      EXPECT_EQ(t, i < k.parts ? (test::Vec4{f32(i), 0, 10, 1}) : (test::Vec4{0, 0, 0, 0})) << i;
+      const bool built = k.prepared && i < k.parts;
+      EXPECT_EQ(t, built ? (test::Vec4{f32(i), 0, 10, 1}) : (test::Vec4{0, 0, 0, 0})) << i;
     }
   }
   // No record: only the word is kept.

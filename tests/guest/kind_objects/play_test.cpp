@@ -350,10 +350,10 @@ TEST_F(KindPlay, Kind7FollowsItsCurve) {
     EXPECT_NEAR(position(o)[k], (p[0][k] + 3 * p[1][k] + 3 * p[2][k] + p[3][k]) / 8.0f, 1e-3f) << k;
 }
 
-// The three-part shot's draw resource (the auxiliary record's): prepared, its parts drawing
-// nothing of their own (empty element lists), each with its matrix relative to the shot and the
-// box its piece takes.
-constexpr u32 PART_LIST = RESOURCE + 0x100, PART_ELEMENTS = RESOURCE + 0x180, PART_AT = RESOURCE + 0x200;
+// The three-part shot's draw resource (the auxiliary record's), by offsets in its file, prepared:
+// its parts drawing nothing of their own (empty element lists), each with its matrix relative to
+// the shot and the box its piece takes.
+constexpr u32 PART_LIST = 0x100, PART_ELEMENTS = 0x180, PART_AT = 0x200;
 const test::Mat4 PART_MATRICES[3] = {
     {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}},
     {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {1.5f, 0, 0.5f, 1}}},
@@ -374,21 +374,21 @@ class KindPlayParts : public KindPlay {
   void SetUp() override {
     KindPlay::SetUp();
     put_u32(AUX_RECORD + KOB_AUX_RESOURCE, RESOURCE);
-    put_u8(RESOURCE + DRES_PREPARED, 1);
     put_u32(RESOURCE + DRES_PART_COUNT, 3);
     put_u32(RESOURCE + DRES_PARTS, PART_LIST);
     const f32 box[6] = {-1, -1, -1, 1, 1, 1};
     for (u32 j = 0; j < 6; ++j) put_f32(RESOURCE + DRES_BOX_MIN + 4 * j, box[j]);
     put_f32(RESOURCE + DRES_RADIUS, 2.5f);
-    put_u32(PART_ELEMENTS + DELIST_COUNT, 0);
+    put_u32(RESOURCE + PART_ELEMENTS + DELIST_COUNT, 0);
     for (u32 i = 0; i < 3; ++i) {
       const u32 part = PART_AT + 0x100 * i;
-      put_u32(PART_LIST + 4 * i, part);
-      put_mat4(part + KOB_PART_MATRIX, PART_MATRICES[i]);
-      put_vec4(part + DPART_BOX_MIN, {-0.5f, -0.5f, -0.5f, 0});
-      put_vec4(part + DPART_BOX_MAX, {0.5f, 0.5f, 0.5f, 0});
-      put_u32(part + DPART_ELEMENTS, PART_ELEMENTS);
+      put_u32(RESOURCE + PART_LIST + 4 * i, part);
+      put_mat4(RESOURCE + part + KOB_PART_MATRIX, PART_MATRICES[i]);
+      put_vec4(RESOURCE + part + DPART_BOX_MIN, {-0.5f, -0.5f, -0.5f, 0});
+      put_vec4(RESOURCE + part + DPART_BOX_MAX, {0.5f, 0.5f, 0.5f, 0});
+      put_u32(RESOURCE + part + DPART_ELEMENTS, PART_ELEMENTS);
     }
+    prepare_resource();
     // Turned a quarter about the up axis: it flies along +x.
     put_mat4(PLACEMENT, {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 4, 1}}});
   }

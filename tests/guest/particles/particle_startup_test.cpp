@@ -107,19 +107,61 @@ TEST_F(ParticleStartup, BuildsPoolsAndRelocatesTheImage) {
   EXPECT_EQ(get_u32(UPLOAD_TEMPLATE + 32), 0x12345678u);
 }
 
-// A draw resource whose file says it is prepared already holds offsets where the draws walk
-// pointers: its place in the table names no resource (one line), and the start-up goes on.
-TEST_F(ParticleStartup, ADrawResourceItsFileSaysIsPreparedIsLeftOut) {
-  put_u8(IMAGE + RESOURCE + DRES_PREPARED, 1);
-  put_u32(IMAGE + RESOURCE + DRES_PART_COUNT, 0x7fffffff);
+// A draw resource the run-time did not prepare holds offsets where the draws walk pointers: one
+// whose file says it is prepared already, and one the check refuses (its part table outside
+// memory), which once kept its place. Its place in the table names no resource (one line),
+// nothing of it is written, and the start-up goes on.
+TEST_F(ParticleStartup, ADrawResourceTheRunTimeDidNotPrepareIsLeftOut) {
+  struct Case {
+    const char* what;
+    u8 flag;
+    u32 parts, table;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"its file says it is prepared", 1, 0x7fffffff, 0,
+       "[draw] resource 00580320 refused: its file says it is prepared\n"},
+      {"its part table outside memory", 0, 1, 0x10000000,
+       "[draw] resource 00580320 refused: bad part table\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    if (&k != cases) {
+      TearDown();  // a fresh machine with the image as planted
+      SetUp();
+    }
+    put_u8(IMAGE + RESOURCE + DRES_PREPARED, k.flag);
+    put_u32(IMAGE + RESOURCE + DRES_PART_COUNT, k.parts);
+    put_u32(IMAGE + RESOURCE + DRES_PARTS, k.table);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(init(), 1u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), k.line);
+    EXPECT_EQ(get_u32(DRAW_RESOURCE_TABLE), 0xabcu);
+    EXPECT_EQ(get_u32(DRAW_RESOURCE_TABLE + 4), 0u);
+    EXPECT_EQ(get_u8(IMAGE + RESOURCE + DRES_PREPARED), k.flag) << "nothing of it written";
+    EXPECT_EQ(get_u32(IMAGE + RESOURCE + DRES_PART_COUNT), k.parts);
+    EXPECT_EQ(get_u32(IMAGE + RESOURCE + DRES_PARTS), k.table);
+    EXPECT_EQ(get_u32(IMAGE + ED_ATLAS), IMAGE + ATLAS) << "the rest set up";
+  }
+}
+
+// Two places of the table naming one draw resource: the first prepares it, the second holds the
+// resource the run-time prepared (its byte +12 set by that preparation, not by its file).
+TEST_F(ParticleStartup, TwoPlacesNamingOneDrawResourceBothHoldIt) {
+  put_words(IMAGE + ED_RESOURCE_COUNT, {2, RESOURCES});
+  put_words(IMAGE + RESOURCES, {0xabc, RESOURCE, 0xdef, RESOURCE});
+  put_u32(IMAGE + RESOURCE + DRES_PART_COUNT, 1);
+  put_u32(IMAGE + RESOURCE + DRES_PARTS, 0x50);  // one part without elements, in the resource
+  put_u32(IMAGE + RESOURCE + 0x50, 0x60);
   testing::internal::CaptureStderr();
   ASSERT_EQ(init(), 1u);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "[draw] resource 00580320 refused: its file says it is prepared\n");
-  EXPECT_EQ(get_u32(DRAW_RESOURCE_TABLE), 0xabcu);
-  EXPECT_EQ(get_u32(DRAW_RESOURCE_TABLE + 4), 0u);
-  EXPECT_EQ(get_u32(IMAGE + RESOURCE + DRES_PART_COUNT), 0x7fffffffu) << "nothing of it written";
-  EXPECT_EQ(get_u32(IMAGE + ED_ATLAS), IMAGE + ATLAS) << "the rest set up";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  for (u32 i = 0; i < 2; ++i) {
+    EXPECT_EQ(get_u32(DRAW_RESOURCE_TABLE + 8 * i), i == 0 ? 0xabcu : 0xdefu);
+    EXPECT_EQ(get_u32(DRAW_RESOURCE_TABLE + 8 * i + 4), IMAGE + RESOURCE) << i;
+  }
+  EXPECT_EQ(get_u32(IMAGE + RESOURCE + DRES_PARTS), IMAGE + RESOURCE + 0x50) << "relocated once";
+  EXPECT_EQ(get_u32(IMAGE + RESOURCE + 0x50), IMAGE + RESOURCE + 0x60);
 }
 
 TEST_F(ParticleStartup, UploadTemplateIsTheHeadOfOnePageUpload) {

@@ -232,8 +232,7 @@ class PropTest : public script_test::ServiceTest {
     for (u32 i = 0; i < 8; ++i) put_u32(at + 0x100 + 4 * i, base + 0x400 + 0x100 * i);
     if (refused) {
       res_bytes_note(3, at, REFUSED_BYTES);
-      EXPECT_TRUE(draw_res_prepare_loaded(ctx, at));
-      EXPECT_FALSE(res_prepared(at));
+      EXPECT_FALSE(draw_res_prepare_loaded(ctx, at));
     }
     return at;
   }

@@ -16,6 +16,7 @@
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/text_ui/text_ui.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/startup/startup_test.h"
 #include "tests/support/pack_file_notes.h"
 
@@ -27,6 +28,8 @@ constexpr u32 POPULATE = 0x19fff0, FIND = 0x1a0230, FOREACH = 0x1a0250, CLEAR = 
               CREATE = 0x1a02a0, FONT_PREPARE = 0x1a1080, DRAW_PREPARE = 0x1a10d0,
               BLOCK_PREPARE = 0x1a1100;
 constexpr u32 HEAP = 0x800000, HEAP_BYTES = 0x100000;
+// The draw resources' class (types 2000 to 2006), whose prepare is res_draw_prepare.
+constexpr u32 DRAW_CLASS = 0x394c30;
 constexpr u32 IMAGE = 0x600000, PACK_A = 0x5e0000, PACK_B = 0x5f0000;
 constexpr u32 HANDLE_A = 0x630000, HANDLE_B = 0x630004;
 constexpr u32 SLOT = 3, DIR_WORD = KEY_DIRS + 4 * SLOT, LIST_WORD = KEY_LISTS + 4 * SLOT;
@@ -702,32 +705,85 @@ TEST_F(KeyedResources, DrawPreparationKeepsTheAuxWord) {
   EXPECT_EQ(get_u8(0x710000 + guest::DRES_PREPARED), 1) << "prepared in place once";
 }
 
-// A resource whose file already says it is prepared (its byte +12 set as it was loaded) holds
-// offsets where the draws walk pointers: it is let go of, the object keeping no data, with one
-// line and nothing of it written; a second preparation of one the run-time prepared changes
-// nothing and keeps it.
-TEST_F(KeyedResources, DrawPreparationLetsGoOfAResourceItsFileSaysIsPrepared) {
+// A resource the run-time did not prepare holds offsets where the draws walk pointers: whatever
+// refused it (its file saying it is prepared already, its header past the bytes its pack read,
+// its part table outside memory), it is let go of, the object keeping no data, with one line and
+// nothing of it written.
+TEST_F(KeyedResources, DrawPreparationLetsGoOfEveryRefusal) {
   constexpr u32 O = 0x650000, R = 0x710000;
-  put_u32(R + guest::DRES_VERSION, guest::DRES_SUPPORTED_VERSION);
-  put_u32(R + guest::DRES_PART_COUNT, 0x7fffffff);
-  put_u8(R + guest::DRES_PREPARED, 1);
-  std::vector<u32> before;
-  for (u32 a = R; a < R + 0x100; a += 4) before.push_back(get_u32(a));
-  put_u32(O + RES_DATA, R);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(call<u32>(DRAW_PREPARE, O), 1u);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "[draw] resource 00710000 refused: its file says it is prepared\n");
-  EXPECT_EQ(get_u32(O + RES_DATA), 0u) << "the object keeps no data";
-  for (u32 a = R, i = 0; a < R + 0x100; a += 4, ++i) EXPECT_EQ(get_u32(a), before[i]);
+  struct Case {
+    const char* what;
+    u8 flag;
+    u32 noted;  // the bytes its pack read (0: no pack's)
+    u32 parts, table;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"its file says it is prepared", 1, 0, 0x7fffffff, 0,
+       "[draw] resource 00710000 refused: its file says it is prepared\n"},
+      {"its header past the one byte its pack read", 0, 1, 0, 0,
+       "[draw] resource 00710000 refused: bad header\n"},
+      {"its part table outside memory", 0, 0, 1, 0x10000000,
+       "[draw] resource 00710000 refused: bad part table\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();
+    guest::res_bytes_forget(SLOT);
+    if (k.noted != 0) guest::res_bytes_note(SLOT, R, k.noted);
+    put_u32(R + guest::DRES_VERSION, guest::DRES_SUPPORTED_VERSION);
+    put_u8(R + guest::DRES_PREPARED, k.flag);
+    put_u32(R + guest::DRES_PART_COUNT, k.parts);
+    put_u32(R + guest::DRES_PARTS, k.table);
+    std::vector<u32> before;
+    for (u32 a = R; a < R + 0x100; a += 4) before.push_back(get_u32(a));
+    put_u32(O + RES_DATA, R);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(DRAW_PREPARE, O), 1u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), k.line);
+    EXPECT_EQ(get_u32(O + RES_DATA), 0u) << "the object keeps no data";
+    for (u32 a = R, i = 0; a < R + 0x100; a += 4, ++i) EXPECT_EQ(get_u32(a), before[i]);
+  }
+}
 
-  put_u32(R + guest::DRES_PART_COUNT, 0), put_u8(R + guest::DRES_PREPARED, 0);
-  put_u32(O + RES_DATA, R);
-  EXPECT_EQ(call<u32>(DRAW_PREPARE, O), 1u);
-  EXPECT_EQ(get_u8(R + guest::DRES_PREPARED), 1);
-  call<void>(0x22f250, R, R);  // prepared again by the game's own guard: nothing
-  EXPECT_EQ(get_u32(O + RES_DATA), R);
-  EXPECT_EQ(get_u8(R + guest::DRES_PREPARED), 1);
+// One draw resource under two ids (two records of the pack naming one file): the first object
+// prepares it, the second keeps the resource the run-time prepared, its byte +12 set by that
+// preparation, not by its file; both hold it, relocated once. A file that sets its own byte +12
+// is still refused, by both.
+TEST_F(KeyedResources, ADrawResourceUnderTwoIdsIsHeldByBoth) {
+  constexpr u32 A = 0x70ff00, R = 0x710000, BYTES = 0x100;
+  for (u32 word : {0x3834e8u, A}) put_string(word, "PACK");
+  for (u32 word : {0x3834f0u, A + 4}) put_string(word, "PK01");
+  put_u32(DRAW_CLASS + RES_PREPARE, DRAW_PREPARE);
+  for (const u8 flag : {0, 1}) {
+    SCOPED_TRACE(int(flag));
+    host::diag_limits_reset();
+    call<void>(CLEAR, SLOT);
+    for (u32 a = R; a < R + BYTES; a += 4) put_u32(a, 0);
+    // One part without elements, at 0x60; the part table at 0x50.
+    put_u32(R + guest::DRES_VERSION, guest::DRES_SUPPORTED_VERSION);
+    put_u8(R + guest::DRES_PREPARED, flag);
+    put_u32(R + guest::DRES_PART_COUNT, 1);
+    put_u32(R + guest::DRES_PARTS, 0x50);
+    put_u32(R + 0x50, 0x60);
+    pack(HANDLE_A, A, {{5, BYTES, R, 0}, {6, BYTES, R, 0}});
+    const auto g = image({{1, 0, {{2000, 5}, {2001, 6}}}});
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(populate(), 1u);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const u32 o5 = value(g[0], 0), o6 = value(g[0], 1);
+    ASSERT_NE(o5, 0u);
+    ASSERT_NE(o6, 0u);
+    EXPECT_NE(o5, o6) << "an object for each id";
+    const u32 held = flag == 0 ? R : 0u;
+    EXPECT_EQ(get_u32(o5 + RES_DATA), held);
+    EXPECT_EQ(get_u32(o6 + RES_DATA), held);
+    EXPECT_EQ(guest::res_prepared(R), flag == 0);
+    EXPECT_EQ(get_u32(R + guest::DRES_PARTS), flag == 0 ? R + 0x50 : 0x50u) << "relocated once";
+    EXPECT_EQ(get_u32(R + 0x50), flag == 0 ? R + 0x60 : 0x60u);
+    const std::string line = "[draw] resource 00710000 refused: its file says it is prepared\n";
+    EXPECT_EQ(said, flag == 0 ? "" : line + line) << "one line for each holder";
+  }
 }
 
 TEST_F(KeyedResources, BlockPreparationChecksSignatureAndVersion) {

@@ -8,16 +8,21 @@
 // part where it is on the flying shot.
 //
 // And the drawn shot's resource file with records of its own: one whose structure leaves the
-// file is refused whole as its preparation starts, writing no guest word, and the level plays
-// without it; one whose batch's VIF1 data the frame's draw would send from outside the file, or
-// as a chain that does not come back, or which has no data block, is drawn without that batch.
+// file (or which says it is prepared) is refused whole as its preparation starts, writing no
+// guest word, held by nothing, and the level plays without it; one another class's object holds
+// first for its key is no resource of the shot's; one under two ids is held and drawn by both;
+// one whose batch's VIF1 data the frame's draw would send from outside the file, or as a chain
+// that does not come back, or which has no data block, is drawn without that batch.
 //
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h). What reaches the GIF goes nowhere but for the picture of the drawn shot.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -311,21 +316,67 @@ class LevelShotFile : public LevelMachine {
   bool entered(const ShotFile& file, std::string* err) {
     return entered_over("LEVELS/SHOT.DRS", file.bytes, err);
   }
-  // Where the level loaded the shot's resource: the statue's shot draws it.
+  // The statue's shot, which draws the shot's resource.
+  u32 drawn_shot() { return get_u32(mem_load32(guest::VM_BASE) + DRAWN_SHOT_GLOBAL); }
+  // The resource the statue's shot draws (0: none).
   u32 resource() {
-    const u32 drawn = get_u32(mem_load32(guest::VM_BASE) + DRAWN_SHOT_GLOBAL);
+    const u32 drawn = drawn_shot();
     return drawn == 0 ? 0 : get_u32(drawn + guest::KOB_RESOURCE);
   }
+  // What VIF1 receives over 30 frames of the level with the sound file: with the shot drawn, or
+  // with its draw record holding no resource (the level without the shot's picture).
+  u64 sound_level_vif1(bool with_the_shot) {
+    std::string err;
+    EXPECT_TRUE(entered(ShotFile{}, &err)) << err;
+    EXPECT_NE(resource(), 0u);
+    if (!with_the_shot) put_u32(drawn_shot() + guest::KOB_RESOURCE, 0);
+    const u64 received = played_vif1();
+    leave_level();
+    restart();
+    return received;
+  }
+  // Groups the level's directory gains and files its main pack gains (keys from 8 on).
+  std::vector<test::DirGroup> more_groups_;
+  std::vector<std::string> more_files_;
+  void more_level_files(std::vector<std::string>& files,
+                        std::vector<test::DirGroup>& groups) override {
+    files.insert(files.end(), more_files_.begin(), more_files_.end());
+    groups.insert(groups.end(), more_groups_.begin(), more_groups_.end());
+  }
 };
+
+// The shot's draw resource file of 24 bytes whose own byte +12 says it is prepared, with a part
+// count of 2^20 and its part table at offset 0 (once walked from address 0 every frame).
+ShotFile flagged_24_bytes() {
+  ShotFile f;
+  f.bytes.assign(24, 0);
+  f.w8(guest::DRES_PREPARED, 1);
+  f.w32(guest::DRES_PART_COUNT, 0x00100000);
+  f.w32(guest::DRES_PARTS, 0);
+  return f;
+}
+// The whole shot's file saying it is prepared, with a part count of 2^31 - 1.
+ShotFile flagged_whole() {
+  ShotFile f;
+  f.w8(guest::DRES_PREPARED, 1);
+  f.w32(guest::DRES_PART_COUNT, 0x7fffffff);
+  return f;
+}
 
 // Each structure of the shot's resource that preparation follows, its offset past the file's
 // bytes (the part's element pointer table at offset 0x400 and the element list 1.9 MB past the
 // file among them): preparation once rewrote the heap behind the file (the first of those two
 // the table of the resource object the directory made, whose next call ended the run), or words
-// of free heap. The resource is refused whole with its line before anything is written: its
-// preparation changes no guest word but the stack's and the prepare's own word (the resource's
-// auxiliary word), the resource stays as loaded, and the level plays.
-TEST_F(LevelShotFile, AResourceWhoseStructureLeavesTheFileIsRefusedAndTheLevelPlays) {
+// of free heap. And a file cut short: of 1 byte, of 24 bytes that say they are prepared, at its
+// part table, at its part; and one whose own byte +12 says it is prepared. Each once kept its
+// object's data: the shot's draw item walked a refused header's words (the heap's next block as
+// its part count) or the file's offsets as parts, every frame, and the frame never ended. The
+// resource is refused whole with its line before anything is written: its preparation changes
+// no guest word but the stack's, the prepare's own word (the resource's auxiliary word) and the
+// object's data word, which then names nothing; the resource stays as loaded, no holder has it
+// (the statue's shot has no resource and no volume), and the level plays on, VIF1 receiving
+// what it receives without the shot.
+TEST_F(LevelShotFile, ARefusedResourceIsHeldByNothingAndTheLevelPlaysWithoutIt) {
   using namespace guest;
   struct Case {
     const char* what;
@@ -348,27 +399,29 @@ TEST_F(LevelShotFile, AResourceWhoseStructureLeavesTheFileIsRefusedAndTheLevelPl
   };
   const Case cases[] = {
       {"a part's element pointer table at offset 0x400",
-       [](ShotFile& f) { f.w32(f.list() + DELIST_TABLE, 0x400); }, "element table"},
+       [](ShotFile& f) { f.w32(f.list() + DELIST_TABLE, 0x400); }, "bad element table"},
       {"the element list 1.9 MB past the file",
-       [](ShotFile& f) { f.w32(f.part() + DPART_ELEMENTS, f.size() + 1900000); }, "element list"},
+       [](ShotFile& f) { f.w32(f.part() + DPART_ELEMENTS, f.size() + 1900000); },
+       "bad element list"},
       {"the part table past the file", [](ShotFile& f) { f.w32(DRES_PARTS, f.size()); },
-       "part table"},
-      {"a part past the file", [](ShotFile& f) { f.w32(f.r32(DRES_PARTS), f.size()); }, "part"},
+       "bad part table"},
+      {"a part past the file", [](ShotFile& f) { f.w32(f.r32(DRES_PARTS), f.size()); },
+       "bad part"},
       {"an element past the file",
-       [](ShotFile& f) { f.w32(f.r32(f.list() + DELIST_TABLE), f.size()); }, "element"},
+       [](ShotFile& f) { f.w32(f.r32(f.list() + DELIST_TABLE), f.size()); }, "bad element"},
       {"more batches than the file holds",
-       [](ShotFile& f) { f.w32(f.element() + DELEM_BATCH_COUNT, 64); }, "batches"},
+       [](ShotFile& f) { f.w32(f.element() + DELEM_BATCH_COUNT, 64); }, "bad batches"},
       {"the auxiliary block past the file",
-       [](ShotFile& f) { f.w32(f.part() + DPART_AUX, f.size() + 0x100); }, "aux block"},
+       [](ShotFile& f) { f.w32(f.part() + DPART_AUX, f.size() + 0x100); }, "bad aux block"},
       {"the texture table past the file", [&](ShotFile& f) { textures(f, 1, f.size() + 0x100); },
-       "texture record"},
+       "bad texture record"},
       {"a texture record's Surface past the file",
        [&](ShotFile& f) {
          const u32 table = record(f, 0);
          textures(f, 1, table);
          f.w32(table + DTEX_SURFACES, f.size() + 1900000);
        },
-       "texture Surface"},
+       "bad texture Surface"},
       {"a three-plane Surface's planes past the file",
        [&](ShotFile& f) {
          const u32 s = surface(f, u32(SURFACE_FMT_PLANAR_FIRST), 0);
@@ -376,7 +429,7 @@ TEST_F(LevelShotFile, AResourceWhoseStructureLeavesTheFileIsRefusedAndTheLevelPl
          for (u32 i = 0; i < SURFACE_PLANE_COUNT; ++i)
            f.w32(s + SURFACE_PLANES + 4 * i, f.size() + 1900000 - s);
        },
-       "texture Surface"},
+       "bad texture Surface"},
       {"a batch's texture index past the table's records (one more in the file)",
        [&](ShotFile& f) {
          const u32 table = record(f, 0);
@@ -384,20 +437,20 @@ TEST_F(LevelShotFile, AResourceWhoseStructureLeavesTheFileIsRefusedAndTheLevelPl
          textures(f, 1, table);
          f.w32(f.batch() + DBATCH_TEXTURE, 1);
        },
-       "texture index"},
+       "bad texture index"},
       {"a kind-4 element's data block past the file",
        [](ShotFile& f) {
          f.w8(f.element() + DELEM_KIND, DELEM_KIND_BLOCK);
          f.w32(f.batch() + DBATCH_DATA, f.size() + 0x100);
        },
-       "data block"},
+       "bad data block"},
       {"a kind-4 data block's entry table past the file",
        [](ShotFile& f) {
          f.w8(f.element() + DELEM_KIND, DELEM_KIND_BLOCK);
          f.w32(f.data() + DBLOCK_COUNT, 1);
          f.w32(f.data() + DBLOCK_TABLE, f.size() + 0x100);
        },
-       "block table"},
+       "bad block table"},
       {"a kind-4 data block's entry past the file",
        [](ShotFile& f) {
          f.w8(f.element() + DELEM_KIND, DELEM_KIND_BLOCK);
@@ -405,26 +458,39 @@ TEST_F(LevelShotFile, AResourceWhoseStructureLeavesTheFileIsRefusedAndTheLevelPl
          f.w32(f.data() + DBLOCK_TABLE, f.data() + 8);
          f.w32(f.data() + 8, f.size());
        },
-       "block entry"},
+       "bad block entry"},
+      {"a file of 1 byte", [](ShotFile& f) { f.bytes.resize(1); }, "bad header"},
+      {"a file of 24 bytes that says it is prepared, of 2^20 parts from offset 0",
+       [](ShotFile& f) { f = flagged_24_bytes(); }, "bad header"},
+      {"the file cut at its part table", [](ShotFile& f) { f.bytes.resize(f.r32(DRES_PARTS)); },
+       "bad part table"},
+      {"the file cut at its part", [](ShotFile& f) { f.bytes.resize(f.part()); }, "bad part"},
+      {"a file that says it is prepared, of 2^31 - 1 parts",
+       [](ShotFile& f) { f = flagged_whole(); }, "its file says it is prepared"},
   };
   ASSERT_LE(ShotFile{}.size(), 0x400u) << "offset 0x400 lies past the file";
+  const u64 without = sound_level_vif1(false);
+  ASSERT_GT(sound_level_vif1(true), without) << "the shot's picture is sent to VIF1";
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     host::diag_limits_reset();
     ShotFile file;
     k.change(file);
     // The prepare of the resource's class, watched: guest RAM before and after it.
-    u32 prepared = 0, changed = 0, data = 0;
+    u32 prepared = 0, changed = 0, data = 0, object = 0;
     std::vector<u8> loaded;
     on_call(0x1a10d0, [&](GuestContext& c) {
-      const u32 object = reg_u32(c, R_A0), sp = reg_u32(c, R_SP);
+      object = reg_u32(c, R_A0);
+      const u32 sp = reg_u32(c, R_SP);
       data = get_u32(object + startup::RES_DATA);
       const std::vector<u8> before(g_ram, g_ram + RAM_SIZE);
       reg_set_u32(c, R_V0, res_draw_prepare(c, object));
       ++prepared;
       for (u32 a = 0; a < RAM_SIZE; a += 4) {
         if (std::memcmp(&before[a], g_ram + a, 4) == 0) continue;
-        if (a == startup::G_DRAW_RES_AUX || (a >= sp - 0x4000 && a < sp)) continue;
+        if (a == startup::G_DRAW_RES_AUX || a == object + startup::RES_DATA ||
+            (a >= sp - 0x4000 && a < sp))
+          continue;
         if (changed++ < 4) ADD_FAILURE() << "guest word " << std::hex << a << " changed";
       }
       loaded.assign(g_ram + data, g_ram + data + file.size());
@@ -434,13 +500,127 @@ TEST_F(LevelShotFile, AResourceWhoseStructureLeavesTheFileIsRefusedAndTheLevelPl
     EXPECT_EQ(prepared, 1u);
     EXPECT_EQ(changed, 0u);
     EXPECT_EQ(loaded, file.bytes) << "the resource as its file gave it";
-    char line[96];
-    std::snprintf(line, sizeof line, "[draw] resource %08x refused: bad %s\n", data, k.line);
+    char line[112];
+    std::snprintf(line, sizeof line, "[draw] resource %08x refused: %s\n", data, k.line);
     EXPECT_EQ(lines_with(err, line), 1u) << err;
-    EXPECT_EQ(lines_with(err, "[draw] resource"), 1u) << err;
-    EXPECT_EQ(get_u8(data + DRES_PREPARED), 0u);
-    EXPECT_EQ(resource(), data) << "the statue's shot has it, unprepared";
-    played();
+    EXPECT_EQ(lines_with(err, "[draw]"), 1u) << err;
+    EXPECT_FALSE(res_prepared(data));
+    EXPECT_EQ(get_u32(object + startup::RES_DATA), 0u) << "its object keeps no data";
+    EXPECT_EQ(resource(), 0u) << "the statue's shot has no resource";
+    EXPECT_EQ(get_u32(drawn_shot() + KOB_VOLUME), 0u) << "nor a volume to draw it by";
+    std::string played;
+    EXPECT_EQ(played_vif1(&played), without);
+    EXPECT_EQ(lines_with(played, "[draw]"), 0u) << played;
+    EXPECT_EQ(std::memcmp(g_ram + data, file.bytes.data(), file.size()), 0)
+        << "nothing of it written";
+    leave_level();
+    restart();
+  }
+}
+
+// Where a first directory entry of another class (the plain class, whose prepare takes its data
+// as it is) made the object for the shot's resource key, the statue's draw resource entry shares
+// that object: no draw preparation ever sees the file, the sound one or one of 24 bytes that says
+// it is prepared (once walked as 2^20 parts from address 0 every frame: the frame never ended).
+// The statue's shot takes that data as no resource, with one line; its file stays as loaded and
+// the level plays without the shot.
+TEST_F(LevelShotFile, DataAnotherClassMadeFirstForTheResourcesKeyIsHeldAsNone) {
+  using namespace guest;
+  const u64 without = sound_level_vif1(false);
+  more_groups_ = {{2, 0, {{0, s32(DRAWN_SHOT_RESOURCE)}}}};
+  restart();
+  for (const ShotFile& file : {ShotFile{}, flagged_24_bytes()}) {
+    SCOPED_TRACE(file.size());
+    host::diag_limits_reset();
+    u32 prepared = 0;
+    on_call(0x1a10d0, [&](GuestContext& c) {
+      ++prepared;
+      reg_set_u32(c, R_V0, res_draw_prepare(c, reg_u32(c, R_A0)));
+    });
+    std::string err, played;
+    ASSERT_TRUE(entered(file, &err)) << err;
+    EXPECT_EQ(prepared, 0u) << "the draw resources' class made no object for it";
+    const u64 received = played_vif1(&played);
+    err += played;
+    const u32 drawn = drawn_shot();
+    ASSERT_NE(drawn, 0u);
+    const u32 record = get_u32(drawn + KOB_AUX);
+    ASSERT_NE(record, 0u);
+    const u32 data = get_u32(record + KOB_AUX_RESOURCE);
+    ASSERT_NE(data, 0u) << "the plain object's data: the file";
+    char line[112];
+    std::snprintf(line, sizeof line,
+                  "[draw] data at %08x is no draw resource the run-time prepared: held as none\n",
+                  data);
+    EXPECT_EQ(lines_with(err, line), 1u) << err;
+    EXPECT_EQ(lines_with(err, "[draw]"), 1u) << err;
+    EXPECT_EQ(resource(), 0u);
+    EXPECT_EQ(get_u32(drawn + KOB_VOLUME), 0u);
+    EXPECT_EQ(received, without);
+    EXPECT_EQ(std::memcmp(g_ram + data, file.bytes.data(), file.size()), 0)
+        << "nothing of it written";
+    leave_level();
+    restart();
+  }
+}
+
+// The shot's resource under a second id too: a group before the statue's names key 8, whose pack
+// record is the shot's file's (one file under two ids), so its object is made and prepared first;
+// the statue's entry (key 7) then makes a second object over the same file, which once found its
+// byte +12 set and kept no data ("its file says it is prepared"), and the shot was never drawn.
+// Both hold the resource the run-time prepared, and the shot is drawn as in the level without the
+// second id. A file that says it is prepared is still refused, by both.
+TEST_F(LevelShotFile, AResourceUnderTwoIdsIsHeldByBothAndDrawn) {
+  using namespace guest;
+  const u64 without = sound_level_vif1(false), drawn_vif1 = sound_level_vif1(true);
+  static constexpr u32 SECOND_ID = DRAWN_SHOT_RESOURCE + 1;
+  more_files_ = {"LEVELS/SHOT.DRS"};  // its own file entry, which no record names once aliased
+  more_groups_ = {{2, 0, {{2003, s32(SECOND_ID)}}}};
+  // The main pack's directory entry SECOND_ID names the shot's file entry as its record.
+  const auto alias = [this] {
+    const std::filesystem::path pack = root / "LEVELS/L01.PAK";
+    std::ifstream in(pack, std::ios::binary);
+    std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    FileBytes f{bytes};
+    const u32 dir = f.r32(PACK_DIR), files = f.r32(PACK_FILE_LIST);
+    ASSERT_EQ(f.r32(dir + PDIR_BYTES * SECOND_ID + PDIR_ID), SECOND_ID);
+    f.w32(dir + PDIR_BYTES * SECOND_ID + PDIR_RECORD, files + PFILE_BYTES * DRAWN_SHOT_RESOURCE);
+    make_file("LEVELS/L01.PAK", f.bytes);
+  };
+  restart();
+  for (const ShotFile& file : {ShotFile{}, flagged_whole()}) {
+    const bool flagged = file.bytes[DRES_PREPARED] != 0;
+    SCOPED_TRACE(flagged);
+    host::diag_limits_reset();
+    alias();
+    std::string err, played;
+    ASSERT_TRUE(entered(file, &err)) << err;
+    // The objects of the two ids: the first group's (made first), the statue's shot's record.
+    const u32 first = table16_find(ctx, game_keytable_find(ctx, 3, 2, 0), s32(2003));
+    const u32 statues =
+        table16_find(ctx, game_keytable_find(ctx, 3, STATUE_KEY1, STATUE_KEY2), 2002);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(statues, 0u);
+    EXPECT_NE(first, statues) << "an object for each id";
+    EXPECT_EQ(get_u32(drawn_shot() + KOB_AUX), statues);
+    const u32 data = get_u32(statues + startup::RES_DATA);
+    EXPECT_EQ(get_u32(first + startup::RES_DATA), data);
+    const u64 received = played_vif1(&played);
+    err += played;
+    if (!flagged) {
+      ASSERT_NE(data, 0u);
+      EXPECT_TRUE(res_prepared(data));
+      EXPECT_EQ(resource(), data) << "the statue's shot draws it";
+      EXPECT_NE(get_u32(drawn_shot() + KOB_VOLUME), 0u);
+      EXPECT_EQ(received, drawn_vif1);
+      EXPECT_EQ(lines_with(err, "[draw]"), 0u) << err;
+    } else {
+      EXPECT_EQ(data, 0u);
+      EXPECT_EQ(resource(), 0u);
+      EXPECT_EQ(received, without);
+      EXPECT_EQ(lines_with(err, "refused: its file says it is prepared\n"), 2u) << err;
+      EXPECT_EQ(lines_with(err, "[draw]"), 2u) << err;
+    }
     leave_level();
     restart();
   }
