@@ -64,7 +64,9 @@ void st14_setup(GuestContext& c, u32 piece, s32 category, s32 id) {
     return;
   const u32 entry = game_keytable_find(c, ST14_KEYTABLE_SLOT, category, id);
   st14_set_entry(c, piece, entry);
-  if (table16_find(c, entry, s32(ST14_KEY_MODEL)) == 0) {
+  // A model that is no draw resource the run-time prepared is none: the blade's bounds.
+  if (table16_find(c, entry, s32(ST14_KEY_MODEL)) == 0 ||
+      mem_load32(piece + ST14_ITEM_RESOURCE) == 0) {
     // Bounds of the blade: centre and half-size between its two points.
     const u32 record = mem_load32(piece + ST14_RECORD);
     for (u32 k = 0; k < 12; k += 4) {
@@ -160,7 +162,7 @@ void st14_set_entry(GuestContext& c, u32 piece, u32 entry) {
   if (v == 0) return;
   const u32 resource = mem_load32(v + ST14_RESOURCE_WORD);
   mem_store32(piece + ST14_MODEL, resource);
-  draw_item_set_resource(c, piece + ST14_ITEM, resource);
+  draw_item_set_resource(c, piece + ST14_ITEM, draw_res_held(resource));
 }
 GUEST_FUNCTION(st14_set_entry, 0x1662a0)
 
@@ -170,7 +172,7 @@ void st14_set_mode(GuestContext& c, u32 piece, s32 mode) {
   if (v != 0 && mem_load32(v + ST14_RESOURCE_WORD) != mem_load32(piece + ST14_MODEL)) {
     const u32 resource = mem_load32(v + ST14_RESOURCE_WORD);
     mem_store32(piece + ST14_MODEL, resource);
-    draw_item_set_resource(c, piece + ST14_ITEM, resource);
+    draw_item_set_resource(c, piece + ST14_ITEM, draw_res_held(resource));
   }
   s32 id = 0;
   if (mode == 2 || mode == 3) {

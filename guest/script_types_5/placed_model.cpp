@@ -37,11 +37,12 @@ void st38_setup(GuestContext& c, u32 object, s32 key1, s32 key2) {
   st38_attach_entry(c, object, entry);
 }
 
-// An entry without a model gives the draw item no resource.
+// An entry without a model, or whose model is no draw resource the run-time prepared, gives the
+// draw item no resource.
 void st38_attach_entry(GuestContext& c, u32 object, u32 entry) {
   mem_store32(object + ST38_ENTRY, entry);
   const u32 value = table16_find(c, entry, ST38_MODEL_KEY);
-  const u32 resource = value != 0 ? mem_load32(value + 20) : 0;
+  const u32 resource = value != 0 ? draw_res_held(mem_load32(value + 20)) : 0;
   const u32 item = heap_alloc(c, ST38_ITEM_BYTES);
   if (item != 0) draw_item_init(c, item);
   mem_store32(object + ST38_ITEM, item);
@@ -55,8 +56,10 @@ void st38_activate(GuestContext& c, u32 object) {
   GuestFrame frame(c, 48);
   const u32 centre = frame.at(0), half = frame.at(16), radius = frame.at(32);
   for (u32 w = 0; w < 36; w += 4) mem_store32(frame.at(w), 0);
+  // Without a resource the bounds are a point at the object.
   if (const u32 item = mem_load32(object + ST38_ITEM); item != 0)
-    draw_res_bounds(c, mem_load32(item + DITEM_RESOURCE), centre, half, radius);
+    if (const u32 resource = mem_load32(item + DITEM_RESOURCE); resource != 0)
+      draw_res_bounds(c, resource, centre, half, radius);
   const u32 volume = pool272_take(c, VOLUME_POOL);
   mem_store32(object + ST38_VOLUME, volume);
   if (volume == 0) return;

@@ -21,13 +21,14 @@ u32 spinmarker_ctor(GuestContext& c, u32 marker) {
   return marker;
 }
 
-// The marker shows even when the id names no model: it keeps the model it had.
+// The marker shows even when the id names no model: it keeps the model it had. Data that is no
+// draw resource the run-time prepared is no model: it draws nothing.
 void spinmarker_set_model(GuestContext& c, u32 marker, s32 id) {
   if (const u32 selected = mem_load32(TABLE14_SELECTED); selected != 0)
     mem_store32(SPINM_DRAW_FACTOR, mem_load32(selected + SPINM_SELECTED_FACTOR));
   if (const u32 entry = game_keytable_find(c, SPINM_TABLE_SLOT, 2, id); entry != 0)
     if (const u32 asset = table16_find(c, entry, SPINM_MODEL_KEY); asset != 0)
-      draw_item_set_resource(c, marker + SPINM_ITEM, mem_load32(asset + 20));
+      draw_item_set_resource(c, marker + SPINM_ITEM, draw_res_held(mem_load32(asset + 20)));
   mem_store8(marker + SPINM_VISIBLE, 1);
 }
 

@@ -418,6 +418,7 @@ TEST_F(CoItemsPickup, NativesPopTheirArguments) {
   constexpr u32 COMPANION = 0x6a0000, ASSET = 0x6a1000;
   spinmarker_ctor(ctx, COMPANION);
   put_u32(ASSET + 20, 0x6a2000);
+  res_prepared_mark(0x6a2000);  // stands for a draw resource the directory prepared
   keyed3({{2, 3, {{2000, ASSET}}}});
   native_args({0});
   cobj_native_show_companion(ctx, o);

@@ -239,6 +239,7 @@ TEST_F(LobjOwned, AttachedPartsSwitchOnAndOff) {
   put_u32(OBJ + LO_MODEL, MODEL);
   keyed_record(3, 2, 5, {{2000, 0x7a0000}});
   put_u32(0x7a0000 + LAP_ENTRY_RESOURCE, 0x7a1000);
+  res_prepared_mark(0x7a1000);  // stands for a draw resource the directory prepared
   put_string(LO_PART_NAME, "part");
   put_u8(OBJ + LO_F491, 0x9f);
   for (u32 i = 0; i < 3; ++i) call(0x16a6e0, OBJ, 2, 5, 0u, 4u + i, OFFSET, ANGLES);

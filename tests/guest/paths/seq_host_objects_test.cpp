@@ -216,7 +216,8 @@ TEST_F(HostObjects, CreationPicksTheClassFromTheDefinition) {
   // its entry.
   EXPECT_EQ(call<u32>(0x152400, HOST, 7, 7), 0u);
   const u32 def38 = definition(4, 5, {{2000, O3}});
-  put_u32(O3 + 20, 0x1234);  // the model resource
+  put_u32(O3 + 20, 0x1234);  // the model resource: one the directory prepared
+  res_prepared_mark(0x1234);
   const u32 model = call<u32>(0x152400, HOST, 4, 5);
   ASSERT_NE(model, 0u);
   EXPECT_EQ(get_u32(model + GOBJ_VTABLE), ST38_VTABLE);

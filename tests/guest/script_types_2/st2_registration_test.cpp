@@ -50,6 +50,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
   put_words(RECORD + WREC_BLADE1, {F(0), F(0), F(0), F(0), F(2), F(0)});
   put_u32(RECORD + WREC_EFFECTS, 1);
   put_u32(VALUE2000 + ST14_RESOURCE_WORD, RES);
+  res_prepared_mark(RES);  // stands for a draw resource the directory prepared
   put_f32(RES + 72, 3.0f);
   const u32 grid_header = GRID + 0x40, cells = GRID + 0x80;
   put_u32(GRID + VTG_HEADER, grid_header);

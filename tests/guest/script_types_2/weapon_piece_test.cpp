@@ -34,6 +34,9 @@ class WeaponPiece : public St2Test {
     put_u32(RECORD + WREC_EFFECTS, 1);
     put_u32(VALUE2000 + ST14_RESOURCE_WORD, RES);
     put_u32(MODEL2003 + ST14_RESOURCE_WORD, RES3);
+    // Both stand for draw resources the directory prepared.
+    res_prepared_mark(RES);
+    res_prepared_mark(RES3);
     put_words(RES + DRES_BOX_MIN, {F(-1), F(0), F(2), F(3), F(4), F(4), F(7.5f)});
     keyed3({keyrec(RECORDS, 4, 7, {{200, TRAIL0}, {202, TRAIL2}}),
             keyrec(RECORDS + 0x100, 4, 8, {{2000, VALUE2000}, {2003, MODEL2003}, {201, 0x99}})});
@@ -118,6 +121,13 @@ TEST_F(WeaponPiece, SetupTakesBoundsFromTheBladeOrTheModel) {
   st14_setup(ctx, p, 9, 9);
   EXPECT_EQ(get_u32(p + ST14_ENTRY), 0u);
   EXPECT_EQ(get_u32(p + ST14_TRAIL_RES + 4), 0u);
+  // a model whose data the run-time never prepared as a draw resource is no model: the item
+  // holds none and the bounds are the blade's
+  res_bytes_reset();
+  st14_setup(ctx, p, 4, 8);
+  EXPECT_EQ(get_u32(p + ST14_ITEM_RESOURCE), 0u);
+  EXPECT_EQ(get_u8(p + ST14_NO_MODEL), 1u);
+  EXPECT_EQ(get_vec4(p + ST14_HALF), (test::Vec4{1, 2, -2, 0}));
 }
 
 TEST_F(WeaponPiece, ModeChoosesTheModelAndTheEffectShown) {

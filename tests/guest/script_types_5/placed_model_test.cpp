@@ -1,8 +1,12 @@
 // ScriptType38: set up from its keyed-table entry, active with a collision volume of its model's
 // bounding sphere, drawn tinted by that volume, and given back whole when removed or destroyed.
+#include <string>
+
 #include "guest/draw_methods/draw_items.h"
 #include "guest/script_types_5/script_types_5.h"
+#include "guest/system/system.h"
 #include "guest/world/world_collision.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script_types_5/types5_fixture.h"
 
 namespace types5_test {
@@ -24,6 +28,7 @@ class PlacedModel : public Types5Test {
     put_vec4(RESOURCE + DRES_BOX_MAX, {1, 2, 1, 0});
     put_f32(RESOURCE + DRES_RADIUS, 1.5f);
     put_u32(ASSET + 20, RESOURCE);
+    res_prepared_mark(RESOURCE);  // stands for a draw resource the directory prepared
     definition(ENTRY, 4, 5, {{7, 0}, {ST38_MODEL_KEY, ASSET}});
     put_string(ST38_MISSING_FORMAT, "no entry %d %d\n");
     EXPECT_EQ(call<u32>(0x2e4c70, MODEL), MODEL);
@@ -52,6 +57,43 @@ TEST_F(PlacedModel, SetUpFromItsEntryOrLoggedWhenMissing) {
   ASSERT_NE(item(), 0u);
   EXPECT_EQ(get_u32(item() + DITEM_RESOURCE), RESOURCE);
   EXPECT_EQ(get_f32(item() + DITEM_OPACITY), 1.0f);
+}
+
+// A model value whose data the run-time never prepared as a draw resource (another class's
+// object made first for its key, or a refused resource's place), or an entry with no model: the
+// item holds no resource, and the activation's sphere is the point at the object, its bounds
+// read from no resource at all (the words planted at low addresses would give radius 9).
+TEST_F(PlacedModel, WithoutAPreparedModelTheItemHoldsNoneAndTheSphereIsAPoint) {
+  struct Case {
+    const char* what;
+    u32 value;  // the model key's value: ASSET, or 0 for none
+    bool prepared;
+  };
+  const Case cases[] = {{"a model the run-time never prepared", ASSET, false},
+                        {"no model", 0, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();
+    res_bytes_reset();
+    if (k.prepared) res_prepared_mark(RESOURCE);
+    definition(ENTRY, 4, 5, {{7, 0}, {ST38_MODEL_KEY, k.value}});
+    put_vec4(DRES_BOX_MIN, {-9, -9, -9, 0});
+    put_vec4(DRES_BOX_MAX, {9, 9, 9, 0});
+    put_f32(DRES_RADIUS, 9.0f);
+    testing::internal::CaptureStderr();
+    st38_setup(ctx, MODEL, 4, 5);
+    st38_activate(ctx, MODEL);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(item(), 0u);
+    EXPECT_EQ(get_u32(item() + DITEM_RESOURCE), 0u);
+    ASSERT_NE(volume(), 0u);
+    EXPECT_EQ(get_f32(volume() + CVOL_RADIUS), 0.0f);
+    EXPECT_EQ(vec(volume() + CVOL_LOCAL_CENTRE), (test::Vec4{0, 0, 0, 0}));
+    EXPECT_EQ(err.find("is no draw resource the run-time prepared") != std::string::npos,
+              !k.prepared)
+        << err;
+    st38_deactivate(ctx, MODEL);
+  }
 }
 
 // The volume is a sphere about the model's centre placed by the world matrix, with the game's

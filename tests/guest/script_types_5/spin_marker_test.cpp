@@ -3,6 +3,7 @@
 #include "guest/draw_methods/draw_items.h"
 #include "guest/game_state/game_state.h"
 #include "guest/script_types_5/script_types_5.h"
+#include "guest/system/system.h"
 #include "guest/tables/tables.h"
 #include "tests/guest/script_types_5/types5_fixture.h"
 
@@ -19,6 +20,7 @@ class SpinMarker : public Types5Test {
     EXPECT_EQ(spinmarker_ctor(ctx, MARKER), MARKER);
     definition(ENTRY, 2, 17, {{SPINM_MODEL_KEY, ASSET}});
     put_u32(ASSET + 20, 0x4567);
+    res_prepared_mark(0x4567);  // stands for a draw resource the directory prepared
     put_f32(SELECTED + SPINM_SELECTED_FACTOR, 0.75f);
     put_u32(TABLE14_SELECTED, SELECTED);
     put_vec4(COLOUR, {0.2f, 0.4f, 0.6f, 0.0f});

@@ -241,6 +241,7 @@ TEST_F(St0xTest, PartSetupPopsSevenArgumentsAndSetsUpTheSlotsPart) {
   put_words(KEYS + 8, {1, ENTRY});
   put_words(ENTRY, {2, 9, 1, 2000, 0, 0, VALUE});
   put_u32(VALUE + 20, 0x4440);
+  res_prepared_mark(0x4440);  // stands for a draw resource the directory prepared
   answers[{MODEL, 8}] = 1;  // the model holds no attachment nodes
   put_string(lobj_test::TEXT, "hero");
   put_u32(OBJ + GOBJ_NAME, lobj_test::TEXT);
