@@ -19,6 +19,7 @@
 #include "guest/script_types_5/script_types_5.h"
 #include "guest/small_systems/small_systems.h"
 #include "guest/startup/startup.h"
+#include "guest/system/system.h"
 #include "guest/world/world_image.h"
 #include "tests/guest/paths/paths_fixture.h"
 #include "tests/guest/startup/keyed_directory.h"

@@ -7,6 +7,7 @@
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/sound/sound.h"
+#include "guest/system/system.h"
 #include "tests/guest/script_types_2/link_fixture.h"
 #include "tests/guest/small_systems/cue_requests.h"
 #include "tests/guest/sound/sound_fixture.h"
