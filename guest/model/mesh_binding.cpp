@@ -1,10 +1,11 @@
 // Mesh binding and texture records: a shared mesh resource is prepared once (offsets become
 // addresses, elements learn their draw-type callbacks); every object gets its own copy of the
 // group list whose elements point at the object's texture records. The resource is untrusted:
-// its counts and tables are checked against its own bytes (what the pack's loader read of the
-// resource that holds it, else its memory region), and the draw words the frame's draw takes for
-// its elements (the ones binding gives the types it prepares, the file's for the others) against
-// what the registry calls, before anything is prepared or bound.
+// its counts, its tables and the pre-built packets its records name are checked against its own
+// bytes (what the pack's loader read of the resource that holds it, else its memory region), and
+// the draw words the frame's draw takes for its elements (the ones binding gives the types it
+// prepares, the file's for the others) against what the registry calls, before anything is
+// prepared or bound.
 #include <algorithm>
 
 #include "guest/draw_methods/draw_chain.h"
@@ -74,6 +75,12 @@ struct MeshRange {
     return n != 0 && o.n != 0 && a < o.a + o.n && o.a < a + n;
   }
 };
+
+// The element table is the mesh's packet-record array, which the draw walks.
+static_assert(MRES_ELEMENT_COUNT == MESH_PACKET_COUNT && MRES_ELEMENTS == MESH_PACKETS &&
+                  METAB_BYTES == MPKT_BYTES && METAB_FLAGS == MPKT_FLAGS &&
+                  METAB_SUB_COUNT == MPKT_BATCHES && METAB_SUBS == MPKT_BATCH_TABLE,
+              "an element-table entry is a packet record");
 
 // A count as the walks read it: a negative one names no array the binding could hold.
 bool mesh_count(u32 at, u64* n) {
@@ -219,6 +226,14 @@ const char* mesh_tables_fault(GuestContext& c, u32 r, u32 bytes, u32* element) {
   }
   for (u64 k = 0; k < entries; ++k, guest_back_edge(c, 0x2331b0)) {
     const u32 t = u32(held[2].a + METAB_BYTES * k);
+    // The draw sends a pre-built packet by reference from where its record says (an address of
+    // 0 names none and is not sent): it lies in the mesh, as its tables do. Binding walks none of
+    // its bytes.
+    if (mem_load16(t + MPKT_KIND) == MPKT_KIND_PACKET) {
+      const u32 packet = mem_load32(t + MPKT_ADDRESS), qwc = mem_load16(t + MPKT_QWC);
+      if (packet != 0 && qwc != 0 && !s.has(offset(packet), 16 * u64(qwc)))
+        return "a pre-built packet passes its end";
+    }
     const u32 subs = mem_load32(t + METAB_SUBS), n = mem_load16(t + METAB_SUB_COUNT);
     if (subs == 0 || n == 0) continue;
     const MeshRange sub{offset(subs), METAB_SUB_BYTES * u64(n)};

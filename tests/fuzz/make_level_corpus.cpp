@@ -642,6 +642,23 @@ int main(int argc, char** argv) {
       set_word(bad, group + guest::MGROUP_ELEMENTS, u32(plain.size()) + past);
       repros.write("mesh", name, bad);
     }
+    // Its pre-built packets past its file: the file cut one quadword into its first packet, the
+    // first record's address 256 bytes past the file, the last record's count a quadword more
+    // than the file holds. Each was once bound, the frame's draw sending the packets from past
+    // the file.
+    {
+      const u32 records = 1 + 16 * word_at(plain, guest::MRES_ELEMENTS);
+      const u32 last = records + guest::MPKT_BYTES * (word_at(plain, guest::MRES_ELEMENT_COUNT) - 1);
+      Bytes bad(in.begin(), in.begin() + 1 + word_at(in, records + guest::MPKT_ADDRESS) + 16);
+      repros.write("mesh", "level_statue_cut_one_quadword_into_its_first_packet", bad);
+      bad = in;
+      set_word(bad, records + guest::MPKT_ADDRESS, u32(plain.size()) + 0x100);
+      repros.write("mesh", "level_statue_packet_address_past_its_file", bad);
+      bad = in;
+      const u32 qwc = (u32(plain.size()) - word_at(in, last + guest::MPKT_ADDRESS)) / 16 + 1;
+      bad[last + guest::MPKT_QWC] = u8(qwc), bad[last + guest::MPKT_QWC + 1] = u8(qwc >> 8);
+      repros.write("mesh", "level_statue_packet_count_past_its_file", bad);
+    }
     in.assign(1, IN_A_PACK);
     append(in, bound_mesh(PACKED_MESH));
     seeds.write("mesh", "level_statue_prepared_in_a_pack", in);
