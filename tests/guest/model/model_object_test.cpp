@@ -102,6 +102,8 @@ class ModelObjectInit : public ModelObjectTest {
     plant(sample_desc());
     for (u32 i = 0; i < 0x80; i += 4) put_u32(MESH + i, 0);
     put_u16(MESH + MRES_PREPARED, 1);
+    // The mesh as a pack's resource, its bytes noted as the resource directory notes them.
+    res_bytes_note(3, MESH, 0x80);
     put_u32(MESH_HOLDER, 0x5c1b80);
     put_u32(0x5c1b80 + MESH_HOLDER_SLOT_VALUE, 0xf00100);
     put_u32(MESH_HOLDER + RES_HOLDER_RESOURCE, MESH);
