@@ -159,6 +159,13 @@ bool keyed_pack_data(u32 data, s32 id) {
   return false;
 }
 
+u32 game_level_effects_start(GuestContext& c, u32 effects, s32 capacity) {
+  using namespace level_load_detail;
+  const u32 data = mem_load32(effects + RES_DATA);
+  if (!keyed_pack_data(data, ID_EFFECTS)) return 0;
+  return particle_system_init(c, data, capacity, 0);
+}
+
 u32 game_packs_load(GuestContext& c, u32, u32 path) {
   using namespace level_load_detail;
   u32 size = 0;
@@ -254,8 +261,7 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
   s32 capacity = DEFAULT_EFFECTS;
   if (const u32 record = mem_load32(G_LEVEL_RECORD); record != 0)
     capacity = s32(mem_load32(record + LVL_EFFECTS));
-  if (effects == 0 || !keyed_pack_data(mem_load32(effects + RES_DATA), ID_EFFECTS) ||
-      particle_system_init(c, mem_load32(effects + RES_DATA), capacity, 0) == 0)
+  if (effects == 0 || game_level_effects_start(c, effects, capacity) == 0)
     return fail(c, FMT_LEVEL_EFFECTS);
 
   if (profile_get_b165c(c, state_get_profile(c, G_GAME_STATE)) != 0)

@@ -334,6 +334,10 @@ void game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* byt
 // save object's size, a font made on the heap or a world object's name is no data (one
 // "[keytable]" line), which a loader would read and prepare as its own.
 bool keyed_pack_data(u32 data, s32 id);
+// Not a guest entry: the level load's start of the particle system over the effect data that the
+// directory object `effects` names, with room for `capacity` particles; 0 (the load stops) for
+// data that is no pack resource or that the start-up refuses.
+u32 game_level_effects_start(GuestContext& c, u32 effects, s32 capacity);
 u32 res_font_prepare(GuestContext& c, u32 object);
 u32 res_draw_prepare(GuestContext& c, u32 object);
 u32 res_block_prepare(GuestContext& c, u32 object);
