@@ -68,7 +68,7 @@ u32 mdraw_object_init(GuestContext& c, u32 object, u32 owner, u32 record, u8 det
   // changes the flags of the mesh's records). Anything else is none; the holder's binding, which
   // comes first, gave the line for it.
   static_assert(MODEL_RES_MESH == RES_HOLDER_RESOURCE, "the record is a mesh holder");
-  u32 mesh = model_holder_mesh(record);
+  u32 mesh = model_holder_resource(record);
   // A mesh whose records would lead the draw code outside memory is not taken up: the draw
   // object has no mesh and draws nothing.
   if (mesh != 0 && !model_mesh_ok(mesh)) {

@@ -648,7 +648,8 @@ int main(int argc, char** argv) {
     // the file.
     {
       const u32 records = 1 + 16 * word_at(plain, guest::MRES_ELEMENTS);
-      const u32 last = records + guest::MPKT_BYTES * (word_at(plain, guest::MRES_ELEMENT_COUNT) - 1);
+      const u32 count = word_at(plain, guest::MRES_ELEMENT_COUNT);
+      const u32 last = records + guest::MPKT_BYTES * (count - 1);
       Bytes bad(in.begin(), in.begin() + 1 + word_at(in, records + guest::MPKT_ADDRESS) + 16);
       repros.write("mesh", "level_statue_cut_one_quadword_into_its_first_packet", bad);
       bad = in;
