@@ -594,9 +594,9 @@ u32 model_holder_resource(u32 holder);
 u32 model_holder_taken(u32 holder, const char* what);
 // The check binding makes first: the resource's counts are not negative, its header, group table,
 // element table (its packet records), element arrays, sub-record arrays and the pre-built packets
-// its records name lie in its own bytes (offsets before
-// preparation, addresses after), the walks over them visit no more bytes than those, no array
-// that preparation writes meets a table whose counts it follows, and an element of a registered
+// its records name lie in its own bytes (offsets before preparation, addresses after), the walks
+// over them visit no more bytes than those, no array that preparation writes meets a table whose
+// counts it follows, and an element of a registered
 // draw type has draw words the draw can take (the ones binding gives the types it prepares, the
 // file's for the others): its material calls none or one of the registry's set-ups with its
 // tear-down, its node draw word (as the callback-id table remaps it) the callback of a pair of
