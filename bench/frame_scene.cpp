@@ -152,6 +152,9 @@ u32 make_mesh(u32 batches, f32 size) {
     w16(rec + 4, u32(words.size() / 4));
     w32(rec + 12, packet);
   }
+  // The mesh, its records and packets as a pack's resource, noted as the resource directory
+  // notes one: a draw object takes up only such a mesh.
+  guest::res_bytes_note(3, mesh, scene_next - mesh);
   return mesh;
 }
 

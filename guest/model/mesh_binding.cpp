@@ -1,10 +1,11 @@
 // Mesh binding and texture records: a shared mesh resource is prepared once (offsets become
 // addresses, elements learn their draw-type callbacks); every object gets its own copy of the
 // group list whose elements point at the object's texture records. The resource is untrusted:
-// its counts and tables are checked against its own bytes (what the pack's loader read of the
-// resource that holds it, else its memory region), and the draw words the frame's draw takes for
-// its elements (the ones binding gives the types it prepares, the file's for the others) against
-// what the registry calls, before anything is prepared or bound.
+// its counts, its tables and the pre-built packets its records name are checked against its own
+// bytes (what the pack's loader read of the resource that holds it, else its memory region), and
+// the draw words the frame's draw takes for its elements (the ones binding gives the types it
+// prepares, the file's for the others) against what the registry calls, before anything is
+// prepared or bound.
 #include <algorithm>
 
 #include "guest/draw_methods/draw_chain.h"
@@ -25,8 +26,8 @@ void model_obj_build_tex_records(GuestContext&, u32 obj, u32 out_x, u32 out_y, u
     const u32 b = mem_load32(obj + MO_TEX_HOLDERS + 8 * p + 4);
     u32 n = mem_load32(obj + MO_TEX_RECORD_COUNT);
     const u32 rec = obj + MO_TEX_RECORDS + TEXREC_BYTES * n;
-    if (a != 0) mem_store32(rec + TEXREC_FIRST, mem_load32(a + RES_HOLDER_RESOURCE));
-    if (b != 0) mem_store32(rec + TEXREC_SECOND, mem_load32(b + RES_HOLDER_RESOURCE));
+    if (a != 0) mem_store32(rec + TEXREC_FIRST, model_holder_taken(a, "skin"));
+    if (b != 0) mem_store32(rec + TEXREC_SECOND, model_holder_taken(b, "skin"));
     if (a != 0 || b != 0) n += 1;
     mem_store32(obj + MO_TEX_RECORD_COUNT, n);
     if (p == 0) mem_store32(out_y, n);
@@ -37,7 +38,7 @@ GUEST_FUNCTION(model_obj_build_tex_records, 0x233700)
 
 void model_obj_bind_meshes(GuestContext& c, u32 obj, u32 x, u32 y, u32 z) {
   auto resource_of = [](u32 holder) {
-    return holder == 0 ? 0u : mem_load32(holder + RES_HOLDER_RESOURCE);
+    return holder == 0 ? 0u : model_holder_taken(holder, "mesh");
   };
   model_obj_bind_mesh(c, obj, resource_of(mem_load32(obj + MO_MESH_HOLDER)), x, y, z,
                       obj + MO_MAIN_GROUP_COUNT, obj + MO_MAIN_GROUPS);
@@ -74,6 +75,12 @@ struct MeshRange {
     return n != 0 && o.n != 0 && a < o.a + o.n && o.a < a + n;
   }
 };
+
+// The element table is the mesh's packet-record array, which the draw walks.
+static_assert(MRES_ELEMENT_COUNT == MESH_PACKET_COUNT && MRES_ELEMENTS == MESH_PACKETS &&
+                  METAB_BYTES == MPKT_BYTES && METAB_FLAGS == MPKT_FLAGS &&
+                  METAB_SUB_COUNT == MPKT_BATCHES && METAB_SUBS == MPKT_BATCH_TABLE,
+              "an element-table entry is a packet record");
 
 // A count as the walks read it: a negative one names no array the binding could hold.
 bool mesh_count(u32 at, u64* n) {
@@ -219,6 +226,14 @@ const char* mesh_tables_fault(GuestContext& c, u32 r, u32 bytes, u32* element) {
   }
   for (u64 k = 0; k < entries; ++k, guest_back_edge(c, 0x2331b0)) {
     const u32 t = u32(held[2].a + METAB_BYTES * k);
+    // The draw sends a pre-built packet by reference from where its record says (an address of
+    // 0 names none and is not sent): it lies in the mesh, as its tables do. Binding walks none of
+    // its bytes.
+    if (mem_load16(t + MPKT_KIND) == MPKT_KIND_PACKET) {
+      const u32 packet = mem_load32(t + MPKT_ADDRESS), qwc = mem_load16(t + MPKT_QWC);
+      if (packet != 0 && qwc != 0 && !s.has(offset(packet), 16 * u64(qwc)))
+        return "a pre-built packet passes its end";
+    }
     const u32 subs = mem_load32(t + METAB_SUBS), n = mem_load16(t + METAB_SUB_COUNT);
     if (subs == 0 || n == 0) continue;
     const MeshRange sub{offset(subs), METAB_SUB_BYTES * u64(n)};
@@ -275,6 +290,27 @@ void prepare(GuestContext& c, u32 r) {
 }  // namespace mesh_binding_detail
 
 u32 model_mesh_bytes(GuestContext&, u32 r) { return res_bytes_left(r); }
+
+// The holder is the directory's object, the first made for its key whatever class took it: its
+// word is a resource only where a noted pack resource starts. A save object's size, a font made
+// on the heap or a world object's name would have binding, the draw and the named parts write
+// into other memory as the mesh's, and the texture set-ups as the skin's.
+u32 model_holder_resource(u32 holder) {
+  const u32 r = mem_load32(holder + RES_HOLDER_RESOURCE);
+  return r == 0 || res_bytes_starts(r) ? r : 0;
+}
+
+// Binding and the texture records, the first to take a holder's resource, say when it names none.
+u32 model_holder_taken(u32 holder, const char* what) {
+  const u32 r = model_holder_resource(holder);
+  if (r != 0 || mem_load32(holder + RES_HOLDER_RESOURCE) == 0) return r;
+  static host::DiagLimit limit(16);
+  if (limit.take())
+    host::diag("[model] %s at %08x refused: no pack resource starts there (its resource object "
+               "at %08x)\n",
+               what, mem_load32(holder + RES_HOLDER_RESOURCE), holder);
+  return 0;
+}
 
 const char* model_mesh_tables_fault(GuestContext& c, u32 r, u32* element) {
   u32 at = 0;

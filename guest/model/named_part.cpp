@@ -14,7 +14,7 @@ namespace guest {
 namespace named_part_detail {
 
 constexpr u8 NP_MOF_NAMED_PART = 0x40;
-constexpr u32 NP_HOLDER_RESOURCE = 20, NP_HOLDER_OP_WANTS_SECOND = 20;
+constexpr u32 NP_HOLDER_OP_WANTS_SECOND = 20;
 constexpr u32 NP_RECORD_BLOCK = 20;
 constexpr u32 NP_MESH_ELEMENT_COUNT = 100, NP_MESH_ELEMENTS = 104, NP_ELEMENT_BYTES = 32;
 constexpr u32 NP_EL_FLAGS = 3, NP_EL_HALF4 = 4, NP_EL_SUB_COUNT = 6, NP_EL_HALF10 = 10;
@@ -96,7 +96,7 @@ u32 model_obj_apply_named_part(GuestContext& c, u32 obj, u32 record) {
   if (strncmp(c, NAMED_PART_TAG_3, block, 4) == 0) kind = 3;
   if (kind == 0) return 1;
   const u32 holder = mem_load32(obj + MO_MESH_HOLDER);
-  const u32 mesh = holder != 0 ? mem_load32(holder + NP_HOLDER_RESOURCE) : 0;
+  const u32 mesh = holder != 0 ? model_holder_resource(holder) : 0;
   const u32 entry_bytes = kind == 2 ? 20 : 24;
   if (const char* why = np_fault(c, block, entry_bytes, mesh)) {
     np_refuse(block, why);
@@ -152,7 +152,7 @@ u32 model_obj_remove_named_part(GuestContext& c, u32 obj) {
   mem_store8(obj + MO_FLAGS, flags & u8(~NP_MOF_NAMED_PART));
   mem_store32(obj + MO_SECOND_INSTANCE, 0);  // the block stays: the heap frees no single blocks
   const u32 holder = mem_load32(obj + MO_MESH_HOLDER);
-  const u32 mesh = holder != 0 ? mem_load32(holder + NP_HOLDER_RESOURCE) : 0;
+  const u32 mesh = holder != 0 ? model_holder_resource(holder) : 0;
   if (!np_elements_ok(mesh)) return 1;  // no element took the part's data
   for (u32 i = 0; i < mem_load32(mesh + NP_MESH_ELEMENT_COUNT); ++i, guest_back_edge(c, 0x2364c0)) {
     const u32 el = mem_load32(mesh + NP_MESH_ELEMENTS) + NP_ELEMENT_BYTES * i;

@@ -2,6 +2,7 @@
 // instance and its mesh together, with its two initialisers; and the check of a mesh's header
 // and records before a draw object takes the mesh up.
 #include "guest/math/math.h"
+#include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "runtime/host/diag.h"
 
@@ -63,7 +64,11 @@ u32 mdraw_object_init(GuestContext& c, u32 object, u32 owner, u32 record, u8 det
   mem_store32(object + MDRAW_TABLE, MDRAW_VTABLE);
   mem_store8(object + MDRAW_DETACHED, detached);
   mem_store32(object + MDRAW_OWNER, owner);
-  u32 mesh = mem_load32(record + MODEL_RES_MESH);
+  // The record is a mesh holder: its word is a mesh only where a pack resource starts (the draw
+  // changes the flags of the mesh's records). Anything else is none; the holder's binding, which
+  // comes first, gave the line for it.
+  static_assert(MODEL_RES_MESH == RES_HOLDER_RESOURCE, "the record is a mesh holder");
+  u32 mesh = model_holder_resource(record);
   // A mesh whose records would lead the draw code outside memory is not taken up: the draw
   // object has no mesh and draws nothing.
   if (mesh != 0 && !model_mesh_ok(mesh)) {

@@ -6,6 +6,7 @@
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/render/render.h"
+#include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -117,6 +118,8 @@ GUEST_FUNCTION(mdraw_params_send, 0x210ab0)
 void mdraw_kick_packets(GuestContext& c, u32 mesh, u32 object, u32 selector) {
   if (mesh == 0) return;  // a draw object whose mesh was refused draws nothing
   const u32 ctx = mem_load32(DPK_VIF1_CONTEXT_WORD);
+  // The bytes the mesh came with: what its pack read for it (else its memory region).
+  const u64 mesh_end = u64(mesh) + res_bytes_left(mesh);
   for (s32 i = 0; i < s32(mem_load32(mesh + MESH_PACKET_COUNT));
        ++i, guest_back_edge(c, 0x20ec00)) {
     const u32 r = mem_load32(mesh + MESH_PACKETS) + MPKT_BYTES * u32(i);
@@ -126,13 +129,14 @@ void mdraw_kick_packets(GuestContext& c, u32 mesh, u32 object, u32 selector) {
     const u16 kind = mem_load16(r + MPKT_KIND);
     if (kind == MPKT_KIND_PACKET) {
       const u32 address = mem_load32(r + MPKT_ADDRESS), qwc = mem_load16(r + MPKT_QWC);
-      // The record was checked when the mesh was taken up; it may have changed since. An address
-      // of 0 names no packet (a record's offset that stayed 0): nothing is sent from there.
-      if (address == 0 || !guest_span_ok(address, 16 * u64(qwc))) {
+      // The record was checked when the mesh was bound; it may have changed since, and a draw
+      // object takes up a mesh no binding checked. An address of 0 names no packet (a record's
+      // offset that stayed 0): nothing is sent from there, nor from outside the mesh's bytes.
+      if (address == 0 || address < mesh || u64(address) + 16 * u64(qwc) > mesh_end) {
         static host::DiagLimit limit(8);
         if (limit.take())
           host::diag("[model] packet at %08x %s, skipped\n", address,
-                     address == 0 ? "names no data" : "outside memory");
+                     address == 0 ? "names no data" : "does not lie in its mesh");
         continue;
       }
       dmapkt_add_ref(c, ctx, address, qwc, VIFCODE_FLUSH, 0x14000002);

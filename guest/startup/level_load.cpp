@@ -56,7 +56,7 @@ constexpr s32 ID_STRINGS_A = 1006, ID_STRINGS_B = 1007, ID_STRINGS_C = 1008, ID_
               ID_STRINGS_E = 1010, ID_STRINGS_F = 1011;
 constexpr s32 ID_FONT = 6005, ID_SAVE = 30;
 constexpr s32 ID_WORLD = 1000, ID_SCRIPT = 1001, ID_EFFECTS = 1002;
-constexpr u32 SAVE_DATA = 20, SAVE_BYTES = 24;  // fields of the save-data resource object
+constexpr u32 SAVE_SIZE = 20, SAVE_DATA = 24;  // fields of the save-data resource object
 
 // The data tables in load order: entry id, loader, the message of a failure.
 enum class Loader { T0, T1, T2, T3, T4, T5, T6, T8, T9, T10, T11, T12, T13, T14, T15, T16, T17,
@@ -150,6 +150,22 @@ void release_handles_and_pools(GuestContext& c) {
 
 }  // namespace level_load_detail
 
+bool keyed_pack_data(u32 data, s32 id) {
+  if (data == 0 || res_bytes_starts(data)) return true;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[keytable] entry %d: its data word %08x names no pack resource's start: no data\n",
+               id, data);
+  return false;
+}
+
+u32 game_level_effects_start(GuestContext& c, u32 effects, s32 capacity) {
+  using namespace level_load_detail;
+  const u32 data = mem_load32(effects + RES_DATA);
+  if (!keyed_pack_data(data, ID_EFFECTS)) return 0;
+  return particle_system_init(c, data, capacity, 0);
+}
+
 u32 game_packs_load(GuestContext& c, u32, u32 path) {
   using namespace level_load_detail;
   u32 size = 0;
@@ -201,9 +217,11 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
   for (s32 n = 1; n <= 4; ++n)
     text_set_font(c, n - 1,
                   resource_data(c, game_keytable_find(c, LEVEL_SLOT, KIND_FONTS, n), ID_FONT));
+  // The level plays without save data that is no pack resource: the buffer is left as it was.
   if (const u32 save = game_keytable_find(c, LEVEL_SLOT, KIND_SAVE, 1); save != 0) {
     const u32 e = table16_find(c, save, ID_SAVE);
-    save_set_buffer(c, mem_load32(e + SAVE_DATA), mem_load32(e + SAVE_BYTES));
+    if (e != 0 && keyed_pack_data(mem_load32(e + SAVE_DATA), ID_SAVE))
+      save_set_buffer(c, mem_load32(e + SAVE_SIZE), mem_load32(e + SAVE_DATA));
   }
 
   const u32 level = game_keytable_find(c, LEVEL_SLOT, KIND_LEVEL, 0);
@@ -214,9 +232,12 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
   if (world == 0 || world_load(c, world + RES_DATA) == 0)
     return fail(c, FMT_LEVEL_WORLD);
 
+  // The data tables, the script image and the effect data that are no pack resource stop the
+  // load, as a wrong tag does.
   for (const TableStep& step : TABLE_STEPS) {
     const u32 e = table16_find(c, level, step.id);
-    if (e == 0 || run_loader(c, step.loader, mem_load32(e + RES_DATA), path) == 0)
+    if (e == 0 || !keyed_pack_data(mem_load32(e + RES_DATA), step.id) ||
+        run_loader(c, step.loader, mem_load32(e + RES_DATA), path) == 0)
       return fail(c, step.message);
     if (step.loader == Loader::T13) table_reset_14(c);
   }
@@ -225,7 +246,8 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
 
   script_set_object_resolver(c, SCRIPT_RESOLVE_CREATE);
   script_set_bind_callback(c, SCRIPT_BIND_LINK);
-  if (script == 0 || script_load_image(c, mem_load32(script + RES_DATA)) == 0)
+  if (script == 0 || !keyed_pack_data(mem_load32(script + RES_DATA), ID_SCRIPT) ||
+      script_load_image(c, mem_load32(script + RES_DATA)) == 0)
     return fail(c, FMT_LEVEL_SCRIPT);
   game_natives_register_all(c);
   script_snapshot_stk(c);
@@ -239,7 +261,7 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
   s32 capacity = DEFAULT_EFFECTS;
   if (const u32 record = mem_load32(G_LEVEL_RECORD); record != 0)
     capacity = s32(mem_load32(record + LVL_EFFECTS));
-  if (effects == 0 || particle_system_init(c, mem_load32(effects + RES_DATA), capacity, 0) == 0)
+  if (effects == 0 || game_level_effects_start(c, effects, capacity) == 0)
     return fail(c, FMT_LEVEL_EFFECTS);
 
   if (profile_get_b165c(c, state_get_profile(c, G_GAME_STATE)) != 0)

@@ -328,6 +328,16 @@ u32 game_res_object_create(GuestContext& c, u32 lists, u32 slot, u32 entry, u32 
 // read nothing, short of the record's claim), in `*bytes` when given, noted for `slot`
 // (res_bytes_note).
 void game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* bytes = nullptr);
+// Not a guest entry: whether `data`, the word a loader takes from a directory object for the
+// class of entry `id`, is that class's pack data (0, which the loader refuses, or where a noted
+// pack resource starts). The object is the first one made for its key, whatever class took it: a
+// save object's size, a font made on the heap or a world object's name is no data (one
+// "[keytable]" line), which a loader would read and prepare as its own.
+bool keyed_pack_data(u32 data, s32 id);
+// Not a guest entry: the level load's start of the particle system over the effect data that the
+// directory object `effects` names, with room for `capacity` particles; 0 (the load stops) for
+// data that is no pack resource or that the start-up refuses.
+u32 game_level_effects_start(GuestContext& c, u32 effects, s32 capacity);
 u32 res_font_prepare(GuestContext& c, u32 object);
 u32 res_draw_prepare(GuestContext& c, u32 object);
 u32 res_block_prepare(GuestContext& c, u32 object);

@@ -2,8 +2,11 @@
 // second pack are files below the data root that the level's pack load (game_packs_load) reads
 // into the engine heap through the game's file service and the run-time's IOP side, the main
 // pack's listed files loaded behind it; the resource directory (the main pack's resource 0)
-// becomes keyed-table slot 3's resource objects; each object's data is bound as a mesh by a
-// model object of its own, and the bound group lists are drawn for one camera on the drawing path
+// becomes keyed-table slot 3's resource objects; each object, of whatever class (the first made
+// for a key is every entry's of that key), is a model object's mesh holder, its mesh bound as a
+// model's initialisation binds it; the level's load starts its particle system over the effect
+// data its level group (1, 0) names (entry 1002), as the level's load takes it; and the bound
+// group lists are drawn for one camera on the drawing path
 // (tests/support/draw_path.h): dispatched to their draw types, the frame's lists drawn (the
 // material calls and node draw callbacks the batches name, VIF1 chains through the DMAC into
 // VU1's programs) and the frame's chains run to their end. The objects of the draw resources'
@@ -34,19 +37,25 @@
 // The data class's prepare (type 2, the skin: it lays its Surface out) is the game's own; as the
 // directory is built, a prepare that changes memory in the packs, the heap blocks before it and
 // the 64 KiB after them other than inside the bytes the loader read round its Surface and its own
-// object is a finding.
+// object is a finding. So is the font class's (type 6005: its word +20 the font it makes on the
+// heap from its data, word +24, whose pages are the data class's).
 // Findings: a draw resource's preparation (its class's prepare, watched by a stand-in that calls
 // it) that changes a byte of the engine heap (the packs, the files, the blocks the directory
 // made) other than inside the bytes the loader read round that resource; a change by the
 // resource directory's population (the classes' creation) in the packs
 // and the heap blocks before it, other than inside the bytes the loader read round the
 // directory or round the data of an object it made, or in a pack's header or tables; an access
-// that leaves guest memory while a mesh is checked and bound; a binding that
-// changes memory in the packs and the heap blocks before the bindings other than inside the bytes
-// the loader read round its mesh (the file a file load put there, else, in its pack's own bytes,
-// from the last start the pack's directory or file list places at or before the mesh to the next
-// one after it), or that changes a pack's header or tables (its directory, the records its
-// entries name, its file list, its file names); a bound batch whose node draw word is neither 0
+// that leaves guest memory while a mesh is checked and bound or the effect data is taken; a
+// binding or the effect data's start-up that changes memory in the packs and the heap blocks
+// before them other than inside the bytes the loader read round the data its object's word names
+// (the file a file load put there, else, in its pack's own bytes, from the last start the pack's
+// directory or file list places at or before the data to the next one after it: none for a word
+// that names no pack's bytes, such as a save object's size, a font made on the heap or a world
+// object's name), or that changes a pack's header or tables (its directory, the records its
+// entries name, its file list, its file names) or low RAM (below the run-time's first pool at
+// 0x60000, its C library's words apart); a mesh bound, or taken up by a prop's model's draw
+// object, that does not lie where the bytes the loader read start; a bound batch whose node draw
+// word is neither 0
 // nor a node draw of its type that a pair maps to (the stand-in's entry for a model type, of the
 // 0x2xxx band; the upload for 0x1038: a pair of 0x2010 naming another type's maps nothing, and
 // no other type's batch takes either), or whose material calls (with a material) name no
@@ -58,6 +67,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,13 +99,13 @@ constexpr u32 STACK_TOP = 0x1800000, HEAP = 0x800000, HEAP_TOP = 0x1700000;
 constexpr u32 MODELS = 0x700000, MODEL_COUNT = 16;
 constexpr u32 TEXT = 0x200000, PATH = 0x200100;
 constexpr u32 LEVEL_SLOT = 3;
+constexpr s32 EFFECT_CAPACITY = 16;  // the particles the level's record gives its effects
 constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_RESERVE = 16;
 // A prop's model (bit 7): its owner (a zeroed game object) and the record its bones are bound to.
 constexpr u32 PROP_OWNER = 0x70a000, PROP_BONES = 0x70a400, PROP_BOX = 0x70a800;
-// The class of plain resources (type 0), which a model's mesh is; the class of draw resources
-// (types 2000 to 2006) and its prepare; the draw items that draw them, at the origin.
-constexpr u32 PLAIN_RESOURCE_CLASS = 0x392800, DRAW_RESOURCE_CLASS = 0x394c30,
-              DRAW_RESOURCE_PREPARE = 0x0f3030;
+// The class of draw resources (types 2000 to 2006) and its prepare; the draw items that draw
+// them, at the origin.
+constexpr u32 DRAW_RESOURCE_CLASS = 0x394c30, DRAW_RESOURCE_PREPARE = 0x0f3030;
 constexpr u32 DRAW_RESOURCE_TYPES[2] = {2000, 2006};
 constexpr u32 DRAW_ITEMS = 0x70c000, DRAW_MATRIX = 0x70d000, DRAW_POSITION = 0x70d040;
 // The stand-ins: the application's per-frame service (the file service's batch sent and the
@@ -103,6 +113,10 @@ constexpr u32 DRAW_ITEMS = 0x70c000, DRAW_MATRIX = 0x70d000, DRAW_POSITION = 0x7
 // model renderer's node draw (drawn), at mdraw_draw_by_component's entry.
 constexpr u32 APP = 0x1f0000, APP_VTABLE = 0x1f0100;
 constexpr u32 APP_SERVICE = 0x0f3000, RETURN_ONE = 0x0f3010, NODE_DRAW = 0x209d90;
+// The font class (type 6005) and its prepare (the game's, res_font_prepare), and the word of the
+// font and save classes that holds their data.
+constexpr u32 FONT_CLASS = 0x394bc0, FONT_PREPARE = 0x1a1080, SAVE_CLASS = 0x394c70,
+              OBJECT_DATA_24 = 24;
 // The data class (type 2) and its prepare, watched (the game's, game_surfref_layout).
 constexpr u32 DATA_CLASS = 0x3927b0, SURFACE_PREPARE = 0x0f3020, PREPARE_WATCH_PAST_HEAP = 0x10000;
 // The callback of flag bit 2's pair: where no function starts, or (bit 3) ui_button_set_position.
@@ -363,10 +377,12 @@ int fuzz::one_input(const u8* data, size_t size) {
     mem_store32(table + RES_FINISH, RETURN_ONE);
   }
   mem_store32(DATA_CLASS + RES_PREPARE, SURFACE_PREPARE);
+  // The font class's prepare is the game's own: word +20 the font it makes on the heap.
+  mem_store32(FONT_CLASS + RES_PREPARE, FONT_PREPARE);
   mem_store32(DRAW_RESOURCE_CLASS + RES_PREPARE, DRAW_RESOURCE_PREPARE);
-  // A prop's model asks its mesh holder for its palette counts and tells its draw object of the
-  // alternate layer: stand-ins.
-  mem_store32(PLAIN_RESOURCE_CLASS + MESH_HOLDER_SLOT_VALUE, RETURN_ONE);
+  // A prop's model asks its mesh holder (an object of any class: the first made for its key) for
+  // its palette counts and tells its draw object of the alternate layer: stand-ins.
+  for (u32 table : CLASS_TABLES) mem_store32(table + MESH_HOLDER_SLOT_VALUE, RETURN_ONE);
   mem_store32(MDRAW_VTABLE + MDRAW_SLOT_LAYER_CHANGED, RETURN_ONE);
   // The table lies above the RAM each input clears: each of its entries written.
   const u32 mapped = one_id ? 1 : u32(std::size(MODEL_DRAW_IDS));
@@ -405,8 +421,13 @@ int fuzz::one_input(const u8* data, size_t size) {
                              startup::GAME_LEVEL + startup::GL_PACK_SECOND);
   mem_read_block(loaded_lo, populated.data(), u32(populated.size()));
   for (u32 o = mem_load32(KEY_LISTS + 4 * LEVEL_SLOT), n = 0; o != 0 && n < 4096;
-       o = mem_load32(o + RES_NEXT), ++n)
-    if (const u32 d = mem_load32(o + RES_DATA); d != 0) read_spans.push_back(read_round(d));
+       o = mem_load32(o + RES_NEXT), ++n) {
+    // The font and save classes hold their data at +24, the font class loading the font there.
+    const u32 vt = mem_load32(o + RES_VTABLE);
+    const bool at_24 = vt == FONT_CLASS || vt == SAVE_CLASS;
+    if (const u32 d = mem_load32(o + (at_24 ? OBJECT_DATA_24 : RES_DATA)); d != 0)
+      read_spans.push_back(read_round(d));
+  }
   for (size_t i = 0; i < loaded.size(); ++i) {
     if (populated[i] == loaded[i]) continue;
     const u32 a = loaded_lo + u32(i);
@@ -417,37 +438,69 @@ int fuzz::one_input(const u8* data, size_t size) {
   }
   if (built == 0) return 0;
 
-  // Each resource object's data bound as a mesh, the memory of the packs and the blocks before
-  // the bindings watched over each binding.
+  // The memory of the packs and the blocks before it, and the low RAM that none of the
+  // run-time's own regions takes (below its first pool, its C library's words apart), watched over
+  // `take`, which takes the pack data at `data`: it may change the former only inside the bytes
+  // the loader read round that data, outside a pack's tables, and the latter not at all.
   const u32 watched_lo = mem_load32(startup::GAME_LEVEL + startup::GL_PACK_MAIN);
   const u32 watched_hi = mem_load32(HEAP_BOTTOM_WORD);  // the heap's next block
   std::vector<u8> before(watched_hi - watched_lo), after(before.size());
+  std::vector<u8> own_before(owned::KSLOT_POOL), own_after(owned::KSLOT_POOL);
   std::vector<bool> tables(before.size());
   mark_tables(tables, watched_lo);
+  auto low_ram = [](std::vector<u8>& b) {
+    mem_read_block(0, b.data(), u32(b.size()));
+    std::fill(b.begin() + owned::LIBC_STATE, b.begin() + owned::LIBC_STATE_END, 0);
+  };
+  auto watched = [&](u32 data, const std::function<void()>& take) {
+    const Span allowed = read_round(data);
+    mem_read_block(watched_lo, before.data(), u32(before.size()));
+    low_ram(own_before);
+    take();
+    mem_read_block(watched_lo, after.data(), u32(after.size()));
+    low_ram(own_after);
+    for (size_t i = 0; i < after.size(); ++i) {
+      const u32 a = watched_lo + u32(i);
+      if (after[i] != before[i] && (a < allowed.lo || a >= allowed.hi))
+        std::abort();  // it wrote outside the bytes the loader read round its data
+      if (after[i] != before[i] && tables[i]) std::abort();  // it wrote into a pack's tables
+    }
+    if (own_after != own_before) std::abort();  // it wrote into low RAM
+  };
+  // Each resource object, of whatever class, taken as a model's mesh holder (the first object
+  // made for a key is every entry's of that key), its mesh bound.
   std::vector<u32> models;
   for (u32 o = mem_load32(KEY_LISTS + 4 * LEVEL_SLOT); o != 0 && models.size() < MODEL_COUNT;
        o = mem_load32(o + RES_NEXT)) {
     const u32 mesh = mem_load32(o + RES_DATA);
-    if (mesh == 0 || mem_load32(o + RES_VTABLE) != PLAIN_RESOURCE_CLASS) continue;
+    if (mesh == 0) continue;
     u32 m = MODELS + MO_BYTES * u32(models.size());
-    const Span allowed = read_round(mesh);
-    mem_read_block(watched_lo, before.data(), u32(before.size()));
-    if (props) {
-      if (models.empty()) mem_store32(HEAP_FREE_WORD, MO_BYTES + HEAP_RESERVE + room);
-      m = prop_model(c, o);
-    } else {
-      const fuzz::IoTrap trap;
-      model_obj_bind_mesh(c, m, mesh, 0, 1, 2, m + MO_MAIN_GROUP_COUNT, m + MO_MAIN_GROUPS);
-    }
-    mem_read_block(watched_lo, after.data(), u32(after.size()));
-    for (size_t i = 0; i < after.size(); ++i) {
-      const u32 a = watched_lo + u32(i);
-      if (after[i] != before[i] && (a < allowed.lo || a >= allowed.hi))
-        std::abort();  // the binding wrote outside the bytes the loader read round its mesh
-      if (after[i] != before[i] && tables[i]) std::abort();  // it wrote into a pack's tables
-    }
+    watched(mesh, [&] {
+      if (props) {
+        if (models.empty()) mem_store32(HEAP_FREE_WORD, MO_BYTES + HEAP_RESERVE + room);
+        m = prop_model(c, o);
+      } else {
+        const fuzz::IoTrap trap;
+        mem_store32(m + MO_MESH_HOLDER, o);
+        model_obj_bind_meshes(c, m, 0, 1, 2);
+      }
+    });
     if (m == 0) continue;  // the heap had no room for the model object
+    // A mesh bound, or taken up by the model's draw object, is a pack resource's: it lies where
+    // the bytes the loader read there start.
+    auto resource_start = [](u32 at) { return read_round(at).lo == at; };
+    if (mem_load32(m + MO_MAIN_GROUPS) != 0 && !resource_start(mesh)) std::abort();
+    if (const u32 d = props ? mem_load32(m + MO_DRAW_OBJECT) : 0; d != 0)
+      if (const u32 taken = mem_load32(d + MDRAW_MESH); taken != 0 && !resource_start(taken))
+        std::abort();
     models.push_back(m);
+  }
+  // The level's start of its particle system over the effect data its level group (1, 0) names
+  // (entry 1002), as the level's load takes it.
+  if (const u32 effects = table16_find(c, game_keytable_find(c, LEVEL_SLOT, 1, 0), 1002)) {
+    const fuzz::IoTrap trap;
+    watched(mem_load32(effects + RES_DATA),
+            [&] { game_level_effects_start(c, effects, EFFECT_CAPACITY); });
   }
   if (!draw) return 0;
 

@@ -9,7 +9,8 @@
 // Input: u8 flags, then the mesh's bytes (at most 64 KiB). Flag bit 0 is the draw object's
 // detached flag. Without bit 1 the mesh is placed so that it ends where guest RAM ends; with it,
 // the mesh is a file of a pack in the middle of RAM as the pack's loader leaves it, whose file
-// entry gives its size (the pack a keyed-table slot was built from, as a level's resources are),
+// entry gives its size (the pack a keyed-table slot was built from, as a level's resources are,
+// its bytes noted as the directory notes them; only such a mesh is one a draw object takes up),
 // with RAM free above and below it; with bit 2 too, the pack holds its files (files word 0), its
 // file list right behind the mesh, and the mesh's entry claims 1 MiB. A mesh whose prepared flag
 // (+6) is 0 holds offsets from its start, which the binding makes addresses; otherwise its
@@ -17,8 +18,11 @@
 // draw object reads. The engine heap lies in low RAM. The callback-id table has a pair of id 0
 // whose callback is no function, which maps nothing.
 // Any access that leaves guest memory for the I/O dispatch is a finding, as is a binding of a
-// mesh the binding's check refuses, a prepared mesh that fails the check it passed before, and
-// a write of the binding into the free RAM round a mesh in a pack or into the pack's tables.
+// mesh the binding's check refuses, a prepared mesh that fails the check it passed before, a
+// bound mesh a pre-built packet of whose records does not lie in the mesh's bytes (the pack's
+// file, its padding up to a file list behind it; the rest of RAM for a mesh at its end), a draw
+// object taking up a mesh that is not sound or that no pack resource starts at, and a write of
+// the binding into the free RAM round a mesh in a pack or into the pack's tables.
 // The walk runs on what the check saw: records placed over memory that changes afterwards (the
 // draw object itself) are the draw code's to check again when it uses them.
 #include <algorithm>
@@ -194,6 +198,18 @@ int fuzz::one_input(const u8* data, size_t size) {
   if (sound && model_mesh_tables_fault(c, mesh) != nullptr) std::abort();  // its preparation broke what it checked
   // Claiming 1 MiB, a mesh followed by the file list has the bytes up to it, its padding too.
   const u32 above = tables_after ? list + list_bytes : mesh + u32(packed_bytes);
+  // The bytes the mesh came with, which every pre-built packet of a bound mesh lies in: the frame's
+  // draw sends them by reference.
+  const u64 mesh_end = !packed ? u64(RAM_SIZE) : tables_after ? u64(list) : u64(above);
+  if (sound) {
+    const u32 records = mem_load32(mesh + MESH_PACKETS);
+    for (s32 i = 0; i < s32(mem_load32(mesh + MESH_PACKET_COUNT)); ++i) {
+      const u32 p = records + MPKT_BYTES * u32(i);
+      const u32 at = mem_load32(p + MPKT_ADDRESS), qwc = mem_load16(p + MPKT_QWC);
+      if (mem_load16(p + MPKT_KIND) != MPKT_KIND_PACKET || at == 0 || qwc == 0) continue;
+      if (at < mesh || u64(at) + 16 * u64(qwc) > mesh_end) std::abort();  // a packet outside it
+    }
+  }
   if (packed && (!all_zero(mesh - FREE_BELOW, FREE_BELOW) || !all_zero(above, FREE_ABOVE)))
     std::abort();  // the binding wrote outside the mesh
   if (tables() != tables_before) std::abort();  // the binding wrote into the pack's tables
@@ -216,6 +232,8 @@ int fuzz::one_input(const u8* data, size_t size) {
     g_sink = s;
   }
   mdraw_object_init(c, OBJECT, OWNER, RECORD, flags & FLAG_DETACHED);
-  if ((mem_load32(OBJECT + MDRAW_MESH) != 0) != ok) std::abort();  // taken up when sound only
+  // Taken up when sound only, and only where a pack resource starts: the record is a resource
+  // object's, and a mesh no pack holds is no resource of it.
+  if ((mem_load32(OBJECT + MDRAW_MESH) != 0) != (ok && packed)) std::abort();
   return 0;
 }

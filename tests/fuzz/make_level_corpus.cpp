@@ -693,6 +693,24 @@ int main(int argc, char** argv) {
       set_word(bad, group + guest::MGROUP_ELEMENTS, u32(plain.size()) + past);
       repros.write("mesh", name, bad);
     }
+    // Its pre-built packets past its file: the file cut one quadword into its first packet, the
+    // first record's address 256 bytes past the file, the last record's count a quadword more
+    // than the file holds. Each was once bound, the frame's draw sending the packets from past
+    // the file.
+    {
+      const u32 records = 1 + 16 * word_at(plain, guest::MRES_ELEMENTS);
+      const u32 count = word_at(plain, guest::MRES_ELEMENT_COUNT);
+      const u32 last = records + guest::MPKT_BYTES * (count - 1);
+      Bytes bad(in.begin(), in.begin() + 1 + word_at(in, records + guest::MPKT_ADDRESS) + 16);
+      repros.write("mesh", "level_statue_cut_one_quadword_into_its_first_packet", bad);
+      bad = in;
+      set_word(bad, records + guest::MPKT_ADDRESS, u32(plain.size()) + 0x100);
+      repros.write("mesh", "level_statue_packet_address_past_its_file", bad);
+      bad = in;
+      const u32 qwc = (u32(plain.size()) - word_at(in, last + guest::MPKT_ADDRESS)) / 16 + 1;
+      bad[last + guest::MPKT_QWC] = u8(qwc), bad[last + guest::MPKT_QWC + 1] = u8(qwc >> 8);
+      repros.write("mesh", "level_statue_packet_count_past_its_file", bad);
+    }
     in.assign(1, IN_A_PACK);
     append(in, bound_mesh(PACKED_MESH));
     seeds.write("mesh", "level_statue_prepared_in_a_pack", in);
@@ -968,6 +986,63 @@ int main(int argc, char** argv) {
       r.push_back(Bytes(8, 0));
       repros.write("levelpacks", "level_scene_record_of_8_bytes_its_chain_word_behind",
                    levelpacks_input(0, file_pack({LEVEL_FILES, LEVEL_FILES + 5}), {}, r));
+    }
+    // The statue's level with effect data (resource 4) that its level group (1, 0) names, whose
+    // first group makes the object of the effect data's key or of the mesh's an object of another
+    // class: a save-data object (its word +20 the resource's size), a font object (the font its
+    // preparation makes on the heap) or a world object (its name, there the address of its own
+    // name buffer, which a load of the same layout learns). The effect data's start-up and the
+    // mesh's binding once took each word for their data and wrote into low memory or the heap, and
+    // the statue's draw object took it up as its mesh: with the mesh's key, the first group also
+    // holds the animation resource's and the skin's entries ahead of the shared one, whose object
+    // is then the newest, the first a prop's model is made of (bit 7), with room for its draw
+    // object but not for an instance.
+    {
+      constexpr s32 EFFECTS_KEY = 4;
+      constexpr u32 PROP_MODEL_ROOM = 256;  // a draw object's 128 bytes, not an instance's 320
+      struct Shared {
+        const char* name;
+        u32 type;
+        s32 key;
+      };
+      const Shared shared[] = {
+          {"level_effect_data_key_shared_with_a_save_object_first", 30, EFFECTS_KEY},
+          {"level_effect_data_key_shared_with_a_font_object_first", 6005, EFFECTS_KEY},
+          {"level_effect_data_key_shared_with_a_world_object_first", 1000, EFFECTS_KEY},
+          {"level_statue_mesh_key_shared_with_a_save_object_first", 30, s32(STATUE_MESH_KEY)},
+          {"level_statue_mesh_key_shared_with_a_font_object_first", 6005, s32(STATUE_MESH_KEY)},
+          {"level_statue_mesh_key_shared_with_a_world_object_first", 1000, s32(STATUE_MESH_KEY)},
+      };
+      for (const Shared& k : shared) {
+        auto input = [&](const std::string& name) {
+          std::vector<Bytes> r = resources;
+          const Bytes main = file_pack({LEVEL_FILES, LEVEL_FILES + 5});
+          r.push_back(effect_data_image());
+          if (k.key == EFFECTS_KEY) {
+            r[0] = directory_image({{0, 0, {{k.type, k.key, name}}},
+                                    {1, 0, {{1002, EFFECTS_KEY}}},
+                                    statue_group(40, 1, 2, 1, 3)});
+            return levelpacks_input(0, main, {}, r);
+          }
+          r[0] = directory_image({{0, 0, {{1, 2}, {2, 3}, {k.type, k.key, name}}},
+                                  statue_group(40, 1, 2, 1, 3)});
+          return prop_models_input(main, r, PROP_MODEL_ROOM);
+        };
+        std::string name;
+        if (k.type == 1000) {
+          const Bytes first = input("\x01\x01\x01");
+          fuzz::one_input(first.data(), first.size());
+          u32 object = 0;
+          for (u32 o = mem_load32(guest::startup::KEY_LISTS + 4 * 3); o != 0;
+               o = mem_load32(o + guest::startup::RES_NEXT))
+            if (s32(mem_load32(o + guest::startup::RES_KEY)) == k.key) object = o;
+          if (object == 0) std::abort();
+          u32 at = object + guest::startup::RES_DATA;
+          while ((at & 0xff) == 0 || (at & 0xff00) == 0 || (at & 0xff0000) == 0) ++at;
+          name = {char(at), char(at >> 8), char(at >> 16)};
+        }
+        repros.write("levelpacks", k.name, input(name));
+      }
     }
     // The statue's skin, the last file, not lying in it: a Surface of 255 levels in a file of its
     // header, and a three-plane image of one plain plane named three times, the last 0x100 bytes

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "guest/model/model.h"
+#include "guest/system/system.h"
 #include "tests/guest/model_draw/model_fixture.h"
 
 namespace model_test {
@@ -49,6 +50,8 @@ class ModelObjectTest : public ModelTest {
     put_u32(DRAW_TABLE + MDRAW_SLOT_LAYER_CHANGED, OP_DRAW_LAYER);
     put_u32(ANIM_HOLDER + RES_HOLDER_RESOURCE, ARES);
     put_u32(TEX_HOLDER + RES_HOLDER_RESOURCE, SURFACE);
+    // The skin as a pack's resource, its bytes noted as the resource directory notes them.
+    res_bytes_note(3, SURFACE, 0x40);
     record_at(OP_ATTACH);
     record_at(OP_STOP_HOOK);
     record_at(OP_SET_MATRIX);

@@ -102,6 +102,8 @@ class ModelObjectInit : public ModelObjectTest {
     plant(sample_desc());
     for (u32 i = 0; i < 0x80; i += 4) put_u32(MESH + i, 0);
     put_u16(MESH + MRES_PREPARED, 1);
+    // The mesh as a pack's resource, its bytes noted as the resource directory notes them.
+    res_bytes_note(3, MESH, 0x80);
     put_u32(MESH_HOLDER, 0x5c1b80);
     put_u32(0x5c1b80 + MESH_HOLDER_SLOT_VALUE, 0xf00100);
     put_u32(MESH_HOLDER + RES_HOLDER_RESOURCE, MESH);
@@ -225,6 +227,7 @@ TEST_F(ModelObject, TextureRecordsFollowThePairs) {
     for (u32 i = 0; i < 6; ++i) {
       const u32 holder = 0x5c3200 + 32 * i;
       put_u32(holder + RES_HOLDER_RESOURCE, S[i]);
+      res_bytes_note(3, S[i], 16);  // each a pack's resource
       put_u32(OBJ + MO_TEX_HOLDERS + 4 * i, k.set[i] ? holder : 0);
     }
     put_words(OUT, {9, 9, 9});
@@ -237,6 +240,37 @@ TEST_F(ModelObject, TextureRecordsFollowThePairs) {
       EXPECT_EQ(get_u32(OBJ + MO_TEX_RECORDS + 16 * r + TEXREC_FIRST), k.rec[r][0]) << k.count;
       EXPECT_EQ(get_u32(OBJ + MO_TEX_RECORDS + 16 * r + TEXREC_SECOND), k.rec[r][1]) << k.count;
     }
+  }
+}
+
+// A skin holder is the directory's object, the first made for its key whatever class took it:
+// its word names a Surface only where a noted pack resource starts. A save object's size, a word
+// inside a pack resource and one no pack resource holds give the record no Surface (one line
+// each; its material is drawn untextured), and the holder still counts as the pair's.
+TEST_F(ModelObject, ATextureRecordTakesNoSurfaceWhereNoPackResourceStarts) {
+  constexpr u32 HOLDER = 0x5c3200, OUT = 0x5c3100;
+  const struct {
+    const char* what;
+    u32 word;
+  } cases[] = {{"a save object's size", 0x4430},
+               {"inside a pack resource", SURFACE + 0x10},
+               {"memory no pack resource holds", 0x5c3000}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();
+    for (u32 i = 0; i < MO_TEX_HOLDER_COUNT; ++i) put_u32(OBJ + MO_TEX_HOLDERS + 4 * i, 0);
+    put_u32(HOLDER + RES_HOLDER_RESOURCE, k.word);
+    put_u32(OBJ + MO_TEX_HOLDERS, HOLDER);
+    put_u32(OBJ + MO_TEX_RECORDS + TEXREC_FIRST, 9);
+    const std::string err = stderr_of([&] { call<void>(0x233700, OBJ, OUT, OUT + 4, OUT + 8); });
+    EXPECT_EQ(get_u32(OBJ + MO_TEX_RECORD_COUNT), 1u);
+    EXPECT_EQ(get_u32(OBJ + MO_TEX_RECORDS + TEXREC_FIRST), 0u);
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "[model] skin at %08x refused: no pack resource starts there (its resource "
+                  "object at %08x)\n",
+                  k.word, HOLDER);
+    EXPECT_EQ(err, line);
   }
 }
 

@@ -27,6 +27,7 @@ class NamedPart : public ModelObjTest {
     put_u32(OBJ + M_DRAW, DRAW);
     put_u32(MESH_HOLDER, HOLDER_TABLE);
     put_u32(MESH_HOLDER + 20, MESH);
+    note_mesh();
     put_vtable(HOLDER_TABLE, {0, 0, 0, 0, 0, WANTS_SECOND});
     on_call(WANTS_SECOND, [this](GuestContext& c) {
       EXPECT_EQ(reg_u32(c, R_A0), MESH_HOLDER);
@@ -37,6 +38,9 @@ class NamedPart : public ModelObjTest {
     put_u32(HEAP_FREE, 0x100000);
     put_u32(RECORD + 20, BLOCK);
   }
+  // The mesh as a pack's resource, its bytes (its element table among them) noted as the
+  // resource directory notes them.
+  static void note_mesh() { guest::res_bytes_note(3, MESH, SUBS - MESH); }
   // n elements; flagged ones take named-part data and lead to m sub-records each.
   void put_elements(const std::vector<std::pair<bool, u16>>& elements) {
     put_u32(MESH + 100, u32(elements.size()));
@@ -171,7 +175,9 @@ TEST_F(NamedPart, WithoutADrawObjectTheSecondInstanceIsTheObjectsAlone) {
 // A block a pack file brought: one whose sub-records or data lie past the file's end, whose
 // sub-records lie over the fix-up words it reads, or whose mesh's element table is no table of
 // the mesh (an offset its preparation never made an address, which named low RAM) is refused
-// whole and changes nothing; the same block holding what it claims is applied as before.
+// whole and changes nothing; so is one whose mesh holder's word names no pack resource (the
+// holder the first object made for its key, of another class: the elements there were once
+// written as the mesh's). The same block holding what it claims is applied as before.
 TEST_F(NamedPart, ABlockIsAppliedOnlyInsideTheBytesItCameWith) {
   constexpr u32 PACK = 0x67f000, HANDLE = 0x67f100, FILE = 0xa0;
   struct Case {
@@ -179,6 +185,7 @@ TEST_F(NamedPart, ABlockIsAppliedOnlyInsideTheBytesItCameWith) {
     std::function<void()> damage;
     u32 file;
     const char* refusal;
+    bool mesh_a_resource = true;
   };
   const Case cases[] = {
       {"the whole block", [] {}, FILE, nullptr},
@@ -190,6 +197,8 @@ TEST_F(NamedPart, ABlockIsAppliedOnlyInsideTheBytesItCameWith) {
       {"an element table the mesh never placed", [this] { put_u32(MESH + 104, 0x200); }, FILE,
        "its mesh's elements lie outside the mesh"},
       {"a file of two bytes", [] {}, 2, "its tag beyond its bytes"},
+      {"a mesh no pack resource holds", [] {}, FILE, "its mesh's elements lie outside the mesh",
+       false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -201,6 +210,7 @@ TEST_F(NamedPart, ABlockIsAppliedOnlyInsideTheBytesItCameWith) {
     put_words(BLOCK + 44, {0x30, 0x34});                        // the fix-up words
     k.damage();
     guest::res_bytes_forget(3);
+    if (k.mesh_a_resource) note_mesh();
     test::note_pack_file(ctx, PACK, HANDLE, BLOCK, k.file);
     std::vector<u32> block, elements;
     for (u32 a = 0; a < 0x400; a += 4) block.push_back(get_u32(BLOCK + a));

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "guest/model_draw/model_draw.h"
+#include "guest/system/system.h"
 #include "tests/guest/model_draw/model_fixture.h"
 
 namespace model_test {
@@ -29,6 +30,8 @@ void plant_mesh(u16 desc_switch) {
     mem_store32(PACKETS + 32 * i + 12, 0x5f7000);
   }
   mem_store32(RECORD + 20, MESH);
+  // The mesh as a pack's resource, its bytes noted as the resource directory notes them.
+  guest::res_bytes_note(3, MESH, 0x1000);
 }
 
 TEST_F(DrawObject, BaseInitialiser) {
@@ -95,7 +98,11 @@ TEST_F(DrawObject, AMalformedMeshIsNotTakenUp) {
       {"vertex stream past RAM",
        [] { mem_store16(MESH + 24, 0x21), mem_store16(MESH + 26, 0xf0); }},
       {"edge stream past RAM", [] { mem_store16(MESH + 32, 0x21), mem_store16(MESH + 34, 0xf0); }},
-      {"header at the end of RAM", [] { mem_store32(RECORD + 20, RAM_SIZE - 64); }},
+      {"header at the end of RAM",
+       [] {
+         mem_store32(RECORD + 20, RAM_SIZE - 64);
+         guest::res_bytes_note(3, RAM_SIZE - 64, 64);
+       }},
   };
   for (const Case& k : cases) {
     plant_mesh(1);
@@ -121,6 +128,30 @@ TEST_F(DrawObject, AMalformedMeshIsNotTakenUp) {
   const std::string err = stderr_of([&] { call<u32>(OBJECT_INIT, OBJ, OWNER, RECORD, 0); });
   EXPECT_EQ(get_u32(OBJ + 80), 0u);
   EXPECT_TRUE(err.empty());
+}
+
+// The record is a resource object of the keyed directory, the first made for its key whatever
+// class took it: its word names a mesh only where a noted pack resource starts. A save object's
+// size (low memory), a word inside the mesh's resource and one in memory no pack resource holds
+// give a draw object without a mesh, which draws nothing and changes no record of them; the line
+// for it is the holder's binding's.
+TEST_F(DrawObject, ARecordWordWhereNoPackResourceStartsGivesNoMesh) {
+  const struct {
+    const char* name;
+    u32 word;
+  } cases[] = {{"a save object's size", 0x4430},
+               {"inside the mesh's resource", MESH + 0x10},
+               {"memory no pack resource holds", 0x5f6000}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    plant_mesh(1);
+    std::memset(mem_host_ptr(k.word), 0, 0x80);  // a mesh of no records there
+    mem_store32(RECORD + 20, k.word);
+    const std::string err = stderr_of([&] { call<u32>(OBJECT_INIT, OBJ, OWNER, RECORD, 0); });
+    EXPECT_EQ(get_u32(OBJ + 80), 0u);
+    EXPECT_EQ(get_vec4(OBJ + 32), (test::Vec4{0, 0, 0, 0}));
+    EXPECT_TRUE(err.empty()) << err;
+  }
 }
 
 }  // namespace draw_object_test

@@ -2,12 +2,14 @@
 // packet context and the run-time's DMA controller (scratchpad channels, VIF1 into VU1). VU0 and
 // VU1 micro memory hold programs that end at once, so VU0 hands its input registers back
 // unchanged: what the stages load and store is then seen bit for bit.
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <vector>
 
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/system/system.h"
 #include "runtime/core/memory.h"
 #include "runtime/dma_vif_vu/vu.h"
 #include "tests/guest/render/render_test_support.h"
@@ -226,6 +228,41 @@ TEST_F(PacketKick, RecordsSelectedByFlagsAndPass) {
             std::string::npos);
   EXPECT_EQ(field(VIF1, FRAME_COMMIT), 5u);  // packet 4 only
   EXPECT_EQ(get_qword(RING + 16 * 4), (Qword{0x30000005, PREBUILT + 0x400, 0x11000000, 0x14000002}));
+}
+
+// A mesh a pack holds, of the bytes its pack read (noted as the resource directory notes them),
+// whose records were changed after it was bound: a packet in those bytes is sent; one that runs
+// past their end, one past them in memory, and one before the mesh are not (one line each),
+// though guest memory holds them all.
+TEST_F(PacketKick, OnlyAPacketInsideItsMeshsBytesIsSent) {
+  constexpr u32 MESH_BYTES = PREBUILT + 0x200 - MESH;
+  guest::res_bytes_note(3, MESH, MESH_BYTES);
+  const struct {
+    u32 address;
+    u16 qwc;
+  } packets[] = {{PREBUILT, 2},
+                 {MESH + MESH_BYTES - 16, 2},
+                 {MESH + MESH_BYTES + 0x1000, 1},
+                 {MESH - 0x100, 1}};
+  for (u32 i = 0; i < std::size(packets); ++i) {
+    put_u16(PACKETS + 32 * i, 0);
+    put_u8(PACKETS + 32 * i + 3, 0);
+    put_u16(PACKETS + 32 * i + 4, packets[i].qwc);
+    put_u32(PACKETS + 32 * i + 12, packets[i].address);
+  }
+  put_u32(MESH + 100, std::size(packets));
+  put_u32(MESH + 104, PACKETS);
+  testing::internal::CaptureStderr();
+  call<u32>(KICK, MESH, OBJ, 0u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(field(VIF1, FRAME_COMMIT), 1u);
+  EXPECT_EQ(get_qword(RING), (Qword{0x30000002, PREBUILT, 0x11000000, 0x14000002}));
+  for (u32 i = 1; i < std::size(packets); ++i) {
+    char line[80];
+    std::snprintf(line, sizeof line, "[model] packet at %08x does not lie in its mesh, skipped\n",
+                  packets[i].address);
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+  }
 }
 
 TEST_F(PacketKick, ADrawReachesVu1AndVu0) {

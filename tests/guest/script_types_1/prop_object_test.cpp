@@ -149,6 +149,50 @@ TEST_F(PropObject, ABlockIsHeldToTheBytesItCameWith) {
   }
 }
 
+// A definition's draw entry is the directory's object, the first made for its key whatever class
+// took it: its word names a draw block only where a noted pack resource starts. A word into the
+// middle of the kind's block, and the block's own address where no pack resource holds it (the
+// word a save object's size or a world object's name could be), bind nothing and prepare nothing
+// there (one line each); the prop keeps its draw object, with no mesh, and draws nothing.
+TEST_F(PropObject, ADrawEntryWhoseWordNamesNoPackResourceBindsNoBlock) {
+  define_kinds({5});
+  const u32 b = props_block(5), o = 0x1005000;
+  const struct {
+    const char* what;
+    u32 word;
+    bool noted;
+  } cases[] = {{"inside the block", b + 0x10, true}, {"a block no pack resource holds", b, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();
+    draw_block(b);
+    res_bytes_forget(PROP_KEYTABLE_SLOT);
+    if (k.noted) res_bytes_note(PROP_KEYTABLE_SLOT, b, PROPS_BLOCK_BYTES);
+    put_u32(props_draw_res(5) + PROP_RES_DATA, k.word);
+    std::vector<u8> block(PROPS_BLOCK_BYTES);
+    mem_read_block(b, block.data(), PROPS_BLOCK_BYTES);
+    prop_ctor(ctx, o);
+    testing::internal::CaptureStderr();
+    prop_bind_def(ctx, o, props_def(5));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_u32(o + PROP_RECORD_COUNT), 0u);
+    std::vector<u8> after(PROPS_BLOCK_BYTES);
+    mem_read_block(b, after.data(), PROPS_BLOCK_BYTES);
+    EXPECT_EQ(after, block) << "nothing prepared";
+    ASSERT_NE(get_u32(o + PROP_DRAW_OBJECT), 0u);
+    EXPECT_EQ(get_u32(get_u32(o + PROP_DRAW_OBJECT) + MDRAW_MESH), 0u);
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "[prop] draw block at %08x refused: no pack resource starts there (its resource "
+                  "object at %08x)\n",
+                  k.word, props_draw_res(5));
+    EXPECT_EQ(err, line);
+    dtype_frame_begin(ctx);
+    prop_draw(ctx, o, PROPS_VIEW, 0);
+    EXPECT_EQ(draws(), 0u);
+  }
+}
+
 // The frame's draw sends the VIF1 data of an entry that no model draw draws: its +28 quadwords at
 // +32 by reference, or with no count the DMA chain at +32, which the frame's chain calls. The
 // object's copy of an entry of the world's type 0x1011 (no node draw, no material) is drawn by its

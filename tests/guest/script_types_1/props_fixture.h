@@ -14,6 +14,7 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/script_types_1/props.h"
 #include "guest/startup/startup.h"
+#include "guest/system/system.h"
 #include "runtime/core/memory.h"
 #include "tests/guest/script_types_1/types_fixture.h"
 
@@ -90,6 +91,8 @@ class PropsTest : public TypesTest {
       put_u32(props_draw_res(k) + PROP_RES_DATA, props_block(k));
       put_u32(props_key2_res(k) + PROP_RES_DATA, PROPS_KEY2_DATA + u32(k));
       draw_block(props_block(k));
+      // The block as a pack's resource, its bytes noted as the resource directory notes them.
+      res_bytes_note(PROP_KEYTABLE_SLOT, props_block(k), PROPS_BLOCK_BYTES);
     }
   }
 

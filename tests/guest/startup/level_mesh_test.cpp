@@ -195,6 +195,71 @@ TEST_F(LevelMesh, APreparedElementWhoseDrawIdTheTableDoesNotMapIsRefusedAndTheLe
                     0x2080));
 }
 
+// The statue's pre-built packets, which the frame's draw sends to VIF1 by reference from where
+// the mesh's records say, lying past its file: the file cut one quadword into its first packet,
+// the first record's address 256 bytes past the file, the last record's count one quadword more
+// than the file holds. Each mesh was once bound and its packets sent from past its end (the cut
+// file's first 537 quadwords running 8,576 bytes past it). The mesh is refused as it binds, with
+// one line, no packet the records name is sent, and the level plays on; the sound statue is
+// bound and both its packets are sent from its file.
+TEST_F(LevelMesh, APrebuiltPacketPastTheMeshFileIsRefusedAndNothingIsSentFromOutsideIt) {
+  using namespace guest;
+  const std::vector<u8> sound = test::statue_mesh_file();
+  const FileBytes file{sound};
+  const u32 records = 16 * file.r32(MRES_ELEMENTS), count = file.r32(MRES_ELEMENT_COUNT);
+  ASSERT_EQ(count, 2u) << "the statue's two packets";
+  auto record = [records](u32 k) { return records + MPKT_BYTES * k; };
+  const u32 first = file.r32(record(0) + MPKT_ADDRESS);
+  const u32 last_qwc = u16(file.r32(record(1) + MPKT_QWC));
+  const u32 last = file.r32(record(1) + MPKT_ADDRESS);
+  ASSERT_LE(last + 16 * last_qwc, sound.size());
+  const struct {
+    const char* what;
+    std::function<void(FileBytes&)> damage;
+  } cases[] = {
+      {"sound", nullptr},
+      {"cut one quadword into its first packet",
+       [first](FileBytes& f) { f.bytes.resize(first + 16); }},
+      {"its first record's address past the file",
+       [&](FileBytes& f) { f.w32(record(0) + MPKT_ADDRESS, u32(sound.size()) + 0x100); }},
+      {"its last record's count one quadword past the file",
+       [&](FileBytes& f) {
+         f.w16(record(1) + MPKT_QWC, u16((u32(sound.size()) - last) / 16 + 1));
+       }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();  // a line for each case
+    FileBytes mesh{sound};
+    if (k.damage) k.damage(mesh);
+    make_file("LEVELS/STATUE.MSH", mesh.bytes);
+    const std::string err = entered();
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+    const u32 r = statue_mesh(statue_model());
+    ASSERT_NE(r, 0u);
+    std::string frames_err;
+    if (k.damage) {
+      testing::internal::CaptureStderr();
+      refused_then_played(err, "a pre-built packet passes its end");
+      frames_err = testing::internal::GetCapturedStderr();
+    } else {
+      EXPECT_EQ(get_u16(r + MRES_PREPARED), 1) << "bound";
+      EXPECT_EQ(lines_with(err, "[model]"), 0u) << err;
+      played_vif1(&frames_err);
+    }
+    EXPECT_EQ(lines_with(frames_err, "[model]"), 0u) << frames_err;
+    // Where each record's packet would be sent from: the mesh's address and its offset.
+    for (u32 p = 0; p < count; ++p) {
+      SCOPED_TRACE(p);
+      const u32 at = r + mesh.r32(record(p) + MPKT_ADDRESS);
+      const u32 qwc = u16(mesh.r32(record(p) + MPKT_QWC));
+      EXPECT_EQ(ring_refers_to(at, qwc), !k.damage);
+    }
+    leave_level();
+    restart();
+  }
+}
+
 // The level's callback-id table (game data no document gives: the fixture's pair 0 maps the
 // statue's row's id 0x2010 to the model renderer's node draw) with a pair that maps to no node
 // draw: a pair of id 0 right after it whose callback is an address where no function starts, or

@@ -21,6 +21,7 @@
 #include "guest/tables/tables.h"
 #include "guest/text_ui/text_ui.h"
 #include "guest/world/world_image.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script/data_pack_fixture.h"
 #include "tests/guest/startup/startup_test.h"
 #include "tests/support/level_files.h"
@@ -163,11 +164,12 @@ class LevelPack : public DataPackTest {
     }
   }
   std::vector<DirGroup> groups() const {
+    std::vector<DirGroup> g = first_groups;
     DirGroup level{1, 0, {{1000, -1, "castle"}, {1001, 2}, {1002, 3}}};
     for (u32 id = 3000; id <= 3023; ++id)
       if (id != 3006 && id != 3018 && id != missing_table)
         level.entries.push_back({id, id == bad_table ? 6 : 1});
-    std::vector<DirGroup> g = {level};
+    g.push_back(level);
     g.push_back({16, 0, {{9000, 3}}});  // trigger group 0: its definition is resource 3
     for (u32 n = 1; n <= 4; ++n) g.push_back({21, n, {{6005, 4}}});
     if (with_save) g.push_back({25, 1, {{30, save_in_second ? 7 : 5}}});
@@ -194,6 +196,7 @@ class LevelPack : public DataPackTest {
 
   bool world_loads = true, effects_ok = true, with_save = true, save_in_second = false;
   u32 missing_table = 0, bad_table = 0;
+  std::vector<DirGroup> first_groups;  // ahead of the level's, in key order
 };
 
 TEST_F(LevelPack, ALevelLoadsFromItsTwoPacks) {
@@ -413,6 +416,51 @@ TEST_F(LevelPack, TheSaveDataIsWhatItsPackReadThoughItsRecordClaimsMore) {
   EXPECT_EQ(get_u32(guest::SMC_ICON_BLOCK), data);
   EXPECT_EQ(get_u32(guest::SMC_ICON_SIZE), 48u);
   EXPECT_EQ(get_bytes(data, 48), pattern(48, 5));
+}
+
+// The directory's first group makes the object of a key the level's load takes data from an
+// object of another class, which every entry of that key then shares: a save-data object (its
+// word +20 the resource's size) for the script image's, the data tables' or the effect data's
+// key, a world object (its words +20 and +24 the start of its name) for the save data's. No
+// such word is a pack resource's start, and the loaders once took each for their data. The
+// load stops with the step's message, as for a wrong tag, or, for the save data, goes on and
+// leaves the save buffer as it was; one "[keytable]" line each.
+TEST_F(LevelPack, DataThatIsNoPackResourceStopsTheLoadOrIsLeftOut) {
+  const struct {
+    const char* what;
+    DirEntry first;
+    s32 id;
+    const char* message;  // nullptr: the level loads
+  } cases[] = {{"the script image's key", {30, 2}, 1001, "no script"},
+               {"the data tables' key", {30, 1}, 3000, "table 3000 failed"},
+               {"the effect data's key", {30, 3}, 1002, "no effects"},
+               {"the save data's key", {1000, 5, "savedata"}, 30, nullptr}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    SetUp();
+    host::diag_limits_reset();
+    first_groups = {{0, 0, {k.first}}};
+    with_save = k.id == 30;  // the save group only where it is the save data's key that is shared
+    level_files(false);
+    put_u32(guest::SMC_ICON_BLOCK, 0x1234), put_u32(guest::SMC_ICON_SIZE, 0x5678);
+    EXPECT_EQ(load(), k.message == nullptr ? 1u : 0u);
+    if (k.message != nullptr) {
+      EXPECT_TRUE(logged(k.message)) << testing::PrintToString(log_lines());
+      EXPECT_FALSE(logged("level loaded"));
+    }
+    EXPECT_EQ(get_u32(guest::SMC_ICON_BLOCK), 0x1234u) << "the save buffer left";
+    EXPECT_EQ(get_u32(guest::SMC_ICON_SIZE), 0x5678u);
+    const std::string line = "[keytable] entry " + std::to_string(k.id) + ": its data word ";
+    EXPECT_NE(diag.find(line), std::string::npos) << diag;
+    size_t lines = 0;
+    for (size_t at = diag.find("[keytable]"); at != std::string::npos;
+         at = diag.find("[keytable]", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, 1u) << diag;
+    TearDown();
+    first_groups.clear();
+    with_save = true;
+  }
 }
 
 // The save-data group may be missing: the save buffer is then left alone.
