@@ -320,12 +320,14 @@ const char* model_mesh_tables_fault(GuestContext& c, u32 r, u32* element) {
 }
 
 // A resource whose counts or tables pass its end, or whose elements the frame's draw could not
-// take, is neither prepared nor bound: the object gets no group list of it.
+// take, is neither prepared nor bound: the object gets no group list of it, and no draw object
+// takes it up (the run-time's mark of what it refused).
 void model_obj_bind_mesh(GuestContext& c, u32 obj, u32 r, u32 x, u32 y, u32 z, u32 out_count,
                          u32 out_list) {
   if (r == 0) return;
   u32 e = 0;
   if (const char* fault = model_mesh_tables_fault(c, r, &e)) {
+    res_refused_mark(r);
     static host::DiagLimit limit(16);
     if (!limit.take()) return;
     if (e == 0) {

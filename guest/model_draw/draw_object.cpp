@@ -4,6 +4,7 @@
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -21,11 +22,15 @@ inline void mdraw_store_quad(u32 a, f32 x, f32 y, f32 z, f32 w) {
 
 using namespace draw_object_detail;
 
+// The header, streams, records and pre-built packets lie in the bytes the mesh came with (the
+// draw changes its records' flags): a mesh that binding refused keeps its words as its file gave
+// them, offsets that would name low memory as its records.
 bool model_mesh_ok(u32 mesh) {
-  if (!guest_span_ok(mesh, MESH_HEADER_BYTES)) return false;
-  auto stream_ok = [mesh](u32 offset_field, u64 bytes) {
-    return bytes == 0 ||
-           guest_span_ok(u64(mesh) + 16 * u64(mem_load16(mesh + offset_field)), bytes);
+  const u64 end = u64(mesh) + res_bytes_left(mesh);
+  auto inside = [mesh, end](u64 a, u64 bytes) { return a >= mesh && a + bytes <= end; };
+  if (!guest_span_ok(mesh, MESH_HEADER_BYTES) || !inside(mesh, MESH_HEADER_BYTES)) return false;
+  auto stream_ok = [mesh, &inside](u32 offset_field, u64 bytes) {
+    return bytes == 0 || inside(u64(mesh) + 16 * u64(mem_load16(mesh + offset_field)), bytes);
   };
   if (!stream_ok(MESH_SECTION_OFS, 16 * u64(mem_load16(mesh + MESH_SECTION_LEN)))) return false;
   if (!stream_ok(MESH_VERTEX_OFS, MESH_VERTEX_BYTES * u64(mem_load16(mesh + MESH_VERTEX_COUNT))))
@@ -39,12 +44,12 @@ bool model_mesh_ok(u32 mesh) {
   const s32 count = s32(mem_load32(mesh + MESH_PACKET_COUNT));
   if (count <= 0) return true;
   const u32 records = mem_load32(mesh + MESH_PACKETS);
-  if (!guest_span_ok(records, MPKT_BYTES * u64(count))) return false;
+  if (!inside(records, MPKT_BYTES * u64(count))) return false;
   for (s32 i = 0; i < count; ++i) {
     const u32 p = records + MPKT_BYTES * u32(i);
     if (mem_load16(p + MPKT_KIND) != MPKT_KIND_PACKET) continue;
     const u32 qwc = mem_load16(p + MPKT_QWC);
-    if (qwc != 0 && !guest_span_ok(mem_load32(p + MPKT_ADDRESS), 16 * u64(qwc))) return false;
+    if (qwc != 0 && !inside(mem_load32(p + MPKT_ADDRESS), 16 * u64(qwc))) return false;
   }
   return true;
 }
@@ -69,9 +74,11 @@ u32 mdraw_object_init(GuestContext& c, u32 object, u32 owner, u32 record, u8 det
   // comes first, gave the line for it.
   static_assert(MODEL_RES_MESH == RES_HOLDER_RESOURCE, "the record is a mesh holder");
   u32 mesh = model_holder_resource(record);
-  // A mesh whose records would lead the draw code outside memory is not taken up: the draw
-  // object has no mesh and draws nothing.
+  // A mesh its binding refused (which said so), or whose records would lead the draw code outside
+  // its bytes, is not taken up: the draw object has no mesh and draws nothing.
+  if (mesh != 0 && res_refused(mesh)) mesh = 0;
   if (mesh != 0 && !model_mesh_ok(mesh)) {
+    res_refused_mark(mesh);
     static host::DiagLimit limit(16);
     if (limit.take()) host::diag("[model] mesh at %08x refused: malformed\n", mesh);
     mesh = 0;

@@ -144,9 +144,10 @@ bool anim_res_valid(u32 r, bool entry_data);
 // (counted by the entry's +40) with their target tracks and keys.
 bool anim_entry_data_ok(u32 e, u32 d);
 // A mesh header, its packet records and the spans they name (pre-built packets, bone sets,
-// section, vertex, face and edge streams). The record array and packet addresses are absolute:
-// memory they share with live state can change after the check, so code that follows a record
-// when it draws bounds that span again (guest_span_ok) before it reads or sends it.
+// section, vertex, face and edge streams), each inside the bytes the mesh came with
+// (res_bytes_left), the bone sets in guest memory. The record array and packet addresses are
+// absolute: memory they share with live state can change after the check, so code that follows a
+// record when it draws bounds that span again (guest_span_ok) before it reads or sends it.
 bool model_mesh_ok(u32 mesh);
 // [a, a + n) inside one memory region, computed without wrapping.
 bool guest_span_ok(u64 a, u64 n);

@@ -2,7 +2,8 @@
 // makes a resource's object (from the data address to the end of what the pack's loader read
 // there, short of the pack record's claim), before the class's constructor runs; every class's
 // creation, preparation, binding and check, and the draws of what they made, hold their reads and
-// writes to them. What the run-time prepared in place (a draw resource) is kept beside them.
+// writes to them. What the run-time prepared in place (a draw resource), and what it refused, is
+// kept beside them.
 //
 // A note lives as long as the memory it describes: a slot's notes go when the slot is cleared,
 // and every note and mark in memory the heap takes back (a reset, a rewind) goes with it. A new
@@ -41,7 +42,8 @@ struct Record {
   // For each page of RAM, the notes that cover a byte of it, by start (a note of RAM covers RAM
   // alone: its bytes end at RAM's end). Notes elsewhere are found in `notes`.
   std::vector<std::vector<Note>> pages;
-  std::set<u32> prepared;  // resources the run-time prepared in place, by address
+  // What the run-time knows of the resource at an address: it prepared it in place, it refused it.
+  std::map<u32, u8> marks;
   std::set<u32> parts;     // starts of parts of a noted resource that another id names
 };
 
@@ -50,7 +52,7 @@ Record& record() {
   static Record r;
   if (!r.live || r.epoch != guest_memory_epoch) {
     r.notes.clear();
-    r.prepared.clear();
+    r.marks.clear();
     r.parts.clear();
     r.pages.assign(PAGES, {});
     r.epoch = guest_memory_epoch;
@@ -84,7 +86,7 @@ void index(Record& r, const Note& n) {
 
 // Marks and part starts in [from, last] go: those bytes hold something else now.
 void forget_marks(Record& r, u32 from, u32 last) {
-  r.prepared.erase(r.prepared.lower_bound(from), r.prepared.upper_bound(last));
+  r.marks.erase(r.marks.lower_bound(from), r.marks.upper_bound(last));
   r.parts.erase(r.parts.lower_bound(from), r.parts.upper_bound(last));
 }
 
@@ -134,8 +136,9 @@ void res_bytes_note(u32 slot, u32 start, u32 bytes) {
   }
   // The same slot's notes inside it were parts of this resource, noted first: they become its
   // parts, with what the run-time knew of them. Every other note sharing a byte goes.
-  std::vector<u32> kept_parts, kept_marks;
-  auto keep = [&](const std::set<u32>& from, std::vector<u32>& to, const Note& m) {
+  std::vector<u32> kept_parts;
+  std::vector<std::pair<u32, u8>> kept_marks;
+  auto keep = [&](const auto& from, auto& to, const Note& m) {
     to.insert(to.end(), from.lower_bound(m.start), from.upper_bound(m.last()));
   };
   auto it = r.notes.upper_bound(n.last());
@@ -144,7 +147,7 @@ void res_bytes_note(u32 slot, u32 start, u32 bytes) {
     if (m.slot == slot && m.start >= n.start && m.end <= n.end) {
       if (m.start != n.start) kept_parts.push_back(m.start);
       keep(r.parts, kept_parts, m);
-      keep(r.prepared, kept_marks, m);
+      keep(r.marks, kept_marks, m);
     }
     unindex(r, m);
     forget_marks(r, m.start, m.last());
@@ -152,7 +155,7 @@ void res_bytes_note(u32 slot, u32 start, u32 bytes) {
   }
   forget_marks(r, n.start, n.last());
   r.parts.insert(kept_parts.begin(), kept_parts.end());
-  r.prepared.insert(kept_marks.begin(), kept_marks.end());
+  r.marks.insert(kept_marks.begin(), kept_marks.end());
   r.notes.emplace(start, n);
   index(r, n);
 }
@@ -215,8 +218,22 @@ bool res_bytes_hold(u32 address, u64 size) {
   return address != 0 && size <= res_bytes_left(address);
 }
 
-void res_prepared_mark(u32 address) { record().prepared.insert(address); }
+namespace resource_bytes_detail {
 
-bool res_prepared(u32 address) { return address != 0 && record().prepared.contains(address); }
+constexpr u8 MARK_PREPARED = 1, MARK_REFUSED = 2;
+
+bool marked(u32 address, u8 mark) {
+  if (address == 0) return false;
+  const Record& r = record();
+  const auto it = r.marks.find(address);
+  return it != r.marks.end() && (it->second & mark) != 0;
+}
+
+}  // namespace resource_bytes_detail
+
+void res_prepared_mark(u32 address) { record().marks[address] |= MARK_PREPARED; }
+bool res_prepared(u32 address) { return marked(address, MARK_PREPARED); }
+void res_refused_mark(u32 address) { record().marks[address] |= MARK_REFUSED; }
+bool res_refused(u32 address) { return marked(address, MARK_REFUSED); }
 
 }  // namespace guest

@@ -58,6 +58,10 @@ bool res_bytes_hold(u32 address, u64 size);
 // read from a byte a file sets.
 void res_prepared_mark(u32 address);
 bool res_prepared(u32 address);
+// What the run-time refused (a mesh binding would not take, by its address), kept the same way:
+// its other takers take it as none and need not say so again.
+void res_refused_mark(u32 address);
+bool res_refused(u32 address);
 
 // Frame timer on EE timer 0; the game's time step is the float at FRAME_TIME_STEP.
 constexpr u32 FRAME_TIME_STEP = 0x39992c;

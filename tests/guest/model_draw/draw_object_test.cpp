@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/system/system.h"
 #include "tests/guest/model_draw/model_fixture.h"
@@ -14,6 +15,12 @@ constexpr u32 FILL_LIGHT = 0x4f3570;
 
 using DrawObject = ModelTest;
 
+// The mesh's resource as `bytes` bytes of its pack.
+void note_mesh(u32 bytes) {
+  guest::res_bytes_forget(3);
+  guest::res_bytes_note(3, MESH, bytes);
+}
+
 void plant_mesh(u16 desc_switch) {
   std::memset(mem_host_ptr(MESH), 0, 0x1000);
   mem_storef(MESH + 36, 0.25f);
@@ -27,11 +34,11 @@ void plant_mesh(u16 desc_switch) {
   for (u32 i = 0; i < 3; ++i) {
     mem_store16(PACKETS + 32 * i, u16(i));  // kinds 0, 1 and 2
     mem_store16(PACKETS + 32 * i + 4, 4);
-    mem_store32(PACKETS + 32 * i + 12, 0x5f7000);
+    mem_store32(PACKETS + 32 * i + 12, MESH + 0x800);
   }
   mem_store32(RECORD + 20, MESH);
   // The mesh as a pack's resource, its bytes noted as the resource directory notes them.
-  guest::res_bytes_note(3, MESH, 0x1000);
+  note_mesh(0x1000);
 }
 
 TEST_F(DrawObject, BaseInitialiser) {
@@ -98,6 +105,16 @@ TEST_F(DrawObject, AMalformedMeshIsNotTakenUp) {
       {"vertex stream past RAM",
        [] { mem_store16(MESH + 24, 0x21), mem_store16(MESH + 26, 0xf0); }},
       {"edge stream past RAM", [] { mem_store16(MESH + 32, 0x21), mem_store16(MESH + 34, 0xf0); }},
+      {"packet records past its bytes",
+       [] { note_mesh(PACKETS + 64 - MESH); }},
+      {"a pre-built packet before the mesh", [] { mem_store32(PACKETS + 12, MESH - 0x40); }},
+      {"a pre-built packet past its bytes",
+       [] { note_mesh(0x800 + 0x30); }},
+      {"a vertex stream past its bytes",
+       [] {
+         mem_store16(MESH + 24, 0x1e0), mem_store16(MESH + 26, 1);
+         note_mesh(0xf00);
+       }},
       {"header at the end of RAM",
        [] {
          mem_store32(RECORD + 20, RAM_SIZE - 64);
@@ -128,6 +145,25 @@ TEST_F(DrawObject, AMalformedMeshIsNotTakenUp) {
   const std::string err = stderr_of([&] { call<u32>(OBJECT_INIT, OBJ, OWNER, RECORD, 0); });
   EXPECT_EQ(get_u32(OBJ + 80), 0u);
   EXPECT_TRUE(err.empty());
+}
+
+// A mesh its binding refused (a negative group count, which the take-up's own check does not
+// read) is taken up by no draw object: the draw object has none and says nothing more, the line
+// being the binding's.
+TEST_F(DrawObject, AMeshItsBindingRefusedIsNotTakenUp) {
+  plant_mesh(1);
+  put_u32(MESH + guest::MRES_GROUP_COUNT, 0xffffffff);
+  const std::string bound = stderr_of(
+      [&] { guest::model_obj_bind_mesh(ctx, OWNER, MESH, 0, 0, 0, OBJ + 0x100, OBJ + 0x104); });
+  EXPECT_NE(bound.find("[model] mesh"), std::string::npos) << bound;
+  const std::string err = stderr_of([&] { call<u32>(OBJECT_INIT, OBJ, OWNER, RECORD, 0); });
+  EXPECT_EQ(get_u32(OBJ + 80), 0u);
+  EXPECT_TRUE(err.empty()) << err;
+  // The same mesh as a new file (its memory noted afresh) is taken up again.
+  put_u32(MESH + guest::MRES_GROUP_COUNT, 0);
+  note_mesh(0x1000);
+  call<u32>(OBJECT_INIT, OBJ, OWNER, RECORD, 0);
+  EXPECT_EQ(get_u32(OBJ + 80), MESH);
 }
 
 // The record is a resource object of the keyed directory, the first made for its key whatever
