@@ -31,7 +31,8 @@ void minst_set_identities(GuestContext& c, u32 first, u32 count) {
 using namespace model_instance_detail;
 
 u32 model_instance_init(GuestContext& c, u32 inst, u32 record, u16 palette_a, u16 palette_b) {
-  u32 r = mem_load32(record + MODEL_RES_MESH);
+  // No record (a definition without an animation entry) is no resource.
+  u32 r = record != 0 ? mem_load32(record + MODEL_RES_MESH) : 0;
   // A resource that fails its checks gives a model without skeleton or channels.
   if (r != 0 && !anim_res_valid(r, true)) {
     static host::DiagLimit limit(16);

@@ -152,10 +152,12 @@ void st37_apply_definition(GuestContext& c, u32 object, u32 entry) {
     mat4_mul_inplace(c, m, object + GOBJ_MATRIX);
     guest_back_edge(c, 0x18dc20);
   }
-  const u32 res = mem_load32(anim + 20);
-  const u32 n = anim_res_section_count(c, res);
+  // The instance is made from the animation record, as every model's is; its bone count only
+  // from a resource the instance would take (none without the record).
+  const u32 res = anim != 0 ? mem_load32(anim + 20) : 0;
+  const u32 n = res != 0 && anim_res_valid(res, true) ? anim_res_section_count(c, res) : 0;
   const u32 inst = heap_alloc(c, 320);
-  if (inst != 0) model_instance_init(c, inst, res, u16(n), u16(n));
+  if (inst != 0) model_instance_init(c, inst, anim, u16(n), u16(n));
   mem_store32(object + ST37_INSTANCE, inst);
   if (inst != 0) {
     mem_store32(inst + MINST_LISTENER, object + ST37_LISTENER);

@@ -349,6 +349,40 @@ TEST_F(Props3Animated, AModelWithoutAPreparedPartTableGivesNoPlacementsAndWrites
   }
 }
 
+// The model instance is made from the definition's animation record, whose word +20 is the
+// resource: a record naming no valid animation resource gives an instance without one, and a
+// definition without an animation entry reads nothing at address 0 (whose word +20 names a
+// "resource" of seven bones here): no resource, no palettes.
+TEST_F(Props3Animated, TheInstanceIsMadeFromTheAnimationRecordAndNoneFromAddressZero) {
+  constexpr u32 VALUES = 0x76d000, FAKE = 0x790000;
+  put_u32(FAKE + ANIM_RES_SKELETON, 0x100);
+  put_u32(FAKE + 0x100 + ANIM_SKEL_BONES, 7);
+  put_u32(FAKE + MODEL_RES_MESH, FAKE);
+  put_u32(MODEL_RES_MESH, FAKE);
+  put_u32(VALUES + 20, model(DRAW_RES, 1));
+  put_u32(VALUES + 0x40 + 20, FAKE);
+  struct Case {
+    const char* what;
+    bool anim;
+  };
+  for (const Case& k : {Case{"an animation record of no valid resource", true},
+                        Case{"no animation entry", false}}) {
+    SCOPED_TRACE(k.what);
+    if (k.anim)
+      keyed(7, 42, {{u32(PROP_KEY_DRAW), VALUES}, {u32(PROP_KEY_ANIM), VALUES + 0x40}});
+    else
+      keyed(7, 42, {{u32(PROP_KEY_DRAW), VALUES}});
+    animated37();
+    put_u32(P37 + ST37_INSTANCE, 0);
+    call<void>(0x18dc20, P37, ENTRY);
+    const u32 inst = get_u32(P37 + ST37_INSTANCE);
+    ASSERT_NE(inst, 0u);
+    EXPECT_EQ(get_u32(inst + MINST_RESOURCE), 0u);
+    EXPECT_EQ(get_u32(inst + MINST_BONES), 0u);
+    EXPECT_EQ(get_u16(inst + MINST_PALETTE_A), 0u);
+  }
+}
+
 struct MeshCase {
   const char* what;
   u32 parts;                // of a prepared resource, else one never prepared
