@@ -21,7 +21,8 @@
 // mesh the binding's check refuses, a prepared mesh that fails the check it passed before, a
 // bound mesh a pre-built packet of whose records does not lie in the mesh's bytes (the pack's
 // file, its padding up to a file list behind it; the rest of RAM for a mesh at its end), a draw
-// object taking up a mesh that is not sound or that no pack resource starts at, and a write of
+// object taking up a mesh that is not sound, that its binding refused or that no pack resource
+// starts at, or not taking up one that is all of these, and a write of
 // the binding into the free RAM round a mesh in a pack or into the pack's tables.
 // The walk runs on what the check saw: records placed over memory that changes afterwards (the
 // draw object itself) are the draw code's to check again when it uses them.
@@ -233,7 +234,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   }
   mdraw_object_init(c, OBJECT, OWNER, RECORD, flags & FLAG_DETACHED);
   // Taken up when sound only, and only where a pack resource starts: the record is a resource
-  // object's, and a mesh no pack holds is no resource of it.
-  if ((mem_load32(OBJECT + MDRAW_MESH) != 0) != (ok && packed)) std::abort();
+  // object's, and a mesh no pack holds is no resource of it; a mesh its binding refused is none.
+  if ((mem_load32(OBJECT + MDRAW_MESH) != 0) != (ok && packed && sound)) std::abort();
   return 0;
 }
