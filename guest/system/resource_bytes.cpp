@@ -35,13 +35,28 @@ struct Note {
 
 constexpr u32 PAGE_SHIFT = 12, PAGES = RAM_SIZE >> PAGE_SHIFT;
 
+// A page's notes by start. The first few are also kept in the page's own entry, so a lookup in a
+// page that few resources share reads the page table alone.
+struct Page {
+  static constexpr u32 NEAR = 4;
+  u32 count = 0;
+  Note near[NEAR];
+  std::vector<Note> all;
+  void changed() {
+    count = u32(all.size());
+    std::copy_n(all.begin(), std::min(count, NEAR), near);
+  }
+  const Note* begin() const { return count <= NEAR ? near : all.data(); }
+  const Note* end() const { return begin() + count; }
+};
+
 struct Record {
   u32 epoch = 0;
   bool live = false;
   std::map<u32, Note> notes;  // by start; no two share a byte
   // For each page of RAM, the notes that cover a byte of it, by start (a note of RAM covers RAM
   // alone: its bytes end at RAM's end). Notes elsewhere are found in `notes`.
-  std::vector<std::vector<Note>> pages;
+  std::vector<Page> pages;
   // What the run-time knows of the resource at an address: it prepared it in place, it refused it.
   std::map<u32, u8> marks;
   std::set<u32> parts;     // starts of parts of a noted resource that another id names
@@ -68,19 +83,21 @@ template <typename F> void each_page(const Note& n, F f) {
 
 void unindex(Record& r, const Note& n) {
   each_page(n, [&](u32 p) {
-    auto& page = r.pages[p];
+    auto& page = r.pages[p].all;
     auto it = std::lower_bound(page.begin(), page.end(), n.start,
                                [](const Note& m, u32 s) { return m.start < s; });
     if (it != page.end() && it->start == n.start) page.erase(it);
+    r.pages[p].changed();
   });
 }
 
 void index(Record& r, const Note& n) {
   each_page(n, [&](u32 p) {
-    auto& page = r.pages[p];
+    auto& page = r.pages[p].all;
     page.insert(std::upper_bound(page.begin(), page.end(), n.start,
                                  [](u32 s, const Note& m) { return s < m.start; }),
                 n);
+    r.pages[p].changed();
   });
 }
 
@@ -109,10 +126,10 @@ void forget_range(Record& r, u32 from, u32 last) {
 const Note* find(const Record& r, u32 a) {
   if (a < RAM_SIZE) {
     // Notes share no byte: only the last one that starts at or before `a` may hold it.
-    const auto& page = r.pages[a >> PAGE_SHIFT];
-    auto it = std::upper_bound(page.begin(), page.end(), a,
-                               [](u32 s, const Note& m) { return s < m.start; });
-    return it != page.begin() && (--it)->holds(a) ? &*it : nullptr;
+    const Page& page = r.pages[a >> PAGE_SHIFT];
+    const Note* it = std::upper_bound(page.begin(), page.end(), a,
+                                      [](u32 s, const Note& m) { return s < m.start; });
+    return it != page.begin() && (--it)->holds(a) ? it : nullptr;
   }
   auto it = r.notes.upper_bound(a);
   if (it == r.notes.begin()) return nullptr;
