@@ -4,6 +4,7 @@
 #include "guest/game_state/game_state.h"
 #include "guest/front_end/message_box.h"
 #include "tests/guest/front_end/game_modes_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace game_modes_test {
 namespace boot_flow_test {
@@ -301,6 +302,7 @@ TEST_F(BootFlow, RegionImageIsDrawnWithItsTexture) {
   constexpr u32 IMAGE_RECORD = 0x5be000;
   put_u32(FLOW + BF_IMAGES + 12, IMAGE_RECORD);
   put_u32(IMAGE_RECORD + 20, page_surface(0));
+  test::note_image_surface(page_surface(0));  // the flow's images are its directory's objects
   put_bytes(0x5be100, {255, 255, 255, 255});
   const auto before = writes().size();
   call<void>(REGION_IMAGE, FLOW, 196, 74, 0x5be100u, 3);

@@ -4,6 +4,7 @@
 #include "guest/render/render.h"
 #include "tests/guest/front_end/element_fixture.h"
 #include "tests/guest/text_ui/text_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace front_end_test {
 namespace element_images_test {
@@ -31,6 +32,7 @@ class Drawn : public ElementTestOn<text_ui_test::TextTest> {
   void make_image(u32 colour, f32 alpha, u8 mode, u32 alpha_ref = UIM_ALPHA_TEST_OFF) {
     render_core_test::plant_surface(SURFACE, {8, 8, 0, 1, 0, -1, 0, 0xffffffff});
     put_u32(OBJECT + IMAGE_HOLDER_SURFACE, SURFACE);
+    test::note_image_surface(SURFACE);  // the image is a directory object's
     EXPECT_EQ(call<u32>(IMAGE_CTOR, IMAGE), IMAGE);
     EXPECT_EQ(get_u32(IMAGE + UIM_ALPHA_REF), UIM_ALPHA_TEST_OFF);
     EXPECT_EQ(get_u32(IMAGE + UIM_IMAGE), 0u);
