@@ -174,7 +174,8 @@ constexpr u32 IMAGE_HOLDER_SURFACE = 20;
 // there. 0 for such a word (one "[image]" line: the image is not drawn), for a word of 0 and for
 // no holder. Records the run-time or the text module builds are not the directory's: their
 // takers read IMAGE_HOLDER_SURFACE as it is.
-u32 keyed_image_surface(u32 holder);
+// With `say` false, no line: for a taker that does not draw (its draw says it).
+u32 keyed_image_surface(u32 holder, bool say = true);
 
 void draw2d_sprites(GuestContext& c, u32 first, u32 second, u32 texture);
 void draw2d_sprite_packet(GuestContext& c, u32 first, u32 second);

@@ -30,13 +30,13 @@ void image_vertex(u32 v, s32 x, s32 y, u32 u, u32 t, u32 colour) {
 
 }  // namespace draw2d_image_detail
 
-u32 keyed_image_surface(u32 holder) {
+u32 keyed_image_surface(u32 holder, bool say) {
   if (holder == 0) return 0;
   const u32 s = mem_load32(holder + IMAGE_HOLDER_SURFACE);
   u32 bytes = 0;
   if (s == 0 || (res_bytes_starts(s, &bytes) && bytes >= SURFACE_HEADER_BYTES)) return s;
   static host::DiagLimit limit(8);
-  if (limit.take()) {
+  if (say && limit.take()) {
     if (res_bytes_starts(s))
       host::diag("[image] image at %08x: its Surface at %08x lies in a resource of %u bytes, "
                  "short of its header: not drawn\n",

@@ -105,8 +105,9 @@ u32 ui_anim_image_dtor(GuestContext& c, u32 image, u32 flag) {
 }
 GUEST_FUNCTION(ui_anim_image_dtor, 0x293a70)
 
+// An image whose holder names no Surface steps nothing (its draw says so).
 void ui_anim_image_update(GuestContext&, u32 image, f32 dt) {
-  const u32 r = keyed_image_surface(mem_load32(image + UIM_IMAGE));
+  const u32 r = keyed_image_surface(mem_load32(image + UIM_IMAGE), false);
   if (r == 0) return;
   const u32 count = mem_load32(r + SURF_FRAME_COUNT);
   if (count < 2) return;
