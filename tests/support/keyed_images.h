@@ -22,7 +22,6 @@
 #include "guest/display/display.h"
 #include "guest/script/script.h"
 #include "guest/startup/startup.h"
-#include "guest/text_ui/text_ui.h"
 #include "runtime/core/memory.h"
 #include "tests/support/level_files.h"
 #include "tests/support/low_memory.h"
@@ -74,25 +73,6 @@ constexpr u32 RETURN_ONE = 0x1a11c0, SURFACE_PREPARE = 0x127e00, SURFACE_SIZE = 
               FONT_PREPARE = 0x1a1080;
 constexpr u32 IMAGE_SIZE_SLOT = 20;
 
-// A font file of one glyph in one bucket over eight texture pages, each an 8 x 8 Surface of the
-// file, as a level's fonts carry them.
-inline std::vector<u8> font_file() {
-  using namespace guest;
-  constexpr u32 GLYPHS = FH_BUCKET_TABLE + 4, PAGES = (GLYPHS + FG_BYTES + 15) & ~15u;
-  std::vector<u8> b(PAGES);
-  b[FH_GLYPH_COUNT] = 1;
-  b[FH_BUCKETS] = 1;
-  b[FH_LINE_HEIGHT] = 12;
-  b[FH_PAGE_COUNT] = u8(FONT_MAX_PAGES);
-  put_le32(b, FH_GLYPHS, GLYPHS);
-  const std::vector<u8> page = surface_file(WIDTH, HEIGHT, std::vector<u32>(u32(WIDTH) * HEIGHT));
-  for (u32 i = 0; i < FONT_MAX_PAGES; ++i) {
-    put_le32(b, FH_PAGE_IMAGES + 4 * i, u32(b.size()));
-    b.insert(b.end(), page.begin(), page.end());
-  }
-  return b;
-}
-
 inline u32 plant(u32 at, const std::vector<u8>& bytes) {
   mem_write_block(at, bytes.data(), bytes.size());
   return u32(bytes.size());
@@ -123,7 +103,7 @@ inline KeyedImages populate(GuestContext& c, u32 slot, FirstMade first,
   for (u32 i = 0; i < texels.size(); ++i) texels[i] = 0xff000000u | i * 0x030201u;
   const u32 surface_bytes = plant(SURFACE_FILE, surface_file(WIDTH, HEIGHT, texels));
   const u32 shared_bytes = plant(SHARED_FILE, first == FirstMade::FONT
-                                                  ? font_file()
+                                                  ? paged_font_file()
                                                   : std::vector<u8>(SHARED_BYTES, 0));
   plant_loaded_pack(PACK, HANDLE, {{u32(SOUND_KEY), SURFACE_FILE, surface_bytes},
                                    {u32(SHARED_KEY), SHARED_FILE, shared_bytes}});
