@@ -171,10 +171,10 @@ constexpr u32 IMAGE_HOLDER_SURFACE = 20;
 // for its image's key, whatever class took it. Its word names a Surface only where a noted pack
 // resource starts that holds a Surface's header; a save object's size, a font made on the heap
 // or a world object's name names none, and acquiring that "texture" would write GS addresses
-// there. 0 for such a word (one "[image]" line: the image is not drawn), for a word of 0 and for
-// no holder. Records the run-time or the text module builds are not the directory's: their
-// takers read IMAGE_HOLDER_SURFACE as it is.
-// With `say` false, no line: for a taker that does not draw (its draw says it).
+// there. 0 for such a word (one "[image]" line, unless `say` is false: a taker that steps the
+// image without drawing it leaves the line to its draw), for a word of 0 and for no holder.
+// Records the run-time or the text module builds are not the directory's: their takers read
+// IMAGE_HOLDER_SURFACE as it is.
 u32 keyed_image_surface(u32 holder, bool say = true);
 
 void draw2d_sprites(GuestContext& c, u32 first, u32 second, u32 texture);
