@@ -44,16 +44,16 @@ struct ImageEntry {
 };
 
 struct KeyedImages {
-  u32 surface = 0;  // the sound image's Surface (its file)
-  u32 sound = 0;    // its holder, the data class's object
+  u32 sound = 0;    // the sound image's holder, the data class's object over its Surface file
   u32 shared = 0;   // the object made first for the shared key
   u32 word = 0;     // its word +20, which the image's takers once took for a Surface
 };
 
 namespace keyed_images_detail {
 
-// The heap's first object (a world object's name buffer 20 bytes on) lies where each of an
-// address's three low bytes is not 0 and its high byte is.
+// Above the fixtures' own heaps and records; the heap's first object (a world object's name
+// buffer 20 bytes on) lies where each of an address's three low bytes is not 0 and its high byte
+// is.
 constexpr u32 PACK = 0xf40000, HANDLE = 0xf3fff0, SURFACE_FILE = 0xf41000, SHARED_FILE = 0xf42000,
               DIRECTORY = 0xf43000;
 constexpr u32 HEAP = 0xf51000, HEAP_BYTES = 0x10000;
@@ -66,7 +66,8 @@ constexpr u32 SHARED_BYTES = 0x100;
 constexpr u16 WIDTH = 8, HEIGHT = 8;
 constexpr u32 SAVE_TYPE = 30, FONT_TYPE = 6005, WORLD_TYPE = 1000;
 // The classes' tables (the data class: types 2, 3, 20 to 23, 4000 to 4008, 7000 to 7999 and
-// more) and the game's functions they hold.
+// more) and the entries planted in them: the resource classes' shared entry that answers 1, the
+// data class's layout and size query, the font class's prepare.
 constexpr u32 DATA_CLASS = 0x3927b0, SAVE_CLASS = 0x394c70, FONT_CLASS = 0x394bc0,
               WORLD_CLASS = 0x394c10;
 constexpr u32 RETURN_ONE = 0x1a11c0, SURFACE_PREPARE = 0x127e00, SURFACE_SIZE = 0x127e70,
@@ -120,7 +121,6 @@ inline KeyedImages populate(GuestContext& c, u32 slot, FirstMade first,
   game_keytable_clear(c, slot);
   KeyedImages k;
   if (game_keytable_populate(c, slot, DIRECTORY, HANDLE, 0) == 0) return k;
-  k.surface = SURFACE_FILE;
   k.sound = game_keytable_find_object(c, slot, SOUND_KEY);
   k.shared = game_keytable_find_object(c, slot, SHARED_KEY);
   k.word = k.shared != 0 ? mem_load32(k.shared + RES_DATA) : 0;
