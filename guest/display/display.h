@@ -167,6 +167,15 @@ constexpr u32 D2F_X = 0, D2F_Y = 4, D2F_COLOUR = 8, D2F_U = 12, D2F_V = 14;
 constexpr u32 D2F_BYTES = 16;
 // The Surface an image holder draws.
 constexpr u32 IMAGE_HOLDER_SURFACE = 20;
+// The Surface of an image holder that the keyed resource directory made: the first object made
+// for its image's key, whatever class took it. Its word names a Surface only where a noted pack
+// resource starts that holds a Surface's header; a save object's size, a font made on the heap
+// or a world object's name names none, and acquiring that "texture" would write GS addresses
+// there. 0 for such a word (one "[image]" line, unless `say` is false: a taker that steps the
+// image without drawing it leaves the line to its draw), for a word of 0 and for no holder.
+// Records the run-time or the text module builds are not the directory's: their takers read
+// IMAGE_HOLDER_SURFACE as it is.
+u32 keyed_image_surface(u32 holder, bool say = true);
 
 void draw2d_sprites(GuestContext& c, u32 first, u32 second, u32 texture);
 void draw2d_sprite_packet(GuestContext& c, u32 first, u32 second);

@@ -1,9 +1,12 @@
 // Textured 2D drawing at integer screen positions: one image (a Surface, or the Surface of an
 // image holder) drawn as a sprite with its own set-up, or many sprites inside a batch that sets
 // the state up once (the text module's glyphs). Colours arrive as 0..255 bytes and are converted
-// for the MODULATE texture function on copies; the caller's records are never written.
+// for the MODULATE texture function on copies; the caller's records are never written. And the
+// Surface of an image holder the keyed directory made, as its takers may draw it.
 #include "guest/display/draw2d_support.h"
 #include "guest/math/math.h"
+#include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace draw2d_image_detail {
@@ -26,6 +29,25 @@ void image_vertex(u32 v, s32 x, s32 y, u32 u, u32 t, u32 colour) {
 }
 
 }  // namespace draw2d_image_detail
+
+u32 keyed_image_surface(u32 holder, bool say) {
+  if (holder == 0) return 0;
+  const u32 s = mem_load32(holder + IMAGE_HOLDER_SURFACE);
+  u32 bytes = 0;
+  if (s == 0 || (res_bytes_starts(s, &bytes) && bytes >= SURFACE_HEADER_BYTES)) return s;
+  static host::DiagLimit limit(8);
+  if (say && limit.take()) {
+    if (res_bytes_starts(s))
+      host::diag("[image] image at %08x: its Surface at %08x lies in a resource of %u bytes, "
+                 "short of its header: not drawn\n",
+                 holder, s, bytes);
+    else
+      host::diag("[image] image at %08x: its Surface word %08x names no pack resource's start: "
+                 "not drawn\n",
+                 holder, s);
+  }
+  return 0;
+}
 
 void draw2d_surface_rect(GuestContext& c, u32 surface, u32 first, u32 second) {
   using namespace draw2d_image_detail;

@@ -117,7 +117,9 @@ u32 flow_region_step(GuestContext& c, u32 flow, f32 dt) {
 GUEST_FUNCTION(flow_region_step, 0x2aabc0)
 
 void flow_draw_region_image(GuestContext& c, u32 flow, s32 x, s32 y, u32 colour, s32 index) {
+  // The flow's region images are its directory's objects: one that names no Surface is not drawn.
   const u32 image = mem_load32(flow + BF_IMAGES + 4 * u32(index));
+  if (keyed_image_surface(image) == 0) return;
   teximage_acquire(c, image);
   teximage_bind(c, image);
   draw2d_image_at(c, image, x, y, colour);

@@ -125,7 +125,7 @@ void counter_draw_icon(GuestContext& c, u32 d) {
   const s32 x = trunc_at(d + CD_X), y = trunc_at(d + CD_Y);
   counter_corner(f.at(0), x, y, colour, 0, 0);
   counter_corner(f.at(D2F_BYTES), x + w, y + h, colour, w, h);
-  const u32 surface = mem_load32(icon + IMAGE_HOLDER_SURFACE);
+  const u32 surface = keyed_image_surface(icon);
   if (surface == 0) return;
   render_tex_acquire(c, surface, 0, 3, 0, 0);
   draw2d_sprite_record(c, icon, f.at(0), f.at(D2F_BYTES));

@@ -60,7 +60,7 @@ void ui_image_draw_rect(GuestContext& c, u32 object, s32 x, s32 y, s32 w, s32 h,
   GuestFrame f(c, 2 * CORNER_BYTES);
   put_corner(f.at(0), fpu_cvt_s(x), fpu_cvt_s(y), colour, left, top);
   put_corner(f.at(CORNER_BYTES), fpu_cvt_s(x + w), fpu_cvt_s(y + h), colour, right, bottom);
-  const u32 surface = mem_load32(object + IMAGE_HOLDER_SURFACE);
+  const u32 surface = keyed_image_surface(object);
   if (surface == 0) return;
   render_tex_acquire(c, surface, 0, 3, 0, mem_load8(surface + SURF_FRAME));
   draw2d_sprite_record(c, object, f.at(0), f.at(CORNER_BYTES));
@@ -105,10 +105,9 @@ u32 ui_anim_image_dtor(GuestContext& c, u32 image, u32 flag) {
 }
 GUEST_FUNCTION(ui_anim_image_dtor, 0x293a70)
 
+// An image whose holder names no Surface steps nothing (its draw says so).
 void ui_anim_image_update(GuestContext&, u32 image, f32 dt) {
-  const u32 object = mem_load32(image + UIM_IMAGE);
-  if (object == 0) return;
-  const u32 r = mem_load32(object + IMAGE_HOLDER_SURFACE);
+  const u32 r = keyed_image_surface(mem_load32(image + UIM_IMAGE), false);
   if (r == 0) return;
   const u32 count = mem_load32(r + SURF_FRAME_COUNT);
   if (count < 2) return;

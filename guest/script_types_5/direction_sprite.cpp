@@ -84,7 +84,7 @@ void dirsprite_draw(GuestContext& c, u32 r) {
   dirsprite_quad(frame.at(0), fpu_mul(fpu_cvt_s(-w), 0.5f), fpu_mul(fpu_cvt_s(-h), 0.5f),
                  fpu_mul(fpu_cvt_s(w), 0.5f), fpu_mul(fpu_cvt_s(h), 0.5f), cs, sn, cx, cy,
                  mem_load32(r + DSPR_COLOUR));
-  if (mem_load32(image + IMAGE_HOLDER_SURFACE) != 0) {
+  if (keyed_image_surface(image) != 0) {
     draw2d_image_quad(c, image, frame.at(0));
     rstate_set_viewport(c, s32(mem_load32(DISP_WIDTH)), s32(mem_load32(DISP_HEIGHT)), 2);
   }

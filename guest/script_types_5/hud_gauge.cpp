@@ -36,7 +36,7 @@ void hg_corner(u32 at, s32 x, s32 y, u32 u, u32 v) {
 
 // The image's sprite between the two corners, when it has a Surface to texture it.
 void hg_sprite(GuestContext& c, u32 image, u32 corners) {
-  const u32 surface = mem_load32(image + IMAGE_HOLDER_SURFACE);
+  const u32 surface = keyed_image_surface(image);
   if (surface == 0) return;
   render_tex_acquire(c, surface, 0, 3, 0, 0);
   draw2d_sprite_record(c, image, corners, corners + HG_CORNER_BYTES);

@@ -137,7 +137,7 @@ void panel_draw_sprite(GuestContext& c, u32, u32 sprite) {
   mem_store32(b + 8, colour);
   mem_store16(b + 12, u16(lr ? 0 : u));
   mem_store16(b + 14, u16(tb ? 0 : v));
-  const u32 surface = mem_load32(image + IMAGE_HOLDER_SURFACE);
+  const u32 surface = keyed_image_surface(image);
   if (surface == 0) return;
   render_tex_acquire(c, surface, 0, 3, 0, 0);
   draw2d_sprite_record(c, image, a, b);

@@ -48,7 +48,7 @@ void smark_vertex(u32 v, s32 ox, s32 oy, u32 xyz_reg) {
 
 // One part of the gauge: the image's texture taken for the sprite, when it has one.
 void smark_part(GuestContext& c, u32 image, u32 first, u32 second) {
-  const u32 surface = mem_load32(image + IMAGE_HOLDER_SURFACE);
+  const u32 surface = keyed_image_surface(image);
   if (surface == 0) return;
   render_tex_acquire(c, surface, TEX_POOL_TRANSIENT, TEX_PART_IMAGE | TEX_PART_PALETTE,
                      TEX_LEVELS_ALL, 0);
@@ -204,7 +204,7 @@ void smarker_draw_image(GuestContext& c, u32 image, u32 first, u32 second) {
     mem_store32(to + SMARK_V_COLOUR,
                 draw2d_support::d2s_texture_colour(mem_load32(from + SMARK_V_COLOUR)));
   }
-  smarker_draw_sprite(c, a, b, mem_load32(image + IMAGE_HOLDER_SURFACE));
+  smarker_draw_sprite(c, a, b, keyed_image_surface(image));
 }
 
 void smarker_draw_sprite(GuestContext& c, u32 first, u32 second, u32 surface) {

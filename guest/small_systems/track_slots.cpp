@@ -40,7 +40,7 @@ void tsl_corner(u32 at, s32 x, s32 y, u32 colour, u32 u, u32 v) {
 }
 
 void tsl_sprite(GuestContext& c, u32 image, u32 corners) {
-  const u32 surface = mem_load32(image + IMAGE_HOLDER_SURFACE);
+  const u32 surface = keyed_image_surface(image);
   if (surface == 0) return;
   render_tex_acquire(c, surface, 0, 3, 0, 0);
   draw2d_sprite_record(c, image, corners, corners + TSL_CORNER_BYTES);

@@ -267,7 +267,7 @@ void hud_corner_image_tick(GuestContext& c, u32 image, f32) {
   mem_store32(frame.at(0), 0xffffffffu);
   const s32 x = fpu_cvt_w(mem_loadf(image + HCRN_X)), y = fpu_cvt_w(mem_loadf(image + HCRN_Y));
   const u32 asset = mem_load32(image + HCRN_IMAGE);
-  const u32 surface = mem_load32(asset + IMAGE_HOLDER_SURFACE);
+  const u32 surface = keyed_image_surface(asset);
   if (surface == 0) return;
   render_tex_acquire(c, surface, 0, 3, 0, 0);
   draw2d_image_at(c, asset, x, y, frame.at(0));

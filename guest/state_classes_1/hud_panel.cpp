@@ -29,7 +29,7 @@ u32 white(u32 p) { return 0x00ffffffu | u32(u8(fpu_cvt_w(fpu_mul(255.0f, mem_loa
 
 // The two corners drawn with the image's Surface, when it has one.
 void sprite(GuestContext& c, u32 image, u32 corners) {
-  const u32 surface = mem_load32(image + IMAGE_HOLDER_SURFACE);
+  const u32 surface = keyed_image_surface(image);
   if (surface == 0) return;
   render_tex_acquire(c, surface, 0, 3, 0, 0);
   draw2d_sprite_record(c, image, corners, corners + HPC_BYTES);

@@ -67,7 +67,7 @@ void simg_tick(GuestContext& c, u32 image, f32) {
   simg_vertex(q + 2 * D2F_BYTES, image, right, bottom, px, py, cs, sn, SIMG_UV_TEMPLATE + 16);
   simg_vertex(q + 3 * D2F_BYTES, image, right, top, px, py, cs, sn, SIMG_UV_TEMPLATE + 32);
   const u32 record = mem_load32(image + SIMG_IMAGE);
-  if (record != 0 && mem_load32(record + IMAGE_HOLDER_SURFACE) != 0) draw2d_image_quad(c, record, q);
+  if (keyed_image_surface(record) != 0) draw2d_image_quad(c, record, q);
   rstate_set_viewport(c, dw, dh, 2);
 }
 GUEST_FUNCTION(simg_tick, 0x2bf170)

@@ -15,7 +15,10 @@
 // says which class's table holds it); each directory entry of those types is a holder of the data
 // of the object it names (whatever class made it first for its key), which it takes as a holder
 // does (draw_res_held: only a resource the run-time prepared) and draws in the same frame by a
-// draw item of its own.
+// draw item of its own. Each directory entry of the ids the HUD, the menus and the boot flow look
+// their images up by (7000 to 7999) names an image holder (whatever class made its object first
+// for its key), drawn in the same frame as the HUD's corner image and as a menu image element's
+// rectangle.
 //
 // Input: u8 flags (bit 0: draw; bit 1: the callback-id table maps 0x2010 alone, as the level
 // tests' table does; bit 2: its first pair of id 0, right after those, names an address where no
@@ -53,7 +56,9 @@
 // that names no pack's bytes, such as a save object's size, a font made on the heap or a world
 // object's name), or that changes a pack's header or tables (its directory, the records its
 // entries name, its file list, its file names) or low RAM (below the run-time's first pool at
-// 0x60000, its C library's words apart); a mesh bound, or taken up by a prop's model's draw
+// 0x60000, its C library's words apart; while the images are drawn, the bytes below its C
+// library's words hold a pattern, so that a read through a small address answers it and a write
+// there changes it); a mesh bound, or taken up by a prop's model's draw
 // object, that does not lie where the bytes the loader read start; a bound batch whose node draw
 // word is neither 0
 // nor a node draw of its type that a pair maps to (the stand-in's entry for a model type, of the
@@ -73,6 +78,7 @@
 
 #include "guest/display/display.h"
 #include "guest/draw_methods/draw_items.h"
+#include "guest/front_end/elements.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
@@ -81,6 +87,7 @@
 #include "guest/script/script.h"
 #include "guest/startup/level_private.h"
 #include "guest/startup/startup.h"
+#include "guest/state_classes_1/hud_module.h"
 #include "runtime/core/call_overrides.h"
 #include "runtime/core/guest.h"
 #include "runtime/core/owned_memory.h"
@@ -90,6 +97,7 @@
 #include "runtime/iop/sif.h"
 #include "tests/fuzz/fuzz_draw_path.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/low_memory.h"
 
 namespace {
 
@@ -108,6 +116,10 @@ constexpr u32 PROP_OWNER = 0x70a000, PROP_BONES = 0x70a400, PROP_BOX = 0x70a800;
 constexpr u32 DRAW_RESOURCE_CLASS = 0x394c30, DRAW_RESOURCE_PREPARE = 0x0f3030;
 constexpr u32 DRAW_RESOURCE_TYPES[2] = {2000, 2006};
 constexpr u32 DRAW_ITEMS = 0x70c000, DRAW_MATRIX = 0x70d000, DRAW_POSITION = 0x70d040;
+// The image entries' ids, and the records that draw them: the HUD's corner image and the white of
+// the menu element's rectangle.
+constexpr u32 IMAGE_IDS[2] = {7000, 7999};
+constexpr u32 CORNER_IMAGE = 0x70e000, IMAGE_COLOUR = 0x70e100;
 // The stand-ins: the application's per-frame service (the file service's batch sent and the
 // IOP's answers let in), the resource classes' prepare and finish (each object usable), the
 // model renderer's node draw (drawn), at mdraw_draw_by_component's entry.
@@ -553,6 +565,26 @@ int fuzz::one_input(const u8* data, size_t size) {
       draw_item_submit(c, item, camera, DRAW_MATRIX, 0, 0, DRAW_POSITION, 0);
       dtype_set_current(c, camera, 1);
       item += DITEM_BYTES;
+    }
+  }
+  // The image entries, each holder's as the HUD's corner image and a menu's image element draw it.
+  hud_corner_image_ctor(c, CORNER_IMAGE);
+  mem_store8(CORNER_IMAGE + state_classes_1::HCRN_VISIBLE, 1);
+  mem_store32(IMAGE_COLOUR, 0xffffffff);
+  for (s32 i = 0; i < keytable_count(c, dir); ++i) {
+    const u32 group = keytable_record(c, dir, i);
+    for (s32 j = 0; j < s32(mem_load32(group + DGROUP_COUNT)); ++j) {
+      const u32 e = group + DGROUP_ENTRIES + startup::DENTRY_BYTES * u32(j);
+      const u32 type = mem_load32(e + DENTRY_TYPE), o = mem_load32(e + DENTRY_VALUE);
+      if (type < IMAGE_IDS[0] || type > IMAGE_IDS[1] || o == 0) continue;
+      mem_store32(CORNER_IMAGE + state_classes_1::HCRN_IMAGE, o);
+      std::memset(mem_host_ptr(0), test::LOW_PATTERN, test::LOW_BYTES);
+      watched(mem_load32(o + RES_DATA), [&] {
+        hud_corner_image_tick(c, CORNER_IMAGE, 0.0f);
+        ui_image_draw_rect(c, o, 0, 0, 8, 8, IMAGE_COLOUR, 0, UIM_ALPHA_TEST_OFF, 0.0f, 0.0f, 8.0f,
+                           8.0f);
+      });
+      std::memset(mem_host_ptr(0), 0, test::LOW_BYTES);
     }
   }
   dtype_draw_frame(c);

@@ -996,29 +996,51 @@ int main(int argc, char** argv) {
     // the statue's draw object took it up as its mesh: with the mesh's key, the first group also
     // holds the animation resource's and the skin's entries ahead of the shared one, whose object
     // is then the newest, the first a prop's model is made of (bit 7), with room for its draw
-    // object but not for an instance.
+    // object but not for an instance. And the same level whose HUD images (group (8, 0)) are the
+    // shared key's (resource 4, a file of 0x100 bytes, or with the font a font file of eight
+    // texture pages), entry 7000, and the skin's, entry 7007: the shared one was once drawn from
+    // that word, its texture acquired there, reading low memory or the font and its pages as a
+    // Surface and asking for more GS memory than there is. (A world object's name buffer, zero
+    // past its name, made a Surface of no levels there, which wrote nothing: no finding.)
     {
-      constexpr s32 EFFECTS_KEY = 4;
+      constexpr s32 EFFECTS_KEY = 4, IMAGE_KEY = 4;
       constexpr u32 PROP_MODEL_ROOM = 256;  // a draw object's 128 bytes, not an instance's 320
+      constexpr u32 IMAGE_FILE_BYTES = 0x100;
+      enum class Taker { EFFECTS, MESH, IMAGE };
       struct Shared {
         const char* name;
         u32 type;
         s32 key;
+        Taker taker;
       };
       const Shared shared[] = {
-          {"level_effect_data_key_shared_with_a_save_object_first", 30, EFFECTS_KEY},
-          {"level_effect_data_key_shared_with_a_font_object_first", 6005, EFFECTS_KEY},
-          {"level_effect_data_key_shared_with_a_world_object_first", 1000, EFFECTS_KEY},
-          {"level_statue_mesh_key_shared_with_a_save_object_first", 30, s32(STATUE_MESH_KEY)},
-          {"level_statue_mesh_key_shared_with_a_font_object_first", 6005, s32(STATUE_MESH_KEY)},
-          {"level_statue_mesh_key_shared_with_a_world_object_first", 1000, s32(STATUE_MESH_KEY)},
+          {"level_effect_data_key_shared_with_a_save_object_first", 30, EFFECTS_KEY, Taker::EFFECTS},
+          {"level_effect_data_key_shared_with_a_font_object_first", 6005, EFFECTS_KEY,
+           Taker::EFFECTS},
+          {"level_effect_data_key_shared_with_a_world_object_first", 1000, EFFECTS_KEY,
+           Taker::EFFECTS},
+          {"level_statue_mesh_key_shared_with_a_save_object_first", 30, s32(STATUE_MESH_KEY),
+           Taker::MESH},
+          {"level_statue_mesh_key_shared_with_a_font_object_first", 6005, s32(STATUE_MESH_KEY),
+           Taker::MESH},
+          {"level_statue_mesh_key_shared_with_a_world_object_first", 1000, s32(STATUE_MESH_KEY),
+           Taker::MESH},
+          {"level_hud_image_key_shared_with_a_save_object_first", 30, IMAGE_KEY, Taker::IMAGE},
+          {"level_hud_image_key_shared_with_a_font_object_first", 6005, IMAGE_KEY, Taker::IMAGE},
       };
       for (const Shared& k : shared) {
         auto input = [&](const std::string& name) {
           std::vector<Bytes> r = resources;
           const Bytes main = file_pack({LEVEL_FILES, LEVEL_FILES + 5});
+          if (k.taker == Taker::IMAGE) {
+            r.push_back(k.type == 6005 ? test::paged_font_file() : Bytes(IMAGE_FILE_BYTES, 0));
+            r[0] = directory_image({{0, 0, {{k.type, k.key, name}}},
+                                    {8, 0, {{7000, k.key}, {7007, s32(STATUE_SKIN_KEY)}}},
+                                    statue_group(40, 1, 2, 1, 3)});
+            return levelpacks_input(DRAW, main, {}, r);
+          }
           r.push_back(effect_data_image());
-          if (k.key == EFFECTS_KEY) {
+          if (k.taker == Taker::EFFECTS) {
             r[0] = directory_image({{0, 0, {{k.type, k.key, name}}},
                                     {1, 0, {{1002, EFFECTS_KEY}}},
                                     statue_group(40, 1, 2, 1, 3)});

@@ -9,6 +9,7 @@
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/render_lists/render_lists.h"
+#include "guest/text_ui/text_ui.h"
 #include "guest/world/world_image.h"
 
 namespace test {
@@ -437,6 +438,26 @@ std::vector<u8> surface_file(u16 width, u16 height, const std::vector<u32>& texe
   f.w32(SURFACE_WORD_100, 1);
   for (size_t i = 0; i < texels.size(); ++i) f.w32(SURFACE_HEADER_BYTES + 4 * u32(i), texels[i]);
   return f.bytes;
+}
+
+// ---- fonts in files ----
+
+std::vector<u8> paged_font_file() {
+  using namespace guest;
+  constexpr u32 GLYPHS = FH_BUCKET_TABLE + 4, PAGES = (GLYPHS + FG_BYTES + 15) & ~15u;
+  constexpr u16 SIDE = 8;
+  std::vector<u8> b(PAGES);
+  b[FH_GLYPH_COUNT] = 1;
+  b[FH_BUCKETS] = 1;
+  b[FH_LINE_HEIGHT] = 12;
+  b[FH_PAGE_COUNT] = u8(FONT_MAX_PAGES);
+  put_le32(b, FH_GLYPHS, GLYPHS);
+  const std::vector<u8> page = surface_file(SIDE, SIDE, std::vector<u32>(u32(SIDE) * SIDE));
+  for (u32 i = 0; i < FONT_MAX_PAGES; ++i) {
+    put_le32(b, FH_PAGE_IMAGES + 4 * i, u32(b.size()));
+    b.insert(b.end(), page.begin(), page.end());
+  }
+  return b;
 }
 
 // ---- model mesh resources ----

@@ -122,6 +122,11 @@ struct FileImage {
 // data stored as an offset (0: the texels follow the header), laid out at load.
 std::vector<u8> surface_file(u16 width, u16 height, const std::vector<u32>& texels);
 
+// ---- fonts in files ----
+// A font file of one glyph in one bucket over eight texture pages, each an 8 x 8 Surface file of
+// its own bytes, as a level's fonts carry them.
+std::vector<u8> paged_font_file();
+
 // An axis-aligned box of a tree node (x, y, z of its two corners).
 struct NodeBox {
   f32 lo[3], hi[3];

@@ -1,35 +1,65 @@
 // A resource noted as the keyed resource directory notes it, for tests whose classes' tables no
 // directory reaches: a pack as its load leaves it, whose one listed file (its resource key 0) is
 // the one at `data` that the load read `bytes` of, and the bytes that pack read there noted
-// (game_res_note_bytes) in keyed-table slot 3.
+// (game_res_note_bytes) in keyed-table slot 3. And the same pack of several files, unnoted, for
+// tests that build a directory over it; and a Surface noted as an image's resource.
 #pragma once
+#include <vector>
+
+#include "guest/display/display.h"
 #include "guest/script/script.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
 
 namespace test {
 
+// One file a pack's load read: its resource key, where the load put it and how many bytes it
+// read there, and the entry's name word (the resource's aux word).
+struct PackFile {
+  u32 key, data, bytes, aux = 0;
+};
+
+// The pack's header and tables take 44 + 24 bytes a file at `pack`, which must lie below every
+// file; its handle word is at `handle`. Each file is its directory entry's record.
+inline void plant_loaded_pack(u32 pack, u32 handle, const std::vector<PackFile>& files) {
+  using namespace guest;
+  const u32 n = u32(files.size());
+  const u32 dir = pack + PACK_HEADER_BYTES, list = dir + PDIR_BYTES * n;
+  u32 end = list + PFILE_BYTES * n;
+  mem_store32(handle, pack);
+  for (u32 i = 0; i < n; ++i) {
+    const PackFile& f = files[i];
+    const u32 entry = list + PFILE_BYTES * i;
+    mem_store32(dir + PDIR_BYTES * i + PDIR_ID, f.key);
+    mem_store32(dir + PDIR_BYTES * i + PDIR_RECORD, entry);
+    mem_store32(entry + PFILE_ALIGN, 16);
+    mem_store32(entry + PFILE_SIZE, f.bytes);
+    mem_store32(entry + PFILE_ADDRESS, f.data);
+    mem_store32(entry + PFILE_NAME, f.aux);
+    if (f.data + f.bytes > end) end = f.data + f.bytes;
+  }
+  mem_store32(pack + PACK_USED, end - pack);
+  mem_store32(pack + PACK_FILES_FLAG, 1);
+  mem_store32(pack + PACK_DIR_COUNT, n);
+  mem_store32(pack + PACK_FILE_COUNT, n);
+  mem_store32(pack + PACK_DIR, dir);
+  mem_store32(pack + PACK_FILE_LIST, list);
+}
+
 // The pack's header and tables take 68 bytes at `pack`, which must lie below `data`; its
 // handle word is at `handle`. The noted bytes.
 inline u32 note_pack_file(GuestContext& c, u32 pack, u32 handle, u32 data, u32 bytes) {
-  using namespace guest;
-  const u32 dir = pack + PACK_HEADER_BYTES, list = dir + 8;
-  mem_store32(handle, pack);
-  mem_store32(pack + PACK_USED, data + bytes - pack);
-  mem_store32(pack + PACK_FILES_FLAG, 1);
-  mem_store32(pack + PACK_DIR_COUNT, 1);
-  mem_store32(pack + PACK_FILE_COUNT, 1);
-  mem_store32(pack + PACK_DIR, dir);
-  mem_store32(pack + PACK_FILE_LIST, list);
-  mem_store32(dir, 0);
-  mem_store32(dir + 4, list);  // the file entry is the key's record, as in a pack of files
-  mem_store32(list + PFILE_ALIGN, 16);
-  mem_store32(list + PFILE_SIZE, bytes);
-  mem_store32(list + PFILE_ADDRESS, data);
-  mem_store32(list + PFILE_NAME, 0);
+  plant_loaded_pack(pack, handle, {{0, data, bytes}});
   u32 held = 0;
-  game_res_note_bytes(c, 3, handle, data, &held);
+  guest::game_res_note_bytes(c, 3, handle, data, &held);
   return held;
+}
+
+// A Surface a test plants for an image holder of the directory's, noted as the directory notes
+// the image's resource (slot 3, from the Surface on, `bytes` of it): its takers draw a holder's
+// Surface only where a noted pack resource starts.
+inline void note_image_surface(u32 surface, u32 bytes = guest::SURFACE_HEADER_BYTES) {
+  guest::res_bytes_note(3, surface, bytes);
 }
 
 }  // namespace test

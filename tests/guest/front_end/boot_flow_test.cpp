@@ -1,9 +1,16 @@
 // The boot flow: each entry's own work, the first screen chosen on entry, the notice timings, the
 // region and language choices on the real widget, the memory-card message and dialog, and the
 // autoload's ends.
+#include <string>
+
 #include "guest/game_state/game_state.h"
 #include "guest/front_end/message_box.h"
+#include "guest/script/script.h"
+#include "guest/startup/startup.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/front_end/game_modes_fixture.h"
+#include "tests/support/keyed_images.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace game_modes_test {
 namespace boot_flow_test {
@@ -60,6 +67,14 @@ class BootFlow : public GameModes {
   }
   void language_codes(u32 a, u32 b, u32 cc) { put_words(SETTINGS + 4, {a, b, cc}); }
   void confirm(bool down) { pad[pad_slot(0)] = {1, {}, 0.0f, 0.0f, down ? std::vector<u32>{0x100} : std::vector<u32>{}}; }
+  // What reached the GIF since the last look, the VIF1 frame open again.
+  std::vector<draw2d_test::GsWrite> sent() {
+    run_vif1();
+    const auto all = writes();
+    test::gif_rec.path2.clear();
+    begin(render_test::VIF1);
+    return all;
+  }
   s32 state() { return word(FLOW + BF_STATE); }
   s32 flow_fade() { return word(FLOW + BF_FADE_STATE); }
   void flow_state(s32 s, s32 fade = GMODE_SHOWN) {
@@ -301,11 +316,60 @@ TEST_F(BootFlow, RegionImageIsDrawnWithItsTexture) {
   constexpr u32 IMAGE_RECORD = 0x5be000;
   put_u32(FLOW + BF_IMAGES + 12, IMAGE_RECORD);
   put_u32(IMAGE_RECORD + 20, page_surface(0));
+  test::note_image_surface(page_surface(0));  // the flow's images are its directory's objects
   put_bytes(0x5be100, {255, 255, 255, 255});
   const auto before = writes().size();
   call<void>(REGION_IMAGE, FLOW, 196, 74, 0x5be100u, 3);
   run_vif1();
   EXPECT_GT(writes().size(), before);
+}
+
+TEST_F(BootFlow, ARegionImageWhoseKeyAnotherClassMadeFirstIsNotDrawnAndNothingIsWritten) {
+  // The flow's region images as its directory (slot 1) gives them, entry 7000 of groups (23, 1)
+  // and (23, 2): the first the sound image, an 8 x 8 Surface of its own; the second of the key a
+  // save-data, font or world object was made first for, whose word +20 is no Surface. The second
+  // is not drawn, with one line, and nothing is written where its word points; the first is
+  // drawn as it is drawn alone.
+  put_bytes(0x5be100, {255, 255, 255, 255});
+  for (const test::FirstMade first :
+       {test::FirstMade::SAVE, test::FirstMade::FONT, test::FirstMade::WORLD}) {
+    SCOPED_TRACE(test::first_made_name(first));
+    const test::KeyedImages k = test::keyed_images(
+        ctx, BF_KEY_SLOT, first,
+        {{u32(BF_KEY_IMAGES), 1, BF_RES_IMAGE, false}, {u32(BF_KEY_IMAGES), 2, BF_RES_IMAGE, true}},
+        0);
+    ASSERT_NE(k.shared, 0u);
+    ASSERT_FALSE(res_bytes_starts(k.word)) << "no pack resource";
+    for (u32 i : {0u, 1u}) {
+      const u32 group = game_keytable_find(ctx, BF_KEY_SLOT, BF_KEY_IMAGES, s32(i + 1));
+      put_u32(FLOW + BF_IMAGES + 4 * i, table16_find(ctx, group, BF_RES_IMAGE));
+    }
+    ASSERT_EQ(get_u32(FLOW + BF_IMAGES + 4), k.shared) << "the shared object is the image";
+    ASSERT_EQ(get_u32(FLOW + BF_IMAGES), k.sound);
+    sent();
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(test::image_word_kept(
+        k.word, [&] { call<void>(REGION_IMAGE, FLOW, 196, 74, 0x5be100u, 1); }))
+        << "what lay there unchanged";
+    call<void>(REGION_IMAGE, FLOW, 196, 74, 0x5be100u, 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const auto drawn = sent();
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "[image] image at %08x: its Surface word %08x names no pack resource's start: "
+                  "not drawn\n",
+                  k.shared, k.word);
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find("[image]"), err.rfind("[image]")) << "one line: " << err;
+    call<void>(REGION_IMAGE, FLOW, 196, 74, 0x5be100u, 0);
+    const auto alone = sent();
+    EXPECT_EQ(draw2d_test::corners(drawn), draw2d_test::corners(alone));
+    // The sound image's sprite: its 8 x 8 texels at (196, 74).
+    const auto c = draw2d_test::corners(drawn);
+    ASSERT_EQ(c.size(), 2u);
+    EXPECT_EQ((std::vector<u32>{c[0].x, c[0].y, c[1].x, c[1].y}), (std::vector<u32>{196, 74, 204, 82}));
+  }
 }
 
 TEST_F(BootFlow, LanguageChoiceSetsTheVariant) {

@@ -5,6 +5,7 @@
 #include "guest/front_end/elements.h"
 #include "guest/system/system.h"
 #include "tests/guest/text_ui/text_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace text_ui_test {
 namespace counter_display_test {
@@ -42,6 +43,7 @@ class Counter : public TextTest {
     render_core_test::plant_surface(SURFACE, {8, 8, 0, 1, 0, -1, 0, 0xffffffff});
     put_u32(ICON, ICON_VT);
     put_u32(ICON + IMAGE_HOLDER_SURFACE, SURFACE);
+    test::note_image_surface(SURFACE);  // the icon is a directory object's
     put_vtable(ICON_VT, {0, 0, 0, 0, 0, PIXEL_SIZE});
     on_call(PIXEL_SIZE, [this](GuestContext& c) {
       put_u32(reg_u32(c, R_A1), 24);

@@ -1,9 +1,17 @@
 // What the drawn elements send: the line, the image element and its textured rectangle, the
 // animated image's frames, the button's parts, and a screen drawing its children with the fades.
+#include <string>
+
 #include "guest/display/display.h"
+#include "guest/front_end/menu_natives.h"
 #include "guest/render/render.h"
+#include "guest/script/script.h"
+#include "guest/startup/startup.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/front_end/element_fixture.h"
 #include "tests/guest/text_ui/text_fixture.h"
+#include "tests/support/keyed_images.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace front_end_test {
 namespace element_images_test {
@@ -31,6 +39,7 @@ class Drawn : public ElementTestOn<text_ui_test::TextTest> {
   void make_image(u32 colour, f32 alpha, u8 mode, u32 alpha_ref = UIM_ALPHA_TEST_OFF) {
     render_core_test::plant_surface(SURFACE, {8, 8, 0, 1, 0, -1, 0, 0xffffffff});
     put_u32(OBJECT + IMAGE_HOLDER_SURFACE, SURFACE);
+    test::note_image_surface(SURFACE);  // the image is a directory object's
     EXPECT_EQ(call<u32>(IMAGE_CTOR, IMAGE), IMAGE);
     EXPECT_EQ(get_u32(IMAGE + UIM_ALPHA_REF), UIM_ALPHA_TEST_OFF);
     EXPECT_EQ(get_u32(IMAGE + UIM_IMAGE), 0u);
@@ -189,6 +198,69 @@ TEST_F(Drawn, AnimatedImageStepsTheSharedSurface) {
     EXPECT_EQ(get_u32(IMAGE), UI_ANIM_IMAGE_VT);
   }
   EXPECT_EQ(call<u32>(ANIM_DTOR, 0u, 1u), 0u);
+}
+
+TEST_F(Drawn, AnImageWhoseKeyAnotherClassMadeFirstIsNotDrawnAndNothingIsWritten) {
+  // A menu's two animated image elements over the images the menus' directory (slot 2) gives
+  // under kind 23, key 1: id 7000 the sound image, an 8 x 8 Surface of its own; id 7001 of the key
+  // a save-data, font or world object was made first for, whose word +20 is no Surface. Stepped
+  // and drawn, the second one neither steps nor draws, with one line, and nothing is written
+  // where its word points; the first is drawn as it is drawn alone.
+  constexpr u32 SHARED_ELEMENT = 0x426000, MENU_SLOT = 2, KEY = 1;
+  constexpr u32 SOUND_ID = 7000, SHARED_ID = 7001;
+  auto element = [this](u32 at, u32 object) {
+    EXPECT_EQ(call<u32>(ANIM_CTOR, at), at);
+    put_u32(at + UIM_IMAGE, object);
+    put_words(at + UE_X, {10, 20, 128, 64});
+    put_u32(at + UIM_COLOUR, 0xffffffff);
+    put_f32(at + UE_ALPHA, 1.0f);
+    for (u32 i = 0; i < 4; ++i) put_f32(at + UIM_SRC_LEFT + 4 * i, std::array{0.0f, 0.0f, 8.0f, 8.0f}[i]);
+  };
+  for (const test::FirstMade first :
+       {test::FirstMade::SAVE, test::FirstMade::FONT, test::FirstMade::WORLD}) {
+    SCOPED_TRACE(test::first_made_name(first));
+    const test::KeyedImages k =
+        test::keyed_images(ctx, MENU_SLOT, first,
+                           {{u32(MN_IMAGE_KIND), KEY, SOUND_ID, false},
+                            {u32(MN_IMAGE_KIND), KEY, SHARED_ID, true}},
+                           0);
+    ASSERT_NE(k.shared, 0u);
+    ASSERT_NE(k.word, 0u);
+    ASSERT_FALSE(res_bytes_starts(k.word)) << "no pack resource";
+    if (first == test::FirstMade::WORLD) {
+      EXPECT_LT(k.word - k.shared - guest::startup::RES_DATA, 16u) << "its own name buffer";
+    }
+    const u32 group = game_keytable_find(ctx, MENU_SLOT, MN_IMAGE_KIND, KEY);
+    ASSERT_EQ(table16_find(ctx, group, SHARED_ID), k.shared) << "the shared object is the image";
+    ASSERT_EQ(table16_find(ctx, group, SOUND_ID), k.sound);
+    element(IMAGE, k.sound);
+    element(SHARED_ELEMENT, k.shared);
+
+    sent();
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(test::image_word_kept(k.word, [&] {
+      for (u32 e : {SHARED_ELEMENT, IMAGE}) {
+        call<void>(ANIM_UPDATE, e, 0.3f);
+        call<void>(ANIM_DRAW, e, 0.0f);
+      }
+    })) << "what lay there unchanged";
+    const std::string err = testing::internal::GetCapturedStderr();
+    const auto drawn = sent();
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "[image] image at %08x: its Surface word %08x names no pack resource's start: "
+                  "not drawn\n",
+                  k.shared, k.word);
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find("[image]"), err.rfind("[image]")) << "one line: " << err;
+
+    call<void>(ANIM_DRAW, IMAGE, 0.0f);
+    const auto alone = sent();
+    EXPECT_EQ(sprite(drawn), sprite(alone));
+    EXPECT_EQ(draw2d_test::corners(drawn).size(), 2u);
+    EXPECT_EQ(values_of(drawn, 0x03), (std::vector<u64>{0, 8 * 16 | u64(8 * 16) << 16}));
+  }
 }
 
 TEST_F(Drawn, ButtonPartsAndConfirm) {

@@ -6,6 +6,7 @@
 #include "guest/system/system.h"
 #include "tests/guest/text_ui/text_fixture.h"
 #include "tests/guest/text_ui/widget_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace text_ui_test {
 namespace message_box_test {
@@ -181,6 +182,7 @@ TEST_F(MessageBox, FrameImageBordersTheBox) {
   render_core_test::plant_surface(SURFACE, {8, 8, 0, 1, 0, -1, 0, 0xffffffff});
   put_u32(IMAGE_OBJECT, IMAGE_VT);
   put_u32(IMAGE_OBJECT + 20, SURFACE);
+  test::note_image_surface(SURFACE);  // the frame image is a directory object's
   put_vtable(IMAGE_VT, {0, 0, 0, 0, 0, TEXEL_SIZE});
   on_call(TEXEL_SIZE, [this](GuestContext& c) {
     put_u32(reg_u32(c, R_A1), 64);

@@ -14,6 +14,7 @@
 #include "guest/state_classes_1/hud_module.h"
 #include "guest/state_classes_1/sc1_script_types.h"
 #include "tests/guest/display/draw2d_test_support.h"
+#include "tests/support/pack_file_notes.h"
 #include "tests/support/script_asm.h"
 
 namespace hud_test {
@@ -99,10 +100,12 @@ class HudTest : public draw2d_test::Draw2dTest {
     return true;
   }
 
-  // An image of w x h texels; with `surface` it draws the fixture's texture.
+  // An image of w x h texels, a holder the directory made; with `surface` it draws the fixture's
+  // texture, noted as the directory notes the image's resource.
   void image(u32 at, s32 w, s32 h, bool surface = true) {
     put_u32(at, IMAGE_VT);
     put_u32(at + IMAGE_HOLDER_SURFACE, surface ? draw2d_test::TEXTURE : 0);
+    test::note_image_surface(draw2d_test::TEXTURE);
     sizes[at] = {w, h};
   }
   // Keyed table 3: one record per key (8, k) with its {id, value} items, in key order.

@@ -1,7 +1,11 @@
 // The HUD module: its reset at world start, the layout and fade of the per-frame pass, the
 // countdown, the entry points, and the corner image.
+#include <string>
+
 #include "guest/small_systems/hud_centre_panel.h"
 #include "guest/state_classes_1/state_classes_1.h"
+#include "guest/system/system.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/state_classes_1/hud_fixture.h"
 
 namespace hud_test {
@@ -236,6 +240,37 @@ TEST_F(HudModule, CornerImageDrawsOnlyWhenVisibleWithASurface) {
   image(CORNER, 16, 8, false);
   call<void>(CORNER_TICK, HUDM_CORNER_IMAGE, 0.0f);
   EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(HudModule, ACornerImageWhoseSurfaceFileIsShorterThanItsHeaderIsNotDrawn) {
+  // The corner image's Surface where a pack resource of 16 bytes starts, the rest of its header
+  // in the next resource's bytes: acquiring its texture would write GS addresses there. It is
+  // not drawn, with one line, and nothing past its 16 bytes changes.
+  constexpr u32 FILE_BYTES = 16;
+  call<u32>(CORNER_CTOR, HUDM_CORNER_IMAGE);
+  put_u32(CORNER, IMAGE_VT);
+  put_u32(CORNER + IMAGE_HOLDER_SURFACE, draw2d_test::TEXTURE);
+  sizes[CORNER] = {16, 8};
+  res_bytes_note(HUDM_KEY_SLOT, draw2d_test::TEXTURE, FILE_BYTES);
+  res_bytes_note(HUDM_KEY_SLOT, draw2d_test::TEXTURE + FILE_BYTES, SURFACE_HEADER_BYTES - FILE_BYTES);
+  put_u32(HUDM_CORNER_IMAGE + HCRN_IMAGE, CORNER);
+  put_u8(HUDM_CORNER_IMAGE + HCRN_VISIBLE, 1);
+  std::vector<u8> next(SURFACE_HEADER_BYTES - FILE_BYTES), after(next.size());
+  mem_read_block(draw2d_test::TEXTURE + FILE_BYTES, next.data(), next.size());
+  sent();
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  call<void>(CORNER_TICK, HUDM_CORNER_IMAGE, 0.0f);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(sent().empty());
+  mem_read_block(draw2d_test::TEXTURE + FILE_BYTES, after.data(), after.size());
+  EXPECT_EQ(after, next) << "the next resource's bytes unchanged";
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "[image] image at %08x: its Surface at %08x lies in a resource of 16 bytes, short "
+                "of its header: not drawn\n",
+                CORNER, draw2d_test::TEXTURE);
+  EXPECT_EQ(err, line);
 }
 
 }  // namespace hud_module_test

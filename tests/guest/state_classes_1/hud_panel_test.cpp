@@ -1,6 +1,11 @@
 // A player panel: its meters, the two-player split bar with its markers, its binding, and the
 // portrait and badge sprites.
+#include <string>
+
+#include "guest/system/system.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/state_classes_1/hud_fixture.h"
+#include "tests/support/keyed_images.h"
 
 namespace hud_test {
 namespace hud_panel_test {
@@ -336,6 +341,72 @@ TEST_F(HudPanel, DrawSequenceDrawsMetersWithoutAPortrait) {
   put_u8(PANEL0 + HPNL_SHOWN, 0);
   call<void>(PANEL_DRAW, PANEL0, 100, 200, 0.25f);
   EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(HudPanel, AnImageWhoseKeyAnotherClassMadeFirstIsNotDrawnAndNothingIsWritten) {
+  // The panel's portrait (8, 0) and badge (the owner's table, (9, 0)) as the level's directory
+  // gives them: one of them of the key a save-data, font or world object was made first for,
+  // whose word +20 is no Surface; the other the sound image, an 8 x 8 Surface of its own. The
+  // image of the shared key is not drawn, with one line, and nothing is written where its word
+  // points; the sound image and the meters are drawn as with an image of no Surface there.
+  constexpr u32 NO_SURFACE = 0x5d5300;
+  for (const test::FirstMade first :
+       {test::FirstMade::SAVE, test::FirstMade::FONT, test::FirstMade::WORLD}) {
+    for (const bool portrait_shared : {true, false}) {
+      SCOPED_TRACE(std::string(test::first_made_name(first)) +
+                   (portrait_shared ? " first for the portrait's key" : " first for the badge's key"));
+      const test::KeyedImages k = test::keyed_images(
+          ctx, HUDM_KEY_SLOT, first,
+          {{HUDM_KEY, 0, u32(HUDM_ID_PORTRAIT), portrait_shared},
+           {9, 0, u32(HUDM_ID_BADGE), !portrait_shared}},
+          IMAGE_SIZE);
+      ASSERT_NE(k.shared, 0u);
+      ASSERT_NE(k.word, 0u);
+      ASSERT_FALSE(res_bytes_starts(k.word)) << "no pack resource";
+    if (first == test::FirstMade::WORLD) {
+      EXPECT_LT(k.word - k.shared - guest::startup::RES_DATA, 16u) << "its own name buffer";
+    }
+      if (first == test::FirstMade::SAVE) {
+        EXPECT_EQ(k.word, 0x100u) << "the resource's size";
+      }
+      sizes[k.shared] = {16, 16};
+      put_u32(OWNER0 + LO_MODEL_TABLE, game_keytable_find(ctx, HUDM_KEY_SLOT, 9, 0));
+      call<void>(PANEL_BIND, PANEL0, OWNER0);
+      const u32 field = portrait_shared ? HPNL_PORTRAIT : HPNL_BADGE;
+      ASSERT_EQ(get_u32(PANEL0 + field), k.shared) << "the shared object is the image's holder";
+      ASSERT_EQ(get_u32(PANEL0 + (portrait_shared ? HPNL_BADGE : HPNL_PORTRAIT)), k.sound);
+
+      sent();
+      host::diag_limits_reset();
+      testing::internal::CaptureStderr();
+      EXPECT_TRUE(test::image_word_kept(k.word, [&] { call<void>(PANEL_DRAW, PANEL0, 100, 20, 0.0f); }))
+          << "what lay there unchanged";
+      const std::string err = testing::internal::GetCapturedStderr();
+      const auto drawn = sent();
+      char line[128];
+      std::snprintf(line, sizeof line,
+                    "[image] image at %08x: its Surface word %08x names no pack resource's start: "
+                    "not drawn\n",
+                    k.shared, k.word);
+      EXPECT_NE(err.find(line), std::string::npos) << err;
+      EXPECT_EQ(err.find("[image]"), err.rfind("[image]")) << "one line: " << err;
+
+      // The same panel with an image of no Surface in its place.
+      image(NO_SURFACE, 16, 16, false);
+      put_u32(PANEL0 + field, NO_SURFACE);
+      call<void>(PANEL_DRAW, PANEL0, 100, 20, 0.0f);
+      const auto alike = sent();
+      EXPECT_EQ(draw2d_test::corners(drawn), draw2d_test::corners(alike));
+      EXPECT_EQ(uvs(drawn), uvs(alike));
+      // The sound image's one sprite over its 8 x 8 texels (the badge's, or the portrait's to
+      // its last texel), then the three meters' rectangles.
+      using Uvs = std::vector<std::pair<u32, u32>>;
+      Uvs sound = portrait_shared ? Uvs{{8, 0}, {0, 8}} : Uvs{{0, 0}, {7, 7}};
+      sound.resize(2 + 2 * 3, {0, 0});
+      EXPECT_EQ(uvs(drawn), sound);
+      EXPECT_EQ(draw2d_test::corners(drawn).size(), sound.size());
+    }
+  }
 }
 
 }  // namespace hud_panel_test

@@ -7,6 +7,7 @@
 #include "guest/state_classes_2/state_classes_2.h"
 #include "tests/guest/display/draw2d_test_support.h"
 #include "tests/guest/math/sincos_table.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace guest {
 // The tick list (guest/state_classes_1).
@@ -39,6 +40,7 @@ class ScreenImage : public draw2d_test::Draw2dTest {
     render_core_test::plant_surface(draw2d_test::TEXTURE,
                                     {64, 32, 0, 1, 0, -1, 0, draw2d_test::TEXTURE_GS});
     put_u32(HOLDER + guest::IMAGE_HOLDER_SURFACE, draw2d_test::TEXTURE);
+    test::note_image_surface(draw2d_test::TEXTURE);  // the image is a directory object's
     test::plant_sincos_table(SIMG_SINCOS_TABLE);
     for (u32 i = 0; i < 3; ++i) {
       put_u16(SIMG_UV_TEMPLATE + 16 * i + 12, UV[i][0]);
