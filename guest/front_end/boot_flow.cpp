@@ -299,7 +299,7 @@ u32 flow_load_data(GuestContext& c, u32 flow) {
   for (s32 slot : {0, 1}) {
     const u32 font = table16_find(c, game_keytable_find(c, BF_KEY_SLOT, BF_KEY_FONTS, slot + 1),
                                   BF_RES_FONT);
-    text_set_font(c, slot, mem_load32(font + RESOURCE_DATA));
+    text_set_font(c, slot, keyed_font(font));
   }
   for (u32 i = 0; i < BF_IMAGE_COUNT; ++i) {
     const u32 index = mem_load32(BF_IMAGE_PAIRS + 8 * i);

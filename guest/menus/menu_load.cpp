@@ -134,7 +134,7 @@ void menu_load_data(GuestContext& c, u32 object) {
   text_init(c);
   for (s32 i = 0; i < FONT_SLOTS; ++i)
     if (const u32 r = menu_record(c, KIND_FONTS, i + 1, ID_FONT); r != 0)
-      text_set_font(c, i, mem_load32(r + MENU_RES_DATA));
+      text_set_font(c, i, keyed_font(r));
   for (const TableKey& t : TABLES) {
     const u32 r = menu_record(c, KIND_TABLES, t.key, ID_TABLE);
     if (r == 0) continue;

@@ -261,7 +261,8 @@ u32 game_keytable_populate(GuestContext& c, u32 slot, u32 image, u32 pack_a, u32
 GUEST_FUNCTION(game_keytable_populate, 0x19fff0)
 
 // A font that gets no memory is refused. One whose file the text module refuses (its line says
-// why) stays cleared, a font the text module draws nothing with, and the level goes on.
+// why) stays cleared, a font the text module draws nothing with, and the level goes on. The font
+// record is the run-time's knowledge of what it made (keyed_font).
 u32 res_font_prepare(GuestContext& c, u32 object) {
   using namespace keyed_resources_detail;
   const u32 font = heap_alloc(c, FONT_BYTES);
@@ -269,9 +270,21 @@ u32 res_font_prepare(GuestContext& c, u32 object) {
   if (font == 0) return 0;
   font_clear(c, font);
   font_init(c, font, mem_load32(object + FONT_DATA), 0);
+  res_prepared_mark(font);
   return 1;
 }
 GUEST_FUNCTION(res_font_prepare, 0x1a1080)
+
+u32 keyed_font(u32 entry) {
+  const u32 font = entry != 0 ? mem_load32(entry + RES_DATA) : 0;
+  if (font == 0 || res_prepared(font)) return font;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[keytable] font word %08x of the object at %08x is no font the font class made: "
+               "no font\n",
+               font, entry);
+  return 0;
+}
 
 // A resource the run-time did not prepare (every refusal: its header or structure outside its
 // bytes, its file saying it is prepared already) is left out: the object keeps no data, so no

@@ -104,11 +104,6 @@ u32 run_loader(GuestContext& c, Loader loader, u32 image, u32 path) {
   return 0;
 }
 
-// Word +20 of the resource object that entry `id` of `group` names: its data.
-inline u32 resource_data(GuestContext& c, u32 group, s32 id) {
-  return mem_load32(table16_find(c, group, id) + RES_DATA);
-}
-
 inline u32 fail(GuestContext& c, u32 message) {
   log_printf(c, message);
   return 0;
@@ -216,7 +211,8 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
   text_init(c);
   for (s32 n = 1; n <= 4; ++n)
     text_set_font(c, n - 1,
-                  resource_data(c, game_keytable_find(c, LEVEL_SLOT, KIND_FONTS, n), ID_FONT));
+                  keyed_font(table16_find(c, game_keytable_find(c, LEVEL_SLOT, KIND_FONTS, n),
+                                          ID_FONT)));
   // The level plays without save data that is no pack resource: the buffer is left as it was.
   if (const u32 save = game_keytable_find(c, LEVEL_SLOT, KIND_SAVE, 1); save != 0) {
     const u32 e = table16_find(c, save, ID_SAVE);

@@ -334,6 +334,10 @@ void game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* byt
 // save object's size, a font made on the heap or a world object's name is no data (one
 // "[keytable]" line), which a loader would read and prepare as its own.
 bool keyed_pack_data(u32 data, s32 id);
+// Not a guest entry: the font the directory object `entry` (0 for none) holds for a text slot:
+// the one the font class's prepare made for it, else none (0; one "[keytable]" line for a word
+// that names another class's data: a save object's size, a Surface, a world object's name).
+u32 keyed_font(u32 entry);
 // Not a guest entry: the level load's start of the particle system over the effect data that the
 // directory object `effects` names, with room for `capacity` particles; 0 (the load stops) for
 // data that is no pack resource or that the start-up refuses.

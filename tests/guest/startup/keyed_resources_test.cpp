@@ -695,6 +695,40 @@ TEST_F(KeyedResources, FontPreparationBuildsTheFont) {
   EXPECT_EQ(get_u32(0), 0u);
 }
 
+// A text slot takes from a directory object only the font the font class made for it: another
+// class's object made first for the font's key (a save object's size, a pack resource, a world
+// object's own name) gives none, with one line, and so does a font whose memory went back to the
+// heap; no object gives none quietly.
+TEST_F(KeyedResources, ATextSlotTakesOnlyAFontTheFontClassMade) {
+  constexpr u32 O = 0x650000, OTHER = 0x660000, FILE = 0x710000;
+  put_u16(FILE + guest::FH_GLYPH_COUNT, 1);
+  put_u16(FILE + guest::FH_BUCKETS, 1);
+  put_u32(FILE + guest::FH_GLYPHS, guest::FH_BUCKET_TABLE + 4);
+  put_u32(O + 24, FILE);
+  ASSERT_EQ(call<u32>(FONT_PREPARE, O), 1u);
+  const u32 font = get_u32(O + RES_DATA);
+  ASSERT_NE(font, 0u);
+  EXPECT_EQ(guest::keyed_font(O), font);
+  EXPECT_EQ(guest::keyed_font(0), 0u);
+  struct Case {
+    const char* what;
+    u32 word;
+  };
+  guest::res_bytes_note(3, FILE, 0x100);
+  for (const Case& k : {Case{"a save object's size", 0x100}, Case{"a pack resource", FILE},
+                        Case{"a world object's name", OTHER + RES_DATA}}) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();
+    put_u32(OTHER + RES_DATA, k.word);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(guest::keyed_font(OTHER), 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("is no font the font class made"), std::string::npos) << err;
+  }
+  guest::heap_reset(ctx);
+  EXPECT_EQ(guest::keyed_font(O), 0u) << "the font's memory went back to the heap";
+}
+
 TEST_F(KeyedResources, DrawPreparationKeepsTheAuxWord) {
   constexpr u32 O = 0x650000;
   // a draw resource of the supported version, without parts or textures

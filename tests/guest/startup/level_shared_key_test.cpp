@@ -24,6 +24,7 @@
 #include "guest/script_types_3/prop_types.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
+#include "guest/text_ui/text_ui.h"
 #include "guest/world/world_image.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/startup/level_fixture.h"
@@ -67,6 +68,7 @@ class LevelSharedKey : public LevelMachine {
   // The directory's first group, (0, 0): one entry of `type` with the shared key.
   void more_level_files(std::vector<std::string>&, std::vector<test::DirGroup>& groups) override {
     groups.push_back({0, 0, {{type, key, name}}});
+    if (font_group) groups.push_back({FONTS_KIND, 1, {{FONT_TYPE, key, ""}}});
   }
   // The statue's model object, once the level is loaded.
   u32 statue_model() {
@@ -85,6 +87,9 @@ class LevelSharedKey : public LevelMachine {
   u32 type = SAVE_TYPE;
   s32 key = EFFECTS_KEY;
   std::string name;
+  // A group of the level's fonts (kind 21, index 1) whose font entry shares the key.
+  static constexpr u32 FONTS_KIND = 21;
+  bool font_group = false;
   // What the finish saw.
   u32 object = 0, word = 0;
   std::vector<u8> watched;
@@ -175,6 +180,29 @@ TEST_F(LevelSharedKey, AnObjectOfAnotherClassFirstForTheKeyGivesNoDataAndNothing
     EXPECT_EQ(get_bytes(word, WATCHED), watched) << "what lay there unchanged";
     leave_level();
   }
+}
+
+// The level's first text font shares its key with a save-data object made first: the text slot
+// takes no font (one line), where it once took the resource's size as a font record and every
+// text drew from what lay there; the level plays.
+TEST_F(LevelSharedKey, AFontEntryWhoseKeyAnotherClassMadeFirstGivesTheTextSlotNoFont) {
+  using namespace guest;
+  type = SAVE_TYPE;
+  key = MESH_KEY;
+  font_group = true;
+  restart();
+  const std::string err = entered();
+  ASSERT_NE(object, 0u);
+  ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+  EXPECT_EQ(text_font_in_slot(0), 0u);
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "[keytable] font word %08x of the object at %08x is no font the font class made: "
+                "no font\n",
+                word, object);
+  EXPECT_EQ(lines_with(err, line), 1u) << err;
+  played();
+  leave_level();
 }
 
 }  // namespace level_shared_key_test
