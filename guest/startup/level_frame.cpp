@@ -4,6 +4,7 @@
 // step with the drawing of each view, and the late overlay pass.
 #include <bit>
 
+#include "guest/display/display.h"
 #include "guest/draw_methods/draw_items.h"
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/game_state/game_state.h"
@@ -171,7 +172,12 @@ void game_modules_init(GuestContext& c) {
   objlist_pool_init(c);
   for (s32 i = 0; i < EFFECT_SLOTS; ++i) {
     const u32 group = game_keytable_find(c, LEVEL_SLOT, KIND_EFFECT_DEFS, i);
-    if (group != 0) tube_set_texture(c, i, table16_find(c, group, ID_EFFECT_DEF));
+    // A holder whose word names no Surface of a pack resource (another class's object made first
+    // for its key) gives the slot no image: the tubes would acquire that "texture".
+    if (group != 0) {
+      const u32 image = table16_find(c, group, ID_EFFECT_DEF);
+      tube_set_texture(c, i, keyed_image_surface(image) != 0 ? image : 0);
+    }
     guest_back_edge(c, EFFECT_SLOTS_HEAD);
   }
   hud_reset(c);

@@ -358,20 +358,31 @@ TEST_F(Level, ReportsTheFreeKilobytes) {
   EXPECT_TRUE(logged(want)) << want;
 }
 
+// Each slot's image is the holder of its group's entry 2 whose word names a Surface the level's
+// pack holds (the group (15, 15)'s holder is a save object made first for its key: its word is
+// the resource's size, no Surface, and the slot stays empty).
 TEST_F(Level, EffectSlotsTakeTheDefinitionsOfTheirGroups) {
-  constexpr u32 DIR = 0x6a0000;
+  constexpr u32 DIR = 0x6a0000, HOLDERS = 0x6a4000, SURFACES = 0x6b0000;
   // groups (15, 0), (15, 3) and (15, 15), each with entries 1 and 2
   const u32 groups[3] = {0x6a1000, 0x6a2000, 0x6a3000};
   const u32 index[3] = {0, 3, 15};
   put_u32(KEY_DIRS + 12, DIR);
   put_words(DIR + 8, {3, groups[0], groups[1], groups[2]});
-  for (u32 g = 0; g < 3; ++g)
-    put_words(groups[g], {15, index[g], 2, 1, 0, 0, 0x7001, 2, 0, 0, 0x7100 + index[g]});
+  for (u32 g = 0; g < 3; ++g) {
+    const u32 holder = HOLDERS + 0x100 * g, surface = SURFACES + 0x1000 * g;
+    put_words(groups[g], {15, index[g], 2, 1, 0, 0, 0x7001, 2, 0, 0, holder});
+    // The Surfaces as the level's pack resources, noted as the directory notes them.
+    guest::res_bytes_note(3, surface, 0x1000);
+    put_u32(holder + 20, index[g] == 15 ? 0x100 : surface);
+  }
   start();
   // the other slots stay as the tube module's start leaves them: empty
   for (u32 i = 0; i < guest::TUBE_TEXTURE_SLOTS; ++i) {
     const u32* g = std::find(std::begin(index), std::end(index), i);
-    EXPECT_EQ(get_u32(guest::TUBE_TEXTURES + 4 * i), g != std::end(index) ? 0x7100 + i : 0u) << i;
+    const bool image = g != std::end(index) && i != 15;
+    EXPECT_EQ(get_u32(guest::TUBE_TEXTURES + 4 * i),
+              image ? HOLDERS + 0x100 * u32(g - std::begin(index)) : 0u)
+        << i;
   }
 }
 
