@@ -15,6 +15,7 @@
 // (answers 1) and the image's size query at +20 (the data class's, the game's own, answers its
 // Surface's size; the other classes' are the caller's `other_size`).
 #pragma once
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -158,6 +159,17 @@ inline bool image_word_kept(u32 word, const std::function<void()>& op) {
   op();
   mem_read_block(word, after.data(), after.size());
   return before == after;
+}
+
+// Whether the lines `err` a draw gave hold the one refusal of `holder`'s image, its word `word`,
+// and no other "[image]" line.
+inline bool one_image_refusal(const std::string& err, u32 holder, u32 word) {
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "[image] image at %08x: its Surface word %08x names no pack resource's start: "
+                "not drawn\n",
+                holder, word);
+  return err.find(line) != std::string::npos && err.find("[image]") == err.rfind("[image]");
 }
 
 }  // namespace test

@@ -355,13 +355,7 @@ TEST_F(BootFlow, ARegionImageWhoseKeyAnotherClassMadeFirstIsNotDrawnAndNothingIs
     call<void>(REGION_IMAGE, FLOW, 196, 74, 0x5be100u, 0);
     const std::string err = testing::internal::GetCapturedStderr();
     const auto drawn = sent();
-    char line[128];
-    std::snprintf(line, sizeof line,
-                  "[image] image at %08x: its Surface word %08x names no pack resource's start: "
-                  "not drawn\n",
-                  k.shared, k.word);
-    EXPECT_NE(err.find(line), std::string::npos) << err;
-    EXPECT_EQ(err.find("[image]"), err.rfind("[image]")) << "one line: " << err;
+    EXPECT_TRUE(test::one_image_refusal(err, k.shared, k.word)) << err;
     call<void>(REGION_IMAGE, FLOW, 196, 74, 0x5be100u, 0);
     const auto alone = sent();
     EXPECT_EQ(draw2d_test::corners(drawn), draw2d_test::corners(alone));

@@ -247,13 +247,7 @@ TEST_F(Drawn, AnImageWhoseKeyAnotherClassMadeFirstIsNotDrawnAndNothingIsWritten)
     })) << "what lay there unchanged";
     const std::string err = testing::internal::GetCapturedStderr();
     const auto drawn = sent();
-    char line[128];
-    std::snprintf(line, sizeof line,
-                  "[image] image at %08x: its Surface word %08x names no pack resource's start: "
-                  "not drawn\n",
-                  k.shared, k.word);
-    EXPECT_NE(err.find(line), std::string::npos) << err;
-    EXPECT_EQ(err.find("[image]"), err.rfind("[image]")) << "one line: " << err;
+    EXPECT_TRUE(test::one_image_refusal(err, k.shared, k.word)) << err;
 
     call<void>(ANIM_DRAW, IMAGE, 0.0f);
     const auto alone = sent();

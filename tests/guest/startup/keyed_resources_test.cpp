@@ -665,11 +665,16 @@ TEST_F(KeyedResources, AFailedAllocationMakesNoObject) {
 
 // The font object is cleared, then built from the font file at the object's data word: a file
 // of one glyph in one bucket, without texture pages.
+// A font file of one glyph in one bucket, without texture pages.
+void plant_font_file(u32 file) {
+  mem_store16(file + guest::FH_GLYPH_COUNT, 1);
+  mem_store16(file + guest::FH_BUCKETS, 1);
+  mem_store32(file + guest::FH_GLYPHS, guest::FH_BUCKET_TABLE + 4);
+}
+
 TEST_F(KeyedResources, FontPreparationBuildsTheFont) {
   constexpr u32 O = 0x650000, FILE = 0x710000;
-  put_u16(FILE + guest::FH_GLYPH_COUNT, 1);
-  put_u16(FILE + guest::FH_BUCKETS, 1);
-  put_u32(FILE + guest::FH_GLYPHS, guest::FH_BUCKET_TABLE + 4);
+  plant_font_file(FILE);
   put_u32(O + 24, FILE);
   EXPECT_EQ(call<u32>(FONT_PREPARE, O), 1u);
   const u32 font = get_u32(O + RES_DATA);
@@ -701,9 +706,7 @@ TEST_F(KeyedResources, FontPreparationBuildsTheFont) {
 // heap; no object gives none quietly.
 TEST_F(KeyedResources, ATextSlotTakesOnlyAFontTheFontClassMade) {
   constexpr u32 O = 0x650000, OTHER = 0x660000, FILE = 0x710000;
-  put_u16(FILE + guest::FH_GLYPH_COUNT, 1);
-  put_u16(FILE + guest::FH_BUCKETS, 1);
-  put_u32(FILE + guest::FH_GLYPHS, guest::FH_BUCKET_TABLE + 4);
+  plant_font_file(FILE);
   put_u32(O + 24, FILE);
   ASSERT_EQ(call<u32>(FONT_PREPARE, O), 1u);
   const u32 font = get_u32(O + RES_DATA);
