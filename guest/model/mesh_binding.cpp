@@ -26,8 +26,10 @@ void model_obj_build_tex_records(GuestContext&, u32 obj, u32 out_x, u32 out_y, u
     const u32 b = mem_load32(obj + MO_TEX_HOLDERS + 8 * p + 4);
     u32 n = mem_load32(obj + MO_TEX_RECORD_COUNT);
     const u32 rec = obj + MO_TEX_RECORDS + TEXREC_BYTES * n;
-    if (a != 0) mem_store32(rec + TEXREC_FIRST, model_holder_taken(a, "skin"));
-    if (b != 0) mem_store32(rec + TEXREC_SECOND, model_holder_taken(b, "skin"));
+    // Binding and the texture records, the first to take a holder's resource, say when it names
+    // none.
+    if (a != 0) mem_store32(rec + TEXREC_FIRST, keyed_holder_data(a, "model", "skin"));
+    if (b != 0) mem_store32(rec + TEXREC_SECOND, keyed_holder_data(b, "model", "skin"));
     if (a != 0 || b != 0) n += 1;
     mem_store32(obj + MO_TEX_RECORD_COUNT, n);
     if (p == 0) mem_store32(out_y, n);
@@ -38,7 +40,7 @@ GUEST_FUNCTION(model_obj_build_tex_records, 0x233700)
 
 void model_obj_bind_meshes(GuestContext& c, u32 obj, u32 x, u32 y, u32 z) {
   auto resource_of = [](u32 holder) {
-    return holder == 0 ? 0u : model_holder_taken(holder, "mesh");
+    return keyed_holder_data(holder, "model", "mesh");
   };
   model_obj_bind_mesh(c, obj, resource_of(mem_load32(obj + MO_MESH_HOLDER)), x, y, z,
                       obj + MO_MAIN_GROUP_COUNT, obj + MO_MAIN_GROUPS);
@@ -290,27 +292,6 @@ void prepare(GuestContext& c, u32 r) {
 }  // namespace mesh_binding_detail
 
 u32 model_mesh_bytes(GuestContext&, u32 r) { return res_bytes_left(r); }
-
-// The holder is the directory's object, the first made for its key whatever class took it: its
-// word is a resource only where a noted pack resource starts. A save object's size, a font made
-// on the heap or a world object's name would have binding, the draw and the named parts write
-// into other memory as the mesh's, and the texture set-ups as the skin's.
-u32 model_holder_resource(u32 holder) {
-  const u32 r = mem_load32(holder + RES_HOLDER_RESOURCE);
-  return r == 0 || res_bytes_starts(r) ? r : 0;
-}
-
-// Binding and the texture records, the first to take a holder's resource, say when it names none.
-u32 model_holder_taken(u32 holder, const char* what) {
-  const u32 r = model_holder_resource(holder);
-  if (r != 0 || mem_load32(holder + RES_HOLDER_RESOURCE) == 0) return r;
-  static host::DiagLimit limit(16);
-  if (limit.take())
-    host::diag("[model] %s at %08x refused: no pack resource starts there (its resource object "
-               "at %08x)\n",
-               what, mem_load32(holder + RES_HOLDER_RESOURCE), holder);
-  return 0;
-}
 
 const char* model_mesh_tables_fault(GuestContext& c, u32 r, u32* element) {
   u32 at = 0;

@@ -585,13 +585,6 @@ void model_obj_bind_mesh(GuestContext& c, u32 obj, u32 resource, u32 x, u32 y, u
 // read there, short of its directory record's size, as the directory noted it: res_bytes_left),
 // or to the end of its memory region where no pack resource holds it.
 u32 model_mesh_bytes(GuestContext& c, u32 resource);
-// The resource a model's holder (a resource object of the keyed directory, the first made for
-// its key whatever class took it) names: its word +20 where a noted pack resource starts there,
-// else none (0). The draw object and the named parts take a holder's mesh through it; binding
-// and the texture records take their mesh and skins through model_holder_taken, which says with
-// one "[model]" line that a word names none (`what`: "mesh", "skin").
-u32 model_holder_resource(u32 holder);
-u32 model_holder_taken(u32 holder, const char* what);
 // The check binding makes first: the resource's counts are not negative, its header, group table,
 // element table (its packet records), element arrays, sub-record arrays and the pre-built packets
 // its records name lie in its own bytes (offsets before preparation, addresses after), the walks

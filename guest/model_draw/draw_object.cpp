@@ -4,6 +4,7 @@
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
@@ -72,8 +73,8 @@ u32 mdraw_object_init(GuestContext& c, u32 object, u32 owner, u32 record, u8 det
   // The record is a mesh holder: its word is a mesh only where a pack resource starts (the draw
   // changes the flags of the mesh's records). Anything else is none; the holder's binding, which
   // comes first, gave the line for it.
-  static_assert(MODEL_RES_MESH == RES_HOLDER_RESOURCE, "the record is a mesh holder");
-  u32 mesh = model_holder_resource(record);
+  static_assert(MODEL_RES_MESH == startup::RES_DATA, "the record is a mesh holder");
+  u32 mesh = keyed_holder_data(record);
   // A mesh its binding refused (which said so), or whose records would lead the draw code outside
   // its bytes, is not taken up: the draw object has no mesh and draws nothing.
   if (mesh != 0 && res_refused(mesh)) mesh = 0;

@@ -32,21 +32,6 @@ u32 prop_res_data(u32 resource) {
   return resource != 0 ? mem_load32(resource + PROP_RES_DATA) : 0;
 }
 
-// The draw block a definition's draw entry names: the object is the directory's, the first made
-// for its key whatever class took it, so its word is a block only where a noted pack resource
-// starts. A save object's size, a font made on the heap or a world object's name is none: binding
-// would prepare that memory as the block.
-u32 prop_draw_block_of(u32 resource) {
-  const u32 block = prop_res_data(resource);
-  if (block == 0 || res_bytes_starts(block)) return block;
-  static host::DiagLimit limit(16);
-  if (limit.take())
-    host::diag("[prop] draw block at %08x refused: no pack resource starts there (its resource "
-               "object at %08x)\n",
-               block, resource);
-  return 0;
-}
-
 // The address a block word names: a 16-byte unit offset before preparation, an address after.
 u64 prop_block_units(u32 block, u32 field, bool prepared) {
   const u32 v = mem_load32(block + field);
@@ -195,7 +180,10 @@ void prop_bind_def(GuestContext& c, u32 object, u32 def) {
   mem_store32(object + PROP_RES_KEY2, table16_find(c, def, PROP_DEF_KEY_2));
   mem_store32(object + PROP_PARAM_WORD, prop_res_data(mem_load32(object + PROP_RES_KEY2)));
   const u32 draw = mem_load32(object + PROP_RES_DRAW);
-  prop_bind_draw_data(c, object, prop_draw_block_of(draw), object + PROP_RECORD_COUNT,
+  // The draw entry's object is the directory's: binding would prepare another class's data as
+  // the block.
+  prop_bind_draw_data(c, object, keyed_holder_data(draw, "prop", "draw block"),
+                      object + PROP_RECORD_COUNT,
                       object + PROP_RECORDS);
   u32 d = heap_alloc(c, MDRAW_BYTES);
   if (d != 0) d = mdraw_object_init(c, d, object, draw, 1);

@@ -275,6 +275,17 @@ u32 res_font_prepare(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(res_font_prepare, 0x1a1080)
 
+u32 keyed_holder_data(u32 holder, const char* tag, const char* what) {
+  const u32 word = holder != 0 ? mem_load32(holder + RES_DATA) : 0;
+  if (word == 0 || res_bytes_starts(word)) return word;
+  static host::DiagLimit limit(16);
+  if (tag != nullptr && limit.take())
+    host::diag("[%s] %s at %08x refused: no pack resource starts there (its resource object at "
+               "%08x)\n",
+               tag, what, word, holder);
+  return 0;
+}
+
 u32 keyed_font(u32 entry) {
   const u32 font = entry != 0 ? mem_load32(entry + RES_DATA) : 0;
   if (font == 0 || res_prepared(font)) return font;

@@ -334,6 +334,13 @@ void game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* byt
 // save object's size, a font made on the heap or a world object's name is no data (one
 // "[keytable]" line), which a loader would read and prepare as its own.
 bool keyed_pack_data(u32 data, s32 id);
+// Not a guest entry: the resource a taker holds through the directory object `holder` (0 for none;
+// the first object made for its key, whatever class took it): its data word where a noted pack
+// resource starts there, else none (0). A save object's size, a font made on the heap or a world
+// object's name would be written as the taker's own (a mesh's binding and records, a skin's
+// texture set-up, a prop's draw block). With `tag`, a word that names none is told in one
+// "[tag] what at ... refused" line; the takers after the first that says so ask quietly.
+u32 keyed_holder_data(u32 holder, const char* tag = nullptr, const char* what = nullptr);
 // Not a guest entry: the font the directory object `entry` (0 for none) holds for a text slot:
 // the one the font class's prepare made for it, else none (0; one "[keytable]" line for a word
 // that names another class's data: a save object's size, a Surface, a world object's name).
