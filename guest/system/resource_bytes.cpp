@@ -107,19 +107,21 @@ void forget_marks(Record& r, u32 from, u32 last) {
   r.parts.erase(r.parts.lower_bound(from), r.parts.upper_bound(last));
 }
 
-// Every note sharing a byte of [from, last] goes, with the marks in its bytes.
-void forget_range(Record& r, u32 from, u32 last) {
+// The note goes, with the marks in its bytes; the next note by start.
+std::map<u32, Note>::iterator drop(Record& r, std::map<u32, Note>::iterator it) {
+  unindex(r, it->second);
+  forget_marks(r, it->second.start, it->second.last());
+  return r.notes.erase(it);
+}
+
+// Every note sharing a byte of [from, last] goes, with the marks in its bytes; `going` sees each
+// first.
+template <typename F> void forget_range(Record& r, u32 from, u32 last, F going) {
   auto it = r.notes.upper_bound(last);
-  while (it != r.notes.begin()) {
-    --it;
-    if (it->second.last() < from) {
-      // Notes share no byte: the ones before this one end before it does.
-      break;
-    }
-    const Note n = it->second;
-    unindex(r, n);
-    forget_marks(r, n.start, n.last());
-    it = r.notes.erase(it);
+  // Notes share no byte: past one that ends before `from`, every earlier one does too.
+  while (it != r.notes.begin() && (--it)->second.last() >= from) {
+    going(it->second);
+    it = drop(r, it);
   }
 }
 
@@ -158,18 +160,12 @@ void res_bytes_note(u32 slot, u32 start, u32 bytes) {
   auto keep = [&](const auto& from, auto& to, const Note& m) {
     to.insert(to.end(), from.lower_bound(m.start), from.upper_bound(m.last()));
   };
-  auto it = r.notes.upper_bound(n.last());
-  while (it != r.notes.begin() && (--it)->second.last() >= n.start) {
-    const Note m = it->second;
-    if (m.slot == slot && m.start >= n.start && m.end <= n.end) {
-      if (m.start != n.start) kept_parts.push_back(m.start);
-      keep(r.parts, kept_parts, m);
-      keep(r.marks, kept_marks, m);
-    }
-    unindex(r, m);
-    forget_marks(r, m.start, m.last());
-    it = r.notes.erase(it);
-  }
+  forget_range(r, n.start, n.last(), [&](const Note& m) {
+    if (m.slot != slot || m.start < n.start || m.end > n.end) return;
+    if (m.start != n.start) kept_parts.push_back(m.start);
+    keep(r.parts, kept_parts, m);
+    keep(r.marks, kept_marks, m);
+  });
   forget_marks(r, n.start, n.last());
   r.parts.insert(kept_parts.begin(), kept_parts.end());
   r.marks.insert(kept_marks.begin(), kept_marks.end());
@@ -184,16 +180,14 @@ void res_bytes_forget(u32 slot) {
       ++it;
       continue;
     }
-    unindex(r, it->second);
-    forget_marks(r, it->second.start, it->second.last());
-    it = r.notes.erase(it);
+    it = drop(r, it);
   }
 }
 
 void res_bytes_release(u32 from, u32 to) {
   if (to <= from) return;
   Record& r = record();
-  forget_range(r, from, to - 1);
+  forget_range(r, from, to - 1, [](const Note&) {});
   forget_marks(r, from, to - 1);
 }
 
