@@ -38,50 +38,59 @@ constexpr u32 VT_TYPE_151 = 0x394c60, VT_WORLD = 0x394c10, VT_SCRIPT = 0x394c00,
               VT_EFFECTS = 0x394bf0, VT_MODEL = 0x394c30, VT_TABLE = 0x394be0,
               VT_TYPE_5000 = 0x394bd0, VT_FONT = 0x394bc0, VT_TYPE_10000 = 0x3959b0,
               VT_PAIR_A = 0x394c50, VT_PAIR_B = 0x394c40;
+// The tables the constructors of 1003 to 1006 and 9000 set.
+constexpr u32 VT_SCENE = 0x395850, VT_NAV = 0x395860, VT_SCENE_FILE = 0x395840,
+              VT_STRINGS = 0x395870, VT_ROUTINES = 0x395880;
 
 // How an entry's object is made: a plain object of `bytes` with up to two class tables (and the
-// fields its kind sets), or its class's constructor.
+// fields its kind sets), or its class's constructor. Its class is its last table, the one the
+// constructor sets for those made by one: the class the record of its resource's bytes names.
 enum class Make { PLAIN, SAVE, WORLD, TYPE_5000, FONT, CTOR_1, CTOR_100, CTOR_101, CTOR_400,
                   CTOR_1003, CTOR_1004, CTOR_1005, CTOR_1006, CTOR_9000 };
 struct ResClass {
   Make make;
   u32 bytes;
   u32 vt1, vt2;  // class tables in order of construction (0 = none)
+  u32 cls;
 };
 
 constexpr u32 RES_SMALL = 24, RES_DATA_SIZE = 24;
 
+constexpr ResClass plain(u32 bytes, u32 vt1, u32 vt2 = 0, Make make = Make::PLAIN) {
+  return {make, bytes, vt1, vt2, vt2 != 0 ? vt2 : vt1};
+}
+constexpr ResClass made_by(Make make, u32 bytes, u32 cls) { return {make, bytes, 0, 0, cls}; }
+
 ResClass class_of(u32 type) {
   auto in = [type](u32 lo, u32 hi) { return type >= lo && type <= hi; };
   if (type == 0 || type == 150 || type == 8000 || in(8500, 8506))
-    return {Make::PLAIN, RES_SMALL, VT_PLAIN_A, VT_PLAIN_B};
-  if (type == 1 || type == 8002) return {Make::CTOR_1, RES_SMALL, 0, 0};
+    return plain(RES_SMALL, VT_PLAIN_A, VT_PLAIN_B);
+  if (type == 1 || type == 8002) return made_by(Make::CTOR_1, RES_SMALL, GROUPTAB_OPS);
   if (type == 2 || type == 3 || in(20, 23) || in(152, 156) || in(200, 202) || in(210, 212) ||
       type == 300 || in(4000, 4008) || type == 8001 || in(9500, 9503) || in(7000, 7999))
-    return {Make::PLAIN, RES_SMALL, VT_DATA_A, VT_DATA_B};
-  if (type == 4) return {Make::PLAIN, RES_SMALL, VT_TYPE_4, 0};
-  if (type == 7 || type == 8010 || type == 8600) return {Make::PLAIN, RES_SMALL, VT_FALLBACK, 0};
-  if (type == 30) return {Make::SAVE, 28, VT_SAVE_A, VT_SAVE_B};
-  if (type == 100) return {Make::CTOR_100, 68, 0, 0};
-  if (in(101, 126)) return {Make::CTOR_101, 68, 0, 0};
-  if (type == 151) return {Make::PLAIN, RES_SMALL, VT_TYPE_151, 0};
-  if (in(400, 403)) return {Make::CTOR_400, 28, 0, 0};
-  if (type == 1000) return {Make::WORLD, RES_DATA + RES_NAME_BYTES, VT_WORLD, 0};
-  if (type == 1001) return {Make::PLAIN, RES_SMALL, VT_SCRIPT, 0};
-  if (type == 1002) return {Make::PLAIN, RES_SMALL, VT_EFFECTS, 0};
-  if (type == 1003) return {Make::CTOR_1003, RES_SMALL, 0, 0};
-  if (type == 1004) return {Make::CTOR_1004, RES_SMALL, 0, 0};
-  if (type == 1005) return {Make::CTOR_1005, RES_SMALL, 0, 0};
-  if (in(1006, 1011)) return {Make::CTOR_1006, RES_SMALL, 0, 0};
-  if (in(2000, 2006)) return {Make::PLAIN, RES_SMALL, VT_MODEL, 0};
-  if (in(3000, 3005) || in(3007, 3017) || in(3019, 3023))
-    return {Make::PLAIN, RES_SMALL, VT_TABLE, 0};
-  if (type == 5000) return {Make::TYPE_5000, 44, VT_TYPE_5000, 0};
-  if (type == 6005) return {Make::FONT, 28, VT_FONT, 0};
-  if (type == 9000) return {Make::CTOR_9000, RES_SMALL, 0, 0};
-  if (type == 10000) return {Make::PLAIN, RES_SMALL, VT_TYPE_10000, 0};
-  if (type == 10001) return {Make::PLAIN, 32, VT_PAIR_A, VT_PAIR_B};
-  return {Make::PLAIN, RES_SMALL, 0, 0};  // unknown: the fallback class, logged by the caller
+    return plain(RES_SMALL, VT_DATA_A, VT_DATA_B);
+  if (type == 4) return plain(RES_SMALL, VT_TYPE_4);
+  if (type == 7 || type == 8010 || type == 8600) return plain(RES_SMALL, VT_FALLBACK);
+  if (type == 30) return plain(28, VT_SAVE_A, VT_SAVE_B, Make::SAVE);
+  if (type == 100) return made_by(Make::CTOR_100, 68, KEYENT_TABLE_B);
+  if (in(101, 126)) return made_by(Make::CTOR_101, 68, KEYENT_TABLE_A);
+  if (type == 151) return plain(RES_SMALL, VT_TYPE_151);
+  if (in(400, 403)) return made_by(Make::CTOR_400, 28, CELLTAB_OPS);
+  if (type == 1000) return plain(RES_DATA + RES_NAME_BYTES, VT_WORLD, 0, Make::WORLD);
+  if (type == 1001) return plain(RES_SMALL, VT_SCRIPT);
+  if (type == 1002) return plain(RES_SMALL, VT_EFFECTS);
+  if (type == 1003) return made_by(Make::CTOR_1003, RES_SMALL, VT_SCENE);
+  if (type == 1004) return made_by(Make::CTOR_1004, RES_SMALL, VT_NAV);
+  if (type == 1005) return made_by(Make::CTOR_1005, RES_SMALL, VT_SCENE_FILE);
+  if (in(1006, 1011)) return made_by(Make::CTOR_1006, RES_SMALL, VT_STRINGS);
+  if (in(2000, 2006)) return plain(RES_SMALL, VT_MODEL);
+  if (in(3000, 3005) || in(3007, 3017) || in(3019, 3023)) return plain(RES_SMALL, VT_TABLE);
+  if (type == 5000) return plain(44, VT_TYPE_5000, 0, Make::TYPE_5000);
+  if (type == 6005) return plain(28, VT_FONT, 0, Make::FONT);
+  if (type == 9000) return made_by(Make::CTOR_9000, RES_SMALL, VT_ROUTINES);
+  if (type == 10000) return plain(RES_SMALL, VT_TYPE_10000);
+  if (type == 10001) return plain(32, VT_PAIR_A, VT_PAIR_B);
+  return plain(RES_SMALL, 0);  // unknown: the fallback class, logged by the caller
 }
 
 // Fields of the classes that set more than the base part.
@@ -149,30 +158,53 @@ void game_keytable_link_object(GuestContext&, u32 lists, u32 slot, u32 object) {
 }
 GUEST_FUNCTION(game_keytable_link_object, 0x1a0270)
 
-void game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* bytes) {
-  // Bytes the pack's loader did not read there are none of the resource's.
+u32 res_type_class(u32 type) {
+  const u32 cls = keyed_resources_detail::class_of(type).cls;
+  return cls != 0 ? cls : keyed_resources_detail::VT_FALLBACK;
+}
+
+bool game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* bytes, u32 cls) {
+  // Bytes the pack's loader did not read there are none of the resource's, and data of which it
+  // read none is no resource: nothing is noted of it, and no other note goes for it.
   u32 held = 0;
   if (!pack_resource_bytes(c, pack, data, &held)) held = 0;
   if (bytes != nullptr) *bytes = held;
-  res_bytes_note(slot, data, held);
+  return held != 0 && res_bytes_note(slot, data, held, cls);
 }
 
 // The resource's bytes are noted before its object is made: the constructors below read them.
+// Data its pack's load never read, or bytes of a resource another class's object holds (the
+// record's start, or a part of it), are no resource of this object's: it is made without data.
 u32 game_res_object_create(GuestContext& c, u32, u32 slot, u32 entry, u32 pack) {
   using namespace keyed_resources_detail;
   const s32 key = s32(mem_load32(entry + DENTRY_KEY));
+  const u32 type = mem_load32(entry + DENTRY_TYPE);
   u32 data = 0, size = 0;
   if (key >= 0) {
     data = pack_entry_word8(c, pack, u32(key));
     size = pack_entry_word4(c, pack, u32(key));
   }
   // The noted bytes are also the save data's size: what the pack read, not its record's claim.
-  if (data != 0) game_res_note_bytes(c, slot, pack, data, &size);
-  const u32 type = mem_load32(entry + DENTRY_TYPE);
+  if (data != 0) {
+    const u32 taken = res_bytes_class(data);
+    if (!game_res_note_bytes(c, slot, pack, data, &size, res_type_class(type))) {
+      static host::DiagLimit limit(16);
+      if (limit.take()) {
+        if (size == 0)
+          host::diag("[res] entry of type %u, key %d: its pack read no bytes at %08x: no data\n",
+                     type, key, data);
+        else
+          host::diag("[res] entry of type %u, key %d: its data at %08x lies in a resource of "
+                     "another class (%08x) or in part of one: no data\n",
+                     type, key, data, taken);
+      }
+      data = size = 0;
+    }
+  }
   ResClass k = class_of(type);
   if (k.make == Make::PLAIN && k.vt1 == 0) {
     log_printf(c, FMT_RES_UNKNOWN_TYPE, type);
-    k.vt1 = VT_FALLBACK;
+    k.vt1 = k.cls = VT_FALLBACK;
   }
   const u32 o = heap_alloc(c, k.bytes);
   if (o == 0) return 0;

@@ -146,11 +146,18 @@ void release_handles_and_pools(GuestContext& c) {
 }  // namespace level_load_detail
 
 bool keyed_pack_data(u32 data, s32 id) {
-  if (data == 0 || res_bytes_starts(data)) return true;
+  if (data == 0 || res_bytes_starts_of(data, res_type_class(u32(id)))) return true;
   static host::DiagLimit limit(8);
-  if (limit.take())
-    host::diag("[keytable] entry %d: its data word %08x names no pack resource's start: no data\n",
-               id, data);
+  if (limit.take()) {
+    if (res_bytes_starts(data))
+      host::diag("[keytable] entry %d: its data word %08x names a resource of another class "
+                 "(%08x): no data\n",
+                 id, data, res_bytes_class(data));
+    else
+      host::diag("[keytable] entry %d: its data word %08x names no pack resource's start: no "
+                 "data\n",
+                 id, data);
+  }
   return false;
 }
 

@@ -323,16 +323,23 @@ void game_keytable_clear_all(GuestContext& c);
 u32 game_keytable_find_object(GuestContext& c, u32 slot, s32 key);
 void game_keytable_link_object(GuestContext& c, u32 lists, u32 slot, u32 object);
 u32 game_res_object_create(GuestContext& c, u32 lists, u32 slot, u32 entry, u32 pack);
+// Not a guest entry: the class whose object the directory makes for an entry of type id `type`
+// (its last class table, the fallback class's for an id the table does not list): the class the
+// record of its resource's bytes names.
+u32 res_type_class(u32 type);
 // Not a guest entry: the note the directory makes for a resource of the pack whose handle word is
-// `pack` at `data` as it makes its object: the bytes the pack's loader read there (none where it
-// read nothing, short of the record's claim), in `*bytes` when given, noted for `slot`
-// (res_bytes_note).
-void game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* bytes = nullptr);
+// `pack` at `data` as it makes its object of the class `cls`: the bytes the pack's loader read
+// there (short of the record's claim), in `*bytes` when given, noted for `slot`
+// (res_bytes_note). False, with nothing noted, where the loader read none there or the bytes are
+// another class's resource or share only some of a resource's bytes.
+bool game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* bytes = nullptr,
+                         u32 cls = 0);
 // Not a guest entry: whether `data`, the word a loader takes from a directory object for the
 // class of entry `id`, is that class's pack data (0, which the loader refuses, or where a noted
-// pack resource starts). The object is the first one made for its key, whatever class took it: a
-// save object's size, a font made on the heap or a world object's name is no data (one
-// "[keytable]" line), which a loader would read and prepare as its own.
+// pack resource of that class starts). The object is the first one made for its key, whatever
+// class took it: a save object's size, a font made on the heap, a world object's name or another
+// class's resource is no data (one "[keytable]" line), which a loader would read and prepare as
+// its own.
 bool keyed_pack_data(u32 data, s32 id);
 // Not a guest entry: the resource a taker holds through the directory object `holder` (0 for none;
 // the first object made for its key, whatever class took it): its data word where a noted pack

@@ -1,16 +1,19 @@
-// The bytes each live pack resource came with. The keyed resource directory notes them as it
-// makes a resource's object (from the data address to the end of what the pack's loader read
-// there, short of the pack record's claim), before the class's constructor runs; every class's
-// creation, preparation, binding and check, and the draws of what they made, hold their reads and
-// writes to them. What the run-time prepared in place (a draw resource), and what it refused, is
-// kept beside them.
+// The bytes each live pack resource came with, and the class whose object the directory made for
+// it. The keyed resource directory notes them as it makes a resource's object (from the data
+// address to the end of what the pack's loader read there, short of the pack record's claim),
+// before the class's constructor runs; every class's creation, preparation, binding and check,
+// and the draws of what they made, hold their reads and writes to them. What its class made of a
+// resource (laid it out, prepared it, bound it, refused it, and the record it made of it) is kept
+// beside them.
 //
 // A note lives as long as the memory it describes: a slot's notes go when the slot is cleared,
 // and every note and mark in memory the heap takes back (a reset, a rewind) goes with it. A new
-// note replaces every older one whose bytes it shares, as those bytes now hold another file: two
-// live resources never share a byte. The same resource or a part of it noted again for its slot
-// (an alias, or a part of a file, under another id) is the one resource it was, the part's start
-// one of its starts.
+// note of another slot replaces every older one whose bytes it shares, as those bytes now hold
+// another file: two live resources never share a byte. In one slot the resource noted first
+// keeps its bytes: the same resource or a part of it noted again for its class (an alias, or a
+// part of a file, under another id) is the one resource it was, the part's start one of its
+// starts; a note of another class in its bytes, or one that shares some of them and not others,
+// is refused, so no two classes prepare the same bytes in place.
 //
 // The notes are the run-time's own host state, not guest memory: a resource has no limit but the
 // heap that holds its object, and a file can set nothing of them. They are found through an index
@@ -28,7 +31,7 @@ namespace resource_bytes_detail {
 // A resource of no bytes holds only its start (with none), and shares that one byte with any
 // note that covers it.
 struct Note {
-  u32 start, end, slot;
+  u32 start, end, slot, cls;
   u32 last() const { return end > start ? end - 1 : start; }
   bool holds(u32 a) const { return a >= start && (a < end || (a == start && end == start)); }
 };
@@ -57,8 +60,10 @@ struct Record {
   // For each page of RAM, the notes that cover a byte of it, by start (a note of RAM covers RAM
   // alone: its bytes end at RAM's end). Notes elsewhere are found in `notes`.
   std::vector<Page> pages;
-  // What the run-time knows of the resource at an address: it prepared it in place, it refused it.
+  // What the run-time knows of the resource at an address: its class laid it out, prepared it in
+  // place, bound it, refused it; and the record that class made of it.
   std::map<u32, u8> marks;
+  std::map<u32, u32> made;
   std::set<u32> parts;     // starts of parts of a noted resource that another id names
 };
 
@@ -68,6 +73,7 @@ Record& record() {
   if (!r.live || r.epoch != guest_memory_epoch) {
     r.notes.clear();
     r.marks.clear();
+    r.made.clear();
     r.parts.clear();
     r.pages.assign(PAGES, {});
     r.epoch = guest_memory_epoch;
@@ -104,6 +110,7 @@ void index(Record& r, const Note& n) {
 // Marks and part starts in [from, last] go: those bytes hold something else now.
 void forget_marks(Record& r, u32 from, u32 last) {
   r.marks.erase(r.marks.lower_bound(from), r.marks.upper_bound(last));
+  r.made.erase(r.made.lower_bound(from), r.made.upper_bound(last));
   r.parts.erase(r.parts.lower_bound(from), r.parts.upper_bound(last));
 }
 
@@ -143,34 +150,50 @@ const Note* find(const Record& r, u32 a) {
 
 using namespace resource_bytes_detail;
 
-void res_bytes_note(u32 slot, u32 start, u32 bytes) {
+bool res_bytes_note(u32 slot, u32 start, u32 bytes, u32 cls) {
   Record& r = record();
   // What lies past the end of guest memory's region is no resource's.
-  const Note n{start, u32(start + std::min(bytes, mem_region_left(start))), slot};
+  const Note n{start, u32(start + std::min(bytes, mem_region_left(start))), slot, cls};
   // The resource it is, or a part of it, noted again for another of its ids: one resource, which
-  // keeps its bytes, and the part's start one of its starts.
+  // keeps its bytes, and the part's start one of its starts. Another class's object takes
+  // nothing of it.
   if (const Note* o = find(r, start); o != nullptr && o->slot == slot && n.end <= o->end) {
+    if (o->cls != cls) return false;
     if (start != o->start) r.parts.insert(start);
-    return;
+    return true;
   }
-  // The same slot's notes inside it were parts of this resource, noted first: they become its
-  // parts, with what the run-time knew of them. Every other note sharing a byte goes.
+  // The slot's notes that share its bytes: those inside it of its class were parts of this
+  // resource, noted first, and become its parts with what the run-time knew of them; one of
+  // another class, or one it only shares some bytes with, keeps them, and this one is refused.
+  bool refused = false;
+  {
+    auto it = r.notes.upper_bound(n.last());
+    while (!refused && it != r.notes.begin() && (--it)->second.last() >= n.start) {
+      const Note& m = it->second;
+      refused = m.slot == slot && (m.cls != cls || m.start < n.start || m.end > n.end);
+    }
+  }
+  if (refused) return false;
   std::vector<u32> kept_parts;
   std::vector<std::pair<u32, u8>> kept_marks;
+  std::vector<std::pair<u32, u32>> kept_made;
   auto keep = [&](const auto& from, auto& to, const Note& m) {
     to.insert(to.end(), from.lower_bound(m.start), from.upper_bound(m.last()));
   };
   forget_range(r, n.start, n.last(), [&](const Note& m) {
-    if (m.slot != slot || m.start < n.start || m.end > n.end) return;
+    if (m.slot != slot) return;
     if (m.start != n.start) kept_parts.push_back(m.start);
     keep(r.parts, kept_parts, m);
     keep(r.marks, kept_marks, m);
+    keep(r.made, kept_made, m);
   });
   forget_marks(r, n.start, n.last());
   r.parts.insert(kept_parts.begin(), kept_parts.end());
   r.marks.insert(kept_marks.begin(), kept_marks.end());
+  r.made.insert(kept_made.begin(), kept_made.end());
   r.notes.emplace(start, n);
   index(r, n);
+  return true;
 }
 
 void res_bytes_forget(u32 slot) {
@@ -220,6 +243,15 @@ bool res_bytes_starts(u32 address, u32* bytes) {
   return true;
 }
 
+u32 res_bytes_class(u32 address) {
+  const Note* n = find(record(), address);
+  return n != nullptr ? n->cls : 0;
+}
+
+bool res_bytes_starts_of(u32 address, u32 cls, u32* bytes) {
+  return cls != 0 && res_bytes_starts(address, bytes) && res_bytes_class(address) == cls;
+}
+
 u32 res_bytes_left(u32 address) {
   u32 bytes = 0;
   return res_bytes_noted(address, &bytes) ? bytes : mem_region_left(address);
@@ -231,7 +263,7 @@ bool res_bytes_hold(u32 address, u64 size) {
 
 namespace resource_bytes_detail {
 
-constexpr u8 MARK_PREPARED = 1, MARK_REFUSED = 2;
+constexpr u8 MARK_PREPARED = 1, MARK_REFUSED = 2, MARK_LAID_OUT = 4, MARK_BOUND = 8;
 
 bool marked(u32 address, u8 mark) {
   if (address == 0) return false;
@@ -240,11 +272,28 @@ bool marked(u32 address, u8 mark) {
   return it != r.marks.end() && (it->second & mark) != 0;
 }
 
+void mark(u32 address, u8 mark) { record().marks[address] |= mark; }
+
 }  // namespace resource_bytes_detail
 
-void res_prepared_mark(u32 address) { record().marks[address] |= MARK_PREPARED; }
+void res_prepared_mark(u32 address) { mark(address, MARK_PREPARED); }
 bool res_prepared(u32 address) { return marked(address, MARK_PREPARED); }
-void res_refused_mark(u32 address) { record().marks[address] |= MARK_REFUSED; }
+void res_refused_mark(u32 address) { mark(address, MARK_REFUSED); }
 bool res_refused(u32 address) { return marked(address, MARK_REFUSED); }
+void res_laid_out_mark(u32 address) { mark(address, MARK_LAID_OUT); }
+bool res_laid_out(u32 address) { return marked(address, MARK_LAID_OUT); }
+void res_bound_mark(u32 address) { mark(address, MARK_BOUND); }
+bool res_bound(u32 address) { return marked(address, MARK_BOUND); }
+
+void res_made_note(u32 address, u32 made) {
+  if (address != 0) record().made[address] = made;
+}
+
+u32 res_made(u32 address) {
+  if (address == 0) return 0;
+  const Record& r = record();
+  const auto it = r.made.find(address);
+  return it != r.made.end() ? it->second : 0;
+}
 
 }  // namespace guest

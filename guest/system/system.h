@@ -25,13 +25,16 @@ void heap_mark_top(GuestContext& c);
 void heap_lock_top(GuestContext& c);
 u32 heap_alloc_top(GuestContext& c, u32 size, u32 alignment);
 
-// The bytes each live pack resource came with: the keyed resource directory notes them for a slot
-// as it makes each resource's object, before the class's constructor runs. A note replaces every
-// older one whose bytes it shares (those bytes hold another file now), except the same resource
-// or a part of it noted again for its slot (one file, or a part of it, under another id). A
-// slot's notes go when it is cleared, and every note in memory the heap takes back goes with it
-// (res_bytes_release). Every class holds what it reads and writes of a resource to these bytes.
-void res_bytes_note(u32 slot, u32 start, u32 bytes);
+// The bytes each live pack resource came with, and the class whose object the directory made for
+// it (its class table; 0 for bytes noted with none): the keyed resource directory notes them for a
+// slot as it makes each resource's object, before the class's constructor runs. A note replaces
+// every older one of another slot whose bytes it shares (those bytes hold another file now). In
+// its slot the same resource or a part of it noted again for its class (one file, or a part of
+// it, under another id) is the one resource it was; a note of another class in its bytes, or of
+// bytes it holds only some of, is refused (false), the record unchanged. A slot's notes go when
+// it is cleared, and every note in memory the heap takes back goes with it (res_bytes_release).
+// Every class holds what it reads and writes of a resource to these bytes.
+bool res_bytes_note(u32 slot, u32 start, u32 bytes, u32 cls = 0);
 void res_bytes_forget(u32 slot);
 // The memory [from, to) went back: the notes and marks there go.
 void res_bytes_release(u32 from, u32 to);
@@ -46,6 +49,11 @@ bool res_bytes_span(u32 address, u32* start, u32* end);
 // bytes from it to the resource's end in `*bytes` when given): the data of an object the
 // directory made for a pack resource. Any other address inside one, or in none, is not.
 bool res_bytes_starts(u32 address, u32* bytes = nullptr);
+// The class of the noted resource that holds `address`, 0 where none does.
+u32 res_bytes_class(u32 address);
+// Whether a resource of the class `cls` (not 0), or a part of one that another id names, starts
+// at `address`: the data a taker of that class takes from an object the directory made.
+bool res_bytes_starts_of(u32 address, u32 cls, u32* bytes = nullptr);
 // The bytes from `address` a class may read or write: to the end of the noted resource that holds
 // it, else (data no pack resource holds: the run-time's own, a test's) to the end of its memory
 // region. An address at or past a resource's end is no resource's: measure a structure's bound
@@ -62,6 +70,17 @@ bool res_prepared(u32 address);
 // its other takers take it as none and need not say so again.
 void res_refused_mark(u32 address);
 bool res_refused(u32 address);
+// What a resource's class made of it in place, kept the same way: a Surface laid out, a mesh
+// bound. Its takers take only a resource its class made so.
+void res_laid_out_mark(u32 address);
+bool res_laid_out(u32 address);
+void res_bound_mark(u32 address);
+bool res_bound(u32 address);
+// The record a class made of the resource at `address` (a font of its file, the object that holds
+// what the class made of it), 0 where it made none: another id of the same file takes that one,
+// as the file is made once.
+void res_made_note(u32 address, u32 made);
+u32 res_made(u32 address);
 
 // Frame timer on EE timer 0; the game's time step is the float at FRAME_TIME_STEP.
 constexpr u32 FRAME_TIME_STEP = 0x39992c;

@@ -144,9 +144,11 @@ u32 place_in_a_pack(GuestContext& c, fuzz::Input& in, bool tables_after, size_t*
   mem_store32(DIRECTORY + KIMAGE_COUNT, 0);
   if (game_keytable_populate(c, LEVEL_SLOT, DIRECTORY, PACK_HANDLE, 0) == 0) std::abort();
   // The directory names no entry (its classes' tables are not planted): the bytes it would note
-  // for the mesh's entry are noted here.
-  game_res_note_bytes(c, LEVEL_SLOT, PACK_HANDLE, PACKED_MESH);
-  return PACKED_MESH;
+  // for the mesh's entry are noted here. A record of bytes its pack did not read is no resource:
+  // the mesh's holder would have no data.
+  return game_res_note_bytes(c, LEVEL_SLOT, PACK_HANDLE, PACKED_MESH, nullptr, res_type_class(0))
+             ? PACKED_MESH
+             : 0;
 }
 
 }  // namespace
@@ -177,6 +179,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   u32 list = 0;
   const u32 mesh = packed ? place_in_a_pack(c, in, tables_after, &packed_bytes, &list)
                           : fuzz::place_at_ram_end(in, MAX_MESH);
+  if (packed && mesh == 0) return 0;
   mem_store32(RECORD + MODEL_RES_MESH, mesh);
   // The pack's header, directory and file list, as the binding must leave them.
   const u32 head_bytes = PACK_HEADER_BYTES + 2 * PDIR_BYTES, list_bytes = 2 * PFILE_BYTES;

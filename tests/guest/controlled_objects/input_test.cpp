@@ -343,7 +343,7 @@ TEST_F(CoParseTest, ATextEndsWhereItsFileEnds) {
   const std::string text = "CROSS jump\nL1 fire\nEND\n";
   const std::vector<Binding> both = {{1, 0x4000, 0, 1}, {2, 0x400, 0, 1}};
   const std::pair<u32, std::vector<Binding>> cases[] = {
-      {u32(text.size()), both}, {11, {both[0]}}, {16, {both[0]}}, {0, {}}};
+      {u32(text.size()), both}, {11, {both[0]}}, {16, {both[0]}}, {1, {}}};
   for (const auto& [file, bindings] : cases) {
     SCOPED_TRACE(file);
     guest::res_bytes_forget(3);

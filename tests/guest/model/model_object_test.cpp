@@ -702,7 +702,7 @@ TEST_F(MeshBinding, AResourceOfAPackIsMeasuredByItsRecord) {
                {0x31f, "its element table passes its end"},
                {0x11f, "its group table passes its end"},
                {MESH_HEADER_BYTES - 1, "its header passes its end"},
-               {0, "its header passes its end"}};
+               {1, "its header passes its end"}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.size);
     plant();

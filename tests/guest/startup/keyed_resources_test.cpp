@@ -280,9 +280,10 @@ TEST_F(KeyedResources, LookupsByKeyPairAndTheClears) {
 }
 
 // The directory notes the bytes of each resource it makes, from the address asked about to the
-// end of what its pack read there (a resource of no bytes holds only its start): nothing for the
-// bytes of a resource no entry names or past a resource, the note taken when the object is made
-// (a pack whose memory went back later changes nothing), a slot's notes gone when it is cleared. Each pack lies just below its files, as the loader leaves it.
+// end of what its pack read there (a record of no bytes is no resource: nothing is noted):
+// nothing for the bytes of a resource no entry names or past a resource, the note taken when the
+// object is made (a pack whose memory went back later changes nothing), a slot's notes gone when
+// it is cleared. Each pack lies just below its files, as the loader leaves it.
 TEST_F(KeyedResources, TheDirectoryNotesTheBytesOfEachResourceItMakes) {
   constexpr u32 A = 0x70ff00, B = 0x73ff00;
   for (u32 word : {0x3834e8u, A, B}) put_string(word, "PACK");
@@ -299,7 +300,7 @@ TEST_F(KeyedResources, TheDirectoryNotesTheBytesOfEachResourceItMakes) {
   ASSERT_EQ(populate(), 1u);
   const std::pair<u32, s64> sizes[] = {
       {0x710000, 0x50}, {0x710010, 0x40}, {0x71004f, 1},  {0x710050, -1}, {0x720008, -1},
-      {0x730000, 0},    {0x730001, -1},   {0x740000, 0x70}, {0x70fff0, -1}, {0x900000, -1}};
+      {0x730000, -1},   {0x730001, -1},   {0x740000, 0x70}, {0x70fff0, -1}, {0x900000, -1}};
   for (auto [address, bytes] : sizes) EXPECT_EQ(size_of(address), bytes) << std::hex << address;
   EXPECT_EQ(guest::res_bytes_left(0x710010), 0x40u);
   EXPECT_EQ(guest::res_bytes_left(0x1fffff0), 0x10u) << "no resource's: its memory region";
@@ -583,6 +584,7 @@ TEST_F(KeyedResources, TypeIdsSelectTheirClasses) {
       {10001, 32, 0x394c40}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.type);
+    guest::res_bytes_forget(SLOT);  // each the first object made for the bytes
     const u32 o = create(k.type, 5);
     EXPECT_EQ(get_u32(HEAP_BOTTOM_WORD), o + ((k.bytes + 15) & ~15u));  // blocks of 16
     EXPECT_EQ(get_u32(o + RES_VTABLE), k.vtable);
@@ -601,6 +603,7 @@ TEST_F(KeyedResources, ClassesWithFieldsOfTheirOwn) {
   EXPECT_EQ(get_u32(o + 24), 0x710000u);
   // 5000: data, three zero words, -1.0 and a zero word, in 44 bytes
   for (u32 w = 0; w < 44; w += 4) put_u32(get_u32(HEAP_BOTTOM_WORD) + w, 0xaaaaaaaa);
+  guest::res_bytes_forget(SLOT);  // each the first object made for the bytes
   o = create(5000, 5);
   EXPECT_EQ(get_u32(HEAP_BOTTOM_WORD), o + 48);
   EXPECT_EQ(get_u32(o), 0x394bd0u);
@@ -609,6 +612,7 @@ TEST_F(KeyedResources, ClassesWithFieldsOfTheirOwn) {
   EXPECT_EQ(get_f32(o + 36), -1.0f);
   // a font: its data at +24; +20 is left to its preparation
   put_u32(get_u32(HEAP_BOTTOM_WORD) + 20, 0x5555);
+  guest::res_bytes_forget(SLOT);
   o = create(6005, 5);
   EXPECT_EQ(get_u32(o), 0x394bc0u);
   EXPECT_EQ(get_u32(o + 24), 0x710000u);
@@ -643,6 +647,7 @@ TEST_F(KeyedResources, UnknownTypesAreLoggedAndTakeTheFallbackClass) {
   pack(HANDLE_A, PACK_A, {{5, 0, 0x710000, 0}});
   put_string(FMT_RES_UNKNOWN_TYPE, "odd type %d");
   for (u32 type : {3006u, 3018u, 5u, 99999u}) {
+    guest::res_bytes_forget(SLOT);
     const u32 o = create(type, 5);
     EXPECT_EQ(get_u32(o), 0x394c20u);
     EXPECT_EQ(get_u32(HEAP_BOTTOM_WORD), o + 32);  // 24 bytes, rounded up
@@ -821,6 +826,103 @@ TEST_F(KeyedResources, ADrawResourceUnderTwoIdsIsHeldByBoth) {
     const std::string line = "[draw] resource 00710000 refused: its file says it is prepared\n";
     EXPECT_EQ(said, flag == 0 ? "" : line + line) << "one line for each holder";
   }
+}
+
+// One pack's bytes are one class's resource: an entry of another class whose record names the
+// start or a part of a resource an object was made for first, or a record sharing only some of
+// its bytes, gets an object without data (one line), and the first resource keeps its note, its
+// class and what its class made of it: the draw resource stays prepared and its part table as its
+// preparation left it, in either order of the entries.
+TEST_F(KeyedResources, BytesOfAnotherClasssResourceGiveAnObjectNoData) {
+  constexpr u32 A = 0x70ff00, R = 0x710000, BYTES = 0x100;
+  for (u32 word : {0x3834e8u, A}) put_string(word, "PACK");
+  for (u32 word : {0x3834f0u, A + 4}) put_string(word, "PK01");
+  put_u32(DRAW_CLASS + RES_PREPARE, DRAW_PREPARE);
+  struct Case {
+    const char* what;
+    u32 type;        // the second resource's entry type
+    u32 at, bytes;   // its record
+    bool draw_first;
+    bool kept;       // held as a part of the draw resource
+  };
+  const Case cases[] = {
+      {"a mesh at the draw resource's part", 0, R + 0x60, 0x40, true, false},
+      {"a mesh at the draw resource's part, its entry first", 0, R + 0x60, 0x40, false, false},
+      {"a Surface at the draw resource's start", 2, R, BYTES, true, false},
+      {"a record of the draw class past the resource's end, its file's part", 2001, R + 0x80,
+       BYTES, true, true},
+      {"a part of it of the draw class", 2001, R + 0x60, 0x40, true, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();
+    call<void>(CLEAR, SLOT);
+    for (u32 a = R; a < R + 2 * BYTES; a += 4) put_u32(a, 0);
+    // One part without elements, at 0x60; the part table at 0x50.
+    put_u32(R + guest::DRES_VERSION, guest::DRES_SUPPORTED_VERSION);
+    put_u32(R + guest::DRES_PART_COUNT, 1);
+    put_u32(R + guest::DRES_PARTS, 0x50);
+    put_u32(R + 0x50, 0x60);
+    pack(HANDLE_A, A, {{5, BYTES, R, 0}, {6, k.bytes, k.at, 0}});
+    const std::vector<Entry> draw = {{2000, 5}}, other = {{k.type, 6}};
+    std::vector<Entry> entries = k.draw_first ? draw : other;
+    entries.push_back(k.draw_first ? other[0] : draw[0]);
+    const auto g = image({{1, 0, entries}});
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(populate(), 1u);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const u32 o5 = value(g[0], k.draw_first ? 0 : 1), o6 = value(g[0], k.draw_first ? 1 : 0);
+    ASSERT_NE(o6, 0u);
+    EXPECT_EQ(get_u32(o6 + RES_DATA), k.kept || !k.draw_first ? k.at : 0u);
+    if (!k.draw_first) {
+      // The mesh's entry made first, the draw resource's record holds its bytes and more: the
+      // draw resource is the one refused, and nothing of it is prepared.
+      EXPECT_EQ(get_u32(o5 + RES_DATA), 0u);
+      EXPECT_FALSE(guest::res_prepared(R));
+      EXPECT_EQ(get_u32(R + guest::DRES_PARTS), 0x50u);
+      EXPECT_EQ(guest::res_bytes_class(k.at), guest::res_type_class(k.type));
+      continue;
+    }
+    EXPECT_EQ(get_u32(o5 + RES_DATA), R);
+    EXPECT_TRUE(guest::res_prepared(R));
+    EXPECT_EQ(get_u32(R + guest::DRES_PARTS), R + 0x50) << "its part table as prepared";
+    EXPECT_EQ(get_u32(R + 0x50), R + 0x60);
+    EXPECT_EQ(guest::res_bytes_left(R), BYTES);
+    EXPECT_EQ(guest::res_bytes_class(R + 0x60), DRAW_CLASS);
+    EXPECT_TRUE(guest::res_bytes_starts_of(R, DRAW_CLASS));
+    EXPECT_FALSE(guest::res_bytes_starts_of(R, guest::res_type_class(0)));
+    EXPECT_EQ(guest::res_bytes_starts_of(k.at, guest::res_type_class(k.type)), k.kept);
+    EXPECT_EQ(said.empty(), k.kept) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), k.kept ? 0 : 1) << said;
+  }
+}
+
+// A record naming bytes its pack's load never read (here inside a resource another slot's pack
+// holds, which its class prepared) is no resource: its object gets no data, one line, and the
+// other resource keeps its note and its mark.
+TEST_F(KeyedResources, ARecordOfBytesItsPackNeverReadIsNoResource) {
+  constexpr u32 A = 0x70ff00, R = 0x720000, BYTES = 0x100;
+  for (u32 word : {0x3834e8u, A}) put_string(word, "PACK");
+  for (u32 word : {0x3834f0u, A + 4}) put_string(word, "PK01");
+  call<void>(CLEAR, SLOT);
+  guest::res_bytes_note(2, R, BYTES, DRAW_CLASS);
+  guest::res_prepared_mark(R);
+  // The pack's own file (key 5) and a record of key 6 at R + 0x10, past the bytes its load read.
+  pack(HANDLE_A, A, {{5, 0x40, 0x710000, 0}, {6, 0x40, R + 0x10, 0}});
+  put_u32(A + 16, 0x710040 - A);
+  const auto g = image({{1, 0, {{3000, 5}, {2000, 6}}}});
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(populate(0), 1u);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(value(g[0], 0) + RES_DATA), 0x710000u);
+  EXPECT_EQ(get_u32(value(g[0], 1) + RES_DATA), 0u);
+  EXPECT_EQ(said, "[res] entry of type 2000, key 6: its pack read no bytes at 00720010: no data\n");
+  u32 start = 0, end = 0;
+  ASSERT_TRUE(guest::res_bytes_span(R + 0x10, &start, &end));
+  EXPECT_EQ(start, R);
+  EXPECT_EQ(end, R + BYTES);
+  EXPECT_TRUE(guest::res_prepared(R));
+  EXPECT_EQ(guest::res_bytes_class(R), DRAW_CLASS);
 }
 
 TEST_F(KeyedResources, BlockPreparationChecksSignatureAndVersion) {

@@ -760,7 +760,10 @@ TEST_F(LevelMeshClaims, AClaimPastWhatTheLoadReadIsRefusedAndTheMemoryPastItUnch
     make_file(SECOND_PACK_FILE, second);
     // The first load: where the mesh and the second pack land.
     make_file("LEVELS/STATUE.MSH", mesh_file);
-    make_file("LEVELS/L01.PAK", main_pack(k.claim, 0, 0));
+    // A pack that holds its files gives the mesh's own record its size: a record of none is no
+    // resource.
+    const u32 own = k.claim == Claim::HOLDING_FILES ? u32(mesh_file.size()) : 0;
+    make_file("LEVELS/L01.PAK", main_pack(k.claim, 0, own));
     entered();
     ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
     const u32 second_at = get_u32(gs::GAME_LEVEL + gs::GL_PACK_SECOND);

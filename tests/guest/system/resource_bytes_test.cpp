@@ -236,8 +236,10 @@ TEST_F(ResourceBytes, APreparedMarkGoesWithItsMemory) {
       {"the heap rewound above it",
        [&] { heap_release_to(ctx, A + 0x40); }, true},
       {"a new note over it", [] { res_bytes_note(2, A, 0x40); }, false},
-      {"a new note over its bytes' end",
-       [] { res_bytes_note(3, A + 0x3f, 0x10); }, false},
+      {"a note over its bytes' end for another slot",
+       [] { res_bytes_note(2, A + 0x3f, 0x10); }, false},
+      {"a note over its bytes' end for its slot, refused",
+       [] { EXPECT_FALSE(res_bytes_note(3, A + 0x3f, 0x10)); }, true},
       {"the same resource noted again for its slot",
        [] { res_bytes_note(3, A, 0x40); }, true},
       {"a part of it noted for its slot", [] { res_bytes_note(3, A + 0x10, 0x10); }, true},
@@ -260,6 +262,85 @@ TEST_F(ResourceBytes, APreparedMarkGoesWithItsMemory) {
   }
   res_prepared_mark(0);
   EXPECT_FALSE(res_prepared(0)) << "no resource is at address 0";
+}
+
+// In one slot the resource noted first keeps its bytes against a note of another class (at its
+// start, at a part, or over it) and against one that shares only some of them, whatever its
+// class; a note of its class at its start or a part is the one resource. Another slot's note
+// takes the bytes whatever its class: that memory holds another file now.
+TEST_F(ResourceBytes, TheResourceNotedFirstKeepsItsBytesAgainstAnotherClass) {
+  constexpr u32 MESH = 0x392800, SURFACE = 0x3927b0;
+  struct Case {
+    const char* what;
+    u32 slot, start, bytes, cls;
+    bool noted;
+    u32 class_at_a;  // the class of the resource holding A afterwards
+    s64 left;        // the bytes from A to that resource's end
+  };
+  const Case cases[] = {
+      {"the same resource, its class", 3, A, 0x40, MESH, true, MESH, 0x40},
+      {"a part, its class", 3, A + 0x10, 0x10, MESH, true, MESH, 0x40},
+      {"the resource it is a part of, its class", 3, A - 0x10, 0x60, MESH, true, MESH, 0x50},
+      {"the same bytes, another class", 3, A, 0x40, SURFACE, false, MESH, 0x40},
+      {"a part, another class", 3, A + 0x10, 0x10, SURFACE, false, MESH, 0x40},
+      {"a part, noted with no class", 3, A + 0x10, 0x10, 0, false, MESH, 0x40},
+      {"over it, another class", 3, A - 0x10, 0x60, SURFACE, false, MESH, 0x40},
+      {"over its end, its class", 3, A + 0x30, 0x20, MESH, false, MESH, 0x40},
+      {"over its start, its class", 3, A - 0x10, 0x20, MESH, false, MESH, 0x40},
+      {"another slot, another class", 2, A + 0x10, 0x10, SURFACE, true, 0, NONE},
+      {"another slot, over it", 2, A - 0x10, 0x60, SURFACE, true, SURFACE, 0x50},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    heap_at(B);
+    res_bytes_reset();
+    ASSERT_TRUE(res_bytes_note(3, A, 0x40, MESH));
+    res_prepared_mark(A);
+    EXPECT_EQ(res_bytes_note(k.slot, k.start, k.bytes, k.cls), k.noted);
+    EXPECT_EQ(res_bytes_class(A), k.class_at_a);
+    EXPECT_EQ(res_bytes_starts_of(k.start, k.cls), k.noted && k.cls != 0);
+    // A kept resource keeps its bytes and its mark; a refused note leaves no start of its own.
+    u32 bytes = 0;
+    EXPECT_EQ(res_bytes_noted(A, &bytes) ? s64(bytes) : NONE, k.left);
+    EXPECT_EQ(res_prepared(A), k.class_at_a == MESH);
+    if (!k.noted) {
+      EXPECT_EQ(res_bytes_starts(k.start), k.start == A);
+    }
+  }
+}
+
+// What a class made of a resource (laid out, bound, the record it made) is kept as its marks are:
+// with a part of it noted again, gone with its memory or with a note of another slot over it.
+TEST_F(ResourceBytes, WhatAClassMadeGoesWithItsMemory) {
+  constexpr u32 FONT = 0x394bc0;
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    bool kept;
+  } cases[] = {
+      {"kept", [] {}, true},
+      {"a part of it noted for its class", [] { res_bytes_note(3, A + 0x10, 0x10, FONT); }, true},
+      {"its memory released", [] { res_bytes_release(A, A + 0x40); }, false},
+      {"another slot's note over it", [] { res_bytes_note(2, A, 0x40, FONT); }, false},
+      {"its slot cleared", [] { res_bytes_forget(3); }, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    heap_at(B);
+    res_bytes_reset();
+    ASSERT_TRUE(res_bytes_note(3, A, 0x40, FONT));
+    res_laid_out_mark(A);
+    res_bound_mark(A);
+    res_made_note(A, 0x654320);
+    k.act();
+    EXPECT_EQ(res_laid_out(A), k.kept);
+    EXPECT_EQ(res_bound(A), k.kept);
+    EXPECT_EQ(res_made(A), k.kept ? 0x654320u : 0u);
+    EXPECT_FALSE(res_laid_out(A + 0x10) || res_bound(A + 0x10) || res_made(A + 0x10) != 0)
+        << "of its address alone";
+  }
+  res_made_note(0, 1);
+  EXPECT_EQ(res_made(0), 0u) << "no resource is at address 0";
 }
 
 }  // namespace resource_bytes_test
