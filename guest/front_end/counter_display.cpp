@@ -2,6 +2,8 @@
 // edge, drawn at the alpha of its fade.
 #include "guest/front_end/counter_display.h"
 
+#include <algorithm>
+
 #include "guest/display/display.h"
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
@@ -15,6 +17,7 @@ namespace counter_display_detail {
 
 constexpr u32 IMAGE_OP_PIXEL_SIZE = 20;
 constexpr u32 TEXT_BYTES = 512;  // the counter text's buffer on the stack
+constexpr s32 TEXT_CHARS = TEXT_BYTES / 2;
 constexpr s32 SHADOW_X = 2, SHADOW_Y = 1;
 constexpr f32 INSTANT = 0.01f;
 
@@ -22,15 +25,18 @@ s32 trunc_at(u32 at) { return fpu_cvt_w(mem_loadf(at)); }
 // 255 times the fade level, truncated: the alpha byte in the top of a colour word.
 u32 alpha_bits(u32 d) { return u32(u8(fpu_cvt_w(fpu_mul(255.0f, mem_loadf(d + CD_FADE + SF_LEVEL))))) << 24; }
 
-// The label, a blank, and the bound record's value; only the number without a label.
+// The label, a blank, and the bound record's value; only the number without a label. The label
+// comes from the game's string files: one too long for the buffer is cut so that the blank and
+// the value still fit (the value alone when none of it does).
 void build_text(GuestContext& c, u32 d, u32 buffer) {
-  mem_store16(buffer, 0);
-  if (const u32 label = mem_load32(d + CD_LABEL); label != 0) {
-    u16str_copy(c, buffer, label);
-    u16str_append_space(c, buffer);
-  }
   GuestFrame digits(c, 32);
   u16str_from_int(c, digits.at(0), s32(mem_load32(mem_load32(d + CD_RECORD) + CD_RECORD_VALUE)));
+  mem_store16(buffer, 0);
+  const s32 room = TEXT_CHARS - 2 - s32(u16str_len(c, digits.at(0)));  // the blank, the end
+  if (const u32 label = mem_load32(d + CD_LABEL); label != 0 && room > 0) {
+    u16str_copy_n(c, buffer, label, std::min(s32(u16str_len(c, label)), room) + 1);
+    u16str_append_space(c, buffer);
+  }
   u16str_cat(c, buffer, digits.at(0));
 }
 

@@ -62,7 +62,8 @@ void script_request_set_mode(GuestContext&, u32 ref, u32 mode) {
 GUEST_FUNCTION(script_request_set_mode, 0x249fc0)
 
 // A request that cannot fire now (no target, spent, wrong flow state, no free task node) is left
-// as it is, so a once-only request fires at a later attempt.
+// as it is, so a once-only request fires at a later attempt; one that fires is spent as soon as
+// its task is made.
 void script_request_to_task(GuestContext& c, u32 ref) {
   if (script_request_instance(c, ref) == 0) return;
   if (script_request_mode(c, ref) == SREQ_MODE_SPENT) return;
@@ -84,14 +85,15 @@ void script_request_to_task(GuestContext& c, u32 ref) {
     if (node == 0) return;
     task = rec_task_script_init_delayed(c, node, name, target, delay);
   }
+  // Spent before the call: the function may fire the same request again.
+  if (script_request_mode(c, ref) == SREQ_MODE_ONCE)
+    script_request_set_mode(c, ref, SREQ_MODE_SPENT);
   const u32 owner = mem_load32(ref + SREQ_REF_OWNER);
   if (owner != 0) rec_task_script_set_arg(c, task, owner);
   if (delayed)
     rec_task_attach(c, task, 0u);
   else
     rec_task_script_fire(c, task);
-  if (script_request_mode(c, ref) == SREQ_MODE_ONCE)
-    script_request_set_mode(c, ref, SREQ_MODE_SPENT);
 }
 GUEST_FUNCTION(script_request_to_task, 0x249d80)
 

@@ -112,6 +112,51 @@ TEST_F(Counter, TextIsLabelBlankAndValue) {
   }
 }
 
+// A label too long for the text's 256-character buffer is cut so that the blank and the value
+// still fit; the callers' frames above the buffer stay as they were, and the measured and the
+// drawn text are the same.
+TEST_F(Counter, LongLabelIsCutToTheTextBuffer) {
+  constexpr u32 GUARD = 0x5a17c0de, GUARD_BYTES = 256, NUMBER = 0x544000;
+  struct Case {
+    u32 label_chars;
+    s32 value;
+    u32 shown_chars;  // of the label
+  } cases[] = {
+      {2, 42, 2},       {252, 42, 252},  // fits: 256 characters with the terminator
+      {253, 42, 252},   {300, 42, 252},  {300, 7, 253},
+      {300, -2147483647 - 1, 244},      // the longest value: ten characters
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.label_chars << " characters, value " << k.value);
+    put_u16string(LABEL, std::u16string(k.label_chars, u'a'));
+    put_u32(RECORD + CD_RECORD_VALUE, u32(k.value));
+    u16str_from_int(ctx, NUMBER, k.value);  // the value as the text module writes it
+    const std::u16string expected =
+        std::u16string(k.shown_chars, u'a') + u" " + get_u16string(NUMBER);
+    // The callers' frames: guard words right above the stack pointer the display runs with.
+    const u32 sp = reg_u32(ctx, R_SP);
+    reg_set_u32(ctx, R_SP, sp - GUARD_BYTES);
+    for (u32 o = 0; o < GUARD_BYTES; o += 4) put_u32(sp - GUARD_BYTES + o, GUARD);
+    call<void>(MEASURE, DISPLAY);
+    call<void>(DRAW_TEXT, DISPLAY);
+    u32 changed = 0;
+    for (u32 o = 0; o < GUARD_BYTES; o += 4) changed += get_u32(sp - GUARD_BYTES + o) != GUARD;
+    reg_set_u32(ctx, R_SP, sp);
+    EXPECT_EQ(changed, 0u);
+    // The drawn line is the whole text, and it is the one measured.
+    const u32 line = text_line(TEXT_STATE, 0);
+    std::u16string drawn;
+    for (u32 p = get_u32(line + TL_START); p < get_u32(line + TL_END) && drawn.size() < 512; p += 2)
+      drawn += char16_t(get_u16(p));
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(get_u32(field(TLS_LINE_COUNT)), 1u);
+    EXPECT_EQ(word(field(TLS_BOX_W)), word(DISPLAY + CD_CONTENT_W));
+    if (k.value == 42) {
+      EXPECT_EQ(word(DISPLAY + CD_CONTENT_W), s32(10 * k.shown_chars + 25));
+    }
+  }
+}
+
 TEST_F(Counter, PlacedFromEitherEdgeByItsContent) {
   put_f32(DISPLAY + CD_FRAC_X, 0.25f);
   put_f32(DISPLAY + CD_FRAC_Y, 0.5f);

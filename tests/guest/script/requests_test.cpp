@@ -11,6 +11,7 @@ constexpr u32 DEREF_WORD16_SYSTEM = 0x1bad40, REQ_SET_MODE = 0x249fc0, TO_TASK =
 constexpr u32 FLOW_CONTROLLER = 0x399dd4, CONTROLLER = 0x710000, CONTROLLER_VTABLE = 0x710100;
 constexpr u32 FLOW_FN = 0x0f3000, DEFAULT_NAME = 0x382d98;
 constexpr u32 TASK_SCRIPT_STEP = 0x24d130;  // the task pool's step of a script-call task
+constexpr u32 NATIVE_FIRE = 0x1ab490;       // the native that fires a script's request at once
 constexpr u32 REF = SCRATCH;  // the ScriptRequestRef in native memory
 // Script globals: the request record and what the called functions leave.
 constexpr u32 REQUEST = 0x80, ARG = 0x40, CALLS = 0x44, DEFAULT_ARG = 0x48, DEFAULT_CALLS = 0x4c;
@@ -23,21 +24,35 @@ ScriptCode keeper(u32 arg, u32 calls) {
   return f;
 }
 
+// A function of one argument that counts its calls and, while it has run fewer than three times,
+// fires its own request again through the request native, with the same owner.
+ScriptCode refiring(u32 calls) {
+  ScriptCode f;
+  f.op(Op::LOAD, s32(calls), GLOBAL).op(Op::INC).op(Op::STORE, s32(calls), GLOBAL);
+  f.op(Op::LOAD, s32(calls), GLOBAL).push(3).op(Op::LT).jump(Op::JF, "done");
+  f.push(REQUEST).op(Op::LOAD, -4, FRAME).native(Op::CALLN, "FireRequest", 2);
+  f.label("done").ret(2, 0);
+  return f;
+}
+
 class Requests : public ScriptTest {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
     put_string(DEFAULT_NAME, "OnDefault");
     ScriptImageDesc desc = one_class({{"OnRequest", keeper(ARG, CALLS)},
-                                      {"OnDefault", keeper(DEFAULT_ARG, DEFAULT_CALLS)}});
+                                      {"OnDefault", keeper(DEFAULT_ARG, DEFAULT_CALLS)},
+                                      {"OnRefire", refiring(CALLS)}});
     desc.globals = 256;
-    desc.strings = {"OnRequest"};
+    desc.natives = {"FireRequest"};
+    desc.strings = {"OnRequest", "OnRefire"};
     test::ScriptInstanceDesc owner;
     owner.name = "owner";
     desc.instances.push_back(owner);
     img = load(desc);
     target = img.instances[0];
     owner_instance = img.instances[1];
+    EXPECT_EQ(call<u32>(REGISTER_NATIVE, text("FireRequest"), NATIVE_FIRE), 1u);
     // the flow controller's value operation
     put_u32(FLOW_CONTROLLER, CONTROLLER);
     put_vtable(CONTROLLER, {CONTROLLER_VTABLE});
@@ -51,10 +66,11 @@ class Requests : public ScriptTest {
     guest::rec_task_pool_init(ctx, 1, 256);
     node = get_u32(guest::TASK_POOL_BASE);
   }
-  // A request of `target` calling "OnRequest", fired by native code with `owner`.
-  void request(u32 mode, f32 delay = 0.0f, s32 required_flow = -1, u32 owner = ~0u) {
+  // A request of `target` calling `function`, fired by native code with `owner`.
+  void request(u32 mode, f32 delay = 0.0f, s32 required_flow = -1, u32 owner = ~0u,
+               const char* function = "OnRequest") {
     const u32 r = img.base + REQUEST;
-    put_words(r, {target - img.base, test::script_hash("OnRequest"), mode, F(delay),
+    put_words(r, {target - img.base, test::script_hash(function), mode, F(delay),
                   u32(required_flow)});
     put_words(REF, {r, owner == ~0u ? owner_instance : owner});
   }
@@ -155,6 +171,40 @@ TEST_F(Requests, FullTaskPoolDropsADelayedRequest) {
   guest::rec_task_detach(ctx, node);
   fire();
   EXPECT_EQ(active(), std::vector<u32>{node});
+  EXPECT_EQ(mode(), 2u);
+}
+
+// A function that fires its own request again: a once-only request is spent before its function
+// runs, so that firing does nothing; an every-time request runs again at each firing.
+TEST_F(Requests, FunctionFiringItsOwnRequest) {
+  struct Case {
+    u32 mode, calls, mode_after;
+  } cases[] = {{1, 1, 2}, {0, 3, 0}, {7, 3, 7}};
+  for (const Case& k : cases) {
+    put_u32(img.base + CALLS, 0);
+    request(k.mode, 0.0f, -1, ~0u, "OnRefire");
+    fire();
+    EXPECT_EQ(calls(), k.calls) << k.mode;
+    EXPECT_EQ(mode(), k.mode_after) << k.mode;
+  }
+  EXPECT_TRUE(active().empty());
+}
+
+// Delayed, the request is spent only once its task has a node: with the pool full it stays
+// once-only and fires at a later attempt; when its task runs, the function's own firing of it
+// does nothing.
+TEST_F(Requests, DelayedFunctionFiringItsOwnRequest) {
+  request(0, 0.5f);
+  fire();  // takes the pool's one node
+  request(1, 0.5f, -1, ~0u, "OnRefire");
+  fire();
+  EXPECT_EQ(mode(), 1u);
+  guest::rec_task_detach(ctx, node);
+  fire();
+  ASSERT_EQ(active(), std::vector<u32>{node});
+  EXPECT_EQ(mode(), 2u);
+  call<void>(TASK_SCRIPT_STEP, node, 0.5f);
+  EXPECT_EQ(calls(), 1u);
   EXPECT_EQ(mode(), 2u);
 }
 
