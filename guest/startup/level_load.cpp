@@ -143,6 +143,10 @@ void release_handles_and_pools(GuestContext& c) {
   call_static_reset(c, POOL_3A9A30);
 }
 
+// A left level's memory holds other files: the save flow keeps no icon block of it, and writes
+// none until a load hands it one of its own.
+void forget_save_data(GuestContext& c) { save_set_buffer(c, 0, 0); }
+
 }  // namespace level_load_detail
 
 bool keyed_pack_data(u32 data, s32 id) {
@@ -300,6 +304,8 @@ void game_level_clear(GuestContext& c) {
   script_vm_reset(c);
   text_init(c);
   mem_store8(GAME_LEVEL + GL_CLEAR_SET, 0);
+  // What set the save data before (a level, the menus) lay in memory the heap has taken back.
+  level_load_detail::forget_save_data(c);
 }
 GUEST_FUNCTION(game_level_clear, 0x19f6b0)
 
@@ -344,6 +350,11 @@ void game_modules_release(GuestContext& c) {
   seq_module_reset(c);
   table_unload_19(c);
   table_select_14(c, 0);
+  // The level's memory goes back to the heap after this: its directory, its script image and its
+  // save data are named by nothing the menus may look up, bind or write to the card.
+  game_keytable_clear(c, LEVEL_SLOT);
+  script_vm_reset(c);
+  forget_save_data(c);
 }
 GUEST_FUNCTION(game_modules_release, 0x19f4e0)
 

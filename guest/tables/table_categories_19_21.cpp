@@ -91,8 +91,11 @@ void table_unload_19(GuestContext& c) {
 }
 GUEST_FUNCTION(table_unload_19, 0x13c090)
 
+// A selection names a record of the records it was made in: a new image (the next level's) has
+// none selected, whatever id the last one's selection had.
 u32 table_load_21(GuestContext& c, u32 image) {
   using namespace table19_detail;
+  mem_store32(TABLE21_SELECTED, 0);
   return table_load_rows(c, SPEC_21, image, table_defaults_21, LOAD_21);
 }
 GUEST_FUNCTION(table_load_21, 0x13d0c0)

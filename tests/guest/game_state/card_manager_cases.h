@@ -1,6 +1,11 @@
-// The card manager's jump table of its states' code (game data), as the start-up leaves it.
+// The card manager's game data as the start-up leaves it: the jump table of its states' code and
+// the save's names.
 #pragma once
+#include <string_view>
+#include <utility>
+
 #include "guest/game_state/game_state.h"
+#include "runtime/core/memory.h"
 
 namespace game_state_test {
 
@@ -15,6 +20,21 @@ inline constexpr u32 CARD_MANAGER_CASES[guest::SMC_STATES] = {
 inline void plant_card_manager_cases() {
   for (u32 i = 0; i < guest::SMC_STATES; ++i)
     mem_store32(guest::SMC_JUMP_TABLE + 4 * i, CARD_MANAGER_CASES[i]);
+}
+
+// The save's names as the start-up makes them from the directory name "/GAMESAVE" (the formats
+// are game data).
+inline void plant_card_names() {
+  const std::pair<u32, std::string_view> names[] = {
+      {guest::SAVE_DIR_NAME, "/GAMESAVE"},
+      {guest::SAVE_EMPTY_NAME, "/GAMESAVE/EMPTY"},
+      {guest::SAVE_ICON_INFO_NAME, "/GAMESAVE/icon.sys"},
+      {guest::SAVE_ICON_NAME, "/GAMESAVE/icon.ico"},
+      {guest::SAVE_LIST_PATTERN, "/GAMESAVE/*"}};
+  for (const auto& [at, name] : names) {
+    mem_write_block(at, name.data(), name.size());
+    mem_store8(at + u32(name.size()), 0);
+  }
 }
 
 }  // namespace game_state_test

@@ -54,11 +54,7 @@ class GameStateTest : public test::GuestTest {
   // the save's names under "/GAMESAVE", and the manager idle.
   void plant_card_manager() {
     plant_card_manager_cases();
-    put_string(SAVE_DIR_NAME, "/GAMESAVE");
-    put_string(SAVE_EMPTY_NAME, "/GAMESAVE/EMPTY");
-    put_string(SAVE_ICON_INFO_NAME, "/GAMESAVE/icon.sys");
-    put_string(SAVE_ICON_NAME, "/GAMESAVE/icon.ico");
-    put_string(SAVE_LIST_PATTERN, "/GAMESAVE/*");
+    plant_card_names();
     put_u32(SMC_STATE, SMC_IDLE);
   }
   // The code address of state `i` as planted.

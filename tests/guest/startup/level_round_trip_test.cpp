@@ -9,24 +9,33 @@
 // next file was prepared, rewriting the table; the sound shot's one batch, whose element starts
 // before the string block did, was left out of the frames. Each resource is held to its own file
 // here: the level plays as it does with no front end before it. And fifty round trips from the
-// menus to the level and back, each level drawing the same.
+// menus to the level and back, each level drawing the same. And what the game keeps of a level
+// or of the menus once they are left: a level without save data, or the menus without it, after
+// a level or the menus with it once saved the bytes where the first one's save data lay (the next
+// one's files) to the card as the icon file; the level slot's directory and the script image's
+// words outlived the level into the menus.
 //
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h). Planted here besides, game data no document gives: the texts the two loads
 // name (the front-end packs' paths, the localised paths' formats, their log lines), the boot
 // flow's six {image index, key} pairs and its list of intro movies (empty), and the prepare and
-// finish slots of the scene record's and the string block's classes (each answers 1, as the
-// level fixture's resource classes do). The packs of the front end hold one string block each
-// and nothing else the loads look up. What reaches the GIF goes nowhere: the frames are compared
+// finish slots of the scene record's, the string block's and the save data's classes (each
+// answers 1, as the level fixture's resource classes do), and the save's names on the card. The
+// packs of the front end hold one string block each (the menus' the save data too, where a test
+// says) and nothing else the loads look up. What reaches the GIF goes nowhere: the frames are compared
 // by what VIF1 received.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "guest/draw_methods/draw_items.h"
 #include "guest/front_end/front_end.h"
 #include "guest/front_end/game_modes.h"
+#include "guest/game_state/game_state.h"
 #include "guest/kind_objects/kind_objects.h"
 #include "guest/menus/menus.h"
 #include "guest/script/script.h"
@@ -37,6 +46,7 @@
 #include "guest/render/render.h"
 #include "runtime/dma_vif_vu/dmac.h"
 #include "runtime/host/diag.h"
+#include "tests/guest/game_state/card_manager_cases.h"
 #include "tests/guest/startup/level_fixture.h"
 
 namespace level_round_trip_test {
@@ -49,10 +59,12 @@ constexpr u32 HEAP_BOTTOM = 0x399a60;
 // nothing of the game lives (the level fixture's flow controller is at 0xe0000).
 constexpr u32 BOOT_FLOW = 0x000d0000, FRONT_END = 0x000d1000;
 constexpr u32 RETURN_ONE = 0x1a11c0;  // the resource classes' entry that returns 1
-constexpr u32 SCENE_CLASS = 0x395850, STRINGS_CLASS = 0x395870;
+constexpr u32 SCENE_CLASS = 0x395850, STRINGS_CLASS = 0x395870, SAVE_CLASS = 0x394c70;
 // The string block of the front end's pack: the variant-0 entry of a string bank's key pair, (20,
 // 2) for the menus' bank 1 in their slot 2, (20, 1) for the boot flow's bank 0 in its slot 1.
 constexpr s32 STRINGS_KEY1 = 20, STRINGS_TYPE = 1006;
+// The save data's group and record, the same in a level's pack and in the menus'.
+constexpr u32 SAVE_KEY1 = 25, SAVE_KEY2 = 1, SAVE_TYPE = 30;
 constexpr u32 DRAW_PREPARE = 0x1a10d0;  // res_draw_prepare, the drawn shot's class's prepare
 
 // The level's files after the shot's (keys 8 to 10), the scene record's group and entry type.
@@ -126,9 +138,7 @@ class LevelAfterFrontEnd : public LevelMachine {
     LevelMachine::SetUp();
     // The scene's rest follows its record's file with no gap; the other files as the fixture
     // places them.
-    std::vector<u32> alignments(files_.size(), 16);
-    alignments[SCENE_REST_KEY] = 0;
-    make_file("LEVELS/L01.PAK", test::file_pack(files_, alignments));
+    write_level_pack();
     put_string(guest::MENU_ARCHIVE_PATH, "FE/MENUS.PAK");
     put_string(guest::MENU_ARCHIVE2_FORMAT, "%s%s/%s/%s");
     put_string(guest::MENU_FMT_LOAD_BEGIN, "menus loading\n");
@@ -141,7 +151,7 @@ class LevelAfterFrontEnd : public LevelMachine {
     for (u32 i = 0; i < guest::BF_IMAGE_COUNT; ++i)
       put_words(guest::BF_IMAGE_PAIRS + 8 * i, {i, i + 1});
     put_u32(guest::BF_INTRO_MOVIES, 0);
-    for (u32 vt : {SCENE_CLASS, STRINGS_CLASS}) {
+    for (u32 vt : {SCENE_CLASS, STRINGS_CLASS, SAVE_CLASS}) {
       put_u32(vt + gs::RES_PREPARE, RETURN_ONE);
       put_u32(vt + gs::RES_FINISH, RETURN_ONE);
     }
@@ -158,6 +168,14 @@ class LevelAfterFrontEnd : public LevelMachine {
     EXPECT_EQ(files.size(), SCENE_REST_KEY + 1);
     groups.push_back({SCENE_GROUP, 0, {{SCENE_TYPE, s32(SCENE_KEY)}}});
     files_ = files;
+  }
+
+  // The level's main pack from its files as they are below the data root: the scene's rest
+  // right after its record's file, the other files as the fixture places them.
+  void write_level_pack() {
+    std::vector<u32> alignments(files_.size(), 16);
+    alignments[SCENE_REST_KEY] = 0;
+    make_file("LEVELS/L01.PAK", test::file_pack(files_, alignments));
   }
 
   // Where the level's resources lie, from the start of its pack.
@@ -178,11 +196,14 @@ class LevelAfterFrontEnd : public LevelMachine {
 
   // The front end's pack: its resource directory (resource 0, one group, the string bank's key
   // pair (20, key2)), bytes no entry names (resource 1) and the string block (resource 2), which
-  // lies `from` to `to` bytes from the pack's start.
-  static std::vector<u8> front_end_pack(u32 key2, u32 from, u32 to) {
-    std::vector<std::vector<u8>> r = {
-        test::directory_image({{u32(STRINGS_KEY1), key2, {{u32(STRINGS_TYPE), 2}}}}), {},
-        string_block(to - from)};
+  // lies `from` to `to` bytes from the pack's start; with `save`, the save data (resource 3,
+  // record 30 of group (25, 1)) after it.
+  static std::vector<u8> front_end_pack(u32 key2, u32 from, u32 to,
+                                        const std::vector<u8>* save = nullptr) {
+    std::vector<test::DirGroup> groups = {{u32(STRINGS_KEY1), key2, {{u32(STRINGS_TYPE), 2}}}};
+    if (save != nullptr) groups.push_back({SAVE_KEY1, SAVE_KEY2, {{SAVE_TYPE, 3}}});
+    std::vector<std::vector<u8>> r = {test::directory_image(groups), {}, string_block(to - from)};
+    if (save != nullptr) r.push_back(*save);
     r[1].resize(from - test::holding_pack(r).contents[1]);
     const test::HoldingPack p = test::holding_pack(r);
     EXPECT_EQ(p.contents[2], from);
@@ -192,13 +213,18 @@ class LevelAfterFrontEnd : public LevelMachine {
   // The front end `flow` loads its data from a pack whose string block lies at [from, to), the
   // heap as a reset leaves it, and exits, which resets the heap.
   void visit(Flow flow, u32 from, u32 to) {
+    ASSERT_NO_FATAL_FAILURE(front_end_load(flow, from, to));
+    front_end_exit(flow);
+  }
+  // The load of a visit; the menus' pack with `save` as its save data.
+  void front_end_load(Flow flow, u32 from, u32 to, const std::vector<u8>* save = nullptr) {
     using namespace guest;
     const u32 base = (get_u32(HEAP_BOTTOM) + 127) & ~127u;  // the pack's 128-aligned window
     ASSERT_GE(from, base);
     const u32 key2 = flow == Flow::MENUS ? 2 : 1, slot = flow == Flow::MENUS ? MENU_KEYTABLE_SLOT
                                                                                 : BF_KEY_SLOT;
     make_file(flow == Flow::MENUS ? "FE/MENUS.PAK" : "BOOT/COMMON.PAK",
-              front_end_pack(key2, from - base, to - base));
+              front_end_pack(key2, from - base, to - base, save));
     if (flow == Flow::MENUS) {
       menu_load_data(ctx, MENU_SYSTEM);
     } else {
@@ -210,6 +236,10 @@ class LevelAfterFrontEnd : public LevelMachine {
         ctx, game_keytable_find(ctx, slot, STRINGS_KEY1, s32(key2)), STRINGS_TYPE);
     ASSERT_NE(record, 0u);
     ASSERT_EQ(get_u32(record + gs::RES_DATA), from);
+  }
+  // The exit of a visit.
+  void front_end_exit(Flow flow) {
+    using namespace guest;
     if (flow == Flow::MENUS) {
       for (u32 a = FRONT_END; a < FRONT_END + 64; a += 4) put_u32(a, 0);
       put_u32(FRONT_END + FEM_OUTCOME, u32(FEM_OUTCOME_PLAY));
@@ -356,6 +386,155 @@ TEST_F(LevelAfterFrontEnd, FiftyRoundTripsFromTheMenusDrawTheLevelAlike) {
     leave_level();
   }
   ASSERT_NO_FATAL_FAILURE(visit(Flow::MENUS, from, to));
+}
+
+// ---- what the game keeps of a left level ----
+
+// The level's pack in two forms over the same files: with its save data (record 30 of group (25,
+// 1), the file after the scene's) or without it, that file then named by a group no load looks
+// up, (25, 2), so that the directory keeps its size and a second level's files lie where the
+// first one's did; and the card the run-time's card server keeps below the working directory,
+// written by a save of the card manager's save sequence as the save flow starts one (a data
+// block of the test's).
+constexpr u32 LEVEL_SAVE_KEY = SCENE_REST_KEY + 1, SAVE_DATA_BYTES = 48, UNUSED_SAVE_KEY2 = 2;
+constexpr u32 CARD_ENTRY = 0x000d2000, CARD_BLOCK = 0x000d2100, CARD_BLOCK_BYTES = 64;
+constexpr u8 FIRST_SEED = 0x51, SECOND_SEED = 0x73;
+
+class LevelLeft : public LevelAfterFrontEnd {
+ protected:
+  void more_level_files(std::vector<std::string>& files,
+                        std::vector<test::DirGroup>& groups) override {
+    LevelAfterFrontEnd::more_level_files(files, groups);
+    files.push_back("LEVELS/SAVE.BIN");
+    files_ = files;
+    groups_ = groups;
+    write_save_file(FIRST_SEED);
+  }
+  void write_save_file(u8 seed) { make_file("LEVELS/SAVE.BIN", pattern(SAVE_DATA_BYTES, seed)); }
+  // The level's pack with or without its save data, that file's bytes from `seed`.
+  void level_pack(bool save, u8 seed) {
+    std::vector<test::DirGroup> groups = groups_;
+    groups.push_back({SAVE_KEY1, save ? SAVE_KEY2 : UNUSED_SAVE_KEY2,
+                      {{SAVE_TYPE, s32(LEVEL_SAVE_KEY)}}});
+    std::ranges::sort(groups, {}, [](const test::DirGroup& g) { return std::pair(g.key1, g.key2); });
+    make_file("LEVELS/DIR.KEY", test::directory_image(groups));
+    write_save_file(seed);
+    write_level_pack();
+  }
+  // The menus' string block, somewhere past their pack's directory.
+  void menus_load(const std::vector<u8>* save) {
+    const u32 base = (get_u32(HEAP_BOTTOM) + 127) & ~127u;
+    front_end_load(Flow::MENUS, base + 0x400, base + 0x500, save);
+  }
+  // The machine up, the save's names on the card as its start-up would make them and the data
+  // path's format (game data); then the menus without save data, left as the game leaves them for
+  // its first level (the heap reset, so that every level's pack lies where the first one's did).
+  void start() {
+    boot();
+    make_play_phase();
+    game_state_test::plant_card_names();
+    put_string(guest::SAVE_PATH_FORMAT, "%s/%s");
+    ASSERT_NO_FATAL_FAILURE(menus_load(nullptr));
+    front_end_exit(Flow::MENUS);
+  }
+  // A save started as the save flow starts one and stepped as the menus step it until the card
+  // manager is idle again: the icon file it left on the card of port 0.
+  std::string saved_icon() {
+    using namespace guest;
+    const std::filesystem::path dir = std::filesystem::path("memcard") / "mc0" / "GAMESAVE";
+    std::filesystem::remove_all(dir);
+    put_string(CARD_ENTRY, "SLOTS");
+    put_bytes(CARD_BLOCK, pattern(CARD_BLOCK_BYTES, 3));
+    save_file_write(ctx, 0, CARD_ENTRY, CARD_BLOCK, CARD_BLOCK_BYTES, 0);
+    for (int step = 0; step < 500 && save_mc_is_idle(ctx) == 0; ++step) save_mc_step(ctx);
+    EXPECT_EQ(save_mc_is_idle(ctx), 1u);
+    EXPECT_EQ(save_mc_result(ctx), SMC_OK);
+    EXPECT_TRUE(std::filesystem::exists(dir / "icon.ico"));
+    std::ifstream f(dir / "icon.ico", std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  }
+  static std::string text(const std::vector<u8>& b) { return {b.begin(), b.end()}; }
+
+  std::vector<test::DirGroup> groups_;  // the level's groups but the save data's
+};
+
+// A save writes as the icon file the save data that the level or the menus it is made in handed
+// on, or none (an empty icon file, as with no block): never the bytes where the save data of a
+// level or of the menus left before lay, memory the heap has given since to what was loaded
+// after (the second level's save file, there for no entry, where the first level's lay). A level
+// with its own save data hands it on.
+TEST_F(LevelLeft, ASaveWritesNoIconBytesOfWhatWasLeft) {
+  enum Where { LEVEL, MENUS };
+  const struct {
+    const char* what;
+    Where first, then;
+    bool then_save;
+  } cases[] = {{"a level with save data, then a level without", LEVEL, LEVEL, false},
+               {"the menus with save data, then a level without", MENUS, LEVEL, false},
+               {"a level with save data, then the menus without", LEVEL, MENUS, false},
+               {"a level with save data, then one with its own", LEVEL, LEVEL, true}};
+  const std::vector<u8> first = pattern(SAVE_DATA_BYTES, FIRST_SEED);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_NO_FATAL_FAILURE(start());
+    if (k.first == LEVEL) {
+      level_pack(true, FIRST_SEED);
+      enter_level();
+    } else {
+      ASSERT_NO_FATAL_FAILURE(menus_load(&first));
+    }
+    const u32 block = get_u32(guest::SMC_ICON_BLOCK);
+    ASSERT_NE(block, 0u);
+    ASSERT_EQ(get_u32(guest::SMC_ICON_SIZE), SAVE_DATA_BYTES);
+    ASSERT_EQ(get_bytes(block, SAVE_DATA_BYTES), first);
+    if (k.first == LEVEL) leave_level();
+    else front_end_exit(Flow::MENUS);
+
+    if (k.then == LEVEL) {
+      level_pack(k.then_save, SECOND_SEED);
+      enter_level();
+      ASSERT_NE(get_u32(gs::GAME_LEVEL + gs::GL_PACK_MAIN), 0u);
+    } else {
+      ASSERT_NO_FATAL_FAILURE(menus_load(nullptr));
+    }
+    const std::string icon = saved_icon();
+    EXPECT_EQ(icon, k.then_save ? text(pattern(SAVE_DATA_BYTES, SECOND_SEED)) : "");
+    if (k.then == LEVEL) leave_level();
+    else front_end_exit(Flow::MENUS);
+    restart();
+  }
+}
+
+// After a level's leave, the words the game kept of its resources name nothing: the level slot's
+// directory and object list (the menus' scripts may name any slot), the script image and the
+// words made from it (the menus, without a script image of their own, bind the statics the
+// script words name) and the save data's icon block. The menus' load over the level's memory
+// then finds nothing in the level's slot, neither the level's groups nor the menus' own.
+TEST_F(LevelLeft, ALeftLevelsResourcesAreNamedByNothing) {
+  using namespace guest;
+  ASSERT_NO_FATAL_FAILURE(start());
+  level_pack(true, FIRST_SEED);
+  enter_level();
+  const struct {
+    const char* what;
+    u32 word;
+  } words[] = {{"the level slot's directory", gs::KEY_DIRS + 4 * 3},
+               {"the level slot's objects", gs::KEY_LISTS + 4 * 3},
+               {"the script image", SCRIPT_IMAGE},
+               {"the script header", SCRIPT_HEADER},
+               {"the script statics", SCRIPT_STATICS},
+               {"the script's tables of operations", SCRIPT_VTL},
+               {"the icon block", SMC_ICON_BLOCK},
+               {"the icon block's size", SMC_ICON_SIZE}};
+  for (const auto& w : words) ASSERT_NE(get_u32(w.word), 0u) << w.what << ", in the level";
+  ASSERT_NE(game_keytable_find(ctx, 3, 1, 0), 0u);
+  leave_level();
+  for (const auto& w : words) EXPECT_EQ(get_u32(w.word), 0u) << w.what;
+  ASSERT_NO_FATAL_FAILURE(menus_load(nullptr));
+  EXPECT_EQ(game_keytable_find(ctx, 3, 1, 0), 0u);
+  EXPECT_EQ(game_keytable_find(ctx, 3, STRINGS_KEY1, 2), 0u);
+  EXPECT_EQ(game_keytable_find_object(ctx, 3, 0), 0u);
+  front_end_exit(Flow::MENUS);
 }
 
 }  // namespace level_round_trip_test

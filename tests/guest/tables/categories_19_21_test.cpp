@@ -114,5 +114,23 @@ TEST_F(Category21, SelectionKeepsTheLastFoundRecord) {
   EXPECT_EQ(call<u32>(SELECTED_21), rec(0));
 }
 
+// The next level's image, without the id a level's start selects by (the game state's word): the
+// selection names none of the last image's records, whose memory the next level's files hold.
+TEST_F(Category21, ANewImageHasNoRecordOfTheLastSelected) {
+  load_factors();
+  call<void>(SELECT_21, 2);
+  ASSERT_EQ(call<u32>(SELECTED_21), rec(1));
+  ImageBuilder next;
+  next.row().cellf(col(0x3699f8), 1.0f);
+  next.row().cellf(col(0x3699f8), 3.0f).cellf(col(0x369a20), 2.5f);
+  ASSERT_EQ(load(LOAD_21, next, IMAGE2), 1u);
+  EXPECT_EQ(call<u32>(SELECTED_21), 0u);
+  call<void>(SELECT_21, 2);
+  EXPECT_EQ(call<u32>(SELECTED_21), 0u) << "no record of the last image";
+  call<void>(SELECT_21, 3);
+  EXPECT_EQ(call<u32>(SELECTED_21), rec(1));
+  EXPECT_EQ(get_f32(rec(1) + 8), 2.5f);
+}
+
 }  // namespace cat19_test
 }  // namespace tables_test
