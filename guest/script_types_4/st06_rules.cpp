@@ -71,7 +71,9 @@ s32 st06_apply_damage(GuestContext& c, u32 object, u32 source, u32 record, s32 a
   const bool rule_b = level == ST06_LEVEL_RULE_B ||
                       (level == ST06_LEVEL_NAMED && st06_level_record_is(c, ST06_RECORD_NAME_B));
   if (rule_a && st06_named(c, record, ST06_NAME_CONTROL)) st06_control_node(c, object);
-  if (rule_b && mem_load32(table_get_selected_21(c)) == 0) amount /= 2;  // toward zero
+  // With no record of the level's settings selected the amount passes unhalved.
+  const u32 settings = table_get_selected_21(c);
+  if (rule_b && settings != 0 && mem_load32(settings) == 0) amount /= 2;  // toward zero
   const bool alive = s32(mem_load32(object + ST06_HEALTH)) > 0;
   const s32 r = lobj_apply_damage(c, object, source, record, amount, extra);
   if (alive && s32(mem_load32(object + ST06_HEALTH)) <= 0)

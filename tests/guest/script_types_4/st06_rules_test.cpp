@@ -52,6 +52,13 @@ TEST_F(St06RulesTest, LevelRulesHalveTheAmountTowardZero) {
     damage(50, 0, 0, k.amount);
     EXPECT_EQ(s32(get_u32(OBJ + ST06_HEALTH)), 50 - k.taken) << k.level << " " << k.amount;
   }
+  // No settings record selected (a level whose table has none for the game's id): nothing is
+  // read at address 0, whose word happens to be 0 here, and the amount is not halved.
+  put_u32(PROFILE, 14);
+  put_u32(TABLE21_SELECTED_AT, 0);
+  put_u32(0, 0);
+  damage(50, 0, 0, 7);
+  EXPECT_EQ(s32(get_u32(OBJ + ST06_HEALTH)), 43);
 }
 
 // A killing blow reaches the death operation twice: from the large object's damage and then
