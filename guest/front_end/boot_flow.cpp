@@ -199,6 +199,8 @@ void flow_exit(GuestContext& c, u32 flow) {
       guest_back_edge(c, 0x2aa520);
     }
   }
+  // The flow's memory goes back to the heap: its directory slot names none of it.
+  game_keytable_clear(c, BF_KEY_SLOT);
   heap_reset(c);
   task_start_vsync_draw(c, 1);
 }

@@ -166,6 +166,10 @@ void frontend_exit(GuestContext& c, u32 mode) {
   music_stop_now(c);
   sound_reset(c);
   menu_mark_unloaded(c);
+  // The menus' memory goes back to the heap: nothing a later mode looks up or writes to the card
+  // names it (their directory slot, the save data they handed on).
+  game_keytable_clear(c, MENU_KEYTABLE_SLOT);
+  save_set_buffer(c, 0, 0);
   heap_reset(c);
 }
 GUEST_FUNCTION(frontend_exit, 0x2a3de0)

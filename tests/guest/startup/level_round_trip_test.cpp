@@ -364,6 +364,33 @@ TEST_F(LevelAfterFrontEnd, EachResourceIsHeldToItsOwnFileWhereTheFrontEndsBlockL
   }
 }
 
+// A front end's flow left, the heap takes its memory back: its directory slot names none of it
+// (a level's script may look any slot up), nor does the save data the menus handed on.
+TEST_F(LevelAfterFrontEnd, AFlowLeftNamesNothingOfItsMemory) {
+  using namespace guest;
+  for (const Flow flow : {Flow::MENUS, Flow::BOOT}) {
+    SCOPED_TRACE(name_of(flow));
+    const u32 slot = flow == Flow::MENUS ? MENU_KEYTABLE_SLOT : BF_KEY_SLOT;
+    boot();
+    make_play_phase();
+    const u32 base = (get_u32(HEAP_BOTTOM) + 127) & ~127u;
+    ASSERT_NO_FATAL_FAILURE(front_end_load(flow, base + 0x400, base + 0x500));
+    ASSERT_NE(get_u32(gs::KEY_DIRS + 4 * slot), 0u);
+    ASSERT_NE(get_u32(gs::KEY_LISTS + 4 * slot), 0u);
+    put_u32(SMC_ICON_BLOCK, base + 0x400);
+    put_u32(SMC_ICON_SIZE, 0x100);
+    front_end_exit(flow);
+    EXPECT_EQ(get_u32(gs::KEY_DIRS + 4 * slot), 0u);
+    EXPECT_EQ(get_u32(gs::KEY_LISTS + 4 * slot), 0u);
+    EXPECT_EQ(game_keytable_find(ctx, slot, STRINGS_KEY1, flow == Flow::MENUS ? 2 : 1), 0u);
+    if (flow == Flow::MENUS) {
+      EXPECT_EQ(get_u32(SMC_ICON_BLOCK), 0u);
+      EXPECT_EQ(get_u32(SMC_ICON_SIZE), 0u);
+    }
+    restart();
+  }
+}
+
 // Fifty times over, the menus load and are left for the level, which is played and left for the
 // menus: every level draws as the first one did, each resource held to its own file.
 TEST_F(LevelAfterFrontEnd, FiftyRoundTripsFromTheMenusDrawTheLevelAlike) {
@@ -472,6 +499,7 @@ TEST_F(LevelLeft, ASaveWritesNoIconBytesOfWhatWasLeft) {
   } cases[] = {{"a level with save data, then a level without", LEVEL, LEVEL, false},
                {"the menus with save data, then a level without", MENUS, LEVEL, false},
                {"a level with save data, then the menus without", LEVEL, MENUS, false},
+               {"the menus with save data, then the menus without", MENUS, MENUS, false},
                {"a level with save data, then one with its own", LEVEL, LEVEL, true}};
   const std::vector<u8> first = pattern(SAVE_DATA_BYTES, FIRST_SEED);
   for (const auto& k : cases) {
