@@ -257,6 +257,12 @@ const char* mesh_tables_fault(GuestContext& c, u32 r, u32 bytes, u32* element) {
       if (packet != 0 && qwc != 0 && !s.has(offset(packet), 16 * u64(qwc)))
         return "a pre-built packet passes its end";
     }
+    // A morph record's batches, vertex groups and targets' data lie in the mesh as the
+    // controller's chains and the morph build take them.
+    if (mem_load16(t + MPKT_KIND) == MPKT_KIND_MORPH) {
+      const MorphRecordPlace place{prepared ? 0 : r, s.lo, s.hi, 0x2331b0};
+      if (const char* fault = morph_record_fault(c, t, u32(k), place)) return fault;
+    }
     const u32 subs = mem_load32(t + METAB_SUBS), n = mem_load16(t + METAB_SUB_COUNT);
     if (subs == 0 || n == 0) continue;
     const MeshRange sub{offset(subs), METAB_SUB_BYTES * u64(n)};
