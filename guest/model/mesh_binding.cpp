@@ -199,12 +199,15 @@ const char* mesh_draw_words_fault(GuestContext& c, const MeshSpan& s, u32 e, Wri
 const char* mesh_tables_fault(GuestContext& c, u32 r, u32 bytes, u32* element) {
   MeshSpan s(r, bytes);
   // Preparation writes into every element and sub-record (the registry copies and reads the
-  // rest as the file gave it): no two of those arrays may overlap, and no chain tag the draw
-  // follows may lie in one, so the words checked are the words the registry reads. Kept in one
-  // static record: nothing with a destructor lives across the calls into guest code.
+  // rest as the file gave it) and the tables' offset words: no two of those arrays may overlap,
+  // and no chain tag the draw follows may lie where it writes, so the words checked are the words
+  // the registry reads and the DMAC follows. Kept in one static record: nothing with a destructor
+  // lives across the calls into guest code.
   static WriteCheck written;
   written.clear();
   if (!s.walk(r, MESH_HEADER_BYTES)) return "its header passes its end";
+  written.writes(r + MRES_PREPARED, 2);
+  for (const u32 word : {MRES_GROUPS, MRES_ELEMENTS, MRES_OPTIONAL}) written.writes(r + word, 4);
   // Before preparation the tables are offsets from the resource, afterwards addresses.
   const bool prepared = mem_load16(r + MRES_PREPARED) != 0;
   auto table = [&](u32 field) {
@@ -231,6 +234,7 @@ const char* mesh_tables_fault(GuestContext& c, u32 r, u32 bytes, u32* element) {
   if (held[2].meets(held[0])) return "its tables overlap";
   for (u64 g = 0; g < groups; ++g, guest_back_edge(c, 0x2331b0)) {
     const u32 group = u32(held[1].a + MGROUP_BYTES * g);
+    written.writes(group + MGROUP_ELEMENTS, 4);
     u64 n = 0;
     if (!mesh_count(group + MGROUP_ELEMENT_COUNT, &n)) return "a negative count";
     if (n == 0) continue;
@@ -249,6 +253,9 @@ const char* mesh_tables_fault(GuestContext& c, u32 r, u32 bytes, u32* element) {
   }
   for (u64 k = 0; k < entries; ++k, guest_back_edge(c, 0x2331b0)) {
     const u32 t = u32(held[2].a + METAB_BYTES * k);
+    // Its flags (the variant rule) and its four offset words.
+    written.writes(t + METAB_FLAGS, 1);
+    written.writes(t + MPKT_ADDRESS, 16);
     // The draw sends a pre-built packet by reference from where its record says (an address of
     // 0 names none and is not sent): it lies in the mesh, as its tables do. Binding walks none of
     // its bytes.
@@ -274,7 +281,8 @@ const char* mesh_tables_fault(GuestContext& c, u32 r, u32 bytes, u32* element) {
   switch (written.settle(&at)) {
     case WriteCheck::Fault::OVERLAP:
       return "element arrays or sub-records that preparation writes overlap";
-    case WriteCheck::Fault::TRUSTED_WRITTEN: return "an element's chain lies where preparation writes";
+    case WriteCheck::Fault::TRUSTED_WRITTEN:
+      return "an element's chain lies where preparation writes";
     case WriteCheck::Fault::NONE: break;
   }
   return nullptr;

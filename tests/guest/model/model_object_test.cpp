@@ -506,8 +506,8 @@ TEST_F(MeshBinding, ElementArraysThatOverlapAreRefused) {
 
 // Two element-table entries that share their sub-records, or whose sub-records overlap, would
 // have those records' words relocated twice; an element's VIF1 chain whose tag lies where
-// preparation writes (an element's group word) would be followed as preparation left it. Both
-// are refused.
+// preparation writes (an element's group word, a group's element offset) would be followed as
+// preparation left it. Both are refused.
 TEST_F(MeshBinding, SubRecordsAndChainsWherePreparationWritesAreRefused) {
   const char* const OVERLAP =
       "element arrays or sub-records that preparation writes overlap";
@@ -547,6 +547,16 @@ TEST_F(MeshBinding, SubRecordsAndChainsWherePreparationWritesAreRefused) {
          put_u32(shared_element(3) + DB_DATA, shared_element(0));
          put_u16(shared_element(3) + DB_QWORDS, 0);
          put_words(shared_element(0), {DMATAG_RET, 0, 0, 0});
+       },
+       TAG},
+      {"a chain whose tag is a group's element word",
+       [this] {
+         put_u16(shared_element(3) + MELEM_TYPE, 0x2060);
+         put_words(shared_element(3) + DB_MAT_BEGIN, {0, 0, 0});
+         put_u32(shared_element(3) + DB_DATA, R + 0x100);
+         put_u16(shared_element(3) + DB_QWORDS, 0);
+         put_u32(R + 0x100, DMATAG_CNT);  // group 0's layer word 0: a cnt of no data, then
+         put_u32(R + 0x110, DMATAG_RET);  // group 1's first word: its ret
        },
        TAG},
       {"a chain of its own",
