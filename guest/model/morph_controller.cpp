@@ -37,7 +37,8 @@ bool mc_record_usable(GuestContext& c, u32 mesh, u32 rec, u32 i, bool report) {
   const char* fault = morph_record_fault(c, rec, i, {0, 0, 0, 0x2167b0});
   if (fault == nullptr) return true;
   static host::DiagLimit limit(8);
-  if (report && limit.take()) host::diag("[model] morph record %u of mesh %08x refused: %s\n", i, mesh, fault);
+  if (report && limit.take())
+    host::diag("[model] morph record %u of mesh %08x refused: %s\n", i, mesh, fault);
   return false;
 }
 

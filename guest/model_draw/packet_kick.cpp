@@ -42,9 +42,10 @@ const char* pk_morph_reads_fault(u32 r, u32 state) {
     return "its batch table does not lie in its bytes";
   const u32 targets = mem_load32(state + MORPH_PART_FIRST_TARGET);
   u64 data = 0;
-  for (u32 k = 0; k < mem_load8(state + MORPH_PART_TARGETS); ++k)
-    data = std::max(data, mdraw_morph_target_bytes(
-                              groups, mem_load16(targets + MORPH_TARGET_BYTES * k + MORPH_TARGET_DATA)));
+  for (u32 k = 0; k < mem_load8(state + MORPH_PART_TARGETS); ++k) {
+    const u32 offset = mem_load16(targets + MORPH_TARGET_BYTES * k + MORPH_TARGET_DATA);
+    data = std::max(data, mdraw_morph_target_bytes(groups, offset));
+  }
   if (data != 0 && !res_bytes_hold(mem_load32(r + MPKT_TARGET_DATA), data))
     return "its target data does not lie in its bytes";
   return nullptr;
@@ -193,7 +194,8 @@ void mdraw_kick_packets(GuestContext& c, u32 mesh, u32 object, u32 selector) {
       GuestFrame part(c, 16);
       morph_ctrl_part(c, controller, index, part.at(0));
       const u32 state = mem_load32(part.at(0));
-      if (mem_load32(state + MORPH_PART_CHAIN0) == 0 || mem_load32(state + MORPH_PART_CHAIN1) == 0) {
+      if (mem_load32(state + MORPH_PART_CHAIN0) == 0 ||
+          mem_load32(state + MORPH_PART_CHAIN1) == 0) {
         without_buffers();
         continue;
       }

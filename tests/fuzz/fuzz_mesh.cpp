@@ -98,7 +98,8 @@ bool morph_record_inside(u32 p, u32 i, u32 count, u32 mesh, u64 end) {
   auto in = [&](u64 a, u64 n) { return n == 0 || (a >= mesh && a <= end && n <= end - a); };
   const u32 state = mem_load8(p + guest::MPKT_MORPH_STATE);
   if (state >= count || state != i) return false;  // another record's state, or none
-  const u32 b = mem_load16(p + guest::MPKT_BATCHES), table = mem_load32(p + guest::MPKT_BATCH_TABLE);
+  const u32 b = mem_load16(p + guest::MPKT_BATCHES);
+  const u32 table = mem_load32(p + guest::MPKT_BATCH_TABLE);
   if (!in(table, 16 * u64(b))) return false;
   u64 slots = 0;
   for (u32 k = 0; k < b; ++k) {
@@ -114,7 +115,8 @@ bool morph_record_inside(u32 p, u32 i, u32 count, u32 mesh, u64 end) {
   }
   const u32 groups = u16(slots / 4);
   if (!in(mem_load32(p + guest::MPKT_GROUPS), 96 * u64(groups))) return false;
-  const u32 m = mem_load16(p + guest::MPKT_TARGETS), stride = mem_load16(p + guest::MPKT_TARGET_STRIDE);
+  const u32 m = mem_load16(p + guest::MPKT_TARGETS);
+  const u32 stride = mem_load16(p + guest::MPKT_TARGET_STRIDE);
   u64 last = 0;
   for (u32 j = 0; j < m; ++j) {
     u64 at = 48 * (3 * u64(u16(j * stride)) / 16);
@@ -128,7 +130,8 @@ bool morph_record_inside(u32 p, u32 i, u32 count, u32 mesh, u64 end) {
   return m <= 0xff && in(mem_load32(p + guest::MPKT_TARGET_DATA), last);
 }
 
-// Whether the chain at `chain` (a ret ends it) refers only to [mesh, end) and [buffers, buffers_end).
+// Whether the chain at `chain` (a ret ends it) refers only to [mesh, end) and to
+// [buffers, buffers_end).
 bool morph_chain_inside(u32 chain, u32 mesh, u64 end, u32 buffers, u64 buffers_end) {
   for (u32 t = chain;; t += 16) {
     const u32 head = mem_load32(t), to = mem_load32(t + 4);
