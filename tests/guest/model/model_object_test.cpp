@@ -512,60 +512,47 @@ TEST_F(MeshBinding, SubRecordsAndChainsWherePreparationWritesAreRefused) {
   const char* const OVERLAP =
       "element arrays or sub-records that preparation writes overlap";
   const char* const TAG = "an element's chain lies where preparation writes";
+  // A second entry (at +0x320) with two sub-records at `subs`.
+  auto second_entry = [this](u32 subs) {
+    put_u32(R + MRES_ELEMENT_COUNT, 2);
+    put_u16(R + 0x320 + METAB_SUB_COUNT, 2);
+    put_u32(R + 0x320 + METAB_SUBS, subs);
+  };
+  // Element 3 of a registered type binding does not prepare, drawn by the chain at `chain`.
+  auto drawn_by_chain = [this](u32 chain) {
+    put_u16(shared_element(3) + MELEM_TYPE, 0x2060);
+    put_words(shared_element(3) + DB_MAT_BEGIN, {0, 0, 0});
+    put_u32(shared_element(3) + DB_DATA, chain);
+    put_u16(shared_element(3) + DB_QWORDS, 0);
+  };
   const struct {
     const char* what;
     std::function<void()> plant;
     const char* fault;  // nullptr: bound
   } cases[] = {
-      {"two entries sharing sub-records",
-       [this] {
-         put_u32(R + MRES_ELEMENT_COUNT, 2);
-         put_u16(R + 0x320 + METAB_SUB_COUNT, 2);
-         put_u32(R + 0x320 + METAB_SUBS, 0x380);
-       },
-       OVERLAP},
+      {"two entries sharing sub-records", [&] { second_entry(0x380); }, OVERLAP},
       {"a second entry's sub-records one quadword into the first's",
-       [this] {
-         put_u32(R + MRES_ELEMENT_COUNT, 2);
-         put_u16(R + 0x320 + METAB_SUB_COUNT, 2);
-         put_u32(R + 0x320 + METAB_SUBS, 0x390);
-       },
-       OVERLAP},
-      {"a second entry's sub-records after the first's",
-       [this] {
-         put_u32(R + MRES_ELEMENT_COUNT, 2);
-         put_u16(R + 0x320 + METAB_SUB_COUNT, 2);
-         put_u32(R + 0x320 + METAB_SUBS, 0x3a0);
-       },
-       nullptr},
+       [&] { second_entry(0x390); }, OVERLAP},
+      {"a second entry's sub-records after the first's", [&] { second_entry(0x3a0); }, nullptr},
       {"sub-records over group 0's elements",
        [this] { put_u32(R + 0x300 + METAB_SUBS, 0x240); }, OVERLAP},
       {"a chain whose tag is an element's group word",
-       [this] {
-         put_u16(shared_element(3) + MELEM_TYPE, 0x2060);  // registered, drawn by its data
-         put_words(shared_element(3) + DB_MAT_BEGIN, {0, 0, 0});
-         put_u32(shared_element(3) + DB_DATA, shared_element(0));
-         put_u16(shared_element(3) + DB_QWORDS, 0);
-         put_words(shared_element(0), {DMATAG_RET, 0, 0, 0});
+       [&] {
+         drawn_by_chain(shared_element(0));
+         put_u32(shared_element(0), DMATAG_RET);
        },
        TAG},
       {"a chain whose tag is a group's element word",
-       [this] {
-         put_u16(shared_element(3) + MELEM_TYPE, 0x2060);
-         put_words(shared_element(3) + DB_MAT_BEGIN, {0, 0, 0});
-         put_u32(shared_element(3) + DB_DATA, R + 0x100);
-         put_u16(shared_element(3) + DB_QWORDS, 0);
-         put_u32(R + 0x100, DMATAG_CNT);  // group 0's layer word 0: a cnt of no data, then
+       [&] {
+         drawn_by_chain(R + 0x100);
+         put_u32(R + 0x100, DMATAG_CNT);  // group 0's first word: a cnt of no data, then
          put_u32(R + 0x110, DMATAG_RET);  // group 1's first word: its ret
        },
        TAG},
       {"a chain of its own",
-       [this] {
-         put_u16(shared_element(3) + MELEM_TYPE, 0x2060);
-         put_words(shared_element(3) + DB_MAT_BEGIN, {0, 0, 0});
-         put_u32(shared_element(3) + DB_DATA, R + 0x480);
-         put_u16(shared_element(3) + DB_QWORDS, 0);
-         put_words(R + 0x480, {DMATAG_RET, 0, 0, 0});
+       [&] {
+         drawn_by_chain(R + 0x480);
+         put_u32(R + 0x480, DMATAG_RET);
        },
        nullptr},
   };

@@ -68,6 +68,16 @@ class PacketKick : public RenderTest {
       put_u16(t + guest::MORPH_TARGET_DATA, u16(weights[k].second));
     }
   }
+  // The words of a mesh's header the morph build reads: its VU1 double-buffer registers and its
+  // scales.
+  void plant_morph_header(u32 mesh) {
+    put_u16(mesh + 58, 0x11);
+    put_u16(mesh + 60, 0x22);
+    put_u16(mesh + 62, 0x33);
+    put_f32(mesh + 80, 2.0f);
+    put_f32(mesh + 84, 4.0f);
+    put_f32(mesh + 88, 8.0f);
+  }
   // A morph record at PACKETS with its controller state 0.
   void plant_morph(u32 groups, u32 batches = 3) {
     put_u16(PACKETS, 1);
@@ -79,12 +89,7 @@ class PacketKick : public RenderTest {
     put_u32(PACKETS + 24, TARGETS);
     put_u32(MESH + 100, 1);
     put_u32(MESH + 104, PACKETS);
-    put_u16(MESH + 58, 0x11);
-    put_u16(MESH + 60, 0x22);
-    put_u16(MESH + 62, 0x33);
-    put_f32(MESH + 80, 2.0f);
-    put_f32(MESH + 84, 4.0f);
-    put_f32(MESH + 88, 8.0f);
+    plant_morph_header(MESH);
     put_u32(CTL, 1);  // selector after construction
     put_u32(CTL + guest::MORPH_CTL_PARTS, PART);
     put_u32(CTL + guest::MORPH_CTL_PART_COUNT, 1);
@@ -475,12 +480,7 @@ TEST_F(PacketKick, AMorphMeshIsHeldToItsBytesFromItsBinding) {
     for (u32 a = M; a < M + BYTES + 0x100; a += 4) put_u32(a, 0);
     put_u32(M + 100, 1);
     put_u32(M + 104, 0x10);  // the record at +0x100
-    put_u16(M + 58, 0x11);
-    put_u16(M + 60, 0x22);
-    put_u16(M + 62, 0x33);
-    put_f32(M + 80, 2.0f);
-    put_f32(M + 84, 4.0f);
-    put_f32(M + 88, 8.0f);
+    plant_morph_header(M);
     put_u16(RECORD, 1);
     put_u16(RECORD + 6, 2);
     put_u16(RECORD + 8, 2);
