@@ -28,9 +28,10 @@
 // controller makes (one per record), its batch table, each batch's pre-built packet, its vertex
 // groups and every target's blocks (batch by batch, as the morph build takes them) lie in them,
 // and each batch's vertices in the record's buffers. Then a morph controller is built on the
-// holder, as a named part's second instance is: taking a mesh not bound as sound or where no pack
-// resource starts is a finding, as is a chain of its that sends anything but the mesh's bytes
-// and the controller's own vertex buffers.
+// holder, as a named part's second instance is: taking a mesh not bound as sound, one the draw
+// object refused or one where no pack resource starts, or not taking one that is none of these,
+// is a finding, as is a chain of its that sends anything but the mesh's bytes and the
+// controller's own vertex buffers.
 // The walk runs on what the check saw: records placed over memory that changes afterwards (the
 // draw object itself) are the draw code's to check again when it uses them.
 #include <algorithm>
@@ -299,11 +300,11 @@ int fuzz::one_input(const u8* data, size_t size) {
   // Taken up when sound only, and only where a pack resource starts: the record is a resource
   // object's, and a mesh no pack holds is no resource of it; a mesh its binding refused is none.
   if ((mem_load32(OBJECT + MDRAW_MESH) != 0) != (ok && packed && sound)) std::abort();
-  // The morph controller on the same holder takes the mesh its binding accepted only, and its
-  // chains send the mesh's bytes and its own buffers only.
+  // The morph controller on the same holder takes only a mesh its binding accepted and the draw
+  // object did not refuse, and its chains send the mesh's bytes and its own buffers only.
   mem_store32(ANIM_RECORD + MODEL_RES_MESH, 0);
   morph_ctrl_init(c, CONTROLLER, ANIM_RECORD, RECORD);
-  if ((mem_load32(CONTROLLER + MORPH_CTL_MESH) != 0) != (packed && sound)) std::abort();
+  if ((mem_load32(CONTROLLER + MORPH_CTL_MESH) != 0) != (ok && packed && sound)) std::abort();
   const u32 states = mem_load32(CONTROLLER + MORPH_CTL_PARTS);
   for (u32 i = 0; states != 0 && i < mem_load32(CONTROLLER + MORPH_CTL_PART_COUNT); ++i) {
     const u32 s = states + MORPH_PART_BYTES * i, verts = mem_load32(s + MORPH_PART_VERTS);
