@@ -137,8 +137,9 @@ bool morph_chain_inside(u32 chain, u32 mesh, u64 end, u32 buffers, u64 buffers_e
   for (u32 t = chain;; t += 16) {
     const u32 head = mem_load32(t), to = mem_load32(t + 4);
     if (head == 0x60000000) return true;
+    // A reference of no quadwords sends nothing, wherever it names.
     const u64 bytes = 16 * u64(head & 0xffff);
-    if (head >> 16 != 0x3000 || (!(to >= mesh && to + bytes <= end) &&
+    if (head >> 16 != 0x3000 || (bytes != 0 && !(to >= mesh && to + bytes <= end) &&
                                  !(to >= buffers && to + bytes <= buffers_end)))
       return false;
   }
