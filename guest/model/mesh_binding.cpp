@@ -14,6 +14,7 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
+#include "guest/system/write_check.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -127,12 +128,25 @@ bool mesh_material_ok(GuestContext& c, u32 e) {
   return dtype_material_word_ok(c, id, mem_load32(e + MELEM_TEXREC));
 }
 
+// The mesh's bytes as the chain check walks them, noting each tag it follows: the frame's DMAC
+// follows those tags as preparation leaves them, so none may lie where preparation writes.
+struct NotedTagsBlock : GuestBytesBlock {
+  WriteCheck* check;
+  bool tag(u64 t) const {
+    if (!has(t, 16)) return false;
+    check->trusted(t, 16);
+    return true;
+  }
+};
+
 // The VIF1 data that the frame's draw sends for a batch without a node draw callback lies in the
 // mesh: its quadwords by reference, or, with no count, the chain it calls, which the one chain
 // check holds to the mesh's bytes (the chain's address words are guest addresses, as nothing
 // relocates them).
-bool mesh_chain_ok(const MeshSpan& s, u32 data, u32 qwc) {
-  return draw_data_inside({s.lo, s.hi}, data, qwc);
+bool mesh_chain_ok(const MeshSpan& s, u32 data, u32 qwc, WriteCheck& check) {
+  if (qwc != 0) return draw_data_inside({s.lo, s.hi}, data, qwc);
+  NotedTagsBlock block{{s.lo, s.hi}, &check};
+  return draw_chain_fault(block, data) == nullptr;
 }
 
 // The words the frame's draw takes for an element (`fl_draw_slot`): for the types binding
@@ -160,7 +174,7 @@ DrawWords mesh_draw_words(u32 e) {
 // the level's data names for a draw resource's batches, which read the batch's parameter block,
 // a word binding leaves as the file gave it) takes none. Types the registry does not know are
 // never drawn.
-const char* mesh_draw_words_fault(GuestContext& c, const MeshSpan& s, u32 e) {
+const char* mesh_draw_words_fault(GuestContext& c, const MeshSpan& s, u32 e, WriteCheck& check) {
   const u16 type = mem_load16(e + MELEM_TYPE);
   if (dtype_find(c, type) == DTYPE_NONE) return nullptr;
   const DrawWords w = mesh_draw_words(e);
@@ -168,7 +182,7 @@ const char* mesh_draw_words_fault(GuestContext& c, const MeshSpan& s, u32 e) {
     return "an element's material calls are not the registry's";
   const u32 draw = dtype_node_draw_of(w.node_draw);
   if (draw == 0)
-    return mesh_chain_ok(s, mem_load32(e + DB_DATA), mem_load16(e + DB_QWORDS))
+    return mesh_chain_ok(s, mem_load32(e + DB_DATA), mem_load16(e + DB_QWORDS), check)
                ? nullptr
                : "an element's draw data does not lie in it";
   if (!dtype_node_draw_known(draw) || !guest_function_exists(draw))
@@ -184,7 +198,16 @@ const char* mesh_draw_words_fault(GuestContext& c, const MeshSpan& s, u32 e) {
 // are at fault, and left otherwise.
 const char* mesh_tables_fault(GuestContext& c, u32 r, u32 bytes, u32* element) {
   MeshSpan s(r, bytes);
+  // Preparation writes into every element and sub-record (the registry copies and reads the
+  // rest as the file gave it) and the tables' offset words: no two of those arrays may overlap,
+  // and no chain tag the draw follows may lie where it writes, so the words checked are the words
+  // the registry reads and the DMAC follows. Kept in one static record: nothing with a destructor
+  // lives across the calls into guest code.
+  static WriteCheck written;
+  written.clear();
   if (!s.walk(r, MESH_HEADER_BYTES)) return "its header passes its end";
+  written.writes(r + MRES_PREPARED, 2);
+  for (const u32 word : {MRES_GROUPS, MRES_ELEMENTS, MRES_OPTIONAL}) written.writes(r + word, 4);
   // Before preparation the tables are offsets from the resource, afterwards addresses.
   const bool prepared = mem_load16(r + MRES_PREPARED) != 0;
   auto table = [&](u32 field) {
@@ -211,16 +234,18 @@ const char* mesh_tables_fault(GuestContext& c, u32 r, u32 bytes, u32* element) {
   if (held[2].meets(held[0])) return "its tables overlap";
   for (u64 g = 0; g < groups; ++g, guest_back_edge(c, 0x2331b0)) {
     const u32 group = u32(held[1].a + MGROUP_BYTES * g);
+    written.writes(group + MGROUP_ELEMENTS, 4);
     u64 n = 0;
     if (!mesh_count(group + MGROUP_ELEMENT_COUNT, &n)) return "a negative count";
     if (n == 0) continue;
     const MeshRange elements{offset(mem_load32(group + MGROUP_ELEMENTS)), MELEM_BYTES * n};
     if (!s.walk(elements.a, elements.n) || !apart(elements))
       return "a group's elements pass its end or meet its tables";
+    written.writes(elements.a, elements.n);
     for (u64 i = 0; i < n; ++i, guest_back_edge(c, 0x2331b0)) {
       const u32 e = u32(elements.a + MELEM_BYTES * i);
       if (!mesh_material_ok(c, e)) return "an element's material lies outside guest memory";
-      if (const char* fault = mesh_draw_words_fault(c, s, e)) {
+      if (const char* fault = mesh_draw_words_fault(c, s, e, written)) {
         *element = e;
         return fault;
       }
@@ -228,6 +253,9 @@ const char* mesh_tables_fault(GuestContext& c, u32 r, u32 bytes, u32* element) {
   }
   for (u64 k = 0; k < entries; ++k, guest_back_edge(c, 0x2331b0)) {
     const u32 t = u32(held[2].a + METAB_BYTES * k);
+    // Its flags (the variant rule) and its four offset words.
+    written.writes(t + METAB_FLAGS, 1);
+    written.writes(t + MPKT_ADDRESS, 16);
     // The draw sends a pre-built packet by reference from where its record says (an address of
     // 0 names none and is not sent): it lies in the mesh, as its tables do. Binding walks none of
     // its bytes.
@@ -236,11 +264,26 @@ const char* mesh_tables_fault(GuestContext& c, u32 r, u32 bytes, u32* element) {
       if (packet != 0 && qwc != 0 && !s.has(offset(packet), 16 * u64(qwc)))
         return "a pre-built packet passes its end";
     }
+    // A morph record's batches, vertex groups and targets' data lie in the mesh as the
+    // controller's chains and the morph build take them.
+    if (mem_load16(t + MPKT_KIND) == MPKT_KIND_MORPH) {
+      const MorphRecordPlace place{prepared ? 0 : r, s.lo, s.hi, 0x2331b0};
+      if (const char* fault = morph_record_fault(c, t, u32(k), place)) return fault;
+    }
     const u32 subs = mem_load32(t + METAB_SUBS), n = mem_load16(t + METAB_SUB_COUNT);
     if (subs == 0 || n == 0) continue;
     const MeshRange sub{offset(subs), METAB_SUB_BYTES * u64(n)};
     if (!s.walk(sub.a, sub.n) || !apart(sub))
       return "an entry's sub-records pass its end or meet its tables";
+    written.writes(sub.a, sub.n);
+  }
+  u64 at = 0;
+  switch (written.settle(&at)) {
+    case WriteCheck::Fault::OVERLAP:
+      return "element arrays or sub-records that preparation writes overlap";
+    case WriteCheck::Fault::TRUSTED_WRITTEN:
+      return "an element's chain lies where preparation writes";
+    case WriteCheck::Fault::NONE: break;
   }
   return nullptr;
 }

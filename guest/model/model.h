@@ -413,6 +413,23 @@ constexpr u32 MWL_COUNT = 0, MWL_PAIRS = 4, MWL_PAIR_BYTES = 8, MWL_MAX_PAIRS = 
 constexpr u32 MWL_KEEP = 12, MWL_BYTES = MWL_PAIRS + MWL_PAIR_BYTES * MWL_MAX_PAIRS;
 
 // ---- morph controller ----
+// Where a morph record's words lead and the bytes its data may lie in: as its mesh's binding reads
+// it (`base` the mesh while its words are offsets from it, 0 once they are addresses; the data in
+// the mesh's bytes [lo, hi)), or as the controller and the draw read it (base 0, hi 0: each piece
+// in the bytes of the resource holding its start, which a named part's block may be). Loops
+// reach the loop budget at `loop_head`.
+struct MorphRecordPlace {
+  u32 base = 0;
+  u64 lo = 0, hi = 0;
+  u32 loop_head = 0;
+};
+// Why the morph record `rec`, record `index` of its mesh, cannot be built and drawn as the
+// controller's state and chains and the morph build take it, nullptr when it can: its state is its
+// own (the controller makes state i from record i: its buffers sized by record i's batches, its
+// chains sending record i's packets); its batch table, each batch's pre-built packet, its vertex
+// groups and every target's blocks lie in its bytes; each batch's vertex count and packet fit
+// their tags' fields and its vertices lie in the record's buffers; at most 255 targets.
+const char* morph_record_fault(GuestContext& c, u32 rec, u32 index, const MorphRecordPlace& place);
 u32 morph_ctrl_init(GuestContext& c, u32 ctl, u32 anim_record, u32 mesh_record);
 void morph_track_reset(GuestContext& c, u32 track);
 void morph_ctrl_part(GuestContext& c, u32 ctl, u32 index, u32 out);
@@ -588,8 +605,9 @@ u32 model_mesh_bytes(GuestContext& c, u32 resource);
 // The check binding makes first: the resource's counts are not negative, its header, group table,
 // element table (its packet records), element arrays, sub-record arrays and the pre-built packets
 // its records name lie in its own bytes (offsets before preparation, addresses after), the walks
-// over them visit no more bytes than those, no array that preparation writes meets a table whose
-// counts it follows, and an element of a registered
+// over them visit no more bytes than those, its morph records pass morph_record_fault against
+// those bytes, no array that preparation writes meets a table whose counts it follows, another
+// such array or a tag of an element's chain, and an element of a registered
 // draw type has draw words the draw can take (the ones binding gives the types it prepares, the
 // file's for the others): its material calls none or one of the registry's set-ups with its
 // tear-down, its node draw word (as the callback-id table remaps it) the callback of a pair of

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "guest/model/model.h"
+#include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
@@ -20,25 +21,25 @@ constexpr u32 MC_MAX_QWC = 0xffff;
 
 u32 mc_even(u32 n) { return (n + 1) & ~1u; }
 
-// A morph record whose batches the controller can take: the batch table in memory, each batch
-// within the limits of its tags.
-bool mc_record_usable(u32 rec) {
-  if (mem_load16(rec + MPKT_KIND) != MPKT_KIND_MORPH) return false;
-  const u32 b = mem_load16(rec + MPKT_BATCHES), batches = mem_load32(rec + MPKT_BATCH_TABLE);
-  if (b != 0 && !guest_span_ok(batches, u64(MC_BATCH_BYTES) * b)) return false;
-  for (u32 k = 0; k < b; ++k) {
-    const u32 at = batches + MC_BATCH_BYTES * k;
-    if (mem_load32(at + MC_BATCH_VERTS) > MC_MAX_BATCH_VERTS) return false;
-    if (mem_load32(at + MC_BATCH_QWC) > MC_MAX_QWC) return false;
-  }
-  return mem_load16(rec + MPKT_TARGETS) <= 0xff;
+// The record's vertex slots: its batches' vertex counts, each raised to an even count, summed
+// and raised to a multiple of 4.
+u64 mc_slots(u64 batches, u32 b) {
+  u64 sum = 0;
+  for (u32 k = 0; k < b; ++k)
+    sum += mc_even(mem_load32(u32(batches + MC_BATCH_BYTES * k + MC_BATCH_VERTS)));
+  return (sum + 3) & ~u64(3);
 }
 
-void mc_refuse(u32 mesh, u32 i) {
+// A morph record the controller takes: as the binding accepted it, or as a named part's block
+// left it (one line for each refused, when `report`).
+bool mc_record_usable(GuestContext& c, u32 mesh, u32 rec, u32 i, bool report) {
+  if (mem_load16(rec + MPKT_KIND) != MPKT_KIND_MORPH) return false;
+  const char* fault = morph_record_fault(c, rec, i, {0, 0, 0, 0x2167b0});
+  if (fault == nullptr) return true;
   static host::DiagLimit limit(8);
-  if (limit.take())
-    host::diag("[model] morph record %u of mesh %08x refused: batches outside their limits\n", i,
-               mesh);
+  if (report && limit.take())
+    host::diag("[model] morph record %u of mesh %08x refused: %s\n", i, mesh, fault);
+  return false;
 }
 
 void mc_write_chain(u32 chain, u32 batches, u32 b, u32 buffer) {
@@ -72,9 +73,75 @@ void mc_swap_pairs(u32 list, u32 a, u32 b) {
 
 }  // namespace morph_controller_detail
 
+const char* morph_record_fault(GuestContext& c, u32 rec, u32 index, const MorphRecordPlace& place) {
+  using namespace morph_controller_detail;
+  // An entry word of 0 names nothing and stays 0; a batch's packet word is relocated whatever
+  // its value.
+  auto word = [&place](u32 at) -> u64 {
+    const u32 v = mem_load32(at);
+    return place.base == 0 || v == 0 ? v : u64(place.base) + v;
+  };
+  auto packet = [&place](u32 at) -> u64 { return u64(place.base) + mem_load32(at); };
+  auto holds = [&place](u64 a, u64 n) {
+    if (a == 0) return false;
+    if (place.hi != 0) return a >= place.lo && a <= place.hi && n <= place.hi - a;
+    return a <= 0xffffffffu && res_bytes_hold(u32(a), n);
+  };
+  if (mem_load8(rec + MPKT_MORPH_STATE) != index) return "a morph record names another's state";
+  const u32 b = mem_load16(rec + MPKT_BATCHES);
+  const u64 batches = word(rec + MPKT_BATCH_TABLE);
+  if (b != 0 && !holds(batches, u64(MC_BATCH_BYTES) * b))
+    return "a morph record's batch table passes its bytes";
+  for (u32 k = 0; k < b; ++k, guest_back_edge(c, place.loop_head)) {
+    const u32 at = u32(batches + MC_BATCH_BYTES * k);
+    const u32 qwc = mem_load32(at + MC_BATCH_QWC);
+    if (mem_load32(at + MC_BATCH_VERTS) > MC_MAX_BATCH_VERTS || qwc > MC_MAX_QWC)
+      return "a morph batch passes its tags' fields";
+    if (qwc != 0 && !holds(packet(at + MC_BATCH_PACKET), 16 * u64(qwc)))
+      return "a morph batch's packet passes its bytes";
+  }
+  // Each batch's vertex tag sends its vertices from the buffer at its first vertex, rounded down
+  // to an even one: they lie in the record's slots.
+  const u64 slots = mc_slots(batches, b);
+  for (u32 k = 0; k < b; ++k, guest_back_edge(c, place.loop_head)) {
+    const u32 at = u32(batches + MC_BATCH_BYTES * k);
+    const u32 n = mem_load32(at + MC_BATCH_VERTS);
+    if (n != 0 && u64(mem_load32(at + MC_BATCH_FIRST) & ~1u) + mc_even(n) > slots)
+      return "a morph batch's vertices pass its record's buffers";
+  }
+  const u32 m = mem_load16(rec + MPKT_TARGETS), stride = mem_load16(rec + MPKT_TARGET_STRIDE);
+  if (m > 0xff) return "a morph record has more targets than its state counts";
+  // The build reads as many groups as the state keeps.
+  const u32 groups = u16(slots / 4);
+  if (groups != 0 && !holds(word(rec + MPKT_GROUPS), u64(MDRAW_MORPH_GROUP_BYTES) * groups))
+    return "a morph record's vertex groups pass its bytes";
+  u64 data = 0;
+  for (u32 j = 0; j < m; ++j)
+    data = std::max(data, mdraw_morph_target_bytes(groups, u16(j * stride)));
+  if (data != 0 && !holds(word(rec + MPKT_TARGET_DATA), data))
+    return "a morph record's target data passes its bytes";
+  return nullptr;
+}
+
 u32 morph_ctrl_init(GuestContext& c, u32 ctl, u32 anim_record, u32 mesh_record) {
   using namespace morph_controller_detail;
-  const u32 mesh = mem_load32(mesh_record + MODEL_RES_MESH);
+  // The mesh its binding accepted: a holder's word names one only where a pack resource starts
+  // (the binding, which comes first, said so when it does not), and a mesh the binding refused
+  // is none. Its records lie in its bytes.
+  u32 mesh = keyed_holder_data(mesh_record);
+  if (mesh != 0 && res_refused(mesh)) mesh = 0;
+  const u32 records = mesh == 0 ? 0 : mem_load32(mesh + MESH_PACKETS);
+  if (mesh != 0) {
+    const s64 n = s32(mem_load32(mesh + MESH_PACKET_COUNT));
+    const u64 end = u64(mesh) + res_bytes_left(mesh);
+    if (n > 0 && (records < mesh || u64(records) + MPKT_BYTES * u64(n) > end)) {
+      static host::DiagLimit limit(8);
+      if (limit.take())
+        host::diag("[model] morph controller at %08x: the records of mesh %08x pass its bytes\n",
+                   ctl, mesh);
+      mesh = 0;
+    }
+  }
   mem_store32(ctl + MORPH_CTL_MESH, mesh);
   mem_store32(ctl + MORPH_CTL_RES, mem_load32(anim_record + MODEL_RES_MESH));
   mem_store32(ctl + MORPH_CTL_RES2, 0);
@@ -90,17 +157,12 @@ u32 morph_ctrl_init(GuestContext& c, u32 ctl, u32 anim_record, u32 mesh_record) 
   mem_store32(ctl + MORPH_CTL_TARGETS, 0);
   mem_store32(ctl + MORPH_CTL_PARTS, 0);
   mem_store32(ctl + MORPH_CTL_SELECTOR, 1);
-  // A refused mesh (0) has no records.
+  // No mesh (refused, or none) has no records.
   mem_store32(ctl + MORPH_CTL_PART_COUNT, mesh == 0 ? 0 : mem_load32(mesh + MESH_PACKET_COUNT));
-  const u32 records = mesh == 0 ? 0 : mem_load32(mesh + MESH_PACKETS);
   auto count = [ctl] { return s32(mem_load32(ctl + MORPH_CTL_PART_COUNT)); };
   for (s32 i = 0; i < count(); ++i, guest_back_edge(c, 0x2167b0)) {
     const u32 rec = records + MPKT_BYTES * u32(i);
-    if (mem_load16(rec + MPKT_KIND) != MPKT_KIND_MORPH) continue;
-    if (!mc_record_usable(rec)) {
-      mc_refuse(mesh, u32(i));
-      continue;
-    }
+    if (!mc_record_usable(c, mesh, rec, u32(i), true)) continue;
     mem_store32(ctl + MORPH_CTL_TARGET_COUNT,
                 mem_load32(ctl + MORPH_CTL_TARGET_COUNT) + mem_load16(rec + MPKT_TARGETS));
   }
@@ -127,18 +189,19 @@ u32 morph_ctrl_init(GuestContext& c, u32 ctl, u32 anim_record, u32 mesh_record) 
     mem_store32(s + MORPH_PART_FIRST_TARGET, 0);
     mem_store16(s + MORPH_PART_PAIRS, 0);
     for (u32 w = MORPH_PART_VERTS; w <= MORPH_PART_CHAIN1; w += 4) mem_store32(s + w, 0);
-    if (!mc_record_usable(rec)) continue;
+    if (mem_load16(rec + MPKT_KIND) != MPKT_KIND_MORPH) continue;
     const u32 m = mem_load16(rec + MPKT_TARGETS);
+    // The records are as the first pass found them (nothing here writes them); a record that
+    // took more targets now than then would write past the target array.
+    if (cursor / MORPH_TARGET_BYTES + m > targets || !mc_record_usable(c, mesh, rec, u32(i), false))
+      continue;
     mem_store8(s + MORPH_PART_TARGETS, u8(m));
     mem_store32(s + MORPH_PART_FIRST_TARGET, target_array + cursor);
     const u32 b = mem_load16(rec + MPKT_BATCHES), batches = mem_load32(rec + MPKT_BATCH_TABLE);
-    u32 sum = 0, q = 1;
-    for (u32 k = 0; k < b; ++k) {
-      const u32 n = mem_load32(batches + MC_BATCH_BYTES * k + MC_BATCH_VERTS);
-      sum += mc_even(n);
-      q += n != 0 ? 2 : 1;
-    }
-    const u32 a = (sum + 3) & ~3u;
+    u32 q = 1;
+    for (u32 k = 0; k < b; ++k)
+      q += mem_load32(batches + MC_BATCH_BYTES * k + MC_BATCH_VERTS) != 0 ? 2 : 1;
+    const u32 a = u32(mc_slots(batches, b));
     mem_store16(s + MORPH_PART_PAIRS, u16(a / 2));
     mem_store16(s + MORPH_PART_GROUPS, u16(a / 4));
     const u32 verts = heap_alloc_aligned(c, 48 * a, 128);

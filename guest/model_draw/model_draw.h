@@ -291,7 +291,20 @@ void mdraw_material_packet_a(GuestContext& c, u32 s1, u32 s2, u8 alpha);
 void mdraw_material_packet_b(GuestContext& c, u32 s1, u32 s2);
 void mdraw_material_set_mask(GuestContext& c, u32 texture, u32 frame_mask, u32 upload);
 
-// Morph mesh build.
+// Morph mesh build. It reads a morph record's vertex groups (MDRAW_MORPH_GROUP_BYTES each, as
+// many as its state holds) and, for each target it uses, that target's blocks: from the target's
+// first block, 48 x trunc(3 x offset / 16) bytes into the record's target data (offset: the
+// target's data offset), one block per batch of at most 40 groups, 36 bytes a group of the batch
+// rounded up to a multiple of 4, each batch's 48 x trunc(12 x groups / 16) bytes past the last
+// (a full batch's 1440 both). The bytes from the target data's start to the end of the last
+// block one target reads, 0 for no groups.
+constexpr u32 MDRAW_MORPH_GROUP_BYTES = 96, MDRAW_MORPH_BATCH_GROUPS = 40;
+constexpr u64 mdraw_morph_target_bytes(u32 groups, u32 offset) {
+  if (groups == 0) return 0;
+  const u64 rest = groups % MDRAW_MORPH_BATCH_GROUPS;
+  return 48 * (3 * u64(offset) / 16) + 1440 * u64(groups / MDRAW_MORPH_BATCH_GROUPS) +
+         36 * ((rest + 3) & ~u64(3));
+}
 void mdraw_morph_build(GuestContext& c, u32 mesh, u32 record, u32 controller);
 void mdraw_skin_morphed_pairs(GuestContext& c, u32 buffer, u32 pairs, u32 out);
 void mdraw_skin_pairs(GuestContext& c, u32 buffer, u32 pairs, u32 out);

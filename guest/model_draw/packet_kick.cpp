@@ -2,6 +2,8 @@
 // into the scratchpad, from there into the packet as VU1 uploads (and optionally into VU0 data
 // memory), the parameter block upload with the start of VU1 at micro address 0, and the walk over
 // the mesh's packet records.
+#include <algorithm>
+
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
@@ -24,6 +26,29 @@ u32 pk_palette_to_spr(GuestContext& c, u32 count, u32 source, u32 loop_head) {
   mem_store32(D9_CHCR, DMA_CHCR_STR);
   mdraw_spr_wait(c, loop_head);
   return SPR_BASE;
+}
+
+// What the morph build reads of a record at this draw, as the record's words stand now (a named
+// part's removal leaves them 0, its block may hold them): its vertex groups, as many as its state
+// holds, its batch table (copied into the scratchpad) and every target's blocks, each in the bytes
+// of the resource holding its start. Why not, nullptr when it does.
+const char* pk_morph_reads_fault(u32 r, u32 state) {
+  const u32 groups = mem_load16(state + MORPH_PART_GROUPS);
+  if (groups != 0 &&
+      !res_bytes_hold(mem_load32(r + MPKT_GROUPS), u64(MDRAW_MORPH_GROUP_BYTES) * groups))
+    return "its vertex groups do not lie in its bytes";
+  const u32 b = mem_load16(r + MPKT_BATCHES);
+  if (b != 0 && !res_bytes_hold(mem_load32(r + MPKT_BATCH_TABLE), 16 * u64(b)))
+    return "its batch table does not lie in its bytes";
+  const u32 targets = mem_load32(state + MORPH_PART_FIRST_TARGET);
+  u64 data = 0;
+  for (u32 k = 0; k < mem_load8(state + MORPH_PART_TARGETS); ++k) {
+    const u32 offset = mem_load16(targets + MORPH_TARGET_BYTES * k + MORPH_TARGET_DATA);
+    data = std::max(data, mdraw_morph_target_bytes(groups, offset));
+  }
+  if (data != 0 && !res_bytes_hold(mem_load32(r + MPKT_TARGET_DATA), data))
+    return "its target data does not lie in its bytes";
+  return nullptr;
 }
 
 }  // namespace packet_kick_detail
@@ -149,13 +174,34 @@ void mdraw_kick_packets(GuestContext& c, u32 mesh, u32 object, u32 selector) {
         continue;
       }
       // A record the controller refused (or could not allocate for) has no buffers or chains.
-      GuestFrame part(c, 16);
-      morph_ctrl_part(c, controller, u32(mem_load8(r + MPKT_MORPH_STATE)), part.at(0));
-      const u32 state = mem_load32(part.at(0));
-      if (mem_load32(controller + MORPH_CTL_PARTS) == 0 ||
-          mem_load32(state + MORPH_PART_CHAIN0) == 0 || mem_load32(state + MORPH_PART_CHAIN1) == 0) {
+      auto without_buffers = [] {
         static host::DiagLimit limit(8);
         if (limit.take()) host::diag("[model] morph record without buffers, skipped\n");
+      };
+      if (mem_load32(controller + MORPH_CTL_PARTS) == 0) {
+        without_buffers();
+        continue;
+      }
+      // The build writes and calls through the state the record names: one of the states the
+      // controller made, the record's own (state i is made from record i).
+      const u32 index = mem_load8(r + MPKT_MORPH_STATE);
+      if (index != u32(i) || s32(index) >= s32(mem_load32(controller + MORPH_CTL_PART_COUNT))) {
+        static host::DiagLimit limit(8);
+        if (limit.take())
+          host::diag("[model] morph record %d names state %u, not its own, skipped\n", i, index);
+        continue;
+      }
+      GuestFrame part(c, 16);
+      morph_ctrl_part(c, controller, index, part.at(0));
+      const u32 state = mem_load32(part.at(0));
+      if (mem_load32(state + MORPH_PART_CHAIN0) == 0 ||
+          mem_load32(state + MORPH_PART_CHAIN1) == 0) {
+        without_buffers();
+        continue;
+      }
+      if (const char* fault = packet_kick_detail::pk_morph_reads_fault(r, state)) {
+        static host::DiagLimit limit(8);
+        if (limit.take()) host::diag("[model] morph record %d: %s, skipped\n", i, fault);
         continue;
       }
       mdraw_morph_build(c, mesh, r, controller);

@@ -23,7 +23,15 @@
 // file, its padding up to a file list behind it; the rest of RAM for a mesh at its end), a draw
 // object taking up a mesh that is not sound, that its binding refused or that no pack resource
 // starts at, or not taking up one that is all of these, and a write of
-// the binding into the free RAM round a mesh in a pack or into the pack's tables.
+// the binding into the free RAM round a mesh in a pack or into the pack's tables. A bound
+// mesh's morph records must lead the draw only into the mesh's bytes: each names a state the
+// controller makes (one per record), its batch table, each batch's pre-built packet, its vertex
+// groups and every target's blocks (batch by batch, as the morph build takes them) lie in them,
+// and each batch's vertices in the record's buffers. Then a morph controller is built on the
+// holder, as a named part's second instance is: taking a mesh not bound as sound, one the draw
+// object refused or one where no pack resource starts, or not taking one that is none of these,
+// is a finding, as is a chain of its that sends anything but the mesh's bytes and the
+// controller's own vertex buffers.
 // The walk runs on what the check saw: records placed over memory that changes afterwards (the
 // draw object itself) are the draw code's to check again when it uses them.
 #include <algorithm>
@@ -44,6 +52,7 @@ namespace {
 
 constexpr size_t MAX_MESH = 0x10000;
 constexpr u32 RECORD = 0x1f0000, OBJECT = 0x1f0100, OWNER = 0x1f0200, MODELS = 0x1e0000;
+constexpr u32 ANIM_RECORD = 0x1f0300, CONTROLLER = 0x1f0400;
 constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_ARENA_WORD = 0x399a78;
 constexpr u32 HEAP_LOCK_BYTE = 0x399a80;
 constexpr u32 HEAP = 0x100000, HEAP_BYTES = MODELS - HEAP;
@@ -82,6 +91,58 @@ bool all_zero(u32 a, u32 bytes) {
   for (u32 k = 0; k < bytes; k += sizeof zeros)
     if (std::memcmp(p + k, zeros, std::min<u32>(sizeof zeros, bytes - k)) != 0) return false;
   return true;
+}
+
+// Whether the morph record at `p`, record `i` of `count`, leads the draw only into [mesh, end) (and
+// the controller's buffers): computed here batch by batch as the controller and the build go.
+bool morph_record_inside(u32 p, u32 i, u32 count, u32 mesh, u64 end) {
+  auto in = [&](u64 a, u64 n) { return n == 0 || (a >= mesh && a <= end && n <= end - a); };
+  const u32 state = mem_load8(p + guest::MPKT_MORPH_STATE);
+  if (state >= count || state != i) return false;  // another record's state, or none
+  const u32 b = mem_load16(p + guest::MPKT_BATCHES);
+  const u32 table = mem_load32(p + guest::MPKT_BATCH_TABLE);
+  if (!in(table, 16 * u64(b))) return false;
+  u64 slots = 0;
+  for (u32 k = 0; k < b; ++k) {
+    const u32 batch = table + 16 * k, n = mem_load32(batch);
+    if (n > 126 || mem_load32(batch + 8) > 0xffff) return false;  // no tag holds it
+    if (!in(mem_load32(batch + 12), 16 * u64(mem_load32(batch + 8)))) return false;
+    slots += (n + 1) & ~1u;
+  }
+  slots = (slots + 3) & ~u64(3);
+  for (u32 k = 0; k < b; ++k) {
+    const u32 batch = table + 16 * k, n = mem_load32(batch);
+    if (n != 0 && (mem_load32(batch + 4) & ~1u) + u64((n + 1) & ~1u) > slots) return false;
+  }
+  const u32 groups = u16(slots / 4);
+  if (!in(mem_load32(p + guest::MPKT_GROUPS), 96 * u64(groups))) return false;
+  const u32 m = mem_load16(p + guest::MPKT_TARGETS);
+  const u32 stride = mem_load16(p + guest::MPKT_TARGET_STRIDE);
+  u64 last = 0;
+  for (u32 j = 0; j < m; ++j) {
+    u64 at = 48 * (3 * u64(u16(j * stride)) / 16);
+    for (u32 left = groups; left != 0;) {
+      const u32 n = std::min(left, 40u);
+      last = std::max(last, at + 36 * ((n + 3) & ~3u));
+      at += 48 * (12 * n / 16);
+      left -= n;
+    }
+  }
+  return m <= 0xff && in(mem_load32(p + guest::MPKT_TARGET_DATA), last);
+}
+
+// Whether the chain at `chain` (a ret ends it) refers only to [mesh, end) and to
+// [buffers, buffers_end).
+bool morph_chain_inside(u32 chain, u32 mesh, u64 end, u32 buffers, u64 buffers_end) {
+  for (u32 t = chain;; t += 16) {
+    const u32 head = mem_load32(t), to = mem_load32(t + 4);
+    if (head == 0x60000000) return true;
+    // A reference of no quadwords sends nothing, wherever it names.
+    const u64 bytes = 16 * u64(head & 0xffff);
+    if (head >> 16 != 0x3000 || (bytes != 0 && !(to >= mesh && to + bytes <= end) &&
+                                 !(to >= buffers && to + bytes <= buffers_end)))
+      return false;
+  }
 }
 
 // The draw types as start-up registers them, once; each input starts from the registry as
@@ -207,8 +268,12 @@ int fuzz::one_input(const u8* data, size_t size) {
   const u64 mesh_end = !packed ? u64(RAM_SIZE) : tables_after ? u64(list) : u64(above);
   if (sound) {
     const u32 records = mem_load32(mesh + MESH_PACKETS);
+    const u32 count = mem_load32(mesh + MESH_PACKET_COUNT);
     for (s32 i = 0; i < s32(mem_load32(mesh + MESH_PACKET_COUNT)); ++i) {
       const u32 p = records + MPKT_BYTES * u32(i);
+      if (mem_load16(p + MPKT_KIND) == MPKT_KIND_MORPH &&
+          !morph_record_inside(p, u32(i), count, mesh, mesh_end))
+        std::abort();  // a morph record leading the draw outside it
       const u32 at = mem_load32(p + MPKT_ADDRESS), qwc = mem_load16(p + MPKT_QWC);
       if (mem_load16(p + MPKT_KIND) != MPKT_KIND_PACKET || at == 0 || qwc == 0) continue;
       if (at < mesh || u64(at) + 16 * u64(qwc) > mesh_end) std::abort();  // a packet outside it
@@ -239,5 +304,20 @@ int fuzz::one_input(const u8* data, size_t size) {
   // Taken up when sound only, and only where a pack resource starts: the record is a resource
   // object's, and a mesh no pack holds is no resource of it; a mesh its binding refused is none.
   if ((mem_load32(OBJECT + MDRAW_MESH) != 0) != (ok && packed && sound)) std::abort();
+  // The morph controller on the same holder takes only a mesh its binding accepted and the draw
+  // object did not refuse, and its chains send the mesh's bytes and its own buffers only.
+  mem_store32(ANIM_RECORD + MODEL_RES_MESH, 0);
+  morph_ctrl_init(c, CONTROLLER, ANIM_RECORD, RECORD);
+  if ((mem_load32(CONTROLLER + MORPH_CTL_MESH) != 0) != (ok && packed && sound)) std::abort();
+  const u32 states = mem_load32(CONTROLLER + MORPH_CTL_PARTS);
+  for (u32 i = 0; states != 0 && i < mem_load32(CONTROLLER + MORPH_CTL_PART_COUNT); ++i) {
+    const u32 s = states + MORPH_PART_BYTES * i, verts = mem_load32(s + MORPH_PART_VERTS);
+    if (verts == 0) continue;
+    const u64 verts_end = verts + 48 * 2 * u64(mem_load16(s + MORPH_PART_PAIRS));
+    for (u32 k = 0; k < 2; ++k)
+      if (!morph_chain_inside(mem_load32(s + MORPH_PART_CHAIN0 + 4 * k), mesh, mesh_end, verts,
+                              verts_end))
+        std::abort();  // a chain sending what is neither the mesh's nor its buffers
+  }
   return 0;
 }

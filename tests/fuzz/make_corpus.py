@@ -518,6 +518,70 @@ def mesh_files():
     # A mesh of no bytes in a pack (flag 2): its record's size, 0, is its size; the binding once
     # measured it by the memory behind it and prepared a header it does not have.
     write('repro', 'mesh', 'no_bytes_in_a_pack', u8(2))
+    morph_mesh_files()
+    overlapping_mesh_files()
+
+
+MORPH_MESH_BYTES = 0x500
+
+
+def morph_mesh():
+    """A mesh as its file gives it (offsets from its start): one morph record (+0x100) of two
+    batches (+0x140: 4 vertices from vertex 0 with a 2-quadword packet at +0x180, 2 from vertex 4
+    with one at +0x1a0; 8 vertex slots, two vertex groups at +0x200) and two targets of stride 16
+    (their blocks at +0x300, the second's ending 288 bytes in)."""
+    m = bytearray(MORPH_MESH_BYTES)
+    struct.pack_into('<iI', m, 100, 1, 0x10)
+    struct.pack_into('<HBBHHHH', m, 0x100, 1, 0, 0, 0, 2, 2, 16)
+    struct.pack_into('<3I', m, 0x100 + 16, 0x140, 0x200, 0x300)
+    struct.pack_into('<8I', m, 0x140, 4, 0, 2, 0x180, 2, 4, 1, 0x1a0)
+    for at in range(0x180, MORPH_MESH_BYTES, 4):
+        struct.pack_into('<I', m, at, (at * 2654435761) & 0xffffffff)
+    return m
+
+
+def morph_mesh_files():
+    # In a pack (flag 2), which a morph controller takes, and at the end of RAM.
+    write('corpus', 'mesh', 'morph_record_in_a_pack', u8(2) + bytes(morph_mesh()))
+    write('corpus', 'mesh', 'morph_record', u8(0) + bytes(morph_mesh()))
+    # Each once bound, its controller's chains sending from past the mesh or its buffers, or the
+    # morph build reading past the mesh, or writing and calling past the controller's one state.
+    n = MORPH_MESH_BYTES
+    for name, at, fmt, value in (
+            ('morph_packet_1m_past_its_file', 0x140 + 12, '<I', 0x100000 + 0x180),
+            ('morph_packet_running_past_its_end', 0x150 + 8, '<I', (n - 0x1a0) // 16 + 1),
+            ('morph_first_vertex_past_its_buffer', 0x150 + 4, '<I', 8),
+            ('morph_groups_past_its_file', 0x100 + 20, '<I', n - 191),
+            ('morph_target_data_past_its_file', 0x100 + 24, '<I', n - 287),
+            ('morph_state_index_1_of_one', 0x100 + 2, '<B', 1),
+            ('morph_state_index_2_of_one', 0x100 + 2, '<B', 2)):
+        bad = morph_mesh()
+        struct.pack_into(fmt, bad, at, value)
+        write('repro', 'mesh', name, u8(2) + bytes(bad))
+
+
+def overlapping_mesh_files():
+    """Two groups (at +0x190 and +0x1a0) of three elements each, group 1's 65 bytes before group
+    0's (of the row type 0x2020, material word 0xd3d3d3d3): preparation's group word of group 1's
+    third element once turned group 0's first type into 0xa020, a registered type that is no row,
+    and the registry read its material outside guest memory. And two morph records sharing their
+    batch table, whose packet words preparation once relocated twice (their chains sending from
+    past the mesh)."""
+    m = bytearray(0x300)
+    struct.pack_into('<iI', m, 92, 2, 0x19)
+    struct.pack_into('<4I', m, 0x190, 0, 0, 3, 0x250)
+    struct.pack_into('<4I', m, 0x1a0, 0, 0, 3, 0x250 - 65)
+    for e in range(3):
+        struct.pack_into('<I', m, 0x250 + 40 * e + 4, 0xd3d3d3d3)
+        struct.pack_into('<H', m, 0x250 + 40 * e + 14, 0x2020)
+    write('repro', 'mesh', 'element_arrays_65_bytes_apart', u8(2) + bytes(m))
+    m = bytearray(0x300)
+    struct.pack_into('<iI', m, 100, 2, 0x10)
+    for k in range(2):
+        struct.pack_into('<HBBHH', m, 0x100 + 32 * k, 1, k, 0, 0, 2)
+        struct.pack_into('<2I', m, 0x100 + 32 * k + 16, 0x180, 0x200)
+    struct.pack_into('<8I', m, 0x180, 2, 0, 1, 0x1c0, 2, 2, 1, 0x1d0)
+    write('repro', 'mesh', 'two_morph_records_sharing_their_batches', u8(2) + bytes(m))
 
 
 def drawres():

@@ -444,11 +444,135 @@ TEST_F(MeshBinding, CountsAndTablesThatPassTheResourcesMemoryAreRefused) {
     EXPECT_EQ(get_u32(COUNT), 0x1234u) << "no group list";
     EXPECT_NE(model_mesh_tables_fault(ctx, R), nullptr);
   }
-  // Three of those groups fit: the elements are walked three times.
+  // Three of those groups fit, their elements apart (elements that overlap are refused: below).
   plant();
   put_u32(R + MRES_GROUP_COUNT, 3);
-  for (u32 g = 0; g < 3; ++g) put_words(R + 0x100 + 16 * g, {0, 0, 0x800000 / 40, 0x1000});
+  for (u32 g = 0; g < 3; ++g)
+    put_words(R + 0x100 + 16 * g, {0, 0, 0x800000 / 40, 0x1000 + 0x800000 * g});
   EXPECT_EQ(model_mesh_tables_fault(ctx, R), nullptr);
+  EXPECT_EQ(io_accesses(), 0u);
+}
+
+// Two groups whose element arrays overlap, 65 bytes apart: group 1 (at +0x1a0) starts 65 bytes
+// before group 0, so its third element's group word, which preparation writes after group 0's
+// elements are prepared, lands on the high byte of group 0's first type id (0x2020, a row) and
+// makes it 0xa020, a registered type that is no row, whose material word (0xd3d3d3d3) the check
+// never held: the registry would read that Material outside guest memory. Every such mesh is
+// refused before anything is written; the same groups apart bind.
+TEST_F(MeshBinding, ElementArraysThatOverlapAreRefused) {
+  constexpr u32 GROUP0_ELEMENTS = 0x250, MATERIAL = 0xd3d3d3d3;
+  auto plant_groups = [this](u32 group1_elements) {
+    plant();
+    for (u32 i = 0x190; i < 0x300; i += 4) put_u32(R + i, 0);
+    put_u32(R + MRES_GROUPS, 0x19);  // groups at +0x190 and +0x1a0
+    put_words(R + 0x190, {0, 0, 3, GROUP0_ELEMENTS});
+    put_words(R + 0x1a0, {0, 0, 3, group1_elements});
+    for (u32 e = 0; e < 3; ++e) {
+      put_u16(R + GROUP0_ELEMENTS + 40 * e + MELEM_TYPE, 0x2020);
+      put_u32(R + GROUP0_ELEMENTS + 40 * e + MELEM_TEXREC, MATERIAL);
+    }
+  };
+  ASSERT_NE(dtype_find(ctx, 0xa020), DTYPE_NONE);
+  const struct {
+    const char* what;
+    u32 group1_elements;
+    bool bound;
+  } cases[] = {{"65 bytes before group 0's", GROUP0_ELEMENTS - 65, false},
+               {"sharing group 0's", GROUP0_ELEMENTS, false},
+               {"one element into group 0's", GROUP0_ELEMENTS + 40, false},
+               {"ending one byte into group 0's", GROUP0_ELEMENTS - 119, false},
+               {"ending where group 0's start", GROUP0_ELEMENTS - 120, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();
+    plant_groups(k.group1_elements);
+    put_u32(COUNT, 0x1234);
+    const std::string err = stderr_of([this] { bind(); });
+    EXPECT_EQ(model_mesh_tables_fault(ctx, R) == nullptr, k.bound);
+    if (k.bound) {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(get_u32(COUNT), 2u);
+      EXPECT_EQ(get_u16(R + GROUP0_ELEMENTS + MELEM_TYPE), 0x2020);
+    } else {
+      EXPECT_EQ(err, "[model] mesh at 005d0000 refused: element arrays or sub-records that "
+                     "preparation writes overlap\n");
+      EXPECT_EQ(get_u16(R + MRES_PREPARED), 0) << "not prepared";
+      EXPECT_EQ(get_u32(R + 0x1a0 + MGROUP_ELEMENTS), k.group1_elements);
+      EXPECT_EQ(get_u32(COUNT), 0x1234u) << "no group list";
+    }
+  }
+  EXPECT_EQ(io_accesses(), 0u);
+}
+
+// Two element-table entries that share their sub-records, or whose sub-records overlap, would
+// have those records' words relocated twice; an element's VIF1 chain whose tag lies where
+// preparation writes (an element's group word, a group's element offset) would be followed as
+// preparation left it. Both are refused.
+TEST_F(MeshBinding, SubRecordsAndChainsWherePreparationWritesAreRefused) {
+  const char* const OVERLAP =
+      "element arrays or sub-records that preparation writes overlap";
+  const char* const TAG = "an element's chain lies where preparation writes";
+  // A second entry (at +0x320) with two sub-records at `subs`.
+  auto second_entry = [this](u32 subs) {
+    put_u32(R + MRES_ELEMENT_COUNT, 2);
+    put_u16(R + 0x320 + METAB_SUB_COUNT, 2);
+    put_u32(R + 0x320 + METAB_SUBS, subs);
+  };
+  // Element 3 of a registered type binding does not prepare, drawn by the chain at `chain`.
+  auto drawn_by_chain = [this](u32 chain) {
+    put_u16(shared_element(3) + MELEM_TYPE, 0x2060);
+    put_words(shared_element(3) + DB_MAT_BEGIN, {0, 0, 0});
+    put_u32(shared_element(3) + DB_DATA, chain);
+    put_u16(shared_element(3) + DB_QWORDS, 0);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    const char* fault;  // nullptr: bound
+  } cases[] = {
+      {"two entries sharing sub-records", [&] { second_entry(0x380); }, OVERLAP},
+      {"a second entry's sub-records one quadword into the first's",
+       [&] { second_entry(0x390); }, OVERLAP},
+      {"a second entry's sub-records after the first's", [&] { second_entry(0x3a0); }, nullptr},
+      {"sub-records over group 0's elements",
+       [this] { put_u32(R + 0x300 + METAB_SUBS, 0x240); }, OVERLAP},
+      {"a chain whose tag is an element's group word",
+       [&] {
+         drawn_by_chain(shared_element(0));
+         put_u32(shared_element(0), DMATAG_RET);
+       },
+       TAG},
+      {"a chain whose tag is a group's element word",
+       [&] {
+         drawn_by_chain(R + 0x100);
+         put_u32(R + 0x100, DMATAG_CNT);  // group 0's first word: a cnt of no data, then
+         put_u32(R + 0x110, DMATAG_RET);  // group 1's first word: its ret
+       },
+       TAG},
+      {"a chain of its own",
+       [&] {
+         drawn_by_chain(R + 0x480);
+         put_u32(R + 0x480, DMATAG_RET);
+       },
+       nullptr},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();
+    plant();
+    k.plant();
+    put_u32(COUNT, 0x1234);
+    const std::string err = stderr_of([this] { bind(); });
+    if (k.fault == nullptr) {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(get_u32(COUNT), 2u);
+    } else {
+      EXPECT_EQ(err, std::string("[model] mesh at 005d0000 refused: ") + k.fault + "\n");
+      EXPECT_EQ(get_u16(R + MRES_PREPARED), 0) << "not prepared";
+      EXPECT_EQ(get_u32(R + 0x380 + 12), 0x44u) << "no word relocated";
+      EXPECT_EQ(get_u32(COUNT), 0x1234u);
+    }
+  }
   EXPECT_EQ(io_accesses(), 0u);
 }
 

@@ -2,8 +2,11 @@
 // update (tracks, fades, key evaluation, final blend) and morph animation start and cross-fade.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "guest/model/model.h"
+#include "guest/system/system.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/model_draw/model_fixture.h"
 
 namespace model_test {
@@ -17,6 +20,7 @@ constexpr u32 SET_START = 0x2163f0, FADE_IN = 0x216570, CLEAR = 0x217590;
 constexpr u32 CTL = 0x5e6000, ANIM_REC = 0x5e6200, MESH_REC = 0x5e6300, MESH = 0x5e6400;
 constexpr u32 PACKETS = 0x5e6500, BATCHES = 0x5e6600, LIST = 0x5e6800, OUT = 0x5e6a00;
 constexpr u32 TRACK = 0x5e7000, ENTRY = 0x5e7100, DATA = 0x5e7200;
+constexpr u32 GROUP_DATA = 0x780000, TARGET_DATA = 0x7c0000;
 
 class Morph : public ModelTest {
  protected:
@@ -34,16 +38,24 @@ class Morph : public ModelTest {
     put_u32(MESH_REC + 20, MESH);
     put_u32(MESH + 100, 0);
     put_u32(MESH + 104, PACKETS);
+    // The mesh as a pack's resource, its records among its bytes, noted as the resource
+    // directory notes it (the batches, packets, groups and target data lie in memory no pack
+    // resource holds).
+    guest::res_bytes_note(3, MESH, PACKETS + 0x100 - MESH);
   }
-  // A packet record: kind, target count and stride, batches (vertex count, first vertex).
+  // A packet record: kind, target count and stride, batches (vertex count, first vertex); its
+  // state is its own, its vertex groups and target data in memory of their own.
   void record(u32 i, u16 kind, u16 targets, u16 stride,
               const std::vector<std::pair<u32, u32>>& batches = {}) {
     const u32 r = PACKETS + 32 * i, bt = BATCHES + 0x100 * i;
     put_u16(r, kind);
+    put_u8(r + 2, u8(i));
     put_u16(r + 6, u16(batches.size()));
     put_u16(r + 8, targets);
     put_u16(r + 10, stride);
     put_u32(r + 16, bt);
+    put_u32(r + 20, GROUP_DATA + 0x10000 * i);
+    put_u32(r + 24, TARGET_DATA + 0x10000 * i);
     for (size_t k = 0; k < batches.size(); ++k) {
       put_u32(bt + 16 * u32(k), batches[k].first);
       put_u32(bt + 16 * u32(k) + 4, batches[k].second);
@@ -59,9 +71,9 @@ class Morph : public ModelTest {
 };
 
 TEST_F(Morph, ControllerBuildsStatesChainsAndTargets) {
-  record(0, 1, 2, 4, {{3, 0}, {0, 4}, {5, 10}});
+  record(0, 1, 2, 4, {{3, 0}, {0, 4}, {5, 6}});
   record(1, 0, 7, 9);
-  record(2, 1, 3, 6, {{2, 0}});
+  record(2, 1, 3, 6, {{8, 0}, {2, 10}});
   EXPECT_EQ(init(), CTL);
   EXPECT_EQ(get_u32(CTL), 1u);
   EXPECT_EQ(get_u32(CTL + 4), MESH);
@@ -94,7 +106,7 @@ TEST_F(Morph, ControllerBuildsStatesChainsAndTargets) {
     EXPECT_EQ(q(chain), (std::array<u32, 4>{0x30000006, buffer, 0x01000203, 0x6808c001}));
     EXPECT_EQ(q(chain + 16), (std::array<u32, 4>{0x30000040, 0x700000, 0, 0}));
     EXPECT_EQ(q(chain + 32), (std::array<u32, 4>{0x30000041, 0x700100, 0, 0}));
-    EXPECT_EQ(q(chain + 48), (std::array<u32, 4>{0x30000009, buffer + 240, 0x01000203, 0x680cc001}));
+    EXPECT_EQ(q(chain + 48), (std::array<u32, 4>{0x30000009, buffer + 144, 0x01000203, 0x680cc001}));
     EXPECT_EQ(q(chain + 64), (std::array<u32, 4>{0x30000042, 0x700200, 0, 0}));
     EXPECT_EQ(q(chain + 80), (std::array<u32, 4>{0x60000000, 0, 0, 0}));
   }
@@ -114,6 +126,10 @@ TEST_F(Morph, ControllerBuildsStatesChainsAndTargets) {
     EXPECT_EQ(get_f32(t + 12), 0.0f);
   }
   EXPECT_EQ(get_u32(part(2) + 8), target(2));
+  // Record 2: a batch starting at vertex 10 points 240 bytes into its buffer (A = 12).
+  EXPECT_EQ(get_u16(part(2) + 4), 3);
+  EXPECT_EQ(q(get_u32(part(2) + 24) + 32),
+            (std::array<u32, 4>{0x30000003, get_u32(part(2) + 16) + 240, 0x01000203, 0x6804c001}));
   call<void>(PART, CTL, 0x10002u, OUT);
   EXPECT_EQ(get_u32(OUT), part(2));
 }
@@ -140,6 +156,83 @@ TEST_F(Morph, RecordOutsideTheTagLimitsIsRefused) {
   EXPECT_EQ(get_u32(part(0) + 24), 0u);
   EXPECT_EQ(get_u16(target(0)), 0);  // the usable record is ordinal 0
   EXPECT_EQ(get_u16(target(0) + 4), 1);
+}
+
+// The controller takes only the mesh its binding accepted (a pack resource starts at the
+// holder's word, the binding did not refuse it, its records lie in its bytes), and of it only
+// the morph records whose state is their own and whose batches, packets, vertices, groups and
+// target data lie in the bytes of the resources holding them (a named part's block may hold
+// them; here a resource of 0x1000 bytes at BLOCK): anything else gets no targets, buffers or
+// chains, and one line says why.
+TEST_F(Morph, TheControllerTakesOnlyWhatLiesInItsBytes) {
+  constexpr u32 BLOCK = 0x700000;
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+    const char* line;  // nullptr: record 0 taken
+    bool mesh_taken;
+  } cases[] = {
+      {"as planted", [] {}, nullptr, true},
+      {"a mesh its binding refused", [] { guest::res_refused_mark(MESH); }, "", false},
+      {"a holder's word where no pack resource starts",
+       [this] { put_u32(MESH_REC + 20, MESH + 16); }, "", false},
+      {"records passing the mesh's bytes", [this] { put_u32(MESH + 100, 9); },
+       "[model] morph controller at 005e6000: the records of mesh 005e6400 pass its bytes\n",
+       false},
+      {"a record naming another's state", [this] { put_u8(PACKETS + 2, 1); },
+       "[model] morph record 0 of mesh 005e6400 refused: a morph record names another's state\n",
+       true},
+      {"a packet passing its block's end", [this] { put_u32(BATCHES + 12, BLOCK + 0xc10); },
+       "[model] morph record 0 of mesh 005e6400 refused: a morph batch's packet passes its "
+       "bytes\n",
+       true},
+      {"a packet ending at its block's end", [this] { put_u32(BATCHES + 12, BLOCK + 0xc00); },
+       nullptr, true},
+      {"vertices past the record's buffers", [this] { put_u32(BATCHES + 4, 2); },
+       "[model] morph record 0 of mesh 005e6400 refused: a morph batch's vertices pass its "
+       "record's buffers\n",
+       true},
+      {"groups passing their block's end", [this] { put_u32(PACKETS + 20, BLOCK + 0x1000 - 95); },
+       "[model] morph record 0 of mesh 005e6400 refused: a morph record's vertex groups pass "
+       "its bytes\n",
+       true},
+      {"groups at address 0 (a named part removed)", [this] { put_u32(PACKETS + 20, 0); },
+       "[model] morph record 0 of mesh 005e6400 refused: a morph record's vertex groups pass "
+       "its bytes\n",
+       true},
+      {"groups ending at their block's end",
+       [this] { put_u32(PACKETS + 20, BLOCK + 0x1000 - 96); }, nullptr, true},
+      {"target data passing their block's end",
+       [this] { put_u32(PACKETS + 24, BLOCK + 0x1000 - 287); },
+       "[model] morph record 0 of mesh 005e6400 refused: a morph record's target data passes "
+       "its bytes\n",
+       true},
+      {"target data ending at their block's end",
+       [this] { put_u32(PACKETS + 24, BLOCK + 0x1000 - 288); }, nullptr, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    SetUp();
+    host::diag_limits_reset();
+    guest::res_bytes_note(3, BLOCK, 0x1000);
+    // Record 0: one batch of 4 vertices (one group), its 64-quadword packet at the block's start;
+    // two targets of stride 16 (the second's blocks end 288 bytes into the data).
+    record(0, 1, 2, 16, {{4, 0}});
+    put_u32(BATCHES + 8, 0x40);
+    k.plant();
+    const std::string err = stderr_of([&] { init(); });
+    EXPECT_EQ(get_u32(CTL + guest::MORPH_CTL_MESH), k.mesh_taken ? MESH : 0u);
+    if (k.line == nullptr) {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(get_u32(CTL + 24), 2u);
+      EXPECT_NE(get_u32(part(0) + 24), 0u) << "chains";
+      continue;
+    }
+    EXPECT_EQ(err, k.line);
+    EXPECT_EQ(get_u32(CTL + 24), 0u) << "no targets";
+    EXPECT_EQ(get_u32(CTL + 48), 0u) << "no states";
+  }
+  guest::res_bytes_forget(3);
 }
 
 TEST_F(Morph, ExhaustedHeapLeavesNoTargets) {

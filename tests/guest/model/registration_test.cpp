@@ -280,7 +280,10 @@ TEST_F(PoseMorphRegistration, EveryEntryIsReachedThroughPs2Call) {
   put_u16(PACKETS + 8, 2);
   put_u16(PACKETS + 10, 4);
   put_u32(PACKETS + 16, BATCHES);
+  put_u32(PACKETS + 20, 0x710000);  // its vertex groups and target data
+  put_u32(PACKETS + 24, 0x720000);
   put_words(BATCHES, {4, 0, 8, 0x700000});
+  guest::res_bytes_note(3, MESH, BATCHES + 16 - MESH);  // a pack's resource
   put_words(KEYS, {0x10000, 8});
   put_u8(CUR, 1);
   put_u32(reg_u32(ctx, R_SP), 0);  // the root sampler's ninth argument

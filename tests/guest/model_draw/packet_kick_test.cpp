@@ -12,6 +12,7 @@
 #include "guest/system/system.h"
 #include "runtime/core/memory.h"
 #include "runtime/dma_vif_vu/vu.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/render/render_test_support.h"
 
 namespace packet_kick_test {
@@ -67,6 +68,16 @@ class PacketKick : public RenderTest {
       put_u16(t + guest::MORPH_TARGET_DATA, u16(weights[k].second));
     }
   }
+  // The words of a mesh's header the morph build reads: its VU1 double-buffer registers and its
+  // scales.
+  void plant_morph_header(u32 mesh) {
+    put_u16(mesh + 58, 0x11);
+    put_u16(mesh + 60, 0x22);
+    put_u16(mesh + 62, 0x33);
+    put_f32(mesh + 80, 2.0f);
+    put_f32(mesh + 84, 4.0f);
+    put_f32(mesh + 88, 8.0f);
+  }
   // A morph record at PACKETS with its controller state 0.
   void plant_morph(u32 groups, u32 batches = 3) {
     put_u16(PACKETS, 1);
@@ -78,14 +89,10 @@ class PacketKick : public RenderTest {
     put_u32(PACKETS + 24, TARGETS);
     put_u32(MESH + 100, 1);
     put_u32(MESH + 104, PACKETS);
-    put_u16(MESH + 58, 0x11);
-    put_u16(MESH + 60, 0x22);
-    put_u16(MESH + 62, 0x33);
-    put_f32(MESH + 80, 2.0f);
-    put_f32(MESH + 84, 4.0f);
-    put_f32(MESH + 88, 8.0f);
+    plant_morph_header(MESH);
     put_u32(CTL, 1);  // selector after construction
     put_u32(CTL + guest::MORPH_CTL_PARTS, PART);
+    put_u32(CTL + guest::MORPH_CTL_PART_COUNT, 1);
     const u32 s = PART;
     put_u8(s + 2, 255);
     put_u8(s + guest::MORPH_PART_TARGETS, 0);
@@ -345,6 +352,210 @@ TEST_F(PacketKick, MorphRecordWithoutChainsIsSkipped) {
             std::string::npos);
   EXPECT_EQ(field(VIF1, FRAME_COMMIT), committed);
   EXPECT_EQ(get_u32(CTL), 1u);  // no build: the selector is untouched
+}
+
+// A morph record naming a state past its controller's one (index 1 or 2): the states the
+// controller made hold none of it, so the record is skipped: nothing is written where those
+// states would lie, no chain is called from there and nothing is sent.
+TEST_F(PacketKick, MorphRecordNamingAnotherStateIsSkipped) {
+  for (const u8 index : {1, 2}) {
+    SCOPED_TRACE(index);
+    SetUp();
+    plant_morph(2);
+    put_u32(OBJ + 12, CTL);
+    put_u8(PACKETS + 2, index);
+    for (u32 w = 32; w < 96; w += 4) put_u32(PART + w, 0xbbbbbbbb);  // behind the one state
+    const u32 committed = field(VIF1, FRAME_COMMIT);
+    testing::internal::CaptureStderr();
+    call<u32>(KICK, MESH, OBJ, 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "[model] morph record 0 names state " + std::to_string(index) +
+                       ", not its own, skipped\n");
+    EXPECT_EQ(field(VIF1, FRAME_COMMIT), committed) << "nothing sent";
+    for (u32 w = 32; w < 96; w += 4) EXPECT_EQ(get_u32(PART + w), 0xbbbbbbbbu) << w;
+    EXPECT_EQ(get_u32(CTL), 1u) << "no build";
+  }
+}
+
+// What the build reads of a record is held at each draw to the bytes of the resource holding it
+// (a named part's removal leaves the record's words 0; its block may hold them): vertex groups,
+// batch table or target data that do not lie there skip the record, and nothing is built.
+TEST_F(PacketKick, MorphRecordWhoseDataDoesNotLieInItsBytesIsSkipped) {
+  const struct {
+    const char* what;
+    std::function<void(PacketKick&)> plant;
+    const char* fault;  // nullptr: built
+  } cases[] = {
+      {"as planted", [](PacketKick&) {}, nullptr},
+      {"groups word 0", [](PacketKick& t) { t.put_u32(PACKETS + 20, 0); },
+       "its vertex groups do not lie in its bytes"},
+      {"batch table word 0", [](PacketKick& t) { t.put_u32(PACKETS + 16, 0); },
+       "its batch table does not lie in its bytes"},
+      {"target data word 0", [](PacketKick& t) { t.put_u32(PACKETS + 24, 0); },
+       "its target data does not lie in its bytes"},
+      {"groups in a resource one byte short of them",
+       [](PacketKick&) { guest::res_bytes_note(3, GROUPS, 2 * 96 - 1); },
+       "its vertex groups do not lie in its bytes"},
+      {"groups in a resource that holds them",
+       [](PacketKick&) { guest::res_bytes_note(3, GROUPS, 2 * 96); }, nullptr},
+      {"target data in a resource one byte short of its second target's blocks",
+       [](PacketKick&) { guest::res_bytes_note(3, TARGETS, 48 * 3 + 36 * 4 - 1); },
+       "its target data does not lie in its bytes"},
+      {"target data in a resource that holds its blocks",
+       [](PacketKick&) { guest::res_bytes_note(3, TARGETS, 48 * 3 + 36 * 4); }, nullptr},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    SetUp();
+    host::diag_limits_reset();
+    guest::res_bytes_forget(3);
+    plant_morph(2);
+    plant_weights({{0.5f, 0}, {0.25f, 16}});  // the second's first block 144 bytes in
+    put_u32(OBJ + 12, CTL);
+    k.plant(*this);
+    const u32 committed = field(VIF1, FRAME_COMMIT);
+    testing::internal::CaptureStderr();
+    call<u32>(KICK, MESH, OBJ, 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (k.fault == nullptr) {
+      EXPECT_EQ(err.find("[model]"), std::string::npos) << err;
+      EXPECT_EQ(get_u32(CTL), 0u) << "built";
+    } else {
+      EXPECT_EQ(err, std::string("[model] morph record 0: ") + k.fault + ", skipped\n");
+      EXPECT_EQ(field(VIF1, FRAME_COMMIT), committed) << "nothing sent";
+      EXPECT_EQ(get_u32(CTL), 1u) << "no build";
+    }
+  }
+  guest::res_bytes_forget(3);
+}
+
+// A morph mesh as a pack's resource, as its file gives it (offsets), bound by a model object's
+// binding, its morph controller built on the holder, and drawn by the packet kick: one record of
+// two batches (4 and 2 vertices: 8 vertex slots, two vertex groups) with two targets. A record
+// that names a packet, a first vertex, groups, target data or a state outside the mesh's bytes or
+// its controller's states is refused by the binding (its line), the controller takes no mesh of
+// it nor does the draw object, and the draw sends nothing; the sound one binds, its chains send
+// only the mesh's packets and the controller's buffers, and it draws as a planted one does.
+TEST_F(PacketKick, AMorphMeshIsHeldToItsBytesFromItsBinding) {
+  constexpr u32 M = 0x700000, BYTES = 0x500, HOLDER = 0x5e8000, ANIM_HOLDER = 0x5e8040;
+  constexpr u32 MORPH = 0x5e8100, BIND_OBJ = 0x5e9000, OUT_COUNT = 0x5e8200;
+  constexpr u32 RECORD = M + 0x100, BATCH = M + 0x140, HEAP_BOTTOM = 0x399a60;
+  const struct {
+    const char* what;
+    std::function<void(PacketKick&)> plant;
+    const char* fault;  // nullptr: bound
+  } cases[] = {
+      {"sound", [](PacketKick&) {}, nullptr},
+      {"its last vertex at its buffers' end", [](PacketKick& t) { t.put_u32(BATCH + 16 + 4, 6); },
+       nullptr},
+      {"its groups ending where it ends",
+       [](PacketKick& t) { t.put_u32(RECORD + 20, BYTES - 192); }, nullptr},
+      {"a packet 1 MiB past the mesh",
+       [](PacketKick& t) { t.put_u32(BATCH + 12, 0x100000 + 0x180); },
+       "a morph batch's packet passes its bytes"},
+      {"a packet running past its end",
+       [](PacketKick& t) { t.put_u32(BATCH + 16 + 8, (BYTES - 0x1a0) / 16 + 1); },
+       "a morph batch's packet passes its bytes"},
+      {"a first vertex past its buffer", [](PacketKick& t) { t.put_u32(BATCH + 16 + 4, 8); },
+       "a morph batch's vertices pass its record's buffers"},
+      {"groups past the mesh", [](PacketKick& t) { t.put_u32(RECORD + 20, BYTES - 191); },
+       "a morph record's vertex groups pass its bytes"},
+      {"no groups", [](PacketKick& t) { t.put_u32(RECORD + 20, 0); },
+       "a morph record's vertex groups pass its bytes"},
+      {"target data past the mesh", [](PacketKick& t) { t.put_u32(RECORD + 24, BYTES - 287); },
+       "a morph record's target data passes its bytes"},
+      {"state index 1 of a one-state controller", [](PacketKick&) { mem_store8(RECORD + 2, 1); },
+       "a morph record names another's state"},
+      {"state index 2 of a one-state controller", [](PacketKick&) { mem_store8(RECORD + 2, 2); },
+       "a morph record names another's state"},
+      {"a batch table past the mesh", [](PacketKick& t) { t.put_u32(RECORD + 16, BYTES - 16); },
+       "a morph record's batch table passes its bytes"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    SetUp();
+    host::diag_limits_reset();
+    guest::res_bytes_forget(3);
+    put_u32(HEAP_BOTTOM, 0x1000000);
+    for (u32 a = M; a < M + BYTES + 0x100; a += 4) put_u32(a, 0);
+    put_u32(M + 100, 1);
+    put_u32(M + 104, 0x10);  // the record at +0x100
+    plant_morph_header(M);
+    put_u16(RECORD, 1);
+    put_u16(RECORD + 6, 2);
+    put_u16(RECORD + 8, 2);
+    put_u16(RECORD + 10, 16);
+    put_words(RECORD + 16, {0x140, 0x200, 0x300});
+    put_words(BATCH, {4, 0, 2, 0x180, 2, 4, 1, 0x1a0});
+    u32 seed = 3;
+    for (u32 a = M + 0x180; a < M + 0x1b0; a += 4) put_u32(a, next_random(seed));
+    for (u32 a = M + 0x200; a < M + BYTES; a += 4) put_u32(a, next_random(seed));
+    k.plant(*this);
+    const u32 groups = get_u32(RECORD + 20);
+    guest::res_bytes_note(3, M, BYTES);
+    put_u32(HOLDER + 20, M);
+    put_u32(ANIM_HOLDER + 20, 0);
+    testing::internal::CaptureStderr();
+    call<u32>(0x2331b0, BIND_OBJ, M, 0u, 0u, 0u, OUT_COUNT, OUT_COUNT + 4);
+    call<u32>(0x2167b0, MORPH, ANIM_HOLDER, HOLDER);
+    call<u32>(0x209440, OBJ, 0u, HOLDER, 0u);  // the draw object on the holder
+    put_u32(OBJ + 12, MORPH);
+    const u32 committed = field(VIF1, FRAME_COMMIT);
+    call<u32>(KICK, get_u32(OBJ + guest::MDRAW_MESH), OBJ, 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (k.fault != nullptr) {
+      EXPECT_EQ(err, std::string("[model] mesh at 00700000 refused: ") + k.fault + "\n");
+      EXPECT_EQ(get_u32(OBJ + guest::MDRAW_MESH), 0u) << "the draw object takes no mesh";
+      EXPECT_EQ(get_u16(M + 6), 0) << "not prepared";
+      EXPECT_EQ(get_u32(MORPH + guest::MORPH_CTL_MESH), 0u) << "the controller takes no mesh";
+      EXPECT_EQ(get_u32(MORPH + guest::MORPH_CTL_PART_COUNT), 0u);
+      EXPECT_EQ(get_u32(MORPH + guest::MORPH_CTL_PARTS), 0u);
+      EXPECT_EQ(field(VIF1, FRAME_COMMIT), committed) << "nothing sent";
+      continue;
+    }
+    EXPECT_EQ(err.find("[model]"), std::string::npos) << err;
+    ASSERT_EQ(get_u16(M + 6), 1) << "prepared";
+    ASSERT_EQ(get_u32(OBJ + guest::MDRAW_MESH), M);
+    ASSERT_EQ(get_u32(MORPH + guest::MORPH_CTL_MESH), M);
+    const u32 state = get_u32(MORPH + guest::MORPH_CTL_PARTS);
+    ASSERT_NE(state, 0u);
+    const u32 verts = get_u32(state + guest::MORPH_PART_VERTS);
+    EXPECT_EQ(get_u16(state + guest::MORPH_PART_GROUPS), 2);
+    // Every reference of both chains: the mesh's packets or the controller's buffers.
+    for (u32 b = 0; b < 2; ++b) {
+      const u32 chain = get_u32(state + guest::MORPH_PART_CHAIN0 + 4 * b);
+      std::vector<Qword> refs;
+      for (u32 t = chain;; t += 16) {
+        const Qword tag = get_qword(t);
+        if (tag[0] == 0x60000000) break;
+        ASSERT_EQ(tag[0] >> 28, 3u) << "a ref tag";
+        refs.push_back(tag);
+      }
+      ASSERT_EQ(refs.size(), 4u);
+      const u32 buffer = get_u32(state + guest::MORPH_PART_BUF0 + 4 * b);
+      EXPECT_EQ(refs[0][1], buffer);
+      EXPECT_EQ(refs[1][0] & 0xffff, 2u);
+      EXPECT_EQ(refs[1][1], M + 0x180);
+      EXPECT_EQ(refs[2][1], buffer + 48 * (get_u32(BATCH + 16 + 4) / 2));
+      EXPECT_EQ(refs[3][1], M + 0x1a0);
+      for (const Qword& r : refs) {
+        const u64 lo = r[1], hi = lo + 16 * u64(r[0] & 0xffff);
+        EXPECT_TRUE((lo >= M && hi <= M + BYTES) || (lo >= verts && hi <= verts + 48 * 8))
+            << std::hex << lo << ".." << hi;
+      }
+    }
+    // Drawn as a planted record is: the call of chain 1, its vertices built into buffer 1.
+    EXPECT_EQ(ring_from(RING, 3),
+              (std::vector<Qword>{{0x10000001, 0, 0x11000000, 0},
+                                  {0x03000011, 0x02000022, 0x04000033, 0x14000005},
+                                  {0x50000000, get_u32(state + guest::MORPH_PART_CHAIN1), 0, 0}}));
+    ASSERT_EQ(get_u32(RECORD + 20), M + groups) << "relocated";
+    for (u32 g = 0; g < 2; ++g)
+      EXPECT_EQ(group_at(get_u32(state + guest::MORPH_PART_BUF1) + 96 * g),
+                expected_group(M + groups + 96 * g, nullptr))
+          << g;
+  }
+  guest::res_bytes_forget(3);
 }
 
 TEST_F(PacketKick, NinetyGroupsWithoutTargets) {
