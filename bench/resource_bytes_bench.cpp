@@ -78,8 +78,9 @@ std::vector<u32> plant_pack(u32 count) {
 }
 
 // Each resource of the pack measured in turn, as a directory of its resources measures them;
-// after the last, what the run-time knew of memory goes, as when the next level starts, so what
-// the measure keeps of a pack is made again in each pass and its cost is in the figure.
+// after the last, the pack is as if loaded again (what the measure kept of it goes, as a load
+// makes it go), so what the measure gathers of a pack is gathered in each pass and its cost is in
+// the figure.
 void BM_pack_resource_bytes(benchmark::State& state) {
   const std::vector<u32> starts = plant_pack(u32(state.range(0)));
   size_t i = 0;
@@ -89,7 +90,7 @@ void BM_pack_resource_bytes(benchmark::State& state) {
         guest::pack_resource_bytes(g_main_context, PACK_HANDLE, starts[i], &bytes));
     if (++i == starts.size()) {
       i = 0;
-      guest::res_bytes_reset();
+      guest::pack_measures_forget();
     }
   }
   guest_memory_init();
