@@ -13,6 +13,10 @@
 // places or one of its tables starts; a record may shorten that but not pass it.
 #include <algorithm>
 #include <bit>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <vector>
 
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
@@ -255,6 +259,12 @@ GUEST_FUNCTION(pack_load_files, 0x24fdf0)
 u32 op_start_and_poll(GuestContext& c, u32 pack_pointer, u32 capacity, u32 buffer, u32 name,
                       u32 optional) {
   using namespace data_packs_detail;
+  // The buffer takes another pack's bytes, and its files the bytes behind it: what was measured of
+  // a pack in them goes, before the load and after it.
+  struct Forget {
+    Forget() { pack_measures_forget(); }
+    ~Forget() { pack_measures_forget(); }
+  } forget;
   log_printf(c, FMT_PACK_LOAD, name);
   GuestFrame frame(c, LOCAL_ID_BYTES);
   const u32 id_word = frame.at(0);
@@ -354,95 +364,413 @@ struct Span {
   u64 lo = 0, hi = 0;
 };
 
-// The resource that the pack places round `address` inside `within`: from the last start at or
-// before it that the pack's directory (its records' data words) or its file list (its entries'
-// address words) places, else within's start, up to the first start past it or the first of the
-// pack's own tables past it (its directory, the records its entries name, its file list and the
-// file names, which the header may place anywhere), else within's end; so a resource ends where
-// the next one or a table starts, whatever size its entry claims. None where a table holds the
-// address: the tables are no resource's.
-Span placed_round(GuestContext& c, u32 pack, u32 address, Span within) {
-  Span s = within;
-  bool in_table = false;
-  auto place = [&s, address](u64 at) {
-    if (at > address && at < s.hi) s.hi = at;
-    if (at <= address && at > s.lo) s.lo = at;
-  };
-  auto table = [&s, &in_table, address](u64 lo, u64 hi) {
-    if (address >= lo && address < hi) in_table = true;
-    if (lo > address && lo < s.hi) s.hi = lo;
-  };
-  // A name starting at or before the address holds it when no NUL lies between: the text after
-  // the last NUL before the address, searched once and no further back than the pack's start.
-  u64 text_from = ~u64(0);
-  auto name_holds = [&](u32 name) {
-    if (text_from == ~u64(0)) {
-      text_from = pack;
-      for (u64 a = address; a > pack; --a, guest_back_edge(c, PACK_FIND_HEAD))
-        if (mem_load8(u32(a - 1)) == 0) {
-          text_from = a;
-          break;
-        }
+// Addresses in order, and where each of as many stretches of addresses starts among them, so that
+// finding one costs the same however many there are.
+template <typename T> class Addresses {
+ public:
+  Addresses() = default;
+  explicit Addresses(std::vector<T> sorted) : at_(std::move(sorted)) {
+    if (at_.empty()) return;
+    base_ = at_.front();
+    const u64 span = at_.back() - base_;
+    while ((span >> shift_) > at_.size()) ++shift_;
+    const u64 stretches = (span >> shift_) + 1;
+    first_.resize(stretches + 1);
+    size_t i = 0;
+    for (u64 s = 0; s <= stretches; ++s) {
+      while (i < at_.size() && at_[i] < base_ + (s << shift_)) ++i;
+      first_[s] = u32(i);
     }
-    return name >= text_from;
-  };
+  }
+  size_t size() const { return at_.size(); }
+  T operator[](size_t i) const { return at_[i]; }
+  // The place of the first address at or past `a`, and of the first past it.
+  size_t from(u64 a) const { return find(a, false); }
+  size_t after(u64 a) const { return find(a, true); }
+
+ private:
+  size_t find(u64 a, bool past) const {
+    if (at_.empty() || a < base_) return 0;
+    const u64 s = (a - base_) >> shift_;
+    if (s + 1 >= first_.size()) return at_.size();
+    const auto lo = at_.begin() + first_[s], hi = at_.begin() + first_[s + 1];
+    return size_t((past ? std::upper_bound(lo, hi, a) : std::lower_bound(lo, hi, a)) -
+                  at_.begin());
+  }
+
+  std::vector<T> at_;
+  u64 base_ = 0;
+  unsigned shift_ = 0;
+  std::vector<u32> first_;
+};
+
+// The largest of the values [from, to) of a sequence.
+class RangeMax {
+ public:
+  RangeMax() = default;
+  explicit RangeMax(const std::vector<u64>& values) : n_(values.size()), tree_(2 * n_) {
+    std::copy(values.begin(), values.end(), tree_.begin() + ptrdiff_t(n_));
+    for (size_t i = n_; i-- > 1;) tree_[i] = std::max(tree_[2 * i], tree_[2 * i + 1]);
+  }
+  u64 max(size_t from, size_t to) const {
+    u64 m = 0;
+    if (to - from <= FEW) {  // most ranges a measure asks of are of a record or two
+      for (size_t i = from; i < to; ++i) m = std::max(m, tree_[n_ + i]);
+      return m;
+    }
+    for (from += n_, to += n_; from < to; from /= 2, to /= 2) {
+      if (from & 1) m = std::max(m, tree_[from++]);
+      if (to & 1) m = std::max(m, tree_[--to]);
+    }
+    return m;
+  }
+
+ private:
+  static constexpr size_t FEW = 8;
+  size_t n_ = 0;
+  std::vector<u64> tree_;
+};
+
+// A pack's tables and resources mostly come in address order: they are sorted only when not.
+template <typename T, typename Less = std::less<>> void order(std::vector<T>& v, Less less = {}) {
+  if (!std::is_sorted(v.begin(), v.end(), less)) std::sort(v.begin(), v.end(), less);
+}
+template <typename T> void order_unique(std::vector<T>& v) {
+  order(v);
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+constexpr u32 MEASURED_WORDS[] = {PACK_USED,       PACK_FILES_FLAG, PACK_DIR_COUNT,
+                                  PACK_FILE_COUNT, PACK_DIR,        PACK_FILE_LIST};
+constexpr u64 NO_NUL = ~u64(0);
+
+// Entries of a table at `table` whose count word is `count`: no more than lie in memory.
+u32 entries_of(u32 table, s32 count, u32 entry_bytes) {
+  return count > 0 ? std::min(u32(count), mem_region_left(table) / entry_bytes) : 0;
+}
+
+// What the measure reads of one pack, gathered in one walk of its header words, its directory,
+// the records its entries name and its file list: a measure then costs the same whatever the
+// pack's size. A pack's bytes do not change while it lies where its load put it, so this is kept
+// while the words of its header read as they did, until memory the run-time knew goes back or
+// starts afresh (res_bytes_generation) or a load writes a pack (pack_measures_forget).
+class PackMeasure {
+ public:
+  PackMeasure(GuestContext& c, u32 pack);
+  u32 pack() const { return pack_; }
+  bool current() const;
+  Span loaded(GuestContext& c, u32 address) const;
+  bool claim(u32 address, u64 from, u32* bytes) const;
+
+ private:
+  void cut_files(const std::vector<Span>& files);
+  void gather_tables(const std::vector<Span>& own, std::vector<Span> tables);
+  void find_nuls(GuestContext& c, std::vector<u32> names);
+  void gather_claims(std::vector<std::pair<u32, u64>> claims);
+
+  u32 pack_;
+  u32 words_[std::size(MEASURED_WORDS)];
+  u64 own_start_, own_end_;
+  // Where the pack's files were loaded: pieces of bytes, from `piece_at_` to `piece_end_`, each
+  // held by the file that the first file entry holding them gives.
+  Addresses<u64> piece_at_;
+  std::vector<u64> piece_end_;
+  std::vector<Span> piece_file_;
+  // The starts the pack places: its records' data words, its file entries' address words.
+  Addresses<u32> starts_;
+  // The starts of its tables (its directory, the records its entries name, its file list), and
+  // for each the farthest end of a table starting there or before.
+  Addresses<u32> tables_;
+  std::vector<u64> table_reach_;
+  // The file names at or past the pack's start, and for each its first NUL, looked for no
+  // further than the next name, the end of the pack's own bytes and the end of the name's memory
+  // region (NO_NUL when none lies there, and `name_read_` where the looking stopped).
+  Addresses<u32> names_;
+  std::vector<u64> name_nul_, name_read_;
+  // The records' data addresses, and for each the farthest end a record starting there claims
+  // and whether one of no bytes starts there.
+  Addresses<u32> claim_at_;
+  RangeMax claim_end_;
+  std::vector<u8> claim_empty_;
+};
+
+PackMeasure::PackMeasure(GuestContext& c, u32 pack) : pack_(pack) {
+  for (size_t i = 0; i < std::size(MEASURED_WORDS); ++i) words_[i] = word(pack, MEASURED_WORDS[i]);
+  const u64 end = u64(pack) + word(pack, PACK_USED);
+  own_start_ = u64(pack) + PACK_HEADER_BYTES;
+  own_end_ = end;
+  std::vector<u32> record_starts, file_starts, names;
+  std::vector<Span> own_tables, records, files;  // own tables: the directory and the file list
+  std::vector<std::pair<u32, u64>> claims;       // data address, claimed end
   if (const u32 dir = word(pack, PACK_DIR); dir != 0) {
-    const s32 n = count(pack, PACK_DIR_COUNT);
-    const u32 room = mem_region_left(dir) / PDIR_BYTES;
-    const u32 entries = n > 0 ? std::min(u32(n), room) : 0;
-    table(dir, u64(dir) + PDIR_BYTES * u64(entries));
-    for (u32 i = 0; i < entries; ++i, guest_back_edge(c, PACK_FIND_HEAD)) {
+    const u32 n = entries_of(dir, count(pack, PACK_DIR_COUNT), PDIR_BYTES);
+    own_tables.push_back({dir, u64(dir) + PDIR_BYTES * u64(n)});
+    records.reserve(n);
+    record_starts.reserve(n);
+    claims.reserve(n);
+    for (u32 i = 0; i < n; ++i, guest_back_edge(c, PACK_FIND_HEAD)) {
       const u32 record = mem_load32(dir + PDIR_BYTES * i + PDIR_RECORD);
       if (record == 0) continue;
-      table(record, u64(record) + PREC_BYTES);
-      place(mem_load32(record + PREC_WORD8));
+      records.push_back({record, u64(record) + PREC_BYTES});
+      const u32 data = mem_load32(record + PREC_WORD8), size = mem_load32(record + PREC_WORD4);
+      if (data == 0) continue;
+      record_starts.push_back(data);
+      claims.push_back({data, u64(data) + size});
     }
   }
   if (const u32 list = word(pack, PACK_FILE_LIST); list != 0) {
-    const s32 n = count(pack, PACK_FILE_COUNT);
-    const u32 room = mem_region_left(list) / PFILE_BYTES;
-    const u32 entries = n > 0 ? std::min(u32(n), room) : 0;
-    table(list, u64(list) + PFILE_BYTES * u64(entries));
-    for (u32 i = 0; i < entries; ++i, guest_back_edge(c, PACK_FIND_HEAD)) {
+    const u32 n = entries_of(list, count(pack, PACK_FILE_COUNT), PFILE_BYTES);
+    const bool loads_files = word(pack, PACK_FILES_FLAG) != 0;
+    own_tables.push_back({list, u64(list) + PFILE_BYTES * u64(n)});
+    file_starts.reserve(n);
+    if (loads_files) files.reserve(n);
+    for (u32 i = 0; i < n; ++i, guest_back_edge(c, PACK_FIND_HEAD)) {
       const u32 e = list + PFILE_BYTES * i;
-      place(mem_load32(e + PFILE_ADDRESS));
-      const u32 name = mem_load32(e + PFILE_NAME);
-      if (name == 0) continue;
-      if (name > address)
-        table(name, u64(name) + 1);
-      else if (name_holds(name))
-        in_table = true;
+      const u32 address = mem_load32(e + PFILE_ADDRESS), name = mem_load32(e + PFILE_NAME);
+      if (address != 0) file_starts.push_back(address);
+      // A name before the pack's own bytes ends none of its resources and holds none.
+      if (name != 0 && name >= pack) names.push_back(name);
+      // A file a file load put there (its entry, which the load wrote); an entry outside the
+      // pack's bytes is none of its loads.
+      const u64 size = mem_load32(e + PFILE_SIZE);
+      if (!loads_files || address < pack || address + size > end) continue;
+      own_end_ = std::min(own_end_, u64(address));
+      files.push_back({address, address + size});
     }
   }
-  return in_table ? Span{} : s;
+  cut_files(files);
+  // The records' starts and the file entries' come each in their table's order, mostly the order
+  // of addresses: apart, they are seldom sorted afresh.
+  order(record_starts);
+  order(file_starts);
+  std::vector<u32> starts;
+  starts.reserve(record_starts.size() + file_starts.size());
+  std::merge(record_starts.begin(), record_starts.end(), file_starts.begin(), file_starts.end(),
+             std::back_inserter(starts));
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  starts_ = Addresses(std::move(starts));
+  gather_tables(own_tables, std::move(records));
+  order_unique(names);
+  find_nuls(c, std::move(names));
+  gather_claims(std::move(claims));
 }
 
-// What the loader read round `address` in a loaded pack, none where it read nothing there: the
-// file that a file load put there (its entry's address and size, which the load wrote; an entry
-// outside the pack's bytes is none of its loads); else the pack's own bytes past its header, to
-// its end (its free-area word, past which the buffer went back to the heap) or to its first
-// file; of those, the resource the pack places there, which no table of the pack is.
-Span loaded_span(GuestContext& c, u32 pack, u32 address) {
-  const u64 end = u64(pack) + word(pack, PACK_USED);
-  u64 own_end = end;
-  const u32 list = word(pack, PACK_FILE_LIST);
-  const s32 n = count(pack, PACK_FILE_COUNT);
-  if (word(pack, PACK_FILES_FLAG) != 0 && list != 0 && n > 0) {
-    const u32 room = mem_region_left(list) / PFILE_BYTES;
-    for (s32 i = 0; i < n && u32(i) < room; ++i, guest_back_edge(c, PACK_FIND_HEAD)) {
-      const u32 e = list + PFILE_BYTES * u32(i);
-      const u64 at = mem_load32(e + PFILE_ADDRESS), size = mem_load32(e + PFILE_SIZE);
-      if (at < pack || at + size > end) continue;
-      if (address >= at && address < at + size) return {at, at + size};
-      own_end = std::min(own_end, at);
+// The first file entry in the list's order that holds each byte.
+void PackMeasure::cut_files(const std::vector<Span>& files) {
+  std::vector<u64> at;
+  // Mostly the files lie in the list's order, none over another: each is a piece.
+  bool apart = true;
+  for (const Span& f : files) {
+    if (f.lo == f.hi) continue;
+    if (!piece_end_.empty() && f.lo < piece_end_.back()) {
+      apart = false;
+      break;
+    }
+    at.push_back(f.lo);
+    piece_end_.push_back(f.hi);
+    piece_file_.push_back(f);
+  }
+  if (!apart) {
+    at.clear();
+    piece_end_.clear();
+    piece_file_.clear();
+    struct Edge {
+      u64 at;
+      u32 file;  // its place among the files
+      bool opens;
+    };
+    std::vector<Edge> edges;
+    for (u32 i = 0; i < files.size(); ++i) {
+      if (files[i].lo == files[i].hi) continue;
+      edges.push_back({files[i].lo, i, true});
+      edges.push_back({files[i].hi, i, false});
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.at < b.at; });
+    std::set<u32> open;
+    for (size_t i = 0; i < edges.size();) {
+      const u64 cut = edges[i].at;
+      if (!at.empty() && piece_end_.back() == 0) piece_end_.back() = cut;
+      for (; i < edges.size() && edges[i].at == cut; ++i)
+        edges[i].opens ? void(open.insert(edges[i].file)) : void(open.erase(edges[i].file));
+      if (open.empty()) continue;
+      const Span& f = files[*open.begin()];
+      if (!at.empty() && piece_end_.back() == cut && piece_file_.back().lo == f.lo &&
+          piece_file_.back().hi == f.hi) {
+        piece_end_.back() = 0;  // the same file's piece goes on
+        continue;
+      }
+      at.push_back(cut);
+      piece_end_.push_back(0);
+      piece_file_.push_back(f);
     }
   }
-  const u64 own_start = u64(pack) + PACK_HEADER_BYTES;
-  if (address < own_start || address >= own_end) return {};
-  return placed_round(c, pack, address, {own_start, own_end});
+  piece_at_ = Addresses(std::move(at));
+}
+
+// The tables in the order of their starts: the records sorted apart from the directory and the
+// file list, which may lie anywhere.
+void PackMeasure::gather_tables(const std::vector<Span>& own, std::vector<Span> tables) {
+  const auto by_start = [](const Span& a, const Span& b) { return a.lo < b.lo; };
+  order(tables, by_start);
+  for (const Span& t : own)
+    tables.insert(std::upper_bound(tables.begin(), tables.end(), t, by_start), t);
+  std::vector<u32> starts;
+  starts.reserve(tables.size());
+  table_reach_.reserve(tables.size());
+  for (const Span& t : tables) {
+    const u64 reach = std::max(t.hi, table_reach_.empty() ? 0 : table_reach_.back());
+    if (!starts.empty() && starts.back() == t.lo) {
+      table_reach_.back() = reach;
+    } else {
+      starts.push_back(u32(t.lo));
+      table_reach_.push_back(reach);
+    }
+  }
+  tables_ = Addresses(std::move(starts));
+}
+
+// A name holds the bytes from it to its NUL. Only a measure in the pack's own bytes asks, of the
+// last name at or before the address.
+void PackMeasure::find_nuls(GuestContext& c, std::vector<u32> names) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    const u64 from = names[i];
+    u64 to = std::min(own_end_, from + mem_region_left(names[i]));
+    if (i + 1 < names.size()) to = std::min<u64>(to, names[i + 1]);
+    u64 nul = NO_NUL, a = from;
+    for (; a < to; ++a, guest_back_edge(c, PACK_FIND_HEAD))
+      if (mem_load8(u32(a)) == 0) {
+        nul = a;
+        break;
+      }
+    name_nul_.push_back(nul);
+    name_read_.push_back(a);
+  }
+  names_ = Addresses(std::move(names));
+}
+
+void PackMeasure::gather_claims(std::vector<std::pair<u32, u64>> claims) {
+  order(claims);
+  std::vector<u32> at;
+  std::vector<u64> farthest;
+  at.reserve(claims.size());
+  farthest.reserve(claims.size());
+  claim_empty_.reserve(claims.size());
+  for (const auto& [data, claimed_end] : claims) {
+    if (at.empty() || at.back() != data) {
+      at.push_back(data);
+      farthest.push_back(claimed_end);
+      claim_empty_.push_back(0);
+    }
+    farthest.back() = std::max(farthest.back(), claimed_end);
+    if (claimed_end == data) claim_empty_.back() = 1;
+  }
+  claim_at_ = Addresses(std::move(at));
+  claim_end_ = RangeMax(farthest);
+}
+
+bool PackMeasure::current() const {
+  for (size_t i = 0; i < std::size(MEASURED_WORDS); ++i)
+    if (word(pack_, MEASURED_WORDS[i]) != words_[i]) return false;
+  return true;
+}
+
+// What the loader read round `address`, none where it read nothing there: the file that a file
+// load put there; else the pack's own bytes past its header, to its end (its free-area word, past
+// which the buffer went back to the heap) or to its first file, and of those the resource the pack
+// places round the address: from the last start at or before it that the pack places, up to the
+// first start past it or the first of the pack's own tables past it (its directory, the records
+// its entries name, its file list and the file names, which the header may place anywhere); so a
+// resource ends where the next one or a table starts, whatever size its entry claims. None where
+// a table holds the address: the tables are no resource's.
+Span PackMeasure::loaded(GuestContext& c, u32 address) const {
+  if (const size_t i = piece_at_.after(address); i != 0 && address < piece_end_[i - 1])
+    return piece_file_[i - 1];
+  if (address < own_start_ || address >= own_end_) return {};
+  const size_t table = tables_.after(address);
+  if (table != 0 && address < table_reach_[table - 1]) return {};
+  // A name at or before the address holds it when no NUL lies between.
+  const size_t name = names_.after(address);
+  if (name != 0) {
+    const size_t i = name - 1;
+    if (name_nul_[i] != NO_NUL) {
+      if (address <= name_nul_[i]) return {};
+    } else {
+      // Past where the looking stopped (the end of the name's memory region) the bytes are read
+      // now, back from the address.
+      bool nul = false;
+      for (u64 a = address; a > name_read_[i] && !nul; --a, guest_back_edge(c, PACK_FIND_HEAD))
+        nul = mem_load8(u32(a - 1)) == 0;
+      if (!nul) return {};
+    }
+  }
+  Span s{own_start_, own_end_};
+  const size_t start = starts_.after(address);
+  if (start != 0) s.lo = std::max<u64>(s.lo, starts_[start - 1]);
+  if (start != starts_.size()) s.hi = std::min<u64>(s.hi, starts_[start]);
+  if (table != tables_.size()) s.hi = std::min<u64>(s.hi, tables_[table]);
+  if (name != names_.size()) s.hi = std::min<u64>(s.hi, names_[name]);
+  return s;
+}
+
+// The largest claim at `address` of the records whose data starts there or before it, no earlier
+// than `from`: the bytes from it to the claim's end (a record of no bytes that starts there claims
+// none); false when no such record's bytes hold it.
+bool PackMeasure::claim(u32 address, u64 from, u32* bytes) const {
+  const size_t i = claim_at_.from(from), j = claim_at_.after(address);
+  if (i >= j) return false;
+  if (const u64 end = claim_end_.max(i, j); end > address) {
+    *bytes = u32(end - address);
+    return true;
+  }
+  if (claim_at_[j - 1] != address || claim_empty_[j - 1] == 0) return false;
+  *bytes = 0;
+  return true;
+}
+
+// The packs measured lately, the last used last: a few, as a directory is built from two packs at
+// most.
+constexpr size_t MEASURES_KEPT = 4;
+struct Measures {
+  u32 generation = 0, forgets = 0;
+  std::vector<std::shared_ptr<const PackMeasure>> packs;
+};
+Measures& measures() {
+  static Measures m;
+  return m;
+}
+
+// Held by the caller while it measures: the loop budget may run another thread, which may measure
+// another pack.
+std::shared_ptr<const PackMeasure> pack_measure(GuestContext& c, u32 pack) {
+  Measures& m = measures();
+  if (m.generation != res_bytes_generation()) {
+    m.packs.clear();
+    m.generation = res_bytes_generation();
+  }
+  for (auto it = m.packs.begin(); it != m.packs.end(); ++it) {
+    if ((*it)->pack() != pack) continue;
+    std::shared_ptr<const PackMeasure> found = *it;
+    m.packs.erase(it);
+    if (!found->current()) break;
+    m.packs.push_back(found);
+    return found;
+  }
+  const u32 forgets = m.forgets;
+  auto made = std::make_shared<const PackMeasure>(c, pack);
+  // Memory went back, or a load wrote a pack, while it was made: it is not kept.
+  if (m.generation != res_bytes_generation() || m.forgets != forgets) return made;
+  if (m.packs.size() >= MEASURES_KEPT) m.packs.erase(m.packs.begin());
+  m.packs.push_back(made);
+  return made;
 }
 
 }  // namespace data_packs_detail
+
+void pack_measures_forget() {
+  data_packs_detail::Measures& m = data_packs_detail::measures();
+  m.packs.clear();
+  ++m.forgets;
+}
 
 // The directory is read as it stands, no more of its entries than lie in memory; a record's size
 // is a claim, which never reaches past what the loader read, and a record that starts before the
@@ -453,24 +781,10 @@ bool pack_resource_bytes(GuestContext& c, u32 pack_pointer, u32 address, u32* by
   using namespace data_packs_detail;
   const u32 pack = pack_pointer != 0 ? mem_load32(pack_pointer) : 0;
   if (pack == 0) return false;
-  const Span loaded = loaded_span(c, pack, address);
-  bool claimed = false;
+  const std::shared_ptr<const PackMeasure> measure = pack_measure(c, pack);
+  const Span loaded = measure->loaded(c, address);
   u32 claim = 0;
-  if (const u32 table = word(pack, PACK_DIR); table != 0) {
-    const s32 n = count(pack, PACK_DIR_COUNT);
-    const u32 room = mem_region_left(table) / PDIR_BYTES;
-    for (s32 i = 0; i < n && u32(i) < room; ++i, guest_back_edge(c, PACK_FIND_HEAD)) {
-      const u32 record = mem_load32(table + PDIR_BYTES * u32(i) + PDIR_RECORD);
-      if (record == 0) continue;
-      const u32 data = mem_load32(record + PREC_WORD8), size = mem_load32(record + PREC_WORD4);
-      if (data == 0 || address < data || data < loaded.lo) continue;
-      // A record of no bytes that starts there claims none.
-      if (address - data < size || (size == 0 && address == data)) {
-        claim = std::max(claim, size - (address - data));
-        claimed = true;
-      }
-    }
-  }
+  const bool claimed = measure->claim(address, loaded.lo, &claim);
   if (loaded.hi != 0) {
     const u64 held = loaded.hi - address;
     *bytes = claimed && claim < held ? claim : u32(held);

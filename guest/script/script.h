@@ -590,6 +590,11 @@ u32 pack_entry_word12(GuestContext& c, u32 pack_pointer, u32 id);
 // before the file or resource the loader read there is another's). A record that names bytes the loader did not read gives 0 bytes. False when
 // the handle holds no pack, or neither the loader nor a record put anything there.
 bool pack_resource_bytes(GuestContext& c, u32 pack_pointer, u32 address, u32* bytes);
+// The run-time keeps what pack_resource_bytes reads of each pack it measures, so that a measure
+// costs the same whatever the pack's size: this forgets it, as a pack's load does (its buffer and
+// the files behind it take new bytes). Memory that goes back or starts afresh
+// (res_bytes_generation) forgets it too.
+void pack_measures_forget();
 u32 routine_library_load_hook(GuestContext& c, u32 resource);
 // The check that op_start_and_poll applies to a pack of `loaded` bytes in a buffer of
 // `capacity` bytes before relocating it (also the fuzz targets' entry): true when every offset

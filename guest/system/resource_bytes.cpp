@@ -67,10 +67,14 @@ struct Record {
   std::set<u32> parts;     // starts of parts of a noted resource that another id names
 };
 
+// Counts the times memory the record knew went back or started afresh.
+u32 generation = 0;
+
 // The record, emptied whenever guest memory was started afresh since it was last used.
 Record& record() {
   static Record r;
   if (!r.live || r.epoch != guest_memory_epoch) {
+    ++generation;
     r.notes.clear();
     r.marks.clear();
     r.made.clear();
@@ -210,6 +214,7 @@ void res_bytes_forget(u32 slot) {
 void res_bytes_release(u32 from, u32 to) {
   if (to <= from) return;
   Record& r = record();
+  ++generation;
   forget_range(r, from, to - 1, [](const Note&) {});
   forget_marks(r, from, to - 1);
 }
@@ -218,6 +223,11 @@ void res_bytes_reset() {
   Record& r = record();
   r.live = false;
   record();
+}
+
+u32 res_bytes_generation() {
+  record();
+  return generation;
 }
 
 bool res_bytes_span(u32 address, u32* start, u32* end) {

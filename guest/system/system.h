@@ -40,6 +40,10 @@ void res_bytes_forget(u32 slot);
 void res_bytes_release(u32 from, u32 to);
 // Every note and mark goes (a machine started afresh without its memory being started again).
 void res_bytes_reset();
+// Moves on whenever memory the run-time knew goes back (res_bytes_release, res_bytes_reset) or
+// starts afresh: what the run-time keeps elsewhere of memory's contents (what a pack's measure
+// read) is gathered again once it has moved.
+u32 res_bytes_generation();
 // Whether a noted resource holds `address`, and in `*bytes` the bytes from it to that resource's
 // end (a resource of no bytes holds its start, with none).
 bool res_bytes_noted(u32 address, u32* bytes);

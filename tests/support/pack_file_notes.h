@@ -44,6 +44,7 @@ inline void plant_loaded_pack(u32 pack, u32 handle, const std::vector<PackFile>&
   mem_store32(pack + PACK_FILE_COUNT, n);
   mem_store32(pack + PACK_DIR, dir);
   mem_store32(pack + PACK_FILE_LIST, list);
+  pack_measures_forget();  // as the load does
 }
 
 // The pack's header and tables take 68 bytes at `pack`, which must lie below `data`; its

@@ -831,6 +831,7 @@ TEST_F(MeshBinding, AResourceOfAPackIsMeasuredByItsRecord) {
     SCOPED_TRACE(k.size);
     plant();
     put_words(PACK + 0x90, {16, k.size, R, 0});
+    guest::pack_measures_forget();  // a pack of another record, as its load leaves it
     guest::res_bytes_forget(3);
     note_as_the_directory_does(HANDLE, R);
     put_u32(COUNT, 0x1234);

@@ -269,6 +269,74 @@ TEST_F(DataPacks, TwoRecordsOfOneResourceMeasureItWhateverTheirOrder) {
   }
 }
 
+// A pack is measured by its own records, whatever pack lay at its address before: two packs of
+// the same header words (their counts, their tables' places, their size), each holding four
+// resources whose records claim their bytes differently (one past what was read, one starting
+// inside another resource, one of no bytes), loaded one after the other into one buffer; then,
+// after that memory went back to the heap, the first pack's bytes there again; and after every
+// note and mark went, the second's.
+TEST_F(DataPacks, APackIsMeasuredByItsOwnRecordsWhateverLayThereBefore) {
+  constexpr u32 MIB = 0x100000;
+  auto bytes_at = [this](u32 address) {
+    u32 n = 0xdead;
+    return guest::pack_resource_bytes(ctx, PACK_POINTER, address, &n) ? s64(n) : -1;
+  };
+  test::HoldingPack first =
+      test::holding_pack({pattern(0x40, 1), pattern(0x20, 2), pattern(0x30, 3), pattern(0x10, 4)});
+  test::HoldingPack second = first;
+  const std::vector<u32> c = first.contents;
+  const u32 end = u32(first.bytes.size());
+  ASSERT_EQ(end, c[3] + 0x10);
+  // Each file entry is its resource's record: its size word, then its address word.
+  const std::pair<u32, u32> first_records[] = {
+      {0x40, c[0]}, {MIB, c[1]}, {0x30, c[1] + 0x10}, {0, c[3]}};
+  const std::pair<u32, u32> second_records[] = {
+      {0x10, c[0]}, {0x20, c[1]}, {MIB, c[2]}, {0x10, c[3]}};
+  for (u32 i = 0; i < 4; ++i) {
+    test::put_le32(first.bytes, first.files + 16 * i + 4, first_records[i].first);
+    test::put_le32(first.bytes, first.files + 16 * i + 8, first_records[i].second);
+    test::put_le32(second.bytes, second.files + 16 * i + 4, second_records[i].first);
+    test::put_le32(second.bytes, second.files + 16 * i + 8, second_records[i].second);
+  }
+  ASSERT_EQ(std::vector<u8>(first.bytes.begin(), first.bytes.begin() + 44),
+            std::vector<u8>(second.bytes.begin(), second.bytes.begin() + 44));
+  struct Case {
+    u32 at;
+    s64 first, second;  // the bytes in each pack; -1: none
+  };
+  const Case cases[] = {
+      {c[0], 0x40, 0x10},
+      {c[0] + 0x3f, 1, 1},
+      {c[1], 0x10, 0x20},         // the first's claim of 1 MiB, up to the start inside it
+      {c[1] + 0x10, 0x30, 0x10},  // the first's: the resource starting there, to its claim
+      {c[2], 0x20, 0x30},
+      {c[3], 0, 0x10},            // the first's record of no bytes
+      {c[3] + 8, 8, 8},
+      {end, 0, 0},                // past the pack: a claim of 1 MiB over bytes no load read
+      {c[2] + MIB - 1, -1, 0},
+      {first.dir, -1, -1},
+      {8, -1, -1},
+  };
+  auto expect = [&](const char* what, s64 Case::*in) {
+    SCOPED_TRACE(what);
+    for (const Case& k : cases) EXPECT_EQ(bytes_at(BUFFER + k.at), k.*in) << std::hex << k.at;
+  };
+  make_file("DATA/FIRST.PAK", first.bytes);
+  make_file("DATA/SECOND.PAK", second.bytes);
+  ASSERT_EQ(start("DATA/FIRST.PAK", BUFFER, CAPACITY), 1u);
+  expect("the first pack loaded", &Case::first);
+  const std::vector<u8> first_loaded = get_bytes(BUFFER, end);
+  ASSERT_EQ(start("DATA/SECOND.PAK", BUFFER, CAPACITY), 1u);
+  expect("the second pack loaded where the first lay", &Case::second);
+  const std::vector<u8> second_loaded = get_bytes(BUFFER, end);
+  guest::res_bytes_release(BUFFER, BUFFER + CAPACITY);
+  put_bytes(BUFFER, first_loaded);
+  expect("the memory gone back, the first pack's bytes there again", &Case::first);
+  guest::res_bytes_reset();
+  put_bytes(BUFFER, second_loaded);
+  expect("every note gone, the second pack's bytes there again", &Case::second);
+}
+
 TEST_F(DataPacks, TooLittleRoomForTheGapOpensNothing) {
   make_file("ONE.BIN", pattern(10));
   PackDesc desc;

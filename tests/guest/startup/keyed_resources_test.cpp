@@ -991,6 +991,7 @@ class HeldResources : public KeyedResources {
     }
     put_u32(HANDLE_A, CLAIMING_PACK);
     put_words(CLAIMING_PACK + 16, {end - CLAIMING_PACK, 0, 1, n, n, dir, list});
+    guest::pack_measures_forget();  // as the load does
   }
   std::vector<u8> bytes(u32 a, u32 n) {
     std::vector<u8> b(n);
