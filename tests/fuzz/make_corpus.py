@@ -522,7 +522,8 @@ def mesh_files():
 
 def drawres():
     """A draw resource as loaded: two parts (one with three elements of kinds 4, 3 and 2, one
-    with an empty element list), three texture records and one Surface."""
+    with an empty element list), three texture records and one Surface of 4 x 4 32-bit texels,
+    which follow its header."""
     r = bytearray(0x1000)
     struct.pack_into('<I', r, 4, 11)
     struct.pack_into('<iIiI', r, 16, 2, 0x100, 3, 0x80)
@@ -547,7 +548,7 @@ def drawres():
     struct.pack_into('<2I', r, 0x800, 2, 0x840)
     struct.pack_into('<2I', r, 0x840, 0x860, 0x870)
     struct.pack_into('<I', r, 0x864, 0x10)
-    struct.pack_into('<2sHIHH', r, 0x400, b'pb', 1, 0, 64, 64)
+    struct.pack_into('<2sHIHH', r, 0x400, b'pb', 1, 0, 4, 4)
     struct.pack_into('<B', r, 0x400 + 28, 1)
     return bytes(r)
 
