@@ -66,6 +66,13 @@ class Surface : public test::GuestTest {
     call(LAYOUT, s);
     return testing::internal::GetCapturedStderr();
   }
+  // The same, the Surface a pack's resource of n bytes (noted as the directory notes them).
+  std::string layout_noted(u32 s, u32 n) {
+    guest::res_bytes_note(3, s, n);
+    const std::string err = layout(s);
+    guest::res_bytes_forget(3);
+    return err;
+  }
   std::vector<u32> tbw(u32 s, u32 n) {
     std::vector<u32> t;
     for (u32 i = 0; i < n; ++i) t.push_back(get_u8(s + LEVEL_TBW + i));
@@ -298,10 +305,8 @@ TEST_F(Surface, AResourcesPlanesTexelsLieInItsBytes) {
         put_u32(S + C + STORED_FORMAT, 13);
         put_words(S + C + PLANES, {D - C, D - C, D - C});
       }
-      guest::res_bytes_note(3, S, whole ? k.end : k.end - 1);
       const std::vector<u8> before = bytes(S, WATCHED);
-      const std::string err = layout(S);
-      guest::res_bytes_forget(3);
+      const std::string err = layout_noted(S, whole ? k.end : k.end - 1);
       if (whole) {
         EXPECT_EQ(err, "");
         EXPECT_EQ(get_u32(S + C + LEVEL_DATA), S + C + 128);
@@ -378,10 +383,8 @@ TEST_F(Surface, AResourcesPalettesAndTexelsLieInItsBytes) {
       put_u32(S + STORED_FORMAT, u32(k.stored));
       put_u32(S + FRAMES, k.frames);
       put_u8(S + FRAME, u8(k.frame));
-      guest::res_bytes_note(3, S, whole ? k.end : k.end - 1);
       const std::vector<u8> before = bytes(S, WATCHED);
-      const std::string err = layout(S);
-      guest::res_bytes_forget(3);
+      const std::string err = layout_noted(S, whole ? k.end : k.end - 1);
       if (whole) {
         EXPECT_EQ(err, "");
         EXPECT_EQ(get_u32(S + LEVEL_GS), k.levels != 0 ? ~0u : 0u) << "laid out";
@@ -420,9 +423,7 @@ TEST_F(Surface, AResourcesSurfaceNamingDataOutsideItIsRefused) {
     SCOPED_TRACE(k.what);
     stored(S, 16, 4, k.format, 2, 0, k.words);
     put_u32(S + STORED_FORMAT, u32(k.stored));
-    guest::res_bytes_note(3, S, BYTES);
-    const std::string err = layout(S);
-    guest::res_bytes_forget(3);
+    const std::string err = layout_noted(S, BYTES);
     if (k.why == nullptr) {
       EXPECT_EQ(err, "");
       EXPECT_EQ(words(S + LEVEL_DATA, 2), k.words);
