@@ -3,6 +3,7 @@
 // buffer and depth buffer. Translated guest functions that other translated code calls
 // directly; records are guest addresses.
 #pragma once
+#include <utility>
 #include <vector>
 
 #include "guest/system/write_check.h"
@@ -58,6 +59,8 @@ constexpr u32 SURFACE_NOT_RESIDENT = 0xffffffff;  // a GS address word of an abs
 constexpr s32 SURFACE_FMT_RGBA32 = 0, SURFACE_FMT_IDX8 = 4, SURFACE_FMT_IDX4 = 6,
               SURFACE_FMT_IDX8_PAL256 = 10, SURFACE_FMT_PLANAR_FIRST = 12,
               SURFACE_FMT_PLANAR_LAST = 15;
+// A format whose image already lives in GS memory: nothing to upload.
+constexpr s32 SURFACE_FMT_IN_GS = 11;
 inline bool surface_format_is_planar(s32 format) {
   return format >= SURFACE_FMT_PLANAR_FIRST && format <= SURFACE_FMT_PLANAR_LAST;
 }
@@ -67,6 +70,29 @@ inline bool surface_format_is_planar(s32 format) {
 constexpr u32 SURFACE_PSM_TABLE = 0x35d070, SURFACE_TEXEL_BYTES_TABLE = 0x35d080,
               SURFACE_INDEX_BYTES_TABLE = 0x35d0c0;
 inline u8 surface_format_psm(s32 format) { return mem_load8(SURFACE_PSM_TABLE + u32(format)); }
+// The formats the tables hold.
+constexpr u32 SURFACE_FORMATS = 16;
+
+// An animated Surface's words: how many images (frames) it stores one after another, and the one
+// its texture uses take, which the animation steps.
+constexpr u32 SURFACE_FRAME_COUNT = SURFACE_WORD_100, SURFACE_FRAME = 111;
+
+// A stored Surface's levels as its upload sends them. Level 0 has the record's size, or, for the
+// 32-bit view of an indexed image (a stored format not its own), half its width and half (8-bit)
+// or a quarter (4-bit) of its height; each next level is half as wide and high. A level's bytes
+// are its texels times the stored format's bytes per texel, counted in single precision; the
+// stored images of a level lie `stride` apart, each of formats 4 and 6 followed by its palette.
+struct SurfaceLevels {
+  explicit SurfaceLevels(u32 s);
+  u32 bytes() const;
+  u32 stride(u32 bytes) const;
+  void next() { w >>= 1, h >>= 1; }
+
+  s32 format, stored;
+  bool same;
+  f32 texel_bytes, index_bytes;
+  u32 w, h;
+};
 
 // The record's limits: its level words hold seven levels, as many as the GS takes. Three-plane
 // images whose planes are three-plane images again: the game's data nests one level; the layout
@@ -78,9 +104,10 @@ constexpr u32 SURFACE_MAX_LEVELS = 7, SURFACE_PLANE_NESTING = 4;
 // and its planes (as deep as the layout follows them) lie in [lo, hi), hold at most
 // SURFACE_MAX_LEVELS levels, a three-plane image is laid out once, and no two writes (the
 // layouts', the caller's) meet, nor does a write meet a field a layout reads or the bytes the
-// caller keeps: each Surface is then laid out as checked. With `forward` a plane lies at or
-// after its Surface, as a resource's offsets place it; without, its offset wraps as the layout
-// adds it.
+// caller keeps: each Surface is then laid out as checked. With `forward` the Surfaces are a
+// file's: a plane lies at or after its Surface, as a resource's offsets place it, and what
+// texture uses read of each (surface_data_outside) lies in [lo, hi) too; without, a plane's
+// offset wraps as the layout adds it.
 class SurfaceCheck {
  public:
   SurfaceCheck(u64 lo, u64 hi, bool forward) : lo_(lo), hi_(hi), forward_(forward) {}
@@ -107,8 +134,16 @@ class SurfaceCheck {
   bool forward_;
   const char* why_ = nullptr;
   std::vector<u64> seen_;
+  std::vector<std::pair<u32, bool>> uploaded_;  // a file's Surfaces that uses upload; planes
   WriteCheck writes_;
 };
+
+// Why what texture uses read of the stored Surface at s, not laid out yet, would not lie in
+// [lo, hi) once it is: its palettes and each level of every image they may ask for (its frames),
+// where its layout puts them, and the format tables' rows; nullptr where it all does. A
+// three-plane image's own data is its planes' (but a `plane`, which its image's use uploads, is
+// read as a plain image whatever its format), and an image that lives only in GS memory has none.
+const char* surface_data_outside(u32 s, u64 lo, u64 hi, bool plane = false);
 
 void surface_init(GuestContext& c, u32 s, u32 levels, u32 width, u32 height, s32 format);
 // Lays a stored Surface out, or refuses it with one line and writes nothing when its layout
@@ -117,6 +152,8 @@ void surface_init(GuestContext& c, u32 s, u32 levels, u32 width, u32 height, s32
 void surface_layout(GuestContext& c, u32 s);
 // The same; whether the Surface was laid out.
 bool surface_layout_checked(GuestContext& c, u32 s);
+// Why surface_layout would refuse the Surface at s as it is now, or nullptr; nothing written.
+const char* surface_layout_refusal(u32 s);
 u32 surface_data_ptr(GuestContext& c, u32 s, s32 n);
 void surface_init_clut(GuestContext& c, u32 s, u32 colours, s32 format, u32 palette);
 // The same palette reorder as the render core's; one body serves both entries.

@@ -3,6 +3,8 @@
 // each batch given its draw type's callbacks and bound to the registry), after a check of the
 // whole block against the memory that holds it. Also the resource's queries and the draw clock.
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "guest/display/display.h"
 #include "guest/draw_methods/draw_items.h"
@@ -83,6 +85,12 @@ class ResourceCheck {
     trusted(s + SURFACE_PALETTE_COUNT, 1);
     trusted(s + SURFACE_WIDTH, 2);
     writes(s + SURFACE_LEVEL_DATA, SURFACE_HEADER_BYTES - SURFACE_LEVEL_DATA);
+    // What texture uses read of it (settled() holds it to the resource's bytes): a plain image's
+    // palettes and levels, a plane's levels whatever its format; the height sizes them.
+    if (!planar || depth > 0) {
+      trusted(s + SURFACE_HEIGHT, 2);
+      uploaded_.push_back({u32(s), depth > 0});
+    }
     if (!planar) return true;
     writes(s + SURFACE_PLANES, 4 * SURFACE_PLANE_COUNT);
     for (u32 i = 0; i < SURFACE_PLANE_COUNT && depth < SURFACE_NESTING; ++i)
@@ -177,14 +185,18 @@ class ResourceCheck {
     writes_.trusted(a, n);
     return n == 1 ? mem_load8(u32(a)) : n == 2 ? mem_load16(u32(a)) : mem_load32(u32(a));
   }
-  // After the walk: no two writes meet and no trusted value lies where preparation writes.
+  // After the walk: no two writes meet and no trusted value lies where preparation writes; then
+  // what texture uses read of each Surface, as the words that place it stay, lies in the
+  // resource's bytes.
   bool settled() {
     u64 at = 0;
     switch (writes_.settle(&at)) {
       case WriteCheck::Fault::OVERLAP: return fail("overlap (written twice)");
       case WriteCheck::Fault::TRUSTED_WRITTEN: return fail("count (written by preparation)");
-      case WriteCheck::Fault::NONE: return true;
+      case WriteCheck::Fault::NONE: break;
     }
+    for (const auto& [s, plane] : uploaded_)
+      if (surface_data_outside(s, start_, end_, plane) != nullptr) return fail("texture Surface");
     return true;
   }
   bool fail(const char* what) {
@@ -197,6 +209,7 @@ class ResourceCheck {
   u64 end_;
   u32 textures_ = 0, textures_held_ = 0;
   std::unordered_set<u32> relocated_, surfaces_;
+  std::vector<std::pair<u32, bool>> uploaded_;  // Surfaces that uses upload; planes
   WriteCheck writes_;
 };
 

@@ -10,7 +10,8 @@
 // be relocated once and not be overwritten by a behaviour address, and every behaviour record
 // must name a known behaviour; otherwise the image is refused (result 0, one "[effects]" line)
 // with nothing of it written. The draw resources and surfaces inside it are prepared and laid
-// out by their own classes, each held to the image's bytes from its start.
+// out by their own classes, each held to the image's bytes from its start; a surface its layout
+// would refuse refuses the image.
 #include <vector>
 
 #include "guest/display/display.h"
@@ -124,6 +125,9 @@ bool effect_data_ok(GuestContext& c, u32 image) {
     const u32 surface = ck.word(atlas + field);
     if (field == FTA_SURFACE_B && surface == 0) continue;
     if (!ck.mark(atlas + field) || !ck.span(surface, SURFACE_BYTES))
+      return refuse(image, "surface", surface);
+    // One its layout would refuse would be drawn with its words as the file gave them.
+    if (surface_layout_refusal(image + surface) != nullptr)
       return refuse(image, "surface", surface);
   }
   for (u32 r : records) {

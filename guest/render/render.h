@@ -337,8 +337,6 @@ constexpr u32 TEX_LEVELS_ALL = 0, TEX_LEVELS_GENERATE = 1;
 // The game's palette-upload kind per format 3..10, one word each: VIF road and GIF road.
 constexpr u32 TEX_PALETTE_KINDS_VIF = 0x373db0, TEX_PALETTE_KINDS_GIF = 0x373dd0;
 constexpr s32 TEX_PALETTE_KIND_FIRST_FORMAT = 3, TEX_PALETTE_KIND_FORMATS = 8;
-// A format whose image already lives in GS memory: nothing to upload.
-constexpr s32 SURFACE_FMT_IN_GS = 11;
 // The format and PSM an 8-bit palette index in the high byte of a 32-bit texel is read as.
 constexpr u32 PSM_T8H = 0x1b;
 

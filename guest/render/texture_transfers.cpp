@@ -43,17 +43,6 @@ void xfer_rect(u32 dbp, u32 dbw, u32 dpsm, u32 rrw, u32 rrh) {
               u64(dbp & 0x3fff) << 32 | u64(dbw & 0x3f) << 48 | u64(dpsm & 0x3f) << 56);
   mem_store64(TEX_XFER_TRXREG, u64(rrw & 0xfff) | u64(rrh & 0xfff) << 32);
 }
-// The compiler's unsigned conversions to and from single precision.
-f32 xfer_u32_to_f32(u32 v) {
-  if (s32(v) >= 0) return fpu_cvt_s(s32(v));
-  const f32 half = fpu_cvt_s(s32((v >> 1) | (v & 1)));
-  return fpu_add(half, half);
-}
-u32 xfer_f32_to_u32(f32 v) {
-  constexpr f32 TWO_POW_31 = 2147483648.0f;
-  if (v >= TWO_POW_31) return u32(fpu_cvt_w(fpu_sub(v, TWO_POW_31))) | 0x80000000u;
-  return u32(fpu_cvt_w(v));
-}
 bool xfer_is_vif1(u32 ctx) { return ctx == mem_load32(DPK_VIF1_CONTEXT_WORD); }
 bool xfer_gif_road() { return mem_load8(TEX_PATH_GIF) != 0; }
 
@@ -113,30 +102,21 @@ GUEST_FUNCTION(render_tex_xfer_palette, 0x1caf60)
 
 void render_tex_xfer_levels(GuestContext& c, u32 ctx, u32 s, u32 levels, u32 image) {
   using namespace tex_xfer_detail;
-  const s32 format = s32(mem_load32(s + SURFACE_FORMAT));
-  if (format == SURFACE_FMT_IN_GS) return;
-  const s32 stored = s32(mem_load32(s + SURFACE_STORED_FORMAT));
-  u32 w = mem_load16(s + SURFACE_WIDTH), h = mem_load16(s + SURFACE_HEIGHT);
-  const bool same = format == stored;
-  const u32 psm = surface_format_psm(stored);
-  const f32 bpp = mem_loadf(SURFACE_TEXEL_BYTES_TABLE + 4 * u32(stored));
-  const f32 k = mem_loadf(SURFACE_INDEX_BYTES_TABLE + 4 * u32(format));
-  // Not the same: the stored data is the 32-bit view of the indexed image.
-  if (!same && k == 0.5f) {
-    w >>= 1;
-    h >>= 2;
-  } else if (!same && k == 1.0f) {
-    w >>= 1;
-    h >>= 1;
-  }
+  if (s32(mem_load32(s + SURFACE_FORMAT)) == SURFACE_FMT_IN_GS) return;
+  // Not the same format: the stored data is the 32-bit view of the indexed image.
+  SurfaceLevels size(s);
+  const bool same = size.same;
+  const u32 psm = surface_format_psm(size.stored);
+  const f32 k = size.index_bytes;
   const bool gif = xfer_gif_road();
   const u32 v = xfer_is_vif1(ctx) ? 1 : 0;
   const u32 head = 5 + v, img = 1 + v;
   u32 p = cxx_vcall<u32>(c, ctx, DPK_OP_RESERVE, 70 * levels);
-  for (u32 level = 0; level < levels; ++level) {
+  for (u32 level = 0; level < levels; ++level, size.next()) {
+    const u32 w = size.w, h = size.h;
     const u32 tbw = mem_load8(s + SURFACE_LEVEL_TBW + level);
     const u32 bw = same ? tbw : (w + 63) >> 6;
-    const u32 bytes = xfer_f32_to_u32(fpu_mul(xfer_u32_to_f32(w * h), bpp));
+    const u32 bytes = size.bytes();
     u32 q = bytes >> 4;
     if (q > LEVEL_QWC_LIMIT) {
       static host::DiagLimit limit(4);
@@ -145,11 +125,7 @@ void render_tex_xfer_levels(GuestContext& c, u32 ctx, u32 s, u32 levels, u32 ima
                    s);
       q = LEVEL_QWC_LIMIT;
     }
-    // The stored images of a level follow one another, each with its palette.
-    const u32 stride = format == SURFACE_FMT_IDX8 ? bytes + 1024
-                       : format == SURFACE_FMT_IDX4 ? bytes + 128
-                                                    : bytes;
-    u32 a = mem_load32(s + SURFACE_LEVEL_DATA + 4 * level) + image * stride;
+    u32 a = mem_load32(s + SURFACE_LEVEL_DATA + 4 * level) + image * size.stride(bytes);
     const u32 dbp = mem_load32(s + SURFACE_LEVEL_GS_ADDR + 4 * level) / 256;
     // Small or oddly shaped levels of an indexed image go in their own format at full size.
     if (!same && k == 1.0f && (w < 9 || h < 9 || (h != w && h != w >> 1 && h != 2 * w)))
@@ -181,8 +157,6 @@ void render_tex_xfer_levels(GuestContext& c, u32 ctx, u32 s, u32 levels, u32 ima
       p += 16;
       guest_back_edge(c, 0x1cb3b0);
     }
-    w >>= 1;
-    h >>= 1;
   }
   cxx_vcall(c, ctx, DPK_OP_COMMIT_TO, p);
 }

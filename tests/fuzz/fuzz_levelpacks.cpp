@@ -40,7 +40,8 @@
 // The data class's prepare (type 2, the skin: it lays its Surface out) is the game's own; as the
 // directory is built, a prepare that changes memory in the packs, the heap blocks before it and
 // the 64 KiB after them other than inside the bytes the loader read round its Surface and its own
-// object is a finding. So is the font class's (type 6005: its word +20 the font it makes on the
+// object is a finding, and so is a Surface it keeps whose texture upload reads outside those
+// bytes (tests/fuzz/fuzz_texture_reads.h). So is the font class's (type 6005: its word +20 the font it makes on the
 // heap from its data, word +24, whose pages are the data class's).
 // Findings: a draw resource's preparation (its class's prepare, watched by a stand-in that calls
 // it) that changes a byte of the engine heap (the packs, the files, the blocks the directory
@@ -97,6 +98,7 @@
 #include "runtime/iop/sif.h"
 #include "tests/fuzz/fuzz_draw_path.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/fuzz_texture_reads.h"
 #include "tests/support/low_memory.h"
 
 namespace {
@@ -278,6 +280,9 @@ void watched_surface_prepare(GuestContext& c) {
       continue;
     std::abort();  // the prepare wrote outside its Surface's bytes
   }
+  if (s != 0 && mem_load32(o + startup::RES_DATA) == s &&
+      !fuzz::texture_reads_inside(c, s, allowed.lo, allowed.hi))
+    std::abort();  // its Surface kept, and uploaded from outside its bytes
 }
 
 // Marks in `mask` (the bytes from `lo`) each pack's header and tables as the packs' own words

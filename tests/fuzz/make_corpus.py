@@ -586,7 +586,8 @@ def overlapping_mesh_files():
 
 def drawres():
     """A draw resource as loaded: two parts (one with three elements of kinds 4, 3 and 2, one
-    with an empty element list), three texture records and one Surface."""
+    with an empty element list), three texture records and one Surface of 4 x 4 32-bit texels,
+    which follow its header."""
     r = bytearray(0x1000)
     struct.pack_into('<I', r, 4, 11)
     struct.pack_into('<iIiI', r, 16, 2, 0x100, 3, 0x80)
@@ -611,7 +612,7 @@ def drawres():
     struct.pack_into('<2I', r, 0x800, 2, 0x840)
     struct.pack_into('<2I', r, 0x840, 0x860, 0x870)
     struct.pack_into('<I', r, 0x864, 0x10)
-    struct.pack_into('<2sHIHH', r, 0x400, b'pb', 1, 0, 64, 64)
+    struct.pack_into('<2sHIHH', r, 0x400, b'pb', 1, 0, 4, 4)
     struct.pack_into('<B', r, 0x400 + 28, 1)
     return bytes(r)
 
@@ -1268,12 +1269,17 @@ def pack_files():
 
 # ---- Surface records ----------------------------------------------------------------------
 
-def surface(width, height, fmt, levels=1, palettes=0, planes=None, data=b''):
+def surface(width, height, fmt, levels=1, palettes=0, planes=None, data=b'', offsets=(),
+            stored=0, frames=0):
     h = bytearray(128)
     h[0:2] = b'pb'
     struct.pack_into('<HIHHi', h, 2, 5, 0, width, height, fmt)
     h[28] = levels
     h[29] = palettes
+    for i, offset in enumerate(offsets):
+        struct.pack_into('<I', h, 32 + 4 * i, offset)
+    struct.pack_into('<i', h, 88, stored)
+    struct.pack_into('<I', h, 100, frames)
     tail = b''.join(u32(p) for p in planes) if planes is not None else b''
     return bytes(h) + tail + data
 
@@ -1293,6 +1299,20 @@ def surface_files():
     write('repro', 'surface', 'levels_255_in_a_file_of_its_header', u8(2) + surface(8, 8, 0, 255))
     write('repro', 'surface', 'plane_past_its_file',
           u8(2) + surface(8, 8, 12, 0, planes=[140, 140, 140 + 128], data=inner))
+    # A pack's file ending at its last texel: an 8-bit image of three levels after its palette.
+    mip = dict(levels=3, palettes=1, offsets=(0, 1024, 1280), stored=4)
+    write('corpus', 'surface', 'in_a_pack_idx8_three_levels_ending_at_its_last_texel',
+          u8(2) + surface(32, 32, 4, data=bytes(1024 + 1024 + 256 + 64), **mip))
+    # Pack files whose palettes or texels pass their end, laid out and uploaded from the bytes
+    # behind them: cut 16 bytes after its header; the same three levels a byte short; a palette
+    # without levels a byte short; two frames of an 8-bit image holding one.
+    write('repro', 'surface', 'cut_16_bytes_after_its_header', u8(2) + surface(8, 8, 0, data=bytes(16)))
+    write('repro', 'surface', 'last_level_a_byte_past_its_file',
+          u8(2) + surface(32, 32, 4, data=bytes(1024 + 1024 + 256 + 64 - 1), **mip))
+    write('repro', 'surface', 'palette_a_byte_past_its_file',
+          u8(2) + surface(8, 8, 4, 0, 1, data=bytes(1023), stored=4))
+    write('repro', 'surface', 'second_frame_past_its_file',
+          u8(2) + surface(8, 8, 4, 1, 1, data=bytes(1024 + 64), stored=4, frames=2))
 
 
 # ---- the text lexer and named variables --------------------------------------------------

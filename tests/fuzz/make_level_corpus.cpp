@@ -1086,6 +1086,17 @@ int main(int argc, char** argv) {
       repros.write("levelpacks", "level_statue_skin_whose_plane_lies_past_its_file",
                    levelpacks_input(DRAW, claiming_pack(Claim::NONE, r, 0), {}, r));
     }
+    // The skin's texels not in its file: the file cut 16 bytes after its header, and its one
+    // level a byte past its end. Laid out, the frame's upload read them from behind the file.
+    for (const auto& [name, size] : {std::pair<const char*, size_t>{
+                                         "level_statue_skin_cut_16_bytes_after_its_header",
+                                         guest::SURFACE_HEADER_BYTES + 16},
+                                     {"level_statue_skin_whose_last_level_passes_its_file_by_a_byte",
+                                      statue_skin_file().size() - 1}}) {
+      std::vector<Bytes> r = resources;
+      r[STATUE_SKIN_KEY].resize(size);
+      repros.write("levelpacks", name, levelpacks_input(DRAW, claiming_pack(Claim::NONE, r, 0), {}, r));
+    }
   }
 
   // The draw data with the VU1 programs that read it: the world's slot program (pages 12 to

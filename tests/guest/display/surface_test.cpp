@@ -66,6 +66,13 @@ class Surface : public test::GuestTest {
     call(LAYOUT, s);
     return testing::internal::GetCapturedStderr();
   }
+  // The same, the Surface a pack's resource of n bytes (noted as the directory notes them).
+  std::string layout_noted(u32 s, u32 n) {
+    guest::res_bytes_note(3, s, n);
+    const std::string err = layout(s);
+    guest::res_bytes_forget(3);
+    return err;
+  }
   std::vector<u32> tbw(u32 s, u32 n) {
     std::vector<u32> t;
     for (u32 i = 0; i < n; ++i) t.push_back(get_u8(s + LEVEL_TBW + i));
@@ -232,7 +239,7 @@ TEST_F(Surface, MoreThanSevenLevelsAreRefusedWhole) {
 // them): its planes lie in those bytes, at or after the image. A plane past them, before the
 // image, over another record's words or naming the image itself is refused with the image whole:
 // nothing of it, its planes or round it is written. The same planes with room for them are laid
-// out.
+// out (plain images of 4 x 4 texels, which follow their headers).
 TEST_F(Surface, AResourcesPlanesLieInItsBytes) {
   constexpr u32 BYTES = 0x300, BEFORE = 0x100, AFTER = 0x400;
   const struct {
@@ -255,9 +262,9 @@ TEST_F(Surface, AResourcesPlanesLieInItsBytes) {
     for (u32 i = 0; i < BEFORE + BYTES + AFTER; i += 4) put_u32(S - BEFORE + i, 0);
     stored(S, 64, 64, 12, 0, 0, {});
     for (u32 i = 0; i < 3; ++i) put_u32(S + PLANES + 4 * i, k.planes[i]);
-    for (u32 at : {0x100u, 0x200u}) stored(S + at, 32, 32, 0, 1, 0, {0});
-    stored(S - BEFORE, 32, 32, 0, 1, 0, {0});
-    stored(S + BYTES, 32, 32, 0, 1, 0, {0});
+    for (u32 at : {0x100u, 0x200u}) stored(S + at, 4, 4, 0, 1, 0, {0});
+    stored(S - BEFORE, 4, 4, 0, 1, 0, {0});
+    stored(S + BYTES, 4, 4, 0, 1, 0, {0});
     guest::res_bytes_note(3, S, k.bytes);
     const std::vector<u8> before = bytes(S - BEFORE, BEFORE + BYTES + AFTER);
     const std::string err = layout(S);
@@ -275,6 +282,43 @@ TEST_F(Surface, AResourcesPlanesLieInItsBytes) {
   }
 }
 
+// A resource's three-plane image: each plane's texels lie in its bytes, and a plane that is a
+// three-plane image again, which its image's use uploads as a plain one, has its own levels held
+// too. Each is laid out with the resource ending at its last texel and refused a byte shorter.
+TEST_F(Surface, AResourcesPlanesTexelsLieInItsBytes) {
+  constexpr u32 A = 0x100, B = 0x200, C = 0x300, D = 0x400, WATCHED = 0x800;
+  const struct {
+    const char* what;
+    bool nested;  // the last plane a three-plane image of two levels whose planes are D's image
+    u32 end;
+  } cases[] = {{"a plain last plane", false, C + 128 + 64},
+               {"a three-plane last plane", true, C + 128 + 0x200 + 6}};
+  for (const auto& k : cases) {
+    for (const bool whole : {true, false}) {
+      SCOPED_TRACE(testing::Message() << k.what << (whole ? "" : ", a byte short"));
+      for (u32 i = 0; i < WATCHED; i += 4) put_u32(S + i, 0);
+      stored(S, 64, 64, 12, 1, 0, {0});  // its own image lives in GS memory: no texels stored
+      put_words(S + PLANES, {A, B, C});
+      for (u32 at : {A, B, C, D}) stored(S + at, 4, 4, 0, 1, 0, {0});  // 64 bytes each
+      if (k.nested) {
+        stored(S + C, 4, 4, 13, 2, 0, {0, 0x200});  // 24 and 6 bytes
+        put_u32(S + C + STORED_FORMAT, 13);
+        put_words(S + C + PLANES, {D - C, D - C, D - C});
+      }
+      const std::vector<u8> before = bytes(S, WATCHED);
+      const std::string err = layout_noted(S, whole ? k.end : k.end - 1);
+      if (whole) {
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(get_u32(S + C + LEVEL_DATA), S + C + 128);
+        continue;
+      }
+      EXPECT_EQ(bytes(S, WATCHED), before) << "nothing written";
+      EXPECT_NE(err.find("a level's texels do not lie in its bytes"), std::string::npos) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+  }
+}
+
 // Guards what must not change: a Surface no resource holds (the run-time's, a world file's) is
 // held to its memory region, where a plane before the image lies too.
 TEST_F(Surface, APlaneOfASurfaceNoResourceHoldsLiesInItsMemory) {
@@ -285,6 +329,111 @@ TEST_F(Surface, APlaneOfASurfaceNoResourceHoldsLiesInItsMemory) {
   EXPECT_EQ(layout(S), "");
   EXPECT_EQ(get_u32(S + PLANES), S - 0x100);
   EXPECT_EQ(get_u32(S - 0x100 + LEVEL_DATA), S - 0x100 + 128);
+}
+
+// A resource's Surface, in the bytes its pack read: its palettes and the texels of each level of
+// every image texture uses may ask for lie in those bytes, where its layout puts them (the bytes
+// by format and level, its halvings, the padding, a stored 32-bit view, the frames). Each is laid
+// out with its resource ending at its last byte, and refused whole with one line, nothing written,
+// with the resource one byte shorter. An image that lives only in GS memory has no data.
+TEST_F(Surface, AResourcesPalettesAndTexelsLieInItsBytes) {
+  constexpr u32 WATCHED = 0x1000, FRAMES = 100, FRAME = 111;
+  const char *const LEVELS_OUT = "a level's texels do not lie in its bytes",
+                    *const PALETTES_OUT = "its palettes do not lie in its bytes",
+                    *const HEADER_OUT = "its header does not lie in its bytes";
+  const struct {
+    const char* what;
+    u16 w, h;
+    s32 format, stored;
+    u8 levels, palettes;
+    std::vector<u32> offsets;  // of the levels, from past the palettes
+    u32 frames, frame;
+    u32 end;  // of its last byte, from the Surface
+    const char* why;  // one byte short
+  } cases[] = {
+      {"32-bit, one level", 8, 8, 0, 0, 1, 0, {0}, 0, 0, 128 + 256, LEVELS_OUT},
+      {"32-bit, three levels", 16, 8, 0, 0, 3, 0, {0, 512, 640}, 0, 0, 128 + 640 + 32, LEVELS_OUT},
+      {"24-bit, two levels", 8, 8, 1, 1, 2, 0, {0, 192}, 0, 0, 128 + 192 + 48, LEVELS_OUT},
+      {"16-bit, seven levels", 64, 64, 2, 2, 7, 0, {0, 8192, 10240, 10752, 10880, 10912, 10920}, 0,
+       0, 128 + 10920 + 2, LEVELS_OUT},
+      {"8-bit and its palette, two levels", 16, 16, 4, 4, 2, 1, {0, 256}, 0, 0,
+       128 + 1024 + 256 + 64, LEVELS_OUT},
+      {"4-bit, three palettes and the padding, two levels", 8, 8, 6, 6, 2, 3, {0, 32}, 0, 0,
+       128 + 192 + 64 + 32 + 8, LEVELS_OUT},
+      {"4-bit, a level of two texels' bytes", 4, 1, 6, 6, 1, 2, {0}, 0, 0, 128 + 128 + 2, LEVELS_OUT},
+      {"indexed with two 256-colour palettes", 8, 8, 10, 10, 1, 2, {0}, 0, 0, 128 + 2048 + 64,
+       LEVELS_OUT},
+      {"8-bit stored as its 32-bit view", 16, 16, 4, 0, 2, 1, {0, 256}, 0, 0,
+       128 + 1024 + 256 + 64, LEVELS_OUT},
+      {"4-bit stored as its 32-bit view", 16, 16, 6, 0, 1, 1, {0}, 0, 0, 128 + 64 + 64 + 128,
+       LEVELS_OUT},
+      {"an 8-bit palette and no levels", 8, 8, 4, 4, 0, 1, {}, 0, 0, 128 + 1024, PALETTES_OUT},
+      {"two frames of an 8-bit image, each its palette and pixels", 8, 8, 4, 4, 1, 1, {0}, 2, 0,
+       128 + 1024 + (64 + 1024) + 64, LEVELS_OUT},
+      {"four frames of a 32-bit image", 8, 4, 0, 0, 1, 0, {0}, 4, 0, 128 + 3 * 128 + 128, LEVELS_OUT},
+      {"the frame byte at 2 of an image without frames", 8, 4, 0, 0, 1, 0, {0}, 1, 2,
+       128 + 2 * 128 + 128, LEVELS_OUT},
+      {"an image that lives only in GS memory", 64, 64, 11, 11, 1, 0, {0}, 0, 0, 128, HEADER_OUT},
+  };
+  for (const auto& k : cases) {
+    for (const bool whole : {true, false}) {
+      SCOPED_TRACE(testing::Message() << k.what << (whole ? "" : ", one byte short"));
+      for (u32 i = 0; i < WATCHED; i += 4) put_u32(S + i, 0);
+      stored(S, k.w, k.h, k.format, k.levels, k.palettes, k.offsets);
+      put_u32(S + STORED_FORMAT, u32(k.stored));
+      put_u32(S + FRAMES, k.frames);
+      put_u8(S + FRAME, u8(k.frame));
+      const std::vector<u8> before = bytes(S, WATCHED);
+      const std::string err = layout_noted(S, whole ? k.end : k.end - 1);
+      if (whole) {
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(get_u32(S + LEVEL_GS), k.levels != 0 ? ~0u : 0u) << "laid out";
+        continue;
+      }
+      EXPECT_EQ(bytes(S, WATCHED), before) << "nothing written";
+      char line[128];
+      std::snprintf(line, sizeof line, "[surface] Surface at %08x refused (%u bytes): %s\n", S,
+                    k.end - 1, k.why);
+      EXPECT_EQ(err, line);
+    }
+  }
+}
+
+// A resource's Surface whose texture uses would read the format tables past their rows, or
+// whose level words, laid out already or offsets wrapping past 4 GiB, name bytes outside its own,
+// is refused whatever its size; one laid out already that names its own is laid out again.
+TEST_F(Surface, AResourcesSurfaceNamingDataOutsideItIsRefused) {
+  constexpr u32 BYTES = 0x800;
+  const char *const TABLES = "its format is none of the format tables'",
+                    *const LEVELS_OUT = "a level's texels do not lie in its bytes";
+  const struct {
+    const char* what;
+    s32 format, stored;
+    std::vector<u32> words;  // of its two levels: 256 and 64 bytes
+    const char* why;         // nullptr: laid out
+  } cases[] = {
+      {"format 16", 16, 0, {0, 256}, TABLES},
+      {"stored format 0x40000000", 0, 0x40000000, {0, 256}, TABLES},
+      {"a level's offset wrapping to before it", 0, 0, {0, 0xffffff00}, LEVELS_OUT},
+      {"levels laid out already in its bytes", 0, 0, {S + 0x400, S + BYTES - 64}, nullptr},
+      {"a level laid out already before it", 0, 0, {S + 0x400, S - 0x100}, LEVELS_OUT},
+      {"a level laid out already past its bytes", 0, 0, {S + 0x400, S + BYTES - 63}, LEVELS_OUT},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    stored(S, 16, 4, k.format, 2, 0, k.words);
+    put_u32(S + STORED_FORMAT, u32(k.stored));
+    const std::string err = layout_noted(S, BYTES);
+    if (k.why == nullptr) {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(words(S + LEVEL_DATA, 2), k.words);
+      continue;
+    }
+    char line[128];
+    std::snprintf(line, sizeof line, "[surface] Surface at %08x refused (%u bytes): %s\n", S,
+                  BYTES, k.why);
+    EXPECT_EQ(err, line);
+  }
 }
 
 TEST_F(Surface, DataPointerOfImageN) {

@@ -5,6 +5,7 @@
 #include "guest/display/display.h"
 #include "guest/system/system.h"
 #include "tests/guest/draw_methods/draw_items_fixture.h"
+#include "tests/support/format_tables.h"
 
 namespace draw_methods_test {
 namespace draw_resources_test {
@@ -207,6 +208,31 @@ TEST_F(DrawResources, AResourceThatLeavesItsMemoryOrRelocatesTwiceIsRefused) {
   EXPECT_FALSE(guest::draw_res_valid(RES));
   plant();
   EXPECT_TRUE(guest::draw_res_valid(RES));
+}
+
+// A pack's resource (its bytes noted as the directory notes them) whose texture Surface's texels
+// pass its bytes is refused whole, as that Surface's layout would be, and nothing of it is
+// written; ending at its Surface's last texel, it is prepared.
+TEST_F(DrawResources, ATextureSurfacesTexelsLieInTheResourcesBytes) {
+  constexpr u32 TEXELS_END = 0x480 + 64 * 64 * 4;  // the Surface's one level of 32-bit texels
+  render_core_test::plant_format_tables();
+  for (const bool whole : {true, false}) {
+    SCOPED_TRACE(whole ? "ending at its last texel" : "a byte short of it");
+    plant();
+    guest::res_bytes_note(3, RES, whole ? TEXELS_END : TEXELS_END - 1);
+    const auto before = image();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(guest::draw_res_prepare_loaded(ctx, RES), whole);
+    const std::string err = testing::internal::GetCapturedStderr();
+    guest::res_bytes_forget(3);
+    if (whole) {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(get_u32(RES + 0x400 + guest::SURFACE_LEVEL_DATA), RES + 0x480);
+      continue;
+    }
+    EXPECT_EQ(err, "[draw] resource 005b0000 refused: bad texture Surface\n");
+    EXPECT_EQ(image(), before);
+  }
 }
 
 // The header is read first: a resource whose header leaves memory is refused before any of it

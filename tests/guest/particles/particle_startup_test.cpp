@@ -227,6 +227,8 @@ TEST_F(ParticleStartup, ImagesThatDoNotFitAreRefusedUnrelocated) {
       {"behaviour record writing a relocated word", IMAGE + EDEF1 + EMD_A, EDEF2 - 4},
       {"seventeen draw resources", IMAGE + ED_RESOURCE_COUNT, 17},
       {"surface past the end", IMAGE + ATLAS + FTA_SURFACE_B, 0x7ffff000},
+      // Its layout would refuse it, which left it to the draws as the file gave it.
+      {"surface of eight levels", IMAGE + SURFACE_A + SURFACE_LEVEL_COUNT, 8},
       {"atlas past the end", IMAGE + ED_ATLAS, 0x7ffff000},
   };
   for (const Case& k : cases) {
