@@ -9,6 +9,8 @@
 // is matched by a window in the VIF1 stream that lets PATH3 through while PATH2 idles. The last
 // window of a run stays pending and becomes a 'ref' to the closing block when the run ends.
 #include "guest/render/render.h"
+#include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace tex_use_detail {
@@ -29,6 +31,7 @@ enum PaletteKind : u32 {
 constexpr u64 TAG_WINDOW = u64(TEX_WINDOW_BLOCK) << 32 | DMATAG_REF | TEX_WINDOW_QWC;
 constexpr u64 TAG_CLOSE = u64(TEX_WINDOW_CLOSE_BLOCK) << 32 | DMATAG_REF | TEX_WINDOW_CLOSE_QWC;
 constexpr u32 SMALL_IMAGE_BYTES = 0x2000;  // below it the GIF filler goes first
+constexpr u32 PALETTE_COPY_BYTES = 1024;   // 256 colours copied into the packet
 
 u32 use_vif1() { return mem_load32(DPK_VIF1_CONTEXT_WORD); }
 bool use_gif_road() { return mem_load8(TEX_PATH_GIF) != 0; }
@@ -86,7 +89,22 @@ void use_upload_palettes(GuestContext& c, u32 s, u32 ctx, bool gif, bool image_f
     }
     case PAL_GREY_256: one(TEX_GREY_RAMP, 0, 256 * n); break;
     case PAL_GREY_16: one(TEX_GREY_RAMP, 0, 16 * n); break;
-    case PAL_SURFACE: one(mem_load32(s + SURFACE_PALETTE_DATA), 1, 256 * n); break;
+    case PAL_SURFACE: {
+      // The copy into the packet is one palette of 256 colours, whatever the count: a Surface
+      // without its one palette's data in memory sends none (the copy would read it at 0 and
+      // write past what the packet reserved for no colours).
+      const u32 data = mem_load32(s + SURFACE_PALETTE_DATA);
+      if (n == 1 && res_bytes_hold(data, PALETTE_COPY_BYTES)) {
+        one(data, 1, 256);
+      } else {
+        static host::DiagLimit limit(8);
+        if (limit.take())
+          host::diag("[render] Surface 0x%08x: %u palettes at 0x%08x, no one palette to copy: none "
+                     "sent\n",
+                     s, n, data);
+      }
+      break;
+    }
     case PAL_ALPHA_256: one(TEX_ALPHA_RAMP, 0, 256 * n); break;
     case PAL_ALPHA_16: one(TEX_ALPHA_RAMP, 0, 16 * n); break;
     default: break;

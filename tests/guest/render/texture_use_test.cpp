@@ -170,6 +170,45 @@ TEST_F(TextureUse, PaletteKindsPerFormat) {
   }
 }
 
+// The palette Surface kind copies one palette of 256 colours into the packet: a Surface of that
+// format with no palette (its data word 0) or with two sends none, one line, and its packet is
+// the one a format without palettes (9) makes, nothing copied from address 0 into what was
+// reserved for no colours; with its one palette it is copied as before.
+TEST_F(TextureUse, APaletteSurfaceWithoutItsOnePaletteSendsNone) {
+  start();
+  surface(S, {16, 16, 9, 1, 1, -1, 2}, {DATA}, PAL);
+  const u32 at = pos(VIF1);
+  call(ACQUIRE, S, 0u, 2u, 0u, 0u);
+  const u32 none = pos(VIF1) - at;
+  const struct {
+    u8 palettes;
+    u32 data;
+    bool sent;
+  } cases[] = {{1, PAL, true}, {0, 0, false}, {2, PAL, false}, {1, 0, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << int(k.palettes) << " palettes at " << k.data);
+    SetUp();
+    start();
+    surface(S, {16, 16, 10, 1, k.palettes, -1, 2}, {DATA}, k.data);
+    put_u32(S + guest::SURFACE_PALETTE_DATA, k.data);
+    for (u32 i = 0; i < 256; ++i) put_u32(PAL + 4 * i, i);
+    const u32 from = pos(VIF1);
+    for (u32 a = from; a < from + 0x1000; a += 4) put_u32(a, 0x5a5a5a5a);
+    testing::internal::CaptureStderr();
+    call(ACQUIRE, S, 0u, 2u, 0u, 0u);
+    const std::string said = testing::internal::GetCapturedStderr();
+    size_t copies = 0;
+    for (const Tag& t : vif1_tags()) copies += t.id == 1 && t.qwc == 64 ? 1 : 0;
+    EXPECT_EQ(copies, k.sent ? 1u : 0u);
+    EXPECT_EQ(said.empty(), k.sent) << said;
+    if (!k.sent) {
+      EXPECT_EQ(pos(VIF1) - from, none);
+    }
+    for (u32 a = pos(VIF1); a < from + 0x1000; a += 4)
+      ASSERT_EQ(get_u32(a), 0x5a5a5a5au) << std::hex << a << ": past the packet";
+  }
+}
+
 TEST_F(TextureUse, ImageAlreadyInGsMemoryGetsLevelsButNoWindow) {
   start(true);
   surface(S, {64, 64, 11, 2, 0, -1, 1}, {DATA});
