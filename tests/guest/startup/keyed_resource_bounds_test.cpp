@@ -12,7 +12,6 @@
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
-#include "tests/guest/startup/pack_resource_files.h"
 #include "tests/guest/startup/startup_test.h"
 #include "tests/support/level_files.h"
 #include "tests/support/script_asm.h"
@@ -101,7 +100,7 @@ TEST_F(KeyedResourceBounds, AFileThatClaimsMoreThanItHoldsIsRefusedAndNothingOut
   u32 strings = 0;
   const std::vector<u8> image = script_image(&strings);
   const Case cases[] = {
-      {"scene record: its chain word 4 bytes past a file of 8", 1003, scene_record_file(), 8,
+      {"scene record: its chain word 4 bytes past a file of 8", 1003, test::scene_record_file(), 8,
        [](GuestContext&, u32 o) { return u32(mem_load32(o + RES_DATA) != 0); },
        "[scene] scene record at 0x00710000 refused",
        [] {
@@ -125,7 +124,7 @@ TEST_F(KeyedResourceBounds, AFileThatClaimsMoreThanItHoldsIsRefusedAndNothingOut
          EXPECT_EQ(mem_load32(guest::PS_EFFECT_DATA), FILE);
          EXPECT_EQ(mem_load32(FILE + 0x40 + guest::FTA_SURFACE_A), FILE + 0x80);
        }},
-      {"routine library: its definition's tracks behind the file", 9000, routine_library_file(), 0x60,
+      {"routine library: its definition's tracks behind the file", 9000, test::routine_library_file(), 0x60,
        [](GuestContext& c, u32 o) { return guest::routine_library_load_hook(c, o); },
        "[script] routine library at 0x00710000 refused: definitions past its bytes",
        [] {

@@ -17,8 +17,8 @@
 #include "guest/text_ui/text_ui.h"
 #include "guest/world/world.h"
 #include "runtime/host/diag.h"
-#include "tests/guest/startup/pack_resource_files.h"
 #include "tests/guest/startup/startup_test.h"
+#include "tests/support/level_files.h"
 #include "tests/support/pack_file_notes.h"
 
 namespace startup_test {
@@ -1246,10 +1246,10 @@ TEST_F(HeldResources, AFileItsClassRewritesUnderTwoIdsIsMadeOnceAndHeldByBoth) {
       {"a keyed data entry of type 100", {100, 100}, VT_KEYED_B, RES_PREPARE, KEYED_LOAD_B,
        words(keyed(1, 0x30)), words(keyed(5, 0x24)),
        {KEYENT_SOURCE, R + 4, R + 8, R + 12, R + 16, R + 28, R + 32}},
-      {"a scene record", {1003, 1003}, 0, 0, 0, scene_record_file(), cut(scene_record_file(), 8),
+      {"a scene record", {1003, 1003}, 0, 0, 0, test::scene_record_file(), cut(test::scene_record_file(), 8),
        {RES_DATA}},
       {"a routine library", {9000, 9000}, VT_ROUTINES, RES_PREPARE, ROUTINE_HOOK,
-       routine_library_file(), cut(routine_library_file(), 0x60), {RES_DATA}},
+       test::routine_library_file(), cut(test::routine_library_file(), 0x60), {RES_DATA}},
       {"an animation resource", {1, 8002}, VT_GROUPED, RES_FINISH, ANIM_LOAD, anim_file(),
        cut(anim_file(), ANIM_FILE_ENTRY + 40), {GTR_DATA}, true},
   };
