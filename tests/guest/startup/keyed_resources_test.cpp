@@ -1295,7 +1295,9 @@ TEST_F(HeldResources, AFileItsClassRewritesUnderTwoIdsIsMadeOnceAndHeldByBoth) {
       for (u32 at : k.product) words.push_back(get_u32(o + at));
       b.products.push_back(words);
     }
-    if (ids == 2) EXPECT_NE(value(g[1], 0), value(g[1], 1)) << "an object for each id";
+    if (ids == 2) {
+      EXPECT_NE(value(g[1], 0), value(g[1], 1)) << "an object for each id";
+    }
     return b;
   };
   for (const Case& k : cases) {
