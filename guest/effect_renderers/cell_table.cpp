@@ -68,13 +68,18 @@ GUEST_FUNCTION(celltab_relocate, 0x272e90)
 
 // A block that does not lie in the bytes its pack read for it is left out, unrelocated: the
 // object keeps no block (as one whose key no pack holds) and the load goes on, so the level plays
-// without it. A block of the wrong tag or version is refused as the game refuses it.
+// without it. A block of the wrong tag or version is refused as the game refuses it. A block
+// relocated for another id of the same file is held as that id's object holds it: relocated once.
 u32 celltab_res_load(GuestContext& c, u32 object) {
   using namespace cell_table_detail;
   const u32 block = mem_load32(object + CTR_BLOCK);
   if (block == 0) {
     refuse(block, "there is none");
     return 0;
+  }
+  if (res_first_holder(block, object) != 0) {
+    mem_store32(object + CTR_CELLS, block + CTB_CELLS);
+    return 1;
   }
   const bool header = res_bytes_left(block) >= CTB_CELLS;
   if (header && celltab_check_header(c, block) == 0) return 0;
@@ -84,6 +89,7 @@ u32 celltab_res_load(GuestContext& c, u32 object) {
     return 1;
   }
   celltab_relocate(c, object);
+  res_first_holder_note(block, object);
   return 1;
 }
 GUEST_FUNCTION(celltab_res_load, 0x272dc0)

@@ -116,11 +116,13 @@ GUEST_FUNCTION(grouptab_res_data, 0x2738b0)
 
 // A table that does not lie in the bytes its pack read for it is left out, unrelocated: the
 // object keeps no data (as one whose key no pack holds) and the load goes on, so the level plays
-// without it. A table of another version is refused as the game refuses it.
+// without it. A table of another version is refused as the game refuses it. A table relocated for
+// another id of the same file is held as it is: relocated once.
 u32 grouptab_res_load(GuestContext& c, u32 object) {
   using namespace grouped_tables_detail;
   const u32 data = mem_load32(object + GTR_DATA);
   if (data == 0) return 0;
+  if (res_first_holder(data, object) != 0) return 1;
   // The version word is read only inside the table's bytes.
   const char* why = res_bytes_left(data) < GT_GROUP_SLOTS ? "its header leaves its bytes" : nullptr;
   if (why == nullptr) {
@@ -133,12 +135,16 @@ u32 grouptab_res_load(GuestContext& c, u32 object) {
     return 1;
   }
   relocate_groups(c, data, data);
+  res_first_holder_note(data, object);
   return 1;
 }
 GUEST_FUNCTION(grouptab_res_load, 0x273880)
 
+// An animation resource relocated for another id of the same file is held as it is.
 u32 animres_obj_load(GuestContext& c, u32 object, u32 pass) {
-  anim_res_relocate(c, mem_load32(object + GTR_DATA), pass);
+  const u32 data = mem_load32(object + GTR_DATA);
+  if (res_first_holder(data, object) != 0) return 1;
+  if (anim_res_relocated(c, data, pass)) res_first_holder_note(data, object);
   return 1;
 }
 GUEST_FUNCTION(animres_obj_load, 0x2738f0)

@@ -64,6 +64,9 @@ s32 vec3_box_triangle_contact(GuestContext& c, u32 tri, u32 box, u32 half, u32 o
 // World image relocation: 1, or 0 when the image does not lie whole in its bytes (nothing of it
 // written, the directory record naming no tables).
 u32 world_image_relocate(GuestContext& c, u32 dir, u32 base);
+// The directory record `dir` names the tables of the image the record `from` names, as that
+// image's relocation left them (another holder of an image relocated once).
+void world_image_dir_copy(u32 dir, u32 from);
 
 // View frustum (1024-byte record at f).
 void view_set_fov(GuestContext& c, u32 f, f32 fov, f32 ha, f32 vb, f32 near, f32 far);

@@ -22,6 +22,9 @@ namespace reloc_detail {
 
 constexpr u32 DIR_COUNT_B = 4, DIR_TABLE_B = 8, DIR_COUNT_C = 12, DIR_TABLE_C = 16;
 constexpr u32 DIR_COUNT_A = 28, DIR_TABLE_A = 32, DIR_BYTES = 36;
+// The directory record's fields that relocation fills.
+constexpr u32 DIR_FIELDS[] = {DIR_COUNT_A, DIR_TABLE_A, DIR_COUNT_B, DIR_TABLE_B, DIR_COUNT_C,
+                              DIR_TABLE_C};
 constexpr u32 IMAGE_COUNT_A = 8, IMAGE_TABLE_A = 12;
 constexpr u32 B_COUNT = 8, B_ENTRIES = 12, B_A_INDEX = 16, B_ENTRY_BYTES = 12;
 constexpr u32 C_A_INDEX = 0, C_COUNT = 28, C_ENTRIES = 32, C_BLOCK = 36, C_ENTRY_BYTES = 4;
@@ -183,10 +186,13 @@ u32 world_image_relocate(GuestContext& c, u32 dir, u32 base) {
   if (limit.take())
     host::diag("[reloc] image 0x%08x of %u bytes refused: %s\n", base, bytes, why);
   if (!dir_inside)
-    for (u32 f : {DIR_COUNT_A, DIR_TABLE_A, DIR_COUNT_B, DIR_TABLE_B, DIR_COUNT_C, DIR_TABLE_C})
-      mem_store32(dir + f, 0);
+    for (u32 f : DIR_FIELDS) mem_store32(dir + f, 0);
   return 0;
 }
 GUEST_FUNCTION(world_image_relocate, 0x1af730)
+
+void world_image_dir_copy(u32 dir, u32 from) {
+  for (u32 f : reloc_detail::DIR_FIELDS) mem_store32(dir + f, mem_load32(from + f));
+}
 
 }  // namespace guest

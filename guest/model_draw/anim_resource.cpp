@@ -62,12 +62,15 @@ u32 anim_res_check_magic(GuestContext&, u32 r) {
 }
 GUEST_FUNCTION(anim_res_check_magic, 0x207e20)
 
-void anim_res_relocate(GuestContext& c, u32 r, u32 lookup) {
+void anim_res_relocate(GuestContext& c, u32 r, u32 lookup) { anim_res_relocated(c, r, lookup); }
+GUEST_FUNCTION(anim_res_relocate, 0x207e80)
+
+bool anim_res_relocated(GuestContext& c, u32 r, u32 lookup) {
   if (!anim_res_valid(r, false)) {
     static host::DiagLimit limit(16);
     if (limit.take())
       host::diag("[model] animation resource at %08x not relocated: malformed\n", r);
-    return;
+    return false;
   }
   for (u32 i = 0; i < mem_load16(r + ANIM_RES_ENTRIES); ++i, guest_back_edge(c, 0x207e80)) {
     const u32 o = mem_load32(ares_entry_table(r) + 4 * i);
@@ -97,8 +100,8 @@ void anim_res_relocate(GuestContext& c, u32 r, u32 lookup) {
       mem_store32(r + o + ANIM_ENTRY_DATA, 0);
     }
   }
+  return true;
 }
-GUEST_FUNCTION(anim_res_relocate, 0x207e80)
 
 void anim_entry_relocate(GuestContext& c, u32 e, u32 lookup) {
   static host::DiagLimit limit(16);

@@ -156,6 +156,8 @@ bool guest_span_ok(u64 a, u64 n);
 u32 anim_track_keys(GuestContext& c, u32 track);
 u32 anim_res_check_magic(GuestContext& c, u32 r);
 void anim_res_relocate(GuestContext& c, u32 r, u32 lookup);
+// The same; false when the resource was refused (one line) and nothing of it written.
+bool anim_res_relocated(GuestContext& c, u32 r, u32 lookup);
 void anim_entry_relocate(GuestContext& c, u32 e, u32 lookup);
 s32 anim_res_entry_word8(GuestContext& c, u32 r, u32 index, u32 set);
 u32 anim_res_section_count(GuestContext& c, u32 r);

@@ -798,7 +798,8 @@ bool pack_resource_bytes(GuestContext& c, u32 pack_pointer, u32 address, u32* by
 // A library is checked against the bytes it came with before any of it is relocated. One that
 // does not lie inside them is left out, unrelocated: the resource keeps no library (as one whose
 // key no pack holds, which the player passes over) and the load goes on, so the level plays
-// without it. A library of another tag or version is refused as the game refuses it.
+// without it. A library of another tag or version is refused as the game refuses it. One
+// relocated for another id of the same file is held as it is: relocated once.
 u32 routine_library_load_hook(GuestContext& c, u32 resource) {
   using namespace data_packs_detail;
   const u32 library = mem_load32(resource + ROUTINE_RESOURCE_LIBRARY);
@@ -806,6 +807,7 @@ u32 routine_library_load_hook(GuestContext& c, u32 resource) {
     script_diag("routine library refused: the resource has none");
     return 0;
   }
+  if (res_first_holder(library, resource) != 0) return 1;
   const bool header = res_bytes_left(library) >= RLIB_DEFS + 4;
   if (!header) script_diag("routine library at 0x%08x refused: header past its bytes", library);
   if (header && routine_library_check(c, library) == 0) return 0;
@@ -814,6 +816,7 @@ u32 routine_library_load_hook(GuestContext& c, u32 resource) {
     return 1;
   }
   routine_library_relocate(c, library);
+  res_first_holder_note(library, resource);
   return 1;
 }
 GUEST_FUNCTION(routine_library_load_hook, 0x24f4d0)

@@ -226,8 +226,13 @@ u32 table16_find(GuestContext& c, u32 t, s32 key) {
 GUEST_FUNCTION(table16_find, 0x24eea0)
 
 // A scene whose record chain does not lie in the bytes its resource came with is refused before
-// anything of it is written: the object is made without data, as for an item no pack holds.
+// anything of it is written: the object is made without data, as for an item no pack holds. One
+// relocated for another id of the same file is held as it is: relocated once.
 u32 keyitem_obj_ctor_a(GuestContext& c, u32 object, u32 data) {
+  if (res_first_holder(data, object) != 0) {
+    keyed_tables_detail::keyitem_base(object, keyed_tables_detail::KEYITEM_VTABLE_A, data);
+    return object;
+  }
   if (data != 0 && !seq_scene_data_ok(data, res_bytes_left(data))) {
     static host::DiagLimit limit(16);
     if (limit.take())
@@ -236,7 +241,10 @@ u32 keyitem_obj_ctor_a(GuestContext& c, u32 object, u32 data) {
     data = 0;
   }
   keyed_tables_detail::keyitem_base(object, keyed_tables_detail::KEYITEM_VTABLE_A, data);
-  if (data != 0) seq_reloc_field12(c, data);
+  if (data != 0) {
+    seq_reloc_field12(c, data);
+    res_first_holder_note(data, object);
+  }
   return object;
 }
 GUEST_FUNCTION(keyitem_obj_ctor_a, 0x24f370)

@@ -306,4 +306,13 @@ u32 res_made(u32 address) {
   return it != r.made.end() ? it->second : 0;
 }
 
+u32 res_first_holder(u32 data, u32 holder) {
+  const u32 first = res_made(data);
+  return first != holder && res_bytes_starts(data) ? first : 0;
+}
+
+void res_first_holder_note(u32 data, u32 holder) {
+  if (res_bytes_starts(data)) res_made_note(data, holder);
+}
+
 }  // namespace guest

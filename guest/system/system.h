@@ -85,6 +85,15 @@ bool res_bound(u32 address);
 // as the file is made once.
 void res_made_note(u32 address, u32 made);
 u32 res_made(u32 address);
+// For a class that rewrites its file in place, its holder object being the record: the holder
+// whose fields hold what the class made of the pack resource starting at `data` for another of its
+// ids, 0 when the class made nothing of it yet, when that holder is `holder` itself, or when
+// `data` is no noted resource's start (memory the run-time does not follow). A second id takes
+// that holder's product rather than rewriting the file again.
+u32 res_first_holder(u32 data, u32 holder);
+// `holder` holds what its class made of the pack resource starting at `data` (nothing is kept for
+// data no noted resource starts at).
+void res_first_holder_note(u32 data, u32 holder);
 
 // Frame timer on EE timer 0; the game's time step is the float at FRAME_TIME_STEP.
 constexpr u32 FRAME_TIME_STEP = 0x39992c;

@@ -20,11 +20,19 @@ void keyent_construct(GuestContext& c, u32 entry, u32 table) {
   fsm_graph_construct(c, entry + KEYENT_READER);
 }
 
+// A record relocated for another id of the same file is that id's entry's: this one's reader
+// names the tables that entry's names, and the record is relocated once.
 u32 keyent_bind(GuestContext& c, u32 entry, u32 names) {
-  // An entry without a record (no pack held its key) is refused as one whose record does not
-  // lie in its bytes.
-  if (world_image_relocate(c, entry + KEYENT_READER, mem_load32(entry + KEYENT_SOURCE)) == 0)
+  const u32 record = mem_load32(entry + KEYENT_SOURCE);
+  if (const u32 first = res_first_holder(record, entry); first != 0) {
+    world_image_dir_copy(entry + KEYENT_READER, first + KEYENT_READER);
+  } else if (world_image_relocate(c, entry + KEYENT_READER, record) == 0) {
+    // An entry without a record (no pack held its key) is refused as one whose record does not
+    // lie in its bytes.
     mem_store32(entry + KEYENT_SOURCE, 0);
+  } else {
+    res_first_holder_note(record, entry);
+  }
   chain_count_to_head(c, entry + KEYENT_READER, names);
   return 1;
 }

@@ -2,10 +2,13 @@
 // the kind-0 cells of an accepted block.
 //
 // Input: u8 placement (bit 0: the block ends at the end of RAM, else it starts at 0x100000; bit
-// 1: the block is a pack resource of the input's bytes, noted as the keyed directory notes one),
-// then the block (tag "CELL", version, rows, columns, 8-byte cells).
+// 1: the block is a pack resource of the input's bytes, noted as the keyed directory notes one;
+// bit 2, with bit 1: the resource is named by a second id too, whose object loads it after the
+// first), then the block (tag "CELL", version, rows, columns, 8-byte cells).
 //
-// Findings (bit 1): the load writes one of the 0x400 bytes on either side of the block's bytes.
+// Findings (bit 1): the load writes one of the 0x400 bytes on either side of the block's bytes;
+// (bit 2) the second id's load answers otherwise than the first, holds another block or other
+// cells, or writes into the block (fuzz::second_id_takes_the_first).
 #include <algorithm>
 #include <cstdlib>
 
@@ -15,7 +18,7 @@
 
 namespace {
 
-constexpr u32 LOW_BLOCK = 0x100000, OBJECT = 0x0ff000;
+constexpr u32 LOW_BLOCK = 0x100000, OBJECT = 0x0ff000, SECOND = 0x0ff100;
 constexpr size_t MAX_BLOCK = 0x10000;
 constexpr u32 STACK_TOP = 0x1800000;
 constexpr u32 SLOT = 3, AROUND = 0x400;
@@ -32,7 +35,8 @@ int fuzz::one_input(const u8* data, size_t size) {
   fuzz::put_text(guest::CELLTAB_BAD_VERSION_FORMAT, "version %d, not %d\n");
   fuzz::Input in(data, size);
   const u8 placement = in.byte();
-  const bool at_end = (placement & 1) != 0, in_a_pack = (placement & 2) != 0;
+  const bool at_end = (placement & 1) != 0, in_a_pack = (placement & 2) != 0,
+             two_ids = in_a_pack && (placement & 4) != 0;
   size_t n = 0;
   const u8* bytes = in.bytes(MAX_BLOCK, &n);
   const u32 block = at_end ? u32(RAM_SIZE - std::max<size_t>(n, 16)) : LOW_BLOCK;
@@ -41,7 +45,12 @@ int fuzz::one_input(const u8* data, size_t size) {
   if (in_a_pack) guest::res_bytes_note(SLOT, block, u32(n));
   const fuzz::Watch around(block, u32(n), AROUND);
   guest::celltab_res_init(c, OBJECT, block);
-  guest::celltab_res_load(c, OBJECT);
+  const u32 loaded = guest::celltab_res_load(c, OBJECT);
   if (in_a_pack && around.changed()) std::abort();  // written outside the block's bytes
+  if (two_ids && loaded != 0)
+    fuzz::second_id_takes_the_first(block, u32(n), OBJECT, SECOND, loaded, [&] {
+      guest::celltab_res_init(c, SECOND, block);
+      return guest::celltab_res_load(c, SECOND);
+    }, {guest::CTR_BLOCK, guest::CTR_CELLS});
   return 0;
 }

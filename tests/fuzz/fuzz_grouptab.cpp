@@ -2,10 +2,13 @@
 // of groups, sets and items, then set look-ups by id in its groups.
 //
 // Input: u8 placement (bit 0: the block ends at the end of RAM, else it starts at 0x100000; bit
-// 1: the block is a pack resource of the input's bytes, noted as the keyed directory notes one),
-// then the block (version at +8, group count at +16, group offsets from +20).
+// 1: the block is a pack resource of the input's bytes, noted as the keyed directory notes one;
+// bit 2, with bit 1: the resource is named by a second id too, whose object loads it after the
+// first), then the block (version at +8, group count at +16, group offsets from +20).
 //
-// Findings (bit 1): the load writes one of the 0x400 bytes on either side of the block's bytes.
+// Findings (bit 1): the load writes one of the 0x400 bytes on either side of the block's bytes;
+// (bit 2) the second id's load answers otherwise than the first, holds other data or writes into
+// the block (fuzz::second_id_takes_the_first).
 #include <algorithm>
 #include <cstdlib>
 
@@ -15,7 +18,7 @@
 
 namespace {
 
-constexpr u32 LOW_BLOCK = 0x100000, OBJECT = 0x0ff000;
+constexpr u32 LOW_BLOCK = 0x100000, OBJECT = 0x0ff000, SECOND = 0x0ff100;
 constexpr size_t MAX_BLOCK = 0x10000;
 constexpr u32 STACK_TOP = 0x1800000;
 constexpr u32 SLOT = 3, AROUND = 0x400;
@@ -29,7 +32,8 @@ int fuzz::one_input(const u8* data, size_t size) {
   reg_set_u32(c, R_SP, STACK_TOP);
   fuzz::Input in(data, size);
   const u8 placement = in.byte();
-  const bool at_end = (placement & 1) != 0, in_a_pack = (placement & 2) != 0;
+  const bool at_end = (placement & 1) != 0, in_a_pack = (placement & 2) != 0,
+             two_ids = in_a_pack && (placement & 4) != 0;
   size_t n = 0;
   const u8* bytes = in.bytes(MAX_BLOCK, &n);
   const u32 block = at_end ? u32(RAM_SIZE - std::max<size_t>(n, 32)) : LOW_BLOCK;
@@ -41,6 +45,11 @@ int fuzz::one_input(const u8* data, size_t size) {
   const u32 loaded = guest::grouptab_res_load(c, OBJECT);
   if (in_a_pack && around.changed()) std::abort();  // written outside the block's bytes
   if (loaded == 0) return 0;
+  if (two_ids)
+    fuzz::second_id_takes_the_first(block, u32(n), OBJECT, SECOND, loaded, [&] {
+      guest::grouptab_res_init(c, SECOND, block);
+      return guest::grouptab_res_load(c, SECOND);
+    }, {guest::GTR_DATA});
   const s32 groups = s32(mem_load32(block + guest::GT_GROUPS));
   for (s32 i = 0; i < groups && i < 64; ++i)
     guest::reltab_find_set(c, mem_load32(block + guest::GT_GROUP_SLOTS + 4 * u32(i)), s32(i) - 1);

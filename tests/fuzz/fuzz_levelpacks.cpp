@@ -48,7 +48,9 @@
 // made) other than inside the bytes the loader read round that resource; a change by the
 // resource directory's population (the classes' creation) in the packs
 // and the heap blocks before it, other than inside the bytes the loader read round the
-// directory or round the data of an object it made, or in a pack's header or tables; an access
+// directory or round the data of an object it made, or in a pack's header or tables; two objects
+// of one class that it made over the same pack data (a file under two ids) holding other data
+// words (of the classes whose word +20 is their data: a class makes its file once); an access
 // that leaves guest memory while a mesh is checked and bound or the effect data is taken; a
 // binding or the effect data's start-up that changes memory in the packs and the heap blocks
 // before them other than inside the bytes the loader read round the data its object's word names
@@ -69,6 +71,7 @@
 // 7) that changes a byte of low memory (an instance or block the heap could not give, written
 // through at 0).
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -131,6 +134,8 @@ constexpr u32 APP_SERVICE = 0x0f3000, RETURN_ONE = 0x0f3010, NODE_DRAW = 0x209d9
 // font and save classes that holds their data.
 constexpr u32 FONT_CLASS = 0x394bc0, FONT_PREPARE = 0x1a1080, SAVE_CLASS = 0x394c70,
               OBJECT_DATA_24 = 24;
+// The world class (type 1000), whose word +20 starts its name.
+constexpr u32 WORLD_CLASS = 0x394c10;
 // The data class (type 2) and its prepare, watched (the game's, game_surfref_layout).
 constexpr u32 DATA_CLASS = 0x3927b0, SURFACE_PREPARE = 0x0f3020, PREPARE_WATCH_PAST_HEAP = 0x10000;
 // The callback of flag bit 2's pair: where no function starts, or (bit 3) ui_button_set_position.
@@ -454,6 +459,30 @@ int fuzz::one_input(const u8* data, size_t size) {
       std::abort();  // a class wrote outside the bytes the loader read for its resource
   }
   if (built == 0) return 0;
+  // A file under two ids (two records naming its bytes) is made once and held by every holder:
+  // objects of one class made over the same pack data hold the same data word (the classes whose
+  // word +20 is their data: not the font, save and world classes).
+  {
+    std::vector<std::array<u32, 3>> made;  // class, pack data, the first object over it
+    const u32 main = startup::GAME_LEVEL + startup::GL_PACK_MAIN,
+              second = startup::GAME_LEVEL + startup::GL_PACK_SECOND;
+    for (u32 o = mem_load32(KEY_LISTS + 4 * LEVEL_SLOT), n = 0; o != 0 && n < 4096;
+         o = mem_load32(o + RES_NEXT), ++n) {
+      const u32 vt = mem_load32(o + RES_VTABLE);
+      const s32 key = s32(mem_load32(o + RES_KEY));
+      if (vt == FONT_CLASS || vt == SAVE_CLASS || vt == WORLD_CLASS || key < 0) continue;
+      u32 data = pack_entry_word8(c, main, u32(key));
+      if (data == 0 && mem_load32(second) != 0) data = pack_entry_word8(c, second, u32(key));
+      if (data == 0) continue;
+      const auto first = std::find_if(made.begin(), made.end(), [&](const auto& m) {
+        return m[0] == vt && m[1] == data;
+      });
+      if (first == made.end())
+        made.push_back({vt, data, o});
+      else if (mem_load32(o + RES_DATA) != mem_load32((*first)[2] + RES_DATA))
+        std::abort();  // a second id's object holds other data than the first's
+    }
+  }
 
   // The memory of the packs and the blocks before it, and the low RAM that none of the
   // run-time's own regions takes (below its first pool, its C library's words apart), watched over

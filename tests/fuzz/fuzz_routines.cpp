@@ -5,7 +5,8 @@
 //
 // Input: u8 flags (bit 0: the library ends where guest RAM ends, else it starts at 0x100000;
 // bit 1: load it through routine_library_load_hook; bit 2: the library is a level pack's
-// resource, loaded through the hook, see below), u8 ticks (1 + value % 64), f32 frame time,
+// resource, loaded through the hook, see below; bit 3, with bit 2: the resource is named by a
+// second id too, whose object's hook runs after the first's), u8 ticks (1 + value % 64), f32 frame time,
 // four starts of u32 routine id, u8 owner (1..4: a static instance of the owners' script image,
 // else none), u8 actor (the same, for actor 0); with bit 2 a u32 of the bytes the pack read for
 // the library; then the library as on disc (tag "RTN1", version 2, definition count and offset,
@@ -14,7 +15,9 @@
 // With bit 2 those bytes (no more than the library's) are noted as the resource directory notes
 // a resource's: the hook holds the library to them, so no input is skipped, and a change in the
 // bytes placed behind them (the rest of the input, then 0x400 zeroed bytes or the end of RAM)
-// by the load or the routines is a finding.
+// by the load or the routines is a finding. With bit 3 so is a second id's hook that answers
+// otherwise than the first's, holds another library or writes into the library
+// (fuzz::second_id_takes_the_first).
 //
 // The handler table is the game's 25 command types with the four default handlers (random wait,
 // call the owner, actor sound, finish); types 0x1000, 0x1001 and 0x1003 run a condition whose
@@ -44,7 +47,7 @@ namespace fuzz_routines_detail {
 constexpr size_t MAX_LIBRARY = 0x10000, BEHIND = 0x400;
 constexpr u32 LOW_LIBRARY = 0x100000, LOW_WINDOW_END = 0x180000, SCRATCH_END = 0x100000;
 constexpr u32 OWNER_IMAGE = 0x1c0000, PARAMS = 0x1f0000;
-constexpr u32 RESOURCE = 0x1f0100;
+constexpr u32 RESOURCE = 0x1f0100, SECOND_RESOURCE = 0x1f0140;
 constexpr u32 COND_FN = 0x0f4000, ACTION_FN = 0x0f4100, SOUND_START = 0x24d950;
 constexpr u32 STACK_TOP = 0x1800000;
 // Game data: the handler table, the library tag, log formats and the owners' function names.
@@ -200,6 +203,11 @@ int fuzz::one_input(const u8* data, size_t size) {
   if (flags & 6) {
     mem_store32(RESOURCE + 20, library);
     accepted = guest::routine_library_load_hook(c, RESOURCE);
+    if (resource && (flags & 8) != 0 && accepted != 0)
+      fuzz::second_id_takes_the_first(library, held, RESOURCE, SECOND_RESOURCE, accepted, [&] {
+        mem_store32(SECOND_RESOURCE + 20, library);
+        return guest::routine_library_load_hook(c, SECOND_RESOURCE);
+      }, {20});
   } else {
     accepted = guest::routine_library_check(c, library);
     if (accepted) guest::routine_library_relocate(c, library);

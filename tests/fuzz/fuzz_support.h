@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "guest/system/system.h"
@@ -150,6 +151,21 @@ inline void put_text(u32 at, const char* text) {
     mem_store8(at + u32(i), u8(text[i]));
     if (text[i] == 0) break;
   }
+}
+
+// A pack resource of `n` bytes at `data` under a second id too: after the object `first` took it,
+// `load` makes the second id's object `second` of the same class over the same bytes and runs its
+// class's operation, as the keyed directory does for another record naming the file. A class
+// makes its file once: the second operation answers `answer`, as the first did, the second object
+// holds at each offset of `product` what the first holds, and no byte of the file changes;
+// anything else is a finding.
+template <typename Load>
+void second_id_takes_the_first(u32 data, u32 n, u32 first, u32 second, u32 answer, Load load,
+                               std::initializer_list<u32> product) {
+  const Watch file(data, 0, 0, n);
+  if (load() != answer || file.changed()) std::abort();
+  for (u32 at : product)
+    if (mem_load32(second + at) != mem_load32(first + at)) std::abort();
 }
 
 }  // namespace fuzz

@@ -1423,6 +1423,11 @@ def routine_files():
     write('corpus', 'routines', 'a_packs_resource', resource_input(4, 40, 0.05, len(lib), lib))
     write('repro', 'routines', 'a_packs_resource_cut_in_its_first_definition',
           resource_input(4, 8, 0.1, 0x40 + 56, lib))
+    # Under a second id too (bit 3), whose hook runs after the first's: it found the library
+    # relocated, refused it and held none. And the cut one, refused for both.
+    write('repro', 'routines', 'a_packs_resource_under_two_ids', resource_input(12, 40, 0.05, len(lib), lib))
+    write('repro', 'routines', 'a_packs_resource_cut_in_its_first_definition_under_two_ids',
+          resource_input(12, 8, 0.1, 0x40 + 56, lib))
     # Cut after its first definition: the second definition, and in the other the first's track
     # table, lay behind the file, and the relocation rewrote them there.
     first = 0x40 + 112
@@ -1808,6 +1813,11 @@ def celltab_files():
     # A pack file of one cell whose header claims eight: the seven zero cells behind it, of kind
     # 0, had their words relocated.
     write('repro', 'celltab', 'one_cell_claiming_eight', u8(2) + celltab_block(1, 8, cells[:1]))
+    # Under a second id too (bit 2), whose object loads it after the first's: its kind-0 cells were
+    # relocated a second time. And the refused one, refused for both.
+    write('repro', 'celltab', 'two_by_two_under_two_ids', u8(6) + celltab_block(2, 2, cells))
+    write('repro', 'celltab', 'one_cell_claiming_eight_under_two_ids',
+          u8(6) + celltab_block(1, 8, cells[:1]))
 
 
 def grouptab_block(groups, version=4):
@@ -1847,6 +1857,11 @@ def grouptab_files():
     # was relocated.
     write('repro', 'grouptab', 'group_past_its_file', u8(2) + u32(0) + u32(0) + u32(4) + u32(0) +
           u32(1) + u32(24))
+    # Under a second id too (bit 2), whose object loads it after the first's: it found the table
+    # relocated, refused it and held none. And the refused one, refused for both.
+    write('repro', 'grouptab', 'two_groups_under_two_ids', u8(6) + table)
+    write('repro', 'grouptab', 'group_past_its_file_under_two_ids', u8(6) + u32(0) + u32(0) +
+          u32(4) + u32(0) + u32(1) + u32(24))
 
 
 def keyent_record(a, b, c, l1=b'', l2=b'', records=()):
@@ -1879,6 +1894,12 @@ def keyent_files():
     write('repro', 'keyent', 'table_a_past_its_file', u8(2) + bytes(8) + u32(4) + u32(0x20))
     # Table A in the file, table B's count behind it: the reader named tables outside the file.
     write('repro', 'keyent', 'table_b_past_its_file', u8(3) + bytes(8) + u32(5) + u32(0x20) + bytes(20))
+    # Under a second id too (bit 3), whose entry is loaded after the first's: it found the record
+    # relocated, refused it and held none. And the refused one, refused for both.
+    write('repro', 'keyent', 'three_tables_under_two_ids', u8(10) + rec)
+    write('repro', 'keyent', 'type_100_under_two_ids', u8(11) + rec)
+    write('repro', 'keyent', 'table_a_past_its_file_under_two_ids',
+          u8(10) + bytes(8) + u32(4) + u32(0x20))
 
 
 # ---- profile save data -----------------------------------------------------------------------

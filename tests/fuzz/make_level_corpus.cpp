@@ -987,6 +987,48 @@ int main(int argc, char** argv) {
       repros.write("levelpacks", "level_scene_record_of_8_bytes_its_chain_word_behind",
                    levelpacks_input(0, file_pack({LEVEL_FILES, LEVEL_FILES + 5}), {}, r));
     }
+    // A file under two ids: the main pack's last resource is resource `of`'s file too (its record
+    // that file's entry; its own file, a copy, its own entry once), and a group before the
+    // statue's holds an entry of `type` for it. A scene record (type 1003, resource 4, in a group
+    // of its own) made for its first id was relocated, and its second id's object found it so,
+    // refused it and held none; of 8 bytes it is refused by both. The statue's mesh under a second
+    // id first is bound as the statue's is, and a mesh its binding refuses (its group's element
+    // count 0x7fffffff) is refused by both holders.
+    {
+      auto under_two_ids = [&](const std::vector<Bytes>& r, s32 of, u32 type,
+                               std::vector<test::DirGroup> groups) {
+        const s32 second = s32(r.size());
+        std::vector<Bytes> files = r;
+        files.push_back(r[u32(of)]);
+        groups.insert(groups.begin(), test::DirGroup{2, 0, {{type, second}}});
+        std::ranges::sort(groups, {},
+                          [](const test::DirGroup& g) { return std::pair(g.key1, g.key2); });
+        files[0] = test::directory_image(groups);
+        std::vector<std::string> names;
+        for (u32 i = 0; i < files.size(); ++i) names.push_back("LEVELS/F" + std::to_string(i) + ".BIN");
+        Bytes main = test::file_pack(names);
+        const u32 dir = word_at(main, guest::PACK_DIR), list = word_at(main, guest::PACK_FILE_LIST);
+        set_word(main, dir + guest::PDIR_BYTES * u32(second) + guest::PDIR_RECORD,
+                 list + guest::PFILE_BYTES * u32(of));
+        return levelpacks_input(DRAW, main, {}, files);
+      };
+      const test::DirGroup statue = test::statue_group(40, 1, 2, 1, 3);
+      for (const auto& [name, scene] :
+           {std::pair{"level_scene_record_under_two_ids", test::scene_record_file()},
+            std::pair{"level_scene_record_of_8_bytes_under_two_ids", Bytes(8, 0)}}) {
+        std::vector<Bytes> r = resources;
+        r.push_back(scene);
+        repros.write("levelpacks", name, under_two_ids(r, 4, 1003, {statue, {3, 0, {{1003, 4}}}}));
+      }
+      Bytes refused = mesh;
+      set_word(refused, groups + guest::MGROUP_ELEMENT_COUNT, 0x7fffffff);
+      for (const auto& [name, m] :
+           {std::pair{"level_statue_mesh_under_a_second_id_first", mesh},
+            std::pair{"level_statue_mesh_of_2_31_elements_under_a_second_id_first", refused}}) {
+        repros.write("levelpacks", name,
+                     under_two_ids(statue_resources(m), s32(STATUE_MESH_KEY), 0, {statue}));
+      }
+    }
     // The statue's level with effect data (resource 4) that its level group (1, 0) names, whose
     // first group makes the object of the effect data's key or of the mesh's an object of another
     // class: a save-data object (its word +20 the resource's size), a font object (the font its

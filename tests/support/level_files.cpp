@@ -9,6 +9,8 @@
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/render_lists/render_lists.h"
+#include "guest/script/script.h"
+#include "guest/sequencer/sequencer.h"
 #include "guest/text_ui/text_ui.h"
 #include "guest/world/world_image.h"
 
@@ -539,6 +541,29 @@ std::vector<u8> effect_data_image(u16 width, u16 height) {
   put_le32(b, ATLAS + guest::FTA_SURFACE_A, SURFACE);
   std::memcpy(&b[SURFACE + guest::SURFACE_WIDTH], &width, 2);
   std::memcpy(&b[SURFACE + guest::SURFACE_HEIGHT], &height, 2);
+  return b;
+}
+
+std::vector<u8> scene_record_file() {
+  std::vector<u8> b(48);
+  put_le32(b, guest::SEQSCENE_RECORDS, 28);
+  put_le32(b, 28, 8 | u32(guest::SEQTAG_WAIT) << 16);
+  put_le32(b, 36, 4 | u32(guest::SEQTAG_END) << 16);
+  return b;
+}
+
+std::vector<u8> routine_library_file() {
+  using namespace guest;
+  constexpr u32 DEFS = 0x20, TRACKS = DEFS + RDEF_BYTES, BLOCK = TRACKS + 36;
+  std::vector<u8> b(BLOCK + 8);
+  std::memcpy(b.data(), "RLIB", 4);
+  put_le32(b, RLIB_VERSION, ROUTINE_LIBRARY_VERSION);
+  put_le32(b, RLIB_DEF_COUNT, 1);
+  put_le32(b, RLIB_DEFS, DEFS);
+  put_le32(b, DEFS + RDEF_TRACK_COUNT, 1);
+  put_le32(b, DEFS + RDEF_TRACKS, TRACKS);
+  put_le32(b, TRACKS + RTRACK_ACTION, 0x3004);
+  put_le32(b, TRACKS + RTRACK_ACTION + 8, BLOCK);
   return b;
 }
 

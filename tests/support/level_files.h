@@ -217,4 +217,12 @@ std::vector<u8> sound_bank_file(u32 id, u32 sample_bytes);
 // its first surface of `width` x `height`.
 std::vector<u8> effect_data_image(u16 width = 64, u16 height = 32);
 
+// ---- scene records and routine libraries ----
+// A scene record (the keyed resource of type 1003): one wait record and its end record, the
+// chain 4 bytes past the header.
+std::vector<u8> scene_record_file();
+// A routine library (type 9000, tag "RLIB" in the game's tag word) of one definition with one
+// track, whose action names a parameter block.
+std::vector<u8> routine_library_file();
+
 }  // namespace test

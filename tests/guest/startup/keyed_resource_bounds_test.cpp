@@ -28,31 +28,6 @@ constexpr u32 CLASS_TABLES[] = {0x394c00, 0x394bf0, 0x395840, 0x395850, 0x395870
 
 inline void put32(std::vector<u8>& b, u32 at, u32 v) { test::put_le32(b, at, v); }
 
-// A scene of one wait record and its end record, the chain 4 bytes past the header.
-std::vector<u8> scene_bytes() {
-  std::vector<u8> b(48);
-  put32(b, guest::SEQSCENE_RECORDS, 28);
-  put32(b, 28, 8 | u32(guest::SEQTAG_WAIT) << 16);
-  put32(b, 36, 4 | u32(guest::SEQTAG_END) << 16);
-  return b;
-}
-
-// A routine library of one definition with one track, whose action names a parameter block.
-std::vector<u8> library_bytes() {
-  constexpr u32 DEFS = 0x20, TRACKS = DEFS + guest::RDEF_BYTES, BLOCK = TRACKS + 36;
-  std::vector<u8> b(BLOCK + 8);
-  std::memcpy(b.data(), "RLIB", 4);
-  put32(b, guest::RLIB_VERSION, guest::ROUTINE_LIBRARY_VERSION);
-  put32(b, guest::RLIB_DEF_COUNT, 1);
-  put32(b, guest::RLIB_DEFS, DEFS);
-  put32(b, DEFS + guest::RDEF_TRACK_COUNT, 1);
-  put32(b, DEFS + guest::RDEF_TRACKS, TRACKS);
-  put32(b, TRACKS + guest::RTRACK_ACTION, 0x3004);
-  put32(b, TRACKS + guest::RTRACK_ACTION + 8, BLOCK);
-  return b;
-}
-
-
 // A script image of one class with two states and one string.
 std::vector<u8> script_image(u32* strings) {
   test::ScriptImageDesc desc;
@@ -125,7 +100,7 @@ TEST_F(KeyedResourceBounds, AFileThatClaimsMoreThanItHoldsIsRefusedAndNothingOut
   u32 strings = 0;
   const std::vector<u8> image = script_image(&strings);
   const Case cases[] = {
-      {"scene record: its chain word 4 bytes past a file of 8", 1003, scene_bytes(), 8,
+      {"scene record: its chain word 4 bytes past a file of 8", 1003, test::scene_record_file(), 8,
        [](GuestContext&, u32 o) { return u32(mem_load32(o + RES_DATA) != 0); },
        "[scene] scene record at 0x00710000 refused",
        [] {
@@ -149,7 +124,7 @@ TEST_F(KeyedResourceBounds, AFileThatClaimsMoreThanItHoldsIsRefusedAndNothingOut
          EXPECT_EQ(mem_load32(guest::PS_EFFECT_DATA), FILE);
          EXPECT_EQ(mem_load32(FILE + 0x40 + guest::FTA_SURFACE_A), FILE + 0x80);
        }},
-      {"routine library: its definition's tracks behind the file", 9000, library_bytes(), 0x60,
+      {"routine library: its definition's tracks behind the file", 9000, test::routine_library_file(), 0x60,
        [](GuestContext& c, u32 o) { return guest::routine_library_load_hook(c, o); },
        "[script] routine library at 0x00710000 refused: definitions past its bytes",
        [] {

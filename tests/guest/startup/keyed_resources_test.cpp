@@ -18,6 +18,7 @@
 #include "guest/world/world.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/startup/startup_test.h"
+#include "tests/support/level_files.h"
 #include "tests/support/pack_file_notes.h"
 
 namespace startup_test {
@@ -1016,6 +1017,26 @@ class HeldResources : public KeyedResources {
     if (b.size() < at + 1) b.resize(at + 1);
     b[at] = v;
   }
+  // An animation resource of one entry, whose data its key pair (0, 0) names: header, entry
+  // table, skeleton of no bones and its index block, the entry.
+  static constexpr u32 ANIM_FILE_TABLE = guest::ANIM_RES_HEADER_BYTES,
+                       ANIM_FILE_SKELETON = ANIM_FILE_TABLE + 4,
+                       ANIM_FILE_INDEX = ANIM_FILE_SKELETON + guest::ANIM_SKEL_BYTES,
+                       ANIM_FILE_ENTRY = ANIM_FILE_INDEX + guest::ANIM_INDEX_BYTES,
+                       ANIM_FILE_BYTES = ANIM_FILE_ENTRY + guest::ANIM_ENTRY_BYTES;
+  static std::vector<u8> anim_file() {
+    using namespace guest;
+    std::vector<u8> b(ANIM_FILE_BYTES);
+    w32(b, 0, ANIM_RES_MAGIC);
+    w16(b, ANIM_RES_VERSION, ANIM_RES_VERSION_7);
+    w16(b, ANIM_RES_ENTRIES, 1);
+    w16(b, ANIM_RES_SETS, 1);
+    w32(b, ANIM_RES_SKELETON, ANIM_FILE_SKELETON);
+    w32(b, ANIM_RES_ENTRY_TABLE, ANIM_FILE_TABLE);
+    w32(b, ANIM_FILE_TABLE, ANIM_FILE_ENTRY);
+    w32(b, ANIM_FILE_SKELETON + ANIM_SKEL_INDEX, ANIM_FILE_INDEX - ANIM_FILE_SKELETON);
+    return b;
+  }
   // A stored Surface at `at` of `b`: 8 x 8 texels of `format`, `levels` levels whose data
   // follows the header, the plane offsets of a three-plane image.
   static void surface(std::vector<u8>& b, u32 at, s32 format, u8 levels,
@@ -1153,20 +1174,8 @@ TEST_F(HeldResources, AFontOutsideItsFileIsLeftCleared) {
 // past it is written. The file whole is loaded as before.
 TEST_F(HeldResources, AnAnimationResourceOutsideItsFileIsNotLoaded) {
   using namespace guest;
-  // Header, entry table, skeleton of no bones and its index block, the entry.
-  constexpr u32 TABLE = ANIM_RES_HEADER_BYTES, SKELETON = TABLE + 4,
-                INDEX = SKELETON + ANIM_SKEL_BYTES, ENTRY = INDEX + ANIM_INDEX_BYTES,
-                BYTES = ENTRY + ANIM_ENTRY_BYTES;
-  std::vector<u8> whole(BYTES);
-  w32(whole, 0, ANIM_RES_MAGIC);
-  w16(whole, ANIM_RES_VERSION, ANIM_RES_VERSION_7);
-  w16(whole, ANIM_RES_ENTRIES, 1);
-  w16(whole, ANIM_RES_SETS, 1);
-  w32(whole, ANIM_RES_SKELETON, SKELETON);
-  w32(whole, ANIM_RES_ENTRY_TABLE, TABLE);
-  w32(whole, TABLE, ENTRY);
-  w32(whole, SKELETON + ANIM_SKEL_INDEX, INDEX - SKELETON);
-  for (const u32 bytes_read : {BYTES, ENTRY + 40}) {
+  const std::vector<u8> whole = anim_file();
+  for (const u32 bytes_read : {ANIM_FILE_BYTES, ANIM_FILE_ENTRY + 40}) {
     SCOPED_TRACE(bytes_read);
     plant_heap(HEAP, HEAP_BYTES);
     call<void>(CLEAR, SLOT);
@@ -1176,14 +1185,139 @@ TEST_F(HeldResources, AnAnimationResourceOutsideItsFileIsNotLoaded) {
     image({{0, 0, {{3000, 7}}}, {1, 0, {{1, 5}}}});
     const std::vector<u8> before = bytes(FILE_AT, bytes_read + CLAIMED_MORE);
     const std::string err = populated();
-    if (bytes_read == BYTES) {
-      EXPECT_EQ(get_u32(FILE_AT + ENTRY + ANIM_ENTRY_DATA), OTHER_AT) << "loaded";
+    if (bytes_read == ANIM_FILE_BYTES) {
+      EXPECT_EQ(get_u32(FILE_AT + ANIM_FILE_ENTRY + ANIM_ENTRY_DATA), OTHER_AT) << "loaded";
       EXPECT_EQ(err, "");
       continue;
     }
     EXPECT_EQ(bytes(FILE_AT, bytes_read + CLAIMED_MORE), before) << "nothing written";
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(err, "[model] animation resource at 00710000 not relocated: malformed\n");
+  }
+}
+
+// One file under two ids (two records of the pack naming it, each id an entry of the same class,
+// of another type id where the class has several), for each class that rewrites its file in
+// place as it is made, prepared or finished: the class makes it once for the first object, and
+// the second holds what that one holds, its operation answering as the first's did; the file and
+// the 0x400 bytes past it end as in the level of one id. A file the class refuses is refused for
+// both ids, with its one line each, and neither holds it (an animation resource's object keeps
+// its data as under one id: its takers check it and take none). A second id once relocated the
+// file again (a cell table's offsets added twice), or found it relocated and refused it (a
+// grouped table, a keyed data entry, a scene record, a routine library): its object held none.
+TEST_F(HeldResources, AFileItsClassRewritesUnderTwoIdsIsMadeOnceAndHeldByBoth) {
+  using namespace guest;
+  constexpr u32 VT_CELLS = 0x3959a0, VT_KEYED_A = 0x392f90, VT_KEYED_B = 0x392fb0,
+                VT_ROUTINES = 0x395880, CELL_LOAD = 0x272dc0, GROUPED_LOAD = 0x273880,
+                KEYED_LOAD_A = 0x142d60, KEYED_LOAD_B = 0x142e10, ROUTINE_HOOK = 0x24f4d0;
+  constexpr u32 AROUND = 0x400, FIRST = 5, SECOND = 6;
+  auto words = [](const std::vector<u32>& w) {
+    std::vector<u8> b(4 * w.size());
+    std::memcpy(b.data(), w.data(), b.size());
+    return b;
+  };
+  auto cut = [](std::vector<u8> b, u32 bytes) {
+    b.resize(bytes);
+    return b;
+  };
+  std::vector<u32> cells = {0x4c4c4543, 1, 1, 8, 0, 16};
+  for (u32 i = 1; i < 8; ++i) cells.insert(cells.end(), {i % 2, 8 * i});
+  const std::vector<u32> grouped = {0, 0, 4, 0, 1, 24, 8, 0};
+  auto keyed = [](u32 count_a, u32 bytes) {
+    std::vector<u32> w(bytes / 4);
+    w[2] = count_a, w[3] = 0x20;
+    return w;
+  };
+  constexpr u32 R = KEYENT_READER;
+  struct Case {
+    const char* what;
+    u32 types[2];
+    u32 table, slot, op;
+    std::vector<u8> sound, refused;
+    std::vector<u32> product;  // the object's words that hold what its class made
+    bool refusal_keeps_data = false;
+  } cases[] = {
+      {"a cell table", {400, 403}, VT_CELLS, RES_PREPARE, CELL_LOAD, words(cells),
+       cut(words(cells), 24), {CTR_BLOCK, CTR_CELLS}},
+      {"a grouped table", {1, 8002}, VT_GROUPED, RES_PREPARE, GROUPED_LOAD, words(grouped),
+       cut(words(grouped), 24), {GTR_DATA}},
+      {"a keyed data entry", {101, 126}, VT_KEYED_A, RES_PREPARE, KEYED_LOAD_A,
+       words(keyed(1, 0x30)), words(keyed(4, 16)),
+       {KEYENT_SOURCE, R + 4, R + 8, R + 12, R + 16, R + 28, R + 32}},
+      {"a keyed data entry of type 100", {100, 100}, VT_KEYED_B, RES_PREPARE, KEYED_LOAD_B,
+       words(keyed(1, 0x30)), words(keyed(5, 0x24)),
+       {KEYENT_SOURCE, R + 4, R + 8, R + 12, R + 16, R + 28, R + 32}},
+      {"a scene record", {1003, 1003}, 0, 0, 0, test::scene_record_file(), cut(test::scene_record_file(), 8),
+       {RES_DATA}},
+      {"a routine library", {9000, 9000}, VT_ROUTINES, RES_PREPARE, ROUTINE_HOOK,
+       test::routine_library_file(), cut(test::routine_library_file(), 0x60), {RES_DATA}},
+      {"an animation resource", {1, 8002}, VT_GROUPED, RES_FINISH, ANIM_LOAD, anim_file(),
+       cut(anim_file(), ANIM_FILE_ENTRY + 40), {GTR_DATA}, true},
+  };
+  put_string(CELLTAB_TAG, "CELL");
+  put_string(0x3828b0, "RLIB");  // the routine libraries' tag
+  for (u32 word : {0x3834e8u, CLAIMING_PACK}) put_string(word, "PACK");
+  for (u32 word : {0x3834f0u, CLAIMING_PACK + 4}) put_string(word, "PK01");
+  struct Built {
+    std::string said;
+    std::vector<u8> bytes;                    // the file and the bytes past it
+    std::vector<std::vector<u32>> products;  // each id's object's
+  };
+  // The level's directory over the file under one id or two; the group (0, 0) names the
+  // animation entry's data.
+  auto build = [&](const Case& k, const std::vector<u8>& file, u32 ids) {
+    host::diag_limits_reset();
+    plant_heap(HEAP, HEAP_BYTES);
+    call<void>(CLEAR, SLOT);
+    const u32 n = u32(file.size());
+    for (u32 a = FILE_AT; a < FILE_AT + n + AROUND; a += 4) put_u32(a, 0);
+    put_bytes(FILE_AT, file);
+    for (u32 a = OTHER_AT; a < OTHER_AT + ANIM_DATA_BYTES; a += 4) put_u32(a, 0);
+    std::vector<Resource> resources = {{FIRST, n, FILE_AT, 0}, {7, ANIM_DATA_BYTES, OTHER_AT, 0}};
+    std::vector<Entry> entries = {{k.types[0], s32(FIRST)}};
+    if (ids == 2) {
+      resources.push_back({SECOND, n, FILE_AT, 0});
+      entries.push_back({k.types[1], s32(SECOND)});
+    }
+    pack(HANDLE_A, CLAIMING_PACK, resources);
+    for (u32 vt : CLASS_TABLES) {
+      put_u32(vt + RES_PREPARE, prepare_fn);
+      put_u32(vt + RES_FINISH, finish_fn);
+    }
+    if (k.table != 0) put_u32(k.table + k.slot, k.op);
+    const auto g = image({{0, 0, {{3000, 7}}}, {1, 0, entries}});
+    Built b;
+    b.said = populated();
+    b.bytes = bytes(FILE_AT, n + AROUND);
+    for (u32 j = 0; j < ids; ++j) {
+      const u32 o = value(g[1], j);
+      EXPECT_NE(o, 0u);
+      std::vector<u32> words;
+      for (u32 at : k.product) words.push_back(get_u32(o + at));
+      b.products.push_back(words);
+    }
+    if (ids == 2) {
+      EXPECT_NE(value(g[1], 0), value(g[1], 1)) << "an object for each id";
+    }
+    return b;
+  };
+  for (const Case& k : cases) {
+    for (const bool sound : {true, false}) {
+      SCOPED_TRACE(std::string(k.what) + (sound ? "" : ", refused"));
+      const std::vector<u8>& file = sound ? k.sound : k.refused;
+      const Built one = build(k, file, 1), two = build(k, file, 2);
+      if (sound) {
+        EXPECT_EQ(one.said, "");
+        EXPECT_NE(one.products[0][0], 0u) << "held under one id";
+      } else {
+        EXPECT_EQ(std::count(one.said.begin(), one.said.end(), '\n'), 1) << one.said;
+        EXPECT_EQ(one.products[0][0], k.refusal_keeps_data ? FILE_AT : 0u);
+      }
+      EXPECT_EQ(two.said, one.said + one.said) << "one line for each holder";
+      EXPECT_EQ(two.bytes, one.bytes) << "the file made once, as under one id";
+      EXPECT_EQ(two.products[0], one.products[0]) << "the first id's object";
+      EXPECT_EQ(two.products[1], one.products[0]) << "the second id's object";
+    }
   }
 }
 
