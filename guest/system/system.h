@@ -78,9 +78,14 @@ void res_bound_mark(u32 address);
 bool res_bound(u32 address);
 // The record a class made of the resource at `address` (a font of its file, the object that holds
 // what the class made of it), 0 where it made none: another id of the same file takes that one,
-// as the file is made once.
+// as the file is made once. It goes with the resource's memory, or with its own.
 void res_made_note(u32 address, u32 made);
 u32 res_made(u32 address);
+// The classes (last tables of virtual operations) whose resources takers elsewhere ask the record
+// for: the data class, whose prepare lays its Surface out (the images, the models' skins; types 2,
+// 3, 20 to 23, 7000 to 7999 and more); the class whose objects hold the models' and the props'
+// meshes (types 0, 150, 8000, 8500 to 8506); the font class (type 6005).
+constexpr u32 RES_CLASS_SURFACE = 0x3927b0, RES_CLASS_MESH = 0x392800, RES_CLASS_FONT = 0x394bc0;
 
 // Frame timer on EE timer 0; the game's time step is the float at FRAME_TIME_STEP.
 constexpr u32 FRAME_TIME_STEP = 0x39992c;

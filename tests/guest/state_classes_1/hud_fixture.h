@@ -54,10 +54,11 @@ class HudTest : public draw2d_test::Draw2dTest {
   void SetUp() override {
     Draw2dTest::SetUp();
     render_core_test::plant_surface(draw2d_test::TEXTURE, {64, 32, 0, 1, 0, -1, 0, draw2d_test::TEXTURE_GS});
-    put_u32(IMAGE_VT + HUDM_IMAGE_OP_SIZE, IMAGE_SIZE);
+    put_u32(IMAGE_VT + IMAGE_HOLDER_OP_SIZE, IMAGE_SIZE);
     on_call(IMAGE_SIZE, [this](GuestContext& c) {
       const auto it = sizes.find(reg_u32(c, R_A0));
       const std::pair<s32, s32> s = it == sizes.end() ? std::pair<s32, s32>{0, 0} : it->second;
+      size_queries.push_back(reg_u32(c, R_A0));
       mem_store32(reg_u32(c, R_A1), u32(s.first));
       mem_store32(reg_u32(c, R_A2), u32(s.second));
     });
@@ -167,6 +168,7 @@ class HudTest : public draw2d_test::Draw2dTest {
   }
 
   std::map<u32, std::pair<s32, s32>> sizes;
+  std::vector<u32> size_queries;  // the images the stand-in was asked the size of, in order
   std::vector<Call> widget;
   bool timed = false;
   f32 timer = 0.0f;
