@@ -305,12 +305,7 @@ u32 res_font_prepare(GuestContext& c, u32 object) {
     mem_store32(object + RES_DATA, made);
     return 1;
   }
-  if (resource && res_refused(file)) {
-    static host::DiagLimit limit(16);
-    if (limit.take())
-      host::diag("[res] font file at %08x of the object at %08x was refused for another of its "
-                 "ids: no font\n",
-                 file, object);
+  if (resource && res_refused_for_another_id(file, object, "font file")) {
     mem_store32(object + RES_DATA, 0);
     return 1;
   }
@@ -327,6 +322,16 @@ u32 res_font_prepare(GuestContext& c, u32 object) {
   return 1;
 }
 GUEST_FUNCTION(res_font_prepare, 0x1a1080)
+
+bool res_refused_for_another_id(u32 data, u32 object, const char* what) {
+  if (!res_refused(data)) return false;
+  static host::DiagLimit limit(16);
+  if (limit.take())
+    host::diag("[res] %s at %08x of the object at %08x was refused for another of its ids: held "
+               "by none\n",
+               what, data, object);
+  return true;
+}
 
 u32 keyed_holder_data(u32 holder, u32 cls, const char* tag, const char* what) {
   const u32 word = holder != 0 ? mem_load32(holder + RES_DATA) : 0;

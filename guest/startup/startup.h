@@ -341,6 +341,11 @@ bool game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* byt
 // class's resource is no data (one "[keytable]" line), which a loader would read and prepare as
 // its own.
 bool keyed_pack_data(u32 data, s32 id);
+// Not a guest entry: whether the pack resource at `data` that the directory object `object` holds
+// is one its class refused as it prepared it for another of its ids (one file under two ids,
+// made once): the object takes none either, with one "[res] what at ... refused for another of
+// its ids" line.
+bool res_refused_for_another_id(u32 data, u32 object, const char* what);
 // Not a guest entry: the resource a taker of the class `cls` holds through the directory object
 // `holder` (0 for none; the first object made for its key, whatever class took it): its data word
 // where a noted pack resource of that class starts there (res_bytes_starts_of: a part of one

@@ -5,7 +5,6 @@
 #include "guest/platform/cxx.h"
 #include "guest/startup/startup_private.h"
 #include "guest/system/system.h"
-#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -44,12 +43,7 @@ u32 game_surfref_layout(GuestContext& c, u32 holder) {
   if (shared_return_1(c) == 0) return 0;
   if (s == 0 || res_laid_out(s)) return 1;
   const bool resource = res_bytes_starts(s);
-  if (resource && res_refused(s)) {
-    static host::DiagLimit limit(16);
-    if (limit.take())
-      host::diag("[surface] Surface at %08x of the holder at %08x was refused for another of its "
-                 "ids: no Surface\n",
-                 s, holder);
+  if (resource && res_refused_for_another_id(s, holder, "Surface")) {
     mem_store32(holder + HOLDER_SURFACE, 0);
     return 1;
   }

@@ -175,6 +175,22 @@ inline KeyedImages keyed_images(GuestContext& c, u32 slot, FirstMade first,
   return populate(c, slot, first, entries, other_size, name, sound);
 }
 
+// Whether the shared object's word is what its class left there: a plain object's own file (of
+// the class of meshes), a save object's size, a font's record or a world object's name buffer,
+// none of them a pack resource.
+inline bool shared_word_as_made(const KeyedImages& k, FirstMade first) {
+  using namespace keyed_images_detail;
+  if (k.shared == 0 || k.word == 0) return false;
+  switch (first) {
+    case FirstMade::PLAIN: return guest::res_bytes_starts_of(k.word, PLAIN_CLASS);
+    case FirstMade::SAVE: return k.word == SHARED_BYTES && !guest::res_bytes_starts(k.word);
+    case FirstMade::FONT: return !guest::res_bytes_starts(k.word);
+    case FirstMade::WORLD:
+      return k.word - k.shared - guest::startup::RES_DATA < 16 && !guest::res_bytes_starts(k.word);
+  }
+  return false;
+}
+
 // Whether `op` left what lies where an image's word points as it was, a Surface header's bytes,
 // and low memory: below the run-time's own words of low memory (a save object's size, and the
 // planes a stored three-plane image's offsets name) the bytes hold low_memory.h's pattern while

@@ -338,12 +338,7 @@ TEST_F(BootFlow, ARegionImageWhoseKeyAnotherClassMadeFirstIsNotDrawnAndNothingIs
         ctx, BF_KEY_SLOT, first,
         {{u32(BF_KEY_IMAGES), 1, BF_RES_IMAGE, false}, {u32(BF_KEY_IMAGES), 2, BF_RES_IMAGE, true}},
         0);
-    ASSERT_NE(k.shared, 0u);
-    if (first == test::FirstMade::PLAIN) {
-      ASSERT_TRUE(res_bytes_starts_of(k.word, RES_CLASS_MESH)) << "its own file";
-    } else {
-      ASSERT_FALSE(res_bytes_starts(k.word)) << "no pack resource";
-    }
+    ASSERT_TRUE(test::shared_word_as_made(k, first)) << std::hex << k.word;
     for (u32 i : {0u, 1u}) {
       const u32 group = game_keytable_find(ctx, BF_KEY_SLOT, BF_KEY_IMAGES, s32(i + 1));
       put_u32(FLOW + BF_IMAGES + 4 * i, table16_find(ctx, group, BF_RES_IMAGE));

@@ -225,16 +225,7 @@ TEST_F(Drawn, AnImageWhoseKeyAnotherClassMadeFirstIsNotDrawnAndNothingIsWritten)
                            {{u32(MN_IMAGE_KIND), KEY, SOUND_ID, false},
                             {u32(MN_IMAGE_KIND), KEY, SHARED_ID, true}},
                            0);
-    ASSERT_NE(k.shared, 0u);
-    ASSERT_NE(k.word, 0u);
-    if (first == test::FirstMade::PLAIN) {
-      ASSERT_TRUE(res_bytes_starts_of(k.word, RES_CLASS_MESH)) << "its own file";
-    } else {
-      ASSERT_FALSE(res_bytes_starts(k.word)) << "no pack resource";
-    }
-    if (first == test::FirstMade::WORLD) {
-      EXPECT_LT(k.word - k.shared - guest::startup::RES_DATA, 16u) << "its own name buffer";
-    }
+    ASSERT_TRUE(test::shared_word_as_made(k, first)) << std::hex << k.word;
     const u32 group = game_keytable_find(ctx, MENU_SLOT, MN_IMAGE_KIND, KEY);
     ASSERT_EQ(table16_find(ctx, group, SHARED_ID), k.shared) << "the shared object is the image";
     ASSERT_EQ(table16_find(ctx, group, SOUND_ID), k.sound);

@@ -320,7 +320,7 @@ TEST_F(LevelFonts, AFontUnderTwoIdsIsMadeOnceAndEveryTextSlotDrawsIt) {
   EXPECT_EQ(lines_with(err, line), 1u) << err;
   std::snprintf(line, sizeof line,
                 "[res] font file at %08x of the object at %08x was refused for another of its "
-                "ids: no font\n",
+                "ids: held by none\n",
                 file, slot_object(2));
   EXPECT_EQ(lines_with(err, line), 1u) << err;
   EXPECT_EQ(lines_with(err, "[text]") + lines_with(err, "[res]"), 2u) << err;

@@ -362,19 +362,7 @@ TEST_F(HudPanel, AnImageWhoseKeyAnotherClassMadeFirstIsNotDrawnAndNothingIsWritt
           {{HUDM_KEY, 0, u32(HUDM_ID_PORTRAIT), portrait_shared},
            {9, 0, u32(HUDM_ID_BADGE), !portrait_shared}},
           IMAGE_SIZE);
-      ASSERT_NE(k.shared, 0u);
-      ASSERT_NE(k.word, 0u);
-      if (first == test::FirstMade::PLAIN) {
-        ASSERT_TRUE(res_bytes_starts_of(k.word, RES_CLASS_MESH)) << "its own file";
-      } else {
-        ASSERT_FALSE(res_bytes_starts(k.word)) << "no pack resource";
-      }
-      if (first == test::FirstMade::WORLD) {
-        EXPECT_LT(k.word - k.shared - guest::startup::RES_DATA, 16u) << "its own name buffer";
-      }
-      if (first == test::FirstMade::SAVE) {
-        EXPECT_EQ(k.word, 0x100u) << "the resource's size";
-      }
+      ASSERT_TRUE(test::shared_word_as_made(k, first)) << std::hex << k.word;
       sizes[k.shared] = {16, 16};
       put_u32(OWNER0 + LO_MODEL_TABLE, game_keytable_find(ctx, HUDM_KEY_SLOT, 9, 0));
       call<void>(PANEL_BIND, PANEL0, OWNER0);
@@ -476,8 +464,8 @@ TEST_F(HudPanel, AnImageUnderTwoIdsIsLaidOutOnceAndHeldByBothOrByNeither) {
   std::snprintf(line, sizeof line, "[surface] Surface at %08x refused", refused.surface);
   EXPECT_EQ(err.rfind(line, 0), 0u) << err;
   std::snprintf(line, sizeof line,
-                "[surface] Surface at %08x of the holder at %08x was refused for another of its "
-                "ids: no Surface\n",
+                "[res] Surface at %08x of the object at %08x was refused for another of its ids: "
+                "held by none\n",
                 refused.surface, refused.again);
   EXPECT_NE(err.find(line), std::string::npos) << err;
   EXPECT_EQ(std::ranges::count(err, '\n'), 2) << err;
