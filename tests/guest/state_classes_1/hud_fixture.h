@@ -102,7 +102,8 @@ class HudTest : public draw2d_test::Draw2dTest {
   }
 
   // An image of w x h texels, a holder the directory made; with `surface` it draws the fixture's
-  // texture, noted as the directory notes the image's resource.
+  // texture, noted and laid out as the directory gives the image's resource (without one its
+  // size query is not asked: it has no size).
   void image(u32 at, s32 w, s32 h, bool surface = true) {
     put_u32(at, IMAGE_VT);
     put_u32(at + IMAGE_HOLDER_SURFACE, surface ? draw2d_test::TEXTURE : 0);
