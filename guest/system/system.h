@@ -61,9 +61,10 @@ bool res_bytes_starts_of(u32 address, u32 cls, u32* bytes = nullptr);
 u32 res_bytes_left(u32 address);
 // Whether `size` bytes at `address` (not 0) lie in those bytes.
 bool res_bytes_hold(u32 address, u64 size);
-// What the run-time prepared in place (a draw resource, by its address): its own knowledge, kept
-// while that memory holds what it prepared (the marks go with the notes and memory above), never
-// read from a byte a file sets.
+// What the run-time prepared in place as a draw resource (by its address; the draw preparation's
+// mark alone, so a holder of draw resources takes no other class's record for one): its own
+// knowledge, kept while that memory holds what it prepared (the marks go with the notes and memory
+// above), never read from a byte a file sets.
 void res_prepared_mark(u32 address);
 bool res_prepared(u32 address);
 // What the run-time refused (a mesh binding would not take, by its address), kept the same way:
