@@ -202,17 +202,25 @@ constexpr u32 D2V_BYTES = 12;
 // Draw2dVertexF (16 bytes): float position, colour bytes, texel position.
 constexpr u32 D2F_X = 0, D2F_Y = 4, D2F_COLOUR = 8, D2F_U = 12, D2F_V = 14;
 constexpr u32 D2F_BYTES = 16;
-// The Surface an image holder draws.
-constexpr u32 IMAGE_HOLDER_SURFACE = 20;
+// The Surface an image holder draws, and the image's size query in its class's table (a1, a2:
+// addresses of the s32 width and height).
+constexpr u32 IMAGE_HOLDER_SURFACE = 20, IMAGE_HOLDER_OP_SIZE = 20;
 // The Surface of an image holder that the keyed resource directory made: the first object made
-// for its image's key, whatever class took it. Its word names a Surface only where a noted pack
-// resource starts that holds a Surface's header; a save object's size, a font made on the heap
-// or a world object's name names none, and acquiring that "texture" would write GS addresses
-// there. 0 for such a word (one "[image]" line, unless `say` is false: a taker that steps the
-// image without drawing it leaves the line to its draw), for a word of 0 and for no holder.
-// Records the run-time or the text module builds are not the directory's: their takers read
-// IMAGE_HOLDER_SURFACE as it is.
+// for its image's key, whatever class took it. Its word names a Surface only where a pack
+// resource of the data class starts (RES_CLASS_SURFACE, by the record of its bytes) that holds a
+// Surface's header and that its class laid out; a save object's size, a font made on the heap, a
+// world object's name or another class's file names none, and acquiring that "texture" would
+// write GS addresses there (through a three-plane image's plane words, wherever they point). 0 for
+// such a word (one "[image]" line, unless `say` is false: a taker that steps the image without
+// drawing it leaves the line to its draw), for a word of 0 and for no holder. Records the run-time
+// or the text module builds are not the directory's: their takers read IMAGE_HOLDER_SURFACE as it
+// is.
 u32 keyed_image_surface(u32 holder, bool say = true);
+// The size of the image of such a holder into the words at `width_out` and `height_out`, by its
+// class's size query: asked only where the holder names a Surface its class laid out
+// (keyed_image_surface, quietly: the image's draw says why), as the operation is the data class's;
+// any other holder's image has no size (0 x 0), and its table is not called.
+void keyed_image_size(GuestContext& c, u32 holder, u32 width_out, u32 height_out);
 
 void draw2d_sprites(GuestContext& c, u32 first, u32 second, u32 texture);
 void draw2d_sprite_packet(GuestContext& c, u32 first, u32 second);

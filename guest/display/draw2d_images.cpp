@@ -2,9 +2,10 @@
 // image holder) drawn as a sprite with its own set-up, or many sprites inside a batch that sets
 // the state up once (the text module's glyphs). Colours arrive as 0..255 bytes and are converted
 // for the MODULATE texture function on copies; the caller's records are never written. And the
-// Surface of an image holder the keyed directory made, as its takers may draw it.
+// Surface and the size of an image holder the keyed directory made, as its takers may take them.
 #include "guest/display/draw2d_support.h"
 #include "guest/math/math.h"
+#include "guest/platform/cxx.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
@@ -33,20 +34,41 @@ void image_vertex(u32 v, s32 x, s32 y, u32 u, u32 t, u32 colour) {
 u32 keyed_image_surface(u32 holder, bool say) {
   if (holder == 0) return 0;
   const u32 s = mem_load32(holder + IMAGE_HOLDER_SURFACE);
+  if (s == 0) return 0;
   u32 bytes = 0;
-  if (s == 0 || (res_bytes_starts(s, &bytes) && bytes >= SURFACE_HEADER_BYTES)) return s;
+  const bool start = res_bytes_starts(s, &bytes);
+  const u32 cls = res_bytes_class(s);
+  if (start && cls == RES_CLASS_SURFACE && bytes >= SURFACE_HEADER_BYTES && res_laid_out(s))
+    return s;
   static host::DiagLimit limit(8);
   if (say && limit.take()) {
-    if (res_bytes_starts(s))
+    if (!start)
+      host::diag("[image] image at %08x: its Surface word %08x names no pack resource's start: "
+                 "not drawn\n",
+                 holder, s);
+    else if (cls != RES_CLASS_SURFACE)
+      host::diag("[image] image at %08x: its Surface word %08x names a resource of another class "
+                 "(%08x): not drawn\n",
+                 holder, s, cls);
+    else if (bytes < SURFACE_HEADER_BYTES)
       host::diag("[image] image at %08x: its Surface at %08x lies in a resource of %u bytes, "
                  "short of its header: not drawn\n",
                  holder, s, bytes);
     else
-      host::diag("[image] image at %08x: its Surface word %08x names no pack resource's start: "
-                 "not drawn\n",
+      host::diag("[image] image at %08x: its Surface at %08x is none its class laid out: not "
+                 "drawn\n",
                  holder, s);
   }
   return 0;
+}
+
+void keyed_image_size(GuestContext& c, u32 holder, u32 width_out, u32 height_out) {
+  if (keyed_image_surface(holder, false) != 0) {
+    cxx_vcall(c, holder, IMAGE_HOLDER_OP_SIZE, width_out, height_out);
+    return;
+  }
+  mem_store32(width_out, 0);
+  mem_store32(height_out, 0);
 }
 
 void draw2d_surface_rect(GuestContext& c, u32 surface, u32 first, u32 second) {

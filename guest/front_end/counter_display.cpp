@@ -15,7 +15,6 @@
 namespace guest {
 namespace counter_display_detail {
 
-constexpr u32 IMAGE_OP_PIXEL_SIZE = 20;
 constexpr u32 TEXT_BYTES = 512;  // the counter text's buffer on the stack
 constexpr s32 TEXT_CHARS = TEXT_BYTES / 2;
 constexpr s32 SHADOW_X = 2, SHADOW_Y = 1;
@@ -100,7 +99,7 @@ GUEST_FUNCTION(counter_show, 0x2e0130)
 
 void counter_measure(GuestContext& c, u32 d) {
   if (const u32 icon = mem_load32(d + CD_ICON); icon != 0) {
-    cxx_vcall(c, icon, IMAGE_OP_PIXEL_SIZE, d + CD_CONTENT_W, d + CD_CONTENT_H);
+    keyed_image_size(c, icon, d + CD_CONTENT_W, d + CD_CONTENT_H);
     return;
   }
   plain_layout(c);
@@ -125,7 +124,7 @@ void counter_draw_icon(GuestContext& c, u32 d) {
   if (icon == 0) return;
   GuestFrame f(c, 2 * D2F_BYTES + 16);
   const u32 size = f.at(2 * D2F_BYTES);
-  cxx_vcall(c, icon, IMAGE_OP_PIXEL_SIZE, size, size + 4);
+  keyed_image_size(c, icon, size, size + 4);
   const s32 w = s32(mem_load32(size)), h = s32(mem_load32(size + 4));
   const u32 colour = 0x00ffffffu | alpha_bits(d);
   const s32 x = trunc_at(d + CD_X), y = trunc_at(d + CD_Y);

@@ -10,10 +10,8 @@ namespace guest {
 
 // Sizes of the records the creating natives take from the engine heap.
 constexpr u32 MN_SCREEN_BYTES = US_BYTES, MN_CONTAINER_BYTES = WN_BYTES;
-// Key kind of the image records in the keyed tables, and the image's size query (slot +20:
-// image, address of width, address of height).
+// Key kind of the image records in the keyed tables.
 constexpr s32 MN_IMAGE_KIND = 23;
-constexpr u32 MN_IMAGE_OP_SIZE = 20;
 // A UiButton's image member 0 word (the image its states show until one is set).
 constexpr u32 UB_IMAGE0_WORD = UB_IMAGES + UIM_IMAGE;
 

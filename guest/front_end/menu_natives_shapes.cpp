@@ -1,5 +1,6 @@
 // The menu natives that create and change the credits roll, bars, rectangles, lines, images and
 // buttons.
+#include "guest/display/display.h"
 #include "guest/front_end/credits_roll.h"
 #include "guest/front_end/menu_natives.h"
 #include "guest/platform/cxx.h"
@@ -19,12 +20,13 @@ u32 image_lookup(GuestContext& c, s32 slot, s32 key, s32 sub_key) {
   return record != 0 ? table16_find(c, record, sub_key) : 0;
 }
 
-// The image's size in texels (its own size query); 0 x 0 for no image, which draws nothing.
+// The image's size in texels (its class's size query); 0 x 0 for no image or one of no Surface of
+// its own, which draws nothing.
 void image_size(GuestContext& c, NativeArgs& a, u32 image, s32& w, s32& h) {
   w = h = 0;
   if (image == 0) return;
   const u32 out = a.space(8);
-  cxx_vcall(c, image, MN_IMAGE_OP_SIZE, out, out + 4);
+  keyed_image_size(c, image, out, out + 4);
   w = s32(mem_load32(out));
   h = s32(mem_load32(out + 4));
 }

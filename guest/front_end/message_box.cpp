@@ -17,7 +17,6 @@ namespace message_box_detail {
 constexpr s32 BOX_W = 320, BOX_H = 50, CENTRED_H = 200, CAPTION_GAP = 6, BOTTOM_GAP = 10, IMAGE_BORDER = 10;
 constexpr f32 FADE_SECONDS = 0.25f;
 constexpr u32 PANEL_COLOUR = 0x64141450;  // 80, 20, 20, 100
-constexpr u32 IMAGE_OP_TEXEL_SIZE = 20;
 
 // The placements in the order of their code in msgbox_place.
 enum Placement : s32 {
@@ -114,7 +113,7 @@ void msgbox_draw_frame(GuestContext& c, u32 m) {
   const f32 alpha = fpu_mul(widget_get_alpha(c, m), mem_loadf(m + W_FRAME_ALPHA));
   GuestFrame f(c, 16);
   mem_store32(f.at(0), u32(grey) | u32(grey) << 8 | u32(grey) << 16 | u32(ui_scale_byte(255, alpha)) << 24);
-  cxx_vcall(c, image, IMAGE_OP_TEXEL_SIZE, f.at(4), f.at(8));
+  keyed_image_size(c, image, f.at(4), f.at(8));
   ui_image_draw_rect(c, image, ui_s32(m + W_X) - IMAGE_BORDER, ui_s32(m + W_Y) - IMAGE_BORDER,
                      ui_s32(m + W_WIDTH) + 2 * IMAGE_BORDER, ui_s32(m + W_HEIGHT) + 2 * IMAGE_BORDER,
                      f.at(0), 0, UIM_ALPHA_TEST_OFF, 0.0f, 0.0f, fpu_cvt_s(ui_s32(f.at(4))),

@@ -29,8 +29,8 @@ void model_obj_build_tex_records(GuestContext&, u32 obj, u32 out_x, u32 out_y, u
     const u32 rec = obj + MO_TEX_RECORDS + TEXREC_BYTES * n;
     // Binding and the texture records, the first to take a holder's resource, say when it names
     // none.
-    if (a != 0) mem_store32(rec + TEXREC_FIRST, keyed_holder_data(a, "model", "skin"));
-    if (b != 0) mem_store32(rec + TEXREC_SECOND, keyed_holder_data(b, "model", "skin"));
+    if (a != 0) mem_store32(rec + TEXREC_FIRST, keyed_holder_data(a, RES_CLASS_SURFACE, "model", "skin"));
+    if (b != 0) mem_store32(rec + TEXREC_SECOND, keyed_holder_data(b, RES_CLASS_SURFACE, "model", "skin"));
     if (a != 0 || b != 0) n += 1;
     mem_store32(obj + MO_TEX_RECORD_COUNT, n);
     if (p == 0) mem_store32(out_y, n);
@@ -41,7 +41,7 @@ GUEST_FUNCTION(model_obj_build_tex_records, 0x233700)
 
 void model_obj_bind_meshes(GuestContext& c, u32 obj, u32 x, u32 y, u32 z) {
   auto resource_of = [](u32 holder) {
-    return keyed_holder_data(holder, "model", "mesh");
+    return keyed_holder_data(holder, RES_CLASS_MESH, "model", "mesh");
   };
   model_obj_bind_mesh(c, obj, resource_of(mem_load32(obj + MO_MESH_HOLDER)), x, y, z,
                       obj + MO_MAIN_GROUP_COUNT, obj + MO_MAIN_GROUPS);
@@ -365,6 +365,7 @@ void model_obj_bind_mesh(GuestContext& c, u32 obj, u32 r, u32 x, u32 y, u32 z, u
     return;
   }
   if (mem_load16(r + MRES_PREPARED) == 0) mesh_binding_detail::prepare(c, r);
+  res_bound_mark(r);
   const u32 group_count = mem_load32(r + MRES_GROUP_COUNT);
   const u32 groups = mem_load32(r + MRES_GROUPS);
   if (group_count != 0 && groups != 0) {

@@ -3,6 +3,7 @@
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
+#include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
@@ -128,8 +129,10 @@ void model_obj_init(GuestContext& c, u32 obj, u32 anim_holder, u32 mesh_holder, 
 
   const bool complete = model_obj_complete(obj);
   if (complete) {
-    const u32 a = cxx_vcall<u32>(c, mesh_holder, MESH_HOLDER_SLOT_VALUE, 0u);
-    const u32 b = cxx_vcall<u32>(c, mesh_holder, MESH_HOLDER_SLOT_VALUE, 1u);
+    // The palette counts are the mesh class's query: a holder of no mesh of its own has none.
+    const bool mesh = keyed_holder_data(mesh_holder, RES_CLASS_MESH) != 0;
+    const u32 a = mesh ? cxx_vcall<u32>(c, mesh_holder, MESH_HOLDER_SLOT_VALUE, 0u) : 0;
+    const u32 b = mesh ? cxx_vcall<u32>(c, mesh_holder, MESH_HOLDER_SLOT_VALUE, 1u) : 0;
     const u32 inst = heap_alloc(c, MINST_BYTES);
     if (inst != 0) model_instance_init(c, inst, anim_holder, u16(a), u16(b));
     mem_store32(obj + MO_INSTANCE, inst);

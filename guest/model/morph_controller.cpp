@@ -125,10 +125,10 @@ const char* morph_record_fault(GuestContext& c, u32 rec, u32 index, const MorphR
 
 u32 morph_ctrl_init(GuestContext& c, u32 ctl, u32 anim_record, u32 mesh_record) {
   using namespace morph_controller_detail;
-  // The mesh its binding accepted: a holder's word names one only where a pack resource starts
-  // (the binding, which comes first, said so when it does not), and a mesh the binding refused
-  // is none. Its records lie in its bytes.
-  u32 mesh = keyed_holder_data(mesh_record);
+  // The mesh its binding bound: a holder's word names one only where a mesh of the class of
+  // meshes starts that a binding, which comes first (and says why when it does not), bound; one
+  // refused since is none. Its records lie in its bytes.
+  u32 mesh = keyed_bound_mesh(mesh_record);
   if (mesh != 0 && res_refused(mesh)) mesh = 0;
   const u32 records = mesh == 0 ? 0 : mem_load32(mesh + MESH_PACKETS);
   if (mesh != 0) {

@@ -97,7 +97,7 @@ u32 model_obj_apply_named_part(GuestContext& c, u32 obj, u32 record) {
   if (strncmp(c, NAMED_PART_TAG_3, block, 4) == 0) kind = 3;
   if (kind == 0) return 1;
   const u32 holder = mem_load32(obj + MO_MESH_HOLDER);
-  const u32 mesh = keyed_holder_data(holder);
+  const u32 mesh = keyed_bound_mesh(holder);
   const u32 entry_bytes = kind == 2 ? 20 : 24;
   if (const char* why = np_fault(c, block, entry_bytes, mesh)) {
     np_refuse(block, why);
@@ -133,6 +133,7 @@ u32 model_obj_apply_named_part(GuestContext& c, u32 obj, u32 record) {
       cursor += 4;
     }
   }
+  // The holder's mesh is the mesh class's: the query is its class's.
   if (ps2_invoke<u32>(c, cxx_vslot(holder, NP_HOLDER_OP_WANTS_SECOND), holder) != 0) {
     const u32 second = heap_alloc(c, NP_SECOND_INSTANCE_BYTES);
     if (second != 0) morph_ctrl_init(c, second, mem_load32(obj + MO_ANIM_HOLDER), holder);
@@ -153,7 +154,7 @@ u32 model_obj_remove_named_part(GuestContext& c, u32 obj) {
   mem_store8(obj + MO_FLAGS, flags & u8(~NP_MOF_NAMED_PART));
   mem_store32(obj + MO_SECOND_INSTANCE, 0);  // the block stays: the heap frees no single blocks
   const u32 holder = mem_load32(obj + MO_MESH_HOLDER);
-  const u32 mesh = keyed_holder_data(holder);
+  const u32 mesh = keyed_bound_mesh(holder);
   if (!np_elements_ok(mesh)) return 1;  // no element took the part's data
   for (u32 i = 0; i < mem_load32(mesh + NP_MESH_ELEMENT_COUNT); ++i, guest_back_edge(c, 0x2364c0)) {
     const u32 el = mem_load32(mesh + NP_MESH_ELEMENTS) + NP_ELEMENT_BYTES * i;

@@ -70,11 +70,12 @@ u32 mdraw_object_init(GuestContext& c, u32 object, u32 owner, u32 record, u8 det
   mem_store32(object + MDRAW_TABLE, MDRAW_VTABLE);
   mem_store8(object + MDRAW_DETACHED, detached);
   mem_store32(object + MDRAW_OWNER, owner);
-  // The record is a mesh holder: its word is a mesh only where a pack resource starts (the draw
-  // changes the flags of the mesh's records). Anything else is none; the holder's binding, which
-  // comes first, gave the line for it.
+  // The record is a mesh holder: its word is a mesh only where a pack resource of the mesh class
+  // starts that a binding bound (the draw changes the flags of the mesh's records and follows its
+  // addresses). Anything else is none; the holder's binding, which comes first, gave the line for
+  // it.
   static_assert(MODEL_RES_MESH == startup::RES_DATA, "the record is a mesh holder");
-  u32 mesh = keyed_holder_data(record);
+  u32 mesh = keyed_bound_mesh(record);
   // A mesh its binding refused (which said so), or whose records would lead the draw code outside
   // its bytes, is not taken up: the draw object has no mesh and draws nothing.
   if (mesh != 0 && res_refused(mesh)) mesh = 0;

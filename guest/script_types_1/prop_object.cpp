@@ -182,7 +182,7 @@ void prop_bind_def(GuestContext& c, u32 object, u32 def) {
   const u32 draw = mem_load32(object + PROP_RES_DRAW);
   // The draw entry's object is the directory's: binding would prepare another class's data as
   // the block.
-  prop_bind_draw_data(c, object, keyed_holder_data(draw, "prop", "draw block"),
+  prop_bind_draw_data(c, object, keyed_holder_data(draw, RES_CLASS_MESH, "prop", "draw block"),
                       object + PROP_RECORD_COUNT,
                       object + PROP_RECORDS);
   u32 d = heap_alloc(c, MDRAW_BYTES);
@@ -229,6 +229,7 @@ void prop_bind_draw_data(GuestContext& c, u32 object, u32 block, u32 count_out, 
       mem_store32(block + PROPDB_EXTRA, block + 16 * mem_load32(block + PROPDB_EXTRA));
     mem_store16(block + PROPDB_PREPARED, 1);
   }
+  res_bound_mark(block);  // the prop's draw object takes it up as its mesh
   const u32 n = mem_load32(block + PROPDB_RECORD_COUNT), first = mem_load32(block + PROPDB_RECORDS);
   if (n == 0 || first == 0) return;
   dtype_alloc_records(c, s32(n), first, count_out, records_out);

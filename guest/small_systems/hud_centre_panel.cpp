@@ -17,7 +17,6 @@ namespace guest {
 namespace hud_centre_panel_detail {
 
 constexpr f32 HCP_FRAME_ASPECT = 0.66f;  // 0x3f28f5c3
-constexpr u32 HCP_IMAGE_OP_SIZE = 20;
 
 s32 nearest(f32 v) { return fpu_cvt_w(v < 0.0f ? fpu_sub(v, 0.5f) : fpu_add(v, 0.5f)); }
 
@@ -178,7 +177,7 @@ void panel_sprite_set_image(GuestContext& c, u32, u32 image, u32 sprite) {
   mem_store32(sprite + HPS_IMAGE, image);
   if (image == 0) return;
   GuestFrame frame(c, 16);
-  cxx_vcall(c, image, HCP_IMAGE_OP_SIZE, frame.at(0), frame.at(4));
+  keyed_image_size(c, image, frame.at(0), frame.at(4));
   mem_storef(sprite + HPS_F24, 0.0f);
   mem_storef(sprite + HPS_F28, 0.0f);
   mem_storef(sprite + HPS_TEX_W, fpu_cvt_s(s32(mem_load32(frame.at(0)))));

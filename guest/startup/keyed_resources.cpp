@@ -30,13 +30,13 @@ constexpr s32 NO_PACK_DATA = -1;
 
 // Tables of virtual operations of the resource classes (game data, named by address).
 constexpr u32 VT_RES_BASE = 0x3927f0;
-constexpr u32 VT_PLAIN_A = 0x392820, VT_PLAIN_B = 0x392800;      // 0, 150, 8000, 8500..8506
-constexpr u32 VT_DATA_A = 0x3927d0, VT_DATA_B = 0x3927b0;        // 2, 3, 20..23, 7000.. and more
+constexpr u32 VT_PLAIN_A = 0x392820, VT_PLAIN_B = RES_CLASS_MESH;  // 0, 150, 8000, 8500..8506
+constexpr u32 VT_DATA_A = 0x3927d0, VT_DATA_B = RES_CLASS_SURFACE;  // 2, 3, 20..23, 7000.. and more
 constexpr u32 VT_TYPE_4 = 0x392840, VT_FALLBACK = 0x394c20;      // 4; 7, 8010, 8600 and unknown
 constexpr u32 VT_SAVE_A = 0x394c80, VT_SAVE_B = 0x394c70;        // 30
 constexpr u32 VT_TYPE_151 = 0x394c60, VT_WORLD = 0x394c10, VT_SCRIPT = 0x394c00,
               VT_EFFECTS = 0x394bf0, VT_MODEL = 0x394c30, VT_TABLE = 0x394be0,
-              VT_TYPE_5000 = 0x394bd0, VT_FONT = 0x394bc0, VT_TYPE_10000 = 0x3959b0,
+              VT_TYPE_5000 = 0x394bd0, VT_FONT = RES_CLASS_FONT, VT_TYPE_10000 = 0x3959b0,
               VT_PAIR_A = 0x394c50, VT_PAIR_B = 0x394c40;
 // The tables the constructors of 1003 to 1006 and 9000 set.
 constexpr u32 VT_SCENE = 0x395850, VT_NAV = 0x395860, VT_SCENE_FILE = 0x395840,
@@ -293,34 +293,82 @@ u32 game_keytable_populate(GuestContext& c, u32 slot, u32 image, u32 pack_a, u32
 GUEST_FUNCTION(game_keytable_populate, 0x19fff0)
 
 // A font that gets no memory is refused. One whose file the text module refuses (its line says
-// why) stays cleared, a font the text module draws nothing with, and the level goes on. The font
-// record is the run-time's knowledge of what it made (keyed_font).
+// why) gives its object no font, and the level goes on. The run-time keeps the font record it
+// made of a pack's font file (keyed_font). That file is made once: making it turns its offsets
+// into addresses in place, so another id of the same file takes the font the first made, and a
+// file refused for one is refused for every other (one line each).
 u32 res_font_prepare(GuestContext& c, u32 object) {
   using namespace keyed_resources_detail;
+  const u32 file = mem_load32(object + FONT_DATA);
+  const bool resource = file != 0 && res_bytes_starts(file);
+  if (const u32 made = resource ? res_made(file) : 0; made != 0) {
+    mem_store32(object + RES_DATA, made);
+    return 1;
+  }
+  if (resource && res_refused_for_another_id(file, object, "font file")) {
+    mem_store32(object + RES_DATA, 0);
+    return 1;
+  }
   const u32 font = heap_alloc(c, FONT_BYTES);
   mem_store32(object + RES_DATA, font);
   if (font == 0) return 0;
   font_clear(c, font);
-  font_init(c, font, mem_load32(object + FONT_DATA), 0);
-  res_prepared_mark(font);
+  if (font_init(c, font, file, 0) == 0) {
+    if (resource) res_refused_mark(file);
+    mem_store32(object + RES_DATA, 0);
+    return 1;
+  }
+  if (resource) res_made_note(file, font);
   return 1;
 }
 GUEST_FUNCTION(res_font_prepare, 0x1a1080)
 
-u32 keyed_holder_data(u32 holder, const char* tag, const char* what) {
-  const u32 word = holder != 0 ? mem_load32(holder + RES_DATA) : 0;
-  if (word == 0 || res_bytes_starts(word)) return word;
+bool res_refused_for_another_id(u32 data, u32 object, const char* what) {
+  if (!res_refused(data)) return false;
   static host::DiagLimit limit(16);
-  if (tag != nullptr && limit.take())
-    host::diag("[%s] %s at %08x refused: no pack resource starts there (its resource object at "
-               "%08x)\n",
-               tag, what, word, holder);
+  if (limit.take())
+    host::diag("[res] %s at %08x of the object at %08x was refused for another of its ids: held "
+               "by none\n",
+               what, data, object);
+  return true;
+}
+
+u32 keyed_holder_data(u32 holder, u32 cls, const char* tag, const char* what) {
+  const u32 word = holder != 0 ? mem_load32(holder + RES_DATA) : 0;
+  if (word == 0) return 0;
+  const bool start = res_bytes_starts(word), ours = res_bytes_starts_of(word, cls);
+  if (ours && (cls != RES_CLASS_SURFACE || res_laid_out(word))) return word;
+  static host::DiagLimit limit(16);
+  if (tag != nullptr && limit.take()) {
+    if (!start)
+      host::diag("[%s] %s at %08x refused: no pack resource starts there (its resource object at "
+                 "%08x)\n",
+                 tag, what, word, holder);
+    else if (!ours)
+      host::diag("[%s] %s at %08x refused: a resource of another class (%08x) starts there (its "
+                 "resource object at %08x)\n",
+                 tag, what, word, res_bytes_class(word), holder);
+    else
+      host::diag("[%s] %s at %08x refused: its class did not lay it out (its resource object at "
+                 "%08x)\n",
+                 tag, what, word, holder);
+  }
   return 0;
 }
 
+u32 keyed_bound_mesh(u32 holder) {
+  const u32 mesh = keyed_holder_data(holder, RES_CLASS_MESH);
+  return mesh != 0 && res_bound(mesh) ? mesh : 0;
+}
+
+// The font class's object holds its file at +24 and the font made of it at +20: the record the
+// run-time keeps of what the font class made of that file, never a mark a draw resource shares.
 u32 keyed_font(u32 entry) {
+  using namespace keyed_resources_detail;
   const u32 font = entry != 0 ? mem_load32(entry + RES_DATA) : 0;
-  if (font == 0 || res_prepared(font)) return font;
+  const u32 file = entry != 0 ? mem_load32(entry + FONT_DATA) : 0;
+  if (font == 0 || (res_bytes_starts_of(file, RES_CLASS_FONT) && res_made(file) == font))
+    return font;
   static host::DiagLimit limit(8);
   if (limit.take())
     host::diag("[keytable] font word %08x of the object at %08x is no font the font class made: "

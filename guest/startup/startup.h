@@ -341,16 +341,30 @@ bool game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* byt
 // class's resource is no data (one "[keytable]" line), which a loader would read and prepare as
 // its own.
 bool keyed_pack_data(u32 data, s32 id);
-// Not a guest entry: the resource a taker holds through the directory object `holder` (0 for none;
-// the first object made for its key, whatever class took it): its data word where a noted pack
-// resource starts there, else none (0). A save object's size, a font made on the heap or a world
-// object's name would be written as the taker's own (a mesh's binding and records, a skin's
-// texture set-up, a prop's draw block). With `tag`, a word that names none is told in one
-// "[tag] what at ... refused" line; the takers after the first that says so ask quietly.
-u32 keyed_holder_data(u32 holder, const char* tag = nullptr, const char* what = nullptr);
+// Not a guest entry: whether the pack resource at `data` that the directory object `object` holds
+// is one its class refused as it prepared it for another of its ids (one file under two ids,
+// made once): the object takes none either, with one "[res] what at ... refused for another of
+// its ids" line.
+bool res_refused_for_another_id(u32 data, u32 object, const char* what);
+// Not a guest entry: the resource a taker of the class `cls` holds through the directory object
+// `holder` (0 for none; the first object made for its key, whatever class took it): its data word
+// where a noted pack resource of that class starts there (res_bytes_starts_of: a part of one
+// another id names is the whole's class), a Surface of the data class only once its class laid it
+// out; else none (0). A save object's size, a font made on the heap, a world object's name or
+// another class's file (a draw resource, an image's Surface) would be written as the taker's own
+// (a mesh's binding and records, a skin's texture set-up, a prop's draw block). With `tag`, a word
+// that names none is told in one "[tag] what at ... refused" line; the takers after the first
+// that says so ask quietly.
+u32 keyed_holder_data(u32 holder, u32 cls, const char* tag = nullptr, const char* what = nullptr);
+// Not a guest entry: the mesh of the mesh holder `holder` as the takers after its binding take it
+// (its draw object, the named parts): the mesh class's resource, once a binding bound it (a
+// model's or a prop's), else none (0, quietly: the binding said why).
+u32 keyed_bound_mesh(u32 holder);
 // Not a guest entry: the font the directory object `entry` (0 for none) holds for a text slot:
-// the one the font class's prepare made for it, else none (0; one "[keytable]" line for a word
-// that names another class's data: a save object's size, a Surface, a world object's name).
+// the one the font class's prepare made of the pack's font file it holds (the run-time's record of
+// it: every id of the file holds that one), else none (0; one "[keytable]" line for a word that
+// names another class's data: a save object's size, a Surface, a draw resource, a world object's
+// name).
 u32 keyed_font(u32 entry);
 // Not a guest entry: the level load's start of the particle system over the effect data that the
 // directory object `effects` names, with room for `capacity` particles; 0 (the load stops) for

@@ -4,6 +4,7 @@
 #include "guest/oslib/oslib_io.h"
 #include "guest/platform/cxx.h"
 #include "guest/startup/startup_private.h"
+#include "guest/system/system.h"
 
 namespace guest {
 
@@ -33,11 +34,25 @@ u32 destroy_camera_part(GuestContext& c, u32 object, s16 flags, u32 offset) {
 using namespace surface_camera_detail;
 
 // A holder without a Surface has none to lay out; one whose Surface does not lie in its bytes
-// drops it, and is then one without.
+// drops it, and is then one without. A pack resource's Surface is laid out once however many
+// holders its file has (another id of the same file): the run-time keeps that it laid it out, or
+// refused it, and a later holder takes it as it is, or drops it too (a three-plane image laid out
+// again would move its planes twice). Its takers take only a Surface so laid out.
 u32 game_surfref_layout(GuestContext& c, u32 holder) {
   const u32 s = mem_load32(holder + HOLDER_SURFACE);
   if (shared_return_1(c) == 0) return 0;
-  if (s != 0 && !surface_layout_checked(c, s)) mem_store32(holder + HOLDER_SURFACE, 0);
+  if (s == 0 || res_laid_out(s)) return 1;
+  const bool resource = res_bytes_starts(s);
+  if (resource && res_refused_for_another_id(s, holder, "Surface")) {
+    mem_store32(holder + HOLDER_SURFACE, 0);
+    return 1;
+  }
+  if (!surface_layout_checked(c, s)) {
+    mem_store32(holder + HOLDER_SURFACE, 0);
+    if (resource) res_refused_mark(s);
+    return 1;
+  }
+  if (resource) res_laid_out_mark(s);
   return 1;
 }
 GUEST_FUNCTION(game_surfref_layout, 0x127e00)

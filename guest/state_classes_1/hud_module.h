@@ -57,8 +57,6 @@ constexpr u32 HPNL_BLINK = 124, HPNL_SHOWN_HEALTH = 128, HPNL_F132 = 132, HPNL_R
 // The sprite widget's operations (table at its +0).
 constexpr u32 HPNL_WOP_DRAW = 8, HPNL_WOP_FLUSH = 12, HPNL_WOP_POSITION = 16, HPNL_WOP_SIZE = 20,
               HPNL_WOP_ALPHA = 40;
-// An image's size query (a1, a2: addresses of s32 width and height).
-constexpr u32 HUDM_IMAGE_OP_SIZE = 20;
 
 // Owner (ControlledObject) fields the panels read.
 constexpr u32 HPNL_O_SECOND = 1360, HPNL_O_SECOND_MAX = 1364, HPNL_O_PLAYER = 3540,
@@ -83,10 +81,10 @@ constexpr u32 MSPR_WORD4 = 4, MSPR_ENABLED = 8, MSPR_SECOND = 12, MSPR_X = 52, M
               MSPR_SAVED_Y = 132, MSPR_SAVED_ALPHA1 = 136, MSPR_TRAIL_ALPHA = 140,
               MSPR_COUNTDOWN = 144, MSPR_SAVED_DISTANCE = 148, MSPR_START_DISTANCE = 152;
 
-// An image's size through its operation +20.
+// An image's size through its class's size query (0 x 0 for an image of no Surface of its own).
 inline void hud_image_size(GuestContext& c, u32 image, s32& w, s32& h) {
   GuestFrame frame(c, 16);
-  cxx_vcall(c, image, HUDM_IMAGE_OP_SIZE, frame.at(0), frame.at(4));
+  keyed_image_size(c, image, frame.at(0), frame.at(4));
   w = s32(mem_load32(frame.at(0)));
   h = s32(mem_load32(frame.at(4)));
 }

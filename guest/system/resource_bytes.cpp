@@ -217,6 +217,8 @@ void res_bytes_release(u32 from, u32 to) {
   ++generation;
   forget_range(r, from, to - 1, [](const Note&) {});
   forget_marks(r, from, to - 1);
+  // A record a class made there of a resource elsewhere (a font made on the heap) goes too.
+  std::erase_if(r.made, [from, to](const auto& m) { return m.second >= from && m.second < to; });
 }
 
 void res_bytes_reset() {

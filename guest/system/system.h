@@ -65,9 +65,10 @@ bool res_bytes_starts_of(u32 address, u32 cls, u32* bytes = nullptr);
 u32 res_bytes_left(u32 address);
 // Whether `size` bytes at `address` (not 0) lie in those bytes.
 bool res_bytes_hold(u32 address, u64 size);
-// What the run-time prepared in place (a draw resource, by its address): its own knowledge, kept
-// while that memory holds what it prepared (the marks go with the notes and memory above), never
-// read from a byte a file sets.
+// What the run-time prepared in place as a draw resource (by its address; the draw preparation's
+// mark alone, so a holder of draw resources takes no other class's record for one): its own
+// knowledge, kept while that memory holds what it prepared (the marks go with the notes and memory
+// above), never read from a byte a file sets.
 void res_prepared_mark(u32 address);
 bool res_prepared(u32 address);
 // What the run-time refused (a mesh binding would not take, by its address), kept the same way:
@@ -82,7 +83,7 @@ void res_bound_mark(u32 address);
 bool res_bound(u32 address);
 // The record a class made of the resource at `address` (a font of its file, the object that holds
 // what the class made of it), 0 where it made none: another id of the same file takes that one,
-// as the file is made once.
+// as the file is made once. It goes with the resource's memory, or with its own.
 void res_made_note(u32 address, u32 made);
 u32 res_made(u32 address);
 // For a class that rewrites its file in place, its holder object being the record: the holder
@@ -94,6 +95,11 @@ u32 res_first_holder(u32 data, u32 holder);
 // `holder` holds what its class made of the pack resource starting at `data` (nothing is kept for
 // data no noted resource starts at).
 void res_first_holder_note(u32 data, u32 holder);
+// The classes (last tables of virtual operations) whose resources takers elsewhere ask the record
+// for: the data class, whose prepare lays its Surface out (the images, the models' skins; types 2,
+// 3, 20 to 23, 7000 to 7999 and more); the class whose objects hold the models' and the props'
+// meshes (types 0, 150, 8000, 8500 to 8506); the font class (type 6005).
+constexpr u32 RES_CLASS_SURFACE = 0x3927b0, RES_CLASS_MESH = 0x392800, RES_CLASS_FONT = 0x394bc0;
 
 // Frame timer on EE timer 0; the game's time step is the float at FRAME_TIME_STEP.
 constexpr u32 FRAME_TIME_STEP = 0x39992c;

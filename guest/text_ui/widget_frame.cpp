@@ -10,7 +10,6 @@
 namespace guest {
 namespace widget_frame_detail {
 
-constexpr u32 IMAGE_OP_TEXEL_SIZE = 20;
 constexpr s32 SHADOW_OFFSET = 16;
 
 s32 frame_word(u32 at) { return s32(mem_load32(at)); }
@@ -37,7 +36,7 @@ void widget_draw_frame(GuestContext& c, u32 w) {
     const u8 c255 = byte_times(255, scale);
     mem_store32(f.at(0), u32(c255) | u32(c255) << 8 | u32(c255) << 16 |
                              u32(byte_times(255, fpu_mul(alpha, mem_loadf(w + W_FRAME_ALPHA)))) << 24);
-    cxx_vcall(c, image, IMAGE_OP_TEXEL_SIZE, f.at(8), f.at(12));
+    keyed_image_size(c, image, f.at(8), f.at(12));
     const s32 box_w = frame_word(w + W_BOX_W), box_h = frame_word(w + W_BOX_H);
     ui_image_draw_rect(c, image, x + (width - box_w) / 2, y + (height - box_h) / 2, box_w, box_h,
                        f.at(0), 0u, 255u, 0.0f, 0.0f, fpu_cvt_s(frame_word(f.at(8))),

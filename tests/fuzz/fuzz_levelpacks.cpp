@@ -69,7 +69,8 @@
 // no other type's batch takes either), or whose material calls (with a material) name no
 // translated function; a frame whose texture-state stack does not come back; a prop's model (bit
 // 7) that changes a byte of low memory (an instance or block the heap could not give, written
-// through at 0).
+// through at 0), or that asks a mesh holder of any class but the class of meshes for its mesh's
+// palette counts (a call through a slot of another class's table).
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -138,6 +139,9 @@ constexpr u32 FONT_CLASS = 0x394bc0, FONT_PREPARE = 0x1a1080, SAVE_CLASS = 0x394
 constexpr u32 WORLD_CLASS = 0x394c10;
 // The data class (type 2) and its prepare, watched (the game's, game_surfref_layout).
 constexpr u32 DATA_CLASS = 0x3927b0, SURFACE_PREPARE = 0x0f3020, PREPARE_WATCH_PAST_HEAP = 0x10000;
+// The mesh holder's palette counts are the class of meshes' query (its table's +16): in every
+// other class's table there a stand-in whose call is a finding.
+constexpr u32 OTHER_CLASS_QUERY = 0x0f3040;
 // The callback of flag bit 2's pair: where no function starts, or (bit 3) ui_button_set_position.
 constexpr u32 NO_CODE = 0x40001000, NO_NODE_DRAW = 0x293710;
 // The callback of the first pair with flag bit 4, and of bit 5's pair: draw_silhouette_quads.
@@ -188,6 +192,8 @@ void stand_ins_once() {
   guest_function_override(NODE_DRAW, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
   guest_function_override(SURFACE_PREPARE, watched_surface_prepare);
   guest_function_override(DRAW_RESOURCE_PREPARE, watched_draw_prepare);
+  // A mesh holder of another class asked for its mesh's palette counts.
+  guest_function_override(OTHER_CLASS_QUERY, [](GuestContext&) { std::abort(); });
 }
 
 // The IOP side fresh and the game's link to it as the system start-up makes it.
@@ -403,8 +409,11 @@ int fuzz::one_input(const u8* data, size_t size) {
   mem_store32(FONT_CLASS + RES_PREPARE, FONT_PREPARE);
   mem_store32(DRAW_RESOURCE_CLASS + RES_PREPARE, DRAW_RESOURCE_PREPARE);
   // A prop's model asks its mesh holder (an object of any class: the first made for its key) for
-  // its palette counts and tells its draw object of the alternate layer: stand-ins.
-  for (u32 table : CLASS_TABLES) mem_store32(table + MESH_HOLDER_SLOT_VALUE, RETURN_ONE);
+  // its palette counts, which only a holder of a mesh of the class of meshes answers, and tells
+  // its draw object of the alternate layer: stand-ins.
+  for (u32 table : CLASS_TABLES)
+    mem_store32(table + MESH_HOLDER_SLOT_VALUE,
+                table == RES_CLASS_MESH ? RETURN_ONE : OTHER_CLASS_QUERY);
   mem_store32(MDRAW_VTABLE + MDRAW_SLOT_LAYER_CHANGED, RETURN_ONE);
   // The table lies above the RAM each input clears: each of its entries written.
   const u32 mapped = one_id ? 1 : u32(std::size(MODEL_DRAW_IDS));

@@ -27,6 +27,7 @@
 #include "guest/startup/startup.h"
 #include "guest/world/world_image.h"
 #include "runtime/core/memory.h"
+#include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/draw_path.h"
 #include "tests/support/drawn_level.h"
@@ -139,7 +140,8 @@ Bytes second_pack() {
 // mesh's own, the mesh's own id naming such a record, or the mesh's entry in a pack that holds
 // its files; or, as OWN_ID, the mesh in the pack's own bytes before its directory. `mesh` is its
 // address (0: not known yet, a record of no data, and the mesh's own id names its file's entry),
-// the pack's size the same either way; `claimed` the bytes claimed.
+// the pack's size the same either way; `claimed` the bytes claimed. The pack lists a file for each
+// resource (at most five).
 enum class Claim { NONE, ANOTHER_ID, OWN_ID, HOLDING_FILES, OWN_BYTES };
 Bytes claiming_pack(Claim claim, const std::vector<Bytes>& resources, u32 mesh,
                     u32 claimed = CLAIM_BYTES) {
@@ -149,19 +151,20 @@ Bytes claiming_pack(Claim claim, const std::vector<Bytes>& resources, u32 mesh,
     if (mesh != 0) set_word(p.bytes, p.files + 16 * STATUE_MESH_KEY + 4, claimed);
     return p.bytes;
   }
-  if (claim == Claim::NONE) return file_pack({LEVEL_FILES, LEVEL_FILES + 4});
+  const u32 files = u32(std::min(resources.size(), std::size(LEVEL_FILES)));
+  if (claim == Claim::NONE) return file_pack({LEVEL_FILES, LEVEL_FILES + files});
   const Bytes& own_mesh = resources[STATUE_MESH_KEY];
   PackDesc desc;
   if (claim == Claim::OWN_BYTES)
     desc.tables_at = OWN_MESH_AT + ((u32(own_mesh.size()) + 15) & ~15u);
   desc.dir.push_back({CLAIM_ID, {0, claimed, mesh, 0}});
-  for (u32 i = 0; i < 4; ++i) {
+  for (u32 i = 0; i < files; ++i) {
     desc.dir.push_back({i, {}});
     desc.files.push_back({16, LEVEL_FILES[i]});
   }
   PackLayout p = build_pack(desc);
   const bool own_id = claim == Claim::OWN_ID || claim == Claim::OWN_BYTES;
-  for (u32 i = 0; i < 4; ++i)
+  for (u32 i = 0; i < files; ++i)
     set_word(p.bytes, p.dir + 8 * (i + 1) + 4,
              own_id && mesh != 0 && i == STATUE_MESH_KEY ? p.records[0] : p.files + 16 * i);
   if (own_id) set_word(p.bytes, p.dir + 4, 0);
@@ -567,6 +570,35 @@ void shot_files(const Seeds& seeds, const Seeds& repros) {
                shot_levelpacks_input(test::drawn_shot_file(), alias_first, true));
   repros.write("levelpacks", "level_shot_under_a_second_id_first_flagged_prepared_in_its_file",
                shot_levelpacks_input(flagged, alias_first, true));
+  // The shot's key made first by a font entry over a font file: the statue's entry shares that
+  // object, whose word +20 is the font its class made on the heap, once taken for a draw
+  // resource the run-time prepared and walked as the shot's parts.
+  repros.write("levelpacks", "level_shot_key_made_first_by_a_font_entry_of_a_font_file",
+               shot_levelpacks_input(test::paged_font_file(), {{6005, SHOT_KEY}}));
+  // The statue's mesh (resource 1) named inside the shot's draw resource (resource 4), at its
+  // part table: its own id names a record whose data word lies there (a load of the same layout
+  // learns where the shot lands); a group before the statue's (2, 0) makes and prepares the
+  // shot's object first. A mesh holder once took that part of the prepared resource, and its
+  // binding rewrote the resource's part table, which the shot's draw followed.
+  {
+    using namespace test;
+    DirGroup statue = statue_group(40, 1, 2, 1, 3);
+    statue.entries.push_back({2002, SHOT_KEY});
+    const Bytes shot = drawn_shot_file();
+    const std::vector<Bytes> r = {directory_image({{2, 0, {{2003, SHOT_KEY}}}, statue}),
+                                  statue_mesh_file(), statue_anim_file(), statue_skin_file(), shot};
+    const Bytes learn = levelpacks_input(DRAW, claiming_pack(Claim::OWN_ID, r, 0, 0), {}, r);
+    fuzz::one_input(learn.data(), learn.size());
+    GuestContext& c = g_main_context;
+    const u32 holder = guest::table16_find(c, guest::game_keytable_find(c, 3, 2, 0), 2003);
+    const u32 at = holder != 0 ? mem_load32(holder + guest::startup::RES_DATA) : 0;
+    if (at == 0) std::abort();
+    const u32 parts = word_at(shot, guest::DRES_PARTS);
+    repros.write("levelpacks", "level_statue_mesh_named_inside_the_prepared_shots_part_table",
+                 levelpacks_input(DRAW, claiming_pack(Claim::OWN_ID, r, at + parts,
+                                                      u32(shot.size()) - parts),
+                                  {}, r));
+  }
 }
 
 }  // namespace
@@ -1039,10 +1071,12 @@ int main(int argc, char** argv) {
     // holds the animation resource's and the skin's entries ahead of the shared one, whose object
     // is then the newest, the first a prop's model is made of (bit 7), with room for its draw
     // object but not for an instance. And the same level whose HUD images (group (8, 0)) are the
-    // shared key's (resource 4, a file of 0x100 bytes, or with the font a font file of eight
-    // texture pages), entry 7000, and the skin's, entry 7007: the shared one was once drawn from
-    // that word, its texture acquired there, reading low memory or the font and its pages as a
-    // Surface and asking for more GS memory than there is. (A world object's name buffer, zero
+    // shared key's (resource 4, a file of 0x100 bytes, with the font a font file of eight texture
+    // pages, with a plain object, type 0, a three-plane image as stored), entry 7000, and the
+    // skin's, entry 7007: the shared one was once drawn from that word, its texture acquired
+    // there, reading low memory or the font and its pages as a Surface and asking for more GS
+    // memory than there is, or the plain object's file, never laid out, whose plane offsets were
+    // taken as addresses and written through in low memory. (A world object's name buffer, zero
     // past its name, made a Surface of no levels there, which wrote nothing: no finding.)
     {
       constexpr s32 EFFECTS_KEY = 4, IMAGE_KEY = 4;
@@ -1067,6 +1101,7 @@ int main(int argc, char** argv) {
            Taker::MESH},
           {"level_statue_mesh_key_shared_with_a_world_object_first", 1000, s32(STATUE_MESH_KEY),
            Taker::MESH},
+          {"level_hud_image_key_shared_with_a_plain_object_first", 0, IMAGE_KEY, Taker::IMAGE},
           {"level_hud_image_key_shared_with_a_save_object_first", 30, IMAGE_KEY, Taker::IMAGE},
           {"level_hud_image_key_shared_with_a_font_object_first", 6005, IMAGE_KEY, Taker::IMAGE},
       };
@@ -1075,7 +1110,9 @@ int main(int argc, char** argv) {
           std::vector<Bytes> r = resources;
           const Bytes main = file_pack({LEVEL_FILES, LEVEL_FILES + 5});
           if (k.taker == Taker::IMAGE) {
-            r.push_back(k.type == 6005 ? test::paged_font_file() : Bytes(IMAGE_FILE_BYTES, 0));
+            r.push_back(k.type == 6005 ? test::paged_font_file()
+                        : k.type == 0  ? test::three_plane_surface_file(8, 8, std::vector<u32>(64))
+                                       : Bytes(IMAGE_FILE_BYTES, 0));
             r[0] = directory_image({{0, 0, {{k.type, k.key, name}}},
                                     {8, 0, {{7000, k.key}, {7007, s32(STATUE_SKIN_KEY)}}},
                                     statue_group(40, 1, 2, 1, 3)});

@@ -1,17 +1,19 @@
 // Images as the keyed resource directory hands them to their takers (the HUD, the menus): a
 // keyed-table slot built by the directory's own population over a planted pack whose files its
-// load read. The pack's file of key 1 is a Surface file, the sound image's; its file of key 2 is
-// the shared key's. The directory's first group, (0, 0), holds one entry for key 2 whose object is
-// thus made first: a save-data object (its word +20 the file's size, 0x100), a font object (+20
-// the font its preparation makes on the heap from its font file, which has eight texture pages)
-// or a world object (+20 the start of its name, here the address of its own name buffer, which a
-// population of the same layout learns). Every entry of a key ends up with the first object made
-// for it, so an image entry of key 2 names that object, and its takers get it as the image's
-// holder.
+// load read. The pack's file of key 1 is a Surface file, the sound image's (an 8 x 8 texture, a
+// three-plane image of such planes, or one of 255 levels, which its class refuses); key 3 names
+// the same file (another id of it); its file of key 2 is the shared key's. The directory's first
+// group, (0, 0), holds one entry for key 2 whose object is thus made first: a plain object (type
+// 0, its word +20 its own file, a three-plane image as stored, its plane words offsets), a
+// save-data object (its word +20 the file's size, 0x100), a font object (+20 the font its
+// preparation makes on the heap from its font file, which has eight texture pages) or a world
+// object (+20 the start of its name, here the address of its own name buffer, which a population
+// of the same layout learns). Every entry of a key ends up with the first object made for it, so
+// an image entry of key 2 names that object, and its takers get it as the image's holder.
 //
 // Game data no document gives that this plants: the directory's signature, and in the classes'
 // tables of virtual operations their prepare (the data class's, which lays its Surface out, and
-// the font class's are the game's own; the save and world classes' answer 1), their finish
+// the font class's are the game's own; the plain, save and world classes' answer 1), their finish
 // (answers 1) and the image's size query at +20 (the data class's, the game's own, answers its
 // Surface's size; the other classes' are the caller's `other_size`).
 #pragma once
@@ -31,21 +33,33 @@
 namespace test {
 
 // The class of the object the directory makes first for the shared key.
-enum class FirstMade { SAVE, FONT, WORLD };
+enum class FirstMade { PLAIN, SAVE, FONT, WORLD };
 inline const char* first_made_name(FirstMade f) {
-  return f == FirstMade::SAVE ? "a save-data object" : f == FirstMade::FONT ? "a font object"
-                                                                            : "a world object";
+  return f == FirstMade::PLAIN  ? "a plain object"
+         : f == FirstMade::SAVE ? "a save-data object"
+         : f == FirstMade::FONT ? "a font object"
+                                : "a world object";
 }
+constexpr FirstMade ALL_FIRST_MADE[] = {FirstMade::PLAIN, FirstMade::SAVE, FirstMade::FONT,
+                                        FirstMade::WORLD};
+
+// The sound image's file: an 8 x 8 texture, a three-plane image of 8 x 8 planes, or a texture of
+// 255 levels (which its class refuses).
+enum class SoundImage { TEXTURE, THREE_PLANE, REFUSED };
 
 // An image entry of the directory: its group's keys (groups in key order, after (0, 0)), its
-// type id (the id its takers look it up by), and whether its key is the shared one.
+// type id (the id its takers look it up by), whether its key is the shared one, and whether it
+// names the sound image's file by its second id.
 struct ImageEntry {
   u32 key1, key2, id;
   bool shared;
+  bool second_id = false;
 };
 
 struct KeyedImages {
   u32 sound = 0;    // the sound image's holder, the data class's object over its Surface file
+  u32 again = 0;    // the holder of its second id (0 when no entry names it)
+  u32 surface = 0;  // the sound image's file
   u32 shared = 0;   // the object made first for the shared key
   u32 word = 0;     // its word +20, which the image's takers once took for a Surface
 };
@@ -62,15 +76,16 @@ constexpr u32 HEAP = 0xf51000, HEAP_BYTES = 0x10000;
 constexpr u32 HEAP_SIZE_WORD = 0x399a54, HEAP_BASE_WORD = 0x399a5c, HEAP_BOTTOM_WORD = 0x399a60,
               HEAP_FREE_WORD = 0x399a64, HEAP_TOP_WORD = 0x399a6c;
 constexpr u32 SIGNATURE = 0x383468;
-constexpr s32 SOUND_KEY = 1, SHARED_KEY = 2;
+constexpr s32 SOUND_KEY = 1, SHARED_KEY = 2, SOUND_AGAIN_KEY = 3;
 constexpr u32 SHARED_BYTES = 0x100;
 constexpr u16 WIDTH = 8, HEIGHT = 8;
-constexpr u32 SAVE_TYPE = 30, FONT_TYPE = 6005, WORLD_TYPE = 1000;
+constexpr u32 PLAIN_TYPE = 0, SAVE_TYPE = 30, FONT_TYPE = 6005, WORLD_TYPE = 1000;
 // The classes' tables (the data class: types 2, 3, 20 to 23, 4000 to 4008, 7000 to 7999 and
-// more) and the entries planted in them: the resource classes' shared entry that answers 1, the
-// data class's layout and size query, the font class's prepare.
-constexpr u32 DATA_CLASS = 0x3927b0, SAVE_CLASS = 0x394c70, FONT_CLASS = 0x394bc0,
-              WORLD_CLASS = 0x394c10;
+// more; the plain class: types 0, 150, 8000 and more) and the entries planted in them: the
+// resource classes' shared entry that answers 1, the data class's layout and size query, the font
+// class's prepare.
+constexpr u32 DATA_CLASS = 0x3927b0, PLAIN_CLASS = 0x392800, SAVE_CLASS = 0x394c70,
+              FONT_CLASS = 0x394bc0, WORLD_CLASS = 0x394c10;
 constexpr u32 RETURN_ONE = 0x1a11c0, SURFACE_PREPARE = 0x127e00, SURFACE_SIZE = 0x127e70,
               FONT_PREPARE = 0x1a1080;
 constexpr u32 IMAGE_SIZE_SLOT = 20;
@@ -83,7 +98,7 @@ inline u32 plant(u32 at, const std::vector<u8>& bytes) {
 // The slot built afresh over the planted pack, the shared key's first entry named `name`.
 inline KeyedImages populate(GuestContext& c, u32 slot, FirstMade first,
                             const std::vector<ImageEntry>& entries, u32 other_size,
-                            const std::string& name) {
+                            const std::string& name, SoundImage sound) {
   using namespace guest;
   using namespace guest::startup;
   mem_store32(HEAP_SIZE_WORD, HEAP_BYTES);
@@ -92,7 +107,7 @@ inline KeyedImages populate(GuestContext& c, u32 slot, FirstMade first,
   mem_store32(HEAP_FREE_WORD, HEAP_BYTES - 16);
   mem_store32(HEAP_TOP_WORD, HEAP + HEAP_BYTES);
   mem_write_block(SIGNATURE, "KEYT", 4);
-  for (u32 table : {DATA_CLASS, SAVE_CLASS, FONT_CLASS, WORLD_CLASS}) {
+  for (u32 table : {DATA_CLASS, PLAIN_CLASS, SAVE_CLASS, FONT_CLASS, WORLD_CLASS}) {
     mem_store32(table + RES_PREPARE, RETURN_ONE);
     mem_store32(table + RES_FINISH, RETURN_ONE);
     mem_store32(table + IMAGE_SIZE_SLOT, other_size);
@@ -103,26 +118,36 @@ inline KeyedImages populate(GuestContext& c, u32 slot, FirstMade first,
 
   std::vector<u32> texels(u32(WIDTH) * HEIGHT);
   for (u32 i = 0; i < texels.size(); ++i) texels[i] = 0xff000000u | i * 0x030201u;
-  const u32 surface_bytes = plant(SURFACE_FILE, surface_file(WIDTH, HEIGHT, texels));
-  const u32 shared_bytes = plant(SHARED_FILE, first == FirstMade::FONT
-                                                  ? paged_font_file()
+  std::vector<u8> sound_file = sound == SoundImage::THREE_PLANE
+                                   ? three_plane_surface_file(WIDTH, HEIGHT, texels)
+                                   : surface_file(WIDTH, HEIGHT, texels);
+  if (sound == SoundImage::REFUSED) sound_file[SURFACE_LEVEL_COUNT] = 255;
+  const u32 surface_bytes = plant(SURFACE_FILE, sound_file);
+  const u32 shared_bytes = plant(SHARED_FILE, first == FirstMade::FONT ? paged_font_file()
+                                              : first == FirstMade::PLAIN
+                                                  ? three_plane_surface_file(WIDTH, HEIGHT, texels)
                                                   : std::vector<u8>(SHARED_BYTES, 0));
   plant_loaded_pack(PACK, HANDLE, {{u32(SOUND_KEY), SURFACE_FILE, surface_bytes},
-                                   {u32(SHARED_KEY), SHARED_FILE, shared_bytes}});
-  const u32 type = first == FirstMade::SAVE   ? SAVE_TYPE
+                                   {u32(SHARED_KEY), SHARED_FILE, shared_bytes},
+                                   {u32(SOUND_AGAIN_KEY), SURFACE_FILE, surface_bytes}});
+  const u32 type = first == FirstMade::PLAIN  ? PLAIN_TYPE
+                   : first == FirstMade::SAVE ? SAVE_TYPE
                    : first == FirstMade::FONT ? FONT_TYPE
                                               : WORLD_TYPE;
   std::vector<DirGroup> groups = {{0, 0, {{type, SHARED_KEY, name}}}};
   for (const ImageEntry& e : entries) {
     if (groups.back().key1 != e.key1 || groups.back().key2 != e.key2)
       groups.push_back({e.key1, e.key2, {}});
-    groups.back().entries.push_back({e.id, e.shared ? SHARED_KEY : SOUND_KEY});
+    groups.back().entries.push_back(
+        {e.id, e.shared ? SHARED_KEY : e.second_id ? SOUND_AGAIN_KEY : SOUND_KEY});
   }
   plant(DIRECTORY, directory_image(groups));
   game_keytable_clear(c, slot);
   KeyedImages k;
   if (game_keytable_populate(c, slot, DIRECTORY, HANDLE, 0) == 0) return k;
   k.sound = game_keytable_find_object(c, slot, SOUND_KEY);
+  k.again = game_keytable_find_object(c, slot, SOUND_AGAIN_KEY);
+  k.surface = SURFACE_FILE;
   k.shared = game_keytable_find_object(c, slot, SHARED_KEY);
   k.word = k.shared != 0 ? mem_load32(k.shared + RES_DATA) : 0;
   return k;
@@ -132,43 +157,70 @@ inline KeyedImages populate(GuestContext& c, u32 slot, FirstMade first,
 
 // Slot `slot` built as above; the objects and the word, all 0 when the population failed.
 inline KeyedImages keyed_images(GuestContext& c, u32 slot, FirstMade first,
-                                const std::vector<ImageEntry>& entries, u32 other_size) {
+                                const std::vector<ImageEntry>& entries, u32 other_size,
+                                SoundImage sound = SoundImage::TEXTURE) {
   using namespace keyed_images_detail;
   std::string name;
   if (first == FirstMade::WORLD) {
     // A name of three characters: the population learns where the world object lands, then its
     // name is the address of its own name buffer (each of the address's three low bytes not 0,
     // so that the copy keeps them).
-    const KeyedImages learnt = populate(c, slot, first, entries, other_size, "\x01\x01\x01");
+    const KeyedImages learnt =
+        populate(c, slot, first, entries, other_size, "\x01\x01\x01", sound);
     if (learnt.shared == 0) return learnt;
     u32 at = learnt.shared + guest::startup::RES_DATA;
     while ((at & 0xff) == 0 || (at & 0xff00) == 0 || (at & 0xff0000) == 0) ++at;
     name = {char(at), char(at >> 8), char(at >> 16)};
   }
-  return populate(c, slot, first, entries, other_size, name);
+  return populate(c, slot, first, entries, other_size, name, sound);
 }
 
-// Whether `op` left what lies where an image's word points as it was, a Surface header's bytes:
-// below the run-time's own words of low memory (a save object's size) they hold low_memory.h's
-// pattern while it runs; anywhere else (a font's or a world object's heap bytes and what follows
-// them) they are compared as they are.
+// Whether the shared object's word is what its class left there: a plain object's own file (of
+// the class of meshes), a save object's size, a font's record or a world object's name buffer,
+// none of them a pack resource.
+inline bool shared_word_as_made(const KeyedImages& k, FirstMade first) {
+  using namespace keyed_images_detail;
+  if (k.shared == 0 || k.word == 0) return false;
+  switch (first) {
+    case FirstMade::PLAIN: return guest::res_bytes_starts_of(k.word, PLAIN_CLASS);
+    case FirstMade::SAVE: return k.word == SHARED_BYTES && !guest::res_bytes_starts(k.word);
+    case FirstMade::FONT: return !guest::res_bytes_starts(k.word);
+    case FirstMade::WORLD:
+      return k.word - k.shared - guest::startup::RES_DATA < 16 && !guest::res_bytes_starts(k.word);
+  }
+  return false;
+}
+
+// Whether `op` left what lies where an image's word points as it was, a Surface header's bytes,
+// and low memory: below the run-time's own words of low memory (a save object's size, and the
+// planes a stored three-plane image's offsets name) the bytes hold low_memory.h's pattern while
+// it runs; anywhere else (a font's or a world object's heap bytes and what follows them, a plain
+// object's file) they are compared as they are.
 inline bool image_word_kept(u32 word, const std::function<void()>& op) {
   if (word < LOW_BYTES) return low_memory_kept(op);
   std::vector<u8> before(guest::SURFACE_HEADER_BYTES), after(before.size());
   mem_read_block(word, before.data(), before.size());
-  op();
+  const bool low = low_memory_kept(op);
   mem_read_block(word, after.data(), after.size());
-  return before == after;
+  return low && before == after;
 }
 
-// Whether the lines `err` a draw gave hold the one refusal of `holder`'s image, its word `word`,
-// and no other "[image]" line.
-inline bool one_image_refusal(const std::string& err, u32 holder, u32 word) {
-  char line[128];
-  std::snprintf(line, sizeof line,
-                "[image] image at %08x: its Surface word %08x names no pack resource's start: "
-                "not drawn\n",
-                holder, word);
+// Whether the lines `err` a draw gave hold the one refusal of `holder`'s image, its word `word`
+// (a plain object's: a file of another class; any other's: no pack resource's start), and no
+// other "[image]" line.
+inline bool one_image_refusal(const std::string& err, u32 holder, u32 word,
+                              FirstMade first = FirstMade::SAVE) {
+  char line[160];
+  if (first == FirstMade::PLAIN)
+    std::snprintf(line, sizeof line,
+                  "[image] image at %08x: its Surface word %08x names a resource of another class "
+                  "(%08x): not drawn\n",
+                  holder, word, keyed_images_detail::PLAIN_CLASS);
+  else
+    std::snprintf(line, sizeof line,
+                  "[image] image at %08x: its Surface word %08x names no pack resource's start: "
+                  "not drawn\n",
+                  holder, word);
   return err.find(line) != std::string::npos && err.find("[image]") == err.rfind("[image]");
 }
 

@@ -442,6 +442,22 @@ std::vector<u8> surface_file(u16 width, u16 height, const std::vector<u32>& texe
   return f.bytes;
 }
 
+std::vector<u8> three_plane_surface_file(u16 width, u16 height, const std::vector<u32>& texels) {
+  using namespace guest;
+  FileImage f;
+  f.bytes = surface_file(width, height, {});
+  f.w32(SURFACE_FORMAT, 12);
+  f.w32(SURFACE_STORED_FORMAT, 12);
+  const std::vector<u8> plane = surface_file(width, height, texels);
+  f.pad_to(SURFACE_HEADER_BYTES + 4 * SURFACE_PLANE_COUNT);
+  for (u32 i = 0; i < SURFACE_PLANE_COUNT; ++i) {
+    const u32 at = f.alloc(u32(plane.size()));
+    std::copy(plane.begin(), plane.end(), f.bytes.begin() + at);
+    f.w32(SURFACE_PLANES + 4 * i, at);
+  }
+  return f.bytes;
+}
+
 // ---- fonts in files ----
 
 std::vector<u8> paged_font_file() {

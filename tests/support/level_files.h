@@ -121,6 +121,10 @@ struct FileImage {
 // A 32-bit texture of one level as a resource carries it: the Surface header with its level
 // data stored as an offset (0: the texels follow the header), laid out at load.
 std::vector<u8> surface_file(u16 width, u16 height, const std::vector<u32>& texels);
+// A three-plane image (format 12) of `width` x `height` as a resource carries it: its header, its
+// three plane words offsets from its start to the three planes behind it, each a 32-bit texture
+// of that size as surface_file gives it (texels `texels`), laid out at load.
+std::vector<u8> three_plane_surface_file(u16 width, u16 height, const std::vector<u32>& texels);
 
 // ---- fonts in files ----
 // A font file of one glyph in one bucket over eight texture pages, each an 8 x 8 Surface file of

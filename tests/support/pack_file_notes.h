@@ -2,7 +2,8 @@
 // directory reaches: a pack as its load leaves it, whose one listed file (its resource key 0) is
 // the one at `data` that the load read `bytes` of, and the bytes that pack read there noted
 // (game_res_note_bytes) in keyed-table slot 3. And the same pack of several files, unnoted, for
-// tests that build a directory over it; and a Surface noted as an image's resource.
+// tests that build a directory over it; and a Surface noted as an image's resource, a mesh as a
+// mesh's.
 #pragma once
 #include <vector>
 
@@ -56,11 +57,23 @@ inline u32 note_pack_file(GuestContext& c, u32 pack, u32 handle, u32 data, u32 b
   return held;
 }
 
-// A Surface a test plants for an image holder of the directory's, noted as the directory notes
-// the image's resource (slot 3, from the Surface on, `bytes` of it): its takers draw a holder's
-// Surface only where a noted pack resource starts.
+// A Surface a test plants for an image holder of the directory's, laid out as it plants it (by
+// surface_init, or in its laid-out form), noted as the directory notes the image's resource (slot
+// 3, from the Surface on, `bytes` of it, for the data class) and marked as that class's prepare
+// marks a Surface it laid out: its takers draw a holder's Surface only where a Surface of the data
+// class that its class laid out starts.
 inline void note_image_surface(u32 surface, u32 bytes = guest::SURFACE_HEADER_BYTES) {
-  guest::res_bytes_note(3, surface, bytes);
+  guest::res_bytes_note(3, surface, bytes, guest::RES_CLASS_SURFACE);
+  guest::res_laid_out_mark(surface);
+}
+
+// A mesh a test plants for a mesh holder of the directory's, noted as the directory notes a
+// mesh's resource (slot 3, from the mesh on, `bytes` of it, for the mesh class); with `bound`, a
+// mesh planted in the form a binding leaves it, marked as the binding marks a mesh it bound: the
+// draw object and the named parts take a holder's mesh only once it is bound.
+inline void note_mesh(u32 mesh, u32 bytes, bool bound = false) {
+  guest::res_bytes_note(3, mesh, bytes, guest::RES_CLASS_MESH);
+  if (bound) guest::res_bound_mark(mesh);
 }
 
 }  // namespace test

@@ -327,19 +327,18 @@ TEST_F(BootFlow, RegionImageIsDrawnWithItsTexture) {
 TEST_F(BootFlow, ARegionImageWhoseKeyAnotherClassMadeFirstIsNotDrawnAndNothingIsWritten) {
   // The flow's region images as its directory (slot 1) gives them, entry 7000 of groups (23, 1)
   // and (23, 2): the first the sound image, an 8 x 8 Surface of its own; the second of the key a
-  // save-data, font or world object was made first for, whose word +20 is no Surface. The second
-  // is not drawn, with one line, and nothing is written where its word points; the first is
-  // drawn as it is drawn alone.
+  // plain, save-data, font or world object was made first for, whose word +20 is no Surface its
+  // class laid out (the plain object's own file, a three-plane image as stored, its plane words
+  // offsets). The second is not drawn, with one line, and nothing is written where its word
+  // points nor in low memory; the first is drawn as it is drawn alone.
   put_bytes(0x5be100, {255, 255, 255, 255});
-  for (const test::FirstMade first :
-       {test::FirstMade::SAVE, test::FirstMade::FONT, test::FirstMade::WORLD}) {
+  for (const test::FirstMade first : test::ALL_FIRST_MADE) {
     SCOPED_TRACE(test::first_made_name(first));
     const test::KeyedImages k = test::keyed_images(
         ctx, BF_KEY_SLOT, first,
         {{u32(BF_KEY_IMAGES), 1, BF_RES_IMAGE, false}, {u32(BF_KEY_IMAGES), 2, BF_RES_IMAGE, true}},
         0);
-    ASSERT_NE(k.shared, 0u);
-    ASSERT_FALSE(res_bytes_starts(k.word)) << "no pack resource";
+    ASSERT_TRUE(test::shared_word_as_made(k, first)) << std::hex << k.word;
     for (u32 i : {0u, 1u}) {
       const u32 group = game_keytable_find(ctx, BF_KEY_SLOT, BF_KEY_IMAGES, s32(i + 1));
       put_u32(FLOW + BF_IMAGES + 4 * i, table16_find(ctx, group, BF_RES_IMAGE));
@@ -355,7 +354,7 @@ TEST_F(BootFlow, ARegionImageWhoseKeyAnotherClassMadeFirstIsNotDrawnAndNothingIs
     call<void>(REGION_IMAGE, FLOW, 196, 74, 0x5be100u, 0);
     const std::string err = testing::internal::GetCapturedStderr();
     const auto drawn = sent();
-    EXPECT_TRUE(test::one_image_refusal(err, k.shared, k.word)) << err;
+    EXPECT_TRUE(test::one_image_refusal(err, k.shared, k.word, first)) << err;
     call<void>(REGION_IMAGE, FLOW, 196, 74, 0x5be100u, 0);
     const auto alone = sent();
     EXPECT_EQ(draw2d_test::corners(drawn), draw2d_test::corners(alone));

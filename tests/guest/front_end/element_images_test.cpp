@@ -203,9 +203,11 @@ TEST_F(Drawn, AnimatedImageStepsTheSharedSurface) {
 TEST_F(Drawn, AnImageWhoseKeyAnotherClassMadeFirstIsNotDrawnAndNothingIsWritten) {
   // A menu's two animated image elements over the images the menus' directory (slot 2) gives
   // under kind 23, key 1: id 7000 the sound image, an 8 x 8 Surface of its own; id 7001 of the key
-  // a save-data, font or world object was made first for, whose word +20 is no Surface. Stepped
-  // and drawn, the second one neither steps nor draws, with one line, and nothing is written
-  // where its word points; the first is drawn as it is drawn alone.
+  // a plain, save-data, font or world object was made first for, whose word +20 is no Surface its
+  // class laid out (the plain object's own file, a three-plane image as stored, its plane words
+  // offsets). Stepped and drawn, the second one neither steps nor draws, with one line, and
+  // nothing is written where its word points nor in low memory; the first is drawn as it is drawn
+  // alone.
   constexpr u32 SHARED_ELEMENT = 0x426000, MENU_SLOT = 2, KEY = 1;
   constexpr u32 SOUND_ID = 7000, SHARED_ID = 7001;
   auto element = [this](u32 at, u32 object) {
@@ -216,20 +218,14 @@ TEST_F(Drawn, AnImageWhoseKeyAnotherClassMadeFirstIsNotDrawnAndNothingIsWritten)
     put_f32(at + UE_ALPHA, 1.0f);
     for (u32 i = 0; i < 4; ++i) put_f32(at + UIM_SRC_LEFT + 4 * i, std::array{0.0f, 0.0f, 8.0f, 8.0f}[i]);
   };
-  for (const test::FirstMade first :
-       {test::FirstMade::SAVE, test::FirstMade::FONT, test::FirstMade::WORLD}) {
+  for (const test::FirstMade first : test::ALL_FIRST_MADE) {
     SCOPED_TRACE(test::first_made_name(first));
     const test::KeyedImages k =
         test::keyed_images(ctx, MENU_SLOT, first,
                            {{u32(MN_IMAGE_KIND), KEY, SOUND_ID, false},
                             {u32(MN_IMAGE_KIND), KEY, SHARED_ID, true}},
                            0);
-    ASSERT_NE(k.shared, 0u);
-    ASSERT_NE(k.word, 0u);
-    ASSERT_FALSE(res_bytes_starts(k.word)) << "no pack resource";
-    if (first == test::FirstMade::WORLD) {
-      EXPECT_LT(k.word - k.shared - guest::startup::RES_DATA, 16u) << "its own name buffer";
-    }
+    ASSERT_TRUE(test::shared_word_as_made(k, first)) << std::hex << k.word;
     const u32 group = game_keytable_find(ctx, MENU_SLOT, MN_IMAGE_KIND, KEY);
     ASSERT_EQ(table16_find(ctx, group, SHARED_ID), k.shared) << "the shared object is the image";
     ASSERT_EQ(table16_find(ctx, group, SOUND_ID), k.sound);
@@ -247,7 +243,7 @@ TEST_F(Drawn, AnImageWhoseKeyAnotherClassMadeFirstIsNotDrawnAndNothingIsWritten)
     })) << "what lay there unchanged";
     const std::string err = testing::internal::GetCapturedStderr();
     const auto drawn = sent();
-    EXPECT_TRUE(test::one_image_refusal(err, k.shared, k.word)) << err;
+    EXPECT_TRUE(test::one_image_refusal(err, k.shared, k.word, first)) << err;
 
     call<void>(ANIM_DRAW, IMAGE, 0.0f);
     const auto alone = sent();

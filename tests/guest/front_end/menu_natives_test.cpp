@@ -12,6 +12,7 @@
 #include "guest/front_end/menu_natives.h"
 #include "guest/startup/startup.h"
 #include "tests/guest/script/native_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace menu_natives_test {
 
@@ -26,7 +27,7 @@ constexpr u32 ATTACHED = 0x5e9000, TEXT_ATTACHED = 0x5e9010, INIT_HOOK = 0x5e902
 constexpr u32 SET_POSITION = 0x1ea0d0, SET_SIZE = 0x1ea430, ADD_CHILD = 0x293230,
               SCREEN_ADD_CHILD = 0x28fb90, LABEL_SET_SIZE = 0x291b50, CHOICE_SET_SIZE = 0x2920f0;
 constexpr u32 BANKS = 0x5b0000, BLOCK = 0x5b1000, KEY_IMAGE = 0x5b2000, KEY_RECORD = 0x5b3000;
-constexpr u32 PICTURE = 0x5b4000, PICTURE_VT = 0x5b4100;
+constexpr u32 PICTURE = 0x5b4000, PICTURE_VT = 0x5b4100, PICTURE_SURFACE = 0x5b4400;
 constexpr s32 BANK = 1, SLOT = 2, KEY = 7, SUB_KEY = 3, W = 640, H = 448;
 constexpr u32 RED = 0xff0000ff, BLUE = 0xffff0000;
 
@@ -131,6 +132,10 @@ class MenuNatives : public script_test::NativeTest {
     put_words(KEY_RECORD + KRECORD_ITEMS + KITEM_BYTES, {u32(SUB_KEY), 0, 0, PICTURE});
     put_u32(PICTURE, PICTURE_VT);
     put_vtable(PICTURE_VT, {0, 0, 0, 0, 0, TEXEL_SIZE});
+    // The picture's Surface, its pack resource as the directory notes and lays it out: its size
+    // query is asked only of a holder of such a Surface.
+    put_u32(PICTURE + IMAGE_HOLDER_SURFACE, PICTURE_SURFACE);
+    test::note_image_surface(PICTURE_SURFACE);
     on_call(TEXEL_SIZE, [this](GuestContext& c) {
       put_u32(reg_u32(c, R_A1), 64);
       put_u32(reg_u32(c, R_A2), 32);

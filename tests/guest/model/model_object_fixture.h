@@ -7,6 +7,7 @@
 #include "guest/model/model.h"
 #include "guest/system/system.h"
 #include "tests/guest/model_draw/model_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace model_test {
 
@@ -51,7 +52,7 @@ class ModelObjectTest : public ModelTest {
     put_u32(ANIM_HOLDER + RES_HOLDER_RESOURCE, ARES);
     put_u32(TEX_HOLDER + RES_HOLDER_RESOURCE, SURFACE);
     // The skin as a pack's resource, its bytes noted as the resource directory notes them.
-    res_bytes_note(3, SURFACE, 0x40);
+    test::note_image_surface(SURFACE, 0x40);
     record_at(OP_ATTACH);
     record_at(OP_STOP_HOOK);
     record_at(OP_SET_MATRIX);

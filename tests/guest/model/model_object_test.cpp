@@ -103,7 +103,7 @@ class ModelObjectInit : public ModelObjectTest {
     for (u32 i = 0; i < 0x80; i += 4) put_u32(MESH + i, 0);
     put_u16(MESH + MRES_PREPARED, 1);
     // The mesh as a pack's resource, its bytes noted as the resource directory notes them.
-    res_bytes_note(3, MESH, 0x80);
+    test::note_mesh(MESH, 0x80);
     put_u32(MESH_HOLDER, 0x5c1b80);
     put_u32(0x5c1b80 + MESH_HOLDER_SLOT_VALUE, 0xf00100);
     put_u32(MESH_HOLDER + RES_HOLDER_RESOURCE, MESH);
@@ -227,7 +227,7 @@ TEST_F(ModelObject, TextureRecordsFollowThePairs) {
     for (u32 i = 0; i < 6; ++i) {
       const u32 holder = 0x5c3200 + 32 * i;
       put_u32(holder + RES_HOLDER_RESOURCE, S[i]);
-      res_bytes_note(3, S[i], 16);  // each a pack's resource
+      test::note_image_surface(S[i], 16);  // each a pack's resource
       put_u32(OBJ + MO_TEX_HOLDERS + 4 * i, k.set[i] ? holder : 0);
     }
     put_words(OUT, {9, 9, 9});

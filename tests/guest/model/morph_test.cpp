@@ -8,6 +8,7 @@
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/model_draw/model_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace model_test {
 namespace morph_test {
@@ -38,10 +39,11 @@ class Morph : public ModelTest {
     put_u32(MESH_REC + 20, MESH);
     put_u32(MESH + 100, 0);
     put_u32(MESH + 104, PACKETS);
-    // The mesh as a pack's resource, its records among its bytes, noted as the resource
-    // directory notes it (the batches, packets, groups and target data lie in memory no pack
-    // resource holds).
-    guest::res_bytes_note(3, MESH, PACKETS + 0x100 - MESH);
+    // The mesh as a pack's resource of the class of meshes, its records among its bytes, noted
+    // as the resource directory notes it and bound as a model's binding leaves it (its records
+    // are planted as addresses; the batches, packets, groups and target data lie in memory no
+    // pack resource holds).
+    test::note_mesh(MESH, PACKETS + 0x100 - MESH, true);
   }
   // A packet record: kind, target count and stride, batches (vertex count, first vertex); its
   // state is its own, its vertex groups and target data in memory of their own.

@@ -39,8 +39,8 @@ class NamedPart : public ModelObjTest {
     put_u32(RECORD + 20, BLOCK);
   }
   // The mesh as a pack's resource, its bytes (its element table among them) noted as the
-  // resource directory notes them.
-  static void note_mesh() { guest::res_bytes_note(3, MESH, SUBS - MESH); }
+  // resource directory notes them, planted as its binding leaves it.
+  static void note_mesh() { test::note_mesh(MESH, SUBS - MESH, true); }
   // n elements; flagged ones take named-part data and lead to m sub-records each.
   void put_elements(const std::vector<std::pair<bool, u16>>& elements) {
     put_u32(MESH + 100, u32(elements.size()));

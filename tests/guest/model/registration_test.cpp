@@ -1,6 +1,7 @@
 #include "guest/system/system.h"
 #include "runtime/dma_vif_vu/vu.h"
 #include "tests/guest/model_draw/model_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace model_test {
 namespace model_registration_test {
@@ -214,7 +215,7 @@ TEST_F(ExtrasRegistration, EveryEntryIsReachedThroughPs2Call) {
   put_u32(OBJ + 1200, HOLDER);
   put_u32(HOLDER, HOLDER_TABLE);
   put_u32(HOLDER + 20, MESH);
-  guest::res_bytes_note(3, MESH, RECORD - MESH);  // the mesh as a pack's resource
+  test::note_mesh(MESH, RECORD - MESH, true);  // the mesh as a pack's resource, bound
   put_vtable(HOLDER_TABLE, {0, 0, 0, 0, 0, HOLDER_OP});
   put_string(guest::NAMED_PART_TAG_2, "PRT2");
   put_string(guest::NAMED_PART_TAG_3, "PRT3");
@@ -283,7 +284,7 @@ TEST_F(PoseMorphRegistration, EveryEntryIsReachedThroughPs2Call) {
   put_u32(PACKETS + 20, 0x710000);  // its vertex groups and target data
   put_u32(PACKETS + 24, 0x720000);
   put_words(BATCHES, {4, 0, 8, 0x700000});
-  guest::res_bytes_note(3, MESH, BATCHES + 16 - MESH);  // a pack's resource
+  test::note_mesh(MESH, BATCHES + 16 - MESH, true);  // a pack's resource, bound
   put_words(KEYS, {0x10000, 8});
   put_u8(CUR, 1);
   put_u32(reg_u32(ctx, R_SP), 0);  // the root sampler's ninth argument

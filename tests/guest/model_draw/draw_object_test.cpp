@@ -1,9 +1,12 @@
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/system/system.h"
 #include "tests/guest/model_draw/model_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace model_test {
 namespace draw_object_test {
@@ -15,10 +18,10 @@ constexpr u32 FILL_LIGHT = 0x4f3570;
 
 using DrawObject = ModelTest;
 
-// The mesh's resource as `bytes` bytes of its pack.
+// The mesh's resource as `bytes` bytes of its pack, planted as its binding leaves it.
 void note_mesh(u32 bytes) {
   guest::res_bytes_forget(3);
-  guest::res_bytes_note(3, MESH, bytes);
+  test::note_mesh(MESH, bytes, true);
 }
 
 void plant_mesh(u16 desc_switch) {
@@ -118,7 +121,7 @@ TEST_F(DrawObject, AMalformedMeshIsNotTakenUp) {
       {"header at the end of RAM",
        [] {
          mem_store32(RECORD + 20, RAM_SIZE - 64);
-         guest::res_bytes_note(3, RAM_SIZE - 64, 64);
+         test::note_mesh(RAM_SIZE - 64, 64, true);
        }},
   };
   for (const Case& k : cases) {
@@ -186,6 +189,36 @@ TEST_F(DrawObject, ARecordWordWhereNoPackResourceStartsGivesNoMesh) {
     const std::string err = stderr_of([&] { call<u32>(OBJECT_INIT, OBJ, OWNER, RECORD, 0); });
     EXPECT_EQ(get_u32(OBJ + 80), 0u);
     EXPECT_EQ(get_vec4(OBJ + 32), (test::Vec4{0, 0, 0, 0}));
+    EXPECT_TRUE(err.empty()) << err;
+  }
+}
+
+// The record's word names a mesh only where a pack resource of the mesh class starts that a
+// binding bound: the same sound mesh noted for the data class (an image's Surface, laid out), or
+// for the mesh class before any binding bound it, gives a draw object without a mesh, quietly
+// (the binding, which comes first, says why); bound, it is taken up.
+TEST_F(DrawObject, AMeshOfAnotherClassOrThatNoBindingBoundIsNotTakenUp) {
+  plant_mesh(1);
+  const struct {
+    const char* name;
+    std::function<void()> note;
+    bool taken;
+  } cases[] = {
+      {"a Surface of the data class",
+       [] {
+         guest::res_bytes_note(3, MESH, 0x1000, guest::RES_CLASS_SURFACE);
+         guest::res_laid_out_mark(MESH);
+       },
+       false},
+      {"a mesh no binding bound", [] { test::note_mesh(MESH, 0x1000); }, false},
+      {"a mesh its binding bound", [] { test::note_mesh(MESH, 0x1000, true); }, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    guest::res_bytes_forget(3);
+    k.note();
+    const std::string err = stderr_of([&] { call<u32>(OBJECT_INIT, OBJ, OWNER, RECORD, 0); });
+    EXPECT_EQ(get_u32(OBJ + 80), k.taken ? MESH : 0u);
     EXPECT_TRUE(err.empty()) << err;
   }
 }

@@ -492,7 +492,7 @@ TEST_F(PacketKick, AMorphMeshIsHeldToItsBytesFromItsBinding) {
     for (u32 a = M + 0x200; a < M + BYTES; a += 4) put_u32(a, next_random(seed));
     k.plant(*this);
     const u32 groups = get_u32(RECORD + 20);
-    guest::res_bytes_note(3, M, BYTES);
+    guest::res_bytes_note(3, M, BYTES, guest::RES_CLASS_MESH);
     put_u32(HOLDER + 20, M);
     put_u32(ANIM_HOLDER + 20, 0);
     testing::internal::CaptureStderr();

@@ -138,7 +138,7 @@ TEST_F(PropObject, ABlockIsHeldToTheBytesItCameWith) {
     draw_block(b);
     if (k.prepared_in_file) put_u16(b + PROPDB_PREPARED, 1);
     res_bytes_forget(PROP_KEYTABLE_SLOT);
-    res_bytes_note(PROP_KEYTABLE_SLOT, b, k.bytes);
+    res_bytes_note(PROP_KEYTABLE_SLOT, b, k.bytes, RES_CLASS_MESH);
     prop_ctor(ctx, o);
     prop_bind_draw_data(ctx, o, b, o + PROP_RECORD_COUNT, o + PROP_RECORDS);
     EXPECT_EQ(get_u32(o + PROP_RECORD_COUNT), k.bound ? 1u : 0u);
@@ -167,7 +167,7 @@ TEST_F(PropObject, ADrawEntryWhoseWordNamesNoPackResourceBindsNoBlock) {
     host::diag_limits_reset();
     draw_block(b);
     res_bytes_forget(PROP_KEYTABLE_SLOT);
-    if (k.noted) res_bytes_note(PROP_KEYTABLE_SLOT, b, PROPS_BLOCK_BYTES);
+    if (k.noted) res_bytes_note(PROP_KEYTABLE_SLOT, b, PROPS_BLOCK_BYTES, RES_CLASS_MESH);
     put_u32(props_draw_res(5) + PROP_RES_DATA, k.word);
     std::vector<u8> block(PROPS_BLOCK_BYTES);
     mem_read_block(b, block.data(), PROPS_BLOCK_BYTES);
@@ -254,7 +254,7 @@ TEST_F(PropObject, AnEntryIsDrawnByItsDataOnlyWhereItLiesInItsBlock) {
     for (u32 w = 0; w < 12; w += 4) put_u32(DTYPE_CALLBACK_IDS + w, 0);
     if (k.model) put_words(DTYPE_CALLBACK_IDS, {0, PROPDE_TYPE_B_VALUE, 0x209d90});
     res_bytes_forget(PROP_KEYTABLE_SLOT);
-    res_bytes_note(PROP_KEYTABLE_SLOT, b, PROPS_BLOCK_BYTES);
+    res_bytes_note(PROP_KEYTABLE_SLOT, b, PROPS_BLOCK_BYTES, RES_CLASS_MESH);
     dtype_slots_reset(ctx);
     prop_ctor(ctx, o);
     testing::internal::CaptureStderr();

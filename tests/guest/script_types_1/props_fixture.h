@@ -91,8 +91,9 @@ class PropsTest : public TypesTest {
       put_u32(props_draw_res(k) + PROP_RES_DATA, props_block(k));
       put_u32(props_key2_res(k) + PROP_RES_DATA, PROPS_KEY2_DATA + u32(k));
       draw_block(props_block(k));
-      // The block as a pack's resource, its bytes noted as the resource directory notes them.
-      res_bytes_note(PROP_KEYTABLE_SLOT, props_block(k), PROPS_BLOCK_BYTES);
+      // The block as a pack's resource (a mesh), its bytes noted as the resource directory notes
+      // them.
+      res_bytes_note(PROP_KEYTABLE_SLOT, props_block(k), PROPS_BLOCK_BYTES, RES_CLASS_MESH);
     }
   }
 

@@ -1,8 +1,9 @@
 // The map overlay's world, on the group's fixture: the class table with the class's own enable,
 // disable and layout in their slots (the rest recorded stand-ins), the callback pool, an NTSC
-// safe area, the overlay's keyed-table entry with images whose size query answers from a table,
-// the sine coefficients, script instances bound to objects, targets with their value pairs and a
-// tracked large object whose movement record holds a position and a heading.
+// safe area, the overlay's keyed-table entry with images (each of a Surface the directory noted)
+// whose size query answers from a table, the sine coefficients, script instances bound to
+// objects, targets with their value pairs and a tracked large object whose movement record holds
+// a position and a heading.
 #pragma once
 #include <map>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "guest/state_classes_2/state_classes_2.h"
 #include "tests/guest/math/sincos_table.h"
 #include "tests/guest/script_types_4/types4_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace st47_test {
 
@@ -29,6 +31,7 @@ using types4_test::T4_OPS;
 constexpr u32 S47_OBJ = 0x600000;
 constexpr u32 S47_IMAGE_VT = 0x5e0000, S47_IMAGE_SIZE = 0x5e1000;  // the size query (stand-in)
 constexpr u32 S47_IMAGES = 0x5e2000;  // image i at S47_IMAGES + 0x40 i
+constexpr u32 S47_SURFACE = 0x5e3000;  // the Surface every image holds
 constexpr u32 S47_KEYTABLE = 0x5f0000, S47_ENTRY = 0x5f0100, S47_OTHER_ENTRY = 0x5f0400;
 constexpr u32 S47_VM = 0x5c0000, S47_INSTANCES = 0x5c1000;  // instance k at +0x40 k
 constexpr u32 S47_TRACKED = 0x640000, S47_COMPONENT = 0x641000, S47_COMP_RECORD = 0x641100,
@@ -91,6 +94,10 @@ class St47Test : public types4_test::Types4Test {
       const u32 image = s47_image(ids[k]);
       put_words(S47_ENTRY + KRECORD_ITEMS + KITEM_BYTES * k, {u32(ids[k]), 0, 0, image});
       put_u32(image, S47_IMAGE_VT);
+      // A Surface the directory's image resource holds, laid out: only its holder is asked
+      // its size.
+      put_u32(image + IMAGE_HOLDER_SURFACE, S47_SURFACE);
+      test::note_image_surface(S47_SURFACE);
       sizes[image] = ids[k] == ST47_ID_MAP ? std::pair<s32, s32>{map_w, map_h}
                                            : std::pair<s32, s32>{w, h};
     }

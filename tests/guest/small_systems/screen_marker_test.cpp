@@ -185,13 +185,14 @@ TEST_F(ScreenMarker, SpriteStateAndPointer) {
 
 TEST_F(ScreenMarker, WhatAMissingImageOrSurfaceLeavesOut) {
   put_u8(MARKER + SMARK_SHOW_POINTER, 1);
-  // An image without a Surface: no gauge, but the pointer.
+  // An image without a Surface: no gauge, but the pointer, right at the gauge's centre (an image
+  // of no Surface has no size: its class's size query is not asked).
   put_u32(GAUGE_IMAGE + IMAGE_HOLDER_SURFACE, 0);
   tick(0.0f);
   std::vector<GsWrite> w = sent();
   EXPECT_TRUE(draw2d_test::corners(w).empty());
   EXPECT_FALSE(w.empty());
-  EXPECT_EQ(get_f32(MARKER + SMARK_POINTER + DSPR_DISTANCE), 8.0f + 32.0f);
+  EXPECT_EQ(get_f32(MARKER + SMARK_POINTER + DSPR_DISTANCE), 8.0f + 0.0f);
   // No image: nothing at all, but the trail and the timer go on.
   put_u32(MARKER + SMARK_IMAGE, 0);
   put_f32(MARKER + SMARK_POINTER + DSPR_DISTANCE, 0.0f);

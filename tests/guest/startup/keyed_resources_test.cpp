@@ -689,14 +689,14 @@ TEST_F(KeyedResources, FontPreparationBuildsTheFont) {
   EXPECT_EQ(get_u32(font + guest::FONT_HEADER), FILE);
   EXPECT_EQ(get_u32(font + guest::FONT_GLYPHS_END),
             FILE + guest::FH_BUCKET_TABLE + 4 + guest::FG_BYTES) << "the glyphs relocated";
-  // a file the font module refuses leaves the font cleared, and the directory goes on; so does
-  // an object without data
+  // a file the font module refuses gives the object no font (the record made for it stays
+  // cleared), and the directory goes on; so does an object without data
   for (const u32 file : {0x720000u, 0u}) {
     put_u32(O + 24, file);
     put_u32(HEAP_BOTTOM_WORD, HEAP + 16), put_u32(HEAP_FREE_WORD, HEAP_BYTES - 16);
     put_u32(font + guest::FONT_HEADER, 0x55);
     EXPECT_EQ(call<u32>(FONT_PREPARE, O), 1u) << file;
-    EXPECT_EQ(get_u32(O + RES_DATA), font) << file;
+    EXPECT_EQ(get_u32(O + RES_DATA), 0u) << file;
     EXPECT_EQ(get_u32(font + guest::FONT_HEADER), 0u) << file;
   }
   // without memory the font is refused before anything is written at address 0
@@ -708,24 +708,36 @@ TEST_F(KeyedResources, FontPreparationBuildsTheFont) {
 
 // A text slot takes from a directory object only the font the font class made for it: another
 // class's object made first for the font's key (a save object's size, a pack resource, a world
-// object's own name) gives none, with one line, and so does a font whose memory went back to the
-// heap; no object gives none quietly.
+// object's own name, a draw resource the run-time prepared) gives none, with one line, and so
+// does a font whose memory went back to the heap; no object gives none quietly. A holder of draw
+// resources takes no font either.
 TEST_F(KeyedResources, ATextSlotTakesOnlyAFontTheFontClassMade) {
-  constexpr u32 O = 0x650000, OTHER = 0x660000, FILE = 0x710000;
+  constexpr u32 O = 0x650000, OTHER = 0x660000, FILE = 0x710000, DRAWN = 0x730000;
   plant_font_file(FILE);
+  guest::res_bytes_note(3, FILE, 0x100, guest::RES_CLASS_FONT);  // the font file, as noted
   put_u32(O + 24, FILE);
   ASSERT_EQ(call<u32>(FONT_PREPARE, O), 1u);
   const u32 font = get_u32(O + RES_DATA);
   ASSERT_NE(font, 0u);
   EXPECT_EQ(guest::keyed_font(O), font);
   EXPECT_EQ(guest::keyed_font(0), 0u);
+  // A draw resource of the supported version, without parts or textures, that its class prepared.
+  put_u32(DRAWN + guest::DRES_VERSION, guest::DRES_SUPPORTED_VERSION);
+  guest::res_bytes_note(3, DRAWN, 0x100, DRAW_CLASS);
+  put_u32(OTHER + RES_DATA, DRAWN);
+  EXPECT_EQ(call<u32>(DRAW_PREPARE, OTHER), 1u);
+  ASSERT_TRUE(guest::res_prepared(DRAWN));
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(guest::draw_res_held(font), 0u) << "a font is no draw resource";
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("is no draw resource"), std::string::npos);
   struct Case {
     const char* what;
     u32 word;
   };
-  guest::res_bytes_note(3, FILE, 0x100);
   for (const Case& k : {Case{"a save object's size", 0x100}, Case{"a pack resource", FILE},
-                        Case{"a world object's name", OTHER + RES_DATA}}) {
+                        Case{"a world object's name", OTHER + RES_DATA},
+                        Case{"a draw resource the run-time prepared", DRAWN}}) {
     SCOPED_TRACE(k.what);
     host::diag_limits_reset();
     put_u32(OTHER + RES_DATA, k.word);
@@ -1105,9 +1117,9 @@ TEST_F(HeldResources, ASurfaceOutsideItsFileIsLeftOut) {
 // A font (type 6005) is built from its file when it is prepared, its texture page laid out by
 // the page's class. A file whose bucket table runs past it, whose page's Surface lies past it or
 // holds more than seven levels is refused with one line: nothing of the file or past it is
-// written, the font stays cleared (the text module draws nothing with it) and the directory
+// written, the object holds no font (the record made for it stays cleared) and the directory
 // goes on. The file that holds what it claims is built as before.
-TEST_F(HeldResources, AFontOutsideItsFileIsLeftCleared) {
+TEST_F(HeldResources, AFontOutsideItsFileIsRefusedAndHeldByNothing) {
   using namespace guest;
   // Header, a bucket table of one bucket, one glyph (of code 0, its record zeros, as a bucket
   // table reaching over it reads it), the page's Surface.
@@ -1147,8 +1159,9 @@ TEST_F(HeldResources, AFontOutsideItsFileIsLeftCleared) {
     const u32 o = value(g[0], 0);
     ASSERT_NE(o, 0u);
     const u32 font = get_u32(o + RES_DATA);
-    ASSERT_NE(font, 0u);
     if (k.built) {
+      ASSERT_NE(font, 0u);
+      EXPECT_EQ(guest::keyed_font(o), font);
       EXPECT_EQ(get_u32(font + FONT_HEADER), FILE_AT);
       EXPECT_EQ(get_u32(FILE_AT + FH_BUCKET_TABLE), FILE_AT + GLYPH);
       const u32 page = get_u32(font + FONT_PAGES);
@@ -1160,8 +1173,7 @@ TEST_F(HeldResources, AFontOutsideItsFileIsLeftCleared) {
       continue;
     }
     EXPECT_EQ(bytes(FILE_AT, BYTES + CLAIMED_MORE), before) << "nothing written";
-    EXPECT_EQ(get_u32(font + FONT_HEADER), 0u) << "the font stays cleared";
-    EXPECT_EQ(get_u32(font + FONT_PAGES), 0u);
+    EXPECT_EQ(font, 0u) << "held by nothing";
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_EQ(err.rfind("[text] font image 0x00710000 refused", 0), 0u) << err;
   }

@@ -134,7 +134,7 @@ TEST_F(LevelBatch, APropEntrysUnknownMaterialCallsAreNotCalled) {
   put_words(def + 44, {u32(PROP_DEF_KEY_2), 0, 0, key2});
   put_u32(draw + PROP_RES_DATA, block);
   // The block, its VIF data behind it, as a pack's resource the directory noted.
-  res_bytes_note(3, block, data + 4 * u32(vif.size()) - block);
+  res_bytes_note(3, block, data + 4 * u32(vif.size()) - block, RES_CLASS_MESH);
   for (u32 i = 0; i < u32(vif.size()); ++i) put_u32(data + 4 * i, vif[i]);
   put_words(block + PROPDB_RECORD_COUNT, {1, 8});  // one record at unit 8
   const u32 record = block + 16 * 8, entries = block + 0x100;

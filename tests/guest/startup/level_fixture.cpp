@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -630,6 +633,21 @@ void LevelMachine::SetUp() {
   internal::plant_game_data(ctx);
   internal::kind_stand_ins();
   write_level();
+}
+
+void LevelMachine::alias_pack_id(u32 id, u32 file) {
+  using namespace guest;
+  const std::filesystem::path pack = root / "LEVELS/L01.PAK";
+  std::vector<u8> bytes;
+  {
+    std::ifstream in(pack, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  FileBytes f{bytes};
+  const u32 dir = f.r32(PACK_DIR), files = f.r32(PACK_FILE_LIST);
+  ASSERT_EQ(f.r32(dir + PDIR_BYTES * id + PDIR_ID), id);
+  f.w32(dir + PDIR_BYTES * id + PDIR_RECORD, files + PFILE_BYTES * file);
+  make_file("LEVELS/L01.PAK", f.bytes);
 }
 
 void LevelMachine::TearDown() {

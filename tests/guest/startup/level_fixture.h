@@ -138,6 +138,10 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   // resource key i, and groups for the resource directory, which is written in key order.
   virtual void more_level_files(std::vector<std::string>& /*files*/,
                                 std::vector<test::DirGroup>& /*groups*/) {}
+  // The main pack as written, its directory entry of resource key `id` naming the file entry of
+  // key `file` as its record: one file under a second id (the entry of `id`'s own file, which a
+  // test adds so that the key has a directory entry, is then named by no record).
+  void alias_pack_id(u32 id, u32 file);
 
  private:
   void write_level();

@@ -131,8 +131,12 @@ TEST_F(LevelRegistration, EveryEntryReachesItsFunction) {
          call<u32>(0x1a02a0, KEY_LISTS, 0u, WORD, 0u);
        },
        [&] { EXPECT_EQ(get_u32(v0()), 0x394be0u); }},
-      {0x1a1080, [&] { call<u32>(0x1a1080, WORD); },
-       [&] { EXPECT_NE(get_u32(WORD + RES_DATA), 0u) << "the font object taken"; }},
+      {0x1a1080,
+       [&] {
+         put_u32(WORD + RES_DATA, 0x55);
+         call<u32>(0x1a1080, WORD);
+       },
+       [&] { EXPECT_EQ(get_u32(WORD + RES_DATA), 0u) << "no font of no file"; }},
       {0x1a10d0, [&] { put_u32(WORD + RES_AUX, 0x55); call<u32>(0x1a10d0, WORD); },
        [&] { EXPECT_EQ(get_u32(G_DRAW_RES_AUX), 0x55u); }},
       {0x1a1100,

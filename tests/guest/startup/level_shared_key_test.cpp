@@ -2,11 +2,12 @@
 // or of the statue's mesh's key (5) an object of another class: all entries of a key share the
 // first object made for it, so the level's load takes the effect data, and the statue's model
 // its mesh, from word +20 of that object. A save-data object holds its resource's size there, a
-// font object the font its preparation made on the heap, a world object the start of its name
-// (here the address of its own name buffer). None is a pack resource: the effect data's
-// start-up and the mesh's binding once took each as their data and rewrote what lay there. The
-// level's load stops for such effect data, as for a wrong tag, and the statue's mesh is refused
-// as it binds (the level plays on); one line each, and nothing of what lay there changes.
+// world object the start of its name (here the address of its own name buffer); a font object
+// the font its preparation makes on the heap, here none, as the file is no font (one line). None
+// is a pack resource: the effect data's start-up and the mesh's binding once took each as their
+// data and rewrote what lay there. The level's load stops for such effect data, as for a wrong
+// tag, and the statue's mesh is refused as it binds (the level plays on); one line each, and
+// nothing of what lay there changes.
 //
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h). The game data no document gives that these levels reach besides: the save,
@@ -14,6 +15,7 @@
 // the palette counts of its mesh: the resource classes' shared entry that answers 1). What reaches
 // the GIF goes nowhere.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -134,8 +136,16 @@ TEST_F(LevelSharedKey, AnObjectOfAnotherClassFirstForTheKeyGivesNoDataAndNothing
     watched.clear();
     const std::string err = entered();
     ASSERT_NE(object, 0u) << "the first object made for the key";
-    ASSERT_NE(word, 0u);
-    ASSERT_FALSE(res_bytes_starts(word)) << "no pack resource";
+    // The font class makes no font of a file that is none (the effect data, the mesh): its object
+    // holds nothing, one line, and the taker gets no data.
+    const bool font = k.type == FONT_TYPE;
+    if (font) {
+      EXPECT_EQ(word, 0u) << "no font";
+      EXPECT_EQ(lines_with(err, "[text] font image"), 1u) << err;
+    } else {
+      ASSERT_NE(word, 0u);
+      ASSERT_FALSE(res_bytes_starts(word)) << "no pack resource";
+    }
     if (k.type == SAVE_TYPE) {
       EXPECT_EQ(word, k.key == EFFECTS_KEY ? 0x100u : u32(test::statue_mesh_file().size()))
           << "the resource's size";
@@ -154,8 +164,8 @@ TEST_F(LevelSharedKey, AnObjectOfAnotherClassFirstForTheKeyGivesNoDataAndNothing
                     "[keytable] entry 1002: its data word %08x names no pack resource's start: "
                     "no data\n",
                     word);
-      EXPECT_EQ(lines_with(err, line), 1u) << err;
-      EXPECT_EQ(lines_with(err, "[keytable]"), 1u) << err;
+      EXPECT_EQ(lines_with(err, line), font ? 0u : 1u) << err;
+      EXPECT_EQ(lines_with(err, "[keytable]"), font ? 0u : 1u) << err;
     } else {
       ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
       EXPECT_NE(get_u32(PS_EFFECT_DATA), 0u);
@@ -174,10 +184,12 @@ TEST_F(LevelSharedKey, AnObjectOfAnotherClassFirstForTheKeyGivesNoDataAndNothing
                     "[model] mesh at %08x refused: no pack resource starts there (its resource "
                     "object at %08x)\n",
                     word, object);
-      EXPECT_EQ(lines_with(err, line), 1u) << err;
-      EXPECT_EQ(lines_with(err + frames_err, "[model]"), 1u) << err << frames_err;
+      EXPECT_EQ(lines_with(err, line), font ? 0u : 1u) << err;
+      EXPECT_EQ(lines_with(err + frames_err, "[model]"), font ? 0u : 1u) << err << frames_err;
     }
-    EXPECT_EQ(get_bytes(word, WATCHED), watched) << "what lay there unchanged";
+    if (!font) {
+      EXPECT_EQ(get_bytes(word, WATCHED), watched) << "what lay there unchanged";
+    }
     leave_level();
   }
 }
@@ -201,6 +213,117 @@ TEST_F(LevelSharedKey, AFontEntryWhoseKeyAnotherClassMadeFirstGivesTheTextSlotNo
                 "no font\n",
                 word, object);
   EXPECT_EQ(lines_with(err, line), 1u) << err;
+  played();
+  leave_level();
+}
+
+// The level's text slots 1 and 2 (groups (21, 1) and (21, 2), entry 6005) of one font file the
+// main pack lists (resource key 7): under one id, both entries share its object; under two (slot
+// 2's entry of key 8, whose directory entry names the font file's entry), each id has an object
+// over the same file. The file is made once: making it turns its offsets into addresses in place,
+// and a second making once read those as offsets and refused the sound font ("glyph records
+// outside its bytes"), so slot 2 drew no text. Both objects hold the font made of it, the slots
+// draw as in the level of one id, and the level plays. A file the font class refuses (of no
+// glyphs) is held by neither, one line for each. The game data no document gives that this level
+// reaches besides the fixture's: the font class's table of virtual operations (its prepare, the
+// game's own, and its finish, the resource classes' shared entry that answers 1).
+class LevelFonts : public LevelMachine {
+ protected:
+  static constexpr s32 FONT_KEY = 7, SECOND_ID = 8;
+  static constexpr u32 FONTS_KIND = 21, FONT_TYPE = 6005;
+  LevelFonts() : LevelMachine(Gif::NOWHERE) {}
+  void SetUp() override {
+    LevelMachine::SetUp();
+    put_u32(FONT_CLASS + gs::RES_PREPARE, FONT_PREPARE);
+    put_u32(FONT_CLASS + gs::RES_FINISH, RETURN_ONE);
+  }
+  void more_level_files(std::vector<std::string>& files,
+                        std::vector<test::DirGroup>& groups) override {
+    files.push_back("LEVELS/FONT.FNT");
+    files.push_back("LEVELS/FONT2.FNT");  // key 8's own entry, named by no record once aliased
+    groups.push_back({FONTS_KIND, 1, {{FONT_TYPE, FONT_KEY}}});
+    groups.push_back({FONTS_KIND, 2, {{FONT_TYPE, two_ids ? SECOND_ID : FONT_KEY}}});
+  }
+  // The font file: paged_font_file's, its one glyph 'A', 10 texels wide; of no glyphs when
+  // `sound` is false.
+  static std::vector<u8> font_file(bool sound) {
+    std::vector<u8> f = test::paged_font_file();
+    u32 glyph;
+    std::memcpy(&glyph, &f[guest::FH_GLYPHS], 4);
+    f[glyph + guest::FG_CODE] = 'A';
+    f[glyph + guest::FG_WIDTH] = 10;
+    f[glyph + guest::FG_ADVANCE] = 10;
+    if (!sound) f[guest::FH_GLYPH_COUNT] = 0;
+    return f;
+  }
+  // The level over the font file, loaded; the lines its load gave.
+  std::string entered(bool sound) {
+    restart();
+    make_file("LEVELS/FONT.FNT", font_file(sound));
+    make_file("LEVELS/FONT2.FNT", font_file(sound));
+    if (two_ids) alias_pack_id(SECOND_ID, FONT_KEY);
+    host::diag_limits_reset();
+    boot();
+    make_play_phase();
+    testing::internal::CaptureStderr();
+    enter_level();
+    return testing::internal::GetCapturedStderr();
+  }
+  u32 slot_object(u32 n) {
+    return guest::table16_find(ctx, guest::game_keytable_find(ctx, 3, FONTS_KIND, s32(n)),
+                               s32(FONT_TYPE));
+  }
+  bool two_ids = false;
+};
+
+TEST_F(LevelFonts, AFontUnderTwoIdsIsMadeOnceAndEveryTextSlotDrawsIt) {
+  using namespace guest;
+  // The level of one id: what slot 2 draws of 'A'.
+  std::string err = entered(true);
+  ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+  ASSERT_NE(text_font_in_slot(1), 0u);
+  const u32 one_id_glyph = font_find_glyph(ctx, text_font_in_slot(1), 'A');
+  EXPECT_NE(one_id_glyph, 0u);
+  const s32 advance = text_char_advance(ctx, 1, 'A');
+  leave_level();
+
+  two_ids = true;
+  err = entered(true);
+  ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+  EXPECT_EQ(lines_with(err, "[text]"), 0u) << err;
+  const u32 first = slot_object(1), second = slot_object(2);
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(second, 0u);
+  EXPECT_NE(first, second) << "an object for each id";
+  const u32 font = text_font_in_slot(0);
+  ASSERT_NE(font, 0u);
+  EXPECT_EQ(get_u32(first + gs::RES_DATA), font);
+  EXPECT_EQ(get_u32(second + gs::RES_DATA), font) << "the font made once, held by both";
+  EXPECT_EQ(text_font_in_slot(1), font);
+  EXPECT_EQ(font_find_glyph(ctx, text_font_in_slot(1), 'A'), one_id_glyph);
+  EXPECT_EQ(text_char_advance(ctx, 1, 'A'), advance);
+  EXPECT_EQ(text_font_line_height(ctx, 1), 12u);
+  played();
+  leave_level();
+
+  // Refused: neither slot holds it, one line for each object.
+  err = entered(false);
+  ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+  EXPECT_EQ(text_font_in_slot(0), 0u);
+  EXPECT_EQ(text_font_in_slot(1), 0u);
+  const u32 file = get_u32(slot_object(1) + 24);
+  EXPECT_EQ(get_u32(slot_object(1) + gs::RES_DATA), 0u);
+  EXPECT_EQ(get_u32(slot_object(2) + gs::RES_DATA), 0u);
+  char line[160];
+  std::snprintf(line, sizeof line, "[text] font image 0x%08x refused: no glyphs or no buckets\n",
+                file);
+  EXPECT_EQ(lines_with(err, line), 1u) << err;
+  std::snprintf(line, sizeof line,
+                "[res] font file at %08x of the object at %08x was refused for another of its "
+                "ids: held by none\n",
+                file, slot_object(2));
+  EXPECT_EQ(lines_with(err, line), 1u) << err;
+  EXPECT_EQ(lines_with(err, "[text]") + lines_with(err, "[res]"), 2u) << err;
   played();
   leave_level();
 }

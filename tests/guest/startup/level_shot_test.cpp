@@ -19,7 +19,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -577,16 +576,7 @@ TEST_F(LevelShotFile, AResourceUnderTwoIdsIsHeldByBothAndDrawn) {
   more_files_ = {"LEVELS/SHOT.DRS"};  // its own file entry, which no record names once aliased
   more_groups_ = {{2, 0, {{2003, s32(SECOND_ID)}}}};
   // The main pack's directory entry SECOND_ID names the shot's file entry as its record.
-  const auto alias = [this] {
-    const std::filesystem::path pack = root / "LEVELS/L01.PAK";
-    std::ifstream in(pack, std::ios::binary);
-    std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    FileBytes f{bytes};
-    const u32 dir = f.r32(PACK_DIR), files = f.r32(PACK_FILE_LIST);
-    ASSERT_EQ(f.r32(dir + PDIR_BYTES * SECOND_ID + PDIR_ID), SECOND_ID);
-    f.w32(dir + PDIR_BYTES * SECOND_ID + PDIR_RECORD, files + PFILE_BYTES * DRAWN_SHOT_RESOURCE);
-    make_file("LEVELS/L01.PAK", f.bytes);
-  };
+  const auto alias = [this] { alias_pack_id(SECOND_ID, DRAWN_SHOT_RESOURCE); };
   restart();
   for (const ShotFile& file : {ShotFile{}, flagged_whole()}) {
     const bool flagged = file.bytes[DRES_PREPARED] != 0;
@@ -624,6 +614,76 @@ TEST_F(LevelShotFile, AResourceUnderTwoIdsIsHeldByBothAndDrawn) {
     leave_level();
     restart();
   }
+}
+
+// The statue's mesh (resource key 5) named at the shot's part table: its pack record a record of
+// its own whose data word lies inside the shot's draw resource, which the run-time prepared first
+// (a group before the statue's names the shot's key, so its object is made and prepared first).
+// A mesh holder once took that part of the draw resource, and its binding relocated its element
+// words over the resource's part table, which the shot's draw then followed out of both files.
+// The directory gives the mesh holder no data (one line): the level plays, the shot holds its
+// resource and draws it as in the level whose mesh record names no data, VIF1 receiving the same,
+// and the shot's bytes are as that level leaves them.
+TEST_F(LevelShotFile, AMeshNamedInsideThePreparedShotIsNoMeshAndTheShotDrawsAsWithoutIt) {
+  using namespace guest;
+  static constexpr u32 MESH_KEY = 5;
+  more_groups_ = {{2, 0, {{2003, s32(DRAWN_SHOT_RESOURCE)}}}};
+  // The main pack as written, the mesh's directory entry naming a record appended to it, of
+  // `bytes` at `data` (0 and 0: a record of no data). The pack is the same size either way, so
+  // the level's files land where they did.
+  const auto mesh_record = [this](u32 data, u32 bytes) {
+    std::ifstream in(root / "LEVELS/L01.PAK", std::ios::binary);
+    FileBytes f{std::vector<u8>((std::istreambuf_iterator<char>(in)), {})};
+    const u32 at = (u32(f.bytes.size()) + 15) & ~15u;
+    f.bytes.resize(at + PREC_BYTES, 0);
+    f.w32(at + PREC_WORD4, bytes);
+    f.w32(at + PREC_WORD8, data);
+    f.w32(PACK_USED, u32(f.bytes.size()));
+    const u32 dir = f.r32(PACK_DIR);
+    ASSERT_EQ(f.r32(dir + PDIR_BYTES * MESH_KEY + PDIR_ID), MESH_KEY);
+    f.w32(dir + PDIR_BYTES * MESH_KEY + PDIR_RECORD, at);
+    make_file("LEVELS/L01.PAK", f.bytes);
+  };
+  const auto mesh_holder = [this] {
+    return table16_find(ctx, game_keytable_find(ctx, 3, STATUE_KEY1, STATUE_KEY2), 0);
+  };
+  const ShotFile file;
+  std::string err, played;
+
+  // The level whose mesh record names no data: where the shot lands, what VIF1 receives.
+  restart();
+  mesh_record(0, 0);
+  ASSERT_TRUE(entered(file, &err)) << err;
+  const u32 data = get_u32(table16_find(ctx, game_keytable_find(ctx, 3, 2, 0), 2003) + startup::RES_DATA);
+  ASSERT_NE(data, 0u);
+  ASSERT_TRUE(res_prepared(data));
+  EXPECT_EQ(resource(), data);
+  ASSERT_NE(mesh_holder(), 0u);
+  EXPECT_EQ(get_u32(mesh_holder() + startup::RES_DATA), 0u);
+  const u64 without = played_vif1();
+  const std::vector<u8> shot = get_bytes(data, file.size());
+  leave_level();
+
+  // The mesh at the shot's part table.
+  restart();
+  const u32 parts = file.r32(DRES_PARTS), mesh = data + parts;
+  mesh_record(mesh, file.size() - parts);
+  host::diag_limits_reset();
+  ASSERT_TRUE(entered(file, &err)) << err;
+  ASSERT_EQ(resource(), data) << "the level's files where they were, the shot holding its resource";
+  ASSERT_NE(mesh_holder(), 0u);
+  EXPECT_EQ(get_u32(mesh_holder() + startup::RES_DATA), 0u) << "no mesh";
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "[res] entry of type 0, key 5: its data at %08x lies in a resource of another "
+                "class (00394c30) or in part of one: no data\n",
+                mesh);
+  EXPECT_EQ(lines_with(err, line), 1u) << err;
+  EXPECT_EQ(lines_with(err, "[res]"), 1u) << err;
+  EXPECT_EQ(played_vif1(&played), without);
+  EXPECT_EQ(lines_with(played, "[draw]") + lines_with(played, "[model]"), 0u) << played;
+  EXPECT_EQ(get_bytes(data, file.size()), shot) << "the shot's bytes as the level leaves them";
+  leave_level();
 }
 
 // The shot's one batch of each kind the frame's draw would send by its VIF1 data, two words of

@@ -34,9 +34,11 @@
 #include "guest/world/world.h"
 #include "guest/world/world_private.h"
 #include "guest/startup/overlays_private.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script/native_fixture.h"
 #include "tests/guest/startup/startup_test.h"
 #include "tests/guest/system/system_test_data.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace startup_test {
 namespace level_cases {
@@ -358,32 +360,56 @@ TEST_F(Level, ReportsTheFreeKilobytes) {
   EXPECT_TRUE(logged(want)) << want;
 }
 
-// Each slot's image is the holder of its group's entry 2 whose word names a Surface the level's
-// pack holds (the group (15, 15)'s holder is a save object made first for its key: its word is
-// the resource's size, no Surface, and the slot stays empty).
+// Each slot's image is the holder of its group's entry 2 whose word names a Surface of the level's
+// pack that its class laid out. The holders of groups (15, 5), (15, 7) and (15, 15) are objects of
+// other classes made first for their keys, and those slots stay empty: a plain object (its word
+// its own file, of the class of meshes), a font object (the font its class made on the heap) and
+// a save object (the resource's size).
 TEST_F(Level, EffectSlotsTakeTheDefinitionsOfTheirGroups) {
-  constexpr u32 DIR = 0x6a0000, HOLDERS = 0x6a4000, SURFACES = 0x6b0000;
-  // groups (15, 0), (15, 3) and (15, 15), each with entries 1 and 2
-  const u32 groups[3] = {0x6a1000, 0x6a2000, 0x6a3000};
-  const u32 index[3] = {0, 3, 15};
+  constexpr u32 DIR = 0x6a0000, HOLDERS = 0x6a4000, SURFACES = 0x6b0000, FONT = 0x6a8000;
+  enum class Holder { SURFACE, PLAIN, FONT, SAVE };
+  const struct {
+    u32 index;
+    Holder holder;
+  } groups[] = {{0, Holder::SURFACE}, {3, Holder::SURFACE}, {5, Holder::PLAIN},
+                {7, Holder::FONT},    {15, Holder::SAVE}};
+  constexpr u32 N = std::size(groups);
+  // groups (15, i), each with entries 1 and 2, at 0x6a1000 on
   put_u32(KEY_DIRS + 12, DIR);
-  put_words(DIR + 8, {3, groups[0], groups[1], groups[2]});
-  for (u32 g = 0; g < 3; ++g) {
-    const u32 holder = HOLDERS + 0x100 * g, surface = SURFACES + 0x1000 * g;
-    put_words(groups[g], {15, index[g], 2, 1, 0, 0, 0x7001, 2, 0, 0, holder});
-    // The Surfaces as the level's pack resources, noted as the directory notes them.
-    guest::res_bytes_note(3, surface, 0x1000);
-    put_u32(holder + 20, index[g] == 15 ? 0x100 : surface);
+  put_u32(DIR + 8, N);
+  for (u32 g = 0; g < N; ++g) {
+    const u32 group = 0x6a1000 + 0x100 * g, holder = HOLDERS + 0x100 * g;
+    const u32 file = SURFACES + 0x1000 * g;
+    put_u32(DIR + 12 + 4 * g, group);
+    put_words(group, {15, groups[g].index, 2, 1, 0, 0, 0x7001, 2, 0, 0, holder});
+    u32 word = file;
+    switch (groups[g].holder) {
+      case Holder::SURFACE:  // a pack resource's Surface, noted and laid out as the directory
+        test::note_image_surface(file, 0x1000);
+        break;
+      case Holder::PLAIN:  // a pack resource of the class of meshes, as noted
+        guest::res_bytes_note(3, file, 0x1000, guest::RES_CLASS_MESH);
+        break;
+      case Holder::FONT: word = FONT; break;
+      case Holder::SAVE: word = 0x100; break;
+    }
+    put_u32(holder + 20, word);
   }
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
   start();
+  const std::string err = testing::internal::GetCapturedStderr();
   // the other slots stay as the tube module's start leaves them: empty
   for (u32 i = 0; i < guest::TUBE_TEXTURE_SLOTS; ++i) {
-    const u32* g = std::find(std::begin(index), std::end(index), i);
-    const bool image = g != std::end(index) && i != 15;
-    EXPECT_EQ(get_u32(guest::TUBE_TEXTURES + 4 * i),
-              image ? HOLDERS + 0x100 * u32(g - std::begin(index)) : 0u)
-        << i;
+    u32 want = 0;
+    for (u32 g = 0; g < N; ++g)
+      if (groups[g].index == i && groups[g].holder == Holder::SURFACE) want = HOLDERS + 0x100 * g;
+    EXPECT_EQ(get_u32(guest::TUBE_TEXTURES + 4 * i), want) << i;
   }
+  size_t lines = 0;
+  for (size_t at = err.find("[image]"); at != std::string::npos; at = err.find("[image]", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 3u) << "one line for each: " << err;
 }
 
 // The wait runs whole frames until one where the world is done and no sound bank loads. The

@@ -54,10 +54,11 @@ class HudTest : public draw2d_test::Draw2dTest {
   void SetUp() override {
     Draw2dTest::SetUp();
     render_core_test::plant_surface(draw2d_test::TEXTURE, {64, 32, 0, 1, 0, -1, 0, draw2d_test::TEXTURE_GS});
-    put_u32(IMAGE_VT + HUDM_IMAGE_OP_SIZE, IMAGE_SIZE);
+    put_u32(IMAGE_VT + IMAGE_HOLDER_OP_SIZE, IMAGE_SIZE);
     on_call(IMAGE_SIZE, [this](GuestContext& c) {
       const auto it = sizes.find(reg_u32(c, R_A0));
       const std::pair<s32, s32> s = it == sizes.end() ? std::pair<s32, s32>{0, 0} : it->second;
+      size_queries.push_back(reg_u32(c, R_A0));
       mem_store32(reg_u32(c, R_A1), u32(s.first));
       mem_store32(reg_u32(c, R_A2), u32(s.second));
     });
@@ -101,7 +102,8 @@ class HudTest : public draw2d_test::Draw2dTest {
   }
 
   // An image of w x h texels, a holder the directory made; with `surface` it draws the fixture's
-  // texture, noted as the directory notes the image's resource.
+  // texture, noted and laid out as the directory gives the image's resource (without one its
+  // size query is not asked: it has no size).
   void image(u32 at, s32 w, s32 h, bool surface = true) {
     put_u32(at, IMAGE_VT);
     put_u32(at + IMAGE_HOLDER_SURFACE, surface ? draw2d_test::TEXTURE : 0);
@@ -167,6 +169,7 @@ class HudTest : public draw2d_test::Draw2dTest {
   }
 
   std::map<u32, std::pair<s32, s32>> sizes;
+  std::vector<u32> size_queries;  // the images the stand-in was asked the size of, in order
   std::vector<Call> widget;
   bool timed = false;
   f32 timer = 0.0f;

@@ -251,7 +251,7 @@ TEST_F(HudModule, ACornerImageWhoseSurfaceFileIsShorterThanItsHeaderIsNotDrawn) 
   put_u32(CORNER, IMAGE_VT);
   put_u32(CORNER + IMAGE_HOLDER_SURFACE, draw2d_test::TEXTURE);
   sizes[CORNER] = {16, 8};
-  res_bytes_note(HUDM_KEY_SLOT, draw2d_test::TEXTURE, FILE_BYTES);
+  res_bytes_note(HUDM_KEY_SLOT, draw2d_test::TEXTURE, FILE_BYTES, RES_CLASS_SURFACE);
   res_bytes_note(HUDM_KEY_SLOT, draw2d_test::TEXTURE + FILE_BYTES, SURFACE_HEADER_BYTES - FILE_BYTES);
   put_u32(HUDM_CORNER_IMAGE + HCRN_IMAGE, CORNER);
   put_u8(HUDM_CORNER_IMAGE + HCRN_VISIBLE, 1);

@@ -345,13 +345,15 @@ TEST_F(HudPanel, DrawSequenceDrawsMetersWithoutAPortrait) {
 
 TEST_F(HudPanel, AnImageWhoseKeyAnotherClassMadeFirstIsNotDrawnAndNothingIsWritten) {
   // The panel's portrait (8, 0) and badge (the owner's table, (9, 0)) as the level's directory
-  // gives them: one of them of the key a save-data, font or world object was made first for,
-  // whose word +20 is no Surface; the other the sound image, an 8 x 8 Surface of its own. The
-  // image of the shared key is not drawn, with one line, and nothing is written where its word
-  // points; the sound image and the meters are drawn as with an image of no Surface there.
+  // gives them: one of them of the key a plain, save-data, font or world object was made first
+  // for, whose word +20 is no Surface its class laid out (the plain object's own file, a
+  // three-plane image as stored, whose plane words are offsets, or no pack resource at all); the
+  // other the sound image, an 8 x 8 Surface of its own. The image of the shared key is not drawn,
+  // with one line, nothing is written where its word points nor in low memory, and its size is
+  // not asked of its class's table; the sound image and the meters are drawn as with an image of
+  // no Surface there.
   constexpr u32 NO_SURFACE = 0x5d5300;
-  for (const test::FirstMade first :
-       {test::FirstMade::SAVE, test::FirstMade::FONT, test::FirstMade::WORLD}) {
+  for (const test::FirstMade first : test::ALL_FIRST_MADE) {
     for (const bool portrait_shared : {true, false}) {
       SCOPED_TRACE(std::string(test::first_made_name(first)) +
                    (portrait_shared ? " first for the portrait's key" : " first for the badge's key"));
@@ -360,15 +362,7 @@ TEST_F(HudPanel, AnImageWhoseKeyAnotherClassMadeFirstIsNotDrawnAndNothingIsWritt
           {{HUDM_KEY, 0, u32(HUDM_ID_PORTRAIT), portrait_shared},
            {9, 0, u32(HUDM_ID_BADGE), !portrait_shared}},
           IMAGE_SIZE);
-      ASSERT_NE(k.shared, 0u);
-      ASSERT_NE(k.word, 0u);
-      ASSERT_FALSE(res_bytes_starts(k.word)) << "no pack resource";
-    if (first == test::FirstMade::WORLD) {
-      EXPECT_LT(k.word - k.shared - guest::startup::RES_DATA, 16u) << "its own name buffer";
-    }
-      if (first == test::FirstMade::SAVE) {
-        EXPECT_EQ(k.word, 0x100u) << "the resource's size";
-      }
+      ASSERT_TRUE(test::shared_word_as_made(k, first)) << std::hex << k.word;
       sizes[k.shared] = {16, 16};
       put_u32(OWNER0 + LO_MODEL_TABLE, game_keytable_find(ctx, HUDM_KEY_SLOT, 9, 0));
       call<void>(PANEL_BIND, PANEL0, OWNER0);
@@ -377,13 +371,15 @@ TEST_F(HudPanel, AnImageWhoseKeyAnotherClassMadeFirstIsNotDrawnAndNothingIsWritt
       ASSERT_EQ(get_u32(PANEL0 + (portrait_shared ? HPNL_BADGE : HPNL_PORTRAIT)), k.sound);
 
       sent();
+      size_queries.clear();
       host::diag_limits_reset();
       testing::internal::CaptureStderr();
       EXPECT_TRUE(test::image_word_kept(k.word, [&] { call<void>(PANEL_DRAW, PANEL0, 100, 20, 0.0f); }))
           << "what lay there unchanged";
       const std::string err = testing::internal::GetCapturedStderr();
       const auto drawn = sent();
-      EXPECT_TRUE(test::one_image_refusal(err, k.shared, k.word)) << err;
+      EXPECT_TRUE(test::one_image_refusal(err, k.shared, k.word, first)) << err;
+      EXPECT_EQ(std::ranges::count(size_queries, k.shared), 0) << "no call through its table";
 
       // The same panel with an image of no Surface in its place.
       image(NO_SURFACE, 16, 16, false);
@@ -401,6 +397,89 @@ TEST_F(HudPanel, AnImageWhoseKeyAnotherClassMadeFirstIsNotDrawnAndNothingIsWritt
       EXPECT_EQ(draw2d_test::corners(drawn).size(), sound.size());
     }
   }
+}
+
+// The portrait and the badge of one Surface file under two ids (two records of the pack naming
+// it): two objects of the data class over the same bytes. A three-plane image is laid out once
+// (its plane words made addresses once; a second layout would move them again, and was refused):
+// both holders keep it and the panel draws both as when one id names both images. One its class
+// refuses (of 255 levels) is held by neither, one line for each holder, and the panel draws
+// neither, as with images of no Surface.
+TEST_F(HudPanel, AnImageUnderTwoIdsIsLaidOutOnceAndHeldByBothOrByNeither) {
+  using test::ImageEntry;
+  auto panel = [this](test::SoundImage sound, bool second_id) {
+    const test::KeyedImages k = test::keyed_images(
+        ctx, HUDM_KEY_SLOT, test::FirstMade::SAVE,
+        {ImageEntry{HUDM_KEY, 0, u32(HUDM_ID_PORTRAIT), false},
+         ImageEntry{9, 0, u32(HUDM_ID_BADGE), false, second_id}},
+        IMAGE_SIZE, sound);
+    EXPECT_NE(k.sound, 0u);
+    put_u32(OWNER0 + LO_MODEL_TABLE, game_keytable_find(ctx, HUDM_KEY_SLOT, 9, 0));
+    call<void>(PANEL_BIND, PANEL0, OWNER0);
+    EXPECT_EQ(get_u32(PANEL0 + HPNL_PORTRAIT), k.sound);
+    EXPECT_EQ(get_u32(PANEL0 + HPNL_BADGE), second_id ? k.again : k.sound);
+    return k;
+  };
+  auto draw = [this](std::string* err) {
+    sent();
+    testing::internal::CaptureStderr();
+    call<void>(PANEL_DRAW, PANEL0, 100, 20, 0.0f);
+    *err = testing::internal::GetCapturedStderr();
+    return sent();
+  };
+  std::string err;
+  // The one-id panel.
+  panel(test::SoundImage::THREE_PLANE, false);
+  const auto one_id = draw(&err);
+  EXPECT_EQ(err, "");
+
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  const test::KeyedImages k = panel(test::SoundImage::THREE_PLANE, true);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "");
+  ASSERT_NE(k.again, 0u);
+  EXPECT_NE(k.again, k.sound) << "an object for each id";
+  for (const u32 holder : {k.sound, k.again}) {
+    EXPECT_EQ(get_u32(holder + IMAGE_HOLDER_SURFACE), k.surface);
+    EXPECT_EQ(keyed_image_surface(holder), k.surface);
+  }
+  // The first plane lies behind the header and its plane words, at the next quadword.
+  constexpr u32 FIRST_PLANE = (SURFACE_HEADER_BYTES + 4 * SURFACE_PLANE_COUNT + 15) & ~15u;
+  EXPECT_EQ(get_u32(k.surface + SURFACE_PLANES), k.surface + FIRST_PLANE)
+      << "its planes made addresses once";
+  const auto two_ids = draw(&err);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(draw2d_test::corners(two_ids), draw2d_test::corners(one_id));
+  EXPECT_EQ(uvs(two_ids), uvs(one_id));
+
+  // Refused: neither holds it, one line each; drawn as with images of no Surface.
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  const test::KeyedImages refused = panel(test::SoundImage::REFUSED, true);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(refused.sound + IMAGE_HOLDER_SURFACE), 0u);
+  EXPECT_EQ(get_u32(refused.again + IMAGE_HOLDER_SURFACE), 0u);
+  char line[160];
+  std::snprintf(line, sizeof line, "[surface] Surface at %08x refused", refused.surface);
+  EXPECT_EQ(err.rfind(line, 0), 0u) << err;
+  std::snprintf(line, sizeof line,
+                "[res] Surface at %08x of the object at %08x was refused for another of its ids: "
+                "held by none\n",
+                refused.surface, refused.again);
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  EXPECT_EQ(std::ranges::count(err, '\n'), 2) << err;
+  const auto neither = draw(&err);
+  EXPECT_EQ(err, "");
+  constexpr u32 NO_SURFACE = 0x5d5300;
+  image(NO_SURFACE, 8, 8, false);
+  put_u32(PANEL0 + HPNL_PORTRAIT, NO_SURFACE);
+  put_u32(PANEL0 + HPNL_BADGE, NO_SURFACE);
+  const auto alike = draw(&err);
+  EXPECT_EQ(draw2d_test::corners(neither), draw2d_test::corners(alike));
+  EXPECT_EQ(uvs(neither), uvs(alike));
+  EXPECT_GT(draw2d_test::corners(two_ids).size(), draw2d_test::corners(neither).size())
+      << "the two images drawn";
 }
 
 }  // namespace hud_panel_test

@@ -96,7 +96,8 @@ TEST_F(MarkerSprite, NothingWithoutSurfaceVisibilityOrEnableButTheSecondImage) {
   image(IMAGE, 64, 32, false);
   call<void>(DRAW, M);
   EXPECT_EQ(vertices(), 0u);
-  // The second image, pointing up from the marker's centre, half of both widths away.
+  // The second image, pointing up from the marker's centre, half of both widths away: the
+  // marker's own image, of no Surface, has no size (its class's size query is not asked).
   image(SECOND, 16, 8);
   put_u32(M + MSPR_SECOND + DSPR_IMAGE, SECOND);
   put_f32(M + MSPR_SECOND + DSPR_DIR_Y, -1.0f);
@@ -104,13 +105,13 @@ TEST_F(MarkerSprite, NothingWithoutSurfaceVisibilityOrEnableButTheSecondImage) {
   put_u32(M + MSPR_ALPHA2, 80);
   call<void>(DRAW, M);
   const u32 r = M + MSPR_SECOND;
-  EXPECT_EQ(get_f32(r + DSPR_DISTANCE), 40.0f);
-  EXPECT_EQ(get_f32(r + DSPR_ANCHOR_X), ox + 132.0f);
-  EXPECT_EQ(get_f32(r + DSPR_ANCHOR_Y), oy + 66.0f);
+  EXPECT_EQ(get_f32(r + DSPR_DISTANCE), 8.0f);
+  EXPECT_EQ(get_f32(r + DSPR_ANCHOR_X), ox + 100.0f);
+  EXPECT_EQ(get_f32(r + DSPR_ANCHOR_Y), oy + 50.0f);
   EXPECT_EQ(get_u32(r + DSPR_COLOUR), 79u << 24 | 0xffffffu);  // (255 x 80) >> 8
   EXPECT_EQ(get_f32(r + DSPR_SCALE), 1.0f);
   EXPECT_EQ(get_f32(r + DSPR_ANGLE), 0.0f);
-  expect_vertices({{124, 22}, {140, 22}, {124, 30}, {140, 30}});
+  expect_vertices({{92, 38}, {108, 38}, {92, 46}, {108, 46}});
 }
 
 TEST_F(MarkerSprite, TrailDrawsTenCopiesFromItsStartAndFades) {

@@ -343,4 +343,21 @@ TEST_F(ResourceBytes, WhatAClassMadeGoesWithItsMemory) {
   EXPECT_EQ(res_made(0), 0u) << "no resource is at address 0";
 }
 
+// The record a class made of a resource may lie in memory of its own (a font made on the heap of
+// its file): it goes when that memory goes back, the resource's note and marks staying.
+TEST_F(ResourceBytes, TheRecordAClassMadeGoesWithItsOwnMemory) {
+  constexpr u32 MADE = 0x654320;
+  heap_at(B);
+  res_bytes_reset();
+  ASSERT_TRUE(res_bytes_note(3, A, 0x40, RES_CLASS_FONT));
+  res_laid_out_mark(A);
+  res_made_note(A, MADE);
+  res_bytes_release(MADE - 0x20, MADE);  // the memory before it
+  EXPECT_EQ(res_made(A), MADE);
+  res_bytes_release(MADE - 0x20, MADE + 0x20);
+  EXPECT_EQ(res_made(A), 0u);
+  EXPECT_TRUE(res_laid_out(A));
+  EXPECT_TRUE(res_bytes_starts(A));
+}
+
 }  // namespace resource_bytes_test
