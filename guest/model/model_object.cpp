@@ -2,6 +2,7 @@
 // owner's resource holders, and the alternate-layer switch.
 #include "guest/math/math.h"
 #include "guest/model/model.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/platform/cxx.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
@@ -128,8 +129,12 @@ void model_obj_init(GuestContext& c, u32 obj, u32 anim_holder, u32 mesh_holder, 
 
   const bool complete = model_obj_complete(obj);
   if (complete) {
-    const u32 a = cxx_vcall<u32>(c, mesh_holder, MESH_HOLDER_SLOT_VALUE, 0u);
-    const u32 b = cxx_vcall<u32>(c, mesh_holder, MESH_HOLDER_SLOT_VALUE, 1u);
+    // The palettes are sized by the mesh the model draws: a holder whose mesh was refused, or
+    // that holds none, is not asked for counts (they would be words of a refused file, or of
+    // what lies past a short one). The model then has no palette.
+    const bool drawn = mdraw_mesh_taken(mesh_holder) != 0;
+    const u32 a = drawn ? cxx_vcall<u32>(c, mesh_holder, MESH_HOLDER_SLOT_VALUE, 0u) : 0;
+    const u32 b = drawn ? cxx_vcall<u32>(c, mesh_holder, MESH_HOLDER_SLOT_VALUE, 1u) : 0;
     const u32 inst = heap_alloc(c, MINST_BYTES);
     if (inst != 0) model_instance_init(c, inst, anim_holder, u16(a), u16(b));
     mem_store32(obj + MO_INSTANCE, inst);
