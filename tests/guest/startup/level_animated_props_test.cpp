@@ -5,8 +5,8 @@
 // None of their model instances has an owner: the pose once read each instance's +36 as its
 // owner, a word nothing wrote, and +1840 of what it named as the owner's draw object (on a heap
 // that a reset filled, "[io] r32 bbbbc2eb"; on one holding an earlier play's bytes, that play's
-// records, whose words then sized and filled the palettes). The frames read nothing outside
-// guest memory, nothing through +36, and pose and draw the props as on a zeroed heap.
+// model object, whose draw object's mesh then laid the palettes out). The frames read nothing
+// outside guest memory, nothing through +36, and pose and draw the props as on a zeroed heap.
 //
 // And parts whose counts and indices pass what they came in: a ScriptType37's part on a bone its
 // model does not have (once read at 64 bytes a bone from the bone matrices, here 256 MiB past
@@ -157,9 +157,10 @@ class LevelAnimatedProps : public LevelMachine {
   // level fixture does not plant: ScriptType37's table of virtual operations in the slots the
   // level reaches (as the fixture plants ScriptType36's) and its listener's event operation, the
   // prop object's table (the scriptable object's, with the prop's definition load), the prop
-  // set's model slot's event operation and the prop names' format. The model renderer's draw
-  // and its material set-up and end (which need a whole model) are stand-ins at their entries:
-  // the first answers that it drew the node, and counts its draws.
+  // set's model slot's event operation, the prop names' format and the application's operation
+  // in a level's rewind (nothing of its own here). The model renderer's draw and its material
+  // set-up and end (which need a whole model) are stand-ins at their entries: the first answers
+  // that it drew the node, and counts its draws.
   void booted() {
     using namespace guest;
     restart();
@@ -181,7 +182,7 @@ class LevelAnimatedProps : public LevelMachine {
     put_u32(PMS_VTABLE + 8, PROPMODEL_ON_EVENT);
     put_string(PROP_NAME_FORMAT, "prop%d");
     put_words(PROP_VOLUME_WORDS, {0, 0xffffffff, 0x15c360});  // its volume draws it
-    put_u32(gs::VT_APP + 20, RETURN_VOID);  // the application's part of a level's rewind
+    put_u32(gs::VT_APP + 20, RETURN_VOID);
     boot();
     make_play_phase();
   }
