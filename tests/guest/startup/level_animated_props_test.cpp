@@ -21,7 +21,9 @@
 // goes nowhere.
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -193,20 +195,28 @@ class LevelAnimatedProps : public LevelMachine {
     put_vec4(object + guest::GOBJ_POSITION, {x, 0, 1, 1});
   }
 
+  // An object of `bytes` made by `make` on the level's heap, which is unlocked meanwhile; 0 when
+  // the heap has no room.
+  u32 made_on_heap(u32 bytes, const std::function<void(u32)>& make) {
+    guest::heap_unlock(ctx);
+    const u32 o = guest::heap_alloc(ctx, bytes);
+    EXPECT_NE(o, 0u);
+    if (o != 0) make(o);
+    guest::heap_lock(ctx);
+    return o;
+  }
   // A ScriptType37 of the definition under `key1`, made and enabled on the level at x. Game data
   // no document gives: the constants its element copies as its per-frame callbacks (the level
   // fixture leaves them 0, so its statue is neither stepped nor posed) are, for this prop, its
   // update and its pose pass, and its collision volume's draw callback its draw.
   u32 made37(s32 key1, f32 x) {
     using namespace guest;
-    heap_unlock(ctx);
-    const u32 o = heap_alloc(ctx, ST37_BYTES);
-    EXPECT_NE(o, 0u);
+    const u32 o = made_on_heap(ST37_BYTES, [&](u32 at) {
+      st37_ctor(ctx, at);
+      place(at, x);
+      st37_init(ctx, at, key1, KEY2, 0);
+    });
     if (o == 0) return 0;
-    st37_ctor(ctx, o);
-    place(o, x);
-    st37_init(ctx, o, key1, KEY2, 0);
-    heap_lock(ctx);
     put_words(STB1_ELEMENT_VECTORS, {0, 0xffffffff, ST37_UPDATE});
     put_words(STB1_ELEMENT_VECTORS + 16, {0, 0xffffffff, ST37_POSE});
     put_words(STB1_VOLUME_FLOATS_A, {0, 0xffffffff, ST37_DRAW});
@@ -236,15 +246,12 @@ class LevelAnimatedProps : public LevelMachine {
   // enabled at x.
   u32 made36(s32 key1, s32 kind, f32 x) {
     using namespace guest;
-    heap_unlock(ctx);
-    const u32 o = heap_alloc(ctx, ST36_BYTES);
-    EXPECT_NE(o, 0u);
-    if (o == 0) return 0;
-    st36_ctor(ctx, o);
-    place(o, x);
-    stb1_init(ctx, o, key1, KEY2, kind);
-    heap_lock(ctx);
-    st36_enable(ctx, o);
+    const u32 o = made_on_heap(ST36_BYTES, [&](u32 at) {
+      st36_ctor(ctx, at);
+      place(at, x);
+      stb1_init(ctx, at, key1, KEY2, kind);
+    });
+    if (o != 0) st36_enable(ctx, o);
     return o;
   }
 
