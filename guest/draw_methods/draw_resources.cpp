@@ -105,8 +105,14 @@ class ResourceCheck {
     if (const u32 a = field(p + DPART_AUX); a != 0) {
       const u64 block = u64(base_) + a;
       if (!relocates(u32(p) + DPART_AUX) || !span(block, DAUX_BYTES)) return fail("aux block");
-      if (field(block + DAUX_OFFSET) != 0 && !relocates(u32(block) + DAUX_OFFSET))
-        return false;
+      const u32 tris = field(block + DAUX_OFFSET);
+      if (tris != 0 && !relocates(u32(block) + DAUX_OFFSET)) return false;
+      // The block is the part's collision triangles: a body of its shape, and every query of
+      // that body, walks the block's own count of them from its offset.
+      static_assert(DAUX_OFFSET == CTB_TRIS && DAUX_BYTES == CTB_BYTES, "a triangle batch");
+      const s32 n = s32(trusted(block + CTB_COUNT, 4));
+      if (n > 0 && (tris == 0 || !span(u64(base_) + tris, CTRI_BYTES * u64(n))))
+        return fail("collision triangles");
     }
     return true;
   }

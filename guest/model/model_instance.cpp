@@ -78,9 +78,14 @@ u32 model_instance_init(GuestContext& c, u32 inst, u32 record, u16 palette_a, u1
     minst_store_quad(inst + MINST_REF_BOX_MAX, -MINST_NO_BOX, -MINST_NO_BOX, -MINST_NO_BOX, 0);
   }
 
+  // The socket pass writes the records only when the owner poses the model in the world; until
+  // then a reader finds both matrices of each at rest.
   const u32 sockets = x != 0 ? mem_load16(x + ANIM_INDEX_SOCKET_COUNT) : 0;
-  mem_store32(inst + MINST_SOCKETS,
-              sockets == 0 ? 0 : heap_alloc_aligned(c, MINST_SOCKET_BYTES * sockets, 64));
+  const u32 socket_records =
+      sockets == 0 ? 0 : heap_alloc_aligned(c, MINST_SOCKET_BYTES * sockets, 64);
+  mem_store32(inst + MINST_SOCKETS, socket_records);
+  if (socket_records != 0)
+    minst_set_identities(c, socket_records, MINST_SOCKET_BYTES / MAT4_BYTES * sockets);
 
   const u32 p = r != 0 ? anim_res_block80(c, r) : 0;
   if (p != 0) {
@@ -146,6 +151,14 @@ u32 model_instance_init(GuestContext& c, u32 inst, u32 record, u16 palette_a, u1
 
   mem_store32(inst + MINST_HANDLE_COUNT, 0);
   mem_store32(inst + MINST_LISTENER, 0);
+  // No object owns the instance until the object layer says so: 0 is no owner, and nothing is
+  // read through it. The foot-contact pass first finds both feet off the ground, last at height
+  // 0, as on a cleared record, whatever the heap held before.
+  mem_store32(inst + MINST_OWNER, 0);
+  mem_storef(inst + MINST_FOOT_A_HEIGHT, 0.0f);
+  mem_storef(inst + MINST_FOOT_B_HEIGHT, 0.0f);
+  mem_store8(inst + MINST_FLAGS,
+             mem_load8(inst + MINST_FLAGS) & u8(~(MINST_FLAG_FOOT_A | MINST_FLAG_FOOT_B)));
   mem_store32(inst + MINST_BOUND, 0);
   mem_store32(inst + MINST_ANIM, 0xffffffff);
   mem_store32(inst + MINST_ANIM_SET, 0);

@@ -2,6 +2,7 @@
 // owner's resource holders, and the alternate-layer switch.
 #include "guest/math/math.h"
 #include "guest/model/model.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/platform/cxx.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
@@ -129,10 +130,13 @@ void model_obj_init(GuestContext& c, u32 obj, u32 anim_holder, u32 mesh_holder, 
 
   const bool complete = model_obj_complete(obj);
   if (complete) {
-    // The palette counts are the mesh class's query: a holder of no mesh of its own has none.
-    const bool mesh = keyed_holder_data(mesh_holder, RES_CLASS_MESH) != 0;
-    const u32 a = mesh ? cxx_vcall<u32>(c, mesh_holder, MESH_HOLDER_SLOT_VALUE, 0u) : 0;
-    const u32 b = mesh ? cxx_vcall<u32>(c, mesh_holder, MESH_HOLDER_SLOT_VALUE, 1u) : 0;
+    // The palettes are sized by the mesh the model draws, the mesh class's query: a holder whose
+    // mesh was refused, that holds none or another class's resource is not asked for counts (they
+    // would be words of a refused file, or of what lies past a short one). The model then has no
+    // palette.
+    const bool drawn = mdraw_mesh_taken(mesh_holder) != 0;
+    const u32 a = drawn ? cxx_vcall<u32>(c, mesh_holder, MESH_HOLDER_SLOT_VALUE, 0u) : 0;
+    const u32 b = drawn ? cxx_vcall<u32>(c, mesh_holder, MESH_HOLDER_SLOT_VALUE, 1u) : 0;
     const u32 inst = heap_alloc(c, MINST_BYTES);
     if (inst != 0) model_instance_init(c, inst, anim_holder, u16(a), u16(b));
     mem_store32(obj + MO_INSTANCE, inst);

@@ -65,26 +65,32 @@ u32 mdraw_base_init(GuestContext&, u32 object) {
 }
 GUEST_FUNCTION(mdraw_base_init, 0x2088a0)
 
+u32 mdraw_mesh_taken(u32 record) {
+  // The record is a mesh holder: its word is a mesh only where a pack resource of the class of
+  // meshes starts that a binding bound (the draw changes the flags of the mesh's records and
+  // follows its addresses). Anything else is none; the holder's binding, which comes first, gave
+  // the line for it.
+  static_assert(MODEL_RES_MESH == startup::RES_DATA, "the record is a mesh holder");
+  const u32 mesh = keyed_bound_mesh(record);
+  // A mesh its binding refused (which said so), or whose records would lead the draw code outside
+  // its bytes, is not taken up.
+  if (mesh == 0 || res_refused(mesh)) return 0;
+  if (!model_mesh_ok(mesh)) {
+    res_refused_mark(mesh);
+    static host::DiagLimit limit(16);
+    if (limit.take()) host::diag("[model] mesh at %08x refused: malformed\n", mesh);
+    return 0;
+  }
+  return mesh;
+}
+
 u32 mdraw_object_init(GuestContext& c, u32 object, u32 owner, u32 record, u8 detached) {
   mdraw_base_init(c, object);
   mem_store32(object + MDRAW_TABLE, MDRAW_VTABLE);
   mem_store8(object + MDRAW_DETACHED, detached);
   mem_store32(object + MDRAW_OWNER, owner);
-  // The record is a mesh holder: its word is a mesh only where a pack resource of the mesh class
-  // starts that a binding bound (the draw changes the flags of the mesh's records and follows its
-  // addresses). Anything else is none; the holder's binding, which comes first, gave the line for
-  // it.
-  static_assert(MODEL_RES_MESH == startup::RES_DATA, "the record is a mesh holder");
-  u32 mesh = keyed_bound_mesh(record);
-  // A mesh its binding refused (which said so), or whose records would lead the draw code outside
-  // its bytes, is not taken up: the draw object has no mesh and draws nothing.
-  if (mesh != 0 && res_refused(mesh)) mesh = 0;
-  if (mesh != 0 && !model_mesh_ok(mesh)) {
-    res_refused_mark(mesh);
-    static host::DiagLimit limit(16);
-    if (limit.take()) host::diag("[model] mesh at %08x refused: malformed\n", mesh);
-    mesh = 0;
-  }
+  // Without a mesh taken up the draw object draws nothing.
+  const u32 mesh = mdraw_mesh_taken(record);
   mem_store32(object + MDRAW_MESH, mesh);
   mem_store32(object + MDRAW_INSTANCE, 0);
   if (mesh != 0) {

@@ -188,6 +188,11 @@ inline bool anim_bone_set_has(u32 set, u32 bone) {
 // ---- model draw object ----
 u32 mdraw_base_init(GuestContext& c, u32 object);
 u32 mdraw_object_init(GuestContext& c, u32 object, u32 owner, u32 record, u8 detached);
+// The mesh a draw object takes up from a mesh holder (`record`): the holder's word where a pack
+// resource starts, unless binding refused it or its header and records pass its bytes
+// (model_mesh_ok; refused here, with one line); else 0. What the model sizes by its mesh (the
+// palettes) it takes from the holder only when this answers a mesh.
+u32 mdraw_mesh_taken(u32 record);
 
 // ==== Model draw: packet kick and uploads, parameter block, morph build, visibility and level
 // of detail, lights and shadow, afterimage ring, draw queue ====

@@ -3,6 +3,7 @@
 // slot steps through its playlist on the model's animation events.
 #include "guest/math/math.h"
 #include "guest/model/model.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
@@ -163,7 +164,9 @@ s32 prop_create(GuestContext& c, s32 kind) {
   mem_store32(slot + PMS_DEF, def);
   const u32 anim = table16_find(c, def, PROP_DEF_KEY_ANIM);
   const u32 draw = table16_find(c, def, PROP_DEF_KEY_DRAW);
-  const u32 block = draw != 0 ? mem_load32(draw + PROP_RES_DATA) : 0;
+  // The counts are the words of the block the kind's draw objects draw as their mesh: none of a
+  // block they did not take up (refused, or no pack resource's).
+  const u32 block = draw != 0 ? mdraw_mesh_taken(draw) : 0;
   const u16 count_a = block != 0 ? mem_load16(block + PROPDB_COUNT_A) : 0;
   const u16 count_b = block != 0 ? mem_load16(block + PROPDB_COUNT_B) : 0;
   const u32 inst = heap_alloc(c, MINST_BYTES);

@@ -14,6 +14,7 @@
 #include "guest/sound/sound.h"
 #include "guest/world/world.h"
 #include "runtime/core/jump_cases.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -216,8 +217,30 @@ void st37_update(GuestContext& c, u32 object, f32 dt) {
 }
 GUEST_FUNCTION(st37_update, 0x18e460)
 
+namespace {
+
+// The matrix of bone `bone` of the instance, as the pose left it: only one of the matrices the
+// instance holds (one more than its bone count, as they were made for it), else 0.
+u32 st37_bone_matrix(GuestContext& c, u32 inst, s32 bone) {
+  const u32 bones = inst == 0 ? 0 : model_bone_matrices(c, inst);
+  if (bones == 0 || bone < 0 || u32(bone) > mem_load32(inst + MINST_BONES)) return 0;
+  return bones + MAT4_BYTES * u32(bone);
+}
+
+// One line for each prop and bone, as the pose meets it every frame.
+void st37_bone_past(u32 object, const char* what, s32 bone) {
+  static host::DiagOnce once(16);
+  if (once.take(object ^ u32(bone) * 0x9e3779b1u))
+    host::diag("[st37] prop at %08x: %s names bone %d, which its model does not have: the bone "
+               "at rest stands in\n",
+               object, what, bone);
+}
+
+}  // namespace
+
 // Without an instance nothing is posed and the parts keep their placements; without its bone
-// matrices a part on a bone is placed as the bone at rest would place it.
+// matrices, or on a bone the model does not have, a part on a bone is placed as the bone at rest
+// would place it.
 void st37_update_pose(GuestContext& c, u32 object) {
   const u32 inst = mem_load32(object + ST37_INSTANCE);
   if (inst == 0) {
@@ -229,7 +252,6 @@ void st37_update_pose(GuestContext& c, u32 object) {
     for (u32 w = 0; w < 64; w += 4) mem_store32(frame.at(w), mem_load32(object + GOBJ_MATRIX + w));
     model_pose_update(c, inst, frame.at(0), 0);
   }
-  const u32 bones = model_bone_matrices(c, inst);
   // The placements the array holds of the parts the prepared model still has.
   const u32 item = mem_load32(object + ST37_ITEM);
   const u32 resource = prop_res_prepared(item == 0 ? 0 : mem_load32(item + DITEM_RESOURCE));
@@ -240,8 +262,11 @@ void st37_update_pose(GuestContext& c, u32 object) {
   for (s32 k = 0; k < n; ++k) {
     const u32 entry = draw_res_table20_get(c, resource, k), m = attach + 64 * u32(k);
     const s32 bone = s32(mem_load32(entry + PROP_ATTACH_BONE));
-    const bool on_bone = bone >= 0 && bones != 0;
-    const u32 from = on_bone ? bones + 64 * u32(bone) : entry + PROP_ATTACH_MATRIX;
+    const u32 matrix = bone >= 0 ? st37_bone_matrix(c, inst, bone) : 0;
+    if (bone >= 0 && matrix == 0 && model_bone_matrices(c, inst) != 0)
+      st37_bone_past(object, "a part", bone);
+    const bool on_bone = matrix != 0;
+    const u32 from = on_bone ? matrix : entry + PROP_ATTACH_MATRIX;
     for (u32 w = 0; w < 64; w += 4) mem_store32(m + w, mem_load32(from + w));
     if (on_bone) mat4_premul_inplace(c, m, entry + PROP_ATTACH_MATRIX);
     mat4_mul_inplace(c, m, object + GOBJ_MATRIX);
@@ -251,12 +276,16 @@ void st37_update_pose(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st37_update_pose, 0x18e540)
 
-// The events come from the instance; one without bone matrices answers the bone at rest.
+// The events come from the instance; one without bone matrices, or an event on a bone the model
+// does not have, answers the bone at rest.
 u32 st37_on_event_descriptor(GuestContext& c, u32 object, u32 message) {
   const u32 bone = mem_load32(message + PEVT_BONE);
-  const u32 bones = model_bone_matrices(c, mem_load32(object + ST37_INSTANCE));
+  const u32 inst = mem_load32(object + ST37_INSTANCE);
+  const u32 matrix = st37_bone_matrix(c, inst, s32(bone));
+  if (matrix == 0 && inst != 0 && model_bone_matrices(c, inst) != 0)
+    st37_bone_past(object, "an animation event", s32(bone));
   return prop_event_descriptor(c, object, mem_load32(message + PEVT_WORD64), bone,
-                               bones != 0 ? bones + 64 * bone : model_rest_bone(c), ST37_FN_BONE);
+                               matrix != 0 ? matrix : model_rest_bone(c), ST37_FN_BONE);
 }
 GUEST_FUNCTION(st37_on_event_descriptor, 0x18ef60)
 

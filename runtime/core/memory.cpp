@@ -11,6 +11,7 @@ u8* g_vu_data[2] = {nullptr, nullptr};
 bool vu_code_dirty[2] = {false, false};
 u32 watch_granules[2] = {0, 0};
 IoHandlers io_handlers = {};
+IoUnclaimed io_unclaimed;
 
 namespace {
 
@@ -111,6 +112,8 @@ u64 mem_io_load(u32 a, int bits) {
   u32 v32;
   if (io_handlers.timer_intc_read && io_handlers.timer_intc_read(a, &v32))
     return truncate(v32 >> ((a & 3) * 8), bits);
+  io_unclaimed.loads.fetch_add(1, std::memory_order_relaxed);
+  io_unclaimed.last_load.store(a, std::memory_order_relaxed);
   u16 h = io_hash(a);
   if (!g_io_read_seen[h]) {
     g_io_read_seen[h] = 1;
@@ -134,6 +137,8 @@ void io_store(u32 a, u64 value, int bits, const void* qword) {
     return;
   }
   if (io_handlers.timer_intc_write && io_handlers.timer_intc_write(a, u32(value))) return;
+  io_unclaimed.stores.fetch_add(1, std::memory_order_relaxed);
+  io_unclaimed.last_store.store(a, std::memory_order_relaxed);
   u16 h = io_hash(a);
   if (!g_io_write_seen[h]) {
     g_io_write_seen[h] = 1;

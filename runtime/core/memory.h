@@ -6,6 +6,7 @@
 // a region but whose width crosses its end stays inside host memory (the spare bytes read as
 // zero and absorb the stray write). The masks keep every start address inside its region.
 #pragma once
+#include <atomic>
 #include <cstring>
 
 #include "runtime/core/context.h"
@@ -78,6 +79,16 @@ struct IoHandlers {
   void (*gif_set_m3r)(u32 m3r);
 };
 extern IoHandlers io_handlers;
+
+// Loads and stores that neither memory nor a device took, counted whether or not their "[io]"
+// line was printed (one per address slot and process): a span of guest work that counts none
+// read no word and wrote none outside guest memory and the devices. With the address of the
+// latest of each.
+struct IoUnclaimed {
+  std::atomic<u64> loads{0}, stores{0};
+  std::atomic<u32> last_load{0}, last_store{0};
+};
+extern IoUnclaimed io_unclaimed;
 
 // Write watch: granule addresses (masked with 0x1ffffff0); 0 in the first means off.
 extern u32 watch_granules[2];

@@ -4,13 +4,15 @@
 // (or never prepared), named by a key-table entry's draw record (key 2000) and taken by a
 // breakable prop (ScriptType34) and an animated prop (ScriptType37) as their definitions take
 // it: the breakable prop's part matrices made and moved, the prop broken into a piece a part,
-// stepped and its pieces given back; the animated prop's placements made (its model instance
-// without an animation resource; the pose, which needs the VU0 programs and the DMAC, is left
-// out).
+// stepped and its pieces given back, and, of mesh collision, its collision body given the shape
+// of its parts' first collision block (its bounds from the block's triangles); the animated
+// prop's placements made (its model instance without an animation resource; the pose, which
+// needs the VU0 programs and the DMAC, is left out).
 //
 // Input: u8 flags (bit 0: the directory's prepare prepares the resource, else it was never
-// prepared; bit 1: the entry names the resource as the breakable prop's broken model too), then
-// the resource's bytes (at most 64 KiB), placed at RESOURCE with zeros in the 64 KiB round them.
+// prepared; bit 1: the entry names the resource as the breakable prop's broken model too; bit 2:
+// the breakable prop collides by its mesh), then the resource's bytes (at most 64 KiB), placed at
+// RESOURCE with zeros in the 64 KiB round them.
 //
 // Findings: an access that leaves guest memory for the I/O dispatch while the props hold the
 // resource; a change of a byte of the heap past the props' own blocks (the heap holds a pattern
@@ -24,6 +26,7 @@
 #include "guest/math/math.h"
 #include "guest/script/script.h"
 #include "guest/script_types_3/prop_types.h"
+#include "guest/world/world.h"
 #include "runtime/core/owned_memory.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -66,6 +69,9 @@ int fuzz::one_input(const u8* data, size_t size) {
   mem_store32(FREE_WORD, HEAP_ROOM);
   heap_set_arena(c, HEAP, FREE_WORD);
   stb1_body_pool_init(c);
+  // The collision bodies' pool, with a body for the breakable prop.
+  pool384_construct(c, STB1_BODY_POOL);
+  pool384_create(c, STB1_BODY_POOL, 1);
 
   fuzz::Input in(data, size);
   const u8 flags = in.byte();
@@ -89,6 +95,10 @@ int fuzz::one_input(const u8* data, size_t size) {
     st34_shatter(c, BREAKABLE, mem_load32(BREAKABLE + ST34_MAIN_ITEM));
     st34_update(c, BREAKABLE, 1.0f / 60.0f);
     st34_give_pieces(c, BREAKABLE);
+    if ((flags & 4) != 0) {
+      mem_store32(BREAKABLE + STB1_COLL_KIND, u32(ST34_COLL_MESH));
+      st34_make_collision(c, BREAKABLE);
+    }
 
     mat4_identity(c, ANIMATED + GOBJ_MATRIX);
     st37_ctor(c, ANIMATED);

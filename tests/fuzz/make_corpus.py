@@ -628,10 +628,12 @@ def drawres_files():
         write('repro', 'drawres', name, bytes(bad))
 
 
-def propparts_resource(parts, count=None, prepared_flag=0, size=0x1000):
+def propparts_resource(parts, count=None, prepared_flag=0, size=0x1000, triangles=None):
     """A draw resource as loaded for a prop's model: bounds (-1, -1, 0) .. (1, 1, 4), radius 3,
-    and `parts` parts without element lists or collision blocks, part i's local matrix moved by
-    (i, 0, 0) and its box (i, 0, 0) .. (i + 2, 2, 2); the count word `count` when given."""
+    and `parts` parts without element lists, part i's local matrix moved by (i, 0, 0) and its box
+    (i, 0, 0) .. (i + 2, 2, 2); the count word `count` when given. With `triangles`, part 0 has a
+    collision block at 0x800 of that triangle count, followed by the two triangles of a unit
+    square on the floor (all the bytes it has of them); else no part has one."""
     r = bytearray(size)
     struct.pack_into('<I', r, 4, 11)
     struct.pack_into('<B', r, 12, prepared_flag)
@@ -643,14 +645,27 @@ def propparts_resource(parts, count=None, prepared_flag=0, size=0x1000):
         struct.pack_into('<3f', r, part + 16, i, 0, 0)
         struct.pack_into('<3f', r, part + 32, i + 2, 2, 2)
         struct.pack_into('<16f', r, part + 48, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, i, 0, 0, 1)
+    if triangles is not None:
+        struct.pack_into('<I', r, 0x200 + 116, 0x800)
+        struct.pack_into('<III', r, 0x800, triangles, 0, 0x810)
+        square = (((-1, -1, 0), (1, -1, 0), (1, 1, 0)), ((-1, -1, 0), (1, 1, 0), (-1, 1, 0)))
+        for t, tri in enumerate(square):
+            for v, xyz in enumerate(tri):
+                struct.pack_into('<3f', r, 0x810 + 64 * t + 16 * v, *xyz)
     return bytes(r)
 
 
 def propparts_files():
-    # u8 flags (bit 0: prepared by the directory's prepare; bit 1: the broken model too), then
-    # the resource.
+    # u8 flags (bit 0: prepared by the directory's prepare; bit 1: the broken model too; bit 2:
+    # the breakable prop collides by its mesh), then the resource.
     write('corpus', 'propparts', 'three_parts_prepared', u8(3) + propparts_resource(3))
     write('corpus', 'propparts', 'two_parts_three_kinds_prepared', u8(1) + drawres())
+    write('corpus', 'propparts', 'mesh_collision_of_two_triangles',
+          u8(5) + propparts_resource(3, triangles=2))
+    # A collision block of 2^31 - 1 triangles in the bytes of two (its body's shape walked them
+    # vertex by vertex, past the resource and out of guest RAM): refused by its preparation.
+    write('repro', 'propparts', 'collision_block_of_0x7fffffff_triangles',
+          u8(5) + propparts_resource(1, triangles=0x7fffffff))
     # A part count of 0x04000001 (64 bytes a part wrapped to a 64-byte array, and the matrices
     # were written through all of guest RAM into the I/O space): never prepared, refused by its
     # preparation (its part table passes its 0x400 bytes), and flagged prepared in its file.

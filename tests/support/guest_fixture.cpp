@@ -84,6 +84,20 @@ void write_elf(const std::filesystem::path& path, const std::vector<ElfSegment>&
   std::fclose(f);
 }
 
+IoWatch::IoWatch()
+    : loads_(io_unclaimed.loads.load(std::memory_order_relaxed)),
+      stores_(io_unclaimed.stores.load(std::memory_order_relaxed)) {}
+
+void IoWatch::expect_none(std::string_view span) const {
+  const u64 loads = io_unclaimed.loads.load(std::memory_order_relaxed) - loads_;
+  const u64 stores = io_unclaimed.stores.load(std::memory_order_relaxed) - stores_;
+  if (loads == 0 && stores == 0) return;
+  ADD_FAILURE() << span << ": " << loads << " loads and " << stores
+                << " stores outside guest memory and the devices (\"[io]\" lines); the latest at "
+                << std::hex << io_unclaimed.last_load.load(std::memory_order_relaxed) << " and "
+                << io_unclaimed.last_store.load(std::memory_order_relaxed);
+}
+
 void GuestTest::SetUp() {
   ASSERT_TRUE(guest_memory_init());
   startup_prepare_context(ctx);

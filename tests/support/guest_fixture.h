@@ -59,6 +59,20 @@ struct ElfSegment {
 // A 32-bit little-endian ELF with the given program headers.
 void write_elf(const std::filesystem::path& path, const std::vector<ElfSegment>& segments);
 
+// The guest's loads and stores that neither memory nor a device took (each met first at its
+// address slot prints an "[io]" line) from its making on. A span of play expects none: a word it
+// reads that nothing wrote (a heap's fill, an earlier level's bytes) is not followed outside
+// guest memory.
+class IoWatch {
+ public:
+  IoWatch();
+  // A failure of the test, naming `span`, the counts and the latest addresses, when any came.
+  void expect_none(std::string_view span) const;
+
+ private:
+  u64 loads_, stores_;
+};
+
 class GuestTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -35,16 +35,19 @@ TEST_F(Instance, InitialisationFromTheResource) {
   EXPECT_EQ(get_u8(INST + 308), 0u);
   EXPECT_EQ(get_vec4(INST + 96), (test::Vec4{-1, -2, -3, 0}));
   EXPECT_EQ(get_vec4(INST + 112), (test::Vec4{1, 2, 3, 0}));
-  // flags: bits 0, 3 and 5 cleared, bit 4 set, the foot bits and 6, 7 as found
-  EXPECT_EQ(get_u8(INST + 276), (0xcd & ~0x29) | 0x10);
-  // not set: the boxes, the owner and the foot heights
-  for (u32 f : {0u, 16u, 36u, 144u, 148u}) EXPECT_EQ(get_u32(INST + f), 0xcdcdcdcdu) << f;
+  // flags: bits 0, 3 and 5 cleared, bit 4 set, both feet off the ground (bits 1, 2 clear),
+  // bits 6 and 7 as found
+  EXPECT_EQ(get_u8(INST + 276), (0xcd & ~0x2f) | 0x10);
+  // no owner, and the feet last at height 0, whatever the memory held
+  for (u32 f : {36u, 144u, 148u}) EXPECT_EQ(get_u32(INST + f), 0u) << f;
+  // not set: the boxes, which the bounds transform writes before any reads them
+  for (u32 f : {0u, 16u}) EXPECT_EQ(get_u32(INST + f), 0xcdcdcdcdu) << f;
 
-  // sockets: two 128-byte records, 64-byte aligned, not cleared
+  // sockets: two 128-byte records, 64-byte aligned, both matrices of each at rest
   const u32 sockets = get_u32(INST + 128);
   EXPECT_NE(sockets, 0u);
   EXPECT_EQ(sockets % 64, 0u);
-  EXPECT_EQ(get_u8(sockets), HEAP_PATTERN);
+  for (u32 m = 0; m < 4; ++m) EXPECT_EQ(get_mat4(sockets + 64 * m), IDENTITY) << m;
   // counters: three words cleared, and nothing beyond them
   const u32 counters = get_u32(INST + 204);
   ASSERT_NE(counters, 0u);
@@ -94,12 +97,11 @@ TEST_F(Instance, EdgeCasesOfTheAllocations) {
     Desc s = sample_desc();
     k.change(s);
     plant(s);
-    const u32 counters_before = heap_next();
     init(k.a, k.b);
     EXPECT_EQ(get_u32(INST + 128) != 0, k.sockets) << k.name;
     EXPECT_EQ(get_u32(INST + 204) != 0, k.counters) << k.name;
-    if (std::string(k.name) == "negative counter count") {  // nothing cleared, nothing taken
-      EXPECT_EQ(get_u8(counters_before), HEAP_PATTERN);
+    if (std::string(k.name) == "negative counter count") {  // nothing taken for the counters
+      EXPECT_EQ(get_u32(INST + 132), get_u32(INST + 128) + 2 * 128) << "the mixer after the sockets";
     }
     const u32 bones = get_u32(INST + 64);
     for (u32 m = 0; m <= bones; ++m)

@@ -51,6 +51,14 @@ class ModelObjTest : public test::GuestTest {
     put_u32(INDEX + guest::ANIM_INDEX_WORD72, u32(from.size()));
     for (u32 i = 0; i < from.size(); ++i) put_f32(DETAILS + 20 * i + 16, from[i]);
   }
+  // A model test reads and writes nothing outside guest memory and the devices.
+  void TearDown() override {
+    io_watch_.expect_none("the model test");
+    GuestTest::TearDown();
+  }
+
+ private:
+  const test::IoWatch io_watch_;
 };
 
 }  // namespace model_extras_test

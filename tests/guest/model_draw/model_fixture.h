@@ -17,10 +17,16 @@ constexpr u32 RES = 0x600000;     // where resources are planted
 constexpr u32 RECORD = 0x5f0000;  // a model data record: word +20 = the resource or mesh
 constexpr u32 SCRATCH = 0x5f1000;
 
-// Counts every access that leaves guest memory for the I/O dispatch.
+// Counts every access that leaves guest memory for the I/O dispatch. The DMA registers (the
+// pose's transfer out of the scratchpad) are not looked at: they read idle and take writes
+// without effect; every other access is one no device takes.
 inline u32 g_io_accesses = 0;
-inline bool count_io_read(u32, u64*) { return ++g_io_accesses, false; }
-inline bool count_io_write(u32, u64) { return ++g_io_accesses, false; }
+inline bool model_dma_register(u32 a) { return a >= 0x10008000u && a < 0x1000f000u; }
+inline bool count_io_read(u32 a, u64* v) {
+  ++g_io_accesses;
+  return model_dma_register(a) && (*v = 0, true);
+}
+inline bool count_io_write(u32 a, u64) { return ++g_io_accesses, model_dma_register(a); }
 inline bool count_io_fifo(u32, const void*) { return ++g_io_accesses, false; }
 
 class ModelTest : public test::GuestTest {
@@ -49,8 +55,10 @@ class ModelTest : public test::GuestTest {
     const u32 size = u32(build(desc, 0).bytes.size());
     return plant(desc, RAM_SIZE - size);
   }
+  // A model test reads and writes nothing outside guest memory and the devices.
   void TearDown() override {
     io_handlers = saved_io_;
+    io_watch_.expect_none("the model test");
     GuestTest::TearDown();
   }
   u32 io_accesses() const { return g_io_accesses; }
@@ -63,6 +71,7 @@ class ModelTest : public test::GuestTest {
 
  private:
   IoHandlers saved_io_{};
+  const test::IoWatch io_watch_;
 };
 
 // A small skeleton of four bones with two entries, lists and two channels.

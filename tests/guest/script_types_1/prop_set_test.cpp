@@ -241,5 +241,32 @@ TEST_F(PropSet, RefusalsAndAMissingDefinition) {
   EXPECT_EQ(get_u32(handle_object(1) + PROP_DRAW_OBJECT), 0u);
 }
 
+// A kind's draw record naming its block's bytes where no pack resource starts (inside the
+// block), its palette words 0x40 and 0x20 there: the kind's draw objects take no mesh of it up,
+// and its instance is sized by none of its words (they once gave it 96 palettes); a sound block
+// gives its counts.
+TEST_F(PropSet, AKindsBlockItsDrawObjectsDoNotTakeUpSizesNoPalette) {
+  define_kinds({5, 9});
+  const u32 inside = props_block(5) + 0x100;
+  put_u16(inside + PROPDB_COUNT_A, 0x40);
+  put_u16(inside + PROPDB_COUNT_B, 0x20);
+  put_u32(props_draw_res(5) + PROP_RES_DATA, inside);
+  EXPECT_EQ(prop_create(ctx, 5), 0);
+  EXPECT_EQ(prop_create(ctx, 9), 1);
+  const struct {
+    s32 handle;
+    u32 mesh;
+    u16 a, b;
+  } cases[] = {{0, 0, 0, 0}, {1, props_block(9), 2, 1}};
+  for (const auto& k : cases) {
+    const u32 inst = get_u32(slot(u32(k.handle)) + PMS_INSTANCE);
+    ASSERT_NE(inst, 0u) << k.handle;
+    EXPECT_EQ(get_u32(get_u32(handle_object(k.handle) + PROP_DRAW_OBJECT) + MDRAW_MESH), k.mesh)
+        << k.handle;
+    EXPECT_EQ(get_u16(inst + MINST_PALETTE_A), k.a) << k.handle;
+    EXPECT_EQ(get_u16(inst + MINST_PALETTE_B), k.b) << k.handle;
+  }
+}
+
 }  // namespace prop_set_test
 }  // namespace types1_test

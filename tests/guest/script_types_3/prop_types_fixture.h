@@ -171,7 +171,17 @@ class Props3Test : public PropTest {
     return ITEM;
   }
 
+  // A prop test, which steps, poses and draws the props' models, reads and writes nothing
+  // outside guest memory and the devices.
+  void TearDown() override {
+    io_watch_.expect_none("the prop test");
+    PropTest::TearDown();
+  }
+
   std::vector<std::vector<u32>> sent;  // messages sent through an object's message operation
+
+ private:
+  const test::IoWatch io_watch_;
 };
 
 }  // namespace props_test

@@ -786,9 +786,12 @@ bool LevelMachine::entered_over(const std::string& name, const std::vector<u8>& 
 }
 
 bool LevelMachine::frames(int n) {
-  for (int i = 0; i < n; ++i)
-    if (guest::game_frame_step(ctx, get_u32(gs::G_MACHINE_PTR)) != 0) return false;
-  return true;
+  const test::IoWatch io;
+  bool ran = true;
+  for (int i = 0; i < n && ran; ++i)
+    ran = guest::game_frame_step(ctx, get_u32(gs::G_MACHINE_PTR)) == 0;
+  io.expect_none("the level's frames");
+  return ran;
 }
 
 void LevelMachine::leave_level() {

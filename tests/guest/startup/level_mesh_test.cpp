@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "guest/model/model.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
@@ -966,6 +967,72 @@ TEST_F(LevelMeshClaims, TwoRecordsOfTheMeshMeasureItAlikeWhateverTheirOrder) {
     leave_level();
     restart();
   }
+}
+
+// A level whose statue's definition names no mesh: its mesh entry's resource key -1, which the
+// directory gives the object it made first for that key (the world's, whose word is its name and
+// names no pack resource), so the statue's mesh holder holds no mesh.
+class LevelMeshless : public LevelMesh {
+ protected:
+  bool meshless_ = false;
+  void more_level_files(std::vector<std::string>&, std::vector<test::DirGroup>& groups) override {
+    if (!meshless_) return;
+    for (test::DirGroup& g : groups)
+      if (g.key1 == u32(STATUE_KEY1) && g.key2 == u32(STATUE_KEY2))
+        for (test::DirEntry& e : g.entries)
+          if (e.type == 0) e.key = -1;
+  }
+  // What the statue's model took of the heap as its initialisation made it: where its instance,
+  // the instance's bone matrices and palettes and its draw object (the last block it takes) lie
+  // from the model object, and the palette counts.
+  struct ModelHeap {
+    u32 instance, bones, palettes, draw;
+    u16 palette_a, palette_b;
+    bool operator==(const ModelHeap&) const = default;
+  };
+  ModelHeap model_heap() {
+    using namespace guest;
+    const u32 model = statue_model(), inst = get_u32(model + MO_INSTANCE);
+    EXPECT_NE(inst, 0u);
+    return {inst - model, get_u32(inst + MINST_BONE_MATRICES) - model,
+            get_u32(inst + MINST_PALETTES) - model, get_u32(model + MO_DRAW_OBJECT) - model,
+            get_u16(inst + MINST_PALETTE_A), get_u16(inst + MINST_PALETTE_B)};
+  }
+};
+
+// The statue's mesh refused as it binds (group 0's element count past it) with palette words of
+// 0x4000 and 0x4000: the model object once still asked the holder for them, and its instance took
+// 2 MiB of the heap for the palettes of a mesh nothing draws; a holder of no mesh was asked
+// through its class's table all the same (the world object's slot, which holds nothing here, so
+// the level's load ended). A model takes nothing from the holder of a refused mesh or of none:
+// its heap is the same in both levels, no palette sized, and the level plays on.
+TEST_F(LevelMeshless, ARefusedMeshOrNoneSizesNoPaletteOfItsModel) {
+  using namespace guest;
+  std::vector<u8> mesh = test::statue_mesh_file();
+  FileBytes file{mesh};
+  file.w32(16 * file.r32(MRES_GROUPS) + MGROUP_ELEMENT_COUNT, 0x7fffffff);
+  file.w16(MESH_PALETTE_A, 0x4000);
+  file.w16(MESH_PALETTE_B, 0x4000);
+  make_file("LEVELS/STATUE.MSH", file.bytes);
+  const std::string err = entered();
+  ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+  const ModelHeap refused = model_heap();
+  EXPECT_EQ(refused.palette_a, 0u);
+  EXPECT_EQ(refused.palette_b, 0u);
+  refused_then_played(err, "a group's elements pass its end or meet its tables");
+  leave_level();
+
+  meshless_ = true;
+  restart();
+  entered();
+  ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+  const u32 model = statue_model();
+  ASSERT_NE(model, 0u);
+  EXPECT_NE(get_u32(model + MO_MESH_HOLDER), 0u) << "a holder";
+  EXPECT_EQ(get_u32(get_u32(model + MO_DRAW_OBJECT) + MDRAW_MESH), 0u) << "of no mesh";
+  EXPECT_EQ(model_heap(), refused);
+  played();
+  leave_level();
 }
 
 }  // namespace level_mesh_test
