@@ -208,8 +208,11 @@ const char* mesh_tables_fault(GuestContext& c, u32 r, u32 bytes, u32* element) {
   if (!s.walk(r, MESH_HEADER_BYTES)) return "its header passes its end";
   written.writes(r + MRES_PREPARED, 2);
   for (const u32 word : {MRES_GROUPS, MRES_ELEMENTS, MRES_OPTIONAL}) written.writes(r + word, 4);
-  // Before preparation the tables are offsets from the resource, afterwards addresses.
-  const bool prepared = mem_load16(r + MRES_PREPARED) != 0;
+  // Before preparation the tables are offsets from the resource, afterwards addresses. Which it
+  // is the run-time knows (its binding prepared it), not the file's flag: a file that says it is
+  // prepared, which no binding prepared, would have its offsets followed as addresses.
+  const bool prepared = res_bound(r);
+  if (!prepared && mem_load16(r + MRES_PREPARED) != 0) return "its file says it is prepared";
   auto table = [&](u32 field) {
     const u64 v = mem_load32(r + field);
     return prepared ? v : u64(r) + 16 * v;
@@ -364,7 +367,7 @@ void model_obj_bind_mesh(GuestContext& c, u32 obj, u32 r, u32 x, u32 y, u32 z, u
     }
     return;
   }
-  if (mem_load16(r + MRES_PREPARED) == 0) mesh_binding_detail::prepare(c, r);
+  if (!res_bound(r)) mesh_binding_detail::prepare(c, r);
   res_bound_mark(r);
   const u32 group_count = mem_load32(r + MRES_GROUP_COUNT);
   const u32 groups = mem_load32(r + MRES_GROUPS);

@@ -75,7 +75,10 @@ bool prop_draw_block_ok(GuestContext& c, u32 block) {
   const u64 end = u64(block) + res_bytes_left(block);
   auto span = [&](u64 a, u64 n) { return a >= block && a <= end && n <= end - a; };
   if (block == 0 || !span(block, PROPDB_HEADER_BYTES)) return false;
-  const bool prepared = mem_load16(block + PROPDB_PREPARED) != 0;
+  // Which the run-time knows (a binding prepared it), not the file's flag: a block whose file
+  // says it is prepared, which no binding prepared, would have its offsets followed as addresses.
+  const bool prepared = res_bound(block);
+  if (!prepared && mem_load16(block + PROPDB_PREPARED) != 0) return false;
   const u32 base = prepared ? 0 : block;
   // Preparation writes into the block (relocated words, the entries' record words and model
   // callbacks, the prepared flag): no two of its writes may meet and no count or type it
@@ -194,7 +197,7 @@ GUEST_FUNCTION(prop_bind_def, 0x15c050)
 // A block whose records or sections would lie outside memory is neither prepared nor bound.
 void prop_bind_draw_data(GuestContext& c, u32 object, u32 block, u32 count_out, u32 records_out) {
   if (block == 0 || !prop_draw_block_ok(c, block)) return;
-  if (mem_load16(block + PROPDB_PREPARED) == 0) {
+  if (!res_bound(block)) {
     const u32 records = block + 16 * mem_load32(block + PROPDB_RECORDS);
     mem_store32(block + PROPDB_RECORDS, records);
     const s32 nr = s32(mem_load32(block + PROPDB_RECORD_COUNT));

@@ -102,8 +102,9 @@ class ModelObjectInit : public ModelObjectTest {
     plant(sample_desc());
     for (u32 i = 0; i < 0x80; i += 4) put_u32(MESH + i, 0);
     put_u16(MESH + MRES_PREPARED, 1);
-    // The mesh as a pack's resource, its bytes noted as the resource directory notes them.
-    test::note_mesh(MESH, 0x80);
+    // The mesh as a pack's resource, its bytes noted as the resource directory notes them, which
+    // a binding prepared.
+    test::note_mesh(MESH, 0x80, true);
     put_u32(MESH_HOLDER, 0x5c1b80);
     put_u32(0x5c1b80 + MESH_HOLDER_SLOT_VALUE, 0xf00100);
     put_u32(MESH_HOLDER + RES_HOLDER_RESOURCE, MESH);
@@ -296,7 +297,10 @@ class MeshBinding : public ModelObjectTest {
   void note_as_the_directory_does(u32 handle, u32 address) {
     guest::game_res_note_bytes(ctx, 3, handle, address);
   }
+  // The resource planted afresh: what the run-time knew of the bytes there (a binding's marks)
+  // goes with them.
   void plant() {
+    guest::res_bytes_release(R, R + 0x500);
     for (u32 i = 0; i < 0x500; i += 4) put_u32(R + i, 0);
     put_u32(R + MRES_GROUP_COUNT, 2);
     put_u32(R + MRES_GROUPS, 0x10);
@@ -335,6 +339,35 @@ class MeshBinding : public ModelObjectTest {
     return line;
   }
 };
+
+// Whether a mesh is prepared is the run-time's knowledge, not its file's flag: a file holding a
+// prepared mesh's image (its flag set, its tables addresses, an element's draw word changed after
+// its preparation) that no binding prepared is refused, one line, its words untouched, though a
+// binding that reads the flag would take its draw words as the ones it checks. The mesh its
+// binding prepared binds again as before.
+TEST_F(MeshBinding, AMeshItsFileAloneSaysIsPreparedIsRefused) {
+  bind();
+  ASSERT_EQ(get_u16(R + MRES_PREPARED), 1);
+  put_u32(shared_element(0) + MELEM_CALLBACK_A, 0x12345678);
+  auto bytes = [] {
+    std::vector<u8> b(0x500);
+    mem_read_block(R, b.data(), b.size());
+    return b;
+  };
+  const std::vector<u8> image = bytes();
+  put_u32(COUNT, 0x1234);
+  EXPECT_EQ(stderr_of([this] { bind(); }), "") << "the binding's own preparation";
+  EXPECT_EQ(get_u32(COUNT), 2u);
+  // The same bytes, which no binding here prepared: memory planted afresh.
+  guest::res_bytes_release(R, R + 0x500);
+  put_bytes(R, image);
+  put_u32(COUNT, 0x1234);
+  EXPECT_EQ(stderr_of([this] { bind(); }),
+            "[model] mesh at 005d0000 refused: its file says it is prepared\n");
+  EXPECT_EQ(get_u32(COUNT), 0x1234u) << "no group list";
+  EXPECT_EQ(bytes(), image);
+  EXPECT_NE(model_mesh_tables_fault(ctx, R), nullptr);
+}
 
 TEST_F(MeshBinding, PreparesTheSharedResourceOnce) {
   bind();
@@ -417,9 +450,11 @@ TEST_F(MeshBinding, CountsAndTablesThatPassTheResourcesMemoryAreRefused) {
        [this] { put_u32(R + 0x110 + MGROUP_ELEMENTS, 0x40); }},
       {"sub-records over the element table", [this] { put_u32(R + 0x300 + METAB_SUBS, 0x310); }},
       {"the element table over the group table", [this] { put_u32(R + MRES_ELEMENTS, 0x11); }},
+      {"a resource its file says is prepared", [this] { put_u16(R + MRES_PREPARED, 1); }},
       {"a prepared resource whose group table lies before it",
        [this] {
          put_u16(R + MRES_PREPARED, 1);
+         guest::res_bound_mark(R);
          put_u32(R + MRES_GROUPS, R - 0x100);
          put_u32(R + MRES_ELEMENTS, R + 0x300);
        }},

@@ -368,6 +368,7 @@ class ObjectRegistration : public ModelObjectTest {
     put_u32(OBJ + MO_TEX_HOLDERS, TEX_HOLDER);
     for (u32 i = 0; i < 0x80; i += 4) put_u32(MESH + i, 0);
     put_u16(MESH + MRES_PREPARED, 1);
+    guest::res_bound_mark(MESH);  // a mesh a binding prepared
     put_u32(MESH_HOLDER + RES_HOLDER_RESOURCE, MESH);
     put_vec4(POS, {1, 2, 3, 4});
     put_string(TEXT, "name");

@@ -120,8 +120,8 @@ TEST_F(PropObject, AnEntryOfAnotherTypeBindsOnlyWithAMaterialTheRegistryMayRead)
 
 // The block's records, entries, sections and items lie in the bytes its pack resource came with
 // (here noted as the keyed directory notes them): its furthest part, the section's two items,
-// ends at byte 0x220. A block its file gives as prepared has its addresses in those bytes too:
-// one naming records at guest address 8 binds nothing.
+// ends at byte 0x220. A block whose file alone says it is prepared (no binding prepared it) binds
+// nothing: its offsets would be followed as addresses.
 TEST_F(PropObject, ABlockIsHeldToTheBytesItCameWith) {
   const struct {
     u32 bytes;

@@ -91,16 +91,17 @@ class PropsTest : public TypesTest {
       put_u32(props_draw_res(k) + PROP_RES_DATA, props_block(k));
       put_u32(props_key2_res(k) + PROP_RES_DATA, PROPS_KEY2_DATA + u32(k));
       draw_block(props_block(k));
-      // The block as a pack's resource (a mesh), its bytes noted as the resource directory notes
-      // them.
-      res_bytes_note(PROP_KEYTABLE_SLOT, props_block(k), PROPS_BLOCK_BYTES, RES_CLASS_MESH);
     }
   }
 
   // A draw data block as the game's data holds it (offsets, not yet prepared): one draw record
   // at unit 8 with entries of types 0x2020 and 0x1234 at byte 0x100, one section at unit 24
   // whose offsets +12 and +16 are set (items at byte 0x200, two of them), an extra at unit 40.
+  // The block as a pack's resource (a mesh), its bytes noted as the resource directory notes
+  // them; planted afresh, what the run-time knew of those bytes before (a binding's mark) goes.
   void draw_block(u32 b) {
+    res_bytes_release(b, b + PROPS_BLOCK_BYTES);
+    res_bytes_note(PROP_KEYTABLE_SLOT, b, PROPS_BLOCK_BYTES, RES_CLASS_MESH);
     for (u32 w = 0; w < PROPS_BLOCK_BYTES; w += 4) put_u32(b + w, 0);
     put_u16(b + PROPDB_COUNT_A, 2);
     put_u16(b + PROPDB_COUNT_B, 1);

@@ -1,6 +1,7 @@
 // The attachment object: its model's set-up from a definition record, its pooled parts, the
 // forwarding to its model and its light mask.
 #include "guest/render_lists/render_lists.h"
+#include "guest/system/system.h"
 #include "tests/guest/model_draw/model_fixture.h"
 #include "tests/guest/script_types_4/st53_fixture.h"
 
@@ -67,6 +68,7 @@ TEST_F(St53AttachmentTest, ItsModelThroughTheGameTableFollowsTheAttachment) {
   put_u32(ANIM_HOLDER + RES_HOLDER_RESOURCE, ANIM);
   for (u32 i = 0; i < 0x80; i += 4) put_u32(MESH + i, 0);
   put_u16(MESH + MRES_PREPARED, 1);
+  guest::res_bound_mark(MESH);  // a mesh a binding prepared
   put_u32(MESH_HOLDER, MESH_HOLDER_TABLE);
   put_u32(MESH_HOLDER + RES_HOLDER_RESOURCE, MESH);
   put_u32(MESH_HOLDER_TABLE + MESH_HOLDER_SLOT_VALUE, PALETTES);
