@@ -38,7 +38,9 @@ u32 keyed_image_surface(u32 holder, bool say) {
   u32 bytes = 0;
   const bool start = res_bytes_starts(s, &bytes);
   const u32 cls = res_bytes_class(s);
-  if (start && cls == RES_CLASS_SURFACE && bytes >= SURFACE_HEADER_BYTES && res_laid_out(s))
+  const bool holds = res_holder_of(holder, RES_CLASS_SURFACE);
+  if (holds && start && cls == RES_CLASS_SURFACE && bytes >= SURFACE_HEADER_BYTES &&
+      res_laid_out(s))
     return s;
   static host::DiagLimit limit(8);
   if (say && limit.take()) {
@@ -54,10 +56,14 @@ u32 keyed_image_surface(u32 holder, bool say) {
       host::diag("[image] image at %08x: its Surface at %08x lies in a resource of %u bytes, "
                  "short of its header: not drawn\n",
                  holder, s, bytes);
-    else
+    else if (!res_laid_out(s))
       host::diag("[image] image at %08x: its Surface at %08x is none its class laid out: not "
                  "drawn\n",
                  holder, s);
+    else
+      host::diag("[image] image at %08x: an object of another class (%08x), its word %08x no "
+                 "Surface of its own: not drawn\n",
+                 holder, res_object_class(holder), s);
   }
   return 0;
 }

@@ -80,7 +80,7 @@ void menu_load(GuestContext& c) {
   script_set_object_resolver(c, MENU_SCRIPT_RESOLVER);
   script_set_bind_callback(c, MENU_SCRIPT_BIND);
   const u32 script = menu_record(c, KIND_SCRIPT, 0, ID_SCRIPT);
-  if (script == 0 || !keyed_pack_data(mem_load32(script + MENU_RES_DATA), ID_SCRIPT) ||
+  if (script == 0 || !keyed_pack_data(script, mem_load32(script + MENU_RES_DATA), ID_SCRIPT) ||
       script_load_image(c, mem_load32(script + MENU_RES_DATA)) == 0)
     log_printf(c, MENU_FMT_NO_SCRIPT);
   ui_screen_table_clear(c);
@@ -139,7 +139,7 @@ void menu_load_data(GuestContext& c, u32 object) {
     const u32 r = menu_record(c, KIND_TABLES, t.key, ID_TABLE);
     if (r == 0) continue;
     const u32 image = mem_load32(r + MENU_RES_DATA);
-    if (!keyed_pack_data(image, ID_TABLE)) continue;
+    if (!keyed_pack_data(r, image, ID_TABLE)) continue;
     switch (t.table) {
       case Table::T12: table_load_12(c, image); break;
       case Table::T13: table_load_13(c, image); break;
@@ -148,7 +148,7 @@ void menu_load_data(GuestContext& c, u32 object) {
     }
   }
   if (const u32 r = menu_record(c, KIND_SAVE, 1, ID_SAVE);
-      r != 0 && keyed_pack_data(mem_load32(r + SAVE_DATA), ID_SAVE))
+      r != 0 && keyed_pack_data(r, mem_load32(r + SAVE_DATA), ID_SAVE))
     save_set_buffer(c, mem_load32(r + SAVE_SIZE), mem_load32(r + SAVE_DATA));
   if (const u32 r = menu_record(c, KIND_MUSIC, MUSIC_KEY, ID_MUSIC); r != 0)
     sound_channel_queue(c, 0, r, 0);

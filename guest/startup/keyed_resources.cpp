@@ -208,6 +208,7 @@ u32 game_res_object_create(GuestContext& c, u32, u32 slot, u32 entry, u32 pack) 
   }
   const u32 o = heap_alloc(c, k.bytes);
   if (o == 0) return 0;
+  res_object_note(o, k.cls);
   switch (k.make) {
     case Make::CTOR_1: return grouptab_res_init(c, o, data);
     case Make::CTOR_100: return keyent_init_b(c, o, data);
@@ -337,7 +338,9 @@ u32 keyed_holder_data(u32 holder, u32 cls, const char* tag, const char* what) {
   const u32 word = holder != 0 ? mem_load32(holder + RES_DATA) : 0;
   if (word == 0) return 0;
   const bool start = res_bytes_starts(word), ours = res_bytes_starts_of(word, cls);
-  if (ours && (cls != RES_CLASS_SURFACE || res_laid_out(word))) return word;
+  const bool laid_out = cls != RES_CLASS_SURFACE || res_laid_out(word);
+  const bool holds = res_holder_of(holder, cls);
+  if (ours && laid_out && holds) return word;
   static host::DiagLimit limit(16);
   if (tag != nullptr && limit.take()) {
     if (!start)
@@ -348,10 +351,14 @@ u32 keyed_holder_data(u32 holder, u32 cls, const char* tag, const char* what) {
       host::diag("[%s] %s at %08x refused: a resource of another class (%08x) starts there (its "
                  "resource object at %08x)\n",
                  tag, what, word, res_bytes_class(word), holder);
-    else
+    else if (!laid_out)
       host::diag("[%s] %s at %08x refused: its class did not lay it out (its resource object at "
                  "%08x)\n",
                  tag, what, word, holder);
+    else
+      host::diag("[%s] %s at %08x refused: its resource object at %08x is of another class "
+                 "(%08x)\n",
+                 tag, what, word, holder, res_object_class(holder));
   }
   return 0;
 }
@@ -367,7 +374,8 @@ u32 keyed_font(u32 entry) {
   using namespace keyed_resources_detail;
   const u32 font = entry != 0 ? mem_load32(entry + RES_DATA) : 0;
   const u32 file = entry != 0 ? mem_load32(entry + FONT_DATA) : 0;
-  if (font == 0 || (res_bytes_starts_of(file, RES_CLASS_FONT) && res_made(file) == font))
+  if (font == 0 || (res_holder_of(entry, RES_CLASS_FONT) &&
+                    res_bytes_starts_of(file, RES_CLASS_FONT) && res_made(file) == font))
     return font;
   static host::DiagLimit limit(8);
   if (limit.take())

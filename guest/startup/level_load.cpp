@@ -149,18 +149,24 @@ void forget_save_data(GuestContext& c) { save_set_buffer(c, 0, 0); }
 
 }  // namespace level_load_detail
 
-bool keyed_pack_data(u32 data, s32 id) {
-  if (data == 0 || res_bytes_starts_of(data, res_type_class(u32(id)))) return true;
+bool keyed_pack_data(u32 object, u32 data, s32 id) {
+  const u32 cls = res_type_class(u32(id));
+  const bool holds = res_holder_of(object, cls);
+  if (data == 0 || (holds && res_bytes_starts_of(data, cls))) return true;
   static host::DiagLimit limit(8);
   if (limit.take()) {
-    if (res_bytes_starts(data))
+    if (!res_bytes_starts(data))
+      host::diag("[keytable] entry %d: its data word %08x names no pack resource's start: no "
+                 "data\n",
+                 id, data);
+    else if (res_bytes_class(data) != cls)
       host::diag("[keytable] entry %d: its data word %08x names a resource of another class "
                  "(%08x): no data\n",
                  id, data, res_bytes_class(data));
     else
-      host::diag("[keytable] entry %d: its data word %08x names no pack resource's start: no "
-                 "data\n",
-                 id, data);
+      host::diag("[keytable] entry %d: its object at %08x is of another class (%08x), its word "
+                 "%08x no data of its own: no data\n",
+                 id, object, res_object_class(object), data);
   }
   return false;
 }
@@ -168,7 +174,7 @@ bool keyed_pack_data(u32 data, s32 id) {
 u32 game_level_effects_start(GuestContext& c, u32 effects, s32 capacity) {
   using namespace level_load_detail;
   const u32 data = mem_load32(effects + RES_DATA);
-  if (!keyed_pack_data(data, ID_EFFECTS)) return 0;
+  if (!keyed_pack_data(effects, data, ID_EFFECTS)) return 0;
   return particle_system_init(c, data, capacity, 0);
 }
 
@@ -227,7 +233,7 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
   // The level plays without save data that is no pack resource: the buffer is left as it was.
   if (const u32 save = game_keytable_find(c, LEVEL_SLOT, KIND_SAVE, 1); save != 0) {
     const u32 e = table16_find(c, save, ID_SAVE);
-    if (e != 0 && keyed_pack_data(mem_load32(e + SAVE_DATA), ID_SAVE))
+    if (e != 0 && keyed_pack_data(e, mem_load32(e + SAVE_DATA), ID_SAVE))
       save_set_buffer(c, mem_load32(e + SAVE_SIZE), mem_load32(e + SAVE_DATA));
   }
 
@@ -243,7 +249,7 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
   // load, as a wrong tag does.
   for (const TableStep& step : TABLE_STEPS) {
     const u32 e = table16_find(c, level, step.id);
-    if (e == 0 || !keyed_pack_data(mem_load32(e + RES_DATA), step.id) ||
+    if (e == 0 || !keyed_pack_data(e, mem_load32(e + RES_DATA), step.id) ||
         run_loader(c, step.loader, mem_load32(e + RES_DATA), path) == 0)
       return fail(c, step.message);
     if (step.loader == Loader::T13) table_reset_14(c);
@@ -253,7 +259,7 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
 
   script_set_object_resolver(c, SCRIPT_RESOLVE_CREATE);
   script_set_bind_callback(c, SCRIPT_BIND_LINK);
-  if (script == 0 || !keyed_pack_data(mem_load32(script + RES_DATA), ID_SCRIPT) ||
+  if (script == 0 || !keyed_pack_data(script, mem_load32(script + RES_DATA), ID_SCRIPT) ||
       script_load_image(c, mem_load32(script + RES_DATA)) == 0)
     return fail(c, FMT_LEVEL_SCRIPT);
   game_natives_register_all(c);

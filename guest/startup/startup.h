@@ -334,13 +334,13 @@ u32 res_type_class(u32 type);
 // another class's resource or share only some of a resource's bytes.
 bool game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* bytes = nullptr,
                          u32 cls = 0);
-// Not a guest entry: whether `data`, the word a loader takes from a directory object for the
-// class of entry `id`, is that class's pack data (0, which the loader refuses, or where a noted
-// pack resource of that class starts). The object is the first one made for its key, whatever
-// class took it: a save object's size, a font made on the heap, a world object's name or another
-// class's resource is no data (one "[keytable]" line), which a loader would read and prepare as
-// its own.
-bool keyed_pack_data(u32 data, s32 id);
+// Not a guest entry: whether `data`, the word a loader takes from the directory object `object`
+// for the class of entry `id`, is that class's pack data (0, which the loader refuses, or where a
+// noted pack resource of that class starts, held by an object of that class). The object is the
+// first one made for its key, whatever class took it: a save object's size, a font made on the
+// heap, a world object's name or another class's resource is no data (one "[keytable]" line),
+// which a loader would read and prepare as its own.
+bool keyed_pack_data(u32 object, u32 data, s32 id);
 // Not a guest entry: whether the pack resource at `data` that the directory object `object` holds
 // is one its class refused as it prepared it for another of its ids (one file under two ids,
 // made once): the object takes none either, with one "[res] what at ... refused for another of

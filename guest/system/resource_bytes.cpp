@@ -64,6 +64,7 @@ struct Record {
   // place, bound it, refused it; and the record that class made of it.
   std::map<u32, u8> marks;
   std::map<u32, u32> made;
+  std::map<u32, u32> objects;  // the objects the directory made, by address: their class
   std::set<u32> parts;     // starts of parts of a noted resource that another id names
 };
 
@@ -78,6 +79,7 @@ Record& record() {
     r.notes.clear();
     r.marks.clear();
     r.made.clear();
+    r.objects.clear();
     r.parts.clear();
     r.pages.assign(PAGES, {});
     r.epoch = guest_memory_epoch;
@@ -217,8 +219,10 @@ void res_bytes_release(u32 from, u32 to) {
   ++generation;
   forget_range(r, from, to - 1, [](const Note&) {});
   forget_marks(r, from, to - 1);
-  // A record a class made there of a resource elsewhere (a font made on the heap) goes too.
+  // A record a class made there of a resource elsewhere (a font made on the heap) goes too, and
+  // the objects the directory made there.
   std::erase_if(r.made, [from, to](const auto& m) { return m.second >= from && m.second < to; });
+  r.objects.erase(r.objects.lower_bound(from), r.objects.lower_bound(to));
 }
 
 void res_bytes_reset() {
@@ -315,6 +319,21 @@ u32 res_first_holder(u32 data, u32 holder) {
 
 void res_first_holder_note(u32 data, u32 holder) {
   if (res_bytes_starts(data)) res_made_note(data, holder);
+}
+
+void res_object_note(u32 object, u32 cls) {
+  if (object != 0) record().objects[object] = cls;
+}
+
+u32 res_object_class(u32 object) {
+  const Record& r = record();
+  const auto it = r.objects.find(object);
+  return it != r.objects.end() ? it->second : 0;
+}
+
+bool res_holder_of(u32 holder, u32 cls) {
+  const u32 made = res_object_class(holder);
+  return made == 0 || made == cls;
 }
 
 }  // namespace guest

@@ -95,6 +95,14 @@ u32 res_first_holder(u32 data, u32 holder);
 // `holder` holds what its class made of the pack resource starting at `data` (nothing is kept for
 // data no noted resource starts at).
 void res_first_holder_note(u32 data, u32 holder);
+// The class of an object the keyed resource directory made (0 for any other memory), kept while
+// the object's memory lives: a holder takes only its own class's resource, whatever its word says
+// (a world object's name may spell another resource's address).
+void res_object_note(u32 object, u32 cls);
+u32 res_object_class(u32 object);
+// Whether `holder` may hold a resource of the class `cls`: it is no object the directory made of
+// another class.
+bool res_holder_of(u32 holder, u32 cls);
 // The classes (last tables of virtual operations) whose resources takers elsewhere ask the record
 // for: the data class, whose prepare lays its Surface out (the images, the models' skins; types 2,
 // 3, 20 to 23, 7000 to 7999 and more); the class whose objects hold the models' and the props'

@@ -938,6 +938,57 @@ TEST_F(KeyedResources, ARecordOfBytesItsPackNeverReadIsNoResource) {
   EXPECT_EQ(guest::res_bytes_class(R), DRAW_CLASS);
 }
 
+// A holder takes only its own class's resource, whatever its word: a world object (the first
+// made for key -1, which the other entries of key -1 share) whose name spells the address of a
+// Surface its class laid out, of a mesh or of a data table is no image holder, mesh holder or
+// table: its takers take nothing, and its table's size query is not asked. The objects of those
+// classes over the same files take them.
+TEST_F(KeyedResources, AHolderOfAnotherClassTakesNoResourceItsWordNames) {
+  constexpr u32 A = 0x70f000, S = 0x711230, M = 0x712340, T = 0x713450;
+  for (u32 word : {0x3834e8u, A}) put_string(word, "PACK");
+  for (u32 word : {0x3834f0u, A + 4}) put_string(word, "PK01");
+  put_u32(0x3927b0 + RES_PREPARE, 0x127e00);  // the data class lays its Surface out
+  std::vector<u32> texels(64, 0xff102030);
+  const std::vector<u8> surface = test::surface_file(8, 8, texels);
+  put_bytes(S, surface);
+  pack(HANDLE_A, A, {{5, u32(surface.size()), S, 0}, {6, 0x100, M, 0}, {7, 0x100, T, 0}});
+  const u32 size_op = fake();
+  u32 size_calls = 0;
+  stub_with(size_op, [&](GuestContext& c) {
+    ++size_calls;
+    reg_set_u32(c, R_V0, 0);
+  });
+  put_u32(0x394c10 + guest::IMAGE_HOLDER_OP_SIZE, size_op);
+  for (const u32 named : {S, M, T}) {
+    SCOPED_TRACE(testing::Message() << std::hex << named);
+    call<void>(CLEAR, SLOT);
+    host::diag_limits_reset();
+    const std::string name = {char(named), char(named >> 8), char(named >> 16)};
+    const auto g = image({{1, 0, {{1000, -1, name}, {2, 5}, {0, 6}, {3000, 7}}},
+                          {23, 70, {{7000, -1}}}});
+    ASSERT_EQ(populate(0), 1u);
+    const u32 world = value(g[0], 0), image = value(g[1], 0);
+    ASSERT_EQ(image, world) << "the image entry shares key -1's object";
+    ASSERT_EQ(get_u32(world + RES_DATA), named) << "its name spells the address";
+    EXPECT_EQ(guest::res_object_class(world), 0x394c10u);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(guest::keyed_image_surface(world), 0u);
+    constexpr u32 SIZE_OUT = 0x650100;
+    put_words(SIZE_OUT, {1, 1});
+    guest::keyed_image_size(ctx, world, SIZE_OUT, SIZE_OUT + 4);
+    EXPECT_EQ(guest::keyed_holder_data(world, guest::RES_CLASS_MESH), 0u);
+    EXPECT_FALSE(guest::keyed_pack_data(world, named, 3000));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(size_calls, 0u);
+    EXPECT_EQ(get_u32(SIZE_OUT) | get_u32(SIZE_OUT + 4), 0u) << "no size";
+    EXPECT_NE(said.find("of another class"), std::string::npos) << said;
+    // The holders of its class take each file.
+    EXPECT_EQ(guest::keyed_image_surface(value(g[0], 1)), S);
+    EXPECT_EQ(guest::keyed_holder_data(value(g[0], 2), guest::RES_CLASS_MESH), M);
+    EXPECT_TRUE(guest::keyed_pack_data(value(g[0], 3), T, 3000));
+  }
+}
+
 TEST_F(KeyedResources, BlockPreparationChecksSignatureAndVersion) {
   constexpr u32 O = 0x650000, D = 0x710000;
   put_string(RES_BLOCK_SIGNATURE, "BLK1");
