@@ -152,9 +152,11 @@ u32 make_mesh(u32 batches, f32 size) {
     w16(rec + 4, u32(words.size() / 4));
     w32(rec + 12, packet);
   }
-  // The mesh, its records and packets as a pack's resource, noted as the resource directory
-  // notes one: a draw object takes up only such a mesh.
-  guest::res_bytes_note(3, mesh, scene_next - mesh);
+  // The mesh, its records and packets as a pack's resource of the class of meshes, noted as the
+  // resource directory notes one and bound as a model's binding leaves it (its records planted as
+  // addresses): a draw object takes up only such a mesh.
+  guest::res_bytes_note(3, mesh, scene_next - mesh, guest::RES_CLASS_MESH);
+  guest::res_bound_mark(mesh);
   return mesh;
 }
 
