@@ -50,7 +50,9 @@
 // and the heap blocks before it, other than inside the bytes the loader read round the
 // directory or round the data of an object it made, or in a pack's header or tables; two objects
 // of one class that it made over the same pack data (a file under two ids) holding other data
-// words (of the classes whose word +20 is their data: a class makes its file once); an access
+// words (of the classes whose word +20 is their data: a class makes its file once); an object of
+// those classes holding a data word outside the bytes the load of the pack its record came from
+// read (a record naming bytes inside the other pack's resource); an access
 // that leaves guest memory while a mesh is checked and bound or the effect data is taken; a
 // binding or the effect data's start-up that changes memory in the packs and the heap blocks
 // before them other than inside the bytes the loader read round the data its object's word names
@@ -216,14 +218,15 @@ void iop_up(GuestContext& c) {
 // The bytes the loader read round `address`, from the packs' own words as the load left them
 // (read before anything is bound): the file a file load put there, else the pack's own bytes
 // between the starts its directory's records and its file list's entries place round it;
-// [0, 0) where it read nothing.
+// [0, 0) where it read nothing. Of the pack whose handle is `only`, or (0) of either.
 struct Span {
   u32 lo = 0, hi = 0;
 };
-Span read_round(u32 address) {
+Span read_round(u32 address, u32 only = 0) {
   using namespace guest;
   for (u32 handle : {startup::GAME_LEVEL + startup::GL_PACK_MAIN,
                      startup::GAME_LEVEL + startup::GL_PACK_SECOND}) {
+    if (only != 0 && handle != only) continue;
     const u32 p = mem_load32(handle);
     if (p == 0) continue;
     const u32 end = p + mem_load32(p + PACK_USED);
@@ -470,7 +473,8 @@ int fuzz::one_input(const u8* data, size_t size) {
   if (built == 0) return 0;
   // A file under two ids (two records naming its bytes) is made once and held by every holder:
   // objects of one class made over the same pack data hold the same data word (the classes whose
-  // word +20 is their data: not the font, save and world classes).
+  // word +20 is their data: not the font, save and world classes). And an object holds data only
+  // in the bytes the load of the pack its record came from read.
   {
     std::vector<std::array<u32, 3>> made;  // class, pack data, the first object over it
     const u32 main = startup::GAME_LEVEL + startup::GL_PACK_MAIN,
@@ -480,8 +484,14 @@ int fuzz::one_input(const u8* data, size_t size) {
       const u32 vt = mem_load32(o + RES_VTABLE);
       const s32 key = s32(mem_load32(o + RES_KEY));
       if (vt == FONT_CLASS || vt == SAVE_CLASS || vt == WORLD_CLASS || key < 0) continue;
-      u32 data = pack_entry_word8(c, main, u32(key));
-      if (data == 0 && mem_load32(second) != 0) data = pack_entry_word8(c, second, u32(key));
+      u32 data = pack_entry_word8(c, main, u32(key)), from = main;
+      if (data == 0 && mem_load32(second) != 0) {
+        data = pack_entry_word8(c, second, u32(key));
+        from = second;
+      }
+      const u32 held = mem_load32(o + RES_DATA);
+      if (held != 0 && read_round(held, from).hi == 0)
+        std::abort();  // it holds bytes its pack's load never read
       if (data == 0) continue;
       const auto first = std::find_if(made.begin(), made.end(), [&](const auto& m) {
         return m[0] == vt && m[1] == data;

@@ -599,6 +599,42 @@ void shot_files(const Seeds& seeds, const Seeds& repros) {
                                                       u32(shot.size()) - parts),
                                   {}, r));
   }
+  // The shot's draw resource in the second pack, which holds it in its own bytes (resource 4;
+  // the main pack has no record of that key), and a record of the main pack (id 99) whose data
+  // word lies inside it, at its part table: bytes the main pack's load never read, of which its
+  // own measure gives the record none. The record's entry, of the draw class or of the class of
+  // meshes, lies in a group after the statue's (41, 0). A load of the same layout, the record
+  // naming no data, learns where the shot lands. Its object once held that address, which the
+  // draw class then prepared in place as a resource of its own, inside the shot.
+  {
+    using namespace test;
+    DirGroup statue = statue_group(40, 1, 2, 1, 3);
+    statue.entries.push_back({2002, SHOT_KEY});
+    const Bytes shot = drawn_shot_file();
+    HoldingPack second = holding_pack({shot});
+    set_word(second.bytes, second.dir + guest::PDIR_ID, SHOT_KEY);
+    const u32 parts = word_at(shot, guest::DRES_PARTS);
+    for (const auto& [name, type] :
+         {std::pair{"level_record_of_unread_bytes_inside_the_second_packs_prepared_shot", 2000u},
+          std::pair{"level_mesh_record_of_unread_bytes_inside_the_second_packs_prepared_shot", 0u}}) {
+      const std::vector<Bytes> r = {
+          directory_image({statue, {41, 0, {{type, s32(CLAIM_ID)}}}}), statue_mesh_file(),
+          statue_anim_file(), statue_skin_file()};
+      auto input = [&](u32 at) {
+        return levelpacks_input(
+            DRAW, claiming_pack(Claim::ANOTHER_ID, r, at, at != 0 ? u32(shot.size()) - parts : 0),
+            second.bytes, r);
+      };
+      const Bytes learn = input(0);
+      fuzz::one_input(learn.data(), learn.size());
+      GuestContext& c = g_main_context;
+      const u32 holder = guest::table16_find(c, guest::game_keytable_find(c, 3, 40, 1), 2002);
+      const u32 at = holder != 0 ? mem_load32(holder + guest::startup::RES_DATA) : 0;
+      const u32 pack = mem_load32(guest::startup::GAME_LEVEL + guest::startup::GL_PACK_SECOND);
+      if (at == 0 || pack == 0 || at < pack) std::abort();
+      repros.write("levelpacks", name, input(at + parts));
+    }
+  }
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 // And the drawn shot's resource file with records of its own: one whose structure leaves the
 // file (or which says it is prepared) is refused whole as its preparation starts, writing no
 // guest word, held by nothing, and the level plays without it; one another class's object holds
-// first for its key is no resource of the shot's; one under two ids is held and drawn by both;
-// one whose batch's VIF1 data the frame's draw would send from outside the file, or as a chain
-// that does not come back, or which has no data block, is drawn without that batch.
+// first for its key is no resource of the shot's; one the second pack brings is held and drawn as
+// it was prepared where a main-pack record names bytes inside it that the main pack never read;
+// one under two ids is held and drawn by both; one whose batch's VIF1 data the frame's draw would
+// send from outside the file, or as a chain that does not come back, or which has no data block,
+// is drawn without that batch.
 //
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h). What reaches the GIF goes nowhere but for the picture of the drawn shot.
@@ -334,6 +336,23 @@ class LevelShotFile : public LevelMachine {
     restart();
     return received;
   }
+  // The main pack as written, the directory entry of resource key `key` naming a record appended
+  // to it, of `bytes` at `data` (0 and 0: a record of no data). The pack is the same size
+  // whatever the record names, so the level's files land where they did.
+  void main_pack_record(u32 key, u32 data, u32 bytes) {
+    using namespace guest;
+    std::ifstream in(root / "LEVELS/L01.PAK", std::ios::binary);
+    FileBytes f{std::vector<u8>((std::istreambuf_iterator<char>(in)), {})};
+    const u32 at = (u32(f.bytes.size()) + 15) & ~15u;
+    f.bytes.resize(at + PREC_BYTES, 0);
+    f.w32(at + PREC_WORD4, bytes);
+    f.w32(at + PREC_WORD8, data);
+    f.w32(PACK_USED, u32(f.bytes.size()));
+    const u32 dir = f.r32(PACK_DIR);
+    ASSERT_EQ(f.r32(dir + PDIR_BYTES * key + PDIR_ID), key);
+    f.w32(dir + PDIR_BYTES * key + PDIR_RECORD, at);
+    make_file("LEVELS/L01.PAK", f.bytes);
+  }
   // Groups the level's directory gains and files its main pack gains (keys from 8 on).
   std::vector<test::DirGroup> more_groups_;
   std::vector<std::string> more_files_;
@@ -628,22 +647,7 @@ TEST_F(LevelShotFile, AMeshNamedInsideThePreparedShotIsNoMeshAndTheShotDrawsAsWi
   using namespace guest;
   static constexpr u32 MESH_KEY = 5;
   more_groups_ = {{2, 0, {{2003, s32(DRAWN_SHOT_RESOURCE)}}}};
-  // The main pack as written, the mesh's directory entry naming a record appended to it, of
-  // `bytes` at `data` (0 and 0: a record of no data). The pack is the same size either way, so
-  // the level's files land where they did.
-  const auto mesh_record = [this](u32 data, u32 bytes) {
-    std::ifstream in(root / "LEVELS/L01.PAK", std::ios::binary);
-    FileBytes f{std::vector<u8>((std::istreambuf_iterator<char>(in)), {})};
-    const u32 at = (u32(f.bytes.size()) + 15) & ~15u;
-    f.bytes.resize(at + PREC_BYTES, 0);
-    f.w32(at + PREC_WORD4, bytes);
-    f.w32(at + PREC_WORD8, data);
-    f.w32(PACK_USED, u32(f.bytes.size()));
-    const u32 dir = f.r32(PACK_DIR);
-    ASSERT_EQ(f.r32(dir + PDIR_BYTES * MESH_KEY + PDIR_ID), MESH_KEY);
-    f.w32(dir + PDIR_BYTES * MESH_KEY + PDIR_RECORD, at);
-    make_file("LEVELS/L01.PAK", f.bytes);
-  };
+  const auto mesh_record = [this](u32 data, u32 bytes) { main_pack_record(MESH_KEY, data, bytes); };
   const auto mesh_holder = [this] {
     return table16_find(ctx, game_keytable_find(ctx, 3, STATUE_KEY1, STATUE_KEY2), 0);
   };
@@ -684,6 +688,103 @@ TEST_F(LevelShotFile, AMeshNamedInsideThePreparedShotIsNoMeshAndTheShotDrawsAsWi
   EXPECT_EQ(lines_with(played, "[draw]") + lines_with(played, "[model]"), 0u) << played;
   EXPECT_EQ(get_bytes(data, file.size()), shot) << "the shot's bytes as the level leaves them";
   leave_level();
+}
+
+// The shot's draw resource from the second pack, which the level's load puts right behind the
+// main one (the main pack's record of the shot's key names no data): a pack that holds it in its
+// own bytes, or one that loads it as its file. A record of the main pack (resource key 8) names
+// bytes inside it, at its part table: bytes the main pack's load never read, so its own measure
+// gives it none. A note of those no bytes once went in as a resource (for the draw class, a part
+// of the shot; for another, a start inside it), and its object held the address, which the draw
+// class then took as a resource of its own to prepare in place, rewriting the shot's bytes. The
+// entry of that record, of the draw class or of the mesh class and made after the shot's, gives
+// its object no data, with one line (and the draw class's preparation says of it what it says of
+// a record of no data): the level loads and plays, the shot holds its resource, prepared, and
+// draws it as in the level whose record of key 8 names no data (which also shows where the second
+// pack lands), VIF1 receiving the same, and the shot's bytes are as its preparation left them.
+TEST_F(LevelShotFile, ARecordOfBytesTheMainPackNeverReadInsideTheSecondPacksShotIsNoResource) {
+  using namespace guest;
+  static constexpr u32 RECORD_KEY = DRAWN_SHOT_RESOURCE + 1;
+  static constexpr const char* SECOND_PACK_FILE = "LEVELS/M0_L01.PAK";
+  const struct {
+    const char* what;
+    u32 type;
+    bool holding;  // the second pack holds the shot in its own bytes
+  } cases[] = {{"a draw resource's entry, the second pack holding the shot", 2000, true},
+               {"a mesh's entry, the second pack holding the shot", 0, true},
+               {"a draw resource's entry, the second pack loading the shot", 2004, false},
+               {"a mesh's entry, the second pack loading the shot", 0, false}};
+  const ShotFile file;
+  const u32 parts = file.r32(DRES_PARTS);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    more_files_ = {"LEVELS/UNREAD.BIN"};  // key 8's own file, which its record no longer names
+    more_groups_ = {{u32(STATUE_KEY1) + 1, 0, {{k.type, s32(RECORD_KEY)}}}};
+    // The level's files with the shot in the second pack and key 8's record naming `data`.
+    const auto write = [&](u32 data) {
+      make_file("LEVELS/UNREAD.BIN", std::vector<u8>(16, 0));
+      std::vector<u8> second;
+      if (k.holding) {
+        test::HoldingPack p = test::holding_pack({file.bytes});
+        test::put_le32(p.bytes, p.dir + PDIR_ID, DRAWN_SHOT_RESOURCE);
+        second = p.bytes;
+      } else {
+        second = test::file_pack({"LEVELS/SHOT.DRS"});
+        test::put_le32(second, FileBytes{second}.r32(PACK_DIR) + PDIR_ID, DRAWN_SHOT_RESOURCE);
+      }
+      make_file(SECOND_PACK_FILE, second);
+      main_pack_record(DRAWN_SHOT_RESOURCE, 0, 0);
+      main_pack_record(RECORD_KEY, data, data == 0 ? 0 : file.size() - parts);
+    };
+    const auto record_object = [this, &k] {
+      return table16_find(ctx, game_keytable_find(ctx, 3, STATUE_KEY1 + 1, 0), s32(k.type));
+    };
+    std::string without_err, err, played;
+
+    // The level whose record of key 8 names no data: where the shot lands, what VIF1 receives.
+    restart();
+    write(0);
+    ASSERT_TRUE(entered(file, &without_err)) << without_err;
+    EXPECT_EQ(lines_with(without_err, "[res]"), 0u) << without_err;
+    const u32 second_at = get_u32(startup::GAME_LEVEL + startup::GL_PACK_SECOND);
+    ASSERT_NE(second_at, 0u) << "the second pack loaded";
+    const u32 shot = resource();
+    ASSERT_NE(shot, 0u);
+    ASSERT_GT(shot, second_at) << "the shot is the second pack's";
+    ASSERT_TRUE(res_prepared(shot));
+    ASSERT_NE(record_object(), 0u);
+    EXPECT_EQ(get_u32(record_object() + startup::RES_DATA), 0u);
+    const std::vector<u8> prepared = get_bytes(shot, file.size());
+    ASSERT_NE(prepared, file.bytes) << "its preparation rewrote its offsets";
+    const u64 without = played_vif1();
+    EXPECT_EQ(get_bytes(shot, file.size()), prepared);
+    leave_level();
+
+    // Key 8's record at the shot's part table.
+    restart();
+    const u32 inside = shot + parts;
+    write(inside);
+    host::diag_limits_reset();
+    ASSERT_TRUE(entered(file, &err)) << err;
+    ASSERT_EQ(get_u32(startup::GAME_LEVEL + startup::GL_PACK_SECOND), second_at) << "the same layout";
+    ASSERT_EQ(resource(), shot) << "the shot holds its resource";
+    EXPECT_TRUE(res_prepared(shot));
+    ASSERT_NE(record_object(), 0u);
+    EXPECT_EQ(get_u32(record_object() + startup::RES_DATA), 0u) << "no data";
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "[res] entry of type %u, key %u: its pack read no bytes at %08x: no data\n",
+                  k.type, RECORD_KEY, inside);
+    EXPECT_EQ(lines_with(err, line), 1u) << err;
+    EXPECT_EQ(lines_with(err, "[res]"), 1u) << err;
+    // The draw class's preparation says of its object of no data what it says in that level.
+    EXPECT_EQ(lines_with(err, "[draw]"), lines_with(without_err, "[draw]")) << err;
+    EXPECT_EQ(get_bytes(shot, file.size()), prepared) << "the shot as its preparation left it";
+    EXPECT_EQ(played_vif1(&played), without);
+    EXPECT_EQ(lines_with(played, "[draw]") + lines_with(played, "[res]"), 0u) << played;
+    EXPECT_EQ(get_bytes(shot, file.size()), prepared);
+    leave_level();
+  }
 }
 
 // The shot's one batch of each kind the frame's draw would send by its VIF1 data, two words of
