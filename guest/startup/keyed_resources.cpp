@@ -391,7 +391,9 @@ u32 keyed_font(u32 entry) {
 u32 res_draw_prepare(GuestContext& c, u32 object) {
   mem_store32(G_DRAW_RES_AUX, mem_load32(object + RES_AUX));
   const u32 data = mem_load32(object + RES_DATA);
-  if (!draw_res_prepare_loaded(c, data)) mem_store32(object + RES_DATA, 0);
+  // An object of no data (its key names none, or the directory gave it none and said why) has
+  // nothing to prepare.
+  if (data != 0 && !draw_res_prepare_loaded(c, data)) mem_store32(object + RES_DATA, 0);
   return 1;
 }
 GUEST_FUNCTION(res_draw_prepare, 0x1a10d0)

@@ -777,8 +777,8 @@ TEST_F(LevelShotFile, ARecordOfBytesTheMainPackNeverReadInsideTheSecondPacksShot
                   k.type, RECORD_KEY, inside);
     EXPECT_EQ(lines_with(err, line), 1u) << err;
     EXPECT_EQ(lines_with(err, "[res]"), 1u) << err;
-    // The draw class's preparation says of its object of no data what it says in that level.
-    EXPECT_EQ(lines_with(err, "[draw]"), lines_with(without_err, "[draw]")) << err;
+    // The draw class's preparation has nothing to say of its object of no data: the one line.
+    EXPECT_EQ(lines_with(err, "[draw]"), 0u) << err;
     EXPECT_EQ(get_bytes(shot, file.size()), prepared) << "the shot as its preparation left it";
     EXPECT_EQ(played_vif1(&played), without);
     EXPECT_EQ(lines_with(played, "[draw]") + lines_with(played, "[res]"), 0u) << played;
