@@ -29,10 +29,15 @@ void mi_animate(GuestContext& c, u32 s, f32 dt) {
   for (u32 step = 0; !(mem_loadf(s + ANIM_LEFT) > 0.0f) && step < ANIM_STEP_LIMIT;
        ++step, guest_back_edge(c, 0x1f39e0)) {
     if (rotates) {
-      const u32 table = mem_load32(s + ANIM_TABLE), first = mem_load32(table);
-      for (u32 i = 0; i + 1 < ANIM_TABLE_WORDS; ++i)
-        mem_store32(table + 4 * i, mem_load32(table + 4 * (i + 1)));
-      mem_store32(table + 4 * (ANIM_TABLE_WORDS - 1), first);
+      // A Surface without its palette's 256 colours in memory (a word of 0 for one without
+      // palettes) has none to rotate.
+      const u32 table = mem_load32(s + ANIM_TABLE);
+      if (res_bytes_hold(table, 4 * ANIM_TABLE_WORDS)) {
+        const u32 first = mem_load32(table);
+        for (u32 i = 0; i + 1 < ANIM_TABLE_WORDS; ++i)
+          mem_store32(table + 4 * i, mem_load32(table + 4 * (i + 1)));
+        mem_store32(table + 4 * (ANIM_TABLE_WORDS - 1), first);
+      }
     } else {
       u8 frame = u8(mem_load8(s + ANIM_FRAME) + 1);
       if (frame == frames) frame = 0;

@@ -63,6 +63,14 @@ TEST_F(MaterialIndex, KeysSlotsAndAnimation) {
   put_f32(s + 112, 0.0f);  // a period that never moves the time left: the steps are bounded
   call<void>(ANIMATE, 0.0f);
   EXPECT_LT(get_f32(s + 116), 0.5f);
+  // A rotating Surface without palettes (its table word 0) rotates nothing at address 0; its time
+  // still steps.
+  put_u32(s1 + 96, 0);
+  for (u32 i = 0; i < 256; ++i) put_u32(4 * i, 0x5a000000 | i);
+  put_f32(s1 + 116, 0.0f);
+  call<void>(ANIMATE, 1.0f);
+  for (u32 i = 0; i < 256; ++i) ASSERT_EQ(get_u32(4 * i), 0x5a000000 | i) << i;
+  EXPECT_NEAR(get_f32(s1 + 116), 9.0f, 1e-6f);
 }
 
 class SortedDraw : public RenderListsTest {
