@@ -1,6 +1,8 @@
 #include "runtime/core/memory.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "runtime/core/owned_memory.h"
@@ -152,8 +154,13 @@ void mem_null_report(u32 address, u32 bytes, bool store) {
   static host::DiagOnce once(64);
   if (once.take((address << 1) | u32(store))) {
     const std::string by = mem_access_origin();
-    host::diag("[null] %s of %u bytes at %08x%s%s\n", store ? "store" : "load", bytes, address,
-               by.empty() ? "" : " by ", by.c_str());
+    char line[sizeof null_page_reach.latest_line];
+    std::snprintf(line, sizeof line, "[null] %s of %u bytes at %08x%s%s", store ? "store" : "load",
+                  bytes, address, by.empty() ? "" : " by ", by.c_str());
+    host::diag("%s\n", line);
+    std::lock_guard hold(null_page_reach.latest_mutex);
+    std::memcpy(null_page_reach.latest_line, line, sizeof line);
+    ++null_page_reach.lines;
   }
   if (auto trap = null_page_reach.trap) trap(address, bytes, store);
 }

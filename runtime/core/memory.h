@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "runtime/core/context.h"
@@ -104,6 +105,10 @@ struct NullPageReach {
   std::atomic<u32> last_load{0}, last_store{0};
   // Called after each counted access when set (the fuzz targets make it a finding).
   void (*trap)(u32 address, u32 bytes, bool store) = nullptr;
+  // The latest line said and the count of lines, for a report that did not see standard error.
+  std::mutex latest_mutex;
+  char latest_line[192] = {};
+  u64 lines = 0;
 };
 extern NullPageReach null_page_reach;
 // While above 0, accesses of the page are neither counted nor reported: the test support's and

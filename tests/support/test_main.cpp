@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "runtime/core/diagnostics.h"
@@ -61,13 +62,22 @@ class ProcessReset : public testing::EmptyTestEventListener {
 // test's span took (a suite's or the program's set-up) fails the program.
 class NullPageWatch : public testing::EmptyTestEventListener {
  public:
-  void OnTestStart(const testing::TestInfo&) override { outside_ += unexcused(); }
+  void OnTestStart(const testing::TestInfo&) override {
+    outside_ += unexcused();
+    lines_ = null_page_lines();
+  }
   void OnTestEnd(const testing::TestInfo&) override {
-    if (const u64 n = unexcused(); n != 0)
+    if (const u64 n = unexcused(); n != 0) {
+      std::string latest;
+      if (null_page_lines() != lines_) {
+        std::lock_guard hold(null_page_reach.latest_mutex);
+        latest = std::string("; the latest line: ") + null_page_reach.latest_line;
+      }
       ADD_FAILURE() << n << " loads and stores of game code at the page at address 0 (\"[null]\" "
                     << "lines); the latest load at " << std::hex
                     << null_page_reach.last_load.load(std::memory_order_relaxed) << ", store at "
-                    << null_page_reach.last_store.load(std::memory_order_relaxed);
+                    << null_page_reach.last_store.load(std::memory_order_relaxed) << latest;
+    }
   }
   u64 outside_tests() { return outside_ += unexcused(); }
 
@@ -81,7 +91,11 @@ class NullPageWatch : public testing::EmptyTestEventListener {
     excused_ = excused;
     return n;
   }
-  u64 reached_ = 0, excused_ = 0, outside_ = 0;
+  static u64 null_page_lines() {
+    std::lock_guard hold(null_page_reach.latest_mutex);
+    return null_page_reach.lines;
+  }
+  u64 reached_ = 0, excused_ = 0, outside_ = 0, lines_ = 0;
 };
 
 }  // namespace
