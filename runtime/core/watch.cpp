@@ -52,25 +52,29 @@ u32 guest_entry_named(const std::string& name) {
 std::string mem_access_origin() {
   void* frames[32];
   const int n = backtrace(frames, 32);
-  std::string first;
-  for (int i = 1; i < n; ++i) {  // frame 0 is this function
+  std::string first, chain;
+  int named = 0;
+  for (int i = 1; i < n && named < 3; ++i) {  // frame 0 is this function
     std::string name = symbol_name(frames[i]);
     if (name == "?" || name.starts_with("mem_") || name.find(" mem_") != std::string::npos ||
-        name.find("::libc_bytes::") != std::string::npos)
+        name.find("::libc_bytes::") != std::string::npos || name.ends_with("_entry"))
       continue;
-    // The innermost translated function, or guest library routine, is the one that reached it.
+    // The innermost translated functions, or guest library routines, that reached it: the first
+    // made the access, the next two called it.
     if (const size_t ns = name.find("guest::"); ns != std::string::npos) {
-      std::string bare = name.substr(ns + 7);
-      if (guest_entry_named(bare) == 0 && bare.ends_with("_entry")) bare.resize(bare.size() - 6);
-      const u32 entry = guest_entry_named(bare);
-      if (entry == 0) return name;
-      char at[24];
-      std::snprintf(at, sizeof at, " (%08x)", entry);
-      return name + at;
+      if (named == 0) {
+        if (const u32 entry = guest_entry_named(name.substr(ns + 7)); entry != 0) {
+          char at[24];
+          std::snprintf(at, sizeof at, " (%08x)", entry);
+          name += at;
+        }
+      }
+      chain += (named++ == 0 ? "" : " < ") + name;
+    } else if (first.empty()) {
+      first = name;
     }
-    if (first.empty()) first = name;
   }
-  return first;
+  return chain.empty() ? first : chain;
 }
 
 void mem_watch_report(u32 address, const void* data, u32 length) {
