@@ -86,8 +86,10 @@ void table_defaults_17(GuestContext&, u32 record) {
 }
 GUEST_FUNCTION(table_defaults_17, 0x13f820)
 
+// The fallback record stands in for a name no record has, and for no name.
 u32 table_find_17_by_name(GuestContext& c, u32 name) {
   using namespace table17_detail;
+  if (name == 0) return mem_load32(TABLE17_FALLBACK);
   const u32 record =
       table_find_by_name(c, TABLE17_IMAGE, TABLE17_RECORDS, TABLE17_RECORD_BYTES, name, FIND_17);
   return record != 0 ? record : mem_load32(TABLE17_FALLBACK);

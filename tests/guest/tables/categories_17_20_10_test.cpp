@@ -1,4 +1,5 @@
 #include "tests/guest/tables/tables_fixture.h"
+#include "tests/support/low_page.h"
 
 namespace tables_test {
 namespace cat17_test {
@@ -43,6 +44,17 @@ TEST_F(Category17, NoDesignatedRowMeansNoFallback) {
   put_u32(guest::TABLE17_FALLBACK, 0x1234);
   EXPECT_EQ(call<u32>(LOAD_17, plant(named({"Default"}), IMAGE, 5)), 0u);
   EXPECT_EQ(get_u32(guest::TABLE17_FALLBACK), 0u);
+}
+
+// No name finds the fallback record, as a name no row has does (and as category 20's lookup
+// does with its first record): the text at address 0 is not taken for a name.
+TEST_F(Category17, NoNameFindsTheFallback) {
+  test::low_page_plant();
+  put_string(0, "tower");
+  ASSERT_EQ(load(LOAD_17, named({"Tower", "Default"})), 1u);
+  EXPECT_EQ(call<u32>(FIND_17, 0u), rec(1));
+  ASSERT_EQ(load(LOAD_17, named({"Tower"})), 1u);
+  EXPECT_EQ(call<u32>(FIND_17, 0u), 0u);  // no fallback
 }
 
 class Category20 : public TablesTest {
