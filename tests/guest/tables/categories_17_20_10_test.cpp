@@ -102,6 +102,21 @@ TEST_F(Category20, ColumnsAreNamedAfterTheBaseNameOfThePath) {
   }
 }
 
+// No path names its columns as an empty one does: the prefixes alone, no text at address 0.
+TEST_F(Category20, NoPathNamesTheColumnsByThePrefixesAlone) {
+  for (bool given : {true, false}) {
+    SCOPED_TRACE(given);
+    test::low_page_plant();
+    ImageBuilder b;
+    b.row().cellf(column("LOW_"), 3.0f).cellf(column("HIGH_"), 4.0f);
+    put_string(PATH, "");
+    ASSERT_EQ(call<u32>(LOAD_20, plant(b), given ? PATH : 0u), 1u);
+    EXPECT_EQ(get_s32(rec(0) + 36), 3);
+    EXPECT_EQ(get_s32(rec(0) + 40), 4);
+    EXPECT_EQ(test::low_page_written(), test::LOW_PAGE_END);
+  }
+}
+
 TEST_F(Category20, RowZeroWithoutColumnsKeepsZeroAndFindFallsBackToIt) {
   ImageBuilder b;
   const u32 n0 = b.text("Alpha"), n1 = b.text("Beta");
