@@ -6,6 +6,7 @@
 #include "guest/platform/libc.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace table_registry_detail {
@@ -20,6 +21,23 @@ constexpr u32 TABLE_FIND_HEAD = 0x13c840, TABLE_CELL_HEAD = 0x13ca30, TABLE_LIST
 
 inline u32 slot_of(u32 category) { return TABLE_REGISTRY + TSLOT_BYTES * category; }
 inline u32 category_image(u32 category) { return mem_load32(slot_of(category) + TSLOT_IMAGE); }
+
+// The records of a category: its image's row count, none while it is not loaded, and no more
+// than the one fixed record of category 15, whose loader registers the image's rows over it. A
+// category outside the registry has none (one line).
+s32 category_records(u32 category) {
+  if (category >= TABLE_CATEGORY_COUNT) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[tables] category %u is none of the registry's %u: no records\n", category,
+                 TABLE_CATEGORY_COUNT);
+    return 0;
+  }
+  const u32 image = category_image(category);
+  if (image == 0) return 0;
+  const s32 rows = s32(mem_load32(image + TIMAGE_ROW_COUNT));
+  return category == TABLE15_CATEGORY && rows > 1 ? 1 : rows;
+}
 
 // The first cell of the row whose hash is the column's, or 0.
 u32 cell_find(GuestContext& c, u32 column, u32 cells, s32 count) {
@@ -53,10 +71,10 @@ GUEST_FUNCTION(table_register, 0x13c9c0)
 
 u32 table_find(GuestContext& c, u32 category, s32 id) {
   using namespace table_registry_detail;
+  if (id == -1) return 0;
+  const s32 rows = category_records(category);
+  if (rows <= 0) return 0;
   const u32 slot = slot_of(category);
-  const u32 image = mem_load32(slot + TSLOT_IMAGE);
-  if (image == 0 || id == -1) return 0;
-  const s32 rows = s32(mem_load32(image + TIMAGE_ROW_COUNT));
   const u32 records = mem_load32(slot + TSLOT_RECORDS), size = mem_load32(slot + TSLOT_RECORD_SIZE);
   for (s32 i = 0; i < rows; ++i) {
     const u32 record = records + u32(i) * size;
@@ -68,7 +86,7 @@ u32 table_find(GuestContext& c, u32 category, s32 id) {
 GUEST_FUNCTION(table_find, 0x13c840)
 
 s32 table_row_count(GuestContext&, u32 category) {
-  return s32(mem_load32(table_registry_detail::category_image(category) + TIMAGE_ROW_COUNT));
+  return table_registry_detail::category_records(category);
 }
 GUEST_FUNCTION(table_row_count, 0x13c7d0)
 

@@ -125,6 +125,7 @@ u32 table_load_16(GuestContext& c, u32 image);
 void table_defaults_16(GuestContext& c, u32 record);
 
 // ---- category 15: one fixed record after the registry ----
+constexpr u32 TABLE15_CATEGORY = 15;
 constexpr u32 TABLE15_IMAGE = 0x3995f0, TABLE15_RECORD = 0x3a9610, TABLE15_RECORD_BYTES = 144;
 
 u32 table_load_15(GuestContext& c, u32 image);

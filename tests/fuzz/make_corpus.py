@@ -983,6 +983,18 @@ def table_category_files():
     t.row(fl(0x369bb0, 15.0))
     write('repro', 'tables', 'category_15_rows_past_memory',
           low(T15) + t.bytes(rows=0x5d000002))
+    # Three rows over category 15's one record: the lookup by id handed out the memory after
+    # it (the pair index's key map, zero) as record 1.
+    t = TableImage()
+    t.row(fl(0x369bb0, 15.0)).row().row()
+    write('repro', 'tables', 'category_15_records_after_its_one', low(T15) + t.bytes())
+    # A category-17 row without a name beside the designated one (the target plants each column
+    # text as its own name): the lookup of no name compared the names with the bytes at address
+    # 0 and answered the nameless row for the fallback.
+    t = TableImage()
+    d = t.text('c6b3b8')
+    t.row(fl(0x36b380, 1)).row((col(0x36b370), d))
+    write('repro', 'tables', 'category_17_lookup_of_no_name', low(T17) + t.bytes())
     t = TableImage()
     for _ in range(256):
         t.row()
@@ -1394,6 +1406,8 @@ def routine_library(defs, tag=b'RTN1', version=2):
 
 
 COND, COND_B, ACTION, WAIT, FINISH, CALL_OWNER, SOUND = 0x1000, 0x1003, 0x2000, 0x1002, 0x3000, 0x3001, 0x3002
+# Conditions the game installs (its own handlers, which the target runs).
+PARTICIPANT_STATE, PARTICIPANT_HEALTH = 0x1005, 0x2001
 
 
 def routine_input(flags, ticks, frame_time, starts, library):
@@ -1429,6 +1443,15 @@ def routine_files():
              tracks=[((COND, 0xffffffff), (COND, 0xffffffff), (CALL_OWNER, 0x10000000 - 0x100000))]),
         dict(id=9, cont=(COND, 0xffffffff), idle=(SOUND, [0x3c000000, 1, 2]), tracks=[])])
     write('repro', 'routines', 'blocks_and_actor_outside', routine_input(0, 8, 0.1, starts, bad))
+    # The game's conditions on a run's actors with indices outside the four: the owner (-1), the
+    # definition (4), and memory in the hardware registers were taken for a participant.
+    tracks = []
+    for index in (0xffffffff, 4, 0x02800000):
+        tracks.append(((COND, 0xffffffff), (PARTICIPANT_STATE, [index, 2, 1]), (ACTION, 1)))
+        tracks.append(((COND, 0xffffffff), (PARTICIPANT_HEALTH, [index, 0, 0.5]), (ACTION, 1)))
+    outside = routine_library([dict(id=7, cont=(COND, 0xffffffff), idle=(ACTION, 1), tracks=tracks)])
+    write('repro', 'routines', 'participants_outside_the_four',
+          routine_input(0, 4, 0.1, [(7, 1, 1), (7, 2, 3), (0, 0, 0), (0, 0, 0)], outside))
     # As a level pack's resource (flags bit 2: the bytes the pack read after the starts): whole,
     # and cut in the first definition, whose track table and commands lay behind the file and
     # were relocated there.

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "tests/guest/tables/tables_fixture.h"
+#include "tests/support/low_page.h"
 
 namespace tables_test {
 namespace registry_test {
@@ -142,6 +143,27 @@ TEST_F(Registry, FindWalksTheRecordsById) {
     put_u32(IMAGE + 12, rows);
     EXPECT_EQ(call<u32>(TABLE_FIND, 2, 7), 0u);
   }
+}
+
+// A category never loaded has no rows, where its row count was read from an image at address 0;
+// one outside the registry has no records (one line), where the words behind the registry
+// (category 15's record) were taken for its slot.
+TEST_F(Registry, UnloadedAndUnknownCategoriesHaveNoRecords) {
+  constexpr u32 RECORDS = 0x300000;
+  test::low_page_plant();
+  EXPECT_EQ(call<s32>(TABLE_ROW_COUNT, 7), 0);
+  EXPECT_EQ(call<u32>(TABLE_FIND, 7, s32(test::low_page_word(0))), 0u);
+  ImageBuilder b;
+  b.row();
+  plant(b);
+  put_words(guest::TABLE_REGISTRY + 12 * 24, {IMAGE, RECORDS, 8});
+  put_words(RECORDS, {7, 0});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(TABLE_FIND, 24, 7), 0u);
+  EXPECT_EQ(call<s32>(TABLE_ROW_COUNT, 24), 0);
+  const std::string line = "[tables] category 24 is none of the registry's 24: no records\n";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line);
+  EXPECT_EQ(test::low_page_written(), test::LOW_PAGE_END);
 }
 
 TEST_F(Registry, HeaderCheckLogsEachFault) {
