@@ -4,7 +4,7 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
 #include "tests/guest/menus/option_screens_fixture.h"
-#include "tests/support/low_page.h"
+#include "tests/support/low_memory.h"
 
 namespace option_screens_test {
 namespace difficulty_test {
@@ -139,7 +139,7 @@ TEST_F(DifficultyScreen, WithoutItsNodeTheChoiceIsStoredAndNothingFades) {
   EXPECT_EQ(get_u32(GST_W08), 1u);
   EXPECT_EQ(get_u32(DIFF + MOBJ_NEXT_MODE), 2u);
   call<void>(HOOK_OPTION, DIFF, 4);
-  EXPECT_EQ(test::low_page_written(), test::LOW_PAGE_END);
+  EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
   EXPECT_EQ(call<u32>(UPDATE, DIFF, 0.5f), 1u);
 }
 

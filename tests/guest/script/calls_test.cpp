@@ -1,5 +1,5 @@
 #include "tests/guest/script/script_fixture.h"
-#include "tests/support/low_page.h"
+#include "tests/support/low_memory.h"
 
 namespace script_test {
 namespace calls_test {
@@ -295,7 +295,7 @@ TEST_F(Calls, TheNullInstanceIsNeverReadAtAddressZero) {
   ScriptImage img = load(one_class({{"f", ScriptCode().push(7).op(Op::STORE, 0, GLOBAL).ret(1, 0)}}));
   test::low_page_plant();
   put_u32(guest::SINST_CLASS, img.classes[0]);
-  const std::vector<u32> page = cells(0, test::LOW_PAGE_END / 4);
+  const std::vector<u32> page = cells(0, test::LOW_BYTES / 4);
   const std::vector<u32> regs = cells(guest::VM_BASE, 4);
   EXPECT_EQ(call<u32>(FIND_FUNCTION, 0u, 0u, test::script_hash("f")), 0u);
   EXPECT_EQ(call<u32>(PREPARE, 0u, text("f")), 0u);
@@ -304,7 +304,7 @@ TEST_F(Calls, TheNullInstanceIsNeverReadAtAddressZero) {
   EXPECT_EQ(call<u32>(RESUME, 0u), 1u);
   EXPECT_EQ(get_u32(img.base), 0u);  // nothing ran
   EXPECT_EQ(cells(guest::VM_BASE, 4), regs);
-  EXPECT_EQ(cells(0, test::LOW_PAGE_END / 4), page);
+  EXPECT_EQ(cells(0, test::LOW_BYTES / 4), page);
 }
 
 // A value pointer of 0 among a call's values: the function, which would run with its arguments

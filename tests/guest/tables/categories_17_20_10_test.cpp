@@ -1,5 +1,5 @@
 #include "tests/guest/tables/tables_fixture.h"
-#include "tests/support/low_page.h"
+#include "tests/support/low_memory.h"
 
 namespace tables_test {
 namespace cat17_test {
@@ -113,7 +113,7 @@ TEST_F(Category20, NoPathNamesTheColumnsByThePrefixesAlone) {
     ASSERT_EQ(call<u32>(LOAD_20, plant(b), given ? PATH : 0u), 1u);
     EXPECT_EQ(get_s32(rec(0) + 36), 3);
     EXPECT_EQ(get_s32(rec(0) + 40), 4);
-    EXPECT_EQ(test::low_page_written(), test::LOW_PAGE_END);
+    EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
   }
 }
 

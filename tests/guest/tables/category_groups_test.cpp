@@ -3,7 +3,7 @@
 // set first, the rest kept), the overlap and row checks.
 #include "guest/tables/table_loader.h"
 #include "tests/guest/tables/tables_fixture.h"
-#include "tests/support/low_page.h"
+#include "tests/support/low_memory.h"
 
 namespace tables_test {
 namespace groups_test {
@@ -216,7 +216,7 @@ TEST_F(CategoryGroups, ARefusedFirstLoadLeavesNoRecordsAtAddressZero) {
   EXPECT_EQ(call<u32>(LOAD_6, IMAGE), 0u);
   call<void>(SCALE_0, 2.0f);
   call<void>(SCALE_6, 2.0f);
-  EXPECT_EQ(test::low_page_written(), test::LOW_PAGE_END);
+  EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
 }
 
 // An image whose rows reach into the memory the heap hands out for its records would be

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "tests/guest/tables/tables_fixture.h"
-#include "tests/support/low_page.h"
+#include "tests/support/low_memory.h"
 
 namespace tables_test {
 namespace registry_test {
@@ -163,7 +163,7 @@ TEST_F(Registry, UnloadedAndUnknownCategoriesHaveNoRecords) {
   EXPECT_EQ(call<s32>(TABLE_ROW_COUNT, 24), 0);
   const std::string line = "[tables] category 24 is none of the registry's 24: no records\n";
   EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line);
-  EXPECT_EQ(test::low_page_written(), test::LOW_PAGE_END);
+  EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
 }
 
 TEST_F(Registry, HeaderCheckLogsEachFault) {
