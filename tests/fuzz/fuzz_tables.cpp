@@ -8,6 +8,8 @@
 // that holds it; 3 the image as placement 0 puts it, a file its pack read whole and noted as the
 // keyed resource directory notes it, followed by up to 4 KiB that would continue its rows),
 // then the image (signature "TBL!", version 1, row count, first-row offset, rows of cells).
+// A write into the page at address 0 (by a scaling that walks records a category does not have)
+// is a finding.
 // With placement 3 the load runs twice, the bytes behind the file the second time inverted: a
 // load whose result (its answer, the tables' state, the heap it filled) differs read behind the
 // file, and is a finding.
@@ -39,6 +41,7 @@ constexpr u32 COLUMN_TEXTS = 0x369000, COLUMN_TEXTS_END = 0x36d000;
 constexpr u32 CATEGORY_GLOBALS = 0x3995b0, CATEGORY_GLOBALS_END = 0x399680;
 constexpr u32 TABLES_STATE_END = guest::PAIR_KEY_MAP + 100;
 constexpr u32 LOW = 0, PACKED = 3, PLACEMENTS = 4;
+constexpr u32 NULL_PAGE_BYTES = 0xf00, NULL_PAGE_PATTERN = 0x3f800000;  // no one's page
 // Placement 3: the pack whose file the image is, and the bytes behind the file.
 constexpr u32 PACK = 0x0f0000, PACK_HANDLE = 0x0f8000, BEHIND_BYTES = 0x1000;
 
@@ -158,6 +161,9 @@ int fuzz::one_input(const u8* data, size_t size) {
     if (load_state(again, mem_load32(LOW_HEAP_FREE_WORD)) != first) std::abort();  // read behind
   }
 
+  // The page at address 0 holds a pattern over the lookups: no lookup or scaling walks records
+  // there.
+  for (u32 a = 0; a < NULL_PAGE_BYTES; a += 4) mem_store32(a, NULL_PAGE_PATTERN);
   // The lookups of every category, loaded or not.
   guest::table_find_0_by_name(c, DEFAULT_NAME);
   guest::table_find_13_by_name(c, DEFAULT_NAME);
@@ -173,6 +179,10 @@ int fuzz::one_input(const u8* data, size_t size) {
   guest::table_find_19(c, -1);
   guest::table_play_sound(c, 1);
   for (s32 k = -1; k < 101; k += 17) guest::table_find_4_pair(c, k, k, k, 0, 0);
+  // A refused image leaves its category the image and no records (none made since the category
+  // was forgotten): a scaling that walked records from address 0 rewrote the pattern.
+  for (u32 a = 0; a < NULL_PAGE_BYTES; a += 4)
+    if (mem_load32(a) != NULL_PAGE_PATTERN) std::abort();
   // Category 15 registers the image's row count over its one fixed record: the game never looks
   // it up by id, and a walk would read past the record.
   for (u32 category = 0; category < guest::TABLE_CATEGORY_COUNT; ++category) {
