@@ -168,19 +168,16 @@ TEST_F(Counter, ALabelNeverEndsInsideATag) {
   make_font(g);
   plant_keywords();
   const std::u16string tag = u"{color r=9}";
-  const std::u16string a(240, u'a');
+  const std::u16string a(240, u'a'), b(40, u'b');
   struct Case {
     const char* what;
     std::u16string label, shown;
   } cases[] = {
-      {"cut inside the tag", a + u"aaaaaaaaaa" + tag + u"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
-       a + u"aaaaaaaaaa"},
-      {"cut right after the tag's '{'", a + u"aaaaaaaaaaa" + tag + u"bbbbbbbbbbbbbbbbbbbbbbbbb",
-       a + u"aaaaaaaaaaa"},
-      {"cut right after the tag", a + u"a" + tag + u"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
-       a + u"a" + tag},
-      {"cut before the tag", a + std::u16string(12, u'a') + tag + u"bbbb",
-       a + std::u16string(12, u'a')},
+      {"cut inside the tag", a + std::u16string(10, u'a') + tag + b, a + std::u16string(10, u'a')},
+      {"cut right after the tag's '{'", a + std::u16string(11, u'a') + tag + b,
+       a + std::u16string(11, u'a')},
+      {"cut right after the tag", a + u"a" + tag + b, a + u"a" + tag},
+      {"cut before the tag", a + std::u16string(12, u'a') + tag + b, a + std::u16string(12, u'a')},
       {"a short label with a tag", u"ab" + tag + u"ab", u"ab" + tag + u"ab"},
       {"a short label whose tag stays open", u"ab{color r=9", u"ab"},
   };

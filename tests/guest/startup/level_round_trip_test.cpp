@@ -13,17 +13,18 @@
 // or of the menus once they are left: a level without save data, or the menus without it, after
 // a level or the menus with it once saved the bytes where the first one's save data lay (the next
 // one's files) to the card as the icon file; the level slot's directory and the script image's
-// words outlived the level into the menus.
+// words outlived the level into the menus, and so did its data tables where the menus' data give
+// none of their own (the menus' natives then read the menus' own files as table rows).
 //
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h). Planted here besides, game data no document gives: the texts the two loads
 // name (the front-end packs' paths, the localised paths' formats, their log lines), the boot
 // flow's six {image index, key} pairs and its list of intro movies (empty), and the prepare and
 // finish slots of the scene record's, the string block's and the save data's classes (each
-// answers 1, as the level fixture's resource classes do), and the save's names on the card. The
-// packs of the front end hold one string block each (the menus' the save data too, where a test
-// says) and nothing else the loads look up. What reaches the GIF goes nowhere: the frames are compared
-// by what VIF1 received.
+// answers 1, as the level fixture's resource classes do), the save's names on the card and the
+// column names of the menus' tables. The packs of the front end hold one string block each (the
+// menus' the save data and their tables too, where a test says) and nothing else the loads look
+// up. What reaches the GIF goes nowhere: the frames are compared by what VIF1 received.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -551,8 +552,8 @@ TEST_F(LevelLeft, ASaveWritesNoIconBytesOfWhatWasLeft) {
 // directory and object list (the menus' scripts may name any slot), the script image and the
 // words made from it (the menus, without a script image of their own, bind the statics the
 // script words name), the save data's icon block and the data tables' images, records and
-// selections (the menus' screens and natives look tables up). The menus' load over the level's memory
-// then finds nothing in the level's slot, neither the level's groups nor the menus' own.
+// selections (the menus' screens and natives look tables up). The menus' load over the level's
+// memory then finds nothing in the level's slot, neither the level's groups nor the menus' own.
 TEST_F(LevelLeft, ALeftLevelsResourcesAreNamedByNothing) {
   using namespace guest;
   ASSERT_NO_FATAL_FAILURE(start());
@@ -590,9 +591,9 @@ TEST_F(LevelLeft, ALeftLevelsResourcesAreNamedByNothing) {
 
 // The columns of the menus' tables (game data: their names, ours), and the rows of the four
 // images the menus' pack holds: category 12's, 13's, 19's and the named records' (22).
-constexpr u32 COL12_ID = 0x36c3b8, COL12_NAME = 0x36c3b0, COL13_ID = 0x36b138, COL13_NAME = 0x36b130,
-              COL19_ID = 0x3696b8, COL19_BANK = 0x3696c0, COL19_EVENT = 0x3696c8,
-              COL22_NAME = 0x38a738;
+constexpr u32 COL12_ID = 0x36c3b8, COL12_NAME = 0x36c3b0, COL13_ID = 0x36b138,
+              COL13_NAME = 0x36b130, COL19_ID = 0x3696b8, COL19_BANK = 0x3696c0,
+              COL19_EVENT = 0x3696c8, COL22_NAME = 0x38a738;
 constexpr s32 MENU_ID12 = 1201, MENU_ID13 = 1301, MENU_SOUND = 1901;
 constexpr u32 PLAY_SOUND_NEXT = 0x13c190;  // table_play_sound_next, the hook the sound table sets
 // The level's category-12 and 13 records are named by no column of its table: their names are

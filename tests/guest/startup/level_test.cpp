@@ -106,20 +106,21 @@ class Level : public StartupTest {
       guest::TABLE17_FALLBACK,  guest::PAIR_INDEX,       guest::NAMEDREC_IMAGE,
       guest::NAMEDREC_RECORDS,  guest::NAMEDREC_SELECTED, guest::CUE_DEF_IMAGE,
       guest::CUE_DEF_ARRAY};
+  static u32 table_slot(u32 k) { return guest::TABLE_REGISTRY + guest::TSLOT_BYTES * k; }
   void plant_tables() {
     for (u32 k = 0; k < guest::TABLE_CATEGORY_COUNT; ++k)
-      put_words(guest::TABLE_REGISTRY + guest::TSLOT_BYTES * k, {0x6f0000 + 0x100 * k, 0x6f8000, 12});
+      put_words(table_slot(k), {0x6f0000 + 0x100 * k, 0x6f8000, 12});
     for (u32 w : TABLE_WORDS) put_u32(w, 0x6f4000);
   }
   void expect_tables_forgotten() {
     for (u32 k = 0; k < guest::TABLE_CATEGORY_COUNT; ++k)
       for (u32 f : {guest::TSLOT_IMAGE, guest::TSLOT_RECORDS})
-        EXPECT_EQ(get_u32(guest::TABLE_REGISTRY + guest::TSLOT_BYTES * k + f), 0u) << "category " << k;
+        EXPECT_EQ(get_u32(table_slot(k) + f), 0u) << "category " << k;
     for (u32 w : TABLE_WORDS) EXPECT_EQ(get_u32(w), 0u) << std::hex << w;
   }
   void expect_tables_kept() {
     for (u32 k = 0; k < guest::TABLE_CATEGORY_COUNT; ++k)
-      EXPECT_EQ(get_u32(guest::TABLE_REGISTRY + guest::TSLOT_BYTES * k), 0x6f0000 + 0x100 * k);
+      EXPECT_EQ(get_u32(table_slot(k)), 0x6f0000 + 0x100 * k);
     for (u32 w : TABLE_WORDS) EXPECT_EQ(get_u32(w), 0x6f4000u) << std::hex << w;
   }
   // The prop list as a play leaves it: a chain, an item seen present, nodes taken.

@@ -350,7 +350,8 @@ TEST_F(Forgotten, NoLookupFollowsTheRecordsOfNone) {
   for (int i = 0; i < 3; ++i) b.row();
   plant(b, IMAGE, 2);
   put_string(SCRATCH, "Default");
-  for (u32 entry : {LOAD_0, LOAD_13, LOAD_12, LOAD_1, LOAD_6}) EXPECT_EQ(call<u32>(entry, IMAGE), 0u);
+  for (u32 entry : {LOAD_0, LOAD_13, LOAD_12, LOAD_1, LOAD_6})
+    EXPECT_EQ(call<u32>(entry, IMAGE), 0u);
   EXPECT_EQ(get_u32(guest::TABLE13_IMAGE), IMAGE) << "the image global holds the refused image";
   EXPECT_EQ(get_u32(guest::TABLE13_RECORDS), 0u);
   for (u32 find : {FIND_0, FIND_13, FIND_12, FIND_1}) EXPECT_EQ(call<u32>(find, SCRATCH), 0u);
