@@ -67,13 +67,17 @@ bool load_table(GuestContext& c, const TableKey& t) {
   return false;
 }
 
-// A table the menus' data do not give: whatever set the category before (a level left, a visit
-// before) lies in memory the heap has given back, so the category is left empty.
 void forget_table(GuestContext& c, const TableKey& t) {
   if (t.table == Table::NAMED)
     namedrec_table_forget(c);
   else
     table_forget(c, t.category);
+}
+
+// A table the menus' data do not give: whatever set the category before lies in memory the heap
+// has given back, so the category is left empty.
+void forget_missing_table(GuestContext& c, const TableKey& t) {
+  forget_table(c, t);
   static host::DiagLimit limit(8);
   if (limit.take())
     host::diag("[menu] the menu data give no table of category %u (missing or refused): the "
@@ -172,7 +176,7 @@ void menu_load_data(GuestContext& c, u32 object) {
     if (const u32 r = menu_record(c, KIND_FONTS, i + 1, ID_FONT); r != 0)
       text_set_font(c, i, keyed_font(r));
   for (const TableKey& t : TABLES)
-    if (!load_table(c, t)) forget_table(c, t);
+    if (!load_table(c, t)) forget_missing_table(c, t);
   if (const u32 r = menu_record(c, KIND_SAVE, 1, ID_SAVE);
       r != 0 && keyed_pack_data(r, mem_load32(r + SAVE_DATA), ID_SAVE))
     save_set_buffer(c, mem_load32(r + SAVE_SIZE), mem_load32(r + SAVE_DATA));
@@ -181,5 +185,9 @@ void menu_load_data(GuestContext& c, u32 object) {
   log_printf(c, MENU_FMT_LOAD_DONE);
 }
 GUEST_FUNCTION(menu_load_data, 0x2a99b0)
+
+void menu_tables_forget(GuestContext& c) {
+  for (const TableKey& t : TABLES) forget_table(c, t);
+}
 
 }  // namespace guest

@@ -147,8 +147,8 @@ void release_handles_and_pools(GuestContext& c) {
 // none until a load hands it one of its own.
 void forget_save_data(GuestContext& c) { save_set_buffer(c, 0, 0); }
 
-// What set the data tables before (a level, the menus) lay in memory the heap has taken back or
-// is about to: no category names it, and a category the next load does not set finds nothing.
+// The level's data tables lie in memory the heap is about to take back: no category names it,
+// and a category the next load does not set finds nothing.
 void forget_tables(GuestContext& c) {
   for (u32 category = 0; category < TABLE_CATEGORY_COUNT; ++category) table_forget(c, category);
   namedrec_table_forget(c);
@@ -318,10 +318,8 @@ void game_level_clear(GuestContext& c) {
   script_vm_reset(c);
   text_init(c);
   mem_store8(GAME_LEVEL + GL_CLEAR_SET, 0);
-  // What set the save data and the tables before (a level, the menus) lay in memory the heap has
-  // taken back.
+  // What set the save data before (a level, the menus) lay in memory the heap has taken back.
   level_load_detail::forget_save_data(c);
-  level_load_detail::forget_tables(c);
 }
 GUEST_FUNCTION(game_level_clear, 0x19f6b0)
 

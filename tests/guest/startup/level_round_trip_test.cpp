@@ -643,7 +643,8 @@ class MenusTables : public LevelLeft {
 // categories is the menus' image as before, its lookups finding the menus' rows; without them, or
 // with images the loaders refuse (of another version), each category is empty (one line each): no
 // word names the left level's images or records, memory the menus' own files hold now, and the
-// lookups the large objects' natives make by name find nothing.
+// lookups the large objects' natives make by name find nothing. The menus left, no word names
+// their tables either.
 TEST_F(MenusTables, NoneNamesTheLeftLevelsMemory) {
   using namespace guest;
   enum Records { NONE, OWN, REFUSED };
@@ -713,7 +714,14 @@ TEST_F(MenusTables, NoneNamesTheLeftLevelsMemory) {
       EXPECT_EQ(table_find_19(ctx, -1), 0u);
       EXPECT_EQ(get_u32(UI_SOUND_HOOK), 0u);
     }
+    // the menus left for a level: their tables, in memory the heap takes back, are forgotten
     front_end_exit(Flow::MENUS);
+    for (const Category& k : MENU_CATEGORIES) {
+      EXPECT_EQ(get_u32(k.image) | get_u32(k.records), 0u) << "category " << k.category;
+      EXPECT_EQ(get_u32(slot(k.category, TSLOT_IMAGE)) | get_u32(slot(k.category, TSLOT_RECORDS)),
+                0u);
+    }
+    EXPECT_EQ(get_u32(UI_SOUND_HOOK), 0u);
     restart();
   }
 }

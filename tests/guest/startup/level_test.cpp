@@ -226,7 +226,6 @@ TEST_F(Level, ModuleResetAndReleaseEmptyTheModules) {
 // ---- clear, rewind, load screen, replay notice ----
 
 TEST_F(Level, ClearForgetsTheLevelButNotTheHeap) {
-  plant_tables();
   for (u32 s = 2; s <= 3; ++s) {
     put_u32(KEY_LISTS + 4 * s, 0x700000 + s);
     put_u32(KEY_DIRS + 4 * s, 0x710000 + s);
@@ -249,8 +248,6 @@ TEST_F(Level, ClearForgetsTheLevelButNotTheHeap) {
   EXPECT_EQ(get_u32(KEY_DIRS + 8), 0x710002u);
   EXPECT_EQ(get_u8(GAME_LEVEL + GL_CLEAR_SET), 0);
   EXPECT_EQ(get_u32(HEAP_BOTTOM_WORD), bottom);
-  // the tables the menus or a level left name nothing the next level's load does not set
-  expect_tables_forgotten();
 }
 
 // What the play took above the level's heap mark is given back, the mark's own block included.
