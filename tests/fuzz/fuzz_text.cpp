@@ -28,6 +28,7 @@ constexpr u32 FONT = 0x10000, STRING = 0x20000, BLOCK = 0x30000, NAME = 0x2f000;
 constexpr u32 PAGE_INIT = 0x127e00, BANK_ARRAY = 0x2e000;  // game_surfref_layout
 constexpr u32 IN_A_PACK = 0x8000, CLAIMED_MORE = 0x400, LEVEL_SLOT = 3;
 constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_AT = 0x100000;
+constexpr u32 STACK_TOP = 0x1800000;
 constexpr u32 COUNTER = 0x2c000, COUNTER_RECORD = 0x2c100, COUNTER_DIGITS = 0x2c200,
               COUNTER_TEXT = 0x2c400;
 
@@ -50,6 +51,9 @@ int fuzz::one_input(const u8* data, size_t size) {
   if (in_a_pack) res_bytes_note(LEVEL_SLOT, image, u32(n));
 
   GuestContext& c = g_main_context;
+  // The guest stack far below the font file, which ends where RAM does (the counter's text
+  // buffer is a frame of 512 bytes).
+  reg_set_u32(c, R_SP, STACK_TOP);
   mem_store32(HEAP_BOTTOM_WORD, HEAP_AT);
   mem_store32(HEAP_FREE_WORD, 0x10000);
   mem_store32(FONT_PAGE_VT + 8, PAGE_INIT);
