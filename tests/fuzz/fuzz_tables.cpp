@@ -9,6 +9,8 @@
 // that holds it; 3 the image as placement 0 puts it, a file its pack read whole and noted as the
 // keyed resource directory notes it, followed by up to 4 KiB that would continue its rows),
 // then the image (signature "TBL!", version 1, row count, first-row offset, rows of cells).
+// A load or store at the page at address 0 (a scaling that walks records a category does not
+// have) is a finding, as in every target.
 // With placement 3 the load runs twice, the bytes behind the file the second time inverted: a
 // load whose result (its answer, the tables' state, the heap it filled) differs read behind the
 // file, and is a finding.

@@ -1020,6 +1020,14 @@ def table_category_files():
     keys = t.text('150 -3 99 5')
     t.row((col(0x36b408), keys), (col(0x36b420), keys), (col(0x36b430), keys), fl(0x36b450, 1e9))
     write('repro', 'tables', 'pair_keys_outside_the_map', low(T4) + t.bytes())
+    # An image of another version, refused, after which its category holds the image and no
+    # records: the scalings walked its header's rows from address 0, rewriting them.
+    t = TableImage()
+    for _ in range(3):
+        t.row()
+    for index, label in ((T0, 'refused_scaled_over_no_records_0'),
+                         (T6, 'refused_scaled_over_no_records_6')):
+        write('repro', 'tables', label, low(index) + t.bytes(version=2))
 # ---- keyed tables, data tables and data packs ------------------------------------------------
 
 def name_hash(text):
@@ -2270,6 +2278,10 @@ def text_files():
     write('corpus', 'text', 'markup', text_input('ab {image=btn placement=top} c{color r=9}d\\e{/color}\n',
                                                  block, image))
     write('corpus', 'text', 'narrow_words', text_input('aaaa bbbb cccc dddd', block, image, box=25))
+    # A counter label cut for its text buffer (256 characters with the blank, the value 100 and
+    # the end) inside a colour tag: the open tag ran over the blank and the value.
+    write('repro', 'text', 'counter_label_cut_in_a_tag',
+          text_input('a' * 250 + '{color r=9}' + 'b' * 39, block, image, box=100))
     # Font files of a pack claiming more than they hold: a bucket count whose table runs past the
     # file, relocated there; a page's Surface starting where the file ends, laid out there.
     small = font_image([ord('a')], buckets=1, pages=0)
