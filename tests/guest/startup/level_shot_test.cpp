@@ -12,9 +12,9 @@
 // guest word, held by nothing, and the level plays without it; one another class's object holds
 // first for its key is no resource of the shot's; one the second pack brings is held and drawn as
 // it was prepared where a main-pack record names bytes inside it that the main pack never read;
-// one under two ids is held and drawn by both; one whose batch's VIF1 data the frame's draw would
-// send from outside the file, or as a chain that does not come back, or which has no data block,
-// is drawn without that batch.
+// one under two ids is held and drawn by both, a part of it under a second id by nothing; one
+// whose batch's VIF1 data the frame's draw would send from outside the file, or as a chain that
+// does not come back, or which has no data block, is drawn without that batch.
 //
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h). What reaches the GIF goes nowhere but for the picture of the drawn shot.
