@@ -345,25 +345,9 @@ TEST_F(LevelFonts, AFontUnderTwoIdsIsMadeOnceAndEveryTextSlotDrawsIt) {
 TEST_F(LevelFonts, AFontInsideAFontFileUnderASecondIdIsHeldByNothing) {
   using namespace guest;
   // The whole, its first page's texels (zeros) behind its header; the part there, its header, one
-  // bucket and one glyph 'B', its page 256 bytes on: the whole's second page.
+  // bucket and one glyph 'B', its page the whole's second page.
   std::vector<u8> whole = font_file(true);
-  u32 first_page = 0;
-  std::memcpy(&first_page, &whole[FH_PAGE_IMAGES], 4);
-  const u32 at = first_page + SURFACE_HEADER_BYTES, page = 256;
-  u32 second_page = 0;
-  std::memcpy(&second_page, &whole[FH_PAGE_IMAGES + 4], 4);
-  ASSERT_EQ(at + page, second_page);
-  auto w16 = [&](u32 o, u16 v) { std::memcpy(&whole[at + o], &v, 2); };
-  auto w32 = [&](u32 o, u32 v) { std::memcpy(&whole[at + o], &v, 4); };
-  w16(FH_GLYPH_COUNT, 1);
-  w16(FH_LINE_HEIGHT, 20);
-  w16(FH_PAGE_COUNT, 1);
-  w16(FH_BUCKETS, 1);
-  w32(FH_GLYPHS, FH_BUCKET_TABLE + 4);
-  w32(FH_PAGE_IMAGES, page);
-  whole[at + FH_BUCKET_TABLE + 4 + FG_CODE] = 'B';
-  whole[at + FH_BUCKET_TABLE + 4 + FG_WIDTH] = 6;
-  whole[at + FH_BUCKET_TABLE + 4 + FG_ADVANCE] = 6;
+  const u32 at = test::put_font_in_first_page(whole);
   const u32 bytes = u32(whole.size()) - at;
   for (const bool first : {false, true}) {
     SCOPED_TRACE(first ? "the part's entry first" : "the whole's entry first");
