@@ -222,8 +222,9 @@ u32 res_type_class(u32 type) {
   return cls != 0 ? cls : keyed_resources_detail::VT_FALLBACK;
 }
 
-bool game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* bytes, u32 cls) {
-  return keyed_resources_detail::note_bytes(c, slot, pack, data, cls, 0, bytes, nullptr);
+bool game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* bytes, u32 cls,
+                         ResRefusal* why) {
+  return keyed_resources_detail::note_bytes(c, slot, pack, data, cls, 0, bytes, why);
 }
 
 // The resource's bytes are noted before its object is made: the constructors below read them.
@@ -246,7 +247,7 @@ u32 game_res_object_create(GuestContext& c, u32, u32 slot, u32 entry, u32 pack) 
     u32 whole = 0, end = 0;
     if (!res_bytes_span(data, &whole, &end)) whole = 0;
     ResRefusal why = ResRefusal::NONE;
-    if (!note_bytes(c, slot, pack, data, res_type_class(type), 0, &size, &why)) {
+    if (!game_res_note_bytes(c, slot, pack, data, &size, res_type_class(type), &why)) {
       static host::DiagLimit limit(16);
       if (limit.take()) {
         if (size == 0)
