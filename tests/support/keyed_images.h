@@ -3,9 +3,9 @@
 // load read. The pack's file of key 1 is a Surface file, the sound image's (an 8 x 8 texture, a
 // three-plane image of such planes, or one of 255 levels, which its class refuses); key 3 names
 // the same file (another id of it), key 4 a Surface inside its texels (a part of it under another
-// id, of an image whose texels hold one); its file of key 2 is the shared key's. The directory's first
-// group, (0, 0), holds one entry for key 2 whose object is thus made first: a plain object (type
-// 0, its word +20 its own file, a three-plane image as stored, its plane words offsets), a
+// id, of an image whose texels hold one); its file of key 2 is the shared key's. The directory's
+// first group, (0, 0), holds one entry for key 2 whose object is thus made first: a plain object
+// (type 0, its word +20 its own file, a three-plane image as stored, its plane words offsets), a
 // save-data object (its word +20 the file's size, 0x100), a font object (+20 the font its
 // preparation makes on the heap from its font file, which has eight texture pages) or a world
 // object (+20 the start of its name, here the address of its own name buffer, which a population
@@ -141,7 +141,8 @@ inline KeyedImages populate(GuestContext& c, u32 slot, FirstMade first,
   plant_loaded_pack(PACK, HANDLE, {{u32(SOUND_KEY), SURFACE_FILE, surface_bytes},
                                    {u32(SHARED_KEY), SHARED_FILE, shared_bytes},
                                    {u32(SOUND_AGAIN_KEY), SURFACE_FILE, surface_bytes},
-                                   {u32(PART_KEY), SURFACE_FILE + PART_AT, surface_bytes - PART_AT}});
+                                   {u32(PART_KEY), SURFACE_FILE + PART_AT,
+                                    surface_bytes - PART_AT}});
   const u32 type = first == FirstMade::PLAIN  ? PLAIN_TYPE
                    : first == FirstMade::SAVE ? SAVE_TYPE
                    : first == FirstMade::FONT ? FONT_TYPE

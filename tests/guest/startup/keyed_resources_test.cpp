@@ -343,6 +343,40 @@ TEST_F(KeyedResources, AFileAndAPartOfItUnderAnotherIdKeepTheFilesBytes) {
   }
 }
 
+// Objects made one by one, outside the directory's walk (which notes every resource ahead of its
+// objects): an object of the draw class over a part of a file, then one over the whole file. The
+// part's object may have prepared the part in place, rewriting bytes of the whole's, so the whole
+// is the one refused: its object gets no data (one line), and the part keeps its bytes.
+TEST_F(KeyedResources, AWholeMadeAfterAnObjectOverAPartOfItIsRefused) {
+  constexpr u32 A = 0x70f000, FILE = 0x710000, PART = FILE + 0x10;
+  for (u32 word : {0x3834e8u, A}) put_string(word, "PACK");
+  for (u32 word : {0x3834f0u, A + 4}) put_string(word, "PK01");
+  // The file (id 5, 0x50 bytes, its entry the load wrote) and a record of id 9 naming its part.
+  put_u32(HANDLE_A, A);
+  put_words(A + 16, {FILE + 0x50 - A, 0, 1, 2, 1, A + 44, A + 0x80});
+  put_words(A + 0x80, {16, 0x50, FILE, 0});
+  put_words(A + 44, {5, A + 0x80, 9, A + 0xc0});
+  put_words(A + 0xc0, {0, 0x40, PART, 0});
+  guest::pack_measures_forget();
+  call<void>(CLEAR, SLOT);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  const u32 part = create(2003, 9), whole = create(2000, 5);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_NE(part, 0u);
+  ASSERT_NE(whole, 0u);
+  EXPECT_EQ(get_u32(part + RES_DATA), PART);
+  EXPECT_EQ(get_u32(whole + RES_DATA), 0u);
+  EXPECT_EQ(said,
+            "[res] entry of type 2000, key 5: its data at 00710000 holds a part of it that its "
+            "class made in place for another id: no data\n");
+  u32 start = 0, end = 0;
+  ASSERT_TRUE(guest::res_bytes_span(PART, &start, &end));
+  EXPECT_EQ(start, PART);
+  EXPECT_EQ(end, FILE + 0x50);
+  EXPECT_FALSE(guest::res_bytes_starts(FILE));
+}
+
 // A level of 10,000 resources, each key its own: the directory makes every one's object, with its
 // data and the note of its bytes. The record once held 2046 notes: the resources past them got no
 // object ("no room to note its bytes").

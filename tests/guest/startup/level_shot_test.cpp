@@ -715,7 +715,7 @@ TEST_F(LevelShotFile, APartOfTheShotUnderASecondIdIsNoResourceAndTheShotDrawsAsW
     main_pack_record(PART_KEY, shot + part, file.size() - part);
     host::diag_limits_reset();
     ASSERT_TRUE(entered(file, &err)) << err;
-    ASSERT_EQ(resource(), shot) << "the level's files where they were, the shot holding its resource";
+    ASSERT_EQ(resource(), shot) << "the files where they were, the shot holding its resource";
     EXPECT_TRUE(res_prepared(shot));
     ASSERT_NE(part_object(), 0u);
     EXPECT_EQ(get_u32(part_object() + startup::RES_DATA), 0u) << "the part held by nothing";

@@ -335,7 +335,8 @@ TEST_F(ResourceBytes, APartOfAResourceItsClassMakesInPlaceIsRefusedWhicheverCome
     u32 prepared;  // the start that keeps its mark
   } cases[] = {
       {"the whole, then its part",
-       {{3, A, 0x40, DRAW, IN_PLACE, true}, {3, PART, 0x30, DRAW, IN_PLACE, false, W::PART_IN_PLACE}},
+       {{3, A, 0x40, DRAW, IN_PLACE, true},
+        {3, PART, 0x30, DRAW, IN_PLACE, false, W::PART_IN_PLACE}},
        {{A, 0x40, A}, {PART, 0x30, A}}, A},
       {"the part, then the whole, noted ahead, then for their objects",
        {{3, PART, 0x30, DRAW, AHEAD_IN_PLACE, true}, {3, A, 0x40, DRAW, AHEAD_IN_PLACE, true},
@@ -351,7 +352,8 @@ TEST_F(ResourceBytes, APartOfAResourceItsClassMakesInPlaceIsRefusedWhicheverCome
         {3, PART, 0x30, DRAW, IN_PLACE, false, W::PART_IN_PLACE}},
        {{A, 0x40, A}, {PART, 0x30, A}}, 0},
       {"a part whose object was made, then the whole",
-       {{3, PART, 0x30, DRAW, IN_PLACE, true}, {3, A, 0x40, DRAW, IN_PLACE, false, W::HOLDS_MADE_PART}},
+       {{3, PART, 0x30, DRAW, IN_PLACE, true},
+        {3, A, 0x40, DRAW, IN_PLACE, false, W::HOLDS_MADE_PART}},
        {{A, NONE}, {PART, 0x30, PART}}, PART},
       {"one file under two ids",
        {{3, A, 0x40, DRAW, IN_PLACE, true}, {3, A, 0x40, DRAW, IN_PLACE, true}},
