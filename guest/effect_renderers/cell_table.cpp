@@ -74,6 +74,9 @@ u32 celltab_res_load(GuestContext& c, u32 object) {
   using namespace cell_table_detail;
   const u32 block = mem_load32(object + CTR_BLOCK);
   if (block == 0) {
+    // The directory refused the block its record names, and said why: the level goes on
+    // without it.
+    if (res_object_data_refused(object)) return 1;
     refuse(block, "there is none");
     return 0;
   }

@@ -121,7 +121,8 @@ GUEST_FUNCTION(grouptab_res_data, 0x2738b0)
 u32 grouptab_res_load(GuestContext& c, u32 object) {
   using namespace grouped_tables_detail;
   const u32 data = mem_load32(object + GTR_DATA);
-  if (data == 0) return 0;
+  // A table the directory refused (its line said why) is left out, and the load goes on.
+  if (data == 0) return res_object_data_refused(object) ? 1 : 0;
   if (res_first_holder(data, object) != 0) return 1;
   // The version word is read only inside the table's bytes.
   const char* why = res_bytes_left(data) < GT_GROUP_SLOTS ? "its header leaves its bytes" : nullptr;
@@ -143,7 +144,8 @@ GUEST_FUNCTION(grouptab_res_load, 0x273880)
 // An animation resource relocated for another id of the same file is held as it is.
 u32 animres_obj_load(GuestContext& c, u32 object, u32 pass) {
   const u32 data = mem_load32(object + GTR_DATA);
-  if (res_first_holder(data, object) != 0) return 1;
+  if ((data == 0 && res_object_data_refused(object)) || res_first_holder(data, object) != 0)
+    return 1;
   if (anim_res_relocated(c, data, pass)) res_first_holder_note(data, object);
   return 1;
 }

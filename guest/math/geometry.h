@@ -67,6 +67,8 @@ u32 world_image_relocate(GuestContext& c, u32 dir, u32 base);
 // The directory record `dir` names the tables of the image the record `from` names, as that
 // image's relocation left them (another holder of an image relocated once).
 void world_image_dir_copy(u32 dir, u32 from);
+// The directory record `dir` names no tables (a holder of no image).
+void world_image_dir_clear(u32 dir);
 
 // View frustum (1024-byte record at f).
 void view_set_fov(GuestContext& c, u32 f, f32 fov, f32 ha, f32 vb, f32 near, f32 far);

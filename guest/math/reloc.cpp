@@ -185,14 +185,17 @@ u32 world_image_relocate(GuestContext& c, u32 dir, u32 base) {
   static host::DiagLimit limit(50);
   if (limit.take())
     host::diag("[reloc] image 0x%08x of %u bytes refused: %s\n", base, bytes, why);
-  if (!dir_inside)
-    for (u32 f : DIR_FIELDS) mem_store32(dir + f, 0);
+  if (!dir_inside) world_image_dir_clear(dir);
   return 0;
 }
 GUEST_FUNCTION(world_image_relocate, 0x1af730)
 
 void world_image_dir_copy(u32 dir, u32 from) {
   for (u32 f : reloc_detail::DIR_FIELDS) mem_store32(dir + f, mem_load32(from + f));
+}
+
+void world_image_dir_clear(u32 dir) {
+  for (u32 f : reloc_detail::DIR_FIELDS) mem_store32(dir + f, 0);
 }
 
 }  // namespace guest

@@ -804,6 +804,9 @@ u32 routine_library_load_hook(GuestContext& c, u32 resource) {
   using namespace data_packs_detail;
   const u32 library = mem_load32(resource + ROUTINE_RESOURCE_LIBRARY);
   if (library == 0) {
+    // The directory refused the library its record names, and said why: the level goes on
+    // without it.
+    if (res_object_data_refused(resource)) return 1;
     script_diag("routine library refused: the resource has none");
     return 0;
   }

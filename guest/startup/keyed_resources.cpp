@@ -8,6 +8,8 @@
 // the walks below, and the entry values they write, stay inside it. Its size is that of the main
 // pack's resource that holds it; a directory that is no resource of the main pack is bounded by
 // the memory that holds it.
+#include <unordered_set>
+
 #include "guest/draw_methods/draw_items.h"
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/platform/libc.h"
@@ -106,6 +108,63 @@ constexpr u32 BLOCK_FORMAT_VERSION = 1, BLOCK_HEADER_BYTES = 16;
 inline u32 list_head(u32 slot) { return KEY_LISTS + 4 * slot; }
 inline u32 directory_word(u32 slot) { return KEY_DIRS + 4 * slot; }
 
+// The classes whose making rewrites their file in place (relocated, laid out, prepared, bound or
+// built into a font): the meshes, the grouped tables and animation resources, the data class's
+// Surfaces, the keyed data entries, the cell tables, the scene records, the routine libraries,
+// the draw resources, the fonts, the script image and the effect data. A part of such a resource
+// under another id is no resource of its own (res_bytes_note).
+bool makes_in_place(u32 cls) {
+  switch (cls) {
+    case VT_PLAIN_B: case GROUPTAB_OPS: case VT_DATA_B: case KEYENT_TABLE_A: case KEYENT_TABLE_B:
+    case CELLTAB_OPS: case VT_SCENE: case VT_ROUTINES: case VT_MODEL: case VT_FONT:
+    case VT_SCRIPT: case VT_EFFECTS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The pack an entry's object is made with: pack A when its key is -1 or A holds the key, else
+// pack B where the caller gave its handle (also when no second pack was loaded: the object gets
+// no data); 0 where no object is made.
+u32 entry_pack(GuestContext& c, s32 key, u32 pack_a, u32 pack_b) {
+  if (key == NO_PACK_DATA || pack_entry_word8(c, pack_a, u32(key)) != 0) return pack_a;
+  return pack_b;
+}
+
+// The note of the bytes at `data` that an object of the class `cls` is made over (see
+// game_res_note_bytes), with `how` besides RES_NOTE_IN_PLACE, which the class gives.
+bool note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32 cls, u32 how, u32* bytes,
+                ResRefusal* why) {
+  // Bytes the pack's loader did not read there are none of the resource's, and data of which it
+  // read none is no resource: nothing is noted of it, and no other note goes for it.
+  u32 held = 0;
+  if (!pack_resource_bytes(c, pack, data, &held)) held = 0;
+  if (bytes != nullptr) *bytes = held;
+  if (makes_in_place(cls)) how |= RES_NOTE_IN_PLACE;
+  return held != 0 && res_bytes_note(slot, data, held, cls, how, why);
+}
+
+// Before any object is made, the bytes of every resource the walk will make one for (the first
+// entry of each key, as the walk takes them), noted ahead: a class that makes its file in place
+// then knows, as the part's object is made, a whole of it that a later entry names.
+void note_ahead(GuestContext& c, u32 slot, u32 dir, u32 pack_a, u32 pack_b) {
+  std::unordered_set<s32> keys;
+  for (s32 i = 0; i < keytable_count(c, dir); ++i) {
+    const u32 group = keytable_record(c, dir, i);
+    for (s32 j = 0; j < s32(mem_load32(group + DGROUP_COUNT)); ++j) {
+      guest_back_edge(c, GROUPS_HEAD);
+      const u32 e = group + DGROUP_ENTRIES + DENTRY_BYTES * u32(j);
+      const s32 key = s32(mem_load32(e + DENTRY_KEY));
+      if (key == NO_PACK_DATA || !keys.insert(key).second) continue;
+      const u32 pack = entry_pack(c, key, pack_a, pack_b);
+      if (const u32 data = pack != 0 ? pack_entry_word8(c, pack, u32(key)) : 0; data != 0)
+        note_bytes(c, slot, pack, data, res_type_class(mem_load32(e + DENTRY_TYPE)),
+                   RES_NOTE_AHEAD, nullptr, nullptr);
+    }
+  }
+}
+
 // Bytes of the image from its start to the end of the pack resource that holds it.
 u32 directory_bytes(GuestContext& c, u32 image, u32 pack_handle) {
   u32 bytes = 0;
@@ -163,23 +222,21 @@ u32 res_type_class(u32 type) {
   return cls != 0 ? cls : keyed_resources_detail::VT_FALLBACK;
 }
 
-bool game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* bytes, u32 cls) {
-  // Bytes the pack's loader did not read there are none of the resource's, and data of which it
-  // read none is no resource: nothing is noted of it, and no other note goes for it.
-  u32 held = 0;
-  if (!pack_resource_bytes(c, pack, data, &held)) held = 0;
-  if (bytes != nullptr) *bytes = held;
-  return held != 0 && res_bytes_note(slot, data, held, cls);
+bool game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* bytes, u32 cls,
+                         ResRefusal* why) {
+  return keyed_resources_detail::note_bytes(c, slot, pack, data, cls, 0, bytes, why);
 }
 
 // The resource's bytes are noted before its object is made: the constructors below read them.
-// Data its pack's load never read, or bytes of a resource another class's object holds (the
-// record's start, or a part of it), are no resource of this object's: it is made without data.
+// Data its pack's load never read, bytes of a resource another class's object holds (the
+// record's start, or a part of it), or a part of a resource its class makes in place, are no
+// resource of this object's: it is made without data.
 u32 game_res_object_create(GuestContext& c, u32, u32 slot, u32 entry, u32 pack) {
   using namespace keyed_resources_detail;
   const s32 key = s32(mem_load32(entry + DENTRY_KEY));
   const u32 type = mem_load32(entry + DENTRY_TYPE);
   u32 data = 0, size = 0;
+  bool refused = false;
   if (key >= 0) {
     data = pack_entry_word8(c, pack, u32(key));
     size = pack_entry_word4(c, pack, u32(key));
@@ -187,11 +244,22 @@ u32 game_res_object_create(GuestContext& c, u32, u32 slot, u32 entry, u32 pack) 
   // The noted bytes are also the save data's size: what the pack read, not its record's claim.
   if (data != 0) {
     const u32 taken = res_bytes_class(data);
-    if (!game_res_note_bytes(c, slot, pack, data, &size, res_type_class(type))) {
+    u32 whole = 0, end = 0;
+    if (!res_bytes_span(data, &whole, &end)) whole = 0;
+    ResRefusal why = ResRefusal::NONE;
+    if (!game_res_note_bytes(c, slot, pack, data, &size, res_type_class(type), &why)) {
       static host::DiagLimit limit(16);
       if (limit.take()) {
         if (size == 0)
           host::diag("[res] entry of type %u, key %d: its pack read no bytes at %08x: no data\n",
+                     type, key, data);
+        else if (why == ResRefusal::PART_IN_PLACE)
+          host::diag("[res] entry of type %u, key %d: its data at %08x is a part of the resource "
+                     "at %08x, which its class makes in place: no data\n",
+                     type, key, data, whole);
+        else if (why == ResRefusal::HOLDS_MADE_PART)
+          host::diag("[res] entry of type %u, key %d: its data at %08x holds a part of it that "
+                     "its class made in place for another id: no data\n",
                      type, key, data);
         else
           host::diag("[res] entry of type %u, key %d: its data at %08x lies in a resource of "
@@ -199,6 +267,7 @@ u32 game_res_object_create(GuestContext& c, u32, u32 slot, u32 entry, u32 pack) 
                      type, key, data, taken);
       }
       data = size = 0;
+      refused = true;
     }
   }
   ResClass k = class_of(type);
@@ -208,7 +277,7 @@ u32 game_res_object_create(GuestContext& c, u32, u32 slot, u32 entry, u32 pack) 
   }
   const u32 o = heap_alloc(c, k.bytes);
   if (o == 0) return 0;
-  res_object_note(o, k.cls);
+  res_object_note(o, k.cls, refused);
   switch (k.make) {
     case Make::CTOR_1: return grouptab_res_init(c, o, data);
     case Make::CTOR_100: return keyent_init_b(c, o, data);
@@ -260,6 +329,7 @@ u32 game_keytable_populate(GuestContext& c, u32 slot, u32 image, u32 pack_a, u32
   using namespace keyed_resources_detail;
   const u32 dir = directory_word(slot);
   if (keytable_attach_sized(c, dir, image, directory_bytes(c, image, pack_a)) == 0) return 0;
+  note_ahead(c, slot, dir, pack_a, pack_b);
   for (s32 i = 0; i < keytable_count(c, dir); ++i) {
     const u32 group = keytable_record(c, dir, i);
     for (s32 j = 0; j < s32(mem_load32(group + DGROUP_COUNT)); ++j) {
@@ -270,13 +340,8 @@ u32 game_keytable_populate(GuestContext& c, u32 slot, u32 image, u32 pack_a, u32
         mem_store32(e + DENTRY_VALUE, shared);
         continue;
       }
-      u32 pack;
-      if (key == NO_PACK_DATA || pack_entry_word8(c, pack_a, u32(key)) != 0)
-        pack = pack_a;
-      else if (pack_b != 0)
-        pack = pack_b;  // also when no second pack was loaded: the object gets no data
-      else
-        continue;
+      const u32 pack = entry_pack(c, key, pack_a, pack_b);
+      if (pack == 0) continue;
       const u32 o = game_res_object_create(c, KEY_LISTS, slot, e, pack);
       mem_store32(e + DENTRY_VALUE, o);
       if (o == 0) continue;
@@ -303,6 +368,11 @@ GUEST_FUNCTION(game_keytable_populate, 0x19fff0)
 u32 res_font_prepare(GuestContext& c, u32 object) {
   using namespace keyed_resources_detail;
   const u32 file = mem_load32(object + FONT_DATA);
+  // The directory refused the file its record names, and said why: the object holds no font.
+  if (file == 0 && res_object_data_refused(object)) {
+    mem_store32(object + RES_DATA, 0);
+    return 1;
+  }
   const bool resource = file != 0 && res_bytes_starts(file);
   if (const u32 made = resource ? res_made(file) : 0; made != 0) {
     mem_store32(object + RES_DATA, made);

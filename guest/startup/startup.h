@@ -330,10 +330,13 @@ u32 res_type_class(u32 type);
 // Not a guest entry: the note the directory makes for a resource of the pack whose handle word is
 // `pack` at `data` as it makes its object of the class `cls`: the bytes the pack's loader read
 // there (short of the record's claim), in `*bytes` when given, noted for `slot`
-// (res_bytes_note). False, with nothing noted, where the loader read none there or the bytes are
-// another class's resource or share only some of a resource's bytes.
+// (res_bytes_note, as a resource its class makes in place where it does). False, with nothing
+// noted, where the loader read none there or the bytes are another class's resource, share only
+// some of a resource's bytes or are a part of a resource its class makes in place (`*why` says
+// which, when given).
+enum class ResRefusal : u8;  // guest/system/system.h
 bool game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* bytes = nullptr,
-                         u32 cls = 0);
+                         u32 cls = 0, ResRefusal* why = nullptr);
 // Not a guest entry: whether `data`, the word a loader takes from the directory object `object`
 // for the class of entry `id`, is that class's pack data (0, which the loader refuses, or where a
 // noted pack resource of that class starts, held by an object of that class). The object is the

@@ -13,7 +13,12 @@
 // keeps its bytes: the same resource or a part of it noted again for its class (an alias, or a
 // part of a file, under another id) is the one resource it was, the part's start one of its
 // starts; a note of another class in its bytes, or one that shares some of them and not others,
-// is refused, so no two classes prepare the same bytes in place.
+// is refused, so no two classes prepare the same bytes in place. A class that makes its file in
+// place has no parts: its making and its uses may read any byte of the file, so a part of it under
+// another id, made too, would rewrite the whole's bytes. Such a part is refused whichever id comes
+// first: the directory notes its walk's resources ahead of their objects, so the whole's note is
+// there when the part's object is made; a whole that comes, not ahead, after a part of it whose
+// object was made (which may have rewritten its bytes) is refused instead.
 //
 // The notes are the run-time's own host state, not guest memory: a resource has no limit but the
 // heap that holds its object, and a file can set nothing of them. They are found through an index
@@ -32,6 +37,7 @@ namespace resource_bytes_detail {
 // note that covers it.
 struct Note {
   u32 start, end, slot, cls;
+  bool in_place;  // its class makes it in place: it has no parts
   u32 last() const { return end > start ? end - 1 : start; }
   bool holds(u32 a) const { return a >= start && (a < end || (a == start && end == start)); }
 };
@@ -65,7 +71,9 @@ struct Record {
   std::map<u32, u8> marks;
   std::map<u32, u32> made;
   std::map<u32, u32> objects;  // the objects the directory made, by address: their class
+  std::set<u32> refused_objects;  // those it made without the data their record names
   std::set<u32> parts;     // starts of parts of a noted resource that another id names
+  std::set<u32> held;      // starts noted for an object made (not ahead of it)
 };
 
 // Counts the times memory the record knew went back or started afresh.
@@ -80,7 +88,9 @@ Record& record() {
     r.marks.clear();
     r.made.clear();
     r.objects.clear();
+    r.refused_objects.clear();
     r.parts.clear();
+    r.held.clear();
     r.pages.assign(PAGES, {});
     r.epoch = guest_memory_epoch;
     r.live = true;
@@ -118,6 +128,7 @@ void forget_marks(Record& r, u32 from, u32 last) {
   r.marks.erase(r.marks.lower_bound(from), r.marks.upper_bound(last));
   r.made.erase(r.made.lower_bound(from), r.made.upper_bound(last));
   r.parts.erase(r.parts.lower_bound(from), r.parts.upper_bound(last));
+  r.held.erase(r.held.lower_bound(from), r.held.upper_bound(last));
 }
 
 // The note goes, with the marks in its bytes; the next note by start.
@@ -156,47 +167,70 @@ const Note* find(const Record& r, u32 a) {
 
 using namespace resource_bytes_detail;
 
-bool res_bytes_note(u32 slot, u32 start, u32 bytes, u32 cls) {
+bool res_bytes_note(u32 slot, u32 start, u32 bytes, u32 cls, u32 how, ResRefusal* why) {
   Record& r = record();
+  const bool in_place = (how & RES_NOTE_IN_PLACE) != 0, ahead = (how & RES_NOTE_AHEAD) != 0;
+  const auto refused = [why](ResRefusal w) {
+    if (why != nullptr) *why = w;
+    return false;
+  };
+  if (why != nullptr) *why = ResRefusal::NONE;
   // What lies past the end of guest memory's region is no resource's.
-  const Note n{start, u32(start + std::min(bytes, mem_region_left(start))), slot, cls};
+  const Note n{start, u32(start + std::min(bytes, mem_region_left(start))), slot, cls, in_place};
   // The resource it is, or a part of it, noted again for another of its ids: one resource, which
   // keeps its bytes, and the part's start one of its starts. Another class's object takes
-  // nothing of it.
+  // nothing of it, nor does a part's object where the class makes the resource in place.
   if (const Note* o = find(r, start); o != nullptr && o->slot == slot && n.end <= o->end) {
-    if (o->cls != cls) return false;
-    if (start != o->start) r.parts.insert(start);
+    if (o->cls != cls) return refused(ResRefusal::ANOTHER_CLASS);
+    if (start != o->start) {
+      if (o->in_place || in_place) return refused(ResRefusal::PART_IN_PLACE);
+      r.parts.insert(start);
+    }
+    if (!ahead) r.held.insert(start);
     return true;
   }
   // The slot's notes that share its bytes: those inside it of its class were parts of this
   // resource, noted first, and become its parts with what the run-time knew of them; one of
   // another class, or one it only shares some bytes with, keeps them, and this one is refused.
-  bool refused = false;
+  // A part of a resource made in place is none: one noted ahead of its object goes, while one
+  // whose object was made keeps its bytes, and this one is refused.
+  ResRefusal refusal = ResRefusal::NONE;
+  const auto dropped = [&](const Note& m) {
+    return (m.in_place || in_place) && m.start != n.start;
+  };
   {
     auto it = r.notes.upper_bound(n.last());
-    while (!refused && it != r.notes.begin() && (--it)->second.last() >= n.start) {
+    while (refusal == ResRefusal::NONE && it != r.notes.begin() &&
+           (--it)->second.last() >= n.start) {
       const Note& m = it->second;
-      refused = m.slot == slot && (m.cls != cls || m.start < n.start || m.end > n.end);
+      if (m.slot != slot) continue;
+      if (m.cls != cls || m.start < n.start || m.end > n.end)
+        refusal = ResRefusal::ANOTHER_CLASS;
+      else if (dropped(m) && r.held.contains(m.start))
+        refusal = ResRefusal::HOLDS_MADE_PART;
     }
   }
-  if (refused) return false;
-  std::vector<u32> kept_parts;
+  if (refusal != ResRefusal::NONE) return refused(refusal);
+  std::vector<u32> kept_parts, kept_held;
   std::vector<std::pair<u32, u8>> kept_marks;
   std::vector<std::pair<u32, u32>> kept_made;
   auto keep = [&](const auto& from, auto& to, const Note& m) {
     to.insert(to.end(), from.lower_bound(m.start), from.upper_bound(m.last()));
   };
   forget_range(r, n.start, n.last(), [&](const Note& m) {
-    if (m.slot != slot) return;
+    if (m.slot != slot || dropped(m)) return;
     if (m.start != n.start) kept_parts.push_back(m.start);
     keep(r.parts, kept_parts, m);
+    keep(r.held, kept_held, m);
     keep(r.marks, kept_marks, m);
     keep(r.made, kept_made, m);
   });
   forget_marks(r, n.start, n.last());
   r.parts.insert(kept_parts.begin(), kept_parts.end());
+  r.held.insert(kept_held.begin(), kept_held.end());
   r.marks.insert(kept_marks.begin(), kept_marks.end());
   r.made.insert(kept_made.begin(), kept_made.end());
+  if (!ahead) r.held.insert(start);
   r.notes.emplace(start, n);
   index(r, n);
   return true;
@@ -223,6 +257,7 @@ void res_bytes_release(u32 from, u32 to) {
   // the objects the directory made there.
   std::erase_if(r.made, [from, to](const auto& m) { return m.second >= from && m.second < to; });
   r.objects.erase(r.objects.lower_bound(from), r.objects.lower_bound(to));
+  r.refused_objects.erase(r.refused_objects.lower_bound(from), r.refused_objects.lower_bound(to));
 }
 
 void res_bytes_reset() {
@@ -321,9 +356,17 @@ void res_first_holder_note(u32 data, u32 holder) {
   if (res_bytes_starts(data)) res_made_note(data, holder);
 }
 
-void res_object_note(u32 object, u32 cls) {
-  if (object != 0) record().objects[object] = cls;
+void res_object_note(u32 object, u32 cls, bool data_refused) {
+  if (object == 0) return;
+  Record& r = record();
+  r.objects[object] = cls;
+  if (data_refused)
+    r.refused_objects.insert(object);
+  else
+    r.refused_objects.erase(object);
 }
+
+bool res_object_data_refused(u32 object) { return record().refused_objects.contains(object); }
 
 u32 res_object_class(u32 object) {
   const Record& r = record();

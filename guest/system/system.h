@@ -34,7 +34,24 @@ u32 heap_alloc_top(GuestContext& c, u32 size, u32 alignment);
 // bytes it holds only some of, is refused (false), the record unchanged. A slot's notes go when
 // it is cleared, and every note in memory the heap takes back goes with it (res_bytes_release).
 // Every class holds what it reads and writes of a resource to these bytes.
-bool res_bytes_note(u32 slot, u32 start, u32 bytes, u32 cls = 0);
+//
+// `how` (RES_NOTE_*): RES_NOTE_IN_PLACE for a class whose making rewrites its file in place. Its
+// making and its uses may read any byte of the file, so a part of such a resource under another
+// id is no resource: made too, it would rewrite bytes of the whole's. Such a part is refused
+// whichever comes first: noted after its whole, or before it with RES_NOTE_AHEAD (the note of a
+// resource whose object is not made yet: the directory notes each resource of its walk ahead, so
+// that a whole is known when its part's object is made). A whole noted, not ahead, over a part of
+// it whose object was made is refused in its turn: the part may have rewritten its bytes. `*why`
+// (when given) says why a note was refused.
+constexpr u32 RES_NOTE_IN_PLACE = 1, RES_NOTE_AHEAD = 2;
+enum class ResRefusal : u8 {
+  NONE,
+  ANOTHER_CLASS,     // in another class's resource, or sharing only some of a resource's bytes
+  PART_IN_PLACE,     // a part of a resource of its class, which that class makes in place
+  HOLDS_MADE_PART,   // over a part of it that its class made in place for another id
+};
+bool res_bytes_note(u32 slot, u32 start, u32 bytes, u32 cls = 0, u32 how = 0,
+                    ResRefusal* why = nullptr);
 void res_bytes_forget(u32 slot);
 // The memory [from, to) went back: the notes and marks there go.
 void res_bytes_release(u32 from, u32 to);
@@ -98,8 +115,13 @@ void res_first_holder_note(u32 data, u32 holder);
 // The class of an object the keyed resource directory made (0 for any other memory), kept while
 // the object's memory lives: a holder takes only its own class's resource, whatever its word says
 // (a world object's name may spell another resource's address).
-void res_object_note(u32 object, u32 cls);
+void res_object_note(u32 object, u32 cls, bool data_refused = false);
 u32 res_object_class(u32 object);
+// Whether the directory made `object` without data as it refused the data its record names (its
+// one line said why: another class's bytes, bytes its pack never read, a part of a resource made
+// in place): its class has nothing to make of it, keeps it as an object of no data without a word
+// more, and the directory goes on.
+bool res_object_data_refused(u32 object);
 // Whether `holder` may hold a resource of the class `cls`: it is no object the directory made of
 // another class.
 bool res_holder_of(u32 holder, u32 cls);

@@ -26,6 +26,9 @@ u32 keyent_bind(GuestContext& c, u32 entry, u32 names) {
   const u32 record = mem_load32(entry + KEYENT_SOURCE);
   if (const u32 first = res_first_holder(record, entry); first != 0) {
     world_image_dir_copy(entry + KEYENT_READER, first + KEYENT_READER);
+  } else if (record == 0 && res_object_data_refused(entry)) {
+    // The directory refused the record its pack names, and said why: the entry keeps none.
+    world_image_dir_clear(entry + KEYENT_READER);
   } else if (world_image_relocate(c, entry + KEYENT_READER, record) == 0) {
     // An entry without a record (no pack held its key) is refused as one whose record does not
     // lie in its bytes.

@@ -42,7 +42,12 @@
 // the 64 KiB after them other than inside the bytes the loader read round its Surface and its own
 // object is a finding, and so is a Surface it keeps whose texture upload reads outside those
 // bytes (tests/fuzz/fuzz_texture_reads.h). So is the font class's (type 6005: its word +20 the font it makes on the
-// heap from its data, word +24, whose pages are the data class's).
+// heap from its data, word +24, whose pages are the data class's). Of the makings watched (a draw
+// resource's preparation, a Surface's layout, a font's making, a mesh's binding), one that changes
+// a byte of a resource another making made before at another start (from that start to the end of
+// the bytes the loader read there), or that makes a resource over whose bytes such a making
+// changed one, is a finding: one file's bytes made twice, a part of a file under another id made
+// over the whole.
 // Findings: a draw resource's preparation (its class's prepare, watched by a stand-in that calls
 // it) that changes a byte of the engine heap (the packs, the files, the blocks the directory
 // made) other than inside the bytes the loader read round that resource; a change by the
@@ -133,9 +138,9 @@ constexpr u32 CORNER_IMAGE = 0x70e000, IMAGE_COLOUR = 0x70e100;
 // model renderer's node draw (drawn), at mdraw_draw_by_component's entry.
 constexpr u32 APP = 0x1f0000, APP_VTABLE = 0x1f0100;
 constexpr u32 APP_SERVICE = 0x0f3000, RETURN_ONE = 0x0f3010, NODE_DRAW = 0x209d90;
-// The font class (type 6005) and its prepare (the game's, res_font_prepare), and the word of the
-// font and save classes that holds their data.
-constexpr u32 FONT_CLASS = 0x394bc0, FONT_PREPARE = 0x1a1080, SAVE_CLASS = 0x394c70,
+// The font class (type 6005) and its prepare (the game's, res_font_prepare, watched), and the
+// word of the font and save classes that holds their data.
+constexpr u32 FONT_CLASS = 0x394bc0, FONT_PREPARE = 0x0f3050, SAVE_CLASS = 0x394c70,
               OBJECT_DATA_24 = 24;
 // The world class (type 1000), whose word +20 starts its name.
 constexpr u32 WORLD_CLASS = 0x394c10;
@@ -180,6 +185,7 @@ void write_file(const std::filesystem::path& p, const u8* bytes, size_t n) {
 
 void watched_surface_prepare(GuestContext& c);
 void watched_draw_prepare(GuestContext& c);
+void watched_font_prepare(GuestContext& c);
 
 void stand_ins_once() {
   static bool done = false;
@@ -194,6 +200,7 @@ void stand_ins_once() {
   guest_function_override(NODE_DRAW, [](GuestContext& c) { reg_set_u32(c, R_V0, 1); });
   guest_function_override(SURFACE_PREPARE, watched_surface_prepare);
   guest_function_override(DRAW_RESOURCE_PREPARE, watched_draw_prepare);
+  guest_function_override(FONT_PREPARE, watched_font_prepare);
   // A mesh holder of another class asked for its mesh's palette counts.
   guest_function_override(OTHER_CLASS_QUERY, [](GuestContext&) { std::abort(); });
 }
@@ -257,11 +264,41 @@ Span read_round(u32 address, u32 only = 0) {
   return {};
 }
 
+// What the makings watched so far (a draw resource's preparation, a Surface's layout, a font's
+// making, a mesh's binding) made of a resource of a directory object: from its start to the end of
+// the bytes the loader read there, and the bytes its making changed.
+struct Made {
+  u32 lo, hi;
+  std::vector<u32> changed;
+};
+std::vector<Made> made;
+
+// After a making of the resource at `data` (0: none), `before` the bytes from `base` as they were
+// before it: a making that changed a byte of a resource made before at another start, or over
+// whose bytes the making of one made before at another start changed a byte, is a finding (one
+// file's bytes made twice, a part of it under another id made over the whole's). With `kept`, what
+// it made is noted.
+void made_over(u32 data, const std::vector<u8>& before, u32 base, bool kept) {
+  if (data == 0) return;
+  Made m{data, read_round(data).hi, {}};
+  for (u32 i = 0; i < before.size(); ++i)
+    if (mem_load8(base + i) != before[i]) m.changed.push_back(base + i);
+  for (const Made& r : made) {
+    if (r.lo == data) continue;
+    for (u32 a : m.changed)
+      if (a >= r.lo && a < r.hi) std::abort();  // it rewrote a resource made before
+    for (u32 a : r.changed)
+      if (a >= m.lo && a < m.hi) std::abort();  // it made bytes another making rewrote
+  }
+  if (kept) made.push_back(std::move(m));
+}
+
 // The draw resources' prepare (res_draw_prepare) of the object in a0, the engine heap watched
 // over it: it may change the bytes the loader read round its resource and the object's own words.
 void watched_draw_prepare(GuestContext& c) {
   const u32 object = reg_u32(c, R_A0);
-  const Span own = read_round(mem_load32(object + guest::startup::RES_DATA));
+  const u32 data = mem_load32(object + guest::startup::RES_DATA);
+  const Span own = read_round(data);
   static std::vector<u8> before;
   before.assign(g_ram + HEAP, g_ram + HEAP_TOP);
   reg_set_u32(c, R_V0, guest::res_draw_prepare(c, object));
@@ -272,6 +309,21 @@ void watched_draw_prepare(GuestContext& c) {
       continue;
     std::abort();  // the preparation wrote outside the bytes the loader read round it
   }
+  made_over(data, before, HEAP, guest::res_prepared(data));
+}
+
+// The font class's prepare (res_font_prepare) of the object in a0, its file at +24; the bytes
+// from the packs to 64 KiB past the heap's next block watched.
+void watched_font_prepare(GuestContext& c) {
+  using namespace guest;
+  const u32 o = reg_u32(c, R_A0), file = mem_load32(o + OBJECT_DATA_24);
+  const u32 lo = mem_load32(startup::GAME_LEVEL + startup::GL_PACK_MAIN);
+  const u32 hi = std::min(mem_load32(HEAP_BOTTOM_WORD) + PREPARE_WATCH_PAST_HEAP, HEAP_TOP);
+  std::vector<u8> before(lo != 0 && hi > lo ? hi - lo : 0);
+  if (!before.empty()) mem_read_block(lo, before.data(), u32(before.size()));
+  reg_set_u32(c, R_V0, res_font_prepare(c, o));
+  const u32 font = mem_load32(o + startup::RES_DATA);
+  made_over(file, before, lo, font != 0 && res_made(file) == font);
 }
 
 // The data class's prepare of the object in a0, watched: of the packs, the heap blocks before it
@@ -297,6 +349,8 @@ void watched_surface_prepare(GuestContext& c) {
   if (s != 0 && mem_load32(o + startup::RES_DATA) == s &&
       !fuzz::texture_reads_inside(c, s, allowed.lo, allowed.hi))
     std::abort();  // its Surface kept, and uploaded from outside its bytes
+  // A font's texture page, no object of the directory's, is its font's making.
+  if (res_object_class(o) != 0) made_over(s, before, lo, res_laid_out(s));
 }
 
 // Marks in `mask` (the bytes from `lo`) each pack's header and tables as the packs' own words
@@ -376,6 +430,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   fuzz::runtime_once();
   fuzz::clear_low_ram();
   stand_ins_once();
+  made.clear();
   GuestContext& c = g_main_context;
   reg_set_u32(c, R_SP, STACK_TOP);
   fuzz::Input in(data, size);
@@ -550,6 +605,7 @@ int fuzz::one_input(const u8* data, size_t size) {
         model_obj_bind_meshes(c, m, 0, 1, 2);
       }
     });
+    made_over(mesh, before, watched_lo, res_bound(mesh));
     if (m == 0) continue;  // the heap had no room for the model object
     // A mesh bound, or taken up by the model's draw object, is a pack resource's: it lies where
     // the bytes the loader read there start.

@@ -637,6 +637,78 @@ void shot_files(const Seeds& seeds, const Seeds& repros) {
   }
 }
 
+// A file of the statue's level and, under a second id, a part of it: the main pack's record of
+// id 99 names bytes inside the file, for an entry of the file's class in a group before the
+// statue's (2, 0) or after it (41, 0). The shot's draw resource (resource 4, the statue's entry
+// 2002) and a part at its part; the statue's skin (resource 3) whose texels start with a 2 x 2
+// Surface's file, and that Surface; a font file (resource 4, an entry of group (21, 1)) and a font
+// file of its own in its first page's texels; the statue's mesh (resource 1) followed by a copy of
+// itself, and that copy. A load of the same layout, the record naming no data, learns where the
+// file lands. The part was made too, over the whole's bytes: prepared, laid out, built into a font
+// or bound (the fuzz target binds every object's mesh).
+void part_files(const Seeds& repros) {
+  using namespace test;
+  const Bytes shot = drawn_shot_file();
+  Bytes skin = statue_skin_file();
+  {
+    const Bytes inside = surface_file(2, 2, {0xff0000ffu, 0xff00ff00u, 0xffff0000u, 0});
+    std::copy(inside.begin(), inside.end(), skin.begin() + guest::SURFACE_HEADER_BYTES);
+  }
+  Bytes font = paged_font_file();
+  const u32 font_part = put_font_in_first_page(font);
+  const Bytes one_mesh = statue_mesh_file();
+  const u32 copy = (u32(one_mesh.size()) + 15) & ~15u;
+  Bytes mesh = one_mesh;
+  mesh.resize(copy);
+  append(mesh, one_mesh);
+  const struct {
+    const char* name;
+    u32 key, at;  // the file's resource key, the part's offset in it
+    u32 type;     // the part's entry
+    bool font;    // the file is a font file (resource 4, of group (21, 1))
+  } parts[] = {
+      {"shot_at_its_part", 4, word_at(shot, word_at(shot, guest::DRES_PARTS)), 2003, false},
+      {"statue_skin_surface_inside_its_texels", 3, guest::SURFACE_HEADER_BYTES, 7000, false},
+      {"font_inside_a_font_files_first_page", 4, font_part, 6005, true},
+      {"statue_mesh_its_copy_behind_it", 1, copy, 150, false},
+  };
+  for (const auto& k : parts) {
+    for (const bool first : {true, false}) {
+      DirGroup statue = statue_group(40, 1, 2, 1, 3);
+      if (!k.font) statue.entries.push_back({2002, 4});
+      std::vector<DirGroup> groups = {statue};
+      if (k.font) groups.push_back({21, 1, {{6005, 4}}});
+      const DirGroup part = {first ? 2u : 41u, 0, {{k.type, s32(CLAIM_ID)}}};
+      if (first)
+        groups.insert(groups.begin(), part);
+      else
+        groups.push_back(part);
+      std::sort(groups.begin(), groups.end(), [](const DirGroup& a, const DirGroup& b) {
+        return a.key1 != b.key1 ? a.key1 < b.key1 : a.key2 < b.key2;
+      });
+      const std::vector<Bytes> r = {directory_image(groups), k.key == 1 ? mesh : one_mesh,
+                                    statue_anim_file(), skin, k.font ? font : shot};
+      const u32 bytes = u32(r[k.key].size()) - k.at;
+      auto input = [&](u32 data) {
+        return levelpacks_input(
+            DRAW, claiming_pack(Claim::ANOTHER_ID, r, data, data != 0 ? bytes : 0), {}, r);
+      };
+      const Bytes learn = input(0);
+      fuzz::one_input(learn.data(), learn.size());
+      u32 file = 0;
+      for (u32 o = mem_load32(guest::startup::KEY_LISTS + 4 * 3); o != 0 && file == 0;
+           o = mem_load32(o + guest::startup::RES_NEXT))
+        if (mem_load32(o + guest::startup::RES_KEY) == k.key)
+          file = mem_load32(o + (k.font ? 24 : guest::startup::RES_DATA));
+      if (file == 0) std::abort();
+      repros.write("levelpacks",
+                   std::string("level_") + k.name + "_under_a_second_id" +
+                       (first ? "_first" : "_after"),
+                   input(file + k.at));
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -661,6 +733,7 @@ int main(int argc, char** argv) {
   }
   room_batch_reproducers(repros);
   shot_files(seeds, repros);
+  part_files(repros);
   {
     // The floor's batch (the block's first of the room's draw type) filed under the refraction
     // sphere's draw type, 0x8050: once the first frame that drew it called the type's begin

@@ -2,9 +2,10 @@
 // keyed-table slot built by the directory's own population over a planted pack whose files its
 // load read. The pack's file of key 1 is a Surface file, the sound image's (an 8 x 8 texture, a
 // three-plane image of such planes, or one of 255 levels, which its class refuses); key 3 names
-// the same file (another id of it); its file of key 2 is the shared key's. The directory's first
-// group, (0, 0), holds one entry for key 2 whose object is thus made first: a plain object (type
-// 0, its word +20 its own file, a three-plane image as stored, its plane words offsets), a
+// the same file (another id of it), key 4 a Surface inside its texels (a part of it under another
+// id, of an image whose texels hold one); its file of key 2 is the shared key's. The directory's
+// first group, (0, 0), holds one entry for key 2 whose object is thus made first: a plain object
+// (type 0, its word +20 its own file, a three-plane image as stored, its plane words offsets), a
 // save-data object (its word +20 the file's size, 0x100), a font object (+20 the font its
 // preparation makes on the heap from its font file, which has eight texture pages) or a world
 // object (+20 the start of its name, here the address of its own name buffer, which a population
@@ -17,6 +18,7 @@
 // (answers 1) and the image's size query at +20 (the data class's, the game's own, answers its
 // Surface's size; the other classes' are the caller's `other_size`).
 #pragma once
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -43,22 +45,25 @@ inline const char* first_made_name(FirstMade f) {
 constexpr FirstMade ALL_FIRST_MADE[] = {FirstMade::PLAIN, FirstMade::SAVE, FirstMade::FONT,
                                         FirstMade::WORLD};
 
-// The sound image's file: an 8 x 8 texture, a three-plane image of 8 x 8 planes, or a texture of
-// 255 levels (which its class refuses).
-enum class SoundImage { TEXTURE, THREE_PLANE, REFUSED };
+// The sound image's file: an 8 x 8 texture, a three-plane image of 8 x 8 planes, a texture of
+// 255 levels (which its class refuses), or an 8 x 8 texture whose texels start with a 2 x 2
+// texture's file (a Surface inside its texels).
+enum class SoundImage { TEXTURE, THREE_PLANE, REFUSED, HOLDING_A_SURFACE };
 
 // An image entry of the directory: its group's keys (groups in key order, after (0, 0)), its
 // type id (the id its takers look it up by), whether its key is the shared one, and whether it
-// names the sound image's file by its second id.
+// names the sound image's file by its second id, or the Surface inside its texels by its own.
 struct ImageEntry {
   u32 key1, key2, id;
   bool shared;
   bool second_id = false;
+  bool part = false;
 };
 
 struct KeyedImages {
   u32 sound = 0;    // the sound image's holder, the data class's object over its Surface file
   u32 again = 0;    // the holder of its second id (0 when no entry names it)
+  u32 part = 0;     // the holder of the Surface inside its texels (0 when no entry names it)
   u32 surface = 0;  // the sound image's file
   u32 shared = 0;   // the object made first for the shared key
   u32 word = 0;     // its word +20, which the image's takers once took for a Surface
@@ -76,7 +81,9 @@ constexpr u32 HEAP = 0xf51000, HEAP_BYTES = 0x10000;
 constexpr u32 HEAP_SIZE_WORD = 0x399a54, HEAP_BASE_WORD = 0x399a5c, HEAP_BOTTOM_WORD = 0x399a60,
               HEAP_FREE_WORD = 0x399a64, HEAP_TOP_WORD = 0x399a6c;
 constexpr u32 SIGNATURE = 0x383468;
-constexpr s32 SOUND_KEY = 1, SHARED_KEY = 2, SOUND_AGAIN_KEY = 3;
+constexpr s32 SOUND_KEY = 1, SHARED_KEY = 2, SOUND_AGAIN_KEY = 3, PART_KEY = 4;
+// Where the Surface inside the sound image's texels lies in its file: at its first texel.
+constexpr u32 PART_AT = guest::SURFACE_HEADER_BYTES;
 constexpr u32 SHARED_BYTES = 0x100;
 constexpr u16 WIDTH = 8, HEIGHT = 8;
 constexpr u32 PLAIN_TYPE = 0, SAVE_TYPE = 30, FONT_TYPE = 6005, WORLD_TYPE = 1000;
@@ -122,6 +129,10 @@ inline KeyedImages populate(GuestContext& c, u32 slot, FirstMade first,
                                    ? three_plane_surface_file(WIDTH, HEIGHT, texels)
                                    : surface_file(WIDTH, HEIGHT, texels);
   if (sound == SoundImage::REFUSED) sound_file[SURFACE_LEVEL_COUNT] = 255;
+  if (sound == SoundImage::HOLDING_A_SURFACE) {
+    const std::vector<u8> inside = surface_file(2, 2, {0xff0000ffu, 0xff00ff00u, 0xffff0000u, 0});
+    std::copy(inside.begin(), inside.end(), sound_file.begin() + PART_AT);
+  }
   const u32 surface_bytes = plant(SURFACE_FILE, sound_file);
   const u32 shared_bytes = plant(SHARED_FILE, first == FirstMade::FONT ? paged_font_file()
                                               : first == FirstMade::PLAIN
@@ -129,7 +140,9 @@ inline KeyedImages populate(GuestContext& c, u32 slot, FirstMade first,
                                                   : std::vector<u8>(SHARED_BYTES, 0));
   plant_loaded_pack(PACK, HANDLE, {{u32(SOUND_KEY), SURFACE_FILE, surface_bytes},
                                    {u32(SHARED_KEY), SHARED_FILE, shared_bytes},
-                                   {u32(SOUND_AGAIN_KEY), SURFACE_FILE, surface_bytes}});
+                                   {u32(SOUND_AGAIN_KEY), SURFACE_FILE, surface_bytes},
+                                   {u32(PART_KEY), SURFACE_FILE + PART_AT,
+                                    surface_bytes - PART_AT}});
   const u32 type = first == FirstMade::PLAIN  ? PLAIN_TYPE
                    : first == FirstMade::SAVE ? SAVE_TYPE
                    : first == FirstMade::FONT ? FONT_TYPE
@@ -139,7 +152,10 @@ inline KeyedImages populate(GuestContext& c, u32 slot, FirstMade first,
     if (groups.back().key1 != e.key1 || groups.back().key2 != e.key2)
       groups.push_back({e.key1, e.key2, {}});
     groups.back().entries.push_back(
-        {e.id, e.shared ? SHARED_KEY : e.second_id ? SOUND_AGAIN_KEY : SOUND_KEY});
+        {e.id, e.shared      ? SHARED_KEY
+               : e.second_id ? SOUND_AGAIN_KEY
+               : e.part      ? PART_KEY
+                             : SOUND_KEY});
   }
   plant(DIRECTORY, directory_image(groups));
   game_keytable_clear(c, slot);
@@ -147,6 +163,7 @@ inline KeyedImages populate(GuestContext& c, u32 slot, FirstMade first,
   if (game_keytable_populate(c, slot, DIRECTORY, HANDLE, 0) == 0) return k;
   k.sound = game_keytable_find_object(c, slot, SOUND_KEY);
   k.again = game_keytable_find_object(c, slot, SOUND_AGAIN_KEY);
+  k.part = game_keytable_find_object(c, slot, PART_KEY);
   k.surface = SURFACE_FILE;
   k.shared = game_keytable_find_object(c, slot, SHARED_KEY);
   k.word = k.shared != 0 ? mem_load32(k.shared + RES_DATA) : 0;

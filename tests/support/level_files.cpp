@@ -478,6 +478,25 @@ std::vector<u8> paged_font_file() {
   return b;
 }
 
+u32 put_font_in_first_page(std::vector<u8>& font) {
+  using namespace guest;
+  u32 first = 0, second = 0;
+  std::memcpy(&first, &font[FH_PAGE_IMAGES], 4);
+  std::memcpy(&second, &font[FH_PAGE_IMAGES + 4], 4);
+  const u32 at = first + SURFACE_HEADER_BYTES, glyph = at + FH_BUCKET_TABLE + 4;
+  auto w16 = [&](u32 o, u16 v) { std::memcpy(&font[at + o], &v, 2); };
+  w16(FH_GLYPH_COUNT, 1);
+  w16(FH_LINE_HEIGHT, 20);
+  w16(FH_PAGE_COUNT, 1);
+  w16(FH_BUCKETS, 1);
+  put_le32(font, at + FH_GLYPHS, glyph - at);
+  put_le32(font, at + FH_PAGE_IMAGES, second - at);
+  font[glyph + FG_CODE] = 'B';
+  font[glyph + FG_WIDTH] = 6;
+  font[glyph + FG_ADVANCE] = 6;
+  return at;
+}
+
 // ---- model mesh resources ----
 
 std::vector<u8> model_mesh_file(const std::vector<std::vector<u32>>& packets, u16 type,

@@ -130,6 +130,10 @@ std::vector<u8> three_plane_surface_file(u16 width, u16 height, const std::vecto
 // A font file of one glyph in one bucket over eight texture pages, each an 8 x 8 Surface file of
 // its own bytes, as a level's fonts carry them.
 std::vector<u8> paged_font_file();
+// A font file of its own written into the texels of the first texture page of `font` (as
+// paged_font_file gives it): one glyph 'B' in one bucket, its line height 20, its one page the
+// second page's Surface of `font`. Its offset in `font`.
+u32 put_font_in_first_page(std::vector<u8>& font);
 
 // An axis-aligned box of a tree node (x, y, z of its two corners).
 struct NodeBox {

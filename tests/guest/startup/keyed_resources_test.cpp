@@ -18,6 +18,7 @@
 #include "guest/world/world.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/startup/startup_test.h"
+#include "tests/support/drawn_level.h"
 #include "tests/support/level_files.h"
 #include "tests/support/pack_file_notes.h"
 
@@ -340,6 +341,40 @@ TEST_F(KeyedResources, AFileAndAPartOfItUnderAnotherIdKeepTheFilesBytes) {
     EXPECT_EQ(guest::res_bytes_left(PART), 0x40u);
     EXPECT_TRUE(guest::res_bytes_starts(FILE));
   }
+}
+
+// Objects made one by one, outside the directory's walk (which notes every resource ahead of its
+// objects): an object of the draw class over a part of a file, then one over the whole file. The
+// part's object may have prepared the part in place, rewriting bytes of the whole's, so the whole
+// is the one refused: its object gets no data (one line), and the part keeps its bytes.
+TEST_F(KeyedResources, AWholeMadeAfterAnObjectOverAPartOfItIsRefused) {
+  constexpr u32 A = 0x70f000, FILE = 0x710000, PART = FILE + 0x10;
+  for (u32 word : {0x3834e8u, A}) put_string(word, "PACK");
+  for (u32 word : {0x3834f0u, A + 4}) put_string(word, "PK01");
+  // The file (id 5, 0x50 bytes, its entry the load wrote) and a record of id 9 naming its part.
+  put_u32(HANDLE_A, A);
+  put_words(A + 16, {FILE + 0x50 - A, 0, 1, 2, 1, A + 44, A + 0x80});
+  put_words(A + 0x80, {16, 0x50, FILE, 0});
+  put_words(A + 44, {5, A + 0x80, 9, A + 0xc0});
+  put_words(A + 0xc0, {0, 0x40, PART, 0});
+  guest::pack_measures_forget();
+  call<void>(CLEAR, SLOT);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  const u32 part = create(2003, 9), whole = create(2000, 5);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_NE(part, 0u);
+  ASSERT_NE(whole, 0u);
+  EXPECT_EQ(get_u32(part + RES_DATA), PART);
+  EXPECT_EQ(get_u32(whole + RES_DATA), 0u);
+  EXPECT_EQ(said,
+            "[res] entry of type 2000, key 5: its data at 00710000 holds a part of it that its "
+            "class made in place for another id: no data\n");
+  u32 start = 0, end = 0;
+  ASSERT_TRUE(guest::res_bytes_span(PART, &start, &end));
+  EXPECT_EQ(start, PART);
+  EXPECT_EQ(end, FILE + 0x50);
+  EXPECT_FALSE(guest::res_bytes_starts(FILE));
 }
 
 // A level of 10,000 resources, each key its own: the directory makes every one's object, with its
@@ -845,7 +880,9 @@ TEST_F(KeyedResources, ADrawResourceUnderTwoIdsIsHeldByBoth) {
 // start or a part of a resource an object was made for first, or a record sharing only some of
 // its bytes, gets an object without data (one line), and the first resource keeps its note, its
 // class and what its class made of it: the draw resource stays prepared and its part table as its
-// preparation left it, in either order of the entries.
+// preparation left it, in either order of the entries. So does an entry of its own class naming a
+// part of it: the draw class prepares its resources in place, and a part prepared again would
+// rewrite the whole's words.
 TEST_F(KeyedResources, BytesOfAnotherClasssResourceGiveAnObjectNoData) {
   constexpr u32 A = 0x70ff00, R = 0x710000, BYTES = 0x100;
   for (u32 word : {0x3834e8u, A}) put_string(word, "PACK");
@@ -856,15 +893,14 @@ TEST_F(KeyedResources, BytesOfAnotherClasssResourceGiveAnObjectNoData) {
     u32 type;        // the second resource's entry type
     u32 at, bytes;   // its record
     bool draw_first;
-    bool kept;       // held as a part of the draw resource
   };
   const Case cases[] = {
-      {"a mesh at the draw resource's part", 0, R + 0x60, 0x40, true, false},
-      {"a mesh at the draw resource's part, its entry first", 0, R + 0x60, 0x40, false, false},
-      {"a Surface at the draw resource's start", 2, R, BYTES, true, false},
+      {"a mesh at the draw resource's part", 0, R + 0x60, 0x40, true},
+      {"a mesh at the draw resource's part, its entry first", 0, R + 0x60, 0x40, false},
+      {"a Surface at the draw resource's start", 2, R, BYTES, true},
       {"a record of the draw class past the resource's end, its file's part", 2001, R + 0x80,
-       BYTES, true, true},
-      {"a part of it of the draw class", 2001, R + 0x60, 0x40, true, true},
+       BYTES, true},
+      {"a part of it of the draw class", 2001, R + 0x60, 0x40, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -886,7 +922,7 @@ TEST_F(KeyedResources, BytesOfAnotherClasssResourceGiveAnObjectNoData) {
     const std::string said = testing::internal::GetCapturedStderr();
     const u32 o5 = value(g[0], k.draw_first ? 0 : 1), o6 = value(g[0], k.draw_first ? 1 : 0);
     ASSERT_NE(o6, 0u);
-    EXPECT_EQ(get_u32(o6 + RES_DATA), k.kept || !k.draw_first ? k.at : 0u);
+    EXPECT_EQ(get_u32(o6 + RES_DATA), !k.draw_first ? k.at : 0u);
     if (!k.draw_first) {
       // The mesh's entry made first, the draw resource's record holds its bytes and more: the
       // draw resource is the one refused, and nothing of it is prepared.
@@ -904,9 +940,8 @@ TEST_F(KeyedResources, BytesOfAnotherClasssResourceGiveAnObjectNoData) {
     EXPECT_EQ(guest::res_bytes_class(R + 0x60), DRAW_CLASS);
     EXPECT_TRUE(guest::res_bytes_starts_of(R, DRAW_CLASS));
     EXPECT_FALSE(guest::res_bytes_starts_of(R, guest::res_type_class(0)));
-    EXPECT_EQ(guest::res_bytes_starts_of(k.at, guest::res_type_class(k.type)), k.kept);
-    EXPECT_EQ(said.empty(), k.kept) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), k.kept ? 0 : 1) << said;
+    EXPECT_FALSE(guest::res_bytes_starts_of(k.at, guest::res_type_class(k.type)));
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   }
 }
 
@@ -1380,6 +1415,140 @@ TEST_F(HeldResources, AFileItsClassRewritesUnderTwoIdsIsMadeOnceAndHeldByBoth) {
       EXPECT_EQ(two.bytes, one.bytes) << "the file made once, as under one id";
       EXPECT_EQ(two.products[0], one.products[0]) << "the first id's object";
       EXPECT_EQ(two.products[1], one.products[0]) << "the second id's object";
+    }
+  }
+}
+
+// A file and, under a second id, a part of it (a record of the pack naming bytes inside it, here
+// a copy of the file that the file carries behind it), of the same class, for each class that
+// makes its file in place as it is made, prepared or finished, or as its takers bind or load it
+// (meshes, the effect data, the script image), in either order of the entries. The part made too
+// would rewrite bytes of the whole's file (a cell table's, a keyed data entry's offsets, a
+// Surface's layout words, a font's offsets, a draw resource's references made addresses, which
+// the whole's draws read as its data), so its object is made without data, with one line, and
+// holds nothing; the whole is made as in the level that names no part, its file and the 0x400
+// bytes past it as that level leaves them, and the directory is built. A part of a class that
+// only reads its file is held as before (AFileAndAPartOfItUnderAnotherIdKeepTheFilesBytes).
+TEST_F(HeldResources, APartOfAFileItsClassMakesInPlaceIsHeldByNothingInEitherOrder) {
+  using namespace guest;
+  constexpr u32 VT_CELLS = 0x3959a0, VT_KEYED_A = 0x392f90, VT_KEYED_B = 0x392fb0,
+                VT_ROUTINES = 0x395880, CELL_LOAD = 0x272dc0, GROUPED_LOAD = 0x273880,
+                KEYED_LOAD_A = 0x142d60, KEYED_LOAD_B = 0x142e10, ROUTINE_HOOK = 0x24f4d0;
+  constexpr u32 AROUND = 0x400, WHOLE = 5, PART = 6, OTHER = 7;
+  auto words = [](const std::vector<u32>& w) {
+    std::vector<u8> b(4 * w.size());
+    std::memcpy(b.data(), w.data(), b.size());
+    return b;
+  };
+  std::vector<u32> cells = {0x4c4c4543, 1, 1, 8, 0, 16};
+  for (u32 i = 1; i < 8; ++i) cells.insert(cells.end(), {i % 2, 8 * i});
+  std::vector<u32> keyed(0x30 / 4);
+  keyed[2] = 1, keyed[3] = 0x20;
+  std::vector<u8> surface_bytes;
+  surface(surface_bytes, 0, SURFACE_FMT_RGBA32, 1);
+  surface_bytes.resize(128 + 0x100);
+  struct Case {
+    const char* what;
+    u32 types[2];  // the whole's entry, the part's
+    std::vector<std::pair<u32, u32>> ops;  // class table word, operation
+    std::vector<u8> file;
+    u32 data;  // the object's word that holds its data
+    bool heap_product = false;  // its making gives the object a record of its own on the heap
+  } cases[] = {
+      {"a cell table", {400, 403}, {{VT_CELLS + RES_PREPARE, CELL_LOAD}}, words(cells), CTR_BLOCK},
+      {"a grouped table", {1, 8002}, {{VT_GROUPED + RES_PREPARE, GROUPED_LOAD}},
+       words({0, 0, 4, 0, 1, 24, 8, 0}), GTR_DATA},
+      {"an animation resource", {1, 8002}, {{VT_GROUPED + RES_FINISH, ANIM_LOAD}}, anim_file(),
+       GTR_DATA},
+      {"a keyed data entry", {101, 126}, {{VT_KEYED_A + RES_PREPARE, KEYED_LOAD_A}}, words(keyed),
+       KEYENT_SOURCE},
+      {"a keyed data entry of type 100", {100, 100}, {{VT_KEYED_B + RES_PREPARE, KEYED_LOAD_B}},
+       words(keyed), KEYENT_SOURCE},
+      {"a scene record", {1003, 1003}, {}, test::scene_record_file(), RES_DATA},
+      {"a routine library", {9000, 9000}, {{VT_ROUTINES + RES_PREPARE, ROUTINE_HOOK}},
+       test::routine_library_file(), RES_DATA},
+      {"a Surface", {2, 7000}, {{VT_DATA + RES_PREPARE, SURFACE_PREPARE}}, surface_bytes,
+       RES_DATA},
+      {"a font", {6005, 6005},
+       {{VT_FONT + RES_PREPARE, FONT_PREPARE}, {VT_DATA + RES_PREPARE, SURFACE_PREPARE}},
+       test::paged_font_file(), RES_DATA, true},
+      {"a draw resource", {2000, 2003}, {{DRAW_CLASS + RES_PREPARE, DRAW_PREPARE}},
+       test::drawn_shot_file(), RES_DATA},
+      {"a mesh", {0, 150}, {}, test::statue_mesh_file(), RES_DATA},
+      {"the effect data", {1002, 1002}, {}, std::vector<u8>(0x100, 0), RES_DATA},
+      {"the script image", {1001, 1001}, {}, std::vector<u8>(0x100, 0), RES_DATA},
+  };
+  put_string(CELLTAB_TAG, "CELL");
+  put_string(0x3828b0, "RLIB");  // the routine libraries' tag
+  for (u32 word : {0x3834e8u, CLAIMING_PACK}) put_string(word, "PACK");
+  for (u32 word : {0x3834f0u, CLAIMING_PACK + 4}) put_string(word, "PK01");
+  struct Built {
+    std::string said;
+    std::vector<u8> bytes;  // the file and the bytes past it
+    u32 whole = 0, part = 0;  // the objects' data words
+  };
+  // The file, the copy of the file behind it at `copy`; the pack loaded its file (key 5) and the
+  // animation's data (key 7), and its record of key 6 names the copy. The directory's group
+  // (0, 0) names the animation entry's data; group (1, 0) the whole's entry and, with `part`, the
+  // part's, first or after it.
+  auto build = [&](const Case& k, bool part, bool part_first) {
+    host::diag_limits_reset();
+    plant_heap(HEAP, HEAP_BYTES);
+    call<void>(CLEAR, SLOT);
+    const u32 n = u32(k.file.size()), copy = (n + 15) & ~15u, total = copy + n;
+    for (u32 a = FILE_AT; a < FILE_AT + total + AROUND; a += 4) put_u32(a, 0);
+    put_bytes(FILE_AT, k.file);
+    put_bytes(FILE_AT + copy, k.file);
+    for (u32 a = OTHER_AT; a < OTHER_AT + ANIM_DATA_BYTES; a += 4) put_u32(a, 0);
+    const u32 a = CLAIMING_PACK, dir = a + 44, list = a + 0x80, record = a + 0xc0;
+    put_u32(HANDLE_A, a);
+    put_words(a + 16, {OTHER_AT + ANIM_DATA_BYTES - a, 0, 1, 3, 2, dir, list});
+    put_words(dir, {WHOLE, list, PART, record, OTHER, list + 16});
+    put_words(list, {16, total, FILE_AT, 0, 16, ANIM_DATA_BYTES, OTHER_AT, 0});
+    put_words(record, {0, n, FILE_AT + copy, 0});
+    pack_measures_forget();
+    for (u32 vt : CLASS_TABLES) {
+      put_u32(vt + RES_PREPARE, prepare_fn);
+      put_u32(vt + RES_FINISH, finish_fn);
+    }
+    for (const auto& [word, op] : k.ops) put_u32(word, op);
+    std::vector<Entry> entries = {{k.types[0], s32(WHOLE)}};
+    if (part) entries.insert(part_first ? entries.begin() : entries.end(), {k.types[1], s32(PART)});
+    const auto g = image({{0, 0, {{3000, s32(OTHER)}}}, {1, 0, entries}});
+    Built b;
+    b.said = populated();
+    b.bytes = bytes(FILE_AT, total + AROUND);
+    const u32 whole = value(g[1], part && part_first ? 1 : 0);
+    EXPECT_NE(whole, 0u);
+    b.whole = get_u32(whole + k.data);
+    if (part) {
+      const u32 o = value(g[1], part_first ? 0 : 1);
+      EXPECT_NE(o, 0u);
+      EXPECT_NE(o, whole) << "an object for each id";
+      b.part = get_u32(o + k.data);
+    }
+    return b;
+  };
+  for (const Case& k : cases) {
+    const Built one = build(k, false, false);
+    EXPECT_EQ(one.said, "") << k.what;
+    EXPECT_NE(one.whole, 0u) << k.what;
+    if (!k.heap_product) {
+      EXPECT_EQ(one.whole, FILE_AT) << k.what;
+    }
+    for (const bool part_first : {false, true}) {
+      SCOPED_TRACE(std::string(k.what) + (part_first ? ", the part's entry first" : ""));
+      const Built two = build(k, true, part_first);
+      EXPECT_EQ(two.part, 0u) << "the part held by nothing";
+      EXPECT_EQ(k.heap_product ? two.whole != 0 : two.whole == one.whole, true);
+      EXPECT_EQ(two.bytes, one.bytes) << "the file as the level without the part leaves it";
+      const u32 copy = (u32(k.file.size()) + 15) & ~15u;
+      char line[192];
+      std::snprintf(line, sizeof line,
+                    "[res] entry of type %u, key %u: its data at %08x is a part of the resource "
+                    "at %08x, which its class makes in place: no data\n",
+                    k.types[1], PART, FILE_AT + copy, FILE_AT);
+      EXPECT_EQ(two.said, line);
     }
   }
 }

@@ -650,6 +650,21 @@ void LevelMachine::alias_pack_id(u32 id, u32 file) {
   make_file("LEVELS/L01.PAK", f.bytes);
 }
 
+void LevelMachine::main_pack_record(u32 key, u32 data, u32 bytes) {
+  using namespace guest;
+  std::ifstream in(root / "LEVELS/L01.PAK", std::ios::binary);
+  FileBytes f{std::vector<u8>((std::istreambuf_iterator<char>(in)), {})};
+  const u32 at = (u32(f.bytes.size()) + 15) & ~15u;
+  f.bytes.resize(at + PREC_BYTES, 0);
+  f.w32(at + PREC_WORD4, bytes);
+  f.w32(at + PREC_WORD8, data);
+  f.w32(PACK_USED, u32(f.bytes.size()));
+  const u32 dir = f.r32(PACK_DIR);
+  ASSERT_EQ(f.r32(dir + PDIR_BYTES * key + PDIR_ID), key);
+  f.w32(dir + PDIR_BYTES * key + PDIR_RECORD, at);
+  make_file("LEVELS/L01.PAK", f.bytes);
+}
+
 void LevelMachine::TearDown() {
   gif_link_reset();
   iop_world_stop();

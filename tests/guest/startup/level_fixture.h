@@ -143,6 +143,10 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   // key `file` as its record: one file under a second id (the entry of `id`'s own file, which a
   // test adds so that the key has a directory entry, is then named by no record).
   void alias_pack_id(u32 id, u32 file);
+  // The main pack as written, its directory entry of resource key `key` naming a record appended
+  // to it, of `bytes` at `data` (0 and 0: a record of no data). The pack is the same size
+  // whatever the record names, so the level's files land where they did.
+  void main_pack_record(u32 key, u32 data, u32 bytes);
 
  private:
   void write_level();

@@ -7,7 +7,8 @@
 // is a pack resource: the effect data's start-up and the mesh's binding once took each as their
 // data and rewrote what lay there. The level's load stops for such effect data, as for a wrong
 // tag, and the statue's mesh is refused as it binds (the level plays on); one line each, and
-// nothing of what lay there changes.
+// nothing of what lay there changes. And the level's fonts: one font file under two ids, and a
+// font inside a font file under a second id.
 //
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h). The game data no document gives that these levels reach besides: the save,
@@ -241,8 +242,9 @@ class LevelFonts : public LevelMachine {
                         std::vector<test::DirGroup>& groups) override {
     files.push_back("LEVELS/FONT.FNT");
     files.push_back("LEVELS/FONT2.FNT");  // key 8's own entry, named by no record once aliased
-    groups.push_back({FONTS_KIND, 1, {{FONT_TYPE, FONT_KEY}}});
-    groups.push_back({FONTS_KIND, 2, {{FONT_TYPE, two_ids ? SECOND_ID : FONT_KEY}}});
+    groups.push_back({FONTS_KIND, 1, {{FONT_TYPE, part && part_first ? SECOND_ID : FONT_KEY}}});
+    groups.push_back(
+        {FONTS_KIND, 2, {{FONT_TYPE, two_ids || (part && !part_first) ? SECOND_ID : FONT_KEY}}});
   }
   // The font file: paged_font_file's, its one glyph 'A', 10 texels wide; of no glyphs when
   // `sound` is false.
@@ -256,12 +258,14 @@ class LevelFonts : public LevelMachine {
     if (!sound) f[guest::FH_GLYPH_COUNT] = 0;
     return f;
   }
-  // The level over the font file, loaded; the lines its load gave.
-  std::string entered(bool sound) {
+  // The level over the font file, loaded; the lines its load gave. With `part`, key 8's record
+  // names `part_bytes` at `part_data` (0 and 0: no data).
+  std::string entered(bool sound, const std::vector<u8>& file = {}) {
     restart();
-    make_file("LEVELS/FONT.FNT", font_file(sound));
+    make_file("LEVELS/FONT.FNT", file.empty() ? font_file(sound) : file);
     make_file("LEVELS/FONT2.FNT", font_file(sound));
     if (two_ids) alias_pack_id(SECOND_ID, FONT_KEY);
+    if (part) main_pack_record(SECOND_ID, part_data, part_bytes);
     host::diag_limits_reset();
     boot();
     make_play_phase();
@@ -274,6 +278,8 @@ class LevelFonts : public LevelMachine {
                                s32(FONT_TYPE));
   }
   bool two_ids = false;
+  bool part = false, part_first = false;
+  u32 part_data = 0, part_bytes = 0;
 };
 
 TEST_F(LevelFonts, AFontUnderTwoIdsIsMadeOnceAndEveryTextSlotDrawsIt) {
@@ -326,6 +332,64 @@ TEST_F(LevelFonts, AFontUnderTwoIdsIsMadeOnceAndEveryTextSlotDrawsIt) {
   EXPECT_EQ(lines_with(err, "[text]") + lines_with(err, "[res]"), 2u) << err;
   played();
   leave_level();
+}
+
+// Text slot 1's font file and, under a second id (slot 2's entry of key 8, whose record names
+// bytes inside that file), a font inside it: a font file of its own in the texels of the whole's
+// first texture page, its one page the whole's second page's Surface; or slot 1 the part and slot
+// 2 the whole, the part's entry coming first. The font class makes a font in place (its offsets
+// made addresses): the part made too rewrote texels of the whole's first page, which the whole's
+// page then uploads as its image. The part's object holds no font (one line), its text slot none,
+// and the whole is made and held as in the level whose record of key 8 names no data: its file as
+// that level leaves it, its slot's glyph and advance those of that level's font.
+TEST_F(LevelFonts, AFontInsideAFontFileUnderASecondIdIsHeldByNothing) {
+  using namespace guest;
+  // The whole, its first page's texels (zeros) behind its header; the part there, its header, one
+  // bucket and one glyph 'B', its page the whole's second page.
+  std::vector<u8> whole = font_file(true);
+  const u32 at = test::put_font_in_first_page(whole);
+  const u32 bytes = u32(whole.size()) - at;
+  for (const bool first : {false, true}) {
+    SCOPED_TRACE(first ? "the part's entry first" : "the whole's entry first");
+    part = true;
+    part_first = first;
+    const s32 whole_slot = first ? 1 : 0, part_slot = first ? 0 : 1;
+    // The level whose record of key 8 names no data: where the file lands, what its font is.
+    part_data = part_bytes = 0;
+    entered(true, whole);
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+    const u32 file = get_u32(slot_object(u32(whole_slot) + 1) + 24);
+    ASSERT_NE(file, 0u);
+    ASSERT_NE(text_font_in_slot(whole_slot), 0u);
+    const std::vector<u8> made = get_bytes(file, u32(whole.size()));
+    const u32 glyph = font_find_glyph(ctx, text_font_in_slot(whole_slot), 'A');
+    ASSERT_NE(glyph, 0u);
+    const s32 advance = text_char_advance(ctx, whole_slot, 'A');
+    leave_level();
+
+    part_data = file + at;
+    part_bytes = bytes;
+    const std::string err = entered(true, whole);
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+    ASSERT_EQ(get_u32(slot_object(u32(whole_slot) + 1) + 24), file) << "where it landed";
+    EXPECT_EQ(get_u32(slot_object(u32(part_slot) + 1) + gs::RES_DATA), 0u) << "no font";
+    EXPECT_EQ(text_font_in_slot(part_slot), 0u);
+    char line[192];
+    std::snprintf(line, sizeof line,
+                  "[res] entry of type %u, key %d: its data at %08x is a part of the resource at "
+                  "%08x, which its class makes in place: no data\n",
+                  FONT_TYPE, SECOND_ID, file + at, file);
+    EXPECT_EQ(lines_with(err, line), 1u) << err;
+    EXPECT_EQ(lines_with(err, "[res]") + lines_with(err, "[text]"), 1u) << err;
+    EXPECT_EQ(get_bytes(file, u32(whole.size())), made) << "the whole as its own making left it";
+    const u32 font = text_font_in_slot(whole_slot);
+    ASSERT_NE(font, 0u);
+    EXPECT_EQ(font_find_glyph(ctx, font, 'A'), glyph) << "its glyph record, in its file";
+    EXPECT_EQ(text_char_advance(ctx, whole_slot, 'A'), advance);
+    EXPECT_EQ(text_font_line_height(ctx, whole_slot), 12u);
+    played();
+    leave_level();
+  }
 }
 
 }  // namespace level_shared_key_test

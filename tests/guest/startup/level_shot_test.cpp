@@ -12,9 +12,9 @@
 // guest word, held by nothing, and the level plays without it; one another class's object holds
 // first for its key is no resource of the shot's; one the second pack brings is held and drawn as
 // it was prepared where a main-pack record names bytes inside it that the main pack never read;
-// one under two ids is held and drawn by both; one whose batch's VIF1 data the frame's draw would
-// send from outside the file, or as a chain that does not come back, or which has no data block,
-// is drawn without that batch.
+// one under two ids is held and drawn by both, a part of it under a second id by nothing; one
+// whose batch's VIF1 data the frame's draw would send from outside the file, or as a chain that
+// does not come back, or which has no data block, is drawn without that batch.
 //
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h). What reaches the GIF goes nowhere but for the picture of the drawn shot.
@@ -335,23 +335,6 @@ class LevelShotFile : public LevelMachine {
     leave_level();
     restart();
     return received;
-  }
-  // The main pack as written, the directory entry of resource key `key` naming a record appended
-  // to it, of `bytes` at `data` (0 and 0: a record of no data). The pack is the same size
-  // whatever the record names, so the level's files land where they did.
-  void main_pack_record(u32 key, u32 data, u32 bytes) {
-    using namespace guest;
-    std::ifstream in(root / "LEVELS/L01.PAK", std::ios::binary);
-    FileBytes f{std::vector<u8>((std::istreambuf_iterator<char>(in)), {})};
-    const u32 at = (u32(f.bytes.size()) + 15) & ~15u;
-    f.bytes.resize(at + PREC_BYTES, 0);
-    f.w32(at + PREC_WORD4, bytes);
-    f.w32(at + PREC_WORD8, data);
-    f.w32(PACK_USED, u32(f.bytes.size()));
-    const u32 dir = f.r32(PACK_DIR);
-    ASSERT_EQ(f.r32(dir + PDIR_BYTES * key + PDIR_ID), key);
-    f.w32(dir + PDIR_BYTES * key + PDIR_RECORD, at);
-    make_file("LEVELS/L01.PAK", f.bytes);
   }
   // Groups the level's directory gains and files its main pack gains (keys from 8 on).
   std::vector<test::DirGroup> more_groups_;
@@ -688,6 +671,66 @@ TEST_F(LevelShotFile, AMeshNamedInsideThePreparedShotIsNoMeshAndTheShotDrawsAsWi
   EXPECT_EQ(lines_with(played, "[draw]") + lines_with(played, "[model]"), 0u) << played;
   EXPECT_EQ(get_bytes(data, file.size()), shot) << "the shot's bytes as the level leaves them";
   leave_level();
+}
+
+// The shot's resource and, under a second id, a part of it at its part: resource key 8 (a file of
+// its own, which its record no longer names) a record of the main pack whose data word lies at
+// the shot's part, for an entry of the draw class in a group before the statue's (its object made
+// and prepared first) or after it. The part was prepared again over words the shot's preparation
+// had rewritten, or the shot over words the part's had, and the shot's draw followed them out of
+// guest memory: the frames never ended. The draw class prepares its resources in place, so the
+// part's entry gives its object no data (one line): the level plays, the shot holds its resource,
+// prepared, its bytes as the level whose record of key 8 names no data leaves them, and draws it
+// as that level does, VIF1 receiving the same.
+TEST_F(LevelShotFile, APartOfTheShotUnderASecondIdIsNoResourceAndTheShotDrawsAsWithoutIt) {
+  using namespace guest;
+  static constexpr u32 PART_KEY = DRAWN_SHOT_RESOURCE + 1, PART_TYPE = 2003;
+  const ShotFile file;
+  const u32 part = file.part();
+  for (const bool part_first : {true, false}) {
+    SCOPED_TRACE(part_first ? "the part's entry first" : "the shot's entry first");
+    more_files_ = {"LEVELS/PART.BIN"};
+    more_groups_ = {{part_first ? 2u : u32(STATUE_KEY1) + 1, 0, {{PART_TYPE, s32(PART_KEY)}}}};
+    const auto part_object = [&] {
+      return table16_find(
+          ctx, game_keytable_find(ctx, 3, part_first ? 2 : STATUE_KEY1 + 1, 0), s32(PART_TYPE));
+    };
+    std::string err, played;
+
+    // The level whose record of key 8 names no data: where the shot lands, what VIF1 receives.
+    restart();
+    make_file("LEVELS/PART.BIN", std::vector<u8>(16, 0));
+    main_pack_record(PART_KEY, 0, 0);
+    ASSERT_TRUE(entered(file, &err)) << err;
+    const u32 shot = resource();
+    ASSERT_NE(shot, 0u);
+    ASSERT_TRUE(res_prepared(shot));
+    const std::vector<u8> prepared = get_bytes(shot, file.size());
+    const u64 without = played_vif1();
+    leave_level();
+
+    // Key 8's record at the shot's part.
+    restart();
+    make_file("LEVELS/PART.BIN", std::vector<u8>(16, 0));
+    main_pack_record(PART_KEY, shot + part, file.size() - part);
+    host::diag_limits_reset();
+    ASSERT_TRUE(entered(file, &err)) << err;
+    ASSERT_EQ(resource(), shot) << "the files where they were, the shot holding its resource";
+    EXPECT_TRUE(res_prepared(shot));
+    ASSERT_NE(part_object(), 0u);
+    EXPECT_EQ(get_u32(part_object() + startup::RES_DATA), 0u) << "the part held by nothing";
+    char line[192];
+    std::snprintf(line, sizeof line,
+                  "[res] entry of type %u, key %u: its data at %08x is a part of the resource at "
+                  "%08x, which its class makes in place: no data\n",
+                  PART_TYPE, PART_KEY, shot + part, shot);
+    EXPECT_EQ(lines_with(err, line), 1u) << err;
+    EXPECT_EQ(lines_with(err, "[res]") + lines_with(err, "[draw]"), 1u) << err;
+    EXPECT_EQ(get_bytes(shot, file.size()), prepared) << "the shot as its preparation left it";
+    EXPECT_EQ(played_vif1(&played), without);
+    EXPECT_EQ(lines_with(played, "[draw]") + lines_with(played, "[res]"), 0u) << played;
+    leave_level();
+  }
 }
 
 // The shot's draw resource from the second pack, which the level's load puts right behind the

@@ -6,7 +6,7 @@
 // the mesh once (its one group list, the mesh prepared once), and the level plays and draws as
 // the level of one id does: VIF1 receives as much over its frames, and the run gives the same
 // lines. A mesh its binding refuses is refused once, with its one line, and drawn by nothing, as
-// under one id.
+// under one id. And a part of the statue's mesh under a second id, which nothing holds.
 //
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h). What reaches the GIF goes nowhere.
@@ -23,6 +23,7 @@
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/world/world_image.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/startup/level_fixture.h"
 #include "tests/support/drawn_level.h"
 
@@ -142,6 +143,80 @@ TEST_F(LevelTwoIds, TheStatuesMeshAndAnimationUnderTwoIdsAreHeldByBothAndDrawnOn
       EXPECT_EQ(one.groups, 0u) << "the refused mesh bound by nothing";
       EXPECT_EQ(lines_with(one.said, "[model] mesh at"), 1u) << one.said;
     }
+  }
+}
+
+// The statue's mesh and, under a second id, a part of it at its group table: resource key 7 (a
+// file of its own, which its record no longer names) a record of the main pack whose data word
+// lies there, for an entry of the class of meshes in a group before the statue's (its object made
+// first) or after it. A binding rewrites a mesh in place: the part's holder bound too would
+// rewrite the mesh's group table under the statue's model. Its entry gives its object no data
+// (one line): the level plays, and the statue's model binds and draws its mesh as in the level
+// whose record of key 7 names no data, VIF1 receiving as much, the mesh's bytes as that level
+// leaves them.
+class LevelMeshPart : public LevelMachine {
+ protected:
+  static constexpr s32 PART_KEY = 7;
+  static constexpr u32 PART_TYPE = 150;
+  LevelMeshPart() : LevelMachine(Gif::NOWHERE) {}
+  bool part_first = false;
+  u32 part_group() const { return part_first ? 2 : u32(STATUE_KEY1) + 1; }
+  void more_level_files(std::vector<std::string>& files,
+                        std::vector<test::DirGroup>& groups) override {
+    files.push_back("LEVELS/PART.BIN");
+    groups.push_back({part_group(), 0, {{PART_TYPE, PART_KEY}}});
+  }
+  // The level with key 7's record naming `bytes` at `data`, loaded; the statue's mesh holder.
+  u32 entered(u32 data, u32 bytes, std::string* err) {
+    restart();
+    make_file("LEVELS/PART.BIN", std::vector<u8>(16, 0));
+    main_pack_record(PART_KEY, data, bytes);
+    host::diag_limits_reset();
+    EXPECT_TRUE(entered_over("LEVELS/STATUE.MSH", test::statue_mesh_file(), err)) << *err;
+    return guest::table16_find(ctx, guest::game_keytable_find(ctx, 3, STATUE_KEY1, STATUE_KEY2),
+                               s32(MESH_TYPE));
+  }
+  u32 part_holder() {
+    return guest::table16_find(ctx, guest::game_keytable_find(ctx, 3, s32(part_group()), 0),
+                               s32(PART_TYPE));
+  }
+};
+
+TEST_F(LevelMeshPart, APartOfTheStatuesMeshUnderASecondIdIsHeldByNothing) {
+  using namespace guest;
+  const std::vector<u8> file = test::statue_mesh_file();
+  u32 groups = 0;
+  std::memcpy(&groups, &file[MRES_GROUPS], 4);
+  const u32 at = 16 * groups;
+  for (const bool first : {false, true}) {
+    SCOPED_TRACE(first ? "the part's entry first" : "the mesh's entry first");
+    part_first = first;
+    std::string err, played;
+    u32 holder = entered(0, 0, &err);
+    ASSERT_NE(holder, 0u);
+    const u32 mesh = get_u32(holder + startup::RES_DATA);
+    ASSERT_NE(mesh, 0u);
+    const u64 without = played_vif1();
+    const std::vector<u8> bound = get_bytes(mesh, u32(file.size()));
+    leave_level();
+
+    holder = entered(mesh + at, u32(file.size()) - at, &err);
+    ASSERT_EQ(get_u32(holder + startup::RES_DATA), mesh) << "where it landed";
+    ASSERT_NE(part_holder(), 0u);
+    EXPECT_EQ(get_u32(part_holder() + startup::RES_DATA), 0u) << "the part held by nothing";
+    EXPECT_EQ(keyed_holder_data(part_holder(), RES_CLASS_MESH), 0u);
+    char line[192];
+    std::snprintf(line, sizeof line,
+                  "[res] entry of type %u, key %d: its data at %08x is a part of the resource at "
+                  "%08x, which its class makes in place: no data\n",
+                  PART_TYPE, PART_KEY, mesh + at, mesh);
+    EXPECT_EQ(lines_with(err, line), 1u) << err;
+    EXPECT_EQ(lines_with(err, "[res]") + lines_with(err, "[model]"), 1u) << err;
+    EXPECT_EQ(played_vif1(&played), without);
+    EXPECT_EQ(lines_with(played, "[model]") + lines_with(played, "[res]"), 0u) << played;
+    EXPECT_EQ(get_bytes(mesh, u32(file.size())), bound) << "the mesh as its binding left it";
+    EXPECT_TRUE(res_bound(mesh));
+    leave_level();
   }
 }
 

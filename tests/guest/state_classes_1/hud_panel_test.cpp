@@ -482,5 +482,80 @@ TEST_F(HudPanel, AnImageUnderTwoIdsIsLaidOutOnceAndHeldByBothOrByNeither) {
       << "the two images drawn";
 }
 
+// The portrait an 8 x 8 image whose texels start with a 2 x 2 Surface file, and the badge that
+// Surface under a second id (a record of the pack naming it inside the portrait's texels); or the
+// portrait the part and the badge the whole, the part's entry coming first. The data class lays
+// its Surfaces out in place: the part laid out too rewrote texels of the whole (its level word
+// made an address), which the whole then uploads as its image, and the part was drawn as an image
+// of its own. Its holder now holds nothing (one line at the directory) and is drawn as an image of
+// no Surface; the whole's file is as the directory without the part leaves it (the other image's
+// entry of the shared key, a save-data object), and the panel draws it as it does there.
+TEST_F(HudPanel, ASurfaceInsideAnImagesTexelsUnderASecondIdIsHeldByNothing) {
+  using test::ImageEntry;
+  constexpr u32 NO_SURFACE = 0x5d5300;
+  for (const bool part_first : {false, true}) {
+    SCOPED_TRACE(part_first ? "the part's entry first" : "the whole's entry first");
+    const u32 whole_field = part_first ? HPNL_BADGE : HPNL_PORTRAIT,
+              part_field = part_first ? HPNL_PORTRAIT : HPNL_BADGE;
+    // The panel over the directory whose entry of the part's image is the part, or (`part` false)
+    // one of the shared key, which the panel then draws as an image of no Surface.
+    auto panel = [&](bool part, std::string* said, std::vector<u8>* file) {
+      host::diag_limits_reset();
+      testing::internal::CaptureStderr();
+      const test::KeyedImages k = test::keyed_images(
+          ctx, HUDM_KEY_SLOT, test::FirstMade::SAVE,
+          {ImageEntry{HUDM_KEY, 0, u32(HUDM_ID_PORTRAIT), !part && part_first, false,
+                      part && part_first},
+           ImageEntry{9, 0, u32(HUDM_ID_BADGE), !part && !part_first, false, part && !part_first}},
+          IMAGE_SIZE, test::SoundImage::HOLDING_A_SURFACE);
+      *said = testing::internal::GetCapturedStderr();
+      EXPECT_NE(k.sound, 0u);
+      file->resize(SURFACE_HEADER_BYTES + 4 * 8 * 8);
+      mem_read_block(k.surface, file->data(), u32(file->size()));
+      put_u32(OWNER0 + LO_MODEL_TABLE, game_keytable_find(ctx, HUDM_KEY_SLOT, 9, 0));
+      call<void>(PANEL_BIND, PANEL0, OWNER0);
+      EXPECT_EQ(get_u32(PANEL0 + whole_field), k.sound);
+      if (part) {
+        EXPECT_NE(k.part, 0u);
+        EXPECT_EQ(get_u32(PANEL0 + part_field), k.part);
+      } else {
+        image(NO_SURFACE, 8, 8, false);
+        put_u32(PANEL0 + part_field, NO_SURFACE);
+      }
+      return k;
+    };
+    auto draw = [this](std::string* err) {
+      sent();
+      testing::internal::CaptureStderr();
+      call<void>(PANEL_DRAW, PANEL0, 100, 20, 0.0f);
+      *err = testing::internal::GetCapturedStderr();
+      return sent();
+    };
+    std::string said, err;
+    std::vector<u8> without_file, file;
+    panel(false, &said, &without_file);
+    EXPECT_EQ(said, "");
+    const auto without = draw(&err);
+    EXPECT_EQ(err, "");
+
+    const test::KeyedImages k = panel(true, &said, &file);
+    EXPECT_EQ(get_u32(k.part + IMAGE_HOLDER_SURFACE), 0u) << "the part held by nothing";
+    EXPECT_EQ(keyed_image_surface(k.part), 0u);
+    EXPECT_EQ(get_u32(k.sound + IMAGE_HOLDER_SURFACE), k.surface);
+    char line[192];
+    std::snprintf(line, sizeof line,
+                  "[res] entry of type %u, key 4: its data at %08x is a part of the resource at "
+                  "%08x, which its class makes in place: no data\n",
+                  u32(part_first ? HUDM_ID_PORTRAIT : HUDM_ID_BADGE),
+                  k.surface + SURFACE_HEADER_BYTES, k.surface);
+    EXPECT_EQ(said, line);
+    EXPECT_EQ(file, without_file) << "the whole's texels as its own layout left them";
+    const auto drawn = draw(&err);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(draw2d_test::corners(drawn), draw2d_test::corners(without));
+    EXPECT_EQ(uvs(drawn), uvs(without));
+  }
+}
+
 }  // namespace hud_panel_test
 }  // namespace hud_test

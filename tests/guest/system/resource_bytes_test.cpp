@@ -22,8 +22,34 @@ constexpr u32 REGION_BASE = 0x5eab80, RAM_TOP = 0x2000000;
 // Resources on the heap, and one in the executable's data, below the heap's region.
 constexpr u32 A = 0x700000, B = 0x710000, LOW = 0x300000;
 
+// What the record answers of an address: the bytes from it to its note's end and that note's
+// start, or none (bytes -1); and whether it is the start of a part another id names.
+struct Probe {
+  u32 address;
+  s64 bytes;
+  u32 start = 0;
+  bool part = false;
+};
+constexpr s64 NONE = -1;
+
 class ResourceBytes : public test::GuestTest {
  protected:
+  void expect(const Probe& p) {
+    SCOPED_TRACE(testing::Message() << std::hex << "at 0x" << p.address);
+    u32 bytes = 0xdead, start = 0xdead, end = 0xdead, from_start = 0xdead;
+    const bool noted = res_bytes_noted(p.address, &bytes);
+    EXPECT_EQ(noted ? s64(bytes) : NONE, p.bytes);
+    EXPECT_EQ(res_bytes_span(p.address, &start, &end), noted);
+    EXPECT_EQ(res_bytes_left(p.address), noted ? bytes : mem_region_left(p.address));
+    if (!noted) return;
+    EXPECT_EQ(start, p.start);
+    EXPECT_EQ(end, p.address + bytes);
+    EXPECT_EQ(res_bytes_starts(p.address, &from_start), p.address == p.start || p.part);
+    if (p.address == p.start || p.part) {
+      EXPECT_EQ(from_start, bytes);
+    }
+    EXPECT_TRUE(res_bytes_starts(p.start));
+  }
   // The heap's region over the rest of RAM, its bottom at `bottom`.
   void heap_at(u32 bottom) {
     put_u32(HEAP_SIZE, RAM_TOP - REGION_BASE);
@@ -35,15 +61,6 @@ class ResourceBytes : public test::GuestTest {
   }
 };
 
-// What the record answers of an address: the bytes from it to its note's end and that note's
-// start, or none (bytes -1); and whether it is the start of a part another id names.
-struct Probe {
-  u32 address;
-  s64 bytes;
-  u32 start = 0;
-  bool part = false;
-};
-constexpr s64 NONE = -1;
 
 TEST_F(ResourceBytes, NotesHoldTheirBytesAndGoWithTheirMemory) {
   struct Case {
@@ -183,22 +200,7 @@ TEST_F(ResourceBytes, NotesHoldTheirBytesAndGoWithTheirMemory) {
     SCOPED_TRACE(k.what);
     res_bytes_reset();
     k.act();
-    for (const Probe& p : k.probes) {
-      SCOPED_TRACE(testing::Message() << std::hex << "at 0x" << p.address);
-      u32 bytes = 0xdead, start = 0xdead, end = 0xdead, from_start = 0xdead;
-      const bool noted = res_bytes_noted(p.address, &bytes);
-      EXPECT_EQ(noted ? s64(bytes) : NONE, p.bytes);
-      EXPECT_EQ(res_bytes_span(p.address, &start, &end), noted);
-      EXPECT_EQ(res_bytes_left(p.address), noted ? bytes : mem_region_left(p.address));
-      if (!noted) continue;
-      EXPECT_EQ(start, p.start);
-      EXPECT_EQ(end, p.address + bytes);
-      EXPECT_EQ(res_bytes_starts(p.address, &from_start), p.address == p.start || p.part);
-      if (p.address == p.start || p.part) {
-        EXPECT_EQ(from_start, bytes);
-      }
-      EXPECT_TRUE(res_bytes_starts(p.start));
-    }
+    for (const Probe& p : k.probes) expect(p);
   }
 }
 
@@ -306,6 +308,80 @@ TEST_F(ResourceBytes, TheResourceNotedFirstKeepsItsBytesAgainstAnotherClass) {
     if (!k.noted) {
       EXPECT_EQ(res_bytes_starts(k.start), k.start == A);
     }
+  }
+}
+
+// A class that makes its file in place (here the draw resources' class) has no parts: a part of
+// its resource noted for its class under another id is refused, after the whole or before it when
+// both are noted ahead of their objects, as the directory notes them; the whole keeps its bytes
+// and its mark, and the part's start is none of its starts. A whole noted for its object after a
+// part whose object was made is refused in its turn, the part keeping its bytes. One file under
+// two ids is the one resource as before, a part of a class that only reads its file (a data
+// table) one of its starts in either order, and a note of another slot replaces the whole.
+TEST_F(ResourceBytes, APartOfAResourceItsClassMakesInPlaceIsRefusedWhicheverComesFirst) {
+  constexpr u32 DRAW = 0x394c30, TABLE = 0x394be0;
+  constexpr u32 IN_PLACE = RES_NOTE_IN_PLACE, AHEAD_IN_PLACE = RES_NOTE_IN_PLACE | RES_NOTE_AHEAD;
+  constexpr u32 PART = A + 0x10;
+  using W = ResRefusal;
+  struct Note {
+    u32 slot, start, bytes, cls, how;
+    bool noted;
+    ResRefusal why = ResRefusal::NONE;
+  };
+  const struct {
+    const char* what;
+    std::vector<Note> notes;  // the first prepared once noted
+    std::vector<Probe> probes;
+    u32 prepared;  // the start that keeps its mark
+  } cases[] = {
+      {"the whole, then its part",
+       {{3, A, 0x40, DRAW, IN_PLACE, true},
+        {3, PART, 0x30, DRAW, IN_PLACE, false, W::PART_IN_PLACE}},
+       {{A, 0x40, A}, {PART, 0x30, A}}, A},
+      {"the part, then the whole, noted ahead, then for their objects",
+       {{3, PART, 0x30, DRAW, AHEAD_IN_PLACE, true}, {3, A, 0x40, DRAW, AHEAD_IN_PLACE, true},
+        {3, PART, 0x30, DRAW, IN_PLACE, false, W::PART_IN_PLACE},
+        {3, A, 0x40, DRAW, IN_PLACE, true}},
+       {{A, 0x40, A}, {PART, 0x30, A}}, 0},
+      {"the whole, then its part, noted ahead",
+       {{3, A, 0x40, DRAW, AHEAD_IN_PLACE, true},
+        {3, PART, 0x30, DRAW, AHEAD_IN_PLACE, false, W::PART_IN_PLACE}},
+       {{A, 0x40, A}, {PART, 0x30, A}}, A},
+      {"a part noted ahead, then the whole for its object",
+       {{3, PART, 0x30, DRAW, AHEAD_IN_PLACE, true}, {3, A, 0x40, DRAW, IN_PLACE, true},
+        {3, PART, 0x30, DRAW, IN_PLACE, false, W::PART_IN_PLACE}},
+       {{A, 0x40, A}, {PART, 0x30, A}}, 0},
+      {"a part whose object was made, then the whole",
+       {{3, PART, 0x30, DRAW, IN_PLACE, true},
+        {3, A, 0x40, DRAW, IN_PLACE, false, W::HOLDS_MADE_PART}},
+       {{A, NONE}, {PART, 0x30, PART}}, PART},
+      {"one file under two ids",
+       {{3, A, 0x40, DRAW, IN_PLACE, true}, {3, A, 0x40, DRAW, IN_PLACE, true}},
+       {{A, 0x40, A}, {PART, 0x30, A}}, A},
+      {"a part of a data table, after it",
+       {{3, A, 0x40, TABLE, 0, true}, {3, PART, 0x30, TABLE, 0, true}},
+       {{A, 0x40, A}, {PART, 0x30, A, true}}, A},
+      {"a part of a data table, before it",
+       {{3, PART, 0x30, TABLE, 0, true}, {3, A, 0x40, TABLE, 0, true}},
+       {{A, 0x40, A}, {PART, 0x30, A, true}}, PART},
+      {"a part of the whole noted for another slot",
+       {{3, A, 0x40, DRAW, IN_PLACE, true}, {2, PART, 0x30, DRAW, IN_PLACE, true}},
+       {{A, NONE}, {PART, 0x30, PART}}, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    heap_at(B);
+    res_bytes_reset();
+    for (size_t i = 0; i < k.notes.size(); ++i) {
+      const Note& n = k.notes[i];
+      SCOPED_TRACE(i);
+      ResRefusal why = ResRefusal::ANOTHER_CLASS;
+      EXPECT_EQ(res_bytes_note(n.slot, n.start, n.bytes, n.cls, n.how, &why), n.noted);
+      EXPECT_EQ(why, n.why);
+      if (i == 0) res_prepared_mark(n.start);
+    }
+    for (const Probe& p : k.probes) expect(p);
+    for (const u32 at : {A, PART}) EXPECT_EQ(res_prepared(at), at == k.prepared) << std::hex << at;
   }
 }
 
