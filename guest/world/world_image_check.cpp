@@ -352,6 +352,13 @@ void ovr160(Layout& l, u32 r, s32 records) {
   }
 }
 
+// A collision block's triangles, as a query or a part's mesh walks its count of them.
+void tri_batch(Layout& l, u32 b) {
+  const s32 n = l.count(b + CTB_COUNT);
+  if (l.ref(b + CTB_TRIS, bytes_of(n, CTRI_BYTES), "triangles") == 0 && n > 0)
+    l.fail("triangles counted without their table", b);
+}
+
 void ovr24(Layout& l, u32 r, s32 records) {
   if (l.word(r + OVR24_INDEX) >= u32(records > 0 ? records : 0))
     return void(l.fail("override of a missing record", r));
@@ -361,7 +368,7 @@ void ovr24(Layout& l, u32 r, s32 records) {
   for (s32 i = 0; i < n && l.ok(); ++i) {
     const u32 e = elems + OVR24_ELEM_BYTES * u32(i);
     if (const u32 b = l.ref(e + OVR24_ELEM_BATCH, CTB_BYTES, "override triangles"); b != 0)
-      l.ref(b + CTB_TRIS, bytes_of(l.count(b + CTB_COUNT), CTRI_BYTES), "triangles");
+      tri_batch(l, b);
     const s32 parts = l.count(e + OVR24_ELEM_PART_COUNT);
     if (const u32 p = l.ref(e + OVR24_ELEM_PARTS, bytes_of(parts, OVR24_PART_BYTES), "parts"); p != 0) {
       for (s32 k = 0; k < parts; ++k) {
@@ -644,7 +651,7 @@ bool world_block_ok(GuestContext& c, u32 block, u32 offset, u32 size) {
   });
   ref_table(l, b + BLK_BATCHES, l.count(b + BLK_BATCH_COUNT), CTB_BYTES, "block triangles",
             [&](u32 r) {
-              l.ref(r + CTB_TRIS, bytes_of(l.count(r + CTB_COUNT), CTRI_BYTES), "triangles");
+              tri_batch(l, r);
               if (const u32 k = l.word(r + CTB_KEY) >> 16; k != 0xffff) named(s32(k), WI_COLL_ROOT, r);
             });
   ref_table(l, b + BLK_ELEMS, l.count(b + BLK_ELEM_COUNT), CEB_BYTES, "block elements", [&](u32 r) {

@@ -559,6 +559,7 @@ TEST_F(WorldBlocks, ABlockIsAcceptedOnlyWhenThePageMapMapsItWhole) {
 // slot beyond its node's slots or memory outside the block are refused before linking.
 TEST_F(WorldBlocks, DamagedBlocksAreRefused) {
   TwoItems w;
+  w.w32(WD_REC24, w.alloc(REC24_BYTES)), w.w32(WD_REC24_COUNT, 1);
   w.finish();
   struct Case {
     const char* what;
@@ -587,6 +588,21 @@ TEST_F(WorldBlocks, DamagedBlocksAreRefused) {
          b.w32(r + CTB_COUNT, 1000);
          b.w32(r + CTB_TRIS, b.off(r));
          b.list(BLK_BATCH_COUNT, BLK_BATCHES, {r});
+       }},
+      {"triangles counted at offset 0", "triangles counted without their table", [](Block& b) {
+         const u32 r = b.alloc(CTB_BYTES);
+         b.w32(r + CTB_KEY, 0xffff0000);
+         b.w32(r + CTB_COUNT, 405000);
+         b.list(BLK_BATCH_COUNT, BLK_BATCHES, {r});
+       }},
+      {"an override's part triangles counted at offset 0", "triangles counted without their table",
+       [](Block& b) {
+         const u32 r = b.alloc(OVR24_BYTES), e = b.alloc(OVR24_ELEM_BYTES), t = b.alloc(CTB_BYTES);
+         b.w32(r + OVR24_ELEM_COUNT, 1);
+         b.w32(r + OVR24_ELEMS, b.off(e));
+         b.w32(e + OVR24_ELEM_BATCH, b.off(t));
+         b.w32(t + CTB_COUNT, 0x7fffffff);
+         b.list(BLK_OVR24_COUNT, BLK_OVR24, {r});
        }},
       {"table offset in the resident image", "block textures", [](Block& b) {
          b.w32(BLK_TEX_COUNT, 1);
