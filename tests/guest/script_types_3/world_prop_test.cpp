@@ -303,6 +303,44 @@ TEST_F(Props3World, APartTableTheWorldDoesNotHoldGivesThePropNoParts) {
   EXPECT_EQ(get_f32(OUT + 48), 10.0f);
 }
 
+// A part's list of attachment items is attached at activation only where the world holds the
+// list and the items it counts: a list whose two items lie in the world attaches both, one whose
+// count of 0x7fffffff items passes the world, or that lies past it, attaches none (one line), and
+// no item is read outside the world.
+TEST_F(Props3World, APartsAttachmentsPassingTheWorldAreNotAttached) {
+  constexpr u32 LIST = TRIANGLES + 0x2000, ITEMS = LIST + 16;
+  const struct {
+    const char* what;
+    u32 list, count;
+    u32 attached;
+  } cases[] = {
+      {"two items in the world", LIST, 2, 2},
+      {"0x7fffffff items", LIST, 0x7fffffff, 0},
+      {"a list past the world", RAM_SIZE - 12, 2, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    pools();
+    listmod_reset(ctx);
+    world({{"crate", 2, 1, 0, {}, false}});
+    put_u32(PART_ENTRIES + MPART_ATTACH, k.list);
+    put_words(k.list, {0, k.count, ITEMS});
+    bound35("crate", 0);
+    present(2, 1);
+    testing::internal::CaptureStderr();
+    call<void>(0x194c50, P35);  // enable: the item is present
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_u32(PLST_ACTIVE_COUNT), k.attached);
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "[st35] world prop at %08x: the world does not hold part 0's %u attachment items "
+                  "(list at %08x); none are attached\n",
+                  P35, k.list == LIST ? k.count : 0u, k.list);
+    EXPECT_EQ(err, k.attached != 0 ? "" : line);
+    call<void>(0x194c60, P35);
+  }
+}
+
 // The prop list: enabling with the item absent only records the wish; moving to a present item
 // activates; moving to the same item changes nothing; the per-frame pass follows presence.
 TEST_F(Props3World, ThePropListFollowsTheItemsPresence) {
