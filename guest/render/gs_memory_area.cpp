@@ -3,7 +3,12 @@
 // pool, split into two halves in which textures come and go first in, first out. Each push or
 // pop re-splits and empties the transient pool. The operations on one half work on the area's
 // working fields, loaded from the half and stored back.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "guest/render/render.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace gsmem_detail {
@@ -21,6 +26,14 @@ GsPage gsmem_page(u32 psm) {
     case 0x14: case 0x24: case 0x2c: return {128, 128, true};             // 4-bit
     default: return {64, 32, false};  // 32-bit and 24-bit (and any mode never given here)
   }
+}
+
+// The bytes of whole pages an image of w x h pixels of the mode takes.
+u32 gsmem_bytes(u32 width, u32 height, u32 psm) {
+  const GsPage page = gsmem_page(psm);
+  if (page.packed) width = ((((width + 63) >> 6) + 1) & ~1u) * 64;
+  const u32 w = (width + page.width - 1) / page.width, h = (height + page.height - 1) / page.height;
+  return w * h * GS_PAGE_BYTES;
 }
 
 void gsmem_split(u32 area, u32 top) {
@@ -102,7 +115,82 @@ void gsmem_persistent_levels(u32 s, F&& per_level) {
 
 bool gsmem_has_palettes(u32 s) { return mem_load8(s + SURFACE_PALETTE_COUNT) != 0; }
 
+// The uses the area refused, {Surface, pool} once per acquire not yet released, and the Surfaces
+// already reported; gone with guest memory started afresh or the area initialised again.
+struct Refused {
+  u32 epoch = 0;
+  std::vector<std::pair<u32, u32>> uses;
+  std::vector<u32> reported;
+};
+constexpr size_t REFUSED_REPORTED_LIMIT = 64;
+Refused& refused() {
+  static Refused record;
+  if (record.epoch != guest_memory_epoch) record = Refused{guest_memory_epoch, {}, {}};
+  return record;
+}
+
+// Why the area cannot make the Surface resident in `pool` now, or nullptr; `*bytes` its largest
+// transient block or its persistent total.
+const char* gsmem_refusal(u32 area, u32 s, u32 pool, u64* bytes) {
+  *bytes = 0;
+  if (pool == TEX_POOL_TRANSIENT) {
+    const u32 half = gsmem_half(area);
+    gsmem_transient_levels(s, [&](u32, u32 w, u32 h, u32 psm) {
+      *bytes = std::max<u64>(*bytes, gsmem_bytes(w, h, psm));
+    });
+    if (gsmem_has_palettes(s)) *bytes = std::max<u64>(*bytes, GS_PAGE_BYTES);
+    // gsmem_take places a block only where it ends before the half's end.
+    const bool any = mem_load8(s + SURFACE_LEVEL_COUNT) != 0 || gsmem_has_palettes(s);
+    return any && mem_load32(half + GSM_HALF_START) + *bytes >= mem_load32(half + GSM_HALF_END)
+               ? "a block as large as the transient half"
+               : nullptr;
+  }
+  gsmem_persistent_levels(s, [&](u32, u32 w, u32 h, u32 psm) { *bytes += gsmem_bytes(w, h, psm); });
+  if (gsmem_has_palettes(s)) *bytes += GS_PAGE_BYTES;
+  if (mem_load32(area + GSM_PERSISTENT_COUNT) >= GSM_PERSISTENT_SLOTS)
+    return "the persistent stack full";
+  return mem_load32(area + GSM_PERSISTENT_TOP) + *bytes > GS_MEMORY_BYTES
+             ? "past the end of GS memory on the persistent stack"
+             : nullptr;
+}
+
 }  // namespace gsmem_detail
+
+bool gsmem_use_refused(u32 area, u32 s, u32 pool) {
+  using namespace gsmem_detail;
+  u64 bytes = 0;
+  const char* why = gsmem_refusal(area, s, pool, &bytes);
+  if (why == nullptr) return false;
+  Refused& r = refused();
+  r.uses.push_back({s, pool});
+  if (std::find(r.reported.begin(), r.reported.end(), s) == r.reported.end() &&
+      r.reported.size() < REFUSED_REPORTED_LIMIT) {
+    r.reported.push_back(s);
+    host::diag("[render] texture Surface 0x%08x (%u x %u, format %d) left out: %llu bytes of GS "
+               "memory, %s\n",
+               s, mem_load16(s + SURFACE_WIDTH), mem_load16(s + SURFACE_HEIGHT),
+               s32(mem_load32(s + SURFACE_FORMAT)), (unsigned long long)bytes, why);
+  }
+  return true;
+}
+
+bool gsmem_release_refused(u32 s, u32 pool) {
+  auto& uses = gsmem_detail::refused().uses;
+  const auto it = std::find(uses.begin(), uses.end(), std::pair<u32, u32>{s, pool});
+  if (it == uses.end()) return false;
+  uses.erase(it);
+  return true;
+}
+
+bool gsmem_refused(u32 s) {
+  const auto& uses = gsmem_detail::refused().uses;
+  return std::any_of(uses.begin(), uses.end(), [s](const auto& u) { return u.first == s; });
+}
+
+void gsmem_refused_forget_transient() {
+  std::erase_if(gsmem_detail::refused().uses,
+                [](const auto& u) { return u.second == TEX_POOL_TRANSIENT; });
+}
 
 u32 gsmem_area_construct(GuestContext& c, u32 area) {
   gsmem_area_init(c, area);
@@ -111,6 +199,7 @@ u32 gsmem_area_construct(GuestContext& c, u32 area) {
 GUEST_FUNCTION(gsmem_area_construct, 0x1c8840)
 
 void gsmem_area_init(GuestContext&, u32 area) {
+  gsmem_detail::refused() = gsmem_detail::Refused{guest_memory_epoch, {}, {}};
   for (u32 field : {GSM_TRANSIENT_COUNT, GSM_FREE_SLOT, GSM_PLACE_SLOT, GSM_PERSISTENT_COUNT,
                     GSM_WORK_START, GSM_PERSISTENT_TOP, GSM_WORK_TAIL, GSM_WORK_HEAD})
     mem_store32(area + field, 0);
@@ -120,10 +209,7 @@ void gsmem_area_init(GuestContext&, u32 area) {
 GUEST_FUNCTION(gsmem_area_init, 0x1c8870)
 
 u32 gsmem_image_bytes(GuestContext&, u32, u32 width, u32 height, u32 psm) {
-  const gsmem_detail::GsPage page = gsmem_detail::gsmem_page(psm);
-  if (page.packed) width = ((((width + 63) >> 6) + 1) & ~1u) * 64;
-  const u32 w = (width + page.width - 1) / page.width, h = (height + page.height - 1) / page.height;
-  return w * h * GS_PAGE_BYTES;
+  return gsmem_detail::gsmem_bytes(width, height, psm);
 }
 GUEST_FUNCTION(gsmem_image_bytes, 0x1c8fa0)
 
@@ -136,12 +222,17 @@ u32 gsmem_take(GuestContext&, u32 area, u32 n) {
       if (head + n < end) break;
       if (head == tail) {
         tail = head = start;
-        // An emptied half that still cannot hold the block never will: the callers keep
-        // every request below that size.
-        if (start + n >= end)
-          guest_fatal("[render] GS memory request of %u bytes does not fit the transient half "
-                      "[0x%x, 0x%x)",
-                      n, start, end);
+        // An emptied half that still cannot hold the block never will: the texture protocol
+        // leaves such a Surface out before it asks (gsmem_use_refused). Any other request that
+        // large is not placed: it answers "not resident" and the half stays as it was.
+        if (start + n >= end) {
+          static host::DiagLimit limit(8);
+          if (limit.take())
+            host::diag("[render] GS memory request of %u bytes does not fit the transient half "
+                       "[0x%x, 0x%x): not placed\n",
+                       n, start, end);
+          return SURFACE_NOT_RESIDENT;
+        }
       } else {
         head = start;  // wrap
       }

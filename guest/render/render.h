@@ -180,6 +180,21 @@ void gsmem_free_persistent(GuestContext& c, u32 area, u32 s);
 u32 gsmem_image_bytes(GuestContext& c, u32 unused, u32 width, u32 height, u32 psm);
 u32 gsmem_take(GuestContext& c, u32 area, u32 n);
 void gsmem_give(GuestContext& c, u32 area, u32 n);
+// Not guest entries: the uses the area cannot hold. A Surface is left out of a use in the
+// transient pool when one of its blocks (a level, the palettes' page) is as large as the
+// emptied current half (a block that large never fits: the game's images keep below it), and of
+// a use on the persistent stack when its blocks would pass GS memory or the stack holds its ten
+// Surfaces already; one line the first time a Surface is left out. Such a use takes no GS memory,
+// queues no upload and binds nothing; its release gives nothing back. The run-time keeps the
+// uses it refused itself (never in the Surface) until their release, the transient ones until
+// the frame's texture uses end, all of them until the area is initialised again.
+bool gsmem_use_refused(u32 area, u32 s, u32 pool);
+// Whether this release ends a use of `pool` that was refused (and forgets it).
+bool gsmem_release_refused(u32 s, u32 pool);
+// Whether a refused use of the Surface is live.
+bool gsmem_refused(u32 s);
+// The frame's transient uses ended (the texture protocol's frame begin).
+void gsmem_refused_forget_transient();
 // render_clut_swizzle (the CSM1 palette reorder) is declared with the Surface record.
 
 // ---- immediate DIRECT packets on the VIF1 context ----

@@ -12,6 +12,7 @@ void render_tex_frame_begin(GuestContext&) {
   mem_store32(TEX_HALF_INDEX, 0);
   mem_store32(TEX_PENDING_TAG, 0);
   mem_store32(TEX_SYNC_PHASE, 0);
+  gsmem_refused_forget_transient();
 }
 GUEST_FUNCTION(render_tex_frame_begin, 0x1cc5d0)
 

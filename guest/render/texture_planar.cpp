@@ -14,14 +14,17 @@ void render_tex_acquire_planar(GuestContext& c, u32 s) {
   for (u32 plane : {a, b, cp})
     render_tex_upload_image(c, plane, TEX_POOL_PERSISTENT, TEX_PART_IMAGE | TEX_PART_PALETTE,
                             TEX_LEVELS_ALL, 0);
-  // Colour from plane A, the mask from plane C into alpha, then plane B blended in by it.
-  draw2d_scaled_copy_columns(c, s, a, 0xff000000u, 0);
-  const s32 format = s32(mem_load32(s + SURFACE_FORMAT));
-  if (format == 14 || format == 15)
-    draw2d_split_palette_copy(c, s, cp, 0x00ffffffu, 0);
-  else
-    draw2d_scaled_copy_columns(c, s, cp, 0x00ffffffu, 0);
-  draw2d_blend_by_dest_alpha(c, s, b, 0xff000000u);
+  // An image or a plane GS memory could not hold is not assembled (gsmem_use_refused).
+  if (!gsmem_refused(s) && !gsmem_refused(a) && !gsmem_refused(b) && !gsmem_refused(cp)) {
+    // Colour from plane A, the mask from plane C into alpha, then plane B blended in by it.
+    draw2d_scaled_copy_columns(c, s, a, 0xff000000u, 0);
+    const s32 format = s32(mem_load32(s + SURFACE_FORMAT));
+    if (format == 14 || format == 15)
+      draw2d_split_palette_copy(c, s, cp, 0x00ffffffu, 0);
+    else
+      draw2d_scaled_copy_columns(c, s, cp, 0x00ffffffu, 0);
+    draw2d_blend_by_dest_alpha(c, s, b, 0xff000000u);
+  }
   // The persistent pool is a stack: the planes come off in reverse order.
   for (u32 plane : {cp, b, a}) render_tex_release_image_b(c, plane);
 }

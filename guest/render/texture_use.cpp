@@ -113,9 +113,14 @@ void use_upload_palettes(GuestContext& c, u32 s, u32 ctx, bool gif, bool image_f
 
 }  // namespace tex_use_detail
 
+// A Surface the GS memory area cannot hold in its pool is left out of this use: nothing is
+// counted, allocated or queued (gsmem_use_refused).
 void render_tex_upload_image(GuestContext& c, u32 s, u32 pool, u32 parts, u32 level_mode,
                              u32 image) {
   using namespace tex_use_detail;
+  if ((pool == TEX_POOL_TRANSIENT || pool == TEX_POOL_PERSISTENT) &&
+      gsmem_use_refused(GSMEM_AREA, s, pool))
+    return;
   bool want_palette = parts == 2 || parts == 3;
   bool want_image = parts == 1 || parts == 3;
   const s32 format = s32(mem_load32(s + SURFACE_FORMAT));
@@ -190,7 +195,9 @@ void render_tex_acquire(GuestContext& c, u32 s, u32 pool, u32 parts, u32 level_m
 }
 GUEST_FUNCTION(render_tex_acquire, 0x1ca350)
 
+// A Surface left out of its use binds nothing: the draw keeps the texture state it had.
 void render_tex_bind_image(GuestContext& c, u32 s, u32 holder, u32 mode) {
+  if (gsmem_refused(s)) return;
   const u32 format = mem_load32(s + SURFACE_FORMAT);
   u32 palette = 0, has_palette = 0;
   if (format == 3 || format == 4 || format == 6 || format == 7 || format == 10) {
@@ -219,6 +226,7 @@ void render_tex_bind(GuestContext& c, u32 s, u32 holder, u32 mode) {
 GUEST_FUNCTION(render_tex_bind, 0x1cabf0)
 
 void render_tex_release_image_a(GuestContext& c, u32 s) {
+  if (gsmem_release_refused(s, TEX_POOL_TRANSIENT)) return;
   gsmem_free_transient(c, GSMEM_AREA, s);
   tex_use_detail::use_add16(TEX_TRANSIENT_USES, -1);
   if (mem_load16(TEX_TRANSIENT_USES) != 0) return;
@@ -242,6 +250,7 @@ GUEST_FUNCTION(render_tex_release_a, 0x1cad40)
 
 void render_tex_release_image_b(GuestContext& c, u32 s) {
   using namespace tex_use_detail;
+  if (gsmem_release_refused(s, TEX_POOL_PERSISTENT)) return;
   gsmem_free_persistent(c, GSMEM_AREA, s);
   if (mem_load16(TEX_PERSISTENT_USES) != 0 && mem_load32(TEX_PENDING_UPLOADS) != 0 &&
       mem_load32(TEX_PENDING_TAG) != 0 && !use_synchronous()) {

@@ -129,10 +129,11 @@ void mat_end(GuestContext& c, u32 material) {
 }
 GUEST_FUNCTION(mat_end, 0x1f13e0)
 
+// A second Surface of 0 was never acquired (mat_begin_dual): nothing to release.
 void mat_end_dual(GuestContext& c, u32 material) {
   if (const u32 t = mem_load32(material + MAT_SURFACE); t != 0) {
     render_tex_release_a(c, t);
-    render_tex_release_a(c, mem_load32(material + MAT_SURFACE2));
+    if (const u32 t2 = mem_load32(material + MAT_SURFACE2); t2 != 0) render_tex_release_a(c, t2);
   }
   texstate_pop(c);
 }

@@ -85,7 +85,7 @@ constexpr u32 WINST_PLACE = 0, WINST_MIN = 64, WINST_MAX = 80, WINST_NAME = 96,
 constexpr u32 WPARTSET_BREAK_ANIM = 12;
 constexpr u32 WMODEL_SEGMENTS = 4, WMODEL_PARTS = 8, WMODEL_SEGMENT_TABLE = 12,
               WMODEL_PART_TABLE = 16, WMODEL_ANIM = 20;
-constexpr u32 WPARTTAB_ENTRIES = 8, PSEG_BYTES = 36;
+constexpr u32 WPARTTAB_ENTRIES = 8, WPARTTAB_BYTES = 12, PSEG_BYTES = 36;
 constexpr u32 MPART_MATRIX = 0, MPART_MIN = 64, MPART_MAX = 80, MPART_MESH = 96,
               MPART_ATTACH = 108, MPART_BYTES = 112;
 
@@ -147,9 +147,15 @@ void st35_reset(GuestContext& c, u32 object);
 void st35_teardown(GuestContext& c, u32 object);
 s32 st35_part_count(GuestContext& c, u32 object);
 u32 go208_ctor(GuestContext& c, u32 part);
-// Plain helpers: part k's world matrix L_k x E_k x M into `out`; part k's entry of the model.
+// Plain helpers: part k's world matrix L_k x E_k x M into `out`; part k's entry of the model,
+// 0 while the world does not hold the prop's part entries.
 void st35_part_world(GuestContext& c, u32 object, u32 k, u32 out);
 u32 st35_part_entry(GuestContext& c, u32 object, u32 k);
+// The world's model record an instance names (0 when its index names none of the world's), and
+// the entries of its part table when the table and `n` entries lie in what the world holds (its
+// resident image or a streamed block in its slot), else 0.
+u32 st35_model(GuestContext& c, u32 instance);
+u32 st35_model_entries(u32 model, u32 n);
 
 // ScriptType35: activation and collision.
 void st35_enable(GuestContext& c, u32 object);

@@ -15,6 +15,7 @@
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
+#include "guest/world/world_image.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -56,18 +57,66 @@ void st35_cross(u32 lo, u32 hi) {
 }
 bool st35_written(u32 lo, u32 hi) { return !(mem_loadf(lo) > mem_loadf(hi)); }
 
-}  // namespace
-
-u32 st35_part_entry(GuestContext& c, u32 object, u32 k) {
-  const u32 model = world_rec24_get(c, s32(mem_load32(mem_load32(object + ST35_INSTANCE) +
-                                                      WINST_MODEL_INDEX)));
-  return mem_load32(mem_load32(model + WMODEL_PART_TABLE) + WPARTTAB_ENTRIES) + MPART_BYTES * k;
+// A part's collision block and its triangles, and its list of attachment items, lie in what the
+// world holds (each walk is then bounded by the world's size); else one line, and the part
+// collides or attaches nothing.
+bool st35_mesh_held(u32 object, u32 k, u32 mesh) {
+  const bool block = world_block_left(mesh) >= CTB_BYTES;
+  const s32 count = block ? s32(mem_load32(mesh + CTB_COUNT)) : 0;
+  if (block &&
+      (count <= 0 || world_block_left(mem_load32(mesh + CTB_TRIS)) >= u64(count) * CTRI_BYTES))
+    return true;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[st35] world prop at %08x: the world does not hold part %u's collision block at "
+               "%08x of %d triangles; the part has no body\n",
+               object, k, mesh, count);
+  return false;
+}
+bool st35_attachments_held(u32 object, u32 k, u32 entry) {
+  const u32 list = mem_load32(entry + MPART_ATTACH);
+  const bool held = world_block_left(list) >= CEB_BYTES;
+  const u32 count = held ? mem_load32(list + CEB_COUNT) : 0;
+  if (held && world_block_left(mem_load32(list + CEB_ELEMS)) >= u64(count) * CEB_ELEM_BYTES)
+    return true;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[st35] world prop at %08x: the world does not hold part %u's %u attachment items "
+               "(list at %08x); none are attached\n",
+               object, k, count, list);
+  return false;
 }
 
+}  // namespace
+
+u32 st35_model(GuestContext& c, u32 instance) {
+  const s32 index = s32(mem_load32(instance + WINST_MODEL_INDEX));
+  if (index < 0 || index >= world_rec24_count(c)) return 0;
+  return world_rec24_get(c, index);
+}
+
+u32 st35_model_entries(u32 model, u32 n) {
+  const u32 table = mem_load32(model + WMODEL_PART_TABLE);
+  if (world_block_left(table) < WPARTTAB_BYTES) return 0;
+  const u32 entries = mem_load32(table + WPARTTAB_ENTRIES);
+  return u64(world_block_left(entries)) < u64(n) * MPART_BYTES ? 0 : entries;
+}
+
+// The table is asked again at each use: a streamed block's override, which names it, comes and
+// goes with its block.
+u32 st35_part_entry(GuestContext& c, u32 object, u32 k) {
+  const u32 r = mem_load32(object + ST35_INSTANCE), n = mem_load32(object + ST35_PART_COUNT);
+  const u32 model = r == 0 || k >= n ? 0 : st35_model(c, r);
+  const u32 entries = model == 0 ? 0 : st35_model_entries(model, n);
+  return entries == 0 ? 0 : entries + MPART_BYTES * k;
+}
+
+// A part whose entry the world no longer holds stands where its local matrix puts it.
 void st35_part_world(GuestContext& c, u32 object, u32 k, u32 out) {
   const u32 local = mem_load32(object + ST35_LOCALS) + 64 * k;
   for (u32 w = 0; w < 64; w += 4) mem_store32(out + w, mem_load32(local + w));
-  mat4_mul_inplace(c, out, st35_part_entry(c, object, k) + MPART_MATRIX);
+  if (const u32 entry = st35_part_entry(c, object, k); entry != 0)
+    mat4_mul_inplace(c, out, entry + MPART_MATRIX);
   mat4_mul_inplace(c, out, object + GOBJ_MATRIX);
 }
 
@@ -98,8 +147,9 @@ GUEST_FUNCTION(st35_bind_by_name, 0x1948f0)
 
 // A second bind takes the object out of its chain first, so the prop list holds it once. Blocks
 // the heap refuses leave their words 0 and nothing is built in them; a part count whose blocks
-// would pass guest memory (the world's model record says it), or whose matrix arrays the heap
-// refuses, leaves the object without parts.
+// would pass guest memory (the world's model record says it), whose entries the world does not
+// hold where the record's part table names them, or whose matrix arrays the heap refuses, leaves
+// the object without parts.
 void st35_bind(GuestContext& c, u32 object, s32 hash, s32 kind, s32 physics, u8 parts, u8 marked) {
   listmod_unlink(c, object, s32(mem_load32(object + GOBJ_PROPERTY)));
   mem_store8(object + ST35_PART_OBJECTS_FLAG, parts);
@@ -127,11 +177,19 @@ void st35_bind(GuestContext& c, u32 object, s32 hash, s32 kind, s32 physics, u8 
                fpu_sqrt(fpu_add(fpu_add(fpu_mul(hx, hx), fpu_mul(hy, hy)), fpu_mul(hz, hz))));
     mem_store8(object + STB1_BYTE420, 1);
     s32 n = st35_part_count(c, object);
+    const u32 model = st35_model(c, r);
     if (n < 0 || u64(n) * GO208_BYTES > RAM_SIZE) {
       static host::DiagLimit limit(8);
       if (limit.take())
         host::diag("[st35] world prop at %08x: %d parts pass guest memory; it has none\n", object,
                    n);
+      n = 0;
+    } else if (n > 0 && st35_model_entries(model, u32(n)) == 0) {
+      static host::DiagLimit limit(8);
+      if (limit.take())
+        host::diag("[st35] world prop at %08x: the world does not hold the %d part entries its "
+                   "model's part table (%08x) names; it has none\n",
+                   object, n, mem_load32(model + WMODEL_PART_TABLE));
       n = 0;
     }
     u32 locals = heap_alloc_aligned(c, u32(n) * 64, 16);
@@ -195,10 +253,20 @@ void st35_teardown(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st35_teardown, 0x195430)
 
+// An instance that names none of the world's model records has no parts (one line).
 s32 st35_part_count(GuestContext& c, u32 object) {
   const u32 r = mem_load32(object + ST35_INSTANCE);
   if (r == 0) return 0;
-  return s32(mem_load32(world_rec24_get(c, s32(mem_load32(r + WINST_MODEL_INDEX))) + WMODEL_PARTS));
+  const u32 model = st35_model(c, r);
+  if (model == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[st35] world prop at %08x: its instance names model record %d of the world's "
+                 "%d; it has no parts\n",
+                 object, s32(mem_load32(r + WINST_MODEL_INDEX)), world_rec24_count(c));
+    return 0;
+  }
+  return s32(mem_load32(model + WMODEL_PARTS));
 }
 GUEST_FUNCTION(st35_part_count, 0x1969a0)
 
@@ -253,7 +321,8 @@ void st35_activate(GuestContext& c, u32 object) {
   if (mem_load32(object + STB1_COLL_KIND) != 0) st35_make_collision(c, object);
   for (u32 k = 0; k < n && r != 0; ++k) {
     const u32 entry = st35_part_entry(c, object, k);
-    if (mem_load32(entry + MPART_ATTACH) != 0) listmod_add_elements(c, object, entry, s32(k));
+    if (entry != 0 && mem_load32(entry + MPART_ATTACH) != 0 && st35_attachments_held(object, k, entry))
+      listmod_add_elements(c, object, entry, s32(k));
     guest_back_edge(c, 0x194c70);
   }
   if (mem_load32(object + ST35_PHYSICS) == 0) return;
@@ -290,8 +359,12 @@ void st35_make_collision(GuestContext& c, u32 object) {
   GuestFrame frame(c, 96);
   for (u32 k = 0; k < n; ++k, guest_back_edge(c, 0x194f10)) {
     const u32 entry = st35_part_entry(c, object, k), part = st35_part_object(object, k);
+    if (entry == 0) continue;
+    // A part whose block the world does not hold has none, as one without a block.
     const u32 mesh = mem_load32(entry + MPART_MESH);
-    if (kind != ST35_COLL_BOX && (mesh == 0 || mem_load32(mesh) == 0)) continue;
+    if (kind != ST35_COLL_BOX &&
+        (mesh == 0 || !st35_mesh_held(object, k, mesh) || mem_load32(mesh) == 0))
+      continue;
     const u32 body = pool384_take(c, STB1_BODY_POOL);
     mem_store32(part + GO208_BODY, body);
     if (body == 0) continue;

@@ -72,8 +72,8 @@ void st35_native_restart(GuestContext& c, u32 object) {
   stb1_restore(c, object);
   const u32 r = mem_load32(object + ST35_INSTANCE);
   if (r == 0) return;
-  const u32 model = world_rec24_get(c, s32(mem_load32(r + WINST_MODEL_INDEX)));
-  if (mem_load32(model + WMODEL_SEGMENTS) == 0) {
+  const u32 model = st35_model(c, r);
+  if (model == 0 || mem_load32(model + WMODEL_SEGMENTS) == 0) {
     const u32 locals = mem_load32(object + ST35_LOCALS);
     for (u32 k = 0; k < mem_load32(object + ST35_PART_COUNT) && locals != 0;
          ++k, guest_back_edge(c, 0x196ba0))

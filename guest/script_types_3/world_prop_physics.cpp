@@ -66,7 +66,8 @@ void st35_widen(GuestContext& c, u32 m, u32 half, u32 lo, u32 hi) {
 void st35_play(GuestContext& c, u32 object, u32 segment, s32, u8, u8 loop, s32, f32) {
   const u32 r = mem_load32(object + ST35_INSTANCE), player = mem_load32(object + ST35_PLAYER);
   if (r == 0 || player == 0) return;
-  const u32 model = world_rec24_get(c, s32(mem_load32(r + WINST_MODEL_INDEX)));
+  const u32 model = st35_model(c, r);
+  if (model == 0) return;
   const u32 count = mem_load32(model + WMODEL_SEGMENTS);
   if (count == 0 || segment == 0xffffffff || segment >= count) return;
   animator_play(c, player, mem_load32(model + WMODEL_SEGMENT_TABLE) + PSEG_BYTES * segment,
@@ -212,12 +213,13 @@ void st35_shatter(GuestContext& c, u32 object, u32 instance) {
   for (u32 node = mem_load32(object + ST35_PIECES_HEAD); node != 0;
        node = mem_load32(node + BNODE_NEXT), ++k) {
     using namespace vu0;
+    // A part whose entry the world no longer holds is a piece of no size.
     const u32 entry = st35_part_entry(c, object, k);
     st35_copy(inv, locals + 64 * k, 64);
     mat4_invert_rigid(c, inv);
     for (u32 pass = 0; pass < 2; ++pass) {
       for (u32 r = 0; r < 4; ++r) lqc2(c, 1 + r, inv + 16 * r);
-      lqc2(c, 5, entry + (pass == 0 ? MPART_MIN : MPART_MAX));
+      lqc2(c, 5, entry == 0 ? zero : entry + (pass == 0 ? MPART_MIN : MPART_MAX));
       vmulabc(c, XYZW, 1, 5, BX);
       vmaddabc(c, XYZW, 2, 5, BY);
       vmaddabc(c, XYZW, 3, 5, BZ);

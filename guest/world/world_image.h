@@ -163,6 +163,10 @@ bool world_block_ok(GuestContext& c, u32 block, u32 offset, u32 size);
 // map placed it: the resident image or a streamed block in its slot (as much as was mapped
 // there); 0 when no block of the world holds it, or no world is loaded.
 u32 world_block_left(u32 address);
+// Whether the last check of the memory holding it left out the world texture whose Surface is at
+// `s` (its palettes or texels pass the bytes that came with it, one "[world]" line then): set-up
+// leaves its texture entry without that Surface, as one the world does not have.
+bool world_texture_left_out(u32 s);
 
 // ---- streaming driver ----
 void wstream_init(GuestContext& c, u32 resident_bytes, u32 chunk_bytes, u32 chunk_count);

@@ -68,6 +68,10 @@ class Layout {
       : base_(base), lo_(lo), hi_(hi), data_(u64(lo) + header) {}
   bool ok() const { return why_ == nullptr; }
   u64 bytes() const { return hi_ - lo_; }
+  // The guest address of file offset `off` of the bytes read, and of their start and end.
+  u64 address(u64 off) const { return base_ + (off - lo_); }
+  u64 lo_address() const { return base_; }
+  u64 hi_address() const { return u64(base_) + bytes(); }
   // The file offset of a guest address in the bytes read (which lie at `base`).
   bool offset_of(u32 address, u64* off) const {
     if (address < base_) return false;
@@ -119,6 +123,13 @@ class Layout {
   void writes(u64 off, u64 bytes) { writes_.writes(off, bytes); }
   // True the first time a Surface at `off` is laid out.
   bool first_layout(u32 off) { return surfaces_.insert(off).second; }
+  // A texture whose Surface (at file offset `s`) set-up leaves out, the entry's id and why.
+  struct LeftOut {
+    u32 s, id;
+    const char* why;
+  };
+  void leave_out(u32 s, u32 id, const char* why) { left_out_.push_back({s, id, why}); }
+  const std::vector<LeftOut>& left_out() const { return left_out_; }
 
   // After the walk: no two writes meet and no trusted value lies where set-up writes.
   bool settled() {
@@ -140,6 +151,7 @@ class Layout {
   const char* why_ = nullptr;
   u64 what_ = 0;
   std::unordered_set<u32> rewritten_, surfaces_;
+  std::vector<LeftOut> left_out_;
   WriteCheck writes_;
 };
 
@@ -154,6 +166,7 @@ void surface(Layout& l, u32 s, u32 depth) {
     return void(l.fail("texture levels", s));
   l.byte(s + SURFACE_PALETTE_COUNT);
   l.half(s + SURFACE_WIDTH);
+  l.half(s + SURFACE_HEIGHT);
   // The level, palette and buffer-width words.
   l.writes(s + SURFACE_LEVEL_DATA, SURFACE_HEADER_BYTES - SURFACE_LEVEL_DATA);
   if (!planar) return;
@@ -166,10 +179,35 @@ void surface(Layout& l, u32 s, u32 depth) {
   }
 }
 
+// Why what texture uses read of a Surface that surface() accepted (its palettes and the texels of
+// each level of every image its frames name; a three-plane image's planes', as plain images,
+// down to the nesting the layout follows) would pass the bytes read, or nullptr: the measure the
+// pack Surfaces are held to, in the guest addresses the bytes lie at. What it reads is the
+// Surface's own (its sizes trusted, the rest in the words only its layout writes), so it holds
+// after set-up.
+const char* texture_outside(const Layout& l, u32 s, u32 depth) {
+  const bool planar = surface_format_is_planar(s32(l.raw(s + SURFACE_FORMAT)));
+  if (!planar || depth > 0)
+    if (const char* why =
+            surface_data_outside(u32(l.address(s)), l.lo_address(), l.hi_address(), depth > 0))
+      return why;
+  if (!planar || depth >= SURFACE_NESTING) return nullptr;
+  for (u32 i = 0; i < SURFACE_PLANE_COUNT; ++i)
+    if (const char* why = texture_outside(l, s + l.raw(s + SURFACE_PLANES + 4 * i), depth + 1))
+      return why;
+  return nullptr;
+}
+
+// A texture entry's Surfaces; one whose data passes the bytes read is left out by set-up (its
+// material draws without it), the world kept.
 void tex_entry(Layout& l, u32 t) {
-  for (u32 k = 0; k < TEX_SURFACE_SLOTS; ++k)
-    if (const u32 s = l.ref(t + TEX_SURFACES + 4 * k, SURFACE_RECORD_BYTES, "texture surface"))
-      surface(l, s, 0);
+  for (u32 k = 0; k < TEX_SURFACE_SLOTS; ++k) {
+    const u32 s = l.ref(t + TEX_SURFACES + 4 * k, SURFACE_RECORD_BYTES, "texture surface");
+    if (s == 0) continue;
+    surface(l, s, 0);
+    if (!l.ok()) return;
+    if (const char* why = texture_outside(l, s, 0)) l.leave_out(s, l.raw(t + TEX_ID), why);
+  }
 }
 
 // A batch's DMA chain as the frame's chain calls it, through the one chain check: its places are
@@ -314,6 +352,13 @@ void ovr160(Layout& l, u32 r, s32 records) {
   }
 }
 
+// A collision block's triangles, as a query or a part's mesh walks its count of them.
+void tri_batch(Layout& l, u32 b) {
+  const s32 n = l.count(b + CTB_COUNT);
+  if (l.ref(b + CTB_TRIS, bytes_of(n, CTRI_BYTES), "triangles") == 0 && n > 0)
+    l.fail("triangles counted without their table", b);
+}
+
 void ovr24(Layout& l, u32 r, s32 records) {
   if (l.word(r + OVR24_INDEX) >= u32(records > 0 ? records : 0))
     return void(l.fail("override of a missing record", r));
@@ -323,7 +368,7 @@ void ovr24(Layout& l, u32 r, s32 records) {
   for (s32 i = 0; i < n && l.ok(); ++i) {
     const u32 e = elems + OVR24_ELEM_BYTES * u32(i);
     if (const u32 b = l.ref(e + OVR24_ELEM_BATCH, CTB_BYTES, "override triangles"); b != 0)
-      l.ref(b + CTB_TRIS, bytes_of(l.count(b + CTB_COUNT), CTRI_BYTES), "triangles");
+      tri_batch(l, b);
     const s32 parts = l.count(e + OVR24_ELEM_PART_COUNT);
     if (const u32 p = l.ref(e + OVR24_ELEM_PARTS, bytes_of(parts, OVR24_PART_BYTES), "parts"); p != 0) {
       for (s32 k = 0; k < parts; ++k) {
@@ -382,6 +427,32 @@ void backdrops(Layout& l, u32 table, s32 count) {
   }
 }
 
+// The world textures the checks left out, by their Surface's guest address: the run-time's own
+// record, never a byte of the file. Each check replaces what an earlier one found in the memory
+// it checks (the image read again, a block read into its slot); set-up leaves them out.
+struct LeftOutRecord {
+  u32 epoch = 0;
+  std::vector<u32> surfaces;
+};
+LeftOutRecord& left_out_record() {
+  static LeftOutRecord record;
+  if (record.epoch != guest_memory_epoch) record = LeftOutRecord{guest_memory_epoch, {}};
+  return record;
+}
+// What the check of the bytes `l` read found, as they are accepted (or refused: `accepted`
+// false, nothing left out of what is not set up), one line for each texture left out.
+void left_out_note(const Layout& l, bool accepted) {
+  static host::DiagLimit limit(16);
+  auto& surfaces = left_out_record().surfaces;
+  std::erase_if(surfaces, [&](u32 a) { return a >= l.lo_address() && a < l.hi_address(); });
+  if (!accepted) return;
+  for (const Layout::LeftOut& t : l.left_out()) {
+    surfaces.push_back(u32(l.address(t.s)));
+    if (limit.take())
+      host::diag("[world] texture %u at 0x%08x left out: %s\n", t.id, u32(l.address(t.s)), t.why);
+  }
+}
+
 bool refuse(host::DiagLimit& limit, const char* kind, u32 where, const Layout& l) {
   if (limit.take())
     host::diag("[world] %s at 0x%08x refused: %s (0x%llx)\n", kind, where, l.why(),
@@ -423,7 +494,7 @@ bool world_image_ok(u32 base, u32 size) {
   Layout l(base, 0, size, HEADER_FIELDS_END);
   if (mem_region_left(base) < size) l.fail("image beyond memory", size);
   if (size < HEADER_FIELDS_END) l.fail("image smaller than its header", size);
-  if (!l.ok()) return refuse(limit, "world image", base, l);
+  if (!l.ok()) return left_out_note(l, false), refuse(limit, "world image", base, l);
   const u32 w = 0;
   const s32 n = l.count(w + WD_ITEM_COUNT), portals = l.count(w + WD_PORTAL_COUNT);
   const s32 chunks = l.count(w + WD_CHUNK_COUNT);
@@ -534,7 +605,9 @@ bool world_image_ok(u32 base, u32 size) {
     for (s32 i = 0; i < o160 && l.ok(); ++i) ovr160(l, a + OVR160_BYTES * u32(i), rec160);
   if (const u32 a = l.ref(w + WD_OVR24, bytes_of(o24, OVR24_BYTES), "overrides"); a != 0)
     for (s32 i = 0; i < o24 && l.ok(); ++i) ovr24(l, a + OVR24_BYTES * u32(i), rec24);
-  return l.settled() ? true : refuse(limit, "world image", base, l);
+  const bool accepted = l.settled();
+  left_out_note(l, accepted);
+  return accepted ? true : refuse(limit, "world image", base, l);
 }
 
 bool world_block_ok(GuestContext& c, u32 block, u32 offset, u32 size) {
@@ -578,7 +651,7 @@ bool world_block_ok(GuestContext& c, u32 block, u32 offset, u32 size) {
   });
   ref_table(l, b + BLK_BATCHES, l.count(b + BLK_BATCH_COUNT), CTB_BYTES, "block triangles",
             [&](u32 r) {
-              l.ref(r + CTB_TRIS, bytes_of(l.count(r + CTB_COUNT), CTRI_BYTES), "triangles");
+              tri_batch(l, r);
               if (const u32 k = l.word(r + CTB_KEY) >> 16; k != 0xffff) named(s32(k), WI_COLL_ROOT, r);
             });
   ref_table(l, b + BLK_ELEMS, l.count(b + BLK_ELEM_COUNT), CEB_BYTES, "block elements", [&](u32 r) {
@@ -589,7 +662,14 @@ bool world_block_ok(GuestContext& c, u32 block, u32 offset, u32 size) {
             [&](u32 r) { ovr160(l, r, s32(mem_load32(world + WD_REC160_COUNT))); });
   ref_table(l, b + BLK_OVR24, l.count(b + BLK_OVR24_COUNT), OVR24_BYTES, "block overrides",
             [&](u32 r) { ovr24(l, r, s32(mem_load32(world + WD_REC24_COUNT))); });
-  return l.settled() ? true : refuse(limit, "streamed block", offset, l);
+  const bool accepted = l.settled();
+  left_out_note(l, accepted);
+  return accepted ? true : refuse(limit, "streamed block", offset, l);
+}
+
+bool world_texture_left_out(u32 s) {
+  const auto& surfaces = left_out_record().surfaces;
+  return std::find(surfaces.begin(), surfaces.end(), s) != surfaces.end();
 }
 
 u32 world_block_left(u32 address) {

@@ -52,10 +52,15 @@ void apply_environment(GuestContext& c, u32 env) {
 
 using namespace world_setup_detail;
 
+// A Surface the world's check left out is none: its material draws without it.
 void world_tex_entry_surfaces(GuestContext& c, u32 t) {
   for (u32 k = 0; k < TEX_SURFACE_SLOTS; ++k) {
     const u32 slot = t + TEX_SURFACES + 4 * k;
     if (!relocate_if_set(c, slot)) continue;
+    if (world_texture_left_out(mem_load32(slot))) {
+      mem_store32(slot, 0);
+      continue;
+    }
     surface_layout(c, mem_load32(slot));
   }
 }

@@ -13,7 +13,13 @@
 // records behind the page map's block (a draw that wrote past the world's block is a finding).
 // Every chain a bound batch is drawn by (the image's overrides, the block's resources, draw slots
 // and overrides) must, as binding left it, run inside the bytes that hold it and return: a tag
-// that binding relocated twice, or left a file offset, is a finding.
+// that binding relocated twice, or left a file offset, is a finding. Every texture set-up lays
+// out (the image's, the block's) must have what its upload reads in the bytes that came with it
+// (tests/fuzz/fuzz_texture_reads.h). A world prop (ScriptType35) is bound to each of the first
+// placed instances, once after set-up and again after the block is linked, its parts colliding
+// by their collision blocks: making, placing and releasing its parts' bodies may not read outside
+// guest memory (the prop's and its part objects' tables are stand-ins whose operations do
+// nothing, game data no document gives).
 //
 // Input: u8 flags (bit 0: try a block), u32 file offset of the block, u32 image length (at most
 // 0x60000), the image (the world file's resident part, header first), then the block (at most
@@ -32,8 +38,13 @@
 #include "guest/world/world_view.h"
 #include "runtime/core/startup.h"
 #include "runtime/dma_vif_vu/dmac.h"
+#include "guest/script_types_3/prop_types.h"
+#include "guest/script_types_3/script_types_3.h"
+#include "guest/small_systems/small_systems.h"
+#include "guest/startup/startup.h"
 #include "tests/fuzz/fuzz_draw_path.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/fuzz/fuzz_texture_reads.h"
 
 namespace {
 
@@ -81,6 +92,45 @@ bool overrides_bound_inside(u32 records, s32 n, u32 lo, u32 hi) {
   return true;
 }
 
+// Whether what the upload of every texture a table of `n` texture entries at `table` holds (laid
+// out) reads lies in [lo, hi).
+bool textures_inside(GuestContext& c, u32 table, s32 n, u32 lo, u32 hi) {
+  using namespace guest;
+  for (s32 i = 0; i < n && table != 0; ++i)
+    for (u32 k = 0; k < TEX_SURFACE_SLOTS; ++k)
+      if (const u32 s = mem_load32(table + TEX_ENTRY_BYTES * u32(i) + TEX_SURFACES + 4 * k);
+          s != 0 && !fuzz::texture_reads_inside(c, s, lo, hi))
+        return false;
+  return true;
+}
+
+// The world props: their objects, and the translated entries their stand-in tables name (an
+// empty routine, and one that answers 0: not enabled).
+constexpr u32 PROP = 0x1f2000, PROPS = 4, RETURN_VOID = 0x1247b0, RETURN_0 = 0x12ffc0;
+// The part objects' table ends where the prop's begins.
+constexpr u32 TABLE_SLOTS = 64, GO208_SLOTS = (guest::ST35_VTABLE - guest::GO208_VTABLE) / 4, PROP_BODIES = 8;
+void world_props(GuestContext& c) {
+  using namespace guest;
+  for (u32 slot = 0; slot < TABLE_SLOTS; ++slot) {
+    mem_store32(ST35_VTABLE + 4 * slot, slot == STB1_OP_IS_ENABLED / 4 ? RETURN_0 : RETURN_VOID);
+    if (slot < GO208_SLOTS) mem_store32(GO208_VTABLE + 4 * slot, RETURN_VOID);
+  }
+  pool384_construct(c, STB1_BODY_POOL);
+  pool384_create(c, STB1_BODY_POOL, PROP_BODIES);
+  listmod_reset(c);
+  const s32 instances = world_rec160_count(c);
+  for (s32 i = 0; i < instances && i < s32(PROPS); ++i) {
+    st35_ctor(c, PROP);
+    st35_bind(c, PROP, s32(name_hash(c, world_rec160_get(c, i) + WINST_NAME)), ST35_COLL_MESH, 0, 1,
+              0);
+    const fuzz::IoTrap trap;
+    st35_make_collision(c, PROP);
+    for (u32 k = 0; k < mem_load32(PROP + ST35_PART_COUNT); ++k)
+      st35_part_world(c, PROP, k, PROP + ST35_BYTES);
+    st35_release_collision(c, PROP);
+  }
+}
+
 }  // namespace
 
 int fuzz::one_input(const u8* data, size_t size) {
@@ -122,6 +172,10 @@ int fuzz::one_input(const u8* data, size_t size) {
                               s32(mem_load32(image_at + guest::WD_OVR160_COUNT)), image_at,
                               image_at + u32(n)))
     __builtin_trap();
+  if (!textures_inside(c, mem_load32(image_at + guest::WD_TEX_ENTRIES),
+                       s32(mem_load32(image_at + guest::WD_TEX_COUNT)), image_at, image_at + u32(n)))
+    __builtin_trap();
+  world_props(c);
   guest::wstream_init(c, mem_load32(image_at + guest::WD_RESIDENT_SIZE),
                       mem_load32(image_at + guest::WD_CHUNK_SIZE),
                       mem_load32(image_at + guest::WD_CHUNK_COUNT));
@@ -157,7 +211,13 @@ int fuzz::one_input(const u8* data, size_t size) {
   if (!ok) return 0;
   mem_store32(0x1f1000 + guest::WSE_ITEMS, 1);
   guest::wstream_block_textures(c, block_at, 0x1f1000);
+  // Linking passes over a list whose table word is 0, whatever its count.
+  if (const u32 table = mem_load32(block_at + guest::BLK_TEX); table != 0)
+    for (s32 k = 0; k < s32(mem_load32(block_at + guest::BLK_TEX_COUNT)); ++k)
+      if (!textures_inside(c, mem_load32(table + 4 * u32(k)), 1, block_at, block_at + u32(m)))
+        __builtin_trap();
   guest::wstream_block_link(c, block_at, 0x1f1000);
+  world_props(c);
   {
     using namespace guest;
     const u32 end = block_at + u32(m);

@@ -408,6 +408,95 @@ void room_batch_reproducers(const Seeds& repros) {
                }));
 }
 
+// ---- fuzz_world inputs of the room with a broken texture or world prop ----
+void set_half(Bytes& b, u32 at, u16 v) { std::memcpy(&b[at], &v, 2); }
+
+// Where the world target's page map lays the image: its block at the bottom of the target's heap.
+constexpr u32 WORLD_TARGET_IMAGE = 0x800000;
+
+// A record of `words` appended to the image (16-byte aligned); its file offset.
+u32 room_image_append(Bytes& image, const std::vector<u32>& words) {
+  image.resize((image.size() + 15) & ~size_t(15));
+  const u32 at = u32(image.size());
+  append_words(image, words);
+  return at;
+}
+
+void room_world_reproducers(const Seeds& repros) {
+  using namespace guest;
+  // The floor's texture Surface as `change` leaves it.
+  auto floor_texture = [](const std::function<void(Bytes&, u32)>& change) {
+    return room_world_input([&](Bytes& image, Bytes&, const std::function<u32(u32)>&) {
+      const u32 entry = word_at(image, WD_TEX_ENTRIES) + TEX_ENTRY_BYTES * test::ROOM_TEX_FLOOR;
+      change(image, word_at(image, entry + TEX_SURFACES));
+    });
+  };
+  // Said 1024 high, its upload once read 128 KiB from behind the world file; said 2048 high, the
+  // frame asked for 512 KiB of the 368 KiB transient half and the run ended. With 200 palettes it
+  // uploaded them from behind the file.
+  for (u16 height : {1024, 2048})
+    repros.write("world", "level_room_floor_texture_" + std::to_string(height) + "_high",
+                 floor_texture([height](Bytes& image, u32 s) {
+                   set_half(image, s + SURFACE_HEIGHT, height);
+                 }));
+  repros.write("world", "level_room_floor_texture_of_200_palettes",
+               floor_texture([](Bytes& image, u32 s) {
+                 set_word(image, s + SURFACE_FORMAT, u32(SURFACE_FMT_IDX8));
+                 set_word(image, s + SURFACE_STORED_FORMAT, u32(SURFACE_FMT_IDX8));
+                 image[s + SURFACE_PALETTE_COUNT] = 200;
+               }));
+  // 8-bit, 6144 x 1 with one palette: its texels in the file, its GS image of 384 KiB more than
+  // the transient half holds; the frame once asked for it and the run ended.
+  repros.write("world", "level_room_floor_texture_6144_by_1_of_8_bits",
+               floor_texture([](Bytes& image, u32 s) {
+                 set_half(image, s + SURFACE_WIDTH, 6144);
+                 set_half(image, s + SURFACE_HEIGHT, 1);
+                 set_word(image, s + SURFACE_FORMAT, u32(SURFACE_FMT_IDX8));
+                 set_word(image, s + SURFACE_STORED_FORMAT, u32(SURFACE_FMT_IDX8));
+                 image[s + SURFACE_PALETTE_COUNT] = 1;
+               }));
+
+  // A placed instance "crate" of the world's one model record, of `parts` parts: with an override
+  // of one element, the image's (part 0, whose collision block holds two triangles), the part
+  // table; part 1's entry the 112 bytes after it, which nothing relocates, naming by their guest
+  // addresses a collision block that counts `count` triangles and part 0's two as its triangles.
+  // Without the override, the record's part table word is `table`.
+  auto prop = [](s32 count, bool with_override, u32 table) {
+    return room_world_input([&](Bytes& image, Bytes&, const std::function<u32(u32)>&) {
+      const u32 f1 = std::bit_cast<u32>(1.0f);
+      std::vector<u32> instance(REC160_BYTES / 4, 0);
+      instance[0] = instance[5] = instance[10] = instance[15] = f1;
+      std::memcpy(&instance[96 / 4], "crate", 6);
+      instance[136 / 4] = 0xffffffff;  // no world item
+      const u32 rec160 = room_image_append(image, instance);
+      const u32 tris = room_image_append(image, std::vector<u32>(2 * CTRI_BYTES / 4, 0));
+      const u32 batch0 = room_image_append(image, {2, 0xffff0000, tris});
+      const u32 batch1 =
+          room_image_append(image, {u32(count), 0xffff0000, WORLD_TARGET_IMAGE + tris});
+      std::vector<u32> entries(2 * OVR24_ELEM_BYTES / 4, 0);
+      for (u32 e = 0; e < 2; ++e)
+        entries[e * 28 + 0] = entries[e * 28 + 5] = entries[e * 28 + 10] = entries[e * 28 + 15] = f1;
+      entries[OVR24_ELEM_BATCH / 4] = batch0;
+      entries[(OVR24_ELEM_BYTES + OVR24_ELEM_BATCH) / 4] = WORLD_TARGET_IMAGE + batch1;
+      const u32 elements = room_image_append(image, entries);
+      const u32 override24 = room_image_append(image, {0, 1, elements});
+      const u32 rec24 = room_image_append(image, {0, 0, 2, 0, table, 0});
+      set_word(image, WD_REC160, rec160), set_word(image, WD_REC160_COUNT, 1);
+      set_word(image, WD_REC24, rec24), set_word(image, WD_REC24_COUNT, 1);
+      if (with_override) set_word(image, WD_OVR24, override24), set_word(image, WD_OVR24_COUNT, 1);
+    });
+  };
+  // Part 1's block counting 405,000 or 2^31 - 1 triangles, of which it holds 2: making its body
+  // once walked them past the end of guest memory. And the part table word naming the last bytes
+  // of guest memory: the part entries were once read from past it.
+  repros.write("world", "level_room_prop_part_of_405000_triangles_in_a_block_of_2",
+               prop(405000, true, 0));
+  repros.write("world", "level_room_prop_part_of_2_31_triangles_in_a_block_of_2",
+               prop(0x7fffffff, true, 0));
+  repros.write("world", "level_room_prop_part_table_at_the_end_of_guest_memory",
+               prop(2, false, RAM_SIZE - 8));
+}
+
 // ---- the level's drawn shot (its draw resource file) ----
 // The places of the file's records, by file offset: its first part, that part's element list, its
 // first element, that element's batch and data block.
@@ -732,6 +821,7 @@ int main(int argc, char** argv) {
     seeds.write("world", "level_room", in);
   }
   room_batch_reproducers(repros);
+  room_world_reproducers(repros);
   shot_files(seeds, repros);
   part_files(repros);
   {
@@ -1272,6 +1362,22 @@ int main(int argc, char** argv) {
       for (u32 i = 0; i < 3; ++i)
         set_word(skin, guest::SURFACE_PLANES + 4 * i, i < 2 ? plane : u32(skin.size()) + 0x100);
       repros.write("levelpacks", "level_statue_skin_whose_plane_lies_past_its_file",
+                   levelpacks_input(DRAW, claiming_pack(Claim::NONE, r, 0), {}, r));
+    }
+    // The skin an 8-bit image 6144 x 1 with one palette, all of it in its file, the HUD's corner
+    // image (entry 7000) as well as the statue's: its GS image of 384 KiB more than the transient
+    // half holds, the frame's draw once asked for it and the run ended.
+    {
+      std::vector<Bytes> r = resources;
+      Bytes& skin = r[STATUE_SKIN_KEY];
+      skin = surface_file(6144, 1, {});
+      set_word(skin, guest::SURFACE_FORMAT, u32(guest::SURFACE_FMT_IDX8));
+      set_word(skin, guest::SURFACE_STORED_FORMAT, u32(guest::SURFACE_FMT_IDX8));
+      set_word(skin, guest::SURFACE_IMAGE_BYTES, 6144);
+      skin[guest::SURFACE_PALETTE_COUNT] = 1;
+      skin.resize(guest::SURFACE_HEADER_BYTES + 1024 + 6144, 0x40);
+      r[0] = directory_image({{8, 0, {{7000, s32(STATUE_SKIN_KEY)}}}, statue_group(40, 1, 2, 1, 3)});
+      repros.write("levelpacks", "level_statue_skin_6144_by_1_of_8_bits_as_the_hud_image",
                    levelpacks_input(DRAW, claiming_pack(Claim::NONE, r, 0), {}, r));
     }
     // The skin's texels not in its file: the file cut 16 bytes after its header, and its one

@@ -111,6 +111,7 @@ class HostObjects : public PathsTest {
     put_u32(WORLD_DATA_WORD, WD);
     put_u32(WD + WD_REC160_COUNT, 1);
     put_u32(WD + WD_REC160, INSTANCE);
+    put_u32(WD + WD_REC24_COUNT, 1);
     put_u32(WD + WD_REC24, WMODEL);
     put_mat4(INSTANCE, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}}});
     put_vec4(INSTANCE + WINST_MIN, {-1, -2, -3, 1});

@@ -246,14 +246,33 @@ TEST_F(GsMemory, TakeAndGiveWorkOnTheWorkingFields) {
   EXPECT_EQ(area(WORK_TAIL), 0x1800u);  // past the end: start + size
 }
 
-TEST_F(GsMemory, RequestNoHalfCanHoldStopsTheGame) {
-  // Exactly a whole half cannot be placed either: a block never ends at the half's end.
+// A request that no emptied half can hold (exactly a whole half cannot be placed either: a block
+// never ends at the half's end) is not placed: it answers "not resident" with one line and the
+// half stays as it was, and the run goes on. The texture protocol leaves such Surfaces out before
+// it asks; a placement asked directly gets no GS address for the level.
+TEST_F(GsMemory, RequestNoHalfCanHoldIsNotPlaced) {
   put_u32(AREA + WORK_END, 0x200000);
   put_u32(AREA + WORK_TAIL, 0x100000);
   put_u32(AREA + WORK_HEAD, 0x180000);
-  EXPECT_GUEST_FATAL(call(TAKE, AREA, 0x200000u), "GS memory request of 2097152 bytes");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(TAKE, AREA, 0x200000u), 0xffffffffu);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[render] GS memory request of 2097152 bytes does not fit the transient half [0x0, "
+            "0x200000): not placed\n");
+  EXPECT_EQ(area(WORK_TAIL), 0x100000u);
+  EXPECT_EQ(area(WORK_HEAD), 0x180000u);
   plant_surface(surface(0), {2048, 1024, 0});  // 8 MiB
-  EXPECT_GUEST_FATAL(place(surface(0)), "does not fit the transient half");
+  const Half before = half(0);
+  place(surface(0));
+  EXPECT_EQ(level_gs(surface(0), 0), 0xffffffffu);
+  EXPECT_EQ(half(0), before);
+  // Levels of 8 MiB, 2 MiB and 512 KiB: the last is placed.
+  plant_surface(surface(1), {2048, 1024, 0, 3});
+  place(surface(1));
+  EXPECT_EQ(level_gs(surface(1), 0), 0xffffffffu);
+  EXPECT_EQ(level_gs(surface(1), 1), 0xffffffffu);
+  EXPECT_EQ(level_gs(surface(1), 2), 0u);
+  EXPECT_EQ(half(0).head, 0x80000u);
 }
 
 TEST_F(GsMemory, ClutSwizzleTradesColours8To15With16To23OfEveryRun) {

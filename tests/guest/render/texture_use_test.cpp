@@ -3,6 +3,9 @@
 // with and without a palette holder, releases and the swap of the transient halves; and a
 // texture with its palette uploaded, bound and drawn through the run-time's DMAC, VIF, GIF and
 // GS on each road.
+#include <cstdio>
+#include <string>
+
 #include "tests/guest/render/texture_test_support.h"
 
 namespace texture_use_test {
@@ -109,6 +112,81 @@ TEST_F(TextureUse, ReleasingTheLastTransientUseEmptiesTheHalfAndSwaps) {
   // The next transient image goes into half 1.
   call(ACQUIRE, S, 0u, 1u, 0u, 0u);
   EXPECT_EQ(get_u32(S + 60), 0x200000u);
+}
+
+// A Surface the GS memory area cannot hold where its use would make it resident is left out of
+// that use, with one line the first time: a transient image with a block as large as the
+// emptied half (here a level of 2 MiB in a half of 2 MiB: a block never ends at the half's end),
+// a persistent one that would pass the end of GS memory, or an eleventh on a stack of ten. Its
+// acquire counts, allocates and queues nothing, its bind leaves the texture state as it was, its
+// release gives nothing back; the run goes on, and a Surface that fits is placed as before.
+TEST_F(TextureUse, ASurfaceGsMemoryCannotHoldIsLeftOutOfItsUse) {
+  constexpr u32 STACK = 0x201000;  // ten small persistent Surfaces, 0x200 apart
+  const struct {
+    const char* what;
+    u32 pool;
+    SurfaceDesc desc;
+    u32 stacked;  // persistent Surfaces pushed before
+    const char* why;
+  } cases[] = {
+      {"a level as large as the half", 0, {2048, 256, 0}, 0, "2097152 bytes of GS memory, a block "
+                                                             "as large as the transient half"},
+      {"a level as large as the half, indexed", 0, {4096, 512, 4, 1, 1}, 0,
+       "2097152 bytes of GS memory, a block as large as the transient half"},
+      {"past GS memory on the stack", 1, {2048, 1024, 0}, 0,
+       "8388608 bytes of GS memory, past the end of GS memory on the persistent stack"},
+      {"an eleventh on the stack", 1, {64, 64, 0}, 10,
+       "16384 bytes of GS memory, the persistent stack full"},
+  };
+  auto get_bytes = [](u32 a, u32 n) {
+    std::vector<u8> v(n);
+    mem_read_block(a, v.data(), n);
+    return v;
+  };
+  for (bool gif : {false, true}) {
+    for (const auto& k : cases) {
+      SCOPED_TRACE(std::string(k.what) + (gif ? ", GIF road" : ", VIF road"));
+      SetUp();
+      start(gif);
+      for (u32 i = 0; i < k.stacked; ++i) {
+        image(STACK + 0x200 * i);
+        call(ACQUIRE, STACK + 0x200 * i, 1u, 0u, 0u, 0u);
+      }
+      const std::vector<u8> area = get_bytes(AREA, guest::GSM_AREA_BYTES);
+      const u32 uses[2] = {get_u16(TRANSIENT_USES), get_u16(PERSISTENT_USES)};
+      const u32 vif1_at = pos(VIF1), gif_at = pos(GIF);
+      surface(S, k.desc, {DATA}, PAL);
+      const u64 tex0 = get_u64(TS_STACK + 32);
+      testing::internal::CaptureStderr();
+      for (u32 twice = 0; twice < 2; ++twice) {
+        call(ACQUIRE, S, k.pool, 3u, 0u, 0u);
+        EXPECT_EQ(pos(VIF1), vif1_at) << "nothing queued";
+        EXPECT_EQ(pos(GIF), gif_at) << "nothing queued";
+        EXPECT_EQ(get_u32(S + 60), 0xffffffffu) << "not resident";
+        EXPECT_EQ(get_bytes(AREA, guest::GSM_AREA_BYTES), area) << "no GS memory taken";
+        EXPECT_EQ(get_u16(TRANSIENT_USES), uses[0]);
+        EXPECT_EQ(get_u16(PERSISTENT_USES), uses[1]);
+        call(BIND, S, 0u, 0u);
+        EXPECT_EQ(get_u64(TS_STACK + 32), tex0) << "nothing bound";
+        call(k.pool == 0 ? RELEASE_A : RELEASE_B, S);
+        EXPECT_EQ(get_bytes(AREA, guest::GSM_AREA_BYTES), area) << "nothing given back";
+        EXPECT_EQ(get_u16(TRANSIENT_USES), uses[0]);
+        EXPECT_EQ(get_u16(PERSISTENT_USES), uses[1]);
+      }
+      const std::string err = testing::internal::GetCapturedStderr();
+      char line[160];
+      std::snprintf(line, sizeof line, "[render] texture Surface 0x%08x (%u x %u, format %d) left "
+                    "out: %s\n", S, k.desc.width, k.desc.height, k.desc.format, k.why);
+      EXPECT_EQ(err, line) << "one line, the first time";
+      // A Surface that fits is placed as ever: the half's start, or the stack's top (one Surface
+      // off a full stack first).
+      if (k.stacked != 0) call(RELEASE_B, STACK + 0x200 * (k.stacked - 1));
+      image(S2);
+      const u32 top = get_u32(AREA + guest::GSM_PERSISTENT_TOP);
+      call(ACQUIRE, S2, k.pool, 0u, 0u, 0u);
+      EXPECT_EQ(get_u32(S2 + 60), k.pool == 0 ? get_u32(AREA + guest::GSM_HALF0_START) : top);
+    }
+  }
 }
 
 TEST_F(TextureUse, TwoOwnPalettesOnTheGifRoadEndWithTheSecond) {

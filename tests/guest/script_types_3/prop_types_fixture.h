@@ -4,7 +4,10 @@
 // world of planted instances, models, parts and segments, an animation resource and a model
 // instance without a mixer (requests are recorded in its fields), VU0 program 1 held with an end
 // at its box routine (the model box leaves the running corners as they start) and the DMAC up.
+// The planted world's records lie in its resident image as its page map holds it (WD to
+// WORLD_END), the world loaded.
 #pragma once
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/script_types_3/prop_types.h"
 #include "guest/small_systems/small_systems.h"
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/world/world_image.h"
 #include "runtime/core/memory.h"
 #include "runtime/dma_vif_vu/dmac.h"
@@ -32,7 +36,15 @@ inline bool props3_dmac_read(u32 a, u64* v) {
 constexpr u32 P37 = 0x750000, P36 = 0x751000, P35 = 0x752000, P35B = 0x753000;
 constexpr u32 WD = 0x740000, INSTANCES = 0x741000, MODELS = 0x742000, PART_TABLES = 0x742400,
               PART_ENTRIES = 0x743000, SEGMENTS = 0x744000, MESHES = 0x745000, PART_SETS = 0x746000,
-              ANIM_RES = 0x747000, INST = 0x748000, DRAW_RES = 0x760000, ITEM = 0x766000;
+              ANIM_RES = 0x747000, INST = 0x748000, TRIANGLES = 0x749000, WORLD_END = 0x74c000,
+              DRAW_RES = 0x760000, ITEM = 0x766000;
+// Part k of instance i: its collision block (triangle count, key, triangles) and its triangles
+// (up to TRIANGLES_PER_PART, each three vertices at (k, 1, 1), (k + 1, 0, 0) and (k, 0, 2)).
+constexpr u32 TRIANGLES_PER_PART = 8;
+inline u32 part_mesh(u32 i, u32 k) { return MESHES + 0x100 * i + 16 * k; }
+inline u32 part_triangles(u32 i, u32 k) {
+  return TRIANGLES + 0x1000 * i + 64 * TRIANGLES_PER_PART * k;
+}
 
 struct WorldInstanceDesc {
   const char* name;
@@ -87,8 +99,12 @@ class Props3Test : public PropTest {
   // of the given parts and segments; part k lies at (k, 0, 0) with the box (k, 0, 0) ..
   // (k + 2, 2, 2); segment k ends at (k + 1) x 1000 ms.
   void world(const std::vector<WorldInstanceDesc>& instances) {
+    put_u32(WORLD_STATE + WS_STATE, 1);
+    put_u32(PAGEMAP + PM_BLOCK, WD);
+    put_u32(PAGEMAP + PM_RESIDENT, WORLD_END - WD);
     put_u32(WD + WD_REC160_COUNT, u32(instances.size()));
     put_u32(WD + WD_REC160, INSTANCES);
+    put_u32(WD + WD_REC24_COUNT, u32(instances.size()));
     put_u32(WD + WD_REC24, MODELS);
     for (u32 i = 0; i < instances.size(); ++i) {
       const WorldInstanceDesc& d = instances[i];
@@ -109,9 +125,15 @@ class Props3Test : public PropTest {
         put_mat4(e, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, 0, 0, 1}}});
         put_vec4(e + MPART_MIN, {x, 0, 0, 1});
         put_vec4(e + MPART_MAX, {x + 2, 2, 2, 1});
-        const u32 mesh = MESHES + 0x100 * i + 16 * k;
+        const u32 mesh = part_mesh(i, k), tris = part_triangles(i, k);
         put_u32(e + MPART_MESH, k < d.meshes.size() ? mesh : 0);
-        if (k < d.meshes.size()) put_u32(mesh, u32(d.meshes[k]));
+        if (k >= d.meshes.size()) continue;
+        put_words(mesh, {u32(d.meshes[k]), 0, tris});
+        for (s32 t = 0; t < std::min<s32>(d.meshes[k], TRIANGLES_PER_PART); ++t) {
+          put_vec4(tris + 64 * u32(t), {x, 1, 1, 0});
+          put_vec4(tris + 64 * u32(t) + 16, {x + 1, 0, 0, 0});
+          put_vec4(tris + 64 * u32(t) + 32, {x, 0, 2, 0});
+        }
       }
       for (u32 k = 0; k < d.segments; ++k) {
         put_string(segs + PSEG_BYTES * k, "seg" + std::to_string(k));

@@ -191,6 +191,156 @@ TEST_F(Props3World, ActivationMakesTheBodiesOfTheCollisionKind) {
   }
 }
 
+// A world prop's parts collide by their collision blocks only where the world holds a block and
+// the triangles it counts: a block that counts 405,000 or 2^31 - 1 triangles but holds 2 (its
+// triangles the last the world holds), one whose triangles word is 0 and one that lies past the
+// world are refused with one line each, their parts getting no body, and no triangle is read
+// outside the world (the test's watch over guest memory and the devices); a sound block gives
+// its part's body the triangles' bounds. The frame's walks stay inside what the world holds.
+TEST_F(Props3World, APartWhoseCollisionBlockPassesTheWorldHasNoBody) {
+  constexpr u32 LAST_TWO = WORLD_END - 2 * CTRI_BYTES;
+  const struct {
+    const char* what;
+    s32 count;
+    u32 tris;  // 0: the part's own triangles
+    u32 block;  // 0: the part's own block
+    bool body;
+  } cases[] = {
+      {"sound", 2, 0, 0, true},
+      {"405,000 triangles in a block of 2", 405000, LAST_TWO, 0, false},
+      {"2^31 - 1 triangles in a block of 2", 0x7fffffff, LAST_TWO, 0, false},
+      {"triangles at 0", 3, 0xffffffff, 0, false},
+      {"a block past the world", 2, 0, RAM_SIZE - 8, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    pools();
+    listmod_reset(ctx);
+    world({{"crate", 2, 1, 0, {2}, false}});
+    const u32 mesh = part_mesh(0, 0);
+    put_u32(mesh + CTB_COUNT, u32(k.count));
+    if (k.tris != 0) put_u32(mesh + CTB_TRIS, k.tris == 0xffffffff ? 0 : k.tris);
+    if (k.block != 0) {
+      put_u32(PART_ENTRIES + MPART_MESH, k.block);
+      put_words(k.block, {2, 0});  // its count in memory, its triangles past it
+    }
+    bound35("crate", ST35_COLL_MESH);
+    present(2, 1);
+    testing::internal::CaptureStderr();
+    call<void>(0x194c50, P35);  // enable: the item is present
+    const std::string err = testing::internal::GetCapturedStderr();
+    const u32 body = get_u32(get_u32(P35 + ST35_PARTS) + GO208_BODY);
+    EXPECT_EQ(body != 0, k.body);
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "[st35] world prop at %08x: the world does not hold part 0's collision block "
+                  "at %08x of %d triangles; the part has no body\n",
+                  P35, k.block != 0 ? k.block : mesh, k.block != 0 ? 0 : k.count);
+    EXPECT_EQ(err, k.body ? "" : line);
+    if (k.body) {
+      // Vertices (0, 1, 1), (1, 0, 0), (0, 0, 2): the farthest 2 from the origin.
+      EXPECT_EQ(get_u32(body + CB_KIND), 5u);
+      EXPECT_EQ(get_f32(body + CB_BOUND), 2.0f);
+    }
+    call<void>(0x194c60, P35);
+  }
+}
+
+// The part table a world model record names (+16) and the entries it names are followed only
+// where the world holds them: a table word naming the last bytes of guest memory, a table whose
+// entries pass the world, and an instance naming a model record the world does not have give
+// the prop no parts (one line), and no part entry is read; activation, drawing and the pose walk
+// none. While the world no longer holds its parts' entries (a streamed override gone), a prop's
+// parts stand where their local matrices put them.
+TEST_F(Props3World, APartTableTheWorldDoesNotHoldGivesThePropNoParts) {
+  const struct {
+    const char* what;
+    u32 table, entries;  // 0: as planted
+    s32 model;           // -1: as planted
+    const char* line;
+  } cases[] = {
+      {"a table at the end of guest memory", RAM_SIZE - 4, 0, -1,
+       "the world does not hold the 3 part entries its model's part table (01fffffc) names; it "
+       "has none"},
+      {"entries past the world", 0, WORLD_END - MPART_BYTES, -1,
+       "the world does not hold the 3 part entries its model's part table (00742400) names; it "
+       "has none"},
+      {"a model record past the world's", 0, 0, 1000,
+       "its instance names model record 1000 of the world's 1; it has no parts"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    pools();
+    listmod_reset(ctx);
+    world({{"crate", 2, 3, 0, {2, 2, 2}, false}});
+    if (k.table != 0) put_u32(MODELS + WMODEL_PART_TABLE, k.table);
+    if (k.entries != 0) put_u32(PART_TABLES + WPARTTAB_ENTRIES, k.entries);
+    if (k.model >= 0) put_u32(instance(0) + WINST_MODEL_INDEX, u32(k.model));
+    testing::internal::CaptureStderr();
+    bound35("crate", ST35_COLL_MESH);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "[st35] world prop at 00752000: " + std::string(k.line) + "\n");
+    EXPECT_EQ(get_u32(P35 + ST35_PART_COUNT), 0u);
+    EXPECT_EQ(call<s32>(0x1969a0, P35), k.model >= 0 ? 0 : 3) << "the record's count";
+    present(2, 1);
+    call<void>(0x194c50, P35);
+    call<void>(0x195890, P35, 0u, 0u);  // the draw
+    call<void>(0x194c60, P35);
+  }
+  // Bound with its parts, then the table word names what the world does not hold: each part's
+  // world matrix is its local matrix carried by the prop's.
+  world({{"crate", 2, 2, 0, {}, false}});
+  bound35("crate", ST35_COLL_BOX);
+  ASSERT_EQ(get_u32(P35 + ST35_PART_COUNT), 2u);
+  put_mat4(P35 + GOBJ_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}}});
+  constexpr u32 OUT = 0x76b000;
+  call<void>(0x195890, P35, 0u, 0u);
+  const u32 draws = get_u32(P35 + ST35_DRAWS);
+  EXPECT_EQ(get_f32(draws + 64 + 48), 11.0f) << "part 1 at (1, 0, 0) in the prop at (10, 0, 0)";
+  put_u32(MODELS + WMODEL_PART_TABLE, RAM_SIZE - 4);
+  EXPECT_EQ(st35_part_entry(ctx, P35, 1), 0u);
+  st35_part_world(ctx, P35, 1, OUT);
+  EXPECT_EQ(get_f32(OUT + 48), 10.0f);
+}
+
+// A part's list of attachment items is attached at activation only where the world holds the
+// list and the items it counts: a list whose two items lie in the world attaches both, one whose
+// count of 0x7fffffff items passes the world, or that lies past it, attaches none (one line), and
+// no item is read outside the world.
+TEST_F(Props3World, APartsAttachmentsPassingTheWorldAreNotAttached) {
+  constexpr u32 LIST = TRIANGLES + 0x2000, ITEMS = LIST + 16;
+  const struct {
+    const char* what;
+    u32 list, count;
+    u32 attached;
+  } cases[] = {
+      {"two items in the world", LIST, 2, 2},
+      {"0x7fffffff items", LIST, 0x7fffffff, 0},
+      {"a list past the world", RAM_SIZE - 12, 2, 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    pools();
+    listmod_reset(ctx);
+    world({{"crate", 2, 1, 0, {}, false}});
+    put_u32(PART_ENTRIES + MPART_ATTACH, k.list);
+    put_words(k.list, {0, k.count, ITEMS});
+    bound35("crate", 0);
+    present(2, 1);
+    testing::internal::CaptureStderr();
+    call<void>(0x194c50, P35);  // enable: the item is present
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_u32(PLST_ACTIVE_COUNT), k.attached);
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "[st35] world prop at %08x: the world does not hold part 0's %u attachment items "
+                  "(list at %08x); none are attached\n",
+                  P35, k.list == LIST ? k.count : 0u, k.list);
+    EXPECT_EQ(err, k.attached != 0 ? "" : line);
+    call<void>(0x194c60, P35);
+  }
+}
+
 // The prop list: enabling with the item absent only records the wish; moving to a present item
 // activates; moving to the same item changes nothing; the per-frame pass follows presence.
 TEST_F(Props3World, ThePropListFollowsTheItemsPresence) {

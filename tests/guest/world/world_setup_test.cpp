@@ -2,8 +2,12 @@
 #include "guest/draw_methods/draw_vu1.h"
 #include "guest/front_end/screen_effects.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
+#include <cstdio>
+#include <string>
+
 #include "guest/world/world.h"
 #include "tests/guest/world/world_fixture.h"
+#include "tests/support/format_tables.h"
 
 namespace world_test {
 namespace {
@@ -154,6 +158,70 @@ TEST_F(WorldSetup, DrawVariantTexturesAndRecords) {
     }
     EXPECT_EQ(get_u32(WORLD_PASS_STATE), 0u);
   }
+}
+
+// World textures whose palettes or texels pass the bytes the world came with, measured as the
+// pack Surfaces are: a 32 x 32 texture said 1024 and 2048 high, an 8-bit one of 200 palettes,
+// and the frames of one whose frame count runs past the file. The world is kept, each gives one
+// line as it is checked, and set-up leaves it out (its entry without that Surface, as a texture
+// the world does not have, so its material draws untextured); the sound texture beside them is
+// laid out as ever.
+TEST_F(WorldSetup, ATextureWhoseDataPassesTheWorldIsLeftOutOfIt) {
+  render_core_test::plant_format_tables();
+  const std::vector<u32> texels(32 * 32, 0x80402010);
+  const struct {
+    const char* what;
+    u16 height;
+    s32 format;
+    u8 palettes;
+    u32 frames;
+    const char* why;  // nullptr: kept
+  } cases[] = {
+      {"sound", 32, 0, 0, 1, nullptr},
+      {"1024 high", 1024, 0, 0, 1, "a level's texels do not lie in its bytes"},
+      {"2048 high", 2048, 0, 0, 1, "a level's texels do not lie in its bytes"},
+      {"200 palettes", 32, 4, 200, 1, "its palettes do not lie in its bytes"},
+      {"60 frames", 32, 0, 0, 60, "a level's texels do not lie in its bytes"},
+  };
+  std::vector<std::vector<u8>> surfaces;
+  for (const auto& k : cases) {
+    test::FileImage f;
+    f.bytes = test::surface_file(32, 32, texels);
+    f.w16(SURFACE_HEIGHT, k.height);
+    f.w32(SURFACE_FORMAT, u32(k.format));
+    f.w32(SURFACE_STORED_FORMAT, u32(k.format));
+    f.w8(SURFACE_PALETTE_COUNT, k.palettes);
+    f.w32(SURFACE_FRAME_COUNT, k.frames);
+    surfaces.push_back(f.bytes);
+  }
+  WorldImage w;
+  w.textures(surfaces);
+  w.finish();
+  place(w);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(world_image_ok(IMAGE, w.r32(WD_RESIDENT_SIZE))) << "the world kept";
+  const std::string err = testing::internal::GetCapturedStderr();
+  world_data_setup(ctx, IMAGE, 0.0f);
+  const u32 entries = at(w.r32(WD_TEX_ENTRIES));
+  std::string lines;
+  for (u32 i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const u32 entry = entries + TEX_ENTRY_BYTES * i, s = at(w.r32(w.r32(WD_TEX_ENTRIES) +
+                                                                   TEX_ENTRY_BYTES * i + TEX_SURFACES));
+    EXPECT_EQ(dtype_lookup_indexed(ctx, s32(i)), entry) << "its material all the same";
+    if (cases[i].why == nullptr) {
+      EXPECT_EQ(get_u32(entry + TEX_SURFACES), s);
+      EXPECT_EQ(get_u32(s + SURFACE_LEVEL_DATA), s + SURFACE_HEADER_BYTES) << "laid out";
+      continue;
+    }
+    EXPECT_EQ(get_u32(entry + TEX_SURFACES), 0u) << "left out";
+    EXPECT_EQ(get_u32(s + SURFACE_LEVEL_DATA), 0u) << "not laid out";
+    char line[128];
+    std::snprintf(line, sizeof line, "[world] texture %u at 0x%08x left out: %s\n", i, s,
+                  cases[i].why);
+    lines += line;
+  }
+  EXPECT_EQ(err, lines) << "one line each";
 }
 
 TEST_F(WorldSetup, EnvironmentValuesGoToTheirModules) {
@@ -403,6 +471,43 @@ TEST_F(WorldBlocks, LinkHangsRecordsOnTheirNodesAndRecords) {
   EXPECT_EQ(released, 0u);  // the element block holds no elements
 }
 
+// A streamed block's texture is held to the block's bytes the same way: one whose texels pass
+// them is left out as the block is checked (one line), the block kept and its other texture laid
+// out; a later block read into the same slot is measured afresh.
+TEST_F(WorldBlocks, ABlockTextureWhoseTexelsPassTheBlockIsLeftOut) {
+  render_core_test::plant_format_tables();
+  for (u16 height : {256, 32}) {
+    SCOPED_TRACE(height);
+    TwoItems w;
+    w.finish();
+    Block b;
+    const u32 tex = b.alloc(2 * TEX_ENTRY_BYTES);
+    u32 s[2];
+    for (u32 i = 0; i < 2; ++i) {
+      const std::vector<u8> file = test::surface_file(32, i == 0 ? 32 : height, {});
+      s[i] = b.alloc(u32(file.size()) + 32 * 32 * 4, 128);
+      std::memcpy(&b.bytes[s[i]], file.data(), file.size());
+      b.w32(tex + TEX_ENTRY_BYTES * i + TEX_ID, i);
+      b.w32(tex + TEX_ENTRY_BYTES * i + TEX_SURFACES, b.off(s[i]));
+    }
+    b.list(BLK_TEX_COUNT, BLK_TEX, {tex, tex + TEX_ENTRY_BYTES});
+    const u32 block = place_block(w, b);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(world_block_ok(ctx, block, BLOCK_OFFSET, u32(b.bytes.size())));
+    const std::string err = testing::internal::GetCapturedStderr();
+    call<void>(0x225f10, block, ENTRY);
+    EXPECT_EQ(get_u32(blk(tex) + TEX_SURFACES), blk(s[0]));
+    const bool out = height > 32;
+    EXPECT_EQ(get_u32(blk(tex) + TEX_ENTRY_BYTES + TEX_SURFACES), out ? 0u : blk(s[1]));
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "[world] texture 1 at 0x%08x left out: a level's texels do not lie in its "
+                  "bytes\n",
+                  blk(s[1]));
+    EXPECT_EQ(err, out ? line : "");
+  }
+}
+
 TEST_F(WorldBlocks, BlockWithoutTablesChangesNothing) {
   TwoItems w;
   w.finish();
@@ -454,6 +559,7 @@ TEST_F(WorldBlocks, ABlockIsAcceptedOnlyWhenThePageMapMapsItWhole) {
 // slot beyond its node's slots or memory outside the block are refused before linking.
 TEST_F(WorldBlocks, DamagedBlocksAreRefused) {
   TwoItems w;
+  w.w32(WD_REC24, w.alloc(REC24_BYTES)), w.w32(WD_REC24_COUNT, 1);
   w.finish();
   struct Case {
     const char* what;
@@ -482,6 +588,21 @@ TEST_F(WorldBlocks, DamagedBlocksAreRefused) {
          b.w32(r + CTB_COUNT, 1000);
          b.w32(r + CTB_TRIS, b.off(r));
          b.list(BLK_BATCH_COUNT, BLK_BATCHES, {r});
+       }},
+      {"triangles counted at offset 0", "triangles counted without their table", [](Block& b) {
+         const u32 r = b.alloc(CTB_BYTES);
+         b.w32(r + CTB_KEY, 0xffff0000);
+         b.w32(r + CTB_COUNT, 405000);
+         b.list(BLK_BATCH_COUNT, BLK_BATCHES, {r});
+       }},
+      {"an override's part triangles counted at offset 0", "triangles counted without their table",
+       [](Block& b) {
+         const u32 r = b.alloc(OVR24_BYTES), e = b.alloc(OVR24_ELEM_BYTES), t = b.alloc(CTB_BYTES);
+         b.w32(r + OVR24_ELEM_COUNT, 1);
+         b.w32(r + OVR24_ELEMS, b.off(e));
+         b.w32(e + OVR24_ELEM_BATCH, b.off(t));
+         b.w32(t + CTB_COUNT, 0x7fffffff);
+         b.list(BLK_OVR24_COUNT, BLK_OVR24, {r});
        }},
       {"table offset in the resident image", "block textures", [](Block& b) {
          b.w32(BLK_TEX_COUNT, 1);
