@@ -422,9 +422,10 @@ TEST_F(LevelPack, TheSaveDataIsWhatItsPackReadThoughItsRecordClaimsMore) {
 // object of another class, which every entry of that key then shares: a save-data object (its
 // word +20 the resource's size) for the script image's, the data tables' or the effect data's
 // key, a world object (its words +20 and +24 the start of its name) for the save data's. No
-// such word is a pack resource's start, and the loaders once took each for their data. The
-// load stops with the step's message, as for a wrong tag, or, for the save data, goes on and
-// leaves the save buffer as it was; one "[keytable]" line each.
+// such word is a pack resource's start, and the loaders once took each for their data: an object
+// of another class is now asked nothing, none of its words read. The load stops with the step's
+// message, as for a wrong tag, or, for the save data, goes on and leaves the save buffer as it
+// was; one "[keytable]" line each, naming the object's class.
 TEST_F(LevelPack, DataThatIsNoPackResourceStopsTheLoadOrIsLeftOut) {
   const struct {
     const char* what;
@@ -450,7 +451,11 @@ TEST_F(LevelPack, DataThatIsNoPackResourceStopsTheLoadOrIsLeftOut) {
     }
     EXPECT_EQ(get_u32(guest::SMC_ICON_BLOCK), 0x1234u) << "the save buffer left";
     EXPECT_EQ(get_u32(guest::SMC_ICON_SIZE), 0x5678u);
-    const std::string line = "[keytable] entry " + std::to_string(k.id) + ": its data word ";
+    const u32 object = guest::table16_find(ctx, group(0, 0), s32(k.first.type));
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "[keytable] entry %d: its object at %08x is of another class (%08x): no data\n",
+                  k.id, object, guest::res_type_class(k.first.type));
     EXPECT_NE(diag.find(line), std::string::npos) << diag;
     size_t lines = 0;
     for (size_t at = diag.find("[keytable]"); at != std::string::npos;
