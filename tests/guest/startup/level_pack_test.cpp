@@ -170,7 +170,9 @@ class LevelPack : public DataPackTest {
       if (id != 3006 && id != 3018 && id != missing_table)
         level.entries.push_back({id, id == bad_table ? 6 : 1});
     g.push_back(level);
-    g.push_back({16, 0, {{9000, 3}}});  // trigger group 0: its definition is resource 3
+    // trigger group 0: its definition is resource 6 (the key a bad data table takes, which stops
+    // the load before the triggers)
+    g.push_back({16, 0, {{9000, 6}}});
     for (u32 n = 1; n <= 4; ++n) g.push_back({21, n, {{6005, 4}}});
     if (with_save) g.push_back({25, 1, {{30, save_in_second ? 7 : 5}}});
     g.push_back({30, 0, {{9500, 7}}});
