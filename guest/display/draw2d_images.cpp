@@ -31,18 +31,23 @@ void image_vertex(u32 v, s32 x, s32 y, u32 u, u32 t, u32 colour) {
 
 }  // namespace draw2d_image_detail
 
+// The holder is asked its class before its word is read.
 u32 keyed_image_surface(u32 holder, bool say) {
   if (holder == 0) return 0;
+  static host::DiagLimit limit(8);
+  if (!res_holder_of(holder, RES_CLASS_SURFACE)) {
+    if (say && limit.take())
+      host::diag("[image] image at %08x: an object of another class (%08x): not drawn\n", holder,
+                 res_object_class(holder));
+    return 0;
+  }
   const u32 s = mem_load32(holder + IMAGE_HOLDER_SURFACE);
   if (s == 0) return 0;
   u32 bytes = 0;
   const bool start = res_bytes_starts(s, &bytes);
   const u32 cls = res_bytes_class(s);
-  const bool holds = res_holder_of(holder, RES_CLASS_SURFACE);
-  if (holds && start && cls == RES_CLASS_SURFACE && bytes >= SURFACE_HEADER_BYTES &&
-      res_laid_out(s))
+  if (start && cls == RES_CLASS_SURFACE && bytes >= SURFACE_HEADER_BYTES && res_laid_out(s))
     return s;
-  static host::DiagLimit limit(8);
   if (say && limit.take()) {
     if (!start)
       host::diag("[image] image at %08x: its Surface word %08x names no pack resource's start: "
@@ -56,14 +61,10 @@ u32 keyed_image_surface(u32 holder, bool say) {
       host::diag("[image] image at %08x: its Surface at %08x lies in a resource of %u bytes, "
                  "short of its header: not drawn\n",
                  holder, s, bytes);
-    else if (!res_laid_out(s))
+    else
       host::diag("[image] image at %08x: its Surface at %08x is none its class laid out: not "
                  "drawn\n",
                  holder, s);
-    else
-      host::diag("[image] image at %08x: an object of another class (%08x), its word %08x no "
-                 "Surface of its own: not drawn\n",
-                 holder, res_object_class(holder), s);
   }
   return 0;
 }

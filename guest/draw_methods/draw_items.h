@@ -105,10 +105,17 @@ void draw_res_prepare_once(GuestContext& c, u32 resource, u32 base);
 // file under two ids). False for every refusal (its header or structure outside its bytes, its
 // file saying it is prepared already, each with one "[draw]" line): its holder lets go of it.
 bool draw_res_prepare_loaded(GuestContext& c, u32 resource);
-// Not a guest entry: a draw resource as a holder takes it from a directory object's data word:
-// itself when the run-time prepared it, else none (0), with one "[draw]" line for data that is
-// there but that the run-time never prepared (another class's object first for its key).
-u32 draw_res_held(u32 resource);
+// Not a guest entry: the draw resource the directory object `holder` (0 for none) names, its data
+// word (+20), prepared or not, read only of a holder the directory made of the draw class
+// (RES_CLASS_DRAW, res_holder_of): another class's object first for its key names none (0, one
+// "[draw]" line; a world object's name may spell the start of another key's prepared resource).
+u32 draw_res_named(u32 holder);
+// Not a guest entry: the draw resource a holder takes from the directory object `holder`: the one
+// it names (draw_res_named) when the run-time prepared it (draw_res_if_prepared).
+u32 draw_res_held(u32 holder);
+// Not a guest entry: `resource` (0 for none) when the run-time prepared it, else none (0), with one
+// "[draw]" line for data that is there but that the run-time never prepared.
+u32 draw_res_if_prepared(u32 resource);
 void draw_res_relocate(GuestContext& c, u32 resource, u32 base);
 void draw_part_relocate(GuestContext& c, u32 part, u32 base, u32 textures);
 void draw_elements_prepare(GuestContext& c, u32 list, u32 base, u32 textures);

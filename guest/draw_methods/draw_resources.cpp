@@ -285,7 +285,22 @@ bool draw_res_prepare_loaded(GuestContext& c, u32 resource) {
   return res_prepared(resource);
 }
 
-u32 draw_res_held(u32 resource) {
+// The holder is asked its class before its word is read: an object of another class first for
+// the key (a world object, whose name may spell another key's prepared resource) names none.
+u32 draw_res_named(u32 holder) {
+  if (holder == 0) return 0;
+  if (res_holder_of(holder, RES_CLASS_DRAW)) return mem_load32(holder + startup::RES_DATA);
+  static host::DiagLimit limit(16);
+  if (limit.take())
+    host::diag("[draw] the object at %08x is of another class (%08x) than draw resources': it "
+               "holds none\n",
+               holder, res_object_class(holder));
+  return 0;
+}
+
+u32 draw_res_held(u32 holder) { return draw_res_if_prepared(draw_res_named(holder)); }
+
+u32 draw_res_if_prepared(u32 resource) {
   if (resource == 0 || res_prepared(resource)) return resource;
   static host::DiagLimit limit(16);
   if (limit.take())

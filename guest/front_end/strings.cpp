@@ -6,6 +6,7 @@
 #include "guest/front_end/front_end.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
+#include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
@@ -103,13 +104,26 @@ void ui_string_banks_init(GuestContext& c, s32 count) {
 }
 GUEST_FUNCTION(ui_string_banks_init, 0x290970)
 
-// A bank the table does not hold keeps no block.
+// A bank the table does not hold keeps no block. A variant whose record the directory made of
+// another class than its key's (another class's object first for its key) gets none, with one
+// line and none of the record's words read.
 u32 ui_string_bank_set(GuestContext& c, s32 bank, u32 directory, s32 key0, s32 key1, s32 key2) {
   if (!bank_ok(bank)) return 1;
   const s32 keys[UI_BANK_VARIANTS] = {key0, key1, key2};
   for (u32 v = 0; v < UI_BANK_VARIANTS; ++v) {
     const u32 record = table16_find(c, directory, keys[v]);
-    if (record != 0) mem_store32(bank_word(UI_BANK_TABLE, bank, v), mem_load32(record + RESOURCE_DATA));
+    if (record == 0) continue;
+    u32 block = 0;
+    if (const u32 cls = res_type_class(u32(keys[v])); res_holder_of(record, cls)) {
+      block = mem_load32(record + RESOURCE_DATA);
+    } else {
+      static host::DiagLimit limit(8);
+      if (limit.take())
+        host::diag("[ui] string bank %d, entry %d: its object at %08x is of another class (%08x): "
+                   "no block\n",
+                   bank, keys[v], record, res_object_class(record));
+    }
+    mem_store32(bank_word(UI_BANK_TABLE, bank, v), block);
   }
   return 1;
 }

@@ -39,7 +39,7 @@ using namespace kobj_pieces_detail;
 void kobj_set_aux_resource(GuestContext& c, u32 o, u32 record) {
   mem_store32(o + KOB_AUX, record);
   if (record == 0) return;
-  const u32 resource = draw_res_held(mem_load32(record + KOB_AUX_RESOURCE));
+  const u32 resource = draw_res_held(record);
   draw_item_set_resource(c, o + KOB_DRAW_ITEM, resource);
   mem_store32(o + KOB_BODY_HEAD, 0);
   mem_store32(o + KOB_BODY_TAIL, 0);

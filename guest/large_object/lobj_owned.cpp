@@ -153,8 +153,7 @@ void lobj_part_setup(GuestContext& c, u32 p, u32 res, u32 index) {
     mem_store32(p + LAP_RESOURCE, entry);
     // Data that is no draw resource the run-time prepared is none: the part draws nothing.
     if (entry != 0)
-      draw_item_set_resource(c, p + LAP_DRAW_ITEM,
-                             draw_res_held(mem_load32(entry + LAP_ENTRY_RESOURCE)));
+      draw_item_set_resource(c, p + LAP_DRAW_ITEM, draw_res_held(entry));
   }
   mem_store32(p + LAP_INDEX, index);
   mem_store8(p + LAP_ON, 0);

@@ -44,7 +44,7 @@ constexpr TableKey TABLES[] = {{2, Table::T12, 12},
                                {5, Table::NAMED, NAMEDREC_CATEGORY},
                                {4, Table::T19, 19}};
 constexpr u32 WAIT_FOREVER_HEAD = 0x2a99b0;  // the loop as the watchdog sees it: menu_load_data
-constexpr u32 SAVE_SIZE = 20, SAVE_DATA = 24;  // the save object's words: its size, its data
+constexpr u32 SAVE_SIZE = 20;  // the save object's size (its data: keyed_pack_data)
 
 // The record `id` of keyed entry (kind, key) of the menus' slot; 0 when either is missing.
 u32 menu_record(GuestContext& c, s32 kind, s32 key, s32 id) {
@@ -56,8 +56,8 @@ u32 menu_record(GuestContext& c, s32 kind, s32 key, s32 id) {
 bool load_table(GuestContext& c, const TableKey& t) {
   const u32 r = menu_record(c, KIND_TABLES, t.key, ID_TABLE);
   if (r == 0) return false;
-  const u32 image = mem_load32(r + MENU_RES_DATA);
-  if (!keyed_pack_data(r, image, ID_TABLE)) return false;
+  u32 image = 0;
+  if (!keyed_pack_data(r, ID_TABLE, &image)) return false;
   switch (t.table) {
     case Table::T12: return table_load_12(c, image) != 0;
     case Table::T13: return table_load_13(c, image) != 0;
@@ -119,8 +119,8 @@ void menu_load(GuestContext& c) {
   script_set_object_resolver(c, MENU_SCRIPT_RESOLVER);
   script_set_bind_callback(c, MENU_SCRIPT_BIND);
   const u32 script = menu_record(c, KIND_SCRIPT, 0, ID_SCRIPT);
-  if (script == 0 || !keyed_pack_data(script, mem_load32(script + MENU_RES_DATA), ID_SCRIPT) ||
-      script_load_image(c, mem_load32(script + MENU_RES_DATA)) == 0)
+  if (u32 image = 0; script == 0 || !keyed_pack_data(script, ID_SCRIPT, &image) ||
+                     script_load_image(c, image) == 0)
     log_printf(c, MENU_FMT_NO_SCRIPT);
   ui_screen_table_clear(c);
   ui_register_natives(c);
@@ -177,9 +177,9 @@ void menu_load_data(GuestContext& c, u32 object) {
       text_set_font(c, i, keyed_font(r));
   for (const TableKey& t : TABLES)
     if (!load_table(c, t)) forget_missing_table(c, t);
-  if (const u32 r = menu_record(c, KIND_SAVE, 1, ID_SAVE);
-      r != 0 && keyed_pack_data(r, mem_load32(r + SAVE_DATA), ID_SAVE))
-    save_set_buffer(c, mem_load32(r + SAVE_SIZE), mem_load32(r + SAVE_DATA));
+  if (u32 data = 0, r = menu_record(c, KIND_SAVE, 1, ID_SAVE);
+      r != 0 && keyed_pack_data(r, ID_SAVE, &data))
+    save_set_buffer(c, mem_load32(r + SAVE_SIZE), data);
   if (const u32 r = menu_record(c, KIND_MUSIC, MUSIC_KEY, ID_MUSIC); r != 0)
     sound_channel_queue(c, 0, r, 0);
   log_printf(c, MENU_FMT_LOAD_DONE);

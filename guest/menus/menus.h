@@ -58,8 +58,6 @@ constexpr u32 MENU_KEYTABLE_SLOT = 2;
 constexpr u32 MENU_ARCHIVE_BYTES = 0x1000000, MENU_ARCHIVE_ALIGN = 128, MENU_HEAP_KEPT = 256,
               MENU_PATH_BYTES = 256;
 constexpr u32 MENU_LOOP_BANK_BYTES = 0x180000;
-// Resource records found in a keyed entry: their data address.
-constexpr u32 MENU_RES_DATA = 20;
 // The script system's resolver and bind callback the menus install.
 constexpr u32 MENU_SCRIPT_RESOLVER = 0x1a3330, MENU_SCRIPT_BIND = 0x1a3340;
 

@@ -3,6 +3,8 @@
 // its texture state and one packet of textured sprites in the VIF1 stream.
 #include "guest/model/model.h"
 #include "guest/render/render.h"
+#include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace decal_detail {
@@ -45,6 +47,17 @@ void model_obj_draw_decals(GuestContext& c, u32 obj, u32 target) {
     const u32 n = mem_load32(count_at);
     if (n == 0) continue;
     const u32 holder = mem_load32(obj + MO_DECAL_TEX_HOLDERS + 4 * k);
+    // No holder, or one the directory made of another class, names no Surface to acquire (the
+    // texture's use would write GS addresses into whatever its word names): its decals are left
+    // out.
+    if (!res_holder_of(holder, RES_CLASS_SURFACE)) {
+      static host::DiagLimit limit(8);
+      if (limit.take())
+        host::diag("[model] model object at %08x: its decal source %u's holder %08x is none or of "
+                   "another class (%08x): its decals are left out\n",
+                   obj, k, holder, res_object_class(holder));
+      continue;
+    }
     const u32 surface = mem_load32(holder + DC_HOLDER_RESOURCE);
     render_tex_acquire(c, surface, TEX_POOL_TRANSIENT, TEX_PART_IMAGE | TEX_PART_PALETTE,
                        TEX_LEVELS_ALL, 0);

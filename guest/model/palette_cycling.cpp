@@ -2,6 +2,8 @@
 // 256-entry palette with red copied into alpha, and rotates the alpha bytes by one entry per
 // step at a fixed rate for a given time while the colours stay in place.
 #include "guest/model/model.h"
+#include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace palette_cycle_detail {
@@ -20,6 +22,15 @@ void model_obj_palette_copy(GuestContext&, u32 obj, f32 duration, f32 rate, f32 
   if (obj == 0) return;  // a model object the heap could not give has no palette to cycle
   const u32 holder = mem_load32(obj + MO_TEX_HOLDERS);
   if (holder != 0) {
+    // A skin holder the directory made of another class names no Surface: nothing changes.
+    if (!res_holder_of(holder, RES_CLASS_SURFACE)) {
+      static host::DiagLimit limit(8);
+      if (limit.take())
+        host::diag("[model] model object at %08x: its skin's object at %08x is of another class "
+                   "(%08x): no palette to cycle\n",
+                   obj, holder, res_object_class(holder));
+      return;
+    }
     const u32 surface = mem_load32(holder + PC_HOLDER_RESOURCE);
     if (mem_load32(surface + PC_SURFACE_FORMAT_WORD) != PC_FORMAT_PALETTE8) return;
     const u32 image = mem_load32(surface + PC_SURFACE_PALETTE_IMAGE) & ~15u;  // quadword loads

@@ -1,5 +1,7 @@
 // The small store of distinct camera records that the world code files per world item: a pool
 // of 16 slots at fixed guest addresses, chained per bucket, equal cameras stored once.
+#include <algorithm>
+
 #include "guest/model_draw/model_draw.h"
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
@@ -12,6 +14,12 @@ namespace guest {
 namespace dedup_detail {
 
 u32 dd_head(u32 b) { return mem_load32(DEDUP_HEADS) + 4 * b; }
+
+// The buckets are the world's items as the table was made for them: a bucket past them (a level
+// without a world has none) is no bucket of the table, whose heads end there.
+bool dd_bucket(u32 b) {
+  return mem_load32(DEDUP_HEADS) != 0 && b < u32(std::max<s32>(s32(mem_load32(DEDUP_BUCKETS)), 0));
+}
 
 }  // namespace dedup_detail
 
@@ -46,7 +54,7 @@ GUEST_FUNCTION(dedup_init, 0x21ba30)
 
 u32 dedup_find_or_insert(GuestContext& c, u32 record, u32 bucket) {
   using namespace dedup_detail;
-  if (mem_load32(DEDUP_HEADS) == 0) return 0;  // no table: not stored
+  if (!dd_bucket(bucket)) return 0;  // no table, or no bucket of it: not stored
   for (u32 s = mem_load32(dd_head(bucket)); s != 0; s = mem_load32(s + DEDUP_SLOT_NEXT)) {
     if (memcmp(c, s, record, DEDUP_CAMERA_BYTES) == 0) return s;
     guest_back_edge(c, 0x21baf0);
@@ -78,7 +86,7 @@ u32 dedup_find_or_insert(GuestContext& c, u32 record, u32 bucket) {
 GUEST_FUNCTION(dedup_find_or_insert, 0x21baf0)
 
 u32 dedup_get_entry(GuestContext&, u32 bucket) {
-  return mem_load32(DEDUP_HEADS) != 0 ? mem_load32(dedup_detail::dd_head(bucket)) : 0;
+  return dedup_detail::dd_bucket(bucket) ? mem_load32(dedup_detail::dd_head(bucket)) : 0;
 }
 GUEST_FUNCTION(dedup_get_entry, 0x21bbf0)
 

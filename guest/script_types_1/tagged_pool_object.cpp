@@ -71,8 +71,7 @@ void tagpool_obj_init(GuestContext& c, u32 object, u32 spawner, s32 t1, s32 t2) 
   mem_store8(object + TPO_HAS_RESOURCE, 0);
   // Data that is no draw resource the run-time prepared is no resource: the object has none.
   const u32 r = table16_find(c, entry, TPO_RESOURCE_KEY);
-  if (const u32 resource = r != 0 ? draw_res_held(mem_load32(r + TPO_RESOURCE_WORD)) : 0;
-      resource != 0) {
+  if (const u32 resource = draw_res_held(r); resource != 0) {
     mem_store8(object + TPO_HAS_RESOURCE, 1);
     draw_item_set_resource(c, object + TPO_ITEM, resource);
     draw_res_bounds(c, mem_load32(object + TPO_ITEM_RESOURCE), object + TPO_CENTRE,

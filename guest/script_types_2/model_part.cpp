@@ -30,8 +30,7 @@ void go464_setup(GuestContext& c, u32 object, u32 owner, s32 id, s32 list, s32 m
   const u32 entry = game_keytable_find(c, 3, GO464_RESOURCE_KEY, id);
   // No value, or data that is no draw resource the run-time prepared, gives the part no model.
   const u32 value = table16_find(c, entry, GO464_RESOURCE_FIELD_KEY);
-  draw_item_set_resource(c, object + GO464_ITEM,
-                         value != 0 ? draw_res_held(mem_load32(value + 20)) : 0);
+  draw_item_set_resource(c, object + GO464_ITEM, draw_res_held(value));
   const u32 name = mem_load32(owner + GOBJ_NAME);
   mem_store32(object + GOBJ_NAME, name);
   mem_store32(object + GOBJ_NAME_HASH, name_hash_of(c, name));

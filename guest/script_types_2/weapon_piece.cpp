@@ -160,19 +160,20 @@ void st14_set_entry(GuestContext& c, u32 piece, u32 entry) {
   mem_store32(piece + ST14_ENTRY, entry);
   const u32 v = table16_find(c, entry, s32(ST14_KEY_MODEL));
   if (v == 0) return;
-  const u32 resource = mem_load32(v + ST14_RESOURCE_WORD);
+  // The model is the draw resource the value's object names, asked its class first.
+  const u32 resource = draw_res_named(v);
   mem_store32(piece + ST14_MODEL, resource);
-  draw_item_set_resource(c, piece + ST14_ITEM, draw_res_held(resource));
+  draw_item_set_resource(c, piece + ST14_ITEM, draw_res_if_prepared(resource));
 }
 GUEST_FUNCTION(st14_set_entry, 0x1662a0)
 
 void st14_set_mode(GuestContext& c, u32 piece, s32 mode) {
   const u32 key = mode == 3 ? ST14_KEY_MODEL_MODE3 : mode == 2 ? ST14_KEY_MODEL_MODE2 : ST14_KEY_MODEL;
   const u32 v = table16_find(c, mem_load32(piece + ST14_ENTRY), s32(key));
-  if (v != 0 && mem_load32(v + ST14_RESOURCE_WORD) != mem_load32(piece + ST14_MODEL)) {
-    const u32 resource = mem_load32(v + ST14_RESOURCE_WORD);
+  if (const u32 resource = draw_res_named(v);
+      v != 0 && resource != mem_load32(piece + ST14_MODEL)) {
     mem_store32(piece + ST14_MODEL, resource);
-    draw_item_set_resource(c, piece + ST14_ITEM, draw_res_held(resource));
+    draw_item_set_resource(c, piece + ST14_ITEM, draw_res_if_prepared(resource));
   }
   s32 id = 0;
   if (mode == 2 || mode == 3) {

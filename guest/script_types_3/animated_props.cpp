@@ -17,13 +17,13 @@ namespace guest {
 
 namespace {
 
-// A draw item of the resource named by the entry value (its word +20); 0 when the heap refuses
-// (nothing is written through the null item).
+// A draw item of the resource named by the entry value (its word +20, of an object of the draw
+// class: draw_res_named); 0 when the heap refuses (nothing is written through the null item).
 u32 prop_draw_item(GuestContext& c, u32 value) {
   const u32 item = heap_alloc(c, DITEM_BYTES);
   if (item == 0) return 0;
   draw_item_init(c, item);
-  draw_item_set_resource(c, item, mem_load32(value + 20));
+  draw_item_set_resource(c, item, draw_res_named(value));
   return item;
 }
 

@@ -16,15 +16,15 @@ namespace guest {
 
 namespace {
 
-// A draw item for the model named by this key of the definition entry; 0 when the entry has no
-// such key or the heap refuses the item.
+// A draw item for the model named by this key of the definition entry (by an object of the draw
+// class: draw_res_named); 0 when the entry has no such key or the heap refuses the item.
 u32 st34_model_item(GuestContext& c, u32 entry, s32 key) {
   const u32 value = table16_find(c, entry, key);
   if (value == 0) return 0;
   const u32 item = heap_alloc(c, DITEM_BYTES);
   if (item == 0) return 0;
   draw_item_init(c, item);
-  draw_item_set_resource(c, item, mem_load32(value + 20));
+  draw_item_set_resource(c, item, draw_res_named(value));
   return item;
 }
 

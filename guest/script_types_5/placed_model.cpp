@@ -42,7 +42,7 @@ void st38_setup(GuestContext& c, u32 object, s32 key1, s32 key2) {
 void st38_attach_entry(GuestContext& c, u32 object, u32 entry) {
   mem_store32(object + ST38_ENTRY, entry);
   const u32 value = table16_find(c, entry, ST38_MODEL_KEY);
-  const u32 resource = value != 0 ? draw_res_held(mem_load32(value + 20)) : 0;
+  const u32 resource = draw_res_held(value);
   const u32 item = heap_alloc(c, ST38_ITEM_BYTES);
   if (item != 0) draw_item_init(c, item);
   mem_store32(object + ST38_ITEM, item);

@@ -28,7 +28,7 @@ void spinmarker_set_model(GuestContext& c, u32 marker, s32 id) {
     mem_store32(SPINM_DRAW_FACTOR, mem_load32(selected + SPINM_SELECTED_FACTOR));
   if (const u32 entry = game_keytable_find(c, SPINM_TABLE_SLOT, 2, id); entry != 0)
     if (const u32 asset = table16_find(c, entry, SPINM_MODEL_KEY); asset != 0)
-      draw_item_set_resource(c, marker + SPINM_ITEM, draw_res_held(mem_load32(asset + 20)));
+      draw_item_set_resource(c, marker + SPINM_ITEM, draw_res_held(asset));
   mem_store8(marker + SPINM_VISIBLE, 1);
 }
 

@@ -37,7 +37,7 @@ constexpr u32 VT_DATA_A = 0x3927d0, VT_DATA_B = RES_CLASS_SURFACE;  // 2, 3, 20.
 constexpr u32 VT_TYPE_4 = 0x392840, VT_FALLBACK = 0x394c20;      // 4; 7, 8010, 8600 and unknown
 constexpr u32 VT_SAVE_A = 0x394c80, VT_SAVE_B = 0x394c70;        // 30
 constexpr u32 VT_TYPE_151 = 0x394c60, VT_WORLD = 0x394c10, VT_SCRIPT = 0x394c00,
-              VT_EFFECTS = 0x394bf0, VT_MODEL = 0x394c30, VT_TABLE = 0x394be0,
+              VT_EFFECTS = 0x394bf0, VT_MODEL = RES_CLASS_DRAW, VT_TABLE = 0x394be0,
               VT_TYPE_5000 = 0x394bd0, VT_FONT = RES_CLASS_FONT, VT_TYPE_10000 = 0x3959b0,
               VT_PAIR_A = 0x394c50, VT_PAIR_B = 0x394c40;
 // The tables the constructors of 1003 to 1006 and 9000 set.
@@ -364,16 +364,18 @@ GUEST_FUNCTION(game_keytable_populate, 0x19fff0)
 // why) gives its object no font, and the level goes on. The run-time keeps the font record it
 // made of a pack's font file (keyed_font). That file is made once: making it turns its offsets
 // into addresses in place, so another id of the same file takes the font the first made, and a
-// file refused for one is refused for every other (one line each).
+// file refused for one is refused for every other (one line each). An object of no file (its key
+// names none, or the directory gave it none and said why) makes no font.
 u32 res_font_prepare(GuestContext& c, u32 object) {
   using namespace keyed_resources_detail;
   const u32 file = mem_load32(object + FONT_DATA);
-  // The directory refused the file its record names, and said why: the object holds no font.
-  if (file == 0 && res_object_data_refused(object)) {
+  // An object of no data (its key names none, or the directory refused the file its record names
+  // and said why) holds no font.
+  if (file == 0) {
     mem_store32(object + RES_DATA, 0);
     return 1;
   }
-  const bool resource = file != 0 && res_bytes_starts(file);
+  const bool resource = res_bytes_starts(file);
   if (const u32 made = resource ? res_made(file) : 0; made != 0) {
     mem_store32(object + RES_DATA, made);
     return 1;
@@ -406,14 +408,21 @@ bool res_refused_for_another_id(u32 data, u32 object, const char* what) {
   return true;
 }
 
+// The holder is asked its class before any word of it is read.
 u32 keyed_holder_data(u32 holder, u32 cls, const char* tag, const char* what) {
-  const u32 word = holder != 0 ? mem_load32(holder + RES_DATA) : 0;
+  if (holder == 0) return 0;
+  static host::DiagLimit limit(16);
+  if (!res_holder_of(holder, cls)) {
+    if (tag != nullptr && limit.take())
+      host::diag("[%s] %s refused: its resource object at %08x is of another class (%08x)\n",
+                 tag, what, holder, res_object_class(holder));
+    return 0;
+  }
+  const u32 word = mem_load32(holder + RES_DATA);
   if (word == 0) return 0;
   const bool start = res_bytes_starts(word), ours = res_bytes_starts_of(word, cls);
   const bool laid_out = cls != RES_CLASS_SURFACE || res_laid_out(word);
-  const bool holds = res_holder_of(holder, cls);
-  if (ours && laid_out && holds) return word;
-  static host::DiagLimit limit(16);
+  if (ours && laid_out) return word;
   if (tag != nullptr && limit.take()) {
     if (!start)
       host::diag("[%s] %s at %08x refused: no pack resource starts there (its resource object at "
@@ -423,14 +432,10 @@ u32 keyed_holder_data(u32 holder, u32 cls, const char* tag, const char* what) {
       host::diag("[%s] %s at %08x refused: a resource of another class (%08x) starts there (its "
                  "resource object at %08x)\n",
                  tag, what, word, res_bytes_class(word), holder);
-    else if (!laid_out)
+    else
       host::diag("[%s] %s at %08x refused: its class did not lay it out (its resource object at "
                  "%08x)\n",
                  tag, what, word, holder);
-    else
-      host::diag("[%s] %s at %08x refused: its resource object at %08x is of another class "
-                 "(%08x)\n",
-                 tag, what, word, holder, res_object_class(holder));
   }
   return 0;
 }
@@ -442,14 +447,21 @@ u32 keyed_bound_mesh(u32 holder) {
 
 // The font class's object holds its file at +24 and the font made of it at +20: the record the
 // run-time keeps of what the font class made of that file, never a mark a draw resource shares.
+// An object of another class (of 24 bytes, most of them) is asked nothing: none of its words is
+// read.
 u32 keyed_font(u32 entry) {
   using namespace keyed_resources_detail;
-  const u32 font = entry != 0 ? mem_load32(entry + RES_DATA) : 0;
-  const u32 file = entry != 0 ? mem_load32(entry + FONT_DATA) : 0;
-  if (font == 0 || (res_holder_of(entry, RES_CLASS_FONT) &&
-                    res_bytes_starts_of(file, RES_CLASS_FONT) && res_made(file) == font))
-    return font;
+  if (entry == 0) return 0;
   static host::DiagLimit limit(8);
+  if (!res_holder_of(entry, RES_CLASS_FONT)) {
+    if (limit.take())
+      host::diag("[keytable] the object at %08x is of another class (%08x) than fonts': no font\n",
+                 entry, res_object_class(entry));
+    return 0;
+  }
+  const u32 font = mem_load32(entry + RES_DATA), file = mem_load32(entry + FONT_DATA);
+  if (font == 0 || (res_bytes_starts_of(file, RES_CLASS_FONT) && res_made(file) == font))
+    return font;
   if (limit.take())
     host::diag("[keytable] font word %08x of the object at %08x is no font the font class made: "
                "no font\n",

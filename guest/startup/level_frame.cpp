@@ -128,10 +128,13 @@ void game_modules_init(GuestContext& c) {
   game_settings_apply_once(c);
   game_namedrec_select_from_profile(c);
   rigidbody_blocks_init(c, POOL_144);
-  pool188_create(c, POOL_188, mem_load32(lvl + LVL_POOL_188));
-  pool272_create(c, POOL_272, mem_load32(lvl + LVL_POOL_272));
-  pool384_create(c, POOL_384, mem_load32(lvl + LVL_POOL_384));
-  pool144_create(c, POOL_144, mem_load32(lvl + LVL_POOL_144));
+  // A level without its level record (its load stopped before the data tables) has pools of no
+  // room: nothing it reads of a record at 0.
+  const auto capacity = [lvl](u32 field) { return lvl != 0 ? mem_load32(lvl + field) : 0; };
+  pool188_create(c, POOL_188, capacity(LVL_POOL_188));
+  pool272_create(c, POOL_272, capacity(LVL_POOL_272));
+  pool384_create(c, POOL_384, capacity(LVL_POOL_384));
+  pool144_create(c, POOL_144, capacity(LVL_POOL_144));
   evlog_startup(c);
   stb1_body_pool_init(c);
   listmod_start(c);

@@ -157,33 +157,56 @@ void forget_tables(GuestContext& c) {
 
 }  // namespace level_load_detail
 
-bool keyed_pack_data(u32 object, u32 data, s32 id) {
+// The object is asked its class before its data word is read: the save class holds its data at
+// +24, past the 24 bytes of most other classes' objects.
+bool keyed_pack_data(u32 object, s32 id, u32* data) {
+  using namespace level_load_detail;
+  *data = 0;
   const u32 cls = res_type_class(u32(id));
-  const bool holds = res_holder_of(object, cls);
-  if (data == 0 || (holds && res_bytes_starts_of(data, cls))) return true;
   static host::DiagLimit limit(8);
+  if (!res_holder_of(object, cls)) {
+    if (limit.take())
+      host::diag("[keytable] entry %d: its object at %08x is of another class (%08x): no data\n",
+                 id, object, res_object_class(object));
+    return false;
+  }
+  const u32 word = mem_load32(object + (cls == res_type_class(ID_SAVE) ? SAVE_DATA : RES_DATA));
+  if (word == 0 || res_bytes_starts_of(word, cls)) {
+    *data = word;
+    return true;
+  }
   if (limit.take()) {
-    if (!res_bytes_starts(data))
+    if (!res_bytes_starts(word))
       host::diag("[keytable] entry %d: its data word %08x names no pack resource's start: no "
                  "data\n",
-                 id, data);
-    else if (res_bytes_class(data) != cls)
+                 id, word);
+    else
       host::diag("[keytable] entry %d: its data word %08x names a resource of another class "
                  "(%08x): no data\n",
-                 id, data, res_bytes_class(data));
-    else
-      host::diag("[keytable] entry %d: its object at %08x is of another class (%08x), its word "
-                 "%08x no data of its own: no data\n",
-                 id, object, res_object_class(object), data);
+                 id, word, res_bytes_class(word));
   }
   return false;
 }
 
 u32 game_level_effects_start(GuestContext& c, u32 effects, s32 capacity) {
   using namespace level_load_detail;
-  const u32 data = mem_load32(effects + RES_DATA);
-  if (!keyed_pack_data(effects, data, ID_EFFECTS)) return 0;
+  u32 data = 0;
+  if (!keyed_pack_data(effects, ID_EFFECTS, &data)) return 0;
   return particle_system_init(c, data, capacity, 0);
+}
+
+// The world's name is the world object's own (its +20): an object of another class first for the
+// world's key (-1, which every entry of no pack data shares) names no world, and its words are
+// none of the world's. The level then has none (its world's draws and queries walk nothing).
+u32 keyed_world_name(u32 world) {
+  using namespace level_load_detail;
+  if (world == 0) return 0;
+  if (res_holder_of(world, res_type_class(u32(ID_WORLD)))) return world + RES_DATA;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[keytable] entry %d: its object at %08x is of another class (%08x): no world\n",
+               ID_WORLD, world, res_object_class(world));
+  return 0;
 }
 
 u32 game_packs_load(GuestContext& c, u32, u32 path) {
@@ -241,8 +264,8 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
   // The level plays without save data that is no pack resource: the buffer is left as it was.
   if (const u32 save = game_keytable_find(c, LEVEL_SLOT, KIND_SAVE, 1); save != 0) {
     const u32 e = table16_find(c, save, ID_SAVE);
-    if (e != 0 && keyed_pack_data(e, mem_load32(e + SAVE_DATA), ID_SAVE))
-      save_set_buffer(c, mem_load32(e + SAVE_SIZE), mem_load32(e + SAVE_DATA));
+    if (u32 data = 0; e != 0 && keyed_pack_data(e, ID_SAVE, &data))
+      save_set_buffer(c, mem_load32(e + SAVE_SIZE), data);
   }
 
   const u32 level = game_keytable_find(c, LEVEL_SLOT, KIND_LEVEL, 0);
@@ -250,15 +273,16 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
   const u32 world = table16_find(c, level, ID_WORLD);
   const u32 effects = table16_find(c, level, ID_EFFECTS);
   const u32 script = table16_find(c, level, ID_SCRIPT);
-  if (world == 0 || world_load(c, world + RES_DATA) == 0)
-    return fail(c, FMT_LEVEL_WORLD);
+  const u32 world_name = keyed_world_name(world);
+  if (world_name == 0 || world_load(c, world_name) == 0) return fail(c, FMT_LEVEL_WORLD);
 
   // The data tables, the script image and the effect data that are no pack resource stop the
   // load, as a wrong tag does.
   for (const TableStep& step : TABLE_STEPS) {
     const u32 e = table16_find(c, level, step.id);
-    if (e == 0 || !keyed_pack_data(e, mem_load32(e + RES_DATA), step.id) ||
-        run_loader(c, step.loader, mem_load32(e + RES_DATA), path) == 0)
+    u32 image = 0;
+    if (e == 0 || !keyed_pack_data(e, step.id, &image) ||
+        run_loader(c, step.loader, image, path) == 0)
       return fail(c, step.message);
     if (step.loader == Loader::T13) table_reset_14(c);
   }
@@ -267,8 +291,9 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
 
   script_set_object_resolver(c, SCRIPT_RESOLVE_CREATE);
   script_set_bind_callback(c, SCRIPT_BIND_LINK);
-  if (script == 0 || !keyed_pack_data(script, mem_load32(script + RES_DATA), ID_SCRIPT) ||
-      script_load_image(c, mem_load32(script + RES_DATA)) == 0)
+  u32 image = 0;
+  if (script == 0 || !keyed_pack_data(script, ID_SCRIPT, &image) ||
+      script_load_image(c, image) == 0)
     return fail(c, FMT_LEVEL_SCRIPT);
   game_natives_register_all(c);
   script_snapshot_stk(c);
@@ -277,7 +302,7 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
   // The level record named after the world, unless an engine variable keeps the default.
   if (mem_load8(G_LEVEL_TABLE_LOADED) != 0) {
     const u32 keep = sys_var_find(c, VAR_LEVEL_BY_WORLD);
-    if (keep == 0 || mem_load32(keep) == 0) table_select_14(c, world + RES_DATA);
+    if (keep == 0 || mem_load32(keep) == 0) table_select_14(c, world_name);
   }
   s32 capacity = DEFAULT_EFFECTS;
   if (const u32 record = mem_load32(G_LEVEL_RECORD); record != 0)

@@ -337,13 +337,15 @@ u32 res_type_class(u32 type);
 enum class ResRefusal : u8;  // guest/system/system.h
 bool game_res_note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32* bytes = nullptr,
                          u32 cls = 0, ResRefusal* why = nullptr);
-// Not a guest entry: whether `data`, the word a loader takes from the directory object `object`
-// for the class of entry `id`, is that class's pack data (0, which the loader refuses, or where a
-// noted pack resource of that class starts, held by an object of that class). The object is the
-// first one made for its key, whatever class took it: a save object's size, a font made on the
-// heap, a world object's name or another class's resource is no data (one "[keytable]" line),
-// which a loader would read and prepare as its own.
-bool keyed_pack_data(u32 object, u32 data, s32 id);
+// Not a guest entry: the data a loader takes from the directory object `object` for the class of
+// entry `id`, in `*data`: its data word (the save class's +24, every other class's +20), read only
+// of an object the directory made of that class, where a noted pack resource of that class starts
+// (or 0, which the loader refuses); true then. The object is the first one made for its key,
+// whatever class took it: an object of another class (whose 24 bytes may end where the save
+// class's data word lies), a save object's size, a font made on the heap, a world object's name or
+// another class's resource gives none (false, *data 0, one "[keytable]" line), which a loader
+// would read and prepare as its own.
+bool keyed_pack_data(u32 object, s32 id, u32* data);
 // Not a guest entry: whether the pack resource at `data` that the directory object `object` holds
 // is one its class refused as it prepared it for another of its ids (one file under two ids,
 // made once): the object takes none either, with one "[res] what at ... refused for another of
@@ -373,6 +375,12 @@ u32 keyed_font(u32 entry);
 // directory object `effects` names, with room for `capacity` particles; 0 (the load stops) for
 // data that is no pack resource or that the start-up refuses.
 u32 game_level_effects_start(GuestContext& c, u32 effects, s32 capacity);
+// Not a guest entry: the name of the level's world that the directory object `world` (0 for none)
+// holds (its +20), asked its class first: 0 for no object and for an object the directory made of
+// another class than the world's (one "[keytable]" line), whose words name no world; the level's
+// load then stops there, as for a world file that does not load, and the level plays on without a
+// world.
+u32 keyed_world_name(u32 world);
 u32 res_font_prepare(GuestContext& c, u32 object);
 u32 res_draw_prepare(GuestContext& c, u32 object);
 u32 res_block_prepare(GuestContext& c, u32 object);

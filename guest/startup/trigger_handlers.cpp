@@ -83,8 +83,10 @@ void game_trigger_handlers_install(GuestContext& c) {
 }
 GUEST_FUNCTION(game_trigger_handlers_install, 0x19af80)
 
-// A group without the property is logged and skipped; the first definition the module refuses
-// (it holds 8) ends the load with 0.
+// A group without the property is logged and skipped; so is one whose property's object the
+// directory made of another class (another class's object first for its key: its word is no
+// routine library), with one line and none of its words read. The first definition the module
+// refuses (it holds 8) ends the load with 0.
 u32 game_trigger_defs_load(GuestContext& c) {
   for (s32 i = 0; i < s32(routine_library_capacity(c)); ++i) {
     const u32 group = game_keytable_find(c, TRIG_KEYTABLE, s32(TRIG_GROUP_KEY), i);
@@ -92,6 +94,12 @@ u32 game_trigger_defs_load(GuestContext& c) {
       const u32 property = table16_find(c, group, s32(TRIG_PROPERTY));
       if (property == 0) {
         log_printf(c, TRIG_FMT_NO_DEFINITION, u64(s64(i)));
+      } else if (const u32 cls = res_type_class(TRIG_PROPERTY); !res_holder_of(property, cls)) {
+        static host::DiagLimit limit(8);
+        if (limit.take())
+          host::diag("[keytable] trigger group %d: its object at %08x is of another class (%08x) "
+                     "than routine libraries': no definitions\n",
+                     i, property, res_object_class(property));
       } else if (routine_add_library(c, mem_load32(property + TRIG_RESOBJ_DATA)) == 0) {
         return 0;
       }

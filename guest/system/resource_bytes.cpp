@@ -376,7 +376,7 @@ u32 res_object_class(u32 object) {
 
 bool res_holder_of(u32 holder, u32 cls) {
   const u32 made = res_object_class(holder);
-  return made == 0 || made == cls;
+  return holder != 0 && cls != 0 && (made == 0 || made == cls);
 }
 
 }  // namespace guest

@@ -122,14 +122,20 @@ u32 res_object_class(u32 object);
 // in place): its class has nothing to make of it, keeps it as an object of no data without a word
 // more, and the directory goes on.
 bool res_object_data_refused(u32 object);
-// Whether `holder` may hold a resource of the class `cls`: it is no object the directory made of
-// another class.
+// Whether `holder` (not 0) may hold a resource of the class `cls` (not 0): it is no object the
+// directory made of another class. Every taker asks this before it reads a word of its holder:
+// another class's object may be smaller than its own (a plain object's 24 bytes under a font's or
+// a save object's +24), and its words are none of the taker's class (a world object's name may
+// spell another resource's address). Memory the directory made no object of (a record the
+// run-time builds) keeps its form.
 bool res_holder_of(u32 holder, u32 cls);
 // The classes (last tables of virtual operations) whose resources takers elsewhere ask the record
 // for: the data class, whose prepare lays its Surface out (the images, the models' skins; types 2,
 // 3, 20 to 23, 7000 to 7999 and more); the class whose objects hold the models' and the props'
-// meshes (types 0, 150, 8000, 8500 to 8506); the font class (type 6005).
-constexpr u32 RES_CLASS_SURFACE = 0x3927b0, RES_CLASS_MESH = 0x392800, RES_CLASS_FONT = 0x394bc0;
+// meshes (types 0, 150, 8000, 8500 to 8506); the font class (type 6005); the draw class, whose
+// prepare prepares its draw resource (types 2000 to 2006).
+constexpr u32 RES_CLASS_SURFACE = 0x3927b0, RES_CLASS_MESH = 0x392800, RES_CLASS_FONT = 0x394bc0,
+              RES_CLASS_DRAW = 0x394c30;
 
 // Frame timer on EE timer 0; the game's time step is the float at FRAME_TIME_STEP.
 constexpr u32 FRAME_TIME_STEP = 0x39992c;

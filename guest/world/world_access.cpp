@@ -135,9 +135,11 @@ GUEST_FUNCTION(world_get_clear_colour, 0x224ae0)
 
 // The first active surface of the item that the query's segment crosses. The query's side value
 // becomes the surface's value for the side entered from; for a linked surface `out` carries
-// points at this surface to the corresponding points at the surface it leads to.
+// points at this surface to the corresponding points at the surface it leads to. Without a world
+// nothing is crossed.
 void world_item_find_surface(GuestContext& c, s32 item, u32 query, u32 linked, u32 out) {
   mem_store32(query + CQ_HIT, 0);
+  if (!world_loaded()) return;
   const u32 d = world_data();
   const u32 it = world_item_record(c, item);
   for (s32 k = 0; k < s32(mem_load32(it + WI_PORTAL_COUNT)) && mem_load32(query + CQ_HIT) == 0;

@@ -63,6 +63,7 @@ void world_frame_update(GuestContext& c, f32 step) {
 GUEST_FUNCTION(world_frame_update, 0x223cd0)
 
 u8 world_select_item(GuestContext& c, s32 item) {
+  if (!world_loaded()) return 0;
   return u8(wstream_select(c, item, mem_load32(world_item_record(c, item) + WI_WANTED), 0u));
 }
 GUEST_FUNCTION(world_select_item, 0x223d50)
@@ -77,8 +78,9 @@ GUEST_FUNCTION(world_item_log_and_select, 0x224e80)
 void world_view_prepare(GuestContext& c, s32 item, u32 camera, s32) {  // the view pass has no mode
   mem_store32(WORLD_VIEW_COUNTER, mem_load32(WORLD_VIEW_COUNTER) + 1);
   world_visit_reset(c, WORLD_STATE + WS_VISIT_COUNT);
-  world_draw_view(c, world_data(), item, camera);
+  if (world_loaded()) world_draw_view(c, world_data(), item, camera);
   vu1draw_a_draw(c, camera);
+  if (!world_loaded()) return;
   world_fog_update(c, world_data(), item);
   world_overlay_update(c, world_data(), item);
 }
@@ -86,8 +88,9 @@ GUEST_FUNCTION(world_view_prepare, 0x223d90)
 
 // Each distinct pass key is drawn once per list: list 0 for items seen through a secondary
 // camera, list 1 for items seen with the view's camera. A world without a pass table has no
-// pass to draw (its keys are still listed).
+// pass to draw (its keys are still listed); a level without a world none at all.
 void world_draw_item_passes(GuestContext& c, u32 camera) {
+  if (!world_loaded()) return;
   const u32 table = mem_load32(world_data() + WD_PASS_RECORD);
   KeyList lists[2];
   for (s32 i = 0; i < s32(mem_load32(WORLD_STATE + WS_VISIT_COUNT)); ++i) {
@@ -112,7 +115,7 @@ void world_draw_item_passes(GuestContext& c, u32 camera) {
 GUEST_FUNCTION(world_draw_item_passes, 0x223e20)
 
 void world_draw_item_layers(GuestContext& c, u32 camera) {
-  if (mem_load32(world_data() + WD_MODULE_N) == 0) return;
+  if (!world_loaded() || mem_load32(world_data() + WD_MODULE_N) == 0) return;
   KeyList list;
   for (s32 i = 0; i < s32(mem_load32(WORLD_STATE + WS_VISIT_COUNT)); ++i) {
     const u32 e = vis_entry(i);

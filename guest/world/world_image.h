@@ -276,6 +276,12 @@ inline void or_word(u32 record, u32 field, u32 v) { mem_store32(record + field, 
 // The relocation of one reference word: a non-zero file offset becomes its address.
 void world_fixup(GuestContext& c, u32 field);
 inline u32 world_data() { return mem_load32(WORLD_DATA_WORD); }
+// The level has a world: an image the check passed (the world file's load names it only then, the
+// world's unload forgets it). The accessors trust it; the world's per-view draws and the queries a
+// level asks without knowing (the camera's item crossing) test it first, so a level without a
+// world (no world file, or no object of the world's class for the world's key) walks none of the
+// world's tables.
+inline bool world_loaded() { return world_data() != 0; }
 // The one-level override link of a world record: its current override moves to its "replaced"
 // word and `r` becomes current.
 inline void world_override_push(u32 w, u32 current, u32 replaced, u32 r) {

@@ -5,7 +5,8 @@
 // becomes keyed-table slot 3's resource objects; each object, of whatever class (the first made
 // for a key is every entry's of that key), is a model object's mesh holder, its mesh bound as a
 // model's initialisation binds it; the level's load starts its particle system over the effect
-// data its level group (1, 0) names (entry 1002), as the level's load takes it; and the bound
+// data its level group (1, 0) names (entry 1002), as the level's load takes it, and the fonts of
+// its text slots and its save data as it takes them; and the bound
 // group lists are drawn for one camera on the drawing path
 // (tests/support/draw_path.h): dispatched to their draw types, the frame's lists drawn (the
 // material calls and node draw callbacks the batches name, VIF1 chains through the DMAC into
@@ -18,7 +19,10 @@
 // draw item of its own. Each directory entry of the ids the HUD, the menus and the boot flow look
 // their images up by (7000 to 7999) names an image holder (whatever class made its object first
 // for its key), drawn in the same frame as the HUD's corner image and as a menu image element's
-// rectangle.
+// rectangle. The level's world is taken as its load takes it (the name its world entry's object
+// holds, only an object of the world's class naming one); no world is loaded (its files are the
+// world target's), and a view of the level without a world is drawn in the same frame by the
+// world's hooks, as the level's frame draws one, over the camera table its start makes.
 //
 // Input: u8 flags (bit 0: draw; bit 1: the callback-id table maps 0x2010 alone, as the level
 // tests' table does; bit 2: its first pair of id 0, right after those, names an address where no
@@ -77,7 +81,9 @@
 // translated function; a frame whose texture-state stack does not come back; a prop's model (bit
 // 7) that changes a byte of low memory (an instance or block the heap could not give, written
 // through at 0), or that asks a mesh holder of any class but the class of meshes for its mesh's
-// palette counts (a call through a slot of another class's table).
+// palette counts (a call through a slot of another class's table); a taker of a text slot's font
+// or of the save data, or the view of the level without a world, that reads or writes outside
+// guest memory or writes below the run-time's words of low memory, which hold a pattern meanwhile.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -100,6 +106,7 @@
 #include "guest/startup/level_private.h"
 #include "guest/startup/startup.h"
 #include "guest/state_classes_1/hud_module.h"
+#include "guest/world/world.h"
 #include "runtime/core/call_overrides.h"
 #include "runtime/core/guest.h"
 #include "runtime/core/owned_memory.h"
@@ -395,6 +402,14 @@ void mark_tables(std::vector<bool>& mask, u32 lo) {
   }
 }
 
+// Whether `op` left low memory's pattern as it was (test::low_memory_kept); low memory is zeroed
+// again after it.
+bool low_memory_left(const std::function<void()>& op) {
+  const bool kept = test::low_memory_kept(op);
+  std::memset(mem_host_ptr(0), 0, test::LOW_BYTES);
+  return kept;
+}
+
 // A prop's model made from resource object `o` as a prop makes its own: created in the heap
 // (0 when it has no room), initialised with `o` as its animation, mesh and skin holder, its bones
 // bound to a record; then stepped, posed and boxed. None of it may write below the run-time's
@@ -623,6 +638,18 @@ int fuzz::one_input(const u8* data, size_t size) {
     watched(mem_load32(effects + RES_DATA),
             [&] { game_level_effects_start(c, effects, EFFECT_CAPACITY); });
   }
+  // The fonts of the level's text slots (groups (21, 1) to (21, 4), entry 6005) and its save data
+  // (group (25, 1), entry 30), as the level's load takes them, each holder asked its class before
+  // a word of it is read (a font's and a save object's data lie at +24, past a 24-byte object).
+  if (!low_memory_left([&] {
+        const fuzz::IoTrap trap;
+        for (s32 n = 1; n <= 4; ++n)
+          keyed_font(table16_find(c, game_keytable_find(c, LEVEL_SLOT, 21, n), 6005));
+        u32 save = 0;
+        if (const u32 e = table16_find(c, game_keytable_find(c, LEVEL_SLOT, 25, 1), 30))
+          keyed_pack_data(e, 30, &save);
+      }))
+    std::abort();  // a taker wrote through a word of 0
   if (!draw) return 0;
 
   // What the frame's draw calls of each bound batch of a registered type is a node draw of its
@@ -670,7 +697,7 @@ int fuzz::one_input(const u8* data, size_t size) {
       const u32 type = mem_load32(e + DENTRY_TYPE), o = mem_load32(e + DENTRY_VALUE);
       if (type < DRAW_RESOURCE_TYPES[0] || type > DRAW_RESOURCE_TYPES[1] || o == 0) continue;
       draw_item_init(c, item);
-      draw_item_set_resource(c, item, draw_res_held(mem_load32(o + RES_DATA)));
+      draw_item_set_resource(c, item, draw_res_held(o));
       draw_item_submit(c, item, camera, DRAW_MATRIX, 0, 0, DRAW_POSITION, 0);
       dtype_set_current(c, camera, 1);
       item += DITEM_BYTES;
@@ -696,6 +723,21 @@ int fuzz::one_input(const u8* data, size_t size) {
       std::memset(mem_host_ptr(0), 0, test::LOW_BYTES);
     }
   }
+  // The level's world as its load takes it: the name its level group's world entry (1000) holds,
+  // which only an object the directory made of the world's class gives. No world is loaded (a
+  // world's files are the world target's): the level has none, and a view of it is drawn as the
+  // level's frame draws one, by the world's hooks over the camera table its start makes for that
+  // world, low memory holding its pattern.
+  keyed_world_name(table16_find(c, game_keytable_find(c, LEVEL_SLOT, 1, 0), 1000));
+  dedup_init(c);
+  if (!low_memory_left([&] {
+        const fuzz::IoTrap trap;
+        world_select_item(c, 0);
+        world_view_prepare(c, 0, camera, 0);
+        world_draw_item_passes(c, camera);
+        world_draw_item_layers(c, camera);
+      }))
+    std::abort();  // a view of no world wrote through a word of 0
   dtype_draw_frame(c);
   disp_frame_end(c);
   disp_wait_packets(c);

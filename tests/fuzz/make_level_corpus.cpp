@@ -798,6 +798,62 @@ void part_files(const Seeds& repros) {
   }
 }
 
+// Objects of another class made first for a key whose takers once read their words as their own.
+// The world's key (-1, its level group's world entry's) made first by a plain object, a mesh's
+// holder or a draw resource's holder: the level's load took it for the world (its name at +20, on
+// past a 24-byte object), and its level, with no world, then drew a view over a camera table of no
+// buckets. A draw resource's key (5, of no file; an entry 2003 of it) made first by a world object
+// whose name spells the address where the statue's shot (key 4) lands, prepared under its own key
+// (a load of the same layout learns it): its holder once took the shot as its own; or by a save
+// object. The key of the level's first text font and of its save data (4, a font file) made first
+// by a plain object, past whose 24 bytes the font and save takers read their data word, by a
+// world object or by a save object.
+void taker_reproducers(const Seeds& repros) {
+  using namespace test;
+  const std::vector<Bytes> resources = statue_resources(statue_mesh_file());
+  const Bytes main = file_pack({LEVEL_FILES, LEVEL_FILES + 4});
+  for (const auto& [name, type] : {std::pair{"level_world_key_made_first_by_a_plain_entry", 7u},
+                                   std::pair{"level_world_key_made_first_by_a_mesh_entry", 0u},
+                                   std::pair{"level_world_key_made_first_by_a_draw_resource_entry",
+                                             2000u}}) {
+    std::vector<Bytes> r = resources;
+    r[0] = directory_image({{0, 0, {{type, -1}}},
+                            {1, 0, {{1000, -1, "LEVELS/L01.WLD"}}},
+                            statue_group(40, 1, 2, 1, 3)});
+    repros.write("levelpacks", name, levelpacks_input(DRAW, main, {}, r));
+  }
+  {
+    constexpr s32 DRAW_KEY = 5;
+    const Bytes shot = drawn_shot_file();
+    const Bytes learn = shot_levelpacks_input(shot, {{1000, DRAW_KEY, "\x01\x01\x01"}, {2003, DRAW_KEY}});
+    fuzz::one_input(learn.data(), learn.size());
+    GuestContext& c = g_main_context;
+    const u32 holder = guest::table16_find(c, guest::game_keytable_find(c, 3, 40, 1), 2002);
+    const u32 at = holder != 0 ? mem_load32(holder + guest::startup::RES_DATA) : 0;
+    if (at == 0 || (at & 0xff) == 0 || (at & 0xff00) == 0 || (at & 0xff0000) == 0 || at >> 24 != 0)
+      std::abort();  // the name cannot spell where the shot lands
+    const std::string spelt = {char(at), char(at >> 8), char(at >> 16)};
+    repros.write("levelpacks", "level_draw_key_made_first_by_a_world_entry_naming_the_prepared_shot",
+                 shot_levelpacks_input(shot, {{1000, DRAW_KEY, spelt}, {2003, DRAW_KEY}}));
+    repros.write("levelpacks", "level_draw_key_made_first_by_a_save_entry",
+                 shot_levelpacks_input(shot, {{30, DRAW_KEY}, {2003, DRAW_KEY}}));
+  }
+  for (const auto& [name, type] :
+       {std::pair{"level_font_and_save_key_made_first_by_a_plain_entry", 7u},
+        std::pair{"level_font_and_save_key_made_first_by_a_world_entry", 1000u},
+        std::pair{"level_font_key_made_first_by_a_save_entry", 30u}}) {
+    constexpr s32 KEY = 4;
+    std::vector<Bytes> r = resources;
+    r.push_back(paged_font_file());
+    r[0] = directory_image({{0, 0, {{type, KEY, type == 1000 ? "LEVELS/L01.WLD" : ""}}},
+                            {21, 1, {{6005, KEY}}},
+                            {25, 1, {{30, KEY}}},
+                            statue_group(40, 1, 2, 1, 3)});
+    repros.write("levelpacks", name,
+                 levelpacks_input(0, file_pack({LEVEL_FILES, LEVEL_FILES + 5}), {}, r));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -824,6 +880,7 @@ int main(int argc, char** argv) {
   room_world_reproducers(repros);
   shot_files(seeds, repros);
   part_files(repros);
+  taker_reproducers(repros);
   {
     // The floor's batch (the block's first of the room's draw type) filed under the refraction
     // sphere's draw type, 0x8050: once the first frame that drew it called the type's begin

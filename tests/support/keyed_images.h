@@ -222,22 +222,18 @@ inline bool image_word_kept(u32 word, const std::function<void()>& op) {
   return low && before == after;
 }
 
-// Whether the lines `err` a draw gave hold the one refusal of `holder`'s image, its word `word`
-// (a plain object's: a file of another class; any other's: no pack resource's start), and no
-// other "[image]" line.
-inline bool one_image_refusal(const std::string& err, u32 holder, u32 word,
-                              FirstMade first = FirstMade::SAVE) {
+// Whether the lines `err` a draw gave hold the one refusal of `holder`'s image, an object the
+// directory made of the class of `first` (asked before its word is read), and no other "[image]"
+// line.
+inline bool one_image_refusal(const std::string& err, u32 holder, FirstMade first) {
+  using namespace keyed_images_detail;
+  const u32 cls = first == FirstMade::PLAIN  ? PLAIN_CLASS
+                  : first == FirstMade::SAVE ? SAVE_CLASS
+                  : first == FirstMade::FONT ? FONT_CLASS
+                                             : WORLD_CLASS;
   char line[160];
-  if (first == FirstMade::PLAIN)
-    std::snprintf(line, sizeof line,
-                  "[image] image at %08x: its Surface word %08x names a resource of another class "
-                  "(%08x): not drawn\n",
-                  holder, word, keyed_images_detail::PLAIN_CLASS);
-  else
-    std::snprintf(line, sizeof line,
-                  "[image] image at %08x: its Surface word %08x names no pack resource's start: "
-                  "not drawn\n",
-                  holder, word);
+  std::snprintf(line, sizeof line, "[image] image at %08x: an object of another class (%08x): not "
+                "drawn\n", holder, cls);
   return err.find(line) != std::string::npos && err.find("[image]") == err.rfind("[image]");
 }
 

@@ -354,7 +354,7 @@ TEST_F(BootFlow, ARegionImageWhoseKeyAnotherClassMadeFirstIsNotDrawnAndNothingIs
     call<void>(REGION_IMAGE, FLOW, 196, 74, 0x5be100u, 0);
     const std::string err = testing::internal::GetCapturedStderr();
     const auto drawn = sent();
-    EXPECT_TRUE(test::one_image_refusal(err, k.shared, k.word, first)) << err;
+    EXPECT_TRUE(test::one_image_refusal(err, k.shared, first)) << err;
     call<void>(REGION_IMAGE, FLOW, 196, 74, 0x5be100u, 0);
     const auto alone = sent();
     EXPECT_EQ(draw2d_test::corners(drawn), draw2d_test::corners(alone));

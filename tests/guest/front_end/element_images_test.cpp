@@ -243,7 +243,7 @@ TEST_F(Drawn, AnImageWhoseKeyAnotherClassMadeFirstIsNotDrawnAndNothingIsWritten)
     })) << "what lay there unchanged";
     const std::string err = testing::internal::GetCapturedStderr();
     const auto drawn = sent();
-    EXPECT_TRUE(test::one_image_refusal(err, k.shared, k.word, first)) << err;
+    EXPECT_TRUE(test::one_image_refusal(err, k.shared, first)) << err;
 
     call<void>(ANIM_DRAW, IMAGE, 0.0f);
     const auto alone = sent();

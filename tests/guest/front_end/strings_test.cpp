@@ -2,6 +2,8 @@
 // lookups by id in the current or a given variant (with the fallback string and its log lines),
 // the silent probe, and lookups by name.
 #include "guest/front_end/front_end.h"
+#include "guest/system/system.h"
+#include "runtime/host/diag.h"
 #include "tests/support/guest_fixture.h"
 
 namespace front_end_test {
@@ -69,6 +71,20 @@ TEST_F(StringBanks, InitClearAndSet) {
 
   call<void>(BANKS_CLEAR);
   for (u32 w = 0; w < 9; ++w) EXPECT_EQ(get_u32(table + 4 * w), 0u);
+
+  // A record the directory made of another class (a world object first for the bank's key, its
+  // name at +20) holds no block: that variant gets none, with one line.
+  guest::res_object_note(0x504100, 0x394c10);
+  set_bank(1, 0x111, 0x777, 0x999);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call(BANK_SET, 1, DIR, 1006, 1007, 1008), 1u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[ui] string bank 1, entry 1008: its object at 00504100 is of another class "
+            "(00394c10): no block\n");
+  EXPECT_EQ(get_u32(b), BLOCK0);
+  EXPECT_EQ(get_u32(b + 4), 0x777u);
+  EXPECT_EQ(get_u32(b + 8), 0u) << "no block of another class's object";
 }
 
 // A heap top without room for the table: no bank is kept, nothing is written from address 0

@@ -5,6 +5,8 @@
 
 #include "guest/display/display.h"
 #include "guest/render/render.h"
+#include "guest/system/system.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/model/model_obj_extras_fixture.h"
 #include "tests/guest/render/render_core_test_support.h"
 
@@ -146,6 +148,34 @@ TEST_F(Decals, OnePacketOfSpritesPerSourceWithRectangles) {
     EXPECT_EQ(get_u32(s.at + 84), s.y2);
     EXPECT_EQ(get_u32(s.at + 92), 0u);
   }
+}
+
+}  // namespace decal_composition_test
+}  // namespace model_extras_test
+
+namespace model_extras_test {
+namespace decal_composition_test {
+
+// A source whose holder the directory made of another class (a save object first for its key,
+// its word +20 naming a Surface) is neither uploaded nor bound, its sprites left out, with one
+// line; the other sources are drawn as before.
+TEST_F(Decals, ASourceWhoseHolderIsOfAnotherClassIsLeftOut) {
+  put_u32(OBJ + COUNTS + 4, 1);
+  put_rect(1, 0, 0, 0, 256, 256);
+  put_u32(OBJ + COUNTS + 8, 1);
+  put_rect(2, 0, 16, 32, 128, 64);
+  guest::res_object_note(HOLDERS + 32 * 1, 0x394c70);  // as the directory notes a save object
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  draw();
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::vector<std::string> e = events();
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_EQ(e[0], "upload 2");
+  EXPECT_EQ(e[1], "bind 2");
+  EXPECT_EQ(e[2].rfind("sprites 1 at ", 0), 0u);
+  for (u32 k = 0; k < 3; ++k) EXPECT_FALSE(resident(k)) << k;
+  EXPECT_NE(err.find("its decal source 1's holder"), std::string::npos) << err;
 }
 
 }  // namespace decal_composition_test

@@ -1,3 +1,5 @@
+#include "guest/system/system.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/model/model_obj_extras_fixture.h"
 
 namespace model_extras_test {
@@ -50,6 +52,23 @@ TEST_F(Palette, AnotherFormatChangesNothing) {
   EXPECT_EQ(get_f32(OBJ + PERIOD), 3.0f);
   EXPECT_EQ(get_f32(OBJ + TIME_LEFT), -1.0f);
   EXPECT_EQ(get_f32(OBJ + DURATION), 0.0f);
+}
+
+// A skin holder the directory made of another class (a save object first for the skin's key,
+// here its word +20 naming the palette texture) names no Surface: nothing is copied or set, one
+// line.
+TEST_F(Palette, AHolderOfAnotherClassNamesNoPalette) {
+  put_texture();
+  guest::res_object_note(HOLDER, 0x394c70);  // as the directory notes a save object
+  put_u32(OBJ + PALETTE + 40, 0x12345678);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  call<void>(PALETTE_COPY, OBJ, 10.0f, 2.0f, 0.0f);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(OBJ + PALETTE + 40), 0x12345678u) << "nothing copied";
+  EXPECT_EQ(get_f32(OBJ + DURATION), 0.0f);
+  EXPECT_NE(err.find("is of another class (00394c70): no palette to cycle"), std::string::npos)
+      << err;
 }
 
 TEST_F(Palette, StepsAtTheRateAndRotatesAlphaOnly) {

@@ -137,6 +137,7 @@ TEST_F(CallbackRegistration, EveryCallbackEntryIsReachedThroughPs2Call) {
   using namespace draw_scene;
   put_u32(guest::WORLD_STATE + guest::WS_DATA, 0x5fd000);  // a world of 4 items
   put_u32(0x5fd000 + guest::WD_ITEM_COUNT, 4);
+  put_u32(0x399a60, 0x5d0000);  // the heap's bottom, for the camera table's 4 buckets
   put_u8(DISPLAY + 69, 1);
   put_u16(MESH + 4, 2);
   constexpr u32 W = 0x5e8000, CAMREC = 0x5e9000, STREAM = 0x5ea000;

@@ -725,20 +725,71 @@ TEST_F(KeyedResources, FontPreparationBuildsTheFont) {
   EXPECT_EQ(get_u32(font + guest::FONT_GLYPHS_END),
             FILE + guest::FH_BUCKET_TABLE + 4 + guest::FG_BYTES) << "the glyphs relocated";
   // a file the font module refuses gives the object no font (the record made for it stays
-  // cleared), and the directory goes on; so does an object without data
-  for (const u32 file : {0x720000u, 0u}) {
-    put_u32(O + 24, file);
-    put_u32(HEAP_BOTTOM_WORD, HEAP + 16), put_u32(HEAP_FREE_WORD, HEAP_BYTES - 16);
-    put_u32(font + guest::FONT_HEADER, 0x55);
-    EXPECT_EQ(call<u32>(FONT_PREPARE, O), 1u) << file;
-    EXPECT_EQ(get_u32(O + RES_DATA), 0u) << file;
-    EXPECT_EQ(get_u32(font + guest::FONT_HEADER), 0u) << file;
-  }
+  // cleared), and the directory goes on
+  put_u32(O + 24, 0x720000);
+  put_u32(HEAP_BOTTOM_WORD, HEAP + 16), put_u32(HEAP_FREE_WORD, HEAP_BYTES - 16);
+  put_u32(font + guest::FONT_HEADER, 0x55);
+  EXPECT_EQ(call<u32>(FONT_PREPARE, O), 1u);
+  EXPECT_EQ(get_u32(O + RES_DATA), 0u);
+  EXPECT_EQ(get_u32(font + guest::FONT_HEADER), 0u);
   // without memory the font is refused before anything is written at address 0
   put_u32(HEAP_FREE_WORD, 16);
   EXPECT_EQ(call<u32>(FONT_PREPARE, O), 0u);
   EXPECT_EQ(get_u32(O + RES_DATA), 0u);
   EXPECT_EQ(get_u32(0), 0u);
+}
+
+// A font entry of no data (of key -1, of a key in neither pack, or one whose record names bytes
+// in another class's resource, which the directory refuses with its one line) makes no font: no
+// font record on the heap, and no font made of what lies at address 0, where the text module
+// would have read a font file and turned its offsets into addresses (here the page holds one).
+// The directory goes on; no other line.
+TEST_F(KeyedResources, AFontEntryOfNoDataMakesNoFont) {
+  constexpr u32 A = 0x70f000, T = 0x711000;
+  constexpr u32 FONT_CLASS = 0x394bc0, TABLE_TYPE = 3000, FONT_TYPE = 6005;
+  for (u32 word : {0x3834e8u, A}) put_string(word, "PACK");
+  for (u32 word : {0x3834f0u, A + 4}) put_string(word, "PK01");
+  put_u32(FONT_CLASS + RES_PREPARE, FONT_PREPARE);
+  plant_font_file(0);
+  const auto low_page = [] {
+    std::vector<u8> b(0x100);
+    mem_read_block(0, b.data(), u32(b.size()));
+    return b;
+  };
+  const std::vector<u8> page = low_page();
+  // key 5 a data table's file; key 6's record names bytes inside it
+  pack(HANDLE_A, A, {{5, 0x100, T, 0}, {6, 0x40, T + 0x40, 0}});
+  const auto g = image({{1, 0, {{TABLE_TYPE, 5}}},
+                        {21, 1, {{FONT_TYPE, 6}}},
+                        {21, 2, {{FONT_TYPE, -1}}},
+                        {21, 3, {{FONT_TYPE, 9}}}});
+  const u32 heap_before = get_u32(HEAP_BOTTOM_WORD);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(populate(), 1u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const auto lines_with = [&err](const std::string& part) {
+    size_t n = 0;
+    for (size_t at = err.find(part); at != std::string::npos; at = err.find(part, at + 1)) ++n;
+    return n;
+  };
+  for (u32 i = 1; i <= 3; ++i) {
+    const u32 o = value(g[i], 0);
+    ASSERT_NE(o, 0u) << i;
+    EXPECT_EQ(get_u32(o + 24), 0u) << i << ": no data";
+    EXPECT_EQ(get_u32(o + RES_DATA), 0u) << i << ": no font";
+    EXPECT_EQ(guest::keyed_font(o), 0u) << i;
+  }
+  EXPECT_EQ(low_page(), page) << "the page at 0 as it was";
+  // the objects alone: a data table's of 24 bytes and three fonts' of 28, each rounded to 16
+  EXPECT_EQ(get_u32(HEAP_BOTTOM_WORD) - heap_before, 32u * 4) << "no font record";
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "[res] entry of type %u, key 6: its data at %08x lies in a resource of another "
+                "class (%08x) or in part of one: no data\n",
+                FONT_TYPE, T + 0x40, guest::res_type_class(TABLE_TYPE));
+  EXPECT_EQ(lines_with(line), 1u) << err;
+  EXPECT_EQ(lines_with("["), 1u) << err;
 }
 
 // A text slot takes from a directory object only the font the font class made for it: another
@@ -762,10 +813,19 @@ TEST_F(KeyedResources, ATextSlotTakesOnlyAFontTheFontClassMade) {
   put_u32(OTHER + RES_DATA, DRAWN);
   EXPECT_EQ(call<u32>(DRAW_PREPARE, OTHER), 1u);
   ASSERT_TRUE(guest::res_prepared(DRAWN));
+  // A holder whose word is the font holds no draw resource (the draw preparation marked none
+  // there), nor does the font class's object, once the directory made it so.
+  constexpr u32 NAMING = 0x670000;
+  put_u32(NAMING + RES_DATA, font);
   host::diag_limits_reset();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(guest::draw_res_held(font), 0u) << "a font is no draw resource";
+  EXPECT_EQ(guest::draw_res_held(NAMING), 0u) << "a font is no draw resource";
   EXPECT_NE(testing::internal::GetCapturedStderr().find("is no draw resource"), std::string::npos);
+  guest::res_object_note(O, guest::RES_CLASS_FONT);  // as the directory notes the object it made
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(guest::draw_res_held(O), 0u) << "a font's object holds no draw resource";
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("is of another class"), std::string::npos);
+  EXPECT_EQ(guest::keyed_font(O), font);
   struct Case {
     const char* what;
     u32 word;
@@ -781,6 +841,21 @@ TEST_F(KeyedResources, ATextSlotTakesOnlyAFontTheFontClassMade) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("is no font the font class made"), std::string::npos) << err;
   }
+  // An object the directory made of another class is asked nothing: a save object, whose words
+  // +20 and +24 are its size and data, names no font whatever they hold.
+  put_u32(OTHER + RES_DATA, font);
+  put_u32(OTHER + 24, FILE);
+  guest::res_object_note(OTHER, 0x394c70);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(guest::keyed_font(OTHER), 0u);
+  const std::string said = testing::internal::GetCapturedStderr();
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "[keytable] the object at %08x is of another class (00394c70) than fonts': no "
+                "font\n",
+                OTHER);
+  EXPECT_EQ(said, line);
   guest::heap_reset(ctx);
   EXPECT_EQ(guest::keyed_font(O), 0u) << "the font's memory went back to the heap";
 }
@@ -1012,7 +1087,9 @@ TEST_F(KeyedResources, AHolderOfAnotherClassTakesNoResourceItsWordNames) {
     put_words(SIZE_OUT, {1, 1});
     guest::keyed_image_size(ctx, world, SIZE_OUT, SIZE_OUT + 4);
     EXPECT_EQ(guest::keyed_holder_data(world, guest::RES_CLASS_MESH), 0u);
-    EXPECT_FALSE(guest::keyed_pack_data(world, named, 3000));
+    u32 data = 1;
+    EXPECT_FALSE(guest::keyed_pack_data(world, 3000, &data));
+    EXPECT_EQ(data, 0u);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(size_calls, 0u);
     EXPECT_EQ(get_u32(SIZE_OUT) | get_u32(SIZE_OUT + 4), 0u) << "no size";
@@ -1020,7 +1097,108 @@ TEST_F(KeyedResources, AHolderOfAnotherClassTakesNoResourceItsWordNames) {
     // The holders of its class take each file.
     EXPECT_EQ(guest::keyed_image_surface(value(g[0], 1)), S);
     EXPECT_EQ(guest::keyed_holder_data(value(g[0], 2), guest::RES_CLASS_MESH), M);
-    EXPECT_TRUE(guest::keyed_pack_data(value(g[0], 3), T, 3000));
+    EXPECT_TRUE(guest::keyed_pack_data(value(g[0], 3), 3000, &data));
+    EXPECT_EQ(data, T);
+  }
+}
+
+// The takers of draw resources, fonts and save data ask their holder its class before they read
+// a word of it. The first object made for a key is every entry's of that key: a world object
+// whose name spells the address of another key's draw resource the run-time prepared, of its
+// font file or of its save data; a plain object of 24 bytes, past whose end (in the heap's
+// padding before the next object) lies a word that names that font file or save data, where
+// the font and save takers read their holder's +24; a save object (its size, then its data).
+// Each is refused with one line naming its class: nothing taken, none of its words read. The
+// objects of each resource's own class (the draw resource, the font and the save data under
+// their own keys) take it.
+TEST_F(KeyedResources, ATakerOfDrawResourcesFontsOrSaveDataAsksItsHolderItsClassFirst) {
+  constexpr u32 A = 0x70f000, D = 0x712340, F = 0x713450, S = 0x714560;
+  constexpr u32 WORLD = 1000, PLAIN = 7, SAVE = 30, DRAW = 2000, FONT = 6005;
+  constexpr u32 SAVE_CLASS = 0x394c70, FONT_CLASS = 0x394bc0, PLAIN_CLASS = 0x394c20,
+                WORLD_CLASS = 0x394c10;
+  for (u32 word : {0x3834e8u, A}) put_string(word, "PACK");
+  for (u32 word : {0x3834f0u, A + 4}) put_string(word, "PK01");
+  put_u32(DRAW_CLASS + RES_PREPARE, DRAW_PREPARE);
+  put_u32(FONT_CLASS + RES_PREPARE, FONT_PREPARE);
+  enum class Taker { DRAW_RESOURCE, FONT_SLOT, SAVE_DATA };
+  struct Case {
+    const char* what;
+    u32 first, first_class;
+    Taker taker;
+  };
+  const Case cases[] = {
+      {"a world object first for a draw resource's key", WORLD, WORLD_CLASS, Taker::DRAW_RESOURCE},
+      {"a world object first for a font's key", WORLD, WORLD_CLASS, Taker::FONT_SLOT},
+      {"a world object first for a save data's key", WORLD, WORLD_CLASS, Taker::SAVE_DATA},
+      {"a plain object first for a draw resource's key", PLAIN, PLAIN_CLASS, Taker::DRAW_RESOURCE},
+      {"a plain object first for a font's key", PLAIN, PLAIN_CLASS, Taker::FONT_SLOT},
+      {"a plain object first for a save data's key", PLAIN, PLAIN_CLASS, Taker::SAVE_DATA},
+      {"a save object first for a draw resource's key", SAVE, SAVE_CLASS, Taker::DRAW_RESOURCE},
+      {"a save object first for a font's key", SAVE, SAVE_CLASS, Taker::FONT_SLOT},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    call<void>(CLEAR, SLOT);
+    plant_heap(HEAP, HEAP_BYTES);
+    // A draw resource of the supported version without parts or textures, a font file, save
+    // data, as their files give them (their classes prepare them in place).
+    for (u32 at : {D, F}) put_bytes(at, std::vector<u8>(0x100, 0));
+    put_u32(D + guest::DRES_VERSION, guest::DRES_SUPPORTED_VERSION);
+    plant_font_file(F);
+    pack(HANDLE_A, A, {{5, 0x100, D, 0}, {6, 0x100, F, 0}, {7, 0x40, S, 0}});
+    const u32 named = k.taker == Taker::DRAW_RESOURCE ? D : k.taker == Taker::FONT_SLOT ? F : S;
+    const u32 type = k.taker == Taker::DRAW_RESOURCE ? DRAW : k.taker == Taker::FONT_SLOT ? FONT
+                                                                                       : SAVE;
+    const std::string name =
+        k.first == WORLD ? std::string{char(named), char(named >> 8), char(named >> 16)} : "";
+    // The resources' own objects first; then the hostile key (-1: no data), first made by `first`.
+    const auto g = image({{1, 0, {{DRAW, 5}, {FONT, 6}, {SAVE, 7}}},
+                          {2, 0, {{k.first, -1, name}, {type, -1}}}});
+    ASSERT_EQ(populate(0), 1u);
+    const u32 holder = value(g[1], 1);
+    ASSERT_EQ(holder, value(g[1], 0)) << "the entry shares the key's first object";
+    EXPECT_EQ(guest::res_object_class(holder), k.first_class);
+    if (k.first == WORLD) {
+      ASSERT_EQ(get_u32(holder + RES_DATA), named) << "its name spells it";
+    }
+    if (k.first == PLAIN) put_u32(holder + 24, named);  // past its 24 bytes
+    ASSERT_TRUE(guest::res_prepared(D));
+    const u32 font = get_u32(value(g[0], 1) + RES_DATA);
+    ASSERT_NE(font, 0u);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    u32 taken = 0;
+    switch (k.taker) {
+      case Taker::DRAW_RESOURCE: taken = guest::draw_res_held(holder); break;
+      case Taker::FONT_SLOT: taken = guest::keyed_font(holder); break;
+      case Taker::SAVE_DATA:
+        EXPECT_FALSE(guest::keyed_pack_data(holder, s32(SAVE), &taken));
+        break;
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(taken, 0u) << "nothing taken";
+    char line[160];
+    if (k.taker == Taker::DRAW_RESOURCE)
+      std::snprintf(line, sizeof line,
+                    "[draw] the object at %08x is of another class (%08x) than draw resources': it "
+                    "holds none\n",
+                    holder, k.first_class);
+    else if (k.taker == Taker::FONT_SLOT)
+      std::snprintf(line, sizeof line,
+                    "[keytable] the object at %08x is of another class (%08x) than fonts': no "
+                    "font\n",
+                    holder, k.first_class);
+    else
+      std::snprintf(line, sizeof line,
+                    "[keytable] entry 30: its object at %08x is of another class (%08x): no data\n",
+                    holder, k.first_class);
+    EXPECT_EQ(said, line) << "one line";
+    // The objects of each resource's own class take it.
+    EXPECT_EQ(guest::draw_res_held(value(g[0], 0)), D);
+    EXPECT_EQ(guest::keyed_font(value(g[0], 1)), font);
+    u32 data = 0;
+    EXPECT_TRUE(guest::keyed_pack_data(value(g[0], 2), s32(SAVE), &data));
+    EXPECT_EQ(data, S);
   }
 }
 

@@ -170,7 +170,9 @@ class LevelPack : public DataPackTest {
       if (id != 3006 && id != 3018 && id != missing_table)
         level.entries.push_back({id, id == bad_table ? 6 : 1});
     g.push_back(level);
-    g.push_back({16, 0, {{9000, 3}}});  // trigger group 0: its definition is resource 3
+    // trigger group 0: its definition is resource 6 (the key a bad data table takes, which stops
+    // the load before the triggers)
+    g.push_back({16, 0, {{9000, 6}}});
     for (u32 n = 1; n <= 4; ++n) g.push_back({21, n, {{6005, 4}}});
     if (with_save) g.push_back({25, 1, {{30, save_in_second ? 7 : 5}}});
     g.push_back({30, 0, {{9500, 7}}});
@@ -422,9 +424,10 @@ TEST_F(LevelPack, TheSaveDataIsWhatItsPackReadThoughItsRecordClaimsMore) {
 // object of another class, which every entry of that key then shares: a save-data object (its
 // word +20 the resource's size) for the script image's, the data tables' or the effect data's
 // key, a world object (its words +20 and +24 the start of its name) for the save data's. No
-// such word is a pack resource's start, and the loaders once took each for their data. The
-// load stops with the step's message, as for a wrong tag, or, for the save data, goes on and
-// leaves the save buffer as it was; one "[keytable]" line each.
+// such word is a pack resource's start, and the loaders once took each for their data: an object
+// of another class is now asked nothing, none of its words read. The load stops with the step's
+// message, as for a wrong tag, or, for the save data, goes on and leaves the save buffer as it
+// was; one "[keytable]" line each, naming the object's class.
 TEST_F(LevelPack, DataThatIsNoPackResourceStopsTheLoadOrIsLeftOut) {
   const struct {
     const char* what;
@@ -450,7 +453,11 @@ TEST_F(LevelPack, DataThatIsNoPackResourceStopsTheLoadOrIsLeftOut) {
     }
     EXPECT_EQ(get_u32(guest::SMC_ICON_BLOCK), 0x1234u) << "the save buffer left";
     EXPECT_EQ(get_u32(guest::SMC_ICON_SIZE), 0x5678u);
-    const std::string line = "[keytable] entry " + std::to_string(k.id) + ": its data word ";
+    const u32 object = guest::table16_find(ctx, group(0, 0), s32(k.first.type));
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "[keytable] entry %d: its object at %08x is of another class (%08x): no data\n",
+                  k.id, object, guest::res_type_class(k.first.type));
     EXPECT_NE(diag.find(line), std::string::npos) << diag;
     size_t lines = 0;
     for (size_t at = diag.find("[keytable]"); at != std::string::npos;

@@ -5,16 +5,17 @@
 // world object the start of its name (here the address of its own name buffer); a font object
 // the font its preparation makes on the heap, here none, as the file is no font (one line). None
 // is a pack resource: the effect data's start-up and the mesh's binding once took each as their
-// data and rewrote what lay there. The level's load stops for such effect data, as for a wrong
-// tag, and the statue's mesh is refused as it binds (the level plays on); one line each, and
-// nothing of what lay there changes. And the level's fonts: one font file under two ids, and a
-// font inside a font file under a second id.
+// data and rewrote what lay there. Their takers now ask the object its class first and read none
+// of its words. The level's load stops for such effect data, as for a wrong tag, and the
+// statue's mesh is refused as it binds (the level plays on); one line each, naming the object's
+// class, and nothing of what lay there changes. And the level's fonts: one font file under two
+// ids, and a font inside a font file under a second id.
 //
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h). The game data no document gives that these levels reach besides: the save,
-// font and world classes' tables of virtual operations (prepare, finish and, for a mesh holder,
-// the palette counts of its mesh: the resource classes' shared entry that answers 1). What reaches
-// the GIF goes nowhere.
+// font, world and plain classes' tables of virtual operations (prepare, finish and, for a mesh
+// holder, the palette counts of its mesh: the resource classes' shared entry that answers 1). What
+// reaches the GIF goes nowhere.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,6 +24,7 @@
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/particles/particles.h"
+#include "guest/render/render.h"
 #include "guest/script/script.h"
 #include "guest/script_types_3/prop_types.h"
 #include "guest/startup/startup.h"
@@ -37,8 +39,12 @@ namespace level_shared_key_test {
 using namespace level_fixture;
 
 constexpr s32 EFFECTS_KEY = 2, MESH_KEY = 5;
-constexpr u32 SAVE_CLASS = 0x394c70, FONT_CLASS = 0x394bc0, WORLD_CLASS = 0x394c10;
-constexpr u32 SAVE_TYPE = 30, FONT_TYPE = 6005, WORLD_TYPE = 1000;
+constexpr u32 SAVE_CLASS = 0x394c70, FONT_CLASS = 0x394bc0, WORLD_CLASS = 0x394c10,
+              PLAIN_CLASS = 0x394c20, MESH_CLASS = 0x392800, DRAW_CLASS = 0x394c30;
+constexpr u32 SAVE_TYPE = 30, FONT_TYPE = 6005, WORLD_TYPE = 1000, PLAIN_TYPE = 7, MESH_TYPE = 0,
+              DRAW_TYPE = 2000;
+// The world's key: the level's world entry has no pack data.
+constexpr s32 WORLD_KEY = -1;
 constexpr u32 FONT_PREPARE = 0x1a1080, RETURN_ONE = 0x1a11c0;
 // The classes' finish, a stand-in that answers 1 and looks at the object of the shared key.
 constexpr u32 FINISH = 0x0f7000;
@@ -51,7 +57,7 @@ class LevelSharedKey : public LevelMachine {
   LevelSharedKey() : LevelMachine(Gif::NOWHERE) {}
   void SetUp() override {
     LevelMachine::SetUp();
-    for (u32 table : {SAVE_CLASS, FONT_CLASS, WORLD_CLASS}) {
+    for (u32 table : {SAVE_CLASS, FONT_CLASS, WORLD_CLASS, PLAIN_CLASS}) {
       put_u32(table + gs::RES_PREPARE, RETURN_ONE);
       put_u32(table + gs::RES_FINISH, FINISH);
       put_u32(table + guest::MESH_HOLDER_SLOT_VALUE, RETURN_ONE);
@@ -162,11 +168,11 @@ TEST_F(LevelSharedKey, AnObjectOfAnotherClassFirstForTheKeyGivesNoDataAndNothing
       EXPECT_EQ(get_u32(gs::GAME_LEVEL + gs::GL_HEAP_MARK), 0u) << "the load stopped";
       char line[128];
       std::snprintf(line, sizeof line,
-                    "[keytable] entry 1002: its data word %08x names no pack resource's start: "
-                    "no data\n",
-                    word);
-      EXPECT_EQ(lines_with(err, line), font ? 0u : 1u) << err;
-      EXPECT_EQ(lines_with(err, "[keytable]"), font ? 0u : 1u) << err;
+                    "[keytable] entry 1002: its object at %08x is of another class (%08x): no "
+                    "data\n",
+                    object, res_object_class(object));
+      EXPECT_EQ(lines_with(err, line), 1u) << err;
+      EXPECT_EQ(lines_with(err, "[keytable]"), 1u) << err;
     } else {
       ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
       EXPECT_NE(get_u32(PS_EFFECT_DATA), 0u);
@@ -182,11 +188,11 @@ TEST_F(LevelSharedKey, AnObjectOfAnotherClassFirstForTheKeyGivesNoDataAndNothing
       frames_err = testing::internal::GetCapturedStderr();
       char line[128];
       std::snprintf(line, sizeof line,
-                    "[model] mesh at %08x refused: no pack resource starts there (its resource "
-                    "object at %08x)\n",
-                    word, object);
-      EXPECT_EQ(lines_with(err, line), font ? 0u : 1u) << err;
-      EXPECT_EQ(lines_with(err + frames_err, "[model]"), font ? 0u : 1u) << err << frames_err;
+                    "[model] mesh refused: its resource object at %08x is of another class "
+                    "(%08x)\n",
+                    object, res_object_class(object));
+      EXPECT_EQ(lines_with(err, line), 1u) << err;
+      EXPECT_EQ(lines_with(err + frames_err, "[model]"), 1u) << err << frames_err;
     }
     if (!font) {
       EXPECT_EQ(get_bytes(word, WATCHED), watched) << "what lay there unchanged";
@@ -196,8 +202,8 @@ TEST_F(LevelSharedKey, AnObjectOfAnotherClassFirstForTheKeyGivesNoDataAndNothing
 }
 
 // The level's first text font shares its key with a save-data object made first: the text slot
-// takes no font (one line), where it once took the resource's size as a font record and every
-// text drew from what lay there; the level plays.
+// takes no font (one line naming the object's class, none of its words read), where it once took
+// the resource's size as a font record and every text drew from what lay there; the level plays.
 TEST_F(LevelSharedKey, AFontEntryWhoseKeyAnotherClassMadeFirstGivesTheTextSlotNoFont) {
   using namespace guest;
   type = SAVE_TYPE;
@@ -210,12 +216,64 @@ TEST_F(LevelSharedKey, AFontEntryWhoseKeyAnotherClassMadeFirstGivesTheTextSlotNo
   EXPECT_EQ(text_font_in_slot(0), 0u);
   char line[128];
   std::snprintf(line, sizeof line,
-                "[keytable] font word %08x of the object at %08x is no font the font class made: "
-                "no font\n",
-                word, object);
+                "[keytable] the object at %08x is of another class (%08x) than fonts': no font\n",
+                object, SAVE_CLASS);
   EXPECT_EQ(lines_with(err, line), 1u) << err;
+  EXPECT_EQ(lines_with(err, "[keytable]"), 1u) << err;
   played();
   leave_level();
+}
+
+// The directory's first group makes the object of the world's key (-1, the key of every entry of
+// no pack data) an object of another class: a plain object, a mesh holder or a draw resource
+// holder, none of them a world. The level's world entry (1000) shares it, and the world's load
+// once took its words for the world's name; the level then played on without a world, and its
+// first frame's world draw read and wrote the camera table's bucket heads past a table of no
+// buckets. Now the level has no world (one "[keytable]" line), as a level whose world object
+// names no world file: its load stops there, and thirty frames play, their chains ending, with
+// no load or store outside guest memory, the camera table holding no bucket.
+TEST_F(LevelSharedKey, AnObjectOfAnotherClassFirstForTheWorldsKeyGivesTheLevelNoWorld) {
+  using namespace guest;
+  const struct {
+    const char* what;
+    u32 type, cls;
+    const char* name;
+  } cases[] = {{"a plain object", PLAIN_TYPE, PLAIN_CLASS, ""},
+               {"a mesh's holder", MESH_TYPE, MESH_CLASS, ""},
+               {"a draw resource's holder", DRAW_TYPE, DRAW_CLASS, ""},
+               {"a world object naming no world file", WORLD_TYPE, WORLD_CLASS, "NOWORLD"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    type = k.type;
+    key = WORLD_KEY;
+    name = k.name;
+    restart();
+    host::diag_limits_reset();
+    const std::string err = entered();
+    object = game_keytable_find_object(ctx, 3, WORLD_KEY);
+    ASSERT_NE(object, 0u) << "the first object made for the key";
+    const u32 world = table16_find(ctx, game_keytable_find(ctx, 3, 1, 0), s32(WORLD_TYPE));
+    EXPECT_EQ(world, object) << "the world entry shares it";
+    EXPECT_EQ(res_object_class(object), k.cls);
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "[keytable] entry 1000: its object at %08x is of another class (%08x): no "
+                  "world\n",
+                  object, k.cls);
+    const bool world_class = k.cls == WORLD_CLASS;
+    EXPECT_EQ(lines_with(err, line), world_class ? 0u : 1u) << err;
+    EXPECT_EQ(lines_with(err, "[keytable]"), world_class ? 0u : 1u) << err;
+    EXPECT_EQ(get_u32(WORLD_STATE + WS_STATE), 0u) << "no world";
+    EXPECT_EQ(get_u32(WORLD_STATE + WS_DATA), 0u);
+    EXPECT_EQ(get_u32(gs::GAME_LEVEL + gs::GL_HEAP_MARK), 0u) << "the load stopped";
+    EXPECT_EQ(get_u32(DEDUP_BUCKETS), 0u) << "the camera table has no bucket";
+    const u32 vif1 = get_u32(DPK_VIF1_CONTEXT_WORD), ended = get_u32(vif1 + DPK_DONE_COUNT);
+    ASSERT_TRUE(frames(30));
+    EXPECT_EQ(get_u32(gs::PLAY_PHASE + gs::PP_STATE), gs::PLAY_RUNNING);
+    EXPECT_GE(get_u32(vif1 + DPK_DONE_COUNT) - ended, 30u) << "a frame's chain left unended";
+    EXPECT_EQ(get_u32(DEDUP_POOL_USED), 0u) << "no camera stored";
+    leave_level();
+  }
 }
 
 // The level's text slots 1 and 2 (groups (21, 1) and (21, 2), entry 6005) of one font file the
@@ -393,3 +451,4 @@ TEST_F(LevelFonts, AFontInsideAFontFileUnderASecondIdIsHeldByNothing) {
 }
 
 }  // namespace level_shared_key_test
+

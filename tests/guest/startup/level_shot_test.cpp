@@ -523,8 +523,8 @@ TEST_F(LevelShotFile, ARefusedResourceIsHeldByNothingAndTheLevelPlaysWithoutIt) 
 // as it is) made the object for the shot's resource key, the statue's draw resource entry shares
 // that object: no draw preparation ever sees the file, the sound one or one of 24 bytes that says
 // it is prepared (once walked as 2^20 parts from address 0 every frame: the frame never ended).
-// The statue's shot takes that data as no resource, with one line; its file stays as loaded and
-// the level plays without the shot.
+// The statue's shot takes that object as holding no resource (asked its class, none of its words
+// read), with one line; its file stays as loaded and the level plays without the shot.
 TEST_F(LevelShotFile, DataAnotherClassMadeFirstForTheResourcesKeyIsHeldAsNone) {
   using namespace guest;
   const u64 without = sound_level_vif1(false);
@@ -549,10 +549,11 @@ TEST_F(LevelShotFile, DataAnotherClassMadeFirstForTheResourcesKeyIsHeldAsNone) {
     ASSERT_NE(record, 0u);
     const u32 data = get_u32(record + KOB_AUX_RESOURCE);
     ASSERT_NE(data, 0u) << "the plain object's data: the file";
-    char line[112];
+    char line[160];
     std::snprintf(line, sizeof line,
-                  "[draw] data at %08x is no draw resource the run-time prepared: held as none\n",
-                  data);
+                  "[draw] the object at %08x is of another class (%08x) than draw resources': it "
+                  "holds none\n",
+                  record, RES_CLASS_MESH);
     EXPECT_EQ(lines_with(err, line), 1u) << err;
     EXPECT_EQ(lines_with(err, "[draw]"), 1u) << err;
     EXPECT_EQ(resource(), 0u);

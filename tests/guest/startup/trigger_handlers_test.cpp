@@ -1,9 +1,12 @@
 // The game's trigger handlers: installation, the definitions from the keyed tables, the
 // conditions and the player sound action.
+#include <cstdio>
 #include <string>
 
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/system/system.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/startup/attacher_tasks_test.h"
 
 namespace startup_test {
@@ -138,6 +141,29 @@ TEST_F(TriggerDefs, DefinitionsOfTheKeyedGroupsAreRegisteredAndMissingOnesLogged
   EXPECT_EQ(get_u32(LIBS + 8), DEFS + 0x700);
   EXPECT_TRUE(logged("no trigger 2"));
   EXPECT_FALSE(logged("no trigger 1"));
+}
+
+// A group's property whose object the directory made of another class (a world object first for
+// its key, whose name may spell anything) gives no definitions: skipped with one line, its word
+// not taken; the other groups' definitions are registered.
+TEST_F(TriggerDefs, APropertyOfAnotherClassGivesNoDefinitions) {
+  group(0, true);
+  group(3, true);
+  directory();
+  guest::res_object_note(RESOURCES + 0x40 * 3, 0x394c10);  // as the directory notes a world object
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(DEFS_LOAD), 1u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(get_u32(LIB_COUNT), 1u);
+  EXPECT_EQ(get_u32(LIBS), DEFS);
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "[keytable] trigger group 3: its object at %08x is of another class (00394c10) "
+                "than routine libraries': no definitions\n",
+                RESOURCES + 0x40 * 3);
+  EXPECT_EQ(err, line);
+  EXPECT_FALSE(logged("no trigger 3"));
 }
 
 TEST_F(TriggerDefs, AFullModuleStopsTheLoadAtTheFirstRefusal) {

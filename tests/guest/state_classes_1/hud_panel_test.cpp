@@ -378,7 +378,7 @@ TEST_F(HudPanel, AnImageWhoseKeyAnotherClassMadeFirstIsNotDrawnAndNothingIsWritt
           << "what lay there unchanged";
       const std::string err = testing::internal::GetCapturedStderr();
       const auto drawn = sent();
-      EXPECT_TRUE(test::one_image_refusal(err, k.shared, k.word, first)) << err;
+      EXPECT_TRUE(test::one_image_refusal(err, k.shared, first)) << err;
       EXPECT_EQ(std::ranges::count(size_queries, k.shared), 0) << "no call through its table";
 
       // The same panel with an image of no Surface in its place.
