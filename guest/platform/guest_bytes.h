@@ -16,17 +16,28 @@ inline u32 room(u32 a) { return mem_region_left(a); }
 // Host pointer of a guest address that has room.
 inline u8* at(u32 a) { return mem_host_ptr(a); }
 
+// The n bytes at a that a routine reads or writes, as the page at address 0's report sees them.
+inline void reach(u32 a, u32 n, bool store) {
+  if (n != 0) mem_reach(a, n, store);
+}
+
 // Length of the text at s, at most `limit`; the end of the region ends the text.
 inline u32 text_length(u32 s, u32 limit = 0xffffffffu) {
   u32 n = std::min(room(s), limit);
   if (n == 0) return 0;
   const void* z = std::memchr(at(s), 0, n);
-  return z ? u32(static_cast<const u8*>(z) - at(s)) : n;
+  const u32 len = z ? u32(static_cast<const u8*>(z) - at(s)) : n;
+  reach(s, std::min(n, len + 1), false);
+  return len;
 }
 
-// Read view of guest bytes from an address: bytes past the region read as 0.
+// Read view of guest bytes from an address: bytes past the region read as 0. Its bytes to the
+// text's end are the ones a routine reads, as the page's report counts them.
 struct View {
-  explicit View(u32 a, u32 limit = 0xffffffffu) : n(std::min(room(a), limit)), p(n ? at(a) : nullptr) {}
+  explicit View(u32 a, u32 limit = 0xffffffffu) : n(std::min(room(a), limit)), p(n ? at(a) : nullptr) {
+    if (a < NULL_PAGE_END && n != 0) [[unlikely]]
+      text_length(a, n);
+  }
   u8 operator[](u32 i) const { return i < n ? p[i] : 0; }
   u32 n;
   const u8* p;
@@ -41,6 +52,7 @@ inline bool watching() { return watch_granules[0] != 0; }
 inline u32 store_bytes(u32 dst, const void* src, u32 n) {
   n = std::min(n, room(dst));
   if (n == 0) return 0;
+  reach(dst, n, true);
   if (watching()) {
     const u8* s = static_cast<const u8*>(src);
     for (u32 i = 0; i < n; ++i) mem_store8(dst + i, s[i]);
@@ -54,6 +66,7 @@ inline u32 store_bytes(u32 dst, const void* src, u32 n) {
 inline u32 fill_bytes(u32 dst, u8 v, u32 n) {
   n = std::min(n, room(dst));
   if (n == 0) return 0;
+  reach(dst, n, true);
   if (watching()) {
     for (u32 i = 0; i < n; ++i) mem_store8(dst + i, v);
   } else {

@@ -19,7 +19,7 @@ u8 upper_ascii(u8 ch) { return ch >= 'a' && ch <= 'z' ? u8(ch - 32) : ch; }
 void copy_range(u32 dst, u32 src, u32 n, bool forward) {
   u32 nd = std::min(n, room(dst)), ns = std::min(nd, room(src));
   if (nd == 0) return;
-  if (watching()) {
+  if (watching()) {  // the loads and stores below say what they reach
     if (!forward && dst > src) {
       for (u32 i = nd; i-- > 0;) mem_store8(dst + i, i < ns ? mem_load8(src + i) : 0);
     } else {
@@ -27,6 +27,8 @@ void copy_range(u32 dst, u32 src, u32 n, bool forward) {
     }
     return;
   }
+  reach(src, ns, false);
+  reach(dst, nd, true);
   u8* d = at(dst);
   const u8* s = ns ? at(src) : d;
   auto du = std::uintptr_t(d), su = std::uintptr_t(s);
@@ -102,6 +104,7 @@ s32 memcmp(GuestContext&, u32 a, u32 b, u32 n) {
 u32 memchr(GuestContext&, u32 s, s32 ch, u32 n) {
   u32 m = std::min(n, room(s));
   if (m == 0) return 0;
+  reach(s, m, false);
   const void* p = std::memchr(at(s), u8(ch), m);
   return p ? s + u32(static_cast<const u8*>(p) - at(s)) : 0;
 }

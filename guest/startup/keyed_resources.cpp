@@ -233,9 +233,11 @@ u32 game_res_object_create(GuestContext& c, u32, u32 slot, u32 entry, u32 pack) 
       mem_store32(o + SAVE_DATA, data);
       break;
     case Make::WORLD:
-      // A name of 64 characters or more is cut to the 63 that fit before the terminator.
+      // A name of 64 characters or more is cut to the 63 that fit before the terminator; an
+      // entry without a name (its word 0) leaves it empty.
       memset(c, o + RES_DATA, 0, RES_NAME_BYTES);
-      strncpy(c, o + RES_DATA, mem_load32(entry + DENTRY_NAME), RES_NAME_BYTES - 1);
+      if (const u32 name = mem_load32(entry + DENTRY_NAME); name != 0)
+        strncpy(c, o + RES_DATA, name, RES_NAME_BYTES - 1);
       break;
     case Make::FONT:
       mem_store32(o + FONT_DATA, data);

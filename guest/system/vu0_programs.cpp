@@ -3,6 +3,7 @@
 #include "guest/render/render.h"
 #include "guest/system/display_support.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace vu0_programs_detail {
@@ -27,9 +28,11 @@ constexpr u32 VU0P_AF_FRAMES = 100, VU0P_AF_CURRENT = 111, VU0P_AF_PERIOD = 112,
               VU0P_AF_TIME_LEFT = 116;
 
 // VU instructions in an upload image of NOP and MPG codes. An image that holds another code,
-// or whose last MPG runs past its size, ends the count there instead of looping forever.
+// or whose last MPG runs past its size, ends the count there instead of looping forever. A
+// record without an image (its word 0) has none.
 u32 vu0p_count_instructions(GuestContext& c, u32 p, s32 words) {
   u32 count = 0;
+  if (p == 0) return 0;
   while (words > 0) {
     const u32 code = mem_load32(p);
     const u32 cmd = (code >> 24) & 0x7f;
@@ -74,10 +77,16 @@ void vu0prog_table_init(GuestContext& c) {
     mem_store16(r + VU0P_INSTRUCTIONS,
                 u16(vu0p_count_instructions(c, mem_load32(r + VU0P_IMAGE), words)));
   }
-  // Program 0 goes to VU0 now; the call returns once VIF0 has taken the whole image.
+  // Program 0 goes to VU0 now; the call returns once VIF0 has taken the whole image. Without
+  // an image there is nothing to send (no transfer from address 0).
+  const u32 image = mem_load32(VU0P_TABLE + VU0P_IMAGE);
+  if (image == 0) {
+    static host::DiagLimit limit(1);
+    if (limit.take()) host::diag("[vu0] program 0 has no upload image: none sent\n");
+    return;
+  }
   mem_store8(VU0P_BUSY, 1);
-  vif0_dma_send_wait(c, 0, mem_load32(VU0P_TABLE + VU0P_IMAGE),
-                     u32(s32(s16(mem_load16(VU0P_TABLE + VU0P_QWORDS)))));
+  vif0_dma_send_wait(c, 0, image, u32(s32(s16(mem_load16(VU0P_TABLE + VU0P_QWORDS)))));
   mem_store8(VU0P_BUSY, 0);
 }
 GUEST_FUNCTION(vu0prog_table_init, 0x1d4630)

@@ -2,13 +2,14 @@
 // interrupt and DMAC handlers, the alarms and the semaphores live here.
 #pragma once
 #include "runtime/core/context.h"
+#include "runtime/core/owned_memory.h"
 #include "runtime/core/types.h"
 
 constexpr u32 KERNEL_HANDLER_COUNT = 64;
 constexpr u32 KERNEL_ALARM_COUNT = 64;
 constexpr u32 KERNEL_SEMA_COUNT = 256;  // ids 1..255
-// SetSyscall replacements: one guest word per call number at 0x800 + 4 * number.
-constexpr u32 SYSCALL_OVERRIDE_TABLE = 0x800;
+// SetSyscall replacements: one guest word per call number at SYSCALL_OVERRIDE_TABLE + 4 * number.
+constexpr u32 SYSCALL_OVERRIDE_TABLE = owned::SYSCALL_TABLE;
 // Alarm ticks are H-blank periods.
 constexpr double ALARM_TICKS_PER_SECOND = 15734.25;
 

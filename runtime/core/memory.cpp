@@ -1,8 +1,14 @@
 #include "runtime/core/memory.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <string>
 
+#include "runtime/core/owned_memory.h"
 #include "runtime/host/diag.h"
+
+static_assert(NULL_PAGE_END == owned::LIBC_STATE, "the page ends where the run-time's first place begins");
 
 u8* g_ram = nullptr;
 u8* g_spr = nullptr;
@@ -12,6 +18,8 @@ bool vu_code_dirty[2] = {false, false};
 u32 watch_granules[2] = {0, 0};
 IoHandlers io_handlers = {};
 IoUnclaimed io_unclaimed;
+NullPageReach null_page_reach;
+std::atomic<int> null_page_quiet{0};
 
 namespace {
 
@@ -77,15 +85,84 @@ u32 mem_region_left(u32 a) {
 
 size_t mem_read_block(u32 address, void* out, size_t length) {
   size_t n = std::min<size_t>(length, mem_region_left(address));
-  if (n) std::memcpy(out, mem_host_ptr(address), n);
+  if (n) {
+    mem_reach(address, n, false);
+    std::memcpy(out, mem_host_ptr(address), n);
+  }
   if (n < length) std::memset(static_cast<u8*>(out) + n, 0, length - n);
   return n;
 }
 
 size_t mem_write_block(u32 address, const void* in, size_t length) {
   size_t n = std::min<size_t>(length, mem_region_left(address));
-  if (n) std::memcpy(mem_host_ptr(address), in, n);
+  if (n) {
+    mem_reach(address, n, true);
+    std::memcpy(mem_host_ptr(address), in, n);
+  }
   return n;
+}
+
+u64 mem_load_slow(u32 a, int bytes) {
+  if (const u8* p = mem_host_ptr(a)) {
+    mem_reach(a, size_t(bytes), false);
+    u64 v = 0;
+    std::memcpy(&v, p, size_t(bytes));
+    return v;
+  }
+  return mem_io_load(a, bytes * 8);
+}
+
+void mem_load128_slow(void* out, u32 a) {
+  if (const u8* p = mem_host_ptr(a)) {
+    mem_reach(a, 16, false);
+    std::memcpy(out, p, 16);
+  } else {
+    mem_io_load128(out, a);
+  }
+}
+
+void mem_store_slow(u32 a, u64 value, int bytes) {
+  if (u8* p = mem_host_ptr(a)) {
+    mem_reach(a, size_t(bytes), true);
+    std::memcpy(p, &value, size_t(bytes));
+  } else {
+    mem_io_store(a, value, bytes * 8);
+  }
+}
+
+void mem_store128_slow(u32 a, const void* qword) {
+  if (u8* p = mem_host_ptr(a)) {
+    mem_reach(a, 16, true);
+    std::memcpy(p, qword, 16);
+  } else {
+    mem_io_store128(a, qword);
+  }
+}
+
+// ---- the page at address 0 ----
+
+void mem_null_report(u32 address, u32 bytes, bool store) {
+  if (null_page_quiet.load(std::memory_order_relaxed) > 0) return;
+  if (store) {
+    null_page_reach.stores.fetch_add(1, std::memory_order_relaxed);
+    null_page_reach.last_store.store(address, std::memory_order_relaxed);
+  } else {
+    null_page_reach.loads.fetch_add(1, std::memory_order_relaxed);
+    null_page_reach.last_load.store(address, std::memory_order_relaxed);
+  }
+  // One line for each place and direction, for the first places met.
+  static host::DiagOnce once(64);
+  if (once.take((address << 1) | u32(store))) {
+    const std::string by = mem_access_origin();
+    char line[sizeof null_page_reach.latest_line];
+    std::snprintf(line, sizeof line, "[null] %s of %u bytes at %08x%s%s", store ? "store" : "load",
+                  bytes, address, by.empty() ? "" : " by ", by.c_str());
+    host::diag("%s\n", line);
+    std::lock_guard hold(null_page_reach.latest_mutex);
+    std::memcpy(null_page_reach.latest_line, line, sizeof line);
+    ++null_page_reach.lines;
+  }
+  if (auto trap = null_page_reach.trap) trap(address, bytes, store);
 }
 
 // ---- I/O dispatch ----

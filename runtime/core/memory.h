@@ -6,8 +6,11 @@
 // a region but whose width crosses its end stays inside host memory (the spare bytes read as
 // zero and absorb the stray write). The masks keep every start address inside its region.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "runtime/core/context.h"
 #include "runtime/core/types.h"
@@ -90,9 +93,58 @@ struct IoUnclaimed {
 };
 extern IoUnclaimed io_unclaimed;
 
+// The page at address 0: RAM below the first place the run-time owns in low memory (the C
+// library's state, owned::LIBC_STATE). No one's data lies there, so a load or store at an address
+// there follows a word of 0 (the kernel segment's view of the same RAM is the kernel's, which the
+// run-time is). Each is counted (null_page_reach) and reported with one limited "[null]" line
+// naming the translated function that made it where the run-time knows it; the access keeps its
+// effect.
+constexpr u32 NULL_PAGE_END = 0x00000f00;
+struct NullPageReach {
+  std::atomic<u64> loads{0}, stores{0};
+  std::atomic<u32> last_load{0}, last_store{0};
+  // Called after each counted access when set (the fuzz targets make it a finding).
+  void (*trap)(u32 address, u32 bytes, bool store) = nullptr;
+  // The latest line said and the count of lines, for a report that did not see standard error.
+  std::mutex latest_mutex;
+  char latest_line[192] = {};
+  u64 lines = 0;
+};
+extern NullPageReach null_page_reach;
+// While above 0, accesses of the page are neither counted nor reported: the test support's and
+// the fuzz targets' own planting and reading of guest memory, which is no game code's, in a
+// NullPageQuiet scope.
+extern std::atomic<int> null_page_quiet;
+class NullPageQuiet {
+ public:
+  NullPageQuiet() { null_page_quiet.fetch_add(1, std::memory_order_relaxed); }
+  ~NullPageQuiet() { null_page_quiet.fetch_sub(1, std::memory_order_relaxed); }
+  NullPageQuiet(const NullPageQuiet&) = delete;
+  NullPageQuiet& operator=(const NullPageQuiet&) = delete;
+};
+void mem_null_report(u32 address, u32 bytes, bool store);
+// An access of `bytes` from `address` (a DMA transfer's: its physical address) is reported when it
+// starts in the page.
+inline void mem_reach(u32 address, size_t bytes, bool store) {
+  if (address < NULL_PAGE_END) [[unlikely]]
+    mem_null_report(address, u32(std::min<size_t>(bytes, 0xffffffffu)), store);
+}
+
+// Accesses that do not start in RAM above the page: the page itself, the other regions and the
+// mirrors of RAM, and I/O.
+u64 mem_load_slow(u32 address, int bytes);
+void mem_load128_slow(void* out, u32 address);
+void mem_store_slow(u32 address, u64 value, int bytes);
+void mem_store128_slow(u32 address, const void* qword);
+// The one test of the fast path: RAM above the page.
+inline bool mem_plain_ram(u32 address) { return address - NULL_PAGE_END < RAM_SIZE - NULL_PAGE_END; }
+
 // Write watch: granule addresses (masked with 0x1ffffff0); 0 in the first means off.
 extern u32 watch_granules[2];
 void mem_watch_report(u32 address, const void* data, u32 length);
+// The translated function (or, without one, the host function) that made the access being
+// reported, from the host call chain; empty when the chain names none.
+std::string mem_access_origin();
 
 inline void mem_watch_test(u32 address, const void* data, u32 length) {
   if (watch_granules[0] != 0) [[unlikely]] {
@@ -103,21 +155,21 @@ inline void mem_watch_test(u32 address, const void* data, u32 length) {
 
 template <typename T>
 inline T mem_load(u32 address) {
-  if (u8* p = mem_host_ptr(address)) {
+  if (mem_plain_ram(address)) [[likely]] {
     T v;
-    std::memcpy(&v, p, sizeof v);
+    std::memcpy(&v, g_ram + address, sizeof v);
     return v;
   }
-  return T(mem_io_load(address, int(sizeof(T) * 8)));
+  return T(mem_load_slow(address, int(sizeof(T))));
 }
 
 template <typename T>
 inline void mem_store(u32 address, T value) {
   mem_watch_test(address, &value, sizeof value);
-  if (u8* p = mem_host_ptr(address))
-    std::memcpy(p, &value, sizeof value);
+  if (mem_plain_ram(address)) [[likely]]
+    std::memcpy(g_ram + address, &value, sizeof value);
   else
-    mem_io_store(address, u64(value), int(sizeof(T) * 8));
+    mem_store_slow(address, u64(value), int(sizeof(T)));
 }
 
 inline u8 mem_load8(u32 a) { return mem_load<u8>(a); }
@@ -125,10 +177,10 @@ inline u16 mem_load16(u32 a) { return mem_load<u16>(a); }
 inline u32 mem_load32(u32 a) { return mem_load<u32>(a); }
 inline u64 mem_load64(u32 a) { return mem_load<u64>(a); }
 inline void mem_load128(void* out, u32 address) {
-  if (u8* p = mem_host_ptr(address))
-    std::memcpy(out, p, 16);
+  if (mem_plain_ram(address)) [[likely]]
+    std::memcpy(out, g_ram + address, 16);
   else
-    mem_io_load128(out, address);
+    mem_load128_slow(out, address);
 }
 inline f32 mem_loadf(u32 a) { return f32_from_bits(mem_load32(a)); }
 
@@ -141,10 +193,10 @@ inline void mem_store128(u32 address, const void* qword) {
   alignas(16) u8 data[16];
   std::memcpy(data, qword, 16);  // the watch report sees what is stored
   mem_watch_test(address, data, 16);
-  if (u8* p = mem_host_ptr(address))
-    std::memcpy(p, data, 16);
+  if (mem_plain_ram(address)) [[likely]]
+    std::memcpy(g_ram + address, data, 16);
   else
-    mem_io_store128(address, data);
+    mem_store128_slow(address, data);
 }
 inline void mem_storef(u32 a, f32 v) { mem_store32(a, f32_bits(v)); }
 

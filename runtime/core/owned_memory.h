@@ -13,6 +13,9 @@ constexpr u32 BEGIN = 0x00000000, END = 0x00080000;
 // The C library's static words (errno, strtok, rand).
 constexpr u32 LIBC_STATE = 0x00000f00, LIBC_STATE_END = 0x00001000;
 
+// The kernel's SetSyscall replacements: one guest word per call number (runtime/core/kernel.h).
+constexpr u32 SYSCALL_TABLE = 0x00001000, SYSCALL_TABLE_END = 0x00001400;
+
 // The kind object slot pool's own statics: its two counts and the 32 blocks of 1552 bytes its
 // records own (guest/kind_objects/kind_objects.h lays them out; the list headers and records
 // lie in the game's data).

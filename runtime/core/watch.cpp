@@ -1,13 +1,16 @@
 // Write watch: every store into a watched 16-byte granule is reported with the host call chain
-// that made it (PS2_WATCH=addr[,addr], from frame PS2_WATCH_FROM on).
+// that made it (PS2_WATCH=addr[,addr], from frame PS2_WATCH_FROM on). The page at address 0's
+// report names the translated function that reached it from the same chain.
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "runtime/core/calls.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/state.h"
 #include "runtime/host/diag.h"
@@ -37,7 +40,42 @@ bool is_store_path(const std::string& name) {
          name.find("mem_watch") != std::string::npos || name == "ps2_call";
 }
 
+// The (first) guest entry of the translated function of that name, 0 for none.
+u32 guest_entry_named(const std::string& name) {
+  for (u32 i = 0; i < guest_function_count; ++i)
+    if (name == guest_function_names[i]) return guest_function_table[i].start;
+  return 0;
+}
+
 }  // namespace
+
+std::string mem_access_origin() {
+  void* frames[32];
+  const int n = backtrace(frames, 32);
+  std::string first, chain;
+  int named = 0;
+  for (int i = 1; i < n && named < 3; ++i) {  // frame 0 is this function
+    std::string name = symbol_name(frames[i]);
+    if (name == "?" || name.starts_with("mem_") || name.find(" mem_") != std::string::npos ||
+        name.find("::libc_bytes::") != std::string::npos || name.ends_with("_entry"))
+      continue;
+    // The innermost translated functions, or guest library routines, that reached it: the first
+    // made the access, the next two called it.
+    if (const size_t ns = name.find("guest::"); ns != std::string::npos) {
+      if (named == 0) {
+        if (const u32 entry = guest_entry_named(name.substr(ns + 7)); entry != 0) {
+          char at[24];
+          std::snprintf(at, sizeof at, " (%08x)", entry);
+          name += at;
+        }
+      }
+      chain += (named++ == 0 ? "" : " < ") + name;
+    } else if (first.empty()) {
+      first = name;
+    }
+  }
+  return chain.empty() ? first : chain;
+}
 
 void mem_watch_report(u32 address, const void* data, u32 length) {
   const int64_t from_frame = host::env_int("PS2_WATCH_FROM", 0);

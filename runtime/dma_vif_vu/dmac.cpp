@@ -73,6 +73,12 @@ u32* control_word(u32 a) {
   }
 }
 
+// A transfer's bytes in main memory, as the page at address 0's report sees them (the scratchpad
+// is no RAM).
+void dma_reach(u32 address, size_t bytes, bool store) {
+  if (!(address & 0x80000000) && bytes != 0) mem_reach(address & 0x1fffff0, bytes, store);
+}
+
 // The number of quadwords a transfer of qwc at this address may really move: guest counts
 // never reach past the end of RAM or the scratchpad.
 u32 clip_count(int channel, u32 address, u32 qwc, u32 left) {
@@ -89,6 +95,7 @@ u32 spr_copy(DmaChannel& c, int channel, u32 address, u32 qwc, bool to_spr) {
   u32 left = 0;
   u8* mem = dmac_resolve(address, &left);
   u32 n = clip_count(channel, address, qwc, left);
+  dma_reach(address, 16 * size_t(n), !to_spr);
   if (!(address & 0x80000000)) {
     // Main memory and the scratchpad do not overlap: a run up to the scratchpad's end at a
     // time, in the order the quadwords would go one by one.
@@ -127,6 +134,7 @@ void walk_chain(int channel) {
   for (u32 tags = 0; tags < DMA_TAG_LIMIT; ++tags) {
     u32 left = 0;
     const u8* tp = dmac_resolve(c.tadr, &left);
+    dma_reach(c.tadr, 16, false);
     alignas(16) u8 tag_qw[16];
     std::memcpy(tag_qw, tp, 16);
     u64 tag;
@@ -220,6 +228,7 @@ void vif1_to_memory(DmaChannel& c) {
   u32 left = 0;
   u8* dst = dmac_resolve(c.madr, &left);
   const u32 n = clip_count(DMA_VIF1, c.madr, c.qwc, left);
+  dma_reach(c.madr, 16 * size_t(n), true);
   const u32 moved = n ? gif_link.fifo_read(dst, n) : 0;
   dmac_stats.qwords[DMA_VIF1] += moved;
   if (moved < c.qwc) {
@@ -394,6 +403,7 @@ u32 dmac_normal_copy(int channel, u32 address, u32 qwc) {
   u32 left = 0;
   const u8* source = dmac_resolve(address, &left);
   const u32 n = clip_count(channel, address, qwc, left);
+  dma_reach(address, 16 * size_t(n), false);
   dmac_feed(channel, source, n, 0);
   return n;
 }

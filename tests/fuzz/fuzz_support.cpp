@@ -90,6 +90,9 @@ void runtime_once() {
   vu_work_limit = 200000;
 #endif
   guest_memory_init();
+  // Game code that reaches the page at address 0 follows a word of 0: a finding, as the "[null]"
+  // line says.
+  null_page_reach.trap = [](u32, u32, bool) { std::abort(); };
   // Guest thread 1 on the main context: VU0 runs on the current thread's registers.
   startup_prepare_context(g_main_context);
   kernel_state_reset(g_main_context);

@@ -21,7 +21,9 @@ namespace fuzz {
 // of the run-time ends the input, and the campaign goes on) or by the replay program.
 int one_input(const u8* data, size_t size);
 
-// Brings the run-time up on the first call; later calls do nothing.
+// Brings the run-time up on the first call; later calls do nothing. From then on every access of
+// game code at the page at address 0 aborts (a finding); the target's own planting and reading
+// there is not counted while a NullPageQuiet scope lives.
 void runtime_once();
 // Zeroes the low 2 MiB of guest RAM (where the targets put their data) and the scratchpad, and
 // forgets the resources the run-time knew.

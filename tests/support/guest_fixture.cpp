@@ -126,15 +126,18 @@ void GuestTest::bind_tables(std::initializer_list<std::pair<u32, u32>> code) {
 }
 
 void GuestTest::put_bytes(u32 a, const std::vector<u8>& bytes) {
+  ::NullPageQuiet quiet;
   for (size_t i = 0; i < bytes.size(); ++i) mem_store8(a + u32(i), bytes[i]);
 }
 
 void GuestTest::put_string(u32 a, std::string_view s) {
+  ::NullPageQuiet quiet;
   for (size_t i = 0; i < s.size(); ++i) mem_store8(a + u32(i), u8(s[i]));
   mem_store8(a + u32(s.size()), 0);
 }
 
 void GuestTest::put_u16string(u32 a, std::u16string_view s) {
+  ::NullPageQuiet quiet;
   for (size_t i = 0; i < s.size(); ++i) mem_store16(a + 2 * u32(i), u16(s[i]));
   mem_store16(a + 2 * u32(s.size()), 0);
 }
@@ -155,6 +158,7 @@ void GuestTest::put_words(u32 a, std::initializer_list<u32> words) {
 }
 
 std::string GuestTest::get_string(u32 a, size_t limit) {
+  ::NullPageQuiet quiet;
   std::string s;
   for (size_t i = 0; i < limit; ++i) {
     u8 ch = mem_load8(a + u32(i));
@@ -174,6 +178,7 @@ std::vector<std::string> GuestTest::log_lines() {
 }
 
 std::u16string GuestTest::get_u16string(u32 a, u32 limit) {
+  ::NullPageQuiet quiet;
   std::u16string s;
   for (u32 i = 0; i < limit && mem_load16(a + 2 * i) != 0; ++i) s += char16_t(mem_load16(a + 2 * i));
   return s;

@@ -17,6 +17,7 @@
 
 #include "runtime/core/call_overrides.h"
 #include "runtime/core/guest.h"
+#include "tests/support/null_page.h"
 
 // The process ends through guest_fatal with status 1 and a message matching `pattern`.
 #define EXPECT_GUEST_FATAL(statement, pattern) \
@@ -81,11 +82,13 @@ class GuestTest : public ::testing::Test {
   GuestContext ctx{};
 
   // ---- guest memory ----
-  void put_u8(u32 a, u8 v) { mem_store8(a, v); }
-  void put_u16(u32 a, u16 v) { mem_store16(a, v); }
-  void put_u32(u32 a, u32 v) { mem_store32(a, v); }
-  void put_u64(u32 a, u64 v) { mem_store64(a, v); }
-  void put_f32(u32 a, f32 v) { mem_storef(a, v); }
+  // The fixture's own writers and readers are no game code: the page at address 0's watch does
+  // not count them.
+  void put_u8(u32 a, u8 v) { ::NullPageQuiet q; mem_store8(a, v); }
+  void put_u16(u32 a, u16 v) { ::NullPageQuiet q; mem_store16(a, v); }
+  void put_u32(u32 a, u32 v) { ::NullPageQuiet q; mem_store32(a, v); }
+  void put_u64(u32 a, u64 v) { ::NullPageQuiet q; mem_store64(a, v); }
+  void put_f32(u32 a, f32 v) { ::NullPageQuiet q; mem_storef(a, v); }
   void put_bytes(u32 a, const std::vector<u8>& bytes);
   void put_string(u32 a, std::string_view s);  // with its terminating NUL
   void put_u16string(u32 a, std::u16string_view s);  // 16-bit characters and a 0 character
@@ -96,11 +99,11 @@ class GuestTest : public ::testing::Test {
   void put_vtable(u32 a, std::initializer_list<u32> functions) { put_words(a, functions); }
   void put_jump_table(u32 a, std::initializer_list<u32> cases) { put_words(a, cases); }
 
-  u8 get_u8(u32 a) { return mem_load8(a); }
-  u16 get_u16(u32 a) { return mem_load16(a); }
-  u32 get_u32(u32 a) { return mem_load32(a); }
-  u64 get_u64(u32 a) { return mem_load64(a); }
-  f32 get_f32(u32 a) { return mem_loadf(a); }
+  u8 get_u8(u32 a) { ::NullPageQuiet q; return mem_load8(a); }
+  u16 get_u16(u32 a) { ::NullPageQuiet q; return mem_load16(a); }
+  u32 get_u32(u32 a) { ::NullPageQuiet q; return mem_load32(a); }
+  u64 get_u64(u32 a) { ::NullPageQuiet q; return mem_load64(a); }
+  f32 get_f32(u32 a) { ::NullPageQuiet q; return mem_loadf(a); }
   std::string get_string(u32 a, size_t limit = 4096);
   std::u16string get_u16string(u32 a, u32 limit = 512);
   // The complete lines of the engine's debug log ring so far, oldest first.

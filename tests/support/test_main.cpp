@@ -4,8 +4,10 @@
 // whole or shuffled. (The guest fixture starts guest memory and the run-time's blocks afresh.)
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "runtime/core/diagnostics.h"
@@ -14,6 +16,7 @@
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 #include "runtime/host/window.h"
+#include "tests/support/null_page.h"
 
 extern char** environ;
 
@@ -55,10 +58,63 @@ class ProcessReset : public testing::EmptyTestEventListener {
   std::map<std::string, std::string> before_;
 };
 
+// Ahead of the result printer, so that a test that reached the page is printed as failed. What no
+// test's span took (a suite's or the program's set-up) fails the program.
+class NullPageWatch : public testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const testing::TestInfo&) override {
+    outside_ += unexcused();
+    lines_ = null_page_lines();
+  }
+  void OnTestEnd(const testing::TestInfo&) override {
+    if (const u64 n = unexcused(); n != 0) {
+      std::string latest;
+      if (null_page_lines() != lines_) {
+        std::lock_guard hold(null_page_reach.latest_mutex);
+        latest = std::string("; the latest line: ") + null_page_reach.latest_line;
+      }
+      ADD_FAILURE() << n << " loads and stores of game code at the page at address 0 (\"[null]\" "
+                    << "lines); the latest load at " << std::hex
+                    << null_page_reach.last_load.load(std::memory_order_relaxed) << ", store at "
+                    << null_page_reach.last_store.load(std::memory_order_relaxed) << latest;
+    }
+  }
+  u64 outside_tests() { return outside_ += unexcused(); }
+
+ private:
+  // The accesses since the last call that no NullPageExpected scope took.
+  u64 unexcused() {
+    const u64 reached = test::null_page_reached();
+    const u64 excused = test::null_page_excused.load(std::memory_order_relaxed);
+    const u64 n = reached - reached_ > excused - excused_ ? (reached - reached_) - (excused - excused_) : 0;
+    reached_ = reached;
+    excused_ = excused;
+    return n;
+  }
+  static u64 null_page_lines() {
+    std::lock_guard hold(null_page_reach.latest_mutex);
+    return null_page_reach.lines;
+  }
+  u64 reached_ = 0, excused_ = 0, outside_ = 0, lines_ = 0;
+};
+
 }  // namespace
+
+std::atomic<u64> test::null_page_excused{0};
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  testing::UnitTest::GetInstance()->listeners().Append(new ProcessReset);
-  return RUN_ALL_TESTS();
+  testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
+  testing::TestEventListener* printer = listeners.Release(listeners.default_result_printer());
+  auto* watch = new NullPageWatch;
+  listeners.Append(watch);
+  if (printer != nullptr) listeners.Append(printer);
+  listeners.Append(new ProcessReset);
+  const int result = RUN_ALL_TESTS();
+  if (const u64 n = watch->outside_tests(); n != 0) {
+    std::fprintf(stderr, "%llu loads and stores of game code at the page at address 0 outside any test\n",
+                 (unsigned long long)n);
+    return 1;
+  }
+  return result;
 }

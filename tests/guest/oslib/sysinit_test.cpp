@@ -14,7 +14,7 @@ constexpr u32 SYS_INIT = 0x113658, LOCK_SEMA_ID = 0x113468, TABLE_LOCATE = 0x113
               TLB_ENTRY_SET_USER = 0x112d68;
 constexpr u32 KCOPY_WORDS[] = {0x112c18, 0x113488, 0x1136d0, 0x113af0};
 
-u32 vector_slot(u32 n) { return 0x800 + 4 * n; }
+u32 vector_slot(u32 n) { return SYSCALL_OVERRIDE_TABLE + 4 * n; }
 
 class OsSysInitTest : public OslibTest {
  protected:
@@ -55,7 +55,7 @@ TEST_F(OsSysInitTest, BringsUpLocksTableTimerServerAndCallbacks) {
   EXPECT_EQ(call<u32>(LOCK_SEMA_ID), b);
 
   // The kernel's call table is the run-time's vector table, seen through the kernel segment.
-  EXPECT_EQ(get_u32(0x357dd0), 0x80000800u);
+  EXPECT_EQ(get_u32(0x357dd0), 0x80000000u | SYSCALL_OVERRIDE_TABLE);
   EXPECT_EQ(get_u32(vector_slot(0x83)), 0x1134c0u);
   EXPECT_EQ(get_u32(vector_slot(0x5a)), 0x113488u);
 

@@ -279,8 +279,8 @@ TEST_F(OsTimer, Conversions) {
 TEST_F(OsTimer, KernelAlarmPatchIsNotNeeded) {
   put_words(0x358d20, {0x10, 0x200000, 0x11, 0x200000});
   call<u32>(0x113b38);
-  EXPECT_EQ(get_u32(0x800 + 4 * 0x10), 0u);
-  EXPECT_EQ(get_u32(0x800 + 4 * 0x11), 0u);
+  EXPECT_EQ(get_u32(SYSCALL_OVERRIDE_TABLE + 4 * 0x10), 0u);
+  EXPECT_EQ(get_u32(SYSCALL_OVERRIDE_TABLE + 4 * 0x11), 0u);
 }
 
 }  // namespace

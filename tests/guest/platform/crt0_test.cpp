@@ -95,7 +95,7 @@ class Crt0 : public GuestTest {
 // the timer library and the thread request server started, interrupts on.
 constexpr const char* REACHES_GAME_MAIN =
     R"(game_main: argv=in the top frame "cdrom0:\\KTAX_590\.47;1" gp=003a10f0 sp=005ea8e0 )"
-    R"(stack=005dab80 heap_end=005dab80 table=80000800 timer=[1-9][0-9]* )"
+    R"(stack=005dab80 heap_end=005dab80 table=80001000 timer=[1-9][0-9]* )"
     R"(server=([2-9]|[1-9][0-9]+) ie=1)";
 
 // (That the game's main runs with this vector to its end and the program exits with its result

@@ -4,6 +4,7 @@
 #include "guest/game_state/game_state.h"
 #include "guest/render/render.h"
 #include "guest/system/iop_layout.h"
+#include "runtime/core/kernel.h"
 #include "tests/guest/game_state/card_manager_cases.h"
 #include "tests/guest/render/render_core_test_support.h"
 #include "tests/guest/render/render_test_support.h"
@@ -184,7 +185,7 @@ TEST_F(MainLoop, TheBootRunsTheGameWithTheDiscArgumentAndExitsWithItsResult) {
   // the timer library's state; the program's exit is served in user memory so the run goes on.
   put_words(0x357dd8, {0x83, 0x1134c0, 0x5a, 0x113488});
   put_words(0x358d60, {0, 0, 0xffffffff, 0, 0, 0, 0, 0xffffffff, 0, 0});
-  put_u32(0x800 + 4 * 0x04, EXIT_STANDIN);
+  put_u32(SYSCALL_OVERRIDE_TABLE + 4 * 0x04, EXIT_STANDIN);
   s32 exit_status = -1;
   on_call(EXIT_STANDIN, [&](GuestContext& h) { exit_status = s32(reg_u32(h, R_A0)); });
   put_u32(G_MACHINE_PTR, 0x5a5a);

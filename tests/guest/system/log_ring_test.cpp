@@ -28,8 +28,8 @@ class LogRing : public SystemTest {
     on_call(stub, [&seen](GuestContext& c) {
       seen.push_back(std::to_string(s32(reg_u32(c, R_V1))) + ":" + std::to_string(reg_u32(c, R_A0)));
     });
-    put_u32(0x800 + 4 * 0x44, stub);  // WaitSema
-    put_u32(0x800 + 4 * 0x42, stub);  // SignalSema
+    put_u32(SYSCALL_OVERRIDE_TABLE + 4 * 0x44, stub);  // WaitSema
+    put_u32(SYSCALL_OVERRIDE_TABLE + 4 * 0x42, stub);  // SignalSema
   }
 };
 

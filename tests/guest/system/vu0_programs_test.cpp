@@ -130,6 +130,25 @@ TEST_F(Vu0Programs, MalformedImagesEndTheCount) {
   EXPECT_EQ(instructions(2), 0);
 }
 
+// A record whose image word is 0 has no image: no instructions are counted from address 0, and
+// without program 0's image nothing is sent.
+TEST_F(Vu0Programs, ARecordWithoutAnImageCountsNoneAndSendsNothing) {
+  std::vector<u32> p1;
+  mpg(p1, 2, 0, 1);
+  put_image(IMAGES, p1);
+  record(0, 0, 4);
+  record(1, IMAGES, 2);
+  for (u32 i = 2; i < 7; ++i) record(i, 0, 8);
+  put_words(0, {0, 0x4a030000, 0, 0});  // what address 0 would count
+  call<u32>(TABLE_INIT);
+  EXPECT_EQ(instructions(0), 0);
+  EXPECT_EQ(instructions(1), 2);
+  EXPECT_EQ(instructions(2), 0);
+  EXPECT_TRUE(sends.empty());
+  EXPECT_EQ(get_u8(BUSY), 0);
+  EXPECT_EQ(get_u8(DONE), 1);
+}
+
 TEST_F(Vu0Programs, ResetClearsBothCountersOfEveryRecord) {
   for (u32 a = TABLE; a < TABLE + 16 * 8; a += 2) put_u16(a, 0x1111);
   put_u32(SELECT_STATE, 7);

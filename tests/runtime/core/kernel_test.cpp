@@ -39,7 +39,7 @@ TEST_F(Kernel, SetSyscallReplacesACallWithAGuestFunction) {
     reg_set_u32(c, R_V0, 0x55);
   });
   EXPECT_EQ(sys(0x74, 0x3c, 0x200000), 0);
-  EXPECT_EQ(get_u32(0x800 + 4 * 0x3c), 0x200000u);
+  EXPECT_EQ(get_u32(SYSCALL_OVERRIDE_TABLE + 4 * 0x3c), 0x200000u);
   reg_set_u32(ctx, R_RA, 0x123450);
   EXPECT_EQ(sys(ctx, 0x3c, 0x1234, 0xffffffff, 0x10000, 0, 0x4000), 0x55);
   EXPECT_EQ(seen_ra, 0x4004u);

@@ -1,4 +1,16 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "guest/platform/libc.h"
+#include "runtime/host/diag.h"
 #include "tests/support/guest_fixture.h"
+
+extern char** environ;
 
 namespace {
 
@@ -135,6 +147,111 @@ TEST_F(MemoryMap, WatchReportsStoresIntoWatchedGranules) {
             std::string::npos)
       << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+// The page at address 0: what game code reaches there is counted and said once per place and
+// direction, wherever it reached it from; the test counts it as expected.
+struct NullReach {
+  const char* what;
+  u32 address;
+  std::function<void()> access;
+  const char* line;  // the line's start, "" for none
+};
+
+std::vector<NullReach> null_reaches() {
+  static u8 buffer[16];
+  return {
+      {"word load at 0x14c", 0x14c, [] { mem_load32(0x14c); }, "[null] load of 4 bytes at 0000014c"},
+      {"byte store at 0", 0, [] { mem_store8(0, 1); }, "[null] store of 1 bytes at 00000000"},
+      {"word store at 0xefc", 0xefc, [] { mem_store32(0xefc, 1); },
+       "[null] store of 4 bytes at 00000efc"},
+      {"quadword load at 0xef8", 0xef8, [] { mem_load128(buffer, 0xef8); },
+       "[null] load of 16 bytes at 00000ef8"},
+      {"block read at 0x100", 0x100, [] { mem_read_block(0x100, buffer, 16); },
+       "[null] load of 16 bytes at 00000100"},
+      {"block write at 0xe00", 0xe00, [] { mem_write_block(0xe00, buffer, 8); },
+       "[null] store of 8 bytes at 00000e00"},
+      {"word store at 0xf00", 0xf00, [] { mem_store32(0xf00, 1); }, ""},
+      {"word load in the game's data", 0x3bd000, [] { mem_load32(0x3bd000); }, ""},
+      {"word load in the scratchpad", 0x70000000, [] { mem_load32(0x70000000); }, ""},
+      {"word load through the kernel segment", 0x80000100, [] { mem_load32(0x80000100); }, ""},
+  };
+}
+
+TEST_F(MemoryMap, ThePageAtAddressZeroIsReportedOncePerPlaceAndDirection) {
+  for (const NullReach& r : null_reaches()) {
+    SCOPED_TRACE(r.what);
+    host::diag_limits_reset();
+    const test::NullPageExpected expected;
+    testing::internal::CaptureStderr();
+    r.access();
+    r.access();
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (*r.line == '\0') {
+      EXPECT_EQ(expected.reached(), 0u);
+      EXPECT_EQ(err.find("[null]"), std::string::npos) << err;
+      continue;
+    }
+    EXPECT_EQ(expected.reached(), 2u);  // counted each time, said once
+    EXPECT_EQ(err.rfind(r.line, 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+}
+
+TEST_F(MemoryMap, ThePageAtAddressZeroKeepsTheAccessesEffectAndNamesTheRoutine) {
+  const test::NullPageExpected expected;
+  testing::internal::CaptureStderr();
+  mem_store32(0x20, 0x00636261);  // "abc"
+  EXPECT_EQ(guest::strlen(ctx, 0x20), 3u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(null_page_reach.last_store.load(), 0x20u);
+  EXPECT_EQ(null_page_reach.last_load.load(), 0x20u);
+  EXPECT_NE(err.find("[null] load of 4 bytes at 00000020 by guest::strlen (0011f728)"),
+            std::string::npos)
+      << err;
+}
+
+TEST_F(MemoryMap, TheFixturesOwnWritersAndReadersAreNotCounted) {
+  const test::NullPageExpected expected;
+  put_u32(0x40, 7);
+  put_string(0x80, "text");
+  EXPECT_EQ(get_u32(0x40), 7u);
+  EXPECT_EQ(get_string(0x80), "text");
+  EXPECT_EQ(expected.reached(), 0u);
+}
+
+// Reached by the child run below only.
+TEST_F(MemoryMap, DISABLED_ReachesThePageWithoutSayingSo) { mem_load32(0x14c); }
+
+// A test that reaches the page without a scope that expects it fails, as ctest runs it.
+TEST(NullPageWatch, ATestThatReachesThePageUnexpectedFails) {
+  test::ScratchDir scratch;
+  const std::filesystem::path log = scratch.path() / "run.txt";
+  std::vector<std::string> args = {std::filesystem::read_symlink("/proc/self/exe").string(),
+                                   "--gtest_also_run_disabled_tests",
+                                   "--gtest_filter=MemoryMap.DISABLED_ReachesThePageWithoutSayingSo"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&files, 1, 2);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  ASSERT_EQ(spawned, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  std::stringstream out;
+  out << std::ifstream(log).rdbuf();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << out.str();
+  EXPECT_NE(out.str().find("1 loads and stores of game code at the page at address 0"),
+            std::string::npos)
+      << out.str();
+  EXPECT_NE(out.str().find("[  FAILED  ] MemoryMap.DISABLED_ReachesThePageWithoutSayingSo"),
+            std::string::npos)
+      << out.str();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "runtime/core/memory.h"
 #include "runtime/core/state.h"
@@ -55,6 +56,53 @@ TEST_F(Dmac, StrWithoutDmaeStoresButDoesNotTransfer) {
   dma_enable();
   chan_write(DMA_GIF, 0x00, 0x100);
   EXPECT_EQ(ids_of(gif_rec.path3), (std::vector<u32>{1, 2}));
+}
+
+// A transfer that reads or writes main memory at the page at address 0 follows a word of 0: its
+// tag or data there is said ("[null]" lines), and it still moves what it was asked to.
+TEST_F(Dmac, TransfersAtThePageAtAddressZeroAreSaid) {
+  dma_enable();
+  struct Case {
+    const char* what;
+    std::function<void(Dmac&)> start;
+    const char* line;  // "" for none
+  } cases[] = {
+      {"normal transfer from 0", [](Dmac& t) {
+         t.chan_write(DMA_GIF, 0x10, 0);
+         t.chan_write(DMA_GIF, 0x20, 2);
+         t.chan_write(DMA_GIF, 0x00, 0x100);
+       }, "[null] load of 32 bytes at 00000000"},
+      {"chain whose tag lies at 0x40", [](Dmac& t) {
+         t.put_tag(0x40, ID_END, 0, 0);
+         t.chan_write(DMA_GIF, 0x30, 0x40);
+         t.chan_write(DMA_GIF, 0x00, 0x104);
+       }, "[null] load of 16 bytes at 00000040"},
+      {"chain referring to 0x80", [](Dmac& t) {
+         t.put_tag(0x1000, ID_REFE, 1, 0x80);
+         t.chan_write(DMA_GIF, 0x30, 0x1000);
+         t.chan_write(DMA_GIF, 0x00, 0x104);
+       }, "[null] load of 16 bytes at 00000080"},
+      {"normal transfer from 0x1000", [](Dmac& t) {
+         t.chan_write(DMA_GIF, 0x10, 0x1000);
+         t.chan_write(DMA_GIF, 0x20, 2);
+         t.chan_write(DMA_GIF, 0x00, 0x100);
+       }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gif_rec = {};
+    const NullPageExpected expected;
+    testing::internal::CaptureStderr();
+    c.start(*this);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (*c.line == '\0') {
+      EXPECT_EQ(expected.reached(), 0u);
+      EXPECT_EQ(err.find("[null]"), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(expected.reached(), 1u);
+      EXPECT_NE(err.find(c.line), std::string::npos) << err;
+    }
+  }
 }
 
 TEST_F(Dmac, NormalTransferFinishesAndRaisesItsCause) {
