@@ -225,9 +225,9 @@ std::vector<std::string> flash_packets(const std::vector<Tag>& tags) {
 }
 
 // The flash's object: two parts, each reaching its batch (data 0x5c0000 + i of 7 + i quadwords)
-// through four records from its word at +112; its texture record and Surface.
+// through four records from its word at +112; its texture record and Surface, with its texels.
 constexpr u32 FLASH_OBJECT = 0x5b0000, FLASH_PARTS = 0x5b0100, FLASH_TEXTURE = 0x5b0400,
-              FLASH_SURFACE = 0x5b0500;
+              FLASH_SURFACE = 0x5b0500, FLASH_TEXELS = 0x5d0000;
 u32 flash_part(u32 i) { return 0x5b0200 + 0x100 * i; }
 
 class ModelFlash : public ScreenEffects {
@@ -238,6 +238,7 @@ class ModelFlash : public ScreenEffects {
     put_u32(FLASH_OBJECT + 28, FLASH_TEXTURE);
     put_u32(FLASH_TEXTURE + 4, FLASH_SURFACE);
     render_core_test::plant_surface(FLASH_SURFACE, {64, 64, 0, 1, 0, -1, 0, 0x200000});
+    put_u32(FLASH_SURFACE + guest::SURFACE_LEVEL_DATA, FLASH_TEXELS);
     for (u32 i = 0; i < 2; ++i) {
       const u32 p = flash_part(i), a = p + 0x20, b = p + 0x40, cc = p + 0x60, d = p + 0x80;
       put_u32(FLASH_PARTS + 4 * i, p);
