@@ -514,6 +514,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   std::vector<bool> tables(before.size());
   mark_tables(tables, watched_lo);
   auto low_ram = [](std::vector<u8>& b) {
+    const NullPageQuiet watching;  // the target's own reading, no game code's
     mem_read_block(0, b.data(), u32(b.size()));
     std::fill(b.begin() + owned::LIBC_STATE, b.begin() + owned::LIBC_STATE_END, 0);
   };
