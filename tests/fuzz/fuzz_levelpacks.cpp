@@ -363,6 +363,7 @@ u32 prop_model(GuestContext& c, u32 o) {
     model_obj_update_pose(c, m);
     model_obj_refresh_bounds(c, m, PROP_OWNER + GOBJ_MATRIX, PROP_BOX, PROP_BOX + 16);
   }
+  const NullPageQuiet watching;  // the target's own reading, no game code's
   for (u32 a = 0; a < owned::LIBC_STATE; a += 4)
     if (mem_load32(a) != 0) std::abort();  // written through a block at 0
   return m;
