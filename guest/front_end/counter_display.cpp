@@ -11,12 +11,14 @@
 #include "guest/system/system.h"
 #include "guest/text_ui/text_ui.h"
 #include "guest/front_end/elements.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace counter_display_detail {
 
-constexpr u32 TEXT_BYTES = 512;  // the counter text's buffer on the stack
+constexpr u32 TEXT_BYTES = CD_TEXT_BYTES;  // on the stack
 constexpr s32 TEXT_CHARS = TEXT_BYTES / 2;
+constexpr u16 TAG_OPEN = '{', TAG_CLOSE = '}';
 constexpr s32 SHADOW_X = 2, SHADOW_Y = 1;
 constexpr f32 INSTANT = 0.01f;
 
@@ -24,19 +26,18 @@ s32 trunc_at(u32 at) { return fpu_cvt_w(mem_loadf(at)); }
 // 255 times the fade level, truncated: the alpha byte in the top of a colour word.
 u32 alpha_bits(u32 d) { return u32(u8(fpu_cvt_w(fpu_mul(255.0f, mem_loadf(d + CD_FADE + SF_LEVEL))))) << 24; }
 
-// The label, a blank, and the bound record's value; only the number without a label. The label
-// comes from the game's string files: one too long for the buffer is cut so that the blank and
-// the value still fit (the value alone when none of it does).
-void build_text(GuestContext& c, u32 d, u32 buffer) {
-  GuestFrame digits(c, 32);
-  u16str_from_int(c, digits.at(0), s32(mem_load32(mem_load32(d + CD_RECORD) + CD_RECORD_VALUE)));
-  mem_store16(buffer, 0);
-  const s32 room = TEXT_CHARS - 2 - s32(u16str_len(c, digits.at(0)));  // the blank, the end
-  if (const u32 label = mem_load32(d + CD_LABEL); label != 0 && room > 0) {
-    u16str_copy_n(c, buffer, label, std::min(s32(u16str_len(c, label)), room) + 1);
-    u16str_append_space(c, buffer);
+// How many of the label's first `n` characters the text keeps: all of them, unless a markup tag
+// opened among them does not close among them, which the text module would run to the text's
+// end; the label then ends before that tag's '{'.
+s32 label_kept(u32 label, s32 n) {
+  for (s32 i = 0; i < n; ++i) {
+    if (mem_load16(label + 2 * u32(i)) != TAG_OPEN) continue;
+    s32 close = i + 1;
+    while (close < n && mem_load16(label + 2 * u32(close)) != TAG_CLOSE) ++close;
+    if (close >= n) return i;
+    i = close;
   }
-  u16str_cat(c, buffer, digits.at(0));
+  return n;
 }
 
 void plain_layout(GuestContext& c) {
@@ -57,6 +58,29 @@ void counter_corner(u32 at, s32 x, s32 y, u32 colour, s32 u, s32 v) {
 }  // namespace counter_display_detail
 
 using namespace counter_display_detail;
+
+// The label comes from the game's string files: one too long for the buffer is cut so that the
+// blank and the value still fit (the value alone when none of it does).
+void counter_text(GuestContext& c, u32 d, u32 buffer) {
+  const u32 record = mem_load32(d + CD_RECORD);
+  GuestFrame digits(c, 32);
+  mem_store16(digits.at(0), 0);
+  if (record != 0) {
+    u16str_from_int(c, digits.at(0), s32(mem_load32(record + CD_RECORD_VALUE)));
+  } else {
+    static host::DiagLimit limit(4);
+    if (limit.take())
+      host::diag("[counter] display at %08x has no bound record: its value is left out\n", d);
+  }
+  mem_store16(buffer, 0);
+  const s32 room = TEXT_CHARS - 2 - s32(u16str_len(c, digits.at(0)));  // the blank, the end
+  if (const u32 label = mem_load32(d + CD_LABEL); label != 0 && room > 0) {
+    const s32 kept = label_kept(label, std::min(s32(u16str_len(c, label)), room));
+    u16str_copy_n(c, buffer, label, kept + 1);
+    if (record != 0) u16str_append_space(c, buffer);
+  }
+  u16str_cat(c, buffer, digits.at(0));
+}
 
 u32 counter_dtor(GuestContext& c, u32 d, u32 flag) {
   if (d == 0) return d;
@@ -104,7 +128,7 @@ void counter_measure(GuestContext& c, u32 d) {
   }
   plain_layout(c);
   GuestFrame f(c, TEXT_BYTES);
-  build_text(c, d, f.at(0));
+  counter_text(c, d, f.at(0));
   mem_store32(d + CD_CONTENT_W, u32(text_measure(c, 0, f.at(0))));
   mem_store32(d + CD_CONTENT_H, text_font_line_height(c, 0));
 }
@@ -149,7 +173,7 @@ void counter_draw_text(GuestContext& c, u32 d) {
   mem_store32(TEXT_STATE + TLS_COLOUR, 0x00ffffffu | alpha);
   mem_store32(TEXT_STATE + TLS_SHADOW_COLOUR, alpha);
   GuestFrame f(c, TEXT_BYTES);
-  build_text(c, d, f.at(0));
+  counter_text(c, d, f.at(0));
   const s32 width = text_measure(c, 0, f.at(0));
   text_reset_layout(c);
   mem_store32(TEXT_STATE + TLS_BOX_X, u32(trunc_at(d + CD_X) + trunc_at(d + CD_TEXT_DX) - width / 2));

@@ -167,9 +167,10 @@ void frontend_exit(GuestContext& c, u32 mode) {
   sound_reset(c);
   menu_mark_unloaded(c);
   // The menus' memory goes back to the heap: nothing a later mode looks up or writes to the card
-  // names it (their directory slot, the save data they handed on).
+  // names it (their directory slot, the save data they handed on, their tables).
   game_keytable_clear(c, MENU_KEYTABLE_SLOT);
   save_set_buffer(c, 0, 0);
+  menu_tables_forget(c);
   heap_reset(c);
 }
 GUEST_FUNCTION(frontend_exit, 0x2a3de0)

@@ -9,6 +9,7 @@
 #include "guest/platform/cxx.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace difficulty_screen_detail {
@@ -17,6 +18,11 @@ constexpr s32 HOOK_ORDER[] = {DIFF_CHILD_BACK, DIFF_CHILD_FIRST, DIFF_CHILD_FIRS
                               DIFF_CHILD_FIRST + 2};
 
 u32 dif_node(u32 s) { return mem_load32(s + DIFF_NODE); }
+
+// Without screen 3 there is no node to fade: what the choice stores is stored all the same.
+void dif_fade_out(GuestContext& c, u32 s) {
+  if (const u32 n = dif_node(s); n != 0) ui_node_transition_out(c, n);
+}
 
 }  // namespace difficulty_screen_detail
 
@@ -58,7 +64,13 @@ GUEST_FUNCTION(diffscr_draw, 0x2a5670)
 void diffscr_show(GuestContext& c, u32 s) {
   const u32 n = ui_screen_find(c, DIFF_SCREEN);
   mem_store32(s + DIFF_NODE, n);
-  if (n == 0) return;
+  if (n == 0) {
+    static host::DiagLimit limit(4);
+    if (limit.take())
+      host::diag("[menu] screen %d is not registered: the difficulty screen shows nothing\n",
+                 DIFF_SCREEN);
+    return;
+  }
   const s32 d = state_get_w08(c, MENU_GAME_STATE);
   if (d >= 0 && d < DIFF_LEVELS) ui_node_focus_child(c, n, DIFF_CHILD_FIRST + d);
   for (s32 id : HOOK_ORDER) diffscr_hook_option(c, s, id);
@@ -69,25 +81,27 @@ void diffscr_show(GuestContext& c, u32 s) {
 GUEST_FUNCTION(diffscr_show, 0x2a56c0)
 
 void diffscr_hook_option(GuestContext& c, u32 s, s32 id) {
-  if (const u32 child = ui_node_find_child(c, dif_node(s), id); child != 0)
+  const u32 n = dif_node(s);
+  if (n == 0) return;
+  if (const u32 child = ui_node_find_child(c, n, id); child != 0)
     mem_store32(child + UE_LISTENER, s + DIFF_OPTION_CB);
 }
 GUEST_FUNCTION(diffscr_hook_option, 0x2a57a0)
 
 void diffscr_on_input(GuestContext& c, u32 s, u32 mask) {
-  if ((mask & UI_INPUT_BACK) != 0) ui_node_transition_out(c, dif_node(s));
+  if ((mask & UI_INPUT_BACK) != 0) dif_fade_out(c, s);
 }
 GUEST_FUNCTION(diffscr_on_input, 0x2a57e0)
 
 void diffscr_on_option(GuestContext& c, u32 s, s32 id) {
   if (id == DIFF_CHILD_BACK) {
-    ui_node_transition_out(c, dif_node(s));
+    dif_fade_out(c, s);
     return;
   }
   const s32 level = id - DIFF_CHILD_FIRST;
   if (level < 0 || level >= DIFF_LEVELS) return;
   state_set_w08(c, MENU_GAME_STATE, level);
-  ui_node_transition_out(c, dif_node(s));
+  dif_fade_out(c, s);
   mem_store32(s + MOBJ_NEXT_MODE, u32(DIFF_CHOSEN_MODE));
 }
 GUEST_FUNCTION(diffscr_on_option, 0x2a5810)

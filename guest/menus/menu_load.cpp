@@ -15,6 +15,7 @@
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
 #include "guest/text_ui/text_ui.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace menu_load_detail {
@@ -36,14 +37,52 @@ enum class Table { T12, T13, NAMED, T19 };
 struct TableKey {
   s32 key;
   Table table;
+  u32 category;
 };
-constexpr TableKey TABLES[] = {{2, Table::T12}, {3, Table::T13}, {5, Table::NAMED}, {4, Table::T19}};
+constexpr TableKey TABLES[] = {{2, Table::T12, 12},
+                               {3, Table::T13, 13},
+                               {5, Table::NAMED, NAMEDREC_CATEGORY},
+                               {4, Table::T19, 19}};
 constexpr u32 WAIT_FOREVER_HEAD = 0x2a99b0;  // the loop as the watchdog sees it: menu_load_data
 constexpr u32 SAVE_SIZE = 20, SAVE_DATA = 24;  // the save object's words: its size, its data
 
 // The record `id` of keyed entry (kind, key) of the menus' slot; 0 when either is missing.
 u32 menu_record(GuestContext& c, s32 kind, s32 key, s32 id) {
   return table16_find(c, game_keytable_find(c, MENU_KEYTABLE_SLOT, kind, key), id);
+}
+
+// The menus' own image of a table from its record; false when the record is missing, keeps no
+// data of its class or its image is refused.
+bool load_table(GuestContext& c, const TableKey& t) {
+  const u32 r = menu_record(c, KIND_TABLES, t.key, ID_TABLE);
+  if (r == 0) return false;
+  const u32 image = mem_load32(r + MENU_RES_DATA);
+  if (!keyed_pack_data(r, image, ID_TABLE)) return false;
+  switch (t.table) {
+    case Table::T12: return table_load_12(c, image) != 0;
+    case Table::T13: return table_load_13(c, image) != 0;
+    case Table::NAMED: return namedrec_table_init(c, image) != 0;
+    case Table::T19: return table_load_19(c, image) != 0;
+  }
+  return false;
+}
+
+void forget_table(GuestContext& c, const TableKey& t) {
+  if (t.table == Table::NAMED)
+    namedrec_table_forget(c);
+  else
+    table_forget(c, t.category);
+}
+
+// A table the menus' data do not give: whatever set the category before lies in memory the heap
+// has given back, so the category is left empty.
+void forget_missing_table(GuestContext& c, const TableKey& t) {
+  forget_table(c, t);
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[menu] the menu data give no table of category %u (missing or refused): the "
+               "category is empty, its lookups find nothing\n",
+               t.category);
 }
 
 // The second archive's path: the first one's directory, then the display mode's and the
@@ -93,7 +132,8 @@ GUEST_FUNCTION(menu_load, 0x2a9840)
 void menu_mark_unloaded(GuestContext&) { mem_store8(MENU_SYSTEM + MSYS_LOADED, 0); }
 GUEST_FUNCTION(menu_mark_unloaded, 0x2a9930)
 
-// A record the menu data lack is skipped, as the menus skip whatever is missing.
+// A record the menu data lack is skipped, as the menus skip whatever is missing; a table they lack
+// leaves its category empty.
 void menu_load_data(GuestContext& c, u32 object) {
   log_printf(c, MENU_FMT_LOAD_BEGIN);
   const u32 archive_a = object + MSYS_ARCHIVE_A, archive_b = object + MSYS_ARCHIVE_B;
@@ -135,18 +175,8 @@ void menu_load_data(GuestContext& c, u32 object) {
   for (s32 i = 0; i < FONT_SLOTS; ++i)
     if (const u32 r = menu_record(c, KIND_FONTS, i + 1, ID_FONT); r != 0)
       text_set_font(c, i, keyed_font(r));
-  for (const TableKey& t : TABLES) {
-    const u32 r = menu_record(c, KIND_TABLES, t.key, ID_TABLE);
-    if (r == 0) continue;
-    const u32 image = mem_load32(r + MENU_RES_DATA);
-    if (!keyed_pack_data(r, image, ID_TABLE)) continue;
-    switch (t.table) {
-      case Table::T12: table_load_12(c, image); break;
-      case Table::T13: table_load_13(c, image); break;
-      case Table::NAMED: namedrec_table_init(c, image); break;
-      case Table::T19: table_load_19(c, image); break;
-    }
-  }
+  for (const TableKey& t : TABLES)
+    if (!load_table(c, t)) forget_missing_table(c, t);
   if (const u32 r = menu_record(c, KIND_SAVE, 1, ID_SAVE);
       r != 0 && keyed_pack_data(r, mem_load32(r + SAVE_DATA), ID_SAVE))
     save_set_buffer(c, mem_load32(r + SAVE_SIZE), mem_load32(r + SAVE_DATA));
@@ -155,5 +185,9 @@ void menu_load_data(GuestContext& c, u32 object) {
   log_printf(c, MENU_FMT_LOAD_DONE);
 }
 GUEST_FUNCTION(menu_load_data, 0x2a99b0)
+
+void menu_tables_forget(GuestContext& c) {
+  for (const TableKey& t : TABLES) forget_table(c, t);
+}
 
 }  // namespace guest

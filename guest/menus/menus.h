@@ -134,6 +134,9 @@ s32 menu_apply_nearby(GuestContext& c, u32 ignored, u32 record);
 void menu_load(GuestContext& c);
 void menu_mark_unloaded(GuestContext& c);
 void menu_load_data(GuestContext& c, u32 object);
+// The data tables the menus' load sets (categories 12, 13, 19 and the named records) forgotten,
+// as their memory goes back to the heap.
+void menu_tables_forget(GuestContext& c);
 
 // ---- text-tag handler ----
 u32 tagh_ctor(GuestContext& c, u32 handler);

@@ -70,7 +70,6 @@ bool rt_block(u32 context, u32 bytes, u32& block) {
               block);
   return false;
 }
-constexpr u32 RT_ACTOR_COUNT = 4;
 
 // Runs one command with a context in the frame; track -1 for the routine-level commands.
 u32 rt_run_command_in_frame(GuestContext& c, u32 run, u32 command, s32 track, f32 frame_time) {
@@ -363,6 +362,14 @@ void routine_run_finish(GuestContext&, u32 run) {
 }
 GUEST_FUNCTION(routine_run_finish, 0x2469f0)
 
+u32 routine_run_actor(u32 run, u32 index, const char* user) {
+  if (index >= RRUN_ACTOR_COUNT) {
+    script_diag("%s: actor %d of a run's four", user, s32(index));
+    return 0;
+  }
+  return mem_load32(run + RRUN_ACTORS + 4 * index);
+}
+
 // ---- default handlers ----
 
 // Parameter block {minimum, maximum}. A new wait is drawn while some track has just fired.
@@ -397,13 +404,8 @@ GUEST_FUNCTION(routine_cmd_call_owner, 0x2464b0)
 u32 routine_cmd_actor_sound(GuestContext& c, u32 context) {
   u32 block;
   if (!rt_block(context, 12, block)) return 1;
-  const u32 actor = mem_load32(block);
-  if (actor >= RT_ACTOR_COUNT) {
-    script_diag("routine command: actor %u of a run's four", actor);
-    return 1;
-  }
-  const u32 run = mem_load32(context + RCTX_RUN);
-  const u32 instance = mem_load32(run + RRUN_ACTORS + 4 * actor);
+  const u32 instance =
+      routine_run_actor(mem_load32(context + RCTX_RUN), mem_load32(block), "routine command");
   const u32 object = instance != 0 ? mem_load32(instance + SINST_NATIVE) : 0;
   if (object != 0)
     rec_task_sound_start(c, object, mem_load32(block + 4), mem_load32(block + 8), 1u);

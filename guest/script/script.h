@@ -391,6 +391,7 @@ constexpr u32 RPLAYER_FREE = 44, RPLAYER_SLOTS = 48, RPLAYER_BYTES = 64;
 constexpr u32 ROUTINE_LIBRARY_MAX = 8, ROUTINE_SLOT_COUNT = 4;
 constexpr u32 RSLOT_POSITION = 0, RSLOT_RUN = 4, RSLOT_RELEASE = 192, RSLOT_BYTES = 196;
 constexpr u32 RRUN_SERIAL = 0, RRUN_ID = 4, RRUN_OWNER = 8, RRUN_ACTORS = 12, RRUN_DEF = 28;
+constexpr u32 RRUN_ACTOR_COUNT = 4;
 constexpr u32 RRUN_STATE = 32, RRUN_ARMED = 36, RRUN_FIRED = 40, RRUN_TRACK_TIMES = 44;
 constexpr u32 RRUN_ELAPSED = 172, RRUN_NEXT_TICK = 176, RRUN_PREV_TICK = 180, RRUN_NOTICE = 184;
 constexpr u32 RRUN_RUNNING = 0, RRUN_FINISHED = 1;
@@ -427,6 +428,9 @@ void routine_run_tick(GuestContext& c, u32 run, f32 frame_time);
 void routine_run_arm_tracks(GuestContext& c, u32 run, f32 frame_time);
 u32 routine_run_command(GuestContext& c, u32 run, u32 command, u32 context);
 void routine_run_finish(GuestContext& c, u32 run);
+// Actor `index` of a run: its instance word, 0 for none. An index outside the run's four names
+// no actor (0, with one "[script]" line naming `user`).
+u32 routine_run_actor(u32 run, u32 index, const char* user);
 u32 routine_cmd_random_wait(GuestContext& c, u32 context);
 u32 routine_cmd_call_owner(GuestContext& c, u32 context);
 u32 routine_cmd_actor_sound(GuestContext& c, u32 context);

@@ -84,8 +84,10 @@ GUEST_FUNCTION(script_call_native, 0x249790)
 
 s32 script_call_binding_on(GuestContext& c, u32 binding, s32 args) {
   const u32 t0 = vm_top();
-  const u32 ref = mem_load32(mem_load32(VM_FRAME) - 4 * u32(args));
-  const u32 instance = mem_load32(VM_BASE) + (ref & ~3u);
+  // The null reference names the start of script memory, where no instance lies: no call.
+  const u32 ref = mem_load32(mem_load32(VM_FRAME) - 4 * u32(args)) & ~3u;
+  if (ref == 0) return 0;
+  const u32 instance = mem_load32(VM_BASE) + ref;
   if (instance == 0) return 0;
   const u32 object = native_object(c, instance);
   if (object == 0) return 0;
@@ -137,7 +139,7 @@ GUEST_FUNCTION(script_call_native_init, 0x249990)
 // ---- native to script ----
 
 u32 script_find_function(GuestContext& c, u32 instance, u32 state, u32 hash) {
-  if (!script_in_ram(instance, SINST_BYTES)) return 0;
+  if (instance == 0 || !script_in_ram(instance, SINST_BYTES)) return 0;
   const u32 cls = mem_load32(instance + SINST_CLASS);
   if (!script_in_ram(cls, SCLASS_BYTES)) {
     script_diag("instance at 0x%08x: class record 0x%08x outside guest RAM", instance, cls);
@@ -164,6 +166,7 @@ GUEST_FUNCTION(script_find_function, 0x2483d0)
 u32 script_prepare_call(GuestContext& c, u32 instance, u32 name) {
   if (mem_load32(SCRIPT_IMAGE) == 0) return 1;
   copy_registers(VM_SAVE, VM_BASE);
+  if (instance == 0) return 0;  // the null instance has no functions
   if (!script_in_ram(instance, SINST_BYTES)) {
     script_diag("call into the instance at 0x%08x outside guest RAM", instance);
     return 0;
@@ -231,6 +234,11 @@ u32 call_with_values(GuestContext& c, u32 instance, u32 name, s32 count, GuestVa
     const u32 local = frame.at(0);
     for (s32 i = 0; i < count; ++i) {
       const u32 value = u32(values.next());
+      if (value == 0) {
+        script_diag("call into a script with value %d of %d missing: nothing runs", i + 1, count);
+        mem_store32(SCRIPT_PREPARED, 0);  // run nothing; the registers come back
+        break;
+      }
       for (u32 w = 0; w < SVALUE_BYTES; w += 4) mem_store32(local + w, mem_load32(value + w));
       if (!has_room(4 + 1)) {  // the widest value and the link cell
         script_diag("no room on the value stack for the arguments of a call into a script");
@@ -298,7 +306,7 @@ void script_broadcast(GuestContext& c, u32 name) {
 GUEST_FUNCTION(script_broadcast, 0x247690)
 
 u32 script_resume(GuestContext& c, u32 instance) {
-  if (!script_in_ram(instance, SINST_BYTES)) return 1;
+  if (instance == 0 || !script_in_ram(instance, SINST_BYTES)) return 1;  // nothing suspended
   const u32 end = mem_load32(instance + SINST_SUSPEND_END);
   const u32 buffer = mem_load32(instance + SINST_SUSPEND_BUF);
   if (end == 0 || end <= buffer) return 1;

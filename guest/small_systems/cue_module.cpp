@@ -95,6 +95,12 @@ u32 cue_defs_load(GuestContext& c, u32 image) {
 }
 GUEST_FUNCTION(cue_defs_load, 0x2de4c0)
 
+void cue_defs_forget(GuestContext& c) {
+  table_forget(c, CUE_CATEGORY);
+  mem_store32(CUE_DEF_IMAGE, 0);
+  mem_store32(CUE_DEF_ARRAY, 0);
+}
+
 // ---- records and module switches ----
 
 u32 cue_record_ctor(GuestContext& c, u32 record) {

@@ -54,6 +54,8 @@ constexpr u32 CUE_SPEAKER_CHARACTER = 188;
 
 // Loads the definitions from a table image; 1, or 0 when the image is refused.
 u32 cue_defs_load(GuestContext& c, u32 image);
+// The definitions forgotten with the memory they lay in: their category and array name nothing.
+void cue_defs_forget(GuestContext& c);
 void cue_def_init(GuestContext& c, u32 def);
 // Builds the 74 records, empties the queue, resets the clock and enables the module.
 void cue_records_init(GuestContext& c);

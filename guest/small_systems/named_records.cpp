@@ -108,6 +108,13 @@ u32 namedrec_table_init(GuestContext& c, u32 image) {
 }
 GUEST_FUNCTION(namedrec_table_init, 0x2bb690)
 
+void namedrec_table_forget(GuestContext& c) {
+  table_forget(c, NAMEDREC_CATEGORY);
+  mem_store32(NAMEDREC_IMAGE, 0);
+  mem_store32(NAMEDREC_RECORDS, 0);
+  mem_store32(NAMEDREC_SELECTED, 0);
+}
+
 // A text longer than the 127 characters the buffer holds is cut there.
 void namedrec_select(GuestContext& c, u32 text) {
   if (text == 0) {

@@ -45,6 +45,9 @@ constexpr u32 NAMEDREC_TABLE_INIT_ENTRY = 0x2bb690, NAMEDREC_TABLE_GET_ENTRY = 0
 // Loads the table from an image; 1, or 0 when the image is refused (the records and the
 // selection stay as they were).
 u32 namedrec_table_init(GuestContext& c, u32 image);
+// The table forgotten with the memory it lay in: its category, records and selection name
+// nothing, and nothing is found.
+void namedrec_table_forget(GuestContext& c);
 void namedrec_defaults(GuestContext& c, u32 record);
 // Selects the record named by the base name of `text` (folders and extension dropped), else the
 // fallback record; `text` 0 selects the fallback record.

@@ -147,6 +147,14 @@ void release_handles_and_pools(GuestContext& c) {
 // none until a load hands it one of its own.
 void forget_save_data(GuestContext& c) { save_set_buffer(c, 0, 0); }
 
+// The level's data tables lie in memory the heap is about to take back: no category names it,
+// and a category the next load does not set finds nothing.
+void forget_tables(GuestContext& c) {
+  for (u32 category = 0; category < TABLE_CATEGORY_COUNT; ++category) table_forget(c, category);
+  namedrec_table_forget(c);
+  cue_defs_forget(c);
+}
+
 }  // namespace level_load_detail
 
 bool keyed_pack_data(u32 object, u32 data, s32 id) {
@@ -356,11 +364,13 @@ void game_modules_release(GuestContext& c) {
   seq_module_reset(c);
   table_unload_19(c);
   table_select_14(c, 0);
-  // The level's memory goes back to the heap after this: its directory, its script image and its
-  // save data are named by nothing the menus may look up, bind or write to the card.
+  // The level's memory goes back to the heap after this: its directory, its script image, its
+  // save data and its tables are named by nothing the menus may look up, bind or write to the
+  // card.
   game_keytable_clear(c, LEVEL_SLOT);
   script_vm_reset(c);
   forget_save_data(c);
+  forget_tables(c);
 }
 GUEST_FUNCTION(game_modules_release, 0x19f4e0)
 

@@ -31,7 +31,6 @@ constexpr TrigHandlerRow TRIG_INSTALLED[] = {
 constexpr u32 TRIG_KEYTABLE = 3, TRIG_GROUP_KEY = 16, TRIG_PROPERTY = 9000, TRIG_RESOBJ_DATA = 20;
 
 // Participants of a trigger instance and the health pairs of the two object classes.
-constexpr u32 TRIG_PARTICIPANTS = 12;
 constexpr u32 TRIG_PART_TYPE = 4, TRIG_PART_OBJECT = 16, TRIG_PART_STATE = 40;
 constexpr u32 TRIG_LOBJ_HEALTH = 1328, TRIG_LOBJ_HEALTH_MAX = 1332;
 constexpr u32 TRIG_STB1_VALUE = 560, TRIG_STB1_VALUE_MAX = 564;
@@ -55,8 +54,9 @@ inline u32 trig_arg(u32 context, u32 i) { return mem_load32(trig_args(context) +
 inline f32 trig_arg_f(u32 context, u32 i) { return mem_loadf(trig_args(context) + 4 * i); }
 inline u32 trig_instance(u32 context) { return mem_load32(context + RCTX_RUN); }
 
+// The participants are the run's four actors: another index names none.
 inline u32 trig_participant(u32 instance, s32 index) {
-  return mem_load32(instance + TRIG_PARTICIPANTS + 4 * u32(index));
+  return routine_run_actor(instance, u32(index), "trigger condition");
 }
 
 // The objects under keys 1 and 0 of the object-slot table; any other key names none.

@@ -86,8 +86,10 @@ void table_defaults_17(GuestContext&, u32 record) {
 }
 GUEST_FUNCTION(table_defaults_17, 0x13f820)
 
+// The fallback record stands in for a name no record has, and for no name.
 u32 table_find_17_by_name(GuestContext& c, u32 name) {
   using namespace table17_detail;
+  if (name == 0) return mem_load32(TABLE17_FALLBACK);
   const u32 record =
       table_find_by_name(c, TABLE17_IMAGE, TABLE17_RECORDS, TABLE17_RECORD_BYTES, name, FIND_17);
   return record != 0 ? record : mem_load32(TABLE17_FALLBACK);
@@ -95,7 +97,7 @@ u32 table_find_17_by_name(GuestContext& c, u32 name) {
 GUEST_FUNCTION(table_find_17_by_name, 0x13f790)
 
 // The base name of the path (no folders, no extension, upper case) is cut to 31 characters and
-// the composed column names to 127.
+// the composed column names to 127. No path (0) has an empty base name, as an empty text.
 u32 table_load_20(GuestContext& c, u32 image, u32 path) {
   using namespace table17_detail;
   TableLoad load;
@@ -103,8 +105,10 @@ u32 table_load_20(GuestContext& c, u32 image, u32 path) {
   GuestFrame frame(c, BASE_NAME_BYTES + 2 * COLUMN_NAME_BYTES);
   const u32 base = frame.at(0), name_a = frame.at(BASE_NAME_BYTES);
   const u32 name_b = frame.at(BASE_NAME_BYTES + COLUMN_NAME_BYTES);
-  const u32 p = t20_after_last(c, t20_after_last(c, path, SEP20_A), SEP20_B);
-  strncpy(c, base, p, BASE_NAME_BYTES - 1);
+  mem_store8(base, 0);
+  if (path != 0)
+    strncpy(c, base, t20_after_last(c, t20_after_last(c, path, SEP20_A), SEP20_B),
+            BASE_NAME_BYTES - 1);
   mem_store8(base + BASE_NAME_BYTES - 1, 0);
   if (const u32 ext = strstr(c, base, EXT20); ext != 0) mem_store8(ext, 0);
   strupr(c, base);

@@ -6,7 +6,7 @@
 namespace guest {
 namespace table15_detail {
 
-constexpr u32 CATEGORY = 15;
+constexpr u32 CATEGORY = TABLE15_CATEGORY;
 constexpr u32 LOG_BEFORE = 0x369ad0, LOG_CHECKED = 0x369b08;
 
 constexpr TableField FIELDS[] = {

@@ -230,6 +230,8 @@ bool table_block_list(const TableLoad& load, u32 category, u32 list, u32& count)
 }
 
 s32 table_lookup_rows(u32 image, u32 records, u32 record_size) {
+  // No array (before any accepted load, or after the category was forgotten) has no rows.
+  if (records == 0) return 0;
   const s32 rows = table_image_rows(image);
   if (rows <= 0) return 0;
   const u32 room = mem_region_left(records) / record_size;

@@ -155,9 +155,10 @@ u32 table_load_rows(GuestContext& c, const TableLoaderDesc& loader, u32 image,
 bool table_block_list(const TableLoad& load, u32 category, u32 list, u32& count);
 
 // The rows a category's own lookups walk: the row count of `image`, but no more records than the
-// memory holding `records` has room for. After a refused load the image global holds the refused
-// image while the records global keeps the array of the last accepted one, so the count is not
-// trusted to fit that array.
+// memory holding `records` has room for, and none without records. After a refused load the
+// image global holds the refused image while the records global keeps the array of the last
+// accepted one (0 when the category was forgotten), so the count is not trusted to fit that
+// array.
 s32 table_lookup_rows(u32 image, u32 records, u32 record_size);
 
 // The first record in row order whose name (+4) equals `name` under strcasecmp, or 0; no rows

@@ -42,6 +42,13 @@ inline u32 table_column_hash(u32 name) { return name_hash_text(name); }
 s32 table_float_to_s32(f32 x);
 
 u32 table_register(GuestContext& c, s32 category, u32 record_size, u32 image, u32 records);
+// A category forgotten, as when the memory its image and records lay in goes back to the heap:
+// its registry slot and its own words (image, records and what its load made of them: category
+// 4's index of pairs, 14's selected record, 17's fallback record, 19's sound hook, 21's
+// selection) are cleared, so that its lookups find nothing. Categories 22 and 23 keep their
+// words in the named-record table and the cue module, whose own forgetting clears them with the
+// slot (namedrec_table_forget, cue_defs_forget).
+void table_forget(GuestContext& c, u32 category);
 u32 table_find(GuestContext& c, u32 category, s32 id);
 s32 table_row_count(GuestContext& c, u32 category);
 u32 table_record_at(GuestContext& c, u32 category, s32 index);
@@ -125,6 +132,7 @@ u32 table_load_16(GuestContext& c, u32 image);
 void table_defaults_16(GuestContext& c, u32 record);
 
 // ---- category 15: one fixed record after the registry ----
+constexpr u32 TABLE15_CATEGORY = 15;
 constexpr u32 TABLE15_IMAGE = 0x3995f0, TABLE15_RECORD = 0x3a9610, TABLE15_RECORD_BYTES = 144;
 
 u32 table_load_15(GuestContext& c, u32 image);

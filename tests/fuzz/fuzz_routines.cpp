@@ -20,9 +20,11 @@
 // (fuzz::second_id_takes_the_first).
 //
 // The handler table is the game's 25 command types with the four default handlers (random wait,
-// call the owner, actor sound, finish); types 0x1000, 0x1001 and 0x1003 run a condition whose
-// result is bit (tick mod 32) of the command's parameter, 0x2000 an action. Routine libraries
-// are bounded by guest RAM, so any access that reaches the I/O dispatch is a finding.
+// call the owner, actor sound, finish) and the game's own installed for fourteen of them (the
+// conditions on a run's actors and on the players, the group tally, the player sound); types
+// 0x1000, 0x1001 and 0x1003 run a condition whose result is bit (tick mod 32) of the command's
+// parameter, 0x2000 an action. Routine libraries are bounded by guest RAM, so any access that
+// reaches the I/O dispatch is a finding.
 //
 // A library carries no size: relocation writes wherever its definition and track table offsets
 // lead in guest RAM, as the game does, and a library that leads it over the player's own records
@@ -36,6 +38,7 @@
 #include <vector>
 
 #include "guest/script/script.h"
+#include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "runtime/core/call_overrides.h"
 #include "runtime/core/startup.h"
@@ -52,6 +55,10 @@ constexpr u32 COND_FN = 0x0f4000, ACTION_FN = 0x0f4100, SOUND_START = 0x24d950;
 constexpr u32 STACK_TOP = 0x1800000;
 // Game data: the handler table, the library tag, log formats and the owners' function names.
 constexpr u32 HANDLER_TABLE = 0x35e170;
+// The comparisons' case tables: the case addresses of the float and the integer comparison.
+constexpr u32 FLOAT_CASES = 0x382940, INT_CASES = 0x382960;
+constexpr u32 FLOAT_CASE_ADDRESSES[] = {0x246d30, 0x246d48, 0x246d60, 0x246d78, 0x246d90, 0x246da8};
+constexpr u32 INT_CASE_ADDRESSES[] = {0x246e00, 0x246e10, 0x246e20, 0x246e30, 0x246e40, 0x246e50};
 constexpr u32 DEFAULT_WAIT = 0x2463e0, DEFAULT_CALL_OWNER = 0x2464b0,
               DEFAULT_ACTOR_SOUND = 0x246560, DEFAULT_FINISH = 0x2465e0;
 constexpr u32 TYPES[25] = {0x1000, 0x1001, 0x1002, 0x1003, 0x1004, 0x1005, 0x1006,
@@ -116,6 +123,10 @@ void plant(GuestContext& c) {
     mem_store32(HANDLER_TABLE + 12 * i + 4, fallback);
   }
   for (const auto& [at, s] : TEXTS) mem_write_block(at, s, std::strlen(s) + 1);
+  for (u32 i = 0; i < 6; ++i) {
+    mem_store32(FLOAT_CASES + 4 * i, FLOAT_CASE_ADDRESSES[i]);
+    mem_store32(INT_CASES + 4 * i, INT_CASE_ADDRESSES[i]);
+  }
   test::script_plant_handlers();
   test::script_plant_value_forms();
   guest::script_vm_reset(c);
@@ -123,6 +134,7 @@ void plant(GuestContext& c) {
   guest::script_load_image(c, OWNER_IMAGE);
   mem_store32(0x3991bc, 12345);  // the random generator's seed
   guest::routine_module_init(c);
+  guest::game_trigger_handlers_install(c);
   guest::routine_register_handler(c, 0x1000, COND_FN);
   guest::routine_register_handler(c, 0x1001, COND_FN);
   guest::routine_register_handler(c, 0x1003, COND_FN);

@@ -1,6 +1,7 @@
 // Data-table images: one category loader (header check, layout check, records, cells by
 // column, texts, bit sets, block lists, the category's derived fields) over the input, then the
-// lookups of every category over what was loaded.
+// lookups of every category over what was loaded (a lookup by id that answers with anything but
+// one of the records its category holds is a finding).
 //
 // Input: u8 loader (index into LOADERS, modulo its size), u8 placement (modulo 4: 0 the image at
 // 0x100000 in low RAM with a small heap right after it; 1 the image ending at the end of RAM;
@@ -8,6 +9,8 @@
 // that holds it; 3 the image as placement 0 puts it, a file its pack read whole and noted as the
 // keyed resource directory notes it, followed by up to 4 KiB that would continue its rows),
 // then the image (signature "TBL!", version 1, row count, first-row offset, rows of cells).
+// A load or store at the page at address 0 (a scaling that walks records a category does not
+// have) is a finding, as in every target.
 // With placement 3 the load runs twice, the bytes behind the file the second time inverted: a
 // load whose result (its answer, the tables' state, the heap it filled) differs read behind the
 // file, and is a finding.
@@ -166,6 +169,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   guest::table_find_1_by_name(c, NAME);
   guest::table_find_12_by_name(c, NAME);
   guest::table_find_17_by_name(c, NAME);
+  guest::table_find_17_by_name(c, 0);
   guest::table_find_20_by_name(c, NAME);
   guest::table_find_5(c, 1);
   guest::table_scale_6(c, 1.5f);
@@ -173,15 +177,23 @@ int fuzz::one_input(const u8* data, size_t size) {
   guest::table_find_19(c, -1);
   guest::table_play_sound(c, 1);
   for (s32 k = -1; k < 101; k += 17) guest::table_find_4_pair(c, k, k, k, 0, 0);
-  // Category 15 registers the image's row count over its one fixed record: the game never looks
-  // it up by id, and a walk would read past the record.
+  // The lookups by id hand out only records the category holds: one of its image's rows, the
+  // one fixed record of category 15 whatever its image's row count.
   for (u32 category = 0; category < guest::TABLE_CATEGORY_COUNT; ++category) {
-    if (category == 15) continue;
-    guest::table_find(c, category, 1);
-    if (mem_load32(guest::TABLE_REGISTRY + guest::TSLOT_BYTES * category) != 0) {
-      const s32 rows = guest::table_row_count(c, category);
-      if (rows > 0) guest::table_record_at(c, category, rows - 1);
+    const u32 slot = guest::TABLE_REGISTRY + guest::TSLOT_BYTES * category;
+    const u32 loaded = mem_load32(slot + guest::TSLOT_IMAGE);
+    const s32 rows = loaded != 0 ? s32(mem_load32(loaded + guest::TIMAGE_ROW_COUNT)) : 0;
+    const u64 held = rows <= 0 ? 0 : category == guest::TABLE15_CATEGORY ? 1 : u64(rows);
+    const u32 records = mem_load32(slot + guest::TSLOT_RECORDS);
+    const u32 size = mem_load32(slot + guest::TSLOT_RECORD_SIZE);
+    for (s32 id : {1, 0}) {
+      const u32 found = guest::table_find(c, category, id);
+      if (found != 0 && (found < records || (found - records) % size != 0 ||
+                         (found - records) / size >= held))
+        std::abort();  // no record of the category
     }
+    guest::table_row_count(c, category);
+    if (held > 0) guest::table_record_at(c, category, s32(held) - 1);
   }
   return 0;
 }

@@ -1,7 +1,7 @@
 // The text module's readers of game data: a font file image built into a font in place (offsets
 // turned into addresses, glyph buckets, icons), then a string with markup laid out in both wrap
 // modes, measured and sized against it; and a string block of the string banks searched by id
-// and by name.
+// and by name; the string is also a counter display's label.
 //
 // Input: u16 box width, u16 string length n (characters), n UTF-16 characters, u16 string block
 // size m (its low 15 bits), m bytes of string block, then the font file image (at most 64 KiB,
@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 
+#include "guest/front_end/counter_display.h"
 #include "guest/front_end/front_end.h"
 #include "guest/system/system.h"
 #include "guest/text_ui/text_ui.h"
@@ -27,6 +28,9 @@ constexpr u32 FONT = 0x10000, STRING = 0x20000, BLOCK = 0x30000, NAME = 0x2f000;
 constexpr u32 PAGE_INIT = 0x127e00, BANK_ARRAY = 0x2e000;  // game_surfref_layout
 constexpr u32 IN_A_PACK = 0x8000, CLAIMED_MORE = 0x400, LEVEL_SLOT = 3;
 constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_AT = 0x100000;
+constexpr u32 STACK_TOP = 0x1800000;
+constexpr u32 COUNTER = 0x2c000, COUNTER_RECORD = 0x2c100, COUNTER_DIGITS = 0x2c200,
+              COUNTER_TEXT = 0x2c400;
 
 }  // namespace
 
@@ -47,6 +51,9 @@ int fuzz::one_input(const u8* data, size_t size) {
   if (in_a_pack) res_bytes_note(LEVEL_SLOT, image, u32(n));
 
   GuestContext& c = g_main_context;
+  // The guest stack far below the font file, which ends where RAM does (the counter's text
+  // buffer is a frame of 512 bytes).
+  reg_set_u32(c, R_SP, STACK_TOP);
   mem_store32(HEAP_BOTTOM_WORD, HEAP_AT);
   mem_store32(HEAP_FREE_WORD, 0x10000);
   mem_store32(FONT_PAGE_VT + 8, PAGE_INIT);
@@ -81,6 +88,24 @@ int fuzz::one_input(const u8* data, size_t size) {
   text_layout_markup(c, STRING, 0, box);
   for (u32 p = STRING; mem_load16(p) != 0; p += 2)
     if (mem_load16(p) == '{') text_tag_draw(c, TEXT_STATE, p, FONT, 1, 1);
+
+  // The string as a counter display's label, its value the box width: the text it measures and
+  // draws ends in the blank and the value, and no tag of the label is left open over them.
+  for (u32 o = 0; o < CD_BYTES; o += 4) mem_store32(COUNTER + o, 0);
+  mem_store32(COUNTER + CD_LABEL, STRING);
+  mem_store32(COUNTER + CD_RECORD, COUNTER_RECORD);
+  mem_store32(COUNTER_RECORD + CD_RECORD_VALUE, u32(box));
+  counter_text(c, COUNTER, COUNTER_TEXT);
+  counter_measure(c, COUNTER);
+  u16str_from_int(c, COUNTER_DIGITS, box);
+  const u32 shown = u16str_len(c, COUNTER_TEXT), digits = u16str_len(c, COUNTER_DIGITS);
+  if (shown < digits + 1 || shown > CD_TEXT_BYTES / 2 - 1) std::abort();
+  const u32 value = COUNTER_TEXT + 2 * (shown - digits);
+  for (u32 i = 0; i < digits; ++i)
+    if (mem_load16(value + 2 * i) != mem_load16(COUNTER_DIGITS + 2 * i)) std::abort();
+  if (mem_load16(value - 2) != ' ') std::abort();
+  for (u32 p = COUNTER_TEXT; p < value; p += 2)
+    if (mem_load16(p) == '{' && (p = text_tag_after(p) - 2) >= value - 2) std::abort();
 
   // The block as bank 0's strings in both forms.
   mem_store32(UI_BANK_COUNT, 1);

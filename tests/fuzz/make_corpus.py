@@ -996,6 +996,18 @@ def table_category_files():
     t.row(fl(0x369bb0, 15.0))
     write('repro', 'tables', 'category_15_rows_past_memory',
           low(T15) + t.bytes(rows=0x5d000002))
+    # Three rows over category 15's one record: the lookup by id handed out the memory after
+    # it (the pair index's key map, zero) as record 1.
+    t = TableImage()
+    t.row(fl(0x369bb0, 15.0)).row().row()
+    write('repro', 'tables', 'category_15_records_after_its_one', low(T15) + t.bytes())
+    # A category-17 row without a name beside the designated one (the target plants each column
+    # text as its own name): the lookup of no name compared the names with the bytes at address
+    # 0 and answered the nameless row for the fallback.
+    t = TableImage()
+    d = t.text('c6b3b8')
+    t.row(fl(0x36b380, 1)).row((col(0x36b370), d))
+    write('repro', 'tables', 'category_17_lookup_of_no_name', low(T17) + t.bytes())
     t = TableImage()
     for _ in range(256):
         t.row()
@@ -1021,6 +1033,14 @@ def table_category_files():
     keys = t.text('150 -3 99 5')
     t.row((col(0x36b408), keys), (col(0x36b420), keys), (col(0x36b430), keys), fl(0x36b450, 1e9))
     write('repro', 'tables', 'pair_keys_outside_the_map', low(T4) + t.bytes())
+    # An image of another version, refused, after which its category holds the image and no
+    # records: the scalings walked its header's rows from address 0, rewriting them.
+    t = TableImage()
+    for _ in range(3):
+        t.row()
+    for index, label in ((T0, 'refused_scaled_over_no_records_0'),
+                         (T6, 'refused_scaled_over_no_records_6')):
+        write('repro', 'tables', label, low(index) + t.bytes(version=2))
 # ---- keyed tables, data tables and data packs ------------------------------------------------
 
 def name_hash(text):
@@ -1407,6 +1427,8 @@ def routine_library(defs, tag=b'RTN1', version=2):
 
 
 COND, COND_B, ACTION, WAIT, FINISH, CALL_OWNER, SOUND = 0x1000, 0x1003, 0x2000, 0x1002, 0x3000, 0x3001, 0x3002
+# Conditions the game installs (its own handlers, which the target runs).
+PARTICIPANT_STATE, PARTICIPANT_HEALTH = 0x1005, 0x2001
 
 
 def routine_input(flags, ticks, frame_time, starts, library):
@@ -1442,6 +1464,15 @@ def routine_files():
              tracks=[((COND, 0xffffffff), (COND, 0xffffffff), (CALL_OWNER, 0x10000000 - 0x100000))]),
         dict(id=9, cont=(COND, 0xffffffff), idle=(SOUND, [0x3c000000, 1, 2]), tracks=[])])
     write('repro', 'routines', 'blocks_and_actor_outside', routine_input(0, 8, 0.1, starts, bad))
+    # The game's conditions on a run's actors with indices outside the four: the owner (-1), the
+    # definition (4), and memory in the hardware registers were taken for a participant.
+    tracks = []
+    for index in (0xffffffff, 4, 0x02800000):
+        tracks.append(((COND, 0xffffffff), (PARTICIPANT_STATE, [index, 2, 1]), (ACTION, 1)))
+        tracks.append(((COND, 0xffffffff), (PARTICIPANT_HEALTH, [index, 0, 0.5]), (ACTION, 1)))
+    outside = routine_library([dict(id=7, cont=(COND, 0xffffffff), idle=(ACTION, 1), tracks=tracks)])
+    write('repro', 'routines', 'participants_outside_the_four',
+          routine_input(0, 4, 0.1, [(7, 1, 1), (7, 2, 3), (0, 0, 0), (0, 0, 0)], outside))
     # As a level pack's resource (flags bit 2: the bytes the pack read after the starts): whole,
     # and cut in the first definition, whose track table and commands lay behind the file and
     # were relocated there.
@@ -2260,6 +2291,10 @@ def text_files():
     write('corpus', 'text', 'markup', text_input('ab {image=btn placement=top} c{color r=9}d\\e{/color}\n',
                                                  block, image))
     write('corpus', 'text', 'narrow_words', text_input('aaaa bbbb cccc dddd', block, image, box=25))
+    # A counter label cut for its text buffer (256 characters with the blank, the value 100 and
+    # the end) inside a colour tag: the open tag ran over the blank and the value.
+    write('repro', 'text', 'counter_label_cut_in_a_tag',
+          text_input('a' * 250 + '{color r=9}' + 'b' * 39, block, image, box=100))
     # Font files of a pack claiming more than they hold: a bucket count whose table runs past the
     # file, relocated there; a page's Surface starting where the file ends, laid out there.
     small = font_image([ord('a')], buckets=1, pages=0)

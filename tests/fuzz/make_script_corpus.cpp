@@ -103,6 +103,14 @@ ScriptImageDesc suspend_chain() {
   return desc;
 }
 
+// A method on the null reference after a store of the target's native object into global word 4,
+// where an instance keeps its native object: the binding acted on that word.
+ScriptImageDesc method_on_the_null_reference() {
+  ScriptCode f;
+  f.push(0x1f0000).op(Op::STORE, 16, GLOBAL).push(0).method(Op::CALLBO, 0, "M", 1).ret(1, 0);
+  return one_class({{{"f", f}}});
+}
+
 // One input: the flags, the function names, with flag bit 2 the bytes a pack read for the image,
 // and the image as on disc.
 void write_bytes(const std::filesystem::path& dir, const std::string& name, u8 flags,
@@ -168,6 +176,7 @@ int main(int argc, char** argv) {
   write(repro, "suspend_end_in_the_registers", 0, {"s"}, wild, 0x10000010);
   // The load took a section tag in the last word of guest RAM and read its count past the end.
   write_bytes(repro, "section_count_past_the_end_of_ram", 1, {}, ntv_in_the_last_word());
+  write(repro, "method_on_the_null_reference", 2, {"f"}, method_on_the_null_reference());
   // As a level pack's resource (flag bit 2): whole, and cut at its string table, whose entries
   // (behind the bytes the pack read) the load relocated.
   const test::ScriptImage img = test::build_script_image(0x100000, rich());

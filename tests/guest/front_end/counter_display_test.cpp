@@ -157,6 +157,66 @@ TEST_F(Counter, LongLabelIsCutToTheTextBuffer) {
   }
 }
 
+// A label cut for the buffer inside a markup tag ends before the tag's '{' (the text module would
+// run the open tag over the blank and the value); one cut before or after a tag keeps the tags
+// it holds whole. A label whose own tag does not close ends there too. The blank and the value
+// are always drawn, and measured as drawn.
+TEST_F(Counter, ALabelNeverEndsInsideATag) {
+  constexpr s32 KEPT = 252;  // the label characters the buffer keeps beside " 42"
+  std::vector<Glyph> g = glyphs_of(u"ab0123456789{}color=9");
+  g.push_back({u' ', 4, 5});
+  make_font(g);
+  plant_keywords();
+  const std::u16string tag = u"{color r=9}";
+  const std::u16string a(240, u'a'), b(40, u'b');
+  struct Case {
+    const char* what;
+    std::u16string label, shown;
+  } cases[] = {
+      {"cut inside the tag", a + std::u16string(10, u'a') + tag + b, a + std::u16string(10, u'a')},
+      {"cut right after the tag's '{'", a + std::u16string(11, u'a') + tag + b,
+       a + std::u16string(11, u'a')},
+      {"cut right after the tag", a + u"a" + tag + b, a + u"a" + tag},
+      {"cut before the tag", a + std::u16string(12, u'a') + tag + b, a + std::u16string(12, u'a')},
+      {"a short label with a tag", u"ab" + tag + u"ab", u"ab" + tag + u"ab"},
+      {"a short label whose tag stays open", u"ab{color r=9", u"ab"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_LE(k.shown.size(), size_t(KEPT));
+    put_u16string(LABEL, k.label);
+    call<void>(MEASURE, DISPLAY);
+    call<void>(DRAW_TEXT, DISPLAY);
+    const u32 line = text_line(TEXT_STATE, 0);
+    std::u16string drawn;
+    for (u32 p = get_u32(line + TL_START); p < get_u32(line + TL_END) && drawn.size() < 512; p += 2)
+      drawn += char16_t(get_u16(p));
+    EXPECT_EQ(drawn, k.shown + u" 42");
+    // the tags measure nothing: every letter and digit 10 wide, the blank 5
+    s32 letters = 0;
+    for (size_t i = 0; i < k.shown.size(); ++i) {
+      if (k.shown[i] == u'{') i = k.shown.find(u'}', i);
+      else ++letters;
+    }
+    EXPECT_EQ(word(DISPLAY + CD_CONTENT_W), 10 * letters + 5 + 20);
+    EXPECT_EQ(word(field(TLS_BOX_W)), word(DISPLAY + CD_CONTENT_W));
+  }
+}
+
+// A display no record is bound to yet shows its label alone: nothing is read at the record's
+// place in low memory (one line).
+TEST_F(Counter, WithoutABoundRecordTheValueIsLeftOut) {
+  put_u32(DISPLAY + CD_RECORD, 0);
+  put_u32(CD_RECORD_VALUE, 42);  // what low memory holds where a record at 0 would keep its value
+  testing::internal::CaptureStderr();
+  call<void>(MEASURE, DISPLAY);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("[counter]"), std::string::npos);
+  EXPECT_EQ(word(DISPLAY + CD_CONTENT_W), 20) << "\"ab\" alone";
+  put_u32(DISPLAY + CD_LABEL, 0);
+  call<void>(MEASURE, DISPLAY);
+  EXPECT_EQ(word(DISPLAY + CD_CONTENT_W), 0);
+}
+
 TEST_F(Counter, PlacedFromEitherEdgeByItsContent) {
   put_f32(DISPLAY + CD_FRAC_X, 0.25f);
   put_f32(DISPLAY + CD_FRAC_Y, 0.5f);

@@ -4,13 +4,14 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
 #include "tests/guest/menus/option_screens_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace option_screens_test {
 namespace difficulty_test {
 
 constexpr u32 DIFF = MENU_SYSTEM + MSYS_DIFFICULTY, CHK = MENU_SYSTEM + MSYS_STARTCHK;
 constexpr u32 CTOR = 0x2a54f0, ENTER = 0x2a55c0, UPDATE = 0x2a5630, DRAW = 0x2a5670,
-              DTOR = 0x2a58c0;
+              HOOK_OPTION = 0x2a57a0, DTOR = 0x2a58c0;
 constexpr u32 FRAME_TIME = 0x39992c;
 constexpr u32 STATE_OP_24 = panels_test::STUBS + 0x230;
 
@@ -117,6 +118,28 @@ TEST_F(DifficultyScreen, DrawSetsUpAndDrawsTheNodeAndDestroyKeepsStaticStorage) 
   put_u32(UI_SCREEN_TABLE, 0);
   enter(0, 4);
   EXPECT_EQ(get_u32(DIFF + DIFF_NODE), 0u);
+  EXPECT_EQ(call<u32>(UPDATE, DIFF, 0.5f), 1u);
+}
+
+// Without screen 3 the choice is still made: the difficulty and the next mode are stored, the
+// back option and the cancel bit change nothing, and no node fades (they wrote the fade of a node
+// at address 0). The show says once that the screen is missing.
+TEST_F(DifficultyScreen, WithoutItsNodeTheChoiceIsStoredAndNothingFades) {
+  put_u32(UI_SCREEN_TABLE, 0);
+  testing::internal::CaptureStderr();
+  enter(2, 9);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[menu] screen 3 is not registered: the difficulty screen shows nothing\n");
+  test::low_page_plant();
+  call<void>(op::DIFF_ON_INPUT, DIFF, 0x800u);
+  call<void>(op::DIFF_ON_OPTION, DIFF, 7);
+  EXPECT_EQ(get_u32(GST_W08), 2u);
+  EXPECT_EQ(get_u32(DIFF + MOBJ_NEXT_MODE), 9u);
+  call<void>(op::DIFF_ON_OPTION, DIFF, 5);
+  EXPECT_EQ(get_u32(GST_W08), 1u);
+  EXPECT_EQ(get_u32(DIFF + MOBJ_NEXT_MODE), 2u);
+  call<void>(HOOK_OPTION, DIFF, 4);
+  EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
   EXPECT_EQ(call<u32>(UPDATE, DIFF, 0.5f), 1u);
 }
 

@@ -1,4 +1,5 @@
 #include "tests/guest/script/script_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace script_test {
 namespace calls_test {
@@ -157,6 +158,32 @@ TEST_F(Calls, MethodOnAnInstanceWithoutObjectLogsAndCallsNothing) {
   }
 }
 
+// The null reference (its two low bits aside) names no instance: a method on it runs nothing and
+// yields no cells, silently. The start of script memory it would name holds global word 4 at +16,
+// where an instance keeps its native object: an object there is not acted on.
+TEST_F(Calls, MethodOnTheNullReferenceCallsNothing) {
+  for (u32 ref : {0u, 2u}) {
+    SCOPED_TRACE(ref);
+    ScriptCode f;
+    f.push(ref).method(Op::CALLBO, 0, "Poke", 1).push(1).op(Op::STORE, 0, GLOBAL).ret(1, 0);
+    ScriptImageDesc desc = one_class({{"f", f}});
+    desc.classes[0].methods = {"Poke"};
+    desc.instances[0].native = OBJECT;
+    ScriptImage img = load(desc);
+    put_u32(img.base + 16, OBJECT);
+    bind_method("NThing", "Poke", BINDING);
+    int calls = 0;
+    on_call(INVOKER, [&](GuestContext&) { ++calls; });
+    const size_t mark = log_lines().size();
+    testing::internal::CaptureStderr();
+    run(img.instances[0], "f");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(log_since(mark).empty());
+    EXPECT_EQ(get_u32(img.base), 1u);  // no result cells; the script goes on
+  }
+}
+
 TEST_F(Calls, InitialisingNativeGetsTheInstanceInItsInitialState) {
   ScriptCode f = ScriptCode().op(Op::PUSHTHIS).push(3).native(Op::CALLNI, "Init", 2)
                      .op(Op::STORE, 4, GLOBAL).op(Op::STORE, 0, GLOBAL).ret(1, 0);
@@ -260,6 +287,43 @@ TEST_F(Calls, NullInstanceAndMissingImage) {
   EXPECT_EQ(call<u32>(CALL_ARGS, img.instances[0], text("f"), 0), 1u);
   call<u32>(BROADCAST, text("f"));
   EXPECT_EQ(get_u32(img.base), 0u);  // nothing ran
+}
+
+// The null instance has no functions and nothing suspended, whatever the page at address 0
+// holds: here an instance's class word naming the image's class, and a suspended frame's words.
+TEST_F(Calls, TheNullInstanceIsNeverReadAtAddressZero) {
+  ScriptImage img = load(one_class({{"f", ScriptCode().push(7).op(Op::STORE, 0, GLOBAL).ret(1, 0)}}));
+  test::low_page_plant();
+  put_u32(guest::SINST_CLASS, img.classes[0]);
+  const std::vector<u32> page = cells(0, test::LOW_BYTES / 4);
+  const std::vector<u32> regs = cells(guest::VM_BASE, 4);
+  EXPECT_EQ(call<u32>(FIND_FUNCTION, 0u, 0u, test::script_hash("f")), 0u);
+  EXPECT_EQ(call<u32>(PREPARE, 0u, text("f")), 0u);
+  EXPECT_EQ(get_u32(guest::SCRIPT_PREPARED), 0u);
+  EXPECT_EQ(call<u32>(RUN_PREPARED), 0u);
+  EXPECT_EQ(call<u32>(RESUME, 0u), 1u);
+  EXPECT_EQ(get_u32(img.base), 0u);  // nothing ran
+  EXPECT_EQ(cells(guest::VM_BASE, 4), regs);
+  EXPECT_EQ(cells(0, test::LOW_BYTES / 4), page);
+}
+
+// A value pointer of 0 among a call's values: the function, which would run with its arguments
+// short and the page at address 0 read as a value, is not run (one line); the registers are as
+// they were.
+TEST_F(Calls, CallArgsWithAMissingValueRunsNothing) {
+  ScriptImage img = load(one_class({{"f", ScriptCode().push(7).op(Op::STORE, 0, GLOBAL).ret(3, 0)}}));
+  test::low_page_plant();
+  put_u32(0, guest::SVALUE_INT);
+  const u32 value = SCRATCH;
+  put_words(value, {guest::SVALUE_INT, 5});
+  const std::vector<u32> regs = cells(guest::VM_BASE, 4);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(CALL_ARGS, img.instances[0], text("f"), 2, value, 0u), 0u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "[script] call into a script with value 2 of 2 missing: nothing runs\n");
+  EXPECT_EQ(get_u32(img.base), 0u);
+  EXPECT_EQ(cells(guest::VM_BASE, 4), regs);
+  EXPECT_EQ(get_u32(guest::SCRIPT_PREPARED), 0u);
 }
 
 TEST_F(Calls, CallArgsPushesTheValuesAfterTheInstance) {

@@ -13,17 +13,18 @@
 // or of the menus once they are left: a level without save data, or the menus without it, after
 // a level or the menus with it once saved the bytes where the first one's save data lay (the next
 // one's files) to the card as the icon file; the level slot's directory and the script image's
-// words outlived the level into the menus.
+// words outlived the level into the menus, and so did its data tables where the menus' data give
+// none of their own (the menus' natives then read the menus' own files as table rows).
 //
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h). Planted here besides, game data no document gives: the texts the two loads
 // name (the front-end packs' paths, the localised paths' formats, their log lines), the boot
 // flow's six {image index, key} pairs and its list of intro movies (empty), and the prepare and
 // finish slots of the scene record's, the string block's and the save data's classes (each
-// answers 1, as the level fixture's resource classes do), and the save's names on the card. The
-// packs of the front end hold one string block each (the menus' the save data too, where a test
-// says) and nothing else the loads look up. What reaches the GIF goes nowhere: the frames are compared
-// by what VIF1 received.
+// answers 1, as the level fixture's resource classes do), the save's names on the card and the
+// column names of the menus' tables. The packs of the front end hold one string block each (the
+// menus' the save data and their tables too, where a test says) and nothing else the loads look
+// up. What reaches the GIF goes nowhere: the frames are compared by what VIF1 received.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -40,14 +41,17 @@
 #include "guest/menus/menus.h"
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
+#include "guest/tables/tables.h"
 #include "guest/world/world.h"
 #include "guest/render/render.h"
 #include "runtime/dma_vif_vu/dmac.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/game_state/card_manager_cases.h"
 #include "tests/guest/startup/level_fixture.h"
+#include "tests/support/script_asm.h"
 
 namespace level_round_trip_test {
 
@@ -65,6 +69,8 @@ constexpr u32 SCENE_CLASS = 0x395850, STRINGS_CLASS = 0x395870, SAVE_CLASS = 0x3
 constexpr s32 STRINGS_KEY1 = 20, STRINGS_TYPE = 1006;
 // The save data's group and record, the same in a level's pack and in the menus'.
 constexpr u32 SAVE_KEY1 = 25, SAVE_KEY2 = 1, SAVE_TYPE = 30;
+// The menus' table images' groups (22, 2) to (22, 5) and their record.
+constexpr u32 TABLES_KEY1 = 22, TABLES_TYPE = 3014;
 constexpr u32 DRAW_PREPARE = 0x1a10d0;  // res_draw_prepare, the drawn shot's class's prepare
 
 // The level's files after the shot's (keys 8 to 10), the scene record's group and entry type.
@@ -196,14 +202,21 @@ class LevelAfterFrontEnd : public LevelMachine {
 
   // The front end's pack: its resource directory (resource 0, one group, the string bank's key
   // pair (20, key2)), bytes no entry names (resource 1) and the string block (resource 2), which
-  // lies `from` to `to` bytes from the pack's start; with `save`, the save data (resource 3,
-  // record 30 of group (25, 1)) after it.
+  // lies `from` to `to` bytes from the pack's start; with `save`, the save data (record 30 of group
+  // (25, 1)) after it; with `tables`, the menus' four table images after those (record 3014 of
+  // groups (22, 2) to (22, 5), in that order).
   static std::vector<u8> front_end_pack(u32 key2, u32 from, u32 to,
-                                        const std::vector<u8>* save = nullptr) {
+                                        const std::vector<u8>* save = nullptr,
+                                        const std::vector<std::vector<u8>>* tables = nullptr) {
     std::vector<test::DirGroup> groups = {{u32(STRINGS_KEY1), key2, {{u32(STRINGS_TYPE), 2}}}};
+    const s32 tables_at = save != nullptr ? 4 : 3;
+    if (tables != nullptr)
+      for (u32 i = 0; i < tables->size(); ++i)
+        groups.push_back({TABLES_KEY1, 2 + i, {{TABLES_TYPE, tables_at + s32(i)}}});
     if (save != nullptr) groups.push_back({SAVE_KEY1, SAVE_KEY2, {{SAVE_TYPE, 3}}});
     std::vector<std::vector<u8>> r = {test::directory_image(groups), {}, string_block(to - from)};
     if (save != nullptr) r.push_back(*save);
+    if (tables != nullptr) r.insert(r.end(), tables->begin(), tables->end());
     r[1].resize(from - test::holding_pack(r).contents[1]);
     const test::HoldingPack p = test::holding_pack(r);
     EXPECT_EQ(p.contents[2], from);
@@ -217,14 +230,15 @@ class LevelAfterFrontEnd : public LevelMachine {
     front_end_exit(flow);
   }
   // The load of a visit; the menus' pack with `save` as its save data.
-  void front_end_load(Flow flow, u32 from, u32 to, const std::vector<u8>* save = nullptr) {
+  void front_end_load(Flow flow, u32 from, u32 to, const std::vector<u8>* save = nullptr,
+                      const std::vector<std::vector<u8>>* tables = nullptr) {
     using namespace guest;
     const u32 base = (get_u32(HEAP_BOTTOM) + 127) & ~127u;  // the pack's 128-aligned window
     ASSERT_GE(from, base);
     const u32 key2 = flow == Flow::MENUS ? 2 : 1, slot = flow == Flow::MENUS ? MENU_KEYTABLE_SLOT
                                                                                 : BF_KEY_SLOT;
     make_file(flow == Flow::MENUS ? "FE/MENUS.PAK" : "BOOT/COMMON.PAK",
-              front_end_pack(key2, from - base, to - base, save));
+              front_end_pack(key2, from - base, to - base, save, tables));
     if (flow == Flow::MENUS) {
       menu_load_data(ctx, MENU_SYSTEM);
     } else {
@@ -449,9 +463,10 @@ class LevelLeft : public LevelAfterFrontEnd {
     write_level_pack();
   }
   // The menus' string block, somewhere past their pack's directory.
-  void menus_load(const std::vector<u8>* save) {
+  void menus_load(const std::vector<u8>* save,
+                  const std::vector<std::vector<u8>>* tables = nullptr) {
     const u32 base = (get_u32(HEAP_BOTTOM) + 127) & ~127u;
-    front_end_load(Flow::MENUS, base + 0x400, base + 0x500, save);
+    front_end_load(Flow::MENUS, base + 0x400, base + 0x500, save, tables);
   }
   // The machine up, the save's names on the card as its start-up would make them and the data
   // path's format (game data); then the menus without save data, left as the game leaves them for
@@ -536,8 +551,9 @@ TEST_F(LevelLeft, ASaveWritesNoIconBytesOfWhatWasLeft) {
 // After a level's leave, the words the game kept of its resources name nothing: the level slot's
 // directory and object list (the menus' scripts may name any slot), the script image and the
 // words made from it (the menus, without a script image of their own, bind the statics the
-// script words name) and the save data's icon block. The menus' load over the level's memory
-// then finds nothing in the level's slot, neither the level's groups nor the menus' own.
+// script words name), the save data's icon block and the data tables' images, records and
+// selections (the menus' screens and natives look tables up). The menus' load over the level's
+// memory then finds nothing in the level's slot, neither the level's groups nor the menus' own.
 TEST_F(LevelLeft, ALeftLevelsResourcesAreNamedByNothing) {
   using namespace guest;
   ASSERT_NO_FATAL_FAILURE(start());
@@ -553,7 +569,13 @@ TEST_F(LevelLeft, ALeftLevelsResourcesAreNamedByNothing) {
                {"the script statics", SCRIPT_STATICS},
                {"the script's tables of operations", SCRIPT_VTL},
                {"the icon block", SMC_ICON_BLOCK},
-               {"the icon block's size", SMC_ICON_SIZE}};
+               {"the icon block's size", SMC_ICON_SIZE},
+               {"category 12's image", TABLE12_IMAGE},
+               {"category 13's records", TABLE13_RECORDS},
+               {"category 13's registry slot", TABLE_REGISTRY + TSLOT_BYTES * 13},
+               {"category 0's registry slot", TABLE_REGISTRY},
+               {"the level record", TABLE14_SELECTED},
+               {"the named records", NAMEDREC_RECORDS}};
   for (const auto& w : words) ASSERT_NE(get_u32(w.word), 0u) << w.what << ", in the level";
   ASSERT_NE(game_keytable_find(ctx, 3, 1, 0), 0u);
   leave_level();
@@ -563,6 +585,145 @@ TEST_F(LevelLeft, ALeftLevelsResourcesAreNamedByNothing) {
   EXPECT_EQ(game_keytable_find(ctx, 3, STRINGS_KEY1, 2), 0u);
   EXPECT_EQ(game_keytable_find_object(ctx, 3, 0), 0u);
   front_end_exit(Flow::MENUS);
+}
+
+// ---- the menus' data tables after a level ----
+
+// The columns of the menus' tables (game data: their names, ours), and the rows of the four
+// images the menus' pack holds: category 12's, 13's, 19's and the named records' (22).
+constexpr u32 COL12_ID = 0x36c3b8, COL12_NAME = 0x36c3b0, COL13_ID = 0x36b138,
+              COL13_NAME = 0x36b130, COL19_ID = 0x3696b8, COL19_BANK = 0x3696c0,
+              COL19_EVENT = 0x3696c8, COL22_NAME = 0x38a738;
+constexpr s32 MENU_ID12 = 1201, MENU_ID13 = 1301, MENU_SOUND = 1901;
+constexpr u32 PLAY_SOUND_NEXT = 0x13c190;  // table_play_sound_next, the hook the sound table sets
+// The level's category-12 and 13 records are named by no column of its table: their names are
+// empty, as the lookups' empty name finds them.
+constexpr u32 EMPTY_NAME = 0x000d3000, MENU_NAME = 0x000d3010;
+
+class MenusTables : public LevelLeft {
+ protected:
+  void SetUp() override {
+    LevelLeft::SetUp();
+    const std::pair<u32, const char*> columns[] = {
+        {COL12_ID, "Id12"},     {COL12_NAME, "Name12"}, {COL13_ID, "Id13"},
+        {COL13_NAME, "Name13"}, {COL19_ID, "Sound"},    {COL19_BANK, "Bank"},
+        {COL19_EVENT, "Event"}, {COL22_NAME, "Name22"}};
+    for (auto [at, name] : columns) put_string(at, name);
+  }
+  // The menus' own tables of the image format `version` (1, the loaders'): one row each, named
+  // "Menu".
+  static std::vector<std::vector<u8>> menu_tables(u32 version) {
+    using test::script_hash;
+    std::vector<std::vector<u8>> out;
+    test::TableImage t12, t13, t19, t22;
+    const u32 n12 = t12.text("Menu"), n13 = t13.text("Menu"), n22 = t22.text("Menu");
+    t12.row().cellf(script_hash("Id12"), f32(MENU_ID12)).cell(script_hash("Name12"), n12);
+    t13.row().cellf(script_hash("Id13"), f32(MENU_ID13)).cell(script_hash("Name13"), n13);
+    t19.row().cellf(script_hash("Sound"), f32(MENU_SOUND)).cellf(script_hash("Bank"), 3.0f)
+        .cellf(script_hash("Event"), 4.0f);
+    t22.row().cell(script_hash("Name22"), n22);
+    for (const test::TableImage* t : {&t12, &t13, &t19, &t22}) out.push_back(t->bytes(version));
+    return out;
+  }
+  // The table words of the categories the menus load: the registry slots and the globals.
+  struct Category {
+    u32 category, key2, image, records;
+  };
+  static constexpr Category MENU_CATEGORIES[] = {
+      {12, 2, guest::TABLE12_IMAGE, guest::TABLE12_RECORDS},
+      {13, 3, guest::TABLE13_IMAGE, guest::TABLE13_RECORDS},
+      {19, 4, guest::TABLE19_IMAGE, guest::TABLE19_RECORDS},
+      {22, 5, guest::NAMEDREC_IMAGE, guest::NAMEDREC_RECORDS}};
+  static u32 slot(u32 category, u32 field) {
+    return guest::TABLE_REGISTRY + guest::TSLOT_BYTES * category + field;
+  }
+};
+
+// After a level, the menus' load of their own data tables: with the records, each of the four
+// categories is the menus' image as before, its lookups finding the menus' rows; without them, or
+// with images the loaders refuse (of another version), each category is empty (one line each): no
+// word names the left level's images or records, memory the menus' own files hold now, and the
+// lookups the large objects' natives make by name find nothing. The menus left, no word names
+// their tables either.
+TEST_F(MenusTables, NoneNamesTheLeftLevelsMemory) {
+  using namespace guest;
+  enum Records { NONE, OWN, REFUSED };
+  const struct {
+    const char* what;
+    Records records;
+  } cases[] = {{"without their records", NONE},
+               {"with their records", OWN},
+               {"with records the loaders refuse", REFUSED}};
+  const std::vector<std::vector<u8>> own = menu_tables(1), refused = menu_tables(2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(start());
+    put_string(EMPTY_NAME, "");
+    put_string(MENU_NAME, "menu");
+    level_pack(true, FIRST_SEED);
+    enter_level();
+    for (const Category& k : MENU_CATEGORIES)
+      ASSERT_NE(get_u32(k.records), 0u) << "category " << k.category << ", in the level";
+    ASSERT_NE(table_find_13_by_name(ctx, EMPTY_NAME), 0u);
+    ASSERT_NE(table_find_12_by_name(ctx, EMPTY_NAME), 0u);
+    leave_level();
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    ASSERT_NO_FATAL_FAILURE(menus_load(
+        nullptr, c.records == NONE ? nullptr : c.records == OWN ? &own : &refused));
+    const std::string lines = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(table_find_13_by_name(ctx, EMPTY_NAME), 0u);
+    EXPECT_EQ(table_find_12_by_name(ctx, EMPTY_NAME), 0u);
+    EXPECT_EQ(namedrec_find(ctx, EMPTY_NAME), 0u);
+    for (const Category& k : MENU_CATEGORIES) {
+      SCOPED_TRACE(k.category);
+      char line[80];
+      std::snprintf(line, sizeof line, "no table of category %u", k.category);
+      if (c.records == OWN) {
+        const u32 record = table16_find(
+            ctx, game_keytable_find(ctx, MENU_KEYTABLE_SLOT, s32(TABLES_KEY1), s32(k.key2)),
+            s32(TABLES_TYPE));
+        ASSERT_NE(record, 0u);
+        EXPECT_EQ(get_u32(k.image), get_u32(record + gs::RES_DATA)) << "the menus' image";
+        EXPECT_EQ(get_u32(slot(k.category, TSLOT_IMAGE)), get_u32(record + gs::RES_DATA));
+        EXPECT_EQ(get_u32(slot(k.category, TSLOT_RECORDS)), get_u32(k.records));
+        EXPECT_EQ(lines_with(lines, line), 0u) << lines;
+      } else {
+        EXPECT_EQ(get_u32(k.image), 0u);
+        EXPECT_EQ(get_u32(k.records), 0u);
+        EXPECT_EQ(get_u32(slot(k.category, TSLOT_IMAGE)), 0u);
+        EXPECT_EQ(get_u32(slot(k.category, TSLOT_RECORDS)), 0u);
+        EXPECT_EQ(table_row_count(ctx, k.category), 0);
+        EXPECT_EQ(lines_with(lines, line), 1u) << lines;
+      }
+    }
+    if (c.records == OWN) {
+      const u32 r12 = table_find_12_by_name(ctx, MENU_NAME);
+      const u32 r13 = table_find_13_by_name(ctx, MENU_NAME);
+      ASSERT_NE(r12, 0u);
+      ASSERT_NE(r13, 0u);
+      EXPECT_EQ(s32(get_u32(r12 + T12_ID)), MENU_ID12);
+      EXPECT_EQ(s32(get_u32(r13 + T13_ID)), MENU_ID13);
+      EXPECT_EQ(table_find(ctx, 13, MENU_ID13), r13);
+      EXPECT_NE(namedrec_find(ctx, MENU_NAME), 0u);
+      const u32 sound = table_find_19(ctx, MENU_SOUND);
+      ASSERT_NE(sound, 0u);
+      EXPECT_EQ(get_u32(sound + T19_BANK), 3u);
+      EXPECT_EQ(get_u32(UI_SOUND_HOOK), PLAY_SOUND_NEXT) << "the widgets' sound hook set again";
+    } else {
+      EXPECT_EQ(table_find_19(ctx, -1), 0u);
+      EXPECT_EQ(get_u32(UI_SOUND_HOOK), 0u);
+    }
+    // the menus left for a level: their tables, in memory the heap takes back, are forgotten
+    front_end_exit(Flow::MENUS);
+    for (const Category& k : MENU_CATEGORIES) {
+      EXPECT_EQ(get_u32(k.image) | get_u32(k.records), 0u) << "category " << k.category;
+      EXPECT_EQ(get_u32(slot(k.category, TSLOT_IMAGE)) | get_u32(slot(k.category, TSLOT_RECORDS)),
+                0u);
+    }
+    EXPECT_EQ(get_u32(UI_SOUND_HOOK), 0u);
+    restart();
+  }
 }
 
 }  // namespace level_round_trip_test

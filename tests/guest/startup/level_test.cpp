@@ -24,6 +24,8 @@
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/script_types_5/script_types_5.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/small_systems/cue_module.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/small_systems/small_systems.h"
 #include "guest/sound/sound.h"
 #include "guest/state_classes_1/hud_module.h"
@@ -95,6 +97,32 @@ class Level : public StartupTest {
       ++n;
     return n;
   }
+  // The data tables as a level's load leaves them: every category registered, and words of
+  // theirs that name its memory (images, records, selections, the index of pairs, the
+  // named-record table's and the cue definitions').
+  static constexpr u32 TABLE_WORDS[] = {
+      guest::TABLE12_IMAGE,     guest::TABLE12_RECORDS,  guest::TABLE13_IMAGE,
+      guest::TABLE13_RECORDS,   guest::TABLE0_RECORDS,   guest::TABLE21_SELECTED,
+      guest::TABLE17_FALLBACK,  guest::PAIR_INDEX,       guest::NAMEDREC_IMAGE,
+      guest::NAMEDREC_RECORDS,  guest::NAMEDREC_SELECTED, guest::CUE_DEF_IMAGE,
+      guest::CUE_DEF_ARRAY};
+  static u32 table_slot(u32 k) { return guest::TABLE_REGISTRY + guest::TSLOT_BYTES * k; }
+  void plant_tables() {
+    for (u32 k = 0; k < guest::TABLE_CATEGORY_COUNT; ++k)
+      put_words(table_slot(k), {0x6f0000 + 0x100 * k, 0x6f8000, 12});
+    for (u32 w : TABLE_WORDS) put_u32(w, 0x6f4000);
+  }
+  void expect_tables_forgotten() {
+    for (u32 k = 0; k < guest::TABLE_CATEGORY_COUNT; ++k)
+      for (u32 f : {guest::TSLOT_IMAGE, guest::TSLOT_RECORDS})
+        EXPECT_EQ(get_u32(table_slot(k) + f), 0u) << "category " << k;
+    for (u32 w : TABLE_WORDS) EXPECT_EQ(get_u32(w), 0u) << std::hex << w;
+  }
+  void expect_tables_kept() {
+    for (u32 k = 0; k < guest::TABLE_CATEGORY_COUNT; ++k)
+      EXPECT_EQ(get_u32(table_slot(k)), 0x6f0000 + 0x100 * k);
+    for (u32 w : TABLE_WORDS) EXPECT_EQ(get_u32(w), 0x6f4000u) << std::hex << w;
+  }
   // The prop list as a play leaves it: a chain, an item seen present, nodes taken.
   void prop_list_in_use() {
     put_u32(guest::PLST_HEADS + 4 * 3, 0x6e0000);
@@ -151,6 +179,7 @@ TEST_F(Level, ModuleResetAndReleaseEmptyTheModules) {
     put_u32(guest::SEQ_ARENA_SIZE, 0x1000);
     put_u32(guest::TABLE19_IMAGE, 0x700000), put_u32(guest::TABLE19_RECORDS, 0x710000);
     put_u32(guest::TABLE14_SELECTED, 0x720000), put_u8(guest::TABLE14_FALLBACK, 0);
+    plant_tables();
     prop_list_in_use();
 
     call<void>(k.entry);
@@ -187,8 +216,10 @@ TEST_F(Level, ModuleResetAndReleaseEmptyTheModules) {
       prop_list_emptied();
       EXPECT_EQ(get_u32(guest::TABLE19_IMAGE) | get_u32(guest::TABLE19_RECORDS), 0u);
       EXPECT_EQ(get_u32(guest::TABLE14_SELECTED), 0u);
-      EXPECT_EQ(get_u8(guest::TABLE14_FALLBACK), 1);
+      EXPECT_EQ(get_u8(guest::TABLE14_FALLBACK), 0) << "no level table loaded";
+      expect_tables_forgotten();
     }
+    if (!k.release) expect_tables_kept();
   }
 }
 

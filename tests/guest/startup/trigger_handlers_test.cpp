@@ -192,6 +192,34 @@ TEST_F(TriggerHandlers, MissingParticipantsAndObjectsGiveZero) {
   EXPECT_EQ(call<u32>(PARTICIPANT_HEALTH[0], CTX), 0u);
 }
 
+// The participants are the run's four actors: an index outside them names none (one line each),
+// where the words beside the four (the run's owner at -1, its definition at 4) or memory outside
+// guest RAM were taken for a participant.
+TEST_F(TriggerHandlers, AParticipantIndexOutsideTheRunsFourNamesNone) {
+  participant(0, DESC_CHILD, 1328, 1.0f, 100.0f);  // 1 < 50: met
+  put_u32(PART + 4, PARTICIPANT_TYPE);
+  put_u32(PART + 40, 1);
+  put_u32(INSTANCE + 8, PART);   // the owner
+  put_u32(INSTANCE + 28, PART);  // the definition
+  for (u32 index : {u32(-1), 4u, 0x02800000u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << index);
+    const test::IoWatch io;
+    testing::internal::CaptureStderr();
+    args({index, LT, f(0.5f)});
+    EXPECT_EQ(call<u32>(PARTICIPANT_HEALTH[0], CTX), 0u);
+    args({index, EQ, 1});
+    EXPECT_EQ(call<u32>(PARTICIPANT_STATE[0], CTX), 0u);
+    const std::string line =
+        "[script] trigger condition: actor " + std::to_string(s32(index)) + " of a run's four\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line);
+    io.expect_none("the participant conditions");
+  }
+  args({0, LT, f(0.5f)});
+  EXPECT_EQ(call<u32>(PARTICIPANT_HEALTH[0], CTX), 1u);
+  args({0, EQ, 1});
+  EXPECT_EQ(call<u32>(PARTICIPANT_STATE[0], CTX), 1u);
+}
+
 TEST_F(TriggerHandlers, PlayerHealthTakesTheObjectOfKeyZeroOrOne) {
   put_f32(PLAYER0 + 1328, 10.0f), put_f32(PLAYER0 + 1332, 100.0f);
   put_f32(PLAYER1 + 1328, 90.0f), put_f32(PLAYER1 + 1332, 100.0f);

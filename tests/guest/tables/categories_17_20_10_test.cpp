@@ -1,4 +1,5 @@
 #include "tests/guest/tables/tables_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace tables_test {
 namespace cat17_test {
@@ -45,6 +46,17 @@ TEST_F(Category17, NoDesignatedRowMeansNoFallback) {
   EXPECT_EQ(get_u32(guest::TABLE17_FALLBACK), 0u);
 }
 
+// No name finds the fallback record, as a name no row has does (and as category 20's lookup
+// does with its first record): the text at address 0 is not taken for a name.
+TEST_F(Category17, NoNameFindsTheFallback) {
+  test::low_page_plant();
+  put_string(0, "tower");
+  ASSERT_EQ(load(LOAD_17, named({"Tower", "Default"})), 1u);
+  EXPECT_EQ(call<u32>(FIND_17, 0u), rec(1));
+  ASSERT_EQ(load(LOAD_17, named({"Tower"})), 1u);
+  EXPECT_EQ(call<u32>(FIND_17, 0u), 0u);  // no fallback
+}
+
 class Category20 : public TablesTest {
  protected:
   // The hash of a composed column name.
@@ -87,6 +99,21 @@ TEST_F(Category20, ColumnsAreNamedAfterTheBaseNameOfThePath) {
     EXPECT_EQ(get_s32(rec(2) + 36), 11);
     EXPECT_EQ(get_s32(rec(2) + 40), 12);
     EXPECT_EQ(get_s32(rec(2)), -1);
+  }
+}
+
+// No path names its columns as an empty one does: the prefixes alone, no text at address 0.
+TEST_F(Category20, NoPathNamesTheColumnsByThePrefixesAlone) {
+  for (bool given : {true, false}) {
+    SCOPED_TRACE(given);
+    test::low_page_plant();
+    ImageBuilder b;
+    b.row().cellf(column("LOW_"), 3.0f).cellf(column("HIGH_"), 4.0f);
+    put_string(PATH, "");
+    ASSERT_EQ(call<u32>(LOAD_20, plant(b), given ? PATH : 0u), 1u);
+    EXPECT_EQ(get_s32(rec(0) + 36), 3);
+    EXPECT_EQ(get_s32(rec(0) + 40), 4);
+    EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
   }
 }
 

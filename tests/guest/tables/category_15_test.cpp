@@ -32,6 +32,26 @@ TEST_F(TablesTest, Category15ReadsTheFirstRowAndSquaresSixDistances) {
   EXPECT_EQ(log_lines(), (std::vector<std::string>{"b15", "r15"}));
 }
 
+// Category 15 holds its one fixed record however many rows its image has: the row count and the
+// lookups by id see that record alone, where the memory after it (the pair index's key map)
+// was handed out as records 1, 2, ...
+TEST_F(TablesTest, Category15HoldsOneRecordWhateverItsRowCount) {
+  ImageBuilder b;
+  b.row().cellf(col(0x369b10), 7.5f);
+  b.row();
+  b.row();
+  ASSERT_EQ(load(LOAD_15, b), 1u);
+  put_u32(RECORD + 144, 0);
+  put_u32(RECORD + 288, 3);
+  EXPECT_EQ(call<s32>(TABLE_ROW_COUNT, 15), 1);
+  for (s32 id : {0, 3, -1}) EXPECT_EQ(call<u32>(TABLE_FIND, 15, id), 0u) << id;
+  put_u32(RECORD, 5);  // the record's own id word (never filled)
+  EXPECT_EQ(call<u32>(TABLE_FIND, 15, 5), RECORD);
+  put_u32(IMAGE + 12, 0);  // an image without rows: no record
+  EXPECT_EQ(call<s32>(TABLE_ROW_COUNT, 15), 0);
+  EXPECT_EQ(call<u32>(TABLE_FIND, 15, 5), 0u);
+}
+
 TEST_F(TablesTest, Category15WithoutRowsKeepsEveryDefault) {
   for (u32 i = 0; i < 144; i += 4) put_u32(RECORD + i, 0xdeadbeef);
   ASSERT_EQ(load(LOAD_15, ImageBuilder()), 1u);

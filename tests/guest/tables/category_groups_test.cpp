@@ -3,6 +3,7 @@
 // set first, the rest kept), the overlap and row checks.
 #include "guest/tables/table_loader.h"
 #include "tests/guest/tables/tables_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace tables_test {
 namespace groups_test {
@@ -180,6 +181,42 @@ TEST_F(CategoryGroups, FailedReloadKeepsTheEarlierRecords) {
   EXPECT_EQ(call<u32>(FIND_12, SCRATCH), records);
   put_string(SCRATCH, "wall");
   EXPECT_EQ(call<u32>(FIND_12, SCRATCH), 0u);
+}
+
+// Before any accepted load a category has no record array (its records global 0), though its
+// image global holds a refused image with rows: the lookups find nothing and the scalings write
+// nothing, where they walked records at address 0.
+TEST_F(CategoryGroups, ARefusedFirstLoadLeavesNoRecordsAtAddressZero) {
+  struct Lookup {
+    u32 load, find, record_size;
+    bool by_name;
+  };
+  const Lookup lookups[] = {{LOAD_0, FIND_0, 556, true},   {LOAD_1, FIND_1, 304, true},
+                            {LOAD_12, FIND_12, 188, true}, {LOAD_13, FIND_13, 200, true},
+                            {LOAD_14, FIND_14, 180, true}, {LOAD_17, FIND_17, 76, true},
+                            {LOAD_5, FIND_5, 212, false},  {LOAD_19, FIND_19, 12, false}};
+  ImageBuilder b;
+  b.row();
+  b.row();
+  put_bytes(IMAGE, b.bytes(7));  // refused at its version
+  put_string(SCRATCH, "Gate");
+  for (const Lookup& l : lookups) {
+    SCOPED_TRACE(testing::Message() << std::hex << l.load);
+    test::low_page_plant();
+    // Record 1 of an array at address 0 would match.
+    if (l.by_name)
+      put_string(l.record_size + 4, "Gate");
+    else
+      put_u32(l.record_size, 77);
+    EXPECT_EQ(call<u32>(l.load, IMAGE, PATH), 0u);
+    EXPECT_EQ(call<u32>(l.find, l.by_name ? SCRATCH : 77u), 0u);
+  }
+  test::low_page_plant();
+  EXPECT_EQ(call<u32>(LOAD_0, IMAGE), 0u);
+  EXPECT_EQ(call<u32>(LOAD_6, IMAGE), 0u);
+  call<void>(SCALE_0, 2.0f);
+  call<void>(SCALE_6, 2.0f);
+  EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
 }
 
 // An image whose rows reach into the memory the heap hands out for its records would be

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "tests/guest/tables/tables_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace tables_test {
 namespace registry_test {
@@ -144,6 +145,27 @@ TEST_F(Registry, FindWalksTheRecordsById) {
   }
 }
 
+// A category never loaded has no rows, where its row count was read from an image at address 0;
+// one outside the registry has no records (one line), where the words behind the registry
+// (category 15's record) were taken for its slot.
+TEST_F(Registry, UnloadedAndUnknownCategoriesHaveNoRecords) {
+  constexpr u32 RECORDS = 0x300000;
+  test::low_page_plant();
+  EXPECT_EQ(call<s32>(TABLE_ROW_COUNT, 7), 0);
+  EXPECT_EQ(call<u32>(TABLE_FIND, 7, s32(test::low_page_word(0))), 0u);
+  ImageBuilder b;
+  b.row();
+  plant(b);
+  put_words(guest::TABLE_REGISTRY + 12 * 24, {IMAGE, RECORDS, 8});
+  put_words(RECORDS, {7, 0});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(TABLE_FIND, 24, 7), 0u);
+  EXPECT_EQ(call<s32>(TABLE_ROW_COUNT, 24), 0);
+  const std::string line = "[tables] category 24 is none of the registry's 24: no records\n";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line);
+  EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
+}
+
 TEST_F(Registry, HeaderCheckLogsEachFault) {
   struct Case {
     const char* signature;
@@ -249,6 +271,115 @@ TEST_F(Registry, RecordsThatDoNotFitTheHeapFailTheLoad) {
   EXPECT_EQ(slot_word(13, 0), 0u);
   EXPECT_EQ(get_u32(guest::TABLE13_IMAGE), IMAGE);
   EXPECT_EQ(get_u32(guest::TABLE13_RECORDS), 0u);
+}
+
+// ---- a category forgotten ----
+
+// The loaders of the registry's own categories, as a level's load calls them (category 20 with
+// the level's path).
+constexpr u32 LEVEL_PATH = 0x250000;
+struct CategoryLoader {
+  u32 category;
+  u32 (*load)(GuestContext&, u32);
+};
+u32 load_20(GuestContext& c, u32 image) { return guest::table_load_20(c, image, LEVEL_PATH); }
+constexpr CategoryLoader LOADERS[] = {
+    {0, guest::table_load_0},   {1, guest::table_load_1},   {2, guest::table_load_2},
+    {3, guest::table_load_3},   {4, guest::table_load_4},   {5, guest::table_load_5},
+    {6, guest::table_load_6},   {8, guest::table_load_8},   {9, guest::table_load_9},
+    {10, guest::table_load_10}, {11, guest::table_load_11}, {12, guest::table_load_12},
+    {13, guest::table_load_13}, {14, guest::table_load_14}, {15, guest::table_load_15},
+    {16, guest::table_load_16}, {17, guest::table_load_17}, {19, guest::table_load_19},
+    {20, load_20},              {21, guest::table_load_21},
+};
+
+class Forgotten : public Registry {
+ protected:
+  // What the loaders and their derived steps write besides the records: the registry, the pair
+  // key map, the categories' globals and the interface sound hook (not category 15's fixed
+  // record, which holds values, nor the records, which lie on the heap).
+  std::vector<u8> words() {
+    std::vector<u8> out;
+    for (auto [lo, hi] : {std::pair{guest::TABLE_REGISTRY, guest::TABLE15_RECORD},
+                          std::pair{guest::PAIR_KEY_MAP, guest::PAIR_KEY_MAP + 100},
+                          std::pair{0x3995b0u, 0x399680u},
+                          std::pair{guest::UI_SOUND_HOOK, guest::UI_SOUND_HOOK + 4}}) {
+      const std::vector<u8> b = get_bytes(lo, hi - lo);
+      out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+  }
+  // One row that every loader reads something of: an id, the fallback names of categories 14
+  // and 17, and a pair of category 4 (so that its index is made).
+  void plant_row() {
+    ImageBuilder b;
+    const u32 one = b.text("1"), name = b.text("Default");
+    b.row().cellf(col(0x3699f8), 1.0f).cell(col(0x369718), name).cell(col(0x36b370), name);
+    for (u32 column : {0x36b408u, 0x36b420u, 0x36b430u}) b.cell(col(column), one);
+    plant(b);
+  }
+};
+
+// A category forgotten, as a level's release forgets each, keeps nothing of its load: the
+// registry's and the globals' words are as they were before it, whatever it selected, indexed
+// or hooked since; the other categories keep theirs. Its lookups then find nothing.
+TEST_F(Forgotten, ACategoryKeepsNothingOfItsLoad) {
+  put_string(LEVEL_PATH, "LEVELS/L01.PAK");
+  plant_row();
+  for (u32 k = 0; k < guest::TABLE_CATEGORY_COUNT; ++k) guest::table_forget(ctx, k);
+  const std::vector<u8> rest = words();
+  for (const CategoryLoader& l : LOADERS) {
+    SCOPED_TRACE(l.category);
+    ASSERT_EQ(l.load(ctx, IMAGE), 1u);
+    // what the game selects of its records once they are loaded
+    if (l.category == 14) guest::table_select_14(ctx, LEVEL_PATH);
+    if (l.category == 21) guest::table_select_21(ctx, 1);
+    ASSERT_NE(words(), rest) << "the load set words";
+    const u32 other = l.category == 13 ? 12 : 13;
+    ASSERT_EQ((other == 13 ? guest::table_load_13 : guest::table_load_12)(ctx, IMAGE), 1u);
+    const u32 other_image = slot_word(other, 0), other_records = slot_word(other, 4);
+    guest::table_forget(ctx, l.category);
+    EXPECT_EQ(slot_word(other, 0), other_image) << "another category keeps its own";
+    EXPECT_EQ(slot_word(other, 4), other_records);
+    guest::table_forget(ctx, other);
+    EXPECT_EQ(words(), rest);
+  }
+  EXPECT_EQ(call<u32>(FIND_13, IMAGE + 0x100), 0u);
+  EXPECT_EQ(guest::table_find_17_by_name(ctx, LEVEL_PATH), 0u) << "no fallback record";
+  EXPECT_EQ(guest::table_find_4_pair(ctx, 1, 1, 1, 0, 0), 0u);
+  EXPECT_EQ(guest::table_get_selected_21(ctx), 0u);
+  EXPECT_EQ(get_u32(guest::UI_SOUND_HOOK), 0u);
+}
+
+// A forgotten category whose next image is refused (the menus' after a level's, with the wrong
+// version) holds that image and no records: its lookups walk no rows, its scalings write none,
+// though the refused header counts rows. Nor does the registry answer from address 0: a category
+// not loaded has no rows, and an image at 0 is none, whatever low memory holds.
+TEST_F(Forgotten, NoLookupFollowsTheRecordsOfNone) {
+  constexpr u32 LOW_BYTES = 0x800;
+  for (u32 k = 0; k < guest::TABLE_CATEGORY_COUNT; ++k) guest::table_forget(ctx, k);
+  // low memory as a table of records would lie there: a name at each 4 + n x 4 bytes, a valid
+  // header at 0, a row count at 12
+  for (u32 a = 0; a < LOW_BYTES; a += 4) put_u32(a, 0x746c7561);  // "ault"
+  for (u32 size : {556u, 200u, 188u, 304u, 172u}) put_string(size + 4, "Default");
+  put_string(0, "TBL!");
+  put_u32(4, 1);
+  put_u32(12, 3);
+  const std::vector<u8> low = get_bytes(0, LOW_BYTES);
+  EXPECT_EQ(call<s32>(TABLE_ROW_COUNT, 13), 0);
+  EXPECT_EQ(call<u32>(TABLE_IMAGE_CHECK, 0), 0u);
+  ImageBuilder b;
+  for (int i = 0; i < 3; ++i) b.row();
+  plant(b, IMAGE, 2);
+  put_string(SCRATCH, "Default");
+  for (u32 entry : {LOAD_0, LOAD_13, LOAD_12, LOAD_1, LOAD_6})
+    EXPECT_EQ(call<u32>(entry, IMAGE), 0u);
+  EXPECT_EQ(get_u32(guest::TABLE13_IMAGE), IMAGE) << "the image global holds the refused image";
+  EXPECT_EQ(get_u32(guest::TABLE13_RECORDS), 0u);
+  for (u32 find : {FIND_0, FIND_13, FIND_12, FIND_1}) EXPECT_EQ(call<u32>(find, SCRATCH), 0u);
+  call<void>(SCALE_0, 2.0f);
+  call<void>(SCALE_6, 2.0f);
+  EXPECT_EQ(get_bytes(0, LOW_BYTES), low);
 }
 
 }  // namespace registry_test
