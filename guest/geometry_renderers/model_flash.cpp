@@ -8,6 +8,7 @@
 #include "guest/math/math.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace model_flash_detail {
@@ -26,6 +27,23 @@ f32 d_lerp(u32 start, u32 end, f32 t) {
   return fpu_add(a, fpu_mul(fpu_sub(mem_loadf(end), a), t));
 }
 
+// The record that holds a part's ready geometry, found through four words from the part; 0
+// where one of them is 0 (one line).
+u32 d_part_batch(u32 object, u32 i, u32 part) {
+  u32 at = part;
+  for (u32 offset : {D_PART_MODEL, D_MODEL_MESH, D_MESH_BATCHES, D_BATCHES_FIRST}) {
+    if (at == 0) break;
+    at = mem_load32(at + offset);
+  }
+  if (at != 0) return at;
+  static host::DiagLimit limit(16);
+  if (limit.take())
+    host::diag("[draw] the model flash's object %08x: part %u reaches no geometry: it is not "
+               "drawn\n",
+               object, i);
+  return 0;
+}
+
 }  // namespace model_flash_detail
 
 void vu1draw_d_frame(GuestContext& c, u32 camera, f32 dt) {
@@ -40,9 +58,21 @@ GUEST_FUNCTION(vu1draw_d_frame, 0x2558a0)
 void vu1draw_d_clear_flag(GuestContext&) { mem_store8(D_ACTIVE, 0); }
 GUEST_FUNCTION(vu1draw_d_clear_flag, 0x255900)
 
+// Without its object, the object's texture record or that record's Surface the flash draws
+// nothing (one line); a part whose chain to its geometry breaks at a word of 0 is left out.
 void vu1draw_d_draw(GuestContext& c) {
   using namespace model_flash_detail;
   if (mem_load8(D_ACTIVE) == 0) return;
+  const u32 object = mem_load32(D_OBJECT);
+  const u32 record = object == 0 ? 0 : mem_load32(object + D_OBJ_TEXTURE);
+  const u32 tex = record == 0 ? 0 : mem_load32(record + D_TEXTURE_SURFACE);
+  if (tex == 0) {
+    static host::DiagLimit limit(16);
+    if (limit.take())
+      host::diag("[draw] the model flash has %s: it draws nothing\n",
+                 object == 0 ? "no object" : record == 0 ? "no texture record" : "no Surface");
+    return;
+  }
   const f32 t = fpu_div(mem_loadf(D_TIMER), mem_loadf(D_DURATION));
   const f32 sh = d_lerp(D_XY_START, D_XY_END, t), sv = d_lerp(D_Z_START, D_Z_END, t);
   GuestFrame f(c, 64);
@@ -54,8 +84,6 @@ void vu1draw_d_draw(GuestContext& c) {
   draw_vu1_set_programs(c);
   draw_vu1_upload_matrix2(c, D_CAMERA, m);
 
-  const u32 object = mem_load32(D_OBJECT);
-  const u32 tex = mem_load32(mem_load32(object + D_OBJ_TEXTURE) + D_TEXTURE_SURFACE);
   texstate_push(c);
   render_tex_acquire(c, tex, TEX_POOL_TRANSIENT, 3, 0, 0);
   render_tex_bind(c, tex, 0, 0);
@@ -69,14 +97,12 @@ void vu1draw_d_draw(GuestContext& c) {
   rstate_set_blend(c, 0, 2, 0, 1, 0);
   rstate_emit(c);
 
-  const s32 parts = s32(mem_load32(object + D_OBJ_PART_COUNT));
   const u32 array = mem_load32(object + D_OBJ_PARTS);
+  const s32 parts = array == 0 ? 0 : s32(mem_load32(object + D_OBJ_PART_COUNT));
   for (s32 i = 0; i < parts; ++i) {
-    const u32 part = mem_load32(array + 4 * u32(i));
-    const u32 mesh = mem_load32(mem_load32(part + D_PART_MODEL) + D_MODEL_MESH);
-    const u32 batch = mem_load32(mem_load32(mesh + D_MESH_BATCHES) + D_BATCHES_FIRST);
-    draw_vu1_call_table(c, s32(D_DRAW_KIND), mem_load32(batch + D_BATCH_BLOCK),
-                        u32(mem_load16(batch + D_BATCH_QWORDS)), s32(D_DRAW_OPTION));
+    if (const u32 batch = d_part_batch(object, u32(i), mem_load32(array + 4 * u32(i))); batch != 0)
+      draw_vu1_call_table(c, s32(D_DRAW_KIND), mem_load32(batch + D_BATCH_BLOCK),
+                          u32(mem_load16(batch + D_BATCH_QWORDS)), s32(D_DRAW_OPTION));
     guest_back_edge(c, 0x2556b0);
   }
   draw_vu1_end(c);

@@ -10,6 +10,7 @@ namespace guest {
 namespace decal_detail {
 
 constexpr u32 DC_DECAL_GROUP_BYTES = 160, DC_DECAL_RECT_BYTES = 16, DC_DECAL_GROUPS = 3;
+constexpr u32 DC_DECAL_RECTS = DC_DECAL_GROUP_BYTES / DC_DECAL_RECT_BYTES;  // 10 a group
 constexpr u32 DC_HOLDER_RESOURCE = 20;
 constexpr u32 DC_DECAL_TARGET_SIZE = 256;
 constexpr u32 DC_VIFCODE_DIRECT = 0x50000000;
@@ -31,6 +32,20 @@ inline void put_xy(u32 q, u32 x, u32 y, u32 adc) {
   mem_store32(q + 12, adc);
 }
 
+// Group k's count, read once for its packet and its loop: a group holds ten rectangles, so a
+// count above ten draws its ten, and a negative one none.
+u32 dc_group_count(u32 obj, u32 k) {
+  const s32 n = s32(mem_load32(obj + MO_DECAL_COUNTS + 4 * k));
+  if (n >= 0 && n <= s32(DC_DECAL_RECTS)) return u32(n);
+  const u32 drawn = n < 0 ? 0 : DC_DECAL_RECTS;
+  static host::DiagLimit limit(16);
+  if (limit.take())
+    host::diag("[model] model object at %08x: decal group %u counts %d rectangles, of its %u: "
+               "%u are drawn\n",
+               obj, k, n, DC_DECAL_RECTS, drawn);
+  return drawn;
+}
+
 }  // namespace decal_detail
 
 void model_obj_draw_decals(GuestContext& c, u32 obj, u32 target) {
@@ -43,22 +58,25 @@ void model_obj_draw_decals(GuestContext& c, u32 obj, u32 target) {
   rstate_set_prim_type(c, 6, 0);
   rstate_emit(c);
   for (u32 k = 0; k < DC_DECAL_GROUPS; ++k) {
-    const u32 count_at = obj + MO_DECAL_COUNTS + 4 * k;
-    const u32 n = mem_load32(count_at);
+    const u32 n = dc_group_count(obj, k);
     if (n == 0) continue;
     const u32 holder = mem_load32(obj + MO_DECAL_TEX_HOLDERS + 4 * k);
     // No holder, or one the directory made of another class, names no Surface to acquire (the
-    // texture's use would write GS addresses into whatever its word names): its decals are left
-    // out.
-    if (!res_holder_of(holder, RES_CLASS_SURFACE)) {
-      static host::DiagLimit limit(8);
+    // texture's use would write GS addresses into whatever its word names); nor does a holder of
+    // no Surface: its decals are left out.
+    const bool held = holder != 0 && res_holder_of(holder, RES_CLASS_SURFACE);
+    const u32 surface = held ? mem_load32(holder + DC_HOLDER_RESOURCE) : 0;
+    if (surface == 0) {
+      static host::DiagLimit limit(16);
       if (limit.take())
-        host::diag("[model] model object at %08x: its decal source %u's holder %08x is none or of "
-                   "another class (%08x): its decals are left out\n",
-                   obj, k, holder, res_object_class(holder));
+        host::diag("[model] model object at %08x: decal group %u has %s: its rectangles are not "
+                   "drawn\n",
+                   obj, k,
+                   holder == 0 ? "no texture holder"
+                   : !held     ? "a texture holder of another class"
+                               : "no source texture");
       continue;
     }
-    const u32 surface = mem_load32(holder + DC_HOLDER_RESOURCE);
     render_tex_acquire(c, surface, TEX_POOL_TRANSIENT, TEX_PART_IMAGE | TEX_PART_PALETTE,
                        TEX_LEVELS_ALL, 0);
     render_tex_bind(c, surface, 0, 0);
@@ -74,7 +92,7 @@ void model_obj_draw_decals(GuestContext& c, u32 obj, u32 target) {
     mem_store32(tag + 4, DC_GIFTAG_NREG3);
     mem_store32(tag + 8, DC_GIFTAG_REGS);
     u32 p = tag + 16;
-    for (u32 j = 0; j < mem_load32(count_at); ++j, p += 16 * DC_QW_PER_RECT) {
+    for (u32 j = 0; j < n; ++j, p += 16 * DC_QW_PER_RECT) {
       const u32 rect = obj + MO_DECAL_RECTS + DC_DECAL_GROUP_BYTES * k + DC_DECAL_RECT_BYTES * j;
       put_st(p, 0.0f);
       put_xy(p + 32, mem_load32(rect), mem_load32(rect + 4), DC_XYZF2_NO_KICK);

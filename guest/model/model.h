@@ -230,7 +230,13 @@ u32 model_rest_bone(GuestContext& c);
 // The root motion of a model object the heap could not give: none, the run-time's zero vector
 // (owned::MODEL_REST_MOTION), written afresh.
 u32 model_rest_motion();
+// The matrix of bone `bone` as the pose left it: one of the matrices the instance holds (its bone
+// count and one), else 0 (no instance, no matrices, or a bone its model does not have).
+u32 model_bone_matrix_held(GuestContext& c, u32 inst, u32 bone);
 u32 model_anim_index_word20(GuestContext& c, u32 inst);
+// Socket record `index`: only one of the records the instance holds (as many as its resource
+// names); any other index answers the rest record (model_rest_bone), with one line for each
+// instance and index the resource does not name.
 u32 model_bone_state(GuestContext& c, u32 inst, u32 index);
 
 // ---- animation selection and layer binding ----
@@ -484,6 +490,7 @@ constexpr u32 MO_MAIN_GROUP_COUNT = 2200, MO_MAIN_GROUPS = 2204, MO_DECAL_GROUP_
 constexpr u32 MO_DECAL_GROUPS = 2212, MO_LOD_GROUP_COUNTS = 2216, MO_LOD_GROUPS = 2244;
 constexpr u32 MO_TEX_RECORD_COUNT = 2272, MO_TEX_RECORDS = 2276, MO_FLAGS = 2340;
 constexpr u32 MO_CURRENT_ANIM = 2344, MO_ANIM_SET_VALUES = 2348, MO_ANIM_SET_INDEX = 2364;
+constexpr u32 MO_ANIM_SET_COUNT = 4;  // the animation set values
 constexpr u32 MO_EVENT_OVERRIDE_A = 2368, MO_EVENT_OVERRIDE_B = 2372, MO_BOUNDS_PARAM = 2376;
 constexpr u32 MO_BYTES = 2384, MO_MAX_LOD_MESHES = 8, MO_LOD_GROUP_LISTS = 7, MO_MAX_PARTS = 64;
 constexpr u32 MO_TEX_HOLDER_COUNT = 6, MO_TEX_RECORD_SLOTS = 4;
@@ -684,7 +691,9 @@ u32 model_obj_get_instance(GuestContext& c, u32 obj);
 // `record` (model_bind_matrix_set). Without an instance or a record nothing is bound.
 void model_obj_bind_matrices(GuestContext& c, u32 obj, u32 record);
 // A bone whose matrices the heap could not give (no instance, or no bone matrices or socket
-// records in it) answers the rest record (model_rest_bone).
+// records in it) answers the rest record (model_rest_bone); so does a bone or record its model
+// does not have (model_bone_matrix_held, model_bone_state), with one line for each object and
+// bone.
 u32 model_obj_bone_matrix(GuestContext& c, u32 obj, u32 i);
 u32 model_obj_anim_index_word20(GuestContext& c, u32 obj);
 u32 model_obj_bone_state(GuestContext& c, u32 obj, u32 i);

@@ -6,6 +6,7 @@
 #include "guest/platform/libc.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "runtime/core/owned_memory.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -114,6 +115,13 @@ GUEST_FUNCTION(model_bind_matrix_set, 0x215310)
 u32 model_bone_matrices(GuestContext&, u32 inst) { return mem_load32(inst + MINST_BONE_MATRICES); }
 GUEST_FUNCTION(model_bone_matrices, 0x215330)
 
+// The instance was given one matrix more than its bone count; without them its count is 0.
+u32 model_bone_matrix_held(GuestContext& c, u32 inst, u32 bone) {
+  const u32 matrices = inst == 0 ? 0 : model_bone_matrices(c, inst);
+  if (matrices == 0 || bone > mem_load32(inst + MINST_BONES)) return 0;
+  return matrices + MAT4_BYTES * bone;
+}
+
 u32 model_rest_bone(GuestContext& c) {
   mat4_identity(c, owned::MODEL_REST_BONE);
   mat4_identity(c, owned::MODEL_REST_BONE + MAT4_BYTES);
@@ -131,8 +139,19 @@ u32 model_anim_index_word20(GuestContext& c, u32 inst) {
 }
 GUEST_FUNCTION(model_anim_index_word20, 0x215d50)
 
-u32 model_bone_state(GuestContext&, u32 inst, u32 index) {
-  return mem_load32(inst + MINST_SOCKETS) + MINST_SOCKET_BYTES * index;
+// The instance holds a record for each socket its resource names, unless the heap had no room
+// for them (then every record is at rest).
+u32 model_bone_state(GuestContext& c, u32 inst, u32 index) {
+  const u32 r = inst == 0 ? 0 : mem_load32(inst + MINST_RESOURCE);
+  const u32 count = r == 0 ? 0 : mem_load16(anim_res_index_block(c, r) + ANIM_INDEX_SOCKET_COUNT);
+  const u32 records = inst == 0 ? 0 : mem_load32(inst + MINST_SOCKETS);
+  if (index < count) return records != 0 ? records + MINST_SOCKET_BYTES * index : model_rest_bone(c);
+  static host::DiagOnce once(16);  // no record (-1) is none of the data's faults
+  if (inst != 0 && index != ANIM_NO_BONE && once.take(inst ^ index * 0x9e3779b1u))
+    host::diag("[model] instance at %08x: socket record %u asked, which its model does not have "
+               "(it has %u): the bone at rest stands in\n",
+               inst, index, count);
+  return model_rest_bone(c);
 }
 GUEST_FUNCTION(model_bone_state, 0x215d70)
 

@@ -5,6 +5,7 @@
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
 #include "guest/pooled_records/pooled_records.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -24,7 +25,17 @@ void model_obj_set_anim_set_values(GuestContext&, u32 obj, u32 values) {
 }
 GUEST_FUNCTION(model_obj_set_anim_set_values, 0x234c90)
 
+// The index names one of the four values: any other keeps the current one, so no reader of the
+// value, and no push after it, goes past them.
 void model_obj_select_anim_set(GuestContext&, u32 obj, s32 index) {
+  if (index < 0 || index >= s32(MO_ANIM_SET_COUNT)) {
+    static host::DiagLimit limit(16);
+    if (limit.take())
+      host::diag("[model] model object at %08x: animation set %d asked, of its %u: the set stays "
+                 "%d\n",
+                 obj, index, MO_ANIM_SET_COUNT, s32(mem_load32(obj + MO_ANIM_SET_INDEX)));
+    return;
+  }
   mem_store32(obj + MO_ANIM_SET_INDEX, u32(index));
 }
 GUEST_FUNCTION(model_obj_select_anim_set, 0x234cc0)
@@ -46,8 +57,16 @@ void model_obj_bind_matrices(GuestContext& c, u32 obj, u32 record) {
 }
 
 u32 model_obj_bone_matrix(GuestContext& c, u32 obj, u32 i) {
-  if (mo_instance_array(obj, MINST_BONE_MATRICES) == 0) return model_rest_bone(c);
-  return model_bone_matrices(c, mem_load32(obj + MO_INSTANCE)) + MAT4_BYTES * i;
+  const u32 inst = model_obj_has_instance(obj) ? mem_load32(obj + MO_INSTANCE) : 0;
+  if (const u32 m = model_bone_matrix_held(c, inst, i); m != 0) return m;
+  // No bone (-1, the lists' none) is the bone at rest too, and no fault of the data.
+  static host::DiagOnce once(16);
+  if (mo_instance_array(obj, MINST_BONE_MATRICES) != 0 && i != ANIM_NO_BONE &&
+      once.take(obj ^ i * 0x9e3779b1u))
+    host::diag("[model] model object at %08x: bone %u asked, which its model does not have (it "
+               "has %u): the bone at rest stands in\n",
+               obj, i, mem_load32(inst + MINST_BONES));
+  return model_rest_bone(c);
 }
 GUEST_FUNCTION(model_obj_bone_matrix, 0x234d10)
 
@@ -58,8 +77,7 @@ u32 model_obj_anim_index_word20(GuestContext& c, u32 obj) {
 GUEST_FUNCTION(model_obj_anim_index_word20, 0x234d40)
 
 u32 model_obj_bone_state(GuestContext& c, u32 obj, u32 i) {
-  if (mo_instance_array(obj, MINST_SOCKETS) == 0) return model_rest_bone(c);
-  return model_bone_state(c, mem_load32(obj + MO_INSTANCE), i);
+  return model_bone_state(c, model_obj_has_instance(obj) ? mem_load32(obj + MO_INSTANCE) : 0, i);
 }
 GUEST_FUNCTION(model_obj_bone_state, 0x234d70)
 
@@ -91,13 +109,14 @@ s32 model_obj_res_list_entry(GuestContext& c, u32 obj, u32 list, s32 index) {
 }
 GUEST_FUNCTION(model_obj_res_list_entry, 0x234e10)
 
+// A record the resource does not hold is none.
 s32 model_obj_anim_rec_word(GuestContext& c, u32 obj, u32 i) {
   GuestFrame frame(c, 16);
   const u32 count = frame.at(0);
   const u32 r = model_obj_get_anim_res(c, obj);
   if (r == 0) return -1;  // no resource: no records
   const u32 records = anim_res_records172(c, r, count);
-  if (records == 0) return -1;
+  if (records == 0 || i >= mem_load16(count)) return -1;
   return s32(mem_load32(records + ANIM_SOCKET_BYTES * i));
 }
 GUEST_FUNCTION(model_obj_anim_rec_word, 0x234e80)

@@ -8,6 +8,7 @@
 #include "guest/model_draw/model_draw.h"
 #include "guest/render/render.h"
 #include "guest/script/script.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace draw_callbacks_detail {
@@ -106,10 +107,20 @@ GUEST_FUNCTION(mdraw_draw_view_space, 0x20a930)
 
 // The model drawn with a 256 x 256 texture composed for this draw from the owner's decals; the
 // mesh is the one of the owner's render-to-texture record, not the draw object's own. The draw
-// type's begin and end callbacks bracket the item, so no state is pushed here.
+// type's begin and end callbacks bracket the item, so no state is pushed here. An owner without
+// that record, or a record without its mesh, has nothing to draw (one line).
 u32 mdraw_draw_render_texture(GuestContext& c, u32 call) {
   const auto r = draw_callbacks_detail::dc_read(call);
-  const u32 mesh = mem_load32(mem_load32(r.owner + MODEL_OBJ_RT_RECORD) + 20);
+  const u32 record = mem_load32(r.owner + MODEL_OBJ_RT_RECORD);
+  const u32 mesh = record == 0 ? 0 : mem_load32(record + MODEL_OBJ_RT_MESH);
+  if (mesh == 0) {
+    static host::DiagOnce once(16);  // one line for each owner, as every frame draws it
+    if (once.take(r.owner))
+      host::diag("[model] model object at %08x: %s, so its composed texture's draw draws "
+                 "nothing\n",
+                 r.owner, record == 0 ? "no decal mesh holder" : "its decal mesh holder holds none");
+    return 1;
+  }
   GuestFrame f(c, 224);
   const u32 m = f.at(0), clip = f.at(64), surface = f.at(80);
   if (!mdraw_callback_view(c, call, m, clip)) return 1;

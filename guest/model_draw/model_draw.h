@@ -381,6 +381,7 @@ constexpr u32 MDISPLAY_ALT = 72;
 // Owner (ModelObject) fields read by the draws.
 constexpr u32 MODEL_OBJ_LIGHT_MASK = 116, MODEL_OBJ_RT_RECORD = 120, MODEL_OBJ_LAYER_A = 124;
 constexpr u32 MODEL_OBJ_LAYER_B = 128, MODEL_OBJ_DISSOLVE_IMAGE = 160;
+constexpr u32 MODEL_OBJ_RT_MESH = 20;  // of the record: its mesh
 constexpr u32 MODEL_OBJ_DISSOLVE = 1184, MODEL_OBJ_DISSOLVE_LEN = 1188;
 constexpr u32 MODEL_OBJ_SHADOW_W = 2376;
 // Surface fields the dissolve swaps.

@@ -59,9 +59,18 @@ void prop_release_waiter(GuestContext& c, u32 object, u32 waiting, u32 busy) {
   script_resume(c, mem_load32(object + SCRIPTABLE_INSTANCE));
 }
 
-// The descriptor actions of both classes; `bone_matrix` is the address of the bone's matrix.
-u32 prop_event_descriptor(GuestContext& c, u32 object, u32 descriptor, u32 bone, u32 bone_matrix,
-                          u32 name) {
+// The descriptor actions of both classes; `bone_matrix()` gives the address of the bone's matrix,
+// which only the script call reads. An event that names no descriptor does nothing.
+template <typename BoneMatrix>
+u32 prop_event_descriptor(GuestContext& c, const char* tag, u32 object, u32 descriptor, u32 bone,
+                          BoneMatrix bone_matrix, u32 name) {
+  if (descriptor == 0) {
+    static host::DiagLimit limit(16);
+    if (limit.take())
+      host::diag("[%s] prop at %08x: an animation event names no descriptor: it does nothing\n",
+                 tag, object);
+    return 1;
+  }
   const u16 action = mem_load16(descriptor);
   if (action == PDESC_EFFECT || action == PDESC_EFFECT_LINKED) {
     GuestFrame frame(c, 32);
@@ -80,7 +89,8 @@ u32 prop_event_descriptor(GuestContext& c, u32 object, u32 descriptor, u32 bone,
     GuestFrame frame(c, 192);
     const u32 m = frame.at(0), h = frame.at(64), angles = frame.at(128), v1 = frame.at(144),
               v2 = frame.at(160);
-    for (u32 w = 0; w < 64; w += 4) mem_store32(m + w, mem_load32(bone_matrix + w));
+    const u32 from = bone_matrix();
+    for (u32 w = 0; w < 64; w += 4) mem_store32(m + w, mem_load32(from + w));
     mat4_mul_inplace(c, m, object + GOBJ_MATRIX);
     mat4_identity(c, h);
     mat4_rotate_euler(c, h, 0.0f, 0.0f, mem_loadf(object + GOBJ_VECTOR2 + 8));
@@ -219,14 +229,6 @@ GUEST_FUNCTION(st37_update, 0x18e460)
 
 namespace {
 
-// The matrix of bone `bone` of the instance, as the pose left it: only one of the matrices the
-// instance holds (one more than its bone count, as they were made for it), else 0.
-u32 st37_bone_matrix(GuestContext& c, u32 inst, s32 bone) {
-  const u32 bones = inst == 0 ? 0 : model_bone_matrices(c, inst);
-  if (bones == 0 || bone < 0 || u32(bone) > mem_load32(inst + MINST_BONES)) return 0;
-  return bones + MAT4_BYTES * u32(bone);
-}
-
 // One line for each prop and bone, as the pose meets it every frame.
 void st37_bone_past(u32 object, const char* what, s32 bone) {
   static host::DiagOnce once(16);
@@ -262,7 +264,7 @@ void st37_update_pose(GuestContext& c, u32 object) {
   for (s32 k = 0; k < n; ++k) {
     const u32 entry = draw_res_table20_get(c, resource, k), m = attach + 64 * u32(k);
     const s32 bone = s32(mem_load32(entry + PROP_ATTACH_BONE));
-    const u32 matrix = bone >= 0 ? st37_bone_matrix(c, inst, bone) : 0;
+    const u32 matrix = bone >= 0 ? model_bone_matrix_held(c, inst, u32(bone)) : 0;
     if (bone >= 0 && matrix == 0 && model_bone_matrices(c, inst) != 0)
       st37_bone_past(object, "a part", bone);
     const bool on_bone = matrix != 0;
@@ -280,12 +282,13 @@ GUEST_FUNCTION(st37_update_pose, 0x18e540)
 // does not have, answers the bone at rest.
 u32 st37_on_event_descriptor(GuestContext& c, u32 object, u32 message) {
   const u32 bone = mem_load32(message + PEVT_BONE);
-  const u32 inst = mem_load32(object + ST37_INSTANCE);
-  const u32 matrix = st37_bone_matrix(c, inst, s32(bone));
-  if (matrix == 0 && inst != 0 && model_bone_matrices(c, inst) != 0)
-    st37_bone_past(object, "an animation event", s32(bone));
-  return prop_event_descriptor(c, object, mem_load32(message + PEVT_WORD64), bone,
-                               matrix != 0 ? matrix : model_rest_bone(c), ST37_FN_BONE);
+  return prop_event_descriptor(c, "st37", object, mem_load32(message + PEVT_WORD64), bone, [&] {
+    const u32 inst = mem_load32(object + ST37_INSTANCE);
+    const u32 matrix = model_bone_matrix_held(c, inst, bone);
+    if (matrix == 0 && inst != 0 && model_bone_matrices(c, inst) != 0)
+      st37_bone_past(object, "an animation event", s32(bone));
+    return matrix != 0 ? matrix : model_rest_bone(c);
+  }, ST37_FN_BONE);
 }
 GUEST_FUNCTION(st37_on_event_descriptor, 0x18ef60)
 
@@ -333,11 +336,11 @@ u32 st36_handle_message(GuestContext& c, u32 object, u32 message) {
 }
 GUEST_FUNCTION(st36_handle_message, 0x18f630)
 
+// A bone the model does not have answers the bone at rest (model_obj_bone_matrix says so).
 u32 st36_on_event_descriptor(GuestContext& c, u32 object, u32 descriptor, u32 bone, u32) {
-  const u32 matrix = mem_load16(descriptor) == PDESC_SCRIPT
-                         ? model_obj_bone_matrix(c, mem_load32(object + ST36_MODEL), bone)
-                         : 0;
-  return prop_event_descriptor(c, object, descriptor, bone, matrix, ST36_FN_BONE);
+  return prop_event_descriptor(c, "st36", object, descriptor, bone, [&] {
+    return model_obj_bone_matrix(c, mem_load32(object + ST36_MODEL), bone);
+  }, ST36_FN_BONE);
 }
 GUEST_FUNCTION(st36_on_event_descriptor, 0x18f720)
 

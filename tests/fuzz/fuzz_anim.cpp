@@ -1,5 +1,7 @@
 // The animation resource reader: the load check and relocation, the accessors, a model instance
-// with its mixer built on the resource, and key sampling over one entry's tracks.
+// with its mixer built on the resource, key sampling over one entry's tracks, and the bones and
+// socket records of a model object of that instance that each entry of the resource's lists
+// names (as the game's code asks for a list's bone), read whole.
 //
 // Input: u16 entry, u16 set, u16 time, u16 loop end, u8 flags (bit 0 loop, bit 1 backward),
 // u8 mask record, u16 placement; then the resource's bytes (at most 64 KiB), placed so that they
@@ -7,6 +9,7 @@
 // finding. With placement bit 0 the resource is a pack's file of its bytes, noted as the keyed
 // directory notes a resource's bytes, whose pack record claims 0x400 bytes more: those bytes lie
 // behind it, cleared, at the end of RAM, and a write into them is a finding.
+#include <algorithm>
 #include <cstdlib>
 
 #include "guest/model/model.h"
@@ -21,7 +24,8 @@ constexpr u32 CLAIMED_MORE = 0x400, LEVEL_SLOT = 3;
 constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_ARENA_WORD = 0x399a78;
 constexpr u32 HEAP_LOCK_BYTE = 0x399a80;
 constexpr u32 HEAP = 0x100000, RECORD = 0x1f0000, INST = 0x1f0100, CHANNEL = 0x1f0300;
-constexpr u32 SAMPLE = 0x1f0400, LAYER = 0x1f0500, MAP = 0x1f0600;
+constexpr u32 SAMPLE = 0x1f0400, LAYER = 0x1f0500, MAP = 0x1f0600, MODEL = 0x1f1000;
+constexpr u32 MAX_LISTS = 64, MAX_LIST_ITEMS = 16;
 
 // One track's keys through both samplers and the plain evaluators.
 void sample_track(GuestContext& c, u32 track, u32 time, u32 end, u32 loop, u32 backward) {
@@ -103,6 +107,23 @@ int fuzz::one_input(const u8* data, size_t size) {
   if (const u32 mixer = mem_load32(INST + MINST_MIXER)) {
     anim_mixer_select_mask(c, mixer, mask);
     anim_mixer_build_drive_lists(c, mixer);
+  }
+  mem_store32(MODEL + MO_INSTANCE, INST);
+  if (const u32 res = mem_load32(INST + MINST_RESOURCE); res != 0) {
+    const u32 lists = std::min(mem_load32(anim_res_index_block(c, res) + ANIM_INDEX_LIST_COUNT),
+                               MAX_LISTS);
+    u32 sum = 0;
+    for (u32 l = 0; l < lists; ++l) {
+      const u32 n = std::min(model_obj_res_list_count(c, MODEL, l), MAX_LIST_ITEMS);
+      for (u32 i = 0; i < n; ++i) {
+        const u32 item = u32(model_obj_res_list_entry(c, MODEL, l, s32(i)));
+        const u32 bone = model_obj_bone_matrix(c, MODEL, item),
+                  record = model_obj_bone_state(c, MODEL, item);
+        for (u32 w = 0; w < 64; w += 4) sum += mem_load32(bone + w);
+        for (u32 w = 0; w < 128; w += 4) sum += mem_load32(record + w);
+      }
+    }
+    mem_store32(SAMPLE, sum);
   }
   if (in_a_pack)
     for (u32 a = r + u32(n); a < RAM_SIZE; ++a)

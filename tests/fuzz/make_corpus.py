@@ -486,6 +486,19 @@ def anim_files():
     last = max(struct.unpack_from('<I', res, table + 4 * i)[0] for i in range(n))
     write('repro', 'anim', 'file_ending_inside_its_last_entry',
           anim_control(placement=1) + res[:last + 40])
+    # An entry whose data offset wraps round to address 0x40: the page at address 0 holds no
+    # one's data, which the checks read there as the entry's.
+    bad = bytearray(res)
+    e0 = struct.unpack_from('<I', bad, struct.unpack_from('<I', bad, 20)[0])[0]
+    struct.pack_into('<I', bad, e0 + 28, (1 << 32) - (0x2000000 - len(bad) + e0) + 0x40)
+    write('repro', 'anim', 'entry_data_in_the_page_at_address_0', anim_control() + bytes(bad))
+    # A list that is no bone list naming bones and socket records the model does not have, as the
+    # game's code asks for a list's first item: bone 0x400000's matrix would lie 256 MiB past the
+    # model's, socket record 0x100000 128 MiB past its records, both outside guest memory.
+    far = aniz([(300, walk, (7, 9), ((10, 1), (20, 2)))], 4, [0, 1, 2, 1],
+               {2: [3], 10: [0x400000, 0x100000, 4, 5]}, [[0, 1], [2, 3]], [[0, 1, 2, 3], [0, 1]],
+               sockets=[1, 3])
+    write('repro', 'anim', 'list_naming_bones_past_the_model', anim_control() + far)
 
 
 def mesh(records):

@@ -122,6 +122,7 @@ class CoItemsTest : public CoTest {
     constexpr u32 MODEL = 0x690000, INST = 0x690800, RES = 0x691000, BONES = 0x692000;
     put_u32(MODEL + MO_INSTANCE, INST);
     put_u32(INST + MINST_RESOURCE, RES);
+    put_u32(INST + MINST_BONES, 2);
     put_u32(INST + MINST_BONE_MATRICES, BONES);
     const u32 skeleton = RES + 0x40, index = RES + 0x80, lists = index + 0x100, list34 = lists + 0x200;
     put_u32(RES + ANIM_RES_SKELETON, skeleton - RES);

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/host/diag.h"
 #include "tests/guest/geometry_renderers/geometry_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace geometry_test {
 namespace screen_effects_test {
@@ -222,24 +224,37 @@ std::vector<std::string> flash_packets(const std::vector<Tag>& tags) {
   return out;
 }
 
-TEST_F(ScreenEffects, ModelFlashGrowsOverItsDuration) {
-  // the object: two parts, each reaching its batch through four records; its texture
-  const u32 obj = 0x5b0000, parts = 0x5b0100, tex = 0x5b0500;
-  put_u32(obj + 16, 2);
-  put_u32(obj + 20, parts);
-  put_u32(obj + 28, 0x5b0400);
-  put_u32(0x5b0400 + 4, tex);
-  render_core_test::plant_surface(tex, {64, 64, 0, 1, 0, -1, 0, 0x200000});
-  for (u32 i = 0; i < 2; ++i) {
-    const u32 p = 0x5b0200 + 0x100 * i, a = p + 0x20, b = p + 0x40, cc = p + 0x60, d = p + 0x80;
-    put_u32(parts + 4 * i, p);
-    put_u32(p + 112, a);
-    put_u32(a + 16, b);
-    put_u32(b, cc);
-    put_u32(cc + 12, d);
-    put_u16(d + 28, u16(7 + i));
-    put_u32(d + 32, 0x5c0000 + i);
+// The flash's object: two parts, each reaching its batch (data 0x5c0000 + i of 7 + i quadwords)
+// through four records from its word at +112; its texture record and Surface, with its texels.
+constexpr u32 FLASH_OBJECT = 0x5b0000, FLASH_PARTS = 0x5b0100, FLASH_TEXTURE = 0x5b0400,
+              FLASH_SURFACE = 0x5b0500, FLASH_TEXELS = 0x5d0000;
+u32 flash_part(u32 i) { return 0x5b0200 + 0x100 * i; }
+
+class ModelFlash : public ScreenEffects {
+ protected:
+  void flash_object() {
+    put_u32(FLASH_OBJECT + 16, 2);
+    put_u32(FLASH_OBJECT + 20, FLASH_PARTS);
+    put_u32(FLASH_OBJECT + 28, FLASH_TEXTURE);
+    put_u32(FLASH_TEXTURE + 4, FLASH_SURFACE);
+    render_core_test::plant_surface(FLASH_SURFACE, {64, 64, 0, 1, 0, -1, 0, 0x200000});
+    put_u32(FLASH_SURFACE + guest::SURFACE_LEVEL_DATA, FLASH_TEXELS);
+    for (u32 i = 0; i < 2; ++i) {
+      const u32 p = flash_part(i), a = p + 0x20, b = p + 0x40, cc = p + 0x60, d = p + 0x80;
+      put_u32(FLASH_PARTS + 4 * i, p);
+      put_u32(p + 112, a);
+      put_u32(a + 16, b);
+      put_u32(b, cc);
+      put_u32(cc + 12, d);
+      put_u16(d + 28, u16(7 + i));
+      put_u32(d + 32, 0x5c0000 + i);
+    }
   }
+};
+
+TEST_F(ModelFlash, ModelFlashGrowsOverItsDuration) {
+  const u32 obj = FLASH_OBJECT;
+  flash_object();
   put_f32(guest::D_XY_START, 1.0f), put_f32(guest::D_XY_END, 3.0f);
   put_f32(guest::D_Z_START, 2.0f), put_f32(guest::D_Z_END, 4.0f);
   put_vec4(guest::D_POSITION, {10, 20, 30, 0});
@@ -298,6 +313,60 @@ TEST_F(ScreenEffects, ModelFlashGrowsOverItsDuration) {
   EXPECT_EQ(get_u32(guest::RSTATE_DEPTH), 0u);  // pushed and popped
   call<void>(D_CLEAR);
   EXPECT_EQ(get_u8(guest::D_ACTIVE), 0);
+}
+
+// A flash whose object word is 0, whose object has no texture record or whose record has no
+// Surface draws nothing: no packet, no state pushed (one line each). A part whose chain to its
+// geometry meets a word of 0, at any of its four links, is left out (one line), the other drawn.
+// Low memory holds a pattern meanwhile: nothing is read as a record from address 0 up.
+TEST_F(ModelFlash, WithoutItsObjectOrTextureTheFlashDrawsNothing) {
+  const struct Case {
+    u32 object, record_word_at, part_word_at;  // a word set to 0 (none: 0)
+    const char* line;
+    std::vector<std::string> packets;
+  } cases[] = {
+      {0, 0, 0, "[draw] the model flash has no object: it draws nothing\n", {}},
+      {FLASH_OBJECT, FLASH_OBJECT + 28, 0,
+       "[draw] the model flash has no texture record: it draws nothing\n", {}},
+      {FLASH_OBJECT, FLASH_TEXTURE + 4, 0, "[draw] the model flash has no Surface: it draws nothing\n",
+       {}},
+      {FLASH_OBJECT, FLASH_PARTS + 4, 0,
+       "[draw] the model flash's object 005b0000: part 1 reaches no geometry: it is not drawn\n",
+       {"base", "programs", "camera", "draw 5c0000 7 1400032a"}},
+      {FLASH_OBJECT, 0, 112, "[draw] the model flash's object 005b0000: part 1 reaches no "
+       "geometry: it is not drawn\n", {"base", "programs", "camera", "draw 5c0000 7 1400032a"}},
+      {FLASH_OBJECT, 0, 0x20 + 16, "[draw] the model flash's object 005b0000: part 1 reaches "
+       "no geometry: it is not drawn\n", {"base", "programs", "camera", "draw 5c0000 7 1400032a"}},
+      {FLASH_OBJECT, 0, 0x40, "[draw] the model flash's object 005b0000: part 1 reaches no "
+       "geometry: it is not drawn\n", {"base", "programs", "camera", "draw 5c0000 7 1400032a"}},
+      {FLASH_OBJECT, 0, 0x60 + 12, "[draw] the model flash's object 005b0000: part 1 reaches "
+       "no geometry: it is not drawn\n", {"base", "programs", "camera", "draw 5c0000 7 1400032a"}},
+  };
+  put_f32(guest::D_DURATION, 2.0f);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.line);
+    host::diag_limits_reset();
+    flash_object();
+    put_u32(guest::D_OBJECT, k.object);
+    if (k.record_word_at != 0) put_u32(k.record_word_at, 0);
+    if (k.part_word_at != 0) put_u32(flash_part(1) + k.part_word_at, 0);
+    put_u8(guest::D_ACTIVE, 1);
+    put_u32(guest::DRAW_VU1_CACHED_KEY, u32(-1));
+    put_u32(guest::DRAW_VU1_MODE, 1);
+    const u32 from = ring_pos();
+    std::string err;
+    EXPECT_TRUE(test::low_memory_kept([&] {
+      testing::internal::CaptureStderr();
+      call<void>(D_DRAW);
+      err = testing::internal::GetCapturedStderr();
+    }));
+    EXPECT_EQ(flash_packets(tags_since(from)), k.packets);
+    if (k.packets.empty()) {
+      EXPECT_EQ(ring_pos(), from) << "no packet at all";
+    }
+    EXPECT_EQ(get_u32(guest::RSTATE_DEPTH), 0u);
+    EXPECT_EQ(err, k.line);
+  }
 }
 
 }  // namespace screen_effects_test

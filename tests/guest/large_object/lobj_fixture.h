@@ -143,6 +143,7 @@ class LobjTest : public script_test::ObjectTest {
     put_u32(MODEL + MO_VTABLE, MO_TABLE);
     put_u32(MODEL + MO_INSTANCE, INST);
     put_u32(INST + MINST_RESOURCE, ANIM);
+    put_u32(INST + MINST_BONES, 16);  // room for 64 matrices at BONES
     put_u32(INST + MINST_BONE_MATRICES, BONES);
     put_u32(INST + MINST_SOCKETS, SOCKETS);
     const u32 skeleton = ANIM + 0x40, index = ANIM + 0x80, list = ANIM + 0x200;

@@ -9,6 +9,7 @@
 #include "runtime/host/diag.h"
 #include "tests/guest/model/model_obj_extras_fixture.h"
 #include "tests/guest/render/render_core_test_support.h"
+#include "tests/support/low_memory.h"
 
 namespace model_extras_test {
 namespace decal_composition_test {
@@ -150,6 +151,101 @@ TEST_F(Decals, OnePacketOfSpritesPerSourceWithRectangles) {
   }
 }
 
+// A count above a group's ten (group 0's next would be group 1's first rectangle, group 2's the
+// object's holders and counts) draws the group's ten, read once for the packet and its loop:
+// nothing past the group's 160 bytes is drawn. One line each.
+TEST_F(Decals, ACountAboveTheGroupsTenDrawsItsTen) {
+  const struct Case {
+    u32 group;
+    s32 count;
+  } cases[] = {{0, 11}, {2, 12}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.group);
+    host::diag_limits_reset();
+    for (u32 g = 0; g < 3; ++g) put_u32(OBJ + COUNTS + 4 * g, g == k.group ? u32(k.count) : 0);
+    for (u32 j = 0; j < 10; ++j) put_rect(k.group, j, s32(j), s32(2 * j), s32(3 * j), s32(4 * j));
+    put_u32(CONTEXT + WIN_PTR, BUF);
+    testing::internal::CaptureStderr();
+    draw();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::vector<std::string> e = events();
+    ASSERT_EQ(e.size(), 3u);
+    ASSERT_EQ(e[2].rfind("sprites 10 at ", 0), 0u) << e[2];
+    const u32 at = BUF + u32(std::stoul(e[2].substr(14)));
+    EXPECT_EQ(get_u32(at + 16), 0x8000u | 20);  // NLOOP: two registers' loops a rectangle
+    EXPECT_EQ(written(), at + 16 * 62 - BUF) << "the DMA tag, the GIF tag and ten sprites";
+    for (u32 j = 0; j < 10; ++j) {
+      const u32 sprite = at + 32 + 96 * j;
+      EXPECT_EQ(get_u32(sprite + 32), (256 - j) << 4) << j;
+      EXPECT_EQ(get_u32(sprite + 84), (256 - 4 * j) << 4) << j;
+    }
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "[model] model object at %08x: decal group %u counts %d rectangles, of its 10: "
+                  "10 are drawn\n",
+                  OBJ, k.group, k.count);
+    EXPECT_EQ(err, line);
+  }
+}
+
+// A negative count (-1, or one whose six quadwords a rectangle would wrap the packet's size)
+// draws nothing of its group, not even its source's set-up. One line each.
+TEST_F(Decals, ANegativeCountDrawsNothing) {
+  for (s32 count : {-1, s32(0x80000000)}) {
+    SCOPED_TRACE(count);
+    host::diag_limits_reset();
+    put_u32(OBJ + COUNTS + 4, u32(count));
+    put_u32(CONTEXT + WIN_PTR, BUF);
+    testing::internal::CaptureStderr();
+    draw();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written(), 16 * RSTATE_QW);
+    EXPECT_FALSE(resident(1));
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "[model] model object at %08x: decal group 1 counts %d rectangles, of its 10: "
+                  "0 are drawn\n",
+                  OBJ, count);
+    EXPECT_EQ(err, line);
+  }
+}
+
+// A group whose texture holder is 0, or whose holder holds no Surface, draws nothing, not even a
+// source's set-up (one line); the other groups are drawn. Low memory holds a pattern meanwhile:
+// no holder or Surface is read from address 0 up.
+TEST_F(Decals, AGroupWithoutItsSourceTextureDrawsNothing) {
+  const struct Case {
+    bool holder;
+    const char* what;
+  } cases[] = {{false, "no texture holder"}, {true, "no source texture"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();
+    for (u32 g = 0; g < 3; ++g) put_u32(OBJ + COUNTS + 4 * g, 1);
+    put_u32(OBJ + TEX_HOLDERS + 4, k.holder ? HOLDERS + 32 : 0);
+    put_u32(HOLDERS + 32 + 20, k.holder ? 0 : surface(1));
+    put_u32(CONTEXT + WIN_PTR, BUF);
+    std::string err;
+    EXPECT_TRUE(test::low_memory_kept([&] {
+      testing::internal::CaptureStderr();
+      draw();
+      err = testing::internal::GetCapturedStderr();
+    }));
+    const std::vector<std::string> e = events();
+    ASSERT_EQ(e.size(), 6u);
+    EXPECT_EQ((std::vector<std::string>{e[0], e[1], e[3], e[4]}),
+              (std::vector<std::string>{"upload 0", "bind 0", "upload 2", "bind 2"}));
+    EXPECT_EQ(e[2].rfind("sprites 1 at ", 0), 0u);
+    EXPECT_EQ(e[5].rfind("sprites 1 at ", 0), 0u);
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "[model] model object at %08x: decal group 1 has %s: its rectangles are not "
+                  "drawn\n",
+                  OBJ, k.what);
+    EXPECT_EQ(err, line);
+  }
+}
+
 }  // namespace decal_composition_test
 }  // namespace model_extras_test
 
@@ -175,7 +271,8 @@ TEST_F(Decals, ASourceWhoseHolderIsOfAnotherClassIsLeftOut) {
   EXPECT_EQ(e[1], "bind 2");
   EXPECT_EQ(e[2].rfind("sprites 1 at ", 0), 0u);
   for (u32 k = 0; k < 3; ++k) EXPECT_FALSE(resident(k)) << k;
-  EXPECT_NE(err.find("its decal source 1's holder"), std::string::npos) << err;
+  EXPECT_NE(err.find("decal group 1 has a texture holder of another class"), std::string::npos)
+      << err;
 }
 
 }  // namespace decal_composition_test

@@ -1,4 +1,5 @@
 #include "guest/pooled_records/pooled_records.h"
+#include "runtime/core/owned_memory.h"
 #include "tests/guest/model/anim_runtime_fixture.h"
 
 namespace model_test {
@@ -101,7 +102,8 @@ TEST_F(Accessors, HandlesCountersFlagAndMatrices) {
   put_u32(b.index + 20, 0x10002);
   EXPECT_EQ(call<u32>(INDEX_WORD20, INST), 0x10002u);
   put_u32(INST + 128, 0x5f0000);
-  EXPECT_EQ(call<u32>(BONE_STATE, INST, 3), 0x5f0000u + 384);
+  EXPECT_EQ(call<u32>(BONE_STATE, INST, 1), 0x5f0000u + 128);  // of the two it holds
+  EXPECT_EQ(call<u32>(BONE_STATE, INST, 2), owned::MODEL_REST_BONE) << "past them: at rest";
 }
 
 TEST_F(Accessors, BoneListSwitch) {

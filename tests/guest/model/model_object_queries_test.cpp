@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "guest/pooled_records/pooled_records.h"
+#include "runtime/core/owned_memory.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/model/model_object_fixture.h"
 
 namespace model_test {
@@ -20,6 +22,7 @@ class Queries : public ModelObjectTest {
     s.sockets = {1, 3, 3};
     plant(s);
     put_u32(INST + MINST_RESOURCE, RES);
+    put_u32(INST + MINST_BONES, 4);  // the skeleton's, as the instance was made of it
     put_u32(INST + MINST_BONE_MATRICES, 0x5ca000);
     put_u32(INST + MINST_SOCKETS, 0x5cb000);
   }
@@ -36,6 +39,80 @@ TEST_F(Queries, SetValuesAndTheInstance) {
   EXPECT_EQ(call<u32>(0x234d70, OBJ, 2u), 0x5cb000u + 256);
   EXPECT_EQ(call<u32>(0x234da0, OBJ, 2u), 0x5cb000u + 256 + 64);
   EXPECT_EQ(call<u32>(0x234d40, OBJ), 3u);  // the hit-volume record count
+}
+
+// The bone matrices the instance holds (its four bones and the matrix after them) and its three
+// socket records are answered; any other index, as a file or an animation event may give one,
+// answers the bone at rest, read nowhere past the arrays (0x400000 lies 256 MiB past them),
+// with one line for each object and index, but -1, the lists' "no bone".
+TEST_F(Queries, ABoneOrRecordItsModelDoesNotHaveIsTheBoneAtRest) {
+  constexpr u32 REST = owned::MODEL_REST_BONE, MATRIX = 0x234d10, STATE = 0x234d70,
+                SECOND_MATRIX = 0x234da0;
+  const char* const bone_line =
+      "[model] model object at 005c0000: bone %u asked, which its model does not have (it has "
+      "4): the bone at rest stands in\n";
+  const char* const record_line =
+      "[model] instance at 005c1200: socket record %u asked, which its model does not have (it "
+      "has 3): the bone at rest stands in\n";
+  const struct Case {
+    u32 entry, index, want;
+    const char* line;  // nullptr: none
+  } cases[] = {
+      {MATRIX, 0, 0x5ca000, nullptr},
+      {MATRIX, 4, 0x5ca000 + 256, nullptr},
+      {MATRIX, 5, REST, bone_line},
+      {MATRIX, 0x400000, REST, bone_line},
+      {MATRIX, 0xffffffff, REST, nullptr},
+      {STATE, 2, 0x5cb000 + 256, nullptr},
+      {STATE, 3, REST, record_line},
+      {STATE, 0x400000, REST, record_line},
+      {STATE, 0xffffffff, REST, nullptr},
+      {SECOND_MATRIX, 2, 0x5cb000 + 256 + 64, nullptr},
+      {SECOND_MATRIX, 3, REST + 64, record_line},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.entry << " " << k.index);
+    host::diag_limits_reset();
+    u32 got = 0;
+    const std::string err = stderr_of([&] { got = call<u32>(k.entry, OBJ, k.index); });
+    EXPECT_EQ(got, k.want);
+    std::string line;
+    if (k.line != nullptr) {
+      char text[200];
+      std::snprintf(text, sizeof text, k.line, k.index);
+      line = text;
+    }
+    EXPECT_EQ(err, line);
+    if (k.want == REST || k.want == REST + 64) {
+      EXPECT_EQ(get_mat4(k.want),
+                (test::Mat4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}));
+    }
+  }
+}
+
+// The hit-volume record past the count is none; the animation set outside the four is not taken
+// (one line), so the value read stays one of the four.
+TEST_F(Queries, ARecordOrAnimationSetPastItsTableIsNone) {
+  EXPECT_EQ(call<s32>(0x234e80, OBJ, 2u), 3);
+  EXPECT_EQ(call<s32>(0x234e80, OBJ, 3u), -1);
+  EXPECT_EQ(call<s32>(0x234e80, OBJ, 0x400000u), -1);
+  put_words(0x5c4a00, {10, 20, 30, 40});
+  call<void>(0x234c90, OBJ, 0x5c4a00u);
+  call<void>(0x234cc0, OBJ, 2);
+  for (s32 index : {4, -1, 0x7fffffff}) {
+    SCOPED_TRACE(index);
+    host::diag_limits_reset();
+    const std::string err = stderr_of([&] { call<void>(0x234cc0, OBJ, index); });
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "[model] model object at 005c0000: animation set %d asked, of its 4: the set "
+                  "stays 2\n",
+                  index);
+    EXPECT_EQ(err, line);
+    EXPECT_EQ(call<u32>(0x234cd0, OBJ), 30u);
+  }
+  call<void>(0x234cc0, OBJ, 3);
+  EXPECT_EQ(call<u32>(0x234cd0, OBJ), 40u);
 }
 
 TEST_F(Queries, ResourceLists) {

@@ -277,6 +277,19 @@ TEST_F(AnimResource, MalformedResourcesFailTheLoad) {
   }
 }
 
+// The page at address 0 holds no one's data: an entry whose data offset wraps round to it is
+// relocated to no data (one line), and nothing is read there for it.
+TEST_F(AnimResource, AnEntryWhoseDataWouldLieInThePageAtAddressZeroHasNone) {
+  const Built b = plant(sample_desc());
+  const u32 e = b.entries[0];
+  put_u32(e + 28, 0x40 - e);  // e + offset wraps round to 0x40
+  EXPECT_FALSE(guest::anim_entry_data_ok(e, 0x40));
+  const std::string err = stderr_of([&] { call<u32>(RELOCATE, RES, 0); });
+  EXPECT_EQ(get_u32(e + 96), 0u);
+  EXPECT_NE(err.find("malformed data at 00000040\n"), std::string::npos) << err;
+  EXPECT_EQ(get_u32(b.entries[1] + 96), b.data[1]);
+}
+
 TEST_F(AnimResource, AnEntryWithMalformedDataIsRelocatedToNoData) {
   const Built b = plant_at_ram_end(sample_desc());
   // track 0 of entry 0 moved to the last 8 bytes of RAM, with a key past them

@@ -1,6 +1,11 @@
 // The draw callbacks and passes on a drawable model: the visibility gate, the pass a callback
 // picks, and what each pass sends (kicks, blend and alpha-test values, texture swaps).
+#include <cstdio>
+#include <string>
+
+#include "runtime/host/diag.h"
 #include "tests/guest/model_draw/draw_scene.h"
+#include "tests/support/low_memory.h"
 
 namespace draw_callbacks_test {
 
@@ -122,6 +127,40 @@ TEST_F(DrawCallbacks, RenderTextureDrawsItsOwnMeshWithAComposedTexture) {
   EXPECT_EQ(e.alpha_at_kick[0], alpha_value(0, 1, 0, 1, 0));
   ASSERT_FALSE(e.test.empty());
   EXPECT_EQ(e.test.back() & 0x7ff, 1u | 6u << 1);  // ATE on, ATST greater, AREF 0
+}
+
+// An owner without its render-to-texture record (its decal mesh holder), or a record that holds
+// no mesh, has nothing to draw with the composed texture: nothing is composed or sent (one line
+// for the owner, however many frames draw it), and nothing is read from address 0 up, where
+// low memory holds a pattern meanwhile.
+TEST_F(DrawCallbacks, RenderTextureWithoutItsMeshDrawsNothing) {
+  constexpr u32 RT_RECORD = 0x5e6b00;
+  const struct Case {
+    u32 record;
+    const char* what;
+  } cases[] = {{0, "no decal mesh holder"}, {RT_RECORD, "its decal mesh holder holds none"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();
+    put_u32(OWNER + 120, k.record);
+    put_u32(RT_RECORD + 20, 0);
+    put_u8(VU0_PENDING, 0);
+    std::string err;
+    EXPECT_TRUE(test::low_memory_kept([&] {
+      testing::internal::CaptureStderr();
+      for (u32 frame = 0; frame < 2; ++frame) EXPECT_EQ(draw(RENDER_TEXTURE), 1u);
+      err = testing::internal::GetCapturedStderr();
+    }));
+    EXPECT_EQ(get_u8(VU0_PENDING), 0u) << "not even the parameter reset";
+    EXPECT_EQ(emitted().kicks, 0u);
+    EXPECT_TRUE(textures().uploads.empty());
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "[model] model object at %08x: %s, so its composed texture's draw draws "
+                  "nothing\n",
+                  OWNER, k.what);
+    EXPECT_EQ(err, line);
+  }
 }
 
 TEST_F(DrawCallbacks, DissolveSwapsTheImageAndRestoresIt) {

@@ -6,6 +6,7 @@
 #include "guest/script/script.h"
 #include "guest/system/system.h"
 #include "tests/guest/paths/paths_fixture.h"
+#include "tests/support/model_sockets.h"
 
 namespace paths_test {
 namespace ctrl_focus_test {
@@ -209,7 +210,7 @@ TEST_F(Focus, EffectsMoveTheFocusOntoASubjectOrThePlayersHead) {
   put_u32(OBJ_C + GOBJ_DESCRIPTOR, LARGE_DESC);
   put_u32(OBJ_C + LO_MODEL, MODEL);
   put_u32(MODEL + guest::MO_INSTANCE, INSTANCE);
-  put_u32(INSTANCE + guest::MINST_SOCKETS, SOCKETS);
+  test::plant_model_sockets(INSTANCE, SOCKETS, SOCKETS + 0x800, 3);
   u32 bone = guest::model_obj_bone_state(ctx, MODEL, 2);
   put_vec4(bone + 48, {10, 20, 30, 1});
   put_u32(SET + PCS_SLOWMO_SUBJECT, OBJ_C);

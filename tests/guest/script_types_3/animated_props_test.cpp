@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "guest/math/math.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script_types_3/prop_types_fixture.h"
 
 namespace props_test {
@@ -468,6 +469,86 @@ TEST_F(Props3Animated, NativesPopTheirArgumentsInOrder) {
   native_args({});
   call<void>(0x18e790, P37);
   EXPECT_EQ(get_u32(RESULTS), 1u);
+}
+
+// A ScriptType36's animation event whose descriptor calls the script with a bone's position: on
+// a bone its model has (the skeleton's one, and the matrix after it), that bone's; on one it does
+// not have (0x400000 would be 256 MiB past its matrices, outside guest memory) the bone at rest,
+// so the prop's own position, with the model's one line; -1, no bone, at rest without one. The
+// script's function is the fixture's recorder, under the name the test plants.
+TEST_F(Props3Animated, AScriptType36EventOnABoneItsModelDoesNotHaveIsAtRest) {
+  constexpr u32 MODEL = 0x780000, MINST = 0x781000, MATRICES = 0x782000, DESC = 0x783000;
+  st36_ctor(ctx, P36);
+  put_u32(P36 + SCRIPTABLE_INSTANCE, img.instances[0]);
+  put_mat4(P36 + GOBJ_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 20, 30, 1}}});
+  put_u32(P36 + ST36_MODEL, MODEL);
+  put_u32(MODEL + MO_INSTANCE, MINST);
+  put_u32(MINST + MINST_BONES, 1);
+  put_u32(MINST + MINST_BONE_MATRICES, MATRICES);
+  for (u32 b = 0; b < 2; ++b)
+    put_mat4(MATRICES + 64 * b,
+             {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {f32(b + 1), 2, 3, 1}}});
+  put_string(ST36_FN_BONE, "OnBone");
+  put_u16(DESC, PDESC_SCRIPT);
+  const struct Case {
+    u32 bone;
+    f32 x, y, z;
+    bool line;
+  } cases[] = {{0, 11, 22, 33, false},         {1, 12, 22, 33, false},
+               {2, 10, 20, 30, true},          {0x400000, 10, 20, 30, true},
+               {0xffffffff, 10, 20, 30, false}};
+  u32 calls = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.bone);
+    host::diag_limits_reset();
+    message(u16(PEVT_KIND), {0, 0, PEVT_DESCRIPTOR, k.bone, 0, 0, 0, 0, DESC});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(0x18f630, P36, MSG), 1u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(global(G_BONE), ++calls);
+    EXPECT_EQ(get_f32(img.base + G_BONE + 4), k.x);
+    EXPECT_EQ(get_f32(img.base + G_BONE + 8), k.y);
+    EXPECT_EQ(get_f32(img.base + G_BONE + 12), k.z);
+    char line[200] = "";
+    if (k.line)
+      std::snprintf(line, sizeof line,
+                    "[model] model object at %08x: bone %u asked, which its model does not have "
+                    "(it has 1): the bone at rest stands in\n",
+                    MODEL, k.bone);
+    EXPECT_EQ(err, line);
+  }
+}
+
+// An animation event of either class that names no descriptor (+64 of its message is 0) does
+// nothing, with one line: the bytes at address 0, which would read as a script call, are not
+// taken for one.
+TEST_F(Props3Animated, AnEventThatNamesNoDescriptorDoesNothing) {
+  animated37();
+  st36_ctor(ctx, P36);
+  for (u32 o : {P37, P36}) put_u32(o + SCRIPTABLE_INSTANCE, img.instances[0]);
+  put_string(ST37_FN_BONE, "OnBone");
+  put_string(ST36_FN_BONE, "OnBone");
+  put_u16(0, PDESC_SCRIPT);
+  const struct Case {
+    u32 object, handler;
+    const char* tag;
+  } cases[] = {{P37, 0x18e170, "st37"}, {P36, 0x18f630, "st36"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.tag);
+    ops.clear();
+    message(u16(PEVT_KIND), {0, 0, PEVT_DESCRIPTOR, 0, 0, 0, 0, 0, 0});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(k.handler, k.object, MSG), 1u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(global(G_BONE), 0u) << "no script call";
+    EXPECT_TRUE(ops.empty());
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "[%s] prop at %08x: an animation event names no descriptor: it does nothing\n",
+                  k.tag, k.object);
+    EXPECT_EQ(err, line);
+  }
+  put_u16(0, 0);
 }
 
 }  // namespace animated_props_test

@@ -34,7 +34,7 @@ constexpr u32 DEF = 0x710000, ENTRY = 0x711000, ATTACK = 0x712000, MSG = 0x71300
               MSG_VTABLE = 0x714000, MSG_OPS = 0x0e9000;
 // Script globals the recording functions write: count and arguments per function.
 constexpr u32 G_HEALTH = 0x40, G_DAMAGED = 0x50, G_FIRST_HIT = 0x60, G_HIT_OTHER = 0x80,
-              G_BROKEN = 0x90;
+              G_BROKEN = 0x90, G_BONE = 0xa0;
 
 struct OpCall {
   u32 object, slot;
@@ -119,7 +119,7 @@ class PropTest : public script_test::ServiceTest {
     script_test::ScriptImageDesc desc = script_test::one_class(
         {recorder("OnHealth", G_HEALTH, 1), recorder("OnDamaged", G_DAMAGED, 1),
          recorder("OnFirstHit", G_FIRST_HIT, 3), recorder("OnHitOther", G_HIT_OTHER, 2),
-         recorder("OnBroken", G_BROKEN, 0)});
+         recorder("OnBroken", G_BROKEN, 0), recorder("OnBone", G_BONE, 6)});
     desc.globals = 256;
     test::ScriptInstanceDesc src;
     src.name = "src";

@@ -17,6 +17,7 @@
 #include "tests/guest/script_types_5/types5_fixture.h"
 #include "tests/guest/small_systems/cue_requests.h"
 #include "tests/support/script_asm.h"
+#include "tests/support/model_sockets.h"
 
 namespace types5_test {
 
@@ -68,7 +69,7 @@ class St12Test : public Types5Test {
     put_u32(S12_MODEL + MO_VTABLE, S12_MODEL_TABLE);
     put_u32(S12_MODEL + MO_INSTANCE, S12_INST);
     put_u32(S12_MODEL + MO_DRAW_OBJECT, S12_MODEL + 0x800);
-    put_u32(S12_INST + MINST_SOCKETS, S12_SOCKETS);
+    test::plant_model_sockets(S12_INST, S12_SOCKETS, S12_SOCKETS + 0x800, 2);
     // The camera: every frustum plane passes everything; identity view at the origin.
     put_u32(OBJSLOT_ENTRY0, S12_CAMERA);
     put_mat4(S12_CAMERA + CAMERA_WORLD, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});

@@ -385,7 +385,8 @@ TEST_F(ListOneAttach, WorldObjectsStayBusyUntilTheManagerLetsGo) {
   game_object(WORLD_OBJ);
   put_u32(MODEL + MO_INSTANCE, 0x65c000);
   put_u32(0x65c000 + MINST_BONE_MATRICES, BONES);
-  // No animation resource names the point (-1): the matrix before the first.
+  // No animation resource names the point (-1): the bone at rest, not the matrix before the
+  // first.
   put_mat4(BONES - 64, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}}});
   manager_results[132] = [](GuestContext&) { return 0x77u; };
   manager_results[136] = [](GuestContext& c) { return reg_u32(c, R_A1) == 0x77 ? WORLD_OBJ : 0u; };
@@ -399,7 +400,7 @@ TEST_F(ListOneAttach, WorldObjectsStayBusyUntilTheManagerLetsGo) {
   const Call k = manager_calls(132)[0];
   EXPECT_EQ(k.a[1], 0x5u);
   EXPECT_EQ(k.a[4], 6u);  // the member object's world item
-  EXPECT_EQ(get_vec4(k.a[2]), (Vec4{2, 4, 6, 1}));  // the bone through the object's matrix
+  EXPECT_EQ(get_vec4(k.a[2]), (Vec4{1, 2, 3, 1}));  // the bone through the object's matrix
   EXPECT_EQ(words(m + SEQL1_ATTACH, 3), (std::vector<u32>{2, 0x77, 4}));
   EXPECT_EQ(calls_to(OBJ_FN + 28).at(0).a[0], WORLD_OBJ);
   EXPECT_EQ(offsets.size(), 1u);

@@ -369,7 +369,10 @@ TEST_P(LevelMeshRows, ACallbackIdPairOfAModelRowIdMapsOnlyToAModelDrawAndTheLeve
                                              statue_element(), row.type, row.row_id));
     }
     const std::string frames_err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(lines_with(err + frames_err, "[model]"), own ? 0u : 1u) << err << frames_err;
+    // The statue has no decal mesh: the draw of a texture composed of its decals draws nothing.
+    const u32 composed = own && draw == 0x20b9c0 ? 1u : 0u;
+    EXPECT_EQ(lines_with(err + frames_err, "[model]"), (own ? 0u : 1u) + composed)
+        << err << frames_err;
     EXPECT_EQ(lines_with(err + frames_err, "[draw]"), 0u) << err << frames_err;
     leave_level();
     restart();
@@ -459,7 +462,9 @@ TEST_F(LevelMesh, AnElementNamingAnotherDrawTypesNodeDrawIsRefusedAndTheLevelSti
       refused_then_played(err, element_fault(k.fault, statue_element(), k.type, word));
     }
     const std::string frames_err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(lines_with(err + frames_err, "[model]"), k.fault == nullptr ? 0u : 1u)
+    // The statue has no decal mesh: the draw of a texture composed of its decals draws nothing.
+    const u32 composed = k.fault == nullptr && k.draw == 0x20b9c0 ? 1u : 0u;
+    EXPECT_EQ(lines_with(err + frames_err, "[model]"), (k.fault == nullptr ? 0u : 1u) + composed)
         << err << frames_err;
     EXPECT_EQ(lines_with(err + frames_err, "[draw]"), 0u) << err << frames_err;
     EXPECT_TRUE(others_drew.empty()) << "another type's draw was given a node";

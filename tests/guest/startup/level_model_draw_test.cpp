@@ -172,7 +172,8 @@ TEST_F(LevelModelDraw, AWorldBatchNamingAModelDrawIsDrawnAsOneOfNone) {
 // The statue's element (of model draw type 0x2020, its node draw the row id 0x2010 that the
 // level's callback-id table maps) with the table's pair mapping it to each of the seven: the
 // draw is called with the statue's nodes, whose owner is its draw object, every frame, and the
-// level plays on with no line.
+// level plays on with no line (but the composed texture's draw's one: the statue has no decal
+// mesh to draw with it).
 TEST_F(LevelModelDraw, AModelsOwnGroupsDrawThroughEachModelDraw) {
   using namespace guest;
   for (u32 draw : MODEL_DRAWS) {
@@ -188,7 +189,10 @@ TEST_F(LevelModelDraw, AModelsOwnGroupsDrawThroughEachModelDraw) {
     EXPECT_LE(owners.size(), 30u);
     for (u32 owner : owners) EXPECT_EQ(owner, statue_draw_object());
     EXPECT_EQ(lines_with(err, "[draw]"), 0u) << err;
-    EXPECT_EQ(lines_with(err, "[model]"), 0u) << err;
+    // The statue has no decal mesh: the draw of a texture composed of its decals draws nothing.
+    const u32 composed = draw == 0x20b9c0 ? 1u : 0u;
+    EXPECT_EQ(lines_with(err, "so its composed texture's draw draws nothing\n"), composed) << err;
+    EXPECT_EQ(lines_with(err, "[model]"), composed) << err;
     leave_level();
     restart();
   }

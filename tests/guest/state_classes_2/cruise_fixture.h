@@ -7,6 +7,7 @@
 #include "guest/state_classes_2/path_cruise.h"
 #include "guest/world/world_collision.h"
 #include "tests/guest/state_classes_2/ride_fixture.h"
+#include "tests/support/model_sockets.h"
 
 namespace sc2_test {
 
@@ -39,7 +40,7 @@ class CruiseTest : public RideTest {
     for (u32 i = 0; i < 6; ++i) put_f32(o.def + 72 + 4 * i, accels[i]);
     // Bone 1 of the object's model.
     put_u32(o.model + guest::MO_INSTANCE, MODEL_INSTANCE);
-    put_u32(MODEL_INSTANCE + 128, BONES);
+    test::plant_model_sockets(MODEL_INSTANCE, BONES, MODEL_RES, 2);
     put_vec4(BONES + 128 + 48, {7, 8, 9, 5});
   }
   void entered() { EXPECT_EQ(call<s32>(PCH_ENTER, HANDLER, RUNNER), -1); }

@@ -17,6 +17,7 @@
 #include "tests/guest/sound/sound_fixture.h"
 #include "tests/guest/state_classes_2/effects_plant.h"
 #include "tests/guest/state_handlers/handler_fixture.h"
+#include "tests/support/model_sockets.h"
 
 namespace fire_test {
 
@@ -74,7 +75,7 @@ class FireTest : public sound_test::SoundFixture<Handlers> {
     put_mat4(NODE_ENTRY + NODE_MATRIX, outer);
     // O's model: bone 2 at (1, 2, 3).
     give_instance(o);
-    put_u32(o.o + 0x3a00 + guest::MINST_SOCKETS, BONES);
+    test::plant_model_sockets(o.o + 0x3a00, BONES, BONES + 0x800, 3);
     put_vec4(BONES + guest::MINST_SOCKET_BYTES * 2 + 48, {1, 2, 3, 1});
     // Spawn definitions 0, 7 and 9; sound record 4.
     guest::table_register(ctx, s32(FH_SPAWN_TABLE), SPAWN_DEF_BYTES, SPAWN_IMAGE, SPAWN_DEFS);
