@@ -27,6 +27,8 @@ class Pulse : public OverlayTest {
     put_u32(G_SCREEN_CX, 320);
     put_u32(G_SCREEN_CY, 224);
     put_f32(G_NOMINAL_RATE, 60.0f);
+    // The screen's two Surfaces named, as its static initialiser leaves them.
+    call<void>(PULSE_SET_SURFACES);
   }
   void sequence(std::initializer_list<u32> phases) { put_words(PULSE_SEQUENCE, phases); }
   f32 f(u32 field) { return get_f32(REC + field); }

@@ -430,6 +430,7 @@ TEST_F(OverlayTest, EveryOverlayEntryReachesItsFunction) {
     std::function<void()> act, check;
   };
   auto slot0 = [] { return slot_at(0); };
+  call<void>(PULSE_SET_SURFACES);  // the pulse screen's Surfaces, as its initialiser names them
   const Row rows[] = {
       {PULSE_BEGIN_STATIC, [&] { call<void>(PULSE_BEGIN_STATIC); },
        [&] { EXPECT_EQ(get_u32(R + PULSE_FADE + FADE_STATE), 2u); }},
@@ -465,7 +466,7 @@ TEST_F(OverlayTest, EveryOverlayEntryReachesItsFunction) {
       {PULSE_ANIMATE, [&] { put_u32(R + PULSE_PHASE, 9); put_f32(R + PULSE_BANK, 0.0f);
                             call<void>(PULSE_ANIMATE, R, 0.25f); },
        [&] { EXPECT_EQ(get_f32(R + PULSE_BANK), 0.25f); }},
-      {PULSE_SET_SURFACES, [&] { call<void>(PULSE_SET_SURFACES); },
+      {PULSE_SET_SURFACES, [&] { put_u32(G_PULSE_SURFACE_B, 0); call<void>(PULSE_SET_SURFACES); },
        [&] { EXPECT_EQ(get_u32(G_PULSE_SURFACE_B), 0x2f6000u); }},
       {PULSE_LAYOUT_SURFACES,
        [&] {
@@ -477,7 +478,12 @@ TEST_F(OverlayTest, EveryOverlayEntryReachesItsFunction) {
        [&] { EXPECT_EQ(emits(), 15u); }},
       {NOMINAL_FRAME_TIME, [&] { put_f32(G_NOMINAL_RATE, 50.0f); },
        [&] { EXPECT_EQ(call<f32>(NOMINAL_FRAME_TIME), 0.02f); }},
-      {PULSE_DRAW_LAYER, [&] { call<void>(PULSE_DRAW_LAYER, R, 7, 8); },
+      {PULSE_DRAW_LAYER,
+       [&] {  // a layer of the small image, which the draw names while it draws its layers
+         put_u32(WORD + 0x40 + IMAGE_SURFACE, PULSE_SURFACE_SMALL);
+         put_u32(R + PULSE_IMAGE_B, WORD + 0x40);
+         call<void>(PULSE_DRAW_LAYER, R, 7, 8);
+       },
        [&] { EXPECT_EQ(get_u32(guest::DRAW2D_ALPHA_REF), 8u); }},
       {PULSE_ALPHA_MODE, [&] { call<void>(PULSE_ALPHA_MODE, R, 1u); },
        [&] { EXPECT_EQ(get_u32(guest::DRAW2D_ALPHA_METHOD), 6u); }},
