@@ -4,6 +4,7 @@
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/sound/sound.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace sound_create_detail {
@@ -315,6 +316,7 @@ u32 sound_alternate_pick(GuestContext&, u32, u32 event, u32 index) {
 }
 GUEST_FUNCTION(sound_alternate_pick, 0x2690f0)
 
+// An event whose bank names no sample record (or no segment name) for it loads no voice.
 void sound_instance_load_voice(GuestContext& c, u32, u32 inst, u32 event, u32 sample, u32 name) {
   if ((mem_load8(inst + SI_FLAGS) & SIF_SILENT) != 0) return;
   const u32 cls = mem_load32(event + SE_PRIORITY);
@@ -323,12 +325,19 @@ void sound_instance_load_voice(GuestContext& c, u32, u32 inst, u32 event, u32 sa
   if (kind >= SOUND_KINDS) return;
   const u32 block = mem_load32(SOUND_VOICE_BLOCKS + 4 * kind);
   const u32 serial = mem_load32(inst + SI_SERIAL);
+  auto nothing_named = [&](const char* what) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[sound] event %08x names no %s: no voice is loaded\n", event, what);
+  };
   auto sample_load = [&] {
+    if (sample == 0) return nothing_named("sample");
     sound_cmd_alloc_wave(c, serial, mem_load32(sample + SD_CHANNELS), mem_load32(sample + SD_RATE),
                          mem_load32(sample + SD_SIZE), mem_load32(sample + SD_ADDRESS), priority);
     mem_storef(inst + SI_BASE_RATE, fpu_cvt_s(s32(mem_load32(sample + SD_RATE))));
   };
   auto segment_load = [&] {
+    if (name == 0) return nothing_named("segment");
     GuestFrame path(c, 64);
     if (sound_path_localize(c, name, path.at(0), 64) != 0)
       sound_cmd_alloc_segment(c, serial, path.at(0), priority);

@@ -1,3 +1,6 @@
+#include <string>
+#include <utility>
+
 #include "tests/guest/sound/sound_fixture.h"
 
 namespace sound_test {
@@ -229,6 +232,25 @@ TEST_F(Create, KindsChooseWhatTheInstancePlays) {
   const u32 quiet = create(6);
   EXPECT_NE(flags(quiet) & SIF_SILENT, 0u);
   EXPECT_TRUE(cmds().empty()) << "a silent instance posts no voice command";
+}
+
+// A sample event whose bank names no sample record, and a segment event that names no segment,
+// load no voice: the instance is made, but no cue is asked for.
+TEST_F(Create, AnEventNamingNoSampleOrSegmentLoadsNoVoice) {
+  image = ready_bank(BANK, {{.id = 1, .kind = K_SAMPLE}, {.id = 2, .kind = K_SEGMENT}});
+  set_locale("");
+  const std::pair<u32, const char*> cases[] = {{1, "sample"}, {2, "segment"}};
+  for (auto [id, what] : cases) {
+    clear_cmds();
+    testing::internal::CaptureStderr();
+    const u32 h = create(id);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(h, 0u) << what;
+    EXPECT_EQ(get_f32(h + SI_BASE_RATE), 0.0f) << what;
+    for (const Cmd& k : cmds()) EXPECT_TRUE(k.sub < 4 || k.sub > 11) << what << " cue " << k.sub;
+    EXPECT_NE(err.find("names no " + std::string(what) + ": no voice is loaded"), std::string::npos)
+        << err;
+  }
 }
 
 TEST_F(Create, GroupsTakeAtMostEightChildren) {
