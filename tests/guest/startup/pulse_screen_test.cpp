@@ -282,8 +282,8 @@ TEST_F(Pulse, FrameDrawsTheEmblemOrRunsTheCallback) {
       EXPECT_EQ(cb[0].f[0], 1.0f / 60.0f);
     }
     // the fade is drawn last, always: its black rectangle is the last packet (after a draw's
-    // clear and six images)
-    ASSERT_EQ(direct.size(), r.draws ? 8u : 1u);
+    // clear and six textured images, each followed by its texture state put back)
+    ASSERT_EQ(direct.size(), r.draws ? 1u + 6 * 2 + 1 : 1u);
     u32 colours = 0;
     for (auto [reg, value] : direct.back()) {
       if (reg != 0x01) continue;

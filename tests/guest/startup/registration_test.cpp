@@ -350,7 +350,12 @@ TEST_F(Registration, EveryPlayControlFactoryAndRunnerEntryReachesItsFunction) {
        },
        [&] { EXPECT_EQ(get_u8(REC + 0x100 + guest::FLAGS_BYTES + 2), 1u); }},
       {0x128e10, [&] { EXPECT_EQ(call<s32>(0x128e10, RUNNER), 0); }, [] {}},
-      {0x128e70, [&] { put_u32(RUNNER + 12, STATE); call<void>(0x128e70, RUNNER); },
+      {0x128e70,
+       [&] {  // the runner's graph was given no handler table
+         put_u32(RUNNER + 4, RUNNER + 0x100);
+         put_u32(RUNNER + 12, STATE);
+         call<void>(0x128e70, RUNNER);
+       },
        [&] { EXPECT_EQ(get_u32(RUNNER + 8), STATE); }},  // no handler for it
       {0x128ff0, [&] { call<void>(0x128ff0, RUNNER, STATE); }, [&] { EXPECT_TRUE(log.empty()); }},
       {0x1290e0, [&] { put_u16(REC + 4, 30), put_u32(REC + 12, 0);
@@ -435,7 +440,9 @@ TEST_F(OverlayTest, EveryOverlayEntryReachesItsFunction) {
       {PULSE_BEGIN_STATIC, [&] { call<void>(PULSE_BEGIN_STATIC); },
        [&] { EXPECT_EQ(get_u32(R + PULSE_FADE + FADE_STATE), 2u); }},
       {PULSE_FRAME_STATIC, [&] { put_u32(R + PULSE_PHASE, 9); call<void>(PULSE_FRAME_STATIC); },
-       [&] { EXPECT_EQ(direct.size(), 8u); }},  // the clear, six images, the fade's rectangle
+       // the clear, six textured images (each with its texture state put back), the fade's
+       // rectangle
+       [&] { EXPECT_EQ(direct.size(), 1u + 6 * 2 + 1); }},
       {PULSE_INIT, [&] { EXPECT_EQ(call<u32>(PULSE_INIT, R), R); },
        [&] { EXPECT_EQ(get_f32(R + PULSE_REVEAL), 255.0f); }},
       {PULSE_DTOR, [&] { EXPECT_EQ(call<u32>(PULSE_DTOR, R, 0u), R); }, [] {}},
