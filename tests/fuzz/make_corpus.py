@@ -1683,8 +1683,9 @@ def world_files():
     write('repro', 'world', 'backdrop_batches_past_the_image', world_input(bytes(p.b), flags=0))
 # ---- sound bank images -----------------------------------------------------------------------
 
-def sound_bank(bank_id=5, index_at=0x680, child_at=0x800, tag=b'KvSbank!'):
-    """A bank image with two events of each kind 0..8 and one table of each sort."""
+def sound_bank(bank_id=5, index_at=0x680, child_at=0x800, tag=b'KvSbank!', no_word=()):
+    """A bank image with two events of each kind 0..8 and one table of each sort; the events of
+    the kinds in `no_word` have a kind word of 0."""
     img = bytearray(0x1800)
 
     def w(at, v):
@@ -1696,6 +1697,8 @@ def sound_bank(bank_id=5, index_at=0x680, child_at=0x800, tag=b'KvSbank!'):
         w(at, v)
     img[0x880:0x886] = b'a.seg\0'
     kind_words = [0, 0x900, 0x400, 0x500, index_at, 0x880, 1, child_at, 0]
+    for k in no_word:
+        kind_words[k] = 0
     for i in range(18):
         e = 0x1000 + 100 * i
         k = i % 9
@@ -1722,6 +1725,10 @@ def soundbank_files():
     write('corpus', 'soundbank', 'empty', b'')
     # The index table runs over the child list: relocation would reach words twice.
     write('corpus', 'soundbank', 'overlapping_tables', sound_bank(index_at=0x780))
+    # A sample event that names no sample, a segment event that names no segment: their voices
+    # were loaded from address 0.
+    write('repro', 'soundbank', 'sample_of_no_word', sound_bank(no_word=(1,)))
+    write('repro', 'soundbank', 'segment_of_no_word', sound_bank(no_word=(5,)))
 
 
 # ---- scene record chains --------------------------------------------------------------------
