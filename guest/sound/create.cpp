@@ -23,6 +23,13 @@ constexpr u32 CHOICE_FIRST = 3;
 // chain deeper than this creates nothing.
 constexpr u32 SOUND_CREATE_DEPTH_MAX = 16;
 
+// An event whose bank word names nothing (a word of 0, which the bank's relocation leaves as
+// it is) plays nothing of what that word would name.
+void names_nothing(u32 event, const char* what) {
+  static host::DiagLimit limit(8);
+  if (limit.take()) host::diag("[sound] event %08x names no %s\n", event, what);
+}
+
 struct Creation {
   GuestContext& c;
   u32 m, request, audible, release, depth;
@@ -66,7 +73,8 @@ u32 Creation::create_group() {
   mem_store32(g + SG_ENDED, 0);
   mem_store8(g + SG_FLAGS, u8((mem_load8(g + SG_FLAGS) & 0xe0) | SGF_DONE));
   const u32 list = mem_load32(event + SE_KIND_WORD);
-  for (s32 i = 0;; ++i, guest_back_edge(c, 0x269dec)) {
+  if (list == 0) names_nothing(event, "child list: the group has no children");
+  for (s32 i = 0; list != 0; ++i, guest_back_edge(c, 0x269dec)) {
     const s32 n = s32(mem_load32(list + CH_COUNT));
     if (!(i < (n < 9 ? n : s32(SG_MAX_CHILDREN)))) break;
     mem_store32(child.at(SR_EVENT), mem_load32(mem_load32(list + CH_IDS) + 4 * u32(i)));
@@ -163,9 +171,11 @@ u32 create_at(GuestContext& c, u32 m, u32 request, u32 audible, u32 release, u32
         break;
       }
       case CREATE_BY_PARAM: {
-        // The index table has 21 entries: a parameter beyond them plays nothing.
+        // The index table has 21 entries: a parameter beyond them plays nothing, as does an
+        // event that names no table.
         const u32 param = mem_load32(r + SI_PARAM);
-        if (param >= IX_ENTRIES) {
+        if (kind_word == 0) names_nothing(e, "index table: it plays nothing");
+        if (param >= IX_ENTRIES || kind_word == 0) {
           cr.set_silent();
           break;
         }
@@ -305,12 +315,15 @@ u32 sound_choice_pick(GuestContext& c, u32, u32, u32 list) {
 }
 GUEST_FUNCTION(sound_choice_pick, 0x269010)
 
-// The tables have 21 words: an index beyond them yields no list (the toggle still flips).
+// The tables have 21 words: an index beyond them, or an event that names no tables, yields no
+// list (the toggle still flips).
 u32 sound_alternate_pick(GuestContext&, u32, u32 event, u32 index) {
   const u32 toggle = mem_load32(event + SE_TOGGLE);
   const u32 table = mem_load32(event + SE_KIND_WORD);
   u32 word = 0;
-  if (index < ALT_WORDS) word = mem_load32(table + (toggle == 0 ? 0 : ALT_SECOND) + 4 * index);
+  if (table == 0) names_nothing(event, "alternate tables: it yields no list");
+  if (index < ALT_WORDS && table != 0)
+    word = mem_load32(table + (toggle == 0 ? 0 : ALT_SECOND) + 4 * index);
   mem_store32(event + SE_TOGGLE, toggle ^ 1);
   return word;
 }
@@ -325,19 +338,14 @@ void sound_instance_load_voice(GuestContext& c, u32, u32 inst, u32 event, u32 sa
   if (kind >= SOUND_KINDS) return;
   const u32 block = mem_load32(SOUND_VOICE_BLOCKS + 4 * kind);
   const u32 serial = mem_load32(inst + SI_SERIAL);
-  auto nothing_named = [&](const char* what) {
-    static host::DiagLimit limit(8);
-    if (limit.take())
-      host::diag("[sound] event %08x names no %s: no voice is loaded\n", event, what);
-  };
   auto sample_load = [&] {
-    if (sample == 0) return nothing_named("sample");
+    if (sample == 0) return names_nothing(event, "sample: no voice is loaded");
     sound_cmd_alloc_wave(c, serial, mem_load32(sample + SD_CHANNELS), mem_load32(sample + SD_RATE),
                          mem_load32(sample + SD_SIZE), mem_load32(sample + SD_ADDRESS), priority);
     mem_storef(inst + SI_BASE_RATE, fpu_cvt_s(s32(mem_load32(sample + SD_RATE))));
   };
   auto segment_load = [&] {
-    if (name == 0) return nothing_named("segment");
+    if (name == 0) return names_nothing(event, "segment: no voice is loaded");
     GuestFrame path(c, 64);
     if (sound_path_localize(c, name, path.at(0), 64) != 0)
       sound_cmd_alloc_segment(c, serial, path.at(0), priority);

@@ -1725,10 +1725,12 @@ def soundbank_files():
     write('corpus', 'soundbank', 'empty', b'')
     # The index table runs over the child list: relocation would reach words twice.
     write('corpus', 'soundbank', 'overlapping_tables', sound_bank(index_at=0x780))
-    # A sample event that names no sample, a segment event that names no segment: their voices
-    # were loaded from address 0.
-    write('repro', 'soundbank', 'sample_of_no_word', sound_bank(no_word=(1,)))
-    write('repro', 'soundbank', 'segment_of_no_word', sound_bank(no_word=(5,)))
+    # Events whose kind word names nothing: a sample event's and a segment event's voices were
+    # loaded from address 0, an alternating event's tables, a by-parameter event's index table
+    # and a group's child list read there.
+    for kind, name in ((1, 'sample'), (3, 'alternate'), (4, 'by_param'), (5, 'segment'),
+                       (7, 'group')):
+        write('repro', 'soundbank', name + '_of_no_word', sound_bank(no_word=(kind,)))
 
 
 # ---- scene record chains --------------------------------------------------------------------

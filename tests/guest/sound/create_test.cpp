@@ -1,5 +1,6 @@
+#include <iterator>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "tests/guest/sound/sound_fixture.h"
 
@@ -234,22 +235,38 @@ TEST_F(Create, KindsChooseWhatTheInstancePlays) {
   EXPECT_TRUE(cmds().empty()) << "a silent instance posts no voice command";
 }
 
-// A sample event whose bank names no sample record, and a segment event that names no segment,
-// load no voice: the instance is made, but no cue is asked for.
-TEST_F(Create, AnEventNamingNoSampleOrSegmentLoadsNoVoice) {
-  image = ready_bank(BANK, {{.id = 1, .kind = K_SAMPLE}, {.id = 2, .kind = K_SEGMENT}});
+// An event whose bank word names nothing (a word of 0, which relocation leaves as it is) plays
+// nothing of what it would name: a sample or a segment event loads no voice (no cue is asked
+// for), an alternating or by-parameter event is silent, a group has no children.
+TEST_F(Create, AnEventWhoseWordNamesNothingPlaysNothingOfIt) {
+  const struct {
+    u8 kind;
+    const char* line;
+    bool silent;
+  } cases[] = {{K_SAMPLE, "names no sample: no voice is loaded", false},
+               {K_SEGMENT, "names no segment: no voice is loaded", false},
+               {K_ALTERNATE, "names no alternate tables: it yields no list", true},
+               {K_BY_PARAM, "names no index table: it plays nothing", true},
+               {K_GROUP, "names no child list: the group has no children", false}};
+  std::vector<EventDesc> events;
+  for (u32 i = 0; i < std::size(cases); ++i) events.push_back({.id = i + 1, .kind = cases[i].kind});
+  image = ready_bank(BANK, events);
   set_locale("");
-  const std::pair<u32, const char*> cases[] = {{1, "sample"}, {2, "segment"}};
-  for (auto [id, what] : cases) {
+  for (u32 i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].line);
     clear_cmds();
     testing::internal::CaptureStderr();
-    const u32 h = create(id);
+    const u32 h = create(i + 1);
     const std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_NE(h, 0u) << what;
-    EXPECT_EQ(get_f32(h + SI_BASE_RATE), 0.0f) << what;
-    for (const Cmd& k : cmds()) EXPECT_TRUE(k.sub < 4 || k.sub > 11) << what << " cue " << k.sub;
-    EXPECT_NE(err.find("names no " + std::string(what) + ": no voice is loaded"), std::string::npos)
-        << err;
+    ASSERT_NE(h, 0u);
+    if (cases[i].kind == K_GROUP) {
+      EXPECT_EQ(get_u32(h + SG_CHILD_COUNT), 0u);
+    } else {
+      EXPECT_EQ(get_f32(h + SI_BASE_RATE), 0.0f);
+      EXPECT_EQ((flags(h) & SIF_SILENT) != 0, cases[i].silent);
+    }
+    for (const Cmd& k : cmds()) EXPECT_TRUE(k.sub < 4 || k.sub > 11) << "cue " << k.sub;
+    EXPECT_NE(err.find(cases[i].line), std::string::npos) << err;
   }
 }
 
