@@ -30,10 +30,35 @@ void names_nothing(u32 event, const char* what) {
   if (limit.take()) host::diag("[sound] event %08x names no %s\n", event, what);
 }
 
+// What a bank's words name is read only inside the bank's block: a word that lies in no table
+// the header lists was never relocated and is an offset, not an address. True when `bytes` from
+// `address` lie there; otherwise one line, and the record is taken as none.
+bool in_bank(u32 image, u32 event, u32 address, u64 bytes, const char* what) {
+  const u32 from = address - image;
+  if (address >= image && from <= SOUND_BANK_BLOCK_BYTES && bytes <= SOUND_BANK_BLOCK_BYTES - from)
+    return true;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[sound] event %08x: its %s at %08x lies outside its bank's block\n", event, what,
+               address);
+  return false;
+}
+
+// A choice list the creation may pick from: the list, and the entries it names, in the bank's
+// block; 0 (no list) for none.
+u32 bank_list(u32 image, u32 event, u32 list) {
+  if (list == 0 || !in_bank(image, event, list, CL_BYTES, "choice list")) return 0;
+  const s32 count = s32(mem_load32(list + CL_COUNT));
+  const u32 entries = mem_load32(list + CL_ENTRIES);
+  if (entries == 0 && count <= 0) return list;
+  const u64 n = count > 0 ? u64(count) : 1;
+  return in_bank(image, event, entries, n * CE_BYTES, "choice entries") ? list : 0;
+}
+
 struct Creation {
   GuestContext& c;
   u32 m, request, audible, release, depth;
-  u32 inst = 0, event = 0, category = 0;
+  u32 inst = 0, event = 0, category = 0, image = 0;
 
   void set_silent() { sound_set_bits8(inst + SI_FLAGS, SIF_SILENT, true); }
 
@@ -74,9 +99,13 @@ u32 Creation::create_group() {
   mem_store8(g + SG_FLAGS, u8((mem_load8(g + SG_FLAGS) & 0xe0) | SGF_DONE));
   const u32 list = mem_load32(event + SE_KIND_WORD);
   if (list == 0) names_nothing(event, "child list: the group has no children");
-  for (s32 i = 0; list != 0; ++i, guest_back_edge(c, 0x269dec)) {
-    const s32 n = s32(mem_load32(list + CH_COUNT));
-    if (!(i < (n < 9 ? n : s32(SG_MAX_CHILDREN)))) break;
+  s32 n = 0;
+  if (list != 0 && in_bank(image, event, list, CH_BYTES, "child list")) {
+    n = s32(mem_load32(list + CH_COUNT));
+    n = n < 9 ? n : s32(SG_MAX_CHILDREN);
+    if (n > 0 && !in_bank(image, event, mem_load32(list + CH_IDS), 4 * u64(n), "child ids")) n = 0;
+  }
+  for (s32 i = 0; i < n; ++i, guest_back_edge(c, 0x269dec)) {
     mem_store32(child.at(SR_EVENT), mem_load32(mem_load32(list + CH_IDS) + 4 * u32(i)));
     const u32 h = create_at(c, m, child.at(0), audible, release, depth + 1);
     const u32 count = mem_load32(g + SG_CHILD_COUNT);
@@ -149,7 +178,7 @@ u32 create_at(GuestContext& c, u32 m, u32 request, u32 audible, u32 release, u32
   mem_store32(m + SM_INST_FREE, mem_load32(m + SM_INST_FREE) - 1);
   mem_store32(category + SC_LIVE, mem_load32(category + SC_LIVE) + 1);
 
-  Creation cr{c, m, request, audible, release, depth, r, e, category};
+  Creation cr{c, m, request, audible, release, depth, r, e, category, image};
   const u32 kind = mem_load8(e + SE_KIND);
   const u32 kind_word = mem_load32(e + SE_KIND_WORD);
   u32 result = 0;
@@ -162,11 +191,15 @@ u32 create_at(GuestContext& c, u32 m, u32 request, u32 audible, u32 release, u32
       case CREATE_SAMPLE:
         sound_instance_load_voice(c, m, r, e, kind_word, 0);
         break;
-      case CREATE_CHOICE:
-        if (cr.resolve(sound_choice_pick(c, m, e, kind_word), false, result)) return result;
+      case CREATE_CHOICE: {
+        const u32 list = bank_list(image, e, kind_word);
+        if (cr.resolve(sound_choice_pick(c, m, e, list), false, result)) return result;
         break;
+      }
       case CREATE_ALTERNATE: {
-        const u32 list = sound_alternate_pick(c, m, e, mem_load32(r + SI_PARAM));
+        u32 list = 0;
+        if (kind_word == 0 || in_bank(image, e, kind_word, ALT_BYTES, "alternate tables"))
+          list = bank_list(image, e, sound_alternate_pick(c, m, e, mem_load32(r + SI_PARAM)));
         if (cr.resolve(sound_choice_pick(c, m, e, list), true, result)) return result;
         break;
       }
@@ -175,7 +208,8 @@ u32 create_at(GuestContext& c, u32 m, u32 request, u32 audible, u32 release, u32
         // event that names no table.
         const u32 param = mem_load32(r + SI_PARAM);
         if (kind_word == 0) names_nothing(e, "index table: it plays nothing");
-        if (param >= IX_ENTRIES || kind_word == 0) {
+        if (param >= IX_ENTRIES || kind_word == 0 ||
+            !in_bank(image, e, kind_word, IX_BYTES * IX_ENTRIES, "index table")) {
           cr.set_silent();
           break;
         }
@@ -185,9 +219,11 @@ u32 create_at(GuestContext& c, u32 m, u32 request, u32 audible, u32 release, u32
           case ENTRY_SEGMENT:
             sound_instance_load_voice(c, m, r, e, 0, value);
             break;
-          case ENTRY_CHOICE:
-            if (cr.resolve(sound_choice_pick(c, m, e, value), true, result)) return result;
+          case ENTRY_CHOICE: {
+            const u32 list = bank_list(image, e, value);
+            if (cr.resolve(sound_choice_pick(c, m, e, list), true, result)) return result;
             break;
+          }
           case ENTRY_EVENT:
             return cr.redirect(value);
           case ENTRY_SAMPLE:
@@ -338,14 +374,17 @@ void sound_instance_load_voice(GuestContext& c, u32, u32 inst, u32 event, u32 sa
   if (kind >= SOUND_KINDS) return;
   const u32 block = mem_load32(SOUND_VOICE_BLOCKS + 4 * kind);
   const u32 serial = mem_load32(inst + SI_SERIAL);
+  const u32 image = mem_load32(inst + SI_BANK_IMAGE);
   auto sample_load = [&] {
     if (sample == 0) return names_nothing(event, "sample: no voice is loaded");
+    if (!in_bank(image, event, sample, SD_BYTES, "sample")) return;
     sound_cmd_alloc_wave(c, serial, mem_load32(sample + SD_CHANNELS), mem_load32(sample + SD_RATE),
                          mem_load32(sample + SD_SIZE), mem_load32(sample + SD_ADDRESS), priority);
     mem_storef(inst + SI_BASE_RATE, fpu_cvt_s(s32(mem_load32(sample + SD_RATE))));
   };
   auto segment_load = [&] {
     if (name == 0) return names_nothing(event, "segment: no voice is loaded");
+    if (!in_bank(image, event, name, 1, "segment name")) return;
     GuestFrame path(c, 64);
     if (sound_path_localize(c, name, path.at(0), 64) != 0)
       sound_cmd_alloc_segment(c, serial, path.at(0), priority);
