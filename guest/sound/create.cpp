@@ -4,6 +4,7 @@
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/sound/sound.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace sound_create_detail {
@@ -22,10 +23,42 @@ constexpr u32 CHOICE_FIRST = 3;
 // chain deeper than this creates nothing.
 constexpr u32 SOUND_CREATE_DEPTH_MAX = 16;
 
+// An event whose bank word names nothing (a word of 0, which the bank's relocation leaves as
+// it is) plays nothing of what that word would name.
+void names_nothing(u32 event, const char* what) {
+  static host::DiagLimit limit(8);
+  if (limit.take()) host::diag("[sound] event %08x names no %s\n", event, what);
+}
+
+// What a bank's words name is read only inside the bank's block: a word that lies in no table
+// the header lists was never relocated and is an offset, not an address. True when `bytes` from
+// `address` lie there; otherwise one line, and the record is taken as none.
+bool in_bank(u32 image, u32 event, u32 address, u64 bytes, const char* what) {
+  const u32 from = address - image;
+  if (address >= image && from <= SOUND_BANK_BLOCK_BYTES && bytes <= SOUND_BANK_BLOCK_BYTES - from)
+    return true;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[sound] event %08x: its %s at %08x lies outside its bank's block\n", event, what,
+               address);
+  return false;
+}
+
+// A choice list the creation may pick from: the list, and the entries it names, in the bank's
+// block; 0 (no list) for none.
+u32 bank_list(u32 image, u32 event, u32 list) {
+  if (list == 0 || !in_bank(image, event, list, CL_BYTES, "choice list")) return 0;
+  const s32 count = s32(mem_load32(list + CL_COUNT));
+  const u32 entries = mem_load32(list + CL_ENTRIES);
+  if (entries == 0 && count <= 0) return list;
+  const u64 n = count > 0 ? u64(count) : 1;
+  return in_bank(image, event, entries, n * CE_BYTES, "choice entries") ? list : 0;
+}
+
 struct Creation {
   GuestContext& c;
   u32 m, request, audible, release, depth;
-  u32 inst = 0, event = 0, category = 0;
+  u32 inst = 0, event = 0, category = 0, image = 0;
 
   void set_silent() { sound_set_bits8(inst + SI_FLAGS, SIF_SILENT, true); }
 
@@ -65,9 +98,14 @@ u32 Creation::create_group() {
   mem_store32(g + SG_ENDED, 0);
   mem_store8(g + SG_FLAGS, u8((mem_load8(g + SG_FLAGS) & 0xe0) | SGF_DONE));
   const u32 list = mem_load32(event + SE_KIND_WORD);
-  for (s32 i = 0;; ++i, guest_back_edge(c, 0x269dec)) {
-    const s32 n = s32(mem_load32(list + CH_COUNT));
-    if (!(i < (n < 9 ? n : s32(SG_MAX_CHILDREN)))) break;
+  if (list == 0) names_nothing(event, "child list: the group has no children");
+  s32 n = 0;
+  if (list != 0 && in_bank(image, event, list, CH_BYTES, "child list")) {
+    n = s32(mem_load32(list + CH_COUNT));
+    n = n < 9 ? n : s32(SG_MAX_CHILDREN);
+    if (n > 0 && !in_bank(image, event, mem_load32(list + CH_IDS), 4 * u64(n), "child ids")) n = 0;
+  }
+  for (s32 i = 0; i < n; ++i, guest_back_edge(c, 0x269dec)) {
     mem_store32(child.at(SR_EVENT), mem_load32(mem_load32(list + CH_IDS) + 4 * u32(i)));
     const u32 h = create_at(c, m, child.at(0), audible, release, depth + 1);
     const u32 count = mem_load32(g + SG_CHILD_COUNT);
@@ -140,7 +178,7 @@ u32 create_at(GuestContext& c, u32 m, u32 request, u32 audible, u32 release, u32
   mem_store32(m + SM_INST_FREE, mem_load32(m + SM_INST_FREE) - 1);
   mem_store32(category + SC_LIVE, mem_load32(category + SC_LIVE) + 1);
 
-  Creation cr{c, m, request, audible, release, depth, r, e, category};
+  Creation cr{c, m, request, audible, release, depth, r, e, category, image};
   const u32 kind = mem_load8(e + SE_KIND);
   const u32 kind_word = mem_load32(e + SE_KIND_WORD);
   u32 result = 0;
@@ -153,18 +191,25 @@ u32 create_at(GuestContext& c, u32 m, u32 request, u32 audible, u32 release, u32
       case CREATE_SAMPLE:
         sound_instance_load_voice(c, m, r, e, kind_word, 0);
         break;
-      case CREATE_CHOICE:
-        if (cr.resolve(sound_choice_pick(c, m, e, kind_word), false, result)) return result;
+      case CREATE_CHOICE: {
+        const u32 list = bank_list(image, e, kind_word);
+        if (cr.resolve(sound_choice_pick(c, m, e, list), false, result)) return result;
         break;
+      }
       case CREATE_ALTERNATE: {
-        const u32 list = sound_alternate_pick(c, m, e, mem_load32(r + SI_PARAM));
+        u32 list = 0;
+        if (kind_word == 0 || in_bank(image, e, kind_word, ALT_BYTES, "alternate tables"))
+          list = bank_list(image, e, sound_alternate_pick(c, m, e, mem_load32(r + SI_PARAM)));
         if (cr.resolve(sound_choice_pick(c, m, e, list), true, result)) return result;
         break;
       }
       case CREATE_BY_PARAM: {
-        // The index table has 21 entries: a parameter beyond them plays nothing.
+        // The index table has 21 entries: a parameter beyond them plays nothing, as does an
+        // event that names no table.
         const u32 param = mem_load32(r + SI_PARAM);
-        if (param >= IX_ENTRIES) {
+        if (kind_word == 0) names_nothing(e, "index table: it plays nothing");
+        if (param >= IX_ENTRIES || kind_word == 0 ||
+            !in_bank(image, e, kind_word, IX_BYTES * IX_ENTRIES, "index table")) {
           cr.set_silent();
           break;
         }
@@ -174,9 +219,11 @@ u32 create_at(GuestContext& c, u32 m, u32 request, u32 audible, u32 release, u32
           case ENTRY_SEGMENT:
             sound_instance_load_voice(c, m, r, e, 0, value);
             break;
-          case ENTRY_CHOICE:
-            if (cr.resolve(sound_choice_pick(c, m, e, value), true, result)) return result;
+          case ENTRY_CHOICE: {
+            const u32 list = bank_list(image, e, value);
+            if (cr.resolve(sound_choice_pick(c, m, e, list), true, result)) return result;
             break;
+          }
           case ENTRY_EVENT:
             return cr.redirect(value);
           case ENTRY_SAMPLE:
@@ -304,17 +351,21 @@ u32 sound_choice_pick(GuestContext& c, u32, u32, u32 list) {
 }
 GUEST_FUNCTION(sound_choice_pick, 0x269010)
 
-// The tables have 21 words: an index beyond them yields no list (the toggle still flips).
+// The tables have 21 words: an index beyond them, or an event that names no tables, yields no
+// list (the toggle still flips).
 u32 sound_alternate_pick(GuestContext&, u32, u32 event, u32 index) {
   const u32 toggle = mem_load32(event + SE_TOGGLE);
   const u32 table = mem_load32(event + SE_KIND_WORD);
   u32 word = 0;
-  if (index < ALT_WORDS) word = mem_load32(table + (toggle == 0 ? 0 : ALT_SECOND) + 4 * index);
+  if (table == 0) names_nothing(event, "alternate tables: it yields no list");
+  if (index < ALT_WORDS && table != 0)
+    word = mem_load32(table + (toggle == 0 ? 0 : ALT_SECOND) + 4 * index);
   mem_store32(event + SE_TOGGLE, toggle ^ 1);
   return word;
 }
 GUEST_FUNCTION(sound_alternate_pick, 0x2690f0)
 
+// An event whose bank names no sample record (or no segment name) for it loads no voice.
 void sound_instance_load_voice(GuestContext& c, u32, u32 inst, u32 event, u32 sample, u32 name) {
   if ((mem_load8(inst + SI_FLAGS) & SIF_SILENT) != 0) return;
   const u32 cls = mem_load32(event + SE_PRIORITY);
@@ -323,12 +374,17 @@ void sound_instance_load_voice(GuestContext& c, u32, u32 inst, u32 event, u32 sa
   if (kind >= SOUND_KINDS) return;
   const u32 block = mem_load32(SOUND_VOICE_BLOCKS + 4 * kind);
   const u32 serial = mem_load32(inst + SI_SERIAL);
+  const u32 image = mem_load32(inst + SI_BANK_IMAGE);
   auto sample_load = [&] {
+    if (sample == 0) return names_nothing(event, "sample: no voice is loaded");
+    if (!in_bank(image, event, sample, SD_BYTES, "sample")) return;
     sound_cmd_alloc_wave(c, serial, mem_load32(sample + SD_CHANNELS), mem_load32(sample + SD_RATE),
                          mem_load32(sample + SD_SIZE), mem_load32(sample + SD_ADDRESS), priority);
     mem_storef(inst + SI_BASE_RATE, fpu_cvt_s(s32(mem_load32(sample + SD_RATE))));
   };
   auto segment_load = [&] {
+    if (name == 0) return names_nothing(event, "segment: no voice is loaded");
+    if (!in_bank(image, event, name, 1, "segment name")) return;
     GuestFrame path(c, 64);
     if (sound_path_localize(c, name, path.at(0), 64) != 0)
       sound_cmd_alloc_segment(c, serial, path.at(0), priority);

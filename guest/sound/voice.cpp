@@ -177,7 +177,7 @@ void sound_voice_send_block15(GuestContext& c, u32, u32 inst, u32 words) {
 }
 GUEST_FUNCTION(sound_voice_send_block15, 0x26ab80)
 
-// A silent instance lasts for its sample's duration without a voice.
+// A silent instance lasts for its sample's duration without a voice; one of no sample, none.
 void sound_voice_poll(GuestContext& c, u32 m, u32 inst) {
   if (!has_image(c, inst)) return;
   if (!flag(inst, SIF_SILENT)) {
@@ -189,7 +189,8 @@ void sound_voice_poll(GuestContext& c, u32 m, u32 inst) {
   const s32 age = s32(mem_load32(inst + SI_AGE)) + fpu_cvt_w(mem_loadf(SOUND_FRAME_MS));
   mem_store32(inst + SI_AGE, u32(age));
   const u32 sample = mem_load32(mem_load32(inst + SI_EVENT) + SE_KIND_WORD);
-  if (age >= s32(mem_load32(sample + SD_DURATION))) set_idle(c, m, inst);
+  const s32 duration = sample != 0 ? s32(mem_load32(sample + SD_DURATION)) : 0;
+  if (age >= duration) set_idle(c, m, inst);
 }
 GUEST_FUNCTION(sound_voice_poll, 0x26abd0)
 

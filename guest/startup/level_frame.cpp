@@ -40,6 +40,7 @@
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -128,9 +129,14 @@ void game_modules_init(GuestContext& c) {
   game_settings_apply_once(c);
   game_namedrec_select_from_profile(c);
   rigidbody_blocks_init(c, POOL_144);
-  // A level without its level record (its load stopped before the data tables) has pools of no
-  // room: nothing it reads of a record at 0.
-  const auto capacity = [lvl](u32 field) { return lvl != 0 ? mem_load32(lvl + field) : 0; };
+  // The level record sizes the four object pools; without one (the level table had no row of
+  // the level's name) they are made empty.
+  if (lvl == 0) {
+    static host::DiagLimit limit(4);
+    if (limit.take())
+      host::diag("[level] no level record selected: the object pools are made empty\n");
+  }
+  const auto capacity = [lvl](u32 field) { return lvl != 0 ? mem_load32(lvl + field) : 0u; };
   pool188_create(c, POOL_188, capacity(LVL_POOL_188));
   pool272_create(c, POOL_272, capacity(LVL_POOL_272));
   pool384_create(c, POOL_384, capacity(LVL_POOL_384));

@@ -52,8 +52,10 @@ constexpr u32 MESSAGE_NAMES[] = {
     0x367010, 0x367000, 0x366fe0, 0x366fc0, 0x366fa0, 0x366f90, 0x366f80, 0x366f78,
     0x366f68, 0x366f50, 0x366f30, 0x366f10, 0x366f00, 0x366ef0, 0x366ee0};
 
+// An owner that was given no handler table has a handler for no state.
 u32 handler_for(u32 r, u32 state) {
   const u32 table = mem_load32(mem_load32(r + RUN_HANDLER_OWNER) + HANDLER_TABLE);
+  if (table == 0) return 0;
   return mem_load32(table + 4 * mem_load32(state + STATE_KIND));
 }
 

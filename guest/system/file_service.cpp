@@ -9,6 +9,7 @@
 #include "guest/platform/libc.h"
 #include "guest/system/iop_layout.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace file_service_detail {
@@ -147,7 +148,14 @@ void iopcmd_file_rpc_set_root(GuestContext& c, u32 base) {
 }
 GUEST_FUNCTION(iopcmd_file_rpc_set_root, 0x1bd090)
 
+// No text (the mode table has no record of the current language) tells the file service
+// nothing.
 void iopcmd_file_rpc_fn21(GuestContext& c, u32 s) {
+  if (s == 0) {
+    static host::DiagLimit limit(4);
+    if (limit.take()) host::diag("[system] no language text: the file service is not told one\n");
+    return;
+  }
   iop_copy_bounded(file_send_buffer(), s, FILE_SEND_BYTES);
   file_rpc(c, FILE_CLIENT, KVFILE_FN_MODE, FILE_MODE_SEND_BYTES, 0);
 }

@@ -61,9 +61,11 @@ bool names_equal(GuestContext& c, u32 a, u32 b) {
   return guest::strcmp(c, a, b) == 0;
 }
 
+// A graph that was given no handler list has a handler for none of its states.
 u32 state_handler(u32 runner, u32 state) {
-  const u32 graph = mem_load32(runner + FSM_GRAPH);
-  return mem_load32(mem_load32(graph + GRAPH_HANDLERS) + 4 * mem_load32(state + STATE_HANDLER_INDEX));
+  const u32 handlers = mem_load32(mem_load32(runner + FSM_GRAPH) + GRAPH_HANDLERS);
+  if (handlers == 0) return 0;
+  return mem_load32(handlers + 4 * mem_load32(state + STATE_HANDLER_INDEX));
 }
 
 bool condition_holds(GuestContext& c, u32 runner, u32 transition) {
@@ -117,12 +119,13 @@ void fsm_init(GuestContext& c, u32 runner, u32 graph, u32 factory) {
 }
 GUEST_FUNCTION(fsm_init, 0x1aef00)
 
+// A graph of no states starts none: the runner is left without a current state.
 void fsm_start(GuestContext& c, u32 runner, u32 name) {
   const u32 graph = mem_load32(runner + FSM_GRAPH);
   const u32 states = mem_load32(graph + GRAPH_STATES);
+  const s32 n = s32(mem_load32(graph + GRAPH_STATE_COUNT));
   u32 index = 0;
-  if (name != 0) {
-    const s32 n = s32(mem_load32(graph + GRAPH_STATE_COUNT));
+  if (n > 0 && states != 0 && name != 0) {
     for (s32 i = 0; i < n; ++i) {
       if (names_equal(c, mem_load32(mem_load32(states + 4 * u32(i)) + STATE_NAME), name)) {
         index = u32(i);
@@ -131,7 +134,12 @@ void fsm_start(GuestContext& c, u32 runner, u32 name) {
       guest_back_edge(c, FSM_START_ENTRY);
     }
   }
-  const u32 state = mem_load32(states + 4 * index);
+  const bool has_states = n > 0 && states != 0;
+  if (!has_states) {
+    static host::DiagLimit limit(8);
+    if (limit.take()) host::diag("[system] runner %08x: its graph %08x has no states\n", runner, graph);
+  }
+  const u32 state = has_states ? mem_load32(states + 4 * index) : 0;
   mem_store32(runner + FSM_CURRENT, state);
   mem_store32(runner + FSM_PENDING, state);
   mem_storef(runner + FSM_TIME, 0.0f);
@@ -156,9 +164,11 @@ void fsm_apply_pending(GuestContext& c, u32 runner) {
 }
 GUEST_FUNCTION(fsm_apply_pending, 0x1af0c0)
 
-// Without a handler for the current state the event is not taken: 0.
+// Without a current state, or a handler for it, the event is not taken: 0.
 u32 fsm_dispatch(GuestContext& c, u32 runner, u32 event) {
-  const u32 handler = state_handler(runner, mem_load32(runner + FSM_CURRENT));
+  const u32 state = mem_load32(runner + FSM_CURRENT);
+  if (state == 0) return 0;
+  const u32 handler = state_handler(runner, state);
   if (handler == 0) return 0;
   return cxx_vcall<u32>(c, handler, HANDLER_OP_EVENT, runner, mem_load32(event + EVENT_WORD),
                         event);

@@ -14,7 +14,8 @@ namespace text_fonts_detail {
 constexpr u32 FONT_PAGE_INIT = 8;  // slot of the page class's table
 constexpr u32 TEX_PARTS_ALL = 3;   // what the module asks of the texture upload
 
-u32 header(u32 font) { return mem_load32(font + FONT_HEADER); }
+// A slot that holds no font has no header: no glyphs, icons or pages.
+u32 header(u32 font) { return text_absent(font) ? 0 : mem_load32(font + FONT_HEADER); }
 
 bool refuse(u32 image, const char* why, const char* detail = nullptr) {
   static host::DiagLimit limit(8);

@@ -1727,8 +1727,12 @@ def world_files():
     write('repro', 'world', 'backdrop_batches_past_the_image', world_input(bytes(p.b), flags=0))
 # ---- sound bank images -----------------------------------------------------------------------
 
-def sound_bank(bank_id=5, index_at=0x680, child_at=0x800, tag=b'KvSbank!'):
-    """A bank image with two events of each kind 0..8 and one table of each sort."""
+def sound_bank(bank_id=5, index_at=0x680, child_at=0x800, tag=b'KvSbank!', no_word=(),
+               unlisted=()):
+    """A bank image with two events of each kind 0..8 and one table of each sort; the events of
+    the kinds in `no_word` have a kind word of 0, those of the kinds in `unlisted` (2, a choice
+    list; 7, a child list) name a record of that sort that no table lists, whose word names
+    address 6 or 8: the relocation never reaches it."""
     img = bytearray(0x1800)
 
     def w(at, v):
@@ -1740,6 +1744,14 @@ def sound_bank(bank_id=5, index_at=0x680, child_at=0x800, tag=b'KvSbank!'):
         w(at, v)
     img[0x880:0x886] = b'a.seg\0'
     kind_words = [0, 0x900, 0x400, 0x500, index_at, 0x880, 1, child_at, 0]
+    for k in no_word:
+        kind_words[k] = 0
+    if 2 in unlisted:  # the first entry of one entry at 6
+        kind_words[2] = 0x1780
+        w(0x1780, 3), w(0x1784, 1), w(0x1788, 6)
+    if 7 in unlisted:  # two child ids at 8
+        kind_words[7] = 0x17a0
+        w(0x17a0, 2), w(0x17a4, 8)
     for i in range(18):
         e = 0x1000 + 100 * i
         k = i % 9
@@ -1766,6 +1778,16 @@ def soundbank_files():
     write('corpus', 'soundbank', 'empty', b'')
     # The index table runs over the child list: relocation would reach words twice.
     write('corpus', 'soundbank', 'overlapping_tables', sound_bank(index_at=0x780))
+    # Events whose kind word names nothing: a sample event's and a segment event's voices were
+    # loaded from address 0, an alternating event's tables, a by-parameter event's index table
+    # and a group's child list read there.
+    for kind, name in ((1, 'sample'), (3, 'alternate'), (4, 'by_param'), (5, 'segment'),
+                       (7, 'group')):
+        write('repro', 'soundbank', name + '_of_no_word', sound_bank(no_word=(kind,)))
+    # A choice list's entries and a group's child ids named by words the relocation never
+    # reached: they were read at those offsets, as addresses.
+    write('repro', 'soundbank', 'choice_list_no_table_lists', sound_bank(unlisted=(2,)))
+    write('repro', 'soundbank', 'child_list_no_table_lists', sound_bank(unlisted=(7,)))
 
 
 # ---- scene record chains --------------------------------------------------------------------

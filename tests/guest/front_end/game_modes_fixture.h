@@ -12,6 +12,7 @@
 #include "guest/front_end/front_end.h"
 #include "guest/front_end/game_modes.h"
 #include "guest/menus/menus.h"
+#include "guest/sound/sound.h"
 #include "guest/system/system.h"
 #include "tests/guest/system/iop_test_support.h"
 #include "tests/guest/system/system_test_data.h"
@@ -90,6 +91,7 @@ class GameModes : public text_ui_test::WidgetTestOn<text_ui_test::TextTest>,
     guest::iop_link_reset(ctx);
     guest::iop_link_bind(ctx);
     guest::iopcmd_file_init(ctx);
+    guest::sound_iop_bind(ctx, guest::SOUND_IOP_SINK);  // the sound module's link
     testing::internal::GetCapturedStderr();
   }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "guest/game_state/game_state.h"
+#include "guest/system/iop_layout.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
 #include "tests/guest/game_state/card_manager_cases.h"
@@ -27,6 +28,9 @@ class GameStateTest : public test::GuestTest {
     GuestTest::SetUp();
     put_u32(HEAP_FREE_WORD, 0x100000);
     heap_set_arena(ctx, HEAP, HEAP_FREE_WORD);
+    // The IOP command batch as the engine's start-up leaves it, empty: the volume setters queue
+    // the sound module's commands there.
+    iopcmd_init(ctx, iop_layout::IOPCMD_BASE);
   }
 
   // A named engine variable `name` (its name string at `name_at`, as the game's data holds it)

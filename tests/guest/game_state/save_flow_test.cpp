@@ -39,7 +39,7 @@ class SaveFlow : public GameStateTest, public test::IopWorld {
     put_u32(HEAP_TOP, TOP);
     plant_card_manager();
     put_string(SAVE_PATH_FORMAT, "%s/%s");
-    call<void>(0x1d65d0, WORK + 0x800, 16);  // the icon data block
+    call<void>(0x1d65d0, 16, WORK + 0x800);  // the icon data block: its size, then its bytes
     put_string(ENTRY, "DATA");
     put_u16string(SLOT_NAME, u"Slot");
     call<void>(INIT, 2, 256, 32);

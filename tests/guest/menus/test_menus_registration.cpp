@@ -110,7 +110,7 @@ TEST_F(MenusRegistration, EveryEntryIsReachedThroughPs2Call) {
       // ---- three-way chooser ----
       {0x2db7d0, [&] { EXPECT_EQ(call<u32>(0x2db7d0, D), D); EXPECT_EQ(get_u32(D + CHOOSER_OPTION_CB + 4), D); }},
       {0x2db870, [&] { call<void>(0x2db870, D); EXPECT_EQ(get_u32(D + CHOOSER_SCREEN), chooser); }},
-      {0x2db980, [&] { call<void>(0x2db980, D, 1u); EXPECT_EQ(get_u8(D + CHOOSER_INPUT_ON), 1); }},
+      {0x2db980, [&] { put_u32(D + CHOOSER_SCREEN, chooser); call<void>(0x2db980, D, 0u); EXPECT_EQ(get_u8(D + CHOOSER_INPUT_ON), 0); EXPECT_EQ(get_u8(child(chooser, 20) + UE_HIDDEN), 1); }},
       {0x2db9c0, [&] { put_u32(D + CHOOSER_SCREEN, chooser); call<void>(0x2db9c0, D, 0u); EXPECT_EQ(get_u8(child(chooser, 10) + UE_HIDDEN), 1); }},
       {0x2dba00, [&] { put_u32(D + CHOOSER_SCREEN, chooser); EXPECT_EQ(call<u32>(0x2dba00, D), 1u); }},
       {0x2dba10, [&] { put_u32(D + CHOOSER_SCREEN, chooser); hidden(chooser); EXPECT_EQ(call<u32>(0x2dba10, D, 0.5f), 1u); }},

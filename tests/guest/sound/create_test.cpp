@@ -1,3 +1,7 @@
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "tests/guest/sound/sound_fixture.h"
 
 namespace sound_test {
@@ -179,10 +183,12 @@ TEST_F(Create, KindsChooseWhatTheInstancePlays) {
   kind_word(2, alt);
   const u32 index = data_next;
   data_next += 21 * 8;
-  put_words(index, {1, s2, 2, 1, 3, list_a, 4, TEXT, 0, 0, 9, 0});
+  const u32 name = data_next;  // the segment's name, in the bank's bytes
+  data_next += 16;
+  put_words(index, {1, s2, 2, 1, 3, list_a, 4, name, 0, 0, 9, 0});
   kind_word(3, index);
-  put_string(TEXT, "music/a.seg");
-  kind_word(4, TEXT);
+  put_string(name, "music/a.seg");
+  kind_word(4, name);
   set_locale("");
 
   const u32 redirected = create(2);
@@ -229,6 +235,78 @@ TEST_F(Create, KindsChooseWhatTheInstancePlays) {
   const u32 quiet = create(6);
   EXPECT_NE(flags(quiet) & SIF_SILENT, 0u);
   EXPECT_TRUE(cmds().empty()) << "a silent instance posts no voice command";
+}
+
+// An event whose bank word names nothing (a word of 0, which relocation leaves as it is) plays
+// nothing of what it would name: a sample or a segment event loads no voice (no cue is asked
+// for), an alternating or by-parameter event is silent, a group has no children.
+TEST_F(Create, AnEventWhoseWordNamesNothingPlaysNothingOfIt) {
+  const struct {
+    u8 kind;
+    const char* line;
+    bool silent;
+  } cases[] = {{K_SAMPLE, "names no sample: no voice is loaded", false},
+               {K_SEGMENT, "names no segment: no voice is loaded", false},
+               {K_ALTERNATE, "names no alternate tables: it yields no list", true},
+               {K_BY_PARAM, "names no index table: it plays nothing", true},
+               {K_GROUP, "names no child list: the group has no children", false}};
+  std::vector<EventDesc> events;
+  for (u32 i = 0; i < std::size(cases); ++i) events.push_back({.id = i + 1, .kind = cases[i].kind});
+  image = ready_bank(BANK, events);
+  set_locale("");
+  for (u32 i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].line);
+    clear_cmds();
+    testing::internal::CaptureStderr();
+    const u32 h = create(i + 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(h, 0u);
+    if (cases[i].kind == K_GROUP) {
+      EXPECT_EQ(get_u32(h + SG_CHILD_COUNT), 0u);
+    } else {
+      EXPECT_EQ(get_f32(h + SI_BASE_RATE), 0.0f);
+      EXPECT_EQ((flags(h) & SIF_SILENT) != 0, cases[i].silent);
+    }
+    for (const Cmd& k : cmds()) EXPECT_TRUE(k.sub < 4 || k.sub > 11) << "cue " << k.sub;
+    EXPECT_NE(err.find(cases[i].line), std::string::npos) << err;
+  }
+}
+
+// A word inside what an event names that the bank's relocation never reached (it lies in no
+// table the header lists) is an offset: what it would name lies outside the bank's block and is
+// taken as none. A choice list's entries, a group's child ids, a sample record of another block.
+TEST_F(Create, WordsLeadingOutOfTheBankNameNothing) {
+  image = ready_bank(BANK, {{.id = 1, .kind = K_CHOICE}, {.id = 2, .kind = K_GROUP},
+                            {.id = 3, .kind = K_SAMPLE}});
+  const u32 list = choice(3, {});  // mode 3: its first entry
+  put_u32(list + CL_ENTRIES, 6), put_u32(list + CL_COUNT, 1);
+  kind_word(0, list);
+  kind_word(1, data({2, 8}));
+  put_words(WORDS, {1000, 22050, 1, 0x800, 0x20000});  // a sample record, but not the bank's
+  kind_word(2, WORDS);
+  const struct {
+    u32 id;
+    std::string line;
+  } cases[] = {{1, "its choice entries at 00000006 lies outside its bank's block"},
+               {2, "its child ids at 00000008 lies outside its bank's block"},
+               {3, "its sample at 01f00100 lies outside its bank's block"}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.id);
+    clear_cmds();
+    testing::internal::CaptureStderr();
+    const u32 h = create(k.id);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(h, 0u);
+    if (k.id == 1) {
+      EXPECT_NE(flags(h) & SIF_SILENT, 0u);
+    } else if (k.id == 2) {
+      EXPECT_EQ(get_u32(h + SG_CHILD_COUNT), 0u);
+    } else {
+      EXPECT_EQ(get_f32(h + SI_BASE_RATE), 0.0f);
+    }
+    for (const Cmd& c : cmds()) EXPECT_TRUE(c.sub < 4 || c.sub > 11) << "cue " << c.sub;
+    EXPECT_NE(err.find(k.line), std::string::npos) << err;
+  }
 }
 
 TEST_F(Create, GroupsTakeAtMostEightChildren) {

@@ -218,6 +218,12 @@ TEST_F(Voice, KeyOnPollAndPositionReports) {
   EXPECT_NE(flags(q) & SIF_IDLE, 0u);
   EXPECT_TRUE(calls.empty()) << "no end notification asked for";
   EXPECT_TRUE(cmds().empty());
+  // ... and one of an event that names no sample lasts no time.
+  put_u32(event_at(image, 1) + SE_KIND_WORD, 0);
+  const u32 none = create(2);
+  call<void>(0x26a3c0, M, none);
+  call<void>(0x26abd0, M, none);
+  EXPECT_NE(flags(none) & SIF_IDLE, 0u);
 }
 
 TEST_F(Voice, FlagThirteenAndVoiceWordsGoEvenForSilentInstances) {

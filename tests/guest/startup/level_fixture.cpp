@@ -80,6 +80,9 @@ constexpr u32 VU1_PROGRAMS = 0x000e4000, VU1_PROGRAMS_END = 0x00100000;
 // Below the program too: the stand-in of the game object's set-matrix operation, which the kind
 // objects' tables hold where no document places an operation of their own.
 constexpr u32 KIND_SET_MATRIX = 0x000e2420;
+// Below the program too: the text of the stage's name that the profile's current entry names
+// (its pack's name, which the name format prints; the named records look its base name up).
+constexpr u32 STAGE_NAME = 0x000e2800;
 
 // VU1 program 40 (the draw queue's) is game microcode that no document gives. This stand-in
 // keeps the camera's world-to-screen rows (entry 0x0a, from TOP) at 980 to 983, keeps a batch's
@@ -437,7 +440,8 @@ const std::pair<u32, const char*> TEXTS[] = {
     // columns of the level table (category 14): the name and the four pool capacities
     {0x369718, "LevelName"}, {0x369848, "Subs"}, {0x369858, "Volumes"}, {0x369870, "Bodies"},
     {0x369890, "Links"},
-    {0x36d2e0, "LEVELS/L%02d.PAK"},  // the profile entry's pack name
+    {0x36d2e0, "%s"},  // the profile entry's pack name, from its stage's name
+    {STAGE_NAME, "LEVELS/L01.PAK"},
     {0x370a48, "Scriptable"},        // class-create entry 0 (kind 0)
     {0x3704f8, "LevelStart"}, {0x370570, "Replay"}, {0x372598, "OnTimer"},  // script functions
     {0x382e30, "BankRegister"}, {0x382e40, "BankLoad"}, {0x382e08, "SoundPlay"},
@@ -557,7 +561,7 @@ std::vector<u32> floor_triangle() {
   return t;
 }
 
-// The number that the profile's current entry (entry 0) puts into the pack's name.
+// The word of the profile's current entry (entry 0) that names its stage's name.
 constexpr u32 PROFILE_ENTRY_NAME = guest::PROFILE_RECORD + guest::PRF_ENTRIES + guest::PEN_NAME_ARG;
 
 // The level's script, as level_fixture.h describes it.
@@ -775,7 +779,7 @@ void LevelMachine::boot() {
 }
 
 void LevelMachine::make_play_phase() {
-  put_u32(internal::PROFILE_ENTRY_NAME, 1);
+  put_u32(internal::PROFILE_ENTRY_NAME, internal::STAGE_NAME);
   put_u32(gs::G_FLOW_PTR, internal::FLOW_OBJECT);
   guest::game_play_ctor(ctx, gs::PLAY_PHASE);
   guest::cxx_vcall(ctx, gs::PLAY_PHASE, gs::PHASE_INIT);

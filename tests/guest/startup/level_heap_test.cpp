@@ -64,7 +64,7 @@ TEST_F(LevelHeap, APropWhoseModelObjectGetsNoInstanceIsLeftOutAndTheLevelPlaysOn
     boot();
     make_play_phase();
     std::vector<u8> low(owned::LIBC_STATE);
-    mem_read_block(0, low.data(), u32(low.size()));
+    for (u32 a = 0; a < low.size(); ++a) low[a] = get_u8(a);
     cut_at_the_prop(room);
     testing::internal::CaptureStderr();
     enter_level();
@@ -85,10 +85,8 @@ TEST_F(LevelHeap, APropWhoseModelObjectGetsNoInstanceIsLeftOutAndTheLevelPlaysOn
     std::snprintf(line, sizeof line, "[model] model object at %08x: no room on the heap for its "
                   "instance", model);
     EXPECT_EQ(lines_with(err, line), none ? 1u : 0u) << err;
-    std::vector<u8> after(low.size());
-    mem_read_block(0, after.data(), u32(after.size()));
     for (u32 a = 0; a < low.size(); ++a)
-      ASSERT_EQ(after[a], low[a]) << "the byte at 0x" << std::hex << a;
+      ASSERT_EQ(get_u8(a), low[a]) << "the byte at 0x" << std::hex << a;
     leave_level();
   }
 }

@@ -157,7 +157,11 @@ TEST_F(LevelRegistration, EveryEntryReachesItsFunction) {
        [&] { EXPECT_EQ(get_u32(G_OBJLIST_HEAD), 0u); }},
       {0x38f590, [&] { put_u32(G_OBJLIST_HEAD, 1); call<void>(0x38f590); },
        [&] { EXPECT_EQ(get_u32(G_OBJLIST_HEAD), 0u); }},
-      {0x1a24b0, [&] { call<void>(0x1a24b0); },
+      {0x1a24b0,
+       [&] {  // called as the interpreter calls it: three arguments, the first no object
+         put_u32(guest::VM_FRAME, WORD + 0x40), put_u32(guest::SCRIPT_ARG_COUNT, 3);
+         call<void>(0x1a24b0);
+       },
        [&] { EXPECT_EQ(get_u32(guest::TASK_ACTIVE_HEAD), 0u) << "no object, no task"; }},
   };
   for (const Row& r : rows) {

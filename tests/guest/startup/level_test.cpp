@@ -372,12 +372,28 @@ TEST_F(Level, ModulesStartBuildTheirPoolsAndEmptyTheirLists) {
   EXPECT_EQ(count(slot(G_APP, APP_WAIT_FRAME)), 1u);
 }
 
+// ... and the object pools, which the record sizes, are empty.
 TEST_F(Level, WithoutALevelRecordTheSpawnTableTakesItsDefaults) {
+  const u32 heap_free = get_u32(HEAP_FREE_WORD);
+  testing::internal::CaptureStderr();
   call<void>(MODULES_INIT);
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(get_u32(guest::SPAWNT_BLOCK_SIZE), 2880u);
   EXPECT_EQ(get_u32(guest::SPAWNT_ARENA_SIZE), 40u * 1024);
   EXPECT_EQ(get_u32(guest::SPAWNT_COUNT), 48u + 5);
   EXPECT_EQ(get_u32(guest::SPAWNT_RESERVE), 5u);
+  const PoolWords pools[] = {{POOL_188, guest::UPDSUB_POOL_COUNTERS},
+                             {POOL_272, guest::VOLUME_POOL_COUNTERS},
+                             {POOL_384, guest::BODY_POOL_COUNTERS},
+                             {POOL_144, guest::BODYLINK_POOL_COUNTERS}};
+  for (const PoolWords& p : pools) {
+    EXPECT_EQ(get_u32(p.pool + p.k.capacity), 0u) << std::hex << p.pool;
+    EXPECT_EQ(free_elements(p.pool, p.k), 0u) << std::hex << p.pool;
+  }
+  EXPECT_LT(get_u32(HEAP_FREE_WORD), heap_free) << "the other modules took their memory";
+  EXPECT_NE(err.find("[level] no level record selected: the object pools are made empty"),
+            std::string::npos)
+      << err;
 }
 
 // The free memory is reported in KiB: the byte count as a float over 1024.0, as a double.

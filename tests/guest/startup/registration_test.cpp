@@ -350,7 +350,12 @@ TEST_F(Registration, EveryPlayControlFactoryAndRunnerEntryReachesItsFunction) {
        },
        [&] { EXPECT_EQ(get_u8(REC + 0x100 + guest::FLAGS_BYTES + 2), 1u); }},
       {0x128e10, [&] { EXPECT_EQ(call<s32>(0x128e10, RUNNER), 0); }, [] {}},
-      {0x128e70, [&] { put_u32(RUNNER + 12, STATE); call<void>(0x128e70, RUNNER); },
+      {0x128e70,
+       [&] {  // the runner's graph was given no handler table
+         put_u32(RUNNER + 4, RUNNER + 0x100);
+         put_u32(RUNNER + 12, STATE);
+         call<void>(0x128e70, RUNNER);
+       },
        [&] { EXPECT_EQ(get_u32(RUNNER + 8), STATE); }},  // no handler for it
       {0x128ff0, [&] { call<void>(0x128ff0, RUNNER, STATE); }, [&] { EXPECT_TRUE(log.empty()); }},
       {0x1290e0, [&] { put_u16(REC + 4, 30), put_u32(REC + 12, 0);
@@ -430,11 +435,14 @@ TEST_F(OverlayTest, EveryOverlayEntryReachesItsFunction) {
     std::function<void()> act, check;
   };
   auto slot0 = [] { return slot_at(0); };
+  call<void>(PULSE_SET_SURFACES);  // the pulse screen's Surfaces, as its initialiser names them
   const Row rows[] = {
       {PULSE_BEGIN_STATIC, [&] { call<void>(PULSE_BEGIN_STATIC); },
        [&] { EXPECT_EQ(get_u32(R + PULSE_FADE + FADE_STATE), 2u); }},
       {PULSE_FRAME_STATIC, [&] { put_u32(R + PULSE_PHASE, 9); call<void>(PULSE_FRAME_STATIC); },
-       [&] { EXPECT_EQ(direct.size(), 8u); }},  // the clear, six images, the fade's rectangle
+       // the clear, six textured images (each with its texture state put back), the fade's
+       // rectangle
+       [&] { EXPECT_EQ(direct.size(), 1u + 6 * 2 + 1); }},
       {PULSE_INIT, [&] { EXPECT_EQ(call<u32>(PULSE_INIT, R), R); },
        [&] { EXPECT_EQ(get_f32(R + PULSE_REVEAL), 255.0f); }},
       {PULSE_DTOR, [&] { EXPECT_EQ(call<u32>(PULSE_DTOR, R, 0u), R); }, [] {}},
@@ -465,7 +473,7 @@ TEST_F(OverlayTest, EveryOverlayEntryReachesItsFunction) {
       {PULSE_ANIMATE, [&] { put_u32(R + PULSE_PHASE, 9); put_f32(R + PULSE_BANK, 0.0f);
                             call<void>(PULSE_ANIMATE, R, 0.25f); },
        [&] { EXPECT_EQ(get_f32(R + PULSE_BANK), 0.25f); }},
-      {PULSE_SET_SURFACES, [&] { call<void>(PULSE_SET_SURFACES); },
+      {PULSE_SET_SURFACES, [&] { put_u32(G_PULSE_SURFACE_B, 0); call<void>(PULSE_SET_SURFACES); },
        [&] { EXPECT_EQ(get_u32(G_PULSE_SURFACE_B), 0x2f6000u); }},
       {PULSE_LAYOUT_SURFACES,
        [&] {
@@ -477,7 +485,12 @@ TEST_F(OverlayTest, EveryOverlayEntryReachesItsFunction) {
        [&] { EXPECT_EQ(emits(), 15u); }},
       {NOMINAL_FRAME_TIME, [&] { put_f32(G_NOMINAL_RATE, 50.0f); },
        [&] { EXPECT_EQ(call<f32>(NOMINAL_FRAME_TIME), 0.02f); }},
-      {PULSE_DRAW_LAYER, [&] { call<void>(PULSE_DRAW_LAYER, R, 7, 8); },
+      {PULSE_DRAW_LAYER,
+       [&] {  // a layer of the small image, which the draw names while it draws its layers
+         put_u32(WORD + 0x40 + IMAGE_SURFACE, PULSE_SURFACE_SMALL);
+         put_u32(R + PULSE_IMAGE_B, WORD + 0x40);
+         call<void>(PULSE_DRAW_LAYER, R, 7, 8);
+       },
        [&] { EXPECT_EQ(get_u32(guest::DRAW2D_ALPHA_REF), 8u); }},
       {PULSE_ALPHA_MODE, [&] { call<void>(PULSE_ALPHA_MODE, R, 1u); },
        [&] { EXPECT_EQ(get_u32(guest::DRAW2D_ALPHA_METHOD), 6u); }},

@@ -5,6 +5,7 @@
 #include "guest/oslib/oslib.h"
 #include "guest/paths/paths.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/sound/sound.h"
 #include "guest/state_classes_1/state_classes_1.h"
 #include "guest/system/iop_layout.h"
 #include "guest/text_ui/text_ui.h"
@@ -39,6 +40,10 @@ void StartupTest::SetUp() {
       put_u8(FILE_STREAMS + FILE_STREAM_BYTES * j + FS_FREE, 1);
     for (u32 k = 0; k < FILE_SLOT_COUNT; ++k) put_u8(FILE_SLOTS + FILE_SLOT_BYTES * k + SL_FREE, 1);
     for (u32 k = 0; k < FILE_AUX_COUNT; ++k) put_u8(FILE_AUX + FILE_AUX_BYTES * k + AX_FREE, 1);
+    // The command batch and the sound link, as the engine's start-up leaves them: the batch
+    // empty, the link's replies read through its receive buffer's uncached address.
+    guest::iopcmd_init(ctx, IOPCMD_BASE);
+    put_u32(guest::SIL_RECV_UNCACHED, guest::SIL_RECV | IOP_UNCACHED);
   }
 }
 

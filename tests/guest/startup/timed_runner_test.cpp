@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "guest/math/math.h"
 #include "tests/guest/startup/startup_test.h"
@@ -113,16 +114,21 @@ TEST_F(TimedRunner, EnteringWithNothingPendingChangesNothing) {
   EXPECT_TRUE(log.empty());
 }
 
+// ... as does every state of a holder that was given no handler table.
 TEST_F(TimedRunner, AStateWithoutHandlerBecomesCurrentQuietly) {
-  put_u32(R + 12, S2), put_f32(R + 20, 5.0f), put_f32(R + 24, 6.0f), put_u32(R + 28, 4);
-  call<void>(ENTER, R);
-  EXPECT_EQ(get_u32(R + 8), S2);
-  EXPECT_EQ(get_u32(R + 12), 0u);
-  EXPECT_TRUE(messages.empty());
-  EXPECT_TRUE(log.empty());
-  EXPECT_EQ(get_f32(R + 20), 5.0f);
-  EXPECT_EQ(get_f32(R + 24), 6.0f);
-  EXPECT_EQ(get_u32(R + 28), 4u);
+  for (const auto& [table, state] : {std::pair{TABLE, S2}, std::pair{0u, S3}}) {
+    SCOPED_TRACE(table);
+    put_u32(HOLDER + 24, table);
+    put_u32(R + 12, state), put_f32(R + 20, 5.0f), put_f32(R + 24, 6.0f), put_u32(R + 28, 4);
+    call<void>(ENTER, R);
+    EXPECT_EQ(get_u32(R + 8), state);
+    EXPECT_EQ(get_u32(R + 12), 0u);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(get_f32(R + 20), 5.0f);
+    EXPECT_EQ(get_f32(R + 24), 6.0f);
+    EXPECT_EQ(get_u32(R + 28), 4u);
+  }
 }
 
 TEST_F(TimedRunner, EnteringTellsTheOwnerCallsTheHandlerAndPicksADuration) {

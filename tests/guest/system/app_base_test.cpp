@@ -18,6 +18,7 @@
 #include "guest/system/iop_layout.h"
 #include "guest/text_ui/text_ui.h"
 #include "tests/guest/display/draw2d_test_support.h"
+#include "tests/guest/system/console_test_support.h"
 #include "tests/guest/system/iop_test_support.h"
 #include "tests/guest/system/system_test_data.h"
 
@@ -231,12 +232,17 @@ TEST_F(AppBase, BeginWorldStopsTheGameWhenTheScriptStaticsCannotBeBound) {
 }
 
 TEST_F(AppBase, StopMediaAndFrameCallTheirHooksLast) {
+  // The sound link bound as the engine's start-up binds it; the stop resets its window, which
+  // the module gives again in full.
+  guest::sound_iop_bind(ctx, guest::SOUND_IOP_SINK);
+  put_u32(guest::SIL_SAMPLE_FREE, 0);
   put_u32(guest::MOVIE_EVENT_RECORD, MARKER);
   on_hook(56, [this] {
     EXPECT_EQ(get_u32(guest::MOVIE_EVENT_RECORD), 0u) << "the movie module's IOP side started";
   });
   call<u32>(STOP_MEDIA, APP);
   EXPECT_EQ(calls, (std::vector<std::string>{"hook56"}));
+  EXPECT_NE(get_u32(guest::SIL_SAMPLE_FREE), 0u) << "the sound window given again";
 
   // The frame steps the lights first: a light fading in has its timer advanced by the frame
   // time (the update's cases by light kind: game data).
@@ -264,11 +270,15 @@ TEST_F(AppBase, StopMediaAndFrameCallTheirHooksLast) {
 }
 
 // The display change runs on the real display: the mode applied (the GS reset, the Surfaces laid
-// out again, frames drawn and blanks waited for), the log overlay's layout and the 2D clip.
-class AppDisplay : public draw2d_test::Draw2dTest {
+// out again, frames drawn and blanks waited for), the log overlay's layout and the 2D clip. The
+// console is up with its fonts, as the system start-up leaves it; its current font's lines are
+// 14 pixels high.
+class AppDisplay : public console_test_support::ConsoleTest {
  protected:
   void SetUp() override {
-    Draw2dTest::SetUp();
+    ConsoleTest::SetUp();
+    plant_font(console_test_support::FONT1_IMAGE, 14, 96, 16);
+    init();
     blanks.start(ctx);
   }
   EngineBlanks blanks;
@@ -286,8 +296,8 @@ TEST_F(AppDisplay, DisplayChangedReappliesTheDisplayAndUpdatesTheFrameTimerTwice
   EXPECT_EQ(get_u32(guest::DISP_HEIGHT), 512u);
   EXPECT_EQ(get_u16(guest::DISP_BACK + guest::SURFACE_HEIGHT), 512u);  // the Surfaces laid out
   EXPECT_GE(blanks.taken(), 2u);  // the reset waited for blanks
-  EXPECT_EQ(get_u32(LOG_LINE_HEIGHT), 10u);  // no console font: the default line height
-  EXPECT_EQ(get_u32(LOG_VISIBLE), (512u - 32u) / 10u - 3u);
+  EXPECT_EQ(get_u32(LOG_LINE_HEIGHT), 14u);  // the console font's
+  EXPECT_EQ(get_u32(LOG_VISIBLE), (512u - 32u) / 14u - 3u);
   EXPECT_EQ(get_u32(guest::DRAW2D_CLIP_X1), get_u32(guest::DISP_WIDTH) - 1);
   EXPECT_EQ(get_u32(guest::DRAW2D_CLIP_Y1), 511u);
   // The VU1 draw blocks built again: each channel packet's second register is FRAME_1.

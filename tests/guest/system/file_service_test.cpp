@@ -253,6 +253,16 @@ TEST_F(FileService, TheModeTextTravelsWithinTheSendBuffer) {
   EXPECT_EQ(get_string(FILE_SEND), std::string(255, 'm'));
   EXPECT_NE(get_u32(FILE_CLIENT + guest::RPC_CLIENT_SERVER), 0u) << "the client record is intact";
   EXPECT_EQ(get_u32(FILE_CLIENT), 0u);
+
+  // No text (no language record gave one): nothing is sent.
+  put_string(FILE_SEND, "kept");
+  testing::internal::CaptureStderr();
+  call<void>(RPC_FN21, 0u);
+  const std::string none = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(count_of(none, "[file] rpc fn 21"), 0u) << none;
+  EXPECT_EQ(count_of(none, "[system] no language text: the file service is not told one"), 1u)
+      << none;
+  EXPECT_EQ(get_string(FILE_SEND), "kept");
 }
 
 }  // namespace file_service_test

@@ -128,6 +128,18 @@ void task_stopped(GuestContext&) { mem_store8(TASK_RUNNING, 0); }
 void fade_out(GuestContext&) { mem_store32(TASK_FADE_STATE, 0); }
 void no_draw_thread(GuestContext&) { mem_store32(TASK_DRAW_THREAD, 0); }
 void frame_begun(GuestContext& c) { guest::disp_frame_begin(c); }  // drawing needs a frame
+// The member in a2 is in the list in a0, behind its head at OBJ + 0x100.
+void member_behind_head(GuestContext&) {
+  mem_store32(OBJ + 4, OBJ + 0x100);
+  mem_store32(OBJ + 0x800 + 8, OBJ + 0x100);
+}
+// A lexer with its token held back reads nothing.
+void lexer_token_held(GuestContext&) { mem_store8(OBJ + 9, 1); }
+// The runner in a0 walks the graph at OBJ + 0x400, which has no states.
+void runner_with_graph(GuestContext&) { mem_store32(OBJ + 4, OBJ + 0x400); }
+// The console is up, as the system start-up leaves it before any display change (its two fonts'
+// images, game data, are not planted).
+void console_up(GuestContext& c) { guest::con_init(c); }
 
 const Entry ENTRIES[] = {
     {0x1c19a0, guest::fade_init_entry},
@@ -161,17 +173,17 @@ const Entry ENTRIES[] = {
     {0x1c3c40, guest::heap_mark_top_entry},
     {0x1c3c60, guest::heap_lock_top_entry},
     {0x1c3c70, guest::heap_alloc_top_entry},
-    {0x1bb220, guest::lex_construct_entry},
-    {0x1bb240, guest::lex_reset_entry},
-    {0x1bb290, guest::lex_next_token_entry},
-    {0x1bb860, guest::lex_set_error_entry},
-    {0x1bb9c0, guest::lex_match_keyword_entry},
-    {0x1b9250, guest::lex_destroy_entry},
+    {0x1bb220, guest::lex_construct_entry, lexer_token_held},
+    {0x1bb240, guest::lex_reset_entry, lexer_token_held},
+    {0x1bb290, guest::lex_next_token_entry, lexer_token_held},
+    {0x1bb860, guest::lex_set_error_entry, lexer_token_held},
+    {0x1bb9c0, guest::lex_match_keyword_entry, lexer_token_held},
+    {0x1b9250, guest::lex_destroy_entry, lexer_token_held},
     {0x1baec0, guest::dlist_pop_front_entry},
     {0x1baf50, guest::dlist_pop_back_entry},
     {0x1bafc0, guest::dlist_push_back_entry},
     {0x1bb040, guest::dlist_push_front_entry},
-    {0x1bb0c0, guest::dlist_insert_before_entry},
+    {0x1bb0c0, guest::dlist_insert_before_entry, member_behind_head},
     {0x1bb150, guest::dlist_find_entry},
     {0x1bb180, guest::dlist_remove_entry},
     {0x1b92a0, guest::log_init_entry},
@@ -201,11 +213,11 @@ const Entry ENTRIES[] = {
     {0x1d7f20, guest::app_begin_world_entry, app_object, false},
     {0x1d7fb0, guest::app_stop_media_entry, app_object, false},
     {0x1d8000, guest::app_frame_entry, app_object},
-    {0x1d8060, guest::app_display_changed_entry},
+    {0x1d8060, guest::app_display_changed_entry, console_up},
     {0x1aeea0, guest::fsm_construct_entry},
     {0x1aeee0, guest::fsm_reset_entry},
     {0x1aef00, guest::fsm_init_entry, runner_object},
-    {0x1aeff0, guest::fsm_start_entry},
+    {0x1aeff0, guest::fsm_start_entry, runner_with_graph},
     {0x1af0c0, guest::fsm_apply_pending_entry},
     {0x1af170, guest::fsm_dispatch_entry},
     {0x1af1c0, guest::fsm_pick_target_entry},
@@ -251,7 +263,6 @@ TEST_F(Registration, EveryEntryRunsThroughPs2Call) {
   for (const Entry& e : ENTRIES) {
     EXPECT_EQ(guest_function_find(e.address), e.fn) << std::hex << e.address;
     for (u32 a = OBJ; a < OBJ + 0x1000; a += 4) put_u32(a, 0);
-    put_u8(OBJ + 9, 1);  // a lexer with its token held back reads nothing
     reg_set_u32(ctx, R_A0, OBJ);
     reg_set_u32(ctx, R_A1, OBJ + 0x400);
     reg_set_u32(ctx, R_A2, OBJ + 0x800);
@@ -663,6 +674,20 @@ namespace display_registration_test {
 
 using system_registration_test::Entry;
 
+constexpr u32 OBJ = 0x250000, SCRATCH = 0x280000;
+
+// The font record in a0 is a loaded font: its image, glyph table, glyphs and Surface lie in the
+// object; a1 asks for the glyph of 'A'.
+void font_loaded(GuestContext& c) {
+  mem_store32(OBJ, OBJ + 0x100);
+  mem_store32(OBJ + 0x100 + 12, OBJ + 0x200);
+  mem_store32(OBJ + 0x100 + 16, OBJ + 0x300);
+  mem_store32(OBJ + 0x200 + 8, OBJ + 0x380);
+  reg_set_u32(c, R_A1, 'A');
+}
+// The glyph's colour is a word of the object, not the count in t0.
+void glyph_colour(GuestContext& c) { reg_set_u32(c, R_T0, OBJ + 0xe00); }
+
 const Entry DISPLAY_ENTRIES[] = {
     {0x1d4010, guest::sys_intr_install_gs_entry},
     {0x1d4080, guest::sys_gs_irq_entry},
@@ -697,15 +722,15 @@ const Entry DISPLAY_ENTRIES[] = {
     {0x1ba370, guest::con_reset_entry},
     {0x1bad50, guest::con_clear_entry},
     {0x1bada0, guest::con_add_text_entry},
-    {0x1ba000, guest::con_draw_glyph_entry},
+    {0x1ba000, guest::con_draw_glyph_entry, glyph_colour},
     {0x1bac10, guest::con_font_construct_entry},
     {0x1ba280, guest::con_font_load_builtin_entry},
     {0x1bac20, guest::con_font_load_entry},
-    {0x1bad00, guest::con_font_glyph_entry},
-    {0x1bacc0, guest::con_font_glyph_width_entry},
-    {0x1bacf0, guest::con_font_line_height_entry},
-    {0x1bad40, guest::con_font_surface_entry},
-    {0x249fb0, guest::con_font_surface_entry},
+    {0x1bad00, guest::con_font_glyph_entry, font_loaded},
+    {0x1bacc0, guest::con_font_glyph_width_entry, font_loaded},
+    {0x1bacf0, guest::con_font_line_height_entry, font_loaded},
+    {0x1bad40, guest::con_font_surface_entry, font_loaded},
+    {0x249fb0, guest::con_font_surface_entry, font_loaded},
     {0x1ba2e0, guest::con_glyph_width_entry},
     {0x1ba300, guest::con_line_height_entry},
     {0x1ba320, guest::con_display_width_entry},
@@ -723,7 +748,6 @@ const Entry DISPLAY_ENTRIES[] = {
     {0x1b9f40, guest::log_draw_bar_entry},
 };
 
-constexpr u32 OBJ = 0x250000, SCRATCH = 0x280000;
 constexpr u32 CONTEXT = 0x260000, CONTEXT_OPS = 0x260100, CONTEXT_OP = 0x01e00000;
 
 using DisplayRegistration = system_test::SystemTest;
@@ -745,6 +769,7 @@ TEST_F(DisplayRegistration, EveryDisplayEntryRunsThroughPs2Call) {
     reg_set_u32(ctx, R_T0, 16);
     reg_set_u32(ctx, R_T1, 2);
     ctx.fpr[12].f = 0.0f;
+    if (e.prepare) e.prepare(ctx);
     ps2_call(ctx, e.address);
   }
   EXPECT_EQ(sizeof(DISPLAY_ENTRIES) / sizeof(DISPLAY_ENTRIES[0]), 57u);

@@ -224,6 +224,39 @@ TEST_F(StateRunner, StartSelectsTheNamedStateOrTheFirst) {
   EXPECT_TRUE(calls.empty());
 }
 
+// A graph of no states (no count, no list) starts none, and a runner without a current state
+// takes no event; a graph that was given no handler list has a handler for none of its states.
+TEST_F(StateRunner, AGraphOfNoStatesOrNoHandlersStartsAndRunsNothing) {
+  put_u32(GRAPH_AT + 16, 0);
+  for (u32 name : {0u, 0x209000u}) {
+    put_string(0x209000, "walk");
+    put_u32(RUNNER + CURRENT, 0x1234), put_u32(RUNNER + PENDING, 0x1234);
+    testing::internal::CaptureStderr();
+    call<u32>(START, RUNNER, name);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_u32(RUNNER + CURRENT), 0u) << std::hex << name;
+    EXPECT_EQ(get_u32(RUNNER + PENDING), 0u);
+    EXPECT_NE(err.find("[system] runner 00200000: its graph 00201000 has no states"),
+              std::string::npos)
+        << err;
+  }
+  EXPECT_EQ(call<u32>(DISPATCH, RUNNER, EVENT), 0u);
+  EXPECT_EQ(call<s32>(UPDATE, RUNNER, 0.5f), 0);
+  EXPECT_EQ(call<s32>(CHECK_TRANSITIONS, RUNNER), 0);
+
+  put_u32(GRAPH_AT + 16, STATE_LIST);
+  add_state(0, "idle", 1);
+  put_u32(GRAPH_AT + 24, 0);
+  call<u32>(START, RUNNER, 0u);
+  EXPECT_EQ(get_u32(RUNNER + PENDING), state(0));
+  call<u32>(APPLY_PENDING, RUNNER);
+  EXPECT_EQ(get_u32(RUNNER + CURRENT), state(0));
+  EXPECT_EQ(get_u32(RUNNER + ENTRIES), 0u) << "not entered";
+  EXPECT_EQ(call<u32>(DISPATCH, RUNNER, EVENT), 0u);
+  EXPECT_EQ(call<s32>(UPDATE, RUNNER, 0.5f), 0);
+  EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(StateRunner, ApplyPendingEntersOnceAndDrawsTheDuration) {
   add_state(0, "idle", 1, {}, 2.0f, 6.0f);
   call<u32>(START, RUNNER, 0u);

@@ -113,6 +113,12 @@ TEST_F(Fonts, GlyphLookupScansOnFromTheBucket) {
   EXPECT_EQ(call(FIND_ICON, FONT, STR), get_u32(IMAGE + FH_ICONS));
   put_u16string(STR, u"Bt");
   EXPECT_EQ(call(FIND_ICON, FONT, STR), 0u);
+  // A slot that holds no font (none, or the word of a heap block never written) has neither.
+  put_u16string(STR, u"Btn");
+  for (u32 none : {0u, HEAP_FILL_WORD}) {
+    EXPECT_EQ(call(FIND_GLYPH, none, u32(u'a')), 0u) << std::hex << none;
+    EXPECT_EQ(call(FIND_ICON, none, STR), 0u) << std::hex << none;
+  }
 }
 
 TEST_F(Fonts, SlotsMetricsAndInit) {

@@ -4,6 +4,8 @@
 
 #include "guest/render_lists/render_lists.h"
 #include "guest/world/world.h"
+#include "guest/system/iop_layout.h"
+#include "guest/system/system.h"
 #include "tests/guest/world/world_fixture.h"
 
 namespace world_test {
@@ -15,6 +17,8 @@ class WorldRegistration : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
+    // The IOP command batch as the engine's start-up leaves it: the stream's reads are queued.
+    guest::iopcmd_init(ctx, guest::iop_layout::IOPCMD_BASE);
     WorldImage w;
     const u32 p = w.portal();
     w.w32(p + WP_ITEM_1, 1);

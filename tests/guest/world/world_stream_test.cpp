@@ -3,6 +3,8 @@
 // file service.
 #include <array>
 
+#include "guest/system/iop_layout.h"
+#include "guest/system/system.h"
 #include "tests/guest/world/world_fixture.h"
 
 namespace world_test {
@@ -72,6 +74,8 @@ class WorldStream : public WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     plant_case_tables();
+    // The IOP command batch as the engine's start-up leaves it: the reads are queued there.
+    guest::iopcmd_init(ctx, guest::iop_layout::IOPCMD_BASE);
   }
 };
 
