@@ -363,6 +363,7 @@ u32 prop_model(GuestContext& c, u32 o) {
     model_obj_update_pose(c, m);
     model_obj_refresh_bounds(c, m, PROP_OWNER + GOBJ_MATRIX, PROP_BOX, PROP_BOX + 16);
   }
+  const NullPageQuiet own;  // the target's own reading of the page at address 0
   for (u32 a = 0; a < owned::LIBC_STATE; a += 4)
     if (mem_load32(a) != 0) std::abort();  // written through a block at 0
   return m;
@@ -514,6 +515,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   std::vector<bool> tables(before.size());
   mark_tables(tables, watched_lo);
   auto low_ram = [](std::vector<u8>& b) {
+    const NullPageQuiet own;  // the target's own reading, the page at address 0 too
     mem_read_block(0, b.data(), u32(b.size()));
     std::fill(b.begin() + owned::LIBC_STATE, b.begin() + owned::LIBC_STATE_END, 0);
   };
