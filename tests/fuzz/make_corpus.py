@@ -329,6 +329,11 @@ def sif_files():
         voices += [audio(9, 0, cue), audio(21, 0, cue)]
     voices.append(audio(17, 0, 5, 0xffffffff))
     write('repro', 'sif', 'audio_rates_past_the_hardware', kviop_init + batch(voices) + u8(7) * 3)
+    # Other data copied to EE address 0 and a SIF DMA of 64 bytes from EE address 0x100 into IOP
+    # RAM: the page at address 0 is neither written nor read.
+    write('repro', 'sif', 'transfers_at_the_page_at_address_zero',
+          u8(4) + (u8(48) + b'\0' * 7 + u32(0x8000000c) + b'\0' * 20 + u32(0x100000) + u32(0) + u32(148)).ljust(256, b'\0') +
+          u8(6) + u8(0) + u32(0x90000) + u16(16) + words(0x100, 0x100000, 64, 0) + u8(5) + u32(0x90000) + u32(1))
 
 
 # ---- animation resources and meshes ---------------------------------------------------------
@@ -971,6 +976,8 @@ def table_category_files():
     t = TableImage()
     t.row()
     write('repro', 'tables', 'row_count_huge', low(T5) + t.bytes(rows=0x7fffffff))
+    # The same refused as the category's first load: no records for its name lookup to walk.
+    write('repro', 'tables', 'first_load_refused', low(T13) + t.bytes(rows=0x7fffffff))
     # Rows that run on into the memory the heap hands out for the records (the target's heap
     # follows the image): the records would overwrite rows still to be read.
     # The second row's 0x12000 cells lie in the zeroed memory after the input.
