@@ -231,7 +231,7 @@ bool table_block_list(const TableLoad& load, u32 category, u32 list, u32& count)
 
 s32 table_lookup_rows(u32 image, u32 records, u32 record_size) {
   const s32 rows = table_image_rows(image);
-  if (rows <= 0) return 0;
+  if (rows <= 0 || records == 0) return 0;
   const u32 room = mem_region_left(records) / record_size;
   return u32(rows) > room ? s32(room) : rows;
 }

@@ -157,7 +157,7 @@ bool table_block_list(const TableLoad& load, u32 category, u32 list, u32& count)
 // The rows a category's own lookups walk: the row count of `image`, but no more records than the
 // memory holding `records` has room for. After a refused load the image global holds the refused
 // image while the records global keeps the array of the last accepted one, so the count is not
-// trusted to fit that array.
+// trusted to fit that array; a refused first load leaves no array at all, which holds no row.
 s32 table_lookup_rows(u32 image, u32 records, u32 record_size);
 
 // The first record in row order whose name (+4) equals `name` under strcasecmp, or 0; no rows

@@ -182,6 +182,43 @@ TEST_F(CategoryGroups, FailedReloadKeepsTheEarlierRecords) {
   EXPECT_EQ(call<u32>(FIND_12, SCRATCH), 0u);
 }
 
+// A first load that fails leaves the category's image global naming the rejected image and no
+// record array: the lookups and the passes over the records walk none, whatever row count the
+// image claims, and find nothing.
+TEST_F(CategoryGroups, AFailedFirstLoadLeavesNoRecordsToWalk) {
+  constexpr u32 NAME = 0x320000;
+  put_string(NAME, "Gate");
+  const struct {
+    u32 load, records_global, lookup;
+    bool by_name, scale;
+  } cases[] = {
+      {LOAD_0, guest::TABLE0_RECORDS, FIND_0, true, false},
+      {LOAD_0, guest::TABLE0_RECORDS, SCALE_0, false, true},
+      {LOAD_1, guest::TABLE1_RECORDS, FIND_1, true, false},
+      {LOAD_4, guest::TABLE4_RECORDS, INDEX_4, false, false},
+      {LOAD_5, guest::TABLE5_RECORDS, FIND_5, false, false},
+      {LOAD_6, guest::TABLE6_RECORDS, SCALE_6, false, true},
+      {LOAD_12, guest::TABLE12_RECORDS, FIND_12, true, false},
+      {LOAD_13, guest::TABLE13_RECORDS, FIND_13, true, false},
+      {LOAD_14, guest::TABLE14_RECORDS, FIND_14, true, false},
+      {LOAD_19, guest::TABLE19_RECORDS, FIND_19, false, false},
+      {LOAD_20, guest::TABLE20_RECORDS, FIND_20, true, false},
+  };
+  ImageBuilder bad;
+  bad.row();
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.lookup);
+    put_bytes(IMAGE2, bad.bytes());
+    put_u32(IMAGE2 + 12, 0x7fffffff);  // passes the header check, fails the layout check
+    EXPECT_EQ(call<u32>(k.load, IMAGE2, PATH), 0u);
+    ASSERT_EQ(get_u32(k.records_global), 0u);
+    if (k.scale)
+      call<void>(k.lookup, 2.0f);
+    else
+      EXPECT_EQ(call<u32>(k.lookup, k.by_name ? NAME : 0u), 0u);
+  }
+}
+
 // An image whose rows reach into the memory the heap hands out for its records would be
 // overwritten while it is read: refused before registering, the records global as it was.
 TEST_F(CategoryGroups, RecordsOverlappingTheRowsAreRefused) {
