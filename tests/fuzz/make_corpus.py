@@ -2307,7 +2307,8 @@ def padsyntax_files():
 # ---- sound-cue definitions and named records -------------------------------------------------
 
 def cuedefs_files():
-    """Loader byte (0 cues, 1 named records), placement byte (0 low RAM, 1 at the end of RAM)."""
+    """Loader byte (bit 0: 0 cues, 1 named records; bit 1: no name for character 11's line-list
+    column), placement byte (0 low RAM, 1 at the end of RAM)."""
     lines = [0x38cc80 + 8 * k for k in range(12)]
     t = TableImage()
     a, b, c = t.text('1 2, 3'), t.text('5,,9 12 99999999999'), t.text(' ,')
@@ -2328,6 +2329,8 @@ def cuedefs_files():
     write('corpus', 'cuedefs', 'named', u8(1) + u8(0) + n.bytes())
     write('corpus', 'cuedefs', 'named_at_end_of_ram', u8(1) + u8(1) + n.bytes())
     write('corpus', 'cuedefs', 'bad_version', u8(0) + u8(0) + t.bytes(version=2))
+    # The game's table names no line-list column for character 11: its lines are not read.
+    write('repro', 'cuedefs', 'line_column_without_a_name', u8(2) + u8(0) + t.bytes())
 
 
 # ---- the memory-card panel's slot rows and the save flow -------------------------------------
