@@ -63,8 +63,14 @@ TEST_F(LevelHeap, APropWhoseModelObjectGetsNoInstanceIsLeftOutAndTheLevelPlaysOn
     host::diag_limits_reset();  // a fresh machine says its lines again
     boot();
     make_play_phase();
-    std::vector<u8> low(owned::LIBC_STATE);
-    mem_read_block(0, low.data(), u32(low.size()));
+    // The test's own reading of low memory, the page at address 0 with it.
+    const auto low_memory = [] {
+      const NullPageQuiet own;
+      std::vector<u8> bytes(owned::LIBC_STATE);
+      mem_read_block(0, bytes.data(), u32(bytes.size()));
+      return bytes;
+    };
+    const std::vector<u8> low = low_memory();
     cut_at_the_prop(room);
     testing::internal::CaptureStderr();
     enter_level();
@@ -85,8 +91,7 @@ TEST_F(LevelHeap, APropWhoseModelObjectGetsNoInstanceIsLeftOutAndTheLevelPlaysOn
     std::snprintf(line, sizeof line, "[model] model object at %08x: no room on the heap for its "
                   "instance", model);
     EXPECT_EQ(lines_with(err, line), none ? 1u : 0u) << err;
-    std::vector<u8> after(low.size());
-    mem_read_block(0, after.data(), u32(after.size()));
+    const std::vector<u8> after = low_memory();
     for (u32 a = 0; a < low.size(); ++a)
       ASSERT_EQ(after[a], low[a]) << "the byte at 0x" << std::hex << a;
     leave_level();
