@@ -26,9 +26,10 @@ constexpr u32 FMT_METHOD_BOUND = 0x382d60;
 // The interpreter's loop head, for the loop-budget hook and the watchdog.
 constexpr u32 SCRIPT_LOOP_HEAD = 0x248430;
 
-// [address, address + bytes) lies wholly in guest RAM.
+// [address, address + bytes) lies wholly in guest RAM above the page at address 0: no script
+// data lies there, so an address in the page follows a word of 0 and names nothing.
 inline bool script_in_ram(u32 address, u64 bytes) {
-  return address < RAM_SIZE && bytes <= RAM_SIZE - address;
+  return address >= NULL_PAGE_END && address < RAM_SIZE && bytes <= RAM_SIZE - address;
 }
 
 // One "[script]" diagnostic line (limited in number) for data that the script system refuses.
