@@ -35,6 +35,14 @@ inline bool script_in_ram(u32 address, u64 bytes) {
 // One "[script]" diagnostic line (limited in number) for data that the script system refuses.
 void script_diag(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A native that releases what a script variable holds takes the variable from the reference the
+// script passed; a reference of 0 names no variable: true, with one line naming the native.
+inline bool script_no_variable(u32 variable, const char* native) {
+  if (variable != 0) return false;
+  script_diag("%s: the script passed no variable", native);
+  return true;
+}
+
 // Where the loaded image lets the interpreter go: code from the image's first byte to the end of
 // RAM, the value stack from the image's initial stack position to the end of script memory.
 struct ScriptLimits {
