@@ -192,7 +192,8 @@ void native_sound_follow_fire(GuestContext& c) { sn_follow_start(c, 1); }
 GUEST_FUNCTION(native_sound_follow_fire, 0x24a4f0)
 
 void native_sound_follow_stop(GuestContext& c) {
-  sn_release_variable(c, "sound follow stop", [&](u32 variable) { rec_task_sound_end(c, mem_load32(variable)); });
+  sn_release_variable(c, "sound follow stop",
+                      [&](u32 variable) { rec_task_sound_end(c, mem_load32(variable)); });
 }
 GUEST_FUNCTION(native_sound_follow_stop, 0x24a540)
 
@@ -218,7 +219,8 @@ void native_sound_path_start(GuestContext& c) {
 GUEST_FUNCTION(native_sound_path_start, 0x24a580)
 
 void native_sound_path_stop(GuestContext& c) {
-  sn_release_variable(c, "sound path stop", [&](u32 variable) { rec_task_line_sound_end(c, mem_load32(variable)); });
+  sn_release_variable(c, "sound path stop",
+                      [&](u32 variable) { rec_task_line_sound_end(c, mem_load32(variable)); });
 }
 GUEST_FUNCTION(native_sound_path_stop, 0x24a610)
 

@@ -332,8 +332,10 @@ def sif_files():
     # Other data copied to EE address 0 and a SIF DMA of 64 bytes from EE address 0x100 into IOP
     # RAM: the page at address 0 is neither written nor read.
     write('repro', 'sif', 'transfers_at_the_page_at_address_zero',
-          u8(4) + (u8(48) + b'\0' * 7 + u32(0x8000000c) + b'\0' * 20 + u32(0x100000) + u32(0) + u32(148)).ljust(256, b'\0') +
-          u8(6) + u8(0) + u32(0x90000) + u16(16) + words(0x100, 0x100000, 64, 0) + u8(5) + u32(0x90000) + u32(1))
+          u8(4) + (u8(48) + b'\0' * 7 + u32(0x8000000c) + b'\0' * 20 + u32(0x100000) + u32(0) +
+                   u32(148)).ljust(256, b'\0') +
+          u8(6) + u8(0) + u32(0x90000) + u16(16) + words(0x100, 0x100000, 64, 0) +
+          u8(5) + u32(0x90000) + u32(1))
 
 
 # ---- animation resources and meshes ---------------------------------------------------------
