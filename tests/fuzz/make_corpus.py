@@ -331,6 +331,8 @@ def sif_files():
     write('repro', 'sif', 'audio_rates_past_the_hardware', kviop_init + batch(voices) + u8(7) * 3)
     # Other data copied to EE address 0 and a SIF DMA of 64 bytes from EE address 0x100 into IOP
     # RAM: the page at address 0 is neither written nor read.
+    # The input's own bytes written at address 5, in the page at address 0.
+    write('repro', 'sif', 'a_ram_block_in_the_page', u8(0) + u32(5) + u16(3) + b'abc' + u8(6))
     write('repro', 'sif', 'transfers_at_the_page_at_address_zero',
           u8(4) + (u8(48) + b'\0' * 7 + u32(0x8000000c) + b'\0' * 20 + u32(0x100000) + u32(0) +
                    u32(148)).ljust(256, b'\0') +
@@ -1438,6 +1440,11 @@ def routine_files():
              tracks=[((COND, 0xffffffff), (COND, 0xffffffff), (CALL_OWNER, 0x10000000 - 0x100000))]),
         dict(id=9, cont=(COND, 0xffffffff), idle=(SOUND, [0x3c000000, 1, 2]), tracks=[])])
     write('repro', 'routines', 'blocks_and_actor_outside', routine_input(0, 8, 0.1, starts, bad))
+    # Definitions at offset 0 (none), yet counted: the target's own walk of where relocation
+    # would write followed them to address 0; the relocation refuses them.
+    bad = bytearray(lib)
+    struct.pack_into('<I', bad, 16, 0)
+    write('repro', 'routines', 'definitions_at_offset_0', routine_input(0, 4, 0.1, starts, bytes(bad)))
     # As a level pack's resource (flags bit 2: the bytes the pack read after the starts): whole,
     # and cut in the first definition, whose track table and commands lay behind the file and
     # were relocated there.

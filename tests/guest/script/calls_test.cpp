@@ -435,6 +435,16 @@ TEST_F(Calls, ResumeRefusesAFrameThatDoesNotFit) {
     EXPECT_EQ(get_u32(img.base), 0u);
     EXPECT_EQ(get_u32(img.instances[0] + 28), 0u);
   }
+  // A suspend end on an instance without a buffer: its frame would come from address 0.
+  ScriptImage img = load(desc);
+  put_u32(img.instances[0] + guest::SINST_SUSPEND_BUF, 0);
+  put_u32(img.instances[0] + guest::SINST_SUSPEND_END, 0x600);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(RESUME, img.instances[0]), 1u);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("does not fit the value stack"),
+            std::string::npos);
+  EXPECT_EQ(get_u32(img.instances[0] + 28), 0u);
+  EXPECT_EQ(get_u32(img.base), 0u);
 }
 
 // A suspend end that lies outside guest RAM is refused before any of its trailer is read (the
