@@ -33,12 +33,14 @@ u32 cell(const Grid& g, s32 r, s32 j) {
 }
 s32 cell_value(const Grid& g, s32 r, s32 j) { return s32(mem_load32(cell(g, r, j) + VTG_CELL_VALUE)); }
 
-// The grid's shape, or false when its cells are not all in guest memory.
+// The grid's shape, or false when its cells are not all in guest memory. A header word of 0 (or
+// one in the page at address 0, where no data lies) names no header: the grid has no shape.
 bool grid_of(u32 table, Grid* g) {
   const u32 header = mem_load32(table + VTG_HEADER);
+  const bool has_header = header >= NULL_PAGE_END && mem_region_left(header) >= VTG_COLUMNS + 4;
   g->cells = mem_load32(table + VTG_CELLS);
-  g->rows = s32(mem_load32(header + VTG_ROWS));
-  g->columns = s32(mem_load32(header + VTG_COLUMNS));
+  g->rows = has_header ? s32(mem_load32(header + VTG_ROWS)) : 0;
+  g->columns = has_header ? s32(mem_load32(header + VTG_COLUMNS)) : 0;
   const u64 bytes = u64(u32(g->rows)) * u64(u32(g->columns)) * VTG_CELL_BYTES;
   // Rows below the header are named by their column-0 cell, which must be there.
   const bool named = g->rows == 1 || g->columns >= 1;

@@ -2213,6 +2213,10 @@ def valtab_files():
     # No cells at all, so no row is checked against memory: rows without their name cells.
     write('repro', 'valtab', 'rows_without_a_name_column',
           u8(1) + valtab_data(grid_rows=0x7fffffff, grid_columns=0))
+    # A grid whose header word is 0: its shape was read at address 0.
+    bad = bytearray(valtab_data())
+    struct.pack_into('<I', bad, 0x200 + 20, 0)
+    write('repro', 'valtab', 'grid_without_a_header', u8(1) + bytes(bad))
 
 
 def font_image(codes, icons=(), buckets=4, pages=1):

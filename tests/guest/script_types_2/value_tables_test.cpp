@@ -157,6 +157,10 @@ TEST_F(ValueTables, GridsOutsideMemoryBuildNothing) {
   put_u32(get_u32(g + VTG_HEADER) + VTG_ROWS, 0);  // not even a header row
   valtab_build_list(ctx, REC, 3);
   EXPECT_EQ(get_u32(VALTAB_HEADS + 12), 0u);
+  put_u32(g + VTG_HEADER, 0);  // no header at all: nothing is read at address 0
+  valtab_build_list(ctx, REC, 3);
+  EXPECT_EQ(get_u32(VALTAB_HEADS + 12), 0u);
+  EXPECT_EQ(get_u32(script_test::HEAP_FREE_WORD), heap_before);
 }
 
 TEST_F(ValueTables, NegativeColumnIndicesAreNotStored) {
