@@ -27,6 +27,8 @@ constexpr u32 FONT = 0x10000, STRING = 0x20000, BLOCK = 0x30000, NAME = 0x2f000;
 constexpr u32 PAGE_INIT = 0x127e00, BANK_ARRAY = 0x2e000;  // game_surfref_layout
 constexpr u32 IN_A_PACK = 0x8000, CLAIMED_MORE = 0x400, LEVEL_SLOT = 3;
 constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_AT = 0x100000;
+// The guest stack, below the font file at the end of RAM (a frame there wrote over its header).
+constexpr u32 STACK_TOP = 0x1800000;
 
 }  // namespace
 
@@ -47,6 +49,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   if (in_a_pack) res_bytes_note(LEVEL_SLOT, image, u32(n));
 
   GuestContext& c = g_main_context;
+  reg_set_u32(c, R_SP, STACK_TOP);
   mem_store32(HEAP_BOTTOM_WORD, HEAP_AT);
   mem_store32(HEAP_FREE_WORD, 0x10000);
   mem_store32(FONT_PAGE_VT + 8, PAGE_INIT);

@@ -2278,6 +2278,9 @@ def text_files():
     struct.pack_into('<H', bad, 12, 1)
     struct.pack_into('<I', bad, 32, len(bad))
     write('repro', 'text', 'font_page_past_its_file', text_input('a', block, bytes(bad), in_a_pack=True))
+    # A file of 0x1020 bytes, its header where the guest stack the target left at the end of RAM
+    # put a frame of the measure: the frame wrote over the bucket count.
+    write('repro', 'text', 'font_under_the_stack', text_input('a', block, small.ljust(0x1020, b'\0')))
 
 
 
