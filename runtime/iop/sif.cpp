@@ -162,11 +162,12 @@ u32 sif_get_reg(u32 reg) {
 
 void sif_ee_read(void* out, u32 ee_address, u32 length) {
   u8* dst = static_cast<u8*>(out);
-  if (ee_transfer_refused("read", ee_address, length)) {
-    std::memset(dst, 0, length);
-    return;
-  }
   while (length) {
+    // At the start, or where the copy wraps past the end of the address space.
+    if (ee_transfer_refused("read", ee_address, length)) {
+      std::memset(dst, 0, length);
+      return;
+    }
     u32 n = std::min(length, mem_region_left(ee_address));
     if (n) {
       mem_read_block(ee_address, dst, n);
@@ -181,9 +182,9 @@ void sif_ee_read(void* out, u32 ee_address, u32 length) {
 }
 
 void sif_ee_write(u32 ee_address, const void* in, u32 length) {
-  if (ee_transfer_refused("write", ee_address, length)) return;
   const u8* src = static_cast<const u8*>(in);
   while (length) {
+    if (ee_transfer_refused("write", ee_address, length)) return;
     u32 n = std::min(length, mem_region_left(ee_address));
     if (n)
       mem_write_block(ee_address, src, n);

@@ -331,6 +331,10 @@ def sif_files():
     write('repro', 'sif', 'audio_rates_past_the_hardware', kviop_init + batch(voices) + u8(7) * 3)
     # Other data copied to EE address 0 and a SIF DMA of 64 bytes from EE address 0x100 into IOP
     # RAM: the page at address 0 is neither written nor read.
+    # A SIF DMA of 48 bytes from EE 0xfffffff0: the copy wrapped to address 0 and read there.
+    write('repro', 'sif', 'a_dma_source_wrapping_to_address_0',
+          u8(0) + u32(0x90000) + u16(16) + words(0xfffffff0, 0x100000, 48, 0) +
+          u8(5) + u32(0x90000) + u32(1))
     # The input's own bytes written at address 5, in the page at address 0.
     write('repro', 'sif', 'a_ram_block_in_the_page', u8(0) + u32(5) + u16(3) + b'abc' + u8(6))
     write('repro', 'sif', 'transfers_at_the_page_at_address_zero',

@@ -356,6 +356,13 @@ TEST_F(IopTest, TransfersIntoThePageAtAddressZeroAreRefused) {
          for (u32 i = 0; i < 16; ++i) EXPECT_EQ(iop_ram_ptr(0x510000)[i], 0) << i;
        },
        "[iop] SIF read of 16 bytes at EE address 00000400 refused: the page at address 0\n"},
+      {"SIF DMA from the end of the address space on into EE 0",
+       [&] {
+         std::memset(iop_ram_ptr(0x520000), 0xcc, 48);
+         dma(0xfffffff0, 0x520000, 48);
+         for (u32 i = 0; i < 48; ++i) EXPECT_EQ(iop_ram_ptr(0x520000)[i], 0) << i;
+       },
+       "[iop] SIF read of 32 bytes at EE address 00000000 refused: the page at address 0\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
