@@ -1439,6 +1439,9 @@ def routine_files():
              tracks=[((COND, 1), (COND, 1), (ACTION, 1))])]))
     struct.pack_into('<I', bad, 0x40 + 72, 0x10000000 - 0x100000)
     write('repro', 'routines', 'track_table_in_the_registers', routine_input(0, 4, 0.1, starts, bytes(bad)))
+    # The same offset relocating into the page at address 0.
+    struct.pack_into('<I', bad, 0x40 + 72, (0x100 - 0x100000) & 0xffffffff)
+    write('repro', 'routines', 'track_table_in_the_page', routine_input(0, 4, 0.1, starts, bytes(bad)))
     bad = routine_library([
         dict(id=7, cont=(COND, 0xffffffff), idle=(WAIT, 0x10000000 - 0x100000),
              tracks=[((COND, 0xffffffff), (COND, 0xffffffff), (CALL_OWNER, 0x10000000 - 0x100000))]),
