@@ -211,9 +211,10 @@ void keytable_walk(GuestContext& c, u32 table, s32 key1, u32 callback) {
 }
 GUEST_FUNCTION(keytable_walk, 0x24f1c0)
 
-// No table (a group the directory does not have: its lookup answered 0) holds nothing.
+// No table (a group the directory does not have: its lookup answered 0, or a pointer of data
+// into the page at address 0, where no table lies) holds nothing.
 u32 table16_find(GuestContext& c, u32 t, s32 key) {
-  if (t == 0) return 0;
+  if (t < NULL_PAGE_END) return 0;
   const s32 n = s32(mem_load32(t + KRECORD_COUNT));
   // The table carries no size: the entries the memory holding it has room for bound the walk.
   const u32 left = mem_region_left(t);

@@ -62,13 +62,19 @@ s32 column_count(GuestContext& c, const Grid& g) {
   return n;
 }
 
+// A pointer of the record's data names nothing at 0 or anywhere in the page at address 0.
+inline bool names_data(u32 address) { return address >= NULL_PAGE_END; }
+
 // An item list's count, cut to the pointers that lie in memory.
 s32 list_count(u32 list) {
   const s32 n = s32(mem_load32(list + VTL_COUNT));
-  const u32 room = mem_region_left(mem_load32(list + VTL_ITEMS)) / 4;
+  const u32 items = mem_load32(list + VTL_ITEMS);
+  const u32 room = names_data(items) ? mem_region_left(items) / 4 : 0;
   return n < 0 ? 0 : u32(n) > room ? s32(room) : n;
 }
 u32 list_item(u32 list, s32 i) { return mem_load32(mem_load32(list + VTL_ITEMS) + 4 * u32(i)); }
+// A word of an item; 0 for an item pointer that names none.
+u32 item_word(u32 item, u32 field) { return names_data(item) ? mem_load32(item + field) : 0; }
 
 // A zero-filled heap block of count x size bytes; 0 when the heap cannot give it.
 u32 zeroed(GuestContext& c, u64 count, u32 size) {
@@ -110,10 +116,14 @@ void build_float_grid(GuestContext& c, u32 node, const Grid& g) {
   }
 }
 
-// The first item of the sub-list whose name equals the text, or -1.
+// The first item of the sub-list whose name equals the text, or -1. An item without a name, or
+// a row without its name text, matches nothing.
 s32 item_named(GuestContext& c, u32 sub, s32 m, u32 text) {
-  for (s32 t = 0; t < m; ++t, guest_back_edge(c, BUILD_LOOP))
-    if (strcmp(c, mem_load32(list_item(sub, t) + VTI_NAME), text) == 0) return t;
+  if (!names_data(text)) return -1;
+  for (s32 t = 0; t < m; ++t, guest_back_edge(c, BUILD_LOOP)) {
+    const u32 name = item_word(list_item(sub, t), VTI_NAME);
+    if (names_data(name) && strcmp(c, name, text) == 0) return t;
+  }
   return -1;
 }
 
@@ -126,7 +136,7 @@ void build_byte_grids(GuestContext& c, u32 record, u32 node, const Grid& g) {
   if (p == 0) return;
   for (s32 i = 0; i < n; ++i, guest_back_edge(c, BUILD_LOOP)) {
     mem_store32(p + 4 * u32(i), 0);
-    const s32 s = s32(mem_load32(list_item(items, i) + VTI_SUBLIST));
+    const s32 s = s32(item_word(list_item(items, i), VTI_SUBLIST));
     if (s == 0) continue;
     const u32 sub = table16_find(c, record, s32(VALTAB_ITEMS_KEY) + s);
     if (sub == 0) continue;

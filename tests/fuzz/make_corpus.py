@@ -2224,6 +2224,12 @@ def valtab_files():
     bad = bytearray(valtab_data())
     struct.pack_into('<I', bad, 0x200 + 20, 0)
     write('repro', 'valtab', 'grid_without_a_header', u8(1) + bytes(bad))
+    # An item of list 101 without a name, and a grid row whose name text is 0x10: both were
+    # compared as texts in the page at address 0.
+    bad = bytearray(valtab_data())
+    struct.pack_into('<I', bad, 0x1c0, 0)
+    struct.pack_into('<I', bad, 0x280 + 8 * 4 * 2 + 4, 0x10)
+    write('repro', 'valtab', 'names_in_the_page', u8(1) + bytes(bad))
 
 
 def font_image(codes, icons=(), buckets=4, pages=1):
