@@ -28,23 +28,28 @@ struct Grid {
   s32 rows, columns;
 };
 
+// A pointer of the record's data names nothing at 0 or anywhere in the page at address 0.
+inline bool names_data(u32 address) { return address >= NULL_PAGE_END; }
+
 u32 cell(const Grid& g, s32 r, s32 j) {
   return g.cells + VTG_CELL_BYTES * (u32(r) * u32(g.columns) + u32(j));
 }
 s32 cell_value(const Grid& g, s32 r, s32 j) { return s32(mem_load32(cell(g, r, j) + VTG_CELL_VALUE)); }
 
-// The grid's shape, or false when its cells are not all in guest memory. A header word of 0 (or
-// one in the page at address 0, where no data lies) names no header: the grid has no shape.
+// The grid's shape, or false when its cells are not all in guest memory. A table, header or
+// cells pointer of 0 (or one into the page at address 0, where no data lies) names nothing: the
+// grid has no shape, or no cells.
 bool grid_of(u32 table, Grid* g) {
-  const u32 header = mem_load32(table + VTG_HEADER);
-  const bool has_header = header >= NULL_PAGE_END && mem_region_left(header) >= VTG_COLUMNS + 4;
-  g->cells = mem_load32(table + VTG_CELLS);
+  const u32 header = names_data(table) ? mem_load32(table + VTG_HEADER) : 0;
+  const bool has_header = names_data(header) && mem_region_left(header) >= VTG_COLUMNS + 4;
+  g->cells = names_data(table) ? mem_load32(table + VTG_CELLS) : 0;
   g->rows = has_header ? s32(mem_load32(header + VTG_ROWS)) : 0;
   g->columns = has_header ? s32(mem_load32(header + VTG_COLUMNS)) : 0;
   const u64 bytes = u64(u32(g->rows)) * u64(u32(g->columns)) * VTG_CELL_BYTES;
   // Rows below the header are named by their column-0 cell, which must be there.
   const bool named = g->rows == 1 || g->columns >= 1;
-  if (g->rows >= 1 && g->columns >= 0 && named && bytes <= mem_region_left(g->cells)) return true;
+  const bool cells = bytes == 0 || (names_data(g->cells) && bytes <= mem_region_left(g->cells));
+  if (g->rows >= 1 && g->columns >= 0 && named && cells) return true;
   static host::DiagLimit limit(8);
   if (limit.take())
     host::diag("[valtab] grid at 0x%08x refused: %d x %d cells at 0x%08x\n", table,
@@ -61,9 +66,6 @@ s32 column_count(GuestContext& c, const Grid& g) {
   }
   return n;
 }
-
-// A pointer of the record's data names nothing at 0 or anywhere in the page at address 0.
-inline bool names_data(u32 address) { return address >= NULL_PAGE_END; }
 
 // An item list's count, cut to the pointers that lie in memory.
 s32 list_count(u32 list) {
@@ -129,7 +131,7 @@ s32 item_named(GuestContext& c, u32 sub, s32 m, u32 text) {
 
 void build_byte_grids(GuestContext& c, u32 record, u32 node, const Grid& g) {
   const u32 items = table16_find(c, record, s32(VALTAB_ITEMS_KEY));
-  if (items == 0) return;
+  if (!names_data(items)) return;
   const s32 n = list_count(items);
   const u32 p = heap_alloc(c, 4 * u32(n));
   mem_store32(node + VTN_DATA, p);
@@ -139,7 +141,7 @@ void build_byte_grids(GuestContext& c, u32 record, u32 node, const Grid& g) {
     const s32 s = s32(item_word(list_item(items, i), VTI_SUBLIST));
     if (s == 0) continue;
     const u32 sub = table16_find(c, record, s32(VALTAB_ITEMS_KEY) + s);
-    if (sub == 0) continue;
+    if (!names_data(sub)) continue;
     const s32 m = list_count(sub);
     bool present = false;
     for (s32 r = 1; r < g.rows && !present; ++r, guest_back_edge(c, BUILD_LOOP))

@@ -2230,6 +2230,11 @@ def valtab_files():
     struct.pack_into('<I', bad, 0x1c0, 0)
     struct.pack_into('<I', bad, 0x280 + 8 * 4 * 2 + 4, 0x10)
     write('repro', 'valtab', 'names_in_the_page', u8(1) + bytes(bad))
+    # The grid items (400, 403) naming 0x200 and list 101 naming 0x140: tables in the page.
+    bad = bytearray(valtab_data())
+    for item in (1, 2, 3):
+        struct.pack_into('<I', bad, 12 + 16 * item + 12, 0x140 if item == 1 else 0x200)
+    write('repro', 'valtab', 'tables_in_the_page', u8(1) + bytes(bad))
 
 
 def font_image(codes, icons=(), buckets=4, pages=1):

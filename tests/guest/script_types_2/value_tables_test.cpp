@@ -189,6 +189,20 @@ TEST_F(ValueTables, GridsOutsideMemoryBuildNothing) {
   valtab_build_list(ctx, REC, 3);
   EXPECT_EQ(get_u32(VALTAB_HEADS + 12), 0u);
   EXPECT_EQ(get_u32(script_test::HEAP_FREE_WORD), heap_before);
+  // Cells, a grid table, an item list and a sub-list in the page at address 0.
+  const u32 cells_in_the_page = grid({0}, {{"x", {{1, 1}}}});
+  put_u32(cells_in_the_page + VTG_CELLS, 0x100);
+  const u32 l = list({{"a", 1}});
+  keyrec(REC, 0, 5, {{403, cells_in_the_page}, {402, 0x200}, {100, l}, {101, 0x300}, {400, g}});
+  valtab_build_list(ctx, REC, 3);
+  valtab_build_list(ctx, REC, 2);
+  EXPECT_EQ(get_u32(VALTAB_HEADS + 12), 0u);
+  EXPECT_EQ(get_u32(VALTAB_HEADS + 8), 0u);
+  put_u32(g + VTG_HEADER, get_u32(cells_in_the_page + VTG_HEADER));
+  valtab_build_list(ctx, REC, 0);  // the byte grids: item "a" names sub-list 101, in the page
+  EXPECT_EQ(get_u32(get_u32(get_u32(VALTAB_HEADS) + VTN_DATA)), 0u);
+  keyrec(REC, 0, 5, {{100, 0x400}, {400, g}});
+  valtab_build_list(ctx, REC, 0);  // the item list in the page: no items
 }
 
 TEST_F(ValueTables, NegativeColumnIndicesAreNotStored) {
