@@ -2235,6 +2235,10 @@ def valtab_files():
     for item in (1, 2, 3):
         struct.pack_into('<I', bad, 12 + 16 * item + 12, 0x140 if item == 1 else 0x200)
     write('repro', 'valtab', 'tables_in_the_page', u8(1) + bytes(bad))
+    # Item list 100 naming 0xffffffef: its count word wrapped to address 0x13.
+    bad = bytearray(valtab_data())
+    struct.pack_into('<I', bad, 12 + 12, 0xffffffef)
+    write('repro', 'valtab', 'a_list_wrapping_into_the_page', u8(1) + bytes(bad))
 
 
 def font_image(codes, icons=(), buckets=4, pages=1):

@@ -203,6 +203,8 @@ TEST_F(ValueTables, GridsOutsideMemoryBuildNothing) {
   EXPECT_EQ(get_u32(get_u32(get_u32(VALTAB_HEADS) + VTN_DATA)), 0u);
   keyrec(REC, 0, 5, {{100, 0x400}, {400, g}});
   valtab_build_list(ctx, REC, 0);  // the item list in the page: no items
+  keyrec(REC, 0, 5, {{100, 0xffffffef}, {400, g}});
+  valtab_build_list(ctx, REC, 0);  // one whose count word would wrap into the page
 }
 
 TEST_F(ValueTables, NegativeColumnIndicesAreNotStored) {
