@@ -211,12 +211,14 @@ void keytable_walk(GuestContext& c, u32 table, s32 key1, u32 callback) {
 }
 GUEST_FUNCTION(keytable_walk, 0x24f1c0)
 
-// No table (a group the directory does not have: its lookup answered 0) holds nothing.
+// No table (a group the directory does not have: its lookup answered 0, or a pointer of data
+// into the page at address 0, where no table lies) holds nothing.
 u32 table16_find(GuestContext& c, u32 t, s32 key) {
-  if (t == 0) return 0;
-  const s32 n = s32(mem_load32(t + KRECORD_COUNT));
-  // The table carries no size: the entries the memory holding it has room for bound the walk.
+  // The table carries no size: the entries the memory holding it has room for bound the walk
+  // (none where it is not in memory, so no count is read where its address would wrap).
   const u32 left = mem_region_left(t);
+  if (t < NULL_PAGE_END || left < KRECORD_ITEMS) return 0;
+  const s32 n = s32(mem_load32(t + KRECORD_COUNT));
   const u32 room = left > KRECORD_ITEMS ? (left - KRECORD_ITEMS) / KITEM_BYTES : 0;
   for (s32 i = 0; i < n && u32(i) < room; ++i) {
     const u32 entry = t + KRECORD_ITEMS + KITEM_BYTES * u32(i);

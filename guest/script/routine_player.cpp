@@ -46,10 +46,10 @@ inline u32 rt_slot_at(u32 player, u32 i) { return mem_load32(player + RPLAYER_SL
 inline u32 rt_run_of(u32 slot) { return slot + RSLOT_RUN; }
 inline u32 rt_def_of(u32 run) { return mem_load32(run + RRUN_DEF); }
 
-// The tracks a table at `tracks` has room for in the bytes that hold it (none at 0 or outside
-// guest RAM).
+// The tracks a table at `tracks` has room for in the bytes that hold it (none at 0, in the page
+// at address 0 or outside guest RAM).
 inline u32 rt_tracks_room(u32 tracks) {
-  return tracks == 0 || tracks >= RAM_SIZE ? 0 : res_bytes_left(tracks) / RTRACK_BYTES;
+  return tracks < NULL_PAGE_END || tracks >= RAM_SIZE ? 0 : res_bytes_left(tracks) / RTRACK_BYTES;
 }
 // Tracks of a definition that the masks can tell apart; none when its track table has no room
 // for them (`room`, of its table).
@@ -62,10 +62,10 @@ inline u32 rt_track_count(u32 def) {
 }
 
 // The parameter block of the running command; false when its `bytes` do not lie in the bytes
-// that hold it (or in guest RAM).
+// that hold it (or in guest RAM above the page at address 0).
 bool rt_block(u32 context, u32 bytes, u32& block) {
   block = mem_load32(mem_load32(context + RCTX_COMMAND) + RCMD_PARAM);
-  if (block != 0 && block < RAM_SIZE && bytes <= res_bytes_left(block)) return true;
+  if (block >= NULL_PAGE_END && block < RAM_SIZE && bytes <= res_bytes_left(block)) return true;
   script_diag("routine command: parameter block 0x%08x lies outside its library or guest RAM",
               block);
   return false;

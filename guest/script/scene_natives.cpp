@@ -218,6 +218,7 @@ void native_light_release(GuestContext& c) {
   GuestFrame frame(c, 16);
   script_pop_instance_2(c, frame.at(0));
   const u32 variable = mem_load32(frame.at(0));
+  if (script_no_variable(variable, "light release")) return;
   const s32 light = s32(mem_load32(variable));
   if (light == SC_NO_LIGHT) return;
   light_release(c, light);

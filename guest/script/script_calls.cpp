@@ -314,11 +314,12 @@ u32 script_resume(GuestContext& c, u32 instance) {
   u32 saved[4];
   for (u32 i = 0; i < 4; ++i) saved[i] = mem_load32(VM_BASE + 4 * i);
   // The saved frame and its trailer come from the image's buffer: they must fit the value stack.
-  // The trailer is read only once it is known to lie in guest RAM.
+  // The trailer is read only once the buffer up to it is known to lie in guest RAM (above the
+  // page at address 0: an instance without a buffer has none).
   const ScriptLimits lim = script_limits();
   const u32 top = saved[3];
   const u64 bytes = u64(end) - 12 - buffer;
-  const bool inside = end >= u64(buffer) + 12 && end <= RAM_SIZE;
+  const bool inside = end >= u64(buffer) + 12 && script_in_ram(buffer, u64(end) - buffer);
   const s32 n = inside ? s32(mem_load32(end - 4)) : -1;
   if (!lim.ok || !inside || top < lim.stack_lo || u64(top) + bytes > lim.stack_hi || n < 0 ||
       4 * u64(n) + 4 > bytes) {

@@ -26,13 +26,22 @@ constexpr u32 FMT_METHOD_BOUND = 0x382d60;
 // The interpreter's loop head, for the loop-budget hook and the watchdog.
 constexpr u32 SCRIPT_LOOP_HEAD = 0x248430;
 
-// [address, address + bytes) lies wholly in guest RAM.
+// [address, address + bytes) lies wholly in guest RAM above the page at address 0: no script
+// data lies there, so an address in the page follows a word of 0 and names nothing.
 inline bool script_in_ram(u32 address, u64 bytes) {
-  return address < RAM_SIZE && bytes <= RAM_SIZE - address;
+  return address >= NULL_PAGE_END && address < RAM_SIZE && bytes <= RAM_SIZE - address;
 }
 
 // One "[script]" diagnostic line (limited in number) for data that the script system refuses.
 void script_diag(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A native that releases what a script variable holds takes the variable from the reference the
+// script passed; a reference of 0 names no variable: true, with one line naming the native.
+inline bool script_no_variable(u32 variable, const char* native) {
+  if (variable != 0) return false;
+  script_diag("%s: the script passed no variable", native);
+  return true;
+}
 
 // Where the loaded image lets the interpreter go: code from the image's first byte to the end of
 // RAM, the value stack from the image's initial stack position to the end of script memory.

@@ -17,6 +17,12 @@ constexpr u32 REQ_DEFAULT_FUNCTION_NAME = 0x382d98;
 constexpr u32 REQ_STACK_TASK_BYTES = 64;  // a script-call task node built in the frame
 
 inline u32 req_request_of(u32 ref) { return mem_load32(ref + SREQ_REF_REQUEST); }
+// A cleared handle (rec8_clear, or a script that passed no request) holds no request: it has no
+// target and is never fired, and nothing is read or written at address 0.
+inline u32 req_word(u32 ref, u32 field) {
+  const u32 request = req_request_of(ref);
+  return request == 0 ? 0 : mem_load32(request + field);
+}
 
 }  // namespace requests_detail
 
@@ -30,17 +36,18 @@ u32 rec8_clear(GuestContext&, u32 ref) {
 GUEST_FUNCTION(rec8_clear, 0x249d70)
 
 u32 script_request_instance(GuestContext& c, u32 ref) {
-  return script_instance_ptr(c, mem_load32(req_request_of(ref) + SREQ_TARGET));
+  return script_instance_ptr(c, req_word(ref, SREQ_TARGET));
 }
 GUEST_FUNCTION(script_request_instance, 0x249f30)
 
 u32 script_request_name(GuestContext& c, u32 ref) {
-  return script_string(c, mem_load32(req_request_of(ref) + SREQ_NAME));
+  return script_string(c, req_word(ref, SREQ_NAME));
 }
 GUEST_FUNCTION(script_request_name, 0x249f40)
 
 u32 script_request_mode(GuestContext&, u32 ref) {
-  const u32 mode = mem_load32(req_request_of(ref) + SREQ_MODE);
+  if (req_request_of(ref) == 0) return SREQ_MODE_SPENT;
+  const u32 mode = req_word(ref, SREQ_MODE);
   if (mode == SREQ_MODE_SPENT) return SREQ_MODE_SPENT;
   if (mode == SREQ_MODE_ONCE) return SREQ_MODE_ONCE;
   return SREQ_MODE_EVERY;
@@ -48,7 +55,7 @@ u32 script_request_mode(GuestContext&, u32 ref) {
 GUEST_FUNCTION(script_request_mode, 0x249f50)
 
 f32 script_request_delay(GuestContext&, u32 ref) {
-  return mem_loadf(req_request_of(ref) + SREQ_DELAY);
+  return f32_from_bits(req_word(ref, SREQ_DELAY));
 }
 GUEST_FUNCTION(script_request_delay, 0x249fa0)
 
@@ -57,7 +64,7 @@ GUEST_FUNCTION(script_request_delay, 0x249fa0)
 s32 deref_word16(GuestContext& c, u32 pointer) { return s32(con_font_surface(c, pointer)); }
 
 void script_request_set_mode(GuestContext&, u32 ref, u32 mode) {
-  mem_store32(req_request_of(ref) + SREQ_MODE, mode);
+  if (const u32 request = req_request_of(ref); request != 0) mem_store32(request + SREQ_MODE, mode);
 }
 GUEST_FUNCTION(script_request_set_mode, 0x249fc0)
 

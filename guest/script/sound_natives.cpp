@@ -39,11 +39,11 @@ void sn_request_clear(u32 request) {
 
 // Release natives: the handle in a script variable, passed on and cleared when non-zero.
 template <typename Release>
-void sn_release_variable(GuestContext& c, Release release) {
+void sn_release_variable(GuestContext& c, const char* native, Release release) {
   GuestFrame frame(c, 16);
   script_pop_instance_2(c, frame.at(0));
   const u32 variable = mem_load32(frame.at(0));
-  if (mem_load32(variable) == 0) return;
+  if (script_no_variable(variable, native) || mem_load32(variable) == 0) return;
   release(variable);
   mem_store32(variable, 0);
 }
@@ -181,7 +181,7 @@ void native_stream_start(GuestContext& c) {
 GUEST_FUNCTION(native_stream_start, 0x24a400)
 
 void native_stream_release(GuestContext& c) {
-  sn_release_variable(c, [&](u32 variable) { sound_stream_detach(c, variable); });
+  sn_release_variable(c, "stream release", [&](u32 variable) { sound_stream_detach(c, variable); });
 }
 GUEST_FUNCTION(native_stream_release, 0x24a450)
 
@@ -192,7 +192,8 @@ void native_sound_follow_fire(GuestContext& c) { sn_follow_start(c, 1); }
 GUEST_FUNCTION(native_sound_follow_fire, 0x24a4f0)
 
 void native_sound_follow_stop(GuestContext& c) {
-  sn_release_variable(c, [&](u32 variable) { rec_task_sound_end(c, mem_load32(variable)); });
+  sn_release_variable(c, "sound follow stop",
+                      [&](u32 variable) { rec_task_sound_end(c, mem_load32(variable)); });
 }
 GUEST_FUNCTION(native_sound_follow_stop, 0x24a540)
 
@@ -218,7 +219,8 @@ void native_sound_path_start(GuestContext& c) {
 GUEST_FUNCTION(native_sound_path_start, 0x24a580)
 
 void native_sound_path_stop(GuestContext& c) {
-  sn_release_variable(c, [&](u32 variable) { rec_task_line_sound_end(c, mem_load32(variable)); });
+  sn_release_variable(c, "sound path stop",
+                      [&](u32 variable) { rec_task_line_sound_end(c, mem_load32(variable)); });
 }
 GUEST_FUNCTION(native_sound_path_stop, 0x24a610)
 
@@ -267,7 +269,7 @@ void native_stream_fade_release(GuestContext& c) {
   script_pop_float(c, frame.at(4));
   script_pop_float(c, frame.at(8));
   const u32 variable = mem_load32(frame.at(0));
-  if (mem_load32(variable) == 0) return;
+  if (script_no_variable(variable, "stream fade release") || mem_load32(variable) == 0) return;
   const f32 level = mem_loadf(frame.at(4)), time = mem_loadf(frame.at(8));
   sound_stream_fade_close(c, variable, 0u, time, 0.0f, level);
   mem_store32(variable, 0);

@@ -28,21 +28,32 @@ struct Grid {
   s32 rows, columns;
 };
 
+// Whether a pointer of the record's data names `bytes` of guest RAM: nothing at 0, anywhere in
+// the page at address 0, or where the bytes would run past the end of RAM (and wrap).
+inline bool names_data(u32 address, u64 bytes = 1) {
+  return address >= NULL_PAGE_END && address < RAM_SIZE && bytes <= RAM_SIZE - address;
+}
+
 u32 cell(const Grid& g, s32 r, s32 j) {
   return g.cells + VTG_CELL_BYTES * (u32(r) * u32(g.columns) + u32(j));
 }
 s32 cell_value(const Grid& g, s32 r, s32 j) { return s32(mem_load32(cell(g, r, j) + VTG_CELL_VALUE)); }
 
-// The grid's shape, or false when its cells are not all in guest memory.
+// The grid's shape, or false when its cells are not all in guest memory. A table, header or
+// cells pointer of 0 (or one into the page at address 0, where no data lies) names nothing: the
+// grid has no shape, or no cells.
 bool grid_of(u32 table, Grid* g) {
-  const u32 header = mem_load32(table + VTG_HEADER);
-  g->cells = mem_load32(table + VTG_CELLS);
-  g->rows = s32(mem_load32(header + VTG_ROWS));
-  g->columns = s32(mem_load32(header + VTG_COLUMNS));
+  const bool has_table = names_data(table, VTG_CELLS + 4);
+  const u32 header = has_table ? mem_load32(table + VTG_HEADER) : 0;
+  const bool has_header = names_data(header, VTG_COLUMNS + 4);
+  g->cells = has_table ? mem_load32(table + VTG_CELLS) : 0;
+  g->rows = has_header ? s32(mem_load32(header + VTG_ROWS)) : 0;
+  g->columns = has_header ? s32(mem_load32(header + VTG_COLUMNS)) : 0;
   const u64 bytes = u64(u32(g->rows)) * u64(u32(g->columns)) * VTG_CELL_BYTES;
   // Rows below the header are named by their column-0 cell, which must be there.
   const bool named = g->rows == 1 || g->columns >= 1;
-  if (g->rows >= 1 && g->columns >= 0 && named && bytes <= mem_region_left(g->cells)) return true;
+  const bool cells = bytes == 0 || names_data(g->cells, bytes);
+  if (g->rows >= 1 && g->columns >= 0 && named && cells) return true;
   static host::DiagLimit limit(8);
   if (limit.take())
     host::diag("[valtab] grid at 0x%08x refused: %d x %d cells at 0x%08x\n", table,
@@ -63,10 +74,15 @@ s32 column_count(GuestContext& c, const Grid& g) {
 // An item list's count, cut to the pointers that lie in memory.
 s32 list_count(u32 list) {
   const s32 n = s32(mem_load32(list + VTL_COUNT));
-  const u32 room = mem_region_left(mem_load32(list + VTL_ITEMS)) / 4;
+  const u32 items = mem_load32(list + VTL_ITEMS);
+  const u32 room = names_data(items, 4) ? mem_region_left(items) / 4 : 0;
   return n < 0 ? 0 : u32(n) > room ? s32(room) : n;
 }
 u32 list_item(u32 list, s32 i) { return mem_load32(mem_load32(list + VTL_ITEMS) + 4 * u32(i)); }
+// A word of an item; 0 for an item pointer that names none.
+u32 item_word(u32 item, u32 field) {
+  return names_data(item, field + 4) ? mem_load32(item + field) : 0;
+}
 
 // A zero-filled heap block of count x size bytes; 0 when the heap cannot give it.
 u32 zeroed(GuestContext& c, u64 count, u32 size) {
@@ -108,26 +124,30 @@ void build_float_grid(GuestContext& c, u32 node, const Grid& g) {
   }
 }
 
-// The first item of the sub-list whose name equals the text, or -1.
+// The first item of the sub-list whose name equals the text, or -1. An item without a name, or
+// a row without its name text, matches nothing.
 s32 item_named(GuestContext& c, u32 sub, s32 m, u32 text) {
-  for (s32 t = 0; t < m; ++t, guest_back_edge(c, BUILD_LOOP))
-    if (strcmp(c, mem_load32(list_item(sub, t) + VTI_NAME), text) == 0) return t;
+  if (!names_data(text)) return -1;
+  for (s32 t = 0; t < m; ++t, guest_back_edge(c, BUILD_LOOP)) {
+    const u32 name = item_word(list_item(sub, t), VTI_NAME);
+    if (names_data(name) && strcmp(c, name, text) == 0) return t;
+  }
   return -1;
 }
 
 void build_byte_grids(GuestContext& c, u32 record, u32 node, const Grid& g) {
   const u32 items = table16_find(c, record, s32(VALTAB_ITEMS_KEY));
-  if (items == 0) return;
+  if (!names_data(items, VTL_ITEMS + 4)) return;
   const s32 n = list_count(items);
   const u32 p = heap_alloc(c, 4 * u32(n));
   mem_store32(node + VTN_DATA, p);
   if (p == 0) return;
   for (s32 i = 0; i < n; ++i, guest_back_edge(c, BUILD_LOOP)) {
     mem_store32(p + 4 * u32(i), 0);
-    const s32 s = s32(mem_load32(list_item(items, i) + VTI_SUBLIST));
+    const s32 s = s32(item_word(list_item(items, i), VTI_SUBLIST));
     if (s == 0) continue;
     const u32 sub = table16_find(c, record, s32(VALTAB_ITEMS_KEY) + s);
-    if (sub == 0) continue;
+    if (!names_data(sub, VTL_ITEMS + 4)) continue;
     const s32 m = list_count(sub);
     bool present = false;
     for (s32 r = 1; r < g.rows && !present; ++r, guest_back_edge(c, BUILD_LOOP))

@@ -15,6 +15,7 @@
 #include "guest/system/system.h"
 #include "guest/tables/table_loader.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace cue_module_detail {
@@ -76,11 +77,24 @@ using namespace cue_module_detail;
 void cue_def_init(GuestContext&, u32 def) { table_write_defaults(CUEM_FIELDS, def); }
 
 u32 cue_defs_load(GuestContext& c, u32 image) {
-  // The line-list columns are named by the game's table of column names.
-  std::array<u32, CUEM_LINE_COLUMN_COUNT> columns{};
-  for (u32 k = 0; k < CUEM_LINE_COLUMN_COUNT; ++k) columns[k] = mem_load32(CUE_LINE_COLUMNS + 4 * k);
+  // The line-list columns are named by the game's table of column names. A word of 0 there
+  // names no column: that character's lines are not read (its list stays none).
+  std::array<u32, CUEM_LINE_COLUMN_COUNT> columns{}, named{};
+  u32 named_count = 0;
+  for (u32 k = 0; k < CUEM_LINE_COLUMN_COUNT; ++k) {
+    columns[k] = mem_load32(CUE_LINE_COLUMNS + 4 * k);
+    if (columns[k] != 0) {
+      named[named_count++] = columns[k];
+      continue;
+    }
+    static host::DiagLimit limit(CUEM_LINE_COLUMN_COUNT);
+    if (limit.take())
+      host::diag("[cue] the line-list column of character %u has no name: its lines are not read\n",
+                 k);
+  }
   const TableLoaderDesc loader{CUE_CATEGORY, CDEF_BYTES, CUE_DEF_IMAGE, CUE_DEF_ARRAY,
-                               CUE_FMT_LOAD, CUE_FMT_ROWS, CUEM_FIELDS, columns};
+                               CUE_FMT_LOAD, CUE_FMT_ROWS, CUEM_FIELDS,
+                               std::span<const u32>(named.data(), named_count)};
   TableLoad load;
   if (!table_load_begin(c, loader, image, load)) return 0;
   return table_for_each_row(c, loader, load, CUE_DEFS_LOAD_ENTRY,
@@ -89,7 +103,9 @@ u32 cue_defs_load(GuestContext& c, u32 image) {
                               table_read_fields(c, CUEM_FIELDS, def, cells, count, CUE_CATEGORY);
                               for (u32 k = 0; k < CUEM_LINE_COLUMN_COUNT; ++k)
                                 mem_store32(def + CDEF_LINES + 4 * k,
-                                            table_cell_ref(c, columns[k], cells, count, CUE_CATEGORY));
+                                            columns[k] == 0 ? 0
+                                                            : table_cell_ref(c, columns[k], cells,
+                                                                             count, CUE_CATEGORY));
                               return true;
                             });
 }

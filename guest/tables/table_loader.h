@@ -157,12 +157,12 @@ bool table_block_list(const TableLoad& load, u32 category, u32 list, u32& count)
 // The rows a category's own lookups walk: the row count of `image`, but no more records than the
 // memory holding `records` has room for, and none without records. After a refused load the
 // image global holds the refused image while the records global keeps the array of the last
-// accepted one (0 when the category was forgotten), so the count is not trusted to fit that
-// array.
+// accepted one (0 when the first load was refused or the category was forgotten), so the count
+// is not trusted to fit that array.
 s32 table_lookup_rows(u32 image, u32 records, u32 record_size);
 
 // The first record in row order whose name (+4) equals `name` under strcasecmp, or 0; no rows
-// while the category's image global is 0 (not loaded).
+// while the category's image global is 0 (not loaded), nor for a name in the page at address 0.
 u32 table_find_by_name(GuestContext& c, u32 image_global, u32 records_global, u32 record_size,
                        u32 name, u32 loop_head);
 // The first record whose id (+0) equals `id` (-1 included), or 0; none while not loaded.

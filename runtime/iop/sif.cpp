@@ -90,6 +90,17 @@ u32 unmapped_span(u32 ee_address, u32 length) {
   return std::min(length, 0x1000 - (ee_address & 0xfff));
 }
 
+// A transfer that starts in the page at address 0 follows an address of 0 (plus an offset) that
+// a packet or a request gave: it is no one's memory, so nothing is read from or written there.
+bool ee_transfer_refused(const char* what, u32 ee_address, u32 length) {
+  if (length == 0 || ee_address >= NULL_PAGE_END) return false;
+  static host::DiagLimit limit(10);
+  if (limit.take())
+    host::diag("[iop] SIF %s of %u bytes at EE address %08x refused: the page at address 0\n",
+               what, length, ee_address);
+  return true;
+}
+
 }  // namespace
 
 void iop_init() {
@@ -152,6 +163,11 @@ u32 sif_get_reg(u32 reg) {
 void sif_ee_read(void* out, u32 ee_address, u32 length) {
   u8* dst = static_cast<u8*>(out);
   while (length) {
+    // At the start, or where the copy wraps past the end of the address space.
+    if (ee_transfer_refused("read", ee_address, length)) {
+      std::memset(dst, 0, length);
+      return;
+    }
     u32 n = std::min(length, mem_region_left(ee_address));
     if (n) {
       mem_read_block(ee_address, dst, n);
@@ -168,6 +184,7 @@ void sif_ee_read(void* out, u32 ee_address, u32 length) {
 void sif_ee_write(u32 ee_address, const void* in, u32 length) {
   const u8* src = static_cast<const u8*>(in);
   while (length) {
+    if (ee_transfer_refused("write", ee_address, length)) return;
     u32 n = std::min(length, mem_region_left(ee_address));
     if (n)
       mem_write_block(ee_address, src, n);

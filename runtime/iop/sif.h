@@ -94,7 +94,9 @@ u32 sif_get_reg(u32 reg);
 void sif_deliver_packet();
 
 // Copies between host memory and guest memory, byte by byte as the EE maps each address: bytes
-// at addresses with no memory read as 0 and are not written.
+// at addresses with no memory read as 0 and are not written. A copy that starts in the page at
+// address 0, or wraps into it, is refused from there (one "[iop]" line): it reads as 0 and writes
+// nothing.
 void sif_ee_read(void* out, u32 ee_address, u32 length);
 void sif_ee_write(u32 ee_address, const void* in, u32 length);
 

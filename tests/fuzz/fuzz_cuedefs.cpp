@@ -3,7 +3,8 @@
 // requests of every cue by speakers of every character (the line lists split and counted) and
 // frame steps; for the named records, the selection by a path, the lookups and the getters.
 //
-// Input: u8 loader (bit 0: 0 the cue definitions, 1 the named records), u8 placement (modulo 2:
+// Input: u8 loader (bit 0: 0 the cue definitions, 1 the named records; bit 1: the game's table
+// of line-list column names holds 0 for character 11), u8 placement (modulo 2:
 // 0 the image at 0x100000 in low RAM; 1 the image ending at the end of RAM), then the image
 // (signature "TBL!", version 1, row count, first-row offset, rows of cells). Column names are
 // planted as "c" and the low five hex digits of their guest address, as for the data tables;
@@ -104,7 +105,9 @@ int fuzz::one_input(const u8* data, size_t size) {
   GuestContext& c = g_main_context;
   reg_set_u32(c, R_SP, STACK_TOP);
   fuzz::Input in(data, size);
-  const u8 which = in.byte() & 1;
+  const u8 loader = in.byte();
+  const u8 which = loader & 1;
+  mem_store32(guest::CUE_LINE_COLUMNS + 4 * 11, (loader & 2) != 0 ? 0 : LINE_NAMES + 8 * 11);
   const u8 placement = in.byte() % 2;
   size_t n = 0;
   const u8* image_bytes = in.bytes(MAX_IMAGE, &n);

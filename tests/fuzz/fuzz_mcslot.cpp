@@ -77,7 +77,10 @@ int fuzz::one_input(const u8* data, size_t size) {
     mem_store32(HEAP_TOP_USED, 0);
     mem_store32(HEAP_TOP, TOP);
     mem_store8(HEAP_TOP_LOCK, 0);
-    for (u32 a = 0; a < LOW_BYTES; ++a) mem_store8(a, MARK);
+    {
+      const NullPageQuiet own;  // the target's own mark in the page at address 0
+      for (u32 a = 0; a < LOW_BYTES; ++a) mem_store8(a, MARK);
+    }
     for (u32 a = TOP - BELOW_TOP; a < TOP + ABOVE_TOP; ++a) mem_store8(a, MARK);
     guest::mcflow_init(c, s32(layout & 7), IMAGE_BYTES, AREA_BYTES);
     fuzz::put_text(ENTRY, "DATA");
@@ -113,8 +116,11 @@ int fuzz::one_input(const u8* data, size_t size) {
     save_flow(c, block != 0);
     const u32 block_bytes = mem_load32(guest::MCF_BLOCK_SIZE);
     const u32 stream_bytes = guest::SST_BYTES * mem_load32(guest::MCF_SLOT_COUNT);
-    for (u32 a = 0; a < LOW_BYTES; ++a)
-      if (mem_load8(a) != MARK) __builtin_trap();
+    {
+      const NullPageQuiet own;
+      for (u32 a = 0; a < LOW_BYTES; ++a)
+        if (mem_load8(a) != MARK) __builtin_trap();
+    }
     for (u32 a = TOP - BELOW_TOP; a < TOP + ABOVE_TOP; ++a)
       if (mem_load8(a) != MARK && !inside(a, block, block_bytes) &&
           !inside(a, streams, stream_bytes))

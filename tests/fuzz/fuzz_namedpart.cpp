@@ -56,6 +56,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   fuzz::put_text(guest::NAMED_PART_TAG_2, "PRT2");
   fuzz::put_text(guest::NAMED_PART_TAG_3, "PRT3");
   const auto snapshot = [](u32 at, u32 length) {
+    const NullPageQuiet own;  // the target's own reading, the page at address 0 too
     std::vector<u8> out(length);
     mem_read_block(at, out.data(), length);
     return out;

@@ -144,6 +144,7 @@ void plant(GuestContext& c) {
 // Whether relocation of the library would write only inside its window or the cleared memory
 // below it (the same walk as routine_library_relocate).
 bool relocation_stays_home(u32 library, u32 window_end) {
+  const NullPageQuiet own;  // the target's own walk, which follows offsets of 0 to address 0
   auto home = [&](u64 at, u64 bytes) {
     return at + bytes <= SCRATCH_END || (at >= library && at + bytes <= window_end);
   };

@@ -90,6 +90,7 @@ int fuzz::one_input(const u8* data, size_t size) {
         const u32 address = in.word() & fuzz::LOW_RAM_MASK;
         size_t got = 0;
         const u8* bytes = in.bytes(in.half() % 4096, &got);
+        const NullPageQuiet own;  // the target's own bytes, wherever the input puts them
         mem_write_block(address, bytes, got);
         break;
       }

@@ -329,6 +329,19 @@ def sif_files():
         voices += [audio(9, 0, cue), audio(21, 0, cue)]
     voices.append(audio(17, 0, 5, 0xffffffff))
     write('repro', 'sif', 'audio_rates_past_the_hardware', kviop_init + batch(voices) + u8(7) * 3)
+    # Other data copied to EE address 0 and a SIF DMA of 64 bytes from EE address 0x100 into IOP
+    # RAM: the page at address 0 is neither written nor read.
+    # A SIF DMA of 48 bytes from EE 0xfffffff0: the copy wrapped to address 0 and read there.
+    write('repro', 'sif', 'a_dma_source_wrapping_to_address_0',
+          u8(0) + u32(0x90000) + u16(16) + words(0xfffffff0, 0x100000, 48, 0) +
+          u8(5) + u32(0x90000) + u32(1))
+    # The input's own bytes written at address 5, in the page at address 0.
+    write('repro', 'sif', 'a_ram_block_in_the_page', u8(0) + u32(5) + u16(3) + b'abc' + u8(6))
+    write('repro', 'sif', 'transfers_at_the_page_at_address_zero',
+          u8(4) + (u8(48) + b'\0' * 7 + u32(0x8000000c) + b'\0' * 20 + u32(0x100000) + u32(0) +
+                   u32(148)).ljust(256, b'\0') +
+          u8(6) + u8(0) + u32(0x90000) + u16(16) + words(0x100, 0x100000, 64, 0) +
+          u8(5) + u32(0x90000) + u32(1))
 
 
 # ---- animation resources and meshes ---------------------------------------------------------
@@ -984,6 +997,8 @@ def table_category_files():
     t = TableImage()
     t.row()
     write('repro', 'tables', 'row_count_huge', low(T5) + t.bytes(rows=0x7fffffff))
+    # The same refused as the category's first load: no records for its name lookup to walk.
+    write('repro', 'tables', 'first_load_refused', low(T13) + t.bytes(rows=0x7fffffff))
     # Rows that run on into the memory the heap hands out for the records (the target's heap
     # follows the image): the records would overwrite rows still to be read.
     # The second row's 0x12000 cells lie in the zeroed memory after the input.
@@ -1459,6 +1474,9 @@ def routine_files():
              tracks=[((COND, 1), (COND, 1), (ACTION, 1))])]))
     struct.pack_into('<I', bad, 0x40 + 72, 0x10000000 - 0x100000)
     write('repro', 'routines', 'track_table_in_the_registers', routine_input(0, 4, 0.1, starts, bytes(bad)))
+    # The same offset relocating into the page at address 0.
+    struct.pack_into('<I', bad, 0x40 + 72, (0x100 - 0x100000) & 0xffffffff)
+    write('repro', 'routines', 'track_table_in_the_page', routine_input(0, 4, 0.1, starts, bytes(bad)))
     bad = routine_library([
         dict(id=7, cont=(COND, 0xffffffff), idle=(WAIT, 0x10000000 - 0x100000),
              tracks=[((COND, 0xffffffff), (COND, 0xffffffff), (CALL_OWNER, 0x10000000 - 0x100000))]),
@@ -1473,6 +1491,11 @@ def routine_files():
     outside = routine_library([dict(id=7, cont=(COND, 0xffffffff), idle=(ACTION, 1), tracks=tracks)])
     write('repro', 'routines', 'participants_outside_the_four',
           routine_input(0, 4, 0.1, [(7, 1, 1), (7, 2, 3), (0, 0, 0), (0, 0, 0)], outside))
+    # Definitions at offset 0 (none), yet counted: the target's own walk of where relocation
+    # would write followed them to address 0; the relocation refuses them.
+    bad = bytearray(lib)
+    struct.pack_into('<I', bad, 16, 0)
+    write('repro', 'routines', 'definitions_at_offset_0', routine_input(0, 4, 0.1, starts, bytes(bad)))
     # As a level pack's resource (flags bit 2: the bytes the pack read after the starts): whole,
     # and cut in the first definition, whose track table and commands lay behind the file and
     # were relocated there.
@@ -2263,6 +2286,25 @@ def valtab_files():
     # No cells at all, so no row is checked against memory: rows without their name cells.
     write('repro', 'valtab', 'rows_without_a_name_column',
           u8(1) + valtab_data(grid_rows=0x7fffffff, grid_columns=0))
+    # A grid whose header word is 0: its shape was read at address 0.
+    bad = bytearray(valtab_data())
+    struct.pack_into('<I', bad, 0x200 + 20, 0)
+    write('repro', 'valtab', 'grid_without_a_header', u8(1) + bytes(bad))
+    # An item of list 101 without a name, and a grid row whose name text is 0x10: both were
+    # compared as texts in the page at address 0.
+    bad = bytearray(valtab_data())
+    struct.pack_into('<I', bad, 0x1c0, 0)
+    struct.pack_into('<I', bad, 0x280 + 8 * 4 * 2 + 4, 0x10)
+    write('repro', 'valtab', 'names_in_the_page', u8(1) + bytes(bad))
+    # The grid items (400, 403) naming 0x200 and list 101 naming 0x140: tables in the page.
+    bad = bytearray(valtab_data())
+    for item in (1, 2, 3):
+        struct.pack_into('<I', bad, 12 + 16 * item + 12, 0x140 if item == 1 else 0x200)
+    write('repro', 'valtab', 'tables_in_the_page', u8(1) + bytes(bad))
+    # Item list 100 naming 0xffffffef: its count word wrapped to address 0x13.
+    bad = bytearray(valtab_data())
+    struct.pack_into('<I', bad, 12 + 12, 0xffffffef)
+    write('repro', 'valtab', 'a_list_wrapping_into_the_page', u8(1) + bytes(bad))
 
 
 def font_image(codes, icons=(), buckets=4, pages=1):
@@ -2328,6 +2370,9 @@ def text_files():
     struct.pack_into('<H', bad, 12, 1)
     struct.pack_into('<I', bad, 32, len(bad))
     write('repro', 'text', 'font_page_past_its_file', text_input('a', block, bytes(bad), in_a_pack=True))
+    # A file of 0x1020 bytes, its header where the guest stack the target left at the end of RAM
+    # put a frame of the measure: the frame wrote over the bucket count.
+    write('repro', 'text', 'font_under_the_stack', text_input('a', block, small.ljust(0x1020, b'\0')))
 
 
 
@@ -2370,7 +2415,8 @@ def padsyntax_files():
 # ---- sound-cue definitions and named records -------------------------------------------------
 
 def cuedefs_files():
-    """Loader byte (0 cues, 1 named records), placement byte (0 low RAM, 1 at the end of RAM)."""
+    """Loader byte (bit 0: 0 cues, 1 named records; bit 1: no name for character 11's line-list
+    column), placement byte (0 low RAM, 1 at the end of RAM)."""
     lines = [0x38cc80 + 8 * k for k in range(12)]
     t = TableImage()
     a, b, c = t.text('1 2, 3'), t.text('5,,9 12 99999999999'), t.text(' ,')
@@ -2391,6 +2437,8 @@ def cuedefs_files():
     write('corpus', 'cuedefs', 'named', u8(1) + u8(0) + n.bytes())
     write('corpus', 'cuedefs', 'named_at_end_of_ram', u8(1) + u8(1) + n.bytes())
     write('corpus', 'cuedefs', 'bad_version', u8(0) + u8(0) + t.bytes(version=2))
+    # The game's table names no line-list column for character 11: its lines are not read.
+    write('repro', 'cuedefs', 'line_column_without_a_name', u8(2) + u8(0) + t.bytes())
 
 
 # ---- the memory-card panel's slot rows and the save flow -------------------------------------

@@ -174,6 +174,8 @@ int main(int argc, char** argv) {
   ScriptImageDesc wild = suspend_chain();
   wild.instances[0].buffer = 0;
   write(repro, "suspend_end_in_the_registers", 0, {"s"}, wild, 0x10000010);
+  // The same with the end in the page at address 0: the resume read its trailer there.
+  write(repro, "suspend_end_in_the_page", 0, {"s"}, wild, 0x600);
   // The load took a section tag in the last word of guest RAM and read its count past the end.
   write_bytes(repro, "section_count_past_the_end_of_ram", 1, {}, ntv_in_the_last_word());
   write(repro, "method_on_the_null_reference", 2, {"f"}, method_on_the_null_reference());

@@ -44,8 +44,9 @@ class IopWorld {
     for (size_t i = 0; i < n; ++i) v[i] = u8(seed + i * 7 + i / 251);
     return v;
   }
-  // `n` bytes of guest memory from `a`.
+  // `n` bytes of guest memory from `a` (the test's own reading, as get_* is).
   static std::vector<u8> get_bytes(u32 a, u32 n) {
+    const ::NullPageQuiet quiet;
     std::vector<u8> v(n);
     for (u32 i = 0; i < n; ++i) v[i] = mem_load8(a + i);
     return v;

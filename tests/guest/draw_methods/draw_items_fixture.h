@@ -44,8 +44,10 @@ inline u32 vif1_ring_pos(GuestContext& c) {
   guest::dmapkt_window_close(c, VIF1);
   return mem_load32(VIF1 + WRITE_PTR);
 }
-// The tags appended to the VIF1 ring from `from` up to `to`.
+// The tags appended to the VIF1 ring from `from` up to `to`. The reading is the test's own, as
+// get_* is: a ref tag's data is read wherever the tag names it.
 inline std::vector<Tag> vif1_tags(u32 from, u32 to) {
+  const ::NullPageQuiet quiet;
   const auto qwords = [](u32 at, u32 n) {
     std::vector<Qword> out;
     for (u32 i = 0; i < n; ++i, at += 16)

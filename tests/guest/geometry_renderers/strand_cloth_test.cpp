@@ -182,7 +182,7 @@ TEST_F(StrandCloth, AFieldIsDrawnOnlyInsideTheBytesItsBatchCameWith) {
     put_u32(RECORD + 4, batch);
     put_u16(batch + 28, 3);
     put_u16(batch + 30, 1);
-    put_u32(batch + 32, place(k.batch, 0x800));
+    put_u32(batch + 32, k.batch == MEMORY ? BLOCK : place(k.batch, 0x800));
     put_u32(batch + 36, field);
     put_u32(field, u32(k.n));
     put_u32(field + 4, 77);

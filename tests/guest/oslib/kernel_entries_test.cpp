@@ -1,6 +1,10 @@
 // Every routine of the kernel library is registered at each of its guest entry addresses, and
 // those that return on zeroed memory with zero arguments run through ps2_call.
+#include <algorithm>
+#include <optional>
+
 #include "tests/guest/oslib/kernel_lib_support.h"
+#include "tests/support/null_page.h"
 
 namespace guest {
 void os_intr_disable_entry(GuestContext&);
@@ -220,12 +224,19 @@ constexpr Entry ENTRIES[] = {
     {0x115528, &guest::os_reboot_cb_run_entry, true},
 };
 
+// The entries whose every caller gives an address (a word range, a file name, a kernel word, a
+// counter's node): with zero arguments they follow it into the page at address 0.
+constexpr u32 TAKE_AN_ADDRESS[] = {0x1134c0, 0x113880, 0x113a10, 0x113c10, 0x114190, 0x114218};
+
 TEST_F(OsEntries, EveryEntryReachesItsRoutine) {
   EXPECT_EQ(std::size(ENTRIES), 102u);
   for (const Entry& e : ENTRIES) {
     EXPECT_EQ(guest_function_find(e.address), e.fn) << std::hex << e.address;
     if (!e.runs) continue;
     for (int r : {R_A0, R_A1, R_A2, R_A3, R_T0}) reg_set_u64(ctx, r, 0);
+    std::optional<test::NullPageExpected> expected;
+    if (std::ranges::find(TAKE_AN_ADDRESS, e.address) != std::end(TAKE_AN_ADDRESS))
+      expected.emplace();
     ps2_call(ctx, e.address);
     ie_flag = true;
   }

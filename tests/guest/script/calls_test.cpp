@@ -286,6 +286,15 @@ TEST_F(Calls, NullInstanceAndMissingImage) {
   EXPECT_EQ(run(img.instances[0], "f"), 1u);
   EXPECT_EQ(call<u32>(CALL_ARGS, img.instances[0], text("f"), 0), 1u);
   call<u32>(BROADCAST, text("f"));
+  // No instance: nothing to resume, no function to find, no class for an initialising native.
+  EXPECT_EQ(call<u32>(RESUME, 0u), 1u);
+  EXPECT_EQ(call<u32>(FIND_FUNCTION, 0u, 0u, guest::name_hash(ctx, text("f"))), 0u);
+  put_u32(img.instances[0] + guest::SINST_CLASS, 0);  // an instance whose class word is 0
+  guest::script_push_int(ctx, s32(self_ref(img)));  // the native's one argument cell
+  guest::script_frame_enter(ctx);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<s32>(0x249990, NATIVE_A, 1), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("without a class"), std::string::npos);
   EXPECT_EQ(get_u32(img.base), 0u);  // nothing ran
 }
 
@@ -490,6 +499,16 @@ TEST_F(Calls, ResumeRefusesAFrameThatDoesNotFit) {
     EXPECT_EQ(get_u32(img.base), 0u);
     EXPECT_EQ(get_u32(img.instances[0] + 28), 0u);
   }
+  // A suspend end on an instance without a buffer: its frame would come from address 0.
+  ScriptImage img = load(desc);
+  put_u32(img.instances[0] + guest::SINST_SUSPEND_BUF, 0);
+  put_u32(img.instances[0] + guest::SINST_SUSPEND_END, 0x600);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(RESUME, img.instances[0]), 1u);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("does not fit the value stack"),
+            std::string::npos);
+  EXPECT_EQ(get_u32(img.instances[0] + 28), 0u);
+  EXPECT_EQ(get_u32(img.base), 0u);
 }
 
 // A suspend end that lies outside guest RAM is refused before any of its trailer is read (the

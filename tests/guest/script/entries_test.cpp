@@ -142,20 +142,30 @@ TEST_F(ScriptTest, EveryEntryOfTheScriptServiceModulesIsReachedThroughPs2Call) {
   call<u32>(0x245ec0);  // the routine player's reset first
   put_u32(REC + 0x300 + 40, 1);  // a player record with one running slot to release
   put_u32(REC + 0x300 + 48, REC + 0x400);
+  // A run as a start leaves it, with its definition (no tracks), and the command contexts its
+  // commands run in, which name their command and run; a handle whose request word leads to a
+  // record, for the console's reader of word +16.
+  constexpr u32 DEF = REC + 0x800, COMMAND = REC + 0x900, HANDLE = REC + 0xa00;
+  put_u32(REC + guest::RRUN_DEF, DEF);
+  for (u32 context : {REC + 0x100, REC + 0x200}) {
+    put_u32(context + guest::RCTX_COMMAND, COMMAND);
+    put_u32(context + guest::RCTX_RUN, REC);
+  }
+  put_u32(HANDLE, HANDLE + 0x40);
   struct Entry {
     u32 address;
     std::vector<u32> args;  // a0.. (zeros when empty)
   } entries[] = {
       // script requests
       {0x249d70, {REC}}, {0x249f30, {REC}}, {0x249f40, {REC}}, {0x249f50, {REC}},
-      {0x249fa0, {REC}}, {0x249fb0, {REC}}, {0x1bad40, {REC}}, {0x249fc0, {REC, 0}},
+      {0x249fa0, {REC}}, {0x249fb0, {HANDLE}}, {0x1bad40, {HANDLE}}, {0x249fc0, {REC, 0}},
       {0x249d80, {REC}},
       // routine player
       {0x245ec0, {}}, {0x245ef0, {}}, {0x245f60, {}}, {0x245f70, {REC}}, {0x245fc0, {0x1000, 0}},
       {0x245fd0, {}}, {0x245fe0, {REC}}, {0x246010, {REC}}, {0x246060, {PLAYER}},
       {0x246100, {PLAYER, REC}}, {0x246260, {REC + 0x300, REC + 0x400}}, {0x2462d0, {}},
       {0x246320, {0x1000, 0}}, {0x246360, {0x1000}},
-      {0x246600, {REC}}, {0x246680, {REC}}, {0x246700, {REC}}, {0x246780, {REC}},
+      {0x246600, {REC + 0x500}}, {0x246680, {REC}}, {0x246700, {REC}}, {0x246780, {REC}},
       {0x2468e0, {REC}}, {0x2469b0, {REC, REC, REC + 0x100}}, {0x2469f0, {REC}},
       {0x2463e0, {REC + 0x100}}, {0x2464b0, {REC + 0x100}}, {0x246560, {REC + 0x100}},
       {0x2465e0, {REC + 0x100}}, {0x246a20, {REC}}, {0x246ac0, {REC + 0x200}},

@@ -211,7 +211,7 @@ TEST_F(ImageTest, SectionsWhoseCountLiesPastTheEndOfRamAreRefused) {
 // whose eight state words are rewritten again at each: the check stops at the second visit of the
 // record, whose words it would relocate again, rather than running on.
 TEST_F(ImageTest, RelocationWorkIsBoundedForSharedRecords) {
-  constexpr u32 AT = 4, VTL = 0x1800000, ENTRIES = 1 << 20;
+  constexpr u32 AT = IMAGE, VTL = 0x1800000, ENTRIES = 1 << 20;
   ScriptImageDesc desc;
   test::ScriptClassDesc cls;
   cls.name = "Shared";

@@ -89,6 +89,10 @@ TEST_F(KeyedTables, Table16FindReturnsTheFirstMatchingValue) {
   EXPECT_EQ(call<u32>(TABLE16_FIND, LAST, 2), 0x20u);
   EXPECT_EQ(call<u32>(TABLE16_FIND, LAST, 3), 0u);
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("[io]"), std::string::npos);
+  // No table (0), one in the page at address 0, where no table lies, or one whose count word
+  // would wrap into it holds nothing.
+  for (u32 t : {0u, 0x10u, 0xef0u, 0xfffffffcu})
+    EXPECT_EQ(call<u32>(TABLE16_FIND, t, 1), 0u) << t;
 }
 
 TEST_F(KeyedTables, AttachRelocatesOnceAndTheBinarySearchFindsKeyPairs) {

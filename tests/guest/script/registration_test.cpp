@@ -71,6 +71,21 @@ TEST_F(Registration, NativeRegisteredBeforeTheImageStaysUnbound) {
   EXPECT_EQ(get_u32(img.native_cells[0]), 0xffffffffu);
 }
 
+// An image refused before its sections were found leaves its address as the loaded image and
+// no import or class table: the registrations bind nothing and read no table at address 0.
+TEST_F(Registration, ARefusedImageHasNothingToBind) {
+  ScriptImageDesc desc = imports();
+  desc.version = 12;
+  test::write_script_image(IMAGE, desc);
+  EXPECT_EQ(call<u32>(LOAD_IMAGE, IMAGE), 0u);
+  ASSERT_EQ(get_u32(guest::SCRIPT_IMAGE), IMAGE);
+  ASSERT_EQ(get_u32(guest::SCRIPT_NTV), 0u);
+  ASSERT_EQ(get_u32(guest::SCRIPT_VTL), 0u);
+  EXPECT_EQ(call<u32>(BIND_IMPORTS, text("Print"), NATIVE_A), 0u);
+  EXPECT_EQ(call<u32>(REGISTER_NATIVE, text("Print"), NATIVE_A), 1u);
+  EXPECT_EQ(call<u32>(REGISTER_METHOD, text("Door"), text("Open"), NATIVE_B), 0u);
+}
+
 TEST_F(Registration, MethodsBindInEveryClassOfTheNativeOrScriptName) {
   ScriptImage img = load(imports());
   // "Barrier" is the native class of Door and Gate; "Wall" is the script class Wall's own name

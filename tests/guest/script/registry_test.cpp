@@ -358,6 +358,9 @@ TEST_F(Registry, CameraTargetsTakeTheDefinitionsFloats) {
   put_f32(DEF + 168, 5.0f);
   put_u32(DEF + 172, 0x41200000);
   put_u32(OBJ_B + 340, VOLUME);
+  // The volume is its owner's component, as a volume is made: its fade part (+32) names it.
+  put_u32(VOLUME + guest::CVOL_FADE_HANDLE + guest::APP_COMPONENT, VOLUME);
+  put_u32(VOLUME + guest::COMP_OWNER, OBJ_B);
   place(OBJ_A, 0.0f, 0.0f, 0.0f);
   place(OBJ_B, 1.0f, 0.0f, 0.0f);
   call<u32>(REGISTER, OBJ_A, 0);

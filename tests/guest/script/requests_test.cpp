@@ -262,5 +262,23 @@ TEST_F(Requests, RequestsThatCannotFireChangeNothing) {
   EXPECT_EQ(mode(), 2u);
 }
 
+// A cleared handle (as the start-up leaves the main loop's pending one, or a script that passed
+// no request) holds no request: no target, no name, spent, no delay; setting its mode and firing
+// it change nothing.
+TEST_F(Requests, AClearedHandleHoldsNoRequest) {
+  request(1);
+  call<u32>(REC8_CLEAR, REF);
+  EXPECT_EQ(call<u32>(REQ_INSTANCE, REF), 0u);
+  EXPECT_EQ(call<u32>(REQ_NAME, REF), 0u);
+  EXPECT_EQ(call<u32>(REQ_MODE, REF), 2u);
+  EXPECT_EQ(call<f32>(REQ_DELAY, REF), 0.0f);
+  call<u32>(REQ_SET_MODE, REF, 0u);
+  fire();
+  EXPECT_EQ(calls(), 0u);
+  EXPECT_EQ(flow_asked, 0);
+  EXPECT_TRUE(active().empty());
+  EXPECT_EQ(mode(), 1u) << "the request the handle held is as it was";
+}
+
 }  // namespace requests_test
 }  // namespace script_test

@@ -313,6 +313,31 @@ TEST_F(Routines, LibraryDataOutsideGuestRamIsNotReached) {
   EXPECT_EQ(io_touches, 0u);
 }
 
+// A track table or a parameter block that relocates into the page at address 0 is none.
+TEST_F(Routines, LibraryDataInThePageIsNotReached) {
+  Def d = plain(1);
+  d.tracks = {{cond(1), cond(2), action(3)}};
+  library({d});
+  put_u32(LIB + 0x40 + 72, 0x100);
+  cond_value = {{100, 1}, {1, 1}, {2, 1}};
+  ASSERT_EQ(start(1, 1), 1u);
+  update(0.25f);
+  update(0.25f);
+  EXPECT_EQ(actions.size(), 2u);  // the idle action each tick, no track
+  for (const Seen& s : cond_calls) EXPECT_EQ(s.param, 100u);
+  const u32 run = run_of_slot(slot_ptr(0));
+  const u32 command = SCRATCH + 0x400, ctx = SCRATCH + 0x420;
+  put_words(ctx, {command, run, 3, F(0.1f)});
+  put_u32(run + 40, 4);       // a track has just fired: the wait would be drawn
+  put_f32(run + 172, 1.25f);  // elapsed
+  put_words(command, {WAIT_TYPE, 0, 0x100});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(RANDOM_WAIT, ctx), 1u);  // its time (0.0) is kept
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("parameter block 0x00000100 lies outside"),
+            std::string::npos);
+  EXPECT_EQ(get_f32(run + 44 + 12), 0.0f);
+}
+
 TEST_F(Routines, StartFindsTheDefinitionAndFillsTheRun) {
   library({plain(1), plain(2)});
   library({plain(3)}, LIB + 0x4000);

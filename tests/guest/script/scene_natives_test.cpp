@@ -230,6 +230,11 @@ TEST_F(SceneNatives, LightReleaseIgnoresNoLight) {
   EXPECT_EQ(var(), 0xffffffffu);
   EXPECT_EQ(get_u32(LIGHT_ACTIVE_COUNT), 1u);
   set_var(0);
+  testing::internal::CaptureStderr();
+  run_native("LightRelease", {0});  // no variable
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("the script passed no variable"),
+            std::string::npos);
+  EXPECT_EQ(get_u32(LIGHT_ACTIVE_COUNT), 1u);
   run_native("LightRelease", {VAR});
   EXPECT_EQ(get_u32(LIGHT_ACTIVE_COUNT), 0u) << "freed at once";
   EXPECT_EQ(get_u32(LIGHT_FREE_HEAD), light_entry(ctx, 0));

@@ -266,6 +266,13 @@ TEST_F(SoundNatives, ReleaseNativesEndTheHandleAndClearTheVariable) {
     EXPECT_FALSE(k.ended()) << "a variable holding 0 ends nothing";
     EXPECT_EQ(var(), 0u);
     set_var(k.handle);
+    testing::internal::CaptureStderr();
+    run_native(k.native, {0, F(-6.0f), F(2.0f)});  // no variable: nothing is ended
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("the script passed no variable"),
+              std::string::npos);
+    EXPECT_EQ(unpopped(), 0);
+    EXPECT_FALSE(k.ended());
+    EXPECT_EQ(var(), k.handle);
     run_native(k.native, {VAR, F(-6.0f), F(2.0f)});
     EXPECT_EQ(unpopped(), 0);
     EXPECT_TRUE(k.ended());

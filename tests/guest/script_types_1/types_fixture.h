@@ -72,11 +72,14 @@ class TypesTest : public natives_test::NativesTest {
     put_vec4(0x7e0010, {0.0f, 0.0f, 0.0f, 0.0f});
     return handle_create(ctx, type, 0x7e0000, 0x7e0010, 0x1234, list, lifetime);
   }
-  // The argument cells of an object native called from translated code, first argument first.
+  // The argument cells of an object native called from translated code, first argument first,
+  // below the frame. Without a loaded image's value stack what the native pushes goes on from
+  // the frame, as in the interpreter.
   void native_args(const std::vector<u32>& cells) {
     constexpr u32 FRAME = 0x7f8100;
     const u32 n = u32(cells.size());
     put_u32(VM_FRAME, FRAME);
+    if (get_u32(VM_TOP) == 0) put_u32(VM_TOP, FRAME);
     put_u32(SCRIPT_ARG_COUNT, n);
     for (u32 k = 0; k < n; ++k) put_u32(FRAME - 4 * (n - k), cells[k]);
   }

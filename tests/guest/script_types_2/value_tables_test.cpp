@@ -102,6 +102,34 @@ TEST_F(ValueTables, ByteGridsAreIndexedBySubListItemNames) {
   EXPECT_EQ(get_u32(VALTAB_HEADS + 4), 0u) << "no sub-table 401: no node";
 }
 
+// Pointers of the record's data in the page at address 0 name nothing: an item pointer, an
+// item's name and a row's name text of 0 (or 0x10) match nothing, and nothing is read there.
+TEST_F(ValueTables, ItemsAndRowsWithoutNamesMatchNothing) {
+  const u32 l = list({{"a", 1}, {"b", 1}});
+  put_u32(get_u32(l + VTL_ITEMS) + 4, 0);  // the second item pointer
+  const u32 s1 = list({{"x", 0}, {"y", 0}});
+  put_u32(get_u32(get_u32(s1 + VTL_ITEMS)) + VTI_NAME, 0);  // "x" has no name
+  const u32 g = grid({1}, {{"x", {{1, 7}}}, {"y", {{1, 8}}}, {"n", {{1, 9}}}});
+  const u32 cells = get_u32(g + VTG_CELLS), cols = 2;
+  put_u32(cells + 8 * cols * 1 + 4, 0);     // row "x" without its name text
+  put_u32(cells + 8 * cols * 3 + 4, 0x10);  // row "n" naming the page
+  keyrec(REC, 0, 11, {{100, l}, {101, s1}, {400, g}, {403, g}});
+  EXPECT_EQ(valtab_build_list(ctx, REC, 0), 1u);
+  const u32 p = get_u32(get_u32(VALTAB_HEADS) + VTN_DATA);
+  ASSERT_NE(p, 0u);
+  EXPECT_EQ(get_u32(p + 4), 0u) << "no item";
+  const u32 q = get_u32(p);
+  ASSERT_NE(q, 0u);
+  EXPECT_EQ(bytes(get_u32(q + BGRID_BYTES_PTR), 4), (std::vector<u8>{0, 0, 0, 8}))
+      << "only row y, item 1";
+  EXPECT_EQ(valtab_build_list(ctx, REC, 3), 1u);
+  const u32 f = get_u32(get_u32(VALTAB_HEADS + 12) + VTN_DATA);
+  ASSERT_NE(f, 0u);
+  const u32 ids = get_u32(f + FGRID_IDS);
+  EXPECT_EQ((std::vector<u32>{get_u32(ids), get_u32(ids + 4), get_u32(ids + 8)}),
+            (std::vector<u32>{0, 0, 0})) << "no record is named by them";
+}
+
 TEST_F(ValueTables, FloatGridsAreIndexedByRecordNames) {
   const u32 g = grid({1, 0}, {{"knight", {{1, 3}, {2, F(2.5f)}}},
                               {"Ghost", {{1, 8}, {1, 8}}},
@@ -157,6 +185,26 @@ TEST_F(ValueTables, GridsOutsideMemoryBuildNothing) {
   put_u32(get_u32(g + VTG_HEADER) + VTG_ROWS, 0);  // not even a header row
   valtab_build_list(ctx, REC, 3);
   EXPECT_EQ(get_u32(VALTAB_HEADS + 12), 0u);
+  put_u32(g + VTG_HEADER, 0);  // no header at all: nothing is read at address 0
+  valtab_build_list(ctx, REC, 3);
+  EXPECT_EQ(get_u32(VALTAB_HEADS + 12), 0u);
+  EXPECT_EQ(get_u32(script_test::HEAP_FREE_WORD), heap_before);
+  // Cells, a grid table, an item list and a sub-list in the page at address 0.
+  const u32 cells_in_the_page = grid({0}, {{"x", {{1, 1}}}});
+  put_u32(cells_in_the_page + VTG_CELLS, 0x100);
+  const u32 l = list({{"a", 1}});
+  keyrec(REC, 0, 5, {{403, cells_in_the_page}, {402, 0x200}, {100, l}, {101, 0x300}, {400, g}});
+  valtab_build_list(ctx, REC, 3);
+  valtab_build_list(ctx, REC, 2);
+  EXPECT_EQ(get_u32(VALTAB_HEADS + 12), 0u);
+  EXPECT_EQ(get_u32(VALTAB_HEADS + 8), 0u);
+  put_u32(g + VTG_HEADER, get_u32(cells_in_the_page + VTG_HEADER));
+  valtab_build_list(ctx, REC, 0);  // the byte grids: item "a" names sub-list 101, in the page
+  EXPECT_EQ(get_u32(get_u32(get_u32(VALTAB_HEADS) + VTN_DATA)), 0u);
+  keyrec(REC, 0, 5, {{100, 0x400}, {400, g}});
+  valtab_build_list(ctx, REC, 0);  // the item list in the page: no items
+  keyrec(REC, 0, 5, {{100, 0xffffffef}, {400, g}});
+  valtab_build_list(ctx, REC, 0);  // one whose count word would wrap into the page
 }
 
 TEST_F(ValueTables, NegativeColumnIndicesAreNotStored) {

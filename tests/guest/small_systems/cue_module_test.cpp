@@ -51,6 +51,20 @@ TEST_F(CueTest, LoaderReadsEveryColumnAndLeavesDefaultsForAbsentOnes) {
   for (u32 k = 0; k < 12; ++k) EXPECT_EQ(get_u32(d + CDEF_LINES + 4 * k), 0u) << k;
 }
 
+// A word of 0 in the game's table of line-list column names names no column: that character's
+// lines are not read (one line says so), the others' are.
+TEST_F(CueTest, ALineColumnWithoutANameIsNotRead) {
+  put_u32(CUE_LINE_COLUMNS + 4 * 11, 0);
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(load_cues({{.id = 7, .lines = {{0, "1 2"}, {11, "9"}}}}), 1u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[cue] the line-list column of character 11 has no name: its lines are not read\n");
+  const u32 a = get_u32(CUE_DEF_ARRAY);
+  EXPECT_EQ(get_u32(a + CDEF_ID), 7u);
+  EXPECT_EQ(get_string(get_u32(a + CDEF_LINES)), "1 2");
+  EXPECT_EQ(get_u32(a + CDEF_LINES + 44), 0u);
+}
+
 TEST_F(CueTest, RefusedImagesRegisterNothing) {
   ASSERT_EQ(load_cues({{.id = 1}}), 1u);
   const u32 array = get_u32(CUE_DEF_ARRAY);

@@ -183,40 +183,42 @@ TEST_F(CategoryGroups, FailedReloadKeepsTheEarlierRecords) {
   EXPECT_EQ(call<u32>(FIND_12, SCRATCH), 0u);
 }
 
-// Before any accepted load a category has no record array (its records global 0), though its
-// image global holds a refused image with rows: the lookups find nothing and the scalings write
-// nothing, where they walked records at address 0.
-TEST_F(CategoryGroups, ARefusedFirstLoadLeavesNoRecordsAtAddressZero) {
-  struct Lookup {
-    u32 load, find, record_size;
-    bool by_name;
+// A first load that fails leaves the category's image global naming the rejected image and no
+// record array: the lookups and the passes over the records walk none, whatever row count the
+// image claims, and find nothing.
+TEST_F(CategoryGroups, AFailedFirstLoadLeavesNoRecordsToWalk) {
+  constexpr u32 NAME = 0x320000;
+  put_string(NAME, "Gate");
+  const struct {
+    u32 load, records_global, lookup;
+    bool by_name, scale;
+  } cases[] = {
+      {LOAD_0, guest::TABLE0_RECORDS, FIND_0, true, false},
+      {LOAD_0, guest::TABLE0_RECORDS, SCALE_0, false, true},
+      {LOAD_1, guest::TABLE1_RECORDS, FIND_1, true, false},
+      {LOAD_4, guest::TABLE4_RECORDS, INDEX_4, false, false},
+      {LOAD_5, guest::TABLE5_RECORDS, FIND_5, false, false},
+      {LOAD_6, guest::TABLE6_RECORDS, SCALE_6, false, true},
+      {LOAD_12, guest::TABLE12_RECORDS, FIND_12, true, false},
+      {LOAD_13, guest::TABLE13_RECORDS, FIND_13, true, false},
+      {LOAD_14, guest::TABLE14_RECORDS, FIND_14, true, false},
+      {LOAD_17, guest::TABLE17_RECORDS, FIND_17, true, false},
+      {LOAD_19, guest::TABLE19_RECORDS, FIND_19, false, false},
+      {LOAD_20, guest::TABLE20_RECORDS, FIND_20, true, false},
   };
-  const Lookup lookups[] = {{LOAD_0, FIND_0, 556, true},   {LOAD_1, FIND_1, 304, true},
-                            {LOAD_12, FIND_12, 188, true}, {LOAD_13, FIND_13, 200, true},
-                            {LOAD_14, FIND_14, 180, true}, {LOAD_17, FIND_17, 76, true},
-                            {LOAD_5, FIND_5, 212, false},  {LOAD_19, FIND_19, 12, false}};
-  ImageBuilder b;
-  b.row();
-  b.row();
-  put_bytes(IMAGE, b.bytes(7));  // refused at its version
-  put_string(SCRATCH, "Gate");
-  for (const Lookup& l : lookups) {
-    SCOPED_TRACE(testing::Message() << std::hex << l.load);
-    test::low_page_plant();
-    // Record 1 of an array at address 0 would match.
-    if (l.by_name)
-      put_string(l.record_size + 4, "Gate");
+  ImageBuilder bad;
+  bad.row();
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.lookup);
+    put_bytes(IMAGE2, bad.bytes());
+    put_u32(IMAGE2 + 12, 0x7fffffff);  // passes the header check, fails the layout check
+    EXPECT_EQ(call<u32>(k.load, IMAGE2, PATH), 0u);
+    ASSERT_EQ(get_u32(k.records_global), 0u);
+    if (k.scale)
+      call<void>(k.lookup, 2.0f);
     else
-      put_u32(l.record_size, 77);
-    EXPECT_EQ(call<u32>(l.load, IMAGE, PATH), 0u);
-    EXPECT_EQ(call<u32>(l.find, l.by_name ? SCRATCH : 77u), 0u);
+      EXPECT_EQ(call<u32>(k.lookup, k.by_name ? NAME : 0u), 0u);
   }
-  test::low_page_plant();
-  EXPECT_EQ(call<u32>(LOAD_0, IMAGE), 0u);
-  EXPECT_EQ(call<u32>(LOAD_6, IMAGE), 0u);
-  call<void>(SCALE_0, 2.0f);
-  call<void>(SCALE_6, 2.0f);
-  EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
 }
 
 // An image whose rows reach into the memory the heap hands out for its records would be

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <regex>
 
 #include "runtime/core/memory.h"
+#include "runtime/iop/bink_iop.h"
 #include "tests/runtime/iop/iop_fixture.h"
 
 namespace {
@@ -325,3 +328,49 @@ TEST_F(IopTest, EeCopiesSkipBytesWithoutMemory) {
 }
 
 }  // namespace
+
+// An EE address in the page at address 0 is no one's memory: the transfers a packet or a request
+// names there write nothing and read zeros, each with one line, and the rest goes on.
+TEST_F(IopTest, TransfersIntoThePageAtAddressZeroAreRefused) {
+  set_receive(EE_RECV);
+  to_iop(0x500000, pattern(32));
+  put_bytes(0x400, pattern(16, 9));  // the test's own bytes, which a read must not take
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    const char* line;
+  } cases[] = {
+      {"other data to EE 0",
+       [&] {
+         send(Bytes(48).set(8, SIF_CMD_RPC_DATA).set(32, 0x500000).set(36, 0).set(40, 32));
+         EXPECT_EQ(receive().w(32), SIF_CMD_RPC_DATA);  // the end still comes
+       },
+       "[iop] SIF write of 32 bytes at EE address 00000000 refused: the page at address 0\n"},
+      {"a Bink read into EE 0",
+       [&] { bink_iop_command(Bytes(32).set(12, 0).set(16, 0).set(20, 0).b.data()); },
+       "[iop] SIF write of 4096 bytes at EE address 00000000 refused: the page at address 0\n"},
+      {"SIF DMA from EE 0x400",
+       [&] {
+         std::memset(iop_ram_ptr(0x510000), 0xcc, 16);
+         dma(0x400, 0x510000, 16);
+         for (u32 i = 0; i < 16; ++i) EXPECT_EQ(iop_ram_ptr(0x510000)[i], 0) << i;
+       },
+       "[iop] SIF read of 16 bytes at EE address 00000400 refused: the page at address 0\n"},
+      {"SIF DMA from the end of the address space on into EE 0",
+       [&] {
+         std::memset(iop_ram_ptr(0x520000), 0xcc, 48);
+         dma(0xfffffff0, 0x520000, 48);
+         for (u32 i = 0; i < 48; ++i) EXPECT_EQ(iop_ram_ptr(0x520000)[i], 0) << i;
+       },
+       "[iop] SIF read of 32 bytes at EE address 00000000 refused: the page at address 0\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    testing::internal::CaptureStderr();
+    k.run();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), k.line);
+    const std::vector<u8> own = pattern(16, 9);
+    for (u32 a = 0; a < NULL_PAGE_END; ++a)
+      ASSERT_EQ(get_u8(a), a >= 0x400 && a < 0x410 ? own[a - 0x400] : 0) << a;
+  }
+}
