@@ -243,7 +243,7 @@ void lobj_get_component_matrix(GuestContext& c, u32 o, u32 out) {
 }
 GUEST_FUNCTION(lobj_get_component_matrix, 0x174c30)
 
-u32 lobj_get_def184(GuestContext&, u32 o) { return mem_load32(mem_load32(o + LO_DEFINITION) + LODEF_SIDE); }
+u32 lobj_get_def184(GuestContext&, u32 o) { return lobj_def_word(o, LODEF_SIDE); }
 GUEST_FUNCTION(lobj_get_def184, 0x16c8b0)
 
 }  // namespace guest

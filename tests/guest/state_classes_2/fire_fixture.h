@@ -9,6 +9,7 @@
 
 #include "guest/large_object/large_object.h"
 #include "guest/model/model.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 #include "guest/script_types_5/st12.h"
 #include "guest/state_classes_2/fire_handlers.h"
@@ -48,6 +49,7 @@ class FireTest : public sound_test::SoundFixture<Handlers> {
     // The effect registry: EFF, lent as HANDLE for the firing effect, with its transform helper.
     for (u32 slot = 0; slot < 80; slot += 4) stub(EFF_OP_BASE + slot);
     sc2_test::plant_effect_definitions(ctx, EFF_OP_BASE, {s32(FH_EFFECT_TYPE)}, FX_DEFINITIONS);
+    guest::objhelper_pool_init(ctx, guest::HELPER_POOL);
     put_u8(guest::HELPER_POOL_READY, 1);
     sc2_test::plant_effect_objects(ctx, {EFF});
     put_u32(guest::HREG_NEXT_ID, HANDLE);
