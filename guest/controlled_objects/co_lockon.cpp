@@ -43,7 +43,7 @@ void col_link_set(GuestContext& c, u32 o, u32 target, u8 lock) {
   if (const u32 link = mem_load32(o + COB_TARGET_LINK)) objkind_force_target(c, link, target, 1, lock);
 }
 f32 col_range(u32 o) { return mem_loadf(o + COB_SECTOR_SIZE); }
-f32 col_angle(u32 o) { return mem_loadf(mem_load32(o + COB_DEFINITION) + COB_DEF_SECTOR_ANGLE); }
+f32 col_angle(u32 o) { return lobj_def_f32(o, COB_DEF_SECTOR_ANGLE); }  // 0 without a definition
 bool col_has_side(GuestContext& c, u32 t) { return obj_find_component(c, t, COB_COMPONENT_SIDE) != 0; }
 
 // A list's count held to its capacity.

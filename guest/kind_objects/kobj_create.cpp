@@ -6,6 +6,7 @@
 #include "guest/platform/cxx.h"
 #include "guest/script_types_4/st53.h"
 #include "guest/startup/startup.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace kobj_create_detail {
@@ -30,6 +31,12 @@ using namespace kobj_create_detail;
 
 u32 kobj_create(GuestContext& c, u32 owner, u32 placement, u32 target, u32 def, u32 aux, s32 arg6,
                 s32 arg7, u32 extra, f32 scale, f32 speed, f32 range, f32 f4, f32 f5, f32 f6) {
+  // A definition the spawner's lookup did not find names no kind: nothing is made.
+  if (def == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take()) host::diag("[kobj] no definition to make a kind object from: none is made\n");
+    return 0;
+  }
   const u32 slot = kslot_take(c);
   if (slot == 0) return 0;
   const u32 block = kslot_get_block(c, slot);

@@ -27,7 +27,7 @@ void take_owner_values(GuestContext& c, u32 o, u32 owner, u32 def, s32 arg7) {
     const u32 body = mem_load32(owner + LO_BODY);
     mem_store32(o + KOB_FILTER_A, body);
     mem_store32(o + KOB_FILTER_B, mem_load32(owner + LO_ATTACHMENTS) != 0 ? body : 0);
-    mem_store32(o + KOB_GROUP, mem_load32(mem_load32(owner + LO_DEFINITION) + LODEF_SIDE));
+    mem_store32(o + KOB_GROUP, lobj_def_word(owner, LODEF_SIDE));
     mem_storef(o + KOB_DAMAGE_SCALE,
                ps2_invoke<f32>(c, cxx_vslot(owner, KOB_LO_SLOT_SCALE, LO_VTABLE), owner));
   } else if (obj_is_kind_of(c, owner, STB1_CLASS)) {

@@ -158,6 +158,16 @@ void ctrl_target_release(GuestContext& c, u32 set, u32 object);
 
 // The object's operation `slot` of its table at +24.
 u32 lobj_slot(u32 object, u32 slot);
+// A word of the object's definition record. An object whose name found no record (the load
+// says so in one line) reads the zeros that load gave its own fields.
+inline u32 lobj_def_word(u32 o, u32 field) {
+  const u32 d = mem_load32(o + LO_DEFINITION);
+  return d != 0 ? mem_load32(d + field) : 0;
+}
+inline f32 lobj_def_f32(u32 o, u32 field) {
+  const u32 d = mem_load32(o + LO_DEFINITION);
+  return d != 0 ? mem_loadf(d + field) : 0.0f;
+}
 // Bits of one flag byte, the other bits kept.
 inline void lobj_set_bits(u32 o, u32 byte, u8 mask) { mem_store8(o + byte, u8(mem_load8(o + byte) | mask)); }
 inline void lobj_clear_bits(u32 o, u32 byte, u8 mask) { mem_store8(o + byte, u8(mem_load8(o + byte) & ~mask)); }

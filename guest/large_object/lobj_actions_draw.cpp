@@ -37,8 +37,11 @@ void lobj_draw(GuestContext& c, u32 o, u32 a1, u32 a2) {
       for (u32 k = 0; k < 16; k += 4)
         mem_store32(o + LO_VOLUME_VECTOR + k, mem_load32(model + MO_WORLD_TRANSLATION + k));
       model_obj_ground_sample(c, model);
-      const u32 ground = obj_find_component(c, mem_load32(model + MO_OWNER), LOMARK_GROUND_COMPONENT);
-      rec_comp2_set_vec(c, mem_load32(o + LO_VOLUME) + LOACT_VOLUME_RECORD, ground + LOACT_VOLUME_RECORD);
+      // The ground's colour goes to the object's volume only where both components are there.
+      const u32 owner = mem_load32(model + MO_OWNER), volume = mem_load32(o + LO_VOLUME);
+      const u32 ground = owner != 0 ? obj_find_component(c, owner, LOMARK_GROUND_COMPONENT) : 0;
+      if (ground != 0 && volume != 0)
+        rec_comp2_set_vec(c, volume + LOACT_VOLUME_RECORD, ground + LOACT_VOLUME_RECORD);
     }
   }
   const u32 mask = mem_load32(o + LOACT_LIGHT_MASK);

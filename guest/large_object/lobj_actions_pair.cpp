@@ -164,7 +164,7 @@ void lobj_melee_hit_query(GuestContext& c, u32 o, u32 attack, u32 mode) {
   mem_storef(scan + BSCAN_HEIGHT, LOMELEE_HEIGHT);
   mem_store32(scan + BSCAN_MASK, LOMELEE_MASK);
   if (pool384_collect_halfheight(c, LO_POOL384, scan) == 0) return;
-  const u32 side = mem_load32(mem_load32(o + LO_DEFINITION) + LODEF_SIDE);
+  const u32 side = lobj_def_word(o, LODEF_SIDE);
   const u32 n = mem_load32(scan + BSCAN_COUNT);
   for (u32 i = 0; i < n && i < BSCAN_MAX; ++i) {
     const u32 receiver = mem_load32(scan + BSCAN_OWNERS + 4 * i);

@@ -26,7 +26,7 @@ void lobj_contact_message(u32 m, u32 o, u32 data, u32 receiver) {
   mem_store16(m + 6, CMSG_BYTES);
   for (u32 k = 8; k < 32; k += 4) mem_store32(m + k, 0);
   mem_store32(m + CMSG_SENDER, o);
-  mem_store32(m + CMSG_SIDE, mem_load32(mem_load32(o + LO_DEFINITION) + LODEF_SIDE));
+  mem_store32(m + CMSG_SIDE, lobj_def_word(o, LODEF_SIDE));
   mem_store32(m + CMSG_AMOUNT, mem_load32(data + CONTACT_DATA_AMOUNT));
   mem_store32(m + CMSG_DATA, data);
   u32 flags = mem_load32(data + CONTACT_DATA_FLAGS);

@@ -24,7 +24,7 @@ u32 hm_definition(u32 o) { return mem_load32(o + LO_DEFINITION); }
 bool hm_side_gate(u32 same, u32 record) {
   return (same & 0xff) == 1 ? mem_load32(record + CDATA_SAME_SIDE) != 0 : mem_load32(record + CDATA_OTHER_SIDE) != 0;
 }
-u32 hm_same_side_value(GuestContext& c, u32 o, u32 side) { return ptr_equal(c, mem_load32(hm_definition(o) + LODEF_SIDE), side); }
+u32 hm_same_side_value(GuestContext& c, u32 o, u32 side) { return ptr_equal(c, lobj_def_word(o, LODEF_SIDE), side); }
 
 // The direction from `from` to the object (x, y, z), into `at`.
 void hm_direction_from(u32 at, u32 o, u32 from) { store4(at, sub(load(o + LO_POSITION), load(from + LO_POSITION)), 0.0f); }
@@ -181,7 +181,7 @@ void lobj_strike_model(GuestContext& c, u32 o, u32 m) {
   const u32 euler = frame.at(240);
   const V3 seg = sub(load(m + STRIKE_TIP), load(m + STRIKE_START));
   const V3 u = scale(seg, fpu_div(1.0f, fpu_sqrt(dot(seg, seg))));
-  const f32 reach_a = mem_loadf(d + LODEF_REACH_A), reach_b = mem_loadf(d + LODEF_REACH_B);
+  const f32 reach_a = lobj_def_f32(o, LODEF_REACH_A), reach_b = lobj_def_f32(o, LODEF_REACH_B);
   const V3 longer = add(seg, scale(u, reach_a < reach_b ? reach_b : reach_a));
   store4(delta, longer, 0.0f);
   mem_storef(t_at, 1.0f);

@@ -166,7 +166,7 @@ u32 lobj_take_hit(GuestContext& c, u32 o, u32 a1, u32 hitter, s32 amount, u32 da
   const u32 streak = lobj_streak_guard(c, o, attacker);
   bool guarded = deflected;
   const u32 d = mem_load32(o + LO_DEFINITION);
-  if (fpu_mul(mem_loadf(d + LODEF_GUARD_ARC), 0.5f) > fpu_sub(180.0f, std::fabs(angle)))
+  if (fpu_mul(lobj_def_f32(o, LODEF_GUARD_ARC), 0.5f) > fpu_sub(180.0f, std::fabs(angle)))
     guarded = (ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_GUARD), o, flags) & 0xff) != 0 || guarded;
   const u32 sides = lobj_both_side_below2(c, o, attacker);
   const bool blocked = streak != 0 || guarded || sides != 0;

@@ -139,8 +139,12 @@ void lobj_load_definition(GuestContext& c, u32 o, u32 name) {
   if ((mem_load8(o + LO_F488) & LO_F488_SUSPENDED) != 0) return;
   const u32 d = table_find_0_by_name(c, name);
   mem_store32(o + LO_DEFINITION, d);
-  // A name with no record loads zeros (the game would read through address 0).
-  auto word = [d](u32 f) { return d != 0 ? mem_load32(d + f) : 0u; };
+  // A name with no record loads zeros, and every reader of the definition reads zeros too
+  // (lobj_def_word).
+  static host::DiagLimit no_definition(8);
+  if (d == 0 && no_definition.take())
+    host::diag("[lobj] object at %08x: its name finds no definition record: its values are zeros\n", o);
+  auto word = [o](u32 f) { return lobj_def_word(o, f); };
   const u32 v = o + LO_VITALITY;
   mem_store32(o + LO_SIDE, word(LODEF_SIDE));
   mem_store32(v + VITAL_HEALTH, word(LODEF_HEALTH));

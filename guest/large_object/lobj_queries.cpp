@@ -130,10 +130,11 @@ u32 lobj_is_alive(GuestContext&, u32 o) {
 }
 GUEST_FUNCTION(lobj_is_alive, 0x174890)
 
+// No current state, as of a machine not started yet or one in no state, has no code either.
 u32 lobj_get_state_code(GuestContext&, u32 o) {
   const u32 runner = mem_load32(o + LO_RUNNER);
-  if (runner == 0) return 0;
-  return mem_load32(mem_load32(runner + LORUNNER_STATE) + LOSTATE_KIND);
+  const u32 state = runner != 0 ? mem_load32(runner + LORUNNER_STATE) : 0;
+  return state != 0 ? mem_load32(state + LOSTATE_KIND) : 0;
 }
 GUEST_FUNCTION(lobj_get_state_code, 0x176010)
 
@@ -243,7 +244,7 @@ void lobj_get_component_matrix(GuestContext& c, u32 o, u32 out) {
 }
 GUEST_FUNCTION(lobj_get_component_matrix, 0x174c30)
 
-u32 lobj_get_def184(GuestContext&, u32 o) { return mem_load32(mem_load32(o + LO_DEFINITION) + LODEF_SIDE); }
+u32 lobj_get_def184(GuestContext&, u32 o) { return lobj_def_word(o, LODEF_SIDE); }
 GUEST_FUNCTION(lobj_get_def184, 0x16c8b0)
 
 }  // namespace guest

@@ -22,7 +22,7 @@ constexpr f32 SPENT_RADIUS = 50.0f, SPENT_HEIGHT = 10.0f;
 // `data`; code 28 counts the arc's edge as inside.
 void direction_events(GuestContext& c, u32 o, u32 point, u32 data, bool edge_inside) {
   const f32 b = fpu_mul(obj_bearing_to_point(c, o, point), DEGREES_PER_RADIAN);
-  const f32 half = fpu_mul(0.5f, mem_loadf(mem_load32(o + LO_DEFINITION) + LOSEC_DEF_REAR_ARC));
+  const f32 half = fpu_mul(0.5f, lobj_def_f32(o, LOSEC_DEF_REAR_ARC));
   const f32 rear = fpu_sub(180.0f, std::fabs(b));
   const u32 component = mem_load32(o + LO_COMPONENT);
   if ((edge_inside ? half >= rear : half > rear) &&

@@ -42,9 +42,8 @@ u32 state_flag(GuestContext& c, u32 o) {
 
 void model_step(GuestContext& c, u32 o, f32 dt) {
   const u32 flag = state_flag(c, o);
-  const u32 d = mem_load32(o + LO_DEFINITION);
   const u32 model = model_of(o);
-  if (mem_load32(d + LODEF_MODE) == 1) {
+  if (lobj_def_word(o, LODEF_MODE) == 1) {
     if (flag != 0) lobj_steer_update(c, o + LO_FOLLOWER, dt);
     mo_vcall<void>(c, model, LO_MODEL_SLOT_STEP, 1u, dt);
     return;
@@ -119,7 +118,6 @@ bool movement_sound(GuestContext& c, u32 o) {
     sound_set_position(c, mem_load32(o + LO_SOUND), o + LO_POSITION);
     return true;
   }
-  const u32 d = mem_load32(o + LO_DEFINITION);
   GuestFrame frame(c, 48);
   const u32 r = frame.at(0);
   for (u32 k = 0; k < 16; k += 4) mem_store32(r + SR_POSITION + k, mem_load32(o + LO_POSITION + k));
@@ -127,7 +125,7 @@ bool movement_sound(GuestContext& c, u32 o) {
   // The request's two levels are not the game's to set here: 0 dB, as for other positional sounds.
   mem_storef(r + SR_VOLUME_L, 0.0f);
   mem_storef(r + SR_VOLUME_R, 0.0f);
-  const s32 bank = s32(mem_load32(d + LODEF_SOUND_BANK)), event = s32(mem_load32(d + LODEF_SOUND_EVENT));
+  const s32 bank = s32(lobj_def_word(o, LODEF_SOUND_BANK)), event = s32(lobj_def_word(o, LODEF_SOUND_EVENT));
   mem_store32(r + SR_BANK, u32(bank));
   mem_store32(r + SR_EVENT, u32(event));
   mem_store8(r + SR_POSITIONAL, 1);
@@ -141,10 +139,9 @@ s32 create_effect(GuestContext& c, u32 o, u32 id, u32 position) {
 }
 
 void ground_effect(GuestContext& c, u32 o) {
-  const u32 d = mem_load32(o + LO_DEFINITION);
   GuestFrame frame(c, CQ_BYTES + 16);
   const u32 q = frame.at(0), p = frame.at(CQ_BYTES);
-  const f32 lift = fpu_mul(2.0f, mem_loadf(d + LODEF_HEIGHT));
+  const f32 lift = fpu_mul(2.0f, lobj_def_f32(o, LODEF_HEIGHT));
   for (u32 k = 0; k < 16; k += 4) {
     mem_store32(q + CQ_START + k, mem_load32(o + LO_POSITION + k));
     mem_store32(q + CQ_END + k, mem_load32(o + LO_POSITION + k));
@@ -166,8 +163,9 @@ void ground_effect(GuestContext& c, u32 o) {
   const f32 t = mem_loadf(q + CQ_T);
   for (u32 k = 0; k < 16; k += 4)
     mem_storef(p + k, fpu_add(mem_loadf(q + CQ_START + k), fpu_mul(mem_loadf(q + CQ_DIR + k), t)));
-  if (mem_load32(o + LO_GROUND_EFFECT) == 0 && mem_load32(d + LODEF_GROUND_EFFECT) != 0)
-    mem_store32(o + LO_GROUND_EFFECT, u32(create_effect(c, o, mem_load32(d + LODEF_GROUND_EFFECT), p)));
+  const u32 effect_id = lobj_def_word(o, LODEF_GROUND_EFFECT);
+  if (mem_load32(o + LO_GROUND_EFFECT) == 0 && effect_id != 0)
+    mem_store32(o + LO_GROUND_EFFECT, u32(create_effect(c, o, effect_id, p)));
   if (const u32 h = mem_load32(o + LO_GROUND_EFFECT)) {
     const u32 effect = handle_get_object(c, s32(h));
     if (effect == 0)
@@ -178,9 +176,9 @@ void ground_effect(GuestContext& c, u32 o) {
 }
 
 void trail_effect(GuestContext& c, u32 o, f32 dt) {
-  const u32 d = mem_load32(o + LO_DEFINITION);
   const s32 point = model_obj_res_list_entry(c, model_of(o), TRAIL_LIST, 0);
-  if (mem_load8(LO_TRAIL_SWITCH) == 0 || mem_load32(d + LODEF_TRAIL) == 0 || point == -1) return;
+  const u32 d = mem_load32(o + LO_DEFINITION);  // a trail needs the definition's effect
+  if (mem_load8(LO_TRAIL_SWITCH) == 0 || d == 0 || mem_load32(d + LODEF_TRAIL) == 0 || point == -1) return;
   const f32 t = fpu_add(mem_loadf(o + LO_TRAIL_TIMER), dt);
   mem_storef(o + LO_TRAIL_TIMER, t);
   if (!(fpu_div(1.0f, mem_loadf(d + LODEF_TRAIL_RATE)) < t)) return;

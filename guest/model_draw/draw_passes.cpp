@@ -10,8 +10,14 @@
 namespace guest {
 
 u32 mdraw_display_component(GuestContext& c, u32 object) {
-  const u32 scene = mem_load32(mem_load32(object + MDRAW_OWNER) + MODEL_OBJ_SCENE);
-  return obj_find_component(c, scene, MDISPLAY_COMPONENT_KEY);
+  const u32 owner = mem_load32(object + MDRAW_OWNER);
+  const u32 scene = owner != 0 ? mem_load32(owner + MODEL_OBJ_SCENE) : 0;
+  return scene != 0 ? obj_find_component(c, scene, MDISPLAY_COMPONENT_KEY) : 0;
+}
+
+void mdraw_display_tint(GuestContext& c, u32 object, f32 tint[3]) {
+  const u32 k = mdraw_display_component(c, object);
+  for (u32 i = 0; i < 3; ++i) tint[i] = k != 0 ? mem_loadf(k + MDISPLAY_TINT + 4 * i) : 1.0f;
 }
 
 u32 mdraw_f2i8(f32 x) { return u32(fpu_cvt_w(x)) & 0xff; }
@@ -23,11 +29,10 @@ u32 mdraw_f2u(f32 x) {
 }
 
 void mdraw_tint(GuestContext& c, u32 object, u32 out) {
-  const u32 k = mdraw_display_component(c, object);
-  for (u32 i = 0; i < 3; ++i) {
-    mem_storef(out + 4 * i, fpu_mul(mem_loadf(object + MDRAW_COLOR + 4 * i),
-                                    mem_loadf(k + MDISPLAY_TINT + 4 * i)));
-  }
+  f32 tint[3];
+  mdraw_display_tint(c, object, tint);
+  for (u32 i = 0; i < 3; ++i)
+    mem_storef(out + 4 * i, fpu_mul(mem_loadf(object + MDRAW_COLOR + 4 * i), tint[i]));
   mem_store32(out + 12, mem_load32(object + MDRAW_COLOR + 12));
 }
 

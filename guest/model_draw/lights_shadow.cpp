@@ -73,10 +73,8 @@ void mdraw_lights_setup(GuestContext& c, u32 object, u32 position, u32 camera, u
   const u32 key = second ? lightset_table_c(c) : lightset_table_a(c);
   const u32 amb = second ? lightset_table_d(c) : lightset_table_b(c);
   ls_rigid_inverse(c, inv, m);
-  const u32 display =
-      obj_find_component(c, mem_load32(owner + MODEL_OBJ_SCENE), MDISPLAY_COMPONENT_KEY);
   f32 tint[3];
-  ls_load3(display + MDISPLAY_TINT, tint);
+  mdraw_display_tint(c, object, tint);
   mdraw_params_set_ambient(c, fpu_mul(tint[0], mem_loadf(amb + LS_SET_COLOR)),
                            fpu_mul(tint[1], mem_loadf(amb + LS_SET_COLOR + 4)),
                            fpu_mul(tint[2], mem_loadf(amb + LS_SET_COLOR + 8)));

@@ -392,7 +392,11 @@ constexpr u32 MDRAW_ZERO_VECTOR = 0x381d80, MDRAW_ONE_VECTOR = 0x381da0;
 constexpr u32 MDRAW_HIGHLIGHT_COLOR = 0x381da0;
 
 // Not guest entries: helpers the callbacks and passes share.
-u32 mdraw_display_component(GuestContext& c, u32 object);  // key 2 of the owner's scene object
+// Key 2 of the owner's scene object; 0 for a draw object without an owner, an owner without a
+// scene object or a scene object without the component.
+u32 mdraw_display_component(GuestContext& c, u32 object);
+// The display component's tint (x, y, z); without a component, the (1, 1, 1) of one at rest.
+void mdraw_display_tint(GuestContext& c, u32 object, f32 tint[3]);
 u32 mdraw_f2i8(f32 x);  // truncated, saturated, low 8 bits
 u32 mdraw_f2u(f32 x);   // float to unsigned, the compiler's way
 void mdraw_tint(GuestContext& c, u32 object, u32 out);  // object colour x component tint

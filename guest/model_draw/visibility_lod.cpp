@@ -145,12 +145,12 @@ GUEST_FUNCTION(mdraw_lod_setup, 0x209160)
 void mdraw_lod_setup_boxed(GuestContext& c, u32 object, u32 flags, u32 camera, u32 m) {
   using namespace visibility_lod_detail;
   const u32 record = mem_load32(object + MDRAW_INSTANCE);
-  // The display component is looked up only for an attached model.
+  // The display component is looked up only for an attached model; without one the switch is
+  // on, as in a component at rest.
   bool switch_on = false;
   if (mem_load8(object + MDRAW_DETACHED) == 0) {
-    const u32 scene = mem_load32(mem_load32(object + MDRAW_OWNER) + MODEL_OBJ_SCENE);
-    const u32 display = obj_find_component(c, scene, MDISPLAY_COMPONENT_KEY);
-    switch_on = mem_load8(display + MDISPLAY_LOD_SWITCH) != 0;
+    const u32 display = mdraw_display_component(c, object);
+    switch_on = display == 0 || mem_load8(display + MDISPLAY_LOD_SWITCH) != 0;
   }
   vl_lod_common(c, object, flags, camera, m, record + 96, record, switch_on);
 }

@@ -9,6 +9,7 @@
 #include "guest/script/script.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace prop_animator_detail {
@@ -28,9 +29,17 @@ inline u32 posed_bones(u32 a) {
 inline f32 entry_end(u32 a, s32 anim) {
   return mem_loadf(mem_load32(anim_set(a) + ANIMSET_ENTRIES) + ANIMSET_ENTRY_BYTES * u32(anim) + ANIMSET_ENTRY_END);
 }
-inline u32 track_of(u32 a, u32 bone, s32 anim) {
-  const u32 bones = mem_load32(mem_load32(anim_set(a) + ANIMSET_SKELETON) + SKEL_BONES);
-  return mem_load32(bones + BONE_BYTES * bone + BONE_TRACKS) + TRACK_BYTES * u32(anim);
+// The bone's track of the animation; 0 where the set's skeleton, its bones or the bone's tracks
+// are missing from the world's data (the bone is then sampled as a track without keys).
+u32 track_of(u32 a, u32 bone, s32 anim) {
+  const u32 skeleton = mem_load32(anim_set(a) + ANIMSET_SKELETON);
+  const u32 bones = skeleton != 0 ? mem_load32(skeleton + SKEL_BONES) : 0;
+  const u32 tracks = bones != 0 ? mem_load32(bones + BONE_BYTES * bone + BONE_TRACKS) : 0;
+  if (tracks != 0) return tracks + TRACK_BYTES * u32(anim);
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[prop] animator at %08x: bone %u has no tracks: it is posed as by no keys\n", a, bone);
+  return 0;
 }
 
 // The forward key search: from key k, the first interval [time(k), time(k+1)) holding t; -1 when
@@ -184,10 +193,20 @@ void animator_pose_at(GuestContext& c, u32 a, s32 anim, u32 t) {
 }
 GUEST_FUNCTION(animator_pose_at, 0x251900)
 
+// A prop whose world data gives no bounds tracks keeps the box it has.
 void animator_bounds_at(GuestContext& c, u32 a, s32 anim, s32 t, u32 out_min, u32 out_max) {
   if (!animated(a)) return;
-  const u32 track = mem_load32(mem_load32(world_rec(a) + PROP_BOUNDS) + BOUNDS_TRACKS) + 8 * u32(anim);
+  const u32 bounds = mem_load32(world_rec(a) + PROP_BOUNDS);
+  const u32 tracks = bounds != 0 ? mem_load32(bounds + BOUNDS_TRACKS) : 0;
+  if (tracks == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[prop] animator at %08x: its prop has no bounds tracks: its box is kept\n", a);
+    return;
+  }
+  const u32 track = tracks + 8 * u32(anim);
   const u32 n = mem_load32(track), keys = mem_load32(track + 4);
+  if (n == 0 || keys == 0) return;  // a track without keys has no box to give
   auto key = [keys](u32 k) { return keys + BKEY_BYTES * k; };
   auto corners = [&](u32 k) {
     for (u32 i = 0; i < 12; i += 4) {
@@ -259,7 +278,7 @@ void animator_set_owner(GuestContext&, u32 a, u32 owner) { mem_store32(a + ANIM_
 GUEST_FUNCTION(animator_set_owner, 0x2521b0)
 
 void anim_rot_sample(GuestContext& c, u32 out, u32, u32 t, u32 cursor, u32 track) {
-  const u32 n = mem_load16(track + TRACK_ROT_COUNT);
+  const u32 n = track != 0 ? mem_load16(track + TRACK_ROT_COUNT) : 0;
   if (n == 0) return store_zero4(out);
   if (n == 1) return decode_rot(out, rot_key(track, 0));
   auto time = [track](u32 k) { return s64(mem_load16(rot_key(track, k))); };
@@ -288,7 +307,7 @@ void anim_pos_key(GuestContext&, u32 out, u32, u32 k, u32 track) {
 GUEST_FUNCTION(anim_pos_key, 0x2524f0)
 
 void anim_pos_sample(GuestContext& c, u32 out, u32 a, u32 t, u32 cursor, u32 track) {
-  const u32 n = mem_load16(track + TRACK_POS_COUNT);
+  const u32 n = track != 0 ? mem_load16(track + TRACK_POS_COUNT) : 0;
   if (n == 0) return store_zero4(out);
   if (n == 1) return anim_pos_key(c, out, a, 0, track);
   auto time = [track](u32 k) { return s64(mem_load16(pos_key(track, k))); };

@@ -5,6 +5,7 @@
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/pooled_records/pooled_records.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace transform_nodes_detail {
@@ -14,8 +15,20 @@ inline void copy_mat4(u32 to, u32 from) {
 }
 inline u32 parent_of(u32 x) { return mem_load32(x + XNODE_PARENT); }
 inline s32 parent_index(u32 x) { return s32(mem_load32(x + XNODE_PARENT_INDEX)); }
-inline u32 parent_matrix(u32 parent, s32 i) {
-  return mem_load32(parent + XNODE_MATRICES) + 64 * u32(i);
+// The matrix of the parent's array the node hangs from: 0 for none (no index), and 0 with one
+// line for an index the parent's array does not hold (a parent without matrices, an index past
+// their count): the node then hangs from the parent's world matrix alone.
+u32 parent_matrix(u32 x, u32 parent) {
+  const s32 i = parent_index(x);
+  if (i == -1) return 0;
+  const u32 matrices = parent != 0 ? mem_load32(parent + XNODE_MATRICES) : 0;
+  if (matrices != 0 && i >= 0 && i < s32(mem_load32(parent + XNODE_MATRIX_COUNT)))
+    return matrices + 64 * u32(i);
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[xnode] node at %08x: its parent %08x holds no matrix %d: it hangs from the "
+               "parent's world matrix\n", x, parent, i);
+  return 0;
 }
 
 void unlink(GuestContext& c, u32 head, u32 item, u32 link, u32 loop) {
@@ -108,9 +121,9 @@ void xnode_set_world(GuestContext& c, u32 x, u32 w) {
   }
   GuestFrame frame(c, 64);
   u32 r = parent + XNODE_WORLD;
-  if (parent_index(x) != -1) {
+  if (const u32 pm = parent_matrix(x, parent)) {
     r = frame.at(0);
-    copy_mat4(r, parent_matrix(parent, parent_index(x)));
+    copy_mat4(r, pm);
     mat4_mul_inplace(c, r, parent + XNODE_WORLD);
   }
   mat4_relative_to(c, x + XNODE_LOCAL, w, r);
@@ -167,9 +180,8 @@ GUEST_FUNCTION(xnode_update, 0x250870)
 void xnode_compute_world(GuestContext& c, u32 x) {
   const u32 parent = parent_of(x);
   copy_mat4(x + XNODE_WORLD, x + XNODE_LOCAL);
-  if (parent_index(x) != -1)
-    mat4_mul_inplace(c, x + XNODE_WORLD, parent_matrix(parent, parent_index(x)));
-  if (parent != 0 || parent_index(x) != -1) mat4_mul_inplace(c, x + XNODE_WORLD, parent + XNODE_WORLD);
+  if (const u32 pm = parent_matrix(x, parent)) mat4_mul_inplace(c, x + XNODE_WORLD, pm);
+  if (parent != 0) mat4_mul_inplace(c, x + XNODE_WORLD, parent + XNODE_WORLD);
 }
 GUEST_FUNCTION(xnode_compute_world, 0x2508b0)
 

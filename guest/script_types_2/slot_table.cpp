@@ -13,6 +13,7 @@ u32 slot_at(u32 table, u32 k) { return table + SLOT8_STRIDE * k; }
 
 // The object that drives a contact source: a large object itself, a weapon piece's owner, else 0.
 u32 driving_object(GuestContext& c, u32 object, u32* key) {
+  if (object == 0) return 0;  // a contact with no source object: key 0, nothing drives it
   if (obj_is_kind_of(c, object, ST2_CLASS_LOBJ)) return object;
   if (obj_is_kind_of(c, object, ST2_CLASS_ST14)) {
     *key += mem_load32(object + ST14_ACTIVATIONS);

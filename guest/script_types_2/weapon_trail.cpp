@@ -11,6 +11,7 @@
 #include "guest/script/script.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -33,6 +34,13 @@ void st14_trail_start(GuestContext& c, u32 piece) {
   st14_trail_stop(c, piece);
   const u32 level = mem_load32(piece + ST14_LEVEL);
   const u32 record = mem_load32(piece + ST14_RECORD);
+  // A piece whose record name found no weapon record has no trail colours: no trail.
+  if (record == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[st14] weapon piece at %08x has no weapon record: no trail is started\n", piece);
+    return;
+  }
   GuestFrame frame(c, 64);
   for (u32 t = 0; t < 4; ++t) {
     const u32 from = record + WREC_COLOURS + WREC_COLOUR_TABLE * t + WREC_COLOUR_LEVEL * level;
@@ -48,8 +56,9 @@ GUEST_FUNCTION(st14_trail_start, 0x1664e0)
 void st14_trail_stop(GuestContext& c, u32 piece) {
   const s32 slot = s32(mem_load32(piece + ST14_TRAIL_SLOT));
   if (slot != -1) {
+    // A trail whose piece lost its record (renamed to one not found) ends without its fade.
     const u32 record = mem_load32(piece + ST14_RECORD);
-    vu1draw_m_slot_set_value(c, slot, mem_loadf(record + WREC_TRAIL_FADE));
+    vu1draw_m_slot_set_value(c, slot, record != 0 ? mem_loadf(record + WREC_TRAIL_FADE) : 0.0f);
   }
   mem_store32(piece + ST14_TRAIL_SLOT, u32(-1));
 }
@@ -71,8 +80,8 @@ void st14_trail_update(GuestContext& c, u32 piece, f32 dt) {
     }
   }
   const s32 slot = s32(mem_load32(piece + ST14_TRAIL_SLOT));
-  if (slot == -1) return;
   const u32 record = mem_load32(piece + ST14_RECORD);
+  if (slot == -1 || record == 0) return;  // without its record the blade has no points to feed
   GuestFrame frame(c, 32);
   const u32 w1 = frame.at(0), w2 = frame.at(16);
   st14_world_point(c, w1, piece + GOBJ_MATRIX, record + WREC_TRAIL1);

@@ -50,8 +50,9 @@ void l1_hand_back(GuestContext& c, u32 slot, u32 m) {
   }
   ps2_invoke<void>(c, mo_vslot(model, MO_SLOT_SAVE_SWITCH), model, (flags >> 3) & 1);
   model_obj_update_flag_bit2(c, model, 0);
-  const u32 component = obj_find_component(c, mem_load32(model + MO_OBJECT), COMPONENT_2);
-  rec_comp2_set_b69(c, component + COMP2_RECORD, (flags >> 4) & 1);
+  // An object without component 2 has no switch to hand back.
+  if (const u32 component = obj_find_component(c, mem_load32(model + MO_OBJECT), COMPONENT_2))
+    rec_comp2_set_b69(c, component + COMP2_RECORD, (flags >> 4) & 1);
   for (u32 i = 0; i < SEQL1_ATTACH_COUNT; ++i) {
     const u32 e = m + SEQL1_ATTACH + SEQL1_ATTACH_BYTES * i;
     const u32 state = mem_load32(e + ATT_STATE), value = mem_load32(e + ATT_VALUE);

@@ -279,7 +279,9 @@ void party_roll_hit_window(GuestContext&, u32 member, f32 step) {
 // A segment cast from the engaged hostile away from the player: when it meets something (or a
 // body whose owner is flagged), the player hears of it.
 void party_probe_behind_target(GuestContext& c, u32, u32 player) {
-  const u32 t = mem_load32(mem_load32(player + PARTY_OBJ_ENGAGED) + PARTY_ENGAGED_OBJECT);
+  // A player without its target link has no target to look behind.
+  const u32 link = mem_load32(player + PARTY_OBJ_ENGAGED);
+  const u32 t = link != 0 ? mem_load32(link + PARTY_ENGAGED_OBJECT) : 0;
   if (t == 0 || !obj_is_kind_of(c, t, LO_CLASS) || !party_hostile(c, t)) return;
   f32 d[3];
   f32 sq = 0.0f;
@@ -288,7 +290,8 @@ void party_probe_behind_target(GuestContext& c, u32, u32 player) {
     sq = fpu_add(sq, fpu_mul(d[k], d[k]));
   }
   const f32 dist = fpu_sqrt(sq);
-  if (!(mem_loadf(party_definition(t) + PDEF_PROBE_RANGE) >= dist)) return;
+  const u32 td = party_definition(t);  // a target without a definition has no probe range
+  if (td == 0 || !(mem_loadf(td + PDEF_PROBE_RANGE) >= dist)) return;
   const f32 length = mem_loadf(mem_load32(PARTY + PARTY_TUNING) + PTUNE_PROBE_LENGTH);
   GuestFrame frame(c, CQ_BYTES);
   const u32 q = frame.at(0);

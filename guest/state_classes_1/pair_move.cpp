@@ -99,7 +99,9 @@ s32 pairmv_enter(GuestContext& c, u32, u32 runner) {
   mem_store8(o + LOBJ_BYTE144, 1);
   if (!pair_mode(m))
     objkind_table_lookup_apply(c, o, PAIR_LOOKUP_NAME, 1, 0, 0, PAIR_LOOKUP_A, PAIR_LOOKUP_B);
-  const u32 script = mem_load32(mem_load32(o + LOBJ_CONTROLLER) + EHANG_COMPONENT_RECORD);
+  // An object the heap gave no component has no script to tell.
+  const u32 component = mem_load32(o + LOBJ_CONTROLLER);
+  const u32 script = component != 0 ? mem_load32(component + EHANG_COMPONENT_RECORD) : 0;
   if (script != 0)
     st20_script_event(c, script, pair_mode(m) ? PAIR_EVENT_MODE : PAIR_EVENT_PLAIN);
   return -1;

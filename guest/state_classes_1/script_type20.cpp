@@ -106,8 +106,11 @@ GUEST_FUNCTION(st20_call_float_vector, 0x29c290)
 
 void st20_event_hook(GuestContext& c, u32 object, u32 name) {
   if (strcmp(c, name, ST20_HOOK_NAME) != 0) return;
-  const u32 component = mem_load32(mem_load32(object + ST20_TARGET) + LOBJ_CONTROLLER);
-  if (component == 0) return;  // the heap gave the target none: nothing is counted
+  // A listener not attached to a target (yet, or any more) counts nothing; nor does a target
+  // the heap gave no component.
+  const u32 target = mem_load32(object + ST20_TARGET);
+  const u32 component = target != 0 ? mem_load32(target + LOBJ_CONTROLLER) : 0;
+  if (component == 0) return;
   const u32 attached = mem_load32(component + ST20C_ATTACHED);
   if (attached != 0 && mem_load32(attached + ST20_ATTACHED_KIND_WORD) == ST20_ATTACHED_KIND)
     mem_store32(component + ST20C_COUNTER, mem_load32(component + ST20C_COUNTER) + 1);

@@ -46,8 +46,10 @@ inline void fh_sound_stop(GuestContext& c, u32 word) {
   sound_release(c, word);
 }
 
-// The spawn definition of a visit: the object's answer for the record's id, else the record.
+// The spawn definition of a visit: the object's answer for the record's id, else the record;
+// a state whose lookup found no record has no id to ask for, and no definition.
 inline u32 fh_visit_def(GuestContext& c, u32 o, u32 record) {
+  if (record == 0) return 0;
   const u32 answer = lobj_op<u32>(c, o, FH_OBJ_OP_SPAWN_DEF, mem_load32(record));
   return answer != 0 ? answer : record;
 }

@@ -238,7 +238,9 @@ GUEST_FUNCTION(bctl_set_conditions, 0x12d6b0)
 // A current sub-runner without a current state holds nothing back.
 void bctl_step_machine(GuestContext& c, u32 ctl, f32 dt) {
   const u32 owner = owner_of(ctl);
-  if (lobj_is_alive(c, owner) != 0) objkind_query_update(c, owner + LOBJ_QUERY, dt);
+  // The query is the record the owner's word names (none when the heap gave the owner none).
+  const u32 query = mem_load32(owner + LOBJ_QUERY);
+  if (query != 0 && lobj_is_alive(c, owner) != 0) objkind_query_update(c, query, dt);
   const u32 runner = runner_of(ctl);
   ps2_invoke<void>(c, cxx_vslot(runner, RUNNER_OP_UPDATE), runner, dt);
   const u32 sub = mem_load32(owner + LOBJ_SUB_RUNNER);

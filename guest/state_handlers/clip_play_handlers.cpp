@@ -17,11 +17,16 @@ constexpr f32 LAUNCH_LIFT_BASE = 0.4f;  // 0x3ecccccd
 constexpr f32 LAUNCH_SPEED_BASE = 60.0f, LAUNCH_SPEED_SPREAD = 20.0f;
 
 // The launch condition: the selected named record, the object's kind and flag, the record's
-// name and the name of the object's own current state.
+// name and the name of the object's own current state. An object in no sub-state (its state has
+// no sub-machine, or the sub-machine no current state) or without a definition is not thrown.
 bool launch_allowed(GuestContext& c, u32 o) {
-  const u32 name = mem_load32(mem_load32(mem_load32(o + LOBJ_SUB_RUNNER) + RUNNER_CURRENT) + STATE_NAME);
+  const u32 sub = mem_load32(o + LOBJ_SUB_RUNNER);
+  const u32 state = sub != 0 ? mem_load32(sub + RUNNER_CURRENT) : 0;
+  const u32 d = mem_load32(o + LOBJ_DEF);
+  if (state == 0 || d == 0) return false;
+  const u32 name = mem_load32(state + STATE_NAME);
   const u32 record = namedrec_table_get(c);
-  return record != 0 && mem_load32(mem_load32(o + LOBJ_DEF) + LDEF_KIND) == LAUNCH_KIND &&
+  return record != 0 && mem_load32(d + LDEF_KIND) == LAUNCH_KIND &&
          (mem_load32(o + LOBJ_FLAGS2352) & F2352_NO_LAUNCH) == 0 &&
          strcmp(c, mem_load32(record + NAMEDREC_NAME), LAUNCH_RECORD_NAME) == 0 &&
          (strcmp(c, name, LAUNCH_STATE_A) == 0 || strcmp(c, name, LAUNCH_STATE_B) == 0);

@@ -8,6 +8,7 @@
 #include "guest/script/script.h"
 #include "guest/state_handlers/handler_support.h"
 #include "guest/tables/tables.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace steer_turn_detail {
@@ -22,15 +23,24 @@ bool takes_input(GuestContext& c, u32 o) {
 }
 
 // The profile in use: the one the object's operation +304 gives for the state's profile id,
-// else the state's own; it is kept at `chosen`.
+// else the state's own; it is kept at `chosen`. A state whose profile lookup found no record
+// names no id to ask for: none is chosen.
 u32 choose_profile(GuestContext& c, u32 o, u32 state_profile, u32 chosen) {
+  if (state_profile == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[fsm] object at %08x: its state names no profile record: none is chosen\n", o);
+    mem_store32(chosen, 0);
+    return 0;
+  }
   const u32 own = lobj_op<u32>(c, o, LOBJ_OP_PROFILE, mem_load32(state_profile + PROFILE_ID));
   mem_store32(chosen, own != 0 ? own : state_profile);
   return mem_load32(chosen);
 }
 
 void use_profile(u32 o, u32 profile) {
-  if (mem_load32(profile + PROFILE_ROTATION_LOCK) != 0) mem_store8(o + GOBJ_ROTATION_LOCK, 1);
+  if (profile != 0 && mem_load32(profile + PROFILE_ROTATION_LOCK) != 0)
+    mem_store8(o + GOBJ_ROTATION_LOCK, 1);
   mem_store32(o + LOBJ_PROFILE, profile);
 }
 

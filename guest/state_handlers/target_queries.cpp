@@ -83,9 +83,11 @@ void objkind_query_update(GuestContext& c, u32 query, f32 dt) {
   const u32 owner = okq_owner(query);
   const f32 r = math_random_float2(c);
   if (registry_active_by_object(c, owner) == 0) {
+    // An owner without a definition record re-queries on the zeros its load gave.
     const u32 def = mem_load32(owner + LOBJ_DEF);
-    timer =
-        fpu_acc_madd(mem_loadf(def + LDEF_REQUERY_BASE), r, mem_loadf(def + LDEF_REQUERY_SPREAD));
+    const f32 base = def != 0 ? mem_loadf(def + LDEF_REQUERY_BASE) : 0.0f;
+    const f32 spread = def != 0 ? mem_loadf(def + LDEF_REQUERY_SPREAD) : 0.0f;
+    timer = fpu_acc_madd(base, r, spread);
   } else {
     timer = fpu_acc_madd(OKQ_REGISTERED_PERIOD, r, OKQ_REGISTERED_SPREAD);
   }

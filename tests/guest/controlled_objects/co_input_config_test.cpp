@@ -61,6 +61,7 @@ class CoInputConfig : public lobj_test::LobjTest, protected test::EngineConfig {
     put_u32(OBJ + LO_DESCRIPTOR, COB_CLASS);
     put_string(NAME, "Hero");
     put_u32(OBJ + LO_NAME, NAME);
+    definition(0, "Hero");  // the name finds its definition record
     // The kind resource holds the binding record under key 7.
     keyed_record(3, 4, 9, {{7, TEXT_RECORD}});
     put_u32(TEXT_RECORD + PIR_TEXT, TEXT);

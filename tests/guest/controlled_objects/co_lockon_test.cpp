@@ -485,11 +485,12 @@ class CoLockonConfig : public CoUpdateTest, protected test::EngineConfig {
   }
   // The configuration file of these lines, as written.
   void configure_lines(const std::string& lines) { ASSERT_TRUE(load_engine_config(ctx, lines)); }
-  // The action with the "[cobj]" lines it gives, every refusal counted afresh.
+  // The action with the "[cobj]" lines it gives, every refusal counted afresh; its origin the
+  // object's position, as the action's callers give a point.
   std::string act(s32 code) {
     host::diag_limits_reset();
     testing::internal::CaptureStderr();
-    cobj_lockon_action(ctx, OBJ, code, 0, 0, 0);
+    cobj_lockon_action(ctx, OBJ, code, OBJ + LO_POSITION, 0, 0);
     return testing::internal::GetCapturedStderr();
   }
 };

@@ -1,4 +1,6 @@
 // Creation of kind objects by the definition's kind.
+#include <string>
+
 #include "guest/script_types_4/st53.h"
 #include "tests/guest/kind_objects/kind_fixture.h"
 
@@ -91,6 +93,20 @@ TEST_F(KindCreateTest, AKindOutsideTheTableMakesNothingAndHandsTheSlotBack) {
     EXPECT_TRUE(ops_of(stale, KOB_SLOT_END).empty());
     EXPECT_TRUE(inits.empty());
   }
+}
+
+// A spawner whose lookup found no definition hands 0: nothing is made and no slot is taken
+// (one line).
+TEST_F(KindCreateTest, NoDefinitionMakesNothing) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(kobj_create(ctx, 0x770000, VECS, 0x771000, 0u, 0u, 5, 6, 0u, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f,
+                        6.0f),
+            0u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("no definition to make a kind object from"), std::string::npos) << err;
+  EXPECT_EQ(get_u32(KSLOT_IN_USE), 0u);
+  EXPECT_EQ(get_u32(KSLOT_FREE_COUNT), KSLOT_COUNT);
+  EXPECT_TRUE(inits.empty());
 }
 
 TEST_F(KindCreateTest, The33rdObjectEvictsTheOldest) {

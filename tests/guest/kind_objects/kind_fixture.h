@@ -35,6 +35,9 @@ constexpr u32 SPAWN_ENTRIES = 0x764000, AUX_RECORD = 0x769000;
 constexpr u32 ROW = 0x76a000, ROW_IMAGE = 0x76b000, LARGE_VT = 0x76c000, FN_SCALE = 0x0e7000;
 constexpr u32 MODEL_AT = 0x76d000, MODEL_INST = 0x76e000, BONES = 0x76f000, BODIES = 0x7c8000;
 constexpr u32 LARGE_DEF = 0x765000, FN_K0 = 0x0e8000, FN_K3 = 0x0e9000;
+// What a motion operation's stand-in answers when a test sets no answer: a vector of zeros (the
+// operation answers a vector's address, never 0).
+constexpr u32 STILL_MOTION = 0x75f000;
 
 // What a kind table's initialiser (+56) received: a0..t3, the stack word, f12..f17.
 struct Init {
@@ -68,7 +71,7 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
   }
 
   // Every slot of a table at `table` reaches a recorder at `fn` + slot, which answers from
-  // `answers` (0 when none is set).
+  // `answers` (0 when none is set; STILL_MOTION for the motion operation).
   void recorders(u32 table, u32 fn, u32 slots = SLOTS) {
     for (u32 s = 0; s < slots; ++s) {
       const u32 slot = 4 * s;
@@ -95,7 +98,8 @@ class KindTest : public sound_test::SoundFixture<script_test::ObjectTest> {
         ops.push_back(op);
         if (const auto hook = hooks.find({op.object, slot}); hook != hooks.end()) hook->second();
         const auto it = answers.find({op.object, slot});
-        reg_set_u32(c, R_V0, it == answers.end() ? 0 : it->second);
+        const u32 none = slot == KOB_SLOT_MOTION ? STILL_MOTION : 0;
+        reg_set_u32(c, R_V0, it == answers.end() ? none : it->second);
       });
     }
   }

@@ -1,8 +1,8 @@
 // Kind objects made for the tests of their creators (the large object's spawn, the attachers'
 // volleys and rain, the firing states): the pool's slots freed and the kind-0 class's table of
-// operations planted with quiet stand-ins, its initialiser keeping what the creation handed on
-// (these tests are of the creators: the kind objects fly on the game's tables, bound by slot, in
-// play_test.cpp). A definition of kind 0 (its word +36) makes a kind-0 object in a slot's block;
+// operations (and the base class's words nobody planted) with quiet stand-ins, its initialiser
+// keeping what the creation handed on (these tests are of the creators: the kind objects fly on
+// the game's tables, bound by slot, in play_test.cpp). A definition of kind 0 (its word +36) makes a kind-0 object in a slot's block;
 // a test reads back each object made and its arguments.
 #pragma once
 #include <vector>
@@ -36,6 +36,12 @@ class KindSpawns {
     for (u32 s = 0; s < KIND0_SLOTS; ++s) {
       mem_store32(KOB0_VTABLE_ADDRESS + 4 * s, FN_KIND0 + 4 * s);
       guest_function_override(FN_KIND0 + 4 * s, [](GuestContext&) {});
+      // The base class's table, which the object holds while its constructor hangs its helpers
+      // (their bindings push their matrix through it): quiet stand-ins where nothing is planted.
+      if (mem_load32(KOB_VTABLE_ADDRESS + 4 * s) == 0) {
+        mem_store32(KOB_VTABLE_ADDRESS + 4 * s, FN_KIND0 + 0x100 + 4 * s);
+        guest_function_override(FN_KIND0 + 0x100 + 4 * s, [](GuestContext&) {});
+      }
     }
     guest_function_override(FN_KIND0 + KOB_SLOT_INIT, [this](GuestContext& g) {
       KindSpawn k{};

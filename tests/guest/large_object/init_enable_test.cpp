@@ -142,7 +142,11 @@ TEST_F(LobjInit, AnUnknownNameLoadsZeros) {
   keyed_record(3, 4, 9, {});
   put_string(TEXT, "Nobody");
   put_u32(OBJ + LO_VITALITY + VITAL_HEALTH, 12);
+  testing::internal::CaptureStderr();
   init();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("its name finds no definition record: its values are zeros"), std::string::npos)
+      << err;
   EXPECT_EQ(get_u32(OBJ + LO_DEFINITION), 0u);
   EXPECT_EQ(get_u32(OBJ + LO_VITALITY + VITAL_HEALTH), 0u);
   EXPECT_EQ(get_u32(OBJ + LO_FOLLOWER + SREC_MODE), 0u);

@@ -2,6 +2,7 @@
 // when reached through ps2_call.
 #include <functional>
 
+#include "guest/script_types_2/script_types_2.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "tests/guest/large_object/lobj_actions_fixture.h"
 
@@ -183,8 +184,12 @@ TEST_F(LoActionsRegistration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_EQ(cue_test::requested_cues(), std::vector<s32>{12});
        }},
       {0x17aa00, [&](u32 a) {
+         // The relay target names its record (bone word 0, the command's) and a weapon piece
+         // that holds its weapon record, as the game's targets do.
+         put_u32(0x769100 + LORELAY_TARGET_RECORD, 0x769200);
          put_u32(0x769100 + LORELAY_TARGET_OBJECT, LOACT_T_OTHERS);
          put_u32(LOACT_T_OTHERS + LO_DESCRIPTOR, 0x36e548);
+         put_u32(LOACT_T_OTHERS + guest::ST14_RECORD, 0x769400);
          put_u32(LOACT_T_OTHERS + 600, 5);
          put_u8(0x769000 + LORELAY_FLAG, 1);
          EXPECT_EQ(call<u32>(a, 0x769000u, 0x769100u), 2u);

@@ -165,6 +165,9 @@ TEST_F(LobjQueries, ComponentMatrixFromTheStateOrTheObject) {
   put_u32(OBJ + LO_DEFINITION, DEF);
   put_u32(DEF + LODEF_SIDE, 2);
   EXPECT_EQ(call<u32>(0x16c8b0, OBJ), 2u);
+  // A name that found no definition record: the side it loaded, 0.
+  put_u32(OBJ + LO_DEFINITION, 0);
+  EXPECT_EQ(call<u32>(0x16c8b0, OBJ), 0u);
 }
 
 TEST_F(LobjQueries, RankAgainstTheDefinitionThresholds) {

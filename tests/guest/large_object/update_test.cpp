@@ -221,6 +221,14 @@ TEST_F(LobjUpdate, MovementSoundFollowsTheModelMode) {
   put_vec4(OBJ + LO_VELOCITY, {3, 0, 0, 0});
   update(0.1f);
   EXPECT_EQ(get_u32(OBJ + LO_SOUND), 0u);
+  // An object whose name found no definition record moves on the zeros its load gave: no
+  // sound, no ground effect, its model stepped as in a mode other than 1.
+  put_u32(OBJ + LO_DEFINITION, 0);
+  ops.clear();
+  update(0.1f);
+  EXPECT_EQ(get_u32(OBJ + LO_SOUND), 0u);
+  EXPECT_EQ(get_u32(OBJ + LO_GROUND_EFFECT), 0u);
+  EXPECT_EQ(ops_of(MODEL, LO_MODEL_SLOT_STEP).size(), 1u);
 }
 
 TEST_F(LobjUpdate, SlotObjectsAreHandedTheirActions) {

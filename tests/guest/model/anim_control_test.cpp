@@ -194,7 +194,9 @@ TEST_F(AnimControl, DirectPlaySignalsTheOwner) {
 // the word at address 4 is not taken for a receiver.
 TEST_F(AnimControl, DirectPlayWithoutTheOwnersLinkHelperTellsNobody) {
   put_u32(OWNER + GOBJ_LINK_HELPER, 0);
-  put_u32(4, RECEIVER);
+  // Every binding of the helper pool taken.
+  put_u32(XBIND_POOL_FREE, 0);
+  put_u32(XBIND_POOL_COUNT, HELPER_POOL_SIZE);
   call<void>(0x234550, OBJ, 1, 1, 0, 2, 40, 0xff, u32(1), 0.75f);
   ASSERT_EQ(get_u32(OWNER + GOBJ_LINK_HELPER), 0u) << "the pool gave none";
   EXPECT_TRUE(signalled.empty());

@@ -112,5 +112,27 @@ TEST_F(ObjectParts, WalksSkipNullEntriesAndReleaseEmptiesTheTable) {
   EXPECT_EQ(call<u32>(0x235510, OBJ, 100u), 0u);
 }
 
+// The animation resource's list of descriptor blocks makes the parts; an object whose resource
+// gave no animation, or whose holder holds none, makes none.
+TEST_F(ObjectParts, TheAnimationResourcesBlocksMakeThePartsWithoutOneNone) {
+  for (u32 holder : {0u, ANIM_HOLDER}) {
+    SCOPED_TRACE(holder);
+    put_u32(OBJ + MO_ANIM_HOLDER, holder);
+    put_u32(ANIM_HOLDER + RES_HOLDER_RESOURCE, 0);
+    call<void>(0x233ce0, OBJ);
+    EXPECT_EQ(get_u32(OBJ + MO_PART_COUNT), 0u);
+  }
+  // The skeleton at +0x400, its index block at +0x500, the list at +0x540 naming BLOCK.
+  put_u32(ANIM_HOLDER + RES_HOLDER_RESOURCE, ARES);
+  put_u32(ARES + ANIM_RES_SKELETON, 0x400);
+  put_u32(ARES + 0x400 + ANIM_SKEL_INDEX, 0x100);
+  put_u32(ARES + 0x500 + ANIM_INDEX_ATTACHMENTS, 0x40);
+  constexpr u32 LIST84 = ARES + 0x540;
+  put_words(LIST84, {1, BLOCK - LIST84});
+  call<void>(0x233ce0, OBJ);
+  EXPECT_EQ(get_u32(OBJ + MO_PART_COUNT), 2u);
+  EXPECT_EQ(get_u32(part(1) + PART_KEY), 200u);
+}
+
 }  // namespace object_parts_test
 }  // namespace model_test

@@ -100,9 +100,21 @@ TEST_F(Lights, TheSecondLightSetPair) {
   // the fill light turns a horizontal key light by 150 degrees about z
   const f32 co = std::cos(2.6179938f), si = std::sin(2.6179938f);
   expect_near(dir(1), {-co, -si, 0, 0}, "fill");
-  // an owner of 0 takes the first pair without reading the flags
-  put_u32(OBJ + 4, 0);
-  put_vec4(32, {1, 1, 1, 0});  // what the missing owner's display component reads
+  // An owner of 0 takes the first pair without reading the flags; a scene object without its
+  // display component, or an owner without a scene object, or no owner, lights untinted, as a
+  // component at rest does.
+  put_u32(SCENE + 160, 0);
+  for (u32 owner : {OWNER, 0u}) {
+    SCOPED_TRACE(owner);
+    put_u32(OBJ + 4, owner);
+    put_u32(OWNER + 2340, 0);
+    put_vec4(P_AMBIENT, {9, 9, 9, 0});
+    run(0);
+    EXPECT_EQ(get_vec4(P_AMBIENT), (Vec4{0.2f, 0.4f, 0.8f, 0}));
+    EXPECT_EQ(col(0), (Vec4{0.8f, 0.6f, 0.4f, 1}));
+  }
+  put_u32(OBJ + 4, OWNER);
+  put_u32(OWNER + guest::MO_OWNER, 0);
   run(0);
   EXPECT_EQ(get_vec4(P_AMBIENT), (Vec4{0.2f, 0.4f, 0.8f, 0}));
 }

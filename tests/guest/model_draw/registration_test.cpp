@@ -84,6 +84,10 @@ TEST_F(DrawRegistration, EveryDrawEntryIsReachedThroughPs2Call) {
   put_mat4(M, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
   put_u32(OBJ + 8, INST);
   put_u32(OBJ + 80, MESH);
+  // The draw object's owner, as every maker of one gives it, and the owner's scene object.
+  constexpr u32 OWNER = 0x5e8000, SCENE = 0x5e9000;
+  put_u32(OBJ + 4, OWNER);
+  put_u32(OWNER + guest::MODEL_OBJ_SCENE, SCENE);
   put_u32(ITEM + 16, 0x5c0000);
   put_u32(ITEM + 4, 0x5c0e00);
   // The queue takes items of a model draw type: the registry's one type, index 0, is one.
@@ -97,8 +101,8 @@ TEST_F(DrawRegistration, EveryDrawEntryIsReachedThroughPs2Call) {
       {0x20ec00, {MESH, OBJ, 0}}, {0x20ce30, {}}, {0x20eb10, {}}, {0x20eb40, {1}},
       {0x2101d0, {0, V, V}}, {0x210230, {}}, {0x210250, {}}, {0x210280, {V, V}},
       {0x2102d0, {}}, {0x2102e0, {0, 0, V}}, {0x210370, {CAM, M}}, {0x210510, {CAM, M}},
-      {0x2108e0, {M}}, {0x210910, {V}}, {0x210920, {1}}, {0x210f50, {0, 0, 128}},
-      {0x211160, {0, 0}}, {0x211260, {1, 0, 1}}, {0x20f860, {MESH, MESH + 0x100, CTL}},
+      {0x2108e0, {M}}, {0x210910, {V}}, {0x210920, {1}}, {0x210f50, {V, V, 128}},
+      {0x211160, {V, V}}, {0x211260, {1, 0, 1}}, {0x20f860, {MESH, MESH + 0x100, CTL}},
       {0x20ee40, {V, 1, V}}, {0x20f1f0, {V, 1, V}}, {0x20f4e0, {V, 1}}, {0x20f680, {V, 1}},
       {0x208cf0, {OBJ, CAM, M, V}}, {0x208e90, {1, V, V, V + 16}},
       {0x208fe0, {OBJ, CAM, M, V, V}}, {0x209160, {OBJ, 0, CAM, M}},

@@ -190,6 +190,11 @@ TEST_F(Visibility, BoxedTwinUsesTheRecordsBoxesAndTheDisplayComponent) {
   put_u8(DISPLAY + 70, 0);
   call<u32>(LOD_SETUP_BOXED, OBJ, 0x04u, CAMERA, WORLD);
   EXPECT_EQ(get_u32(P_LEVEL), 0u);
+  // A scene object without its display component switches as one at rest does: on.
+  put_u32(SCENE + 160, 0);
+  call<u32>(LOD_SETUP_BOXED, OBJ, 0x04u, CAMERA, WORLD);
+  EXPECT_EQ(get_u32(P_LEVEL), 0x4001u);
+  put_u32(SCENE + 160, DISPLAY);
   // detached: the component is not consulted
   put_u8(DISPLAY + 70, 1);
   put_u8(OBJ + 84, 1);

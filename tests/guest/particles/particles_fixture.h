@@ -12,7 +12,7 @@
 
 namespace pt_test {
 
-constexpr u32 EMITTER = 0x500000, PARAMS = 0x500400, REC = 0x500600;
+constexpr u32 EMITTER = 0x500000, PARAMS = 0x500400, REC = 0x500600, SPAWNER = 0x500800;
 constexpr u32 PARTICLES = 0x600000, PARTICLE_BYTES = 320, NODES = 0x680000;
 // The main pool's records (particles and chain nodes alike) are 128 bytes.
 constexpr u32 NODE_BYTES = guest::PARTICLE_BYTES;
@@ -32,6 +32,8 @@ class ParticlesTest : public render_test::RenderTest {
     test::plant_sincos_table();  // the rotations and Euler matrices the spawners build
     put_u32(RNG_SEED, 0x2468ace1);
     put_u32(EMITTER + guest::EM_PARAMS, PARAMS);
+    // A bound emitter names its spawner's record (here of zeros: no spread of directions).
+    put_u32(EMITTER + guest::EM_SPAWNER, SPAWNER);
     put_mat4(EMITTER + guest::EM_MATRIX, IDENTITY);
     free_particles(64);
     free_model_particles(16);

@@ -1,4 +1,5 @@
 #include <functional>
+#include <string>
 
 #include "guest/math/math.h"
 #include "guest/pooled_records/pooled_records.h"
@@ -221,6 +222,26 @@ TEST_F(PropAnimator, SamplersFollowTheirKeys) {
   put_u16(track + TRACK_POS_COUNT, 0);
   call<void>(POS, OUT, A, 250u, CURSOR, track);
   EXPECT_EQ(get_vec4(OUT), (test::Vec4{0, 0, 0, 0}));
+  // No track (the world's data gives the bone none): sampled as no key.
+  for (u32 sampler : {ROT, POS}) {
+    put_vec4(OUT, {9, 9, 9, 9});
+    call<void>(sampler, OUT, A, 250u, CURSOR, 0u);
+    EXPECT_EQ(get_vec4(OUT), (test::Vec4{0, 0, 0, 0})) << std::hex << sampler;
+  }
+}
+
+// A bone whose tracks the world's data leaves out is posed as by no keys; the others keep their
+// animation (one line).
+TEST_F(PropAnimator, ABoneWithoutTracksIsPosedAsByNoKeys) {
+  put_u32(BONES + BONE_BYTES * 1 + BONE_TRACKS, 0);
+  put_string(OUT + 64, "walk");
+  call<void>(PLAY, A, OUT + 64, 0u);
+  testing::internal::CaptureStderr();
+  call<void>(TICK, A, 0.5f);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NEAR(bone_x(0), 0.5f, 1e-6f);
+  EXPECT_EQ(bone_x(1), 0.0f);
+  EXPECT_NE(err.find("bone 1 has no tracks: it is posed as by no keys"), std::string::npos) << err;
 }
 
 TEST_F(PropAnimator, BoundsAndJumps) {
@@ -251,6 +272,21 @@ TEST_F(PropAnimator, BoundsAndJumps) {
   put_vec4(OUT, {9, 9, 9, 9});
   call<void>(0x2517c0, A, 0, OUT, OUT2);
   EXPECT_EQ(get_vec4(OUT), (test::Vec4{9, 9, 9, 9})) << "the set does not allow jumps";
+  // A track without keys, a prop without bounds tracks or without its bounds record: the box is
+  // kept (one line for the missing tracks).
+  put_words(BTRACKS, {0, BKEYS, 1, 0});
+  for (s32 anim : {0, 1}) {
+    call<void>(0x251a30, A, anim, 123, OUT, OUT2);
+    EXPECT_EQ(get_vec4(OUT), (test::Vec4{9, 9, 9, 9})) << anim;
+  }
+  testing::internal::CaptureStderr();
+  put_u32(BSET + BOUNDS_TRACKS, 0);
+  call<void>(0x251a30, A, 0, 123, OUT, OUT2);
+  put_u32(REC160 + PROP_BOUNDS, 0);
+  call<void>(0x251a30, A, 0, 123, OUT, OUT2);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_vec4(OUT), (test::Vec4{9, 9, 9, 9}));
+  EXPECT_NE(err.find("its prop has no bounds tracks: its box is kept"), std::string::npos) << err;
 }
 
 // Every entry is reached through ps2_call and does its own work.

@@ -13,6 +13,8 @@ using namespace softbody_test;
 
 constexpr u32 OUT = 0x1e20000, MAT = 0x1e21000, REC = REC128_RECORD, R1 = REC704_RECORDS;
 constexpr u32 RAW = 0x1e30000, FORWARD = 0x1f70500, OBJ_VT = 0x1e23000;
+// The model object (of no parts) a chain soft body is made for, as its one maker gives it.
+constexpr u32 OWNER_MODEL = 0x1e40000;
 
 class SoftBodyRegistration : public SoftBodyTest {
  protected:
@@ -189,7 +191,7 @@ TEST_F(SoftBodyRegistration, EveryEntryIsReachedThroughPs2Call) {
        }},
       {0x2401b0, [&](u32 a) {
          describe(10.0f, {{1, {0, 0, 0, 0}}}, 0, {});
-         ASSERT_EQ(call<s32>(0x244c80, 1u, DESC, 0u), 0x10000);
+         ASSERT_EQ(call<s32>(0x244c80, 1u, DESC, OWNER_MODEL), 0x10000);
          put_f32(0x3999d8, 1.0f);
          call<void>(a, R1, 0.5f);
          EXPECT_LT(get_f32(get_u32(R1 + PREC_POINTS) + SPT_POSITION + 8), 0.0f);
@@ -593,12 +595,13 @@ TEST_F(SoftBodyRegistration, EveryEntryIsReachedThroughPs2Call) {
        }},
       {0x23fa20, [&](u32 a) {
          describe(0, {{0x10000, {0, 0, 0, 0}}}, 0, {});
+         put_u32(R1 + REC704_OWNER, OWNER_MODEL);
          call<void>(a, R1, DESC);
          EXPECT_EQ(get_u32(R1 + REC704_CHAIN_COUNT), 1u);
        }},
       {0x240120, [&](u32 a) {
          describe(0, {{0x10000, {0, 0, 0, 0}}}, 0, {});
-         ASSERT_EQ(call<s32>(0x244c80, 1u, DESC, 0u), 0x10000);
+         ASSERT_EQ(call<s32>(0x244c80, 1u, DESC, OWNER_MODEL), 0x10000);
          put_u32(R1 + REC704_HANDLE_COUNT, 1), put_u32(R1 + REC704_HANDLES, 0x30000);
          call<void>(a, R1);
          EXPECT_EQ(get_u32(R1 + REC704_HANDLES), 0xffffffffu);

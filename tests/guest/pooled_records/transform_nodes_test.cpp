@@ -1,3 +1,6 @@
+#include <string>
+#include <utility>
+
 #include "guest/pooled_records/pooled_records.h"
 #include "tests/support/guest_fixture.h"
 
@@ -126,6 +129,25 @@ TEST_F(TransformNodes, NodesHangFromAMatrixOfTheirParent) {
   EXPECT_EQ(get_mat4(c + XNODE_WORLD), translation(3, 5, 0));
   call<void>(SET_PARENT, c, 0u);
   EXPECT_EQ(get_u32(c + XNODE_PARENT_INDEX), 0xffffffffu);
+  // An index past the parent's matrices, or a parent without any: the node hangs from the
+  // parent's world matrix alone (one line each time).
+  const u32 bare = node();
+  set_world(bare, translation(0, 7, 0));
+  for (auto [parent, index] : {std::pair{p, 3u}, std::pair{bare, 0u}}) {
+    SCOPED_TRACE(index);
+    put_mat4(c + XNODE_LOCAL, translation(0, 0, 9));
+    testing::internal::CaptureStderr();
+    call<void>(SET_PARENT_INDEXED, c, parent, index);
+    EXPECT_EQ(get_mat4(c + XNODE_WORLD), get_mat4(parent + XNODE_WORLD)) << "identity local";
+    set_world(c, translation(3, 5, 0));
+    EXPECT_EQ(get_mat4(c + XNODE_WORLD), translation(3, 5, 0));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("holds no matrix " + std::to_string(index) +
+                       ": it hangs from the parent's world matrix"),
+              std::string::npos)
+        << err;
+    call<void>(SET_PARENT, c, 0u);
+  }
 }
 
 TEST_F(TransformNodes, BindingsPushTheWorldMatrixNewestFirst) {

@@ -259,7 +259,9 @@ TEST_F(GameObject, PropertyMessageOnlyWhenTheValueChanges) {
 TEST_F(GameObject, ExhaustedHelperPoolLeavesTheObjectWithoutHelpers) {
   guest::objhelper_pool_init(ctx, POOL);
   put_u8(POOL_READY, 1);
-  put_u32(guest::XNODE_POOL_FREE, 0);  // every transform node taken
+  // Every transform node taken: none left free, the count at the pool's size.
+  put_u32(guest::XNODE_POOL_FREE, 0);
+  put_u32(guest::XNODE_POOL_COUNT, guest::HELPER_POOL_SIZE);
   const u32 o = game_object(0), parent = game_object(1);
   call(ENSURE, o);
   EXPECT_EQ(get_u32(o + 176), 0u);

@@ -357,6 +357,9 @@ TEST_F(Registry, CameraTargetsTakeTheDefinitionsFloats) {
   put_f32(DEF + 164, 3.0f);
   put_f32(DEF + 168, 5.0f);
   put_u32(DEF + 172, 0x41200000);
+  // B's collision volume, made and added to B as the object's set-up does.
+  guest::volume_element_init(ctx, VOLUME);
+  guest::obj_add_component(ctx, OBJ_B, VOLUME);
   put_u32(OBJ_B + 340, VOLUME);
   // The volume is its owner's component, as a volume is made: its fade part (+32) names it.
   put_u32(VOLUME + guest::CVOL_FADE_HANDLE + guest::APP_COMPONENT, VOLUME);

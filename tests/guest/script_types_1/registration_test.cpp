@@ -48,7 +48,8 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x15afb0, [&] { inv(0x15afb0, {A}); },
        [&] { return get_u32(MSGE_FREE + PLIST_COUNT) == MSGE_POOL + 1; }},
       {0x15b010, [&] { inv(0x15b010, {}, 0.5f); }, [&] { return get_f32(MSGE_CLOCK) == 0.5f; }},
-      {0x15b130, [&] { put_f32(A + MSGE_TIME, 1.0f); inv(0x15b130, {A}, 0.25f); },
+      // An active record names its message data, as what starts one would give it.
+      {0x15b130, [&] { put_u32(A + MSGE_DATA, A + 0x200); put_f32(A + MSGE_TIME, 1.0f); inv(0x15b130, {A}, 0.25f); },
        [&] { return get_f32(A + MSGE_TIME) == 0.75f; }},
       {0x15b090, [&] {
          const u32 n = get_u32(MSGE_FREE + PLIST_TAIL);

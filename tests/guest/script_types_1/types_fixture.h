@@ -56,6 +56,7 @@ class TypesTest : public natives_test::NativesTest {
     const u32 e = get_u32(effect + EOBJ_GROUP + FI_EMITTERS);
     put_u32(e + EM_SPAWNER, IDLE_RECORD);
     put_u32(e + EM_REC_B, IDLE_RECORD);
+    put_u32(e + EM_KILL, IDLE_RECORD);  // a bound emitter has its particle test too
     put_u32(e + EM_PARAMS, EMPTY_PARAMS);
     fx_emitter_set_state(e, EMS_STOPPING);
   }

@@ -44,10 +44,15 @@ TEST_F(SlotTable, KeysCombineAddressStateChangesAndActivations) {
   struct Row {
     u32 object, key;
   } rows[] = {{lobj, lobj + 7}, {bare, bare}, {plain, plain}, {held, held + 3 + 7},
-              {loose, loose + 5}};
+              {loose, loose + 5}, {0, 0}};  // a contact with no source object: key 0
   for (const Row& r : rows) EXPECT_EQ(slot8_key_of(ctx, 0, r.object), r.key) << std::hex << r.object;
   put_u32(RUNNERS + ST2_RUNNER_CHANGES, 0xffffffff);  // wraps
   EXPECT_EQ(slot8_key_of(ctx, 0, lobj), lobj - 1);
+  // The sourceless contact is kept untagged like any other.
+  acquire(0);
+  EXPECT_EQ(key(0), 0u);
+  EXPECT_EQ(tag(0), -1);
+  EXPECT_EQ(none_close(0), 0u);
 }
 
 TEST_F(SlotTable, SameSourceIsRefusedForOneSecondInclusive) {

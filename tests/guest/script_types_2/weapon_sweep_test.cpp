@@ -1,5 +1,6 @@
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "guest/draw_methods/draw_items.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
@@ -331,6 +332,29 @@ TEST_F(WeaponSweep, TrailGetsBladePointsUntilItsDelayedStop) {
   EXPECT_EQ(s32(get_u32(p + ST14_TRAIL_SLOT)), -1);
   st14_trail_update(ctx, p, 0.1f);
   EXPECT_EQ(s32(get_u32(p + ST14_TRAIL_SLOT)), -1);
+}
+
+// A piece whose record name found no weapon record: no trail starts (one line); a running trail
+// whose piece lost its record gets no points and ends at once.
+TEST_F(WeaponSweep, WithoutItsWeaponRecordThePieceHasNoTrail) {
+  put_u32(p + ST14_RECORD, 0);
+  testing::internal::CaptureStderr();
+  st14_trail_start(ctx, p);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(s32(get_u32(p + ST14_TRAIL_SLOT)), -1);
+  EXPECT_NE(err.find("has no weapon record: no trail is started"), std::string::npos) << err;
+  put_u32(p + ST14_RECORD, RECORD);
+  put_f32(RECORD + WREC_TRAIL_FADE, 0.5f);
+  st14_trail_start(ctx, p);
+  const s32 slot = s32(get_u32(p + ST14_TRAIL_SLOT));
+  ASSERT_GE(slot, 0);
+  const u32 t = M_SLOTS + M_SLOT_BYTES * u32(slot);
+  put_u32(p + ST14_RECORD, 0);
+  st14_trail_update(ctx, p, 0.1f);
+  EXPECT_EQ(get_u32(t + RTRAIL_PAIRS), 0u);
+  call<void>(0x166670, p);
+  EXPECT_EQ(s32(get_u32(p + ST14_TRAIL_SLOT)), -1);
+  EXPECT_EQ(get_f32(t + RTRAIL_FADE), 0.0f);
 }
 
 TEST_F(WeaponSweep, DrawTakesTheVolumesColourAndScalesAboutTheOrigin) {

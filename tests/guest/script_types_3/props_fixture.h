@@ -215,6 +215,10 @@ class PropTest : public script_test::ServiceTest {
       put_mat4(part + ST34_PART_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, 0, 0, 1}}});
       put_u32(part + ST34_PART_COLLISION, coll);
       put_u32(coll, i < counts.size() ? u32(counts[i]) : 0);
+      // Its list of draw elements, empty, where preparation leaves the list's address.
+      const u32 elements = part + 0xc0;
+      put_u32(part + DPART_ELEMENTS, elements);
+      put_u32(elements + DELIST_COUNT, 0);
     }
     return at;
   }

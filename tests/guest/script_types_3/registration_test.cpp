@@ -11,6 +11,8 @@ namespace props_test {
 namespace registration_test {
 
 constexpr u32 RES = 0x730000, TASKS = 0x736000, OUT = 0x73c000, VEC = 0x73d000;
+// The senders the hit messages name: distinct plain objects (of no class), as senders are.
+constexpr u32 sender(u32 k) { return 0x741000 + 0x100 * k; }
 
 using Registration = PropTest;
 
@@ -75,26 +77,26 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
        [&] { return v0 == 0x44 && call<u32>(0x191370, 0u) == 0; }},
       {0x191af0, [&] { put_u32(OTHER + STB1_TYPE_MASK, 1); v0 = call<u32>(0x191af0, OTHER, 0u, 0u, ATTACK, 2u); },
        [&] { return v0 == 0; }},
-      {0x191c40, [&] { health(OTHER, 9, 9); v0 = call<u32>(0x191c40, OTHER, 0u, 0x1u, 4u, 0u, 0u, 0u); },
+      {0x191c40, [&] { health(OTHER, 9, 9); v0 = call<u32>(0x191c40, OTHER, 0u, sender(1), 4u, 0u, 0u, 0u); },
        [&] { return v0 == 1 && current(OTHER) == 5; }},
-      {0x191710, [&] { put_u32(OTHER + STB1_DEF, DEF); call<void>(0x191710, OTHER, message(11, {0x11, 1, 1, 0, 0})); },
+      {0x191710, [&] { put_u32(OTHER + STB1_DEF, DEF); call<void>(0x191710, OTHER, message(11, {sender(0x11), 1, 1, 0, 0})); },
        [&] { return current(OTHER) == 4; }},
-      {0x191780, [&] { call<void>(0x191780, OTHER, message(12, {0, 0x12, 1, 0, 0})); },
+      {0x191780, [&] { call<void>(0x191780, OTHER, message(12, {0, sender(0x12), 1, 0, 0})); },
        [&] { return current(OTHER) == 3; }},
       {0x191860, [&] {
          put_u32(0x740000 + 24, STB1_VTABLE);
          call<void>(0x191860, OTHER, message(13, {0, 0x740000, 1, 1, 0, 0}));
        },
        [&] { return current(OTHER) == 2 && ops_at(STB1_OP_KIND13).size() == 1; }},
-      {0x1918f0, [&] { health(OTHER, 9, 9); call<void>(0x1918f0, OTHER, message(16, {0x16, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1})); },
+      {0x1918f0, [&] { health(OTHER, 9, 9); call<void>(0x1918f0, OTHER, message(16, {sender(0x16), 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1})); },
        [&] { return current(OTHER) == 7; }},
-      {0x191960, [&] { call<void>(0x191960, OTHER, message(14, {0, 0x14, 1, 2, 0, 0, 0})); },
+      {0x191960, [&] { call<void>(0x191960, OTHER, message(14, {0, sender(0x14), 1, 2, 0, 0, 0})); },
        [&] { return current(OTHER) == 5; }},
-      {0x1919d0, [&] { call<void>(0x1919d0, OTHER, message(15, {0x15, 1, 2, 0, 0})); },
+      {0x1919d0, [&] { call<void>(0x1919d0, OTHER, message(15, {sender(0x15), 1, 2, 0, 0})); },
        [&] { return current(OTHER) == 3; }},
-      {0x191a50, [&] { call<void>(0x191a50, OTHER, message(18, {0x18, 1, 0, 0})); },
+      {0x191a50, [&] { call<void>(0x191a50, OTHER, message(18, {sender(0x18), 1, 0, 0})); },
        [&] { return current(OTHER) == 2; }},
-      {0x191aa0, [&] { call<void>(0x191aa0, OTHER, message(20, {0x20, 1, 0, 0})); },
+      {0x191aa0, [&] { call<void>(0x191aa0, OTHER, message(20, {sender(0x20), 1, 0, 0})); },
        [&] { return current(OTHER) == 1; }},
       {0x190ff0, [&] { v0 = call<u32>(0x190ff0, OTHER, message(99, {})); },
        [&] { return v0 == 77; }},
@@ -102,7 +104,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          health(OTHER, 9, 9);
          put_u8(OTHER + SCRIPTABLE_ENABLED, 1);
          put_u32(OTHER + STB1_BODY, pool384_take(ctx, STB1_BODY_POOL));
-         message(6, {0x21, 0, 0, 0, 0, 0, 0, 0, 0x40a00000u, 0, 0, 2});  // radius 5, amount 2
+         message(6, {sender(0x21), 0, 0, 0, 0, 0, 0, 0, 0x40a00000u, 0, 0, 2});  // radius 5, amount 2
          call<void>(0x191390, OTHER, MSG);
        },
        [&] { return current(OTHER) == 7; }},

@@ -541,6 +541,17 @@ TEST_F(PartyMonitor, ProbeBehindTheEngagedHostile) {
   slot(0, 0, P0, true);
   frame();
   EXPECT_TRUE(values(P0, PARTY_SLOT_EVENT).empty());
+  // A hostile without a definition has no probe range; a player without its target link no
+  // engaged hostile: no probe either way.
+  slot(0, 0, P0, false);
+  const u32 def = get_u32(t + LO_DEFINITION);
+  put_u32(t + LO_DEFINITION, 0);
+  frame();
+  EXPECT_TRUE(values(P0, PARTY_SLOT_EVENT).empty());
+  put_u32(t + LO_DEFINITION, def);
+  put_u32(P0 + PARTY_OBJ_ENGAGED, 0);
+  frame();
+  EXPECT_TRUE(values(P0, PARTY_SLOT_EVENT).empty());
 }
 
 TEST_F(PartyMonitor, NativeResetsTheTallyAndIsRegisteredByName) {

@@ -5,7 +5,9 @@
 #include "guest/oslib/oslib.h"
 #include "guest/paths/paths.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/small_systems/track_slots.h"
 #include "guest/sound/sound.h"
+#include "guest/state_classes_1/hud_module.h"
 #include "guest/state_classes_1/state_classes_1.h"
 #include "guest/system/iop_layout.h"
 #include "guest/text_ui/text_ui.h"
@@ -175,6 +177,11 @@ void StartupTest::level_record() {
 void StartupTest::start_level() {
   plant_heap(LEVEL_HEAP, LEVEL_HEAP_BYTES);
   level_record();
+  // The HUD's gauge slots hold their class table, as the program's static initialiser leaves
+  // them, before the modules' start-up puts them on the tick list.
+  namespace sc1 = guest::state_classes_1;
+  for (u32 i = 0; i < sc1::HUDM_SLOT_COUNT; ++i)
+    put_u32(sc1::HUDM_SLOTS + sc1::HUDM_SLOT_STRIDE * i, guest::TRKS_VTABLE);
   guest::game_modules_init(ctx);
 }
 
@@ -188,10 +195,12 @@ void StartupTest::plant_tick_nodes() {
 }
 
 void StartupTest::scene(bool running) {
-  constexpr u32 SLOTS = 0x6b0000;
+  constexpr u32 SLOTS = 0x6b0000, SCENE_RECORD = 0x6b1000;
   put_u32(guest::SEQ_TABLE, SLOTS);
   put_u32(guest::SEQ_SLOT_COUNT, 1);
   put_u32(SLOTS + guest::SEQSLOT_KIND, u32(running ? guest::SEQ_KIND_SCENE : guest::SEQ_KIND_FREE));
+  // A running slot plays a scene record (one of zeros will do).
+  put_u32(SLOTS + guest::SEQSLOT_SCENE, running ? SCENE_RECORD : 0);
   put_u8(SLOTS + guest::SEQSLOT_FLAGS_A, guest::SEQA_TAKEOVER);
 }
 

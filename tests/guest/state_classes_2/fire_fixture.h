@@ -6,9 +6,11 @@
 // pool makes: kind_spawns.h) and sound records of category 8, and O's pad.
 #pragma once
 #include <algorithm>
+#include <utility>
 
 #include "guest/large_object/large_object.h"
 #include "guest/model/model.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 #include "guest/script_types_5/st12.h"
 #include "guest/state_classes_2/fire_handlers.h"
@@ -49,7 +51,15 @@ class FireTest : public sound_test::SoundFixture<Handlers> {
     // The effect registry: EFF, lent as HANDLE for the firing effect, with its transform helper.
     for (u32 slot = 0; slot < 80; slot += 4) stub(EFF_OP_BASE + slot);
     sc2_test::plant_effect_definitions(ctx, EFF_OP_BASE, {s32(FH_EFFECT_TYPE)}, FX_DEFINITIONS);
+    // The helper pool as the game's first use sets it up, its records' tables (game data) with
+    // the pool's own operations.
+    guest::objhelper_pool_init(ctx, guest::HELPER_POOL);
     put_u8(guest::HELPER_POOL_READY, 1);
+    const std::pair<u32, u32> node_slots[] = {
+        {8, 0x250350},  {12, 0x250430}, {16, 0x250870}, {20, 0x2504c0}, {24, 0x250550}, {28, 0x2506a0},
+        {32, 0x2507e0}, {36, 0x2507d0}, {40, 0x250800}, {44, 0x2507f0}, {48, 0x2508b0}, {52, 0x250970}};
+    for (auto [slot, fn] : node_slots) put_u32(guest::XNODE_VT + slot, fn);
+    put_words(guest::XBIND_VT + 8, {0x250160, 0x250220, 0x2501d0});
     sc2_test::plant_effect_objects(ctx, {EFF});
     put_u32(guest::HREG_NEXT_ID, HANDLE);
     put_u32(EFF + guest::GOBJ_XFORM_HELPER, HELPER);

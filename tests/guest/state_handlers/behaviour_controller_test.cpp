@@ -15,7 +15,7 @@ constexpr u32 CTOR = 0x12d200, RESET_FN = 0x12d2d0, UPDATE = 0x12d580, ENTER_PEN
 constexpr u32 SET_BLOCK = 0x12d6a0, SET_CONDITIONS = 0x12d6b0, STEP = 0x12dac0;
 constexpr u32 SELECT_SUB = 0x12dba0, SET_ORDER = 0x12dc00, SET_AREA = 0x12dc70;
 constexpr u32 CTL = 0x5d0000, RESOURCES = 0x5d4000, SUB_RESOURCE = 0x5d5000, ORDER = 0x5d6000;
-constexpr u32 VALUE_NODES = 0x5d7000, SCRIPT = 0x5d9000, BLOCK_SOURCE = 0x5da000;
+constexpr u32 VALUE_NODES = 0x5d7000, SCRIPT = 0x5d9000, BLOCK_SOURCE = 0x5da000, QUERY = 0x5dc000;
 constexpr u32 CENTRE = OBJ_BASE + 3 * OBJ_STRIDE;
 constexpr u32 CONDITIONS = 200, TABLE_ID = 77;
 constexpr u32 G_STEPS = 0, G_ORDER_SET = 4, G_ORDER_CLEARED = 8;
@@ -26,6 +26,9 @@ class Controller : public RunnerTest {
     RunnerTest::SetUp();
     o = large_object(0);
     put_u32(o.o + LOBJ_HEALTH, 1);  // alive
+    // The object's target query record, as its initialisation makes it.
+    guest::objkind_query_init(ctx, QUERY, o.o);
+    put_u32(o.o + LOBJ_QUERY, QUERY);
     // The game's list of condition names: its length sizes the controller's byte array.
     for (u32 i = 0; i < CONDITIONS; ++i) put_u32(CONDITION_LIST + 4 * i, 0x1000 + i);
     put_u32(CONDITION_LIST + 4 * CONDITIONS, 0);
@@ -50,8 +53,10 @@ class Controller : public RunnerTest {
       put_u32(guest::VALTAB_HEADS + 4 * k, node);
     }
   }
+  // The controller made and held by its object, as the object's initialisation does.
   void build() {
     call<void>(CTOR, CTL, o.o);
+    put_u32(o.o + LOBJ_CONTROLLER, CTL);
     clear_conditions();
   }
   // The controller's byte array of conditions: the ones set, in index order; cleared; set.
@@ -73,7 +78,7 @@ class Controller : public RunnerTest {
     for (u32 i : on) put_u8(get_u32(CTL + BCTL_CONDITIONS) + guest::FLAGS_BYTES + i, 1);
   }
   // The object's target query times down while the owner lives.
-  f32 query_timer() { return get_f32(o.o + LOBJ_QUERY + guest::OKQ_TIMER); }
+  f32 query_timer() { return get_f32(QUERY + guest::OKQ_TIMER); }
   Obj o;
 };
 
@@ -215,7 +220,7 @@ TEST_F(Controller, TheSubStateHoldsTheTransitionsBack) {
     log.clear();
     put_u32(SUB_STATE + STATE_HOLD, k.hold);
     conditions_on(k.on);
-    put_f32(o.o + LOBJ_QUERY + guest::OKQ_TIMER, 10.0f);
+    put_f32(QUERY + guest::OKQ_TIMER, 10.0f);
     call<void>(STEP, CTL, 0.25f);
     EXPECT_EQ(count(0x01f62004), k.transitions) << k.hold;
     EXPECT_EQ(last(0x01f62000).f[0], 0.25f);
@@ -231,9 +236,21 @@ TEST_F(Controller, TheSubStateHoldsTheTransitionsBack) {
   }
   // A dead owner's query is not updated.
   put_u32(o.o + LOBJ_HEALTH, 0);
-  put_f32(o.o + LOBJ_QUERY + guest::OKQ_TIMER, 10.0f);
+  put_f32(QUERY + guest::OKQ_TIMER, 10.0f);
   call<void>(STEP, CTL, 0.25f);
   EXPECT_EQ(query_timer(), 10.0f);
+  // The query is the record the object's word names, not the word itself; an owner the heap
+  // gave no query record has none to update, and the machine steps all the same.
+  put_u32(o.o + LOBJ_HEALTH, 1);
+  const f32 word_timer = get_f32(o.o + LOBJ_QUERY + guest::OKQ_TIMER);
+  call<void>(STEP, CTL, 0.25f);
+  EXPECT_EQ(query_timer(), 9.75f);
+  EXPECT_EQ(get_f32(o.o + LOBJ_QUERY + guest::OKQ_TIMER), word_timer);
+  put_u32(o.o + LOBJ_QUERY, 0);
+  log.clear();
+  call<void>(STEP, CTL, 0.25f);
+  EXPECT_EQ(query_timer(), 9.75f);
+  EXPECT_EQ(count(0x01f62004), 1u);
 }
 
 TEST_F(Controller, UpdateStepsTheScriptObjectOfAnInactiveOwner) {
@@ -243,7 +260,7 @@ TEST_F(Controller, UpdateStepsTheScriptObjectOfAnInactiveOwner) {
   put_u32(SCRIPT + guest::state_classes_1::ST20_TARGET, o.o);
   put_string(guest::state_classes_1::ST20_STEP_FUNCTION, "Step");
   const test::ScriptImage img = counting_script(SCRIPT, {{"Step", G_STEPS}}, 1);
-  put_f32(o.o + LOBJ_QUERY + guest::OKQ_TIMER, 10.0f);
+  put_f32(QUERY + guest::OKQ_TIMER, 10.0f);
   call<void>(UPDATE, CTL, 0.5f);
   EXPECT_EQ(script_global(img, G_STEPS), 1u);
   EXPECT_EQ(query_timer(), 9.5f);  // and the machine stepped

@@ -167,6 +167,9 @@ TEST_F(ClipLaunch, EachTermOfTheConditionCanRefuse) {
       [&] { put_u32(o.o + LOBJ_FLAGS2352, F2352_NO_LAUNCH); },
       [&] { put_string(RECORD_TEXT, "lave"); },
       [&] { put_string(NAME_TEXT, "run"); },
+      [&] { put_u32(o.o + LOBJ_SUB_RUNNER, 0); },  // in no sub-state
+      [&] { put_u32(SUB + RUNNER_CURRENT, 0); },
+      [&] { put_u32(o.o + LOBJ_DEF, 0); },  // no definition
   };
   for (const auto& refuse : refusals) {
     SetUp();

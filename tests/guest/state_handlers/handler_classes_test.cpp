@@ -1,5 +1,7 @@
 // The state-handler classes of the clip, flag and steering states: their parameter readers, their
 // enter, update, move and exit methods, and the members they share.
+#include <string>
+
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/state_handlers/target_queries.h"
 #include "tests/guest/state_handlers/handler_fixture.h"
@@ -261,6 +263,31 @@ TEST_F(SteerTurn, EntryChoosesTheProfileStartsTheClipAndStops) {
   EXPECT_EQ(count(op(212)), 1u);
   EXPECT_EQ(get_u32(o.o + LOBJ_PROFILE), 0u);
   EXPECT_EQ(get_u32(P + STEER_CHOSEN), 0u);
+}
+
+// A state whose profile lookup found no record: the object is not asked, none is chosen or
+// installed, no rotation lock; the clip still starts (one line).
+TEST_F(SteerTurn, WithoutTheStatesProfileRecordNoneIsChosen) {
+  for (u32 entry : {STEER_ENTER, DRIFT_ENTER}) {
+    SCOPED_TRACE(entry);
+    data({3, 1, f32_bits(1.5f), 5});
+    read(entry == STEER_ENTER ? STEER_READ : DRIFT_READ);
+    const u32 profile_at = entry == STEER_ENTER ? STEER_PROFILE : DRIFT_PROFILE;
+    const u32 chosen_at = entry == STEER_ENTER ? STEER_CHOSEN : DRIFT_CHOSEN;
+    put_u32(P + profile_at, 0);
+    put_u32(P + chosen_at, 0x5d5000);
+    put_u32(o.o + LOBJ_PROFILE, 0x5d5000);
+    log.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<s32>(entry, 0u, RUNNER), -1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count(op(304)), 0u);
+    EXPECT_EQ(get_u32(P + chosen_at), 0u);
+    EXPECT_EQ(get_u32(o.o + LOBJ_PROFILE), 0u);
+    EXPECT_EQ(get_u8(o.o + guest::GOBJ_ROTATION_LOCK), 0u);
+    EXPECT_EQ(clips().size(), 1u);
+    EXPECT_NE(err.find("its state names no profile record: none is chosen"), std::string::npos) << err;
+  }
 }
 
 TEST_F(SteerTurn, TheInputTurnsAnActivePlayer) {

@@ -198,11 +198,12 @@ class TargetTest : public script_test::ScriptTest {
   // `n` free large objects of side 1 on the link's list, each targeting the link's owner.
   void engage(u32 link, u32 n) {
     for (u32 k = 0; k < n; ++k) {
-      const u32 x = ENGAGING + 0x400 * (engaging_ + k), node = x + 0x300;
+      // Each object's definition and list node lie past the fields the count reads of it.
+      const u32 x = ENGAGING + 0x800 * (engaging_ + k), node = x + 0x780;
       put_u32(x + 8, LOBJ_CLASS);
       put_u32(x + 24, LOBJ_VTABLE);
-      put_u32(x + LOBJ_DEF, x + 0x200);
-      put_u32(x + 0x200 + LDEF_SIDE, 1);
+      put_u32(x + LOBJ_DEF, x + 0x700);
+      put_u32(x + 0x700 + LDEF_SIDE, 1);
       current[x] = get_u32(link + TLINK_OWNER);
       put_u32(node + guest::state_classes_1::REC56_NODE_OBJECT, x);
       put_u32(node + guest::state_classes_1::REC56_NODE_NEXT, get_u32(link + guest::state_classes_1::REC56_LIST_HEAD));

@@ -155,6 +155,12 @@ TEST_F(TargetQueries, TimerRequeriesOnceBelowZero) {
   put_u32(SEED2, 777);
   call<void>(UPDATE, q, 10.0f);
   EXPECT_EQ(get_f32(q + OKQ_TIMER), 0.1f + r2 * 0.15f);
+  // an owner without a definition record re-queries on its zeros: at once again
+  put_words(guest::REGISTRY_SLOTS, {0, 0, 0, 0});
+  put_u32(owner + LOBJ_DEF, 0);
+  put_f32(q + OKQ_TIMER, 0.0f);
+  call<void>(UPDATE, q, 0.25f);
+  EXPECT_EQ(get_f32(q + OKQ_TIMER), 0.0f);
 }
 
 TEST_F(TargetQueries, KindTwoQueriesAtEveryUpdate) {

@@ -63,7 +63,10 @@ TEST_F(TargetRegistration, EveryEntryIsReachedThroughPs2Call) {
        [&] { EXPECT_EQ(get_u32(get_u32(LIST + 4) + 12), b); }},
       {0x1395f0,
        [&] {
-         go(0x1395f0, {LIST, call<u32>(0x139370)});
+         // A node of an object, as the re-sort hands each one back.
+         const u32 node = call<u32>(0x139370);
+         put_u32(node + guest::OBJN_OBJECT, a);
+         go(0x1395f0, {LIST, node});
        },
        [&] { EXPECT_EQ(get_u32(LIST), 3u); }},
       {0x139580,
