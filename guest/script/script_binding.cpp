@@ -11,12 +11,17 @@ namespace binding_detail {
 
 constexpr u32 BIND_ALL_HEAD = 0x2472a0;
 
-inline u32 header_word(u32 field) { return mem_load32(mem_load32(SCRIPT_HEADER) + field); }
+// A word of the loaded image's header; without an image (its word 0) every word is 0.
+inline u32 header_word(u32 field) {
+  const u32 header = mem_load32(SCRIPT_HEADER);
+  return header != 0 ? mem_load32(header + field) : 0;
+}
 
-// Script memory [STK + 4, + size) when it lies in guest RAM; 0 otherwise.
+// Script memory [STK + 4, + size) when it lies in guest RAM; 0 otherwise (no image loaded too).
 u32 script_memory(u32& size) {
   const u32 stk = mem_load32(SCRIPT_STK);
   size = header_word(SHDR_STK_SIZE);
+  if (mem_load32(SCRIPT_HEADER) == 0) return 0;
   if (stk == 0 || !script_in_ram(stk + 4, size)) {
     script_diag("script memory (0x%08x, %u bytes) lies outside guest RAM", stk + 4, size);
     return 0;

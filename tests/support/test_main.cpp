@@ -58,8 +58,8 @@ class ProcessReset : public testing::EmptyTestEventListener {
   std::map<std::string, std::string> before_;
 };
 
-// Ahead of the result printer, so that a test that reached the page is printed as failed. What no
-// test's span took (a suite's or the program's set-up) fails the program.
+// A test that reached the page fails (and is printed so). What no test's span took (a suite's or
+// the program's set-up) fails the program.
 class NullPageWatch : public testing::EmptyTestEventListener {
  public:
   void OnTestStart(const testing::TestInfo&) override {
@@ -105,10 +105,10 @@ std::atomic<u64> test::null_page_excused{0};
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
-  testing::TestEventListener* printer = listeners.Release(listeners.default_result_printer());
+  // The end of a test goes to the listeners last first: the watch, behind the result printer,
+  // fails the test before it is printed.
   auto* watch = new NullPageWatch;
   listeners.Append(watch);
-  if (printer != nullptr) listeners.Append(printer);
   listeners.Append(new ProcessReset);
   const int result = RUN_ALL_TESTS();
   if (const u64 n = watch->outside_tests(); n != 0) {

@@ -173,6 +173,19 @@ TEST_F(Binding, NoSnapshotWhenTheHeapIsFullAndNoRestoreWithout) {
   EXPECT_EQ(get_u32(img.base), 0x2222u);
 }
 
+// Before any image is loaded (a level rewound before its script) there is no script memory:
+// no snapshot is taken and a restore copies nothing, nothing of a header read at address 0.
+TEST_F(Binding, WithoutAnImageThereIsNoScriptMemoryToKeepOrRestore) {
+  put_u32(guest::SCRIPT_SNAPSHOT, HEAP);
+  testing::internal::CaptureStderr();
+  call<u32>(RESTORE);
+  call<u32>(SNAPSHOT);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("no snapshot of script memory"), std::string::npos) << err;
+  EXPECT_EQ(get_u32(guest::SCRIPT_SNAPSHOT), 0u);
+  EXPECT_EQ(get_u32(guest::SCRIPT_SNAPSHOT_FLAG), 0u);
+}
+
 TEST_F(Binding, NativeClassOfAnInstanceIsItsClassesSecondHash) {
   ScriptImage img = load(doors());
   EXPECT_EQ(call<u32>(NATIVE_CLASS, img.instances[0]), test::script_hash("NDoor"));
