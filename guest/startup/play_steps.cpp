@@ -139,9 +139,11 @@ GUEST_FUNCTION(game_msg_hold, 0x124850)
 u32 game_msg_draw(GuestContext& c, u32 m, s32 x, s32 y) {
   const f32 age = mem_loadf(m + MSG_AGE);
   if (!(age < MSG_HIDDEN)) return 0;
+  // A message without its text (none was ever set) shows nothing.
+  const u32 text = mem_load32(m + MSG_TEXT);
+  if (text == 0) return 0;
   if (x < 0) x = MSG_MARGIN;
   if (y < 0) y = MSG_MARGIN;
-  const u32 text = mem_load32(m + MSG_TEXT);
   text_font_acquire(c, MSG_FONT);
   text_select_font(c, MSG_FONT);
   const u32 width = u32(text_measure(c, MSG_FONT, text));

@@ -82,7 +82,8 @@ void game_stext_draw_all(GuestContext& c) {
   bool low = false;
   for (u32 i = 0; i < STEXT_SLOT_COUNT; ++i) {
     const u32 slot = stext_slot_at(STEXT_TABLE, i);
-    if (mem_load8(slot + ST_FREE) != 0) continue;
+    // A slot in use without its text (none was set) has nothing to draw.
+    if (mem_load8(slot + ST_FREE) != 0 || mem_load32(slot + ST_TEXT) == 0) continue;
     const s32 height = s32(text_layout_markup(c, mem_load32(slot + ST_TEXT), 0, STEXT_BOX_WIDTH));
     if (game_stext_draw(c, slot, STEXT_BOX_WIDTH, height) != 0) low = true;
   }

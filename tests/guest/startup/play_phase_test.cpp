@@ -226,10 +226,13 @@ TEST_F(PlayPhaseFiles, EnterLoadsTheProfilesPack) {
   put_u32(guest::TABLE14_RECORDS, RECORDS14);
   put_string(RECORDS14 + 4, "L05");
   put_string(RECORDS14 + guest::TABLE14_RECORD_BYTES + 4, "L07");
-  // The profile's current entry names level 7.
-  put_string(guest::PROFILE_NAME_FORMAT, "LEVELS/L%02d.PAK");
+  // The profile's current entry names level 7: its word +4 is the text the name's format takes,
+  // as the named records' selection reads it too.
+  constexpr u32 STAGE_NAME = 0x6c2000;
+  put_string(STAGE_NAME, "L07");
+  put_string(guest::PROFILE_NAME_FORMAT, "LEVELS/%s.PAK");
   put_u32(PROFILE + guest::PRF_CURRENT, 2);
-  put_u32(entry() + guest::PEN_NAME_ARG, 7);
+  put_u32(entry() + guest::PEN_NAME_ARG, STAGE_NAME);
   for (u32 mode : {0u, 2u}) {
     log.clear();
     guest::log_clear(ctx);

@@ -145,6 +145,13 @@ TEST_F(PlaySteps, MessageDrawFadesOutAtTheEnd) {
     EXPECT_EQ(get_u32(0x3eecec), 0x00ffffffu | u32(k.alpha) << 24) << k.age;
     EXPECT_EQ(laid_out(), (std::vector<u32>{TEXT}));
   }
+  // A shown message without its text (none was ever set) draws nothing, nothing measured or laid
+  // out of a text at address 0.
+  guest::text_reset_layout(ctx);
+  put_u32(G_MSG_1 + MSG_TEXT, 0);
+  put_f32(G_MSG_1, 1.0f);
+  EXPECT_EQ(call<u32>(MSG_DRAW, G_MSG_1, 40, 60), 0u);
+  EXPECT_TRUE(laid_out().empty());
 }
 
 // A pad of an active player asks to skip the running scene: skipped when the world is ready,

@@ -346,6 +346,12 @@ TEST_F(TextSlots, DrawPassMeasuresDrawsAndTellsTheHud) {
   EXPECT_EQ(laid_out(), std::vector<u32>{TEXT});
   EXPECT_EQ(get_u32(OV_TEXT_STATE + OV_TS_BOX_Y), 204u);
   EXPECT_EQ(panels_shown(), (std::vector<u32>{1, 1}));
+  // A slot in use without its text has nothing to measure or draw, nothing of a text at address 0.
+  guest::text_reset_layout(ctx);
+  put_u32(slot_at(0) + ST_TEXT, 0);
+  call<void>(STEXT_DRAW_ALL);
+  EXPECT_TRUE(laid_out().empty());
+  EXPECT_EQ(panels_shown(), (std::vector<u32>{1, 1}));
 }
 
 }  // namespace text_slot_cases
