@@ -750,8 +750,14 @@ TEST_F(KeyedResources, AFontEntryOfNoDataMakesNoFont) {
   for (u32 word : {0x3834e8u, A}) put_string(word, "PACK");
   for (u32 word : {0x3834f0u, A + 4}) put_string(word, "PK01");
   put_u32(FONT_CLASS + RES_PREPARE, FONT_PREPARE);
-  plant_font_file(0);
+  // A font file at address 0, which a font made of no data would be made of; the test's own
+  // planting and reading there.
+  {
+    const NullPageQuiet own;
+    plant_font_file(0);
+  }
   const auto low_page = [] {
+    const NullPageQuiet own;
     std::vector<u8> b(0x100);
     mem_read_block(0, b.data(), u32(b.size()));
     return b;

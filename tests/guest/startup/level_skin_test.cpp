@@ -33,6 +33,7 @@ class LevelSkin : public LevelMachine {
  protected:
   LevelSkin() : LevelMachine(Gif::NOWHERE) {}
   std::vector<u8> bytes(u32 a, u32 n) {
+    const NullPageQuiet own;  // the test's own reading, of low memory too
     std::vector<u8> b(n);
     mem_read_block(a, b.data(), n);
     return b;
