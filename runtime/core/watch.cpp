@@ -52,27 +52,32 @@ u32 guest_entry_named(const std::string& name) {
 std::string mem_access_origin() {
   void* frames[32];
   const int n = backtrace(frames, 32);
-  std::string first, chain;
+  std::string first, chain, last;
   int named = 0;
   for (int i = 1; i < n && named < 3; ++i) {  // frame 0 is this function
     std::string name = symbol_name(frames[i]);
     if (name == "?" || name.starts_with("mem_") || name.find(" mem_") != std::string::npos ||
-        name.find("::libc_bytes::") != std::string::npos || name.ends_with("_entry"))
+        name.find("::libc_bytes::") != std::string::npos)
       continue;
-    // The innermost translated functions, or guest library routines, that reached it: the first
-    // made the access, the next two called it.
-    if (const size_t ns = name.find("guest::"); ns != std::string::npos) {
-      if (named == 0) {
-        if (const u32 entry = guest_entry_named(name.substr(ns + 7)); entry != 0) {
-          char at[24];
-          std::snprintf(at, sizeof at, " (%08x)", entry);
-          name += at;
-        }
-      }
-      chain += (named++ == 0 ? "" : " < ") + name;
-    } else if (first.empty()) {
-      first = name;
+    const size_t ns = name.find("guest::");
+    if (ns == std::string::npos) {
+      if (first.empty()) first = name;
+      continue;
     }
+    // The innermost translated functions, or guest library routines, that reached it: the first
+    // made the access, the next two called it. A table entry's wrapper is named by its body,
+    // which it may hold inlined, and is not named again after it.
+    if (name.ends_with("_entry")) name.resize(name.size() - 6);
+    if (name == last) continue;
+    last = name;
+    if (named == 0) {
+      if (const u32 entry = guest_entry_named(name.substr(ns + 7)); entry != 0) {
+        char at[24];
+        std::snprintf(at, sizeof at, " (%08x)", entry);
+        name += at;
+      }
+    }
+    chain += (named++ == 0 ? "" : " < ") + name;
   }
   return chain.empty() ? first : chain;
 }
