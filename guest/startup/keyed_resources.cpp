@@ -489,6 +489,13 @@ GUEST_FUNCTION(res_draw_prepare, 0x1a10d0)
 u32 res_block_prepare(GuestContext& c, u32 object) {
   using namespace keyed_resources_detail;
   const u32 d = mem_load32(object + RES_DATA);
+  // An object of no data (its key names none, or the directory refused its record and said why)
+  // is a block of no records.
+  if (d == 0) {
+    mem_store32(object + BLOCK_OBJECT_COUNT, 0);
+    mem_store32(object + BLOCK_OBJECT_TABLE, 0);
+    return 1;
+  }
   const u32 bytes = res_bytes_left(d);
   const auto refuse = [&](const char* what, u64 value) {
     static host::DiagLimit limit(16);

@@ -84,6 +84,7 @@ TEST_F(AnimRegistration, EveryEntryIsReachedThroughPs2Call) {
   attach_owner();
   constexpr u32 OUT = 0x5fd800, CUR = 0x5fd900, VEC = 0x5fd980, QA = 0x5fda00, QB = 0x5fda10;
   constexpr u32 DRAW = 0x5fdb00, SAMPLE = 0x5fdc00, TABLE = 0x5ff800, MAT = 0x5fdd00;
+  constexpr u32 TRACK = 0x5fdf00;
   const u32 a = layer_a(0), b = layer_b(0), ctl = controller(1), res = RES;
   const u32 br = call<u32>(0x2080d0, RES);
   put_u8(CUR, 1);
@@ -108,7 +109,7 @@ TEST_F(AnimRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x21b1e0, {b, 10}, {}},
       {0x217bd0, {get_u32(a + 36), 0, 0}, {}},
       {0x208040, {res, 0, 0, 0}, {}},
-      {0x207e00, {get_u32(a + 128)}, {}},
+      {0x207e00, {TRACK}, {}},  // a track of no rotation keys
       {0x213a00, {INST, 1}, {}},
       {0x219550, {ctl, 0, 0}, {}},
       {0x2194b0, {ctl, 1}, {}},

@@ -1232,6 +1232,14 @@ TEST_F(KeyedResources, BlockPreparationChecksSignatureAndVersion) {
     EXPECT_EQ(get_u32(O + 24), k.result ? 17u : 0x99u);
     EXPECT_EQ(get_u32(O + 28), k.result ? D + 0x40 : 0x99u);
   }
+  // An object of no data is a block of no records, nothing of a signature read at address 0.
+  guest::log_clear(ctx);
+  put_u32(O + 24, 0x99), put_u32(O + 28, 0x99);
+  put_u32(O + RES_DATA, 0);
+  EXPECT_EQ(call<u32>(BLOCK_PREPARE, O), 1u);
+  EXPECT_EQ(get_string(0x3bdb90, 128), "");
+  EXPECT_EQ(get_u32(O + 24), 0u);
+  EXPECT_EQ(get_u32(O + 28), 0u);
 }
 
 // ---- resources held to the bytes their pack read ----

@@ -143,9 +143,10 @@ TEST_F(LevelRegistration, EveryEntryReachesItsFunction) {
        [&] {
          put_u32(WORD + RES_DATA, 0);
          put_u32(RES_BLOCK_SIGNATURE, 1);
+         put_u32(WORD + 24, 0x99);
          call<u32>(0x1a1100, WORD);
        },
-       [&] { EXPECT_EQ(v0(), 0u); }},
+       [&] { EXPECT_EQ(v0(), 1u); EXPECT_EQ(get_u32(WORD + 24), 0u); }},  // no data: no records
       // class creation, global object list
       {0x1a11e0, [&] { call<u32>(0x1a11e0, 0x1234u, 0u); }, [&] { EXPECT_EQ(v0(), 0u); }},
       {0x1a23b0, [&] { call<u32>(0x1a23b0, OBJECT); },

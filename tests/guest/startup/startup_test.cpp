@@ -47,6 +47,11 @@ void StartupTest::SetUp() {
     guest::iopcmd_init(ctx, IOPCMD_BASE);
     put_u32(guest::SIL_RECV_UNCACHED, guest::SIL_RECV | IOP_UNCACHED);
   }
+  // The HUD's gauge slots hold their class table, as the program's static initialiser leaves
+  // them, before the modules' start-up puts them on the tick list.
+  namespace sc1 = guest::state_classes_1;
+  for (u32 i = 0; i < sc1::HUDM_SLOT_COUNT; ++i)
+    put_u32(sc1::HUDM_SLOTS + sc1::HUDM_SLOT_STRIDE * i, guest::TRKS_VTABLE);
 }
 
 void StartupTest::TearDown() {
@@ -177,11 +182,6 @@ void StartupTest::level_record() {
 void StartupTest::start_level() {
   plant_heap(LEVEL_HEAP, LEVEL_HEAP_BYTES);
   level_record();
-  // The HUD's gauge slots hold their class table, as the program's static initialiser leaves
-  // them, before the modules' start-up puts them on the tick list.
-  namespace sc1 = guest::state_classes_1;
-  for (u32 i = 0; i < sc1::HUDM_SLOT_COUNT; ++i)
-    put_u32(sc1::HUDM_SLOTS + sc1::HUDM_SLOT_STRIDE * i, guest::TRKS_VTABLE);
   guest::game_modules_init(ctx);
 }
 

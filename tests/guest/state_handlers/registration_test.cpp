@@ -401,7 +401,11 @@ TEST_F(Registration, ControllerAndHandlerEntriesAreReachedThroughPs2Call) {
       {0x12fab0, [&] { put_words(DATA, {1, 2, 3}); call<void>(0x12fab0, LIST, DATA); EXPECT_EQ(get_u32(LIST + 12), 3u); }},
       // the handler classes
       {0x1305c0, [&] { state_data(STATE_REC, DATA, {7, 1, f32_bits(1.0f), 2}); EXPECT_EQ(call<u32>(0x1305c0, P, STATE_REC), 1u); }},
-      {0x1304e0, [&] { call<s32>(0x1304e0, 0u, runner); EXPECT_EQ(last(op(124)).a[1], 7u); }},
+      {0x1304e0, [&] {
+         put_u32(runner + RUNNER_CURRENT, STATE_REC);  // entered in a state, as its runner enters it
+         call<s32>(0x1304e0, 0u, runner);
+         EXPECT_EQ(last(op(124)).a[1], 7u);
+       }},
       {0x131990, [&] { state_data(STATE_REC, DATA, {}); EXPECT_EQ(call<u32>(0x131990, P, STATE_REC), 0u); EXPECT_EQ(get_f32(P + FLAGSET_VALUE), 1.5f); }},
       {0x131870, [&] { call<s32>(0x131870, 0u, runner); EXPECT_EQ(last(op(168)).f[0], 1.5f); }},
       {0x131930, [&] { placed.clear(); call<s32>(0x131930, 0u, runner, 0.1f); EXPECT_EQ(placed.size(), 1u); }},
