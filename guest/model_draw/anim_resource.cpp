@@ -153,12 +153,14 @@ u32 anim_res_bone_parents(GuestContext&, u32 r) {
 GUEST_FUNCTION(anim_res_bone_parents, 0x2080f0)
 
 u32 anim_res_has_entry(GuestContext&, u32 r, u32 index) {
-  if (index >= mem_load16(r + ANIM_RES_ENTRIES)) return 0;
+  if (r == 0 || index >= mem_load16(r + ANIM_RES_ENTRIES)) return 0;
   return mem_load32(ares_entry_table(r) + 4 * index) != 0 ? 1 : 0;
 }
 GUEST_FUNCTION(anim_res_has_entry, 0x208110)
 
+// No resource (a model without its animation resource) has no entry.
 u32 anim_res_entry(GuestContext&, u32 r, u32 index, u32 set) {
+  if (r == 0) return 0;
   const u32 n = mem_load16(r + ANIM_RES_ENTRIES);
   if (index >= n) return 0;
   const u32 table = ares_entry_table(r);

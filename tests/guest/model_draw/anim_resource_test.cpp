@@ -66,6 +66,10 @@ TEST_F(AnimResource, EntryLookupFallsBackToTheBaseEntryAndToEntryZero) {
   plant(none);
   EXPECT_EQ(call<u32>(ENTRY, RES, 1, 0), 0u);
   EXPECT_EQ(call<s32>(ENTRY_WORD8, RES, 1, 0), -1);
+  // a model without its resource (0) has no entry, nothing of a count read at address 0
+  EXPECT_EQ(call<u32>(ENTRY, 0u, 0, 0), 0u);
+  EXPECT_EQ(call<s32>(ENTRY_WORD8, 0u, 0, 0), -1);
+  EXPECT_EQ(call<u32>(HAS_ENTRY, 0u, 0), 0u);
 }
 
 TEST_F(AnimResource, SkeletonAndIndexBlockAccessors) {
