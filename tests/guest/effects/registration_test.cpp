@@ -21,6 +21,7 @@ struct Row {
 constexpr u32 V = 0x530000, M = 0x530040, ARENA_FREE = 0x540000, ARENA = 0x550000;
 
 constexpr u32 DATA = 0x560000, ATLAS = 0x560100, SURFACE = 0x560200, CAMERA = 0x570000;
+constexpr u32 DEFINITION = 0x568000;
 
 // Loaded effect data with an atlas of one 64 x 32 surface (one page) and a camera of layer 0.
 void effect_data(R& t) {
@@ -232,6 +233,7 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
          EXPECT_EQ(t.call<f32>(a, t.bound(0)), 12.0f);
        }},
       {0x2069a0, [](R& t, u32 a) {
+         t.put_u32(INSTANCE + guest::FI_DEF, DEFINITION);  // its definition, of no light
          t.bound(0);
          t.put_u8(PARAMS + EP_END_MODE, 0xff);
          t.call<void>(a, INSTANCE, 0.5f, 1.0f);
