@@ -27,6 +27,7 @@ class Pulse : public OverlayTest {
     put_u32(G_SCREEN_CX, 320);
     put_u32(G_SCREEN_CY, 224);
     put_f32(G_NOMINAL_RATE, 60.0f);
+    call<u32>(PULSE_INIT, REC);  // as the static initialiser does before the game starts
   }
   void sequence(std::initializer_list<u32> phases) { put_words(PULSE_SEQUENCE, phases); }
   f32 f(u32 field) { return get_f32(REC + field); }
@@ -280,8 +281,8 @@ TEST_F(Pulse, FrameDrawsTheEmblemOrRunsTheCallback) {
       EXPECT_EQ(cb[0].f[0], 1.0f / 60.0f);
     }
     // the fade is drawn last, always: its black rectangle is the last packet (after a draw's
-    // clear and six images)
-    ASSERT_EQ(direct.size(), r.draws ? 8u : 1u);
+    // clear and six images, each its texture state and its rectangle)
+    ASSERT_EQ(direct.size(), r.draws ? 1u + 6 * 2 + 1 : 1u);
     u32 colours = 0;
     for (auto [reg, value] : direct.back()) {
       if (reg != 0x01) continue;
