@@ -8,6 +8,7 @@
 #include "guest/model_draw/model_draw.h"
 #include "guest/render/render.h"
 #include "guest/script/script.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace draw_callbacks_detail {
@@ -106,13 +107,23 @@ GUEST_FUNCTION(mdraw_draw_view_space, 0x20a930)
 
 // The model drawn with a 256 x 256 texture composed for this draw from the owner's decals; the
 // mesh is the one of the owner's render-to-texture record, not the draw object's own. The draw
-// type's begin and end callbacks bracket the item, so no state is pushed here.
+// type's begin and end callbacks bracket the item, so no state is pushed here. An owner without
+// that record (a mesh's data may give any model this draw) or a record without its mesh has
+// nothing to draw: the item is left out with one line.
 u32 mdraw_draw_render_texture(GuestContext& c, u32 call) {
   const auto r = draw_callbacks_detail::dc_read(call);
-  const u32 mesh = mem_load32(mem_load32(r.owner + MODEL_OBJ_RT_RECORD) + 20);
   GuestFrame f(c, 224);
   const u32 m = f.at(0), clip = f.at(64), surface = f.at(80);
   if (!mdraw_callback_view(c, call, m, clip)) return 1;
+  const u32 record = mem_load32(r.owner + MODEL_OBJ_RT_RECORD);
+  const u32 mesh = record != 0 ? mem_load32(record + 20) : 0;
+  if (mesh == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[model] render-to-texture draw of model object %08x: no %s: not drawn\n",
+                 r.owner, record == 0 ? "render-to-texture record" : "mesh in its record");
+    return 1;
+  }
   surface_init(c, surface, 1, 256, 256, 0);
   render_tex_acquire(c, surface, TEX_POOL_PERSISTENT, 0, TEX_LEVELS_ALL, 0);
   draw2d_fill_strips(c, surface, 0, 0, 0, 0, 0);

@@ -1,5 +1,7 @@
 // The draw callbacks and passes on a drawable model: the visibility gate, the pass a callback
 // picks, and what each pass sends (kicks, blend and alpha-test values, texture swaps).
+#include <string>
+
 #include "tests/guest/model_draw/draw_scene.h"
 
 namespace draw_callbacks_test {
@@ -122,6 +124,31 @@ TEST_F(DrawCallbacks, RenderTextureDrawsItsOwnMeshWithAComposedTexture) {
   EXPECT_EQ(e.alpha_at_kick[0], alpha_value(0, 1, 0, 1, 0));
   ASSERT_FALSE(e.test.empty());
   EXPECT_EQ(e.test.back() & 0x7ff, 1u | 6u << 1);  // ATE on, ATST greater, AREF 0
+}
+
+// A visible model whose owner has no render-to-texture record, or a record without its mesh,
+// has nothing this draw could show: nothing is composed or sent, and one line says so.
+TEST_F(DrawCallbacks, RenderTextureWithoutItsRecordOrMeshDrawsNothing) {
+  constexpr u32 RT_RECORD = 0x5e6b00;
+  struct Case {
+    u32 record;
+    const char* line;
+  };
+  const Case cases[] = {{0, "no render-to-texture record: not drawn"},
+                        {RT_RECORD, "no mesh in its record: not drawn"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.line);
+    put_u32(OWNER + 120, k.record);
+    put_u32(RT_RECORD + 20, 0);
+    put_u16(guest::TEX_PERSISTENT_USES, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(draw(RENDER_TEXTURE), 1u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(k.line), std::string::npos) << err;
+    EXPECT_EQ(emitted().kicks, 0u);
+    EXPECT_TRUE(textures().uploads.empty());
+    EXPECT_EQ(get_u16(guest::TEX_PERSISTENT_USES), 0u);
+  }
 }
 
 TEST_F(DrawCallbacks, DissolveSwapsTheImageAndRestoresIt) {
