@@ -14,6 +14,7 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace lights_shadow_detail {
@@ -73,10 +74,21 @@ void mdraw_lights_setup(GuestContext& c, u32 object, u32 position, u32 camera, u
   const u32 key = second ? lightset_table_c(c) : lightset_table_a(c);
   const u32 amb = second ? lightset_table_d(c) : lightset_table_b(c);
   ls_rigid_inverse(c, inv, m);
+  // A draw object without an owner, or an owner's scene object without its display component,
+  // has no tint: its lights are untinted.
   const u32 display =
-      obj_find_component(c, mem_load32(owner + MODEL_OBJ_SCENE), MDISPLAY_COMPONENT_KEY);
-  f32 tint[3];
-  ls_load3(display + MDISPLAY_TINT, tint);
+      owner != 0
+          ? obj_find_component(c, mem_load32(owner + MODEL_OBJ_SCENE), MDISPLAY_COMPONENT_KEY)
+          : 0;
+  f32 tint[3] = {1.0f, 1.0f, 1.0f};
+  if (display != 0) {
+    ls_load3(display + MDISPLAY_TINT, tint);
+  } else {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[model] draw object %08x has no display component: its lights are untinted\n",
+                 object);
+  }
   mdraw_params_set_ambient(c, fpu_mul(tint[0], mem_loadf(amb + LS_SET_COLOR)),
                            fpu_mul(tint[1], mem_loadf(amb + LS_SET_COLOR + 4)),
                            fpu_mul(tint[2], mem_loadf(amb + LS_SET_COLOR + 8)));

@@ -1,6 +1,7 @@
 // The model's four directional lights and ambient colour in object space, and the shadow point,
 // on the real light table and light sets, model-light settings, camera record and world words.
 #include <cmath>
+#include <string>
 
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
@@ -100,11 +101,15 @@ TEST_F(Lights, TheSecondLightSetPair) {
   // the fill light turns a horizontal key light by 150 degrees about z
   const f32 co = std::cos(2.6179938f), si = std::sin(2.6179938f);
   expect_near(dir(1), {-co, -si, 0, 0}, "fill");
-  // an owner of 0 takes the first pair without reading the flags
+  // an owner of 0 takes the first pair without reading the flags, and has no display
+  // component: no tint
   put_u32(OBJ + 4, 0);
-  put_vec4(32, {1, 1, 1, 0});  // what the missing owner's display component reads
+  testing::internal::CaptureStderr();
   run(0);
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(get_vec4(P_AMBIENT), (Vec4{0.2f, 0.4f, 0.8f, 0}));
+  EXPECT_NE(err.find("has no display component: its lights are untinted"), std::string::npos)
+      << err;
 }
 
 TEST_F(Lights, CameraLight) {

@@ -84,6 +84,12 @@ TEST_F(DrawRegistration, EveryDrawEntryIsReachedThroughPs2Call) {
   put_mat4(M, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
   put_u32(OBJ + 8, INST);
   put_u32(OBJ + 80, MESH);
+  // Its owner, whose scene object holds the display component (key 2), as a model's has.
+  constexpr u32 OWNER = 0x5e8000, SCENE = 0x5e9000, DISPLAY = 0x5e9800;
+  put_u32(OBJ + 4, OWNER);
+  put_u32(OWNER + 96, SCENE);
+  put_u32(SCENE + 160, DISPLAY);
+  put_u32(DISPLAY + 20, 2);
   put_u32(ITEM + 16, 0x5c0000);
   put_u32(ITEM + 4, 0x5c0e00);
   // The queue takes items of a model draw type: the registry's one type, index 0, is one.
