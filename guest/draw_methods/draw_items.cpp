@@ -91,8 +91,9 @@ void draw_res_submit_parts(GuestContext& c, u32 resource, u32 flags, u32 item, u
     mem_store32(item + DITEM_PART_MATRIX,
                 part_matrices == 0 ? item + DITEM_MATRIX : part_matrices + 64 * u32(i));
     for (s32 j = 0;; ++j) {
+      // A part without an element list (its word 0) has nothing to draw.
       const u32 list = mem_load32(part + DPART_ELEMENTS);
-      if (j >= s32(mem_load32(list + DELIST_COUNT))) break;
+      if (list == 0 || j >= s32(mem_load32(list + DELIST_COUNT))) break;
       const u32 element = mem_load32(mem_load32(list + DELIST_TABLE) + 4 * u32(j));
       dtype_process_item(c, element, flags, item, lights);
       guest_back_edge(c, 0x22f2d0);

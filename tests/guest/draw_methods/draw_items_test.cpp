@@ -232,6 +232,13 @@ TEST_F(DrawItems, NoPartsOrAResourceTheRunTimeDidNotPrepareDispatchesNothing) {
   plant_parts({3});
   call<void>(0x2308c0, ITEM, CAMERA, MATRIX, 0u, 0u, POSITION, 0u);
   EXPECT_EQ(instances().size(), 3u);
+  // a part whose element list is none (its word 0, as the preparation leaves it) draws nothing,
+  // and the parts after it draw
+  guest::drawq_reset(ctx);
+  plant_parts({1, 2, 1});
+  put_u32(RES + 0x200 + 0x100 + 112, 0);
+  call<void>(0x2308c0, ITEM, CAMERA, MATRIX, 0u, 0u, POSITION, 0u);
+  EXPECT_EQ(blocks(), (std::vector<u32>{block_of(0, 0), block_of(2, 0)}));
 }
 
 }  // namespace draw_items_test
