@@ -94,8 +94,11 @@ int fuzz::one_input(const u8* data, size_t size) {
   dtype_draw_frame(c);
   disp_frame_end(c);
   disp_wait_packets(c);
-  for (u32 a = 0; a < owned::LIBC_STATE; a += 4)
-    if (mem_load32(a) != 0) std::abort();  // written through an offset taken for an address
+  {
+    const NullPageQuiet quiet;  // the target's own check of low memory
+    for (u32 a = 0; a < owned::LIBC_STATE; a += 4)
+      if (mem_load32(a) != 0) std::abort();  // written through an offset taken for an address
+  }
   res_bytes_forget(NOTE_SLOT);
   return 0;
 }

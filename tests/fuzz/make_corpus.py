@@ -622,7 +622,10 @@ def drawres_files():
     for name, at, value in (('part_past_ram', 0x104, 0x2000000),
                             ('two_parts_share_one', 0x104, 0x200),
                             ('batches_past_ram', 0x708, 0x7fffffff),
-                            ('block_entries_past_ram', 0x800, 0x40000000)):
+                            ('block_entries_past_ram', 0x800, 0x40000000),
+                            # its second part has no element list (its word 0): the submission
+                            # once read the list's count at address 0
+                            ('part_without_an_element_list', 0x280 + 112, 0)):
         bad = bytearray(drawres())
         struct.pack_into('<I', bad, at, value)
         write('repro', 'drawres', name, bytes(bad))
