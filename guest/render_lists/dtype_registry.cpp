@@ -346,7 +346,9 @@ bool dtype_node_draw_known(u32 address) {
 }
 
 bool dtype_material_word_ok(GuestContext& c, u32 id, u32 word) {
-  return word == 0 || word == DB_KEPT_MATERIAL || guest_span_ok(word, MAT_BYTES) ||
+  // A word in the page at address 0 is no one's Material.
+  return word == 0 || word == DB_KEPT_MATERIAL ||
+         (word >= NULL_PAGE_END && guest_span_ok(word, MAT_BYTES)) ||
          dtype_find(c, id) == DTYPE_NONE;
 }
 

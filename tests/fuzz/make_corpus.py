@@ -829,6 +829,11 @@ def propdraw_files():
     struct.pack_into('<I', b, 0x100 + 40 + 4, 0x10003000)
     struct.pack_into('<H', b, 0x100 + 40 + 14, 0x1011)
     write('repro', 'propdraw', 'world_entry_with_a_material_in_the_io_space', bytes(b))
+    # ... and one in the page at address 0: binding once read its key words there.
+    b = bytearray(propdraw())
+    struct.pack_into('<I', b, 0x100 + 40 + 4, 0x2b)
+    struct.pack_into('<H', b, 0x100 + 40 + 14, 0x1011)
+    write('repro', 'propdraw', 'world_entry_with_a_material_in_the_page_at_address_0', bytes(b))
     # The second entry of the world's type 0x1011 without a count (+28), its data word (+32) naming
     # a DMA chain at byte 0x300 of the block, which the frame's chain calls: a ret, with a ref of
     # two quadwords of VIF no-ops at 0x380 before it, draws; an end, a refe, zeroed memory (a zero
