@@ -1336,6 +1336,10 @@ def surface_files():
           u8(0) + surface(8, 8, 12, 0, planes=[140, 140 + 128, 140 + 256], data=inner * 3))
     # Planes that name their own record: the nesting stops at its limit.
     write('repro', 'surface', 'planes_name_themselves', u8(0) + surface(8, 8, 13, 1, planes=[0, 0, 0]))
+    # A plane whose offset from the record at 0x100000 lands in the page at address 0: its check
+    # once read, and its layout wrote, the plane's header there.
+    write('repro', 'surface', 'plane_in_the_page_at_address_0',
+          u8(0) + surface(8, 8, 12, 0, planes=[0x100 - 0x100000, 140, 140 + 128], data=inner * 2))
     # Files of a pack (placement bit 1) claiming more than they hold: 255 levels behind a header of
     # 128 bytes, whose level words ran 0x400 bytes past it; a three-plane image whose last plane
     # starts where its file ends.
