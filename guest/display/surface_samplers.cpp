@@ -4,6 +4,7 @@
 #include "guest/display/display.h"
 #include "guest/math/math.h"
 #include "runtime/core/fpu.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace surface_sampler_detail {
@@ -42,6 +43,18 @@ SsTexel ss_position(u32 s, f32 u, f32 v) {
   return {fpu_cvt_w(fx), fpu_cvt_w(fy)};
 }
 
+// The palette of an indexed image: 0 for one laid out with no palettes, which has no colours to
+// give (the sampler answers white).
+u32 ss_palette(u32 s) {
+  const u32 palette = mem_load32(s + SURFACE_PALETTE_DATA);
+  if (palette == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[surface] indexed Surface 0x%08x has no palette: sampled as white\n", s);
+  }
+  return palette;
+}
+
 // Palette index of an 8-bit texel with bits 3 and 4 exchanged (CSM1 order).
 u32 ss_csm1_index(u32 b) { return (b & ~0x18u) | (b & 8) << 1 | (b & 0x10) >> 1; }
 
@@ -62,6 +75,8 @@ GUEST_FUNCTION(surface_remap_idx8, 0x1cfcb0)
 
 u32 surface_sample_idx8(GuestContext& c, u32 s, f32 u, f32 v) {
   using namespace surface_sampler_detail;
+  const u32 palette = ss_palette(s);
+  if (palette == 0) return 0xffffffff;
   const s32 width = ss_width(s), height = ss_height(s);
   const SsTexel p = ss_position(s, u, v);
   const bool shaped = width >= 9 && height >= 9 &&
@@ -84,7 +99,7 @@ u32 surface_sample_idx8(GuestContext& c, u32 s, f32 u, f32 v) {
       cy = s32(mem_load32(frame.at(4)));
     }
     const u32 b = mem_load8(ss_data(s) + u32(cy * width + cx));
-    const u32 colour = mem_load32(mem_load32(s + SURFACE_PALETTE_DATA) + 4 * ss_csm1_index(b));
+    const u32 colour = mem_load32(palette + 4 * ss_csm1_index(b));
     for (u32 k = 0; k < 4; ++k) sum[k] += (colour >> (8 * k)) & 0xff;
     ++n;
   }
@@ -95,6 +110,8 @@ GUEST_FUNCTION(surface_sample_idx8, 0x1cef10)
 
 u32 surface_sample_idx4(GuestContext&, u32 s, f32 u, f32 v) {
   using namespace surface_sampler_detail;
+  const u32 palette = ss_palette(s);
+  if (palette == 0) return 0xffffffff;
   const s32 width = ss_width(s), height = ss_height(s);
   const s32 x = fpu_cvt_w(fpu_mul(f32(width - 1), u));
   const s32 y = fpu_cvt_w(fpu_mul(f32(height - 1), v));
@@ -113,7 +130,7 @@ u32 surface_sample_idx4(GuestContext&, u32 s, f32 u, f32 v) {
                                              ss_div(x, 128) * 256 + s32(pos & 0xff)));
     texel = (pos & 0x4000) != 0 ? b >> 4 : b & 0xf;
   }
-  return mem_load32(mem_load32(s + SURFACE_PALETTE_DATA) + 4 * texel);
+  return mem_load32(palette + 4 * texel);
 }
 GUEST_FUNCTION(surface_sample_idx4, 0x1cf970)
 

@@ -6,6 +6,7 @@
 #include "guest/math/math_approx.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 void draw_item_init(GuestContext& c, u32 item) {
@@ -37,12 +38,19 @@ void draw_item_set_pulse(GuestContext&, u32 item, f32 high, f32 low, f32 rate) {
 }
 GUEST_FUNCTION(draw_item_set_pulse, 0x2306a0)
 
+// A batch without its pulse parameters (its word 0) gives no mode: the steady value 1.0.
 void draw_item_eval_pulse(GuestContext&, u32 item, u32 params) {
-  const f32 rate = mem_load8(item + DITEM_PULSE_OVERRIDE) == 0
-                       ? mem_loadf(params + DPULSE_RATE)
-                       : mem_loadf(item + DITEM_PULSE_RATE);
+  if (params == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[draw] pulsing draw item %08x: its batch has no pulse parameters: held at 1\n",
+                 item);
+  }
+  const f32 rate = mem_load8(item + DITEM_PULSE_OVERRIDE) != 0 ? mem_loadf(item + DITEM_PULSE_RATE)
+                   : params != 0                                ? mem_loadf(params + DPULSE_RATE)
+                                                                : 0.0f;
   f32 v = 1.0f;
-  const s32 mode = s32(mem_load32(params + DPULSE_MODE));
+  const s32 mode = params != 0 ? s32(mem_load32(params + DPULSE_MODE)) : -1;
   if (mode == 0) v = mem_loadf(params + DPULSE_VALUE);
   if (mode == 1) {
     const f32 t = fpu_div(mem_loadf(FRAME_CLOCK_MS), 1000.0f);
@@ -83,8 +91,9 @@ void draw_res_submit_parts(GuestContext& c, u32 resource, u32 flags, u32 item, u
     mem_store32(item + DITEM_PART_MATRIX,
                 part_matrices == 0 ? item + DITEM_MATRIX : part_matrices + 64 * u32(i));
     for (s32 j = 0;; ++j) {
+      // A part without an element list (its word 0) has nothing to draw.
       const u32 list = mem_load32(part + DPART_ELEMENTS);
-      if (j >= s32(mem_load32(list + DELIST_COUNT))) break;
+      if (list == 0 || j >= s32(mem_load32(list + DELIST_COUNT))) break;
       const u32 element = mem_load32(mem_load32(list + DELIST_TABLE) + 4 * u32(j));
       dtype_process_item(c, element, flags, item, lights);
       guest_back_edge(c, 0x22f2d0);

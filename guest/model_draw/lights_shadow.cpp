@@ -14,6 +14,7 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace lights_shadow_detail {

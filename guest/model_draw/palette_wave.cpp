@@ -7,6 +7,7 @@
 #include "guest/math/math.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/render/render.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace palette_wave_detail {
@@ -74,8 +75,16 @@ f32 mdraw_wave_sin(f32 x) {
   return fpu_mul(r, fpu_add(1.0f, fpu_mul(r2, inner)));
 }
 
+// A material without a Surface, or with one that holds no palette (a mesh's data may give any
+// model this draw), has no colours to move: the step is left out with one line.
 void mdraw_palette_wave_step(GuestContext& c, u32 tex) {
   using namespace palette_wave_detail;
+  if (tex == 0 || mem_load32(tex + SURFACE_PALETTE_DATA) == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[model] palette wave of Surface %08x: no palette: the wave is left out\n", tex);
+    return;
+  }
   const f32 threshold = mem_loadf(PW_THRESHOLD);
   if (mem_load8(MDRAW_CLOCK_BYTE) == 0) {
     mem_store8(MDRAW_CLOCK_BYTE, 1);

@@ -71,8 +71,16 @@ void texstate_bind_surface(GuestContext& c, u32 s, u32 psm, u32 palette, u32 has
 }
 GUEST_FUNCTION(texstate_bind_surface, 0x1cbcf0)
 
+// A material without its (second) Surface gives the state's staged values alone: nothing of a
+// Surface is read.
 void texstate_surface_regs(GuestContext&, u32 s, u32 tex0_out, u32 tex1_out) {
   using namespace tex_regs_detail;
+  if (s == 0) {
+    const u32 e = texstate_current();
+    mem_store64(tex0_out, mem_load64(e + TS_STAGED_TEX0));
+    mem_store64(tex1_out, mem_load64(e + TS_STAGED_TEX1));
+    return;
+  }
   const s32 format = s32(mem_load32(s + SURFACE_FORMAT));
   // Format 6 keeps its palette out of TEX0 here.
   const bool indexed = format == 3 || format == 4 || format == 7 || format == 10;

@@ -3,6 +3,7 @@
 // finish when it is done with it.
 #include "guest/render/render.h"
 #include "runtime/core/vu0_macro.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace vu0_select_detail {
@@ -12,12 +13,19 @@ constexpr u32 V0P_PACKET = 4, V0P_QWORDS = 8;
 
 }  // namespace vu0_select_detail
 
+// A program whose record gives a size but no upload packet has nothing to send (no transfer
+// from address 0): VU0 keeps the program it holds, with one line.
 void vu0prog_select(GuestContext& c, u32, s32 index) {
   using namespace vu0_select_detail;
   const u32 r = VU0PROG_RECORDS + VU0PROG_RECORD_BYTES * u32(index);
   if (s32(mem_load32(VU0PROG_CURRENT)) == index) return;
-  vif0_dma_send_wait(c, mem_load32(V0K_CONTEXT_WORD), mem_load32(r + V0P_PACKET),
-                     u32(s32(s16(mem_load16(r + V0P_QWORDS)))));
+  const u32 packet = mem_load32(r + V0P_PACKET), qwords = u32(s32(s16(mem_load16(r + V0P_QWORDS))));
+  if (packet == 0 && qwords != 0) {
+    static host::DiagLimit limit(4);
+    if (limit.take()) host::diag("[vu0] program %d has no upload image: none sent\n", index);
+    return;
+  }
+  vif0_dma_send_wait(c, mem_load32(V0K_CONTEXT_WORD), packet, qwords);
   mem_store32(VU0PROG_CURRENT, u32(index));
 }
 GUEST_FUNCTION(vu0prog_select, 0x1d47c0)

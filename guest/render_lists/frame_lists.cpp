@@ -122,6 +122,14 @@ void fl_dispatch(GuestContext& c, u32 set, u32 flags, u32 owner, u32 light_mask,
   q.tick = u32(world_view_slot_current(c));
   q.dflags = flags & 63;
   q.view = mem_load32(DTYPE_VIEW);
+  // The frame start leaves no current view until one is set: a set submitted then has no view
+  // to be drawn in.
+  if (q.view == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[draw] batch set at %08x submitted with no current view: left out\n", set);
+    return;
+  }
   q.owner = owner;
   q.kind = s8(mem_load8(set + DBS_KIND));
   const u32 pass = mem_load32(q.view + VIEW_PASS);

@@ -7,6 +7,7 @@
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/startup/startup.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace materials_detail {
@@ -36,6 +37,14 @@ void mt_head(GuestContext& c, u32 t) {
 void mt_filter(GuestContext& c, u32 t) {
   texstate_set_filter(c, mem_load32(t + TS_MIN_FILTER), mem_load32(t + TS_MAG_FILTER));
 }
+// The material's Surface; a batch without a material (its word 0) is drawn as one without a
+// Surface, with one line.
+u32 mt_surface(u32 material) {
+  if (material != 0) return mem_load32(material + MAT_SURFACE);
+  static host::DiagLimit limit(8);
+  if (limit.take()) host::diag("[draw] a batch without a material is drawn without a texture\n");
+  return 0;
+}
 bool mt_animated(u32 t) { return (mem_load32(t + TS_FLAGS) & ANIMATED_FLAG) != 0; }
 // A material without a Surface (its model's skin had none: no pack data, or a Surface refused) is
 // drawn without a texture: its calls push and pop the texture state and read nothing of it.
@@ -50,7 +59,7 @@ bool mt_untextured(GuestContext& c, u32 t) {
 using namespace materials_detail;
 
 void mat_set_tex_lod(GuestContext& c, u32 material) {
-  const u32 t = mem_load32(material + MAT_SURFACE);
+  const u32 t = mt_surface(material);
   if (t == 0 || mem_load32(t + TS_MIN_FILTER) == 1) return;
   const u32 h = mem_load16(t + SURFACE_HEIGHT);
   s32 cls = s32(h < 2 ? 0 : tex_bit_length(h - 1)) - 3;
@@ -62,7 +71,7 @@ void mat_set_tex_lod(GuestContext& c, u32 material) {
 GUEST_FUNCTION(mat_set_tex_lod, 0x1f0f00)
 
 void mat_begin(GuestContext& c, u32 material, u32 lod) {
-  const u32 t = mem_load32(material + MAT_SURFACE);
+  const u32 t = mt_surface(material);
   if (mt_untextured(c, t)) return;
   mt_head(c, t);
   if (lod == 0)
@@ -74,7 +83,7 @@ void mat_begin(GuestContext& c, u32 material, u32 lod) {
 GUEST_FUNCTION(mat_begin, 0x1f0fe0)
 
 void mat_begin_animated(GuestContext& c, u32 material) {
-  const u32 t = mem_load32(material + MAT_SURFACE);
+  const u32 t = mt_surface(material);
   if (mt_untextured(c, t)) return;
   if (mt_animated(t)) {
     vu1draw_j_refresh_height_texture(c);
@@ -96,7 +105,7 @@ void mat_begin_animated(GuestContext& c, u32 material) {
 GUEST_FUNCTION(mat_begin_animated, 0x1f10c0)
 
 void mat_begin_highlight2(GuestContext& c, u32 material) {
-  const u32 t = mem_load32(material + MAT_SURFACE);
+  const u32 t = mt_surface(material);
   if (mt_untextured(c, t)) return;
   mt_head(c, t);
   texstate_set_tfx(c, 3);
@@ -108,7 +117,8 @@ void mat_begin_highlight2(GuestContext& c, u32 material) {
 GUEST_FUNCTION(mat_begin_highlight2, 0x1f1210)
 
 void mat_begin_dual(GuestContext& c, u32 material) {
-  const u32 t = mem_load32(material + MAT_SURFACE), t2 = mem_load32(material + MAT_SURFACE2);
+  const u32 t = mt_surface(material);
+  const u32 t2 = t != 0 ? mem_load32(material + MAT_SURFACE2) : 0;
   if (mt_untextured(c, t)) return;
   mt_head(c, t);
   if (t2 != 0) render_tex_acquire(c, t2, 0, 3, 0, mem_load8(t2 + TS_ACQUIRE_ARG));
@@ -120,7 +130,7 @@ void mat_begin_dual(GuestContext& c, u32 material) {
 GUEST_FUNCTION(mat_begin_dual, 0x1f12f0)
 
 void mat_end(GuestContext& c, u32 material) {
-  const u32 t = mem_load32(material + MAT_SURFACE);
+  const u32 t = mt_surface(material);
   if (t != 0) {
     render_tex_release_a(c, t);
     if (mt_animated(t)) vu1draw_j_release_height_texture(c);
@@ -131,7 +141,7 @@ GUEST_FUNCTION(mat_end, 0x1f13e0)
 
 // A second Surface of 0 was never acquired (mat_begin_dual): nothing to release.
 void mat_end_dual(GuestContext& c, u32 material) {
-  if (const u32 t = mem_load32(material + MAT_SURFACE); t != 0) {
+  if (const u32 t = mt_surface(material); t != 0) {
     render_tex_release_a(c, t);
     if (const u32 t2 = mem_load32(material + MAT_SURFACE2); t2 != 0) render_tex_release_a(c, t2);
   }

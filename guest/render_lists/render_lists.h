@@ -270,8 +270,8 @@ u32 dtype_node_draw_of(u32 word);
 bool dtype_node_draw_known(u32 address);
 // Whether a batch of draw type `id` (as its data gives it) may carry the material word `word`:
 // the registry reads a bound batch's word as the address of a Material, so it must be 0 or the
-// kept word (no material) or a Material in guest memory; a batch of a type the registry does not
-// know is never bound and may carry any.
+// kept word (no material) or a Material in guest memory above the page at address 0; a batch of a
+// type the registry does not know is never bound and may carry any.
 bool dtype_material_word_ok(GuestContext& c, u32 id, u32 word);
 // Whether a batch's material calls are none (both 0) or a begin and end of DTYPE_MATERIAL_CALLS.
 bool dtype_material_calls_known(u32 begin, u32 end);

@@ -9,6 +9,7 @@
 //   3 kick: u8 channel (% 10), u16 CHCR, u32 MADR, u16 QWC, u32 TADR
 //   4 FIFO store: u8 (% 3: VIF0, VIF1, GIF), 16 bytes
 //   5 GIF_MODE store: u8 (M3R in bit 0)
+// The page at address 0 is not watched: every access here is the input's own.
 #include "runtime/core/memory.h"
 #include "runtime/dma_vif_vu/dmac.h"
 #include "runtime/gs/raster.h"
@@ -20,6 +21,9 @@ int fuzz::one_input(const u8* data, size_t size) {
   fuzz::clear_low_ram();
   fuzz::reset_dma_units();
   Input in(data, size);
+  // No game code runs here: the blocks the input plants and the transfers its own register
+  // stores start are the target's, wherever in RAM the input puts them.
+  const NullPageQuiet quiet;
   while (!in.empty()) {
     switch (in.byte() % 6) {
       case 0: {

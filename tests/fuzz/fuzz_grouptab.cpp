@@ -8,7 +8,8 @@
 //
 // Findings (bit 1): the load writes one of the 0x400 bytes on either side of the block's bytes;
 // (bit 2) the second id's load answers otherwise than the first, holds other data or writes into
-// the block (fuzz::second_id_takes_the_first).
+// the block (fuzz::second_id_takes_the_first). The look-ups are those of the table the object
+// holds (none when it was refused).
 #include <algorithm>
 #include <cstdlib>
 
@@ -50,8 +51,11 @@ int fuzz::one_input(const u8* data, size_t size) {
       guest::grouptab_res_init(c, SECOND, block);
       return guest::grouptab_res_load(c, SECOND);
     }, {guest::GTR_DATA});
-  const s32 groups = s32(mem_load32(block + guest::GT_GROUPS));
+  // The look-ups go through the object's data, as the game's do: a refused table has none.
+  const u32 table = guest::grouptab_res_data(c, OBJECT);
+  if (table == 0) return 0;
+  const s32 groups = s32(mem_load32(table + guest::GT_GROUPS));
   for (s32 i = 0; i < groups && i < 64; ++i)
-    guest::reltab_find_set(c, mem_load32(block + guest::GT_GROUP_SLOTS + 4 * u32(i)), s32(i) - 1);
+    guest::reltab_find_set(c, mem_load32(table + guest::GT_GROUP_SLOTS + 4 * u32(i)), s32(i) - 1);
   return 0;
 }

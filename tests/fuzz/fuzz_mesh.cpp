@@ -82,6 +82,7 @@ volatile u32 g_sink;  // keeps the walk's reads
 // region lies there whole (reading every word of up to a million packets of a megabyte each
 // would make one input take minutes).
 u32 ends(u32 a, u64 bytes) {
+  const NullPageQuiet quiet;  // the target's own reading, wherever the mesh's words point
   return bytes < 4 ? 0 : mem_load32(a) + mem_load32(a + u32(bytes - 4));
 }
 

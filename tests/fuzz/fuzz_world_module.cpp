@@ -2,7 +2,7 @@
 // way the fix-up relocates what the world module reads, the module's readers over it: the
 // portal marking, the surface crossing query of every item, the height grid queries, the item
 // pairs and the pointer list, the pass and layer draws (into the real render passes and draw
-// types) and the item marks.
+// types, the backdrops bound as the set-up binds them) and the item marks.
 //
 // Input: u8 placement (bit 0: the image ends at the end of RAM, else it lies at 0x100000 in
 // zeroed low RAM), u8 crossing segment (from the grid point, towards -y with bit 0 set, else +y;
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
 #include "guest/world/world_private.h"
 #include "runtime/core/startup.h"
@@ -71,6 +72,9 @@ int fuzz::one_input(const u8* data, size_t size) {
   mem_store32(WORLD_STATE + WS_DATA, image);
   if (!world_image_ok(image, u32(n))) return 0;
   relocate_image(image);
+  // The backdrops the passes submit, bound as the world's set-up binds them.
+  if (const u32 table = mem_load32(image + WD_PASS_RECORD))
+    rpass_backdrops_bind(c, table, s32(mem_load32(image + WD_PASS_VALUE)), image);
 
   fuzz::IoTrap trap;
   world_register_portal_surfaces(c, world_mark_portal_items(c));

@@ -648,7 +648,10 @@ def drawres_files():
     for name, at, value in (('part_past_ram', 0x104, 0x2000000),
                             ('two_parts_share_one', 0x104, 0x200),
                             ('batches_past_ram', 0x708, 0x7fffffff),
-                            ('block_entries_past_ram', 0x800, 0x40000000)):
+                            ('block_entries_past_ram', 0x800, 0x40000000),
+                            # its second part has no element list (its word 0): the submission
+                            # once read the list's count at address 0
+                            ('part_without_an_element_list', 0x280 + 112, 0)):
         bad = bytearray(drawres())
         struct.pack_into('<I', bad, at, value)
         write('repro', 'drawres', name, bytes(bad))
@@ -1362,6 +1365,10 @@ def surface_files():
           u8(0) + surface(8, 8, 12, 0, planes=[140, 140 + 128, 140 + 256], data=inner * 3))
     # Planes that name their own record: the nesting stops at its limit.
     write('repro', 'surface', 'planes_name_themselves', u8(0) + surface(8, 8, 13, 1, planes=[0, 0, 0]))
+    # A plane whose offset from the record at 0x100000 lands in the page at address 0: its check
+    # once read, and its layout wrote, the plane's header there.
+    write('repro', 'surface', 'plane_in_the_page_at_address_0',
+          u8(0) + surface(8, 8, 12, 0, planes=[0x100 - 0x100000, 140, 140 + 128], data=inner * 2))
     # Files of a pack (placement bit 1) claiming more than they hold: 255 levels behind a header of
     # 128 bytes, whose level words ran 0x400 bytes past it; a three-plane image whose last plane
     # starts where its file ends.

@@ -3,6 +3,8 @@
 // tables of the 32-bit stored layout, and the 4-bit sampler's two layouts.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "guest/display/display.h"
 #include "tests/support/guest_fixture.h"
 
@@ -110,6 +112,26 @@ TEST_F(Samplers, FourBitLayouts) {
   surface(64, 32, 6, 6);
   put_u8(DATA + ((31 + 64 * 15) >> 1), 0x70);
   EXPECT_EQ(sample(IDX4, 0.5f, 0.5f), 0xc0000007u);
+}
+
+// An indexed image laid out with no palettes has no palette word: it samples as white, with a
+// line, and no colour is read from the page at address 0.
+TEST_F(Samplers, AnIndexedImageWithoutAPaletteIsWhite) {
+  struct Case {
+    u32 fn;
+    s32 format;
+  };
+  for (const Case& k : {Case{IDX8, 4}, Case{IDX4, 6}}) {
+    SCOPED_TRACE(k.format);
+    surface(16, 16, k.format, k.format);
+    for (u32 i = 0; i < 256; ++i) put_u8(DATA + i, 0x21);
+    put_u32(S + guest::SURFACE_PALETTE_DATA, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sample(k.fn, 0.5f, 0.5f), 0xffffffffu);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[surface] indexed Surface 0x00200000 has no palette"), std::string::npos)
+        << err;
+  }
 }
 
 }  // namespace surface_samplers_test

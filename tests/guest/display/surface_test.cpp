@@ -329,6 +329,15 @@ TEST_F(Surface, APlaneOfASurfaceNoResourceHoldsLiesInItsMemory) {
   EXPECT_EQ(layout(S), "");
   EXPECT_EQ(get_u32(S + PLANES), S - 0x100);
   EXPECT_EQ(get_u32(S - 0x100 + LEVEL_DATA), S - 0x100 + 128);
+  // ... but not in the page at address 0, which is no one's: a plane whose offset lands there
+  // refuses the Surface whole, nothing written.
+  stored(S, 64, 64, 12, 0, 0, {});
+  put_words(S + PLANES, {0x100 - S, 0x100, 0x200});
+  const std::vector<u32> planes = words(S + 0x100, 64);
+  EXPECT_EQ(layout(S), "[surface] Surface at 00200000 refused (31457280 bytes): its header does "
+                       "not lie in its bytes\n");
+  EXPECT_EQ(get_u32(S + PLANES), 0x100 - S);
+  EXPECT_EQ(words(S + 0x100, 64), planes);
 }
 
 // A resource's Surface, in the bytes its pack read: its palettes and the texels of each level of

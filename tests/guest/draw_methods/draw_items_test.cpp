@@ -3,6 +3,7 @@
 // part walk into the registry's per-element dispatch, which hands the item's kind-2 sets to the
 // draw queue.
 #include <cmath>
+#include <string>
 
 #include "guest/system/system.h"
 #include "tests/guest/draw_methods/draw_items_fixture.h"
@@ -148,6 +149,17 @@ TEST_F(DrawItems, PulseOutputFollowsModeClockAndRange) {
   EXPECT_EQ(get_f32(ITEM + 148), 0.75f);
   EXPECT_EQ(get_f32(ITEM + 152), 0.25f);
   EXPECT_EQ(get_f32(ITEM + 156), 2.0f);
+  // a batch without pulse parameters holds the item at 1.0, with one line, with or without
+  // the item's own range
+  for (bool override_range : {false, true}) {
+    call<void>(0x230610, ITEM);
+    if (override_range) call<void>(0x2306a0, ITEM, 0.75f, 0.25f, 2.0f);
+    testing::internal::CaptureStderr();
+    call<void>(0x2306c0, ITEM, 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_vec4(ITEM + 176), (Vec4{0, 0, 1.0f, 128.0f})) << override_range;
+    EXPECT_NE(err.find("its batch has no pulse parameters: held at 1"), std::string::npos) << err;
+  }
 }
 
 TEST_F(DrawItems, SubmitStoresTheFrameValuesAndDispatchesEveryElement) {
@@ -220,6 +232,13 @@ TEST_F(DrawItems, NoPartsOrAResourceTheRunTimeDidNotPrepareDispatchesNothing) {
   plant_parts({3});
   call<void>(0x2308c0, ITEM, CAMERA, MATRIX, 0u, 0u, POSITION, 0u);
   EXPECT_EQ(instances().size(), 3u);
+  // a part whose element list is none (its word 0, as the preparation leaves it) draws nothing,
+  // and the parts after it draw
+  guest::drawq_reset(ctx);
+  plant_parts({1, 2, 1});
+  put_u32(RES + 0x200 + 0x100 + 112, 0);
+  call<void>(0x2308c0, ITEM, CAMERA, MATRIX, 0u, 0u, POSITION, 0u);
+  EXPECT_EQ(blocks(), (std::vector<u32>{block_of(0, 0), block_of(2, 0)}));
 }
 
 }  // namespace draw_items_test

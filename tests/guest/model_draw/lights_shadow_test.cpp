@@ -1,6 +1,7 @@
 // The model's four directional lights and ambient colour in object space, and the shadow point,
 // on the real light table and light sets, model-light settings, camera record and world words.
 #include <cmath>
+#include <string>
 
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"

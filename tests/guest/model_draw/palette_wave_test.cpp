@@ -1,5 +1,7 @@
 // The palette-wave draw's parts: the wave kinds on the palette bytes, entries below the
 // threshold, the ramp step, the presets and the pulse of the alpha reference.
+#include <string>
+
 #include "guest/model_draw/model_draw.h"
 #include "tests/support/guest_fixture.h"
 
@@ -99,6 +101,22 @@ TEST_F(PaletteWave, EntriesBelowTheThresholdAreSkippedAndDoNotMoveTheWave) {
   EXPECT_EQ(get_f32(COUNTED), 5.0f);
   EXPECT_EQ(get_f32(STEP), 0.2f);
   EXPECT_EQ(get_f32(BASE + 12), 10.0f);
+}
+
+// No Surface, or one without a palette: nothing is moved, copied or counted, and one line says so.
+TEST_F(PaletteWave, ASurfaceWithoutAPaletteIsLeftAlone) {
+  entry(1, 100, 100, 100, 200);
+  put_u32(TEX + 96, 0);
+  for (u32 tex : {0u, TEX}) {
+    SCOPED_TRACE(tex);
+    testing::internal::CaptureStderr();
+    mdraw_palette_wave_step(ctx, tex);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("no palette: the wave is left out"), std::string::npos) << err;
+    EXPECT_EQ(get_u8(COPIED), 0u);
+    EXPECT_EQ(get_f32(BASE + 16 + 12), 0.0f);
+  }
+  EXPECT_EQ(bytes(1), (std::array<u32, 4>{100, 100, 100, 200}));
 }
 
 TEST_F(PaletteWave, PresetsApplyOnlyWhenTheRequestChanges) {

@@ -33,7 +33,7 @@ class VuParams : public RenderTest {
   void plant_surface(u32 s) {
     put_u16(s + guest::SURFACE_WIDTH, 64);
     put_u16(s + guest::SURFACE_HEIGHT, 32);
-    put_u32(s + guest::SURFACE_LEVEL_GS_ADDR, s * 256);
+    put_u32(s + guest::SURFACE_LEVEL_GS_ADDR, (s & 0x3fff) * 256);
   }
   // The texture registers the texture state gives surface s: {TEX0, TEX1}.
   std::pair<u64, u64> regs_of(u32 s) {
@@ -194,12 +194,14 @@ TEST_F(VuParams, MaterialPacketsUploadAStateBlockPair) {
   init();
   begin(VIF1);
   call<u32>(PARAMS_INIT);
-  // the current render state's FRAME, the texture state's staged TEX1 and four surfaces
+  // the current render state's FRAME, the texture state's staged TEX1 and four surfaces, each
+  // in GS memory at its own address's low 14 bits (times 256)
+  constexpr u32 S1 = 0x640700, S2 = 0x640800, S3 = 0x640900, S4 = 0x640a00;
   put_u64(guest::rstate_current() + guest::RS_FRAME, 0x00ff00ff12345678ull);
   put_u64(guest::texstate_current() + guest::TS_STAGED_TEX1, 0x60ull);
-  for (u32 s : {0x700u, 0x800u, 0x900u, 0xa00u}) {
+  for (u32 s : {S1, S2, S3, S4}) {
     plant_surface(s);
-    EXPECT_EQ(regs_of(s).first & 0x3fff, s);
+    EXPECT_EQ(regs_of(s).first & 0x3fff, s & 0x3fff);
     EXPECT_EQ(regs_of(s).second, 0x60u);
   }
   struct Case {
@@ -209,29 +211,29 @@ TEST_F(VuParams, MaterialPacketsUploadAStateBlockPair) {
       {128, 0x18, 0, 0x6000d}, {127, 0x58, 127, 0x4000d}, {255 + 0x100, 0x58, 255, 0x4000d}};
   u32 at = RING;
   for (const Case& k : cases) {
-    call<u32>(MATERIAL_A, 0x700u, 0x800u, k.alpha);
+    call<u32>(MATERIAL_A, S1, S2, k.alpha);
     EXPECT_EQ(get_u32(A + 0x10), k.prmode) << k.alpha;
     EXPECT_EQ(get_u32(A + 0x44), k.fix) << k.alpha;
     EXPECT_EQ(get_u32(A + 0x30), k.test) << k.alpha;
     EXPECT_EQ(get_u64(A + 0x20), 0x00ff00ff12345678ull);
     EXPECT_EQ(get_u64(B + 0x20), 0x00ff00ff12345678ull);
-    EXPECT_EQ(get_u64(A + 0x50), regs_of(0x700).first);
-    EXPECT_EQ(get_u64(A + 0x60), regs_of(0x700).second);
-    EXPECT_EQ(get_u64(B + 0x50), regs_of(0x800).first);
-    EXPECT_EQ(get_u64(B + 0x60), regs_of(0x800).second);
+    EXPECT_EQ(get_u64(A + 0x50), regs_of(S1).first);
+    EXPECT_EQ(get_u64(A + 0x60), regs_of(S1).second);
+    EXPECT_EQ(get_u64(B + 0x50), regs_of(S2).first);
+    EXPECT_EQ(get_u64(B + 0x60), regs_of(S2).second);
     // block B: ATE 1, ATST never, AFAIL frame only
     EXPECT_EQ(get_u32(B + 0x30), (0x5000du & ~0x3fffu) | 0x1001u);
     EXPECT_EQ(q(at), (Qword{0x10000010, 0, 0x11000000, 0x6c104018}));
     for (u32 i = 0; i < 16; ++i) EXPECT_EQ(q(at + 16 + 16 * i), q(A + 16 * i)) << i;
     at += 17 * 16;
   }
-  call<u32>(MATERIAL_B, 0x900u, 0xa00u);
+  call<u32>(MATERIAL_B, S3, S4);
   EXPECT_EQ(q(C + 0x20), (Qword{0x12345678, 0x00ffffff, 0x4c, 0}));  // FBMSK kept
   EXPECT_EQ(q(D + 0x20), (Qword{0x12345678, 0, 0x4c, 0}));
-  EXPECT_EQ(get_u64(D + 0x50), regs_of(0x900).first);
-  EXPECT_EQ(get_u64(D + 0x60), regs_of(0x900).second);
-  EXPECT_EQ(get_u64(C + 0x50), regs_of(0xa00).first);
-  EXPECT_EQ(get_u64(C + 0x60), regs_of(0xa00).second);
+  EXPECT_EQ(get_u64(D + 0x50), regs_of(S3).first);
+  EXPECT_EQ(get_u64(D + 0x60), regs_of(S3).second);
+  EXPECT_EQ(get_u64(C + 0x50), regs_of(S4).first);
+  EXPECT_EQ(get_u64(C + 0x60), regs_of(S4).second);
   EXPECT_EQ(q(at), (Qword{0x10000010, 0, 0x11000000, 0x6c104018}));
   for (u32 i = 0; i < 16; ++i) EXPECT_EQ(q(at + 16 + 16 * i), q(C + 16 * i)) << i;
   EXPECT_EQ(field(VIF1, FRAME_COMMIT), 4 * 17u);

@@ -490,7 +490,12 @@ struct Entry {
   std::function<Args(VuRegistration&)> args;
 };
 
-u32 built(VuRegistration& t) { return t.call(0x1c1330, 0u, 1u, 3u); }
+// The heap's bottom allocator gives blocks from 0x1000000 up.
+void heap_bottom(VuRegistration& t) { t.put_u32(0x399a60, 0x1000000); }
+u32 built(VuRegistration& t) {
+  heap_bottom(t);
+  return t.call(0x1c1330, 0u, 1u, 3u);
+}
 
 const Entry VU_ENTRIES[] = {
     {0x1cc8e0, guest::render_download_image_entry,
@@ -502,7 +507,8 @@ const Entry VU_ENTRIES[] = {
     {0x1c1030, guest::vu1batch_set_format_entry, [](VuRegistration&) { return Args{1}; }},
     {0x1c0e40, guest::vu1batch_send_entry, [](VuRegistration&) { return Args{DATA, 2}; }},
     {0x1c1280, guest::vu1batch_draw_entry, [](VuRegistration&) { return Args{0, 1, DATA, 3}; }},
-    {0x1c1330, guest::vu1batch_build_entry, [](VuRegistration&) { return Args{0, 1, 3}; }},
+    {0x1c1330, guest::vu1batch_build_entry,
+     [](VuRegistration& t) { heap_bottom(t); return Args{0, 1, 3}; }},
     {0x1c1890, guest::vu1batch_record_addr_entry,
      [](VuRegistration& t) { return Args{built(t), 1, 1}; }},
     {0x1c1900, guest::vu1batch_submit_entry, [](VuRegistration& t) { return Args{built(t)}; }},

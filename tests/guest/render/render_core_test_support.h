@@ -34,6 +34,10 @@ inline void plant_surface(u32 s, const SurfaceDesc& desc) {
   for (u32 i = 0; i < 7; ++i) mem_store32(s + guest::SURFACE_LEVEL_GS_ADDR + 4 * i, 0xffffffff);
   mem_store32(s + guest::SURFACE_LEVEL_GS_ADDR, desc.gs_addr);
   mem_store32(s + guest::SURFACE_PALETTE_GS_ADDR, 0xffffffff);
+  // Its texels lie behind its header, as a laid-out Surface's do; an upload reads them there
+  // (the tests that look at them plant their own).
+  for (u32 i = 0; i < desc.levels && i < 7; ++i)
+    mem_store32(s + guest::SURFACE_LEVEL_DATA + 4 * i, s + guest::SURFACE_HEADER_BYTES);
 }
 
 // GS memory keeps what earlier tests of the same process drew.

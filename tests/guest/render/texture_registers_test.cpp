@@ -123,6 +123,11 @@ TEST_F(TextureRegisters, RegsForOtherPacketBuildersKeepTheStackAlone) {
     EXPECT_EQ(pos(VIF1), window);
     EXPECT_EQ(reg(32), 0u);
   }
+  // No Surface (a material without its second one): the staged values alone.
+  put_u64(OUT, 0x5555), put_u64(OUT + 8, 0x6666);
+  call(SURFACE_REGS, 0u, OUT, OUT + 8);
+  EXPECT_EQ(get_u64(OUT), 3ull << 34);
+  EXPECT_EQ(get_u64(OUT + 8), 0x60u);
 }
 
 TEST_F(TextureRegisters, GetterReadsTheTopEntry) {

@@ -2,6 +2,7 @@
 // switches with shared blocks, the MPG transfers by reference (checked in the VIF1 chain and in
 // VU1 micro memory after the run-time has run it), and the waited VIF0 uploads.
 #include <cstring>
+#include <string>
 
 #include "guest/render/render.h"
 #include "tests/guest/render/render_test_support.h"
@@ -186,6 +187,15 @@ TEST_F(Vu0Select, UploadsOnlyOnAChange) {
   EXPECT_EQ(get_u32(0x399200), 2u);
   call(RELEASE, 0x5000u);
   EXPECT_EQ(get_u32(0x399200), 2u);
+  // A program without an upload image sends nothing: VU0 keeps program 2, one line.
+  put_u32(0x35d100 + 16 * 5 + 4, 0);
+  mark();
+  testing::internal::CaptureStderr();
+  call(SELECT, 0x5000u, 5u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(vu_data_word(0, 0, 0), 0xeeeeeeeeu);
+  EXPECT_EQ(get_u32(0x399200), 2u);
+  EXPECT_NE(err.find("[vu0] program 5 has no upload image: none sent"), std::string::npos) << err;
 }
 
 }  // namespace vu_programs_test

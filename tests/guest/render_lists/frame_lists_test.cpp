@@ -105,6 +105,14 @@ TEST_F(FrameLists, QueuesPerSlotAndPass) {
   EXPECT_EQ(get_u32(DRAWQ_INSTANCE_COUNT), 0u);
   EXPECT_EQ(get_u32(TUBE_CAMERA_USED), 0u);
   EXPECT_EQ(get_u8(TUBE_FORCE), 0u);
+  // Until a view is set again a set has no view to be drawn in: nothing is queued, one line.
+  testing::internal::CaptureStderr();
+  call<void>(PROCESS, set, 0x10023u, DATA + 0x900, 0u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("submitted with no current view: left out"), std::string::npos) << err;
+  EXPECT_EQ(get_u32(entry_of(0x1012) + DTE_QUEUED), 0u);
+  EXPECT_EQ(list(0x1012, 0), 0u);
+  EXPECT_EQ(get_u32(DTYPE_NODE_COUNT), 0u);
 }
 
 TEST_F(FrameLists, KindsHandBatchesOn) {

@@ -308,14 +308,35 @@ TEST_F(Passes, AMaterialWithoutASurfaceIsDrawnWithoutATexture) {
   const u32 depth = get_u32(TEXSTATE_DEPTH);
   const std::pair<u32, u32> calls[] = {{0x1f0fe0, 0x1f13e0}, {0x1f10c0, 0x1f13e0},
                                        {0x1f1210, 0x1f13e0}, {0x1f12f0, 0x1f1430}};
-  for (auto [begin, end] : calls) {
-    SCOPED_TRACE(testing::Message() << std::hex << begin);
-    call<void>(begin, m, 1u);
-    EXPECT_EQ(get_u32(TEXSTATE_DEPTH), depth + 1) << "the texture state pushed";
-    call<void>(end, m);
-    EXPECT_EQ(get_u32(TEXSTATE_DEPTH), depth);
-    for (u32 i = 0; i < low.size(); ++i) EXPECT_EQ(get_u32(4 * i), low[i]) << 4 * i;
+  // ... and so is a batch without a material at all (its word 0), with one line.
+  for (u32 mat : {m, 0u}) {
+    for (auto [begin, end] : calls) {
+      SCOPED_TRACE(testing::Message() << std::hex << begin << " material " << mat);
+      host::diag_limits_reset();
+      testing::internal::CaptureStderr();
+      call<void>(begin, mat, 1u);
+      EXPECT_EQ(get_u32(TEXSTATE_DEPTH), depth + 1) << "the texture state pushed";
+      call<void>(end, mat);
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(get_u32(TEXSTATE_DEPTH), depth);
+      for (u32 i = 0; i < low.size(); ++i) EXPECT_EQ(get_u32(4 * i), low[i]) << 4 * i;
+      EXPECT_EQ(err.find("a batch without a material") != std::string::npos, mat == 0) << err;
+    }
   }
+}
+
+// The dual material takes up its second Surface only where it has one, and gives back only what
+// it took: a material with one Surface releases nothing at address 0.
+TEST_F(Passes, ADualMaterialWithoutItsSecondSurfaceReleasesOnlyTheFirst) {
+  const u32 t = DATA + 0x800, m = material(DATA, 1, t, 0);
+  render_core_test::plant_surface(t, {64, 32, 0});
+  const u32 depth = get_u32(TEXSTATE_DEPTH);
+  const u16 uses = get_u16(TEX_TRANSIENT_USES);
+  call<void>(0x1f12f0, m, 1u);
+  EXPECT_EQ(get_u16(TEX_TRANSIENT_USES), uses + 1);
+  call<void>(0x1f1430, m);
+  EXPECT_EQ(get_u16(TEX_TRANSIENT_USES), uses);
+  EXPECT_EQ(get_u32(TEXSTATE_DEPTH), depth);
 }
 
 }  // namespace passes_test

@@ -174,6 +174,21 @@ TEST_F(Registry, AKeptRecordWordIsNoMaterial) {
   EXPECT_EQ(call(MATCHES, batch(set, 3), dtype_slot(e, 1)), 0u);
 }
 
+// The material word of a batch of a registered type names a Material the registry reads: none
+// (0 or the kept word), or one in guest memory above the page at address 0.
+TEST_F(Registry, AMaterialWordNamesAMaterialInGuestMemoryAboveThePageAtAddressZero) {
+  bring_up_registry();
+  const struct {
+    u32 word;
+    bool ok;
+  } cases[] = {{0, true},      {DB_KEPT_MATERIAL, true},  {DATA + 0x100, true},
+               {NULL_PAGE_END, true}, {0x2b, false}, {NULL_PAGE_END - 4, false},
+               {RAM_SIZE - 8, false}, {0x10000000, false}};
+  for (const auto& k : cases) EXPECT_EQ(dtype_material_word_ok(ctx, 0x1012, k.word), k.ok) << k.word;
+  // A type the registry does not know is never bound: its word is never read.
+  EXPECT_TRUE(dtype_material_word_ok(ctx, 0x7ffe, 0x2b));
+}
+
 TEST_F(Registry, OwnerSetsCountOwnersNotBatches) {
   bring_up_registry();
   // The owner set: a count at +24 and the slots it holds from +28; the second batch of the

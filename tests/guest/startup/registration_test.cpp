@@ -440,9 +440,9 @@ TEST_F(OverlayTest, EveryOverlayEntryReachesItsFunction) {
       {PULSE_BEGIN_STATIC, [&] { call<void>(PULSE_BEGIN_STATIC); },
        [&] { EXPECT_EQ(get_u32(R + PULSE_FADE + FADE_STATE), 2u); }},
       {PULSE_FRAME_STATIC, [&] { put_u32(R + PULSE_PHASE, 9); call<void>(PULSE_FRAME_STATIC); },
-       // the clear, six textured images (each with its texture state put back), the fade's
-       // rectangle
-       [&] { EXPECT_EQ(direct.size(), 1u + 6 * 2 + 1); }},
+       // the clear, six images (each its rectangle and texture state); the fade, risen at its
+       // full scale, draws nothing
+       [&] { EXPECT_EQ(direct.size(), 1u + 6 * 2); }},
       {PULSE_INIT, [&] { EXPECT_EQ(call<u32>(PULSE_INIT, R), R); },
        [&] { EXPECT_EQ(get_f32(R + PULSE_REVEAL), 255.0f); }},
       {PULSE_DTOR, [&] { EXPECT_EQ(call<u32>(PULSE_DTOR, R, 0u), R); }, [] {}},
@@ -562,6 +562,7 @@ TEST_F(OverlayTest, EveryOverlayEntryReachesItsFunction) {
   setup(STEXT_NATIVES, STEXT_INIT);
   put_f32(G_NOMINAL_RATE, 60.0f);
   for (u32 k = 0; k < 10; ++k) put_u32(STEXT_PLACEMENTS + 4 * k, 0x19de00);
+  call<u32>(PULSE_INIT, R);  // as the static initialiser does before the game starts
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << "entry 0x" << std::hex << r.entry);
     ASSERT_NE(guest_function_find(r.entry), nullptr);
