@@ -7,6 +7,7 @@
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/render/render.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "runtime/host/diag.h"
 
@@ -71,7 +72,7 @@ u32 mdraw_draw_by_component(GuestContext& c, u32 call) {
   if (mem_load8(mdraw_display_component(c, r.object) + MDISPLAY_TRAIL) != 0) mem_store32(clip, 63);
   mdraw_lod_setup(c, r.object, mem_load32(clip), r.camera, m);
   const bool positive = mem_loadf(mdraw_display_component(c, r.object) + MDISPLAY_THRESHOLD) > 0.0f;
-  const u32 tex_a = mem_load32(r.material + 4), mask = mem_load32(r.owner + MODEL_OBJ_LIGHT_MASK);
+  const u32 tex_a = mat_surface_word(r.material, MAT_SURFACE), mask = mem_load32(r.owner + MODEL_OBJ_LIGHT_MASK);
   if (!faded) {
     if (positive) {
       mdraw_pass_threshold(c, r.object, r.camera, m, tex_a, mask);
@@ -97,7 +98,8 @@ u32 mdraw_draw_view_space(GuestContext& c, u32 call) {
   mdraw_matrices_send(c, s32(mem_load16(r.mesh + MESH_PALETTE_A)), bones, 0);
   mdraw_params_set_matrices(c, r.camera, m);
   // The game also hands the opacity byte over; this packet form does not read it.
-  mdraw_material_packet_b(c, mem_load32(r.material + 4), mem_load32(r.material + 8));
+  mdraw_material_packet_b(c, mat_surface_word(r.material, MAT_SURFACE),
+                          mat_surface_word(r.material, MAT_SURFACE2));
   mdraw_params_set_aux_matrix(c, mdraw_model_view(c, mv, m, r.camera));
   mdraw_params_send(c);
   mdraw_kick_packets(c, r.mesh, r.object, r.selector);
@@ -162,7 +164,8 @@ u32 mdraw_draw_lit(GuestContext& c, u32 call) {
   const u32 mask = mem_load32(r.owner + MODEL_OBJ_LIGHT_MASK);
   mdraw_lights_setup(c, r.object, r.scene + GOBJ_POSITION, r.camera, m, mask);
   mdraw_lod_setup(c, r.object, mem_load32(clip), r.camera, m);
-  mdraw_pass_additive(c, r.object, r.camera, m, mem_load32(r.material + 4), 0, mask, r.selector);
+  mdraw_pass_additive(c, r.object, r.camera, m, mat_surface_word(r.material, MAT_SURFACE), 0, mask,
+                      r.selector);
   return 1;
 }
 GUEST_FUNCTION(mdraw_draw_lit, 0x20bc20)

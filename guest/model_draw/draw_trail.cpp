@@ -3,6 +3,7 @@
 // the model fades, and the ten recorded poses of the afterimage ring drawn as fading copies.
 #include "guest/math/math.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/render/render.h"
 #include "guest/script/script.h"
 
@@ -86,8 +87,8 @@ u32 mdraw_draw_trail(GuestContext& c, u32 call) {
   d.camera = mem_load32(call + MDCALL_CAMERA);
   d.object = mem_load32(call + MDCALL_OBJECT);
   d.mesh = mem_load32(d.object + MDRAW_MESH);
-  d.tex_a = mem_load32(material + 4);
-  d.tex_b = mem_load32(material + 8);
+  d.tex_a = mat_surface_word(material, MAT_SURFACE);
+  d.tex_b = mat_surface_word(material, MAT_SURFACE2);
   d.selector = mem_load32(mem_load32(item + 0) + 4) != 0 ? 1 : 0;
   GuestFrame f(c, 96);
   d.m = f.at(0);

@@ -6,6 +6,7 @@
 #include "guest/display/display.h"
 #include "guest/math/math.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/render/render.h"
 #include "runtime/host/diag.h"
 
@@ -80,8 +81,8 @@ f32 mdraw_wave_sin(f32 x) {
 void mdraw_palette_wave_step(GuestContext& c, u32 tex) {
   using namespace palette_wave_detail;
   if (tex == 0 || mem_load32(tex + SURFACE_PALETTE_DATA) == 0) {
-    static host::DiagLimit limit(8);
-    if (limit.take())
+    static host::DiagOnce once(16);  // one line for each Surface, as every frame draws it
+    if (once.take(tex))
       host::diag("[model] palette wave of Surface %08x: no palette: the wave is left out\n", tex);
     return;
   }
@@ -191,7 +192,7 @@ u32 mdraw_draw_palette_wave(GuestContext& c, u32 call) {
   using namespace palette_wave_detail;
   const u32 item = mem_load32(call + MDCALL_ITEM), camera = mem_load32(call + MDCALL_CAMERA);
   const u32 object = mem_load32(call + MDCALL_OBJECT), mesh = mem_load32(object + MDRAW_MESH);
-  const u32 tex_a = mem_load32(mem_load32(item + MDITEM_MATERIAL) + 4);
+  const u32 tex_a = mat_surface_word(mem_load32(item + MDITEM_MATERIAL), MAT_SURFACE);
   const u32 selector = mem_load32(mem_load32(item + 0) + 4) != 0 ? 1 : 0;
   GuestFrame f(c, 80);
   const u32 m = f.at(0), clip = f.at(64);

@@ -37,14 +37,7 @@ void mt_head(GuestContext& c, u32 t) {
 void mt_filter(GuestContext& c, u32 t) {
   texstate_set_filter(c, mem_load32(t + TS_MIN_FILTER), mem_load32(t + TS_MAG_FILTER));
 }
-// The material's Surface; a batch without a material (its word 0) is drawn as one without a
-// Surface, with one line.
-u32 mt_surface(u32 material) {
-  if (material != 0) return mem_load32(material + MAT_SURFACE);
-  static host::DiagLimit limit(8);
-  if (limit.take()) host::diag("[draw] a batch without a material is drawn without a texture\n");
-  return 0;
-}
+u32 mt_surface(u32 material) { return mat_surface_word(material, MAT_SURFACE); }
 bool mt_animated(u32 t) { return (mem_load32(t + TS_FLAGS) & ANIMATED_FLAG) != 0; }
 // A material without a Surface (its model's skin had none: no pack data, or a Surface refused) is
 // drawn without a texture: its calls push and pop the texture state and read nothing of it.
@@ -57,6 +50,10 @@ bool mt_untextured(GuestContext& c, u32 t) {
 }  // namespace materials_detail
 
 using namespace materials_detail;
+
+u32 mat_surface_word(u32 material, u32 field) {
+  return material != 0 ? mem_load32(material + field) : 0;
+}
 
 void mat_set_tex_lod(GuestContext& c, u32 material) {
   const u32 t = mt_surface(material);

@@ -64,6 +64,9 @@ constexpr u32 DB_BYTES = DBATCH_BYTES;
 constexpr u32 DB_TEX_RECORD = DB_MATERIAL, DB_KIND = DB_PROGRAM;
 // Material (16 bytes): key, Surface, second Surface, a word.
 constexpr u32 MAT_KEY = 0, MAT_SURFACE = 4, MAT_SURFACE2 = 8, MAT_WORD12 = 12, MAT_BYTES = 16;
+// A material's Surface word (MAT_SURFACE or MAT_SURFACE2); a batch without a material (its word
+// 0, as a mesh element may leave it) is drawn as one without a Surface.
+u32 mat_surface_word(u32 material, u32 field);
 // A mesh element's record word that tells its binding to leave it as the file gave it: the batch
 // has no material, as with 0.
 constexpr u32 DB_KEPT_MATERIAL = 0xffffffff;

@@ -308,7 +308,8 @@ TEST_F(Passes, AMaterialWithoutASurfaceIsDrawnWithoutATexture) {
   const u32 depth = get_u32(TEXSTATE_DEPTH);
   const std::pair<u32, u32> calls[] = {{0x1f0fe0, 0x1f13e0}, {0x1f10c0, 0x1f13e0},
                                        {0x1f1210, 0x1f13e0}, {0x1f12f0, 0x1f1430}};
-  // ... and so is a batch without a material at all (its word 0), with one line.
+  // ... and so is a batch without a material at all (its word 0, as a mesh element may leave it),
+  // with no line.
   for (u32 mat : {m, 0u}) {
     for (auto [begin, end] : calls) {
       SCOPED_TRACE(testing::Message() << std::hex << begin << " material " << mat);
@@ -320,7 +321,7 @@ TEST_F(Passes, AMaterialWithoutASurfaceIsDrawnWithoutATexture) {
       const std::string err = testing::internal::GetCapturedStderr();
       EXPECT_EQ(get_u32(TEXSTATE_DEPTH), depth);
       for (u32 i = 0; i < low.size(); ++i) EXPECT_EQ(get_u32(4 * i), low[i]) << 4 * i;
-      EXPECT_EQ(err.find("a batch without a material") != std::string::npos, mat == 0) << err;
+      EXPECT_EQ(err, "");
     }
   }
 }

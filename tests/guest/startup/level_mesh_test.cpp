@@ -369,9 +369,10 @@ TEST_P(LevelMeshRows, ACallbackIdPairOfAModelRowIdMapsOnlyToAModelDrawAndTheLeve
                                              statue_element(), row.type, row.row_id));
     }
     const std::string frames_err = testing::internal::GetCapturedStderr();
-    // The statue has no decal mesh: the draw of a texture composed of its decals draws nothing.
-    const u32 composed = own && draw == 0x20b9c0 ? 1u : 0u;
-    EXPECT_EQ(lines_with(err + frames_err, "[model]"), (own ? 0u : 1u) + composed)
+    // The statue has no decal mesh: the draw of a texture composed of its decals draws nothing;
+    // its element has no palette Surface: the palette wave's draw moves no colours. One line each.
+    const u32 composed = own && draw == 0x20b9c0 ? 1u : 0u, wave = own && draw == 0x20ab40 ? 1u : 0u;
+    EXPECT_EQ(lines_with(err + frames_err, "[model]"), (own ? 0u : 1u) + composed + wave)
         << err << frames_err;
     EXPECT_EQ(lines_with(err + frames_err, "[draw]"), 0u) << err << frames_err;
     leave_level();

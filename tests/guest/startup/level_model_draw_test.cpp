@@ -173,7 +173,7 @@ TEST_F(LevelModelDraw, AWorldBatchNamingAModelDrawIsDrawnAsOneOfNone) {
 // level's callback-id table maps) with the table's pair mapping it to each of the seven: the
 // draw is called with the statue's nodes, whose owner is its draw object, every frame, and the
 // level plays on with no line (but the composed texture's draw's one: the statue has no decal
-// mesh to draw with it).
+// mesh to draw with it; and the palette wave's: its skin has no palette).
 TEST_F(LevelModelDraw, AModelsOwnGroupsDrawThroughEachModelDraw) {
   using namespace guest;
   for (u32 draw : MODEL_DRAWS) {
@@ -190,9 +190,11 @@ TEST_F(LevelModelDraw, AModelsOwnGroupsDrawThroughEachModelDraw) {
     for (u32 owner : owners) EXPECT_EQ(owner, statue_draw_object());
     EXPECT_EQ(lines_with(err, "[draw]"), 0u) << err;
     // The statue has no decal mesh: the draw of a texture composed of its decals draws nothing.
-    const u32 composed = draw == 0x20b9c0 ? 1u : 0u;
+    // Its skin has no palette: the palette wave's draw moves no colours. One line each.
+    const u32 composed = draw == 0x20b9c0 ? 1u : 0u, wave = draw == 0x20ab40 ? 1u : 0u;
     EXPECT_EQ(lines_with(err, "so its composed texture's draw draws nothing\n"), composed) << err;
-    EXPECT_EQ(lines_with(err, "[model]"), composed) << err;
+    EXPECT_EQ(lines_with(err, ": no palette: the wave is left out\n"), wave) << err;
+    EXPECT_EQ(lines_with(err, "[model]"), composed + wave) << err;
     leave_level();
     restart();
   }
