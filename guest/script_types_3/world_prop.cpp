@@ -111,10 +111,16 @@ u32 st35_part_entry(GuestContext& c, u32 object, u32 k) {
   return entries == 0 ? 0 : entries + MPART_BYTES * k;
 }
 
+// A reset keeps the binding but not the part arrays, so the model's parts may outnumber them.
+void st35_part_local(GuestContext& c, u32 object, u32 k, u32 out) {
+  const u32 locals = mem_load32(object + ST35_LOCALS);
+  if (locals == 0 || k >= mem_load32(object + ST35_PART_COUNT)) return mat4_identity(c, out);
+  for (u32 w = 0; w < 64; w += 4) mem_store32(out + w, mem_load32(locals + 64 * k + w));
+}
+
 // A part whose entry the world no longer holds stands where its local matrix puts it.
 void st35_part_world(GuestContext& c, u32 object, u32 k, u32 out) {
-  const u32 local = mem_load32(object + ST35_LOCALS) + 64 * k;
-  for (u32 w = 0; w < 64; w += 4) mem_store32(out + w, mem_load32(local + w));
+  st35_part_local(c, object, k, out);
   if (const u32 entry = st35_part_entry(c, object, k); entry != 0)
     mat4_mul_inplace(c, out, entry + MPART_MATRIX);
   mat4_mul_inplace(c, out, object + GOBJ_MATRIX);
