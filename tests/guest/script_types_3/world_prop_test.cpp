@@ -2,6 +2,8 @@
 #include <string>
 
 #include "tests/guest/script_types_3/prop_types_fixture.h"
+#include "tests/support/low_memory.h"
+#include "tests/support/null_page.h"
 
 namespace props_test {
 namespace world_prop_test {
@@ -433,6 +435,37 @@ TEST_F(Props3World, BreakingByAnimationOrIntoPieces) {
     EXPECT_EQ(get_u8(P35 + SCRIPTABLE_ENABLED), 1u);
     EXPECT_NE(get_u32(P35 + STB1_BODY), 0u);
   }
+}
+
+// A reset keeps a prop's binding but not its part arrays: broken afterwards, its model's two parts
+// become pieces of no size that stand at the prop's own place, no local matrix read from the page
+// at address 0 (which holds a pattern).
+TEST_F(Props3World, AResetPropBreaksIntoPiecesAtItsOwnPlace) {
+  stb1_body_pool_init(ctx);
+  task_pool();
+  world({{"barrel", 0, 2, 0, {}, false}});
+  present(0, 1);
+  bound35("barrel", 1, 0, 0);
+  call<void>(0x194bf0, P35);  // the reset
+  ASSERT_EQ(get_u32(P35 + ST35_LOCALS), 0u);
+  put_u8(P35 + STB1_BREAKABLE, 1);
+  call<void>(0x194c50, P35);
+  ASSERT_EQ(get_u8(P35 + SCRIPTABLE_ENABLED), 1u);
+  put_mat4(P35 + GOBJ_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}}});
+  test::low_page_plant();
+  const u64 reached = test::null_page_reached();
+  call<void>(0x196840, P35, 0u, 0.0f);
+  EXPECT_EQ(test::null_page_reached(), reached);
+  EXPECT_EQ(get_u32(P35 + ST35_BROKEN), 1u);
+  ASSERT_EQ(get_u32(P35 + ST35_PIECES), 2u);
+  for (u32 node = get_u32(P35 + ST35_PIECES_HEAD); node != 0; node = get_u32(node + BNODE_NEXT)) {
+    EXPECT_EQ(get_f32(node + BNODE_HALF), 0.0f);
+    EXPECT_EQ(get_f32(node + BNODE_RADIUS), 0.0f);
+    const u32 body = get_u32(node + BNODE_BODY);
+    ASSERT_NE(body, 0u);
+    EXPECT_EQ(get_f32(body + 96), 10.0f) << "at the prop's place";
+  }
+  call<void>(0x195190, P35);
 }
 
 // A damage area that reaches the whole-object body breaks the prop first.
