@@ -169,9 +169,9 @@ TEST_F(WorldAccess, ALinkedSurfaceCarriesPointsToItsTarget) {
 
 // An index that names none of the world's items (past its three, or negative), or any index
 // while no world is loaded, names no item: no record, no trees, no blocks, no mark, no surface
-// crossed, no 96-byte records, nothing logged; without a world it has no records and no items
-// by name either. Nothing is read or written in the page at address 0 (which holds a pattern), and
-// an item the loaded world does not have is told in one line.
+// crossed, no 96-byte records, nothing logged or selected; without a world it has no records and
+// no items by name either. Nothing is read or written in the page at address 0 (which holds a
+// pattern), and an item the loaded world does not have is told in one line.
 TEST_F(WorldAccess, AnItemTheWorldDoesNotHaveIsNone) {
   refs(0, {0});
   link(0, 1, 2);
@@ -202,7 +202,11 @@ TEST_F(WorldAccess, AnItemTheWorldDoesNotHaveIsNone) {
     EXPECT_EQ(call<u32>(0x225960, k.item, 1), 0u);
     log_clear(ctx);
     call<void>(0x225890, k.item, 2.0f);
+    call<void>(0x224e80, k.item);
     EXPECT_TRUE(log_lines().empty());
+    put_u32(WORLD_STREAM + WSTR_CURRENT, 7);
+    EXPECT_EQ(call<u32>(0x223d50, k.item), 0u);
+    EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_CURRENT), 7u) << "no item selected";
     if (!k.world) {
       put_string(OUT, "item0");
       EXPECT_EQ(call<s32>(0x224f00, OUT), 0);
