@@ -14,7 +14,8 @@ constexpr u32 V0P_PACKET = 4, V0P_QWORDS = 8;
 }  // namespace vu0_select_detail
 
 // A program whose record gives a size but no upload packet has nothing to send (no transfer
-// from address 0): VU0 keeps the program it holds, with one line.
+// from address 0), with one line: VU0 then holds no program the selection knows, so the next
+// selection of any program sends it again.
 void vu0prog_select(GuestContext& c, u32, s32 index) {
   using namespace vu0_select_detail;
   const u32 r = VU0PROG_RECORDS + VU0PROG_RECORD_BYTES * u32(index);
@@ -23,6 +24,7 @@ void vu0prog_select(GuestContext& c, u32, s32 index) {
   if (packet == 0 && qwords != 0) {
     static host::DiagLimit limit(4);
     if (limit.take()) host::diag("[vu0] program %d has no upload image: none sent\n", index);
+    mem_store32(VU0PROG_CURRENT, u32(-1));
     return;
   }
   vif0_dma_send_wait(c, mem_load32(V0K_CONTEXT_WORD), packet, qwords);

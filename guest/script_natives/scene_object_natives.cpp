@@ -163,8 +163,9 @@ void nat_object_set_world_item(GuestContext& c) {
   const s32 index = a.integer();
   const u32 object = native_instance_object(c, instance, CLASS_SCRIPTABLE);
   if (object == 0) return;
+  // An index that names none of the world's items (or no world) sets nothing.
   const u32 item = world_item_record(c, index);
-  if (strcmp(c, item, NO_ITEM_TEXT) != 0)
+  if (item != 0 && strcmp(c, item, NO_ITEM_TEXT) != 0)
     ps2_invoke<void>(c, cxx_vslot(object, ITEM_SLOT, GOBJ_VTABLE), object, index);
 }
 GUEST_FUNCTION(nat_object_set_world_item, 0x1ad5c0)

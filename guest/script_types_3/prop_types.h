@@ -147,8 +147,10 @@ void st35_reset(GuestContext& c, u32 object);
 void st35_teardown(GuestContext& c, u32 object);
 s32 st35_part_count(GuestContext& c, u32 object);
 u32 go208_ctor(GuestContext& c, u32 part);
-// Plain helpers: part k's world matrix L_k x E_k x M into `out`; part k's entry of the model,
-// 0 while the world does not hold the prop's part entries.
+// Plain helpers: part k's local matrix L_k into `out` (the identity for a part the object keeps
+// no matrix of: past its part count, or a reset prop's); part k's world matrix L_k x E_k x M;
+// part k's entry of the model, 0 while the world does not hold the prop's part entries.
+void st35_part_local(GuestContext& c, u32 object, u32 k, u32 out);
 void st35_part_world(GuestContext& c, u32 object, u32 k, u32 out);
 u32 st35_part_entry(GuestContext& c, u32 object, u32 k);
 // The world's model record an instance names (0 when its index names none of the world's), and

@@ -102,6 +102,23 @@ u32 st35_model_entries(u32 model, u32 n) {
   return u64(world_block_left(entries)) < u64(n) * MPART_BYTES ? 0 : entries;
 }
 
+// The prop's animator takes the instance its animation source names and that instance's model
+// record as its set: a source that names none of the world's instances, or an instance whose
+// model record the world does not have, gives the prop no animator (one line).
+namespace {
+bool st35_anim_source_held(GuestContext& c, u32 object, u32 r) {
+  const s32 w = s32(mem_load32(r + WINST_ANIM_SOURCE));
+  const u32 source = w >= 0 && w < world_rec160_count(c) ? world_rec160_get(c, w) : 0;
+  if (source != 0 && st35_model(c, source) != 0) return true;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[st35] world prop at %08x: its animation source %d names no instance of the "
+               "world's %d with a model record; it has no animator\n",
+               object, w, world_rec160_count(c));
+  return false;
+}
+}  // namespace
+
 // The table is asked again at each use: a streamed block's override, which names it, comes and
 // goes with its block.
 u32 st35_part_entry(GuestContext& c, u32 object, u32 k) {
@@ -111,10 +128,16 @@ u32 st35_part_entry(GuestContext& c, u32 object, u32 k) {
   return entries == 0 ? 0 : entries + MPART_BYTES * k;
 }
 
+// A reset keeps the binding but not the part arrays, so the model's parts may outnumber them.
+void st35_part_local(GuestContext& c, u32 object, u32 k, u32 out) {
+  const u32 locals = mem_load32(object + ST35_LOCALS);
+  if (locals == 0 || k >= mem_load32(object + ST35_PART_COUNT)) return mat4_identity(c, out);
+  for (u32 w = 0; w < 64; w += 4) mem_store32(out + w, mem_load32(locals + 64 * k + w));
+}
+
 // A part whose entry the world no longer holds stands where its local matrix puts it.
 void st35_part_world(GuestContext& c, u32 object, u32 k, u32 out) {
-  const u32 local = mem_load32(object + ST35_LOCALS) + 64 * k;
-  for (u32 w = 0; w < 64; w += 4) mem_store32(out + w, mem_load32(local + w));
+  st35_part_local(c, object, k, out);
   if (const u32 entry = st35_part_entry(c, object, k); entry != 0)
     mat4_mul_inplace(c, out, entry + MPART_MATRIX);
   mat4_mul_inplace(c, out, object + GOBJ_MATRIX);
@@ -220,7 +243,7 @@ void st35_bind(GuestContext& c, u32 object, s32 hash, s32 kind, s32 physics, u8 
     obj_linked_notify(c, object, u32(item == -1 ? 0 : item));
   }
   u32 player = 0;
-  if (r != 0) {
+  if (r != 0 && st35_anim_source_held(c, object, r)) {
     player = heap_alloc(c, ANIM_BYTES);
     if (player != 0) {
       animator_init(c, player, s32(mem_load32(r + WINST_ANIM_SOURCE)));

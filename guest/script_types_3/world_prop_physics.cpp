@@ -125,7 +125,7 @@ void st35_update(GuestContext& c, u32 object, f32 dt) {
         st34_body_step(c, body, node + BNODE_CENTRE, p, dt);
         st35_copy(inv, object + GOBJ_MATRIX, 64);
         mat4_invert_rigid(c, inv);
-        // Pieces beyond its part count (none the game makes) have no local matrix to keep.
+        // Pieces beyond its part arrays (a reset prop keeps none) have no local matrix to keep.
         const u32 l = k < n && locals != 0 ? locals + 64 * k : spare;
         st35_copy(l, p, 64);
         mat4_mul_inplace(c, l, inv);
@@ -208,14 +208,13 @@ void st35_shatter(GuestContext& c, u32 object, u32 instance) {
   const u32 inv = frame.at(0), w = frame.at(64), a = frame.at(128), b = frame.at(144),
             zero = frame.at(160), half = frame.at(176);
   stb1_put_vec(zero, 0.0f, 0.0f, 0.0f, 0.0f);
-  const u32 locals = mem_load32(object + ST35_LOCALS);
   u32 k = 0;
   for (u32 node = mem_load32(object + ST35_PIECES_HEAD); node != 0;
        node = mem_load32(node + BNODE_NEXT), ++k) {
     using namespace vu0;
     // A part whose entry the world no longer holds is a piece of no size.
     const u32 entry = st35_part_entry(c, object, k);
-    st35_copy(inv, locals + 64 * k, 64);
+    st35_part_local(c, object, k, inv);
     mat4_invert_rigid(c, inv);
     for (u32 pass = 0; pass < 2; ++pass) {
       for (u32 r = 0; r < 4; ++r) lqc2(c, 1 + r, inv + 16 * r);

@@ -66,18 +66,24 @@ void tree_insert(GuestContext& c, u32 r, u32 node, const RecordKind& k) {
   mem_store32(r + k.node, link < 0 ? 0 : node);
 }
 
+// An item without a collision tree (or an index that names no item) holds nothing.
+u32 fits_item(GuestContext& c, u32 r, s32 item, const RecordKind& k) {
+  const u32 root = world_item_get(c, item);
+  return root != 0 ? fits(r, root, k) : 0;
+}
+
 s32 pick_item(GuestContext& c, u32 r, const RecordKind& k) {
   const s32 own = s32(mem_load32(owner_of(r) + GOBJ_ITEM));
-  if (fits(r, world_item_get(c, own), k) != 0) return own;
+  if (fits_item(c, r, own, k) != 0) return own;
   for (s32 i = 0; i < world_item_count(c); ++i, guest_back_edge(c, 0x238770))
-    if (i != own && fits(r, world_item_get(c, i), k) != 0) return i;
+    if (i != own && fits_item(c, r, i, k) != 0) return i;
   return own;
 }
 
 // Without a world there is no tree to enter (an item's root would be read from no image).
 void record_register(GuestContext& c, u32 r, const RecordKind& k) {
   if (world_get_state(c) == 0 && k.volume) return;
-  if (world_data() == 0 || mem_load32(r + k.node) != 0) return;
+  if (!world_loaded() || mem_load32(r + k.node) != 0) return;
   const u32 root = world_item_get(c, pick_item(c, r, k));
   if (root != 0) tree_insert(c, r, root, k);
 }

@@ -14,14 +14,15 @@ namespace {
 
 enum class Presence { tested, ignored };
 
-// Runs the kernel on the root node of each item; with `stop`, ends after the first tree that
-// reports a hit.
+// Runs the kernel on the root node of each item that has a collision tree; with `stop`, ends
+// after the first tree that reports a hit.
 template <typename Kernel>
 void walk_items(GuestContext& c, u32 query, Presence presence, bool stop, Kernel kernel) {
   const s32 n = world_item_count(c);
   for (s32 i = 0; i < n; ++i) {
-    if (presence == Presence::ignored || world_item_is_present(c, i) != 0) {
-      kernel(world_item_get(c, i));
+    const u32 root = world_item_get(c, i);
+    if (root != 0 && (presence == Presence::ignored || world_item_is_present(c, i) != 0)) {
+      kernel(root);
       if (stop && mem_load32(query + CQ_HIT) != 0) return;
     }
     guest_back_edge(c, 0x143260);
@@ -79,10 +80,12 @@ void coll_query_first_hit(GuestContext& c, u32, u32 query) {
 }
 GUEST_FUNCTION(coll_query_first_hit, 0x143260)
 
+// An asker without a body of its own (none found, or the pool had none) starts at the items.
 void coll_query_body_hit(GuestContext& c, u32, u32 query) {
   set_bounding_radius(query);
   coll_query_begin(c, query, CQ_MODE_RADII);
-  const u32 node = mem_load32(mem_load32(query + CQ_EXCLUDE_A) + CB_NODE);
+  const u32 own = mem_load32(query + CQ_EXCLUDE_A);
+  const u32 node = own != 0 ? mem_load32(own + CB_NODE) : 0;
   if (node != 0) coll_tree_first_hit(c, node, 1, query, 0, 1);
   if (mem_load32(query + CQ_HIT) == 0)
     walk_items(c, query, Presence::ignored, false,

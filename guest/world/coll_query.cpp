@@ -17,14 +17,14 @@ constexpr u32 BODY_LOOP = 0x229ee0, ELEMENT_LOOP = 0x22a1c0, ITEM_LOOP = 0x225c9
 
 inline bool negative(f32 v) { return (f32_bits(v) >> 31) != 0; }
 
-// The present items' roots, in index order.
+// The present items' roots, in index order; an item without a collision tree has nothing to meet.
 template <typename Fn>
 void each_present_item(GuestContext& c, Fn fn) {
   const s32 n = world_item_count(c);
   for (s32 i = 0; i < n; ++i) {
     guest_back_edge(c, ITEM_LOOP);
     if (world_item_is_present(c, i) == 0) continue;
-    fn(world_item_get(c, i));
+    if (const u32 root = world_item_get(c, i); root != 0) fn(root);
   }
 }
 

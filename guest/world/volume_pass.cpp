@@ -92,7 +92,9 @@ void volume_views_update(GuestContext& c, u32 pool) {
   const u32 lights = frame.at(0);
   cellist_rebuild(c, lights);
   for (u32 i = 0; i < WORLD_ITEM_LIMIT; ++i) {
-    if (mask & (1u << i)) node_visit(c, pool, world_item_get(c, s32(i)), i, lights, 0);
+    // An item without a collision tree holds no volume.
+    if (const u32 root = (mask & (1u << i)) != 0 ? world_item_get(c, s32(i)) : 0; root != 0)
+      node_visit(c, pool, root, i, lights, 0);
     guest_back_edge(c, 0x143df0);
   }
   obj_lists_call_detach(c, pool);

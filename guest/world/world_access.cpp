@@ -1,6 +1,7 @@
 // The world accessors: items by index, their presence in the world driver, the world's fixed
 // records and settings, and the surface crossing query with the transform through a linked
-// surface. The accessors trust the index and the loaded state.
+// surface. An item index that names none of the loaded world's items (or no world) answers as no
+// item: no record, no trees, no surface.
 #include "guest/math/math.h"
 #include "guest/world/world_private.h"
 #include "guest/world/world_view.h"
@@ -13,13 +14,14 @@ s32 world_get_state(GuestContext&) { return s32(mem_load32(WORLD_STATE + WS_STAT
 GUEST_FUNCTION(world_get_state, 0x224250)
 
 s32 world_item_count(GuestContext&) {
-  const u32 d = world_data();
-  return d == 0 ? 0 : s32(mem_load32(d + WD_ITEM_COUNT));
+  return world_loaded() ? s32(mem_load32(world_data() + WD_ITEM_COUNT)) : 0;
 }
 GUEST_FUNCTION(world_item_count, 0x224280)
 
+// An index that names no item of the loaded world (or no world) has no trees, blocks or mark.
 u32 world_item_get(GuestContext& c, s32 item) {
-  return mem_load32(world_item_record(c, item) + WI_COLL_ROOT);
+  const u32 record = world_item_record(c, item);
+  return record == 0 ? 0 : mem_load32(record + WI_COLL_ROOT);
 }
 GUEST_FUNCTION(world_item_get, 0x224b50)
 
@@ -31,20 +33,23 @@ u32 world_item_is_present(GuestContext&, s32 item) {
 GUEST_FUNCTION(world_item_is_present, 0x224e70)
 
 u32 world_item_get_word96(GuestContext& c, s32 item) {
-  return mem_load32(world_item_record(c, item) + WI_DRAW_ROOT);
+  const u32 record = world_item_record(c, item);
+  return record == 0 ? 0 : mem_load32(record + WI_DRAW_ROOT);
 }
 GUEST_FUNCTION(world_item_get_word96, 0x224b30)
 
-// An item without the pair (a zero pointer: absent) reads as {0, 0}.
+// An item without the pair (a zero pointer: absent), or no item, reads as {0, 0}.
 u32 world_item_get_pair(GuestContext& c, s32 item, u32 out) {
-  const u32 p = mem_load32(world_item_record(c, item) + WI_BLOCK_LIST);
+  const u32 record = world_item_record(c, item);
+  const u32 p = record == 0 ? 0 : mem_load32(record + WI_BLOCK_LIST);
   mem_store32(out, p != 0 ? mem_load32(p) : 0);
   return p != 0 ? mem_load32(p + 4) : 0;
 }
 GUEST_FUNCTION(world_item_get_pair, 0x224300)
 
 void world_item_set_mark(GuestContext& c, u8 value, s32 item) {
-  mem_store32(world_item_record(c, item) + WI_HIDE, value);
+  if (const u32 record = world_item_record(c, item); record != 0)
+    mem_store32(record + WI_HIDE, value);
 }
 GUEST_FUNCTION(world_item_set_mark, 0x224e30)
 
@@ -56,25 +61,32 @@ u32 world_item_has_portal(GuestContext&, s32 item) {
 }
 GUEST_FUNCTION(world_item_has_portal, 0x224ab0)
 
-s32 world_rec160_count(GuestContext&) { return s32(mem_load32(world_data() + WD_REC160_COUNT)); }
+// Without a world there are no records (count 0, record 0).
+s32 world_rec160_count(GuestContext&) {
+  return world_loaded() ? s32(mem_load32(world_data() + WD_REC160_COUNT)) : 0;
+}
 GUEST_FUNCTION(world_rec160_count, 0x2242a0)
 
 u32 world_rec160_get(GuestContext&, s32 index) {
+  if (!world_loaded()) return 0;
   return mem_load32(world_data() + WD_REC160) + REC160_BYTES * u32(index);
 }
 GUEST_FUNCTION(world_rec160_get, 0x2242b0)
 
-s32 world_rec24_count(GuestContext&) { return s32(mem_load32(world_data() + WD_REC24_COUNT)); }
+s32 world_rec24_count(GuestContext&) {
+  return world_loaded() ? s32(mem_load32(world_data() + WD_REC24_COUNT)) : 0;
+}
 GUEST_FUNCTION(world_rec24_count, 0x2242d0)
 
 u32 world_rec24_get(GuestContext&, s32 index) {
+  if (!world_loaded()) return 0;
   return mem_load32(world_data() + WD_REC24) + REC24_BYTES * u32(index);
 }
 GUEST_FUNCTION(world_rec24_get, 0x2242e0)
 
-// Without the record or its array (absent parts) every entry reads as 0.
+// Without the record or its array (absent parts), or without a world, every entry reads as 0.
 u32 world_table132_get(GuestContext&, s32 index) {
-  const u32 r = mem_load32(world_data() + WD_PTRLIST);
+  const u32 r = world_loaded() ? mem_load32(world_data() + WD_PTRLIST) : 0;
   const u32 a = r != 0 ? mem_load32(r + PTRLIST_TABLE) : 0;
   return a != 0 ? mem_load32(a + 4 * u32(index)) : 0;
 }
@@ -135,13 +147,13 @@ GUEST_FUNCTION(world_get_clear_colour, 0x224ae0)
 
 // The first active surface of the item that the query's segment crosses. The query's side value
 // becomes the surface's value for the side entered from; for a linked surface `out` carries
-// points at this surface to the corresponding points at the surface it leads to. Without a world
-// nothing is crossed.
+// points at this surface to the corresponding points at the surface it leads to. Without a world,
+// or for an index that names none of its items, nothing is crossed.
 void world_item_find_surface(GuestContext& c, s32 item, u32 query, u32 linked, u32 out) {
   mem_store32(query + CQ_HIT, 0);
-  if (!world_loaded()) return;
-  const u32 d = world_data();
   const u32 it = world_item_record(c, item);
+  if (it == 0) return;
+  const u32 d = world_data();
   for (s32 k = 0; k < s32(mem_load32(it + WI_PORTAL_COUNT)) && mem_load32(query + CQ_HIT) == 0;
        ++k) {
     const u32 s = surface_record(d, s32(mem_load32(mem_load32(it + WI_PORTAL_LIST) + 4 * u32(k))));

@@ -62,14 +62,17 @@ void world_frame_update(GuestContext& c, f32 step) {
 }
 GUEST_FUNCTION(world_frame_update, 0x223cd0)
 
+// An index that names none of the world's items (or no world) selects nothing.
 u8 world_select_item(GuestContext& c, s32 item) {
-  if (!world_loaded()) return 0;
-  return u8(wstream_select(c, item, mem_load32(world_item_record(c, item) + WI_WANTED), 0u));
+  const u32 record = world_item_record(c, item);
+  if (record == 0) return 0;
+  return u8(wstream_select(c, item, mem_load32(record + WI_WANTED), 0u));
 }
 GUEST_FUNCTION(world_select_item, 0x223d50)
 
 void world_item_log_and_select(GuestContext& c, s32 item) {
   const u32 record = world_item_record(c, item);
+  if (record == 0) return;
   world_log(c, "world: selecting item %s\n", record + WI_NAME);
   wstream_select(c, item, mem_load32(record + WI_WANTED), 1u);
 }

@@ -206,6 +206,7 @@ void wstream_count_entry(GuestContext& c, u32 ws, u32 e);
 u32 wstream_item_distance(GuestContext& c, s32 from, s32 to);
 u32 wstream_item_distance_walk(GuestContext& c, s32 item, s32 to, s32 depth, s32 limit);
 s32 world_item_find_by_name(GuestContext& c, u32 name);
+// The item record, 0 for an index that names none of the loaded world's items or without a world.
 u32 world_item_record(GuestContext& c, s32 item);
 u32 world_rec96_get(GuestContext& c, s32 item, s32 index);
 
@@ -277,10 +278,9 @@ inline void or_word(u32 record, u32 field, u32 v) { mem_store32(record + field, 
 void world_fixup(GuestContext& c, u32 field);
 inline u32 world_data() { return mem_load32(WORLD_DATA_WORD); }
 // The level has a world: an image the check passed (the world file's load names it only then, the
-// world's unload forgets it). The accessors trust it; the world's per-view draws and the queries a
-// level asks without knowing (the camera's item crossing) test it first, so a level without a
-// world (no world file, or no object of the world's class for the world's key) walks none of the
-// world's tables.
+// world's unload forgets it). The world's per-view draws and its queries test it first, so a level
+// without a world (no world file, or no object of the world's class for the world's key) walks
+// none of the world's tables: its queries answer no item, no record, a count of 0.
 inline bool world_loaded() { return world_data() != 0; }
 // The one-level override link of a world record: its current override moves to its "replaced"
 // word and `r` becomes current.

@@ -567,15 +567,19 @@ bool world_image_ok(u32 base, u32 size) {
   for (s32 i = 0; i < portals && l.ok(); ++i) portal(l, portal_array + WP_BYTES * u32(i), n, portals);
 
   l.ref(w + WD_REF_136, 4, "world reference");
-  // Overrides, of the image and of streamed blocks, are linked into these records.
+  // Overrides, of the image and of streamed blocks, are linked into these records, and a prop's
+  // binding walks them by their counts: records counted without their table refuse the image.
   const s32 rec160 = l.count(w + WD_REC160_COUNT), rec24 = l.count(w + WD_REC24_COUNT);
-  if (const u32 a = l.ref(w + WD_REC160, bytes_of(rec160, REC160_BYTES), "160-byte records"))
-    for (s32 i = 0; i < rec160; ++i) l.writes(a + REC160_BYTES * u32(i) + REC160_OVERRIDE, 8);
-  if (const u32 a = l.ref(w + WD_REC24, bytes_of(rec24, REC24_BYTES), "24-byte records"); a != 0)
-    for (s32 i = 0; i < rec24 && l.ok(); ++i) {
-      l.ref(a + REC24_BYTES * u32(i) + REC24_REF, 4, "record");
-      l.writes(a + REC24_BYTES * u32(i) + REC24_OVERRIDE, 8);
-    }
+  const u32 rec160s = l.ref(w + WD_REC160, bytes_of(rec160, REC160_BYTES), "160-byte records");
+  if (rec160s == 0 && rec160 > 0) l.fail("160-byte records", 0);
+  for (s32 i = 0; rec160s != 0 && i < rec160; ++i)
+    l.writes(rec160s + REC160_BYTES * u32(i) + REC160_OVERRIDE, 8);
+  const u32 rec24s = l.ref(w + WD_REC24, bytes_of(rec24, REC24_BYTES), "24-byte records");
+  if (rec24s == 0 && rec24 > 0) l.fail("24-byte records", 0);
+  for (s32 i = 0; rec24s != 0 && i < rec24 && l.ok(); ++i) {
+    l.ref(rec24s + REC24_BYTES * u32(i) + REC24_REF, 4, "record");
+    l.writes(rec24s + REC24_BYTES * u32(i) + REC24_OVERRIDE, 8);
+  }
   l.ref(w + WD_REC96, REC96_BYTES, "96-byte records");
   // The pass table: a backdrop block for the default pass (0) and for each pass key an item names.
   const s32 pass_count = l.count(w + WD_PASS_VALUE);

@@ -3,6 +3,7 @@
 // world; and two groups of small operations other modules call: a counter packed into the top
 // byte of a record's word +32, and the lookup of a 36-byte named entry.
 #include "guest/platform/libc.h"
+#include "guest/world/world.h"
 #include "guest/world/world_image.h"
 #include "runtime/host/diag.h"
 
@@ -17,7 +18,6 @@ constexpr u32 PACKED_COUNTER = 32, PACKED_ONE = 0x1000000;
 // takes a few dozen); the pair then counts as unreachable.
 constexpr u32 DISTANCE_WALK_LIMIT = 1u << 16;
 
-inline s32 world_items() { return s32(mem_load32(world_data() + WD_ITEM_COUNT)); }
 inline u32 portal_at(u32 index) {
   return mem_load32(world_data() + WD_PORTALS) + WP_BYTES * index;
 }
@@ -37,7 +37,7 @@ u32 walk(GuestContext& c, s32 item, s32 to, s32 depth, s32 limit, Walk& w) {
   if (item == to) return u32(depth) & 0xff;
   if (depth >= limit) return FAR;
   // An item outside the world has no links (a portal of damaged data may name one).
-  if (item < 0 || item >= world_items()) return FAR;
+  if (item < 0 || item >= world_item_count(c)) return FAR;
   if (w.budget == 0) {
     w.cut = true;
     return FAR;
@@ -65,7 +65,7 @@ void walk_cut(s32 from, s32 to) {
 using namespace world_lookups_detail;
 
 u32 wstream_item_distance(GuestContext& c, s32 from, s32 to) {
-  const s32 n = world_items();
+  const s32 n = world_item_count(c);
   if (from < 0 || from >= n || to < 0 || to >= n) return FAR;
   if (from == to) return 0;
   u32 best = FAR;
@@ -92,7 +92,7 @@ u32 wstream_item_distance_walk(GuestContext& c, s32 item, s32 to, s32 depth, s32
 GUEST_FUNCTION(wstream_item_distance_walk, 0x225b40)
 
 s32 world_item_find_by_name(GuestContext& c, u32 name) {
-  for (s32 i = 0; i < world_items(); ++i) {
+  for (s32 i = 0; i < world_item_count(c); ++i) {
     guest_back_edge(c, FIND_NAME_LOOP);
     if (strcmp(c, world_item_record(c, i), name) == 0) return i;
   }
@@ -100,16 +100,28 @@ s32 world_item_find_by_name(GuestContext& c, u32 name) {
 }
 GUEST_FUNCTION(world_item_find_by_name, 0x224f00)
 
-u32 world_item_record(GuestContext&, s32 item) {
+// No item (0) for an index that names none of the loaded world's items, or without a world: what
+// asks for one then finds nothing (the world's data names items by index, a scene or a script
+// by a number of their own).
+u32 world_item_record(GuestContext& c, s32 item) {
+  if (item < 0 || item >= world_item_count(c)) {
+    static host::DiagLimit limit(8);
+    if (world_loaded() && limit.take())
+      host::diag("[world] item %d asked of a world of %d items; there is none\n", item,
+                 world_item_count(c));
+    return 0;
+  }
   return mem_load32(mem_load32(world_data() + WD_ITEMS) + 4 * u32(item));
 }
 GUEST_FUNCTION(world_item_record, 0x224ee0)
 
+// None without a world, for no item, or where the item or the world has no such records.
 u32 world_rec96_get(GuestContext& c, s32 item, s32 index) {
-  if (index < 0) return 0;
-  const u32 base = item == -1 ? mem_load32(world_data() + WD_REC96)
-                              : mem_load32(world_item_record(c, item) + WI_REC96);
-  return base + REC96_BYTES * u32(index);
+  if (index < 0 || !world_loaded()) return 0;
+  const u32 record = item == -1 ? 0 : world_item_record(c, item);
+  if (item != -1 && record == 0) return 0;
+  const u32 base = item == -1 ? mem_load32(world_data() + WD_REC96) : mem_load32(record + WI_REC96);
+  return base == 0 ? 0 : base + REC96_BYTES * u32(index);
 }
 GUEST_FUNCTION(world_rec96_get, 0x225960)
 

@@ -301,8 +301,10 @@ u32 wstream_any_item_present(GuestContext&) {
 }
 GUEST_FUNCTION(wstream_any_item_present, 0x22d7c0)
 
+// An item the loaded world does not have (or no world) has nothing to tell.
 void wstream_log_item_ready(GuestContext& c, s32 item, f32 seconds) {
   const u32 record = world_item_record(c, item);
+  if (record == 0) return;
   s32 blocks = 0;
   block_list(c, item, blocks);
   const s32 chunk = s32(mem_load32(world_data() + WD_CHUNK_SIZE));

@@ -1,8 +1,9 @@
 // The check of a world image as it is read, then, for an accepted image relocated in place the
 // way the fix-up relocates what the world module reads, the module's readers over it: the
-// portal marking, the surface crossing query of every item, the height grid queries, the item
-// pairs and the pointer list, the pass and layer draws (into the real render passes and draw
-// types, the backdrops bound as the set-up binds them) and the item marks.
+// portal marking, the surface crossing query of every item (and of indices that name none), the
+// height grid queries, the item pairs and the pointer list, the pass and layer draws (into the
+// real render passes and draw types, the backdrops bound as the set-up binds them) and the item
+// marks.
 //
 // Input: u8 placement (bit 0: the image ends at the end of RAM, else it lies at 0x100000 in
 // zeroed low RAM), u8 crossing segment (from the grid point, towards -y with bit 0 set, else +y;
@@ -31,8 +32,9 @@ void relocate(u32 field, u32 base) {
   if (mem_load32(field) != 0) mem_store32(field, mem_load32(field) + base);
 }
 
-// The fix-up's relocation of what the world module follows.
-void relocate_image(u32 d) {
+// The fix-up's relocation of what the world module follows (the render passes' backdrop blocks
+// bound as set-up binds them).
+void relocate_image(GuestContext& c, u32 d) {
   for (u32 f : {WD_ITEMS, WD_PORTALS, WD_FOG_TABLE, WD_OVERLAY_TABLE, WD_PASS_RECORD, WD_ENV, WD_SUBSTATE,
                 WD_MODULE_N, WD_REF_128, WD_PTRLIST, WD_REF_136, WD_TEX_ENTRIES, WD_REC160, WD_REC24,
                 WD_REC96, WD_OVR160, WD_OVR24})
@@ -45,6 +47,8 @@ void relocate_image(u32 d) {
   }
   if (const u32 g = mem_load32(d + WD_SUBSTATE)) relocate(g + WG_SAMPLES, d);
   if (const u32 list = mem_load32(d + WD_PTRLIST)) relocate(list + 12, d);
+  if (const u32 passes = mem_load32(d + WD_PASS_RECORD))
+    rpass_backdrops_bind(c, passes, s32(mem_load32(d + WD_PASS_VALUE)), d);
 }
 
 }  // namespace
@@ -71,10 +75,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   heap_set_arena(c, HEAP, HEAP_FREE_WORD);
   mem_store32(WORLD_STATE + WS_DATA, image);
   if (!world_image_ok(image, u32(n))) return 0;
-  relocate_image(image);
-  // The backdrops the passes submit, bound as the world's set-up binds them.
-  if (const u32 table = mem_load32(image + WD_PASS_RECORD))
-    rpass_backdrops_bind(c, table, s32(mem_load32(image + WD_PASS_VALUE)), image);
+  relocate_image(c, image);
 
   fuzz::IoTrap trap;
   world_register_portal_surfaces(c, world_mark_portal_items(c));
@@ -88,6 +89,13 @@ int fuzz::one_input(const u8* data, size_t size) {
     world_item_find_surface(c, i, OUT, OUT + 0x200, OUT + 0x300);
     if (mem_load32(world_item_record(c, i) + WI_BLOCK_LIST) != 0) world_item_get_pair(c, i, OUT + 0x400);
     mem_store8(VIS + 8 * u32(i), 1);
+  }
+  // Indices that name none of the items (past them, negative) name no item.
+  for (const s32 none : {items, -1}) {
+    world_item_find_surface(c, none, OUT, OUT + 0x200, OUT + 0x300);
+    world_item_get_pair(c, none, OUT + 0x400);
+    world_item_set_mark(c, 1, none);
+    world_select_item(c, none);
   }
   world_grid_height_at(c, x, y);
   mem_storef(OUT + 0x500, x), mem_storef(OUT + 0x504, y), mem_storef(OUT + 0x508, 5.0f);

@@ -1743,6 +1743,13 @@ def world_files():
     struct.pack_into('<II', cyclic, croot + 68, 1, 0)
     struct.pack_into('<I', cyclic, croot + 32, croot)
     write('corpus', 'world', 'tree_cycle', world_input(bytes(cyclic), flags=0))
+    # Two 160-byte records counted without their table (and no override): binding a world prop
+    # to each instance once read the instances' names through the table word 0.
+    untabled = bytearray(image)
+    struct.pack_into('<I', untabled, 144, 0)
+    struct.pack_into('<I', untabled, 76, 2)
+    struct.pack_into('<I', untabled, 88, 0)
+    write('repro', 'world', 'records_counted_without_their_table', world_input(bytes(untabled), flags=0))
     # The pass check saw only the pass table's first word: a backdrop block whose first face's
     # batches lie far past the image (the binding writes them).
     p = FileImage(4096)

@@ -460,8 +460,9 @@ void room_world_reproducers(const Seeds& repros) {
   // of one element, the image's (part 0, whose collision block holds two triangles), the part
   // table; part 1's entry the 112 bytes after it, which nothing relocates, naming by their guest
   // addresses a collision block that counts `count` triangles and part 0's two as its triangles.
-  // Without the override, the record's part table word is `table`.
-  auto prop = [](s32 count, bool with_override, u32 table) {
+  // Without the override, the record's part table word is `table`; without `models`, the world
+  // has no model records.
+  auto prop = [](s32 count, bool with_override, u32 table, bool models = true) {
     return room_world_input([&](Bytes& image, Bytes&, const std::function<u32(u32)>&) {
       const u32 f1 = std::bit_cast<u32>(1.0f);
       std::vector<u32> instance(REC160_BYTES / 4, 0);
@@ -482,7 +483,7 @@ void room_world_reproducers(const Seeds& repros) {
       const u32 override24 = room_image_append(image, {0, 1, elements});
       const u32 rec24 = room_image_append(image, {0, 0, 2, 0, table, 0});
       set_word(image, WD_REC160, rec160), set_word(image, WD_REC160_COUNT, 1);
-      set_word(image, WD_REC24, rec24), set_word(image, WD_REC24_COUNT, 1);
+      if (models) set_word(image, WD_REC24, rec24), set_word(image, WD_REC24_COUNT, 1);
       if (with_override) set_word(image, WD_OVR24, override24), set_word(image, WD_OVR24_COUNT, 1);
     });
   };
@@ -495,6 +496,10 @@ void room_world_reproducers(const Seeds& repros) {
                prop(0x7fffffff, true, 0));
   repros.write("world", "level_room_prop_part_table_at_the_end_of_guest_memory",
                prop(2, false, RAM_SIZE - 8));
+  // A world without model records: the prop's animator once took its set from the record its
+  // instance names, through the table word 0.
+  repros.write("world", "level_room_prop_in_a_world_without_model_records",
+               prop(2, false, 0, false));
 }
 
 // ---- the level's drawn shot (its draw resource file) ----

@@ -196,7 +196,7 @@ TEST_F(SeqHost, EffectReleaseFadesOrDestroys) {
 // a triangle by its record's data, as the collision tests plant it).
 TEST_F(SeqHost, ProbeBuildsTheSegmentQueryAndReportsTheHit) {
   constexpr u32 W = 0x670000, ROOT = W + 0x200, ON = W + 0x300, BESIDE = W + 0x400;
-  constexpr u32 TRIS = W + 0x800, BODY = W + 0xc00, LINK = W + 0xe00;
+  constexpr u32 TRIS = W + 0x800, BODY = W + 0xc00, LINK = W + 0xe00, OWNER = W + 0xf00;
   world_test::plant_collision_programs(0x0e0000);
   put_u32(0x1000e000, 1);  // DMA enabled, as the system start-up leaves it
   put_u32(WORLD_DATA_WORD, W);
@@ -220,8 +220,9 @@ TEST_F(SeqHost, ProbeBuildsTheSegmentQueryAndReportsTheHit) {
   };
   triangle(ON, TRIS, 0.25f, 0x20);  // a flag the probe excludes
   triangle(BESIDE, TRIS + 0x100, 0.1f, 1);
-  // A sphere body of flag word 1 on the segment, 1 below its start.
+  // A sphere body of flag word 1 on the segment, 1 below its start, its owner in item 0.
   put_u32(BODY + CB_MASK, 1);
+  put_u32(BODY + CB_OWNER, OWNER);
   put_mat4(BODY + CB_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 9, 1}}});
   put_mat4(BODY + CB_PREVIOUS, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 9, 1}}});
   put_vec4(BODY + CB_CENTRE, {1, 2, 9, 0});

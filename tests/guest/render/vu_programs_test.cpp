@@ -187,15 +187,19 @@ TEST_F(Vu0Select, UploadsOnlyOnAChange) {
   EXPECT_EQ(get_u32(0x399200), 2u);
   call(RELEASE, 0x5000u);
   EXPECT_EQ(get_u32(0x399200), 2u);
-  // A program without an upload image sends nothing: VU0 keeps program 2, one line.
+  // A program without an upload image sends nothing (one line), and VU0 holds no program the
+  // selection knows: program 2 asked next is sent again, over whatever ran meanwhile.
   put_u32(0x35d100 + 16 * 5 + 4, 0);
   mark();
   testing::internal::CaptureStderr();
   call(SELECT, 0x5000u, 5u);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(vu_data_word(0, 0, 0), 0xeeeeeeeeu);
-  EXPECT_EQ(get_u32(0x399200), 2u);
+  EXPECT_EQ(get_u32(0x399200), 0xffffffffu);
   EXPECT_NE(err.find("[vu0] program 5 has no upload image: none sent"), std::string::npos) << err;
+  call(SELECT, 0x5000u, 2u);
+  EXPECT_EQ(loaded(), 2u);
+  EXPECT_EQ(get_u32(0x399200), 2u);
 }
 
 }  // namespace vu_programs_test

@@ -47,6 +47,7 @@ class SceneNatives : public NativeTest {
     setup(NATIVES, REGISTER);
     light_init(ctx);
     put_u32(WORLD_DATA_WORD, WORLD);
+    put_u32(WORLD + WD_ITEM_COUNT, 13);  // item 12 the one planted
     put_u32(WORLD + WD_ITEMS, ITEM_TABLE);
     put_u32(ITEM_TABLE + 4 * 12, ITEM);
     put_u32(WORLD + WD_PORTAL_COUNT, 4);

@@ -41,8 +41,9 @@ class ControllerNatives : public NativesTest {
     put_u32(obj(1) + 36, 12);
     put_u32(obj(1) + 208, CTRL);
     put_u32(obj(2) + 208, CTRL2);
-    // a loaded world whose item 12 has the item mask 0x1234
+    // a loaded world of 13 items whose item 12 has the item mask 0x1234
     put_u32(WORLD_STATE + WS_DATA, WORLD);
+    put_u32(WORLD + WD_ITEM_COUNT, 13);
     put_u32(WORLD + WD_ITEMS, WORLD + 0x100);
     put_u32(WORLD + 0x100 + 4 * 12, WORLD + 0x200);
     put_string(WORLD + 0x200, "zone");

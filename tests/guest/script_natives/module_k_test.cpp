@@ -612,9 +612,11 @@ TEST_F(ModuleK, LogsFixedCallWarpAndZones) {
   EXPECT_EQ(get_u16(obj(2) + 2024), 0u);
 
   // a world item is set through the object's operation unless the item is the "no item" text
+  // or the world has no such item
   constexpr u32 WORLD = 0x7b8000;
   put_string(0x372708, "none");
   put_u32(WORLD_STATE + WS_DATA, WORLD);
+  put_u32(WORLD + WD_ITEM_COUNT, 5);
   put_u32(WORLD + WD_ITEMS, WORLD + 0x100);
   put_u32(WORLD + 0x100 + 4 * 3, WORLD + 0x200);
   put_u32(WORLD + 0x100 + 4 * 4, WORLD + 0x300);
@@ -624,6 +626,7 @@ TEST_F(ModuleK, LogsFixedCallWarpAndZones) {
   ops.clear();
   run("WorldItem", {ref(2), 4});
   run("WorldItem", {ref(3), 3});  // not scriptable
+  run("WorldItem", {ref(2), 5});  // past the world's five items: none
   EXPECT_TRUE(ops_at(44).empty());
   run("WorldItem", {ref(2), 3});
   ASSERT_EQ(ops_at(44).size(), 1u);

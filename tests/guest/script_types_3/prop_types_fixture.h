@@ -38,6 +38,8 @@ constexpr u32 WD = 0x740000, INSTANCES = 0x741000, MODELS = 0x742000, PART_TABLE
               PART_ENTRIES = 0x743000, SEGMENTS = 0x744000, MESHES = 0x745000, PART_SETS = 0x746000,
               ANIM_RES = 0x747000, INST = 0x748000, TRIANGLES = 0x749000, WORLD_END = 0x74c000,
               DRAW_RES = 0x760000, ITEM = 0x766000;
+// The world's items: their pointer table and records, in the image behind its header.
+constexpr u32 WORLD_ITEMS = 8, ITEM_TABLE = WD + 0x400, ITEM_RECORDS = WD + 0x800;
 // Part k of instance i: its collision block (triangle count, key, triangles) and its triangles
 // (up to TRIANGLES_PER_PART, each three vertices at (k, 1, 1), (k + 1, 0, 0) and (k, 0, 2)).
 constexpr u32 TRIANGLES_PER_PART = 8;
@@ -97,11 +99,20 @@ class Props3Test : public PropTest {
 
   // Instance i: placement moved by (10 (i + 1), 0, 0), bounds (-1, -2, -3) .. (3, 2, 1), model i
   // of the given parts and segments; part k lies at (k, 0, 0) with the box (k, 0, 0) ..
-  // (k + 2, 2, 2); segment k ends at (k + 1) x 1000 ms.
+  // (k + 2, 2, 2); segment k ends at (k + 1) x 1000 ms. The world has WORLD_ITEMS items (the
+  // instances name them), none with a collision or draw tree.
   void world(const std::vector<WorldInstanceDesc>& instances) {
     put_u32(WORLD_STATE + WS_STATE, 1);
     put_u32(PAGEMAP + PM_BLOCK, WD);
     put_u32(PAGEMAP + PM_RESIDENT, WORLD_END - WD);
+    put_u32(WD + WD_ITEM_COUNT, WORLD_ITEMS);
+    put_u32(WD + WD_ITEMS, ITEM_TABLE);
+    for (u32 i = 0; i < WORLD_ITEMS; ++i) {
+      const u32 item = ITEM_RECORDS + WI_BYTES * i;
+      for (u32 w = 0; w < WI_BYTES; w += 4) put_u32(item + w, 0);
+      put_string(item + WI_NAME, "item" + std::to_string(i));
+      put_u32(ITEM_TABLE + 4 * i, item);
+    }
     put_u32(WD + WD_REC160_COUNT, u32(instances.size()));
     put_u32(WD + WD_REC160, INSTANCES);
     put_u32(WD + WD_REC24_COUNT, u32(instances.size()));

@@ -196,8 +196,9 @@ class PropTest : public script_test::ServiceTest {
   static constexpr u32 RESULTS = 0x7f9000;
   // A model resource of `parts` parts: box (-1, -1, 0) .. (1, 1, 4), radius 3; part i has the
   // box (i, 0, 0) .. (i + 2, 2, 2), the local matrix moved by (i, 0, 0) and the collision record
-  // COLL + 16 i whose count is `counts[i]`. It is planted as preparation leaves one (its words
-  // addresses), with the run-time's mark of a resource it prepared.
+  // COLL + 16 i whose count is `counts[i]` (at most 8), its triangles (all at the origin) at
+  // +0x3400 + 0x200 i. It is planted as preparation leaves one (its words addresses), with the
+  // run-time's mark of a resource it prepared.
   u32 model(u32 at, u32 parts, const std::vector<s32>& counts = {}) {
     const u32 table = at + 0x100;
     res_prepared_mark(at);
@@ -214,7 +215,7 @@ class PropTest : public script_test::ServiceTest {
       put_vec4(part + DPART_BOX_MAX, {x + 2.0f, 2.0f, 2.0f, 1.0f});
       put_mat4(part + ST34_PART_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, 0, 0, 1}}});
       put_u32(part + ST34_PART_COLLISION, coll);
-      put_u32(coll, i < counts.size() ? u32(counts[i]) : 0);
+      put_words(coll, {i < counts.size() ? u32(counts[i]) : 0, 0, at + 0x3400 + 0x200 * i});
       // Its list of draw elements, empty, where preparation leaves the list's address.
       const u32 elements = part + 0xc0;
       put_u32(part + DPART_ELEMENTS, elements);

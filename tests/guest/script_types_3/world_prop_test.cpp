@@ -2,6 +2,8 @@
 #include <string>
 
 #include "tests/guest/script_types_3/prop_types_fixture.h"
+#include "tests/support/low_memory.h"
+#include "tests/support/null_page.h"
 
 namespace props_test {
 namespace world_prop_test {
@@ -258,15 +260,18 @@ TEST_F(Props3World, APartTableTheWorldDoesNotHoldGivesThePropNoParts) {
     u32 table, entries;  // 0: as planted
     s32 model;           // -1: as planted
     const char* line;
+    bool animator;  // the prop's animator (its set the same model record) is made
   } cases[] = {
       {"a table at the end of guest memory", RAM_SIZE - 4, 0, -1,
        "the world does not hold the 3 part entries its model's part table (01fffffc) names; it "
-       "has none"},
+       "has none",
+       true},
       {"entries past the world", 0, WORLD_END - MPART_BYTES, -1,
        "the world does not hold the 3 part entries its model's part table (00742400) names; it "
-       "has none"},
+       "has none",
+       true},
       {"a model record past the world's", 0, 0, 1000,
-       "its instance names model record 1000 of the world's 1; it has no parts"},
+       "its instance names model record 1000 of the world's 1; it has no parts", false},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
@@ -279,7 +284,12 @@ TEST_F(Props3World, APartTableTheWorldDoesNotHoldGivesThePropNoParts) {
     testing::internal::CaptureStderr();
     bound35("crate", ST35_COLL_MESH);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "[st35] world prop at 00752000: " + std::string(k.line) + "\n");
+    const std::string no_animator =
+        "[st35] world prop at 00752000: its animation source 0 names no instance of the world's 1 "
+        "with a model record; it has no animator\n";
+    EXPECT_EQ(err, "[st35] world prop at 00752000: " + std::string(k.line) + "\n" +
+                       (k.animator ? "" : no_animator));
+    EXPECT_EQ(get_u32(P35 + ST35_PLAYER) != 0, k.animator);
     EXPECT_EQ(get_u32(P35 + ST35_PART_COUNT), 0u);
     EXPECT_EQ(call<s32>(0x1969a0, P35), k.model >= 0 ? 0 : 3) << "the record's count";
     present(2, 1);
@@ -301,6 +311,52 @@ TEST_F(Props3World, APartTableTheWorldDoesNotHoldGivesThePropNoParts) {
   EXPECT_EQ(st35_part_entry(ctx, P35, 1), 0u);
   st35_part_world(ctx, P35, 1, OUT);
   EXPECT_EQ(get_f32(OUT + 48), 10.0f);
+}
+
+// A prop's animator reads the instance its animation source names and that instance's model
+// record as its set: a source past the world's instances or negative, or naming an instance
+// whose model record the world does not have, gives the prop no animator (one line), and its
+// playback, poses and update read no records; a source the world holds makes one on them.
+TEST_F(Props3World, AnAnimationSourceTheWorldDoesNotHoldGivesNoAnimator) {
+  const struct {
+    const char* what;
+    s32 source;
+    u32 model_of_1;  // the second instance's model record
+    bool animator;
+  } cases[] = {{"the prop's own instance", 0, 1, true},
+               {"the second instance", 1, 1, true},
+               {"past the world's two instances", 2, 1, false},
+               {"negative", -1, 1, false},
+               {"an instance of a model record past the world's", 1, 7, false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    world({{"crate", 0, 1, 2, {}, false}, {"barrel", 0, 1, 2, {}, false}});
+    put_u32(instance(0) + WINST_ANIM_SOURCE, u32(k.source));
+    put_u32(instance(1) + WINST_MODEL_INDEX, k.model_of_1);
+    const u64 reached = test::null_page_reached();
+    testing::internal::CaptureStderr();
+    bound35("crate", 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const u32 player = get_u32(P35 + ST35_PLAYER);
+    EXPECT_EQ(player != 0, k.animator);
+    if (k.animator) {
+      EXPECT_EQ(get_u32(player + ANIM_WORLD_REC), instance(u32(k.source)));
+      EXPECT_EQ(get_u32(player + ANIM_SET), MODELS + 24 * (k.source == 0 ? 0 : k.model_of_1));
+      EXPECT_EQ(err, "");
+      continue;
+    }
+    EXPECT_EQ(err, "[st35] world prop at 00752000: its animation source " +
+                       std::to_string(k.source) +
+                       " names no instance of the world's 2 with a model record; it has no "
+                       "animator\n");
+    call<void>(0x195480, P35, 1u, 0, 0u, 0u, 0, 0.0f);  // playback
+    call<void>(0x195700, P35, 1u);                     // the pose at a segment's end
+    present(0, 1);
+    call<void>(0x194c50, P35);
+    call<void>(0x195a90, P35, 0.5f);  // the update
+    call<void>(0x194c60, P35);
+    EXPECT_EQ(test::null_page_reached(), reached);
+  }
 }
 
 // A part's list of attachment items is attached at activation only where the world holds the
@@ -433,6 +489,37 @@ TEST_F(Props3World, BreakingByAnimationOrIntoPieces) {
     EXPECT_EQ(get_u8(P35 + SCRIPTABLE_ENABLED), 1u);
     EXPECT_NE(get_u32(P35 + STB1_BODY), 0u);
   }
+}
+
+// A reset keeps a prop's binding but not its part arrays: broken afterwards, its model's two parts
+// become pieces of no size that stand at the prop's own place, no local matrix read from the page
+// at address 0 (which holds a pattern).
+TEST_F(Props3World, AResetPropBreaksIntoPiecesAtItsOwnPlace) {
+  stb1_body_pool_init(ctx);
+  task_pool();
+  world({{"barrel", 0, 2, 0, {}, false}});
+  present(0, 1);
+  bound35("barrel", 1, 0, 0);
+  call<void>(0x194bf0, P35);  // the reset
+  ASSERT_EQ(get_u32(P35 + ST35_LOCALS), 0u);
+  put_u8(P35 + STB1_BREAKABLE, 1);
+  call<void>(0x194c50, P35);
+  ASSERT_EQ(get_u8(P35 + SCRIPTABLE_ENABLED), 1u);
+  put_mat4(P35 + GOBJ_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}}});
+  test::low_page_plant();
+  const u64 reached = test::null_page_reached();
+  call<void>(0x196840, P35, 0u, 0.0f);
+  EXPECT_EQ(test::null_page_reached(), reached);
+  EXPECT_EQ(get_u32(P35 + ST35_BROKEN), 1u);
+  ASSERT_EQ(get_u32(P35 + ST35_PIECES), 2u);
+  for (u32 node = get_u32(P35 + ST35_PIECES_HEAD); node != 0; node = get_u32(node + BNODE_NEXT)) {
+    EXPECT_EQ(get_f32(node + BNODE_HALF), 0.0f);
+    EXPECT_EQ(get_f32(node + BNODE_RADIUS), 0.0f);
+    const u32 body = get_u32(node + BNODE_BODY);
+    ASSERT_NE(body, 0u);
+    EXPECT_EQ(get_f32(body + 96), 10.0f) << "at the prop's place";
+  }
+  call<void>(0x195190, P35);
 }
 
 // A damage area that reaches the whole-object body breaks the prop first.

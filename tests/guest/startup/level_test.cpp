@@ -314,9 +314,12 @@ TEST_F(Level, ModulesStartBuildTheirPoolsAndEmptyTheirLists) {
   put_u32(guest::ST33_HEAD, 0x6e3000);
   put_u32(ST17_LIST_HEAD, 0x6e4000);
   put_u32(CLOCK_SLOT0_MARK, 7);
-  // the dedup table sized from the world's items
-  put_u32(guest::WORLD_STATE + guest::WS_DATA, 0x7f0000);
-  put_u32(0x7f0000 + guest::WD_ITEM_COUNT, 3);
+  // the dedup table sized from the world's items (three, with no trees and no portals)
+  constexpr u32 WORLD = 0x7f0000, ITEMS = WORLD + 0x400, ITEM_RECORDS = WORLD + 0x800;
+  put_u32(guest::WORLD_STATE + guest::WS_DATA, WORLD);
+  put_u32(WORLD + guest::WD_ITEM_COUNT, 3);
+  put_u32(WORLD + guest::WD_ITEMS, ITEMS);
+  for (u32 i = 0; i < 3; ++i) put_u32(ITEMS + 4 * i, ITEM_RECORDS + guest::WI_BYTES * i);
   start();
   // the four object pools with the level record's capacities, every element free
   const std::pair<PoolWords, u32> pools[] = {{{POOL_188, guest::UPDSUB_POOL_COUNTERS}, 250},

@@ -52,9 +52,11 @@ class CamTest : public test::GuestTest {
     return o;
   }
 
-  // A world whose item 3 has one open portal across the plane y = 10, leading to item 9.
+  // A world of ten items whose item 3 has one open portal across the plane y = 10, leading to
+  // item 9.
   void world() {
     put_u32(guest::WORLD_DATA_WORD, WORLD);
+    put_u32(WORLD + guest::WD_ITEM_COUNT, 10);
     put_u32(WORLD + guest::WD_ITEMS, ITEMS);
     put_u32(ITEMS + 4 * 3, ITEM);
     put_u32(ITEM + guest::WI_PORTAL_COUNT, 1);

@@ -7,6 +7,7 @@
 #include "guest/state_handlers/target_queries.h"
 #include "guest/world/world.h"
 #include "tests/guest/world/coll_fixture.h"
+#include "tests/support/null_page.h"
 
 namespace world_test {
 namespace {
@@ -116,6 +117,32 @@ TEST_F(WorldQueries, SegmentQueriesTakeTheNearestHitOfThePresentItems) {
   call<void>(0x143420, BODY_POOL, q);
   EXPECT_EQ(get_u32(q + CQ_TRI), tris[2]);
   EXPECT_EQ(get_u32(q + CQ_BODY), 0u);
+}
+
+// An item without a collision tree (its root 0) holds nothing to meet, and an asker without a
+// body of its own starts at the items: each query walks the other items' trees and reads nothing
+// through the missing root or body.
+TEST_F(WorldQueries, AnItemWithoutATreeAndAnAskerWithoutABodyLeadNowhere) {
+  world({0, roots[1], roots[2]}, 0x5);  // item 0 present, without a tree
+  const u64 reached = test::null_page_reached();
+  call<void>(0x225c90, q);  // the present items' segment query
+  EXPECT_EQ(get_u32(q + CQ_TRI), tris[2]);
+  call<void>(0x143420, BODY_POOL, q);
+  EXPECT_EQ(get_u32(q + CQ_TRI), tris[2]);
+  put_f32(q + CQ_RADIUS_H, 0.5f), put_f32(q + CQ_RADIUS_V, 0.5f);
+  call<void>(0x143260, BODY_POOL, q);  // the first hit
+  EXPECT_EQ(get_u32(q + CQ_TRI), tris[2]);
+  const u32 b = sphere(roots[2], 2);
+  put_u32(q + CQ_EXCLUDE_A, 0);
+  call<void>(0x143350, BODY_POOL, q);
+  EXPECT_EQ(get_u32(q + CQ_BODY), b);
+  EXPECT_EQ(get_u32(q + CQ_ITEM), 2u);
+  put_f32(q + CQ_RADIUS, 2.0f);
+  call<void>(0x1435f0, BODY_POOL, q);  // the touched bodies
+  EXPECT_EQ(get_u32(q + CQ_TOUCH_COUNT), 1u);
+  call<void>(0x225db0, q);  // the ellipsoid and the items' elements
+  call<void>(0x225d30, q);
+  EXPECT_EQ(test::null_page_reached(), reached);
 }
 
 TEST_F(WorldQueries, ExtentQueryCollectsContactsOfEveryItem) {

@@ -5,6 +5,7 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/world/world.h"
 #include "tests/guest/world/coll_fixture.h"
+#include "tests/support/null_page.h"
 
 namespace world_test {
 namespace {
@@ -314,6 +315,29 @@ TEST_F(CollRecords, RecordsGoToTheDeepestNodeOfTheFirstFitPath) {
   EXPECT_EQ(get_u32(v + CVOL_NODE), 0u);
   call<void>(V_INSERT, v, b);
   EXPECT_EQ(get_u32(v + CVOL_NODE), b);
+  // An owner in an item without a tree, or in one the world does not have, is placed in the first
+  // tree that holds its record, else in none; no tree is read through the missing root.
+  world({0, root1}, 0);
+  put_u32(WORLD_STATE, 1);
+  const u64 reached = test::null_page_reached();
+  for (bool volume : {false, true}) {
+    for (u32 item : {0u, 5u}) {
+      SCOPED_TRACE(testing::Message() << volume << " " << item);
+      const u32 o = owner(item);
+      const u32 r = volume ? new_volume(o) : new_body(o);
+      const u32 lo = volume ? CV_BOX_MIN : CB_BOX_MIN, at = volume ? CVOL_NODE : CB_NODE;
+      box_of(r, lo, {210, 210, 210, 0}, {220, 220, 220, 0});
+      EXPECT_EQ(call<s32>(volume ? V_PICK : B_PICK, r), 1);
+      call<void>(volume ? V_REGISTER : B_REGISTER, r);
+      EXPECT_EQ(get_u32(r + at), root1);
+      call<void>(volume ? V_UNREGISTER : B_UNREGISTER, r);
+      box_of(r, lo, {1, 1, 1, 0}, {2, 2, 2, 0});
+      EXPECT_EQ(call<s32>(volume ? V_PICK : B_PICK, r), s32(item));
+      call<void>(volume ? V_REGISTER : B_REGISTER, r);
+      EXPECT_EQ(get_u32(r + at), 0u);
+    }
+  }
+  EXPECT_EQ(test::null_page_reached(), reached);
 }
 
 TEST_F(CollRecords, ReregistrationMovesDownOrBackToTheOwnersItem) {

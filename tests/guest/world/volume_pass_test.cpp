@@ -1,5 +1,6 @@
 #include "guest/model_draw/model_draw.h"
 #include "tests/guest/world/world_module_fixture.h"
+#include "tests/support/null_page.h"
 
 namespace world_module_test {
 namespace volume_pass_cases {
@@ -176,6 +177,15 @@ TEST_F(VolumePass, ANodeRejectedByEveryCameraEndsItsSubtree) {
   call<void>(0x143df0, VOLUME_POOL);
   EXPECT_EQ(get_u32(DTYPE_VIEW), a);  // tested last, at the child
   EXPECT_EQ(callbacks.size(), 2u);
+  // an item without a collision tree holds no volume, whatever its cameras
+  put_u32(item(0) + WI_COLL_ROOT, 0);
+  put_u32(DTYPE_VIEW, 0);
+  const u64 reached = test::null_page_reached();
+  call<void>(0x143df0, VOLUME_POOL);
+  EXPECT_EQ(test::null_page_reached(), reached);
+  EXPECT_EQ(get_u32(DTYPE_VIEW), 0u);
+  EXPECT_EQ(callbacks.size(), 2u);
+  expect_restored({a, b});
 }
 
 }  // namespace volume_pass_cases

@@ -1,4 +1,7 @@
+#include "runtime/host/diag.h"
 #include "tests/guest/world/world_module_fixture.h"
+#include "tests/support/low_memory.h"
+#include "tests/support/null_page.h"
 
 namespace world_module_test {
 namespace world_access_cases {
@@ -162,6 +165,76 @@ TEST_F(WorldAccess, ALinkedSurfaceCarriesPointsToItsTarget) {
   for (u32 r = 0; r < 4; ++r)
     for (u32 k = 0; k < 4; ++k)
       EXPECT_NEAR(got[r][k], want[r][k], 1e-5) << r << k;  // the engine's cosine of pi
+}
+
+// An index that names none of the world's items (past its three, or negative), or any index
+// while no world is loaded, names no item: no record, no trees, no blocks, no mark, no surface
+// crossed, no 96-byte records, nothing logged or selected; without a world it has no records and
+// no items by name either. Nothing is read or written in the page at address 0 (which holds a
+// pattern), and an item the loaded world does not have is told in one line.
+TEST_F(WorldAccess, AnItemTheWorldDoesNotHaveIsNone) {
+  refs(0, {0});
+  link(0, 1, 2);
+  const struct {
+    const char* what;
+    bool world;
+    s32 item;
+  } cases[] = {{"past the world's items", true, 3}, {"a negative index", true, -1},
+               {"no world", false, 0}, {"no world, item 2", false, 2}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    put_u32(WORLD_STATE + WS_DATA, k.world ? IMG : 0);
+    host::diag_limits_reset();
+    test::low_page_plant();
+    const u64 reached = test::null_page_reached();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(0x224ee0, k.item), 0u);
+    EXPECT_EQ(call<u32>(0x224b50, k.item), 0u);
+    EXPECT_EQ(call<u32>(0x224b30, k.item), 0u);
+    put_u32(OUT, 0x77);
+    EXPECT_EQ(call<u32>(0x224300, k.item, OUT), 0u);
+    EXPECT_EQ(get_u32(OUT), 0u);
+    call<void>(0x224e30, 1u, k.item);
+    find(u32(k.item));
+    EXPECT_EQ(get_u32(QUERY + CQ_HIT), 0u);
+    EXPECT_EQ(get_u32(QUERY + CQ_SIDE), 0x77u);
+    EXPECT_EQ(get_mat4(M), UNTOUCHED);
+    EXPECT_EQ(call<u32>(0x225960, k.item, 1), 0u);
+    log_clear(ctx);
+    call<void>(0x225890, k.item, 2.0f);
+    call<void>(0x224e80, k.item);
+    EXPECT_TRUE(log_lines().empty());
+    put_u32(WORLD_STREAM + WSTR_CURRENT, 7);
+    EXPECT_EQ(call<u32>(0x223d50, k.item), 0u);
+    EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_CURRENT), 7u) << "no item selected";
+    if (!k.world) {
+      put_string(OUT, "item0");
+      EXPECT_EQ(call<s32>(0x224f00, OUT), 0);
+      EXPECT_EQ(call<s32>(0x224280), 0);
+      EXPECT_EQ(call<s32>(0x2242a0), 0);
+      EXPECT_EQ(call<u32>(0x2242b0, 1), 0u);
+      EXPECT_EQ(call<s32>(0x2242d0), 0);
+      EXPECT_EQ(call<u32>(0x2242e0, 1), 0u);
+      EXPECT_EQ(call<u32>(0x224330, 1), 0u);
+      EXPECT_EQ(call<u32>(0x225960, -1, 1), 0u);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(test::null_page_reached(), reached);
+    EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
+    const std::string line =
+        "[world] item " + std::to_string(k.item) + " asked of a world of 3 items; there is none\n";
+    if (k.world)
+      EXPECT_EQ(err.substr(0, line.size()), line);
+    else
+      EXPECT_EQ(err, "");
+  }
+  // The world's own items answer as ever.
+  put_u32(WORLD_STATE + WS_DATA, IMG);
+  EXPECT_EQ(call<u32>(0x224ee0, 2), item(2));
+  call<void>(0x224e30, 1u, 2);
+  EXPECT_EQ(get_u32(item(2) + WI_HIDE), 1u);
+  find(0);
+  EXPECT_EQ(get_u32(QUERY + CQ_HIT), 1u);
 }
 
 }  // namespace world_access_cases

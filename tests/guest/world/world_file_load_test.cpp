@@ -292,6 +292,11 @@ TEST_F(WorldFile, DamagedImagesAreRefused) {
          w.w32(WD_PASS_RECORD, w.table({0x100}));
          w.w32(w.item_offsets[0] + WI_PASS_KEY, u32(-1));
        }},
+      // A prop's binding walks the records by their count: counted, they need their table.
+      {"160-byte records without their table", "160-byte records",
+       [](WorldImage& w) { w.w32(WD_REC160_COUNT, 2); }},
+      {"24-byte records without their table", "24-byte records",
+       [](WorldImage& w) { w.w32(WD_REC24_COUNT, 1); }},
       // The texture count sizes the material index: a negative one would wrap its tables.
       {"a negative texture count", "texture count", [](WorldImage& w) {
          w.w32(WD_TEX_COUNT, 0x80000000);
