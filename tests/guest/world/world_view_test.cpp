@@ -40,7 +40,11 @@ class WorldView : public ViewTest {
     refs(3, {2});
     cam = camera(0, {0, 0, 0, 1});
   }
-  void draw() { call<void>(DRAW_VIEW, IMG, 0, cam); }
+  // The per-view draw makes the camera the draw types' current view before the world draws.
+  void draw() {
+    dtype_set_current(ctx, cam, 1);
+    call<void>(DRAW_VIEW, IMG, 0, cam);
+  }
   u32 cam = 0;
 };
 
@@ -123,9 +127,10 @@ TEST_F(WorldView, FlatWorldDrawsEnabledPresentItemsAndMarksNoVisit) {
   EXPECT_EQ(stored(0).size() + stored(2).size(), 2u);
   EXPECT_EQ(stored(1).size() + stored(3).size(), 0u);
   for (u32 i = 0; i < 4; ++i) EXPECT_EQ(visit(i, VIS_CAMERA_INDEX), 0xffffffffu);
-  // No view is made current: the items go to the draw types under no view.
-  EXPECT_EQ(get_u32(DTYPE_VIEW), 0u);
-  for (const Queued& q : queued()) EXPECT_EQ(q.view, 0u);
+  // No view of its own is made current: the items go to the draw types under the view the
+  // per-view draw made current.
+  EXPECT_EQ(get_u32(DTYPE_VIEW), cam);
+  for (const Queued& q : queued()) EXPECT_EQ(q.view, cam);
 }
 
 TEST_F(WorldView, ClippedPortalIsPassedOnlyWhenSomethingIsLeft) {
@@ -327,6 +332,12 @@ class DrawTree : public ViewTest {
     call<void>(CELLIST_BUILD, LIST);
   }
   u32 node_set(u32 data) { return batch_set(ctx, SETS + 0x100 * sets_++, 1, {0x1012, 0x1040}, data); }
+  // A new frame of the draw types (which leaves no current view) and the camera current again,
+  // as the traversal makes it before an item's tree.
+  void next_frame() {
+    clear_queued(ctx);
+    dtype_set_current(ctx, cam, 1);
+  }
   void light(u32 k, u32 index, Vec4 at, f32 radius) {
     const u32 l = LIGHTS + 0x100 * k;
     put_u32(l, index);
@@ -372,7 +383,7 @@ TEST_F(DrawTree, EachNodeGetsTheLightsInItsReachAndItsClipFlags) {
   // no plane is straddled; from within the root's box its planes are.
   for (const Case& k : {Case{{0, -50, 0, 1}, true}, Case{{0, 0, 0, 1}, false}}) {
     SCOPED_TRACE(k.inside);
-    clear_queued(ctx);
+    next_frame();
     new_lights();
     camera(0, k.at);
     dtype_set_current(ctx, cam, 1);
@@ -427,7 +438,7 @@ TEST_F(DrawTree, ANodeSubmitsOncePerFrameAndOnlyWhenSeen) {
   EXPECT_EQ(get_u32(B_COPY_TEXTURES + 4), 0x5150u);
   EXPECT_EQ(sets[2], SETS + 0x100);
   // A wholly visible root needs no box test below it: a child outside the view still submits.
-  clear_queued(ctx);
+  next_frame();
   put_u32(WORLD_NODE_HOOK_ON, 0);
   put_u32(WORLD_FRAME_COUNTER, 7);
   camera(0, {0, -50, 0, 1});
@@ -466,7 +477,7 @@ TEST_F(DrawTree, ObjectPartsSubmitEachPartWithItsMatrix) {
     std::vector<u32> sets;
   };
   for (const Case& k : {Case{0, 2, {}}, Case{1, 0, {}}, Case{1, 2, {SETS, SETS + 0x100}}}) {
-    clear_queued(ctx);
+    next_frame();
     new_lights();
     put_u32(OBJ + OBJ_PARTS_ON, k.on);
     put_u32(rec + PARTS_COUNT, k.count);
@@ -477,7 +488,7 @@ TEST_F(DrawTree, ObjectPartsSubmitEachPartWithItsMatrix) {
   EXPECT_EQ(q[1].owner, M + 64);
   EXPECT_EQ(q[1].flags, 0x30u);
   EXPECT_EQ(lit(0xd1), (std::vector<u32>{0, 5}));  // the parts' light mask
-  clear_queued(ctx);
+  next_frame();
   call<void>(SUBMIT, get_u32(root + WDN_RES), 0, 0x7u, 0x9u, 0x44u);
   EXPECT_EQ(queued()[0].owner, 0x44u);
   EXPECT_EQ(queued()[0].flags, 0x7u);
