@@ -9,10 +9,12 @@
 namespace guest {
 namespace anim_res_detail {
 
-inline u32 ares_skeleton(u32 r) { return r + mem_load32(r + ANIM_RES_SKELETON); }
+// No resource (a model without its animation resource, its word 0) has no skeleton, index block
+// or blocks: every accessor answers none of them.
+inline u32 ares_skeleton(u32 r) { return r != 0 ? r + mem_load32(r + ANIM_RES_SKELETON) : 0; }
 inline u32 ares_index_block(u32 r) {
   const u32 k0 = ares_skeleton(r);
-  return k0 + mem_load32(k0 + ANIM_SKEL_INDEX);
+  return k0 != 0 ? k0 + mem_load32(k0 + ANIM_SKEL_INDEX) : 0;
 }
 inline u32 ares_entry_table(u32 r) { return r + mem_load32(r + ANIM_RES_ENTRY_TABLE); }
 inline u32 ares_slot_table(u32 r) { return r + mem_load32(r + ANIM_RES_SLOT_TABLE); }
@@ -20,6 +22,7 @@ inline u32 ares_slot_table(u32 r) { return r + mem_load32(r + ANIM_RES_SLOT_TABL
 // Index-block word +f as a block: 0 when the word is 0.
 inline u32 ares_block_at(u32 r, u32 f) {
   const u32 x = ares_index_block(r);
+  if (x == 0) return 0;
   const u32 w = mem_load32(x + f);
   return w == 0 ? 0 : x + w;
 }
@@ -136,19 +139,20 @@ s32 anim_res_entry_word8(GuestContext& c, u32 r, u32 index, u32 set) {
 GUEST_FUNCTION(anim_res_entry_word8, 0x208000)
 
 u32 anim_res_section_count(GuestContext&, u32 r) {
-  return mem_load32(ares_skeleton(r) + ANIM_SKEL_BONES);
+  const u32 k0 = ares_skeleton(r);
+  return k0 != 0 ? mem_load32(k0 + ANIM_SKEL_BONES) : 0;
 }
 GUEST_FUNCTION(anim_res_section_count, 0x208030)
 
 u32 anim_res_bone_records(GuestContext&, u32 r) {
   const u32 k0 = ares_skeleton(r);
-  return k0 + mem_load32(k0 + ANIM_SKEL_BONE_RECORDS);
+  return k0 != 0 ? k0 + mem_load32(k0 + ANIM_SKEL_BONE_RECORDS) : 0;
 }
 GUEST_FUNCTION(anim_res_bone_records, 0x2080d0)
 
 u32 anim_res_bone_parents(GuestContext&, u32 r) {
   const u32 k0 = ares_skeleton(r);
-  return k0 + mem_load32(k0 + ANIM_SKEL_PARENTS);
+  return k0 != 0 ? k0 + mem_load32(k0 + ANIM_SKEL_PARENTS) : 0;
 }
 GUEST_FUNCTION(anim_res_bone_parents, 0x2080f0)
 
@@ -182,7 +186,7 @@ GUEST_FUNCTION(anim_res_index_block, 0x208200)
 
 u32 anim_res_list(GuestContext&, u32 r, u32 list, u32 count_out) {
   const u32 x = ares_index_block(r);
-  if (list >= mem_load32(x + ANIM_INDEX_LIST_COUNT)) return 0;
+  if (x == 0 || list >= mem_load32(x + ANIM_INDEX_LIST_COUNT)) return 0;
   const u32 t = x + mem_load32(x + ANIM_INDEX_LISTS);
   const u32 w = mem_load32(t + 4 * list);
   if (w == 0) {
@@ -197,7 +201,7 @@ GUEST_FUNCTION(anim_res_list, 0x208220)
 
 u32 anim_res_records172(GuestContext&, u32 r, u32 count_out) {
   const u32 x = ares_index_block(r);
-  mem_store16(count_out, u16(mem_load32(x + ANIM_INDEX_SOCKET_COUNT)));
+  mem_store16(count_out, x != 0 ? u16(mem_load32(x + ANIM_INDEX_SOCKET_COUNT)) : 0);
   if (mem_load16(count_out) == 0) return 0;
   return x + mem_load32(x + ANIM_INDEX_SOCKETS);
 }
@@ -223,26 +227,28 @@ u32 anim_res_block56(GuestContext&, u32 r) { return ares_block_at(r, ANIM_INDEX_
 GUEST_FUNCTION(anim_res_block56, 0x208420)
 
 u32 anim_res_channel_count(GuestContext&, u32 r) {
-  return mem_load32(ares_index_block(r) + ANIM_INDEX_CHANNEL_COUNT);
+  const u32 x = ares_index_block(r);
+  return x != 0 ? mem_load32(x + ANIM_INDEX_CHANNEL_COUNT) : 0;
 }
 GUEST_FUNCTION(anim_res_channel_count, 0x208460)
 
 u32 anim_res_channel_mask(GuestContext&, u32 r, u32 channel) {
   const u32 x = ares_index_block(r);
-  const u32 w = mem_load32(x + ANIM_INDEX_CHANNEL_MASKS);
+  const u32 w = x != 0 ? mem_load32(x + ANIM_INDEX_CHANNEL_MASKS) : 0;
   if (w == 0) return 0;
   return ares_record_in_memory(x + w + ANIM_BONE_SET_BYTES * channel, ANIM_BONE_SET_BYTES);
 }
 GUEST_FUNCTION(anim_res_channel_mask, 0x208490)
 
 u32 anim_res_word72(GuestContext&, u32 r) {
-  return mem_load32(ares_index_block(r) + ANIM_INDEX_WORD72);
+  const u32 x = ares_index_block(r);
+  return x != 0 ? mem_load32(x + ANIM_INDEX_WORD72) : 0;
 }
 GUEST_FUNCTION(anim_res_word72, 0x2084e0)
 
 u32 anim_res_mask_record(GuestContext&, u32 r, u32 record) {
   const u32 x = ares_index_block(r);
-  const u32 w = mem_load32(x + ANIM_INDEX_MASK_RECORDS);
+  const u32 w = x != 0 ? mem_load32(x + ANIM_INDEX_MASK_RECORDS) : 0;
   if (w == 0) return 0;
   // The resource does not count its mask records: an index from outside is bounded by memory.
   return ares_record_in_memory(x + w + ANIM_MASK_RECORD_BYTES * record, ANIM_MASK_RECORD_BYTES);

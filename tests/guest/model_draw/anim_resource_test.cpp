@@ -138,6 +138,15 @@ TEST_F(AnimResource, AbsentBlocksAndCounts) {
   EXPECT_EQ(call<u32>(CHANNEL_MASK, RES, 0x1000000), 0u);
   EXPECT_EQ(call<s32>(S16_AT88, RES, 0x8000000), 0);
   EXPECT_EQ(io_accesses(), 0u);
+  // a model without its resource (0) has none of them, nothing read from address 0 up
+  for (u32 entry : {INDEX_BLOCK, LIST84_COUNT, LIST84_ENTRY, BLOCK28, BLOCK56, CHANNEL_COUNT,
+                    CHANNEL_MASK, WORD72, MASK_RECORD, BLOCK80, SECTION_COUNT, BONE_RECORDS,
+                    BONE_PARENTS})
+    EXPECT_EQ(call<u32>(entry, 0u, 0u), 0u) << std::hex << entry;
+  put_u16(SCRATCH, 0x7777);
+  EXPECT_EQ(call<u32>(RECORDS172, 0u, SCRATCH), 0u);
+  EXPECT_EQ(get_u16(SCRATCH), 0u);
+  EXPECT_EQ(call<u32>(LIST, 0u, 0u, SCRATCH), 0u);
 }
 
 TEST_F(AnimResource, RelocationFillsEveryReachableEntryAndRepeatsExactly) {
