@@ -265,7 +265,8 @@ s32 anim_block80_count(GuestContext&, u32 p) {
 GUEST_FUNCTION(anim_block80_count, 0x2085b0)
 
 s32 anim_res_s16_at88(GuestContext&, u32 r, u32 index) {
-  const u32 a = ares_record_in_memory(ares_index_block(r) + ANIM_INDEX_S16 + 2 * index, 2);
+  const u32 x = ares_index_block(r);
+  const u32 a = x != 0 ? ares_record_in_memory(x + ANIM_INDEX_S16 + 2 * index, 2) : 0;
   return a == 0 ? 0 : s32(s16(mem_load16(a)));
 }
 GUEST_FUNCTION(anim_res_s16_at88, 0x208620)

@@ -147,6 +147,7 @@ TEST_F(AnimResource, AbsentBlocksAndCounts) {
   EXPECT_EQ(call<u32>(RECORDS172, 0u, SCRATCH), 0u);
   EXPECT_EQ(get_u16(SCRATCH), 0u);
   EXPECT_EQ(call<u32>(LIST, 0u, 0u, SCRATCH), 0u);
+  EXPECT_EQ(call<s32>(S16_AT88, 0u, 1u), 0);
 }
 
 TEST_F(AnimResource, RelocationFillsEveryReachableEntryAndRepeatsExactly) {
