@@ -14,9 +14,12 @@ using namespace world;
 
 namespace {
 
+// A grid without its samples (its word 0) is flat at height 0.
 f32 grid_sample(u32 g, s32 column, s32 row) {
+  const u32 samples = mem_load32(g + WG_SAMPLES);
+  if (samples == 0) return 0.0f;
   const u32 index = u32(column) * mem_load32(g + WG_ROWS) + u32(row);
-  return fpu_mul(fpu_cvt_s(s16(mem_load16(mem_load32(g + WG_SAMPLES) + 2 * index))), WG_TWELFTH);
+  return fpu_mul(fpu_cvt_s(s16(mem_load16(samples + 2 * index))), WG_TWELFTH);
 }
 
 u32 grid_mode_is(u32 mode) {

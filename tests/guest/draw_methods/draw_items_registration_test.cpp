@@ -91,7 +91,9 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x230d80, {SLOT0 + 20, BATCH}, [] {}, [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 0x50cc40u); }},
       {0x230cf0, {0x50cc40, 0x5e0000, 5}, [] {}, [&] { EXPECT_EQ(reg_u32(ctx, R_V0), 0x50d044u); }},
       {0x230c80, {0x50d044, 0x20000, ITEM, 0}, [] {}, [&] { EXPECT_EQ(w(0x50d044 + 16), 0x50da30u); }},
-      {0x231430, {BATCH, TYPE, ITEM, 0}, [] {}, [&] { EXPECT_EQ(w(0x399dd0), 2u); }},
+      // queued under the view the dispatch hands it, as its one caller does
+      {0x231430, {BATCH, TYPE, ITEM, 0}, [&] { put_u32(guest::DRAWQ_CAMERA, CAMERA); },
+       [&] { EXPECT_EQ(w(0x399dd0), 2u); }},
       {0x2315a0, {0, 5}, [&] { pos = ring_pos(); put_u32(0x399c58, 0); }, [&] { EXPECT_FALSE(tags_since(pos).empty()); }},
       {0x231e40, {0, 5}, [&] { pos = ring_pos(); }, [&] { EXPECT_FALSE(tags_since(pos).empty()); }},
       {0x232640, {}, [&] { pos = ring_pos(); }, [&] { EXPECT_FALSE(tags_since(pos).empty()); }},

@@ -29,6 +29,9 @@ TEST_F(HeightGrid, HeightUnderAPointClampsTheCell) {
   EXPECT_EQ(call<f32>(0x224390, 3.0f, 5.0f), height(60));     // column 1, row 2
   EXPECT_EQ(call<f32>(0x224390, 100.0f, 1.0f), height(36));   // column clamped to 3
   EXPECT_EQ(call<f32>(0x224390, -10.0f, -3.0f), height(24));  // before the origin: the first cell
+  // a grid without its samples is flat, nothing read from address 0 up
+  put_u32(IMG + O_GRID + WG_SAMPLES, 0);
+  EXPECT_EQ(call<f32>(0x224390, 3.0f, 5.0f), 0.0f);
 }
 
 TEST_F(HeightGrid, TheMarchStopsWhereThePointMeetsTheGround) {
