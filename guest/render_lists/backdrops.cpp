@@ -150,6 +150,8 @@ void rpass_backdrop_submit(GuestContext& c, u32 block, u32 view) {
   for (u32 face = 0; face < BACKDROP_FACES; ++face) {
     const u32 set = mem_load32(block + 4 * face);
     const u32 data = mem_load32(mem_load32(set + DBS_BATCHES) + DB_DATA);
+    // A face whose batch has no data has no corners to test, nor anything to draw.
+    if (data == 0) continue;
     u32 below = 0;
     for (u32 k = 0; k < 4; ++k) {
       lqc2(c, 8, data + CORNERS + 16 * k);

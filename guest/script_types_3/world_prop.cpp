@@ -162,9 +162,10 @@ u32 st35_ctor(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st35_ctor, 0x194860)
 
+// A name of 0 (a script's null string) hashes as no name does.
 void st35_bind_by_name(GuestContext& c, u32 object, u32 name, s32 kind, s32 physics, u8 parts,
                        u8 marked) {
-  st35_bind(c, object, s32(name_hash(c, name)), kind, physics, parts, marked);
+  st35_bind(c, object, s32(name_hash_of(c, name)), kind, physics, parts, marked);
 }
 GUEST_FUNCTION(st35_bind_by_name, 0x1948f0)
 

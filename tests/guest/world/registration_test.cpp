@@ -13,6 +13,8 @@ namespace registration_cases {
 constexpr u32 OUT = 0x5b0000, Q = 0x5b1000, SCAN = 0x5b2000, OWNER = 0x5b3000;
 constexpr u32 ELEMENT = 0x5b4000, ENTRY = 0x5b5000, RECORD = 0x5b6000, FN = 0x0e7200;
 constexpr u32 CAMREC = DEDUP_POOL, CELL = 0x5b7000, VOLUME = 0x5b8000;
+// An item's draw root and a material's Surface, whose words the accessors hand back.
+constexpr u32 DRAW_ROOT = 0x5bd000, SURFACE = 0x5bd100;
 
 class Registration : public WorldModuleTest {
  protected:
@@ -33,10 +35,11 @@ class Registration : public WorldModuleTest {
     put_u32(IMG + WD_REC24, IMG + 0x7000);
     put_u32(item(1) + WI_BLOCK_LIST, IMG + 0x5300);
     put_words(IMG + 0x5300, {8, 9});
-    put_u32(item(1) + WI_DRAW_ROOT, 0xd0);
+    put_u32(item(1) + WI_DRAW_ROOT, DRAW_ROOT);
     stubs({FN, FN + 16});
-    // The grid's draw-type ids (0) name a registered material whose word +4 is 0x66.
-    materials(RECORD, {{0, 0x66}});
+    // The grid's draw-type ids (0) name a registered material whose word +4, its Surface, is
+    // SURFACE (a still one: the frame's material animation leaves it).
+    materials(RECORD, {{0, SURFACE}});
     world_draw_test::bring_up_draw_types(ctx);
     put_words(VOLUME_POOL_TABLE + 8, {0x143d50, 0x143d90});
     put_u32(UPDSUB_TABLE + 20, FN);
@@ -79,7 +82,7 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x224280, [&] { EXPECT_EQ(call<u32>(0x224280), 3u); }},
       {0x224b50, [&] { EXPECT_EQ(call<u32>(0x224b50, 1), node(1)); }},
       {0x224e70, [&] { EXPECT_EQ(call<u32>(0x224e70, 2), 1u); }},
-      {0x224b30, [&] { EXPECT_EQ(call<u32>(0x224b30, 1), 0xd0u); }},
+      {0x224b30, [&] { EXPECT_EQ(call<u32>(0x224b30, 1), DRAW_ROOT); }},
       {0x224300, [&] { EXPECT_EQ(call<u32>(0x224300, 1, OUT), 9u); }},
       {0x224e30,
        [&] {
@@ -172,9 +175,9 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x2248a0,
        [&] {
          put_u32(IMG + O_GRID + WG_MODE, 1);
-         EXPECT_EQ(call<u32>(0x2248a0), 0x66u);
+         EXPECT_EQ(call<u32>(0x2248a0), SURFACE);
        }},
-      {0x2248f0, [&] { EXPECT_EQ(call<u32>(0x2248f0), 0x66u); }},
+      {0x2248f0, [&] { EXPECT_EQ(call<u32>(0x2248f0), SURFACE); }},
       // hooks
       {0x223cd0,
        [&] {
@@ -201,12 +204,14 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
        }},
       {0x223e20,
        [&] {
-         // The pass table's entries as bound backdrop blocks: six faces of one set each.
+         // The pass table's entries as bound backdrop blocks: six faces of one set each, its
+         // batch's data its four corners (at the origin).
          for (u32 k = 0; k < 2; ++k) {
            const u32 block = RECORD + 0x400 + 0x40 * k;
            put_u32(IMG + O_PASSES + 4 * k, block);
            for (u32 f = 0; f < 6; ++f)
-             put_u32(block + 4 * f, world_draw_test::batch_set(ctx, RECORD + 0x800, 1, {0x0010}));
+             put_u32(block + 4 * f,
+                     world_draw_test::batch_set(ctx, RECORD + 0x800, 1, {0x0010}, RECORD + 0xc00));
          }
          put_u32(WORLD_PASS_STATE, 0);  // the world has a pass table (an entry above cleared it)
          call<void>(0x223e20, OUT);
@@ -314,7 +319,12 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x1431a0,
        [&] {
          put_f32(OWNER + GOBJ_MATRIX + 48, 3.0f);
-         call<void>(0x1431a0, BODY_POOL);
+         {
+           // The element names a tree node it was never linked under by a link of the pool (the
+           // scratch this test plants): moving it unlinks through a link list of no entries.
+           const test::NullPageExpected unlinked_scratch;
+           call<void>(0x1431a0, BODY_POOL);
+         }
          EXPECT_EQ(get_f32(ELEMENT + CB_MATRIX + 48), 3.0f);  // the body follows its owner
        }},
       {0x143050,
