@@ -22,6 +22,14 @@ inline u32 portal_at(u32 index) {
   return mem_load32(world_data() + WD_PORTALS) + WP_BYTES * index;
 }
 
+// The portals an item record lists: none for no record, without its list, or in a world without
+// its portal table (any of these words 0).
+inline s32 portal_count(u32 record) {
+  const bool listed = record != 0 && mem_load32(record + WI_PORTAL_LIST) != 0 &&
+                      mem_load32(world_data() + WD_PORTALS) != 0;
+  return listed ? s32(mem_load32(record + WI_PORTAL_COUNT)) : 0;
+}
+
 struct Walk {
   u32 budget = DISTANCE_WALK_LIMIT;
   bool cut = false;
@@ -45,7 +53,7 @@ u32 walk(GuestContext& c, s32 item, s32 to, s32 depth, s32 limit, Walk& w) {
   --w.budget;
   u32 best = FAR;
   const u32 record = world_item_record(c, item);
-  for (s32 k = 0; k < s32(mem_load32(record + WI_PORTAL_COUNT)); ++k) {
+  for (s32 k = 0; k < portal_count(record); ++k) {
     const u32 r = portal_at(mem_load32(mem_load32(record + WI_PORTAL_LIST) + 4 * u32(k)));
     const u32 d = walk(c, other_side(r, item), to, depth + 1, limit, w) & 0xff;
     if (d <= best) best = d;
@@ -71,7 +79,7 @@ u32 wstream_item_distance(GuestContext& c, s32 from, s32 to) {
   u32 best = FAR;
   Walk w;
   const u32 record = world_item_record(c, from);
-  for (s32 k = 0; k < s32(mem_load32(record + WI_PORTAL_COUNT)); ++k) {
+  for (s32 k = 0; k < portal_count(record); ++k) {
     const u32 r = portal_at(mem_load32(mem_load32(record + WI_PORTAL_LIST) + 4 * u32(k)));
     const bool side_a = s32(mem_load32(r + WP_ITEM_0)) == from;
     const s32 limit = s32(mem_load32(r + (side_a ? WP_DEPTH_0 : WP_DEPTH_1)));
