@@ -463,9 +463,12 @@ TEST_F(LevelMesh, AnElementNamingAnotherDrawTypesNodeDrawIsRefusedAndTheLevelSti
       refused_then_played(err, element_fault(k.fault, statue_element(), k.type, word));
     }
     const std::string frames_err = testing::internal::GetCapturedStderr();
-    // The statue has no decal mesh: the draw of a texture composed of its decals draws nothing.
+    // The statue has no decal mesh: the draw of a texture composed of its decals draws nothing;
+    // its element has no palette Surface: the palette wave's draw moves no colours. One line each.
     const u32 composed = k.fault == nullptr && k.draw == 0x20b9c0 ? 1u : 0u;
-    EXPECT_EQ(lines_with(err + frames_err, "[model]"), (k.fault == nullptr ? 0u : 1u) + composed)
+    const u32 wave = k.fault == nullptr && k.draw == 0x20ab40 ? 1u : 0u;
+    EXPECT_EQ(lines_with(err + frames_err, "[model]"),
+              (k.fault == nullptr ? 0u : 1u) + composed + wave)
         << err << frames_err;
     EXPECT_EQ(lines_with(err + frames_err, "[draw]"), 0u) << err << frames_err;
     EXPECT_TRUE(others_drew.empty()) << "another type's draw was given a node";
