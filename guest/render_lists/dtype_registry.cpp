@@ -493,8 +493,9 @@ void dtype_slot_release(GuestContext&, u32 slot) {
   const u32 refs = mem_load32(slot + DTS_REFS) - 1;
   mem_store32(slot + DTS_REFS, refs);
   if (refs != 0) return;
-  const u32 e = mem_load32(slot + DTS_ENTRY);
-  mem_store32(e + DTE_SLOTS_USED, mem_load32(e + DTE_SLOTS_USED) - 1);
+  // A slot no type's entry took (its word 0) has no count to give back.
+  if (const u32 e = mem_load32(slot + DTS_ENTRY); e != 0)
+    mem_store32(e + DTE_SLOTS_USED, mem_load32(e + DTE_SLOTS_USED) - 1);
   mem_store32(slot + DTS_MATERIAL, DTS_NO_MATERIAL);
   mem_store32(slot + DTS_MATERIAL + 4, 0);
   mem_store32(slot + DTS_MATERIAL + 8, 0);

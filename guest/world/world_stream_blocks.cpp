@@ -304,7 +304,8 @@ void wstream_entry_unlink(GuestContext& c, u32, u32 e) {
   });
   for (s32 i = 0; i < s32(word(e, WSE_RECORD_COUNT)); ++i) {
     guest_back_edge(c, RELEASE_LOOP);
-    dtype_slot_release(c, word(e, WSE_RECORDS + 4 * u32(i)));
+    // A record word of 0 holds no slot (none was taken for it).
+    if (const u32 slot = word(e, WSE_RECORDS + 4 * u32(i)); slot != 0) dtype_slot_release(c, slot);
   }
   each(BLK_ELEM_COUNT, BLK_ELEMS, [&](u32 r) {
     if (world_rec_item_index(c, r) == -1) return;
