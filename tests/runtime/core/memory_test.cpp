@@ -2,6 +2,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -220,25 +221,35 @@ TEST_F(MemoryMap, TheFixturesOwnWritersAndReadersAreNotCounted) {
   EXPECT_EQ(expected.reached(), 0u);
 }
 
-// Reached by the child run below only.
-TEST_F(MemoryMap, DISABLED_ReachesThePageWithoutSayingSo) { mem_load32(0x14c); }
+// The child run below sets this; any other run skips the test that reaches the page.
+constexpr char NULL_PAGE_CHILD[] = "TARVEK_NULL_PAGE_CHILD";
+
+TEST_F(MemoryMap, ReachesThePageWithoutSayingSoInTheChildRun) {
+  if (std::getenv(NULL_PAGE_CHILD) == nullptr) GTEST_SKIP() << "only the child run below reaches it";
+  mem_load32(0x14c);
+}
 
 // A test that reaches the page without a scope that expects it fails, as ctest runs it.
 TEST(NullPageWatch, ATestThatReachesThePageUnexpectedFails) {
   test::ScratchDir scratch;
   const std::filesystem::path log = scratch.path() / "run.txt";
-  std::vector<std::string> args = {std::filesystem::read_symlink("/proc/self/exe").string(),
-                                   "--gtest_also_run_disabled_tests",
-                                   "--gtest_filter=MemoryMap.DISABLED_ReachesThePageWithoutSayingSo"};
+  std::vector<std::string> args = {
+      std::filesystem::read_symlink("/proc/self/exe").string(),
+      "--gtest_filter=MemoryMap.ReachesThePageWithoutSayingSoInTheChildRun"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env = {std::string(NULL_PAGE_CHILD) + "=1"};
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&files, 1, 2);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&files);
   ASSERT_EQ(spawned, 0);
   int status = 0;
@@ -249,7 +260,7 @@ TEST(NullPageWatch, ATestThatReachesThePageUnexpectedFails) {
   EXPECT_NE(out.str().find("1 loads and stores of game code at the page at address 0"),
             std::string::npos)
       << out.str();
-  EXPECT_NE(out.str().find("[  FAILED  ] MemoryMap.DISABLED_ReachesThePageWithoutSayingSo"),
+  EXPECT_NE(out.str().find("[  FAILED  ] MemoryMap.ReachesThePageWithoutSayingSoInTheChildRun"),
             std::string::npos)
       << out.str();
 }
