@@ -93,7 +93,9 @@ void model_obj_signal_owner(GuestContext& c, u32 obj) {
 }
 
 void model_obj_for_each_anim_entry(GuestContext& c, u32 obj) {
-  const u32 r = mem_load32(mem_load32(obj + MO_ANIM_HOLDER) + RES_HOLDER_RESOURCE);
+  // No animation holder, or none the directory made of its class, has no entries.
+  const u32 r = model_anim_resource(mem_load32(obj + MO_ANIM_HOLDER));
+  if (r == 0) return;
   for (u32 i = 0; i < anim_res_list84_count(c, r); ++i, guest_back_edge(c, 0x233ce0)) {
     const u32 entry = anim_res_list84_entry(c, r, s32(i));
     if (entry != 0) model_obj_create_parts(c, obj, entry);

@@ -361,6 +361,12 @@ bool res_refused_for_another_id(u32 data, u32 object, const char* what);
 // that names none is told in one "[tag] what at ... refused" line; the takers after the first
 // that says so ask quietly.
 u32 keyed_holder_data(u32 holder, u32 cls, const char* tag = nullptr, const char* what = nullptr);
+// Not a guest entry: whether its taker of the class `cls` may read the words of `holder` (a
+// directory entry's value, 0 for none): it is an object the directory made of that class
+// (res_holder_of). Any other (another class's object, memory the directory made no object of)
+// holds nothing of the class and none of its words is read: with `tag`, one "[tag] what refused:
+// ..." line says so (none for 0, which holds nothing).
+bool keyed_holder_is(u32 holder, u32 cls, const char* tag = nullptr, const char* what = nullptr);
 // Not a guest entry: the mesh of the mesh holder `holder` as the takers after its binding take it
 // (its draw object, the named parts): the mesh class's resource, once a binding bound it (a
 // model's or a prop's), else none (0, quietly: the binding said why).

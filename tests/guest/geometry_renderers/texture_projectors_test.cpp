@@ -7,6 +7,7 @@
 #include "guest/render_lists/render_lists.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/geometry_renderers/geometry_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace geometry_test {
 namespace texture_projectors_test {
@@ -25,8 +26,10 @@ class Projectors : public GeometryTest {
     GeometryTest::SetUp();
     registry({0x1011, 0x10e8, 0x1038, 0x2000});
     put_u32(CAMERA + 24, 0);
-    put_u32(HOLDER + 20, TEX);
+    // The texture an image entry of the directory holds: a pack's Surface its class laid out.
+    test::plant_holder(HOLDER, guest::RES_CLASS_SURFACE, TEX);
     render_core_test::plant_surface(TEX, {64, 64, 0, 1, 0, -1, 0, 0x200000});
+    test::note_image_surface(TEX);
     call<void>(0x391230);  // the projectors and the axis-swap matrix
     call<void>(B_INIT);
     put_mat4(MATRIX, IDENTITY);

@@ -10,6 +10,7 @@
 #include "tests/guest/model/model_obj_extras_fixture.h"
 #include "tests/guest/render/render_core_test_support.h"
 #include "tests/support/low_memory.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace model_extras_test {
 namespace decal_composition_test {
@@ -42,7 +43,7 @@ class Decals : public ModelObjTest {
     guest::render_core_init(ctx);
     for (u32 k = 0; k < 3; ++k) {
       put_u32(OBJ + TEX_HOLDERS + 4 * k, HOLDERS + 32 * k);
-      put_u32(HOLDERS + 32 * k + 20, surface(k));
+      test::plant_holder(HOLDERS + 32 * k, guest::RES_CLASS_SURFACE, surface(k));
       guest::surface_init(ctx, surface(k), 1, 64 >> k, 64 >> k, 0);
       put_u32(surface(k) + guest::SURFACE_LEVEL_DATA, TEXELS + 0x4000 * k);
     }

@@ -25,18 +25,17 @@ class NamedPart : public ModelObjTest {
     put_u32(OBJ + MESH_HOLDER_FIELD, MESH_HOLDER);
     put_u32(OBJ + ANIM_HOLDER_FIELD, ANIM_HOLDER);
     put_u32(OBJ + M_DRAW, DRAW);
-    put_u32(MESH_HOLDER, HOLDER_TABLE);
-    put_u32(MESH_HOLDER + 20, MESH);
+    test::plant_holder(MESH_HOLDER, guest::RES_CLASS_MESH, MESH, HOLDER_TABLE);
     note_mesh();
     put_vtable(HOLDER_TABLE, {0, 0, 0, 0, 0, WANTS_SECOND});
     on_call(WANTS_SECOND, [this](GuestContext& c) {
       EXPECT_EQ(reg_u32(c, R_A0), MESH_HOLDER);
       reg_set_u32(c, R_V0, wants_second);
     });
-    put_u32(ANIM_HOLDER + guest::MODEL_RES_MESH, ANIM_RES);
+    test::plant_holder(ANIM_HOLDER, guest::res_type_class(guest::MODEL_ANIM_TYPE), ANIM_RES);
     put_u32(HEAP_BOTTOM, 0x900000);
     put_u32(HEAP_FREE, 0x100000);
-    put_u32(RECORD + 20, BLOCK);
+    test::plant_holder(RECORD, guest::res_type_class(guest::MODEL_PART_TYPE), BLOCK);
   }
   // The mesh as a pack's resource, its bytes (its element table among them) noted as the
   // resource directory notes them, planted as its binding leaves it.

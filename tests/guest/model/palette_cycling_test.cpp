@@ -1,6 +1,7 @@
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/model/model_obj_extras_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace model_extras_test {
 namespace palette_cycling_test {
@@ -15,7 +16,7 @@ class Palette : public ModelObjTest {
   // A palette texture whose stored entry k (CSM1 order) is 0x5a000000 | k * 0x010203.
   void put_texture(u32 format = 4) {
     put_u32(OBJ + TEX_HOLDER0, HOLDER);
-    put_u32(HOLDER + 20, SURFACE);
+    test::plant_holder(HOLDER, guest::RES_CLASS_SURFACE, SURFACE);
     put_u32(SURFACE + 12, format);
     put_u32(SURFACE + 96, IMAGE);
     for (u32 k = 0; k < 256; ++k) put_u32(IMAGE + 4 * k, 0x5a000000u | (k * 0x010203u & 0xffffff));

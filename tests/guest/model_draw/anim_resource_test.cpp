@@ -180,7 +180,7 @@ TEST_F(AnimResource, ExternalRelocationTakesTheDataFromTheLookupTable) {
   put_u32(Q, IMAGE);
   put_words(IMAGE + 8, {1, F});
   put_words(F, {11, 12, 2, 0x4444, 0, 0, V, 0x5555, 0, 0, 0});
-  put_u32(V + 20, b.data[1]);  // a sound data block elsewhere
+  test::plant_holder(V, guest::res_type_class(0x4444), b.data[1]);  // a sound data block elsewhere
   const std::string err = stderr_of([&] { call<u32>(RELOCATE, RES, Q); });
   EXPECT_EQ(get_u32(b.entries[0] + 96), b.data[1]);
   EXPECT_EQ(get_u32(b.entries[1] + 96), 0u);  // missing pair: no data

@@ -5,6 +5,7 @@
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/system/system.h"
 #include "tests/guest/script_types_2/link_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace link_test {
 namespace {
@@ -40,7 +41,7 @@ TEST_F(LinkNatives, ContactSettingsAndEntry) {
   put_words(0x3ba840 + 12, {TABLE});
   put_words(TABLE + 8, {1, ENTRY});
   put_words(ENTRY, {14, 5, 1, u32(ST27_ENTRY_KEY), 0, 0, VALUE});
-  put_u32(VALUE + ST27_ENTRY_FIELD, 0x4321);
+  test::plant_holder(VALUE, res_type_class(u32(ST27_ENTRY_KEY)), 0x4321);
   native_args({5});
   st27_native_set_entry(ctx, o);
   EXPECT_EQ(get_u32(o + ST27_RENDER_PARAM), 0x4321u);

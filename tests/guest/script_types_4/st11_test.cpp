@@ -11,6 +11,7 @@
 #include "guest/script_types_4/st11.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/script_types_4/st53_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace st53_test {
 namespace st11_test {
@@ -128,6 +129,9 @@ TEST_F(St53St11Test, ThePhaseStartConfiguresAndStartsTheRenderer) {
   put_u32(LINKED + ST11_LINKED_TABLE, TABLE);
   put_words(TABLE + 8, {1});
   put_words(TABLE + 12, {u32(ST11_SOURCE_KEY), 0, 0, RESOURCE});
+  // The overlay's image: an image holder of the directory's whose Surface its class laid out.
+  test::plant_holder(RESOURCE, RES_CLASS_SURFACE, RESOURCE + 0x100);
+  test::note_image_surface(RESOURCE + 0x100);
   st11_phase_start(ctx, OBJ);
   EXPECT_EQ(get_u8(OBJ + ST11_PHASE), 1u);
   EXPECT_EQ(get_u32(OBJ + ST11_PHASE_POINTS), 1500u);

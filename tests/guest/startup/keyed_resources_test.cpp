@@ -801,6 +801,7 @@ TEST_F(KeyedResources, ATextSlotTakesOnlyAFontTheFontClassMade) {
   constexpr u32 O = 0x650000, OTHER = 0x660000, FILE = 0x710000, DRAWN = 0x730000;
   plant_font_file(FILE);
   guest::res_bytes_note(3, FILE, 0x100, guest::RES_CLASS_FONT);  // the font file, as noted
+  test::plant_holder(O, guest::RES_CLASS_FONT, 0);  // the font class's object for it
   put_u32(O + 24, FILE);
   ASSERT_EQ(call<u32>(FONT_PREPARE, O), 1u);
   const u32 font = get_u32(O + RES_DATA);
@@ -816,16 +817,17 @@ TEST_F(KeyedResources, ATextSlotTakesOnlyAFontTheFontClassMade) {
   // A holder whose word is the font holds no draw resource (the draw preparation marked none
   // there), nor does the font class's object, once the directory made it so.
   constexpr u32 NAMING = 0x670000;
-  put_u32(NAMING + RES_DATA, font);
+  test::plant_holder(NAMING, DRAW_CLASS, font);
   host::diag_limits_reset();
   testing::internal::CaptureStderr();
   EXPECT_EQ(guest::draw_res_held(NAMING), 0u) << "a font is no draw resource";
   EXPECT_NE(testing::internal::GetCapturedStderr().find("is no draw resource"), std::string::npos);
-  guest::res_object_note(O, guest::RES_CLASS_FONT);  // as the directory notes the object it made
   testing::internal::CaptureStderr();
   EXPECT_EQ(guest::draw_res_held(O), 0u) << "a font's object holds no draw resource";
   EXPECT_NE(testing::internal::GetCapturedStderr().find("is of another class"), std::string::npos);
   EXPECT_EQ(guest::keyed_font(O), font);
+  // A font class's object whose word is none of the fonts that class made.
+  guest::res_object_note(OTHER, guest::RES_CLASS_FONT);
   struct Case {
     const char* what;
     u32 word;

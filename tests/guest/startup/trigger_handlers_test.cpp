@@ -8,6 +8,7 @@
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/startup/attacher_tasks_test.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace startup_test {
 namespace trigger_handlers_cases {
@@ -109,7 +110,8 @@ class TriggerDefs : public TriggerHandlers {
     put_words(g, {16, i, 2});
     put_words(g + 12, {7000, 0, 0, 0x1234});
     put_words(g + 28, {with_property ? 9000u : 9001u, 0, 0, RESOURCES + 0x40 * i});
-    put_u32(RESOURCES + 0x40 * i + 20, DEFS + 0x100 * i);
+    test::plant_holder(RESOURCES + 0x40 * i, guest::res_type_class(with_property ? 9000u : 9001u),
+                       DEFS + 0x100 * i);
   }
   // Keyed table 3 of the groups made so far, beside a group of another key pair.
   void directory() {

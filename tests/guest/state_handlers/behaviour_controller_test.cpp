@@ -7,6 +7,7 @@
 #include "guest/state_classes_1/sc1_script_types.h"
 #include "guest/state_handlers/target_queries.h"
 #include "tests/guest/state_handlers/runner_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace sh_test {
 namespace behaviour_controller_test {
@@ -41,6 +42,9 @@ class Controller : public RunnerTest {
     stub(0x01f60000);
     put_u32(o.o + LOBJ_RESOURCES, RESOURCES);
     put_words(RESOURCES + 8, {2, 100, 0, 0, DEF - 24, 101, 0, 0, SUB_RESOURCE});
+    // The machines' keyed data entries, as the directory makes the two entries' objects.
+    test::note_entry_value(100, DEF - 24);
+    test::note_entry_value(101, SUB_RESOURCE);
     // The value tables' lists 0 to 3 each hold a node for the record id of the object's
     // resources, as the tables' build leaves them; node k's data is 0xaa00 + k.
     put_u32(RESOURCES + guest::VALTAB_RECORD_ID, TABLE_ID);

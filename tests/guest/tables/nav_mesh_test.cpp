@@ -229,7 +229,7 @@ TEST_F(NavTest, BrokenBlocksAreRefusedAndQueriesFindNothing) {
     SCOPED_TRACE(k.what);
     MeshBuilder b = two_regions();
     k.damage(b);
-    put_u32(HEADER + 20, k.at);
+    plant_header(k.at);
     std::vector<u8> bytes = b.bytes();
     if (k.cut) k.cut(bytes);
     put_bytes(k.at, bytes);
