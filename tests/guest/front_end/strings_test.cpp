@@ -86,6 +86,18 @@ TEST_F(StringBanks, InitClearAndSet) {
   EXPECT_EQ(get_u32(b), BLOCK0);
   EXPECT_EQ(get_u32(b + 4), 0x777u);
   EXPECT_EQ(get_u32(b + 8), 0u) << "no block of another class's object";
+
+  // Nor does a record the directory made no object of (its word a sound bank's block).
+  test::plant_holder(0x504100, guest::res_type_class(1008), BLOCK1);
+  guest::res_object_forget(0x504100);
+  set_bank(1, 0x111, 0x777, 0x999);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call(BANK_SET, 1, DIR, 1006, 1007, 1008), 1u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[ui] string bank 1, entry 1008: 00504100 is no resource object the directory made: "
+            "no block\n");
+  EXPECT_EQ(get_u32(b), BLOCK0);
+  EXPECT_EQ(get_u32(b + 8), 0u) << "no block of a record the directory did not make";
 }
 
 // A heap top without room for the table: no bank is kept, nothing is written from address 0

@@ -91,6 +91,20 @@ TEST_F(Ribbons, SlotsStartRecordAndRelease) {
   EXPECT_EQ(call<u32>(M_UPDATE, 0u, POINTS, POINTS + 16), 0u);  // fading
 }
 
+// A texture record that is no image holder the directory made gives the trail no texture (one
+// line); the trail is recorded as before.
+TEST_F(Ribbons, ATextureRecordTheDirectoryDidNotMakeGivesNoTexture) {
+  texture_record();
+  guest::res_object_forget(TEX_RECORD);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(start(TEX_RECORD, 0), 10);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[image] image at 005b0300: no resource object the directory made: not drawn\n");
+  EXPECT_EQ(get_u32(slot(10) + 28), 0u);
+  EXPECT_EQ(get_u8(slot(10) + guest::RTRAIL_ACTIVE), 1u) << "recording";
+}
+
 TEST_F(Ribbons, FrameUpdateChainsDrawableTrailsByTexture) {
   texture_record();
   // an animated Surface of two frames: +100 frame count, +111 current, +112 period, +116 left

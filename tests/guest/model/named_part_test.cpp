@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "runtime/host/diag.h"
 #include "tests/guest/model/model_obj_extras_fixture.h"
 #include "tests/support/pack_file_notes.h"
 
@@ -125,6 +126,23 @@ TEST_F(NamedPart, UnknownTagDoesNothingAndLeavesTheFlagClear) {
   put_string(BLOCK, "PRT2");
   EXPECT_EQ(apply(), 1u);
   EXPECT_EQ(get_u32(el(0) + 12), BLOCK + 0x100);
+}
+
+// A part's record that is no object the directory made of the named parts' class (nor a request
+// the sequencer noted as one) applies nothing, however sound the block its word names: none of
+// its words is read, one line.
+TEST_F(NamedPart, ARecordTheDirectoryDidNotMakeAppliesNothing) {
+  put_elements({{true, 0}});
+  put_string(BLOCK, "PRT2");
+  put_words(BLOCK + 4, {0x100, 0, 0, 0, 0});
+  guest::res_object_forget(RECORD);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(apply(), 1u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[model] named part refused: 00674000 is no resource object the directory made\n");
+  EXPECT_EQ(get_u32(el(0) + 12), 0xdd00000cu);
+  EXPECT_EQ(get_u8(OBJ + M_FLAGS) & 0x40, 0);
 }
 
 TEST_F(NamedPart, SecondInstanceWhenTheMeshHolderAsks) {

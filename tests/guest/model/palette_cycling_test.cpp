@@ -56,20 +56,30 @@ TEST_F(Palette, AnotherFormatChangesNothing) {
 }
 
 // A skin holder the directory made of another class (a save object first for the skin's key,
-// here its word +20 naming the palette texture) names no Surface: nothing is copied or set, one
-// line.
+// here its word +20 naming the palette texture), or one that is no object the directory made,
+// names no Surface: nothing is copied or set, one line.
 TEST_F(Palette, AHolderOfAnotherClassNamesNoPalette) {
-  put_texture();
-  guest::res_object_note(HOLDER, 0x394c70);  // as the directory notes a save object
-  put_u32(OBJ + PALETTE + 40, 0x12345678);
-  host::diag_limits_reset();
-  testing::internal::CaptureStderr();
-  call<void>(PALETTE_COPY, OBJ, 10.0f, 2.0f, 0.0f);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(get_u32(OBJ + PALETTE + 40), 0x12345678u) << "nothing copied";
-  EXPECT_EQ(get_f32(OBJ + DURATION), 0.0f);
-  EXPECT_NE(err.find("is of another class (00394c70): no palette to cycle"), std::string::npos)
-      << err;
+  const struct Case {
+    u32 cls;  // the class the directory made the holder of, 0 for none
+    const char* line;
+  } cases[] = {{0x394c70, "is of another class (00394c70): no palette to cycle"},
+               {0, "00640000 is no resource object the directory made: no palette to cycle"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.line);
+    put_texture();
+    if (k.cls != 0)
+      guest::res_object_note(HOLDER, k.cls);  // as the directory notes a save object
+    else
+      guest::res_object_forget(HOLDER);
+    put_u32(OBJ + PALETTE + 40, 0x12345678);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    call<void>(PALETTE_COPY, OBJ, 10.0f, 2.0f, 0.0f);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_u32(OBJ + PALETTE + 40), 0x12345678u) << "nothing copied";
+    EXPECT_EQ(get_f32(OBJ + DURATION), 0.0f);
+    EXPECT_NE(err.find(k.line), std::string::npos) << err;
+  }
 }
 
 TEST_F(Palette, StepsAtTheRateAndRotatesAlphaOnly) {

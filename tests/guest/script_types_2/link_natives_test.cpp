@@ -4,6 +4,7 @@
 
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script_types_2/link_fixture.h"
 #include "tests/support/pack_file_notes.h"
 
@@ -48,6 +49,15 @@ TEST_F(LinkNatives, ContactSettingsAndEntry) {
   EXPECT_EQ(get_u8(o + SCRIPTABLE_ENABLED), 0u) << "the base's disable";
   EXPECT_NE(get_u32(o + ST27_BODY), 0u) << "the elements stay";
   EXPECT_EQ(get_u8(o + ST27_ACTIVE), 1u) << "and so does the render record";
+  // A value that is no object the directory made gives the parameter 0, with one line.
+  res_object_forget(VALUE);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  native_args({5});
+  st27_native_set_entry(ctx, o);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[st27] render parameter refused: 01c63000 is no resource object the directory made\n");
+  EXPECT_EQ(get_u32(o + ST27_RENDER_PARAM), 0u);
 }
 
 TEST_F(LinkNatives, BinderOnlyWithAnImage) {

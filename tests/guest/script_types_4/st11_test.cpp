@@ -162,6 +162,17 @@ TEST_F(St53St11Test, ThePhaseStartConfiguresAndStartsTheRenderer) {
   call<void>(ST11_CLAMP_DISTANCE, OBJ, 0.5f);
   near(C_CENTRE, {0, -1, 0.5f, 1});
   EXPECT_EQ(get_u8(C_ACTIVE), 0u);
+  // A source that is no image holder the directory made starts nothing (one line): the overlay
+  // pass would take its word for its texture.
+  put_u32(C_OVERLAY, 0);
+  guest::res_object_forget(RESOURCE);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  st11_phase_start(ctx, OBJ);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[image] image at 00679000: no resource object the directory made: not drawn\n");
+  EXPECT_EQ(get_u8(C_ACTIVE), 0u);
+  EXPECT_EQ(get_u32(C_OVERLAY), 0u);
 }
 
 TEST_F(St53St11Test, TheFrameStepEstimatesTheVelocityFirst) {

@@ -6,6 +6,7 @@
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/state_classes_1/sc1_script_types.h"
 #include "guest/state_handlers/target_queries.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/state_handlers/runner_fixture.h"
 #include "tests/support/pack_file_notes.h"
 
@@ -122,6 +123,30 @@ TEST_F(Controller, NoMachineWithoutItsResource) {
   put_u32(CTL + BCTL_RUNNER + RUNNER_CONDITIONS, 0);
   build();
   EXPECT_EQ(get_u32(CTL + BCTL_RUNNER + RUNNER_CONDITIONS), 0u);  // stopped before anything
+}
+
+// A machine's entry whose object is no keyed data entry the directory made holds no machine, one
+// line: the main one leaves the controller without a machine, a state's leaves it without its
+// sub-machine.
+TEST_F(Controller, AMachineTheDirectoryDidNotMakeIsNone) {
+  guest::res_object_forget(SUB_RESOURCE);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  build();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[bctl] state machine refused: 005d5000 is no resource object the directory made\n");
+  EXPECT_EQ(get_u32(CTL + BCTL_RUNNER + RUNNER_DEF), DEF);
+  EXPECT_EQ(get_u32(get_u32(CTL + BCTL_SUB_RUNNERS)), 0u) << "no sub-machine";
+  guest::res_object_forget(DEF - 24);
+  put_string(BCTL_FMT_NO_MACHINE, "no machine");
+  put_u32(CTL + BCTL_RUNNER + RUNNER_DEF, 0);
+  put_u32(CTL + BCTL_SUB_RUNNERS, 0);
+  testing::internal::CaptureStderr();
+  build();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[bctl] state machine refused: 005bffe8 is no resource object the directory made\n");
+  EXPECT_EQ(get_u32(CTL + BCTL_RUNNER + RUNNER_DEF), 0u);
+  EXPECT_EQ(get_u32(CTL + BCTL_SUB_RUNNERS), 0u);
 }
 
 TEST_F(Controller, OrderModesSetTheirConditions) {
