@@ -7,6 +7,7 @@
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 #include "tests/support/guest_fixture.h"
 
 namespace keyed_tables_test {
@@ -170,9 +171,17 @@ TEST_F(KeyedTables, AttachRefusesWrongMagicAndVersion) {
     EXPECT_EQ(get_u32(IMAGE + offsets[0] + 20), 0x40u);
     EXPECT_EQ(log_lines(), k.lines);
   }
+  // No image (a slot without a directory) is refused with one line and changes nothing; its magic
+  // is not read at address 0.
   put_u32(TABLE, 0x777);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(attach(0), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[keytable] no image: refused\n");
   EXPECT_EQ(get_u32(TABLE), 0x777u) << "an image of 0 changes nothing";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(MAGIC_OK, 0u), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[keytable] no image: refused\n");
   put_string(IMAGE, "KEYX");
   EXPECT_EQ(call<u32>(MAGIC_OK, IMAGE), 0u);
   put_string(IMAGE, "KEYT");
