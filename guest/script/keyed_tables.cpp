@@ -97,12 +97,13 @@ u32 keytable_init(GuestContext& c, u32 table) {
 }
 GUEST_FUNCTION(keytable_init, 0x24f000)
 
-// No image (a slot without a directory, a pack that holds none) has no magic: it is refused with
-// one line, and nothing is read at address 0.
+// No image (a slot without a directory, a pack that names none, or an address in the page at
+// address 0, which holds no one's data: a pack's directory record of 0 names its own header, whose
+// word there is its version) has no magic: it is refused with one line, and nothing is read there.
 u32 keytable_magic_ok(GuestContext&, u32 image) {
-  if (image == 0) {
+  if (image < NULL_PAGE_END) {
     static host::DiagLimit limit(8);
-    if (limit.take()) host::diag("[keytable] no image: refused\n");
+    if (limit.take()) host::diag("[keytable] no image at %08x: refused\n", image);
     return 0;
   }
   for (u32 i = 0; i < 4; ++i)

@@ -1,6 +1,7 @@
 // Keyed tables: attach with its checks and relocation, the lookups, the counted-table lookup and
 // the item object constructors.
 #include <bit>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -177,11 +178,15 @@ TEST_F(KeyedTables, AttachRefusesWrongMagicAndVersion) {
   host::diag_limits_reset();
   testing::internal::CaptureStderr();
   EXPECT_EQ(attach(0), 0u);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[keytable] no image: refused\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[keytable] no image at 00000000: refused\n");
   EXPECT_EQ(get_u32(TABLE), 0x777u) << "an image of 0 changes nothing";
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(call<u32>(MAGIC_OK, 0u), 0u);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[keytable] no image: refused\n");
+  for (const u32 image : {0u, 1u, 0xeffu}) {  // nor is one in the page at address 0 read
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(MAGIC_OK, image), 0u);
+    char line[64];
+    std::snprintf(line, sizeof line, "[keytable] no image at %08x: refused\n", image);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+  }
   put_string(IMAGE, "KEYX");
   EXPECT_EQ(call<u32>(MAGIC_OK, IMAGE), 0u);
   put_string(IMAGE, "KEYT");
