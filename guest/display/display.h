@@ -205,15 +205,16 @@ constexpr u32 D2F_BYTES = 16;
 // The Surface an image holder draws, and the image's size query in its class's table (a1, a2:
 // addresses of the s32 width and height).
 constexpr u32 IMAGE_HOLDER_SURFACE = 20, IMAGE_HOLDER_OP_SIZE = 20;
-// The Surface of an image holder that the keyed resource directory made: the first object made
-// for its image's key, whatever class took it. Its word names a Surface only where a pack
-// resource of the data class starts (RES_CLASS_SURFACE, by the record of its bytes) that holds a
-// Surface's header and that its class laid out; a save object's size, a font made on the heap, a
-// world object's name or another class's file names none, and acquiring that "texture" would
-// write GS addresses there (through a three-plane image's plane words, wherever they point). 0 for
-// such a word (one "[image]" line, unless `say` is false: a taker that steps the image without
-// drawing it leaves the line to its draw), for a word of 0 and for no holder. Records the run-time
-// or the text module builds are not the directory's: their takers read IMAGE_HOLDER_SURFACE as it
+// The Surface of an image holder that is a keyed directory entry's value: the first object made
+// for its image's key, whatever class took it. It names one only when it is an object the
+// directory made of the data class (res_holder_of), and its word only where a pack resource of
+// that class starts (RES_CLASS_SURFACE, by the record of its bytes) that holds a Surface's header
+// and that its class laid out; a save object's size, a font made on the heap, a world object's
+// name or another class's file names none, and acquiring that "texture" would write GS addresses
+// there (through a three-plane image's plane words, wherever they point). 0 for any other holder
+// or word (one "[image]" line, unless `say` is false: a taker that steps the image without drawing
+// it leaves the line to its draw), for a word of 0 and for no holder. The records the run-time or
+// the text module builds reach only the generic 2D routines, which read IMAGE_HOLDER_SURFACE as it
 // is.
 u32 keyed_image_surface(u32 holder, bool say = true);
 // The size of the image of such a holder into the words at `width_out` and `height_out`, by its

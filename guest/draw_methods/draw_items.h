@@ -107,8 +107,9 @@ void draw_res_prepare_once(GuestContext& c, u32 resource, u32 base);
 bool draw_res_prepare_loaded(GuestContext& c, u32 resource);
 // Not a guest entry: the draw resource the directory object `holder` (0 for none) names, its data
 // word (+20), prepared or not, read only of a holder the directory made of the draw class
-// (RES_CLASS_DRAW, res_holder_of): another class's object first for its key names none (0, one
-// "[draw]" line; a world object's name may spell the start of another key's prepared resource).
+// (RES_CLASS_DRAW, res_holder_of): another class's object first for its key, or memory the
+// directory made no object of, names none (0, one "[draw]" line; a world object's name may spell
+// the start of another key's prepared resource).
 u32 draw_res_named(u32 holder);
 // Not a guest entry: the draw resource a holder takes from the directory object `holder`: the one
 // it names (draw_res_named) when the run-time prepared it (draw_res_if_prepared).

@@ -184,6 +184,10 @@ s32 open_movie(GuestContext& c) {
   u32 record = game_keytable_find(c, FE_MOVIE_SLOT, s32(FE_MOVIE_KEY1),
                                   fem_word(FE_MOVIE_KEY));
   if (record != 0) record = table16_find(c, record, s32(FE_MOVIE_RESOURCE));
+  // The player writes its event record's words: an object the directory made of another class
+  // (24 bytes, most of them) or none at all is no such record (one line).
+  if (!keyed_holder_is(record, res_type_class(FE_MOVIE_RESOURCE), "movie", "event record"))
+    record = 0;
   return movie_open(c, FE_MOVIE_NAME, record);
 }
 

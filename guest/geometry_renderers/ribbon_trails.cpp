@@ -2,6 +2,7 @@
 // fading out once released; every frame the drawable trails take the frame's camera and are
 // chained by texture into a draw list, which the end callback of draw type 0x8030 draws through
 // VU1 program 9, one texture set-up per chain.
+#include "guest/display/display.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/platform/cxx.h"
 #include "guest/platform/libc.h"
@@ -16,7 +17,6 @@ constexpr u32 M_GROUP_SECOND = 0, M_GROUP_SECOND_SIZE = 10, M_GROUP_DEFAULT = 10
               M_GROUP_DEFAULT_SIZE = 20;
 constexpr u32 M_MIN_DRAWN_PAIRS = 4;
 constexpr f32 M_RECORDING = -1.0f;
-constexpr u32 M_TEXTURE_RECORD_SURFACE = 20;
 constexpr u32 M_SURFACE_FRAME = 111;  // the animated Surface's current frame byte
 // Rows (t^3, t^2, t, 1) for t = 0, 0.2, 0.4, 0.6, 0.8.
 constexpr f32 M_BASIS_ROWS[5][4] = {{0.0f, 0.0f, 0.0f, 1.0f},
@@ -78,8 +78,9 @@ s32 vu1draw_m_slot_start(GuestContext&, u32 colour0, u32 colour1, u32 colour2, u
     mem_storef(t + RTRAIL_FADE, M_RECORDING);
     mem_store32(t + RTRAIL_ELAPSED, 0);
     mem_store32(t + RTRAIL_CHAIN, 0);
-    mem_store32(t + RTRAIL_TEXTURE,
-                texture_record != 0 ? mem_load32(texture_record + M_TEXTURE_RECORD_SURFACE) : 0);
+    // The texture record is an image holder of the directory's: one that names no Surface its
+    // class laid out (keyed_image_surface, one line) gives the trail none.
+    mem_store32(t + RTRAIL_TEXTURE, keyed_image_surface(texture_record));
     return s32(base + n);
   }
   return -1;

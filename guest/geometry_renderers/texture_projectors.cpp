@@ -5,6 +5,7 @@
 // A copy's batch names the projector upload as its per-draw routine, so the draw pass sends the
 // copy's projector matrix before it draws the copied geometry (the game's pool holds the type id
 // 0x1038 in that word, which the draw pass would call as a code address).
+#include "guest/display/display.h"
 #include "guest/draw_methods/draw_items.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/math.h"
@@ -89,9 +90,13 @@ void vu1draw_b_init(GuestContext& c) {
 }
 GUEST_FUNCTION(vu1draw_b_init, 0x253790)
 
+// The holder is an image's of the directory: one that names no Surface its class laid out
+// (keyed_image_surface, one "[image]" line) casts nothing, as the copies would take its word for
+// their texture.
 void vu1draw_b_add_projector(GuestContext& c, u32 position, u32 matrix, u32 holder, f32 hold,
                              f32 fade, f32 scale) {
   using namespace texture_projectors_detail;
+  if (keyed_image_surface(holder) == 0) return;
   const u32 p = b_take();
   if (p == 0) return;
   b_start(p, position, holder, hold, fade);
@@ -107,6 +112,7 @@ GUEST_FUNCTION(vu1draw_b_add_projector, 0x253cb0)
 void vu1draw_b_add_drop_projector(GuestContext& c, u32 position, u32 holder, f32 hold, f32 fade,
                                   f32 height) {
   using namespace texture_projectors_detail;
+  if (keyed_image_surface(holder) == 0) return;
   const u32 p = b_take();
   if (p == 0) return;
   b_start(p, position, holder, hold, fade);

@@ -123,7 +123,10 @@ void lobj_init(GuestContext& c, u32 o, u32 kind, s32 key1, s32 key2, u32 name) {
   u32 component = heap_alloc(c, COMPONENT_BYTES);
   if (component != 0) bctl_ctor(c, component, o);
   mem_store32(o + LO_COMPONENT, component);
-  if (const u32 params = table16_find(c, resource, PARAMS_ENTRY)) {
+  // A parameters entry whose object is no object the directory made of its id's class gives no
+  // text (one line).
+  if (const u32 params = table16_find(c, resource, PARAMS_ENTRY);
+      keyed_holder_is(params, res_type_class(PARAMS_ENTRY), "lobj", "input parameters")) {
     // Without a component (the heap ran out) the block gets no state table.
     const u32 states = component != 0 ? mem_load32(component + LOC_BLOCK) : 0;
     cobj_input_parse(c, o + LO_PARAMS, params, states);

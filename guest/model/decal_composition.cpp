@@ -61,9 +61,9 @@ void model_obj_draw_decals(GuestContext& c, u32 obj, u32 target) {
     const u32 n = dc_group_count(obj, k);
     if (n == 0) continue;
     const u32 holder = mem_load32(obj + MO_DECAL_TEX_HOLDERS + 4 * k);
-    // No holder, or one the directory made of another class, names no Surface to acquire (the
-    // texture's use would write GS addresses into whatever its word names); nor does a holder of
-    // no Surface: its decals are left out.
+    // No holder, or one that is no object the directory made of the data class, names no Surface
+    // to acquire (the texture's use would write GS addresses into whatever its word names); nor
+    // does a holder of no Surface: its decals are left out.
     const bool held = holder != 0 && res_holder_of(holder, RES_CLASS_SURFACE);
     const u32 surface = held ? mem_load32(holder + DC_HOLDER_RESOURCE) : 0;
     if (surface == 0) {
@@ -72,9 +72,10 @@ void model_obj_draw_decals(GuestContext& c, u32 obj, u32 target) {
         host::diag("[model] model object at %08x: decal group %u has %s: its rectangles are not "
                    "drawn\n",
                    obj, k,
-                   holder == 0 ? "no texture holder"
-                   : !held     ? "a texture holder of another class"
-                               : "no source texture");
+                   holder == 0                       ? "no texture holder"
+                   : !held && res_object_class(holder) != 0 ? "a texture holder of another class"
+                   : !held ? "a texture holder the directory did not make"
+                           : "no source texture");
       continue;
     }
     render_tex_acquire(c, surface, TEX_POOL_TRANSIENT, TEX_PART_IMAGE | TEX_PART_PALETTE,

@@ -109,6 +109,13 @@ constexpr u32 ANIM_EVAL_ROT_DUAL = 0x21b680, ANIM_EVAL_POS_DUAL = 0x21b6c0;
 
 // ---- model instance ----
 u32 model_instance_init(GuestContext& c, u32 inst, u32 record, u16 palette_a, u16 palette_b);
+// The type id of an animation holder's directory entry (a model's, a prop's): its object is of the
+// class that id selects.
+constexpr s32 MODEL_ANIM_TYPE = 1;
+// Not a guest entry: the animation resource of the animation holder `holder` (a directory entry's
+// value, 0 for none): its word +20, read only of an object the directory made of the animation
+// holders' class; none (0) for any other, with one "[model]" line (keyed_holder_is).
+u32 model_anim_resource(u32 holder);
 
 // ---- mixer and channel objects ----
 u32 anim_mixer_init(GuestContext& c, u32 mixer, u32 r, u32 inst);
@@ -347,6 +354,9 @@ void model_obj_ground_sample(GuestContext& c, u32 obj);
 // ---- named part data ----
 constexpr u32 NAMED_PART_TAG_2 = 0x3825c0, NAMED_PART_TAG_3 = 0x3825c8;  // four-character tags
 u32 model_obj_apply_named_part(GuestContext& c, u32 obj, u32 record);
+// The type id of a named part's directory entry: the part's record is an object of the class it
+// selects.
+constexpr s32 MODEL_PART_TYPE = 8600;
 u32 model_obj_remove_named_part(GuestContext& c, u32 obj);
 
 // ==== Pose update, aim chains, pose side passes, model bounds, the morph controller, morph

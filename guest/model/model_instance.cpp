@@ -3,6 +3,7 @@
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/platform/libc.h"
+#include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
@@ -30,9 +31,16 @@ void minst_set_identities(GuestContext& c, u32 first, u32 count) {
 
 using namespace model_instance_detail;
 
+u32 model_anim_resource(u32 holder) {
+  return keyed_holder_is(holder, res_type_class(u32(MODEL_ANIM_TYPE)), "model", "animation")
+             ? mem_load32(holder + MODEL_RES_MESH)
+             : 0;
+}
+
 u32 model_instance_init(GuestContext& c, u32 inst, u32 record, u16 palette_a, u16 palette_b) {
-  // No record (a definition without an animation entry) is no resource.
-  u32 r = record != 0 ? mem_load32(record + MODEL_RES_MESH) : 0;
+  // No record (a definition without an animation entry) is no resource; nor is a record that is
+  // no animation holder the directory made.
+  u32 r = model_anim_resource(record);
   // A resource that fails its checks gives a model without skeleton or channels.
   if (r != 0 && !anim_res_valid(r, true)) {
     static host::DiagLimit limit(16);

@@ -143,7 +143,7 @@ u32 morph_ctrl_init(GuestContext& c, u32 ctl, u32 anim_record, u32 mesh_record) 
     }
   }
   mem_store32(ctl + MORPH_CTL_MESH, mesh);
-  mem_store32(ctl + MORPH_CTL_RES, mem_load32(anim_record + MODEL_RES_MESH));
+  mem_store32(ctl + MORPH_CTL_RES, model_anim_resource(anim_record));
   mem_store32(ctl + MORPH_CTL_RES2, 0);
   mem_storef(ctl + MORPH_CTL_SCALE, 1.0f);
   mem_store32(ctl + MORPH_CTL_STOPS, 0);

@@ -82,10 +82,13 @@ const char* np_fault(GuestContext& c, u32 block, u32 entry_bytes, u32 mesh) {
 }  // namespace named_part_detail
 
 // A block that does not lie in its bytes, or whose mesh's elements do not lie in the mesh's, is
-// refused whole (one line) and applies nothing, as a block of no known tag.
+// refused whole (one line) and applies nothing, as a block of no known tag; so is a record that
+// is no object of the named parts' class the directory made (or one the sequencer's request notes
+// as such), none of whose words is read.
 u32 model_obj_apply_named_part(GuestContext& c, u32 obj, u32 record) {
   using namespace named_part_detail;
   if ((mem_load8(obj + MO_FLAGS) & NP_MOF_NAMED_PART) != 0) return 0;
+  if (!keyed_holder_is(record, res_type_class(u32(MODEL_PART_TYPE)), "model", "named part")) return 1;
   const u32 block = mem_load32(record + NP_RECORD_BLOCK);
   if (block == 0) return 1;
   if (res_bytes_left(block) < 4) {

@@ -93,11 +93,8 @@ void model_obj_signal_owner(GuestContext& c, u32 obj) {
 }
 
 void model_obj_for_each_anim_entry(GuestContext& c, u32 obj) {
-  // A model object its owner's resource gave no animation (or a holder that holds none) has no
-  // descriptor blocks to make parts from; like its other steps without the animation, this one
-  // is left out quietly (the object is not complete, and is neither posed nor drawn).
-  const u32 holder = mem_load32(obj + MO_ANIM_HOLDER);
-  const u32 r = holder != 0 ? mem_load32(holder + RES_HOLDER_RESOURCE) : 0;
+  // No animation holder, or none the directory made of its class, has no entries.
+  const u32 r = model_anim_resource(mem_load32(obj + MO_ANIM_HOLDER));
   if (r == 0) return;
   for (u32 i = 0; i < anim_res_list84_count(c, r); ++i, guest_back_edge(c, 0x233ce0)) {
     const u32 entry = anim_res_list84_entry(c, r, s32(i));

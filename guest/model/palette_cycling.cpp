@@ -22,13 +22,19 @@ void model_obj_palette_copy(GuestContext&, u32 obj, f32 duration, f32 rate, f32 
   if (obj == 0) return;  // a model object the heap could not give has no palette to cycle
   const u32 holder = mem_load32(obj + MO_TEX_HOLDERS);
   if (holder != 0) {
-    // A skin holder the directory made of another class names no Surface: nothing changes.
+    // A skin holder that is no object the directory made of the data class names no Surface:
+    // nothing changes.
     if (!res_holder_of(holder, RES_CLASS_SURFACE)) {
       static host::DiagLimit limit(8);
-      if (limit.take())
+      if (!limit.take()) return;
+      if (const u32 other = res_object_class(holder); other != 0)
         host::diag("[model] model object at %08x: its skin's object at %08x is of another class "
                    "(%08x): no palette to cycle\n",
-                   obj, holder, res_object_class(holder));
+                   obj, holder, other);
+      else
+        host::diag("[model] model object at %08x: its skin holder %08x is no resource object the "
+                   "directory made: no palette to cycle\n",
+                   obj, holder);
       return;
     }
     const u32 surface = mem_load32(holder + PC_HOLDER_RESOURCE);

@@ -3,6 +3,7 @@
 // the indices that callers hand in are bounded so that a record they name lies in guest memory.
 #include "guest/model_draw/model_draw.h"
 #include "guest/script/script.h"
+#include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
@@ -119,9 +120,14 @@ void anim_entry_relocate(GuestContext& c, u32 e, u32 lookup) {
     // A key pair missing from the lookup table leaves the entry without data.
     const u32 f = table_bsearch_pair(c, lookup, s32(mem_load32(e + ANIM_ENTRY_KEY_A)),
                                      s32(mem_load32(e + ANIM_ENTRY_KEY_B)));
-    const u32 v = f == 0 ? 0 : table16_find(c, f, s32(mem_load32(f + KRECORD_ITEMS)));
-    d = v == 0 ? 0 : mem_load32(v + KITEMOBJ_DATA);
-    if (d == 0 && limit.take())
+    const u32 id = f == 0 ? 0 : mem_load32(f + KRECORD_ITEMS);
+    const u32 v = f == 0 ? 0 : table16_find(c, f, s32(id));
+    // Its data is the word of the object the directory made for it, of the class its id selects
+    // (another says so itself).
+    const bool held =
+        v != 0 && keyed_holder_is(v, res_type_class(id), "model", "animation entry's data");
+    d = held ? mem_load32(v + KITEMOBJ_DATA) : 0;
+    if (d == 0 && (v == 0 || held) && limit.take())
       host::diag("[model] animation entry at %08x: its data key pair is not in the table\n", e);
   }
   if (d != 0 && !anim_entry_data_ok(e, d)) {

@@ -97,7 +97,15 @@ u32 keytable_init(GuestContext& c, u32 table) {
 }
 GUEST_FUNCTION(keytable_init, 0x24f000)
 
+// No image (a slot without a directory, a pack that names none, or an address in the page at
+// address 0, which holds no one's data: a pack's directory record of 0 names its own header, whose
+// word there is its version) has no magic: it is refused with one line, and nothing is read there.
 u32 keytable_magic_ok(GuestContext&, u32 image) {
+  if (image < NULL_PAGE_END) {
+    static host::DiagLimit limit(8);
+    if (limit.take()) host::diag("[keytable] no image at %08x: refused\n", image);
+    return 0;
+  }
   for (u32 i = 0; i < 4; ++i)
     if (mem_load8(image + i) != mem_load8(keyed_tables_detail::KEYTABLE_MAGIC + i)) return 0;
   return 1;
@@ -132,7 +140,8 @@ GUEST_FUNCTION(keytable_attach, 0x24f040)
 
 u32 keytable_attach_sized(GuestContext& c, u32 table, u32 image, u32 bytes) {
   using namespace keyed_tables_detail;
-  if (image == 0) return 0;
+  // No image changes nothing: it has no magic (its one line).
+  if (image == 0) return keytable_magic_ok(c, image);
   mem_store32(table + KTABLE_IMAGE, image);
   if (keytable_magic_ok(c, image) == 0) {
     log_printf(c, FMT_KEYTABLE_MAGIC);

@@ -304,13 +304,16 @@ void nat_vu1draw_n_set(GuestContext& c) {
 }
 GUEST_FUNCTION(nat_vu1draw_n_set, 0x1a7ff0)
 
-// A missing keyed entry counts as a missing cue table; a cue the table does not hold is not sent
-// (the player would look for its record without finding one).
+// A missing keyed entry counts as a missing cue table; so does an entry whose object is no cue
+// table the directory made (one line: its rows would be read past another object's end). A cue the
+// table does not hold is not sent (the player would look for its record without finding one).
 void nat_sound_cue_play(GuestContext& c) {
   NativeArgs a(c);
   const s32 id = a.integer(), cue = a.integer();
   const u32 entry = game_keytable_find(c, KEYTABLE_SLOT, CUE_CATEGORY, id);
-  const u32 table = entry != 0 ? table16_find(c, entry, KEY_CUE_TABLE) : 0;
+  u32 table = entry != 0 ? table16_find(c, entry, KEY_CUE_TABLE) : 0;
+  if (table != 0 && !keyed_holder_is(table, res_type_class(KEY_CUE_TABLE), "sound", "cue table"))
+    table = 0;
   if (table == 0) {
     log_printf(c, FMT_NO_CUE_TABLE, u64(s64(id)), u64(s64(cue)));
     return;

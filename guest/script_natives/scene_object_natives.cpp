@@ -103,7 +103,8 @@ void nat_scene_start(GuestContext& c) {
   const u32 entry =
       named != 0 ? game_keytable_find(c, KEYTABLE_SLOT, KEY_SCENE_CATEGORY, resource) : 0;
   const u32 value = entry != 0 ? table16_find(c, entry, KEY_SCENE) : 0;
-  if (value == 0) {
+  // A value that is no scene record object the directory made holds no scene (one line).
+  if (!keyed_holder_is(value, res_type_class(KEY_SCENE), "scene", "scene record")) {
     script_push_bool(c, 0);
     return;
   }

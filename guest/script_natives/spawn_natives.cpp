@@ -231,7 +231,10 @@ void nat_sound_channel_queue(GuestContext& c) {
   NativeArgs a(c);
   const s32 channel = a.integer(), id = a.integer();
   const u32 entry = game_keytable_find(c, KEYTABLE_SLOT, KEY_TRACKS_CATEGORY, id);
-  const u32 tracks = entry != 0 ? table16_find(c, entry, KEY_TRACKS) : 0;
+  u32 tracks = entry != 0 ? table16_find(c, entry, KEY_TRACKS) : 0;
+  // An entry whose object is no track set the directory made is none (one line).
+  if (tracks != 0 && !keyed_holder_is(tracks, res_type_class(KEY_TRACKS), "sound", "track set"))
+    tracks = 0;
   if (tracks != 0)
     sound_channel_queue(c, u32(channel), tracks, 0u);
   else

@@ -28,8 +28,12 @@ namespace {
 // Blocks larger than this many records, entries, sections and items are refused.
 constexpr u64 PROP_BLOCK_MAX_ITEMS = 0x10000;
 
+// The parameter word is the data word of the definition's entry of id PROP_DEF_KEY_2, of an
+// object the directory made of the class that id selects; none of any other.
 u32 prop_res_data(u32 resource) {
-  return resource != 0 ? mem_load32(resource + PROP_RES_DATA) : 0;
+  return keyed_holder_is(resource, res_type_class(u32(PROP_DEF_KEY_2)), "prop", "parameter entry")
+             ? mem_load32(resource + PROP_RES_DATA)
+             : 0;
 }
 
 // The address a block word names: a 16-byte unit offset before preparation, an address after.

@@ -69,10 +69,17 @@ u32 st15_ctor(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st15_ctor, 0x158fe0)
 
+// An entry's value that is no object the directory made of its id's class is none (one "[scene]"
+// line): its words are read later as the scene record's, the scene file descriptor's and the
+// sequencer's time record.
 void st15_set_resources(GuestContext& c, u32 object, u32 entry) {
-  mem_store32(object + ST15_MEMORY_SCENE, table16_find(c, entry, ST15_KEY_MEMORY));
-  mem_store32(object + ST15_FILE_SCENE, table16_find(c, entry, ST15_KEY_FILE));
-  mem_store32(object + ST15_COMPANION, table16_find(c, entry, ST15_KEY_COMPANION));
+  const auto held = [&](u32 key, const char* what) {
+    const u32 value = table16_find(c, entry, s32(key));
+    return keyed_holder_is(value, res_type_class(key), "scene", what) ? value : 0;
+  };
+  mem_store32(object + ST15_MEMORY_SCENE, held(ST15_KEY_MEMORY, "scene record"));
+  mem_store32(object + ST15_FILE_SCENE, held(ST15_KEY_FILE, "scene file"));
+  mem_store32(object + ST15_COMPANION, held(ST15_KEY_COMPANION, "time record"));
 }
 GUEST_FUNCTION(st15_set_resources, 0x159050)
 

@@ -14,6 +14,7 @@
 #include "guest/script/script.h"
 #include "guest/script_types_2/link_structure.h"
 #include "guest/script_types_2/script_types_2.h"
+#include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
 #include "guest/world/world.h"
@@ -190,9 +191,13 @@ void st27_destroy(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st27_destroy, 0x1616c0)
 
+// An entry without the render parameter's value, or whose value is no object the directory made
+// of its id's class (one line), gives the parameter 0.
 void st27_setup(GuestContext& c, u32 object, u32 entry) {
   const u32 value = table16_find(c, entry, ST27_ENTRY_KEY);
-  mem_store32(object + ST27_RENDER_PARAM, mem_load32(value + ST27_ENTRY_FIELD));
+  const bool held = keyed_holder_is(value, res_type_class(u32(ST27_ENTRY_KEY)), "st27",
+                                    "render parameter");
+  mem_store32(object + ST27_RENDER_PARAM, held ? mem_load32(value + ST27_ENTRY_FIELD) : 0);
   mem_store32(object + ST27_DATA, table_find(c, ST27_DATA_CATEGORY, s32(mem_load32(entry + 4))));
 }
 GUEST_FUNCTION(st27_setup, 0x161750)

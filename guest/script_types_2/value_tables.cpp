@@ -12,6 +12,7 @@
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
 #include "guest/script_types_2/script_types_2.h"
+#include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
 #include "runtime/host/diag.h"
@@ -84,6 +85,14 @@ u32 item_word(u32 item, u32 field) {
   return names_data(item, field + 4) ? mem_load32(item + field) : 0;
 }
 
+// The record's entry of id `id`: an object the directory made of the class that id selects (a
+// grid's cell table, an item list's keyed data entry), whose words the builds read; none (0) for
+// no entry and for any other object (one line).
+u32 held_entry(GuestContext& c, u32 record, u32 id) {
+  const u32 value = table16_find(c, record, s32(id));
+  return keyed_holder_is(value, res_type_class(id), "valtab", "table entry") ? value : 0;
+}
+
 // A zero-filled heap block of count x size bytes; 0 when the heap cannot give it.
 u32 zeroed(GuestContext& c, u64 count, u32 size) {
   const u64 bytes = count * size;
@@ -136,7 +145,7 @@ s32 item_named(GuestContext& c, u32 sub, s32 m, u32 text) {
 }
 
 void build_byte_grids(GuestContext& c, u32 record, u32 node, const Grid& g) {
-  const u32 items = table16_find(c, record, s32(VALTAB_ITEMS_KEY));
+  const u32 items = held_entry(c, record, VALTAB_ITEMS_KEY);
   if (!names_data(items, VTL_ITEMS + 4)) return;
   const s32 n = list_count(items);
   const u32 p = heap_alloc(c, 4 * u32(n));
@@ -146,7 +155,7 @@ void build_byte_grids(GuestContext& c, u32 record, u32 node, const Grid& g) {
     mem_store32(p + 4 * u32(i), 0);
     const s32 s = s32(item_word(list_item(items, i), VTI_SUBLIST));
     if (s == 0) continue;
-    const u32 sub = table16_find(c, record, s32(VALTAB_ITEMS_KEY) + s);
+    const u32 sub = held_entry(c, record, VALTAB_ITEMS_KEY + u32(s));
     if (!names_data(sub, VTL_ITEMS + 4)) continue;
     const s32 m = list_count(sub);
     bool present = false;
@@ -185,7 +194,7 @@ GUEST_FUNCTION(valtab_build_entry, 0x1692d0)
 
 u32 valtab_build_list(GuestContext& c, u32 record, u32 k) {
   if (k >= VALTAB_LISTS) return 1;
-  const u32 table = table16_find(c, record, s32(VALTAB_GRID_KEY + k));
+  const u32 table = held_entry(c, record, VALTAB_GRID_KEY + k);
   if (table == 0) return 1;
   Grid g;
   if (!grid_of(table, &g)) return 1;

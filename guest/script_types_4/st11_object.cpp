@@ -3,6 +3,7 @@
 // draws from one unit below the object along its turned (0, -1, 0) axis; when the points run out
 // the object sends itself code 234 and leaves the phase. Separately it spawns five effects stacked
 // above itself, turned toward the camera director's point, and lets them fade out on request.
+#include "guest/display/display.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/large_object/large_object.h"
 #include "guest/large_object/lobj_hits.h"
@@ -166,8 +167,10 @@ void st11_phase_start(GuestContext& c, u32 o) {
   mem_store32(o + ST11_PHASE_POINTS, u32(ST11_PHASE_START_POINTS));
   const u32 linked = mem_load32(o + ST11_LINKED);
   if (linked == 0) return;
+  // The overlay's image: a source that names no Surface its class laid out (keyed_image_surface,
+  // one line) is none, as the overlay pass would take its word for its texture.
   const u32 source = table16_find(c, mem_load32(linked + ST11_LINKED_TABLE), ST11_SOURCE_KEY);
-  if (source == 0) return;
+  if (keyed_image_surface(source) == 0) return;
   GuestFrame frame(c, 32);
   const u32 origin = frame.at(0), axis = frame.at(16);
   st11_origin_axis(c, o, origin, axis);

@@ -99,7 +99,8 @@ void st29_update(GuestContext& c, u32 object, f32 step) {
   const u32 entry = game_keytable_find(c, ST29_SCENE_TABLE, ST29_SCENE_KEY, scene);
   if (entry == 0) return;
   const u32 record = table16_find(c, entry, ST29_SCENE_PROPERTY);
-  if (record == 0) return;
+  if (!keyed_holder_is(record, res_type_class(u32(ST29_SCENE_PROPERTY)), "st29", "scene record"))
+    return;
   const u32 data = mem_load32(record + ST29_RECORD_DATA);
   const u32 first = frame.at(BSCAN_BYTES + 112);
   if (seq_find_point(c, data, 0, first) == 0) return;

@@ -11,6 +11,7 @@
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/sound/sound.h"
+#include "guest/system/system.h"
 #include "guest/world/world_image.h"
 
 namespace guest {
@@ -254,9 +255,13 @@ void seq_l1_apply_part(GuestContext& c, u32 slot) {
   mem_store32(request, L1R_PART_TABLE);
   mem_store32(request + L1R_PART_DATA,
               mem_load32(slot + SEQSLOT_SCENE) + mem_load32(r + L1R_WORD));
+  // The request is made as the directory makes a named part's object, and the part's taker takes
+  // it as one while it applies it: noted for the call, forgotten as its frame goes.
+  res_object_note(request, L1R_PART_TABLE);
   seq_arena_open(c);
   model_obj_apply_named_part(c, model, request);
   seq_arena_close(c, slot);
+  res_object_forget(request);
   mem_store32(m + SEQL1_FLAGS, mem_load32(m + SEQL1_FLAGS) | SEQL1F_PART);
 }
 GUEST_FUNCTION(seq_l1_apply_part, 0x1dd670)

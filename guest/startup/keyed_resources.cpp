@@ -408,16 +408,25 @@ bool res_refused_for_another_id(u32 data, u32 object, const char* what) {
   return true;
 }
 
+bool keyed_holder_is(u32 holder, u32 cls, const char* tag, const char* what) {
+  if (holder == 0) return false;
+  if (res_holder_of(holder, cls)) return true;
+  static host::DiagLimit limit(16);
+  if (tag != nullptr && limit.take()) {
+    if (const u32 other = res_object_class(holder); other != 0)
+      host::diag("[%s] %s refused: its resource object at %08x is of another class (%08x)\n",
+                 tag, what, holder, other);
+    else
+      host::diag("[%s] %s refused: %08x is no resource object the directory made\n", tag, what,
+                 holder);
+  }
+  return false;
+}
+
 // The holder is asked its class before any word of it is read.
 u32 keyed_holder_data(u32 holder, u32 cls, const char* tag, const char* what) {
-  if (holder == 0) return 0;
+  if (!keyed_holder_is(holder, cls, tag, what)) return 0;
   static host::DiagLimit limit(16);
-  if (!res_holder_of(holder, cls)) {
-    if (tag != nullptr && limit.take())
-      host::diag("[%s] %s refused: its resource object at %08x is of another class (%08x)\n",
-                 tag, what, holder, res_object_class(holder));
-    return 0;
-  }
   const u32 word = mem_load32(holder + RES_DATA);
   if (word == 0) return 0;
   const bool start = res_bytes_starts(word), ours = res_bytes_starts_of(word, cls);
@@ -447,16 +456,19 @@ u32 keyed_bound_mesh(u32 holder) {
 
 // The font class's object holds its file at +24 and the font made of it at +20: the record the
 // run-time keeps of what the font class made of that file, never a mark a draw resource shares.
-// An object of another class (of 24 bytes, most of them) is asked nothing: none of its words is
-// read.
+// An object of another class (of 24 bytes, most of them), or memory the directory made no object
+// of, is asked nothing: none of its words is read.
 u32 keyed_font(u32 entry) {
   using namespace keyed_resources_detail;
   if (entry == 0) return 0;
   static host::DiagLimit limit(8);
   if (!res_holder_of(entry, RES_CLASS_FONT)) {
-    if (limit.take())
+    if (!limit.take()) return 0;
+    if (const u32 other = res_object_class(entry); other != 0)
       host::diag("[keytable] the object at %08x is of another class (%08x) than fonts': no font\n",
-                 entry, res_object_class(entry));
+                 entry, other);
+    else
+      host::diag("[keytable] %08x is no resource object the directory made: no font\n", entry);
     return 0;
   }
   const u32 font = mem_load32(entry + RES_DATA), file = mem_load32(entry + FONT_DATA);

@@ -361,23 +361,31 @@ bool res_refused_for_another_id(u32 data, u32 object, const char* what);
 // that names none is told in one "[tag] what at ... refused" line; the takers after the first
 // that says so ask quietly.
 u32 keyed_holder_data(u32 holder, u32 cls, const char* tag = nullptr, const char* what = nullptr);
+// Not a guest entry: whether its taker of the class `cls` may read the words of `holder` (a
+// directory entry's value, 0 for none): it is an object the directory made of that class
+// (res_holder_of). Any other (another class's object, memory the directory made no object of)
+// holds nothing of the class and none of its words is read: with `tag`, one "[tag] what refused:
+// ..." line says so (none for 0, which holds nothing).
+bool keyed_holder_is(u32 holder, u32 cls, const char* tag = nullptr, const char* what = nullptr);
 // Not a guest entry: the mesh of the mesh holder `holder` as the takers after its binding take it
 // (its draw object, the named parts): the mesh class's resource, once a binding bound it (a
 // model's or a prop's), else none (0, quietly: the binding said why).
 u32 keyed_bound_mesh(u32 holder);
 // Not a guest entry: the font the directory object `entry` (0 for none) holds for a text slot:
 // the one the font class's prepare made of the pack's font file it holds (the run-time's record of
-// it: every id of the file holds that one), else none (0; one "[keytable]" line for a word that
-// names another class's data: a save object's size, a Surface, a draw resource, a world object's
-// name).
+// it: every id of the file holds that one), asked of an object the directory made of the font
+// class only; else none (0; one "[keytable]" line for any other object, for memory the directory
+// made no object of, and for a word that names another class's data: a save object's size, a
+// Surface, a draw resource, a world object's name).
 u32 keyed_font(u32 entry);
 // Not a guest entry: the level load's start of the particle system over the effect data that the
 // directory object `effects` names, with room for `capacity` particles; 0 (the load stops) for
 // data that is no pack resource or that the start-up refuses.
 u32 game_level_effects_start(GuestContext& c, u32 effects, s32 capacity);
 // Not a guest entry: the name of the level's world that the directory object `world` (0 for none)
-// holds (its +20), asked its class first: 0 for no object and for an object the directory made of
-// another class than the world's (one "[keytable]" line), whose words name no world; the level's
+// holds (its +20), asked its class first: 0 for no object, and for an object the directory made of
+// another class than the world's or memory it made no object of (one "[keytable]" line), whose
+// words name no world; the level's
 // load then stops there, as for a world file that does not load, and the level plays on without a
 // world.
 u32 keyed_world_name(u32 world);

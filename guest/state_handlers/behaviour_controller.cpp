@@ -11,6 +11,7 @@
 #include "guest/script/script.h"
 #include "guest/script_natives/script_natives.h"
 #include "guest/script_types_2/script_types_2.h"
+#include "guest/startup/startup.h"
 #include "guest/state_classes_1/sc1_script_types.h"
 #include "guest/state_handlers/handler_support.h"
 
@@ -123,7 +124,13 @@ void bctl_build_machines(GuestContext& c, u32 ctl) {
   const u32 runner = runner_of(ctl);
   mem_store32(runner + RUNNER_CONDITIONS, mem_load32(ctl + BCTL_CONDITIONS));
   mem_store32(runner + RUNNER_OWNER, owner);
-  const u32 main = table16_find(c, resources, BCTL_MAIN_MACHINE_KEY);
+  // A machine's entry whose object is no keyed data entry the directory made of its id's class
+  // holds no machine (one line): the runner would read its definition past another object's end.
+  const auto machine = [&](s32 key) {
+    const u32 value = table16_find(c, resources, key);
+    return keyed_holder_is(value, res_type_class(u32(key)), "bctl", "state machine") ? value : 0;
+  };
+  const u32 main = machine(BCTL_MAIN_MACHINE_KEY);
   if (main == 0) {
     log_printf(c, BCTL_FMT_NO_MACHINE, mem_load32(owner + GOBJ_NAME));
     return;
@@ -139,7 +146,7 @@ void bctl_build_machines(GuestContext& c, u32 ctl) {
       const u32 record = mem_load32(mem_load32(def + DEF_STATES) + 4 * u32(i));
       const s32 kind = s32(mem_load32(record + STATE_KIND));
       u32 sub = 0;
-      const u32 resource = kind != 0 ? table16_find(c, resources, kind + BCTL_MAIN_MACHINE_KEY) : 0;
+      const u32 resource = kind != 0 ? machine(kind + BCTL_MAIN_MACHINE_KEY) : 0;
       if (resource != 0) sub = heap_alloc(c, SUB_RUNNER_BYTES);
       if (sub != 0) {
         fsm_construct(c, sub);

@@ -366,6 +366,12 @@ void res_object_note(u32 object, u32 cls, bool data_refused) {
     r.refused_objects.erase(object);
 }
 
+void res_object_forget(u32 object) {
+  Record& r = record();
+  r.objects.erase(object);
+  r.refused_objects.erase(object);
+}
+
 bool res_object_data_refused(u32 object) { return record().refused_objects.contains(object); }
 
 u32 res_object_class(u32 object) {
@@ -375,8 +381,7 @@ u32 res_object_class(u32 object) {
 }
 
 bool res_holder_of(u32 holder, u32 cls) {
-  const u32 made = res_object_class(holder);
-  return holder != 0 && cls != 0 && (made == 0 || made == cls);
+  return holder != 0 && cls != 0 && res_object_class(holder) == cls;
 }
 
 }  // namespace guest

@@ -117,17 +117,22 @@ void res_first_holder_note(u32 data, u32 holder);
 // (a world object's name may spell another resource's address).
 void res_object_note(u32 object, u32 cls, bool data_refused = false);
 u32 res_object_class(u32 object);
+// The record at `object` is no such object any more: one that game code builds as the directory
+// makes its objects, for a taker it calls, is noted for that call and forgotten once the call is
+// done (its memory, a stack frame, goes back then).
+void res_object_forget(u32 object);
 // Whether the directory made `object` without data as it refused the data its record names (its
 // one line said why: another class's bytes, bytes its pack never read, a part of a resource made
 // in place): its class has nothing to make of it, keeps it as an object of no data without a word
 // more, and the directory goes on.
 bool res_object_data_refused(u32 object);
-// Whether `holder` (not 0) may hold a resource of the class `cls` (not 0): it is no object the
-// directory made of another class. Every taker asks this before it reads a word of its holder:
-// another class's object may be smaller than its own (a plain object's 24 bytes under a font's or
-// a save object's +24), and its words are none of the taker's class (a world object's name may
-// spell another resource's address). Memory the directory made no object of (a record the
-// run-time builds) keeps its form.
+// Whether `holder` holds a resource of the class `cls` (not 0): it is an object the directory
+// made of that class (res_object_note). Every taker asks this before it reads a word of its
+// holder, and takes nothing of any other: another class's object may be smaller than its own (a
+// plain object's 24 bytes under a font's or a save object's +24) and its words are none of the
+// taker's class (a world object's name may spell another resource's address), and memory the
+// directory made no object of (0, a word an entry kept from its image, any other record) is no
+// holder at all.
 bool res_holder_of(u32 holder, u32 cls);
 // The classes (last tables of virtual operations) whose resources takers elsewhere ask the record
 // for: the data class, whose prepare lays its Surface out (the images, the models' skins; types 2,

@@ -5,6 +5,7 @@
 
 #include "guest/math/math.h"
 #include "guest/platform/libc.h"
+#include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/tables/nav_mesh.h"
 #include "runtime/host/diag.h"
@@ -150,10 +151,12 @@ void res_reset(GuestContext&) {
 GUEST_FUNCTION(res_reset, 0x1372d0)
 
 // A block that fails the checks, or for which the heap has no room, leaves no mesh loaded (the
-// ring already emptied), like a block of no regions.
+// ring already emptied), like a block of no regions; so does a header that is no object of the
+// mesh's class the directory made, none of whose words is read.
 void res_load(GuestContext& c, u32 header) {
   using namespace nav_mesh_detail;
   mem_store32(NAV_HEADER, header);
+  if (!keyed_holder_is(header, res_type_class(NAV_RES_TYPE), "nav", "mesh")) return;
   const u32 data = mem_load32(header + NAV_HEADER_DATA);
   // A resource object without data (no pack held its key) holds no mesh.
   if (data == 0) return nav_refuse(data, "no data", 0);

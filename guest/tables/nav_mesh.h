@@ -19,6 +19,7 @@ namespace guest {
 constexpr u32 NAV_SIGNATURE_TEXT = 0x39913c;  // word: address of the signature text
 constexpr u32 NAV_VERSION = 0x20003;
 constexpr u32 NAV_HEADER_DATA = 20;  // the data block's address in the resource header
+constexpr u32 NAV_RES_TYPE = 1004;   // the type id of the header's directory entry
 
 // NavTriangle: three vertices (x, y, z, h), then the x-y lengths of the three edges.
 constexpr u32 NTRI_VERTEX_BYTES = 16, NTRI_X = 0, NTRI_Y = 4, NTRI_Z = 8, NTRI_H = 12;

@@ -16,6 +16,7 @@
 #include "guest/system/system.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   mem_store32(HEAP_FREE_WORD, 0xe0000);
   mem_store32(HEAP_ARENA_WORD, 0);
   mem_store8(HEAP_LOCK_BYTE, 0);
-  mem_store32(RECORD + MODEL_RES_MESH, r);
+  test::plant_holder(RECORD, res_type_class(MODEL_ANIM_TYPE), r);
   const fuzz::IoTrap trap;
 
   if (anim_res_check_magic(c, r) != 0) {

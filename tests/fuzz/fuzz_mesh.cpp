@@ -47,6 +47,7 @@
 #include "guest/startup/startup.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace {
 
@@ -242,7 +243,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   const u32 mesh = packed ? place_in_a_pack(c, in, tables_after, &packed_bytes, &list)
                           : fuzz::place_at_ram_end(in, MAX_MESH);
   if (packed && mesh == 0) return 0;
-  mem_store32(RECORD + MODEL_RES_MESH, mesh);
+  test::plant_holder(RECORD, RES_CLASS_MESH, mesh);
   // The pack's header, directory and file list, as the binding must leave them.
   const u32 head_bytes = PACK_HEADER_BYTES + 2 * PDIR_BYTES, list_bytes = 2 * PFILE_BYTES;
   auto tables = [&] {
@@ -307,7 +308,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   if ((mem_load32(OBJECT + MDRAW_MESH) != 0) != (ok && packed && sound)) std::abort();
   // The morph controller on the same holder takes only a mesh its binding accepted and the draw
   // object did not refuse, and its chains send the mesh's bytes and its own buffers only.
-  mem_store32(ANIM_RECORD + MODEL_RES_MESH, 0);
+  test::plant_holder(ANIM_RECORD, res_type_class(MODEL_ANIM_TYPE), 0);
   morph_ctrl_init(c, CONTROLLER, ANIM_RECORD, RECORD);
   if ((mem_load32(CONTROLLER + MORPH_CTL_MESH) != 0) != (ok && packed && sound)) std::abort();
   const u32 states = mem_load32(CONTROLLER + MORPH_CTL_PARTS);

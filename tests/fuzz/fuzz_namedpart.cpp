@@ -68,10 +68,9 @@ int fuzz::one_input(const u8* data, size_t size) {
     test::note_pack_file(c, PACK, PACK_HANDLE, BLOCK, held);
     for (u32 a = 0; a < guest::MO_BYTES; a += 4) mem_store32(OBJECT + a, 0);
     mem_store32(OBJECT + guest::MO_MESH_HOLDER, HOLDER);
-    mem_store32(HOLDER, HOLDER_TABLE);
-    mem_store32(HOLDER + 20, MESH);
+    test::plant_holder(HOLDER, guest::RES_CLASS_MESH, MESH, HOLDER_TABLE);
     mem_store32(HOLDER_TABLE + 20, WANTS_SECOND);
-    mem_store32(RECORD + 20, BLOCK);
+    test::plant_holder(RECORD, guest::res_type_class(guest::MODEL_PART_TYPE), BLOCK);
     mem_store32(MESH + 100, count);
     mem_store32(MESH + 104, MESH + MESH_ELEMENTS);
     for (u32 i = 0; i < count; ++i) {

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <vector>
 
+#include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/tables/nav_mesh.h"
 #include "runtime/core/call_overrides.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   mem_write_block(block, bytes, n);
   mem_write_block(SIG_TEXT, "NAVMESH", 8);
   mem_store32(guest::NAV_SIGNATURE_TEXT, SIG_TEXT);
-  mem_store32(HEADER + guest::NAV_HEADER_DATA, block);
+  test::plant_holder(HEADER, guest::res_type_class(guest::NAV_RES_TYPE), block);
   mem_store32(HEAP_FREE_WORD, HEAP_BYTES);
   guest::heap_set_arena(c, HEAP, HEAP_FREE_WORD);
 

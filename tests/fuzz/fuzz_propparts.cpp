@@ -30,6 +30,7 @@
 #include "runtime/core/owned_memory.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace {
 
@@ -54,8 +55,9 @@ void entry(bool broken) {
   for (u32 i = 0; i < n; ++i) {
     mem_store32(ENTRY + KRECORD_ITEMS + KITEM_BYTES * i + KITEM_KIND, u32(keys[i]));
     mem_store32(ENTRY + KRECORD_ITEMS + KITEM_BYTES * i + KITEM_VALUE, values[i]);
+    test::note_entry_value(u32(keys[i]), values[i]);
   }
-  mem_store32(DRAW_RECORD + 20, RESOURCE);
+  test::plant_holder(DRAW_RECORD, RES_CLASS_DRAW, RESOURCE);
 }
 
 }  // namespace

@@ -1067,6 +1067,21 @@ int main(int argc, char** argv) {
     repros.write("levelpacks", "level_statue_row_id_paired_with_another_draw_types_node_draw",
                  levelpacks_input(DRAW | OTHER_TYPES_DRAW_PAIR,
                                   claiming_pack(Claim::NONE, resources, 0), {}, resources));
+    // A main pack that lists no directory (its first entry, the directory's, under another key):
+    // the level's directory image word is 0; and one whose directory's record word is 0, which
+    // its load relocates to the pack's own header, whose word +8 (its version, 1) the level takes
+    // for its directory image. Neither is a directory: each is refused with one line, its magic
+    // once read in the page at address 0.
+    {
+      Bytes main = claiming_pack(Claim::NONE, resources, 0);
+      set_word(main, word_at(main, guest::PACK_DIR) + guest::PDIR_ID, CLAIM_ID);
+      repros.write("levelpacks", "level_main_pack_without_its_directory",
+                   levelpacks_input(DRAW, main, {}, resources));
+      main = claiming_pack(Claim::NONE, resources, 0);
+      set_word(main, word_at(main, guest::PACK_DIR) + guest::PDIR_RECORD, 0);
+      repros.write("levelpacks", "level_main_pack_directory_record_naming_its_header",
+                   levelpacks_input(DRAW, main, {}, resources));
+    }
 
     const u32 groups = 16 * word_at(mesh, guest::MRES_GROUPS);
     const u32 element = word_at(mesh, groups + guest::MGROUP_ELEMENTS);

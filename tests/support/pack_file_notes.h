@@ -2,8 +2,8 @@
 // directory reaches: a pack as its load leaves it, whose one listed file (its resource key 0) is
 // the one at `data` that the load read `bytes` of, and the bytes that pack read there noted
 // (game_res_note_bytes) in keyed-table slot 3. And the same pack of several files, unnoted, for
-// tests that build a directory over it; and a Surface noted as an image's resource, a mesh as a
-// mesh's.
+// tests that build a directory over it; a Surface noted as an image's resource, a mesh as a
+// mesh's; and a resource object planted as the directory makes one.
 #pragma once
 #include <vector>
 
@@ -74,6 +74,26 @@ inline void note_image_surface(u32 surface, u32 bytes = guest::SURFACE_HEADER_BY
 inline void note_mesh(u32 mesh, u32 bytes, bool bound = false) {
   guest::res_bytes_note(3, mesh, bytes, guest::RES_CLASS_MESH);
   if (bound) guest::res_bound_mark(mesh);
+}
+
+// A resource object planted at `holder` as the keyed resource directory makes one of the class
+// `cls` (its last table of virtual operations): its base words (`table` at +0, cls itself where 0,
+// no list links, no aux word, no key) with `data` as its data word (+20), and the class the
+// directory notes of each object it made (res_object_note), which every taker asks before it
+// reads a word of its holder. A test's own holder stands in for a directory entry's value.
+inline void plant_holder(u32 holder, u32 cls, u32 data, u32 table = 0) {
+  using namespace guest::startup;
+  mem_store32(holder + RES_VTABLE, table != 0 ? table : cls);
+  for (u32 w : {RES_NEXT, RES_PREV, RES_AUX, RES_KEY}) mem_store32(holder + w, 0);
+  mem_store32(holder + RES_DATA, data);
+  guest::res_object_note(holder, cls);
+}
+
+// The value `value` (0 for none) of an entry of type id `id` in a directory a test plants, noted
+// as the object the directory made for it, of the class that id selects (res_object_note): the
+// test's planted objects stand in for the ones the directory makes, their words the test's own.
+inline void note_entry_value(u32 id, u32 value) {
+  if (value != 0) guest::res_object_note(value, guest::res_type_class(id));
 }
 
 }  // namespace test

@@ -8,6 +8,7 @@
 #include "guest/sequencer/sequencer.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "tests/guest/controlled_objects/co_update_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace co_update_test {
 namespace {
@@ -29,7 +30,7 @@ class CoUpdateFrame : public CoUpdateTest {
     for (u32 k = 0; k < 3; ++k) {
       const u32 key = 2000 + (k == 0 ? 0 : k + 2), value = PIECE_VALUES + 0x40 * k;
       put_words(PIECE_KEYS + KRECORD_ITEMS + KITEM_BYTES * k, {key, 0, 0, value});
-      put_u32(value + ST14_RESOURCE_WORD, 0xa000 + key - 2000);
+      test::plant_holder(value, RES_CLASS_DRAW, 0xa000 + key - 2000);
     }
     put_u32(p + ST14_ENTRY, PIECE_KEYS);
     put_words(p + ST14_EFFECT_A, {7, 9});

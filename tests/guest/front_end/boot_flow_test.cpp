@@ -315,7 +315,7 @@ TEST_F(BootFlow, RegionImageIsDrawnWithItsTexture) {
   // The image record of index 3 holds a Surface; drawing it takes and gives back one use.
   constexpr u32 IMAGE_RECORD = 0x5be000;
   put_u32(FLOW + BF_IMAGES + 12, IMAGE_RECORD);
-  put_u32(IMAGE_RECORD + 20, page_surface(0));
+  test::plant_holder(IMAGE_RECORD, guest::RES_CLASS_SURFACE, page_surface(0));
   test::note_image_surface(page_surface(0));  // the flow's images are its directory's objects
   put_bytes(0x5be100, {255, 255, 255, 255});
   const auto before = writes().size();

@@ -41,8 +41,7 @@ class Counter : public TextTest {
     put_u32(RECORD + CD_RECORD_VALUE, 42);
     put_u32(DISPLAY + CD_LABEL, LABEL);
     render_core_test::plant_surface(SURFACE, {8, 8, 0, 1, 0, -1, 0, 0xffffffff});
-    put_u32(ICON, ICON_VT);
-    put_u32(ICON + IMAGE_HOLDER_SURFACE, SURFACE);
+    test::plant_holder(ICON, guest::RES_CLASS_SURFACE, SURFACE, ICON_VT);
     test::note_image_surface(SURFACE);  // the icon is a directory object's
     put_vtable(ICON_VT, {0, 0, 0, 0, 0, PIXEL_SIZE});
     on_call(PIXEL_SIZE, [this](GuestContext& c) {

@@ -38,7 +38,7 @@ class Drawn : public ElementTestOn<text_ui_test::TextTest> {
   // An image element over OBJECT, whose Surface is an 8 x 8 texture.
   void make_image(u32 colour, f32 alpha, u8 mode, u32 alpha_ref = UIM_ALPHA_TEST_OFF) {
     render_core_test::plant_surface(SURFACE, {8, 8, 0, 1, 0, -1, 0, 0xffffffff});
-    put_u32(OBJECT + IMAGE_HOLDER_SURFACE, SURFACE);
+    test::plant_holder(OBJECT, RES_CLASS_SURFACE, SURFACE);
     test::note_image_surface(SURFACE);  // the image is a directory object's
     EXPECT_EQ(call<u32>(IMAGE_CTOR, IMAGE), IMAGE);
     EXPECT_EQ(get_u32(IMAGE + UIM_ALPHA_REF), UIM_ALPHA_TEST_OFF);

@@ -3,7 +3,9 @@
 // start mode's choice of the first mode.
 #include "guest/game_state/game_state.h"
 #include "guest/sound/sound.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/front_end/game_modes_fixture.h"
+#include "tests/guest/startup/keyed_directory.h"
 
 namespace game_modes_test {
 namespace frontend_mode_test {
@@ -262,6 +264,37 @@ TEST_F(FrontEnd, FinalChoiceGivesTheNextMode) {
   put_u32(FRONT + GMODE_NEXT, 0);
   call<void>(EXIT, FRONT);
   EXPECT_EQ(word(FRONT + GMODE_NEXT), 0);
+}
+
+// The movie's event record is the keyed entry's object of its class, which the player writes: a
+// value that is no object the directory made is none (one line), and none of its words is
+// written.
+TEST_F(FrontEnd, TheMovieTakesItsEventRecordOnlyOfTheDirectorysObject) {
+  constexpr u32 IMAGE = 0x6e0000, RECORD = 0x6e1000;
+  constexpr s32 KEY = 4;
+  keyed_test::plant_keyed_directory(FE_MOVIE_SLOT, IMAGE,
+                                    {{s32(FE_MOVIE_KEY1), KEY, {{s32(FE_MOVIE_RESOURCE), RECORD}}}});
+  put_u32(FE_MOVIE_KEY, u32(KEY));
+  put_f32(FE_MOVIE_FADE_SECONDS, 0.0f);
+  menus(FEM_MOVIE, 0, 0.0f);
+  for (const bool made : {true, false}) {
+    SCOPED_TRACE(made ? "the directory's object" : "no object the directory made");
+    if (!made) guest::res_object_forget(RECORD);
+    put_words(RECORD + 32, {0, 0});
+    put_u32(MOVIE_EVENT_RECORD, 0);
+    put_u8(FE_MOVIE_REQUEST, 1);
+    put_u32(FRONT + FEM_MOVIE_STATE, u32(FEM_MOVIE_PREPARE));
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    call<void>(MOVIE, FRONT, 0.1f);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_u32(MOVIE_EVENT_RECORD), made ? RECORD : 0u);
+    EXPECT_EQ(get_u32(RECORD + 32), made ? 1u : 0u);
+    EXPECT_EQ(err.find("[movie] event record refused: 006e1000 is no resource object the "
+                       "directory made\n") != std::string::npos,
+              !made)
+        << err;
+  }
 }
 
 TEST_F(FrontEnd, MovieSequenceWithoutAPlayableMovie) {

@@ -130,11 +130,10 @@ class MenuNatives : public script_test::NativeTest {
     put_words(KEY_RECORD, {23, u32(KEY), 2});
     put_words(KEY_RECORD + KRECORD_ITEMS, {u32(SUB_KEY) + 1, 0, 0, PICTURE + 0x80});
     put_words(KEY_RECORD + KRECORD_ITEMS + KITEM_BYTES, {u32(SUB_KEY), 0, 0, PICTURE});
-    put_u32(PICTURE, PICTURE_VT);
     put_vtable(PICTURE_VT, {0, 0, 0, 0, 0, TEXEL_SIZE});
     // The picture's Surface, its pack resource as the directory notes and lays it out: its size
     // query is asked only of a holder of such a Surface.
-    put_u32(PICTURE + IMAGE_HOLDER_SURFACE, PICTURE_SURFACE);
+    test::plant_holder(PICTURE, RES_CLASS_SURFACE, PICTURE_SURFACE, PICTURE_VT);
     test::note_image_surface(PICTURE_SURFACE);
     on_call(TEXEL_SIZE, [this](GuestContext& c) {
       put_u32(reg_u32(c, R_A1), 64);

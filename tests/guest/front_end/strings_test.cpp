@@ -5,6 +5,7 @@
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace front_end_test {
 namespace strings_test {
@@ -60,8 +61,8 @@ TEST_F(StringBanks, InitClearAndSet) {
   put_u32(DIR + 8, 2);
   put_words(DIR + 12, {1006, 0, 0, 0x504000});
   put_words(DIR + 28, {1008, 0, 0, 0x504100});
-  put_u32(0x504000 + RESOURCE_DATA, BLOCK0);
-  put_u32(0x504100 + RESOURCE_DATA, BLOCK1);
+  test::plant_holder(0x504000, guest::res_type_class(1006), BLOCK0);
+  test::plant_holder(0x504100, guest::res_type_class(1008), BLOCK1);
   set_bank(1, 0, 0x777, 0);
   EXPECT_EQ(call(BANK_SET, 1, DIR, 1006, 1007, 1008), 1u);
   const u32 b = table + UI_BANK_BYTES;
@@ -85,6 +86,18 @@ TEST_F(StringBanks, InitClearAndSet) {
   EXPECT_EQ(get_u32(b), BLOCK0);
   EXPECT_EQ(get_u32(b + 4), 0x777u);
   EXPECT_EQ(get_u32(b + 8), 0u) << "no block of another class's object";
+
+  // Nor does a record the directory made no object of (its word a sound bank's block).
+  test::plant_holder(0x504100, guest::res_type_class(1008), BLOCK1);
+  guest::res_object_forget(0x504100);
+  set_bank(1, 0x111, 0x777, 0x999);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call(BANK_SET, 1, DIR, 1006, 1007, 1008), 1u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[ui] string bank 1, entry 1008: 00504100 is no resource object the directory made: "
+            "no block\n");
+  EXPECT_EQ(get_u32(b), BLOCK0);
+  EXPECT_EQ(get_u32(b + 8), 0u) << "no block of a record the directory did not make";
 }
 
 // A heap top without room for the table: no bank is kept, nothing is written from address 0

@@ -4,6 +4,7 @@
 
 #include "guest/render_lists/render_lists.h"
 #include "tests/guest/geometry_renderers/geometry_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace geometry_test {
 namespace geometry_registration_test {
@@ -147,8 +148,9 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
       {0x253790, {}, [&] { put_u32(guest::B_COPY_COUNT, 5); },
        [&] { EXPECT_EQ(w(guest::B_COPY_COUNT), 0u); EXPECT_EQ(w(guest::B_COPY_BATCHES + 20), 0x254040u); }},
       {0x253cb0, {0x5d4000, 0x5d4040, 0x5d4100},
-       [&] { put_mat4(0x5d4040, IDENTITY); put_vec4(0x5d4000, {1, 1, 1, 1}); put_u32(0x5d4100 + 20, 0x5d4200);
+       [&] { put_mat4(0x5d4040, IDENTITY); put_vec4(0x5d4000, {1, 1, 1, 1}); test::plant_holder(0x5d4100, guest::RES_CLASS_SURFACE, 0x5d4200);
              render_core_test::plant_surface(0x5d4200, {64, 64, 0, 1, 0, -1, 0, 0x200000});
+             test::note_image_surface(0x5d4200);
              f(0, 1.0f); f(1, 0.0f); f(2, 1.0f); },
        [&] { EXPECT_EQ(w(guest::B_PROJECTORS_IN_USE), 1u); EXPECT_EQ(w(guest::B_PROJECTORS + 4), 0x5d4100u); }},
       {0x253da0, {0x5d4000, 0x5d4100}, [&] { f(0, 1.0f); f(1, 0.0f); f(2, 1.0f); },

@@ -8,6 +8,7 @@
 
 #include "runtime/host/diag.h"
 #include "tests/guest/geometry_renderers/geometry_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace geometry_test {
 namespace ribbon_dome_test {
@@ -50,12 +51,18 @@ class Ribbons : public GeometryTest {
         out.push_back(k);
     return out;
   }
+  // The trails' texture record: an image holder of the directory's whose Surface its class laid
+  // out.
+  void texture_record() {
+    test::plant_holder(TEX_RECORD, guest::RES_CLASS_SURFACE, TEXTURE);
+    test::note_image_surface(TEXTURE);
+  }
 };
 
 TEST_F(Ribbons, SlotsStartRecordAndRelease) {
   EXPECT_EQ(get_vec4(guest::M_BASIS + 16), (Vec4{0.008f, 0.04f, 0.2f, 1.0f}));
   EXPECT_EQ(get_vec4(guest::M_BASIS + 64), (Vec4{0.512f, 0.64f, 0.8f, 1.0f}));
-  put_u32(TEX_RECORD + 20, TEXTURE);
+  texture_record();
   EXPECT_EQ(start(TEX_RECORD, 0), 10);
   EXPECT_EQ(get_u32(slot(10)), 200u << 24 | 64u << 16 | 128u << 8 | 255u);
   EXPECT_EQ(get_u32(slot(10) + 4), 40u << 24 | 30u << 16 | 20u << 8 | 10u);
@@ -84,8 +91,22 @@ TEST_F(Ribbons, SlotsStartRecordAndRelease) {
   EXPECT_EQ(call<u32>(M_UPDATE, 0u, POINTS, POINTS + 16), 0u);  // fading
 }
 
+// A texture record that is no image holder the directory made gives the trail no texture (one
+// line); the trail is recorded as before.
+TEST_F(Ribbons, ATextureRecordTheDirectoryDidNotMakeGivesNoTexture) {
+  texture_record();
+  guest::res_object_forget(TEX_RECORD);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(start(TEX_RECORD, 0), 10);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[image] image at 005b0300: no resource object the directory made: not drawn\n");
+  EXPECT_EQ(get_u32(slot(10) + 28), 0u);
+  EXPECT_EQ(get_u8(slot(10) + guest::RTRAIL_ACTIVE), 1u) << "recording";
+}
+
 TEST_F(Ribbons, FrameUpdateChainsDrawableTrailsByTexture) {
-  put_u32(TEX_RECORD + 20, TEXTURE);
+  texture_record();
   // an animated Surface of two frames: +100 frame count, +111 current, +112 period, +116 left
   render_core_test::plant_surface(TEXTURE, {64, 64, 0, 1, 0, -1, 0, 0x200000});
   put_u32(TEXTURE + 100, 2);

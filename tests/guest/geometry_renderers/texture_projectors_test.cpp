@@ -2,11 +2,13 @@
 // node gets (order, fields, strict reach, full pool) and the drawing callbacks of type 0x1038.
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "guest/math/math.h"
 #include "guest/render_lists/render_lists.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/geometry_renderers/geometry_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace geometry_test {
 namespace texture_projectors_test {
@@ -25,8 +27,10 @@ class Projectors : public GeometryTest {
     GeometryTest::SetUp();
     registry({0x1011, 0x10e8, 0x1038, 0x2000});
     put_u32(CAMERA + 24, 0);
-    put_u32(HOLDER + 20, TEX);
+    // The texture an image entry of the directory holds: a pack's Surface its class laid out.
+    test::plant_holder(HOLDER, guest::RES_CLASS_SURFACE, TEX);
     render_core_test::plant_surface(TEX, {64, 64, 0, 1, 0, -1, 0, 0x200000});
+    test::note_image_surface(TEX);
     call<void>(0x391230);  // the projectors and the axis-swap matrix
     call<void>(B_INIT);
     put_mat4(MATRIX, IDENTITY);
@@ -120,6 +124,37 @@ TEST_F(Projectors, ProjectorsHoldFadeAndFree) {
   for (u32 i = 0; i < 6; ++i) add({f32(i), 0, 0, 1}, 5.0f, 0.0f);
   EXPECT_EQ(get_u32(guest::B_PROJECTORS_IN_USE), 5u);
   EXPECT_EQ(get_vec4(projector(4) + 32), (Vec4{4, 0, 0, 1}));
+}
+
+// A holder that is no image holder the directory made, or whose Surface its class never laid out,
+// casts nothing (one line): the copies would take its word for their texture.
+TEST_F(Projectors, AHolderOfNoLaidOutSurfaceCastsNothing) {
+  const struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    const char* line;
+  } cases[] = {
+      {"no object the directory made", [] { guest::res_object_forget(HOLDER); },
+       "[image] image at 005b0100: no resource object the directory made: not drawn\n"},
+      {"a Surface no pack resource holds", [] { guest::res_bytes_release(TEX, TEX + 0x100); },
+       "[image] image at 005b0100: its Surface word 005b0200 names no pack resource's start: not "
+       "drawn\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    test::plant_holder(HOLDER, guest::RES_CLASS_SURFACE, TEX);
+    test::note_image_surface(TEX);
+    k.spoil();
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    add({1, 2, 3, 1}, 1.0f, 0.0f);
+    put_vec4(POS, {1, 2, 3, 1});
+    call<void>(B_ADD_DROP, POS, HOLDER);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_u32(guest::B_PROJECTORS_IN_USE), 0u);
+    EXPECT_EQ(get_u32(projector(0)), 0u);
+    EXPECT_EQ(err, std::string(k.line) + k.line);
+  }
 }
 
 TEST_F(Projectors, MatricesInvertScaleAndSwapAxes) {

@@ -3,6 +3,7 @@
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "tests/guest/kind_objects/kind_fixture.h"
+#include "tests/guest/render/render_core_test_support.h"
 
 namespace kind_test {
 namespace {
@@ -84,6 +85,11 @@ TEST_F(KindHitsTest, ImpactPlaysItsSoundAndLeavesItsMark) {
   put_words(DEF + KDEF_IMPACT_BANK, {4, 9, 0, 0});
   const u32 o = object();
   put_vec4(o + KOB_POSITION, {1, 2, 3, 1});
+  // The impact's mark: an image entry of the directory, holding a Surface its class laid out.
+  constexpr u32 MARK_SURFACE = AUX_RECORD + 0x100;
+  test::plant_holder(AUX_RECORD, RES_CLASS_SURFACE, MARK_SURFACE);
+  render_core_test::plant_surface(MARK_SURFACE, {64, 64, 0, 1, 0, -1, 0, 0x200000});
+  test::note_image_surface(MARK_SURFACE);
   put_u32(o + KOB_EXTRA, AUX_RECORD);
   put_f32(o + KOB_EXTRA_FLOATS, 2.0f);      // height factor
   put_f32(o + KOB_EXTRA_FLOATS + 4, 3.0f);  // hold

@@ -22,6 +22,7 @@
 #include "tests/guest/math/sincos_table.h"
 #include "tests/guest/script/object_fixture.h"
 #include "tests/guest/sound/sound_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace kind_test {
 

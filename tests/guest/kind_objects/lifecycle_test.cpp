@@ -59,7 +59,7 @@ class KindLife : public KindTest {
     put_f32(DEF + KDEF_DEFLECT_DIVISOR, 1.0f);
     put_mat4(PLACEMENT, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
     // The auxiliary record's draw resource: a box of one unit, so the object has a volume.
-    put_u32(AUX_RECORD + KOB_AUX_RESOURCE, RESOURCE);
+    test::plant_holder(AUX_RECORD, RES_CLASS_DRAW, RESOURCE);
     const f32 box[6] = {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
     for (u32 j = 0; j < 6; ++j) put_f32(RESOURCE + DRES_BOX_MIN + 4 * j, box[j]);
     put_f32(RESOURCE + DRES_RADIUS, 1.0f);

@@ -28,7 +28,7 @@ class KindPiecesTest : public KindTest {
   // (its byte +12 set). The memory of the one before went back first: it holds another file.
   void resource(u32 parts, bool prepared = true) {
     res_bytes_release(RESOURCE, PARTS + 0x100 * MAX_PARTS);
-    put_u32(AUX + KOB_AUX_RESOURCE, RESOURCE);
+    test::plant_holder(AUX, RES_CLASS_DRAW, RESOURCE);
     put_u8(RESOURCE + DRES_PREPARED, prepared ? 0 : 1);
     put_u32(RESOURCE + KOB_RES_PART_COUNT, parts);
     put_u32(RESOURCE + DRES_PARTS, TABLE);

@@ -373,7 +373,7 @@ class KindPlayParts : public KindPlay {
  protected:
   void SetUp() override {
     KindPlay::SetUp();
-    put_u32(AUX_RECORD + KOB_AUX_RESOURCE, RESOURCE);
+    test::plant_holder(AUX_RECORD, RES_CLASS_DRAW, RESOURCE);
     put_u32(RESOURCE + DRES_PART_COUNT, 3);
     put_u32(RESOURCE + DRES_PARTS, PART_LIST);
     const f32 box[6] = {-1, -1, -1, 1, 1, 1};

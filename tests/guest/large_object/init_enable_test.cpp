@@ -10,6 +10,7 @@
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/large_object/lobj_fixture.h"
 #include "tests/guest/large_object/world_pools.h"
 #include "tests/guest/system/system_test_data.h"
@@ -122,6 +123,24 @@ TEST_F(LobjInit, FollowerModeAndAResourceWithoutParameters) {
     EXPECT_EQ(get_u32(OBJ + LO_FOLLOWER + SREC_MODE), 0u);
     EXPECT_EQ(get_u32(OBJ + LO_FOLLOWER + SREC_OWNER), OBJ);
   }
+}
+
+// A parameters entry whose object is no object the directory made gives the object no binding
+// record, one line: nothing is parsed.
+TEST_F(LobjInit, ParametersTheDirectoryDidNotMakeAreNone) {
+  brute();
+  keyed_record(3, 4, 9, {{7, 0x7a0000}, {8, 1}});
+  guest::res_object_forget(0x7a0000);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  init();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u8(OBJ + LO_PARAMS + PIR_FLAG_817), 0u) << "no binding record, no parse";
+  EXPECT_EQ(get_u32(OBJ + LO_PARAMS + PIR_OWNER), 0u);
+  EXPECT_NE(err.find("[lobj] input parameters refused: 007a0000 is no resource object the "
+                     "directory made\n"),
+            std::string::npos)
+      << err;
 }
 
 TEST_F(LobjInit, APassiveObjectLoadsNothing) {

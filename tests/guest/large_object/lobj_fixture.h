@@ -24,6 +24,7 @@
 #include "guest/tables/table_loader.h"
 #include "tests/guest/small_systems/cue_requests.h"
 #include "tests/guest/script/object_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace lobj_test {
 
@@ -128,13 +129,17 @@ class LobjTest : public script_test::ObjectTest {
     put_string(DEFS20 + 44 * index + 4, name);
     return DEFS20 + 44 * index;
   }
-  // The keyed directory of `slot` with one record (k1, k2) holding (key, value) entries.
+  // The keyed directory of `slot` with one record (k1, k2) holding (key, value) entries, each
+  // value the object the directory made for its entry.
   u32 keyed_record(u32 slot, s32 k1, s32 k2, const std::vector<std::pair<u32, u32>>& items) {
     const u32 image = 0x7f0000 + 0x1000 * slot, record = image + 0x100;
     put_u32(startup::KEY_DIRS + 4 * slot, image);
     put_words(image + 8, {1, record});
     put_words(record, {u32(k1), u32(k2), u32(items.size())});
-    for (u32 i = 0; i < items.size(); ++i) put_words(record + 12 + 16 * i, {items[i].first, 0, 0, items[i].second});
+    for (u32 i = 0; i < items.size(); ++i) {
+      put_words(record + 12 + 16 * i, {items[i].first, 0, 0, items[i].second});
+      test::note_entry_value(items[i].first, items[i].second);
+    }
     return record;
   }
   // A model object at MODEL whose instance has an animation resource with the index word +20

@@ -10,6 +10,7 @@
 #include "tests/guest/model/model_obj_extras_fixture.h"
 #include "tests/guest/render/render_core_test_support.h"
 #include "tests/support/low_memory.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace model_extras_test {
 namespace decal_composition_test {
@@ -42,7 +43,7 @@ class Decals : public ModelObjTest {
     guest::render_core_init(ctx);
     for (u32 k = 0; k < 3; ++k) {
       put_u32(OBJ + TEX_HOLDERS + 4 * k, HOLDERS + 32 * k);
-      put_u32(HOLDERS + 32 * k + 20, surface(k));
+      test::plant_holder(HOLDERS + 32 * k, guest::RES_CLASS_SURFACE, surface(k));
       guest::surface_init(ctx, surface(k), 1, 64 >> k, 64 >> k, 0);
       put_u32(surface(k) + guest::SURFACE_LEVEL_DATA, TEXELS + 0x4000 * k);
     }
@@ -253,26 +254,37 @@ namespace model_extras_test {
 namespace decal_composition_test {
 
 // A source whose holder the directory made of another class (a save object first for its key,
-// its word +20 naming a Surface) is neither uploaded nor bound, its sprites left out, with one
-// line; the other sources are drawn as before.
+// its word +20 naming a Surface), or whose holder is no object the directory made, is neither
+// uploaded nor bound, its sprites left out, with one line; the other sources are drawn as before.
 TEST_F(Decals, ASourceWhoseHolderIsOfAnotherClassIsLeftOut) {
-  put_u32(OBJ + COUNTS + 4, 1);
-  put_rect(1, 0, 0, 0, 256, 256);
-  put_u32(OBJ + COUNTS + 8, 1);
-  put_rect(2, 0, 16, 32, 128, 64);
-  guest::res_object_note(HOLDERS + 32 * 1, 0x394c70);  // as the directory notes a save object
-  host::diag_limits_reset();
-  testing::internal::CaptureStderr();
-  draw();
-  const std::string err = testing::internal::GetCapturedStderr();
-  const std::vector<std::string> e = events();
-  ASSERT_EQ(e.size(), 3u);
-  EXPECT_EQ(e[0], "upload 2");
-  EXPECT_EQ(e[1], "bind 2");
-  EXPECT_EQ(e[2].rfind("sprites 1 at ", 0), 0u);
-  for (u32 k = 0; k < 3; ++k) EXPECT_FALSE(resident(k)) << k;
-  EXPECT_NE(err.find("decal group 1 has a texture holder of another class"), std::string::npos)
-      << err;
+  const struct Case {
+    u32 cls;  // the class the directory made the holder of, 0 for none
+    const char* line;
+  } cases[] = {{0x394c70, "decal group 1 has a texture holder of another class"},
+               {0, "decal group 1 has a texture holder the directory did not make"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.line);
+    put_u32(CONTEXT + WIN_PTR, BUF);
+    put_u32(OBJ + COUNTS + 4, 1);
+    put_rect(1, 0, 0, 0, 256, 256);
+    put_u32(OBJ + COUNTS + 8, 1);
+    put_rect(2, 0, 16, 32, 128, 64);
+    if (k.cls != 0)
+      guest::res_object_note(HOLDERS + 32 * 1, k.cls);  // as the directory notes a save object
+    else
+      guest::res_object_forget(HOLDERS + 32 * 1);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    draw();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::vector<std::string> e = events();
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0], "upload 2");
+    EXPECT_EQ(e[1], "bind 2");
+    EXPECT_EQ(e[2].rfind("sprites 1 at ", 0), 0u);
+    for (u32 s = 0; s < 3; ++s) EXPECT_FALSE(resident(s)) << s;
+    EXPECT_NE(err.find(k.line), std::string::npos) << err;
+  }
 }
 
 }  // namespace decal_composition_test

@@ -170,6 +170,18 @@ TEST_F(Instance, AMalformedResourceGivesAModelWithoutSkeleton) {
   EXPECT_EQ(io_accesses(), 0u);
 }
 
+// An animation holder that is no object the directory made holds no resource, however sound the
+// resource its word names: the model has no skeleton, one line.
+TEST_F(Instance, AHolderTheDirectoryDidNotMakeGivesNoResource) {
+  plant(sample_desc());
+  guest::res_object_forget(RECORD);
+  const std::string err = stderr_of([&] { init(2, 0); });
+  EXPECT_EQ(err, "[model] animation refused: 005f0000 is no resource object the directory made\n");
+  EXPECT_EQ(get_u32(INST + 136), 0u);
+  EXPECT_EQ(get_u32(INST + 64), 0u);
+  EXPECT_EQ(get_u32(INST + 204), 0u);
+}
+
 TEST_F(Instance, AnExhaustedHeapWritesNothingThroughANullBlock) {
   plant(sample_desc());
   put_u32(HEAP_FREE_WORD, 0);  // every allocation fails

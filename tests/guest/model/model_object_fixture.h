@@ -49,8 +49,8 @@ class ModelObjectTest : public ModelTest {
     put_u32(OWNER + GOBJ_XFORM_HELPER, 0);
     put_u32(DRAW + MDRAW_TABLE, DRAW_TABLE);
     put_u32(DRAW_TABLE + MDRAW_SLOT_LAYER_CHANGED, OP_DRAW_LAYER);
-    put_u32(ANIM_HOLDER + RES_HOLDER_RESOURCE, ARES);
-    put_u32(TEX_HOLDER + RES_HOLDER_RESOURCE, SURFACE);
+    test::plant_holder(ANIM_HOLDER, res_type_class(MODEL_ANIM_TYPE), ARES);
+    test::plant_holder(TEX_HOLDER, RES_CLASS_SURFACE, SURFACE);
     // The skin as a pack's resource, its bytes noted as the resource directory notes them.
     test::note_image_surface(SURFACE, 0x40);
     record_at(OP_ATTACH);

@@ -105,9 +105,8 @@ class ModelObjectInit : public ModelObjectTest {
     // The mesh as a pack's resource, its bytes noted as the resource directory notes them, which
     // a binding prepared.
     test::note_mesh(MESH, 0x80, true);
-    put_u32(MESH_HOLDER, 0x5c1b80);
+    test::plant_holder(MESH_HOLDER, RES_CLASS_MESH, MESH, 0x5c1b80);
     put_u32(0x5c1b80 + MESH_HOLDER_SLOT_VALUE, 0xf00100);
-    put_u32(MESH_HOLDER + RES_HOLDER_RESOURCE, MESH);
     on_call(0xf00100, [](GuestContext& c) { reg_set_u32(c, R_V0, reg_u32(c, R_A1) == 0 ? 2 : 1); });
     for (u32 i = 0; i < 8; ++i) put_u32(LOD_ARRAY + 4 * i, MESH_HOLDER);
     call<u32>(0x232eb0, OBJ);
@@ -227,7 +226,7 @@ TEST_F(ModelObject, TextureRecordsFollowThePairs) {
       for (u32 w = 4; w < 16; w += 4) put_u32(OBJ + MO_TEX_RECORDS + 16 * i + w, 0);
     for (u32 i = 0; i < 6; ++i) {
       const u32 holder = 0x5c3200 + 32 * i;
-      put_u32(holder + RES_HOLDER_RESOURCE, S[i]);
+      test::plant_holder(holder, RES_CLASS_SURFACE, S[i]);
       test::note_image_surface(S[i], 16);  // each a pack's resource
       put_u32(OBJ + MO_TEX_HOLDERS + 4 * i, k.set[i] ? holder : 0);
     }
@@ -260,7 +259,7 @@ TEST_F(ModelObject, ATextureRecordTakesNoSurfaceWhereNoPackResourceStarts) {
     SCOPED_TRACE(k.what);
     host::diag_limits_reset();
     for (u32 i = 0; i < MO_TEX_HOLDER_COUNT; ++i) put_u32(OBJ + MO_TEX_HOLDERS + 4 * i, 0);
-    put_u32(HOLDER + RES_HOLDER_RESOURCE, k.word);
+    test::plant_holder(HOLDER, RES_CLASS_SURFACE, k.word);
     put_u32(OBJ + MO_TEX_HOLDERS, HOLDER);
     put_u32(OBJ + MO_TEX_RECORDS + TEXREC_FIRST, 9);
     const std::string err = stderr_of([&] { call<void>(0x233700, OBJ, OUT, OUT + 4, OUT + 8); });

@@ -35,8 +35,8 @@ class Morph : public ModelTest {
     s.bones = 1;
     plant(s);
     call<void>(0x207e80, RES, 0u);
-    put_u32(ANIM_REC + 20, RES);
-    put_u32(MESH_REC + 20, MESH);
+    test::plant_holder(ANIM_REC, guest::res_type_class(guest::MODEL_ANIM_TYPE), RES);
+    test::plant_holder(MESH_REC, guest::RES_CLASS_MESH, MESH);
     put_u32(MESH + 100, 0);
     put_u32(MESH + 104, PACKETS);
     // The mesh as a pack's resource of the class of meshes, its records among its bytes, noted

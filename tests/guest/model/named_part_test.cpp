@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "runtime/host/diag.h"
 #include "tests/guest/model/model_obj_extras_fixture.h"
 #include "tests/support/pack_file_notes.h"
 
@@ -25,18 +26,17 @@ class NamedPart : public ModelObjTest {
     put_u32(OBJ + MESH_HOLDER_FIELD, MESH_HOLDER);
     put_u32(OBJ + ANIM_HOLDER_FIELD, ANIM_HOLDER);
     put_u32(OBJ + M_DRAW, DRAW);
-    put_u32(MESH_HOLDER, HOLDER_TABLE);
-    put_u32(MESH_HOLDER + 20, MESH);
+    test::plant_holder(MESH_HOLDER, guest::RES_CLASS_MESH, MESH, HOLDER_TABLE);
     note_mesh();
     put_vtable(HOLDER_TABLE, {0, 0, 0, 0, 0, WANTS_SECOND});
     on_call(WANTS_SECOND, [this](GuestContext& c) {
       EXPECT_EQ(reg_u32(c, R_A0), MESH_HOLDER);
       reg_set_u32(c, R_V0, wants_second);
     });
-    put_u32(ANIM_HOLDER + guest::MODEL_RES_MESH, ANIM_RES);
+    test::plant_holder(ANIM_HOLDER, guest::res_type_class(guest::MODEL_ANIM_TYPE), ANIM_RES);
     put_u32(HEAP_BOTTOM, 0x900000);
     put_u32(HEAP_FREE, 0x100000);
-    put_u32(RECORD + 20, BLOCK);
+    test::plant_holder(RECORD, guest::res_type_class(guest::MODEL_PART_TYPE), BLOCK);
   }
   // The mesh as a pack's resource, its bytes (its element table among them) noted as the
   // resource directory notes them, planted as its binding leaves it.
@@ -126,6 +126,23 @@ TEST_F(NamedPart, UnknownTagDoesNothingAndLeavesTheFlagClear) {
   put_string(BLOCK, "PRT2");
   EXPECT_EQ(apply(), 1u);
   EXPECT_EQ(get_u32(el(0) + 12), BLOCK + 0x100);
+}
+
+// A part's record that is no object the directory made of the named parts' class (nor a request
+// the sequencer noted as one) applies nothing, however sound the block its word names: none of
+// its words is read, one line.
+TEST_F(NamedPart, ARecordTheDirectoryDidNotMakeAppliesNothing) {
+  put_elements({{true, 0}});
+  put_string(BLOCK, "PRT2");
+  put_words(BLOCK + 4, {0x100, 0, 0, 0, 0});
+  guest::res_object_forget(RECORD);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(apply(), 1u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[model] named part refused: 00674000 is no resource object the directory made\n");
+  EXPECT_EQ(get_u32(el(0) + 12), 0xdd00000cu);
+  EXPECT_EQ(get_u8(OBJ + M_FLAGS) & 0x40, 0);
 }
 
 TEST_F(NamedPart, SecondInstanceWhenTheMeshHolderAsks) {

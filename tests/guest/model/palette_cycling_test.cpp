@@ -1,6 +1,7 @@
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/model/model_obj_extras_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace model_extras_test {
 namespace palette_cycling_test {
@@ -15,7 +16,7 @@ class Palette : public ModelObjTest {
   // A palette texture whose stored entry k (CSM1 order) is 0x5a000000 | k * 0x010203.
   void put_texture(u32 format = 4) {
     put_u32(OBJ + TEX_HOLDER0, HOLDER);
-    put_u32(HOLDER + 20, SURFACE);
+    test::plant_holder(HOLDER, guest::RES_CLASS_SURFACE, SURFACE);
     put_u32(SURFACE + 12, format);
     put_u32(SURFACE + 96, IMAGE);
     for (u32 k = 0; k < 256; ++k) put_u32(IMAGE + 4 * k, 0x5a000000u | (k * 0x010203u & 0xffffff));
@@ -55,20 +56,30 @@ TEST_F(Palette, AnotherFormatChangesNothing) {
 }
 
 // A skin holder the directory made of another class (a save object first for the skin's key,
-// here its word +20 naming the palette texture) names no Surface: nothing is copied or set, one
-// line.
+// here its word +20 naming the palette texture), or one that is no object the directory made,
+// names no Surface: nothing is copied or set, one line.
 TEST_F(Palette, AHolderOfAnotherClassNamesNoPalette) {
-  put_texture();
-  guest::res_object_note(HOLDER, 0x394c70);  // as the directory notes a save object
-  put_u32(OBJ + PALETTE + 40, 0x12345678);
-  host::diag_limits_reset();
-  testing::internal::CaptureStderr();
-  call<void>(PALETTE_COPY, OBJ, 10.0f, 2.0f, 0.0f);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(get_u32(OBJ + PALETTE + 40), 0x12345678u) << "nothing copied";
-  EXPECT_EQ(get_f32(OBJ + DURATION), 0.0f);
-  EXPECT_NE(err.find("is of another class (00394c70): no palette to cycle"), std::string::npos)
-      << err;
+  const struct Case {
+    u32 cls;  // the class the directory made the holder of, 0 for none
+    const char* line;
+  } cases[] = {{0x394c70, "is of another class (00394c70): no palette to cycle"},
+               {0, "00640000 is no resource object the directory made: no palette to cycle"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.line);
+    put_texture();
+    if (k.cls != 0)
+      guest::res_object_note(HOLDER, k.cls);  // as the directory notes a save object
+    else
+      guest::res_object_forget(HOLDER);
+    put_u32(OBJ + PALETTE + 40, 0x12345678);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    call<void>(PALETTE_COPY, OBJ, 10.0f, 2.0f, 0.0f);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_u32(OBJ + PALETTE + 40), 0x12345678u) << "nothing copied";
+    EXPECT_EQ(get_f32(OBJ + DURATION), 0.0f);
+    EXPECT_NE(err.find(k.line), std::string::npos) << err;
+  }
 }
 
 TEST_F(Palette, StepsAtTheRateAndRotatesAlphaOnly) {

@@ -214,14 +214,13 @@ TEST_F(ExtrasRegistration, EveryEntryIsReachedThroughPs2Call) {
   put_u32(DRAW, DRAW_TABLE);
   put_vtable(DRAW_TABLE, {0, 0, DRAW_OP});
   put_u32(OBJ + 1200, HOLDER);
-  put_u32(HOLDER, HOLDER_TABLE);
-  put_u32(HOLDER + 20, MESH);
+  test::plant_holder(HOLDER, guest::RES_CLASS_MESH, MESH, HOLDER_TABLE);
   test::note_mesh(MESH, RECORD - MESH, true);  // the mesh as a pack's resource, bound
   put_vtable(HOLDER_TABLE, {0, 0, 0, 0, 0, HOLDER_OP});
   put_string(guest::NAMED_PART_TAG_2, "PRT2");
   put_string(guest::NAMED_PART_TAG_3, "PRT3");
   put_string(BLOCK, "PRT2");
-  put_u32(RECORD + 20, BLOCK);
+  test::plant_holder(RECORD, guest::res_type_class(guest::MODEL_PART_TYPE), BLOCK);
   struct Entry {
     u32 address;
     std::vector<u32> args;
@@ -274,7 +273,7 @@ TEST_F(PoseMorphRegistration, EveryEntryIsReachedThroughPs2Call) {
   constexpr u32 BATCHES = 0x5fd780, LIST = 0x5fd800, TRACK = 0x5fdb00, TRACK2 = 0x5fdb80;
   constexpr u32 KEYS = 0x5fdc00;
   put_mat4(WORLD, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
-  put_u32(MESH_REC + 20, MESH);
+  test::plant_holder(MESH_REC, guest::RES_CLASS_MESH, MESH);
   put_u32(MESH + 100, 1);
   put_u32(MESH + 104, PACKETS);
   put_u16(PACKETS, 1);
@@ -370,7 +369,7 @@ class ObjectRegistration : public ModelObjectTest {
     for (u32 i = 0; i < 0x80; i += 4) put_u32(MESH + i, 0);
     put_u16(MESH + MRES_PREPARED, 1);
     guest::res_bound_mark(MESH);  // a mesh a binding prepared
-    put_u32(MESH_HOLDER + RES_HOLDER_RESOURCE, MESH);
+    test::plant_holder(MESH_HOLDER, RES_CLASS_MESH, MESH, get_u32(MESH_HOLDER));
     put_vec4(POS, {1, 2, 3, 4});
     put_string(TEXT, "name");
     put_u8(HELPER_POOL_READY, 1);

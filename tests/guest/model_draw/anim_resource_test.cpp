@@ -194,7 +194,7 @@ TEST_F(AnimResource, ExternalRelocationTakesTheDataFromTheLookupTable) {
   put_u32(Q, IMAGE);
   put_words(IMAGE + 8, {1, F});
   put_words(F, {11, 12, 2, 0x4444, 0, 0, V, 0x5555, 0, 0, 0});
-  put_u32(V + 20, b.data[1]);  // a sound data block elsewhere
+  test::plant_holder(V, guest::res_type_class(0x4444), b.data[1]);  // a sound data block elsewhere
   const std::string err = stderr_of([&] { call<u32>(RELOCATE, RES, Q); });
   EXPECT_EQ(get_u32(b.entries[0] + 96), b.data[1]);
   EXPECT_EQ(get_u32(b.entries[1] + 96), 0u);  // missing pair: no data
@@ -203,6 +203,13 @@ TEST_F(AnimResource, ExternalRelocationTakesTheDataFromTheLookupTable) {
   put_u32(V + 20, RAM_SIZE - 8);
   call<u32>(ENTRY_RELOCATE, b.entries[0], Q);
   EXPECT_EQ(get_u32(b.entries[0] + 96), 0u);
+  // nor is the data of a value that is no object the directory made (a word its image kept)
+  put_u32(V + 20, b.data[1]);
+  guest::res_object_forget(V);
+  const std::string said = stderr_of([&] { call<u32>(ENTRY_RELOCATE, b.entries[0], Q); });
+  EXPECT_EQ(get_u32(b.entries[0] + 96), 0u);
+  EXPECT_EQ(said, "[model] animation entry's data refused: 005f2300 is no resource object the "
+                  "directory made\n");
   EXPECT_EQ(io_accesses(), 0u);
 }
 

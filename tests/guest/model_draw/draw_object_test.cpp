@@ -39,7 +39,7 @@ void plant_mesh(u16 desc_switch) {
     mem_store16(PACKETS + 32 * i + 4, 4);
     mem_store32(PACKETS + 32 * i + 12, MESH + 0x800);
   }
-  mem_store32(RECORD + 20, MESH);
+  test::plant_holder(RECORD, guest::RES_CLASS_MESH, MESH);  // here a mesh holder
   // The mesh as a pack's resource, its bytes noted as the resource directory notes them.
   note_mesh(0x1000);
 }

@@ -4,8 +4,10 @@
 #pragma once
 #include <string>
 
+#include "guest/model/model.h"
 #include "tests/guest/model_draw/anim_builder.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace model_test {
 
@@ -14,7 +16,7 @@ constexpr u32 HEAP_LOCK_BYTE = 0x399a80;
 constexpr u32 HEAP_START = 0x800000, HEAP_BYTES = 0x100000;
 constexpr u8 HEAP_PATTERN = 0xbb;
 constexpr u32 RES = 0x600000;     // where resources are planted
-constexpr u32 RECORD = 0x5f0000;  // a model data record: word +20 = the resource or mesh
+constexpr u32 RECORD = 0x5f0000;  // an animation holder: word +20 = the resource
 constexpr u32 SCRATCH = 0x5f1000;
 
 // Counts every access that leaves guest memory for the I/O dispatch. The DMA registers (the
@@ -47,7 +49,7 @@ class ModelTest : public test::GuestTest {
   Built plant(const Desc& desc, u32 at = RES) {
     Built b = build(desc, at);
     put_bytes(at, b.bytes);
-    put_u32(RECORD + 20, at);
+    test::plant_holder(RECORD, guest::res_type_class(guest::MODEL_ANIM_TYPE), at);
     return b;
   }
   // A resource whose bytes end exactly where guest RAM ends.

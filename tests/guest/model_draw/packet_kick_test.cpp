@@ -14,6 +14,7 @@
 #include "runtime/dma_vif_vu/vu.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/render/render_test_support.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace packet_kick_test {
 
@@ -493,8 +494,8 @@ TEST_F(PacketKick, AMorphMeshIsHeldToItsBytesFromItsBinding) {
     k.plant(*this);
     const u32 groups = get_u32(RECORD + 20);
     guest::res_bytes_note(3, M, BYTES, guest::RES_CLASS_MESH);
-    put_u32(HOLDER + 20, M);
-    put_u32(ANIM_HOLDER + 20, 0);
+    test::plant_holder(HOLDER, guest::RES_CLASS_MESH, M);
+    test::plant_holder(ANIM_HOLDER, guest::res_type_class(guest::MODEL_ANIM_TYPE), 0);
     testing::internal::CaptureStderr();
     call<u32>(0x2331b0, BIND_OBJ, M, 0u, 0u, 0u, OUT_COUNT, OUT_COUNT + 4);
     call<u32>(0x2167b0, MORPH, ANIM_HOLDER, HOLDER);

@@ -1,12 +1,14 @@
 // Keyed tables: attach with its checks and relocation, the lookups, the counted-table lookup and
 // the item object constructors.
 #include <bit>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 #include "tests/support/guest_fixture.h"
 
 namespace keyed_tables_test {
@@ -174,9 +176,21 @@ TEST_F(KeyedTables, AttachRefusesWrongMagicAndVersion) {
     EXPECT_EQ(get_u32(IMAGE + offsets[0] + 20), 0x40u);
     EXPECT_EQ(log_lines(), k.lines);
   }
+  // No image (a slot without a directory) is refused with one line and changes nothing; its magic
+  // is not read at address 0.
   put_u32(TABLE, 0x777);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(attach(0), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[keytable] no image at 00000000: refused\n");
   EXPECT_EQ(get_u32(TABLE), 0x777u) << "an image of 0 changes nothing";
+  for (const u32 image : {0u, 1u, 0xeffu}) {  // nor is one in the page at address 0 read
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(MAGIC_OK, image), 0u);
+    char line[64];
+    std::snprintf(line, sizeof line, "[keytable] no image at %08x: refused\n", image);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+  }
   put_string(IMAGE, "KEYX");
   EXPECT_EQ(call<u32>(MAGIC_OK, IMAGE), 0u);
   put_string(IMAGE, "KEYT");

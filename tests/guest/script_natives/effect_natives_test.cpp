@@ -4,6 +4,7 @@
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/state_classes_2/stance_handlers.h"
 #include "guest/world/world_collision.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script_natives/natives_fixture.h"
 #include "tests/guest/sound/sound_fixture.h"
 #include "tests/guest/state_classes_2/effects_plant.h"
@@ -241,6 +242,15 @@ TEST_F(EffectNatives, BodiesFlashOptionAndCues) {
   put_words(cues + 24, {1, records});
   put_words(records + 64, {9, 6});  // the cue's id and its effect mode
   put_f32(records + 72, 0.5f);      // left depth
+  // a table that is no object the directory made counts as missing (one line besides the log's)
+  guest::res_object_forget(cues);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  run("Cue", {5, 9});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[sound] cue table refused: 007f8000 is no resource object the directory made\n");
+  EXPECT_EQ(get_u32(BATCH0), 0u);
+  keyed_record(3, 28, 5, {{10001, cues}});
   run("Cue", {5, 8});
   EXPECT_EQ(get_u32(BATCH0), 0u);
   run("Cue", {5, 9});

@@ -9,6 +9,7 @@
 #include "guest/sequencer/sequencer.h"
 #include "guest/small_systems/notify_list.h"
 #include "guest/small_systems/spawn_pool.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script_natives/natives_fixture.h"
 
 namespace natives_test {
@@ -414,8 +415,17 @@ TEST_F(ModuleK, ScenesByName) {
   // a start needs the keyed scene; then the first free slot runs it with the request's words
   EXPECT_EQ(run1("SceneStart", {4, ref(1), none_ref(), none_ref(), none_ref(), 0}), 0u);
   EXPECT_EQ(s32(get_u32(seq_slot(0) + SEQSLOT_KIND)), SEQ_KIND_FREE);
+  // nor is a keyed value that is no object the directory made a scene (one line)
   keyed_record(3, 3, 4, {{1003, 0x7eb000}});
   put_u32(0x7eb000 + 20, SCENE);
+  res_object_forget(0x7eb000);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run1("SceneStart", {4, ref(1), none_ref(), ref(2), ref(3), 0}), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[scene] scene record refused: 007eb000 is no resource object the directory made\n");
+  EXPECT_EQ(s32(get_u32(seq_slot(0) + SEQSLOT_KIND)), SEQ_KIND_FREE);
+  keyed_record(3, 3, 4, {{1003, 0x7eb000}});
   ops.clear();
   EXPECT_EQ(run1("SceneStart", {4, ref(1), none_ref(), ref(2), ref(3), 0}), 1u);
   const u32 slot = seq_slot(0);

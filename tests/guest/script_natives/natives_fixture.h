@@ -18,6 +18,7 @@
 #include "guest/world/world_collision.h"
 #include "tests/guest/script/native_fixture.h"
 #include "tests/guest/script/object_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace natives_test {
 
@@ -176,14 +177,17 @@ class NativesTest : public script_test::ServiceTest {
     return out;
   }
 
-  // The keyed directory of `slot` with one record (k1, k2) holding (key, value) entries.
+  // The keyed directory of `slot` with one record (k1, k2) holding (key, value) entries, each
+  // value the object the directory made for its entry.
   void keyed_record(u32 slot, s32 k1, s32 k2, const std::vector<std::pair<u32, u32>>& items) {
     const u32 image = 0x7f0000 + 0x1000 * slot, record = image + 0x100;
     put_u32(startup::KEY_DIRS + 4 * slot, image);
     put_words(image + 8, {1, record});
     put_words(record, {u32(k1), u32(k2), u32(items.size())});
-    for (u32 i = 0; i < items.size(); ++i)
+    for (u32 i = 0; i < items.size(); ++i) {
       put_words(record + 12 + 16 * i, {items[i].first, 0, 0, items[i].second});
+      test::note_entry_value(items[i].first, items[i].second);
+    }
   }
 
   // Appends a body of `owner` to the body pool's active chain, which the real scans walk: its

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "guest/front_end/message_box.h"
 #include "guest/display/display.h"
 #include "guest/game_state/game_state.h"
@@ -10,6 +12,7 @@
 #include "guest/startup/startup.h"
 #include "guest/tables/tables.h"
 #include "guest/text_ui/widget.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script_natives/natives_fixture.h"
 
 namespace natives_test {
@@ -123,6 +126,18 @@ TEST_F(SpawnNatives, MusicChannels) {
   EXPECT_EQ(get_u32(channel() + SCH_TRACK_SET), 0u);
   keyed_record(3, 27, 8, {{10000, TRACKS}});
   put_u32(TRACKS + 20, TRACK_SET);
+  // a keyed object that is no track set the directory made queues nothing (one line)
+  guest::res_object_forget(TRACKS);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  run("ChQueue", {1, 8});
+  char line[96];
+  std::snprintf(line, sizeof line,
+                "[sound] track set refused: %08x is no resource object the directory made\n",
+                TRACKS);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+  EXPECT_EQ(get_u32(channel() + SCH_TRACK_SET), 0u);
+  keyed_record(3, 27, 8, {{10000, TRACKS}});
   run("ChQueue", {1, 8});
   EXPECT_EQ(get_u32(channel() + SCH_TRACK_SET), TRACK_SET);
   EXPECT_EQ(get_u32(channel() + SCH_PENDING_TABLE), track_table(0));

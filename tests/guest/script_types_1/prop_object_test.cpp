@@ -55,6 +55,25 @@ TEST_F(PropObject, TheFirstBindingPreparesTheSharedBlockOnce) {
   EXPECT_NE(get_u32(o1 + PROP_RECORDS), get_u32(o2 + PROP_RECORDS));
 }
 
+// A parameter entry whose value is no object the directory made gives the prop no parameter
+// word (one line); its draw entry binds as before.
+TEST_F(PropObject, AParameterEntryTheDirectoryDidNotMakeGivesNoWord) {
+  define_kinds({5});
+  res_object_forget(props_key2_res(5));
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  const u32 o = make(5);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(o + PROP_RES_KEY2), props_key2_res(5));
+  EXPECT_EQ(get_u32(o + PROP_PARAM_WORD), 0u);
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "[prop] parameter entry refused: %08x is no resource object the directory made\n",
+                props_key2_res(5));
+  EXPECT_EQ(err, line);
+  EXPECT_EQ(get_u32(o + PROP_RECORD_COUNT), 1u);
+}
+
 // Blocks whose parts would lie outside memory, and a block without draw records: nothing bound.
 TEST_F(PropObject, BlocksThatBindNoRecords) {
   struct Case {

@@ -75,7 +75,8 @@ class PropsTest : public TypesTest {
     prop_startup(ctx);
   }
 
-  // Keyed table 3 holds a definition for each of `kinds`.
+  // Keyed table 3 holds a definition for each of `kinds`, its values the objects the directory
+  // made for its entries.
   void define_kinds(std::vector<s32> kinds) {
     std::sort(kinds.begin(), kinds.end());
     put_u32(startup::KEY_DIRS + 4 * PROP_KEYTABLE_SLOT, PROPS_KEYTABLE);
@@ -90,6 +91,9 @@ class PropsTest : public TypesTest {
       put_words(d + 44, {u32(PROP_DEF_KEY_2), 0, 0, props_key2_res(k)});
       put_u32(props_draw_res(k) + PROP_RES_DATA, props_block(k));
       put_u32(props_key2_res(k) + PROP_RES_DATA, PROPS_KEY2_DATA + u32(k));
+      test::note_entry_value(u32(PROP_DEF_KEY_ANIM), PROPS_ANIM_RECORD);
+      test::note_entry_value(u32(PROP_DEF_KEY_DRAW), props_draw_res(k));
+      test::note_entry_value(u32(PROP_DEF_KEY_2), props_key2_res(k));
       draw_block(props_block(k));
     }
   }

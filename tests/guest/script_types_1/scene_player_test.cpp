@@ -3,6 +3,7 @@
 
 #include "guest/sequencer/sequencer.h"
 #include "guest/startup/startup.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script_types_1/types_fixture.h"
 #include "tests/guest/system/iop_test_support.h"
 
@@ -150,6 +151,26 @@ TEST_F(ScenePlayer, ConstructionAndSelection) {
   EXPECT_EQ(get_u32(OBJECT + ST15_FILE_SCENE), FILE_RES);
   select({{ST15_KEY_FILE, FILE_RES}});
   EXPECT_EQ(get_u32(OBJECT + ST15_MEMORY_SCENE), 0u);
+  EXPECT_EQ(get_u32(OBJECT + ST15_COMPANION), 0u);
+}
+
+// An entry's value that is no object the directory made (a word its image kept) is none of the
+// scene's resources, one line each, and none of its words is read later: the scene record, the
+// scene file's descriptor or the sequencer's time record.
+TEST_F(ScenePlayer, ValuesTheDirectoryMadeNoObjectOfAreNone) {
+  keyed_record(ST15_KEYTABLE_SLOT, ST15_KEYTABLE_KEY, NUMBER,
+               {{ST15_KEY_MEMORY, MEM_RES}, {ST15_KEY_FILE, FILE_RES}, {ST15_KEY_COMPANION, COMPANION}});
+  res_object_forget(MEM_RES);
+  res_object_forget(COMPANION);
+  native_args({u32(NUMBER)});
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  st15_select_scene(ctx, OBJECT);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[scene] scene record refused: 007b0000 is no resource object the directory made\n"
+            "[scene] time record refused: 007b0a00 is no resource object the directory made\n");
+  EXPECT_EQ(get_u32(OBJECT + ST15_MEMORY_SCENE), 0u);
+  EXPECT_EQ(get_u32(OBJECT + ST15_FILE_SCENE), FILE_RES);
   EXPECT_EQ(get_u32(OBJECT + ST15_COMPANION), 0u);
 }
 

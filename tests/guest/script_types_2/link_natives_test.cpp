@@ -4,7 +4,9 @@
 
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script_types_2/link_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace link_test {
 namespace {
@@ -40,13 +42,22 @@ TEST_F(LinkNatives, ContactSettingsAndEntry) {
   put_words(0x3ba840 + 12, {TABLE});
   put_words(TABLE + 8, {1, ENTRY});
   put_words(ENTRY, {14, 5, 1, u32(ST27_ENTRY_KEY), 0, 0, VALUE});
-  put_u32(VALUE + ST27_ENTRY_FIELD, 0x4321);
+  test::plant_holder(VALUE, res_type_class(u32(ST27_ENTRY_KEY)), 0x4321);
   native_args({5});
   st27_native_set_entry(ctx, o);
   EXPECT_EQ(get_u32(o + ST27_RENDER_PARAM), 0x4321u);
   EXPECT_EQ(get_u8(o + SCRIPTABLE_ENABLED), 0u) << "the base's disable";
   EXPECT_NE(get_u32(o + ST27_BODY), 0u) << "the elements stay";
   EXPECT_EQ(get_u8(o + ST27_ACTIVE), 1u) << "and so does the render record";
+  // A value that is no object the directory made gives the parameter 0, with one line.
+  res_object_forget(VALUE);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  native_args({5});
+  st27_native_set_entry(ctx, o);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[st27] render parameter refused: 01c63000 is no resource object the directory made\n");
+  EXPECT_EQ(get_u32(o + ST27_RENDER_PARAM), 0u);
 }
 
 TEST_F(LinkNatives, BinderOnlyWithAnImage) {
@@ -88,7 +99,7 @@ TEST_F(LinkNatives, EveryEntryIsReachedThroughPs2Call) {
        [&] { return v0 == B && get_u32(B + GOBJ_VTABLE) == ST27_VTABLE && get_u32(B + ST27_HANDLE) == u32(-1); }},
       {0x161750, [&] {
          put_words(ENTRY, {14, 5, 1, u32(ST27_ENTRY_KEY), 0, 0, WORK});
-         put_u32(WORK + ST27_ENTRY_FIELD, 0x55);
+         test::plant_holder(WORK, res_type_class(u32(ST27_ENTRY_KEY)), 0x55);
          inv(0x161750, {B, ENTRY});
        },
        [&] { return get_u32(B + ST27_RENDER_PARAM) == 0x55; }},
@@ -130,7 +141,7 @@ TEST_F(LinkNatives, EveryEntryIsReachedThroughPs2Call) {
       {0x163580, [&] {
          put_words(0x3ba840 + 12, {0x1c62000});
          put_words(0x1c62000 + 8, {1, ENTRY});
-         put_u32(WORK + ST27_ENTRY_FIELD, 0x66);
+         test::plant_holder(WORK, res_type_class(u32(ST27_ENTRY_KEY)), 0x66);
          native_args({5});
          inv(0x163580, {o});
        },

@@ -12,6 +12,7 @@
 #include "tests/guest/small_systems/cue_requests.h"
 #include "tests/guest/sound/sound_fixture.h"
 #include "tests/support/low_memory.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace link_test {
 namespace {
@@ -52,7 +53,7 @@ class ModelPart : public LinkTest {
     put_u32(0x3ba840 + 12, KEYS);
     put_words(KEYS + 8, {1, KEY_ENTRY});
     put_words(KEY_ENTRY, {2, 9, 1, 2000, 0, 0, KEY_VALUE});
-    put_u32(KEY_VALUE + 20, 0x4440);
+    test::plant_holder(KEY_VALUE, RES_CLASS_DRAW, 0x4440);
     res_prepared_mark(0x4440);  // stands for a draw resource the directory prepared
     put_u8(HELPER_POOL_READY, 1);
     put_u32(LINK_HELPER + GO464_HELPER_NODE, NODE);

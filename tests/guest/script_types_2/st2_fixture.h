@@ -6,6 +6,7 @@
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "tests/guest/script_types_1/types_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace st2_test {
 
@@ -53,11 +54,14 @@ class St2Test : public types1_test::TypesTest {
     put_u32(KEYED + KIMAGE_COUNT, u32(records.size()));
     for (u32 i = 0; i < records.size(); ++i) put_u32(KEYED + KIMAGE_RECORDS + 4 * i, records[i]);
   }
-  // A counted record at `at`: two keys, then {key, value} items.
+  // A counted record at `at`: two keys, then {key, value} items, each value the object the
+  // directory made for its item.
   u32 keyrec(u32 at, s32 key1, s32 key2, const std::vector<std::pair<s32, u32>>& items) {
     put_words(at, {u32(key1), u32(key2), u32(items.size())});
-    for (u32 j = 0; j < items.size(); ++j)
+    for (u32 j = 0; j < items.size(); ++j) {
       put_words(at + KRECORD_ITEMS + KITEM_BYTES * j, {u32(items[j].first), 0, 0, items[j].second});
+      test::note_entry_value(u32(items[j].first), items[j].second);
+    }
     return at;
   }
   // A script object at `object` whose one function counts its calls at the image's word 0; the

@@ -1,4 +1,7 @@
+#include <cstdio>
+
 #include "guest/tables/tables.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script_types_2/st2_fixture.h"
 
 namespace st2_test {
@@ -148,6 +151,22 @@ TEST_F(ValueTables, FloatGridsAreIndexedByRecordNames) {
   for (u32 i = 0; i < 6; ++i) got.push_back(get_f32(values + 4 * i));
   EXPECT_EQ(got, (std::vector<f32>{2.5f, 3.0f, 0.0f, 0.0f, -2.0f, 0.0f}))
       << "type 1 converted, type 2 copied, other types not stored";
+}
+
+// A grid entry whose object is no cell table the directory made builds nothing (one line): its
+// header and cells words are not read.
+TEST_F(ValueTables, AGridTheDirectoryDidNotMakeBuildsNothing) {
+  const u32 g = grid({1, 0}, {{"knight", {{1, 3}, {2, F(2.5f)}}}});
+  keyrec(REC, 0, 12, {{403, g}});
+  res_object_forget(g);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(valtab_build_list(ctx, REC, 3), 1u);
+  char line[96];
+  std::snprintf(line, sizeof line,
+                "[valtab] table entry refused: %08x is no resource object the directory made\n", g);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+  EXPECT_EQ(get_u32(VALTAB_HEADS + 12), 0u) << "no node";
 }
 
 TEST_F(ValueTables, EntryBuildsFourListsAndFindTakesTheNewest) {

@@ -11,6 +11,7 @@
 #include "guest/world/world_collision.h"
 #include "guest/world/world_image.h"
 #include "tests/guest/script_types_2/st2_fixture.h"
+#include "tests/support/pack_file_notes.h"
 #include "tests/support/vu0_pages.h"
 
 namespace st2_test {
@@ -20,6 +21,7 @@ using script_test::F;
 using test::Mat4;
 
 constexpr u32 RECORD = 0x7e4000, TREC = 0x7e5000, VOLUME = 0x7e5100, ATTACK = 0x7e5400;
+constexpr u32 TRAIL_SURFACE = 0x7e7000;
 constexpr u32 WORLD = 0x7e6000, ITEMS = 0x7e6100, ITEM = 0x7e6200, NODE = 0x7e6300;
 constexpr u32 BODIES = 0x7ea000, LINKS = 0x7eb000, ALIEN_CLASS = 0x7e7900, STATE = 0x7e7c00;
 const Mat4 IDENTITY{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
@@ -284,7 +286,9 @@ TEST_F(WeaponSweep, TrailStartsWithTheLevelsColoursAndResource) {
               {1 + t, 2 + t, 3 + t, 255});
   put_u32(p + ST14_LEVEL, 2);
   put_u32(p + ST14_TRAIL_RES + 8, TREC);
-  put_u32(TREC + 20, 0xabc);
+  // The trail's texture: an image holder of the directory's whose Surface its class laid out.
+  test::plant_holder(TREC, guest::RES_CLASS_SURFACE, TRAIL_SURFACE);
+  test::note_image_surface(TRAIL_SURFACE);
   put_f32(RECORD + WREC_TRAIL_FADE, 0.5f);
   put_u32(p + ST14_TRAIL_STOP_COUNT, 2);
   call<void>(0x1664e0, p);
@@ -293,7 +297,7 @@ TEST_F(WeaponSweep, TrailStartsWithTheLevelsColoursAndResource) {
   const u32 t = M_SLOTS + M_SLOT_BYTES * u32(first);
   EXPECT_EQ(get_u32(t + RTRAIL_COLOURS), 0xff030201u);
   EXPECT_EQ(get_u32(t + RTRAIL_COLOURS + 12), 0xff060504u);
-  EXPECT_EQ(get_u32(t + RTRAIL_TEXTURE), 0xabcu);
+  EXPECT_EQ(get_u32(t + RTRAIL_TEXTURE), TRAIL_SURFACE);
   EXPECT_EQ(get_u32(p + ST14_TRAIL_STOP_COUNT), 0u) << "a pending stop is cancelled";
   // a second start hands the running trail its fade value
   call<void>(0x1664e0, p);

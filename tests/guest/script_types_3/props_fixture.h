@@ -18,6 +18,7 @@
 #include "guest/tables/tables.h"
 #include "guest/world/world.h"
 #include "tests/guest/script/native_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace props_test {
 
@@ -150,14 +151,17 @@ class PropTest : public script_test::ServiceTest {
     put_u32(IMAGE + TIMAGE_ROW_COUNT, u32(records.size()));
     put_words(slot, {IMAGE, records.empty() ? 0 : records[0], 116});
   }
-  // Keyed table slot 3 with one entry (key1, id) holding these (key, value) pairs.
+  // Keyed table slot 3 with one entry (key1, id) holding these (key, value) pairs, each value the
+  // object the directory made for its pair.
   void keyed(s32 key1, s32 id, const std::vector<std::pair<u32, u32>>& items) {
     constexpr u32 IMAGE = 0x716000;
     put_u32(startup::KEY_DIRS + 4 * 3, IMAGE);
     put_words(IMAGE + 8, {1, ENTRY});
     put_words(ENTRY, {u32(key1), u32(id), u32(items.size())});
-    for (u32 i = 0; i < items.size(); ++i)
+    for (u32 i = 0; i < items.size(); ++i) {
       put_words(ENTRY + 12 + 16 * i, {items[i].first, 0, 0, items[i].second});
+      test::note_entry_value(items[i].first, items[i].second);
+    }
   }
   // A source object of the large object class with its script instance "src".
   u32 large_source(u32 at = SRC) {

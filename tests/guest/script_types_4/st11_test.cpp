@@ -11,6 +11,7 @@
 #include "guest/script_types_4/st11.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/script_types_4/st53_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace st53_test {
 namespace st11_test {
@@ -128,6 +129,9 @@ TEST_F(St53St11Test, ThePhaseStartConfiguresAndStartsTheRenderer) {
   put_u32(LINKED + ST11_LINKED_TABLE, TABLE);
   put_words(TABLE + 8, {1});
   put_words(TABLE + 12, {u32(ST11_SOURCE_KEY), 0, 0, RESOURCE});
+  // The overlay's image: an image holder of the directory's whose Surface its class laid out.
+  test::plant_holder(RESOURCE, RES_CLASS_SURFACE, RESOURCE + 0x100);
+  test::note_image_surface(RESOURCE + 0x100);
   st11_phase_start(ctx, OBJ);
   EXPECT_EQ(get_u8(OBJ + ST11_PHASE), 1u);
   EXPECT_EQ(get_u32(OBJ + ST11_PHASE_POINTS), 1500u);
@@ -158,6 +162,17 @@ TEST_F(St53St11Test, ThePhaseStartConfiguresAndStartsTheRenderer) {
   call<void>(ST11_CLAMP_DISTANCE, OBJ, 0.5f);
   near(C_CENTRE, {0, -1, 0.5f, 1});
   EXPECT_EQ(get_u8(C_ACTIVE), 0u);
+  // A source that is no image holder the directory made starts nothing (one line): the overlay
+  // pass would take its word for its texture.
+  put_u32(C_OVERLAY, 0);
+  guest::res_object_forget(RESOURCE);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  st11_phase_start(ctx, OBJ);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[image] image at 00679000: no resource object the directory made: not drawn\n");
+  EXPECT_EQ(get_u8(C_ACTIVE), 0u);
+  EXPECT_EQ(get_u32(C_OVERLAY), 0u);
 }
 
 TEST_F(St53St11Test, TheFrameStepEstimatesTheVelocityFirst) {

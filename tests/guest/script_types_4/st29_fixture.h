@@ -14,6 +14,7 @@
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 #include "tests/guest/script_types_4/types4_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace st29_test {
 
@@ -108,7 +109,7 @@ class St29Test : public types4_test::Types4Test {
         }
         put_u16(at, 8), put_u16(at + 2, SEQTAG_WAIT), put_f32(at + 4, 5.0f);
         put_u16(at + 8, 4), put_u16(at + 10, SEQTAG_END);
-        put_u32(resource + ST29_RECORD_DATA, s.data);
+        test::plant_holder(resource, guest::res_type_class(u32(ST29_SCENE_PROPERTY)), s.data);
       }
       if (!s.entry) continue;
       const u32 r = records + 0x40 * n;

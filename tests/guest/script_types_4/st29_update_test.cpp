@@ -123,6 +123,11 @@ TEST_F(St29Update, EveryMissingIngredientEndsTheAttemptAndRearmsTheDelay) {
        }},
       {"no keyed entry for the scene", [&] { scenes({{10, DATA_A, false}}); }},
       {"no record under 1003", [&] { scenes({{10, 0}}); }},
+      {"a record the directory made no object of",
+       [&] {
+         scenes({{10, DATA_A}});
+         res_object_forget(S29_SCENES + 0x800);
+       }},
       {"a scene without a point", [&] { scenes({{10, DATA_A, true, false}}); }},
   };
   for (const Case& k : cases) {

@@ -93,10 +93,9 @@ class St47Test : public types4_test::Types4Test {
     for (u32 k = 0; k < ids.size(); ++k) {
       const u32 image = s47_image(ids[k]);
       put_words(S47_ENTRY + KRECORD_ITEMS + KITEM_BYTES * k, {u32(ids[k]), 0, 0, image});
-      put_u32(image, S47_IMAGE_VT);
       // A Surface the directory's image resource holds, laid out: only its holder is asked
       // its size.
-      put_u32(image + IMAGE_HOLDER_SURFACE, S47_SURFACE);
+      test::plant_holder(image, RES_CLASS_SURFACE, S47_SURFACE, S47_IMAGE_VT);
       test::note_image_surface(S47_SURFACE);
       sizes[image] = ids[k] == ST47_ID_MAP ? std::pair<s32, s32>{map_w, map_h}
                                            : std::pair<s32, s32>{w, h};

@@ -16,6 +16,7 @@
 #include "guest/world/world.h"
 #include "tests/guest/math/sincos_table.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/pack_file_notes.h"
 #include "tests/support/script_asm.h"
 
 namespace st53_test {
@@ -114,7 +115,8 @@ class St53Test : public test::GuestTest {
       if (k.slot == slot) out.push_back(k);
     return out;
   }
-  // The one keyed-table entry (3, k1, k2) at `entry`, with the given (key, value) items.
+  // The one keyed-table entry (3, k1, k2) at `entry`, with the given (key, value) items, each value
+  // the object the directory made for its item.
   void definition(u32 entry, s32 k1, s32 k2, const std::vector<std::pair<s32, u32>>& items) {
     constexpr u32 IMAGE = 0x7d0000;
     put_u32(startup::KEY_DIRS + 4 * 3, IMAGE);
@@ -124,6 +126,7 @@ class St53Test : public test::GuestTest {
     for (u32 i = 0; i < items.size(); ++i) {
       put_u32(entry + KRECORD_ITEMS + KITEM_BYTES * i + KITEM_KIND, u32(items[i].first));
       put_u32(entry + KRECORD_ITEMS + KITEM_BYTES * i + KITEM_VALUE, items[i].second);
+      test::note_entry_value(u32(items[i].first), items[i].second);
     }
   }
 

@@ -10,6 +10,7 @@
 #include "guest/sound/sound.h"
 #include "tests/guest/controlled_objects/co_update_fixture.h"
 #include "tests/guest/small_systems/cue_requests.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace co_update_test {
 namespace st02_04_test {
@@ -240,7 +241,7 @@ TEST_F(St0xTest, PartSetupPopsSevenArgumentsAndSetsUpTheSlotsPart) {
   put_u32(startup::KEY_DIRS + 12, KEYS);
   put_words(KEYS + 8, {1, ENTRY});
   put_words(ENTRY, {2, 9, 1, 2000, 0, 0, VALUE});
-  put_u32(VALUE + 20, 0x4440);
+  test::plant_holder(VALUE, RES_CLASS_DRAW, 0x4440);
   res_prepared_mark(0x4440);  // stands for a draw resource the directory prepared
   answers[{MODEL, 8}] = 1;  // the model holds no attachment nodes
   put_string(lobj_test::TEXT, "hero");

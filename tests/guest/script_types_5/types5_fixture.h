@@ -12,6 +12,7 @@
 #include "guest/startup/startup.h"
 #include "guest/world/world.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace types5_test {
 
@@ -72,7 +73,8 @@ class Types5Test : public test::GuestTest {
     return out;
   }
   static u32 F(f32 v) { return f32_bits(v); }
-  // The one keyed-table entry (3, k1, k2) at `entry`, with the given (key, value) items.
+  // The one keyed-table entry (3, k1, k2) at `entry`, with the given (key, value) items, each value
+  // the object the directory made for its item.
   void definition(u32 entry, s32 k1, s32 k2, std::initializer_list<std::pair<s32, u32>> items) {
     constexpr u32 IMAGE = 0x7d0000;
     put_u32(startup::KEY_DIRS + 4 * 3, IMAGE);
@@ -83,6 +85,7 @@ class Types5Test : public test::GuestTest {
     for (auto [key, value] : items) {
       put_u32(entry + KRECORD_ITEMS + KITEM_BYTES * i + KITEM_KIND, u32(key));
       put_u32(entry + KRECORD_ITEMS + KITEM_BYTES * i + KITEM_VALUE, value);
+      test::note_entry_value(u32(key), value);
       ++i;
     }
   }

@@ -2,8 +2,10 @@
 // the animation resource, named part, switches, component flags, palette, sound and message
 // records.
 #include <algorithm>
+#include <cstdio>
 
 #include "guest/model_draw/model_draw.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/model_draw/anim_builder.h"
 #include "tests/guest/sequencer/list1_fixture.h"
 
@@ -182,6 +184,19 @@ TEST_F(ListOneRecords, PartSwitchPaletteAndManagerRecords) {
   put_string(scene_block + 0x300, "zzzz");  // matches no part prefix: the model is unchanged
   load(0x1dd670, {7, 0x300});
   EXPECT_NE(get_u32(m + SEQL1_FLAGS) & SEQL1F_PART, 0u);
+  // The request is the part's record as the directory makes one: the part's taker reads its
+  // block (one of a known tag, on a model of no bound mesh, is refused by its mesh).
+  put_string(guest::NAMED_PART_TAG_2, "PRT2");  // the game's two part prefixes
+  put_string(guest::NAMED_PART_TAG_3, "PRT3");
+  put_string(scene_block + 0x300, "PRT2");
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  load(0x1dd670, {7, 0x300});
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "[model] named part at %08x refused: its mesh's elements lie outside the mesh\n",
+                scene_block + 0x300);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
   load(0x1dde10, {7, 5});
   EXPECT_EQ(calls_to(MODEL_FN + 108).at(0).a[1], 1u);
   put_u8(MODEL + MO_FLAGS, MOF_ALT_LAYER);

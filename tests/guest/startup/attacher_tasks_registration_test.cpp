@@ -11,6 +11,7 @@
 #include "guest/tables/tables.h"
 #include "guest/world/world_collision.h"
 #include "tests/guest/startup/attacher_tasks_test.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace startup_test {
 namespace attacher_tasks_registration_cases {
@@ -147,7 +148,7 @@ TEST_F(AttacherTaskRegistration, EveryEntryReachesItsFunction) {
        [&] {
          // Keyed table 3 holds group 0, whose property 9000 names definition W + 0x400.
          put_words(W + 0x100, {16, 0, 1, 9000, 0, 0, W + 0x200});
-         put_u32(W + 0x200 + 20, W + 0x400);
+         test::plant_holder(W + 0x200, guest::res_type_class(9000), W + 0x400);
          keyed_directory(3, W + 0x300, {W + 0x100});
          EXPECT_EQ(call<u32>(0x19b080), 1u);
        },

@@ -1,6 +1,7 @@
 // A keyed resource directory planted for callers' tests: the image named by the directory word
 // of a slot, with one record pointer per record and the records after the pointers, each with
-// its (key, value) items. Records are given in key order, as the lookup's binary search needs.
+// its (key, value) items, each value the object the directory made for its entry. Records are
+// given in key order, as the lookup's binary search needs.
 #pragma once
 #include <tuple>
 #include <utility>
@@ -8,6 +9,7 @@
 
 #include "guest/script/script.h"
 #include "guest/startup/startup.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace keyed_test {
 
@@ -31,6 +33,7 @@ inline u32 plant_keyed_directory(u32 slot, u32 image, const std::vector<KeyedRec
       for (u32 w = 0; w < KITEM_BYTES; w += 4) mem_store32(item + w, 0);
       mem_store32(item + KITEM_KIND, u32(items[k].first));
       mem_store32(item + KITEM_VALUE, items[k].second);
+      test::note_entry_value(u32(items[k].first), items[k].second);
     }
     r += KRECORD_ITEMS + KITEM_BYTES * u32(items.size());
   }

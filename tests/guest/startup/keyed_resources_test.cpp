@@ -4,6 +4,7 @@
 // font and animation resources held to the bytes their pack read.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <tuple>
 
@@ -798,6 +799,60 @@ TEST_F(KeyedResources, AFontEntryOfNoDataMakesNoFont) {
   EXPECT_EQ(lines_with("["), 1u) << err;
 }
 
+// A taker takes a holder only when it is an object the directory made, of the taker's class: a
+// record that is none (the word an entry keeps from its image where the directory made no object
+// for it, any record planted beside the directory's) gives nothing, with one line, however sound
+// the resource its word names. The same record, once it is the directory's object of that class,
+// gives that resource.
+TEST_F(KeyedResources, ARecordTheDirectoryDidNotMakeHoldsNothing) {
+  constexpr u32 R = 0x650000, MESH = 0x700000, SURFACE = 0x710000, DRAWN = 0x720000,
+                FONT_FILE = 0x730000, FONT = 0x740000, TABLE = 0x750000;
+  test::note_mesh(MESH, 0x100, true);
+  test::note_image_surface(SURFACE);
+  guest::res_prepared_mark(DRAWN);
+  guest::res_bytes_note(3, FONT_FILE, 0x100, guest::RES_CLASS_FONT);
+  guest::res_made_note(FONT_FILE, FONT);
+  guest::res_bytes_note(3, TABLE, 0x100, guest::res_type_class(3000));
+  u32 data = 0;
+  const struct Case {
+    const char* what;
+    u32 cls, word;
+    std::function<u32()> take;  // what the taker gives of R
+    u32 gives;                  // what it gives of the directory's object
+    const char* line;           // its line for a record the directory did not make
+  } cases[] = {
+      {"a mesh holder", guest::RES_CLASS_MESH, MESH,
+       [] { return guest::keyed_holder_data(R, guest::RES_CLASS_MESH, "model", "mesh"); }, MESH,
+       "[model] mesh refused: 00650000 is no resource object the directory made\n"},
+      {"an image holder", guest::RES_CLASS_SURFACE, SURFACE,
+       [] { return guest::keyed_image_surface(R); }, SURFACE,
+       "[image] image at 00650000: no resource object the directory made: not drawn\n"},
+      {"a draw resource holder", DRAW_CLASS, DRAWN, [] { return guest::draw_res_held(R); }, DRAWN,
+       "[draw] 00650000 is no resource object the directory made: it holds no draw resource\n"},
+      {"a font entry", guest::RES_CLASS_FONT, FONT, [] { return guest::keyed_font(R); }, FONT,
+       "[keytable] 00650000 is no resource object the directory made: no font\n"},
+      {"a data table entry", guest::res_type_class(3000), TABLE,
+       [&data] { return guest::keyed_pack_data(R, 3000, &data) ? data : 0u; }, TABLE,
+       "[keytable] entry 3000: 00650000 is no resource object the directory made: no data\n"},
+      {"the world entry", guest::res_type_class(1000), 0x656e6f,
+       [] { return guest::keyed_world_name(R); }, R + RES_DATA,
+       "[keytable] entry 1000: 00650000 is no resource object the directory made: no world\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    test::plant_holder(R, k.cls, k.word);
+    put_u32(R + 24, FONT_FILE);  // a font object's file
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(k.take(), k.gives);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    guest::res_object_forget(R);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(k.take(), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), k.line);
+  }
+}
+
 // A text slot takes from a directory object only the font the font class made for it: another
 // class's object made first for the font's key (a save object's size, a pack resource, a world
 // object's own name, a draw resource the run-time prepared) gives none, with one line, and so
@@ -807,6 +862,7 @@ TEST_F(KeyedResources, ATextSlotTakesOnlyAFontTheFontClassMade) {
   constexpr u32 O = 0x650000, OTHER = 0x660000, FILE = 0x710000, DRAWN = 0x730000;
   plant_font_file(FILE);
   guest::res_bytes_note(3, FILE, 0x100, guest::RES_CLASS_FONT);  // the font file, as noted
+  test::plant_holder(O, guest::RES_CLASS_FONT, 0);  // the font class's object for it
   put_u32(O + 24, FILE);
   ASSERT_EQ(call<u32>(FONT_PREPARE, O), 1u);
   const u32 font = get_u32(O + RES_DATA);
@@ -822,16 +878,17 @@ TEST_F(KeyedResources, ATextSlotTakesOnlyAFontTheFontClassMade) {
   // A holder whose word is the font holds no draw resource (the draw preparation marked none
   // there), nor does the font class's object, once the directory made it so.
   constexpr u32 NAMING = 0x670000;
-  put_u32(NAMING + RES_DATA, font);
+  test::plant_holder(NAMING, DRAW_CLASS, font);
   host::diag_limits_reset();
   testing::internal::CaptureStderr();
   EXPECT_EQ(guest::draw_res_held(NAMING), 0u) << "a font is no draw resource";
   EXPECT_NE(testing::internal::GetCapturedStderr().find("is no draw resource"), std::string::npos);
-  guest::res_object_note(O, guest::RES_CLASS_FONT);  // as the directory notes the object it made
   testing::internal::CaptureStderr();
   EXPECT_EQ(guest::draw_res_held(O), 0u) << "a font's object holds no draw resource";
   EXPECT_NE(testing::internal::GetCapturedStderr().find("is of another class"), std::string::npos);
   EXPECT_EQ(guest::keyed_font(O), font);
+  // A font class's object whose word is none of the fonts that class made.
+  guest::res_object_note(OTHER, guest::RES_CLASS_FONT);
   struct Case {
     const char* what;
     u32 word;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "guest/model_draw/model_draw.h"
@@ -27,6 +28,7 @@
 #include "tests/guest/startup/level_fixture.h"
 #include "tests/support/draw_path.h"
 #include "tests/support/drawn_level.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace level_batch_test {
 
@@ -132,6 +134,9 @@ TEST_F(LevelBatch, APropEntrysUnknownMaterialCallsAreNotCalled) {
   put_words(def + 12, {u32(PROP_DEF_KEY_ANIM), 0, 0, anim});
   put_words(def + 28, {u32(PROP_DEF_KEY_DRAW), 0, 0, draw});
   put_words(def + 44, {u32(PROP_DEF_KEY_2), 0, 0, key2});
+  for (auto [key, value] : {std::pair{PROP_DEF_KEY_ANIM, anim}, {PROP_DEF_KEY_DRAW, draw},
+                            {PROP_DEF_KEY_2, key2}})
+    test::note_entry_value(u32(key), value);  // the objects the directory made for the keys
   put_u32(draw + PROP_RES_DATA, block);
   // The block, its VIF data behind it, as a pack's resource the directory noted.
   res_bytes_note(3, block, data + 4 * u32(vif.size()) - block, RES_CLASS_MESH);

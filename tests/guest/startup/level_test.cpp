@@ -432,18 +432,19 @@ TEST_F(Level, EffectSlotsTakeTheDefinitionsOfTheirGroups) {
     const u32 file = SURFACES + 0x1000 * g;
     put_u32(DIR + 12 + 4 * g, group);
     put_words(group, {15, groups[g].index, 2, 1, 0, 0, 0x7001, 2, 0, 0, holder});
-    u32 word = file;
+    u32 word = file, cls = guest::RES_CLASS_SURFACE;
     switch (groups[g].holder) {
       case Holder::SURFACE:  // a pack resource's Surface, noted and laid out as the directory
         test::note_image_surface(file, 0x1000);
         break;
       case Holder::PLAIN:  // a pack resource of the class of meshes, as noted
         guest::res_bytes_note(3, file, 0x1000, guest::RES_CLASS_MESH);
+        cls = guest::RES_CLASS_MESH;
         break;
-      case Holder::FONT: word = FONT; break;
-      case Holder::SAVE: word = 0x100; break;
+      case Holder::FONT: word = FONT, cls = guest::RES_CLASS_FONT; break;
+      case Holder::SAVE: word = 0x100, cls = 0x394c70; break;  // the save class
     }
-    put_u32(holder + 20, word);
+    test::plant_holder(holder, cls, word);
   }
   host::diag_limits_reset();
   testing::internal::CaptureStderr();

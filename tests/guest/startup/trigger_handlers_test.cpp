@@ -8,6 +8,7 @@
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/startup/attacher_tasks_test.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace startup_test {
 namespace trigger_handlers_cases {
@@ -109,7 +110,8 @@ class TriggerDefs : public TriggerHandlers {
     put_words(g, {16, i, 2});
     put_words(g + 12, {7000, 0, 0, 0x1234});
     put_words(g + 28, {with_property ? 9000u : 9001u, 0, 0, RESOURCES + 0x40 * i});
-    put_u32(RESOURCES + 0x40 * i + 20, DEFS + 0x100 * i);
+    test::plant_holder(RESOURCES + 0x40 * i, guest::res_type_class(with_property ? 9000u : 9001u),
+                       DEFS + 0x100 * i);
   }
   // Keyed table 3 of the groups made so far, beside a group of another key pair.
   void directory() {
@@ -144,26 +146,41 @@ TEST_F(TriggerDefs, DefinitionsOfTheKeyedGroupsAreRegisteredAndMissingOnesLogged
 }
 
 // A group's property whose object the directory made of another class (a world object first for
-// its key, whose name may spell anything) gives no definitions: skipped with one line, its word
-// not taken; the other groups' definitions are registered.
+// its key, whose name may spell anything), or that is no object the directory made, gives no
+// definitions: skipped with one line, its word not taken; the other groups' definitions are
+// registered.
 TEST_F(TriggerDefs, APropertyOfAnotherClassGivesNoDefinitions) {
-  group(0, true);
-  group(3, true);
-  directory();
-  guest::res_object_note(RESOURCES + 0x40 * 3, 0x394c10);  // as the directory notes a world object
-  host::diag_limits_reset();
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(call<u32>(DEFS_LOAD), 1u);
-  const std::string err = testing::internal::GetCapturedStderr();
-  ASSERT_EQ(get_u32(LIB_COUNT), 1u);
-  EXPECT_EQ(get_u32(LIBS), DEFS);
-  char line[160];
-  std::snprintf(line, sizeof line,
+  const struct Case {
+    const char* what;
+    u32 cls;  // the class the directory made the property's object of, 0 for none
+    const char* line;
+  } cases[] = {{"a world object", 0x394c10,
                 "[keytable] trigger group 3: its object at %08x is of another class (00394c10) "
-                "than routine libraries': no definitions\n",
-                RESOURCES + 0x40 * 3);
-  EXPECT_EQ(err, line);
-  EXPECT_FALSE(logged("no trigger 3"));
+                "than routine libraries': no definitions\n"},
+               {"no object the directory made", 0,
+                "[keytable] trigger group 3: %08x is no resource object the directory made: no "
+                "definitions\n"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    put_u32(LIB_COUNT, 0);
+    group(0, true);
+    group(3, true);
+    directory();
+    if (k.cls != 0)
+      guest::res_object_note(RESOURCES + 0x40 * 3, k.cls);  // as the directory notes one
+    else
+      guest::res_object_forget(RESOURCES + 0x40 * 3);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(DEFS_LOAD), 1u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(get_u32(LIB_COUNT), 1u);
+    EXPECT_EQ(get_u32(LIBS), DEFS);
+    char line[160];
+    std::snprintf(line, sizeof line, k.line, RESOURCES + 0x40 * 3);
+    EXPECT_EQ(err, line);
+    EXPECT_FALSE(logged("no trigger 3"));
+  }
 }
 
 TEST_F(TriggerDefs, AFullModuleStopsTheLoadAtTheFirstRefusal) {

@@ -105,12 +105,12 @@ class HudTest : public draw2d_test::Draw2dTest {
   // texture, noted and laid out as the directory gives the image's resource (without one its
   // size query is not asked: it has no size).
   void image(u32 at, s32 w, s32 h, bool surface = true) {
-    put_u32(at, IMAGE_VT);
-    put_u32(at + IMAGE_HOLDER_SURFACE, surface ? draw2d_test::TEXTURE : 0);
+    test::plant_holder(at, guest::RES_CLASS_SURFACE, surface ? draw2d_test::TEXTURE : 0, IMAGE_VT);
     test::note_image_surface(draw2d_test::TEXTURE);
     sizes[at] = {w, h};
   }
-  // Keyed table 3: one record per key (8, k) with its {id, value} items, in key order.
+  // Keyed table 3: one record per key (8, k) with its {id, value} items, in key order, each value
+  // the object the directory made for its entry.
   void keyed(const std::vector<std::pair<s32, std::vector<std::pair<s32, u32>>>>& records) {
     put_u32(guest::startup::KEY_DIRS + 4 * HUDM_KEY_SLOT, KEY_IMAGE);
     put_u32(KEY_IMAGE + KIMAGE_COUNT, u32(records.size()));
@@ -118,9 +118,11 @@ class HudTest : public draw2d_test::Draw2dTest {
       const u32 r = KEY_RECORDS + KEY_RECORD_BYTES * i;
       put_u32(KEY_IMAGE + KIMAGE_RECORDS + 4 * i, r);
       put_words(r, {HUDM_KEY, u32(records[i].first), u32(records[i].second.size())});
-      for (u32 k = 0; k < records[i].second.size(); ++k)
+      for (u32 k = 0; k < records[i].second.size(); ++k) {
         put_words(r + KRECORD_ITEMS + KITEM_BYTES * k,
                   {u32(records[i].second[k].first), 0, 0, records[i].second[k].second});
+        test::note_entry_value(u32(records[i].second[k].first), records[i].second[k].second);
+      }
     }
   }
   // The two panels, constructed, at fixed places.

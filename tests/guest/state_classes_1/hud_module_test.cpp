@@ -248,8 +248,7 @@ TEST_F(HudModule, ACornerImageWhoseSurfaceFileIsShorterThanItsHeaderIsNotDrawn) 
   // not drawn, with one line, and nothing past its 16 bytes changes.
   constexpr u32 FILE_BYTES = 16;
   call<u32>(CORNER_CTOR, HUDM_CORNER_IMAGE);
-  put_u32(CORNER, IMAGE_VT);
-  put_u32(CORNER + IMAGE_HOLDER_SURFACE, draw2d_test::TEXTURE);
+  test::plant_holder(CORNER, RES_CLASS_SURFACE, draw2d_test::TEXTURE, IMAGE_VT);
   sizes[CORNER] = {16, 8};
   res_bytes_note(HUDM_KEY_SLOT, draw2d_test::TEXTURE, FILE_BYTES, RES_CLASS_SURFACE);
   res_bytes_note(HUDM_KEY_SLOT, draw2d_test::TEXTURE + FILE_BYTES, SURFACE_HEADER_BYTES - FILE_BYTES);

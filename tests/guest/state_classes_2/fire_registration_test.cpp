@@ -4,6 +4,7 @@
 
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "tests/guest/state_classes_2/fire_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace fire_test {
 namespace fire_registration_test {
@@ -42,6 +43,11 @@ TEST_F(FireHRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x2bb0a0, [&] {
          // The aim ray from the outer matrix at (10, 20, 30) meets a wall 100 along -y: the spot.
          put_u32(guest::B_PROJECTORS, 0);
+         // O's table keyed 4002 gives the spot's image, a directory image with a laid-out Surface.
+         put_u32(o.o + FH_OBJ_TABLE332, TABLE16);
+         put_words(TABLE16 + 8, {1, FH_KEY_SPOT_TYPE, 0, 0, 0x5d9200});
+         test::plant_holder(0x5d9200, guest::RES_CLASS_SURFACE, 0x5d9300);
+         test::note_image_surface(0x5d9300);
          const u32 w = wall({10, -80, 30, 1}, {0, 1, 0, 0});
          call<void>(0x2bb0a0, RUNNER, NODE_ENTRY + NODE_MATRIX);
          EXPECT_NE(get_u32(guest::B_PROJECTORS + guest::TPROJ_IN_USE), 0u);

@@ -38,7 +38,7 @@ class FollowTarget : public StanceTest {
   void mesh(u8 active, f32 pz, f32 qz, f32 qx) {
     put_string(nav_test::SIG_TEXT, "NAVMESH");
     put_u32(guest::NAV_SIGNATURE_TEXT, nav_test::SIG_TEXT);
-    put_u32(nav_test::HEADER + 20, nav_test::DATA);
+    nav_test::plant_header();
     nav_test::MeshBuilder b;
     b.regions.push_back(nav_test::strip_region(1, 3));
     b.regions.push_back(nav_test::strip_region(2, 2, 40.0f));

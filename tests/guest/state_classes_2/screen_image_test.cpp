@@ -39,7 +39,7 @@ class ScreenImage : public draw2d_test::Draw2dTest {
     Draw2dTest::SetUp();
     render_core_test::plant_surface(draw2d_test::TEXTURE,
                                     {64, 32, 0, 1, 0, -1, 0, draw2d_test::TEXTURE_GS});
-    put_u32(HOLDER + guest::IMAGE_HOLDER_SURFACE, draw2d_test::TEXTURE);
+    test::plant_holder(HOLDER, guest::RES_CLASS_SURFACE, draw2d_test::TEXTURE);
     test::note_image_surface(draw2d_test::TEXTURE);  // the image is a directory object's
     test::plant_sincos_table(SIMG_SINCOS_TABLE);
     for (u32 i = 0; i < 3; ++i) {

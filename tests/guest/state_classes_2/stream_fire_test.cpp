@@ -8,6 +8,7 @@
 #include "guest/script_types_1/script_types_1.h"
 #include "tests/guest/small_systems/cue_requests.h"
 #include "tests/guest/state_classes_2/fire_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace fire_test {
 namespace stream_fire_test {
@@ -199,16 +200,19 @@ TEST_F(StreamFire, LeaveWithoutASpawnRequestsNoEndCue) {
 
 // ---- charge and aim ----
 
-// O's spot type 6; the aim ray (250 along the matrix's negative second axis) meets what a test
-// puts in the world.
+// O's spot image; the aim ray (250 along the matrix's negative second axis) meets what a test puts
+// in the world.
 class ChargeAim : public FireTest {
  protected:
   void SetUp() override {
     FireTest::SetUp();
     read_with(CAH_READ, {3, 0, f32_bits(0.5f), f32_bits(-7.0f)});
-    // O's table keyed 4002 gives the spot type 6.
+    // O's table keyed 4002 gives the spot's image: an image holder of the directory's whose
+    // Surface its class laid out.
     put_u32(o.o + FH_OBJ_TABLE332, TABLE16);
-    put_words(TABLE16 + 8, {1, FH_KEY_SPOT_TYPE, 0, 0, 6});
+    put_words(TABLE16 + 8, {1, FH_KEY_SPOT_TYPE, 0, 0, SPOT_IMAGE});
+    test::plant_holder(SPOT_IMAGE, guest::RES_CLASS_SURFACE, SPOT_SURFACE);
+    test::note_image_surface(SPOT_SURFACE);
     put_mat4(AIM, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
   }
   // The spot the projector records hold (none: no record in use).
@@ -221,7 +225,7 @@ class ChargeAim : public FireTest {
   }
   // A wall facing +y at y = `y` (across the ray of the identity matrix), of surface flags `flags`.
   u32 wall_at(f32 y, u16 flags = 1) { return wall({0, y, 0, 1}, {0, 1, 0, 0}, flags); }
-  static constexpr u32 AIM = 0x5d9100;
+  static constexpr u32 AIM = 0x5d9100, SPOT_IMAGE = 0x5d9200, SPOT_SURFACE = 0x5d9300;
 };
 
 TEST_F(ChargeAim, ReadFieldsAndTheHeldSound) {
@@ -289,7 +293,7 @@ TEST_F(ChargeAim, TheSpotLiesWhereTheRayMeetsTheHitTriangle) {
   EXPECT_EQ(at[0], 0.0f);
   EXPECT_EQ(at[2], 0.0f);
   EXPECT_EQ(at[3], 1.0f);
-  EXPECT_EQ(type, 6u);
+  EXPECT_EQ(type, SPOT_IMAGE);
   // The ray leaves out surfaces of flag 128: a nearer one of them changes nothing.
   put_u32(guest::B_PROJECTORS, 0);
   wall_at(-50, 0x81);

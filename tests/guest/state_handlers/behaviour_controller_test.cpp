@@ -6,7 +6,9 @@
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/state_classes_1/sc1_script_types.h"
 #include "guest/state_handlers/target_queries.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/state_handlers/runner_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace sh_test {
 namespace behaviour_controller_test {
@@ -44,6 +46,9 @@ class Controller : public RunnerTest {
     stub(0x01f60000);
     put_u32(o.o + LOBJ_RESOURCES, RESOURCES);
     put_words(RESOURCES + 8, {2, 100, 0, 0, DEF - 24, 101, 0, 0, SUB_RESOURCE});
+    // The machines' keyed data entries, as the directory makes the two entries' objects.
+    test::note_entry_value(100, DEF - 24);
+    test::note_entry_value(101, SUB_RESOURCE);
     // The value tables' lists 0 to 3 each hold a node for the record id of the object's
     // resources, as the tables' build leaves them; node k's data is 0xaa00 + k.
     put_u32(RESOURCES + guest::VALTAB_RECORD_ID, TABLE_ID);
@@ -123,6 +128,30 @@ TEST_F(Controller, NoMachineWithoutItsResource) {
   put_u32(CTL + BCTL_RUNNER + RUNNER_CONDITIONS, 0);
   build();
   EXPECT_EQ(get_u32(CTL + BCTL_RUNNER + RUNNER_CONDITIONS), 0u);  // stopped before anything
+}
+
+// A machine's entry whose object is no keyed data entry the directory made holds no machine, one
+// line: the main one leaves the controller without a machine, a state's leaves it without its
+// sub-machine.
+TEST_F(Controller, AMachineTheDirectoryDidNotMakeIsNone) {
+  guest::res_object_forget(SUB_RESOURCE);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  build();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[bctl] state machine refused: 005d5000 is no resource object the directory made\n");
+  EXPECT_EQ(get_u32(CTL + BCTL_RUNNER + RUNNER_DEF), DEF);
+  EXPECT_EQ(get_u32(get_u32(CTL + BCTL_SUB_RUNNERS)), 0u) << "no sub-machine";
+  guest::res_object_forget(DEF - 24);
+  put_string(BCTL_FMT_NO_MACHINE, "no machine");
+  put_u32(CTL + BCTL_RUNNER + RUNNER_DEF, 0);
+  put_u32(CTL + BCTL_SUB_RUNNERS, 0);
+  testing::internal::CaptureStderr();
+  build();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[bctl] state machine refused: 005bffe8 is no resource object the directory made\n");
+  EXPECT_EQ(get_u32(CTL + BCTL_RUNNER + RUNNER_DEF), 0u);
+  EXPECT_EQ(get_u32(CTL + BCTL_SUB_RUNNERS), 0u);
 }
 
 TEST_F(Controller, OrderModesSetTheirConditions) {

@@ -91,7 +91,7 @@ TEST_F(TablesTest, EveryEntryIsReachedThroughPs2Call) {
   mesh.links.push_back({1, 0, {5, 2, 0}, 1, 1, {2, 5, 0}, 1});
   put_string(SIG_TEXT, "NAVMESH");
   put_u32(guest::NAV_SIGNATURE_TEXT, SIG_TEXT);
-  put_u32(HEADER + 20, DATA);
+  plant_header();
   put_bytes(DATA, mesh.bytes());
   call<void>(RES_RESET);
   call<void>(RES_LOAD, HEADER);

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "guest/paths/paths.h"
+#include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/tables/nav_mesh.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/pack_file_notes.h"
 
 namespace nav_test {
 
@@ -50,6 +52,12 @@ constexpr u32 RES_LINK_CROSS_TARGET = 0x138390, RES_ROUTE_STEP = 0x138490;
 constexpr u32 RES_FIND_HIDDEN_RECENT = 0x137e70, RES_FIND_HIDDEN_NEAR = 0x137f50;
 
 inline u32 F(f32 v) { return std::bit_cast<u32>(v); }
+
+// The mesh's resource object, planted as the directory makes the mesh entry's object, its data
+// block at `data`.
+inline void plant_header(u32 data = DATA) {
+  test::plant_holder(HEADER, guest::res_type_class(guest::NAV_RES_TYPE), data);
+}
 
 struct Vtx {
   f32 x, y, z, h = 0.0f;
@@ -212,7 +220,7 @@ class NavTest : public test::GuestTest {
     put_string(FMT_VERSION, "want %x got %x\n");
     put_u32(HEAP_FREE_WORD, HEAP_BYTES);
     guest::heap_set_arena(ctx, HEAP, HEAP_FREE_WORD);
-    put_u32(HEADER + 20, DATA);
+    plant_header();
     set_view(-1000.0f, 1000.0f);
     put_u32(guest::OBJSLOT_ENTRY0, VIEW);  // the view object in the one-slot object table
   }

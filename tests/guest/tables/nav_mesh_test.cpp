@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "runtime/host/diag.h"
 #include "tests/guest/tables/nav_fixture.h"
 
 namespace nav_test {
@@ -17,6 +18,19 @@ MeshBuilder two_regions() {
   b.links.push_back({1, 2, {19, 5, 0}, 2, 0, {21, 5, 0}, 1});
   b.switches = 2;
   return b;
+}
+
+// A header that is no object the directory made of the mesh's class loads no mesh, however sound
+// the block its word names: none of its words is read, one line.
+TEST_F(NavTest, AHeaderTheDirectoryDidNotMakeLoadsNothing) {
+  guest::res_object_forget(HEADER);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  load(two_regions());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[nav] mesh refused: 00400000 is no resource object the directory made\n");
+  EXPECT_FALSE(loaded());
+  EXPECT_EQ(get_s32(NAV_REGION_COUNT), 0);
 }
 
 TEST_F(NavTest, LoadBuildsTheRegionRecordsAndTheState) {
@@ -229,7 +243,7 @@ TEST_F(NavTest, BrokenBlocksAreRefusedAndQueriesFindNothing) {
     SCOPED_TRACE(k.what);
     MeshBuilder b = two_regions();
     k.damage(b);
-    put_u32(HEADER + 20, k.at);
+    plant_header(k.at);
     std::vector<u8> bytes = b.bytes();
     if (k.cut) k.cut(bytes);
     put_bytes(k.at, bytes);

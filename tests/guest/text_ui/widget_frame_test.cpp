@@ -85,8 +85,7 @@ TEST_F(WidgetFrame, FrameOffDrawsNothing) {
 
 TEST_F(WidgetFrame, FrameImageReplacesThePanel) {
   render_core_test::plant_surface(SURFACE, {8, 8, 0, 1, 0, -1, 0, 0xffffffff});
-  put_u32(IMAGE_OBJECT, IMAGE_VT);
-  put_u32(IMAGE_OBJECT + 20, SURFACE);
+  test::plant_holder(IMAGE_OBJECT, guest::RES_CLASS_SURFACE, SURFACE, IMAGE_VT);
   test::note_image_surface(SURFACE);  // the frame image is a directory object's
   put_vtable(IMAGE_VT, {0, 0, 0, 0, 0, TEXEL_SIZE});
   on_call(TEXEL_SIZE, [this](GuestContext& c) {
