@@ -11,7 +11,8 @@
 // must name a known behaviour; otherwise the image is refused (result 0, one "[effects]" line)
 // with nothing of it written. The draw resources and surfaces inside it are prepared and laid
 // out by their own classes, each held to the image's bytes from its start; a surface its layout
-// would refuse refuses the image.
+// would refuse refuses the image, and so does a draw resource or surface whose preparation
+// changed the tables and records the effects read (the draw resource table is then emptied).
 #include <vector>
 
 #include "guest/display/display.h"
@@ -48,11 +49,24 @@ class ImageCheck {
   }
   bool marked(u32 offset) const { return span(offset, 4) && marks_[offset / 4]; }
   u32 size() const { return size_; }
+  // A span (checked) that the effects read after start-up: no draw resource's preparation or
+  // surface's layout may change it.
+  void read_later(u32 offset, u32 bytes) { structure_.push_back({offset, bytes}); }
+  const std::vector<EffectSpan>& structure() const { return structure_; }
 
  private:
   u32 base_, size_;
   std::vector<bool> marks_;
+  std::vector<EffectSpan> structure_;
 };
+
+// The bytes of the effects' spans, in order.
+std::vector<u8> structure_bytes(u32 image, const std::vector<EffectSpan>& structure) {
+  std::vector<u8> bytes;
+  for (const EffectSpan& s : structure)
+    for (u32 i = 0; i < s.bytes; ++i) bytes.push_back(mem_load8(image + s.offset + i));
+  return bytes;
+}
 
 bool refuse(u32 image, const char* what, u64 value) {
   static host::DiagLimit limit(16);
@@ -75,11 +89,14 @@ bool check_emitter_def(ImageCheck& ck, u32 image, u32 off, std::vector<u32>& rec
       if (!ck.span(target, PARAMS_BYTES) ||
           !ck.span(target, PARAMS_BYTES + 4ull * mem_load8(image + target + EP_FRAME_COUNT)))
         return refuse(image, "emitter parameters", target);
+      ck.read_later(target, PARAMS_BYTES + 4 * mem_load8(image + target + EP_FRAME_COUNT));
     } else {
       if (!ck.span(target, BEHAVIOUR_RECORD_BYTES)) return refuse(image, "behaviour", target);
       records.push_back(target);
+      ck.read_later(target, BEHAVIOUR_RECORD_BYTES);
     }
   }
+  ck.read_later(off, EMITTER_DEF_BYTES);
   return true;
 }
 
@@ -87,10 +104,11 @@ bool check_emitter_def(ImageCheck& ck, u32 image, u32 off, std::vector<u32>& rec
 
 using namespace particle_startup_detail;
 
-bool effect_data_ok(GuestContext& c, u32 image) {
+bool effect_data_ok(GuestContext& c, u32 image, std::vector<EffectSpan>* structure) {
   if (image == 0) return refuse(image, "no data", 0);
   ImageCheck ck(image);
   if (!ck.span(0, ED_HEADER_BYTES)) return refuse(image, "header", ck.size());
+  ck.read_later(0, ED_HEADER_BYTES);
   for (u32 off : {ED_EFFECT_COUNT, ED_ATLAS, ED_RESOURCE_COUNT, ED_RESOURCES, ED_EFFECTS})
     ck.mark(off);
   std::vector<u32> records;
@@ -98,11 +116,13 @@ bool effect_data_ok(GuestContext& c, u32 image) {
   const u32 table = ck.word(ED_EFFECTS);
   if (effects > 0 && !ck.span(table, 8ull * u32(effects)))
     return refuse(image, "effect table", u32(effects));
+  if (effects > 0) ck.read_later(table, 8 * u32(effects));
   for (s32 k = 0; k < effects; ++k) {
     const u32 entry = table + 8 * u32(k);
     if (!ck.mark(entry + 4)) return refuse(image, "word relocated twice", entry + 4);
     const u32 def = ck.word(entry + 4);
     if (!ck.span(def, EFFECT_DEF_BYTES)) return refuse(image, "effect definition", def);
+    ck.read_later(def, EFFECT_DEF_BYTES);
     for (u32 i = 0; i < EFFECT_DEF_SLOTS; ++i) {
       const u32 ed = ck.word(def + 4 * i);
       if (ed == 0) continue;
@@ -121,6 +141,7 @@ bool effect_data_ok(GuestContext& c, u32 image) {
   }
   const u32 atlas = ck.word(ED_ATLAS);
   if (!ck.span(atlas, FTA_SLOTS)) return refuse(image, "texture atlas", atlas);
+  ck.read_later(atlas, FTA_SLOTS);
   for (u32 field : {FTA_SURFACE_A, FTA_SURFACE_B}) {
     const u32 surface = ck.word(atlas + field);
     if (field == FTA_SURFACE_B && surface == 0) continue;
@@ -135,6 +156,7 @@ bool effect_data_ok(GuestContext& c, u32 image) {
     const u16 id = mem_load16(image + r + BR_ID);
     if (particle_behaviour_lookup(c, id) == 0) return refuse(image, "unknown behaviour id", id);
   }
+  if (structure != nullptr) *structure = ck.structure();
   return true;
 }
 
@@ -180,7 +202,8 @@ u32 particle_system_init(GuestContext& c, u32 image, s32 count, u32 use_default_
   }
   mem_store32(PS_FREE_MODEL_PARTICLES, MODEL_POOL);
 
-  if (!effect_data_ok(c, image)) return 0;
+  std::vector<EffectSpan> structure;
+  if (!effect_data_ok(c, image, &structure)) return 0;
   const auto relocate = [image](u32 at) { mem_store32(at, image + mem_load32(at)); };
   // Resolves the behaviour of the record at `rec` (a relocated pointer; its id was found known).
   const auto resolve = [&c](u32 rec) {
@@ -207,6 +230,13 @@ u32 particle_system_init(GuestContext& c, u32 image, s32 count, u32 use_default_
       resolve(mem_load32(ed + EMD_D));
     }
   }
+  relocate(image + ED_ATLAS);
+  const u32 atlas = mem_load32(image + ED_ATLAS);
+  relocate(atlas + FTA_SURFACE_A);
+  if (mem_load32(atlas + FTA_SURFACE_B) != 0) relocate(atlas + FTA_SURFACE_B);
+  // The draw resources and surfaces are prepared in place: one that lies over the effects'
+  // tables would rewrite words the effects then read as checked.
+  const std::vector<u8> relocated = structure_bytes(image, structure);
   const u32 resources = image + mem_load32(image + ED_RESOURCES);
   // The count is read again after each preparation, which writes into its resource: the table's
   // 16 places, which the check held the count to, bound the walk whatever it reads then.
@@ -220,13 +250,11 @@ u32 particle_system_init(GuestContext& c, u32 image, s32 count, u32 use_default_
     // One the run-time did not prepare (refused) is left out: its place names no resource.
     if (!draw_res_prepare_loaded(c, res)) mem_store32(DRAW_RESOURCE_TABLE + 8 * u32(i) + 4, 0);
   }
-  relocate(image + ED_ATLAS);
-  const u32 atlas = mem_load32(image + ED_ATLAS);
-  relocate(atlas + FTA_SURFACE_A);
   surface_layout(c, mem_load32(atlas + FTA_SURFACE_A));
-  if (mem_load32(atlas + FTA_SURFACE_B) != 0) {
-    relocate(atlas + FTA_SURFACE_B);
-    surface_layout(c, mem_load32(atlas + FTA_SURFACE_B));
+  if (mem_load32(atlas + FTA_SURFACE_B) != 0) surface_layout(c, mem_load32(atlas + FTA_SURFACE_B));
+  if (structure_bytes(image, structure) != relocated) {
+    for (u32 i = 0; i < 2 * DRAW_RESOURCE_SLOTS; ++i) mem_store32(DRAW_RESOURCE_TABLE + 4 * i, 0);
+    return refuse(image, "a draw resource or surface lies over its effects", 0);
   }
   mem_store32(PS_EFFECT_DATA, image);
   fx_collider_free_all(c);

@@ -2,6 +2,8 @@
 // through its behaviour records, the spawning frame they share, and the small module that feeds
 // the particle pass's VU1 program. Records are guest addresses; fields are named here once.
 #pragma once
+#include <vector>
+
 #include "runtime/core/guest.h"
 
 namespace guest {
@@ -164,8 +166,12 @@ void particle_upload_template_init(GuestContext& c);
 // The effect data image at `image` is sound to relocate: every table, record and surface that
 // start-up relocates or writes lies in the image's bytes (res_bytes_left), each relocated word is
 // relocated once and each behaviour record names a known behaviour. False (with one "[effects]"
-// line) refuses the image.
-bool effect_data_ok(GuestContext& c, u32 image);
+// line) refuses the image. `structure`, where given, receives the spans (offsets from the image)
+// that the effects read once it is started.
+struct EffectSpan {
+  u32 offset, bytes;
+};
+bool effect_data_ok(GuestContext& c, u32 image, std::vector<EffectSpan>* structure = nullptr);
 u32 particle_test_age(GuestContext& c, u32 emitter, u32 rec, u32 particle);
 u32 particle_test_alpha(GuestContext& c, u32 emitter, u32 rec, u32 particle);
 u32 particle_test_size(GuestContext& c, u32 emitter, u32 rec, u32 particle);

@@ -1,6 +1,8 @@
 // Start-up of the particle system over an effect data image: pools and buffers, relocation,
 // behaviour functions, draw resources, surfaces, colliders and the upload template; unknown
 // behaviour ids; and images that do not fit their memory or would be relocated twice.
+#include <string>
+
 #include "guest/display/display.h"
 #include "guest/draw_methods/draw_items.h"
 #include "guest/effects/effects.h"
@@ -162,6 +164,30 @@ TEST_F(ParticleStartup, TwoPlacesNamingOneDrawResourceBothHoldIt) {
   }
   EXPECT_EQ(get_u32(IMAGE + RESOURCE + DRES_PARTS), IMAGE + RESOURCE + 0x50) << "relocated once";
   EXPECT_EQ(get_u32(IMAGE + RESOURCE + 0x50), IMAGE + RESOURCE + 0x60);
+}
+
+// A draw resource laid over the second effect's definition: its preparation sets its byte +12,
+// the definition's fourth slot, which the effect's binding would then follow as an emitter
+// definition of offset 1, never relocated. The image is refused once its resources are prepared:
+// the effects are not started and the draw resource table names nothing.
+TEST_F(ParticleStartup, ADrawResourceOverTheEffectsRefusesTheImage) {
+  put_words(IMAGE + RESOURCES, {0xabc, DEF2});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(init(), 0u);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "[effects] effect data at 0x00580000 refused: a draw resource or surface lies "
+                "over its effects"),
+            std::string::npos);
+  EXPECT_EQ(get_u8(IMAGE + DEF2 + DRES_PREPARED), 1u) << "the resource was prepared";
+  EXPECT_EQ(get_u32(PS_EFFECT_DATA), 0u);
+  EXPECT_EQ(get_u32(DRAW_RESOURCE_TABLE), 0u);
+  EXPECT_EQ(get_u32(DRAW_RESOURCE_TABLE + 4), 0u);
+  // The same resource where it lies apart from them is prepared and held, as before.
+  TearDown();
+  SetUp();
+  ASSERT_EQ(init(), 1u);
+  EXPECT_EQ(get_u32(DRAW_RESOURCE_TABLE + 4), IMAGE + RESOURCE);
+  EXPECT_EQ(get_u32(PS_EFFECT_DATA), IMAGE);
 }
 
 TEST_F(ParticleStartup, UploadTemplateIsTheHeadOfOnePageUpload) {
