@@ -11,6 +11,7 @@ namespace guest {
 namespace {
 
 constexpr u32 SR_MGR_CAMERA_ITEM = 24, SR_MGR_CAMERA_PATH = 28, SR_MGR_NUMBERS = 32;
+constexpr u32 SR_NUMBERS_BYTES = 24;  // the record's five numbers, from +4
 constexpr u32 SR_SOUND_BANK = 4, SR_SOUND_EVENT = 8;
 constexpr u32 SR_REQ_BANK = 28, SR_REQ_EVENT = 32, SR_REQ_BYTES = 48;
 constexpr u32 SR_PATH_NAME = 4, SR_PATH_KIND = 20, SR_PATH_COUNT = 24, SR_PATH_KEYS = 28;
@@ -29,10 +30,18 @@ bool sr_camera_gate(u32 slot) {
 
 u32 sr_record(u32 slot) { return mem_load32(slot + SEQSLOT_RECORD); }
 
+// The slot's record when its first `bytes` lie in the scene's bytes, else 0: a record whose
+// fields leave them is passed over.
+u32 sr_record_of(u32 slot, u32 bytes) {
+  const u32 r = sr_record(slot);
+  return res_bytes_left(r) >= bytes ? r : 0;
+}
+
 }  // namespace
 
 void seq_rec_play_sound(GuestContext& c, u32 slot) {
-  const u32 r = sr_record(slot);
+  const u32 r = sr_record_of(slot, SR_SOUND_EVENT + 4);
+  if (r == 0) return;
   const u32 bank = mem_load32(r + SR_SOUND_BANK), event = mem_load32(r + SR_SOUND_EVENT);
   if (bank == 0 || event == 0) return;
   GuestFrame frame(c, SR_REQ_BYTES);
@@ -46,9 +55,8 @@ GUEST_FUNCTION(seq_rec_play_sound, 0x1dc5e0)
 
 void seq_rec_cam_path(GuestContext& c, u32 slot) {
   if (!sr_camera_gate(slot)) return;
-  const u32 r = sr_record(slot);
-  // A record whose fields leave the scene's bytes is passed over.
-  if (res_bytes_left(r) < SR_PATH_KEYS) return;
+  const u32 r = sr_record_of(slot, SR_PATH_KEYS);
+  if (r == 0) return;
   const u32 view = slot + SEQSLOT_VIEW, kind = mem_load32(r + SR_PATH_KIND);
   const u32 count = mem_load32(r + SR_PATH_COUNT);
   // A record sized for its keys after one more word keeps them 16-byte aligned at +32.
@@ -74,7 +82,8 @@ GUEST_FUNCTION(seq_rec_cam_path, 0x1dc640)
 
 void seq_rec_cam_rot(GuestContext& c, u32 slot) {
   if (!sr_camera_gate(slot)) return;
-  const u32 r = sr_record(slot);
+  const u32 r = sr_record_of(slot, SR_KEYS);
+  if (r == 0) return;
   seq_track_init_kind(c, slot + SEQSLOT_VIEW + SEQVIEW_ROT, s32(s16(mem_load16(r + SR_KIND))),
                       r + SR_COUNT, r + SR_KEYS);
   mem_store32(slot + SEQSLOT_VIEW + SEQVIEW_ORIENT, u32(SR_ORIENT_TRACK));
@@ -83,14 +92,16 @@ GUEST_FUNCTION(seq_rec_cam_rot, 0x1dc7d0)
 
 void seq_rec_cam_fov(GuestContext& c, u32 slot) {
   if (!sr_camera_gate(slot)) return;
-  const u32 r = sr_record(slot);
+  const u32 r = sr_record_of(slot, SR_SCALAR_KEYS);
+  if (r == 0) return;
   seq_track_init(c, slot + SEQSLOT_VIEW + SEQVIEW_FOV, r + SR_SCALAR_COUNT, r + SR_SCALAR_KEYS);
 }
 GUEST_FUNCTION(seq_rec_cam_fov, 0x1dc830)
 
 void seq_rec_cam_target(GuestContext& c, u32 slot) {
   if (!sr_camera_gate(slot)) return;
-  const u32 r = sr_record(slot);
+  const u32 r = sr_record_of(slot, SR_TARGET_KEYS);
+  if (r == 0) return;
   const u32 track = slot + SEQSLOT_VIEW + SEQVIEW_TARGET;
   const s32 kind = s32(mem_load32(r + SR_KIND));
   seq_arena_open(c);
@@ -102,7 +113,8 @@ void seq_rec_cam_target(GuestContext& c, u32 slot) {
 GUEST_FUNCTION(seq_rec_cam_target, 0x1dc880)
 
 u32 seq_rec_manager_call(GuestContext& c, u32 slot) {
-  const u32 r = sr_record(slot);
+  const u32 r = sr_record_of(slot, SR_NUMBERS_BYTES);
+  if (r == 0) return 0;
   return seq_manager_call<u32>(c, SR_MGR_NUMBERS, mem_loadf(r + 4), mem_loadf(r + 8),
                                mem_loadf(r + 12), mem_loadf(r + 16), mem_loadf(r + 20), 0.0f);
 }
@@ -110,14 +122,16 @@ GUEST_FUNCTION(seq_rec_manager_call, 0x1dc960)
 
 void seq_rec_cam_param(GuestContext& c, u32 slot) {
   if (!sr_camera_gate(slot)) return;
-  const u32 r = sr_record(slot);
+  const u32 r = sr_record_of(slot, SR_SCALAR_KEYS);
+  if (r == 0) return;
   seq_track_init(c, slot + SEQSLOT_VIEW + SEQVIEW_PARAM, r + SR_SCALAR_COUNT,
                  r + SR_SCALAR_KEYS);
 }
 GUEST_FUNCTION(seq_rec_cam_param, 0x1dc990)
 
 void seq_rec_cam_snapshot(GuestContext& c, u32 slot) {
-  const u32 r = sr_record(slot), view = slot + SEQSLOT_VIEW;
+  const u32 r = sr_record_of(slot, SR_SNAP_NAME), view = slot + SEQSLOT_VIEW;
+  if (r == 0) return;
   mem_store8(view + SEQVIEW_SNAP, 1);
   seq_xyz0(view + SEQVIEW_SNAP_POS, r + SR_SNAP_POS);
   seq_copy_words(view + SEQVIEW_SNAP_ROT, r + SR_SNAP_ROT, 16);

@@ -96,6 +96,33 @@ TEST_F(SlotRecords, SnapshotSoundAndManagerNumbers) {
   EXPECT_EQ((std::vector<f32>(k.f.begin(), k.f.end())), (std::vector<f32>{1, 2, 3, 4, 5, 0}));
 }
 
+// A record at the end of guest memory whose fields pass it (scene data at its end) is passed
+// over: nothing of it is read there, and the slot's camera, sound and manager are left alone.
+TEST_F(SlotRecords, RecordsWhoseFieldsPassTheEndOfMemoryArePassedOver) {
+  const u32 v = s + SEQSLOT_VIEW;
+  put_u8(s + SEQSLOT_FLAGS_A, SEQA_MODULE);
+  struct Case {
+    u32 entry, fields;  // the fields' bytes from the record's start
+  };
+  const Case cases[] = {{0x1dc9e0, 32}, {0x1dc5e0, 12}, {0x1dc7d0, 12}, {0x1dc830, 8},
+                        {0x1dc880, 16}, {0x1dc990, 8},  {0x1dc960, 24}, {0x1dc640, 28}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.entry);
+    const u32 at = RAM_SIZE - (k.fields - 4);
+    put_u16(at, u16(k.fields));
+    put_u32(s + SEQSLOT_RECORD, at);
+    put_u32(v + SEQVIEW_ORIENT, 7);
+    calls.clear();
+    call<void>(k.entry, s, at, 99u);
+    EXPECT_EQ(get_u8(v + SEQVIEW_SNAP), 0u);
+    EXPECT_EQ(get_u32(v + SEQVIEW_ORIENT), 7u);
+    for (u32 track : {SEQVIEW_POS, SEQVIEW_ROT, SEQVIEW_FOV, SEQVIEW_TARGET, SEQVIEW_PARAM})
+      EXPECT_EQ(get_u32(v + track + SEQTRK_NEXT), 0u);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(playing().empty());
+  }
+}
+
 // ---- list 3 ----
 
 class ListThreeRecords : public ListOne {
