@@ -1877,7 +1877,8 @@ def scene_files():
             ('spline_last_key_past_ram', path(6, 2) + wait_over_key),
             ('wait_time_past_ram', scene_record(0, bytes(8)) + u16(4) + u16(257)),
             ('point_position_past_ram', scene_record(768, bytes(24)) + u16(4) + u16(768)),
-            ('snapshot_fields_past_ram', u16(4) + u16(3006))):
+            ('snapshot_fields_past_ram', u16(4) + u16(3006)),
+            ('manager_numbers_past_ram', u16(4) + u16(3008))):
         write('repro', 'scene', name, scene_input(1, 1, 16.0, chain))
 
 
