@@ -11,8 +11,10 @@ namespace guest {
 namespace constraints_detail {
 
 inline u32 point_a(u32 r) { return mem_load32(r + SCON_POINT); }
+// A constraint's point word of 0 (a point its build did not find) names no point: it matches
+// nothing and its constraint moves nothing.
 inline bool owned_tagged(u32 p, u32 key, u32 tag) {
-  return mem_load32(p + SPT_OWNER) == key && mem_load32(p + SPT_TAG) == tag;
+  return p != 0 && mem_load32(p + SPT_OWNER) == key && mem_load32(p + SPT_TAG) == tag;
 }
 inline f32 mass(u32 p) { return mem_loadf(p + SPT_MASS); }
 
@@ -97,6 +99,7 @@ GUEST_FUNCTION(soft_bone_bind, 0x2451e0)
 
 void soft_bone_snap(GuestContext&, u32 r) {
   const u32 obj = mem_load32(r + SCON_ATT_OBJECT), p = point_a(r);
+  if (p == 0) return;
   for (u32 k = 0; k < 16; k += 4) {
     const u32 v = mem_load32(obj + GOBJ_POSITION + k);
     mem_store32(p + SPT_POSITION + k, v);
@@ -138,6 +141,7 @@ u32 soft_dist_match(GuestContext&, u32 r, u32 key, u32 tag) {
 GUEST_FUNCTION(soft_dist_match, 0x245c80)
 
 u32 soft_dist_set_rest(GuestContext&, u32 r, u32 key, u32 tag, f32 length) {
+  if (point_a(r) == 0) return 0;
   if (mem_load32(point_a(r) + SPT_OWNER) != key || mem_load32(r + SCON_DIST_TAG) != tag) return 0;
   mem_storef(r + SCON_DIST_REST, length);
   return 1;
@@ -145,6 +149,7 @@ u32 soft_dist_set_rest(GuestContext&, u32 r, u32 key, u32 tag, f32 length) {
 GUEST_FUNCTION(soft_dist_set_rest, 0x245da0)
 
 u32 soft_pin_set_target(GuestContext&, u32 r, u32 key, u32 tag, u32 vec) {
+  if (point_a(r) == 0) return 0;
   if (mem_load32(point_a(r) + SPT_OWNER) != key || mem_load32(r + SCON_PIN_TAG) != tag) return 0;
   for (u32 k = 0; k < 16; k += 4) mem_store32(r + SCON_PIN_TARGET + k, mem_load32(vec + k));
   return 1;
@@ -154,6 +159,7 @@ GUEST_FUNCTION(soft_pin_set_target, 0x245e60)
 // d = A - B, f = (|d| - L) / |d|; each point moves by its share of d x f, the heavier less.
 void soft_dist_relax(GuestContext& c, u32 r) {
   const u32 a = point_a(r), b = mem_load32(r + SCON_DIST_POINT_B);
+  if (a == 0 || b == 0) return;
   load_pair(c, a, b);
   vsub(c, XYZ, 3, 1, 2);
   const f32 l = length(c, 4, 3);
@@ -193,6 +199,7 @@ void soft_collide_relax(GuestContext& c, u32 r) {
     const u32 counter = mem_load32(SOFT_VISIT_COUNTER) + 1;
     mem_store32(SOFT_VISIT_COUNTER, counter);
     const u32 k = mem_load32(r + SCON_COLL_LIST + 4 * i);
+    if (k == 0) continue;
     // C = centre x world matrix, as a point.
     lqc2(c, 12, k + GOBJ_MATRIX);
     lqc2(c, 13, k + GOBJ_MATRIX + 16);
@@ -208,7 +215,7 @@ void soft_collide_relax(GuestContext& c, u32 r) {
     if (list == 0) continue;
     for (u32 d = mem_load32(list + SKL_FIRST); d != 0; d = mem_load32(d + SCON_NEXT), guest_back_edge(c, 0x2453a0)) {
       const u32 a = point_a(d), b = mem_load32(d + SCON_DIST_POINT_B);
-      if (mem_load32(a + SPT_STAMP) == counter) continue;
+      if (a == 0 || b == 0 || mem_load32(a + SPT_STAMP) == counter) continue;
       mem_store32(a + SPT_STAMP, counter);
       load_pair(c, a, b);
       vsub(c, XYZ, 3, 2, 1);  // s = B - A
@@ -246,6 +253,7 @@ void soft_pin_relax(GuestContext& c, u32 r) {
   const u32 rec = rec_handle_resolve(c, s32(mem_load32(r + SCON_KEY)));
   if (rec == 0) return;
   const u32 m = rec + PREC_TRANSFORM, p = point_a(r);
+  if (p == 0) return;
   lqc2(c, 1, m);
   lqc2(c, 2, m + 16);
   lqc2(c, 3, m + 32);
@@ -263,6 +271,7 @@ GUEST_FUNCTION(soft_pin_relax, 0x245e00)
 
 void soft_weld_relax(GuestContext& c, u32 r) {
   const u32 a = point_a(r), b = mem_load32(r + SCON_PAIR_POINT_B);
+  if (a == 0 || b == 0) return;
   const f32 g = fpu_div(mass(a), fpu_add(mass(a), mass(b)));
   load_pair(c, a, b);
   vsub(c, XYZ, 3, 1, 2);  // A - B, with the old A
@@ -279,6 +288,7 @@ GUEST_FUNCTION(soft_weld_relax, 0x245970)
 
 void soft_rung_relax(GuestContext& c, u32 r) {
   const u32 a = point_a(r), b = mem_load32(r + SCON_PAIR_POINT_B);
+  if (a == 0 || b == 0) return;
   const u32 an = mem_load32(a + SPT_NEXT), bn = mem_load32(b + SPT_NEXT);
   if (an == 0 || bn == 0) return;
   load_pair(c, a, b);
@@ -312,9 +322,14 @@ void soft_rung_relax(GuestContext& c, u32 r) {
 }
 GUEST_FUNCTION(soft_rung_relax, 0x245a50)
 
-// The normal is left in vf1.
+// The normal is left in vf1; a rung without its points (or A's next) has none: (0, 0, 0).
 void soft_rung_normal(GuestContext& c, u32 r) {
-  const u32 a = point_a(r), b = mem_load32(r + SCON_PAIR_POINT_B), n = mem_load32(a + SPT_NEXT);
+  const u32 a = point_a(r), b = mem_load32(r + SCON_PAIR_POINT_B);
+  const u32 n = a != 0 ? mem_load32(a + SPT_NEXT) : 0;
+  if (b == 0 || n == 0) {
+    vmove(c, XYZ, 1, 0);
+    return;
+  }
   lqc2(c, 3, a + SPT_POSITION);
   lqc2(c, 4, b + SPT_POSITION);
   lqc2(c, 5, n + SPT_POSITION);

@@ -163,6 +163,59 @@ TEST_F(Constraints, PinMatchAndAttachment) {
   EXPECT_EQ(get_vec4(p + SPT_PREVIOUS), (Vec4{4, 5, 6, 1}));
 }
 
+// A constraint whose build found no point for one of its words (0) moves nothing, matches
+// nothing and reads nothing at address 0; the other point keeps its place.
+TEST_F(Constraints, AConstraintWithoutItsPointsMovesAndMatchesNothing) {
+  const u32 p = point({1, 2, 3, 0}, 1, KEY);
+  put_u32(p + SPT_TAG, 4);
+  put_u32(p + SPT_NEXT, point({1, 5, 3, 0}, 1, KEY));
+  struct Case {
+    u32 kind, second, relax, match;  // the kind, its second point's field, relax and match
+  };
+  for (const Case k : {Case{0, SCON_DIST_POINT_B, 0x245ce0, 0x245c80},
+                       Case{5, SCON_PAIR_POINT_B, 0x245970, 0x245910},
+                       Case{6, SCON_PAIR_POINT_B, 0x245a50, 0x2459f0}}) {
+    for (bool first_missing : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "kind " << k.kind << (first_missing ? ", A" : ", B"));
+      const u32 r = create(k.kind);
+      put_u32(r + SCON_POINT, first_missing ? 0 : p);
+      put_u32(r + k.second, first_missing ? p : 0);
+      call<void>(k.relax, r);
+      EXPECT_EQ(pos(p), (Vec4{1, 2, 3, 0}));
+      EXPECT_EQ(call<u32>(0x245690, r, KEY, 4u), first_missing ? 0u : 1u);
+      EXPECT_EQ(call<u32>(k.match, r, KEY, 4u), 1u) << "the point that is there matches";
+      if (k.kind == 0 && first_missing) {
+        EXPECT_EQ(call<u32>(0x245da0, r, KEY, 0u, 5.0f), 0u);
+        put_vec4(SCRATCH + 0x100, {7, 7, 7, 7});
+        EXPECT_EQ(call<u32>(0x245e60, r, KEY, 0u, SCRATCH + 0x100), 0u);
+      }
+      if (k.kind == 6) {
+        ctx.vf[1].f[0] = 9.0f;
+        call<void>(0x245bd0, r);  // the rung's normal: none
+        EXPECT_EQ(ctx.vf[1].f[0], 0.0f);
+      }
+    }
+  }
+  // A pin and an attachment without their point, and a collision constraint whose list holds
+  // a collider of 0 and whose key's distance constraint has no second point.
+  const u32 pin = create(2);
+  put_u32(pin + SCON_KEY, 0);
+  put_mat4(REC128_RECORD + PREC_TRANSFORM, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}}});
+  call<void>(0x245e00, pin);
+  const u32 att = create(4);
+  call<void>(0x245200, att);
+  collider_pool_reset(ctx);
+  const u32 d = create(0);
+  soft_bind_point(ctx, d, p);
+  const u32 k = create(1);
+  soft_collide_add(ctx, k, 0, KEY);
+  soft_collide_add(ctx, k, sphere({1, 2, 3, 0}, 2.0f), KEY);
+  const u32 stamp = get_u32(p + SPT_STAMP);
+  call<void>(0x2453a0, k);
+  EXPECT_EQ(pos(p), (Vec4{1, 2, 3, 0}));
+  EXPECT_EQ(get_u32(p + SPT_STAMP), stamp) << "its segment is passed over";
+}
+
 TEST_F(Constraints, ColliderPool) {
   EXPECT_EQ(get_u32(COLLIDER_TABLE + 4 * 63), COLLIDER_ARRAY + 63 * COLLIDER_BYTES);
   EXPECT_EQ(get_u32(COLLIDER_ARRAY + GOBJ_VTABLE), COLLIDER_VT);
