@@ -238,11 +238,15 @@ u32 cut_point(GuestContext& c, u32 rec, u32 p1, u32 at, u32 prev) {
 
 }  // namespace softbody_records_detail
 
-// A side whose new end point cannot be had (no free point) is cut as a short side is.
+// A side whose new end point cannot be had (no free point) is cut as a short side is. A handle
+// that names no constraint, or one without both its points (a point its build did not find),
+// has no side to cut: no cut (-1).
 s32 rec128_cut(GuestContext& c, u32 rec, u32 handle, f32 t) {
   using namespace vu0;
   const u32 con = soft_resolve(c, handle);
+  if (con == 0) return -1;
   const u32 p1 = mem_load32(con + SCON_POINT), p2 = mem_load32(con + SCON_DIST_POINT_B);
+  if (p1 == 0 || p2 == 0) return -1;
   const f32 rest = mem_loadf(con + SCON_DIST_REST);
   const u32 own = mem_load32(rec + PREC_HANDLE);
   GuestFrame frame(c, 48);

@@ -185,6 +185,25 @@ TEST_F(SoftBodyRecords, ShortSidesFreeTheConstraint) {
   EXPECT_EQ(list_count(0, 0), 0u);
 }
 
+// A segment whose constraint lacks one of its points (0) has no side to cut: no cut, nothing
+// made or freed, nothing read at address 0.
+TEST_F(SoftBodyRecords, ACutOfAConstraintWithoutItsPointsCutsNothing) {
+  for (u32 field : {SCON_POINT, SCON_DIST_POINT_B}) {
+    SCOPED_TRACE(field);
+    call<void>(0x244d30, 0);
+    segment(10.0f);
+    const u32 c = soft_resolve(ctx, 0), kept = get_u32(c + (field == SCON_POINT ? SCON_DIST_POINT_B : SCON_POINT));
+    put_u32(c + field, 0);
+    const u32 cuts = get_u32(REC + REC128_CUT_COUNTER);
+    EXPECT_EQ(call<s32>(0x243880, REC, 0u, 0.5f), -1);
+    EXPECT_EQ(count(), 2u);
+    EXPECT_EQ(get_u32(REC + REC128_CUT_COUNTER), cuts);
+    EXPECT_EQ(list_count(0, 0), 1u);
+    EXPECT_EQ(get_u32(c + field), 0u);
+    EXPECT_EQ(get_u32(c + (field == SCON_POINT ? SCON_DIST_POINT_B : SCON_POINT)), kept);
+  }
+}
+
 TEST_F(SoftBodyRecords, PointForce) {
   describe(9.8f, {}, 0, {});
   ASSERT_EQ(call<s32>(0x244c80, 0u, DESC, 0u), 0);
