@@ -145,24 +145,35 @@ bool note_bytes(GuestContext& c, u32 slot, u32 pack, u32 data, u32 cls, u32 how,
   return held != 0 && res_bytes_note(slot, data, held, cls, how, why);
 }
 
+// Each entry of the directory, group by group in order; `visit(entry)` false stops the walk
+// (false).
+template <class Visit>
+bool each_entry(GuestContext& c, u32 dir, Visit visit) {
+  for (s32 i = 0; i < keytable_count(c, dir); ++i) {
+    const u32 group = keytable_record(c, dir, i);
+    for (s32 j = 0; j < s32(mem_load32(group + DGROUP_COUNT)); ++j) {
+      guest_back_edge(c, GROUPS_HEAD);
+      if (!visit(group + DGROUP_ENTRIES + DENTRY_BYTES * u32(j))) return false;
+    }
+    guest_back_edge(c, GROUPS_HEAD);
+  }
+  return true;
+}
+
 // Before any object is made, the bytes of every resource the walk will make one for (the first
 // entry of each key, as the walk takes them), noted ahead: a class that makes its file in place
 // then knows, as the part's object is made, a whole of it that a later entry names.
 void note_ahead(GuestContext& c, u32 slot, u32 dir, u32 pack_a, u32 pack_b) {
   std::unordered_set<s32> keys;
-  for (s32 i = 0; i < keytable_count(c, dir); ++i) {
-    const u32 group = keytable_record(c, dir, i);
-    for (s32 j = 0; j < s32(mem_load32(group + DGROUP_COUNT)); ++j) {
-      guest_back_edge(c, GROUPS_HEAD);
-      const u32 e = group + DGROUP_ENTRIES + DENTRY_BYTES * u32(j);
-      const s32 key = s32(mem_load32(e + DENTRY_KEY));
-      if (key == NO_PACK_DATA || !keys.insert(key).second) continue;
-      const u32 pack = entry_pack(c, key, pack_a, pack_b);
-      if (const u32 data = pack != 0 ? pack_entry_word8(c, pack, u32(key)) : 0; data != 0)
-        note_bytes(c, slot, pack, data, res_type_class(mem_load32(e + DENTRY_TYPE)),
-                   RES_NOTE_AHEAD, nullptr, nullptr);
-    }
-  }
+  each_entry(c, dir, [&](u32 e) {
+    const s32 key = s32(mem_load32(e + DENTRY_KEY));
+    if (key == NO_PACK_DATA || !keys.insert(key).second) return true;
+    const u32 pack = entry_pack(c, key, pack_a, pack_b);
+    if (const u32 data = pack != 0 ? pack_entry_word8(c, pack, u32(key)) : 0; data != 0)
+      note_bytes(c, slot, pack, data, res_type_class(mem_load32(e + DENTRY_TYPE)),
+                 RES_NOTE_AHEAD, nullptr, nullptr);
+    return true;
+  });
 }
 
 // Bytes of the image from its start to the end of the pack resource that holds it.
@@ -330,28 +341,24 @@ u32 game_keytable_populate(GuestContext& c, u32 slot, u32 image, u32 pack_a, u32
   const u32 dir = directory_word(slot);
   if (keytable_attach_sized(c, dir, image, directory_bytes(c, image, pack_a)) == 0) return 0;
   note_ahead(c, slot, dir, pack_a, pack_b);
-  for (s32 i = 0; i < keytable_count(c, dir); ++i) {
-    const u32 group = keytable_record(c, dir, i);
-    for (s32 j = 0; j < s32(mem_load32(group + DGROUP_COUNT)); ++j) {
-      guest_back_edge(c, GROUPS_HEAD);
-      const u32 e = group + DGROUP_ENTRIES + DENTRY_BYTES * u32(j);
-      const s32 key = s32(mem_load32(e + DENTRY_KEY));
-      if (const u32 shared = game_keytable_find_object(c, slot, key); shared != 0) {
-        mem_store32(e + DENTRY_VALUE, shared);
-        continue;
-      }
-      const u32 pack = entry_pack(c, key, pack_a, pack_b);
-      if (pack == 0) continue;
-      const u32 o = game_res_object_create(c, KEY_LISTS, slot, e, pack);
-      mem_store32(e + DENTRY_VALUE, o);
-      if (o == 0) continue;
-      mem_store32(o + RES_AUX, pack_entry_word12(c, pack, u32(key)));
-      if (cxx_vcall<u32>(c, o, RES_PREPARE) == 0) return 0;
-      mem_store32(o + RES_KEY, u32(key));
-      game_keytable_link_object(c, KEY_LISTS, slot, o);
+  const bool made = each_entry(c, dir, [&](u32 e) {
+    const s32 key = s32(mem_load32(e + DENTRY_KEY));
+    if (const u32 shared = game_keytable_find_object(c, slot, key); shared != 0) {
+      mem_store32(e + DENTRY_VALUE, shared);
+      return true;
     }
-    guest_back_edge(c, GROUPS_HEAD);
-  }
+    const u32 pack = entry_pack(c, key, pack_a, pack_b);
+    if (pack == 0) return true;
+    const u32 o = game_res_object_create(c, KEY_LISTS, slot, e, pack);
+    mem_store32(e + DENTRY_VALUE, o);
+    if (o == 0) return true;
+    mem_store32(o + RES_AUX, pack_entry_word12(c, pack, u32(key)));
+    if (cxx_vcall<u32>(c, o, RES_PREPARE) == 0) return false;
+    mem_store32(o + RES_KEY, u32(key));
+    game_keytable_link_object(c, KEY_LISTS, slot, o);
+    return true;
+  });
+  if (!made) return 0;
   for (u32 o = mem_load32(list_head(slot)); o != 0; o = mem_load32(o + RES_NEXT)) {
     if (cxx_vcall<u32>(c, o, RES_FINISH, dir) == 0) return 0;
     guest_back_edge(c, FINISH_HEAD);
