@@ -63,6 +63,15 @@ ScriptCode counter(u32 global) {
 }
 
 // The actor sound command plays through the real sound system and task pool.
+// A routine that keeps running: continue condition 1 (id 100), no tracks.
+Def plain(u32 id) {
+  Def d;
+  d.id = id;
+  d.cont = cond(100);
+  d.idle = action(900 + id);
+  return d;
+}
+
 class Routines : public ScriptSoundFixture<ScriptTest> {
  protected:
   void SetUp() override {
@@ -151,6 +160,20 @@ class Routines : public ScriptSoundFixture<ScriptTest> {
     return call<u32>(START, p);
   }
   void update(f32 dt) { call<u32>(UPDATE_ALL, dt); }
+  // A routine of one track whose table word the library's relocation makes `table`, run two
+  // ticks: a table that is none runs the idle action alone, with the library's parameter.
+  void run_without_tracks(u32 table) {
+    Def d = plain(1);
+    d.tracks = {{cond(1), cond(2), action(3)}};
+    library({d});
+    put_u32(LIB + 0x40 + 72, table);
+    cond_value = {{100, 1}, {1, 1}, {2, 1}};
+    ASSERT_EQ(start(1, 1), 1u);
+    update(0.25f);
+    update(0.25f);
+    EXPECT_EQ(actions.size(), 2u);  // the idle action each tick, no track
+    for (const Seen& s : cond_calls) EXPECT_EQ(s.param, 100u);
+  }
   u32 active() { return get_u32(ACTIVE); }
   u32 slot_ptr(u32 i) { return get_u32(SLOT_PTRS + 4 * i); }
   u32 run_of_slot(u32 slot) { return slot + 4; }
@@ -167,14 +190,6 @@ class Routines : public ScriptSoundFixture<ScriptTest> {
   std::vector<Seen> cond_calls, actions;
 };
 
-// A routine that keeps running: continue condition 1 (id 100), no tracks.
-Def plain(u32 id) {
-  Def d;
-  d.id = id;
-  d.cont = cond(100);
-  d.idle = action(900 + id);
-  return d;
-}
 
 TEST_F(Routines, ResetAndLibraries) {
   for (u32 i = 0; i < 4; ++i) put_u32(SLOTS + SLOT_BYTES * i, 0xffff);
@@ -280,16 +295,7 @@ TEST_F(Routines, LibraryDataOutsideGuestRamIsNotReached) {
   call<u32>(LIBRARY_RELOCATE, lib2);
   EXPECT_EQ(get_u32(def2 + 72), 0x10000000u);
   // A relocated track table whose one track runs past the end of RAM.
-  Def d = plain(1);
-  d.tracks = {{cond(1), cond(2), action(3)}};
-  library({d});
-  put_u32(LIB + 0x40 + 72, RAM_SIZE - 20);
-  cond_value = {{100, 1}, {1, 1}, {2, 1}};
-  ASSERT_EQ(start(1, 1), 1u);
-  update(0.25f);
-  update(0.25f);
-  EXPECT_EQ(actions.size(), 2u);  // the idle action each tick, no track
-  for (const Seen& s : cond_calls) EXPECT_EQ(s.param, 100u);
+  ASSERT_NO_FATAL_FAILURE(run_without_tracks(RAM_SIZE - 20));
   // Parameter blocks in the hardware registers, an actor index far beyond the four.
   const u32 run = run_of_slot(slot_ptr(0));
   const u32 command = SCRATCH + 0x400, ctx = SCRATCH + 0x420, block = SCRATCH + 0x440;
@@ -315,16 +321,7 @@ TEST_F(Routines, LibraryDataOutsideGuestRamIsNotReached) {
 
 // A track table or a parameter block that relocates into the page at address 0 is none.
 TEST_F(Routines, LibraryDataInThePageIsNotReached) {
-  Def d = plain(1);
-  d.tracks = {{cond(1), cond(2), action(3)}};
-  library({d});
-  put_u32(LIB + 0x40 + 72, 0x100);
-  cond_value = {{100, 1}, {1, 1}, {2, 1}};
-  ASSERT_EQ(start(1, 1), 1u);
-  update(0.25f);
-  update(0.25f);
-  EXPECT_EQ(actions.size(), 2u);  // the idle action each tick, no track
-  for (const Seen& s : cond_calls) EXPECT_EQ(s.param, 100u);
+  ASSERT_NO_FATAL_FAILURE(run_without_tracks(0x100));
   const u32 run = run_of_slot(slot_ptr(0));
   const u32 command = SCRATCH + 0x400, ctx = SCRATCH + 0x420;
   put_words(ctx, {command, run, 3, F(0.1f)});
