@@ -1,20 +1,17 @@
 // The guest fixture's scratch directory: where it is made, and that what a death test's child
 // writes is removed with it however the child ends.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "runtime/core/fatal.h"
+#include "tests/support/child_run.h"
 #include "tests/support/guest_fixture.h"
 
 extern char** environ;
@@ -104,33 +101,12 @@ TEST(ScratchRun, LeavesTheTemporaryDirectoryEmpty) {
     if (!entry.starts_with("TMPDIR=") && !entry.starts_with(parent_entry)) env.emplace_back(entry);
   }
   env.push_back("TMPDIR=" + tmp.string());
-  std::vector<std::string> args = {fs::read_symlink("/proc/self/exe").string(),
-                                   "--gtest_filter=Scratch.*:Endings/ChildEnding.*"};
-  const auto pointers = [](std::vector<std::string>& strings) {
-    std::vector<char*> out;
-    for (std::string& s : strings) out.push_back(s.data());
-    out.push_back(nullptr);
-    return out;
-  };
-  std::vector<char*> argv = pointers(args), envp = pointers(env);
-
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&files, 1, 2);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&files);
-  ASSERT_EQ(spawned, 0) << argv[0];
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-
-  std::stringstream out;
-  out << std::ifstream(log).rdbuf();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out.str();
+  const test::ChildRun run = test::run_self("Scratch.*:Endings/ChildEnding.*", env, log);
+  ASSERT_TRUE(run.started);
+  EXPECT_TRUE(run.exited_with(0)) << run.out;
   const size_t tests = 1 + std::size(STYLES) * std::size(ENDINGS);
-  EXPECT_NE(out.str().find("[  PASSED  ] " + std::to_string(tests) + " tests."), std::string::npos)
-      << out.str();
+  EXPECT_NE(run.out.find("[  PASSED  ] " + std::to_string(tests) + " tests."), std::string::npos)
+      << run.out;
   std::string left;
   for (const auto& entry : fs::recursive_directory_iterator(tmp)) left += entry.path().string() + "\n";
   EXPECT_EQ(left, "");

@@ -1,14 +1,10 @@
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "guest/platform/libc.h"
 #include "runtime/host/diag.h"
+#include "tests/support/child_run.h"
 #include "tests/support/guest_fixture.h"
 
 extern char** environ;
@@ -232,37 +228,18 @@ TEST_F(MemoryMap, ReachesThePageWithoutSayingSoInTheChildRun) {
 // A test that reaches the page without a scope that expects it fails, as ctest runs it.
 TEST(NullPageWatch, ATestThatReachesThePageUnexpectedFails) {
   test::ScratchDir scratch;
-  const std::filesystem::path log = scratch.path() / "run.txt";
-  std::vector<std::string> args = {
-      std::filesystem::read_symlink("/proc/self/exe").string(),
-      "--gtest_filter=MemoryMap.ReachesThePageWithoutSayingSoInTheChildRun"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
   std::vector<std::string> env = {std::string(NULL_PAGE_CHILD) + "=1"};
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&files, 1, 2);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&files);
-  ASSERT_EQ(spawned, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  std::stringstream out;
-  out << std::ifstream(log).rdbuf();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << out.str();
-  EXPECT_NE(out.str().find("1 loads and stores of game code at the page at address 0"),
+  const test::ChildRun run = test::run_self("MemoryMap.ReachesThePageWithoutSayingSoInTheChildRun",
+                                            env, scratch.path() / "run.txt");
+  ASSERT_TRUE(run.started);
+  EXPECT_TRUE(run.exited_with(1)) << run.out;
+  EXPECT_NE(run.out.find("1 loads and stores of game code at the page at address 0"),
             std::string::npos)
-      << out.str();
-  EXPECT_NE(out.str().find("[  FAILED  ] MemoryMap.ReachesThePageWithoutSayingSoInTheChildRun"),
+      << run.out;
+  EXPECT_NE(run.out.find("[  FAILED  ] MemoryMap.ReachesThePageWithoutSayingSoInTheChildRun"),
             std::string::npos)
-      << out.str();
+      << run.out;
 }
 
 }  // namespace
