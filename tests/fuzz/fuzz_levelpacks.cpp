@@ -38,8 +38,8 @@
 // entry of one of them (a pair maps to a node draw only): the callback-id table names it for the
 // ids binding gives its seven model types (without bit 1). With bit 7 the heap is cut, as the
 // first model is made, to a model object and `room` bytes past it, and each model is made as a
-// prop makes its own (created in the heap, initialised with the resource object as every holder,
-// its bones bound to a record), then stepped, posed and boxed.
+// prop makes its own (created in the heap, initialised with the resource object as every holder),
+// then stepped, posed and boxed.
 //
 // The data class's prepare (type 2, the skin: it lays its Surface out) is the game's own; as the
 // directory is built, a prepare that changes memory in the packs, the heap blocks before it and
@@ -130,7 +130,7 @@ constexpr u32 LEVEL_SLOT = 3;
 constexpr s32 EFFECT_CAPACITY = 16;  // the particles the level's record gives its effects
 constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_RESERVE = 16;
 // A prop's model (bit 7): its owner (a zeroed game object) and the record its bones are bound to.
-constexpr u32 PROP_OWNER = 0x70a000, PROP_BONES = 0x70a400, PROP_BOX = 0x70a800;
+constexpr u32 PROP_OWNER = 0x70a000, PROP_BOX = 0x70a800;
 // The class of draw resources (types 2000 to 2006) and its prepare; the draw items that draw
 // them, at the origin.
 constexpr u32 DRAW_RESOURCE_CLASS = 0x394c30, DRAW_RESOURCE_PREPARE = 0x0f3030;
@@ -411,8 +411,9 @@ bool low_memory_left(const std::function<void()>& op) {
 }
 
 // A prop's model made from resource object `o` as a prop makes its own: created in the heap
-// (0 when it has no room), initialised with `o` as its animation, mesh and skin holder, its bones
-// bound to a record; then stepped, posed and boxed. None of it may write below the run-time's
+// (0 when it has no room), initialised with `o` as its animation, mesh and skin holder; then
+// stepped, posed and boxed. Its bones are bound to no record: the record a prop binds is a helper
+// of the game's class, whose table of virtual operations the posing calls and no input gives. None of it may write below the run-time's
 // words of low memory, which start zeroed.
 u32 prop_model(GuestContext& c, u32 o) {
   using namespace guest;
@@ -427,7 +428,6 @@ u32 prop_model(GuestContext& c, u32 o) {
       mem_store32(frame.at(8 * 9), frame.at(96));
       model_obj_init(c, m, o, o, o, 0, 0, 0, 0);
     }
-    model_obj_bind_matrices(c, m, PROP_BONES);
     model_obj_apply_root_motion(c, m, 0, 1.0f / 60.0f);
     model_obj_update_pose(c, m);
     model_obj_refresh_bounds(c, m, PROP_OWNER + GOBJ_MATRIX, PROP_BOX, PROP_BOX + 16);
