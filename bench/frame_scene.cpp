@@ -198,9 +198,12 @@ Model make_model(u32 i, u32 mesh, f32 size, f32 x, f32 z, u32 texture) {
   const f32 h = 0.5f * size + 0.2f;
   wqf(inst + MINST_REF_BOX_MIN, -h, -0.3f * size - 0.2f, -h, 0);
   wqf(inst + MINST_REF_BOX_MAX, h, 0.2f, h, 0);
-  // The resource record whose word +20 is the mesh, and the draw object built on it.
+  // The resource record whose word +20 is the mesh, an object of the class of meshes as the
+  // directory makes one (a draw object takes its mesh only of such a holder), and the draw object
+  // built on it.
   const u32 record = scene_alloc(32);
   w32(record + 20, mesh);
+  guest::res_object_note(record, guest::RES_CLASS_MESH);
   m.object = scene_alloc(128, 16);
   mdraw_object_init(gc(), m.object, owner, record, 0);
   w32(m.object + 8, inst);
