@@ -36,13 +36,8 @@ u32 keyed_image_surface(u32 holder, bool say) {
   if (holder == 0) return 0;
   static host::DiagLimit limit(8);
   if (!res_holder_of(holder, RES_CLASS_SURFACE)) {
-    if (!say || !limit.take()) return 0;
-    if (const u32 other = res_object_class(holder); other != 0)
-      host::diag("[image] image at %08x: an object of another class (%08x): not drawn\n", holder,
-                 other);
-    else
-      host::diag("[image] image at %08x: no resource object the directory made: not drawn\n",
-                 holder);
+    if (say && limit.take())
+      host::diag("[image] image: %s: not drawn\n", res_holder_refusal(holder).c_str());
     return 0;
   }
   const u32 s = mem_load32(holder + IMAGE_HOLDER_SURFACE);

@@ -291,15 +291,9 @@ u32 draw_res_named(u32 holder) {
   if (holder == 0) return 0;
   if (res_holder_of(holder, RES_CLASS_DRAW)) return mem_load32(holder + startup::RES_DATA);
   static host::DiagLimit limit(16);
-  if (!limit.take()) return 0;
-  if (const u32 other = res_object_class(holder); other != 0)
-    host::diag("[draw] the object at %08x is of another class (%08x) than draw resources': it "
-               "holds none\n",
-               holder, other);
-  else
-    host::diag("[draw] %08x is no resource object the directory made: it holds no draw "
-               "resource\n",
-               holder);
+  if (limit.take())
+    host::diag("[draw] draw resource holder: %s: it holds none\n",
+               res_holder_refusal(holder).c_str());
   return 0;
 }
 

@@ -118,16 +118,9 @@ u32 ui_string_bank_set(GuestContext& c, s32 bank, u32 directory, s32 key0, s32 k
       block = mem_load32(record + RESOURCE_DATA);
     } else {
       static host::DiagLimit limit(8);
-      if (limit.take()) {
-        if (const u32 other = res_object_class(record); other != 0)
-          host::diag("[ui] string bank %d, entry %d: its object at %08x is of another class "
-                     "(%08x): no block\n",
-                     bank, keys[v], record, other);
-        else
-          host::diag("[ui] string bank %d, entry %d: %08x is no resource object the directory "
-                     "made: no block\n",
-                     bank, keys[v], record);
-      }
+      if (limit.take())
+        host::diag("[ui] string bank %d, entry %d: %s: no block\n", bank, keys[v],
+                   res_holder_refusal(record).c_str());
     }
     mem_store32(bank_word(UI_BANK_TABLE, bank, v), block);
   }

@@ -69,13 +69,12 @@ void model_obj_draw_decals(GuestContext& c, u32 obj, u32 target) {
     if (surface == 0) {
       static host::DiagLimit limit(16);
       if (limit.take())
-        host::diag("[model] model object at %08x: decal group %u has %s: its rectangles are not "
+        host::diag("[model] model object at %08x: decal group %u: %s: its rectangles are not "
                    "drawn\n",
                    obj, k,
-                   holder == 0                       ? "no texture holder"
-                   : !held && res_object_class(holder) != 0 ? "a texture holder of another class"
-                   : !held ? "a texture holder the directory did not make"
-                           : "no source texture");
+                   holder == 0 ? "no texture holder"
+                   : !held     ? ("texture holder " + res_holder_refusal(holder)).c_str()
+                               : "no source texture");
       continue;
     }
     render_tex_acquire(c, surface, TEX_POOL_TRANSIENT, TEX_PART_IMAGE | TEX_PART_PALETTE,

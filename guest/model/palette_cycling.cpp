@@ -26,15 +26,9 @@ void model_obj_palette_copy(GuestContext&, u32 obj, f32 duration, f32 rate, f32 
     // nothing changes.
     if (!res_holder_of(holder, RES_CLASS_SURFACE)) {
       static host::DiagLimit limit(8);
-      if (!limit.take()) return;
-      if (const u32 other = res_object_class(holder); other != 0)
-        host::diag("[model] model object at %08x: its skin's object at %08x is of another class "
-                   "(%08x): no palette to cycle\n",
-                   obj, holder, other);
-      else
-        host::diag("[model] model object at %08x: its skin holder %08x is no resource object the "
-                   "directory made: no palette to cycle\n",
-                   obj, holder);
+      if (limit.take())
+        host::diag("[model] model object at %08x: skin holder: %s: no palette to cycle\n", obj,
+                   res_holder_refusal(holder).c_str());
       return;
     }
     const u32 surface = mem_load32(holder + PC_HOLDER_RESOURCE);

@@ -419,14 +419,8 @@ bool keyed_holder_is(u32 holder, u32 cls, const char* tag, const char* what) {
   if (holder == 0) return false;
   if (res_holder_of(holder, cls)) return true;
   static host::DiagLimit limit(16);
-  if (tag != nullptr && limit.take()) {
-    if (const u32 other = res_object_class(holder); other != 0)
-      host::diag("[%s] %s refused: its resource object at %08x is of another class (%08x)\n",
-                 tag, what, holder, other);
-    else
-      host::diag("[%s] %s refused: %08x is no resource object the directory made\n", tag, what,
-                 holder);
-  }
+  if (tag != nullptr && limit.take())
+    host::diag("[%s] %s refused: %s\n", tag, what, res_holder_refusal(holder).c_str());
   return false;
 }
 
@@ -470,12 +464,8 @@ u32 keyed_font(u32 entry) {
   if (entry == 0) return 0;
   static host::DiagLimit limit(8);
   if (!res_holder_of(entry, RES_CLASS_FONT)) {
-    if (!limit.take()) return 0;
-    if (const u32 other = res_object_class(entry); other != 0)
-      host::diag("[keytable] the object at %08x is of another class (%08x) than fonts': no font\n",
-                 entry, other);
-    else
-      host::diag("[keytable] %08x is no resource object the directory made: no font\n", entry);
+    if (limit.take())
+      host::diag("[keytable] font entry: %s: no font\n", res_holder_refusal(entry).c_str());
     return 0;
   }
   const u32 font = mem_load32(entry + RES_DATA), file = mem_load32(entry + FONT_DATA);

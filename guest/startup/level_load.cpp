@@ -165,13 +165,8 @@ bool keyed_pack_data(u32 object, s32 id, u32* data) {
   const u32 cls = res_type_class(u32(id));
   static host::DiagLimit limit(8);
   if (!res_holder_of(object, cls)) {
-    if (!limit.take()) return false;
-    if (const u32 other = res_object_class(object); other != 0)
-      host::diag("[keytable] entry %d: its object at %08x is of another class (%08x): no data\n",
-                 id, object, other);
-    else
-      host::diag("[keytable] entry %d: %08x is no resource object the directory made: no data\n",
-                 id, object);
+    if (limit.take())
+      host::diag("[keytable] entry %d: %s: no data\n", id, res_holder_refusal(object).c_str());
     return false;
   }
   const u32 word = mem_load32(object + (cls == res_type_class(ID_SAVE) ? SAVE_DATA : RES_DATA));
@@ -207,13 +202,8 @@ u32 keyed_world_name(u32 world) {
   if (world == 0) return 0;
   if (res_holder_of(world, res_type_class(u32(ID_WORLD)))) return world + RES_DATA;
   static host::DiagLimit limit(8);
-  if (!limit.take()) return 0;
-  if (const u32 other = res_object_class(world); other != 0)
-    host::diag("[keytable] entry %d: its object at %08x is of another class (%08x): no world\n",
-               ID_WORLD, world, other);
-  else
-    host::diag("[keytable] entry %d: %08x is no resource object the directory made: no world\n",
-               ID_WORLD, world);
+  if (limit.take())
+    host::diag("[keytable] entry %d: %s: no world\n", ID_WORLD, res_holder_refusal(world).c_str());
   return 0;
 }
 

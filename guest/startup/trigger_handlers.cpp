@@ -96,16 +96,9 @@ u32 game_trigger_defs_load(GuestContext& c) {
         log_printf(c, TRIG_FMT_NO_DEFINITION, u64(s64(i)));
       } else if (const u32 cls = res_type_class(TRIG_PROPERTY); !res_holder_of(property, cls)) {
         static host::DiagLimit limit(8);
-        if (limit.take()) {
-          if (const u32 other = res_object_class(property); other != 0)
-            host::diag("[keytable] trigger group %d: its object at %08x is of another class "
-                       "(%08x) than routine libraries': no definitions\n",
-                       i, property, other);
-          else
-            host::diag("[keytable] trigger group %d: %08x is no resource object the directory "
-                       "made: no definitions\n",
-                       i, property);
-        }
+        if (limit.take())
+          host::diag("[keytable] trigger group %d: %s: no definitions\n", i,
+                     res_holder_refusal(property).c_str());
       } else if (routine_add_library(c, mem_load32(property + TRIG_RESOBJ_DATA)) == 0) {
         return 0;
       }

@@ -24,6 +24,7 @@
 // heap that holds its object, and a file can set nothing of them. They are found through an index
 // of guest RAM's pages, so a lookup costs the same however many resources a level has.
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <vector>
@@ -382,6 +383,16 @@ u32 res_object_class(u32 object) {
 
 bool res_holder_of(u32 holder, u32 cls) {
   return holder != 0 && cls != 0 && res_object_class(holder) == cls;
+}
+
+std::string res_holder_refusal(u32 holder) {
+  char text[96];
+  if (const u32 other = res_object_class(holder); other != 0)
+    std::snprintf(text, sizeof text, "its object at %08x is of another class (%08x)", holder,
+                  other);
+  else
+    std::snprintf(text, sizeof text, "%08x is no resource object the directory made", holder);
+  return text;
 }
 
 }  // namespace guest

@@ -6,6 +6,8 @@
 // pad device, its pad-port objects with their update and input queries, the input recorder and
 // vibration.
 #pragma once
+#include <string>
+
 #include "runtime/core/guest.h"
 
 namespace guest {
@@ -134,6 +136,9 @@ bool res_object_data_refused(u32 object);
 // directory made no object of (0, a word an entry kept from its image, any other record) is no
 // holder at all.
 bool res_holder_of(u32 holder, u32 cls);
+// Why `holder` holds nothing for a taker that res_holder_of refused, as the taker's line says it:
+// "its object at H is of another class (C)", or "H is no resource object the directory made".
+std::string res_holder_refusal(u32 holder);
 // The classes (last tables of virtual operations) whose resources takers elsewhere ask the record
 // for: the data class, whose prepare lays its Surface out (the images, the models' skins; types 2,
 // 3, 20 to 23, 7000 to 7999 and more); the class whose objects hold the models' and the props'

@@ -232,8 +232,8 @@ inline bool one_image_refusal(const std::string& err, u32 holder, FirstMade firs
                   : first == FirstMade::FONT ? FONT_CLASS
                                              : WORLD_CLASS;
   char line[160];
-  std::snprintf(line, sizeof line, "[image] image at %08x: an object of another class (%08x): not "
-                "drawn\n", holder, cls);
+  std::snprintf(line, sizeof line, "[image] image: its object at %08x is of another class (%08x): "
+                "not drawn\n", holder, cls);
   return err.find(line) != std::string::npos && err.find("[image]") == err.rfind("[image]");
 }
 

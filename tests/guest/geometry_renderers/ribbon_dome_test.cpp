@@ -100,7 +100,7 @@ TEST_F(Ribbons, ATextureRecordTheDirectoryDidNotMakeGivesNoTexture) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(start(TEX_RECORD, 0), 10);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "[image] image at 005b0300: no resource object the directory made: not drawn\n");
+            "[image] image: 005b0300 is no resource object the directory made: not drawn\n");
   EXPECT_EQ(get_u32(slot(10) + 28), 0u);
   EXPECT_EQ(get_u8(slot(10) + guest::RTRAIL_ACTIVE), 1u) << "recording";
 }

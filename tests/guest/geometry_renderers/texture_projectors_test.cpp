@@ -135,7 +135,7 @@ TEST_F(Projectors, AHolderOfNoLaidOutSurfaceCastsNothing) {
     const char* line;
   } cases[] = {
       {"no object the directory made", [] { guest::res_object_forget(HOLDER); },
-       "[image] image at 005b0100: no resource object the directory made: not drawn\n"},
+       "[image] image: 005b0100 is no resource object the directory made: not drawn\n"},
       {"a Surface no pack resource holds", [] { guest::res_bytes_release(TEX, TEX + 0x100); },
        "[image] image at 005b0100: its Surface word 005b0200 names no pack resource's start: not "
        "drawn\n"},

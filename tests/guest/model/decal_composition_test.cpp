@@ -240,7 +240,7 @@ TEST_F(Decals, AGroupWithoutItsSourceTextureDrawsNothing) {
     EXPECT_EQ(e[5].rfind("sprites 1 at ", 0), 0u);
     char line[160];
     std::snprintf(line, sizeof line,
-                  "[model] model object at %08x: decal group 1 has %s: its rectangles are not "
+                  "[model] model object at %08x: decal group 1: %s: its rectangles are not "
                   "drawn\n",
                   OBJ, k.what);
     EXPECT_EQ(err, line);
@@ -260,8 +260,11 @@ TEST_F(Decals, ASourceWhoseHolderIsOfAnotherClassIsLeftOut) {
   const struct Case {
     u32 cls;  // the class the directory made the holder of, 0 for none
     const char* line;
-  } cases[] = {{0x394c70, "decal group 1 has a texture holder of another class"},
-               {0, "decal group 1 has a texture holder the directory did not make"}};
+  } cases[] = {{0x394c70,
+                "decal group 1: texture holder its object at 006b1020 is of another class "
+                "(00394c70)"},
+               {0, "decal group 1: texture holder 006b1020 is no resource object the directory "
+                   "made"}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.line);
     put_u32(CONTEXT + WIN_PTR, BUF);

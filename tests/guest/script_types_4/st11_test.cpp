@@ -170,7 +170,7 @@ TEST_F(St53St11Test, ThePhaseStartConfiguresAndStartsTheRenderer) {
   testing::internal::CaptureStderr();
   st11_phase_start(ctx, OBJ);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "[image] image at 00679000: no resource object the directory made: not drawn\n");
+            "[image] image: 00679000 is no resource object the directory made: not drawn\n");
   EXPECT_EQ(get_u8(C_ACTIVE), 0u);
   EXPECT_EQ(get_u32(C_OVERLAY), 0u);
 }

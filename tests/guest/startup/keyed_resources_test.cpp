@@ -826,11 +826,11 @@ TEST_F(KeyedResources, ARecordTheDirectoryDidNotMakeHoldsNothing) {
        "[model] mesh refused: 00650000 is no resource object the directory made\n"},
       {"an image holder", guest::RES_CLASS_SURFACE, SURFACE,
        [] { return guest::keyed_image_surface(R); }, SURFACE,
-       "[image] image at 00650000: no resource object the directory made: not drawn\n"},
+       "[image] image: 00650000 is no resource object the directory made: not drawn\n"},
       {"a draw resource holder", DRAW_CLASS, DRAWN, [] { return guest::draw_res_held(R); }, DRAWN,
-       "[draw] 00650000 is no resource object the directory made: it holds no draw resource\n"},
+       "[draw] draw resource holder: 00650000 is no resource object the directory made: it holds none\n"},
       {"a font entry", guest::RES_CLASS_FONT, FONT, [] { return guest::keyed_font(R); }, FONT,
-       "[keytable] 00650000 is no resource object the directory made: no font\n"},
+       "[keytable] font entry: 00650000 is no resource object the directory made: no font\n"},
       {"a data table entry", guest::res_type_class(3000), TABLE,
        [&data] { return guest::keyed_pack_data(R, 3000, &data) ? data : 0u; }, TABLE,
        "[keytable] entry 3000: 00650000 is no resource object the directory made: no data\n"},
@@ -915,7 +915,7 @@ TEST_F(KeyedResources, ATextSlotTakesOnlyAFontTheFontClassMade) {
   const std::string said = testing::internal::GetCapturedStderr();
   char line[128];
   std::snprintf(line, sizeof line,
-                "[keytable] the object at %08x is of another class (00394c70) than fonts': no "
+                "[keytable] font entry: its object at %08x is of another class (00394c70): no "
                 "font\n",
                 OTHER);
   EXPECT_EQ(said, line);
@@ -1243,12 +1243,12 @@ TEST_F(KeyedResources, ATakerOfDrawResourcesFontsOrSaveDataAsksItsHolderItsClass
     char line[160];
     if (k.taker == Taker::DRAW_RESOURCE)
       std::snprintf(line, sizeof line,
-                    "[draw] the object at %08x is of another class (%08x) than draw resources': it "
+                    "[draw] draw resource holder: its object at %08x is of another class (%08x): it "
                     "holds none\n",
                     holder, k.first_class);
     else if (k.taker == Taker::FONT_SLOT)
       std::snprintf(line, sizeof line,
-                    "[keytable] the object at %08x is of another class (%08x) than fonts': no "
+                    "[keytable] font entry: its object at %08x is of another class (%08x): no "
                     "font\n",
                     holder, k.first_class);
     else

@@ -188,7 +188,7 @@ TEST_F(LevelSharedKey, AnObjectOfAnotherClassFirstForTheKeyGivesNoDataAndNothing
       frames_err = testing::internal::GetCapturedStderr();
       char line[128];
       std::snprintf(line, sizeof line,
-                    "[model] mesh refused: its resource object at %08x is of another class "
+                    "[model] mesh refused: its object at %08x is of another class "
                     "(%08x)\n",
                     object, res_object_class(object));
       EXPECT_EQ(lines_with(err, line), 1u) << err;
@@ -216,7 +216,7 @@ TEST_F(LevelSharedKey, AFontEntryWhoseKeyAnotherClassMadeFirstGivesTheTextSlotNo
   EXPECT_EQ(text_font_in_slot(0), 0u);
   char line[128];
   std::snprintf(line, sizeof line,
-                "[keytable] the object at %08x is of another class (%08x) than fonts': no font\n",
+                "[keytable] font entry: its object at %08x is of another class (%08x): no font\n",
                 object, SAVE_CLASS);
   EXPECT_EQ(lines_with(err, line), 1u) << err;
   EXPECT_EQ(lines_with(err, "[keytable]"), 1u) << err;

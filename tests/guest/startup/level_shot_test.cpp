@@ -551,7 +551,7 @@ TEST_F(LevelShotFile, DataAnotherClassMadeFirstForTheResourcesKeyIsHeldAsNone) {
     ASSERT_NE(data, 0u) << "the plain object's data: the file";
     char line[160];
     std::snprintf(line, sizeof line,
-                  "[draw] the object at %08x is of another class (%08x) than draw resources': it "
+                  "[draw] draw resource holder: its object at %08x is of another class (%08x): it "
                   "holds none\n",
                   record, RES_CLASS_MESH);
     EXPECT_EQ(lines_with(err, line), 1u) << err;

@@ -155,8 +155,8 @@ TEST_F(TriggerDefs, APropertyOfAnotherClassGivesNoDefinitions) {
     u32 cls;  // the class the directory made the property's object of, 0 for none
     const char* line;
   } cases[] = {{"a world object", 0x394c10,
-                "[keytable] trigger group 3: its object at %08x is of another class (00394c10) "
-                "than routine libraries': no definitions\n"},
+                "[keytable] trigger group 3: its object at %08x is of another class (00394c10): no "
+                "definitions\n"},
                {"no object the directory made", 0,
                 "[keytable] trigger group 3: %08x is no resource object the directory made: no "
                 "definitions\n"}};
