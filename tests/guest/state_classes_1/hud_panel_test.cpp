@@ -26,6 +26,14 @@ class HudPanel : public HudTest {
     put_f32(PANEL0 + HPNL_REF_HEALTH, 100.0f);
     health(OWNER0, 100, 100);
   }
+  // What panel 0's draw at (100, 20) sends, and in `err` what it said.
+  std::vector<GsWrite> draw(std::string* err) {
+    sent();
+    testing::internal::CaptureStderr();
+    call<void>(PANEL_DRAW, PANEL0, 100, 20, 0.0f);
+    *err = testing::internal::GetCapturedStderr();
+    return sent();
+  }
   // Two players and panel 0's split bar at (200, 300), 100 wide, with the marker image.
   void split_bar() {
     players(OWNER0, OWNER1);
@@ -420,13 +428,6 @@ TEST_F(HudPanel, AnImageUnderTwoIdsIsLaidOutOnceAndHeldByBothOrByNeither) {
     EXPECT_EQ(get_u32(PANEL0 + HPNL_BADGE), second_id ? k.again : k.sound);
     return k;
   };
-  auto draw = [this](std::string* err) {
-    sent();
-    testing::internal::CaptureStderr();
-    call<void>(PANEL_DRAW, PANEL0, 100, 20, 0.0f);
-    *err = testing::internal::GetCapturedStderr();
-    return sent();
-  };
   std::string err;
   // The one-id panel.
   panel(test::SoundImage::THREE_PLANE, false);
@@ -523,13 +524,6 @@ TEST_F(HudPanel, ASurfaceInsideAnImagesTexelsUnderASecondIdIsHeldByNothing) {
         put_u32(PANEL0 + part_field, NO_SURFACE);
       }
       return k;
-    };
-    auto draw = [this](std::string* err) {
-      sent();
-      testing::internal::CaptureStderr();
-      call<void>(PANEL_DRAW, PANEL0, 100, 20, 0.0f);
-      *err = testing::internal::GetCapturedStderr();
-      return sent();
     };
     std::string said, err;
     std::vector<u8> without_file, file;
