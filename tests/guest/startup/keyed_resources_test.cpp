@@ -1315,6 +1315,14 @@ constexpr u32 FILE_AT = 0x710000, OTHER_AT = 0x720000, CLAIMING_PACK = 0x70f000;
 
 class HeldResources : public KeyedResources {
  protected:
+  // The tags the classes' checks compare a file's with (game data): the cell tables', the
+  // routine libraries' and the packs' (the game's words and the claiming pack's own header).
+  void plant_tags() {
+    put_string(guest::CELLTAB_TAG, "CELL");
+    put_string(0x3828b0, "RLIB");
+    for (u32 word : {0x3834e8u, CLAIMING_PACK}) put_string(word, "PACK");
+    for (u32 word : {0x3834f0u, CLAIMING_PACK + 4}) put_string(word, "PK01");
+  }
   struct File {
     u32 key, bytes;
     std::vector<u8> data;
@@ -1323,8 +1331,7 @@ class HeldResources : public KeyedResources {
   // entry giving the bytes the load read, its directory entry naming a record of its own that
   // claims CLAIMED_MORE bytes more; the bytes each record claims past its file cleared.
   void claiming_pack(const std::vector<std::pair<u32, File>>& files) {
-    for (u32 word : {0x3834e8u, CLAIMING_PACK}) put_string(word, "PACK");
-    for (u32 word : {0x3834f0u, CLAIMING_PACK + 4}) put_string(word, "PK01");
+    plant_tags();
     const u32 n = u32(files.size()), dir = CLAIMING_PACK + 44, list = dir + 8 * n,
               records = list + 16 * n;
     u32 end = records + 16 * n;
@@ -1601,10 +1608,7 @@ TEST_F(HeldResources, AFileItsClassRewritesUnderTwoIdsIsMadeOnceAndHeldByBoth) {
       {"an animation resource", {1, 8002}, VT_GROUPED, RES_FINISH, ANIM_LOAD, anim_file(),
        cut(anim_file(), ANIM_FILE_ENTRY + 40), {GTR_DATA}, true},
   };
-  put_string(CELLTAB_TAG, "CELL");
-  put_string(0x3828b0, "RLIB");  // the routine libraries' tag
-  for (u32 word : {0x3834e8u, CLAIMING_PACK}) put_string(word, "PACK");
-  for (u32 word : {0x3834f0u, CLAIMING_PACK + 4}) put_string(word, "PK01");
+  plant_tags();
   struct Built {
     std::string said;
     std::vector<u8> bytes;                    // the file and the bytes past it
@@ -1727,10 +1731,7 @@ TEST_F(HeldResources, APartOfAFileItsClassMakesInPlaceIsHeldByNothingInEitherOrd
       {"the effect data", {1002, 1002}, {}, std::vector<u8>(0x100, 0), RES_DATA},
       {"the script image", {1001, 1001}, {}, std::vector<u8>(0x100, 0), RES_DATA},
   };
-  put_string(CELLTAB_TAG, "CELL");
-  put_string(0x3828b0, "RLIB");  // the routine libraries' tag
-  for (u32 word : {0x3834e8u, CLAIMING_PACK}) put_string(word, "PACK");
-  for (u32 word : {0x3834f0u, CLAIMING_PACK + 4}) put_string(word, "PK01");
+  plant_tags();
   struct Built {
     std::string said;
     std::vector<u8> bytes;  // the file and the bytes past it
