@@ -636,6 +636,7 @@ void LevelMachine::SetUp() {
   if (gif_ == Gif::TO_GS) render_core_test::clear_vram();
   internal::plant_game_data(ctx);
   internal::kind_stand_ins();
+  more_game_data();
   write_level();
 }
 
@@ -720,7 +721,9 @@ void LevelMachine::write_level() {
   more_level_files(files, groups);
   std::ranges::sort(groups, {}, [](const DirGroup& g) { return std::pair(g.key1, g.key2); });
   make_file("LEVELS/DIR.KEY", directory_image(groups));
-  make_file("LEVELS/SCRIPT.BIN", build_script_image(0, internal::level_script(shots_)).bytes);
+  ScriptImageDesc script = internal::level_script(shots_);
+  more_script(script);
+  make_file("LEVELS/SCRIPT.BIN", build_script_image(0, script).bytes);
   make_file("LEVELS/FX.BIN", effect_data_image());
   make_file("LEVELS/TABLES.TBL", table.bytes());
   make_file("LEVELS/STATUE.ANI", statue_anim_file());

@@ -17,6 +17,7 @@
 #include "tests/support/guest_fixture.h"
 #include "tests/support/iop_world.h"
 #include "tests/support/level_files.h"
+#include "tests/support/script_asm.h"
 
 namespace level_fixture {
 
@@ -139,6 +140,11 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   // resource key i, and groups for the resource directory, which is written in key order.
   virtual void more_level_files(std::vector<std::string>& /*files*/,
                                 std::vector<test::DirGroup>& /*groups*/) {}
+  // What a level of more content adds besides: game data it plants (at each SetUp, after the
+  // fixture's own, before the files are written) and its script's natives, classes and
+  // instances (after the fixture's three instances, which keep their numbers).
+  virtual void more_game_data() {}
+  virtual void more_script(test::ScriptImageDesc& /*desc*/) {}
   // The main pack as written, its directory entry of resource key `id` naming the file entry of
   // key `file` as its record: one file under a second id (the entry of `id`'s own file, which a
   // test adds so that the key has a directory entry, is then named by no record).
