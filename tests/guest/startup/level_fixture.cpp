@@ -637,6 +637,12 @@ void LevelMachine::SetUp() {
   internal::plant_game_data(ctx);
   internal::kind_stand_ins();
   more_game_data();
+  vu0_image_sizes_.clear();
+  for (u32 i = 0; i < VU0_PROGRAMS; ++i) {
+    const u32 record = guest::VU0PROG_RECORDS + guest::VU0PROG_RECORD_BYTES * i;
+    if (get_u32(record + VU0_RECORD_IMAGE) != 0)
+      vu0_image_sizes_.emplace_back(record, get_u16(record + VU0_RECORD_QWORDS));
+  }
   write_level();
 }
 
@@ -744,9 +750,10 @@ void LevelMachine::write_level() {
 void LevelMachine::start_pacer() {
   constexpr u32 PACE_CAUSE = 14, PACER = 0x01ff0000;
   constexpr int64_t PASS_NS = 1000000;
-  on_call(PACER, [](GuestContext&) {
+  on_call(PACER, [this](GuestContext&) {
     host::clock_advance_ns(PASS_NS);
     intc_pending.fetch_or(1u << PACE_CAUSE);
+    paced();
   });
   guest::os_syscall32(ctx, system_test::TEST_SYSCALL_PC, guest::SYS_ADD_INTC_HANDLER, PACE_CAUSE,
                       PACER);
@@ -770,6 +777,11 @@ void LevelMachine::boot() {
   guest::os_ei(ctx, ENTRY);
   start_pacer();
   guest::cxx_run_static_ctors(ctx);
+  // The static initialisers size the VU0 programs' upload images as the game's own are; the
+  // images planted in their place (the pose program's pages, the segment test's stand-in) are of
+  // other sizes, and each goes whole: VIF0 is left neither inside a cut MPG (the next upload's
+  // words would be taken as its code) nor sent what lies past an image.
+  for (const auto& [record, qwords] : vu0_image_sizes_) put_u16(record + VU0_RECORD_QWORDS, qwords);
   put_string(ROOT, "cdrom0:\\");
   guest::iopcmd_file_set_root(ctx, ROOT);
   ASSERT_EQ(guest::game_system_init(ctx, gs::START_PARAMS), 1u);

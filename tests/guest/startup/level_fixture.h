@@ -10,6 +10,7 @@
 #pragma once
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "guest/startup/startup.h"
@@ -145,6 +146,9 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   // instances (after the fixture's three instances, which keep their numbers).
   virtual void more_game_data() {}
   virtual void more_script(test::ScriptImageDesc& /*desc*/) {}
+  // Each pass of the pacer, a millisecond of guest time (boot() starts it): what bounds guest
+  // time counts them (the sweep's frame and load budgets).
+  virtual void paced() {}
   // The main pack as written, its directory entry of resource key `id` naming the file entry of
   // key `file` as its record: one file under a second id (the entry of `id`'s own file, which a
   // test adds so that the key has a directory entry, is then named by no record).
@@ -159,6 +163,9 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   void start_pacer();
   const Gif gif_;
   const Shots shots_;
+  // The VU0 program records (of seven) that name a planted upload image, with its quadwords.
+  static constexpr u32 VU0_PROGRAMS = 7, VU0_RECORD_IMAGE = 4, VU0_RECORD_QWORDS = 8;
+  std::vector<std::pair<u32, u16>> vu0_image_sizes_;
 };
 
 }  // namespace level_fixture
