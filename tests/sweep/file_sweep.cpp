@@ -1,0 +1,463 @@
+#include "tests/sweep/file_sweep.h"
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "runtime/core/call_overrides.h"
+#include "runtime/core/calls.h"
+#include "runtime/core/memory.h"
+#include "runtime/gs/display.h"
+#include "runtime/gs/gif.h"
+#include "runtime/gs/gs_regs.h"
+#include "runtime/gs/vram.h"
+#include "guest/startup/level_private.h"
+#include "guest/system/system.h"
+
+namespace sweep {
+
+// What the GS shows after a frame: the display registers of the circuit the read-out shows and
+// the bytes of GS memory it reads them from, once the GS has drawn everything queued. Not the
+// read-out's own picture: it is taken at a vertical blank, wherever the frame's drawing is then.
+struct FileSweep::Picture {
+  u64 pmode = 0, smode2 = 0, dispfb = 0, display = 0;
+  u32 from = 0, bytes = 0;
+  u8 vram[VRAM_BYTES];
+};
+
+namespace {
+
+// The memory a reference run's child hands back: the fresh machine's pictures and the files it
+// opened (one "B name" line for each the boot opened, "L name" for the rest).
+struct Shared {
+  u32 text_used = 0;
+  char text[1 << 16];
+};
+
+Shared* g_shared = nullptr;
+
+void take_picture(FileSweep::Picture* p);
+
+bool same_picture(const FileSweep::Picture& a, const FileSweep::Picture& b) {
+  return a.pmode == b.pmode && a.smode2 == b.smode2 && a.dispfb == b.dispfb &&
+         a.display == b.display && a.from == b.from && a.bytes == b.bytes &&
+         std::memcmp(a.vram, b.vram, a.bytes) == 0;
+}
+
+std::string picture_difference(const FileSweep::Picture& seen, const FileSweep::Picture& fresh) {
+  char line[256];
+  if (seen.pmode != fresh.pmode || seen.dispfb != fresh.dispfb || seen.display != fresh.display ||
+      seen.smode2 != fresh.smode2 || seen.from != fresh.from || seen.bytes != fresh.bytes) {
+    std::snprintf(line, sizeof line,
+                  "shows PMODE %llx DISPFB %llx DISPLAY %llx where a fresh machine shows %llx %llx %llx",
+                  (unsigned long long)seen.pmode, (unsigned long long)seen.dispfb,
+                  (unsigned long long)seen.display, (unsigned long long)fresh.pmode,
+                  (unsigned long long)fresh.dispfb, (unsigned long long)fresh.display);
+    return line;
+  }
+  u32 words = 0, first = 0, was = 0, is = 0;
+  for (u32 at = 0; at + 4 <= seen.bytes; at += 4) {
+    u32 a, b;
+    std::memcpy(&a, seen.vram + at, 4);
+    std::memcpy(&b, fresh.vram + at, 4);
+    if (a == b) continue;
+    if (words++ == 0) first = seen.from + at, is = a, was = b;
+  }
+  std::snprintf(line, sizeof line,
+                "%u words of the shown buffer differ from a fresh machine's, the first at GS memory "
+                "%06x (%08x for %08x)",
+                words, first, is, was);
+  return line;
+}
+
+void take_picture(FileSweep::Picture* p) {
+  gif_wait_idle();
+  p->pmode = gs_priv.pmode.load();
+  p->smode2 = gs_priv.smode2.load();
+  const bool second = (p->pmode & 2) != 0;
+  p->dispfb = second ? gs_priv.dispfb2.load() : gs_priv.dispfb1.load();
+  p->display = second ? gs_priv.display2.load() : gs_priv.display1.load();
+  p->from = p->bytes = 0;
+  if ((p->pmode & 3) == 0) return;  // nothing shown
+  const VramSpan shown = display_span(p->smode2, p->dispfb, p->display);
+  const u32 hi = std::min(shown.hi, VRAM_BLOCKS), lo = std::min(shown.lo, hi);
+  p->from = lo * 256;
+  p->bytes = (hi - lo) * 256;
+  std::memcpy(p->vram, reinterpret_cast<const u8*>(vram_base()) + p->from, p->bytes);
+}
+
+// The files opened since the last call, as names below the data root.
+std::vector<std::string> opened(int fd, const std::map<int, std::string>& folders) {
+  std::vector<std::string> out;
+  alignas(inotify_event) char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+      if ((e->mask & IN_OPEN) != 0 && e->len > 0 && folders.contains(e->wd))
+        out.push_back(folders.at(e->wd) + e->name);
+      at += ssize_t(sizeof(inotify_event) + e->len);
+    }
+  }
+  return out;
+}
+
+void note(const char* kind, const std::vector<std::string>& names) {
+  for (const std::string& n : names) {
+    const std::string line = std::string(kind) + " " + n + "\n";
+    if (g_shared->text_used + line.size() > sizeof g_shared->text) return;
+    std::memcpy(g_shared->text + g_shared->text_used, line.data(), line.size());
+    g_shared->text_used += u32(line.size());
+  }
+}
+
+bool write_file(const std::filesystem::path& p, const std::vector<u8>& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
+bool write_word(const std::filesystem::path& p, u32 offset, const u8* word) {
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::pwrite(fd, word, 4, off_t(offset)) == 4;
+  ::close(fd);
+  return ok;
+}
+
+std::string hex(u32 v, int digits) {
+  char s[16];
+  std::snprintf(s, sizeof s, "0x%0*x", digits, v);
+  return s;
+}
+
+}  // namespace
+
+u32 FileSweep::File::words() const {
+  const u32 size = u32(bytes.size());
+  return size < 4 ? 0 : size / 4 + (size % 4 != 0);
+}
+
+FileSweep::FileSweep(std::optional<Planted> planted, FileSelection selection)
+    : planted_(std::move(planted)), selection_(std::move(selection)) {}
+
+FileSweep::~FileSweep() {
+  if (reference_ != nullptr) munmap(reference_, sizeof(Picture) * SWEPT_FRAMES);
+}
+
+std::vector<std::string> FileSweep::targets() const {
+  std::vector<std::string> out;
+  for (const SweepLevel& l : sweep_levels()) out.push_back(l.name);
+  return out;
+}
+
+bool FileSweep::prepare(size_t t, int point, std::string* why) {
+  if (reference_ == nullptr) {
+    void* shared = mmap(nullptr, sizeof(Picture) * SWEPT_FRAMES + sizeof(Shared),
+                        PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return *why = "no shared memory for the fresh machine's pictures", false;
+    reference_ = static_cast<Picture*>(shared);
+    g_shared = reinterpret_cast<Shared*>(reference_ + SWEPT_FRAMES);
+  }
+  target_ = t;
+  point_ = point;
+  machine_ = sweep_levels()[t].make();
+  machine_->set_up();
+  machine_->on_pace = [] { run::paced(); };
+  // The level's files, as its fixture wrote them.
+  const std::filesystem::path root = machine_->data_root();
+  files_.clear();
+  std::map<int, std::string> folders;
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch < 0) return *why = "no inotify: the files a level opens cannot be told", false;
+  folders[inotify_add_watch(watch, root.c_str(), IN_OPEN)] = "";
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = std::filesystem::relative(e.path(), root).generic_string();
+    if (e.is_directory()) {
+      folders[inotify_add_watch(watch, e.path().c_str(), IN_OPEN)] = name + "/";
+    } else if (e.is_regular_file() &&
+               (selection_.files.empty() || std::ranges::find(selection_.files, name) != selection_.files.end())) {
+      std::ifstream in(e.path(), std::ios::binary);
+      files_.push_back({name, std::vector<u8>(std::istreambuf_iterator<char>(in), {})});
+    }
+  }
+  std::ranges::sort(files_, {}, &File::name);
+  // The fresh machine: booted, the level entered and played; its pictures, and the files the
+  // boot and the level open.
+  g_shared->text_used = 0;
+  Picture* fresh = reference_;
+  SweptLevel* m = machine_.get();
+  const Failure failed = run_in_child([m, fresh, watch, &folders] {
+    opened(watch, folders);
+    run::phase(Phase::BOOT, "the boot");
+    m->boot();
+    if (!run::fixture_said_yes("the boot")) return;
+    note("B", opened(watch, folders));
+    m->make_play_phase();
+    run::phase(Phase::LOAD, "the level's load");
+    m->enter_level();
+    for (int i = 0; i < SWEPT_FRAMES; ++i) {
+      run::phase(Phase::FRAME, "frame " + std::to_string(i + 1) + " of the level");
+      if (!m->frame()) return run::fault(Fault::RUN_ENDED, "-", "the main loop ended");
+      take_picture(&fresh[i]);
+    }
+    run::phase(Phase::NONE);
+    note("L", opened(watch, folders));
+  });
+  ::close(watch);
+  if (!failed.faults.empty()) {
+    *why = "a fresh machine's run of the level fails: " + failed.faults + " " + failed.routine +
+           " | " + failed.line;
+    return false;
+  }
+  std::set<std::string> boot, read;
+  std::istringstream text(std::string(g_shared->text, g_shared->text_used));
+  for (std::string kind, name; text >> kind >> name;) {
+    (kind == "B" ? boot : read).insert(name);
+    read.insert(name);
+  }
+  u64 first = 0;
+  for (File& f : files_) {
+    f.boot_reads = boot.contains(f.name);
+    f.read = read.contains(f.name);
+    f.first = first;
+    first += f.case_count();
+  }
+  if (point == 1) {
+    std::string said;
+    const u64 before = fixture_failures();
+    machine_->boot();
+    if (fixture_failures(&said) != before) return *why = "the boot said no: " + said, false;
+  }
+  return true;
+}
+
+void FileSweep::finish() {
+  if (machine_ == nullptr) return;
+  machine_->tear_down();
+  machine_.reset();
+  files_.clear();
+}
+
+bool FileSweep::selected(const Case& k) const {
+  if (!selection_.words) return true;
+  return k.change == Change::WORD && k.offset >= selection_.words->first &&
+         k.offset < selection_.words->second;
+}
+
+u64 FileSweep::cases() const { return files_.empty() ? 0 : files_.back().first + files_.back().case_count(); }
+
+FileSweep::Case FileSweep::decode(u64 c) const {
+  auto it = std::upper_bound(files_.begin(), files_.end(), c,
+                             [](u64 v, const File& f) { return v < f.first; });
+  const File& f = *(it - 1);
+  Case k;
+  k.file = &f;
+  const u64 i = c - f.first;
+  if (i < 3) {
+    k.change = i == 0 ? Change::MISSING : i == 1 ? Change::CUT : Change::FILLED;
+    return k;
+  }
+  const u64 w = (i - 3) / VALUES_PER_WORD, v = (i - 3) % VALUES_PER_WORD;
+  const u32 size = u32(f.bytes.size());
+  k.offset = std::min(u32(4 * w), size - 4);
+  u32 word;
+  std::memcpy(&word, &f.bytes[k.offset], 4);
+  k.value = v < std::size(SWEPT_VALUES) ? SWEPT_VALUES[v] : word + size;
+  return k;
+}
+
+int FileSweep::point(u64 c) const { return decode(c).file->boot_reads ? 0 : 1; }
+
+bool FileSweep::skipped(u64 c) const {
+  const Case k = decode(c);
+  if (!selected(k)) return true;
+  const File& f = *k.file;
+  switch (k.change) {
+    case Change::MISSING: return false;
+    case Change::CUT: return f.bytes.size() <= 8;
+    case Change::FILLED:
+      return std::all_of(f.bytes.begin(), f.bytes.end(), [](u8 b) { return b == 0xbb; });
+    case Change::WORD: {
+      if (!f.read) return true;
+      u32 word;
+      std::memcpy(&word, &f.bytes[k.offset], 4);
+      return word == k.value;
+    }
+  }
+  return false;
+}
+
+bool FileSweep::sampled(u64 c) const {
+  const Case k = decode(c);
+  if (k.change != Change::WORD) return true;
+  // A fixed stride over the file's word runs, never a multiple of the values per word, so that
+  // the values take turns.
+  const u64 runs = u64(k.file->words()) * VALUES_PER_WORD;
+  u64 stride = std::max<u64>(1, runs / SAMPLE_RUNS_PER_FILE);
+  if (stride % VALUES_PER_WORD == 0) ++stride;
+  return (c - k.file->first - 3) % stride == 0;
+}
+
+std::string FileSweep::label(u64 c) const {
+  const Case k = decode(c);
+  switch (k.change) {
+    case Change::MISSING: return k.file->name + " - missing";
+    case Change::CUT: return k.file->name + " - cut-to-8";
+    case Change::FILLED: return k.file->name + " - filled-0xbb";
+    case Change::WORD: break;
+  }
+  return k.file->name + " " + hex(k.offset, 6) + " " + hex(k.value, 8);
+}
+
+void FileSweep::apply(const Case& k) const {
+  const std::filesystem::path p = machine_->data_root() / k.file->name;
+  std::error_code ec;
+  switch (k.change) {
+    case Change::MISSING: std::filesystem::remove(p, ec); break;
+    case Change::CUT: std::filesystem::resize_file(p, 8, ec); break;
+    case Change::FILLED: write_file(p, std::vector<u8>(k.file->bytes.size(), 0xbb)); break;
+    case Change::WORD: {
+      u8 word[4];
+      std::memcpy(word, &k.value, 4);
+      write_word(p, k.offset, word);
+      break;
+    }
+  }
+}
+
+void FileSweep::put_back(const Case& k) const {
+  const std::filesystem::path p = machine_->data_root() / k.file->name;
+  if (k.change == Change::WORD)
+    write_word(p, k.offset, &k.file->bytes[k.offset]);
+  else
+    write_file(p, k.file->bytes);
+}
+
+void FileSweep::restore(u64 c) { put_back(decode(c)); }
+
+bool planted_kind(const std::string& kind) {
+  for (const char* k : {"read0", "io", "spin", "call0", "leftover"})
+    if (kind == k) return true;
+  return false;
+}
+
+void FileSweep::plant() const {
+  const Planted plant = *planted_;
+  const std::filesystem::path file = machine_->data_root() / plant.file;
+  const GuestFn body = guest_function_find(plant.entry);
+  // The fault is made once in a run, at the first call that finds the word.
+  auto made = std::make_shared<bool>(false);
+  guest_function_override(plant.entry, [plant, file, body, made](GuestContext& c) {
+    u32 word = 0;
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(plant.offset);
+    if (!*made && in.read(reinterpret_cast<char*>(&word), 4) && word == plant.value) {
+      *made = true;
+      constexpr u32 NO_DEVICE = 0x1f000000;
+      if (plant.kind == "read0") mem_load32(0);
+      if (plant.kind == "io") mem_load32(NO_DEVICE);
+      if (plant.kind == "spin")
+        for (;;) guest_back_edge(c, plant.entry);
+      if (plant.kind == "call0") ps2_call(c, 0);
+      if (plant.kind == "leftover")
+        if (const u32 red = guest::sys_var_find(c, guest::startup::VAR_CLEAR_COLOUR); red != 0)
+          mem_store32(red, mem_load32(red) ^ 0x80);
+    }
+    if (body != nullptr) body(c);
+  });
+}
+
+bool FileSweep::play(const char* which, bool compare) {
+  static Picture* seen = new Picture;
+  const std::string level = which;
+  run::phase(Phase::LOAD, level + "'s load");
+  machine_->enter_level();
+  if (!run::fixture_said_yes(level + "'s load")) return false;
+  for (int i = 0; i < SWEPT_FRAMES; ++i) {
+    const std::string frame = "frame " + std::to_string(i + 1) + " of " + level;
+    run::phase(Phase::FRAME, frame);
+    if (!machine_->frame()) {
+      run::fault(Fault::RUN_ENDED, "-", "the main loop ended at " + frame);
+      return false;
+    }
+    take_picture(seen);
+    if (compare && !same_picture(*seen, reference_[i])) {
+      run::fault(Fault::FRAMES_DIFFER, "-", frame + ": " + picture_difference(*seen, reference_[i]));
+      compare = false;  // the first frame that differs says it
+    }
+  }
+  return true;
+}
+
+void FileSweep::run(u64 c) {
+  const Case k = decode(c);
+  if (planted_) plant();
+  apply(k);
+  if (point_ == 0) {
+    run::phase(Phase::BOOT, "the boot");
+    machine_->boot();
+    if (!run::fixture_said_yes("the boot")) return;
+  }
+  machine_->make_play_phase();
+  if (!play("the swept level", false)) return;
+  run::phase(Phase::LEAVE, "the swept level's leave");
+  machine_->leave_level();
+  put_back(k);
+  play("the sound level", !k.file->boot_reads);
+  run::phase(Phase::NONE);
+}
+
+std::vector<Failure> FileSweep::checks() {
+  // The unmodified run: the level played and left, then again; its second play must show what
+  // the fresh machine showed, or no case's pictures can be told from it.
+  const Failure f = run_in_child([this] {
+    if (point_ == 0) {
+      run::phase(Phase::BOOT, "the boot");
+      machine_->boot();
+      if (!run::fixture_said_yes("the boot")) return;
+    }
+    machine_->make_play_phase();
+    if (!play("the level", false)) return;
+    run::phase(Phase::LEAVE, "the level's leave");
+    machine_->leave_level();
+    play("the level played again", true);
+    run::phase(Phase::NONE);
+  });
+  if (f.faults.empty()) return {};
+  Failure out = f;
+  out.label = "(unmodified) - -";
+  return {out};
+}
+
+std::vector<std::pair<std::string, u64>> FileSweep::counts() const {
+  u64 words = 0, same = 0, unread = 0;
+  for (u64 c = 0; c < cases(); ++c) {
+    const Case k = decode(c);
+    if (!selected(k)) continue;
+    if (k.change == Change::WORD && !k.file->read) ++unread;
+    else if (skipped(c)) ++same;
+  }
+  for (const File& f : files_) words += f.words();
+  return {{"files", files_.size()},
+          {"words", words},
+          {"values", words * VALUES_PER_WORD},
+          {"file-changes", 3 * files_.size()},
+          {"not-run-as-unmodified", same},
+          {"not-run-unread", unread}};
+}
+
+}  // namespace sweep
