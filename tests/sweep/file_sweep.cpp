@@ -164,7 +164,34 @@ std::vector<std::string> FileSweep::targets() const {
   return out;
 }
 
-bool FileSweep::prepare(size_t t, int point, std::string* why) {
+bool FileSweep::machine_at(State want, std::string* why) {
+  if (state_ == want) return true;
+  if (machine_ != nullptr && (state_ == State::PAST || want == State::SET_UP)) {
+    machine_->tear_down();
+    machine_.reset();
+    state_ = State::DOWN;
+  }
+  if (machine_ == nullptr) {
+    machine_ = sweep_levels()[target_].make();
+    machine_->set_up();
+    machine_->on_pace = [this] {
+      ++passes_;
+      if (at_pass_) at_pass_();
+      run::paced();
+    };
+    state_ = State::SET_UP;
+  }
+  if (want == State::BOOTED && state_ == State::SET_UP) {
+    std::string said;
+    const u64 before = fixture_failures();
+    machine_->boot();
+    if (fixture_failures(&said) != before) return *why = "the boot said no: " + said, false;
+    state_ = State::BOOTED;
+  }
+  return state_ == want || (*why = "the machine could not be brought where its runs start", false);
+}
+
+bool FileSweep::prepare(size_t t, std::string* why) {
   if (reference_ == nullptr) {
     void* shared = mmap(nullptr, sizeof(Picture) * SWEPT_FRAMES + sizeof(Shared),
                         PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -172,14 +199,11 @@ bool FileSweep::prepare(size_t t, int point, std::string* why) {
     reference_ = static_cast<Picture*>(shared);
     g_shared = reinterpret_cast<Shared*>(reference_ + SWEPT_FRAMES);
   }
+  finish();
   target_ = t;
-  point_ = point;
-  machine_ = sweep_levels()[t].make();
-  machine_->set_up();
-  machine_->on_pace = [] { run::paced(); };
+  if (!machine_at(State::SET_UP, why)) return false;
   // The level's files, as its fixture wrote them.
   const std::filesystem::path root = machine_->data_root();
-  files_.clear();
   std::map<int, std::string> folders;
   const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (watch < 0) return *why = "no inotify: the files a level opens cannot be told", false;
@@ -195,20 +219,27 @@ bool FileSweep::prepare(size_t t, int point, std::string* why) {
     }
   }
   std::ranges::sort(files_, {}, &File::name);
-  // The fresh machine: booted, the level entered and played; its pictures, and the files the
-  // boot and the level open.
+  // The fresh machine: booted, the level entered and played. Its pictures, the files the boot
+  // opens, and the pass of the load at which each other file had been opened.
   g_shared->text_used = 0;
   Picture* fresh = reference_;
   SweptLevel* m = machine_.get();
-  const Failure failed = run_in_child([m, fresh, watch, &folders] {
+  const Failure failed = run_in_child([this, m, fresh, watch, &folders] {
     opened(watch, folders);
     run::phase(Phase::BOOT, "the boot");
     m->boot();
     if (!run::fixture_said_yes("the boot")) return;
     note("B", opened(watch, folders));
     m->make_play_phase();
+    note("O 0", opened(watch, folders));
+    passes_ = 0;
+    at_pass_ = [this, watch, &folders] {
+      note(("O " + std::to_string(passes_)).c_str(), opened(watch, folders));
+    };
     run::phase(Phase::LOAD, "the level's load");
     m->enter_level();
+    at_pass_ = nullptr;
+    note(("O " + std::to_string(passes_ + 1)).c_str(), opened(watch, folders));
     for (int i = 0; i < SWEPT_FRAMES; ++i) {
       run::phase(Phase::FRAME, "frame " + std::to_string(i + 1) + " of the level");
       if (!m->frame()) return run::fault(Fault::RUN_ENDED, "-", "the main loop ended");
@@ -224,31 +255,34 @@ bool FileSweep::prepare(size_t t, int point, std::string* why) {
     return false;
   }
   std::set<std::string> boot, read;
+  std::map<std::string, u64> opened_at;
   std::istringstream text(std::string(g_shared->text, g_shared->text_used));
-  for (std::string kind, name; text >> kind >> name;) {
-    (kind == "B" ? boot : read).insert(name);
+  for (std::string line; std::getline(text, line);) {
+    std::istringstream l(line);
+    std::string kind, name;
+    u64 pass = 0;
+    l >> kind;
+    if (kind == "O") l >> pass;
+    l >> name;
+    if (kind == "B") boot.insert(name);
+    if (kind == "O" && !opened_at.contains(name)) opened_at[name] = pass;
     read.insert(name);
   }
   u64 first = 0;
   for (File& f : files_) {
     f.boot_reads = boot.contains(f.name);
     f.read = read.contains(f.name);
+    f.opened_at = opened_at.contains(f.name) ? opened_at[f.name] : 0;
     f.first = first;
     first += f.case_count();
-  }
-  if (point == 1) {
-    std::string said;
-    const u64 before = fixture_failures();
-    machine_->boot();
-    if (fixture_failures(&said) != before) return *why = "the boot said no: " + said, false;
   }
   return true;
 }
 
 void FileSweep::finish() {
-  if (machine_ == nullptr) return;
-  machine_->tear_down();
+  if (machine_ != nullptr) machine_->tear_down();
   machine_.reset();
+  state_ = State::DOWN;
   files_.clear();
 }
 
@@ -279,8 +313,6 @@ FileSweep::Case FileSweep::decode(u64 c) const {
   k.value = v < std::size(SWEPT_VALUES) ? SWEPT_VALUES[v] : word + size;
   return k;
 }
-
-int FileSweep::point(u64 c) const { return decode(c).file->boot_reads ? 0 : 1; }
 
 bool FileSweep::skipped(u64 c) const {
   const Case k = decode(c);
@@ -384,8 +416,6 @@ void FileSweep::plant() const {
 bool FileSweep::play(const char* which, bool compare) {
   static Picture* seen = new Picture;
   const std::string level = which;
-  run::phase(Phase::LOAD, level + "'s load");
-  machine_->enter_level();
   if (!run::fixture_said_yes(level + "'s load")) return false;
   for (int i = 0; i < SWEPT_FRAMES; ++i) {
     const std::string frame = "frame " + std::to_string(i + 1) + " of " + level;
@@ -403,37 +433,142 @@ bool FileSweep::play(const char* which, bool compare) {
   return true;
 }
 
+void FileSweep::after_swept_load(const Case& k) {
+  if (!play("the swept level", false)) return;
+  run::phase(Phase::LEAVE, "the swept level's leave");
+  machine_->leave_level();
+  put_back(k);
+  run::phase(Phase::LOAD, "the sound level's load");
+  machine_->enter_level();
+  play("the sound level", !k.file->boot_reads);
+  run::phase(Phase::NONE);
+}
+
 void FileSweep::run(u64 c) {
   const Case k = decode(c);
   if (planted_) plant();
   apply(k);
-  if (point_ == 0) {
+  if (state_ == State::SET_UP) {
     run::phase(Phase::BOOT, "the boot");
     machine_->boot();
     if (!run::fixture_said_yes("the boot")) return;
   }
   machine_->make_play_phase();
-  if (!play("the swept level", false)) return;
-  run::phase(Phase::LEAVE, "the swept level's leave");
-  machine_->leave_level();
-  put_back(k);
-  play("the sound level", !k.file->boot_reads);
-  run::phase(Phase::NONE);
+  run::phase(Phase::LOAD, "the swept level's load");
+  machine_->enter_level();
+  after_swept_load(k);
+}
+
+// The runs of a file that the load opens past its first pass are forked from inside the load, at
+// the pass before: every run of the file makes the same load up to there, the unmodified
+// level's. The others, from the booted machine; those of a file the boot reads, from the machine
+// set up, before its boot.
+void FileSweep::run_cases(const std::vector<u64>& cases,
+                          const std::function<void(u64, const Failure&)>& ran) {
+  std::string why;
+  const auto refused = [&](u64 c) {
+    Failure f;
+    f.faults = fault_name(Fault::FIXTURE);
+    f.routine = "-";
+    f.line = why;
+    ran(c, f);
+  };
+  for (size_t i = 0; i < cases.size();) {
+    const File* file = decode(cases[i]).file;
+    size_t end = i;
+    while (end < cases.size() && decode(cases[end]).file == file) ++end;
+    // Few runs are not worth a load made to fork them from (the sample's).
+    constexpr size_t FEW = 8;
+    if (file->boot_reads || file->opened_at < 2 || end - i < FEW) {
+      for (; i < end; ++i) {
+        if (!machine_at(file->boot_reads ? State::SET_UP : State::BOOTED, &why)) {
+          refused(cases[i]);
+          continue;
+        }
+        Failure f;
+        if (fork_run(&f)) {
+          run(cases[i]);
+          run::end();
+        }
+        restore(cases[i]);
+        ran(cases[i], f);
+      }
+      continue;
+    }
+    if (!machine_at(State::BOOTED, &why)) {
+      for (; i < end; ++i) refused(cases[i]);
+      continue;
+    }
+    state_ = State::PAST;
+    machine_->make_play_phase();
+    const u64 fork_at = file->opened_at - 1;
+    bool forked = false;
+    std::optional<Case> mine;  // in a child: its case
+    passes_ = 0;
+    at_pass_ = [&] {
+      if (passes_ != fork_at || forked) return;
+      forked = true;
+      for (size_t j = i; j < end; ++j) {
+        Failure f;
+        if (fork_run(&f)) {
+          mine = decode(cases[j]);
+          if (planted_) plant();
+          apply(*mine);
+          run::phase(Phase::LOAD, "the swept level's load", passes_);
+          return;  // the load goes on over the changed file
+        }
+        restore(cases[j]);
+        ran(cases[j], f);
+      }
+    };
+    machine_->enter_level();
+    if (mine) {
+      // The child, its swept level's load made over the changed file: the rest of its run.
+      after_swept_load(*mine);
+      run::end();
+    }
+    at_pass_ = nullptr;
+    if (!forked) {
+      // The load never came to the pass: its runs are made from the booted machine.
+      for (; i < end; ++i) {
+        if (!machine_at(State::BOOTED, &why)) {
+          refused(cases[i]);
+          continue;
+        }
+        Failure f;
+        if (fork_run(&f)) {
+          run(cases[i]);
+          run::end();
+        }
+        restore(cases[i]);
+        ran(cases[i], f);
+      }
+    }
+    i = end;
+  }
 }
 
 std::vector<Failure> FileSweep::checks() {
   // The unmodified run: the level played and left, then again; its second play must show what
   // the fresh machine showed, or no case's pictures can be told from it.
+  std::string why;
+  if (!machine_at(State::BOOTED, &why)) {
+    Failure f;
+    f.label = "(unmodified) - -";
+    f.faults = fault_name(Fault::FIXTURE);
+    f.routine = "-";
+    f.line = why;
+    return {f};
+  }
   const Failure f = run_in_child([this] {
-    if (point_ == 0) {
-      run::phase(Phase::BOOT, "the boot");
-      machine_->boot();
-      if (!run::fixture_said_yes("the boot")) return;
-    }
     machine_->make_play_phase();
+    run::phase(Phase::LOAD, "the level's load");
+    machine_->enter_level();
     if (!play("the level", false)) return;
     run::phase(Phase::LEAVE, "the level's leave");
     machine_->leave_level();
+    run::phase(Phase::LOAD, "the level's load again");
+    machine_->enter_level();
     play("the level played again", true);
     run::phase(Phase::NONE);
   });

@@ -56,15 +56,16 @@ class FileSweep final : public Sweep {
   ~FileSweep() override;
   std::string title() const override { return "file sweep"; }
   std::vector<std::string> targets() const override;
-  bool prepare(size_t t, int point, std::string* why) override;
+  bool prepare(size_t t, std::string* why) override;
   void finish() override;
   u64 cases() const override;
-  int point(u64 c) const override;
   bool skipped(u64 c) const override;
   bool sampled(u64 c) const override;
   std::string label(u64 c) const override;
   void run(u64 c) override;
   void restore(u64 c) override;
+  void run_cases(const std::vector<u64>& cases,
+                 const std::function<void(u64, const Failure&)>& ran) override;
   std::vector<std::pair<std::string, u64>> counts() const override;
   std::vector<Failure> checks() override;
 
@@ -74,6 +75,9 @@ class FileSweep final : public Sweep {
     std::vector<u8> bytes;
     bool boot_reads = false;  // opened by the boot
     bool read = false;        // opened by the unmodified run
+    // The pass of the pump (from the start of the level's load) at which the load had opened
+    // it, 0 when that was before the first: each of its runs is forked from the pass before.
+    u64 opened_at = 0;
     u64 first = 0;            // its first case
     u32 words() const;
     u64 case_count() const { return 3 + u64(words()) * VALUES_PER_WORD; }
@@ -91,6 +95,13 @@ class FileSweep final : public Sweep {
   bool selected(const Case& k) const;
   void apply(const Case& k) const;
   void put_back(const Case& k) const;
+  // Where the worker's machine is: set up (its files written), booted, or somewhere past (the
+  // play phase made, a level loaded: it is made afresh for the next runs).
+  enum class State : u8 { DOWN, SET_UP, BOOTED, PAST };
+  bool machine_at(State s, std::string* why);
+  // What follows the swept level's load in a run: its frames, its leave, the file put back, the
+  // sound level's load and frames.
+  void after_swept_load(const Case& k);
   // The play of the level (the swept one, or the sound one when `compare`), under the oracles.
   bool play(const char* which, bool compare);
   void plant() const;
@@ -99,7 +110,10 @@ class FileSweep final : public Sweep {
   FileSelection selection_;
   std::unique_ptr<SweptLevel> machine_;
   size_t target_ = 0;
-  int point_ = 0;
+  State state_ = State::DOWN;
+  // The pacer's passes from the start of a load, and what the pacer does at each.
+  u64 passes_ = 0;
+  std::function<void()> at_pass_;
   std::vector<File> files_;
   // The fresh machine's pictures, in memory the reference run's child shares.
   Picture* reference_ = nullptr;

@@ -399,10 +399,10 @@ double g_wall_guard_s = 600;
 
 namespace run {
 
-void phase(Phase p, const std::string& what) {
+void phase(Phase p, const std::string& what, u64 passes) {
   g_child.phase = p;
   g_child.what = what;
-  g_child.passes = 0;
+  g_child.passes = passes;
   io_watch_install();
 }
 
@@ -415,9 +415,7 @@ void paced() {
                 (unsigned long long)budget_of(g_child.phase) / 1000);
   const std::string origin = mem_access_origin();
   fault(budget_fault(g_child.phase), routine_named(" by " + origin), std::string(line) + ", in " + origin);
-  child_report_end();
-  std::fflush(stderr);
-  _exit(0);
+  end();
 }
 
 void fault(Fault f, const std::string& routine, const std::string& line) {
@@ -441,26 +439,28 @@ u64 fixture_failures(std::string* last) {
 
 // ---- a run in a child ----
 
-Failure run_in_child(const std::function<void()>& body) {
-  if (const int threads = host_threads(); threads != 1) {
-    Failure f;
-    f.faults = fault_name(Fault::FIXTURE);
-    f.routine = "-";
-    f.line = "the worker has " + std::to_string(threads) + " host threads: a forked run would lack them";
-    return f;
-  }
+namespace {
+// The child's folder, in the worker's working directory.
+std::filesystem::path g_run_dir;
+}  // namespace
+
+bool fork_run(Failure* out) {
+  *out = Failure{};
+  const auto refused = [out](const std::string& why) {
+    out->faults = fault_name(Fault::FIXTURE);
+    out->routine = "-";
+    out->line = why;
+    return false;
+  };
+  if (const int threads = host_threads(); threads != 1)
+    return refused("the worker has " + std::to_string(threads) + " host threads: a forked run would lack them");
   static u64 serial = 0;
   const std::filesystem::path dir = std::filesystem::current_path() / ("run-" + std::to_string(++serial));
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
-  std::filesystem::create_directories(dir);
+  std::filesystem::create_directories(dir, ec);
   int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
-    Failure f;
-    f.faults = fault_name(Fault::FIXTURE);
-    f.line = std::string("no pipe: ") + std::strerror(errno);
-    return f;
-  }
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return refused(std::string("no pipe: ") + std::strerror(errno));
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t pid = fork();
@@ -486,53 +486,79 @@ Failure run_in_child(const std::function<void()>& body) {
     g_child.io_stores_from = io_unclaimed.stores.load();
     g_child.fixture_from = g_capture != nullptr ? g_capture->count : 0;
     io_watch_install();
-    body();
-    child_report_end();
-    std::fflush(stderr);
-    _exit(0);
+    return true;
   }
   ::close(pipe_fds[1]);
+  if (pid < 0) {
+    ::close(pipe_fds[0]);
+    std::filesystem::remove_all(dir, ec);
+    return refused(std::string("no fork: ") + std::strerror(errno));
+  }
   std::vector<std::string> report;
   bool guarded = false;
-  if (pid > 0) {
-    LineReader reader(pipe_fds[0]);
-    using clock = std::chrono::steady_clock;
-    auto deadline = clock::now() + std::chrono::duration<double>(g_wall_guard_s);
-    bool killing = false;
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
-      pollfd p{pipe_fds[0], POLLIN, 0};
-      const int ready = poll(&p, 1, int(std::max<long long>(0, left.count())));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready == 0) {
-        // Past the guard: where the host is goes to the run's standard error, then it ends.
-        guarded = true;
-        if (!killing) {
-          kill(pid, SIGUSR2);
-          killing = true;
-          deadline = clock::now() + std::chrono::seconds(10);
-          continue;
-        }
-        kill(pid, SIGKILL);
-        break;
+  LineReader reader(pipe_fds[0]);
+  using clock = std::chrono::steady_clock;
+  auto deadline = clock::now() + std::chrono::duration<double>(g_wall_guard_s);
+  bool killing = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+    pollfd p{pipe_fds[0], POLLIN, 0};
+    const int ready = poll(&p, 1, int(std::max<long long>(0, left.count())));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      // Past the guard: where the host is goes to the run's standard error, then it ends.
+      guarded = true;
+      if (!killing) {
+        kill(pid, SIGUSR2);
+        killing = true;
+        deadline = clock::now() + std::chrono::seconds(10);
+        continue;
       }
-      if (!reader.fill()) break;
-      for (std::string line; reader.next(&line);) report.push_back(line);
+      kill(pid, SIGKILL);
+      break;
     }
+    if (!reader.fill()) break;
+    for (std::string line; reader.next(&line);) report.push_back(line);
   }
   ::close(pipe_fds[0]);
   int status = 0;
-  if (pid > 0)
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  const std::string err = read_head(dir / "stderr.txt", 8u << 20);
-  Failure out = pid > 0 ? compose(report, status, guarded, err, g_wall_guard_s) : Failure{};
-  if (pid < 0) {
-    out.faults = fault_name(Fault::FIXTURE);
-    out.line = std::string("no fork: ") + std::strerror(errno);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  const std::string err = read_head(dir / "stderr.txt", 8u << 20);
+  *out = compose(report, status, guarded, err, g_wall_guard_s);
   std::filesystem::remove_all(dir, ec);
-  return out;
+  return false;
+}
+
+namespace run {
+
+void end() {
+  child_report_end();
+  std::fflush(stderr);
+  _exit(0);
+}
+
+}  // namespace run
+
+Failure run_in_child(const std::function<void()>& body) {
+  Failure f;
+  if (fork_run(&f)) {
+    body();
+    run::end();
+  }
+  return f;
+}
+
+void Sweep::run_cases(const std::vector<u64>& cases, const std::function<void(u64, const Failure&)>& ran) {
+  for (u64 c : cases) {
+    Failure f;
+    if (fork_run(&f)) {
+      run(c);
+      run::end();
+    }
+    restore(c);
+    ran(c, f);
+  }
 }
 
 // ---- routine names ----
@@ -675,16 +701,14 @@ std::string failure_message(size_t t, u64 index, const std::string& label, const
   LineReader in(commands);
   bool up = false;
   size_t target = 0;
-  int point = -1;
-  const auto bring_up = [&](size_t t, int p, std::string* why) {
-    if (up && target == t && point == p) return true;
+  const auto bring_up = [&](size_t t, std::string* why) {
+    if (up && target == t) return true;
     if (up) sweep.finish();
     up = false;
     process_reset();
-    if (!sweep.prepare(t, p, why)) return false;
+    if (!sweep.prepare(t, why)) return false;
     up = true;
     target = t;
-    point = p;
     return true;
   };
   for (;;) {
@@ -696,7 +720,7 @@ std::string failure_message(size_t t, u64 index, const std::string& label, const
     const size_t t = std::strtoull(f.size() > 1 ? f[1].c_str() : "0", nullptr, 10);
     std::string why;
     if (f[0] == "P") {
-      if (!bring_up(t, 0, &why)) {
+      if (!bring_up(t, &why)) {
         write_all(results, "X\t" + std::to_string(t) + "\t" + field(why) + "\n");
         continue;
       }
@@ -714,24 +738,18 @@ std::string failure_message(size_t t, u64 index, const std::string& label, const
     } else if (f[0] == "R" && f.size() >= 4) {
       const u64 from = std::strtoull(f[2].c_str(), nullptr, 10), to = std::strtoull(f[3].c_str(), nullptr, 10);
       u64 runs = 0;
-      bool refused = false;
-      for (u64 c = from; c < to && !refused; ++c) {
-        if (!(up && target == t) && !bring_up(t, 0, &why)) {
-          refused = true;
-          break;
-        }
-        if (sweep.skipped(c) || (o.sample && !sweep.sampled(c))) continue;
-        if (!bring_up(t, sweep.point(c), &why)) {
-          refused = true;
-          break;
-        }
-        const Failure result = run_in_child([&sweep, c] { sweep.run(c); });
-        sweep.restore(c);
-        ++runs;
-        if (!result.faults.empty())
-          write_all(results, failure_message(t, c, sweep.label(c), result) + "\n");
+      if (!bring_up(t, &why)) {
+        write_all(results, "X\t" + std::to_string(t) + "\t" + field(why) + "\n");
+      } else {
+        std::vector<u64> cases;
+        for (u64 c = from; c < to && c < sweep.cases(); ++c)
+          if (!sweep.skipped(c) && (!o.sample || sweep.sampled(c))) cases.push_back(c);
+        sweep.run_cases(cases, [&](u64 c, const Failure& result) {
+          ++runs;
+          if (!result.faults.empty())
+            write_all(results, failure_message(t, c, sweep.label(c), result) + "\n");
+        });
       }
-      if (refused) write_all(results, "X\t" + std::to_string(t) + "\t" + field(why) + "\n");
       write_all(results, "D\t" + std::to_string(t) + "\t" + f[2] + "\t" + f[3] + "\t" +
                              std::to_string(runs) + "\n");
     }

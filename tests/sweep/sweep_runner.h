@@ -46,9 +46,9 @@ constexpr u64 BOOT_BUDGET = 30000, LOAD_BUDGET = 30000, FRAME_BUDGET = 10000, LE
 
 // The child's side of a run: the sweep's run body calls these.
 namespace run {
-// The phase from here on (its passes counted from 0). `what` names it in the report ("frame 3
-// of the swept level").
-void phase(Phase p, const std::string& what = "");
+// The phase from here on, `passes` of it already made. `what` names it in the report ("frame
+// 3 of the swept level").
+void phase(Phase p, const std::string& what = "", u64 passes = 0);
 // One pass of the pump (the machine's pacer): past the phase's budget the run is reported and
 // the child ends.
 void paced();
@@ -57,6 +57,8 @@ void fault(Fault f, const std::string& routine, const std::string& line);
 // Whether the machine's set-up steps (the fixture's assertions) said nothing since the run began
 // or since the last call; when they did, a FIXTURE fault naming `step` is reported.
 bool fixture_said_yes(const std::string& step);
+// The end of the run: its report to the worker, and the child's exit.
+[[noreturn]] void end();
 }  // namespace run
 
 // The fixture's assertions that failed in this process so far (outside any test), the latest's
@@ -73,26 +75,32 @@ struct Failure {
   std::string line;
 };
 
-// What a sweep gives the runner. Every method but `run` is called in a worker (or, for the
-// names, the parent); `run` in the child forked for the case.
+// What a sweep gives the runner, all in a worker (the names also in the parent) but `run`,
+// which a forked child makes.
 class Sweep {
  public:
   virtual ~Sweep() = default;
   virtual std::string title() const = 0;
   virtual std::vector<std::string> targets() const = 0;
-  // Brings target t up at fork point `point` in this process (a fresh worker, or one whose last
-  // target `finish` took down). False, with `*why`, when it cannot.
-  virtual bool prepare(size_t t, int point, std::string* why) = 0;
+  // Brings target t up in this process (a fresh worker, or one whose last target `finish` took
+  // down). False, with `*why`, when it cannot.
+  virtual bool prepare(size_t t, std::string* why) = 0;
   virtual void finish() = 0;
-  // The prepared target's cases: how many, the fork point each runs from, which need no run (the
-  // run would be the unmodified run), which a sample takes, their columns.
+  // The prepared target's cases: how many, which need no run (it would be the unmodified run),
+  // which a sample takes, their columns.
   virtual u64 cases() const = 0;
-  virtual int point(u64 c) const = 0;
   virtual bool skipped(u64 c) const = 0;
   virtual bool sampled(u64 c) const = 0;
   virtual std::string label(u64 c) const = 0;
+  // The run of case c, in its child (the runner's oracles watch it).
   virtual void run(u64 c) = 0;
+  // In the worker once case c's child ended, however: what the child may have changed goes back.
   virtual void restore(u64 c) = 0;
+  // Makes the runs of `cases`, in order, each through fork_run from whatever state the sweep
+  // brings its machine to, telling `ran` each one's result. By default each is forked from the
+  // prepared state and makes `run`.
+  virtual void run_cases(const std::vector<u64>& cases,
+                         const std::function<void(u64, const Failure&)>& ran);
   // The prepared target's counts for the summary ({"files", 11}, ...), summed over targets.
   virtual std::vector<std::pair<std::string, u64>> counts() const = 0;
   // The prepared target's own checks, before its cases (a sweep whose unmodified run fails has
@@ -100,9 +108,11 @@ class Sweep {
   virtual std::vector<Failure> checks() { return {}; }
 };
 
-// A run in a child of this process, from its present state, under the oracles: `body` is the
-// run; what it spoiled comes back (empty faults: it passed). The sweep calls it for its own
-// checks and references; the runner for each case.
+// Forks a run from here. In the child it returns true: the run goes on from this point under the
+// oracles and ends with run::end(). In this process it returns false once the child ended, with
+// what the run spoiled in `*out` (no faults: it passed).
+bool fork_run(Failure* out);
+// A run in a child of this process, from its present state: `body` is the run.
 Failure run_in_child(const std::function<void()>& body);
 
 struct Options {

@@ -72,10 +72,11 @@ TEST_F(SweepProgram, EachUnmodifiedLevelPlayedAgainShowsWhatAFreshMachineShows) 
 }
 
 // A plant in the routine the level's pack load calls for each resource object (the resource
-// classes' shared entry that answers 1), for one word of the sound bank's sample data, which
-// nothing reads: the sweep of the words around it gives that word's run alone.
-constexpr char PLANTED_FILE[] = "SND/L01.BNK";
-constexpr char PLANTED_AT[] = "44", PLANTED_VALUE[] = "7fffffff", PLANTED_ENTRY[] = "1a11c0";
+// classes' shared entry that answers 1), for one word of the statue skin's texels, which the
+// load reads before it makes those objects: the sweep of the words round it, whose other runs
+// pass, gives that word's run alone.
+constexpr char PLANTED_FILE[] = "LEVELS/STATUE.TEX";
+constexpr char PLANTED_AT[] = "404", PLANTED_VALUE[] = "7fffffff", PLANTED_ENTRY[] = "1a11c0";
 constexpr char POPULATE[] = "guest::game_keytable_populate";
 
 struct PlantCase {
@@ -101,14 +102,14 @@ TEST_F(SweepProgram, AFaultPlantedForOneWordIsTheOneFailureTheSweepPrints) {
     const std::string plant = std::string(p.kind) + ":" + PLANTED_FILE + ":" + PLANTED_AT + ":" +
                               PLANTED_VALUE + ":" + PLANTED_ENTRY;
     const SweepRun run = sweep({"files", "--jobs", "2", "--target", "drawn", "--file", PLANTED_FILE,
-                                "--words", "40:50", "--plant", plant});
+                                "--words", "400:410", "--plant", plant});
     EXPECT_EQ(run.status, 1) << run.out;
     ASSERT_EQ(run.failures.size(), 1u) << run.out;
-    const std::string want = std::string("drawn ") + PLANTED_FILE + " 0x0000" + PLANTED_AT + " 0x" +
+    const std::string want = std::string("drawn ") + PLANTED_FILE + " 0x000" + PLANTED_AT + " 0x" +
                              PLANTED_VALUE + " " + p.faults + " " + p.routine + " | ";
     EXPECT_TRUE(run.failures[0].starts_with(want)) << run.failures[0] << "\nnot " << want;
     EXPECT_NE(run.failures[0].find(p.line), std::string::npos) << run.failures[0];
-    // The 4 words from 0x40, 5 values each, all run.
+    // The 4 words from 0x400, 5 values each, all run.
     EXPECT_NE(run.summary.find("runs 20, failures 1"), std::string::npos) << run.summary;
   }
 }
