@@ -16,6 +16,8 @@
 #include <set>
 #include <sstream>
 
+#include "guest/startup/level_private.h"
+#include "guest/system/system.h"
 #include "runtime/core/call_overrides.h"
 #include "runtime/core/calls.h"
 #include "runtime/core/memory.h"
@@ -23,8 +25,6 @@
 #include "runtime/gs/gif.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/gs/vram.h"
-#include "guest/startup/level_private.h"
-#include "guest/system/system.h"
 
 namespace sweep {
 
@@ -39,16 +39,15 @@ struct FileSweep::Picture {
 
 namespace {
 
-// The memory a reference run's child hands back: the fresh machine's pictures and the files it
-// opened (one "B name" line for each the boot opened, "L name" for the rest).
+// The memory a reference run's child hands back beside the fresh machine's pictures: the files
+// it opened, one line each: "B name" for the boot's, "O pass name" for the level's load's (the
+// pass of the pump by which it had been opened), "L name" for the others.
 struct Shared {
   u32 text_used = 0;
   char text[1 << 16];
 };
 
 Shared* g_shared = nullptr;
-
-void take_picture(FileSweep::Picture* p);
 
 bool same_picture(const FileSweep::Picture& a, const FileSweep::Picture& b) {
   return a.pmode == b.pmode && a.smode2 == b.smode2 && a.dispfb == b.dispfb &&
@@ -155,7 +154,7 @@ FileSweep::FileSweep(std::optional<Planted> planted, FileSelection selection)
     : planted_(std::move(planted)), selection_(std::move(selection)) {}
 
 FileSweep::~FileSweep() {
-  if (reference_ != nullptr) munmap(reference_, sizeof(Picture) * SWEPT_FRAMES);
+  if (reference_ != nullptr) munmap(reference_, sizeof(Picture) * SWEPT_FRAMES + sizeof(Shared));
 }
 
 std::vector<std::string> FileSweep::targets() const {
@@ -424,8 +423,12 @@ bool FileSweep::play(const char* which, bool compare) {
       run::fault(Fault::RUN_ENDED, "-", "the main loop ended at " + frame);
       return false;
     }
+    if (!compare) {
+      gif_wait_idle();  // as the pictures are taken: the GS has drawn what the frame queued
+      continue;
+    }
     take_picture(seen);
-    if (compare && !same_picture(*seen, reference_[i])) {
+    if (!same_picture(*seen, reference_[i])) {
       run::fault(Fault::FRAMES_DIFFER, "-", frame + ": " + picture_difference(*seen, reference_[i]));
       compare = false;  // the first frame that differs says it
     }
