@@ -1,6 +1,7 @@
 // The play phase, phase 4 of the phase machine: its construction, its four phase slots (init,
 // enter, leave, update), the load, reset and unload of a run, the HUD layout and the
-// destructors of the phase and of its two menu members.
+// destructors of the phase and of its two menu members. A load that found no main pack for its
+// level plays nothing: the phase is done at once and leaves for the menus.
 #include "guest/front_end/front_end.h"
 #include "guest/front_end/message_box.h"
 #include "guest/game_state/game_state.h"
