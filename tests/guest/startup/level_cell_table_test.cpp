@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "guest/effect_renderers/effect_renderers.h"
+#include "guest/script/script.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
+#include "guest/world/world_image.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/startup/level_fixture.h"
 #include "tests/support/level_files.h"

@@ -23,6 +23,7 @@
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/startup/startup.h"
 #include "guest/state_classes_2/camera_controllers.h"
+#include "guest/world/world_image.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/startup/level_fixture.h"
 #include "tests/support/low_memory.h"
