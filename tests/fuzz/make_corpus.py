@@ -1944,6 +1944,9 @@ def celltab_files():
     write('repro', 'celltab', 'two_by_two_under_two_ids', u8(6) + celltab_block(2, 2, cells))
     write('repro', 'celltab', 'one_cell_claiming_eight_under_two_ids',
           u8(6) + celltab_block(1, 8, cells[:1]))
+    # The directory's object of the class for a record that names no data (bit 3): its load
+    # refused it as the game refuses a wrong tag, and the directory's population ended.
+    write('repro', 'celltab', 'object_of_no_block', u8(8))
 
 
 def grouptab_block(groups, version=4):
@@ -1988,6 +1991,9 @@ def grouptab_files():
     write('repro', 'grouptab', 'two_groups_under_two_ids', u8(6) + table)
     write('repro', 'grouptab', 'group_past_its_file_under_two_ids', u8(6) + u32(0) + u32(0) +
           u32(4) + u32(0) + u32(1) + u32(24))
+    # The directory's object of the class for a record that names no data (bit 3): its load
+    # answered 0, and the directory's population ended.
+    write('repro', 'grouptab', 'object_of_no_table', u8(8))
 
 
 def keyent_record(a, b, c, l1=b'', l2=b'', records=()):
@@ -2327,6 +2333,10 @@ def valtab_files():
     bad = bytearray(valtab_data())
     struct.pack_into('<I', bad, 12 + 12, 0xffffffef)
     write('repro', 'valtab', 'a_list_wrapping_into_the_page', u8(1) + bytes(bad))
+    # The record's values as the directory's objects (bit 1), which the builds take; and as
+    # objects whose data the directory refused (bit 2): the builds read them as grids.
+    write('corpus', 'valtab', 'byte_and_float_grids_held', u8(3) + valtab_data())
+    write('repro', 'valtab', 'grids_of_refused_objects', u8(7) + valtab_data())
 
 
 def font_image(codes, icons=(), buckets=4, pages=1):
