@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "guest/front_end/front_end.h"
 #include "guest/platform/client_memory.h"
@@ -136,6 +140,47 @@ TEST_F(Movie, PicturesArriveInGuestMemoryAsRowsOfRgbaWithTheirCountAndEnd) {
   call<void>(B_CLOSE, h);
   EXPECT_EQ(get_u32(MOVIE_ARENA_TOP), ARENA);  // the record went back to the arena
   EXPECT_EQ(call<u32>(B_TRACK, h, 0u), 0u);    // a closed handle is forgotten
+}
+
+// The scaler writes a narrow picture's rows a vector at a time (up to 16 pixels): a picture of
+// any width converts into exactly its own rows, host side and in guest memory, and nothing
+// behind them is written.
+TEST_F(Movie, PicturesOfAnyWidthConvertIntoTheirRowsAndNothingBehind) {
+  constexpr u8 KEPT = 0xcd;
+  constexpr size_t BEHIND = 256;
+  for (const auto& [w, h] : {std::pair{3, 6}, {1, 1}, {1, 2}, {8, 2}, {15, 3}, {17, 5}, {40, 4}}) {
+    make_movie(MovieShape{.width = w, .height = h, .frames = 2, .sound_tracks = 0, .yuv420 = true});
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    // Pixel (x, y) of picture 0: white where x + y is odd, else black; the GS's full alpha.
+    auto expected = [](int x, int y) { return (x + y) % 2 ? 0x80ffffffu : 0x80000000u; };
+
+    std::string why;
+    movie::MovieDecoder* d = movie::decoder_open(movie_path(), false, 0, why);
+    ASSERT_NE(d, nullptr) << why;
+    ASSERT_TRUE(movie::decoder_next_picture(d));
+    std::vector<u8> out(bytes + BEHIND, KEPT);
+    ASSERT_TRUE(movie::decoder_convert(d, out.data()));
+    movie::decoder_close(d);
+    for (size_t i = bytes; i < out.size(); ++i) ASSERT_EQ(out[i], KEPT) << w << "x" << h << " +" << i - bytes;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        u32 pixel;
+        std::memcpy(&pixel, out.data() + 4 * (size_t(y) * size_t(w) + size_t(x)), 4);
+        ASSERT_EQ(pixel, expected(x, y)) << w << "x" << h << " " << x << "," << y;
+      }
+
+    // Through the decoder's entries into guest memory: the rows at their pitch, nothing behind.
+    for (u32 i = 0; i < bytes + BEHIND; ++i) put_u8(FRAME_BUFFER + i, KEPT);
+    const u32 handle = open_handle();
+    ASSERT_NE(handle, 0u);
+    call<void>(B_DECODE, handle);
+    ASSERT_EQ(call<u32>(B_COPY, handle, FRAME_BUFFER | 0x20000000, w * 4, u32(h / 2), 0u, 0u, 3u), 0u);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(get_u32(FRAME_BUFFER + 4 * u32(y * w + x)), expected(x, y)) << w << "x" << h;
+    for (u32 i = u32(bytes); i < bytes + BEHIND; ++i) ASSERT_EQ(get_u8(FRAME_BUFFER + i), KEPT);
+    call<void>(B_CLOSE, handle);
+  }
 }
 
 TEST_F(Movie, SoundReachesTheMixerAtTheTrackVolumeAndStopsWhilePaused) {
