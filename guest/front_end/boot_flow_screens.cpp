@@ -14,6 +14,7 @@
 #include "guest/text_ui/text_ui.h"
 #include "guest/text_ui/widget.h"
 #include "runtime/core/jump_cases.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace boot_flow_screens_detail {
@@ -54,6 +55,55 @@ constexpr s32 LANGUAGE_MARGIN = 64, DIALOG_MARGIN = 100;
 
 // The dialog's fade cases in the order of their code: faded out, fully shown, the rest.
 enum DialogFadeCase : s32 { DIALOG_FADED_OUT, DIALOG_SHOWN, DIALOG_OTHER };
+
+// The card message in its buffer: its parts come from the game's string files, so each is
+// appended only as far as the buffer holds it, and the text always ends inside the buffer.
+class CardText {
+ public:
+  explicit CardText(u32 buffer) : buffer_(buffer) {
+    while (used_ < LAST && mem_load16(at(used_)) != 0) ++used_;
+    mem_store16(at(used_), 0);
+  }
+  ~CardText() {
+    static host::DiagLimit limit(4);
+    if (cut_ && limit.take())
+      host::diag("[boot] the card message is cut to its %u-byte buffer\n", BF_MESSAGE_BYTES);
+  }
+  // 16-bit characters up to their 0.
+  void text(u32 s) {
+    for (u32 i = 0;; ++i)
+      if (!put(mem_load16(s + 2 * i))) return;
+  }
+  // 8-bit characters up to their 0, each widened with its sign as the 16-bit routines do.
+  void text8(u32 s) {
+    for (u32 i = 0;; ++i)
+      if (!put(u16(s16(s8(mem_load8(s + i)))))) return;
+  }
+  void blank() { put(u16(' ')); }
+  void number(GuestContext& c, s32 value) {
+    GuestFrame digits(c, 32);
+    u16str_from_int(c, digits.at(0), value);
+    text(digits.at(0));
+  }
+
+ private:
+  static constexpr u32 LAST = BF_MESSAGE_BYTES / 2 - 1;  // the place of the final 0
+  u32 at(u32 i) const { return buffer_ + 2 * i; }
+  // Appends one character; false at the text's end or when the buffer is full.
+  bool put(u16 ch) {
+    if (ch == 0) return false;
+    if (used_ == LAST) {
+      cut_ = true;
+      return false;
+    }
+    mem_store16(at(used_++), ch);
+    mem_store16(at(used_), 0);
+    return true;
+  }
+  u32 buffer_;
+  u32 used_ = 0;
+  bool cut_ = false;
+};
 
 }  // namespace boot_flow_screens_detail
 
@@ -296,16 +346,17 @@ GUEST_FUNCTION(flow_build_card_dialog, 0x2abb70)
 void flow_compose_card_text(GuestContext& c, u32 flow, s32 bank, u32 id) {
   const u32 b = mem_load32(flow + BF_MESSAGE);
   if (b == 0) return;
+  CardText text(b);
   if (id != 0) {
-    u16str_cat(c, b, ui_string_get(c, bank, id));
-    u16str_cat_cstr(c, b, BF_CARD_JOIN_TEXT);
+    text.text(ui_string_get(c, bank, id));
+    text.text8(BF_CARD_JOIN_TEXT);
   }
-  u16str_cat(c, b, ui_string_get(c, 0, 14));
-  u16str_append_space(c, b);
+  text.text(ui_string_get(c, 0, 14));
+  text.blank();
   // The blocks to ask for: the next multiple of 5 above what the save needs.
   const s32 n = mcflow_blocks_needed(c);
-  u16str_cat_int(c, b, (n + 5) - (n + 5) % 5);
-  u16str_cat(c, b, ui_string_get(c, 5, 5));
+  text.number(c, (n + 5) - (n + 5) % 5);
+  text.text(ui_string_get(c, 5, 5));
 }
 GUEST_FUNCTION(flow_compose_card_text, 0x2abd10)
 

@@ -2395,6 +2395,10 @@ def text_files():
     # A file of 0x1020 bytes, its header where the guest stack the target left at the end of RAM
     # put a frame of the measure: the frame wrote over the bucket count.
     write('repro', 'text', 'font_under_the_stack', text_input('a', block, small.ljust(0x1020, b'\0')))
+    # The card message's string (5, 2) of 2100 characters: the composed message ran 136 bytes
+    # past its 4096-byte buffer, with no 0 inside it.
+    long_message = string_block([(2, 'm' * 2100), (5, 'blocks'), (14, 'need')])
+    write('repro', 'text', 'card_message_past_its_buffer', text_input('a', long_message, image))
 
 
 

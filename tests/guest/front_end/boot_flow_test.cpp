@@ -1,6 +1,7 @@
 // The boot flow: each entry's own work, the first screen chosen on entry, the notice timings, the
 // region and language choices on the real widget, the memory-card message and dialog, and the
 // autoload's ends.
+#include <algorithm>
 #include <string>
 
 #include "guest/game_state/game_state.h"
@@ -478,6 +479,48 @@ TEST_F(BootFlow, CardStatusAndMessage) {
     put_u16string(MESSAGE, u"");
     call<void>(COMPOSE, FLOW, 5, 0u);
     EXPECT_EQ(message(), std::u16string(u"need ") + k + u"blocks");
+  }
+}
+
+// The card message's parts come from the string files: a message string longer than the
+// 4096-byte buffer, or one that leaves no room for the parts after it, is cut to the buffer and
+// ends in a 0 inside it (one line); nothing behind the buffer is written.
+TEST_F(BootFlow, ACardMessageTooLongForItsBufferIsCutInsideIt) {
+  constexpr u32 LAST = BF_MESSAGE_BYTES / 2 - 1;  // the place of the final 0
+  constexpr u32 BUFFER = 0x5a0000, BEHIND = BUFFER + BF_MESSAGE_BYTES, BEHIND_BYTES = 0x1000;
+  put_u32(FLOW + BF_MESSAGE, BUFFER);
+  struct Case {
+    u32 chars;              // of the message string (5, 2)
+    std::u16string ending;  // what the text ends in
+  };
+  blocks_needed(137);
+  port(0, 2, 0, 10);  // too little free space on port 0 alone: message 2
+  port(1, 2, 2, 0);
+  const std::u16string tail = u" need 140blocks";
+  for (const Case& k : {Case{2100, u"x"}, Case{3000, u"x"}, Case{2047, u"x"},
+                        Case{LAST - 8, u"x need 14"}, Case{LAST - u32(tail.size()), tail},
+                        Case{100, tail}}) {
+    SCOPED_TRACE(k.chars);
+    strings(5, 0, {{2, std::u16string(k.chars, u'x')}, {5, u"blocks"}});
+    for (u32 a = BEHIND; a < BEHIND + BEHIND_BYTES; a += 4) put_u32(a, 0x5a5a5a5a);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(MESSAGE_AT, FLOW), 0u);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const bool fits = k.chars + tail.size() <= LAST;
+    if (!fits) {
+      ASSERT_EQ(get_u16(BUFFER + 2 * LAST), 0u);
+    }
+    const std::u16string text = get_u16string(BUFFER, 4 * BF_MESSAGE_BYTES);
+    EXPECT_EQ(text.size(), fits ? k.chars + tail.size() : LAST);
+    const size_t xs = std::min<size_t>(k.chars, LAST);
+    EXPECT_EQ(text.substr(0, xs), std::u16string(xs, u'x'));
+    ASSERT_GE(text.size(), k.ending.size());
+    EXPECT_EQ(text.substr(text.size() - k.ending.size()), k.ending);
+    for (u32 a = BEHIND; a < BEHIND + BEHIND_BYTES; a += 4) ASSERT_EQ(get_u32(a), 0x5a5a5a5au) << std::hex << a;
+    size_t lines = 0;
+    for (size_t at = said.find("[boot]"); at != std::string::npos; at = said.find("[boot]", at + 1)) ++lines;
+    EXPECT_EQ(lines, fits ? 0u : 1u) << said;
+    host::diag_limits_reset();
   }
 }
 
