@@ -312,12 +312,19 @@ u32 flow_card_message(GuestContext& c, u32 flow) {
 }
 GUEST_FUNCTION(flow_card_message, 0x2ab990)
 
+// The save name word is 0 until the game's start names its save: a name of 0 is no file of
+// any card (one line), so the status follows the free space.
 s32 flow_card_port_status(GuestContext& c, u32 flow, u32 port) {
   const s32 word = save_mc_port_word4(c, port);
   if (word == 1) return save_mc_port_kind(c, port) == 1 ? BF_CARD_USABLE : BF_CARD_UNUSABLE;
   if (word != 0) return word;
   if (save_mc_port_kind(c, port) != 1) return BF_CARD_UNUSABLE;
-  const u32 found = save_mc_has_entry(c, mcflow_get_name(c), port);
+  const u32 name = mcflow_get_name(c);
+  if (name == 0) {
+    static host::DiagLimit limit(1);
+    if (limit.take()) host::diag("[boot] the save has no name yet: no card holds it\n");
+  }
+  const u32 found = name != 0 ? save_mc_has_entry(c, name, port) : 0;
   mem_store8(flow + BF_SAVE_FOUND, mem_load8(flow + BF_SAVE_FOUND) == 1 || found != 0 ? 1 : 0);
   if (found != 0) return BF_CARD_USABLE;
   return save_mc_port_value(c, port) < mcflow_blocks_needed(c) ? BF_CARD_FULL : BF_CARD_USABLE;

@@ -28,6 +28,14 @@ u32 no_block(const char* what) {
   if (limit.take()) host::diag("[save] there is no save block: nothing %s\n", what);
   return 0;
 }
+// The save's name (the word the game's start stores), or 0 before the save is named: a name of
+// 0 is no file of any card, and nothing is asked of the card for it (one line).
+u32 save_name(const char* what) {
+  const u32 name = mem_load32(MCF_NAME);
+  static host::DiagLimit limit(4);
+  if (name == 0 && limit.take()) host::diag("[save] the save has no name yet: nothing %s\n", what);
+  return name;
+}
 // The pack or unpack callback on a slot's stream; a word still 0 (the game-state start-up
 // stores them) names nothing to call, and the slot's data is left out.
 void slot_callback(GuestContext& c, u32 word, u32 stream) {
@@ -71,7 +79,9 @@ u32 mcflow_save(GuestContext& c, u32, u32 port) {
   mem_store32(b + SBH_WORD1, mem_load32(MCF_WORD1));
   mem_store32(b + SBH_SIZE, mem_load32(MCF_SLOT_COUNT) * mem_load32(MCF_SLOT_SIZE));
   mem_store32(b + SBH_CRC, math_crc32(c, b + SAVE_HEADER_BYTES, mem_load32(b + SBH_SIZE)));
-  return save_file_write(c, port, mem_load32(MCF_NAME), b, mem_load32(MCF_BLOCK_SIZE), 0) & 0xff;
+  const u32 name = save_name("is saved");
+  if (name == 0) return 0;
+  return save_file_write(c, port, name, b, mem_load32(MCF_BLOCK_SIZE), 0) & 0xff;
 }
 GUEST_FUNCTION(mcflow_save, 0x273d40)
 
@@ -80,9 +90,10 @@ u32 mcflow_begin(GuestContext& c, u32, u32 port) {
   mem_store32(MCF_STATE, 0);
   mcflow_clear_slots(c);
   const u32 b = block();
-  const u32 r = b == 0 ? no_block("is loaded")
-                       : save_file_read(c, port, mem_load32(MCF_NAME), b,
-                                        mem_load32(MCF_BLOCK_SIZE), 0) & 0xff;
+  const u32 name = b == 0 ? 0 : save_name("is loaded");
+  const u32 r = b == 0      ? no_block("is loaded")
+                : name == 0 ? 0
+                            : save_file_read(c, port, name, b, mem_load32(MCF_BLOCK_SIZE), 0) & 0xff;
   if (r == 0) mem_store32(MCF_STATE, FLOW_LOAD_REFUSED);
   return r;
 }
@@ -134,7 +145,9 @@ u32 mcflow_verify(GuestContext& c) {
 GUEST_FUNCTION(mcflow_verify, 0x273e80)
 
 u32 mcflow_query(GuestContext& c, u32, u32 port) {
-  return save_mc_has_entry(c, mem_load32(MCF_NAME), port) & 0xff;
+  using namespace save_flow_impl;
+  const u32 name = save_name("is found");
+  return name != 0 ? save_mc_has_entry(c, name, port) & 0xff : 0;
 }
 GUEST_FUNCTION(mcflow_query, 0x273d10)
 

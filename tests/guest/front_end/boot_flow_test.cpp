@@ -482,6 +482,40 @@ TEST_F(BootFlow, CardStatusAndMessage) {
   }
 }
 
+// The card flow's save name word is 0 until the game's start names its save: a name of 0
+// matches no file of the card (not even one whose name is empty), and no text is read at
+// address 0; the port's status follows its free space.
+TEST_F(BootFlow, WithoutASaveNameNoFileOfTheCardIsTheSave) {
+  struct Case {
+    u32 free;
+    s32 status;
+  };
+  blocks_needed(137);
+  put_u32(MCF_NAME, 0);
+  // Port 0's listing (after the directory's two entries): one file with an empty name.
+  put_u32(SMC_COUNT0, 3);
+  put_u8(MC_LISTING0 + 2 * MCD_BYTES + MCD_NAME, 0);
+  testing::internal::CaptureStderr();
+  for (const Case& k : {Case{10, BF_CARD_FULL}, Case{200, BF_CARD_USABLE}}) {
+    SCOPED_TRACE(k.free);
+    port(0, 2, 0, k.free);
+    put_u8(FLOW + BF_SAVE_FOUND, 0);
+    EXPECT_EQ(call<s32>(PORT_STATUS, FLOW, 0), k.status);
+    EXPECT_EQ(get_u8(FLOW + BF_SAVE_FOUND), 0);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  const size_t line = said.find("[boot] the save has no name");
+  EXPECT_NE(line, std::string::npos) << said;
+  EXPECT_EQ(said.find("[boot] the save has no name", line + 1), std::string::npos) << "one line";
+  // With the save named, the card's file of that name is the save.
+  put_string(0x5a0000, "SAVE");
+  put_u32(MCF_NAME, 0x5a0000);
+  put_string(MC_LISTING0 + 2 * MCD_BYTES + MCD_NAME, "SAVE");
+  port(0, 2, 0, 10);
+  EXPECT_EQ(call<s32>(PORT_STATUS, FLOW, 0), BF_CARD_USABLE);
+  EXPECT_EQ(get_u8(FLOW + BF_SAVE_FOUND), 1);
+}
+
 // The card message's parts come from the string files: a message string longer than the
 // 4096-byte buffer, or one that leaves no room for the parts after it, is cut to the buffer and
 // ends in a 0 inside it (one line); nothing behind the buffer is written.
@@ -518,7 +552,8 @@ TEST_F(BootFlow, ACardMessageTooLongForItsBufferIsCutInsideIt) {
     EXPECT_EQ(text.substr(text.size() - k.ending.size()), k.ending);
     for (u32 a = BEHIND; a < BEHIND + BEHIND_BYTES; a += 4) ASSERT_EQ(get_u32(a), 0x5a5a5a5au) << std::hex << a;
     size_t lines = 0;
-    for (size_t at = said.find("[boot]"); at != std::string::npos; at = said.find("[boot]", at + 1)) ++lines;
+    const std::string cut = "[boot] the card message is cut";
+    for (size_t at = said.find(cut); at != std::string::npos; at = said.find(cut, at + 1)) ++lines;
     EXPECT_EQ(lines, fits ? 0u : 1u) << said;
     host::diag_limits_reset();
   }
