@@ -66,6 +66,7 @@ int fuzz::one_input(const u8* data, size_t size) {
   }
   mem_store32(guest::MOVIE_ARENA_BASE, ARENA);
   mem_store32(guest::MOVIE_ARENA_TOP, ARENA);
+  mem_store32(guest::MOVIE_ARENA_SIZE, guest::MOVIE_ARENA_BYTES);
   guest::bink_set_allocator(c, guest::MOVIE_MEM_ALLOC_ENTRY, guest::MOVIE_MEM_FREE_ENTRY);
   const char name[] = "M.BIN";
   mem_write_block(PATH, name, sizeof name);
