@@ -132,6 +132,7 @@ GUEST_FUNCTION(flow_build_region_menu, 0x2aaa70)
 
 u32 flow_region_step(GuestContext& c, u32 flow, f32 dt) {
   const u32 w = flow + BF_WIDGET;
+  dt = fe_frame_time(dt);
   if (fade_of(flow) == GMODE_FADED_OUT) {
     // Faded out after a choice: leave and enter again in the region's language.
     mem_store32(flow + GMODE_NEXT, u32(GMODE_BOOT));
@@ -167,7 +168,9 @@ u32 flow_region_step(GuestContext& c, u32 flow, f32 dt) {
 GUEST_FUNCTION(flow_region_step, 0x2aabc0)
 
 void flow_draw_region_image(GuestContext& c, u32 flow, s32 x, s32 y, u32 colour, s32 index) {
-  // The flow's region images are its directory's objects: one that names no Surface is not drawn.
+  // The flow's region images are its directory's objects: one that names no Surface is not
+  // drawn, and an index past the six names none.
+  if (index < 0 || index >= s32(BF_IMAGE_COUNT)) return;
   const u32 image = mem_load32(flow + BF_IMAGES + 4 * u32(index));
   if (keyed_image_surface(image) == 0) return;
   teximage_acquire(c, image);
@@ -203,6 +206,7 @@ GUEST_FUNCTION(flow_build_language_menu, 0x2aaf90)
 
 void flow_language_step(GuestContext& c, u32 flow, f32 dt) {
   const u32 w = flow + BF_WIDGET;
+  dt = fe_frame_time(dt);
   if (fade_of(flow) == GMODE_FADED_OUT) {
     // The notices after the choice fade in as they do after enter.
     set_fade(flow, GMODE_FADE_IN);
@@ -226,7 +230,7 @@ GUEST_FUNCTION(flow_language_step, 0x2ab1c0)
 
 void flow_card_check_step(GuestContext& c, u32 flow, f32 dt) {
   flow_card_check_draw(c, flow);
-  const f32 t = fpu_add(mem_loadf(flow + BF_TIMER), dt);
+  const f32 t = fpu_add(mem_loadf(flow + BF_TIMER), fe_frame_time(dt));
   mem_storef(flow + BF_TIMER, t);
   if (t < BF_CARD_CHECK_SECONDS) return;
   mem_store32(flow + BF_PORT1_SEEN, u32(-1));
@@ -251,6 +255,7 @@ GUEST_FUNCTION(flow_card_check_draw, 0x2ab880)
 
 void flow_card_dialog_step(GuestContext& c, u32 flow, f32 dt) {
   const u32 w = flow + BF_WIDGET;
+  dt = fe_frame_time(dt);
   cxx_vcall(c, w, WIDGET_OP_UPDATE, dt);
   // The card manager checks the cards over and over while the dialog lives.
   save_mc_step(c);
@@ -295,7 +300,7 @@ void flow_card_dialog_step(GuestContext& c, u32 flow, f32 dt) {
 GUEST_FUNCTION(flow_card_dialog_step, 0x2ab360)
 
 void flow_card_dialog_draw(GuestContext& c, u32 flow, f32 dt) {
-  widget_draw(c, flow + BF_WIDGET, dt);
+  widget_draw(c, flow + BF_WIDGET, fe_frame_time(dt));
 }
 GUEST_FUNCTION(flow_card_dialog_draw, 0x2ab4e0)
 

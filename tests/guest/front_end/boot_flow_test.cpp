@@ -2,6 +2,7 @@
 // region and language choices on the real widget, the memory-card message and dialog, and the
 // autoload's ends.
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "guest/game_state/game_state.h"
@@ -310,6 +311,66 @@ TEST_F(BootFlow, StateCaseOutsideTheRoutineIsCalled) {
   flow_state(3);
   EXPECT_EQ(call<u32>(UPDATE, FLOW), 7u);
   EXPECT_EQ(seen, FLOW);
+}
+
+// A negative or NaN frame time is no time: the notice and card-check timers keep what they hold
+// (a NaN one turned into the largest float and moved on at once), and the screens' widget is
+// stepped and drawn with none.
+TEST_F(BootFlow, TimesOfNoTimeMoveNoTimer) {
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  confirm(false);
+  put_u32(SMC_STATE, SMC_STATES);  // the card manager neither steps nor reports idle
+  for (f32 dt : {-1.0f, nan}) {
+    SCOPED_TRACE(dt);
+    flow_state(BF_FIRST_NOTICE);
+    put_f32(FLOW + BF_TIMER, 2.0f);
+    call<void>(FIRST_STEP, FLOW, dt);
+    EXPECT_EQ(state(), BF_FIRST_NOTICE);
+    EXPECT_EQ(get_f32(FLOW + BF_TIMER), 2.0f);
+    flow_state(BF_FINAL_NOTICE, GMODE_SHOWN);
+    put_f32(FLOW + BF_FINAL_TIMER, 4.0f);
+    call<void>(FINAL_STEP, FLOW, dt);
+    EXPECT_EQ(flow_fade(), GMODE_SHOWN);
+    EXPECT_EQ(get_f32(FLOW + BF_FINAL_TIMER), 4.0f);
+    flow_state(BF_CARD_CHECK);
+    put_f32(FLOW + BF_TIMER, 2.0f);
+    call<void>(CHECK_STEP, FLOW, dt);
+    EXPECT_EQ(state(), BF_CARD_CHECK);
+    EXPECT_EQ(get_f32(FLOW + BF_TIMER), 2.0f);
+    // The card dialog's widget, half faded in: its fade stays where it is.
+    port(0, 2, 2, 0);
+    port(1, 2, 2, 0);
+    blocks_needed(137);
+    call<void>(DIALOG_BUILD, FLOW);
+    put_u32(W + W_FADE + WF_STATE, 1);
+    put_f32(W + W_FADE + WF_LEVEL, 0.5f);
+    flow_state(BF_CARD_DIALOG, GMODE_FADE_IN);
+    call<void>(DIALOG_STEP, FLOW, dt);
+    call<void>(DIALOG_DRAW, FLOW, dt);
+    EXPECT_EQ(get_u32(W + W_FADE + WF_STATE), 1u);
+    EXPECT_EQ(get_f32(W + W_FADE + WF_LEVEL), 0.5f);
+  }
+}
+
+// The flow holds six region images: an index past them draws nothing and reads no word past
+// the six.
+TEST_F(BootFlow, ARegionImagePastTheSixIsNotDrawn) {
+  constexpr u32 IMAGE_RECORD = 0x5be000;
+  test::plant_holder(IMAGE_RECORD, guest::RES_CLASS_SURFACE, page_surface(0));
+  test::note_image_surface(page_surface(0));
+  put_bytes(0x5be100, {255, 255, 255, 255});
+  // What lies past the six image words (and before them): a drawable image, were it taken.
+  put_u32(FLOW + BF_IMAGES + 4 * BF_IMAGE_COUNT, IMAGE_RECORD);
+  put_u32(FLOW + BF_IMAGES - 4, IMAGE_RECORD);
+  for (s32 index : {6, -1, 100000}) {
+    sent();
+    call<void>(REGION_IMAGE, FLOW, 196, 74, 0x5be100u, index);
+    EXPECT_TRUE(sent().empty()) << index;
+  }
+  put_u32(FLOW + BF_IMAGES + 4 * 5, IMAGE_RECORD);
+  sent();
+  call<void>(REGION_IMAGE, FLOW, 196, 74, 0x5be100u, 5);
+  EXPECT_FALSE(sent().empty()) << "image 5 draws";
 }
 
 TEST_F(BootFlow, RegionImageIsDrawnWithItsTexture) {
