@@ -1,6 +1,8 @@
 // The string banks: the bank array from the top of the heap, filling from a resource directory,
 // lookups by id in the current or a given variant (with the fallback string and its log lines),
 // the silent probe, and lookups by name.
+#include <string>
+
 #include "guest/front_end/front_end.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
@@ -114,6 +116,36 @@ TEST_F(StringBanks, ATableTheHeapTopCouldNotGiveHoldsNoBank) {
   call<void>(BANKS_CLEAR);
   for (u32 a = 0; a < 64; a += 4) EXPECT_EQ(get_u32(a), 0xdeadbeefu) << a;
   EXPECT_EQ(call(GET, 1, 1006u), UI_STRING_FALLBACK);
+}
+
+// The bank count is the start-up configuration's word: a count below 0, or one whose table
+// would pass 32 bits of bytes (and so be allocated far smaller than the count), makes no table:
+// no bank is kept, the clear writes nothing, every lookup falls back (one line).
+TEST_F(StringBanks, ACountThatMakesNoTableHoldsNoBank) {
+  for (s32 count : {-1, 0x15555556, s32(0x80000000)}) {
+    SCOPED_TRACE(count);
+    const u32 top = get_u32(HEAP_TOP);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    call<void>(BANKS_INIT, count);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("string banks make no table"), std::string::npos);
+    EXPECT_EQ(get_u32(UI_BANK_COUNT), 0u);
+    EXPECT_EQ(get_u32(UI_BANK_TABLE), 0u);
+    EXPECT_EQ(get_u32(HEAP_TOP), top) << "nothing taken from the heap top";
+    EXPECT_EQ(call(GET, 0, 1u), UI_STRING_FALLBACK);
+  }
+}
+
+// A block no pack resource holds (the run-time's own, a test's) is held to its memory region: an
+// entry whose string would start past the end of RAM has none.
+TEST_F(StringBanks, AStringPastTheBlocksMemoryIsNone) {
+  id_block(BLOCK0, {{1, u"one"}, {2, u"two"}});
+  put_u32(BLOCK0 + SB_ENTRIES + SB_ID_BYTES + SB_ID_OFFSET, 0x7fffffff);
+  set_bank(0, BLOCK0);
+  EXPECT_EQ(text(call(GET, 0, 1u)), u"one");
+  EXPECT_EQ(call(GET, 0, 2u), UI_STRING_FALLBACK);
+  EXPECT_EQ(log_lines().back(), "no string 2 0 0");
+  EXPECT_EQ(call(FIND, 0, 2u), 0u);
 }
 
 TEST_F(StringBanks, LookupsByIdAndTheirFailures) {
