@@ -6,6 +6,7 @@
 
 #include "guest/display/display.h"
 #include "guest/display/draw2d_support.h"
+#include "guest/front_end/front_end.h"
 #include "guest/math/math.h"
 #include "guest/render/render.h"
 #include "guest/script/script.h"
@@ -106,7 +107,7 @@ void shake_task_step(GuestContext& c, u32 node, f32 dt) {
   f32 base[3];
   for (u32 i = 0; i < 3; ++i)
     base[i] = fpu_sub(mem_loadf(owner + GOBJ_POSITION + 4 * i), mem_loadf(node + SHK_APPLIED + 4 * i));
-  const f32 now = fpu_add(mem_loadf(node + SHK_ELAPSED), dt > 0.0f ? dt : 0.0f);
+  const f32 now = fpu_add(mem_loadf(node + SHK_ELAPSED), fe_frame_time(dt));
   mem_storef(node + SHK_ELAPSED, now);
   if (!(mem_loadf(node + SHK_DURATION) > now)) {
     mem_storef(node + SHK_ELAPSED, 0.0f);
