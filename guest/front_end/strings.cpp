@@ -35,7 +35,8 @@ s32 last_index(u32 block, u32 entry_bytes) {
 // The string at `offset` in a block, or 0 for none (offset 0) or, in a block a pack resource
 // holds, one that starts past its bytes.
 u32 block_string(u32 block, u32 offset) {
-  if (offset == 0 || offset >= res_bytes_left(block)) return 0;
+  u32 bytes = 0;
+  if (offset == 0 || (res_bytes_noted(block, &bytes) && offset >= bytes)) return 0;
   return block + offset;
 }
 // The search over a block's entries, or -1 when it has none to search.

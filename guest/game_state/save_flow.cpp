@@ -29,7 +29,7 @@ u32 no_block(const char* what) {
   return 0;
 }
 // The save's name (the word the game's start stores), or 0 before the save is named: a name of
-// 0 is no file of any card, and nothing is asked of the card for it (one line).
+// 0 matches no file of any card (one line).
 u32 save_name(const char* what) {
   const u32 name = mem_load32(MCF_NAME);
   static host::DiagLimit limit(4);
@@ -79,9 +79,7 @@ u32 mcflow_save(GuestContext& c, u32, u32 port) {
   mem_store32(b + SBH_WORD1, mem_load32(MCF_WORD1));
   mem_store32(b + SBH_SIZE, mem_load32(MCF_SLOT_COUNT) * mem_load32(MCF_SLOT_SIZE));
   mem_store32(b + SBH_CRC, math_crc32(c, b + SAVE_HEADER_BYTES, mem_load32(b + SBH_SIZE)));
-  const u32 name = save_name("is saved");
-  if (name == 0) return 0;
-  return save_file_write(c, port, name, b, mem_load32(MCF_BLOCK_SIZE), 0) & 0xff;
+  return save_file_write(c, port, mem_load32(MCF_NAME), b, mem_load32(MCF_BLOCK_SIZE), 0) & 0xff;
 }
 GUEST_FUNCTION(mcflow_save, 0x273d40)
 
@@ -90,10 +88,9 @@ u32 mcflow_begin(GuestContext& c, u32, u32 port) {
   mem_store32(MCF_STATE, 0);
   mcflow_clear_slots(c);
   const u32 b = block();
-  const u32 name = b == 0 ? 0 : save_name("is loaded");
-  const u32 r = b == 0      ? no_block("is loaded")
-                : name == 0 ? 0
-                            : save_file_read(c, port, name, b, mem_load32(MCF_BLOCK_SIZE), 0) & 0xff;
+  const u32 r = b == 0 ? no_block("is loaded")
+                       : save_file_read(c, port, mem_load32(MCF_NAME), b,
+                                        mem_load32(MCF_BLOCK_SIZE), 0) & 0xff;
   if (r == 0) mem_store32(MCF_STATE, FLOW_LOAD_REFUSED);
   return r;
 }

@@ -12,7 +12,7 @@
 // block of (bits 0 to 2) slots of 240 bytes after a 16-byte area from a heap top with u16 room
 // bytes free (the images go into the slots it holds), its pack and unpack callbacks left 0 or,
 // with bit 6, the stream's rewind (a function of the stream that keeps to its record); with bit
-// 5 the save is left unnamed (its name word 0): no card request may start for it.
+// 5 the save is left unnamed (its name word 0), which names no text to read.
 #include "guest/front_end/elements.h"
 #include "guest/game_state/game_state.h"
 #include "guest/menus/result_screens.h"
@@ -34,11 +34,10 @@ constexpr u32 AREA_BYTES = 16, MCF_BYTES = 64;
 
 bool inside(u32 a, u32 from, u32 bytes) { return a >= from && a - from < bytes; }
 
-// The save flow over the panels' slots 0 and 3; traps on a card request without a block or a
-// save name.
+// The save flow over the panels' slots 0 and 3 (named by the save's name word, as the panels'
+// are by theirs); traps on a card request without a block.
 void save_flow(GuestContext& c, bool block) {
   const u32 name = guest::mcflow_get_name(c);
-  block = block && name != 0;
   for (s32 slot : {0, 3}) guest::mcflow_pack_slot(c, slot, name, u32(slot));
   mem_store32(guest::SMC_STATE, guest::SMC_IDLE);
   if (guest::mcflow_save(c, 1, 0) != (block ? 1u : 0u)) __builtin_trap();

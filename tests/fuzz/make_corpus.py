@@ -2486,8 +2486,8 @@ def mcslot_files():
     write('repro', 'mcslot', 'no_room_for_the_stream_records', block(4, block_bytes + 8))
     write('repro', 'mcslot', 'one_slot_and_four_rows', block(1, 0x4000, True))
     write('repro', 'mcslot', 'no_callbacks', block(4, 0x4000))
-    # The save not named yet (its word 0): the save and the load named their file by the text at
-    # address 0.
+    # The save not named yet (its word 0): its slots were packed with the text at address 0 for
+    # their name.
     write('repro', 'mcslot', 'unnamed_save', block(4, 0x4000, True, unnamed=True))
 
 

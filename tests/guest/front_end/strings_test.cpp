@@ -136,18 +136,6 @@ TEST_F(StringBanks, ACountThatMakesNoTableHoldsNoBank) {
   }
 }
 
-// A block no pack resource holds (the run-time's own, a test's) is held to its memory region: an
-// entry whose string would start past the end of RAM has none.
-TEST_F(StringBanks, AStringPastTheBlocksMemoryIsNone) {
-  id_block(BLOCK0, {{1, u"one"}, {2, u"two"}});
-  put_u32(BLOCK0 + SB_ENTRIES + SB_ID_BYTES + SB_ID_OFFSET, 0x7fffffff);
-  set_bank(0, BLOCK0);
-  EXPECT_EQ(text(call(GET, 0, 1u)), u"one");
-  EXPECT_EQ(call(GET, 0, 2u), UI_STRING_FALLBACK);
-  EXPECT_EQ(log_lines().back(), "no string 2 0 0");
-  EXPECT_EQ(call(FIND, 0, 2u), 0u);
-}
-
 TEST_F(StringBanks, LookupsByIdAndTheirFailures) {
   id_block(BLOCK0, {{1, u"one"}, {2, u"two"}, {5, u""}, {9, u"nine"}});
   id_block(BLOCK1, {{1, u"eins"}});

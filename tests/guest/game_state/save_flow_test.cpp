@@ -288,9 +288,8 @@ TEST_F(SaveFlow, SlotsOutsideTheBlockAndNoBlock) {
 }
 
 // The save name word is 0 until the game's start names the save: the query finds no file (not
-// one whose name is empty), and no save or load is asked of the card, so no text is read at
-// address 0 for a path (one line).
-TEST_F(SaveFlow, WithoutASaveNameNothingIsQueriedSavedOrLoaded) {
+// one whose name is empty) and reads no text at address 0 (one line).
+TEST_F(SaveFlow, WithoutASaveNameTheQueryFindsNoFile) {
   ASSERT_EQ(mc_init(ctx), 0);
   put_u32(MCF_NAME, 0);
   // Port 0 listed with one file of an empty name after the directory's two entries.
@@ -299,14 +298,8 @@ TEST_F(SaveFlow, WithoutASaveNameNothingIsQueriedSavedOrLoaded) {
   put_u8(MC_LISTING0 + 2 * MCD_BYTES + MCD_NAME, 0);
   testing::internal::CaptureStderr();
   EXPECT_EQ(call<u32>(QUERY, 0, 0), 0u);
-  EXPECT_EQ(call<u32>(SAVE, 0, 0), 0u);
-  EXPECT_EQ(get_u32(SMC_STATE), u32(SMC_IDLE));
-  put_u32(MCF_STATE, 9);
-  EXPECT_EQ(call<u32>(BEGIN, 0, 0), 0u);
-  EXPECT_EQ(get_u32(SMC_STATE), u32(SMC_IDLE));
-  EXPECT_EQ(get_u32(MCF_STATE), 2u) << "the load refused";
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("[save] the save has no name"), std::string::npos) << said;
+  EXPECT_NE(said.find("[save] the save has no name yet: nothing is found"), std::string::npos) << said;
   // A slot packed with a name of 0 keeps an empty name (no text is read at address 0).
   call<void>(PACK_SLOT, 1, 0u, 5u);
   EXPECT_EQ(get_u16string(call<u32>(0x274060, stream(1))), u"");
