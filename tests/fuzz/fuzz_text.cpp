@@ -124,7 +124,9 @@ int fuzz::one_input(const u8* data, size_t size) {
   ui_string_get_by_name(c, 0, NAME);
 
   // The block as the strings of every bank up to 5: the card message of each id from banks 5
-  // and 0, in its buffer of the boot flow's record.
+  // and 0, in its buffer of the boot flow's record. The block is a pack's resource, as the
+  // boot flow's string blocks are, so that no string starts past its bytes.
+  if (block_bytes != 0) res_bytes_note(LEVEL_SLOT, BLOCK, block_bytes);
   mem_store32(UI_BANK_COUNT, CARD_BANKS);
   for (u32 b = 0; b < CARD_BANKS; ++b)
     for (u32 v = 0; v < UI_BANK_VARIANTS; ++v)
