@@ -2405,6 +2405,10 @@ def text_files():
     # A file of 0x1020 bytes, its header where the guest stack the target left at the end of RAM
     # put a frame of the measure: the frame wrote over the bucket count.
     write('repro', 'text', 'font_under_the_stack', text_input('a', block, small.ljust(0x1020, b'\0')))
+    # The card message's string (5, 2) of 2100 characters: the composed message ran 136 bytes
+    # past its 4096-byte buffer, with no 0 inside it.
+    long_message = string_block([(2, 'm' * 2100), (5, 'blocks'), (14, 'need')])
+    write('repro', 'text', 'card_message_past_its_buffer', text_input('a', long_message, image))
 
 
 
@@ -2478,19 +2482,23 @@ def cuedefs_files():
 def mcslot_files():
     """The reproducers (the seeds are committed as written): read-failed byte, four 240-byte
     slot images, then the save block made from a heap top of the given room, with no callbacks
-    or with the stream's rewind as both."""
+    or with the stream's rewind as both, the save named or not."""
     def image(name, entry):
         text = name.encode('utf-16-le') + b'\0\0'
         return bytes(8) + u32(112 + 40) + u32(entry) + text + bytes(240 - 16 - len(text))
     images = b''.join(image(n, e) for n, e in (('Hero', 3), ('Two', 5), ('Three', 0), ('Four', 7)))
 
-    def block(slots, room, callbacks=False):
-        return u8(0) + images + u8(0x80 | (0x40 if callbacks else 0) | slots) + u16(room)
+    def block(slots, room, callbacks=False, unnamed=False):
+        return (u8(0) + images + u8(0x80 | (0x40 if callbacks else 0) | (0x20 if unnamed else 0) | slots) +
+                u16(room))
     block_bytes = 16 + 16 + 4 * 240
     write('repro', 'mcslot', 'no_room_for_the_save_block', block(4, block_bytes - 16))
     write('repro', 'mcslot', 'no_room_for_the_stream_records', block(4, block_bytes + 8))
     write('repro', 'mcslot', 'one_slot_and_four_rows', block(1, 0x4000, True))
     write('repro', 'mcslot', 'no_callbacks', block(4, 0x4000))
+    # The save not named yet (its word 0): its slots were packed with the text at address 0 for
+    # their name.
+    write('repro', 'mcslot', 'unnamed_save', block(4, 0x4000, True, unnamed=True))
 
 
 if __name__ == '__main__':
