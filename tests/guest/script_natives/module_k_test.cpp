@@ -724,7 +724,7 @@ TEST_F(ModuleK, LogsFixedCallWarpAndZones) {
 // A script request (target, function name, mode, delay, flow) calls the target's function at
 // once with the owner, or later through a script-call task from the pool.
 TEST_F(ModuleK, RequestBecomesATask) {
-  constexpr u32 REQUEST = 0x7e7000;
+  const u32 REQUEST = img.base + 0x100;  // a record of script memory
   put_words(REQUEST, {ref(2), string_id("OnHit"), 0, F(0), 0xffffffff});
   put_u32(img.base + HIT_ARGS + 4, 0x99);
   run("RequestTask", {REQUEST - img.base, ref(3)});
