@@ -173,6 +173,9 @@ void wstream_init(GuestContext& c, u32 resident_bytes, u32 chunk_bytes, u32 chun
 void wstream_init_block(GuestContext& c, u32 ws, u32 resident_bytes, u32 chunk_bytes,
                         u32 chunk_count);
 void wstream_update(GuestContext& c, f32 dt);
+// The driver of no world: no item, no entry, nothing loading (a left level's entry table and
+// priority matrix lie in memory the heap has taken back).
+void wstream_forget(GuestContext& c);
 u32 wstream_select(GuestContext& c, s32 item, u32 wanted, u32 blocking);
 u32 wstream_apply_set(GuestContext& c, u32 ws, u32 wanted, u32 blocking);
 void wstream_tick_timers(GuestContext& c, u32 ws, f32 dt);

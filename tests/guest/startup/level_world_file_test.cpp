@@ -1,0 +1,161 @@
+// The room's world file as a broken file or a worldless level gives it, on the real code, each
+// level played frame by frame: nothing reaches the page at address 0 or reads outside guest
+// memory, and the level plays.
+//
+// The machine, the game data planted and the level's files are the level fixture's
+// (level_fixture.h); these tests write their own world file over the fixture's. What reaches the
+// GIF goes nowhere.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "guest/draw_methods/draw_items.h"
+#include "guest/kind_objects/kind_objects.h"
+#include "guest/render_lists/render_lists.h"
+#include "guest/script/script.h"
+#include "guest/world/world.h"
+#include "guest/world/world_image.h"
+#include "runtime/gs/gif.h"
+#include "runtime/gs/gs_regs.h"
+#include "runtime/gs/vram.h"
+#include "tests/guest/startup/level_fixture.h"
+
+namespace level_world_file_test {
+
+using namespace level_fixture;
+
+class LevelWorldFile : public LevelMachine {
+ protected:
+  LevelWorldFile() : LevelMachine(Gif::NOWHERE) {}
+  std::vector<u8> file(const std::string& name) const {
+    std::ifstream in(root / name, std::ios::binary);
+    return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+// A level played and left, then the level with its world file missing, refused (its bytes all
+// 0xbb) or cut to 8 bytes: the level has no world. The left level's streaming driver (its
+// entry table and priority matrix), material index and portal ramps lie in memory the heap took
+// back: the worldless level's wait for its streams and its thirty frames walk none of them (they
+// once walked the left material index in freed memory, reading outside guest memory), the driver
+// holding no item or entry and the index no material.
+TEST_F(LevelWorldFile, ALevelWithoutAWorldWalksNoneOfTheLeftLevelsTables) {
+  using namespace guest;
+  const std::vector<u8> world = file("LEVELS/L01.WLD");
+  const struct {
+    const char* what;
+    bool missing;
+    std::vector<u8> bytes;
+  } cases[] = {{"missing", true, {}},
+               {"refused", false, std::vector<u8>(world.size(), 0xbb)},
+               {"cut to 8 bytes", false, std::vector<u8>(world.begin(), world.begin() + 8)}};
+  bool first = true;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    if (!first) restart();
+    first = false;
+    boot();
+    make_play_phase();
+    enter_level();
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the sound level";
+    ASSERT_NE(dtype_lookup_indexed(ctx, s32(test::ROOM_TEX_FLOOR)), 0u) << "its floor's material";
+    ASSERT_NE(get_u32(WORLD_STREAM + WSTR_ENTRIES), 0u);
+    ASSERT_TRUE(frames(8));
+    leave_level();
+    if (k.missing)
+      std::filesystem::remove(root / "LEVELS/L01.WLD");
+    else
+      make_file("LEVELS/L01.WLD", k.bytes);
+    enter_level();
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_DATA), 0u) << "no world";
+    EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_ITEM_COUNT), 0u);
+    EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_CAPACITY), 0u);
+    EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_ENTRIES), 0u);
+    EXPECT_EQ(dtype_lookup_indexed(ctx, s32(test::ROOM_TEX_FLOOR)), 0u) << "no material";
+    EXPECT_EQ(get_u32(WORLD_RAMP_COUNT), 0u);
+    played();
+    leave_level();
+    make_file("LEVELS/L01.WLD", world);
+  }
+}
+
+// The level with the drawn shot, what reaches the GIF drawn.
+class LevelWorldFileDrawn : public LevelMachine {
+ protected:
+  LevelWorldFileDrawn() : LevelMachine(Gif::TO_GS, Shots::WITH_DRAWN) {}
+  // Per frame: whether the statue's shot had been drawn (its ground probed), its tint, and a hash
+  // of the frame the GS drew last.
+  struct Frame {
+    bool drawn;
+    test::Vec4 tint;
+    u64 picture;
+    bool operator==(const Frame&) const = default;
+  };
+  static u64 picture() {
+    gif_wait_idle();
+    const u64 frame = ::gs.ctx[0].frame;
+    const u32 fbp = u32(frame & 0x1ff), fbw = u32(frame >> 16 & 0x3f);
+    u64 h = 0xcbf29ce484222325ull;
+    for (u32 y = 0; y < 448; ++y)
+      for (u32 x = 0; x < 64 * fbw; ++x) h = (h ^ vram_read(PSMCT32, 32 * fbp, fbw, x, y)) * 0x100000001b3ull;
+    return h;
+  }
+  std::vector<Frame> sound_level_frames(int n) {
+    std::vector<Frame> out;
+    enter_level();
+    EXPECT_EQ(get_u32(guest::WORLD_STATE + guest::WS_STATE), 1u) << "the sound level";
+    const u32 shot = get_u32(mem_load32(guest::VM_BASE) + DRAWN_SHOT_GLOBAL);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_TRUE(frames(1));
+      out.push_back({get_vec4(shot + guest::KOB_PROBE_POSITION) != test::Vec4{0, 0, 0, 0},
+                     get_vec4(shot + guest::KOB_DRAW_ITEM + guest::DITEM_TINT), picture()});
+    }
+    leave_level();
+    return out;
+  }
+};
+
+// The sound level on a fresh machine, after a level played and left, and after a level without
+// a world: its frames are the same, and the statue's shot is lit by the floor under it from its
+// first draw. (The level fixture's VU0 programs once had the upload sizes of the executable's
+// images, not their own: the first collision query of a machine then ran a program cut short
+// and read what VU0's registers held, no floor on a fresh machine or after a level without a
+// world, the last query's hit after a level with one, so the shot's first frames drew white.)
+TEST_F(LevelWorldFileDrawn, TheSoundLevelDrawsAsOnAFreshMachineAfterAnyLevel) {
+  using namespace guest;
+  constexpr int FRAMES = 8;
+  boot();
+  make_play_phase();
+  const std::vector<u8> world = [this] {
+    std::ifstream in(root / "LEVELS/L01.WLD", std::ios::binary);
+    return std::vector<u8>(std::istreambuf_iterator<char>(in), {});
+  }();
+  const std::vector<Frame> fresh = sound_level_frames(FRAMES);
+  ASSERT_EQ(fresh.size(), size_t(FRAMES));
+  int first_draw = -1;
+  for (int i = 0; i < FRAMES && first_draw < 0; ++i)
+    if (fresh[size_t(i)].drawn) first_draw = i;
+  ASSERT_GE(first_draw, 0) << "the shot is drawn";
+  for (int i = first_draw; i < FRAMES; ++i)
+    for (u32 k = 0; k < 3; ++k)
+      EXPECT_NEAR(fresh[size_t(i)].tint[k], f32(FLOOR_COLOUR[k]) * HIT_COLOUR_PER_BYTE, 1e-5f)
+          << "frame " << i << ", channel " << k;
+  for (const bool worldless : {false, true}) {
+    SCOPED_TRACE(worldless ? "after a level without a world" : "after a level played");
+    restart();
+    boot();
+    make_play_phase();
+    if (worldless) std::filesystem::remove(root / "LEVELS/L01.WLD");
+    enter_level();
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), worldless ? 0u : 1u);
+    ASSERT_TRUE(frames(FRAMES));
+    leave_level();
+    make_file("LEVELS/L01.WLD", world);
+    const std::vector<Frame> after = sound_level_frames(FRAMES);
+    for (int i = 0; i < FRAMES; ++i) EXPECT_TRUE(after[size_t(i)] == fresh[size_t(i)]) << "frame " << i;
+  }
+}
+
+}  // namespace level_world_file_test
