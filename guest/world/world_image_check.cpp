@@ -614,6 +614,18 @@ bool world_image_ok(u32 base, u32 size) {
   return accepted ? true : refuse(limit, "world image", base, l);
 }
 
+bool world_block_mapped(GuestContext& c, u32 block, u32 offset, u32 size) {
+  const u32 page = mem_load32(PAGEMAP + PM_PAGE);
+  if (block == 0 || page == 0 || u64(offset) + size > 0xffffffffu || mem_region_left(block) < size)
+    return false;
+  for (u64 x = offset; x < u64(offset) + size; x = (x / page + 1) * page) {
+    const u32 at = pagemap_translate(c, u32(x));
+    // A page the map does not hold translates as an offset into page 0.
+    if (at - u32(x % page) == 0 || at != block + u32(x - offset)) return false;
+  }
+  return true;
+}
+
 bool world_block_ok(GuestContext& c, u32 block, u32 offset, u32 size) {
   static host::DiagLimit limit(20);
   Layout l(block, offset, offset + size, BLK_HEADER_BYTES);
@@ -621,12 +633,10 @@ bool world_block_ok(GuestContext& c, u32 block, u32 offset, u32 size) {
   else if (mem_region_left(block) < size) l.fail("block beyond memory", size);
   else if (size < BLK_HEADER_BYTES) l.fail("block smaller than its header", size);
   // Set-up and binding reach the block's records through the page map, which must map every page
-  // of its bytes where they lie (a page it does not map translates into page 0).
-  const u32 page = mem_load32(PAGEMAP + PM_PAGE);
-  if (l.ok() && page == 0) l.fail("block not mapped where it lies", offset);
-  for (u64 x = offset; l.ok() && x < u64(offset) + size; x = (x / page + 1) * page)
-    if (pagemap_translate(c, u32(x)) != block + u32(x - offset))
-      l.fail("block not mapped where it lies", x);
+  // of its bytes where they lie; a block of no memory (address 0, or in the page at address 0,
+  // where an offset the map does not hold translates) has none of its words read.
+  else if (!world_block_mapped(c, block, offset, size))
+    l.fail("block not mapped where it lies", offset);
   if (!l.ok()) return refuse(limit, "streamed block", offset, l);
   const u32 b = offset, world = world_data();
   const s32 n = s32(mem_load32(world + WD_ITEM_COUNT));

@@ -5,6 +5,7 @@
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h); these tests write their own world file over the fixture's. What reaches the
 // GIF goes nowhere.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include "runtime/gs/gif.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/gs/vram.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/startup/level_fixture.h"
 
 namespace level_world_file_test {
@@ -78,6 +80,49 @@ TEST_F(LevelWorldFile, ALevelWithoutAWorldWalksNoneOfTheLeftLevelsTables) {
     played();
     leave_level();
     make_file("LEVELS/L01.WLD", world);
+  }
+}
+
+// The room's one streamed block named at a file offset that none of the world file's pages
+// holds (0x80000000, whose place the page map gives as address 0, 0x7fffffff and 0xffffffff, in
+// the page at address 0, and the offset plus the file's size, past the file): the page map maps
+// no slot there, so the block has no memory; it is refused before any read is posted (one
+// "[world]" line), none of its words read (its header was once read from the page at address
+// 0), and the room plays without the surfaces it brings. The sound offset brings them.
+TEST_F(LevelWorldFile, AStreamedBlockOfNoMemoryIsRefusedUnread) {
+  using namespace guest;
+  FileBytes sound{file("LEVELS/L01.WLD")};
+  const u32 source = sound.r32(sound.r32(sound.r32(WD_PTRLIST) + PTRLIST_TABLE));
+  ASSERT_EQ(sound.r32(source + CHUNK_OFFSET), test::ROOM_BLOCK_OFFSET);
+  const u32 size = u32(sound.bytes.size());
+  const u32 offsets[] = {test::ROOM_BLOCK_OFFSET, 0x80000000, 0x7fffffff, 0xffffffff,
+                         test::ROOM_BLOCK_OFFSET + size};
+  bool first = true;
+  for (const u32 offset : offsets) {
+    SCOPED_TRACE(offset);
+    if (!first) restart();
+    first = false;
+    host::diag_limits_reset();
+    FileBytes f = sound;
+    f.w32(source + CHUNK_OFFSET, offset);
+    std::string err;
+    ASSERT_TRUE(entered_over("LEVELS/L01.WLD", f.bytes, &err)) << "the world loaded\n" << err;
+    std::string frames_err;
+    played_vif1(&frames_err);
+    err += frames_err;
+    const bool sound_block = offset == test::ROOM_BLOCK_OFFSET;
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "[world] streamed block 0 at file offset 0x%08x: no memory of the page map "
+                  "holds it; refused\n",
+                  offset);
+    EXPECT_EQ(lines_with(err, line), sound_block ? 0u : 1u) << err;
+    EXPECT_EQ(lines_with(err, "[world]"), sound_block ? 0u : 1u) << err;
+    EXPECT_EQ(lines_with(err, "[pagemap]"), 0u) << err;
+    for (u32 i = 0; i < test::ROOM_SURFACE_COUNT; ++i)
+      EXPECT_EQ(room_batch(i) != 0, sound_block) << "surface " << i;
+    EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_IN_FLIGHT), 0u) << "no read left posted";
+    leave_level();
   }
 }
 
