@@ -23,6 +23,7 @@
 #include "guest/system/write_check.h"
 #include "guest/world/world.h"
 #include "guest/world/world_image.h"
+#include "guest/world/world_view.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -533,6 +534,9 @@ bool world_image_ok(u32 base, u32 size) {
   const u32 items = l.ref(w + WD_ITEMS, bytes_of(n, 4), "item table");
   if (items == 0 && n > 0) l.fail("item table", 0);
   std::vector<s32> pass_keys;
+  // The fog and overlay entries the items name, each table to hold them (an index below 0 names
+  // none).
+  u64 fog_entries = 0, overlay_entries = 0;
   for (s32 i = 0; i < n && l.ok(); ++i) {
     const u32 item = l.ref(items + 4 * u32(i), WI_BYTES, "item");
     if (item == 0) {
@@ -540,6 +544,9 @@ bool world_image_ok(u32 base, u32 size) {
       break;
     }
     pass_keys.push_back(l.count(item + WI_PASS_KEY));
+    auto entries = [](s32 index) { return u64(std::max<s64>(index, -1) + 1); };
+    fog_entries = std::max(fog_entries, entries(l.count(item + WI_FOG_INDEX)));
+    overlay_entries = std::max(overlay_entries, entries(l.count(item + WI_OVERLAY_INDEX)));
     if (const u32 root = l.ref(item + WI_DRAW_ROOT, WDN_BYTES, "draw tree"); root != 0)
       draw_tree(l, root);
     if (const u32 root = l.ref(item + WI_COLL_ROOT, CN_BYTES, "collision tree"); root != 0)
@@ -589,8 +596,8 @@ bool world_image_ok(u32 base, u32 size) {
       if (key < 0 || key >= pass_count) l.fail("item pass key", u32(key));
     backdrops(l, passes, pass_count);
   }
-  l.ref(w + WD_FOG_TABLE, 4, "fog table");
-  l.ref(w + WD_OVERLAY_TABLE, 4, "overlay table");
+  l.ref(w + WD_FOG_TABLE, std::max<u64>(4, fog_entries * FE_BYTES), "fog table");
+  l.ref(w + WD_OVERLAY_TABLE, std::max<u64>(4, overlay_entries * OVERLAY_BYTES), "overlay table");
   l.ref(w + WD_MODULE_N, 4, "renderer record");
   // The height grid: the queries read a sample of each of its columns x rows cells (the cell
   // clamped into the grid, so one at least).

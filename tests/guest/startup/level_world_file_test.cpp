@@ -5,6 +5,7 @@
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h); these tests write their own world file over the fixture's. What reaches the
 // GIF goes nowhere.
+#include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,8 @@
 #include "guest/script/script.h"
 #include "guest/world/world.h"
 #include "guest/world/world_image.h"
+#include "guest/world/world_view.h"
+#include "guest/effect_renderers/effect_renderers.h"
 #include "runtime/gs/gif.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/gs/vram.h"
@@ -124,6 +127,112 @@ TEST_F(LevelWorldFile, AStreamedBlockOfNoMemoryIsRefusedUnread) {
     EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_IN_FLIGHT), 0u) << "no read left posted";
     leave_level();
   }
+}
+
+// The room's world file with a fog table and an overlay table (two entries each, in a page added
+// to the resident image), its item naming entries `fog` and `overlay` of them. Entry 1 of each
+// is the room's own; the 32 and 16 bytes before each table (an entry's size) are a fog that
+// would switch the depth fog on and an overlay colour.
+constexpr u32 ROOM_FOG_MODE = 0x3, ROOM_OVERLAY = 0x00204060;
+std::vector<u8> room_with_fog(const std::vector<u8>& sound, s32 fog, s32 overlay) {
+  using namespace guest;
+  FileBytes f{sound};
+  const u32 page = f.r32(WD_RESIDENT_SIZE);
+  EXPECT_LE(page + 2048, test::ROOM_BLOCK_OFFSET) << "room for a page before the block";
+  f.w32(WD_RESIDENT_SIZE, page + 2048);
+  const u32 before = page, fogs = page + FE_BYTES, overlays = page + 0x100;
+  const u32 fog_words[] = {0x17777, std::bit_cast<u32>(40.0f), std::bit_cast<u32>(10.0f),
+                           0x102030, 0x405060, std::bit_cast<u32>(5.0f)};
+  for (u32 i = 0; i < 6; ++i) f.w32(before + 4 * i, fog_words[i]);
+  for (u32 i = 0; i < 6; ++i) f.w32(fogs + FE_BYTES + 4 * i, fog_words[i]);
+  f.w32(fogs + FE_BYTES + FE_MODE, 0x10000 | ROOM_FOG_MODE);
+  f.w32(overlays - OVERLAY_BYTES, 0x00ffffff);
+  f.w32(overlays + OVERLAY_BYTES + OVERLAY_COLOUR, ROOM_OVERLAY);
+  f.w32(WD_FOG_TABLE, fogs);
+  f.w32(WD_OVERLAY_TABLE, overlays);
+  const u32 room = f.r32(f.r32(WD_ITEMS));
+  f.w32(room + WI_FOG_INDEX, u32(fog));
+  f.w32(room + WI_OVERLAY_INDEX, u32(overlay));
+  return f.bytes;
+}
+
+// The room's item names a fog entry and an overlay entry: entries the tables hold are applied
+// (the depth fog on in the entry's mode, the overlay in its colour); -2 names none, the words
+// before the tables untaken (they were once applied as a fog in mode 0x7777 and an overlay
+// colour), one line for each; an entry whose place lies past the world file (0x07fc7f00 once read
+// the fog entry at address 0) refuses the world, which the level then plays without.
+TEST_F(LevelWorldFile, AnItemsFogAndOverlayAreTheEntriesItsTablesHold) {
+  using namespace guest;
+  const std::vector<u8> sound = file("LEVELS/L01.WLD");
+  const struct {
+    const char* what;
+    s32 fog, overlay;
+    bool world, applied;
+  } cases[] = {{"entries of the tables", 1, 1, true, true},
+               {"entries -2", -2, -2, true, false},
+               {"fog entry 0x07fc7f00", 0x07fc7f00, 1, false, false},
+               {"overlay entry 0x0ff8fd00", 1, 0x0ff8fd00, false, false}};
+  bool first = true;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    if (!first) restart();
+    first = false;
+    host::diag_limits_reset();
+    std::string err;
+    EXPECT_EQ(entered_over("LEVELS/L01.WLD", room_with_fog(sound, k.fog, k.overlay), &err),
+              k.world)
+        << err;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(frames(30));
+    err += testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_u32(gs::PLAY_PHASE + gs::PP_STATE), gs::PLAY_RUNNING);
+    EXPECT_EQ(get_u8(FOG_ENABLE), k.applied ? 1u : 0u) << "the depth fog";
+    EXPECT_EQ(get_u32(WORLD_STATE + WS_FOG_CURRENT), k.applied ? 1u : 0xffffffffu);
+    if (k.applied) {
+      EXPECT_EQ(get_u32(FOG_MODE), ROOM_FOG_MODE);
+    }
+    EXPECT_EQ(get_u8(FXR_FILTER_ENABLE), k.applied ? 1u : 0u) << "the overlay";
+    if (k.applied) {
+      EXPECT_EQ(get_u8(FXR_FILTER_RED), ROOM_OVERLAY & 0xff);
+      EXPECT_EQ(get_u8(FXR_FILTER_GREEN), ROOM_OVERLAY >> 8 & 0xff);
+      EXPECT_EQ(get_u8(FXR_FILTER_BLUE), ROOM_OVERLAY >> 16 & 0xff);
+    }
+    const bool none = k.world && !k.applied;
+    EXPECT_EQ(lines_with(err, "[world] item 0 names fog entry -2: it has none\n"), none ? 1u : 0u)
+        << err;
+    EXPECT_EQ(lines_with(err, "[world] item 0 names overlay entry -2: it has none\n"),
+              none ? 1u : 0u)
+        << err;
+    EXPECT_EQ(lines_with(err, "[world] world image at "), k.world ? 0u : 1u) << err;
+    EXPECT_EQ(lines_with(err, k.fog == 1 ? "refused: overlay table" : "refused: fog table"),
+              k.world ? 0u : 1u)
+        << err;
+    leave_level();
+  }
+}
+
+// The room's world with no items, which the check accepts: each view's draw asks for the item
+// its camera is in, which names none (the world's line for it, within its cap), and draws and
+// answers nothing: no fog and no overlay (they once read the item table at address 0 and the
+// item at 0x6c), no item present, and the level plays.
+TEST_F(LevelWorldFile, AWorldOfNoItemsDrawsNone) {
+  using namespace guest;
+  FileBytes f{file("LEVELS/L01.WLD")};
+  f.w32(WD_ITEM_COUNT, 0);
+  f.w32(WD_ITEMS, 0);
+  std::string err;
+  ASSERT_TRUE(entered_over("LEVELS/L01.WLD", f.bytes, &err)) << "the world loaded\n" << err;
+  EXPECT_EQ(world_item_count(ctx), 0);
+  std::string frames_err;
+  played_vif1(&frames_err);
+  err += frames_err;
+  EXPECT_EQ(get_u8(FOG_ENABLE), 0u);
+  EXPECT_EQ(get_u8(FXR_FILTER_ENABLE), 0u);
+  EXPECT_EQ(call<u32>(0x22d7c0), 0u) << "no item present";
+  const size_t asked = lines_with(err, "[world] item 0 asked of a world of 0 items; there is none\n");
+  EXPECT_GE(asked, 1u) << err;
+  EXPECT_EQ(lines_with(err, "[world]"), asked) << err;
+  leave_level();
 }
 
 // The level with the drawn shot, what reaches the GIF drawn.
