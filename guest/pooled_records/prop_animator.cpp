@@ -1,6 +1,8 @@
 // The prop animator: plays the named animations of a prop's animation set once or looped,
 // samples one rotation and one translation track per bone into the pose node's bone matrices,
 // and samples the animation's bounds track into the prop's box. Key times are milliseconds.
+#include <algorithm>
+
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/model/model.h"
@@ -25,6 +27,14 @@ inline u32 bone_count(u32 a) { return mem_load32(anim_set(a) + ANIMSET_BONES); }
 inline u32 posed_bones(u32 a) {
   const bool held = mem_load32(a + ANIM_ROT_CURSORS) != 0 && mem_load32(a + ANIM_POS_CURSORS) != 0;
   return held ? bone_count(a) : 0;
+}
+// The pose node's bone matrices a pose writes: the posed bones, no more than the node's array
+// holds (the array its owner handed it; a world prop without its part table hands it none, and a
+// pose then writes none of what follows, its own animator among it), none without a node.
+u32 pose_matrices(u32 a, u32* matrices) {
+  const u32 node = mem_load32(a + ANIM_POSE_NODE);
+  *matrices = node != 0 ? mem_load32(node + XNODE_MATRICES) : 0;
+  return *matrices != 0 ? std::min(posed_bones(a), mem_load32(node + XNODE_MATRIX_COUNT)) : 0;
 }
 inline f32 entry_end(u32 a, s32 anim) {
   return mem_loadf(mem_load32(anim_set(a) + ANIMSET_ENTRIES) + ANIMSET_ENTRY_BYTES * u32(anim) + ANIMSET_ENTRY_END);
@@ -89,7 +99,8 @@ void clear_cursors(GuestContext& c, u32 a) {
 void pose_bones(GuestContext& c, u32 a, s32 anim, u32 t, bool fresh) {
   GuestFrame frame(c, 48);
   const u32 q = frame.at(0), p = frame.at(16), cursor = frame.at(32);
-  const u32 n = posed_bones(a), matrices = mem_load32(mem_load32(a + ANIM_POSE_NODE) + XNODE_MATRICES);
+  u32 matrices = 0;
+  const u32 n = pose_matrices(a, &matrices);
   for (u32 i = 0; i < n; ++i, guest_back_edge(c, 0x251c60)) {
     const u32 track = track_of(a, i, anim);
     u32 rc = mem_load32(a + ANIM_ROT_CURSORS) + 4 * i, pc = mem_load32(a + ANIM_POS_CURSORS) + 4 * i;
@@ -105,7 +116,8 @@ void pose_bones(GuestContext& c, u32 a, s32 anim, u32 t, bool fresh) {
 }
 
 inline void update_pose_node(GuestContext& c, u32 a) {
-  cxx_vcall<void>(c, mem_load32(a + ANIM_POSE_NODE), XNODE_SLOT_UPDATE);
+  if (const u32 node = mem_load32(a + ANIM_POSE_NODE); node != 0)
+    cxx_vcall<void>(c, node, XNODE_SLOT_UPDATE);
 }
 
 void send_end_message(GuestContext& c, u32 a) {

@@ -202,6 +202,7 @@ void st35_bind(GuestContext& c, u32 object, s32 hash, s32 kind, s32 physics, u8 
     mem_store8(object + STB1_BYTE420, 1);
     s32 n = st35_part_count(c, object);
     const u32 model = st35_model(c, r);
+    bool refused = true;  // no part matrices are made for a part count refused
     if (n < 0 || u64(n) * GO208_BYTES > RAM_SIZE) {
       static host::DiagLimit limit(8);
       if (limit.take())
@@ -215,9 +216,11 @@ void st35_bind(GuestContext& c, u32 object, s32 hash, s32 kind, s32 physics, u8 
                    "model's part table (%08x) names; it has none\n",
                    object, n, mem_load32(model + WMODEL_PART_TABLE));
       n = 0;
+    } else {
+      refused = false;
     }
-    u32 locals = heap_alloc_aligned(c, u32(n) * 64, 16);
-    u32 draws = heap_alloc_aligned(c, u32(n) * 64, 16);
+    u32 locals = refused ? 0 : heap_alloc_aligned(c, u32(n) * 64, 16);
+    u32 draws = refused ? 0 : heap_alloc_aligned(c, u32(n) * 64, 16);
     if (n > 0 && (locals == 0 || draws == 0)) {
       static host::DiagLimit limit(8);
       if (limit.take())

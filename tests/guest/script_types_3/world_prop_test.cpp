@@ -540,6 +540,47 @@ TEST_F(Props3World, AreaDamageBreaksWhatItReaches) {
   }
 }
 
+// A prop's animator poses its set's bones into the part matrices its prop hands the pose node,
+// and no more than that array holds. A prop whose part table the world does not hold has no parts
+// and no part matrices: its animator (its set the same model record, of three bones) plays and
+// steps, posing no bone and writing none of its own record (the part matrices were once a block
+// of 0 bytes where the heap then put the animator: the pose wrote over it, reached address 0 and
+// called through it). The prop with its parts has each of its three part matrices posed.
+TEST_F(Props3World, APropWithoutItsPartTablePosesNoBones) {
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "the part table held" : "the part entries past the world");
+    pools();
+    listmod_reset(ctx);
+    world({{"crate", 2, 3, 2, {}, false}});
+    if (!held) put_u32(PART_TABLES + WPARTTAB_ENTRIES, WORLD_END - MPART_BYTES);
+    testing::internal::CaptureStderr();
+    bound35("crate", 0);
+    testing::internal::GetCapturedStderr();
+    const u32 player = get_u32(P35 + ST35_PLAYER), locals = get_u32(P35 + ST35_LOCALS);
+    ASSERT_NE(player, 0u) << "an animator";
+    EXPECT_EQ(get_u32(P35 + ST35_PART_COUNT), held ? 3u : 0u);
+    EXPECT_EQ(locals != 0, held) << "part matrices only for the parts";
+    for (u32 w = 0; held && w < 3 * 64; w += 4) put_u32(locals + w, 0x5a5a5a5a);
+    present(2, 1);
+    call<void>(0x194c50, P35);  // enabled, the item present: activated
+    std::vector<u32> record;
+    for (u32 w = 0; w < ANIM_BYTES; w += 4) record.push_back(get_u32(player + w));
+    call<void>(0x195480, P35, 0u, 0, 0u, 1u, 0, 0.0f);  // segment 0, looped
+    ASSERT_EQ(get_u32(player + ANIM_STATE), ANIM_PLAYING);
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3; ++frame) call<void>(0x195a90, P35, 0.25f);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_f32(player + ANIM_TIME), 0.75f) << "it stepped";
+    for (u32 w : {ANIM_ROT_CURSORS, ANIM_POS_CURSORS, ANIM_WORLD_REC, ANIM_SET, ANIM_POSE_NODE,
+                  ANIM_OWNER})
+      EXPECT_EQ(get_u32(player + w), record[w / 4]) << "animator word +" << w;
+    EXPECT_EQ(get_u32(player + ANIM_ENTRY), SEGMENTS) << "playing segment 0";
+    for (u32 k = 0; held && k < 3; ++k)
+      EXPECT_NE(get_u32(locals + 64 * k), 0x5a5a5a5au) << "part " << k << " posed";
+    call<void>(0x194c60, P35);
+  }
+}
+
 // The pose natives clear the waiting byte without resuming; the pose waits while inactive.
 TEST_F(Props3World, PosesWaitForTheNextActivation) {
   world({{"crate", 0, 1, 2, {}, false}});
