@@ -169,12 +169,16 @@ void st35_bind_by_name(GuestContext& c, u32 object, u32 name, s32 kind, s32 phys
 }
 GUEST_FUNCTION(st35_bind_by_name, 0x1948f0)
 
-// A second bind takes the object out of its chain first, so the prop list holds it once. Blocks
+// A second bind takes the object out of its chain first, so the prop list holds it once, and
+// deactivates it first: what its activation made of the first binding (the parts' bodies and
+// their attachment nodes, the helpers, the physics element, the pieces) goes with that binding,
+// and the bind leaves it to be enabled again, as registration does. Blocks
 // the heap refuses leave their words 0 and nothing is built in them; a part count whose blocks
 // would pass guest memory (the world's model record says it), whose entries the world does not
 // hold where the record's part table names them, or whose matrix arrays the heap refuses, leaves
 // the object without parts.
 void st35_bind(GuestContext& c, u32 object, s32 hash, s32 kind, s32 physics, u8 parts, u8 marked) {
+  st35_deactivate(c, object);
   listmod_unlink(c, object, s32(mem_load32(object + GOBJ_PROPERTY)));
   mem_store8(object + ST35_PART_OBJECTS_FLAG, parts);
   mem_store8(object + ST35_COLL_FLAG, marked);

@@ -397,6 +397,42 @@ TEST_F(Props3World, APartsAttachmentsPassingTheWorldAreNotAttached) {
   }
 }
 
+// A prop bound again while active: what its activation made of the first binding goes with it
+// (its part's body given back, the part's two attachment nodes off the prop list, the prop
+// disabled, to be enabled again as after any bind), so a prop bound again to an instance of no
+// parts places no node of the part it no longer has (the nodes were once placed from a
+// local-matrix block of 0 bytes). Enabled again, it activates with what the new binding has.
+TEST_F(Props3World, APropBoundAgainPlacesNoNodeOfAPartItNoLongerHas) {
+  constexpr u32 LIST = TRIANGLES + 0x2000, ITEMS = LIST + 16, QUERY = 0x76d000;
+  pools();
+  listmod_reset(ctx);
+  world({{"crate", 2, 1, 0, {}, false}, {"barrel", 2, 0, 0, {}, false}});
+  put_u32(PART_ENTRIES + MPART_ATTACH, LIST);
+  put_words(LIST, {0, 2, ITEMS});
+  bound35("crate", ST35_COLL_BOX);
+  present(2, 1);
+  call<void>(0x194c50, P35);
+  ASSERT_EQ(get_u32(PLST_ACTIVE_COUNT), 2u) << "the part's attachment nodes";
+  const u32 part = get_u32(P35 + ST35_PARTS);
+  ASSERT_NE(part, 0u);
+  ASSERT_NE(get_u32(part + GO208_BODY), 0u) << "the part's body";
+  put_string(NAME_AT, "barrel");
+  st35_bind_by_name(ctx, P35, NAME_AT, ST35_COLL_BOX, 0, 1, 0);
+  EXPECT_EQ(get_u32(P35 + ST35_INSTANCE), instance(1));
+  EXPECT_EQ(get_u32(P35 + ST35_PART_COUNT), 0u);
+  EXPECT_EQ(get_u32(PLST_ACTIVE_COUNT), 0u) << "no node of the first binding";
+  EXPECT_EQ(get_u32(PLST_ACTIVE + PLST_LIST_HEAD), 0u);
+  EXPECT_EQ(get_u32(part + GO208_BODY), 0u) << "its body given back";
+  EXPECT_EQ(get_u8(P35 + SCRIPTABLE_ENABLED), 0u);
+  for (u32 w = 0; w < CQ_BYTES; w += 4) put_u32(QUERY + w, 0);
+  listmod_apply_vec(ctx, QUERY);
+  EXPECT_EQ(get_u32(QUERY + CQ_HIT), 0u);
+  call<void>(0x194c50, P35);
+  EXPECT_EQ(get_u8(P35 + SCRIPTABLE_ENABLED), 1u) << "enabled again";
+  EXPECT_EQ(get_u32(PLST_ACTIVE_COUNT), 0u) << "the barrel has no part to attach";
+  call<void>(0x194c60, P35);
+}
+
 // The prop list: enabling with the item absent only records the wish; moving to a present item
 // activates; moving to the same item changes nothing; the per-frame pass follows presence.
 TEST_F(Props3World, ThePropListFollowsTheItemsPresence) {
