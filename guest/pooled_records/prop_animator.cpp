@@ -238,6 +238,10 @@ void animator_bounds_at(GuestContext& c, u32 a, s32 anim, s32 t, u32 out_min, u3
 }
 GUEST_FUNCTION(animator_bounds_at, 0x251a30)
 
+bool animator_has_anim(u32 a, s32 anim) {
+  return anim >= 0 && anim < world_anim_entries_held(anim_set(a));
+}
+
 s32 animator_anim_start(GuestContext&, u32 a, s32 anim) {
   return anim <= 0 ? 0 : fpu_cvt_w(entry_end(a, anim - 1));
 }

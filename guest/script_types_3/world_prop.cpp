@@ -507,10 +507,19 @@ GUEST_FUNCTION(st35_set_bounds, 0x195520)
 namespace {
 
 // The pose at a segment boundary: recorded for the next activation while inactive, else applied
-// at once with the bounds it yields.
+// at once with the bounds it yields. A segment its animator's set does not have where the world
+// holds it (a script's number) is not posed (one line).
 void st35_pose_boundary(GuestContext& c, u32 object, s32 segment, bool end) {
   const u32 player = mem_load32(object + ST35_PLAYER);
   if (player == 0 || mem_load32(object + ST35_INSTANCE) == 0) return;
+  if (!animator_has_anim(player, segment)) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[st35] world prop at %08x: its animation has no segment %d the world holds; "
+                 "none is posed\n",
+                 object, segment);
+    return;
+  }
   if (!st35_enabled(c, object)) {
     mem_store32(object + ST35_POSE_SEGMENT, u32(segment));
     mem_store32(object + ST35_POSE_FRAME, u32(end ? animator_anim_end(c, player, segment)

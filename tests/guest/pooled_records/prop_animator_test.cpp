@@ -1,8 +1,10 @@
 #include <functional>
 #include <string>
 
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/math/math.h"
 #include "guest/pooled_records/pooled_records.h"
+#include "guest/world/world_image.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/vu0_pages.h"
 
@@ -36,6 +38,11 @@ class PropAnimator : public test::GuestTest {
     put_u32(HEAP_BOTTOM, 0x1700000);
     put_u32(HEAP_FREE, 0x100000);
     put_u32(WORLD_DATA_WORD, WD);
+    // The world loaded, its records in its resident image as its page map holds it (WD up to
+    // the pose node).
+    put_u32(WORLD_STATE + WS_STATE, 1);
+    put_u32(PAGEMAP + PM_BLOCK, WD);
+    put_u32(PAGEMAP + PM_RESIDENT, POSE - WD);
     put_u32(WD + WD_REC160, REC160), put_u32(WD + WD_REC24, REC24);
     put_words(REC160 + PROP_SET_INDEX, {0, 0, BSET, 1});
     put_u32(BSET + BOUNDS_TRACKS, BTRACKS);
@@ -184,6 +191,30 @@ TEST_F(PropAnimator, PlayIgnoresUnknownNamesAndStillProps) {
   call<void>(PLAY, A, OUT, 0u);
   EXPECT_EQ(get_u32(A + ANIM_INDEX), 1u);
   EXPECT_EQ(get_u32(A + ANIM_ENTRY), ENTRIES + 36);
+}
+
+// The set's count of named animations comes from the world file: the lookup by name walks only
+// the entries that lie in what the world holds (a count of 20,000 once walked its names past the
+// end of guest memory), and a name it does not find there plays nothing. The animator has an
+// animation by index only among those entries.
+TEST_F(PropAnimator, APlayLooksOnlyAtTheEntriesTheWorldHolds) {
+  put_u32(PAGEMAP + PM_RESIDENT, ENTRIES + 2 * 36 - WD);  // the world holds "walk" and "run"
+  put_u32(REC24 + 4, 20000);
+  EXPECT_EQ(call<u32>(0x251650, A, 0u), A);
+  const test::IoWatch io;
+  for (const char* name : {"idle", "jump"}) {
+    put_string(OUT, name);
+    call<void>(PLAY, A, OUT, 0u);
+    EXPECT_EQ(s32(get_u32(A + ANIM_INDEX)), -1) << name;
+    EXPECT_EQ(get_u32(A + ANIM_STATE), ANIM_IDLE) << name;
+  }
+  io.expect_none("the lookups");
+  put_string(OUT, "run");
+  call<void>(PLAY, A, OUT, 0u);
+  EXPECT_EQ(get_u32(A + ANIM_INDEX), 1u);
+  EXPECT_TRUE(animator_has_anim(A, 1));
+  EXPECT_FALSE(animator_has_anim(A, 2));
+  EXPECT_FALSE(animator_has_anim(A, -1));
 }
 
 TEST_F(PropAnimator, SamplersFollowTheirKeys) {

@@ -484,6 +484,53 @@ TEST_F(Props3World, PlaybackAndItsEndNotice) {
   EXPECT_EQ(call<u32>(0x195820, P35, message(99, {})), 77u);  // the base's answer
 }
 
+// The model's segment table holds two segments at the end of the world; its count says more. A
+// segment inside the count whose record lies past what the world holds is not played (one
+// line): segment 2 (it was once played, a record the table does not hold) and, of a count of
+// 800,000, segment 720,448 (its record past guest memory); the animator keeps the segment it
+// plays. The poses at a segment's boundary take only segments the animator's set has where the
+// world holds them: segment 2 and -1 (a script's numbers) are not posed (one line each).
+TEST_F(Props3World, ASegmentPastTheTableIsNotPlayed) {
+  constexpr u32 TABLE = WORLD_END - 2 * PSEG_BYTES;
+  world({{"crate", 0, 1, 2, {}, false}});
+  for (u32 k = 0; k < 2; ++k) {
+    put_string(TABLE + PSEG_BYTES * k, "seg" + std::to_string(k));
+    put_f32(TABLE + PSEG_BYTES * k + 32, 1000.0f * f32(k + 1));
+  }
+  put_u32(MODELS + WMODEL_SEGMENT_TABLE, TABLE);
+  bound35("crate", 0);
+  const u32 player = get_u32(P35 + ST35_PLAYER);
+  ASSERT_NE(player, 0u);
+  call<void>(0x195480, P35, 1u, 0, 0u, 0u, 0, 0.0f);
+  ASSERT_EQ(get_u32(player + ANIM_INDEX), 1u) << "segment 1 played";
+  for (const auto& [count, segment] : {std::pair<u32, u32>{3, 2}, {800000, 720448}}) {
+    SCOPED_TRACE(segment);
+    put_u32(MODELS + WMODEL_SEGMENTS, count);
+    testing::internal::CaptureStderr();
+    call<void>(0x195480, P35, segment, 0, 0u, 0u, 0, 0.0f);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_u32(player + ANIM_INDEX), 1u) << "still segment 1";
+    EXPECT_EQ(get_u32(player + ANIM_ENTRY), TABLE + PSEG_BYTES);
+    EXPECT_EQ(err, "[st35] world prop at 00752000: segment " + std::to_string(segment) +
+                       " of its model's " + std::to_string(count) +
+                       " lies past what the world holds; it is not played\n");
+  }
+  for (const s32 segment : {2, -1}) {
+    SCOPED_TRACE(segment);
+    put_u32(P35 + ST35_POSE_FRAME, 0xffffffff);
+    testing::internal::CaptureStderr();
+    call<void>(0x195700, P35, u32(segment));  // the pose at its end, the prop inactive
+    call<void>(0x195790, P35, u32(segment));  // at its start
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s32(get_u32(P35 + ST35_POSE_FRAME)), -1) << "no pose recorded";
+    const std::string line = "[st35] world prop at 00752000: its animation has no segment " +
+                             std::to_string(segment) + " the world holds; none is posed\n";
+    EXPECT_EQ(err, line + line);
+  }
+  call<void>(0x195700, P35, 1u);
+  EXPECT_EQ(get_u32(P35 + ST35_POSE_FRAME), 2000u) << "segment 1's end";
+}
+
 // The destroyed operation: by the instance's break animation the object stays whole without
 // bodies; otherwise it breaks into one piece per part; deactivation gives the pieces back and
 // leaves it broken.
