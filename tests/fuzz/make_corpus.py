@@ -1967,6 +1967,9 @@ def celltab_files():
     write('repro', 'celltab', 'two_by_two_under_two_ids', u8(6) + celltab_block(2, 2, cells))
     write('repro', 'celltab', 'one_cell_claiming_eight_under_two_ids',
           u8(6) + celltab_block(1, 8, cells[:1]))
+    # The directory's object of the class for a record that names no data (bit 3): its load
+    # refused it as the game refuses a wrong tag, and the directory's population ended.
+    write('repro', 'celltab', 'object_of_no_block', u8(8))
 
 
 def grouptab_block(groups, version=4):
@@ -2011,6 +2014,9 @@ def grouptab_files():
     write('repro', 'grouptab', 'two_groups_under_two_ids', u8(6) + table)
     write('repro', 'grouptab', 'group_past_its_file_under_two_ids', u8(6) + u32(0) + u32(0) +
           u32(4) + u32(0) + u32(1) + u32(24))
+    # The directory's object of the class for a record that names no data (bit 3): its load
+    # answered 0, and the directory's population ended.
+    write('repro', 'grouptab', 'object_of_no_table', u8(8))
 
 
 def keyent_record(a, b, c, l1=b'', l2=b'', records=()):
@@ -2350,6 +2356,10 @@ def valtab_files():
     bad = bytearray(valtab_data())
     struct.pack_into('<I', bad, 12 + 12, 0xffffffef)
     write('repro', 'valtab', 'a_list_wrapping_into_the_page', u8(1) + bytes(bad))
+    # The record's values as the directory's objects (bit 1), which the builds take; and as
+    # objects whose data the directory refused (bit 2): the builds read them as grids.
+    write('corpus', 'valtab', 'byte_and_float_grids_held', u8(3) + valtab_data())
+    write('repro', 'valtab', 'grids_of_refused_objects', u8(7) + valtab_data())
 
 
 def font_image(codes, icons=(), buckets=4, pages=1):
@@ -2418,6 +2428,10 @@ def text_files():
     # A file of 0x1020 bytes, its header where the guest stack the target left at the end of RAM
     # put a frame of the measure: the frame wrote over the bucket count.
     write('repro', 'text', 'font_under_the_stack', text_input('a', block, small.ljust(0x1020, b'\0')))
+    # The card message's string (5, 2) of 2100 characters: the composed message ran 136 bytes
+    # past its 4096-byte buffer, with no 0 inside it.
+    long_message = string_block([(2, 'm' * 2100), (5, 'blocks'), (14, 'need')])
+    write('repro', 'text', 'card_message_past_its_buffer', text_input('a', long_message, image))
 
 
 
@@ -2491,19 +2505,23 @@ def cuedefs_files():
 def mcslot_files():
     """The reproducers (the seeds are committed as written): read-failed byte, four 240-byte
     slot images, then the save block made from a heap top of the given room, with no callbacks
-    or with the stream's rewind as both."""
+    or with the stream's rewind as both, the save named or not."""
     def image(name, entry):
         text = name.encode('utf-16-le') + b'\0\0'
         return bytes(8) + u32(112 + 40) + u32(entry) + text + bytes(240 - 16 - len(text))
     images = b''.join(image(n, e) for n, e in (('Hero', 3), ('Two', 5), ('Three', 0), ('Four', 7)))
 
-    def block(slots, room, callbacks=False):
-        return u8(0) + images + u8(0x80 | (0x40 if callbacks else 0) | slots) + u16(room)
+    def block(slots, room, callbacks=False, unnamed=False):
+        return (u8(0) + images + u8(0x80 | (0x40 if callbacks else 0) | (0x20 if unnamed else 0) | slots) +
+                u16(room))
     block_bytes = 16 + 16 + 4 * 240
     write('repro', 'mcslot', 'no_room_for_the_save_block', block(4, block_bytes - 16))
     write('repro', 'mcslot', 'no_room_for_the_stream_records', block(4, block_bytes + 8))
     write('repro', 'mcslot', 'one_slot_and_four_rows', block(1, 0x4000, True))
     write('repro', 'mcslot', 'no_callbacks', block(4, 0x4000))
+    # The save not named yet (its word 0): its slots were packed with the text at address 0 for
+    # their name.
+    write('repro', 'mcslot', 'unnamed_save', block(4, 0x4000, True, unnamed=True))
 
 
 if __name__ == '__main__':

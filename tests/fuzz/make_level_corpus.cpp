@@ -1091,6 +1091,16 @@ int main(int argc, char** argv) {
       repros.write("levelpacks", "level_main_pack_directory_record_naming_its_header",
                    levelpacks_input(DRAW, main, {}, resources));
     }
+    // A main pack that is missing, cut to its first 8 bytes or filled with 0xbb: its load kept
+    // the buffer, which held all the heap had but 256 bytes.
+    {
+      const Bytes main = claiming_pack(Claim::NONE, resources, 0);
+      repros.write("levelpacks", "level_main_pack_missing", levelpacks_input(DRAW, {}, {}, resources));
+      repros.write("levelpacks", "level_main_pack_of_8_bytes",
+                   levelpacks_input(DRAW, Bytes(main.begin(), main.begin() + 8), {}, resources));
+      repros.write("levelpacks", "level_main_pack_filled_with_0xbb",
+                   levelpacks_input(DRAW, Bytes(main.size(), 0xbb), {}, resources));
+    }
 
     const u32 groups = 16 * word_at(mesh, guest::MRES_GROUPS);
     const u32 element = word_at(mesh, groups + guest::MGROUP_ELEMENTS);
