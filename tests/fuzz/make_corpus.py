@@ -1539,14 +1539,16 @@ def routine_files():
 
 # ---- world images for the world module ------------------------------------------------------
 
-def world_module_image(shared_item=False, absolute_pass=False):
+def world_module_image(shared_item=False, absolute_pass=False, fog=None, items=2):
     """Two items, a linked surface leading to a plain one, two passes (backdrop blocks of six
     faces, a batch each drawn by the backdrop panel, the batches sharing their data), an
     environment record, a 2 x 2 height
     grid, layer data, two chunk sources and a block list; every pointer field a file offset. It
     passes the world image check (the shared item record does not). With absolute_pass, pass 0
     is given as the guest addresses the module reads unrelocated (the image at 0x100000), its
-    first face claiming 0x7fffffff batches."""
+    first face claiming 0x7fffffff batches. With fog (item 0's fog and overlay indices), a fog
+    table of two entries and an overlay table of one (each item names entry 0 of each but item
+    0). With items 0, a world of no items (the item table word 0)."""
     b = bytearray(0x1000)
     def put(at, fmt, *v): struct.pack_into('<' + fmt, b, at, *v)
     put(20, 'I', len(b))
@@ -1596,6 +1598,15 @@ def world_module_image(shared_item=False, absolute_pass=False):
     put(0x710, 'I', 2)
     put(0x710 + 12, 'I', 0x720)
     put(0x720, 'II', 0x740, 0x748)
+    if fog is not None:
+        put(104, 'II', 0xfa0, 0xfe0)
+        put(0xfa0 + 32, 'IffII', 0x10003, 1.5, 2.5, 0x302010, 0x605040)
+        put(0xfe0, 'I', 0x203040)
+        put(0x800 + 136, 'i', fog[0])
+        put(0x800 + 108, 'i', fog[1])
+    if items == 0:
+        put(48, 'ii', 0, 0)
+        put(96, 'II', 0, 0)
     return bytes(b)
 
 
@@ -1616,6 +1627,18 @@ def world_module_files():
     # is also the depth limit of the view the passes are drawn with: the face is submitted).
     write('repro', 'world_module', 'backdrop_batches_past_ram',
           world_module_input(0, 3, -4.0, 0.5, world_module_image(absolute_pass=True)))
+    write('corpus', 'world_module', 'fog_and_overlay_of_the_items',
+          world_module_input(0, 3, 1.5, 0.5, world_module_image(fog=(1, 0))))
+    # Item 0's fog and overlay entries, the image at 0x100000: the check held each table to 4
+    # bytes, and the view's fog and overlay read the entries where these indices wrap round to,
+    # address 0.
+    write('repro', 'world_module', 'item_fog_entry_at_address_0',
+          world_module_input(0, 3, 1.5, 0.5, world_module_image(fog=(0x07ff7f83, 0))))
+    write('repro', 'world_module', 'item_overlay_entry_at_address_0',
+          world_module_input(0, 3, 1.5, 0.5, world_module_image(fog=(1, 0x0ffeff02))))
+    # A world of no items, which the check accepts: the view's overlay read the item table at 0.
+    write('repro', 'world_module', 'world_of_no_items',
+          world_module_input(0, 3, 1.5, 0.5, world_module_image(items=0)))
 # ---- world images and streamed blocks --------------------------------------------------------
 
 class FileImage:
