@@ -6,6 +6,7 @@
 #include "guest/particles/particles.h"
 #include "guest/display/display.h"
 #include "guest/draw_methods/draw_items.h"
+#include "guest/front_end/front_end.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/render_lists/render_lists.h"
@@ -576,6 +577,49 @@ std::vector<u8> effect_data_image(u16 width, u16 height) {
   put_le32(b, ATLAS + guest::FTA_SURFACE_A, SURFACE);
   std::memcpy(&b[SURFACE + guest::SURFACE_WIDTH], &width, 2);
   std::memcpy(&b[SURFACE + guest::SURFACE_HEIGHT], &height, 2);
+  return b;
+}
+
+// ---- string blocks ----
+
+namespace {
+// The UTF-16 text and its terminator at `at`.
+void put_u16_text(std::vector<u8>& b, u32 at, const std::u16string& text) {
+  b.resize(std::max<size_t>(b.size(), at + 2 * text.size() + 2), 0);
+  for (size_t i = 0; i < text.size(); ++i) {
+    b[at + 2 * i] = u8(text[i]);
+    b[at + 2 * i + 1] = u8(text[i] >> 8);
+  }
+}
+}  // namespace
+
+std::vector<u8> string_block_file(const std::vector<std::pair<u32, std::u16string>>& entries) {
+  using namespace guest;
+  std::vector<u8> b(SB_ENTRIES + SB_ID_BYTES * entries.size(), 0);
+  put_le32(b, SB_LAST, u32(entries.size()) - 1);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const u32 e = SB_ENTRIES + SB_ID_BYTES * u32(i), text = u32(b.size());
+    put_le32(b, e, entries[i].first);
+    put_le32(b, e + SB_ID_OFFSET, text);
+    put_u16_text(b, text, entries[i].second);
+  }
+  while (b.size() % 4 != 0) b.push_back(0);
+  return b;
+}
+
+std::vector<u8> string_name_block_file(
+    const std::vector<std::pair<std::string, std::u16string>>& entries) {
+  using namespace guest;
+  std::vector<u8> b(SB_ENTRIES + SB_NAME_BYTES * entries.size(), 0);
+  put_le32(b, SB_LAST, u32(entries.size()) - 1);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const u32 e = SB_ENTRIES + SB_NAME_BYTES * u32(i), text = u32(b.size());
+    std::copy_n(entries[i].first.begin(), std::min<size_t>(entries[i].first.size(), SB_NAME_OFFSET - 1),
+                b.begin() + e);
+    put_le32(b, e + SB_NAME_OFFSET, text);
+    put_u16_text(b, text, entries[i].second);
+  }
+  while (b.size() % 4 != 0) b.push_back(0);
   return b;
 }
 

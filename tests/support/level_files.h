@@ -225,6 +225,15 @@ std::vector<u8> sound_bank_file(u32 id, u32 sample_bytes);
 // its first surface of `width` x `height`.
 std::vector<u8> effect_data_image(u16 width = 64, u16 height = 32);
 
+// ---- string blocks (the string banks' resources, types 1006 to 1011) ----
+// A block of the id form: entries sorted by id, each naming its UTF-16 text, which follows the
+// entries; `entries` are given in id order.
+std::vector<u8> string_block_file(const std::vector<std::pair<u32, std::u16string>>& entries);
+// A block of the name form: entries sorted by name (case-insensitively; at most 11 characters),
+// each naming its UTF-16 text behind the entries; `entries` are given in that order.
+std::vector<u8> string_name_block_file(
+    const std::vector<std::pair<std::string, std::u16string>>& entries);
+
 // ---- scene records and routine libraries ----
 // A scene record (the keyed resource of type 1003): one wait record and its end record, the
 // chain 4 bytes past the header.
