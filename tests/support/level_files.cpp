@@ -479,6 +479,27 @@ std::vector<u8> paged_font_file() {
   return b;
 }
 
+std::vector<u8> glyph_font_file(char code, u8 advance, u8 line_height, u32 pages) {
+  using namespace guest;
+  constexpr u32 GLYPHS = FH_BUCKET_TABLE + 4, PAGES = (GLYPHS + FG_BYTES + 15) & ~15u;
+  constexpr u16 SIDE = 8;
+  std::vector<u8> b(PAGES);
+  b[FH_GLYPH_COUNT] = 1;
+  b[FH_BUCKETS] = 1;
+  b[FH_LINE_HEIGHT] = line_height;
+  b[FH_PAGE_COUNT] = u8(pages);
+  put_le32(b, FH_GLYPHS, GLYPHS);
+  b[GLYPHS + FG_CODE] = u8(code);
+  b[GLYPHS + FG_WIDTH] = advance;
+  b[GLYPHS + FG_ADVANCE] = advance;
+  const std::vector<u8> page = surface_file(SIDE, SIDE, std::vector<u32>(u32(SIDE) * SIDE));
+  for (u32 i = 0; i < pages; ++i) {
+    put_le32(b, FH_PAGE_IMAGES + 4 * i, u32(b.size()));
+    b.insert(b.end(), page.begin(), page.end());
+  }
+  return b;
+}
+
 u32 put_font_in_first_page(std::vector<u8>& font) {
   using namespace guest;
   u32 first = 0, second = 0;
@@ -643,6 +664,81 @@ std::vector<u8> routine_library_file() {
   put_le32(b, DEFS + RDEF_TRACKS, TRACKS);
   put_le32(b, TRACKS + RTRACK_ACTION, 0x3004);
   put_le32(b, TRACKS + RTRACK_ACTION + 8, BLOCK);
+  return b;
+}
+
+std::vector<u8> scene_data_file(const std::vector<SceneRecord>& records, u32 chain, u8 world_item,
+                                u8 input_lock) {
+  using namespace guest;
+  std::vector<u8> b(chain, 0);
+  put_le32(b, SEQSCENE_RECORDS, chain);
+  b[SEQSCENE_WORLD_ITEM] = world_item;
+  b[SEQSCENE_INPUT_LOCK] = input_lock;
+  for (const SceneRecord& r : records) {
+    const u32 at = u32(b.size()), size = 4 + 4 * u32(r.body.size());
+    put_le32(b, at, size | u32(r.tag) << 16);
+    for (size_t k = 0; k < r.body.size(); ++k) put_le32(b, at + 4 + 4 * u32(k), r.body[k]);
+  }
+  return b;
+}
+
+std::vector<u8> routine_library_file(const std::vector<RoutineDef>& defs) {
+  using namespace guest;
+  constexpr u32 DEFS = 0x20;
+  u32 tracks_at = DEFS + RDEF_BYTES * u32(defs.size());
+  std::vector<u32> track_tables;
+  for (const RoutineDef& d : defs) {
+    track_tables.push_back(d.tracks.empty() ? 0 : tracks_at);
+    tracks_at += RTRACK_BYTES * u32(d.tracks.size());
+  }
+  std::vector<u8> b(tracks_at, 0);
+  std::memcpy(b.data(), "RLIB", 4);
+  put_le32(b, RLIB_VERSION, ROUTINE_LIBRARY_VERSION);
+  put_le32(b, RLIB_DEF_COUNT, u32(defs.size()));
+  put_le32(b, RLIB_DEFS, DEFS);
+  auto command = [&b](u32 at, const RoutineCommand& cmd) {
+    put_le32(b, at + RCMD_TYPE, cmd.type);
+    u32 param = cmd.param;
+    if (!cmd.block.empty()) {
+      param = u32(b.size());
+      for (u32 w : cmd.block) put_le32(b, u32(b.size()), w);
+    }
+    put_le32(b, at + RCMD_PARAM, param);
+  };
+  for (size_t i = 0; i < defs.size(); ++i) {
+    const RoutineDef& d = defs[i];
+    const u32 def = DEFS + RDEF_BYTES * u32(i);
+    put_le32(b, def + RDEF_ID, d.id);
+    put_le32(b, def + RDEF_TRACK_COUNT, u32(d.tracks.size()));
+    put_le32(b, def + RDEF_TRACKS, track_tables[i]);
+    put_le32(b, def + RDEF_MIN_INTERVAL, std::bit_cast<u32>(d.min_interval));
+    put_le32(b, def + RDEF_MAX_INTERVAL, std::bit_cast<u32>(d.max_interval));
+    put_le32(b, def + RDEF_IMMEDIATE, d.immediate);
+    command(def + RDEF_IDLE, d.idle);
+    command(def + RDEF_CONTINUE, d.cont);
+    for (size_t t = 0; t < d.tracks.size(); ++t) {
+      const u32 track = track_tables[i] + RTRACK_BYTES * u32(t);
+      command(track + RTRACK_ARM, d.tracks[t].arm);
+      command(track + RTRACK_FIRE, d.tracks[t].fire);
+      command(track + RTRACK_ACTION, d.tracks[t].action);
+    }
+  }
+  return b;
+}
+
+std::vector<u8> caption_table_file(const std::vector<Caption>& captions) {
+  using namespace guest;
+  std::vector<u8> b(CTABLE_CAPTIONS + CAPTION_BYTES * captions.size(), 0);
+  put_le32(b, CTABLE_COUNT, u32(captions.size()));
+  for (size_t i = 0; i < captions.size(); ++i) {
+    const u32 c = CTABLE_CAPTIONS + CAPTION_BYTES * u32(i), text = u32(b.size());
+    put_le32(b, c + CAPTION_TEXT, text);
+    put_le32(b, c + CAPTION_ALWAYS, captions[i].always);
+    put_le32(b, c + CAPTION_START, std::bit_cast<u32>(captions[i].start));
+    put_le32(b, c + CAPTION_END, std::bit_cast<u32>(captions[i].end));
+    put_u16_text(b, text, captions[i].text);
+  }
+  while (b.size() % 4 != 0) b.push_back(0);
   return b;
 }
 

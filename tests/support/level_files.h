@@ -130,6 +130,10 @@ std::vector<u8> three_plane_surface_file(u16 width, u16 height, const std::vecto
 // A font file of one glyph in one bucket over eight texture pages, each an 8 x 8 Surface file of
 // its own bytes, as a level's fonts carry them.
 std::vector<u8> paged_font_file();
+// A font file of one glyph `code`, `advance` texels wide and advancing as much, in one bucket,
+// its lines `line_height` high, over `pages` texture pages (1 to 8), each an 8 x 8 Surface file
+// of its own bytes.
+std::vector<u8> glyph_font_file(char code, u8 advance, u8 line_height = 12, u32 pages = 1);
 // A font file of its own written into the texels of the first texture page of `font` (as
 // paged_font_file gives it): one glyph 'B' in one bucket, its line height 20, its one page the
 // second page's Surface of `font`. Its offset in `font`.
@@ -241,5 +245,42 @@ std::vector<u8> scene_record_file();
 // A routine library (type 9000, tag "RLIB" in the game's tag word) of one definition with one
 // track, whose action names a parameter block.
 std::vector<u8> routine_library_file();
+// A scene's data (a scene record's, or a scene file's): the header, its record chain (each
+// record a tag and its body words, the size word its header's) from `chain` on, and the header's
+// world-item and input-lock bytes.
+struct SceneRecord {
+  u16 tag;
+  std::vector<u32> body;
+};
+std::vector<u8> scene_data_file(const std::vector<SceneRecord>& records, u32 chain = 32,
+                                u8 world_item = 0, u8 input_lock = 0);
+// A routine library of these definitions, in the format routine_library_file's has: a command
+// of a type with a parameter block names it by its offset (its words laid out behind the
+// definitions and tracks), any other carries its parameter word.
+struct RoutineCommand {
+  u32 type = 0;
+  u32 param = 0;
+  std::vector<u32> block = {};  // non-empty: the parameter block
+};
+struct RoutineTrack {
+  RoutineCommand arm, fire, action;
+};
+struct RoutineDef {
+  u32 id;
+  std::vector<RoutineTrack> tracks;
+  RoutineCommand idle, cont;
+  f32 min_interval = 0.0f, max_interval = 0.0f;
+  u32 immediate = 0;
+};
+std::vector<u8> routine_library_file(const std::vector<RoutineDef>& defs);
+// A caption table (the time record's data, type 5000): its captions, each shown from `start` to
+// `end` seconds of its scene's clock, `always` whether it shows when captions are off, its
+// UTF-16 text behind the captions.
+struct Caption {
+  f32 start, end;
+  u32 always;
+  std::u16string text;
+};
+std::vector<u8> caption_table_file(const std::vector<Caption>& captions);
 
 }  // namespace test

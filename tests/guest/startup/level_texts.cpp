@@ -36,16 +36,6 @@ constexpr u32 CAPTION_KIND = 0;
 // word of the number of string banks the start makes.
 constexpr u32 START_PARAMS_RECORD = 0x366cb0, START_STRING_BANKS = 4, STRING_BANKS = 8;
 
-std::vector<u8> font_file() {
-  std::vector<u8> f = test::paged_font_file();
-  u32 glyph;
-  std::memcpy(&glyph, &f[guest::FH_GLYPHS], 4);
-  f[glyph + guest::FG_CODE] = u8(GLYPH);
-  f[glyph + guest::FG_WIDTH] = u8(GLYPH_ADVANCE);
-  f[glyph + guest::FG_ADVANCE] = u8(GLYPH_ADVANCE);
-  return f;
-}
-
 }  // namespace
 
 // The files after the fixture's: bank 3's block (groups (20, 4) to (20, 6) share it), bank 6's
@@ -64,7 +54,7 @@ void LevelTexts::more_level_files(std::vector<std::string>& files,
   const s32 bank3 = add("LEVELS/BANK3.STR", test::string_block_file(messages));
   const s32 bank6 = add("LEVELS/BANK6.STR", test::string_block_file({{CAPTION_STRING, CAPTION_TEXT}}));
   const s32 bank7 = add("LEVELS/BANK7.STR", test::string_name_block_file({{"VOICE1", u"A"}}));
-  const s32 font = add("LEVELS/FONT.FNT", font_file());
+  const s32 font = add("LEVELS/FONT.FNT", test::glyph_font_file(GLYPH, u8(GLYPH_ADVANCE)));
   const s32 save = add("LEVELS/SAVE.DAT", std::vector<u8>(SAVE_BYTES, 0x5a));
   for (u32 k = 4; k <= 6; ++k) groups.push_back({STRINGS_KIND, k, {{TYPE_STRINGS[0], bank3}}});
   for (u32 n = 1; n <= 4; ++n) groups.push_back({FONTS_KIND, n, {{FONT_TYPE, font}}});
