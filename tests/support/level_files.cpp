@@ -644,6 +644,60 @@ std::vector<u8> string_name_block_file(
   return b;
 }
 
+// ---- cell tables and keyed data images ----
+
+std::vector<u8> cell_table_file(u32 rows, u32 columns, const std::vector<TableCell>& cells) {
+  constexpr u32 VERSION = 4, ROWS = 8, COLUMNS = 12, CELLS = 16, CELL = 8;
+  std::vector<u8> b(CELLS + CELL * rows * columns, 0);
+  std::memcpy(b.data(), "CELL", 4);
+  put_le32(b, VERSION, 1);
+  put_le32(b, ROWS, rows);
+  put_le32(b, COLUMNS, columns);
+  for (size_t i = 0; i < cells.size() && i < size_t(rows) * columns; ++i) {
+    const u32 at = CELLS + CELL * u32(i);
+    put_le32(b, at, cells[i].kind);
+    u32 value = cells[i].value;
+    if (!cells[i].text.empty()) {
+      value = u32(b.size());
+      b.insert(b.end(), cells[i].text.begin(), cells[i].text.end());
+      b.push_back(0);
+      while (b.size() % 4 != 0) b.push_back(0);
+    }
+    put_le32(b, at + 4, value);
+  }
+  return b;
+}
+
+std::vector<u8> keyed_image_file(const std::vector<KeyedItem>& items) {
+  // Table A at +12 (its count at +8), then a skipped block of no bytes, table B's count (0), a
+  // second skipped block, table C's count and table C; table C's records, then the names.
+  constexpr u32 COUNT_A = 8, TABLE_A = 12, C_BLOCK = 36, C_RECORD = 40, C_WORD8 = 8;
+  const u32 n = u32(items.size());
+  const u32 x = TABLE_A + 4 * n, table_c = x + 16, records = table_c + 4 * n;
+  std::vector<u8> b(records + C_RECORD * n, 0);
+  put_le32(b, COUNT_A, n);
+  put_le32(b, x, 0);        // table A's skipped block
+  put_le32(b, x + 4, 0);    // table B's count
+  put_le32(b, x + 8, 0);    // table B's skipped block
+  put_le32(b, x + 12, n);   // table C's count
+  for (u32 i = 0; i < n; ++i) {
+    const u32 r = records + C_RECORD * i;
+    put_le32(b, table_c + 4 * i, r);
+    put_le32(b, r, i);  // its name: entry i of table A
+    put_le32(b, r + C_WORD8, items[i].word8);
+    put_le32(b, r + C_BLOCK, r);  // a block of its own bytes
+    // its entries (none) at its own start
+    put_le32(b, r + 32, r);
+  }
+  for (u32 i = 0; i < n; ++i) {
+    put_le32(b, TABLE_A + 4 * i, u32(b.size()));
+    b.insert(b.end(), items[i].name.begin(), items[i].name.end());
+    b.push_back(0);
+    while (b.size() % 4 != 0) b.push_back(0);
+  }
+  return b;
+}
+
 std::vector<u8> scene_record_file() {
   std::vector<u8> b(48);
   put_le32(b, guest::SEQSCENE_RECORDS, 28);

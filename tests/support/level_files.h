@@ -238,6 +238,25 @@ std::vector<u8> string_block_file(const std::vector<std::pair<u32, std::u16strin
 std::vector<u8> string_name_block_file(
     const std::vector<std::pair<std::string, std::u16string>>& entries);
 
+// ---- cell tables (types 400 to 403) and keyed data images (types 100 to 126) ----
+// A cell table block: its tag (the game's tag text, here "CELL"), version 1, rows x columns
+// 8-byte cells in row order; a cell of kind 0 with a text holds its offset in the block (the
+// texts follow the cells), any other its value.
+struct TableCell {
+  u32 kind;
+  u32 value = 0;
+  std::string text = {};
+};
+std::vector<u8> cell_table_file(u32 rows, u32 columns, const std::vector<TableCell>& cells);
+// A keyed data image (the record of a keyed data entry): tables A and B empty but for the item
+// names of table A, and table C of one record per item, each naming its name (an index into
+// table A) and holding its word +8 (a value table's sub-list number).
+struct KeyedItem {
+  std::string name;
+  u32 word8 = 0;
+};
+std::vector<u8> keyed_image_file(const std::vector<KeyedItem>& items);
+
 // ---- scene records and routine libraries ----
 // A scene record (the keyed resource of type 1003): one wait record and its end record, the
 // chain 4 bytes past the header.
