@@ -11,6 +11,7 @@
 #include "guest/startup/startup.h"
 #include "guest/tables/nav_mesh.h"
 #include "guest/tables/tables.h"
+#include "guest/world/world.h"
 #include "tests/guest/startup/level_keyed.h"
 
 namespace level_keyed {

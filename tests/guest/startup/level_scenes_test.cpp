@@ -12,6 +12,7 @@
 #include "guest/sound/sound.h"
 #include "guest/startup/startup.h"
 #include "guest/text_ui/text_ui.h"
+#include "guest/world/world.h"
 #include "tests/guest/startup/level_scenes.h"
 
 namespace level_scenes {

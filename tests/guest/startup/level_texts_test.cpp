@@ -9,6 +9,7 @@
 #include "guest/game_state/game_state.h"
 #include "guest/startup/startup.h"
 #include "guest/text_ui/text_ui.h"
+#include "guest/world/world.h"
 #include "tests/guest/startup/level_texts.h"
 
 namespace level_texts {
