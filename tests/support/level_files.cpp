@@ -698,6 +698,35 @@ std::vector<u8> keyed_image_file(const std::vector<KeyedItem>& items) {
   return b;
 }
 
+std::vector<u8> effect_data_with_effect(u32 id, const std::array<u16, 4>& behaviours) {
+  using namespace guest;
+  constexpr u32 TABLE = 0x40, DEF = 0x50, EDEF = 0xa0, RECORDS = 0xc0, RECORD_BYTES = 16,
+                PARAMS = 0x100, PARAMS_BYTES = 0x80, ATLAS = 0x180, SURFACE = 0x1c0;
+  constexpr u16 WIDTH = 64, HEIGHT = 32;
+  std::vector<u8> b(SURFACE + SURFACE_BYTES, 0);
+  put_le32(b, ED_EFFECT_COUNT, 1);
+  put_le32(b, ED_ATLAS, ATLAS);
+  put_le32(b, ED_RESOURCE_COUNT, 0);
+  put_le32(b, ED_RESOURCES, TABLE + 8);
+  put_le32(b, ED_EFFECTS, TABLE);
+  put_le32(b, TABLE, id);
+  put_le32(b, TABLE + 4, DEF);
+  put_le32(b, DEF, EDEF);
+  for (u32 k = 0; k < 4; ++k) {
+    if (behaviours[k] == 0) continue;
+    const u32 record = RECORDS + RECORD_BYTES * k;
+    put_le32(b, EDEF + 4 * k, record);
+    b[record + BR_ID] = u8(behaviours[k]);
+    b[record + BR_ID + 1] = u8(behaviours[k] >> 8);
+  }
+  put_le32(b, EDEF + EMD_PARAMS, PARAMS);
+  static_assert(PARAMS + PARAMS_BYTES <= ATLAS);
+  put_le32(b, ATLAS + FTA_SURFACE_A, SURFACE);
+  std::memcpy(&b[SURFACE + SURFACE_WIDTH], &WIDTH, 2);
+  std::memcpy(&b[SURFACE + SURFACE_HEIGHT], &HEIGHT, 2);
+  return b;
+}
+
 std::vector<u8> scene_record_file() {
   std::vector<u8> b(48);
   put_le32(b, guest::SEQSCENE_RECORDS, 28);

@@ -257,6 +257,11 @@ struct KeyedItem {
 };
 std::vector<u8> keyed_image_file(const std::vector<KeyedItem>& items);
 
+// An effect data image of one effect `id`: its definition's first emitter, its behaviour records
+// of ids `behaviours` (spawn, curves, none, test: the emitter's records A to D, 0 for none) and
+// its parameter block of zeros; the atlas and its surface as effect_data_image gives them.
+std::vector<u8> effect_data_with_effect(u32 id, const std::array<u16, 4>& behaviours);
+
 // ---- scene records and routine libraries ----
 // A scene record (the keyed resource of type 1003): one wait record and its end record, the
 // chain 4 bytes past the header.
