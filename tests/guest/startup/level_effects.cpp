@@ -6,6 +6,7 @@
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/startup/startup.h"
+#include "guest/world/world_collision.h"
 #include "tests/support/level_files.h"
 #include "tests/support/script_asm.h"
 

@@ -14,6 +14,8 @@
 namespace level_effects {
 namespace {
 
+namespace gs = guest::startup;
+
 class LevelEffectsTest : public LevelEffects {
  protected:
   u32 global(u32 at) { return get_u32(get_u32(guest::VM_BASE) + at); }

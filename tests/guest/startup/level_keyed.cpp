@@ -34,12 +34,18 @@ constexpr u32 CELL_LOAD = 0x272dc0, KEYED_LOAD_A = 0x142d60, KEYED_LOAD_B = 0x14
 constexpr u32 PLAIN_CLASSES[] = {0x392840, 0x394c60, 0x394c20, 0x3959b0};
 constexpr u32 PLAIN_TYPES[] = {4, 151, 7, 8010, 8600, 10000};
 // The level's group of the data tables; the types of the three tables of this level.
-constexpr u32 TYPE_TABLE_0 = 3000, TYPE_TABLE_6 = 3005, TYPE_TABLE_21 = 3021;
+constexpr u32 TYPE_TABLE_0 = 3000, TYPE_TABLE_6 = 3005, TYPE_TABLE_21 = 3021, TYPE_TABLE_22 = 3022,
+              TYPE_TABLE_23 = 3023;
 // Columns of the three categories (the addresses of their names in the game's data).
 constexpr u32 COL0_ID = 0x369fd8, COL0_NAME = 0x369fd0, COL0_COUNT = 0x369ff8,
               COL0_SWITCH = 0x36a3d0, COL0_BLOCKS = 0x36aeb8;
 constexpr u32 COL6_NAME = 0x36b728, COL6_ID = 0x36b730, COL6_BASE = 0x36b738;
 constexpr u32 COL21_ID = 0x3699f8, COL21_SCALE_0 = 0x369a20, COL21_SCALE_6 = 0x369a90;
+constexpr u32 COL22_NAME = 0x38a738, COL22_LIST_A = 0x38a980, COL23_ID = 0x38cb38;
+// The cue definitions' line-list columns: the game's table of their names' addresses (twelve,
+// one a character), and the names, placed here below the program where nothing of the game
+// lives.
+constexpr u32 CUE_LINE_COLUMNS = 0x364840, CUE_LINE_NAMES = 0x000e3000, CUE_CHARACTERS = 12;
 // Texts and words of the game's data the records' loads read: the cell tables' tag, the data
 // blocks' signature, the navigation mesh's signature (a word naming its text, placed here below
 // the program where nothing of the game lives) and the cue native's log line.
@@ -99,6 +105,15 @@ void LevelKeyed::more_level_files(std::vector<std::string>& files,
   const s32 table0 = add("LEVELS/TABLE0.TBL", t0.bytes());
   const s32 table6 = add("LEVELS/TABLE6.TBL", t6.bytes());
   const s32 table21 = add("LEVELS/TABLE21.TBL", t21.bytes());
+  // Category 22: the named record of the level's stage name, its first list; category 23: cue
+  // 0's definition and the lines of its first character.
+  test::TableImage t22;
+  t22.row().cell(column(COL22_NAME), t22.text(NAMED_RECORD)).cell(column(COL22_LIST_A),
+                                                                   t22.text(NAMED_LIST));
+  test::TableImage t23;
+  t23.row().cellf(column(COL23_ID), 0.0f).cell(column(CUE_LINE_NAMES), t23.text(CUE_LINES));
+  const s32 table22 = add("LEVELS/TABLE22.TBL", t22.bytes());
+  const s32 table23 = add("LEVELS/TABLE23.TBL", t23.bytes());
   // The value tables: the byte grid (header row: column 1 names built column HEADER_COLUMN;
   // row 1: its name and its value there) and the float grid (its row names category 0's record).
   const s32 grid = add("LEVELS/GRID.CEL",
@@ -127,6 +142,8 @@ void LevelKeyed::more_level_files(std::vector<std::string>& files,
       if (e.type == TYPE_TABLE_0) e.key = table0;
       if (e.type == TYPE_TABLE_6) e.key = table6;
       if (e.type == TYPE_TABLE_21) e.key = table21;
+      if (e.type == TYPE_TABLE_22) e.key = table22;
+      if (e.type == TYPE_TABLE_23) e.key = table23;
     }
     g.entries.push_back({guest::NAV_RES_TYPE, nav});
   }
@@ -139,7 +156,8 @@ void LevelKeyed::more_level_files(std::vector<std::string>& files,
 // Game data no document gives that the level's records reach: the resource classes' tables of
 // virtual operations (the cell table's load, the keyed data entries' two loads and the cue
 // table's data-block prepare as their prepares; the navigation mesh's and the plain classes'
-// prepare and finish the resource classes' entry that answers 1), the cell tables' tag, the data
+// prepare and finish the resource classes' entry that answers 1), the cue definitions' table of
+// their line-list columns' names (and the names, our own), the cell tables' tag, the data
 // blocks' signature, the navigation mesh's signature (its word and its text), the cue native's
 // log line and the names of the natives the script imports. The tables' column names are our own
 // (column()).
@@ -156,6 +174,10 @@ void LevelKeyed::more_game_data() {
                     PLAIN_CLASSES[3]}) {
     put_u32(table + gs::RES_PREPARE, RETURN_ONE);
     put_u32(table + gs::RES_FINISH, RETURN_ONE);
+  }
+  for (u32 k = 0; k < CUE_CHARACTERS; ++k) {
+    put_u32(CUE_LINE_COLUMNS + 4 * k, CUE_LINE_NAMES + 16 * k);
+    put_string(CUE_LINE_NAMES + 16 * k, "lines" + std::to_string(k));
   }
   put_string(CELLTAB_TAG, "CELL");
   put_string(BLOCK_SIGNATURE, "CUES");

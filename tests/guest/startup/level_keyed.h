@@ -1,6 +1,7 @@
 // A level of keyed records, on the level fixture's machine (level_fixture.h): tables of their own
-// for categories 0, 6 and 21 (the level's start selects settings record 0 of category 21 and
-// scales categories 0 and 6 by its factors); the value tables of kind-0 record 1, built as the
+// for categories 0, 6, 21, 22 and 23 (the level's start selects settings record 0 of category 21
+// and scales categories 0 and 6 by its factors, selects category 22's record of the stage's name
+// and gives cue 0 its definition of category 23); the value tables of kind-0 record 1, built as the
 // level starts: a byte grid (a cell table under 400, 401 and 402) over the item list of a keyed
 // data entry (type 100) and its sub-list (type 101), and a float grid (a cell table under 403)
 // whose rows name category 0's record; the navigation mesh (type 1004), loaded as the level
@@ -23,6 +24,13 @@ constexpr s32 HERO_ID = 1;
 constexpr const char* HERO_NAME = "Hero";
 constexpr s32 HERO_COUNT = 10, RULE_ID = 1, RULE_BASE = 10;
 constexpr f32 SCALE_0 = 2.0f, SCALE_6 = 3.0f;
+// Category 22's record, named after the level's stage, which the level's start selects, and its
+// first list; category 23's definition of cue 0, which the cue records take as the level starts,
+// and its first character's lines.
+constexpr const char* NAMED_RECORD = "L01";
+constexpr const char* NAMED_LIST = "4";
+constexpr s32 NAMED_LIST_FIRST = 4;
+constexpr const char* CUE_LINES = "2";
 // The value tables' record (group (0, VALUE_RECORD)), the byte grid's row name (an item of the
 // item list and of its sub-list 1) and the value it holds in header column HEADER_COLUMN, and the
 // float grid's value for the category-0 record.

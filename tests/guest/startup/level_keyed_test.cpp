@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "guest/script_types_2/script_types_2.h"
+#include "guest/small_systems/cue_module.h"
+#include "guest/small_systems/cue_queue.h"
+#include "guest/small_systems/named_records.h"
 #include "guest/startup/startup.h"
 #include "guest/tables/nav_mesh.h"
 #include "guest/tables/tables.h"
@@ -16,6 +19,8 @@
 
 namespace level_keyed {
 namespace {
+
+namespace gs = guest::startup;
 
 class LevelKeyedTest : public LevelKeyed {
  protected:
@@ -51,6 +56,17 @@ class LevelKeyedTest : public LevelKeyed {
     const u32 rule = get_u32(TABLE6_RECORDS);
     ASSERT_NE(rule, 0u);
     EXPECT_EQ(s32(get_u32(rule + T6_SCALED)), s32(f32(RULE_BASE) * SCALE_6));
+    // The named record of the stage's name, its list; cue 0's definition and its lines.
+    const u32 named = get_u32(NAMEDREC_SELECTED);
+    ASSERT_NE(named, 0u);
+    EXPECT_EQ(get_string(named + NREC_NAME), NAMED_RECORD);
+    EXPECT_EQ(s32(get_u32(named + NREC_LIST_A)), NAMED_LIST_FIRST);
+    const u32 cue_records = get_u32(CUEQ_RECORDS);
+    ASSERT_NE(cue_records, 0u);
+    const u32 cue_def = get_u32(cue_records + CREC_DEF);
+    ASSERT_NE(cue_def, 0u);
+    EXPECT_EQ(s32(get_u32(cue_def + CDEF_ID)), 0);
+    EXPECT_EQ(get_string(get_u32(cue_def + CDEF_LINES)), CUE_LINES);
     // Category 0's element.
     ASSERT_EQ(get_u32(hero + T0_ELEMENT_COUNT), 1u);
     const u32 element = get_u32(hero + T0_ELEMENTS);

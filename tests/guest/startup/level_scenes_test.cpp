@@ -18,6 +18,8 @@
 namespace level_scenes {
 namespace {
 
+namespace gs = guest::startup;
+
 class LevelScenesTest : public LevelScenes {
  protected:
   u32 global(u32 at) { return get_u32(get_u32(guest::VM_BASE) + at); }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/script/script.h"
 #include "guest/startup/overlays_private.h"
 #include "guest/startup/startup.h"
 #include "guest/text_ui/text_ui.h"

@@ -15,6 +15,8 @@
 namespace level_texts {
 namespace {
 
+namespace gs = guest::startup;
+
 class LevelTextsTest : public LevelTexts {
  protected:
   // The address of the UTF-16 string `id` of the block `block` holds (0 when none).
