@@ -7,6 +7,7 @@
 
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/script/script.h"
+#include "guest/sound/sound.h"
 #include "guest/startup/startup.h"
 #include "guest/tables/nav_mesh.h"
 #include "guest/tables/tables.h"
@@ -31,8 +32,11 @@ constexpr u32 CELL_CLASS = 0x3959a0, KEYED_CLASS_B = 0x392fb0, KEYED_CLASS_A = 0
               NAV_CLASS = 0x395860, CUE_CLASS = 0x394c40, CUE_BASE_CLASS = 0x394c50;
 constexpr u32 CELL_LOAD = 0x272dc0, KEYED_LOAD_A = 0x142d60, KEYED_LOAD_B = 0x142e10,
               BLOCK_PREPARE = 0x1a1100;
-constexpr u32 PLAIN_CLASSES[] = {0x392840, 0x394c60, 0x394c20, 0x3959b0};
-constexpr u32 PLAIN_TYPES[] = {4, 151, 7, 8010, 8600, 10000};
+constexpr u32 PLAIN_CLASSES[] = {0x392840, 0x394c60, 0x394c20};
+constexpr u32 PLAIN_TYPES[] = {4, 151, 7, 8010, 8600};
+// The track set's class (type 10000): no document says what its preparation is; the set is read
+// as a grouped table (grouptab_res_data), and the grouped tables' load stands in for it.
+constexpr u32 TRACKS_CLASS = 0x3959b0, GROUPED_LOAD = 0x273880;
 // The level's group of the data tables; the types of the three tables of this level.
 constexpr u32 TYPE_TABLE_0 = 3000, TYPE_TABLE_6 = 3005, TYPE_TABLE_21 = 3021, TYPE_TABLE_22 = 3022,
               TYPE_TABLE_23 = 3023;
@@ -52,11 +56,33 @@ constexpr u32 CUE_LINE_COLUMNS = 0x364840, CUE_LINE_NAMES = 0x000e3000, CUE_CHAR
 constexpr u32 NAV_SIGNATURE = 0x000e3100, BLOCK_SIGNATURE = 0x3705f8;
 constexpr u32 FMT_NO_CUE_TABLE = 0x371d30;
 // Natives the script imports, by the addresses of their names.
-constexpr u32 NAME_NAV_LINK = 0x372280, NAME_NAV_SWITCH = 0x3722a0, NAME_SOUND_CUE = 0x371fa8;
+constexpr u32 NAME_NAV_LINK = 0x372280, NAME_NAV_SWITCH = 0x3722a0, NAME_SOUND_CUE = 0x371fa8,
+              NAME_SOUND_QUEUE = 0x372270;
 // The cue table's block: the signature, version 1, the row count and the rows' offset, one row.
 constexpr u32 CUE_ROW = 16, CUE_ROW_BYTES = 88, CUE_ROW_KEY = 64;
 
 u32 f(f32 v) { return std::bit_cast<u32>(v); }
+
+// The track set (a grouped table, version 4): one track table (its group) of one command list
+// (its set, id TRACK_LIST) of one play command of the track TRACK_NUMBER (its item; a play
+// command's value is relocated as the item's reference is).
+std::vector<u8> track_set_file() {
+  constexpr u32 GROUP = 0x20, SET = 0x30, ITEM = 0x40, ITEM_BYTES = 40, END = ITEM + ITEM_BYTES;
+  std::vector<u8> b(END, 0);
+  test::put_le32(b, guest::GT_VERSION, guest::GROUPTAB_VERSION);
+  test::put_le32(b, guest::GT_GROUPS, 1);
+  test::put_le32(b, guest::GT_GROUP_SLOTS, GROUP);
+  test::put_le32(b, GROUP + guest::GG_REF, GROUP);
+  test::put_le32(b, GROUP + guest::GG_SETS, 1);
+  test::put_le32(b, GROUP + guest::GG_SET_SLOTS, SET);
+  test::put_le32(b, SET + guest::GS_ID, TRACK_LIST);
+  test::put_le32(b, SET + guest::GS_ITEMS, 1);
+  test::put_le32(b, SET + guest::GS_ITEM_SLOTS, ITEM);
+  test::put_le32(b, ITEM + guest::TCMD_KIND, u32(guest::TCMD_PLAY));
+  test::put_le32(b, ITEM + guest::TCMD_VALUE, TRACK_NUMBER);
+  test::put_le32(b, ITEM + guest::TCMD_LEVEL, f(-6.0f));
+  return b;
+}
 
 std::vector<u8> cue_table_file() {
   std::vector<u8> b(CUE_ROW + CUE_ROW_BYTES, 0);
@@ -132,6 +158,7 @@ void LevelKeyed::more_level_files(std::vector<std::string>& files,
   mesh.switches = 1;
   const s32 nav = add("LEVELS/NAV.MSH", mesh.bytes());
   const s32 cues = add("LEVELS/CUES.TBL", cue_table_file());
+  const s32 tracks = add("LEVELS/TRACKS.SET", track_set_file());
   std::vector<test::DirEntry> plain;
   for (u32 type : PLAIN_TYPES)
     plain.push_back({type, add("LEVELS/T" + std::to_string(type) + ".DAT", std::vector<u8>(16, u8(type)))});
@@ -149,6 +176,7 @@ void LevelKeyed::more_level_files(std::vector<std::string>& files,
   }
   groups.push_back({0, VALUE_RECORD, {{100, items}, {101, sub}, {400, grid}, {401, grid},
                                       {402, grid}, {403, float_grid}}});
+  groups.push_back({27, TRACK_GROUP, {{10000, tracks}}});
   groups.push_back({28, CUE_GROUP, {{10001, cues}}});
   groups.push_back({30, 0, plain});
 }
@@ -159,7 +187,8 @@ void LevelKeyed::more_level_files(std::vector<std::string>& files,
 // prepare and finish the resource classes' entry that answers 1), the cue definitions' table of
 // their line-list columns' names (and the names, our own), the cell tables' tag, the data
 // blocks' signature, the navigation mesh's signature (its word and its text), the cue native's
-// log line and the names of the natives the script imports. The tables' column names are our own
+// log line, the format of the music tracks' stream names and the names of the natives the script
+// imports; and the track set's preparation (see TRACKS_CLASS). The tables' column names are our own
 // (column()).
 void LevelKeyed::more_game_data() {
   using namespace guest;
@@ -170,8 +199,9 @@ void LevelKeyed::more_game_data() {
   for (u32 table : {CELL_CLASS, KEYED_CLASS_A, KEYED_CLASS_B, CUE_CLASS, CUE_BASE_CLASS})
     put_u32(table + gs::RES_FINISH, RETURN_ONE);
   put_u32(CUE_BASE_CLASS + gs::RES_PREPARE, RETURN_ONE);
-  for (u32 table : {NAV_CLASS, PLAIN_CLASSES[0], PLAIN_CLASSES[1], PLAIN_CLASSES[2],
-                    PLAIN_CLASSES[3]}) {
+  put_u32(TRACKS_CLASS + gs::RES_PREPARE, GROUPED_LOAD);
+  put_u32(TRACKS_CLASS + gs::RES_FINISH, RETURN_ONE);
+  for (u32 table : {NAV_CLASS, PLAIN_CLASSES[0], PLAIN_CLASSES[1], PLAIN_CLASSES[2]}) {
     put_u32(table + gs::RES_PREPARE, RETURN_ONE);
     put_u32(table + gs::RES_FINISH, RETURN_ONE);
   }
@@ -187,12 +217,15 @@ void LevelKeyed::more_game_data() {
   put_string(NAME_NAV_LINK, "NavLinkSet");
   put_string(NAME_NAV_SWITCH, "NavSwitchSet");
   put_string(NAME_SOUND_CUE, "SoundCue");
+  put_string(NAME_SOUND_QUEUE, "SoundQueue");
+  put_string(SOUND_FMT_TRACK_NAME, "TRACK%d");
 }
 
 // The level's instance "keyed": at the level's start it sets the mesh's switch 1 and its link 1
-// off, and plays the cue of the cue table and one of a group the level lacks.
+// off, plays the cue of the cue table and one of a group the level lacks, and queues the track
+// set on its music channel.
 void LevelKeyed::more_script(test::ScriptImageDesc& desc) {
-  desc.natives.insert(desc.natives.end(), {"NavLinkSet", "NavSwitchSet", "SoundCue"});
+  desc.natives.insert(desc.natives.end(), {"NavLinkSet", "NavSwitchSet", "SoundCue", "SoundQueue"});
   test::ScriptClassDesc keyed{"Keyed", "Scriptable", 0, {}, {}};
   keyed.states.push_back({{"LevelStart", test::ScriptCode()
                                              .push(1).push(1).native(Op::CALLN, "NavSwitchSet", 2)
@@ -201,6 +234,8 @@ void LevelKeyed::more_script(test::ScriptImageDesc& desc) {
                                              .native(Op::CALLN, "SoundCue", 2)
                                              .push(NO_CUE_GROUP).push(CUE_KEY)
                                              .native(Op::CALLN, "SoundCue", 2)
+                                             .push(TRACK_CHANNEL).push(TRACK_GROUP)
+                                             .native(Op::CALLN, "SoundQueue", 2)
                                              .ret(1, 0)}});
   desc.classes.push_back(keyed);
   test::ScriptInstanceDesc inst;

@@ -6,8 +6,9 @@
 // data entry (type 100) and its sub-list (type 101), and a float grid (a cell table under 403)
 // whose rows name category 0's record; the navigation mesh (type 1004), loaded as the level
 // starts, whose switch and link the script sets; a cue table (type 10001, group (28, 1)) whose
-// cue the script plays; and one entry each of types 4, 151, 7, 8010, 8600 and 10000, made by the
-// directory.
+// cue the script plays; a track set (type 10000, group (27, 1)) the script queues on a music
+// channel, which opens the stream of its first command in the frames; and one entry each of types 4, 151, 7,
+// 8010 and 8600, made by the directory.
 #pragma once
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ constexpr f32 FLOAT_VALUE = 2.5f;
 constexpr s32 NAV_REGION = 1;
 // The cue table's group and its cue; the script also plays one of a group the level lacks.
 constexpr u32 CUE_GROUP = 1, CUE_KEY = 5, NO_CUE_GROUP = 2;
+// The track set (type 10000, group (27, TRACK_GROUP)) the script queues on its music channel: its
+// command list and the track its command plays.
+constexpr u32 TRACK_GROUP = 1, TRACK_CHANNEL = 0, TRACK_LIST = 3, TRACK_NUMBER = 0x100;
 
 class LevelKeyed : public level_fixture::LevelMachine {
  protected:

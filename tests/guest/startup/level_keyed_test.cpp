@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/small_systems/cue_module.h"
 #include "guest/small_systems/cue_queue.h"
 #include "guest/small_systems/named_records.h"
+#include "guest/sound/sound.h"
 #include "guest/startup/startup.h"
 #include "guest/tables/nav_mesh.h"
 #include "guest/tables/tables.h"
@@ -112,8 +114,21 @@ class LevelKeyedTest : public LevelKeyed {
     EXPECT_EQ(get_u32(cues + 28), get_u32(cues + gs::RES_DATA) + 16);
     EXPECT_EQ(logged("no cue table " + std::to_string(CUE_GROUP)), 0u);
     EXPECT_EQ(logged("no cue table " + std::to_string(NO_CUE_GROUP) + " "), missing_before + 1);
+    // The track set on the music channel: its first track table pending.
+    const u32 set = get_u32(record(27, TRACK_GROUP, 10000) + gs::RES_DATA);
+    ASSERT_NE(set, 0u);
+    const u32 channel = sound_channel_at(SOUND_MANAGER, TRACK_CHANNEL);
+    EXPECT_EQ(get_u32(channel + SCH_TRACK_SET), set);
+    const u32 table = get_u32(set + GT_GROUP_SLOTS);
+    EXPECT_EQ(get_u32(channel + SCH_PENDING_TABLE), table);
+    // Its first command list's play command opened its track's stream (its value, relocated as
+    // the grouped table's references are, names the track); the channel waits for it.
+    EXPECT_EQ(s32(get_u32(channel + SCH_STATE)), SCH_STARTED);
+    const u32 stream = get_u32(channel + SCH_NEXT);
+    ASSERT_NE(stream, 0u);
+    EXPECT_EQ(get_string(stream + SS_NAME), "TRACK" + std::to_string(set + TRACK_NUMBER));
     // The plain types: an object over each one's file.
-    for (u32 type : {4u, 151u, 7u, 8010u, 8600u, 10000u}) {
+    for (u32 type : {4u, 151u, 7u, 8010u, 8600u}) {
       const u32 o = record(30, 0, type);
       ASSERT_NE(o, 0u) << type;
       EXPECT_EQ(get_u32(o) , res_type_class(type)) << type;
