@@ -794,6 +794,7 @@ void LevelMachine::boot() {
 }
 
 void LevelMachine::make_play_phase() {
+  front_end();
   put_u32(internal::PROFILE_ENTRY_NAME, internal::STAGE_NAME);
   put_u32(gs::G_FLOW_PTR, internal::FLOW_OBJECT);
   guest::game_play_ctor(ctx, gs::PLAY_PHASE);
