@@ -227,6 +227,9 @@ void fx_render_billboard_list(GuestContext& c, u32 dim, u32 camera);
 void fx_billboard_list_collect(GuestContext& c, u32 e, u32 camera);
 void fx_billboard_entry_copy(GuestContext& c, u32 dst, u32 src);
 void fx_billboard_list_sort(GuestContext& c, u32 which);
+// The base and count of billboard list `which` (0, or any other value for list 1); false when it
+// holds none: no list, or a count below 0 or above its capacity (one line).
+bool fx_billboard_list_span(u32 which, u32* base, s32* count);
 void fx_render_sprites(GuestContext& c, u32 e, u32 camera, u32 unused, u32 dim);
 void fx_render_sprite_list(GuestContext& c, u32 dim);
 void fx_ribbon_upload_view(GuestContext& c, u32 matrix, u32 xyz, f32 w);
