@@ -81,6 +81,11 @@ constexpr ConditionCases LIGHT_STOP_CASES = {0x381d00, 0x207168, 0x207170, 0x207
 // ---- render blocks and effect textures ----
 
 constexpr u32 FRB_LIST_CAPACITY = 1024;
+constexpr u32 FX_PASS_KINDS = 3;  // the three render blocks
+// The slots a render block holds now: its count, or 0 for a count outside 0..8 (one line).
+s32 fx_render_block_slots(u32 block);
+// One "[effects]" line of a value the effect code leaves out (the first 16 such lines).
+void fx_left_out(const char* what, u32 where, s64 value);
 // Surface word +120: bit 0 marks a second effect texture as uploaded page by page.
 constexpr u32 SURFACE_PAGED = 120, SURFACE_IMAGE = 32, SURFACE_VRAM = 60;
 // One texture page: 64 x 32 texels of 32 bits; its upload is ten quadwords.
