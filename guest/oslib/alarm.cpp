@@ -81,11 +81,11 @@ constexpr u32 OWN_RANGES[2][2] = {
 // at address 0, in whatever view of RAM, or over the library's own records.
 bool reboot_table_fits(u32 table, u32 count) {
   if (count == 0) return true;
-  if (s32(count) < 0 || u64(count) * REBOOT_ENTRY_BYTES > mem_region_left(table)) return false;
+  if (s32(count) < 0 || !os_block_usable(table, u64(count) * REBOOT_ENTRY_BYTES)) return false;
   const u8* p = mem_host_ptr(table);
   if (p < g_ram || p >= g_ram + RAM_SIZE) return true;
   const u64 from = u64(p - g_ram), to = from + u64(count) * REBOOT_ENTRY_BYTES;
-  if (from < NULL_PAGE_END) return false;
+  if (from < NULL_PAGE_END) return false;  // the kernel segment's view of the page
   for (const auto& r : OWN_RANGES)
     if (from < r[1] && to > r[0]) return false;
   return true;
