@@ -29,6 +29,10 @@ void refuse(u32 block, const char* why) {
 
 }  // namespace cell_table_detail
 
+void table_res_refused(u32 object) {
+  if (const u32 cls = res_object_class(object); cls != 0) res_object_note(object, cls, true);
+}
+
 u32 celltab_res_init(GuestContext&, u32 object, u32 block) {
   mem_store32(object + CTR_OPS, CELLTAB_BASE_OPS);
   for (u32 w : {4u, 8u, 12u}) mem_store32(object + w, 0);
@@ -67,18 +71,23 @@ void celltab_relocate(GuestContext& c, u32 object) {
 GUEST_FUNCTION(celltab_relocate, 0x272e90)
 
 // A block that does not lie in the bytes its pack read for it is left out, unrelocated: the
-// object keeps no block (as one whose key no pack holds) and the load goes on, so the level plays
-// without it. A block of the wrong tag or version is refused as the game refuses it. A block
+// object keeps no block and the load goes on, so the level plays without it; so is an object
+// whose record names no block. A block of the wrong tag or version is refused as the game refuses it. A block
 // relocated for another id of the same file is held as that id's object holds it: relocated once.
 u32 celltab_res_load(GuestContext& c, u32 object) {
   using namespace cell_table_detail;
   const u32 block = mem_load32(object + CTR_BLOCK);
   if (block == 0) {
-    // The directory refused the block its record names, and said why: the level goes on
-    // without it.
-    if (res_object_data_refused(object)) return 1;
-    refuse(block, "there is none");
-    return 0;
+    // The directory refused the block its record names and said why, or the record names none:
+    // the level goes on without it.
+    if (!res_object_data_refused(object)) {
+      static host::DiagLimit limit(16);
+      if (limit.take())
+        host::diag("[celltab] cell table object at 0x%08x refused: its record names no block\n",
+                   object);
+      table_res_refused(object);
+    }
+    return 1;
   }
   if (res_first_holder(block, object) != 0) {
     mem_store32(object + CTR_CELLS, block + CTB_CELLS);
@@ -89,6 +98,7 @@ u32 celltab_res_load(GuestContext& c, u32 object) {
   if (!header || cell_count(block) < 0) {
     refuse(block, header ? "its cells leave them" : "its header leaves them");
     mem_store32(object + CTR_BLOCK, 0);
+    table_res_refused(object);
     return 1;
   }
   celltab_relocate(c, object);

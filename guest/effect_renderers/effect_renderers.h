@@ -262,6 +262,10 @@ constexpr u32 CTR_OPS = 0, CTR_BLOCK = 20, CTR_CELLS = 24, CTR_BYTES = 28;
 constexpr u32 CTB_VERSION = 4, CTB_ROWS = 8, CTB_COLUMNS = 12, CTB_CELLS = 16;
 constexpr u32 CELL_KIND = 0, CELL_VALUE = 4, CELL_BYTES = 8;
 constexpr s32 CELLTAB_VERSION = 1;
+// A cell or grouped table that its class left out (its record names no data, or the data does
+// not lie in its bytes; one line each) is noted as the directory notes an object whose data it
+// refused (res_object_data_refused): no taker reads it, and the directory goes on.
+void table_res_refused(u32 object);
 u32 celltab_res_init(GuestContext& c, u32 object, u32 block);
 u32 celltab_res_load(GuestContext& c, u32 object);
 u32 celltab_check_header(GuestContext& c, u32 block);

@@ -115,14 +115,25 @@ u32 grouptab_res_data(GuestContext&, u32 object) { return mem_load32(object + GT
 GUEST_FUNCTION(grouptab_res_data, 0x2738b0)
 
 // A table that does not lie in the bytes its pack read for it is left out, unrelocated: the
-// object keeps no data (as one whose key no pack holds) and the load goes on, so the level plays
-// without it. A table of another version is refused as the game refuses it. A table relocated for
+// object keeps no data and the load goes on, so the level plays without it; so is an object whose
+// record names no table. A table of another version is refused as the game refuses it. A table relocated for
 // another id of the same file is held as it is: relocated once.
 u32 grouptab_res_load(GuestContext& c, u32 object) {
   using namespace grouped_tables_detail;
   const u32 data = mem_load32(object + GTR_DATA);
-  // A table the directory refused (its line said why) is left out, and the load goes on.
-  if (data == 0) return res_object_data_refused(object) ? 1 : 0;
+  // A table the directory refused (its line said why), or one of no data, is left out, and the
+  // load goes on.
+  if (data == 0) {
+    if (!res_object_data_refused(object)) {
+      static host::DiagLimit limit(16);
+      if (limit.take())
+        host::diag("[grouptab] grouped table object at 0x%08x refused: its record names no "
+                   "table\n",
+                   object);
+      table_res_refused(object);
+    }
+    return 1;
+  }
   if (res_first_holder(data, object) != 0) return 1;
   // The version word is read only inside the table's bytes.
   const char* why = res_bytes_left(data) < GT_GROUP_SLOTS ? "its header leaves its bytes" : nullptr;
@@ -133,6 +144,7 @@ u32 grouptab_res_load(GuestContext& c, u32 object) {
   if (why != nullptr) {
     refuse(data, why);
     mem_store32(object + GTR_DATA, 0);
+    table_res_refused(object);
     return 1;
   }
   relocate_groups(c, data, data);

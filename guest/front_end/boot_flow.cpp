@@ -132,7 +132,7 @@ u32 flow_update(GuestContext& c, u32 flow) {
   disp_present(c);
   disp_clear_surface(c, 0, 0, 0, 0);
   iopcmd_file_cmd12(c);
-  f32 dt = mem_loadf(FE_FRAME_STEP);
+  f32 dt = fe_frame_time(mem_loadf(FE_FRAME_STEP));
   console_tick(c, dt);
   if (log_sema_enabled(c) != 0) {
     log_tick(c, dt);
@@ -146,7 +146,7 @@ u32 flow_update(GuestContext& c, u32 flow) {
   const u32 matrix = rstate_get_screen_matrix(c);
   rstate_set_viewport_explicit(c, w, h, 0, 0, matrix);
   rstate_emit(c);
-  dt = mem_loadf(FE_FRAME_STEP);
+  dt = fe_frame_time(mem_loadf(FE_FRAME_STEP));
   fade_update(c, flow + BF_FADE, dt);
   const u32 state = mem_load32(flow + BF_STATE);
   if (state < BF_STATE_COUNT) {
@@ -209,7 +209,7 @@ GUEST_FUNCTION(flow_exit, 0x2aa520)
 // ---- the notice pages ----
 
 void flow_first_notice_step(GuestContext& c, u32 flow, f32 dt) {
-  const f32 t = fpu_add(mem_loadf(flow + BF_TIMER), dt);
+  const f32 t = fpu_add(mem_loadf(flow + BF_TIMER), fe_frame_time(dt));
   mem_storef(flow + BF_TIMER, t);
   if (t < BF_NOTICE_MIN) return;
   if (flow_confirm_pressed(c) == 1 || t > BF_NOTICE_MAX) flow_enter_card_check(c, flow);
@@ -239,7 +239,7 @@ void flow_final_notice_step(GuestContext& c, u32 flow, f32 dt) {
                            BF_FINAL_END)) {
       case FINAL_FADED_OUT: done = true; break;
       case FINAL_SHOWN: {
-        const f32 t = fpu_add(mem_loadf(flow + BF_FINAL_TIMER), dt);
+        const f32 t = fpu_add(mem_loadf(flow + BF_FINAL_TIMER), fe_frame_time(dt));
         mem_storef(flow + BF_FINAL_TIMER, t);
         if (t >= BF_FINAL_SECONDS) mem_store32(flow + BF_FADE_STATE, u32(GMODE_FADE_OUT));
         break;

@@ -14,6 +14,7 @@
 #include "guest/text_ui/text_ui.h"
 #include "guest/text_ui/widget.h"
 #include "runtime/core/jump_cases.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace boot_flow_screens_detail {
@@ -55,6 +56,55 @@ constexpr s32 LANGUAGE_MARGIN = 64, DIALOG_MARGIN = 100;
 // The dialog's fade cases in the order of their code: faded out, fully shown, the rest.
 enum DialogFadeCase : s32 { DIALOG_FADED_OUT, DIALOG_SHOWN, DIALOG_OTHER };
 
+// The card message in its buffer: its parts come from the game's string files, so each is
+// appended only as far as the buffer holds it, and the text always ends inside the buffer.
+class CardText {
+ public:
+  explicit CardText(u32 buffer) : buffer_(buffer) {
+    while (used_ < LAST && mem_load16(at(used_)) != 0) ++used_;
+    mem_store16(at(used_), 0);
+  }
+  ~CardText() {
+    static host::DiagLimit limit(4);
+    if (cut_ && limit.take())
+      host::diag("[boot] the card message is cut to its %u-byte buffer\n", BF_MESSAGE_BYTES);
+  }
+  // 16-bit characters up to their 0.
+  void text(u32 s) {
+    for (u32 i = 0;; ++i)
+      if (!put(mem_load16(s + 2 * i))) return;
+  }
+  // 8-bit characters up to their 0, each widened with its sign as the 16-bit routines do.
+  void text8(u32 s) {
+    for (u32 i = 0;; ++i)
+      if (!put(u16(s16(s8(mem_load8(s + i)))))) return;
+  }
+  void blank() { put(u16(' ')); }
+  void number(GuestContext& c, s32 value) {
+    GuestFrame digits(c, 32);
+    u16str_from_int(c, digits.at(0), value);
+    text(digits.at(0));
+  }
+
+ private:
+  static constexpr u32 LAST = BF_MESSAGE_BYTES / 2 - 1;  // the place of the final 0
+  u32 at(u32 i) const { return buffer_ + 2 * i; }
+  // Appends one character; false at the text's end or when the buffer is full.
+  bool put(u16 ch) {
+    if (ch == 0) return false;
+    if (used_ == LAST) {
+      cut_ = true;
+      return false;
+    }
+    mem_store16(at(used_++), ch);
+    mem_store16(at(used_), 0);
+    return true;
+  }
+  u32 buffer_;
+  u32 used_ = 0;
+  bool cut_ = false;
+};
+
 }  // namespace boot_flow_screens_detail
 
 using namespace boot_flow_screens_detail;
@@ -82,6 +132,7 @@ GUEST_FUNCTION(flow_build_region_menu, 0x2aaa70)
 
 u32 flow_region_step(GuestContext& c, u32 flow, f32 dt) {
   const u32 w = flow + BF_WIDGET;
+  dt = fe_frame_time(dt);
   if (fade_of(flow) == GMODE_FADED_OUT) {
     // Faded out after a choice: leave and enter again in the region's language.
     mem_store32(flow + GMODE_NEXT, u32(GMODE_BOOT));
@@ -117,7 +168,9 @@ u32 flow_region_step(GuestContext& c, u32 flow, f32 dt) {
 GUEST_FUNCTION(flow_region_step, 0x2aabc0)
 
 void flow_draw_region_image(GuestContext& c, u32 flow, s32 x, s32 y, u32 colour, s32 index) {
-  // The flow's region images are its directory's objects: one that names no Surface is not drawn.
+  // The flow's region images are its directory's objects: one that names no Surface is not
+  // drawn, and an index past the six names none.
+  if (index < 0 || index >= s32(BF_IMAGE_COUNT)) return;
   const u32 image = mem_load32(flow + BF_IMAGES + 4 * u32(index));
   if (keyed_image_surface(image) == 0) return;
   teximage_acquire(c, image);
@@ -153,6 +206,7 @@ GUEST_FUNCTION(flow_build_language_menu, 0x2aaf90)
 
 void flow_language_step(GuestContext& c, u32 flow, f32 dt) {
   const u32 w = flow + BF_WIDGET;
+  dt = fe_frame_time(dt);
   if (fade_of(flow) == GMODE_FADED_OUT) {
     // The notices after the choice fade in as they do after enter.
     set_fade(flow, GMODE_FADE_IN);
@@ -176,7 +230,7 @@ GUEST_FUNCTION(flow_language_step, 0x2ab1c0)
 
 void flow_card_check_step(GuestContext& c, u32 flow, f32 dt) {
   flow_card_check_draw(c, flow);
-  const f32 t = fpu_add(mem_loadf(flow + BF_TIMER), dt);
+  const f32 t = fpu_add(mem_loadf(flow + BF_TIMER), fe_frame_time(dt));
   mem_storef(flow + BF_TIMER, t);
   if (t < BF_CARD_CHECK_SECONDS) return;
   mem_store32(flow + BF_PORT1_SEEN, u32(-1));
@@ -201,6 +255,7 @@ GUEST_FUNCTION(flow_card_check_draw, 0x2ab880)
 
 void flow_card_dialog_step(GuestContext& c, u32 flow, f32 dt) {
   const u32 w = flow + BF_WIDGET;
+  dt = fe_frame_time(dt);
   cxx_vcall(c, w, WIDGET_OP_UPDATE, dt);
   // The card manager checks the cards over and over while the dialog lives.
   save_mc_step(c);
@@ -245,7 +300,7 @@ void flow_card_dialog_step(GuestContext& c, u32 flow, f32 dt) {
 GUEST_FUNCTION(flow_card_dialog_step, 0x2ab360)
 
 void flow_card_dialog_draw(GuestContext& c, u32 flow, f32 dt) {
-  widget_draw(c, flow + BF_WIDGET, dt);
+  widget_draw(c, flow + BF_WIDGET, fe_frame_time(dt));
 }
 GUEST_FUNCTION(flow_card_dialog_draw, 0x2ab4e0)
 
@@ -262,12 +317,19 @@ u32 flow_card_message(GuestContext& c, u32 flow) {
 }
 GUEST_FUNCTION(flow_card_message, 0x2ab990)
 
+// The save name word is 0 until the game's start names its save: a name of 0 is no file of
+// any card (one line), so the status follows the free space.
 s32 flow_card_port_status(GuestContext& c, u32 flow, u32 port) {
   const s32 word = save_mc_port_word4(c, port);
   if (word == 1) return save_mc_port_kind(c, port) == 1 ? BF_CARD_USABLE : BF_CARD_UNUSABLE;
   if (word != 0) return word;
   if (save_mc_port_kind(c, port) != 1) return BF_CARD_UNUSABLE;
-  const u32 found = save_mc_has_entry(c, mcflow_get_name(c), port);
+  const u32 name = mcflow_get_name(c);
+  if (name == 0) {
+    static host::DiagLimit limit(1);
+    if (limit.take()) host::diag("[boot] the save has no name yet: no card holds it\n");
+  }
+  const u32 found = name != 0 ? save_mc_has_entry(c, name, port) : 0;
   mem_store8(flow + BF_SAVE_FOUND, mem_load8(flow + BF_SAVE_FOUND) == 1 || found != 0 ? 1 : 0);
   if (found != 0) return BF_CARD_USABLE;
   return save_mc_port_value(c, port) < mcflow_blocks_needed(c) ? BF_CARD_FULL : BF_CARD_USABLE;
@@ -296,16 +358,17 @@ GUEST_FUNCTION(flow_build_card_dialog, 0x2abb70)
 void flow_compose_card_text(GuestContext& c, u32 flow, s32 bank, u32 id) {
   const u32 b = mem_load32(flow + BF_MESSAGE);
   if (b == 0) return;
+  CardText text(b);
   if (id != 0) {
-    u16str_cat(c, b, ui_string_get(c, bank, id));
-    u16str_cat_cstr(c, b, BF_CARD_JOIN_TEXT);
+    text.text(ui_string_get(c, bank, id));
+    text.text8(BF_CARD_JOIN_TEXT);
   }
-  u16str_cat(c, b, ui_string_get(c, 0, 14));
-  u16str_append_space(c, b);
+  text.text(ui_string_get(c, 0, 14));
+  text.blank();
   // The blocks to ask for: the next multiple of 5 above what the save needs.
   const s32 n = mcflow_blocks_needed(c);
-  u16str_cat_int(c, b, (n + 5) - (n + 5) % 5);
-  u16str_cat(c, b, ui_string_get(c, 5, 5));
+  text.number(c, (n + 5) - (n + 5) % 5);
+  text.text(ui_string_get(c, 5, 5));
 }
 GUEST_FUNCTION(flow_compose_card_text, 0x2abd10)
 

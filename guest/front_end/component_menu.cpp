@@ -34,6 +34,7 @@ GUEST_FUNCTION(component_menu_activate, 0x2a45d0)
 
 // The page closes as soon as the panel finishes; the menu is done once the page has faded out.
 u32 component_menu_update(GuestContext& c, u32 menu, f32 dt) {
+  dt = fe_frame_time(dt);
   const u32 panel = menu + CM_PANEL;
   if (mcpanel_is_active(c, panel) != 0 && u8(mcpanel_update(c, panel, dt)) != 0) {
     mem_store32(menu + MENU_RESULT,

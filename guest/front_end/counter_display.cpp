@@ -111,7 +111,8 @@ GUEST_FUNCTION(counter_set_fade_times, 0x2e0120)
 void counter_show(GuestContext&, u32 d, u32 flag) {
   const u32 fade = d + CD_FADE;
   const f32 time = mem_loadf(d + (flag != 0 ? CD_FADE_IN : CD_FADE_OUT));
-  if (time < INSTANT) {
+  // A fade time that is no time (below 0.01 s, negative or NaN) switches at once.
+  if (!(time >= INSTANT)) {
     mem_storef(fade + SF_LEVEL, flag != 0 ? 1.0f : 0.0f);
     mem_store32(fade + SF_STATE, u32(flag != 0 ? SF_SHOWN : SF_IDLE));
     return;
@@ -135,7 +136,7 @@ void counter_measure(GuestContext& c, u32 d) {
 GUEST_FUNCTION(counter_measure, 0x2e01e0)
 
 void counter_update(GuestContext& c, u32 d, f32 dt) {
-  fade_update(c, d + CD_FADE, dt);
+  fade_update(c, d + CD_FADE, fe_frame_time(dt));
   if (mem_load32(d + CD_FADE + SF_STATE) == 0) return;
   counter_place(c, d);
   counter_draw_icon(c, d);

@@ -107,6 +107,7 @@ GUEST_FUNCTION(ui_anim_image_dtor, 0x293a70)
 
 // An image whose holder names no Surface steps nothing (its draw says so).
 void ui_anim_image_update(GuestContext&, u32 image, f32 dt) {
+  dt = fe_frame_time(dt);
   const u32 r = keyed_image_surface(mem_load32(image + UIM_IMAGE), false);
   if (r == 0) return;
   const u32 count = mem_load32(r + SURF_FRAME_COUNT);

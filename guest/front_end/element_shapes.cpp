@@ -89,7 +89,7 @@ void ui_bar_draw(GuestContext& c, u32 bar, f32 d) {
 GUEST_FUNCTION(ui_bar_draw, 0x291640)
 
 void ui_bar_update(GuestContext& c, u32 bar, f32 dt) {
-  ui_tween_step(c, bar + UBR_VALUE, dt);
+  ui_tween_step(c, bar + UBR_VALUE, fe_frame_time(dt));
   const f32 current = mem_loadf(bar + UBR_VALUE + UA_CURRENT);
   const f32 target = mem_loadf(bar + UBR_VALUE + UA_TARGET);
   s32 width = ui_s32(bar + UBR_FULL_W);

@@ -5,6 +5,7 @@
 #include "guest/math/math.h"
 #include "guest/platform/cxx.h"
 #include "guest/text_ui/text_ui.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace element_texts_detail {
@@ -13,6 +14,12 @@ namespace element_texts_detail {
 constexpr s32 MAX_PIPS = 1024;
 
 u32 style_at(u32 styles, u32 state) { return styles + UTS_BYTES * state; }
+// The style of the element's focus state, or 0 for a state outside the four the element has
+// styles for (another word would name the element's other fields, or memory past it).
+u32 state_style(u32 e, u32 styles) {
+  const u32 state = mem_load32(e + UE_FOCUS_STATE);
+  return state < UI_FOCUS_STATES ? style_at(styles, state) : 0;
+}
 
 
 
@@ -53,9 +60,16 @@ void ui_layout_on_attach(GuestContext& c, u32 e) {
 }
 GUEST_FUNCTION(ui_layout_on_attach, 0x2926c0)
 
+// A style's font is a script's number: one outside the text module's font table draws nothing
+// (one line), as no font of that slot exists.
 void ui_text_draw_styled(GuestContext& c, u32 string, s32 x, s32 y, u32 box, u32 style, f32 alpha) {
-  text_reset_layout(c);
   const s32 font = ui_s32(style + UTS_FONT);
+  if (font < 0 || font >= s32(TEXT_FONT_SLOTS)) {
+    static host::DiagLimit limit(4);
+    if (limit.take()) host::diag("[ui] a text style names font %d: its text is not drawn\n", font);
+    return;
+  }
+  text_reset_layout(c);
   text_font_acquire(c, font);  // drawn whatever it answers
   text_select_font(c, font);
   ui_scaled_alpha(TEXT_STATE + TLS_COLOUR, style + UTS_COLOUR, alpha);
@@ -84,9 +98,9 @@ GUEST_FUNCTION(ui_text_draw_styled, 0x292440)
 
 void ui_label_draw(GuestContext& c, u32 label, f32) {
   const u32 string = mem_load32(label + ULB_STRING);
-  if (string == 0) return;
-  ui_text_draw_styled(c, string, ui_s32(label + UE_X), ui_s32(label + UE_Y), label + ULB_BOX,
-                      style_at(label + ULB_STYLES, mem_load32(label + UE_FOCUS_STATE)),
+  const u32 style = state_style(label, label + ULB_STYLES);
+  if (string == 0 || style == 0) return;
+  ui_text_draw_styled(c, string, ui_s32(label + UE_X), ui_s32(label + UE_Y), label + ULB_BOX, style,
                       mem_loadf(label + UE_ALPHA));
 }
 GUEST_FUNCTION(ui_label_draw, 0x291ab0)
@@ -169,9 +183,9 @@ GUEST_FUNCTION(ui_node_set_index, 0x291e30)
 void ui_choice_draw(GuestContext& c, u32 choice, f32) {
   const s32 x = ui_s32(choice + UE_X), y = ui_s32(choice + UE_Y);
   const f32 alpha = mem_loadf(choice + UE_ALPHA);
-  if (const u32 label = mem_load32(choice + UCH_LABEL); label != 0)
-    ui_text_draw_styled(c, label, x, y, choice + UCH_LABEL_BOX,
-                        style_at(choice + UCH_STYLES, mem_load32(choice + UE_FOCUS_STATE)), alpha);
+  const u32 style = state_style(choice, choice + UCH_STYLES);
+  if (const u32 label = mem_load32(choice + UCH_LABEL); label != 0 && style != 0)
+    ui_text_draw_styled(c, label, x, y, choice + UCH_LABEL_BOX, style, alpha);
   const u32 index = mem_load32(choice + UCH_INDEX);
   if (index >= UCH_OPTION_SLOTS) return;  // not an option slot
   if (const u32 value = mem_load32(choice + UCH_OPTIONS + 4 * index); value != 0)
@@ -180,8 +194,11 @@ void ui_choice_draw(GuestContext& c, u32 choice, f32) {
 }
 GUEST_FUNCTION(ui_choice_draw, 0x291f10)
 
+// The value takes the caption's style of the state; a state the caption has no style for leaves
+// the value's style as it was.
 void ui_choice_set_state(GuestContext&, u32 choice, s32 state) {
   mem_store32(choice + UE_FOCUS_STATE, u32(state));
+  if (u32(state) >= UI_FOCUS_STATES) return;
   const u32 from = style_at(choice + UCH_STYLES, u32(state));
   for (u32 o = 0; o < UTS_BYTES; o += 4) mem_store32(choice + UCH_VALUE_STYLE + o, mem_load32(from + o));
 }
@@ -240,9 +257,10 @@ GUEST_FUNCTION(ui_choice_set_value_size, 0x292150)
 void ui_meter_draw(GuestContext& c, u32 meter, f32) {
   const f32 alpha = mem_loadf(meter + UE_ALPHA);
   // Every creator sets a caption; one of 0 is skipped rather than laid out.
-  if (const u32 label = mem_load32(meter + UMT_LABEL); label != 0)
+  const u32 style = state_style(meter, meter + UMT_STYLES);
+  if (const u32 label = mem_load32(meter + UMT_LABEL); label != 0 && style != 0)
     ui_text_draw_styled(c, label, ui_s32(meter + UE_X), ui_s32(meter + UE_Y), meter + UMT_LABEL_BOX,
-                        style_at(meter + UMT_STYLES, mem_load32(meter + UE_FOCUS_STATE)), alpha);
+                        style, alpha);
   s32 px = ui_s32(meter + UE_X) + ui_s32(meter + UMT_LABEL_BOX + UTB_W) + ui_s32(meter + UMT_ROW_DX);
   const s32 py = ui_s32(meter + UE_Y) + ui_s32(meter + UMT_ROW_DY);
   GuestFrame f(c, 16);

@@ -3,6 +3,7 @@
 #include "guest/display/display.h"
 #include "guest/front_end/elements.h"
 #include "guest/platform/cxx.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -16,6 +17,13 @@ void ui_element_init(u32 e) {
   mem_store8(e + UE_OFFSET_PX, 0);
   mem_store8(e + UE_SIZE_PX, 0);
   mem_store32(e + UE_LINK, 0);
+}
+
+bool ui_node_given(u32 node, const char* operation) {
+  if (node != 0) return true;
+  static host::DiagLimit limit(8);
+  if (limit.take()) host::diag("[ui] %s given no node: nothing is done\n", operation);
+  return false;
 }
 
 u8 ui_scale_byte(u8 byte, f32 alpha) { return u8(fpu_cvt_w(fpu_mul(fpu_cvt_s(byte), alpha))); }
@@ -41,6 +49,7 @@ u32 ui_node_ctor(GuestContext& c, u32 node) {
 GUEST_FUNCTION(ui_node_ctor, 0x293100)
 
 u32 ui_node_find_child(GuestContext&, u32 node, s32 id) {
+  if (!ui_node_given(node, "ui_node_find_child")) return 0;
   for (u32 i = 0; i < WN_SLOTS; ++i) {
     const u32 child = mem_load32(ui_node_slot(node, i));
     if (child != 0 && s32(mem_load32(child + UE_ID)) == id) return child;
@@ -50,12 +59,14 @@ u32 ui_node_find_child(GuestContext&, u32 node, s32 id) {
 GUEST_FUNCTION(ui_node_find_child, 0x293180, 0x29317c)
 
 u32 ui_node_child_at(GuestContext&, u32 node, s32 index) {
+  if (!ui_node_given(node, "ui_node_child_at")) return 0;
   if (index < 0 || index >= s32(WN_SLOTS)) return 0;
   return mem_load32(ui_node_slot(node, u32(index)));
 }
 GUEST_FUNCTION(ui_node_child_at, 0x2931d0)
 
 s32 ui_node_child_index(GuestContext&, u32 node, u32 child) {
+  if (!ui_node_given(node, "ui_node_child_index")) return -1;
   for (u32 i = 0; i < WN_SLOTS; ++i)
     if (mem_load32(ui_node_slot(node, i)) == child) return s32(i);
   return -1;
@@ -63,7 +74,7 @@ s32 ui_node_child_index(GuestContext&, u32 node, u32 child) {
 GUEST_FUNCTION(ui_node_child_index, 0x293200)
 
 u32 ui_node_add_child(GuestContext& c, u32 node, u32 child) {
-  if (child == 0) return 0;
+  if (child == 0 || !ui_node_given(node, "ui_node_add_child")) return 0;
   for (u32 i = 0; i < WN_SLOTS; ++i) {
     if (mem_load32(ui_node_slot(node, i)) != 0) continue;
     mem_store32(ui_node_slot(node, i), child);
@@ -77,6 +88,7 @@ u32 ui_node_add_child(GuestContext& c, u32 node, u32 child) {
 GUEST_FUNCTION(ui_node_add_child, 0x293230)
 
 void ui_node_on_attach(GuestContext& c, u32 node) {
+  if (!ui_node_given(node, "ui_node_on_attach")) return;
   for (u32 i = 0; i < WN_SLOTS; ++i)
     if (const u32 child = mem_load32(ui_node_slot(node, i)); child != 0)
       cxx_vcall(c, child, UE_OP_ATTACHED);
@@ -84,6 +96,7 @@ void ui_node_on_attach(GuestContext& c, u32 node) {
 GUEST_FUNCTION(ui_node_on_attach, 0x2932d0)
 
 u32 ui_node_remove_child(GuestContext&, u32 node, u32 child) {
+  if (!ui_node_given(node, "ui_node_remove_child")) return 0;
   for (u32 i = 0; i < WN_SLOTS; ++i)
     if (mem_load32(ui_node_slot(node, i)) == child) {
       mem_store32(ui_node_slot(node, i), 0);
@@ -94,11 +107,14 @@ u32 ui_node_remove_child(GuestContext&, u32 node, u32 child) {
 GUEST_FUNCTION(ui_node_remove_child, 0x293330)
 
 void ui_node_clear_children(GuestContext&, u32 node) {
+  if (!ui_node_given(node, "ui_node_clear_children")) return;
   for (u32 i = 0; i < WN_SLOTS; ++i) mem_store32(ui_node_slot(node, i), 0);
 }
 GUEST_FUNCTION(ui_node_clear_children, 0x293370)
 
 void ui_node_update(GuestContext& c, u32 node, f32 dt) {
+  if (!ui_node_given(node, "ui_node_update")) return;
+  dt = fe_frame_time(dt);
   for (u32 i = 0; i < WN_SLOTS; ++i)
     if (const u32 child = mem_load32(ui_node_slot(node, i)); child != 0)
       cxx_vcall(c, child, UE_OP_UPDATE, dt);
@@ -106,6 +122,7 @@ void ui_node_update(GuestContext& c, u32 node, f32 dt) {
 GUEST_FUNCTION(ui_node_update, 0x2933b0)
 
 void ui_node_draw(GuestContext& c, u32 node, f32 d) {
+  if (!ui_node_given(node, "ui_node_draw")) return;
   for (u32 i = 0; i < WN_SLOTS; ++i) {
     const u32 child = mem_load32(ui_node_slot(node, i));
     if (child != 0 && mem_load8(child + UE_HIDDEN) == 0) cxx_vcall(c, child, UE_OP_DRAW, d);

@@ -3,6 +3,7 @@
 // begins with the UiElement record of guest/text_ui/widget.h; other translated code reads these
 // records at the offsets named here.
 #pragma once
+#include "guest/front_end/front_end.h"
 #include "guest/text_ui/widget.h"
 
 namespace guest {
@@ -14,6 +15,11 @@ constexpr u32 UI_ELEMENT_VT = 0x3951e0, UI_NODE_VT = 0x395ba0, UI_SCREEN_VT = 0x
 
 // Writes the UiElement defaults with the base table (id, rectangle and children left alone).
 void ui_element_init(u32 e);
+
+// Whether a node or screen a caller hands over names one. A word of 0 (a screen or node that no
+// lookup found) names none: the tree's and the screens' operations given it do nothing and
+// answer as for an empty node or a hidden screen (one line naming the operation).
+bool ui_node_given(u32 node, const char* operation);
 
 // ---- WidgetNode: an element with 64 child slots ----
 constexpr u32 WN_CHILDREN = 72, WN_SLOTS = 64, WN_BYTES = 328;

@@ -5,6 +5,10 @@
 
 namespace guest {
 
+// A time step as the front end takes it: a negative or NaN time is no time, so that every
+// fade, timer and task keeps what it holds.
+inline f32 fe_frame_time(f32 dt) { return dt > 0.0f ? dt : 0.0f; }
+
 // ---- string banks ----
 constexpr u32 UI_BANK_COUNT = 0x39a1b4, UI_BANK_TABLE = 0x39a1b8;  // StringBankTable at +0
 constexpr u32 UI_BANK_BYTES = 12, UI_BANK_VARIANTS = 3;

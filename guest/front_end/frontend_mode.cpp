@@ -50,7 +50,8 @@ GUEST_FUNCTION(frontend_enter, 0x2a3d60)
 void frontend_begin_menus(GuestContext&, u32 mode) {
   mem_store32(mode + FEM_STATE, u32(FEM_MENUS));
   mem_store32(mode + FEM_OUTCOME, u32(FEM_OUTCOME_AGAIN));
-  if (mem_loadf(FE_FADE_SECONDS) == 0.0f) mem_storef(FE_FADE_SECONDS, FE_DEFAULT_FADE_SECONDS);
+  // A duration that is no time (0, negative or NaN) is the default one.
+  if (!(mem_loadf(FE_FADE_SECONDS) > 0.0f)) mem_storef(FE_FADE_SECONDS, FE_DEFAULT_FADE_SECONDS);
   mem_storef(mode + FEM_FADE_RATE, fpu_div(1.0f, mem_loadf(FE_FADE_SECONDS)));
   fade_to(mode, GMODE_FADE_IN);
   mem_storef(mode + FEM_FADE_LEVEL, 0.0f);
@@ -64,7 +65,7 @@ u32 frontend_update(GuestContext& c, u32 mode) {
   const u8 progressive = mem_load8(DISP_PROGRESSIVE);
   if (progressive != mem_load8(FE_PROGRESSIVE_COPY)) {
     mem_store8(FE_PROGRESSIVE_COPY, progressive);
-    cxx_vcall(c, mem_load32(FE_APP_POINTER), FE_APP_DISPLAY_CHANGED);
+    if (const u32 app = mem_load32(FE_APP_POINTER); app != 0) cxx_vcall(c, app, FE_APP_DISPLAY_CHANGED);
   }
   const s32 screen_mode = state_get_w5c(c, 0);
   if (screen_mode != fem_word(FE_SCREEN_MODE_COPY)) {
@@ -83,7 +84,7 @@ u32 frontend_frame(GuestContext& c, u32 mode) {
   if (fem_word(mode + FEM_STATE) != FEM_MOVIE) disp_clear_surface(c, 0, 0, 0, 0);
   sys_timer_update(c);
   iopcmd_file_cmd12(c);
-  const f32 dt = mem_loadf(FE_FRAME_STEP);
+  const f32 dt = fe_frame_time(mem_loadf(FE_FRAME_STEP));
   console_tick(c, dt);
   rumble_update(c, dt);
   if (log_sema_enabled(c) != 0) {
@@ -112,6 +113,7 @@ u32 frontend_frame(GuestContext& c, u32 mode) {
 GUEST_FUNCTION(frontend_frame, 0x2a3f60)
 
 u32 frontend_menus_step(GuestContext& c, u32 mode, f32 dt) {
+  dt = fe_frame_time(dt);
   const s32 state = fem_word(mode + FEM_STATE);
   if (state == FEM_LEAVING) return fem_word(mode + FEM_FADE_STATE) == GMODE_FADED_OUT ? 1 : 0;
   if (menu_update(c, dt) == 0) {
@@ -205,7 +207,7 @@ void frontend_movie_step(GuestContext& c, u32 mode, f32) {
     case FEM_MOVIE_PREPARE: {
       sound_set_streams_blocked(c, 1);
       if (sound_streams_fade_out(c, 0) != 0) return;  // a stream is still busy: next frame
-      const f32 d = mem_loadf(FE_MOVIE_FADE_SECONDS);
+      const f32 d = fe_frame_time(mem_loadf(FE_MOVIE_FADE_SECONDS));  // no time: no fades
       if (d == 0.0f) {
         fade_to(mode, GMODE_SHOWN);
         mem_storef(mode + FEM_FADE_LEVEL, 1.0f);
@@ -234,7 +236,7 @@ void frontend_movie_step(GuestContext& c, u32 mode, f32) {
         fade_out_after_end(mode);
         return;
       }
-      const f32 d = mem_loadf(FE_MOVIE_FADE_SECONDS);
+      const f32 d = fe_frame_time(mem_loadf(FE_MOVIE_FADE_SECONDS));
       if (d == 0.0f || left > d) return;
       // Picture and sound reach zero at the movie's last frame.
       movie_fade_volume(c, 0.0f, left);

@@ -109,8 +109,10 @@ u32 main_menu_is_idle(GuestContext&, u32 menu) {
 }
 GUEST_FUNCTION(main_menu_is_idle, 0x2a4930)
 
+// Without the controller assignment the start mode names (its word still 0) none is reset.
 void main_menu_activate(GuestContext& c, u32 menu, u32) {
-  cxx_vcall(c, mem_load32(MOVIE_ASSIGNMENT), ASSIGNMENT_OP_RESET, 0u);
+  if (const u32 assignment = mem_load32(MOVIE_ASSIGNMENT); assignment != 0)
+    cxx_vcall(c, assignment, ASSIGNMENT_OP_RESET, 0u);
   mem_store32(menu + MENU_RESULT, u32(MM_START_RESULT));
   mem_store8(MENU_VISITED_FLAG, 1);
   main_menu_open(c, menu);
@@ -119,6 +121,7 @@ void main_menu_activate(GuestContext& c, u32 menu, u32) {
 GUEST_FUNCTION(main_menu_activate, 0x2a4970)
 
 u32 main_menu_update(GuestContext& c, u32 menu, f32 dt) {
+  dt = fe_frame_time(dt);
   if (const u32 title = mem_load32(menu + MM_TITLE); title != 0) {
     cxx_vcall(c, title, UE_OP_UPDATE, dt);
     if (ui_node_is_hidden(c, title) != 0) {
@@ -174,6 +177,7 @@ GUEST_FUNCTION(main_menu_draw, 0x2a4be0)
 // its anchor when the page has one.
 void main_menu_set_entry(GuestContext& c, u32 menu, s32 id, s32 anchor_id, u32 enabled) {
   const u32 main = main_page(menu);
+  if (main == 0) return;  // no main page: no entry to arrange
   const u32 entry = ui_node_find_child(c, main, id);
   if (entry == 0) return;
   if (enabled == 0) {
@@ -234,10 +238,11 @@ GUEST_FUNCTION(main_menu_has_new_unlocks, 0x2a4ed0)
 // without the two entries has nothing to pulse.
 void main_menu_pulse(GuestContext& c, u32 menu, f32 dt) {
   const u32 main = main_page(menu);
+  if (main == 0) return;
   const u32 e9 = ui_node_find_child(c, main, MM_PULSE_ENTRY);
   const u32 e4 = ui_node_find_child(c, main, MM_FIRST_ENTRY);
   if (e9 == 0 || e4 == 0) return;
-  fade_update(c, MM_PULSE_FADE, dt);
+  fade_update(c, MM_PULSE_FADE, fe_frame_time(dt));
   const s32 state = s32(mem_load32(MM_PULSE_FADE + SF_STATE));
   if (state == SF_IDLE) mem_store32(MM_PULSE_FADE + SF_STATE, u32(SF_RISING));
   if (state == SF_SHOWN) mem_store32(MM_PULSE_FADE + SF_STATE, u32(SF_FALLING));
@@ -293,7 +298,7 @@ GUEST_FUNCTION(main_menu_on_main_input, 0x2a5280)
 // code: the start dialog, the final outcome, then the five sub-menus.
 void main_menu_on_entry(GuestContext& c, u32 menu, s32 id) {
   const u32 main = main_page(menu);
-  if (ui_node_find_child(c, main, id) == 0) return;
+  if (main == 0 || ui_node_find_child(c, main, id) == 0) return;
   if (id < MM_FIRST_ENTRY || id > MM_LAST_ENTRY) return;
   const u32 index = u32(id - MM_FIRST_ENTRY);
   const s32 action =

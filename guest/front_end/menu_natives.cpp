@@ -4,6 +4,7 @@
 
 #include "guest/platform/cxx.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -29,6 +30,17 @@ u32 node_or_log(GuestContext& c, u32 screen, s32 node_id, u32 format) {
   const u32 node = ui_node_find_child(c, screen, node_id);
   if (node == 0) log_printf(c, format, u64(s64(node_id)));
   return node;
+}
+
+bool node_of(u32 node, std::initializer_list<u32> tables, const char* native) {
+  const u32 table = mem_load32(node + UE_VTABLE);
+  for (u32 t : tables)
+    if (table == t) return true;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[ui] %s: the node at %08x is of another class (table %08x): nothing is set\n",
+               native, node, table);
+  return false;
 }
 
 void place(u32 e, s32 link, s32 align, f32 x, f32 y, f32 w, f32 h, u8 offset_px, u8 size_px) {

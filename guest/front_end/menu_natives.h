@@ -6,6 +6,8 @@
 #include "guest/front_end/elements.h"
 #include "guest/script/native_args.h"
 
+#include <initializer_list>
+
 namespace guest {
 
 // Sizes of the records the creating natives take from the engine heap.
@@ -73,6 +75,10 @@ namespace menu_natives {
 u32 screen_or_log(GuestContext& c, s32 screen_id, u32 format);
 // The child with that id of the screen, or 0 after one log line (format, node id).
 u32 node_or_log(GuestContext& c, u32 screen, s32 node_id, u32 format);
+// Whether a setting native may write its class's fields of the node: its table of virtual
+// operations is one of the classes' (the natives built it). A node of another class is left
+// alone (one line naming the native): those fields would lie in its other fields or past it.
+bool node_of(u32 node, std::initializer_list<u32> tables, const char* native);
 // The placement block the element is laid out from when it is attached.
 void place(u32 e, s32 link, s32 align, f32 x, f32 y, f32 w, f32 h, u8 offset_px, u8 size_px);
 // The leading arguments of the natives that add a rectangle or a text: screen, node, the

@@ -6,6 +6,7 @@
 #include "guest/platform/cxx.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -14,8 +15,14 @@ using namespace menu_natives;
 namespace {
 
 // The image a script names by (table slot, key, sub-key): the image-record entry of the keyed
-// table, then the image stored in it under the sub-key. No record means no image.
+// table, then the image stored in it under the sub-key. No record means no image, and so does a
+// slot that is none of the keyed tables' (one line).
 u32 image_lookup(GuestContext& c, s32 slot, s32 key, s32 sub_key) {
+  if (slot < 0 || slot >= s32(startup::KEY_SLOTS)) {
+    static host::DiagLimit limit(4);
+    if (limit.take()) host::diag("[ui] an image names keyed table %d: there is no such table\n", slot);
+    return 0;
+  }
   const u32 record = game_keytable_find(c, u32(slot), MN_IMAGE_KIND, key);
   return record != 0 ? table16_find(c, record, sub_key) : 0;
 }
@@ -142,7 +149,7 @@ void ui_native_set_bar_fill(GuestContext& c) {
   const u32 screen = screen_or_log(c, screen_id, MN_FMT_BAR_FILL_SCREEN);
   if (screen == 0) return;
   const u32 bar = node_or_log(c, screen, node_id, MN_FMT_BAR_FILL_NODE);
-  if (bar == 0) return;
+  if (bar == 0 || !node_of(bar, {UI_BAR_VT}, "ui_native_set_bar_fill")) return;
   const u32 pairs = a.space(16);
   mem_store32(pairs, u32(ui_frac_to_px_x(c, dx)));
   mem_store32(pairs + 4, u32(ui_frac_to_px_y(c, dy)));
@@ -212,6 +219,7 @@ void ui_native_set_image_uv(GuestContext& c) {
     log_printf(c, MN_FMT_IMAGE_NODE, u64(s64(node_id)), u64(s64(screen_id)));
     return;
   }
+  if (!node_of(image, {UI_IMAGE_VT, UI_ANIM_IMAGE_VT}, "ui_native_set_image_uv")) return;
   set_source_rect(image, left, top, right, bottom);
 }
 GUEST_FUNCTION(ui_native_set_image_uv, 0x2cc6f0)
@@ -225,6 +233,7 @@ void ui_native_set_image_mode(GuestContext& c) {
     log_printf(c, MN_FMT_IMAGE_NODE, u64(s64(node_id)), u64(s64(screen_id)));
     return;
   }
+  if (!node_of(image, {UI_IMAGE_VT, UI_ANIM_IMAGE_VT}, "ui_native_set_image_mode")) return;
   mem_store8(image + UIM_MODE, mode);
 }
 GUEST_FUNCTION(ui_native_set_image_mode, 0x2cc780)
@@ -278,6 +287,7 @@ void ui_native_set_button_image(GuestContext& c) {
   if (screen == 0) return;
   const u32 button = ui_node_find_child(c, screen, node_id);
   if (button == 0 || state < 0 || state >= s32(UB_PARTS)) return;
+  if (!node_of(button, {UI_BUTTON_VT}, "ui_native_set_button_image")) return;
   const u32 member = button + UB_IMAGES + UB_IMAGE_BYTES * u32(state);
   copy_colour(member + UIM_COLOUR, colour);
   mem_store32(member + UIM_IMAGE, image_lookup(c, slot, key, sub_key));

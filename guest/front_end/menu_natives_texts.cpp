@@ -64,13 +64,15 @@ void write_style(u32 style, const StyleArgs& r) {
 
 // The four focus-state styles of a label, choice or meter, all at +76. An index outside them is
 // left alone: the write would land in the class's other fields.
-void set_indexed_style(GuestContext& c, u32 screen_format, u32 node_format) {
+void set_indexed_style(GuestContext& c, u32 screen_format, u32 node_format, const char* native) {
   NativeArgs a(c);
   const StyleArgs r = pop_style_args(a, true);
   const u32 screen = screen_or_log(c, r.screen, screen_format);
   if (screen == 0) return;
   const u32 node = node_or_log(c, screen, r.node, node_format);
   if (node == 0 || r.index < 0 || r.index >= s32(UI_FOCUS_STATES)) return;
+  // The three classes keep their four styles at one place.
+  if (!node_of(node, {UI_LABEL_VT, UI_CHOICE_VT, UI_METER_VT}, native)) return;
   write_style(node + ULB_STYLES + UTS_BYTES * u32(r.index), r);
 }
 
@@ -111,7 +113,7 @@ void ui_native_set_text_style(GuestContext& c) {
   const u32 screen = screen_or_log(c, r.screen, MN_FMT_TEXT_STYLE);
   if (screen == 0) return;
   const u32 text = ui_node_find_child(c, screen, r.node);
-  if (text == 0) return;
+  if (text == 0 || !node_of(text, {UI_TEXT_VT}, "ui_native_set_text_style")) return;
   write_style(text + UTX_STYLE, r);
 }
 GUEST_FUNCTION(ui_native_set_text_style, 0x2cd2c0)
@@ -141,7 +143,7 @@ void ui_native_add_label(GuestContext& c) {
 GUEST_FUNCTION(ui_native_add_label, 0x2cd3b0)
 
 void ui_native_set_label_style(GuestContext& c) {
-  set_indexed_style(c, MN_FMT_LABEL_STYLE_SCREEN, MN_FMT_LABEL_STYLE_NODE);
+  set_indexed_style(c, MN_FMT_LABEL_STYLE_SCREEN, MN_FMT_LABEL_STYLE_NODE, "ui_native_set_label_style");
 }
 GUEST_FUNCTION(ui_native_set_label_style, 0x2cd780)
 
@@ -168,7 +170,7 @@ void ui_native_add_choice(GuestContext& c) {
 GUEST_FUNCTION(ui_native_add_choice, 0x2cd8d0)
 
 void ui_native_set_choice_style(GuestContext& c) {
-  set_indexed_style(c, MN_FMT_CHOICE_STYLE_SCREEN, MN_FMT_CHOICE_STYLE_NODE);
+  set_indexed_style(c, MN_FMT_CHOICE_STYLE_SCREEN, MN_FMT_CHOICE_STYLE_NODE, "ui_native_set_choice_style");
 }
 GUEST_FUNCTION(ui_native_set_choice_style, 0x2cda80)
 
@@ -180,7 +182,7 @@ void ui_native_add_choice_option(GuestContext& c) {
   const u32 screen = screen_or_log(c, screen_id, MN_FMT_OPTION_SCREEN);
   if (screen == 0) return;
   const u32 choice = node_or_log(c, screen, node_id, MN_FMT_OPTION_NODE);
-  if (choice == 0) return;
+  if (choice == 0 || !node_of(choice, {UI_CHOICE_VT}, "ui_native_add_choice_option")) return;
   ui_choice_add(c, choice, ui_string_get(c, bank, u32(string)));
 }
 GUEST_FUNCTION(ui_native_add_choice_option, 0x2cdbd0)
@@ -197,7 +199,7 @@ void ui_native_set_choice_value_box(GuestContext& c) {
   const u32 screen = screen_or_log(c, screen_id, MN_FMT_VALUE_BOX_SCREEN);
   if (screen == 0) return;
   const u32 choice = node_or_log(c, screen, node_id, MN_FMT_VALUE_BOX_NODE);
-  if (choice == 0) return;
+  if (choice == 0 || !node_of(choice, {UI_CHOICE_VT}, "ui_native_set_choice_value_box")) return;
   mem_store32(choice + UCH_VALUE_DX, u32(pixels_x(c, dx, offset_px)));
   mem_store32(choice + UCH_VALUE_DY, u32(pixels_y(c, dy, offset_px)));
   ui_choice_set_value_size(c, choice, pixels_x(c, w, size_px), pixels_y(c, h, size_px));
@@ -212,7 +214,7 @@ void ui_native_set_choice_value_style(GuestContext& c) {
   const u32 screen = screen_or_log(c, r.screen, MN_FMT_VALUE_STYLE_SCREEN);
   if (screen == 0) return;
   const u32 choice = node_or_log(c, screen, r.node, MN_FMT_VALUE_STYLE_NODE);
-  if (choice == 0) return;
+  if (choice == 0 || !node_of(choice, {UI_CHOICE_VT}, "ui_native_set_choice_value_style")) return;
   write_style(choice + UCH_VALUE_STYLE, r);
 }
 GUEST_FUNCTION(ui_native_set_choice_value_style, 0x2cdf30)
@@ -255,7 +257,7 @@ void ui_native_add_meter(GuestContext& c) {
 GUEST_FUNCTION(ui_native_add_meter, 0x2ce040)
 
 void ui_native_set_meter_style(GuestContext& c) {
-  set_indexed_style(c, MN_FMT_METER_STYLE_SCREEN, MN_FMT_METER_STYLE_NODE);
+  set_indexed_style(c, MN_FMT_METER_STYLE_SCREEN, MN_FMT_METER_STYLE_NODE, "ui_native_set_meter_style");
 }
 GUEST_FUNCTION(ui_native_set_meter_style, 0x2ce460)
 
@@ -272,7 +274,7 @@ void ui_native_set_meter_pips(GuestContext& c) {
   const u32 screen = screen_or_log(c, screen_id, MN_FMT_PIPS_SCREEN);
   if (screen == 0) return;
   const u32 meter = node_or_log(c, screen, node_id, MN_FMT_PIPS_NODE);
-  if (meter == 0) return;
+  if (meter == 0 || !node_of(meter, {UI_METER_VT}, "ui_native_set_meter_pips")) return;
   const s32 x = pixels_x(c, dx, in_pixels), y = pixels_y(c, dy, in_pixels);
   // The pip count is the ninth argument: the first word of the outgoing area.
   GuestFrame out(c, 16);

@@ -146,11 +146,12 @@ void msgbox_place(GuestContext& c, u32 m, s32 anchor) {
 }
 GUEST_FUNCTION(msgbox_place, 0x2cb190)
 
-void msgbox_update(GuestContext& c, u32 m, f32 dt) { widget_update(c, m, dt); }
+void msgbox_update(GuestContext& c, u32 m, f32 dt) { widget_update(c, m, fe_frame_time(dt)); }
 GUEST_FUNCTION(msgbox_update, 0x2cb2a0)
 
+// A negative time leaves the timeout unarmed; so does a NaN, which is no time.
 void msgbox_set_timeout(GuestContext& c, u32 m, f32 seconds) {
-  if (!(seconds < 0.0f)) widget_set_timeout(c, m, seconds);
+  if (seconds >= 0.0f) widget_set_timeout(c, m, seconds);
 }
 GUEST_FUNCTION(msgbox_set_timeout, 0x2cb2b0)
 

@@ -14,6 +14,7 @@
 #include "guest/system/system.h"
 #include "runtime/core/fpu.h"
 #include "runtime/core/memory.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -60,9 +61,13 @@ void movie_apply_volume(GuestContext& c, f32 volume) {
 }
 GUEST_FUNCTION(movie_apply_volume, 0x28e600)
 
+// The copy of the name is cut to its buffer, so that upper-casing it stays inside; a path that
+// does not fit is left empty, so that no open takes what the buffer held before for a path.
 u32 movie_make_path(GuestContext& c, u32 out, u32 name, u32 size) {
   const u32 work = os_frame_push(c, MOVIE_PATH_BYTES);
-  strncpy(c, work, name, size);
+  const u32 copied = size < MOVIE_PATH_BYTES ? size : MOVIE_PATH_BYTES - 1;
+  strncpy(c, work, name, copied);
+  mem_store8(work + copied, 0);
   strupr(c, work);
   const bool media = mem_load8(MOVIE_MEDIA_BYTE) != 0;
   const u32 extra = media ? 18 : 15;
@@ -70,6 +75,8 @@ u32 movie_make_path(GuestContext& c, u32 out, u32 name, u32 size) {
   if (strlen(c, name) + extra < size) {
     sprintf_args(c, out, media ? MOVIE_PATH_FMT_A : MOVIE_PATH_FMT_B, {work});
     written = 1;
+  } else if (size != 0) {
+    mem_store8(out, 0);
   }
   os_frame_pop(c, MOVIE_PATH_BYTES);
   return written;
@@ -185,7 +192,8 @@ GUEST_FUNCTION(movie_open_simple, 0x28f5d0)
 s32 movie_update(GuestContext& c) {
   const f32 level = mem_loadf(MOVIE_FADE_LEVEL), target = mem_loadf(MOVIE_FADE_TARGET);
   if (level != target) {
-    f32 next = fpu_add(level, fpu_mul(mem_loadf(MOVIE_FADE_RATE), mem_loadf(MOVIE_TIME_STEP)));
+    const f32 dt = fe_frame_time(mem_loadf(MOVIE_TIME_STEP));
+    f32 next = fpu_add(level, fpu_mul(mem_loadf(MOVIE_FADE_RATE), dt));
     next = level < target ? std::min(next, target) : std::max(next, target);
     next = std::clamp(next, 0.0f, 1.0f);
     mem_storef(MOVIE_FADE_LEVEL, next);
@@ -209,6 +217,12 @@ u32 movie_skip_requested(GuestContext& c, u32 players_only) {
       if (pressed) {
         if (players_only == 0) return 1;
         const u32 assign = mem_load32(MOVIE_ASSIGNMENT);
+        // Before the start mode names the players' pads no slot is a player's (one line).
+        if (assign == 0) {
+          static host::DiagLimit limit(1);
+          if (limit.take()) host::diag("[movie] no controller assignment yet: no player skips\n");
+          return 0;
+        }
         const u32 p0 = cxx_vcall<u32>(c, assign, ASSIGN_PLAYER_SLOT, 0u);
         const u32 p1 = cxx_vcall<u32>(c, assign, ASSIGN_PLAYER_SLOT, 1u);
         if (p0 == s || p1 == s) return 1;
@@ -248,8 +262,9 @@ void movie_close(GuestContext& c) {
 }
 GUEST_FUNCTION(movie_close, 0x28f9e0)
 
+// A duration that is no time (0, negative or NaN) sets the volume at once.
 void movie_fade_volume(GuestContext& c, f32 target, f32 duration) {
-  if (duration <= 0.0f) {
+  if (!(duration > 0.0f)) {
     mem_storef(MOVIE_FADE_RATE, 0.0f);
     mem_storef(MOVIE_FADE_TARGET, target);
     mem_storef(MOVIE_FADE_LEVEL, target);

@@ -71,10 +71,17 @@ void movie_iop_start(GuestContext& c) {
 }
 GUEST_FUNCTION(movie_iop_start, 0x28f5a0)
 
+// A block past the arena's end is none: what would not fit is refused (one line).
 u32 movie_mem_alloc(GuestContext&, u32 n) {
-  if (mem_load32(MOVIE_ARENA_BASE) == 0) return 0;  // no arena: no block
+  const u32 base = mem_load32(MOVIE_ARENA_BASE);
+  if (base == 0) return 0;  // no arena: no block
   const u32 size = (((n + 4) >> 4) + 1) * 16;
   const u32 block = mem_load32(MOVIE_ARENA_TOP);
+  if (n > 0xffffffe0u || u64(block) + size > u64(base) + mem_load32(MOVIE_ARENA_SIZE)) {
+    static host::DiagLimit limit(2);
+    if (limit.take()) host::diag("[movie] the decoder arena has no room for %u bytes\n", n);
+    return 0;
+  }
   mem_store32(MOVIE_ARENA_TOP, block + size);
   mem_store32(block, size);
   mem_store32(MOVIE_ARENA_USED, mem_load32(MOVIE_ARENA_USED) + size);
@@ -82,8 +89,12 @@ u32 movie_mem_alloc(GuestContext&, u32 n) {
 }
 GUEST_FUNCTION(movie_mem_alloc, 0x28f3b0)
 
+// Only a block of the arena goes back: an address outside its live blocks releases nothing.
 void movie_mem_free(GuestContext&, u32 p) {
+  const u32 base = mem_load32(MOVIE_ARENA_BASE), top = mem_load32(MOVIE_ARENA_TOP);
+  if (base == 0 || p < base + 4 || p >= top) return;
   const u32 size = mem_load32(p - 4);
+  if (size > top - base) return;
   mem_store32(MOVIE_ARENA_TOP, mem_load32(MOVIE_ARENA_TOP) - size);
   mem_store32(MOVIE_ARENA_USED, mem_load32(MOVIE_ARENA_USED) - size);
 }

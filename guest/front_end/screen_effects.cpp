@@ -6,10 +6,12 @@
 
 #include "guest/display/display.h"
 #include "guest/display/draw2d_support.h"
+#include "guest/front_end/front_end.h"
 #include "guest/math/math.h"
 #include "guest/render/render.h"
 #include "guest/script/script.h"
 #include "guest/startup/startup.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace screen_effects_detail {
@@ -91,15 +93,21 @@ u32 shake_task_init(GuestContext&, u32 node, u32 owner, f32 duration, f32 amplit
 }
 GUEST_FUNCTION(shake_task_init, 0x2937d0)
 
+// The resting place is the owner's position less the offset applied last, which init makes 0:
+// a step of no time (elapsed still 0) shakes around the resting place too, never around the
+// shaken one. A negative or NaN time is no time. A task without an owner removes itself.
 void shake_task_step(GuestContext& c, u32 node, f32 dt) {
   const u32 owner = mem_load32(node + TASK_OWNER);
-  f32 base[3];
-  const f32 elapsed = mem_loadf(node + SHK_ELAPSED);
-  for (u32 i = 0; i < 3; ++i) {
-    base[i] = mem_loadf(owner + GOBJ_POSITION + 4 * i);
-    if (elapsed != 0.0f) base[i] = fpu_sub(base[i], mem_loadf(node + SHK_APPLIED + 4 * i));
+  if (owner == 0) {
+    static host::DiagLimit limit(4);
+    if (limit.take()) host::diag("[task] shake task at %08x has no owner: it is removed\n", node);
+    mem_store8(node + TASK_FLAGS, mem_load8(node + TASK_FLAGS) | startup::TASK_REMOVE);
+    return;
   }
-  const f32 now = fpu_add(elapsed, dt);
+  f32 base[3];
+  for (u32 i = 0; i < 3; ++i)
+    base[i] = fpu_sub(mem_loadf(owner + GOBJ_POSITION + 4 * i), mem_loadf(node + SHK_APPLIED + 4 * i));
+  const f32 now = fpu_add(mem_loadf(node + SHK_ELAPSED), fe_frame_time(dt));
   mem_storef(node + SHK_ELAPSED, now);
   if (!(mem_loadf(node + SHK_DURATION) > now)) {
     mem_storef(node + SHK_ELAPSED, 0.0f);

@@ -34,14 +34,19 @@ void start_mode_init(GuestContext& c, u32) {
 }
 GUEST_FUNCTION(start_mode_init, 0x2abe40)
 
+// The controller assignment is the one init names; before init (its word still 0) there is none
+// to tell.
 void start_mode_enter(GuestContext& c, u32 mode, s32) {
   const u32 assignment = mem_load32(STM_ASSIGN_WORD);
+  auto tell = [&](u32 play) {
+    if (assignment != 0) cxx_vcall(c, assignment, STM_ASSIGN_SET_PLAY, play);
+  };
   if (sys_var_find(c, STM_PLAY_VAR) != 0) {
     mem_store32(mode + GMODE_NEXT, u32(GMODE_PLAY));
-    cxx_vcall(c, assignment, STM_ASSIGN_SET_PLAY, 1u);
+    tell(1);
     return;
   }
-  cxx_vcall(c, assignment, STM_ASSIGN_SET_PLAY, 0u);
+  tell(0);
   bool boot = false;
   // The second variable overrides the first; the media byte overrides both.
   for (u32 name : {STM_BOOT_VAR_A, STM_BOOT_VAR_B})

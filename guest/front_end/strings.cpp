@@ -92,14 +92,21 @@ void ui_string_banks_clear(GuestContext&) {
 }
 GUEST_FUNCTION(ui_string_banks_clear, 0x290a70)
 
-// A table the heap top could not give holds no bank: every lookup falls back (one line).
+// A table the heap top could not give holds no bank: every lookup falls back (one line). So
+// does a count below 0 or one whose table would pass 32 bits of bytes (the start-up
+// configuration's word), which would make a table of another size than the count.
 void ui_string_banks_init(GuestContext& c, s32 count) {
-  const u32 table = heap_alloc_top(c, UI_BANK_BYTES * u32(count), 16);
+  const bool sized = count >= 0 && u64(count) * UI_BANK_BYTES <= 0xffffffffu;
+  const u32 table = sized ? heap_alloc_top(c, UI_BANK_BYTES * u32(count), 16) : 0;
   mem_store32(UI_BANK_COUNT, table != 0 ? u32(count) : 0);
   mem_store32(UI_BANK_TABLE, table);
   static host::DiagLimit limit(1);
-  if (table == 0 && limit.take())
-    host::diag("[ui] no room on the heap top for %d string banks: no string is found\n", count);
+  if (table == 0 && limit.take()) {
+    if (sized)
+      host::diag("[ui] no room on the heap top for %d string banks: no string is found\n", count);
+    else
+      host::diag("[ui] %d string banks make no table: no string is found\n", count);
+  }
   ui_string_banks_clear(c);
 }
 GUEST_FUNCTION(ui_string_banks_init, 0x290970)

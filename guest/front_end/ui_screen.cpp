@@ -59,7 +59,7 @@ u32 ui_screen_add_child(GuestContext& c, u32 s, u32 child) { return ui_node_add_
 GUEST_FUNCTION(ui_screen_add_child, 0x28fb90)
 
 u32 ui_screen_remove_child(GuestContext& c, u32 s, u32 child) {
-  if (ui_node_remove_child(c, s, child) == 0) return 0;
+  if (!ui_node_given(s, "ui_screen_remove_child") || ui_node_remove_child(c, s, child) == 0) return 0;
   if (child == mem_load32(s + US_FOCUS)) {
     cxx_vcall(c, child, UE_OP_FOCUS_CHANGED, 0u);
     mem_store32(s + US_FOCUS, 0);
@@ -69,12 +69,15 @@ u32 ui_screen_remove_child(GuestContext& c, u32 s, u32 child) {
 GUEST_FUNCTION(ui_screen_remove_child, 0x28fba0)
 
 void ui_screen_clear_children(GuestContext& c, u32 s) {
+  if (!ui_node_given(s, "ui_screen_clear_children")) return;
   ui_node_clear_children(c, s);
   mem_store32(s + US_FOCUS, 0);
 }
 GUEST_FUNCTION(ui_screen_clear_children, 0x28fc00)
 
 void ui_screen_update(GuestContext& c, u32 s, f32 dt) {
+  if (!ui_node_given(s, "ui_screen_update")) return;
+  dt = fe_frame_time(dt);
   fade_update(c, show_fade(s), dt);
   fade_update(c, pulse_fade(s), dt);
   if (fade_get_level(c, pulse_fade(s)) >= mem_loadf(s + US_PULSE_FLOOR)) {
@@ -99,6 +102,7 @@ void ui_screen_update(GuestContext& c, u32 s, f32 dt) {
 GUEST_FUNCTION(ui_screen_update, 0x28fc30)
 
 void ui_screen_draw(GuestContext& c, u32 s, f32 d) {
+  if (!ui_node_given(s, "ui_screen_draw")) return;
   const f32 level = fade_get_level(c, show_fade(s));
   if (level == 0.0f) return;
   GuestFrame f(c, 16);
@@ -123,6 +127,7 @@ void ui_screen_draw(GuestContext& c, u32 s, f32 d) {
 GUEST_FUNCTION(ui_screen_draw, 0x28fdc0)
 
 void ui_node_transition_in(GuestContext&, u32 s) {
+  if (!ui_node_given(s, "ui_node_transition_in")) return;
   mem_storef(show_fade(s) + SF_RATE, mem_loadf(s + US_TRANSITION_RATE));
   mem_storef(show_fade(s) + SF_LEVEL, 0.0f);
   mem_store32(show_fade(s) + SF_STATE, u32(SF_RISING));
@@ -130,34 +135,41 @@ void ui_node_transition_in(GuestContext&, u32 s) {
 GUEST_FUNCTION(ui_node_transition_in, 0x28ff50)
 
 void ui_node_transition_out(GuestContext& c, u32 s) {
-  if (fade_is_past_2(c, show_fade(s)) != 0) return;
+  if (!ui_node_given(s, "ui_node_transition_out") || fade_is_past_2(c, show_fade(s)) != 0) return;
   mem_storef(show_fade(s) + SF_RATE, mem_loadf(s + US_TRANSITION_RATE));
   mem_store32(show_fade(s) + SF_STATE, u32(SF_FALLING));
 }
 GUEST_FUNCTION(ui_node_transition_out, 0x28ff70)
 
 void ui_node_close(GuestContext& c, u32 s, u32 at_once) {
+  if (!ui_node_given(s, "ui_node_close")) return;
   ui_node_transition_out(c, s);
   if (at_once != 0) mem_store8(s + US_VISIBLE, 0);
 }
 GUEST_FUNCTION(ui_node_close, 0x28ffb0)
 
+// No screen is a hidden one.
 u32 ui_node_is_hidden(GuestContext&, u32 s) {
+  if (!ui_node_given(s, "ui_node_is_hidden")) return 1;
   return fade_state(show_fade(s)) == SF_IDLE && mem_loadf(show_fade(s) + SF_LEVEL) == 0.0f ? 1 : 0;
 }
 GUEST_FUNCTION(ui_node_is_hidden, 0x290000)
 
 u32 ui_node_is_shown(GuestContext&, u32 s) {
+  if (!ui_node_given(s, "ui_node_is_shown")) return 0;
   return fade_state(show_fade(s)) == SF_SHOWN && mem_loadf(show_fade(s) + SF_LEVEL) == 1.0f ? 1 : 0;
 }
 GUEST_FUNCTION(ui_node_is_shown, 0x290050)
 
-void ui_node_set_visible(GuestContext&, u32 s, u32 flag) { mem_store8(s + US_VISIBLE, u8(flag)); }
+void ui_node_set_visible(GuestContext&, u32 s, u32 flag) {
+  if (ui_node_given(s, "ui_node_set_visible")) mem_store8(s + US_VISIBLE, u8(flag));
+}
 GUEST_FUNCTION(ui_node_set_visible, 0x2900b0)
 
 // ---- focus and pad routing ----
 
 void ui_node_set_focus(GuestContext& c, u32 s, u32 child) {
+  if (!ui_node_given(s, "ui_node_set_focus")) return;
   const u32 old = mem_load32(s + US_FOCUS);
   if (child == old) return;
   if (old != 0 && mem_load32(old + UE_FOCUS_STATE) == 1) cxx_vcall(c, old, UE_OP_FOCUS_CHANGED, 0u);
@@ -167,6 +179,7 @@ void ui_node_set_focus(GuestContext& c, u32 s, u32 child) {
 GUEST_FUNCTION(ui_node_set_focus, 0x290750)
 
 void ui_node_clear_focus(GuestContext& c, u32 s) {
+  if (!ui_node_given(s, "ui_node_clear_focus")) return;
   if (const u32 old = mem_load32(s + US_FOCUS); old != 0) cxx_vcall(c, old, UE_OP_FOCUS_CHANGED, 0u);
   mem_store32(s + US_FOCUS, 0);
 }
@@ -181,6 +194,7 @@ u32 ui_node_focus_child(GuestContext& c, u32 s, s32 id) {
 GUEST_FUNCTION(ui_node_focus_child, 0x290810)
 
 u32 ui_node_next_focusable(GuestContext& c, u32 s, u32 current, u32 backward) {
+  if (!ui_node_given(s, "ui_node_next_focusable")) return current;
   s32 position = 0;
   s32 step = 1;
   if (current != 0) {
@@ -200,6 +214,7 @@ GUEST_FUNCTION(ui_node_next_focusable, 0x290860)
 
 u32 ui_screen_read_pad(GuestContext& c, u32 pad) {
   u32 bits = 0;
+  if (pad == 0) return bits;  // no pad slot: nothing fires
   for (u32 mask : DIRECTIONS)
     if (cxx_vcall<f32>(c, pad, PADSLOT_OP_REPEAT, mask, REPEAT_DELAY, REPEAT_EVERY) != 0.0f) bits |= mask;
   const f32 vertical = cxx_vcall<f32>(c, pad, PADSLOT_OP_AXIS, PAD_AXIS_VERTICAL, REPEAT_DELAY, REPEAT_EVERY);
@@ -216,7 +231,7 @@ u32 ui_screen_read_pad(GuestContext& c, u32 pad) {
 GUEST_FUNCTION(ui_screen_read_pad, 0x2900c0)
 
 u32 ui_screen_route_input(GuestContext& c, u32 s, u32 pad, f32) {
-  if (pad == 0) return 0;
+  if (pad == 0 || !ui_node_given(s, "ui_screen_route_input")) return 0;
   const u32 bits = ui_screen_read_pad(c, pad);
   mem_store32(s + US_LAST_BITS, bits);
   if (bits == 0) return 0;

@@ -120,8 +120,13 @@ u32 mcflow_stream_used(GuestContext&, u32 stream) {
   return mem_load32(mem_load32(stream + SST_IMAGE) + SIMG_LENGTH) > SIMG_DATA ? 1 : 0;
 }
 GUEST_FUNCTION(mcflow_stream_used, 0x274030)
+// A name of 0 is no text: the slot keeps an empty name.
 void mcflow_stream_set_name(GuestContext& c, u32 stream, u32 name) {
-  u16str_copy(c, mem_load32(stream + SST_IMAGE) + SIMG_NAME, name);
+  const u32 to = mem_load32(stream + SST_IMAGE) + SIMG_NAME;
+  if (name == 0)
+    mem_store16(to, 0);
+  else
+    u16str_copy(c, to, name);
 }
 GUEST_FUNCTION(mcflow_stream_set_name, 0x274050)
 u32 mcflow_stream_name(GuestContext&, u32 stream) {

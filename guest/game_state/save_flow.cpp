@@ -28,6 +28,14 @@ u32 no_block(const char* what) {
   if (limit.take()) host::diag("[save] there is no save block: nothing %s\n", what);
   return 0;
 }
+// The save's name (the word the game's start stores), or 0 before the save is named: a name of
+// 0 matches no file of any card (one line).
+u32 save_name(const char* what) {
+  const u32 name = mem_load32(MCF_NAME);
+  static host::DiagLimit limit(4);
+  if (name == 0 && limit.take()) host::diag("[save] the save has no name yet: nothing %s\n", what);
+  return name;
+}
 // The pack or unpack callback on a slot's stream; a word still 0 (the game-state start-up
 // stores them) names nothing to call, and the slot's data is left out.
 void slot_callback(GuestContext& c, u32 word, u32 stream) {
@@ -134,7 +142,9 @@ u32 mcflow_verify(GuestContext& c) {
 GUEST_FUNCTION(mcflow_verify, 0x273e80)
 
 u32 mcflow_query(GuestContext& c, u32, u32 port) {
-  return save_mc_has_entry(c, mem_load32(MCF_NAME), port) & 0xff;
+  using namespace save_flow_impl;
+  const u32 name = save_name("is found");
+  return name != 0 ? save_mc_has_entry(c, name, port) & 0xff : 0;
 }
 GUEST_FUNCTION(mcflow_query, 0x273d10)
 

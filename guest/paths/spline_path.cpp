@@ -128,11 +128,14 @@ void path_cache_eval(GuestContext& c, u32 out, u32 cache, f32 t) {
 }
 GUEST_FUNCTION(path_cache_eval, 0x146730)
 
+// A path of fewer than four points answers its first point; one of none (or a cache that names
+// no point array) has no point to answer: (0,0,0,0), nothing read.
 void path_cache_find_nearest(GuestContext& c, u32 cache, u32 target, u32 out, u32 t_out) {
   s32 n = s32(mem_load32(cache + PCACHE_COUNT));
   if (!searchable(n)) {
-    u8 first[16];
-    mem_load128(first, mem_load32(cache + PCACHE_POINTS));
+    u8 first[16] = {};
+    const u32 points = mem_load32(cache + PCACHE_POINTS);
+    if (n > 0 && points != 0) mem_load128(first, points);
     mem_store128(out, first);
     mem_storef(t_out, 0.0f);
     return;

@@ -15,6 +15,7 @@
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -67,17 +68,29 @@ void st14_setup(GuestContext& c, u32 piece, s32 category, s32 id) {
   // A model that is no draw resource the run-time prepared is none: the blade's bounds.
   if (table16_find(c, entry, s32(ST14_KEY_MODEL)) == 0 ||
       mem_load32(piece + ST14_ITEM_RESOURCE) == 0) {
-    // Bounds of the blade: centre and half-size between its two points.
+    // Bounds of the blade: centre and half-size between its two points. A piece without a weapon
+    // record (its name, or a picked-up item's model id, found none) has no blade: the bounds of
+    // a point.
     const u32 record = mem_load32(piece + ST14_RECORD);
-    for (u32 k = 0; k < 12; k += 4) {
-      const f32 p1 = mem_loadf(record + WREC_BLADE1 + k), p2 = mem_loadf(record + WREC_BLADE2 + k);
-      mem_storef(piece + ST14_CENTRE + k, fpu_mul(0.5f, fpu_add(p1, p2)));
-      mem_storef(piece + ST14_HALF + k, fpu_mul(0.5f, fpu_sub(p2, p1)));
+    if (record == 0) {
+      static host::DiagOnce once(16);
+      if (once.take(piece))
+        host::diag("[st14] weapon piece at %08x has no weapon record: no blade\n", piece);
+      zero_words(piece + ST14_CENTRE, 12);
+      zero_words(piece + ST14_HALF, 12);
+      mem_storef(piece + ST14_RADIUS, 0.0f);
+    } else {
+      for (u32 k = 0; k < 12; k += 4) {
+        const f32 p1 = mem_loadf(record + WREC_BLADE1 + k),
+                  p2 = mem_loadf(record + WREC_BLADE2 + k);
+        mem_storef(piece + ST14_CENTRE + k, fpu_mul(0.5f, fpu_add(p1, p2)));
+        mem_storef(piece + ST14_HALF + k, fpu_mul(0.5f, fpu_sub(p2, p1)));
+      }
+      f32 r = mem_loadf(piece + ST14_HALF);
+      if (mem_loadf(piece + ST14_HALF + 4) > r) r = mem_loadf(piece + ST14_HALF + 4);
+      if (mem_loadf(piece + ST14_HALF + 8) > r) r = mem_loadf(piece + ST14_HALF + 8);
+      mem_storef(piece + ST14_RADIUS, r);
     }
-    f32 r = mem_loadf(piece + ST14_HALF);
-    if (mem_loadf(piece + ST14_HALF + 4) > r) r = mem_loadf(piece + ST14_HALF + 4);
-    if (mem_loadf(piece + ST14_HALF + 8) > r) r = mem_loadf(piece + ST14_HALF + 8);
-    mem_storef(piece + ST14_RADIUS, r);
     mem_store8(piece + ST14_NO_MODEL, 1);
   } else {
     mem_store8(piece + ST14_NO_MODEL, 0);

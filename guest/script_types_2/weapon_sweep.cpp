@@ -58,6 +58,7 @@ void st14_sweep(GuestContext& c, u32 piece, f32) {
   }
   if (mem_load8(piece + ST14_ACTIVE) == 0 || mem_load32(piece + ST14_OWNER) == 0) return;
   const u32 record = mem_load32(piece + ST14_RECORD);
+  if (record == 0) return;  // no weapon record: no blade to sweep (its set-up said so)
   const u32 p1 = record + WREC_BLADE1, p2 = record + WREC_BLADE2;
   const f32 dx = fpu_sub(lane(p2, 0), lane(p1, 0)), dy = fpu_sub(lane(p2, 1), lane(p1, 1)),
             dz = fpu_sub(lane(p2, 2), lane(p1, 2));

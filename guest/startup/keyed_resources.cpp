@@ -415,9 +415,11 @@ bool res_refused_for_another_id(u32 data, u32 object, const char* what) {
   return true;
 }
 
+// An object whose data was refused (by the directory or by its class, each with its line) holds
+// nothing for any taker: it is read no further, and says nothing more.
 bool keyed_holder_is(u32 holder, u32 cls, const char* tag, const char* what) {
   if (holder == 0) return false;
-  if (res_holder_of(holder, cls)) return true;
+  if (res_holder_of(holder, cls)) return !res_object_data_refused(holder);
   static host::DiagLimit limit(16);
   if (tag != nullptr && limit.take())
     host::diag("[%s] %s refused: %s\n", tag, what, res_holder_refusal(holder).c_str());

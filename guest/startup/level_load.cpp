@@ -6,6 +6,8 @@
 // The second pack's name is built from the main pack's path and game data into bounded buffers;
 // the packs themselves are read through the file service, which confines every name to the
 // data root.
+#include <string>
+
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/front_end/front_end.h"
 #include "guest/game_state/game_state.h"
@@ -118,6 +120,17 @@ u32 pack_buffer(GuestContext& c, u32& size) {
   return heap_alloc_aligned(c, size, PACK_ALIGNMENT);
 }
 
+// The path as a line shows it: printable characters, at most NAME_BYTES of them.
+std::string path_text(u32 path) {
+  std::string text;
+  for (u32 i = 0; path != 0 && i < NAME_BYTES; ++i) {
+    const u8 ch = mem_load8(path + i);
+    if (ch == 0) break;
+    text += ch >= 0x20 && ch < 0x7f ? char(ch) : '?';
+  }
+  return text;
+}
+
 inline void call_app(GuestContext& c, u32 slot) {
   const u32 app = mem_load32(G_APP_PTR);
   cxx_vcall(c, app, slot);
@@ -207,12 +220,19 @@ u32 keyed_world_name(u32 world) {
   return 0;
 }
 
+// A main pack that is missing or refused gives the level none: its buffer, which held all the
+// heap had, goes back to the heap, and the caller goes on without the level.
 u32 game_packs_load(GuestContext& c, u32, u32 path) {
   using namespace level_load_detail;
   u32 size = 0;
   u32 buffer = pack_buffer(c, size);
   if (buffer == 0 || op_start_and_poll(c, PACK_MAIN, size, buffer, path, 0) == 0) {
+    if (buffer != 0) heap_release_to(c, buffer);
     log_printf(c, FMT_PACK_FAILED, path, PACK_FAILED_CODE);
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[level] main pack \"%s\" %s: the level has none\n", path_text(path).c_str(),
+                 buffer == 0 ? "has no room on the heap" : "is missing or refused");
     return 0;
   }
   heap_release_to(c, buffer + deref_field16(c, PACK_MAIN));

@@ -1,6 +1,7 @@
 // The play phase, phase 4 of the phase machine: its construction, its four phase slots (init,
 // enter, leave, update), the load, reset and unload of a run, the HUD layout and the
-// destructors of the phase and of its two menu members.
+// destructors of the phase and of its two menu members. A load that found no main pack for its
+// level plays nothing: the phase is done at once and leaves for the menus.
 #include "guest/front_end/front_end.h"
 #include "guest/front_end/message_box.h"
 #include "guest/game_state/game_state.h"
@@ -13,6 +14,7 @@
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/text_ui/text_ui.h"
 #include "guest/text_ui/widget.h"
+#include "runtime/core/owned_memory.h"
 
 namespace guest {
 
@@ -99,6 +101,7 @@ void game_play_enter(GuestContext& c, u32 p, u32) {
   game_loadscreen_start(c);
   const u32 mode = mem_load32(p + PP_MODE);
   if (mode == 1) {
+    mem_store8(owned::PLAY_NO_LEVEL, 0);
     game_play_reset(c, p);
     game_level_rewind(c);
     game_play_load(c, p);
@@ -117,10 +120,14 @@ void game_play_enter(GuestContext& c, u32 p, u32) {
     if (find_var(c, VAR_FLOW, &value)) cxx_vcall(c, flow, FLOW_SET, value);
     game_play_reset(c, p);
     game_play_load_tables(c, p, path);
-    game_play_load(c, p);
+    // A level whose main pack is missing or refused (its load said so) has nothing to play: no
+    // module is started on it, no attempt begins, and the phase leaves for the menus at once.
+    const bool no_level = mem_load32(GAME_LEVEL + GL_PACK_MAIN) == 0;
+    mem_store8(owned::PLAY_NO_LEVEL, no_level ? 1 : 0);
+    if (!no_level) game_play_load(c, p);
     mem_store32(p + PP_STATE, PLAY_LOADED);
     mem_store32(p + PP_TRANSITION, 0);
-    profile_attempt_begin(c, profile(c));
+    if (!no_level) profile_attempt_begin(c, profile(c));
   }
   game_loadscreen_stop(c);
   pad_set_callbacks(c, PAD_DEVICE, PAD_CALLBACK_PAUSE, PAD_CALLBACK_CHANGE,
@@ -196,6 +203,11 @@ u32 game_play_update(GuestContext& c, u32 p) {
   disp_present(c);
   sys_timer_update(c);
   console_tick(c, mem_loadf(G_FRAME_STEP));
+  if (mem_load8(owned::PLAY_NO_LEVEL) != 0) {
+    // No level was loaded: the phase is done.
+    disp_frame_end(c);
+    return 1;
+  }
   if (log_sema_enabled(c) != 0) {
     // The loading-screen task draws: only the log moves this frame.
     log_tick(c, mem_loadf(G_FRAME_STEP));
@@ -240,7 +252,14 @@ void game_play_leave(GuestContext& c, u32 p) {
     mem_store32(p + PP_OVERLAY, 0);
   }
   const u32 reason = mem_load32(p + PP_EXIT_REASON);
-  if (reason < 6) {
+  if (mem_load8(owned::PLAY_NO_LEVEL) != 0) {
+    // Nothing was played: what the failed load left goes, and the menus come back, as they
+    // were when the level was chosen.
+    mem_store8(owned::PLAY_NO_LEVEL, 0);
+    game_play_unload(c, p);
+    mem_store32(p + PP_MODE, 0);
+    mem_store32(p + PHASE_NEXT, 3);
+  } else if (reason < 6) {
     const u32 target = mem_load32(EXIT_TABLE + 4 * reason);
     switch (target) {
       case EXIT_RETRY:

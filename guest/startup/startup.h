@@ -365,7 +365,9 @@ u32 keyed_holder_data(u32 holder, u32 cls, const char* tag = nullptr, const char
 // directory entry's value, 0 for none): it is an object the directory made of that class
 // (res_holder_of). Any other (another class's object, memory the directory made no object of)
 // holds nothing of the class and none of its words is read: with `tag`, one "[tag] what refused:
-// ..." line says so (none for 0, which holds nothing).
+// ..." line says so (none for 0, which holds nothing). Nor does an object of the class whose data
+// the directory or its class refused (res_object_data_refused), quietly: that refusal's line said
+// why.
 bool keyed_holder_is(u32 holder, u32 cls, const char* tag = nullptr, const char* what = nullptr);
 // Not a guest entry: the mesh of the mesh holder `holder` as the takers after its binding take it
 // (its draw object, the named parts): the mesh class's resource, once a binding bound it (a

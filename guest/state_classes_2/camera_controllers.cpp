@@ -12,6 +12,7 @@
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/state_classes_2/camera_controllers.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -98,11 +99,21 @@ u32 pcc_begin(GuestContext& c, u32 ctrl, u32 block) {
 }
 GUEST_FUNCTION(pcc_begin, 0x2adb80)
 
+// A path of no points (its record counts none) has no point to stand on: the camera stays where
+// the view state has it, its eye and look-at point kept, and nothing of the controller changes.
 u32 pcc_step(GuestContext& c, u32 ctrl, u32 block) {
   GuestFrame frame(c, PCC_W_BYTES + 32);
   const u32 w = frame.at(0), focus = frame.at(PCC_W_BYTES), point = frame.at(PCC_W_BYTES + 16);
-  pcc_take(w, ctrl);
   mem_storef(block + CVS_ROLL, 0.0f);
+  if (s32(mem_load32(ctrl + PCC_PATH + SPATH_COUNT)) <= 0) {
+    static host::DiagOnce once(16);
+    if (once.take(ctrl))
+      host::diag("[pcc] path camera at %08x has a path of no points: the camera stays\n", ctrl);
+    ctrl_copy_qword(block + CVS_OUT_EYE, block + CVS_EYE);
+    ctrl_copy_qword(block + CVS_OUT_LOOK_AT, block + CVS_LOOK_AT);
+    return 1;
+  }
+  pcc_take(w, ctrl);
   const u32 flags = mem_load32(block + CVS_FLAGS);
   if ((flags & PCC_FLAG_RESTART) != 0 && s32(mem_load32(w + PCC_W_SETTLE)) <= 0)
     mem_store32(w + PCC_W_SETTLE, u32(PCC_SETTLE_FRAMES));

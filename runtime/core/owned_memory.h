@@ -72,6 +72,10 @@ constexpr u32 MODEL_REST_BONE = 0x00076200, MODEL_REST_BONE_END = 0x00076280;
 // a zero vector written afresh at each answer (guest/model).
 constexpr u32 MODEL_REST_MOTION = 0x00076280, MODEL_REST_MOTION_END = 0x00076290;
 
+// Whether the play phase's last load found no main pack for its level (a byte): the phase then
+// plays nothing and leaves for the menus (guest/startup/play_phase.cpp).
+constexpr u32 PLAY_NO_LEVEL = 0x00076300, PLAY_NO_LEVEL_END = 0x00076310;
+
 // Which of the frame's draw nodes a model's own submission queued (its owner the draw object the
 // model submitted its batches with), one byte per node of the draw-type registry's pool, written
 // with the node (guest/render_lists).

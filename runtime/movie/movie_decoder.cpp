@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "runtime/movie/ffmpeg_api.h"
@@ -19,6 +21,10 @@ constexpr int SOUND_RATE = 48000;
 constexpr size_t SOUND_RING_FRAMES = SOUND_RATE * 2;
 // A picture of more pixels than this is refused at open (the game's buffer holds 640 x 512).
 constexpr uint64_t MAX_PICTURE_PIXELS = 4096ull * 4096ull;
+// The scaler writes whole vectors: a row of a narrow picture gets up to 16 pixels (64 bytes),
+// whatever its width. It converts into rows of this alignment, from a base of it, with this
+// much behind the last row, and the picture's own rows are copied out of them.
+constexpr size_t SCALER_ALIGN = 64, SCALER_TAIL = 64;
 
 std::mutex g_sound_lock;
 std::deque<float> g_sound;  // interleaved left, right
@@ -33,6 +39,11 @@ void sound_push(const float* samples, size_t frames) {
 
 }  // namespace
 
+struct ScalerFree {
+  void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t(SCALER_ALIGN)); }
+};
+using ScalerRows = std::unique_ptr<uint8_t[], ScalerFree>;
+
 struct MovieDecoder {
   MovieInfo info;
   AVFormatContext* format = nullptr;
@@ -43,6 +54,8 @@ struct MovieDecoder {
   std::vector<int> audio_streams;  // sound tracks in file order
   std::vector<uint32_t> track_ids;
   SwsContext* scaler = nullptr;
+  ScalerRows rows;          // what the scaler writes: aligned rows of `row_stride` bytes
+  size_t row_stride = 0;
   SwrContext* resampler = nullptr;
   AVFrame* picture = nullptr;
   AVFrame* sound = nullptr;
@@ -153,6 +166,11 @@ MovieDecoder* decoder_open(const std::filesystem::path& path, bool sound, uint32
   if (rate.num <= 0 || rate.den <= 0) return fail("no frame rate");
   d->info.width = uint32_t(vp->width);
   d->info.height = uint32_t(vp->height);
+  d->row_stride = (size_t(d->info.width) * 4 + SCALER_ALIGN - 1) / SCALER_ALIGN * SCALER_ALIGN;
+  const size_t row_bytes = d->row_stride * d->info.height + SCALER_TAIL;
+  d->rows.reset(static_cast<uint8_t*>(
+      ::operator new[](row_bytes, std::align_val_t(SCALER_ALIGN), std::nothrow)));
+  if (!d->rows) return fail("out of memory");
   d->info.rate_num = uint32_t(rate.num);
   d->info.rate_den = uint32_t(rate.den);
   const bool bink = std::strcmp(d->format->iformat->name, "bink") == 0;
@@ -239,12 +257,16 @@ bool decoder_convert(MovieDecoder* d, uint8_t* out) {
                                             int(d->info.height), AV_PIX_FMT_RGBA, SWS_POINT,
                                             nullptr, nullptr, nullptr);
   if (!d->scaler) return false;
-  uint8_t* planes[4] = {out, nullptr, nullptr, nullptr};
-  int strides[4] = {int(d->info.width * 4), 0, 0, 0};
+  uint8_t* planes[4] = {d->rows.get(), nullptr, nullptr, nullptr};
+  int strides[4] = {int(d->row_stride), 0, 0, 0};
   ffmpeg().sws_scale(d->scaler, d->picture->data, d->picture->linesize, 0, d->picture->height,
                      planes, strides);
-  const size_t pixels = size_t(d->info.width) * d->info.height;
-  for (size_t i = 0; i < pixels; ++i) out[4 * i + 3] = 0x80;
+  const size_t row_bytes = size_t(d->info.width) * 4;
+  for (uint32_t y = 0; y < d->info.height; ++y) {
+    uint8_t* row = out + row_bytes * y;
+    std::memcpy(row, d->rows.get() + d->row_stride * y, row_bytes);
+    for (size_t i = 3; i < row_bytes; i += 4) row[i] = 0x80;
+  }
   return true;
 }
 

@@ -34,7 +34,8 @@ bool decoder_next_picture(MovieDecoder* d);
 // true when a decoded picture is held.
 bool decoder_has_picture(const MovieDecoder* d);
 // The held picture as rows of width x 4 bytes (R, G, B, A = 0x80, the GS's full alpha), top row
-// first, into `out` (height rows of `width` x 4 bytes each). false when no picture is held.
+// first, into `out` (height rows of `width` x 4 bytes each; nothing behind them is written, at
+// any width). false when no picture is held.
 bool decoder_convert(MovieDecoder* d, uint8_t* out);
 
 // The movie sound ring: 48 kHz stereo, mixed by the audio mixer.

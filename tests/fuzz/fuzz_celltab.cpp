@@ -4,15 +4,21 @@
 // Input: u8 placement (bit 0: the block ends at the end of RAM, else it starts at 0x100000; bit
 // 1: the block is a pack resource of the input's bytes, noted as the keyed directory notes one;
 // bit 2, with bit 1: the resource is named by a second id too, whose object loads it after the
-// first), then the block (tag "CELL", version, rows, columns, 8-byte cells).
+// first; bit 3: the object is one the keyed directory made of the class for a record that names
+// no data, its block word 0, and the input's bytes are not read), then the block (tag "CELL",
+// version, rows, columns, 8-byte cells).
 //
 // Findings (bit 1): the load writes one of the 0x400 bytes on either side of the block's bytes;
 // (bit 2) the second id's load answers otherwise than the first, holds another block or other
-// cells, or writes into the block (fuzz::second_id_takes_the_first).
+// cells, or writes into the block (fuzz::second_id_takes_the_first); (bit 3) the load answers 0,
+// which ends the directory's population (the level's load idled for ever), or the object is
+// still held for a taker of its class (keyed_holder_is).
 #include <algorithm>
 #include <cstdlib>
 
 #include "guest/effect_renderers/effect_renderers.h"
+#include "guest/startup/startup.h"
+#include "guest/system/system.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -35,6 +41,14 @@ int fuzz::one_input(const u8* data, size_t size) {
   fuzz::put_text(guest::CELLTAB_BAD_VERSION_FORMAT, "version %d, not %d\n");
   fuzz::Input in(data, size);
   const u8 placement = in.byte();
+  guest::res_object_forget(OBJECT);
+  if ((placement & 8) != 0) {
+    guest::res_object_note(OBJECT, guest::CELLTAB_OPS);
+    guest::celltab_res_init(c, OBJECT, 0);
+    if (guest::celltab_res_load(c, OBJECT) == 0) std::abort();  // the population would end
+    if (guest::keyed_holder_is(OBJECT, guest::CELLTAB_OPS)) std::abort();  // a taker would read it
+    return 0;
+  }
   const bool at_end = (placement & 1) != 0, in_a_pack = (placement & 2) != 0,
              two_ids = in_a_pack && (placement & 4) != 0;
   size_t n = 0;

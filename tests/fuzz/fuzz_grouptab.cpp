@@ -4,16 +4,22 @@
 // Input: u8 placement (bit 0: the block ends at the end of RAM, else it starts at 0x100000; bit
 // 1: the block is a pack resource of the input's bytes, noted as the keyed directory notes one;
 // bit 2, with bit 1: the resource is named by a second id too, whose object loads it after the
-// first), then the block (version at +8, group count at +16, group offsets from +20).
+// first; bit 3: the object is one the keyed directory made of the class for a record that names
+// no data, its table word 0, and the input's bytes are not read), then the block (version at +8,
+// group count at +16, group offsets from +20).
 //
 // Findings (bit 1): the load writes one of the 0x400 bytes on either side of the block's bytes;
 // (bit 2) the second id's load answers otherwise than the first, holds other data or writes into
-// the block (fuzz::second_id_takes_the_first). The look-ups are those of the table the object
+// the block (fuzz::second_id_takes_the_first); (bit 3) the load answers 0, which ends the
+// directory's population (the level's load idled for ever), or the object is still held for a
+// taker of its class (keyed_holder_is). The look-ups are those of the table the object
 // holds (none when it was refused).
 #include <algorithm>
 #include <cstdlib>
 
 #include "guest/effect_renderers/effect_renderers.h"
+#include "guest/startup/startup.h"
+#include "guest/system/system.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -33,6 +39,14 @@ int fuzz::one_input(const u8* data, size_t size) {
   reg_set_u32(c, R_SP, STACK_TOP);
   fuzz::Input in(data, size);
   const u8 placement = in.byte();
+  guest::res_object_forget(OBJECT);
+  if ((placement & 8) != 0) {
+    guest::res_object_note(OBJECT, guest::GROUPTAB_OPS);
+    guest::grouptab_res_init(c, OBJECT, 0);
+    if (guest::grouptab_res_load(c, OBJECT) == 0) std::abort();  // the population would end
+    if (guest::keyed_holder_is(OBJECT, guest::GROUPTAB_OPS)) std::abort();  // a taker would read it
+    return 0;
+  }
   const bool at_end = (placement & 1) != 0, in_a_pack = (placement & 2) != 0,
              two_ids = in_a_pack && (placement & 4) != 0;
   size_t n = 0;

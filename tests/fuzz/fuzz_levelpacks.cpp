@@ -83,7 +83,9 @@
 // through at 0), or that asks a mesh holder of any class but the class of meshes for its mesh's
 // palette counts (a call through a slot of another class's table); a taker of a text slot's font
 // or of the save data, or the view of the level without a world, that reads or writes outside
-// guest memory or writes below the run-time's words of low memory, which hold a pattern meanwhile.
+// guest memory or writes below the run-time's words of low memory, which hold a pattern meanwhile;
+// a main pack that does not load (missing, cut short, refused) whose load keeps its buffer of the
+// heap (more than the bytes that aligned it).
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -129,6 +131,7 @@ constexpr u32 TEXT = 0x200000, PATH = 0x200100;
 constexpr u32 LEVEL_SLOT = 3;
 constexpr s32 EFFECT_CAPACITY = 16;  // the particles the level's record gives its effects
 constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_RESERVE = 16;
+constexpr u32 PACK_ALIGNMENT = 128;  // of the pack load's buffers
 // A prop's model (bit 7): its owner (a zeroed game object) and the record its bones are bound to.
 constexpr u32 PROP_OWNER = 0x70a000, PROP_BOX = 0x70a800;
 // The class of draw resources (types 2000 to 2006) and its prepare; the draw items that draw
@@ -510,7 +513,13 @@ int fuzz::one_input(const u8* data, size_t size) {
   clear_and_mark(c, startup::GAME_LEVEL + startup::GL_PACK_MAIN);
   clear_and_mark(c, startup::GAME_LEVEL + startup::GL_PACK_SECOND);
   put_text(PATH, "LEVELS/L01.PAK");
-  if (game_packs_load(c, startup::GAME_LEVEL, PATH) == 0) return 0;
+  const u32 bottom = mem_load32(HEAP_BOTTOM_WORD);
+  if (game_packs_load(c, startup::GAME_LEVEL, PATH) == 0) {
+    // A main pack that did not load gives its buffer back: the heap keeps at most the bytes that
+    // aligned it.
+    if (mem_load32(HEAP_BOTTOM_WORD) - bottom >= PACK_ALIGNMENT) std::abort();
+    return 0;
+  }
   game_keytable_clear(c, LEVEL_SLOT);
   const u32 directory = pack_entry_word8(c, startup::GAME_LEVEL + startup::GL_PACK_MAIN, 0);
   // The population watched: the packs and the heap blocks before it.

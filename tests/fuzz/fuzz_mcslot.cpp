@@ -11,7 +11,8 @@
 // layout: bit 7 clear, four slot records planted as a card read leaves them; set, the save
 // block of (bits 0 to 2) slots of 240 bytes after a 16-byte area from a heap top with u16 room
 // bytes free (the images go into the slots it holds), its pack and unpack callbacks left 0 or,
-// with bit 6, the stream's rewind (a function of the stream that keeps to its record).
+// with bit 6, the stream's rewind (a function of the stream that keeps to its record); with bit
+// 5 the save is left unnamed (its name word 0), which names no text to read.
 #include "guest/front_end/elements.h"
 #include "guest/game_state/game_state.h"
 #include "guest/menus/result_screens.h"
@@ -33,7 +34,8 @@ constexpr u32 AREA_BYTES = 16, MCF_BYTES = 64;
 
 bool inside(u32 a, u32 from, u32 bytes) { return a >= from && a - from < bytes; }
 
-// The save flow over the panels' slots 0 and 3; traps on a card request without a block.
+// The save flow over the panels' slots 0 and 3 (named by the save's name word, as the panels'
+// are by theirs); traps on a card request without a block.
 void save_flow(GuestContext& c, bool block) {
   const u32 name = guest::mcflow_get_name(c);
   for (s32 slot : {0, 3}) guest::mcflow_pack_slot(c, slot, name, u32(slot));
@@ -84,7 +86,7 @@ int fuzz::one_input(const u8* data, size_t size) {
     for (u32 a = TOP - BELOW_TOP; a < TOP + ABOVE_TOP; ++a) mem_store8(a, MARK);
     guest::mcflow_init(c, s32(layout & 7), IMAGE_BYTES, AREA_BYTES);
     fuzz::put_text(ENTRY, "DATA");
-    guest::mcflow_set_name(c, ENTRY);
+    if ((layout & 0x20) == 0) guest::mcflow_set_name(c, ENTRY);
     if ((layout & 0x40) != 0) {
       guest::mcflow_set_pack_callback(c, REWIND_ENTRY);
       guest::mcflow_set_unpack_callback(c, REWIND_ENTRY);

@@ -1,7 +1,8 @@
 // The text module's readers of game data: a font file image built into a font in place (offsets
 // turned into addresses, glyph buckets, icons), then a string with markup laid out in both wrap
 // modes, measured and sized against it; and a string block of the string banks searched by id
-// and by name; the string is also a counter display's label.
+// and by name, and as the strings of the boot flow's card message, composed into its buffer; the
+// string is also a counter display's label.
 //
 // Input: u16 box width, u16 string length n (characters), n UTF-16 characters, u16 string block
 // size m (its low 15 bits), m bytes of string block, then the font file image (at most 64 KiB,
@@ -10,12 +11,14 @@
 // (the data class's prepare, which lays the page's Surface out). With bit 15 of the block size
 // the font file is a pack's file of its bytes, noted as the keyed directory notes a resource's
 // bytes, whose pack record claims 0x400 bytes more: those lie behind it, cleared, at the end of
-// RAM, and a write into them is a finding.
+// RAM, and a write into them is a finding. The card message must end inside its 4096 bytes and
+// write nothing behind them.
 
 #include <cstdlib>
 
 #include "guest/front_end/counter_display.h"
 #include "guest/front_end/front_end.h"
+#include "guest/front_end/game_modes.h"
 #include "guest/system/system.h"
 #include "guest/text_ui/text_ui.h"
 #include "runtime/core/startup.h"
@@ -31,6 +34,8 @@ constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64, HEAP_AT = 
 constexpr u32 STACK_TOP = 0x1800000;
 constexpr u32 COUNTER = 0x2c000, COUNTER_RECORD = 0x2c100, COUNTER_DIGITS = 0x2c200,
               COUNTER_TEXT = 0x2c400;
+constexpr u32 FLOW = 0x29000, MESSAGE = 0x2a000, MESSAGE_GUARD = 0x800, CARD_BANKS = 6;
+constexpr u8 GUARD = 0xbb;
 
 }  // namespace
 
@@ -117,5 +122,25 @@ int fuzz::one_input(const u8* data, size_t size) {
   }
   mem_store32(NAME, 0x6d616e);  // "nam"
   ui_string_get_by_name(c, 0, NAME);
+
+  // The block as the strings of every bank up to 5: the card message of each id from banks 5
+  // and 0, in its buffer of the boot flow's record. The block is a pack's resource, as the
+  // boot flow's string blocks are, so that no string starts past its bytes.
+  if (block_bytes != 0) res_bytes_note(LEVEL_SLOT, BLOCK, block_bytes);
+  mem_store32(UI_BANK_COUNT, CARD_BANKS);
+  for (u32 b = 0; b < CARD_BANKS; ++b)
+    for (u32 v = 0; v < UI_BANK_VARIANTS; ++v)
+      mem_store32(BANK_ARRAY + UI_BANK_BYTES * b + 4 * v, v == 0 ? BLOCK : 0);
+  mem_store32(FLOW + BF_MESSAGE, MESSAGE);
+  for (u32 id = 1; id <= 4; ++id) {
+    for (u32 i = 0; i < MESSAGE_GUARD; ++i) mem_store8(MESSAGE + BF_MESSAGE_BYTES + i, GUARD);
+    mem_store16(MESSAGE, 0);
+    flow_compose_card_text(c, FLOW, 5, id);
+    for (u32 i = 0; i < MESSAGE_GUARD; ++i)
+      if (mem_load8(MESSAGE + BF_MESSAGE_BYTES + i) != GUARD) std::abort();
+    bool ended = false;
+    for (u32 i = 0; i < BF_MESSAGE_BYTES && !ended; i += 2) ended = mem_load16(MESSAGE + i) == 0;
+    if (!ended) std::abort();
+  }
   return 0;
 }

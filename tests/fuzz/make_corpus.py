@@ -1539,14 +1539,16 @@ def routine_files():
 
 # ---- world images for the world module ------------------------------------------------------
 
-def world_module_image(shared_item=False, absolute_pass=False):
+def world_module_image(shared_item=False, absolute_pass=False, fog=None, items=2):
     """Two items, a linked surface leading to a plain one, two passes (backdrop blocks of six
     faces, a batch each drawn by the backdrop panel, the batches sharing their data), an
     environment record, a 2 x 2 height
     grid, layer data, two chunk sources and a block list; every pointer field a file offset. It
     passes the world image check (the shared item record does not). With absolute_pass, pass 0
     is given as the guest addresses the module reads unrelocated (the image at 0x100000), its
-    first face claiming 0x7fffffff batches."""
+    first face claiming 0x7fffffff batches. With fog (item 0's fog and overlay indices), a fog
+    table of two entries and an overlay table of one (each item names entry 0 of each but item
+    0). With items 0, a world of no items (the item table word 0)."""
     b = bytearray(0x1000)
     def put(at, fmt, *v): struct.pack_into('<' + fmt, b, at, *v)
     put(20, 'I', len(b))
@@ -1596,6 +1598,15 @@ def world_module_image(shared_item=False, absolute_pass=False):
     put(0x710, 'I', 2)
     put(0x710 + 12, 'I', 0x720)
     put(0x720, 'II', 0x740, 0x748)
+    if fog is not None:
+        put(104, 'II', 0xfa0, 0xfe0)
+        put(0xfa0 + 32, 'IffII', 0x10003, 1.5, 2.5, 0x302010, 0x605040)
+        put(0xfe0, 'I', 0x203040)
+        put(0x800 + 136, 'i', fog[0])
+        put(0x800 + 108, 'i', fog[1])
+    if items == 0:
+        put(48, 'ii', 0, 0)
+        put(96, 'II', 0, 0)
     return bytes(b)
 
 
@@ -1616,6 +1627,18 @@ def world_module_files():
     # is also the depth limit of the view the passes are drawn with: the face is submitted).
     write('repro', 'world_module', 'backdrop_batches_past_ram',
           world_module_input(0, 3, -4.0, 0.5, world_module_image(absolute_pass=True)))
+    write('corpus', 'world_module', 'fog_and_overlay_of_the_items',
+          world_module_input(0, 3, 1.5, 0.5, world_module_image(fog=(1, 0))))
+    # Item 0's fog and overlay entries, the image at 0x100000: the check held each table to 4
+    # bytes, and the view's fog and overlay read the entries where these indices wrap round to,
+    # address 0.
+    write('repro', 'world_module', 'item_fog_entry_at_address_0',
+          world_module_input(0, 3, 1.5, 0.5, world_module_image(fog=(0x07ff7f83, 0))))
+    write('repro', 'world_module', 'item_overlay_entry_at_address_0',
+          world_module_input(0, 3, 1.5, 0.5, world_module_image(fog=(1, 0x0ffeff02))))
+    # A world of no items, which the check accepts: the view's overlay read the item table at 0.
+    write('repro', 'world_module', 'world_of_no_items',
+          world_module_input(0, 3, 1.5, 0.5, world_module_image(items=0)))
 # ---- world images and streamed blocks --------------------------------------------------------
 
 class FileImage:
@@ -1944,6 +1967,9 @@ def celltab_files():
     write('repro', 'celltab', 'two_by_two_under_two_ids', u8(6) + celltab_block(2, 2, cells))
     write('repro', 'celltab', 'one_cell_claiming_eight_under_two_ids',
           u8(6) + celltab_block(1, 8, cells[:1]))
+    # The directory's object of the class for a record that names no data (bit 3): its load
+    # refused it as the game refuses a wrong tag, and the directory's population ended.
+    write('repro', 'celltab', 'object_of_no_block', u8(8))
 
 
 def grouptab_block(groups, version=4):
@@ -1988,6 +2014,9 @@ def grouptab_files():
     write('repro', 'grouptab', 'two_groups_under_two_ids', u8(6) + table)
     write('repro', 'grouptab', 'group_past_its_file_under_two_ids', u8(6) + u32(0) + u32(0) +
           u32(4) + u32(0) + u32(1) + u32(24))
+    # The directory's object of the class for a record that names no data (bit 3): its load
+    # answered 0, and the directory's population ended.
+    write('repro', 'grouptab', 'object_of_no_table', u8(8))
 
 
 def keyent_record(a, b, c, l1=b'', l2=b'', records=()):
@@ -2327,6 +2356,10 @@ def valtab_files():
     bad = bytearray(valtab_data())
     struct.pack_into('<I', bad, 12 + 12, 0xffffffef)
     write('repro', 'valtab', 'a_list_wrapping_into_the_page', u8(1) + bytes(bad))
+    # The record's values as the directory's objects (bit 1), which the builds take; and as
+    # objects whose data the directory refused (bit 2): the builds read them as grids.
+    write('corpus', 'valtab', 'byte_and_float_grids_held', u8(3) + valtab_data())
+    write('repro', 'valtab', 'grids_of_refused_objects', u8(7) + valtab_data())
 
 
 def font_image(codes, icons=(), buckets=4, pages=1):
@@ -2395,6 +2428,10 @@ def text_files():
     # A file of 0x1020 bytes, its header where the guest stack the target left at the end of RAM
     # put a frame of the measure: the frame wrote over the bucket count.
     write('repro', 'text', 'font_under_the_stack', text_input('a', block, small.ljust(0x1020, b'\0')))
+    # The card message's string (5, 2) of 2100 characters: the composed message ran 136 bytes
+    # past its 4096-byte buffer, with no 0 inside it.
+    long_message = string_block([(2, 'm' * 2100), (5, 'blocks'), (14, 'need')])
+    write('repro', 'text', 'card_message_past_its_buffer', text_input('a', long_message, image))
 
 
 
@@ -2468,19 +2505,23 @@ def cuedefs_files():
 def mcslot_files():
     """The reproducers (the seeds are committed as written): read-failed byte, four 240-byte
     slot images, then the save block made from a heap top of the given room, with no callbacks
-    or with the stream's rewind as both."""
+    or with the stream's rewind as both, the save named or not."""
     def image(name, entry):
         text = name.encode('utf-16-le') + b'\0\0'
         return bytes(8) + u32(112 + 40) + u32(entry) + text + bytes(240 - 16 - len(text))
     images = b''.join(image(n, e) for n, e in (('Hero', 3), ('Two', 5), ('Three', 0), ('Four', 7)))
 
-    def block(slots, room, callbacks=False):
-        return u8(0) + images + u8(0x80 | (0x40 if callbacks else 0) | slots) + u16(room)
+    def block(slots, room, callbacks=False, unnamed=False):
+        return (u8(0) + images + u8(0x80 | (0x40 if callbacks else 0) | (0x20 if unnamed else 0) | slots) +
+                u16(room))
     block_bytes = 16 + 16 + 4 * 240
     write('repro', 'mcslot', 'no_room_for_the_save_block', block(4, block_bytes - 16))
     write('repro', 'mcslot', 'no_room_for_the_stream_records', block(4, block_bytes + 8))
     write('repro', 'mcslot', 'one_slot_and_four_rows', block(1, 0x4000, True))
     write('repro', 'mcslot', 'no_callbacks', block(4, 0x4000))
+    # The save not named yet (its word 0): its slots were packed with the text at address 0 for
+    # their name.
+    write('repro', 'mcslot', 'unnamed_save', block(4, 0x4000, True, unnamed=True))
 
 
 if __name__ == '__main__':

@@ -15,6 +15,7 @@
 #include "tests/guest/controlled_objects/co_items_fixture.h"
 #include "tests/guest/small_systems/cue_requests.h"
 #include "tests/guest/system/engine_config.h"
+#include "tests/support/low_memory.h"
 #include "runtime/host/diag.h"
 
 namespace co_test {
@@ -334,6 +335,29 @@ TEST_F(CoItemsPickup, TakeItem13) {
   EXPECT_EQ(get_u32(a0 + COI_ATT_VALUE_A), 0u);
   EXPECT_EQ(get_f32(o + CO_ITEM_MUL_4448), 4.0f);
   EXPECT_EQ(get_u32(entry + PEN_ID_COUNT), 1u);
+}
+
+// An item whose model id the model table lacks equips its attachment with no weapon record: the
+// attachment's set-up then has no blade (bounds of a point, one line), and nothing is read where
+// the record's blade points would lie at address 0.
+TEST_F(CoItemsPickup, TakeItem13NamingAModelTheTableLacksLeavesNoBlade) {
+  host::diag_limits_reset();
+  row(COI_CAT_MODEL, 16, 0, 44);  // the model table holds 44 only
+  const u32 a0 = attachment(o, 0);
+  put_f32(a0 + ST14_RADIUS, 9.0f);
+  const u32 r = item13(0, 75);
+  put_u32(r + COI13_SLOTS, 0x1);
+  put_u32(r + COI13_MODEL, 45);
+  owns(0, {}, {});
+  test::low_page_plant();
+  testing::internal::CaptureStderr();
+  cobj_take_item13(ctx, o, r);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(a0 + COI_ATT_MODEL_ROW), 0u) << "no weapon record";
+  EXPECT_EQ(get_f32(a0 + ST14_RADIUS), 0.0f);
+  EXPECT_EQ(get_u8(a0 + ST14_NO_MODEL), 1u);
+  EXPECT_NE(err.find("has no weapon record: no blade"), std::string::npos) << err;
+  EXPECT_EQ(ids13(0), (std::vector<u32>{75})) << "the item taken";
 }
 
 TEST_F(CoItemsPickup, TakeItem13WithoutModelOrLog) {

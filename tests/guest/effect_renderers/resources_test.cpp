@@ -1,6 +1,7 @@
 // The model light parameters and the cell table resource: its header check, the relocation of
 // its kind-0 cells and the refusal of a block whose cells leave memory or the bytes it came with;
 // the grouped-table resource's relocation and refusals.
+#include <cstdio>
 #include <string>
 
 #include "guest/system/system.h"
@@ -141,8 +142,16 @@ TEST_F(CellTable, ABlockIsHeldToTheBytesItCameWith) {
         ASSERT_EQ(get_u32(a), before[i]) << std::hex << "written at 0x" << a;
       }
   }
+  // An object whose record names no block has nothing to load: it is refused with one line,
+  // and the load goes on.
   put_u32(OBJECT + 20, 0);
-  EXPECT_EQ(call<u32>(0x272dc0, OBJECT), 0u) << "no block";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(0x272dc0, OBJECT), 1u) << "no block";
+  char line[96];
+  std::snprintf(line, sizeof line,
+                "[celltab] cell table object at 0x%08x refused: its record names no block\n",
+                OBJECT);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
 }
 
 class PageMap : public EffectTest {
@@ -351,8 +360,16 @@ TEST_F(GroupedTable, RefusedTablesStayUntouched) {
     EXPECT_EQ(get_u32(T + 0x48), 0x80u);
     EXPECT_EQ(get_u32(T + 0xc4), before);
   }
+  // An object whose record names no table has nothing to load: it is refused with one line,
+  // and the load goes on.
   put_u32(OBJECT + 20, 0);
-  EXPECT_EQ(call<u32>(0x273880, OBJECT), 0u);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(0x273880, OBJECT), 1u);
+  char line[96];
+  std::snprintf(line, sizeof line,
+                "[grouptab] grouped table object at 0x%08x refused: its record names no table\n",
+                OBJECT);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
 }
 
 // A table that a pack resource holds, noted as the keyed directory notes it: its header and every

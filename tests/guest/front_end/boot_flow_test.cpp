@@ -1,6 +1,8 @@
 // The boot flow: each entry's own work, the first screen chosen on entry, the notice timings, the
 // region and language choices on the real widget, the memory-card message and dialog, and the
 // autoload's ends.
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "guest/game_state/game_state.h"
@@ -311,6 +313,66 @@ TEST_F(BootFlow, StateCaseOutsideTheRoutineIsCalled) {
   EXPECT_EQ(seen, FLOW);
 }
 
+// A negative or NaN frame time is no time: the notice and card-check timers keep what they hold
+// (a NaN one turned into the largest float and moved on at once), and the screens' widget is
+// stepped and drawn with none.
+TEST_F(BootFlow, TimesOfNoTimeMoveNoTimer) {
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  confirm(false);
+  put_u32(SMC_STATE, SMC_STATES);  // the card manager neither steps nor reports idle
+  for (f32 dt : {-1.0f, nan}) {
+    SCOPED_TRACE(dt);
+    flow_state(BF_FIRST_NOTICE);
+    put_f32(FLOW + BF_TIMER, 2.0f);
+    call<void>(FIRST_STEP, FLOW, dt);
+    EXPECT_EQ(state(), BF_FIRST_NOTICE);
+    EXPECT_EQ(get_f32(FLOW + BF_TIMER), 2.0f);
+    flow_state(BF_FINAL_NOTICE, GMODE_SHOWN);
+    put_f32(FLOW + BF_FINAL_TIMER, 4.0f);
+    call<void>(FINAL_STEP, FLOW, dt);
+    EXPECT_EQ(flow_fade(), GMODE_SHOWN);
+    EXPECT_EQ(get_f32(FLOW + BF_FINAL_TIMER), 4.0f);
+    flow_state(BF_CARD_CHECK);
+    put_f32(FLOW + BF_TIMER, 2.0f);
+    call<void>(CHECK_STEP, FLOW, dt);
+    EXPECT_EQ(state(), BF_CARD_CHECK);
+    EXPECT_EQ(get_f32(FLOW + BF_TIMER), 2.0f);
+    // The card dialog's widget, half faded in: its fade stays where it is.
+    port(0, 2, 2, 0);
+    port(1, 2, 2, 0);
+    blocks_needed(137);
+    call<void>(DIALOG_BUILD, FLOW);
+    put_u32(W + W_FADE + WF_STATE, 1);
+    put_f32(W + W_FADE + WF_LEVEL, 0.5f);
+    flow_state(BF_CARD_DIALOG, GMODE_FADE_IN);
+    call<void>(DIALOG_STEP, FLOW, dt);
+    call<void>(DIALOG_DRAW, FLOW, dt);
+    EXPECT_EQ(get_u32(W + W_FADE + WF_STATE), 1u);
+    EXPECT_EQ(get_f32(W + W_FADE + WF_LEVEL), 0.5f);
+  }
+}
+
+// The flow holds six region images: an index past them draws nothing and reads no word past
+// the six.
+TEST_F(BootFlow, ARegionImagePastTheSixIsNotDrawn) {
+  constexpr u32 IMAGE_RECORD = 0x5be000;
+  test::plant_holder(IMAGE_RECORD, guest::RES_CLASS_SURFACE, page_surface(0));
+  test::note_image_surface(page_surface(0));
+  put_bytes(0x5be100, {255, 255, 255, 255});
+  // What lies past the six image words (and before them): a drawable image, were it taken.
+  put_u32(FLOW + BF_IMAGES + 4 * BF_IMAGE_COUNT, IMAGE_RECORD);
+  put_u32(FLOW + BF_IMAGES - 4, IMAGE_RECORD);
+  for (s32 index : {6, -1, 100000}) {
+    sent();
+    call<void>(REGION_IMAGE, FLOW, 196, 74, 0x5be100u, index);
+    EXPECT_TRUE(sent().empty()) << index;
+  }
+  put_u32(FLOW + BF_IMAGES + 4 * 5, IMAGE_RECORD);
+  sent();
+  call<void>(REGION_IMAGE, FLOW, 196, 74, 0x5be100u, 5);
+  EXPECT_FALSE(sent().empty()) << "image 5 draws";
+}
+
 TEST_F(BootFlow, RegionImageIsDrawnWithItsTexture) {
   // The image record of index 3 holds a Surface; drawing it takes and gives back one use.
   constexpr u32 IMAGE_RECORD = 0x5be000;
@@ -478,6 +540,83 @@ TEST_F(BootFlow, CardStatusAndMessage) {
     put_u16string(MESSAGE, u"");
     call<void>(COMPOSE, FLOW, 5, 0u);
     EXPECT_EQ(message(), std::u16string(u"need ") + k + u"blocks");
+  }
+}
+
+// The card flow's save name word is 0 until the game's start names its save: a name of 0
+// matches no file of the card (not even one whose name is empty), and no text is read at
+// address 0; the port's status follows its free space.
+TEST_F(BootFlow, WithoutASaveNameNoFileOfTheCardIsTheSave) {
+  struct Case {
+    u32 free;
+    s32 status;
+  };
+  blocks_needed(137);
+  put_u32(MCF_NAME, 0);
+  // Port 0's listing (after the directory's two entries): one file with an empty name.
+  put_u32(SMC_COUNT0, 3);
+  put_u8(MC_LISTING0 + 2 * MCD_BYTES + MCD_NAME, 0);
+  testing::internal::CaptureStderr();
+  for (const Case& k : {Case{10, BF_CARD_FULL}, Case{200, BF_CARD_USABLE}}) {
+    SCOPED_TRACE(k.free);
+    port(0, 2, 0, k.free);
+    put_u8(FLOW + BF_SAVE_FOUND, 0);
+    EXPECT_EQ(call<s32>(PORT_STATUS, FLOW, 0), k.status);
+    EXPECT_EQ(get_u8(FLOW + BF_SAVE_FOUND), 0);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  const size_t line = said.find("[boot] the save has no name");
+  EXPECT_NE(line, std::string::npos) << said;
+  EXPECT_EQ(said.find("[boot] the save has no name", line + 1), std::string::npos) << "one line";
+  // With the save named, the card's file of that name is the save.
+  put_string(0x5a0000, "SAVE");
+  put_u32(MCF_NAME, 0x5a0000);
+  put_string(MC_LISTING0 + 2 * MCD_BYTES + MCD_NAME, "SAVE");
+  port(0, 2, 0, 10);
+  EXPECT_EQ(call<s32>(PORT_STATUS, FLOW, 0), BF_CARD_USABLE);
+  EXPECT_EQ(get_u8(FLOW + BF_SAVE_FOUND), 1);
+}
+
+// The card message's parts come from the string files: a message string longer than the
+// 4096-byte buffer, or one that leaves no room for the parts after it, is cut to the buffer and
+// ends in a 0 inside it (one line); nothing behind the buffer is written.
+TEST_F(BootFlow, ACardMessageTooLongForItsBufferIsCutInsideIt) {
+  constexpr u32 LAST = BF_MESSAGE_BYTES / 2 - 1;  // the place of the final 0
+  constexpr u32 BUFFER = 0x5a0000, BEHIND = BUFFER + BF_MESSAGE_BYTES, BEHIND_BYTES = 0x1000;
+  put_u32(FLOW + BF_MESSAGE, BUFFER);
+  struct Case {
+    u32 chars;              // of the message string (5, 2)
+    std::u16string ending;  // what the text ends in
+  };
+  blocks_needed(137);
+  port(0, 2, 0, 10);  // too little free space on port 0 alone: message 2
+  port(1, 2, 2, 0);
+  const std::u16string tail = u" need 140blocks";
+  for (const Case& k : {Case{2100, u"x"}, Case{3000, u"x"}, Case{2047, u"x"},
+                        Case{LAST - 8, u"x need 14"}, Case{LAST - u32(tail.size()), tail},
+                        Case{100, tail}}) {
+    SCOPED_TRACE(k.chars);
+    strings(5, 0, {{2, std::u16string(k.chars, u'x')}, {5, u"blocks"}});
+    for (u32 a = BEHIND; a < BEHIND + BEHIND_BYTES; a += 4) put_u32(a, 0x5a5a5a5a);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(MESSAGE_AT, FLOW), 0u);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const bool fits = k.chars + tail.size() <= LAST;
+    if (!fits) {
+      ASSERT_EQ(get_u16(BUFFER + 2 * LAST), 0u);
+    }
+    const std::u16string text = get_u16string(BUFFER, 4 * BF_MESSAGE_BYTES);
+    EXPECT_EQ(text.size(), fits ? k.chars + tail.size() : LAST);
+    const size_t xs = std::min<size_t>(k.chars, LAST);
+    EXPECT_EQ(text.substr(0, xs), std::u16string(xs, u'x'));
+    ASSERT_GE(text.size(), k.ending.size());
+    EXPECT_EQ(text.substr(text.size() - k.ending.size()), k.ending);
+    for (u32 a = BEHIND; a < BEHIND + BEHIND_BYTES; a += 4) ASSERT_EQ(get_u32(a), 0x5a5a5a5au) << std::hex << a;
+    size_t lines = 0;
+    const std::string cut = "[boot] the card message is cut";
+    for (size_t at = said.find(cut); at != std::string::npos; at = said.find(cut, at + 1)) ++lines;
+    EXPECT_EQ(lines, fits ? 0u : 1u) << said;
+    host::diag_limits_reset();
   }
 }
 

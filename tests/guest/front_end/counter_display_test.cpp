@@ -1,5 +1,7 @@
 // The counter display: its text (label, blank, value), measuring from the icon or the text,
 // placement from either edge, the fades and the icon and text drawing.
+#include <limits>
+
 #include "guest/display/display.h"
 #include "guest/front_end/counter_display.h"
 #include "guest/front_end/elements.h"
@@ -240,7 +242,10 @@ TEST_F(Counter, ShortFadesSwitchAtOnce) {
     f32 level, rate;
   } cases[] = {{1, 0.005f, SF_SHOWN, 1.0f, 0.0f},  {1, 0.01f, SF_RISING, 0.5f, 100.0f},
                {0, 0.0f, SF_IDLE, 0.0f, 0.0f},     {0, 0.5f, SF_FALLING, 0.5f, 2.0f},
-               {1, -1.0f, SF_SHOWN, 1.0f, 0.0f}};
+               {1, -1.0f, SF_SHOWN, 1.0f, 0.0f},
+               // A NaN fade time is no time either: at once.
+               {1, std::numeric_limits<f32>::quiet_NaN(), SF_SHOWN, 1.0f, 0.0f},
+               {0, std::numeric_limits<f32>::quiet_NaN(), SF_IDLE, 0.0f, 0.0f}};
   for (const Case& k : cases) {
     put_f32(DISPLAY + CD_FADE + SF_LEVEL, 0.5f);
     put_f32(DISPLAY + CD_FADE + SF_RATE, 0.0f);
@@ -249,6 +254,18 @@ TEST_F(Counter, ShortFadesSwitchAtOnce) {
     EXPECT_EQ(fade_state(), k.state) << k.time;
     EXPECT_EQ(get_f32(DISPLAY + CD_FADE + SF_LEVEL), k.level) << k.time;
     EXPECT_EQ(get_f32(DISPLAY + CD_FADE + SF_RATE), k.rate) << k.time;
+  }
+}
+
+// A negative or NaN frame time is no time: a fade on its way stays where it is.
+TEST_F(Counter, TimesOfNoTimeMoveNoFade) {
+  for (f32 dt : {-0.5f, std::numeric_limits<f32>::quiet_NaN()}) {
+    put_u32(DISPLAY + CD_FADE + SF_STATE, SF_RISING);
+    put_f32(DISPLAY + CD_FADE + SF_LEVEL, 0.5f);
+    put_f32(DISPLAY + CD_FADE + SF_RATE, 2.0f);
+    call<void>(UPDATE, DISPLAY, dt);
+    EXPECT_EQ(fade_state(), SF_RISING) << dt;
+    EXPECT_EQ(get_f32(DISPLAY + CD_FADE + SF_LEVEL), 0.5f) << dt;
   }
 }
 

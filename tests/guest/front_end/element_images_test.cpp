@@ -1,5 +1,6 @@
 // What the drawn elements send: the line, the image element and its textured rectangle, the
 // animated image's frames, the button's parts, and a screen drawing its children with the fades.
+#include <limits>
 #include <string>
 
 #include "guest/display/display.h"
@@ -165,6 +166,9 @@ TEST_F(Drawn, AnimatedImageStepsTheSharedSurface) {
       {1, 0, 0.1f, 0.05f, 0.3f, 0, 0.05f},        // one frame never changes
       {3, 2, 0.0f, 0.05f, 0.3f, 2, 0.05f - 0.3f},  // no frame time: refused, not looped
       {300, 255, 1.0f, 0.5f, 1.0f, 0, 0.5f},        // the frame byte wraps past 255
+      // A negative or NaN time is no time: the frame and its time left are kept.
+      {4, 1, 0.1f, 0.05f, -0.3f, 1, 0.05f},
+      {4, 1, 0.1f, 0.05f, std::numeric_limits<f32>::quiet_NaN(), 1, 0.05f},
   };
   for (const Case& k : cases) {
     put_u32(SURFACE + SURF_FRAME_COUNT, k.count);

@@ -1,4 +1,6 @@
 // Rectangles and bars as they reach the GIF, the bar's members and its animated fill width.
+#include <limits>
+
 #include "guest/display/display.h"
 #include "tests/guest/front_end/element_fixture.h"
 #include "tests/guest/text_ui/text_fixture.h"
@@ -120,6 +122,9 @@ TEST_F(Shapes, BarFillWidthFollowsTheValue) {
       {3.0f, 0.0f, 0.0f, 1.0f, 0.0f, 200, 3.0f},     // no target
       {0.5f, 0.0f, 0.9f, 0.0f, 0.0f, 200, 0.5f},     // a target below 1 truncates to 0
       {8.0f, 10.0f, 4.0f, 2.0f, 1.0f, 300, 6.0f},    // downward: 6 / 4 of it
+      // A negative or NaN time is no time: the value stays.
+      {2.9f, 0.0f, 10.0f, 1.0f, -1.0f, 40, 2.9f},
+      {2.9f, 0.0f, 10.0f, 1.0f, std::numeric_limits<f32>::quiet_NaN(), 40, 2.9f},
   };
   for (const Case& k : cases) {
     put_f32(BAR + UBR_VALUE + UA_CURRENT, k.current);

@@ -1,5 +1,7 @@
 // Text elements on the real text module: the styled draw's state, the label and caption, the
 // option selector and the level meter (its pips as they reach the GIF).
+#include <string>
+
 #include "guest/display/display.h"
 #include "tests/guest/front_end/element_fixture.h"
 #include "tests/guest/text_ui/text_fixture.h"
@@ -113,6 +115,70 @@ TEST_F(Texts, LabelDrawsTheStyleOfItsStateAndReportsConfirm) {
   EXPECT_EQ(call<u32>(LABEL_INPUT, ELEMENT, 0x100u), 1u);
   ASSERT_EQ(listened.size(), 1u);
   EXPECT_EQ(listened[0][1], 6u);
+}
+
+// The style a label, choice or meter draws its caption in is one of its four, by its focus state,
+// in a font of the text module's five: a state past the four, or a font past the five, draws
+// no text (and reads no style past the four), and a choice given such a state keeps its value's
+// style.
+TEST_F(Texts, AStateOrFontPastTheirTablesDrawsNoText) {
+  struct Case {
+    const char* what;
+    u32 vtable, string_field, styles;
+  };
+  const Case classes[] = {{"label", UI_LABEL_VT, ULB_STRING, ULB_STYLES},
+                          {"choice", UI_CHOICE_VT, UCH_LABEL, UCH_STYLES},
+                          {"meter", UI_METER_VT, UMT_LABEL, UMT_STYLES}};
+  const u32 draws[] = {LABEL_DRAW, CHOICE_DRAW, METER_DRAW};
+  for (u32 k = 0; k < 3; ++k) {
+    SCOPED_TRACE(classes[k].what);
+    for (u32 o = 0; o < 0x200; o += 4) put_u32(ELEMENT + o, 0);
+    ui_element_init(ELEMENT);
+    put_u32(ELEMENT, classes[k].vtable);
+    put_words(ELEMENT + UE_X, {12, 34, 150, 20});
+    put_u32(ELEMENT + classes[k].string_field, text_ui_test::STR);
+    for (u32 i = 0; i < 4; ++i) style(ELEMENT + classes[k].styles + UTS_BYTES * i, 0xff000010 + i);
+    // What lies where a fifth to eighth style would be: colours no style of the element has.
+    for (u32 i = 4; i < 8; ++i) style(ELEMENT + classes[k].styles + UTS_BYTES * i, 0xff0000e0 + i);
+    put_u32(ELEMENT + UMT_PIPS, 0);  // the meter's pips are not its caption
+    for (u32 state : {4u, 7u, 0x80000000u}) {
+      put_u32(ELEMENT + UE_FOCUS_STATE, state);
+      put_u32(TEXT_STATE + TLS_COLOUR, 0);
+      sent();
+      call<void>(draws[k], ELEMENT, 0.0f);
+      EXPECT_EQ(tls(TLS_COLOUR), 0u) << state;
+      EXPECT_TRUE(sent().empty()) << state;
+    }
+    put_u32(ELEMENT + UE_FOCUS_STATE, 2);
+    call<void>(draws[k], ELEMENT, 0.0f);
+    EXPECT_EQ(tls(TLS_COLOUR), 0xff000012u) << "state 2 draws";
+  }
+  // The choice's value style keeps what it had for a state past the four.
+  // (A fifth style would be the value style itself, and those after it the option words.)
+  call<u32>(CHOICE_CTOR, ELEMENT);
+  for (u32 i = 5; i < 8; ++i) style(ELEMENT + UCH_STYLES + UTS_BYTES * i, 0xff0000e0 + i);
+  style(ELEMENT + UCH_VALUE_STYLE, 0xff123456);
+  call<void>(CHOICE_STATE, ELEMENT, 5);
+  EXPECT_EQ(get_u32(ELEMENT + UE_FOCUS_STATE), 5u);
+  EXPECT_EQ(get_u32(ELEMENT + UCH_VALUE_STYLE + UTS_COLOUR), 0xff123456u);
+
+  // A style naming a font the text module has no slot for: nothing drawn (one line).
+  box(BOX, 200, 40, 1, 3, 1);
+  testing::internal::CaptureStderr();
+  for (s32 font : {5, -1, 1000000}) {
+    style(STYLE, 0xff445566);
+    put_u32(STYLE + UTS_FONT, u32(font));
+    put_u32(TEXT_STATE + TLS_COLOUR, 0);
+    sent();
+    call<void>(STYLED, text_ui_test::STR, 30, 50, BOX, STYLE, 1.0f);
+    EXPECT_EQ(tls(TLS_COLOUR), 0u) << font;
+    EXPECT_TRUE(sent().empty()) << font;
+  }
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("[ui] a text style names font 5"),
+            std::string::npos);
+  style(STYLE, 0xff445566);
+  call<void>(STYLED, text_ui_test::STR, 30, 50, BOX, STYLE, 1.0f);
+  EXPECT_EQ(tls(TLS_COLOUR), 0xff445566u) << "font 0 draws";
 }
 
 TEST_F(Texts, CaptionBoxFollowsThePlacement) {

@@ -1,6 +1,8 @@
 // The front-end mode and the start mode: each entry's own work, the idle clock and the attract
 // fade, the final choice turned into the next mode, the movie sequence's sub-states, and the
 // start mode's choice of the first mode.
+#include <limits>
+
 #include "guest/game_state/game_state.h"
 #include "guest/sound/sound.h"
 #include "runtime/host/diag.h"
@@ -334,6 +336,65 @@ TEST_F(FrontEnd, MovieSequenceWithoutAPlayableMovie) {
   put_u32(FRONT + FEM_MOVIE_STATE, 4);
   call<void>(MOVIE, FRONT, 0.1f);
   EXPECT_EQ(word(FRONT + FEM_MOVIE_STATE), 4);
+}
+
+// A frame time or a duration of no time (negative or NaN, as 0) moves no fade and no idle clock:
+// the front end's fade-in takes its default duration, the movie's fades are none, and a NaN
+// idle clock never started the attract movie at once.
+TEST_F(FrontEnd, TimesOfNoTimeMoveNothing) {
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  menu_idle = 1;
+  for (f32 dt : {-0.25f, nan}) {
+    SCOPED_TRACE(dt);
+    menus(FEM_MENUS, GMODE_SHOWN, 10.0f);
+    EXPECT_EQ(step(dt), 0u);
+    EXPECT_EQ(get_f32(FRONT + FEM_IDLE), 10.0f);
+    EXPECT_EQ(state(), FEM_MENUS);
+    // The frame's own time, from the frame timer.
+    put_f32(FE_FRAME_STEP, dt);
+    menus(FEM_MENUS, GMODE_FADE_IN, 10.0f);
+    put_f32(FRONT + FEM_FADE_LEVEL, 0.5f);
+    put_f32(FRONT + FEM_FADE_RATE, 2.0f);
+    call<u32>(FRAME, FRONT);
+    EXPECT_EQ(get_f32(FRONT + FEM_FADE_LEVEL), 0.5f);
+    EXPECT_EQ(fade(), GMODE_FADE_IN);
+    EXPECT_EQ(get_f32(FRONT + FEM_IDLE), 10.0f);
+  }
+  for (f32 seconds : {-1.0f, nan}) {
+    SCOPED_TRACE(seconds);
+    put_f32(FE_FADE_SECONDS, seconds);
+    call<void>(BEGIN, FRONT);
+    EXPECT_EQ(get_f32(FE_FADE_SECONDS), 0.5f);
+    EXPECT_EQ(get_f32(FRONT + FEM_FADE_RATE), 2.0f);
+    // The movie's fade duration: none, the picture shown at once.
+    variable(MOVIE_OFF_VAR, "nomovies", 1);
+    put_f32(FE_MOVIE_FADE_SECONDS, seconds);
+    put_u32(FRONT + FEM_MOVIE_STATE, u32(FEM_MOVIE_PREPARE));
+    menus(FEM_MOVIE, 0, 0.0f);
+    call<void>(MOVIE, FRONT, 0.1f);
+    EXPECT_EQ(fade(), GMODE_SHOWN);
+    EXPECT_EQ(get_f32(FRONT + FEM_FADE_LEVEL), 1.0f);
+  }
+}
+
+// The application object's word and the controller assignment's are 0 until the static
+// initialisers and the start mode store them: nothing is called through them.
+TEST_F(FrontEnd, NothingIsCalledThroughObjectsNotYetNamed) {
+  put_u32(FE_APP_POINTER, 0);
+  put_u32(FRONT + FEM_STATE, 7);
+  put_u8(FE_PROGRESSIVE_COPY, 0);
+  put_u8(DISP_PROGRESSIVE, 1);
+  EXPECT_EQ(call<u32>(UPDATE, FRONT), 0u);
+  EXPECT_EQ(get_u8(FE_PROGRESSIVE_COPY), 1);
+  EXPECT_EQ(display_changed, 0u);
+  put_u32(STM_ASSIGN_WORD, 0);
+  call<void>(START_ENTER, START, 0);
+  EXPECT_EQ(word(START + GMODE_NEXT), GMODE_FRONT_END);
+  EXPECT_TRUE(assign_play.empty());
+  variable(STM_PLAY_VAR, "play", 0);
+  call<void>(START_ENTER, START, 0);
+  EXPECT_EQ(word(START + GMODE_NEXT), GMODE_PLAY);
+  EXPECT_TRUE(assign_play.empty());
 }
 
 TEST_F(FrontEnd, StartModeChoosesTheFirstMode) {

@@ -11,6 +11,7 @@
 #include "guest/front_end/front_end.h"
 #include "guest/front_end/menu_natives.h"
 #include "guest/startup/startup.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script/native_fixture.h"
 #include "tests/support/pack_file_notes.h"
 
@@ -421,6 +422,72 @@ TEST_F(MenuNatives, MissingNodeIsOneLogLineWithItsId) {
   run("set_text_style", {I(1), I(8), I(3), RED, I(2), I(-1), BLUE});
   run("set_button_image", {I(1), I(8), I(0), BLUE, I(SLOT), I(KEY), I(SUB_KEY)});
   EXPECT_EQ(lines().size(), before);
+}
+
+// A setting native writes the fields of the class it is meant for: given a node of another
+// class (a line, the smallest element with its own table) it writes nothing of the node or of
+// what follows it, calls nothing, and says so (one line).
+TEST_F(MenuNatives, ASettingNativeLeavesANodeOfAnotherClassAlone) {
+  screen(1);
+  run("add_line", {I(1), I(5), F(0.1f), F(0.1f), F(0.5f), F(0.5f), RED, BLUE});
+  const u32 line = node(1, 5);
+  ASSERT_NE(line, 0u);
+  ASSERT_EQ(get_u32(line), UI_LINE_VT);
+  constexpr u32 WATCHED = 0x1000;  // the line and the heap behind it
+  auto watched = [&] {
+    std::vector<u8> v;
+    for (u32 i = 0; i < WATCHED; ++i) v.push_back(get_u8(line + i));
+    return v;
+  };
+  struct Case {
+    const char* name;
+    std::vector<u32> args;
+  };
+  const Case cases[] = {
+      {"set_bar_fill", {I(1), I(5), F(0.1f), F(0.1f), F(0.5f), F(0.5f), RED, BLUE, 1}},
+      {"set_image_uv", {I(1), I(5), F(1), F(2), F(3), F(4)}},
+      {"set_image_mode", {I(1), I(5), 1}},
+      {"set_button_image", {I(1), I(5), I(3), BLUE, I(SLOT), I(KEY), I(SUB_KEY)}},
+      {"set_text_style", {I(1), I(5), I(3), RED, I(2), I(-1), BLUE}},
+      {"set_label_style", style_args(1, 5, 3)},
+      {"set_choice_style", style_args(1, 5, 3)},
+      {"set_meter_style", style_args(1, 5, 3)},
+      {"add_choice_option", {I(1), I(5), I(BANK), I(2)}},
+      {"set_choice_value_box", {I(1), I(5), F(2.5f), F(1), 1, F(8), F(9), 1, I(1), I(2), 1}},
+      {"set_choice_value_style", {I(1), I(5), I(3), RED, I(2), I(-1), BLUE}},
+      {"set_meter_pips", {I(1), I(5), F(1), F(1), 1, 3, 3, 3, RED, BLUE, I(12)}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::vector<u8> before = watched();
+    attached.clear();
+    testing::internal::CaptureStderr();
+    run(k.name, k.args);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(watched(), before);
+    EXPECT_TRUE(attached.empty());
+    EXPECT_NE(said.find("is of another class"), std::string::npos) << said;
+    host::diag_limits_reset();
+  }
+}
+
+// A script's image names its keyed table by number: one of the four tables, or no image (one
+// line), never a word past the tables taken for one.
+TEST_F(MenuNatives, AnImageOfNoKeyedTableHasNoImage) {
+  screen(1);
+  testing::internal::CaptureStderr();
+  for (s32 slot : {4, -1, 100000}) {
+    std::vector<u32> args = image_args(1, 0.0f, 0.0f);
+    args[11] = I(slot);
+    args[1] = I(20 + slot % 7);
+    run("add_image", args);
+    const u32 image = node(1, 20 + slot % 7);
+    ASSERT_NE(image, 0u) << slot;
+    EXPECT_EQ(get_u32(image + UIM_IMAGE), 0u) << slot;
+  }
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("names keyed table 4"), std::string::npos);
+  run("add_image", image_args(1, 0.0f, 0.0f));  // node 5, slot 2
+  EXPECT_EQ(get_u32(node(1, 5) + UIM_IMAGE), PICTURE);
 }
 
 TEST_F(MenuNatives, ScreenIdsAndTheFullTable) {

@@ -5,6 +5,7 @@
 // dialog's outcomes, the entries' actions through the game's jump table, and the component
 // menu's outcome and fade-out.
 #include <functional>
+#include <limits>
 #include <map>
 
 #include "guest/front_end/front_end.h"
@@ -381,6 +382,46 @@ TEST_F(Menus, PulseBlendsTowardsTheUnlockColourOnlyWithNewUnlocks) {
   put_u32(MM_PULSE_FADE + SF_STATE, u32(SF_IDLE));
   call<u32>(0x2a4f10, MENU, 0.0f);
   EXPECT_EQ(s32(get_u32(MM_PULSE_FADE + SF_STATE)), SF_RISING);
+}
+
+// A negative or NaN frame time is no time: the pulse stays where it is and the pages are
+// updated with none.
+TEST_F(Menus, TimesOfNoTimeMoveNoFade) {
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  reach_main_page();
+  call<u32>(0x2a45d0, CMENU, 0);
+  for (f32 dt : {-1.0f, nan}) {
+    SCOPED_TRACE(dt);
+    put_u32(MM_PULSE_FADE + SF_STATE, u32(SF_RISING));
+    put_f32(MM_PULSE_FADE + SF_LEVEL, 0.5f);
+    hits.clear();
+    update(MENU, dt);
+    update(CMENU, dt);
+    EXPECT_EQ(s32(get_u32(MM_PULSE_FADE + SF_STATE)), SF_RISING);
+    EXPECT_EQ(get_f32(MM_PULSE_FADE + SF_LEVEL), 0.5f);
+    const std::vector<Hit> pages = hits_of(PAGE_UPDATE);
+    ASSERT_FALSE(pages.empty());
+    for (const Hit& h : pages) EXPECT_EQ(h.f, 0.0f) << std::hex << h.a0;
+  }
+}
+
+// Without its main page (no screen 1 registered), the main menu arranges, pulses and acts on no
+// entry, and nothing is read at address 0; without the controller assignment the start mode
+// names, activation resets none.
+TEST_F(Menus, NoMainPageAndNoAssignmentAreNone) {
+  put_u32(MENU + MM_MAIN, 0);
+  calls.clear();
+  hits.clear();
+  call<void>(0x2a4ca0, MENU, 4, 0, 1u);
+  call<void>(0x2a4f10, MENU, 0.1f);
+  call<void>(0x2a52c0, MENU, 4);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(hits.empty());
+  EXPECT_EQ(get_u32(entry(4) + UE_LISTENER), 0u);
+  put_u32(MOVIE_ASSIGNMENT, 0);
+  call<u32>(0x2a4970, MENU, 2);
+  EXPECT_TRUE(hits_of(ASSIGN_OP).empty());
+  EXPECT_EQ(result(MENU), 2);
 }
 
 TEST_F(Menus, StartDialogOutcomes) {

@@ -1,5 +1,7 @@
 // The message box: its construction and set-up, the height fitted to the measured caption and
 // items, the wrapped caption, the frame image border and the nine placements.
+#include <limits>
+
 #include "guest/display/display.h"
 #include "guest/front_end/elements.h"
 #include "guest/front_end/message_box.h"
@@ -109,6 +111,24 @@ TEST_F(MessageBox, EveryEntryDoesItsOwnWork) {
 
   call<void>(UPDATE_AT, WIDGET, 3.0f);  // the timeout runs out
   EXPECT_EQ(get_u8(WIDGET + W_TIMEOUT_ARMED), 0);
+}
+
+// A timeout of a negative or NaN number of seconds is not armed, and a negative or NaN frame
+// time runs no timeout down.
+TEST_F(MessageBox, TimesOfNoTimeArmAndRunDownNoTimeout) {
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  build();
+  for (f32 seconds : {-1.0f, nan}) {
+    put_u8(WIDGET + W_TIMEOUT_ARMED, 0);
+    call<void>(TIMEOUT, WIDGET, seconds);
+    EXPECT_EQ(get_u8(WIDGET + W_TIMEOUT_ARMED), 0) << seconds;
+  }
+  for (f32 dt : {-1.0f, nan}) {
+    call<void>(TIMEOUT, WIDGET, 2.5f);
+    call<void>(UPDATE_AT, WIDGET, dt);
+    EXPECT_EQ(get_u8(WIDGET + W_TIMEOUT_ARMED), 1) << dt;
+    EXPECT_EQ(get_f32(WIDGET + W_TIMEOUT), 2.5f) << dt;
+  }
 }
 
 TEST_F(MessageBox, ItemsDrawAsThePlainWidgets) {

@@ -92,7 +92,7 @@ bool write_movie(const std::string& path, const MovieShape& shape) {
   if (ok) {
     video.enc->width = shape.width;
     video.enc->height = shape.height;
-    video.enc->pix_fmt = AV_PIX_FMT_RGB24;
+    video.enc->pix_fmt = shape.yuv420 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_RGB24;
     video.enc->time_base = AVRational{1, shape.rate};
     video.st->time_base = video.enc->time_base;
     video.st->avg_frame_rate = AVRational{shape.rate, 1};
@@ -117,12 +117,18 @@ bool write_movie(const std::string& path, const MovieShape& shape) {
   AVFrame* frame = ff().av_frame_alloc();
   const int samples_per_picture = 48000 / shape.rate;
   for (int k = 0; ok && k < shape.frames; ++k) {
-    frame->format = AV_PIX_FMT_RGB24;
+    frame->format = shape.yuv420 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_RGB24;
     frame->width = shape.width;
     frame->height = shape.height;
     ok = ff().av_frame_get_buffer(frame, 0) >= 0;
     for (int y = 0; ok && y < shape.height; ++y)
       for (int x = 0; x < shape.width; ++x) {
+        if (shape.yuv420) {
+          // Video-range luma: 235 is white and 16 black; the chroma planes are neutral.
+          frame->data[0][y * frame->linesize[0] + x] = (x + y + k) % 2 ? 235 : 16;
+          for (int plane : {1, 2}) frame->data[plane][y / 2 * frame->linesize[plane] + x / 2] = 128;
+          continue;
+        }
         uint8_t* p = frame->data[0] + y * frame->linesize[0] + 3 * x;
         p[0] = uint8_t(8 * x);
         p[1] = uint8_t(8 * y);

@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <cstring>
 #include <functional>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "guest/front_end/front_end.h"
 #include "guest/platform/client_memory.h"
@@ -136,6 +141,47 @@ TEST_F(Movie, PicturesArriveInGuestMemoryAsRowsOfRgbaWithTheirCountAndEnd) {
   call<void>(B_CLOSE, h);
   EXPECT_EQ(get_u32(MOVIE_ARENA_TOP), ARENA);  // the record went back to the arena
   EXPECT_EQ(call<u32>(B_TRACK, h, 0u), 0u);    // a closed handle is forgotten
+}
+
+// The scaler writes a narrow picture's rows a vector at a time (up to 16 pixels): a picture of
+// any width converts into exactly its own rows, host side and in guest memory, and nothing
+// behind them is written.
+TEST_F(Movie, PicturesOfAnyWidthConvertIntoTheirRowsAndNothingBehind) {
+  constexpr u8 KEPT = 0xcd;
+  constexpr size_t BEHIND = 256;
+  for (const auto& [w, h] : {std::pair{3, 6}, {1, 1}, {1, 2}, {8, 2}, {15, 3}, {17, 5}, {40, 4}}) {
+    make_movie(MovieShape{.width = w, .height = h, .frames = 2, .sound_tracks = 0, .yuv420 = true});
+    const size_t bytes = size_t(w) * size_t(h) * 4;
+    // Pixel (x, y) of picture 0: white where x + y is odd, else black; the GS's full alpha.
+    auto expected = [](int x, int y) { return (x + y) % 2 ? 0x80ffffffu : 0x80000000u; };
+
+    std::string why;
+    movie::MovieDecoder* d = movie::decoder_open(movie_path(), false, 0, why);
+    ASSERT_NE(d, nullptr) << why;
+    ASSERT_TRUE(movie::decoder_next_picture(d));
+    std::vector<u8> out(bytes + BEHIND, KEPT);
+    ASSERT_TRUE(movie::decoder_convert(d, out.data()));
+    movie::decoder_close(d);
+    for (size_t i = bytes; i < out.size(); ++i) ASSERT_EQ(out[i], KEPT) << w << "x" << h << " +" << i - bytes;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        u32 pixel;
+        std::memcpy(&pixel, out.data() + 4 * (size_t(y) * size_t(w) + size_t(x)), 4);
+        ASSERT_EQ(pixel, expected(x, y)) << w << "x" << h << " " << x << "," << y;
+      }
+
+    // Through the decoder's entries into guest memory: the rows at their pitch, nothing behind.
+    for (u32 i = 0; i < bytes + BEHIND; ++i) put_u8(FRAME_BUFFER + i, KEPT);
+    const u32 handle = open_handle();
+    ASSERT_NE(handle, 0u);
+    call<void>(B_DECODE, handle);
+    ASSERT_EQ(call<u32>(B_COPY, handle, FRAME_BUFFER | 0x20000000, w * 4, u32(h / 2), 0u, 0u, 3u), 0u);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(get_u32(FRAME_BUFFER + 4 * u32(y * w + x)), expected(x, y)) << w << "x" << h;
+    for (u32 i = u32(bytes); i < bytes + BEHIND; ++i) ASSERT_EQ(get_u8(FRAME_BUFFER + i), KEPT);
+    call<void>(B_CLOSE, handle);
+  }
 }
 
 TEST_F(Movie, SoundReachesTheMixerAtTheTrackVolumeAndStopsWhilePaused) {
@@ -366,6 +412,80 @@ TEST_F(Movie, SkipPressesCountForTheAssignedPlayersUnlessSuppressed) {
     put_u8(MOVIE_PLAYER + MP_SUPPRESS, u8(k.suppress));
     EXPECT_EQ(call<u32>(SKIP, k.players_only), k.skip) << k.mask0 << " " << k.mask1;
   }
+}
+
+// A negative or NaN time step moves no volume fade, and a fade over no time (0, negative or NaN
+// seconds) sets the volume at once.
+TEST_F(Movie, TimesOfNoTimeMoveNoFade) {
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  for (f32 step : {0.0f, -0.5f, nan}) {
+    SCOPED_TRACE(step);
+    put_f32(MOVIE_TIME_STEP, step);
+    put_f32(MOVIE_FADE_LEVEL, 0.2f);
+    call<void>(FADE, 0.7f, 1.0f);
+    EXPECT_EQ(call<s32>(UPDATE), MOVIE_FAILED);  // no movie
+    EXPECT_EQ(get_f32(MOVIE_FADE_LEVEL), 0.2f);
+  }
+  for (f32 seconds : {0.0f, -1.0f, nan}) {
+    SCOPED_TRACE(seconds);
+    put_f32(MOVIE_FADE_LEVEL, 0.2f);
+    call<void>(FADE, 0.6f, seconds);
+    EXPECT_EQ(get_f32(MOVIE_FADE_LEVEL), 0.6f);
+    EXPECT_EQ(get_f32(MOVIE_FADE_TARGET), 0.6f);
+    EXPECT_EQ(get_f32(MOVIE_FADE_RATE), 0.0f);
+  }
+}
+
+// A name too long for the path: its copy is cut to the work buffer, so that the upper-casing
+// stays inside it, and the path is left empty (an open then opens nothing, not what the
+// buffer held).
+TEST_F(Movie, ANameTooLongForThePathMakesAnEmptyOne) {
+  constexpr u32 LONG_NAME = 0x5f2000;
+  put_string(LONG_NAME, std::string(600, 'a'));
+  const u32 sp = reg_u32(ctx, R_SP);
+  put_string(sp, std::string(64, 'q'));  // the caller's frame, above the work buffer
+  put_string(PATH, "stale");
+  EXPECT_EQ(call<u32>(MAKE_PATH, PATH, LONG_NAME, 511u), 0u);
+  EXPECT_EQ(get_u8(PATH), 0);
+  EXPECT_EQ(get_string(sp, 64), std::string(64, 'q'));
+  make_movie(MovieShape{});
+  EXPECT_EQ(call<s32>(OPEN_FILE, LONG_NAME), MOVIE_FAILED);
+  EXPECT_EQ(get_u32(MOVIE_PLAYER + MP_HANDLE), 0u);
+}
+
+// The arena hands out no block past its end, and takes back only a live block of its own.
+TEST_F(Movie, TheArenaGivesNothingPastItsEndAndTakesBackOnlyItsBlocks) {
+  put_u32(MOVIE_ARENA_SIZE, 64);
+  EXPECT_EQ(call<u32>(ALLOC, 12u), ARENA + 4);
+  EXPECT_EQ(call<u32>(ALLOC, 12u), ARENA + 36);
+  EXPECT_EQ(call<u32>(ALLOC, 12u), 0u);  // 96 bytes of a 64-byte arena
+  EXPECT_EQ(call<u32>(ALLOC, 0xfffffff8u), 0u);
+  EXPECT_EQ(call<u32>(TOP), ARENA + 64);
+  EXPECT_EQ(get_u32(MOVIE_ARENA_USED), 64u);
+  for (u32 p : {0u, ARENA, ARENA + 64, ARENA + 0x1000}) {
+    call<void>(FREE, p);
+    EXPECT_EQ(call<u32>(TOP), ARENA + 64) << std::hex << p;
+    EXPECT_EQ(get_u32(MOVIE_ARENA_USED), 64u) << std::hex << p;
+  }
+  call<void>(FREE, ARENA + 36);
+  call<void>(FREE, ARENA + 4);
+  EXPECT_EQ(call<u32>(TOP), ARENA);
+  EXPECT_EQ(get_u32(MOVIE_ARENA_USED), 0u);
+  // A movie whose record the arena has no room for does not open.
+  put_u32(MOVIE_ARENA_SIZE, 16);
+  make_movie(MovieShape{});
+  EXPECT_EQ(open_handle(), 0u);
+  EXPECT_EQ(call<u32>(TOP), ARENA);
+}
+
+// Before the start mode names the controller assignment (its word 0) no pad slot is a player's:
+// a press skips only when any player may skip, and nothing is asked of address 0.
+TEST_F(Movie, WithoutTheControllerAssignmentNoPlayerSkips) {
+  pad_ready = 1;
+  pressed[0] = 0x100;
+  put_u32(MOVIE_ASSIGNMENT, 0);
+  EXPECT_EQ(call<u32>(SKIP, 1u), 0u);
+  EXPECT_EQ(call<u32>(SKIP, 0u), 1u);
 }
 
 TEST_F(Movie, OpenArmsTheTimedRecordAndPauseHoldsTheClock) {

@@ -1,9 +1,15 @@
 // The screen tint pass as it reaches the GIF, and the object shake task stepping a game object.
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "guest/display/display.h"
 #include "guest/front_end/screen_effects.h"
 #include "guest/math/math.h"
 #include "guest/script/script.h"
 #include "tests/guest/display/draw2d_test_support.h"
+#include "tests/support/low_memory.h"
 
 namespace front_end_test {
 namespace screen_effects_test {
@@ -150,6 +156,51 @@ TEST_F(Shake, NoDurationAndNoAmplitude) {
   call<void>(SHAKE_STEP, NODE, 0.016f);
   EXPECT_EQ(moves, 2u);
   for (u32 i = 0; i < 3; ++i) EXPECT_EQ(pos(i), base[i]);
+}
+
+// Steps of no time (0, or a negative or NaN time, which counts as none) shake around the
+// resting place, never around the place the last step shook the owner to: after any run of
+// them and a step of 0.1, the owner is within a quarter of the amplitude of where it rested.
+TEST_F(Shake, StepsOfNoTimeKeepTheRestingPlace) {
+  constexpr f32 AMPLITUDE = 1.0f, BOUND = 0.25f * AMPLITUDE;
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  const std::vector<std::vector<f32>> runs = {
+      {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.1f},
+      {-0.1f, nan, 0.0f, -1e30f, nan, 0.0f, 0.1f},
+      {0.1f, 0.0f, 0.0f, nan, -0.5f, 0.1f},
+  };
+  for (const auto& run : runs) {
+    for (u32 i = 0; i < 3; ++i) put_f32(OBJECT + GOBJ_POSITION + 4 * i, base[i]);
+    call<u32>(SHAKE_INIT, NODE, OBJECT, 10.0f, AMPLITUDE);
+    f32 elapsed = 0.0f;
+    for (f32 dt : run) {
+      call<void>(SHAKE_STEP, NODE, dt);
+      if (dt > 0.0f) elapsed += dt;
+      EXPECT_EQ(get_f32(NODE + SHK_ELAPSED), elapsed) << dt;
+      EXPECT_EQ(get_u8(NODE + 2) & 1, 0);
+      for (u32 i = 0; i < 3; ++i) {
+        ASSERT_LE(std::abs(pos(i) - base[i]), BOUND + 1e-6f) << "dt " << dt << " axis " << i;
+        // What the task takes for the resting place is the owner's: the position less the offset.
+        EXPECT_NEAR(pos(i) - get_f32(NODE + SHK_APPLIED + 4 * i), base[i], 1e-5f);
+      }
+    }
+  }
+}
+
+// A task whose owner word is 0 reads nothing at address 0 and calls nothing there: it asks the
+// pool to remove it (one line).
+TEST_F(Shake, ATaskWithoutAnOwnerRemovesItself) {
+  call<u32>(SHAKE_INIT, NODE, 0u, 1.0f, 1.0f);
+  const u32 seed = get_u32(RANDOM_SEED);
+  testing::internal::CaptureStderr();
+  test::low_page_plant();
+  call<void>(SHAKE_STEP, NODE, 0.1f);
+  EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u8(NODE + 2) & 1, 1);
+  EXPECT_EQ(moves, 0u);
+  EXPECT_EQ(get_u32(RANDOM_SEED), seed) << "no offset drawn";
+  EXPECT_NE(said.find("[task] shake task"), std::string::npos) << said;
 }
 
 }  // namespace screen_effects_test

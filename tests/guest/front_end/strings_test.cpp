@@ -1,6 +1,8 @@
 // The string banks: the bank array from the top of the heap, filling from a resource directory,
 // lookups by id in the current or a given variant (with the fallback string and its log lines),
 // the silent probe, and lookups by name.
+#include <string>
+
 #include "guest/front_end/front_end.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
@@ -114,6 +116,24 @@ TEST_F(StringBanks, ATableTheHeapTopCouldNotGiveHoldsNoBank) {
   call<void>(BANKS_CLEAR);
   for (u32 a = 0; a < 64; a += 4) EXPECT_EQ(get_u32(a), 0xdeadbeefu) << a;
   EXPECT_EQ(call(GET, 1, 1006u), UI_STRING_FALLBACK);
+}
+
+// The bank count is the start-up configuration's word: a count below 0, or one whose table
+// would pass 32 bits of bytes (and so be allocated far smaller than the count), makes no table:
+// no bank is kept, the clear writes nothing, every lookup falls back (one line).
+TEST_F(StringBanks, ACountThatMakesNoTableHoldsNoBank) {
+  for (s32 count : {-1, 0x15555556, s32(0x80000000)}) {
+    SCOPED_TRACE(count);
+    const u32 top = get_u32(HEAP_TOP);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    call<void>(BANKS_INIT, count);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("string banks make no table"), std::string::npos);
+    EXPECT_EQ(get_u32(UI_BANK_COUNT), 0u);
+    EXPECT_EQ(get_u32(UI_BANK_TABLE), 0u);
+    EXPECT_EQ(get_u32(HEAP_TOP), top) << "nothing taken from the heap top";
+    EXPECT_EQ(call(GET, 0, 1u), UI_STRING_FALLBACK);
+  }
 }
 
 TEST_F(StringBanks, LookupsByIdAndTheirFailures) {

@@ -1,6 +1,11 @@
 // The menu page: construction, show and hide, the highlight pulse, when pads are read, the focus
 // operations, the pad-to-bits mapping and the routing of the bits to the focused child.
+#include <functional>
+#include <limits>
+#include <string>
+
 #include "tests/guest/front_end/element_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace front_end_test {
 namespace ui_screen_test {
@@ -303,6 +308,85 @@ TEST_F(Screen, BitsAreOfferedInOrderToTheChildFocusedAtEachStep) {
   EXPECT_EQ(route({}), 0u);
   EXPECT_EQ(call<u32>(ROUTE, SCREEN, 0u, 0.016f), 0u);
   EXPECT_TRUE(listened.empty());
+}
+
+// A screen or node no lookup found is a word of 0: every tree and screen operation given it
+// reads and writes nothing of the page at address 0 and answers as for an empty node or a
+// hidden screen (one line).
+TEST_F(Screen, OperationsGivenNoScreenDoNothing) {
+  constexpr u32 FIND = 0x293180, FIND_STUB = 0x29317c, CHILD_AT = 0x2931d0, CHILD_INDEX = 0x293200,
+                ADD_CHILD = 0x293230, ON_ATTACH = 0x2932d0, REMOVE_CHILD = 0x293330,
+                CLEAR_CHILDREN = 0x293370, DRAW = 0x28fdc0;
+  const u32 child = probe(0, 7);
+  pad[pad_slot(0)] = {1, {1}, 0.0f, 0.0f, {0x100}};
+  struct Case {
+    const char* what;
+    std::function<u32()> op;
+    u32 answer;
+  };
+  const Case cases[] = {
+      {"find child", [&] { return call<u32>(FIND, 0u, 7); }, 0},
+      {"find child (its stub)", [&] { return call<u32>(FIND_STUB, 0u, 7); }, 0},
+      {"child at", [&] { return call<u32>(CHILD_AT, 0u, 3); }, 0},
+      {"child index", [&] { return call<u32>(CHILD_INDEX, 0u, child); }, u32(-1)},
+      {"add child", [&] { return call<u32>(ADD_CHILD, 0u, child); }, 0},
+      {"screen's add child", [&] { return call<u32>(ADD, 0u, child); }, 0},
+      {"remove child", [&] { return call<u32>(REMOVE_CHILD, 0u, child); }, 0},
+      {"screen's remove child", [&] { return call<u32>(REMOVE, 0u, child); }, 0},
+      {"clear children", [&] { return call<void>(CLEAR_CHILDREN, 0u), 0u; }, 0},
+      {"screen's clear children", [&] { return call<void>(CLEAR, 0u), 0u; }, 0},
+      {"on attach", [&] { return call<void>(ON_ATTACH, 0u), 0u; }, 0},
+      {"node update", [&] { return call<void>(NODE_UPDATE, 0u, 0.1f), 0u; }, 0},
+      {"node draw", [&] { return call<void>(NODE_DRAW, 0u, 1.0f), 0u; }, 0},
+      {"screen update", [&] { return call<void>(UPDATE, 0u, 0.1f), 0u; }, 0},
+      {"screen draw", [&] { return call<void>(DRAW, 0u, 1.0f), 0u; }, 0},
+      {"show", [&] { return call<void>(SHOW, 0u), 0u; }, 0},
+      {"hide", [&] { return call<void>(HIDE, 0u), 0u; }, 0},
+      {"close", [&] { return call<void>(CLOSE, 0u, 1u), 0u; }, 0},
+      {"is hidden", [&] { return call<u32>(IS_HIDDEN, 0u); }, 1},
+      {"is shown", [&] { return call<u32>(IS_SHOWN, 0u); }, 0},
+      {"set visible", [&] { return call<void>(SET_VISIBLE, 0u, 1u), 0u; }, 0},
+      {"set focus", [&] { return call<void>(SET_FOCUS, 0u, child), 0u; }, 0},
+      {"clear focus", [&] { return call<void>(CLEAR_FOCUS, 0u), 0u; }, 0},
+      {"focus child", [&] { return call<u32>(FOCUS_CHILD, 0u, 7); }, 0},
+      {"next focusable", [&] { return call<u32>(NEXT_FOCUSABLE, 0u, child, 0u); }, child},
+      {"route input", [&] { return call<u32>(ROUTE, 0u, pad_slot(0), 0.016f); }, 0},
+      {"read no pad", [&] { return call<u32>(READ_PAD, 0u); }, 0},
+  };
+  testing::internal::CaptureStderr();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    test::low_page_plant();
+    calls.clear();
+    EXPECT_EQ(k.op(), k.answer);
+    EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
+    EXPECT_TRUE(calls.empty()) << "nothing was called";
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("[ui] ui_node_find_child given no node"), std::string::npos) << said;
+}
+
+// A step of no time (0, or a negative or NaN time, which counts as none) keeps both fades
+// where they are, and the children are stepped with no time either.
+TEST_F(Screen, StepsOfNoTimeKeepTheFadesWhereTheyAre) {
+  const u32 child = children({0})[0];
+  const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+  for (f32 dt : {0.0f, -0.5f, -std::numeric_limits<f32>::infinity(), nan}) {
+    SCOPED_TRACE(dt);
+    set_show(SF_RISING, 0.5f);
+    put_u32(SCREEN + US_PULSE_FADE + SF_STATE, u32(SF_FALLING));
+    put_f32(SCREEN + US_PULSE_FADE + SF_LEVEL, 0.9f);
+    calls.clear();
+    call<void>(UPDATE, SCREEN, dt);
+    EXPECT_EQ(fade(US_SHOW_FADE, SF_STATE), u32(SF_RISING));
+    EXPECT_EQ(level(US_SHOW_FADE), 0.5f);
+    EXPECT_EQ(fade(US_PULSE_FADE, SF_STATE), u32(SF_FALLING));
+    EXPECT_EQ(level(US_PULSE_FADE), 0.9f);
+    const std::vector<Call> updates = calls_of(OP_UPDATE);
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(updates[0].element, child);
+    EXPECT_EQ(updates[0].value, 0.0f);
+  }
 }
 
 }  // namespace ui_screen_test

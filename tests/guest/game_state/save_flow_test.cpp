@@ -287,6 +287,29 @@ TEST_F(SaveFlow, SlotsOutsideTheBlockAndNoBlock) {
   }
 }
 
+// The save name word is 0 until the game's start names the save: the query finds no file (not
+// one whose name is empty) and reads no text at address 0 (one line).
+TEST_F(SaveFlow, WithoutASaveNameTheQueryFindsNoFile) {
+  ASSERT_EQ(mc_init(ctx), 0);
+  put_u32(MCF_NAME, 0);
+  // Port 0 listed with one file of an empty name after the directory's two entries.
+  put_u32(MC_PORT_RECORDS + MCP_STATUS, 0);
+  put_u32(SMC_COUNT0, 3);
+  put_u8(MC_LISTING0 + 2 * MCD_BYTES + MCD_NAME, 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(QUERY, 0, 0), 0u);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("[save] the save has no name yet: nothing is found"), std::string::npos) << said;
+  // A slot packed with a name of 0 keeps an empty name (no text is read at address 0).
+  call<void>(PACK_SLOT, 1, 0u, 5u);
+  EXPECT_EQ(get_u16string(call<u32>(0x274060, stream(1))), u"");
+  EXPECT_EQ(call<u32>(0x274070, stream(1)), 5u);
+  // Named, the same file is found.
+  put_u32(MCF_NAME, ENTRY);
+  put_string(MC_LISTING0 + 2 * MCD_BYTES + MCD_NAME, "DATA");
+  EXPECT_EQ(call<u32>(QUERY, 0, 0), 1u);
+}
+
 TEST_F(SaveFlow, CardBlocksNeeded) {
   struct Case {
     s32 total, extra1, extra2, blocks;

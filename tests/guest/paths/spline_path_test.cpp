@@ -3,6 +3,7 @@
 
 #include "runtime/core/fpu.h"
 #include "tests/guest/paths/paths_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace paths_test {
 namespace spline_path_test {
@@ -173,6 +174,24 @@ TEST_F(SplinePath, NearestOnTooShortAPathIsTheFirstPoint) {
   call<void>(0x146a40, PATH, P, OUT, T_OUT);
   EXPECT_EQ(get_vec4(OUT), (Vec4{1, 2, 3, 4}));
   EXPECT_EQ(get_f32(T_OUT), 0.0f);
+}
+
+// A path of no points has no first point to answer: the search answers (0,0,0,0) and 0 and reads
+// nothing at address 0, where a cleared cache's point array would lie; so does a cache whose
+// count is set but whose point array is 0.
+TEST_F(SplinePath, NearestOnAPathOfNoPointsIsNoPointAndReadsNothing) {
+  for (const bool counted : {false, true}) {
+    SCOPED_TRACE(counted ? "a count without a point array" : "no points");
+    call<void>(0x146980, PATH);
+    if (counted) put_u32(PATH + SPATH_CACHE + PCACHE_COUNT, 2);
+    put_vec4(OUT, {9, 9, 9, 9});
+    put_f32(T_OUT, 9.0f);
+    put_vec4(P, {5, 6, 7, 0});
+    test::low_page_plant();
+    call<void>(0x146a40, PATH, P, OUT, T_OUT);
+    EXPECT_EQ(get_vec4(OUT), (Vec4{0, 0, 0, 0}));
+    EXPECT_EQ(get_f32(T_OUT), 0.0f);
+  }
 }
 
 TEST_F(SplinePath, SamplingPassesWriteNothing) {

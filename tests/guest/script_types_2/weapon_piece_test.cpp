@@ -1,8 +1,13 @@
+#include <cstdio>
+#include <string>
+
 #include "guest/draw_methods/draw_items.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/tables/tables.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script_types_2/st2_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace st2_test {
 namespace weapon_piece_test {
@@ -128,6 +133,36 @@ TEST_F(WeaponPiece, SetupTakesBoundsFromTheBladeOrTheModel) {
   EXPECT_EQ(get_u32(p + ST14_ITEM_RESOURCE), 0u);
   EXPECT_EQ(get_u8(p + ST14_NO_MODEL), 1u);
   EXPECT_EQ(get_vec4(p + ST14_HALF), (test::Vec4{1, 2, -2, 0}));
+}
+
+// A piece without a weapon record (its name found none, or a picked-up item's model id none) and
+// without a model has no blade: its bounds are a point, it has no model, and nothing is read
+// where the record's blade points would lie at address 0; one line for the piece however often it
+// is set up.
+TEST_F(WeaponPiece, SetupWithoutAWeaponRecordHasNoBlade) {
+  host::diag_limits_reset();
+  const u32 p = piece(0);
+  ASSERT_EQ(get_u32(p + ST14_RECORD), 0u);
+  for (u32 f : {ST14_CENTRE, ST14_HALF}) put_words(p + f, {F(9), F(9), F(9), F(1)});
+  put_f32(p + ST14_RADIUS, 9.0f);
+  test::low_page_plant();
+  testing::internal::CaptureStderr();
+  st14_setup(ctx, p, 4, 7);
+  st14_setup(ctx, p, 9, 9);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(p + ST14_ENTRY), 0u);
+  EXPECT_EQ(get_vec4(p + ST14_CENTRE), (test::Vec4{0, 0, 0, 1}));
+  EXPECT_EQ(get_vec4(p + ST14_HALF), (test::Vec4{0, 0, 0, 1}));
+  EXPECT_EQ(get_f32(p + ST14_RADIUS), 0.0f);
+  EXPECT_EQ(get_u8(p + ST14_NO_MODEL), 1u);
+  char line[96];
+  std::snprintf(line, sizeof line, "[st14] weapon piece at %08x has no weapon record: no blade\n",
+                p);
+  EXPECT_EQ(err, line);
+  // With a model the piece's bounds are the model's, record or none.
+  st14_setup(ctx, p, 4, 8);
+  EXPECT_EQ(get_u8(p + ST14_NO_MODEL), 0u);
+  EXPECT_EQ(get_f32(p + ST14_RADIUS), 7.5f);
 }
 
 TEST_F(WeaponPiece, ModeChoosesTheModelAndTheEffectShown) {

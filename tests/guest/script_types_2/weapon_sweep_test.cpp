@@ -11,6 +11,7 @@
 #include "guest/world/world_collision.h"
 #include "guest/world/world_image.h"
 #include "tests/guest/script_types_2/st2_fixture.h"
+#include "tests/support/low_memory.h"
 #include "tests/support/pack_file_notes.h"
 #include "tests/support/vu0_pages.h"
 
@@ -340,6 +341,20 @@ TEST_F(WeaponSweep, TrailGetsBladePointsUntilItsDelayedStop) {
 
 // A piece whose record name found no weapon record: no trail starts (one line); a running trail
 // whose piece lost its record gets no points and ends at once.
+// An active piece without a weapon record has no blade to sweep: no query, no hit, and nothing
+// read where the record's blade points would lie at address 0.
+TEST_F(WeaponSweep, WithoutItsWeaponRecordThePieceSweepsNothing) {
+  sphere(victim, {0.5f, 2.05f, 0, 1});
+  put_u32(p + ST14_RECORD, 0);
+  test::low_page_plant();
+  call<void>(0x1674b0, p, 1.0f / 60.0f);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(owner_events(), (std::vector<std::pair<u32, u32>>{}));
+  put_u32(p + ST14_RECORD, RECORD);
+  call<void>(0x1674b0, p, 1.0f / 60.0f);
+  EXPECT_EQ(receivers(), (std::vector<u32>{victim})) << "with its record the blade strikes";
+}
+
 TEST_F(WeaponSweep, WithoutItsWeaponRecordThePieceHasNoTrail) {
   put_u32(p + ST14_RECORD, 0);
   testing::internal::CaptureStderr();

@@ -570,6 +570,45 @@ TEST_F(KeyedResources, ResourcesClaimingMoreThanTheirFileAreRefusedWritingNothin
   }
 }
 
+// A cell or grouped table whose pack record names no data, or whose key no pack holds, has
+// nothing to load (the game's load read its header at address 0, refused it, and the population
+// ended): each is refused with one line, the population goes on, and the object is held by no
+// taker of its class.
+TEST_F(KeyedResources, TablesOfNoDataAreRefusedWithOneLineAndThePopulationGoesOn) {
+  put_u32(0x3959a0 + RES_PREPARE, 0x272dc0);  // cell tables (400..403): celltab_res_load
+  put_u32(0x3959c0 + RES_PREPARE, 0x273880);  // grouped tables (1, 8002): grouptab_res_load
+  const struct {
+    u32 type;
+    s32 key;
+    const char* what;
+    const char* line;
+  } cases[] = {
+      {400, 5, "a cell table whose record names no data", "[celltab] cell table object at"},
+      {403, 9, "a cell table whose key no pack holds", "[celltab] cell table object at"},
+      {1, 5, "a grouped table whose record names no data", "[grouptab] grouped table object at"},
+      {8002, 9, "a grouped table whose key no pack holds", "[grouptab] grouped table object at"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    plant_heap(HEAP, HEAP_BYTES);
+    call<void>(CLEAR, SLOT);
+    host::diag_limits_reset();
+    pack(HANDLE_A, PACK_A, {{5, 0, 0, 0}});
+    const auto g = image({{1, 0, {{k.type, k.key}}}});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(populate(), 1u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const u32 o = value(g[0], 0);
+    ASSERT_NE(o, 0u);
+    EXPECT_EQ(get_u32(o + RES_DATA), 0u);
+    EXPECT_EQ(err.find(k.line), 0u) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    EXPECT_EQ(list(), std::vector<u32>{o}) << "linked as every object";
+    EXPECT_FALSE(guest::keyed_holder_is(o, guest::res_type_class(k.type), "test", "table"))
+        << "held by no taker";
+  }
+}
+
 // A keyed data entry whose key no pack holds has no record: it is not bound (its reader names
 // no tables, where a relocation at address 0 would take the words there for them).
 TEST_F(KeyedResources, AKeyedDataEntryWithoutARecordIsNotBound) {

@@ -10,7 +10,6 @@
 #pragma once
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "guest/startup/startup.h"
@@ -146,6 +145,10 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   // instances (after the fixture's three instances, which keep their numbers).
   virtual void more_game_data() {}
   virtual void more_script(test::ScriptImageDesc& /*desc*/) {}
+  // What a level of more content has the front end do on the booted machine before the play
+  // phase is made (make_play_phase calls it first): the menus' or the boot flow's data loads,
+  // or the steps of the front end's start mode the level relies on.
+  virtual void front_end() {}
   // Each pass of the pacer, a millisecond of guest time (boot() starts it): what bounds guest
   // time counts them (the sweep's frame and load budgets).
   virtual void paced() {}
@@ -163,9 +166,6 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   void start_pacer();
   const Gif gif_;
   const Shots shots_;
-  // The VU0 program records (of seven) that name a planted upload image, with its quadwords.
-  static constexpr u32 VU0_PROGRAMS = 7, VU0_RECORD_IMAGE = 4, VU0_RECORD_QWORDS = 8;
-  std::vector<std::pair<u32, u16>> vu0_image_sizes_;
 };
 
 }  // namespace level_fixture

@@ -268,6 +268,35 @@ TEST_F(LevelPack, AMissingMainPackFailsWithItsPathAndCode) {
   EXPECT_EQ(guest::text_font_in_slot(0), 0u) << "nothing after the packs";
 }
 
+// A main pack that does not load (missing, 8 bytes, or bytes of no pack) gives the level none, in
+// one line: its buffer, which took all the heap had but 256 bytes, goes back to the heap (the
+// bytes that aligned it aside), and nothing after the packs is done.
+TEST_F(LevelPack, AMainPackThatDoesNotLoadGivesItsBufferBack) {
+  const struct {
+    const char* what;
+    std::vector<u8> bytes;  // none: no file
+  } cases[] = {{"missing", {}}, {"8 bytes", pattern(8, 1)}, {"no pack", pattern(4096, 0xbb)}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    SetUp();
+    host::diag_limits_reset();
+    if (!k.bytes.empty()) make_file("LEVELS/BAD.PAK", k.bytes);
+    const u32 bottom = get_u32(0x399a60), free = get_u32(0x399a64);
+    EXPECT_EQ(load("LEVELS/BAD.PAK"), 0u);
+    EXPECT_TRUE(logged("pack LEVELS/BAD.PAK failed 1"));
+    EXPECT_EQ(get_u32(MAIN_PACK), 0u);
+    EXPECT_LT(get_u32(0x399a60) - bottom, 128u) << "the buffer given back";
+    EXPECT_LT(free - get_u32(0x399a64), 128u);
+    EXPECT_EQ(diag.find("[level] main pack \"LEVELS/BAD.PAK\" is missing or refused: the level "
+                        "has none\n"),
+              diag.find("[level]"))
+        << diag;
+    EXPECT_EQ(diag.find("[level]", diag.find("[level]") + 1), std::string::npos) << diag;
+    EXPECT_EQ(guest::text_font_in_slot(0), 0u) << "nothing after the packs";
+    TearDown();
+  }
+}
+
 // The directory part keeps its separator, a backslash before a slash; a path without one builds
 // the name from the file name alone.
 TEST_F(LevelPack, TheSecondPacksNameComesFromTheMainPacksPath) {

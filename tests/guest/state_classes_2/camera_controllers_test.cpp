@@ -1,6 +1,12 @@
 // The path camera and the controllers' link list on planted controllers, parameter records and
 // view states, with the controller set's real path, spring and curve routines.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "runtime/host/diag.h"
 #include "tests/guest/state_classes_2/camera_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace cam_test {
 namespace camera_controllers_test {
@@ -160,6 +166,47 @@ TEST_F(CamCtlPath, PreviewLeavesTheStoredStateAlone) {
   for (u32 k = PCC_SETTLE; k < PCC_BYTES; k += 4) after.push_back(get_u32(CTRL + k));
   EXPECT_EQ(before, after);
   EXPECT_NE(get_vec4(BLOCK + CVS_OUT_EYE), (Vec4{0, 0, 0, 0}));
+}
+
+// A record of no points gives a path of none: the step and the switch-in keep the view state's
+// eye and look-at point as the controller's, its field of view, the shared path parameter and the
+// controller's stored state as they were, with one line for the controller; the zone query
+// answers the first zone's value.
+TEST_F(CamCtlPath, APathOfNoPointsKeepsTheViewsEyeAndLookAt) {
+  host::diag_limits_reset();
+  points(0);
+  put_u32(PARAMS + PCCP_ZONE_VALUES, 77);
+  construct();
+  ASSERT_EQ(get_u32(CTRL + PCC_PATH + SPATH_COUNT), 0u);
+  put_f32(PCC_PATH_PARAM, 0.25f);
+  testing::internal::CaptureStderr();
+  for (const bool begin : {true, false, false}) {
+    block({40, 10, 3, 1}, begin ? PCC_FLAG_RESTART : 0, 0.5f);
+    put_vec4(BLOCK + CVS_EYE, {1, 2, 3, 1});
+    put_vec4(BLOCK + CVS_LOOK_AT, {4, 5, 6, 1});
+    put_vec4(BLOCK + CVS_EYE_NOW, {1, 2, 3, 1});
+    put_vec4(BLOCK + CVS_LOOK_AT_NOW, {4, 5, 6, 1});
+    put_f32(BLOCK + CVS_FOV, 30.0f);
+    std::vector<u32> before;
+    for (u32 k = PCC_SETTLE; k < PCC_BYTES; k += 4) before.push_back(get_u32(CTRL + k));
+    test::low_page_plant();
+    EXPECT_EQ(call<u32>(begin ? BEGIN : STEP, CTRL, BLOCK), 1u);
+    EXPECT_EQ(get_vec4(BLOCK + CVS_OUT_EYE), (Vec4{1, 2, 3, 1}));
+    EXPECT_EQ(get_vec4(BLOCK + CVS_OUT_LOOK_AT), (Vec4{4, 5, 6, 1}));
+    EXPECT_EQ(get_f32(BLOCK + CVS_FOV), 30.0f);
+    EXPECT_EQ(get_f32(PCC_PATH_PARAM), 0.25f);
+    std::vector<u32> after;
+    for (u32 k = PCC_SETTLE; k < PCC_BYTES; k += 4) after.push_back(get_u32(CTRL + k));
+    if (!begin) {
+      EXPECT_EQ(after, before) << "the stored state";
+    }
+  }
+  EXPECT_EQ(call<u32>(ZONE, CTRL, BLOCK), 77u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  char line[96];
+  std::snprintf(line, sizeof line,
+                "[pcc] path camera at %08x has a path of no points: the camera stays\n", CTRL);
+  EXPECT_EQ(err, line);
 }
 
 TEST_F(CamCtlPath, SwitchInRunsFiveRestartFramesAndARestartRequestRearmsThem) {
