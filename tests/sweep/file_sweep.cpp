@@ -241,7 +241,10 @@ bool FileSweep::prepare(size_t t, std::string* why) {
     note(("O " + std::to_string(passes_ + 1)).c_str(), opened(watch, folders));
     for (int i = 0; i < SWEPT_FRAMES; ++i) {
       run::phase(Phase::FRAME, "frame " + std::to_string(i + 1) + " of the level");
-      if (!m->frame()) return run::fault(Fault::RUN_ENDED, "-", "the main loop ended");
+      if (!m->frame())
+        return run::fault(Fault::RUN_ENDED, "-",
+                          "the main loop ended (its phase left for phase " +
+                              std::to_string(m->next_phase()) + ")");
       take_picture(&fresh[i]);
     }
     run::phase(Phase::NONE);
@@ -286,6 +289,7 @@ void FileSweep::finish() {
 }
 
 bool FileSweep::selected(const Case& k) const {
+  if (selection_.no_words) return k.change != Change::WORD;
   if (!selection_.words) return true;
   return k.change == Change::WORD && k.offset >= selection_.words->first &&
          k.offset < selection_.words->second;
@@ -412,16 +416,24 @@ void FileSweep::plant() const {
   });
 }
 
-bool FileSweep::play(const char* which, bool compare) {
+FileSweep::Played FileSweep::play(const char* which, bool compare) {
+  constexpr u32 FRONT_END_PHASE = 3;
   static Picture* seen = new Picture;
   const std::string level = which;
-  if (!run::fixture_said_yes(level + "'s load")) return false;
+  if (!run::fixture_said_yes(level + "'s load")) return Played::ENDED;
   for (int i = 0; i < SWEPT_FRAMES; ++i) {
     const std::string frame = "frame " + std::to_string(i + 1) + " of " + level;
     run::phase(Phase::FRAME, frame);
     if (!machine_->frame()) {
-      run::fault(Fault::RUN_ENDED, "-", "the main loop ended at " + frame);
-      return false;
+      const u32 next = machine_->next_phase();
+      if (next == FRONT_END_PHASE && !compare) return Played::LEFT;
+      if (next == FRONT_END_PHASE)
+        run::fault(Fault::FRAMES_DIFFER, "-", frame + ": the level left for the menus");
+      else
+        run::fault(Fault::RUN_ENDED, "-",
+                   "the main loop ended at " + frame + " (its phase left for phase " +
+                       std::to_string(next) + ")");
+      return Played::ENDED;
     }
     if (!compare) {
       gif_wait_idle();  // as the pictures are taken: the GS has drawn what the frame queued
@@ -433,13 +445,16 @@ bool FileSweep::play(const char* which, bool compare) {
       compare = false;  // the first frame that differs says it
     }
   }
-  return true;
+  return Played::FRAMES;
 }
 
 void FileSweep::after_swept_load(const Case& k) {
-  if (!play("the swept level", false)) return;
-  run::phase(Phase::LEAVE, "the swept level's leave");
-  machine_->leave_level();
+  const Played played = play("the swept level", false);
+  if (played == Played::ENDED) return;
+  if (played == Played::FRAMES) {
+    run::phase(Phase::LEAVE, "the swept level's leave");
+    machine_->leave_level();
+  }
   put_back(k);
   run::phase(Phase::LOAD, "the sound level's load");
   machine_->enter_level();
@@ -567,7 +582,7 @@ std::vector<Failure> FileSweep::checks() {
     machine_->make_play_phase();
     run::phase(Phase::LOAD, "the level's load");
     machine_->enter_level();
-    if (!play("the level", false)) return;
+    if (play("the level", true) != Played::FRAMES) return;
     run::phase(Phase::LEAVE, "the level's leave");
     machine_->leave_level();
     run::phase(Phase::LOAD, "the level's load again");

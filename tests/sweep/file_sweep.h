@@ -44,10 +44,11 @@ bool planted_kind(const std::string& kind);
 
 // What the sweep takes of each level: `files`, the files swept (names below the data root;
 // empty: all); `words`, when set, the byte offsets [first, second) of the words swept, and no
-// change of a whole file.
+// change of a whole file; `no_words`, only the changes of whole files.
 struct FileSelection {
   std::vector<std::string> files;
   std::optional<std::pair<u32, u32>> words;
+  bool no_words = false;
 };
 
 class FileSweep final : public Sweep {
@@ -102,8 +103,11 @@ class FileSweep final : public Sweep {
   // What follows the swept level's load in a run: its frames, its leave, the file put back, the
   // sound level's load and frames.
   void after_swept_load(const Case& k);
-  // The play of the level (the swept one, or the sound one when `compare`), under the oracles.
-  bool play(const char* which, bool compare);
+  // The play of the level (the swept one, or the sound one when `compare`), under the oracles:
+  // its 8 frames played, or the level left for the menus on its own (a level whose main pack is
+  // refused does), or the run ended.
+  enum class Played : u8 { FRAMES, LEFT, ENDED };
+  Played play(const char* which, bool compare);
   void plant() const;
 
   std::optional<Planted> planted_;

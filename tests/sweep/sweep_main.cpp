@@ -20,6 +20,7 @@ void usage() {
                "                   more)\n"
                "  --words FROM:TO  only the words at byte offsets [FROM, TO) (hex), and no change\n"
                "                   of a whole file\n"
+               "  --no-words       only the changes of whole files\n"
                "  --plant KIND:FILE:OFFSET:VALUE:ENTRY  (the sweep's tests) a stand-in over the\n"
                "                   translated function at ENTRY makes a fault of KIND (read0, io,\n"
                "                   spin, call0, leftover) when the word of FILE at OFFSET is VALUE\n"
@@ -66,6 +67,9 @@ int main(int argc, char** argv) {
       }
     } else if (args[i] == "--file" && has_value) {
       selection.files.push_back(args[++i]);
+      continue;
+    } else if (args[i] == "--no-words") {
+      selection.no_words = true;
       continue;
     } else if (args[i] == "--words" && has_value) {
       const std::vector<std::string> f = fields(args[++i]);

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -197,6 +198,9 @@ void io_note(u32 address, bool store) {
   g_child.io_address = address;
   g_child.io_store = store;
   g_child.io_routine = mem_access_origin();
+  // Said at once too: a run that ends before its report still names it.
+  host::diag("[sweep] the first unclaimed access, %s %08x, by %s\n", store ? "a store at" : "a load at",
+             address, g_child.io_routine.c_str());
 }
 bool io_read_watch(u32 address, u32* value) {
   if (g_child.timer_read != nullptr && g_child.timer_read(address, value)) return true;
@@ -332,6 +336,11 @@ Failure compose(const std::vector<std::string>& report, int status, bool guarded
       seen.push_back({Fault(std::strtoul(f[1].c_str(), nullptr, 10)), f[2], f[3]});
     }
   }
+  // A run that ended before its report still said its lines.
+  if (!ended) {
+    if (first_line(err, "[null] ").second != std::string::npos) nulls = std::max<u64>(nulls, 1);
+    if (first_line(err, "[io] ").second != std::string::npos) ios = std::max<u64>(ios, 1);
+  }
   // The page and the I/O lines come first, in the order they were said.
   std::vector<std::pair<size_t, Seen>> first;
   if (nulls != 0) {
@@ -342,7 +351,11 @@ Failure compose(const std::vector<std::string>& report, int status, bool guarded
   if (ios != 0) {
     auto [line, at] = first_line(err, "[io] ");
     if (line.empty()) line = "[io] " + io_where + " (its line said before)";
-    line += " (" + std::to_string(ios) + " in all)";
+    if (ended) line += " (" + std::to_string(ios) + " in all)";
+    if (io_routine.empty()) {
+      const std::string said = first_line(err, "[sweep] the first unclaimed access").first;
+      if (const size_t by = said.find(", by "); by != std::string::npos) io_routine = said.substr(by + 5);
+    }
     std::string routine = routine_named(" by " + io_routine);
     first.push_back({at, {Fault::IO, routine, line}});
   }
@@ -392,6 +405,7 @@ Failure compose(const std::vector<std::string>& report, int status, bool guarded
 }
 
 double g_wall_guard_s = 600;
+std::string g_keep;  // the folder that keeps failed runs' standard error
 
 }  // namespace
 
@@ -463,8 +477,11 @@ bool fork_run(Failure* out) {
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) return refused(std::string("no pipe: ") + std::strerror(errno));
   std::fflush(stdout);
   std::fflush(stderr);
+  const pid_t worker = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != worker) _exit(2);
     ::close(pipe_fds[0]);
     // The run's files (its standard error, a fatal stop's RAM dump) go to its own folder, which
     // the worker removes after it.
@@ -526,6 +543,13 @@ bool fork_run(Failure* out) {
   }
   const std::string err = read_head(dir / "stderr.txt", 8u << 20);
   *out = compose(report, status, guarded, err, g_wall_guard_s);
+  if (!out->faults.empty() && !g_keep.empty()) {
+    static u64 kept = 0;
+    const std::filesystem::path to =
+        std::filesystem::path(g_keep) / ("run-" + std::to_string(getpid()) + "-" + std::to_string(++kept) + ".txt");
+    std::filesystem::copy_file(dir / "stderr.txt", to, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec) out->kept = std::filesystem::absolute(to).string();
+  }
   std::filesystem::remove_all(dir, ec);
   return false;
 }
@@ -620,7 +644,8 @@ std::string options_usage() {
          "  --chunk N        cases handed to a worker at once (default 64)\n"
          "  --known FILE     the findings known: the status says only whether others came\n"
          "                   or a known one went\n"
-         "  --known-out FILE the failures written in the known list's form\n";
+         "  --known-out FILE the failures written in the known list's form\n"
+         "  --keep DIR       each failed run's standard error kept in DIR\n";
 }
 
 bool parse_options(std::vector<std::string>& args, Options* o, std::string* why) {
@@ -652,10 +677,10 @@ bool parse_options(std::vector<std::string>& args, Options* o, std::string* why)
       if (v == nullptr) return false;
       o->wall_guard_s = std::atof(v->c_str());
       if (!(o->wall_guard_s > 0)) return *why = "--wall-guard takes seconds above 0", false;
-    } else if (a == "--known" || a == "--known-out") {
+    } else if (a == "--known" || a == "--known-out" || a == "--keep") {
       const std::string* v = value(a.c_str());
       if (v == nullptr) return false;
-      (a == "--known" ? o->known : o->known_out) = *v;
+      (a == "--known" ? o->known : a == "--keep" ? o->keep : o->known_out) = *v;
     } else if (a == "--chunk") {
       const std::string* v = value("--chunk");
       if (v == nullptr) return false;
@@ -688,16 +713,20 @@ constexpr u64 CHECKS = ~u64(0);
 
 std::string failure_message(size_t t, u64 index, const std::string& label, const Failure& f) {
   return "F\t" + std::to_string(t) + "\t" + std::to_string(index) + "\t" + field(label) + "\t" +
-         field(f.faults) + "\t" + field(f.routine) + "\t" + field(f.line);
+         field(f.faults) + "\t" + field(f.routine) + "\t" + field(f.line) + "\t" + field(f.kept, 4096);
 }
 
-[[noreturn]] void worker_main(Sweep& sweep, int commands, int results, const Options& o) {
+[[noreturn]] void worker_main(Sweep& sweep, int commands, int results, const Options& o, pid_t parent) {
+  // A worker, and each run's child, ends with its parent (a sweep stopped by a signal).
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(0);
   // The worker's own lines (the machines' set-up and boot) are nobody's: each run keeps its own.
   const int null_fd = ::open("/dev/null", O_WRONLY);
   dup2(null_fd, 1);
   dup2(null_fd, 2);
   ::close(null_fd);
   g_wall_guard_s = o.wall_guard_s;
+  g_keep = o.keep;
   LineReader in(commands);
   bool up = false;
   size_t target = 0;
@@ -803,6 +832,7 @@ int run_sweep(Sweep& sweep, const Options& options) {
   std::fflush(stdout);
   std::fflush(stderr);
   std::vector<WorkerProc> workers(static_cast<size_t>(jobs));
+  const pid_t parent = getpid();
   for (WorkerProc& w : workers) {
     int down[2], up[2];
     if (pipe2(down, O_CLOEXEC) != 0 || pipe2(up, O_CLOEXEC) != 0) {
@@ -818,7 +848,7 @@ int run_sweep(Sweep& sweep, const Options& options) {
           ::close(other.commands);
           ::close(other.results->fd());
         }
-      worker_main(sweep, down[0], up[1], options);
+      worker_main(sweep, down[0], up[1], options, parent);
     }
     ::close(down[0]);
     ::close(up[1]);
@@ -907,7 +937,7 @@ int run_sweep(Sweep& sweep, const Options& options) {
           // A target's own checks are reported once, by the worker that counted it.
           const u64 index = std::strtoull(f[2].c_str(), nullptr, 10);
           if (index == CHECKS && ts.counted) continue;
-          failures.push_back({target_of[t], index, f[3], f[4], f[5], f[6]});
+          failures.push_back({target_of[t], index, f[3], f[4], f[5], f[6], f.size() > 7 && f[7] != "-" ? f[7] : ""});
         } else if (f[0] == "X" && f.size() >= 3) {
           if (!ts.refused) troubles.push_back(ts.name + ": not brought up: " + f[2]);
           ts.refused = true;
@@ -941,8 +971,8 @@ int run_sweep(Sweep& sweep, const Options& options) {
     return std::pair(a.target, a.index + 1) < std::pair(b.target, b.index + 1);
   });
   for (const Failure& f : failures)
-    std::printf("%s %s %s %s | %s\n", names[f.target].c_str(), f.label.c_str(), f.faults.c_str(),
-                f.routine.c_str(), f.line.c_str());
+    std::printf("%s %s %s %s | %s%s\n", names[f.target].c_str(), f.label.c_str(), f.faults.c_str(),
+                f.routine.c_str(), f.line.c_str(), f.kept.empty() ? "" : (" (kept: " + f.kept + ")").c_str());
   for (const std::string& t : troubles) std::printf("sweep trouble: %s\n", t.c_str());
   // The known findings: each failure's line up to its " | ".
   std::vector<std::string> seen;
@@ -950,6 +980,8 @@ int run_sweep(Sweep& sweep, const Options& options) {
     seen.push_back(names[f.target] + " " + f.label + " " + f.faults + " " + f.routine);
   if (!options.known_out.empty()) {
     std::ofstream out(options.known_out);
+    out << "# The failures of " << sweep.title() << (options.sample ? " --sample" : "")
+        << ", as --known-out writes them: target, case, faults, routine.\n";
     for (const std::string& s : seen) out << s << "\n";
   }
   bool as_known = false;

@@ -73,6 +73,7 @@ struct Failure {
   std::string faults;  // fault names joined by '+', the first seen first
   std::string routine;
   std::string line;
+  std::string kept;    // where the run's standard error was kept (--keep), or empty
 };
 
 // What a sweep gives the runner, all in a worker (the names also in the parent) but `run`,
@@ -127,6 +128,7 @@ struct Options {
   // other failure, and every known one not seen, is said.
   std::string known;
   std::string known_out;    // where the failures are written in that form
+  std::string keep;         // a folder that keeps each failed run's standard error
 };
 // Parses the runner's options from argv (removing them); false with a message on a bad one.
 bool parse_options(std::vector<std::string>& args, Options* options, std::string* why);

@@ -21,8 +21,11 @@ class SweptLevel {
   virtual void boot() = 0;
   virtual void make_play_phase() = 0;
   virtual void enter_level() = 0;
-  // One pass of the game's main loop; false when the machine ended.
+  // One pass of the game's main loop; false when the machine ended, or when its play phase left
+  // for a phase the machine does not build (`next_phase` says which).
   virtual bool frame() = 0;
+  // The phase the play phase leaves for.
+  virtual u32 next_phase() = 0;
   virtual void leave_level() = 0;
   virtual const std::filesystem::path& data_root() const = 0;
   // Called at each pass of the pacer (a millisecond of guest time) once booted.
@@ -44,6 +47,9 @@ class Swept final : public Fixture, public SweptLevel {
   void enter_level() override { Fixture::enter_level(); }
   bool frame() override {
     return guest::game_frame_step(Fixture::ctx, Fixture::get_u32(guest::startup::G_MACHINE_PTR)) == 0;
+  }
+  u32 next_phase() override {
+    return Fixture::get_u32(guest::startup::PLAY_PHASE + guest::startup::PHASE_NEXT);
   }
   void leave_level() override { Fixture::leave_level(); }
   const std::filesystem::path& data_root() const override { return Fixture::root; }

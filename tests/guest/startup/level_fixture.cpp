@@ -72,6 +72,8 @@ std::vector<std::pair<u32, u32>> words(std::initializer_list<u32> list, u32 firs
 constexpr u32 RETURN_VOID = 0x1247b0;   // the game's shared empty function
 constexpr u32 RETURN_ONE = 0x1a11c0;    // the resource classes' entry that returns 1
 constexpr u32 RETURN_TWO = 0x17aa70;    // the large object's entry that returns 2
+// The phase machine's case of no phase.
+constexpr u32 PHASE_NONE = 0x123f18;
 // Below the program, where nothing of the game lives: the front end's flow controller (an
 // object this run does not build) and the least VU1 microprogram.
 constexpr u32 FLOW_OBJECT = 0x000e0000, FLOW_TABLE = 0x000e0100, VU1_END_PROGRAM = 0x000e1000;
@@ -299,8 +301,10 @@ const Planted PLANTED[] = {
     {gs::VT_PLAY,
      {{12, 0x124e10}, {16, 0x124ed0}, {20, 0x125070}, {24, 0x125240}, {28, 0x126a60}},
      "the play phase: init, enter, leave, update, pause"},
-    {0x366c70, words({0x123f18, 0x123f20, 0x123f28, 0x123f30, 0x123f38, 0x123f3c}),
-     "phase index to phase (a jump table)"},
+    {0x366c70, words({0x123f18, 0x123f20, 0x123f28, PHASE_NONE, 0x123f38, 0x123f3c}),
+     "phase index to phase (a jump table), but the front end's (3), which this run does not "
+     "build, names none: a play phase that leaves for the menus ends the main loop's passes "
+     "instead of entering an object never made"},
     {0x366d20, words({0x125100, 0x125124, 0x125158, 0x125188, 0x1251b4, 0x1251b4}),
      "play phase: exit reason to its leave step (a jump table)"},
     {0x366d70, words({0x125a68, 0x125ac0, 0x125b14, 0x125b4c, 0x125b38, 0x125ab0, 0x125ab0,

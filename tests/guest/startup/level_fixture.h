@@ -115,8 +115,9 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   // The level with the file `name` below the data root replaced by `bytes`: booted, its play
   // phase made and entered, the lines the load gave in `*err`; whether its world loaded.
   bool entered_over(const std::string& name, const std::vector<u8>& bytes, std::string* err);
-  // Passes of the game's main loop; false when the machine ended. A pass that reads or writes
-  // outside guest memory and the devices (an "[io]" line) fails the test.
+  // Passes of the game's main loop; false when the machine ended, or when its play phase left
+  // for a phase this machine does not build (the menus: PHASE_NEXT says which). A pass that
+  // reads or writes outside guest memory and the devices (an "[io]" line) fails the test.
   bool frames(int n);
   // The level ends for the menus (exit reason 3) and the machine leaves the phase.
   void leave_level();
