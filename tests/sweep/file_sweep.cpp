@@ -163,6 +163,13 @@ std::vector<std::string> FileSweep::targets() const {
   return out;
 }
 
+std::vector<std::string> FileSweep::default_targets() const {
+  std::vector<std::string> out;
+  for (const SweepLevel& l : sweep_levels())
+    if (l.whole) out.push_back(l.name);
+  return out;
+}
+
 bool FileSweep::machine_at(State want, std::string* why) {
   if (state_ == want) return true;
   if (machine_ != nullptr && (state_ == State::PAST || want == State::SET_UP)) {
@@ -229,6 +236,7 @@ bool FileSweep::prepare(size_t t, std::string* why) {
     m->boot();
     if (!run::fixture_said_yes("the boot")) return;
     note("B", opened(watch, folders));
+    run::phase(Phase::LOAD, "the play phase's making");
     m->make_play_phase();
     note("O 0", opened(watch, folders));
     passes_ = 0;
@@ -471,6 +479,8 @@ void FileSweep::run(u64 c) {
     machine_->boot();
     if (!run::fixture_said_yes("the boot")) return;
   }
+  // A level of more content has the front end load its data here.
+  run::phase(Phase::LOAD, "the play phase's making");
   machine_->make_play_phase();
   run::phase(Phase::LOAD, "the swept level's load");
   machine_->enter_level();
@@ -579,6 +589,7 @@ std::vector<Failure> FileSweep::checks() {
     return {f};
   }
   const Failure f = run_in_child([this] {
+    run::phase(Phase::LOAD, "the play phase's making");
     machine_->make_play_phase();
     run::phase(Phase::LOAD, "the level's load");
     machine_->enter_level();

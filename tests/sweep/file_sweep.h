@@ -57,6 +57,7 @@ class FileSweep final : public Sweep {
   ~FileSweep() override;
   std::string title() const override { return "file sweep"; }
   std::vector<std::string> targets() const override;
+  std::vector<std::string> default_targets() const override;
   bool prepare(size_t t, std::string* why) override;
   void finish() override;
   u64 cases() const override;

@@ -366,8 +366,11 @@ Failure compose(const std::vector<std::string>& report, int status, bool guarded
   if (!ended) {
     if (guarded || (WIFEXITED(status) && WEXITSTATUS(status) == GUARD_EXIT)) {
       const size_t at = err.find("[sweep] the wall-clock guard");
-      char line[96];
-      std::snprintf(line, sizeof line, "no end and no pass of the pump within %.0f s of host time", guard_s);
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "no end within %.0f s of host time, and no phase past its budget: a loop that "
+                    "passes no pump",
+                    guard_s);
       all.push_back({Fault::HOST_LOOP, at == std::string::npos ? "-" : routine_named(err.substr(at)), line});
     } else if (WIFSIGNALED(status) || err.find("[sweep] signal ") != std::string::npos) {
       const size_t at = err.find("[sweep] signal ");
@@ -639,7 +642,7 @@ std::string options_usage() {
   return "  --jobs N         worker processes (default: one per processor)\n"
          "  --sample         the fixed sample only (what CI runs)\n"
          "  --checks         each target's own checks only (its unmodified run)\n"
-         "  --target NAME    only this target (again for more)\n"
+         "  --target NAME    this target (again for more; \"all\": every one), not the default ones\n"
          "  --wall-guard S   host seconds a run may take without ending (default 600)\n"
          "  --chunk N        cases handed to a worker at once (default 64)\n"
          "  --known FILE     the findings known: the status says only whether others came\n"
@@ -808,19 +811,19 @@ int run_sweep(Sweep& sweep, const Options& options) {
   capture_fixture_failures();
   const auto started = std::chrono::steady_clock::now();
   const std::vector<std::string> names = sweep.targets();
+  std::vector<std::string> wanted = options.only_targets;
+  if (wanted.empty()) wanted = sweep.default_targets();
+  if (std::find(wanted.begin(), wanted.end(), "all") != wanted.end()) wanted = names;
   std::vector<TargetState> targets;
   std::vector<size_t> target_of;  // index in `targets` -> the sweep's target
   for (size_t t = 0; t < names.size(); ++t) {
-    if (!options.only_targets.empty() &&
-        std::find(options.only_targets.begin(), options.only_targets.end(), names[t]) ==
-            options.only_targets.end())
-      continue;
+    if (std::find(wanted.begin(), wanted.end(), names[t]) == wanted.end()) continue;
     TargetState state;
     state.name = names[t];
     targets.push_back(state);
     target_of.push_back(t);
   }
-  for (const std::string& only : options.only_targets)
+  for (const std::string& only : wanted)
     if (std::find(names.begin(), names.end(), only) == names.end()) {
       std::fprintf(stderr, "no target %s (", only.c_str());
       for (size_t t = 0; t < names.size(); ++t) std::fprintf(stderr, "%s%s", t ? ", " : "", names[t].c_str());

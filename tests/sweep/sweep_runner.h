@@ -83,6 +83,8 @@ class Sweep {
   virtual ~Sweep() = default;
   virtual std::string title() const = 0;
   virtual std::vector<std::string> targets() const = 0;
+  // Those a run that names none takes.
+  virtual std::vector<std::string> default_targets() const { return targets(); }
   // Brings target t up in this process (a fresh worker, or one whose last target `finish` took
   // down). False, with `*why`, when it cannot.
   virtual bool prepare(size_t t, std::string* why) = 0;
@@ -120,7 +122,7 @@ struct Options {
   int jobs = 0;             // 0: one per processor this process may use
   bool sample = false;      // the fixed sample only
   bool checks_only = false; // each target's own checks, no case
-  std::vector<std::string> only_targets;  // empty: all
+  std::vector<std::string> only_targets;  // empty: the sweep's default ones; "all": every one
   double wall_guard_s = 600;
   u64 chunk = 64;           // cases per hand-out
   // The findings a run is known to give (one "target case faults routine" per line, as a

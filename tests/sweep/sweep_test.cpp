@@ -1,5 +1,5 @@
 // The sweep itself: the program run as a user runs it (tarvek_sweep, beside this program), over
-// the levels of sweep_levels.h. The unmodified levels, played and left and played again, show
+// the levels of sweep_levels.h. Each unmodified level, played and left and played again, shows
 // what a fresh machine shows, so that a swept run's pictures can be told from a fresh machine's;
 // a fault planted in one routine for one word of one file is the one failure the sweep prints,
 // with the file, the offset, the value, the fault and the routine the line names, for each of
@@ -64,10 +64,13 @@ class SweepProgram : public testing::Test {
 };
 
 TEST_F(SweepProgram, EachUnmodifiedLevelPlayedAgainShowsWhatAFreshMachineShows) {
-  const SweepRun run = sweep({"files", "--checks", "--jobs", "2"});
+  const SweepRun run = sweep({"files", "--checks", "--jobs", "2", "--target", "all"});
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(run.failures.empty()) << run.out;
-  EXPECT_NE(run.summary.find("targets 2 (drawn drawn-shot)"), std::string::npos) << run.out;
+  EXPECT_NE(run.summary.find("targets 8 (drawn drawn-shot texts scenes keyed front-end cameras "
+                             "effects)"),
+            std::string::npos)
+      << run.out;
   EXPECT_NE(run.summary.find("failures 0"), std::string::npos) << run.out;
 }
 
