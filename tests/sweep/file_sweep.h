@@ -31,10 +31,11 @@ constexpr u64 SAMPLE_RUNS_PER_FILE = 40;
 
 // For the sweep's own tests: a stand-in over the translated function at guest entry `entry`
 // that, the first time it finds the word of `file` (below the data root) at `offset` holding
-// `value`, makes one fault of `kind` before it runs the function: "read0" reads the word at address 0; "io" reads a word
-// no device takes; "spin" never returns, passing the pump; "call0" calls through a word of 0;
-// "leftover" changes the red of the engine variable of the clear colour, which the machine keeps
-// from its boot on and each level's load reads: the next level clears its pictures otherwise.
+// `value`, makes one fault of `kind` before it runs the function: "read0" reads the word at
+// address 0; "io" reads a word no device takes; "spin" never returns, passing the pump; "call0"
+// calls through a word of 0; "leftover" changes the red of the engine variable of the clear
+// colour, which the machine keeps from its boot on and each level's load reads: the next level
+// clears its pictures otherwise. A run forked inside the load has its stand-in from there on.
 struct Planted {
   std::string kind, file;
   u32 offset = 0, value = 0, entry = 0;
