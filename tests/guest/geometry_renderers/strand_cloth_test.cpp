@@ -78,6 +78,17 @@ TEST_F(StrandCloth, StrandFieldSkipsEmptyBatchesAndFarFields) {
   EXPECT_EQ(get_vec4(FIELD + 48), (Vec4{0, 0, 2.25f, 0}));
 }
 
+// A frame step below 0 or NaN relaxes no strand: its tip stays where it is.
+TEST_F(StrandCloth, AStepBelowZeroOrNaNMovesNoStrand) {
+  strands(1);
+  for (u32 bits : {f32_bits(-1.0f), 0x7fc00000u, 0xffc00000u}) {
+    put_u32(0x39992c, bits);
+    put_vec4(FIELD + 48, {0, 0, 1.0f, 0});
+    EXPECT_FALSE(draw().empty());
+    EXPECT_EQ(get_vec4(FIELD + 48), (Vec4{0, 0, 1.0f, 0})) << std::hex << bits;
+  }
+}
+
 TEST_F(StrandCloth, StrandFieldUploadsCameraAndDataOnceThenChunks) {
   strands(5);  // 2C + 1 with C = 2
   put_f32(0x39992c, 0.0f);
