@@ -6,6 +6,7 @@
 #include "guest/math/math_approx.h"
 #include "guest/platform/libc.h"
 #include "guest/sound/sound.h"
+#include "guest/system/system.h"
 
 namespace guest {
 namespace sound_streams_detail {
@@ -183,6 +184,7 @@ GUEST_FUNCTION(sound_set_streams_blocked, 0x267b10)
 // ---- Voice-level operations ----
 
 void sound_stream_ramp_step(GuestContext& c, u32, u32 s, f32 step) {
+  step = sys_time_step(step);  // a negative or NaN time moves no ramp
   const f32 delay = mem_loadf(s + SS_RAMP_DELAY);
   if (delay != 0.0f) {
     const f32 left = fpu_sub(delay, step);

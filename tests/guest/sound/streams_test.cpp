@@ -113,6 +113,13 @@ TEST_F(Streams, RampStepsRunDelayProgressAndCurves) {
   EXPECT_EQ(get_f32(s + SS_RAMP_PROGRESS), 0.0f) << "without moving the ramp";
   ramp(s, 25, 20.0f);
   EXPECT_NEAR(get_f32(s + SS_LEVEL), -10.0f, 1e-4f);
+  // a time below 0 or NaN is no time: the ramp stands halfway
+  for (f32 t : {-20.0f, std::nanf(""), -std::nanf("")}) {
+    ramp(s, 1, t);
+    EXPECT_NEAR(get_f32(s + SS_RAMP_PROGRESS), 0.5f, 1e-6f) << t;
+    EXPECT_NEAR(get_f32(s + SS_LEVEL), -10.0f, 1e-4f) << t;
+    EXPECT_NE(get_u8(s + SS_FLAGS2) & SSF2_RAMP_RUNNING, 0u) << t;
+  }
   ramp(s, 26, 20.0f);
   EXPECT_EQ(get_f32(s + SS_LEVEL), 0.0f);
   EXPECT_EQ(get_u8(s + SS_FLAGS2) & SSF2_RAMP_RUNNING, 0u);
