@@ -293,6 +293,20 @@ TEST_F(Cloth, UpdateClampsTheStepAndMovesFreeParticles) {
   }
 }
 
+// A step of no time (0, below 0 or NaN) moves no particle and damps no velocity.
+TEST_F(Cloth, AStepOfNoTimeKeepsTheParticles) {
+  put_u32(guest::A_SHEET_COUNT, 1);
+  grid(1, 1);
+  for (f32 t : {0.0f, -0.05f, std::nanf(""), -std::nanf("")}) {
+    put_vec4(part(0), {0, 0, 0, 7});
+    put_vec4(part(0) + 16, {1, 0, 0, 9});
+    ctx.fpr[12].f = t;
+    ps2_call(ctx, A_UPDATE);
+    EXPECT_EQ(get_vec4(part(0)), (Vec4{0, 0, 0, 7})) << t;
+    EXPECT_EQ(get_vec4(part(0) + 16), (Vec4{1, 0, 0, 9})) << t;
+  }
+}
+
 TEST_F(Cloth, SpringsPushBothEndsAndPinnedParticlesStay) {
   grid(2, 1);
   put_u32(SHEET + 40, 1);
