@@ -141,8 +141,6 @@ void mem_store128_slow(u32 a, const void* qword) {
 
 // ---- the page at address 0 ----
 
-thread_local NullPageCallState null_page_call;
-
 namespace {
 
 // What the outermost library call reached of the page in one direction, until its line is said:

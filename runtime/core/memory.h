@@ -104,7 +104,9 @@ extern IoUnclaimed io_unclaimed;
 constexpr u32 NULL_PAGE_END = 0x00000f00;
 // The windows of 32 MiB below the kernel segment that map to RAM, by their base.
 constexpr u32 RAM_VIEW_BASES[] = {0x00000000, 0x20000000, 0x30000000, 0x40000000, 0x60000000};
-// Whether an address lies in the page through one of those views.
+// Whether an address lies in the page through one of those views (RAM and the mirrors at
+// 0x20000000, 0x40000000 and 0x60000000 are the addresses below the kernel segment with bits 25-28
+// clear).
 inline bool mem_null_page(u32 address) {
   return (address & (RAM_SIZE - 1)) < NULL_PAGE_END && address < 0x80000000 &&
          ((address & 0x1e000000) == 0 || (address >> 25) == (0x30000000 >> 25));
@@ -147,7 +149,7 @@ struct NullPageCallState {
   int depth = 0;
   bool reached = false;  // an access of the page is waiting for its line
 };
-extern thread_local NullPageCallState null_page_call;
+inline constinit thread_local NullPageCallState null_page_call{};
 void mem_null_call_end();
 class NullPageCall {
  public:
