@@ -533,6 +533,11 @@ def anim_files():
     e0 = struct.unpack_from('<I', bad, struct.unpack_from('<I', bad, 20)[0])[0]
     struct.pack_into('<I', bad, e0 + 28, (1 << 32) - (0x2000000 - len(bad) + e0) + 0x40)
     write('repro', 'anim', 'entry_data_in_the_page_at_address_0', anim_control() + bytes(bad))
+    # The same entry's data offset leading to the uncached view of 0x40 (0x30000040): the checks
+    # took the view for the entry's data and read the page through it.
+    bad = bytearray(res)
+    struct.pack_into('<I', bad, e0 + 28, (0x30000040 - (0x2000000 - len(bad) + e0)) & 0xffffffff)
+    write('repro', 'anim', 'entry_data_in_the_uncached_page', anim_control() + bytes(bad))
     # A list that is no bone list naming bones and socket records the model does not have, as the
     # game's code asks for a list's first item: bone 0x400000's matrix would lie 256 MiB past the
     # model's, socket record 0x100000 128 MiB past its records, both outside guest memory.
