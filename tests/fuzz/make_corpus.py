@@ -342,6 +342,34 @@ def sif_files():
                    u32(148)).ljust(256, b'\0') +
           u8(6) + u8(0) + u32(0x90000) + u16(16) + words(0x100, 0x100000, 64, 0) +
           u8(5) + u32(0x90000) + u32(1))
+    # The page at address 0 through the uncached views of RAM (0x20000000 + a, 0x30000000 + a),
+    # which the SIF took for memory of its own: each transfer wrote or read the page unrefused.
+    def packet(command, fields):
+        """A command packet of 64 bytes: its size, the command at +8, words from +16 on."""
+        return u8(4) + (u8(64) + b'\0' * 7 + u32(command) + u32(0) + b''.join(u32(w) for w in fields)).ljust(256, b'\0')
+    RPC_CALL, RPC_DATA, SET_EE_RECV = 0x8000000a, 0x8000000c, 0x80000000
+    # Other data from IOP RAM to the uncached view of 0x140.
+    write('repro', 'sif', 'rpc_data_into_the_uncached_page',
+          packet(RPC_DATA, [0, 0, 0, 0, 0x100000, 0x30000140, 32]) + u8(6))
+    # A SIF DMA from the uncached view of 0x100 into IOP RAM.
+    write('repro', 'sif', 'sif_dma_from_the_uncached_page',
+          u8(0) + u32(0x90000) + u16(16) + words(0x20000100, 0x110000, 64, 0) +
+          u8(5) + u32(0x90000) + u32(1))
+    # The file-I/O server bound (its server record is the first the IOP side gives out, at
+    # 0x100000); a seek whose answer goes to the uncached view of 0x240.
+    fileio = bind(8) + u32(0x80000001)
+    write('repro', 'sif', 'rpc_answer_into_the_uncached_page',
+          fileio + packet(RPC_CALL, [0, 0, 0, 0, 4, 16, 0x30000240, 8, 0, 0x100000]) + u8(6))
+    # A file read (DATA/A.BIN opened read-only as descriptor 0) into the uncached view of 0x140.
+    write('repro', 'sif', 'file_read_into_the_uncached_page',
+          fileio + call(0, 0, words(1, 0, 0, 0) + b'DATA/A.BIN'.ljust(256, b'\0'), 8) +
+          call(0, 2, words(0, 0x30000140, 100, 0), 8) + u8(6))
+    # A KvFile load of DATA/A.BIN into the uncached view of 0x140.
+    write('repro', 'sif', 'load_into_the_uncached_page',
+          kviop_init + batch([name, words(2, 64, 3, 1, 0x100, 0x30000140, 0)]) + u8(6))
+    # The receive buffer set to the uncached view of the page, then packets to deliver there.
+    write('repro', 'sif', 'receive_buffer_in_the_uncached_page',
+          packet(SET_EE_RECV, [0x30000000]) + bind(0) + u8(6))
 
 
 # ---- animation resources and meshes ---------------------------------------------------------
@@ -505,6 +533,11 @@ def anim_files():
     e0 = struct.unpack_from('<I', bad, struct.unpack_from('<I', bad, 20)[0])[0]
     struct.pack_into('<I', bad, e0 + 28, (1 << 32) - (0x2000000 - len(bad) + e0) + 0x40)
     write('repro', 'anim', 'entry_data_in_the_page_at_address_0', anim_control() + bytes(bad))
+    # The same entry's data offset leading to the uncached view of 0x40 (0x30000040): the checks
+    # took the view for the entry's data and read the page through it.
+    bad = bytearray(res)
+    struct.pack_into('<I', bad, e0 + 28, (0x30000040 - (0x2000000 - len(bad) + e0)) & 0xffffffff)
+    write('repro', 'anim', 'entry_data_in_the_uncached_page', anim_control() + bytes(bad))
     # A list that is no bone list naming bones and socket records the model does not have, as the
     # game's code asks for a list's first item: bone 0x400000's matrix would lie 256 MiB past the
     # model's, socket record 0x100000 128 MiB past its records, both outside guest memory.
