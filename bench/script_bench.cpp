@@ -1,7 +1,7 @@
 // Script instructions per second of the interpreter on loop-heavy images: a counted loop over
-// frame locals and integer arithmetic, the same loop with float arithmetic, and the loop with a
-// native call in every pass. The loop-budget hook is live, as in the game (the event pump runs
-// every 20000 instructions, with nothing due).
+// frame locals and integer arithmetic, the same loop with float arithmetic, the loop with a native
+// call in every pass, and a loop over script globals and instance members. The loop-budget hook
+// is live, as in the game (the event pump runs every 20000 instructions, with nothing due).
 #include <benchmark/benchmark.h>
 
 #include "guest/script/script.h"
@@ -14,6 +14,8 @@
 namespace {
 
 using test::FRAME;
+using test::GLOBAL;
+using test::MEMBER;
 using test::Op;
 using test::ScriptCode;
 
@@ -53,6 +55,20 @@ ScriptCode native_loop() {
   return c;
 }
 
+// sum += i for i = 1 .. PASSES over script globals and instance members, with an indexed store
+// and load of a global: 17 instructions a pass.
+ScriptCode vars_loop() {
+  ScriptCode c;
+  c.push(0).op(Op::STORE, 0, GLOBAL).push(0).op(Op::STORE, 36, MEMBER).label("top")
+      .op(Op::LOAD, 0, GLOBAL).op(Op::INC).op(Op::STORE, 0, GLOBAL)
+      .op(Op::LOAD, 36, MEMBER).op(Op::LOAD, 0, GLOBAL).op(Op::ADD).op(Op::STORE, 36, MEMBER)
+      .op(Op::LOAD, 36, MEMBER).push(8).op(Op::STOREX, 4, GLOBAL)
+      .push(8).op(Op::LOADX, 4, GLOBAL).op(Op::STORE, 24, GLOBAL)
+      .op(Op::LOAD, 0, GLOBAL).push(PASSES).op(Op::LT).jump(Op::JT, "top")
+      .op(Op::LOAD, 36, MEMBER).ret(1, 1);
+  return c;
+}
+
 // Loads an image whose instance runs `code` as its function "run".
 u32 setup(const ScriptCode& code, u32& result_cell) {
   guest_memory_init();
@@ -67,6 +83,7 @@ u32 setup(const ScriptCode& code, u32& result_cell) {
   desc.classes.push_back(cls);
   test::ScriptInstanceDesc self;
   self.name = "self";
+  self.members = {0, 0};
   desc.instances.push_back(self);
   desc.natives = {"Echo"};
   const test::ScriptImage img = test::write_script_image(IMAGE, desc);
@@ -101,5 +118,10 @@ BENCHMARK(BM_script_float_loop);
 
 void BM_script_native_loop(benchmark::State& state) { run_loop(state, native_loop(), 10, PASSES); }
 BENCHMARK(BM_script_native_loop);
+
+void BM_script_vars_loop(benchmark::State& state) {
+  run_loop(state, vars_loop(), 17, u32(PASSES) * (PASSES + 1) / 2);
+}
+BENCHMARK(BM_script_vars_loop);
 
 }  // namespace

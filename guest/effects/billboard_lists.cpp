@@ -4,6 +4,7 @@
 #include "guest/draw_methods/draw_items.h"
 #include "guest/effects/effects.h"
 #include "guest/math/math.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace billboard_lists_detail {
@@ -30,12 +31,30 @@ u32 to_unsigned(f32 x) {
   return u32(fpu_cvt_w(x));
 }
 
-// Takes the next entry of the list, or 0 when it is full. A list the heap could not give takes
-// none: nothing is written from address 0 up.
+// The entries a list holds now: none for a list the heap could not give (its start-up said so),
+// and none, with one line, for a count below 0 or above the list's capacity, which no collection
+// makes: nothing in front of the list, past it or past the sort buffer (which holds the larger
+// list) is read or written for it.
+bool list_span(u32 which, u32* base, s32* count) {
+  const List& l = LISTS[which];
+  *base = mem_load32(l.base_word);
+  *count = s32(mem_load32(l.count_word));
+  if (*base == 0) return false;
+  const s32 capacity = s32(mem_load32(l.capacity_word));
+  if (*count >= 0 && *count <= capacity) return true;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[effects] billboard list %u holds a count of %d against a capacity of %d: "
+               "nothing collected, sorted or drawn\n",
+               which, *count, capacity);
+  return false;
+}
+
+// Takes the next entry of the list, or 0 when it is full or holds none.
 u32 take_entry(const List& l) {
   if (mem_load32(l.base_word) == 0) return 0;
   const s32 count = s32(mem_load32(l.count_word));
-  if (count >= s32(mem_load32(l.capacity_word))) return 0;
+  if (count < 0 || count >= s32(mem_load32(l.capacity_word))) return 0;
   mem_store32(l.count_word, u32(count + 1));
   return mem_load32(l.base_word) + BB_BYTES * u32(count);
 }
@@ -71,12 +90,20 @@ using namespace billboard_lists_detail;
 void fx_billboard_entry_copy(GuestContext&, u32 dst, u32 src) { draw_copy_qwords(dst, src, 2); }
 GUEST_FUNCTION(fx_billboard_entry_copy, 0x2007c0)
 
+bool fx_billboard_list_span(u32 which, u32* base, s32* count) {
+  return list_span(which != 0 ? 1 : 0, base, count);
+}
+
 void fx_billboard_list_collect(GuestContext& c, u32 e, u32 camera) {
+  const u32 params = mem_load32(e + EM_PARAMS);
+  const u32 which = mem_load8(params + EP_SPRITE_PATH) & 1;
+  u32 base;
+  s32 held;
+  if (!list_span(which, &base, &held)) return;
   GuestFrame frame(c, 96);
   const u32 m = frame.at(0), pos = frame.at(64), screen = frame.at(80);
-  const u32 params = mem_load32(e + EM_PARAMS);
   const bool local = fx_emitter_frame(c, e, params, m);
-  const List& l = LISTS[mem_load8(params + EP_SPRITE_PATH) & 1];
+  const List& l = LISTS[which];
   const bool cross_fade = (mem_load8(params + EP_FRAME_FLAGS) & EPA_CROSS_FADE) != 0;
 
   for (u32 p = mem_load32(e + EM_HEAD); p != 0;
@@ -118,9 +145,10 @@ GUEST_FUNCTION(fx_billboard_list_collect, 0x2003e0)
 
 void fx_billboard_list_sort(GuestContext& c, u32 which) {
   clear_counters();
-  const List& l = LISTS[which != 0 ? 1 : 0];
-  const u32 base = mem_load32(l.base_word), buffer = mem_load32(PS_BILLBOARD_SORT);
-  const s32 n = s32(mem_load32(l.count_word));
+  u32 base;
+  s32 n;
+  if (!list_span(which != 0 ? 1 : 0, &base, &n)) return;
+  const u32 buffer = mem_load32(PS_BILLBOARD_SORT);
   // Without the sort buffer (no room on the heap) the list is drawn in the order it was filled.
   if (n <= 0 || buffer == 0) return;
   radix_pass(c, base, buffer, n, 0);

@@ -5,6 +5,7 @@
 #include "guest/effects/effects.h"
 #include "guest/math/math.h"
 #include "guest/startup/startup.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace draw_collection_detail {
@@ -86,6 +87,19 @@ void draw_models(GuestContext& c, u32 e, u32 camera, u32 draw_flags) {
 
 using namespace draw_collection_detail;
 
+void fx_left_out(const char* what, u32 where, s64 value) {
+  static host::DiagLimit limit(16);
+  if (limit.take())
+    host::diag("[effects] %s at 0x%08x (%lld): left out\n", what, where, (long long)value);
+}
+
+s32 fx_render_block_slots(u32 block) {
+  const s32 used = s32(mem_load32(block + FRB_SLOTS_USED));
+  if (used >= 0 && used <= s32(FRB_SLOTS)) return used;
+  fx_left_out("render block slot count", block, used);
+  return 0;
+}
+
 void fx_instance_draw(GuestContext& c, u32 instance, u32 camera, u32 draw_flags) {
   shared_return_void(c);
   for (u32 i = 0; i < FI_SLOTS; ++i) {
@@ -95,8 +109,14 @@ void fx_instance_draw(GuestContext& c, u32 instance, u32 camera, u32 draw_flags)
 }
 GUEST_FUNCTION(fx_instance_draw, 0x207490)
 
+// A camera of 0 is no key: it gets no slot.
 u32 fx_render_block_find_or_add(GuestContext& c, u32 block, u32 camera) {
-  const s32 used = s32(mem_load32(block + FRB_SLOTS_USED));
+  if (camera == 0) {
+    fx_left_out("camera 0 for render block", block, 0);
+    return 0;
+  }
+  const s32 used = fx_render_block_slots(block);
+  if (used != s32(mem_load32(block + FRB_SLOTS_USED))) return 0;  // a count outside 0..8
   for (s32 i = 0; i < used; ++i, guest_back_edge(c, FIND_OR_ADD))
     if (mem_load32(block + FRB_KEYS + 4 * u32(i)) == camera)
       return block + FRB_LISTS + FRB_LIST_BYTES * u32(i);
@@ -108,14 +128,22 @@ u32 fx_render_block_find_or_add(GuestContext& c, u32 block, u32 camera) {
 }
 GUEST_FUNCTION(fx_render_block_find_or_add, 0x204b90)
 
-// The second entry is a jump to this body.
+// The second entry is a jump to this body. Without effect data nothing is drawn; pass kind 3
+// names no render block, and a list count below 0 no place in the list: such an emitter is left
+// out.
 void fx_emitter_draw(GuestContext& c, u32 e, u32 camera, u32 draw_flags) {
+  if (mem_load32(PS_EFFECT_DATA) == 0) return;
   const u32 kind = (mem_load16(e + EM_STATUS) & EMF_PASS_MASK) >> EMF_PASS_SHIFT;
+  if (kind >= FX_PASS_KINDS) {
+    fx_left_out("emitter of pass kind 3", e, kind);
+    return;
+  }
   const u32 block = fx_render_block(kind);
   const u32 list = fx_render_block_find_or_add(c, block, camera);
   if (list == 0) return;
   const u32 count = mem_load32(list);
-  if (s32(count) >= s32(FRB_LIST_CAPACITY)) return;
+  if (s32(count) < 0) fx_left_out("render list count", list, s32(count));
+  if (s32(count) < 0 || s32(count) >= s32(FRB_LIST_CAPACITY)) return;
   const u32 params = mem_load32(e + EM_PARAMS);
   if ((mem_load8(params + EP_FREE_KIND) & 15) == PK_MODEL) {
     draw_models(c, e, camera, draw_flags);

@@ -81,6 +81,11 @@ constexpr ConditionCases LIGHT_STOP_CASES = {0x381d00, 0x207168, 0x207170, 0x207
 // ---- render blocks and effect textures ----
 
 constexpr u32 FRB_LIST_CAPACITY = 1024;
+constexpr u32 FX_PASS_KINDS = 3;  // the three render blocks
+// The slots a render block holds now: its count, or 0 for a count outside 0..8 (one line).
+s32 fx_render_block_slots(u32 block);
+// One "[effects]" line of a value the effect code leaves out (the first 16 such lines).
+void fx_left_out(const char* what, u32 where, s64 value);
 // Surface word +120: bit 0 marks a second effect texture as uploaded page by page.
 constexpr u32 SURFACE_PAGED = 120, SURFACE_IMAGE = 32, SURFACE_VRAM = 60;
 // One texture page: 64 x 32 texels of 32 bits; its upload is ten quadwords.
@@ -227,6 +232,9 @@ void fx_render_billboard_list(GuestContext& c, u32 dim, u32 camera);
 void fx_billboard_list_collect(GuestContext& c, u32 e, u32 camera);
 void fx_billboard_entry_copy(GuestContext& c, u32 dst, u32 src);
 void fx_billboard_list_sort(GuestContext& c, u32 which);
+// The base and count of billboard list `which` (0, or any other value for list 1); false when it
+// holds none: no list, or a count below 0 or above its capacity (one line).
+bool fx_billboard_list_span(u32 which, u32* base, s32* count);
 void fx_render_sprites(GuestContext& c, u32 e, u32 camera, u32 unused, u32 dim);
 void fx_render_sprite_list(GuestContext& c, u32 dim);
 void fx_ribbon_upload_view(GuestContext& c, u32 matrix, u32 xyz, f32 w);

@@ -26,6 +26,8 @@ s32 frame_limit(s32 k, s32 n, bool hold) {
   return hold ? n - 1 : k % n;
 }
 
+// A frame before the first (a negative age or period, or an offset that wraps the count) would
+// be read in front of the frame table: it is the first frame.
 void animate(u32 params, u32 p, s32 n) {
   const u8 bits = mem_load8(params + EP_FRAME_FLAGS);
   const f32 t = fpu_mul(fpu_div(mem_loadf(p + PT_AGE), mem_loadf(params + EP_FRAME_TIME)),
@@ -33,6 +35,10 @@ void animate(u32 params, u32 p, s32 n) {
   s32 k = fpu_cvt_w(t);
   mem_store8(p + PT_FRAME_BLEND, u8(fpu_cvt_w(fpu_mul(fpu_sub(t, f32(k)), 255.0f))));
   if (bits & EPA_RANDOM_PHASE) k = s32(u32(k) + mem_load8(p + PT_FRAME_OFFSET));
+  if (k < 0) {
+    fx_left_out("animation frame before the frame table", params, k);
+    k = 0;
+  }
   const bool hold = (bits & EPA_HOLD) != 0;
   k = frame_limit(k, n, hold);
   mem_store8(p + PT_SLOT, mem_load8(params + EP_FRAMES + 4 * u32(k)));
@@ -93,13 +99,15 @@ void fx_emitter_step(GuestContext& c, u32 e, f32 dt, f32 alpha) {
   const u32 p_params = mem_load32(e + EM_PARAMS);
   const s32 n = mem_load8(p_params + EP_FRAME_COUNT);
   const bool animated = n >= 2 && !(mem_load8(p_params + EP_FRAME_FLAGS) & EPA_RANDOM_FIXED);
-  const u32 test = mem_load32(mem_load32(e + EM_KILL) + BR_FUNCTION);
+  // Without a per-particle test (no record D) every particle lives.
+  const u32 d = mem_load32(e + EM_KILL);
+  const u32 test = d != 0 ? mem_load32(d + BR_FUNCTION) : 0;
   const u32 kind = mem_load8(p_params + EP_FREE_KIND) & 15;
   u32 prev = 0;
   for (u32 p = mem_load32(e + EM_HEAD); p != 0; guest_back_edge(c, STEP)) {
     mem_storef(p + PT_AGE, fpu_add(mem_loadf(p + PT_AGE), dt));
     mem_storef(p + PT_ALPHA, fpu_mul(mem_loadf(p + PT_ALPHA), alpha));
-    if (ps2_invoke<u32>(c, test, e, mem_load32(e + EM_KILL), p) != 0) {
+    if (test != 0 && ps2_invoke<u32>(c, test, e, mem_load32(e + EM_KILL), p) != 0) {
       p = remove_particle(c, e, prev, p, kind);
       continue;
     }

@@ -66,7 +66,14 @@ u32 fx_emitter_init(GuestContext&, u32 e) {
 }
 GUEST_FUNCTION(fx_emitter_init, 0x205190)
 
+// Parameters, record A and record D are required: without one of them the emitter is left
+// inactive (its record A word 0) and nothing is read through the 0.
 void fx_emitter_bind(GuestContext&, u32 e, u32 params, u32 a, u32 b, u32 cc, u32 d) {
+  if (params == 0 || a == 0 || d == 0) {
+    fx_left_out("emitter binding without its parameters or records", e, 0);
+    mem_store32(e + EM_SPAWNER, 0);
+    return;
+  }
   mem_store32(e + EM_PARAMS, params);
   mem_store16(e + EM_SPAWNER_ID, mem_load16(a + BR_ID));
   mem_store32(e + EM_SPAWNER, a);

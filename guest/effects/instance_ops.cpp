@@ -115,13 +115,23 @@ void fx_instance_set_def(GuestContext&, u32 instance, u32 def) {
 }
 GUEST_FUNCTION(fx_instance_set_def, 0x206960)
 
+// The instance has eight slots: any other slot holds no emitter.
 u32 fx_instance_emitter(GuestContext&, u32 instance, u32 slot) {
+  if (slot >= FI_SLOTS) {
+    fx_left_out("emitter slot of instance", instance, slot);
+    return 0;
+  }
   return mem_load32(instance + FI_EMITTERS + 4 * slot);
 }
 GUEST_FUNCTION(fx_instance_emitter, 0x2075f0)
 
+// A slot outside the eight, or no emitter record, binds nothing.
 void fx_instance_bind_emitter(GuestContext& c, u32 instance, u32 slot, u32 e, u32 params, u32 a,
                               u32 b, u32 cc, u32 d) {
+  if (slot >= FI_SLOTS || e == 0) {
+    fx_left_out("emitter binding of slot", instance, s32(slot));
+    return;
+  }
   mem_store32(instance + FI_EMITTERS + 4 * slot, e);
   fx_emitter_bind(c, e, params, a, b, cc, d);
 }

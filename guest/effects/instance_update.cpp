@@ -42,6 +42,11 @@ Cond evaluate(GuestContext& c, u32 instance, const ConditionCases& cases, u32 co
   }
   if (target == cases.stopping) return emitter_state_is(EMS_STOPPING) ? Cond::True : Cond::False;
   if (target == cases.finished) return emitter_state_is(EMS_FINISHED) ? Cond::True : Cond::False;
+  // A table word of 0 names no code: the condition does not hold.
+  if (target == 0) {
+    fx_left_out("condition case of address 0 in table", cases.table, s32(code));
+    return Cond::False;
+  }
   ps2_call_tail(c, target);
   return Cond::Tail;
 }
@@ -204,8 +209,9 @@ void fx_instance_update(GuestContext& c, u32 instance, f32 dt, f32 alpha) {
     draw_copy_qwords(instance + FI_BOX_MIN, instance + FI_POSITION, 1);
     draw_copy_qwords(instance + FI_BOX_MAX, instance + FI_POSITION, 1);
   }
+  // An instance playing no definition has no light.
   const u32 def = mem_load32(instance + FI_DEF);
-  if ((mem_load8(def + FD_LIGHT_MODE) & 15) == 0) return;
+  if (def == 0 || (mem_load8(def + FD_LIGHT_MODE) & 15) == 0) return;
   mem_storef(instance + FI_LIGHT_TIMER, fpu_add(mem_loadf(instance + FI_LIGHT_TIMER), dt));
   if (!step_light(c, instance, def)) return;
   refresh_light(c, instance, def, s32(mem_load32(instance + FI_LIGHT_STATE)),

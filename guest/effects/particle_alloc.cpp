@@ -53,6 +53,7 @@ u32 fx_model_particle_alloc(GuestContext& c, u32 e, f32 age) {
 GUEST_FUNCTION(fx_model_particle_alloc, 0x2062c0)
 
 // A draw of exactly 1.0 would pick the entry behind the frame table: it takes the last frame.
+// Without a frame table (no frames) the word behind the record is not read: slot 0.
 u32 fx_particle_spawn(GuestContext& c, u32 e, f32 age) {
   const u32 p = fx_particle_alloc(c, e, age);
   if (p == 0) return 0;
@@ -62,10 +63,10 @@ u32 fx_particle_spawn(GuestContext& c, u32 e, f32 age) {
   if (n != 1 && (mem_load8(params + EP_FRAME_FLAGS) & (EPA_RANDOM_FIXED | EPA_RANDOM_PHASE))) {
     s32 k = fpu_cvt_w(fpu_mul(f32(n), math_random_float(c)));
     if (n > 0 && k >= n) k = n - 1;
-    mem_store8(p + PT_SLOT, mem_load8(params + EP_FRAMES + 4 * u32(k)));
+    mem_store8(p + PT_SLOT, n > 0 ? mem_load8(params + EP_FRAMES + 4 * u32(k)) : 0);
     mem_store8(p + PT_FRAME_OFFSET, u8(k));
   } else {
-    mem_store8(p + PT_SLOT, mem_load8(params + EP_FRAMES));
+    mem_store8(p + PT_SLOT, n > 0 ? mem_load8(params + EP_FRAMES) : 0);
   }
   const u8 flags = mem_load8(params + EP_FLAGS);
   u8 mirror1 = 0, mirror2 = 1;
@@ -98,7 +99,10 @@ GUEST_FUNCTION(fx_particle_spawn, 0x205f60)
 
 u32 fx_particle_alloc_with_slot(GuestContext& c, u32 e, f32 age) {
   const u32 p = fx_particle_alloc(c, e, age);
-  if (p != 0) mem_store32(p + PT_SLOT_WORD, mem_load32(mem_load32(e + EM_PARAMS) + EP_FRAMES));
+  if (p == 0) return 0;
+  const u32 params = mem_load32(e + EM_PARAMS);
+  mem_store32(p + PT_SLOT_WORD,
+              mem_load8(params + EP_FRAME_COUNT) != 0 ? mem_load32(params + EP_FRAMES) : 0);
   return p;
 }
 GUEST_FUNCTION(fx_particle_alloc_with_slot, 0x206280, 0x2065a0)

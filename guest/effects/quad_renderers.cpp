@@ -171,8 +171,9 @@ void fx_render_billboards(GuestContext& c, u32 e, u32 camera, u32, u32 dim) {
 GUEST_FUNCTION(fx_render_billboards, 0x202d80)
 
 void fx_render_billboard_list(GuestContext& c, u32 dim, u32 camera) {
-  const s32 count = s32(mem_load32(PS_BILLBOARD_COUNT1));
-  if (count < 1) return;
+  u32 list;
+  s32 count;
+  if (!fx_billboard_list_span(1, &list, &count) || count < 1) return;
   rstate_set_blend_preset(c, 1);
   rstate_emit(c);
   prologue(c, BILLBOARD_CORNERS);
@@ -180,7 +181,6 @@ void fx_render_billboard_list(GuestContext& c, u32 dim, u32 camera) {
   GuestFrame frame(c, 16);
   const u32 axis = frame.at(0);
   roll_axis(camera, axis);
-  const u32 list = mem_load32(PS_BILLBOARD_LIST1);
   for (s32 i = count - 1; i >= 0; --i, guest_back_edge(c, BILLBOARD_LIST)) {
     const u32 en = list + BB_BYTES * u32(i);
     const f32 s = mem_loadf(en + BB_SIZE);

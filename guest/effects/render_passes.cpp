@@ -46,7 +46,12 @@ void each_listed(GuestContext& c, u32 list, u32 n, Take&& take, Draw&& draw) {
 }
 
 void draw_slot(GuestContext& c, u32 list, u32 key, u32 cam, u32 view) {
-  const u32 n = mem_load32(list);
+  // A list holds at most 1024 emitters: a count outside that lists none.
+  u32 n = mem_load32(list);
+  if (n > FRB_LIST_CAPACITY) {
+    fx_left_out("render list count", list, s32(n));
+    n = 0;
+  }
   const bool offscreen = mem_load32(PS_CURRENT_PASS_KIND) == PASS_OFFSCREEN;
   camera_init_copy(c, cam, key);
   if (offscreen)
@@ -133,19 +138,20 @@ u32 atlas() { return mem_load32(mem_load32(PS_EFFECT_DATA) + ED_ATLAS); }
 using namespace render_passes_detail;
 
 u32 fx_render_block_slot_list(GuestContext&, u32 block, s32 k) {
-  if (k < 0 || k >= s32(mem_load32(block + FRB_SLOTS_USED))) return 0;
+  if (k < 0 || k >= fx_render_block_slots(block)) return 0;
   return block + FRB_LISTS + 4 * (1025 * u32(k));
 }
 GUEST_FUNCTION(fx_render_block_slot_list, 0x204c20)
 
+// Only the block's eight slots are drawn, and a slot without a camera is passed over.
 void fx_render_passes(GuestContext& c, s32 layer, u32 block) {
-  if (s32(mem_load32(block + FRB_SLOTS_USED)) <= 0) return;
+  if (fx_render_block_slots(block) <= 0) return;
   GuestFrame frame(c, CAMERA_BYTES + 80);
   const u32 cam = frame.at(0), view = frame.at(CAMERA_BYTES);
-  for (s32 k = 0; k < s32(mem_load32(block + FRB_SLOTS_USED)); ++k, guest_back_edge(c, PASSES)) {
+  for (s32 k = 0; k < fx_render_block_slots(block); ++k, guest_back_edge(c, PASSES)) {
     const u32 list = fx_render_block_slot_list(c, block, k);
     const u32 key = mem_load32(block + FRB_KEYS + 4 * u32(k));
-    if (s32(mem_load32(key + CAM_LAYER)) != layer) continue;
+    if (key == 0 || s32(mem_load32(key + CAM_LAYER)) != layer) continue;
     draw_slot(c, list, key, cam, view);
   }
 }
@@ -203,15 +209,21 @@ void fx_render_offscreen_pass(GuestContext& c, s32 layer, u32 block) {
 }
 GUEST_FUNCTION(fx_render_offscreen_pass, 0x200110)
 
+// A pass kind names one of the three render blocks; any other names none.
 void fx_render_pass_entry(GuestContext& c, s32 layer, u32 kind) {
+  if (kind >= FX_PASS_KINDS) {
+    fx_left_out("effect pass of kind", kind, s32(kind));
+    return;
+  }
   const u32 block = FX_RENDER_BLOCKS + FX_RENDER_BLOCK_BYTES * kind;
   if (mem_load32(PS_EFFECT_DATA) == 0) return;
-  const s32 used = s32(mem_load32(block + FRB_SLOTS_USED));
+  const s32 used = fx_render_block_slots(block);
   if (used == 0) return;
   bool found = false;
-  for (s32 i = 0; i < used; ++i, guest_back_edge(c, ENTRY))
-    if (s32(mem_load32(mem_load32(block + FRB_KEYS + 4 * u32(i)) + CAM_LAYER)) == layer)
-      found = true;
+  for (s32 i = 0; i < used; ++i, guest_back_edge(c, ENTRY)) {
+    const u32 key = mem_load32(block + FRB_KEYS + 4 * u32(i));
+    if (key != 0 && s32(mem_load32(key + CAM_LAYER)) == layer) found = true;
+  }
   if (!found) return;
   mem_store32(PS_CURRENT_PASS_KIND, kind);
   if (kind == PASS_OFFSCREEN) {

@@ -57,7 +57,14 @@ u32 fx_ribbon_batch_open(GuestContext& c, u32 matrix) {
 }
 GUEST_FUNCTION(fx_ribbon_batch_open, 0x207a10)
 
+// Without an open batch (its words 0 after the pass's end) there is nothing to close: nothing
+// is written through them.
 void fx_ribbon_batch_close(GuestContext& c, u32 strips, u32 extra, u32 end) {
+  if (mem_load32(RB_CURSOR) == 0 || mem_load32(RB_TAG) == 0 || mem_load32(RB_HEADER) == 0) {
+    fx_left_out("ribbon batch closed without an open batch, end", end, s32(strips));
+    mem_store32(RB_SPACE, u32(RB_SPACE_EMPTY));
+    return;
+  }
   // The unpack carries the tag, the matrix and the header, then the strips.
   const u32 qwords = extra + 4 * strips + 6;
   mem_store32(mem_load32(RB_CURSOR), RB_VIF_UNPACK_BATCH | qwords << 16);

@@ -103,13 +103,13 @@ void fx_render_sprites(GuestContext& c, u32 e, u32, u32, u32 dim) {
 GUEST_FUNCTION(fx_render_sprites, 0x201d50)
 
 void fx_render_sprite_list(GuestContext& c, u32 dim) {
-  const s32 count = s32(mem_load32(PS_BILLBOARD_COUNT0));
-  if (count <= 0) return;
+  u32 list;
+  s32 count;
+  if (!fx_billboard_list_span(0, &list, &count) || count <= 0) return;
   rstate_set_blend_preset(c, 1);
   rstate_emit(c);
   u32 rec = particle_batch_open(c), n = 0;
   const u32 limit = particle_batch_capacity(c);
-  const u32 list = mem_load32(PS_BILLBOARD_LIST0);
   for (s32 i = count - 1; i >= 0; --i, guest_back_edge(c, SPRITE_LIST)) {
     const u32 en = list + BB_BYTES * u32(i);
     f32 rgba[4];

@@ -1,6 +1,8 @@
 // Upload of the effect textures page by page: one image transfer into the VIF1 packet for each
 // 8 KiB page that the frame's draw collection flagged, built from the start-up's template with
 // the page's destination and a reference to its texels in RAM.
+#include <algorithm>
+
 #include "guest/draw_methods/draw_items.h"
 #include "guest/effects/effects.h"
 #include "guest/render/render.h"
@@ -22,7 +24,8 @@ void upload(GuestContext& c, u32 block, u32 surface, u32 flags, u32 counter, u32
                     s32(TEX_PAGE_TEXELS);
   const u32 image = mem_load32(surface + SURFACE_IMAGE);
   const u32 a = mem_load32(surface + SURFACE_VRAM) >> 2;
-  const u32 n = mem_load32(block + counter);
+  // The counter counts flags set from 0, so it never exceeds the flag array.
+  const u32 n = std::min(mem_load32(block + counter), limit);
   const u32 ctx = mem_load32(DPK_VIF1_CONTEXT_WORD);
   u32 p = cxx_vcall<u32>(c, ctx, DPK_OP_RESERVE, TEX_UPLOAD_QWORDS * n);
   u32 written = 0;

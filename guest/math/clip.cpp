@@ -73,6 +73,11 @@ s32 view_clip_polygon(GuestContext& c, u32 f, s32 count, u32 verts, u32 flag) {
   mem_store16(f + CLIP_CROSSED, 0);
   mem_store8(flag, 0);
   mem_store32(f + CLIP_OUT, f + CLIP_WORK);
+  // No vertices (a count of 0 or below): nothing to clip, and no edge from vertex -1 to read.
+  if (count <= 0) {
+    mem_store32(f + CLIP_COUNT, 0);
+    return 0;
+  }
   u32 input = verts;
   for (u32 k = 0; k < 6; ++k) {
     lqc2(c, 1, f + PLANES + 16 * k);

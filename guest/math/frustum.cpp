@@ -8,6 +8,7 @@
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/libc.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -34,6 +35,18 @@ inline void store_vec(u32 a, f32 x, f32 y, f32 z, f32 w) {
   mem_storef(a, x), mem_storef(a + 4, y), mem_storef(a + 8, z), mem_storef(a + 12, w);
 }
 inline f32 coord(u32 vec, u32 i) { return mem_loadf(vec + 4 * i); }
+
+// The frustum's tables are game data: a corner index names one of the 8 corners, a plane index
+// one of the 6 planes, a coordinate one of x, y, z. A table entry past them names nothing, and
+// what it would build is left out (one line).
+inline bool table_index(u32 index, u32 count) {
+  if (index < count) return true;
+  static host::DiagLimit limit(8);
+  if (limit.take()) host::diag("[frustum] table index %u of %u: left out\n", index, count);
+  return false;
+}
+// Lines along one axis a record holds; more than its six slots is none of them.
+constexpr u32 SIL_LINES = 6;
 
 // VU0 data memory through vi1: VSQI / VLQI.
 inline void set_vi(GuestContext& c, u32 vi, u32 v) { vu0_macro_ctc2(c, vi, v); }
@@ -140,6 +153,11 @@ void view_build_volume(GuestContext& c, u32 f, u32 m) {
   for (u32 k = 0; k < 6; ++k) {
     u32 tri = TABLE_PLANE_CORNERS + 12 * k;
     u32 i0 = mem_load32(tri), i1 = mem_load32(tri + 4), i2 = mem_load32(tri + 8);
+    if (!table_index(i0, 8) || !table_index(i1, 8) || !table_index(i2, 8)) {
+      store_vec(f + PLANES + 16 * k, 0.0f, 0.0f, 0.0f, 0.0f);  // a plane that tests nothing
+      mem_store32(f + SELECTORS + 4 * k, 0);
+      continue;
+    }
     lqc2(c, 5, f + WORLD + 16 * i0);
     lqc2(c, 6, f + WORLD + 16 * i1);
     lqc2(c, 7, f + WORLD + 16 * i2);
@@ -169,13 +187,18 @@ void view_build_silhouettes(GuestContext& c, u32 f) {
     const u32 block = f + SILHOUETTES + SIL_BLOCK * a;
     const u32 p = mem_load32(TABLE_AXIS_PAIRS + 8 * a), q = mem_load32(TABLE_AXIS_PAIRS + 8 * a + 4);
     mem_store32(block + SIL_COUNT, 0);
+    if (!table_index(p, 3) || !table_index(q, 3)) continue;
     for (u32 e = 0; e < 12; ++e) {
       u32 ka = mem_load32(TABLE_EDGE_PLANES + 8 * e), kb = mem_load32(TABLE_EDGE_PLANES + 8 * e + 4);
+      const u32 ia = mem_load32(TABLE_EDGE_CORNERS + 8 * e),
+                ib = mem_load32(TABLE_EDGE_CORNERS + 8 * e + 4);
+      if (!table_index(ka, 6) || !table_index(kb, 6) || !table_index(ia, 8) || !table_index(ib, 8))
+        continue;
       f32 na = coord(f + PLANES + 16 * ka, a), nb = coord(f + PLANES + 16 * kb, a);
       if (std::fabs(fpu_sub(na, nb)) < SAME_NORMAL) nb = na;
       if ((na < 0.0f) == (nb < 0.0f)) continue;
-      u32 ca = f + WORLD + 16 * mem_load32(TABLE_EDGE_CORNERS + 8 * e);
-      u32 cb = f + WORLD + 16 * mem_load32(TABLE_EDGE_CORNERS + 8 * e + 4);
+      u32 ca = f + WORLD + 16 * ia;
+      u32 cb = f + WORLD + 16 * ib;
       u32 count = mem_load32(block + SIL_COUNT);
       u32 slot = block + 16 * count;
       mem_storef(slot, fpu_sub(coord(ca, q), coord(cb, q)));
@@ -252,8 +275,8 @@ s32 view_test_box(GuestContext& c, u32 f, u32 bmin, u32 bmax, u32 flags) {
   u32 inside = 0;
   for (u32 k = 0; k < 6; ++k) {
     u32 sel = mem_load32(f + SELECTORS + 4 * k);
-    set_vi(c, 1, sel & 0xffff);
-    set_vi(c, 2, sel >> 16);
+    set_vi(c, 1, sel & 7);  // a selector names one of the eight corners
+    set_vi(c, 2, (sel >> 16) & 7);
     vlqi(c, 5, 1);
     vlqi(c, 6, 2);
     lqc2(c, 7, f + PLANES + 16 * k);
@@ -274,8 +297,9 @@ s32 view_test_box(GuestContext& c, u32 f, u32 bmin, u32 bmax, u32 flags) {
   for (u32 a = 0; a < 3; ++a) {
     u32 block = f + SILHOUETTES + SIL_BLOCK * a;
     s32 count = s32(mem_load32(block + SIL_COUNT));
+    if (count > s32(SIL_LINES)) count = 0;  // no build gives more: the record holds no lines
     for (s32 m = 0; m < count; ++m) {
-      set_vi(c, 1, mem_load32(block + SIL_CORNERS + 4 * u32(m)));
+      set_vi(c, 1, mem_load32(block + SIL_CORNERS + 4 * u32(m)) & 7);
       vlqi(c, 5, 1);
       u32 slot = block + 16 * u32(m);
       f32 e = fpu_add(fpu_add(fpu_mul(coord(slot, 0), lane(c, 5, int(first[a]))),

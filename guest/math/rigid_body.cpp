@@ -2,6 +2,8 @@
 // integrates position, velocity, orientation and angular momentum, impulses resolve contacts
 // with friction and a fixed restitution, runaway values are limited and a body that rests on
 // something for long enough falls asleep.
+#include <algorithm>
+
 #include "guest/math/geometry.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
@@ -240,7 +242,8 @@ GUEST_FUNCTION(body_point_velocity, 0x23e800)
 void body_contact_record(GuestContext&, u32 b, u32, u32 normal) {
   using namespace body_detail;
   s32 count = s32(mem_load32(b + CONTACTS));
-  if (count >= s32(MAX_CONTACTS)) return;
+  // A count below 0 (no body record's) would record in front of the normals.
+  if (count < 0 || count >= s32(MAX_CONTACTS)) return;
   copy_quads(b + NORMALS + 16 * u32(count), normal, 1);
   mem_store32(b + CONTACTS, u32(count + 1));
 }
@@ -350,7 +353,8 @@ void body_rest_update(GuestContext& c, u32 b, f32 dt) {
   if (dot(c, 4, 3, 3) > REST_FORCE_SQ) {
     normalize_xyz(c, 3, 4);
     bool supported = false;
-    s32 count = s32(mem_load32(b + CONTACTS));
+    // The record holds 16 normals: a count past them reads no more.
+    const s32 count = std::min(s32(mem_load32(b + CONTACTS)), s32(MAX_CONTACTS));
     for (s32 i = 0; i < count && !supported; ++i) {
       lqc2(c, 5, b + NORMALS + 16 * u32(i));
       supported = dot(c, 6, 3, 5) < SUPPORT_COSINE;

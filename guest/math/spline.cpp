@@ -2,6 +2,7 @@
 // and evaluation of the value, or the value and the slope. Scalar FPU arithmetic throughout.
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -25,6 +26,17 @@ inline void find_segment(u32 s, s32 n, f32 t, s32& k, f32& u) {
   }
   k = n - 1;
   u = 1.0f;
+}
+
+// The count of a record the evaluators may use: 0 to 64, which is all a build writes. Any other
+// count (a record no build wrote) is read as an empty spline, with one line.
+s32 built_count(u32 s) {
+  const s32 n = s32(mem_load32(s));
+  if (n >= 0 && n <= s32(SPLINE_POINTS)) return n;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[spline] 0x%08x holds a count of %d, not 0 to 64: evaluated as empty\n", s, n);
+  return 0;
 }
 
 struct Segment {
@@ -95,19 +107,31 @@ void math_spline_second_derivs(GuestContext&, u32, u32 x, u32 y, s32 n, u32 y2, 
 }
 GUEST_FUNCTION(math_spline_second_derivs, 0x1b7750)
 
+// The record holds 64 points: a count above that builds the first 64, a negative one an empty
+// spline (one line each). One point has no curve to solve: its second derivative is 0.
 void math_spline_build(GuestContext& c, u32 s, s32 n, u32 xs, u32 ys, f32 yp1, f32 ypn) {
+  if (n < 0 || n > s32(SPLINE_POINTS)) {
+    static host::DiagLimit limit(8);
+    const s32 kept = n < 0 ? 0 : s32(SPLINE_POINTS);
+    if (limit.take())
+      host::diag("[spline] 0x%08x built from %d points: %d kept, the record holds 64\n", s, n, kept);
+    n = kept;
+  }
   mem_store32(s, u32(n));
-  for (s32 i = 0; i < n && i < s32(SPLINE_POINTS); ++i) {
+  for (s32 i = 0; i < n; ++i) {
     mem_store32(s + SPLINE_X + 4 * u32(i), mem_load32(xs + 4 * u32(i)));
     mem_store32(s + SPLINE_Y + 4 * u32(i), mem_load32(ys + 4 * u32(i)));
   }
+  if (n == 1) mem_storef(s + SPLINE_Y2, 0.0f);
   math_spline_second_derivs(c, 0, s + SPLINE_X, s + SPLINE_Y, n, s + SPLINE_Y2, yp1, ypn);
 }
 GUEST_FUNCTION(math_spline_build, 0x1b7360)
 
+// A one-point spline is its value everywhere (its segments would start before the point).
 f32 math_spline_eval(GuestContext&, u32 s, f32 t) {
-  s32 n = s32(mem_load32(s));
+  const s32 n = built_count(s);
   if (n == 0) return 0.0f;
+  if (n == 1) return at(s + SPLINE_Y, 0);
   s32 k;
   f32 u;
   find_segment(s, n, t, k, u);
@@ -115,10 +139,11 @@ f32 math_spline_eval(GuestContext&, u32 s, f32 t) {
 }
 GUEST_FUNCTION(math_spline_eval, 0x1b74b0)
 
+// A one-point spline is constant: its value, slope 0.
 void math_spline_eval_slope(GuestContext&, u32 s, u32 value_out, u32 slope_out, f32 t) {
-  s32 n = s32(mem_load32(s));
-  if (n == 0) {
-    mem_storef(value_out, 0.0f);
+  const s32 n = built_count(s);
+  if (n <= 1) {
+    mem_storef(value_out, n == 0 ? 0.0f : at(s + SPLINE_Y, 0));
     mem_storef(slope_out, 0.0f);
     return;
   }

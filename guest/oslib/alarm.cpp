@@ -4,6 +4,7 @@
 // of functions that the SIF library's IOP reboot runs at its start and end.
 #include "guest/oslib/oslib.h"
 #include "guest/platform/libc.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace os_alarm_detail {
@@ -67,6 +68,47 @@ s32 alarm_release(GuestContext& c, u32 id, bool thread_context) {
   return 0;
 }
 
+// The library's own records, which no caller's table may cover: its state record (whose last
+// words are the user table's) and the counter pool, the alarm pool with its free list and the
+// built-in table, which lie together.
+constexpr u32 OWN_RANGES[2][2] = {
+    {TIMER_STATE, REBOOT_COUNT_WORD + 4},
+    {TIMER_POOL, REBOOT_BUILTIN_TABLE + REBOOT_BUILTIN_COUNT * REBOOT_ENTRY_BYTES}};
+
+// Whether a caller's table of `count` entries is one: a count of 0 always is (no callbacks); else
+// the count is not negative as the run reads it, the entries lie inside the memory the table
+// starts in (so a count whose byte size passes 32 bits is refused too), and none lies in the page
+// at address 0, in whatever view of RAM, or over the library's own records.
+bool reboot_table_fits(u32 table, u32 count) {
+  if (count == 0) return true;
+  if (s32(count) < 0 || !os_block_usable(table, u64(count) * REBOOT_ENTRY_BYTES)) return false;
+  const u8* p = mem_host_ptr(table);
+  if (p < g_ram || p >= g_ram + RAM_SIZE) return true;
+  const u64 from = u64(p - g_ram), to = from + u64(count) * REBOOT_ENTRY_BYTES;
+  if (from < NULL_PAGE_END) return false;  // the kernel segment's view of the page
+  for (const auto& r : OWN_RANGES)
+    if (from < r[1] && to > r[0]) return false;
+  return true;
+}
+
+void reboot_table_refused(u32 table, u32 count) {
+  static host::DiagLimit limit(16);
+  if (limit.take())
+    host::diag("[oslib] reboot callback table 0x%08x of %d entries refused: no user callbacks\n",
+               table, s32(count));
+}
+
+// The user table as its two words give it; none (count 0) when they give no table.
+u32 user_table(u32* count) {
+  const u32 table = mem_load32(REBOOT_TABLE_WORD);
+  *count = mem_load32(REBOOT_COUNT_WORD);
+  if (!reboot_table_fits(table, *count)) {
+    reboot_table_refused(table, *count);
+    *count = 0;
+  }
+  return table;
+}
+
 // The table an index names: bit 31 the built-in one, else the caller's; false when out of range.
 bool reboot_entry(u32 index, u32* entry) {
   u32 table, count;
@@ -75,8 +117,7 @@ bool reboot_entry(u32 index, u32* entry) {
     count = REBOOT_BUILTIN_COUNT;
     index &= 0x7fffffff;
   } else {
-    table = mem_load32(REBOOT_TABLE_WORD);
-    count = mem_load32(REBOOT_COUNT_WORD);
+    table = user_table(&count);
   }
   if (index >= count) return false;
   *entry = table + REBOOT_ENTRY_BYTES * index;
@@ -143,12 +184,19 @@ void os_reboot_cb_init(GuestContext& c) {
 }
 GUEST_FUNCTION(os_reboot_cb_init, 0x115370)
 
+// A table that is none (at address 0, a negative count, entries past its memory or over the
+// library's records) leaves no user table: nothing is cleared, registered or run through it.
 u32 os_reboot_cb_set_table(GuestContext& c, u32 table, u32 count) {
   const s32 was_on = os_intr_disable(c);
   const u32 old = mem_load32(REBOOT_TABLE_WORD);
+  if (!reboot_table_fits(table, count)) {
+    reboot_table_refused(table, count);
+    table = 0;
+    count = 0;
+  }
   mem_store32(REBOOT_COUNT_WORD, count);
   mem_store32(REBOOT_TABLE_WORD, table);
-  memset(c, table, 0, count * REBOOT_ENTRY_BYTES);
+  if (count != 0) memset(c, table, 0, count * REBOOT_ENTRY_BYTES);
   if (was_on) os_intr_enable(c);
   return old;
 }
@@ -176,8 +224,9 @@ GUEST_FUNCTION(os_reboot_cb_unregister, 0x1154d0)
 
 void os_reboot_cb_run(GuestContext& c, u32 table, u32 value) {
   const u32 gp = reg_u32(c, R_GP);
-  const u32 base = table == 0 ? mem_load32(REBOOT_TABLE_WORD) : REBOOT_BUILTIN_TABLE;
-  const s32 count = table == 0 ? s32(mem_load32(REBOOT_COUNT_WORD)) : s32(REBOOT_BUILTIN_COUNT);
+  u32 user_count = 0;
+  const u32 base = table == 0 ? user_table(&user_count) : REBOOT_BUILTIN_TABLE;
+  const s32 count = table == 0 ? s32(user_count) : s32(REBOOT_BUILTIN_COUNT);
   for (s32 i = 0; i < count; ++i) {
     const u32 entry = base + REBOOT_ENTRY_BYTES * u32(i);
     const u32 function = mem_load32(entry + RC_FUNCTION);

@@ -9,7 +9,7 @@ namespace display_detail {
 
 constexpr u64 CSR_FLUSH = 0x100, CSR_RESET = 0x200;
 constexpr u32 INTC_VBLANK_START = 2;
-constexpr u32 SYSDATE_BYTES = 256;
+constexpr u32 SYSDATE_BYTES = 256, SYSDATE_FRAME = SYSDATE_BYTES + 16;
 constexpr s32 SYSDATE_LIMIT = 20010608;
 // GsDisplayEnv fields.
 constexpr u32 ENV_PMODE = 0, ENV_SMODE2 = 8, ENV_DISPFB = 16, ENV_DISPLAY = 24, ENV_BGCOLOR = 32;
@@ -63,10 +63,11 @@ u32 os_gs_display_params(GuestContext&) { return GS_DISPLAY_PARAMS; }
 GUEST_FUNCTION(os_gs_display_params, 0x1080c0)
 
 // The date stamp is the number that ends the text; a text of fewer than nine characters is read
-// from its start.
+// from its start. The frame keeps a zero behind the 256 bytes read, so a text that fills them
+// ends there.
 s32 os_gs_sysdate_check(GuestContext& c) {
-  const u32 buffer = os_frame_push(c, SYSDATE_BYTES);
-  memset(c, buffer, 0, SYSDATE_BYTES);
+  const u32 buffer = os_frame_push(c, SYSDATE_FRAME);
+  memset(c, buffer, 0, SYSDATE_FRAME);
   s32 result = -1;
   if (io_file_read(GS_SYSDATE_PATH, buffer, SYSDATE_BYTES) >= 0) {
     u32 n = strlen(c, buffer);
@@ -74,7 +75,7 @@ s32 os_gs_sysdate_check(GuestContext& c) {
     u32 start = n >= 9 ? buffer + n - 9 : buffer;
     result = atoi(c, start) > SYSDATE_LIMIT ? 1 : 0;
   }
-  os_frame_pop(c, SYSDATE_BYTES);
+  os_frame_pop(c, SYSDATE_FRAME);
   return result;
 }
 GUEST_FUNCTION(os_gs_sysdate_check, 0x1080d0)

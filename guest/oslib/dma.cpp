@@ -17,6 +17,21 @@ constexpr u32 ENV_STALL_SOURCE = 0, ENV_STALL_DRAIN = 1, ENV_MFIFO_DRAIN = 2, EN
 // The stack frame that holds a cleared environment record (its 20 bytes rounded to 16).
 constexpr u32 DMA_ENV_FRAME = 32;
 
+// The ten channels' register blocks (in any view of the register space): anything else names no
+// channel, and the routines touch nothing for it.
+constexpr u32 CHANNEL_BLOCKS[10] = {0x10008000, 0x10009000, 0x1000a000, 0x1000b000, 0x1000b400,
+                                    0x1000c000, 0x1000c400, 0x1000c800, 0x1000d000, 0x1000d400};
+bool is_channel(u32 ch) {
+  for (u32 b : CHANNEL_BLOCKS)
+    if ((ch & 0x1fffffff) == b) return true;
+  return false;
+}
+bool channel(u32 ch) {
+  if (is_channel(ch)) return true;
+  os_left_out("DMA channel block", ch);
+  return false;
+}
+
 u32 reg(u32 ch, u32 offset) { return mem_load32(ch + offset); }
 void set_reg(u32 ch, u32 offset, u32 v) { mem_store32(ch + offset, v); }
 
@@ -44,6 +59,7 @@ void wait_with_budget(GuestContext& c, u32 ch, u32 budget, u32 loop_head, Busy b
 // all ones, QWC, then CHCR with MOD cleared and `set` / `clear` applied.
 void start_transfer(GuestContext& c, u32 ch, u32 address_reg, u32 address, u32 qwc, u32 set,
                     u32 clear) {
+  if (!channel(ch)) return;
   os_dma_wait_idle(c, ch);
   if (address_reg != 0 && reg(ch, address_reg) != 0xffffffffu) set_reg(ch, address_reg, address);
   u32 chcr = reg(ch, DCH_CHCR);
@@ -56,11 +72,13 @@ void start_transfer(GuestContext& c, u32 ch, u32 address_reg, u32 address, u32 q
 using namespace dma_detail;
 
 void os_dma_wait_idle(GuestContext& c, u32 ch) {
+  if (!channel(ch)) return;
   wait_with_budget(c, ch, POLL_BUDGET, 0x1085b8, [&] { return (reg(ch, DCH_CHCR) & CHCR_STR) != 0; });
 }
 GUEST_FUNCTION(os_dma_wait_idle, 0x1085b8)
 
 void os_dma_wait_addr(GuestContext& c, u32 ch, u32 address, u32 limit) {
+  if (!channel(ch)) return;
   wait_with_budget(c, ch, limit ? limit : POLL_BUDGET, 0x108628,
                    [&] { return reg(ch, DCH_MADR) < address; });
 }
@@ -84,6 +102,7 @@ s32 os_dma_reset(GuestContext& c, s32 enable) {
   for (u32 i = 0; i < 10; ++i) {
     if (mem_load32(DMA_RESET_FLAGS + 4 * i) == 0) continue;
     u32 b = mem_load32(DMA_CHANNEL_BLOCKS + 4 * i);
+    if (!channel(b)) continue;  // a table word that names no channel clears nothing
     for (u32 offset : {DCH_SADR, DCH_CHCR, DCH_TADR, DCH_MADR, DCH_ASR1, DCH_ASR0}) set_reg(b, offset, 0);
   }
   mem_store32(D_STAT, 0xff1f);
@@ -153,6 +172,7 @@ GUEST_FUNCTION(os_dma_send_interleave, 0x108b20)
 
 // The receive forms clear DIR before setting STR.
 void os_dma_recv_chain(GuestContext& c, u32 ch) {
+  if (!channel(ch)) return;
   os_dma_wait_idle(c, ch);
   u32 chcr = reg(ch, DCH_CHCR);
   set_reg(ch, DCH_QWC, 0);
@@ -161,6 +181,7 @@ void os_dma_recv_chain(GuestContext& c, u32 ch) {
 GUEST_FUNCTION(os_dma_recv_chain, 0x108b98)
 
 void os_dma_recv_normal(GuestContext& c, u32 ch, u32 address, u32 qwc) {
+  if (!channel(ch)) return;
   os_dma_wait_idle(c, ch);
   address = os_dma_mem_addr(c, address);
   if (reg(ch, DCH_MADR) != 0xffffffffu) set_reg(ch, DCH_MADR, address);
@@ -171,6 +192,7 @@ void os_dma_recv_normal(GuestContext& c, u32 ch, u32 address, u32 qwc) {
 GUEST_FUNCTION(os_dma_recv_normal, 0x108be0)
 
 void os_dma_recv_interleave(GuestContext& c, u32 ch, u32 address, u32 qwc) {
+  if (!channel(ch)) return;
   os_dma_wait_idle(c, ch);
   address = os_dma_mem_addr(c, address);
   if (reg(ch, DCH_MADR) != 0xffffffffu) set_reg(ch, DCH_MADR, address);
@@ -181,6 +203,7 @@ void os_dma_recv_interleave(GuestContext& c, u32 ch, u32 address, u32 qwc) {
 GUEST_FUNCTION(os_dma_recv_interleave, 0x108c60)
 
 s32 os_dma_sync(GuestContext& c, u32 ch, s32 mode) {
+  if (!channel(ch)) return 0;
   if (mode == 1) return (reg(ch, DCH_CHCR) & CHCR_STR) != 0 ? 1 : 0;
   os_dma_wait_idle(c, ch);
   return 0;
@@ -188,6 +211,7 @@ s32 os_dma_sync(GuestContext& c, u32 ch, s32 mode) {
 GUEST_FUNCTION(os_dma_sync, 0x108ce0)
 
 s32 os_dma_sync_addr(GuestContext& c, u32 ch, u32 address, s32 mode, u32 limit) {
+  if (!channel(ch)) return 0;
   if (mode == 1) return reg(ch, DCH_MADR) < address ? 1 : 0;
   os_dma_wait_addr(c, ch, address, limit);
   return 0;
@@ -196,6 +220,7 @@ GUEST_FUNCTION(os_dma_sync_addr, 0x108d18)
 
 // Under a controller-wide suspend with interrupts held off; both are restored afterwards.
 u32 os_dma_force_stop(GuestContext& c, u32 ch) {
+  if (!channel(ch)) return 0;
   s32 was_on = os_intr_disable(c);
   u32 enable = mem_load32(D_ENABLER);
   if ((enable & ENABLE_SUSPEND) == 0) mem_store32(D_ENABLEW, enable | ENABLE_SUSPEND);
@@ -209,6 +234,7 @@ u32 os_dma_force_stop(GuestContext& c, u32 ch) {
 GUEST_FUNCTION(os_dma_force_stop, 0x108d50)
 
 u32 os_dma_put_chcr(GuestContext&, u32 ch, u32 chcr) {
+  if (!channel(ch)) return 0;
   u32 old = reg(ch, DCH_CHCR);
   set_reg(ch, DCH_CHCR, chcr);
   return (old >> 8) & 1;

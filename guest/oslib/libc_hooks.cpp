@@ -24,8 +24,21 @@ using namespace hooks_detail;
 void os_tty_reset(GuestContext&) { mem_store32(OS_TTY_OPEN_FLAG, 0); }
 GUEST_FUNCTION(os_tty_reset, 0x109760)
 
+namespace hooks_detail {
+
+// A buffer in the page at address 0 (or past its memory) is no one's: nothing is read or
+// written through it and the hook fails.
+bool buffer_usable(u32 buffer, s32 length) {
+  if (length <= 0 || os_block_usable(buffer, u32(length))) return true;
+  os_left_out("C library buffer at", buffer);
+  return false;
+}
+
+}  // namespace hooks_detail
+
 s32 os_sys_write(GuestContext& c, s32 fd, u32 buffer, s32 length) {
   if (fd != 1 && fd != 2) return -1;
+  if (!buffer_usable(buffer, length)) return -1;
   if (!tty_ready(c)) return -1;
   return os_tty_write(c, buffer, length);
 }
@@ -33,6 +46,7 @@ GUEST_FUNCTION(os_sys_write, 0x1098a8)
 
 s32 os_sys_read(GuestContext& c, s32 fd, u32 buffer, s32 length) {
   if (fd != 0) return -1;
+  if (!buffer_usable(buffer, length)) return -1;
   if (!tty_ready(c)) return -1;
   return os_tty_read(c, buffer, length);
 }
@@ -61,7 +75,13 @@ s32 os_sys_sbrk(GuestContext& c, s32 increment) {
 }
 GUEST_FUNCTION(os_sys_sbrk, 0x1099e0)
 
-s32 os_sys_fstat(GuestContext&, s32, u32 status) {
+// A status record in the page at address 0 receives nothing: -1 with errno 5.
+s32 os_sys_fstat(GuestContext& c, s32, u32 status) {
+  if (!os_block_usable(status, STAT_TIME + 8)) {
+    os_left_out("file status record at", status);
+    errno_set(c, LIBC_EIO);
+    return -1;
+  }
   mem_store32(status + STAT_MODE, MODE_CHARACTER_DEVICE);
   mem_store64(status + STAT_TIME, 0);
   return 0;

@@ -111,6 +111,24 @@ inline void os_frame_pop(GuestContext& c, u32 size) {
   reg_set_u32(c, R_SP, reg_u32(c, R_SP) + size);
 }
 
+// Whether `address` lies in the page at address 0 in a user view of RAM (the plain or an uncached
+// view; the kernel segment's view is the kernel's own).
+inline bool os_in_null_page(u32 address) {
+  if (address >= 0x80000000u) return false;
+  const u8* p = mem_host_ptr(address);
+  return p >= g_ram && p < g_ram + NULL_PAGE_END;
+}
+// Whether `bytes` from `address` lie in the memory the address starts in and none of them in the
+// page at address 0 (in a user view).
+inline bool os_block_usable(u32 address, u64 bytes) {
+  if (bytes > mem_region_left(address)) return false;
+  if (address >= 0x80000000u || bytes == 0) return true;
+  const u8* p = mem_host_ptr(address);
+  return !(p >= g_ram && p < g_ram + NULL_PAGE_END);
+}
+// One "[oslib]" line of something the library leaves out (the first 32 such lines).
+void os_left_out(const char* what, u32 value);
+
 // The kernel library's formatted print of a message whose format lies at a guest address. The
 // console text channels carry nothing in this system: the format's text and the arguments go to
 // standard error as one "[oslib]" line, the guest text printed as data, never as a format.

@@ -70,6 +70,10 @@ u32 os_config_language(GuestContext& c) {
 GUEST_FUNCTION(os_config_language, 0x102238)
 
 void os_config_cache_set(GuestContext&, u32 src) {
+  if (!os_block_usable(src, 8)) {
+    os_left_out("configuration bytes at", src);
+    return;
+  }
   for (u32 i = 0; i < 8; ++i) mem_store8(OS_CONFIG_CACHE + i, mem_load8(src + i));
 }
 GUEST_FUNCTION(os_config_cache_set, 0x102298)

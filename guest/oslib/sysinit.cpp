@@ -71,8 +71,14 @@ void flush_caches(GuestContext& c, u32 pc) {
   os_syscall(c, pc, SYS_FLUSH_CACHE, 2);
 }
 
-// One set of TLB records from index i on; the new index.
+// One set of TLB records from index i on; the new index. A set whose records the table does
+// not place (its pointer 0, or records outside memory) is left out: the entries stay for the
+// fill of the unused ones.
 s32 tlb_program_set(GuestContext& c, u32 records, s32 count, s32 i) {
+  if (count > 0 && (records == 0 || !os_block_usable(records, 16ull * u32(count)))) {
+    os_left_out("TLB set of records at", records);
+    return i;
+  }
   for (s32 k = 0; k < count; ++k) {
     const u32 r = records + 16 * u32(k);
     os_syscall(c, 0x112e38, SYS_SET_TLB_ENTRY, u32(i), mem_load32(r), mem_load32(r + 4),
@@ -120,6 +126,11 @@ void exception_args(GuestContext& c) {
 }  // namespace os_sysinit_detail
 
 using namespace os_sysinit_detail;
+
+void os_left_out(const char* what, u32 value) {
+  static host::DiagLimit limit(32);
+  if (limit.take()) host::diag("[oslib] %s (0x%08x): left out\n", what, value);
+}
 
 void os_kprint(u32 format, u32 n_args, const u32* args) {
   static host::DiagLimit limit(100);
@@ -197,7 +208,12 @@ void os_syscall_table_locate(GuestContext& c) {
 }
 GUEST_FUNCTION(os_syscall_table_locate, 0x113548)
 
+// A search that starts in the page at address 0 (in a user view) finds nothing there.
 u32 os_find_word(GuestContext& c, u32 start, u32 end, u32 value) {
+  if (os_in_null_page(start)) {
+    os_left_out("word search from the page at address 0", start);
+    return 0;
+  }
   u32 a = start;
   for (;;) {
     if (mem_load32(a) == value) break;
@@ -227,7 +243,13 @@ s32 os_kcopy_bytes(GuestContext& c, u32 dst, u32 src, u32 n) {
 }
 GUEST_FUNCTION(os_kcopy_bytes, 0x113840)
 
+// The table has a slot for each of the 256 call numbers; without a table found (base 0) there
+// is nothing to read.
 u32 os_syscall_table_read(GuestContext& c, u32 number) {
+  if (mem_load32(OS_KERNEL_TABLE_BASE) == 0 || number >= 256) {
+    os_left_out("kernel call table slot", number);
+    return 0;
+  }
   const u32 sp = os_frame_push(c, 16);
   kcopy(c, 0x113510, sp, mem_load32(OS_KERNEL_TABLE_BASE) + 4 * number, 4);
   const u32 word = mem_load32(sp);
@@ -276,12 +298,19 @@ void os_kernel_patch_osd(GuestContext& c) {
 GUEST_FUNCTION(os_kernel_patch_osd, 0x113780)
 
 // The kernel's argument block B: B + 0 points at the name, B + 4 on at up to 15 arguments, the
-// strings from B + 64 on. Every word and string reaches it through kCopy.
+// strings from B + 64 on. Every word and string reaches it through kCopy. Without a block (kCall
+// gave none: 0) or a name, nothing is built (result 0); the arguments end at the first that is
+// no string, and there are none without a vector.
 u32 os_exec_args_build(GuestContext& c, u32 name, s32 argc, u32 argv) {
   constexpr u32 PC = 0x113880;
   const u32 block = mem_load32(OS_KERNEL_ARG_BLOCK);
   set_syscall_pair(c, PC, VEC_ARGS);
+  if (block == 0 || os_in_null_page(block) || os_in_null_page(name)) {
+    os_left_out("kernel argument block for the name at", name);
+    return 0;
+  }
   if (argc > 15) argc = 15;
+  if (argc > 0 && os_in_null_page(argv)) argc = 0;
   const u32 sp = os_frame_push(c, 16);
   const u32 next = sp;  // the next free string position, handed to kCopy by address
   mem_store32(next, block + 64);
@@ -291,6 +320,7 @@ u32 os_exec_args_build(GuestContext& c, u32 name, s32 argc, u32 argv) {
   mem_store32(next, mem_load32(next) + length);
   for (s32 i = 0; i < argc; ++i) {
     const u32 arg = mem_load32(argv + 4 * u32(i));
+    if (os_in_null_page(arg)) break;
     kcopy(c, PC, block + 4 + 4 * u32(i), next, 4);
     length = strlen(c, arg) + 1;
     kcopy(c, PC, mem_load32(next), arg, length);
@@ -410,7 +440,8 @@ void os_exception_trampoline(GuestContext& c) {
   cop0_mtc0(c, COP0_EPC, TRAMPOLINE_CONTINUATION);
   cop0_mtc0(c, COP0_STATUS, c.cop0[COP0_STATUS] & ~STATUS_EXL);
   reg_set_u32(c, R_SP, SAVE_AREA);
-  ps2_call(c, mem_load32(TLB_HANDLER_WORD));
+  // No hook set (its word 0): nothing to call.
+  if (const u32 hook = mem_load32(TLB_HANDLER_WORD); hook != 0) ps2_call(c, hook);
   os_syscall(c, TRAMPOLINE_CONTINUATION, SYS_IRETURN_KERNEL);
   cop0_mtc0(c, COP0_STATUS, c.cop0[COP0_STATUS] & ~0x1cu);
   exception_restore(c);
@@ -428,7 +459,8 @@ void os_exception_trampoline_other(GuestContext& c) {
   cop0_mtc0(c, COP0_EPC, TRAMPOLINE_CONTINUATION);
   cop0_mtc0(c, COP0_STATUS, c.cop0[COP0_STATUS] & ~STATUS_EXL);
   reg_set_u32(c, R_SP, SAVE_AREA);
-  ps2_call(c, mem_load32(EXC_HANDLERS + (cop0_mfc0(c, COP0_CAUSE) & 0x7c)));
+  if (const u32 hook = mem_load32(EXC_HANDLERS + (cop0_mfc0(c, COP0_CAUSE) & 0x7c)); hook != 0)
+    ps2_call(c, hook);
   guest_break(c, TRAMPOLINE_OTHER, 0);
 }
 GUEST_FUNCTION(os_exception_trampoline_other, 0x113280)

@@ -170,15 +170,23 @@ s32 os_thread_start_fresh(GuestContext& c, u32 thread, u64 arg) {
     os_intr_enable(c);
     return -1;
   }
+  // The frame is written only inside the thread's own stack: a stack the heap could not give
+  // (0), one smaller than the frame or one past its memory keeps no frame (the run-time starts
+  // the thread from a context of its own and never reads it).
   const u32 f = stack + stack_size - FRAME_BYTES;
-  const u64 zero[2] = {0, 0};
-  for (u32 q = 0; q < 0x1c0; q += 16) mem_store128(f + q, zero);
-  for (u32 q = 0x200; q < 0x280; q += 16) mem_store128(f + q, zero);
-  mem_store64(f + FRAME_A0, arg);
-  // The kernel's gp, sp, fp and ra stay; only their upper bits are cleared.
-  for (u32 slot : {FRAME_GP, FRAME_SP, FRAME_FP, FRAME_RA}) {
-    mem_store64(f + slot, u64(s64(s32(mem_load32(f + slot)))));
-    mem_store64(f + slot + 8, 0);
+  if (stack != 0 && stack_size >= FRAME_BYTES && u64(stack) + stack_size <= 0x100000000ull &&
+      os_block_usable(stack, stack_size)) {
+    const u64 zero[2] = {0, 0};
+    for (u32 q = 0; q < 0x1c0; q += 16) mem_store128(f + q, zero);
+    for (u32 q = 0x200; q < 0x280; q += 16) mem_store128(f + q, zero);
+    mem_store64(f + FRAME_A0, arg);
+    // The kernel's gp, sp, fp and ra stay; only their upper bits are cleared.
+    for (u32 slot : {FRAME_GP, FRAME_SP, FRAME_FP, FRAME_RA}) {
+      mem_store64(f + slot, u64(s64(s32(mem_load32(f + slot)))));
+      mem_store64(f + slot + 8, 0);
+    }
+  } else {
+    os_left_out("register frame of a thread whose stack is at", stack);
   }
   os_intr_enable(c);
   return os_syscall32(c, PC, SYS_START_THREAD, thread, u32(arg));

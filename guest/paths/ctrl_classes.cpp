@@ -11,30 +11,38 @@
 namespace guest {
 namespace ctrl_classes_detail {
 
-// The parameter record: its address also stays in v0, as the getters leave it.
+// The parameter record: its address also stays in v0, as the getters leave it. A controller
+// without one (the director's default when the heap had no room for it) answers 0 for every cell.
 u32 params(GuestContext& c, u32 ctrl) {
   const u32 p = mem_load32(ctrl + CTRLB_PARAMS);
   reg_set_u32(c, R_V0, p);
   return p;
 }
-f32 param_float(GuestContext& c, u32 ctrl, u32 cell) { return mem_loadf(params(c, ctrl) + cell); }
-s32 param_word(GuestContext& c, u32 ctrl, u32 cell) {
-  return s32(mem_load32(params(c, ctrl) + cell));
+u32 param_cell(GuestContext& c, u32 ctrl, u32 cell) {
+  const u32 p = params(c, ctrl);
+  return p != 0 ? mem_load32(p + cell) : 0;
 }
+f32 param_float(GuestContext& c, u32 ctrl, u32 cell) {
+  return f32_from_bits(param_cell(c, ctrl, cell));
+}
+s32 param_word(GuestContext& c, u32 ctrl, u32 cell) { return s32(param_cell(c, ctrl, cell)); }
 u32 param_flag(GuestContext& c, u32 ctrl, u32 cell) {
-  return mem_load32(params(c, ctrl) + cell) != 0 ? 1 : 0;
+  return param_cell(c, ctrl, cell) != 0 ? 1 : 0;
 }
 
 // The native object of the script instance that a reference cell names, 0 when none.
 u32 param_object(GuestContext& c, u32 ctrl, u32 cell) {
-  const u32 inst = script_instance_ptr(c, mem_load32(mem_load32(ctrl + CTRLB_PARAMS) + cell));
+  const u32 p = mem_load32(ctrl + CTRLB_PARAMS);
+  const u32 inst = p != 0 ? script_instance_ptr(c, mem_load32(p + cell)) : 0;
   return inst == 0 ? 0 : mem_load32(inst + SINST_NATIVE);
 }
 
-// (cell, cell + 4, cell + 8, 0) as floats.
+// (cell, cell + 4, cell + 8, 0) as floats; zeros without a record.
 void param_vec(u32 out, u32 ctrl, u32 cell) {
-  const u32 p = mem_load32(ctrl + CTRLB_PARAMS) + cell;
-  const f32 v[4] = {mem_loadf(p), mem_loadf(p + 4), mem_loadf(p + 8), 0.0f};
+  const u32 p = mem_load32(ctrl + CTRLB_PARAMS);
+  const u32 at = p + cell;
+  const f32 v[4] = {p != 0 ? mem_loadf(at) : 0.0f, p != 0 ? mem_loadf(at + 4) : 0.0f,
+                    p != 0 ? mem_loadf(at + 8) : 0.0f, 0.0f};
   mem_store128(out, v);
 }
 
@@ -42,6 +50,7 @@ void param_vec(u32 out, u32 ctrl, u32 cell) {
 // (operation 20). A negative or NaN threshold disables the zone.
 s32 zone_item(GuestContext& c, u32 ctrl, f32 t, u32 threshold_cell, u32 alternate_cell) {
   const u32 p = mem_load32(ctrl + CTRLB_PARAMS);
+  if (p == 0) return cxx_vcall<s32>(c, ctrl, CTRL_OP_WORLD_ITEM);  // no zone without a record
   const f32 threshold = mem_loadf(p + threshold_cell);
   if (0.0f <= threshold && threshold <= t) return s32(mem_load32(p + alternate_cell));
   return cxx_vcall<s32>(c, ctrl, CTRL_OP_WORLD_ITEM);

@@ -78,8 +78,10 @@ void ctrl_set_place(GuestContext& c, u32 set, u32 point, u32 object) {
   camera_reset_matrices(c, set + PCS_CAMERA);
   mem_store32(set + PCS_CAMERA_WORD28, 0);
   mem_store32(set + PCS_MODIFIERS, 0);
-  mem_store32(mem_load32(set + DEFAULT_PARAMS) + PARAM_WORLD_ITEM,
-              object != 0 ? mem_load32(object + OBJ_WORLD_ITEM) : 0);
+  // Without the default controller's record (the heap had no room for it) there is no world item
+  // to keep: the set is placed without it.
+  if (const u32 params = mem_load32(set + DEFAULT_PARAMS); params != 0)
+    mem_store32(params + PARAM_WORLD_ITEM, object != 0 ? mem_load32(object + OBJ_WORLD_ITEM) : 0);
   ctrl_switch_to(c, set, set + PCS_DEFAULT_CTRL);
   ctrl_apply_projection(c, set);
   ctrl_probe_world_item(c, set);

@@ -8,6 +8,7 @@
 #include "guest/paths/paths.h"
 #include "guest/platform/cxx.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace ctrl_orbit_detail {
@@ -198,12 +199,17 @@ u32 ctrl_orbit_construct(GuestContext&, u32 ctrl, u32 params) {
 GUEST_FUNCTION(ctrl_orbit_construct, 0x14f980)
 
 // The director's embedded instance, with an 80-byte record of its own defaults. Without a
-// record (the heap refused) no defaults are written through address 0, and the update leaves
-// out what the record would give.
+// record (the heap refused, one line) no defaults are written through address 0, and what the
+// record would give is left out: the update keeps the field of view and does not limit the
+// distance, the cells read 0 and the placement keeps no world item.
 u32 ctrl_orbit_construct_default(GuestContext& c, u32 ctrl) {
   ctrl_base_construct(ctrl, CTRL_ORBIT_TABLE, 0);
   const u32 p = heap_alloc(c, ORBITP_DEFAULT_BYTES);
   mem_store32(ctrl + CTRLB_PARAMS, p);
+  static host::DiagLimit no_record(4);
+  if (p == 0 && no_record.take())
+    host::diag("[camera] no room on the heap for the orbit controller's default record (%u "
+               "bytes): it runs without it\n", ORBITP_DEFAULT_BYTES);
   if (p != 0) {
     for (u32 k = 0; k < std::size(DEFAULT_CELLS); ++k) mem_storef(p + 4 * k, DEFAULT_CELLS[k]);
     mem_store32(p + CELL_WORD44, 0);

@@ -11,8 +11,12 @@ namespace guest {
 namespace ctrl_point_classes_detail {
 using namespace vu0;
 
-f32 cell_float(u32 ctrl, u32 cell) { return mem_loadf(mem_load32(ctrl + CTRLB_PARAMS) + cell); }
-u32 cell_word(u32 ctrl, u32 cell) { return mem_load32(mem_load32(ctrl + CTRLB_PARAMS) + cell); }
+// Cells of the parameter record; 0 without one.
+u32 cell_word(u32 ctrl, u32 cell) {
+  const u32 p = mem_load32(ctrl + CTRLB_PARAMS);
+  return p != 0 ? mem_load32(p + cell) : 0;
+}
+f32 cell_float(u32 ctrl, u32 cell) { return f32_from_bits(cell_word(ctrl, cell)); }
 
 // Ends every update: the framing pass and its commit.
 u32 frame_and_finish(GuestContext& c, u32 state) {
@@ -119,8 +123,7 @@ u32 ctrl_pivot_update(GuestContext& c, u32 ctrl, u32 state) {
   if (a <= -MATH_PI) a = fpu_add(a, MATH_TWO_PI);
   mat4_identity(c, m);
   mat4_rotate_euler(c, m, 0.0f, 0.0f, a);
-  const u32 p = mem_load32(ctrl + CTRLB_PARAMS);
-  mat4_rotate_euler(c, m, mem_loadf(p + PIVOTP_TILT_X), mem_loadf(p + PIVOTP_TILT_Y), 0.0f);
+  mat4_rotate_euler(c, m, cell_float(ctrl, PIVOTP_TILT_X), cell_float(ctrl, PIVOTP_TILT_Y), 0.0f);
   mat4_translate_v(c, m, pivot);
   const f32 along[4] = {0.0f, ctrl_param_float24(c, ctrl), 0.0f, 0.0f};
   mem_store128(point, along);

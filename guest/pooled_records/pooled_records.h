@@ -266,6 +266,8 @@ void animator_jump_end(GuestContext& c, u32 a, s32 anim, u32 out_min, u32 out_ma
 void animator_jump_start(GuestContext& c, u32 a, s32 anim, u32 out_min, u32 out_max);
 void animator_pose_at(GuestContext& c, u32 a, s32 anim, u32 t);
 void animator_bounds_at(GuestContext& c, u32 a, s32 anim, s32 t, u32 out_min, u32 out_max);
+// Whether the animator's set has animation `anim` where the world holds it.
+bool animator_has_anim(u32 a, s32 anim);
 s32 animator_anim_start(GuestContext& c, u32 a, s32 anim);
 s32 animator_anim_end(GuestContext& c, u32 a, s32 anim);
 void animator_tick(GuestContext& c, u32 a, f32 dt);

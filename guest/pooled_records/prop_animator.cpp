@@ -1,6 +1,8 @@
 // The prop animator: plays the named animations of a prop's animation set once or looped,
 // samples one rotation and one translation track per bone into the pose node's bone matrices,
 // and samples the animation's bounds track into the prop's box. Key times are milliseconds.
+#include <algorithm>
+
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/model/model.h"
@@ -9,6 +11,7 @@
 #include "guest/script/script.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
+#include "guest/world/world_image.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -26,19 +29,49 @@ inline u32 posed_bones(u32 a) {
   const bool held = mem_load32(a + ANIM_ROT_CURSORS) != 0 && mem_load32(a + ANIM_POS_CURSORS) != 0;
   return held ? bone_count(a) : 0;
 }
+// The pose node's bone matrices a pose writes: the posed bones, no more than the node's array
+// holds (the array its owner handed it; a world prop without its part table hands it none, and a
+// pose then writes none of what follows, its own animator among it), none without a node.
+u32 pose_matrices(u32 a, u32* matrices) {
+  const u32 node = mem_load32(a + ANIM_POSE_NODE);
+  *matrices = node != 0 ? mem_load32(node + XNODE_MATRICES) : 0;
+  return *matrices != 0 ? std::min(posed_bones(a), mem_load32(node + XNODE_MATRIX_COUNT)) : 0;
+}
 inline f32 entry_end(u32 a, s32 anim) {
   return mem_loadf(mem_load32(anim_set(a) + ANIMSET_ENTRIES) + ANIMSET_ENTRY_BYTES * u32(anim) + ANIMSET_ENTRY_END);
 }
+// Whether `bytes` bytes from `at` (a sum of the world's words, in 64 bits) lie in what the world
+// holds.
+bool held(u64 at, u64 bytes) { return at != 0 && at <= 0xffffffffu && world_block_left(u32(at)) >= bytes; }
+
 // The bone's track of the animation; 0 where the set's skeleton, its bones or the bone's tracks
-// are missing from the world's data (the bone is then sampled as a track without keys).
+// are missing from the world's data, or where they or the track's keys lie past what the world
+// holds (the bone is then sampled as a track without keys).
 u32 track_of(u32 a, u32 bone, s32 anim) {
   const u32 skeleton = mem_load32(anim_set(a) + ANIMSET_SKELETON);
-  const u32 bones = skeleton != 0 ? mem_load32(skeleton + SKEL_BONES) : 0;
-  const u32 tracks = bones != 0 ? mem_load32(bones + BONE_BYTES * bone + BONE_TRACKS) : 0;
-  if (tracks != 0) return tracks + TRACK_BYTES * u32(anim);
+  const u32 bones = held(skeleton, SKEL_BONES + 4) ? mem_load32(skeleton + SKEL_BONES) : 0;
+  const u64 b = u64(bones) + u64(BONE_BYTES) * bone;
+  const u32 tracks = bones != 0 && held(b, BONE_BYTES) ? mem_load32(u32(b) + BONE_TRACKS) : 0;
+  if (tracks == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[prop] animator at %08x: bone %u has no tracks: it is posed as by no keys\n", a,
+                 bone);
+    return 0;
+  }
+  const u64 t = u64(tracks) + u64(TRACK_BYTES) * u64(s64(anim));
+  if (anim >= 0 && held(t, TRACK_BYTES)) {
+    const u32 track = u32(t);
+    const u32 rot = mem_load16(track + TRACK_ROT_COUNT), pos = mem_load16(track + TRACK_POS_COUNT);
+    if ((rot == 0 || held(mem_load32(track + TRACK_ROT_KEYS), u64(rot) * ROT_KEY_BYTES)) &&
+        (pos == 0 || held(mem_load32(track + TRACK_POS_KEYS), u64(pos) * POS_KEY_BYTES)))
+      return track;
+  }
   static host::DiagLimit limit(8);
   if (limit.take())
-    host::diag("[prop] animator at %08x: bone %u has no tracks: it is posed as by no keys\n", a, bone);
+    host::diag("[prop] animator at %08x: bone %u's track of animation %d or its keys lie past "
+               "what the world holds: it is posed as by no keys\n",
+               a, bone, anim);
   return 0;
 }
 
@@ -89,7 +122,8 @@ void clear_cursors(GuestContext& c, u32 a) {
 void pose_bones(GuestContext& c, u32 a, s32 anim, u32 t, bool fresh) {
   GuestFrame frame(c, 48);
   const u32 q = frame.at(0), p = frame.at(16), cursor = frame.at(32);
-  const u32 n = posed_bones(a), matrices = mem_load32(mem_load32(a + ANIM_POSE_NODE) + XNODE_MATRICES);
+  u32 matrices = 0;
+  const u32 n = pose_matrices(a, &matrices);
   for (u32 i = 0; i < n; ++i, guest_back_edge(c, 0x251c60)) {
     const u32 track = track_of(a, i, anim);
     u32 rc = mem_load32(a + ANIM_ROT_CURSORS) + 4 * i, pc = mem_load32(a + ANIM_POS_CURSORS) + 4 * i;
@@ -105,7 +139,8 @@ void pose_bones(GuestContext& c, u32 a, s32 anim, u32 t, bool fresh) {
 }
 
 inline void update_pose_node(GuestContext& c, u32 a) {
-  cxx_vcall<void>(c, mem_load32(a + ANIM_POSE_NODE), XNODE_SLOT_UPDATE);
+  if (const u32 node = mem_load32(a + ANIM_POSE_NODE); node != 0)
+    cxx_vcall<void>(c, node, XNODE_SLOT_UPDATE);
 }
 
 void send_end_message(GuestContext& c, u32 a) {
@@ -193,20 +228,31 @@ void animator_pose_at(GuestContext& c, u32 a, s32 anim, u32 t) {
 }
 GUEST_FUNCTION(animator_pose_at, 0x251900)
 
-// A prop whose world data gives no bounds tracks keeps the box it has.
+// A prop whose world data gives no bounds tracks keeps the box it has; so does one whose track of
+// the animation, or its keys, lie past what the world holds.
 void animator_bounds_at(GuestContext& c, u32 a, s32 anim, s32 t, u32 out_min, u32 out_max) {
   if (!animated(a)) return;
   const u32 bounds = mem_load32(world_rec(a) + PROP_BOUNDS);
-  const u32 tracks = bounds != 0 ? mem_load32(bounds + BOUNDS_TRACKS) : 0;
+  const u32 tracks = held(bounds, BOUNDS_TRACKS + 4) ? mem_load32(bounds + BOUNDS_TRACKS) : 0;
   if (tracks == 0) {
     static host::DiagLimit limit(8);
     if (limit.take())
       host::diag("[prop] animator at %08x: its prop has no bounds tracks: its box is kept\n", a);
     return;
   }
-  const u32 track = tracks + 8 * u32(anim);
+  const u64 at = u64(tracks) + 8 * u64(s64(anim));
+  if (anim < 0 || !held(at, 8)) return;
+  const u32 track = u32(at);
   const u32 n = mem_load32(track), keys = mem_load32(track + 4);
   if (n == 0 || keys == 0) return;  // a track without keys has no box to give
+  if (!held(keys, u64(n) * BKEY_BYTES)) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[prop] animator at %08x: its bounds track of animation %d (%u keys) lies past "
+                 "what the world holds: its box is kept\n",
+                 a, anim, n);
+    return;
+  }
   auto key = [keys](u32 k) { return keys + BKEY_BYTES * k; };
   auto corners = [&](u32 k) {
     for (u32 i = 0; i < 12; i += 4) {
@@ -225,6 +271,10 @@ void animator_bounds_at(GuestContext& c, u32 a, s32 anim, s32 t, u32 out_min, u3
   lerp_xyz(c, out_max, key(u32(k)) + BKEY_MAX, key(u32(k) + 1) + BKEY_MAX, f);
 }
 GUEST_FUNCTION(animator_bounds_at, 0x251a30)
+
+bool animator_has_anim(u32 a, s32 anim) {
+  return anim >= 0 && anim < world_anim_entries_held(anim_set(a));
+}
 
 s32 animator_anim_start(GuestContext&, u32 a, s32 anim) {
   return anim <= 0 ? 0 : fpu_cvt_w(entry_end(a, anim - 1));

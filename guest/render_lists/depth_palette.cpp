@@ -26,7 +26,9 @@ void rlist_depth_palette_setup(GuestContext& c, u32 camera, u32 enable, f32 dist
   camera_set_depth_range(c, camera, s);
   fxr_fog_update_indices(c);
   fxr_fog_build_clut(c, DP_COLOURS, 128, 3, 0, 1, 2);
-  surface_init_clut(c, DP_PALETTE, DP_COLOURS, s32(DP_PALETTE_FORMAT), 0);
+  // Format 10 copies nothing: the palette's colours are the table itself, which the Surface's
+  // palette word names (a word of 0 would have its upload read 1024 bytes from address 0).
+  surface_init_clut(c, DP_PALETTE, DP_COLOURS, s32(DP_PALETTE_FORMAT), DP_COLOURS);
 }
 GUEST_FUNCTION(rlist_depth_palette_setup, 0x1ec830)
 

@@ -135,4 +135,9 @@ void dtype_index_animate(GuestContext& c, f32 dt) {
 }
 GUEST_FUNCTION(dtype_index_animate, 0x1f39e0)
 
+void dtype_index_clear(GuestContext&) {
+  for (u32 w : {MI_SLOTS, MI_KEY_SLOT, MI_PRESENT, MI_VALUES, MI_FIXED, MI_RUNTIME, MI_KEYS})
+    mem_store32(w, 0);
+}
+
 }  // namespace guest

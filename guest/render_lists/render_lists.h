@@ -435,6 +435,9 @@ void dtype_index_add(GuestContext& c, u32 material, u32 value);
 void dtype_index_remove(GuestContext& c, u32 material);
 u32 dtype_lookup_indexed(GuestContext& c, s32 key);
 void dtype_index_animate(GuestContext& c, f32 dt);
+// The index of no world: no key and no slot (a left level's tables lie in memory the heap has
+// taken back).
+void dtype_index_clear(GuestContext& c);
 
 void rlist_draw_sorted(GuestContext& c, u32 pass);
 void rlist_draw_group(GuestContext& c, u32 records, s32 first, s32 end, u32 total);

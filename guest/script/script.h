@@ -372,6 +372,7 @@ void bound_from_corners(GuestContext& c, u32 bound, u32 corners, u32 normals);
 // ScriptRequest (script memory): target reference, function-name string id, mode, delay, required
 // flow value. ScriptRequestRef (native memory): request pointer, owner instance pointer.
 constexpr u32 SREQ_TARGET = 0, SREQ_NAME = 4, SREQ_MODE = 8, SREQ_DELAY = 12, SREQ_FLOW = 16;
+constexpr u32 SREQ_RECORD_BYTES = 20;
 constexpr u32 SREQ_REF_REQUEST = 0, SREQ_REF_OWNER = 4;
 constexpr u32 SREQ_MODE_EVERY = 0, SREQ_MODE_ONCE = 1, SREQ_MODE_SPENT = 2;
 

@@ -59,10 +59,7 @@ u32 script_bind_static_instances(GuestContext& c, u32) {
     if (!script_in_ram(table, 4) || i >= mem_load32(table) || !script_in_ram(table + 4 + 4 * i, 4))
       break;
     const u32 p = mem_load32(table + 4 + 4 * i);
-    if (!script_in_ram(p, SINST_BYTES)) {
-      script_diag("static instance %u at 0x%08x lies outside guest RAM", i, p);
-      continue;
-    }
+    if (!script_instance_held(p, "static instance")) continue;
     if (mem_load8(p + SINST_FLAGS) & SINST_DETACHED) continue;
     const u32 id = mem_load32(p + SINST_NATIVE);
     u32 object = 0;
@@ -76,9 +73,11 @@ u32 script_bind_static_instances(GuestContext& c, u32) {
 }
 GUEST_FUNCTION(script_bind_static_instances, 0x2472a0)
 
+// The instance comes from a script (an object pool's native passes the one its script named):
+// it is bound only as a record of script memory.
 void script_bind_instance(GuestContext& c, u32 instance, u32 object) {
-  if (!script_in_ram(instance, SINST_BYTES)) {
-    script_diag("bind of the instance at 0x%08x outside guest RAM", instance);
+  if (!script_instance_held(instance, "bind")) {
+    if (instance == 0) script_diag("bind of the null instance: nothing is bound");
     return;
   }
   const u32 cls = mem_load32(instance + SINST_CLASS);
@@ -133,8 +132,11 @@ GUEST_FUNCTION(script_restore_stk, 0x247470)
 void script_clear_snapshot_flag(GuestContext&) { mem_store32(SCRIPT_SNAPSHOT_FLAG, 0); }
 GUEST_FUNCTION(script_clear_snapshot_flag, 0x247490)
 
+// A script's instance outside script memory, or one without a class, has no native class (0).
 u32 script_instance_native_class(GuestContext&, u32 instance) {
-  return mem_load32(mem_load32(instance + SINST_CLASS) + SCLASS_NATIVE_HASH);
+  if (!script_instance_held(instance, "native class")) return 0;
+  const u32 cls = mem_load32(instance + SINST_CLASS);
+  return script_in_ram(cls, SCLASS_BYTES) ? mem_load32(cls + SCLASS_NATIVE_HASH) : 0;
 }
 GUEST_FUNCTION(script_instance_native_class, 0x246e60)
 

@@ -21,10 +21,7 @@ inline s32 pushed_since(u32 t0) { return s32(vm_top() - t0) / 4; }
 // The native object a method acts on; 0 (with the game's log line naming the instance) when the
 // instance has none, so that no binding or native is made to act on a null object.
 u32 native_object(GuestContext& c, u32 instance) {
-  if (!script_in_ram(instance, SINST_BYTES)) {
-    script_diag("native call on the instance at 0x%08x outside guest RAM", instance);
-    return 0;
-  }
+  if (!script_instance_held(instance, "native call")) return 0;
   const u32 object = mem_load32(instance + SINST_NATIVE);
   if (object == 0)
     log_printf(c, FMT_NO_NATIVE_OBJECT, script_string(c, mem_load32(instance + SINST_NAME_ID)));
@@ -123,8 +120,8 @@ s32 script_call_native_init(GuestContext& c, u32 native, s32 args) {
   const u32 t0 = vm_top();
   mem_store32(SCRIPT_ARG_COUNT, u32(args));
   const u32 instance = script_instance_ptr(c, script_pop_cell(c));
-  if (instance == 0) return 0;
-  const u32 cls = script_in_ram(instance, SINST_BYTES) ? mem_load32(instance + SINST_CLASS) : 0;
+  if (!script_instance_held(instance, "initialising native")) return 0;
+  const u32 cls = mem_load32(instance + SINST_CLASS);
   if (!script_in_ram(cls, SCLASS_BYTES)) {
     script_diag("initialising native on the instance at 0x%08x without a class", instance);
     return 0;
@@ -139,7 +136,7 @@ GUEST_FUNCTION(script_call_native_init, 0x249990)
 // ---- native to script ----
 
 u32 script_find_function(GuestContext& c, u32 instance, u32 state, u32 hash) {
-  if (instance == 0 || !script_in_ram(instance, SINST_BYTES)) return 0;
+  if (!script_instance_held(instance, "function lookup")) return 0;
   const u32 cls = mem_load32(instance + SINST_CLASS);
   if (!script_in_ram(cls, SCLASS_BYTES)) {
     script_diag("instance at 0x%08x: class record 0x%08x outside guest RAM", instance, cls);
@@ -166,11 +163,7 @@ GUEST_FUNCTION(script_find_function, 0x2483d0)
 u32 script_prepare_call(GuestContext& c, u32 instance, u32 name) {
   if (mem_load32(SCRIPT_IMAGE) == 0) return 1;
   copy_registers(VM_SAVE, VM_BASE);
-  if (instance == 0) return 0;  // the null instance has no functions
-  if (!script_in_ram(instance, SINST_BYTES)) {
-    script_diag("call into the instance at 0x%08x outside guest RAM", instance);
-    return 0;
-  }
+  if (!script_instance_held(instance, "call into a script")) return 0;  // also the null one
   const u32 hash = name_hash(c, name);
   u32 f = script_find_function(c, instance, mem_load16(instance + SINST_STATE), hash);
   if (f == 0 || (mem_load8(instance + SINST_FLAGS) & SINST_NATIVE_CALL))
@@ -298,7 +291,7 @@ void script_broadcast(GuestContext& c, u32 name) {
     if (!script_in_ram(table, 4) || i >= mem_load32(table)) break;
     if (!script_in_ram(table + 4 + 4 * i, 4)) break;
     const u32 instance = mem_load32(table + 4 + 4 * i);
-    if (!script_in_ram(instance, SINST_BYTES)) break;
+    if (!script_instance_held(instance, "broadcast")) break;
     if (!(mem_load8(instance + SINST_FLAGS) & SINST_DETACHED)) script_call(c, instance, name);
     guest_back_edge(c, BROADCAST_HEAD);
   }
@@ -306,20 +299,20 @@ void script_broadcast(GuestContext& c, u32 name) {
 GUEST_FUNCTION(script_broadcast, 0x247690)
 
 u32 script_resume(GuestContext& c, u32 instance) {
-  if (instance == 0 || !script_in_ram(instance, SINST_BYTES)) return 1;  // nothing suspended
+  if (!script_instance_held(instance, "resume")) return 1;  // nothing suspended
   const u32 end = mem_load32(instance + SINST_SUSPEND_END);
   const u32 buffer = mem_load32(instance + SINST_SUSPEND_BUF);
   if (end == 0 || end <= buffer) return 1;
 
   u32 saved[4];
   for (u32 i = 0; i < 4; ++i) saved[i] = mem_load32(VM_BASE + 4 * i);
-  // The saved frame and its trailer come from the image's buffer: they must fit the value stack.
-  // The trailer is read only once the buffer up to it is known to lie in guest RAM (above the
-  // page at address 0: an instance without a buffer has none).
+  // The saved frame and its trailer come from the instance's buffer: they must fit the value
+  // stack. The trailer is read only once the buffer up to it is known to lie in script memory
+  // (an instance without a buffer has none).
   const ScriptLimits lim = script_limits();
   const u32 top = saved[3];
   const u64 bytes = u64(end) - 12 - buffer;
-  const bool inside = end >= u64(buffer) + 12 && script_in_ram(buffer, u64(end) - buffer);
+  const bool inside = end >= u64(buffer) + 12 && lim.holds(buffer, u64(end) - buffer);
   const s32 n = inside ? s32(mem_load32(end - 4)) : -1;
   if (!lim.ok || !inside || top < lim.stack_lo || u64(top) + bytes > lim.stack_hi || n < 0 ||
       4 * u64(n) + 4 > bytes) {

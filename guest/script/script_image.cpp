@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "guest/script/script_internal.h"
+#include "runtime/core/owned_memory.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -30,12 +31,23 @@ ScriptLimits script_limits() {
   if (image == 0 || header == 0 || stk == 0 || !script_in_ram(header, SHDR_BYTES)) return l;
   const u64 lo = u64(header) + mem_load32(header + SHDR_STACK);
   const u64 hi = u64(stk) + 4 + mem_load32(header + SHDR_STK_SIZE);
-  if (lo < u64(stk) + 4 || lo > hi || hi > RAM_SIZE || image >= RAM_SIZE) return l;
+  // Script memory in the run-time's part of RAM (or the page at address 0) is no script's.
+  if (lo < u64(stk) + 4 || lo > hi || hi > RAM_SIZE || image < NULL_PAGE_END ||
+      image >= RAM_SIZE || u64(stk) + 4 < owned::END)
+    return l;
   l.ok = true;
   l.code_lo = image;
+  l.mem_lo = stk + 4;
   l.stack_lo = u32(lo);
   l.stack_hi = u32(hi);
   return l;
+}
+
+bool script_instance_held(u32 instance, const char* what) {
+  if (script_memory_holds(instance, SINST_BYTES)) return true;
+  if (instance != 0)
+    script_diag("%s: the instance at 0x%08x lies outside script memory", what, instance);
+  return false;
 }
 
 namespace image_detail {
@@ -255,13 +267,27 @@ bool relocate_pass(GuestContext& c, u32 image, bool write) {
     script_diag("image at 0x%08x: the static-instance table lies outside the image", image);
     return false;
   }
+  // The instances and their suspend buffers are records of script memory, which the script
+  // reaches by reference (its extent is checked with the STK section below).
+  u32 stk_offset = 0, memory_bytes = 0;
+  r.read(image + SHDR_STK, stk_offset);
+  r.read(image + SHDR_STK_SIZE, memory_bytes);
+  const u64 memory_lo = u64(u32(image + stk_offset)) + 4, memory_hi = memory_lo + memory_bytes;
+  auto in_memory = [&](u32 at, u64 bytes, const char* what) {
+    if (at >= memory_lo && at + bytes <= memory_hi) return true;
+    script_diag("image at 0x%08x: the %s at 0x%08x lies outside script memory (0x%08llx..0x%08llx)",
+                image, what, at, (unsigned long long)memory_lo, (unsigned long long)memory_hi);
+    return false;
+  };
   for (u32 i = 0; i < n; ++i) {
     u32 p, cls, buffer;
     if (!r.rewrite(statics + 4 + 4 * i, SINST_BYTES, "instance", p) ||
+        !in_memory(p, SINST_BYTES, "static instance") ||
         !r.rewrite(p + SINST_CLASS, SCLASS_BYTES, "instance class", cls))
       return false;
     if (mem_load32(p + SINST_SUSPEND_BUF) != 0) {
       if (!r.rewrite(p + SINST_SUSPEND_BUF, 12, "suspend buffer", buffer) ||
+          !in_memory(buffer, 12, "suspend buffer") ||
           !r.store(p + SINST_SUSPEND_END, buffer, "suspend end"))
         return false;
     } else if (!r.read(p + SINST_SUSPEND_BUF, buffer)) {
@@ -272,8 +298,7 @@ bool relocate_pass(GuestContext& c, u32 image, bool write) {
 
   const u32 stk = section(r, first, SHDR_STK, SCRIPT_STK);
   if (!has_tag(r, stk, TAG_STK, "STK")) return false;
-  u32 memory_bytes = 0, stack_offset = 0;
-  r.read(image + SHDR_STK_SIZE, memory_bytes);
+  u32 stack_offset = 0;
   r.read(image + SHDR_STACK, stack_offset);
   const u64 memory_end = u64(stk) + 4 + memory_bytes;
   const u64 stack = u64(image) + stack_offset;
@@ -281,6 +306,13 @@ bool relocate_pass(GuestContext& c, u32 image, bool write) {
     script_diag("image at 0x%08x: the value stack at 0x%08llx lies outside script memory "
                 "(0x%08x..0x%08llx) or script memory outside the image", image,
                 (unsigned long long)stack, stk + 4, (unsigned long long)memory_end);
+    return false;
+  }
+  // The script writes its memory: the header it is read by, and the run-time's part of RAM, are
+  // not in it.
+  if (u64(stk) + 4 < u64(image) + SHDR_BYTES || u64(stk) + 4 < owned::END) {
+    script_diag("image at 0x%08x: script memory at 0x%08x overlaps the image's header or the "
+                "run-time's memory", image, stk + 4);
     return false;
   }
   if (write) {

@@ -45,12 +45,30 @@ inline bool script_no_variable(u32 variable, const char* native) {
 
 // Where the loaded image lets the interpreter go: code from the image's first byte to the end of
 // RAM, the value stack from the image's initial stack position to the end of script memory.
+//
+// Script memory, the STK data [STK + 4, + the header's size), is the script's own memory: it
+// holds the script's globals, its instances with their members and suspend buffers, its requests
+// and the value stack, and a reference names a record in it. Every variable a script reads or
+// writes, every block it copies and every instance or request it names lies there (`holds`);
+// nothing else is the script's (the image's header and tables, the run-time's memory below
+// 0x80000, the rest of guest RAM). Without a usable image nothing is.
 struct ScriptLimits {
   bool ok = false;
   u32 code_lo = 0;
+  u32 mem_lo = ~0u;  // script memory [mem_lo, stack_hi)
   u32 stack_lo = 0, stack_hi = 0;
+  bool holds(u32 address, u64 bytes) const {
+    return address >= mem_lo && u64(address) + bytes <= stack_hi;
+  }
 };
 ScriptLimits script_limits();
+// [address, address + bytes) lies in the loaded image's script memory (ScriptLimits::holds).
+inline bool script_memory_holds(u32 address, u64 bytes) {
+  return script_limits().holds(address, bytes);
+}
+// The record of a ScriptInstance at `instance` lies in script memory, with a line naming `what`
+// when it does not (the null instance has no line: it names nothing).
+bool script_instance_held(u32 instance, const char* what);
 
 // Runs a function from `offset` bytes after `start` to its RET or SUSPEND; false when the script
 // was stopped (bad image data). The caller has entered the frame and set the current instance.

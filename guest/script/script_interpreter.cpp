@@ -5,9 +5,12 @@
 // current instance for script_resume.
 //
 // The image is untrusted. Every stack movement stays between the frame's link cell and the end
-// of script memory, every variable access stays in guest RAM (frame and top relative ones in the
-// value stack), code is fetched only from the image to the end of RAM, and script nesting is
-// bounded; anything else stops the script with a "[script]" line.
+// of script memory, every variable access and block copy stays in the script's own memory
+// (script memory; frame and top relative ones in the value stack), every instance made current
+// lies there, natives are called only through code cells outside it (which the script cannot
+// write), code is fetched only from the image to the end of RAM, and script nesting is bounded;
+// anything else stops the script with a "[script]" line. A CALL on the null reference calls
+// nothing, as a method on it does.
 #include <cstring>
 
 #include "guest/script/script_internal.h"
@@ -212,10 +215,10 @@ struct Vm {
       default: return top;
     }
   }
-  // Frame- and top-relative variables stay in the value stack, the others in guest RAM.
+  // Frame- and top-relative variables stay in the value stack, the others in script memory.
   bool variable(u32 mode, u32 address, u64 bytes) const {
     if (mode >= 2) return address >= lim.stack_lo && u64(address) + bytes <= lim.stack_hi;
-    return script_in_ram(address, bytes);
+    return lim.holds(address, bytes);
   }
   bool code_cell(s32 index, u32& address) const {
     const s64 a = s64(code) + 4 * s64(index);
@@ -223,7 +226,7 @@ struct Vm {
     address = u32(a);
     return true;
   }
-  bool self_ok() const { return script_in_ram(self, SINST_BYTES); }
+  bool self_ok() const { return lim.holds(self, SINST_BYTES); }
 };
 
 // Kinds of native call instructions.
@@ -235,6 +238,8 @@ bool native_call(Vm& vm, NativeKind kind, s32 index, s32 a) {
     return vm.stop("native call arguments outside the frame");
   u32 at;
   if (!vm.code_cell(index, at)) return vm.stop("native code cell outside the image");
+  // A cell the script can write would let it choose what native code runs.
+  if (vm.lim.holds(at, 4)) return vm.stop("native code cell in script memory");
   const u32 target = vm.cell(at);
   const bool binding = kind == NativeKind::binding_on || kind == NativeKind::binding_this;
   if (binding) {
@@ -246,7 +251,7 @@ bool native_call(Vm& vm, NativeKind kind, s32 index, s32 a) {
     return vm.stop("native not registered");
   }
   if (kind == NativeKind::method_this || kind == NativeKind::binding_this) {
-    if (!vm.self_ok()) return vm.stop("current instance outside guest RAM");
+    if (!vm.self_ok()) return vm.stop("current instance outside script memory");
     mem_store8(vm.self + SINST_FLAGS, mem_load8(vm.self + SINST_FLAGS) | SINST_NATIVE_CALL);
   }
   if (!vm.room(1)) return vm.stop("value stack full");
@@ -269,16 +274,15 @@ bool native_call(Vm& vm, NativeKind kind, s32 index, s32 a) {
 }
 
 bool suspend(Vm& vm, u32 n) {
-  if (!vm.self_ok()) return vm.stop("current instance outside guest RAM");
+  if (!vm.self_ok()) return vm.stop("current instance outside script memory");
   const u32 buffer = mem_load32(vm.self + SINST_SUSPEND_BUF);
   if (buffer == 0) return vm.stop("SUSPEND on an instance without a suspend buffer");
   const s64 from = s64(vm.frame) - 4 * s64(s32(n));
   if (s32(n) < 0 || from < s64(vm.lim.stack_lo))
     return vm.stop("SUSPEND argument count outside the stack");
   const u32 bytes = vm.top - u32(from);
-  // The buffer lies in the image: the frame it keeps may not run past the image's bytes.
-  if (!script_in_ram(buffer, u64(bytes) + 12) || u64(bytes) + 12 > res_bytes_left(buffer))
-    return vm.stop("suspend buffer outside guest RAM or its image");
+  // The buffer is a record of script memory: the frame it keeps may not run past it.
+  if (!vm.lim.holds(buffer, u64(bytes) + 12)) return vm.stop("suspend buffer outside script memory");
   std::memmove(g_ram + buffer, g_ram + from, bytes);
   const u32 trailer = buffer + bytes;
   mem_store32(trailer, vm.offset + 5);
@@ -310,8 +314,10 @@ bool interpret(GuestContext& c, u32 start, u32 offset) {
     }
     const u32 pc = vm.start + vm.offset;
     if (pc < vm.lim.code_lo || pc >= RAM_SIZE) return vm.stop("code outside the image");
-    const u8 op = mem_load8(pc);
-    const u32 word = mem_load32(SCRIPT_HANDLER_TABLE + 4 * u32(op >> 2));
+    // Code lies in RAM above the page (the image's first byte is there), and so does the table.
+    const u8 op = g_ram[pc];
+    u32 word;
+    std::memcpy(&word, g_ram + SCRIPT_HANDLER_TABLE + 4 * u32(op >> 2), 4);
     const Handler h = handler_of(word);
     if (h == H_NONE) [[unlikely]] {
       vm.store();
@@ -342,8 +348,18 @@ bool interpret(GuestContext& c, u32 start, u32 offset) {
         if (!vm.code_cell(op_a, target)) return vm.stop("CALL target outside the image");
         if (!vm.room(1)) return vm.stop("value stack full");
         const s32 ref = s32(vm.cell(vm.top - 4 * u32(a)));
+        if (ref == 0) {  // no instance to run on: the arguments go, no results come
+          script_diag("CALL on the null reference at 0x%08x (function at 0x%08x) calls nothing",
+                      pc, vm.start);
+          vm.top -= 4 * u32(a);
+          vm.offset += 5;
+          break;
+        }
+        const u32 callee_self = vm.base + 4 * u32(ref / 4);
+        if (!vm.lim.holds(callee_self, SINST_BYTES))
+          return vm.stop("current instance outside script memory");
         const u32 caller = vm.self;
-        vm.self = vm.base + 4 * u32(ref / 4);
+        vm.self = callee_self;
         vm.push(vm.frame);
         vm.frame = vm.top - 4;
         vm.store();
@@ -501,7 +517,7 @@ bool interpret(GuestContext& c, u32 start, u32 offset) {
         vm.offset += u32(op_a);
         break;
       case H_SETSTATE:
-        if (!vm.self_ok()) return vm.stop("current instance outside guest RAM");
+        if (!vm.self_ok()) return vm.stop("current instance outside script memory");
         mem_store16(vm.self + SINST_STATE, u16(op_a));
         vm.offset += 3;
         break;

@@ -16,9 +16,15 @@ constexpr u32 REQ_FLOW_CONTROLLER = 0x399dd4, REQ_FLOW_VALUE_SLOT = 76;
 constexpr u32 REQ_DEFAULT_FUNCTION_NAME = 0x382d98;
 constexpr u32 REQ_STACK_TASK_BYTES = 64;  // a script-call task node built in the frame
 
-inline u32 req_request_of(u32 ref) { return mem_load32(ref + SREQ_REF_REQUEST); }
 // A cleared handle (rec8_clear, or a script that passed no request) holds no request: it has no
-// target and is never fired, and nothing is read or written at address 0.
+// target and is never fired, and nothing is read or written at address 0. The request is a record
+// of script memory that the script named: one outside it (one line) is no request either.
+inline u32 req_request_of(u32 ref) {
+  const u32 request = mem_load32(ref + SREQ_REF_REQUEST);
+  if (request == 0 || script_memory_holds(request, SREQ_RECORD_BYTES)) return request;
+  script_diag("the request at 0x%08x lies outside script memory: it holds no request", request);
+  return 0;
+}
 inline u32 req_word(u32 ref, u32 field) {
   const u32 request = req_request_of(ref);
   return request == 0 ? 0 : mem_load32(request + field);
@@ -76,7 +82,13 @@ void script_request_to_task(GuestContext& c, u32 ref) {
   if (script_request_mode(c, ref) == SREQ_MODE_SPENT) return;
   const s32 flow = deref_word16(c, ref);
   if (flow >= 0) {
+    // Without the flow controller (the front end has not set it) no flow value holds.
     const u32 controller = mem_load32(REQ_FLOW_CONTROLLER);
+    if (controller == 0 || mem_load32(controller) == 0) {
+      script_diag("a request waits for flow value %d with no flow controller: it does not fire",
+                  flow);
+      return;
+    }
     if (cxx_vcall<s32>(c, controller, REQ_FLOW_VALUE_SLOT) != flow) return;
   }
   u32 name = script_request_name(c, ref);

@@ -43,7 +43,8 @@ u32 controller_set(GuestContext& c) { return objslot_get(c, 0); }
 // w and h from a large object's definition (each halved) unless the script keeps its own.
 void target_size(GuestContext& c, u32 object, u8 keep_size, f32& w, f32& h) {
   if (keep_size != 0 || !native_is_kind(c, object, LOBJ_CLASS)) return;
-  const u32 def = mem_load32(object + LOBJ_DEF);
+  const u32 def = native_definition(object, "a target native");
+  if (def == 0) return;  // the script's sizes stand
   w = fpu_div(mem_loadf(def + LDEF_TARGET_W), 2.0f);
   h = fpu_div(mem_loadf(def + LDEF_TARGET_H), 2.0f);
 }
@@ -181,7 +182,8 @@ void nat_target_add_focus(GuestContext& c) {
     target_size(c, object, keep, w, h);
     mem_storef(offset, 0.0f);
     mem_storef(offset + 4, 0.0f);
-    mem_storef(offset + 8, mem_loadf(mem_load32(object + LOBJ_DEF) + LDEF_FOCUS_Z));
+    const u32 def = native_definition(object, "nat_target_add_focus");
+    mem_storef(offset + 8, def != 0 ? mem_loadf(def + LDEF_FOCUS_Z) : 0.0f);
     mem_storef(offset + 12, 0.0f);
   }
   const u32 set = controller_set(c);

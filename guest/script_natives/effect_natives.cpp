@@ -51,7 +51,7 @@ void end_ref(GuestContext& c) {
   NativeArgs a(c);
   const u32 ref = a.reference();
   const u32 node = ref != 0 ? mem_load32(ref) : 0;
-  if (node == 0) return;
+  if (!native_has_table(node, "a task-ending native", TASK_VTABLE)) return;
   ps2_invoke<void>(c, cxx_vslot(node, TASK_SLOT_INIT, TASK_VTABLE), node);
   mem_store32(ref, 0);
 }

@@ -32,10 +32,13 @@ constexpr u32 SPHERE_MASK = 7, SPHERE_NOTICE = 157;
 constexpr s32 HOLD_EVENT = 222, TAKE_EVENT = 223;
 constexpr u32 EVENT_KIND_HOLD = 5, MATRIX_BYTES = 64;
 
-// Plane +2048 = (n, -(position . n) + the definition's plane offset).
+// Plane +2048 = (n, -(position . n) + the definition's plane offset). Without a definition the
+// plane is left as it was.
 void set_plane(u32 object, u32 n) {
+  const u32 def = native_definition(object, "a plane native");
+  if (def == 0) return;
   const f32 d = dot3(object + GOBJ_POSITION, n);
-  const f32 w = fpu_add(fpu_neg(d), mem_loadf(mem_load32(object + LOBJ_DEF) + LDEF_PLANE_OFFSET));
+  const f32 w = fpu_add(fpu_neg(d), mem_loadf(def + LDEF_PLANE_OFFSET));
   for (u32 k = 0; k < 12; k += 4) mem_store32(object + LOBJ_PLANE + k, mem_load32(n + k));
   mem_storef(object + LOBJ_PLANE + 12, w);
 }
@@ -128,13 +131,17 @@ void nat_lobj_comp_clear_target(GuestContext& c) {
 }
 GUEST_FUNCTION(nat_lobj_comp_clear_target, 0x1a5730)
 
+// The held object's events and the holder's operation go through their tables: without either
+// nothing is held or let go.
 void nat_lobj_attach_to_holder(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object();
   const u8 attach = a.flag();
   const s32 slot = a.integer();
   a.flag();
-  if (x == 0 || y == 0) return;
+  if (!native_has_table(x, "nat_lobj_attach_to_holder") ||
+      !native_has_table(y, "nat_lobj_attach_to_holder"))
+    return;
   if (attach == 0) {
     lobj_event_fire(c, x, EVENT_KIND_HOLD, HOLD_EVENT);
     lobj_body_switch(c, x, 0u, 0u);
@@ -151,7 +158,9 @@ void nat_lobj_grab_or_release(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object();
   const u8 take = a.flag();
-  if (x == 0 || y == 0) return;
+  if (!native_has_table(x, "nat_lobj_grab_or_release") ||
+      !native_has_table(y, "nat_lobj_grab_or_release"))
+    return;
   if (take == 0) {
     lobj_event_fire(c, x, EVENT_KIND_HOLD, TAKE_EVENT);
     ps2_invoke<void>(c, cxx_vslot(x, LOP_RELEASE, GOBJ_VTABLE), x, 0u, 1u, 0.0f);
@@ -165,7 +174,8 @@ GUEST_FUNCTION(nat_lobj_grab_or_release, 0x1a5cc0, 0x1a5dc0)
 void nat_lobj_release(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object();
-  if (x != 0 && y != 0) ps2_invoke<void>(c, cxx_vslot(x, LOP_RELEASE, GOBJ_VTABLE), x, y, 0u, 0.0f);
+  if (native_has_table(x, "nat_lobj_release") && native_has_table(y, "nat_lobj_release"))
+    ps2_invoke<void>(c, cxx_vslot(x, LOP_RELEASE, GOBJ_VTABLE), x, y, 0u, 0.0f);
 }
 GUEST_FUNCTION(nat_lobj_release, 0x1a5d70)
 
@@ -179,9 +189,11 @@ void nat_sphere_notify(GuestContext& c) {
   mem_store32(scan + BSCAN_MASK, SPHERE_MASK);
   mem_store32(scan + BSCAN_COUNT, 0);
   pool384_collect_sphere(c, BODY_POOL, scan);
+  // A body without an owner, or an owner without its table, is no hit to tell.
   for (u32 i = 0; i < mem_load32(scan + BSCAN_COUNT) && i < BSCAN_MAX; ++i) {
     const u32 hit = mem_load32(scan + BSCAN_OWNERS + 4 * i);
-    ps2_invoke<void>(c, cxx_vslot(hit, LOP_216, GOBJ_VTABLE), hit, SPHERE_NOTICE);
+    if (native_found_object(hit, "nat_sphere_notify", "hit's owner"))
+      ps2_invoke<void>(c, cxx_vslot(hit, LOP_216, GOBJ_VTABLE), hit, SPHERE_NOTICE);
   }
 }
 GUEST_FUNCTION(nat_sphere_notify, 0x1a5e00)
@@ -200,11 +212,13 @@ GUEST_FUNCTION(nat_lobj_comp_get_link12, 0x1a5f90)
 void nat_lobj_comp_get_link4(GuestContext& c) { push_component_link(c, LCOMP_LINK4); }
 GUEST_FUNCTION(nat_lobj_comp_get_link4, 0x1a6270)
 
-// The first two objects are tested for 0 (which would reach operations through no table).
+// The first two objects are tested for 0 and for their tables (which the hand-over calls
+// through).
 void nat_lobj_hand_over(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object(), z = a.object();
-  if (x == 0 || y == 0) return;
+  if (!native_has_table(x, "nat_lobj_hand_over") || !native_has_table(y, "nat_lobj_hand_over"))
+    return;
   const u32 m = a.space(64);
   copy_matrix(m, x + GOBJ_MATRIX);
   if (obj_is_kind_of(c, x, ST12_CLASS)) st12_get_frame_turned(c, x, m);
@@ -250,7 +264,10 @@ GUEST_FUNCTION(nat_st12_set_float2712, 0x1a6ba0)
 void nat_obj_place_relative(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object(), offset = a.vector(), angles = a.vector();
-  if (x == 0) return;
+  // Neither object may lack its table, which the placement calls through.
+  if (!native_has_table(x, "nat_obj_place_relative") ||
+      (y != 0 && !native_has_table(y, "nat_obj_place_relative")))
+    return;
   const u32 f = a.space(64), l = a.space(64), p = a.space(64);
   const bool y_large = native_is_kind(c, y, LOBJ_CLASS);
   if (y_large && ps2_invoke<u32>(c, cxx_vslot(y, LOP_HAS_FRAME, GOBJ_VTABLE), y) != 0) {

@@ -17,8 +17,9 @@ using namespace natives;
 constexpr u8 F494_BIT5 = 0x20, F489_BIT3 = 0x08, F489_BIT4 = 0x10, F489_BIT5 = 0x20;
 constexpr u8 F488_BIT0 = 0x01, F490_BIT2 = 0x04, F490_BIT3 = 0x08;
 
+// An object without its table of operations is not active (nothing is asked through it).
 bool lobj_active(GuestContext& c, u32 object) {
-  return lobj_is_alive(c, object) != 0 &&
+  return native_has_table(object, "a large object's native") && lobj_is_alive(c, object) != 0 &&
          ps2_invoke<u32>(c, cxx_vslot(object, LOP_ACTIVE, GOBJ_VTABLE), object) != 0;
 }
 
@@ -27,7 +28,8 @@ void lobj_event(GuestContext& c, u32 kind, bool fire) {
   NativeArgs a(c);
   const u32 object = a.object();
   const s32 id = a.integer();
-  if (object == 0) return;
+  // A posted or fired event is raised through the object's table.
+  if (!native_has_table(object, "a large object's event native")) return;
   if (fire)
     lobj_event_fire(c, object, kind, id);
   else
@@ -138,9 +140,11 @@ GUEST_FUNCTION(nat_registry_key_is_object, 0x1a3e20)
 void nat_lobj_holder_query_is(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object();
+  // No holder (its word 0) carries nothing; nor does one without its table.
   const u32 holder = x != 0 ? mem_load32(x + LOBJ_HOLDER) : 0;
-  script_push_bool(c, holder != 0 && ps2_invoke<u32>(c, cxx_vslot(holder, LOP_CARRIED, GOBJ_VTABLE),
-                                                     holder) == y);
+  script_push_bool(c, holder != 0 && native_has_table(holder, "nat_lobj_holder_query_is") &&
+                          ps2_invoke<u32>(c, cxx_vslot(holder, LOP_CARRIED, GOBJ_VTABLE),
+                                          holder) == y);
 }
 GUEST_FUNCTION(nat_lobj_holder_query_is, 0x1a3e90)
 
@@ -239,7 +243,8 @@ void nat_lobj_event_post_delayed(GuestContext& c) {
   const u32 object = a.object();
   const s32 id = a.integer();
   const f32 delay = a.real();
-  if (object != 0) lobj_event_post_delayed(c, object, u32(id), delay);
+  if (native_has_table(object, "nat_lobj_event_post_delayed"))
+    lobj_event_post_delayed(c, object, u32(id), delay);
 }
 GUEST_FUNCTION(nat_lobj_event_post_delayed, 0x1a4770)
 
@@ -278,7 +283,7 @@ GUEST_FUNCTION(nat_lobj_set_flag488_bit0, 0x1a48e0)
 void nat_obj_kill(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
-  if (object == 0) return;
+  if (!native_has_table(object, "nat_obj_kill")) return;
   seq_reset_named(c, mem_load32(object + GOBJ_NAME));
   ps2_invoke<void>(c, cxx_vslot(object, LOP_172, GOBJ_VTABLE), object);
   spawntab_despawn(c, object);
@@ -288,7 +293,7 @@ GUEST_FUNCTION(nat_obj_kill, 0x1a4a60)
 void nat_obj_call160_log(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
-  if (object == 0) return;
+  if (!native_has_table(object, "nat_obj_call160_log")) return;
   ps2_invoke<void>(c, cxx_vslot(object, LOP_160, GOBJ_VTABLE), object);
   evlog_add_type3_single(c, object);
 }
@@ -313,10 +318,15 @@ void nat_lobj_set_floats1336(GuestContext& c) {
   f32 v[3];
   for (f32& x : v) x = a.real();
   if (!native_is_kind(c, object, LOBJ_CLASS)) return;
-  const u32 def = mem_load32(object + LOBJ_DEF);
-  for (u32 i = 0; i < 3; ++i)
-    mem_storef(object + LOBJ_F1336 + 4 * i,
-               v[i] == 0.0f ? mem_loadf(def + LDEF_F204 + 4 * i) : v[i]);
+  // Without a definition a value that would take its default is left as it was.
+  const bool defaults = v[0] == 0.0f || v[1] == 0.0f || v[2] == 0.0f;
+  const u32 def = defaults ? native_definition(object, "nat_lobj_set_floats1336") : 0;
+  for (u32 i = 0; i < 3; ++i) {
+    if (v[i] != 0.0f)
+      mem_storef(object + LOBJ_F1336 + 4 * i, v[i]);
+    else if (def != 0)
+      mem_storef(object + LOBJ_F1336 + 4 * i, mem_loadf(def + LDEF_F204 + 4 * i));
+  }
 }
 GUEST_FUNCTION(nat_lobj_set_floats1336, 0x1a4be0)
 
@@ -338,9 +348,13 @@ void nat_lobj_set_floats1348(GuestContext& c) {
   const u32 object = a.object();
   const f32 fa = a.real(), fb = a.real();
   if (!native_is_kind(c, object, LOBJ_CLASS)) return;
-  const u32 def = mem_load32(object + LOBJ_DEF);
-  mem_storef(object + LOBJ_SENSE_RANGE, fa == -1.0f ? mem_loadf(def + LDEF_F216) : fa);
-  mem_storef(object + LOBJ_SENSE_ANGLE, fb == -1.0f ? mem_loadf(def + LDEF_F252) : fb);
+  // Without a definition a value that would take its default is left as it was.
+  const u32 def =
+      fa == -1.0f || fb == -1.0f ? native_definition(object, "nat_lobj_set_floats1348") : 0;
+  if (fa != -1.0f || def != 0)
+    mem_storef(object + LOBJ_SENSE_RANGE, fa == -1.0f ? mem_loadf(def + LDEF_F216) : fa);
+  if (fb != -1.0f || def != 0)
+    mem_storef(object + LOBJ_SENSE_ANGLE, fb == -1.0f ? mem_loadf(def + LDEF_F252) : fb);
 }
 GUEST_FUNCTION(nat_lobj_set_floats1348, 0x1a4d80)
 

@@ -32,7 +32,8 @@ void state_bit(GuestContext& c, u32 field, u8 mask, bool large_only) {
 void state_op(GuestContext& c, u32 slot, bool with_zero) {
   NativeArgs a(c);
   const u32 object = a.object();
-  if (!native_is_kind(c, object, LOBJ_CLASS)) return;
+  if (!native_is_kind(c, object, LOBJ_CLASS) || !native_has_table(object, "a large object's native"))
+    return;
   if (with_zero)
     ps2_invoke<void>(c, cxx_vslot(object, slot, GOBJ_VTABLE), object, 0u);
   else
@@ -43,7 +44,8 @@ void state_op(GuestContext& c, u32 slot, bool with_zero) {
 void state_by_name(GuestContext& c, u32 (*find)(GuestContext&, u32), u32 slot) {
   NativeArgs a(c);
   const u32 object = a.object(), name = a.string();
-  if (!native_is_kind(c, object, LOBJ_CLASS)) return;
+  if (!native_is_kind(c, object, LOBJ_CLASS) || !native_has_table(object, "a large object's native"))
+    return;
   const u32 record = find(c, name);
   if (record != 0) ps2_invoke<void>(c, cxx_vslot(object, slot, GOBJ_VTABLE), object, record);
 }
@@ -58,8 +60,11 @@ void nat_lobj_set_float1356(GuestContext& c) {
   const u32 object = a.object();
   const f32 value = a.real();
   if (!native_is_kind(c, object, LOBJ_CLASS)) return;
-  mem_storef(object + LOBJ_F1356,
-             value == -1.0f ? mem_loadf(mem_load32(object + LOBJ_DEF) + LDEF_F232) : value);
+  if (value != -1.0f) {
+    mem_storef(object + LOBJ_F1356, value);
+  } else if (const u32 def = native_definition(object, "nat_lobj_set_float1356"); def != 0) {
+    mem_storef(object + LOBJ_F1356, mem_loadf(def + LDEF_F232));
+  }
 }
 GUEST_FUNCTION(nat_lobj_set_float1356, 0x1a4e50)
 
@@ -83,7 +88,7 @@ void nat_lobj_call268(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   const u8 flag = a.flag();
-  if (native_is_kind(c, object, LOBJ_CLASS))
+  if (native_is_kind(c, object, LOBJ_CLASS) && native_has_table(object, "nat_lobj_call268"))
     ps2_invoke<void>(c, cxx_vslot(object, LOP_268, GOBJ_VTABLE), object, u32(flag));
 }
 GUEST_FUNCTION(nat_lobj_call268, 0x1a5210)
@@ -92,7 +97,9 @@ void nat_lobj_apply_rule_record(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   const s32 rule = a.integer();
-  if (!native_is_kind(c, object, LOBJ_CLASS)) return;
+  if (!native_is_kind(c, object, LOBJ_CLASS) ||
+      !native_has_table(object, "nat_lobj_apply_rule_record"))
+    return;
   const u32 flag = a.space(4), id = a.space(4);
   if (tagpool_spawn_decide(c, rule, object, flag, id) == 0) return;
   const u32 record6 = table_find(c, RULE_CATEGORY, s32(mem_load32(id)));
@@ -140,7 +147,7 @@ void nat_obj_call28_res_entry(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object();
   const s32 list = a.integer();
-  if (x == 0 || y == 0) return;
+  if (y == 0 || !native_has_table(x, "nat_obj_call28_res_entry")) return;
   const s32 entry = model_obj_res_list_entry(c, mem_load32(y + LOBJ_MODEL), u32(list), 0);
   ps2_invoke<void>(c, cxx_vslot(x, LOP_28, GOBJ_VTABLE), x, y, entry);
 }
@@ -149,7 +156,8 @@ GUEST_FUNCTION(nat_obj_call28_res_entry, 0x1a58b0)
 void nat_obj_call20(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object();
-  if (x != 0 && y != 0) ps2_invoke<void>(c, cxx_vslot(x, LOP_NOTIFY20, GOBJ_VTABLE), x, 0u);
+  if (y != 0 && native_has_table(x, "nat_obj_call20"))
+    ps2_invoke<void>(c, cxx_vslot(x, LOP_NOTIFY20, GOBJ_VTABLE), x, 0u);
 }
 GUEST_FUNCTION(nat_obj_call20, 0x1a5920)
 
@@ -170,7 +178,7 @@ void nat_lobj_call388(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   const s32 value = a.integer();
-  if (native_is_kind(c, object, LOBJ_CLASS))
+  if (native_is_kind(c, object, LOBJ_CLASS) && native_has_table(object, "nat_lobj_call388"))
     ps2_invoke<void>(c, cxx_vslot(object, LOP_388, GOBJ_VTABLE), object, value);
 }
 GUEST_FUNCTION(nat_lobj_call388, 0x1a5a80)
@@ -179,6 +187,7 @@ void nat_lobj_state_is14(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   script_push_bool(c, native_is_kind(c, object, LOBJ_CLASS) &&
+                          native_has_table(object, "nat_lobj_state_is14") &&
                           ps2_invoke<u32>(c, cxx_vslot(object, LOP_STATE, GOBJ_VTABLE), object) ==
                               STATE_CODE_14);
 }
@@ -200,7 +209,8 @@ GUEST_FUNCTION(nat_registry_set_float_a, 0x1a5dd0)
 void nat_lobj_post_event_219(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
-  if (native_is_kind(c, object, LOBJ_CLASS)) lobj_event_post(c, object, 3, 219);
+  if (native_is_kind(c, object, LOBJ_CLASS) && native_has_table(object, "nat_lobj_post_event_219"))
+    lobj_event_post(c, object, 3, 219);
 }
 GUEST_FUNCTION(nat_lobj_post_event_219, 0x1a5ea0)
 
@@ -214,7 +224,7 @@ void nat_st03_call292(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   u32 r = 0;
-  if (native_is_kind(c, object, ST03_CLASS))
+  if (native_is_kind(c, object, ST03_CLASS) && native_has_table(object, "nat_st03_call292"))
     r = ps2_invoke<u32>(c, cxx_vslot(object, LOP_292, GOBJ_VTABLE), object) & 0xff;
   script_push_bool(c, r);
 }
@@ -301,7 +311,8 @@ GUEST_FUNCTION(nat_lobj_has_target, 0x1a4f50)
 void nat_lobj_cue_about_196(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
-  if (!native_is_kind(c, object, LOBJ_CLASS)) return;
+  if (!native_is_kind(c, object, LOBJ_CLASS) || !native_has_table(object, "nat_lobj_cue_about_196"))
+    return;
   const u32 other = ps2_invoke<u32>(c, cxx_vslot(object, LOBJ_SLOT_TARGET, GOBJ_VTABLE), object);
   if (other != 0) lobj_request_cue_against(c, object, other);
 }

@@ -22,8 +22,10 @@ constexpr u32 STATE_FLAG_COUNT = 40, STATE_VALUE_COUNT = 10;
 constexpr u32 LOBJ_HALF2024 = 2024, OBJECT_PLACE_SLOT = 44;
 // BodyScan fields of the two scans.
 
-// The code-21 message: the sender and an amount.
+// The code-21 message: the sender and an amount. A receiver word of 0 (a body without an owner)
+// or a receiver without its table gets none.
 void send_amount(GuestContext& c, u32 receiver, u32 sender, s32 amount) {
+  if (!native_found_object(receiver, "an amount message native", "receiver")) return;
   GuestFrame frame(c, 48);
   const u32 msg = frame.at(0);
   for (u32 k = 0; k < 40; k += 4) mem_store32(msg + k, 0);
@@ -117,7 +119,10 @@ void nat_message_record_to_object(GuestContext& c) {
   const u8 side0 = a.flag(), sides = a.flag();
   if (target == 0) return;
   if (obj_is_kind_of(c, target, LOBJ_CLASS)) {
-    const u32 side = mem_load32(mem_load32(target + LOBJ_DEF) + LDEF_SIDE);
+    // The side test needs the definition: a large object without one (its word 0) gets nothing.
+    const u32 def = mem_load32(target + LOBJ_DEF);
+    if (!native_word_present(def, "nat_message_record_to_object", "target's definition")) return;
+    const u32 side = mem_load32(def + LDEF_SIDE);
     if ((side0 == 0 && side == 0) || (sides == 0 && side != 0)) return;
   }
   if (sender == 0) return;
@@ -148,9 +153,11 @@ void nat_flow_set_value(GuestContext& c) {
 }
 GUEST_FUNCTION(nat_flow_set_value, 0x1acd40)
 
+// Before the front end sets the flow object (its word 0) there is no flow value: 0.
 void nat_flow_get_value(GuestContext& c) {
   const u32 flow = mem_load32(FLOW_OBJECT);
-  script_push_int(c, cxx_vcall<s32>(c, flow, FLOW_OP_GET));
+  const bool known = native_found_object(flow, "nat_flow_get_value", "flow object", 0);
+  script_push_int(c, known ? cxx_vcall<s32>(c, flow, FLOW_OP_GET) : 0);
 }
 GUEST_FUNCTION(nat_flow_get_value, 0x1acd70)
 
@@ -215,7 +222,7 @@ void nat_object_place(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object(), position = a.vector(), angles = a.vector();
   const s32 n = a.integer();
-  if (object == 0) return;
+  if (!native_has_table(object, "nat_object_place")) return;
   obj_set_position(c, object, position);
   obj_set_rotation(c, object, angles);
   ps2_invoke<void>(c, cxx_vslot(object, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), object);

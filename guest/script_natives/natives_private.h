@@ -9,6 +9,7 @@
 #include "guest/script_natives/script_natives.h"
 #include "guest/state_handlers/target_queries.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace natives {
@@ -16,6 +17,49 @@ namespace natives {
 // The class test of the natives: a null object fails it.
 inline bool native_is_kind(GuestContext& c, u32 object, u32 descriptor) {
   return object != 0 && obj_is_kind_of(c, object, descriptor);
+}
+
+// Whether a native may call through `object`'s table of operations (word +24, or `field`): a null
+// object has none, and neither has an object whose table word is 0 or an address outside RAM
+// above the page, which the native then leaves out as it would a null one (one "[script]" line
+// naming it), calling nothing through address 0.
+inline bool native_has_table(u32 object, const char* native, u32 field = GOBJ_VTABLE) {
+  if (object == 0) return false;
+  static host::DiagLimit limit(32);
+  // An address a script gave as an integer may name no memory at all.
+  if (object < NULL_PAGE_END || u64(object) + field + 4 > RAM_SIZE) {
+    if (limit.take())
+      host::diag("[script] %s: 0x%08x names no object in guest RAM: nothing is called\n", native,
+                 object);
+    return false;
+  }
+  if (mem_load32(object + field) != 0) return true;
+  if (limit.take())
+    host::diag("[script] %s: the object at 0x%08x has no table of operations: nothing is called "
+               "through it\n", native, object);
+  return false;
+}
+
+// A word a native follows (a hit's owner, a holder, a task's owner, a definition): 0 names
+// nothing to read or call, with one line naming the native and the word.
+inline bool native_word_present(u32 word, const char* native, const char* what) {
+  if (word != 0) return true;
+  static host::DiagLimit limit(32);
+  if (limit.take()) host::diag("[script] %s: the %s word is 0: left out\n", native, what);
+  return false;
+}
+
+// An object a native finds through a word and calls through its table.
+inline bool native_found_object(u32 object, const char* native, const char* what,
+                                u32 field = GOBJ_VTABLE) {
+  return native_word_present(object, native, what) && native_has_table(object, native, field);
+}
+
+// A large object's definition (+476), which natives read defaults and sizes from; 0, with one
+// line, for an object that has none: what would come from it is left out.
+inline u32 native_definition(u32 object, const char* native) {
+  const u32 def = mem_load32(object + LOBJ_DEF);
+  return native_word_present(def, native, "large object's definition") ? def : 0;
 }
 
 // The native object of a script instance when it is of the class, else 0 (the class test itself

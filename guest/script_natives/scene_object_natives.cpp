@@ -163,7 +163,7 @@ void nat_object_set_world_item(GuestContext& c) {
   const u32 instance = a.instance();
   const s32 index = a.integer();
   const u32 object = native_instance_object(c, instance, CLASS_SCRIPTABLE);
-  if (object == 0) return;
+  if (!native_has_table(object, "nat_object_set_world_item")) return;
   // An index that names none of the world's items (or no world) sets nothing.
   const u32 item = world_item_record(c, index);
   if (item != 0 && strcmp(c, item, NO_ITEM_TEXT) != 0)
@@ -182,6 +182,7 @@ void nat_object_set_mode_flags(GuestContext& c) {
   const u32 object = a.object();
   const u8 first = a.flag(), second = a.flag();
   if (native_is_kind(c, object, LOBJ_CLASS)) {
+    if (!native_has_table(object, "nat_object_set_mode_flags")) return;
     ps2_invoke<void>(c, cxx_vslot(object, MODE_SLOT, GOBJ_VTABLE), object, u32(first));
     const u8 b = mem_load8(object + LOBJ_FLAGS492);
     mem_store8(object + LOBJ_FLAGS492, second != 0 ? u8(b | F492_BIT7) : u8(b & ~F492_BIT7));
@@ -194,16 +195,21 @@ GUEST_FUNCTION(nat_object_set_mode_flags, 0x1ad790)
 void nat_object_warp(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object(), position = a.vector();
-  if (object == 0) return;
+  if (!native_has_table(object, "nat_object_warp")) return;
   obj_set_position(c, object, position);
   ps2_invoke<void>(c, cxx_vslot(object, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), object);
   if (!obj_is_kind_of(c, object, LOBJ_CLASS)) return;
   const u32 machine = mem_load32(object + LOBJ_MACHINE);
-  if (machine != 0 && ((mem_load8(object + LOBJ_FLAGS489) & F489_BIT1) != 0 ||
-                       s32(lobj_get_state_code(c, object)) == STATE_CODE_22)) {
-    const u32 first = mem_load32(mem_load32(mem_load32(machine + MACHINE_DEF) + MACHINE_DEF_FIRST));
-    cxx_vcall<void>(c, machine, MACHINE_OP_ENTER, first);
-    cxx_vcall<void>(c, machine, MACHINE_OP_16, 0u);
+  if (machine != 0 && native_has_table(machine, "nat_object_warp", 0) &&
+      ((mem_load8(object + LOBJ_FLAGS489) & F489_BIT1) != 0 ||
+       s32(lobj_get_state_code(c, object)) == STATE_CODE_22)) {
+    // The first state comes through the machine's definition: without one nothing is entered.
+    const u32 def = mem_load32(machine + MACHINE_DEF);
+    const u32 first_at = def != 0 ? mem_load32(def + MACHINE_DEF_FIRST) : 0;
+    if (native_word_present(first_at, "nat_object_warp", "machine's first state")) {
+      cxx_vcall<void>(c, machine, MACHINE_OP_ENTER, mem_load32(first_at));
+      cxx_vcall<void>(c, machine, MACHINE_OP_16, 0u);
+    }
   }
   if (lobj_component_code_is14(c, object) != 0) lobj_component_notify14(c, object);
   if (!obj_is_kind_of(c, object, COBJ_CLASS)) return;
@@ -217,7 +223,7 @@ GUEST_FUNCTION(nat_object_warp, 0x1ad890)
 void nat_object_set_rotation(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object(), angles = a.vector();
-  if (object == 0) return;
+  if (!native_has_table(object, "nat_object_set_rotation")) return;
   obj_set_rotation(c, object, angles);
   ps2_invoke<void>(c, cxx_vslot(object, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), object);
 }

@@ -144,14 +144,16 @@ GUEST_FUNCTION(nat_sphere_in_view, 0x1ac3c0)
 void nat_object_op60(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
-  if (object != 0) ps2_invoke<void>(c, cxx_vslot(object, 60, GOBJ_VTABLE), object);
+  if (native_has_table(object, "nat_object_op60"))
+    ps2_invoke<void>(c, cxx_vslot(object, 60, GOBJ_VTABLE), object);
 }
 GUEST_FUNCTION(nat_object_op60, 0x1ac410)
 
 void nat_object_op64(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
-  if (object != 0) ps2_invoke<void>(c, cxx_vslot(object, 64, GOBJ_VTABLE), object);
+  if (native_has_table(object, "nat_object_op64"))
+    ps2_invoke<void>(c, cxx_vslot(object, 64, GOBJ_VTABLE), object);
 }
 GUEST_FUNCTION(nat_object_op64, 0x1ac450)
 
@@ -173,6 +175,7 @@ GUEST_FUNCTION(nat_set_app_mode, 0x1ac510)
 
 // Sends the code-18 message of a category-3 record to a receiver (its operation +32).
 void natives::send_record_message(GuestContext& c, u32 receiver, u32 sender, u32 record) {
+  if (!native_found_object(receiver, "a record message native", "receiver")) return;
   GuestFrame frame(c, 48);
   const u32 msg = frame.at(0);
   for (u32 k = 0; k < 48; k += 4) mem_store32(msg + k, 0);

@@ -57,10 +57,12 @@ void inst_link(GuestContext& c, u32 vtable, u16 kind, u32 word) {
   NativeArgs a(c);
   const u32 source = a.object(), owner = a.object();
   if (source == 0 || owner == 0) return;
+  // A source without its script instance (word +196 of 0) has no words to link.
+  const u32 inst = mem_load32(source + SCRIPTABLE_INSTANCE);
+  if (!native_word_present(inst, "an instance-link task native", "source's instance")) return;
   const u32 node = rec_task_alloc(c, 64);
   if (node == 0) return;
   start_chain(node, {VT_INST_LINK, vtable}, kind);
-  const u32 inst = mem_load32(source + SCRIPTABLE_INSTANCE);
   mem_store32(node + INSTLINK_WORD, inst + SINST_LINK_WORD);
   mem_store32(node + INSTLINK_VALUE, mem_load32(inst + word));
   ps2_invoke<void>(c, cxx_vslot(node, TASK_SLOT_INIT, TASK_VTABLE), node);
@@ -135,7 +137,7 @@ GUEST_FUNCTION(nat_task_add_dir_ext, 0x1a2af0)
 void nat_task_stop_notify(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object(), ref = a.reference();
-  if (object == 0 || ref == 0) return;
+  if (!native_has_table(object, "nat_task_stop_notify") || ref == 0) return;
   const u32 task = mem_load32(ref);
   if (task == 0) return;
   if (mem_load8(task + DIR_FLAG) == 0) {

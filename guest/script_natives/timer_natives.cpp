@@ -37,7 +37,8 @@ void dialog_op(GuestContext& c, u32 show, u32 flag) {
   const u32 screen = mem_load32(GAME_SCREEN);
   if (screen == 0) return;
   const u32 dialog = mem_load32(screen + SCREEN_DIALOG);
-  ps2_invoke<void>(c, cxx_vslot(dialog, DIALOG_OP_SHOW), dialog, show, flag, 0u);
+  if (native_found_object(dialog, "a dialog native", "game screen's dialog", 0))
+    ps2_invoke<void>(c, cxx_vslot(dialog, DIALOG_OP_SHOW), dialog, show, flag, 0u);
 }
 
 void st06_flag_write(GuestContext& c, u8 value) {
@@ -133,7 +134,8 @@ void nat_dialog_show(GuestContext& c) {
   const u8 flag = a.flag();
   const u32 screen = mem_load32(GAME_SCREEN);
   if (screen == 0) return;
-  if (listener != 0) game_play_set_pause_listener(c, mem_load32(screen + SCREEN_DIALOG), listener);
+  const u32 dialog = mem_load32(screen + SCREEN_DIALOG);
+  if (listener != 0 && dialog != 0) game_play_set_pause_listener(c, dialog, listener);
   dialog_op(c, 1, flag);
 }
 GUEST_FUNCTION(nat_dialog_show, 0x1aa360)

@@ -7,15 +7,21 @@
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
+#include "guest/script_natives/natives_private.h"
 #include "guest/script_natives/script_natives.h"
 #include "guest/system/system.h"
 
 namespace guest {
 namespace timer_steps_detail {
 
-// Builds the 32-byte message on the stack and hands it to the owner's receive operation.
+// Builds the 32-byte message on the stack and hands it to the owner's receive operation. A timer
+// without an owner (its word 0), or whose owner has no table, tells no one and removes itself.
 void timer_post(GuestContext& c, u32 node, u32 table, u32 code) {
   const u32 owner = mem_load32(node + TIMER_OWNER);
+  if (!natives::native_found_object(owner, "a timer task", "owner")) {
+    mem_store8(node + TIMER_FLAGS, mem_load8(node + TIMER_FLAGS) | startup::TASK_REMOVE);
+    return;
+  }
   GuestFrame frame(c, TIMER_MSG_BYTES);
   const u32 msg = frame.at(0);
   for (u32 k = 0; k < TIMER_MSG_BYTES; k += 4) mem_store32(msg + k, 0);

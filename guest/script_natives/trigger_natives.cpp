@@ -175,7 +175,8 @@ void nat_planes_call_sided_objects(GuestContext& c) {
         const f32 d2 = fpu_neg(dot3(e + PLANE_NORMAL, e + PLANE_POINT));
         inside = !(fpu_add(d1, d2) > 0.0f);
       }
-      if (inside) ps2_invoke<void>(c, cxx_vslot(o, SIDED_OP, GOBJ_VTABLE), o);
+      if (inside && native_has_table(o, "a sided-region native"))
+        ps2_invoke<void>(c, cxx_vslot(o, SIDED_OP, GOBJ_VTABLE), o);
     }
     o = next;
     guest_back_edge(c, 0x1aaed0);

@@ -169,12 +169,16 @@ void st35_bind_by_name(GuestContext& c, u32 object, u32 name, s32 kind, s32 phys
 }
 GUEST_FUNCTION(st35_bind_by_name, 0x1948f0)
 
-// A second bind takes the object out of its chain first, so the prop list holds it once. Blocks
+// A second bind takes the object out of its chain first, so the prop list holds it once, and
+// deactivates it first: what its activation made of the first binding (the parts' bodies and
+// their attachment nodes, the helpers, the physics element, the pieces) goes with that binding,
+// and the bind leaves it to be enabled again, as registration does. Blocks
 // the heap refuses leave their words 0 and nothing is built in them; a part count whose blocks
 // would pass guest memory (the world's model record says it), whose entries the world does not
 // hold where the record's part table names them, or whose matrix arrays the heap refuses, leaves
 // the object without parts.
 void st35_bind(GuestContext& c, u32 object, s32 hash, s32 kind, s32 physics, u8 parts, u8 marked) {
+  st35_deactivate(c, object);
   listmod_unlink(c, object, s32(mem_load32(object + GOBJ_PROPERTY)));
   mem_store8(object + ST35_PART_OBJECTS_FLAG, parts);
   mem_store8(object + ST35_COLL_FLAG, marked);
@@ -202,6 +206,7 @@ void st35_bind(GuestContext& c, u32 object, s32 hash, s32 kind, s32 physics, u8 
     mem_store8(object + STB1_BYTE420, 1);
     s32 n = st35_part_count(c, object);
     const u32 model = st35_model(c, r);
+    bool refused = true;  // no part matrices are made for a part count refused
     if (n < 0 || u64(n) * GO208_BYTES > RAM_SIZE) {
       static host::DiagLimit limit(8);
       if (limit.take())
@@ -215,9 +220,11 @@ void st35_bind(GuestContext& c, u32 object, s32 hash, s32 kind, s32 physics, u8 
                    "model's part table (%08x) names; it has none\n",
                    object, n, mem_load32(model + WMODEL_PART_TABLE));
       n = 0;
+    } else {
+      refused = false;
     }
-    u32 locals = heap_alloc_aligned(c, u32(n) * 64, 16);
-    u32 draws = heap_alloc_aligned(c, u32(n) * 64, 16);
+    u32 locals = refused ? 0 : heap_alloc_aligned(c, u32(n) * 64, 16);
+    u32 draws = refused ? 0 : heap_alloc_aligned(c, u32(n) * 64, 16);
     if (n > 0 && (locals == 0 || draws == 0)) {
       static host::DiagLimit limit(8);
       if (limit.take())
@@ -500,10 +507,19 @@ GUEST_FUNCTION(st35_set_bounds, 0x195520)
 namespace {
 
 // The pose at a segment boundary: recorded for the next activation while inactive, else applied
-// at once with the bounds it yields.
+// at once with the bounds it yields. A segment its animator's set does not have where the world
+// holds it (a script's number) is not posed (one line).
 void st35_pose_boundary(GuestContext& c, u32 object, s32 segment, bool end) {
   const u32 player = mem_load32(object + ST35_PLAYER);
   if (player == 0 || mem_load32(object + ST35_INSTANCE) == 0) return;
+  if (!animator_has_anim(player, segment)) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[st35] world prop at %08x: its animation has no segment %d the world holds; "
+                 "none is posed\n",
+                 object, segment);
+    return;
+  }
   if (!st35_enabled(c, object)) {
     mem_store32(object + ST35_POSE_SEGMENT, u32(segment));
     mem_store32(object + ST35_POSE_FRAME, u32(end ? animator_anim_end(c, player, segment)

@@ -13,6 +13,8 @@
 #include "guest/script_types_3/prop_types.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
+#include "guest/world/world_image.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -62,7 +64,9 @@ void st35_widen(GuestContext& c, u32 m, u32 half, u32 lo, u32 hi) {
 
 }  // namespace
 
-// A segment outside the model's list, an unbound object or one without playback does nothing.
+// A segment outside the model's list, an unbound object or one without playback does nothing;
+// so does a segment inside the list whose record lies past what the world holds of the table
+// (a count the table does not hold; one line).
 void st35_play(GuestContext& c, u32 object, u32 segment, s32, u8, u8 loop, s32, f32) {
   const u32 r = mem_load32(object + ST35_INSTANCE), player = mem_load32(object + ST35_PLAYER);
   if (r == 0 || player == 0) return;
@@ -70,8 +74,16 @@ void st35_play(GuestContext& c, u32 object, u32 segment, s32, u8, u8 loop, s32, 
   if (model == 0) return;
   const u32 count = mem_load32(model + WMODEL_SEGMENTS);
   if (count == 0 || segment == 0xffffffff || segment >= count) return;
-  animator_play(c, player, mem_load32(model + WMODEL_SEGMENT_TABLE) + PSEG_BYTES * segment,
-                loop == 0 ? 1 : 0);
+  const u64 record = u64(mem_load32(model + WMODEL_SEGMENT_TABLE)) + u64(PSEG_BYTES) * segment;
+  if (record > 0xffffffffu || world_block_left(u32(record)) < PSEG_BYTES) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[st35] world prop at %08x: segment %u of its model's %u lies past what the "
+                 "world holds; it is not played\n",
+                 object, segment, count);
+    return;
+  }
+  animator_play(c, player, u32(record), loop == 0 ? 1 : 0);
 }
 GUEST_FUNCTION(st35_play, 0x195480)
 

@@ -169,15 +169,17 @@ void plst_point(GuestContext& c, u32 out, u32 m, u32 p) {
 }  // namespace
 
 // The nodes' world points are made afresh from their source elements for every query, so
-// nothing drifts between frames; the points move on even once the query has its hit.
+// nothing drifts between frames; the points move on even once the query has its hit. A node of a
+// part its owner keeps no matrix of (past its part count: a reset prop keeps none) is not placed.
 void listmod_apply_vec(GuestContext& c, u32 query) {
   GuestFrame frame(c, 64);
   const u32 m = frame.at(0);
   for (u32 node = mem_load32(PLST_ACTIVE + PLST_LIST_HEAD); node != 0;
        node = mem_load32(node + LMN_NEXT)) {
-    const u32 owner = mem_load32(node + LMN_OWNER);
-    if (mem_load8(owner + ST35_SHOWN) != 0) {
-      const u32 local = mem_load32(owner + ST35_LOCALS) + 64 * mem_load32(node + LMN_INDEX);
+    const u32 owner = mem_load32(node + LMN_OWNER), k = mem_load32(node + LMN_INDEX);
+    const bool kept = k < mem_load32(owner + ST35_PART_COUNT) && mem_load32(owner + ST35_LOCALS) != 0;
+    if (mem_load8(owner + ST35_SHOWN) != 0 && kept) {
+      const u32 local = mem_load32(owner + ST35_LOCALS) + 64 * k;
       for (u32 w = 0; w < 64; w += 4) mem_store32(m + w, mem_load32(local + w));
       mat4_mul_inplace(c, m, mem_load32(node + LMN_PART));
       mat4_mul_inplace(c, m, owner + GOBJ_MATRIX);

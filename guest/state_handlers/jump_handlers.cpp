@@ -20,13 +20,20 @@ constexpr f32 STEER_KEEP = 0.9f, STEER_TAKE = 0.1f;  // 0x3f666666, 0x3dcccccd
 constexpr u32 CANDIDATE = 16, SCRIPT_LINK = 4, CENTRE_OBJECT = 28;
 constexpr u32 QUERY_POINT = 16;
 
-u32 controller_word(u32 o, u32 field) { return mem_load32(mem_load32(o + LOBJ_CONTROLLER) + field); }
+// A word of the object's controller; 0 for an object without one.
+u32 controller_word(u32 o, u32 field) {
+  const u32 ctl = mem_load32(o + LOBJ_CONTROLLER);
+  return ctl != 0 ? mem_load32(ctl + field) : 0;
+}
 
 // The target of target modes 0 and 1 (the object's target query, its controller's candidate);
-// 0 for no target or another mode.
+// 0 for no target or another mode. No candidate is no target.
 u32 mode_target(GuestContext& c, u32 o, u32 mode) {
   if (mode == 0) return lobj_op<u32>(c, o, LOBJ_OP_CURRENT_TARGET);
-  if (mode == 1) return objkind_target_or_self(c, controller_word(o, CANDIDATE));
+  if (mode == 1) {
+    const u32 candidate = controller_word(o, CANDIDATE);
+    return candidate != 0 ? objkind_target_or_self(c, candidate) : 0;
+  }
   return 0;
 }
 
@@ -57,11 +64,11 @@ void jump_aim_body(GuestContext& c, u32 out, u32 runner, u32 mode_field) {
   vec_copy(v, o + LOBJ_VELOCITY);
   const f32 vz = mem_loadf(v + 8);
   const u32 mode = mem_load32(p + mode_field);
-  if (vz == 0.0f || mode > 1) {  // no vertical speed, or a mode without a target
+  const u32 t = vz == 0.0f || mode > 1 ? 0 : mode_target(c, o, mode);
+  if (t == 0) {  // no vertical speed, a mode without a target, or no target found
     vec_copy(out, v);
     return;
   }
-  const u32 t = mode_target(c, o, mode);
   vec_copy(tp, t + LOBJ_POSITION);
   vec_copy(op, o + LOBJ_POSITION);
   lqc2(c, 1, tp);
@@ -238,8 +245,7 @@ void aimed_jump_launch(GuestContext& c, u32 handler, u32 runner) {
     vec_copy(point, from);
     have = true;
   };
-  const u32 ctl = mem_load32(o + LOBJ_CONTROLLER);
-  const u32 candidate = ctl != 0 ? mem_load32(ctl + CANDIDATE) : 0;
+  const u32 candidate = controller_word(o, CANDIDATE);
   if (candidate != 0 && mem_load32(candidate + CANDIDATE_KIND) == CANDIDATE_POINT_KIND)
     take_point(candidate + LOBJ_POSITION);
   const s32 mode = s32(mem_load32(p + AJ_MODE));
@@ -276,7 +282,7 @@ void aimed_jump_launch(GuestContext& c, u32 handler, u32 runner) {
         t = controller_word(o, CENTRE_OBJECT);
         break;
       case AimMode::QUERY_POINT:
-        take_point(mem_load32(o + LOBJ_QUERY) + QUERY_POINT);
+        if (const u32 x = mem_load32(o + LOBJ_QUERY); x != 0) take_point(x + QUERY_POINT);
         break;
       case AimMode::FIRST_PLAYER:
         t = registry_first_active_object(c);

@@ -178,6 +178,9 @@ u32 world_rec24_get(GuestContext& c, s32 index);
 // A prop's animation set (24-byte record): named entries (36 bytes: name, +32 f32 end time).
 constexpr u32 ANIMSET_COUNT = 4, ANIMSET_BONES = 8, ANIMSET_ENTRIES = 12, ANIMSET_SKELETON = 16;
 constexpr u32 ANIMSET_JUMPABLE = 20, ANIMSET_ENTRY_BYTES = 36, ANIMSET_ENTRY_END = 32;
+// The entries of an animation set (a 24-byte world record) that lie in what the world holds,
+// up to its count: the walks and the lookups by index keep to them.
+s32 world_anim_entries_held(u32 set);
 s32 world_anim_find_index(GuestContext& c, u32 set, u32 name);
 u32 world_anim_find_entry(GuestContext& c, u32 set, u32 name);
 u32 world_table132_get(GuestContext& c, s32 index);

@@ -159,6 +159,10 @@ bool world_image_ok(u32 base, u32 size);
 // A streamed block of `size` bytes at `block`, read from file offset `offset`: before its
 // textures are set up. The resident image is set up already.
 bool world_block_ok(GuestContext& c, u32 block, u32 offset, u32 size);
+// Whether the page map maps every page of a block of `size` bytes from file offset `offset` into
+// memory, where `block` says it lies: an offset none of its pages holds translates into the page
+// at address 0 (address 0 itself, or near it), and no read may land there.
+bool world_block_mapped(GuestContext& c, u32 block, u32 offset, u32 size);
 // The bytes from `address` to the end of the loaded world's block that holds it, where its page
 // map placed it: the resident image or a streamed block in its slot (as much as was mapped
 // there); 0 when no block of the world holds it, or no world is loaded.
@@ -173,6 +177,9 @@ void wstream_init(GuestContext& c, u32 resident_bytes, u32 chunk_bytes, u32 chun
 void wstream_init_block(GuestContext& c, u32 ws, u32 resident_bytes, u32 chunk_bytes,
                         u32 chunk_count);
 void wstream_update(GuestContext& c, f32 dt);
+// The driver of no world: no item, no entry, nothing loading (a left level's entry table and
+// priority matrix lie in memory the heap has taken back).
+void wstream_forget(GuestContext& c);
 u32 wstream_select(GuestContext& c, s32 item, u32 wanted, u32 blocking);
 u32 wstream_apply_set(GuestContext& c, u32 ws, u32 wanted, u32 blocking);
 void wstream_tick_timers(GuestContext& c, u32 ws, f32 dt);

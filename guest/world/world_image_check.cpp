@@ -23,6 +23,7 @@
 #include "guest/system/write_check.h"
 #include "guest/world/world.h"
 #include "guest/world/world_image.h"
+#include "guest/world/world_view.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -533,6 +534,9 @@ bool world_image_ok(u32 base, u32 size) {
   const u32 items = l.ref(w + WD_ITEMS, bytes_of(n, 4), "item table");
   if (items == 0 && n > 0) l.fail("item table", 0);
   std::vector<s32> pass_keys;
+  // The fog and overlay entries the items name, each table to hold them (an index below 0 names
+  // none).
+  u64 fog_entries = 0, overlay_entries = 0;
   for (s32 i = 0; i < n && l.ok(); ++i) {
     const u32 item = l.ref(items + 4 * u32(i), WI_BYTES, "item");
     if (item == 0) {
@@ -540,6 +544,9 @@ bool world_image_ok(u32 base, u32 size) {
       break;
     }
     pass_keys.push_back(l.count(item + WI_PASS_KEY));
+    auto entries = [](s32 index) { return u64(std::max<s64>(index, -1) + 1); };
+    fog_entries = std::max(fog_entries, entries(l.count(item + WI_FOG_INDEX)));
+    overlay_entries = std::max(overlay_entries, entries(l.count(item + WI_OVERLAY_INDEX)));
     if (const u32 root = l.ref(item + WI_DRAW_ROOT, WDN_BYTES, "draw tree"); root != 0)
       draw_tree(l, root);
     if (const u32 root = l.ref(item + WI_COLL_ROOT, CN_BYTES, "collision tree"); root != 0)
@@ -589,8 +596,8 @@ bool world_image_ok(u32 base, u32 size) {
       if (key < 0 || key >= pass_count) l.fail("item pass key", u32(key));
     backdrops(l, passes, pass_count);
   }
-  l.ref(w + WD_FOG_TABLE, 4, "fog table");
-  l.ref(w + WD_OVERLAY_TABLE, 4, "overlay table");
+  l.ref(w + WD_FOG_TABLE, std::max<u64>(4, fog_entries * FE_BYTES), "fog table");
+  l.ref(w + WD_OVERLAY_TABLE, std::max<u64>(4, overlay_entries * OVERLAY_BYTES), "overlay table");
   l.ref(w + WD_MODULE_N, 4, "renderer record");
   // The height grid: the queries read a sample of each of its columns x rows cells (the cell
   // clamped into the grid, so one at least).
@@ -614,6 +621,18 @@ bool world_image_ok(u32 base, u32 size) {
   return accepted ? true : refuse(limit, "world image", base, l);
 }
 
+bool world_block_mapped(GuestContext& c, u32 block, u32 offset, u32 size) {
+  const u32 page = mem_load32(PAGEMAP + PM_PAGE);
+  if (block == 0 || page == 0 || u64(offset) + size > 0xffffffffu || mem_region_left(block) < size)
+    return false;
+  for (u64 x = offset; x < u64(offset) + size; x = (x / page + 1) * page) {
+    const u32 at = pagemap_translate(c, u32(x));
+    // A page the map does not hold translates as an offset into page 0.
+    if (at - u32(x % page) == 0 || at != block + u32(x - offset)) return false;
+  }
+  return true;
+}
+
 bool world_block_ok(GuestContext& c, u32 block, u32 offset, u32 size) {
   static host::DiagLimit limit(20);
   Layout l(block, offset, offset + size, BLK_HEADER_BYTES);
@@ -621,12 +640,10 @@ bool world_block_ok(GuestContext& c, u32 block, u32 offset, u32 size) {
   else if (mem_region_left(block) < size) l.fail("block beyond memory", size);
   else if (size < BLK_HEADER_BYTES) l.fail("block smaller than its header", size);
   // Set-up and binding reach the block's records through the page map, which must map every page
-  // of its bytes where they lie (a page it does not map translates into page 0).
-  const u32 page = mem_load32(PAGEMAP + PM_PAGE);
-  if (l.ok() && page == 0) l.fail("block not mapped where it lies", offset);
-  for (u64 x = offset; l.ok() && x < u64(offset) + size; x = (x / page + 1) * page)
-    if (pagemap_translate(c, u32(x)) != block + u32(x - offset))
-      l.fail("block not mapped where it lies", x);
+  // of its bytes where they lie; a block of no memory (address 0, or in the page at address 0,
+  // where an offset the map does not hold translates) has none of its words read.
+  else if (!world_block_mapped(c, block, offset, size))
+    l.fail("block not mapped where it lies", offset);
   if (!l.ok()) return refuse(limit, "streamed block", offset, l);
   const u32 b = offset, world = world_data();
   const s32 n = s32(mem_load32(world + WD_ITEM_COUNT));

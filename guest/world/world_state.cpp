@@ -18,6 +18,19 @@ namespace guest {
 
 using namespace world;
 
+namespace {
+
+// What a world's load made on the heap and what walks it each frame (the streaming driver, the
+// material index, the portal ramps) is forgotten with the level: the heap takes it back, and a
+// level without a world walks none of it.
+void forget_world_tables(GuestContext& c) {
+  wstream_forget(c);
+  dtype_index_clear(c);
+  world_ramp_init(c, 0);
+}
+
+}  // namespace
+
 namespace world {
 
 void world_log(GuestContext& c, const char* format, u64 argument) {
@@ -31,6 +44,7 @@ void world_log(GuestContext& c, const char* format, u64 argument) {
 
 void world_module_init(GuestContext& c, f32 value) {
   pagemap_reset(c);
+  forget_world_tables(c);
   wphase_init(c);
   draw_clock_reset(c);
   mdraw_clock_reset(c);
@@ -178,6 +192,7 @@ void world_unload(GuestContext& c) {
   if (mem_load32(WORLD_STATE + WS_FILE_REQUEST) != 0) iopcmd_file_read_sync(c, WORLD_STATE + WS_FILE_REQUEST);
   memset(c, WORLD_STATE, 0, WS_BYTES);
   mem_store32(WORLD_STATE + WS_STATE, 0);
+  forget_world_tables(c);
 }
 GUEST_FUNCTION(world_unload, 0x2239f0)
 

@@ -70,6 +70,11 @@ void wstream_init(GuestContext& c, u32 resident_bytes, u32 chunk_bytes, u32 chun
 }
 GUEST_FUNCTION(wstream_init, 0x22d680)
 
+void wstream_forget(GuestContext&) {
+  for (u32 w = 0; w < WSTR_BYTES; w += 4) mem_store32(WORLD_STREAM + w, 0);
+  set_word(WORLD_STREAM, WSTR_MODE, WSTR_MODE_IDLE);
+}
+
 void wstream_init_block(GuestContext& c, u32 ws, u32 resident_bytes, u32 chunk_bytes,
                         u32 chunk_count) {
   set_word(ws, WSTR_MODE, WSTR_MODE_IDLE);

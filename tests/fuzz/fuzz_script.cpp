@@ -19,7 +19,9 @@
 // as a plain native) pop their arguments as ints, floats, strings, vectors and instances, push
 // one result, and one of them calls back into the script once (not again from inside that call).
 // The script system keeps every access of the image inside guest RAM, so any access that reaches
-// the I/O dispatch is a finding.
+// the I/O dispatch is a finding; and a script reaches only its own memory, so a change, from the
+// load on, in the run-time's part of RAM (owned_memory.h: the C library's state, the SetSyscall
+// table, the built tables...) or, with the image low, in the last 4 KiB of guest RAM is one too.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -28,6 +30,7 @@
 #include "guest/script/script.h"
 #include "guest/system/system.h"
 #include "runtime/core/call_overrides.h"
+#include "runtime/core/owned_memory.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/script_asm.h"
@@ -43,6 +46,7 @@ constexpr u32 NATIVE_POP = 0x0f0000, NATIVE_NOTHING = 0x0f0010, NATIVE_CALLBACK 
 constexpr u32 RESOLVER = 0x0f1000, BIND_CALLBACK = 0x0f1100;
 constexpr u32 BINDING_INVOKE = 0x12fad0;  // native_binding_invoke
 constexpr u32 STACK_TOP = 0x1800000;
+constexpr u32 RAM_END_WATCHED = 0x1000;
 
 // The game's log formats the script system prints with (texts of our own).
 struct Format {
@@ -186,6 +190,9 @@ int fuzz::one_input(const u8* data, size_t size) {
   guest::script_vm_reset(c);
   plant(c);
   const fuzz::IoTrap trap;
+  // Nothing of the script's lies there: the run-time's memory, and the end of RAM.
+  const fuzz::Watch runtime_memory(owned::END, 0, owned::END - owned::LIBC_STATE, 0);
+  const fuzz::Watch ram_end(RAM_SIZE, 0, (flags & 1) ? 0 : RAM_END_WATCHED, 0);
 
   const u32 loaded = guest::script_load_image(c, image);
   if (resource && behind.changed()) std::abort();  // the load wrote past the image's bytes
@@ -214,5 +221,6 @@ int fuzz::one_input(const u8* data, size_t size) {
       guest::script_broadcast(c, names[0]);
     }
   }
+  if (runtime_memory.changed() || ram_end.changed()) std::abort();  // outside the script's memory
   return 0;
 }

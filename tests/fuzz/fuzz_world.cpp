@@ -17,9 +17,10 @@
 // out (the image's, the block's) must have what its upload reads in the bytes that came with it
 // (tests/fuzz/fuzz_texture_reads.h). A world prop (ScriptType35) is bound to each of the first
 // placed instances, once after set-up and again after the block is linked, its parts colliding
-// by their collision blocks: making, placing and releasing its parts' bodies may not read outside
-// guest memory (the prop's and its part objects' tables are stand-ins whose operations do
-// nothing, game data no document gives).
+// by their collision blocks: making, placing and releasing its parts' bodies, and playing its
+// model's first and last segments and posing their ends, may not read outside guest memory (the
+// prop's and its part objects' tables are stand-ins whose operations do nothing, game data no
+// document gives).
 //
 // Input: u8 flags (bit 0: try a block), u32 file offset of the block, u32 image length (at most
 // 0x60000), the image (the world file's resident part, header first), then the block (at most
@@ -128,6 +129,11 @@ void world_props(GuestContext& c) {
     for (u32 k = 0; k < mem_load32(PROP + ST35_PART_COUNT); ++k)
       st35_part_world(c, PROP, k, PROP + ST35_BYTES);
     st35_release_collision(c, PROP);
+    if (const u32 model = st35_model(c, world_rec160_get(c, i)); model != 0)
+      for (const u32 s : {0u, mem_load32(model + WMODEL_SEGMENTS) - 1}) {
+        st35_play(c, PROP, s, 0, 0, 0, -1, 0.0f);
+        st35_pose_segment_end(c, PROP, s32(s));
+      }
   }
 }
 

@@ -1,9 +1,9 @@
 // The check of a world image as it is read, then, for an accepted image relocated in place the
 // way the fix-up relocates what the world module reads, the module's readers over it: the
 // portal marking, the surface crossing query of every item (and of indices that name none), the
-// height grid queries, the item pairs and the pointer list, the pass and layer draws (into the
-// real render passes and draw types, the backdrops bound as the set-up binds them) and the item
-// marks.
+// height grid queries, the item pairs and the pointer list, the fog and overlay of a view in each
+// item (and in indices that name none), the pass and layer draws (into the real render passes
+// and draw types, the backdrops bound as the set-up binds them) and the item marks.
 //
 // Input: u8 placement (bit 0: the image ends at the end of RAM, else it lies at 0x100000 in
 // zeroed low RAM), u8 crossing segment (from the grid point, towards -y with bit 0 set, else +y;
@@ -15,6 +15,7 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
 #include "guest/world/world_private.h"
+#include "guest/world/world_view.h"
 #include "runtime/core/startup.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -96,6 +97,11 @@ int fuzz::one_input(const u8* data, size_t size) {
     world_item_get_pair(c, none, OUT + 0x400);
     world_item_set_mark(c, 1, none);
     world_select_item(c, none);
+  }
+  for (s32 i = 0; i < items + 2; ++i) {
+    const s32 view = i < items ? i : i == items ? items : -1;  // then two that name none
+    world_fog_update(c, image, view);
+    world_overlay_update(c, image, view);
   }
   world_grid_height_at(c, x, y);
   mem_storef(OUT + 0x500, x), mem_storef(OUT + 0x504, y), mem_storef(OUT + 0x508, 5.0f);

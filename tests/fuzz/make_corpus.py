@@ -342,6 +342,34 @@ def sif_files():
                    u32(148)).ljust(256, b'\0') +
           u8(6) + u8(0) + u32(0x90000) + u16(16) + words(0x100, 0x100000, 64, 0) +
           u8(5) + u32(0x90000) + u32(1))
+    # The page at address 0 through the uncached views of RAM (0x20000000 + a, 0x30000000 + a),
+    # which the SIF took for memory of its own: each transfer wrote or read the page unrefused.
+    def packet(command, fields):
+        """A command packet of 64 bytes: its size, the command at +8, words from +16 on."""
+        return u8(4) + (u8(64) + b'\0' * 7 + u32(command) + u32(0) + b''.join(u32(w) for w in fields)).ljust(256, b'\0')
+    RPC_CALL, RPC_DATA, SET_EE_RECV = 0x8000000a, 0x8000000c, 0x80000000
+    # Other data from IOP RAM to the uncached view of 0x140.
+    write('repro', 'sif', 'rpc_data_into_the_uncached_page',
+          packet(RPC_DATA, [0, 0, 0, 0, 0x100000, 0x30000140, 32]) + u8(6))
+    # A SIF DMA from the uncached view of 0x100 into IOP RAM.
+    write('repro', 'sif', 'sif_dma_from_the_uncached_page',
+          u8(0) + u32(0x90000) + u16(16) + words(0x20000100, 0x110000, 64, 0) +
+          u8(5) + u32(0x90000) + u32(1))
+    # The file-I/O server bound (its server record is the first the IOP side gives out, at
+    # 0x100000); a seek whose answer goes to the uncached view of 0x240.
+    fileio = bind(8) + u32(0x80000001)
+    write('repro', 'sif', 'rpc_answer_into_the_uncached_page',
+          fileio + packet(RPC_CALL, [0, 0, 0, 0, 4, 16, 0x30000240, 8, 0, 0x100000]) + u8(6))
+    # A file read (DATA/A.BIN opened read-only as descriptor 0) into the uncached view of 0x140.
+    write('repro', 'sif', 'file_read_into_the_uncached_page',
+          fileio + call(0, 0, words(1, 0, 0, 0) + b'DATA/A.BIN'.ljust(256, b'\0'), 8) +
+          call(0, 2, words(0, 0x30000140, 100, 0), 8) + u8(6))
+    # A KvFile load of DATA/A.BIN into the uncached view of 0x140.
+    write('repro', 'sif', 'load_into_the_uncached_page',
+          kviop_init + batch([name, words(2, 64, 3, 1, 0x100, 0x30000140, 0)]) + u8(6))
+    # The receive buffer set to the uncached view of the page, then packets to deliver there.
+    write('repro', 'sif', 'receive_buffer_in_the_uncached_page',
+          packet(SET_EE_RECV, [0x30000000]) + bind(0) + u8(6))
 
 
 # ---- animation resources and meshes ---------------------------------------------------------
@@ -505,6 +533,11 @@ def anim_files():
     e0 = struct.unpack_from('<I', bad, struct.unpack_from('<I', bad, 20)[0])[0]
     struct.pack_into('<I', bad, e0 + 28, (1 << 32) - (0x2000000 - len(bad) + e0) + 0x40)
     write('repro', 'anim', 'entry_data_in_the_page_at_address_0', anim_control() + bytes(bad))
+    # The same entry's data offset leading to the uncached view of 0x40 (0x30000040): the checks
+    # took the view for the entry's data and read the page through it.
+    bad = bytearray(res)
+    struct.pack_into('<I', bad, e0 + 28, (0x30000040 - (0x2000000 - len(bad) + e0)) & 0xffffffff)
+    write('repro', 'anim', 'entry_data_in_the_uncached_page', anim_control() + bytes(bad))
     # A list that is no bone list naming bones and socket records the model does not have, as the
     # game's code asks for a list's first item: bone 0x400000's matrix would lie 256 MiB past the
     # model's, socket record 0x100000 128 MiB past its records, both outside guest memory.
@@ -1539,14 +1572,16 @@ def routine_files():
 
 # ---- world images for the world module ------------------------------------------------------
 
-def world_module_image(shared_item=False, absolute_pass=False):
+def world_module_image(shared_item=False, absolute_pass=False, fog=None, items=2):
     """Two items, a linked surface leading to a plain one, two passes (backdrop blocks of six
     faces, a batch each drawn by the backdrop panel, the batches sharing their data), an
     environment record, a 2 x 2 height
     grid, layer data, two chunk sources and a block list; every pointer field a file offset. It
     passes the world image check (the shared item record does not). With absolute_pass, pass 0
     is given as the guest addresses the module reads unrelocated (the image at 0x100000), its
-    first face claiming 0x7fffffff batches."""
+    first face claiming 0x7fffffff batches. With fog (item 0's fog and overlay indices), a fog
+    table of two entries and an overlay table of one (each item names entry 0 of each but item
+    0). With items 0, a world of no items (the item table word 0)."""
     b = bytearray(0x1000)
     def put(at, fmt, *v): struct.pack_into('<' + fmt, b, at, *v)
     put(20, 'I', len(b))
@@ -1596,6 +1631,15 @@ def world_module_image(shared_item=False, absolute_pass=False):
     put(0x710, 'I', 2)
     put(0x710 + 12, 'I', 0x720)
     put(0x720, 'II', 0x740, 0x748)
+    if fog is not None:
+        put(104, 'II', 0xfa0, 0xfe0)
+        put(0xfa0 + 32, 'IffII', 0x10003, 1.5, 2.5, 0x302010, 0x605040)
+        put(0xfe0, 'I', 0x203040)
+        put(0x800 + 136, 'i', fog[0])
+        put(0x800 + 108, 'i', fog[1])
+    if items == 0:
+        put(48, 'ii', 0, 0)
+        put(96, 'II', 0, 0)
     return bytes(b)
 
 
@@ -1616,6 +1660,18 @@ def world_module_files():
     # is also the depth limit of the view the passes are drawn with: the face is submitted).
     write('repro', 'world_module', 'backdrop_batches_past_ram',
           world_module_input(0, 3, -4.0, 0.5, world_module_image(absolute_pass=True)))
+    write('corpus', 'world_module', 'fog_and_overlay_of_the_items',
+          world_module_input(0, 3, 1.5, 0.5, world_module_image(fog=(1, 0))))
+    # Item 0's fog and overlay entries, the image at 0x100000: the check held each table to 4
+    # bytes, and the view's fog and overlay read the entries where these indices wrap round to,
+    # address 0.
+    write('repro', 'world_module', 'item_fog_entry_at_address_0',
+          world_module_input(0, 3, 1.5, 0.5, world_module_image(fog=(0x07ff7f83, 0))))
+    write('repro', 'world_module', 'item_overlay_entry_at_address_0',
+          world_module_input(0, 3, 1.5, 0.5, world_module_image(fog=(1, 0x0ffeff02))))
+    # A world of no items, which the check accepts: the view's overlay read the item table at 0.
+    write('repro', 'world_module', 'world_of_no_items',
+          world_module_input(0, 3, 1.5, 0.5, world_module_image(items=0)))
 # ---- world images and streamed blocks --------------------------------------------------------
 
 class FileImage:

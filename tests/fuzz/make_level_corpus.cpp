@@ -461,8 +461,8 @@ void room_world_reproducers(const Seeds& repros) {
   // table; part 1's entry the 112 bytes after it, which nothing relocates, naming by their guest
   // addresses a collision block that counts `count` triangles and part 0's two as its triangles.
   // Without the override, the record's part table word is `table`; without `models`, the world
-  // has no model records.
-  auto prop = [](s32 count, bool with_override, u32 table, bool models = true) {
+  // has no model records. The model record counts `segments` segments of a table of two.
+  auto prop = [](s32 count, bool with_override, u32 table, bool models = true, u32 segments = 0) {
     return room_world_input([&](Bytes& image, Bytes&, const std::function<u32(u32)>&) {
       const u32 f1 = std::bit_cast<u32>(1.0f);
       std::vector<u32> instance(REC160_BYTES / 4, 0);
@@ -481,7 +481,12 @@ void room_world_reproducers(const Seeds& repros) {
       entries[(OVR24_ELEM_BYTES + OVR24_ELEM_BATCH) / 4] = WORLD_TARGET_IMAGE + batch1;
       const u32 elements = room_image_append(image, entries);
       const u32 override24 = room_image_append(image, {0, 1, elements});
-      const u32 rec24 = room_image_append(image, {0, 0, 2, 0, table, 0});
+      std::vector<u32> segment_table(2 * 36 / 4, 0);
+      segment_table[0] = 0x30676573;                           // "seg0"
+      segment_table[9] = 0x31676573;                           // "seg1"
+      segment_table[8] = std::bit_cast<u32>(1000.0f), segment_table[17] = std::bit_cast<u32>(2000.0f);
+      const u32 segs = segments != 0 ? room_image_append(image, segment_table) : 0;
+      const u32 rec24 = room_image_append(image, {0, segments, 2, segs, table, 0});
       set_word(image, WD_REC160, rec160), set_word(image, WD_REC160_COUNT, 1);
       if (models) set_word(image, WD_REC24, rec24), set_word(image, WD_REC24_COUNT, 1);
       if (with_override) set_word(image, WD_OVR24, override24), set_word(image, WD_OVR24_COUNT, 1);
@@ -500,6 +505,10 @@ void room_world_reproducers(const Seeds& repros) {
   // instance names, through the table word 0.
   repros.write("world", "level_room_prop_in_a_world_without_model_records",
                prop(2, false, 0, false));
+  // A model record of two segments counting 800,000: its last segment's record, 28 MiB past the
+  // table, was once played, its name read past the end of guest memory (and compared with every
+  // one of the 800,000 names the count gives).
+  repros.write("world", "level_room_prop_segment_past_its_table", prop(2, true, 0, true, 800000));
 }
 
 // ---- the level's drawn shot (its draw resource file) ----

@@ -111,6 +111,21 @@ ScriptImageDesc method_on_the_null_reference() {
   return one_class({{{"f", f}}});
 }
 
+// A function f whose code reaches `target` through an index or reference from script memory's
+// first byte (computed for the image at 0x100000; the code's length does not depend on it).
+ScriptImageDesc reaching(ScriptCode (*code)(u32 x, u32 target), u32 target) {
+  auto desc_for = [code, target](u32 x) {
+    ScriptCode g;
+    g.push(5).op(Op::STORE, 36, MEMBER).op(Op::SETSTATE, 3).ret(1, 0);
+    return one_class({{{"f", code(x, target).ret(1, 0)}, {"g", g}}});
+  };
+  const u32 base = test::build_script_image(0x100000, desc_for(0)).base;
+  return desc_for(target - base);
+}
+
+// The run-time's SetSyscall table (owned_memory.h), which no script's data names.
+constexpr u32 SYSCALL_TABLE = 0x1000;
+
 // One input: the flags, the function names, with flag bit 2 the bytes a pack read for the image,
 // and the image as on disc.
 void write_bytes(const std::filesystem::path& dir, const std::string& name, u8 flags,
@@ -179,6 +194,23 @@ int main(int argc, char** argv) {
   // The load took a section tag in the last word of guest RAM and read its count past the end.
   write_bytes(repro, "section_count_past_the_end_of_ram", 1, {}, ntv_in_the_last_word());
   write(repro, "method_on_the_null_reference", 2, {"f"}, method_on_the_null_reference());
+  // Variable accesses were held only to guest RAM: a store through a computed index wrote the
+  // run-time's SetSyscall table, a computed reference made it the current instance whose member
+  // store and state wrote it, and a suspend buffer word the script pointed there took the frame.
+  write(repro, "storex_into_the_syscall_table", 2, {"f"},
+        reaching([](u32 x, u32) {
+          return ScriptCode().push(0x5eed).push(x).op(Op::STOREX, 0, GLOBAL);
+        }, SYSCALL_TABLE));
+  write(repro, "storebx_into_the_syscall_table", 0, {"f"},
+        reaching([](u32 x, u32) {
+          return ScriptCode().push(1).push(2).push(x).op(Op::STOREBX, 0, 8, GLOBAL);
+        }, SYSCALL_TABLE));
+  write(repro, "call_on_the_syscall_table", 2, {"f"},
+        reaching([](u32 x, u32) { return ScriptCode().push(x).call("g", 1); }, SYSCALL_TABLE));
+  write(repro, "suspend_into_the_syscall_table", 2, {"f"},
+        reaching([](u32, u32 target) {
+          return ScriptCode().push(target).op(Op::STORE, 32, MEMBER).op32(Op::SUSPEND, 1);
+        }, SYSCALL_TABLE));
   // As a level pack's resource (flag bit 2): whole, and cut at its string table, whose entries
   // (behind the bytes the pack read) the load relocated.
   const test::ScriptImage img = test::build_script_image(0x100000, rich());

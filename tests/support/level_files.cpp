@@ -6,6 +6,7 @@
 #include "guest/particles/particles.h"
 #include "guest/display/display.h"
 #include "guest/draw_methods/draw_items.h"
+#include "guest/front_end/front_end.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/render_lists/render_lists.h"
@@ -478,6 +479,27 @@ std::vector<u8> paged_font_file() {
   return b;
 }
 
+std::vector<u8> glyph_font_file(char code, u8 advance, u8 line_height, u32 pages) {
+  using namespace guest;
+  constexpr u32 GLYPHS = FH_BUCKET_TABLE + 4, PAGES = (GLYPHS + FG_BYTES + 15) & ~15u;
+  constexpr u16 SIDE = 8;
+  std::vector<u8> b(PAGES);
+  b[FH_GLYPH_COUNT] = 1;
+  b[FH_BUCKETS] = 1;
+  b[FH_LINE_HEIGHT] = line_height;
+  b[FH_PAGE_COUNT] = u8(pages);
+  put_le32(b, FH_GLYPHS, GLYPHS);
+  b[GLYPHS + FG_CODE] = u8(code);
+  b[GLYPHS + FG_WIDTH] = advance;
+  b[GLYPHS + FG_ADVANCE] = advance;
+  const std::vector<u8> page = surface_file(SIDE, SIDE, std::vector<u32>(u32(SIDE) * SIDE));
+  for (u32 i = 0; i < pages; ++i) {
+    put_le32(b, FH_PAGE_IMAGES + 4 * i, u32(b.size()));
+    b.insert(b.end(), page.begin(), page.end());
+  }
+  return b;
+}
+
 u32 put_font_in_first_page(std::vector<u8>& font) {
   using namespace guest;
   u32 first = 0, second = 0;
@@ -579,6 +601,132 @@ std::vector<u8> effect_data_image(u16 width, u16 height) {
   return b;
 }
 
+// ---- string blocks ----
+
+namespace {
+// The UTF-16 text and its terminator at `at`.
+void put_u16_text(std::vector<u8>& b, u32 at, const std::u16string& text) {
+  b.resize(std::max<size_t>(b.size(), at + 2 * text.size() + 2), 0);
+  for (size_t i = 0; i < text.size(); ++i) {
+    b[at + 2 * i] = u8(text[i]);
+    b[at + 2 * i + 1] = u8(text[i] >> 8);
+  }
+}
+}  // namespace
+
+std::vector<u8> string_block_file(const std::vector<std::pair<u32, std::u16string>>& entries) {
+  using namespace guest;
+  std::vector<u8> b(SB_ENTRIES + SB_ID_BYTES * entries.size(), 0);
+  put_le32(b, SB_LAST, u32(entries.size()) - 1);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const u32 e = SB_ENTRIES + SB_ID_BYTES * u32(i), text = u32(b.size());
+    put_le32(b, e, entries[i].first);
+    put_le32(b, e + SB_ID_OFFSET, text);
+    put_u16_text(b, text, entries[i].second);
+  }
+  while (b.size() % 4 != 0) b.push_back(0);
+  return b;
+}
+
+std::vector<u8> string_name_block_file(
+    const std::vector<std::pair<std::string, std::u16string>>& entries) {
+  using namespace guest;
+  std::vector<u8> b(SB_ENTRIES + SB_NAME_BYTES * entries.size(), 0);
+  put_le32(b, SB_LAST, u32(entries.size()) - 1);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const u32 e = SB_ENTRIES + SB_NAME_BYTES * u32(i), text = u32(b.size());
+    std::copy_n(entries[i].first.begin(), std::min<size_t>(entries[i].first.size(), SB_NAME_OFFSET - 1),
+                b.begin() + e);
+    put_le32(b, e + SB_NAME_OFFSET, text);
+    put_u16_text(b, text, entries[i].second);
+  }
+  while (b.size() % 4 != 0) b.push_back(0);
+  return b;
+}
+
+// ---- cell tables and keyed data images ----
+
+std::vector<u8> cell_table_file(u32 rows, u32 columns, const std::vector<TableCell>& cells) {
+  constexpr u32 VERSION = 4, ROWS = 8, COLUMNS = 12, CELLS = 16, CELL = 8;
+  std::vector<u8> b(CELLS + CELL * rows * columns, 0);
+  std::memcpy(b.data(), "CELL", 4);
+  put_le32(b, VERSION, 1);
+  put_le32(b, ROWS, rows);
+  put_le32(b, COLUMNS, columns);
+  for (size_t i = 0; i < cells.size() && i < size_t(rows) * columns; ++i) {
+    const u32 at = CELLS + CELL * u32(i);
+    put_le32(b, at, cells[i].kind);
+    u32 value = cells[i].value;
+    if (!cells[i].text.empty()) {
+      value = u32(b.size());
+      b.insert(b.end(), cells[i].text.begin(), cells[i].text.end());
+      b.push_back(0);
+      while (b.size() % 4 != 0) b.push_back(0);
+    }
+    put_le32(b, at + 4, value);
+  }
+  return b;
+}
+
+std::vector<u8> keyed_image_file(const std::vector<KeyedItem>& items) {
+  // Table A at +12 (its count at +8), then a skipped block of no bytes, table B's count (0), a
+  // second skipped block, table C's count and table C; table C's records, then the names.
+  constexpr u32 COUNT_A = 8, TABLE_A = 12, C_BLOCK = 36, C_RECORD = 40, C_WORD8 = 8;
+  const u32 n = u32(items.size());
+  const u32 x = TABLE_A + 4 * n, table_c = x + 16, records = table_c + 4 * n;
+  std::vector<u8> b(records + C_RECORD * n, 0);
+  put_le32(b, COUNT_A, n);
+  put_le32(b, x, 0);        // table A's skipped block
+  put_le32(b, x + 4, 0);    // table B's count
+  put_le32(b, x + 8, 0);    // table B's skipped block
+  put_le32(b, x + 12, n);   // table C's count
+  for (u32 i = 0; i < n; ++i) {
+    const u32 r = records + C_RECORD * i;
+    put_le32(b, table_c + 4 * i, r);
+    put_le32(b, r, i);  // its name: entry i of table A
+    put_le32(b, r + C_WORD8, items[i].word8);
+    put_le32(b, r + C_BLOCK, r);  // a block of its own bytes
+    // its entries (none) at its own start
+    put_le32(b, r + 32, r);
+  }
+  for (u32 i = 0; i < n; ++i) {
+    put_le32(b, TABLE_A + 4 * i, u32(b.size()));
+    b.insert(b.end(), items[i].name.begin(), items[i].name.end());
+    b.push_back(0);
+    while (b.size() % 4 != 0) b.push_back(0);
+  }
+  return b;
+}
+
+std::vector<u8> effect_data_with_effect(u32 id, const std::array<u16, 4>& behaviours) {
+  using namespace guest;
+  constexpr u32 TABLE = 0x40, DEF = 0x50, EDEF = 0xa0, RECORDS = 0xc0, RECORD_BYTES = 16,
+                PARAMS = 0x100, PARAMS_BYTES = 0x80, ATLAS = 0x180, SURFACE = 0x1c0;
+  constexpr u16 WIDTH = 64, HEIGHT = 32;
+  std::vector<u8> b(SURFACE + SURFACE_BYTES, 0);
+  put_le32(b, ED_EFFECT_COUNT, 1);
+  put_le32(b, ED_ATLAS, ATLAS);
+  put_le32(b, ED_RESOURCE_COUNT, 0);
+  put_le32(b, ED_RESOURCES, TABLE + 8);
+  put_le32(b, ED_EFFECTS, TABLE);
+  put_le32(b, TABLE, id);
+  put_le32(b, TABLE + 4, DEF);
+  put_le32(b, DEF, EDEF);
+  for (u32 k = 0; k < 4; ++k) {
+    if (behaviours[k] == 0) continue;
+    const u32 record = RECORDS + RECORD_BYTES * k;
+    put_le32(b, EDEF + 4 * k, record);
+    b[record + BR_ID] = u8(behaviours[k]);
+    b[record + BR_ID + 1] = u8(behaviours[k] >> 8);
+  }
+  put_le32(b, EDEF + EMD_PARAMS, PARAMS);
+  static_assert(PARAMS + PARAMS_BYTES <= ATLAS);
+  put_le32(b, ATLAS + FTA_SURFACE_A, SURFACE);
+  std::memcpy(&b[SURFACE + SURFACE_WIDTH], &WIDTH, 2);
+  std::memcpy(&b[SURFACE + SURFACE_HEIGHT], &HEIGHT, 2);
+  return b;
+}
+
 std::vector<u8> scene_record_file() {
   std::vector<u8> b(48);
   put_le32(b, guest::SEQSCENE_RECORDS, 28);
@@ -599,6 +747,81 @@ std::vector<u8> routine_library_file() {
   put_le32(b, DEFS + RDEF_TRACKS, TRACKS);
   put_le32(b, TRACKS + RTRACK_ACTION, 0x3004);
   put_le32(b, TRACKS + RTRACK_ACTION + 8, BLOCK);
+  return b;
+}
+
+std::vector<u8> scene_data_file(const std::vector<SceneRecord>& records, u32 chain, u8 world_item,
+                                u8 input_lock) {
+  using namespace guest;
+  std::vector<u8> b(chain, 0);
+  put_le32(b, SEQSCENE_RECORDS, chain);
+  b[SEQSCENE_WORLD_ITEM] = world_item;
+  b[SEQSCENE_INPUT_LOCK] = input_lock;
+  for (const SceneRecord& r : records) {
+    const u32 at = u32(b.size()), size = 4 + 4 * u32(r.body.size());
+    put_le32(b, at, size | u32(r.tag) << 16);
+    for (size_t k = 0; k < r.body.size(); ++k) put_le32(b, at + 4 + 4 * u32(k), r.body[k]);
+  }
+  return b;
+}
+
+std::vector<u8> routine_library_file(const std::vector<RoutineDef>& defs) {
+  using namespace guest;
+  constexpr u32 DEFS = 0x20;
+  u32 tracks_at = DEFS + RDEF_BYTES * u32(defs.size());
+  std::vector<u32> track_tables;
+  for (const RoutineDef& d : defs) {
+    track_tables.push_back(d.tracks.empty() ? 0 : tracks_at);
+    tracks_at += RTRACK_BYTES * u32(d.tracks.size());
+  }
+  std::vector<u8> b(tracks_at, 0);
+  std::memcpy(b.data(), "RLIB", 4);
+  put_le32(b, RLIB_VERSION, ROUTINE_LIBRARY_VERSION);
+  put_le32(b, RLIB_DEF_COUNT, u32(defs.size()));
+  put_le32(b, RLIB_DEFS, DEFS);
+  auto command = [&b](u32 at, const RoutineCommand& cmd) {
+    put_le32(b, at + RCMD_TYPE, cmd.type);
+    u32 param = cmd.param;
+    if (!cmd.block.empty()) {
+      param = u32(b.size());
+      for (u32 w : cmd.block) put_le32(b, u32(b.size()), w);
+    }
+    put_le32(b, at + RCMD_PARAM, param);
+  };
+  for (size_t i = 0; i < defs.size(); ++i) {
+    const RoutineDef& d = defs[i];
+    const u32 def = DEFS + RDEF_BYTES * u32(i);
+    put_le32(b, def + RDEF_ID, d.id);
+    put_le32(b, def + RDEF_TRACK_COUNT, u32(d.tracks.size()));
+    put_le32(b, def + RDEF_TRACKS, track_tables[i]);
+    put_le32(b, def + RDEF_MIN_INTERVAL, std::bit_cast<u32>(d.min_interval));
+    put_le32(b, def + RDEF_MAX_INTERVAL, std::bit_cast<u32>(d.max_interval));
+    put_le32(b, def + RDEF_IMMEDIATE, d.immediate);
+    command(def + RDEF_IDLE, d.idle);
+    command(def + RDEF_CONTINUE, d.cont);
+    for (size_t t = 0; t < d.tracks.size(); ++t) {
+      const u32 track = track_tables[i] + RTRACK_BYTES * u32(t);
+      command(track + RTRACK_ARM, d.tracks[t].arm);
+      command(track + RTRACK_FIRE, d.tracks[t].fire);
+      command(track + RTRACK_ACTION, d.tracks[t].action);
+    }
+  }
+  return b;
+}
+
+std::vector<u8> caption_table_file(const std::vector<Caption>& captions) {
+  using namespace guest;
+  std::vector<u8> b(CTABLE_CAPTIONS + CAPTION_BYTES * captions.size(), 0);
+  put_le32(b, CTABLE_COUNT, u32(captions.size()));
+  for (size_t i = 0; i < captions.size(); ++i) {
+    const u32 c = CTABLE_CAPTIONS + CAPTION_BYTES * u32(i), text = u32(b.size());
+    put_le32(b, c + CAPTION_TEXT, text);
+    put_le32(b, c + CAPTION_ALWAYS, captions[i].always);
+    put_le32(b, c + CAPTION_START, std::bit_cast<u32>(captions[i].start));
+    put_le32(b, c + CAPTION_END, std::bit_cast<u32>(captions[i].end));
+    put_u16_text(b, text, captions[i].text);
+  }
+  while (b.size() % 4 != 0) b.push_back(0);
   return b;
 }
 

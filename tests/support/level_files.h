@@ -130,6 +130,10 @@ std::vector<u8> three_plane_surface_file(u16 width, u16 height, const std::vecto
 // A font file of one glyph in one bucket over eight texture pages, each an 8 x 8 Surface file of
 // its own bytes, as a level's fonts carry them.
 std::vector<u8> paged_font_file();
+// A font file of one glyph `code`, `advance` texels wide and advancing as much, in one bucket,
+// its lines `line_height` high, over `pages` texture pages (1 to 8), each an 8 x 8 Surface file
+// of its own bytes.
+std::vector<u8> glyph_font_file(char code, u8 advance, u8 line_height = 12, u32 pages = 1);
 // A font file of its own written into the texels of the first texture page of `font` (as
 // paged_font_file gives it): one glyph 'B' in one bucket, its line height 20, its one page the
 // second page's Surface of `font`. Its offset in `font`.
@@ -225,6 +229,39 @@ std::vector<u8> sound_bank_file(u32 id, u32 sample_bytes);
 // its first surface of `width` x `height`.
 std::vector<u8> effect_data_image(u16 width = 64, u16 height = 32);
 
+// ---- string blocks (the string banks' resources, types 1006 to 1011) ----
+// A block of the id form: entries sorted by id, each naming its UTF-16 text, which follows the
+// entries; `entries` are given in id order.
+std::vector<u8> string_block_file(const std::vector<std::pair<u32, std::u16string>>& entries);
+// A block of the name form: entries sorted by name (case-insensitively; at most 11 characters),
+// each naming its UTF-16 text behind the entries; `entries` are given in that order.
+std::vector<u8> string_name_block_file(
+    const std::vector<std::pair<std::string, std::u16string>>& entries);
+
+// ---- cell tables (types 400 to 403) and keyed data images (types 100 to 126) ----
+// A cell table block: its tag (the game's tag text, here "CELL"), version 1, rows x columns
+// 8-byte cells in row order; a cell of kind 0 with a text holds its offset in the block (the
+// texts follow the cells), any other its value.
+struct TableCell {
+  u32 kind;
+  u32 value = 0;
+  std::string text = {};
+};
+std::vector<u8> cell_table_file(u32 rows, u32 columns, const std::vector<TableCell>& cells);
+// A keyed data image (the record of a keyed data entry): tables A and B empty but for the item
+// names of table A, and table C of one record per item, each naming its name (an index into
+// table A) and holding its word +8 (a value table's sub-list number).
+struct KeyedItem {
+  std::string name;
+  u32 word8 = 0;
+};
+std::vector<u8> keyed_image_file(const std::vector<KeyedItem>& items);
+
+// An effect data image of one effect `id`: its definition's first emitter, its behaviour records
+// of ids `behaviours` (spawn, curves, none, test: the emitter's records A to D, 0 for none) and
+// its parameter block of zeros; the atlas and its surface as effect_data_image gives them.
+std::vector<u8> effect_data_with_effect(u32 id, const std::array<u16, 4>& behaviours);
+
 // ---- scene records and routine libraries ----
 // A scene record (the keyed resource of type 1003): one wait record and its end record, the
 // chain 4 bytes past the header.
@@ -232,5 +269,42 @@ std::vector<u8> scene_record_file();
 // A routine library (type 9000, tag "RLIB" in the game's tag word) of one definition with one
 // track, whose action names a parameter block.
 std::vector<u8> routine_library_file();
+// A scene's data (a scene record's, or a scene file's): the header, its record chain (each
+// record a tag and its body words, the size word its header's) from `chain` on, and the header's
+// world-item and input-lock bytes.
+struct SceneRecord {
+  u16 tag;
+  std::vector<u32> body;
+};
+std::vector<u8> scene_data_file(const std::vector<SceneRecord>& records, u32 chain = 32,
+                                u8 world_item = 0, u8 input_lock = 0);
+// A routine library of these definitions, in the format routine_library_file's has: a command
+// of a type with a parameter block names it by its offset (its words laid out behind the
+// definitions and tracks), any other carries its parameter word.
+struct RoutineCommand {
+  u32 type = 0;
+  u32 param = 0;
+  std::vector<u32> block = {};  // non-empty: the parameter block
+};
+struct RoutineTrack {
+  RoutineCommand arm, fire, action;
+};
+struct RoutineDef {
+  u32 id;
+  std::vector<RoutineTrack> tracks;
+  RoutineCommand idle, cont;
+  f32 min_interval = 0.0f, max_interval = 0.0f;
+  u32 immediate = 0;
+};
+std::vector<u8> routine_library_file(const std::vector<RoutineDef>& defs);
+// A caption table (the time record's data, type 5000): its captions, each shown from `start` to
+// `end` seconds of its scene's clock, `always` whether it shows when captions are off, its
+// UTF-16 text behind the captions.
+struct Caption {
+  f32 start, end;
+  u32 always;
+  std::u16string text;
+};
+std::vector<u8> caption_table_file(const std::vector<Caption>& captions);
 
 }  // namespace test

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "tests/guest/effects/effects_fixture.h"
+#include "runtime/host/diag.h"
+#include "tests/support/low_memory.h"
 
 namespace fx_test {
 namespace billboard_test {
@@ -181,6 +183,71 @@ TEST_F(Billboards, SortIsStableByKey) {
   EXPECT_EQ(get_u32(0x70000010), 0u);
   EXPECT_EQ(get_u32(entry(LIST0, 0) + BB_SIZE), 0u);
   EXPECT_EQ(get_u32(entry(LIST0, 1) + BB_SIZE), 2u);
+}
+
+// A list whose words give none: a count below 0 or above the list's capacity (one line), or a
+// list of 0. The collector, the sort and the list's renderer read and write nothing for it: not
+// in front of the list, not past it or the sort buffer, not in the page at address 0; nothing is
+// sent; the count stays as it was.
+TEST_F(Billboards, AListThatHoldsNoneIsNotCollectedSortedOrDrawn) {
+  constexpr u32 PATTERN = 0x5a5a5a5a, AROUND = 0x100;
+  constexpr u32 DRAW[2] = {0x2021b0, 0x202440};
+  struct Case {
+    u32 which, base;
+    s32 count;
+    bool line;
+  } cases[] = {{0, LIST0, -1, true},  {1, LIST1, -1, true}, {0, LIST0, 68, true},
+               {1, LIST1, 68, true},  {0, LIST0, s32(0x80000000), true},
+               {0, 0, 3, false},      {1, 0, 3, false}};
+  rstate_init(ctx);
+  call<void>(0x1f40b0);  // the sprite pass's tag template
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "list " << k.which << " at " << std::hex << k.base
+                                    << std::dec << " count " << k.count);
+    const u32 count_word = k.which ? PS_BILLBOARD_COUNT1 : PS_BILLBOARD_COUNT0;
+    put_u32(k.which ? PS_BILLBOARD_LIST1 : PS_BILLBOARD_LIST0, k.base);
+    put_u32(count_word, u32(k.count));
+    put_u8(PARAMS + EP_SPRITE_PATH, u8(k.which));
+    give_particles(e, {1, 2});
+    sprite(1, 1, 2, 3);
+    sprite(2, 4, 5, 6);
+    const u32 list = k.which ? LIST1 : LIST0;
+    for (u32 a = list - AROUND; a < list + 64 * BB_BYTES + AROUND; a += 4) put_u32(a, PATTERN);
+    for (u32 a = SORT_BUFFER; a < SORT_BUFFER + 64 * BB_BYTES + AROUND; a += 4)
+      put_u32(a, PATTERN ^ a);
+    for (u32 i = 0; i < 68; ++i) put_u16(entry(list, i) + BB_DEPTH, u16(100 - i));
+    std::vector<u32> before;
+    for (u32 a = list - AROUND; a < list + 64 * BB_BYTES + AROUND; a += 4) before.push_back(get_u32(a));
+    test::low_page_plant();
+    watch_closed_blocks();
+    watch_raw_packet();
+    host::diag_limits_reset();  // each case says its own line
+    testing::internal::CaptureStderr();
+    call<void>(COLLECT, e, CAMERA);
+    call<void>(SORT, k.which);
+    if (k.which) call<void>(DRAW[1], 0u, CAMERA);
+    else call<void>(DRAW[0], 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (k.line) {
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 3) << err;  // collect, sort, draw
+      EXPECT_EQ(err.rfind("[effects] billboard list " + std::to_string(k.which) + " holds a count of " +
+                              std::to_string(k.count) + " against a capacity of 64",
+                          0),
+                0u)
+          << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+    EXPECT_EQ(get_u32(count_word), u32(k.count));
+    EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
+    size_t i = 0;
+    for (u32 a = list - AROUND; a < list + 64 * BB_BYTES + AROUND; a += 4, ++i)
+      ASSERT_EQ(get_u32(a), before[i]) << std::hex << a;
+    for (u32 a = SORT_BUFFER; a < SORT_BUFFER + 64 * BB_BYTES + AROUND; a += 4)
+      ASSERT_EQ(get_u32(a), PATTERN ^ a) << std::hex << a;
+    EXPECT_TRUE(closed.empty());
+    EXPECT_EQ(committed, 0u);
+  }
 }
 
 }  // namespace billboard_test

@@ -43,6 +43,10 @@ class EffectsTest : public render_test::RenderTest {
         reg_set_u32(c, R_V0, f == MOVER_B ? result_b : f == MOVER_C ? result_c : 0);
       });
     free_particles(16);
+    // The billboard lists' capacities as the particle system's start-up leaves them: the
+    // particle count for list 0, the executable's word for list 1.
+    put_u32(guest::PS_PARTICLE_COUNT, 64);
+    put_u32(guest::PS_BILLBOARD_CAPACITY1, 64);
   }
 
  public:

@@ -1,5 +1,6 @@
 // The emitter's per-frame step: behaviour calls and the default behaviour, the timed stop,
 // bounds, the per-particle test, frame animation, fade-out and the finish.
+#include "runtime/host/diag.h"
 #include "tests/guest/effects/effects_fixture.h"
 
 namespace fx_test {
@@ -195,6 +196,39 @@ TEST_F(EmitterStep, StoppingEmittersFadeTheirParticlesWhenAsked) {
       EXPECT_EQ(state(e), EMS_STOPPING);
     }
     EXPECT_EQ(get_u16(e + EM_LIVE), list(e).size());
+  }
+}
+
+// An emitter bound without a per-particle test record (a direct bind): every particle lives,
+// nothing is read or called through the 0.
+TEST_F(EmitterStep, WithoutATestRecordEveryParticleLives) {
+  const u32 e = bound(0);
+  put_u32(e + EM_KILL, 0);
+  particle_at(0, 5000.0f);  // far past any age limit
+  particle_at(1, 0.0f);
+  give_particles(e, {0, 1});
+  step(e, 0.1f);
+  EXPECT_EQ(list(e), (std::vector<u32>{particle(0), particle(1)}));
+  EXPECT_EQ(get_u16(e + EM_LIVE), 2u);
+  EXPECT_EQ(get_f32(particle(1) + PT_AGE), 0.1f);
+}
+
+// A frame index before the frame table (a negative age, or a negative period) is the first
+// frame, with one line; nothing in front of the table (the period, the record) is read as one.
+TEST_F(EmitterStep, AFrameBeforeTheTableIsTheFirst) {
+  for (auto [age, period] : {std::pair<f32, f32>{-1.48f, 1.0f}, {1.48f, -1.0f}}) {
+    SCOPED_TRACE(testing::Message() << age << " " << period);
+    const u32 e = bound(0);
+    frames(5, 0, period);
+    particle_at(0, age);
+    give_particles(e, {0});
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    step(e, 0.0f);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[effects] animation frame before the frame table"), std::string::npos) << err;
+    EXPECT_EQ(get_u8(particle(0) + PT_SLOT), u8(0x100));
+    EXPECT_EQ(get_u8(particle(0) + PT_SLOT_NEXT), u8(0x100 + 10));
   }
 }
 

@@ -2,6 +2,7 @@
 // start, stop, kill, unbind, place, move, end point; and the particle colliders.
 #include "guest/system/system.h"
 #include "tests/guest/effects/effects_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace fx_test {
 namespace emitters_test {
@@ -192,6 +193,26 @@ TEST_F(Emitters, CollidersTakeFreeSlotsAndKeepOtherKindsFields) {
   for (u32 i = 0; i < before.size(); ++i) EXPECT_EQ(get_u32(FX_COLLIDERS - 64 + 4 * i), before[i]);
   call<void>(FREE_ALL);
   for (u32 i = 0; i < 4; ++i) EXPECT_EQ(s32(get_u32(collider(i))), COL_FREE);
+}
+
+// A bind without its parameters, record A or record D leaves the emitter inactive (one line);
+// nothing is read through the 0, and the instance operations then pass the emitter over.
+TEST_F(Emitters, BindWithoutItsRecordsLeavesTheEmitterInactive) {
+  struct Case {
+    u32 params, a, d;
+  } cases[] = {{0, REC_A, REC_D}, {PARAMS, 0, REC_D}, {PARAMS, REC_A, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.params << " " << k.a << " " << k.d);
+    const u32 e = bound(0);  // active before
+    test::low_page_plant();
+    testing::internal::CaptureStderr();
+    call<void>(0x205460, e, k.params, k.a, 0u, 0u, k.d);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[effects] emitter binding without"), std::string::npos) << err;
+    EXPECT_EQ(get_u32(e + EM_SPAWNER), 0u);
+    EXPECT_FALSE(fx_emitter_active(e));
+    EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
+  }
 }
 
 }  // namespace emitters_test

@@ -3,6 +3,7 @@
 // operations: init, binding an effect by id, place, move, turn, requests, stop, kill, reset.
 #include "guest/render_lists/render_lists.h"
 #include "tests/guest/effects/effects_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace fx_test {
 namespace instance_test {
@@ -357,6 +358,58 @@ TEST_F(Instance, KillAndResetFreeParticlesAndLight) {
     EXPECT_EQ(get_vec4(INSTANCE + FI_POSITION),
               (op == KILL ? test::Vec4{1, 2, 3, 4} : test::Vec4{0, 0, 0, 0}));
   }
+}
+
+// A condition table word of 0 names no code: the condition does not hold (one line), the
+// update goes on and steps the emitter; nothing is called at address 0.
+TEST_F(Instance, ACaseOfAddressZeroDoesNotHold) {
+  const u32 e = bound(0);
+  conditions(7, C_NEVER);  // the planted tables hold 0 for code 7
+  calls.clear();
+  testing::internal::CaptureStderr();
+  update(0.1f);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[effects] condition case of address 0"), std::string::npos) << err;
+  EXPECT_EQ(state(e), EMS_WAITING);
+  ASSERT_FALSE(calls.empty());  // stepped
+  EXPECT_EQ(calls[0].function, SPAWNER);
+}
+
+// An instance playing no definition (its emitters bound directly) has no light: nothing is read
+// through the 0.
+TEST_F(Instance, AnInstanceWithoutADefinitionHasNoLight) {
+  bound(0);
+  conditions(C_ALWAYS, C_NEVER);
+  put_u32(INSTANCE + FI_DEF, 0);
+  put_u32(INSTANCE + FI_LIGHT_INDEX, u32(-1));
+  test::low_page_plant();
+  update(0.1f);
+  EXPECT_EQ(light_index(), -1);
+  EXPECT_EQ(get_f32(INSTANCE + FI_LIGHT_TIMER), 0.0f);
+  EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
+}
+
+// The instance has eight emitter slots: slot 8 holds none and binds nothing, and neither does a
+// slot without an emitter record; nothing is written past the slots or through 0.
+TEST_F(Instance, SlotsOutsideTheEightOrWithoutARecordBindNothing) {
+  constexpr u32 EMITTER_OF = 0x2075f0, BIND_EMITTER = 0x207600;
+  std::vector<u32> after;
+  for (u32 a = INSTANCE + FI_EMITTERS; a < INSTANCE + FI_EMITTERS + 64; a += 4) after.push_back(get_u32(a));
+  test::low_page_plant();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call(EMITTER_OF, INSTANCE, 8u), 0u);
+  EXPECT_EQ(call(EMITTER_OF, INSTANCE, 0xffffffffu), 0u);
+  for (u32 slot : {8u, 0x40000000u})
+    call<void>(BIND_EMITTER, INSTANCE, slot, emitter(1), PARAMS, REC_A, 0u, 0u, REC_D);
+  call<void>(BIND_EMITTER, INSTANCE, 2u, 0u, PARAMS, REC_A, 0u, 0u, REC_D);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[effects] emitter slot of instance"), std::string::npos) << err;
+  EXPECT_NE(err.find("[effects] emitter binding of slot"), std::string::npos) << err;
+  size_t i = 0;
+  for (u32 a = INSTANCE + FI_EMITTERS; a < INSTANCE + FI_EMITTERS + 64; a += 4, ++i)
+    EXPECT_EQ(get_u32(a), after[i]) << std::hex << a;
+  EXPECT_EQ(get_u32(emitter(1) + EM_SPAWNER), 0u);
+  EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
 }
 
 }  // namespace instance_test

@@ -154,11 +154,26 @@ TEST_F(ParticleAlloc, SpinRatesFollowBehaviour2019) {
 }
 
 TEST_F(ParticleAlloc, SlotWordAndSpawnRate) {
+  put_u8(PARAMS + EP_FRAME_COUNT, 1);
   put_u32(PARAMS + EP_FRAMES, 7);
   for (u32 op : {WITH_SLOT, WITH_SLOT_TWIN}) {
     const u32 p = call(op, e, 0.0f);
     EXPECT_EQ(get_u32(p + PT_SLOT_WORD), 7u) << op;
   }
+  // Without a frame table the word behind the record is not the slot: the particle takes 0,
+  // and so does a spawned one, random frame or not.
+  put_u8(PARAMS + EP_FRAME_COUNT, 0);
+  for (u32 op : {WITH_SLOT, WITH_SLOT_TWIN}) {
+    const u32 p = call(op, e, 0.0f);
+    EXPECT_EQ(get_u32(p + PT_SLOT_WORD), 0u) << op;
+  }
+  for (u8 frame_flags : {u8(0), u8(1), u8(4)}) {
+    put_u8(PARAMS + EP_FRAME_FLAGS, frame_flags);
+    const u32 p = call(SPAWN, e, 0.0f);
+    EXPECT_EQ(get_u8(p + PT_SLOT), 0u) << int(frame_flags);
+    EXPECT_EQ(get_u8(p + PT_FRAME_OFFSET), 0u) << int(frame_flags);
+  }
+  put_u8(PARAMS + EP_FRAME_FLAGS, 0);
   put_u16(PARAMS + EP_RATE, 40000);
   EXPECT_EQ(call<f32>(PARAM24, e), 40000.0f);
 }

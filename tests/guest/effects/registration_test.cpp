@@ -157,6 +157,7 @@ void alloc_row(R& t, u32 a) {
   const u32 e = t.bound(0);
   t.put_u32(PARAMS + EP_SIZE, f32_bits(3.0f));
   t.put_u32(PARAMS + EP_SIZE + 4, f32_bits(3.0f));
+  t.put_u8(PARAMS + EP_FRAME_COUNT, 1);  // a table of one frame
   t.put_u32(PARAMS + EP_FRAMES, 0x55);
   EXPECT_EQ(t.call(a, e, 0.5f), t.particle(0));
   EXPECT_EQ(t.get_f32(t.particle(0) + PT_SIZE), 3.0f);

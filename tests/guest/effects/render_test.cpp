@@ -2,13 +2,16 @@
 // pages, model particles), the texture page uploads, the off-screen capture and composite, and
 // the render passes with their entries, on the real camera copy, viewport and scissor.
 #include <algorithm>
+#include <functional>
 
 #include "guest/draw_methods/draw_items.h"
+#include "runtime/host/diag.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
 #include "tests/guest/effects/effects_fixture.h"
 #include "tests/guest/math/sincos_table.h"
+#include "tests/support/low_memory.h"
 
 namespace fx_test {
 namespace render_test_cases {
@@ -187,6 +190,22 @@ TEST_F(EffectDraw, FlaggedPagesAreUploadedInPageOrder) {
   put_u32(block(1) + FRB_PAGE_COUNT_B, 2);
   call<void>(UPLOAD2, block(1), SURFACE_B);
   EXPECT_EQ(committed - reserved, 160u);
+}
+
+// A page counter past its flag array (no collection raises it so far) reserves room for no more
+// transfers than the array holds.
+TEST_F(EffectDraw, APageCounterPastItsFlagsReservesNoMore) {
+  std::vector<u32> asked;
+  on_call(render_test::RESERVE, [&](GuestContext& c) {
+    asked.push_back(reg_u32(c, R_A1));
+    reg_set_u32(c, R_V0, dmapkt_reserve(c, reg_u32(c, R_A0), reg_u32(c, R_A1)));
+  });
+  put_u8(block(0) + FRB_PAGE_FLAGS_A + 3, 1);
+  for (u32 count : {65u, 0x7fffffffu, 0xfffffff0u}) {
+    put_u32(block(0) + FRB_PAGE_COUNT_A, count);
+    call<void>(UPLOAD, block(0), SURFACE_A);
+  }
+  EXPECT_EQ(asked, (std::vector<u32>{640, 640, 640}));
 }
 
 TEST_F(EffectDraw, CaptureDrawsStripsAndCompositeOneSprite) {
@@ -394,6 +413,103 @@ TEST_F(EffectPasses, EntriesRunOnlyForACameraOfTheLayer) {
     }
   EXPECT_TRUE(sent);
   EXPECT_EQ(get_u32(get_u32(DIRECT_PKT_TAG)) & 0xffff, 0x8007u);  // the composite closed last
+}
+
+// Render blocks whose words hold none, and an emitter that names none: a camera of 0, a slot
+// count outside 0..8, pass kind 3, a list count below 0 or above 1024, no effect data. Nothing
+// is listed or drawn for them, nothing is written in front of or past the blocks, nothing is
+// read in the page at address 0; each bad count is said once.
+TEST_F(EffectPasses, BlocksListsAndKindsThatHoldNoneListAndDrawNothing) {
+  const u32 e = bound(0);
+  frame(0, 1, 0.0f, 0.0f, 0.1f, 0.1f);
+  const u32 all = block(0), end = block(3) + FX_RENDER_BLOCK_BYTES;  // the blocks and behind
+  auto snapshot = [&] {
+    std::vector<u32> words;
+    for (u32 a = all - 64; a < end; a += 4) words.push_back(get_u32(a));
+    return words;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> plant, run;
+    bool line;
+  };
+  const Case cases[] = {
+      {"a camera of 0", [] {}, [&] { EXPECT_EQ(call(FIND_OR_ADD, block(0), 0u), 0u); }, true},
+      {"a slot count of -1", [&] { put_u32(block(0), u32(-1)); },
+       [&] { EXPECT_EQ(call(FIND_OR_ADD, block(0), CAMERA_A), 0u); }, true},
+      {"a slot count of 9", [&] { put_u32(block(2), 9); },
+       [&] {
+         EXPECT_EQ(call(SLOT_LIST, block(2), 8), 0u);
+         EXPECT_EQ(call(FIND_OR_ADD, block(2), CAMERA_A), 0u);
+       },
+       true},
+      {"an emitter of pass kind 3", [&] { pass_kind(e, 3); },
+       [&] { call<void>(0x1fe8d0, e, CAMERA_A, 0u); }, true},
+      {"a list count of -1",
+       [&] {
+         pass_kind(e, 0);
+         EXPECT_EQ(call(FIND_OR_ADD, block(0), CAMERA_A), list(0, 0));
+         put_u32(list(0, 0), u32(-1));
+       },
+       [&] { call<void>(0x1fe8d0, e, CAMERA_A, 0u); }, true},
+      {"no effect data", [&] { pass_kind(e, 0); put_u32(PS_EFFECT_DATA, 0); },
+       [&] { call<void>(0x1fe8d0, e, CAMERA_A, 0u); }, false},
+      {"a pass of kind 3", [] {}, [&] { call<void>(PASS_ENTRY, 1, 3u); }, true},
+      {"passes over a slot count of 9", [&] { put_u32(block(0), 9); },
+       [&] {
+         call<void>(PASSES, 1, block(0));
+         call<void>(PASS_ENTRY, 1, 0u);
+       },
+       true},
+      {"a slot of camera 0", [&] { put_u32(block(0), 1); },
+       [&] {
+         call<void>(PASSES, 1, block(0));
+         call<void>(PASS_ENTRY, 1, 0u);
+       },
+       false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    call<void>(0x1fe870);  // the frame reset empties the blocks
+    put_u32(PS_EFFECT_DATA, DATA);
+    put_u32(PS_CURRENT_PASS_KIND, 7);
+    k.plant();
+    const std::vector<u32> before = snapshot();
+    test::low_page_plant();
+    watch_closed_blocks();
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    k.run();
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (k.line)
+      EXPECT_EQ(err.rfind("[effects] ", 0), 0u) << err;
+    else
+      EXPECT_EQ(err, "");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(closed.empty());
+    EXPECT_EQ(get_u32(PS_CURRENT_PASS_KIND), 7u);
+    EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
+  }
+}
+
+// A list count past the list's 1024 entries draws none of them (one line); the slot's render
+// state is still set and sent.
+TEST_F(EffectPasses, AListCountPastItsEntriesDrawsNone) {
+  const u32 quad = listed(0, CAMERA_A, 0, 4);
+  put_u32(quad + EM_HEAD, particle(0));
+  put_u16(quad + EM_LIVE, 1);
+  put_u32(particle(0) + PT_NEXT, 0);
+  put_f32(particle(0) + PT_SIZE, 1.0f);
+  put_u32(list(0, 0), 1025);  // the entries behind the first are 0: no emitter
+  put_u32(PS_CURRENT_PASS_KIND, 0);
+  watch_closed_blocks();
+  testing::internal::CaptureStderr();
+  call<void>(PASSES, 1, block(0));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[effects] render list count"), std::string::npos) << err;
+  EXPECT_FALSE(closed.empty());  // the render state
+  for (const Block& b : closed)  // but no quad prologue
+    EXPECT_FALSE(b.end == b.start + 96 && get_u32(b.start + 28) == 0x6c044000);
 }
 
 }  // namespace render_test_cases

@@ -3,6 +3,7 @@
 // curve strips sampled on the Bezier curve of the particle and its nodes.
 #include "guest/system/system.h"
 #include "tests/guest/effects/effects_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace fx_test {
 namespace ribbon_test {
@@ -132,6 +133,24 @@ TEST_F(Ribbons, ViewBlockAndEmptyBatch) {
   }
   for (u32 w : {0x399cd8u, 0x399cdcu, 0x399ce0u, 0x399ce4u}) EXPECT_EQ(get_u32(w), 0u);
   EXPECT_EQ(get_u32(0x399cd4), 5u);
+}
+
+// A close without an open batch (after the pass's end, or before any open) writes nothing: its
+// cursor, tag and header words are 0, and nothing goes through them or to the end given.
+TEST_F(Ribbons, ACloseWithoutAnOpenBatchWritesNothing) {
+  call<void>(END);
+  closed.clear();
+  test::low_page_plant();
+  put_u32(M, 0x12345678);
+  testing::internal::CaptureStderr();
+  call<void>(CLOSE, 2u, 24u, M);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[effects] ribbon batch closed without an open batch"), std::string::npos)
+      << err;
+  EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
+  EXPECT_EQ(get_u32(M), 0x12345678u);
+  EXPECT_TRUE(closed.empty());
+  EXPECT_EQ(get_u32(0x399cd4), 66u);
 }
 
 TEST_F(Ribbons, SpaceRule) {

@@ -112,4 +112,22 @@ TEST_F(Clip, WorkBufferNeverRunsPastTheRecord) {
   EXPECT_EQ(get_u32(F + 1024), 0x12345678u);
 }
 
+// A count of 0 or below has no vertices: nothing is clipped, vertex -1 (in front of the
+// caller's array) is not read, the flag byte and the first-plane flag stay clear.
+TEST_F(Clip, NoVerticesClipNothing) {
+  for (s32 count : {0, -5}) {
+    SCOPED_TRACE(count);
+    put_vec4(V - 16, {5, 0, 0, 0});  // in front of the array: an edge from it would cross plane 0
+    put_vec4(V, {0, 0, 0, 0});
+    put_u16(F + 850, 0);
+    put_u8(FLAG, 9);
+    EXPECT_EQ(call<s32>(CLIP, F, count, V, FLAG), 0);
+    EXPECT_EQ(get_u32(F + 852), 0u);
+    EXPECT_EQ(get_u8(FLAG), 0);
+    EXPECT_EQ(get_u16(F + 850), 0);
+    EXPECT_EQ(get_u16(F + 848), 0);
+    EXPECT_EQ(get_u32(F + 856), F + 864);  // nothing written to the work buffer
+  }
+}
+
 }  // namespace clip_test

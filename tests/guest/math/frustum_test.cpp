@@ -171,4 +171,44 @@ TEST_F(Frustum, SilhouetteRejectsABoxBesideATurnedVolume) {
   EXPECT_EQ(box({w[0] - 1, w[1] - 1, w[2] - 1, 0}, {w[0] + 1, w[1] + 1, w[2] + 1, 0}), 2);
 }
 
+// Table entries past what they index (a corner index of 8 or more, a plane index of 6 or more,
+// a coordinate of 3) name nothing: what they would build is left out with one line, and nothing
+// past the world corners or the planes is read; a silhouette count past a block's six lines, and
+// selectors past the eight corners, read no more than the record holds.
+TEST_F(Frustum, TableIndicesPastTheirTablesBuildNothing) {
+  struct Case {
+    const char* what;
+    u32 at, word;
+  } cases[] = {{"a plane's corner", 0x3731e0 + 4, 9},
+               {"an edge's plane", 0x373230 + 8 * 3 + 4, 6},
+               {"an edge's corner", 0x373290 + 8 * 5, 0x40000},
+               {"an axis pair's coordinate", 0x3731c0 + 4, 3}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    test::plant_frustum_tables();
+    put_u32(k.at, k.word);
+    for (u32 a = F + 1024; a < F + 1024 + 256; a += 4) put_u32(a, 0x7f7fffff);
+    testing::internal::CaptureStderr();
+    build(math_test::IDENTITY);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("[frustum] table index ", 0), 0u) << err;
+    for (u32 a = 0; a < 3; ++a) EXPECT_LE(get_u32(F + 464 + 128 * a + 120), 6u);
+    EXPECT_NE(box({-1, 10, -1, 0}, {1, 20, 1, 0}), 0);  // a box inside is not rejected
+  }
+  // The first plane built from a corner index of 9 is left out: (0, 0, 0, 0).
+  test::plant_frustum_tables();
+  put_u32(0x3731e0 + 4, 9);
+  testing::internal::CaptureStderr();
+  build(math_test::IDENTITY);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_vec4(F + 320), (Vec4{0, 0, 0, 0}));
+  // A record whose counts and selectors no build gave: no line past the six, no corner past 7.
+  test::plant_frustum_tables();
+  build(math_test::IDENTITY);
+  for (u32 a = 0; a < 3; ++a) put_u32(F + 464 + 128 * a + 120, 0x40000);
+  for (u32 k = 0; k < 6; ++k) put_u32(F + 416 + 4 * k, get_u32(F + 416 + 4 * k) | 0xfff8fff8u);
+  EXPECT_EQ(box({-1, 10, -1, 0}, {1, 20, 1, 0}), 2);
+  EXPECT_EQ(box({70, 10, -1, 0}, {90, 20, 1, 0}), 0);
+}
+
 }  // namespace frustum_test

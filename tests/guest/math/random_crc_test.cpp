@@ -1,6 +1,7 @@
 #include <string>
 
 #include "tests/support/guest_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace random_crc_test {
 
@@ -122,6 +123,22 @@ TEST_F(Crc32, TableIsReadFromGuestMemory) {
   EXPECT_EQ(call<u32>(CRC, 0x200000u, 3u), 0u);
   call<u32>(CRC_INIT);
   EXPECT_EQ(call<u32>(CRC, 0x200000u, 3u), 0x2c17398cu);
+}
+
+// Bytes in the page at address 0, or past the end of the memory the buffer starts in, are not
+// read: a buffer at 0 has none, one that runs past RAM's end is cut there (one line each).
+TEST_F(Crc32, BytesOutsideTheirMemoryAreNotRead) {
+  test::low_page_plant();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(CRC, 0u, 16u), 0u);
+  EXPECT_EQ(call<u32>(CRC, 0x80u, 16u), 0u);
+  put_string(0x1fffffd, "abc");
+  EXPECT_EQ(call<u32>(CRC, 0x1fffffdu, 0xffffffffu), 0x2c17398cu);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[crc] 0x00000000: 16 bytes asked, 0 in its memory"), std::string::npos) << err;
+  EXPECT_NE(err.find("[crc] 0x01fffffd: 4294967295 bytes asked, 3 in its memory"),
+            std::string::npos)
+      << err;
 }
 
 }  // namespace random_crc_test

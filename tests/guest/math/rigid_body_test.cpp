@@ -199,4 +199,26 @@ TEST_F(RigidBody, SpinTurnsTheOrientation) {
   EXPECT_EQ(get_vec4(BODY + 160), (Vec4{0, 0, 0, 1}));
 }
 
+// Contact counts no body record holds: below 0 nothing is recorded (not in front of the
+// normals), past the sixteen normals the rest test reads no more than sixteen.
+TEST_F(RigidBody, ContactCountsOutsideTheNormalsReachNothingBeyondThem) {
+  make(BODY, {0, 0, 0, 1}, {0, 0, 0, 0}, 1.0f);
+  put_vec4(NRM, {0, 0, 1, 0});
+  std::vector<u32> before;
+  for (u32 a = BODY; a < BODY + 592; a += 4) before.push_back(get_u32(a));
+  put_u32(BODY + 328, u32(-1));
+  before[328 / 4] = u32(-1);
+  call<u32>(RECORD, BODY, PT, NRM);
+  for (u32 a = BODY, i = 0; a < BODY + 592; a += 4, ++i) EXPECT_EQ(get_u32(a), before[i]) << a - BODY;
+  // Sixteen normals that do not hold the body up, then a normal past the record that would.
+  for (u32 i = 0; i < 16; ++i) put_vec4(BODY + 336 + 16 * i, {0, 0, -1, 0});
+  put_vec4(BODY + 592, {0, 0, 1, 0});
+  put_u32(BODY + 328, 17);
+  put_vec4(BODY + 208, {0, 0, -10, 0});  // a force down
+  put_u8(BODY + 321, 0);
+  call<u32>(0x23eed0, BODY, 0.1f);
+  EXPECT_EQ(get_u8(BODY + 320), 0u);  // not at rest: none of the sixteen supports it
+  EXPECT_EQ(get_u32(BODY + 328), 0u);
+}
+
 }  // namespace rigid_body_test

@@ -77,4 +77,65 @@ TEST_F(Spline, KnotsEndsAndSlopes) {
   EXPECT_EQ(eval_slope(-1.0f).first, 1.0f);
 }
 
+// A build from more points than the record holds keeps the first 64 (and solves them); one from
+// a negative count is empty. Either says one line, writes nothing behind the 772-byte record,
+// and the evaluators answer what a build from the kept points answers.
+TEST_F(Spline, ACountOutsideTheRecordIsClampedToIt) {
+  constexpr u32 REF = 0x102000, BEHIND = S + 772;
+  constexpr u32 NAN_BITS = 0x7fc00000;
+  struct Case {
+    s32 n, kept;
+  } cases[] = {{65, 64}, {100, 64}, {0x7fffffff, 64}, {-3, 0}, {s32(0x80000000), 0}};
+  for (u32 i = 0; i < 100; ++i) {
+    put_f32(XS + 4 * i, f32(i));
+    put_f32(YS + 4 * i, f32((i * 7) % 5));
+  }
+  call<u32>(BUILD, REF, 64, XS, YS, NATURAL, 0.5f);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.n);
+    for (u32 a = S; a < BEHIND + 256; a += 4) put_u32(a, NAN_BITS);
+    testing::internal::CaptureStderr();
+    call<u32>(BUILD, S, k.n, XS, YS, NATURAL, 0.5f);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("[spline] 0x00100000 built from ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(get_u32(S), u32(k.kept));
+    for (u32 a = BEHIND; a < BEHIND + 256; a += 4) ASSERT_EQ(get_u32(a), NAN_BITS) << std::hex << a;
+    for (f32 t : {-1.0f, 0.0f, 10.5f, 62.25f, 63.0f, 63.5f, 80.0f}) {
+      SCOPED_TRACE(t);
+      const f32 want = k.kept == 0 ? 0.0f : call<f32>(EVAL, REF, t);
+      EXPECT_EQ(eval(t), want);
+      call<u32>(EVAL_SLOPE, REF, VAL + 16, SLOPE + 16, t);
+      const auto [v, slope] = eval_slope(t);
+      EXPECT_EQ(v, k.kept == 0 ? 0.0f : get_f32(VAL + 16));
+      EXPECT_EQ(slope, k.kept == 0 ? 0.0f : get_f32(SLOPE + 16));
+    }
+  }
+}
+
+// A record whose count no build gave (65, or below 0) is read as empty, with one line; a
+// one-point spline answers its point, whatever the words no build wrote hold.
+TEST_F(Spline, TheEvaluatorsReadOnlyWhatTheBuildWrote) {
+  constexpr u32 NAN_BITS = 0x7fc00000;
+  for (u32 a = S; a < S + 772 + 256; a += 4) put_u32(a, NAN_BITS);
+  for (s32 n : {65, -3, -1}) {
+    SCOPED_TRACE(n);
+    put_u32(S, u32(n));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(eval(0.5f), 0.0f);
+    EXPECT_EQ(eval_slope(0.5f), (std::pair{0.0f, 0.0f}));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("[spline] 0x00100000 holds a count of ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+  }
+  put_u32(S, NAN_BITS);
+  build({2.0f}, {5.0f}, 0.0f, 0.0f);
+  EXPECT_EQ(y2(0), 0.0f);
+  EXPECT_EQ(get_u32(S + 4 + 4), NAN_BITS);  // nothing past the one point
+  for (f32 t : {-10.0f, 2.0f, 3.0f}) {
+    EXPECT_EQ(eval(t), 5.0f) << t;
+    EXPECT_EQ(eval_slope(t), (std::pair{5.0f, 0.0f})) << t;
+  }
+}
+
 }  // namespace spline_test

@@ -1,4 +1,5 @@
 #include "tests/guest/oslib/kernel_lib_support.h"
+#include "tests/support/low_memory.h"
 
 namespace {
 
@@ -182,6 +183,82 @@ TEST_F(OsAlarm, RebootCallbackTables) {
   runs.clear();
   call<u32>(REBOOT_RUN, 0u, 0u);
   EXPECT_TRUE(runs.empty());
+}
+
+// A caller's table that is none: at address 0 (in any view of RAM), a negative count, entries
+// past the end of the memory it starts in (also a count whose byte size passes 32 bits), or over
+// the library's own records. Nothing is cleared, the user table is none afterwards (nothing
+// registered in it, nothing run), one line says so; the page at address 0 holds its pattern.
+TEST_F(OsAlarm, ARebootTableThatIsNoneClearsRegistersAndRunsNothing) {
+  struct Case {
+    u32 table, count;
+  } cases[] = {
+      {0, 4},                    {0x20000000, 4},      {0x80000040, 2},
+      {0x50000, 0xffffffff},     {0x50000, 0x80000000}, {0x1fffff0, 2},
+      {0x50000, 0x10000001},     {guest::ALARM_POOL, 1}, {guest::REBOOT_BUILTIN_TABLE - 8, 1},
+      {guest::TIMER_STATE + 32, 1}, {0x10000000, 1},
+  };
+  on_call(0x400000, [](GuestContext&) { ADD_FAILURE() << "a callback of a table that is none ran"; });
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.table << " x " << k.count);
+    put_bytes(0x50000, std::vector<u8>(0x400, 0xee));
+    ASSERT_EQ(call<u32>(REBOOT_SET_TABLE, 0x50000u, 3u), get_u32(guest::TIMER_STATE + 32));
+    std::vector<u32> own;  // the library's state record, its pools and the built-in table
+    for (u32 a = guest::TIMER_STATE; a < guest::TIMER_STATE + 40; a += 4) own.push_back(get_u32(a));
+    for (u32 a = guest::TIMER_POOL; a < guest::REBOOT_BUILTIN_TABLE + 512; a += 4)
+      own.push_back(get_u32(a));
+    test::low_page_plant();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(REBOOT_SET_TABLE, k.table, k.count), 0x50000u);
+    EXPECT_EQ(call<s32>(REBOOT_REGISTER, 0u, 0x400000u, 1u), s32(0x80000069));
+    call<u32>(REBOOT_RUN, 0u, 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("[oslib] reboot callback table ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
+    EXPECT_EQ(get_u32(guest::TIMER_STATE + 32), 0u);  // no user table
+    EXPECT_EQ(get_u32(guest::TIMER_STATE + 36), 0u);
+    own[8] = own[9] = 0;
+    size_t i = 0;
+    for (u32 a = guest::TIMER_STATE; a < guest::TIMER_STATE + 40; a += 4, ++i)
+      ASSERT_EQ(get_u32(a), own[i]) << std::hex << a;
+    for (u32 a = guest::TIMER_POOL; a < guest::REBOOT_BUILTIN_TABLE + 512; a += 4, ++i)
+      ASSERT_EQ(get_u32(a), own[i]) << std::hex << a;
+    for (u32 a = 0x50030; a < 0x50400; a += 4) ASSERT_EQ(get_u32(a), 0xeeeeeeeeu) << std::hex << a;
+  }
+  // The table that ends where RAM ends is one; so is the empty table at address 0, without a line.
+  testing::internal::CaptureStderr();
+  put_u32(0x1ffffe0, 0xeeeeeeee);
+  EXPECT_EQ(call<u32>(REBOOT_SET_TABLE, 0x1ffffe0u, 2u), 0u);
+  EXPECT_EQ(get_u32(0x1ffffe0), 0u);
+  EXPECT_EQ(call<s32>(REBOOT_REGISTER, 1u, 0x400100u, 1u), 0);
+  EXPECT_EQ(call<u32>(REBOOT_SET_TABLE, 0u, 0u), 0x1ffffe0u);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Words of the user table that no set-up gave (the count made negative behind the library):
+// registering and running refuse the table as the set-up would.
+TEST_F(OsAlarm, UserTableWordsThatGiveNoTableAreNone) {
+  on_call(0x400000, [](GuestContext&) { ADD_FAILURE() << "a callback of a table that is none ran"; });
+  ASSERT_EQ(call<u32>(REBOOT_SET_TABLE, 0x50000u, 3u), 0u);
+  ASSERT_EQ(call<s32>(REBOOT_REGISTER, 0u, 0x400000u, 1u), 0);
+  for (u32 count : {0xffffffffu, 0x7fffffffu}) {
+    put_u32(guest::TIMER_STATE + 36, count);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<s32>(REBOOT_REGISTER, 0x10000000u, 0x400000u, 1u), s32(0x80000069));
+    EXPECT_EQ(call<s32>(REBOOT_UNREGISTER, 0u), -105);
+    call<u32>(REBOOT_RUN, 0u, 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("reboot callback table 0x00050000"), std::string::npos) << err;
+  }
+  put_u32(guest::TIMER_STATE + 32, 0);
+  put_u32(guest::TIMER_STATE + 36, 3);
+  test::low_page_plant();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<s32>(REBOOT_REGISTER, 1u, 0x400000u, 1u), s32(0x80000069));
+  call<u32>(REBOOT_RUN, 0u, 0u);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
 }
 
 }  // namespace

@@ -133,6 +133,11 @@ TEST_F(DisplayReset, TheDateStampDecidesOnTheKernelCorrections) {
   EXPECT_EQ(call<s32>(0x1080d0), 0);
   write_file("EXTINFO", std::string(300, '9'));  // only the first 256 bytes are read
   EXPECT_EQ(call<s32>(0x1080d0), 1);
+  // A text that fills the 256 bytes ends with them: the digits of the caller's stack above the
+  // buffer are no part of it.
+  write_file("EXTINFO", std::string(247, 'x') + "000000001");
+  put_string(reg_u32(ctx, R_SP), "99999999");
+  EXPECT_EQ(call<s32>(0x1080d0), 0);
   // NTSC and PAL never look at the file.
   corrections.clear();
   std::filesystem::remove("EXTINFO");

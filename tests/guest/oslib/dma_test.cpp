@@ -1,4 +1,5 @@
 #include "tests/guest/oslib/oslib_test_support.h"
+#include "tests/support/low_memory.h"
 
 namespace dma_test {
 
@@ -189,6 +190,35 @@ TEST_F(DmaLib, PacketCursor) {
   EXPECT_EQ(call<u32>(0x108710, 9u), 0x1000d400u);
   EXPECT_EQ(call<u32>(0x108710, 10u), 0u);
   EXPECT_EQ(call<u32>(0x108710, 0xffffffffu), 0u);
+}
+
+// A channel table word of 0, and channel arguments that name no channel's registers: nothing is
+// cleared, started, waited on or stopped, in the page at address 0 or anywhere (one line each);
+// the other channels are reset as before.
+TEST_F(DmaLib, AddressesThatNameNoChannelTouchNothing) {
+  put_u32(DMA_CHANNEL_BLOCKS + 4 * 2, 0);  // channel 2's block word: 0
+  for (u32 r : {DCH_MADR, DCH_TADR, DCH_SADR}) put_u32(CH3 + r, 0x1230);
+  test::low_page_plant();
+  testing::internal::CaptureStderr();
+  call<s32>(0x108738, 0);
+  EXPECT_EQ(reg(CH3 + DCH_MADR), 0u);
+  for (u32 ch : {0u, 0x40u, 0x10008008u, 0x1000e000u}) {
+    SCOPED_TRACE(ch);
+    call<u32>(0x108a40, ch, 0x4000u);
+    call<u32>(0x108aa8, ch, 0x4000u, 3u);
+    call<u32>(0x108b98, ch);
+    call<u32>(0x108be0, ch, 0x4000u, 3u);
+    call<u32>(0x1085b8, ch);
+    call<u32>(0x108628, ch, 0x4000u, 0u);
+    EXPECT_EQ(call<s32>(0x108ce0, ch, 1), 0);
+    EXPECT_EQ(call<s32>(0x108d18, ch, 0x4000u, 1, 0u), 0);
+    EXPECT_EQ(call<u32>(0x108d50, ch), 0u);
+    EXPECT_EQ(call<u32>(0x108de8, ch, 0x101u), 0u);
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[oslib] DMA channel block (0x00000000)"), std::string::npos) << err;
+  EXPECT_EQ(err.find("[io]"), std::string::npos) << err;
+  EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
 }
 
 }  // namespace dma_test

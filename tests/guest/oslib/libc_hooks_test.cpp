@@ -1,4 +1,5 @@
 #include "tests/guest/oslib/oslib_test_support.h"
+#include "tests/support/low_memory.h"
 
 namespace libc_hooks_test {
 
@@ -86,6 +87,29 @@ TEST_F(LibcHooks, StatusKillAndStubs) {
     EXPECT_EQ(call<s32>(entry, 1, 2), -1);
     EXPECT_EQ(get_u32(LIBC_ERRNO), 5u);
   }
+}
+
+// A buffer or status record in the page at address 0 (in any user view of RAM), or one past the
+// end of RAM: the hooks fail with nothing read or written through it, and the terminal is not
+// opened for it.
+TEST_F(LibcHooks, BuffersInThePageAreNoOnes) {
+  deci2(0);
+  test::low_page_plant();
+  testing::internal::CaptureStderr();
+  for (u32 buffer : {0u, 0x80u, 0x20000000u, 0x1fffffffu}) {
+    SCOPED_TRACE(buffer);
+    EXPECT_EQ(call<s32>(0x1098a8, 1, buffer, 4), -1);
+    EXPECT_EQ(call<s32>(0x109928, 0, buffer, 4), -1);
+    put_u32(LIBC_ERRNO, 0);
+    EXPECT_EQ(call<s32>(0x109a98, 1, buffer), -1);
+    EXPECT_EQ(get_u32(LIBC_ERRNO), 5u);
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[oslib] C library buffer at"), std::string::npos) << err;
+  EXPECT_NE(err.find("[oslib] file status record at"), std::string::npos) << err;
+  EXPECT_TRUE(codes.empty());
+  EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
+  EXPECT_EQ(call<s32>(0x1098a8, 1, TEXT, 0), 0);  // an empty write needs no buffer
 }
 
 }  // namespace libc_hooks_test

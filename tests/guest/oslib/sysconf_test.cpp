@@ -88,6 +88,13 @@ TEST_F(Sysconf, TheLetterTSelectsTheCachedBytes) {
   call<u32>(0x102298, 0x1000u);
   EXPECT_EQ(call<s32>(0x102338), 16);
   EXPECT_EQ(call<u32>(0x1022b8), 3u);
+  // Bytes at address 0 (or past RAM's end) are no one's: the cache keeps its bytes.
+  testing::internal::CaptureStderr();
+  for (u32 src : {0u, 0x20000004u, 0x1fffffcu}) call<u32>(0x102298, src);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[oslib] configuration bytes at"), std::string::npos) << err;
+  EXPECT_EQ(call<s32>(0x102338), 16);
+  EXPECT_EQ(call<u32>(0x1022b8), 3u);
 }
 
 TEST_F(Sysconf, AMissingVersionFileIsTriedAgain) {

@@ -1,4 +1,5 @@
 #include "tests/guest/oslib/kernel_lib_support.h"
+#include "tests/support/low_memory.h"
 
 namespace {
 
@@ -274,6 +275,61 @@ TEST_F(OsSysInitTest, ExceptionVectorSavesCallsTheHookAndRestores) {
 
   put_u32(0x357ab8 + 8, 0x270000);  // cause 2's hook for the other vector, then its break
   on_call(0x270000, [](GuestContext&) {});
+  EXPECT_GUEST_FATAL(call<u32>(0x113280), "^break 0x0 at 0x00113280");
+}
+
+// The kernel library's words of 0 and the page at address 0 are followed nowhere: a word search
+// from the page (its kernel view is the kernel's and is still searched), a table read without a
+// table found or past its 256 slots, an argument block, name or vector of 0, a TLB set without
+// its records, an exception vector without its hook. Each is said by one line.
+TEST_F(OsSysInitTest, WordsOfZeroAndThePageAreFollowedNowhere) {
+  test::low_page_plant();
+  record_calls(0x56, 0x210000);
+  testing::internal::CaptureStderr();
+  for (u32 start : {0u, 0x20000000u, 0x30000800u})
+    EXPECT_EQ(call<u32>(FIND_WORD, start, start + 0x10, test::low_page_word(8)), 0u) << start;
+  EXPECT_EQ(call<u32>(FIND_WORD, 0x80000000u, 0x80000010u, test::low_page_word(8)), 0x80000008u);
+  put_u32(vector_slot(0x3c), 0x00abc000);
+  EXPECT_EQ(call<u32>(TABLE_READ, 0x3cu), 0u);  // no table located: its base word is 0
+  call<u32>(TABLE_LOCATE);
+  EXPECT_EQ(call<u32>(TABLE_READ, 0x3cu), 0x00abc000u);
+  EXPECT_EQ(call<u32>(TABLE_READ, 0x100u), 0u);
+  // The argument block: kCall gave none (0), or the name or a string is at 0.
+  put_words(0x3585b0, {0x5a, 0x113840});
+  put_string(0x5000, "prog");
+  put_words(0x5400, {0x5100, 0, 0x5110});
+  put_string(0x5100, "a");
+  put_string(0x5110, "b");
+  put_u32(0x357af8, 0);
+  EXPECT_EQ(call<u32>(ARGS_BUILD, 0x5000u, 3u, 0x5400u), 0u);
+  put_u32(0x357af8, 0x60000);
+  put_bytes(0x60000, std::vector<u8>(128, 0xee));
+  EXPECT_EQ(call<u32>(ARGS_BUILD, 0u, 3u, 0x5400u), 0u);
+  EXPECT_EQ(get_u32(0x60000), 0xeeeeeeeeu);  // nothing built
+  EXPECT_EQ(call<u32>(ARGS_BUILD, 0x5000u, 3u, 0x5400u), 0x60040u);
+  EXPECT_EQ(get_string(get_u32(0x60004)), "a");
+  EXPECT_EQ(get_u32(0x60008), 0xeeeeeeeeu);  // the arguments end at the string of 0
+  put_bytes(0x60000, std::vector<u8>(128, 0xee));
+  EXPECT_EQ(call<u32>(ARGS_BUILD, 0x5000u, 3u, 0u), 0x60040u);  // no vector: the name only
+  EXPECT_EQ(get_u32(0x60004), 0xeeeeeeeeu);
+  // A TLB set of ten records whose pointer is 0: left out, all 48 entries parked.
+  calls.clear();
+  put_words(0x357db0, {10, 0, 0, 0, 0, 0, 0});
+  call<u32>(TLB_INIT);
+  ASSERT_EQ(calls.size(), 48u);
+  for (u32 i = 0; i < 48; ++i) EXPECT_EQ(calls[i][2], 0xe0000000 + 0x2000 * i) << i;
+  // The TLB vector without its hook resumes at EPC; the other vector reaches its break.
+  put_u32(0x357ab0, 0);
+  ctx.cop0[14] = 0x260000;
+  bool resumed = false;
+  on_call(0x260000, [&](GuestContext&) { resumed = true; });
+  call<u32>(0x113040);
+  EXPECT_TRUE(resumed);
+  const std::string err = testing::internal::GetCapturedStderr();
+  for (const char* said : {"word search from the page", "kernel call table slot",
+                           "kernel argument block", "TLB set of records"})
+    EXPECT_NE(err.find(said), std::string::npos) << said << "\n" << err;
+  EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
   EXPECT_GUEST_FATAL(call<u32>(0x113280), "^break 0x0 at 0x00113280");
 }
 

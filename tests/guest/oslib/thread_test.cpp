@@ -1,4 +1,5 @@
 #include "tests/guest/oslib/kernel_lib_support.h"
+#include "tests/support/low_memory.h"
 
 namespace {
 
@@ -163,6 +164,31 @@ TEST_F(OsThread, FreshStartClearsTheRegisterFrame) {
   EXPECT_EQ(call<s32>(START_FRESH, u32(t), 0x77u), -1);  // not dormant any more
   EXPECT_TRUE(ie_flag);
   EXPECT_EQ(call<s32>(START_FRESH, 300u, 0u), -1);  // no such thread: ReferThreadStatus's -1
+}
+
+// A thread whose stack the heap could not give (0), one smaller than the register frame, or one
+// past the end of its memory: the thread starts, but no frame is written (one line); nothing
+// lands in the page at address 0, in front of the stack or past RAM.
+TEST_F(OsThread, FreshStartWritesNoFrameOutsideTheStack) {
+  on_call(0x200000, [](GuestContext&) {});
+  struct Case {
+    u32 stack, size;
+  } cases[] = {{0, 0x1000}, {0x100000, 0x100}, {0x1fffff00, 0x1000}, {0xfffff000, 0x2000}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.stack << " + " << k.size);
+    put_words(0x10000, {0, 0x200000, k.stack, k.size, 0x3a0000, 50, 50, 0, 0});
+    const s32 t = sys(0x20, 0x10000);
+    ASSERT_GT(t, 0);
+    put_bytes(0xff000, std::vector<u8>(0x1000 + 0x200, 0xee));  // in front of the small stack
+    test::low_page_plant();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<s32>(START_FRESH, u32(t), 0x77u), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[oslib] register frame of a thread"), std::string::npos) << err;
+    EXPECT_EQ(guest_threads[t].status, u32(THS_READY));
+    EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
+    for (u32 a = 0xff000; a < 0x100200; a += 4) ASSERT_EQ(get_u32(a), 0xeeeeeeeeu) << std::hex << a;
+  }
 }
 
 }  // namespace

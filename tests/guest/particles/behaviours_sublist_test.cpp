@@ -35,6 +35,7 @@ TEST_F(SublistSpawner, AccumulatorMetersOneParticleACall) {
   spawn(0.05f);
   EXPECT_EQ(spawned(), 0u);
   EXPECT_EQ(accumulator(), 0.05f);
+  put_u8(PARAMS + EP_FRAME_COUNT, 1);  // a frame table of one frame
   put_u32(PARAMS + EP_FRAMES, 0x11223344);
   spawn(0.05f);
   EXPECT_EQ(spawned(), 1u);

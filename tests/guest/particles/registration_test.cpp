@@ -25,6 +25,7 @@ enum class Alloc { SPAWN, PACKED, MODEL };
 // A spawner reached by its address spawns the one particle of a pending burst at its shape.
 void spawns_one(Registration& t, u32 address, Alloc how, f32 x) {
   t.burst(1);
+  t.put_u8(PARAMS + EP_FRAME_COUNT, 1);  // a frame table of one frame
   t.put_u32(PARAMS + EP_FRAMES, 0x11223344);
   const u32 before = t.newest();
   t.run(address, 0.0f);
@@ -320,6 +321,7 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
          t.put_u8(PARAMS + EP_FREE_KIND, PK_NODES);
          t.put_f32(EMITTER + EM_ACCUMULATOR, 0.1f);
          t.free_nodes(1);
+         t.put_u8(PARAMS + EP_FRAME_COUNT, 1);  // a frame table of one frame
          t.put_u32(PARAMS + EP_FRAMES, 0x11223344);
          t.call<void>(0x1fd200, EMITTER, REC, 0.0f);
          EXPECT_EQ(t.newest(), ParticlesTest::node(0));

@@ -85,6 +85,7 @@ TEST_F(Spawners, BoxChainsLinkTheirNodesAtTheParticle) {
   burst(2);
   put_floats(REC + 32, {1, 2, 3, 1, 2, 3});
   put_u32(REC + 56, 3);
+  put_u8(PARAMS + EP_FRAME_COUNT, 1);  // a frame table of one frame
   put_u32(PARAMS + EP_FRAMES, 0x11223344);
   // Each particle comes off the main list, then its nodes: the second particle gets one node.
   free_nodes(6);

@@ -1,6 +1,7 @@
 // Construction and placement of the camera director.
 #include "guest/state_classes_1/path_controllers.h"
 #include "tests/guest/paths/paths_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace paths_test {
 namespace ctrl_construct_test {
@@ -92,6 +93,28 @@ TEST_F(Construction, PlacementActivatesTheDefaultController) {
     EXPECT_EQ(get_u8(SET + PCS_SLOWMO_ENDED), 1);
     EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), 9u);
   }
+}
+
+// A director whose default controller has no parameter record (the heap had none): it is placed
+// and its default controller made active without it, and nothing is stored at 0x34 (the
+// record's world-item cell).
+TEST_F(Construction, PlacementWithoutTheDefaultRecordKeepsNoWorldItem) {
+  constexpr u32 POINT = WORK + 0x700;
+  put_u32(HEAP_FREE_WORD, 0);
+  testing::internal::CaptureStderr();
+  call<u32>(0x14b610, SET);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "[camera] no room on the heap for the orbit controller's default record"),
+            std::string::npos);
+  ASSERT_EQ(get_u32(SET + PCS_DEFAULT_CTRL + CTRLB_PARAMS), 0u);
+  controller(SET + PCS_DEFAULT_CTRL, {{}, {3, 4, 5, 0}, 50.0f, 0.0f, 0.0f, 0, 1, 9});
+  put_u32(OBJ_C + 36, 77);
+  put_vec4(POINT, {1, 2, 3, 9});
+  test::low_page_plant();
+  call<void>(0x14b860, SET, POINT, OBJ_C);
+  EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), SET + PCS_DEFAULT_CTRL);
+  EXPECT_EQ(get_vec4(SET + PCS_PREV_EYE), (Vec4{1, 2, 3, 0}));
 }
 
 }  // namespace ctrl_construct_test

@@ -366,6 +366,16 @@ TEST_F(Controllers, ADefaultOrbitWithoutItsRecordReadsNoneFromAddressZero) {
     EXPECT_EQ(get_f32(S + CVS_FOV), 60.0f);
     EXPECT_EQ(f(ORBIT_DISTANCE), 15.0f);
   }
+  // Its cells, as the operations and the getters read them, are 0: its world item among them
+  // (what the page holds at 0x34 is no world item).
+  put_u32(52, 0x1234);
+  EXPECT_EQ(call<s32>(0x150280, ORBIT), 0);     // ctrl_param_word52, its world-item operation
+  EXPECT_EQ(call<f32>(0x14f550, ORBIT), 0.0f);  // ctrl_param_float24
+  EXPECT_EQ(call<u32>(0x14eec0, ORBIT), 0u);    // ctrl_param_flag16
+  EXPECT_EQ(call<u32>(0x14ee10, ORBIT), 0u);    // ctrl_param_object0
+  put_vec4(WORK + 0x800, {9, 9, 9, 9});
+  call<void>(0x14f4f0, WORK + 0x800, ORBIT);    // ctrl_param_vec0
+  EXPECT_EQ(get_vec4(WORK + 0x800), (test::Vec4{0, 0, 0, 0}));
 }
 
 }  // namespace ctrl_controllers_test

@@ -6,6 +6,7 @@
 // with recorders.
 #include <string>
 
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/large_object/large_object.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
@@ -109,6 +110,10 @@ class HostObjects : public PathsTest {
   // at 1 and 2 seconds) and no parts.
   void world(const char* name) {
     put_u32(WORLD_DATA_WORD, WD);
+    // Loaded, its records in its resident image as its page map holds it.
+    put_u32(WORLD_STATE + WS_STATE, 1);
+    put_u32(PAGEMAP + PM_BLOCK, WD);
+    put_u32(PAGEMAP + PM_RESIDENT, SEGMENTS + 2 * PSEG_BYTES - WD);
     put_u32(WD + WD_REC160_COUNT, 1);
     put_u32(WD + WD_REC160, INSTANCE);
     put_u32(WD + WD_REC24_COUNT, 1);

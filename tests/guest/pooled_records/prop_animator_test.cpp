@@ -1,8 +1,11 @@
 #include <functional>
 #include <string>
 
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/math/math.h"
 #include "guest/pooled_records/pooled_records.h"
+#include "guest/world/world_image.h"
+#include "runtime/host/diag.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/vu0_pages.h"
 
@@ -36,6 +39,11 @@ class PropAnimator : public test::GuestTest {
     put_u32(HEAP_BOTTOM, 0x1700000);
     put_u32(HEAP_FREE, 0x100000);
     put_u32(WORLD_DATA_WORD, WD);
+    // The world loaded, its records in its resident image as its page map holds it (WD up to
+    // the pose node).
+    put_u32(WORLD_STATE + WS_STATE, 1);
+    put_u32(PAGEMAP + PM_BLOCK, WD);
+    put_u32(PAGEMAP + PM_RESIDENT, POSE - WD);
     put_u32(WD + WD_REC160, REC160), put_u32(WD + WD_REC24, REC24);
     put_words(REC160 + PROP_SET_INDEX, {0, 0, BSET, 1});
     put_u32(BSET + BOUNDS_TRACKS, BTRACKS);
@@ -186,6 +194,30 @@ TEST_F(PropAnimator, PlayIgnoresUnknownNamesAndStillProps) {
   EXPECT_EQ(get_u32(A + ANIM_ENTRY), ENTRIES + 36);
 }
 
+// The set's count of named animations comes from the world file: the lookup by name walks only
+// the entries that lie in what the world holds (a count of 20,000 once walked its names past the
+// end of guest memory), and a name it does not find there plays nothing. The animator has an
+// animation by index only among those entries.
+TEST_F(PropAnimator, APlayLooksOnlyAtTheEntriesTheWorldHolds) {
+  put_u32(PAGEMAP + PM_RESIDENT, ENTRIES + 2 * 36 - WD);  // the world holds "walk" and "run"
+  put_u32(REC24 + 4, 20000);
+  EXPECT_EQ(call<u32>(0x251650, A, 0u), A);
+  const test::IoWatch io;
+  for (const char* name : {"idle", "jump"}) {
+    put_string(OUT, name);
+    call<void>(PLAY, A, OUT, 0u);
+    EXPECT_EQ(s32(get_u32(A + ANIM_INDEX)), -1) << name;
+    EXPECT_EQ(get_u32(A + ANIM_STATE), ANIM_IDLE) << name;
+  }
+  io.expect_none("the lookups");
+  put_string(OUT, "run");
+  call<void>(PLAY, A, OUT, 0u);
+  EXPECT_EQ(get_u32(A + ANIM_INDEX), 1u);
+  EXPECT_TRUE(animator_has_anim(A, 1));
+  EXPECT_FALSE(animator_has_anim(A, 2));
+  EXPECT_FALSE(animator_has_anim(A, -1));
+}
+
 TEST_F(PropAnimator, SamplersFollowTheirKeys) {
   const u32 track = TRACKS;
   // Reference: the real interpolation of the decoded keys at 250 ms.
@@ -242,6 +274,66 @@ TEST_F(PropAnimator, ABoneWithoutTracksIsPosedAsByNoKeys) {
   EXPECT_NEAR(bone_x(0), 0.5f, 1e-6f);
   EXPECT_EQ(bone_x(1), 0.0f);
   EXPECT_NE(err.find("bone 1 has no tracks: it is posed as by no keys"), std::string::npos) << err;
+}
+
+// A bone's track and its keys are read only where the world holds them: bone 1's skeleton word,
+// its track or its rotation keys at the last bytes of the world (the pose node's record follows)
+// pose it as by no keys, one line; bone 0 is posed from its keys all the same.
+TEST_F(PropAnimator, ATrackPastTheWorldIsPosedAsByNoKeys) {
+  constexpr u32 END = POSE;  // the world holds WD up to here
+  const struct {
+    const char* what;
+    u32 at, value;
+    const char* line;
+  } cases[] = {
+      {"the track past the world", BONES + BONE_BYTES + BONE_TRACKS, END - 16,
+       "bone 1's track of animation 0 or its keys lie past what the world holds"},
+      {"its rotation keys past the world", TRACKS + 0x100 + TRACK_ROT_KEYS, END - 8,
+       "bone 1's track of animation 0 or its keys lie past what the world holds"},
+      {"its position keys past the world", TRACKS + 0x100 + TRACK_POS_KEYS, END - 4,
+       "bone 1's track of animation 0 or its keys lie past what the world holds"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const u32 kept = get_u32(k.at);
+    put_u32(k.at, k.value);
+    put_string(OUT + 64, "walk");
+    call<void>(PLAY, A, OUT + 64, 0u);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    call<void>(TICK, A, 0.5f);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NEAR(bone_x(0), 0.5f, 1e-6f);
+    EXPECT_EQ(bone_x(1), 0.0f) << "as by no keys";
+    EXPECT_NE(err.find(k.line), std::string::npos) << err;
+    put_u32(k.at, kept);
+  }
+}
+
+// The bounds track of an animation counts its keys: a count whose keys pass what the world holds
+// (300 keys of 32 bytes from BKEYS, 5,632 bytes before the world's end) gives no box, the box
+// kept, one line; so does an animation whose track lies past the world.
+TEST_F(PropAnimator, ABoundsTrackPastTheWorldKeepsTheBox) {
+  put_u32(BTRACKS, 300);
+  for (const s32 anim : {0, 0x1000}) {
+    SCOPED_TRACE(anim);
+    put_vec4(OUT, {9, 9, 9, 9}), put_vec4(OUT2, {9, 9, 9, 9});
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    call<void>(0x251a30, A, anim, 500, OUT, OUT2);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_vec4(OUT), (test::Vec4{9, 9, 9, 9}));
+    EXPECT_EQ(get_vec4(OUT2), (test::Vec4{9, 9, 9, 9}));
+    if (anim == 0) {
+      EXPECT_NE(err.find("its bounds track of animation 0 (300 keys) lies past what the world "
+                         "holds: its box is kept"),
+                std::string::npos)
+          << err;
+    }
+  }
+  put_u32(BTRACKS, 2);
+  call<void>(0x251a30, A, 0, 500, OUT, OUT2);
+  EXPECT_NEAR(get_f32(OUT), 2.0f, 1e-6f) << "two keys the world holds: the box between them";
 }
 
 TEST_F(PropAnimator, BoundsAndJumps) {

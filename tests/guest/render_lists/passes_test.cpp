@@ -172,6 +172,16 @@ TEST_F(Passes, DepthPalettePacket) {
   EXPECT_EQ(values_of(w, 0x01).back(), 0x3f80000080808080ull);
 }
 
+// Switched on, the set-up builds the palette Surface over the colour table it fills: the
+// Surface's palette data is that table (0x40c8b0), which the pass's palette upload reads (it was
+// once 0, and the upload read 1024 bytes from address 0).
+TEST_F(Passes, TheDepthPalettesSurfaceNamesItsColourTable) {
+  call<void>(0x1ec830, VIEW_A, 1u, 1.0f);
+  EXPECT_EQ(get_u8(0x40c8b0 + 4 * 255 + 3), 128u) << "the colours filled";
+  EXPECT_EQ(get_u32(0x40cd00 + SURFACE_PALETTE_DATA), 0x40c8b0u);
+  EXPECT_EQ(get_u8(0x40cd00 + SURFACE_PALETTE_COUNT), 1u);
+}
+
 TEST_F(Passes, BackdropBindingRelocatesAndBuildsTemplates) {
   bring_up_registry();
   const u32 base = 0x640000;

@@ -1,5 +1,7 @@
 #include "tests/guest/script/script_fixture.h"
 
+#include "runtime/core/owned_memory.h"
+
 namespace script_test {
 namespace binding_test {
 
@@ -189,6 +191,28 @@ TEST_F(Binding, WithoutAnImageThereIsNoScriptMemoryToKeepOrRestore) {
 TEST_F(Binding, NativeClassOfAnInstanceIsItsClassesSecondHash) {
   ScriptImage img = load(doors());
   EXPECT_EQ(call<u32>(NATIVE_CLASS, img.instances[0]), test::script_hash("NDoor"));
+}
+
+// An object pool binds the instance its script named: a reference to no instance of script
+// memory (the null one, or a record at the SetSyscall table that names the image's class) binds
+// nothing and writes nothing there, and has no native class, with a line.
+TEST_F(Binding, OnlyInstancesOfScriptMemoryAreBound) {
+  ScriptImage img = load(doors());
+  install();
+  const u32 fake = owned::SYSCALL_TABLE;
+  for (u32 k = 0; k < 40; k += 4) put_u32(fake + k, get_u32(img.instances[0] + k));
+  const std::vector<u32> record = cells(fake, 10);
+  for (u32 instance : {0u, fake}) {
+    SCOPED_TRACE(instance);
+    testing::internal::CaptureStderr();
+    call<u32>(BIND_ONE, instance, OBJECTS);
+    EXPECT_EQ(call<u32>(NATIVE_CLASS, instance), 0u);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[script] "), std::string::npos);
+  }
+  EXPECT_EQ(cells(fake, 10), record);
+  EXPECT_TRUE(bound.empty());
+  EXPECT_EQ(get_u32(OBJECTS + guest::SOBJ_INSTANCE), 0u);
+  EXPECT_EQ(get_u32(img.base), 0u);  // no Bound function ran
 }
 
 }  // namespace binding_test

@@ -1,4 +1,5 @@
 #include "tests/guest/script/script_fixture.h"
+#include "runtime/core/owned_memory.h"
 #include "tests/support/low_memory.h"
 
 namespace script_test {
@@ -282,19 +283,22 @@ TEST_F(Calls, NullInstanceAndMissingImage) {
   ScriptImage img = load(one_class({{"f", ScriptCode().push(1).op(Op::STORE, 0, GLOBAL).ret(1, 0)}}));
   EXPECT_EQ(call<u32>(CALL, 0u, text("f")), 0u);
   EXPECT_EQ(call<u32>(CALL_ARGS, 0u, text("f"), 0), 0u);
-  call<u32>(VM_RESET);
-  EXPECT_EQ(run(img.instances[0], "f"), 1u);
-  EXPECT_EQ(call<u32>(CALL_ARGS, img.instances[0], text("f"), 0), 1u);
-  call<u32>(BROADCAST, text("f"));
-  // No instance: nothing to resume, no function to find, no class for an initialising native.
-  EXPECT_EQ(call<u32>(RESUME, 0u), 1u);
-  EXPECT_EQ(call<u32>(FIND_FUNCTION, 0u, 0u, guest::name_hash(ctx, text("f"))), 0u);
-  put_u32(img.instances[0] + guest::SINST_CLASS, 0);  // an instance whose class word is 0
+  // No class for an initialising native: an instance whose class word is 0.
+  const u32 cls = get_u32(img.instances[0] + guest::SINST_CLASS);
+  put_u32(img.instances[0] + guest::SINST_CLASS, 0);
   guest::script_push_int(ctx, s32(self_ref(img)));  // the native's one argument cell
   guest::script_frame_enter(ctx);
   testing::internal::CaptureStderr();
   EXPECT_EQ(call<s32>(0x249990, NATIVE_A, 1), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("without a class"), std::string::npos);
+  put_u32(img.instances[0] + guest::SINST_CLASS, cls);
+  call<u32>(VM_RESET);
+  EXPECT_EQ(run(img.instances[0], "f"), 1u);
+  EXPECT_EQ(call<u32>(CALL_ARGS, img.instances[0], text("f"), 0), 1u);
+  call<u32>(BROADCAST, text("f"));
+  // No instance: nothing to resume, no function to find.
+  EXPECT_EQ(call<u32>(RESUME, 0u), 1u);
+  EXPECT_EQ(call<u32>(FIND_FUNCTION, 0u, 0u, guest::name_hash(ctx, text("f"))), 0u);
   EXPECT_EQ(get_u32(img.base), 0u);  // nothing ran
 }
 
@@ -509,6 +513,54 @@ TEST_F(Calls, ResumeRefusesAFrameThatDoesNotFit) {
             std::string::npos);
   EXPECT_EQ(get_u32(img.instances[0] + 28), 0u);
   EXPECT_EQ(get_u32(img.base), 0u);
+}
+
+// An instance whose suspend buffer word the script pointed out of script memory (here at the
+// SetSyscall table, which holds a well-formed frame of f): nothing is resumed from there.
+TEST_F(Calls, ResumeTakesNoFrameFromOutsideScriptMemory) {
+  ScriptImageDesc desc = one_class({{"f", ScriptCode().push(1).op(Op::STORE, 0, GLOBAL).ret(1, 0)}});
+  desc.instances[0].buffer = 64;
+  ScriptImage img = load(desc);
+  const u32 buffer = owned::SYSCALL_TABLE;
+  put_words(buffer, {self_ref(img), 0, 0, img.functions["f"] + 12, 1});
+  put_u32(img.instances[0] + guest::SINST_SUSPEND_BUF, buffer);
+  put_u32(img.instances[0] + guest::SINST_SUSPEND_END, buffer + 20);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(RESUME, img.instances[0]), 1u);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("does not fit the value stack"),
+            std::string::npos);
+  EXPECT_EQ(get_u32(img.base), 0u);  // f did not run
+  EXPECT_EQ(get_u32(img.instances[0] + guest::SINST_SUSPEND_END), 0u);
+}
+
+// Native code hands the script system instances it took from objects or scripts: one outside
+// script memory (a record at the SetSyscall table that names the image's class) is no instance
+// of the script's. No function of it is found, called, called with values or resumed, and no
+// word of it is read for a method's native object or written by an initialising native.
+TEST_F(Calls, InstancesOutsideScriptMemoryAreNotCalled) {
+  ScriptCode f = ScriptCode().push(1).op(Op::STORE, 0, GLOBAL).ret(1, 0);
+  ScriptImageDesc desc = one_class({{"f", f}});
+  desc.natives = {"Init"};
+  ScriptImage img = load(desc);
+  bind_native("Init", NATIVE_A);
+  u32 natives = 0;
+  on_call(NATIVE_A, [&](GuestContext&) { ++natives; });
+  const u32 fake = owned::SYSCALL_TABLE;
+  for (u32 k = 0; k < 64; k += 4) put_u32(fake + k, get_u32(img.instances[0] + k));
+  put_u32(fake + guest::SINST_NATIVE, OBJECT);
+  put_u32(fake + guest::SINST_SUSPEND_BUF, img.buffers.empty() ? 0 : img.buffers[0]);
+  const std::vector<u32> record = cells(fake, 16);
+  EXPECT_EQ(call<u32>(FIND_FUNCTION, fake, 0u, test::script_hash("f")), 0u);
+  EXPECT_EQ(call<u32>(CALL, fake, text("f")), 0u);  // no function found
+  EXPECT_EQ(call<u32>(CALL_ARGS, fake, text("f"), 0), 0u);
+  EXPECT_EQ(call<u32>(RESUME, fake), 1u);
+  // the initialising native on a reference to it
+  guest::script_push_int(ctx, s32(fake - img.base));
+  guest::script_frame_enter(ctx);
+  EXPECT_EQ(guest::script_call_native_init(ctx, NATIVE_A, 1), 0);
+  EXPECT_EQ(get_u32(img.base), 0u);
+  EXPECT_EQ(natives, 0u);
+  EXPECT_EQ(cells(fake, 16), record);
 }
 
 // A suspend end that lies outside guest RAM is refused before any of its trailer is read (the

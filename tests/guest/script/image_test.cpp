@@ -170,6 +170,45 @@ TEST_F(ImageTest, OffsetsAndCountsThatLeaveTheImageAreRefused) {
   }
 }
 
+// What a script reaches lies in its script memory: a static instance or a suspend buffer
+// elsewhere in the image is refused, and so is script memory that overlaps the image's header
+// (the script would rewrite the words it is read by) or lies in the run-time's memory. The
+// image is left as it was, with one line.
+TEST_F(ImageTest, RecordsAScriptReachesLieInScriptMemory) {
+  constexpr u32 LOW = 0x40000;  // in the run-time's part of RAM
+  const ScriptImage i = test::build_script_image(IMAGE, sample_image());
+  const u32 stk_tag = 0x004b5453;
+  struct Case {
+    const char* name;
+    u32 at;  // where the image lies
+    std::vector<std::pair<u32, u32>> words;  // offsets from the image spoiled, new values
+    const char* says;
+  } cases[] = {
+      {"instance in the class table", IMAGE, {{i.statics + 4 - IMAGE, i.classes[0] - IMAGE}},
+       "the static instance at"},
+      {"suspend buffer in the string table", IMAGE,
+       {{i.instances[0] + 32 - IMAGE, i.str - IMAGE}}, "the suspend buffer at"},
+      {"script memory over the header", IMAGE,
+       {{8, stk_tag}, {32, 8}, {40, i.stack_end - IMAGE - 12}}, "overlaps the image's header"},
+      {"script memory in the run-time's memory", LOW, {}, "overlaps the image's header or the "
+                                                          "run-time's memory"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const ScriptImage w = test::write_script_image(k.at, sample_image());
+    for (auto [offset, value] : k.words) put_u32(k.at + offset, value);
+    std::vector<u8> before(w.size), after(w.size);
+    mem_read_block(k.at, before.data(), w.size);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(LOAD_IMAGE, k.at), 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[script] image at"), std::string::npos) << err;
+    EXPECT_NE(err.find(k.says), std::string::npos) << err;
+    mem_read_block(k.at, after.data(), w.size);
+    EXPECT_EQ(after, before);
+  }
+}
+
 // A section whose tag is the last word of guest RAM has its count past the end: the load stops
 // at it with a diagnostic line and reads nothing beyond RAM (which would reach the I/O
 // dispatch). So does a string lookup in a table there.

@@ -1,5 +1,6 @@
 #include "tests/guest/script/script_fixture.h"
 
+#include "runtime/core/owned_memory.h"
 #include "runtime/core/state.h"
 
 namespace script_test {
@@ -240,7 +241,7 @@ TEST_F(Run, CallMakesTheReferencedInstanceCurrent) {
   ScriptCode g = ScriptCode().op(Op::PUSHTHIS).ret(1, 1);
   struct Case {
     u32 ref, self;
-  } cases[] = {{0x40, 0x40}, {0, 0}, {0x46, 0x44}, {I(-6), I(-4)}};
+  } cases[] = {{0x40, 0x40}, {0x46, 0x44}, {0x4b, 0x48}};
   for (const Case& k : cases) {
     ScriptCode f = ScriptCode().push(k.ref).call("g", 1).op(Op::PUSHTHIS).ret(1, 2);
     auto out = results(ScriptCode(), 2, one_class({{"f", f}, {"g", g}}));
@@ -368,6 +369,126 @@ TEST_F(Run, BadCodeStopsTheScriptCleanly) {
     EXPECT_EQ(get_u32(img.stack - 4), 0x6a6a6a6au);
     EXPECT_EQ(get_u32(img.stack_end), 0x6b6b6b6bu);
   }
+}
+
+// A level's script is data: a computed index or reference that leads out of the script's own
+// memory (script memory: globals, instances, buffers, value stack) reaches nothing there, not
+// the run-time's words (the C library's state, the SetSyscall table, the built tables of
+// virtual operations), not the image's header or import table, not the words around script
+// memory and not the last word of guest RAM. The script stops at the access with one
+// "[script]" line: the words there keep their values, no global takes one of them, and nothing
+// after the access runs.
+TEST_F(Run, NothingOutsideScriptMemoryIsReadOrWritten) {
+  // x: the target as an index from the first global (mode 0) or as a reference; at: its address.
+  const struct Access {
+    const char* name;
+    ScriptCode (*code)(u32 x, u32 at);
+  } accesses[] = {
+      {"STOREX", [](u32 x, u32) {
+         return ScriptCode().push(0x5eed).push(x).op(Op::STOREX, 0, GLOBAL);
+       }},
+      {"STOREBX", [](u32 x, u32) {
+         return ScriptCode().push(0x5eed).push(0x5eed).push(x).op(Op::STOREBX, 0, 8, GLOBAL);
+       }},
+      {"LOADX", [](u32 x, u32) {
+         return ScriptCode().push(x).op(Op::LOADX, 0, GLOBAL).op(Op::STORE, 4, GLOBAL);
+       }},
+      {"LOADBX", [](u32 x, u32) {
+         return ScriptCode().push(x).op(Op::LOADBX, 0, 8, GLOBAL).op(Op::STOREB, 8, 8, GLOBAL);
+       }},
+      // the target made the current instance, whose member store and state would write it
+      {"CALL", [](u32 x, u32) { return ScriptCode().push(x).call("g", 1); }},
+      // the instance's suspend buffer pointed at the target, then a SUSPEND into it
+      {"SUSPEND", [](u32, u32 at) {
+         return ScriptCode().push(at).op(Op::STORE, 32, MEMBER).op32(Op::SUSPEND, 1);
+       }},
+  };
+  for (const Access& k : accesses) {
+    // The code's length does not depend on x: the image laid out for 0 shows where things lie.
+    auto desc_for = [&k](u32 x, u32 at) {
+      ScriptImageDesc desc = one_class(
+          {{"f", k.code(x, at).push(0x600d).op(Op::STORE, 0, GLOBAL).ret(1, 0)},
+           {"g", ScriptCode().push(5).op(Op::STORE, 36, MEMBER).op(Op::SETSTATE, 3).ret(1, 0)}});
+      desc.natives = {"N"};
+      desc.instances[0].buffer = 64;
+      return desc;
+    };
+    const ScriptImage layout = test::build_script_image(IMAGE, desc_for(0, 0));
+    const struct Target {
+      const char* name;
+      u32 at;
+    } targets[] = {
+        {"the C library's state", owned::LIBC_STATE},
+        {"the SetSyscall table", owned::SYSCALL_TABLE + 0x40},
+        {"a built table of operations", owned::BUILT_TABLES},
+        {"the image's header", IMAGE + guest::SHDR_STK_SIZE},
+        {"the image's import table", layout.native_cells[0]},
+        {"the word below script memory", layout.base - 4},
+        {"the word past script memory", layout.stack_end},
+        {"the last word of guest RAM", RAM_SIZE - 4},
+    };
+    for (const Target& t : targets) {
+      SCOPED_TRACE(std::string(k.name) + " on " + t.name);
+      img = load(desc_for(t.at - layout.base, t.at));
+      ASSERT_EQ(img.base, layout.base);
+      // Words outside the image get a pattern a load would show; the image's keep their own.
+      const u32 from = t.at - 8, to = u32(std::min<u64>(u64(t.at) + 48, RAM_SIZE));
+      for (u32 a = from; a < to; a += 4)
+        if (a < IMAGE || a >= IMAGE + img.size) put_u32(a, 0xc0de0000 | (a & 0xffff));
+      const std::vector<u32> around = cells(from, (to - from) / 4);
+      const std::vector<u32> globals = cells(img.base, 16);
+      testing::internal::CaptureStderr();
+      run(img.instances[0], "f");
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_NE(err.find("[script] "), std::string::npos) << err;
+      EXPECT_NE(err.find("outside"), std::string::npos) << err;
+      EXPECT_EQ(cells(from, (to - from) / 4), around);
+      EXPECT_EQ(cells(img.base, 16), globals);  // nothing came in, and nothing after ran
+    }
+  }
+}
+
+// A CALL on the null reference has no instance to run on: it calls nothing (the callee would
+// run on an "instance" at the first global and write the globals as its members), takes its
+// argument cells off the stack and leaves no results, with one line; the caller goes on.
+TEST_F(Run, CallOnTheNullReferenceCallsNothing) {
+  ScriptCode g = ScriptCode().push(5).op(Op::STORE, 48, MEMBER).op(Op::SETSTATE, 3).ret(2, 0);
+  ScriptCode f = ScriptCode().push(0x11).push(0).push(7).call("g", 2).push(0x600d)
+                     .op(Op::STORE, 0, GLOBAL).op(Op::STORE, 4, GLOBAL).ret(1, 0);
+  img = load(one_class({{"f", f}, {"g", g}}));
+  const std::vector<u32> regs = cells(guest::VM_BASE, 4);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run(img.instances[0], "f"), 1u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[script] CALL on the null reference"), std::string::npos) << err;
+  EXPECT_EQ(get_u32(img.base), 0x600du);     // the caller went on
+  EXPECT_EQ(get_u32(img.base + 4), 0x11u);   // with its stack as before the arguments
+  EXPECT_EQ(get_u32(img.base + 48), 0u);     // the callee did not run
+  EXPECT_EQ(get_u16(img.base + guest::SINST_STATE), 0u);
+  EXPECT_EQ(cells(guest::VM_BASE, 4), regs);
+}
+
+// A native is called only through a cell the script cannot write: a code-cell index that names
+// a cell of script memory, where the script stored the entry of a function of its choice, calls
+// nothing and stops the script.
+TEST_F(Run, NativeCellsInScriptMemoryAreNotCalled) {
+  constexpr u32 CHOSEN = 0x0f0400;
+  u32 reached = 0;
+  on_call(CHOSEN, [&](GuestContext&) { ++reached; });
+  auto desc_for = [](s32 index) {
+    return one_class({{"f", ScriptCode().push(CHOSEN).op(Op::STORE, 8, GLOBAL)
+                                .cell(Op::CALLN, index, 0).push(0x600d)
+                                .op(Op::STORE, 0, GLOBAL).ret(1, 0)}});
+  };
+  const ScriptImage layout = test::build_script_image(IMAGE, desc_for(0));
+  img = load(desc_for(s32(layout.base + 8 - layout.code_base) / 4));
+  ASSERT_EQ(img.base, layout.base);
+  testing::internal::CaptureStderr();
+  run(img.instances[0], "f");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("native code cell in script memory"), std::string::npos) << err;
+  EXPECT_EQ(reached, 0u);
+  EXPECT_EQ(get_u32(img.base), 0u);
 }
 
 TEST_F(Run, EndlessRecursionStopsAtTheNestingLimit) {

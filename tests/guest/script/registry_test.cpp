@@ -11,6 +11,7 @@
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 #include "tests/guest/script/script_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace script_test {
 namespace registry_test {
@@ -160,6 +161,28 @@ TEST_F(Registry, StartupWithoutMemoryForTheCamera) {
   place(OBJ_B, 5.0f, 0.0f, 0.0f);
   EXPECT_EQ(call<u32>(JOIN_TEST, OBJ_B), 0u);
   call<u32>(CAMERA_FLAG_SET);
+}
+
+// A heap with room for the 3904-byte camera director but not for its orbit controller's 80-byte
+// default record: the director is made and placed without the record (one line), nothing is
+// written or read at the page at address 0 (the record's world-item cell +52 is 0x34 there), and
+// the default controller's cells read 0.
+TEST_F(Registry, StartupWithRoomForTheDirectorButNotItsDefaultRecord) {
+  put_u32(HEAP_FREE_WORD, 3904 + 16);  // the set, and the heap's reserve
+  call<void>(0x1468a0);
+  test::low_page_plant();
+  testing::internal::CaptureStderr();
+  call<u32>(STARTUP);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "[camera] no room on the heap for the orbit controller's default record (80 "
+                 "bytes): it runs without it\n");
+  const u32 director = get_u32(CAMERA);
+  ASSERT_NE(director, 0u);
+  EXPECT_EQ(get_u32(guest::OBJSLOT_ENTRY0), director);
+  EXPECT_EQ(get_u32(director + guest::PCS_ACTIVE), director + guest::PCS_DEFAULT_CTRL);
+  EXPECT_EQ(get_u32(director + guest::PCS_DEFAULT_CTRL + guest::CTRLB_PARAMS), 0u);
+  EXPECT_EQ(call<s32>(0x150280, director + guest::PCS_DEFAULT_CTRL), 0);  // its world item
+  EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
 }
 
 TEST_F(Registry, LookupsOfAnEmptyRegistry) {

@@ -1,4 +1,5 @@
 #include "guest/pooled_records/pooled_records.h"
+#include "runtime/core/owned_memory.h"
 #include "tests/guest/script/script_fixture.h"
 
 namespace script_test {
@@ -278,6 +279,44 @@ TEST_F(Requests, AClearedHandleHoldsNoRequest) {
   EXPECT_EQ(flow_asked, 0);
   EXPECT_TRUE(active().empty());
   EXPECT_EQ(mode(), 1u) << "the request the handle held is as it was";
+}
+
+// A request is a record of script memory that the script named: a handle whose request the
+// script made point elsewhere (here a well-formed mode-1 request planted at the SetSyscall table)
+// holds no request. Nothing fires and its mode is not written there, with one line.
+TEST_F(Requests, ARequestOutsideScriptMemoryIsNoRequest) {
+  const u32 r = owned::SYSCALL_TABLE;
+  put_words(r, {target - img.base, test::script_hash("OnRequest"), 1, F(0.0f), u32(-1)});
+  put_words(REF, {r, owner_instance});
+  const std::vector<u32> words = cells(r, 5);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(REQ_INSTANCE, REF), 0u);
+  EXPECT_EQ(call<u32>(REQ_NAME, REF), 0u);
+  EXPECT_EQ(call<u32>(REQ_MODE, REF), 2u);
+  call<u32>(REQ_SET_MODE, REF, 0u);
+  fire();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("[script] the request at 0x00001000 "
+                                                        "lies outside script memory"),
+            std::string::npos);
+  EXPECT_EQ(calls(), 0u);
+  EXPECT_TRUE(active().empty());
+  EXPECT_EQ(cells(r, 5), words);
+}
+
+// A request that waits for a flow value before the front end has set the flow controller (its
+// word 0) does not fire: no flow value holds, and nothing is called through address 0.
+TEST_F(Requests, WithoutAFlowControllerAFlowConditionNeverHolds) {
+  put_u32(FLOW_CONTROLLER, 0);
+  request(1, 0.0f, 3);
+  testing::internal::CaptureStderr();
+  fire();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("no flow controller"), std::string::npos);
+  EXPECT_EQ(calls(), 0u);
+  EXPECT_EQ(mode(), 1u);  // it fires at a later attempt
+  // a request that asks for no flow value fires as ever
+  request(1, 0.0f, -1);
+  fire();
+  EXPECT_EQ(calls(), 1u);
 }
 
 }  // namespace requests_test

@@ -187,6 +187,27 @@ TEST_F(ControllerNatives, TargetsTakeTheirSizeFromTheDefinition) {
   EXPECT_EQ(target(PCS_TARGET_LEAVING, 0), 0u);
 }
 
+// A large object without its definition (+476 of 0): the target keeps the script's sizes and
+// the focus form an offset of height 0, with a line; nothing is read at the page.
+TEST_F(ControllerNatives, TargetsOfNoDefinitionKeepTheScriptsSizes) {
+  for (u32 i : {2u, 3u}) {
+    make(i, LARGE);
+    put_u32(obj(i) + 476, 0);
+  }
+  testing::internal::CaptureStderr();
+  run("TargetAdd", {ref(3), 0, F(9), F(8), F(1), F(2), F(3)});
+  run("TargetFocus", {ref(2), 0, F(7), F(6), F(1), F(2), F(3)});
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("large object's definition word is 0"),
+            std::string::npos);
+  ASSERT_EQ(get_u32(SET + PCS_TARGET_COUNT), 2u);
+  EXPECT_EQ((std::vector<u32>{target(PCS_TARGET_OBJ, 0), target(PCS_TARGET_OBJ, 1)}),
+            (std::vector<u32>{obj(3), obj(2)}));
+  EXPECT_EQ((std::vector<f32>{target_f(PCS_TARGET_RADIUS_H, 0), target_f(PCS_TARGET_RADIUS_V, 0),
+                              target_f(PCS_TARGET_RADIUS_H, 1), target_f(PCS_TARGET_RADIUS_V, 1)}),
+            (std::vector<f32>{9, 8, 7, 6}));
+  EXPECT_EQ(get_vec4(SET + PCS_TARGET_OFFSET + 16), (test::Vec4{0, 0, 0, 0}));
+}
+
 TEST_F(ControllerNatives, FlagModeAndHostCallbacks) {
   run("SetFlag", {5});
   EXPECT_EQ(get_u8(SET + PCS_SHAKE_ON), 1u);

@@ -191,6 +191,19 @@ TEST_F(EffectNatives, TasksAndReferences) {
   EXPECT_EQ(attached(), (std::vector<std::pair<u32, u32>>{{tasks, obj(2)}}));
 }
 
+// Ending a task a variable holds whose table word (+16) is 0: nothing is called through address
+// 0 and the variable keeps it, with a line.
+TEST_F(EffectNatives, EndingATaskWithoutItsTableCallsNothing) {
+  put_u32(tasks + 16, 0);
+  put_u32(img.base + VAR, tasks);
+  testing::internal::CaptureStderr();
+  run("EndRef", {VAR});
+  run("EndRef2", {VAR});
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("a task-ending native: the object at"),
+            std::string::npos);
+  EXPECT_EQ(var(), tasks);
+}
+
 TEST_F(EffectNatives, BodiesFlashOptionAndCues) {
   // the body pool with one free body; an empty pool gives none
   EXPECT_EQ(run1("BodySphere", {ref(1), F(2), 1, 0, 1}), 0u);

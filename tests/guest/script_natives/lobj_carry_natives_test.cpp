@@ -271,5 +271,114 @@ TEST_F(CarryNatives, HandOverFromAScriptType12UsesItsTrackFrame) {
   EXPECT_EQ(m[3], (Vec4{7, 8, 9, 1}));
 }
 
+// Natives of module C on an object whose table of operations (+24) is 0 (here a large object,
+// in each position a native calls through, directly or through its events): the native does
+// nothing, calls nothing through address 0 and pushes its neutral result, with one line. The
+// objects it was given keep their events, holder words and placement.
+TEST_F(CarryNatives, AnObjectWithoutItsTableIsLeftOut) {
+  const u32 bare = make(2, LARGE);
+  put_u32(bare + 476, DEF);
+  put_u32(bare + 24, 0);
+  put_u32(large + LO_SWITCH_VALUE, bare);  // the large object's holder (+2268) is the bare one
+  const u32 zero = F(0);
+  struct Case {
+    const char* name;
+    std::vector<u32> args;
+    u32 results = 0;
+  } cases[] = {
+      {"AttachHolder", {ref(2), ref(1), 1, 3, 0}},  // the held object bare
+      {"AttachHolder", {ref(1), ref(2), 1, 3, 0}},  // the holder bare
+      {"AttachHolder", {ref(1), ref(2), 0, 0, 0}},
+      {"Grab", {ref(2), ref(1), 1}},
+      {"Grab", {ref(1), ref(2), 0}},
+      {"Grab2", {ref(2), ref(1), 0}},
+      {"Release", {ref(2), ref(1)}},
+      {"Release", {ref(1), ref(2)}},
+      {"HandOver", {ref(2), ref(1), ref(3)}},
+      {"HandOver", {ref(1), ref(2), ref(3)}},
+      {"PlaceRelative", {ref(2), ref(1), zero, zero, zero, zero, zero, zero}},
+      {"PlaceRelative", {ref(3), ref(2), zero, zero, zero, zero, zero, zero}},
+      {"HolderQueryIs", {ref(1), ref(3)}, 1},
+      {"Kill", {ref(2)}},
+      {"Call160Log", {ref(2)}},
+      {"Post2", {ref(2), 7}},
+      {"Fire2", {ref(2), 7}},
+      {"Post3", {ref(2), 7}},
+      {"Post0", {ref(2), 7}},
+      {"PostDelayed", {ref(2), 7, F(1)}},
+      {"Post219", {ref(2)}},
+      {"Call268", {ref(2), 1}},
+      {"Call388", {ref(2), 5}},
+      {"Call160", {ref(2)}},
+      {"Call140", {ref(2)}},
+      {"Call28", {ref(2), ref(1), 0}},
+      {"Call20", {ref(2), ref(1)}},
+      {"StateIs14", {ref(2)}, 1},
+      {"CueAbout196", {ref(2)}},
+      {"ListPush", {ref(2), ref(1), 1, 1}},
+      {"ListRemove", {ref(2), ref(1), 1}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ops.clear();
+    testing::internal::CaptureStderr();
+    const std::vector<u32> out = run(k.name, k.args, k.results);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[script] "), std::string::npos) << err;
+    EXPECT_NE(err.find("has no table of operations"), std::string::npos) << err;
+    EXPECT_TRUE(ops.empty()) << "an operation of the other object was called";
+    EXPECT_EQ(out, std::vector<u32>(k.results, 0));
+    EXPECT_TRUE(events(bare).empty());
+    EXPECT_TRUE(events(large).empty());
+    EXPECT_EQ(get_u32(large + LO_SWITCH_VALUE), bare);  // its holder as planted
+    EXPECT_EQ(get_u32(bare + LO_SWITCH_VALUE), 0u);
+    EXPECT_EQ(get_u32(bare + 2264), 0u);
+    EXPECT_EQ(get_mat4(bare + 48), Mat4{});
+  }
+}
+
+// The sphere's scan finds a body whose owner word is 0 and one whose owner has no table: neither
+// is told (nothing is read at 0x18 or 0xd8, nor called through address 0), each with a line; the
+// owner beside them is told as ever.
+TEST_F(CarryNatives, SphereTellsNoHitWithoutAnOwnerOrItsTable) {
+  const u32 bare = make(2, LARGE);
+  put_u32(bare + 24, 0);
+  pool_body(0, {1, 2, 3, 1});
+  pool_body(bare, {1.5f, 2, 3, 1});
+  pool_body(obj(3), {2, 2, 3, 1});
+  testing::internal::CaptureStderr();
+  run("SphereNotify", {F(1), F(2), F(3), F(4)});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("nat_sphere_notify: the hit's owner word is 0"), std::string::npos) << err;
+  EXPECT_NE(err.find("has no table of operations"), std::string::npos) << err;
+  ASSERT_EQ(ops_at(216).size(), 1u);
+  EXPECT_EQ(ops_at(216)[0].object, obj(3));
+}
+
+// A large object without its definition (+476 of 0): what would come from the definition (the
+// plane's offset, the defaults a value of 0.0 or -1.0 asks for) is left out, each with one line;
+// values the script gives are stored as ever.
+TEST_F(CarryNatives, DefaultsOfNoDefinitionAreLeftOut) {
+  put_u32(large + 476, 0);
+  put_vec4(large + 2048, {9, 9, 9, 9});
+  put_f32(large + 1336, 7.0f), put_f32(large + 1340, 7.0f), put_f32(large + 1344, 7.0f);
+  put_f32(large + 1348, 7.0f), put_f32(large + 1352, 7.0f), put_f32(large + 1356, 7.0f);
+  testing::internal::CaptureStderr();
+  run("SetPlane", {ref(1), F(0), F(0), F(1)});
+  run("SetPlaneEuler", {ref(1), F(0), F(0), F(0)});
+  run("Floats1336", {ref(1), F(0), F(2), F(0)});
+  run("Floats1348", {ref(1), F(-1), F(3)});
+  run("Float1356", {ref(1), F(-1)});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("large object's definition word is 0"), std::string::npos) << err;
+  EXPECT_EQ(get_vec4(large + 2048), (Vec4{9, 9, 9, 9}));
+  EXPECT_EQ(get_f32(large + 1336), 7.0f);
+  EXPECT_EQ(get_f32(large + 1340), 2.0f);
+  EXPECT_EQ(get_f32(large + 1344), 7.0f);
+  EXPECT_EQ(get_f32(large + 1348), 7.0f);
+  EXPECT_EQ(get_f32(large + 1352), 3.0f);
+  EXPECT_EQ(get_f32(large + 1356), 7.0f);
+}
+
 }  // namespace lobj_carry_natives_test
 }  // namespace natives_test

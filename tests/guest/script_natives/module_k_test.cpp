@@ -268,6 +268,70 @@ TEST_F(ModuleK, AreaMessagesReachTheirReceivers) {
   EXPECT_EQ(messages[1].second[9], 7u);
 }
 
+// The natives of module K on an object without its table of operations (+24 of 0), a body whose
+// owner word is 0, a large target without its definition and no flow object: nothing is called
+// through address 0 or read at the page, each leaves out what needs it with one line, and the
+// others are told as ever.
+TEST_F(ModuleK, ObjectsWithoutTheirTableOwnerOrDefinitionAreLeftOut) {
+  const u32 image3 = 0x7e6000, records3 = 0x7e6100;
+  put_u32(image3 + 12, 1);
+  put_words(records3, {5});
+  call<u32>(0x13c9c0, 3, 160, image3, records3);
+  const u32 bare = make(2, LARGE);
+  put_u32(bare + 24, 0);
+  put_u32(bare + 476, 0x7e7000);  // a definition of side 0
+  put_vec4(bare + 112, {1, 2, 3, 1});
+  const u32 zero = F(0);
+  struct Case {
+    const char* name;
+    std::vector<u32> args;
+    const char* says;
+  } cases[] = {
+      {"Op60", {ref(2)}, "has no table of operations"},
+      {"Op64", {ref(2)}, "has no table of operations"},
+      {"Place", {ref(2), zero, zero, zero, zero, zero, zero, 1}, "has no table of operations"},
+      {"ModeFlags", {ref(2), 1, 1}, "has no table of operations"},
+      {"Warp", {ref(2), F(5), F(5), F(5)}, "has no table of operations"},
+      {"SetRot", {ref(2), F(1), F(1), F(1)}, "has no table of operations"},
+      {"AmountTo", {ref(3), ref(2), 7}, "has no table of operations"},
+      {"RecordTo", {ref(3), ref(2), 5, 1, 1}, "has no table of operations"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ops.clear();
+    testing::internal::CaptureStderr();
+    run(k.name, k.args);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(k.says), std::string::npos) << err;
+    EXPECT_TRUE(ops.empty());
+    EXPECT_EQ(get_vec4(bare + 112), (test::Vec4{1, 2, 3, 1}));  // not placed
+  }
+  // A large target without its definition: its side cannot be told, so no message.
+  const u32 plain_large = make(1, LARGE);
+  put_u32(plain_large + 476, 0);
+  testing::internal::CaptureStderr();
+  run("RecordTo", {ref(3), ref(1), 5, 1, 1});
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("target's definition word is 0"),
+            std::string::npos);
+  EXPECT_TRUE(messages.empty());
+  // The cylinder finds a body without an owner, one of the bare object and one of object 4.
+  receiver(4, SCRIPTABLE);
+  pool_body(0, {1, 2, 5, 1});
+  pool_body(bare, {1, 2, 5, 1});
+  pool_body(obj(4), {1, 2, 5, 1});
+  testing::internal::CaptureStderr();
+  run("AmountCyl", {ref(3), F(1), F(2), F(3), F(4), F(5), F(2)});
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("the receiver word is 0"),
+            std::string::npos);
+  EXPECT_EQ(receivers(), (std::vector<u32>{obj(4)}));
+  // Before the front end sets the flow object there is no flow value to give: 0.
+  put_u32(0x399dd4, 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run1("FlowGet", {}), 0u);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("flow object word is 0"),
+            std::string::npos);
+}
+
 TEST_F(ModuleK, GameStateAndFlow) {
   std::vector<u32> cells;
   for (u32 i = 0; i < 40; ++i) cells.push_back(i % 3);
@@ -724,7 +788,7 @@ TEST_F(ModuleK, LogsFixedCallWarpAndZones) {
 // A script request (target, function name, mode, delay, flow) calls the target's function at
 // once with the owner, or later through a script-call task from the pool.
 TEST_F(ModuleK, RequestBecomesATask) {
-  constexpr u32 REQUEST = 0x7e7000;
+  const u32 REQUEST = img.base + 0x100;  // a record of script memory
   put_words(REQUEST, {ref(2), string_id("OnHit"), 0, F(0), 0xffffffff});
   put_u32(img.base + HIT_ARGS + 4, 0x99);
   run("RequestTask", {REQUEST - img.base, ref(3)});

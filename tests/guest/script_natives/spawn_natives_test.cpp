@@ -213,6 +213,29 @@ TEST_F(SpawnNatives, TargetPointAndDistance) {
   EXPECT_EQ(run1("TargetDist", {ref(1), F(4), F(3), F(0)}), F(3.0f));
 }
 
+// A large object without its table of operations (+24 of 0) names no target: its own position
+// and 0.0, with a line. An address a script passes as an integer to the players' notice that
+// names an object without its table, or no memory (the page at address 0, past RAM), is told
+// nothing and joins no list.
+TEST_F(SpawnNatives, ObjectsWithoutTheirTableAreLeftOut) {
+  const u32 bare = make(2, LARGE);
+  put_u32(bare + 24, 0);
+  put_vec4(bare + 112, {10, 0, 0, 1});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run("OffsetPoint", {ref(2), F(2)}, 3), (std::vector<u32>{F(10), F(0), F(0)}));
+  EXPECT_EQ(run1("TargetDist", {ref(2), F(4), F(3), F(0)}), F(0.0f));
+  for (u32 p : {bare, 0x40u, 0x7ffffff0u}) run("Notify", {p});
+  const std::string err = testing::internal::GetCapturedStderr();
+  char line[96];
+  std::snprintf(line, sizeof line, "nat_target_offset_point: the object at 0x%08x has no table",
+                bare);
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  EXPECT_NE(err.find("nat_players_notify: 0x00000040 names no object in guest RAM"),
+            std::string::npos) << err;
+  EXPECT_NE(err.find("nat_players_notify: 0x7ffffff0 names no object"), std::string::npos) << err;
+  EXPECT_TRUE(ops.empty());
+}
+
 // The kind-object pool makes the object of definition 9 (kind 0), links it into the object
 // list and runs its initialiser with the placement, the keys and the floats.
 TEST_F(SpawnNatives, SpawnsBuildThePlacementAndKeys) {

@@ -143,6 +143,31 @@ TEST_F(TaskNatives, StoppingNotifiesOrAsksTheTaskToFinish) {
   EXPECT_TRUE(in_use(tasks));
 }
 
+// A stop on an object without its table of operations, and an instance link from a source
+// without its script instance (+196 of 0), do nothing: no message, no task, no word read at the
+// page, the variable as it was, each with a line.
+TEST_F(TaskNatives, ObjectsWithoutTheirTableOrInstanceAreLeftOut) {
+  const u32 bare = obj(2);
+  put_u32(bare + 24, 0);
+  put_u32(img.base + VAR, tasks);
+  put_u8(tasks + 2, 2);
+  rec_task_attach(ctx, tasks, 0);
+  testing::internal::CaptureStderr();
+  run("StopNotify", {ref(2), VAR});
+  EXPECT_EQ(var(), tasks);
+  EXPECT_TRUE(in_use(tasks));
+  rec_task_detach(ctx, tasks);
+  put_u32(obj(1) + 196, 0);
+  run("AddInstLinkA", {ref(1), ref(3)});
+  run("AddInstLinkB", {ref(1), ref(3)});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("nat_task_stop_notify: the object at"), std::string::npos) << err;
+  EXPECT_NE(err.find("the source's instance word is 0"), std::string::npos) << err;
+  EXPECT_TRUE(ops.empty());
+  EXPECT_TRUE(attached().empty());
+  EXPECT_TRUE(inits.empty());
+}
+
 TEST_F(TaskNatives, RemovingClearsTheVariable) {
   for (u32 n : {tasks, tasks + 256}) {
     put_u8(n + 2, 2);

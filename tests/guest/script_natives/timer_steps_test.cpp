@@ -118,5 +118,28 @@ TEST_F(TimerSteps, OneShotAsksForRemovalAndPostsExpiry) {
   EXPECT_EQ(messages.back().words[6], 0u);
 }
 
+// A timer whose owner word is 0, or whose owner has no table of operations, tells no one when it
+// is due (nothing is read at the page or called through address 0) and removes itself, with a
+// line.
+TEST_F(TimerSteps, ATimerWithoutAnOwnerRemovesItself) {
+  for (u32 entry : {REPEAT, SCALED, ONCE}) {
+    for (bool table : {false, true}) {
+      SCOPED_TRACE(entry);
+      put_u32(NODE + 12, table ? OWNER : 0);
+      put_u32(OWNER + 24, table ? 0 : VTABLE);
+      put_u8(NODE + 2, 0x02);
+      put_f32(NODE + 20, 0.0f);
+      put_f32(NODE + 24, 1.0f);
+      put_f32(TIMER_SCALE, 1.0f);
+      testing::internal::CaptureStderr();
+      EXPECT_TRUE(steps(entry, 2, 0.6f).empty());
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_NE(err.find(table ? "has no table of operations" : "the owner word is 0"),
+                std::string::npos) << err;
+      EXPECT_EQ(get_u8(NODE + 2), 0x03u);  // removal asked for
+    }
+  }
+}
+
 }  // namespace timer_steps_test
 }  // namespace script_natives_test

@@ -153,6 +153,23 @@ TEST_F(MiscNatives, FlagAndDialog) {
   EXPECT_EQ((std::vector<u32>{shows[2].a[0], shows[2].a[1]}), (std::vector<u32>{0, 0}));
 }
 
+// A game screen whose dialog word is 0, and a dialog without its table of operations: showing
+// and hiding call nothing through address 0 and set no listener there, with a line.
+TEST_F(MiscNatives, ADialogWithoutItsTableIsLeftOut) {
+  const u32 screen = 0x7e2000, dialog = 0x7e3000;
+  put_u32(0x399500, screen);
+  testing::internal::CaptureStderr();
+  run("DialogShow", {ref(1), 1});
+  run("DialogHide", {});
+  put_u32(screen + 4, dialog);  // its table word 0
+  run("DialogShow", {ref(1), 1});
+  run("DialogHide", {});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("the game screen's dialog word is 0"), std::string::npos) << err;
+  EXPECT_NE(err.find("has no table of operations"), std::string::npos) << err;
+  EXPECT_TRUE(ops.empty());
+}
+
 // Each shape natives' volume: from the heap, set up, shaped (its shape block, centre and
 // bounding radius), flagged and attached to the owner through the set.
 TEST_F(MiscNatives, VolumesOfEveryShape) {
@@ -229,6 +246,14 @@ TEST_F(MiscNatives, BoxPlanesAndSidedObjects) {
   ops.clear();
   run("Sided", args);
   EXPECT_EQ(ops_at(64).size(), 1u);
+  // an object inside without its table of operations is not called through address 0
+  put_u32(obj(1) + 24, 0);
+  ops.clear();
+  testing::internal::CaptureStderr();
+  run("Sided", args);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("has no table of operations"),
+            std::string::npos);
+  EXPECT_TRUE(ops_at(64).empty());
 }
 
 // The named timer keeps the script's name; the planes volume takes six points and six normals;

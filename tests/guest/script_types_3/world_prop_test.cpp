@@ -397,6 +397,42 @@ TEST_F(Props3World, APartsAttachmentsPassingTheWorldAreNotAttached) {
   }
 }
 
+// A prop bound again while active: what its activation made of the first binding goes with it
+// (its part's body given back, the part's two attachment nodes off the prop list, the prop
+// disabled, to be enabled again as after any bind), so a prop bound again to an instance of no
+// parts places no node of the part it no longer has (the nodes were once placed from a
+// local-matrix block of 0 bytes). Enabled again, it activates with what the new binding has.
+TEST_F(Props3World, APropBoundAgainPlacesNoNodeOfAPartItNoLongerHas) {
+  constexpr u32 LIST = TRIANGLES + 0x2000, ITEMS = LIST + 16, QUERY = 0x76d000;
+  pools();
+  listmod_reset(ctx);
+  world({{"crate", 2, 1, 0, {}, false}, {"barrel", 2, 0, 0, {}, false}});
+  put_u32(PART_ENTRIES + MPART_ATTACH, LIST);
+  put_words(LIST, {0, 2, ITEMS});
+  bound35("crate", ST35_COLL_BOX);
+  present(2, 1);
+  call<void>(0x194c50, P35);
+  ASSERT_EQ(get_u32(PLST_ACTIVE_COUNT), 2u) << "the part's attachment nodes";
+  const u32 part = get_u32(P35 + ST35_PARTS);
+  ASSERT_NE(part, 0u);
+  ASSERT_NE(get_u32(part + GO208_BODY), 0u) << "the part's body";
+  put_string(NAME_AT, "barrel");
+  st35_bind_by_name(ctx, P35, NAME_AT, ST35_COLL_BOX, 0, 1, 0);
+  EXPECT_EQ(get_u32(P35 + ST35_INSTANCE), instance(1));
+  EXPECT_EQ(get_u32(P35 + ST35_PART_COUNT), 0u);
+  EXPECT_EQ(get_u32(PLST_ACTIVE_COUNT), 0u) << "no node of the first binding";
+  EXPECT_EQ(get_u32(PLST_ACTIVE + PLST_LIST_HEAD), 0u);
+  EXPECT_EQ(get_u32(part + GO208_BODY), 0u) << "its body given back";
+  EXPECT_EQ(get_u8(P35 + SCRIPTABLE_ENABLED), 0u);
+  for (u32 w = 0; w < CQ_BYTES; w += 4) put_u32(QUERY + w, 0);
+  listmod_apply_vec(ctx, QUERY);
+  EXPECT_EQ(get_u32(QUERY + CQ_HIT), 0u);
+  call<void>(0x194c50, P35);
+  EXPECT_EQ(get_u8(P35 + SCRIPTABLE_ENABLED), 1u) << "enabled again";
+  EXPECT_EQ(get_u32(PLST_ACTIVE_COUNT), 0u) << "the barrel has no part to attach";
+  call<void>(0x194c60, P35);
+}
+
 // The prop list: enabling with the item absent only records the wish; moving to a present item
 // activates; moving to the same item changes nothing; the per-frame pass follows presence.
 TEST_F(Props3World, ThePropListFollowsTheItemsPresence) {
@@ -446,6 +482,53 @@ TEST_F(Props3World, PlaybackAndItsEndNotice) {
   EXPECT_EQ(get_u8(P35 + ST35_BUSY), 0u);
   EXPECT_EQ(get_u8(P35 + ST35_WAITING), 0u);
   EXPECT_EQ(call<u32>(0x195820, P35, message(99, {})), 77u);  // the base's answer
+}
+
+// The model's segment table holds two segments at the end of the world; its count says more. A
+// segment inside the count whose record lies past what the world holds is not played (one
+// line): segment 2 (it was once played, a record the table does not hold) and, of a count of
+// 800,000, segment 720,448 (its record past guest memory); the animator keeps the segment it
+// plays. The poses at a segment's boundary take only segments the animator's set has where the
+// world holds them: segment 2 and -1 (a script's numbers) are not posed (one line each).
+TEST_F(Props3World, ASegmentPastTheTableIsNotPlayed) {
+  constexpr u32 TABLE = WORLD_END - 2 * PSEG_BYTES;
+  world({{"crate", 0, 1, 2, {}, false}});
+  for (u32 k = 0; k < 2; ++k) {
+    put_string(TABLE + PSEG_BYTES * k, "seg" + std::to_string(k));
+    put_f32(TABLE + PSEG_BYTES * k + 32, 1000.0f * f32(k + 1));
+  }
+  put_u32(MODELS + WMODEL_SEGMENT_TABLE, TABLE);
+  bound35("crate", 0);
+  const u32 player = get_u32(P35 + ST35_PLAYER);
+  ASSERT_NE(player, 0u);
+  call<void>(0x195480, P35, 1u, 0, 0u, 0u, 0, 0.0f);
+  ASSERT_EQ(get_u32(player + ANIM_INDEX), 1u) << "segment 1 played";
+  for (const auto& [count, segment] : {std::pair<u32, u32>{3, 2}, {800000, 720448}}) {
+    SCOPED_TRACE(segment);
+    put_u32(MODELS + WMODEL_SEGMENTS, count);
+    testing::internal::CaptureStderr();
+    call<void>(0x195480, P35, segment, 0, 0u, 0u, 0, 0.0f);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_u32(player + ANIM_INDEX), 1u) << "still segment 1";
+    EXPECT_EQ(get_u32(player + ANIM_ENTRY), TABLE + PSEG_BYTES);
+    EXPECT_EQ(err, "[st35] world prop at 00752000: segment " + std::to_string(segment) +
+                       " of its model's " + std::to_string(count) +
+                       " lies past what the world holds; it is not played\n");
+  }
+  for (const s32 segment : {2, -1}) {
+    SCOPED_TRACE(segment);
+    put_u32(P35 + ST35_POSE_FRAME, 0xffffffff);
+    testing::internal::CaptureStderr();
+    call<void>(0x195700, P35, u32(segment));  // the pose at its end, the prop inactive
+    call<void>(0x195790, P35, u32(segment));  // at its start
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s32(get_u32(P35 + ST35_POSE_FRAME)), -1) << "no pose recorded";
+    const std::string line = "[st35] world prop at 00752000: its animation has no segment " +
+                             std::to_string(segment) + " the world holds; none is posed\n";
+    EXPECT_EQ(err, line + line);
+  }
+  call<void>(0x195700, P35, 1u);
+  EXPECT_EQ(get_u32(P35 + ST35_POSE_FRAME), 2000u) << "segment 1's end";
 }
 
 // The destroyed operation: by the instance's break animation the object stays whole without
@@ -537,6 +620,47 @@ TEST_F(Props3World, AreaDamageBreaksWhatItReaches) {
     call<void>(0x196240, P35, MSG);
     EXPECT_EQ(get_u32(P35 + ST35_BROKEN), radius > 1.0f ? 1u : 0u) << radius;
     call<void>(0x195190, P35);
+  }
+}
+
+// A prop's animator poses its set's bones into the part matrices its prop hands the pose node,
+// and no more than that array holds. A prop whose part table the world does not hold has no parts
+// and no part matrices: its animator (its set the same model record, of three bones) plays and
+// steps, posing no bone and writing none of its own record (the part matrices were once a block
+// of 0 bytes where the heap then put the animator: the pose wrote over it, reached address 0 and
+// called through it). The prop with its parts has each of its three part matrices posed.
+TEST_F(Props3World, APropWithoutItsPartTablePosesNoBones) {
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "the part table held" : "the part entries past the world");
+    pools();
+    listmod_reset(ctx);
+    world({{"crate", 2, 3, 2, {}, false}});
+    if (!held) put_u32(PART_TABLES + WPARTTAB_ENTRIES, WORLD_END - MPART_BYTES);
+    testing::internal::CaptureStderr();
+    bound35("crate", 0);
+    testing::internal::GetCapturedStderr();
+    const u32 player = get_u32(P35 + ST35_PLAYER), locals = get_u32(P35 + ST35_LOCALS);
+    ASSERT_NE(player, 0u) << "an animator";
+    EXPECT_EQ(get_u32(P35 + ST35_PART_COUNT), held ? 3u : 0u);
+    EXPECT_EQ(locals != 0, held) << "part matrices only for the parts";
+    for (u32 w = 0; held && w < 3 * 64; w += 4) put_u32(locals + w, 0x5a5a5a5a);
+    present(2, 1);
+    call<void>(0x194c50, P35);  // enabled, the item present: activated
+    std::vector<u32> record;
+    for (u32 w = 0; w < ANIM_BYTES; w += 4) record.push_back(get_u32(player + w));
+    call<void>(0x195480, P35, 0u, 0, 0u, 1u, 0, 0.0f);  // segment 0, looped
+    ASSERT_EQ(get_u32(player + ANIM_STATE), ANIM_PLAYING);
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3; ++frame) call<void>(0x195a90, P35, 0.25f);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_f32(player + ANIM_TIME), 0.75f) << "it stepped";
+    for (u32 w : {ANIM_ROT_CURSORS, ANIM_POS_CURSORS, ANIM_WORLD_REC, ANIM_SET, ANIM_POSE_NODE,
+                  ANIM_OWNER})
+      EXPECT_EQ(get_u32(player + w), record[w / 4]) << "animator word +" << w;
+    EXPECT_EQ(get_u32(player + ANIM_ENTRY), SEGMENTS) << "playing segment 0";
+    for (u32 k = 0; held && k < 3; ++k)
+      EXPECT_NE(get_u32(locals + 64 * k), 0x5a5a5a5au) << "part " << k << " posed";
+    call<void>(0x194c60, P35);
   }
 }
 

@@ -25,6 +25,7 @@ class PropList : public test::GuestTest {
     for (u32 o : {OWNER, OTHER}) {
       put_mat4(o + GOBJ_MATRIX, translation(10, 0, 0));
       put_u32(o + ST35_LOCALS, LOCALS);
+      put_u32(o + ST35_PART_COUNT, 2);  // the two local matrices at LOCALS
       put_u8(o + ST35_SHOWN, 1);
     }
     put_mat4(LOCALS, translation(0, 0, 0));
@@ -137,6 +138,28 @@ TEST_F(PropList, AnOwnerOutOfCollisionsKeepsItsNodesButIsNotTested) {
   listmod_apply_vec(ctx, QUERY);
   EXPECT_EQ(get_u32(QUERY + CQ_HIT), 1u);
   EXPECT_EQ(get_u32(QUERY + CQ_ELEMENT), n + LMN_POINT_A);
+}
+
+// A node of a part its owner keeps no matrix of is not placed and not tested: part 2 of an owner
+// of two, and part 0 of an owner reset to no parts (no matrices: the local matrix was once read
+// from address 0); the owner's parts 0 and 1 are.
+TEST_F(PropList, ANodeOfAPartTheOwnerNoLongerHasIsNotPlaced) {
+  elements(1);
+  for (u32 k = 0; k < 3; ++k) listmod_add_elements(ctx, OWNER, PART, s32(k));
+  const std::vector<u32> nodes = active_nodes();
+  ASSERT_EQ(nodes.size(), 3u);
+  query({10.5f, 5.0f, 40.0f, 1.0f}, 0.5f);  // far from every node
+  listmod_apply_vec(ctx, QUERY);
+  EXPECT_EQ(vec(nodes[0] + LMN_POINT_A), (test::Vec4{10, 5, 0, 1}));
+  EXPECT_EQ(vec(nodes[1] + LMN_POINT_A), (test::Vec4{10, 5, 3, 1}));
+  EXPECT_EQ(vec(nodes[2] + LMN_POINT_A), (test::Vec4{0, 0, 0, 1})) << "part 2: not placed";
+  put_u32(OWNER + ST35_PART_COUNT, 0);
+  put_u32(OWNER + ST35_LOCALS, 0);
+  put_mat4(OWNER + GOBJ_MATRIX, translation(20, 0, 0));
+  query({20.5f, 5.0f, 0.0f, 1.0f}, 1.0f);  // where part 0's node would now be placed
+  listmod_apply_vec(ctx, QUERY);
+  EXPECT_EQ(vec(nodes[0] + LMN_POINT_A), (test::Vec4{10, 5, 0, 1})) << "left where it was";
+  EXPECT_EQ(get_u32(QUERY + CQ_HIT), 0u);
 }
 
 // The level start and reset empty the chains and the presence bytes and give every node back to

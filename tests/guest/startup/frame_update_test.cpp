@@ -18,6 +18,7 @@
 #include "guest/text_ui/text_ui.h"
 #include "guest/text_ui/widget.h"
 #include "tests/guest/startup/startup_test.h"
+#include "tests/support/script_asm.h"
 
 namespace startup_test {
 namespace frame_update_cases {
@@ -374,13 +375,15 @@ TEST_F(FrameUpdate, StepBodiesActOnTheTransitionResult) {
   EXPECT_EQ(get_u32(guest::CTRL_EVENT_FLAGS), 0u);
   EXPECT_EQ(get_u8(guest::SOUND_MANAGER + guest::SM_EVENTS_ENABLED), 1u);
 
-  // A script request whose target instance is at script memory + 8, to run in 2 seconds, no
-  // flow: a script-call task from the task pool, first on the active list.
+  // A script request in script memory whose target instance is at script memory + 8, to run in
+  // 2 seconds, no flow: a script-call task from the task pool, first on the active list.
   log.clear();
-  constexpr u32 REQUEST = 0x5c0000, SCRIPT_MEMORY = 0x5c1000;
+  const test::ScriptImage image =
+      test::write_script_image(0x5c0000, test::counting_image_desc("Thing", "f"));
+  ASSERT_EQ(guest::script_load_image(ctx, image.image), 1u);
+  const u32 REQUEST = image.base + 0x20, SCRIPT_MEMORY = image.base;
   put_u32(G_SCRIPT_REQUEST + guest::SREQ_REF_REQUEST, REQUEST);
   put_words(REQUEST, {8, 0, guest::SREQ_MODE_EVERY, f32_bits(2.0f), 0xffffffff});
-  put_u32(guest::VM_BASE, SCRIPT_MEMORY);
   put_u32(P + PP_STATE, PLAY_SCRIPT);
   run();
   EXPECT_EQ(get_u32(P + PP_STATE), PLAY_RUNNING);  // restarted

@@ -197,6 +197,8 @@ constexpr u32 SEGMENT_PROGRAM[] = {
     0x8000033c, 0x000002ff,  // 8: nop | nop
 };
 constexpr u32 SEGMENT_PROGRAM_ID = 4;
+// The VU0 program table's records (the executable's seven).
+constexpr u32 VU0_PROGRAMS = 7;
 
 // The slots of the kind objects' tables whose operations no document names or places and that
 // the level's shot reaches (the documented ones: tests/guest/kind_objects/kind_tables.h).
@@ -769,7 +771,17 @@ void LevelMachine::boot() {
   guest::os_syscall(ctx, ENTRY, guest::SYS_FLUSH_CACHE, 0);
   guest::os_ei(ctx, ENTRY);
   start_pacer();
+  // The static initialisers give the VU0 programs the sizes of the executable's upload images;
+  // the images planted here (the pose program, the segment test's stand-in) have sizes of their
+  // own. An upload cut short leaves VIF0 inside an MPG that swallows the next program's upload,
+  // whose first run then reads what an earlier program left in VU0's registers.
+  u16 vu0_sizes[internal::VU0_PROGRAMS];
+  for (u32 i = 0; i < internal::VU0_PROGRAMS; ++i)
+    vu0_sizes[i] = get_u16(guest::VU0PROG_RECORDS + guest::VU0PROG_RECORD_BYTES * i + 8);
   guest::cxx_run_static_ctors(ctx);
+  for (u32 i = 0; i < internal::VU0_PROGRAMS; ++i)
+    if (vu0_sizes[i] != 0)
+      put_u16(guest::VU0PROG_RECORDS + guest::VU0PROG_RECORD_BYTES * i + 8, vu0_sizes[i]);
   put_string(ROOT, "cdrom0:\\");
   guest::iopcmd_file_set_root(ctx, ROOT);
   ASSERT_EQ(guest::game_system_init(ctx, gs::START_PARAMS), 1u);
@@ -782,6 +794,7 @@ void LevelMachine::boot() {
 }
 
 void LevelMachine::make_play_phase() {
+  front_end();
   put_u32(internal::PROFILE_ENTRY_NAME, internal::STAGE_NAME);
   put_u32(gs::G_FLOW_PTR, internal::FLOW_OBJECT);
   guest::game_play_ctor(ctx, gs::PLAY_PHASE);

@@ -145,6 +145,10 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   // instances (after the fixture's three instances, which keep their numbers).
   virtual void more_game_data() {}
   virtual void more_script(test::ScriptImageDesc& /*desc*/) {}
+  // What a level of more content has the front end do on the booted machine before the play
+  // phase is made (make_play_phase calls it first): the menus' or the boot flow's data loads,
+  // or the steps of the front end's start mode the level relies on.
+  virtual void front_end() {}
   // The main pack as written, its directory entry of resource key `id` naming the file entry of
   // key `file` as its record: one file under a second id (the entry of `id`'s own file, which a
   // test adds so that the key has a directory entry, is then named by no record).

@@ -4,6 +4,7 @@
 #include "guest/large_object/lobj_behaviour.h"
 #include "guest/math/math_approx.h"
 #include "tests/guest/state_handlers/handler_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace sh_test {
 namespace jump_handlers_test {
@@ -190,6 +191,58 @@ TEST_F(Jumps, AnActivePlayerSteersTheFlight) {
   call<s32>(AJ_UPDATE, 0u, RUNNER, 0.1f);
   EXPECT_NEAR(get_f32(o.o + LOBJ_VELOCITY), 9.2f, 1e-5f);
   EXPECT_EQ(get_f32(o.o + LOBJ_VELOCITY_Z), 2.5f);
+}
+
+// Target mode 1 with no candidate (nothing in reach), or an object without a controller: no
+// target. The leap and the aimed jump keep their own motion vector and turn nowhere; the launch
+// modes that read the controller or the query take no point from address 0; nothing is read from
+// the page at address 0.
+TEST_F(Jumps, NoCandidateIsNoTarget) {
+  constexpr u32 CTL = 0x5d7000;
+  for (bool controller : {false, true}) {
+    SCOPED_TRACE(controller ? "a controller without a candidate" : "no controller");
+    put_u32(o.o + LOBJ_CONTROLLER, controller ? CTL : 0);
+    put_u32(CTL + 16, 0);  // the candidate
+    put_u32(CTL + 4, 0);   // the script link
+    put_u32(CTL + 28, 0);  // the centre object
+    put_u32(o.o + LOBJ_QUERY, 0);
+    test::low_page_plant();
+    log.clear();
+    // The leap: the saved vector with its falling vertical speed.
+    put_u32(P + LEAP_MODE, 1);
+    put_vec4(P + LEAP_VECTOR, {1, 2, 99, 4});
+    put_f32(P + LEAP_VZ, 6.0f);
+    put_f32(P + LEAP_SAVED, 8.0f);
+    put_f32(RUNNER + RUNNER_TIME, 0.5f);
+    call<s32>(LEAP_UPDATE, 0u, RUNNER, 0.1f);
+    EXPECT_EQ(get_vec4(o.o + LOBJ_VELOCITY), (test::Vec4{1, 2, 2, 4}));
+    // The aimed velocity itself, both copies: the motion vector unchanged.
+    put_u32(P + AJ_MODE, 1);
+    for (u32 fn : {AIM_VELOCITY, AIM_VELOCITY_2}) {
+      put_vec4(o.o + LOBJ_VELOCITY, {1, 2, 5, 3});
+      call<void>(fn, OUT, 0u, RUNNER);
+      EXPECT_EQ(get_vec4(OUT), (test::Vec4{1, 2, 5, 3})) << std::hex << fn;
+    }
+    // The aimed jump's update: its launch vector with the falling vertical speed.
+    put_vec4(P + AJ_LAUNCH, {3, 4, 0, 0});
+    put_f32(P + AJ_LAUNCH_Z, 5.0f);
+    put_f32(P + AJ_GRAVITY, 10.0f);
+    put_f32(RUNNER + RUNNER_TIME, 0.25f);
+    call<s32>(AJ_UPDATE, 0u, RUNNER, 0.1f);
+    EXPECT_EQ(get_vec4(o.o + LOBJ_VELOCITY), (test::Vec4{3, 4, 2.5f, 0}));
+    EXPECT_EQ(count(op(52)), 0u);  // turned nowhere
+    // The launch by the candidate, the script link, the centre object and the query point: the
+    // object's own vector with the launch speed.
+    put_f32(P + AJ_VZ0, 10.0f);
+    put_vec4(o.o + LOBJ_VECTOR2000, {1, 1, 5, 7});
+    for (u32 entry : {0x132bc8u, 0x132c28u, 0x132c4cu, 0x132c5cu}) {
+      put_u32(AJ_MODE_CASES + 4, entry);
+      call<void>(AJ_LAUNCH_FN, 0u, RUNNER);
+      EXPECT_EQ(get_vec4(P + AJ_LAUNCH), (test::Vec4{1, 1, 10, 7})) << std::hex << entry;
+    }
+    EXPECT_EQ(count(op(52)), 0u);
+    EXPECT_EQ(test::low_page_written(), test::LOW_BYTES);
+  }
 }
 
 }  // namespace jump_handlers_test

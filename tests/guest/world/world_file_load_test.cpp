@@ -3,6 +3,7 @@
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/world/world_private.h"
+#include "guest/world/world_view.h"
 #include "tests/guest/world/world_fixture.h"
 
 namespace world_test {
@@ -379,6 +380,45 @@ TEST_F(WorldFile, DamagedImagesAreRefused) {
     EXPECT_EQ(get_u32(WORLD_DATA_WORD), 0u) << k.what;
     EXPECT_NE(diag.find("[world] world image"), std::string::npos) << k.what;
     EXPECT_NE(diag.find(k.reason), std::string::npos) << k.what << ": " << diag;
+  }
+}
+
+// The fog and overlay tables hold every entry the items name, as the other tables hold their
+// records: an index past the bytes read refuses the image (its entry was once read from behind
+// the image, or for 0x07fc7f00 from address 0); -1 and any other index below 0 name no entry and
+// are accepted, as are the entries the tables hold.
+TEST_F(WorldFile, TheFogAndOverlayTablesHoldTheEntriesTheItemsName) {
+  const struct {
+    const char* what;
+    s32 fog, overlay;
+    const char* refused;  // nullptr: accepted
+  } cases[] = {
+      {"entries the tables hold", 1, 1, nullptr},
+      {"no entries", -1, -1, nullptr},
+      {"indices below -1", -2, s32(0x80000000), nullptr},
+      {"a fog entry past the image", 100, 1, "fog table"},
+      {"fog entry 0x07fc7f00", 0x07fc7f00, 1, "fog table"},
+      {"an overlay entry past the image", 1, 200, "overlay table"},
+      {"overlay entry 0x0ff8fd00", 1, 0x0ff8fd00, "overlay table"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    put_u32(HEAP_BOTTOM_WORD, HEAP);
+    put_u32(HEAP_FREE_WORD, HEAP_BYTES);
+    pagemap_reset(ctx);
+    WorldImage w;
+    const u32 item = w.item("room");
+    w.w32(item + WI_FOG_INDEX, u32(k.fog));
+    w.w32(item + WI_OVERLAY_INDEX, u32(k.overlay));
+    w.w32(WD_FOG_TABLE, w.alloc(2 * FE_BYTES));
+    w.w32(WD_OVERLAY_TABLE, w.alloc(2 * OVERLAY_BYTES));
+    w.finish();
+    w.pad_to(w.r32(WD_RESIDENT_SIZE));
+    EXPECT_EQ(load(w.bytes), k.refused == nullptr ? 1u : 0u) << diag;
+    if (k.refused != nullptr) {
+      EXPECT_NE(diag.find(std::string("[world] world image at ")), std::string::npos) << diag;
+      EXPECT_NE(diag.find(std::string("refused: ") + k.refused), std::string::npos) << diag;
+    }
   }
 }
 

@@ -525,29 +525,33 @@ TEST_F(WorldBlocks, BlockWithoutTablesChangesNothing) {
 // Set-up and binding reach a block's records through the page map, which must map every page of
 // its bytes where they lie: a block whose last page it does not map (its offsets would translate
 // into page 0), or that starts within a page and ends past the pages mapped, is refused; mapped
-// whole, it is accepted.
+// whole, it is accepted. A block of one page at an offset no page of the map holds lies where
+// that offset translates, at address 0 or in the page at 0: it is refused with none of its words
+// read (its header was once read from there).
 TEST_F(WorldBlocks, ABlockIsAcceptedOnlyWhenThePageMapMapsItWhole) {
   TwoItems w;
   w.finish();
   const struct {
     const char* what;
-    u32 offset, mapped;
+    u32 offset, mapped, bytes;  // mapped 0: no slot mapped
     bool accepted;
   } cases[] = {
-      {"mapped whole", BLOCK_OFFSET, 4096, true},
-      {"its last page not mapped", BLOCK_OFFSET, 2048, false},
-      {"starting within a page", BLOCK_OFFSET + 1024, 4096, false},
+      {"mapped whole", BLOCK_OFFSET, 4096, 4096, true},
+      {"its last page not mapped", BLOCK_OFFSET, 2048, 4096, false},
+      {"starting within a page", BLOCK_OFFSET + 1024, 4096, 4096, false},
+      {"of one page at address 0", 0x80000000, 0, 2048, false},
+      {"of one page in the page at address 0", 0x80000100, 0, 1024, false},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.what);
     Block b;
-    b.pad_to(4096);
+    b.pad_to(k.bytes);
     place_and_set_up(w);
-    pagemap_map_slot(ctx, k.offset, k.mapped);
+    if (k.mapped != 0) pagemap_map_slot(ctx, k.offset, k.mapped);
     const u32 block = pagemap_translate(ctx, k.offset);
-    put_bytes(block, b.bytes);
+    if (k.mapped != 0) put_bytes(block, b.bytes);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(world_block_ok(ctx, block, k.offset, 4096), k.accepted);
+    EXPECT_EQ(world_block_ok(ctx, block, k.offset, k.bytes), k.accepted);
     const std::string line = testing::internal::GetCapturedStderr();
     if (!k.accepted) {
       EXPECT_NE(line.find("block not mapped where it lies"), std::string::npos) << line;

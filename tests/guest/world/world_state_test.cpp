@@ -60,6 +60,54 @@ TEST_F(WorldLoad, UnloadResetAndItemMarks) {
   for (u32 at = 0; at < WS_BYTES; at += 4) ASSERT_EQ(get_u32(WORLD_STATE + at), 0u) << at;
 }
 
+// A world's load leaves tables on the heap that the frame update walks: the streaming driver's
+// entries and priority matrix, the material index, the portal ramps. The unload and the module's
+// start (a level's clear) forget them: the driver holds no item, the index no material, the table
+// no ramp, and the frame update then reads or writes nothing of the tables, which the heap has
+// taken back (the test fills them with a pattern, as later blocks would).
+TEST_F(WorldLoad, UnloadAndModuleInitForgetTheWorldsTables) {
+  constexpr u32 MATERIALS = 0x5c0000;
+  for (const bool unload : {true, false}) {
+    SCOPED_TRACE(unload ? "unload" : "module start");
+    world(2);
+    put_u32(WORLD_STATE + WS_STATE, 1);
+    wstream_init(ctx, IMG_SIZE, 0x8000, 2);
+    materials(MATERIALS, {{0, 0x5c1000}, {1, 0x5c2000}});
+    world_ramp_init(ctx, 1);
+    world_ramp_add(ctx, 7, 1.0f, 2.0f);
+    ASSERT_NE(get_u32(WORLD_STREAM + WSTR_ENTRIES), 0u);
+    ASSERT_NE(dtype_lookup_indexed(ctx, 1), 0u);
+    ASSERT_EQ(get_u32(WORLD_RAMP_COUNT), 1u);
+    // The tables' places: the entries, the priority matrix, the materials and the ramps.
+    const std::pair<u32, u32> tables[] = {{get_u32(WORLD_STREAM + WSTR_ENTRIES), 2 * WSE_BYTES},
+                                          {get_u32(WORLD_STREAM + WSTR_PRIORITY), 4},
+                                          {MATERIALS, 2 * 16},
+                                          {get_u32(WORLD_RAMP_ARRAY), RAMP_BYTES}};
+    if (unload)
+      call<void>(0x2239f0);
+    else
+      call<void>(0x2236f0, 1024.0f);
+    EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_ITEM_COUNT), 0u);
+    EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_CAPACITY), 0u);
+    EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_ENTRIES), 0u);
+    EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_MODE), u32(WSTR_MODE_IDLE));
+    EXPECT_EQ(call<u32>(0x22d880), 1u) << "settled";
+    EXPECT_EQ(call<u32>(0x22d7c0), 0u) << "no item present";
+    EXPECT_EQ(dtype_lookup_indexed(ctx, 0), 0u);
+    EXPECT_EQ(dtype_lookup_indexed(ctx, 1), 0u);
+    EXPECT_EQ(get_u32(WORLD_RAMP_COUNT), 0u);
+    EXPECT_EQ(get_u32(WORLD_RAMP_ARRAY), 0u);
+    // The tables in a pattern, as the heap's next blocks would fill them: the frame leaves it.
+    for (auto [at, bytes] : tables)
+      for (u32 w = 0; w < bytes; w += 4) put_u32(at + w, 0xbbbbbbbb);
+    const test::IoWatch io;
+    call<void>(0x223cd0, 1.0f / 60.0f);
+    io.expect_none("the frame update");
+    for (auto [at, bytes] : tables)
+      for (u32 w = 0; w < bytes; w += 4) ASSERT_EQ(get_u32(at + w), 0xbbbbbbbbu) << std::hex << at + w;
+  }
+}
+
 TEST_F(WorldLoad, LightDirectionAndHeight) {
   world(1);
   put_words(IMG + WD_LIGHT_DIR, {F(1), F(2), F(3)});

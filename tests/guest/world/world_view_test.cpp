@@ -3,11 +3,13 @@
 // tree's culling, light narrowing (seen in the light pass's lists) and node pass; fog and
 // overlay into the effect renderers.
 #include <cmath>
+#include <string>
 
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/geometry.h"
 #include "guest/math/math.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/world/view_fixture.h"
 
 namespace world_module_test {
@@ -581,6 +583,42 @@ TEST_F(FogOverlay, OverlayFollowsTheItemEveryFrame) {
   put_u32(IMG + WD_OVERLAY_TABLE, 0);
   call<void>(OVERLAY, IMG, 2);
   EXPECT_EQ(get_u8(FXR_FILTER_ENABLE), 0u);
+}
+
+// An index below -1 names no entry (the world check holds the tables to the entries at 0 and
+// above that the items name): the item's fog is not applied and its overlay is off, one line for
+// each table; nothing before either table is read (the words there were once taken as an entry:
+// mode 0x7777 and fog on from the fog table, the overlay's colour from the word before its
+// table). So is an item index that names no item, as in a world of no items, whose item table
+// word is 0: fog and overlay read no item (they once read the table at 0 and the item at 0x6c).
+TEST_F(FogOverlay, AnIndexOutsideItsTableAndAnItemOfNoneAreNoEntry) {
+  put_words(FOGS - 2 * FE_BYTES, {0x17777, f32_bits(2.5f), f32_bits(1.5f), 0x302010, 0x605040});
+  put_u32(OVERLAYS - 2 * OVERLAY_BYTES, 0xff203040);
+  put_u32(item(0) + WI_FOG_INDEX, u32(-2));
+  put_u32(item(0) + WI_OVERLAY_INDEX, u32(-2));
+  host::diag_limits_reset();
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    put_u8(FXR_FILTER_ENABLE, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(blend(0), -1.0f) << "no fog applied";
+    call<void>(OVERLAY, IMG, 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_u32(WORLD_STATE + WS_FOG_CURRENT), 0xffffffffu);
+    EXPECT_EQ(get_u8(FOG_ENABLE), 0u);
+    EXPECT_EQ(get_u8(FXR_FILTER_ENABLE), 0u) << "the overlay off";
+    EXPECT_EQ(err, frame == 0 ? "[world] item 0 names fog entry -2: it has none\n"
+                                "[world] item 0 names overlay entry -2: it has none\n"
+                              : "");
+  }
+  // No items: the item table word 0 (reading it would reach the page at address 0).
+  put_u32(IMG + WD_ITEM_COUNT, 0);
+  put_u32(IMG + WD_ITEMS, 0);
+  put_u8(FXR_FILTER_ENABLE, 1);
+  EXPECT_EQ(blend(0), -1.0f);
+  call<void>(OVERLAY, IMG, 0);
+  EXPECT_EQ(get_u8(FXR_FILTER_ENABLE), 0u);
+  EXPECT_EQ(get_u32(WORLD_STATE + WS_FOG_CURRENT), 0xffffffffu);
 }
 
 }  // namespace view_cases

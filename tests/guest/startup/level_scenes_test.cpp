@@ -1,0 +1,101 @@
+// The level of scenes and routines (level_scenes.h) loaded, played, left and loaded again: each
+// of its records is read in play. The scene record's scene starts in a sequencer slot, waits and
+// ends; the scene player reads the scene file its descriptor names into the sequencer's lent
+// buffer and plays it with its time record, whose caption the frames lay out in font 3; the
+// routine library's routine runs and its track calls the script back.
+#include <string>
+#include <vector>
+
+#include "guest/script/script.h"
+#include "guest/script_types_1/script_types_1.h"
+#include "guest/sequencer/sequencer.h"
+#include "guest/sound/sound.h"
+#include "guest/startup/startup.h"
+#include "guest/text_ui/text_ui.h"
+#include "guest/world/world.h"
+#include "tests/guest/startup/level_scenes.h"
+
+namespace level_scenes {
+namespace {
+
+namespace gs = guest::startup;
+
+class LevelScenesTest : public LevelScenes {
+ protected:
+  u32 global(u32 at) { return get_u32(get_u32(guest::VM_BASE) + at); }
+  // The slot of the sequencer's table that runs `scene`, or 0.
+  u32 slot_running(u32 scene) {
+    using namespace guest;
+    const u32 table = get_u32(SEQ_TABLE);
+    if (table == 0) return 0;
+    for (u32 i = 0; i < get_u32(SEQ_SLOT_COUNT) && i < 16; ++i) {
+      const u32 s = table + SEQSLOT_BYTES * i;
+      if (s32(get_u32(s + SEQSLOT_KIND)) == SEQ_KIND_SCENE && get_u32(s + SEQSLOT_SCENE) == scene)
+        return s;
+    }
+    return 0;
+  }
+  std::vector<u8> bytes_at(u32 at, u32 n) {
+    std::vector<u8> b(n);
+    for (u32 i = 0; i < n; ++i) b[i] = get_u8(at + i);
+    return b;
+  }
+
+  void check_played() {
+    using namespace guest;
+    // The scene record's scene started at the level's start and, its wait over, ended.
+    EXPECT_EQ(global(STARTED_GLOBAL), 1u) << "SceneStart's answer";
+    const u32 record_scene = get_u32(record(3, 0, 1003) + gs::RES_DATA);
+    ASSERT_NE(record_scene, 0u);
+    EXPECT_EQ(slot_running(record_scene), 0u) << "its wait over, the scene ended";
+    // The scene player's scene: the file, read into the lent buffer, plays with its time record.
+    const u32 companion = record(3, 1, 5000);
+    ASSERT_NE(companion, 0u);
+    const u32 table = get_u32(SEQ_TABLE);
+    ASSERT_NE(table, 0u);
+    u32 file_slot = 0;
+    for (u32 i = 0; i < get_u32(SEQ_SLOT_COUNT) && i < 16; ++i) {
+      const u32 s = table + SEQSLOT_BYTES * i;
+      if (s32(get_u32(s + SEQSLOT_KIND)) == SEQ_KIND_SCENE) file_slot = s;
+    }
+    ASSERT_NE(file_slot, 0u) << "the scene file plays";
+    EXPECT_EQ(get_u32(file_slot + SEQSLOT_TIME_RECORD), companion);
+    const u32 scene = get_u32(file_slot + SEQSLOT_SCENE);
+    EXPECT_EQ(get_u32(scene + SEQSCENE_RECORDS), scene + 32) << "its chain relocated";
+    // The caption, laid out in font 3 by the frame's last text.
+    const u32 captions = get_u32(companion + gs::RES_DATA);
+    const u32 caption =
+        captions + get_u32(captions + CTABLE_CAPTIONS + CAPTION_BYTES + CAPTION_TEXT);
+    ASSERT_EQ(get_u32(TEXT_STATE + TLS_LINE_COUNT), 1u);
+    EXPECT_EQ(get_u32(text_line(TEXT_STATE, 0) + TL_START), caption);
+    EXPECT_EQ(get_u32(text_line(TEXT_STATE, 0) + TL_WIDTH), 8 * u32(CAPTION_LINE.size()));
+    // The routine ran: its track called OnCue0.
+    EXPECT_GE(global(CUE_GLOBAL), 1u);
+  }
+};
+
+TEST_F(LevelScenesTest, EachRecordIsReadInPlayAndAgainAfterTheLevelIsLeft) {
+  using namespace guest;
+  boot();
+  make_play_phase();
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "the first load" : "loaded again");
+    enter_level();
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+    // The scene record's scene runs from the level's start; its sound, the bank's event 2 (an
+    // alias of event 1), plays after its first wait, before the level's timer plays any.
+    const u32 record_scene = get_u32(record(3, 0, 1003) + gs::RES_DATA);
+    ASSERT_NE(record_scene, 0u);
+    EXPECT_NE(slot_running(record_scene), 0u) << "the scene started";
+    EXPECT_EQ(get_u32(SOUND_MANAGER + SM_INST_ACTIVE), 0u);
+    ASSERT_TRUE(frames(4));
+    ASSERT_EQ(get_u32(SOUND_MANAGER + SM_INST_ACTIVE), 1u) << "the scene's sound";
+    EXPECT_EQ(get_u32(get_u32(sound_instance_at(SOUND_MANAGER, 0) + SI_EVENT) + SE_ID), 1u);
+    played();
+    check_played();
+    leave_level();
+  }
+}
+
+}  // namespace
+}  // namespace level_scenes
