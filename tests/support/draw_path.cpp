@@ -332,9 +332,11 @@ u32 draw_path_camera(const GuestAlloc& alloc, const f32 (&world)[4][4]) {
   return cam;
 }
 
-std::vector<u32> world_cell_data(Corner o, Corner a, Corner b, f32 tex_scale, u32* vertices) {
+std::vector<u32> world_cell_data(Corner o, Corner a, Corner b, f32 tex_scale, u32* vertices,
+                                 u32 strips, u32 columns) {
   // The batch buffer of the textured vertex batch program; quads along a strip, strips a cell.
-  constexpr u32 WORLD_BASE = 300, STRIP_COLUMNS = 9, STRIPS = 4;
+  constexpr u32 WORLD_BASE = 300;
+  const u32 STRIP_COLUMNS = columns, STRIPS = strips;
   std::vector<u32> w{vif_stcycl(4, 4), vif_base(WORLD_BASE), vif_offset(0), 0};
   const u32 n = 2 * (STRIP_COLUMNS + 1);
   for (u32 strip = 0; strip < STRIPS; ++strip) {

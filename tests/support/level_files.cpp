@@ -12,7 +12,9 @@
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/text_ui/text_ui.h"
+#include "guest/world/world.h"
 #include "guest/world/world_image.h"
+#include "guest/world/world_view.h"
 
 namespace test {
 
@@ -217,7 +219,7 @@ u32 FileImage::table(const std::vector<u32>& words) {
   return at;
 }
 
-WorldImage::WorldImage() : FileImage(guest::WD_HEADER_BYTES) {
+WorldImage::WorldImage(u32 records) : FileImage(records) {
   for (u32 i = 0; i < 4; ++i) w8(i, u8("WRLD"[i]));
   w32(guest::WD_VERSION, guest::WORLD_VERSION);
   w32(guest::WD_PAGE_SIZE, 2048);
@@ -307,6 +309,44 @@ void WorldImage::block_list(u32 item, const std::vector<u32>& ids) {
   w32(item + guest::WI_BLOCK_LIST, list);
 }
 
+void WorldImage::fog_table(const std::vector<Fog>& entries) {
+  using namespace guest;
+  const u32 table = alloc(FE_BYTES * u32(entries.size()));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const u32 e = table + FE_BYTES * u32(i);
+    w32(e + FE_MODE, entries[i].mode);
+    f32w(e + FE_VALUE_B, entries[i].value_b);
+    f32w(e + FE_VALUE_A, entries[i].value_a);
+    w32(e + FE_COLOUR_A, entries[i].colour_a);
+    w32(e + FE_COLOUR_B, entries[i].colour_b);
+    f32w(e + FE_VALUE_C, entries[i].value_c);
+  }
+  w32(WD_FOG_TABLE, table);
+}
+
+void WorldImage::overlay_table(const std::vector<u32>& colours) {
+  using namespace guest;
+  const u32 table = alloc(OVERLAY_BYTES * u32(colours.size()));
+  for (size_t i = 0; i < colours.size(); ++i)
+    w32(table + OVERLAY_BYTES * u32(i) + OVERLAY_COLOUR, colours[i]);
+  w32(guest::WD_OVERLAY_TABLE, table);
+}
+
+void WorldImage::height_grid(u32 columns, u32 rows, f32 scale, f32 origin_x, f32 origin_y,
+                             u32 mode, const std::vector<s16>& samples) {
+  using namespace guest;
+  const u32 g = alloc(WG_BYTES), data = alloc(2 * u32(samples.size()));
+  w32(g + WG_COLUMNS, columns);
+  w32(g + WG_ROWS, rows);
+  f32w(g + WG_SCALE, scale);
+  f32w(g + WG_ORIGIN_X, origin_x);
+  f32w(g + WG_ORIGIN_Y, origin_y);
+  w32(g + WG_SAMPLES, data);
+  w32(g + WG_MODE, mode);
+  for (size_t i = 0; i < samples.size(); ++i) w16(data + 2 * u32(i), u16(samples[i]));
+  w32(WD_SUBSTATE, g);
+}
+
 void WorldImage::finish(u32 budget) {
   w32(guest::WD_ITEM_COUNT, u32(item_offsets.size()));
   if (!item_offsets.empty()) w32(guest::WD_ITEMS, table(item_offsets));
@@ -358,7 +398,20 @@ void WorldBlock::tri_batch(u32 key, const std::vector<std::vector<u32>>& triangl
   tri_batches.push_back(offset + batch);
 }
 
+void WorldBlock::textures(const std::vector<std::pair<u32, std::vector<u8>>>& surfaces) {
+  for (const auto& [id, surface] : surfaces) {
+    const u32 entry = alloc(guest::TEX_ENTRY_BYTES);
+    const u32 s = alloc(u32(surface.size()), 128);
+    std::memcpy(&bytes[s], surface.data(), surface.size());
+    w32(entry + guest::TEX_ID, id);
+    w32(entry + guest::TEX_SURFACES, offset + s);
+    tex_entries.push_back(offset + entry);
+  }
+}
+
 void WorldBlock::finish() {
+  w32(guest::BLK_TEX_COUNT, u32(tex_entries.size()));
+  if (!tex_entries.empty()) w32(guest::BLK_TEX, offset + table(tex_entries));
   w32(guest::BLK_RES_COUNT, u32(resources.size()));
   if (!resources.empty()) w32(guest::BLK_RES, offset + table(resources));
   w32(guest::BLK_BATCH_COUNT, u32(tri_batches.size()));
@@ -439,6 +492,31 @@ std::vector<u8> surface_file(u16 width, u16 height, const std::vector<u32>& texe
   f.w32(SURFACE_PALETTE_GS_ADDR, SURFACE_NOT_RESIDENT);
   f.w32(SURFACE_WORD_100, 1);
   for (size_t i = 0; i < texels.size(); ++i) f.w32(SURFACE_HEADER_BYTES + 4 * u32(i), texels[i]);
+  return f.bytes;
+}
+
+std::vector<u8> indexed_surface_file(u16 width, u16 height, s32 format,
+                                     const std::vector<u32>& palette,
+                                     const std::vector<u8>& indices) {
+  using namespace guest;
+  const bool four = format == SURFACE_FMT_IDX4;
+  // One palette of 16 colours is padded to 128 bytes: the levels follow an even count.
+  const u32 palette_bytes = four ? 64 : 1024, levels_at = SURFACE_HEADER_BYTES + (four ? 128 : 1024);
+  const u32 texel_bytes = four ? (u32(width) * height + 1) / 2 : u32(width) * height;
+  FileImage f;
+  f.bytes = surface_file(width, height, {});
+  f.w32(SURFACE_FORMAT, u32(format));
+  f.w32(SURFACE_STORED_FORMAT, u32(format));
+  f.w32(SURFACE_IMAGE_BYTES, texel_bytes);
+  f.w8(SURFACE_PALETTE_COUNT, 1);
+  f.pad_to(levels_at + texel_bytes);
+  for (size_t i = 0; i < palette.size() && 4 * i < palette_bytes; ++i)
+    f.w32(SURFACE_HEADER_BYTES + 4 * u32(i), palette[i]);
+  for (size_t i = 0; i < indices.size(); ++i) {
+    const u32 at = levels_at + (four ? u32(i) / 2 : u32(i));
+    if (at >= f.bytes.size()) break;
+    f.bytes[at] |= four ? u8((indices[i] & 15) << (4 * (i % 2))) : indices[i];
+  }
   return f.bytes;
 }
 

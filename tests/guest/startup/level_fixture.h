@@ -145,6 +145,11 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   // instances (after the fixture's three instances, which keep their numbers).
   virtual void more_game_data() {}
   virtual void more_script(test::ScriptImageDesc& /*desc*/) {}
+  // The level's world file (LEVELS/L01.WLD): the room's, its collision the triangles `floor`
+  // (16 words each) on the room's collision root; a level of another world writes its own.
+  virtual std::vector<u8> level_world(const std::vector<std::vector<u32>>& floor) {
+    return test::room_world_file(floor);
+  }
   // The main pack as written, its directory entry of resource key `id` naming the file entry of
   // key `file` as its record: one file under a second id (the entry of `id`'s own file, which a
   // test adds so that the key has a directory entry, is then named by no record).

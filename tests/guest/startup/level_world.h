@@ -1,0 +1,81 @@
+// A level of a world of three items and what hangs on it, on the level fixture's machine
+// (level_fixture.h): its own world file (LEVELS/L01.WLD) in place of the room's, kept small, and
+// the game data and script that play it.
+//
+// The world: the hall (item 0, the camera's), the annex (item 1) and the vault (item 2), each
+// with a draw tree and a collision tree whose resources and triangles come in a streamed block of
+// its own. Four portals: the hall's open portal to the annex, the annex's to the vault, the hall's
+// clipped portal to the vault and the hall's linked portal, which shows the annex through the
+// annex's portal to the vault (a view slot; its surface drawn into the alpha channel, its ramp
+// stepped). Textures: the hall's two of 32-bit texels, a three-plane texture, an 8-bit and a 4-bit
+// indexed texture (one palette each) and a texture the vault's block brings. A fog table and an
+// overlay table (the hall names one entry of each), a height grid (rain), an environment record,
+// the lights, and the annex's surface colour record, which colours the ground under a shot from
+// its 8-bit texture.
+//
+// The level's shots are drawn (Shots::WITH_DRAWN): the statue's shot flies along -y at x = -5,
+// z = 3, over the annex's triangle (height 1) first, then the hall's floor, then the vault's
+// triangle (height 2); its tint is the colour of the ground under it.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "tests/guest/startup/level_fixture.h"
+#include "tests/support/level_files.h"
+
+namespace level_world {
+
+// ---- the world's items and portals ----
+constexpr u32 HALL = 0, ANNEX = 1, VAULT = 2, ITEM_COUNT = 3;
+constexpr u32 PORTAL_HALL_ANNEX = 0, PORTAL_ANNEX_VAULT = 1, PORTAL_HALL_VAULT = 2,
+              PORTAL_LINKED = 3, PORTAL_COUNT = 4;
+// The linked portal's ramp: its value and phase speed.
+constexpr f32 LINK_RAMP_VALUE = 0.5f, LINK_RAMP_SPEED = 2.0f;
+// ---- textures (texture registry ids) ----
+constexpr u32 TEX_FLOOR = 0, TEX_WALL = 1, TEX_PLANES = 2, TEX_INDEX8 = 3, TEX_INDEX4 = 4,
+              TEX_STREAMED = 5, TEX_COUNT = 6, TEX_RESIDENT_COUNT = 5;
+constexpr u16 TEX_SIDE = 8;
+// The 8-bit texture's texels all name palette entry 1, of this colour.
+constexpr u32 INDEX8_COLOUR = 0x80204060;  // 0xAABBGGRR: red 0x60, green 0x40, blue 0x20
+// ---- the draw batches: each item's surfaces, by draw-tree node (local id 1, 2, ...) ----
+// The hall's floor and back wall, the annex's two panels (three-plane, 8-bit), the vault's
+// panel with two batches (4-bit, streamed).
+constexpr u32 HALL_SURFACES = 2, ANNEX_SURFACES = 2, VAULT_SURFACES = 1;
+// ---- fog and overlay ----
+constexpr u32 HALL_FOG = 1, HALL_OVERLAY = 0;
+constexpr u32 HALL_FOG_MODE = 0x20003, HALL_FOG_COLOUR_A = 0x00304050, HALL_FOG_COLOUR_B = 0x00605040;
+constexpr f32 HALL_FOG_VALUE_A = 40.0f, HALL_FOG_VALUE_B = 0.25f, HALL_FOG_VALUE_C = 12.0f;
+constexpr u32 HALL_OVERLAY_COLOUR = 0x00102030;
+// ---- the height grid and the environment ----
+constexpr u32 LEVEL_GRID_MODE = 0;  // rain: the precipitation steps while the script enables it
+constexpr f32 LEVEL_ENV_SCALE = 0.75f, LEVEL_ENV_ANGLE = 30.0f;
+// ---- the ground under the shot: triangle heights and colours ----
+constexpr f32 ANNEX_GROUND = 1.0f, VAULT_GROUND = 2.0f;
+constexpr u8 VAULT_GROUND_COLOUR[3] = {200, 90, 160};
+// Where each item's triangle lies (its collision root's box), across the shot's path.
+constexpr f32 ANNEX_Y[2] = {-0.18f, 1.0f}, VAULT_Y[2] = {-6.0f, -0.32f};
+
+// The world file: the image, then each item's block.
+std::vector<u8> world_level_file(const std::vector<std::vector<u32>>& hall_floor);
+// Where the world file puts each item's block (file offsets) and how long it is.
+struct BlockPlace {
+  u32 offset, bytes;
+};
+std::array<BlockPlace, ITEM_COUNT> world_level_blocks();
+
+using level_fixture::Gif;
+
+// The machine over the level: the fixture's files, its world file replaced by this one; the
+// game data the world's play needs that the fixture does not plant; and a script instance
+// "weather" that switches the precipitation on as the level starts.
+class WorldLevel : public level_fixture::LevelMachine {
+ protected:
+  explicit WorldLevel(Gif gif = Gif::NOWHERE)
+      : LevelMachine(gif, level_fixture::Shots::WITH_DRAWN) {}
+  std::vector<u8> level_world(const std::vector<std::vector<u32>>& floor) override;
+  void more_game_data() override;
+  void more_script(test::ScriptImageDesc& desc) override;
+};
+
+}  // namespace level_world

@@ -1,0 +1,214 @@
+// The level of the world of three items (level_world.h), on the real code: loaded, played thirty
+// frames, left, loaded again and played, with no line of a refused or left-out record and nothing
+// read or written outside guest memory or in the page at address 0 (the fixture fails a test on
+// those). Each record of the world file shows in play that the game read it: the streamed
+// blocks linked and their draw resources sent, the items drawn through the portals (the clipped
+// one narrowing its own camera, the linked one a view slot), every texture uploaded (the
+// three-plane texture's planes, the indexed ones' palettes), the hall's fog and overlay applied,
+// the linked portal's ramp stepped, the precipitation stepped over the rain of the height grid,
+// the environment's scale and angle set, and the ground under the shot coloured by the annex's
+// surface record from its 8-bit texture, then by the hall's floor and the vault's triangle.
+//
+// What reaches the GIF goes nowhere.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "guest/display/display.h"
+#include "guest/draw_methods/draw_items.h"
+#include "guest/effect_renderers/effect_renderers.h"
+#include "guest/kind_objects/kind_objects.h"
+#include "guest/model_draw/model_draw.h"
+#include "guest/paths/paths.h"
+#include "guest/render/render.h"
+#include "guest/render_lists/render_lists.h"
+#include "guest/script/script.h"
+#include "guest/world/world.h"
+#include "guest/world/world_image.h"
+#include "guest/world/world_view.h"
+#include "tests/guest/startup/level_world.h"
+#include "tests/support/drawn_level.h"
+
+namespace level_world_test {
+
+using namespace level_world;
+
+class LevelWorld : public WorldLevel {
+ protected:
+  // Whether the chains left in the VIF1 or the GIF ring refer to data at `data` (a 'ref' tag
+  // naming it).
+  static bool rings_refer_to(u32 data) {
+    for (u32 word : {guest::DPK_VIF1_CONTEXT_WORD, guest::DPK_GIF_CONTEXT_WORD}) {
+      const u32 context = mem_load32(word);
+      const u32 base = mem_load32(context + guest::DPK_BUF_BASE) & guest::DPK_PHYSICAL_MASK,
+                bytes = mem_load32(context + guest::DPK_SIZE_BYTES);
+      for (u32 q = base; q + 16 <= base + bytes; q += 16)
+        if ((mem_load32(q) & guest::DMATAG_ID_MASK) == guest::DMATAG_REF &&
+            mem_load32(q + 4) == data)
+          return true;
+    }
+    return false;
+  }
+  static u32 item(u32 i) {
+    return mem_load32(mem_load32(guest::world_data() + guest::WD_ITEMS) + 4 * i);
+  }
+  static u32 portal(u32 i) {
+    return mem_load32(guest::world_data() + guest::WD_PORTALS) + guest::WP_BYTES * i;
+  }
+  // The cameras the frame's traversal reached item i with.
+  u32 cameras_of(u32 i) {
+    u32 n = 0;
+    for (u32 cam = guest::dedup_get_entry(ctx, i); cam != 0 && n < 16;
+         cam = get_u32(cam + guest::CAMREC_NEXT))
+      ++n;
+    return n;
+  }
+  // The texel data (and palettes) of texture `id`'s Surface, as its upload sends them: a
+  // three-plane image's planes' texels, an indexed image's palette and texels.
+  std::vector<u32> texture_data(u32 id) {
+    using namespace guest;
+    const u32 material = dtype_lookup_indexed(ctx, s32(id));
+    EXPECT_NE(material, 0u) << "texture " << id << " registered";
+    const u32 s = material != 0 ? get_u32(material + MAT_SURFACE) : 0;
+    EXPECT_NE(s, 0u) << "texture " << id << " with its Surface";
+    if (s == 0) return {};
+    if (surface_format_is_planar(s32(get_u32(s + SURFACE_FORMAT)))) {
+      std::vector<u32> planes;
+      for (u32 k = 0; k < SURFACE_PLANE_COUNT; ++k)
+        planes.push_back(get_u32(get_u32(s + SURFACE_PLANES + 4 * k) + SURFACE_LEVEL_DATA));
+      return planes;
+    }
+    std::vector<u32> data = {get_u32(s + SURFACE_LEVEL_DATA)};
+    if (get_u32(s + SURFACE_PALETTE_DATA) != 0) data.push_back(get_u32(s + SURFACE_PALETTE_DATA));
+    return data;
+  }
+
+  // One play of the level: loaded, thirty frames, the checks, left.
+  void play_and_check() {
+    using namespace guest;
+    testing::internal::CaptureStderr();
+    enter_level();
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the world loaded\n" << err;
+    // Set-up: the environment's scale and angle, the linked portal's ramp.
+    EXPECT_EQ(get_f32(WORLD_ENV_SCALE), LEVEL_ENV_SCALE);
+    EXPECT_EQ(get_f32(WORLD_ENV_ANGLE), LEVEL_ENV_ANGLE * WORLD_DEG_TO_RAD);
+    ASSERT_EQ(get_u32(WORLD_RAMP_COUNT), 1u) << "one ramp: the linked portal's";
+    const u32 ramp = get_u32(WORLD_RAMP_ARRAY);
+    EXPECT_EQ(get_u32(ramp + RAMP_KEY), PORTAL_LINKED);
+    EXPECT_EQ(get_f32(ramp + RAMP_VALUE), LINK_RAMP_VALUE);
+    EXPECT_EQ(get_f32(ramp + RAMP_SPEED), LINK_RAMP_SPEED);
+
+    // Thirty frames, the shot's tint after each (the precipitation's last eye cleared first).
+    put_vec4(PRECIP_PREV_EYE, {0, 0, 0, 0});
+    const u32 shot = get_u32(get_u32(VM_BASE) + level_fixture::DRAWN_SHOT_GLOBAL);
+    ASSERT_NE(shot, 0u);
+    std::vector<test::Vec4> tints;
+    testing::internal::CaptureStderr();
+    bool ran = true;
+    for (int f = 0; f < 30 && ran; ++f) {
+      ran = frames(1);
+      tints.push_back(get_vec4(shot + KOB_DRAW_ITEM + DITEM_TINT));
+    }
+    err += testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ran) << err;
+    for (const char* tag : {"[world]", "[render]", "[surface]", "[draw]", "left out"})
+      EXPECT_EQ(level_fixture::LevelMachine::lines_with(err, tag), 0u) << tag << "\n" << err;
+
+    // The items: all present, all drawn in the last frame; the annex last through the linked
+    // portal's view slot, whose camera looks out of the annex's portal to the vault.
+    for (u32 i = 0; i < ITEM_COUNT; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(s32(get_u32(WORLD_STREAM + WSTR_ITEMS + WSI_BYTES * i + WSI_STATE)),
+                WSTR_ITEM_PRESENT);
+      const u32 visit = get_u32(WORLD_STATE + WS_VISIT_ENTRIES) + VIS_BYTES * i;
+      EXPECT_EQ(get_u8(visit + VIS_VISIBLE), 1u) << "drawn";
+      EXPECT_EQ(get_u8(visit + VIS_CAMERA_FLAG), i == ANNEX ? 1u : 0u);
+    }
+    EXPECT_EQ(get_u32(WORLD_STATE + WS_SLOT_COUNT), 1u) << "one view slot";
+    EXPECT_EQ(get_u32(WORLD_STATE + WS_SLOT_PORTALS), portal(PORTAL_LINKED));
+    // The hall with the frame's camera; the annex with it (through the open portal) and with the
+    // linked portal's; the vault with it (through the annex) and with the clipped portal's.
+    EXPECT_EQ(cameras_of(HALL), 1u);
+    EXPECT_EQ(cameras_of(ANNEX), 2u);
+    EXPECT_EQ(cameras_of(VAULT), 2u);
+
+    // Every surface's draw resource came in its item's block and was sent by its data.
+    const u32 surfaces[ITEM_COUNT] = {HALL_SURFACES, ANNEX_SURFACES, VAULT_SURFACES};
+    u32 sent = 0;
+    for (u32 i = 0; i < ITEM_COUNT; ++i) {
+      const u32 root = get_u32(item(i) + WI_DRAW_ROOT);
+      ASSERT_EQ(get_u32(root + NODE_CHILD_COUNT), surfaces[i]);
+      for (u32 k = 0; k < surfaces[i]; ++k) {
+        SCOPED_TRACE(testing::Message() << "item " << i << " surface " << k);
+        const u32 res = get_u32(get_u32(root + NODE_CHILDREN + 4 * k) + WDN_RES);
+        ASSERT_NE(res, 0u) << "its block's draw resource attached";
+        const u32 entry = get_u32(get_u32(res + DRES_ENTRIES));
+        for (u32 b = 0; b < get_u32(entry + DBS_COUNT); ++b) {
+          const u32 batch = get_u32(entry + DBS_BATCHES) + DB_BYTES * b;
+          EXPECT_TRUE(ring_refers_to(get_u32(batch + DB_DATA), get_u16(batch + DB_QWORDS)))
+              << "batch " << b << " sent";
+          ++sent;
+        }
+      }
+    }
+    EXPECT_EQ(sent, HALL_SURFACES + ANNEX_SURFACES + VAULT_SURFACES + 1);
+    // Every texture was uploaded: the resident ones and the one the vault's block brought.
+    for (u32 id = 0; id < TEX_COUNT; ++id)
+      for (u32 data : texture_data(id))
+        EXPECT_TRUE(rings_refer_to(data)) << "texture " << id << " at " << std::hex << data;
+    const u32 streamed = dtype_lookup_indexed(ctx, s32(TEX_STREAMED));
+    EXPECT_TRUE(streamed >= pagemap_translate(ctx, world_level_blocks()[VAULT].offset) &&
+                streamed < pagemap_translate(ctx, world_level_blocks()[VAULT].offset) + 0x800)
+        << "the streamed texture's entry is the vault block's";
+
+    // The hall's fog and overlay entries.
+    EXPECT_EQ(get_u32(FOG_MODE), HALL_FOG_MODE & 0xffff);
+    EXPECT_EQ(get_f32(FOG_DENSITY), HALL_FOG_VALUE_B);
+    for (u32 k = 0; k < 3; ++k)
+      EXPECT_EQ(get_u32(FOG_END_TARGET + 4 * k), HALL_FOG_COLOUR_A >> (8 * k) & 0xff) << k;
+    EXPECT_EQ(get_u8(FXR_FILTER_ENABLE), 1u);
+    EXPECT_EQ(get_u8(FXR_FILTER_RED), HALL_OVERLAY_COLOUR & 0xff);
+    EXPECT_EQ(get_u8(FXR_FILTER_GREEN), HALL_OVERLAY_COLOUR >> 8 & 0xff);
+    EXPECT_EQ(get_u8(FXR_FILTER_BLUE), HALL_OVERLAY_COLOUR >> 16 & 0xff);
+    // The ramp's phase moved on by its speed; the precipitation, which steps only over a height
+    // grid of rain or snow, took the camera's eye.
+    const f32 phase = get_f32(ramp + RAMP_PHASE);
+    EXPECT_GT(phase, 0.0f);
+    EXPECT_LT(phase, 6.2831855f);
+    const test::Vec4 eye = get_vec4(objslot_get(ctx, 0) + PCS_EYE), took = get_vec4(PRECIP_PREV_EYE);
+    for (u32 k = 0; k < 3; ++k) EXPECT_NEAR(took[k], eye[k], 1e-4f) << k;
+
+    // The ground under the shot: first the annex's surface record, its 8-bit texture's one
+    // colour (over 128); then the hall's floor, the only ground greener than that; then the
+    // vault's triangle, the only ground bluer. The tint eases a fifth of the way to the ground's
+    // colour each frame.
+    const f32 annex[3] = {f32(INDEX8_COLOUR & 0xff) / 128.0f, f32(INDEX8_COLOUR >> 8 & 0xff) / 128.0f,
+                          f32(INDEX8_COLOUR >> 16 & 0xff) / 128.0f};
+    size_t first = 0;
+    while (first < tints.size() && tints[first][0] == 1.0f) ++first;
+    ASSERT_LT(first, 8u) << "the shot is drawn within eight frames";
+    for (u32 k = 0; k < 3; ++k) EXPECT_EQ(tints[first][k], annex[k]) << k;
+    size_t greener = first, bluer = first;
+    while (greener < tints.size() && !(tints[greener][1] > annex[1] + 0.05f)) ++greener;
+    while (bluer < tints.size() && !(tints[bluer][2] > annex[2] + 0.05f)) ++bluer;
+    EXPECT_LT(greener, 8u) << "the hall's floor under the shot within eight frames";
+    EXPECT_LT(bluer, 8u) << "the vault's triangle under it within eight frames";
+    EXPECT_LT(greener, bluer);
+    for (u32 k = 0; k < 3; ++k)
+      EXPECT_NEAR(tints.back()[k], f32(VAULT_GROUND_COLOUR[k]) / 255.0f, 0.05f) << k;
+    leave_level();
+  }
+};
+
+TEST_F(LevelWorld, ItsRecordsAreReadInPlayAndAgainAfterTheLevelIsLeft) {
+  boot();
+  make_play_phase();
+  for (const char* when : {"the first load", "the load after it was left"}) {
+    SCOPED_TRACE(when);
+    play_and_check();
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace level_world_test
