@@ -360,30 +360,35 @@ void WorldImage::finish(u32 budget) {
 
 WorldBlock::WorldBlock(u32 at) : FileImage(guest::BLK_HEADER_BYTES), offset(at) {}
 
-void WorldBlock::draw_res(u32 key, u8 kind, const std::vector<Batch>& batches) {
-  const u32 res = alloc(guest::DRES_BYTES), entry = alloc(guest::DBS_BYTES);
-  const u32 array = alloc(guest::DB_BYTES * u32(batches.size()));
-  w32(res + guest::DRES_COUNT, 1);
-  w32(res + guest::DRES_ENTRIES, offset + table({offset + entry}));
-  w32(res + guest::DRES_KEY, key);
-  w8(entry + guest::DBS_KIND, kind);
-  w32(entry + guest::DBS_COUNT, u32(batches.size()));
-  w32(entry + guest::DBS_BATCHES, offset + array);
+u32 world_draw_res(FileImage& f, u32 base, u32 key, u8 kind,
+                   const std::vector<WorldBatch>& batches) {
+  const u32 res = f.alloc(guest::DRES_BYTES), entry = f.alloc(guest::DBS_BYTES);
+  const u32 array = f.alloc(guest::DB_BYTES * u32(batches.size()));
+  f.w32(res + guest::DRES_COUNT, 1);
+  f.w32(res + guest::DRES_ENTRIES, base + f.table({base + entry}));
+  f.w32(res + guest::DRES_KEY, key);
+  f.w8(entry + guest::DBS_KIND, kind);
+  f.w32(entry + guest::DBS_COUNT, u32(batches.size()));
+  f.w32(entry + guest::DBS_BATCHES, base + array);
   for (size_t i = 0; i < batches.size(); ++i) {
-    const Batch& b = batches[i];
+    const WorldBatch& b = batches[i];
     const u32 at = array + guest::DB_BYTES * u32(i);
-    const u32 data = alloc(4 * u32(b.data.size()));
-    for (size_t k = 0; k < b.data.size(); ++k) w32(data + 4 * u32(k), b.data[k]);
-    w32(at + guest::DB_MATERIAL, b.texture);
-    w16(at + guest::DB_PROGRAM, b.program);
-    w16(at + guest::DB_TYPE, b.type);
-    w32(at + guest::DB_NODE_DRAW, b.node_draw);
+    const u32 data = f.alloc(4 * u32(b.data.size()));
+    for (size_t k = 0; k < b.data.size(); ++k) f.w32(data + 4 * u32(k), b.data[k]);
+    f.w32(at + guest::DB_MATERIAL, b.texture);
+    f.w16(at + guest::DB_PROGRAM, b.program);
+    f.w16(at + guest::DB_TYPE, b.type);
+    f.w32(at + guest::DB_NODE_DRAW, b.node_draw);
     if (b.with_data) {
-      w16(at + guest::DB_QWORDS, u16(b.data.size() / 4));
-      w32(at + guest::DB_DATA, offset + data);
+      f.w16(at + guest::DB_QWORDS, u16(b.data.size() / 4));
+      f.w32(at + guest::DB_DATA, base + data);
     }
   }
-  resources.push_back(offset + res);
+  return base + res;
+}
+
+void WorldBlock::draw_res(u32 key, u8 kind, const std::vector<Batch>& batches) {
+  resources.push_back(world_draw_res(*this, offset, key, kind, batches));
 }
 
 void WorldBlock::tri_batch(u32 key, const std::vector<std::vector<u32>>& triangles) {

@@ -186,20 +186,25 @@ struct WorldImage : FileImage {
   std::vector<u32> item_offsets, portal_offsets;
 };
 
+// A draw batch of a world's draw resource: its texture id, VU1 program key, draw-type id and VIF
+// data (drawn as data, not walked as a DMA chain), its node draw word, and whether it names its
+// data (without, the data is laid out all the same, so the size does not change).
+struct WorldBatch {
+  u32 texture;
+  u16 program, type;
+  std::vector<u32> data;
+  u32 node_draw = 0;
+  bool with_data = true;
+};
+// A world draw resource (DrawRes) of one entry, a batch set of `kind`, for the node `key`, laid
+// out in `f`, whose byte 0 is file offset `base`: its file offset.
+u32 world_draw_res(FileImage& f, u32 base, u32 key, u8 kind, const std::vector<WorldBatch>& batches);
+
 // A streamed block of a world file, built in its own bytes but referring by file offsets: it is
 // read to file offset `offset`. Its draw resources hang on draw-tree nodes by key.
 struct WorldBlock : FileImage {
   explicit WorldBlock(u32 offset);
-  // A draw batch: its texture id, VU1 program key, draw-type id and VIF data (drawn as data,
-  // not walked as a DMA chain), its node draw word, and whether it names its data (without, the
-  // data is laid out all the same, so the block's size does not change).
-  struct Batch {
-    u32 texture;
-    u16 program, type;
-    std::vector<u32> data;
-    u32 node_draw = 0;
-    bool with_data = true;
-  };
+  using Batch = WorldBatch;
   // A draw resource of one entry, a batch set of `kind`, for the node `key`.
   void draw_res(u32 key, u8 kind, const std::vector<Batch>& batches);
   // A batch of collision triangles (64-byte records, 16 words each, as the collision tests read

@@ -77,9 +77,7 @@ constexpr u32 RETURN_TWO = 0x17aa70;    // the large object's entry that returns
 constexpr u32 FLOW_OBJECT = 0x000e0000, FLOW_TABLE = 0x000e0100, VU1_END_PROGRAM = 0x000e1000;
 constexpr u32 VU1_SLOT_BYTES = 624 * 8;  // a program slot of VU1 micro memory
 constexpr u32 VU1_PROGRAMS = 0x000e4000, VU1_PROGRAMS_END = 0x00100000;
-// Below the program too: the stand-in of the game object's set-matrix operation, which the kind
-// objects' tables hold where no document places an operation of their own.
-constexpr u32 KIND_SET_MATRIX = 0x000e2420;
+constexpr u32 KIND_SET_MATRIX = SET_MATRIX_STAND_IN;
 // Below the program too: the text of the stage's name that the profile's current entry names
 // (its pack's name, which the name format prints; the named records look its base name up).
 constexpr u32 STAGE_NAME = 0x000e2800;

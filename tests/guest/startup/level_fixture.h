@@ -66,6 +66,11 @@ constexpr u16 DRAWN_SHOT_BATCH_KIND = test::SHOT_BATCH_KIND, DRAWN_SHOT_TYPE = t
 // pixels each way from where the screen rows put its part matrix's translation.
 constexpr f32 SPRITE_HALF = 4.0f;
 
+// Below the program, where nothing of the game lives: the stand-in of the game object's
+// set-matrix operation (the matrix and its translation as the position), which the kind objects'
+// tables hold where no document places an operation of their own.
+constexpr u32 SET_MATRIX_STAND_IN = 0x000e2420;
+
 // The drawn shot's draw resource file (LEVELS/SHOT.DRS) as the level writes it for `shots`.
 std::vector<u8> drawn_shot_file(Shots shots);
 

@@ -6,18 +6,21 @@
 #include <utility>
 
 #include "guest/display/display.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
+#include "guest/script_types_3/prop_types.h"
 #include "guest/world/world.h"
 #include "guest/world/world_image.h"
 #include "tests/support/draw_path.h"
 #include "tests/support/drawn_level.h"
+#include "tests/support/vu0_pages.h"
 
 namespace level_world {
 
 namespace internal {
 
 using guest::NODE_ID;
-using test::Corner, test::NodeBox, test::WorldBlock, test::WorldImage;
+using test::Corner, test::FileImage, test::NodeBox, test::WorldBlock, test::WorldImage;
 
 constexpr u32 RECORDS_AT = 0x100;  // the image's records, right after the header's fields
 constexpr u32 PAGE = 2048, CHUNK = 0x800, LOGICAL = 0x10000;
@@ -167,6 +170,148 @@ void portal(WorldImage& w, u32 number, const PortalDesc& d) {
   for (u32 r = 0; r < 4; ++r) w.f32w(p + WP_FRAME + 20 * r, 1.0f);
 }
 
+// ---- the crate: its placed instance, model record, part entries and overrides ----
+void put_mat(FileImage& f, u32 at, f32 x, f32 y, f32 z) {
+  for (u32 r = 0; r < 4; ++r) f.f32w(at + 20 * r, 1.0f);
+  f.f32w(at + 48, x), f.f32w(at + 52, y), f.f32w(at + 56, z);
+}
+void put_vec(FileImage& f, u32 at, f32 x, f32 y, f32 z, f32 w) {
+  f.f32w(at, x), f.f32w(at + 4, y), f.f32w(at + 8, z), f.f32w(at + 12, w);
+}
+// A part's collision block: a square of two triangles on its floor.
+u32 part_collision(FileImage& f) {
+  using namespace guest;
+  constexpr f32 H = CRATE_HALF;
+  const f32 corners[2][3][2] = {{{-H, -H}, {H, -H}, {H, H}}, {{-H, -H}, {H, H}, {-H, H}}};
+  const u32 block = f.alloc(CTB_BYTES), tris = f.alloc(2 * CTRI_BYTES);
+  f.w32(block + CTB_COUNT, 2);
+  f.w32(block + CTB_KEY, 0xffff0000);  // hung on no node: a part's own
+  f.w32(block + CTB_TRIS, tris);
+  for (u32 t = 0; t < 2; ++t)
+    for (u32 v = 0; v < 3; ++v)
+      put_vec(f, tris + CTRI_BYTES * t + 16 * v, corners[t][v][0], corners[t][v][1], 0, 0);
+  return block;
+}
+// A part's track of one segment: its rotation keys (time, quaternion x y z w in 1 / 32767) and
+// its translation keys (time, then base + key x scale, the scale a thousandth of a unit).
+struct Key {
+  u16 time;
+  f32 z;  // the translation's height (x and y 0, the rotation none)
+};
+void track(FileImage& f, u32 at, const std::vector<Key>& keys) {
+  using namespace guest;
+  constexpr f32 SCALE = 0.001f;
+  for (u32 k = 0; k < 3; ++k) f.f32w(at + TRACK_SCALE + 4 * k, SCALE);
+  const u32 rot = f.alloc(ROT_KEY_BYTES * u32(keys.size()), 4);
+  const u32 pos = f.alloc(POS_KEY_BYTES * u32(keys.size()), 4);
+  for (u32 i = 0; i < keys.size(); ++i) {
+    f.w16(rot + ROT_KEY_BYTES * i, keys[i].time);
+    f.w16(rot + ROT_KEY_BYTES * i + 8, 32767);
+    f.w16(pos + POS_KEY_BYTES * i, keys[i].time);
+    f.w16(pos + POS_KEY_BYTES * i + 6, u16(keys[i].z / SCALE + 0.5f));
+  }
+  f.w16(at + TRACK_ROT_COUNT, u16(keys.size()));
+  f.w16(at + TRACK_POS_COUNT, u16(keys.size()));
+  f.w32(at + TRACK_ROT_KEYS, rot);
+  f.w32(at + TRACK_POS_KEYS, pos);
+}
+
+void crate(WorldImage& w) {
+  using namespace guest;
+  constexpr f32 H = CRATE_HALF;
+  // The instances, both animated by the crate's record (instance 0).
+  const u32 insts = w.alloc(2 * REC160_BYTES);
+  for (u32 i = 0; i < 2; ++i) {
+    const u32 inst = insts + REC160_BYTES * i;
+    const f32* at = i == 0 ? CRATE_AT : CHEST_AT;
+    const char* name = i == 0 ? CRATE : CHEST;
+    put_mat(w, inst + WINST_PLACE, at[0], at[1], at[2]);
+    put_vec(w, inst + WINST_MIN, -H, -H, 0, 1);
+    put_vec(w, inst + WINST_MAX, H, H, CRATE_BOX_TOP[1][1], 1);
+    for (u32 k = 0; name[k] != 0; ++k) w.w8(inst + WINST_NAME + k, u8(name[k]));
+    w.w32(inst + WINST_ANIM_SOURCE, 0);
+    w.w32(inst + WINST_MODEL_INDEX, 0);
+    w.w32(inst + WINST_ITEM, HALL);
+  }
+  w.w32(WD_REC160_COUNT, 2);
+  w.w32(WD_REC160, insts);
+  // The model record and its segments.
+  const u32 model = w.alloc(REC24_BYTES), segments = w.alloc(PSEG_BYTES * CRATE_SEGMENTS);
+  const char* names[CRATE_SEGMENTS] = {"lift", "rest"};
+  for (u32 k = 0; k < CRATE_SEGMENTS; ++k) {
+    for (u32 i = 0; names[k][i] != 0; ++i) w.w8(segments + PSEG_BYTES * k + i, u8(names[k][i]));
+    w.f32w(segments + PSEG_BYTES * k + ANIMSET_ENTRY_END, CRATE_SEGMENT_END[k]);
+  }
+  w.w32(model + WMODEL_SEGMENTS, CRATE_SEGMENTS);
+  w.w32(model + WMODEL_PARTS, CRATE_PARTS);
+  w.w32(model + WMODEL_SEGMENT_TABLE, segments);
+  w.w32(WD_REC24_COUNT, 1);
+  w.w32(WD_REC24, model);
+  // The part entries: the base and the lid, each with its collision block and a track for each
+  // segment; the base's attachment item.
+  const u32 parts = w.alloc(MPART_BYTES * CRATE_PARTS);
+  for (u32 k = 0; k < CRATE_PARTS; ++k) {
+    const u32 e = parts + MPART_BYTES * k;
+    const f32 z = k == 0 ? 0.0f : CRATE_LID_Z;
+    put_mat(w, e + MPART_MATRIX, 0, 0, z);
+    put_vec(w, e + MPART_MIN, -H, -H, z, 1);
+    put_vec(w, e + MPART_MAX, H, H, z + 1, 1);
+    w.w32(e + MPART_MESH, part_collision(w));
+    const u32 tracks = w.alloc(TRACK_BYTES * CRATE_SEGMENTS, 4);
+    w.w32(e + OVR24_ELEM_PART_COUNT, CRATE_SEGMENTS);
+    w.w32(e + OVR24_ELEM_PARTS, tracks);
+    const u16 end = u16(CRATE_SEGMENT_END[0]);
+    track(w, tracks, k == 0 ? std::vector<Key>{{0, 0}} : std::vector<Key>{{0, 0}, {end, CRATE_LIFT}});
+    const f32 rest = k == 0 ? 0.0f : CRATE_REST;
+    track(w, tracks + TRACK_BYTES, {{end, rest}, {u16(CRATE_SEGMENT_END[1]), rest}});
+  }
+  {
+    const u32 list = w.alloc(CEB_BYTES), items = w.alloc(CEB_ELEM_BYTES * CRATE_ATTACHMENTS);
+    w.w32(list + CEB_KEY, 0xffff0000);
+    w.w32(list + CEB_COUNT, CRATE_ATTACHMENTS);
+    w.w32(list + CEB_ELEMS, items);
+    put_vec(w, items, 0, 0, 1, 1);
+    put_vec(w, items + 16, 0, 0, 2, 1);
+    w.w32(parts + MPART_ATTACH, list);
+  }
+  // Two part tables: the base record's (no parts) and the one over it that holds the parts.
+  const u32 tables = w.alloc(2 * OVR24_BYTES);
+  w.w32(tables + OVR24_BYTES + OVR24_ELEM_COUNT, CRATE_PARTS);
+  w.w32(tables + OVR24_BYTES + OVR24_ELEMS, parts);
+  w.w32(WD_OVR24_COUNT, 2);
+  w.w32(WD_OVR24, tables);
+  // Two part sets of the instance: the first holds nothing; the one over it each part's draw
+  // resource and the bounds track of each segment (two keys: at the start and at the end).
+  const u32 sets = w.alloc(2 * OVR160_BYTES), draws = w.alloc(4 * CRATE_PARTS, 4);
+  const u32 bounds = w.alloc(OVR_PAIR_BYTES * CRATE_SEGMENTS);
+  for (u32 k = 0; k < CRATE_PARTS; ++k) {
+    const f32 z = k == 0 ? 0.0f : CRATE_LID_Z;
+    w.w32(draws + 4 * k,
+          test::world_draw_res(w, 0, 0xffff0000, 1,
+                               {{CRATE_TEXTURE, test::VU1_WORLD_KEY, test::ROOM_BATCH_TYPE,
+                                 cell({-H, -H, z + 1}, {2 * H, 0, 0}, {0, 2 * H, 0})}}));
+  }
+  for (u32 k = 0; k < CRATE_SEGMENTS; ++k) {
+    const u32 keys = w.alloc(BKEY_BYTES * 2);
+    for (u32 i = 0; i < 2; ++i) {
+      const u32 key = keys + BKEY_BYTES * i;
+      put_vec(w, key + BKEY_MIN, -H, -H, 0, 0);
+      w.w32(key + BKEY_TIME, i == 0 ? (k == 0 ? 0 : u32(CRATE_SEGMENT_END[0]))
+                                    : u32(CRATE_SEGMENT_END[k]));
+      put_vec(w, key + BKEY_MAX, H, H, CRATE_BOX_TOP[k][i], 0);
+    }
+    w.w32(bounds + OVR_PAIR_BYTES * k, 2);
+    w.w32(bounds + OVR_PAIR_BYTES * k + 4, keys);
+  }
+  const u32 set = sets + OVR160_BYTES;
+  w.w32(set + OVR160_RES_COUNT, CRATE_PARTS);
+  w.w32(set + OVR160_RES, draws);
+  w.w32(set + OVR160_PAIR_COUNT, CRATE_SEGMENTS);
+  w.w32(set + OVR160_PAIRS, bounds);
+  w.w32(WD_OVR160_COUNT, 2);
+  w.w32(WD_OVR160, sets);
+}
+
 // The resident image with its blocks at `blocks` (offsets and sizes, by resource id).
 WorldImage image(const std::array<BlockPlace, ITEM_COUNT>& blocks) {
   using namespace guest;
@@ -255,6 +400,7 @@ WorldImage image(const std::array<BlockPlace, ITEM_COUNT>& blocks) {
     w.w32(env + ENV_CLEAR_COLOUR, 0x00281e14);
     w.w32(WD_ENV, env);
   }
+  crate(w);
   std::vector<std::pair<u32, u32>> sources;
   for (const BlockPlace& b : blocks) sources.emplace_back(b.offset, b.bytes);
   w.sources(sources);
@@ -319,7 +465,58 @@ std::vector<u8> WorldLevel::level_world(const std::vector<std::vector<u32>>& flo
 //   unbound and freed, 5 unlinked, 6 freed once the renderer has passed it);
 // - the name of the scene native that switches the precipitation on (0x383170), which the
 //   level's script calls by name.
+// - the world prop ScriptType35 as scripts make and drive it: the name of its class-create entry
+//   (entry 34, 0x370d20) and of its binder's class (0x36f990), one text ("WorldProp"); its case
+//   of the class creation's jump table (kind 35, 0x1a1d50); four of its method names
+//   (0x36f9a0.., "Bind", "Enable", "Play", "PoseEnd") and their member constants (0x35caf0..),
+//   each naming its native or the class's enable override; its invoker table's invoke; the
+//   slots of its table of virtual operations the level reaches (the scriptable object's notify,
+//   entered and leaving the game and init hook, nothing of their own; its message handler; the
+//   game object's world-item setter and the level's set-matrix stand-in; its enable override;
+//   the scriptable object's is-enabled); its part objects' table's world-item setter and
+//   set-matrix;
+// - VU0 micro memory's pages 5 to 7, the quaternion routines the props' animator runs (the rows
+//   of a rotation, the blend of two keys), game microcode that stays resident in the game and
+//   that no program the level's start-up uploads holds: put in place as the page listings give
+//   them;
+// - the scripted props' per-frame callbacks: the constants their element copies for its first
+//   two channels (0x35c950, 0x35c960) and their collision volume's draw callback (0x35c9a0) are
+//   game data no document gives; here member pointers to the slots 96 (update), 100 (pose) and
+//   104 (draw) of each class's own table (slots no code calls otherwise), which hold
+//   ScriptType35's update and draw (and no pose) and ScriptType36's draw: the statue is neither
+//   stepped nor posed, as in the fixture's level (its update and pose go through its model
+//   object's advance and pose operations, whose entries no document gives).
 void WorldLevel::more_game_data() {
+  using namespace guest;
+  constexpr u32 RETURN_VOID = 0x1247b0, IS_ENABLED = 0x23d440, LINKED_NOTIFY = 0x237770;
+  constexpr u32 CLASS_CREATE_NAME_35 = 0x370d20, CLASS_CREATE_CASES = 0x370960;
+  constexpr u32 ST35_CASE = 0x1a1d50, INVOKE = 0x197820;
+  constexpr u32 SLOT_UPDATE = 96, SLOT_POSE = 100, SLOT_DRAW = 104;
+  put_string(CLASS_CREATE_NAME_35, CRATE_CLASS);
+  put_string(ST35_CLASS_NAME, CRATE_CLASS);
+  put_u32(CLASS_CREATE_CASES + 4 * 35, ST35_CASE);
+  const std::pair<const char*, u32> methods[] = {
+      {"Bind", 0x1969d0}, {"Enable", 0x194c50}, {"Play", 0x196a50}, {"PoseEnd", 0x196b20}};
+  for (u32 i = 0; i < std::size(methods); ++i) {
+    put_string(ST35_METHOD_NAMES[i], methods[i].first);
+    put_words(ST35_MEMBERS + 16 * i, {0, 0xffffffff, methods[i].second});
+  }
+  put_u32(ST35_INVOKERS + 8, INVOKE);
+  for (auto [slot, fn] : {std::pair<u32, u32>{20, RETURN_VOID}, {32, 0x195820}, {36, RETURN_VOID},
+                          {40, RETURN_VOID}, {44, LINKED_NOTIFY},
+                          {52, level_fixture::SET_MATRIX_STAND_IN}, {56, RETURN_VOID},
+                          {64, 0x194c50}, {68, IS_ENABLED}, {SLOT_UPDATE, 0x195a90},
+                          {SLOT_POSE, RETURN_VOID}, {SLOT_DRAW, 0x195890}})
+    put_u32(ST35_VTABLE + slot, fn);
+  put_u32(GO208_VTABLE + 44, LINKED_NOTIFY);
+  put_u32(GO208_VTABLE + 52, level_fixture::SET_MATRIX_STAND_IN);
+  for (auto [slot, fn] : {std::pair<u32, u32>{SLOT_UPDATE, RETURN_VOID}, {SLOT_POSE, RETURN_VOID},
+                          {SLOT_DRAW, 0x18f910}})
+    put_u32(ST36_VTABLE + slot, fn);
+  EXPECT_TRUE(test::load_vu0_quat_pages()) << "the quaternion routines' pages";
+  put_words(STB1_ELEMENT_VECTORS, {0, SLOT_UPDATE, GOBJ_VTABLE});
+  put_words(STB1_ELEMENT_VECTORS + 16, {0, SLOT_POSE, GOBJ_VTABLE});
+  put_words(STB1_VOLUME_FLOATS_A, {0, SLOT_DRAW, GOBJ_VTABLE});
   put_words(guest::WSTR_FIND_CASES, {1, 2, 2, 2, 2, 2, 3});
   put_words(guest::WSTR_RELEASE_CASES, {0, 1, 2, 1, 3, 4, 5});
   constexpr u32 OWN_256 = 0, OWN_16 = 1, NONE = 7;
@@ -339,10 +536,44 @@ void WorldLevel::more_script(test::ScriptImageDesc& desc) {
   weather.states.push_back(
       {{"LevelStart", test::ScriptCode().push(1).native(Op::CALLN, "FxrBFlag", 1).ret(1, 0)}});
   desc.classes.push_back(weather);
+  add_instance(desc, "weather", "Scriptable");
+  // The crate: bound by its instance's name with collision by its parts' blocks (kind 2), no
+  // physics, part objects, plain collision flags; posed at the end of segment 1; enabled; segment 0
+  // played in a loop.
+  desc.strings.push_back(CRATE);
+  const u32 cls = u32(desc.classes.size());
+  test::ScriptClassDesc crate{"Crate", CRATE_CLASS, 0, {}, {"Bind", "Enable", "Play", "PoseEnd"}};
+  crate.states.push_back(
+      {{"LevelStart",
+        test::ScriptCode()
+            .push(test::script_hash(CRATE)).push(u32(guest::ST35_COLL_MESH)).push(0).push(1)
+            .push(0).method(Op::CALLBT, cls, "Bind", 5)
+            .method(Op::CALLBT, cls, "Enable", 0)
+            .push(0).push(0).push(0).pushf(0.0f).push(1).method(Op::CALLBT, cls, "Play", 5)
+            .ret(1, 0)}});
+  desc.classes.push_back(crate);
+  add_instance(desc, "crate", CRATE_CLASS);
+  // The chest: bound by its instance's name with a box for each part (kind 1, part objects),
+  // posed at the end of segment 1, enabled.
+  desc.strings.push_back(CHEST);
+  test::ScriptClassDesc chest{"Chest", CRATE_CLASS, 0, {}, {"Bind", "Enable", "Play", "PoseEnd"}};
+  chest.states.push_back(
+      {{"LevelStart",
+        test::ScriptCode()
+            .push(test::script_hash(CHEST)).push(u32(guest::ST35_COLL_BOX)).push(0).push(1)
+            .push(0).method(Op::CALLBT, cls + 1, "Bind", 5)
+            .push(1).method(Op::CALLBT, cls + 1, "PoseEnd", 1)
+            .method(Op::CALLBT, cls + 1, "Enable", 0)
+            .ret(1, 0)}});
+  desc.classes.push_back(chest);
+  add_instance(desc, "chest", CRATE_CLASS);
+}
+
+void WorldLevel::add_instance(test::ScriptImageDesc& desc, const char* name, const char* native) {
   test::ScriptInstanceDesc inst;
-  inst.name = "weather";
+  inst.name = name;
   inst.cls = u32(desc.classes.size() - 1);
-  inst.native = test::script_hash("Scriptable");
+  inst.native = test::script_hash(native);
   inst.members = {0, 0, 0, 0};
   desc.instances.push_back(inst);
 }

@@ -13,6 +13,9 @@
 // the lights, and the annex's surface colour record, which colours the ground under a shot from
 // its 8-bit texture.
 //
+// The hall holds two placed instances of one model record, which the script's world props
+// (ScriptType35) bind to (see below).
+//
 // The level's shots are drawn (Shots::WITH_DRAWN): the statue's shot flies along -y at x = -5,
 // z = 3, over the annex's triangle (height 1) first, then the hall's floor, then the vault's
 // triangle (height 2); its tint is the colour of the ground under it.
@@ -56,6 +59,28 @@ constexpr u8 VAULT_GROUND_COLOUR[3] = {200, 90, 160};
 // Where each item's triangle lies (its collision root's box), across the shot's path.
 constexpr f32 ANNEX_Y[2] = {-0.18f, 1.0f}, VAULT_Y[2] = {-6.0f, -0.32f};
 
+// ---- the world props (ScriptType35) of the hall: the placed instances "crate" and "chest" ----
+// Their model record (the world's one) has two parts, the base and the lid on it, and two
+// animation segments: "lift" (the lid rises CRATE_LIFT over 1000 ms) and "rest" (ends at
+// 2000 ms; its poses hold the lid CRATE_REST above its place). Each part has a collision block
+// (a square of two triangles on its floor) and a box, the base one attachment item; the crate's
+// part set gives each part a draw resource of one world batch and each segment its bounds track
+// (the box of its poses). Both instances take their animation from the crate. The chest has no
+// part set of its own: it is not drawn.
+constexpr const char* CRATE = "crate";
+constexpr const char* CHEST = "chest";
+constexpr f32 CRATE_AT[3] = {10.0f, -8.0f, 0.0f}, CHEST_AT[3] = {14.0f, -8.0f, 0.0f};
+constexpr f32 CRATE_REST = 1.0f;
+constexpr u32 CRATE_PARTS = 2, CRATE_SEGMENTS = 2;
+constexpr f32 CRATE_SEGMENT_END[CRATE_SEGMENTS] = {1000.0f, 2000.0f};
+constexpr f32 CRATE_LID_Z = 2.0f, CRATE_LIFT = 4.0f;
+constexpr f32 CRATE_HALF = 1.0f;  // the squares' and the boxes' half side
+constexpr f32 CRATE_BOX_TOP[CRATE_SEGMENTS][2] = {{3.0f, 7.0f}, {3.0f, 3.0f}};  // at 0 and at end
+constexpr u32 CRATE_ATTACHMENTS = 1;
+constexpr u32 CRATE_TEXTURE = TEX_WALL;
+// The native class name of ScriptType35 as the level's script names it.
+constexpr const char* CRATE_CLASS = "WorldProp";
+
 // The world file: the image, then each item's block.
 std::vector<u8> world_level_file(const std::vector<std::vector<u32>>& hall_floor);
 // Where the world file puts each item's block (file offsets) and how long it is.
@@ -67,8 +92,14 @@ std::array<BlockPlace, ITEM_COUNT> world_level_blocks();
 using level_fixture::Gif;
 
 // The machine over the level: the fixture's files, its world file replaced by this one; the
-// game data the world's play needs that the fixture does not plant; and a script instance
-// "weather" that switches the precipitation on as the level starts.
+// game data the world's play needs that the fixture does not plant; and script instances:
+// "weather" switches the precipitation on as the level starts; "crate" (a ScriptType35) binds
+// itself to the instance "crate" with collision by its parts' blocks, enables itself (the prop
+// list activates it once the hall is present) and plays segment 0 in a loop; "chest" binds
+// itself to the instance "chest" with a box for each part, poses itself at the end of segment 1
+// (while it is not enabled: the pose waits for its activation) and enables itself. The scripted
+// props' per-frame update, pose and draw (their element's and collision volume's callbacks) are
+// each class's own (see more_game_data).
 class WorldLevel : public level_fixture::LevelMachine {
  protected:
   explicit WorldLevel(Gif gif = Gif::NOWHERE)
@@ -76,6 +107,8 @@ class WorldLevel : public level_fixture::LevelMachine {
   std::vector<u8> level_world(const std::vector<std::vector<u32>>& floor) override;
   void more_game_data() override;
   void more_script(test::ScriptImageDesc& desc) override;
+  // A static instance `name` of the last class of `desc`, its native object of class `native`.
+  static void add_instance(test::ScriptImageDesc& desc, const char* name, const char* native);
 };
 
 }  // namespace level_world

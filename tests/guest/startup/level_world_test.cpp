@@ -7,7 +7,12 @@
 // three-plane texture's planes, the indexed ones' palettes), the hall's fog and overlay applied,
 // the linked portal's ramp stepped, the precipitation stepped over the rain of the height grid,
 // the environment's scale and angle set, and the ground under the shot coloured by the annex's
-// surface record from its 8-bit texture, then by the hall's floor and the vault's triangle.
+// surface record from its 8-bit texture, then by the hall's floor and the vault's triangle. And
+// the world props the script makes of the hall's placed instances: bound, activated when the
+// hall is present, their parts colliding by their collision blocks or boxes, their attachment
+// items taken, the crate playing its model's first segment (the lid posed by its keys, the box by
+// its bounds track, the parts drawn by their draw resources), the chest posed at the end of the
+// second.
 //
 // What reaches the GIF goes nowhere.
 #include <cmath>
@@ -22,8 +27,13 @@
 #include "guest/paths/paths.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
+#include "guest/script_types_3/prop_types.h"
+#include "guest/script_types_3/script_types_3.h"
+#include "guest/small_systems/small_systems.h"
 #include "guest/world/world.h"
+#include "guest/world/world_collision.h"
 #include "guest/world/world_image.h"
 #include "guest/world/world_view.h"
 #include "tests/guest/startup/level_world.h"
@@ -197,7 +207,101 @@ class LevelWorld : public WorldLevel {
     EXPECT_LT(greener, bluer);
     for (u32 k = 0; k < 3; ++k)
       EXPECT_NEAR(tints.back()[k], f32(VAULT_GROUND_COLOUR[k]) / 255.0f, 0.05f) << k;
+
+    expect_props_played();
     leave_level();
+  }
+
+  // The world prop bound to placed instance `index`, found in the prop list's chain of the hall.
+  u32 prop_of(s32 index) {
+    using namespace guest;
+    const u32 inst = world_rec160_get(ctx, index);
+    for (u32 o = get_u32(PLST_HEADS + 4 * HALL), n = 0; o != 0 && n < 8;
+         o = get_u32(o + ST35_NEXT), ++n)
+      if (get_u32(o + ST35_INSTANCE) == inst) return o;
+    return 0;
+  }
+  // The crate and the chest as thirty frames leave them: bound, active with their collision
+  // bodies (the crate's by its parts' collision blocks, the chest's by their boxes) and the
+  // bases' attachment items; the crate playing segment 0, its lid where the segment's keys put
+  // it and its box the bounds track's, its parts drawn by their draw resources; the chest posed at
+  // the end of segment 1, as its script asked before it was enabled.
+  void expect_props_played() {
+    using namespace guest;
+    constexpr f32 H = CRATE_HALF;
+    const u32 crate = prop_of(0), chest = prop_of(1);
+    ASSERT_NE(crate, 0u) << "the crate in the hall's chain";
+    ASSERT_NE(chest, 0u) << "the chest in the hall's chain";
+    EXPECT_EQ(get_u32(PLST_ACTIVE_COUNT), 2u) << "each base's attachment item";
+    for (u32 o : {crate, chest}) {
+      SCOPED_TRACE(o == crate ? "crate" : "chest");
+      ASSERT_EQ(get_u32(o + ST35_PART_COUNT), CRATE_PARTS);
+      EXPECT_EQ(get_u8(o + SCRIPTABLE_ENABLED), 1u) << "activated";
+      const u32 model = world_rec24_get(ctx, 0);
+      for (u32 k = 0; k < CRATE_PARTS; ++k) {
+        SCOPED_TRACE(k);
+        const u32 part = get_u32(o + ST35_PARTS) + GO208_BYTES * k;
+        const u32 body = get_u32(part + GO208_BODY);
+        ASSERT_NE(body, 0u) << "its part's body";
+        EXPECT_EQ(get_u32(part + GO208_OWNER), o);
+        const u32 entry = st35_part_entry(ctx, o, k);
+        ASSERT_EQ(entry, get_u32(get_u32(model + WMODEL_PART_TABLE) + WPARTTAB_ENTRIES) +
+                             MPART_BYTES * k);
+        if (o == crate) {
+          EXPECT_EQ(get_u32(body + CB_KIND), u32(SHAPE_MESH)) << "its collision block";
+          EXPECT_EQ(get_u32(body + CB_MESH), get_u32(entry + MPART_MESH));
+          EXPECT_EQ(get_vec4(body + CB_MESH_MIN), (test::Vec4{-H, -H, 0, 0}));
+          EXPECT_EQ(get_vec4(body + CB_MESH_MAX), (test::Vec4{H, H, 0, 0}));
+        } else {
+          EXPECT_EQ(get_u32(body + CB_KIND), u32(SHAPE_BOX)) << "its box";
+          EXPECT_EQ(get_vec4(body + CB_BOX_HALF)[2], 0.5f) << "half the part entry's height";
+        }
+      }
+      const u32 attached = get_u32(PLST_ACTIVE + PLST_LIST_HEAD);
+      bool found = false;
+      for (u32 node = attached; node != 0; node = get_u32(node + LMN_NEXT))
+        found |= get_u32(node + LMN_OWNER) == o &&
+                 get_u32(node + LMN_ELEMENT) ==
+                     get_u32(get_u32(st35_part_entry(ctx, o, 0) + MPART_ATTACH) + CEB_ELEMS);
+      EXPECT_TRUE(found) << "its base's attachment item";
+    }
+    // The crate plays segment 0 ("lift"): its lid's pose rises CRATE_LIFT over the segment, its box
+    // follows the segment's bounds track.
+    const u32 player = get_u32(crate + ST35_PLAYER);
+    ASSERT_NE(player, 0u);
+    EXPECT_EQ(get_u32(player + ANIM_INDEX), 0u);
+    const f32 t = get_f32(player + ANIM_TIME);
+    EXPECT_GT(t, 0.3f) << "thirty frames of it";
+    EXPECT_LT(t, 1.0f);
+    const test::Mat4 pose = get_mat4(get_u32(crate + ST35_LOCALS) + 64);
+    const f32 lid = pose[3][2];
+    EXPECT_NEAR(lid, CRATE_LIFT * t, 0.02f) << "the lid's pose at the segment's time";
+    for (u32 r = 0; r < 3; ++r)
+      for (u32 k = 0; k < 4; ++k) EXPECT_EQ(pose[r][k], r == k ? 1.0f : 0.0f) << "unturned";
+    const f32 top = CRATE_BOX_TOP[0][0] + (CRATE_BOX_TOP[0][1] - CRATE_BOX_TOP[0][0]) * t;
+    EXPECT_NEAR(get_f32(crate + STB1_BOX_HALF + 8), top / 2, 0.03f) << "the bounds track's box";
+    // The lid's body stands where its pose and part entry put it.
+    const u32 lid_body = get_u32(get_u32(crate + ST35_PARTS) + GO208_BYTES + GO208_BODY);
+    EXPECT_NE(lid_body, 0u);
+    const test::Mat4 lid_at = get_mat4(get_u32(crate + ST35_PARTS) + GO208_BYTES + GOBJ_MATRIX);
+    EXPECT_EQ(lid_at[3][0], CRATE_AT[0]);
+    EXPECT_EQ(lid_at[3][1], CRATE_AT[1]);
+    EXPECT_EQ(lid_at[3][2], CRATE_AT[2] + CRATE_LID_Z + lid);
+    EXPECT_EQ(lid_at[0], (test::Vec4{1, 0, 0, 0}));
+    // Its parts are drawn by their draw resources (the part set over its instance's first).
+    const u32 set = get_u32(world_rec160_get(ctx, 0) + WINST_PART_SET);
+    ASSERT_EQ(get_u32(set + OVR160_RES_COUNT), CRATE_PARTS);
+    for (u32 k = 0; k < CRATE_PARTS; ++k) {
+      const u32 res = get_u32(get_u32(set + OVR160_RES) + 4 * k);
+      const u32 batch = get_u32(get_u32(get_u32(res + DRES_ENTRIES)) + DBS_BATCHES);
+      EXPECT_TRUE(ring_refers_to(get_u32(batch + DB_DATA), get_u16(batch + DB_QWORDS)))
+          << "part " << k << " drawn";
+    }
+    // The chest: posed at the end of segment 1 ("rest"), the lid CRATE_REST above its place; its
+    // box that segment's bounds at its end.
+    EXPECT_EQ(get_mat4(get_u32(chest + ST35_LOCALS) + 64)[3][2], CRATE_REST);
+    EXPECT_EQ(get_f32(chest + STB1_BOX_HALF + 8), CRATE_BOX_TOP[1][1] / 2);
+    EXPECT_EQ(get_u32(get_u32(chest + ST35_PLAYER) + ANIM_ENTRY), 0u) << "it plays nothing";
   }
 };
 
