@@ -477,6 +477,23 @@ std::vector<u8> draw_resource_file(u8 kind, u16 program, u16 type, const std::ve
   return f.bytes;
 }
 
+void draw_resource_part_collision(std::vector<u8>& file, u32 part,
+                                  const std::vector<std::array<std::array<f32, 3>, 3>>& triangles) {
+  using namespace guest;
+  FileImage f;
+  f.bytes = std::move(file);
+  const u32 at = f.r32(f.r32(DRES_PARTS) + 4 * part);
+  const u32 block = f.alloc(CTB_BYTES), tris = f.alloc(CTRI_BYTES * u32(triangles.size()));
+  f.w32(at + DPART_AUX, block);
+  f.w32(block + CTB_COUNT, u32(triangles.size()));
+  f.w32(block + CTB_KEY, 0);
+  f.w32(block + CTB_TRIS, tris);
+  for (u32 t = 0; t < triangles.size(); ++t)
+    for (u32 v = 0; v < 3; ++v)
+      for (u32 i = 0; i < 3; ++i) f.f32w(tris + CTRI_BYTES * t + 16 * v + 4 * i, triangles[t][v][i]);
+  file = std::move(f.bytes);
+}
+
 // ---- Surfaces in files ----
 
 std::vector<u8> surface_file(u16 width, u16 height, const std::vector<u32>& texels) {

@@ -241,6 +241,11 @@ std::vector<u8> draw_resource_file(u8 kind, u16 program, u16 type, const std::ve
                                    const NodeBox& box, f32 radius,
                                    const std::vector<std::array<f32, 3>>& parts = {{0, 0, 0}});
 
+// Part `part` of a draw resource file (as draw_resource_file gives it) given a collision block
+// (its auxiliary record) appended to the file: the triangles (three corners each) after it.
+void draw_resource_part_collision(std::vector<u8>& file, u32 part,
+                                  const std::vector<std::array<std::array<f32, 3>, 3>>& triangles);
+
 // ---- sound bank files ("KvSbank!") ----
 // Event kinds in the numbering of the tables that the sound tests plant (SOUND_CREATE_BLOCKS).
 enum SoundEventKind : u8 {

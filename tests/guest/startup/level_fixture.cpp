@@ -698,7 +698,7 @@ void LevelMachine::write_level() {
   table.cellf(script_hash("DamageRow"), f32(SHOT_DEFINITION)).cellf(script_hash("Collides"), 0.0f);
   for (u32 k = 0; k < 4; ++k)
     table.cellf(script_hash(k == 0 ? "Subs" : k == 1 ? "Volumes" : k == 2 ? "Bodies" : "Links"),
-                f32(POOL_CAPACITY[k]));  // the tables hold their numbers as floats
+                f32(pool_capacity(k)));  // the tables hold their numbers as floats
   DirGroup group{1, 0, {{1000, -1, "LEVELS/L01.WLD"}, {1001, 1}, {1002, 2}}};
   for (u32 id = 3000; id <= 3023; ++id)
     if (id != 3006 && id != 3018) group.entries.push_back({id, 3});

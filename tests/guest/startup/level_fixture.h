@@ -150,6 +150,9 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   // instances (after the fixture's three instances, which keep their numbers).
   virtual void more_game_data() {}
   virtual void more_script(test::ScriptImageDesc& /*desc*/) {}
+  // The level record's pool capacity k (subscriptions, volumes, bodies, body links): a level of
+  // more objects gives its own.
+  virtual u32 pool_capacity(u32 k) const { return POOL_CAPACITY[k]; }
   // The level's world file (LEVELS/L01.WLD): the room's, its collision the triangles `floor`
   // (16 words each) on the room's collision root; a level of another world writes its own.
   virtual std::vector<u8> level_world(const std::vector<std::vector<u32>>& floor) {

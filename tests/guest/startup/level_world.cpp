@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <bit>
 #include <initializer_list>
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include "guest/display/display.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
 #include "guest/script_types_3/prop_types.h"
+#include "guest/script_types_3/script_types_3.h"
 #include "guest/world/world.h"
 #include "guest/world/world_image.h"
 #include "tests/support/draw_path.h"
@@ -450,8 +453,60 @@ std::array<BlockPlace, ITEM_COUNT> world_level_blocks() {
   return places;
 }
 
+namespace internal {
+
+std::vector<u8> bust_mesh() {
+  const test::ModelBatchShape shape{3, {0, 0, 0, 6}, 1, 1.0f, 1.0f};
+  return test::model_mesh_file(test::model_plate_packets(BUST_ROWS, BUST_SIZE, shape),
+                               test::STATUE_ELEMENT_TYPE, shape.bones);
+}
+std::vector<u8> bust_skin() {
+  std::vector<u32> t(u32(BUST_SKIN_SIDE) * BUST_SKIN_SIDE);
+  for (u32 i = 0; i < t.size(); ++i) t[i] = (i & 4) != 0 ? 0x80c0a060 : 0x80604030;
+  return test::three_plane_surface_file(BUST_SKIN_SIDE, BUST_SKIN_SIDE, t);
+}
+std::vector<u8> bust_draw() {
+  std::vector<u8> f = test::drawn_shot_file();
+  test::draw_resource_part_collision(
+      f, 0, {{{{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}}}, {{{-1, -1, 0}, {1, 1, 0}, {-1, 1, 0}}}});
+  return f;
+}
+
+}  // namespace internal
+
 std::vector<u8> WorldLevel::level_world(const std::vector<std::vector<u32>>& floor) {
   return world_level_file(floor);
+}
+
+// The animated props' definitions and the spare group, their files appended to the main pack.
+void WorldLevel::more_level_files(std::vector<std::string>& files,
+                                  std::vector<test::DirGroup>& groups) {
+  auto add = [&](const std::string& name, const std::vector<u8>& bytes) {
+    make_file(name, bytes);
+    files.push_back(name);
+    return s32(files.size() - 1);
+  };
+  std::vector<std::array<f32, 3>> urn;
+  for (const auto& at : URN_PARTS) urn.push_back({at[0], at[1], at[2]});
+  const s32 urn_draw = add("LEVELS/URN.DRS", test::drawn_shot_file(urn));
+  groups.push_back({u32(URN_KEY1), u32(PROP_KEY2),
+                    {{u32(guest::PROP_KEY_DRAW), urn_draw},
+                     {u32(guest::PROP_KEY_ANIM), STATUE_ANIM_RESOURCE}}});
+  const s32 mesh = add("LEVELS/BUST.MSH", internal::bust_mesh());
+  const s32 skin = add("LEVELS/BUST.TEX", internal::bust_skin());
+  const s32 draw = add("LEVELS/BUST.DRS", internal::bust_draw());
+  groups.push_back({u32(BUST_KEY1), u32(PROP_KEY2),
+                    {{u32(guest::PROP_KEY_ANIM), STATUE_ANIM_RESOURCE},
+                     {u32(guest::PROP_KEY_MODEL), mesh},
+                     {u32(guest::PROP_KEY_SKIN), skin},
+                     {u32(guest::PROP_KEY_DRAW), draw}}});
+  test::DirGroup spare{u32(SPARE_KEY1), u32(PROP_KEY2), {}};
+  for (u32 type : SPARE_DRAW_TYPES)
+    spare.entries.push_back(
+        {type, add("LEVELS/D" + std::to_string(type) + ".DRS",
+                   test::drawn_shot_file({{0, 0, f32(type - 2000)}}))});
+  spare.entries.push_back({8002, add("LEVELS/A8002.ANI", test::statue_anim_file())});
+  groups.push_back(spare);
 }
 
 // Game data the world's play reads that the level fixture does not plant:
@@ -485,7 +540,16 @@ std::vector<u8> WorldLevel::level_world(const std::vector<std::vector<u32>>& flo
 //   104 (draw) of each class's own table (slots no code calls otherwise), which hold
 //   ScriptType35's update and draw (and no pose) and ScriptType36's draw: the statue is neither
 //   stepped nor posed, as in the fixture's level (its update and pose go through its model
-//   object's advance and pose operations, whose entries no document gives).
+//   object's advance and pose operations, whose entries no document gives), and ScriptType37's
+//   update, pose and draw;
+// - the animated prop ScriptType37 as scripts make it: the name of its class-create entry (entry
+//   36, 0x370d60) and of its binder's class (0x36f4e0), one text ("UrnProp"); its case of the
+//   class creation's jump table (kind 37, 0x1a1df0); two of its method names ("Init",
+//   "Enable") and their member constants (its init native, its enable override); its invoker
+//   table's invoke (one of the shared invoker's entries); the slots of its table of virtual
+//   operations the level reaches, as the animated props' test plants them (notify, entered and
+//   leaving the game and init hook nothing of their own; its message handler, enable override,
+//   is-enabled and apply-definition) and its listener's event operation.
 void WorldLevel::more_game_data() {
   using namespace guest;
   constexpr u32 RETURN_VOID = 0x1247b0, IS_ENABLED = 0x23d440, LINKED_NOTIFY = 0x237770;
@@ -514,6 +578,23 @@ void WorldLevel::more_game_data() {
                           {SLOT_DRAW, 0x18f910}})
     put_u32(ST36_VTABLE + slot, fn);
   EXPECT_TRUE(test::load_vu0_quat_pages()) << "the quaternion routines' pages";
+  // ScriptType37.
+  constexpr u32 CLASS_CREATE_NAME_37 = 0x370d60, ST37_CASE = 0x1a1df0;
+  put_string(CLASS_CREATE_NAME_37, URN_CLASS);
+  put_string(ST37_CLASS_NAME, URN_CLASS);
+  put_u32(CLASS_CREATE_CASES + 4 * 37, ST37_CASE);
+  const std::pair<const char*, u32> urn_methods[] = {{"Init", 0x18e6b0}, {"Enable", 0x18db30}};
+  for (u32 i = 0; i < std::size(urn_methods); ++i) {
+    put_string(ST37_METHOD_NAMES[i], urn_methods[i].first);
+    put_words(ST37_MEMBERS + 16 * i, {0, 0xffffffff, urn_methods[i].second});
+  }
+  put_u32(ST37_INVOKERS + 8, 0x194840);
+  for (auto [slot, fn] : {std::pair<u32, u32>{20, RETURN_VOID}, {32, 0x18e170}, {36, RETURN_VOID},
+                          {40, RETURN_VOID}, {56, RETURN_VOID}, {64, 0x18db30}, {68, IS_ENABLED},
+                          {72, 0x18dc20}, {SLOT_UPDATE, 0x18e460}, {SLOT_POSE, 0x18e540},
+                          {SLOT_DRAW, 0x18e370}})
+    put_u32(ST37_VTABLE + slot, fn);
+  put_u32(ST37_LISTENER_VT + 8, 0x18f1c0);
   put_words(STB1_ELEMENT_VECTORS, {0, SLOT_UPDATE, GOBJ_VTABLE});
   put_words(STB1_ELEMENT_VECTORS + 16, {0, SLOT_POSE, GOBJ_VTABLE});
   put_words(STB1_VOLUME_FLOATS_A, {0, SLOT_DRAW, GOBJ_VTABLE});
@@ -567,6 +648,22 @@ void WorldLevel::more_script(test::ScriptImageDesc& desc) {
             .ret(1, 0)}});
   desc.classes.push_back(chest);
   add_instance(desc, "chest", CRATE_CLASS);
+  // The urn and the bust: each takes its definition (the urn colliding as a box, the bust by its
+  // draw resource's collision block) and is enabled.
+  const std::tuple<const char*, const char*, const char*, s32, s32> animated[] = {
+      {"Urn", URN_CLASS, "urn", URN_KEY1, guest::ST34_COLL_BOX},
+      {"Bust", level_fixture::STATUE_CLASS, "bust", BUST_KEY1, guest::ST34_COLL_MESH}};
+  for (const auto& [name, native, instance, key1, kind] : animated) {
+    const u32 k = u32(desc.classes.size());
+    test::ScriptClassDesc c{name, native, 0, {}, {"Init", "Enable"}};
+    c.states.push_back({{"LevelStart", test::ScriptCode()
+                                           .push(u32(key1)).push(u32(PROP_KEY2)).push(u32(kind))
+                                           .method(Op::CALLBT, k, "Init", 3)
+                                           .method(Op::CALLBT, k, "Enable", 0)
+                                           .ret(1, 0)}});
+    desc.classes.push_back(c);
+    add_instance(desc, instance, native);
+  }
 }
 
 void WorldLevel::add_instance(test::ScriptImageDesc& desc, const char* name, const char* native) {

@@ -81,6 +81,26 @@ constexpr u32 CRATE_TEXTURE = TEX_WALL;
 // The native class name of ScriptType35 as the level's script names it.
 constexpr const char* CRATE_CLASS = "WorldProp";
 
+// ---- the animated props the script makes, their definitions in the main pack ----
+// "urn" (a ScriptType37: its draw resource of two parts, the statue's animation resource; it
+// collides as a box) and "bust" (a ScriptType36: its own mesh, a three-plane skin, the statue's
+// animation resource and a draw resource whose one part has a collision block, which it collides
+// by). A third group holds draw resources of the types 2001 and 2003 to 2006 and an animation
+// resource of type 8002, which no object of the level takes: the directory makes and prepares
+// them as the level loads.
+constexpr s32 URN_KEY1 = 60, BUST_KEY1 = 61, SPARE_KEY1 = 62, PROP_KEY2 = 1;
+// The script's static instances, after the fixture's three: weather, crate, chest, urn, bust.
+constexpr u32 URN_INSTANCE = 6, BUST_INSTANCE = 7;
+constexpr f32 URN_PARTS[2][3] = {{0, 0, 0}, {0, 0, 1.5f}};
+constexpr const char* URN_CLASS = "UrnProp";
+constexpr u32 SPARE_DRAW_TYPES[] = {2001, 2003, 2004, 2005, 2006};
+// The bust's skin (three planes) and its mesh (a plate of BUST_ROWS batches, BUST_SIZE a side).
+constexpr u16 BUST_SKIN_SIDE = 8;
+constexpr u32 BUST_ROWS = 2;
+constexpr f32 BUST_SIZE = 4.0f;
+// The pack's resources the fixture writes that the props name: the statue's animation resource.
+constexpr s32 STATUE_ANIM_RESOURCE = 4;
+
 // The world file: the image, then each item's block.
 std::vector<u8> world_level_file(const std::vector<std::vector<u32>>& hall_floor);
 // Where the world file puts each item's block (file offsets) and how long it is.
@@ -99,14 +119,20 @@ using level_fixture::Gif;
 // itself to the instance "chest" with a box for each part, poses itself at the end of segment 1
 // (while it is not enabled: the pose waits for its activation) and enables itself. The scripted
 // props' per-frame update, pose and draw (their element's and collision volume's callbacks) are
-// each class's own (see more_game_data).
+// each class's own (see more_game_data). "urn" and "bust" take their definitions (see above) and
+// are enabled.
 class WorldLevel : public level_fixture::LevelMachine {
  protected:
   explicit WorldLevel(Gif gif = Gif::NOWHERE)
       : LevelMachine(gif, level_fixture::Shots::WITH_DRAWN) {}
   std::vector<u8> level_world(const std::vector<std::vector<u32>>& floor) override;
+  // Room in the pools for the props and the shots: each prop's update subscription and
+  // collision volume, its bodies (a part each for the world props).
+  u32 pool_capacity(u32 k) const override { return level_fixture::POOL_CAPACITY[k] + 8; }
   void more_game_data() override;
   void more_script(test::ScriptImageDesc& desc) override;
+  void more_level_files(std::vector<std::string>& files,
+                        std::vector<test::DirGroup>& groups) override;
   // A static instance `name` of the last class of `desc`, its native object of class `native`.
   static void add_instance(test::ScriptImageDesc& desc, const char* name, const char* native);
 };

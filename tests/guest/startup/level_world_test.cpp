@@ -12,7 +12,11 @@
 // hall is present, their parts colliding by their collision blocks or boxes, their attachment
 // items taken, the crate playing its model's first segment (the lid posed by its keys, the box by
 // its bounds track, the parts drawn by their draw resources), the chest posed at the end of the
-// second.
+// second. And the animated props the script makes from the main pack's definitions: the urn
+// (ScriptType37) placing, posing and drawing its draw resource's parts on the statue's animation
+// resource, the bust (ScriptType36) drawn over its own mesh and three-plane skin and colliding by
+// its draw resource's collision block; and the spare draw resources (types 2001, 2003 to 2006)
+// and the animation resource of type 8002, made and prepared as the level loads.
 //
 // What reaches the GIF goes nowhere.
 #include <cmath>
@@ -29,9 +33,11 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
+#include "guest/model/model.h"
 #include "guest/script_types_3/prop_types.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/small_systems/small_systems.h"
+#include "guest/startup/startup.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 #include "guest/world/world_image.h"
@@ -209,7 +215,73 @@ class LevelWorld : public WorldLevel {
       EXPECT_NEAR(tints.back()[k], f32(VAULT_GROUND_COLOUR[k]) / 255.0f, 0.05f) << k;
 
     expect_props_played();
+    expect_animated_props_played();
     leave_level();
+  }
+
+  // The pack's resource of type `type` in the directory's group `key1`: its object's data.
+  u32 resource(s32 key1, u32 type) {
+    using namespace guest;
+    const u32 entry = game_keytable_find(ctx, STB1_KEYTABLE_SLOT, key1, PROP_KEY2);
+    const u32 value = entry != 0 ? table16_find(ctx, entry, s32(type)) : 0;
+    return value != 0 ? get_u32(value + startup::RES_DATA) : 0;
+  }
+  // The native object of the script's static instance i.
+  u32 instance_object(u32 i) {
+    using namespace guest;
+    return get_u32(get_u32(get_u32(SCRIPT_STATICS) + 4 + 4 * i) + SINST_NATIVE);
+  }
+  // The urn and the bust as thirty frames leave them, and the spare group as the load left it.
+  void expect_animated_props_played() {
+    using namespace guest;
+    // The urn: its draw resource's parts placed (their matrices carried by the object's), its
+    // instance made from the statue's animation resource and posed, both parts drawn (the last
+    // part's placement is the draw's), a box body.
+    const u32 urn = instance_object(URN_INSTANCE);
+    ASSERT_EQ(get_u32(urn + GOBJ_VTABLE), ST37_VTABLE) << "the urn is a ScriptType37";
+    const u32 item = get_u32(urn + ST37_ITEM), inst = get_u32(urn + ST37_INSTANCE);
+    ASSERT_NE(item, 0u);
+    ASSERT_NE(inst, 0u);
+    EXPECT_EQ(get_u32(item + DITEM_RESOURCE), resource(URN_KEY1, PROP_KEY_DRAW));
+    ASSERT_EQ(get_u32(urn + ST37_ATTACH_COUNT), 2u) << "its draw resource's two parts";
+    const u32 attach = get_u32(urn + ST37_ATTACH);
+    for (u32 k = 0; k < 2; ++k)
+      for (u32 i = 0; i < 3; ++i)
+        EXPECT_EQ(get_f32(attach + 64 * k + 48 + 4 * i), URN_PARTS[k][i]) << k << " " << i;
+    EXPECT_EQ(get_u32(inst + MINST_RESOURCE), resource(URN_KEY1, PROP_KEY_ANIM));
+    EXPECT_EQ(get_u32(inst + MINST_BONES), 1u) << "the statue's skeleton";
+    EXPECT_NE(get_u8(inst + MINST_FLAGS) & MINST_FLAG_POSED, 0) << "posed";
+    EXPECT_EQ(get_u32(item + DITEM_PART_MATRIX), attach + 64) << "drawn to its last part";
+    ASSERT_NE(get_u32(urn + STB1_BODY), 0u);
+    EXPECT_EQ(get_u32(get_u32(urn + STB1_BODY) + CB_KIND), u32(SHAPE_BOX));
+    // The bust: its model object over its own mesh and its three-plane skin, whose planes were
+    // uploaded as it was drawn; its body the collision block of its draw resource's part.
+    const u32 bust = instance_object(BUST_INSTANCE);
+    ASSERT_EQ(get_u32(bust + GOBJ_VTABLE), ST36_VTABLE) << "the bust is a ScriptType36";
+    ASSERT_NE(get_u32(bust + ST36_MODEL), 0u);
+    const u32 skin = resource(BUST_KEY1, PROP_KEY_SKIN);
+    ASSERT_NE(skin, 0u);
+    ASSERT_TRUE(surface_format_is_planar(s32(get_u32(skin + SURFACE_FORMAT))));
+    for (u32 k = 0; k < SURFACE_PLANE_COUNT; ++k) {
+      const u32 plane = get_u32(skin + SURFACE_PLANES + 4 * k);
+      EXPECT_TRUE(rings_refer_to(get_u32(plane + SURFACE_LEVEL_DATA))) << "skin plane " << k;
+    }
+    const u32 body = get_u32(bust + STB1_BODY);
+    ASSERT_NE(body, 0u);
+    EXPECT_EQ(get_u32(body + CB_KIND), u32(SHAPE_MESH));
+    const u32 bust_draw = resource(BUST_KEY1, PROP_KEY_DRAW);
+    EXPECT_EQ(get_u32(body + CB_MESH),
+              get_u32(get_u32(get_u32(bust_draw + DRES_PARTS)) + DPART_AUX));
+    EXPECT_EQ(get_vec4(body + CB_MESH_MIN), (test::Vec4{-1, -1, 0, 0}));
+    EXPECT_EQ(get_vec4(body + CB_MESH_MAX), (test::Vec4{1, 1, 0, 0}));
+    // The spare group: each draw resource prepared in place, the 8002 resource made over its
+    // data.
+    for (u32 type : SPARE_DRAW_TYPES) {
+      const u32 res = resource(SPARE_KEY1, type);
+      ASSERT_NE(res, 0u) << type;
+      EXPECT_EQ(get_u8(res + DRES_PREPARED), 1u) << type;
+    }
+    EXPECT_NE(resource(SPARE_KEY1, 8002), 0u);
   }
 
   // The world prop bound to placed instance `index`, found in the prop list's chain of the hall.
