@@ -43,6 +43,8 @@
 #include "guest/world/world_image.h"
 #include "guest/world/world_view.h"
 #include "tests/guest/startup/level_world.h"
+#include "runtime/dma_vif_vu/vif.h"
+#include "tests/support/draw_path.h"
 #include "tests/support/drawn_level.h"
 
 namespace level_world_test {
@@ -385,6 +387,46 @@ TEST_F(LevelWorld, ItsRecordsAreReadInPlayAndAgainAfterTheLevelIsLeft) {
     play_and_check();
     if (HasFatalFailure()) return;
   }
+}
+
+}  // namespace level_world_test
+
+namespace level_world_test {
+
+// The VU0 pose program as the drawing path's support plants it, once the game's static
+// initialiser has sized its record from the game's block (2480 bytes): uploaded whole, with no
+// command of VIF0 left waiting for data, so that the program uploaded after it (the level's
+// segment test, program 4) lands where it is sent. A packet longer than the block (one MPG a
+// page, padded) was cut inside the last page's MPG, which then took the next upload for its data.
+TEST_F(LevelWorld, TheVu0ProgramAfterThePoseProgramLands) {
+  using namespace guest;
+  boot();
+  const u32 record = VU0PROG_RECORDS + VU0PROG_RECORD_BYTES * test::VU0_POSE_PROGRAM;
+  const u32 packet = get_u32(record + 4), qwords = get_u16(record + 8);
+  ASSERT_NE(packet, 0u);
+  put_u32(VU0PROG_CURRENT, 0xffffffff);
+  vu0prog_select(ctx, 0, s32(test::VU0_POSE_PROGRAM));
+  EXPECT_EQ(vif_state[0].cmd, 0u) << "no command waiting for more of the program";
+  // The packet's MPGs, walked as VIF0 takes them: each one's code is in VU0 micro memory.
+  u32 mpgs = 0;
+  for (u32 w = 0; w + 2 <= 4 * qwords;) {
+    const u32 code = get_u32(packet + 4 * w);
+    if (code >> 24 != 0x4a) {
+      ++w;
+      continue;
+    }
+    const u32 pairs = (code >> 16 & 0xff) == 0 ? 256 : code >> 16 & 0xff, at = 8 * (code & 0xffff);
+    ASSERT_LE(w + 1 + 2 * pairs, 4 * qwords) << "an MPG's code inside the packet";
+    for (u32 k = 0; k < 2 * pairs; ++k)
+      ASSERT_EQ(mem_load32(0x11000000 + at + 4 * k), get_u32(packet + 4 * (w + 1 + k))) << k;
+    w += 1 + 2 * pairs;
+    ++mpgs;
+  }
+  EXPECT_GE(mpgs, 1u);
+  // The segment test's program after it.
+  const u32 segment = VU0PROG_RECORDS + VU0PROG_RECORD_BYTES * COLL_VU0_SEGMENT;
+  vu0prog_select(ctx, 0, COLL_VU0_SEGMENT);
+  EXPECT_EQ(mem_load32(0x11000000), get_u32(get_u32(segment + 4) + 8)) << "its first pair landed";
 }
 
 }  // namespace level_world_test
