@@ -415,8 +415,16 @@ void WorldBlock::textures(const std::vector<std::pair<u32, std::vector<u8>>>& su
 }
 
 void WorldBlock::finish() {
-  w32(guest::BLK_TEX_COUNT, u32(tex_entries.size()));
-  if (!tex_entries.empty()) w32(guest::BLK_TEX, offset + table(tex_entries));
+  using namespace guest;
+  const std::pair<const std::vector<u32>*, std::pair<u32, u32>> lists[] = {
+      {&tex_entries, {BLK_TEX_COUNT, BLK_TEX}},
+      {&slots, {BLK_SLOT_COUNT, BLK_SLOTS}},
+      {&overrides160, {BLK_OVR160_COUNT, BLK_OVR160}},
+      {&overrides24, {BLK_OVR24_COUNT, BLK_OVR24}}};
+  for (const auto& [list, fields] : lists) {
+    w32(fields.first, u32(list->size()));
+    if (!list->empty()) w32(fields.second, offset + table(*list));
+  }
   w32(guest::BLK_RES_COUNT, u32(resources.size()));
   if (!resources.empty()) w32(guest::BLK_RES, offset + table(resources));
   w32(guest::BLK_BATCH_COUNT, u32(tri_batches.size()));

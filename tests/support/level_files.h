@@ -218,6 +218,9 @@ struct WorldBlock : FileImage {
   std::vector<u32> resources;    // file offsets of the draw resources
   std::vector<u32> tri_batches;  // file offsets of the triangle batches
   std::vector<u32> tex_entries;  // file offsets of the texture entries
+  // File offsets of records the caller lays out in the block: draw slots and the overrides of
+  // 160-byte and 24-byte world records (finish() lists them).
+  std::vector<u32> slots, overrides160, overrides24;
 };
 // A world file: the resident image, then each block at its offset.
 std::vector<u8> world_file(const WorldImage& image, const std::vector<WorldBlock>& blocks);

@@ -26,7 +26,7 @@ using guest::NODE_ID;
 using test::Corner, test::FileImage, test::NodeBox, test::WorldBlock, test::WorldImage;
 
 constexpr u32 RECORDS_AT = 0x100;  // the image's records, right after the header's fields
-constexpr u32 PAGE = 2048, CHUNK = 0x800, LOGICAL = 0x10000;
+constexpr u32 PAGE = 2048, CHUNK = 0x1000, LOGICAL = 0x10000;  // a stream slot holds any block
 constexpr u32 ITEM_ALL = (1u << ITEM_COUNT) - 1;
 constexpr f32 R = test::ROOM_HALF;
 
@@ -94,43 +94,6 @@ std::vector<u32> ground_triangle(f32 x0, f32 x1, f32 y0, f32 y1, f32 z, const u8
 }
 constexpr u8 ANNEX_VERTEX_COLOUR[3] = {250, 250, 250};  // the surface record colours it instead
 
-// The items' blocks, each read to its file offset.
-WorldBlock hall_block(u32 offset, const std::vector<std::vector<u32>>& floor) {
-  WorldBlock b(offset);
-  for (u32 i = 0; i < HALL_SURFACES; ++i) {
-    const Batch& k = HALL_SURFACE_LIST[i].batches[0];
-    b.draw_res(node_key(HALL, 1 + i), 1,
-               {{k.texture, test::VU1_WORLD_KEY, test::ROOM_BATCH_TYPE, cell(k.o, k.a, k.b)}});
-  }
-  if (!floor.empty()) b.tri_batch(node_key(HALL, 0), floor);
-  b.finish();
-  return b;
-}
-WorldBlock annex_block(u32 offset) {
-  WorldBlock b(offset);
-  for (u32 i = 0; i < ANNEX_SURFACES; ++i) {
-    const Batch& k = ANNEX_SURFACE_LIST[i].batches[0];
-    b.draw_res(node_key(ANNEX, 1 + i), 1,
-               {{k.texture, test::VU1_WORLD_KEY, test::ROOM_BATCH_TYPE, cell(k.o, k.a, k.b)}});
-  }
-  b.tri_batch(node_key(ANNEX, 1), {ground_triangle(-8, -2, ANNEX_Y[0], ANNEX_Y[1], ANNEX_GROUND,
-                                                   ANNEX_VERTEX_COLOUR, 0)});
-  b.finish();
-  return b;
-}
-WorldBlock vault_block(u32 offset) {
-  WorldBlock b(offset);
-  b.textures({{TEX_STREAMED, plain_texture(0x80207040, 0x80406020)}});
-  std::vector<WorldBlock::Batch> batches;
-  for (const Batch& k : VAULT_SURFACE_LIST[0].batches)
-    batches.push_back({k.texture, test::VU1_WORLD_KEY, test::ROOM_BATCH_TYPE, cell(k.o, k.a, k.b)});
-  b.draw_res(node_key(VAULT, 1), 1, batches);
-  b.tri_batch(node_key(VAULT, 1), {ground_triangle(-8, -2, VAULT_Y[0], VAULT_Y[1], VAULT_GROUND,
-                                                   VAULT_GROUND_COLOUR, -1)});
-  b.finish();
-  return b;
-}
-
 // A portal's quad from v0 over v0 + a and v0 + b (triangles v0 v0+a v0+a+b, v0 v0+a+b v0+b), its
 // normal scale, box, items, depths and flags; its frame the identity.
 struct PortalDesc {
@@ -174,6 +137,8 @@ void portal(WorldImage& w, u32 number, const PortalDesc& d) {
 }
 
 // ---- the crate: its placed instance, model record, part entries and overrides ----
+// The records are laid out in `f`, whose byte 0 is file offset `base` (the image's is 0, a
+// block's its own); the functions give file offsets.
 void put_mat(FileImage& f, u32 at, f32 x, f32 y, f32 z) {
   for (u32 r = 0; r < 4; ++r) f.f32w(at + 20 * r, 1.0f);
   f.f32w(at + 48, x), f.f32w(at + 52, y), f.f32w(at + 56, z);
@@ -181,19 +146,18 @@ void put_mat(FileImage& f, u32 at, f32 x, f32 y, f32 z) {
 void put_vec(FileImage& f, u32 at, f32 x, f32 y, f32 z, f32 w) {
   f.f32w(at, x), f.f32w(at + 4, y), f.f32w(at + 8, z), f.f32w(at + 12, w);
 }
-// A part's collision block: a square of two triangles on its floor.
-u32 part_collision(FileImage& f) {
+// A part's collision block: a square of two triangles of half side `h` on its floor.
+u32 part_collision(FileImage& f, u32 base, f32 h) {
   using namespace guest;
-  constexpr f32 H = CRATE_HALF;
-  const f32 corners[2][3][2] = {{{-H, -H}, {H, -H}, {H, H}}, {{-H, -H}, {H, H}, {-H, H}}};
+  const f32 corners[2][3][2] = {{{-h, -h}, {h, -h}, {h, h}}, {{-h, -h}, {h, h}, {-h, h}}};
   const u32 block = f.alloc(CTB_BYTES), tris = f.alloc(2 * CTRI_BYTES);
   f.w32(block + CTB_COUNT, 2);
   f.w32(block + CTB_KEY, 0xffff0000);  // hung on no node: a part's own
-  f.w32(block + CTB_TRIS, tris);
+  f.w32(block + CTB_TRIS, base + tris);
   for (u32 t = 0; t < 2; ++t)
     for (u32 v = 0; v < 3; ++v)
       put_vec(f, tris + CTRI_BYTES * t + 16 * v, corners[t][v][0], corners[t][v][1], 0, 0);
-  return block;
+  return base + block;
 }
 // A part's track of one segment: its rotation keys (time, quaternion x y z w in 1 / 32767) and
 // its translation keys (time, then base + key x scale, the scale a thousandth of a unit).
@@ -201,7 +165,7 @@ struct Key {
   u16 time;
   f32 z;  // the translation's height (x and y 0, the rotation none)
 };
-void track(FileImage& f, u32 at, const std::vector<Key>& keys) {
+void track(FileImage& f, u32 base, u32 at, const std::vector<Key>& keys) {
   using namespace guest;
   constexpr f32 SCALE = 0.001f;
   for (u32 k = 0; k < 3; ++k) f.f32w(at + TRACK_SCALE + 4 * k, SCALE);
@@ -215,8 +179,71 @@ void track(FileImage& f, u32 at, const std::vector<Key>& keys) {
   }
   f.w16(at + TRACK_ROT_COUNT, u16(keys.size()));
   f.w16(at + TRACK_POS_COUNT, u16(keys.size()));
-  f.w32(at + TRACK_ROT_KEYS, rot);
-  f.w32(at + TRACK_POS_KEYS, pos);
+  f.w32(at + TRACK_ROT_KEYS, base + rot);
+  f.w32(at + TRACK_POS_KEYS, base + pos);
+}
+// The model's part entries: the base and the lid, each with its collision block (squares of half
+// side `h`) and a track for each segment (the lid rising `lift` over segment 0); the base's
+// attachment item when `attached`. The file offset of the entries.
+u32 part_entries(FileImage& f, u32 base, f32 h, f32 lift, bool attached) {
+  using namespace guest;
+  const u32 parts = f.alloc(MPART_BYTES * CRATE_PARTS);
+  for (u32 k = 0; k < CRATE_PARTS; ++k) {
+    const u32 e = parts + MPART_BYTES * k;
+    const f32 z = k == 0 ? 0.0f : CRATE_LID_Z;
+    put_mat(f, e + MPART_MATRIX, 0, 0, z);
+    put_vec(f, e + MPART_MIN, -CRATE_HALF, -CRATE_HALF, z, 1);
+    put_vec(f, e + MPART_MAX, CRATE_HALF, CRATE_HALF, z + 1, 1);
+    f.w32(e + MPART_MESH, part_collision(f, base, h));
+    const u32 tracks = f.alloc(TRACK_BYTES * CRATE_SEGMENTS, 4);
+    f.w32(e + OVR24_ELEM_PART_COUNT, CRATE_SEGMENTS);
+    f.w32(e + OVR24_ELEM_PARTS, base + tracks);
+    const u16 end = u16(CRATE_SEGMENT_END[0]);
+    track(f, base, tracks, k == 0 ? std::vector<Key>{{0, 0}} : std::vector<Key>{{0, 0}, {end, lift}});
+    const f32 rest = k == 0 ? 0.0f : CRATE_REST;
+    track(f, base, tracks + TRACK_BYTES, {{end, rest}, {u16(CRATE_SEGMENT_END[1]), rest}});
+  }
+  if (attached) {
+    const u32 list = f.alloc(CEB_BYTES), items = f.alloc(CEB_ELEM_BYTES * CRATE_ATTACHMENTS);
+    f.w32(list + CEB_KEY, 0xffff0000);
+    f.w32(list + CEB_COUNT, CRATE_ATTACHMENTS);
+    f.w32(list + CEB_ELEMS, base + items);
+    put_vec(f, items, 0, 0, 1, 1);
+    put_vec(f, items + 16, 0, 0, 2, 1);
+    f.w32(parts + MPART_ATTACH, base + list);
+  }
+  return base + parts;
+}
+// A part set of the instance (its override record at `set`): each part's draw resource (one
+// world batch of `texture` over its top) and the bounds track of each segment (two keys: at the
+// start and at the end).
+void part_set(FileImage& f, u32 base, u32 set, u32 texture) {
+  using namespace guest;
+  constexpr f32 H = CRATE_HALF;
+  const u32 draws = f.alloc(4 * CRATE_PARTS, 4), bounds = f.alloc(OVR_PAIR_BYTES * CRATE_SEGMENTS);
+  for (u32 k = 0; k < CRATE_PARTS; ++k) {
+    const f32 z = k == 0 ? 0.0f : CRATE_LID_Z;
+    f.w32(draws + 4 * k,
+          test::world_draw_res(f, base, 0xffff0000, 1,
+                               {{texture, test::VU1_WORLD_KEY, test::ROOM_BATCH_TYPE,
+                                 cell({-H, -H, z + 1}, {2 * H, 0, 0}, {0, 2 * H, 0})}}));
+  }
+  for (u32 k = 0; k < CRATE_SEGMENTS; ++k) {
+    const u32 keys = f.alloc(BKEY_BYTES * 2);
+    for (u32 i = 0; i < 2; ++i) {
+      const u32 key = keys + BKEY_BYTES * i;
+      put_vec(f, key + BKEY_MIN, -H, -H, 0, 0);
+      f.w32(key + BKEY_TIME, i == 0 ? (k == 0 ? 0 : u32(CRATE_SEGMENT_END[0]))
+                                    : u32(CRATE_SEGMENT_END[k]));
+      put_vec(f, key + BKEY_MAX, H, H, CRATE_BOX_TOP[k][i], 0);
+    }
+    f.w32(bounds + OVR_PAIR_BYTES * k, 2);
+    f.w32(bounds + OVR_PAIR_BYTES * k + 4, base + keys);
+  }
+  f.w32(set + OVR160_RES_COUNT, CRATE_PARTS);
+  f.w32(set + OVR160_RES, base + draws);
+  f.w32(set + OVR160_PAIR_COUNT, CRATE_SEGMENTS);
+  f.w32(set + OVR160_PAIRS, base + bounds);
 }
 
 void crate(WorldImage& w) {
@@ -250,69 +277,86 @@ void crate(WorldImage& w) {
   w.w32(model + WMODEL_SEGMENT_TABLE, segments);
   w.w32(WD_REC24_COUNT, 1);
   w.w32(WD_REC24, model);
-  // The part entries: the base and the lid, each with its collision block and a track for each
-  // segment; the base's attachment item.
-  const u32 parts = w.alloc(MPART_BYTES * CRATE_PARTS);
-  for (u32 k = 0; k < CRATE_PARTS; ++k) {
-    const u32 e = parts + MPART_BYTES * k;
-    const f32 z = k == 0 ? 0.0f : CRATE_LID_Z;
-    put_mat(w, e + MPART_MATRIX, 0, 0, z);
-    put_vec(w, e + MPART_MIN, -H, -H, z, 1);
-    put_vec(w, e + MPART_MAX, H, H, z + 1, 1);
-    w.w32(e + MPART_MESH, part_collision(w));
-    const u32 tracks = w.alloc(TRACK_BYTES * CRATE_SEGMENTS, 4);
-    w.w32(e + OVR24_ELEM_PART_COUNT, CRATE_SEGMENTS);
-    w.w32(e + OVR24_ELEM_PARTS, tracks);
-    const u16 end = u16(CRATE_SEGMENT_END[0]);
-    track(w, tracks, k == 0 ? std::vector<Key>{{0, 0}} : std::vector<Key>{{0, 0}, {end, CRATE_LIFT}});
-    const f32 rest = k == 0 ? 0.0f : CRATE_REST;
-    track(w, tracks + TRACK_BYTES, {{end, rest}, {u16(CRATE_SEGMENT_END[1]), rest}});
-  }
-  {
-    const u32 list = w.alloc(CEB_BYTES), items = w.alloc(CEB_ELEM_BYTES * CRATE_ATTACHMENTS);
-    w.w32(list + CEB_KEY, 0xffff0000);
-    w.w32(list + CEB_COUNT, CRATE_ATTACHMENTS);
-    w.w32(list + CEB_ELEMS, items);
-    put_vec(w, items, 0, 0, 1, 1);
-    put_vec(w, items + 16, 0, 0, 2, 1);
-    w.w32(parts + MPART_ATTACH, list);
-  }
   // Two part tables: the base record's (no parts) and the one over it that holds the parts.
   const u32 tables = w.alloc(2 * OVR24_BYTES);
   w.w32(tables + OVR24_BYTES + OVR24_ELEM_COUNT, CRATE_PARTS);
-  w.w32(tables + OVR24_BYTES + OVR24_ELEMS, parts);
+  w.w32(tables + OVR24_BYTES + OVR24_ELEMS, part_entries(w, 0, H, CRATE_LIFT, true));
   w.w32(WD_OVR24_COUNT, 2);
   w.w32(WD_OVR24, tables);
-  // Two part sets of the instance: the first holds nothing; the one over it each part's draw
-  // resource and the bounds track of each segment (two keys: at the start and at the end).
-  const u32 sets = w.alloc(2 * OVR160_BYTES), draws = w.alloc(4 * CRATE_PARTS, 4);
-  const u32 bounds = w.alloc(OVR_PAIR_BYTES * CRATE_SEGMENTS);
-  for (u32 k = 0; k < CRATE_PARTS; ++k) {
-    const f32 z = k == 0 ? 0.0f : CRATE_LID_Z;
-    w.w32(draws + 4 * k,
-          test::world_draw_res(w, 0, 0xffff0000, 1,
-                               {{CRATE_TEXTURE, test::VU1_WORLD_KEY, test::ROOM_BATCH_TYPE,
-                                 cell({-H, -H, z + 1}, {2 * H, 0, 0}, {0, 2 * H, 0})}}));
-  }
-  for (u32 k = 0; k < CRATE_SEGMENTS; ++k) {
-    const u32 keys = w.alloc(BKEY_BYTES * 2);
-    for (u32 i = 0; i < 2; ++i) {
-      const u32 key = keys + BKEY_BYTES * i;
-      put_vec(w, key + BKEY_MIN, -H, -H, 0, 0);
-      w.w32(key + BKEY_TIME, i == 0 ? (k == 0 ? 0 : u32(CRATE_SEGMENT_END[0]))
-                                    : u32(CRATE_SEGMENT_END[k]));
-      put_vec(w, key + BKEY_MAX, H, H, CRATE_BOX_TOP[k][i], 0);
-    }
-    w.w32(bounds + OVR_PAIR_BYTES * k, 2);
-    w.w32(bounds + OVR_PAIR_BYTES * k + 4, keys);
-  }
-  const u32 set = sets + OVR160_BYTES;
-  w.w32(set + OVR160_RES_COUNT, CRATE_PARTS);
-  w.w32(set + OVR160_RES, draws);
-  w.w32(set + OVR160_PAIR_COUNT, CRATE_SEGMENTS);
-  w.w32(set + OVR160_PAIRS, bounds);
+  // Two part sets of the crate: the first holds nothing; the one over it its parts' draw
+  // resources and its segments' bounds tracks.
+  const u32 sets = w.alloc(2 * OVR160_BYTES);
+  part_set(w, 0, sets + OVR160_BYTES, CRATE_TEXTURE);
   w.w32(WD_OVR160_COUNT, 2);
   w.w32(WD_OVR160, sets);
+}
+
+// The annex block's overrides of the crate's records, over the image's while the block is
+// linked: a part table (the part entries' collision squares of half side CRATE_BLOCK_HALF, the lid
+// rising CRATE_BLOCK_LIFT in segment 0, the base's attachment item) and a part set (its draw
+// resources of CRATE_BLOCK_TEXTURE).
+void crate_block_overrides(WorldBlock& b) {
+  using namespace guest;
+  const u32 table = b.alloc(OVR24_BYTES), set = b.alloc(OVR160_BYTES);
+  b.w32(table + OVR24_INDEX, 0);
+  b.w32(table + OVR24_ELEM_COUNT, CRATE_PARTS);
+  b.w32(table + OVR24_ELEMS,
+        part_entries(b, b.offset, CRATE_BLOCK_HALF, CRATE_BLOCK_LIFT, true));
+  b.w32(set + OVR160_INDEX, 0);
+  part_set(b, b.offset, set, CRATE_BLOCK_TEXTURE);
+  b.overrides24.push_back(b.offset + table);
+  b.overrides160.push_back(b.offset + set);
+}
+
+// The items' blocks, each read to its file offset.
+WorldBlock hall_block(u32 offset, const std::vector<std::vector<u32>>& floor) {
+  WorldBlock b(offset);
+  for (u32 i = 0; i < HALL_SURFACES; ++i) {
+    const Batch& k = HALL_SURFACE_LIST[i].batches[0];
+    b.draw_res(node_key(HALL, 1 + i), 1,
+               {{k.texture, test::VU1_WORLD_KEY, test::ROOM_BATCH_TYPE, cell(k.o, k.a, k.b)}});
+  }
+  if (!floor.empty()) b.tri_batch(node_key(HALL, 0), floor);
+  b.finish();
+  return b;
+}
+WorldBlock annex_block(u32 offset) {
+  WorldBlock b(offset);
+  for (u32 i = 0; i < ANNEX_SURFACES; ++i) {
+    const Batch& k = ANNEX_SURFACE_LIST[i].batches[0];
+    b.draw_res(node_key(ANNEX, 1 + i), 1,
+               {{k.texture, test::VU1_WORLD_KEY, test::ROOM_BATCH_TYPE, cell(k.o, k.a, k.b)}});
+  }
+  b.tri_batch(node_key(ANNEX, 1), {ground_triangle(-8, -2, ANNEX_Y[0], ANNEX_Y[1], ANNEX_GROUND,
+                                                   ANNEX_VERTEX_COLOUR, 0)});
+  crate_block_overrides(b);
+  b.finish();
+  return b;
+}
+WorldBlock vault_block(u32 offset) {
+  WorldBlock b(offset);
+  b.textures({{TEX_STREAMED, plain_texture(0x80207040, 0x80406020)}});
+  std::vector<WorldBlock::Batch> batches;
+  for (const Batch& k : VAULT_SURFACE_LIST[0].batches)
+    batches.push_back({k.texture, test::VU1_WORLD_KEY, test::ROOM_BATCH_TYPE, cell(k.o, k.a, k.b)});
+  b.draw_res(node_key(VAULT, 1), 1, batches);
+  b.tri_batch(node_key(VAULT, 1), {ground_triangle(-8, -2, VAULT_Y[0], VAULT_Y[1], VAULT_GROUND,
+                                                   VAULT_GROUND_COLOUR, -1)});
+  // The draw slot on the vault's root: its own draw resource, placed where its matrix puts it.
+  {
+    using namespace guest;
+    const u32 slot = b.alloc(DSLOT_BYTES);
+    put_mat(b, slot, VAULT_SLOT_AT[0], VAULT_SLOT_AT[1], VAULT_SLOT_AT[2]);
+    b.w32(slot + DSLOT_RES,
+          test::world_draw_res(b, b.offset, 0xffff0000, 1,
+                               {{TEX_FLOOR, test::VU1_WORLD_KEY, test::ROOM_BATCH_TYPE,
+                                 cell({-1, -1, 0.5f}, {2, 0, 0}, {0, 2, 0})}}));
+    b.w32(slot + DSLOT_KEY, node_key(VAULT, 0));
+    b.w32(slot + DSLOT_INDEX, 0);
+    b.slots.push_back(b.offset + slot);
+  }
+  b.finish();
+  return b;
 }
 
 // The resident image with its blocks at `blocks` (offsets and sizes, by resource id).
@@ -348,6 +392,10 @@ WorldImage image(const std::array<BlockPlace, ITEM_COUNT>& blocks) {
         all.hi[a] = std::max(all.hi[a], surfaces[i].first[k].box.hi[a]);
       }
     const u32 root = w.draw_node(item, 0, node_key(i, 0), all);
+    if (i == VAULT) {  // one draw slot, the vault's block's
+      w.w32(root + WDN_SLOT_COUNT, 1);
+      w.w32(root + WDN_SLOTS, w.table({0}));
+    }
     for (u32 k = 0; k < surfaces[i].second; ++k)
       w.draw_node(item, root, node_key(i, 1 + k), surfaces[i].first[k].box);
     const u32 coll = w.coll_node(item, 0, node_key(i, 0), room);
@@ -422,11 +470,14 @@ WorldImage image(const std::array<BlockPlace, ITEM_COUNT>& blocks) {
 
 u32 page_round(u32 n) { return (n + PAGE - 1) / PAGE * PAGE; }
 
-// The blocks, each on a page of its own after the resident image.
+// The blocks after the resident image, each from the page after the one before it ends on (a
+// block's size does not depend on where it lies: a first layout measures it).
 std::array<WorldBlock, ITEM_COUNT> blocks(u32 resident,
                                           const std::vector<std::vector<u32>>& floor) {
-  return {hall_block(resident, floor), annex_block(resident + CHUNK),
-          vault_block(resident + 2 * CHUNK)};
+  const WorldBlock hall = hall_block(resident, floor);
+  const u32 annex_at = page_round(resident + u32(hall.bytes.size()));
+  const WorldBlock annex = annex_block(annex_at);
+  return {hall, annex, vault_block(page_round(annex_at + u32(annex.bytes.size())))};
 }
 
 std::vector<u8> file(const std::vector<std::vector<u32>>& floor) {

@@ -4,7 +4,8 @@
 //
 // The world: the hall (item 0, the camera's), the annex (item 1) and the vault (item 2), each
 // with a draw tree and a collision tree whose resources and triangles come in a streamed block of
-// its own. Four portals: the hall's open portal to the annex, the annex's to the vault, the hall's
+// its own; the annex's block also overrides the hall's placed instance's part set and its model's
+// part table, the vault's brings a texture and a draw slot. Four portals: the hall's open portal to the annex, the annex's to the vault, the hall's
 // clipped portal to the vault and the hall's linked portal, which shows the annex through the
 // annex's portal to the vault (a view slot; its surface drawn into the alpha channel, its ramp
 // stepped). Textures: the hall's two of 32-bit texels, a three-plane texture, an 8-bit and a 4-bit
@@ -78,6 +79,13 @@ constexpr f32 CRATE_HALF = 1.0f;  // the squares' and the boxes' half side
 constexpr f32 CRATE_BOX_TOP[CRATE_SEGMENTS][2] = {{3.0f, 7.0f}, {3.0f, 3.0f}};  // at 0 and at end
 constexpr u32 CRATE_ATTACHMENTS = 1;
 constexpr u32 CRATE_TEXTURE = TEX_WALL;
+// The annex's block overrides the crate's part table and part set while it is linked: its part
+// entries' collision squares are of half side CRATE_BLOCK_HALF, its lid rises CRATE_BLOCK_LIFT in
+// segment 0, its parts' draw resources are of CRATE_BLOCK_TEXTURE.
+constexpr f32 CRATE_BLOCK_HALF = 0.5f, CRATE_BLOCK_LIFT = 2.0f;
+constexpr u32 CRATE_BLOCK_TEXTURE = TEX_FLOOR;
+// The vault's block's draw slot on the vault's root (slot 0), placed at VAULT_SLOT_AT.
+constexpr f32 VAULT_SLOT_AT[3] = {8.0f, -16.0f, 0.0f};
 // The native class name of ScriptType35 as the level's script names it.
 constexpr const char* CRATE_CLASS = "WorldProp";
 

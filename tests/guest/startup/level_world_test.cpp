@@ -2,7 +2,8 @@
 // frames, left, loaded again and played, with no line of a refused or left-out record and nothing
 // read or written outside guest memory or in the page at address 0 (the fixture fails a test on
 // those). Each record of the world file shows in play that the game read it: the streamed
-// blocks linked and their draw resources sent, the items drawn through the portals (the clipped
+// blocks linked and their draw resources sent (a draw slot's too, and the part set and part table
+// a block links over the image's), the items drawn through the portals (the clipped
 // one narrowing its own camera, the linked one a view slot), every texture uploaded (the
 // three-plane texture's planes, the indexed ones' palettes), the hall's fog and overlay applied,
 // the linked portal's ramp stepped, the precipitation stepped over the rain of the height grid,
@@ -171,6 +172,16 @@ class LevelWorld : public WorldLevel {
       }
     }
     EXPECT_EQ(sent, HALL_SURFACES + ANNEX_SURFACES + VAULT_SURFACES + 1);
+    // The vault's block's draw slot hangs on the vault's root, its resource sent by its data.
+    {
+      const u32 root = get_u32(item(VAULT) + WI_DRAW_ROOT), slot = get_u32(get_u32(root + WDN_SLOTS));
+      ASSERT_NE(slot, 0u) << "the block's draw slot";
+      EXPECT_EQ(get_mat4(slot)[3][0], VAULT_SLOT_AT[0]);
+      const u32 res = get_u32(slot + DSLOT_RES);
+      ASSERT_NE(res, 0u);
+      const u32 batch = get_u32(get_u32(get_u32(res + DRES_ENTRIES)) + DBS_BATCHES);
+      EXPECT_TRUE(ring_refers_to(get_u32(batch + DB_DATA), get_u16(batch + DB_QWORDS)));
+    }
     // Every texture was uploaded: the resident ones and the one the vault's block brought.
     for (u32 id = 0; id < TEX_COUNT; ++id)
       for (u32 data : texture_data(id))
@@ -297,21 +308,28 @@ class LevelWorld : public WorldLevel {
   }
   // The crate and the chest as thirty frames leave them: bound, active with their collision
   // bodies (the crate's by its parts' collision blocks, the chest's by their boxes) and the
-  // bases' attachment items; the crate playing segment 0, its lid where the segment's keys put
-  // it and its box the bounds track's, its parts drawn by their draw resources; the chest posed at
+  // bases' attachment items, all of the part table the annex's block linked over the image's;
+  // the crate playing segment 0, its lid where the block's keys put it and its box the bounds
+  // track's, its parts drawn by the draw resources of the block's part set; the chest posed at
   // the end of segment 1, as its script asked before it was enabled.
   void expect_props_played() {
     using namespace guest;
-    constexpr f32 H = CRATE_HALF;
     const u32 crate = prop_of(0), chest = prop_of(1);
     ASSERT_NE(crate, 0u) << "the crate in the hall's chain";
     ASSERT_NE(chest, 0u) << "the chest in the hall's chain";
     EXPECT_EQ(get_u32(PLST_ACTIVE_COUNT), 2u) << "each base's attachment item";
+    // The part table and the part set over the image's are the annex block's.
+    const u32 annex_block = pagemap_translate(ctx, world_level_blocks()[ANNEX].offset);
+    const u32 model = world_rec24_get(ctx, 0), inst = world_rec160_get(ctx, 0);
+    for (u32 over : {get_u32(model + REC24_OVERRIDE), get_u32(inst + REC160_OVERRIDE)})
+      EXPECT_TRUE(over >= annex_block && over < annex_block + world_level_blocks()[ANNEX].bytes)
+          << "the annex block's override";
+    EXPECT_NE(get_u32(model + REC24_REPLACED), 0u) << "over the image's";
+    EXPECT_NE(get_u32(inst + REC160_REPLACED), 0u) << "over the image's";
     for (u32 o : {crate, chest}) {
       SCOPED_TRACE(o == crate ? "crate" : "chest");
       ASSERT_EQ(get_u32(o + ST35_PART_COUNT), CRATE_PARTS);
       EXPECT_EQ(get_u8(o + SCRIPTABLE_ENABLED), 1u) << "activated";
-      const u32 model = world_rec24_get(ctx, 0);
       for (u32 k = 0; k < CRATE_PARTS; ++k) {
         SCOPED_TRACE(k);
         const u32 part = get_u32(o + ST35_PARTS) + GO208_BYTES * k;
@@ -324,8 +342,9 @@ class LevelWorld : public WorldLevel {
         if (o == crate) {
           EXPECT_EQ(get_u32(body + CB_KIND), u32(SHAPE_MESH)) << "its collision block";
           EXPECT_EQ(get_u32(body + CB_MESH), get_u32(entry + MPART_MESH));
-          EXPECT_EQ(get_vec4(body + CB_MESH_MIN), (test::Vec4{-H, -H, 0, 0}));
-          EXPECT_EQ(get_vec4(body + CB_MESH_MAX), (test::Vec4{H, H, 0, 0}));
+          constexpr f32 B = CRATE_BLOCK_HALF;
+          EXPECT_EQ(get_vec4(body + CB_MESH_MIN), (test::Vec4{-B, -B, 0, 0}));
+          EXPECT_EQ(get_vec4(body + CB_MESH_MAX), (test::Vec4{B, B, 0, 0}));
         } else {
           EXPECT_EQ(get_u32(body + CB_KIND), u32(SHAPE_BOX)) << "its box";
           EXPECT_EQ(get_vec4(body + CB_BOX_HALF)[2], 0.5f) << "half the part entry's height";
@@ -349,7 +368,7 @@ class LevelWorld : public WorldLevel {
     EXPECT_LT(t, 1.0f);
     const test::Mat4 pose = get_mat4(get_u32(crate + ST35_LOCALS) + 64);
     const f32 lid = pose[3][2];
-    EXPECT_NEAR(lid, CRATE_LIFT * t, 0.02f) << "the lid's pose at the segment's time";
+    EXPECT_NEAR(lid, CRATE_BLOCK_LIFT * t, 0.02f) << "the lid's pose at the segment's time";
     for (u32 r = 0; r < 3; ++r)
       for (u32 k = 0; k < 4; ++k) EXPECT_EQ(pose[r][k], r == k ? 1.0f : 0.0f) << "unturned";
     const f32 top = CRATE_BOX_TOP[0][0] + (CRATE_BOX_TOP[0][1] - CRATE_BOX_TOP[0][0]) * t;
@@ -362,7 +381,8 @@ class LevelWorld : public WorldLevel {
     EXPECT_EQ(lid_at[3][1], CRATE_AT[1]);
     EXPECT_EQ(lid_at[3][2], CRATE_AT[2] + CRATE_LID_Z + lid);
     EXPECT_EQ(lid_at[0], (test::Vec4{1, 0, 0, 0}));
-    // Its parts are drawn by their draw resources (the part set over its instance's first).
+    // Its parts are drawn by their draw resources (the part set the block linked over the
+    // image's), of the block's texture.
     const u32 set = get_u32(world_rec160_get(ctx, 0) + WINST_PART_SET);
     ASSERT_EQ(get_u32(set + OVR160_RES_COUNT), CRATE_PARTS);
     for (u32 k = 0; k < CRATE_PARTS; ++k) {
@@ -370,6 +390,7 @@ class LevelWorld : public WorldLevel {
       const u32 batch = get_u32(get_u32(get_u32(res + DRES_ENTRIES)) + DBS_BATCHES);
       EXPECT_TRUE(ring_refers_to(get_u32(batch + DB_DATA), get_u16(batch + DB_QWORDS)))
           << "part " << k << " drawn";
+      EXPECT_EQ(get_u32(batch + DB_MATERIAL), dtype_lookup_indexed(ctx, s32(CRATE_BLOCK_TEXTURE)));
     }
     // The chest: posed at the end of segment 1 ("rest"), the lid CRATE_REST above its place; its
     // box that segment's bounds at its end.
