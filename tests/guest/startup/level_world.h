@@ -104,7 +104,7 @@ constexpr const char* URN_CLASS = "UrnProp";
 constexpr u32 SPARE_DRAW_TYPES[] = {2001, 2003, 2004, 2005, 2006};
 // The bust's skin (three planes) and its mesh (a plate of BUST_ROWS batches, BUST_SIZE a side).
 constexpr u16 BUST_SKIN_SIDE = 8;
-constexpr u32 BUST_ROWS = 2;
+constexpr u32 BUST_ROWS = 1;
 constexpr f32 BUST_SIZE = 4.0f;
 // The pack's resources the fixture writes that the props name: the statue's animation resource.
 constexpr s32 STATUE_ANIM_RESOURCE = 4;
