@@ -210,7 +210,8 @@ void plant_vu0_program(u32 index, const VuPages& pages, const GuestAlloc& alloc)
     while (end < pages.size() && pages[end].first == pages[end - 1].first + 1) ++end;
     std::vector<u32> code;
     for (size_t k = first; k < end; ++k) {
-      const u32* image = reinterpret_cast<const u32*>(page_image(pages[k].first, pages[k].second, 0));
+      const u32* image =
+          reinterpret_cast<const u32*>(page_image(pages[k].first, pages[k].second, 0));
       code.insert(code.end(), image, image + 2 * PAGE_PAIRS);
     }
     if (end == pages.size())

@@ -498,7 +498,8 @@ void draw_resource_part_collision(std::vector<u8>& file, u32 part,
   f.w32(block + CTB_TRIS, tris);
   for (u32 t = 0; t < triangles.size(); ++t)
     for (u32 v = 0; v < 3; ++v)
-      for (u32 i = 0; i < 3; ++i) f.f32w(tris + CTRI_BYTES * t + 16 * v + 4 * i, triangles[t][v][i]);
+      for (u32 i = 0; i < 3; ++i)
+        f.f32w(tris + CTRI_BYTES * t + 16 * v + 4 * i, triangles[t][v][i]);
   file = std::move(f.bytes);
 }
 
@@ -531,7 +532,8 @@ std::vector<u8> indexed_surface_file(u16 width, u16 height, s32 format,
   using namespace guest;
   const bool four = format == SURFACE_FMT_IDX4;
   // One palette of 16 colours is padded to 128 bytes: the levels follow an even count.
-  const u32 palette_bytes = four ? 64 : 1024, levels_at = SURFACE_HEADER_BYTES + (four ? 128 : 1024);
+  const u32 palette_bytes = four ? 64 : 1024;
+  const u32 levels_at = SURFACE_HEADER_BYTES + (four ? 128 : 1024);
   const u32 texel_bytes = four ? (u32(width) * height + 1) / 2 : u32(width) * height;
   FileImage f;
   f.bytes = surface_file(width, height, {});

@@ -198,7 +198,8 @@ struct WorldBatch {
 };
 // A world draw resource (DrawRes) of one entry, a batch set of `kind`, for the node `key`, laid
 // out in `f`, whose byte 0 is file offset `base`: its file offset.
-u32 world_draw_res(FileImage& f, u32 base, u32 key, u8 kind, const std::vector<WorldBatch>& batches);
+u32 world_draw_res(FileImage& f, u32 base, u32 key, u8 kind,
+                   const std::vector<WorldBatch>& batches);
 
 // A streamed block of a world file, built in its own bytes but referring by file offsets: it is
 // read to file offset `offset`. Its draw resources hang on draw-tree nodes by key.

@@ -22,7 +22,6 @@ namespace level_world {
 
 namespace internal {
 
-using guest::NODE_ID;
 using test::Corner, test::FileImage, test::NodeBox, test::WorldBlock, test::WorldImage;
 
 constexpr u32 RECORDS_AT = 0x100;  // the image's records, right after the header's fields
@@ -57,7 +56,8 @@ const Surface VAULT_SURFACE_LIST[VAULT_SURFACES] = {
      {{TEX_INDEX4, {4, -22, 10}, {10, 0, 0}, {0, 0, -10}},
       {TEX_STREAMED, {4, -10, 0.5f}, {10, 0, 0}, {0, 8, 0}}}}};
 
-// The texels of the textures: the hall's in checks and bands, the others in two colours.
+// The texels of the 32-bit textures (and the three-plane one's planes): two colours in diagonal
+// bands.
 std::vector<u32> texels(u32 a, u32 b) {
   std::vector<u32> t(TEX_SIDE * TEX_SIDE);
   for (u32 i = 0; i < t.size(); ++i) t[i] = ((i / TEX_SIDE + i % TEX_SIDE) & 2) != 0 ? a : b;
@@ -199,7 +199,8 @@ u32 part_entries(FileImage& f, u32 base, f32 h, f32 lift, bool attached) {
     f.w32(e + OVR24_ELEM_PART_COUNT, CRATE_SEGMENTS);
     f.w32(e + OVR24_ELEM_PARTS, base + tracks);
     const u16 end = u16(CRATE_SEGMENT_END[0]);
-    track(f, base, tracks, k == 0 ? std::vector<Key>{{0, 0}} : std::vector<Key>{{0, 0}, {end, lift}});
+    track(f, base, tracks,
+          k == 0 ? std::vector<Key>{{0, 0}} : std::vector<Key>{{0, 0}, {end, lift}});
     const f32 rest = k == 0 ? 0.0f : CRATE_REST;
     track(f, base, tracks + TRACK_BYTES, {{end, rest}, {u16(CRATE_SEGMENT_END[1]), rest}});
   }
@@ -409,7 +410,8 @@ WorldImage image(const std::array<BlockPlace, ITEM_COUNT>& blocks) {
     w.w32(rec + SCR_TEX1, TEX_INDEX8);
     w.f32w(rec + SCR_AXIS_A, 1), w.f32w(rec + SCR_SCALE_A, 0.4f);
     w.f32w(rec + SCR_AXIS_B + 4, 1), w.f32w(rec + SCR_SCALE_B, 0.7f);
-    for (u32 k = 0; k < 2; ++k) w.f32w(rec + SCR_MUL1 + 4 * k, 1), w.f32w(rec + SCR_MUL2 + 4 * k, 1);
+    for (u32 k = 0; k < 2; ++k)
+      w.f32w(rec + SCR_MUL1 + 4 * k, 1), w.f32w(rec + SCR_MUL2 + 4 * k, 1);
     w.w32(rec + SCR_TEX2, 0xffffffff);
     w.w32(rec + SCR_TEX3, 0xffffffff);
     w.w32(annex + WI_REC96_COUNT, 1);
@@ -439,7 +441,8 @@ WorldImage image(const std::array<BlockPlace, ITEM_COUNT>& blocks) {
     w.f32w(p + WP_RAMP_SPEED, LINK_RAMP_SPEED);
   }
   w.fog_table({{0x1, 0.5f, 20.0f, 0x00101010, 0x00202020, 5.0f},
-               {HALL_FOG_MODE, HALL_FOG_VALUE_B, HALL_FOG_VALUE_A, HALL_FOG_COLOUR_A, HALL_FOG_COLOUR_B, HALL_FOG_VALUE_C}});
+               {HALL_FOG_MODE, HALL_FOG_VALUE_B, HALL_FOG_VALUE_A, HALL_FOG_COLOUR_A,
+                HALL_FOG_COLOUR_B, HALL_FOG_VALUE_C}});
   w.overlay_table({HALL_OVERLAY_COLOUR, 0x00403020});
   w.height_grid(2, 2, 0.05f, -R, -R, LEVEL_GRID_MODE, {0, 12, 24, 36});
   {

@@ -2,17 +2,17 @@
 // (level_fixture.h): its own world file (LEVELS/L01.WLD) in place of the room's, kept small, and
 // the game data and script that play it.
 //
-// The world: the hall (item 0, the camera's), the annex (item 1) and the vault (item 2), each
-// with a draw tree and a collision tree whose resources and triangles come in a streamed block of
-// its own; the annex's block also overrides the hall's placed instance's part set and its model's
-// part table, the vault's brings a texture and a draw slot. Four portals: the hall's open portal to the annex, the annex's to the vault, the hall's
-// clipped portal to the vault and the hall's linked portal, which shows the annex through the
-// annex's portal to the vault (a view slot; its surface drawn into the alpha channel, its ramp
-// stepped). Textures: the hall's two of 32-bit texels, a three-plane texture, an 8-bit and a 4-bit
-// indexed texture (one palette each) and a texture the vault's block brings. A fog table and an
-// overlay table (the hall names one entry of each), a height grid (rain), an environment record,
-// the lights, and the annex's surface colour record, which colours the ground under a shot from
-// its 8-bit texture.
+// The world: the hall (item 0, the camera's), the annex (item 1) and the vault (item 2), each with
+// a draw tree and a collision tree whose resources and triangles come in a streamed block of its
+// own; the annex's block also overrides the hall's placed instance's part set and its model's part
+// table, the vault's brings a texture and a draw slot. Four portals: the hall's open portal to the
+// annex, the annex's to the vault, the hall's clipped portal to the vault and the hall's linked
+// portal, which shows the annex through the annex's portal to the vault (a view slot; its surface
+// drawn into the alpha channel, its ramp stepped). Textures: the hall's two of 32-bit texels, a
+// three-plane texture, an 8-bit and a 4-bit indexed texture (one palette each) and a texture the
+// vault's block brings. A fog table and an overlay table (the hall names one entry of each), a
+// height grid (rain), an environment record, the lights, and the annex's surface colour record,
+// which colours the ground under a shot from its 8-bit texture.
 //
 // The hall holds two placed instances of one model record, which the script's world props
 // (ScriptType35) bind to (see below).
@@ -48,7 +48,8 @@ constexpr u32 INDEX8_COLOUR = 0x80204060;  // 0xAABBGGRR: red 0x60, green 0x40, 
 constexpr u32 HALL_SURFACES = 2, ANNEX_SURFACES = 2, VAULT_SURFACES = 1;
 // ---- fog and overlay ----
 constexpr u32 HALL_FOG = 1, HALL_OVERLAY = 0;
-constexpr u32 HALL_FOG_MODE = 0x20003, HALL_FOG_COLOUR_A = 0x00304050, HALL_FOG_COLOUR_B = 0x00605040;
+constexpr u32 HALL_FOG_MODE = 0x20003;
+constexpr u32 HALL_FOG_COLOUR_A = 0x00304050, HALL_FOG_COLOUR_B = 0x00605040;
 constexpr f32 HALL_FOG_VALUE_A = 40.0f, HALL_FOG_VALUE_B = 0.25f, HALL_FOG_VALUE_C = 12.0f;
 constexpr u32 HALL_OVERLAY_COLOUR = 0x00102030;
 // ---- the height grid and the environment ----

@@ -174,7 +174,8 @@ class LevelWorld : public WorldLevel {
     EXPECT_EQ(sent, HALL_SURFACES + ANNEX_SURFACES + VAULT_SURFACES + 1);
     // The vault's block's draw slot hangs on the vault's root, its resource sent by its data.
     {
-      const u32 root = get_u32(item(VAULT) + WI_DRAW_ROOT), slot = get_u32(get_u32(root + WDN_SLOTS));
+      const u32 root = get_u32(item(VAULT) + WI_DRAW_ROOT);
+      const u32 slot = get_u32(get_u32(root + WDN_SLOTS));
       ASSERT_NE(slot, 0u) << "the block's draw slot";
       EXPECT_EQ(get_mat4(slot)[3][0], VAULT_SLOT_AT[0]);
       const u32 res = get_u32(slot + DSLOT_RES);
@@ -205,14 +206,16 @@ class LevelWorld : public WorldLevel {
     const f32 phase = get_f32(ramp + RAMP_PHASE);
     EXPECT_GT(phase, 0.0f);
     EXPECT_LT(phase, 6.2831855f);
-    const test::Vec4 eye = get_vec4(objslot_get(ctx, 0) + PCS_EYE), took = get_vec4(PRECIP_PREV_EYE);
+    const test::Vec4 eye = get_vec4(objslot_get(ctx, 0) + PCS_EYE);
+    const test::Vec4 took = get_vec4(PRECIP_PREV_EYE);
     for (u32 k = 0; k < 3; ++k) EXPECT_NEAR(took[k], eye[k], 1e-4f) << k;
 
     // The ground under the shot: first the annex's surface record, its 8-bit texture's one
     // colour (over 128); then the hall's floor, the only ground greener than that; then the
     // vault's triangle, the only ground bluer. The tint eases a fifth of the way to the ground's
     // colour each frame.
-    const f32 annex[3] = {f32(INDEX8_COLOUR & 0xff) / 128.0f, f32(INDEX8_COLOUR >> 8 & 0xff) / 128.0f,
+    const f32 annex[3] = {f32(INDEX8_COLOUR & 0xff) / 128.0f,
+                          f32(INDEX8_COLOUR >> 8 & 0xff) / 128.0f,
                           f32(INDEX8_COLOUR >> 16 & 0xff) / 128.0f};
     size_t first = 0;
     while (first < tints.size() && tints[first][0] == 1.0f) ++first;
