@@ -1,15 +1,16 @@
 // Frames of no time on the levels, on the real code: each level (the level fixture's, with a drawn
 // shot of three parts, and each level of more content: cameras, effects, scenes and routines,
-// texts, keyed records, the level after the front end) plays thirty frames, then forty frames
-// whose time is none in each of three ways in turn, and then plays on. A frame's time is none
-// when the frame timer measures none (timer 0 stopped, so that no horizontal blank passes between
-// its updates: every clock steps 0), or when the clocks' step words are planted -0.1 or NaN right
-// after the timer's update (the play phase's update stood in for by the game's own steps in its
-// order, with the words planted between the timer and the rest). Under such frames what the
-// level holds keeps what it held: the objects' records (their matrices and positions among them),
-// the statue's model object, its instance and bone matrices, the camera director, the level's
-// timer task and the count of its firings, the clocks' totals; and no word of guest memory is
-// left NaN or the largest value that was not before.
+// texts, keyed records, the level after the front end, the world of items, portals and props)
+// plays thirty frames, then forty frames whose time is none in each of three ways in turn, and
+// then plays on. A frame's time is none when the frame timer measures none (timer 0 stopped, so
+// that no horizontal blank passes between its updates: every clock steps 0), or when the clocks'
+// step words are planted -0.1 or NaN right after the timer's update (the play phase's update
+// stood in for by the game's own steps in its order, with the words planted between the timer
+// and the rest). Under such frames what the level holds keeps what it held: the objects' records
+// (their matrices and positions among them), the statue's model object, its instance and bone
+// matrices, the camera director, the level's timer task and the count of its firings, the
+// clocks' totals; and no word of guest memory is left NaN or the largest value that was not
+// before.
 //
 // The machines, the game data planted and the levels' files are the level fixture's
 // (level_fixture.h) and the levels' own (level_*.h).
@@ -35,6 +36,7 @@
 #include "tests/guest/startup/level_keyed.h"
 #include "tests/guest/startup/level_scenes.h"
 #include "tests/guest/startup/level_texts.h"
+#include "tests/guest/startup/level_world.h"
 
 namespace level_zero_time_test {
 
@@ -151,7 +153,7 @@ class LevelZeroTime : public Level {
 using Levels = ::testing::Types<LevelWithShots, level_cameras::LevelCameras,
                                 level_effects::LevelEffects, level_scenes::LevelScenes,
                                 level_texts::LevelTexts, level_keyed::LevelKeyed,
-                                level_front_end::LevelFrontEnd>;
+                                level_front_end::LevelFrontEnd, level_world::WorldLevel>;
 TYPED_TEST_SUITE(LevelZeroTime, Levels);
 
 // Forty frames of no time of one kind, from where the level is: what it holds stays.
