@@ -108,7 +108,9 @@ void sound_stream_fade(GuestContext& c, u32 s, u32 curve, f32 duration, f32 dela
   mem_storef(s + SS_RAMP_TARGET, t);
   mem_storef(s + SS_RAMP_DELTA, d);
   mem_storef(s + SS_RAMP_DELAY, delay);
-  const bool now = duration == 0.0f;
+  // A duration of none (0, below 0 or NaN, a script's word among them) ends at once; a rate of
+  // one below 0 would run the level away from its target for good.
+  const bool now = !(duration > 0.0f);
   mem_storef(s + SS_RAMP_PROGRESS, now ? 1.0f : 0.0f);
   mem_storef(s + SS_RAMP_RATE, now ? 0.0f : fpu_div(1.0f, duration));
   mem_storef(s + SS_RAMP_SHAPE, 0.0f);
