@@ -310,6 +310,21 @@ TEST_F(Curves, StraightSegmentWithTheClockStopped) {
   EXPECT_EQ(get_u32(r + 16 * 10), MSCNT);
 }
 
+// A frame step below 0 or NaN is the clock stopped: the segment is drawn without jitter.
+TEST_F(Curves, AStepBelowZeroOrNaNIsTheClockStopped) {
+  const Vec4 points[] = {{1.25f, 1.5f, 1.75f, 2}, {1.5f, 2, 2.5f, 2}, {1.75f, 2.5f, 3.25f, 2},
+                         {2, 3, 4, 2}};
+  for (u32 bits : {f32_bits(-0.016f), 0x7fc00000u, 0xffc00000u}) {
+    put_u32(FRAME_TIME_STEP, bits);
+    curve(nodes(0, 1), 5, 4);
+    call<void>(CURVE, e, CAMERA);
+    const auto b = batches();
+    ASSERT_FALSE(b.empty());
+    const u32 r = b.back().start + 112;
+    for (u32 k = 0; k < 4; ++k) EXPECT_EQ(get_vec4(r + 96 + 16 * k), points[k]) << std::hex << bits;
+  }
+}
+
 TEST_F(Curves, JitterInsideTheBoxWhileTheClockRuns) {
   put_f32(FRAME_TIME_STEP, 0.016f);
   curve(nodes(0, 2), 2, 1, {3, 5, 9, 0});  // N = 1: the last control point
