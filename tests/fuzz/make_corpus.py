@@ -894,6 +894,11 @@ def propdraw_files():
     struct.pack_into('<I', b, 0x100 + 40 + 4, 0xfc)
     struct.pack_into('<H', b, 0x100 + 40 + 14, 0x1011)
     write('repro', 'propdraw', 'world_entry_with_a_material_in_the_page_at_zero', bytes(b))
+    # The same word through the uncached view of RAM (0x300000fc): binding read the page there.
+    b = bytearray(propdraw())
+    struct.pack_into('<I', b, 0x100 + 40 + 4, 0x300000fc)
+    struct.pack_into('<H', b, 0x100 + 40 + 14, 0x1011)
+    write('repro', 'propdraw', 'world_entry_with_a_material_in_the_uncached_page', bytes(b))
     # The second entry of the world's type 0x1011 without a count (+28), its data word (+32) naming
     # a DMA chain at byte 0x300 of the block, which the frame's chain calls: a ret, with a ref of
     # two quadwords of VIF no-ops at 0x380 before it, draws; an end, a refe, zeroed memory (a zero
@@ -1402,6 +1407,10 @@ def surface_files():
     # once read, and its layout wrote, the plane's header there.
     write('repro', 'surface', 'plane_in_the_page_at_address_0',
           u8(0) + surface(8, 8, 12, 0, planes=[0x100 - 0x100000, 140, 140 + 128], data=inner * 2))
+    # The same record named through the uncached view of RAM (placement bit 2): its plane lands in
+    # the page through that view, which the check took for memory above the page.
+    write('repro', 'surface', 'plane_in_the_uncached_page',
+          u8(4) + surface(8, 8, 12, 0, planes=[0x100 - 0x100000, 140, 140 + 128], data=inner * 2))
     # Files of a pack (placement bit 1) claiming more than they hold: 255 levels behind a header of
     # 128 bytes, whose level words ran 0x400 bytes past it; a three-plane image whose last plane
     # starts where its file ends.
@@ -2380,6 +2389,11 @@ def valtab_files():
     struct.pack_into('<I', bad, 0x1c0, 0)
     struct.pack_into('<I', bad, 0x280 + 8 * 4 * 2 + 4, 0x10)
     write('repro', 'valtab', 'names_in_the_page', u8(1) + bytes(bad))
+    # The float grid's row "Knight" naming its text at 0x30000010, the page at address 0 through
+    # the uncached view of RAM: the category-0 lookup by that name compared the page's bytes.
+    bad = bytearray(valtab_data())
+    struct.pack_into('<I', bad, 0x280 + 8 * 4 * 2 + 4, 0x30000010)
+    write('repro', 'valtab', 'a_row_name_in_the_uncached_page', u8(3) + bytes(bad))
     # The grid items (400, 403) naming 0x200 and list 101 naming 0x140: tables in the page.
     bad = bytearray(valtab_data())
     for item in (1, 2, 3):
