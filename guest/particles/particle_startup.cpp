@@ -263,6 +263,14 @@ u32 particle_system_init(GuestContext& c, u32 image, s32 count, u32 use_default_
 }
 GUEST_FUNCTION(particle_system_init, 0x1fe160)
 
+void particle_system_forget(GuestContext&) {
+  mem_store32(PS_EFFECT_DATA, 0);
+  for (u32 i = 0; i < 2 * DRAW_RESOURCE_SLOTS; ++i) mem_store32(DRAW_RESOURCE_TABLE + 4 * i, 0);
+  for (u32 word : {PS_POOL_BASE, PS_FREE_PARTICLES, PS_BILLBOARD_LIST0, PS_BILLBOARD_SORT,
+                   PS_BILLBOARD_LIST1, PS_BILLBOARD_COUNT0, PS_BILLBOARD_COUNT1})
+    mem_store32(word, 0);
+}
+
 void particle_upload_template_init(GuestContext&) {
   struct Word {
     u32 offset, value;

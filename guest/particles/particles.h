@@ -162,6 +162,10 @@ void fx_render_block_reset(GuestContext& c, u32 block);
 void particle_frame_reset(GuestContext& c);
 u32 particle_behaviour_lookup(GuestContext& c, u64 id);
 u32 particle_system_init(GuestContext& c, u32 image, s32 count, u32 use_default_count);
+// The system keeps nothing of a level left: no effect data, no draw resource, no particle of
+// the main pool and no billboard list, each of them in the level's memory. Effects bind and
+// draw nothing and spawn no particle until the next start-up.
+void particle_system_forget(GuestContext& c);
 void particle_upload_template_init(GuestContext& c);
 // The effect data image at `image` is sound to relocate: every table, record and surface that
 // start-up relocates or writes lies in the image's bytes (res_bytes_left), each relocated word is

@@ -272,6 +272,22 @@ TEST_F(ParticleStartup, ImagesThatDoNotFitAreRefusedUnrelocated) {
   }
 }
 
+// What a level's release leaves of the system it started: no effect data, no draw resource in
+// the table, no free particle of the main pool and no billboard list, all of them in the
+// level's memory. The model particles' pool is the run-time's own and stays.
+TEST_F(ParticleStartup, ForgottenTheSystemNamesNothingOfTheImage) {
+  ASSERT_EQ(init(), 1u);
+  ASSERT_EQ(get_u32(DRAW_RESOURCE_TABLE + 4), IMAGE + RESOURCE);
+  particle_system_forget(ctx);
+  for (u32 word : {PS_EFFECT_DATA, PS_POOL_BASE, PS_FREE_PARTICLES, PS_BILLBOARD_LIST0,
+                   PS_BILLBOARD_SORT, PS_BILLBOARD_LIST1, PS_BILLBOARD_COUNT0, PS_BILLBOARD_COUNT1})
+    EXPECT_EQ(get_u32(word), 0u) << std::hex << word;
+  for (u32 i = 0; i < 2 * DRAW_RESOURCE_SLOTS; ++i)
+    EXPECT_EQ(get_u32(DRAW_RESOURCE_TABLE + 4 * i), 0u) << "draw resource table word " << i;
+  EXPECT_EQ(get_u32(PS_FREE_MODEL_PARTICLES), MODEL_POOL);
+  EXPECT_EQ(call<u32>(0x1fe720), 0u) << "the main pool gives no particle";
+}
+
 TEST_F(ParticleStartup, MissingPoolFailsWithEmptyLists) {
   put_u32(ARENA_FREE, 0x100);  // the buffers fit, the pool does not
   EXPECT_EQ(init(5), 0u);
