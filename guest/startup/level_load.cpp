@@ -416,6 +416,9 @@ void game_modules_release(GuestContext& c) {
   wpool_reset(c);
   listmod_reset(c);
   seq_module_reset(c);
+  // Its slot table lies in the level's memory: a movie of the front end ends every running scene
+  // of the table it finds.
+  seq_table_clear(c);
   table_unload_19(c);
   table_select_14(c, 0);
   // The level's memory goes back to the heap after this: its directory, its script image, its

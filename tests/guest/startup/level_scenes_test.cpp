@@ -100,6 +100,34 @@ TEST_F(LevelScenesTest, EachRecordIsReadInPlayAndAgainAfterTheLevelIsLeft) {
   }
 }
 
+// A level left leaves the sequencer no slot table: the scene file's scene still ran at the leave.
+// What the heap holds next where the table lay (here words that read as running slots of scenes
+// at 0xbbbbbbbb) is no slot: the end of every running scene that a movie's start asks for (as
+// the front end's movies do after a level) ends none, and reads nothing outside guest memory.
+TEST_F(LevelScenesTest, ALevelLeftLeavesTheSequencerNoSlotTable) {
+  using namespace guest;
+  boot();
+  make_play_phase();
+  enter_level();
+  played();
+  const u32 table = get_u32(SEQ_TABLE);
+  ASSERT_NE(table, 0u);
+  bool running = false;
+  for (u32 i = 0; i < get_u32(SEQ_SLOT_COUNT) && i < 16; ++i)
+    running |= s32(get_u32(table + SEQSLOT_BYTES * i + SEQSLOT_KIND)) == SEQ_KIND_SCENE;
+  ASSERT_TRUE(running) << "a scene runs at the leave";
+  leave_level();
+  EXPECT_EQ(get_u32(SEQ_TABLE), 0u);
+  for (u32 i = 0; i < get_u32(SEQ_SLOT_COUNT) && i < 16; ++i) {
+    put_u32(table + SEQSLOT_BYTES * i + SEQSLOT_KIND, u32(SEQ_KIND_SCENE));
+    put_u32(table + SEQSLOT_BYTES * i + SEQSLOT_SCENE, 0xbbbbbbbb);
+  }
+  const test::IoWatch io;
+  seq_reset_all(ctx);
+  io.expect_none("the scenes' end after the level");
+  EXPECT_EQ(get_u32(table + SEQSLOT_KIND), u32(SEQ_KIND_SCENE)) << "nothing written there";
+}
+
 // The routine player's runs and libraries are the play's and the level's: a level left for the
 // menus leaves the player no run and no library, and the next load of the level registers its own
 // library alone (nine loads in a row each load whole: the player holds eight); a level played
