@@ -130,7 +130,8 @@ bool check_emitter_def(ImageCheck& ck, u32 image, u32 off, std::vector<u32>& rec
   for (u32 i = 0; i < 4; ++i) {
     if (reach[i] == 0) continue;
     const u32 target = ck.word(off + fields[i]);
-    if (!ck.span(target, reach[i])) return refuse(image, "behaviour record short of its reads", target);
+    if (!ck.span(target, reach[i]))
+      return refuse(image, "behaviour record short of its reads", target);
     records.push_back(target);
     ck.read_later(target, reach[i]);
   }
