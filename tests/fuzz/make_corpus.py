@@ -1985,6 +1985,52 @@ def effectdata_files():
     write('corpus', 'effectdata', 'a_packs_resource', u8(2) + u8(8) + u32(len(image)) + image)
     write('repro', 'effectdata', 'a_packs_resource_of_its_header_alone',
           u8(2) + u8(8) + u32(32) + image)
+    # Images that end at the end of RAM (placement bit 0) with one effect of one emitter, spawning
+    # one particle a step, whose last record is cut to its 8-byte header, which was all the check
+    # held a record to: the emitter's steps read its parameters past RAM. A box spawner's (it
+    # reads 56 bytes), an age test's (12), and a spawner reading none of its own whose directed
+    # drift reads its angle range (to +80).
+    for name, a, b, d, cut in (('spawner_record_cut_to_its_header', 1000, None, 3000, 'A'),
+                               ('particle_test_record_cut_to_its_header', 1008, None, 3000, 'D'),
+                               ('first_record_cut_short_of_its_drifts_angles', 1008, 2014, 3000,
+                                'A')):
+        write('repro', 'effectdata', name, u8(1) + u8(8) + effect_image_cut(a, b, d, cut))
+    # The same emitter whole (a box spawner, a directed drift, an age test): stepped.
+    write('corpus', 'effectdata', 'one_emitter_stepped_at_the_end_of_ram',
+          u8(1) + u8(8) + effect_image_cut(1000, 2014, 3000, None))
+
+
+def effect_image_cut(a, b, d, cut):
+    """Effect data: header, atlas with one zeroed surface, an effect table of effect 7, its
+    definition of one emitter, the emitter's parameters (30 particles a time unit, 8 live at most)
+    and its records; the record in slot `cut` (or none) comes last, its header alone, and ends
+    the image."""
+    reach = {1000: 56, 1008: 8, 2014: 28, 3000: 12}
+
+    def size(slot, ident):  # the directed drift reads the first record's angles, to +80
+        if slot == cut:
+            return 8
+        return max(reach[ident], 80) if slot == 'A' and b == 2014 else reach[ident]
+    records = [r for r in (('A', a), ('B', b), ('D', d)) if r[1] is not None]
+    records = [r for r in records if r[0] != cut] + [r for r in records if r[0] == cut]
+    atlas, surface, table, define, emitter, params = 32, 48, 176, 184, 264, 284
+    # The image is placed at a 16-byte boundary ending where RAM ends: a gap after the parameters
+    # makes it a multiple of 16 long, so the last record's last byte is RAM's.
+    length = params + 48 + sum(size(slot, i) for slot, i in records)
+    at, where = params + 48 + (-length) % 16, {}
+    for slot, ident in records:
+        where[slot] = at
+        at += size(slot, ident)
+    image = bytearray(at)
+    struct.pack_into('<5I', image, 12, 1, atlas, 0, 0, table)
+    struct.pack_into('<I', image, atlas + 4, surface)
+    struct.pack_into('<2I', image, table, 7, define)
+    struct.pack_into('<I', image, define, emitter)
+    struct.pack_into('<5I', image, emitter, where['A'], where.get('B', 0), 0, where['D'], params)
+    struct.pack_into('<HH', image, params + 24, 30, 8)
+    for slot, ident in records:
+        struct.pack_into('<H', image, where[slot], ident)
+    return bytes(image)
 
 
 def celltab_block(rows, columns, cells, tag=b'CELL', version=1):

@@ -325,6 +325,27 @@ TEST_F(Curves, AStepBelowZeroOrNaNIsTheClockStopped) {
   }
 }
 
+// The curve ribbons read their emitter's first record to +132 (its head and tail colours), as
+// the effect data's check holds that record for an emitter of curves: with its last byte the
+// last of guest RAM nothing is read past it; 4 bytes shorter, its tail's blue is.
+TEST_F(Curves, CurvesReadTheFirstRecordTo132) {
+  constexpr u32 CURVE_READS = 132;
+  for (u32 bytes : {CURVE_READS, CURVE_READS - 4}) {
+    SCOPED_TRACE(bytes);
+    curve(nodes(0, 1), 1, 2);
+    const u32 at = RAM_SIZE - bytes;
+    for (u32 k = 0; k < bytes; k += 4) put_u32(at + k, get_u32(REC_A + k));
+    put_u32(e + EM_SPAWNER, at);
+    const u64 before = io_unclaimed.loads.load();
+    call<void>(CURVE, e, CAMERA);
+    const u64 past = io_unclaimed.loads.load() - before;
+    if (bytes == CURVE_READS)
+      EXPECT_EQ(past, 0u);
+    else
+      EXPECT_GT(past, 0u);
+  }
+}
+
 TEST_F(Curves, JitterInsideTheBoxWhileTheClockRuns) {
   put_f32(FRAME_TIME_STEP, 0.016f);
   curve(nodes(0, 2), 2, 1, {3, 5, 9, 0});  // N = 1: the last control point
