@@ -1,27 +1,28 @@
 // The level of the world of three items (level_world.h), on the real code: loaded, played thirty
 // frames, left, loaded again and played, with no line of a refused or left-out record and nothing
 // read or written outside guest memory or in the page at address 0 (the fixture fails a test on
-// those). Each record of the world file shows in play that the game read it: the streamed
-// blocks linked and their draw resources sent (a draw slot's too, and the part set and part table
-// a block links over the image's), the items drawn through the portals (the clipped
-// one narrowing its own camera, the linked one a view slot), every texture uploaded (the
-// three-plane texture's planes, the indexed ones' palettes), the hall's fog and overlay applied,
-// the linked portal's ramp stepped, the precipitation stepped over the rain of the height grid,
-// the environment's scale and angle set, and the ground under the shot coloured by the annex's
-// surface record from its 8-bit texture, then by the hall's floor and the vault's triangle. And
-// the world props the script makes of the hall's placed instances: bound, activated when the
-// hall is present, their parts colliding by their collision blocks or boxes, their attachment
-// items taken, the crate playing its model's first segment (the lid posed by its keys, the box by
-// its bounds track, the parts drawn by their draw resources), the chest posed at the end of the
-// second. And the animated props the script makes from the main pack's definitions: the urn
-// (ScriptType37) placing, posing and drawing its draw resource's parts on the statue's animation
-// resource, the bust (ScriptType36) drawn over its own mesh and three-plane skin and colliding by
-// its draw resource's collision block; and the spare draw resources (types 2001, 2003 to 2006)
-// and the animation resource of type 8002, made and prepared as the level loads.
+// those). Each record of the world file shows in play that the game read it: the streamed blocks
+// linked and their draw resources sent (a draw slot's too, and the part set and part table a block
+// links over the image's), the items drawn through the portals (the clipped one narrowing its own
+// camera, the linked one a view slot), every texture uploaded (the three-plane texture's planes,
+// the indexed ones' palettes at their formats' sizes), the hall's fog and overlay applied, the
+// linked portal's ramp stepped, the precipitation stepped over the rain of the height grid, the
+// environment's scale and angle set, and the ground under the shot coloured by the annex's surface
+// record from its 8-bit texture, then by the hall's floor and the vault's triangle. And the world
+// props the script makes of the hall's placed instances: bound, activated when the hall is present,
+// their parts colliding by their collision blocks or boxes, their attachment items taken, the crate
+// playing its model's first segment (the lid posed by its keys, the box by its bounds track, the
+// parts drawn by their draw resources), the chest posed at the end of the second. And the animated
+// props the script makes from the main pack's definitions: the urn (ScriptType37) placing, posing
+// and drawing its draw resource's parts on the statue's animation resource, the bust (ScriptType36)
+// drawn over its own mesh and three-plane skin and colliding by its draw resource's collision
+// block; and the spare draw resources (types 2001, 2003 to 2006) and the animation resource of type
+// 8002, made and prepared as the level loads.
 //
 // What reaches the GIF goes nowhere.
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "guest/display/display.h"
@@ -55,15 +56,15 @@ using namespace level_world;
 class LevelWorld : public WorldLevel {
  protected:
   // Whether the chains left in the VIF1 or the GIF ring refer to data at `data` (a 'ref' tag
-  // naming it).
-  static bool rings_refer_to(u32 data) {
+  // naming it), of `qwords` quadwords when that is given.
+  static bool rings_refer_to(u32 data, s32 qwords = -1) {
     for (u32 word : {guest::DPK_VIF1_CONTEXT_WORD, guest::DPK_GIF_CONTEXT_WORD}) {
       const u32 context = mem_load32(word);
       const u32 base = mem_load32(context + guest::DPK_BUF_BASE) & guest::DPK_PHYSICAL_MASK,
                 bytes = mem_load32(context + guest::DPK_SIZE_BYTES);
       for (u32 q = base; q + 16 <= base + bytes; q += 16)
         if ((mem_load32(q) & guest::DMATAG_ID_MASK) == guest::DMATAG_REF &&
-            mem_load32(q + 4) == data)
+            mem_load32(q + 4) == data && (qwords < 0 || (mem_load32(q) & 0xffff) == u32(qwords)))
           return true;
     }
     return false;
@@ -187,6 +188,13 @@ class LevelWorld : public WorldLevel {
     for (u32 id = 0; id < TEX_COUNT; ++id)
       for (u32 data : texture_data(id))
         EXPECT_TRUE(rings_refer_to(data)) << "texture " << id << " at " << std::hex << data;
+    // The indexed textures' palettes are sent at their formats' sizes: 256 colours for the 8-bit
+    // texture, 16 for the 4-bit one (the 16 colours' 64 bytes, not 1024 from where they lie).
+    for (auto [id, colours] : {std::pair<u32, s32>{TEX_INDEX8, 256}, {TEX_INDEX4, 16}}) {
+      const std::vector<u32> data = texture_data(id);
+      ASSERT_EQ(data.size(), 2u) << "texture " << id << ": its texels and its palette";
+      EXPECT_TRUE(rings_refer_to(data[1], colours * 4 / 16)) << "texture " << id << "'s palette";
+    }
     const u32 streamed = dtype_lookup_indexed(ctx, s32(TEX_STREAMED));
     EXPECT_TRUE(streamed >= pagemap_translate(ctx, world_level_blocks()[VAULT].offset) &&
                 streamed < pagemap_translate(ctx, world_level_blocks()[VAULT].offset) + 0x800)
