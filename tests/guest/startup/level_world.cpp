@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -443,7 +444,8 @@ WorldImage image(const std::array<BlockPlace, ITEM_COUNT>& blocks) {
                {HALL_FOG_MODE, HALL_FOG_VALUE_B, HALL_FOG_VALUE_A, HALL_FOG_COLOUR_A,
                 HALL_FOG_COLOUR_B, HALL_FOG_VALUE_C}});
   w.overlay_table({HALL_OVERLAY_COLOUR, 0x00403020});
-  w.height_grid(2, 2, 0.05f, -R, -R, LEVEL_GRID_MODE, {0, 12, 24, 36});
+  w.height_grid(LEVEL_GRID_COLUMNS, LEVEL_GRID_ROWS, LEVEL_GRID_SCALE, -R, -R, LEVEL_GRID_MODE,
+                {std::begin(LEVEL_GRID_SAMPLES), std::end(LEVEL_GRID_SAMPLES)});
   {
     const u32 env = w.alloc(ENV_BYTES);
     w.f32w(env + ENV_ANGLE, LEVEL_ENV_ANGLE);

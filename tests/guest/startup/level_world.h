@@ -54,6 +54,11 @@ constexpr f32 HALL_FOG_VALUE_A = 40.0f, HALL_FOG_VALUE_B = 0.25f, HALL_FOG_VALUE
 constexpr u32 HALL_OVERLAY_COLOUR = 0x00102030;
 // ---- the height grid and the environment ----
 constexpr u32 LEVEL_GRID_MODE = 0;  // rain: the precipitation steps while the script enables it
+// Its 2 x 2 cells of 20 units from the room's corner (-ROOM_HALF, -ROOM_HALF), their samples (in
+// twelfths of a unit, column by column) the heights 0, 1, 2 and 3.
+constexpr u32 LEVEL_GRID_COLUMNS = 2, LEVEL_GRID_ROWS = 2;
+constexpr f32 LEVEL_GRID_SCALE = 0.05f;  // cells per unit
+constexpr s16 LEVEL_GRID_SAMPLES[LEVEL_GRID_COLUMNS * LEVEL_GRID_ROWS] = {0, 12, 24, 36};
 constexpr f32 LEVEL_ENV_SCALE = 0.75f, LEVEL_ENV_ANGLE = 30.0f;
 // ---- the ground under the shot: triangle heights and colours ----
 constexpr f32 ANNEX_GROUND = 1.0f, VAULT_GROUND = 2.0f;

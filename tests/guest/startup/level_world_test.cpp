@@ -6,11 +6,12 @@
 // links over the image's), the items drawn through the portals (the clipped one narrowing its own
 // camera, the linked one a view slot), every texture uploaded (the three-plane texture's planes,
 // the indexed ones' palettes at their formats' sizes), the hall's fog and overlay applied, the
-// linked portal's ramp stepped, the precipitation stepped over the rain of the height grid, the
-// environment's scale and angle set, and the ground under the shot coloured by the annex's surface
-// record from its 8-bit texture, then by the hall's floor and the vault's triangle. And the world
-// props the script makes of the hall's placed instances: bound, activated when the hall is present,
-// their parts colliding by their collision blocks or boxes, their attachment items taken, the crate
+// linked portal's ramp stepped, the precipitation set up for the height grid's rain as the level
+// starts, its drops and hits spawned on the grounds the grid's samples give, the environment's
+// scale and angle set, and the ground under the shot coloured by the annex's surface record from
+// its 8-bit texture, then by the hall's floor and the vault's triangle. And the world props the
+// script makes of the hall's placed instances: bound, activated when the hall is present, their
+// parts colliding by their collision blocks or boxes, their attachment items taken, the crate
 // playing its model's first segment (the lid posed by its keys, the box by its bounds track, the
 // parts drawn by their draw resources), the chest posed at the end of the second. And the animated
 // props the script makes from the main pack's definitions: the urn (ScriptType37) placing, posing
@@ -20,7 +21,9 @@
 // 8002, made and prepared as the level loads.
 //
 // What reaches the GIF goes nowhere.
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,6 +113,16 @@ class LevelWorld : public WorldLevel {
     enter_level();
     std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the world loaded\n" << err;
+    // The precipitation set up as the level started, for the grid's rain: its pools of drops and
+    // of hits taken afresh from the heap, empty; the script has switched it on.
+    EXPECT_EQ(get_u32(PRECIP_MODE), LEVEL_GRID_MODE);
+    for (auto [pool, capacity] : {std::pair<u32, s32>{PRECIP_FALL_POOL, PRECIP_FALL_CAPACITY_0},
+                                  {PRECIP_HIT_POOL, PRECIP_HIT_CAPACITY}}) {
+      EXPECT_NE(get_u32(pool + PPOOL_BASE), 0u) << std::hex << pool;
+      EXPECT_EQ(get_u32(pool + PPOOL_END), get_u32(pool + PPOOL_BASE)) << std::hex << pool;
+      EXPECT_EQ(get_u32(pool + PPOOL_FREE), u32(capacity)) << std::hex << pool;
+    }
+    EXPECT_EQ(get_u8(PRECIP_ENABLED), 1u);
     // Set-up: the environment's scale and angle, the linked portal's ramp.
     EXPECT_EQ(get_f32(WORLD_ENV_SCALE), LEVEL_ENV_SCALE);
     EXPECT_EQ(get_f32(WORLD_ENV_ANGLE), LEVEL_ENV_ANGLE * WORLD_DEG_TO_RAD);
@@ -217,6 +230,7 @@ class LevelWorld : public WorldLevel {
     const test::Vec4 eye = get_vec4(objslot_get(ctx, 0) + PCS_EYE);
     const test::Vec4 took = get_vec4(PRECIP_PREV_EYE);
     for (u32 k = 0; k < 3; ++k) EXPECT_NEAR(took[k], eye[k], 1e-4f) << k;
+    expect_rain_on_the_grid();
 
     // The ground under the shot: first the annex's surface record, its 8-bit texture's one
     // colour (over 128); then the hall's floor, the only ground greener than that; then the
@@ -241,6 +255,49 @@ class LevelWorld : public WorldLevel {
     expect_props_played();
     expect_animated_props_played();
     leave_level();
+  }
+
+  // The ground under (x, y) as the height grid's samples give it, the cell held to the grid.
+  static f32 grid_height(f32 x, f32 y) {
+    const f32 origin = -test::ROOM_HALF;
+    const s32 c = std::clamp(s32((x - origin) * LEVEL_GRID_SCALE), 0, s32(LEVEL_GRID_COLUMNS) - 1);
+    const s32 r = std::clamp(s32((y - origin) * LEVEL_GRID_SCALE), 0, s32(LEVEL_GRID_ROWS) - 1);
+    return f32(LEVEL_GRID_SAMPLES[u32(c) * LEVEL_GRID_ROWS + u32(r)]) / 12.0f;
+  }
+  // The rain as thirty frames leave it: drops and hits live, each hit on the ground under it,
+  // each drop's lifetime ending on a ground the grid holds (a drop falling straight down: the
+  // ground under it), grounds of more than one sample among them.
+  void expect_rain_on_the_grid() {
+    using namespace guest;
+    const u32 hits = get_u32(PRECIP_HIT_POOL + PPOOL_LIVE);
+    const u32 drops = get_u32(PRECIP_FALL_POOL + PPOOL_LIVE);
+    ASSERT_GT(hits, 0u) << "hits spawned";
+    ASSERT_GT(drops, 0u) << "drops spawned";
+    std::set<f32> grounds;
+    for (u32 i = 0; i < hits; ++i) {
+      const test::Vec4 at = get_vec4(get_u32(PRECIP_HIT_POOL + PPOOL_BASE) + PHIT_BYTES * i);
+      EXPECT_NEAR(at[2], grid_height(at[0], at[1]), 1e-5f) << "hit " << i;
+      grounds.insert(grid_height(at[0], at[1]));
+    }
+    u32 straight = 0;
+    for (u32 i = 0; i < drops; ++i) {
+      const u32 d = get_u32(PRECIP_FALL_POOL + PPOOL_BASE) + PDROP_BYTES * i;
+      const test::Vec4 at = get_vec4(d + PDROP_POS), dir = get_vec4(d + PDROP_DIR);
+      const f32 fall = get_f32(d + PDROP_LIFE) * get_f32(d + PDROP_SPEED) * std::fabs(dir[2]);
+      const f32 ground = at[2] - fall, tolerance = 1e-5f * std::fabs(at[2]) + 1e-4f;
+      if (dir[0] == 0.0f && dir[1] == 0.0f) {
+        EXPECT_NEAR(ground, grid_height(at[0], at[1]), tolerance) << "drop " << i;
+        grounds.insert(grid_height(at[0], at[1]));
+        ++straight;
+      } else {
+        bool on_a_sample = false;
+        for (s16 sample : LEVEL_GRID_SAMPLES)
+          on_a_sample |= std::fabs(ground - f32(sample) / 12.0f) <= tolerance;
+        EXPECT_TRUE(on_a_sample) << "drop " << i << " ends at " << ground;
+      }
+    }
+    EXPECT_GT(straight, 0u) << "drops of the main direction, straight down";
+    EXPECT_GE(grounds.size(), 2u) << "grounds of more than one sample";
   }
 
   // The pack's resource of type `type` in the directory's group `key1`: its object's data.
