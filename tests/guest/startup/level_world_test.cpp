@@ -518,4 +518,61 @@ TEST_F(LevelWorld, TheVu0ProgramAfterThePoseProgramLands) {
   EXPECT_EQ(mem_load32(0x11000000), get_u32(get_u32(segment + 4) + 8)) << "its first pair landed";
 }
 
+// Each VU0 program the fixture plants (the pose program; the segment test's stand-in, whose
+// packet is 5 quadwords where the game's static initialiser gives its record the 33 of the
+// game's block) is sent as planted once the machine is booted: the record names its packet and
+// size, the whole packet goes, each MPG's code landing in micro memory with no command of VIF0
+// left waiting, and nothing after it does (an MPG planted right after the packet, which would
+// write the last pair of micro memory, is not sent).
+TEST_F(LevelWorld, EachPlantedVu0ProgramIsSentWholeAndNothingAfterIt) {
+  using namespace guest;
+  constexpr u32 VU0_CODE = 0x11000000, LAST_PAIR = 0x1ff, PROGRAMS = 7;  // the executable's seven
+  constexpr u32 POISON[2] = {0x0badc0de, 0x0badf00d};
+  struct Program {
+    u32 index, packet, qwords;
+  };
+  std::vector<Program> planted;
+  for (u32 i = 0; i < PROGRAMS; ++i) {
+    const u32 record = VU0PROG_RECORDS + VU0PROG_RECORD_BYTES * i;
+    if (get_u32(record + 4) != 0) planted.push_back({i, get_u32(record + 4), get_u16(record + 8)});
+  }
+  ASSERT_EQ(planted.size(), 2u) << "the pose program and the segment test";
+  boot();
+  for (const Program& p : planted) {
+    SCOPED_TRACE(p.index);
+    const u32 record = VU0PROG_RECORDS + VU0PROG_RECORD_BYTES * p.index;
+    EXPECT_EQ(get_u32(record + 4), p.packet);
+    EXPECT_EQ(get_u16(record + 8), p.qwords) << "the planted packet's size";
+    // What follows the packet: an MPG of one pair to the last pair of micro memory.
+    const u32 after = p.packet + 16 * p.qwords;
+    put_words(after, {0, 0x4a000000u | 1u << 16 | LAST_PAIR, POISON[0], POISON[1]});
+    const u32 last[2] = {mem_load32(VU0_CODE + 8 * LAST_PAIR),
+                         mem_load32(VU0_CODE + 8 * LAST_PAIR + 4)};
+    ASSERT_NE(last[0], POISON[0]);
+    put_u32(VU0PROG_CURRENT, 0xffffffff);
+    vu0prog_select(ctx, 0, s32(p.index));
+    EXPECT_EQ(vif_state[0].cmd, 0u) << "no command waiting for more of the program";
+    // The packet, walked as VIF0 takes it: MPGs whose code is in micro memory, NOPs between.
+    u32 mpgs = 0;
+    for (u32 w = 0; w < 4 * p.qwords;) {
+      const u32 code = get_u32(p.packet + 4 * w);
+      if (code >> 24 != 0x4a) {
+        EXPECT_EQ(code, 0u) << "a NOP at word " << w;
+        ++w;
+        continue;
+      }
+      const u32 pairs = (code >> 16 & 0xff) == 0 ? 256 : code >> 16 & 0xff;
+      const u32 at = 8 * (code & 0xffff);
+      ASSERT_LE(w + 1 + 2 * pairs, 4 * p.qwords) << "an MPG's code inside the packet";
+      for (u32 k = 0; k < 2 * pairs; ++k)
+        ASSERT_EQ(mem_load32(VU0_CODE + at + 4 * k), get_u32(p.packet + 4 * (w + 1 + k))) << k;
+      w += 1 + 2 * pairs;
+      ++mpgs;
+    }
+    EXPECT_GE(mpgs, 1u);
+    EXPECT_EQ(mem_load32(VU0_CODE + 8 * LAST_PAIR), last[0]) << "nothing after the packet sent";
+    EXPECT_EQ(mem_load32(VU0_CODE + 8 * LAST_PAIR + 4), last[1]);
+  }
+}
+
 }  // namespace level_world_test
