@@ -382,8 +382,9 @@ WorldImage image(const std::array<BlockPlace, ITEM_COUNT>& blocks) {
     const u32 item = items[i];
     w.w32(item + WI_INDEX, i);
     w.w32(item + WI_WANTED, ITEM_ALL);
-    w.w32(item + WI_FOG_INDEX, i == HALL ? HALL_FOG : 0xffffffff);
-    w.w32(item + WI_OVERLAY_INDEX, i == HALL ? HALL_OVERLAY : 0xffffffff);
+    w.w32(item + WI_FOG_INDEX, i == HALL ? HALL_FOG : i == ANNEX ? ANNEX_FOG : 0xffffffff);
+    w.w32(item + WI_OVERLAY_INDEX,
+          i == HALL ? HALL_OVERLAY : i == ANNEX ? ANNEX_OVERLAY : 0xffffffff);
     w.w32(item + WI_LAYER_KEY, 0xffffffff);
     w.block_list(item, {i});
     NodeBox all = surfaces[i].first[0].box;
@@ -440,10 +441,11 @@ WorldImage image(const std::array<BlockPlace, ITEM_COUNT>& blocks) {
     w.f32w(p + WP_RAMP_VALUE, LINK_RAMP_VALUE);
     w.f32w(p + WP_RAMP_SPEED, LINK_RAMP_SPEED);
   }
-  w.fog_table({{0x1, 0.5f, 20.0f, 0x00101010, 0x00202020, 5.0f},
+  w.fog_table({{ANNEX_FOG_MODE, ANNEX_FOG_VALUE_B, ANNEX_FOG_VALUE_A, ANNEX_FOG_COLOUR_A,
+                ANNEX_FOG_COLOUR_B, ANNEX_FOG_VALUE_C},
                {HALL_FOG_MODE, HALL_FOG_VALUE_B, HALL_FOG_VALUE_A, HALL_FOG_COLOUR_A,
                 HALL_FOG_COLOUR_B, HALL_FOG_VALUE_C}});
-  w.overlay_table({HALL_OVERLAY_COLOUR, 0x00403020});
+  w.overlay_table({HALL_OVERLAY_COLOUR, ANNEX_OVERLAY_COLOUR});
   w.height_grid(LEVEL_GRID_COLUMNS, LEVEL_GRID_ROWS, LEVEL_GRID_SCALE, -R, -R, LEVEL_GRID_MODE,
                 {std::begin(LEVEL_GRID_SAMPLES), std::end(LEVEL_GRID_SAMPLES)});
   {

@@ -5,20 +5,21 @@
 // linked and their draw resources sent (a draw slot's too, and the part set and part table a block
 // links over the image's), the items drawn through the portals (the clipped one narrowing its own
 // camera, the linked one a view slot), every texture uploaded (the three-plane texture's planes,
-// the indexed ones' palettes at their formats' sizes), the hall's fog and overlay applied, the
-// linked portal's ramp stepped, the precipitation set up for the height grid's rain as the level
-// starts, its drops and hits spawned on the grounds the grid's samples give, the environment's
-// scale and angle set, and the ground under the shot coloured by the annex's surface record from
-// its 8-bit texture, then by the hall's floor and the vault's triangle. And the world props the
-// script makes of the hall's placed instances: bound, activated when the hall is present, their
-// parts colliding by their collision blocks or boxes, their attachment items taken, the crate
-// playing its model's first segment (the lid posed by its keys, the box by its bounds track, the
-// parts drawn by their draw resources), the chest posed at the end of the second. And the animated
-// props the script makes from the main pack's definitions: the urn (ScriptType37) placing, posing
-// and drawing its draw resource's parts on the statue's animation resource, the bust (ScriptType36)
-// drawn over its own mesh and three-plane skin and colliding by its draw resource's collision
-// block; and the spare draw resources (types 2001, 2003 to 2006) and the animation resource of type
-// 8002, made and prepared as the level loads.
+// the indexed ones' palettes at their formats' sizes), the hall's fog and overlay applied (and the
+// annex's, the vault's none, as the cameras are put in each item), the linked portal's ramp
+// stepped, the precipitation set up for the height grid's rain as the level starts, its drops and
+// hits spawned on the grounds the grid's samples give, the environment's scale and angle set, and
+// the ground under the shot coloured by the annex's surface record from its 8-bit texture, then by
+// the hall's floor and the vault's triangle. And the world props the script makes of the hall's
+// placed instances: bound, activated when the hall is present, their parts colliding by their
+// collision blocks or boxes, their attachment items taken, the crate playing its model's first
+// segment (the lid posed by its keys, the box by its bounds track, the parts drawn by their draw
+// resources), the chest posed at the end of the second. And the animated props the script makes
+// from the main pack's definitions: the urn (ScriptType37) placing, posing and drawing its draw
+// resource's parts on the statue's animation resource, the bust (ScriptType36) drawn over its own
+// mesh and three-plane skin and colliding by its draw resource's collision block; and the spare
+// draw resources (types 2001, 2003 to 2006) and the animation resource of type 8002, made and
+// prepared as the level loads.
 //
 // What reaches the GIF goes nowhere.
 #include <algorithm>
@@ -254,7 +255,49 @@ class LevelWorld : public WorldLevel {
 
     expect_props_played();
     expect_animated_props_played();
+    expect_fog_and_overlay_follow_the_camera();
     leave_level();
+  }
+
+  // The cameras put in each item in turn, as a scene puts them in an item (every camera set's
+  // world item), two frames each: in the annex its fog entry 0 and overlay entry 1 are applied;
+  // the vault names none (the fog stays as it was, the overlay is off); back in the hall its own
+  // entries are applied again.
+  void expect_fog_and_overlay_follow_the_camera() {
+    using namespace guest;
+    struct Case {
+      u32 item, fog, fog_mode;
+      f32 density;
+      u32 fog_colour;
+      bool overlay;
+      u32 overlay_colour;
+    };
+    const Case cases[] = {{ANNEX, ANNEX_FOG, ANNEX_FOG_MODE, ANNEX_FOG_VALUE_B, ANNEX_FOG_COLOUR_A,
+                           true, ANNEX_OVERLAY_COLOUR},
+                          {VAULT, ANNEX_FOG, ANNEX_FOG_MODE, ANNEX_FOG_VALUE_B, ANNEX_FOG_COLOUR_A,
+                           false, 0},
+                          {HALL, HALL_FOG, HALL_FOG_MODE, HALL_FOG_VALUE_B, HALL_FOG_COLOUR_A,
+                           true, HALL_OVERLAY_COLOUR}};
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << "the camera in item " << k.item);
+      seqhost_cams_world_item(ctx, 0, s32(k.item));
+      testing::internal::CaptureStderr();
+      const bool ran = frames(2);
+      const std::string err = testing::internal::GetCapturedStderr();
+      ASSERT_TRUE(ran) << err;
+      EXPECT_EQ(level_fixture::LevelMachine::lines_with(err, "[world]"), 0u) << err;
+      EXPECT_EQ(get_u32(objslot_get(ctx, 0) + PCS_WORLD_ITEM), k.item) << "it stayed there";
+      EXPECT_EQ(get_u32(WORLD_STATE + WS_FOG_CURRENT), k.fog);
+      EXPECT_EQ(get_u32(FOG_MODE), k.fog_mode & 0xffff);
+      EXPECT_EQ(get_f32(FOG_DENSITY), k.density);
+      for (u32 c = 0; c < 3; ++c)
+        EXPECT_EQ(get_u32(FOG_END_TARGET + 4 * c), k.fog_colour >> (8 * c) & 0xff) << c;
+      EXPECT_EQ(get_u8(FXR_FILTER_ENABLE), k.overlay ? 1u : 0u);
+      if (!k.overlay) continue;
+      EXPECT_EQ(get_u8(FXR_FILTER_RED), k.overlay_colour & 0xff);
+      EXPECT_EQ(get_u8(FXR_FILTER_GREEN), k.overlay_colour >> 8 & 0xff);
+      EXPECT_EQ(get_u8(FXR_FILTER_BLUE), k.overlay_colour >> 16 & 0xff);
+    }
   }
 
   // The ground under (x, y) as the height grid's samples give it, the cell held to the grid.
