@@ -9,7 +9,8 @@
 // of a file of 8 bytes or less, a word of a file the unmodified level never opens (whatever it
 // holds, the run is the unmodified run). A file the boot reads (the engine's configuration)
 // shapes the machine itself: its runs boot after the change, and the sound level's pictures
-// after them are not compared (the machine keeps what it read).
+// after them are not compared (the machine keeps what it read). A file the same as an earlier
+// level's is swept in that level only.
 #pragma once
 #include <memory>
 #include <optional>
@@ -58,7 +59,6 @@ class FileSweep final : public Sweep {
   ~FileSweep() override;
   std::string title() const override { return "file sweep"; }
   std::vector<std::string> targets() const override;
-  std::vector<std::string> default_targets() const override;
   bool prepare(size_t t, std::string* why) override;
   void finish() override;
   u64 cases() const override;
@@ -78,6 +78,10 @@ class FileSweep final : public Sweep {
     std::vector<u8> bytes;
     bool boot_reads = false;  // opened by the boot
     bool read = false;        // opened by the unmodified run
+    // The same, name and bytes, as a file of a level before it in the list: its runs are made
+    // there (a run of it here would differ only by the other files, which are swept each in
+    // their own level).
+    bool swept_before = false;
     // The pass of the pump (from the start of the level's load) at which the load had opened
     // it, 0 when that was before the first: each of its runs is forked from the pass before.
     u64 opened_at = 0;
