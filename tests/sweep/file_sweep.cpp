@@ -202,7 +202,7 @@ bool FileSweep::prepare(size_t t, std::string* why) {
   // The files of the levels before this one, as their fixtures write them: a file the same as
   // one of theirs is swept there.
   std::map<std::string, std::vector<u8>> earlier;
-  for (size_t u = 0; u < t; ++u) {
+  for (size_t u = 0; u < (selection_.same_too ? 0 : t); ++u) {
     target_ = u;
     if (!machine_at(State::SET_UP, why)) return false;
     const std::filesystem::path root = machine_->data_root();
@@ -294,7 +294,7 @@ bool FileSweep::prepare(size_t t, std::string* why) {
     f.first = first;
     first += f.case_count();
     const auto same = earlier.find(f.name);
-    f.swept_before = same != earlier.end() && same->second == f.bytes;
+    f.swept_before = !selection_.same_too && same != earlier.end() && same->second == f.bytes;
   }
   return true;
 }

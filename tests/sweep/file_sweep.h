@@ -46,11 +46,13 @@ bool planted_kind(const std::string& kind);
 
 // What the sweep takes of each level: `files`, the files swept (names below the data root;
 // empty: all); `words`, when set, the byte offsets [first, second) of the words swept, and no
-// change of a whole file; `no_words`, only the changes of whole files.
+// change of a whole file; `no_words`, only the changes of whole files; `same_too`, the files the
+// same as an earlier level's as well.
 struct FileSelection {
   std::vector<std::string> files;
   std::optional<std::pair<u32, u32>> words;
   bool no_words = false;
+  bool same_too = false;  // also the files the same as an earlier level's
 };
 
 class FileSweep final : public Sweep {
