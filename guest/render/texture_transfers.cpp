@@ -148,6 +148,17 @@ void render_tex_xfer_levels(GuestContext& c, u32 ctx, u32 s, u32 levels, u32 ima
       if (v != 0) mem_store32(TEX_XFER_DIRECT + 12, vifcode_direct(1));
       xfer_copy(p, TEX_XFER_IMAGE_TAG - 16 * v, img);
       p += 16 * img;
+      if (chunk == 0) {
+        // A level of no whole quadword (a Surface of no width or height, or of a few texels):
+        // its IMAGE tag takes no data, and no reference is sent: VIF1 reads a DIRECT of 0 as
+        // 65536 quadwords and would pass every packet after it to the GIF as image data.
+        static host::DiagLimit limit(4);
+        if (limit.take())
+          host::diag("[render] texture level %u of %u x %u (Surface 0x%08x) holds no quadword: "
+                     "no data sent\n",
+                     level, w, h, s);
+        break;
+      }
       xfer_qword(p, DMATAG_REF | chunk, a, 0, v != 0 ? vifcode_direct(chunk) : 0);
       p += 16;
       if (chunk == rem) break;
