@@ -254,7 +254,8 @@ TEST_F(TextureTransfers, ALevelOrPaletteOfNoQuadwordSendsNoData) {
     EXPECT_NE(err.find("[render] texture level 0 of 0 x 0 (Surface 0x00200000) holds no quadword"),
               std::string::npos)
         << err;
-    EXPECT_NE(err.find("[render] palette of 0 colours holds no quadword"), std::string::npos) << err;
+    EXPECT_NE(err.find("[render] palette of 0 colours holds no quadword"), std::string::npos)
+        << err;
     std::vector<u32> image_tags;
     for (const Tag& t : tags(context, ring)) {
       EXPECT_NE(t.id, 3u) << "a reference to the data";
