@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/effect_renderers/effect_renderers.h"
 #include "guest/paths/paths.h"
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
