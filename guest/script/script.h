@@ -261,11 +261,15 @@ constexpr u32 MSG_NO_TABLE = 0;
 // Whether the message carries a class table to call through: not for MSG_NO_TABLE, which has one
 // diagnostic line for the message's code the first time it is met.
 bool msg_has_table(u32 message);
+// Whether the message's class table holds an operation at `slot`: not a word of 0, which has one
+// diagnostic line for the message's code and slot the first time it is met.
+bool msg_has_operation(u32 message, u32 slot);
 // Every call through a message's own class table: operation `slot`, the message in a0. A message
-// carrying MSG_NO_TABLE has no operations to call: the call is left out and answers 0.
+// carrying MSG_NO_TABLE has no operations to call, and a table word of 0 names none: the call is
+// left out and answers 0.
 template <typename R = u32, typename... A>
 inline R msg_vcall(GuestContext& c, u32 message, u32 slot, A... args) {
-  if (!msg_has_table(message)) return R();
+  if (!msg_has_table(message) || !msg_has_operation(message, slot)) return R();
   return cxx_vcall<R>(c, message, slot, args...);
 }
 // Whether a message's name, as its class's name operation answered it (through msg_vcall), is the
