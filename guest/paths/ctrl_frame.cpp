@@ -40,8 +40,8 @@ void screen_effect(GuestContext& c, f32 v) {
 }
 
 void slowmo_step(GuestContext& c, u32 set) {
-  f32 t = fpu_sub(mem_loadf(set + PCS_SLOWMO_TIME), mem_loadf(CLOCK_GAME_STEP));
-  f32 limit = fpu_sub(mem_loadf(set + PCS_SLOWMO_LIMIT), mem_loadf(CLOCK_REAL_STEP));
+  f32 t = fpu_sub(mem_loadf(set + PCS_SLOWMO_TIME), sys_clock_step(CLOCK_GAME_STEP));
+  f32 limit = fpu_sub(mem_loadf(set + PCS_SLOWMO_LIMIT), sys_clock_step(CLOCK_REAL_STEP));
   mem_storef(set + PCS_SLOWMO_TIME, t);
   mem_storef(set + PCS_SLOWMO_LIMIT, limit);
   if (t < 0.0f || limit < 0.0f) {
@@ -92,7 +92,7 @@ void focus_bytes(GuestContext& c, u32 set, u32 player0, u32 player1) {
   } else if (mem_load8(low) == 0) {
     clear_all();
   } else {
-    f32 t = fpu_sub(mem_loadf(set + PCS_LOW_FOCUS_TIME), mem_loadf(CLOCK_GAME_STEP));
+    f32 t = fpu_sub(mem_loadf(set + PCS_LOW_FOCUS_TIME), sys_clock_step(CLOCK_GAME_STEP));
     mem_storef(set + PCS_LOW_FOCUS_TIME, t);
     mem_store8(blocked, 0);
     mem_store8(raised, 0);
@@ -105,7 +105,7 @@ void focus_bytes(GuestContext& c, u32 set, u32 player0, u32 player1) {
 }
 
 void pulse_step(GuestContext& c, u32 set) {
-  f32 t = fpu_sub(mem_loadf(set + PCS_PULSE_TIME), mem_loadf(CLOCK_GAME_STEP));
+  f32 t = fpu_sub(mem_loadf(set + PCS_PULSE_TIME), sys_clock_step(CLOCK_GAME_STEP));
   mem_storef(set + PCS_PULSE_TIME, t);
   if (!(t >= 0.0f)) return;
   f32 y = fold(fpu_sub(1.0f, fpu_div(t, PULSE_LENGTH)));
@@ -161,7 +161,7 @@ void ctrl_frame_update(GuestContext& c, u32 set, f32 step) {
     ctrl_active_frame(c, set, step);
   const u32 camera = set + PCS_CAMERA;
   if (mem_load8(set + PCS_FLAGS) & (PCSF_FIXED_A | PCSF_FIXED_B)) {
-    ctrl_fixed_view_frame(c, set, mem_loadf(CLOCK_REAL_STEP));
+    ctrl_fixed_view_frame(c, set, sys_clock_step(CLOCK_REAL_STEP));
     camera_look_at(c, camera, set + PCS_FIXED_EYE, set + PCS_FIXED_LOOK_AT);
     camera_rotate_y(c, camera, 0.0f);
     camera_apply_viewport(c, camera);

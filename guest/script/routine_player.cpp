@@ -107,10 +107,16 @@ void routine_module_init(GuestContext& c) {
 }
 GUEST_FUNCTION(routine_module_init, 0x245ec0)
 
-void routine_player_init(GuestContext&) {
+void routine_player_init(GuestContext& c) {
   const u32 p = ROUTINE_PLAYER;
   mem_store32(p + RPLAYER_SERIAL, 1);
   mem_store32(p + RPLAYER_LIB_COUNT, 0);
+  routine_player_end_runs(c);
+}
+GUEST_FUNCTION(routine_player_init, 0x245ef0)
+
+void routine_player_end_runs(GuestContext&) {
+  const u32 p = ROUTINE_PLAYER;
   mem_store32(p + RPLAYER_ACTIVE, 0);
   mem_store32(p + RPLAYER_FREE, ROUTINE_SLOT_COUNT);
   for (u32 i = 0; i < ROUTINE_SLOT_COUNT; ++i) {
@@ -119,7 +125,6 @@ void routine_player_init(GuestContext&) {
     mem_store32(slot + RSLOT_POSITION, i);
   }
 }
-GUEST_FUNCTION(routine_player_init, 0x245ef0)
 
 u32 routine_library_capacity(GuestContext&) { return ROUTINE_LIBRARY_MAX; }
 GUEST_FUNCTION(routine_library_capacity, 0x245f60)

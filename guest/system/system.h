@@ -149,6 +149,12 @@ constexpr u32 RES_CLASS_SURFACE = 0x3927b0, RES_CLASS_MESH = 0x392800, RES_CLASS
 
 // Frame timer on EE timer 0; the game's time step is the float at FRAME_TIME_STEP.
 constexpr u32 FRAME_TIME_STEP = 0x39992c;
+// A time step as the engine's steps take it: a negative or NaN time is no time, so that every
+// task, timer, fade and motion keeps what it holds.
+inline f32 sys_time_step(f32 dt) { return dt > 0.0f ? dt : 0.0f; }
+// A step word of the frame timer's clocks (the game step at FRAME_TIME_STEP, the second or the
+// real clock's step), taken so.
+inline f32 sys_clock_step(u32 word) { return sys_time_step(mem_loadf(word)); }
 s32 sys_timer_irq(GuestContext& c, u32 cause);
 void sys_timer_init(GuestContext& c);
 void sys_timer_reset(GuestContext& c);

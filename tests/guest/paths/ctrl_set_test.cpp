@@ -292,6 +292,30 @@ TEST_F(Frame, PulsePeaksHalfwayAndWinsOverTheSlowMotionValue) {
   EXPECT_NEAR(blend_value(), 0.7f, 1e-6f);
 }
 
+// The director's timed windows (the slow motion and its limit, the lowered focus, the pulse)
+// take a clock's step below 0 or NaN as no time: none moves, and an ended pulse stays ended.
+TEST_F(Frame, ClockStepsBelowZeroOrNaNMoveNoWindow) {
+  constexpr u32 P0 = OBJ_A;
+  player(0, 0, P0, 1);
+  for (u32 bits : {f32_bits(-0.1f), 0x7fc00000u, 0xffc00000u}) {
+    put_u32(CLOCK_GAME_STEP, bits);
+    put_u32(CLOCK_REAL_STEP, bits);
+    put_u8(SET + PCS_SLOWMO_ACTIVE, 1);
+    put_f32(SET + PCS_SLOWMO_TIME, 0.5f);
+    put_f32(SET + PCS_SLOWMO_LIMIT, 10.0f);
+    put_u8(SET + PCS_LOW_FOCUS_ACTIVE, 1);
+    put_f32(SET + PCS_LOW_FOCUS_TIME, 1.0f);
+    put_f32(SET + PCS_PULSE_TIME, -0.05f);
+    frame();
+    EXPECT_EQ(get_u8(SET + PCS_SLOWMO_ACTIVE), 1) << std::hex << bits;
+    EXPECT_EQ(get_f32(SET + PCS_SLOWMO_TIME), 0.5f) << std::hex << bits;
+    EXPECT_EQ(get_f32(SET + PCS_SLOWMO_LIMIT), 10.0f) << std::hex << bits;
+    EXPECT_EQ(get_u8(SET + PCS_LOW_FOCUS_ACTIVE), 1) << std::hex << bits;
+    EXPECT_EQ(get_f32(SET + PCS_LOW_FOCUS_TIME), 1.0f) << std::hex << bits;
+    EXPECT_EQ(get_f32(SET + PCS_PULSE_TIME), -0.05f) << std::hex << bits;
+  }
+}
+
 TEST_F(Frame, FocusBytesFollowTheEventsAndThePlayers) {
   constexpr u32 P0 = OBJ_A, P1 = OBJ_B;
   player(0, 0, P0, 1);

@@ -385,6 +385,31 @@ TEST_F(Routines, StoppingTheSecondOfThreeKeepsEveryRoutineVisited) {
   EXPECT_EQ(cond_calls.size(), 2u);
 }
 
+// A play's runs end with it (a level's start and release end them): every slot is free again in
+// address order, none of them is run by the next update, the libraries stay, and the next start
+// takes the first slot.
+TEST_F(Routines, EndingTheRunsFreesEverySlotAndKeepsTheLibraries) {
+  library({plain(1), plain(2), plain(3)});
+  for (u32 k = 1; k <= 3; ++k) ASSERT_EQ(start(k, k), 1u);
+  ASSERT_EQ(call<u32>(STOP_OWNER, img.instances[2]), 1u);
+  cond_value[100] = 1;
+  update(0.1f);  // the second's slot released: the slots out of address order
+  ASSERT_NE(slot_ptr(1), SLOTS + SLOT_BYTES);
+  guest::routine_player_end_runs(ctx);
+  EXPECT_EQ(active(), 0u);
+  EXPECT_EQ(get_u32(FREE), 4u);
+  for (u32 i = 0; i < 4; ++i) {
+    EXPECT_EQ(slot_ptr(i), SLOTS + SLOT_BYTES * i);
+    EXPECT_EQ(get_u32(SLOTS + SLOT_BYTES * i), i);
+  }
+  EXPECT_EQ(get_u32(PLAYER + 4), 1u) << "the library stays registered";
+  cond_calls.clear();
+  update(0.1f);
+  EXPECT_TRUE(cond_calls.empty()) << "no run left to update";
+  ASSERT_EQ(start(2, 2), 1u);
+  EXPECT_EQ(owner_of(run_of_slot(slot_ptr(0))), img.instances[2]);
+}
+
 TEST_F(Routines, RoutineEndingAtItsFirstTickNotifiesTheOwnerAndKeepsTheSlot) {
   Def d = plain(1);
   d.cont = cond(200);  // gives 0

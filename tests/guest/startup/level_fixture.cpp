@@ -79,9 +79,7 @@ constexpr u32 PHASE_NONE = 0x123f18;
 constexpr u32 FLOW_OBJECT = 0x000e0000, FLOW_TABLE = 0x000e0100, VU1_END_PROGRAM = 0x000e1000;
 constexpr u32 VU1_SLOT_BYTES = 624 * 8;  // a program slot of VU1 micro memory
 constexpr u32 VU1_PROGRAMS = 0x000e4000, VU1_PROGRAMS_END = 0x00100000;
-// Below the program too: the stand-in of the game object's set-matrix operation, which the kind
-// objects' tables hold where no document places an operation of their own.
-constexpr u32 KIND_SET_MATRIX = 0x000e2420;
+constexpr u32 KIND_SET_MATRIX = SET_MATRIX_STAND_IN;
 // Below the program too: the text of the stage's name that the profile's current entry names
 // (its pack's name, which the name format prints; the named records look its base name up).
 constexpr u32 STAGE_NAME = 0x000e2800;
@@ -706,7 +704,7 @@ void LevelMachine::write_level() {
   table.cellf(script_hash("DamageRow"), f32(SHOT_DEFINITION)).cellf(script_hash("Collides"), 0.0f);
   for (u32 k = 0; k < 4; ++k)
     table.cellf(script_hash(k == 0 ? "Subs" : k == 1 ? "Volumes" : k == 2 ? "Bodies" : "Links"),
-                f32(POOL_CAPACITY[k]));  // the tables hold their numbers as floats
+                f32(pool_capacity(k)));  // the tables hold their numbers as floats
   DirGroup group{1, 0, {{1000, -1, "LEVELS/L01.WLD"}, {1001, 1}, {1002, 2}}};
   for (u32 id = 3000; id <= 3023; ++id)
     if (id != 3006 && id != 3018) group.entries.push_back({id, 3});
@@ -736,7 +734,7 @@ void LevelMachine::write_level() {
   make_file("LEVELS/STATUE.MSH", statue_mesh_file());
   make_file("LEVELS/STATUE.TEX", statue_skin_file());
   make_file("LEVELS/L01.PAK", file_pack(files));
-  make_file("LEVELS/L01.WLD", room_world_file(floor));
+  make_file("LEVELS/L01.WLD", level_world(floor));
   make_file("SND/L01.BNK", sound_bank_file(BANK, BANK_SAMPLE_BYTES));
   make_text_file("ENGINE.CFG", "CLEARCOLOUR (" + std::to_string(CLEAR_COLOUR[0]) + " " +
                                    std::to_string(CLEAR_COLOUR[1]) + " " +

@@ -117,11 +117,10 @@ void LevelScenes::more_level_files(std::vector<std::string>& files,
                                      {RT_CALL_OWNER, 0, {0}}}},
                                    always,
                                    always}}));
-  const char* skip = getenv("DBG_SKIP"); std::string sk = skip ? skip : "";
-  if (sk.find('a') == std::string::npos) groups.push_back({SCENES_KIND, 0, {{TYPE_SCENE, scene}}});
-  if (sk.find('b') == std::string::npos) groups.push_back({SCENES_KIND, 1, {{TYPE_SCENE_FILE, descriptor}, {TYPE_TIME, captions}}});
-  if (sk.find('c') == std::string::npos) groups.push_back({TRIGGERS_KIND, 0, {{TYPE_ROUTINES, routines}}});
-  if (sk.find('d') == std::string::npos) groups.push_back({FONTS_KIND, 4, {{TYPE_FONT, font}}});
+  groups.push_back({SCENES_KIND, 0, {{TYPE_SCENE, scene}}});
+  groups.push_back({SCENES_KIND, 1, {{TYPE_SCENE_FILE, descriptor}, {TYPE_TIME, captions}}});
+  groups.push_back({TRIGGERS_KIND, 0, {{TYPE_ROUTINES, routines}}});
+  groups.push_back({FONTS_KIND, 4, {{TYPE_FONT, font}}});
 }
 
 // Game data no document gives that the level's scenes and routines reach:
