@@ -13,6 +13,7 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace ctrl_frame_detail {
@@ -192,7 +193,16 @@ void ctrl_frame_update(GuestContext& c, u32 set, f32 step) {
 }
 GUEST_FUNCTION(ctrl_frame_update, 0x14b940)
 
+// A director without an active controller (never placed, or placed without its default
+// controller) has no frame of one: its view keeps what it has.
 void ctrl_active_frame(GuestContext& c, u32 set, f32 step) {
+  const u32 active = mem_load32(set + PCS_ACTIVE);
+  if (active == 0) {
+    static host::DiagLimit limit(4);
+    if (limit.take())
+      host::diag("[camera] the director at 0x%08x has no active controller: no frame of one\n", set);
+    return;
+  }
   GuestFrame frame(c, CVS_BYTES);
   const u32 state = frame.at(0);
   ctrl_view_state_fill(c, state, set, 0, step, mem_loadf(set + PCS_CTRL_VALUE));
@@ -217,7 +227,7 @@ void ctrl_active_frame(GuestContext& c, u32 set, f32 step) {
     f |= CVSF_CUT;
   }
   mem_store32(state + CVS_FLAGS, f);
-  if (cxx_vcall<u32>(c, mem_load32(set + PCS_ACTIVE), CTRL_OP_UPDATE, state) != 0) {
+  if (cxx_vcall<u32>(c, active, CTRL_OP_UPDATE, state) != 0) {
     take_outputs(set, state, set + PCS_EYE, set + PCS_LOOK_AT);
     mem_store32(set + PCS_CTRL_VALUE, mem_load32(state + CVS_VALUE));
     mem_store32(set + PCS_AT_MAX_BACKOFF, mem_load32(state + CVS_AT_MAX_BACKOFF));

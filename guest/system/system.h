@@ -82,7 +82,8 @@ bool res_bytes_starts_of(u32 address, u32 cls, u32* bytes = nullptr);
 // region. An address at or past a resource's end is no resource's: measure a structure's bound
 // from the resource's start, not from an address the data gives.
 u32 res_bytes_left(u32 address);
-// Whether `size` bytes at `address` (not 0) lie in those bytes.
+// Whether `size` bytes at `address` lie in those bytes, none of them (nor the address, for a size
+// of 0) in the page at address 0 through any view of RAM.
 bool res_bytes_hold(u32 address, u64 size);
 // What the run-time prepared in place as a draw resource (by its address; the draw preparation's
 // mark alone, so a holder of draw resources takes no other class's record for one): its own

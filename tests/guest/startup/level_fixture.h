@@ -1,9 +1,9 @@
 // The machine brought up over a level's files on the real code, shared by the level run and the
 // level cycles: it plants the game data that no document gives and that a level's load, play and
-// release reach (tables of virtual operations, jump tables, texts and constants of the
-// executable, the VU microprograms; level_fixture.cpp lists each by address with why, a table
-// holding just the slots the run uses), writes the level's files below the data root (the main
-// pack with its resource directory, data tables, script image, effect data and the statue's
+// release reach (tables of virtual operations, jump tables, texts and constants of the executable,
+// the VU microprograms and VU0's resident pages; level_fixture.cpp lists each by address with why,
+// a table holding just the slots the run uses), writes the level's files below the data root (the
+// main pack with its resource directory, data tables, script image, effect data and the statue's
 // model resources, the room's world file, as tests/support/drawn_level.h builds them, the sound
 // bank and the engine's configuration file) and boots the machine as the game's start-up does.
 // Where what reaches the GIF goes is the test's choice.

@@ -113,7 +113,7 @@ void LevelScenes::more_level_files(std::vector<std::string>& files,
   const s32 routines = add(
       "LEVELS/TRIGGERS.LIB",
       test::routine_library_file({{ROUTINE_ID,
-                                   {{always, {RT_WAIT, 0, {f(0.05f), f(0.05f)}},
+                                   {{always, {RT_WAIT, 0, {f(ROUTINE_WAIT), f(ROUTINE_WAIT)}},
                                      {RT_CALL_OWNER, 0, {0}}}},
                                    always,
                                    always}}));

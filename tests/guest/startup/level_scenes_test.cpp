@@ -159,6 +159,8 @@ TEST_F(LevelScenesTest, ARoutineRunsOnlyInThePlayThatStartedIt) {
       EXPECT_EQ(get_u32(ROUTINE_PLAYER + RPLAYER_LIB_COUNT), 1u) << "the level's library alone";
       EXPECT_EQ(get_u32(ROUTINE_PLAYER + RPLAYER_LIBS), library);
       const u32 cues = global(CUE_GLOBAL);
+      const u32 run = get_u32(ROUTINE_PLAYER + RPLAYER_SLOTS) + RSLOT_RUN;
+      const f32 from = get_f32(run + RRUN_ELAPSED);
       testing::internal::CaptureStderr();
       const bool ran = frames(FRAMES);
       const std::string lines = testing::internal::GetCapturedStderr();
@@ -170,6 +172,11 @@ TEST_F(LevelScenesTest, ARoutineRunsOnlyInThePlayThatStartedIt) {
       EXPECT_LT(def, library + res_bytes_left(library)) << "its definition, in its library";
       EXPECT_GE(global(CUE_GLOBAL), cues + 1) << "the routine called its owner";
       EXPECT_LE(global(CUE_GLOBAL), cues + FRAMES) << "one run's calls";
+      // Its track fires once a wait: at most once in each ROUTINE_WAIT of the run's time.
+      const f32 ran_for = get_f32(run + RRUN_ELAPSED) - from;
+      EXPECT_GT(ran_for, 2 * ROUTINE_WAIT);
+      EXPECT_LE(f32(global(CUE_GLOBAL) - cues), ran_for / ROUTINE_WAIT)
+          << "calls in " << ran_for << " seconds";
       put_u32(gs::PLAY_PHASE + gs::PP_EXIT_REASON, k.exit_reason);
       cxx_vcall(ctx, gs::PLAY_PHASE, gs::PHASE_LEAVE);
       if (k.exit_reason == 3) {

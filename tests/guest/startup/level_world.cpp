@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -16,7 +17,6 @@
 #include "guest/world/world_image.h"
 #include "tests/support/draw_path.h"
 #include "tests/support/drawn_level.h"
-#include "tests/support/vu0_pages.h"
 
 namespace level_world {
 
@@ -382,8 +382,9 @@ WorldImage image(const std::array<BlockPlace, ITEM_COUNT>& blocks) {
     const u32 item = items[i];
     w.w32(item + WI_INDEX, i);
     w.w32(item + WI_WANTED, ITEM_ALL);
-    w.w32(item + WI_FOG_INDEX, i == HALL ? HALL_FOG : 0xffffffff);
-    w.w32(item + WI_OVERLAY_INDEX, i == HALL ? HALL_OVERLAY : 0xffffffff);
+    w.w32(item + WI_FOG_INDEX, i == HALL ? HALL_FOG : i == ANNEX ? ANNEX_FOG : 0xffffffff);
+    w.w32(item + WI_OVERLAY_INDEX,
+          i == HALL ? HALL_OVERLAY : i == ANNEX ? ANNEX_OVERLAY : 0xffffffff);
     w.w32(item + WI_LAYER_KEY, 0xffffffff);
     w.block_list(item, {i});
     NodeBox all = surfaces[i].first[0].box;
@@ -440,11 +441,13 @@ WorldImage image(const std::array<BlockPlace, ITEM_COUNT>& blocks) {
     w.f32w(p + WP_RAMP_VALUE, LINK_RAMP_VALUE);
     w.f32w(p + WP_RAMP_SPEED, LINK_RAMP_SPEED);
   }
-  w.fog_table({{0x1, 0.5f, 20.0f, 0x00101010, 0x00202020, 5.0f},
+  w.fog_table({{ANNEX_FOG_MODE, ANNEX_FOG_VALUE_B, ANNEX_FOG_VALUE_A, ANNEX_FOG_COLOUR_A,
+                ANNEX_FOG_COLOUR_B, ANNEX_FOG_VALUE_C},
                {HALL_FOG_MODE, HALL_FOG_VALUE_B, HALL_FOG_VALUE_A, HALL_FOG_COLOUR_A,
                 HALL_FOG_COLOUR_B, HALL_FOG_VALUE_C}});
-  w.overlay_table({HALL_OVERLAY_COLOUR, 0x00403020});
-  w.height_grid(2, 2, 0.05f, -R, -R, LEVEL_GRID_MODE, {0, 12, 24, 36});
+  w.overlay_table({HALL_OVERLAY_COLOUR, ANNEX_OVERLAY_COLOUR});
+  w.height_grid(LEVEL_GRID_COLUMNS, LEVEL_GRID_ROWS, LEVEL_GRID_SCALE, -R, -R, LEVEL_GRID_MODE,
+                {std::begin(LEVEL_GRID_SAMPLES), std::end(LEVEL_GRID_SAMPLES)});
   {
     const u32 env = w.alloc(ENV_BYTES);
     w.f32w(env + ENV_ANGLE, LEVEL_ENV_ANGLE);
@@ -564,16 +567,8 @@ void WorldLevel::more_level_files(std::vector<std::string>& files,
 }
 
 // Game data the world's play reads that the level fixture does not plant:
-// - the texture uploads' palette kinds by format (formats 3 to 10, on the VIF and the GIF road):
-//   game data no document gives; here each indexed format's own palettes (256 colours for
-//   formats 4 and 10, 16 for format 6, none for the others), as the fuzz targets plant them;
-// - the streaming driver's two tables of cases by stream entry kind (0x382430: the entry search,
-//   0x382450: the release pass), a switch's tables of case addresses no document gives: here one
-//   distinct word per action, in the kinds' order (search: a free entry is a candidate, kinds 1 to
-//   5 are compared by id, kind 6 is passed over; release: kinds 1 and 3 are freed, 2 cancelled, 4
-//   unbound and freed, 5 unlinked, 6 freed once the renderer has passed it);
 // - the name of the scene native that switches the precipitation on (0x383170), which the
-//   level's script calls by name.
+//   level's script calls by name;
 // - the world prop ScriptType35 as scripts make and drive it: the name of its class-create entry
 //   (entry 34, 0x370d20) and of its binder's class (0x36f990), one text ("WorldProp"); its case
 //   of the class creation's jump table (kind 35, 0x1a1d50); four of its method names
@@ -584,10 +579,6 @@ void WorldLevel::more_level_files(std::vector<std::string>& files,
 //   game object's world-item setter and the level's set-matrix stand-in; its enable override;
 //   the scriptable object's is-enabled); its part objects' table's world-item setter and
 //   set-matrix;
-// - VU0 micro memory's pages 5 to 7, the quaternion routines the props' animator runs (the rows
-//   of a rotation, the blend of two keys), game microcode that stays resident in the game and
-//   that no program the level's start-up uploads holds: put in place as the page listings give
-//   them;
 // - the scripted props' per-frame callbacks: the constants their element copies for its first
 //   two channels (0x35c950, 0x35c960) and their collision volume's draw callback (0x35c9a0) are
 //   game data no document gives; here member pointers to the slots 96 (update), 100 (pose) and
@@ -631,7 +622,6 @@ void WorldLevel::more_game_data() {
   for (auto [slot, fn] : {std::pair<u32, u32>{SLOT_UPDATE, RETURN_VOID}, {SLOT_POSE, RETURN_VOID},
                           {SLOT_DRAW, 0x18f910}})
     put_u32(ST36_VTABLE + slot, fn);
-  EXPECT_TRUE(test::load_vu0_quat_pages()) << "the quaternion routines' pages";
   // ScriptType37.
   constexpr u32 CLASS_CREATE_NAME_37 = 0x370d60, ST37_CASE = 0x1a1df0;
   put_string(CLASS_CREATE_NAME_37, URN_CLASS);
@@ -652,13 +642,6 @@ void WorldLevel::more_game_data() {
   put_words(STB1_ELEMENT_VECTORS, {0, SLOT_UPDATE, GOBJ_VTABLE});
   put_words(STB1_ELEMENT_VECTORS + 16, {0, SLOT_POSE, GOBJ_VTABLE});
   put_words(STB1_VOLUME_FLOATS_A, {0, SLOT_DRAW, GOBJ_VTABLE});
-  put_words(guest::WSTR_FIND_CASES, {1, 2, 2, 2, 2, 2, 3});
-  put_words(guest::WSTR_RELEASE_CASES, {0, 1, 2, 1, 3, 4, 5});
-  constexpr u32 OWN_256 = 0, OWN_16 = 1, NONE = 7;
-  constexpr u32 KINDS[guest::TEX_PALETTE_KIND_FORMATS] = {NONE, OWN_256, NONE, OWN_16,
-                                                          NONE, NONE,    NONE, OWN_256};
-  for (u32 table : {guest::TEX_PALETTE_KINDS_VIF, guest::TEX_PALETTE_KINDS_GIF})
-    for (u32 i = 0; i < guest::TEX_PALETTE_KIND_FORMATS; ++i) put_u32(table + 4 * i, KINDS[i]);
   put_string(0x383170, "FxrBFlag");
 }
 

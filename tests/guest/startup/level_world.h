@@ -10,9 +10,9 @@
 // portal, which shows the annex through the annex's portal to the vault (a view slot; its surface
 // drawn into the alpha channel, its ramp stepped). Textures: the hall's two of 32-bit texels, a
 // three-plane texture, an 8-bit and a 4-bit indexed texture (one palette each) and a texture the
-// vault's block brings. A fog table and an overlay table (the hall names one entry of each), a
-// height grid (rain), an environment record, the lights, and the annex's surface colour record,
-// which colours the ground under a shot from its 8-bit texture.
+// vault's block brings. A fog table and an overlay table (the hall names one entry of each, the
+// annex the others), a height grid (rain), an environment record, the lights, and the annex's
+// surface colour record, which colours the ground under a shot from its 8-bit texture.
 //
 // The hall holds two placed instances of one model record, which the script's world props
 // (ScriptType35) bind to (see below).
@@ -47,13 +47,25 @@ constexpr u32 INDEX8_COLOUR = 0x80204060;  // 0xAABBGGRR: red 0x60, green 0x40, 
 // panel with two batches (4-bit, streamed).
 constexpr u32 HALL_SURFACES = 2, ANNEX_SURFACES = 2, VAULT_SURFACES = 1;
 // ---- fog and overlay ----
+// Two entries of each table: the hall names fog entry 1 and overlay entry 0, the annex fog entry
+// 0 and overlay entry 1; the vault names none.
 constexpr u32 HALL_FOG = 1, HALL_OVERLAY = 0;
 constexpr u32 HALL_FOG_MODE = 0x20003;
 constexpr u32 HALL_FOG_COLOUR_A = 0x00304050, HALL_FOG_COLOUR_B = 0x00605040;
 constexpr f32 HALL_FOG_VALUE_A = 40.0f, HALL_FOG_VALUE_B = 0.25f, HALL_FOG_VALUE_C = 12.0f;
 constexpr u32 HALL_OVERLAY_COLOUR = 0x00102030;
+constexpr u32 ANNEX_FOG = 0, ANNEX_OVERLAY = 1;
+constexpr u32 ANNEX_FOG_MODE = 0x1;
+constexpr u32 ANNEX_FOG_COLOUR_A = 0x00101010, ANNEX_FOG_COLOUR_B = 0x00202020;
+constexpr f32 ANNEX_FOG_VALUE_A = 20.0f, ANNEX_FOG_VALUE_B = 0.5f, ANNEX_FOG_VALUE_C = 5.0f;
+constexpr u32 ANNEX_OVERLAY_COLOUR = 0x00403020;
 // ---- the height grid and the environment ----
 constexpr u32 LEVEL_GRID_MODE = 0;  // rain: the precipitation steps while the script enables it
+// Its 2 x 2 cells of 20 units from the room's corner (-ROOM_HALF, -ROOM_HALF), their samples (in
+// twelfths of a unit, column by column) the heights 0, 1, 2 and 3.
+constexpr u32 LEVEL_GRID_COLUMNS = 2, LEVEL_GRID_ROWS = 2;
+constexpr f32 LEVEL_GRID_SCALE = 0.05f;  // cells per unit
+constexpr s16 LEVEL_GRID_SAMPLES[LEVEL_GRID_COLUMNS * LEVEL_GRID_ROWS] = {0, 12, 24, 36};
 constexpr f32 LEVEL_ENV_SCALE = 0.75f, LEVEL_ENV_ANGLE = 30.0f;
 // ---- the ground under the shot: triangle heights and colours ----
 constexpr f32 ANNEX_GROUND = 1.0f, VAULT_GROUND = 2.0f;

@@ -1,27 +1,32 @@
 // The level of the world of three items (level_world.h), on the real code: loaded, played thirty
 // frames, left, loaded again and played, with no line of a refused or left-out record and nothing
 // read or written outside guest memory or in the page at address 0 (the fixture fails a test on
-// those). Each record of the world file shows in play that the game read it: the streamed
-// blocks linked and their draw resources sent (a draw slot's too, and the part set and part table
-// a block links over the image's), the items drawn through the portals (the clipped
-// one narrowing its own camera, the linked one a view slot), every texture uploaded (the
-// three-plane texture's planes, the indexed ones' palettes), the hall's fog and overlay applied,
-// the linked portal's ramp stepped, the precipitation stepped over the rain of the height grid,
-// the environment's scale and angle set, and the ground under the shot coloured by the annex's
-// surface record from its 8-bit texture, then by the hall's floor and the vault's triangle. And
-// the world props the script makes of the hall's placed instances: bound, activated when the
-// hall is present, their parts colliding by their collision blocks or boxes, their attachment
-// items taken, the crate playing its model's first segment (the lid posed by its keys, the box by
-// its bounds track, the parts drawn by their draw resources), the chest posed at the end of the
-// second. And the animated props the script makes from the main pack's definitions: the urn
-// (ScriptType37) placing, posing and drawing its draw resource's parts on the statue's animation
-// resource, the bust (ScriptType36) drawn over its own mesh and three-plane skin and colliding by
-// its draw resource's collision block; and the spare draw resources (types 2001, 2003 to 2006)
-// and the animation resource of type 8002, made and prepared as the level loads.
+// those). Each record of the world file shows in play that the game read it: the streamed blocks
+// linked and their draw resources sent (a draw slot's too, and the part set and part table a block
+// links over the image's), the items drawn through the portals (the clipped one narrowing its own
+// camera, the linked one a view slot), every texture uploaded (the three-plane texture's planes,
+// the indexed ones' palettes at their formats' sizes), the hall's fog and overlay applied (and the
+// annex's, the vault's none, as the cameras are put in each item), the linked portal's ramp
+// stepped, the precipitation set up for the height grid's rain as the level starts, its drops and
+// hits spawned on the grounds the grid's samples give, the environment's scale and angle set, and
+// the ground under the shot coloured by the annex's surface record from its 8-bit texture, then by
+// the hall's floor and the vault's triangle. And the world props the script makes of the hall's
+// placed instances: bound, activated when the hall is present, their parts colliding by their
+// collision blocks or boxes, their attachment items taken, the crate playing its model's first
+// segment (the lid posed by its keys, the box by its bounds track, the parts drawn by their draw
+// resources), the chest posed at the end of the second. And the animated props the script makes
+// from the main pack's definitions: the urn (ScriptType37) placing, posing and drawing its draw
+// resource's parts on the statue's animation resource, the bust (ScriptType36) drawn over its own
+// mesh and three-plane skin and colliding by its draw resource's collision block; and the spare
+// draw resources (types 2001, 2003 to 2006) and the animation resource of type 8002, made and
+// prepared as the level loads.
 //
 // What reaches the GIF goes nowhere.
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "guest/display/display.h"
@@ -55,15 +60,15 @@ using namespace level_world;
 class LevelWorld : public WorldLevel {
  protected:
   // Whether the chains left in the VIF1 or the GIF ring refer to data at `data` (a 'ref' tag
-  // naming it).
-  static bool rings_refer_to(u32 data) {
+  // naming it), of `qwords` quadwords when that is given.
+  static bool rings_refer_to(u32 data, s32 qwords = -1) {
     for (u32 word : {guest::DPK_VIF1_CONTEXT_WORD, guest::DPK_GIF_CONTEXT_WORD}) {
       const u32 context = mem_load32(word);
       const u32 base = mem_load32(context + guest::DPK_BUF_BASE) & guest::DPK_PHYSICAL_MASK,
                 bytes = mem_load32(context + guest::DPK_SIZE_BYTES);
       for (u32 q = base; q + 16 <= base + bytes; q += 16)
         if ((mem_load32(q) & guest::DMATAG_ID_MASK) == guest::DMATAG_REF &&
-            mem_load32(q + 4) == data)
+            mem_load32(q + 4) == data && (qwords < 0 || (mem_load32(q) & 0xffff) == u32(qwords)))
           return true;
     }
     return false;
@@ -109,6 +114,16 @@ class LevelWorld : public WorldLevel {
     enter_level();
     std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the world loaded\n" << err;
+    // The precipitation set up as the level started, for the grid's rain: its pools of drops and
+    // of hits taken afresh from the heap, empty; the script has switched it on.
+    EXPECT_EQ(get_u32(PRECIP_MODE), LEVEL_GRID_MODE);
+    for (auto [pool, capacity] : {std::pair<u32, s32>{PRECIP_FALL_POOL, PRECIP_FALL_CAPACITY_0},
+                                  {PRECIP_HIT_POOL, PRECIP_HIT_CAPACITY}}) {
+      EXPECT_NE(get_u32(pool + PPOOL_BASE), 0u) << std::hex << pool;
+      EXPECT_EQ(get_u32(pool + PPOOL_END), get_u32(pool + PPOOL_BASE)) << std::hex << pool;
+      EXPECT_EQ(get_u32(pool + PPOOL_FREE), u32(capacity)) << std::hex << pool;
+    }
+    EXPECT_EQ(get_u8(PRECIP_ENABLED), 1u);
     // Set-up: the environment's scale and angle, the linked portal's ramp.
     EXPECT_EQ(get_f32(WORLD_ENV_SCALE), LEVEL_ENV_SCALE);
     EXPECT_EQ(get_f32(WORLD_ENV_ANGLE), LEVEL_ENV_ANGLE * WORLD_DEG_TO_RAD);
@@ -187,6 +202,13 @@ class LevelWorld : public WorldLevel {
     for (u32 id = 0; id < TEX_COUNT; ++id)
       for (u32 data : texture_data(id))
         EXPECT_TRUE(rings_refer_to(data)) << "texture " << id << " at " << std::hex << data;
+    // The indexed textures' palettes are sent at their formats' sizes: 256 colours for the 8-bit
+    // texture, 16 for the 4-bit one (the 16 colours' 64 bytes, not 1024 from where they lie).
+    for (auto [id, colours] : {std::pair<u32, s32>{TEX_INDEX8, 256}, {TEX_INDEX4, 16}}) {
+      const std::vector<u32> data = texture_data(id);
+      ASSERT_EQ(data.size(), 2u) << "texture " << id << ": its texels and its palette";
+      EXPECT_TRUE(rings_refer_to(data[1], colours * 4 / 16)) << "texture " << id << "'s palette";
+    }
     const u32 streamed = dtype_lookup_indexed(ctx, s32(TEX_STREAMED));
     EXPECT_TRUE(streamed >= pagemap_translate(ctx, world_level_blocks()[VAULT].offset) &&
                 streamed < pagemap_translate(ctx, world_level_blocks()[VAULT].offset) + 0x800)
@@ -209,6 +231,7 @@ class LevelWorld : public WorldLevel {
     const test::Vec4 eye = get_vec4(objslot_get(ctx, 0) + PCS_EYE);
     const test::Vec4 took = get_vec4(PRECIP_PREV_EYE);
     for (u32 k = 0; k < 3; ++k) EXPECT_NEAR(took[k], eye[k], 1e-4f) << k;
+    expect_rain_on_the_grid();
 
     // The ground under the shot: first the annex's surface record, its 8-bit texture's one
     // colour (over 128); then the hall's floor, the only ground greener than that; then the
@@ -232,7 +255,92 @@ class LevelWorld : public WorldLevel {
 
     expect_props_played();
     expect_animated_props_played();
+    expect_fog_and_overlay_follow_the_camera();
     leave_level();
+  }
+
+  // The cameras put in each item in turn, as a scene puts them in an item (every camera set's
+  // world item), two frames each: in the annex its fog entry 0 and overlay entry 1 are applied;
+  // the vault names none (the fog stays as it was, the overlay is off); back in the hall its own
+  // entries are applied again.
+  void expect_fog_and_overlay_follow_the_camera() {
+    using namespace guest;
+    struct Case {
+      u32 item, fog, fog_mode;
+      f32 density;
+      u32 fog_colour;
+      bool overlay;
+      u32 overlay_colour;
+    };
+    const Case cases[] = {{ANNEX, ANNEX_FOG, ANNEX_FOG_MODE, ANNEX_FOG_VALUE_B, ANNEX_FOG_COLOUR_A,
+                           true, ANNEX_OVERLAY_COLOUR},
+                          {VAULT, ANNEX_FOG, ANNEX_FOG_MODE, ANNEX_FOG_VALUE_B, ANNEX_FOG_COLOUR_A,
+                           false, 0},
+                          {HALL, HALL_FOG, HALL_FOG_MODE, HALL_FOG_VALUE_B, HALL_FOG_COLOUR_A,
+                           true, HALL_OVERLAY_COLOUR}};
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << "the camera in item " << k.item);
+      seqhost_cams_world_item(ctx, 0, s32(k.item));
+      testing::internal::CaptureStderr();
+      const bool ran = frames(2);
+      const std::string err = testing::internal::GetCapturedStderr();
+      ASSERT_TRUE(ran) << err;
+      EXPECT_EQ(level_fixture::LevelMachine::lines_with(err, "[world]"), 0u) << err;
+      EXPECT_EQ(get_u32(objslot_get(ctx, 0) + PCS_WORLD_ITEM), k.item) << "it stayed there";
+      EXPECT_EQ(get_u32(WORLD_STATE + WS_FOG_CURRENT), k.fog);
+      EXPECT_EQ(get_u32(FOG_MODE), k.fog_mode & 0xffff);
+      EXPECT_EQ(get_f32(FOG_DENSITY), k.density);
+      for (u32 c = 0; c < 3; ++c)
+        EXPECT_EQ(get_u32(FOG_END_TARGET + 4 * c), k.fog_colour >> (8 * c) & 0xff) << c;
+      EXPECT_EQ(get_u8(FXR_FILTER_ENABLE), k.overlay ? 1u : 0u);
+      if (!k.overlay) continue;
+      EXPECT_EQ(get_u8(FXR_FILTER_RED), k.overlay_colour & 0xff);
+      EXPECT_EQ(get_u8(FXR_FILTER_GREEN), k.overlay_colour >> 8 & 0xff);
+      EXPECT_EQ(get_u8(FXR_FILTER_BLUE), k.overlay_colour >> 16 & 0xff);
+    }
+  }
+
+  // The ground under (x, y) as the height grid's samples give it, the cell held to the grid.
+  static f32 grid_height(f32 x, f32 y) {
+    const f32 origin = -test::ROOM_HALF;
+    const s32 c = std::clamp(s32((x - origin) * LEVEL_GRID_SCALE), 0, s32(LEVEL_GRID_COLUMNS) - 1);
+    const s32 r = std::clamp(s32((y - origin) * LEVEL_GRID_SCALE), 0, s32(LEVEL_GRID_ROWS) - 1);
+    return f32(LEVEL_GRID_SAMPLES[u32(c) * LEVEL_GRID_ROWS + u32(r)]) / 12.0f;
+  }
+  // The rain as thirty frames leave it: drops and hits live, each hit on the ground under it,
+  // each drop's lifetime ending on a ground the grid holds (a drop falling straight down: the
+  // ground under it), grounds of more than one sample among them.
+  void expect_rain_on_the_grid() {
+    using namespace guest;
+    const u32 hits = get_u32(PRECIP_HIT_POOL + PPOOL_LIVE);
+    const u32 drops = get_u32(PRECIP_FALL_POOL + PPOOL_LIVE);
+    ASSERT_GT(hits, 0u) << "hits spawned";
+    ASSERT_GT(drops, 0u) << "drops spawned";
+    std::set<f32> grounds;
+    for (u32 i = 0; i < hits; ++i) {
+      const test::Vec4 at = get_vec4(get_u32(PRECIP_HIT_POOL + PPOOL_BASE) + PHIT_BYTES * i);
+      EXPECT_NEAR(at[2], grid_height(at[0], at[1]), 1e-5f) << "hit " << i;
+      grounds.insert(grid_height(at[0], at[1]));
+    }
+    u32 straight = 0;
+    for (u32 i = 0; i < drops; ++i) {
+      const u32 d = get_u32(PRECIP_FALL_POOL + PPOOL_BASE) + PDROP_BYTES * i;
+      const test::Vec4 at = get_vec4(d + PDROP_POS), dir = get_vec4(d + PDROP_DIR);
+      const f32 fall = get_f32(d + PDROP_LIFE) * get_f32(d + PDROP_SPEED) * std::fabs(dir[2]);
+      const f32 ground = at[2] - fall, tolerance = 1e-5f * std::fabs(at[2]) + 1e-4f;
+      if (dir[0] == 0.0f && dir[1] == 0.0f) {
+        EXPECT_NEAR(ground, grid_height(at[0], at[1]), tolerance) << "drop " << i;
+        grounds.insert(grid_height(at[0], at[1]));
+        ++straight;
+      } else {
+        bool on_a_sample = false;
+        for (s16 sample : LEVEL_GRID_SAMPLES)
+          on_a_sample |= std::fabs(ground - f32(sample) / 12.0f) <= tolerance;
+        EXPECT_TRUE(on_a_sample) << "drop " << i << " ends at " << ground;
+      }
+    }
+    EXPECT_GT(straight, 0u) << "drops of the main direction, straight down";
+    EXPECT_GE(grounds.size(), 2u) << "grounds of more than one sample";
   }
 
   // The pack's resource of type `type` in the directory's group `key1`: its object's data.
@@ -451,6 +559,63 @@ TEST_F(LevelWorld, TheVu0ProgramAfterThePoseProgramLands) {
   const u32 segment = VU0PROG_RECORDS + VU0PROG_RECORD_BYTES * COLL_VU0_SEGMENT;
   vu0prog_select(ctx, 0, COLL_VU0_SEGMENT);
   EXPECT_EQ(mem_load32(0x11000000), get_u32(get_u32(segment + 4) + 8)) << "its first pair landed";
+}
+
+// Each VU0 program the fixture plants (the pose program; the segment test's stand-in, whose
+// packet is 5 quadwords where the game's static initialiser gives its record the 33 of the
+// game's block) is sent as planted once the machine is booted: the record names its packet and
+// size, the whole packet goes, each MPG's code landing in micro memory with no command of VIF0
+// left waiting, and nothing after it does (an MPG planted right after the packet, which would
+// write the last pair of micro memory, is not sent).
+TEST_F(LevelWorld, EachPlantedVu0ProgramIsSentWholeAndNothingAfterIt) {
+  using namespace guest;
+  constexpr u32 VU0_CODE = 0x11000000, LAST_PAIR = 0x1ff, PROGRAMS = 7;  // the executable's seven
+  constexpr u32 POISON[2] = {0x0badc0de, 0x0badf00d};
+  struct Program {
+    u32 index, packet, qwords;
+  };
+  std::vector<Program> planted;
+  for (u32 i = 0; i < PROGRAMS; ++i) {
+    const u32 record = VU0PROG_RECORDS + VU0PROG_RECORD_BYTES * i;
+    if (get_u32(record + 4) != 0) planted.push_back({i, get_u32(record + 4), get_u16(record + 8)});
+  }
+  ASSERT_EQ(planted.size(), 2u) << "the pose program and the segment test";
+  boot();
+  for (const Program& p : planted) {
+    SCOPED_TRACE(p.index);
+    const u32 record = VU0PROG_RECORDS + VU0PROG_RECORD_BYTES * p.index;
+    EXPECT_EQ(get_u32(record + 4), p.packet);
+    EXPECT_EQ(get_u16(record + 8), p.qwords) << "the planted packet's size";
+    // What follows the packet: an MPG of one pair to the last pair of micro memory.
+    const u32 after = p.packet + 16 * p.qwords;
+    put_words(after, {0, 0x4a000000u | 1u << 16 | LAST_PAIR, POISON[0], POISON[1]});
+    const u32 last[2] = {mem_load32(VU0_CODE + 8 * LAST_PAIR),
+                         mem_load32(VU0_CODE + 8 * LAST_PAIR + 4)};
+    ASSERT_NE(last[0], POISON[0]);
+    put_u32(VU0PROG_CURRENT, 0xffffffff);
+    vu0prog_select(ctx, 0, s32(p.index));
+    EXPECT_EQ(vif_state[0].cmd, 0u) << "no command waiting for more of the program";
+    // The packet, walked as VIF0 takes it: MPGs whose code is in micro memory, NOPs between.
+    u32 mpgs = 0;
+    for (u32 w = 0; w < 4 * p.qwords;) {
+      const u32 code = get_u32(p.packet + 4 * w);
+      if (code >> 24 != 0x4a) {
+        EXPECT_EQ(code, 0u) << "a NOP at word " << w;
+        ++w;
+        continue;
+      }
+      const u32 pairs = (code >> 16 & 0xff) == 0 ? 256 : code >> 16 & 0xff;
+      const u32 at = 8 * (code & 0xffff);
+      ASSERT_LE(w + 1 + 2 * pairs, 4 * p.qwords) << "an MPG's code inside the packet";
+      for (u32 k = 0; k < 2 * pairs; ++k)
+        ASSERT_EQ(mem_load32(VU0_CODE + at + 4 * k), get_u32(p.packet + 4 * (w + 1 + k))) << k;
+      w += 1 + 2 * pairs;
+      ++mpgs;
+    }
+    EXPECT_GE(mpgs, 1u);
+    EXPECT_EQ(mem_load32(VU0_CODE + 8 * LAST_PAIR), last[0]) << "nothing after the packet sent";
+    EXPECT_EQ(mem_load32(VU0_CODE + 8 * LAST_PAIR + 4), last[1]);
+  }
 }
 
 }  // namespace level_world_test
