@@ -106,7 +106,8 @@ void nat_ctrl_switch_blend(GuestContext& c) {
   else
     ctrl_switch_blended(c, set, mem_load32(object + GOBJ_CONTROLLER), i[0], i[1], i[2], last, g[0],
                         g[1], g[2]);
-  if (last != -1) mem_store32(set + CSET_ITEM, u32(last));
+  // Without the director (the heap had no room for it) there is no item to keep.
+  if (last != -1 && set != 0) mem_store32(set + CSET_ITEM, u32(last));
 }
 GUEST_FUNCTION(nat_ctrl_switch_blend, 0x1a3530)
 
