@@ -128,6 +128,32 @@ TEST_F(ControllerNatives, ASwitchToAnObjectWithoutAControllerSwitchesNothing) {
             "switched\n");
 }
 
+// An object whose controller word names no object with a table (a word past guest RAM, one in
+// the page at 0, an object whose table is 0) is switched to neither at once nor blended: the
+// director keeps its controller and item, no transition starts, one line each.
+TEST_F(ControllerNatives, AControllerWordOfNoObjectSwitchesNothing) {
+  run("SwitchTo", {ref(1)});
+  ASSERT_EQ(get_u32(SET + PCS_ACTIVE), CTRL);
+  const u32 item = get_u32(SET + PCS_WORLD_ITEM);
+  const u32 tableless = 0x7c8800;
+  put_u32(tableless, 0);
+  for (u32 word : {0xbbbbbbbbu, 0x7fffffffu, 0x10u, tableless}) {
+    SCOPED_TRACE(word);
+    put_u32(obj(3) + 208, word);
+    ops.clear();
+    testing::internal::CaptureStderr();
+    run("SwitchTo", {ref(3)});
+    run("SwitchBlend", {ref(3), 1, F(0.5f), 2, F(0.25f), 3, F(0.125f), 7});
+    const std::string lines = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL);
+    EXPECT_EQ(get_u8(SET + PCS_FLAGS) & PCSF_TRANSITIONING, 0);
+    EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), item);
+    EXPECT_TRUE(ops.empty());
+    EXPECT_NE(lines.find("[script] nat_ctrl_switch_to_object"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("[script] nat_ctrl_switch_blend"), std::string::npos) << lines;
+  }
+}
+
 // Switching: at once to an object's controller (its world item selected and kept in the set),
 // blended to another, and back blended to the view saved by the history push.
 TEST_F(ControllerNatives, SwitchingSetsTheItemNumber) {
