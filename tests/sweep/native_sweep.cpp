@@ -1,6 +1,7 @@
 #include "tests/sweep/native_sweep.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -212,10 +213,13 @@ std::function<std::unique_ptr<SweptLevel>(const NativeScript*)> level_of(Args...
 
 // ---- what the children hand back ----
 
-// Memory the workers share with the parent (made before they are): each target's plan once its
-// first worker made it.
+// Memory the workers share with the parent (made before they are): each target's plan, made by
+// the one worker that claimed it (the others wait for it: two plans written at once would be read
+// torn, their callables shifted against their functions).
 constexpr size_t MAX_TARGETS = 16, PLAN_BYTES = 1 << 20, REPORT_BYTES = 1 << 20;
+enum PlanState : u32 { PLAN_NONE, PLAN_MAKING, PLAN_MADE, PLAN_FAILED };
 struct Plans {
+  u32 state[MAX_TARGETS];
   u32 used[MAX_TARGETS];
   char text[MAX_TARGETS][PLAN_BYTES];
 };
@@ -342,7 +346,7 @@ void watch_pop(ScriptPopForm form, s32 count) {
     g_probe_next = -1;
     return;
   }
-  report_line("P\t" + std::to_string(int(form)));
+  report_line("P\t" + std::to_string(int(form)) + "\t" + hex(mem_load32(guest::SCRIPT_RUNNING_NATIVE)));
   --g_probe_next;
 }
 
@@ -500,7 +504,10 @@ bool NativeSweep::wanted(const Callable& k) const {
 // The machine set up over the level (with the sweep's part when `script`), booted, its play
 // phase made, the level loaded.
 bool NativeSweep::machine_up(const NativeScript* script, std::string* why) {
+  // The old machine goes first: each machine's scratch directory is made in the one live then,
+  // and the old one's end would take the new one's with it.
   if (machine_ != nullptr) machine_->tear_down();
+  machine_.reset();
   machine_ = native_levels()[target_].make(script);
   machine_->on_pace = [] { run::paced(); };
   std::string said;
@@ -760,7 +767,12 @@ void NativeSweep::probe() {
       });
       std::vector<ScriptPopForm> forms;
       for (const std::string& line : report_lines())
-        if (line.starts_with("P\t")) forms.push_back(ScriptPopForm(number(line.substr(2))));
+        if (line.starts_with("P\t")) {
+          // A native's own pops only (not those of a native it has the script call).
+          const std::vector<std::string> f = tabs(line);
+          if (f.size() >= 3 && (callable.method || number(f[2]) == callable.code))
+            forms.push_back(ScriptPopForm(number(f[1])));
+        }
       const bool same = forms == callable.cells;
       callable.cells = forms;
       if (same) break;
@@ -786,19 +798,30 @@ bool NativeSweep::prepare(size_t t, std::string* why) {
   finish();
   target_ = t;
   plan_ = std::make_unique<Plan>();
-  const bool planned = g_plans->used[t] != 0;
+  u32 none = PLAN_NONE;
+  const bool planned = !__atomic_compare_exchange_n(&g_plans->state[t], &none, PLAN_MAKING, false,
+                                                    __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+  const auto failed = [t](bool ok) {
+    if (!ok) __atomic_store_n(&g_plans->state[t], PLAN_FAILED, __ATOMIC_RELEASE);
+    return ok;
+  };
   if (planned) {
+    u32 state;
+    while ((state = __atomic_load_n(&g_plans->state[t], __ATOMIC_ACQUIRE)) == PLAN_MAKING)
+      usleep(20000);
+    if (state != PLAN_MADE) return *why = "another worker could not make the level's plan", false;
     plan_->read(std::string(g_plans->text[t], g_plans->used[t]));
-  } else if (!plan_target(why)) {
+  } else if (!failed(plan_target(why))) {
     return false;
   }
-  if (!bring_to_fork_point(why)) return false;
+  if (!(planned ? bring_to_fork_point(why) : failed(bring_to_fork_point(why)))) return false;
   if (!planned) {
     probe();
     const std::string text = plan_->text();
-    if (text.size() > PLAN_BYTES) return *why = "the plan is too long to share", false;
+    if (text.size() > PLAN_BYTES) return *why = "the plan is too long to share", failed(false);
     std::memcpy(g_plans->text[t], text.data(), text.size());
     g_plans->used[t] = u32(text.size());
+    __atomic_store_n(&g_plans->state[t], PLAN_MADE, __ATOMIC_RELEASE);
   }
   if (!planned && !plan_out_.empty()) write_plan(native_levels()[t].name);
   u64 first = 0;

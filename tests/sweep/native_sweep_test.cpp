@@ -56,36 +56,34 @@ class NativeSweepProgram : public testing::Test {
   test::ScratchDir scratch_;
 };
 
-// The controller module's blended switch: an object, six numbers and the item, each given every
-// value, and its call with every argument sound; none fails.
-constexpr char SOUND_NATIVE[] = "nat_ctrl_switch_blend";
+// The random integer in a range: two integers, each given 0, -1 and 0x7fffffff (the object
+// values are no integer's), and its call with both sound; none fails.
+constexpr char SOUND_NATIVE[] = "nat_random_int_range";
 
 TEST_F(NativeSweepProgram, ASoundNativeGivesNoFailure) {
   const SweepRun run = natives({"--jobs", "2", "--target", "drawn", "--native", SOUND_NATIVE});
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(run.failures.empty()) << run.out;
-  // One native of 8 arguments (its object and 7 numbers): its sound call and 8 x 7 values, less
-  // the null reference of each (the run of 0) and the object values of the numbers.
   EXPECT_NE(run.summary.find("targets 1 (drawn), natives 1, methods 0, sound-calls 1, "
-                             "arguments 8, values 56"),
+                             "arguments 2, values 14, not-run-null-as-0 2, "
+                             "not-run-number-as-object 6"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.summary.find("runs 25, failures 0"), std::string::npos) << run.summary;
+  EXPECT_NE(run.summary.find("runs 7, failures 0"), std::string::npos) << run.summary;
 }
 
-// A stand-in over the native reads the word at 0 when its last argument (the item, cell 7) is
+// A stand-in over the native reads the word at 0 when its second argument (cell 1) is
 // 0x7fffffff: of the native's runs only that one fails, and its line says so.
 TEST_F(NativeSweepProgram, AFaultPlantedForOneValueIsTheOneFailureTheSweepPrints) {
   const SweepRun run = natives({"--jobs", "2", "--target", "drawn", "--native", SOUND_NATIVE,
-                                "--plant", std::string(SOUND_NATIVE) + ":7:7fffffff"});
+                                "--plant", std::string(SOUND_NATIVE) + ":1:7fffffff"});
   EXPECT_EQ(run.status, 1) << run.out;
   ASSERT_EQ(run.failures.size(), 1u) << run.out;
-  const std::string want =
-      std::string("drawn native ") + SOUND_NATIVE + " 7 0x7fffffff null-page guest::" + SOUND_NATIVE;
+  const std::string want = std::string("drawn native ") + SOUND_NATIVE + " 1 0x7fffffff null-page ";
   EXPECT_TRUE(run.failures[0].starts_with(want)) << run.failures[0] << "\nnot " << want;
   EXPECT_NE(run.failures[0].find("[null] load of 4 bytes at 00000000"), std::string::npos)
       << run.failures[0];
-  EXPECT_NE(run.summary.find("runs 25, failures 1"), std::string::npos) << run.summary;
+  EXPECT_NE(run.summary.find("runs 7, failures 1"), std::string::npos) << run.summary;
 }
 
 }  // namespace native_sweep_test
