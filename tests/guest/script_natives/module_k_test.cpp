@@ -11,6 +11,7 @@
 #include "guest/small_systems/spawn_pool.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/script_natives/natives_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace natives_test {
 namespace module_k_test {
@@ -426,10 +427,21 @@ TEST_F(ModuleK, ObjectsMovedQueriedAndFaced) {
   EXPECT_EQ(run1("CounterMax", {ref(2)}), 9u);
   EXPECT_EQ(run1("Counter", {ref(2)}), 4u);
   EXPECT_EQ(run1("Counter", {none_ref()}), 0u);
-  run("ZoneOn", {0x7e9000});
-  EXPECT_EQ(get_u8(0x7e9000 + 62), 1u);
-  run("ZoneOff", {0x7e9000});
-  EXPECT_EQ(get_u8(0x7e9000 + 62), 0u);
+  task_pool(2);
+  const u32 zone = tasks + TASK_BYTES;  // a zone task is a node of the task pool
+  run("ZoneOn", {zone});
+  EXPECT_EQ(get_u8(zone + 62), 1u);
+  run("ZoneOff", {zone});
+  EXPECT_EQ(get_u8(zone + 62), 0u);
+  // a handle that is no node of the pool names no zone task: nothing is written through it
+  for (u32 word : {1u, 0xffffffffu, 0x7fffffffu, zone + 4}) {
+    const u8 kept = get_u8(zone + 4 + 62);
+    EXPECT_TRUE(test::low_memory_kept([&] {
+      run("ZoneOn", {word});
+      run("ZoneOff", {word});
+    })) << word;
+    EXPECT_EQ(get_u8(zone + 4 + 62), kept) << word;
+  }
   // the health counter: added up to the maximum, or set; the object's script hears the value
   put_string(STB1_FN_HEALTH, "OnHit");
   put_u32(obj(2) + STB1_MAXIMUM, 10);
