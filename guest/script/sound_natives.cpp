@@ -158,7 +158,8 @@ void native_stream_open(GuestContext& c) {
   GuestFrame frame(c, 16);
   script_pop_string(c, frame.at(0));
   const u32 name = mem_load32(frame.at(0));
-  const u32 stream = sn_stream_name(name, "native_stream_open") ? sound_stream_open(c, name, 1u) : 0;
+  const u32 stream =
+      sn_stream_name(name, "native_stream_open") ? sound_stream_open(c, name, 1u) : 0;
   script_push_int(c, s32(stream));
 }
 GUEST_FUNCTION(native_stream_open, 0x24a330)

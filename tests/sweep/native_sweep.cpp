@@ -346,7 +346,8 @@ void watch_pop(ScriptPopForm form, s32 count) {
     g_probe_next = -1;
     return;
   }
-  report_line("P\t" + std::to_string(int(form)) + "\t" + hex(mem_load32(guest::SCRIPT_RUNNING_NATIVE)));
+  report_line("P\t" + std::to_string(int(form)) + "\t" +
+              hex(mem_load32(guest::SCRIPT_RUNNING_NATIVE)));
   --g_probe_next;
 }
 
