@@ -191,6 +191,17 @@ void script_bind_method(GuestContext& c, u32 invoker_table, u32 member, u32 clas
 void native_binding_invoke(GuestContext& c, u32 binding, u32 object);
 void native_binding_set_member(GuestContext& c, u32 binding, u32 member);
 
+// ---- what a script can call, as the sweeps learn it ----
+// Watches that the test programs set (none in the game): each registration the game's code makes
+// as it makes it (the class name's text for a method, 0 for a global native; the name's text;
+// the native's entry or the method's binding), and each cell a native pops, with the argument
+// count before the pop, in the pop's form.
+using ScriptRegistrationWatch = void (*)(u32 class_name, u32 name, u32 code);
+extern ScriptRegistrationWatch script_registration_watch;
+enum class ScriptPopForm : u8 { INT, FLOAT, BOOL, STRING, INSTANCE, REFERENCE, OBJECT, ASSIGN };
+using ScriptPopWatch = void (*)(ScriptPopForm form, s32 count);
+extern ScriptPopWatch script_pop_watch;
+
 // ---- object core: game objects, scriptable objects, event messages, components ----
 //
 // GameObject: the base of every scene object (identity, world transform, component and task

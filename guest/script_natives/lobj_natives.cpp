@@ -17,9 +17,11 @@ using namespace natives;
 constexpr u8 F494_BIT5 = 0x20, F489_BIT3 = 0x08, F489_BIT4 = 0x10, F489_BIT5 = 0x20;
 constexpr u8 F488_BIT0 = 0x01, F490_BIT2 = 0x04, F490_BIT3 = 0x08;
 
-// An object without its table of operations is not active (nothing is asked through it).
+// Only a large object is active: an object of another class has none of its words (its class is
+// asked first), and one without its table of operations is asked nothing through it.
 bool lobj_active(GuestContext& c, u32 object) {
-  return native_has_table(object, "a large object's native") && lobj_is_alive(c, object) != 0 &&
+  return native_is_kind(c, object, LOBJ_CLASS) &&
+         native_has_table(object, "a large object's native") && lobj_is_alive(c, object) != 0 &&
          ps2_invoke<u32>(c, cxx_vslot(object, LOP_ACTIVE, GOBJ_VTABLE), object) != 0;
 }
 

@@ -55,6 +55,21 @@ inline bool native_found_object(u32 object, const char* native, const char* what
   return native_word_present(object, native, what) && native_has_table(object, native, field);
 }
 
+// A task a script names by its node's address (a timer's handle, a task variable's word): only a
+// node of the task pool is one; any other word (a number the script made up) names no task, with
+// one line naming the native. 0 is no task, without a line.
+inline bool native_task_node(u32 node, const char* native) {
+  if (node == 0) return false;
+  const u32 base = mem_load32(TASK_POOL_BASE), stride = mem_load32(TASK_POOL_STRIDE);
+  const u32 count = mem_load32(TASK_POOL_COUNT);
+  if (stride != 0 && node >= base && (node - base) % stride == 0 && (node - base) / stride < count)
+    return true;
+  static host::DiagLimit limit(32);
+  if (limit.take())
+    host::diag("[script] %s: 0x%08x is no node of the task pool: no task is named\n", native, node);
+  return false;
+}
+
 // A large object's definition (+476), which natives read defaults and sizes from; 0, with one
 // line, for an object that has none: what would come from it is left out.
 inline u32 native_definition(u32 object, const char* native) {

@@ -81,7 +81,7 @@ void to_world_native(GuestContext& c, bool point) {
 void zone_enable(GuestContext& c, u8 on) {
   NativeArgs a(c);
   const u32 task = u32(a.integer());
-  if (task != 0) mem_store8(task + ZONE_ENABLED, on);
+  if (native_task_node(task, "a zone task's native")) mem_store8(task + ZONE_ENABLED, on);
 }
 
 void lock_native(GuestContext& c, void (*set)(GuestContext&, u32, u8)) {

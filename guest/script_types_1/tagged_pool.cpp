@@ -186,6 +186,14 @@ void tagpool_obj_set_lifetime(GuestContext&, u32 object, f32 seconds) {
 }
 GUEST_FUNCTION(tagpool_obj_set_lifetime, 0x15ebf0)
 
+bool tagpool_holds(u32 object) {
+  if (object == 0) return false;
+  u32 node = mem_load32(TPOOL_ACTIVE + PLIST_HEAD);
+  for (u32 n = 0; node != 0 && n < TPOOL_SIZE; ++n, node = mem_load32(node + PNODE_NEXT))
+    if (mem_load32(node + TPOOL_NODE_OBJECT) == object) return true;
+  return false;
+}
+
 void tagpool_obj_notify(GuestContext& c, u32 object, u32 name) {
   const u32 target = mem_load32(object + TPO_NOTIFY);
   if (target == 0) return;

@@ -28,15 +28,6 @@
 
 namespace sweep {
 
-// What the GS shows after a frame: the display registers of the circuit the read-out shows and
-// the bytes of GS memory it reads them from, once the GS has drawn everything queued. Not the
-// read-out's own picture: it is taken at a vertical blank, wherever the frame's drawing is then.
-struct FileSweep::Picture {
-  u64 pmode = 0, smode2 = 0, dispfb = 0, display = 0;
-  u32 from = 0, bytes = 0;
-  u8 vram[VRAM_BYTES];
-};
-
 namespace {
 
 // The memory a reference run's child hands back beside the fresh machine's pictures: the files
@@ -48,6 +39,8 @@ struct Shared {
 };
 
 Shared* g_shared = nullptr;
+
+}  // namespace
 
 bool same_picture(const FileSweep::Picture& a, const FileSweep::Picture& b) {
   return a.pmode == b.pmode && a.smode2 == b.smode2 && a.dispfb == b.dispfb &&
@@ -96,6 +89,8 @@ void take_picture(FileSweep::Picture* p) {
   p->bytes = (hi - lo) * 256;
   std::memcpy(p->vram, reinterpret_cast<const u8*>(vram_base()) + p->from, p->bytes);
 }
+
+namespace {
 
 // The files opened since the last call, as names below the data root.
 std::vector<std::string> opened(int fd, const std::map<int, std::string>& folders) {

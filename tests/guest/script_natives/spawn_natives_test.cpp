@@ -14,6 +14,7 @@
 #include "guest/text_ui/widget.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/script_natives/natives_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace natives_test {
 namespace spawn_natives_test {
@@ -157,10 +158,30 @@ TEST_F(SpawnNatives, ComparesByOperatorCode) {
     EXPECT_EQ(run1("Cmp208", {ref(1), 5, u32(k.op)}), k.eq) << k.op;
     EXPECT_EQ(run1("Cmp208Pair", {ref(1), ref(2), u32(k.op)}), k.lt) << k.op;
   }
+  put_words(STB1_CLASS, {0, LARGE});
+  make(1, STB1_CLASS);
   put_u32(obj(1) + STB1_MAXIMUM, 99);
   put_u32(obj(1) + STB1_CURRENT, 5);
   EXPECT_EQ(run1("CmpStb1", {ref(1), 2, 5}), 1u);  // the operator second, the counter compared
   EXPECT_EQ(run1("CmpStb1", {ref(1), 4, 5}), 0u);
+}
+
+// No object, or for the counter's compare an object of another class, has no word to compare:
+// each compare answers false, whatever the operator, and reads nothing at the page.
+TEST_F(SpawnNatives, ComparesOfNoObjectAreFalse) {
+  put_u32(obj(1) + 208, 5);
+  put_u32(obj(2) + STB1_CURRENT, 5);  // not of the counter's class
+  for (s32 op : {0, 1, 2, 3, 4, 5}) {
+    SCOPED_TRACE(op);
+    std::vector<u32> got;
+    EXPECT_TRUE(test::low_memory_kept([&] {
+      got = {run1("Cmp208", {none_ref(), 0, u32(op)}),
+             run1("Cmp208Pair", {none_ref(), ref(1), u32(op)}),
+             run1("Cmp208Pair", {ref(1), none_ref(), u32(op)}),
+             run1("CmpStb1", {none_ref(), u32(op), 0}), run1("CmpStb1", {ref(2), u32(op), 5})};
+    }));
+    EXPECT_EQ(got, (std::vector<u32>{0, 0, 0, 0, 0}));
+  }
 }
 
 TEST_F(SpawnNatives, NearestBodyInASphere) {

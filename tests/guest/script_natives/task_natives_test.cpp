@@ -1,5 +1,6 @@
 #include "guest/front_end/screen_effects.h"
 #include "tests/guest/script_natives/natives_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace natives_test {
 namespace task_natives_test {
@@ -184,6 +185,26 @@ TEST_F(TaskNatives, RemovingClearsTheVariable) {
   EXPECT_FALSE(in_use(tasks));
   EXPECT_FALSE(in_use(tasks + 256));
   EXPECT_TRUE(attached().empty());
+}
+
+// A task variable whose word is no node of the task pool (a number the script stored, an address
+// inside a node or past the pool) names no task: the removals detach nothing and keep the
+// variable; nothing is read or written through the word.
+TEST_F(TaskNatives, AVariableOfNoTaskNodeRemovesNothing) {
+  put_u8(tasks + 2, 2);
+  rec_task_attach(ctx, tasks, 0);
+  for (const char* native : {"RemoveIfObject", "Remove"})
+    for (u32 word : {1u, 0xffffffffu, 0x7fffffffu, tasks + 4, tasks + 2 * TASK_BYTES}) {
+      SCOPED_TRACE(std::string(native) + " " + std::to_string(word));
+      put_u32(img.base + VAR, word);
+      testing::internal::CaptureStderr();
+      EXPECT_TRUE(test::low_memory_kept([&] { run(native, {ref(1), VAR}); }));
+      EXPECT_NE(testing::internal::GetCapturedStderr().find("is no node of the task pool"),
+                std::string::npos);
+      EXPECT_EQ(var(), word);
+      EXPECT_TRUE(in_use(tasks));
+      EXPECT_EQ(attached(), (std::vector<std::pair<u32, u32>>{{tasks, 0}}));
+    }
 }
 
 TEST_F(TaskNatives, LinkKeysAndPositionTasks) {

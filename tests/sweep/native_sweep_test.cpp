@@ -1,0 +1,89 @@
+// The native sweep as a user runs it (tarvek_sweep natives, beside this program), on the drawn
+// level: a native that does what it should with every value gives no failure; a fault planted in
+// a native for one value of one argument is the one failure the sweep prints, with the native,
+// the argument, the value, the fault and the routine the line names.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/guest_fixture.h"
+
+extern char** environ;
+
+namespace native_sweep_test {
+
+struct SweepRun {
+  int status = -1;  // the exit status, -1 when it did not exit
+  std::string out;
+  std::vector<std::string> failures;  // the lines before the summary
+  std::string summary;
+};
+
+SweepRun natives(std::vector<std::string> args) {
+  args.insert(args.begin(), {TARVEK_SWEEP_PROGRAM, "natives"});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, "sweep.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&files, 2, "sweep.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  SweepRun run;
+  const bool started = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&files);
+  int status = 0;
+  if (!started || waitpid(pid, &status, 0) != pid) return run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::stringstream out;
+  out << std::ifstream("sweep.out").rdbuf();
+  run.out = out.str();
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("native sweep")) run.summary = line;
+    else if (run.summary.empty()) run.failures.push_back(line);
+  }
+  return run;
+}
+
+class NativeSweepProgram : public testing::Test {
+  test::ScratchDir scratch_;
+};
+
+// The random integer in a range: two integers, each given 0, -1 and 0x7fffffff (the object
+// values are no integer's), and its call with both sound; none fails.
+constexpr char SOUND_NATIVE[] = "nat_random_int_range";
+
+TEST_F(NativeSweepProgram, ASoundNativeGivesNoFailure) {
+  const SweepRun run = natives({"--jobs", "2", "--target", "drawn", "--native", SOUND_NATIVE});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(run.failures.empty()) << run.out;
+  EXPECT_NE(run.summary.find("targets 1 (drawn), natives 1, methods 0, sound-calls 1, "
+                             "arguments 2, values 14, not-run-null-as-0 2, "
+                             "not-run-number-as-object 6"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.summary.find("runs 7, failures 0"), std::string::npos) << run.summary;
+}
+
+// A stand-in over the native reads the word at 0 when its second argument (cell 1) is
+// 0x7fffffff: of the native's runs only that one fails, and its line says so.
+TEST_F(NativeSweepProgram, AFaultPlantedForOneValueIsTheOneFailureTheSweepPrints) {
+  const SweepRun run = natives({"--jobs", "2", "--target", "drawn", "--native", SOUND_NATIVE,
+                                "--plant", std::string(SOUND_NATIVE) + ":1:7fffffff"});
+  EXPECT_EQ(run.status, 1) << run.out;
+  ASSERT_EQ(run.failures.size(), 1u) << run.out;
+  const std::string want = std::string("drawn native ") + SOUND_NATIVE + " 1 0x7fffffff null-page ";
+  EXPECT_TRUE(run.failures[0].starts_with(want)) << run.failures[0] << "\nnot " << want;
+  EXPECT_NE(run.failures[0].find("[null] load of 4 bytes at 00000000"), std::string::npos)
+      << run.failures[0];
+  EXPECT_NE(run.summary.find("runs 7, failures 1"), std::string::npos) << run.summary;
+}
+
+}  // namespace native_sweep_test
