@@ -17,6 +17,7 @@
 #include "guest/script_types_5/script_types_5.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/system/config_values.h"
+#include "guest/system/system.h"
 #include "runtime/core/bindings.h"
 #include "runtime/core/fpu.h"
 
@@ -58,7 +59,7 @@ void crg_watch(GuestContext& c, u32 obj) {
   // Without a view camera the object counts as in view.
   const u32 camera = objslot_get(c, 0);
   if (camera != 0 && view_test_sphere(c, camera + COI_CAMERA_FRUSTUM, centre, radius) == 0) {
-    const f32 t = fpu_add(mem_loadf(obj + CO_OUT_OF_VIEW_TIME), mem_loadf(COI_FRAME_STEP));
+    const f32 t = fpu_add(mem_loadf(obj + CO_OUT_OF_VIEW_TIME), sys_clock_step(COI_FRAME_STEP));
     mem_storef(obj + CO_OUT_OF_VIEW_TIME, t);
     f32 limit = 0.0f;
     if (co_configured_seconds(c, COI_REGROUP_OUT_OF_VIEW_VAR, COM_REGROUP_OUT_OF_VIEW, limit) && t >= limit)

@@ -376,7 +376,7 @@ void cobj_target_markers_update(GuestContext& c, u32 obj, u32 target, s32 mode, 
     mem_store8(aim + AIMM_VISIBLE, 0);
     const f32 blend = mem_loadf(obj + CO_AIM_BLEND);
     mem_storef(obj + CO_AIM_BLEND_TIME,
-               blend == 1.0f ? fpu_add(mem_loadf(obj + CO_AIM_BLEND_TIME), mem_loadf(FRAME_TIME_STEP)) : 0.0f);
+               blend == 1.0f ? fpu_add(mem_loadf(obj + CO_AIM_BLEND_TIME), sys_clock_step(FRAME_TIME_STEP)) : 0.0f);
     mem_store8(desc + MDESC_FLAG, u8(flag));
     mem_store8(desc + MDESC_AWAY, pinned || behind ? 1 : 0);
     mem_storef(desc + MDESC_DISTANCE, dist);

@@ -212,9 +212,10 @@ void SurfaceCheck::writes(u64 at, u64 bytes) { writes_.writes(at, bytes); }
 
 bool SurfaceCheck::add(u32 s) { return why_ == nullptr && visit(s, 0); }
 
-// The page at address 0 is no one's: no Surface or plane lies there, whatever holds it.
+// The page at address 0 is no one's: no Surface or plane lies there, through any view of RAM,
+// whatever holds it.
 bool SurfaceCheck::inside(u64 at, u64 bytes) const {
-  return at >= lo_ && at >= NULL_PAGE_END && at + bytes <= hi_ && at <= 0xffffffffu &&
+  return at >= lo_ && at + bytes <= hi_ && at <= 0xffffffffu && !mem_null_page(u32(at)) &&
          mem_region_left(u32(at)) >= bytes;
 }
 

@@ -3,6 +3,7 @@
 // Advanced once per frame by the world update; the sway draw type sends their matrices.
 #include "guest/draw_methods/draw_vu1.h"
 #include "guest/math/math.h"
+#include "guest/system/system.h"
 
 namespace guest {
 namespace env_sway_detail {
@@ -38,7 +39,7 @@ void env_sway_init_all(GuestContext& c) {
 GUEST_FUNCTION(env_sway_init_all, 0x22d180)
 
 void env_sway_update(GuestContext& c, u32 s) {
-  const f32 dt = mem_loadf(FRAME_TIME_STEP);
+  const f32 dt = sys_clock_step(FRAME_TIME_STEP);
   mem_storef(s + ESW_WINDOW, fpu_add(mem_loadf(s + ESW_WINDOW), dt));
   if (mem_loadf(s + ESW_WINDOW) > SWAY_WINDOW) {
     mem_store32(s + ESW_PERIOD, mem_load32(s + ESW_NEXT_PERIOD));

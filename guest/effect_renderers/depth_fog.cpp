@@ -5,6 +5,7 @@
 #include "guest/math/math_approx.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/render_lists/render_lists.h"
+#include "guest/system/system.h"
 
 namespace guest {
 namespace depth_fog_detail {
@@ -57,7 +58,8 @@ GUEST_FUNCTION(fxr_fog_reset, 0x272450)
 void fxr_fog_step(GuestContext& c, u32 enable, f32 dt) {
   using namespace depth_fog_detail;
   if (enable != 0 && mem_load8(FOG_ACTIVE) != 0) {
-    const f32 elapsed = fpu_add(mem_loadf(FOG_ELAPSED), dt);
+    // A negative or NaN time moves no transition.
+    const f32 elapsed = fpu_add(mem_loadf(FOG_ELAPSED), sys_time_step(dt));
     mem_storef(FOG_ELAPSED, elapsed);
     const f32 duration = mem_loadf(FOG_DURATION);
     if (duration > elapsed) {

@@ -190,7 +190,7 @@ void fx_render_curve_ribbons(GuestContext& c, u32 e, u32) {
       points[m++] = load3(node + PT_POSITION);
 
     // The jitter is switched off while the frame clock stands; its draws are made anyway.
-    const f32 j = mem_loadf(FRAME_TIME_STEP) == 0.0f ? 0.0f : 1.0f;
+    const f32 j = sys_clock_step(FRAME_TIME_STEP) == 0.0f ? 0.0f : 1.0f;
     const Vec3 a = load3(p + PT_CURVE_OFFSET), box = load3(p + PT_CURVE_BOX);
     const Vec3 d = {fpu_sub(box.x, a.x), fpu_sub(box.y, a.y), fpu_sub(box.z, a.z)};
     auto point = [&](f32 t, u32 at) {

@@ -247,7 +247,7 @@ void vu1draw_n_dome_layer_draw(GuestContext& c, u32 camera, u32 placement, u32 l
   for (u32 r = 0; r < 4; ++r) geo_copy_qword(w + 16 * r, placement + 16 * r);
   mat4_mul_inplace(c, w, camera + GCAM_SCREEN);
   const f32 theta = fpu_div(fpu_mul(mem_loadf(layer + DLAYER_DIRECTION), MATH_PI), N_DEGREES);
-  const f32 speed = mem_loadf(layer + DLAYER_SPEED), dt = mem_loadf(FRAME_TIME_STEP);
+  const f32 speed = mem_loadf(layer + DLAYER_SPEED), dt = sys_clock_step(FRAME_TIME_STEP);
   const u32 ou = n_layer_cell(N_OFFSET_U, k), ov = n_layer_cell(N_OFFSET_V, k);
   mem_storef(ou, n_wrap(fpu_sub(mem_loadf(ou), fpu_mul(fpu_mul(speed, math_sin_approx(theta)), dt))));
   mem_storef(ov, n_wrap(fpu_sub(mem_loadf(ov), fpu_mul(fpu_mul(speed, math_cos_approx(theta)), dt))));

@@ -6,6 +6,7 @@
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/particles/particles.h"
+#include "guest/system/system.h"
 
 namespace guest {
 namespace cloth_sheets_detail {
@@ -89,7 +90,9 @@ void vu1draw_a_sheet_step(GuestContext& c, u32 sheet, f32 dt) {
   for (s32 j = 0; j < s32(mem_load32(sheet + CSHEET_SPRING_COUNT)); ++j, guest_back_edge(c, 0x2528f0))
     vu1draw_a_spring_force(c, mem_load32(sheet + CSHEET_SPRINGS) + CSPRING_BYTES * u32(j));
 
-  // One Euler step with damping; normals cleared for the sums below.
+  // One Euler step with damping; normals cleared for the sums below. A step of no time (0, below
+  // 0 or NaN) moves no particle and damps no velocity.
+  dt = sys_time_step(dt);
   const f32 q = fpu_div(dt, mem_loadf(parts + CPART_MASS));
   const f32 damping = f32_from_bits(A_DAMPING_BITS);
   for (s32 i = 0; i < n; ++i, guest_back_edge(c, 0x2528f0)) {
@@ -99,7 +102,7 @@ void vu1draw_a_sheet_step(GuestContext& c, u32 sheet, f32 dt) {
         const f32 vel = mem_loadf(p + CPART_VELOCITY + 4 * k);
         mem_storef(p + CPART_POSITION + 4 * k, fpu_add(mem_loadf(p + CPART_POSITION + 4 * k), fpu_mul(vel, dt)));
         const f32 dv = fpu_mul(mem_loadf(p + CPART_FORCE + 4 * k), q);
-        mem_storef(p + CPART_VELOCITY + 4 * k, fpu_mul(fpu_add(vel, dv), damping));
+        if (dt > 0.0f) mem_storef(p + CPART_VELOCITY + 4 * k, fpu_mul(fpu_add(vel, dv), damping));
       }
     }
     geo_qword(p + CPART_NORMAL, 0, 0, 0, 0);
@@ -150,6 +153,7 @@ GUEST_FUNCTION(vu1draw_a_sheet_step, 0x2528f0)
 void vu1draw_a_update(GuestContext& c, f32 t) {
   using namespace cloth_sheets_detail;
   const f32 limit = f32_from_bits(A_MAX_STEP_BITS);
+  t = sys_time_step(t);  // a NaN time is none, not the longest step
   const f32 dt = t <= limit ? t : limit;
   for (s32 i = 0; i < s32(mem_load32(A_SHEET_COUNT)); ++i, guest_back_edge(c, 0x2533e0))
     vu1draw_a_sheet_step(c, mem_load32(A_SHEET_TABLE) + CSHEET_BYTES * u32(i), dt);

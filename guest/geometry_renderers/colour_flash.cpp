@@ -88,7 +88,7 @@ GUEST_FUNCTION(vu1draw_g_set_flag, 0x258e30)
 
 void vu1draw_g_draw(GuestContext& c) {
   if (mem_load8(G_ACTIVE) == 0) return;
-  const f32 dt = mem_loadf(FRAME_TIME_STEP);
+  const f32 dt = sys_clock_step(FRAME_TIME_STEP);
   if (dt <= 0.0f) return;
   const f32 elapsed = fpu_add(mem_loadf(G_ELAPSED), dt);
   mem_storef(G_ELAPSED, elapsed);

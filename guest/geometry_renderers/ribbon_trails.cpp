@@ -97,7 +97,7 @@ GUEST_FUNCTION(vu1draw_m_slot_set_value, 0x260e80)
 
 u32 vu1draw_m_slot_update(GuestContext&, s32 slot, u32 point_a, u32 point_b) {
   using namespace ribbon_trails_detail;
-  if (mem_loadf(FRAME_TIME_STEP) == 0.0f) return 1;
+  if (sys_clock_step(FRAME_TIME_STEP) == 0.0f) return 1;
   if (slot < 0 || slot >= s32(M_SLOT_COUNT)) return 0;
   const u32 t = m_slot(u32(slot));
   if (!m_active(t)) return 0;

@@ -108,7 +108,7 @@ void vu1draw_j_drop_age(GuestContext& c) {
   // the ring: a head outside it would never be met.
   for (u32 n = 0; n < J_RING_SIZE; ++n) {
     const u32 d = j_drop(i);
-    const f32 age = fpu_add(mem_loadf(d + WDROP_AGE), mem_loadf(FRAME_TIME_STEP));
+    const f32 age = fpu_add(mem_loadf(d + WDROP_AGE), sys_clock_step(FRAME_TIME_STEP));
     mem_storef(d + WDROP_AGE, age);
     if (age > mem_loadf(J_MAX_AGE))
       mem_store32(J_RING_TAIL, u32(j_next(s32(mem_load32(J_RING_TAIL)))));

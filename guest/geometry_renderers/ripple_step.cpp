@@ -24,6 +24,7 @@ u64 j_weight_colour(GuestContext& c, u32 weight) {
 
 void vu1draw_j_water_step(GuestContext& c, f32 dt) {
   using namespace ripple_step_detail;
+  dt = sys_time_step(dt);  // a negative or NaN time moves no timer
   const u32 a = mem_load32(J_SURF_A), b = mem_load32(J_SURF_B), cs = mem_load32(J_SURF_C),
             d = mem_load32(J_SURF_D), brush = mem_load32(J_BRUSH);
   // A working Surface the set-up had no room for (its line says so) leaves the field without
@@ -59,7 +60,7 @@ void vu1draw_j_water_step(GuestContext& c, f32 dt) {
   rstate_emit(c);
 
   vu1draw_j_store_unpack(c, d, 0, 0, s32(width(d)), s32(height(d)), FBMSK_BLUE_ONLY);
-  const f32 t = fpu_add(mem_loadf(J_STEP_TIMER), mem_loadf(FRAME_TIME_STEP));
+  const f32 t = fpu_add(mem_loadf(J_STEP_TIMER), sys_clock_step(FRAME_TIME_STEP));
   mem_storef(J_STEP_TIMER, t);
   const f32 period = fpu_div(1.0f, mem_loadf(J_STEP_RATE));
   const u32 pages_d = per_index(J_PK_PAGES_D, J_PK_PAGES_STRIDE);

@@ -204,7 +204,7 @@ u32 vu1draw_p_draw(GuestContext& c, u32 record) {
     mem_store32(P_LAST_KEY, key);
   }
 
-  vu1draw_p_update(c, field, mem_loadf(FRAME_TIME_STEP));
+  vu1draw_p_update(c, field, sys_clock_step(FRAME_TIME_STEP));
 
   const s32 n = s32(mem_load32(field + PFIELD_COUNT)), size = s32(mem_load32(P_CHUNK_SIZE));
   const u32 flag = t != 2 ? 1 : 0;

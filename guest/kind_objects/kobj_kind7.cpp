@@ -5,6 +5,7 @@
 #include "guest/math/math.h"
 #include "guest/paths/paths.h"
 #include "guest/platform/cxx.h"
+#include "guest/system/system.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
 
@@ -84,7 +85,10 @@ void kobj7_build_path(GuestContext& c, u32 o, u32 from, u32 to) {
 }
 GUEST_SLOT(kobj7_build_path, KOB7_VTABLE_ADDRESS, K7_SLOT_BUILD_PATH);
 
+// A step of no time (0, below 0 or NaN) keeps the object where it is on its path and keeps its
+// velocity: a rate from no time would be the largest value, or none.
 void kobj7_path_step(GuestContext& c, u32 o, f32 dt) {
+  dt = sys_time_step(dt);
   const u32 s = o + K0_PREVIOUS, v = o + K0_VELOCITY;
   kobj_copy_vec(s, o + KOB_POSITION);
   const f32 time = fpu_add(mem_loadf(o + K7_PATH_TIME), dt);
@@ -94,8 +98,11 @@ void kobj7_path_step(GuestContext& c, u32 o, f32 dt) {
   const u32 p = frame.at(0), n = frame.at(16);
   if (u >= 0.0f && u <= 1.0f && mem_load8(o + K7_OFF_PATH) == 0) {
     path_cache_eval(c, p, o + K7_PATH, u);
-    const f32 inv = fpu_div(1.0f, dt);
-    for (u32 i = 0; i < 3; ++i) mem_storef(v + 4 * i, fpu_mul(fpu_sub(mem_loadf(p + 4 * i), mem_loadf(s + 4 * i)), inv));
+    if (dt > 0.0f) {
+      const f32 inv = fpu_div(1.0f, dt);
+      for (u32 i = 0; i < 3; ++i)
+        mem_storef(v + 4 * i, fpu_mul(fpu_sub(mem_loadf(p + 4 * i), mem_loadf(s + 4 * i)), inv));
+    }
   } else {
     kobj_copy_vec(p, s);
     for (u32 i = 0; i < 3; ++i) mem_storef(p + 4 * i, fpu_add(mem_loadf(s + 4 * i), fpu_mul(mem_loadf(v + 4 * i), dt)));

@@ -14,6 +14,7 @@
 #include "guest/script/script.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/state_handlers/target_queries.h"
+#include "guest/system/system.h"
 #include "guest/world/world_collision.h"
 
 namespace guest {
@@ -118,8 +119,11 @@ void lobj_steer_reset(GuestContext&, u32 r) {
 }
 GUEST_FUNCTION(lobj_steer_reset, 0x1841e0)
 
+// A step of no time (0, below 0 or NaN) runs no timer, gives the displacement no rate and damps
+// nothing: the record keeps its velocity for the next step of time.
 void lobj_steer_update(GuestContext& c, u32 r, f32 dt) {
   if (mem_load8(r + SREC_ACTIVE) == 0) return;
+  dt = sys_time_step(dt);
   set_mode_limits(r);
   const f32 timer = fpu_sub(mem_loadf(r + SREC_TICK_TIMER), dt);
   mem_storef(r + SREC_TICK_TIMER, timer);
@@ -132,7 +136,8 @@ void lobj_steer_update(GuestContext& c, u32 r, f32 dt) {
   const u32 rot = r + SREC_ROTATION;
   for (u32 k = 0; k < 64; k += 4) mem_store32(rot + k, mem_load32(owner_of(r) + LO_MATRIX + k));
   store(rot + 48, ZERO);
-  const V3 lv = scale(load(model_of(r) + SREC_MODEL_DISPLACEMENT), fpu_div(1.0f, dt));
+  const f32 rate = dt > 0.0f ? fpu_div(1.0f, dt) : 0.0f;
+  const V3 lv = scale(load(model_of(r) + SREC_MODEL_DISPLACEMENT), rate);
   store(r + SREC_LOCAL_VELOCITY, lv);
   const V3 wv = rotate(lv, rot);
   store(r + SREC_WORLD_VELOCITY, wv);
@@ -140,7 +145,8 @@ void lobj_steer_update(GuestContext& c, u32 r, f32 dt) {
   const s32 mode = s32(mem_load32(r + SREC_MODE));
   if (mode == SREC_MODE_HEADING) lobj_steer_heading_step(c, r, dt);
   if (mode == SREC_MODE_PLACE) lobj_steer_place_step(c, r, dt);
-  store(r + SREC_VELOCITY, scale(load(r + SREC_VELOCITY), mem_loadf(r + SREC_DAMPING)));
+  if (dt > 0.0f)
+    store(r + SREC_VELOCITY, scale(load(r + SREC_VELOCITY), mem_loadf(r + SREC_DAMPING)));
 }
 GUEST_FUNCTION(lobj_steer_update, 0x184dd0)
 

@@ -22,12 +22,13 @@ void math_crc32_init(GuestContext&) {
 }
 GUEST_FUNCTION(math_crc32_init, 0x1af9b0)
 
-// The bytes are read only inside the memory they start in, and never in the page at address 0:
-// a buffer there has no bytes, one that runs past its memory is cut there (one line each).
+// The bytes are read only inside the memory they start in, and never in the page at address 0
+// (through any view of RAM): a buffer there has no bytes, one that runs past its memory is cut
+// there (one line each).
 u32 math_crc32(GuestContext& c, u32 data, u32 length) {
   if (mem_load8(CRC_READY) == 0) math_crc32_init(c);
   if (length != 0) {
-    const u32 left = data < NULL_PAGE_END ? 0 : mem_region_left(data);
+    const u32 left = mem_null_page(data) ? 0 : mem_region_left(data);
     if (length > left) {
       static host::DiagLimit limit(8);
       if (limit.take())

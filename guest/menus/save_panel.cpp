@@ -404,7 +404,7 @@ GUEST_FUNCTION(savepanel_on_formatting, 0x2b7080)
 // The writing dialog stays 1.25 s of the frame clock even when the card is done sooner.
 void savepanel_on_saving(GuestContext& c, u32 p) {
   save_mc_step(c);
-  const f32 elapsed = fpu_add(mem_loadf(p + SPNL_ELAPSED), mem_loadf(FRAME_TIME_STEP));
+  const f32 elapsed = fpu_add(mem_loadf(p + SPNL_ELAPSED), sys_clock_step(FRAME_TIME_STEP));
   mem_storef(p + SPNL_ELAPSED, elapsed);
   if (elapsed <= SPNL_WRITE_WAIT || save_mc_is_idle(c) == 0) return;
   msgdlg_close(c, sp_dialog(p));

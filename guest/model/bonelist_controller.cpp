@@ -217,9 +217,14 @@ u32 anim_look_solve(GuestContext& c, u32 ctl, u32 world, u32 parent, u32 bone_re
 }
 GUEST_FUNCTION(anim_look_solve, 0x2195f0)
 
+// In no time (a step of 0, below 0 or NaN) the look turns not at all: it keeps the previous
+// rotation rather than taking the target at once.
 void anim_look_rate_limit(GuestContext& c, u32 ctl, u32 previous, u32 target, u32 out, f32 dt) {
+  if (!(dt > 0.0f)) {
+    blc_copy(out, previous, 16);
+    return;
+  }
   blc_copy(out, target, 16);
-  if (dt == 0.0f) return;
   const u32 k = blc_limits(c, ctl);
   if (k == 0) return;
   const f32 s = mem_loadf(k + LOOK_LIMIT_SPEED);

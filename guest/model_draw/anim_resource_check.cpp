@@ -18,12 +18,13 @@ struct AresRange {
 };
 
 // The bytes from lo to the end of the resource that holds lo; the ranges approved are kept in
-// `used`. The page at address 0 holds no one's bytes: a span that starts there holds none.
+// `used`. The page at address 0 holds no one's bytes: a span that starts there, through any view
+// of RAM, holds none.
 struct AresSpan {
   u64 lo, hi;
   std::vector<AresRange>* used = nullptr;
   explicit AresSpan(u32 base)
-      : lo(base), hi(base < NULL_PAGE_END ? u64(base) : u64(base) + res_bytes_left(base)) {}
+      : lo(base), hi(mem_null_page(base) ? u64(base) : u64(base) + res_bytes_left(base)) {}
   bool has(u64 a, u64 n, u64 owner = 0) const {
     const bool ok = a >= lo && a <= hi && n <= hi - a;
     if (ok && used != nullptr && n != 0) used->push_back({a, a + n, owner});

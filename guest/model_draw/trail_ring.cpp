@@ -2,6 +2,7 @@
 // every 0.03 time units into ten slots that age by the frame time step.
 #include "guest/model_draw/model_draw.h"
 #include "guest/platform/libc.h"
+#include "guest/system/system.h"
 
 namespace guest {
 
@@ -20,6 +21,7 @@ void mdraw_trail_record(GuestContext& c, u32 ring, u32 mats, u32 n, u32 world) {
 GUEST_FUNCTION(mdraw_trail_record, 0x208b20)
 
 void mdraw_trail_age(GuestContext&, u32 ring, f32 dt) {
+  dt = sys_time_step(dt);  // a negative or NaN time ages nothing
   mem_storef(ring + TRAIL_COUNTDOWN, fpu_sub(mem_loadf(ring + TRAIL_COUNTDOWN), dt));
   for (u32 i = 0; i < TRAIL_SLOTS; ++i) {
     const u32 age = ring + TRAIL_AGES + 4 * i;

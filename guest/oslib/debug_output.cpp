@@ -37,7 +37,9 @@ u32 ch32(u32 channel, u32 field) { return mem_load32(channel + field); }
 void set_ch32(u32 channel, u32 field, u32 v) { mem_store32(channel + field, v); }
 
 // One line of guest text on standard error: carriage returns dropped, one line feed at the end.
+// What it reads of the page at address 0 is said in one line with its caller's reads.
 void show_text(u32 text, u32 length) {
+  const libc_bytes::Call call;
   libc_bytes::View v(text, length);
   std::string line;
   for (u32 i = 0; i < length && i < v.n; ++i)
@@ -104,8 +106,11 @@ GUEST_FUNCTION(os_deci2_op_m8, 0x10a780)
 s32 os_deci2_op_m9(GuestContext& c, u32 a0) { return deci2_call(c, 0x10a7a8, -9, {a0}); }
 GUEST_FUNCTION(os_deci2_op_m9, 0x10a7a8)
 
+// The text's length and its line are one call over guest bytes, which says one line for what
+// they read of the page at address 0; it starts after the kernel call, so it holds no guest code.
 s32 os_deci2_puts(GuestContext& c, u32 text) {
   s32 r = deci2_call(c, 0x10a7d0, 0x10, {text});
+  const libc_bytes::Call call;
   show_text(text, libc_bytes::text_length(text, TTY_TEXT_MAX));
   return r;
 }

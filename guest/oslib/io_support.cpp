@@ -7,7 +7,10 @@
 
 namespace guest {
 
+// One call of the library over guest bytes: what it reaches of the page at address 0 (the name's
+// text, every piece read into the buffer) is said in one line for each direction.
 s32 io_file_read(u32 name, u32 dst, u32 max) {
+  const libc_bytes::Call call;
   char text[256] = {};
   u32 n = libc_bytes::text_length(name, sizeof text - 1);
   for (u32 i = 0; i < n; ++i) text[i] = char(libc_bytes::at(name)[i]);

@@ -13,6 +13,7 @@
 // out by their own classes, each held to the image's bytes from its start; a surface its layout
 // would refuse refuses the image, and so does a draw resource or surface whose preparation
 // changed the tables and records the effects read (the draw resource table is then emptied).
+#include <algorithm>
 #include <vector>
 
 #include "guest/display/display.h"
@@ -28,6 +29,27 @@ constexpr u32 INIT = 0x1fe160;
 constexpr s32 DEFAULT_COUNT = 1024;
 constexpr u32 BILLBOARD_BYTES = 32, BUFFER_ALIGN = 64, POOL_ALIGN = 128;
 constexpr u32 BEHAVIOUR_RECORD_BYTES = 8, PARAMS_BYTES = 48;
+
+// The bytes of a behaviour record, from its start, that its behaviour reads (its header and its
+// parameters); an id not listed reads none past the header (and is refused as unknown).
+struct BehaviourReach {
+  u16 id;
+  u32 bytes;
+};
+constexpr BehaviourReach BEHAVIOUR_REACH[] = {
+    {1000, 56},  {1001, 44},  {1002, 84}, {1003, 60}, {1004, 108}, {1005, 136}, {1006, 60},
+    {1007, 144}, {1008, 8},   {1009, 32}, {1010, 132}, {1011, 156}, {1012, 84}, {1013, 84},
+    {2000, 40},  {2001, 16},  {2002, 16}, {2003, 68}, {2004, 20},  {2005, 20},  {2006, 36},
+    {2007, 20},  {2008, 8},   {2009, 12}, {2010, 100}, {2011, 68}, {2012, 72},  {2013, 40},
+    {2014, 28},  {2015, 32},  {2016, 8},  {2018, 12}, {2019, 100}, {3000, 12}, {3001, 12},
+    {3002, 12},  {3003, 12}};
+// What others read of an emitter's first record (its spawner's): the directed drifts its angle
+// range (+56 to +80), the oriented quad renderer its extent and pivot (+104 to +120), the curve
+// ribbon renderer its head and tail colours (+108 to +132), by the particle kind of its
+// parameters.
+constexpr u16 DRIFTS[] = {2013, 2014, 2015};
+constexpr u32 DRIFT_ANGLES_END = 80, QUAD_RECORD_END = 120, CURVE_RECORD_END = 132;
+constexpr u8 KIND_CURVE = 3, KIND_QUAD = 4;
 
 // The checks over one image: spans inside its region, and the words relocation rewrites (or
 // reads as offsets) marked so that none is reached twice or overwritten.
@@ -77,24 +99,41 @@ bool refuse(u32 image, const char* what, u64 value) {
 }
 
 // Fills one emitter definition's checks; `records` collects the behaviour records whose +4
-// start-up writes.
+// start-up writes. Each record must hold what its behaviour reads of it, and the first what the
+// emitter's other behaviours and its renderer read of it too.
 bool check_emitter_def(ImageCheck& ck, u32 image, u32 off, std::vector<u32>& records) {
   if (!ck.span(off, EMITTER_DEF_BYTES)) return refuse(image, "emitter definition", off);
-  for (u32 field : {EMD_A, EMD_B, EMD_C, EMD_D, EMD_PARAMS}) {
-    const u32 target = ck.word(off + field);
-    const bool optional = field == EMD_B || field == EMD_C;
+  if (!ck.mark(off + EMD_PARAMS)) return refuse(image, "word relocated twice", off + EMD_PARAMS);
+  const u32 params = ck.word(off + EMD_PARAMS);
+  if (!ck.span(params, PARAMS_BYTES) ||
+      !ck.span(params, PARAMS_BYTES + 4ull * mem_load8(image + params + EP_FRAME_COUNT)))
+    return refuse(image, "emitter parameters", params);
+  ck.read_later(params, PARAMS_BYTES + 4 * mem_load8(image + params + EP_FRAME_COUNT));
+  const u8 kind = mem_load8(image + params + EP_FREE_KIND) & 15;
+  u32 reach[4] = {};
+  u16 ids[4] = {};
+  const u32 fields[4] = {EMD_A, EMD_B, EMD_C, EMD_D};
+  for (u32 i = 0; i < 4; ++i) {
+    const u32 target = ck.word(off + fields[i]);
+    const bool optional = fields[i] == EMD_B || fields[i] == EMD_C;
     if (optional && target == 0) continue;
-    if (!ck.mark(off + field)) return refuse(image, "word relocated twice", off + field);
-    if (field == EMD_PARAMS) {
-      if (!ck.span(target, PARAMS_BYTES) ||
-          !ck.span(target, PARAMS_BYTES + 4ull * mem_load8(image + target + EP_FRAME_COUNT)))
-        return refuse(image, "emitter parameters", target);
-      ck.read_later(target, PARAMS_BYTES + 4 * mem_load8(image + target + EP_FRAME_COUNT));
-    } else {
-      if (!ck.span(target, BEHAVIOUR_RECORD_BYTES)) return refuse(image, "behaviour", target);
-      records.push_back(target);
-      ck.read_later(target, BEHAVIOUR_RECORD_BYTES);
-    }
+    if (!ck.mark(off + fields[i])) return refuse(image, "word relocated twice", off + fields[i]);
+    if (!ck.span(target, BEHAVIOUR_RECORD_BYTES)) return refuse(image, "behaviour", target);
+    ids[i] = mem_load16(image + target + BR_ID);
+    reach[i] = particle_behaviour_reach(ids[i]);
+  }
+  for (u32 i : {1u, 2u})
+    for (u16 drift : DRIFTS)
+      if (ids[i] == drift) reach[0] = std::max(reach[0], DRIFT_ANGLES_END);
+  if (kind == KIND_QUAD) reach[0] = std::max(reach[0], QUAD_RECORD_END);
+  if (kind == KIND_CURVE) reach[0] = std::max(reach[0], CURVE_RECORD_END);
+  for (u32 i = 0; i < 4; ++i) {
+    if (reach[i] == 0) continue;
+    const u32 target = ck.word(off + fields[i]);
+    if (!ck.span(target, reach[i]))
+      return refuse(image, "behaviour record short of its reads", target);
+    records.push_back(target);
+    ck.read_later(target, reach[i]);
   }
   ck.read_later(off, EMITTER_DEF_BYTES);
   return true;
@@ -103,6 +142,12 @@ bool check_emitter_def(ImageCheck& ck, u32 image, u32 off, std::vector<u32>& rec
 }  // namespace particle_startup_detail
 
 using namespace particle_startup_detail;
+
+u32 particle_behaviour_reach(u16 id) {
+  for (const BehaviourReach& r : BEHAVIOUR_REACH)
+    if (r.id == id) return r.bytes;
+  return BEHAVIOUR_RECORD_BYTES;
+}
 
 bool effect_data_ok(GuestContext& c, u32 image, std::vector<EffectSpan>* structure) {
   if (image == 0) return refuse(image, "no data", 0);
@@ -262,6 +307,14 @@ u32 particle_system_init(GuestContext& c, u32 image, s32 count, u32 use_default_
   return 1;
 }
 GUEST_FUNCTION(particle_system_init, 0x1fe160)
+
+void particle_system_forget(GuestContext&) {
+  mem_store32(PS_EFFECT_DATA, 0);
+  for (u32 i = 0; i < 2 * DRAW_RESOURCE_SLOTS; ++i) mem_store32(DRAW_RESOURCE_TABLE + 4 * i, 0);
+  for (u32 word : {PS_POOL_BASE, PS_FREE_PARTICLES, PS_BILLBOARD_LIST0, PS_BILLBOARD_SORT,
+                   PS_BILLBOARD_LIST1, PS_BILLBOARD_COUNT0, PS_BILLBOARD_COUNT1})
+    mem_store32(word, 0);
+}
 
 void particle_upload_template_init(GuestContext&) {
   struct Word {

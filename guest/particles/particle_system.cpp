@@ -2,6 +2,9 @@
 // of a dead particle with its chain or node list, the texture slots of the loaded effect data,
 // and the per-frame reset of the billboard counts and the three render blocks.
 #include "guest/particles/particles.h"
+#include "guest/system/system.h"
+#include "runtime/core/owned_memory.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace particle_system_detail {
@@ -66,9 +69,23 @@ void particle_release(GuestContext& c, u32 p, u32 kind) {
 }
 GUEST_FUNCTION(particle_release, 0x1fe7a0)
 
+// The slots are the 16-byte records from the atlas's +16 to the end of the bytes that hold it: an
+// index outside them (or below 0, or with no effect data) is the run-time's empty slot, read as
+// a slot is and named by no data (one line).
 u32 particle_slot_addr(GuestContext&, s32 slot) {
-  const u32 atlas = mem_load32(mem_load32(PS_EFFECT_DATA) + ED_ATLAS);
-  return atlas + FTA_SLOTS + 16 * u32(slot + s32(mem_load32(PS_SLOT_INDEX_OFFSET)));
+  const u32 data = mem_load32(PS_EFFECT_DATA);
+  const u32 atlas = data != 0 ? mem_load32(data + ED_ATLAS) : 0;
+  const s64 index = s64(slot) + s32(mem_load32(PS_SLOT_INDEX_OFFSET));
+  // Measured from the atlas, which lies in its bytes: the address past them is no resource's.
+  const u32 left = atlas != 0 ? res_bytes_left(atlas) : 0;
+  const u32 slots = left > FTA_SLOTS ? (left - FTA_SLOTS) / FX_SLOT_BYTES : 0;
+  if (index >= 0 && index < s64(slots)) return atlas + FTA_SLOTS + FX_SLOT_BYTES * u32(index);
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[effects] texture slot %lld of an atlas of %u slots: an empty slot\n",
+               (long long)index, slots);
+  for (u32 k = 0; k < FX_SLOT_BYTES; k += 4) mem_store32(owned::PARTICLE_NO_SLOT + k, 0);
+  return owned::PARTICLE_NO_SLOT;
 }
 GUEST_FUNCTION(particle_slot_addr, 0x1fde70)
 

@@ -71,6 +71,7 @@ constexpr u32 EFFECT_DEF_BYTES = 80, EFFECT_DEF_SLOTS = 8;
 constexpr u32 EMD_A = 0, EMD_B = 4, EMD_C = 8, EMD_D = 12, EMD_PARAMS = 16, EMITTER_DEF_BYTES = 20;
 // FxTextureAtlas: the two surfaces, the first slot of the second surface, the slots.
 constexpr u32 FTA_SURFACE_A = 4, FTA_SURFACE_B = 8, FTA_SECOND_SLOT = 12, FTA_SLOTS = 16;
+constexpr u32 FX_SLOT_BYTES = 16;  // FxTextureSlot: u0, v0, u1, v1
 constexpr u32 SURFACE_BYTES = 128;
 // The effect data's draw resources by key ({key, pointer}; room for 16 before the colliders),
 // and the head of one texture page upload that the render passes copy.
@@ -162,6 +163,10 @@ void fx_render_block_reset(GuestContext& c, u32 block);
 void particle_frame_reset(GuestContext& c);
 u32 particle_behaviour_lookup(GuestContext& c, u64 id);
 u32 particle_system_init(GuestContext& c, u32 image, s32 count, u32 use_default_count);
+// The system keeps nothing of a level left: no effect data, no draw resource, no particle of
+// the main pool and no billboard list, each of them in the level's memory. Effects bind and
+// draw nothing and spawn no particle until the next start-up.
+void particle_system_forget(GuestContext& c);
 void particle_upload_template_init(GuestContext& c);
 // The effect data image at `image` is sound to relocate: every table, record and surface that
 // start-up relocates or writes lies in the image's bytes (res_bytes_left), each relocated word is
@@ -172,6 +177,10 @@ struct EffectSpan {
   u32 offset, bytes;
 };
 bool effect_data_ok(GuestContext& c, u32 image, std::vector<EffectSpan>* structure = nullptr);
+// The bytes of a behaviour record, from its start, that its behaviour reads (the header's 8 for
+// an id no behaviour has): what the check holds each record to, with what the other readers of
+// an emitter's first record read of it.
+u32 particle_behaviour_reach(u16 id);
 u32 particle_test_age(GuestContext& c, u32 emitter, u32 rec, u32 particle);
 u32 particle_test_alpha(GuestContext& c, u32 emitter, u32 rec, u32 particle);
 u32 particle_test_size(GuestContext& c, u32 emitter, u32 rec, u32 particle);

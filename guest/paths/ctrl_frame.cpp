@@ -13,6 +13,7 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace ctrl_frame_detail {
@@ -40,8 +41,8 @@ void screen_effect(GuestContext& c, f32 v) {
 }
 
 void slowmo_step(GuestContext& c, u32 set) {
-  f32 t = fpu_sub(mem_loadf(set + PCS_SLOWMO_TIME), mem_loadf(CLOCK_GAME_STEP));
-  f32 limit = fpu_sub(mem_loadf(set + PCS_SLOWMO_LIMIT), mem_loadf(CLOCK_REAL_STEP));
+  f32 t = fpu_sub(mem_loadf(set + PCS_SLOWMO_TIME), sys_clock_step(CLOCK_GAME_STEP));
+  f32 limit = fpu_sub(mem_loadf(set + PCS_SLOWMO_LIMIT), sys_clock_step(CLOCK_REAL_STEP));
   mem_storef(set + PCS_SLOWMO_TIME, t);
   mem_storef(set + PCS_SLOWMO_LIMIT, limit);
   if (t < 0.0f || limit < 0.0f) {
@@ -92,7 +93,7 @@ void focus_bytes(GuestContext& c, u32 set, u32 player0, u32 player1) {
   } else if (mem_load8(low) == 0) {
     clear_all();
   } else {
-    f32 t = fpu_sub(mem_loadf(set + PCS_LOW_FOCUS_TIME), mem_loadf(CLOCK_GAME_STEP));
+    f32 t = fpu_sub(mem_loadf(set + PCS_LOW_FOCUS_TIME), sys_clock_step(CLOCK_GAME_STEP));
     mem_storef(set + PCS_LOW_FOCUS_TIME, t);
     mem_store8(blocked, 0);
     mem_store8(raised, 0);
@@ -105,7 +106,7 @@ void focus_bytes(GuestContext& c, u32 set, u32 player0, u32 player1) {
 }
 
 void pulse_step(GuestContext& c, u32 set) {
-  f32 t = fpu_sub(mem_loadf(set + PCS_PULSE_TIME), mem_loadf(CLOCK_GAME_STEP));
+  f32 t = fpu_sub(mem_loadf(set + PCS_PULSE_TIME), sys_clock_step(CLOCK_GAME_STEP));
   mem_storef(set + PCS_PULSE_TIME, t);
   if (!(t >= 0.0f)) return;
   f32 y = fold(fpu_sub(1.0f, fpu_div(t, PULSE_LENGTH)));
@@ -161,7 +162,7 @@ void ctrl_frame_update(GuestContext& c, u32 set, f32 step) {
     ctrl_active_frame(c, set, step);
   const u32 camera = set + PCS_CAMERA;
   if (mem_load8(set + PCS_FLAGS) & (PCSF_FIXED_A | PCSF_FIXED_B)) {
-    ctrl_fixed_view_frame(c, set, mem_loadf(CLOCK_REAL_STEP));
+    ctrl_fixed_view_frame(c, set, sys_clock_step(CLOCK_REAL_STEP));
     camera_look_at(c, camera, set + PCS_FIXED_EYE, set + PCS_FIXED_LOOK_AT);
     camera_rotate_y(c, camera, 0.0f);
     camera_apply_viewport(c, camera);
@@ -192,7 +193,16 @@ void ctrl_frame_update(GuestContext& c, u32 set, f32 step) {
 }
 GUEST_FUNCTION(ctrl_frame_update, 0x14b940)
 
+// A director without an active controller (never placed, or placed without its default
+// controller) has no frame of one: its view keeps what it has.
 void ctrl_active_frame(GuestContext& c, u32 set, f32 step) {
+  const u32 active = mem_load32(set + PCS_ACTIVE);
+  if (active == 0) {
+    static host::DiagLimit limit(4);
+    if (limit.take())
+      host::diag("[camera] the director at 0x%08x has no active controller: no frame of one\n", set);
+    return;
+  }
   GuestFrame frame(c, CVS_BYTES);
   const u32 state = frame.at(0);
   ctrl_view_state_fill(c, state, set, 0, step, mem_loadf(set + PCS_CTRL_VALUE));
@@ -217,7 +227,7 @@ void ctrl_active_frame(GuestContext& c, u32 set, f32 step) {
     f |= CVSF_CUT;
   }
   mem_store32(state + CVS_FLAGS, f);
-  if (cxx_vcall<u32>(c, mem_load32(set + PCS_ACTIVE), CTRL_OP_UPDATE, state) != 0) {
+  if (cxx_vcall<u32>(c, active, CTRL_OP_UPDATE, state) != 0) {
     take_outputs(set, state, set + PCS_EYE, set + PCS_LOOK_AT);
     mem_store32(set + PCS_CTRL_VALUE, mem_load32(state + CVS_VALUE));
     mem_store32(set + PCS_AT_MAX_BACKOFF, mem_load32(state + CVS_AT_MAX_BACKOFF));

@@ -227,7 +227,7 @@ u32 ctrl_dolly_node_apply(GuestContext& c, u32 node, u32 state) {
   lqc2(c, 2, state + CMS_EYE);
   vsub(c, XYZ, 3, 1, 2);  // V
   unit3(c);               // u in vf5
-  const f32 step = mem_loadf(CLOCK_FRAME_STEP);
+  const f32 step = sys_clock_step(CLOCK_FRAME_STEP);
   mem_storef(state + CMS_STEP, step);
   mem_storef(node + DNODE_TOTAL, fpu_add(mem_loadf(node + DNODE_TOTAL), step));
   f32 pt = fpu_add(mem_loadf(node + DNODE_PHASE_TIME), step);

@@ -7,6 +7,7 @@
 #include "guest/script/script.h"
 #include "guest/startup/startup.h"
 #include "guest/state_classes_2/camera_controllers.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace ctrl_switch_detail {
@@ -29,6 +30,17 @@ void set_flag(u32 set, u32 bits, bool on) {
 void drop_hold(u32 set) {
   mem_storef(set + PCS_HOLD_TIME, HOLD_DONE);
   set_flag(set, PCSF_HOLD_LATCHED, false);
+}
+
+// A switch to no controller (an object's controller word of 0, a view saved before the director
+// had one) is no switch: the director keeps its controller and its view.
+bool no_controller(u32 set, u32 ctrl, const char* how) {
+  if (ctrl != 0) return false;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[camera] a %s switch of the director at 0x%08x to no controller: nothing switched\n",
+               how, set);
+  return true;
 }
 
 void links_disable(GuestContext& c, u32 ctrl) { ctrl_links_disable(c, ctrl); }
@@ -115,6 +127,7 @@ GUEST_FUNCTION(ctrl_reset_weights, 0x14ce90)
 
 void ctrl_switch_to(GuestContext& c, u32 set, u32 ctrl) {
   if (set == 0) return;  // no director: the heap had no room for it
+  if (no_controller(set, ctrl, "direct")) return;
   ctrl_reset_weights(c, set);
   ctrl_update_focus(c, set, 0.0f);
   u32 active = mem_load32(set + PCS_ACTIVE);
@@ -140,6 +153,7 @@ GUEST_FUNCTION(ctrl_switch_to, 0x14c560)
 void ctrl_switch_blended(GuestContext& c, u32 set, u32 ctrl, s32 kind, s32 int2, s32 int3,
                          s32 world_item, f32 duration, f32 float2, f32 float3) {
   if (set == 0) return;  // no director: the heap had no room for it
+  if (no_controller(set, ctrl, "blended")) return;
   const u32 tr = set + PCS_TRANSITION;
   if (mem_load8(set + PCS_FLAGS) & PCSF_TRANSITIONING) {
     if (ctrl == field_get_w56(c, tr)) {

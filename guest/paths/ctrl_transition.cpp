@@ -6,6 +6,7 @@
 #include "guest/math/vu0_ops.h"
 #include "guest/paths/paths.h"
 #include "guest/platform/cxx.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace ctrl_transition_detail {
@@ -29,6 +30,21 @@ bool beyond(f32 e, f32 duration) { return !(duration >= e); }
 
 void copy_word(u32 dst, u32 src, u32 offset) {
   mem_store32(dst + offset, mem_load32(src + offset));
+}
+
+// One side's proposal for the blend, in `state`: its controller's, or, for a side of no controller
+// (a blend begun while the director had none), the view the state holds (its eye, look-at, field
+// of view and roll), with one line.
+void propose(GuestContext& c, u32 ctrl, u32 state, const char* side) {
+  if (ctrl != 0) {
+    cxx_vcall<u32>(c, ctrl, CTRL_OP_UPDATE, state);
+    return;
+  }
+  static host::DiagLimit limit(4);
+  if (limit.take())
+    host::diag("[camera] a transition whose %s controller is none: its view stands still\n", side);
+  ctrl_copy_qword(state + CVS_OUT_EYE, state + CVS_EYE);
+  ctrl_copy_qword(state + CVS_OUT_LOOK_AT, state + CVS_LOOK_AT);
 }
 
 // The orbit weighting: the eye moves on spherical coordinates around the blended look-at.
@@ -78,8 +94,7 @@ u32 ctrl_transition_blend(GuestContext& c, u32 t, u32 s) {
   mem_store32(copy + CVS_FOV, mem_load32(t + CTR_FOV));
   mem_store32(copy + CVS_ROLL, mem_load32(t + CTR_ROLL));
 
-  const u32 outgoing = mem_load32(t + CTR_OUTGOING);
-  cxx_vcall<u32>(c, outgoing, CTRL_OP_UPDATE, copy);
+  propose(c, mem_load32(t + CTR_OUTGOING), copy, "outgoing");
   const u32 oe = keep_out, ol = keep_out + 16;
   ctrl_copy_qword(oe, copy + CVS_OUT_EYE);
   ctrl_copy_qword(ol, copy + CVS_OUT_LOOK_AT);
@@ -101,8 +116,7 @@ u32 ctrl_transition_blend(GuestContext& c, u32 t, u32 s) {
   const s32 mode = s32(mem_load32(t + CTR_MODE));
   if (mode == MODE_CUT) mem_store32(s + CVS_FLAGS, 1);
 
-  const u32 incoming = mem_load32(t + CTR_INCOMING);
-  cxx_vcall<u32>(c, incoming, CTRL_OP_UPDATE, s);
+  propose(c, mem_load32(t + CTR_INCOMING), s, "incoming");
   const u32 ie = keep_out + 32, il = keep_out + 48;
   ctrl_copy_qword(ie, s + CVS_OUT_EYE);
   ctrl_copy_qword(il, s + CVS_OUT_LOOK_AT);

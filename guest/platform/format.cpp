@@ -288,11 +288,13 @@ u32 guest_cap(u32 out, u32 size) { return std::min(size, room(out)); }
 }  // namespace
 
 u32 format_guest(GuestContext&, u32 out, u32 cap, u32 fmt, GuestVaList& args) {
+  const libc_bytes::Call call;
   FormatSink sink(nullptr, out, guest_cap(out, cap));
   return format_into(sink, fmt, args);
 }
 
 u32 format_host(GuestContext&, char* out, u32 cap, u32 fmt, GuestVaList& args) {
+  const libc_bytes::Call call;
   FormatSink sink(out, 0, cap);
   return format_into(sink, fmt, args);
 }

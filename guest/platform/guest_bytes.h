@@ -16,6 +16,11 @@ inline u32 room(u32 a) { return mem_region_left(a); }
 // Host pointer of a guest address that has room.
 inline u8* at(u32 a) { return mem_host_ptr(a); }
 
+// One call of a routine of the library: what it reaches of the page at address 0 is said in one
+// line for its loads and one for its stores when it returns. Each routine that walks guest bytes
+// holds one for its call; it calls no guest code meanwhile.
+using Call = NullPageCall;
+
 // The n bytes at a that a routine reads or writes, as the page at address 0's report sees them.
 inline void reach(u32 a, u32 n, bool store) {
   if (n != 0) mem_reach(a, n, store);
@@ -35,7 +40,7 @@ inline u32 text_length(u32 s, u32 limit = 0xffffffffu) {
 // text's end are the ones a routine reads, as the page's report counts them.
 struct View {
   explicit View(u32 a, u32 limit = 0xffffffffu) : n(std::min(room(a), limit)), p(n ? at(a) : nullptr) {
-    if (a < NULL_PAGE_END && n != 0) [[unlikely]]
+    if (n != 0 && mem_null_page(a)) [[unlikely]]
       text_length(a, n);
   }
   u8 operator[](u32 i) const { return i < n ? p[i] : 0; }

@@ -54,6 +54,7 @@ u32 parse_set(const View& f, u32 i, bool set[256]) {
 }  // namespace
 
 s32 vsscanf(GuestContext&, u32 s, u32 fmt, GuestVaList& args) {
+  const libc_bytes::Call call;
   View in(s), f(fmt);
   u32 p = 0, i = 0;
   s32 assigned = 0;

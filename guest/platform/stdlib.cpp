@@ -140,6 +140,7 @@ s32 tolower(GuestContext&, s32 ch) { return is(ch, C_UPPER) ? ch + 32 : ch; }
 // ---- numbers ----
 
 s64 strtol(GuestContext& c, u32 s, u32 end_out, s32 base) {
+  const libc_bytes::Call call;
   ParsedInt p = libc_detail::parse_integer(View(s), base);
   store_end(end_out, s, p.length);
   constexpr u64 limit = u64(1) << 63;
@@ -151,6 +152,7 @@ s64 strtol(GuestContext& c, u32 s, u32 end_out, s32 base) {
 }
 
 u64 strtoul(GuestContext& c, u32 s, u32 end_out, s32 base) {
+  const libc_bytes::Call call;
   ParsedInt p = libc_detail::parse_integer(View(s), base);
   store_end(end_out, s, p.length);
   if (p.overflow) {
@@ -164,6 +166,7 @@ s32 atoi(GuestContext& c, u32 s) { return s32(strtol(c, s, 0, 10)); }
 s64 atol(GuestContext& c, u32 s) { return strtol(c, s, 0, 10); }
 
 double strtod(GuestContext& c, u32 s, u32 end_out) {
+  const libc_bytes::Call call;
   ParsedFloat p = libc_detail::parse_float(View(s));
   store_end(end_out, s, p.length);
   if (p.range_error) errno_set(c, LIBC_ERANGE);

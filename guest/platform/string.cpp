@@ -75,23 +75,27 @@ void errno_set(GuestContext& c, s32 value) { mem_store32(errno_address(c), u32(v
 // ---- memory ----
 
 u32 memcpy(GuestContext&, u32 dst, u32 src, u32 n) {
+  const libc_bytes::Call call;
   copy_range(dst, src, n, true);
   return dst;
 }
 GUEST_FUNCTION(memcpy, 0x0011cde8)
 
 u32 memmove(GuestContext&, u32 dst, u32 src, u32 n) {
+  const libc_bytes::Call call;
   copy_range(dst, src, n, false);
   return dst;
 }
 GUEST_FUNCTION(memmove, 0x0011ce98)
 
 u32 memset(GuestContext&, u32 dst, s32 ch, u32 n) {
+  const libc_bytes::Call call;
   fill_bytes(dst, u8(ch), n);
   return dst;
 }
 
 s32 memcmp(GuestContext&, u32 a, u32 b, u32 n) {
+  const libc_bytes::Call call;
   View va(a), vb(b);
   n = std::min(n, std::max(va.n, vb.n));  // past both regions only zeros remain
   for (u32 i = 0; i < n; ++i) {
@@ -102,6 +106,7 @@ s32 memcmp(GuestContext&, u32 a, u32 b, u32 n) {
 }
 
 u32 memchr(GuestContext&, u32 s, s32 ch, u32 n) {
+  const libc_bytes::Call call;
   u32 m = std::min(n, room(s));
   if (m == 0) return 0;
   reach(s, m, false);
@@ -111,10 +116,14 @@ u32 memchr(GuestContext&, u32 s, s32 ch, u32 n) {
 
 // ---- strings ----
 
-u32 strlen(GuestContext&, u32 s) { return text_length(s); }
+u32 strlen(GuestContext&, u32 s) {
+  const libc_bytes::Call call;
+  return text_length(s);
+}
 GUEST_FUNCTION(strlen, 0x0011f728)
 
 u32 strcpy(GuestContext&, u32 dst, u32 src) {
+  const libc_bytes::Call call;
   copy_text(dst, src, text_length(src));
   return dst;
 }
@@ -122,6 +131,7 @@ GUEST_FUNCTION(strcpy, 0x0011f610)
 
 // At most n bytes: the text, then zeros up to n; no terminator when the text fills n.
 u32 strncpy(GuestContext&, u32 dst, u32 src, u32 n) {
+  const libc_bytes::Call call;
   u32 len = text_length(src, n);
   copy_range(dst, src, len, false);
   if (n > len) fill_bytes(dst + len, 0, n - len);
@@ -129,12 +139,14 @@ u32 strncpy(GuestContext&, u32 dst, u32 src, u32 n) {
 }
 
 u32 strcat(GuestContext&, u32 dst, u32 src) {
+  const libc_bytes::Call call;
   u32 end = dst + text_length(dst);
   copy_text(end, src, text_length(src));
   return dst;
 }
 
 u32 strncat(GuestContext&, u32 dst, u32 src, u32 n) {
+  const libc_bytes::Call call;
   u32 end = dst + text_length(dst);
   copy_text(end, src, text_length(src, n));
   return dst;
@@ -143,16 +155,26 @@ u32 strncat(GuestContext&, u32 dst, u32 src, u32 n) {
 s32 strcmp(GuestContext& c, u32 a, u32 b) { return strncmp(c, a, b, 0xffffffffu); }
 GUEST_FUNCTION(strcmp, 0x0011f4c8)
 
-s32 strncmp(GuestContext&, u32 a, u32 b, u32 n) { return compare_texts(a, b, n, false); }
+s32 strncmp(GuestContext&, u32 a, u32 b, u32 n) {
+  const libc_bytes::Call call;
+  return compare_texts(a, b, n, false);
+}
 GUEST_FUNCTION(strncmp, 0x0011f860)
 
-s32 strcasecmp(GuestContext&, u32 a, u32 b) { return compare_texts(a, b, 0xffffffffu, true); }
+s32 strcasecmp(GuestContext&, u32 a, u32 b) {
+  const libc_bytes::Call call;
+  return compare_texts(a, b, 0xffffffffu, true);
+}
 GUEST_FUNCTION(strcasecmp, 0x0011f168)
 
-s32 strncasecmp(GuestContext&, u32 a, u32 b, u32 n) { return compare_texts(a, b, n, true); }
+s32 strncasecmp(GuestContext&, u32 a, u32 b, u32 n) {
+  const libc_bytes::Call call;
+  return compare_texts(a, b, n, true);
+}
 
 // The terminator itself is found for ch = 0.
 u32 strchr(GuestContext&, u32 s, s32 ch) {
+  const libc_bytes::Call call;
   u32 len = text_length(s);
   if (u8(ch) == 0) return len < room(s) ? s + len : 0;
   const void* p = len ? std::memchr(at(s), u8(ch), len) : nullptr;
@@ -160,6 +182,7 @@ u32 strchr(GuestContext&, u32 s, s32 ch) {
 }
 
 u32 strrchr(GuestContext&, u32 s, s32 ch) {
+  const libc_bytes::Call call;
   u32 len = text_length(s);
   if (u8(ch) == 0) return len < room(s) ? s + len : 0;
   for (u32 i = len; i-- > 0;)
@@ -169,6 +192,7 @@ u32 strrchr(GuestContext&, u32 s, s32 ch) {
 
 // An empty needle is found at the start of the haystack.
 u32 strstr(GuestContext&, u32 haystack, u32 needle) {
+  const libc_bytes::Call call;
   u32 hl = text_length(haystack), nl = text_length(needle);
   if (nl == 0) return haystack;
   if (nl > hl) return 0;
@@ -180,6 +204,7 @@ u32 strstr(GuestContext&, u32 haystack, u32 needle) {
 }
 
 u32 strspn(GuestContext&, u32 s, u32 accept) {
+  const libc_bytes::Call call;
   u32 len = text_length(s), al = text_length(accept);
   u32 i = 0;
   while (i < len && in_set(accept, al, at(s)[i])) ++i;
@@ -187,6 +212,7 @@ u32 strspn(GuestContext&, u32 s, u32 accept) {
 }
 
 u32 strcspn(GuestContext&, u32 s, u32 reject) {
+  const libc_bytes::Call call;
   u32 len = text_length(s), rl = text_length(reject);
   u32 i = 0;
   while (i < len && !in_set(reject, rl, at(s)[i])) ++i;
@@ -194,12 +220,14 @@ u32 strcspn(GuestContext&, u32 s, u32 reject) {
 }
 
 u32 strpbrk(GuestContext& c, u32 s, u32 accept) {
+  const libc_bytes::Call call;
   u32 i = strcspn(c, s, accept);
   return i < text_length(s) ? s + i : 0;
 }
 
 // The position after the last token is kept in the library's static block.
 u32 strtok(GuestContext& c, u32 s, u32 delimiters) {
+  const libc_bytes::Call call;
   if (s == 0) s = mem_load32(LIBC_STRTOK_NEXT);
   if (s == 0) return 0;
   s += strspn(c, s, delimiters);
@@ -218,6 +246,7 @@ u32 strtok(GuestContext& c, u32 s, u32 delimiters) {
 }
 
 u32 strupr(GuestContext&, u32 s) {
+  const libc_bytes::Call call;
   View v(s);
   u32 len = text_length(s);
   for (u32 i = 0; i < len; ++i)
@@ -226,6 +255,7 @@ u32 strupr(GuestContext&, u32 s) {
 }
 
 u32 strlwr(GuestContext&, u32 s) {
+  const libc_bytes::Call call;
   View v(s);
   u32 len = text_length(s);
   for (u32 i = 0; i < len; ++i)

@@ -345,10 +345,11 @@ bool dtype_node_draw_known(u32 address) {
   return false;
 }
 
-// A word in the page at address 0 names no Material (the page is no one's).
+// A word in the page at address 0, through any view of RAM, names no Material (the page is no
+// one's).
 bool dtype_material_word_ok(GuestContext& c, u32 id, u32 word) {
   return word == 0 || word == DB_KEPT_MATERIAL ||
-         (word >= NULL_PAGE_END && guest_span_ok(word, MAT_BYTES)) ||
+         (!mem_null_page(word) && guest_span_ok(word, MAT_BYTES)) ||
          dtype_find(c, id) == DTYPE_NONE;
 }
 

@@ -5,6 +5,7 @@
 #include "guest/display/display.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
+#include "guest/system/system.h"
 
 namespace guest {
 namespace offscreen_detail {
@@ -38,7 +39,7 @@ void os_accumulate_state(GuestContext& c) {
 
 void os_fade_update() {
   if (mem_load8(OS_FADE_ACTIVE) == 0) return;
-  const f32 t = fpu_sub(mem_loadf(OS_FADE_LEFT), mem_loadf(OS_TIME_STEP));
+  const f32 t = fpu_sub(mem_loadf(OS_FADE_LEFT), sys_clock_step(OS_TIME_STEP));
   mem_storef(OS_FADE_LEFT, t);
   s32 level = 127;
   if (t < 0.0f) {

@@ -91,7 +91,7 @@ void rec_time_update(GuestContext& c, u32 track, u32 mode, f32 time) {
   const u32 table = caption_table_select(c, track);
   f32 remaining = mem_loadf(track + CTRACK_REMAINING);
   if (remaining > 0.0f) {
-    remaining = fpu_sub(remaining, mem_loadf(CAP_FRAME_TIME_STEP));
+    remaining = fpu_sub(remaining, sys_clock_step(CAP_FRAME_TIME_STEP));
     mem_storef(track + CTRACK_REMAINING, remaining);
     if (remaining > 0.0f) {
       cap_draw(c, track, table, mem_load32(track + CTRACK_INDEX));

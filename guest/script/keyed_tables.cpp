@@ -98,10 +98,11 @@ u32 keytable_init(GuestContext& c, u32 table) {
 GUEST_FUNCTION(keytable_init, 0x24f000)
 
 // No image (a slot without a directory, a pack that names none, or an address in the page at
-// address 0, which holds no one's data: a pack's directory record of 0 names its own header, whose
-// word there is its version) has no magic: it is refused with one line, and nothing is read there.
+// address 0 through any view of RAM, which holds no one's data: a pack's directory record of 0
+// names its own header, whose word there is its version) has no magic: it is refused with one
+// line, and nothing is read there.
 u32 keytable_magic_ok(GuestContext&, u32 image) {
-  if (image < NULL_PAGE_END) {
+  if (mem_null_page_span(image, 4)) {
     static host::DiagLimit limit(8);
     if (limit.take()) host::diag("[keytable] no image at %08x: refused\n", image);
     return 0;
@@ -221,12 +222,12 @@ void keytable_walk(GuestContext& c, u32 table, s32 key1, u32 callback) {
 GUEST_FUNCTION(keytable_walk, 0x24f1c0)
 
 // No table (a group the directory does not have: its lookup answered 0, or a pointer of data
-// into the page at address 0, where no table lies) holds nothing.
+// into the page at address 0 through any view of RAM, where no table lies) holds nothing.
 u32 table16_find(GuestContext& c, u32 t, s32 key) {
   // The table carries no size: the entries the memory holding it has room for bound the walk
   // (none where it is not in memory, so no count is read where its address would wrap).
   const u32 left = mem_region_left(t);
-  if (t < NULL_PAGE_END || left < KRECORD_ITEMS) return 0;
+  if (mem_null_page(t) || left < KRECORD_ITEMS) return 0;
   const s32 n = s32(mem_load32(t + KRECORD_COUNT));
   const u32 room = left > KRECORD_ITEMS ? (left - KRECORD_ITEMS) / KITEM_BYTES : 0;
   for (s32 i = 0; i < n && u32(i) < room; ++i) {

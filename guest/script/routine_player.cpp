@@ -19,6 +19,7 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script_internal.h"
 #include "runtime/core/jump_cases.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -41,6 +42,11 @@ constexpr u32 RT_INT_COMPARE_END = 0x246e70;
 // Loop heads for the loop-budget hook.
 constexpr u32 RT_UPDATE_HEAD = 0x246060, RT_START_HEAD = 0x246100, RT_ARM_HEAD = 0x2468e0;
 constexpr u32 RT_TICK_HEAD = 0x246780, RT_RELOCATE_HEAD = 0x246ac0;
+
+// A track's wait time that no random wait has drawn since the track was armed: negative zero,
+// which reads as the 0.0 of a cleared run (a draw that gives it, a wait of no time, is only drawn
+// again).
+constexpr u32 RT_WAIT_UNDRAWN = 0x80000000;
 
 inline u32 rt_slot_at(u32 player, u32 i) { return mem_load32(player + RPLAYER_SLOTS + 4 * i); }
 inline u32 rt_run_of(u32 slot) { return slot + RSLOT_RUN; }
@@ -107,10 +113,16 @@ void routine_module_init(GuestContext& c) {
 }
 GUEST_FUNCTION(routine_module_init, 0x245ec0)
 
-void routine_player_init(GuestContext&) {
+void routine_player_init(GuestContext& c) {
   const u32 p = ROUTINE_PLAYER;
   mem_store32(p + RPLAYER_SERIAL, 1);
   mem_store32(p + RPLAYER_LIB_COUNT, 0);
+  routine_player_end_runs(c);
+}
+GUEST_FUNCTION(routine_player_init, 0x245ef0)
+
+void routine_player_end_runs(GuestContext&) {
+  const u32 p = ROUTINE_PLAYER;
   mem_store32(p + RPLAYER_ACTIVE, 0);
   mem_store32(p + RPLAYER_FREE, ROUTINE_SLOT_COUNT);
   for (u32 i = 0; i < ROUTINE_SLOT_COUNT; ++i) {
@@ -119,7 +131,6 @@ void routine_player_init(GuestContext&) {
     mem_store32(slot + RSLOT_POSITION, i);
   }
 }
-GUEST_FUNCTION(routine_player_init, 0x245ef0)
 
 u32 routine_library_capacity(GuestContext&) { return ROUTINE_LIBRARY_MAX; }
 GUEST_FUNCTION(routine_library_capacity, 0x245f60)
@@ -268,7 +279,8 @@ void routine_run_clear(GuestContext&, u32 run) {
   for (u32 k = 0; k <= RRUN_STATE; k += 4) mem_store32(run + k, 0);
   mem_store32(run + RRUN_ARMED, 0xffffffff);
   mem_store32(run + RRUN_FIRED, 0);
-  for (u32 i = 0; i < RTRACK_MAX; ++i) mem_storef(run + RRUN_TRACK_TIMES + 4 * i, 0.0f);
+  // Every track starts armed: a random wait it fires on is drawn when it is first asked.
+  for (u32 i = 0; i < RTRACK_MAX; ++i) mem_store32(run + RRUN_TRACK_TIMES + 4 * i, RT_WAIT_UNDRAWN);
   mem_storef(run + RRUN_ELAPSED, 0.0f);
   mem_storef(run + RRUN_NEXT_TICK, 0.0f);
   mem_storef(run + RRUN_PREV_TICK, 0.0f);
@@ -276,10 +288,14 @@ void routine_run_clear(GuestContext&, u32 run) {
 }
 GUEST_FUNCTION(routine_run_clear, 0x246600)
 
+// The previous tick time is the run's time at the tick: the scheduled time while the run keeps
+// to its schedule, later where its ticks fall behind it (a tick interval of 0, or shorter than a
+// frame), so that a wait measured from it starts when the tick came. The schedule itself goes on
+// from the scheduled time.
 void routine_run_schedule(GuestContext& c, u32 run) {
   const u32 def = rt_def_of(run);
-  const f32 next = mem_loadf(run + RRUN_NEXT_TICK);
-  mem_storef(run + RRUN_PREV_TICK, next);
+  const f32 next = mem_loadf(run + RRUN_NEXT_TICK), now = mem_loadf(run + RRUN_ELAPSED);
+  mem_storef(run + RRUN_PREV_TICK, now > next ? now : next);
   const f32 low = mem_loadf(def + RDEF_MIN_INTERVAL);
   f32 range = fpu_sub(mem_loadf(def + RDEF_MAX_INTERVAL), low);
   if (range < 0.0f) range = 0.0f;
@@ -329,7 +345,8 @@ void routine_run_tick(GuestContext& c, u32 run, f32 frame_time) {
 }
 GUEST_FUNCTION(routine_run_tick, 0x246780)
 
-// Armed tracks are not evaluated and keep their just-fired bit.
+// Armed tracks are not evaluated and keep their just-fired bit. A track armed again waits anew:
+// a random wait it fires on is drawn when it is next asked.
 void routine_run_arm_tracks(GuestContext& c, u32 run, f32 frame_time) {
   const u32 def = rt_def_of(run);
   const u32 tracks = mem_load32(def + RDEF_TRACKS), room = rt_tracks_room(tracks);
@@ -337,8 +354,10 @@ void routine_run_arm_tracks(GuestContext& c, u32 run, f32 frame_time) {
     const u32 bit = 1u << i;
     if (!(mem_load32(run + RRUN_ARMED) & bit)) {
       const u32 track = tracks + RTRACK_BYTES * i;
-      if (rt_run_command_in_frame(c, run, track + RTRACK_ARM, s32(i), frame_time) != 0)
+      if (rt_run_command_in_frame(c, run, track + RTRACK_ARM, s32(i), frame_time) != 0) {
         mem_store32(run + RRUN_ARMED, mem_load32(run + RRUN_ARMED) | bit);
+        mem_store32(run + RRUN_TRACK_TIMES + 4 * i, RT_WAIT_UNDRAWN);
+      }
       mem_store32(run + RRUN_FIRED, mem_load32(run + RRUN_FIRED) & ~bit);
     }
     guest_back_edge(c, RT_ARM_HEAD);
@@ -372,14 +391,26 @@ u32 routine_run_actor(u32 run, u32 index, const char* user) {
 
 // ---- default handlers ----
 
-// Parameter block {minimum, maximum}. A new wait is drawn while some track has just fired.
+// Parameter block {minimum, maximum}: the track's wait, from the previous tick. A new wait is
+// drawn while some track has just fired (as the arm condition of a track that fired), and when
+// none has been drawn since the track was armed (as its fire condition): it fires once a wait.
+// A routine-level command (track -1) has no wait time of its own: it waits for nothing, as a
+// wait of no time does, with one line where its block asks for a wait of some time.
 u32 routine_cmd_random_wait(GuestContext& c, u32 context) {
   u32 block;
   const bool readable = rt_block(context, 8, block);
   const u32 run = mem_load32(context + RCTX_RUN);
   const s32 track = s32(mem_load32(context + RCTX_TRACK));
+  if (track < 0 || u32(track) >= RTRACK_MAX) {
+    const f32 low = readable ? mem_loadf(block) : 0.0f, high = readable ? mem_loadf(block + 4) : 0.0f;
+    static host::DiagLimit limit(4);
+    if ((low > 0.0f || high > 0.0f) && limit.take())
+      host::diag("[script] routine command: a random wait of %g to %g seconds for track %d, which "
+                 "has no wait time: it waits for nothing\n", double(low), double(high), track);
+    return 1;
+  }
   const u32 time = run + RRUN_TRACK_TIMES + 4 * u32(track);
-  if (mem_load32(run + RRUN_FIRED) != 0 && readable) {
+  if ((mem_load32(run + RRUN_FIRED) != 0 || mem_load32(time) == RT_WAIT_UNDRAWN) && readable) {
     const f32 low = mem_loadf(block), high = mem_loadf(block + 4);
     const f32 start = fpu_add(mem_loadf(run + RRUN_PREV_TICK), low);
     mem_storef(time, fpu_add(start, fpu_mul(math_random_float(c), fpu_sub(high, low))));

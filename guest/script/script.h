@@ -410,6 +410,10 @@ constexpr u32 RSTART_ID = 0, RSTART_OWNER = 4, RSTART_BYTES = 24;
 
 void routine_module_init(GuestContext& c);
 void routine_player_init(GuestContext& c);
+// Every run ends at once, unnotified, its slot free again; the libraries stay registered. A
+// play's runs name its definitions and its script instances: a level's start and release end
+// them (routine_player_init, at a level's clear and release, also forgets its libraries).
+void routine_player_end_runs(GuestContext& c);
 u32 routine_library_capacity(GuestContext& c);
 u32 routine_add_library(GuestContext& c, u32 library);
 void routine_register_handler(GuestContext& c, u32 type, u32 handler);

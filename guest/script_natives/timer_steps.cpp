@@ -9,6 +9,7 @@
 #include "guest/script/script.h"
 #include "guest/script_natives/natives_private.h"
 #include "guest/script_natives/script_natives.h"
+#include "guest/system/system.h"
 
 namespace guest {
 namespace timer_steps_detail {
@@ -44,18 +45,20 @@ void timer_repeat(GuestContext& c, u32 node, f32 elapsed) {
 
 using namespace timer_steps_detail;
 
+// A time or a factor below 0 or NaN is none: no timer runs back or ends by it.
 void timertask_step_scaled(GuestContext& c, u32 node, f32 dt) {
-  timer_repeat(c, node, fpu_acc_madd(mem_loadf(node + TIMER_ELAPSED), dt, mem_loadf(TIMER_SCALE)));
+  timer_repeat(c, node, fpu_acc_madd(mem_loadf(node + TIMER_ELAPSED), sys_time_step(dt),
+                                     sys_time_step(mem_loadf(TIMER_SCALE))));
 }
 GUEST_FUNCTION(timertask_step_scaled, 0x1aa510)
 
 void timertask_step_repeat(GuestContext& c, u32 node, f32 dt) {
-  timer_repeat(c, node, fpu_add(mem_loadf(node + TIMER_ELAPSED), dt));
+  timer_repeat(c, node, fpu_add(mem_loadf(node + TIMER_ELAPSED), sys_time_step(dt)));
 }
 GUEST_FUNCTION(timertask_step_repeat, 0x1aa5c0)
 
 void timertask_step_once(GuestContext& c, u32 node, f32 dt) {
-  const f32 elapsed = fpu_add(mem_loadf(node + TIMER_ELAPSED), dt);
+  const f32 elapsed = fpu_add(mem_loadf(node + TIMER_ELAPSED), sys_time_step(dt));
   mem_storef(node + TIMER_ELAPSED, elapsed);
   if (mem_loadf(node + TIMER_PERIOD) > elapsed) return;
   mem_store8(node + TIMER_FLAGS, mem_load8(node + TIMER_FLAGS) | startup::TASK_REMOVE);

@@ -115,7 +115,9 @@ void seq_l5_update(GuestContext& c, u32 m, f32 dt) {
     if (mem_load8(e + SEQL5P_ON) == 0 || s32(mem_load32(e + SEQL5P_KIND)) != SEQL5P_POSITION)
       continue;
     seq_track_play_vec(c, e, dt);
-    const s32 key = seq_manager_call<s32>(c, MGR_POOL_KEY, obj);
+    // Without the host's operation the object has no key (-1), not the key 0 of a record.
+    const s32 key =
+        seq_manager_op(MGR_POOL_KEY) != 0 ? seq_manager_call<s32>(c, MGR_POOL_KEY, obj) : -1;
     if (key == -1) continue;
     GuestFrame frame(c, 16);
     const u32 v = frame.at(0);

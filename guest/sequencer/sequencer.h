@@ -431,11 +431,17 @@ inline void seq_copy_qword(u32 dst, u32 src) {
   mem_load128(q, src);
   mem_store128(dst, q);
 }
-// The ObjectManager's operation at `slot`, with the manager in a0.
+// The ObjectManager's operation at `slot` (the word its table holds there), or 0 with one "[seq]"
+// line: the host word is 0 until the front end's start mode names the host, and a host whose
+// table or operation word is 0 names no operation.
+u32 seq_manager_op(u32 slot);
+// The ObjectManager's operation at `slot`, with the manager in a0. Without it nothing is called
+// and the answer is 0: no object found, made, resolved or keyed.
 template <typename R = void, typename... A>
 inline R seq_manager_call(GuestContext& c, u32 slot, A... args) {
-  const u32 manager = mem_load32(SEQ_MANAGER);
-  return ps2_invoke<R>(c, mem_load32(mem_load32(manager) + slot), manager, args...);
+  const u32 op = seq_manager_op(slot);
+  if (op == 0) return R();
+  return ps2_invoke<R>(c, op, mem_load32(SEQ_MANAGER), args...);
 }
 
 // ---- setting records, actor records, the scene mover and object operations ----

@@ -23,6 +23,19 @@ void module_reset_stream_name(GuestContext& c) {
 
 }  // namespace
 
+u32 seq_manager_op(u32 slot) {
+  const u32 manager = mem_load32(SEQ_MANAGER);
+  const u32 table = manager != 0 ? mem_load32(manager) : 0;
+  const u32 op = table != 0 ? mem_load32(table + slot) : 0;
+  if (op == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[seq] no host operation +%u (host 0x%08x, its table 0x%08x): not called\n", slot,
+                 manager, table);
+  }
+  return op;
+}
+
 void seq_view_clear(GuestContext& c, u32 view) {
   seq_track_clear(c, view + SEQVIEW_POS);
   seq_track_clear_rot(c, view + SEQVIEW_ROT);

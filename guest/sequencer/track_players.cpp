@@ -42,7 +42,8 @@ bool key_missing(u32 track, u32 key, const KeyLayout& layout) {
 bool segment_step(GuestContext& c, u32 track, f32 dt, const KeyLayout& layout, f32& t) {
   u32 next = mem_load32(track + SEQTRK_NEXT);
   if (next == 0 || key_missing(track, next, layout)) return false;
-  f32 time = fpu_add(mem_loadf(track + SEQTRK_TIME), dt);
+  // A time below 0 or NaN is none: no track runs back or jumps to its end by it.
+  f32 time = fpu_add(mem_loadf(track + SEQTRK_TIME), sys_time_step(dt));
   while (time >= mem_loadf(next + SEQKEY_DURATION)) {
     guest_back_edge(c, layout.player);
     time = fpu_sub(time, mem_loadf(next + SEQKEY_DURATION));

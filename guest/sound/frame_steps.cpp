@@ -2,6 +2,7 @@
 // volume fades, the freeing of released groups, the reaping of ended instances, and the idle
 // mark with its end notification.
 #include "guest/sound/sound.h"
+#include "guest/system/system.h"
 
 namespace guest {
 
@@ -12,7 +13,7 @@ void sound_banks_step(GuestContext& c, u32 m) {
 GUEST_FUNCTION(sound_banks_step, 0x2682a0)
 
 void sound_instances_step(GuestContext& c, u32 m) {
-  const f32 step = mem_loadf(SOUND_FRAME_MS);
+  const f32 step = sys_clock_step(SOUND_FRAME_MS);
   for (u32 i = 0; i < mem_load32(m + SM_INST_ACTIVE); ++i, guest_back_edge(c, 0x268320)) {
     const u32 r = sound_instance_at(m, i);
     if ((mem_load8(r + SI_FLAGS) & SIF_DELAY_PENDING) != 0 && s32(mem_load32(r + SI_DELAY)) > 0) {

@@ -6,6 +6,7 @@
 #include "guest/math/math_approx.h"
 #include "guest/platform/libc.h"
 #include "guest/sound/sound.h"
+#include "guest/system/system.h"
 
 namespace guest {
 namespace sound_streams_detail {
@@ -107,7 +108,9 @@ void sound_stream_fade(GuestContext& c, u32 s, u32 curve, f32 duration, f32 dela
   mem_storef(s + SS_RAMP_TARGET, t);
   mem_storef(s + SS_RAMP_DELTA, d);
   mem_storef(s + SS_RAMP_DELAY, delay);
-  const bool now = duration == 0.0f;
+  // A duration of none (0, below 0 or NaN, a script's word among them) ends at once; a rate of
+  // one below 0 would run the level away from its target for good.
+  const bool now = !(duration > 0.0f);
   mem_storef(s + SS_RAMP_PROGRESS, now ? 1.0f : 0.0f);
   mem_storef(s + SS_RAMP_RATE, now ? 0.0f : fpu_div(1.0f, duration));
   mem_storef(s + SS_RAMP_SHAPE, 0.0f);
@@ -183,6 +186,7 @@ GUEST_FUNCTION(sound_set_streams_blocked, 0x267b10)
 // ---- Voice-level operations ----
 
 void sound_stream_ramp_step(GuestContext& c, u32, u32 s, f32 step) {
+  step = sys_time_step(step);  // a negative or NaN time moves no ramp
   const f32 delay = mem_loadf(s + SS_RAMP_DELAY);
   if (delay != 0.0f) {
     const f32 left = fpu_sub(delay, step);

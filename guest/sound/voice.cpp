@@ -9,6 +9,7 @@
 #include "guest/math/math_approx.h"
 #include "guest/platform/libc.h"
 #include "guest/sound/sound.h"
+#include "guest/system/system.h"
 
 namespace guest {
 namespace sound_voice_detail {
@@ -186,7 +187,7 @@ void sound_voice_poll(GuestContext& c, u32 m, u32 inst) {
     return;
   }
   if (!flag(inst, SIF_KEYED_ON) || flag2(inst, SIF2_PAUSED)) return;
-  const s32 age = s32(mem_load32(inst + SI_AGE)) + fpu_cvt_w(mem_loadf(SOUND_FRAME_MS));
+  const s32 age = s32(mem_load32(inst + SI_AGE)) + fpu_cvt_w(sys_clock_step(SOUND_FRAME_MS));
   mem_store32(inst + SI_AGE, u32(age));
   const u32 sample = mem_load32(mem_load32(inst + SI_EVENT) + SE_KIND_WORD);
   const s32 duration = sample != 0 ? s32(mem_load32(sample + SD_DURATION)) : 0;

@@ -133,13 +133,14 @@ void draw_messages(GuestContext& c) {
 using namespace frame_update_detail;
 
 u32 game_frame_update(GuestContext& c, u32 p) {
-  const f32 frame_step = mem_loadf(G_FRAME_STEP);
-  const f32 interface_step = mem_loadf(G_SECOND_STEP);
+  // The clocks' steps as every step of the frame takes them: a negative or NaN one is no time.
+  const f32 frame_step = sys_clock_step(G_FRAME_STEP);
+  const f32 interface_step = sys_clock_step(G_SECOND_STEP);
   GuestFrame frame(c, 16);
   const u32 dt_at = frame.at(0);
 
   // 1-2. The game step of this frame, clamped unless a scene runs; the recorder may replace it.
-  f32 dt = mem_loadf(G_GAME_STEP);
+  f32 dt = sys_clock_step(G_GAME_STEP);
   if (mem_load8(p + PP_CLAMP_30) != 0 && !scene_running(c) && dt >= f32_from_bits(STEP_1_30))
     dt = f32_from_bits(STEP_1_30);
   if (!scene_running(c) && dt >= f32_from_bits(STEP_1_15)) dt = f32_from_bits(STEP_1_15);

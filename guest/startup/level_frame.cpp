@@ -194,7 +194,9 @@ void game_modules_init(GuestContext& c) {
   game_subtitles_init(c);
   dedup_init(c);
   coll_link_pool_init(c);
-  precip_module_init(c);
+  // The precipitation's pools for this play's world: nothing without a height grid of rain or
+  // snow; the effect stays off until a script switches it on.
+  precip_world_setup(c);
   const u32 app = mem_load32(G_APP_PTR);
   cxx_vcall(c, app, APP_PLAY_START, 0u, 0u);
   game_res1004_load(c);

@@ -160,6 +160,14 @@ void release_handles_and_pools(GuestContext& c) {
 // none until a load hands it one of its own.
 void forget_save_data(GuestContext& c) { save_set_buffer(c, 0, 0); }
 
+// What the routine player and the particle system hold of a level lies in its memory: its runs
+// (their definitions, their owners), its libraries and its effect data. The next level's load
+// registers and starts its own; one without them finds none.
+void forget_players(GuestContext& c) {
+  routine_player_init(c);
+  particle_system_forget(c);
+}
+
 // The level's data tables lie in memory the heap is about to take back: no category names it,
 // and a category the next load does not set finds nothing.
 void forget_tables(GuestContext& c) {
@@ -363,6 +371,7 @@ void game_level_clear(GuestContext& c) {
   mem_store8(GAME_LEVEL + GL_CLEAR_SET, 0);
   // What set the save data before (a level, the menus) lay in memory the heap has taken back.
   level_load_detail::forget_save_data(c);
+  level_load_detail::forget_players(c);
 }
 GUEST_FUNCTION(game_level_clear, 0x19f6b0)
 
@@ -393,6 +402,8 @@ void game_modules_reset(GuestContext& c) {
   wpool_reset(c);
   ticklist_clear(c);
   mem_store8(G_TICKLIST_BYTE, 0);
+  // A replay starts the level's routines afresh: the last play's runs end here.
+  routine_player_end_runs(c);
 }
 GUEST_FUNCTION(game_modules_reset, 0x19e5c0)
 
@@ -405,15 +416,19 @@ void game_modules_release(GuestContext& c) {
   wpool_reset(c);
   listmod_reset(c);
   seq_module_reset(c);
+  // Its slot table lies in the level's memory: a movie of the front end ends every running scene
+  // of the table it finds.
+  seq_table_clear(c);
   table_unload_19(c);
   table_select_14(c, 0);
   // The level's memory goes back to the heap after this: its directory, its script image, its
   // save data and its tables are named by nothing the menus may look up, bind or write to the
-  // card.
+  // card, and its routines and effect data by nothing the next level runs.
   game_keytable_clear(c, LEVEL_SLOT);
   script_vm_reset(c);
   forget_save_data(c);
   forget_tables(c);
+  forget_players(c);
 }
 GUEST_FUNCTION(game_modules_release, 0x19f4e0)
 

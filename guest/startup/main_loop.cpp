@@ -107,7 +107,7 @@ u32 game_frame_step(GuestContext& c, u32 m) {
   sys_frame_tick(c);
   const u32 current = mem_load32(m + FSM_CURRENT);
   const u8 done = u8(cxx_vcall<u32>(c, current, PHASE_UPDATE));
-  cxx_vcall(c, app, APP_FRAME, mem_loadf(G_GAME_STEP));
+  cxx_vcall(c, app, APP_FRAME, sys_clock_step(G_GAME_STEP));
   if (done == 0) return 0;
   call_slot(c, current, PHASE_LEAVE);
   const u32 next_index = mem_load32(current + PHASE_NEXT);

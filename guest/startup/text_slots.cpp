@@ -76,6 +76,7 @@ void game_stext_draw_all(GuestContext& c) {
   mem_store32(OV_TEXT_STATE + OV_TS_WORD0, 0);
   mem_store32(OV_TEXT_STATE + OV_TS_WORD4, 0);
   text_select_font(c, STEXT_FONT);
+  text_font_acquire(c, STEXT_FONT);  // the pass's use of the font, which its end releases
   mem_store8(OV_TS_FLAG_B, 1);
   mem_store32(OV_TEXT_STATE + OV_TS_WORD52, 2);
   mem_store32(OV_TEXT_STATE + OV_TS_WORD56, 1);

@@ -97,6 +97,7 @@ void game_subtitles_draw(GuestContext& c) {
   const s32 mx = s32(mem_load32(G_MARGIN_X)), my = s32(mem_load32(G_MARGIN_Y));
   const s32 w = s32(mem_load32(G_SCREEN_W)), h = s32(mem_load32(G_SCREEN_H));
   text_select_font(c, SUB_FONT);
+  text_font_acquire(c, SUB_FONT);  // the draw's use of the font, which its end releases
   const u32 t = OV_TEXT_STATE;
   mem_store32(t + OV_TS_WORD0, 0);
   mem_store32(t + OV_TS_WORD4, 4);

@@ -8,6 +8,7 @@
 #include "guest/script/script.h"
 #include "guest/state_classes_1/hud_module.h"
 #include "guest/state_handlers/state_handlers.h"
+#include "guest/system/system.h"
 
 namespace guest {
 namespace hud_meters_detail {
@@ -43,7 +44,7 @@ using namespace state_classes_1;
 using namespace hud_meters_detail;
 
 void hud_panel_draw_meters(GuestContext& c, u32 p, s32 x, s32 y) {
-  const f32 dt = mem_loadf(HUDM_FRAME_STEP);
+  const f32 dt = sys_clock_step(HUDM_FRAME_STEP);
   const u32 o = mem_load32(p + HPNL_OWNER);
   if (o == 0 || mem_load8(p + HPNL_SHOWN) == 0) return;
   const u32 linked = mem_load32(o + LO_SWITCH_VALUE);

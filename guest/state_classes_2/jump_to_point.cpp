@@ -4,6 +4,7 @@
 // speed, the fall and the end of the flight are signalled and the object turns toward the point
 // while it rises. With the exact path the object is put on the parabola instead.
 #include "guest/state_classes_2/stance_kit.h"
+#include "guest/system/system.h"
 
 namespace guest {
 
@@ -36,7 +37,8 @@ void jtp_launch_velocity(GuestContext& c, u32, u32 runner) {
     vec_zero(d + JTP_VELOCITY);
     return;
   }
-  const f32 t = mem_loadf(d + JTP_TIME);
+  // A jump time of its data below 0 or NaN is none: no flight, rather than the largest launch.
+  const f32 t = sys_time_step(mem_loadf(d + JTP_TIME));
   mem_storef(d + JTP_FLIGHT, t);
   vec_copy(d + JTP_TARGET, o + ((marks & JTP_F494_POINT_A) != 0 ? JTP_OBJ_POINT_A
                                                                   : JTP_OBJ_POINT_B));

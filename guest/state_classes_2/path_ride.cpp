@@ -95,7 +95,7 @@ s32 prh_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
   switch (mode) {
     case PRH_MODE_COOL: {
       prh_settings(d, 1.0f, PRH_LIMIT_X_NORMAL, PRH_LIMIT_Z_NORMAL);
-      const f32 cool = fpu_add(mem_loadf(d + PRH_COOL_TIME), mem_loadf(PRH_CLOCK_STEP));
+      const f32 cool = fpu_add(mem_loadf(d + PRH_COOL_TIME), sys_clock_step(PRH_CLOCK_STEP));
       mem_storef(d + PRH_COOL_TIME, cool);
       if (!(cool < mem_loadf(PRH_COOL_DURATION))) mem_store32(d + PRH_MODE, u32(PRH_MODE_NORMAL));
       break;

@@ -227,9 +227,11 @@ u32 mover_target_bounds(GuestContext& c, u32 o, u32 p0, u32 step) {
 }
 GUEST_FUNCTION(mover_target_bounds, 0x12b540)
 
+// The mover's step over no time (0, below 0 or NaN) has no speed: it pushes nothing, where a
+// rate of it would be the largest force or a push backwards.
 u32 mover_push_rigid_body(GuestContext& c, u32 o, u32 q, u32 entity, u32 step, f32 dt) {
   using namespace vu0;
-  if (o == 0 || entity == 0) return 0;
+  if (o == 0 || entity == 0 || !(dt > 0.0f)) return 0;
   const u32 x = mem_load32(entity + ENTITY_OWNER);
   const u32 component = obj_find_component(c, x, COMPONENT_KEY_RIGID);
   if (component == 0 || mem_load32(component + RIGID_BUSY) != 0) return 0;

@@ -248,7 +248,7 @@ void console_printf(GuestContext& c, s32 x, s32 y, u32 format, u64 a3, u64 t0, u
 GUEST_FUNCTION(console_printf, 0x1ba380)
 
 void console_tick(GuestContext&, f32 step) {
-  const f32 timer = fpu_add(mem_loadf(CON_BLINK_TIMER), step);
+  const f32 timer = fpu_add(mem_loadf(CON_BLINK_TIMER), sys_time_step(step));
   mem_storef(CON_BLINK_TIMER, timer);
   if (timer < CON_BLINK_PERIOD) return;
   mem_storef(CON_BLINK_TIMER, 0.0f);  // the excess is dropped

@@ -58,6 +58,7 @@ GUEST_FUNCTION(fade_is_past_2, 0x1c1a30)
 
 // The level is stored before the bound test; a level landing exactly on a bound stays moving.
 void fade_update(GuestContext& c, u32 fade, f32 dt) {
+  dt = sys_time_step(dt);  // a negative or NaN time moves no level
   const u32 state = mem_load32(fade + FADE_STATE);
   if (state >= FADE_STATE_COUNT) return;
   const u32 case_address = mem_load32(FADE_STATE_TABLE + 4 * state);

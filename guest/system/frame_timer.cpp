@@ -86,7 +86,9 @@ void sys_timer_update(GuestContext&) {
   const f32 lines = mem_load8(DISP_PROGRESSIVE) != 0 ? mem_loadf(DISP_FRAME_LINES)
                                                       : mem_loadf(DISP_FIELD_LINES);
   const f32 rate = fpu_mul(lines, mem_loadf(DISP_FIELD_RATE));
-  const f32 step_s = fpu_div(count_to_f32(d), rate);
+  // Display words that give no line rate (0, negative or NaN) measure no time: the division
+  // would give the largest step or one that runs the clocks backwards.
+  const f32 step_s = rate > 0.0f ? fpu_div(count_to_f32(d), rate) : 0.0f;
   const f32 step_ms = fpu_mul(step_s, 1000.0f);
   mem_storef(REAL_STEP_MS, step_ms);
   mem_storef(REAL_STEP_S, step_s);
@@ -101,7 +103,7 @@ void sys_timer_update(GuestContext&) {
     return;
   }
   if (mem_load32(FIXED_STEP) != 0) {
-    const f32 f = mem_loadf(FIXED_STEP_MS);
+    const f32 f = sys_time_step(mem_loadf(FIXED_STEP_MS));  // a negative or NaN step is none
     zero({GAME_MS, GAME_S, GAME_OFFSET_MS, GAME_OFFSET_S, SECOND_MS, SECOND_S, SECOND_OFFSET_MS,
           SECOND_OFFSET_S});
     const f32 fs = fpu_div(f, 1000.0f);
@@ -117,7 +119,7 @@ void sys_timer_update(GuestContext&) {
     mem_storef(GAME_OFFSET_S, fpu_sub(real_s, mem_loadf(GAME_S)));
     mem_storef(GAME_OFFSET_MS, fpu_sub(real_ms, mem_loadf(GAME_MS)));
   } else if (mem_load32(PAUSE_B) != 0) {
-    const f32 k = mem_loadf(SCALE_FACTOR);
+    const f32 k = sys_time_step(mem_loadf(SCALE_FACTOR));  // a negative or NaN factor stops it
     const f32 s = fpu_mul(k, step_s);
     const f32 m = fpu_mul(k, step_ms);
     mem_storef(GAME_OFFSET_S, fpu_sub(real_s, fpu_add(mem_loadf(GAME_S), s)));

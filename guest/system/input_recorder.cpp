@@ -175,9 +175,10 @@ void padrec_play(GuestContext& c, u32 port, u32 slot, u32 length_address, u32 da
 }
 GUEST_FUNCTION(padrec_play, 0x1c6100)
 
+// The step a recording file holds: one below 0 or NaN is no time.
 f32 padrec_frame_step(GuestContext&) {
   const u32 e = current_entry(mem_load32(recording_word(0)));
-  return e != 0 ? mem_loadf(e) : 0.0f;
+  return e != 0 ? sys_time_step(mem_loadf(e)) : 0.0f;
 }
 GUEST_FUNCTION(padrec_frame_step, 0x1c61a0)
 

@@ -177,7 +177,7 @@ void log_set_progress(GuestContext&, f32 fraction) {
 GUEST_FUNCTION(log_set_progress, 0x1b9780)
 
 void log_tick(GuestContext&, f32 step) {
-  f32 blink = fpu_add(mem_loadf(LOG_BLINK), step);
+  f32 blink = fpu_add(mem_loadf(LOG_BLINK), sys_time_step(step));
   if (blink > 1.0f) blink = 0.0f;
   mem_storef(LOG_BLINK, blink);
   const s32 current = s32(mem_load32(LOG_CURRENT)), oldest = s32(mem_load32(LOG_OLDEST));

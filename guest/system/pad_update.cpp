@@ -98,7 +98,7 @@ u32 padport_update(GuestContext& c, u32 port, u32 index, u32 slot, u32) {
     const u32 b = padport_key_bits(c, 0, 1u << i);
     if ((mem_load32(area + AREA_REPEATING) & b) != 0) {
       const u32 timer = area + AREA_TIMERS + 4 * i;
-      const f32 t = fpu_sub(mem_loadf(timer), mem_loadf(FRAME_REAL_STEP));
+      const f32 t = fpu_sub(mem_loadf(timer), sys_clock_step(FRAME_REAL_STEP));
       mem_storef(timer, t);
       if (t <= 0.0f) {
         mem_store32(area + AREA_CONSUMED, mem_load32(area + AREA_CONSUMED) & ~b);

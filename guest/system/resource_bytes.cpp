@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "guest/system/system.h"
+#include "runtime/core/memory.h"
 
 namespace guest {
 namespace resource_bytes_detail {
@@ -309,8 +310,10 @@ u32 res_bytes_left(u32 address) {
   return res_bytes_noted(address, &bytes) ? bytes : mem_region_left(address);
 }
 
+// A block in the page at address 0, through any view of RAM, is no resource's bytes: its address
+// followed a word of 0.
 bool res_bytes_hold(u32 address, u64 size) {
-  return address != 0 && size <= res_bytes_left(address);
+  return size <= res_bytes_left(address) && !mem_null_page_span(address, size == 0 ? 1 : u32(size));
 }
 
 namespace resource_bytes_detail {

@@ -82,7 +82,8 @@ bool res_bytes_starts_of(u32 address, u32 cls, u32* bytes = nullptr);
 // region. An address at or past a resource's end is no resource's: measure a structure's bound
 // from the resource's start, not from an address the data gives.
 u32 res_bytes_left(u32 address);
-// Whether `size` bytes at `address` (not 0) lie in those bytes.
+// Whether `size` bytes at `address` lie in those bytes, none of them (nor the address, for a size
+// of 0) in the page at address 0 through any view of RAM.
 bool res_bytes_hold(u32 address, u64 size);
 // What the run-time prepared in place as a draw resource (by its address; the draw preparation's
 // mark alone, so a holder of draw resources takes no other class's record for one): its own
@@ -149,6 +150,12 @@ constexpr u32 RES_CLASS_SURFACE = 0x3927b0, RES_CLASS_MESH = 0x392800, RES_CLASS
 
 // Frame timer on EE timer 0; the game's time step is the float at FRAME_TIME_STEP.
 constexpr u32 FRAME_TIME_STEP = 0x39992c;
+// A time step as the engine's steps take it: a negative or NaN time is no time, so that every
+// task, timer, fade and motion keeps what it holds.
+inline f32 sys_time_step(f32 dt) { return dt > 0.0f ? dt : 0.0f; }
+// A step word of the frame timer's clocks (the game step at FRAME_TIME_STEP, the second or the
+// real clock's step), taken so.
+inline f32 sys_clock_step(u32 word) { return sys_time_step(mem_loadf(word)); }
 s32 sys_timer_irq(GuestContext& c, u32 cause);
 void sys_timer_init(GuestContext& c);
 void sys_timer_reset(GuestContext& c);

@@ -241,8 +241,9 @@ s32 table_lookup_rows(u32 image, u32 records, u32 record_size) {
 u32 table_find_by_name(GuestContext& c, u32 image_global, u32 records_global, u32 record_size,
                        u32 name, u32 loop_head) {
   const u32 image = mem_load32(image_global);
-  // A name in the page at address 0 (a text word of 0 plus an offset) names no record.
-  if (image == 0 || name < NULL_PAGE_END) return 0;
+  // A name in the page at address 0 (a text word of 0 plus an offset), through any view of RAM,
+  // names no record.
+  if (image == 0 || mem_null_page(name)) return 0;
   const u32 records = mem_load32(records_global);
   const s32 rows = table_lookup_rows(image, records, record_size);
   for (s32 i = 0; i < rows; ++i) {

@@ -204,8 +204,17 @@ void font_tex_acquire(GuestContext& c, u32 font) {
 }
 GUEST_FUNCTION(font_tex_acquire, 0x1e5730)
 
+// A release without a use to end releases nothing: the count stays at 0, so the next use takes
+// the pages again.
 void font_tex_release(GuestContext& c, u32 font) {
-  const s32 n = s32(mem_load32(font + FONT_USES)) - 1;
+  const s32 uses = s32(mem_load32(font + FONT_USES));
+  if (uses <= 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[text] font 0x%08x released with %d uses: nothing to release\n", font, uses);
+    return;
+  }
+  const s32 n = uses - 1;
   mem_store32(font + FONT_USES, u32(n));
   if (n != 0) return;
   for_each_page(font, [&](u32 page) { render_tex_release_a(c, mem_load32(page + FP_IMAGE)); });

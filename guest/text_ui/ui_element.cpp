@@ -2,6 +2,7 @@
 // attached to a node) and the float tween that the element classes glide values with.
 #include "guest/display/display.h"
 #include "guest/platform/cxx.h"
+#include "guest/system/system.h"
 #include "guest/text_ui/widget.h"
 
 namespace guest {
@@ -83,10 +84,11 @@ GUEST_FUNCTION(ui_elem_set_size, 0x1ea430, 0x2912b0)
 void ui_elem_set_alpha(GuestContext&, u32 e, f32 alpha) { mem_storef(e + UE_ALPHA, alpha); }
 GUEST_FUNCTION(ui_elem_set_alpha, 0x1ea120, 0x2d2230)
 
+// A time below 0 or NaN moves no tween (it would run it away from its target, or to it at once).
 void ui_tween_step(GuestContext&, u32 t, f32 dt) {
   const f32 current = mem_loadf(t + UA_CURRENT), target = mem_loadf(t + UA_TARGET);
   if (current == target) return;
-  const f32 step = fpu_mul(dt, mem_loadf(t + UA_RATE));
+  const f32 step = fpu_mul(sys_time_step(dt), mem_loadf(t + UA_RATE));
   f32 next;
   if (mem_loadf(t + UA_START) < target) {
     next = fpu_add(current, step);

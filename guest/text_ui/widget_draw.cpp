@@ -81,7 +81,7 @@ void widget_pulse_highlight(GuestContext&, u32 w, u32 phase_at, u32 colour, f32 
     copy_colour(colour, w + W_COLOR4);
     return;
   }
-  f32 phase = fpu_add(mem_loadf(phase_at), fpu_mul(dt, PULSE_RATE));
+  f32 phase = fpu_add(mem_loadf(phase_at), fpu_mul(sys_time_step(dt), PULSE_RATE));
   if (phase > 1.0f) phase = 0.0f;  // restarts, no wrap by subtraction
   mem_storef(phase_at, phase);
   const f32 tri = phase < 0.5f ? fpu_mul(2.0f, phase)

@@ -61,7 +61,7 @@ void widget_items_tick(GuestContext&, u32 w, f32 dt) {
   // The count is re-read after each item; a list never holds more than the pool's cells.
   for (u32 i = 0; i < mem_load32(w + W_COUNT) && i < WIDGET_CELLS && item != 0; ++i) {
     const f32 delay = mem_loadf(item + UI_DELAY);
-    if (delay > 0.0f) mem_storef(item + UI_DELAY, fpu_sub(delay, dt));
+    if (delay > 0.0f) mem_storef(item + UI_DELAY, fpu_sub(delay, sys_time_step(dt)));
     item = mem_load32(item + UI_NEXT);
   }
 }
@@ -95,7 +95,7 @@ GUEST_FUNCTION(widget_fire_event, 0x1e6340)
 
 void widget_tick_timeout(GuestContext& c, u32 w, f32 dt) {
   if (mem_load8(w + W_TIMEOUT_ARMED) == 0) return;
-  const f32 left = fpu_sub(mem_loadf(w + W_TIMEOUT), dt);
+  const f32 left = fpu_sub(mem_loadf(w + W_TIMEOUT), sys_time_step(dt));
   mem_storef(w + W_TIMEOUT, left);
   if (left > 0.0f) return;
   mem_store8(w + W_TIMEOUT_ARMED, 0);

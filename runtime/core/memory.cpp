@@ -143,6 +143,36 @@ void mem_store128_slow(u32 a, const void* qword) {
 
 // ---- the page at address 0 ----
 
+namespace {
+
+// What the outermost library call reached of the page in one direction, until its line is said:
+// the bytes from the lowest to the highest by their place in RAM, and the address the lowest was
+// reached at.
+struct CallReach {
+  bool any = false;
+  u32 lowest = 0;
+  u64 low = 0, high = 0;
+  std::string by;
+};
+thread_local CallReach g_call_reach[2];
+
+// One line for each routine and direction, for the first 64 met; an access that names no routine
+// has the line of its place and direction.
+void say(u32 address, u64 bytes, bool store, const std::string& by) {
+  static host::DiagOnce once(64);
+  const u32 place = by.empty() ? address : u32(std::hash<std::string>{}(by.substr(0, by.find(" < "))));
+  if (!once.take((place << 1) | u32(store))) return;
+  char line[sizeof null_page_reach.latest_line];
+  std::snprintf(line, sizeof line, "[null] %s of %llu bytes at %08x%s%s", store ? "store" : "load",
+                (unsigned long long)bytes, address, by.empty() ? "" : " by ", by.c_str());
+  host::diag("%s\n", line);
+  std::lock_guard hold(null_page_reach.latest_mutex);
+  std::memcpy(null_page_reach.latest_line, line, sizeof line);
+  ++null_page_reach.lines;
+}
+
+}  // namespace
+
 void mem_null_report(u32 address, u32 bytes, bool store) {
   if (null_page_quiet.load(std::memory_order_relaxed) > 0) return;
   if (store) {
@@ -152,19 +182,31 @@ void mem_null_report(u32 address, u32 bytes, bool store) {
     null_page_reach.loads.fetch_add(1, std::memory_order_relaxed);
     null_page_reach.last_load.store(address, std::memory_order_relaxed);
   }
-  // One line for each place and direction, for the first places met.
-  static host::DiagOnce once(64);
-  if (once.take((address << 1) | u32(store))) {
-    const std::string by = mem_access_origin();
-    char line[sizeof null_page_reach.latest_line];
-    std::snprintf(line, sizeof line, "[null] %s of %u bytes at %08x%s%s", store ? "store" : "load",
-                  bytes, address, by.empty() ? "" : " by ", by.c_str());
-    host::diag("%s\n", line);
-    std::lock_guard hold(null_page_reach.latest_mutex);
-    std::memcpy(null_page_reach.latest_line, line, sizeof line);
-    ++null_page_reach.lines;
+  if (null_page_call.depth > 0) {
+    CallReach& r = g_call_reach[store];
+    const u64 low = address & (RAM_SIZE - 1), high = low + bytes;
+    if (!r.any) {
+      r = {true, address, low, high, mem_access_origin()};
+    } else {
+      if (low < r.low) r.low = low, r.lowest = address;
+      r.high = std::max(r.high, high);
+    }
+    null_page_call.reached = true;
+    if (null_page_reach.trap) mem_null_call_end();  // the line before the finding
+  } else {
+    say(address, bytes, store, mem_access_origin());
   }
   if (auto trap = null_page_reach.trap) trap(address, bytes, store);
+}
+
+void mem_null_call_end() {
+  null_page_call.reached = false;
+  for (bool store : {false, true}) {
+    CallReach& r = g_call_reach[store];
+    if (!r.any) continue;
+    say(r.lowest, r.high - r.low, store, r.by);
+    r = {};
+  }
 }
 
 // ---- I/O dispatch ----
@@ -242,6 +284,21 @@ namespace {
 u64 load_dword(u32 aligned) { return mem_load64(aligned); }
 u32 load_word(u32 aligned) { return mem_load32(aligned); }
 
+// The unit an unaligned store merges its bytes into. Reading memory there is part of the store,
+// not a load of its own; a register's read is what the device sees.
+template <typename T>
+T merge_unit(u32 aligned) {
+  T v;
+  if (mem_plain_ram(aligned)) [[likely]] {
+    std::memcpy(&v, g_ram + aligned, sizeof v);
+  } else if (const u8* p = mem_host_ptr(aligned)) {
+    std::memcpy(&v, p, sizeof v);
+  } else {
+    v = T(mem_io_load(aligned, int(8 * sizeof v)));
+  }
+  return v;
+}
+
 }  // namespace
 
 void mem_ldl(GuestContext& c, int rt, u32 address) {
@@ -278,7 +335,7 @@ void mem_lwr(GuestContext& c, int rt, u32 address) {
 void mem_sdl(GuestContext& c, int rt, u32 address) {
   u32 s = address & 7;
   u32 aligned = address & ~u32(7);
-  u64 dword = load_dword(aligned);
+  u64 dword = merge_unit<u64>(aligned);
   u64 rv = c.gpr[rt].d[0];
   u64 keep = s == 7 ? 0 : dword & (0xffffffffffffff00ull << (8 * s));
   mem_store64(aligned, (rv >> (56 - 8 * s)) | keep);
@@ -287,7 +344,7 @@ void mem_sdl(GuestContext& c, int rt, u32 address) {
 void mem_sdr(GuestContext& c, int rt, u32 address) {
   u32 s = address & 7;
   u32 aligned = address & ~u32(7);
-  u64 dword = load_dword(aligned);
+  u64 dword = merge_unit<u64>(aligned);
   u64 keep = s ? dword & (0x00ffffffffffffffull >> (56 - 8 * s)) : 0;
   mem_store64(aligned, keep | (c.gpr[rt].d[0] << (8 * s)));
 }
@@ -295,7 +352,7 @@ void mem_sdr(GuestContext& c, int rt, u32 address) {
 void mem_swl(GuestContext& c, int rt, u32 address) {
   u32 s = address & 3;
   u32 aligned = address & ~u32(3);
-  u32 word = load_word(aligned);
+  u32 word = merge_unit<u32>(aligned);
   u32 keep = s == 3 ? 0 : word & (0xffffff00u << (8 * s));
   mem_store32(aligned, (c.gpr[rt].w[0] >> (24 - 8 * s)) | keep);
 }
@@ -303,7 +360,7 @@ void mem_swl(GuestContext& c, int rt, u32 address) {
 void mem_swr(GuestContext& c, int rt, u32 address) {
   u32 s = address & 3;
   u32 aligned = address & ~u32(3);
-  u32 word = load_word(aligned);
+  u32 word = merge_unit<u32>(aligned);
   u32 keep = s ? word & (0x00ffffffu >> (24 - 8 * s)) : 0;
   mem_store32(aligned, keep | (c.gpr[rt].w[0] << (8 * s)));
 }

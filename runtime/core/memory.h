@@ -96,11 +96,30 @@ extern IoUnclaimed io_unclaimed;
 
 // The page at address 0: RAM below the first place the run-time owns in low memory (the C
 // library's state, owned::LIBC_STATE). No one's data lies there, so a load or store at an address
-// there follows a word of 0 (the kernel segment's view of the same RAM is the kernel's, which the
-// run-time is). Each is counted (null_page_reach) and reported with one limited "[null]" line
-// naming the translated function that made it where the run-time knows it; the access keeps its
-// effect.
+// there, through any of RAM's views below the kernel segment (RAM itself, the uncached mirrors at
+// 0x20000000 and 0x30000000, and the mirrors at 0x40000000 and 0x60000000), follows a word of 0
+// (the kernel segment's view of the same RAM is the kernel's, which the run-time is). Each is
+// counted (null_page_reach) and reported with one limited "[null]" line for each routine and
+// direction, naming the translated function that made it where the run-time knows it; the access
+// keeps its effect.
 constexpr u32 NULL_PAGE_END = 0x00000f00;
+// The windows of 32 MiB below the kernel segment that map to RAM, by their base.
+constexpr u32 RAM_VIEW_BASES[] = {0x00000000, 0x20000000, 0x30000000, 0x40000000, 0x60000000};
+// Whether an address lies in the page through one of those views (RAM and the mirrors at
+// 0x20000000, 0x40000000 and 0x60000000 are the addresses below the kernel segment with bits 25-28
+// clear).
+inline bool mem_null_page(u32 address) {
+  return (address & (RAM_SIZE - 1)) < NULL_PAGE_END && address < 0x80000000 &&
+         ((address & 0x1e000000) == 0 || (address >> 25) == (0x30000000 >> 25));
+}
+// Whether any of `bytes` bytes from `address` (on past the end of the address space to 0) lies in
+// the page through one of those views.
+inline bool mem_null_page_span(u32 address, u32 bytes) {
+  if (bytes == 0) return false;
+  for (u32 base : RAM_VIEW_BASES)
+    if (address - base < NULL_PAGE_END || base - address < bytes) return true;
+  return false;
+}
 struct NullPageReach {
   std::atomic<u64> loads{0}, stores{0};
   std::atomic<u32> last_load{0}, last_store{0};
@@ -123,11 +142,31 @@ class NullPageQuiet {
   NullPageQuiet(const NullPageQuiet&) = delete;
   NullPageQuiet& operator=(const NullPageQuiet&) = delete;
 };
+// One call of a library routine over guest bytes (the C library's): what it reaches of the page
+// is counted access by access, and said when the outermost call ends, in one line for its loads
+// and one for its stores, each naming the bytes from the lowest it reached to the highest. The
+// routine calls no guest code while the scope lives.
+struct NullPageCallState {
+  int depth = 0;
+  bool reached = false;  // an access of the page is waiting for its line
+};
+inline constinit thread_local NullPageCallState null_page_call{};
+void mem_null_call_end();
+class NullPageCall {
+ public:
+  NullPageCall() { ++null_page_call.depth; }
+  ~NullPageCall() {
+    if (--null_page_call.depth == 0 && null_page_call.reached) [[unlikely]]
+      mem_null_call_end();
+  }
+  NullPageCall(const NullPageCall&) = delete;
+  NullPageCall& operator=(const NullPageCall&) = delete;
+};
 void mem_null_report(u32 address, u32 bytes, bool store);
 // An access of `bytes` from `address` (a DMA transfer's: its physical address) is reported when it
 // starts in the page.
 inline void mem_reach(u32 address, size_t bytes, bool store) {
-  if (address < NULL_PAGE_END) [[unlikely]]
+  if (mem_null_page(address)) [[unlikely]]
     mem_null_report(address, u32(std::min<size_t>(bytes, 0xffffffffu)), store);
 }
 

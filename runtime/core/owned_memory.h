@@ -76,6 +76,11 @@ constexpr u32 MODEL_REST_MOTION = 0x00076280, MODEL_REST_MOTION_END = 0x00076290
 // plays nothing and leaves for the menus (guest/startup/play_phase.cpp).
 constexpr u32 PLAY_NO_LEVEL = 0x00076300, PLAY_NO_LEVEL_END = 0x00076310;
 
+// What the particle system answers for a texture slot its effect data's atlas does not hold (or
+// with no effect data): an empty slot, a rectangle of no texels at the texture's corner, written
+// afresh at each answer (guest/particles).
+constexpr u32 PARTICLE_NO_SLOT = 0x00076700, PARTICLE_NO_SLOT_END = 0x00076710;
+
 // Which of the frame's draw nodes a model's own submission queued (its owner the draw object the
 // model submitted its batches with), one byte per node of the draw-type registry's pool, written
 // with the node (guest/render_lists).

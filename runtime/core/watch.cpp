@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "runtime/core/calls.h"
 #include "runtime/core/memory.h"
@@ -34,6 +36,17 @@ std::string symbol_name(void* pc) {
   return name;
 }
 
+// The same, kept for each code address met: every access of the page asks for its routine (its
+// line is one per routine), and a loop that reaches it asks from the same places each time.
+std::mutex g_names_mutex;
+std::unordered_map<void*, std::string> g_names;
+std::string symbol_name_kept(void* pc) {
+  const std::lock_guard hold(g_names_mutex);
+  if (auto it = g_names.find(pc); it != g_names.end()) return it->second;
+  if (g_names.size() >= 4096) g_names.clear();
+  return g_names.emplace(pc, symbol_name(pc)).first->second;
+}
+
 // The run-time's own store path and ps2_call say nothing about who stored.
 bool is_store_path(const std::string& name) {
   return name.starts_with("mem_store") || name.starts_with("void mem_store") ||
@@ -42,9 +55,14 @@ bool is_store_path(const std::string& name) {
 
 // The (first) guest entry of the translated function of that name, 0 for none.
 u32 guest_entry_named(const std::string& name) {
-  for (u32 i = 0; i < guest_function_count; ++i)
-    if (name == guest_function_names[i]) return guest_function_table[i].start;
-  return 0;
+  static const std::unordered_map<std::string, u32> entries = [] {
+    std::unordered_map<std::string, u32> by_name;
+    for (u32 i = 0; i < guest_function_count; ++i)
+      by_name.emplace(guest_function_names[i], guest_function_table[i].start);
+    return by_name;
+  }();
+  const auto it = entries.find(name);
+  return it == entries.end() ? 0 : it->second;
 }
 
 }  // namespace
@@ -55,7 +73,7 @@ std::string mem_access_origin() {
   std::string first, chain, last;
   int named = 0;
   for (int i = 1; i < n && named < 3; ++i) {  // frame 0 is this function
-    std::string name = symbol_name(frames[i]);
+    std::string name = symbol_name_kept(frames[i]);
     if (name == "?" || name.starts_with("mem_") || name.find(" mem_") != std::string::npos ||
         name.find("::libc_bytes::") != std::string::npos)
       continue;

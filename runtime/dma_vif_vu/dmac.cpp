@@ -79,6 +79,14 @@ void dma_reach(u32 address, size_t bytes, bool store) {
   if (!(address & 0x80000000) && bytes != 0) mem_reach(address & 0x1fffff0, bytes, store);
 }
 
+// Whether a channel's normal transfer or chain data goes into memory: the IPU's output, the IOP's
+// to the EE, and SIF2 with DIR clear (the scratchpad's channels and VIF1 towards memory say
+// their own direction).
+bool towards_memory(int channel, u32 chcr) {
+  return channel == DMA_FROM_IPU || channel == DMA_SIF0 ||
+         (channel == DMA_SIF2 && !(chcr & CHCR_DIR));
+}
+
 // The number of quadwords a transfer of qwc at this address may really move: guest counts
 // never reach past the end of RAM or the scratchpad.
 u32 clip_count(int channel, u32 address, u32 qwc, u32 left) {
@@ -403,7 +411,7 @@ u32 dmac_normal_copy(int channel, u32 address, u32 qwc) {
   u32 left = 0;
   const u8* source = dmac_resolve(address, &left);
   const u32 n = clip_count(channel, address, qwc, left);
-  dma_reach(address, 16 * size_t(n), false);
+  dma_reach(address, 16 * size_t(n), towards_memory(channel, c.chcr));
   dmac_feed(channel, source, n, 0);
   return n;
 }

@@ -65,11 +65,13 @@ s32 close_file(u32 fd) {
   return 0;
 }
 
-// Reads and writes are cut to the guest memory region at the buffer before any byte moves.
+// Reads and writes are cut to the guest memory region at the buffer before any byte moves; a
+// buffer in the page at address 0 moves none (the file stays where it was).
 s32 read_file(u32 fd, u32 buffer, u32 size) {
   int h = host_fd(fd);
   if (h < 0) return -EBADF;
   u32 want = std::min(size, mem_region_left(buffer)), total = 0;
+  if (sif_ee_refused("write", buffer, want)) return 0;
   while (total < want) {
     ssize_t got = ::read(h, g_piece, std::min(want - total, FILEIO_PIECE_BYTES));
     if (got < 0) return total ? s32(total) : -errno;
@@ -84,6 +86,7 @@ s32 write_file(u32 fd, u32 buffer, u32 size) {
   int h = host_fd(fd);
   if (h < 0) return -EBADF;
   u32 want = std::min(size, mem_region_left(buffer)), total = 0;
+  if (sif_ee_refused("read", buffer, want)) return 0;
   while (total < want) {
     u32 n = std::min(want - total, FILEIO_PIECE_BYTES);
     sif_ee_read(g_piece, buffer + total, n);

@@ -119,6 +119,13 @@ void load_two_parts(const u8* record) {
     answer_load(id, handle, KVFILE_STATUS_FAILED, 0);
     return;
   }
+  // A first part for the page at address 0 fails the load before either part moves.
+  if (sif_ee_refused("write", ee, std::min(size1, STAGING_BYTES))) {
+    std::fclose(f);
+    handle_finish(handle, KVFILE_STATUS_FAILED, 0);
+    answer_load(id, handle, KVFILE_STATUS_FAILED, 0);
+    return;
+  }
   u32 n1 = u32(std::fread(g_staging, 1, std::min(size1, STAGING_BYTES), f));
   sif_ee_write(ee, g_staging, n1);
   u32 n2 = u32(std::fread(g_staging, 1, std::min(size2, STAGING_BYTES), f));
@@ -150,11 +157,14 @@ void chunk_read(const u8* record) {
   if (!f) {
     host::diag("[file] chunk read: unknown handle %x\n", old);
   } else {
-    if (fseeko(f, off_t(offset), SEEK_SET) == 0)
-      bytes = u32(std::fread(g_staging, 1, std::min(length, STAGING_BYTES), f));
-    sif_ee_write(ee, g_staging, bytes);
+    // A chunk for the page at address 0 is not read.
+    if (!sif_ee_refused("write", ee, std::min(length, STAGING_BYTES))) {
+      if (fseeko(f, off_t(offset), SEEK_SET) == 0)
+        bytes = u32(std::fread(g_staging, 1, std::min(length, STAGING_BYTES), f));
+      sif_ee_write(ee, g_staging, bytes);
+      status = KVFILE_STATUS_DONE;
+    }
     std::fclose(f);
-    status = KVFILE_STATUS_DONE;
   }
   u32 handle = handle_take(id, status, bytes, name);
   answer_load(id, handle, status, bytes);
@@ -302,6 +312,7 @@ void rpc_stream_read(u32 handle, u32 length, u32 ee_address, u32* answer) {
   StreamReader* s = stream_find(handle);
   if (!s) return;
   u32 want = std::min({length, STAGING_BYTES, mem_region_left(ee_address)});
+  if (sif_ee_refused("write", ee_address, want)) return;  // the stream stays where it was
   char path[1024];
   std::FILE* f = kvfile_open(s->name, path, sizeof path);
   if (!f) {
@@ -375,13 +386,19 @@ void kvfile_load(u32 id, u32 maximum, u32 ee_address, u32 flags) {
     return;
   }
   u32 total = 0;
-  while (total < maximum) {
+  bool refused = false;
+  while (total < maximum && !refused) {
     size_t got = std::fread(g_staging, 1, std::min(maximum - total, LOAD_PIECE_BYTES), f);
     if (got == 0) break;
-    sif_ee_write(ee_address + total, g_staging, u32(got));
-    total += u32(got);
+    refused = !sif_ee_write(ee_address + total, g_staging, u32(got));
+    if (!refused) total += u32(got);
   }
   std::fclose(f);
+  if (refused) {  // a load into the page at address 0 goes no further, and fails
+    handle_finish(handle, KVFILE_STATUS_FAILED, total);
+    answer_load(id, handle, KVFILE_STATUS_FAILED, total);
+    return;
+  }
   handle_finish(handle, KVFILE_STATUS_DONE, total);
   host::diag("[file] load \"%s\" -> %08x, %u bytes (max %u, flags %x)\n", g_pending, ee_address,
              total, maximum, flags);

@@ -117,6 +117,8 @@ s32 read_file(const u8* send) {
   std::FILE* f = file_of(iop_get32(send));
   if (!f) return MC_BAD_FILE;
   u32 size = std::min(iop_get32(send + 12), MC_TRANSFER_BYTES);
+  // A buffer in the page at address 0 takes nothing: the file stays where it was.
+  if (sif_ee_refused("write", iop_get32(send + 24), size)) return 0;
   std::fseek(f, 0, SEEK_CUR);  // the stream may have been writing
   u32 got = u32(std::fread(g_read_buffer, 1, size, f));
   sif_ee_write(iop_get32(send + 24), g_read_buffer, got);
@@ -130,7 +132,8 @@ s32 write_file(const u8* send) {
   u32 size = std::min(iop_get32(send + 12), MC_TRANSFER_BYTES);
   std::fseek(f, 0, SEEK_CUR);  // the stream may have been reading
   u32 written = u32(std::fwrite(send + 32, 1, inline_count, f));
-  sif_ee_read(g_write_buffer, iop_get32(send + 24), size);
+  // Bytes of the page at address 0 are none: the card is given no zeros for them.
+  if (!sif_ee_read(g_write_buffer, iop_get32(send + 24), size)) return s32(written);
   written += u32(std::fwrite(g_write_buffer, 1, size, f));
   return s32(written);
 }

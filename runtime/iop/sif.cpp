@@ -90,17 +90,6 @@ u32 unmapped_span(u32 ee_address, u32 length) {
   return std::min(length, 0x1000 - (ee_address & 0xfff));
 }
 
-// A transfer that starts in the page at address 0 follows an address of 0 (plus an offset) that
-// a packet or a request gave: it is no one's memory, so nothing is read from or written there.
-bool ee_transfer_refused(const char* what, u32 ee_address, u32 length) {
-  if (length == 0 || ee_address >= NULL_PAGE_END) return false;
-  static host::DiagLimit limit(10);
-  if (limit.take())
-    host::diag("[iop] SIF %s of %u bytes at EE address %08x refused: the page at address 0\n",
-               what, length, ee_address);
-  return true;
-}
-
 }  // namespace
 
 void iop_init() {
@@ -160,14 +149,22 @@ u32 sif_get_reg(u32 reg) {
   return 0;
 }
 
-void sif_ee_read(void* out, u32 ee_address, u32 length) {
+bool sif_ee_refused(const char* what, u32 ee_address, u32 length) {
+  if (!mem_null_page_span(ee_address, length)) return false;
+  static host::DiagLimit limit(10);
+  if (limit.take())
+    host::diag("[iop] SIF %s of %u bytes at EE address %08x refused: the page at address 0\n",
+               what, length, ee_address);
+  return true;
+}
+
+bool sif_ee_read(void* out, u32 ee_address, u32 length) {
   u8* dst = static_cast<u8*>(out);
+  if (sif_ee_refused("read", ee_address, length)) {
+    std::memset(dst, 0, length);
+    return false;
+  }
   while (length) {
-    // At the start, or where the copy wraps past the end of the address space.
-    if (ee_transfer_refused("read", ee_address, length)) {
-      std::memset(dst, 0, length);
-      return;
-    }
     u32 n = std::min(length, mem_region_left(ee_address));
     if (n) {
       mem_read_block(ee_address, dst, n);
@@ -179,12 +176,13 @@ void sif_ee_read(void* out, u32 ee_address, u32 length) {
     ee_address += n;
     length -= n;
   }
+  return true;
 }
 
-void sif_ee_write(u32 ee_address, const void* in, u32 length) {
+bool sif_ee_write(u32 ee_address, const void* in, u32 length) {
+  if (sif_ee_refused("write", ee_address, length)) return false;
   const u8* src = static_cast<const u8*>(in);
   while (length) {
-    if (ee_transfer_refused("write", ee_address, length)) return;
     u32 n = std::min(length, mem_region_left(ee_address));
     if (n)
       mem_write_block(ee_address, src, n);
@@ -194,6 +192,7 @@ void sif_ee_write(u32 ee_address, const void* in, u32 length) {
     ee_address += n;
     length -= n;
   }
+  return true;
 }
 
 u32 sif_dma(u32 descriptors, u32 count) {
@@ -242,7 +241,9 @@ void sif_cmd_dispatch(const u8* packet) {
       iop_game_batch();
       return;
     case SIF_CMD_SET_EE_RECV:
+      // A receive buffer in the page at address 0 is none: the packets wait for one.
       g_ee_recv = iop_get32(packet + 16);
+      if (sif_ee_refused("receive buffer", g_ee_recv, sizeof(IopEePacket))) g_ee_recv = 0;
       return;
     case SIF_CMD_ACK:
       return;

@@ -93,12 +93,16 @@ u32 sif_get_reg(u32 reg);
 // The event pump's turn: the Bink module's tick, then at most one queued IOP-to-EE packet.
 void sif_deliver_packet();
 
+// Whether a transfer of `length` bytes at an EE address reaches the page at address 0 through any
+// view of RAM (RAM itself, the uncached mirrors, on past the end of the address space too): it
+// follows an address of 0 that a packet or a request gave, and is refused whole, with one "[iop]"
+// line. Servers that move a file's bytes ask before they read or write the file.
+bool sif_ee_refused(const char* what, u32 ee_address, u32 length);
 // Copies between host memory and guest memory, byte by byte as the EE maps each address: bytes
-// at addresses with no memory read as 0 and are not written. A copy that starts in the page at
-// address 0, or wraps into it, is refused from there (one "[iop]" line): it reads as 0 and writes
-// nothing.
-void sif_ee_read(void* out, u32 ee_address, u32 length);
-void sif_ee_write(u32 ee_address, const void* in, u32 length);
+// at addresses with no memory read as 0 and are not written. A copy that sif_ee_refused refuses
+// reads as 0 and writes nothing; they answer false for it.
+bool sif_ee_read(void* out, u32 ee_address, u32 length);
+bool sif_ee_write(u32 ee_address, const void* in, u32 length);
 
 // One EE-to-IOP packet of SIF_CMD_PACKET_BYTES bytes.
 void sif_cmd_dispatch(const u8* packet);

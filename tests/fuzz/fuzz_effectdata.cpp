@@ -1,6 +1,9 @@
 // Effect data images: the particle system's start-up (the image check, relocation, behaviour
 // lookup, draw resources and surfaces) and, over an accepted image, binding every effect of its
-// table to an effect instance and resetting it.
+// table to an effect instance, starting its emitters and stepping them a few frames (each
+// behaviour run over its records, the particles spawned from the pools the start-up made),
+// where a read or write outside guest RAM is a finding (an image that ends at the end of RAM
+// shows a record read past its bytes), and resetting it.
 //
 // Input: u8 placement (bit 0: the image ends at the end of RAM, else it starts at 0x100000; bit
 // 1: the image is a level pack's resource), u8 particle count, with bit 1 a u32 of the bytes the
@@ -24,7 +27,11 @@ namespace {
 constexpr u32 LOW_IMAGE = 0x100000, INSTANCE = 0x180000, ARENA = 0x1a0000,
               ARENA_FREE = 0x1ffff0, STACK_TOP = 0x1800000;
 constexpr size_t MAX_IMAGE = 0x10000, BEHIND = 0x400;
-constexpr s32 MAX_BINDS = 64;
+constexpr s32 MAX_BINDS = 64, STEPS = 4;
+constexpr f32 STEP_TIME = 1.0f / 30.0f;
+// The behaviour the emitter step runs when no modifier handled the frame: game data no document
+// gives; the one that does nothing stands in for it.
+constexpr u16 DEFAULT_BEHAVIOUR = 2016;
 
 }  // namespace
 
@@ -62,8 +69,19 @@ int fuzz::one_input(const u8* data, size_t size) {
   guest::fx_instance_alloc_emitters(c, INSTANCE);
   const s32 effects = s32(mem_load32(image + guest::ED_EFFECT_COUNT));
   const u32 table = image + mem_load32(image + guest::ED_EFFECTS);
+  mem_store16(guest::PS_DEFAULT_BEHAVIOUR + guest::BR_ID, DEFAULT_BEHAVIOUR);
   for (s32 k = 0; k < effects && k < MAX_BINDS; ++k) {
     guest::fx_instance_bind_effect(c, INSTANCE, s32(mem_load32(table + 8 * u32(k))));
+    {
+      const fuzz::IoTrap trap;
+      for (u32 i = 0; i < guest::FI_SLOTS; ++i)
+        if (const u32 e = guest::fx_instance_emitter(c, INSTANCE, i); guest::fx_emitter_active(e))
+          guest::fx_emitter_start(c, e);
+      for (s32 step = 0; step < STEPS; ++step)
+        for (u32 i = 0; i < guest::FI_SLOTS; ++i)
+          if (const u32 e = guest::fx_instance_emitter(c, INSTANCE, i); guest::fx_emitter_active(e))
+            guest::fx_emitter_step(c, e, STEP_TIME, 1.0f);
+    }
     guest::fx_instance_reset(c, INSTANCE);
   }
   return 0;

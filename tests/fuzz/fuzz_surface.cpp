@@ -4,12 +4,13 @@
 //
 // Input: u8 placement (bit 0: the record ends at the end of RAM, else it starts at 0x100000;
 // bit 1: the record is a pack's file of its bytes, noted as the keyed directory notes a
-// resource's bytes, whose pack record claims 0x400 bytes more), then the record (128-byte
-// header, three plane offsets for formats 12-15, data). The per-format tables are the game's
-// (tests/support/format_tables.h). A layout of a file at 0x100000 that writes into the 0x400
-// bytes behind it, which start cleared, is a finding; so is a pack's file laid out whose texture
-// upload reads outside it (its palettes and levels, each image its frames name, as the upload
-// itself references them: tests/fuzz/fuzz_texture_reads.h).
+// resource's bytes, whose pack record claims 0x400 bytes more; bit 2: the record is named
+// through the uncached view of RAM, 0x30000000 up, as buffers shared with the IOP are), then
+// the record (128-byte header, three plane offsets for formats 12-15, data). The per-format
+// tables are the game's (tests/support/format_tables.h). A layout of a file at 0x100000 that
+// writes into the 0x400 bytes behind it, which start cleared, is a finding; so is a pack's file
+// laid out whose texture upload reads outside it (its palettes and levels, each image its frames
+// name, as the upload itself references them: tests/fuzz/fuzz_texture_reads.h).
 #include <algorithm>
 #include <cstdlib>
 
@@ -26,6 +27,7 @@ constexpr u32 LOW_RECORD = 0x100000;
 constexpr size_t MAX_RECORD = 0x10000;
 constexpr u32 STACK_TOP = 0x1800000;
 constexpr u32 CLAIMED_MORE = 0x400, LEVEL_SLOT = 3;
+constexpr u32 UNCACHED_VIEW = 0x30000000;
 
 }  // namespace
 
@@ -38,9 +40,10 @@ int fuzz::one_input(const u8* data, size_t size) {
   fuzz::Input in(data, size);
   const u8 placement = in.byte();
   const bool at_end = (placement & 1) != 0, in_a_pack = (placement & 2) != 0;
+  const u32 view = (placement & 4) != 0 ? UNCACHED_VIEW : 0;
   size_t n = 0;
   const u8* bytes = in.bytes(MAX_RECORD, &n);
-  const u32 s = at_end ? u32(RAM_SIZE - std::max<size_t>(n, 16)) : LOW_RECORD;
+  const u32 s = view + (at_end ? u32(RAM_SIZE - std::max<size_t>(n, 16)) : LOW_RECORD);
   mem_write_block(s, bytes, n);
   if (in_a_pack) guest::res_bytes_note(LEVEL_SLOT, s, u32(n));
   const bool laid_out = guest::surface_layout_checked(c, s);

@@ -342,6 +342,34 @@ def sif_files():
                    u32(148)).ljust(256, b'\0') +
           u8(6) + u8(0) + u32(0x90000) + u16(16) + words(0x100, 0x100000, 64, 0) +
           u8(5) + u32(0x90000) + u32(1))
+    # The page at address 0 through the uncached views of RAM (0x20000000 + a, 0x30000000 + a),
+    # which the SIF took for memory of its own: each transfer wrote or read the page unrefused.
+    def packet(command, fields):
+        """A command packet of 64 bytes: its size, the command at +8, words from +16 on."""
+        return u8(4) + (u8(64) + b'\0' * 7 + u32(command) + u32(0) + b''.join(u32(w) for w in fields)).ljust(256, b'\0')
+    RPC_CALL, RPC_DATA, SET_EE_RECV = 0x8000000a, 0x8000000c, 0x80000000
+    # Other data from IOP RAM to the uncached view of 0x140.
+    write('repro', 'sif', 'rpc_data_into_the_uncached_page',
+          packet(RPC_DATA, [0, 0, 0, 0, 0x100000, 0x30000140, 32]) + u8(6))
+    # A SIF DMA from the uncached view of 0x100 into IOP RAM.
+    write('repro', 'sif', 'sif_dma_from_the_uncached_page',
+          u8(0) + u32(0x90000) + u16(16) + words(0x20000100, 0x110000, 64, 0) +
+          u8(5) + u32(0x90000) + u32(1))
+    # The file-I/O server bound (its server record is the first the IOP side gives out, at
+    # 0x100000); a seek whose answer goes to the uncached view of 0x240.
+    fileio = bind(8) + u32(0x80000001)
+    write('repro', 'sif', 'rpc_answer_into_the_uncached_page',
+          fileio + packet(RPC_CALL, [0, 0, 0, 0, 4, 16, 0x30000240, 8, 0, 0x100000]) + u8(6))
+    # A file read (DATA/A.BIN opened read-only as descriptor 0) into the uncached view of 0x140.
+    write('repro', 'sif', 'file_read_into_the_uncached_page',
+          fileio + call(0, 0, words(1, 0, 0, 0) + b'DATA/A.BIN'.ljust(256, b'\0'), 8) +
+          call(0, 2, words(0, 0x30000140, 100, 0), 8) + u8(6))
+    # A KvFile load of DATA/A.BIN into the uncached view of 0x140.
+    write('repro', 'sif', 'load_into_the_uncached_page',
+          kviop_init + batch([name, words(2, 64, 3, 1, 0x100, 0x30000140, 0)]) + u8(6))
+    # The receive buffer set to the uncached view of the page, then packets to deliver there.
+    write('repro', 'sif', 'receive_buffer_in_the_uncached_page',
+          packet(SET_EE_RECV, [0x30000000]) + bind(0) + u8(6))
 
 
 # ---- animation resources and meshes ---------------------------------------------------------
@@ -505,6 +533,11 @@ def anim_files():
     e0 = struct.unpack_from('<I', bad, struct.unpack_from('<I', bad, 20)[0])[0]
     struct.pack_into('<I', bad, e0 + 28, (1 << 32) - (0x2000000 - len(bad) + e0) + 0x40)
     write('repro', 'anim', 'entry_data_in_the_page_at_address_0', anim_control() + bytes(bad))
+    # The same entry's data offset leading to the uncached view of 0x40 (0x30000040): the checks
+    # took the view for the entry's data and read the page through it.
+    bad = bytearray(res)
+    struct.pack_into('<I', bad, e0 + 28, (0x30000040 - (0x2000000 - len(bad) + e0)) & 0xffffffff)
+    write('repro', 'anim', 'entry_data_in_the_uncached_page', anim_control() + bytes(bad))
     # A list that is no bone list naming bones and socket records the model does not have, as the
     # game's code asks for a list's first item: bone 0x400000's matrix would lie 256 MiB past the
     # model's, socket record 0x100000 128 MiB past its records, both outside guest memory.
@@ -861,6 +894,11 @@ def propdraw_files():
     struct.pack_into('<I', b, 0x100 + 40 + 4, 0xfc)
     struct.pack_into('<H', b, 0x100 + 40 + 14, 0x1011)
     write('repro', 'propdraw', 'world_entry_with_a_material_in_the_page_at_zero', bytes(b))
+    # The same word through the uncached view of RAM (0x300000fc): binding read the page there.
+    b = bytearray(propdraw())
+    struct.pack_into('<I', b, 0x100 + 40 + 4, 0x300000fc)
+    struct.pack_into('<H', b, 0x100 + 40 + 14, 0x1011)
+    write('repro', 'propdraw', 'world_entry_with_a_material_in_the_uncached_page', bytes(b))
     # The second entry of the world's type 0x1011 without a count (+28), its data word (+32) naming
     # a DMA chain at byte 0x300 of the block, which the frame's chain calls: a ret, with a ref of
     # two quadwords of VIF no-ops at 0x380 before it, draws; an end, a refe, zeroed memory (a zero
@@ -1369,6 +1407,10 @@ def surface_files():
     # once read, and its layout wrote, the plane's header there.
     write('repro', 'surface', 'plane_in_the_page_at_address_0',
           u8(0) + surface(8, 8, 12, 0, planes=[0x100 - 0x100000, 140, 140 + 128], data=inner * 2))
+    # The same record named through the uncached view of RAM (placement bit 2): its plane lands in
+    # the page through that view, which the check took for memory above the page.
+    write('repro', 'surface', 'plane_in_the_uncached_page',
+          u8(4) + surface(8, 8, 12, 0, planes=[0x100 - 0x100000, 140, 140 + 128], data=inner * 2))
     # Files of a pack (placement bit 1) claiming more than they hold: 255 levels behind a header of
     # 128 bytes, whose level words ran 0x400 bytes past it; a three-plane image whose last plane
     # starts where its file ends.
@@ -1943,6 +1985,52 @@ def effectdata_files():
     write('corpus', 'effectdata', 'a_packs_resource', u8(2) + u8(8) + u32(len(image)) + image)
     write('repro', 'effectdata', 'a_packs_resource_of_its_header_alone',
           u8(2) + u8(8) + u32(32) + image)
+    # Images that end at the end of RAM (placement bit 0) with one effect of one emitter, spawning
+    # one particle a step, whose last record is cut to its 8-byte header, which was all the check
+    # held a record to: the emitter's steps read its parameters past RAM. A box spawner's (it
+    # reads 56 bytes), an age test's (12), and a spawner reading none of its own whose directed
+    # drift reads its angle range (to +80).
+    for name, a, b, d, cut in (('spawner_record_cut_to_its_header', 1000, None, 3000, 'A'),
+                               ('particle_test_record_cut_to_its_header', 1008, None, 3000, 'D'),
+                               ('first_record_cut_short_of_its_drifts_angles', 1008, 2014, 3000,
+                                'A')):
+        write('repro', 'effectdata', name, u8(1) + u8(8) + effect_image_cut(a, b, d, cut))
+    # The same emitter whole (a box spawner, a directed drift, an age test): stepped.
+    write('corpus', 'effectdata', 'one_emitter_stepped_at_the_end_of_ram',
+          u8(1) + u8(8) + effect_image_cut(1000, 2014, 3000, None))
+
+
+def effect_image_cut(a, b, d, cut):
+    """Effect data: header, atlas with one zeroed surface, an effect table of effect 7, its
+    definition of one emitter, the emitter's parameters (30 particles a time unit, 8 live at most)
+    and its records; the record in slot `cut` (or none) comes last, its header alone, and ends
+    the image."""
+    reach = {1000: 56, 1008: 8, 2014: 28, 3000: 12}
+
+    def size(slot, ident):  # the directed drift reads the first record's angles, to +80
+        if slot == cut:
+            return 8
+        return max(reach[ident], 80) if slot == 'A' and b == 2014 else reach[ident]
+    records = [r for r in (('A', a), ('B', b), ('D', d)) if r[1] is not None]
+    records = [r for r in records if r[0] != cut] + [r for r in records if r[0] == cut]
+    atlas, surface, table, define, emitter, params = 32, 48, 176, 184, 264, 284
+    # The image is placed at a 16-byte boundary ending where RAM ends: a gap after the parameters
+    # makes it a multiple of 16 long, so the last record's last byte is RAM's.
+    length = params + 48 + sum(size(slot, i) for slot, i in records)
+    at, where = params + 48 + (-length) % 16, {}
+    for slot, ident in records:
+        where[slot] = at
+        at += size(slot, ident)
+    image = bytearray(at)
+    struct.pack_into('<5I', image, 12, 1, atlas, 0, 0, table)
+    struct.pack_into('<I', image, atlas + 4, surface)
+    struct.pack_into('<2I', image, table, 7, define)
+    struct.pack_into('<I', image, define, emitter)
+    struct.pack_into('<5I', image, emitter, where['A'], where.get('B', 0), 0, where['D'], params)
+    struct.pack_into('<HH', image, params + 24, 30, 8)
+    for slot, ident in records:
+        struct.pack_into('<H', image, where[slot], ident)
+    return bytes(image)
 
 
 def celltab_block(rows, columns, cells, tag=b'CELL', version=1):
@@ -2347,6 +2435,11 @@ def valtab_files():
     struct.pack_into('<I', bad, 0x1c0, 0)
     struct.pack_into('<I', bad, 0x280 + 8 * 4 * 2 + 4, 0x10)
     write('repro', 'valtab', 'names_in_the_page', u8(1) + bytes(bad))
+    # The float grid's row "Knight" naming its text at 0x30000010, the page at address 0 through
+    # the uncached view of RAM: the category-0 lookup by that name compared the page's bytes.
+    bad = bytearray(valtab_data())
+    struct.pack_into('<I', bad, 0x280 + 8 * 4 * 2 + 4, 0x30000010)
+    write('repro', 'valtab', 'a_row_name_in_the_uncached_page', u8(3) + bytes(bad))
     # The grid items (400, 403) naming 0x200 and list 101 naming 0x140: tables in the page.
     bad = bytearray(valtab_data())
     for item in (1, 2, 3):

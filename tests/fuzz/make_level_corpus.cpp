@@ -1090,6 +1090,17 @@ int main(int argc, char** argv) {
       set_word(main, word_at(main, guest::PACK_DIR) + guest::PDIR_RECORD, 0);
       repros.write("levelpacks", "level_main_pack_directory_record_naming_its_header",
                    levelpacks_input(DRAW, main, {}, resources));
+      // And one whose directory's record, behind the pack's tables, gives the image's address as
+      // 0x30000040, the page at address 0 through the uncached view of RAM: its magic was read
+      // there.
+      main = claiming_pack(Claim::NONE, resources, 0);
+      const u32 record = (u32(main.size()) + 15) & ~15u;
+      main.resize(record + guest::PREC_BYTES, 0);
+      set_word(main, record + guest::PREC_WORD8, 0x30000040);
+      set_word(main, guest::PACK_USED, u32(main.size()));
+      set_word(main, word_at(main, guest::PACK_DIR) + guest::PDIR_RECORD, record);
+      repros.write("levelpacks", "level_main_pack_directory_in_the_uncached_page",
+                   levelpacks_input(DRAW, main, {}, resources));
     }
     // A main pack that is missing, cut to its first 8 bytes or filled with 0xbb: its load kept
     // the buffer, which held all the heap had but 256 bytes.

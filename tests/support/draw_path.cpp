@@ -1,5 +1,6 @@
 #include "tests/support/draw_path.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -195,15 +196,36 @@ void plant_draw_programs(const GuestAlloc& alloc) {
                        code, u32(slot.size()) * 4);
 }
 
+// The packet holds the pages' code as the game's program blocks do: consecutive pages in MPGs of
+// up to 256 pairs (NUM 0), the last page's unused pairs (all zero) left out. The game's static
+// initialiser sizes each program's record from its block, so a longer packet would be cut there,
+// its last MPG left waiting for data that the next upload would give it.
 void plant_vu0_program(u32 index, const VuPages& pages, const GuestAlloc& alloc) {
   constexpr u32 PACKET = 4, QWORDS = 8;  // the record's packet address and its quadwords
+  constexpr u32 PAGE_PAIRS = 64, MPG_PAIRS = 256;
   std::vector<u32> words;
-  for (auto [page, hash] : pages) {
-    words.insert(words.end(), {0, 0x4a000000u | 64u << 16 | (64u * page)});  // NOP, MPG
-    const u32* code = reinterpret_cast<const u32*>(page_image(page, hash, 0));
-    words.insert(words.end(), code, code + 128);
-    words.insert(words.end(), {0, 0});  // NOPs up to the quadword
+  for (size_t first = 0; first < pages.size();) {
+    // A run of consecutive pages, each its 64 pairs.
+    size_t end = first + 1;
+    while (end < pages.size() && pages[end].first == pages[end - 1].first + 1) ++end;
+    std::vector<u32> code;
+    for (size_t k = first; k < end; ++k) {
+      const u32* image =
+          reinterpret_cast<const u32*>(page_image(pages[k].first, pages[k].second, 0));
+      code.insert(code.end(), image, image + 2 * PAGE_PAIRS);
+    }
+    if (end == pages.size())
+      while (code.size() >= 2 && code[code.size() - 1] == 0 && code[code.size() - 2] == 0)
+        code.resize(code.size() - 2);
+    const u32 start = PAGE_PAIRS * pages[first].first;
+    for (u32 at = 0; at < code.size() / 2; at += MPG_PAIRS) {
+      const u32 n = std::min<u32>(MPG_PAIRS, u32(code.size() / 2) - at);
+      words.insert(words.end(), {0, 0x4a000000u | (n & 0xff) << 16 | (start + at)});  // NOP, MPG
+      words.insert(words.end(), code.begin() + 2 * at, code.begin() + 2 * (at + n));
+    }
+    first = end;
   }
+  while (words.size() % 4 != 0) words.push_back(0);  // NOPs up to the quadword
   const u32 packet = plant_words(alloc, words, 16);
   const u32 record = guest::VU0PROG_RECORDS + guest::VU0PROG_RECORD_BYTES * index;
   mem_store32(record + PACKET, packet);
@@ -332,9 +354,11 @@ u32 draw_path_camera(const GuestAlloc& alloc, const f32 (&world)[4][4]) {
   return cam;
 }
 
-std::vector<u32> world_cell_data(Corner o, Corner a, Corner b, f32 tex_scale, u32* vertices) {
+std::vector<u32> world_cell_data(Corner o, Corner a, Corner b, f32 tex_scale, u32* vertices,
+                                 u32 strips, u32 columns) {
   // The batch buffer of the textured vertex batch program; quads along a strip, strips a cell.
-  constexpr u32 WORLD_BASE = 300, STRIP_COLUMNS = 9, STRIPS = 4;
+  constexpr u32 WORLD_BASE = 300;
+  const u32 STRIP_COLUMNS = columns, STRIPS = strips;
   std::vector<u32> w{vif_stcycl(4, 4), vif_base(WORLD_BASE), vif_offset(0), 0};
   const u32 n = 2 * (STRIP_COLUMNS + 1);
   for (u32 strip = 0; strip < STRIPS; ++strip) {

@@ -88,9 +88,10 @@ struct Corner {
 // The VIF data of one world batch over the cell o + a u + b v (u, v in 0..1): the codes that
 // place the batch buffer, then per strip the UNPACK of its batch (header, three quadwords a
 // vertex: position, texture coordinates (u, v) x `tex_scale`, colour) and the MSCNT that draws
-// it with the textured vertex batch program. Adds its vertices to `*vertices` when given.
+// it with the textured vertex batch program. Adds its vertices to `*vertices` when given. The
+// cell is `strips` strips of `columns` quads (a level kept small draws one of one).
 std::vector<u32> world_cell_data(Corner o, Corner a, Corner b, f32 tex_scale,
-                                 u32* vertices = nullptr);
+                                 u32* vertices = nullptr, u32 strips = 4, u32 columns = 9);
 
 // ---- a skinned model's batches ----
 // The layout of one batch of the model program: `columns` x 2 vertices drawn as one strip,

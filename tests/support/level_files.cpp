@@ -13,7 +13,9 @@
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/text_ui/text_ui.h"
+#include "guest/world/world.h"
 #include "guest/world/world_image.h"
+#include "guest/world/world_view.h"
 
 namespace test {
 
@@ -218,7 +220,7 @@ u32 FileImage::table(const std::vector<u32>& words) {
   return at;
 }
 
-WorldImage::WorldImage() : FileImage(guest::WD_HEADER_BYTES) {
+WorldImage::WorldImage(u32 records) : FileImage(records) {
   for (u32 i = 0; i < 4; ++i) w8(i, u8("WRLD"[i]));
   w32(guest::WD_VERSION, guest::WORLD_VERSION);
   w32(guest::WD_PAGE_SIZE, 2048);
@@ -308,6 +310,44 @@ void WorldImage::block_list(u32 item, const std::vector<u32>& ids) {
   w32(item + guest::WI_BLOCK_LIST, list);
 }
 
+void WorldImage::fog_table(const std::vector<Fog>& entries) {
+  using namespace guest;
+  const u32 table = alloc(FE_BYTES * u32(entries.size()));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const u32 e = table + FE_BYTES * u32(i);
+    w32(e + FE_MODE, entries[i].mode);
+    f32w(e + FE_VALUE_B, entries[i].value_b);
+    f32w(e + FE_VALUE_A, entries[i].value_a);
+    w32(e + FE_COLOUR_A, entries[i].colour_a);
+    w32(e + FE_COLOUR_B, entries[i].colour_b);
+    f32w(e + FE_VALUE_C, entries[i].value_c);
+  }
+  w32(WD_FOG_TABLE, table);
+}
+
+void WorldImage::overlay_table(const std::vector<u32>& colours) {
+  using namespace guest;
+  const u32 table = alloc(OVERLAY_BYTES * u32(colours.size()));
+  for (size_t i = 0; i < colours.size(); ++i)
+    w32(table + OVERLAY_BYTES * u32(i) + OVERLAY_COLOUR, colours[i]);
+  w32(guest::WD_OVERLAY_TABLE, table);
+}
+
+void WorldImage::height_grid(u32 columns, u32 rows, f32 scale, f32 origin_x, f32 origin_y,
+                             u32 mode, const std::vector<s16>& samples) {
+  using namespace guest;
+  const u32 g = alloc(WG_BYTES), data = alloc(2 * u32(samples.size()));
+  w32(g + WG_COLUMNS, columns);
+  w32(g + WG_ROWS, rows);
+  f32w(g + WG_SCALE, scale);
+  f32w(g + WG_ORIGIN_X, origin_x);
+  f32w(g + WG_ORIGIN_Y, origin_y);
+  w32(g + WG_SAMPLES, data);
+  w32(g + WG_MODE, mode);
+  for (size_t i = 0; i < samples.size(); ++i) w16(data + 2 * u32(i), u16(samples[i]));
+  w32(WD_SUBSTATE, g);
+}
+
 void WorldImage::finish(u32 budget) {
   w32(guest::WD_ITEM_COUNT, u32(item_offsets.size()));
   if (!item_offsets.empty()) w32(guest::WD_ITEMS, table(item_offsets));
@@ -321,30 +361,35 @@ void WorldImage::finish(u32 budget) {
 
 WorldBlock::WorldBlock(u32 at) : FileImage(guest::BLK_HEADER_BYTES), offset(at) {}
 
-void WorldBlock::draw_res(u32 key, u8 kind, const std::vector<Batch>& batches) {
-  const u32 res = alloc(guest::DRES_BYTES), entry = alloc(guest::DBS_BYTES);
-  const u32 array = alloc(guest::DB_BYTES * u32(batches.size()));
-  w32(res + guest::DRES_COUNT, 1);
-  w32(res + guest::DRES_ENTRIES, offset + table({offset + entry}));
-  w32(res + guest::DRES_KEY, key);
-  w8(entry + guest::DBS_KIND, kind);
-  w32(entry + guest::DBS_COUNT, u32(batches.size()));
-  w32(entry + guest::DBS_BATCHES, offset + array);
+u32 world_draw_res(FileImage& f, u32 base, u32 key, u8 kind,
+                   const std::vector<WorldBatch>& batches) {
+  const u32 res = f.alloc(guest::DRES_BYTES), entry = f.alloc(guest::DBS_BYTES);
+  const u32 array = f.alloc(guest::DB_BYTES * u32(batches.size()));
+  f.w32(res + guest::DRES_COUNT, 1);
+  f.w32(res + guest::DRES_ENTRIES, base + f.table({base + entry}));
+  f.w32(res + guest::DRES_KEY, key);
+  f.w8(entry + guest::DBS_KIND, kind);
+  f.w32(entry + guest::DBS_COUNT, u32(batches.size()));
+  f.w32(entry + guest::DBS_BATCHES, base + array);
   for (size_t i = 0; i < batches.size(); ++i) {
-    const Batch& b = batches[i];
+    const WorldBatch& b = batches[i];
     const u32 at = array + guest::DB_BYTES * u32(i);
-    const u32 data = alloc(4 * u32(b.data.size()));
-    for (size_t k = 0; k < b.data.size(); ++k) w32(data + 4 * u32(k), b.data[k]);
-    w32(at + guest::DB_MATERIAL, b.texture);
-    w16(at + guest::DB_PROGRAM, b.program);
-    w16(at + guest::DB_TYPE, b.type);
-    w32(at + guest::DB_NODE_DRAW, b.node_draw);
+    const u32 data = f.alloc(4 * u32(b.data.size()));
+    for (size_t k = 0; k < b.data.size(); ++k) f.w32(data + 4 * u32(k), b.data[k]);
+    f.w32(at + guest::DB_MATERIAL, b.texture);
+    f.w16(at + guest::DB_PROGRAM, b.program);
+    f.w16(at + guest::DB_TYPE, b.type);
+    f.w32(at + guest::DB_NODE_DRAW, b.node_draw);
     if (b.with_data) {
-      w16(at + guest::DB_QWORDS, u16(b.data.size() / 4));
-      w32(at + guest::DB_DATA, offset + data);
+      f.w16(at + guest::DB_QWORDS, u16(b.data.size() / 4));
+      f.w32(at + guest::DB_DATA, base + data);
     }
   }
-  resources.push_back(offset + res);
+  return base + res;
+}
+
+void WorldBlock::draw_res(u32 key, u8 kind, const std::vector<Batch>& batches) {
+  resources.push_back(world_draw_res(*this, offset, key, kind, batches));
 }
 
 void WorldBlock::tri_batch(u32 key, const std::vector<std::vector<u32>>& triangles) {
@@ -359,7 +404,28 @@ void WorldBlock::tri_batch(u32 key, const std::vector<std::vector<u32>>& triangl
   tri_batches.push_back(offset + batch);
 }
 
+void WorldBlock::textures(const std::vector<std::pair<u32, std::vector<u8>>>& surfaces) {
+  for (const auto& [id, surface] : surfaces) {
+    const u32 entry = alloc(guest::TEX_ENTRY_BYTES);
+    const u32 s = alloc(u32(surface.size()), 128);
+    std::memcpy(&bytes[s], surface.data(), surface.size());
+    w32(entry + guest::TEX_ID, id);
+    w32(entry + guest::TEX_SURFACES, offset + s);
+    tex_entries.push_back(offset + entry);
+  }
+}
+
 void WorldBlock::finish() {
+  using namespace guest;
+  const std::pair<const std::vector<u32>*, std::pair<u32, u32>> lists[] = {
+      {&tex_entries, {BLK_TEX_COUNT, BLK_TEX}},
+      {&slots, {BLK_SLOT_COUNT, BLK_SLOTS}},
+      {&overrides160, {BLK_OVR160_COUNT, BLK_OVR160}},
+      {&overrides24, {BLK_OVR24_COUNT, BLK_OVR24}}};
+  for (const auto& [list, fields] : lists) {
+    w32(fields.first, u32(list->size()));
+    if (!list->empty()) w32(fields.second, offset + table(*list));
+  }
   w32(guest::BLK_RES_COUNT, u32(resources.size()));
   if (!resources.empty()) w32(guest::BLK_RES, offset + table(resources));
   w32(guest::BLK_BATCH_COUNT, u32(tri_batches.size()));
@@ -420,6 +486,24 @@ std::vector<u8> draw_resource_file(u8 kind, u16 program, u16 type, const std::ve
   return f.bytes;
 }
 
+void draw_resource_part_collision(std::vector<u8>& file, u32 part,
+                                  const std::vector<std::array<std::array<f32, 3>, 3>>& triangles) {
+  using namespace guest;
+  FileImage f;
+  f.bytes = std::move(file);
+  const u32 at = f.r32(f.r32(DRES_PARTS) + 4 * part);
+  const u32 block = f.alloc(CTB_BYTES), tris = f.alloc(CTRI_BYTES * u32(triangles.size()));
+  f.w32(at + DPART_AUX, block);
+  f.w32(block + CTB_COUNT, u32(triangles.size()));
+  f.w32(block + CTB_KEY, 0);
+  f.w32(block + CTB_TRIS, tris);
+  for (u32 t = 0; t < triangles.size(); ++t)
+    for (u32 v = 0; v < 3; ++v)
+      for (u32 i = 0; i < 3; ++i)
+        f.f32w(tris + CTRI_BYTES * t + 16 * v + 4 * i, triangles[t][v][i]);
+  file = std::move(f.bytes);
+}
+
 // ---- Surfaces in files ----
 
 std::vector<u8> surface_file(u16 width, u16 height, const std::vector<u32>& texels) {
@@ -440,6 +524,32 @@ std::vector<u8> surface_file(u16 width, u16 height, const std::vector<u32>& texe
   f.w32(SURFACE_PALETTE_GS_ADDR, SURFACE_NOT_RESIDENT);
   f.w32(SURFACE_WORD_100, 1);
   for (size_t i = 0; i < texels.size(); ++i) f.w32(SURFACE_HEADER_BYTES + 4 * u32(i), texels[i]);
+  return f.bytes;
+}
+
+std::vector<u8> indexed_surface_file(u16 width, u16 height, s32 format,
+                                     const std::vector<u32>& palette,
+                                     const std::vector<u8>& indices) {
+  using namespace guest;
+  const bool four = format == SURFACE_FMT_IDX4;
+  // One palette of 16 colours is padded to 128 bytes: the levels follow an even count.
+  const u32 palette_bytes = four ? 64 : 1024;
+  const u32 levels_at = SURFACE_HEADER_BYTES + (four ? 128 : 1024);
+  const u32 texel_bytes = four ? (u32(width) * height + 1) / 2 : u32(width) * height;
+  FileImage f;
+  f.bytes = surface_file(width, height, {});
+  f.w32(SURFACE_FORMAT, u32(format));
+  f.w32(SURFACE_STORED_FORMAT, u32(format));
+  f.w32(SURFACE_IMAGE_BYTES, texel_bytes);
+  f.w8(SURFACE_PALETTE_COUNT, 1);
+  f.pad_to(levels_at + texel_bytes);
+  for (size_t i = 0; i < palette.size() && 4 * i < palette_bytes; ++i)
+    f.w32(SURFACE_HEADER_BYTES + 4 * u32(i), palette[i]);
+  for (size_t i = 0; i < indices.size(); ++i) {
+    const u32 at = levels_at + (four ? u32(i) / 2 : u32(i));
+    if (at >= f.bytes.size()) break;
+    f.bytes[at] |= four ? u8((indices[i] & 15) << (4 * (i % 2))) : indices[i];
+  }
   return f.bytes;
 }
 

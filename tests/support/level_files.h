@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "guest/world/world_image.h"
 #include "runtime/core/types.h"
 
 namespace test {
@@ -125,6 +126,13 @@ std::vector<u8> surface_file(u16 width, u16 height, const std::vector<u32>& texe
 // three plane words offsets from its start to the three planes behind it, each a 32-bit texture
 // of that size as surface_file gives it (texels `texels`), laid out at load.
 std::vector<u8> three_plane_surface_file(u16 width, u16 height, const std::vector<u32>& texels);
+// An indexed texture of one level as a resource carries it: `format` SURFACE_FMT_IDX8 (a palette
+// of 256 colours, a byte a texel) or SURFACE_FMT_IDX4 (16 colours, two texels a byte, the first in
+// the low half), one palette (`palette`, 32-bit colours, the rest of its entries 0) and the
+// texels' indices, laid out at load.
+std::vector<u8> indexed_surface_file(u16 width, u16 height, s32 format,
+                                     const std::vector<u32>& palette,
+                                     const std::vector<u8>& indices);
 
 // ---- fonts in files ----
 // A font file of one glyph in one bucket over eight texture pages, each an 8 x 8 Surface file of
@@ -144,9 +152,11 @@ struct NodeBox {
   f32 lo[3], hi[3];
 };
 
-// A world image: header, item table, items with trees, portals, chunk sources.
+// A world image: header, item table, items with trees, portals, chunk sources. Its records start
+// at `records` (the header read is WD_HEADER_BYTES; a compact image starts them right after the
+// header's fields, which no record may share).
 struct WorldImage : FileImage {
-  WorldImage();
+  explicit WorldImage(u32 records = guest::WD_HEADER_BYTES);
   // An item with `portals` portal indices; its offset (its table entry is set by finish()).
   u32 item(const std::string& name, std::vector<u32> portals = {});
   // A node of `bytes` with a parent and an id; linked as the parent's next child.
@@ -160,36 +170,62 @@ struct WorldImage : FileImage {
   // Block sources {offset, size} by resource id.
   void sources(const std::vector<std::pair<u32, u32>>& list);
   void block_list(u32 item, const std::vector<u32>& ids);
+  // The fog table (32-byte entries: mode word, second and first values, the two colours, the
+  // third value) and the overlay table (16-byte entries, the colour in the first word).
+  struct Fog {
+    u32 mode;
+    f32 value_b, value_a;
+    u32 colour_a, colour_b;
+    f32 value_c;
+  };
+  void fog_table(const std::vector<Fog>& entries);
+  void overlay_table(const std::vector<u32>& colours);
+  // The height grid (the sub-state record): `columns` x `rows` samples in twelfths of a unit,
+  // column by column, `scale` cells a unit from the origin (x, y), of `mode`.
+  void height_grid(u32 columns, u32 rows, f32 scale, f32 origin_x, f32 origin_y, u32 mode,
+                   const std::vector<s16>& samples);
   // Ends the image: the item table, the portal array (portals must be allocated together),
   // sizes and counts; the resident size is rounded to 2 KiB pages.
   void finish(u32 budget = 0x100000);
   std::vector<u32> item_offsets, portal_offsets;
 };
 
+// A draw batch of a world's draw resource: its texture id, VU1 program key, draw-type id and VIF
+// data (drawn as data, not walked as a DMA chain), its node draw word, and whether it names its
+// data (without, the data is laid out all the same, so the size does not change).
+struct WorldBatch {
+  u32 texture;
+  u16 program, type;
+  std::vector<u32> data;
+  u32 node_draw = 0;
+  bool with_data = true;
+};
+// A world draw resource (DrawRes) of one entry, a batch set of `kind`, for the node `key`, laid
+// out in `f`, whose byte 0 is file offset `base`: its file offset.
+u32 world_draw_res(FileImage& f, u32 base, u32 key, u8 kind,
+                   const std::vector<WorldBatch>& batches);
+
 // A streamed block of a world file, built in its own bytes but referring by file offsets: it is
 // read to file offset `offset`. Its draw resources hang on draw-tree nodes by key.
 struct WorldBlock : FileImage {
   explicit WorldBlock(u32 offset);
-  // A draw batch: its texture id, VU1 program key, draw-type id and VIF data (drawn as data,
-  // not walked as a DMA chain), its node draw word, and whether it names its data (without, the
-  // data is laid out all the same, so the block's size does not change).
-  struct Batch {
-    u32 texture;
-    u16 program, type;
-    std::vector<u32> data;
-    u32 node_draw = 0;
-    bool with_data = true;
-  };
+  using Batch = WorldBatch;
   // A draw resource of one entry, a batch set of `kind`, for the node `key`.
   void draw_res(u32 key, u8 kind, const std::vector<Batch>& batches);
   // A batch of collision triangles (64-byte records, 16 words each, as the collision tests read
   // them) for the collision-tree node `key` (its item in the high half).
   void tri_batch(u32 key, const std::vector<std::vector<u32>>& triangles);
+  // The block's texture entries: each id with one Surface file.
+  void textures(const std::vector<std::pair<u32, std::vector<u8>>>& surfaces);
   // Ends the block: the header's resource and triangle batch tables.
   void finish();
   u32 offset;
   std::vector<u32> resources;    // file offsets of the draw resources
   std::vector<u32> tri_batches;  // file offsets of the triangle batches
+  std::vector<u32> tex_entries;  // file offsets of the texture entries
+  // File offsets of records the caller lays out in the block: draw slots and the overrides of
+  // 160-byte and 24-byte world records (finish() lists them).
+  std::vector<u32> slots, overrides160, overrides24;
 };
 // A world file: the resident image, then each block at its offset.
 std::vector<u8> world_file(const WorldImage& image, const std::vector<WorldBlock>& blocks);
@@ -212,6 +248,11 @@ std::vector<u8> model_mesh_file(const std::vector<std::vector<u32>>& packets, u1
 std::vector<u8> draw_resource_file(u8 kind, u16 program, u16 type, const std::vector<u32>& data,
                                    const NodeBox& box, f32 radius,
                                    const std::vector<std::array<f32, 3>>& parts = {{0, 0, 0}});
+
+// Part `part` of a draw resource file (as draw_resource_file gives it) given a collision block
+// (its auxiliary record) appended to the file: the triangles (three corners each) after it.
+void draw_resource_part_collision(std::vector<u8>& file, u32 part,
+                                  const std::vector<std::array<std::array<f32, 3>, 3>>& triangles);
 
 // ---- sound bank files ("KvSbank!") ----
 // Event kinds in the numbering of the tables that the sound tests plant (SOUND_CREATE_BLOCKS).

@@ -19,17 +19,23 @@ inline u64 null_page_reached() {
 }
 
 // While it lives, the page's accesses do not fail the test: a test of the report itself, or of
-// a routine whose own behaviour is to reach it. `reached()` says how many it took so far.
+// a routine whose own behaviour is to reach it. `reached()` says how many it took so far. Scopes
+// inside it excuse their own accesses: each access is excused once, by the innermost.
 class NullPageExpected {
  public:
-  NullPageExpected() : from_(null_page_reached()) {}
-  ~NullPageExpected() { null_page_excused.fetch_add(reached(), std::memory_order_relaxed); }
+  NullPageExpected()
+      : from_(null_page_reached()), excused_from_(null_page_excused.load(std::memory_order_relaxed)) {}
+  ~NullPageExpected() {
+    const u64 inner = null_page_excused.load(std::memory_order_relaxed) - excused_from_;
+    const u64 mine = reached();
+    null_page_excused.fetch_add(mine > inner ? mine - inner : 0, std::memory_order_relaxed);
+  }
   NullPageExpected(const NullPageExpected&) = delete;
   NullPageExpected& operator=(const NullPageExpected&) = delete;
   u64 reached() const { return null_page_reached() - from_; }
 
  private:
-  u64 from_;
+  u64 from_, excused_from_;
 };
 
 }  // namespace test

@@ -143,6 +143,15 @@ TEST_F(CoItemsRegroup, OutOfViewTimeAddsUpButNoRequestIsMadeByItself) {
     EXPECT_EQ(get_f32(o + CO_OUT_OF_VIEW_TIME), k.time_after);
     EXPECT_EQ(get_u8(o + CO_REGROUP_REQUESTED), 0);
   }
+  // A frame step below 0 or NaN is no time: out of view, the time stands.
+  put_vec4(o + LO_POSITION, {20.0f, 0, 0, 1});
+  put_u32(o + LO_DEFINITION, DEFS);
+  for (u32 bits : {f32_bits(-0.25f), 0x7fc00000u, 0xffc00000u}) {
+    put_u32(COI_FRAME_STEP, bits);
+    put_f32(o + CO_OUT_OF_VIEW_TIME, 0.25f);
+    cobj_regroup_check(ctx, o, 0.1f);
+    EXPECT_EQ(get_f32(o + CO_OUT_OF_VIEW_TIME), 0.25f) << std::hex << bits;
+  }
   EXPECT_EQ(attempts, 0);
   const auto lines = refusals(testing::internal::GetCapturedStderr());
   ASSERT_EQ(lines.size(), 2u);

@@ -276,6 +276,17 @@ TEST_F(CoTargetTest, ModeZeroFillsTheTargetMarkersAndCountsTheFullBlend) {
       {CO_STB1_CLASS, 0x22, 0.5f, 0.0f, 0.0f, 3.0f + 2.0f + 1.0f, 0},
       {CO_HEIGHT_TARGET_CLASS, 0, 0.0f, 0.0f, 0.0f, 4.0f + 3.0f + 1.0f, 0},
   };
+  // A frame step below 0 or NaN is no time: the full blend's time stands.
+  for (u32 bits : {f32_bits(-0.25f), 0x7fc00000u, 0xffc00000u}) {
+    target(GAME_OBJECT_CLASS, world_at(400.0f, 100.0f, 3.0f));
+    put_u32(FRAME_TIME_STEP, bits);
+    put_f32(OBJ + CO_AIM_BLEND, 1.0f);
+    put_f32(OBJ + CO_AIM_BLEND_TIME, 1.0f);
+    markers(0, 3);
+    EXPECT_EQ(get_f32(OBJ + CO_AIM_BLEND_TIME), 1.0f) << std::hex << bits;
+  }
+  put_f32(FRAME_TIME_STEP, 0.25f);
+  origin_calls.clear();
   for (const Case& k : cases) {
     target(k.descriptor, world_at(400.0f, 100.0f, 3.0f));
     put_f32(TARGET + 400 + 8, 2.0f);  // the scripted prop's raise

@@ -8,7 +8,9 @@
 
 #include "guest/display/display.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/null_page.h"
 
 namespace surface_test {
 
@@ -338,6 +340,29 @@ TEST_F(Surface, APlaneOfASurfaceNoResourceHoldsLiesInItsMemory) {
                        "not lie in its bytes\n");
   EXPECT_EQ(get_u32(S + PLANES), 0x100 - S);
   EXPECT_EQ(words(S + 0x100, 64), planes);
+}
+
+// The page at address 0 is the page through every view of RAM: a Surface named through an
+// uncached view, whose plane's offset lands in the page through that view, is refused whole as
+// one named through RAM itself is, nothing written and nothing of the page read.
+TEST_F(Surface, APlaneInThePageAtAddressZeroIsRefusedThroughEveryViewOfRam) {
+  for (const u32 view : {0u, 0x20000000u, 0x30000000u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << view);
+    host::diag_limits_reset();
+    stored(S, 64, 64, 12, 0, 0, {});
+    put_words(S + PLANES, {0x100 - S, 0x100, 0x200});  // the first plane at view + 0x100
+    stored(0x100, 32, 32, 0, 1, 0, {0});               // a plane's header planted there
+    const std::vector<u32> page = words(0x100, 64), planes = words(S + 0x100, 64);
+    const u64 reached = test::null_page_reached();
+    char line[128];
+    std::snprintf(line, sizeof line, "[surface] Surface at %08x refused (31457280 bytes): its "
+                  "header does not lie in its bytes\n", view + S);
+    EXPECT_EQ(layout(view + S), line);
+    EXPECT_EQ(test::null_page_reached(), reached) << "the page was read";
+    EXPECT_EQ(words(0x100, 64), page);
+    EXPECT_EQ(get_u32(S + PLANES), 0x100 - S);
+    EXPECT_EQ(words(S + 0x100, 64), planes);
+  }
 }
 
 // A resource's Surface, in the bytes its pack read: its palettes and the texels of each level of

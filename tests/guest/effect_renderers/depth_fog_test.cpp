@@ -88,6 +88,14 @@ TEST_F(Fog, TransitionBlendsAndEnds) {
   // The depth range reached the camera: 2 x 65535 x 50 / 25 for a range of 50 (the identity
   // projection's depth parameter 1, the camera's depth limit 25), its low 8 bits cleared.
   EXPECT_EQ(get_f32(CAMERA + 8), 261888.0f);
+  // a time below 0 or NaN is no time: the transition stays halfway
+  for (f32 dt : {-1.0f, std::nanf(""), -std::nanf("")}) {
+    step(1, dt);
+    EXPECT_EQ(get_f32(guest::FOG_ELAPSED), 1.0f) << dt;
+    EXPECT_EQ(rgb(guest::FOG_END_RGB), (std::array<u32, 3>{127, 50, 3})) << dt;
+    EXPECT_EQ(get_f32(guest::FOG_RANGE), 50.0f) << dt;
+    EXPECT_EQ(get_u8(guest::FOG_ACTIVE), 1) << dt;
+  }
 
   // the camera changes during a transition: the timing stays
   call<void>(SET_CAMERA, CAMERA2);

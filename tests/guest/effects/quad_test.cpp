@@ -284,6 +284,27 @@ TEST_F(QuadRender, TransformsCarryPivotFrameAndCamera) {
   }
 }
 
+// The oriented quads read their emitter's first record to +120 (its extent and pivot), as the
+// effect data's check holds that record for an emitter of quads: with its last byte the last of
+// guest RAM nothing is read past it; 4 bytes shorter, its pivot's y is.
+TEST_F(QuadRender, OrientedQuadsReadTheFirstRecordTo120) {
+  constexpr u32 QUAD_READS = 120;
+  for (u32 bytes : {QUAD_READS, QUAD_READS - 4}) {
+    SCOPED_TRACE(bytes);
+    const u32 e = emitter_with(1);
+    const u32 at = RAM_SIZE - bytes;
+    for (u32 k = 0; k < bytes; k += 4) put_u32(at + k, get_u32(REC_A + k));
+    put_u32(e + EM_SPAWNER, at);
+    const u64 before = io_unclaimed.loads.load();
+    draw(ORIENTED, e);
+    const u64 past = io_unclaimed.loads.load() - before;
+    if (bytes == QUAD_READS)
+      EXPECT_EQ(past, 0u);
+    else
+      EXPECT_GT(past, 0u);
+  }
+}
+
 TEST_F(QuadRender, EulerAngleAboutYTurnsXOntoMinusZ) {
   const u32 e = emitter_with(1);
   put_f32(particle(0) + PT_ORIENT + 4, 90.0f);

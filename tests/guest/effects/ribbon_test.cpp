@@ -310,6 +310,42 @@ TEST_F(Curves, StraightSegmentWithTheClockStopped) {
   EXPECT_EQ(get_u32(r + 16 * 10), MSCNT);
 }
 
+// A frame step below 0 or NaN is the clock stopped: the segment is drawn without jitter.
+TEST_F(Curves, AStepBelowZeroOrNaNIsTheClockStopped) {
+  const Vec4 points[] = {{1.25f, 1.5f, 1.75f, 2}, {1.5f, 2, 2.5f, 2}, {1.75f, 2.5f, 3.25f, 2},
+                         {2, 3, 4, 2}};
+  for (u32 bits : {f32_bits(-0.016f), 0x7fc00000u, 0xffc00000u}) {
+    put_u32(FRAME_TIME_STEP, bits);
+    curve(nodes(0, 1), 5, 4);
+    call<void>(CURVE, e, CAMERA);
+    const auto b = batches();
+    ASSERT_FALSE(b.empty());
+    const u32 r = b.back().start + 112;
+    for (u32 k = 0; k < 4; ++k) EXPECT_EQ(get_vec4(r + 96 + 16 * k), points[k]) << std::hex << bits;
+  }
+}
+
+// The curve ribbons read their emitter's first record to +132 (its head and tail colours), as
+// the effect data's check holds that record for an emitter of curves: with its last byte the
+// last of guest RAM nothing is read past it; 4 bytes shorter, its tail's blue is.
+TEST_F(Curves, CurvesReadTheFirstRecordTo132) {
+  constexpr u32 CURVE_READS = 132;
+  for (u32 bytes : {CURVE_READS, CURVE_READS - 4}) {
+    SCOPED_TRACE(bytes);
+    curve(nodes(0, 1), 1, 2);
+    const u32 at = RAM_SIZE - bytes;
+    for (u32 k = 0; k < bytes; k += 4) put_u32(at + k, get_u32(REC_A + k));
+    put_u32(e + EM_SPAWNER, at);
+    const u64 before = io_unclaimed.loads.load();
+    call<void>(CURVE, e, CAMERA);
+    const u64 past = io_unclaimed.loads.load() - before;
+    if (bytes == CURVE_READS)
+      EXPECT_EQ(past, 0u);
+    else
+      EXPECT_GT(past, 0u);
+  }
+}
+
 TEST_F(Curves, JitterInsideTheBoxWhileTheClockRuns) {
   put_f32(FRAME_TIME_STEP, 0.016f);
   curve(nodes(0, 2), 2, 1, {3, 5, 9, 0});  // N = 1: the last control point

@@ -72,10 +72,13 @@ TEST_F(Ribbons, SlotsStartRecordAndRelease) {
   EXPECT_EQ(start(0, 1), -1);  // the second group is full
   EXPECT_EQ(get_u32(slot(3) + 28), 0u);
 
-  // recording: a paused frame accepts without storing; then the refusals in order
-  put_f32(FRAME_STEP, 0.0f);
-  EXPECT_EQ(call<u32>(M_UPDATE, 10u, POINTS, POINTS + 16), 1u);
-  EXPECT_EQ(get_u32(slot(10) + 24), 0u);
+  // recording: a paused frame (a step of 0, below 0 or NaN) accepts without storing; then the
+  // refusals in order
+  for (u32 bits : {0u, f32_bits(-0.25f), 0x7fc00000u, 0xffc00000u}) {
+    put_u32(FRAME_STEP, bits);
+    EXPECT_EQ(call<u32>(M_UPDATE, 10u, POINTS, POINTS + 16), 1u) << std::hex << bits;
+    EXPECT_EQ(get_u32(slot(10) + 24), 0u) << std::hex << bits;
+  }
   put_f32(FRAME_STEP, 0.25f);
   EXPECT_EQ(call<u32>(M_UPDATE, u32(-1), POINTS, POINTS + 16), 0u);
   EXPECT_EQ(call<u32>(M_UPDATE, 30u, POINTS, POINTS + 16), 0u);
@@ -384,6 +387,14 @@ TEST_F(Dome, LayersScrollAndWrapTheirOffsets) {
   call<void>(N_LAYER, CAMERA, 0x5b0600u, layers, 0u);
   EXPECT_NEAR(get_f32(guest::N_LAYER_TABLE), -0.5f, 1e-5f);
   EXPECT_NEAR(get_f32(guest::N_LAYER_TABLE + 16), 0.0f, 1e-5f);
+  // a frame step below 0 or NaN scrolls nothing
+  for (u32 bits : {f32_bits(-0.25f), 0x7fc00000u, 0xffc00000u}) {
+    put_u32(FRAME_STEP, bits);
+    call<void>(N_LAYER, CAMERA, 0x5b0600u, layers, 0u);
+    EXPECT_NEAR(get_f32(guest::N_LAYER_TABLE), -0.5f, 1e-5f) << std::hex << bits;
+    EXPECT_NEAR(get_f32(guest::N_LAYER_TABLE + 16), 0.0f, 1e-5f) << std::hex << bits;
+  }
+  put_f32(FRAME_STEP, 0.25f);
   // still: 1.0 stays, the next float above loses its integer part
   put_f32(layers + 12, 0.0f);
   put_f32(guest::N_LAYER_TABLE, 1.0f);

@@ -401,6 +401,31 @@ TEST_F(RippleStep, RunsOncePerClockValueAndAlternatesItsPackets) {
   EXPECT_EQ(writes(0x547d30), a_packet);  // not rebuilt
 }
 
+// The step's timers (the simulation's and the drops', with the drops' ages) take a time below 0
+// or NaN, given or the frame clock's, as no time.
+TEST_F(RippleStep, ATimeBelowZeroOrNaNMovesNoTimer) {
+  put_f32(guest::J_STEP_RATE, 0.0f);  // a period of the largest float: no simulation step
+  put_f32(guest::J_MAX_AGE, 100.0f);
+  step(1.0f, 0.5f);
+  ctx.fpr[12].f = 3.0f, ctx.fpr[13].f = 4.0f, ctx.fpr[14].f = 0.5f;
+  call<void>(J_DROP_ADD);
+  const f32 timer = get_f32(guest::J_STEP_TIMER), drops = get_f32(guest::J_DROP_TIMER);
+  const u32 head = get_u32(guest::J_RING_HEAD), tail = get_u32(guest::J_RING_TAIL);
+  ASSERT_NE(head, tail);
+  const f32 age = get_f32(guest::J_DROPS + 20 * tail + 12);
+  f32 clock = 2.0f;
+  for (u32 bits : {f32_bits(-0.5f), 0x7fc00000u, 0xffc00000u}) {
+    put_f32(CLOCK, clock++);
+    put_u32(FRAME_STEP, bits);
+    ctx.fpr[12].u = bits;
+    call<void>(J_STEP);
+    EXPECT_EQ(get_f32(guest::J_STEP_TIMER), timer) << std::hex << bits;
+    EXPECT_EQ(get_f32(guest::J_DROP_TIMER), drops) << std::hex << bits;
+    EXPECT_EQ(get_u32(guest::J_RING_TAIL), tail) << std::hex << bits;
+    EXPECT_EQ(get_f32(guest::J_DROPS + 20 * tail + 12), age) << std::hex << bits;
+  }
+}
+
 TEST_F(RippleStep, DropsStopWhenTheCountRunsOut) {
   put_f32(guest::J_STEP_RATE, 1000.0f);  // every call steps
   put_u32(guest::J_DROPS_LEFT, 1);

@@ -97,10 +97,15 @@ TEST_F(ScreenEffects, FlashRunsForItsDurationAndDrawsStrips) {
   call<void>(G_COLOR, 0x1ffu, 0x10u, 0u);
   call<void>(G_FLAG, 1u);
   put_u32(0x3991bc, 12345);  // the random seed
-  put_f32(0x39992c, 0.0f);
-  u32 from = ring_pos();
-  call<void>(G_DRAW);
-  EXPECT_TRUE(tags_since(from).empty());  // a paused frame
+  u32 from = 0;
+  for (u32 bits : {0u, f32_bits(-0.125f), 0x7fc00000u, 0xffc00000u}) {
+    put_u32(0x39992c, bits);
+    from = ring_pos();
+    call<void>(G_DRAW);
+    EXPECT_TRUE(tags_since(from).empty()) << std::hex << bits;  // a paused frame
+    EXPECT_EQ(get_f32(guest::G_ELAPSED), 0.0f) << std::hex << bits;  // no time elapsed
+    EXPECT_EQ(get_u8(guest::G_ACTIVE), 1) << std::hex << bits;       // still on
+  }
   put_f32(0x39992c, 0.125f);
   const u32 seed = get_u32(0x3991bc);
   from = ring_pos();

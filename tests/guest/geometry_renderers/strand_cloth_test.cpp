@@ -78,6 +78,17 @@ TEST_F(StrandCloth, StrandFieldSkipsEmptyBatchesAndFarFields) {
   EXPECT_EQ(get_vec4(FIELD + 48), (Vec4{0, 0, 2.25f, 0}));
 }
 
+// A frame step below 0 or NaN relaxes no strand: its tip stays where it is.
+TEST_F(StrandCloth, AStepBelowZeroOrNaNMovesNoStrand) {
+  strands(1);
+  for (u32 bits : {f32_bits(-1.0f), 0x7fc00000u, 0xffc00000u}) {
+    put_u32(0x39992c, bits);
+    put_vec4(FIELD + 48, {0, 0, 1.0f, 0});
+    EXPECT_FALSE(draw().empty());
+    EXPECT_EQ(get_vec4(FIELD + 48), (Vec4{0, 0, 1.0f, 0})) << std::hex << bits;
+  }
+}
+
 TEST_F(StrandCloth, StrandFieldUploadsCameraAndDataOnceThenChunks) {
   strands(5);  // 2C + 1 with C = 2
   put_f32(0x39992c, 0.0f);
@@ -279,6 +290,20 @@ TEST_F(Cloth, UpdateClampsTheStepAndMovesFreeParticles) {
     EXPECT_EQ(get_vec4(part(0) + 48), (Vec4{0, 0, 0, 0}));  // one particle: no face
     EXPECT_EQ(get_vec4(SHEET), (Vec4{k.step, 0, 0, 0}));
     EXPECT_EQ(get_vec4(SHEET + 16), (Vec4{k.step, 0, 0, 0}));
+  }
+}
+
+// A step of no time (0, below 0 or NaN) moves no particle and damps no velocity.
+TEST_F(Cloth, AStepOfNoTimeKeepsTheParticles) {
+  put_u32(guest::A_SHEET_COUNT, 1);
+  grid(1, 1);
+  for (f32 t : {0.0f, -0.05f, std::nanf(""), -std::nanf("")}) {
+    put_vec4(part(0), {0, 0, 0, 7});
+    put_vec4(part(0) + 16, {1, 0, 0, 9});
+    ctx.fpr[12].f = t;
+    ps2_call(ctx, A_UPDATE);
+    EXPECT_EQ(get_vec4(part(0)), (Vec4{0, 0, 0, 7})) << t;
+    EXPECT_EQ(get_vec4(part(0) + 16), (Vec4{1, 0, 0, 9})) << t;
   }
 }
 

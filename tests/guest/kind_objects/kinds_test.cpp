@@ -211,7 +211,17 @@ TEST_F(KindsTest, Kind7NearTargetsGetAStraightPathFollowedThenStraightFlight) {
   EXPECT_EQ(get_vec4(o + K7_POINTS + 16)[1], -3.0f);  // 16 / 4 - 1 along the line
   EXPECT_EQ(get_vec4(o + K7_POINTS + 32)[1], -2.0f);
   EXPECT_EQ(get_vec4(o + K7_POINTS + 48)[1], -16.0f);
-  for (int i = 0; i < 4; ++i) kobj7_path_step(ctx, o, 0.5f);  // u = 1 after two seconds
+  for (int i = 0; i < 2; ++i) kobj7_path_step(ctx, o, 0.5f);
+  // Steps of no time keep it where it is on the path, with its velocity.
+  const test::Vec4 halfway = get_vec4(o + KOB_POSITION), moving = get_vec4(o + K0_VELOCITY);
+  ASSERT_NE(moving[1], 0.0f);
+  for (f32 dt : {0.0f, -0.5f, std::nanf(""), -std::nanf("")}) {
+    kobj7_path_step(ctx, o, dt);
+    EXPECT_EQ(get_vec4(o + KOB_POSITION), halfway) << dt;
+    EXPECT_EQ(get_vec4(o + K0_VELOCITY), moving) << dt;
+    EXPECT_EQ(get_f32(o + K7_PATH_TIME), 1.0f) << dt;
+  }
+  for (int i = 0; i < 2; ++i) kobj7_path_step(ctx, o, 0.5f);  // u = 1 after two seconds
   EXPECT_NEAR(get_vec4(o + KOB_POSITION)[1], -16.0f, 1e-3f);
   const test::Vec4 v = get_vec4(o + K0_VELOCITY);
   kobj7_path_step(ctx, o, 0.5f);  // past the path: straight on with the last velocity

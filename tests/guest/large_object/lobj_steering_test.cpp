@@ -1,6 +1,7 @@
 // The steering record: set-up by mode, the tick, integration limits, reset, the heading and
 // placement steps, the neighbour terms; the target geometry's score; and the record's guest
 // entries reached through ps2_call.
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,26 @@ TEST_F(LobjSteeringTest, TickComesWhenTheTimerRunsOutAndOnlyDampingRunsInOtherMo
   EXPECT_EQ(get_f32(rec + SREC_TICK_TIMER), 0.25f);
   EXPECT_EQ(get_f32(rec + SREC_VELOCITY), 8.0f * 0.8f * 0.8f * 0.8f * 0.8f);
   EXPECT_TRUE(model_ops.empty()) << "no mode step";
+}
+
+// A step of no time (0, below 0 or NaN) runs no tick timer, gives the model's displacement no
+// rate (none of the largest value) and damps nothing.
+TEST_F(LobjSteeringTest, AStepOfNoTimeKeepsTheRecord) {
+  with_model();
+  lobj_steer_init(ctx, rec, owner, 3);
+  put_vec4(MODEL_AT + SREC_MODEL_DISPLACEMENT, {0.5f, 0, 0, 0});
+  for (f32 dt : {0.0f, -0.15f, std::nanf(""), -std::nanf("")}) {
+    put_f32(rec + SREC_VELOCITY, 8.0f);
+    put_f32(rec + SREC_TICK_TIMER, 0.1f);
+    lobj_steer_update(ctx, rec, dt);
+    EXPECT_EQ(get_f32(rec + SREC_VELOCITY), 8.0f) << dt;
+    EXPECT_EQ(get_f32(rec + SREC_TICK_TIMER), 0.1f) << dt;
+    EXPECT_EQ(get_u8(rec + SREC_TICK), 0) << dt;
+    EXPECT_EQ(get_vec4(rec + SREC_LOCAL_VELOCITY), (Vec4{0, 0, 0, 0})) << dt;
+    EXPECT_EQ(get_vec4(rec + SREC_WORLD_VELOCITY), (Vec4{0, 0, 0, 0})) << dt;
+  }
+  lobj_steer_update(ctx, rec, 0.25f);
+  EXPECT_EQ(get_vec4(rec + SREC_LOCAL_VELOCITY)[0], 2.0f) << "with time: the displacement's rate";
 }
 
 TEST_F(LobjSteeringTest, IntegrationHoldsForceAndSpeedToTheirLimits) {

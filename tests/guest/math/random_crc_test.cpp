@@ -1,7 +1,10 @@
+#include <cstdio>
 #include <string>
 
+#include "runtime/host/diag.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/low_memory.h"
+#include "tests/support/null_page.h"
 
 namespace random_crc_test {
 
@@ -139,6 +142,27 @@ TEST_F(Crc32, BytesOutsideTheirMemoryAreNotRead) {
   EXPECT_NE(err.find("[crc] 0x01fffffd: 4294967295 bytes asked, 3 in its memory"),
             std::string::npos)
       << err;
+}
+
+// The page at address 0 is the page through every view of RAM: a buffer there has no bytes
+// whichever view names it (one line), though the page holds text that would give a checksum; the
+// same bytes above the page, through a view, are read.
+TEST_F(Crc32, ABufferInThePageHasNoBytesInAnyViewOfRam) {
+  call<u32>(CRC_INIT);
+  put_string(0x40, "abc");
+  put_string(0x200000, "abc");
+  for (const u32 view : {0u, 0x20000000u, 0x30000000u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << view);
+    host::diag_limits_reset();
+    const u64 reached = test::null_page_reached();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(CRC, view + 0x40, 3u), 0u);
+    char line[64];
+    std::snprintf(line, sizeof line, "[crc] 0x%08x: 3 bytes asked, 0 in its memory\n", view + 0x40);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+    EXPECT_EQ(test::null_page_reached(), reached) << "the page was read";
+    EXPECT_EQ(call<u32>(CRC, view + 0x200000, 3u), 0x2c17398cu);
+  }
 }
 
 }  // namespace random_crc_test

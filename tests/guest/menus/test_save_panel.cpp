@@ -167,6 +167,14 @@ TEST_F(SavePanel, WritingWaitsForTheFrameClockThenRemembers) {
     for (int i = 0; i < 2; ++i) savepanel_on_saving(ctx, P);
     EXPECT_EQ(tag(), 5) << "1.0 s: still writing";
     EXPECT_TRUE(dialog_active());
+    // A frame step below 0 or NaN is no time: the dialog's time stands.
+    for (u32 bits : {f32_bits(-0.5f), 0x7fc00000u, 0xffc00000u}) {
+      put_u32(FRAME_TIME_STEP, bits);
+      savepanel_on_saving(ctx, P);
+      EXPECT_EQ(get_f32(P + SPNL_ELAPSED), 1.0f) << std::hex << bits;
+      EXPECT_TRUE(dialog_active()) << std::hex << bits;
+    }
+    put_f32(FRAME_TIME_STEP, 0.5f);
     savepanel_on_saving(ctx, P);
     EXPECT_EQ(get_u32(GST_W84), 2u);
     EXPECT_EQ(get_u32(GST_W88), 1u);

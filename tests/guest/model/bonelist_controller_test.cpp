@@ -141,8 +141,11 @@ TEST_F(Controller, RateLimit) {
   load_quat_routines();
   put_vec4(P, {0, 0, 0, 1});
   put_vec4(Q, {0, 0, 0.5f, 0.8660254f});
-  call<void>(RATE, ctl, P, Q, OUT, 0.0f);
-  EXPECT_EQ(get_vec4(OUT), get_vec4(Q)) << "no time: the target at once";
+  for (f32 dt : {0.0f, -10.0f, std::nanf(""), -std::nanf("")}) {
+    put_vec4(OUT, {9, 9, 9, 9});
+    call<void>(RATE, ctl, P, Q, OUT, dt);
+    EXPECT_EQ(get_vec4(OUT), get_vec4(P)) << "no time: no turn " << dt;
+  }
   call<void>(RATE, ctl, P, Q, OUT, 100.0f);
   EXPECT_EQ(get_vec4(OUT), get_vec4(Q)) << "slow enough";
   call<void>(RATE, ctl, P, Q, OUT, 10.0f);
@@ -161,8 +164,8 @@ TEST_F(Controller, RotationEvaluator) {
   put_u8(OWNER + 2340, 1);
   put_vec4(OWNER + 2112, target(30));
   put_f32(OWNER + 2128, -1.0f);
-  put_u32(ctl + 32, 5);
-  put_u32(ctl + 36, 5);  // no time since the last step: the aim at once
+  put_u32(ctl + 32, 1005);
+  put_u32(ctl + 36, 5);  // a long time since the last step: the aim at once
   put_u32(SAMPLE + 76, 0);
   call<void>(EVAL, SAMPLE, DRAW, 3, ctl, TABLE, 0);
   EXPECT_EQ(get_u32(SAMPLE + 76), 1u);

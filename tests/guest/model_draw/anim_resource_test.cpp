@@ -1,4 +1,7 @@
+#include <cstdio>
+
 #include "guest/model_draw/model_draw.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/model_draw/model_fixture.h"
 
 namespace model_test {
@@ -298,17 +301,24 @@ TEST_F(AnimResource, MalformedResourcesFailTheLoad) {
   }
 }
 
-// The page at address 0 holds no one's data: an entry whose data offset wraps round to it is
-// relocated to no data (one line), and nothing is read there for it.
+// The page at address 0 holds no one's data, in any view of RAM: an entry whose data offset wraps
+// round to it, or leads to it through an uncached view, is relocated to no data (one line), and
+// nothing is read there for it.
 TEST_F(AnimResource, AnEntryWhoseDataWouldLieInThePageAtAddressZeroHasNone) {
-  const Built b = plant(sample_desc());
-  const u32 e = b.entries[0];
-  put_u32(e + 28, 0x40 - e);  // e + offset wraps round to 0x40
-  EXPECT_FALSE(guest::anim_entry_data_ok(e, 0x40));
-  const std::string err = stderr_of([&] { call<u32>(RELOCATE, RES, 0); });
-  EXPECT_EQ(get_u32(e + 96), 0u);
-  EXPECT_NE(err.find("malformed data at 00000040\n"), std::string::npos) << err;
-  EXPECT_EQ(get_u32(b.entries[1] + 96), b.data[1]);
+  for (const u32 at : {0x40u, 0x30000040u, 0x20000500u}) {
+    char line[64];
+    std::snprintf(line, sizeof line, "malformed data at %08x\n", at);
+    SCOPED_TRACE(line);
+    host::diag_limits_reset();  // each address's line
+    const Built b = plant(sample_desc());
+    const u32 e = b.entries[0];
+    put_u32(e + 28, at - e);  // e + offset wraps round to the address
+    EXPECT_FALSE(guest::anim_entry_data_ok(e, at));
+    const std::string err = stderr_of([&] { call<u32>(RELOCATE, RES, 0); });
+    EXPECT_EQ(get_u32(e + 96), 0u);
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(get_u32(b.entries[1] + 96), b.data[1]);
+  }
 }
 
 TEST_F(AnimResource, AnEntryWithMalformedDataIsRelocatedToNoData) {

@@ -1,5 +1,7 @@
 // The afterimage ring: recording on the countdown, ageing, wrap-around and the scratchpad fetch
 // through the run-time's DMA controller.
+#include <cmath>
+
 #include "guest/model_draw/model_draw.h"
 #include "tests/guest/render/render_test_support.h"
 
@@ -44,6 +46,13 @@ TEST_F(TrailRing, RecordsWhenTheCountdownHasRunOut) {
   f32 age = f32_from_bits(AGE_BITS);
   for (u32 i = 0; i < 6; ++i) age = age - 0.016f;
   EXPECT_EQ(get_f32(RING + 8), age);
+  // a time below 0 or NaN ages nothing
+  const u32 countdown = get_u32(RING);
+  for (f32 dt : {-0.1f, std::nanf(""), -std::nanf("")}) {
+    call<u32>(AGE, RING, dt);
+    EXPECT_EQ(get_f32(RING + 8), age) << dt;
+    EXPECT_EQ(get_u32(RING), countdown) << dt;
+  }
   for (u32 i = 0; i < 20; ++i) call<u32>(AGE, RING, 0.1f);
   EXPECT_LT(get_f32(RING + 8), -1.0f);
   EXPECT_LT(get_f32(RING + 8 + 36), -1.0f);

@@ -1,4 +1,9 @@
+#include <cstdio>
+#include <string>
+
+#include "runtime/host/diag.h"
 #include "tests/guest/oslib/oslib_test_support.h"
+#include "tests/support/null_page.h"
 
 namespace debug_output_test {
 
@@ -127,6 +132,24 @@ TEST_F(DebugOutput, WithNoDeci2ServiceTheTextGoesToStandardError) {
   EXPECT_EQ(get_u32(TTY_CHANNEL + TTY_BUSY), 0u);
   // A read with no input pending ends with what it has.
   EXPECT_EQ(call<s32>(0x10abb0, DST, 5), 0);
+}
+
+// The put-string of a text in the page at address 0, through any view of RAM, shows the text
+// and says one line for all it read there.
+TEST_F(DebugOutput, APutStringOfATextInThePageSaysOneLine) {
+  for (const u32 text : {0x40u, 0x20000040u, 0x30000040u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << text);
+    host::diag_limits_reset();
+    put_string(0x40, "hello\n");
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  "[null] load of 7 bytes at %08x by guest::os_deci2_puts (0010a7d0)\n", text);
+    const test::NullPageExpected expected;
+    testing::internal::CaptureStderr();
+    call<s32>(0x10a7d0, text);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("[tty] hello\n") + line);
+    EXPECT_GT(expected.reached(), 0u);
+  }
 }
 
 TEST_F(DebugOutput, ReceivedPacketsFillTheInputRing) {

@@ -1,4 +1,9 @@
+#include <cstdio>
+#include <string>
+
+#include "runtime/host/diag.h"
 #include "tests/guest/oslib/oslib_test_support.h"
+#include "tests/support/null_page.h"
 
 namespace sysconf_test {
 
@@ -113,6 +118,34 @@ TEST_F(Sysconf, AMissingVersionFileIsTriedAgain) {
   put_string(OS_SYSVER_PATH, "../ROMVER");
   EXPECT_EQ(call<s32>(0x1021f8), 0);
   EXPECT_EQ(get_u8(OS_SYSVER_TEXT), 0);
+}
+
+// A read of a game file whose name or buffer lies in the page at address 0, through any view of
+// RAM, keeps its effect and says one line for its loads and one for its stores, each naming all
+// the bytes it reached there: the name's text, and every piece of the file read into the buffer.
+TEST_F(Sysconf, AFileReadReachingThePageSaysOneLineForEachDirection) {
+  const std::string content(600, 'v');  // read in two pieces
+  write_file("ROMVER", content);
+  const struct {
+    u32 name, dst;
+  } cases[] = {{0x40, 0x100}, {0x30000040, 0x20000100}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.name << " " << k.dst);
+    host::diag_limits_reset();
+    put_string(0x40, "ROMVER");
+    for (u32 a = 0x100; a < 0x100 + 600; a += 4) put_u32(a, 0);
+    char lines[160];
+    std::snprintf(lines, sizeof lines,
+                  "[null] load of 7 bytes at %08x by guest::io_file_read\n"
+                  "[null] store of 600 bytes at %08x by guest::io_file_read\n",
+                  k.name, k.dst);
+    const test::NullPageExpected expected;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(io_file_read(k.name, k.dst, 600), 600);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), lines);
+    EXPECT_EQ(get_string(0x100, 600), content);
+    EXPECT_GT(expected.reached(), 0u);
+  }
 }
 
 TEST_F(Sysconf, BcdConversions) {

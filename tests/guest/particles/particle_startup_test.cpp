@@ -272,6 +272,78 @@ TEST_F(ParticleStartup, ImagesThatDoNotFitAreRefusedUnrelocated) {
   }
 }
 
+// Each behaviour record is held to the bytes its behaviour reads of it, and an emitter's first
+// record also to what the emitter's other behaviours and its renderer read of it: the image's
+// bytes (a pack resource's, here) end inside such a record, 4 bytes short of those reads, and the
+// image is refused unrelocated (one line); with those 4 bytes it starts. The record lies past
+// everything else of the image, in the first emitter's slot the case names.
+TEST_F(ParticleStartup, ABehaviourRecordShortOfItsReadsRefusesTheImage) {
+  constexpr u32 RECORD = 0x700;
+  const struct {
+    const char* what;
+    u32 field;       // the emitter definition's field that names the record
+    u16 id;          // the record's behaviour
+    u8 kind;         // the parameters' particle kind
+    u16 second;      // the id of the emitter's second record (at REC_CURVES)
+    u32 reads;       // the bytes of the record that are read
+  } cases[] = {
+      {"a box spawner", EMD_A, 1000, 0, 2003, 56},
+      {"a spawner that reads nothing of its own", EMD_A, 1008, 0, 2003, 8},
+      {"a ring spawner setting the emitter's box", EMD_A, 1011, 0, 2003, 156},
+      {"an oriented box spawner", EMD_A, 1007, 0, 2003, 144},
+      {"a spawner of oriented quads", EMD_A, 1000, 4, 2003, 120},
+      {"a spawner of curve ribbons", EMD_A, 1008, 3, 2003, 132},
+      {"a spawner whose drift reads its angles", EMD_A, 1000, 0, 2014, 80},
+      {"a spinning life curve", EMD_B, 2019, 0, 2019, 100},
+      {"the wind life curve", EMD_B, 2010, 0, 2010, 100},
+      {"a fade", EMD_B, 2001, 0, 2001, 16},
+      {"an age test", EMD_D, 3000, 0, 2003, 12},
+  };
+  for (const auto& k : cases) {
+    for (u32 bytes : {k.reads - 4, k.reads}) {
+      SCOPED_TRACE(std::string(k.what) + (bytes < k.reads ? ", short" : ", whole"));
+      TearDown();
+      SetUp();
+      put_u32(IMAGE + EDEF1 + k.field, RECORD);
+      put_u16(IMAGE + RECORD + BR_ID, k.id);
+      put_u16(IMAGE + REC_CURVES + BR_ID, k.second);
+      put_u8(IMAGE + PARAMS + EP_FREE_KIND, k.kind);
+      ASSERT_TRUE(res_bytes_note(3, IMAGE, RECORD + bytes));
+      testing::internal::CaptureStderr();
+      const u32 started = init();
+      const std::string lines = testing::internal::GetCapturedStderr();
+      if (bytes < k.reads) {
+        EXPECT_EQ(started, 0u);
+        // The header alone (8 bytes) is held as every record's is.
+        EXPECT_NE(lines.find(k.reads > 8 ? "refused: behaviour record short of its reads (1792)"
+                                         : "refused: behaviour (1792)"),
+                  std::string::npos)
+            << lines;
+        expect_unrelocated();
+      } else {
+        EXPECT_EQ(started, 1u) << lines;
+        EXPECT_EQ(get_u32(IMAGE + RECORD + BR_FUNCTION), call<u32>(0x1fdad0, k.id));
+      }
+    }
+  }
+}
+
+// What a level's release leaves of the system it started: no effect data, no draw resource in
+// the table, no free particle of the main pool and no billboard list, all of them in the
+// level's memory. The model particles' pool is the run-time's own and stays.
+TEST_F(ParticleStartup, ForgottenTheSystemNamesNothingOfTheImage) {
+  ASSERT_EQ(init(), 1u);
+  ASSERT_EQ(get_u32(DRAW_RESOURCE_TABLE + 4), IMAGE + RESOURCE);
+  particle_system_forget(ctx);
+  for (u32 word : {PS_EFFECT_DATA, PS_POOL_BASE, PS_FREE_PARTICLES, PS_BILLBOARD_LIST0,
+                   PS_BILLBOARD_SORT, PS_BILLBOARD_LIST1, PS_BILLBOARD_COUNT0, PS_BILLBOARD_COUNT1})
+    EXPECT_EQ(get_u32(word), 0u) << std::hex << word;
+  for (u32 i = 0; i < 2 * DRAW_RESOURCE_SLOTS; ++i)
+    EXPECT_EQ(get_u32(DRAW_RESOURCE_TABLE + 4 * i), 0u) << "draw resource table word " << i;
+  EXPECT_EQ(get_u32(PS_FREE_MODEL_PARTICLES), MODEL_POOL);
+  EXPECT_EQ(call<u32>(0x1fe720), 0u) << "the main pool gives no particle";
+}
+
 TEST_F(ParticleStartup, MissingPoolFailsWithEmptyLists) {
   put_u32(ARENA_FREE, 0x100);  // the buffers fit, the pool does not
   EXPECT_EQ(init(5), 0u);

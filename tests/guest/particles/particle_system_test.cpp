@@ -1,5 +1,10 @@
 // The pools, the release of chains and node lists, the texture slots, the per-frame reset, the
 // behaviour table and the particle tests.
+#include <string>
+
+#include "guest/system/system.h"
+#include "runtime/core/owned_memory.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/particles/particles_fixture.h"
 
 namespace pt_test {
@@ -80,6 +85,49 @@ TEST_F(ParticleSystem, ReleaseGivesBackChainsAndNodeLists) {
     const u32 head = get_u32(PS_FREE_PARTICLES);
     EXPECT_EQ(head, kind == PK_CHAIN ? p : n1);
     EXPECT_NE(get_u32(PS_FREE_PARTICLES), 0u);
+  }
+}
+
+// An atlas holds the slots from its +16 to the end of its effect data's bytes (a pack resource's
+// here: 3 slots). A slot index outside them, by itself or with the second surface's offset, and
+// any slot without effect data, is the run-time's empty slot (16 bytes of 0, written afresh),
+// with one line: nothing past the resource, before the atlas or at the page at address 0 is
+// read as a slot.
+TEST_F(ParticleSystem, ASlotOutsideItsAtlasIsTheEmptySlot) {
+  constexpr u32 DATA = 0x720000, ATLAS = DATA + 0x40, BYTES = 0x40 + 16 + 3 * 16;
+  const struct {
+    const char* what;
+    bool data;
+    s32 offset, slot;
+    bool held;
+  } cases[] = {{"the first slot", true, 0, 0, true},
+               {"the last slot", true, 0, 2, true},
+               {"the last slot, by the second surface's offset", true, 2, 0, true},
+               {"one past the last", true, 0, 3, false},
+               {"one past the last, by the offset", true, 2, 1, false},
+               {"a slot below 0", true, 0, -1, false},
+               {"the offset below 0", true, -4, 2, false},
+               {"far past", true, 0, 0x10000000, false},
+               {"no effect data", false, 0, 0, false}};
+  put_u32(DATA + ED_ATLAS, ATLAS);
+  ASSERT_TRUE(res_bytes_note(3, DATA, BYTES));
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();
+    put_u32(PS_EFFECT_DATA, k.data ? DATA : 0);
+    put_u32(PS_SLOT_INDEX_OFFSET, u32(k.offset));
+    put_u32(owned::PARTICLE_NO_SLOT + 8, 0x3f800000);  // a slot read before holds values
+    testing::internal::CaptureStderr();
+    const u32 at = call(SLOT_ADDR, u32(k.slot));
+    const std::string lines = testing::internal::GetCapturedStderr();
+    if (k.held) {
+      EXPECT_EQ(at, ATLAS + 16 + 16 * u32(k.slot + k.offset));
+      EXPECT_EQ(lines, "");
+    } else {
+      EXPECT_EQ(at, owned::PARTICLE_NO_SLOT);
+      for (u32 w = 0; w < 16; w += 4) EXPECT_EQ(get_u32(at + w), 0u) << w;
+      EXPECT_NE(lines.find("[effects] texture slot"), std::string::npos) << lines;
+    }
   }
 }
 

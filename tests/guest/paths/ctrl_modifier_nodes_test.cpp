@@ -127,6 +127,29 @@ TEST_F(ModifierNodes, DollyMovesInHoldsAndMovesOut) {
   EXPECT_EQ(get_f32(NODE + DNODE_TOTAL), 0.25f * 14);
 }
 
+// The dolly takes a frame clock's step below 0 or NaN as no time: halfway in it stays where it
+// is, and neither its phase nor its times move.
+TEST_F(ModifierNodes, ADollyTakesAStepBelowZeroOrNaNAsNoTime) {
+  call<u32>(0x14e830, NODE, 2.0f, 1.0f, 1.0f, 1.0f);
+  put_f32(CLOCK_FRAME_STEP, 0.25f);
+  for (u32 i = 0; i < 3; ++i) {
+    state({0, 0, 0, 0}, {0, 10, 0, 0}, {0, 0, 0, 0}, 9.0f);
+    call<u32>(0x14e8c0, NODE, MS);
+  }
+  ASSERT_NEAR(get_vec4(MS + CMS_OUT_EYE)[1], 1.0f, 1e-5f);
+  const f32 total = get_f32(NODE + DNODE_TOTAL), phase_time = get_f32(NODE + DNODE_PHASE_TIME);
+  for (u32 bits : {f32_bits(-0.25f), 0x7fc00000u, 0xffc00000u}) {
+    put_u32(CLOCK_FRAME_STEP, bits);
+    state({0, 0, 0, 0}, {0, 10, 0, 0}, {0, 0, 0, 0}, 9.0f);
+    EXPECT_EQ(call<u32>(0x14e8c0, NODE, MS), 1u);
+    EXPECT_EQ(get_f32(MS + CMS_STEP), 0.0f) << std::hex << bits;
+    EXPECT_NEAR(get_vec4(MS + CMS_OUT_EYE)[1], 1.0f, 1e-5f) << std::hex << bits;
+    EXPECT_EQ(s32(get_u32(NODE + DNODE_PHASE)), 4) << std::hex << bits;
+    EXPECT_EQ(get_f32(NODE + DNODE_TOTAL), total) << std::hex << bits;
+    EXPECT_EQ(get_f32(NODE + DNODE_PHASE_TIME), phase_time) << std::hex << bits;
+  }
+}
+
 TEST_F(ModifierNodes, CreatorsLinkANodeOrDropTheRequest) {
   place_set();
   ctrl_pool_reset(ctx);

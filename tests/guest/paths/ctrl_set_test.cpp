@@ -80,6 +80,30 @@ TEST_F(SetRecord, WithoutADirectorItsOperationsDoNothing) {
   EXPECT_EQ(ctrl_pool_alloc(ctx), CTRL_NODE_POOL) << "every node is back in the pool";
 }
 
+// A director built and not yet placed has no active controller: its frame of one does nothing.
+// Nothing reaches the page at address 0 or is called, no byte of the director is written (its
+// view, shake and modifier nodes keep what they have), and one line says so.
+TEST_F(SetRecord, WithoutAnActiveControllerThereIsNoFrameOfOne) {
+  ctrl_pool_reset(ctx);
+  call<u32>(0x14b610, SET);  // the director built in place
+  ASSERT_EQ(get_u32(SET + PCS_ACTIVE), 0u);
+  put_vec4(SET + PCS_EYE, {1, 2, 3, 0});
+  put_vec4(SET + PCS_LOOK_AT, {4, 5, 6, 0});
+  put_u8(SET + PCS_SHAKE_ON, 1);
+  put_u8(SET + PCS_SLOWMO_STARTED, 1);
+  call<void>(0x14e430, SET, 30.0f, 4.0f, 30.0f, 60.0f);  // a zoom node in its list
+  ASSERT_NE(get_u32(SET + PCS_MODIFIERS), 0u);
+  std::vector<u32> before;
+  for (u32 o = 0; o < PCS_BYTES; o += 4) before.push_back(get_u32(SET + o));
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(test::low_memory_kept([&] { call<void>(0x14d690, SET, 0.1f); }));
+  const std::string lines = testing::internal::GetCapturedStderr();
+  std::vector<u32> after;
+  for (u32 o = 0; o < PCS_BYTES; o += 4) after.push_back(get_u32(SET + o));
+  EXPECT_EQ(after, before) << "the director kept what it had";
+  EXPECT_EQ(lines, "[camera] the director at 0x00600000 has no active controller: no frame of one\n");
+}
+
 TEST_F(SetRecord, StaticsResetAndTheLongViewVariable) {
   const struct {
     bool present;
@@ -290,6 +314,30 @@ TEST_F(Frame, PulsePeaksHalfwayAndWinsOverTheSlowMotionValue) {
   put_f32(SET + PCS_SLOWMO_LIMIT, 10.0f);
   frame();
   EXPECT_NEAR(blend_value(), 0.7f, 1e-6f);
+}
+
+// The director's timed windows (the slow motion and its limit, the lowered focus, the pulse)
+// take a clock's step below 0 or NaN as no time: none moves, and an ended pulse stays ended.
+TEST_F(Frame, ClockStepsBelowZeroOrNaNMoveNoWindow) {
+  constexpr u32 P0 = OBJ_A;
+  player(0, 0, P0, 1);
+  for (u32 bits : {f32_bits(-0.1f), 0x7fc00000u, 0xffc00000u}) {
+    put_u32(CLOCK_GAME_STEP, bits);
+    put_u32(CLOCK_REAL_STEP, bits);
+    put_u8(SET + PCS_SLOWMO_ACTIVE, 1);
+    put_f32(SET + PCS_SLOWMO_TIME, 0.5f);
+    put_f32(SET + PCS_SLOWMO_LIMIT, 10.0f);
+    put_u8(SET + PCS_LOW_FOCUS_ACTIVE, 1);
+    put_f32(SET + PCS_LOW_FOCUS_TIME, 1.0f);
+    put_f32(SET + PCS_PULSE_TIME, -0.05f);
+    frame();
+    EXPECT_EQ(get_u8(SET + PCS_SLOWMO_ACTIVE), 1) << std::hex << bits;
+    EXPECT_EQ(get_f32(SET + PCS_SLOWMO_TIME), 0.5f) << std::hex << bits;
+    EXPECT_EQ(get_f32(SET + PCS_SLOWMO_LIMIT), 10.0f) << std::hex << bits;
+    EXPECT_EQ(get_u8(SET + PCS_LOW_FOCUS_ACTIVE), 1) << std::hex << bits;
+    EXPECT_EQ(get_f32(SET + PCS_LOW_FOCUS_TIME), 1.0f) << std::hex << bits;
+    EXPECT_EQ(get_f32(SET + PCS_PULSE_TIME), -0.05f) << std::hex << bits;
+  }
 }
 
 TEST_F(Frame, FocusBytesFollowTheEventsAndThePlayers) {

@@ -1,8 +1,13 @@
 // Switching controllers at once and blended, the transition record, the saved-view switches and
 // the view state's focus readers.
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "guest/script/script.h"
 #include "guest/state_classes_2/camera_controllers.h"
 #include "tests/guest/paths/paths_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace paths_test {
 namespace ctrl_switch_test {
@@ -197,6 +202,99 @@ TEST_F(Switching, PopSwitchesBackBlendedAndAlwaysDropsTheHold) {
   EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL_A);
   EXPECT_EQ(flags() & PCSF_HOLD_LATCHED, 0);
   EXPECT_EQ(get_f32(SET + PCS_HOLD_TIME), 2.0f);
+}
+
+// A switch to no controller (an object's controller word of 0, a view saved before the director
+// had a controller) switches nothing: the director keeps its controller, its view and any running
+// transition (no byte of it is written), no controller is called or told, nothing reaches the
+// page at address 0; one line. The pop still takes the saved view off the stack and drops the
+// hold.
+TEST_F(Switching, ASwitchToNoControllerSwitchesNothing) {
+  const struct {
+    const char* what;
+    std::function<void()> prepare, run;
+    const char* how;
+    bool pop;
+  } cases[] = {
+      {"at once", [] {}, [&] { call<void>(0x14c560, SET, 0u); }, "direct", false},
+      {"blended", [] {}, [&] { blended(0, 0); }, "blended", false},
+      {"blended during a transition", [&] { blended(CTRL_B, 0); }, [&] { blended(0, 2); },
+       "blended", false},
+      {"back to a view saved with none",
+       [&] {
+         put_u32(SET + PCS_ACTIVE, 0);
+         call<void>(0x14ca50, SET);  // pushed while the director had no controller
+         put_u32(SET + PCS_ACTIVE, CTRL_A);
+         put_f32(SET + PCS_HOLD_TIME, 0.5f);
+       },
+       [&] { call<void>(0x14ca60, SET, 0, 1, 2, -1, 1.5f, 0.0f, 0.0f); }, "blended", true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    place_set();
+    put_u32(SET + PCS_ACTIVE, CTRL_A);
+    put_u8(SET + PCS_FLAGS, 0);
+    put_u32(SET + PCS_VIEW_STACK_COUNT, 0);
+    put_vec4(SET + PCS_EYE, {1, 2, 3, 0});
+    put_vec4(SET + PCS_LOOK_AT, {4, 5, 6, 0});
+    k.prepare();
+    const u32 active = get_u32(SET + PCS_ACTIVE);
+    std::vector<u32> before, after;
+    for (u32 o = 0; o < PCS_BYTES; o += 4) before.push_back(get_u32(SET + o));
+    seen.clear();
+    calls.clear();
+    notices.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(test::low_memory_kept(k.run)) << "written through address 0";
+    const std::string lines = testing::internal::GetCapturedStderr();
+    for (u32 o = 0; o < PCS_BYTES; o += 4) after.push_back(get_u32(SET + o));
+    EXPECT_TRUE(seen.empty()) << "no controller asked";
+    EXPECT_TRUE(calls_to(OP_BEGINS).empty());
+    EXPECT_TRUE(notices.empty()) << "no controller told";
+    if (k.pop) {
+      EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL_A);
+      EXPECT_EQ(get_vec4(SET + PCS_EYE), (Vec4{1, 2, 3, 0}));
+      EXPECT_EQ(get_vec4(SET + PCS_LOOK_AT), (Vec4{4, 5, 6, 0}));
+      EXPECT_EQ(flags() & PCSF_TRANSITIONING, 0);
+      EXPECT_EQ(get_u32(SET + PCS_VIEW_STACK_COUNT), 0u);
+      EXPECT_EQ(get_f32(SET + PCS_HOLD_TIME), 2.0f);
+    } else {
+      EXPECT_EQ(get_u32(SET + PCS_ACTIVE), active);
+      EXPECT_EQ(after, before) << "the director kept what it had";
+    }
+    EXPECT_EQ(lines, std::string("[camera] a ") + k.how +
+                         " switch of the director at 0x00600000 to no controller: nothing "
+                         "switched\n");
+  }
+}
+
+// A blend begun while the director had no controller (before it was placed) blends from the view
+// it had: the outgoing side, which has no controller, proposes the view the transition started
+// from, and the blend ends on the incoming controller's view. Nothing is called through a
+// controller of 0; one line.
+TEST_F(Switching, ABlendFromNoControllerStartsFromTheViewItHad) {
+  ASSERT_EQ(get_u32(SET + PCS_ACTIVE), 0u);
+  put_vec4(SET + PCS_EYE, {1, 1, 1, 0});
+  put_vec4(SET + PCS_LOOK_AT, {2, 2, 2, 0});
+  blended(CTRL_B, 2, 1.0f);  // linear, one second
+  ASSERT_EQ(get_u32(TR + CTR_OUTGOING), 0u);
+  ASSERT_EQ(get_u32(SET + PCS_ACTIVE), CTRL_B);
+  testing::internal::CaptureStderr();
+  std::vector<Vec4> eyes;
+  EXPECT_TRUE(test::low_memory_kept([&] {
+    for (int f = 0; f < 3; ++f) {
+      call<void>(0x14d490, SET, 0.5f);
+      eyes.push_back(get_vec4(SET + PCS_EYE));
+    }
+  }));
+  const std::string lines = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(eyes, (std::vector<Vec4>{{3, 3, 3, 0}, {5, 5, 5, 0}, {5, 5, 5, 0}}));
+  EXPECT_EQ(flags() & PCSF_TRANSITIONING, 0) << "the blend ended";
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL_B);
+  for (const SeenState& st : seen) EXPECT_EQ(st.ctrl, CTRL_B) << "only the incoming one asked";
+  std::string line = "[camera] a transition whose outgoing controller is none: its view stands "
+                     "still\n";
+  EXPECT_EQ(lines, line + line + line);
 }
 
 TEST_F(Switching, FixedViewSwitchesToTheStaticController) {

@@ -1,10 +1,13 @@
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "guest/platform/libc.h"
+#include "runtime/host/diag.h"
 #include "tests/support/guest_fixture.h"
 
 namespace {
@@ -233,6 +236,79 @@ TEST_F(GuestString, WatchedStoresAreReportedOneByOne) {
   watch_granules[0] = watch_granules[1] = 0;
   EXPECT_EQ(get_string(D + 4), "watched");
   EXPECT_NE(log.find("3004"), std::string::npos) << log;
+}
+
+
+// A call of the library that reaches the page at address 0 (through any view of RAM) says one
+// line for its loads and one for its stores, naming all the bytes it reached there; one routine
+// is said once however often it reaches the page, and the next routine still has its line.
+TEST_F(GuestString, ACallReachingThePageSaysOneLineForEachDirection) {
+  static constexpr u32 FORMAT = A, HELLO = B, HUNDRED = D;
+  const std::string hundred(100, 'x');
+  struct Case {
+    const char* what;
+    std::function<void(GuestContext&)> calls;
+    std::vector<const char*> lines;
+  } cases[] = {
+      {"strcpy of \"hello\" to 0", [](GuestContext& c) { guest::strcpy(c, 0, HELLO); },
+       {"[null] store of 6 bytes at 00000000 by guest::strcpy (0011f610)"}},
+      {"strcpy of \"hello\" through the uncached view, twice",
+       [](GuestContext& c) {
+         guest::strcpy(c, 0x30000400, HELLO);
+         guest::strcpy(c, 0x30000500, HELLO);
+       },
+       {"[null] store of 6 bytes at 30000400 by guest::strcpy (0011f610)"}},
+      {"sprintf of 100 characters to 0x100",
+       [](GuestContext& c) { guest::sprintf_args(c, 0x100, FORMAT, {HUNDRED}); },
+       {"[null] store of 101 bytes at 00000100 by guest::format_guest < guest::sprintf_args"}},
+      {"sprintf of 100 characters, then strlen of them",
+       [](GuestContext& c) {
+         guest::sprintf_args(c, 0x20000600, FORMAT, {HUNDRED});
+         EXPECT_EQ(guest::strlen(c, 0x600), 100u);
+       },
+       {"[null] store of 101 bytes at 20000600 by guest::format_guest < guest::sprintf_args",
+        "[null] load of 101 bytes at 00000600 by guest::strlen (0011f728)"}},
+      {"strcat of \"hello\" to \"ab\" at 0x200",
+       [](GuestContext& c) {
+         {
+           const NullPageQuiet planting;
+           mem_write_block(0x200, "ab", 3);
+         }
+         guest::strcat(c, 0x200, HELLO);
+       },
+       {"[null] load of 3 bytes at 00000200 by guest::strcat",
+        "[null] store of 6 bytes at 00000202 by guest::strcat"}},
+      {"strcpy to 0x20000f00 and through the kernel segment",
+       [](GuestContext& c) {
+         guest::strcpy(c, 0x20000f00, HELLO);
+         guest::strcpy(c, 0x80000800, HELLO);
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::diag_limits_reset();
+    put_string(A, "%s");
+    put_string(B, "hello");
+    put_string(D, hundred);
+    const test::NullPageExpected expected;
+    testing::internal::CaptureStderr();
+    c.calls(ctx);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), std::ssize(c.lines)) << err;
+    for (const char* line : c.lines)
+      EXPECT_NE(err.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << err;
+    if (c.lines.empty()) {
+      EXPECT_EQ(expected.reached(), 0u);
+    }
+  }
+  // The calls keep their effect, the kernel segment's too.
+  EXPECT_EQ(get_string(0), "hello");
+  EXPECT_EQ(get_string(0x400), "hello");
+  EXPECT_EQ(get_string(0x100), hundred);
+  EXPECT_EQ(get_string(0x200), "abhello");
+  EXPECT_EQ(get_string(0x800), "hello");
+  EXPECT_EQ(get_string(0xf00), "hello");
 }
 
 }  // namespace string_cases

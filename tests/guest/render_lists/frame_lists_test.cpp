@@ -978,5 +978,26 @@ TEST_F(Driver, ListTablesReset) {
   EXPECT_EQ(get_u32(DTYPE_LISTS + 4), 2u);
 }
 
+// The off-screen set's closing type composes the image at the fade level of the screen flash
+// that a script starts (0.2 s): a frame step below 0 or NaN is no time for it, its time and
+// level stand.
+TEST_F(FrameLists, TheOffscreenFadeTakesAStepBelowZeroOrNaNAsNoTime) {
+  constexpr u32 FADE_ACTIVE = 0x399c24, LEVEL = 0x39922c, LEFT = 0x399230, TOTAL = 0x399234;
+  constexpr u32 HALF_WIDTH = 0x399c34, HALF_HEIGHT = 0x399c38;
+  put_u32(entry_of(0x2010) + DTE_QUEUED, 1);
+  put_u8(DTYPE_OFFSCREEN_MODE, 1);  // the half-size off-screen Surfaces
+  put_u32(HALF_WIDTH, 64);
+  put_u32(HALF_HEIGHT, 32);
+  for (u32 bits : {f32_bits(-0.05f), 0x7fc00000u, 0xffc00000u}) {
+    put_u8(FADE_ACTIVE, 1);
+    put_f32(LEFT, 0.1f);
+    put_f32(TOTAL, 0.2f);
+    put_u32(FRAME_TIME_STEP, bits);
+    call<void>(0x1effe0);  // the closing type of the first set
+    EXPECT_EQ(get_f32(LEFT), 0.1f) << std::hex << bits;
+    EXPECT_EQ(s32(get_u32(LEVEL)), 95) << std::hex << bits;
+  }
+}
+
 }  // namespace frame_lists_test
 }  // namespace rl_test

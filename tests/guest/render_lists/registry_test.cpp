@@ -175,7 +175,7 @@ TEST_F(Registry, AKeptRecordWordIsNoMaterial) {
 }
 
 // The material word of a batch of a registered type names a Material the registry reads: none
-// (0 or the kept word), or one in guest memory above the page at address 0.
+// (0 or the kept word), or one in guest memory above the page at address 0, in any view of RAM.
 TEST_F(Registry, AMaterialWordNamesAMaterialInGuestMemoryAboveThePageAtAddressZero) {
   bring_up_registry();
   const struct {
@@ -183,7 +183,9 @@ TEST_F(Registry, AMaterialWordNamesAMaterialInGuestMemoryAboveThePageAtAddressZe
     bool ok;
   } cases[] = {{0, true},      {DB_KEPT_MATERIAL, true},  {DATA + 0x100, true},
                {NULL_PAGE_END, true}, {0x2b, false}, {NULL_PAGE_END - 4, false},
-               {RAM_SIZE - 8, false}, {0x10000000, false}};
+               {RAM_SIZE - 8, false}, {0x10000000, false},
+               {0x20000040, false}, {0x30000040, false}, {0x30000000 + NULL_PAGE_END, true},
+               {0x20000000 + DATA + 0x100, true}};
   for (const auto& k : cases) EXPECT_EQ(dtype_material_word_ok(ctx, 0x1012, k.word), k.ok) << k.word;
   // A type the registry does not know is never bound: its word is never read.
   EXPECT_TRUE(dtype_material_word_ok(ctx, 0x7ffe, 0x2b));

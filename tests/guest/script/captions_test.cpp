@@ -90,6 +90,20 @@ TEST_F(Captions, CaptionPickedUpLateStaysForItsDuration) {
   EXPECT_EQ(get_u32(MODE), 0u);
 }
 
+// A frame step below 0 or NaN is no time: the shown caption's time stands, and it is shown.
+TEST_F(Captions, AFrameStepBelowZeroOrNaNIsNoTime) {
+  update(2.0f);
+  ASSERT_EQ(get_f32(REMAINING), 3.0f);
+  for (u32 bits : {f32_bits(-0.5f), 0x7fc00000u, 0xffc00000u}) {
+    put_u32(FRAME_STEP, bits);
+    drawn.clear();
+    update(2.0f);
+    EXPECT_EQ(get_f32(REMAINING), 3.0f) << std::hex << bits;
+    EXPECT_EQ(drawn, std::vector<u32>{text_of(TABLE, 0)}) << std::hex << bits;
+    EXPECT_EQ(get_u32(INDEX), 0u) << std::hex << bits;
+  }
+}
+
 TEST_F(Captions, DrawingFollowsTheOptionAndTheAlwaysFlag) {
   table(TABLE, {{1.0f, 2.0f, 0}, {2.0f, 3.0f, 1}});
   put_u8(OPTION, 0);

@@ -10,6 +10,7 @@
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/null_page.h"
 
 namespace keyed_tables_test {
 
@@ -95,6 +96,30 @@ TEST_F(KeyedTables, Table16FindReturnsTheFirstMatchingValue) {
   // would wrap into it holds nothing.
   for (u32 t : {0u, 0x10u, 0xef0u, 0xfffffffcu})
     EXPECT_EQ(call<u32>(TABLE16_FIND, t, 1), 0u) << t;
+}
+
+// The page at address 0 holds no image and no table through whichever view of RAM it is named:
+// an image planted there whole is refused with one line and read nowhere, a counted table planted
+// there holds nothing.
+TEST_F(KeyedTables, AnImageOrATableInThePageAtAddressZeroIsNoneInAnyView) {
+  for (const u32 at : {0x40u, 0x20000040u, 0x30000040u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << at);
+    host::diag_limits_reset();
+    image({}, 0x40);
+    put_u32(TABLE, 0x777);
+    const u64 reached = test::null_page_reached();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(MAGIC_OK, at), 0u);
+    EXPECT_EQ(attach(at), 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    char line[64];
+    std::snprintf(line, sizeof line, "[keytable] no image at %08x: refused\n", at);
+    EXPECT_EQ(err, std::string(line) + line);
+    EXPECT_EQ(get_u32(TABLE), 0u) << "the slot holds no image";
+    put_words(0x40, {1, 1, 1, 7, 0, 0, 0x1234});  // keys, count 1, item {kind 7, value 0x1234}
+    EXPECT_EQ(call<u32>(TABLE16_FIND, at, 7), 0u);
+    EXPECT_EQ(test::null_page_reached(), reached) << "the page was read";
+  }
 }
 
 TEST_F(KeyedTables, AttachRelocatesOnceAndTheBinarySearchFindsKeyPairs) {

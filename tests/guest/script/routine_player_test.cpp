@@ -1,4 +1,6 @@
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "tests/guest/script/script_fixture.h"
 #include "tests/guest/script/script_sound_fixture.h"
@@ -385,6 +387,31 @@ TEST_F(Routines, StoppingTheSecondOfThreeKeepsEveryRoutineVisited) {
   EXPECT_EQ(cond_calls.size(), 2u);
 }
 
+// A play's runs end with it (a level's start and release end them): every slot is free again in
+// address order, none of them is run by the next update, the libraries stay, and the next start
+// takes the first slot.
+TEST_F(Routines, EndingTheRunsFreesEverySlotAndKeepsTheLibraries) {
+  library({plain(1), plain(2), plain(3)});
+  for (u32 k = 1; k <= 3; ++k) ASSERT_EQ(start(k, k), 1u);
+  ASSERT_EQ(call<u32>(STOP_OWNER, img.instances[2]), 1u);
+  cond_value[100] = 1;
+  update(0.1f);  // the second's slot released: the slots out of address order
+  ASSERT_NE(slot_ptr(1), SLOTS + SLOT_BYTES);
+  guest::routine_player_end_runs(ctx);
+  EXPECT_EQ(active(), 0u);
+  EXPECT_EQ(get_u32(FREE), 4u);
+  for (u32 i = 0; i < 4; ++i) {
+    EXPECT_EQ(slot_ptr(i), SLOTS + SLOT_BYTES * i);
+    EXPECT_EQ(get_u32(SLOTS + SLOT_BYTES * i), i);
+  }
+  EXPECT_EQ(get_u32(PLAYER + 4), 1u) << "the library stays registered";
+  cond_calls.clear();
+  update(0.1f);
+  EXPECT_TRUE(cond_calls.empty()) << "no run left to update";
+  ASSERT_EQ(start(2, 2), 1u);
+  EXPECT_EQ(owner_of(run_of_slot(slot_ptr(0))), img.instances[2]);
+}
+
 TEST_F(Routines, RoutineEndingAtItsFirstTickNotifiesTheOwnerAndKeepsTheSlot) {
   Def d = plain(1);
   d.cont = cond(200);  // gives 0
@@ -505,16 +532,21 @@ TEST_F(Routines, DefaultHandlers) {
   // actor 1 is the owner with a native object
   ASSERT_EQ(start(1, 2, {0, img.instances[1]}), 1u);
   const u32 run = run_of_slot(slot_ptr(0));
-  // tick 1: no track has fired yet, so the wait time stays 0.0 and is passed at once
+  // tick 1: track 0's wait is drawn from this tick (0.25 + 0.5) and has not passed
+  update(0.25f);
+  EXPECT_EQ(global(CUES + 8), 0u);
+  EXPECT_EQ(get_f32(run + 44), 0.75f);
+  // ticks 2 and 3: the wait passes at 0.75, and track 0 calls cue 2
+  update(0.25f);
+  EXPECT_EQ(global(CUES + 8), 0u);
   update(0.25f);
   EXPECT_EQ(global(CUES + 8), 1u);
-  EXPECT_EQ(get_f32(run + 44), 0.0f);
-  // tick 2: track 0 stays disarmed, so its wait is not evaluated; nothing else fires
+  // tick 4: track 0 stays disarmed, so its wait is not evaluated; nothing else fires
   cond_value[1] = 0;
   update(0.25f);
-  EXPECT_EQ(get_f32(run + 44), 0.0f);
+  EXPECT_EQ(get_f32(run + 44), 0.75f);
   EXPECT_TRUE(tasks().empty());
-  // tick 3: track 1 fires and plays at actor 1's object, until the sound ends
+  // tick 5: track 1 fires and plays at actor 1's object, until the sound ends
   cond_value[1] = 1;
   update(0.25f);
   ASSERT_EQ(tasks().size(), 1u);
@@ -522,13 +554,17 @@ TEST_F(Routines, DefaultHandlers) {
   EXPECT_EQ(get_u32(task + guest::TASK_OWNER), OBJECT);
   EXPECT_EQ(get_u8(task + guest::SFT_END_WHEN_DONE), 1);
   EXPECT_EQ(get_u32(get_u32(task + guest::SFT_HANDLE) + guest::SI_EVENT), event_at(image, 1));
-  // tick 4: track 2 finishes the routine
+  // tick 6: track 2 finishes the routine
   update(0.25f);
   EXPECT_EQ(get_u32(run + 32), 1u);
   EXPECT_EQ(global(DONE), 1u);
   EXPECT_EQ(global(CUES + 8), 1u);
 }
 
+// The wait is drawn from the previous tick when none has been drawn since its track was armed
+// (a cleared run's tracks start armed) and again while some track has just fired; otherwise the
+// drawn time is kept. A routine-level command (track -1) has no wait time: it waits for nothing
+// and writes nothing of the run, with one line where it asks for a wait of some time.
 TEST_F(Routines, RandomWaitComparesTheElapsedTime) {
   library({plain(1)});
   ASSERT_EQ(start(1, 1), 1u);
@@ -538,15 +574,102 @@ TEST_F(Routines, RandomWaitComparesTheElapsedTime) {
   put_f32(block, 0.5f);
   put_f32(block + 4, 0.5f);
   put_words(ctx, {command, run, 3, F(0.1f)});
-  put_f32(run + 180, 1.0f);  // previous tick
-  put_f32(run + 172, 1.25f);  // elapsed
-  put_u32(run + 40, 0);
-  EXPECT_EQ(call<u32>(RANDOM_WAIT, ctx), 1u);  // time 0.0 not redrawn
-  put_u32(run + 40, 4);
-  EXPECT_EQ(call<u32>(RANDOM_WAIT, ctx), 0u);  // drawn: 1.5
-  EXPECT_EQ(get_f32(run + 44 + 12), 1.5f);
-  put_f32(run + 172, 1.5f);
-  EXPECT_EQ(call<u32>(RANDOM_WAIT, ctx), 1u);
+  const u32 time = run + 44 + 12;
+  struct Row {
+    const char* what;
+    f32 prev, elapsed;
+    u32 fired;
+    u32 result;
+    f32 time;
+  } rows[] = {
+      {"none drawn since the run's start: drawn", 1.0f, 1.25f, 0, 0, 1.5f},
+      {"drawn: kept", 1.25f, 1.25f, 0, 0, 1.5f},
+      {"drawn: passed", 1.25f, 1.5f, 0, 1, 1.5f},
+      {"some track has just fired: drawn again", 2.0f, 2.25f, 4, 0, 2.5f},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    put_f32(run + 180, r.prev);
+    put_f32(run + 172, r.elapsed);
+    put_u32(run + 40, r.fired);
+    EXPECT_EQ(call<u32>(RANDOM_WAIT, ctx), r.result);
+    EXPECT_EQ(get_f32(time), r.time);
+  }
+  struct Level {
+    s32 track;
+    f32 wait;
+    const char* line;  // nullptr: none
+  } levels[] = {
+      {-1, 0.5f, "[script] routine command: a random wait of 0.5 to 0.5 seconds for track -1, "
+                 "which has no wait time: it waits for nothing\n"},
+      {32, 0.5f, "[script] routine command: a random wait of 0.5 to 0.5 seconds for track 32, "
+                 "which has no wait time: it waits for nothing\n"},
+      {-1, 0.0f, nullptr},  // a wait of no time, which it is
+  };
+  for (const Level& l : levels) {
+    SCOPED_TRACE(testing::Message() << "track " << l.track << ", a wait of " << l.wait);
+    put_u32(ctx + 8, u32(l.track));
+    put_f32(block, l.wait);
+    put_f32(block + 4, l.wait);
+    put_u32(run + 40, 4);
+    const std::vector<u32> before = cells(run, 47);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(RANDOM_WAIT, ctx), 1u);
+    const std::string lines = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(cells(run, 47), before) << "nothing of the run written";
+    EXPECT_EQ(lines, l.line != nullptr ? l.line : "");
+  }
+}
+
+// A track whose fire condition or arm condition is a random wait fires once a wait: as its fire
+// condition the wait is drawn at the first tick after the track is armed, as its arm condition
+// at the update after it fired, each from the time of the previous tick, also where the ticks
+// fall behind their schedule (a tick interval of 0). Two tracks wait each on their own.
+TEST_F(Routines, ARandomWaitTrackFiresOnceAWait) {
+  constexpr u32 BLOCK_HALF = 0x800, BLOCK_QUARTER = 0x808;
+  const Cmd half{WAIT_TYPE, BLOCK_HALF}, quarter{WAIT_TYPE, BLOCK_QUARTER};
+  struct Row {
+    const char* what;
+    std::vector<Track> tracks;
+    f32 interval;
+    std::vector<std::vector<u32>> fired;  // the updates at which each track's action ran
+  } rows[] = {
+      {"a fire condition, ticks at every update", {{cond(1), half, action(20)}}, 0.0f,
+       {{5, 10, 15, 20}}},
+      {"an arm condition, ticks at every update", {{half, cond(1), action(20)}}, 0.0f,
+       {{1, 5, 9, 13, 17, 21}}},
+      {"a fire condition, a tick every 0.25", {{cond(1), half, action(20)}}, 0.25f,
+       {{6, 12, 18, 24}}},
+      {"two fire conditions of 0.5 and 0.25",
+       {{cond(1), half, action(20)}, {cond(1), quarter, action(21)}},
+       0.0f,
+       {{5, 10, 15, 20}, {3, 6, 9, 13, 16, 19, 23}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    call<u32>(MODULE_INIT);
+    call<u32>(REGISTER_HANDLER, COND_TYPE, COND_FN);
+    call<u32>(REGISTER_HANDLER, ACTION_TYPE, ACTION_FN);
+    actions.clear();
+    Def d = plain(1);
+    d.tracks = r.tracks;
+    d.low = d.high = r.interval;
+    put_f32(LIB + BLOCK_HALF, 0.5f);
+    put_f32(LIB + BLOCK_HALF + 4, 0.5f);
+    put_f32(LIB + BLOCK_QUARTER, 0.25f);
+    put_f32(LIB + BLOCK_QUARTER + 4, 0.25f);
+    library({d});
+    cond_value = {{100, 1}, {1, 1}};
+    ASSERT_EQ(start(1, 1), 1u);
+    std::vector<std::vector<u32>> fired(r.tracks.size());
+    for (u32 u = 1; u <= 24; ++u) {
+      const size_t before = actions.size();
+      update(0.125f);
+      for (size_t a = before; a < actions.size(); ++a)
+        if (actions[a].track >= 0) fired[size_t(actions[a].track)].push_back(u);
+    }
+    EXPECT_EQ(fired, r.fired);
+  }
 }
 
 TEST_F(Routines, CallOwnerSelectors) {

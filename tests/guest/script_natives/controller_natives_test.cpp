@@ -100,6 +100,33 @@ TEST_F(ControllerNatives, NodesGoToTheSet) {
   EXPECT_EQ(get_u8(zoom + CNODE_IN_USE), 0u);  // back in the pool
 }
 
+// A script's switch to an object that has no controller (its controller word 0), at once or
+// blended, switches nothing: the director keeps its controller, which is not told, and its view;
+// nothing is called through 0; one line each.
+TEST_F(ControllerNatives, ASwitchToAnObjectWithoutAControllerSwitchesNothing) {
+  run("SwitchTo", {ref(1)});
+  ASSERT_EQ(get_u32(SET + PCS_ACTIVE), CTRL);
+  put_u32(obj(3) + 208, 0);
+  const std::vector<u32> eye = {get_u32(SET + PCS_EYE), get_u32(SET + PCS_EYE + 4),
+                                get_u32(SET + PCS_EYE + 8)};
+  ops.clear();
+  testing::internal::CaptureStderr();
+  run("SwitchTo", {ref(3)});
+  run("SwitchBlend", {ref(3), 1, F(0.5f), 2, F(0.25f), 3, F(0.125f), u32(-1)});
+  const std::string lines = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL);
+  EXPECT_EQ(get_u8(SET + PCS_FLAGS) & PCSF_TRANSITIONING, 0);
+  EXPECT_EQ((std::vector<u32>{get_u32(SET + PCS_EYE), get_u32(SET + PCS_EYE + 4),
+                              get_u32(SET + PCS_EYE + 8)}),
+            eye);
+  EXPECT_TRUE(ops.empty()) << "no controller's operation called";
+  EXPECT_EQ(lines,
+            "[camera] a direct switch of the director at 0x007a0000 to no controller: nothing "
+            "switched\n"
+            "[camera] a blended switch of the director at 0x007a0000 to no controller: nothing "
+            "switched\n");
+}
+
 // Switching: at once to an object's controller (its world item selected and kept in the set),
 // blended to another, and back blended to the view saved by the history push.
 TEST_F(ControllerNatives, SwitchingSetsTheItemNumber) {

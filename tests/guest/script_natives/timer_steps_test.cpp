@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "guest/script_natives/script_natives.h"
 #include "guest/startup/startup.h"
 #include "tests/support/guest_fixture.h"
@@ -74,6 +76,28 @@ TEST_F(TimerSteps, RepeatingTimersFireWhenThePeriodIsReached) {
   put_f32(NODE + 24, 1.0f);
   EXPECT_EQ(steps(REPEAT, 1, 10.0f), (std::vector<u32>{1}));
   EXPECT_EQ(get_f32(NODE + 20), 0.0f);
+}
+
+// A time below 0 or NaN is no time for every timer, and so is the scaled timer's factor below 0
+// or NaN: none runs back, none fires.
+TEST_F(TimerSteps, NoTimerRunsOnATimeOrFactorBelowZeroOrNaN) {
+  put_f32(NODE + 24, 1.0f);
+  for (u32 entry : {REPEAT, SCALED, ONCE}) {
+    put_f32(TIMER_SCALE, 1.0f);
+    for (f32 dt : {-0.4f, std::nanf(""), -std::nanf("")}) {
+      put_f32(NODE + 20, 0.5f);
+      put_u8(NODE + 2, 0);
+      EXPECT_TRUE(steps(entry, 2, dt).empty()) << std::hex << entry << " " << dt;
+      EXPECT_EQ(get_f32(NODE + 20), 0.5f) << std::hex << entry << " " << dt;
+      EXPECT_EQ(get_u8(NODE + 2), 0) << std::hex << entry << " " << dt;
+    }
+  }
+  for (f32 factor : {-0.5f, std::nanf(""), -std::nanf("")}) {
+    put_f32(TIMER_SCALE, factor);
+    put_f32(NODE + 20, 0.5f);
+    EXPECT_TRUE(steps(SCALED, 2, 0.4f).empty()) << factor;
+    EXPECT_EQ(get_f32(NODE + 20), 0.5f) << factor;
+  }
 }
 
 TEST_F(TimerSteps, OneShotAsksForRemovalAndPostsExpiry) {

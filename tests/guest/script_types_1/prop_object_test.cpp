@@ -112,14 +112,16 @@ TEST_F(PropObject, BlocksThatBindNoRecords) {
 
 // An entry of a registered type other than the model's keeps its file's material word, which
 // binding reads as a Material (its key words, against the type's slots): a word in the I/O
-// space, in the page at address 0 or one whose record passes the end of guest RAM refuses the
-// block, as it does a mesh's element; none (0), the kept word (-1) and a Material in memory bind.
+// space, in the page at address 0 (through any view of RAM) or one whose record passes the end of
+// guest RAM refuses the block, as it does a mesh's element; none (0), the kept word (-1) and a
+// Material in memory bind.
 TEST_F(PropObject, AnEntryOfAnotherTypeBindsOnlyWithAMaterialTheRegistryMayRead) {
   const struct {
     u32 material;
     bool bound;
   } cases[] = {{0, true},           {0xffffffff, true},  {0x1006000, true},
-               {0x10003000, false}, {0x01fffff8, false}, {0xfc, false}};
+               {0x10003000, false}, {0x01fffff8, false}, {0xfc, false},
+               {0x200000fc, false}, {0x300000fc, false}};
   define_kinds({5});
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << k.material);

@@ -139,6 +139,12 @@ TEST_F(MemberPose, List5PartsOfferTheirValuesToThePools) {
   key = -1;
   call<void>(0x1db990, M, 0.0f);
   EXPECT_TRUE(offered.empty());
+  // A host whose table holds no key operation gives the object no key: not the key 0 of the
+  // pool's first record (its handle 0), whose constraints are offered nothing.
+  soft_table_insert(ctx, SOFT_TABLES, 0, CONSTRAINT);
+  put_u32(MANAGER_TABLE + 168, 0);
+  call<void>(0x1db990, M, 0.0f);
+  EXPECT_TRUE(offered.empty());
 }
 
 TEST_F(MemberPose, SeeksRestoreByIndexOrDirectly) {

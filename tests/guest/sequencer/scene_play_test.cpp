@@ -17,10 +17,15 @@
 // - the world: item 5 "hall" with a linked portal at x = 2.5 into item 9, whose portal frame
 //   lies 100 higher (the world image).
 // The word naming the host is what the front end's start mode leaves in it.
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "guest/front_end/game_modes.h"
 #include "guest/paths/paths.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/startup/startup.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/sequencer/seq_fixture.h"
 
 namespace seq_test {
@@ -187,6 +192,43 @@ TEST_F(ScenePlay, ASceneDrivesTheCameraPlaysItsSoundAndMovesItsObject) {
   ASSERT_EQ(count(OBJ_OPS + SEQHOST_OBJ_DESTROY), 1u);
   EXPECT_EQ(calls_to(OBJ_OPS + SEQHOST_OBJ_DESTROY).at(0).a[0], obj);
   EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL_STATIC_FIXED);
+}
+
+// The same scene before the front end names the host (its word still 0), with a host whose
+// table word is 0, and with a host whose table holds none of the operations: the host is called
+// for nothing (one "[seq]" line), nothing is read at the page at address 0, and the scene plays
+// its records to its end without what the host would give: no object is made for its member
+// (the member leaves the list) and its sound plays.
+TEST_F(ScenePlay, WithoutItsHostASceneCallsNothingAndPlaysOn) {
+  enum Host { NO_HOST, NO_TABLE, NO_OPERATIONS };
+  const struct {
+    const char* what;
+    Host host;
+  } cases[] = {{"no host", NO_HOST},
+               {"a host without its table", NO_TABLE},
+               {"a host whose table holds no operation", NO_OPERATIONS}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    TearDown();
+    SetUp();
+    host::diag_limits_reset();
+    if (k.host == NO_HOST) put_u32(SEQ_MANAGER, 0);
+    if (k.host == NO_TABLE) put_u32(STM_OBJECT, 0);
+    if (k.host == NO_OPERATIONS)
+      for (u32 op = 0; op < 64; ++op) put_u32(get_u32(STM_OBJECT) + 4 * op, 0);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(start(scene_block()), 1u);
+    const u32 s = slot(0);
+    EXPECT_EQ(get_u32(s + SEQSLOT_KIND), u32(SEQ_KIND_SCENE)) << "the scene runs";
+    EXPECT_EQ(get_u32(s + SEQSLOT_HEAD_L3), 0u) << "no object for its member";
+    EXPECT_EQ(playing(), (std::vector<std::pair<u32, u32>>{{BANK, SCENE_EVENT}}));
+    // The sequencer's frames (the director took no controller from the scene).
+    for (int i = 0; i < 4; ++i) call<void>(0x1d96c0, 2.5f);
+    const std::string lines = testing::internal::GetCapturedStderr();
+    EXPECT_NE(lines.find("[seq] no host operation"), std::string::npos) << lines;
+    EXPECT_EQ(get_u32(s + SEQSLOT_KIND), u32(SEQ_KIND_FREE)) << "it reached its end";
+    EXPECT_EQ(count(OBJ_OPS + SEQHOST_OBJ_DESTROY), 0u);
+  }
 }
 
 }  // namespace

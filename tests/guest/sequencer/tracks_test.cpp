@@ -277,6 +277,31 @@ TEST_F(Tracks, ScalarSegmentWithItsEase) {
   }
 }
 
+// A time below 0 or NaN is no time: inside its segment a track stands (the segment step that
+// every player takes first).
+TEST_F(Tracks, ATimeBelowZeroOrNaNMovesNoTrack) {
+  keys(S, {{1, 0, {10}, {}}, {1, 2, {20}, {}}});
+  call<void>(CLEAR, TRACK);
+  call<void>(INIT, TRACK, COUNT, KEYS);
+  call<void>(PLAY_SCALAR, TRACK, 0.5f);
+  ASSERT_EQ(get_f32(TRACK + SEQTRK_OUT), 12.5f);
+  for (f32 dt : {-0.5f, -5.0f, std::nanf(""), -std::nanf("")}) {
+    call<void>(PLAY_SCALAR, TRACK, dt);
+    EXPECT_EQ(get_f32(TRACK + SEQTRK_TIME), 0.5f) << dt;
+    EXPECT_EQ(get_f32(TRACK + SEQTRK_OUT), 12.5f) << dt;
+    EXPECT_EQ(from(), KEYS) << dt;
+    EXPECT_EQ(next(), key(S, 1)) << dt;
+  }
+  vec_track(1, {{1, 0, {1, 2, 3}, {}}, {1, 2, {5, 6, 7}, {}}});
+  call<void>(PLAY_VEC, TRACK, 0.5f);
+  const Vec4 halfway = out();
+  for (f32 dt : {-0.5f, std::nanf(""), -std::nanf("")}) {
+    call<void>(PLAY_VEC, TRACK, dt);
+    EXPECT_EQ(get_f32(TRACK + SEQTRK_TIME), 0.5f) << dt;
+    EXPECT_EQ(out(), halfway) << dt;
+  }
+}
+
 TEST_F(Tracks, OneStepPassesSeveralKeysAndEndsExactlyOnTheLast) {
   keys(S, {{1, 0, {0}, {}}, {1, 1, {10}, {}}, {1, 1, {20}, {}}, {1, 1, {30}, {}}});
   call<void>(CLEAR, TRACK);

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "tests/guest/sound/sound_fixture.h"
 
 namespace sound_test {
@@ -35,6 +37,22 @@ TEST_F(FrameSteps, ADelayCountsDownToTheKeyOn) {
   EXPECT_EQ(s32(get_u32(h + SI_DELAY)), -1);
   EXPECT_EQ(flags(h) & (SIF_KEYED_ON | SIF_DELAY_PENDING), SIF_KEYED_ON);
   EXPECT_EQ(subs(), (std::vector<u32>{21, 25, 24, 16}));
+}
+
+// A frame step below 0 or NaN is no time: no delay counts down and no fade moves.
+TEST_F(FrameSteps, AFrameStepBelowZeroOrNaNMovesNoDelayOrFade) {
+  const u32 delayed = create(1), fading = create(2);
+  call<void>(0x2669e0, delayed);
+  call<void>(0x2665e0, fading, 9600.0f, -96.0f, 0.0f);
+  const u32 delay = get_u32(delayed + SI_DELAY);
+  const f32 fade = get_f32(fading + SI_FADE);
+  for (u32 bits : {f32_bits(-16.7f), 0x7fc00000u, 0xffc00000u}) {
+    put_u32(SOUND_FRAME_MS, bits);
+    call<void>(0x268320, M);
+    EXPECT_EQ(get_u32(delayed + SI_DELAY), delay) << std::hex << bits;
+    EXPECT_EQ(flags(delayed) & SIF_KEYED_ON, 0u) << std::hex << bits;
+    EXPECT_EQ(get_f32(fading + SI_FADE), fade) << std::hex << bits;
+  }
 }
 
 TEST_F(FrameSteps, FadesStopAtTheirTarget) {

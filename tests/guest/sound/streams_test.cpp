@@ -65,6 +65,17 @@ TEST_F(Streams, FadesCloseAndFadeOutForAMovie) {
   ramp(s, 1, 16.0f);
   EXPECT_EQ(get_f32(s + SS_LEVEL), -96.0f) << "an immediate ramp applies the target at once";
   EXPECT_EQ(get_u8(s + SS_FLAGS2) & SSF2_RAMP_RUNNING, 0u);
+  // So does a duration below 0 or NaN.
+  for (f32 duration : {-500.0f, std::nanf(""), -std::nanf("")}) {
+    call<void>(0x2671b0, s, -20.0f);
+    call<void>(0x2671e0, s, 0u, duration, 0.0f, -40.0f);
+    EXPECT_EQ(get_f32(s + SS_RAMP_PROGRESS), 1.0f) << duration;
+    EXPECT_EQ(get_f32(s + SS_RAMP_RATE), 0.0f) << duration;
+    ramp(s, 1, 16.0f);
+    EXPECT_EQ(get_f32(s + SS_LEVEL), -40.0f) << duration;
+    EXPECT_EQ(get_u8(s + SS_FLAGS2) & SSF2_RAMP_RUNNING, 0u) << duration;
+  }
+  call<void>(0x2671b0, s, -96.0f);
   // Fade-close to the current level still marks the stream.
   call<void>(0x2672c0, HOLDER, 0u, 100.0f, 0.0f, -96.0f);
   EXPECT_EQ(get_u8(s + SS_FLAGS) & SSF_CLOSE_AFTER_RAMP, SSF_CLOSE_AFTER_RAMP);
@@ -113,6 +124,13 @@ TEST_F(Streams, RampStepsRunDelayProgressAndCurves) {
   EXPECT_EQ(get_f32(s + SS_RAMP_PROGRESS), 0.0f) << "without moving the ramp";
   ramp(s, 25, 20.0f);
   EXPECT_NEAR(get_f32(s + SS_LEVEL), -10.0f, 1e-4f);
+  // a time below 0 or NaN is no time: the ramp stands halfway
+  for (f32 t : {-20.0f, std::nanf(""), -std::nanf("")}) {
+    ramp(s, 1, t);
+    EXPECT_NEAR(get_f32(s + SS_RAMP_PROGRESS), 0.5f, 1e-6f) << t;
+    EXPECT_NEAR(get_f32(s + SS_LEVEL), -10.0f, 1e-4f) << t;
+    EXPECT_NE(get_u8(s + SS_FLAGS2) & SSF2_RAMP_RUNNING, 0u) << t;
+  }
   ramp(s, 26, 20.0f);
   EXPECT_EQ(get_f32(s + SS_LEVEL), 0.0f);
   EXPECT_EQ(get_u8(s + SS_FLAGS2) & SSF2_RAMP_RUNNING, 0u);

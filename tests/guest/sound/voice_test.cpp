@@ -1,3 +1,4 @@
+#include <cmath>
 #include <limits>
 
 #include "tests/guest/sound/sound_fixture.h"
@@ -208,6 +209,12 @@ TEST_F(Voice, KeyOnPollAndPositionReports) {
   calls.clear();
   for (int i = 0; i < 2; ++i) call<void>(0x26abd0, M, q);
   EXPECT_EQ(get_u32(q + SI_AGE), 800u);
+  for (u32 bits : {f32_bits(-400.7f), 0x7fc00000u, 0xffc00000u}) {
+    put_u32(SOUND_FRAME_MS, bits);
+    call<void>(0x26abd0, M, q);
+    EXPECT_EQ(get_u32(q + SI_AGE), 800u) << "a frame step below 0 or NaN: no ageing";
+  }
+  put_f32(SOUND_FRAME_MS, 400.7f);
   EXPECT_TRUE(calls.empty());
   put_u8(q + SI_FLAGS2, flags2(q) | SIF2_PAUSED);
   call<void>(0x26abd0, M, q);

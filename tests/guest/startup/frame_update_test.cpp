@@ -131,6 +131,38 @@ TEST_F(FrameUpdate, RecorderReplacesTheStep) {
   EXPECT_EQ(get_f32(caption + ST_SECONDS), fpu_sub(1.0f, 0.04f));
 }
 
+// The clocks' steps below 0 or NaN are no time for every step of the frame: the world pass (the
+// game step), the play body's modules (the game step and the interface step) and the play
+// phase's fade (the frame step) keep what they hold.
+TEST_F(FrameUpdate, StepsBelowZeroOrNaNAreNoTime) {
+  put_u32(P + PP_STATE, PLAY_RUNNING);
+  const u32 caption = STEXT_TABLE + STEXT_SLOTS;
+  for (u32 bits : {f32_bits(-0.1f), 0x7fc00000u, 0xffc00000u}) {
+    for (u32 a : {G_GAME_STEP, G_FRAME_STEP, G_SECOND_STEP}) put_u32(a, bits);
+    put_u8(caption + ST_FREE, 0);
+    put_u32(caption + ST_MODE, ST_TIMED);
+    put_f32(caption + ST_SECONDS, 1.0f);
+    put_f32(G_ATT_CLOCK, 1.0f);
+    put_u32(P + PP_FADE_STATE, 1);  // rising at one level a second
+    put_f32(P + PP_FADE_LEVEL, 0.5f);
+    put_f32(P + PP_FADE_RATE, 1.0f);
+    run();
+    EXPECT_EQ(f32_bits(dt_seen()), 0u) << std::hex << bits;
+    EXPECT_EQ(get_f32(G_ATT_CLOCK), 1.0f) << std::hex << bits;
+    EXPECT_EQ(get_f32(caption + ST_SECONDS), 1.0f) << std::hex << bits;
+    EXPECT_EQ(get_f32(P + PP_FADE_LEVEL), 0.5f) << std::hex << bits;
+  }
+  // With time the three move.
+  put_f32(G_GAME_STEP, 0.02f);
+  put_f32(G_FRAME_STEP, 0.03f);
+  put_f32(G_SECOND_STEP, 0.04f);
+  run();
+  EXPECT_EQ(dt_seen(), 0.02f);
+  EXPECT_EQ(get_f32(G_ATT_CLOCK), 1.02f);
+  EXPECT_EQ(get_f32(caption + ST_SECONDS), fpu_sub(1.0f, 0.04f));
+  EXPECT_EQ(get_f32(P + PP_FADE_LEVEL), 0.53f);
+}
+
 TEST_F(FrameUpdate, PadsAreLockedOffWhileLoadingOrInTransition) {
   const std::pair<u32, u8> cases[] = {{0, 0}, {8, 0}, {9, 0}, {1, 1}, {2, 1}, {5, 1}};
   for (auto [state, lock] : cases) {

@@ -5,6 +5,7 @@
 #include <bit>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -45,6 +46,7 @@
 #include "tests/support/iop_world.h"
 #include "tests/support/level_files.h"
 #include "tests/support/script_asm.h"
+#include "tests/support/vu0_pages.h"
 
 namespace level_fixture {
 
@@ -79,9 +81,7 @@ constexpr u32 PHASE_NONE = 0x123f18;
 constexpr u32 FLOW_OBJECT = 0x000e0000, FLOW_TABLE = 0x000e0100, VU1_END_PROGRAM = 0x000e1000;
 constexpr u32 VU1_SLOT_BYTES = 624 * 8;  // a program slot of VU1 micro memory
 constexpr u32 VU1_PROGRAMS = 0x000e4000, VU1_PROGRAMS_END = 0x00100000;
-// Below the program too: the stand-in of the game object's set-matrix operation, which the kind
-// objects' tables hold where no document places an operation of their own.
-constexpr u32 KIND_SET_MATRIX = 0x000e2420;
+constexpr u32 KIND_SET_MATRIX = SET_MATRIX_STAND_IN;
 // Below the program too: the text of the stage's name that the profile's current entry names
 // (its pack's name, which the name format prints; the named records look its base name up).
 constexpr u32 STAGE_NAME = 0x000e2800;
@@ -207,6 +207,12 @@ constexpr u32 VU0_PROGRAMS = 7;
 const std::vector<std::pair<u32, u32>> KIND_STAND_INS = {
     {12, RETURN_VOID}, {20, RETURN_VOID}, {44, RETURN_VOID}, {52, KIND_SET_MATRIX}};
 
+// The texture uploads' palette kinds by format (3 to 10): a format's own palettes of 256 or 16
+// colours, or none.
+constexpr u32 PAL_OWN_256 = 0, PAL_OWN_16 = 1, PAL_NONE = 7;
+constexpr std::initializer_list<u32> PALETTE_KINDS = {PAL_NONE, PAL_OWN_256, PAL_NONE, PAL_OWN_16,
+                                                      PAL_NONE, PAL_NONE,    PAL_NONE, PAL_OWN_256};
+
 // Besides these, the shared helpers called by plant_game_data plant the surface format tables
 // (0x35d070, 0x35d080, 0x35d0c0), the interpreter's handler table (0x382bf0) and the value
 // forms' jump table (0x382980) as the render and script tests do, the helper pool's node and
@@ -214,7 +220,11 @@ const std::vector<std::pair<u32, u32>> KIND_STAND_INS = {
 // does the math library's frustum tables (0x373140 to 0x3732f0), the model draw's level-of-detail
 // table (0x35e010) and the VU microprograms with the program cache's records (VU1 0x35d170:
 // the model renderer's and the world's programs; VU0 0x35d100: the bone pose program);
-// plant_game_data itself the other VU1 descriptors and the other words it names.
+// plant_game_data itself the other VU1 descriptors and the other words it names, and VU0 micro
+// memory's pages 5 to 7: the quaternion routines (the rows of a rotation at 0xed0, the blend of
+// two keys at 0xc60) that a prop's animator runs, game microcode that stays resident in the game
+// and that no program the start-up uploads holds, put in place as the page listings give them
+// (left zero, every pose of a rotation key would be a zero rotation).
 const Planted PLANTED[] = {
     // The start-up.
     {render_test::OPS,
@@ -334,6 +344,23 @@ const Planted PLANTED[] = {
     {0x394bf0, {{8, RETURN_ONE}, {12, RETURN_ONE}}, "effect data resource: prepare, finish"},
     {0x394c00, {{8, RETURN_ONE}, {12, RETURN_ONE}}, "script image resource: prepare, finish"},
     {0x394c10, {{8, RETURN_ONE}, {12, RETURN_ONE}}, "world resource: prepare, finish"},
+    // The world's streaming and the uploads of its textures.
+    {guest::WSTR_FIND_CASES, words({1, 2, 2, 2, 2, 2, 3}),
+     "streaming driver, its entry search: the case of each stream entry kind (a switch's table "
+     "of case addresses no document gives), one distinct word per case in the kinds' order: a "
+     "free entry is a candidate, kinds 1 to 5 are compared by id, kind 6 is passed over (left 0, "
+     "every kind would be a candidate: each request would claim the first entry again)"},
+    {guest::WSTR_RELEASE_CASES, words({0, 1, 2, 1, 3, 4, 5}),
+     "streaming driver, its release pass: the same for the release of an entry no item wants: "
+     "kinds 1 and 3 are freed, 2 cancelled, 4 unbound and freed, 5 unlinked, 6 freed once the "
+     "renderer has passed it (left 0, a linked block would be freed as a queued one, its draw "
+     "resources left on the nodes and its textures registered)"},
+    {guest::TEX_PALETTE_KINDS_VIF, words(PALETTE_KINDS),
+     "texture uploads on the VIF road: the palette kind of each format from 3 to 10, game data "
+     "no document gives: each indexed format's own palettes (256 colours for formats 4 and 10, "
+     "16 for format 6, none for the others), as the texture fuzz targets plant them (left 0, a "
+     "4-bit texture would send 256 colours from where its 16 lie)"},
+    {guest::TEX_PALETTE_KINDS_GIF, words(PALETTE_KINDS), "the same on the GIF road"},
     // The modules the level starts and steps.
     {0x395430, {{8, 0x236dd0}, {12, 0x236e30}, {20, 0x23d190}},
      "link registry base class: attach, detach, reset (the trigger set 0x3a9a30 keeps it)"},
@@ -539,6 +566,7 @@ void plant_game_data(GuestContext& c) {
   mem_store16(record + 8, u16(segment.size() / 4));
   // The kind objects' tables: the family's words beside the stand-ins above.
   kind_tables::plant();
+  if (!test::load_vu0_quat_pages()) ADD_FAILURE() << "the quaternion routines' VU0 pages";
 }
 
 // The stand-ins of the kind objects' operations no document places.
@@ -706,7 +734,7 @@ void LevelMachine::write_level() {
   table.cellf(script_hash("DamageRow"), f32(SHOT_DEFINITION)).cellf(script_hash("Collides"), 0.0f);
   for (u32 k = 0; k < 4; ++k)
     table.cellf(script_hash(k == 0 ? "Subs" : k == 1 ? "Volumes" : k == 2 ? "Bodies" : "Links"),
-                f32(POOL_CAPACITY[k]));  // the tables hold their numbers as floats
+                f32(pool_capacity(k)));  // the tables hold their numbers as floats
   DirGroup group{1, 0, {{1000, -1, "LEVELS/L01.WLD"}, {1001, 1}, {1002, 2}}};
   for (u32 id = 3000; id <= 3023; ++id)
     if (id != 3006 && id != 3018) group.entries.push_back({id, 3});
@@ -736,7 +764,7 @@ void LevelMachine::write_level() {
   make_file("LEVELS/STATUE.MSH", statue_mesh_file());
   make_file("LEVELS/STATUE.TEX", statue_skin_file());
   make_file("LEVELS/L01.PAK", file_pack(files));
-  make_file("LEVELS/L01.WLD", room_world_file(floor));
+  make_file("LEVELS/L01.WLD", level_world(floor));
   make_file("SND/L01.BNK", sound_bank_file(BANK, BANK_SAMPLE_BYTES));
   make_text_file("ENGINE.CFG", "CLEARCOLOUR (" + std::to_string(CLEAR_COLOUR[0]) + " " +
                                    std::to_string(CLEAR_COLOUR[1]) + " " +

@@ -1,9 +1,9 @@
 // The machine brought up over a level's files on the real code, shared by the level run and the
 // level cycles: it plants the game data that no document gives and that a level's load, play and
-// release reach (tables of virtual operations, jump tables, texts and constants of the
-// executable, the VU microprograms; level_fixture.cpp lists each by address with why, a table
-// holding just the slots the run uses), writes the level's files below the data root (the main
-// pack with its resource directory, data tables, script image, effect data and the statue's
+// release reach (tables of virtual operations, jump tables, texts and constants of the executable,
+// the VU microprograms and VU0's resident pages; level_fixture.cpp lists each by address with why,
+// a table holding just the slots the run uses), writes the level's files below the data root (the
+// main pack with its resource directory, data tables, script image, effect data and the statue's
 // model resources, the room's world file, as tests/support/drawn_level.h builds them, the sound
 // bank and the engine's configuration file) and boots the machine as the game's start-up does.
 // Where what reaches the GIF goes is the test's choice.
@@ -65,6 +65,11 @@ constexpr u16 DRAWN_SHOT_BATCH_KIND = test::SHOT_BATCH_KIND, DRAWN_SHOT_TYPE = t
 // fixture plants draws every instance of a kind-20 batch as a sprite in its tint, SPRITE_HALF
 // pixels each way from where the screen rows put its part matrix's translation.
 constexpr f32 SPRITE_HALF = 4.0f;
+
+// Below the program, where nothing of the game lives: the stand-in of the game object's
+// set-matrix operation (the matrix and its translation as the position), which the kind objects'
+// tables hold where no document places an operation of their own.
+constexpr u32 SET_MATRIX_STAND_IN = 0x000e2420;
 
 // The drawn shot's draw resource file (LEVELS/SHOT.DRS) as the level writes it for `shots`.
 std::vector<u8> drawn_shot_file(Shots shots);
@@ -153,6 +158,14 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   // Each pass of the pacer, a millisecond of guest time (boot() starts it): what bounds guest
   // time counts them (the sweep's frame and load budgets).
   virtual void paced() {}
+  // The level record's pool capacity k (subscriptions, volumes, bodies, body links): a level of
+  // more objects gives its own.
+  virtual u32 pool_capacity(u32 k) const { return POOL_CAPACITY[k]; }
+  // The level's world file (LEVELS/L01.WLD): the room's, its collision the triangles `floor`
+  // (16 words each) on the room's collision root; a level of another world writes its own.
+  virtual std::vector<u8> level_world(const std::vector<std::vector<u32>>& floor) {
+    return test::room_world_file(floor);
+  }
   // The main pack as written, its directory entry of resource key `id` naming the file entry of
   // key `file` as its record: one file under a second id (the entry of `id`'s own file, which a
   // test adds so that the key has a directory entry, is then named by no record).

@@ -113,15 +113,14 @@ void LevelScenes::more_level_files(std::vector<std::string>& files,
   const s32 routines = add(
       "LEVELS/TRIGGERS.LIB",
       test::routine_library_file({{ROUTINE_ID,
-                                   {{always, {RT_WAIT, 0, {f(0.05f), f(0.05f)}},
+                                   {{always, {RT_WAIT, 0, {f(ROUTINE_WAIT), f(ROUTINE_WAIT)}},
                                      {RT_CALL_OWNER, 0, {0}}}},
                                    always,
                                    always}}));
-  const char* skip = getenv("DBG_SKIP"); std::string sk = skip ? skip : "";
-  if (sk.find('a') == std::string::npos) groups.push_back({SCENES_KIND, 0, {{TYPE_SCENE, scene}}});
-  if (sk.find('b') == std::string::npos) groups.push_back({SCENES_KIND, 1, {{TYPE_SCENE_FILE, descriptor}, {TYPE_TIME, captions}}});
-  if (sk.find('c') == std::string::npos) groups.push_back({TRIGGERS_KIND, 0, {{TYPE_ROUTINES, routines}}});
-  if (sk.find('d') == std::string::npos) groups.push_back({FONTS_KIND, 4, {{TYPE_FONT, font}}});
+  groups.push_back({SCENES_KIND, 0, {{TYPE_SCENE, scene}}});
+  groups.push_back({SCENES_KIND, 1, {{TYPE_SCENE_FILE, descriptor}, {TYPE_TIME, captions}}});
+  groups.push_back({TRIGGERS_KIND, 0, {{TYPE_ROUTINES, routines}}});
+  groups.push_back({FONTS_KIND, 4, {{TYPE_FONT, font}}});
 }
 
 // Game data no document gives that the level's scenes and routines reach:

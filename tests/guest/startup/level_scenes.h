@@ -28,8 +28,10 @@ constexpr const char* SCENE_FILE = "LEVELS/SC01.SCN";
 constexpr f32 FILE_WAIT_MS = 10000.0f;
 extern const std::u16string CAPTION_LINE;
 constexpr char GLYPH = 'C';
-// The routine: its id, and the script's global that its track's calls of OnCue0 count.
+// The routine: its id, and the script's global that its track's calls of OnCue0 count; the
+// track fires on a random wait of ROUTINE_WAIT seconds (its least and its most).
 constexpr u32 ROUTINE_ID = 7, CUE_GLOBAL = 20;
+constexpr f32 ROUTINE_WAIT = 0.05f;
 // The script's global that keeps SceneStart's answer.
 constexpr u32 STARTED_GLOBAL = 24;
 

@@ -11,6 +11,7 @@
 #include "guest/sequencer/sequencer.h"
 #include "guest/sound/sound.h"
 #include "guest/startup/startup.h"
+#include "guest/system/system.h"
 #include "guest/text_ui/text_ui.h"
 #include "guest/world/world.h"
 #include "tests/guest/startup/level_scenes.h"
@@ -22,6 +23,8 @@ namespace gs = guest::startup;
 
 class LevelScenesTest : public LevelScenes {
  protected:
+  static constexpr int FRAMES = 30;
+  static constexpr u32 APP_REWIND_SLOT = 20, RETURN_VOID = 0x1247b0;
   u32 global(u32 at) { return get_u32(get_u32(guest::VM_BASE) + at); }
   // The slot of the sequencer's table that runs `scene`, or 0.
   u32 slot_running(u32 scene) {
@@ -94,6 +97,94 @@ TEST_F(LevelScenesTest, EachRecordIsReadInPlayAndAgainAfterTheLevelIsLeft) {
     played();
     check_played();
     leave_level();
+  }
+}
+
+// A level left leaves the sequencer no slot table: the scene file's scene still ran at the leave.
+// What the heap holds next where the table lay (here words that read as running slots of scenes
+// at 0xbbbbbbbb) is no slot: the end of every running scene that a movie's start asks for (as
+// the front end's movies do after a level) ends none, and reads nothing outside guest memory.
+TEST_F(LevelScenesTest, ALevelLeftLeavesTheSequencerNoSlotTable) {
+  using namespace guest;
+  boot();
+  make_play_phase();
+  enter_level();
+  played();
+  const u32 table = get_u32(SEQ_TABLE);
+  ASSERT_NE(table, 0u);
+  bool running = false;
+  for (u32 i = 0; i < get_u32(SEQ_SLOT_COUNT) && i < 16; ++i)
+    running |= s32(get_u32(table + SEQSLOT_BYTES * i + SEQSLOT_KIND)) == SEQ_KIND_SCENE;
+  ASSERT_TRUE(running) << "a scene runs at the leave";
+  leave_level();
+  EXPECT_EQ(get_u32(SEQ_TABLE), 0u);
+  for (u32 i = 0; i < get_u32(SEQ_SLOT_COUNT) && i < 16; ++i) {
+    put_u32(table + SEQSLOT_BYTES * i + SEQSLOT_KIND, u32(SEQ_KIND_SCENE));
+    put_u32(table + SEQSLOT_BYTES * i + SEQSLOT_SCENE, 0xbbbbbbbb);
+  }
+  const test::IoWatch io;
+  seq_reset_all(ctx);
+  io.expect_none("the scenes' end after the level");
+  EXPECT_EQ(get_u32(table + SEQSLOT_KIND), u32(SEQ_KIND_SCENE)) << "nothing written there";
+}
+
+// The routine player's runs and libraries are the play's and the level's: a level left for the
+// menus leaves the player no run and no library, and the next load of the level registers its own
+// library alone (nine loads in a row each load whole: the player holds eight); a level played
+// again (its retry) starts its routine afresh, the last play's run ended. In each play the one
+// run is the level's own routine, read in its own library, and its owner is the play's script
+// instance: no call reaches an instance outside script memory, and one run calls its owner's
+// OnCue0 at most once a frame.
+TEST_F(LevelScenesTest, ARoutineRunsOnlyInThePlayThatStartedIt) {
+  using namespace guest;
+  const struct {
+    const char* what;
+    u32 exit_reason;  // 3 for the menus, 0 for the retry
+    int plays;
+  } cases[] = {{"left for the menus and loaded again, nine times", 3, 9},
+               {"played again", 0, 2}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    // The application's operation at a replay's rewind (its table's slot +20, which no document
+    // gives): a stand-in that does nothing.
+    put_u32(gs::VT_APP + APP_REWIND_SLOT, RETURN_VOID);
+    boot();
+    make_play_phase();
+    for (int play = 0; play < k.plays; ++play) {
+      SCOPED_TRACE("play " + std::to_string(play));
+      enter_level();
+      ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+      const u32 library = get_u32(record(16, 0, 9000) + gs::RES_DATA);
+      ASSERT_NE(library, 0u);
+      EXPECT_EQ(get_u32(ROUTINE_PLAYER + RPLAYER_LIB_COUNT), 1u) << "the level's library alone";
+      EXPECT_EQ(get_u32(ROUTINE_PLAYER + RPLAYER_LIBS), library);
+      const u32 cues = global(CUE_GLOBAL);
+      const u32 run = get_u32(ROUTINE_PLAYER + RPLAYER_SLOTS) + RSLOT_RUN;
+      const f32 from = get_f32(run + RRUN_ELAPSED);
+      testing::internal::CaptureStderr();
+      const bool ran = frames(FRAMES);
+      const std::string lines = testing::internal::GetCapturedStderr();
+      ASSERT_TRUE(ran);
+      EXPECT_EQ(lines_with(lines, "[script]"), 0u) << lines;
+      ASSERT_EQ(get_u32(ROUTINE_PLAYER + RPLAYER_ACTIVE), 1u) << "the play's own run";
+      const u32 def = get_u32(get_u32(ROUTINE_PLAYER + RPLAYER_SLOTS) + RSLOT_RUN + RRUN_DEF);
+      EXPECT_GE(def, library);
+      EXPECT_LT(def, library + res_bytes_left(library)) << "its definition, in its library";
+      EXPECT_GE(global(CUE_GLOBAL), cues + 1) << "the routine called its owner";
+      EXPECT_LE(global(CUE_GLOBAL), cues + FRAMES) << "one run's calls";
+      // Its track fires once a wait: at most once in each ROUTINE_WAIT of the run's time.
+      const f32 ran_for = get_f32(run + RRUN_ELAPSED) - from;
+      EXPECT_GT(ran_for, 2 * ROUTINE_WAIT);
+      EXPECT_LE(f32(global(CUE_GLOBAL) - cues), ran_for / ROUTINE_WAIT)
+          << "calls in " << ran_for << " seconds";
+      put_u32(gs::PLAY_PHASE + gs::PP_EXIT_REASON, k.exit_reason);
+      cxx_vcall(ctx, gs::PLAY_PHASE, gs::PHASE_LEAVE);
+      if (k.exit_reason == 3) {
+        EXPECT_EQ(get_u32(ROUTINE_PLAYER + RPLAYER_ACTIVE), 0u) << "no run of the left level";
+        EXPECT_EQ(get_u32(ROUTINE_PLAYER + RPLAYER_LIB_COUNT), 0u) << "no library of it";
+      }
+    }
+    restart();
   }
 }
 

@@ -8,6 +8,8 @@
 #include <bit>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/game_state/game_state.h"
@@ -397,6 +399,81 @@ TEST_F(Level, WithoutALevelRecordTheSpawnTableTakesItsDefaults) {
   EXPECT_NE(err.find("[level] no level record selected: the object pools are made empty"),
             std::string::npos)
       << err;
+}
+
+// The precipitation is set up for each play of a world whose height grid is of rain (mode 0) or
+// snow (mode 1): its pools taken afresh from the heap, empty, and the effect off until a script
+// switches it on. A world without a grid, or of another mode, leaves it as it was.
+TEST_F(Level, StartSetsThePrecipitationUpForAWorldOfRainOrSnow) {
+  using namespace guest;
+  constexpr u32 WORLD_DATA = 0x7f0000, GRID = 0x7f1000, KEPT = 0x77;
+  struct Case {
+    s32 mode;  // -1: no grid
+    s32 fall, hit, slow;
+    f32 speed, spread;
+  };
+  const Case cases[] = {{-1, -1, -1, -1, 0, 0},
+                        {0, PRECIP_FALL_CAPACITY_0, PRECIP_HIT_CAPACITY, 0, 30.0f, 60.0f},
+                        {1, PRECIP_FALL_CAPACITY_1, 0, PRECIP_SLOW_CAPACITY, 20.0f, 45.0f},
+                        {2, -1, -1, -1, 0, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.mode);
+    TearDown();
+    SetUp();
+    put_u32(WORLD_DATA_WORD, WORLD_DATA);
+    if (k.mode >= 0) {
+      put_u32(WORLD_DATA + WD_SUBSTATE, GRID);
+      put_u32(GRID + WG_MODE, u32(k.mode));
+      put_u32(GRID + WG_DTYPE_A, 0xffffffff);  // no drop texture
+    }
+    // what an earlier play left
+    for (u32 pool : {PRECIP_FALL_POOL, PRECIP_HIT_POOL})
+      put_words(pool + PPOOL_FREE, {KEPT, KEPT});
+    put_u32(PRECIP_SLOW_POOL + PPOOL_FREE, KEPT);
+    put_u32(PRECIP_MODE, KEPT);
+    put_u32(PRECIP_TEXTURE, KEPT);
+    put_u8(PRECIP_ENABLED, 1);
+    start();
+    if (k.fall < 0) {
+      EXPECT_EQ(get_u32(PRECIP_MODE), KEPT);
+      EXPECT_EQ(get_u32(PRECIP_FALL_POOL + PPOOL_FREE), KEPT);
+      EXPECT_EQ(get_u8(PRECIP_ENABLED), 1u);
+      continue;
+    }
+    EXPECT_EQ(get_u32(PRECIP_MODE), u32(k.mode));
+    EXPECT_EQ(get_u32(PRECIP_TEXTURE), 0u);
+    EXPECT_EQ(get_u8(PRECIP_ENABLED), 0u) << "off until a script switches it on";
+    EXPECT_EQ(get_f32(PRECIP_FALL_POOL + PFALL_SPEED), k.speed);
+    EXPECT_EQ(get_f32(PRECIP_SPREAD), k.spread);
+    // Each pool empty, its free slots its capacity, its buffer a block of the heap of its size,
+    // none over another.
+    struct Pool {
+      u32 header, base, end;
+      s32 capacity;
+      u32 bytes;
+    };
+    const Pool pools[] = {
+        {PRECIP_FALL_POOL, PPOOL_BASE, PPOOL_END, k.fall, PDROP_BYTES},
+        {PRECIP_HIT_POOL, PPOOL_BASE, PPOOL_END, k.hit, PHIT_BYTES},
+        {PRECIP_SLOW_POOL, PSLOW_BASE, PSLOW_END, k.slow, PDROP_BYTES}};
+    std::vector<std::pair<u32, u32>> blocks;
+    for (const Pool& p : pools) {
+      SCOPED_TRACE(testing::Message() << std::hex << p.header);
+      const u32 base = get_u32(p.header + p.base);
+      EXPECT_EQ(get_u32(p.header + p.end), base);
+      EXPECT_EQ(get_u32(p.header + PPOOL_FREE), u32(p.capacity));
+      EXPECT_EQ(get_u32(p.header + PPOOL_LIVE), 0u);
+      if (p.capacity == 0) {
+        EXPECT_EQ(base, 0u) << "no buffer";
+        continue;
+      }
+      EXPECT_GE(base, REGION);
+      EXPECT_LE(base + u32(p.capacity) * p.bytes, REGION + REGION_BYTES);
+      for (auto [at, bytes] : blocks)
+        EXPECT_TRUE(base + u32(p.capacity) * p.bytes <= at || at + bytes <= base) << "apart";
+      blocks.emplace_back(base, u32(p.capacity) * p.bytes);
+    }
+  }
 }
 
 // The free memory is reported in KiB: the byte count as a float over 1024.0, as a double.

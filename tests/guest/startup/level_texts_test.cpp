@@ -7,6 +7,7 @@
 
 #include "guest/front_end/front_end.h"
 #include "guest/game_state/game_state.h"
+#include "guest/math/math.h"
 #include "guest/startup/startup.h"
 #include "guest/text_ui/text_ui.h"
 #include "guest/world/world.h"
@@ -92,6 +93,42 @@ TEST_F(LevelTextsTest, EachRecordIsReadInPlayAndAgainAfterTheLevelIsLeft) {
     played();
     check_played();
     leave_level();
+  }
+}
+
+// The frame's late text draws (the captions' pass in font 0, the subtitle in font 3: the level's
+// one font in both slots) each end the use of their font they began: after every frame the
+// font's use count is 0 again, never below it, with the caption alone and with a voice's subtitle
+// on too (the player's subtitle option on, a voice started as the sound system tells it).
+TEST_F(LevelTextsTest, TheFrameTextDrawsEndTheFontUsesTheyBegin) {
+  using namespace guest;
+  for (const bool subtitle : {false, true}) {
+    SCOPED_TRACE(subtitle ? "the caption and a subtitle" : "the caption");
+    boot();
+    make_play_phase();
+    enter_level();
+    const u32 font = get_u32(record(21, 1, 6005) + gs::RES_DATA);
+    ASSERT_NE(font, 0u);
+    ASSERT_EQ(text_font_in_slot(3), font);
+    if (subtitle) {
+      state_set_b8c(ctx, gs::G_GAME_STATE, 1);
+      GuestFrame frame(ctx, 16);
+      put_string(frame.at(0), "VOICE1A.VAG");
+      game_subtitle_voice_event(ctx, 0, frame.at(0));
+    }
+    testing::internal::CaptureStderr();
+    for (int f = 0; f < 10; ++f) {
+      ASSERT_TRUE(frames(1));
+      EXPECT_EQ(s32(get_u32(font + FONT_USES)), 0) << "after frame " << f;
+    }
+    const std::string lines = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines_with(lines, "[text]"), 0u) << lines;
+    // The frames drew: the last text laid out is the subtitle, else the caption.
+    ASSERT_EQ(get_u32(TEXT_STATE + TLS_LINE_COUNT), 1u);
+    const u32 caption = get_u32(gs::STEXT_TABLE + gs::STEXT_SLOTS + gs::ST_TEXT);
+    EXPECT_EQ(get_u32(text_line(TEXT_STATE, 0) + TL_START), subtitle ? gs::SUBTITLE_TEXT : caption);
+    leave_level();
+    restart();
   }
 }
 

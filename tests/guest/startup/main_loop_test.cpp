@@ -319,6 +319,22 @@ TEST_F(FrameStep, DisplayChangesTellTheApplicationOnce) {
   }
 }
 
+// The application's frame operation takes the game step as every step does: one below 0 or NaN
+// is no time.
+TEST_F(FrameStep, TheApplicationsFrameTakesAStepBelowZeroOrNaNAsNoTime) {
+  frames[0] = 100;
+  const std::pair<u32, u32> cases[] = {{f32_bits(0.025f), f32_bits(0.025f)},
+                                       {f32_bits(-0.1f), 0}, {0x7fc00000, 0}, {0xffc00000, 0}};
+  for (auto [planted, seen] : cases) {
+    log.clear();
+    put_u32(G_GAME_STEP, planted);
+    EXPECT_EQ(step(), 0u);
+    const auto frames_seen = calls(slot_fn(G_APP, APP_FRAME));
+    ASSERT_EQ(frames_seen.size(), 1u);
+    EXPECT_EQ(f32_bits(frames_seen[0].f[0]), seen) << std::hex << planted;
+  }
+}
+
 TEST_F(FrameStep, DonePhaseWithoutSuccessorEndsWithoutEnter) {
   EXPECT_EQ(step(), 1u);
   EXPECT_EQ(count(slot_fn(PHASES[0], PHASE_LEAVE)), 1u);

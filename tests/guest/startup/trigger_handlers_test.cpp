@@ -1,6 +1,7 @@
 // The game's trigger handlers: installation, the definitions from the keyed tables, the
 // conditions and the player sound action.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "guest/pooled_records/pooled_records.h"
@@ -391,6 +392,28 @@ TEST_F(TriggerHandlers, ArgumentsPastTheDefinitionsBytesAreNotRead) {
     testing::internal::GetCapturedStderr();
   }
   guest::res_bytes_forget(3);
+}
+
+// Arguments whose address lies in the page at address 0, through any view of RAM, lie in no
+// definitions' bytes: the condition is not met and nothing of the page is read, though the words
+// there would meet it; one line.
+TEST_F(TriggerHandlers, ArgumentsInThePageAtAddressZeroAreNotRead) {
+  registry(PLAYER0, PLAYER1, true, false);
+  const u32 met[2] = {0, 2};  // key 0 is active: met
+  std::memcpy(mem_host_ptr(0x100), met, sizeof met);
+  for (const u32 at : {0x100u, 0x20000100u, 0x30000100u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << at);
+    put_u32(CMD + 8, at);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(PLAYER_ACTIVE[0], CTX), 0u);
+    const std::string lines = testing::internal::GetCapturedStderr();
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  "[trigger] command arguments at 0x%08x lie outside their definitions\n", at);
+    EXPECT_EQ(lines, line);
+  }
+  std::memset(mem_host_ptr(0x100), 0, sizeof met);
+  put_u32(CMD + 8, ARGS);
 }
 
 TEST_F(TriggerHandlers, TheNeverDoneCommandGivesZero) {

@@ -1,5 +1,6 @@
 // A player panel: its meters, the two-player split bar with its markers, its binding, and the
 // portrait and badge sprites.
+#include <cmath>
 #include <string>
 
 #include "guest/system/system.h"
@@ -70,6 +71,22 @@ TEST_F(HudPanel, HealthDrainsSlowlyAndRisesAtOnce) {
   put_u8(PANEL0 + HPNL_IDLE_STEPPED, 0);
   meters(0.5f);
   EXPECT_EQ(get_f32(PANEL0 + HPNL_IDLE), 0.5f);
+  // A frame step below 0 or NaN is no time: the drain and the idle clock stand.
+  health(OWNER0, 30, 100);
+  for (f32 dt : {-0.5f, std::nanf(""), -std::nanf("")}) {
+    put_f32(PANEL0 + HPNL_SHOWN_HEALTH, 0.6f);
+    put_f32(PANEL0 + HPNL_IDLE, 0.5f);
+    meters(dt);
+    EXPECT_EQ(get_f32(PANEL0 + HPNL_SHOWN_HEALTH), 0.6f) << dt;
+  }
+  health(OWNER0, 70, 100);
+  put_f32(PANEL0 + HPNL_SHOWN_HEALTH, 0.7f);
+  for (f32 dt : {-0.5f, std::nanf(""), -std::nanf("")}) {
+    put_u8(PANEL0 + HPNL_IDLE_STEPPED, 0);
+    put_f32(PANEL0 + HPNL_IDLE, 0.5f);
+    meters(dt);
+    EXPECT_EQ(get_f32(PANEL0 + HPNL_IDLE), 0.5f) << dt;
+  }
 }
 
 TEST_F(HudPanel, RightLayoutEndsEverySegmentAtTheRightEnd) {

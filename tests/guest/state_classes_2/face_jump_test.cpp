@@ -1,5 +1,7 @@
 // The face-target state (stream, target sources, hold band, mirroring) and the jump to a
 // marked point (stream, launch velocity with its limits, flight, exact path, leave).
+#include <cmath>
+
 #include "guest/math/math.h"
 #include "tests/guest/state_classes_2/stance_fixture.h"
 
@@ -208,6 +210,8 @@ TEST_F(FaceJump, JumpLaunchVelocityReachesThePointWithinItsLimits) {
       {0x60, 1.0f, 0, 0, {20, 0, 10, 0}, A, 1.0f},
       {0x40, 0.0f, 0, 0, {0, 0, 0, 0}, B, 0.0f},
       {0x40, 0.5f, 0, 0, {20, 0, 5, 0}, B, 0.5f},
+      {0x40, -1.0f, 0, 0, {0, 0, 0, 0}, B, 0.0f},  // a time below 0 or NaN is none
+      {0x40, std::nanf(""), 0, 0, {0, 0, 0, 0}, B, 0.0f},
   };
   for (const Case& k : cases) {
     put_vec4(o.o + JTP_OBJ_POINT_A, A);

@@ -89,6 +89,16 @@ TEST_F(PathRide, ModesSetGainsLimitsAndTheSpeedTarget) {
   update(DT);
   EXPECT_EQ(f(PRH_COOL_TIME), 1.5f);
   EXPECT_EQ(get_u32(D + PRH_MODE), u32(PRH_MODE_NORMAL));
+  // A clock step below 0 or NaN is no time: the cool-down stands.
+  for (u32 bits : {f32_bits(-0.5f), 0x7fc00000u, 0xffc00000u}) {
+    entered();
+    put_u32(D + PRH_MODE, u32(PRH_MODE_COOL));
+    put_f32(D + PRH_COOL_TIME, 0.5f);
+    put_u32(PRH_CLOCK_STEP, bits);
+    update(DT);
+    EXPECT_EQ(f(PRH_COOL_TIME), 0.5f) << std::hex << bits;
+    EXPECT_EQ(get_u32(D + PRH_MODE), u32(PRH_MODE_COOL)) << std::hex << bits;
+  }
 }
 
 TEST_F(PathRide, ABoostPastItsEndSignalsEveryFrame) {

@@ -1,5 +1,7 @@
 // The mover's contacts: object pushes shared by mass, rail stops, body corrections, the leash
 // between two players, the target bounds and the rigid-body push.
+#include <cmath>
+
 #include "guest/large_object/large_object.h"
 #include "tests/guest/state_handlers/sh_fixture.h"
 
@@ -251,6 +253,17 @@ TEST_F(Contacts, TheRigidBodyTakesTheMoversMomentum) {
   put_u8(BODY + BODY_IMPULSE_MODE, 1);
   EXPECT_EQ(call<u32>(RIGID, o.o, Q, ENTITY, STEP, 0.5f), 0u);
   EXPECT_NEAR(get_f32(BODY + 176), 4.8f / 2.0f, 1e-5f);  // unit direction x 1.6 x mass / body mass
+  // A step of no time pushes nothing, by force or by impulse.
+  for (u8 impulse : {0, 1}) {
+    put_u8(BODY + BODY_IMPULSE_MODE, impulse);
+    for (f32 dt : {0.0f, -0.5f, std::nanf(""), -std::nanf("")}) {
+      put_vec4(BODY + 176, {0, 0, 0, 0});
+      put_vec4(BODY + 208, {0, 0, 0, 0});
+      EXPECT_EQ(call<u32>(RIGID, o.o, Q, ENTITY, STEP, dt), 0u);
+      EXPECT_EQ(get_vec4(BODY + 176), (test::Vec4{0, 0, 0, 0})) << int(impulse) << " " << dt;
+      EXPECT_EQ(get_vec4(BODY + 208), (test::Vec4{0, 0, 0, 0})) << int(impulse) << " " << dt;
+    }
+  }
   // A busy component, or no entity: nothing.
   put_vec4(BODY + 176, {0, 0, 0, 0});
   put_u32(rigid + RIGID_BUSY, 1);

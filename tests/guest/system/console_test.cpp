@@ -1,6 +1,7 @@
 // The on-screen console: fonts loaded from planted images, text queued and drawn as glyph
 // sprites through the real packet contexts and DMAC, decoded back from what reaches the GIF into
 // positions, texels and colours; one draw goes on into the GS.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -221,8 +222,10 @@ TEST_F(Console, BlinkingColourFollowsThePhase) {
   // console_tick: the phase flips each time the timer reaches half a second; the excess is
   // dropped.
   put_u32(BLINK_PHASE, 0);
-  const std::pair<f32, u32> steps[] = {{0.3f, 0}, {0.3f, 1}, {0.3f, 1}, {0.2f, 0}, {0.49f, 0}};
-  const f32 timers[] = {0.3f, 0.0f, 0.3f, 0.0f, 0.49f};
+  // A time below 0 or NaN is no time.
+  const std::pair<f32, u32> steps[] = {{0.3f, 0}, {0.3f, 1}, {0.3f, 1}, {0.2f, 0}, {0.49f, 0},
+                                       {-0.1f, 0}, {std::nanf(""), 0}, {-std::nanf(""), 0}};
+  const f32 timers[] = {0.3f, 0.0f, 0.3f, 0.0f, 0.49f, 0.49f, 0.49f, 0.49f};
   for (size_t i = 0; i < std::size(steps); ++i) {
     call<u32>(TICK, steps[i].first);
     EXPECT_EQ(get_u32(BLINK_PHASE), steps[i].second) << i;

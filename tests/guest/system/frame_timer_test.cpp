@@ -193,6 +193,58 @@ TEST_F(FrameTimer, HoldThenFixedStepTakePrecedence) {
   EXPECT_EQ(get_u32(HOLD_WORD), 1u);
 }
 
+// What would make a clock's step negative, NaN or the largest value measures no time: display
+// words that give no line rate (0 or negative fields a second), a pause-B factor below 0 or NaN,
+// a fixed step below 0 or NaN.
+// The steps are 0 and every total keeps its value (the game clock's under pause B and the fixed
+// step; all three under a rate of none).
+TEST_F(FrameTimer, WhatGivesNoTimeStepsNoTime) {
+  const f32 nan = std::nanf("");
+  struct Case {
+    const char* what;
+    f32 fields, factor, fixed_ms;
+    bool all_clocks;  // the real and second clocks stand too
+  };
+  const Case cases[] = {
+      {"no fields a second", 0.0f, 1.0f, 0.0f, true},
+      {"negative fields a second", -50.0f, 1.0f, 0.0f, true},
+      {"a negative pause-B factor", 50.0f, -0.5f, 0.0f, false},
+      {"a NaN pause-B factor", 50.0f, nan, 0.0f, false},
+      {"a negative fixed step", 50.0f, 1.0f, -16.0f, false},
+      {"a NaN fixed step", 50.0f, 1.0f, nan, false},
+  };
+  for (const Case& k : cases) {
+    for (u32 a = 0x39991c; a < 0x399968; a += 4) put_u32(a, 0);
+    put_u32(PAUSE_B_WORD, 0);
+    put_u32(FIXED_WORD, 0);
+    display(true, 625.0f, 312.0f, 50.0f);
+    update(3125);  // 0.1 s on every clock
+    display(true, 625.0f, 312.0f, k.fields);
+    if (k.factor != 1.0f) call<u32>(SET_SCALE_PAUSE, k.factor);
+    put_f32(FIXED_MS, k.fixed_ms);
+    if (k.fixed_ms != 0.0f) call<u32>(FIXED_ON);
+    const f32 game = f(GAME_S), second = f(SECOND_S), real = f(REAL_S);
+    update(3125);
+    EXPECT_EQ(get_u32(GAME_STEP_S), 0u) << k.what;
+    EXPECT_EQ(get_u32(GAME_STEP_MS), 0u) << k.what;
+    if (k.fixed_ms == 0.0f) {
+      EXPECT_EQ(f(GAME_S), game) << k.what;
+    }
+    if (k.all_clocks) {
+      for (u32 a : {REAL_STEP_S, REAL_STEP_MS, SECOND_STEP_S, SECOND_STEP_MS})
+        EXPECT_EQ(get_u32(a), 0u) << k.what << " " << std::hex << a;
+      EXPECT_EQ(f(REAL_S), real) << k.what;
+      EXPECT_EQ(f(SECOND_S), second) << k.what;
+    } else {
+      EXPECT_EQ(f(REAL_STEP_S), 0.1f) << k.what << ": the real clock goes on";
+    }
+    if (k.fixed_ms != 0.0f) {
+      EXPECT_EQ(get_u32(SECOND_STEP_S), 0u) << k.what;
+      EXPECT_EQ(get_u32(SECOND_STEP_MS), 0u) << k.what;
+    }
+  }
+}
+
 TEST_F(FrameTimer, SecondClockPauseFreezesOnlyIt) {
   update(3125);
   put_u32(SECOND_PAUSE, 1);

@@ -207,6 +207,28 @@ TEST_F(InputRecorder, PlayingReplacesLiveInputUntilTheRecordingEnds) {
   EXPECT_EQ(get_u32(AREA0 + A_BUTTONS), K_CROSS) << "off: live input again";
 }
 
+// A recording is a file: a frame step it holds below 0 or NaN (either sign) is played as no time,
+// as the main loop's steps take no other; a step of its own is played as it is.
+TEST_F(InputRecorder, ARecordedStepBelowZeroOrNaNIsPlayedAsNoTime) {
+  const u32 steps[] = {f32_bits(0.25f), f32_bits(-0.1f), 0x7fc00000, 0xffc00000, f32_bits(-0.0f),
+                       f32_bits(0.5f)};
+  const f32 played[] = {0.25f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f};
+  std::vector<u8> file;
+  for (u32 bits : steps) {
+    for (u32 i = 0; i < 4; ++i) file.push_back(u8(bits >> (8 * i)));
+    const std::vector<u8> data = pad_data(0x73, 0);
+    file.insert(file.end(), data.begin(), data.end());
+  }
+  make_file("pad0.rec", file);
+  call<void>(PADREC_INIT, 1);
+  call<void>(PADREC_PORT_SETUP, 0u, 0u);
+  ASSERT_EQ(count(0), 6u);
+  for (u32 k = 0; k < 6; ++k) {
+    EXPECT_EQ(f32_bits(call<f32>(PADREC_FRAME_STEP)), f32_bits(played[k])) << k;
+    call<void>(PADREC_ADVANCE);
+  }
+}
+
 TEST_F(InputRecorder, LoadedCountsAreWholeEntriesWithinTheBuffer) {
   struct Case {
     u32 entries, extra, count;

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -184,7 +185,9 @@ TEST_F(LogRing, TickBlinksAndPlacesThePageTop) {
   struct Case {
     f32 timer, step, after;
   };
-  const Case blink[] = {{0.9f, 0.2f, 0.0f}, {0.5f, 0.5f, 1.0f}, {0.0f, 0.25f, 0.25f}};
+  const Case blink[] = {{0.9f, 0.2f, 0.0f}, {0.5f, 0.5f, 1.0f}, {0.0f, 0.25f, 0.25f},
+                        // a time below 0 or NaN is no time
+                        {0.5f, -0.1f, 0.5f}, {0.5f, std::nanf(""), 0.5f}, {0.5f, -2.0f, 0.5f}};
   for (const Case& k : blink) {
     put_f32(LOG_BLINK, k.timer);
     call<u32>(TICK, k.step);

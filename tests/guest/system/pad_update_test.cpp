@@ -131,6 +131,15 @@ TEST_F(PadUpdate, RepeatTimersCountDownByTheRealFrameStepAndReleaseTheKey) {
         << "an interval of 0 frees the key in every update";
     EXPECT_EQ(get_f32(AREA0 + A_TIMERS + 4 * 4), 0.0f);
   }
+  // A real step below 0 or NaN is no time: the timer stands and the key stays consumed.
+  for (u32 bits : {f32_bits(-0.125f), 0x7fc00000u, 0xffc00000u}) {
+    put_u32(FRAME_REAL_STEP, bits);
+    put_f32(AREA0 + A_TIMERS + 4 * 6, 0.25f);
+    put_u32(AREA0 + A_CONSUMED, K_CROSS);
+    analog_frame(K_CROSS);
+    EXPECT_EQ(get_f32(AREA0 + A_TIMERS + 4 * 6), 0.25f) << std::hex << bits;
+    EXPECT_EQ(get_u32(AREA0 + A_CONSUMED), K_CROSS) << std::hex << bits;
+  }
 }
 
 TEST_F(PadUpdate, DecodeAnalogMapsBytesOntoMinusOneToOne) {

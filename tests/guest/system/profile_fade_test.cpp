@@ -1,3 +1,4 @@
+#include <cmath>
 #include <vector>
 
 #include "tests/guest/display/draw2d_test_support.h"
@@ -107,6 +108,12 @@ TEST_F(Fade, RiseAndFallCrossTheirBoundsStrictly) {
       {2, 0.3f, 1.0f, 0.1f, 2, 0.3f},
       {6, 0.3f, 1.0f, 0.1f, 6, 0.3f},
       {-1, 0.3f, 1.0f, 0.1f, -1, 0.3f},
+      // a time below 0 or NaN is no time: no level moves
+      {1, 0.5f, 1.0f, -0.1f, 1, 0.5f},
+      {3, 0.5f, 1.0f, -0.1f, 3, 0.5f},
+      {1, 0.5f, 1.0f, std::nanf(""), 1, 0.5f},
+      {3, 0.5f, 1.0f, std::nanf(""), 3, 0.5f},
+      {3, 0.5f, 1.0f, -std::nanf(""), 3, 0.5f},
   };
   for (const Case& k : cases) {
     fade(k.state, k.level, k.rate);

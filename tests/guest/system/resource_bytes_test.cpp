@@ -220,6 +220,30 @@ TEST_F(ResourceBytes, DataWhereADeadNoteLayIsMeasuredAsItsMemoryRegion) {
   }
 }
 
+// No block in the page at address 0 is a resource's, through any view of RAM (the uncached and
+// the other mirrors): it starts there, or, of no size, its address lies there. Above the page the
+// same blocks are held, to their resource's end.
+TEST_F(ResourceBytes, NoBlockInThePageAtAddressZeroIsHeld) {
+  res_bytes_reset();
+  res_bytes_note(3, A, 0x40);
+  const struct {
+    u32 address;
+    u64 size;
+    bool held;
+  } cases[] = {
+      {0x0, 4, false},          {0x10, 4, false},         {0xef0, 0x20, false},
+      {0x20000010, 4, false},   {0x30000ef0, 0x20, false}, {0x40000100, 4, false},
+      {0x60000100, 4, false},   {0x0, 0, false},           {0x20000000, 0, false},
+      {0xeff, 0, false},        {0xf00, 4, true},          {0x20000f00, 0, true},
+      {A, 0x40, true},          {A + 0x3c, 4, true},       {A + 0x3c, 8, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << "0x" << k.address << ", 0x" << k.size);
+    EXPECT_EQ(res_bytes_hold(k.address, k.size), k.held);
+  }
+  res_bytes_reset();
+}
+
 // A mark of what the run-time prepared goes with its memory: a slot's clear, the heap's reset and
 // rewind and a new note over it forget it; the same resource, a part of it, or a resource it is
 // a part of, noted again for its slot, keeps it.

@@ -1,4 +1,5 @@
 #include "tests/guest/tables/tables_fixture.h"
+#include "tests/support/null_page.h"
 
 namespace tables_test {
 namespace category_0_test {
@@ -182,6 +183,24 @@ TEST_F(Category0, NamesAreFoundWithoutRegardToCase) {
   EXPECT_EQ(call<u32>(FIND_0, 0x250000), 0u);
   EXPECT_EQ(call<u32>(FIND_0, 0), 0u);
   EXPECT_EQ(call<u32>(TABLE_FIND, 0, 2), record(1));
+}
+
+// A name in the page at address 0 (a text word of 0 plus an offset) names no record, through
+// whichever view of RAM it is given: the page holds a record's name, which is neither compared
+// nor found, and nothing of the page is read.
+TEST_F(Category0, ANameInThePageAtAddressZeroNamesNoRecordInAnyView) {
+  ImageBuilder b;
+  b.row().cell(col(COL_ID), F(1)).cell(col(COL_NAME), b.text("guard"));
+  ASSERT_EQ(load(b), 1u);
+  put_string(0x40, "guard");
+  put_string(0x250000, "guard");
+  ASSERT_EQ(call<u32>(FIND_0, 0x250000), record(0)) << "the name itself is found";
+  for (const u32 name : {0x40u, 0x20000040u, 0x30000040u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << name);
+    const u64 reached = test::null_page_reached();
+    EXPECT_EQ(call<u32>(FIND_0, name), 0u);
+    EXPECT_EQ(test::null_page_reached(), reached) << "the page was read";
+  }
 }
 
 }  // namespace category_0_test

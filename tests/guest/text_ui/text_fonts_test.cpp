@@ -1,5 +1,8 @@
 // The text module's fonts and tags: a font file image built in place, glyph and icon lookup,
 // counted texture use, and the two tag parsers with the default and a planted tag handler.
+#include <cstdio>
+#include <string>
+
 #include "tests/guest/text_ui/text_fixture.h"
 
 namespace text_ui_test {
@@ -158,8 +161,22 @@ TEST_F(Fonts, TextureUseIsCounted) {
   EXPECT_EQ(transient_uses(), before + 3);
   call<void>(FONT_RELEASE, 0);
   EXPECT_EQ(transient_uses(), before);
-  call<void>(FONT_RELEASE, 0);  // one release too many: the count goes below 0, nothing is released
-  EXPECT_EQ(s32(get_u32(FONT + FONT_USES)), -1);
+  // One release too many, by the slot and by the font: nothing is released, the count stays at
+  // 0, one line; the next use takes the pages again.
+  testing::internal::CaptureStderr();
+  call<void>(FONT_RELEASE, 0);
+  call<void>(TEX_RELEASE, FONT);
+  const std::string lines = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(FONT + FONT_USES), 0u);
+  EXPECT_EQ(transient_uses(), before);
+  char line[80];
+  std::snprintf(line, sizeof line, "[text] font 0x%08x released with 0 uses: nothing to release\n",
+                FONT);
+  EXPECT_NE(lines.find(line), std::string::npos) << lines;
+  EXPECT_EQ(call(FONT_ACQUIRE, 0), 1u);
+  EXPECT_EQ(get_u32(FONT + FONT_USES), 1u);
+  EXPECT_EQ(transient_uses(), before + 3);
+  call<void>(FONT_RELEASE, 0);
   EXPECT_EQ(transient_uses(), before);
 
   // The font entries themselves.

@@ -1,5 +1,7 @@
 // The element base's operations: position, size and alpha, the placement it runs when attached
 // (reference area, size, alignment, offset through the element's own operations), and the tween.
+#include <cmath>
+
 #include "guest/display/display.h"
 #include "guest/text_ui/widget.h"
 #include "tests/support/guest_fixture.h"
@@ -105,6 +107,11 @@ TEST_F(Element, TweenMovesTowardTheTargetAndStops) {
       {0.2f, 0.5f, 0.5f, 1.0f, 0.1f, 0.5f},           // below such a target: jumps to it
       {5.0f, 9.0f, 1.0f, 3.0f, 0.5f, 3.5f},
       {-3e38f, -3e38f, 3e38f, 1e38f, 1e38f, -3e38f + 3.4028235e38f},  // the step is clamped
+      // a time below 0 or NaN is no time
+      {0.5f, 0.0f, 1.0f, 2.0f, -0.25f, 0.5f},
+      {0.8f, 0.5f, 0.5f, 1.0f, -0.1f, 0.8f},
+      {0.5f, 0.0f, 1.0f, 2.0f, std::nanf(""), 0.5f},
+      {0.8f, 0.5f, 0.5f, 1.0f, -std::nanf(""), 0.8f},
   };
   for (const Case& k : cases) {
     put_f32(TWEEN_AT + UA_CURRENT, k.current);

@@ -1,5 +1,7 @@
 // UiWidget drawing: the metrics, the highlight pulse, the draw entry, the caption, body and item
 // boxes handed to the real text module, and the slider and arrow as they reach the GIF.
+#include <cmath>
+
 #include "tests/guest/text_ui/text_fixture.h"
 #include "tests/guest/text_ui/widget_fixture.h"
 
@@ -78,6 +80,9 @@ TEST_F(WidgetDraw, HighlightPulse) {
       {UIW_ACTIVE, 0.95f, 0.05f, 0xffffffff, 0xff0000ff, 0.0f, 0xff7f7fff},  // restarts: half-way
       {UIW_ACTIVE, 0.5f, 0.0f, 0xffffffff, 0x800000ff, 0.5f, 0xff0000ff},    // the peak: color4
       {UIW_ACTIVE, 0.2f, 0.0f, 0x07ff00ff, 0x22ff00ff, 0.2f, 0xffff00ff},    // equal colours
+      // a time below 0 or NaN is no time: the phase stands
+      {UIW_ACTIVE, 0.5f, -0.1f, 0xffffffff, 0x800000ff, 0.5f, 0xff0000ff},
+      {UIW_ACTIVE, 0.5f, std::nanf(""), 0xffffffff, 0x800000ff, 0.5f, 0xff0000ff},
   };
   for (const Case& k : cases) {
     put_u32(WIDGET + W_STATE, u32(k.state));

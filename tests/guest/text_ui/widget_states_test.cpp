@@ -1,5 +1,7 @@
 // UiWidget states, opening, closing and events: the state machine over the real fade, the input
 // slots each update reads, item delays, the automatic cancel and the event hook's mask.
+#include <cmath>
+
 #include "tests/guest/text_ui/widget_fixture.h"
 
 namespace text_ui_test {
@@ -130,6 +132,11 @@ TEST_F(WidgetStates, ItemDelaysCountDownWhilePositive) {
   EXPECT_EQ(get_f32(a + UI_DELAY), left - 0.2f);  // ends a little below zero, never raised
   EXPECT_EQ(get_f32(b + UI_DELAY), 0.0f);
   EXPECT_EQ(get_f32(c + UI_DELAY), -1.0f);
+  for (f32 dt : {-0.5f, std::nanf(""), -std::nanf("")}) {  // no time: no delay counts
+    put_f32(b + UI_DELAY, 1.0f);
+    call<void>(ITEMS_TICK, WIDGET, dt);
+    EXPECT_EQ(get_f32(b + UI_DELAY), 1.0f) << dt;
+  }
   put_u32(WIDGET + W_COUNT, 1);  // only as many items as counted
   put_f32(b + UI_DELAY, 1.0f);
   call<void>(ITEMS_TICK, WIDGET, 0.5f);
@@ -169,7 +176,10 @@ TEST_F(WidgetStates, TimeoutCountsOnlyWhileArmed) {
   const Case cases[] = {{0, 1.0f, 2.0f, 1.0f, UIW_ACTIVE},
                         {1, 1.0f, 0.25f, 0.75f, UIW_ACTIVE},
                         {1, 1.0f, 1.0f, 0.0f, UIW_CANCELLED},
-                        {1, 0.5f, 2.0f, -1.5f, UIW_CANCELLED}};
+                        {1, 0.5f, 2.0f, -1.5f, UIW_CANCELLED},
+                        // a time below 0 or NaN is no time
+                        {1, 1.0f, -0.25f, 1.0f, UIW_ACTIVE},
+                        {1, 1.0f, std::nanf(""), 1.0f, UIW_ACTIVE}};
   for (const Case& k : cases) {
     construct();
     put_u8(WIDGET + W_TIMEOUT_ARMED, k.armed);

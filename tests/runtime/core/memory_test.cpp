@@ -1,6 +1,9 @@
-
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 #include "guest/platform/libc.h"
 #include "runtime/host/diag.h"
@@ -146,39 +149,76 @@ TEST_F(MemoryMap, WatchReportsStoresIntoWatchedGranules) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }
 
-// The page at address 0: what game code reaches there is counted and said once per place and
-// direction, wherever it reached it from; the test counts it as expected.
+// The page at address 0: what game code reaches there, through any view of RAM below the kernel
+// segment, is counted and said once per routine and direction; the test counts it as expected.
 struct NullReach {
   const char* what;
-  u32 address;
   std::function<void()> access;
   const char* line;  // the line's start, "" for none
 };
 
 std::vector<NullReach> null_reaches() {
   static u8 buffer[16];
+  static GuestContext regs;
   return {
-      {"word load at 0x14c", 0x14c, [] { mem_load32(0x14c); }, "[null] load of 4 bytes at 0000014c"},
-      {"byte store at 0", 0, [] { mem_store8(0, 1); }, "[null] store of 1 bytes at 00000000"},
-      {"word store at 0xefc", 0xefc, [] { mem_store32(0xefc, 1); },
-       "[null] store of 4 bytes at 00000efc"},
-      {"quadword load at 0xef8", 0xef8, [] { mem_load128(buffer, 0xef8); },
+      {"word load at 0x14c", [] { mem_load32(0x14c); }, "[null] load of 4 bytes at 0000014c"},
+      {"byte store at 0", [] { mem_store8(0, 1); }, "[null] store of 1 bytes at 00000000"},
+      {"word store at 0xefc", [] { mem_store32(0xefc, 1); }, "[null] store of 4 bytes at 00000efc"},
+      {"quadword load at 0xef8", [] { mem_load128(buffer, 0xef8); },
        "[null] load of 16 bytes at 00000ef8"},
-      {"block read at 0x100", 0x100, [] { mem_read_block(0x100, buffer, 16); },
+      {"block read at 0x100", [] { mem_read_block(0x100, buffer, 16); },
        "[null] load of 16 bytes at 00000100"},
-      {"block write at 0xe00", 0xe00, [] { mem_write_block(0xe00, buffer, 8); },
+      {"block write at 0xe00", [] { mem_write_block(0xe00, buffer, 8); },
        "[null] store of 8 bytes at 00000e00"},
-      {"word store at 0xf00", 0xf00, [] { mem_store32(0xf00, 1); }, ""},
-      {"word load in the game's data", 0x3bd000, [] { mem_load32(0x3bd000); }, ""},
-      {"word load in the scratchpad", 0x70000000, [] { mem_load32(0x70000000); }, ""},
-      {"word load through the kernel segment", 0x80000100, [] { mem_load32(0x80000100); }, ""},
+      // The uncached views of RAM, and its other mirrors below the kernel segment.
+      {"byte load through 0x20000000", [] { mem_load8(0x20000010); },
+       "[null] load of 1 bytes at 20000010"},
+      {"halfword store through 0x20000000", [] { mem_store16(0x20000eee, 1); },
+       "[null] store of 2 bytes at 20000eee"},
+      {"word load through 0x30000000", [] { mem_load32(0x30000140); },
+       "[null] load of 4 bytes at 30000140"},
+      {"doubleword store through 0x30000000", [] { mem_store64(0x30000240, 1); },
+       "[null] store of 8 bytes at 30000240"},
+      {"float load through 0x30000000", [] { mem_loadf(0x30000004); },
+       "[null] load of 4 bytes at 30000004"},
+      {"quadword store through 0x30000000", [] { mem_store128(0x30000e00, buffer); },
+       "[null] store of 16 bytes at 30000e00"},
+      {"quadword load through 0x20000000", [] { mem_load128(buffer, 0x20000000); },
+       "[null] load of 16 bytes at 20000000"},
+      {"block read through 0x30000000", [] { mem_read_block(0x30000100, buffer, 16); },
+       "[null] load of 16 bytes at 30000100"},
+      {"block write through 0x20000000", [] { mem_write_block(0x20000e00, buffer, 8); },
+       "[null] store of 8 bytes at 20000e00"},
+      {"word load through 0x40000000", [] { mem_load32(0x40000100); },
+       "[null] load of 4 bytes at 40000100"},
+      {"word store through 0x60000000", [] { mem_store32(0x60000100, 1); },
+       "[null] store of 4 bytes at 60000100"},
+      // An unaligned store merges into what is there: it is one store, not a load and a store.
+      {"SWL at 0x101", [] { mem_swl(regs, R_T0, 0x101); }, "[null] store of 4 bytes at 00000100"},
+      {"SWR through 0x30000000", [] { mem_swr(regs, R_T0, 0x30000203); },
+       "[null] store of 4 bytes at 30000200"},
+      {"SDL at 0x305", [] { mem_sdl(regs, R_T0, 0x305); }, "[null] store of 8 bytes at 00000300"},
+      {"SDR through 0x20000000", [] { mem_sdr(regs, R_T0, 0x20000401); },
+       "[null] store of 8 bytes at 20000400"},
+      {"LWL at 0x502", [] { mem_lwl(regs, R_T0, 0x502); }, "[null] load of 4 bytes at 00000500"},
+      {"LDR through 0x30000000", [] { mem_ldr(regs, R_T0, 0x30000603); },
+       "[null] load of 8 bytes at 30000600"},
+      {"word store at 0xf00", [] { mem_store32(0xf00, 1); }, ""},
+      {"word store at 0x20000f00", [] { mem_store32(0x20000f00, 1); }, ""},
+      {"word load at 0x30000f00", [] { mem_load32(0x30000f00); }, ""},
+      {"word load in the game's data", [] { mem_load32(0x3bd000); }, ""},
+      {"word load in the scratchpad", [] { mem_load32(0x70000000); }, ""},
+      {"word load through the kernel segment", [] { mem_load32(0x80000100); }, ""},
+      {"word store through the kernel segment", [] { mem_store32(0xa0000100, 1); }, ""},
+      {"block read through the kernel segment", [] { mem_read_block(0x80000100, buffer, 16); }, ""},
   };
 }
 
-TEST_F(MemoryMap, ThePageAtAddressZeroIsReportedOncePerPlaceAndDirection) {
+TEST_F(MemoryMap, ThePageAtAddressZeroIsReportedOncePerRoutineAndDirection) {
   for (const NullReach& r : null_reaches()) {
     SCOPED_TRACE(r.what);
     host::diag_limits_reset();
+    const u64 loads = null_page_reach.loads.load(), stores = null_page_reach.stores.load();
     const test::NullPageExpected expected;
     testing::internal::CaptureStderr();
     r.access();
@@ -189,10 +229,48 @@ TEST_F(MemoryMap, ThePageAtAddressZeroIsReportedOncePerPlaceAndDirection) {
       EXPECT_EQ(err.find("[null]"), std::string::npos) << err;
       continue;
     }
-    EXPECT_EQ(expected.reached(), 2u);  // counted each time, said once
+    // Counted each time, in its own direction; said once.
+    const bool store = std::string_view(r.line).starts_with("[null] store");
+    EXPECT_EQ(null_page_reach.loads.load() - loads, store ? 0u : 2u);
+    EXPECT_EQ(null_page_reach.stores.load() - stores, store ? 2u : 0u);
     EXPECT_EQ(err.rfind(r.line, 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
+}
+
+}  // namespace
+
+// Two routines of game code as the report names them: one that walks the page byte by byte, one
+// that loads a word of it.
+namespace guest::null_page_test {
+
+[[gnu::noinline]] void store_bytes_from_zero(u32 count) {
+  for (u32 a = 0; a < count; ++a) mem_store8(a, u8(a));
+}
+
+[[gnu::noinline]] u32 load_word_at(u32 a) { return mem_load32(a); }
+
+}  // namespace guest::null_page_test
+
+namespace {
+
+// The limit on lines counts routines and directions, not the places one routine reached: a loop
+// over the page is one line, and every routine after it still has its own.
+TEST_F(MemoryMap, AByteLoopOfOneRoutineLeavesTheNextRoutineItsLine) {
+  const test::NullPageExpected expected;
+  testing::internal::CaptureStderr();
+  guest::null_page_test::store_bytes_from_zero(100);
+  guest::null_page_test::store_bytes_from_zero(100);
+  guest::null_page_test::load_word_at(0x200);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(expected.reached(), 201u);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+  EXPECT_NE(err.find("[null] store of 1 bytes at 00000000 by guest::null_page_test::store_bytes_from_zero"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("[null] load of 4 bytes at 00000200 by guest::null_page_test::load_word_at"),
+            std::string::npos)
+      << err;
 }
 
 TEST_F(MemoryMap, ThePageAtAddressZeroKeepsTheAccessesEffectAndNamesTheRoutine) {
@@ -200,8 +278,10 @@ TEST_F(MemoryMap, ThePageAtAddressZeroKeepsTheAccessesEffectAndNamesTheRoutine) 
   testing::internal::CaptureStderr();
   mem_store32(0x20, 0x00636261);  // "abc"
   EXPECT_EQ(guest::strlen(ctx, 0x20), 3u);
+  mem_store8(0x30000021, 'x');
+  EXPECT_EQ(get_u32(0x20), 0x00637861u);  // through the uncached view, the same bytes
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(null_page_reach.last_store.load(), 0x20u);
+  EXPECT_EQ(null_page_reach.last_store.load(), 0x30000021u);
   EXPECT_EQ(null_page_reach.last_load.load(), 0x20u);
   EXPECT_NE(err.find("[null] load of 4 bytes at 00000020 by guest::strlen (0011f728)"),
             std::string::npos)
@@ -212,34 +292,70 @@ TEST_F(MemoryMap, TheFixturesOwnWritersAndReadersAreNotCounted) {
   const test::NullPageExpected expected;
   put_u32(0x40, 7);
   put_string(0x80, "text");
+  put_u32(0x30000044, 8);
   EXPECT_EQ(get_u32(0x40), 7u);
   EXPECT_EQ(get_string(0x80), "text");
+  EXPECT_EQ(get_u32(0x20000044), 8u);
   EXPECT_EQ(expected.reached(), 0u);
 }
 
-// The child run below sets this; any other run skips the test that reaches the page.
-constexpr char NULL_PAGE_CHILD[] = "TARVEK_NULL_PAGE_CHILD";
-
-TEST_F(MemoryMap, ReachesThePageWithoutSayingSoInTheChildRun) {
-  if (std::getenv(NULL_PAGE_CHILD) == nullptr) GTEST_SKIP() << "only the child run below reaches it";
-  mem_load32(0x14c);
+// Scopes inside one another excuse an access once: the accesses they took are all the test may
+// make, and one more fails it.
+TEST_F(MemoryMap, NestedExpectedScopesExcuseEachAccessOnce) {
+  const u64 excused = test::null_page_excused.load();
+  {
+    const test::NullPageExpected outer;
+    {
+      const test::NullPageExpected inner;
+      testing::internal::CaptureStderr();
+      mem_load32(0x14c);
+      testing::internal::GetCapturedStderr();
+      EXPECT_EQ(inner.reached(), 1u);
+    }
+    {
+      const test::NullPageExpected second;
+      const test::NullPageExpected third;
+      testing::internal::CaptureStderr();
+      mem_store32(0x30000150, 1);
+      testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(outer.reached(), 2u);
+  }
+  EXPECT_EQ(test::null_page_excused.load() - excused, 2u);
 }
+
+// Reaches the page with no scope that expects it: a test that must fail, run only by the child
+// run below.
+const bool child_case_held = test::child_case<MemoryMap>(
+    "MemoryMap", "ReachesThePageWithoutSayingSo", [] { mem_load32(0x14c); }, __FILE__, __LINE__);
 
 // A test that reaches the page without a scope that expects it fails, as ctest runs it.
 TEST(NullPageWatch, ATestThatReachesThePageUnexpectedFails) {
   test::ScratchDir scratch;
-  std::vector<std::string> env = {std::string(NULL_PAGE_CHILD) + "=1"};
+  std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  const test::ChildRun run = test::run_self("MemoryMap.ReachesThePageWithoutSayingSoInTheChildRun",
-                                            env, scratch.path() / "run.txt");
+  const test::ChildRun run =
+      test::run_child_case("MemoryMap.ReachesThePageWithoutSayingSo", env, scratch.path() / "run.txt");
   ASSERT_TRUE(run.started);
   EXPECT_TRUE(run.exited_with(1)) << run.out;
+  EXPECT_NE(run.out.find("[==========] 1 test from 1 test suite ran."), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("1 loads and stores of game code at the page at address 0"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("[  FAILED  ] MemoryMap.ReachesThePageWithoutSayingSoInTheChildRun"),
-            std::string::npos)
+  EXPECT_NE(run.out.find("[  FAILED  ] MemoryMap.ReachesThePageWithoutSayingSo"), std::string::npos)
       << run.out;
+}
+
+// No other run holds the child's case: this one lists no test of that name, so a run of the
+// whole suite neither runs nor skips it.
+TEST(NullPageWatch, TheChildCaseIsNoTestOfAWholeRun) {
+  EXPECT_FALSE(child_case_held);
+  const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+  for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+    const testing::TestSuite& suite = *unit.GetTestSuite(i);
+    for (int j = 0; j < suite.total_test_count(); ++j)
+      EXPECT_STRNE(suite.GetTestInfo(j)->name(), "ReachesThePageWithoutSayingSo") << suite.name();
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
 #include "runtime/core/memory.h"
 #include "runtime/core/state.h"
+#include "runtime/host/diag.h"
 #include "tests/runtime/dma_vif_vu/dma_fixture.h"
 
 namespace test {
@@ -59,38 +61,54 @@ TEST_F(Dmac, StrWithoutDmaeStoresButDoesNotTransfer) {
 }
 
 // A transfer that reads or writes main memory at the page at address 0 follows a word of 0: its
-// tag or data there is said ("[null]" lines), and it still moves what it was asked to.
+// tag or data there is said ("[null]" lines), once, in the transfer's direction (a channel that
+// moves data into memory stores there), and it still moves what it was asked to.
 TEST_F(Dmac, TransfersAtThePageAtAddressZeroAreSaid) {
   dma_enable();
+  const auto normal = [](int channel, u32 madr, u32 chcr) {
+    return [=](Dmac& t) {
+      t.chan_write(channel, 0x10, madr);
+      t.chan_write(channel, 0x20, 2);
+      t.chan_write(channel, 0x00, chcr);
+    };
+  };
   struct Case {
     const char* what;
     std::function<void(Dmac&)> start;
     const char* line;  // "" for none
+    bool store;
   } cases[] = {
-      {"normal transfer from 0", [](Dmac& t) {
-         t.chan_write(DMA_GIF, 0x10, 0);
-         t.chan_write(DMA_GIF, 0x20, 2);
-         t.chan_write(DMA_GIF, 0x00, 0x100);
-       }, "[null] load of 32 bytes at 00000000"},
+      {"normal transfer from 0", normal(DMA_GIF, 0, 0x100), "[null] load of 32 bytes at 00000000",
+       false},
       {"chain whose tag lies at 0x40", [](Dmac& t) {
          t.put_tag(0x40, ID_END, 0, 0);
          t.chan_write(DMA_GIF, 0x30, 0x40);
          t.chan_write(DMA_GIF, 0x00, 0x104);
-       }, "[null] load of 16 bytes at 00000040"},
+       }, "[null] load of 16 bytes at 00000040", false},
       {"chain referring to 0x80", [](Dmac& t) {
          t.put_tag(0x1000, ID_REFE, 1, 0x80);
          t.chan_write(DMA_GIF, 0x30, 0x1000);
          t.chan_write(DMA_GIF, 0x00, 0x104);
-       }, "[null] load of 16 bytes at 00000080"},
-      {"normal transfer from 0x1000", [](Dmac& t) {
-         t.chan_write(DMA_GIF, 0x10, 0x1000);
-         t.chan_write(DMA_GIF, 0x20, 2);
-         t.chan_write(DMA_GIF, 0x00, 0x100);
-       }, ""},
+       }, "[null] load of 16 bytes at 00000080", false},
+      {"the uncached view of 0x100", normal(DMA_GIF, 0x30000100, 0x100),
+       "[null] load of 32 bytes at 00000100", false},
+      {"the IPU's output into 0x100", normal(DMA_FROM_IPU, 0x100, 0x100),
+       "[null] store of 32 bytes at 00000100", true},
+      {"the IOP's SIF0 into 0x200", normal(DMA_SIF0, 0x200, 0x100),
+       "[null] store of 32 bytes at 00000200", true},
+      {"SIF2 towards memory into 0x300", normal(DMA_SIF2, 0x300, 0x100),
+       "[null] store of 32 bytes at 00000300", true},
+      {"SIF2 from memory at 0x300", normal(DMA_SIF2, 0x300, 0x101),
+       "[null] load of 32 bytes at 00000300", false},
+      {"SIF1 from memory at 0x400", normal(DMA_SIF1, 0x400, 0x101),
+       "[null] load of 32 bytes at 00000400", false},
+      {"normal transfer from 0x1000", normal(DMA_GIF, 0x1000, 0x100), "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     gif_rec = {};
+    host::diag_limits_reset();  // each case's line is the DMAC's, one for each direction
+    const u64 loads = null_page_reach.loads.load(), stores = null_page_reach.stores.load();
     const NullPageExpected expected;
     testing::internal::CaptureStderr();
     c.start(*this);
@@ -99,8 +117,10 @@ TEST_F(Dmac, TransfersAtThePageAtAddressZeroAreSaid) {
       EXPECT_EQ(expected.reached(), 0u);
       EXPECT_EQ(err.find("[null]"), std::string::npos) << err;
     } else {
-      EXPECT_EQ(expected.reached(), 1u);
+      EXPECT_EQ(null_page_reach.loads.load() - loads, c.store ? 0u : 1u);
+      EXPECT_EQ(null_page_reach.stores.load() - stores, c.store ? 1u : 0u);
       EXPECT_NE(err.find(c.line), std::string::npos) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
   }
 }

@@ -328,10 +328,11 @@ TEST_F(Vu, XgkickSendsAPacketThatWrapsPastTheEnd) {
 }
 
 // With the GIF's own submit in the link, XGKICK writes the packet straight into the GIF's packet
-// storage (here interpreted at once): one that wraps past the end of data memory reaches the GS
-// whole and in order.
+// storage: one that wraps past the end of data memory reaches the GS whole and in order. The GS
+// starts afresh, which lets the queue choose its mode again at the next packet (interpreted at
+// once here); the idle wait makes the result the same where an earlier test of the process left
+// the queue's consumer thread running.
 TEST_F(Vu, XgkickHandsAWrappingPacketToTheGifItself) {
-  if (gif_queue.initialised.load()) GTEST_SKIP() << "the queue mode is already fixed";
   setenv("PS2_GS_SYNC", "1", 1);
   host::env_reset_cache();
   gif_link_reset();
@@ -343,6 +344,7 @@ TEST_F(Vu, XgkickHandsAWrappingPacketToTheGifItself) {
   std::memcpy(g_vu_data[1], frame, 16);
   std::memcpy(g_vu_data[1] + 16, scissor, 16);
   run({{iaddiu(1, 0, 1023), UNOP}, {lo_special(108, 0, 0, 1), UNOP | E}, {LNOP, UNOP}});
+  gif_wait_idle();
   unsetenv("PS2_GS_SYNC");
   EXPECT_EQ(gs.ctx[0].frame, 0x1234u);
   EXPECT_EQ(gs.ctx[0].scissor, 0x5678u);
@@ -353,9 +355,10 @@ TEST_F(Vu, XgkickHandsAWrappingPacketToTheGifItself) {
 // With the GIF's queue and its consumer thread, what a program kicks is queued by the time the
 // guest runs on (kicks may join in one packet before that): after a start through CTC2, after a
 // store to the VIF1 FIFO that starts it, and after a VIF1 transfer that starts it twice with
-// new data between. Each kick writes FRAME_1; the GS ends with the last value.
+// new data between. Each kick writes FRAME_1; the GS ends with the last value. The queue's mode
+// is fixed by a process's first packet: the test runs in a child started afresh (the
+// "threadsafe" style runs the program again for this test alone), whatever this process chose.
 TEST_F(Vu, KickedPacketsAreQueuedWhenTheGuestRunsOn) {
-  if (gif_queue.initialised.load()) GTEST_SKIP() << "the queue mode is already fixed";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const auto kicks_queued = [this] {
     unsetenv("PS2_GS_SYNC");

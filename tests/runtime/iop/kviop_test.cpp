@@ -244,6 +244,40 @@ TEST_F(KvIopTest, LoadsIntoEeMemoryAreCutWhereMemoryEnds) {
   for (u32 i = 0; i < 16; ++i) EXPECT_EQ(get_u8(RAM_SIZE - 16 + i), pattern(64)[i]);
 }
 
+// A load into the page at address 0 (through the uncached views too) follows an address of 0: it
+// moves nothing, fails, and says so in one line.
+TEST_F(KvIopTest, LoadsIntoThePageAtAddressZeroFail) {
+  make_file("LEVEL.BIN", pattern(0x400));
+  struct Case {
+    const char* what;
+    Record command;
+    const char* line;
+  } cases[] = {
+      {"a whole load at 0x30000140", {2, 36, 3, 1, 0x100, 0x30000140, 0},
+       "[iop] SIF write of 256 bytes at EE address 30000140 refused: the page at address 0\n"},
+      {"a two-part load at 0x20000100", {2, 36, 4, 2, 0x10, 0x20000100, 0x10, 0x500000},
+       "[iop] SIF write of 16 bytes at EE address 20000100 refused: the page at address 0\n"},
+      {"a whole load at 0", {2, 36, 3, 3, 0x100, 0, 0},
+       "[iop] SIF write of 256 bytes at EE address 00000000 refused: the page at address 0\n"},
+  };
+  std::memset(iop_ram_ptr(0x500000), 0xcc, 0x10);
+  u32 handle = 256;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::internal::CaptureStderr();
+    expect_load_answers(with_name("LEVEL.BIN", c.command), c.command[3], handle++, 3, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+  }
+  EXPECT_EQ(iop_ram_ptr(0x500000)[0], 0xcc) << "the two-part load moved no second part";
+  // A chunk read of the file's handle into the page.
+  testing::internal::CaptureStderr();
+  run_batch({{2, 36, 5, 4, 256, 0x80, 0x30000200, 0}});
+  expect_load_answers(answers(), 4, handle, 3, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[iop] SIF write of 128 bytes at EE address 30000200 refused: the page at address 0\n");
+  for (u32 a = 0; a < NULL_PAGE_END; a += 4) ASSERT_EQ(get_u32(a), 0u) << a;
+}
+
 TEST_F(KvIopTest, TwoPartLoads) {
   make_file("SND/MUSIC.BNK", pattern(0x30000));
   make_file("MODEL.DAT", pattern(0x100, 3));
@@ -566,6 +600,27 @@ TEST_F(KvFileRpcTest, ReadsStayInGuestMemory) {
   EXPECT_EQ(next.w(4), 4u);
   EXPECT_EQ(get_u8(EE_LOAD), pattern(12000)[100]);
   testing::internal::GetCapturedStderr();
+}
+
+// A stream read into the page at address 0 (through the uncached views too) reads nothing: the
+// stream stays where it was.
+TEST_F(KvFileRpcTest, AStreamReadIntoThePageAtAddressZeroReadsNothing) {
+  make_file("S.DAT", pattern(64));
+  testing::internal::CaptureStderr();
+  const u32 h = open("S.DAT").w(4);
+  testing::internal::GetCapturedStderr();
+  testing::internal::CaptureStderr();
+  const Bytes refused = read(h, 0x30000300, 16);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[file] rpc fn 10 send=16 recv=768 in: \"\"\n"
+            "[iop] SIF write of 16 bytes at EE address 30000300 refused: the page at address 0\n");
+  EXPECT_EQ(refused.w(0), KVFILE_STATUS_FAILED);
+  EXPECT_EQ(refused.w(4), 0u);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(read(h, EE_LOAD, 4).w(4), 4u);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u8(EE_LOAD), pattern(64)[0]);
+  for (u32 a = 0; a < NULL_PAGE_END; a += 4) ASSERT_EQ(get_u32(a), 0u) << a;
 }
 
 TEST_F(KvFileRpcTest, AFullReaderTableRecyclesTheOldest) {

@@ -134,6 +134,25 @@ TEST_F(MemcardTest, WriteSeekReadAndTheCountsTheHostReports) {
   EXPECT_EQ(by_fd(4, 9, 4), MC_BAD_FILE);
 }
 
+// A buffer in the page at address 0 (through the uncached views too) is none: a read into it
+// takes nothing from the card file, and a write from it gives the card no zeros for its bytes.
+TEST_F(MemcardTest, TransfersOfThePageAtAddressZeroMoveNothing) {
+  ASSERT_EQ(by_name(2, "/SAVE.DAT", 0x203), 0);
+  put_string(EE_DATA + 0x100, "0123456789");
+  ASSERT_EQ(by_fd(6, 0, 10, 0, 0, EE_DATA + 0x100), 10);
+  ASSERT_EQ(by_fd(4, 0, 0, 0, 0), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(by_fd(5, 0, 4, 0, 0, 0x30000140), 0);
+  EXPECT_EQ(by_fd(4, 0, 0, 0, 1), 0) << "the file stays where it was";
+  EXPECT_EQ(by_fd(6, 0, 8, 0, 4, 0x20000200, "HEAD"), 4) << "only the inline bytes";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[iop] SIF write of 4 bytes at EE address 30000140 refused: the page at address 0\n"
+            "[iop] SIF read of 8 bytes at EE address 20000200 refused: the page at address 0\n");
+  EXPECT_EQ(slurp("memcard/mc0/SAVE.DAT"), "HEAD456789");
+  for (u32 a = 0; a < NULL_PAGE_END; a += 4) ASSERT_EQ(get_u32(a), 0u) << a;
+  EXPECT_EQ(by_fd(3, 0), 0);
+}
+
 TEST_F(MemcardTest, ChangeDirectoryIntoSubFolders) {
   fs::create_directories("memcard/mc0/SAVE/SUB");
   ASSERT_EQ(info(0, 0), MC_NEW_CARD);

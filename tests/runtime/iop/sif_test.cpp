@@ -6,6 +6,7 @@
 
 #include "runtime/core/memory.h"
 #include "runtime/iop/bink_iop.h"
+#include "runtime/iop/fileio.h"
 #include "tests/runtime/iop/iop_fixture.h"
 
 namespace {
@@ -329,10 +330,12 @@ TEST_F(IopTest, EeCopiesSkipBytesWithoutMemory) {
 
 }  // namespace
 
-// An EE address in the page at address 0 is no one's memory: the transfers a packet or a request
-// names there write nothing and read zeros, each with one line, and the rest goes on.
+// An EE address in the page at address 0, through any view of RAM below the kernel segment, is no
+// one's memory: the transfers a packet or a request names there write nothing and read zeros,
+// each refused whole with one line, and the rest goes on.
 TEST_F(IopTest, TransfersIntoThePageAtAddressZeroAreRefused) {
   set_receive(EE_RECV);
+  const Bound file_server = bind(FILEIO_SERVER_ID);
   to_iop(0x500000, pattern(32));
   put_bytes(0x400, pattern(16, 9));  // the test's own bytes, which a read must not take
   struct Case {
@@ -362,10 +365,60 @@ TEST_F(IopTest, TransfersIntoThePageAtAddressZeroAreRefused) {
          dma(0xfffffff0, 0x520000, 48);
          for (u32 i = 0; i < 48; ++i) EXPECT_EQ(iop_ram_ptr(0x520000)[i], 0) << i;
        },
-       "[iop] SIF read of 32 bytes at EE address 00000000 refused: the page at address 0\n"},
+       "[iop] SIF read of 48 bytes at EE address fffffff0 refused: the page at address 0\n"},
+      {"other data to the uncached view of 0x140",
+       [&] {
+         send(Bytes(48).set(8, SIF_CMD_RPC_DATA).set(32, 0x500000).set(36, 0x30000140).set(40, 32));
+         EXPECT_EQ(receive().w(32), SIF_CMD_RPC_DATA);
+       },
+       "[iop] SIF write of 32 bytes at EE address 30000140 refused: the page at address 0\n"},
+      {"an RPC answer into the uncached view of 0x240",
+       [&] {
+         // A seek of no file: its answer is the error and the server's word that it answered.
+         to_iop(file_server.buffer, words({99, 0, 0, 0}));
+         send(Bytes(64).set(8, SIF_CMD_RPC_CALL).set(32, FILEIO_LSEEK).set(36, 16)
+                  .set(40, 0x30000240).set(44, 8).set(52, file_server.server));
+         EXPECT_EQ(receive().w(32), SIF_CMD_RPC_CALL);  // the call still ends
+       },
+       "[iop] SIF write of 8 bytes at EE address 30000240 refused: the page at address 0\n"},
+      {"SIF DMA from the uncached view of 0x400",
+       [&] {
+         std::memset(iop_ram_ptr(0x530000), 0xcc, 16);
+         dma(0x20000400, 0x530000, 16);
+         for (u32 i = 0; i < 16; ++i) EXPECT_EQ(iop_ram_ptr(0x530000)[i], 0) << i;
+       },
+       "[iop] SIF read of 16 bytes at EE address 20000400 refused: the page at address 0\n"},
+      {"SIF DMA from the end of a 32 MiB window on into the uncached view",
+       [&] {
+         dma(0x2ffffff0, 0x540000, 32);
+       },
+       "[iop] SIF read of 32 bytes at EE address 2ffffff0 refused: the page at address 0\n"},
+      {"SIF DMA from the kernel segment's view of 0x400, the kernel's own",
+       [&] {
+         dma(0x80000400, 0x550000, 16);
+         EXPECT_EQ(std::vector<u8>(iop_ram_ptr(0x550000), iop_ram_ptr(0x550010)), pattern(16, 9));
+       },
+       ""},
+      {"other data to the uncached view of 0xf00, above the page",
+       [&] {
+         send(Bytes(48).set(8, SIF_CMD_RPC_DATA).set(32, 0x500000).set(36, 0x20000f00).set(40, 32));
+         EXPECT_EQ(receive().w(32), SIF_CMD_RPC_DATA);
+         for (u32 i = 0; i < 32; ++i) EXPECT_EQ(get_u8(0xf00 + i), pattern(32)[i]) << i;
+       },
+       ""},
+      // Last: packets wait for a receive buffer from here on.
+      {"a receive buffer in the uncached view of the page",
+       [&] {
+         set_receive(0x30000000);
+         send(Bytes(16).set(8, SIF_CMD_INIT));
+         EXPECT_EQ(receive().b.size(), 0u);  // nothing delivered
+         EXPECT_EQ(sif_queue_size(), 1u);    // the answer waits
+       },
+       "[iop] SIF receive buffer of 128 bytes at EE address 30000000 refused: the page at address 0\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
+    while (!receive().b.empty()) continue;  // what the cases before queued
     testing::internal::CaptureStderr();
     k.run();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), k.line);
