@@ -176,6 +176,18 @@ void note_ahead(GuestContext& c, u32 slot, u32 dir, u32 pack_a, u32 pack_b) {
   });
 }
 
+// Whether the object's class has an operation in `slot`: one of 0 (a class whose table the
+// game's data leaves empty there) is not called, and the object is kept as made, one line.
+bool has_operation(u32 object, u32 slot, s32 key, const char* what) {
+  if (cxx_vslot(object, slot) != 0) return true;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[keytable] object %08x of key %d: its class (%08x) has no %s operation: kept as "
+               "made\n",
+               object, key, mem_load32(object + RES_VTABLE), what);
+  return false;
+}
+
 // Bytes of the image from its start to the end of the pack resource that holds it.
 u32 directory_bytes(GuestContext& c, u32 image, u32 pack_handle) {
   u32 bytes = 0;
@@ -353,14 +365,17 @@ u32 game_keytable_populate(GuestContext& c, u32 slot, u32 image, u32 pack_a, u32
     mem_store32(e + DENTRY_VALUE, o);
     if (o == 0) return true;
     mem_store32(o + RES_AUX, pack_entry_word12(c, pack, u32(key)));
-    if (cxx_vcall<u32>(c, o, RES_PREPARE) == 0) return false;
+    if (has_operation(o, RES_PREPARE, key, "prepare") && cxx_vcall<u32>(c, o, RES_PREPARE) == 0)
+      return false;
     mem_store32(o + RES_KEY, u32(key));
     game_keytable_link_object(c, KEY_LISTS, slot, o);
     return true;
   });
   if (!made) return 0;
   for (u32 o = mem_load32(list_head(slot)); o != 0; o = mem_load32(o + RES_NEXT)) {
-    if (cxx_vcall<u32>(c, o, RES_FINISH, dir) == 0) return 0;
+    const s32 key = s32(mem_load32(o + RES_KEY));
+    if (has_operation(o, RES_FINISH, key, "finish") && cxx_vcall<u32>(c, o, RES_FINISH, dir) == 0)
+      return 0;
     guest_back_edge(c, FINISH_HEAD);
   }
   return 1;

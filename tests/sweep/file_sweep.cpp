@@ -163,13 +163,6 @@ std::vector<std::string> FileSweep::targets() const {
   return out;
 }
 
-std::vector<std::string> FileSweep::default_targets() const {
-  std::vector<std::string> out;
-  for (const SweepLevel& l : sweep_levels())
-    if (l.whole) out.push_back(l.name);
-  return out;
-}
-
 bool FileSweep::machine_at(State want, std::string* why) {
   if (state_ == want) return true;
   if (machine_ != nullptr && (state_ == State::PAST || want == State::SET_UP)) {
@@ -206,6 +199,21 @@ bool FileSweep::prepare(size_t t, std::string* why) {
     g_shared = reinterpret_cast<Shared*>(reference_ + SWEPT_FRAMES);
   }
   finish();
+  // The files of the levels before this one, as their fixtures write them: a file the same as
+  // one of theirs is swept there.
+  std::map<std::string, std::vector<u8>> earlier;
+  for (size_t u = 0; u < (selection_.same_too ? 0 : t); ++u) {
+    target_ = u;
+    if (!machine_at(State::SET_UP, why)) return false;
+    const std::filesystem::path root = machine_->data_root();
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+      if (!e.is_regular_file()) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      earlier.emplace(std::filesystem::relative(e.path(), root).generic_string(),
+                      std::vector<u8>(std::istreambuf_iterator<char>(in), {}));
+    }
+    finish();
+  }
   target_ = t;
   if (!machine_at(State::SET_UP, why)) return false;
   // The level's files, as its fixture wrote them.
@@ -285,6 +293,8 @@ bool FileSweep::prepare(size_t t, std::string* why) {
     f.opened_at = opened_at.contains(f.name) ? opened_at[f.name] : 0;
     f.first = first;
     first += f.case_count();
+    const auto same = earlier.find(f.name);
+    f.swept_before = !selection_.same_too && same != earlier.end() && same->second == f.bytes;
   }
   return true;
 }
@@ -329,6 +339,7 @@ bool FileSweep::skipped(u64 c) const {
   const Case k = decode(c);
   if (!selected(k)) return true;
   const File& f = *k.file;
+  if (f.swept_before) return true;
   switch (k.change) {
     case Change::MISSING: return false;
     case Change::CUT: return f.bytes.size() <= 8;
@@ -608,11 +619,12 @@ std::vector<Failure> FileSweep::checks() {
 }
 
 std::vector<std::pair<std::string, u64>> FileSweep::counts() const {
-  u64 words = 0, same = 0, unread = 0;
+  u64 words = 0, same = 0, unread = 0, before = 0;
   for (u64 c = 0; c < cases(); ++c) {
     const Case k = decode(c);
     if (!selected(k)) continue;
-    if (k.change == Change::WORD && !k.file->read) ++unread;
+    if (k.file->swept_before) ++before;
+    else if (k.change == Change::WORD && !k.file->read) ++unread;
     else if (skipped(c)) ++same;
   }
   for (const File& f : files_) words += f.words();
@@ -621,7 +633,8 @@ std::vector<std::pair<std::string, u64>> FileSweep::counts() const {
           {"values", words * VALUES_PER_WORD},
           {"file-changes", 3 * files_.size()},
           {"not-run-as-unmodified", same},
-          {"not-run-unread", unread}};
+          {"not-run-unread", unread},
+          {"not-run-swept-in-an-earlier-level", before}};
 }
 
 }  // namespace sweep

@@ -9,7 +9,8 @@
 // of a file of 8 bytes or less, a word of a file the unmodified level never opens (whatever it
 // holds, the run is the unmodified run). A file the boot reads (the engine's configuration)
 // shapes the machine itself: its runs boot after the change, and the sound level's pictures
-// after them are not compared (the machine keeps what it read).
+// after them are not compared (the machine keeps what it read). A file the same as an earlier
+// level's is swept in that level only.
 #pragma once
 #include <memory>
 #include <optional>
@@ -31,10 +32,11 @@ constexpr u64 SAMPLE_RUNS_PER_FILE = 40;
 
 // For the sweep's own tests: a stand-in over the translated function at guest entry `entry`
 // that, the first time it finds the word of `file` (below the data root) at `offset` holding
-// `value`, makes one fault of `kind` before it runs the function: "read0" reads the word at address 0; "io" reads a word
-// no device takes; "spin" never returns, passing the pump; "call0" calls through a word of 0;
-// "leftover" changes the red of the engine variable of the clear colour, which the machine keeps
-// from its boot on and each level's load reads: the next level clears its pictures otherwise.
+// `value`, makes one fault of `kind` before it runs the function: "read0" reads the word at
+// address 0; "io" reads a word no device takes; "spin" never returns, passing the pump; "call0"
+// calls through a word of 0; "leftover" changes the red of the engine variable of the clear
+// colour, which the machine keeps from its boot on and each level's load reads: the next level
+// clears its pictures otherwise. A run forked inside the load has its stand-in from there on.
 struct Planted {
   std::string kind, file;
   u32 offset = 0, value = 0, entry = 0;
@@ -44,11 +46,13 @@ bool planted_kind(const std::string& kind);
 
 // What the sweep takes of each level: `files`, the files swept (names below the data root;
 // empty: all); `words`, when set, the byte offsets [first, second) of the words swept, and no
-// change of a whole file; `no_words`, only the changes of whole files.
+// change of a whole file; `no_words`, only the changes of whole files; `same_too`, the files the
+// same as an earlier level's as well.
 struct FileSelection {
   std::vector<std::string> files;
   std::optional<std::pair<u32, u32>> words;
   bool no_words = false;
+  bool same_too = false;  // also the files the same as an earlier level's
 };
 
 class FileSweep final : public Sweep {
@@ -57,7 +61,6 @@ class FileSweep final : public Sweep {
   ~FileSweep() override;
   std::string title() const override { return "file sweep"; }
   std::vector<std::string> targets() const override;
-  std::vector<std::string> default_targets() const override;
   bool prepare(size_t t, std::string* why) override;
   void finish() override;
   u64 cases() const override;
@@ -77,6 +80,10 @@ class FileSweep final : public Sweep {
     std::vector<u8> bytes;
     bool boot_reads = false;  // opened by the boot
     bool read = false;        // opened by the unmodified run
+    // The same, name and bytes, as a file of a level before it in the list: its runs are made
+    // there (a run of it here would differ only by the other files, which are swept each in
+    // their own level).
+    bool swept_before = false;
     // The pass of the pump (from the start of the level's load) at which the load had opened
     // it, 0 when that was before the first: each of its runs is forked from the pass before.
     u64 opened_at = 0;

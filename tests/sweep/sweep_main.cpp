@@ -23,6 +23,7 @@ void usage() {
                "  --words FROM:TO  only the words at byte offsets [FROM, TO) (hex), and no change\n"
                "                   of a whole file\n"
                "  --no-words       only the changes of whole files\n"
+               "  --same-too       also the files the same as an earlier level's (swept there)\n"
                "  --plant KIND:FILE:OFFSET:VALUE:ENTRY  (the sweep's tests) a stand-in over the\n"
                "                   translated function at ENTRY makes a fault of KIND (read0, io,\n"
                "                   spin, call0, leftover) when the word of FILE at OFFSET is VALUE\n"
@@ -74,6 +75,9 @@ int main(int argc, char** argv) {
       }
     } else if (args[i] == "--file" && has_value) {
       selection.files.push_back(args[++i]);
+      continue;
+    } else if (args[i] == "--same-too") {
+      selection.same_too = true;
       continue;
     } else if (args[i] == "--no-words") {
       selection.no_words = true;

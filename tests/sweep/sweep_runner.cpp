@@ -941,6 +941,9 @@ int run_sweep(Sweep& sweep, const Options& options) {
           const u64 index = std::strtoull(f[2].c_str(), nullptr, 10);
           if (index == CHECKS && ts.counted) continue;
           failures.push_back({target_of[t], index, f[3], f[4], f[5], f[6], f.size() > 7 && f[7] != "-" ? f[7] : ""});
+          // As it comes, too: a long sweep's failures need not wait for its end.
+          std::fprintf(stderr, "[sweep] failed: %s %s %s %s\n", ts.name.c_str(), f[3].c_str(),
+                       f[4].c_str(), f[5].c_str());
         } else if (f[0] == "X" && f.size() >= 3) {
           if (!ts.refused) troubles.push_back(ts.name + ": not brought up: " + f[2]);
           ts.refused = true;

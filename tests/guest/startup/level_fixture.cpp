@@ -519,8 +519,9 @@ void plant_game_data(GuestContext& c) {
     mem_storef(guest::SOUND_PAN_TABLE + 8 * d, f32(1000 + d) / 4096.0f);
     mem_storef(guest::SOUND_PAN_TABLE + 8 * d + 4, f32(2000 + d) / 4096.0f);
   }
-  // The interpreter's handler table and the value forms' jump table.
-  test::script_plant_handlers();
+  // The interpreter's handler table and the value forms' jump table. No document gives the
+  // word of the opcode past the handlers: 0 here, which names none.
+  test::script_plant_handlers({}, 0);
   test::script_plant_value_forms();
   // The VU1 microprograms are the game's: each of the 66 descriptors names the least program
   // that lets the renderers go on, one whose every instruction pair ends it (E bit), whatever
