@@ -34,6 +34,8 @@ class LevelFrontEnd : public level_fixture::LevelMachine {
 
   // What the boot flow's load and its card message made, seen right after them.
   struct BootSeen {
+    u32 message = 0;  // the card message's block
+    u32 loaded = 0;   // what the boot flow's load answered
     std::vector<u8> bank0, bank5;  // the blocks the banks hold, as far as the files' go
     u32 fonts[2] = {};
     std::u16string card_message;

@@ -39,6 +39,8 @@ TEST_F(LevelFrontEndTest, TheFrontEndsRecordsAreReadAndTheLevelPlaysAfterIt) {
   boot();
   make_play_phase();
   // The boot flow.
+  EXPECT_NE(boot_seen_.message, 0u) << "the card message's block";
+  EXPECT_EQ(boot_seen_.loaded, 1u) << "the boot flow's load";
   EXPECT_EQ(boot_seen_.bank0, boot_bank0_) << "bank 0";
   EXPECT_EQ(boot_seen_.bank5, boot_bank5_) << "the card dialog's bank 5";
   for (u32 n = 0; n < 2; ++n) EXPECT_NE(boot_seen_.fonts[n], 0u) << "font " << n;
