@@ -54,11 +54,23 @@ void xbind_attach(GuestContext& c, u32 b, u32 node) {
 }
 GUEST_FUNCTION(xbind_attach, 0x250160)
 
+// An owner of 0, of no table or of no set-matrix operation is placed by nothing: no matrix is
+// pushed, one line.
 void xbind_push_matrix(GuestContext& c, u32 b) {
+  const u32 owner = mem_load32(b + XBIND_OWNER);
+  const u32 table = owner != 0 ? mem_load32(owner + OBJ_VTABLE) : 0;
+  const u32 set = table != 0 ? mem_load32(table + OBJ_SLOT_SET_MATRIX) : 0;
+  if (set == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[xnode] binding %08x: its owner %08x (table %08x) has no set-matrix operation: "
+                 "no matrix pushed\n",
+                 b, owner, table);
+    return;
+  }
   GuestFrame frame(c, 64);
   copy_mat4(frame.at(0), mem_load32(b + XBIND_NODE) + XNODE_WORLD);
-  const u32 owner = mem_load32(b + XBIND_OWNER);
-  ps2_invoke<void>(c, cxx_vslot(owner, OBJ_SLOT_SET_MATRIX, OBJ_VTABLE), owner, frame.at(0));
+  ps2_invoke<void>(c, set, owner, frame.at(0));
 }
 GUEST_FUNCTION(xbind_push_matrix, 0x2501d0)
 

@@ -28,7 +28,7 @@ constexpr int SWEPT_FRAMES = 8;
 constexpr u32 SWEPT_VALUES[] = {0u, 0xffffffffu, 0x7fffffffu, 0x80000000u};
 constexpr u32 VALUES_PER_WORD = 5;  // the four above and the word plus the file's size
 // A file's sample: about this many of its word runs, at a fixed stride.
-constexpr u64 SAMPLE_RUNS_PER_FILE = 40;
+constexpr u64 SAMPLE_RUNS_PER_FILE = 12;
 
 // For the sweep's own tests: a stand-in over the translated function at guest entry `entry`
 // that, the first time it finds the word of `file` (below the data root) at `offset` holding

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/gs/display.h"
 #include "tests/sweep/file_sweep.h"
 #include "tests/sweep/heap_sweep.h"
 #include "tests/sweep/sweep_runner.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
   // thread that feeds it, with one raster worker (the level fixture runs the GS synchronously
   // and without sound).
   setenv("PS2_GS_THREADS", "1", 1);
+  // The runs' pictures are compared in GS memory: no host picture is made of them.
+  gs_display_set_pictures(false);
   if (!args.empty() && args[0] == "heap") return sweep::heap_sweep_main({args.begin() + 1, args.end()});
   if (args.empty() || args[0] != "files") {
     usage();

@@ -64,11 +64,11 @@ class SweepProgram : public testing::Test {
 };
 
 TEST_F(SweepProgram, EachUnmodifiedLevelPlayedAgainShowsWhatAFreshMachineShows) {
-  const SweepRun run = sweep({"files", "--checks", "--jobs", "2", "--target", "all"});
+  const SweepRun run = sweep({"files", "--checks", "--jobs", "2"});
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(run.failures.empty()) << run.out;
-  EXPECT_NE(run.summary.find("targets 8 (drawn drawn-shot texts scenes keyed front-end cameras "
-                             "effects)"),
+  EXPECT_NE(run.summary.find("targets 9 (drawn drawn-shot texts scenes keyed front-end cameras "
+                             "effects world)"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.summary.find("failures 0"), std::string::npos) << run.out;

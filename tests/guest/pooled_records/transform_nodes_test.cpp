@@ -177,6 +177,33 @@ TEST_F(TransformNodes, BindingsPushTheWorldMatrixNewestFirst) {
   EXPECT_EQ(pushed, (std::vector<u32>{OWNERS + 0x100}));
 }
 
+// A binding whose owner has no set-matrix operation (an owner of 0, of no table, or a table
+// without the operation) pushed through 0 and the run ended: it pushes nothing, one line each,
+// and the other bindings are placed.
+TEST_F(TransformNodes, ABindingWhoseOwnerCannotBePlacedPushesNothing) {
+  constexpr u32 BARE_TABLE = 0x1f55000;
+  const u32 n = node();
+  const u32 placed = binding(n, 0);
+  const struct {
+    const char* what;
+    u32 owner, table;
+  } cases[] = {{"no owner", 0, 0}, {"no table", OWNERS + 0x100, 0},
+               {"no operation", OWNERS + 0x200, BARE_TABLE}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const u32 b = binding(n, 1);
+    put_u32(b + XBIND_OWNER, k.owner);
+    if (k.owner != 0) put_u32(k.owner + OBJ_VTABLE, k.table);
+    pushed.clear();
+    testing::internal::CaptureStderr();
+    set_world(n, translation(2, 0, 0));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("has no set-matrix operation: no matrix pushed"), std::string::npos) << err;
+    EXPECT_EQ(pushed, std::vector<u32>{get_u32(placed + XBIND_OWNER)});
+    call<void>(ATTACH, b, 0u);
+  }
+}
+
 TEST_F(TransformNodes, WalksStopAndSkipAsTheVisitorAnswers) {
   const u32 root = node(), kid = node();
   call<void>(SET_PARENT, kid, root);
