@@ -382,7 +382,7 @@ u32 game_keytable_populate(GuestContext& c, u32 slot, u32 image, u32 pack_a, u32
 }
 GUEST_FUNCTION(game_keytable_populate, 0x19fff0)
 
-// A font that gets no memory is refused. One whose file the text module refuses (its line says
+// A font that gets no memory is left out, one line. One whose file the text module refuses (its line says
 // why) gives its object no font, and the level goes on. The run-time keeps the font record it
 // made of a pack's font file (keyed_font). That file is made once: making it turns its offsets
 // into addresses in place, so another id of the same file takes the font the first made, and a
@@ -408,7 +408,15 @@ u32 res_font_prepare(GuestContext& c, u32 object) {
   }
   const u32 font = heap_alloc(c, FONT_BYTES);
   mem_store32(object + RES_DATA, font);
-  if (font == 0) return 0;
+  // A font the heap has no room for is left out as a refused file is: the directory goes on.
+  if (font == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[keytable] no room in the heap for the font record of the object at %08x (%u "
+                 "bytes): no font\n",
+                 object, FONT_BYTES);
+    return 1;
+  }
   font_clear(c, font);
   if (font_init(c, font, file, 0) == 0) {
     if (resource) res_refused_mark(file);

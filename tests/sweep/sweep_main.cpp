@@ -1,6 +1,7 @@
 // The sweeps over the synthesized levels (tests/sweep/sweep_runner.h): `tarvek_sweep files
-// [options]`, the file sweep of file_sweep.h; `tarvek_sweep natives [options]`, the native sweep
-// of native_sweep.h. Each failure is one line (its target, its case, the
+// [options]`, the file sweep of file_sweep.h; `tarvek_sweep heap [options]`, the heap sweep of
+// heap_sweep.h; `tarvek_sweep natives [options]`, the native sweep of native_sweep.h. Each
+// failure is one line (its target, its case, the
 // faults, the routine the line names, the line), then the summary; the status is 0 only with no
 // failure (or, with --known, only with the failures the list holds).
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "runtime/gs/display.h"
 #include "tests/sweep/file_sweep.h"
+#include "tests/sweep/heap_sweep.h"
 #include "tests/sweep/native_sweep.h"
 #include "tests/sweep/sweep_runner.h"
 
@@ -19,7 +21,7 @@ namespace {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: tarvek_sweep files|natives [options]\n%s"
+               "usage: tarvek_sweep files|natives [options]  (or: tarvek_sweep heap [options])\n%s"
                "  --file NAME      only this file of each level (below its data root; again for\n"
                "                   more)\n"
                "  --words FROM:TO  only the words at byte offsets [FROM, TO) (hex), and no change\n"
@@ -55,6 +57,13 @@ u32 hex(const std::string& s) { return u32(std::strtoul(s.c_str(), nullptr, 16))
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // Each run is a fork of its worker, which must hold no other host thread: the GS draws on the
+  // thread that feeds it, with one raster worker (the level fixture runs the GS synchronously
+  // and without sound).
+  setenv("PS2_GS_THREADS", "1", 1);
+  // The runs' pictures are compared in GS memory: no host picture is made of them.
+  gs_display_set_pictures(false);
+  if (!args.empty() && args[0] == "heap") return sweep::heap_sweep_main({args.begin() + 1, args.end()});
   if (args.empty() || (args[0] != "files" && args[0] != "natives")) {
     usage();
     return 2;
@@ -68,12 +77,6 @@ int main(int argc, char** argv) {
     usage();
     return 2;
   }
-  // Each run is a fork of its worker, which must hold no other host thread: the GS draws on the
-  // thread that feeds it, with one raster worker (the level fixture runs the GS synchronously
-  // and without sound).
-  setenv("PS2_GS_THREADS", "1", 1);
-  // The runs' pictures are compared in GS memory: no host picture is made of them.
-  gs_display_set_pictures(false);
   if (natives) {
     std::optional<sweep::NativePlanted> planted;
     std::vector<std::string> only;

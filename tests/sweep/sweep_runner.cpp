@@ -699,8 +699,6 @@ bool parse_options(std::vector<std::string>& args, Options* o, std::string* why)
 
 // ---- the worker ----
 
-namespace {
-
 // What a fresh process holds, put back before each target as the test programs' main does
 // before each test.
 void process_reset() {
@@ -711,6 +709,8 @@ void process_reset() {
   script_log_reset();
   vsync_count.store(0);
 }
+
+namespace {
 
 constexpr u64 CHECKS = ~u64(0);
 

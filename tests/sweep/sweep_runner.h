@@ -132,6 +132,11 @@ struct Options {
   std::string known_out;    // where the failures are written in that form
   std::string keep;         // a folder that keeps each failed run's standard error
 };
+// What a fresh process holds (diagnostic limits, cached switches, the clock, the window, the
+// script log, the frame count), put back: the runner does it before each target, a sweep that
+// sets its machine up again within a target before each set-up.
+void process_reset();
+
 // Parses the runner's options from argv (removing them); false with a message on a bad one.
 bool parse_options(std::vector<std::string>& args, Options* options, std::string* why);
 std::string options_usage();

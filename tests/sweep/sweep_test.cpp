@@ -53,7 +53,7 @@ SweepRun sweep(std::vector<std::string> args) {
   run.out = out.str();
   std::istringstream lines(run.out);
   for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("file sweep")) run.summary = line;
+    if (line.starts_with("file sweep") || line.starts_with("heap sweep")) run.summary = line;
     else if (run.summary.empty()) run.failures.push_back(line);
   }
   return run;
@@ -114,6 +114,44 @@ TEST_F(SweepProgram, AFaultPlantedForOneWordIsTheOneFailureTheSweepPrints) {
     EXPECT_NE(run.failures[0].find(p.line), std::string::npos) << run.failures[0];
     // The 4 words from 0x400, 5 values each, all run.
     EXPECT_NE(run.summary.find("runs 20, failures 1"), std::string::npos) << run.summary;
+  }
+}
+
+// The heap sweep's unmodified run of every level, the reference its runs are told from: no
+// failure, and each heap's blocks counted.
+TEST_F(SweepProgram, EachLevelsRunWithNoBlockRefusedGivesNoFailure) {
+  const SweepRun run = sweep({"heap", "--checks", "--jobs", "2", "--target", "all"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(run.failures.empty()) << run.out;
+  EXPECT_TRUE(run.summary.starts_with("heap sweep: targets 9 (drawn drawn-shot texts scenes keyed "
+                                      "front-end cameras effects world), allocations "))
+      << run.out;
+  EXPECT_NE(run.summary.find("failures 0"), std::string::npos) << run.out;
+  EXPECT_EQ(run.summary.find("bottom 0,"), std::string::npos) << "the engine heap's blocks";
+}
+
+// A plant in the resource classes' shared entry (called for each resource object of the level's
+// pack), in the run where the drawn level's 26th block of the engine heap's bottom (the world's
+// item flags) answers none: of the runs of blocks 24 to 28, whose others pass, that run alone
+// fails, with the block, the routine that asked for it, the fault and the routine the line names.
+TEST_F(SweepProgram, AFaultPlantedAfterOneRefusedBlockIsTheOneFailureTheSweepPrints) {
+  for (const PlantCase& p : PLANTS) {
+    if (std::string(p.kind) == "leftover") continue;  // the file sweep's own
+    SCOPED_TRACE(p.kind);
+    const SweepRun run = sweep({"heap", "--jobs", "2", "--target", "drawn", "--heap", "bottom",
+                                "--blocks", "24:29", "--plant",
+                                std::string(p.kind) + ":bottom:26:" + PLANTED_ENTRY});
+    EXPECT_EQ(run.status, 1) << run.out;
+    ASSERT_EQ(run.failures.size(), 1u) << run.out;
+    const std::string want = std::string("drawn bottom 26 load 1 guest::world_load ") + p.faults +
+                             " " + p.routine + " | ";
+    EXPECT_TRUE(run.failures[0].starts_with(want)) << run.failures[0] << "\nnot " << want;
+    const std::string line = std::string(p.kind) == "read0"
+                                 ? "[null] load of 4 bytes at 00000010 by " + std::string(POPULATE)
+                             : std::string(p.kind) == "spin" ? std::string("without its end, in ") + POPULATE
+                                                             : std::string(p.line);
+    EXPECT_NE(run.failures[0].find(line), std::string::npos) << run.failures[0];
+    EXPECT_NE(run.summary.find("swept 5, runs 5, failures 1"), std::string::npos) << run.summary;
   }
 }
 
