@@ -30,8 +30,11 @@ void lobj_event(GuestContext& c, u32 kind, bool fire) {
   NativeArgs a(c);
   const u32 object = a.object();
   const s32 id = a.integer();
-  // A posted or fired event is raised through the object's table.
-  if (!native_has_table(object, "a large object's event native")) return;
+  // A posted event is raised, a fired one handled, through the object's table: an object whose
+  // table lacks that operation (one of another class) is left as it is.
+  if (!native_has_operation(object, fire ? LO_SLOT_FIRED : LO_SLOT_RAISE,
+                            "a large object's event native", LO_VTABLE))
+    return;
   if (fire)
     lobj_event_fire(c, object, kind, id);
   else
@@ -109,10 +112,13 @@ void nat_lobj_toggle_flag494_bit5(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object(), v = a.vector();
   if (object == 0) return;
-  if ((mem_load8(object + LOBJ_FLAGS494) & F494_BIT5) == 0)
-    lobj_set_flag494_bit5(c, object, v);
-  else
+  // Setting the bit goes through the large object's own routine: an object of another class has
+  // none.
+  if ((mem_load8(object + LOBJ_FLAGS494) & F494_BIT5) == 0) {
+    if (native_is_kind(c, object, LOBJ_CLASS)) lobj_set_flag494_bit5(c, object, v);
+  } else {
     set_bit(object + LOBJ_FLAGS494, F494_BIT5, 0);
+  }
 }
 GUEST_FUNCTION(nat_lobj_toggle_flag494_bit5, 0x1a3d60)
 
@@ -195,7 +201,8 @@ void nat_cobj_lists_clear(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   const s32 list = a.integer();
-  if (object != 0) cobj_lists_clear(c, object, list);
+  // The lists are a controlled object's: an object of another class has none.
+  if (native_is_kind(c, object, COBJ_CLASS)) cobj_lists_clear(c, object, list);
 }
 GUEST_FUNCTION(nat_cobj_lists_clear, 0x1a4220)
 
@@ -245,7 +252,7 @@ void nat_lobj_event_post_delayed(GuestContext& c) {
   const u32 object = a.object();
   const s32 id = a.integer();
   const f32 delay = a.real();
-  if (native_has_table(object, "nat_lobj_event_post_delayed"))
+  if (native_has_operation(object, LO_SLOT_RAISE, "nat_lobj_event_post_delayed", LO_VTABLE))
     lobj_event_post_delayed(c, object, u32(id), delay);
 }
 GUEST_FUNCTION(nat_lobj_event_post_delayed, 0x1a4770)
@@ -287,7 +294,8 @@ void nat_obj_kill(GuestContext& c) {
   const u32 object = a.object();
   if (!native_has_table(object, "nat_obj_kill")) return;
   seq_reset_named(c, mem_load32(object + GOBJ_NAME));
-  ps2_invoke<void>(c, cxx_vslot(object, LOP_172, GOBJ_VTABLE), object);
+  if (native_has_operation(object, LOP_172, "nat_obj_kill"))
+    ps2_invoke<void>(c, cxx_vslot(object, LOP_172, GOBJ_VTABLE), object);
   spawntab_despawn(c, object);
 }
 GUEST_FUNCTION(nat_obj_kill, 0x1a4a60)
@@ -296,7 +304,8 @@ void nat_obj_call160_log(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   if (!native_has_table(object, "nat_obj_call160_log")) return;
-  ps2_invoke<void>(c, cxx_vslot(object, LOP_160, GOBJ_VTABLE), object);
+  if (native_has_operation(object, LOP_160, "nat_obj_call160_log"))
+    ps2_invoke<void>(c, cxx_vslot(object, LOP_160, GOBJ_VTABLE), object);
   evlog_add_type3_single(c, object);
 }
 GUEST_FUNCTION(nat_obj_call160_log, 0x1a4af0)

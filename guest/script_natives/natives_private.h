@@ -40,6 +40,21 @@ inline bool native_has_table(u32 object, const char* native, u32 field = GOBJ_VT
   return false;
 }
 
+// Whether `object`'s table holds operation `slot` (after `native_has_table`): a slot of 0 names
+// no function, so what would call it is left out, with one "[script]" line naming the native.
+inline bool native_has_operation(u32 object, u32 slot, const char* native,
+                                 u32 field = GOBJ_VTABLE) {
+  if (!native_has_table(object, native, field)) return false;
+  const u32 table = mem_load32(object + field);
+  if (table >= NULL_PAGE_END && u64(table) + slot + 4 <= RAM_SIZE && mem_load32(table + slot) != 0)
+    return true;
+  static host::DiagLimit limit(32);
+  if (limit.take())
+    host::diag("[script] %s: the table of the object at 0x%08x holds no operation +%u: it is "
+               "not called\n", native, object, slot);
+  return false;
+}
+
 // A word a native follows (a hit's owner, a holder, a task's owner, a definition): 0 names
 // nothing to read or call, with one line naming the native and the word.
 inline bool native_word_present(u32 word, const char* native, const char* what) {

@@ -315,7 +315,8 @@ GUEST_FUNCTION(nat_object_dir_to_world, 0x1adfd0)
 void nat_object_face_object(GuestContext& c) {
   NativeArgs a(c);
   const u32 self = a.object(), target = a.object();
-  if (self == 0 || target == 0) return;
+  // The turn is set through the object's table (its model's for a large object).
+  if (target == 0 || !native_has_table(self, "nat_object_face_object")) return;
   const u32 n = a.space(16), copy = a.space(16);
   for (u32 k = 0; k < 16; k += 4)
     mem_storef(n + k,
