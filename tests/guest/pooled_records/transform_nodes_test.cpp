@@ -226,5 +226,38 @@ TEST_F(TransformNodes, WalksStopAndSkipAsTheVisitorAnswers) {
   }
 }
 
+// A table the game's data leaves without the operation the walk calls (its slot 0): the visitor
+// without its visit-node operation visits nothing; a binding without its accept operation or a
+// child without its walk is passed over while the rest is walked; one line, nothing called at 0.
+TEST_F(TransformNodes, AWalkCallsNoOperationItsTableLacks) {
+  const u32 root = node(), kid = node();
+  call<void>(SET_PARENT, kid, root);
+  const u32 b0 = binding(root, 0), b1 = binding(kid, 1);
+  struct Case {
+    u32 slot_word;
+    const char* what;
+    std::vector<u32> visited;
+  } cases[] = {
+      {VISITOR_VTABLE + XVISIT_SLOT_NODE, "visitor", {}},
+      {XBIND_VT + XBIND_SLOT_ACCEPT, "binding", {root, kid}},
+      {XNODE_VT + XNODE_SLOT_WALK, "child node", {root, b0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const u32 kept = get_u32(k.slot_word);
+    put_u32(k.slot_word, 0);
+    visited.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(WALK, root, VISITOR), 2u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    put_u32(k.slot_word, kept);
+    EXPECT_EQ(visited, k.visited);
+    EXPECT_NE(err.find(std::string("[xnode] the walk's ") + k.what), std::string::npos) << err;
+  }
+  visited.clear();
+  EXPECT_EQ(call<u32>(WALK, root, VISITOR), 2u);
+  EXPECT_EQ(visited, (std::vector<u32>{root, b0, kid, b1}));
+}
+
 }  // namespace transform_nodes_test
 }  // namespace pooled_records_test

@@ -404,6 +404,17 @@ TEST_F(ModuleK, ObjectsMovedQueriedAndFaced) {
   run("Face", {ref(3), ref(1)});
   EXPECT_EQ(get_u8(obj(3) + 144), 1u);
   run("Face", {ref(3), none_ref()});
+  // a plain object without its table sets no turn through it: its angles stay, one line
+  put_vec4(obj(3) + 128, {1, 2, 3, 0});
+  put_u32(obj(3) + 24, 0);
+  testing::internal::CaptureStderr();
+  run("Face", {ref(3), ref(1)});
+  const std::string face_err = testing::internal::GetCapturedStderr();
+  put_u32(obj(3) + 24, OBJ_VTABLE);
+  EXPECT_NE(face_err.find("nat_object_face_object: the object at"), std::string::npos) << face_err;
+  EXPECT_EQ(face_err.find("[null]"), std::string::npos) << face_err;
+  EXPECT_EQ(get_vec4(obj(3) + 128), (test::Vec4{1, 2, 3, 0}));
+  EXPECT_EQ(get_u8(obj(3) + 144), 1u);
   // bits and counter family
   make(2, STB1);
   put_words(STB1, {0, SCRIPTABLE});
