@@ -173,6 +173,20 @@ const SweepPlanted SWEEP_PLANTED[] = {
      {{12, RETURN_VOID}, {44, RETURN_VOID}, {52, level_fixture::SET_MATRIX_STAND_IN},
       {60, RETURN_VOID}},
      "animated prop (ScriptType36): the same slots"},
+    {0x393770,
+     {{8, RETURN_VOID}, {12, RETURN_VOID}, {16, RETURN_VOID}, {20, RETURN_VOID},
+      {36, RETURN_VOID}, {40, RETURN_VOID}, {44, 0x237770}, {52, 0x2378d0}, {60, RETURN_VOID}},
+     "the registry's effect objects (the effect natives make one): the slots it calls as it "
+     "starts one, as the effects level plants them (reset, refresh, entering and leaving the "
+     "game, notice and moved notice: nothing of their own here; the linked-value operation and "
+     "the matrix store the game object's own)"},
+    {0x393ad0,
+     {{12, RETURN_VOID}, {20, RETURN_VOID}, {32, 0x23d450}, {36, RETURN_VOID}, {40, RETURN_VOID},
+      {44, RETURN_VOID}, {52, level_fixture::SET_MATRIX_STAND_IN}, {60, RETURN_VOID},
+      {68, 0x23d440}},
+     "the weapon pool's pieces (ScriptType14, the pool native places one): its reset and item "
+     "setter (nothing of their own here), the slots the weapon-piece level plants, and the game "
+     "object's own set-matrix stand-in"},
     // Messages the natives send (the receivers' base handler dispatches through +8).
     {0x394cc0, {{8, RETURN_VOID}}, "the amount message (code 21): its dispatch, nothing here"},
     {0x3944e0, {{8, RETURN_VOID}}, "the area message (code 18): its dispatch, nothing here"},
