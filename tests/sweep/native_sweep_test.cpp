@@ -86,4 +86,21 @@ TEST_F(NativeSweepProgram, AFaultPlantedForOneValueIsTheOneFailureTheSweepPrints
   EXPECT_NE(run.summary.find("runs 7, failures 1"), std::string::npos) << run.summary;
 }
 
+// Natives whose calls reach game data the levels plant for them (the registry's effect objects'
+// table, the weapon pieces' table, the flow controller's value): their call with every argument
+// sound ends no run and leaves the level as the unmodified run does.
+TEST_F(NativeSweepProgram, SoundCallsOfNativesOnPlantedTablesGiveNoFailure) {
+  for (const char* native : {"effnative_create", "effnative_create_persistent",
+                             "nat_effect_on_view", "wpool_native_take", "nat_flow_set_value",
+                             "nat_flow_get_value"}) {
+    const SweepRun run =
+        natives({"--jobs", "2", "--target", "drawn", "--native", native, "--sound"});
+    EXPECT_EQ(run.status, 0) << native << "\n" << run.out;
+    EXPECT_TRUE(run.failures.empty()) << native << "\n" << run.out;
+    EXPECT_NE(run.summary.find("natives 1, "), std::string::npos) << native << ": " << run.summary;
+    EXPECT_NE(run.summary.find("runs 1, failures 0"), std::string::npos)
+        << native << ": " << run.summary;
+  }
+}
+
 }  // namespace native_sweep_test
