@@ -15,6 +15,7 @@
 #include "runtime/core/call_overrides.h"
 #include "runtime/core/calls.h"
 #include "runtime/core/memory.h"
+#include "guest/startup/startup.h"
 #include "runtime/gs/gif.h"
 #include "tests/guest/startup/level_cameras.h"
 #include "tests/guest/startup/level_effects.h"
@@ -947,6 +948,8 @@ void NativeSweep::plant() const {
   });
 }
 
+constexpr const char* AFTER_CALL = "the level after the call";
+
 NativeSweep::Played NativeSweep::play(const std::string& which, int frames, bool compare) {
   constexpr u32 FRONT_END_PHASE = 3;
   static FileSweep::Picture* seen = new FileSweep::Picture;
@@ -956,6 +959,13 @@ NativeSweep::Played NativeSweep::play(const std::string& which, int frames, bool
     run::phase(Phase::FRAME, frame);
     if (!machine_->frame()) {
       const u32 next = machine_->next_phase();
+      // After the call the level may end on the script's word (a native that gives the level
+      // its result, which sends the phase on): that is the call's effect, not a fault. The level
+      // is left as one that played on, and the sound level after it must still play as a fresh
+      // machine's.
+      namespace gs = guest::startup;
+      if (!compare && which == AFTER_CALL && mem_load32(gs::GAME_LEVEL + gs::GL_RESULT) != 0)
+        return Played::FRAMES;
       if (next == FRONT_END_PHASE && !compare) return Played::LEFT;
       if (next == FRONT_END_PHASE)
         run::fault(Fault::FRAMES_DIFFER, "-", frame + ": the level left for the menus");
@@ -979,7 +989,7 @@ NativeSweep::Played NativeSweep::play(const std::string& which, int frames, bool
 
 // After the call (or none): the level plays on, is left, and the sound level is loaded and played.
 void NativeSweep::after_call() {
-  const Played played = play("the level after the call", NATIVE_FRAMES_AFTER, false);
+  const Played played = play(AFTER_CALL, NATIVE_FRAMES_AFTER, false);
   if (played == Played::ENDED) return;
   if (played == Played::FRAMES) {
     run::phase(Phase::LEAVE, "the level's leave");

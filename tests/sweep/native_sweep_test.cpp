@@ -103,4 +103,15 @@ TEST_F(NativeSweepProgram, SoundCallsOfNativesOnPlantedTablesGiveNoFailure) {
   }
 }
 
+// The native that sets the level's result word with a sound number ends the level (its phase
+// goes on to the next): the sweep leaves that level as one that played on, and none of the
+// native's runs fails for the leave.
+TEST_F(NativeSweepProgram, ANativeThatEndsTheLevelIsNotFailedForItsLeave) {
+  const SweepRun run = natives({"--jobs", "2", "--target", "drawn", "--native", "nat_set_app_mode"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(run.failures.empty()) << run.out;
+  EXPECT_NE(run.summary.find("natives 1, "), std::string::npos) << run.summary;
+  EXPECT_NE(run.summary.find("runs 4, failures 0"), std::string::npos) << run.summary;
+}
+
 }  // namespace native_sweep_test
