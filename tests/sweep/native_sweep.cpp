@@ -188,6 +188,11 @@ const SweepPlanted SWEEP_PLANTED[] = {
      "the weapon pool's pieces (ScriptType14, the pool native places one): its reset and item "
      "setter (nothing of their own here), the slots the weapon-piece level plants, and the game "
      "object's own set-matrix stand-in"},
+    // The camera director's modifier nodes the controller natives add (each table's +8 is the
+    // kind's apply).
+    {0x3930d8, {{8, 0x14e020}}, "the zoom node: its apply"},
+    {0x3930e8, {{8, 0x14e570}}, "the shake node: its apply"},
+    {0x3930f8, {{8, 0x14e8c0}}, "the dolly node: its apply"},
     // Messages the natives send (the receivers' base handler dispatches through +8).
     {0x394cc0, {{8, RETURN_VOID}}, "the amount message (code 21): its dispatch, nothing here"},
     {0x3944e0, {{8, RETURN_VOID}}, "the area message (code 18): its dispatch, nothing here"},
