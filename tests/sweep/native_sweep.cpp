@@ -193,6 +193,20 @@ const SweepPlanted SWEEP_PLANTED[] = {
     {0x3930d8, {{8, 0x14e020}}, "the zoom node: its apply"},
     {0x3930e8, {{8, 0x14e570}}, "the shake node: its apply"},
     {0x3930f8, {{8, 0x14e8c0}}, "the dolly node: its apply"},
+    // The play phase's message box tells its open and close listeners (the message box natives
+    // open and close it): their tables' +8, the listener notice.
+    {0x392790, {{8, 0x127d50}}, "the play phase's open listener: its notice"},
+    {0x392770, {{8, 0x127d50}}, "the play phase's close listener: its notice"},
+    // The message box natives place the play phase's box by its anchor.
+    {0x38b760,
+     {{0, 0x2cb1c0}, {4, 0x2cb1d0}, {8, 0x2cb1e0}, {12, 0x2cb1f0}, {16, 0x2cb200},
+      {20, 0x2cb210}, {24, 0x2cb220}, {28, 0x2cb230}, {32, 0x2cb240}, {36, 0x2cb240}},
+     "the message box's placement jump table: anchors 0 to 9, 9 sharing the centre's case"},
+    {0x397f10, {{8, 0x2cb2b0}, {16, 0x2cad70}, {20, 0x2caea0}},
+     "the message box's class (the play phase's HUD widgets), drawn once a native opens it: "
+     "its caption and frame operations, and the timed close a box without a question is given "
+     "(+8: the class's timeout arming; that it is the one in +8 is no document's: this is our "
+     "assignment)"},
     // Messages the natives send (the receivers' base handler dispatches through +8).
     {0x394cc0, {{8, RETURN_VOID}}, "the amount message (code 21): its dispatch, nothing here"},
     {0x3944e0, {{8, RETURN_VOID}}, "the area message (code 18): its dispatch, nothing here"},

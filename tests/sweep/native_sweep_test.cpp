@@ -88,12 +88,13 @@ TEST_F(NativeSweepProgram, AFaultPlantedForOneValueIsTheOneFailureTheSweepPrints
 
 // Natives whose calls reach game data the levels plant for them (the registry's effect objects'
 // table, the weapon pieces' table, the flow controller's value, the camera director's modifier
-// nodes' applies): their call with every argument sound ends no run and leaves the level as the
-// unmodified run does.
+// nodes' applies, the message box's class, placements and listeners): their call with every
+// argument sound ends no run and leaves the level as the unmodified run does.
 TEST_F(NativeSweepProgram, SoundCallsOfNativesOnPlantedTablesGiveNoFailure) {
   for (const char* native : {"effnative_create", "effnative_create_persistent",
                              "nat_effect_on_view", "wpool_native_take", "nat_flow_set_value",
-                             "nat_flow_get_value", "nat_ctrl_add_node_a", "nat_ctrl_add_node_b"}) {
+                             "nat_flow_get_value", "nat_ctrl_add_node_a", "nat_ctrl_add_node_b",
+                             "nat_msgbox_open", "nat_msgbox_close"}) {
     const SweepRun run =
         natives({"--jobs", "2", "--target", "drawn", "--native", native, "--sound"});
     EXPECT_EQ(run.status, 0) << native << "\n" << run.out;
