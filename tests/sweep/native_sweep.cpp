@@ -15,6 +15,7 @@
 #include "runtime/core/call_overrides.h"
 #include "runtime/core/calls.h"
 #include "runtime/core/memory.h"
+#include "guest/startup/startup.h"
 #include "runtime/gs/gif.h"
 #include "tests/guest/startup/level_cameras.h"
 #include "tests/guest/startup/level_effects.h"
@@ -173,6 +174,39 @@ const SweepPlanted SWEEP_PLANTED[] = {
      {{12, RETURN_VOID}, {44, RETURN_VOID}, {52, level_fixture::SET_MATRIX_STAND_IN},
       {60, RETURN_VOID}},
      "animated prop (ScriptType36): the same slots"},
+    {0x393770,
+     {{8, RETURN_VOID}, {12, RETURN_VOID}, {16, RETURN_VOID}, {20, RETURN_VOID},
+      {36, RETURN_VOID}, {40, RETURN_VOID}, {44, 0x237770}, {52, 0x2378d0}, {60, RETURN_VOID}},
+     "the registry's effect objects (the effect natives make one): the slots it calls as it "
+     "starts one, as the effects level plants them (reset, refresh, entering and leaving the "
+     "game, notice and moved notice: nothing of their own here; the linked-value operation and "
+     "the matrix store the game object's own)"},
+    {0x393ad0,
+     {{12, RETURN_VOID}, {20, RETURN_VOID}, {32, 0x23d450}, {36, RETURN_VOID}, {40, RETURN_VOID},
+      {44, RETURN_VOID}, {52, level_fixture::SET_MATRIX_STAND_IN}, {60, RETURN_VOID},
+      {68, 0x23d440}},
+     "the weapon pool's pieces (ScriptType14, the pool native places one): its reset and item "
+     "setter (nothing of their own here), the slots the weapon-piece level plants, and the game "
+     "object's own set-matrix stand-in"},
+    // The camera director's modifier nodes the controller natives add (each table's +8 is the
+    // kind's apply).
+    {0x3930d8, {{8, 0x14e020}}, "the zoom node: its apply"},
+    {0x3930e8, {{8, 0x14e570}}, "the shake node: its apply"},
+    {0x3930f8, {{8, 0x14e8c0}}, "the dolly node: its apply"},
+    // The play phase's message box tells its open and close listeners (the message box natives
+    // open and close it): their tables' +8, the listener notice.
+    {0x392790, {{8, 0x127d50}}, "the play phase's open listener: its notice"},
+    {0x392770, {{8, 0x127d50}}, "the play phase's close listener: its notice"},
+    // The message box natives place the play phase's box by its anchor.
+    {0x38b760,
+     {{0, 0x2cb1c0}, {4, 0x2cb1d0}, {8, 0x2cb1e0}, {12, 0x2cb1f0}, {16, 0x2cb200},
+      {20, 0x2cb210}, {24, 0x2cb220}, {28, 0x2cb230}, {32, 0x2cb240}, {36, 0x2cb240}},
+     "the message box's placement jump table: anchors 0 to 9, 9 sharing the centre's case"},
+    {0x397f10, {{8, 0x2cb2b0}, {16, 0x2cad70}, {20, 0x2caea0}},
+     "the message box's class (the play phase's HUD widgets), drawn once a native opens it: "
+     "its caption and frame operations, and the timed close a box without a question is given "
+     "(+8: the class's timeout arming; that it is the one in +8 is no document's: this is our "
+     "assignment)"},
     // Messages the natives send (the receivers' base handler dispatches through +8).
     {0x394cc0, {{8, RETURN_VOID}}, "the amount message (code 21): its dispatch, nothing here"},
     {0x3944e0, {{8, RETURN_VOID}}, "the area message (code 18): its dispatch, nothing here"},
@@ -933,6 +967,8 @@ void NativeSweep::plant() const {
   });
 }
 
+constexpr const char* AFTER_CALL = "the level after the call";
+
 NativeSweep::Played NativeSweep::play(const std::string& which, int frames, bool compare) {
   constexpr u32 FRONT_END_PHASE = 3;
   static FileSweep::Picture* seen = new FileSweep::Picture;
@@ -942,6 +978,13 @@ NativeSweep::Played NativeSweep::play(const std::string& which, int frames, bool
     run::phase(Phase::FRAME, frame);
     if (!machine_->frame()) {
       const u32 next = machine_->next_phase();
+      // After the call the level may end on the script's word (a native that gives the level
+      // its result, which sends the phase on): that is the call's effect, not a fault. The level
+      // is left as one that played on, and the sound level after it must still play as a fresh
+      // machine's.
+      namespace gs = guest::startup;
+      if (!compare && which == AFTER_CALL && mem_load32(gs::GAME_LEVEL + gs::GL_RESULT) != 0)
+        return Played::FRAMES;
       if (next == FRONT_END_PHASE && !compare) return Played::LEFT;
       if (next == FRONT_END_PHASE)
         run::fault(Fault::FRAMES_DIFFER, "-", frame + ": the level left for the menus");
@@ -965,7 +1008,7 @@ NativeSweep::Played NativeSweep::play(const std::string& which, int frames, bool
 
 // After the call (or none): the level plays on, is left, and the sound level is loaded and played.
 void NativeSweep::after_call() {
-  const Played played = play("the level after the call", NATIVE_FRAMES_AFTER, false);
+  const Played played = play(AFTER_CALL, NATIVE_FRAMES_AFTER, false);
   if (played == Played::ENDED) return;
   if (played == Played::FRAMES) {
     run::phase(Phase::LEAVE, "the level's leave");

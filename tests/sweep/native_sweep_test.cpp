@@ -86,4 +86,34 @@ TEST_F(NativeSweepProgram, AFaultPlantedForOneValueIsTheOneFailureTheSweepPrints
   EXPECT_NE(run.summary.find("runs 7, failures 1"), std::string::npos) << run.summary;
 }
 
+// Natives whose calls reach game data the levels plant for them (the registry's effect objects'
+// table, the weapon pieces' table, the flow controller's value, the camera director's modifier
+// nodes' applies, the message box's class, placements and listeners): their call with every
+// argument sound ends no run and leaves the level as the unmodified run does.
+TEST_F(NativeSweepProgram, SoundCallsOfNativesOnPlantedTablesGiveNoFailure) {
+  for (const char* native : {"effnative_create", "effnative_create_persistent",
+                             "nat_effect_on_view", "wpool_native_take", "nat_flow_set_value",
+                             "nat_flow_get_value", "nat_ctrl_add_node_a", "nat_ctrl_add_node_b",
+                             "nat_msgbox_open", "nat_msgbox_close"}) {
+    const SweepRun run =
+        natives({"--jobs", "2", "--target", "drawn", "--native", native, "--sound"});
+    EXPECT_EQ(run.status, 0) << native << "\n" << run.out;
+    EXPECT_TRUE(run.failures.empty()) << native << "\n" << run.out;
+    EXPECT_NE(run.summary.find("natives 1, "), std::string::npos) << native << ": " << run.summary;
+    EXPECT_NE(run.summary.find("runs 1, failures 0"), std::string::npos)
+        << native << ": " << run.summary;
+  }
+}
+
+// The native that sets the level's result word with a sound number ends the level (its phase
+// goes on to the next): the sweep leaves that level as one that played on, and none of the
+// native's runs fails for the leave.
+TEST_F(NativeSweepProgram, ANativeThatEndsTheLevelIsNotFailedForItsLeave) {
+  const SweepRun run = natives({"--jobs", "2", "--target", "drawn", "--native", "nat_set_app_mode"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(run.failures.empty()) << run.out;
+  EXPECT_NE(run.summary.find("natives 1, "), std::string::npos) << run.summary;
+  EXPECT_NE(run.summary.find("runs 4, failures 0"), std::string::npos) << run.summary;
+}
+
 }  // namespace native_sweep_test

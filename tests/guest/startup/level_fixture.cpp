@@ -325,10 +325,11 @@ const Planted PLANTED[] = {
      "play phase: play state to its HUD pass (a jump table)"},
     {0x366da0, words({0x1263c8, 0x1263c8, 0x1266a0, 0x126510, 0x12664c, 0x126684, 0x1266a0}),
      "play phase: transition kind to its step (a jump table)"},
-    {FLOW_TABLE, {{24, RETURN_VOID}, {72, RETURN_VOID}},
+    {FLOW_TABLE, {{24, RETURN_VOID}, {72, RETURN_VOID}, {76, 0x12ffc0}},
      "the front end's flow controller, which this run does not build (the play phase's enter "
-     "and unload tell it of the level): a table whose pack and flow operations return at once, "
-     "for an object of its own (FLOW_OBJECT)"},
+     "and unload tell it of the level, the flow natives set and read its value): a table whose "
+     "pack and flow operations return at once and whose value reads 0 (the game's shared return "
+     "of 0), for an object of its own (FLOW_OBJECT)"},
     {0x397f10, {{12, 0x2cb2a0}}, "message box (the play phase's two HUD widgets): update"},
     {0x398780, {{12, 0x2dd6c0}}, "pause menu (a play phase member): reset, its host panel's"},
     {0x398ab0, {{12, 0x2dd6c0}}, "play end menu (a play phase member): reset, its host panel's"},
