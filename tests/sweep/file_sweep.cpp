@@ -21,10 +21,7 @@
 #include "runtime/core/call_overrides.h"
 #include "runtime/core/calls.h"
 #include "runtime/core/memory.h"
-#include "runtime/gs/display.h"
 #include "runtime/gs/gif.h"
-#include "runtime/gs/gs_regs.h"
-#include "runtime/gs/vram.h"
 
 namespace sweep {
 
@@ -42,53 +39,6 @@ Shared* g_shared = nullptr;
 
 }  // namespace
 
-bool same_picture(const FileSweep::Picture& a, const FileSweep::Picture& b) {
-  return a.pmode == b.pmode && a.smode2 == b.smode2 && a.dispfb == b.dispfb &&
-         a.display == b.display && a.from == b.from && a.bytes == b.bytes &&
-         std::memcmp(a.vram, b.vram, a.bytes) == 0;
-}
-
-std::string picture_difference(const FileSweep::Picture& seen, const FileSweep::Picture& fresh) {
-  char line[256];
-  if (seen.pmode != fresh.pmode || seen.dispfb != fresh.dispfb || seen.display != fresh.display ||
-      seen.smode2 != fresh.smode2 || seen.from != fresh.from || seen.bytes != fresh.bytes) {
-    std::snprintf(line, sizeof line,
-                  "shows PMODE %llx DISPFB %llx DISPLAY %llx where a fresh machine shows %llx %llx %llx",
-                  (unsigned long long)seen.pmode, (unsigned long long)seen.dispfb,
-                  (unsigned long long)seen.display, (unsigned long long)fresh.pmode,
-                  (unsigned long long)fresh.dispfb, (unsigned long long)fresh.display);
-    return line;
-  }
-  u32 words = 0, first = 0, was = 0, is = 0;
-  for (u32 at = 0; at + 4 <= seen.bytes; at += 4) {
-    u32 a, b;
-    std::memcpy(&a, seen.vram + at, 4);
-    std::memcpy(&b, fresh.vram + at, 4);
-    if (a == b) continue;
-    if (words++ == 0) first = seen.from + at, is = a, was = b;
-  }
-  std::snprintf(line, sizeof line,
-                "%u words of the shown buffer differ from a fresh machine's, the first at GS memory "
-                "%06x (%08x for %08x)",
-                words, first, is, was);
-  return line;
-}
-
-void take_picture(FileSweep::Picture* p) {
-  gif_wait_idle();
-  p->pmode = gs_priv.pmode.load();
-  p->smode2 = gs_priv.smode2.load();
-  const bool second = (p->pmode & 2) != 0;
-  p->dispfb = second ? gs_priv.dispfb2.load() : gs_priv.dispfb1.load();
-  p->display = second ? gs_priv.display2.load() : gs_priv.display1.load();
-  p->from = p->bytes = 0;
-  if ((p->pmode & 3) == 0) return;  // nothing shown
-  const VramSpan shown = display_span(p->smode2, p->dispfb, p->display);
-  const u32 hi = std::min(shown.hi, VRAM_BLOCKS), lo = std::min(shown.lo, hi);
-  p->from = lo * 256;
-  p->bytes = (hi - lo) * 256;
-  std::memcpy(p->vram, reinterpret_cast<const u8*>(vram_base()) + p->from, p->bytes);
-}
 
 namespace {
 
@@ -256,7 +206,7 @@ bool FileSweep::prepare(size_t t, std::string* why) {
         return run::fault(Fault::RUN_ENDED, "-",
                           "the main loop ended (its phase left for phase " +
                               std::to_string(m->next_phase()) + ")");
-      take_picture(&fresh[i]);
+      picture_take(&fresh[i]);
     }
     run::phase(Phase::NONE);
     note("L", opened(watch, folders));
@@ -453,8 +403,8 @@ FileSweep::Played FileSweep::play(const char* which, bool compare) {
       gif_wait_idle();  // as the pictures are taken: the GS has drawn what the frame queued
       continue;
     }
-    take_picture(seen);
-    if (!same_picture(*seen, reference_[i])) {
+    picture_take(seen);
+    if (!picture_same(*seen, reference_[i])) {
       run::fault(Fault::FRAMES_DIFFER, "-", frame + ": " + picture_difference(*seen, reference_[i]));
       compare = false;  // the first frame that differs says it
     }
@@ -507,6 +457,22 @@ void FileSweep::run_cases(const std::vector<u64>& cases,
     f.line = why;
     ran(c, f);
   };
+  // Cases [i, end) one at a time, each forked from the machine at `from`.
+  const auto each_from = [&](State from, size_t& i, size_t end) {
+    for (; i < end; ++i) {
+      if (!machine_at(from, &why)) {
+        refused(cases[i]);
+        continue;
+      }
+      Failure f;
+      if (fork_run(&f)) {
+        run(cases[i]);
+        run::end();
+      }
+      restore(cases[i]);
+      ran(cases[i], f);
+    }
+  };
   for (size_t i = 0; i < cases.size();) {
     const File* file = decode(cases[i]).file;
     size_t end = i;
@@ -514,19 +480,7 @@ void FileSweep::run_cases(const std::vector<u64>& cases,
     // Few runs are not worth a load made to fork them from (the sample's).
     constexpr size_t FEW = 8;
     if (file->boot_reads || file->opened_at < 2 || end - i < FEW) {
-      for (; i < end; ++i) {
-        if (!machine_at(file->boot_reads ? State::SET_UP : State::BOOTED, &why)) {
-          refused(cases[i]);
-          continue;
-        }
-        Failure f;
-        if (fork_run(&f)) {
-          run(cases[i]);
-          run::end();
-        }
-        restore(cases[i]);
-        ran(cases[i], f);
-      }
+      each_from(file->boot_reads ? State::SET_UP : State::BOOTED, i, end);
       continue;
     }
     if (!machine_at(State::BOOTED, &why)) {
@@ -562,22 +516,8 @@ void FileSweep::run_cases(const std::vector<u64>& cases,
       run::end();
     }
     at_pass_ = nullptr;
-    if (!forked) {
-      // The load never came to the pass: its runs are made from the booted machine.
-      for (; i < end; ++i) {
-        if (!machine_at(State::BOOTED, &why)) {
-          refused(cases[i]);
-          continue;
-        }
-        Failure f;
-        if (fork_run(&f)) {
-          run(cases[i]);
-          run::end();
-        }
-        restore(cases[i]);
-        ran(cases[i], f);
-      }
-    }
+    // A load that never came to the pass: its runs are made from the booted machine.
+    if (!forked) each_from(State::BOOTED, i, end);
     i = end;
   }
 }

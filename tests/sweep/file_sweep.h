@@ -21,6 +21,7 @@
 #include "runtime/core/types.h"
 #include "runtime/gs/vram.h"
 #include "tests/sweep/sweep_levels.h"
+#include "tests/sweep/sweep_pictures.h"
 #include "tests/sweep/sweep_runner.h"
 
 namespace sweep {
@@ -99,7 +100,6 @@ class FileSweep final : public Sweep {
     u32 offset = 0, value = 0;
   };
   Case decode(u64 c) const;
-  struct Picture;
 
  private:
   bool selected(const Case& k) const;
@@ -132,19 +132,5 @@ class FileSweep final : public Sweep {
   Picture* reference_ = nullptr;
 };
 
-// What the GS shows after a frame: the display registers of the circuit the read-out shows and
-// the bytes of GS memory it reads them from, once the GS has drawn everything queued. Not the
-// read-out's own picture: it is taken at a vertical blank, wherever the frame's drawing is then.
-// The native sweep compares its runs' pictures by it too.
-struct FileSweep::Picture {
-  u64 pmode = 0, smode2 = 0, dispfb = 0, display = 0;
-  u32 from = 0, bytes = 0;
-  u8 vram[VRAM_BYTES];
-};
-bool same_picture(const FileSweep::Picture& a, const FileSweep::Picture& b);
-// What differs, in one line.
-std::string picture_difference(const FileSweep::Picture& seen, const FileSweep::Picture& fresh);
-// The picture now, once the GS has drawn what was queued.
-void take_picture(FileSweep::Picture* p);
 
 }  // namespace sweep

@@ -512,7 +512,7 @@ NativeSweep::NativeSweep(std::optional<NativePlanted> planted, std::vector<std::
 }
 
 NativeSweep::~NativeSweep() {
-  if (reference_ != nullptr) munmap(reference_, sizeof(FileSweep::Picture) * NATIVE_SOUND_FRAMES);
+  if (reference_ != nullptr) munmap(reference_, sizeof(Picture) * NATIVE_SOUND_FRAMES);
 }
 
 std::vector<std::string> NativeSweep::targets() const {
@@ -660,7 +660,7 @@ bool NativeSweep::bring_to_fork_point(std::string* why) {
   machine_->enter_level();
   if (fixture_failures(&said) != before) return *why = "the level's load said no: " + said, false;
   // The fresh machine's pictures.
-  FileSweep::Picture* fresh = reference_;
+  Picture* fresh = reference_;
   SweptLevel* m = machine_.get();
   const Failure failed = run_in_child([m, fresh] {
     for (int i = 0; i < NATIVE_SOUND_FRAMES; ++i) {
@@ -668,7 +668,7 @@ bool NativeSweep::bring_to_fork_point(std::string* why) {
       if (!m->frame())
         return run::fault(Fault::RUN_ENDED, "-", "the main loop ended (its phase left for phase " +
                                                      std::to_string(m->next_phase()) + ")");
-      take_picture(&fresh[i]);
+      picture_take(&fresh[i]);
     }
     run::phase(Phase::NONE);
   });
@@ -825,10 +825,10 @@ bool NativeSweep::prepare(size_t t, std::string* why) {
     g_report = static_cast<Report*>(shared);
   }
   if (reference_ == nullptr) {
-    void* shared = mmap(nullptr, sizeof(FileSweep::Picture) * NATIVE_SOUND_FRAMES,
+    void* shared = mmap(nullptr, sizeof(Picture) * NATIVE_SOUND_FRAMES,
                         PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) return *why = "no shared memory for the fresh machine's pictures", false;
-    reference_ = static_cast<FileSweep::Picture*>(shared);
+    reference_ = static_cast<Picture*>(shared);
   }
   finish();
   target_ = t;
@@ -971,7 +971,7 @@ constexpr const char* AFTER_CALL = "the level after the call";
 
 NativeSweep::Played NativeSweep::play(const std::string& which, int frames, bool compare) {
   constexpr u32 FRONT_END_PHASE = 3;
-  static FileSweep::Picture* seen = new FileSweep::Picture;
+  static Picture* seen = new Picture;
   if (!run::fixture_said_yes(which)) return Played::ENDED;
   for (int i = 0; i < frames; ++i) {
     const std::string frame = "frame " + std::to_string(i + 1) + " of " + which;
@@ -997,8 +997,8 @@ NativeSweep::Played NativeSweep::play(const std::string& which, int frames, bool
       gif_wait_idle();
       continue;
     }
-    take_picture(seen);
-    if (!same_picture(*seen, reference_[i])) {
+    picture_take(seen);
+    if (!picture_same(*seen, reference_[i])) {
       run::fault(Fault::FRAMES_DIFFER, "-", frame + ": " + picture_difference(*seen, reference_[i]));
       compare = false;
     }

@@ -157,7 +157,7 @@ class NativeSweep final : public Sweep {
   std::unique_ptr<NativeScript> script_;
   std::unique_ptr<Plan> plan_;
   size_t target_ = 0;
-  FileSweep::Picture* reference_ = nullptr;
+  Picture* reference_ = nullptr;
   // Where the level's script put the sweep's instances and memory (guest addresses).
   u32 base_ = 0, area_ = 0, self_ = 0, sound_ = 0, tableless_ = 0, none_ = 0, other_ = 0;
   std::vector<u32> receivers_;  // per method class: its instance, bound to an object of the class
