@@ -12,6 +12,7 @@
 #include "guest/math/vu0_ops.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/render_lists/render_lists.h"
+#include "runtime/host/diag.h"
 #include "guest/script/script_internal.h"
 #include "guest/startup/startup.h"
 #include "guest/world/world.h"
@@ -221,6 +222,12 @@ void native_light_release(GuestContext& c) {
   if (script_no_variable(variable, "light release")) return;
   const s32 light = s32(mem_load32(variable));
   if (light == SC_NO_LIGHT) return;
+  // A number outside the light table (a script's own) names no light: one line.
+  if (u32(light) >= LIGHT_COUNT) {
+    static host::DiagLimit limit(8);
+    if (limit.take()) host::diag("[script] light release: %d is no light: left alone\n", light);
+    return;
+  }
   light_release(c, light);
   mem_store32(variable, u32(SC_NO_LIGHT));
 }

@@ -7,6 +7,7 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/world/world.h"
 #include "guest/world/world_image.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script/native_fixture.h"
 
 namespace script_test {
@@ -242,6 +243,28 @@ TEST_F(SceneNatives, LightReleaseIgnoresNoLight) {
   EXPECT_EQ(var(), 0xffffffffu);
   run_native("LightRelease", {VAR});  // the second release does nothing
   EXPECT_EQ(get_u32(LIGHT_FREE_HEAD), light_entry(ctx, 0));
+}
+
+// A variable holding a number outside the light table (a script's own) names no light: the
+// table is left as it was, the variable keeps its word, one line; it was read and its links
+// written past the table, out to the I/O registers.
+TEST_F(SceneNatives, LightReleaseOfANumberPastTheTableReleasesNothing) {
+  std::vector<u32> args(15, 0);
+  run_native("LightCreate", args);  // light 0
+  ASSERT_EQ(get_u32(LIGHT_ACTIVE_COUNT), 1u);
+  for (u32 word : {LIGHT_COUNT, 0x7fffffffu, 0x80000000u, 0xfffffffeu}) {
+    SCOPED_TRACE(word);
+    set_var(word);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    run_native("LightRelease", {VAR});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("is no light: left alone"), std::string::npos) << err;
+    EXPECT_EQ(var(), word);
+    EXPECT_EQ(get_u32(LIGHT_ACTIVE_COUNT), 1u);
+    EXPECT_EQ(get_u32(LIGHT_ACTIVE_HEAD), light_entry(ctx, 0));
+    EXPECT_EQ(get_u32(LIGHT_FREE_HEAD), light_entry(ctx, 1));
+  }
 }
 
 TEST_F(SceneNatives, LightSetDirectionsAreNormalised) {
