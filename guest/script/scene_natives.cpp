@@ -3,6 +3,7 @@
 // two light sets, the randomised world vector, flags of an object's component 2 and renderer
 // module l. Most are thin setters: pop, convert (bytes from ints, colours from 0..255 to 0..1,
 // directions normalised on VU0), call one service.
+#include <cmath>
 #include <iterator>
 
 #include "guest/draw_methods/draw_vu1.h"
@@ -12,11 +13,11 @@
 #include "guest/math/vu0_ops.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/render_lists/render_lists.h"
-#include "runtime/host/diag.h"
 #include "guest/script/script_internal.h"
 #include "guest/startup/startup.h"
 #include "guest/world/world.h"
 #include "guest/world/world_view.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -211,6 +212,13 @@ void native_light_create(GuestContext& c) {
                fpu_div(mem_loadf(values + 4 * i), SC_COLOUR_SCALE));
   for (u32 i = 0; i < SC_LIGHT_VALUE_COUNT; ++i)
     mem_store32(desc + SC_LIGHT_VALUES + 4 * i, mem_load32(values + 24 + 4 * i));
+  // A radius that is no number lights nothing: taken as 0, one line (the light outlives the
+  // level, and the next one's lighting took it up).
+  if (std::isnan(mem_loadf(desc + SC_LIGHT_VALUES))) {
+    static host::DiagLimit limit(8);
+    if (limit.take()) host::diag("[script] light create: a radius that is no number: taken as 0\n");
+    mem_storef(desc + SC_LIGHT_VALUES, 0.0f);
+  }
   script_push_int(c, light_alloc(c, desc));
 }
 GUEST_FUNCTION(native_light_create, 0x24b130)

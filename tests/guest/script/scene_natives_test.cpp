@@ -223,6 +223,30 @@ TEST_F(SceneNatives, LightCreateFillsALightFromTheDescription) {
   EXPECT_EQ(s32(result()), -1);
 }
 
+// A radius that is no number (a script's word of 0x7fffffff) is taken as 0, one line: the light
+// outlives its level, and the next level's lighting took the NaN up. A number is kept.
+TEST_F(SceneNatives, LightCreateTakesARadiusOfNoNumberAs0) {
+  struct Case {
+    u32 radius_bits, want_bits;
+    bool line;
+  } cases[] = {{0x7fffffffu, F(0.0f), true}, {0xffc00000u, F(0.0f), true},
+               {F(2.5f), F(2.5f), false}, {F(-1.0f), F(-1.0f), false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.radius_bits);
+    light_init(ctx);
+    std::vector<u32> args(15, 0);
+    args[10] = k.radius_bits;
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    run_native("LightCreate", args);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("a radius that is no number: taken as 0") != std::string::npos, k.line)
+        << err;
+    EXPECT_EQ(result(), 0u);
+    EXPECT_EQ(get_u32(light_entry(ctx, 0) + LE_BASE_RADIUS), k.want_bits);
+  }
+}
+
 TEST_F(SceneNatives, LightReleaseIgnoresNoLight) {
   std::vector<u32> args(15, 0);
   run_native("LightCreate", args);  // light 0, without fade-out
