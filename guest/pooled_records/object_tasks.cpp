@@ -39,7 +39,7 @@ void send(GuestContext& c, u32 receiver, u32 vtable, u32 size, u32 name, u32 tar
                  receiver, table);
     return;
   }
-  ps2_invoke<void>(c, op, receiver, m);
+  ps2_invoke<void>(c, cxx_vslot(receiver, OBJ_SLOT_MESSAGE, OBJ_VTABLE), receiver, m);
 }
 
 // The orientation of a spin or swing: base Euler angles, then the turn about the axis.

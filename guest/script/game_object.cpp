@@ -44,7 +44,7 @@ void apply_matrix(GuestContext& c, u32 object, u32 matrix) {
                  table);
     return;
   }
-  ps2_invoke(c, op, object, matrix);
+  ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_SET_MATRIX, GOBJ_VTABLE), object, matrix);
 }
 
 void ensure_pool(GuestContext& c) {
