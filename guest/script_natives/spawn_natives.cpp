@@ -289,7 +289,8 @@ void nat_find_nearest_in_cone(GuestContext& c) {
   const u32 scan = a.space(BSCAN_BYTES), facing = a.space(16), dir = a.space(16);
   const u32 from = seeker + GOBJ_POSITION;
   u32 best = 0;
-  if (sphere_scan(c, scan, from, radius, m1, m2, m4)) {
+  // No seeker (the null reference, an instance of no object): no place to look from.
+  if (seeker != 0 && sphere_scan(c, scan, from, radius, m1, m2, m4)) {
     for (u32 k = 0; k < 16; k += 4)
       mem_storef(facing + k,
                  aim == 0 ? mem_loadf(seeker + 64 + k)

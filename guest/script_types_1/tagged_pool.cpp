@@ -10,6 +10,7 @@
 #include "guest/small_systems/cue_module.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 #include <cmath>
 
@@ -166,6 +167,13 @@ u32 tagpool_spawn_decide(GuestContext& c, s32 kind, u32 spawner, u32 type1, u32 
     case TPOOL_CASE_FIXED6: type = 6; break;
     case TPOOL_CASE_NONE: return 0;
     default:
+      // A case word of 0 is no rule: nothing is decided, one line.
+      if (target == 0) {
+        static host::DiagLimit limit(8);
+        if (limit.take())
+          host::diag("[tagpool] spawn rule %d has a case word of 0: nothing spawned\n", kind);
+        return 0;
+      }
       ps2_call_tail(c, target);
       return reg_u32(c, R_V0);
   }

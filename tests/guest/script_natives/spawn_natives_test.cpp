@@ -222,6 +222,20 @@ TEST_F(SpawnNatives, NearestBodyInAViewCone) {
   EXPECT_NEAR(c90, 0.70723f, 1e-5f);
 }
 
+// A seeker of no object (the null reference, an instance of no native object) has no place to
+// look from: nothing is scanned and no body is found; its position was read at the page at 0.
+TEST_F(SpawnNatives, AConeOfNoSeekerFindsNothing) {
+  put_vec4(obj(1) + 112, {0, 1, 0, 1});
+  pool_body(obj(1), {0, 1, 0, 1});
+  for (u32 aim : {none_ref(), ref(1)}) {
+    SCOPED_TRACE(aim);
+    u32 found = 0xcdcdcdcd;
+    EXPECT_TRUE(test::low_memory_kept(
+        [&] { found = run1("Cone", {none_ref(), aim, F(10), 360, 1, 1, 1}); }));
+    EXPECT_EQ(found, 0u);
+  }
+}
+
 TEST_F(SpawnNatives, TargetPointAndDistance) {
   make(1, LARGE);
   put_vec4(obj(1) + 112, {10, 0, 0, 1});
