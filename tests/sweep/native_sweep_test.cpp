@@ -3,53 +3,20 @@
 // a native for one value of one argument is the one failure the sweep prints, with the native,
 // the argument, the value, the fault and the routine the line names.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/guest_fixture.h"
-
-extern char** environ;
+#include "tests/sweep/sweep_program.h"
 
 namespace native_sweep_test {
 
-struct SweepRun {
-  int status = -1;  // the exit status, -1 when it did not exit
-  std::string out;
-  std::vector<std::string> failures;  // the lines before the summary
-  std::string summary;
-};
+using sweep_test::SweepRun;
 
 SweepRun natives(std::vector<std::string> args) {
-  args.insert(args.begin(), {TARVEK_SWEEP_PROGRAM, "natives"});
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 1, "sweep.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&files, 2, "sweep.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  SweepRun run;
-  const bool started = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&files);
-  int status = 0;
-  if (!started || waitpid(pid, &status, 0) != pid) return run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::stringstream out;
-  out << std::ifstream("sweep.out").rdbuf();
-  run.out = out.str();
-  std::istringstream lines(run.out);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("native sweep")) run.summary = line;
-    else if (run.summary.empty()) run.failures.push_back(line);
-  }
-  return run;
+  args.insert(args.begin(), "natives");
+  return sweep_test::sweep_program(TARVEK_SWEEP_PROGRAM, args);
 }
 
 class NativeSweepProgram : public testing::Test {

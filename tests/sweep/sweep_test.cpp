@@ -5,58 +5,21 @@
 // with the file, the offset, the value, the fault and the routine the line names, for each of
 // the oracles; and the routine is read from each kind of line the runs give.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "runtime/core/calls.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/sweep/sweep_program.h"
 #include "tests/sweep/sweep_runner.h"
-
-extern char** environ;
 
 namespace sweep_test {
 
-struct SweepRun {
-  int status = -1;  // the exit status, -1 when it did not exit
-  std::string out;  // its standard output
-  std::vector<std::string> failures;  // the lines of its failures (before the summary)
-  std::string summary;
-};
-
-// tarvek_sweep with `args`, its standard output read back; its working files in the test's
-// scratch directory.
-SweepRun sweep(std::vector<std::string> args) {
-  args.insert(args.begin(), TARVEK_SWEEP_PROGRAM);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 1, "sweep.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&files, 2, "sweep.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  SweepRun run;
-  const bool started = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&files);
-  int status = 0;
-  if (!started || waitpid(pid, &status, 0) != pid) return run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::stringstream out;
-  out << std::ifstream("sweep.out").rdbuf();
-  run.out = out.str();
-  std::istringstream lines(run.out);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("file sweep") || line.starts_with("heap sweep")) run.summary = line;
-    else if (run.summary.empty()) run.failures.push_back(line);
-  }
-  return run;
+// tarvek_sweep with `args`; its working files in the test's scratch directory.
+SweepRun sweep(const std::vector<std::string>& args) {
+  return sweep_program(TARVEK_SWEEP_PROGRAM, args);
 }
 
 class SweepProgram : public testing::Test {
