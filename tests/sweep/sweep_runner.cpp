@@ -33,6 +33,7 @@
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 #include "runtime/host/window.h"
+#include "tests/support/guest_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define SWEEP_SANITIZED 1
@@ -701,14 +702,7 @@ bool parse_options(std::vector<std::string>& args, Options* o, std::string* why)
 
 // What a fresh process holds, put back before each target as the test programs' main does
 // before each test.
-void process_reset() {
-  host::env_reset_cache();
-  host::diag_limits_reset();
-  host::clock_use_real();
-  host::window_reset();
-  script_log_reset();
-  vsync_count.store(0);
-}
+void process_reset() { test::process_state_reset(); }
 
 namespace {
 
