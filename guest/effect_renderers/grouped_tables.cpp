@@ -201,6 +201,7 @@ u32 reltab_relocate(GuestContext& c, u32 table, u32 base) {
 GUEST_FUNCTION(reltab_relocate, 0x2737f0)
 
 u32 reltab_find_set(GuestContext& c, u32 group, s32 id) {
+  if (group == 0) return 0;  // no group: no set
   const u32 n = mem_load32(group + GG_SETS);
   if (s32(n) <= 0) return 0;  // a group without sets has none to give
   if (id != -1)

@@ -290,9 +290,20 @@ u32 flow_load_data(GuestContext& c, u32 flow) {
   game_keytable_clear(c, BF_KEY_SLOT);
   const u32 directory = pack_entry_word8(c, flow + BF_PACK_COMMON, 0);
   if (game_keytable_populate(c, BF_KEY_SLOT, directory, flow + BF_PACK_COMMON,
-                             flow + BF_PACK_LOCAL) == 0)
-    guest_fatal("flow_load_data: no resource directory in the interface data; "
-                "the boot flow has no strings or fonts");
+                             flow + BF_PACK_LOCAL) == 0) {
+    // Without its directory the data gives the flow nothing (once the run ended here): as when
+    // the common file does not load, the flow goes on with what it held. What the directory
+    // made goes, and the files' memory goes back to the heap.
+    game_keytable_clear(c, BF_KEY_SLOT);
+    clear_and_mark(c, flow + BF_PACK_COMMON);
+    clear_and_mark(c, flow + BF_PACK_LOCAL);
+    heap_release_to(c, block);
+    static host::DiagLimit limit(4);
+    if (limit.take())
+      host::diag("[boot] the interface data's resource directory cannot be built: the boot flow "
+                 "loads none of its strings, fonts or images\n");
+    return 0;
+  }
   ui_string_banks_clear(c);
   for (s32 bank : {0, 5})
     ui_string_bank_set(c, bank, game_keytable_find(c, BF_KEY_SLOT, BF_KEY_STRINGS, bank + 1),

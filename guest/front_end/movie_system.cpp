@@ -4,6 +4,7 @@
 #include "guest/front_end/front_end.h"
 #include "guest/platform/iop_clients.h"
 #include "guest/system/system.h"
+#include "runtime/core/heap_refusal.h"
 #include "runtime/core/memory.h"
 #include "runtime/host/diag.h"
 
@@ -82,6 +83,7 @@ u32 movie_mem_alloc(GuestContext&, u32 n) {
     if (limit.take()) host::diag("[movie] the decoder arena has no room for %u bytes\n", n);
     return 0;
   }
+  if (heap_refused(GuestHeap::MOVIE, n)) return 0;
   mem_store32(MOVIE_ARENA_TOP, block + size);
   mem_store32(block, size);
   mem_store32(MOVIE_ARENA_USED, mem_load32(MOVIE_ARENA_USED) + size);

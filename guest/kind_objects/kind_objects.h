@@ -236,6 +236,10 @@ void kobj_update_attachments(GuestContext& c, u32 object);
 void kobj_set_aux_resource(GuestContext& c, u32 object, u32 record);
 void kobj_make_pieces(GuestContext& c, u32 object);
 void kobj_burst_pieces(GuestContext& c, u32 object, u32 direction);
+// Not a guest entry: the object's motion, as its class's motion operation gives it; a class whose
+// table has none there (0) has no motion: the zero vector, written at `none` (16 bytes the caller
+// gives), one line.
+u32 kobj_motion(GuestContext& c, u32 object, u32 none);
 void kobj_extend_lifetime(GuestContext& c, u32 object, f32 extra);
 void kobj_enter_state2(GuestContext& c, u32 object);
 

@@ -90,8 +90,19 @@ void kobj_send_link_notice(GuestContext& c, u32 receiver, u32 sender, u32 code) 
   kobj_send_message(c, receiver, msg);
 }
 
+// A receiver of 0, of no table or of no message operation hears nothing (one line): 0, as a
+// message it does not take.
 s32 kobj_send_message(GuestContext& c, u32 receiver, u32 message) {
-  return ps2_invoke<s32>(c, cxx_vslot(receiver, KOB_SLOT_MESSAGE, KOB_VTABLE), receiver, message);
+  const u32 table = receiver != 0 ? mem_load32(receiver + KOB_VTABLE) : 0;
+  const u32 op = table != 0 ? mem_load32(table + KOB_SLOT_MESSAGE) : 0;
+  if (op == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[kobj] message of kind %u to %08x (table %08x): no message operation, not sent\n",
+                 mem_load16(message + KMSG_KIND), receiver, table);
+    return 0;
+  }
+  return ps2_invoke<s32>(c, op, receiver, message);
 }
 
 // The two levels, read when the event is not positional, are 0 dB: never what the frame held.

@@ -12,6 +12,7 @@
 #include "guest/sound/sound.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace kobj_hits_detail {
@@ -103,6 +104,17 @@ void kobj_notify_hit(GuestContext& c, u32 o, u32 q) {
   kobj_send_message(c, receiver, msg);
 }
 
+u32 kobj_motion(GuestContext& c, u32 o, u32 none) {
+  if (const u32 op = cxx_vslot(o, KOB_SLOT_MOTION, KOB_VTABLE); op != 0)
+    return ps2_invoke<u32>(c, op, o);
+  static host::DiagLimit limit(4);
+  if (limit.take())
+    host::diag("[kobj] object %08x: its class (%08x) has no motion operation: no motion\n", o,
+               mem_load32(o + KOB_VTABLE));
+  for (u32 i = 0; i < 16; i += 4) mem_store32(none + i, 0);
+  return none;
+}
+
 void kobj_on_impact(GuestContext& c, u32 o, u32 other) {
   const u32 def = mem_load32(o + KOB_DEFINITION), row = mem_load32(o + KOB_ROW3);
   // An object whose initialiser found no damage row deals no area damage.
@@ -133,7 +145,7 @@ void kobj_on_impact(GuestContext& c, u32 o, u32 other) {
   const s32 parts = s32(mem_load32(o + KOB_ATTACH_COUNT));
   if (parts >= 2 && parts <= s32(KOB_ATTACH_MAX)) {
     kobj_effect_release(c, o, 1);
-    kobj_burst_pieces(c, o, ps2_invoke<u32>(c, cxx_vslot(o, KOB_SLOT_MOTION, KOB_VTABLE), o));
+    kobj_burst_pieces(c, o, kobj_motion(c, o, point));
     kobj_extend_lifetime(c, o, KOB_BREAK_LIFE);
     return;
   }

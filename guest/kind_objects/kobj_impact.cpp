@@ -11,10 +11,10 @@ namespace guest {
 void kobj_break_apart(GuestContext& c, u32 o, u32 normal) {
   const s32 n = s32(mem_load32(o + KOB_ATTACH_COUNT));
   if (n >= 2 && n <= s32(KOB_ATTACH_MAX)) {
-    GuestFrame frame(c, 16);
+    GuestFrame frame(c, 32);
     const u32 r = frame.at(0);
     // d = -unit(motion); r = 2 (n . d) n - d: the motion direction reflected at the surface.
-    const u32 m = ps2_invoke<u32>(c, cxx_vslot(o, KOB_SLOT_MOTION, KOB_VTABLE), o);
+    const u32 m = kobj_motion(c, o, frame.at(16));
     vu0::lqc2(c, 4, m);
     vu0::normalize_xyz(c, 4, 7);
     vu0::vsub(c, vu0::XYZ, 4, 0, 4);

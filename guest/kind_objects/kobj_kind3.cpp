@@ -42,7 +42,7 @@ void kobj3_launch(GuestContext& c, u32 o) {
 GUEST_FUNCTION(kobj3_launch, 0x18bfa0)
 
 void kobj3_flight_step(GuestContext& c, u32 o, f32 dt) {
-  GuestFrame frame(c, 32);
+  GuestFrame frame(c, 48);
   const u32 p = frame.at(0), d = frame.at(16);
   kobj_copy_vec(p, o + KOB_POSITION);
   kobj_copy_vec(o + K3_PREVIOUS, p);
@@ -76,8 +76,7 @@ void kobj3_flight_step(GuestContext& c, u32 o, f32 dt) {
     mem_storef(p + 4 * i, fpu_add(head[i], move));
     mem_storef(o + K3_TAIL + 4 * i, fpu_sub(tail[i], move));
   }
-  const u32 motion = ps2_invoke<u32>(c, cxx_vslot(o, KOB_SLOT_MOTION, KOB_VTABLE), o);
-  kobj_orient_along(c, o, p, motion);
+  kobj_orient_along(c, o, p, kobj_motion(c, o, frame.at(32)));
 }
 GUEST_FUNCTION(kobj3_flight_step, 0x18cb10)
 

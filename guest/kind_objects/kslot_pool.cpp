@@ -123,10 +123,10 @@ void kobj_average_position_by_owner_id(GuestContext& c, u32 out, u32 id) {
 }
 
 void kobj_reverse_by_owner_id(GuestContext& c, u32 id, f32 value) {
-  GuestFrame frame(c, 16);
+  GuestFrame frame(c, 32);
   const u32 normal = frame.at(0);
   for_each_owned(c, id, [&](u32 object) {
-    const u32 v = ps2_invoke<u32>(c, cxx_vslot(object, KOB_SLOT_MOTION, KOB_VTABLE), object);
+    const u32 v = kobj_motion(c, object, frame.at(16));
     for (u32 i = 0; i < 3; ++i) mem_storef(normal + 4 * i, -mem_loadf(v + 4 * i));
     ps2_invoke<void>(c, cxx_vslot(object, KOB_SLOT_DEFLECT, KOB_VTABLE), object, normal, value);
   });

@@ -43,7 +43,6 @@ constexpr TableKey TABLES[] = {{2, Table::T12, 12},
                                {3, Table::T13, 13},
                                {5, Table::NAMED, NAMEDREC_CATEGORY},
                                {4, Table::T19, 19}};
-constexpr u32 WAIT_FOREVER_HEAD = 0x2a99b0;  // the loop as the watchdog sees it: menu_load_data
 constexpr u32 SAVE_SIZE = 20;  // the save object's size (its data: keyed_pack_data)
 
 // The record `id` of keyed entry (kind, key) of the menus' slot; 0 when either is missing.
@@ -83,6 +82,17 @@ void forget_missing_table(GuestContext& c, const TableKey& t) {
     host::diag("[menu] the menu data give no table of category %u (missing or refused): the "
                "category is empty, its lookups find nothing\n",
                t.category);
+}
+
+// Menu data that did not load give the menus none: what an earlier load set lies in memory the
+// heap has given back since, so no directory, string bank, font, table category or save data is
+// left set.
+void menu_data_none(GuestContext& c) {
+  game_keytable_clear(c, MENU_KEYTABLE_SLOT);
+  ui_string_banks_clear(c);
+  text_init(c);
+  for (const TableKey& t : TABLES) forget_table(c, t);
+  save_set_buffer(c, 0, 0);
 }
 
 // The second archive's path: the first one's directory, then the display mode's and the
@@ -133,7 +143,8 @@ void menu_mark_unloaded(GuestContext&) { mem_store8(MENU_SYSTEM + MSYS_LOADED, 0
 GUEST_FUNCTION(menu_mark_unloaded, 0x2a9930)
 
 // A record the menu data lack is skipped, as the menus skip whatever is missing; a table they lack
-// leaves its category empty.
+// leaves its category empty. Data that do not load (the first archive, or a directory that cannot
+// be built) leave the menus none.
 void menu_load_data(GuestContext& c, u32 object) {
   log_printf(c, MENU_FMT_LOAD_BEGIN);
   const u32 archive_a = object + MSYS_ARCHIVE_A, archive_b = object + MSYS_ARCHIVE_B;
@@ -142,8 +153,10 @@ void menu_load_data(GuestContext& c, u32 object) {
   // A heap without the window cannot hold the archive: the load stops as a failed read does.
   const u32 buffer = heap_alloc_aligned(c, MENU_ARCHIVE_BYTES, MENU_ARCHIVE_ALIGN);
   if (buffer == 0 ||
-      op_start_and_poll(c, archive_a, MENU_ARCHIVE_BYTES, buffer, MENU_ARCHIVE_PATH, 0) == 0)
+      op_start_and_poll(c, archive_a, MENU_ARCHIVE_BYTES, buffer, MENU_ARCHIVE_PATH, 0) == 0) {
+    menu_data_none(c);
     return;
+  }
   heap_release_to(c, buffer + deref_field16(c, archive_a));
 
   const u32 free = heap_free_bytes(c);
@@ -162,9 +175,19 @@ void menu_load_data(GuestContext& c, u32 object) {
   game_keytable_clear(c, MENU_KEYTABLE_SLOT);
   if (game_keytable_populate(c, MENU_KEYTABLE_SLOT, pack_entry_word8(c, archive_a, 0), archive_a,
                              archive_b) == 0) {
-    // Nothing of the menus can run without the table: the game idles, the machine runs on.
+    // Without the table the archives give the menus nothing (once the game idled here for
+    // ever): as when the first archive does not load, the load ends. What the directory made
+    // goes and the archives' memory goes back to the heap.
     log_printf(c, MENU_FMT_NO_KEYTABLE);
-    for (;;) guest_back_edge(c, WAIT_FOREVER_HEAD);
+    menu_data_none(c);
+    clear_and_mark(c, archive_a);
+    clear_and_mark(c, archive_b);
+    heap_release_to(c, buffer);
+    static host::DiagLimit limit(4);
+    if (limit.take())
+      host::diag("[menu] the menu data's resource directory cannot be built: the menus load none "
+                 "of their strings, fonts, tables, save data or music\n");
+    return;
   }
 
   ui_string_banks_clear(c);

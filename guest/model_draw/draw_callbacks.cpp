@@ -50,6 +50,8 @@ void mdraw_callback_aref(GuestContext& c, u32 object) {
 // Shared steps 1-3 and 4-5 (the alpha reference only when asked); false when the model is not
 // visible.
 bool mdraw_callback_begin(GuestContext& c, u32 call, u32 m, u32 clip, bool aref) {
+  // A draw object without a mesh taken up draws nothing.
+  if (mem_load32(mem_load32(call + MDCALL_OBJECT) + MDRAW_MESH) == 0) return false;
   if (!mdraw_callback_view(c, call, m, clip)) return false;
   mdraw_params_reset(c);
   if (aref) mdraw_callback_aref(c, mem_load32(call + MDCALL_OBJECT));

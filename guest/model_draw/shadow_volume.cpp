@@ -14,6 +14,7 @@ namespace guest {
 
 u32 mdraw_draw_streamed(GuestContext& c, u32 call) {
   const u32 d = mem_load32(call + MDCALL_OBJECT), owner = mem_load32(d + MDRAW_OWNER);
+  if (mem_load32(d + MDRAW_MESH) == 0) return 1;  // no mesh taken up: nothing to draw
   const u32 scene = mem_load32(owner + MODEL_OBJ_SCENE);
   const u32 k = obj_find_component(c, scene, MDISPLAY_COMPONENT_KEY);
   if (mem_load8(k + MDISPLAY_SHADOW_ON) == 0) return 1;

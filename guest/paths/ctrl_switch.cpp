@@ -43,6 +43,23 @@ bool no_controller(u32 set, u32 ctrl, const char* how) {
   return true;
 }
 
+// The controller's operation at `slot`, 0 when it has no table or the table holds 0 there.
+u32 ctrl_op(u32 ctrl, u32 slot) {
+  const u32 table = mem_load32(ctrl);
+  return table != 0 ? mem_load32(table + slot) : 0;
+}
+
+// A controller whose table holds no activate operation (a word of 0) is not switched to: the
+// director keeps its controller and its view.
+bool no_activate(u32 set, u32 ctrl) {
+  if (ctrl_op(ctrl, CTRL_OP_ACTIVATE) != 0) return false;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[camera] the controller at 0x%08x has no activate operation: the director at "
+               "0x%08x switched nothing\n", ctrl, set);
+  return true;
+}
+
 void links_disable(GuestContext& c, u32 ctrl) { ctrl_links_disable(c, ctrl); }
 void links_enable(GuestContext& c, u32 ctrl) { ctrl_links_enable(c, ctrl); }
 
@@ -127,7 +144,7 @@ GUEST_FUNCTION(ctrl_reset_weights, 0x14ce90)
 
 void ctrl_switch_to(GuestContext& c, u32 set, u32 ctrl) {
   if (set == 0) return;  // no director: the heap had no room for it
-  if (no_controller(set, ctrl, "direct")) return;
+  if (no_controller(set, ctrl, "direct") || no_activate(set, ctrl)) return;
   ctrl_reset_weights(c, set);
   ctrl_update_focus(c, set, 0.0f);
   u32 active = mem_load32(set + PCS_ACTIVE);
@@ -144,7 +161,9 @@ void ctrl_switch_to(GuestContext& c, u32 set, u32 ctrl) {
   mem_store8(set + PCS_PENDING, 0);
   mem_store32(set + PCS_AT_MAX_BACKOFF, mem_load32(state + CVS_AT_MAX_BACKOFF));
   refresh_projection(c, set);
-  mem_store32(set + PCS_WORLD_ITEM, cxx_vcall<u32>(c, ctrl, CTRL_OP_WORLD_ITEM_FOR_VIEW, state));
+  // Without a world-item operation the director keeps its world item.
+  if (ctrl_op(ctrl, CTRL_OP_WORLD_ITEM_FOR_VIEW) != 0)
+    mem_store32(set + PCS_WORLD_ITEM, cxx_vcall<u32>(c, ctrl, CTRL_OP_WORLD_ITEM_FOR_VIEW, state));
   drop_hold(set);
   links_enable(c, ctrl);
 }

@@ -31,14 +31,27 @@ void soft_pools_init(GuestContext& c) {
   for (u32 kind : {0u, 1u, 2u, 4u, 5u, 6u}) {
     const KindPool& k = KIND_POOLS[kind];
     const u32 block = heap_alloc_aligned(c, ARRAY_HDR_SIZE + k.count * k.size, 64);
-    // The game cannot run without its pools; constructing at address 0 would wreck low memory.
-    if (block == 0) guest_fatal("[softbody] no heap for the constraint pool of kind %u", kind);
+    // A pool the heap has no room for is left out (nothing is constructed at address 0): no
+    // constraint of its kind is made, as when the pool is used up.
+    if (block == 0) {
+      static host::DiagLimit limit(8);
+      if (limit.take())
+        host::diag("[softbody] no heap for the constraint pool of kind %u: no constraint of that "
+                   "kind is made\n",
+                   kind);
+      mem_store32(k.pool_ptr, 0);
+      continue;
+    }
     mem_store32(k.pool_ptr, cxx_array_new(c, block, k.ctor, 0, k.size, s32(k.count)));
   }
   for (u32 t = 0; t < SOFT_KINDS; ++t) soft_table_init(c, table_of(t), t);
   for (u32 kind : {0u, 1u, 2u, 4u, 5u, 6u}) {
     const KindPool& k = KIND_POOLS[kind];
     const u32 first = mem_load32(k.pool_ptr);
+    if (first == 0) {
+      mem_store32(free_head(kind), 0);
+      continue;
+    }
     for (u32 i = 0; i < k.count; ++i, guest_back_edge(c, 0x240600)) {
       const u32 r = first + k.size * i;
       mem_store32(r + SCON_HANDLE, kind << 16 | i);
@@ -105,7 +118,8 @@ u32 soft_resolve(GuestContext&, u32 handle) {
   const u32 kind = handle >> 16, index = handle & 0xffff;
   if (kind >= SOFT_KINDS || kind == 3) return 0;
   const KindPool& k = KIND_POOLS[kind];
-  return mem_load32(k.pool_ptr) + index * k.size;
+  const u32 pool = mem_load32(k.pool_ptr);
+  return pool != 0 ? pool + index * k.size : 0;  // a pool left out holds no constraint
 }
 GUEST_FUNCTION(soft_resolve, 0x241f80)
 

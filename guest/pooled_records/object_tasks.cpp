@@ -8,6 +8,7 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 #include "guest/sound/sound.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace object_tasks_detail {
@@ -27,6 +28,17 @@ void send(GuestContext& c, u32 receiver, u32 vtable, u32 size, u32 name, u32 tar
   if (name != 0) name_key_init(c, m, name);
   if (target != 0) objref_set_target(c, m, target);
   if (payload != nullptr) mem_storef(m + MSG_PAYLOAD, *payload);
+  // A receiver of no table or of no message operation (a word that names no object, such as a
+  // native's own entry) hears nothing, one line.
+  const u32 table = mem_load32(receiver + OBJ_VTABLE);
+  const u32 op = table != 0 ? mem_load32(table + OBJ_SLOT_MESSAGE) : 0;
+  if (op == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[task] end message to %08x (table %08x): no message operation, not sent\n",
+                 receiver, table);
+    return;
+  }
   ps2_invoke<void>(c, cxx_vslot(receiver, OBJ_SLOT_MESSAGE, OBJ_VTABLE), receiver, m);
 }
 

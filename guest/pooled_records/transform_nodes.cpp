@@ -13,6 +13,18 @@ namespace transform_nodes_detail {
 inline void copy_mat4(u32 to, u32 from) {
   for (u32 k = 0; k < 64; k += 4) mem_store32(to + k, mem_load32(from + k));
 }
+// Whether a record the walk reaches (a visitor, a binding, a child node) has operation `slot` in
+// its table (+0): a table or slot word of 0 names no function, which is not called (one line).
+bool walk_operation(u32 record, u32 slot, const char* what) {
+  const u32 table = mem_load32(record);
+  if (table >= NULL_PAGE_END && u64(table) + slot + 4 <= RAM_SIZE && mem_load32(table + slot) != 0)
+    return true;
+  static host::DiagLimit limit(16);
+  if (limit.take())
+    host::diag("[xnode] the walk's %s at %08x has no operation +%u: it is not called\n", what,
+               record, slot);
+  return false;
+}
 inline u32 parent_of(u32 x) { return mem_load32(x + XNODE_PARENT); }
 inline s32 parent_index(u32 x) { return s32(mem_load32(x + XNODE_PARENT_INDEX)); }
 // The matrix of the parent's array the node hangs from: 0 for none (no index), and 0 with one
@@ -54,11 +66,23 @@ void xbind_attach(GuestContext& c, u32 b, u32 node) {
 }
 GUEST_FUNCTION(xbind_attach, 0x250160)
 
+// An owner of 0, of no table or of no set-matrix operation is placed by nothing: no matrix is
+// pushed, one line.
 void xbind_push_matrix(GuestContext& c, u32 b) {
+  const u32 owner = mem_load32(b + XBIND_OWNER);
+  const u32 table = owner != 0 ? mem_load32(owner + OBJ_VTABLE) : 0;
+  const u32 set = table != 0 ? mem_load32(table + OBJ_SLOT_SET_MATRIX) : 0;
+  if (set == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[xnode] binding %08x: its owner %08x (table %08x) has no set-matrix operation: "
+                 "no matrix pushed\n",
+                 b, owner, table);
+    return;
+  }
   GuestFrame frame(c, 64);
   copy_mat4(frame.at(0), mem_load32(b + XBIND_NODE) + XNODE_WORLD);
-  const u32 owner = mem_load32(b + XBIND_OWNER);
-  ps2_invoke<void>(c, cxx_vslot(owner, OBJ_SLOT_SET_MATRIX, OBJ_VTABLE), owner, frame.at(0));
+  ps2_invoke<void>(c, set, owner, frame.at(0));
 }
 GUEST_FUNCTION(xbind_push_matrix, 0x2501d0)
 
@@ -134,14 +158,18 @@ GUEST_FUNCTION(xnode_set_world, 0x250550)
 // A visitor's 0 stops the whole walk, 1 skips the node's sub-tree; a binding's answer other than
 // 2 stops the walk and comes back up through every level.
 u32 xnode_walk(GuestContext& c, u32 x, u32 visitor) {
+  // A visitor without its visit-node operation visits nothing.
+  if (!walk_operation(visitor, XVISIT_SLOT_NODE, "visitor")) return 2;
   const u32 r = cxx_vcall<u32>(c, visitor, XVISIT_SLOT_NODE, x);
   if (r == 0) return 0;
   if (r == 1) return 2;
   for (u32 b = mem_load32(x + XNODE_BINDINGS); b != 0; b = mem_load32(b + XBIND_NEXT), guest_back_edge(c, 0x2506a0)) {
+    if (!walk_operation(b, XBIND_SLOT_ACCEPT, "binding")) continue;
     const u32 a = cxx_vcall<u32>(c, b, XBIND_SLOT_ACCEPT, visitor);
     if (a != 2) return a;
   }
   for (u32 k = mem_load32(x + XNODE_CHILDREN); k != 0; k = mem_load32(k + XNODE_SIBLING), guest_back_edge(c, 0x2506a0)) {
+    if (!walk_operation(k, XNODE_SLOT_WALK, "child node")) continue;
     const u32 a = cxx_vcall<u32>(c, k, XNODE_SLOT_WALK, visitor);
     if (a != 2) return a;
   }

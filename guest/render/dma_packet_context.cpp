@@ -14,6 +14,7 @@ void tags_commit(GuestContext& c, u32 ctx, u32 n) {
   cxx_vcall(c, ctx, DPK_OP_COMMIT, n);
 }
 void tags_put(u32 at, u32 w0, u32 w1, u32 w2, u32 w3) {
+  if (at == 0) return;  // room a ring without memory could not give
   mem_store32(at, w0);
   mem_store32(at + 4, w1);
   mem_store32(at + 8, w2);
@@ -119,7 +120,7 @@ GUEST_FUNCTION(dmapkt_close_call, 0x1c7c10)
 
 // The sync tag goes into the spare room behind the chain and counts in no frame total.
 u32 dmapkt_sync_point(GuestContext& c, u32 ctx) {
-  if (mem_load32(ctx + DPK_KICK_MODE) == DPK_KICK_SYNC) return 0;
+  if (mem_load32(ctx + DPK_KICK_MODE) == DPK_KICK_SYNC || dpk_ring_none(ctx)) return 0;
   dmapkt_window_close(c, ctx);
   const u32 at = mem_load32(ctx + DPK_WRITE_PTR);
   dpk_tags_detail::tags_put(at, DMATAG_CNT_IRQ, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include "guest/oslib/oslib_io.h"
 #include "guest/render/render.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace dpk_cycle_detail {
@@ -61,7 +62,7 @@ GUEST_FUNCTION(dmapkt_set_kick_mode, 0x1c7290)
 
 void dmapkt_begin_frame(GuestContext& c, u32 ctx) {
   if (dmapkt_is_busy(c, ctx) == 0) {
-    const u32 base = mem_load32(ctx + DPK_BUF_BASE) | DPK_UNCACHED;
+    const u32 base = dpk_ring_none(ctx) ? 0 : mem_load32(ctx + DPK_BUF_BASE) | DPK_UNCACHED;
     mem_store32(ctx + DPK_WRITE_PTR, base);
     mem_store32(ctx + DPK_DMA_POS, base);
   }
@@ -215,11 +216,14 @@ GUEST_FUNCTION(dmapkt_create, 0x1c7140)
 void dmapkt_construct(GuestContext& c, u32 ctx, u32 channel, s32 bytes) {
   mem_store32(DPK_BY_CHANNEL + 4 * channel, ctx);
   const u32 buffer = heap_alloc_top(c, u32(bytes), CYC_RING_ALIGNMENT);
-  // A ring at address 0 would overwrite the bottom of RAM with every frame.
-  if (buffer == 0)
-    guest_fatal("[render] no room in the engine heap for the packet ring of DMA channel %u "
-                "(%d bytes)", channel, bytes);
-  mem_store32(ctx + DPK_BUF_BASE, buffer | DPK_UNCACHED);
+  // A refused ring is a ring without memory: its frames hold and send nothing.
+  if (buffer == 0) {
+    static host::DiagLimit limit(4);
+    if (limit.take())
+      host::diag("[render] no room in the engine heap for the packet ring of DMA channel %u "
+                 "(%d bytes): the channel sends nothing\n", channel, bytes);
+  }
+  mem_store32(ctx + DPK_BUF_BASE, buffer == 0 ? 0 : buffer | DPK_UNCACHED);
   for (u32 field : {DPK_WRITE_PTR, DPK_DMA_POS, DPK_SIZE_BYTES, DPK_FRAME_START,
                     DPK_CALL_TARGET, DPK_WORD_32, DPK_FRAME_OPEN, DPK_FRAMES_BEGUN,
                     DPK_KICK_ADDR, DPK_KICK_COUNT, DPK_DONE_ADDR, DPK_DONE_COUNT,
@@ -229,7 +233,8 @@ void dmapkt_construct(GuestContext& c, u32 ctx, u32 channel, s32 bytes) {
   for (u32 byte : {DPK_BYTE_120, DPK_SYNC_WAIT, DPK_IN_WAIT}) mem_store8(ctx + byte, 0);
   mem_store32(ctx + DPK_CHANNEL, channel);
   mem_store32(ctx + DPK_STAGING_MODE, 1);
-  cxx_vcall(c, ctx, DPK_OP_SET_BUFFER, mem_load32(ctx + DPK_BUF_BASE), u32(bytes / 16));
+  if (buffer != 0)
+    cxx_vcall(c, ctx, DPK_OP_SET_BUFFER, mem_load32(ctx + DPK_BUF_BASE), u32(bytes / 16));
 }
 GUEST_FUNCTION(dmapkt_construct, 0x1c71a0)
 

@@ -5,6 +5,8 @@
 // wraps to the ring base with a next tag.
 #include "guest/oslib/oslib_io.h"
 #include "guest/render/render.h"
+#include "runtime/core/owned_memory.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace dpk_ring_detail {
@@ -51,7 +53,23 @@ void ring_wait_once(GuestContext& c, u32 ctx, bool& idle, bool spin_first) {
 
 using namespace dpk_ring_detail;
 
+u32 render_packet_sink(u32 qwc) {
+  if (qwc <= (owned::PACKET_SINK_END - owned::PACKET_SINK) / 16) return owned::PACKET_SINK;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[render] no room for %u qwords on a packet ring without memory: none given\n", qwc);
+  return 0;
+}
+
 u32 dmapkt_reserve(GuestContext& c, u32 ctx, u32 n) {
+  if (dpk_ring_none(ctx)) {
+    // Every reserve starts the sink afresh: what is written there is never sent.
+    const u32 sink = render_packet_sink(n);
+    mem_store32(ctx + DPK_WIN_PTR, sink);
+    mem_store32(ctx + DPK_WIN_LEFT, sink != 0 ? n : 0);
+    mem_store32(ctx + DPK_WIN_USED, 0);
+    return sink;
+  }
   if (mem_load32(ctx + DPK_WIN_LEFT) >= n) return mem_load32(ctx + DPK_WIN_PTR);
   dmapkt_window_close(c, ctx);
   u32 size = RING_WINDOW_QWC, window;
@@ -91,7 +109,7 @@ GUEST_FUNCTION(dmapkt_commit_to, 0x1c7e10)
 
 void dmapkt_window_close(GuestContext& c, u32 ctx) {
   const u32 used = mem_load32(ctx + DPK_WIN_USED), window = mem_load32(ctx + DPK_WIN_PTR);
-  if (used != 0 && window != 0) {
+  if (used != 0 && window != 0 && !dpk_ring_none(ctx)) {
     if (dpk_is_scratchpad(window)) {
       const u32 dest = dmapkt_make_room(c, ctx, used);
       const u32 spr = mem_load32(ctx + DPK_SPR_BASE);

@@ -46,6 +46,9 @@ constexpr u32 DPK_OP_SET_KICK_MODE = 8, DPK_OP_GET_KICK_MODE = 12, DPK_OP_SET_ST
 constexpr u32 DPK_UNCACHED = 0x20000000, DPK_PHYSICAL_MASK = 0xcfffffff;
 constexpr u32 DPK_SPR_BITS = 0x70000000;
 inline bool dpk_is_scratchpad(u32 address) { return (address & DPK_SPR_BITS) == DPK_SPR_BITS; }
+// A ring the heap refused has no memory: its writers write into the run-time's sink, and its
+// frames hold and send nothing.
+inline bool dpk_ring_none(u32 ctx) { return mem_load32(ctx + DPK_BUF_BASE) == 0; }
 
 // DMA tag words (word 0: ID in bits 28-30, IRQ in bit 31) and the VIF codes the contexts write.
 constexpr u32 DMATAG_CNT = 0x10000000, DMATAG_NEXT = 0x20000000, DMATAG_REF = 0x30000000,
@@ -80,6 +83,9 @@ u32 dmapkt_get_staging(GuestContext& c, u32 ctx);
 void dmapkt_set_buffer(GuestContext& c, u32 ctx, u32 base, u32 qwords);
 void dmapkt_window_close(GuestContext& c, u32 ctx);
 u32 dmapkt_make_room(GuestContext& c, u32 ctx, u32 n);
+// Room of `qwc` qwords in the sink for a ring or buffer the heap refused; 0 with one line when
+// the sink is too small for it.
+u32 render_packet_sink(u32 qwc);
 void dmapkt_advance(GuestContext& c, u32 ctx, u32 n);
 void dmapkt_flush_frames(GuestContext& c, u32 ctx);
 u32 dmapkt_is_busy(GuestContext& c, u32 ctx);

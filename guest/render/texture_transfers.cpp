@@ -43,6 +43,14 @@ void xfer_rect(u32 dbp, u32 dbw, u32 dpsm, u32 rrw, u32 rrh) {
               u64(dbp & 0x3fff) << 32 | u64(dbw & 0x3f) << 48 | u64(dpsm & 0x3f) << 56);
   mem_store64(TEX_XFER_TRXREG, u64(rrw & 0xfff) | u64(rrh & 0xfff) << 32);
 }
+// A palette of fewer than four colours (a Surface of no palettes) fills no quadword: its IMAGE
+// tag takes no data and no reference is sent (on the VIF road it would be led by a DIRECT of 0,
+// which VIF1 reads as 65536 quadwords).
+void no_palette_data(u32 count) {
+  static host::DiagLimit limit(4);
+  if (limit.take())
+    host::diag("[render] palette of %u colours holds no quadword: no data sent\n", count);
+}
 bool xfer_is_vif1(u32 ctx) { return ctx == mem_load32(DPK_VIF1_CONTEXT_WORD); }
 bool xfer_gif_road() { return mem_load8(TEX_PATH_GIF) != 0; }
 
@@ -71,7 +79,9 @@ void render_tex_xfer_palette(GuestContext& c, u32 ctx, u32 src, u32 dst, u32 inl
     p += 16;
     xfer_copy(p, TEX_XFER_IMAGE_TAG - 16 * v, 1 + v);
     p += 16 * (1 + v);
-    if (inline_copy == 0) {
+    if (n == 0) {
+      no_palette_data(count);
+    } else if (inline_copy == 0) {
       xfer_qword(p, DMATAG_REF | n, src, 0, v != 0 ? vifcode_direct(n) : 0);
       p += 16;
     } else {
@@ -89,7 +99,9 @@ void render_tex_xfer_palette(GuestContext& c, u32 ctx, u32 src, u32 dst, u32 inl
     xfer_set_eop(TEX_XFER_IMAGE_TAG, last != 0);
     xfer_copy(p, TEX_XFER_IMAGE_TAG, 1);
     p += 16;
-    if (inline_copy == 0) {
+    if (n == 0) {
+      no_palette_data(count);
+    } else if (inline_copy == 0) {
       xfer_qword(p, DMATAG_REF | n, src, 0, 0);
       p += 16;
     } else {
@@ -148,6 +160,17 @@ void render_tex_xfer_levels(GuestContext& c, u32 ctx, u32 s, u32 levels, u32 ima
       if (v != 0) mem_store32(TEX_XFER_DIRECT + 12, vifcode_direct(1));
       xfer_copy(p, TEX_XFER_IMAGE_TAG - 16 * v, img);
       p += 16 * img;
+      if (chunk == 0) {
+        // A level of no whole quadword (a Surface of no width or height, or of a few texels):
+        // its IMAGE tag takes no data, and no reference is sent: VIF1 reads a DIRECT of 0 as
+        // 65536 quadwords and would pass every packet after it to the GIF as image data.
+        static host::DiagLimit limit(4);
+        if (limit.take())
+          host::diag("[render] texture level %u of %u x %u (Surface 0x%08x) holds no quadword: "
+                     "no data sent\n",
+                     level, w, h, s);
+        break;
+      }
       xfer_qword(p, DMATAG_REF | chunk, a, 0, v != 0 ? vifcode_direct(chunk) : 0);
       p += 16;
       if (chunk == rem) break;

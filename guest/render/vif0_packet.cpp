@@ -5,6 +5,8 @@
 #include "guest/oslib/oslib_io.h"
 #include "guest/render/render.h"
 #include "guest/system/system.h"
+#include "runtime/core/owned_memory.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace vif0_packet_detail {
@@ -28,20 +30,29 @@ constexpr u32 V0_REF = 0x1c6ae0, V0_CALL = 0x1c6b70, V0_OPEN = 0x1c6c00, V0_OPEN
               V0_RESERVE = 0x1c6da0, V0_COMMIT = 0x1c6de0, V0_COMMIT_TO = 0x1c6e50;
 constexpr u32 V0_WAIT = 0x1c69c0, V0_SEND = 0x1c6a60;
 
+// A buffer the heap refused has no memory: its appenders write into the run-time's sink and
+// its frames hold and send nothing.
+bool v0_none(u32 ctx) { return mem_load32(ctx + V0K_START) == 0; }
+u32 v0_at(u32 ctx) { return v0_none(ctx) ? owned::PACKET_SINK : mem_load32(ctx + V0K_WRITE_PTR); }
 // The room rule: m more qwords and the end tag fit before the end of the buffer; otherwise the
-// game's assertion in the appender at `entry` stops it.
-void v0_room(GuestContext& c, u32 entry, u32 ctx, s64 m) {
+// game's assertion in the appender at `entry` stops it. Without a buffer, whether the sink holds
+// them.
+bool v0_room(GuestContext& c, u32 entry, u32 ctx, s64 m) {
+  if (v0_none(ctx)) return render_packet_sink(m < 0 ? 0u : m > 0xffff ? 0xffffu : u32(m)) != 0;
   const s64 end = s64(mem_load32(ctx + V0K_START)) + 16 * s64(mem_load32(ctx + V0K_SIZE_QWC));
   if (s64(mem_load32(ctx + V0K_WRITE_PTR)) + 16 * m + V0_END_SPARE > end)
     guest_break(c, entry, 0);
+  return true;
 }
 void v0_put(u32 at, u32 w0, u32 w1, u32 w2, u32 w3) {
+  if (at == 0) return;  // an open block the sink had no room for
   mem_store32(at, w0);
   mem_store32(at + 4, w1);
   mem_store32(at + 8, w2);
   mem_store32(at + 12, w3);
 }
 void v0_advance(u32 ctx, s32 qwc) {
+  if (v0_none(ctx)) return;
   mem_store32(ctx + V0K_WRITE_PTR, mem_load32(ctx + V0K_WRITE_PTR) + 16 * u32(qwc));
 }
 // Synchronous mode sends and waits after every append.
@@ -114,24 +125,24 @@ void vif0pkt_wait(GuestContext& c, u32 ctx) {
 GUEST_FUNCTION(vif0pkt_wait, 0x1c69c0)
 
 void vif0pkt_ref(GuestContext& c, u32 ctx, u32 address, u32 qwc) {
-  v0_room(c, V0_REF, ctx, 1);
-  v0_put(mem_load32(ctx + V0K_WRITE_PTR), DMATAG_REF + qwc, address, 0, 0);
+  if (!v0_room(c, V0_REF, ctx, 1)) return;
+  v0_put(v0_at(ctx), DMATAG_REF + qwc, address, 0, 0);
   v0_advance(ctx, 1);
   v0_after_append(c, ctx);
 }
 GUEST_FUNCTION(vif0pkt_ref, 0x1c6ae0)
 
 void vif0pkt_call(GuestContext& c, u32 ctx, u32 chain) {
-  v0_room(c, V0_CALL, ctx, 1);
-  v0_put(mem_load32(ctx + V0K_WRITE_PTR), DMATAG_CALL, chain, 0, 0);
+  if (!v0_room(c, V0_CALL, ctx, 1)) return;
+  v0_put(v0_at(ctx), DMATAG_CALL, chain, 0, 0);
   v0_advance(ctx, 1);
   v0_after_append(c, ctx);
 }
 GUEST_FUNCTION(vif0pkt_call, 0x1c6b70)
 
 u32 vif0pkt_open(GuestContext& c, u32 ctx, u32 n) {
-  v0_room(c, V0_OPEN, ctx, s64(n) + 1);
-  const u32 w = mem_load32(ctx + V0K_WRITE_PTR);
+  if (!v0_room(c, V0_OPEN, ctx, s64(n) + 1)) return 0;
+  const u32 w = v0_at(ctx);
   mem_store32(ctx + V0K_OPEN_TAG, w);
   return w + 16;
 }
@@ -146,8 +157,8 @@ void vif0pkt_close(GuestContext& c, u32 ctx, u32 end) {
 GUEST_FUNCTION(vif0pkt_close, 0x1c6c40)
 
 u32 vif0pkt_open_call(GuestContext& c, u32 ctx, u32 chain, u32 n) {
-  v0_room(c, V0_OPEN_CALL, ctx, s64(n) + 1);
-  const u32 w = mem_load32(ctx + V0K_WRITE_PTR);
+  if (!v0_room(c, V0_OPEN_CALL, ctx, s64(n) + 1)) return 0;
+  const u32 w = v0_at(ctx);
   mem_store32(ctx + V0K_OPEN_TAG, w);
   mem_store32(ctx + V0K_CALL_TARGET, chain);
   return w + 16;
@@ -164,21 +175,21 @@ void vif0pkt_close_call(GuestContext& c, u32 ctx, u32 end) {
 GUEST_FUNCTION(vif0pkt_close_call, 0x1c6d10)
 
 u32 vif0pkt_reserve(GuestContext& c, u32 ctx, u32 n) {
-  v0_room(c, V0_RESERVE, ctx, n);
-  return mem_load32(ctx + V0K_WRITE_PTR);
+  if (!v0_room(c, V0_RESERVE, ctx, n)) return 0;
+  return v0_at(ctx);
 }
 GUEST_FUNCTION(vif0pkt_reserve, 0x1c6da0)
 
 void vif0pkt_commit(GuestContext& c, u32 ctx, u32 n) {
-  v0_room(c, V0_COMMIT, ctx, n);
+  if (!v0_room(c, V0_COMMIT, ctx, n)) return;
   v0_advance(ctx, s32(n));
   v0_after_append(c, ctx);
 }
 GUEST_FUNCTION(vif0pkt_commit, 0x1c6de0)
 
 void vif0pkt_commit_to(GuestContext& c, u32 ctx, u32 end) {
-  const s32 k = s32(end - mem_load32(ctx + V0K_WRITE_PTR)) / 16;
-  v0_room(c, V0_COMMIT_TO, ctx, k);
+  const s32 k = s32(end - v0_at(ctx)) / 16;
+  if (!v0_room(c, V0_COMMIT_TO, ctx, k)) return;
   v0_advance(ctx, k);
   v0_after_append(c, ctx);
 }
@@ -186,7 +197,7 @@ GUEST_FUNCTION(vif0pkt_commit_to, 0x1c6e50)
 
 // The only append without the room check.
 u32 vif0pkt_sync_point(GuestContext&, u32 ctx) {
-  if (mem_load32(ctx + V0K_KICK_MODE) == DPK_KICK_SYNC) return 0;
+  if (mem_load32(ctx + V0K_KICK_MODE) == DPK_KICK_SYNC || v0_none(ctx)) return 0;
   const u32 w = mem_load32(ctx + V0K_WRITE_PTR);
   v0_put(w, DMATAG_CNT_IRQ, 0, 0, 0);
   v0_advance(ctx, 1);
@@ -219,15 +230,19 @@ void vif0pkt_create(GuestContext& c, s32 bytes) {
   const u32 ctx = mem_load32(V0K_CONTEXT_WORD);
   mem_store32(DPK_BY_CHANNEL, ctx);
   const u32 buffer = heap_alloc_top(c, u32(bytes), V0_ALIGNMENT);
-  // A buffer at address 0 would send the bottom of RAM to VIF0.
-  if (buffer == 0)
-    guest_fatal("[render] no room in the engine heap for the VIF0 packet buffer (%d bytes)",
-                bytes);
+  // A refused buffer is a buffer without memory: its frames hold and send nothing.
+  if (buffer == 0) {
+    static host::DiagLimit limit(4);
+    if (limit.take())
+      host::diag("[render] no room in the engine heap for the VIF0 packet buffer (%d bytes): "
+                 "VIF0 is sent nothing\n", bytes);
+  }
   for (u32 field : {V0K_WRITE_PTR, V0K_START, V0K_SIZE_BYTES, V0K_SIZE_QWC, V0K_CALL_TARGET,
                     V0K_OPEN_TAG, V0K_WORD_28, V0K_FRAME_KIB, V0K_PEAK_KIB})
     mem_store32(ctx + field, 0);
   mem_store32(ctx + V0K_FRAME_STATE, V0K_NO_FRAME);
-  cxx_vcall(c, ctx, DPK_OP_SET_BUFFER, buffer | V0_UNCACHED_ACCEL, u32(bytes / 16));
+  if (buffer != 0)
+    cxx_vcall(c, ctx, DPK_OP_SET_BUFFER, buffer | V0_UNCACHED_ACCEL, u32(bytes / 16));
 }
 GUEST_FUNCTION(vif0pkt_create, 0x1c67e0)
 

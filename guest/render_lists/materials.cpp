@@ -51,8 +51,10 @@ bool mt_untextured(GuestContext& c, u32 t) {
 
 using namespace materials_detail;
 
+// A batch's word of no material (0, or the word its binding leaves as the file gave it) has no
+// Surface.
 u32 mat_surface_word(u32 material, u32 field) {
-  return material != 0 ? mem_load32(material + field) : 0;
+  return material != 0 && material != DB_KEPT_MATERIAL ? mem_load32(material + field) : 0;
 }
 
 void mat_set_tex_lod(GuestContext& c, u32 material) {

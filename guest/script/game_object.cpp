@@ -30,10 +30,21 @@ inline void set_translation(u32 matrix, u32 xyz) { copy_words(matrix + 48, xyz, 
 // The one way a transform reaches the object: its transform helper, else its own operation.
 void apply_matrix(GuestContext& c, u32 object, u32 matrix) {
   const u32 helper = mem_load32(object + GOBJ_XFORM_HELPER);
-  if (helper != 0)
+  if (helper != 0) {
     cxx_vcall(c, helper, HELPER_SLOT_SET_MATRIX, matrix);
-  else
-    ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_SET_MATRIX, GOBJ_VTABLE), object, matrix);
+    return;
+  }
+  // An object of no table or of no set-matrix operation takes no transform, one line.
+  const u32 table = mem_load32(object + GOBJ_VTABLE);
+  const u32 op = table != 0 ? mem_load32(table + GOBJ_SLOT_SET_MATRIX) : 0;
+  if (op == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[object] %08x (table %08x) has no set-matrix operation: not moved\n", object,
+                 table);
+    return;
+  }
+  ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_SET_MATRIX, GOBJ_VTABLE), object, matrix);
 }
 
 void ensure_pool(GuestContext& c) {

@@ -3,6 +3,7 @@
 // two light sets, the randomised world vector, flags of an object's component 2 and renderer
 // module l. Most are thin setters: pop, convert (bytes from ints, colours from 0..255 to 0..1,
 // directions normalised on VU0), call one service.
+#include <cmath>
 #include <iterator>
 
 #include "guest/draw_methods/draw_vu1.h"
@@ -16,6 +17,7 @@
 #include "guest/startup/startup.h"
 #include "guest/world/world.h"
 #include "guest/world/world_view.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -210,6 +212,13 @@ void native_light_create(GuestContext& c) {
                fpu_div(mem_loadf(values + 4 * i), SC_COLOUR_SCALE));
   for (u32 i = 0; i < SC_LIGHT_VALUE_COUNT; ++i)
     mem_store32(desc + SC_LIGHT_VALUES + 4 * i, mem_load32(values + 24 + 4 * i));
+  // A radius that is no number lights nothing: taken as 0, one line (the light outlives the
+  // level, and the next one's lighting took it up).
+  if (std::isnan(mem_loadf(desc + SC_LIGHT_VALUES))) {
+    static host::DiagLimit limit(8);
+    if (limit.take()) host::diag("[script] light create: a radius that is no number: taken as 0\n");
+    mem_storef(desc + SC_LIGHT_VALUES, 0.0f);
+  }
   script_push_int(c, light_alloc(c, desc));
 }
 GUEST_FUNCTION(native_light_create, 0x24b130)
@@ -221,6 +230,12 @@ void native_light_release(GuestContext& c) {
   if (script_no_variable(variable, "light release")) return;
   const s32 light = s32(mem_load32(variable));
   if (light == SC_NO_LIGHT) return;
+  // A number outside the light table (a script's own) names no light: one line.
+  if (u32(light) >= LIGHT_COUNT) {
+    static host::DiagLimit limit(8);
+    if (limit.take()) host::diag("[script] light release: %d is no light: left alone\n", light);
+    return;
+  }
   light_release(c, light);
   mem_store32(variable, u32(SC_NO_LIGHT));
 }

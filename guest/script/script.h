@@ -191,6 +191,17 @@ void script_bind_method(GuestContext& c, u32 invoker_table, u32 member, u32 clas
 void native_binding_invoke(GuestContext& c, u32 binding, u32 object);
 void native_binding_set_member(GuestContext& c, u32 binding, u32 member);
 
+// ---- what a script can call, as the sweeps learn it ----
+// Watches that the test programs set (none in the game): each registration the game's code makes
+// as it makes it (the class name's text for a method, 0 for a global native; the name's text;
+// the native's entry or the method's binding), and each cell a native pops, with the argument
+// count before the pop, in the pop's form.
+using ScriptRegistrationWatch = void (*)(u32 class_name, u32 name, u32 code);
+extern ScriptRegistrationWatch script_registration_watch;
+enum class ScriptPopForm : u8 { INT, FLOAT, BOOL, STRING, INSTANCE, REFERENCE, OBJECT, ASSIGN };
+using ScriptPopWatch = void (*)(ScriptPopForm form, s32 count);
+extern ScriptPopWatch script_pop_watch;
+
 // ---- object core: game objects, scriptable objects, event messages, components ----
 //
 // GameObject: the base of every scene object (identity, world transform, component and task
@@ -261,11 +272,15 @@ constexpr u32 MSG_NO_TABLE = 0;
 // Whether the message carries a class table to call through: not for MSG_NO_TABLE, which has one
 // diagnostic line for the message's code the first time it is met.
 bool msg_has_table(u32 message);
+// Whether the message's class table holds an operation at `slot`: not a word of 0, which has one
+// diagnostic line for the message's code and slot the first time it is met.
+bool msg_has_operation(u32 message, u32 slot);
 // Every call through a message's own class table: operation `slot`, the message in a0. A message
-// carrying MSG_NO_TABLE has no operations to call: the call is left out and answers 0.
+// carrying MSG_NO_TABLE has no operations to call, and a table word of 0 names none: the call is
+// left out and answers 0.
 template <typename R = u32, typename... A>
 inline R msg_vcall(GuestContext& c, u32 message, u32 slot, A... args) {
-  if (!msg_has_table(message)) return R();
+  if (!msg_has_table(message) || !msg_has_operation(message, slot)) return R();
   return cxx_vcall<R>(c, message, slot, args...);
 }
 // Whether a message's name, as its class's name operation answered it (through msg_vcall), is the

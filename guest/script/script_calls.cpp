@@ -164,6 +164,10 @@ u32 script_prepare_call(GuestContext& c, u32 instance, u32 name) {
   if (mem_load32(SCRIPT_IMAGE) == 0) return 1;
   copy_registers(VM_SAVE, VM_BASE);
   if (!script_instance_held(instance, "call into a script")) return 0;  // also the null one
+  if (name == 0) {  // a script's string its table has not: no function is named
+    script_diag("call into a script by a name of 0: nothing runs");
+    return 0;
+  }
   const u32 hash = name_hash(c, name);
   u32 f = script_find_function(c, instance, mem_load16(instance + SINST_STATE), hash);
   if (f == 0 || (mem_load8(instance + SINST_FLAGS) & SINST_NATIVE_CALL))

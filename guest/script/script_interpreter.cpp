@@ -321,7 +321,8 @@ bool interpret(GuestContext& c, u32 start, u32 offset) {
     const Handler h = handler_of(word);
     if (h == H_NONE) [[unlikely]] {
       vm.store();
-      ps2_call_tail(c, word);
+      // A word of 0 names no handler: nothing is called.
+      if (word != 0) ps2_call_tail(c, word);
       script_diag("opcode %u at 0x%08x has no handler (table word 0x%08x); the script stops",
                   op >> 2, pc, word);
       return false;

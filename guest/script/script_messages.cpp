@@ -52,6 +52,16 @@ bool msg_has_table(u32 message) {
   return false;
 }
 
+bool msg_has_operation(u32 message, u32 slot) {
+  if (mem_load32(mem_load32(message + SMSG_VTABLE) + slot) != 0) return true;
+  static host::DiagOnce lines(32);
+  const u16 code = mem_load16(message + SMSG_CODE);
+  if (lines.take(u32(code) << 8 | (slot & 0xff)))
+    host::diag("[msg] messages of code %d have no operation at +%u of their table: the call is "
+               "left out, answering 0\n", s32(s16(code)), slot);
+  return false;
+}
+
 bool msg_name_is(GuestContext& c, u32 name, u32 text) {
   return name != 0 && guest::strcmp(c, name, text) == 0;
 }

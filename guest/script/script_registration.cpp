@@ -36,6 +36,8 @@ bool bind_entries(GuestContext& c, u32 table, u32 hash, u32 code, u32 loop_head,
 
 using namespace registration_detail;
 
+ScriptRegistrationWatch script_registration_watch = nullptr;
+
 u32 script_bind_native_imports(GuestContext& c, u32 name, u32 code) {
   const u32 hash = name_hash(c, name);
   const bool bound = bind_entries(c, mem_load32(SCRIPT_NTV), hash, code, IMPORTS_HEAD,
@@ -47,6 +49,7 @@ GUEST_FUNCTION(script_bind_native_imports, 0x249a20)
 namespace registration_detail {
 
 u32 register_native(GuestContext& c, u32 name, u32 native) {
+  if (script_registration_watch != nullptr) script_registration_watch(0, name, native);
   if (mem_load32(SCRIPT_IMAGE) != 0) script_bind_native_imports(c, name, native);
   return 1;
 }
@@ -72,6 +75,7 @@ u32 script_register_method(GuestContext& c, u32 class_name, u32 method_name, u32
   reg_set_u32(c, R_A1, method_name);
   reg_set_u32(c, R_A2, binding);
   script_log_hook(c, 2);
+  if (script_registration_watch != nullptr) script_registration_watch(class_name, method_name, binding);
   const u32 class_hash = name_hash(c, class_name);
   const u32 method_hash = name_hash(c, method_name);
   bool bound = false;

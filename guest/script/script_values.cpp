@@ -8,6 +8,17 @@
 
 namespace guest {
 
+ScriptPopWatch script_pop_watch = nullptr;
+
+namespace values_detail {
+
+// What the pop about to be made takes, for the watch.
+inline void watch_pop(ScriptPopForm form) {
+  if (script_pop_watch != nullptr) script_pop_watch(form, s32(mem_load32(SCRIPT_ARG_COUNT)));
+}
+
+}  // namespace values_detail
+
 u32 script_pop_cell(GuestContext&) {
   const s32 n = s32(mem_load32(SCRIPT_ARG_COUNT));
   const u32 cell = mem_load32(mem_load32(VM_FRAME) - 4 * u32(n));
@@ -45,20 +56,33 @@ GUEST_FUNCTION(script_string, 0x247df0)
 
 // ---- pops ----
 
-void script_pop_int(GuestContext& c, u32 out) { mem_store32(out, script_pop_cell(c)); }
+void script_pop_int(GuestContext& c, u32 out) {
+  watch_pop(ScriptPopForm::INT);
+  mem_store32(out, script_pop_cell(c));
+}
 GUEST_FUNCTION(script_pop_int, 0x247870)
 
-void script_pop_int_copy(GuestContext& c, u32 out) { mem_store32(out, script_pop_cell(c)); }
+void script_pop_int_copy(GuestContext& c, u32 out) {
+  watch_pop(ScriptPopForm::INT);
+  mem_store32(out, script_pop_cell(c));
+}
 GUEST_FUNCTION(script_pop_int_copy, 0x2478a0)
 
-void script_pop_float(GuestContext& c, u32 out) { mem_store32(out, script_pop_cell(c)); }
+void script_pop_float(GuestContext& c, u32 out) {
+  watch_pop(ScriptPopForm::FLOAT);
+  mem_store32(out, script_pop_cell(c));
+}
 GUEST_FUNCTION(script_pop_float, 0x2478d0)
 
-void script_pop_bool(GuestContext& c, u32 out) { mem_store8(out, script_pop_cell(c) != 0 ? 1 : 0); }
+void script_pop_bool(GuestContext& c, u32 out) {
+  watch_pop(ScriptPopForm::BOOL);
+  mem_store8(out, script_pop_cell(c) != 0 ? 1 : 0);
+}
 GUEST_FUNCTION(script_pop_bool, 0x247900)
 
 void script_pop_string(GuestContext& c, u32 out) {
   // The count goes down after the lookup.
+  watch_pop(ScriptPopForm::STRING);
   const s32 n = s32(mem_load32(SCRIPT_ARG_COUNT));
   const u32 id = mem_load32(mem_load32(VM_FRAME) - 4 * u32(n));
   mem_store32(out, script_string(c, id));
@@ -73,21 +97,30 @@ GUEST_FUNCTION(script_pop_float3, 0x247990)
 
 void script_pop_vector(GuestContext& c, u32 out) {
   alignas(16) u32 v[4];
-  for (u32 i = 0; i < 3; ++i) v[i] = script_pop_cell(c);
+  for (u32 i = 0; i < 3; ++i) {
+    watch_pop(ScriptPopForm::FLOAT);
+    v[i] = script_pop_cell(c);
+  }
   v[3] = f32_bits(0.0f);
   mem_store128(out & ~15u, v);
 }
 GUEST_FUNCTION(script_pop_vector, 0x2479d0)
 
 void script_pop_instance(GuestContext& c, u32 out) {
+  watch_pop(ScriptPopForm::INSTANCE);
   mem_store32(out, script_instance_ptr(c, script_pop_cell(c)));
 }
 GUEST_FUNCTION(script_pop_instance, 0x247a20)
 
-void script_pop_instance_2(GuestContext& c, u32 out) { script_pop_instance(c, out); }
+// The same pop; the natives take a script variable's reference with it.
+void script_pop_instance_2(GuestContext& c, u32 out) {
+  watch_pop(ScriptPopForm::REFERENCE);
+  mem_store32(out, script_instance_ptr(c, script_pop_cell(c)));
+}
 GUEST_FUNCTION(script_pop_instance_2, 0x247af0)
 
 void script_pop_native_object(GuestContext& c, u32 out) {
+  watch_pop(ScriptPopForm::OBJECT);
   const u32 p = script_instance_ptr(c, script_pop_cell(c));
   u32 object = 0;
   // A reference that leads out of guest RAM names no usable instance.
@@ -102,6 +135,7 @@ void script_pop_native_object(GuestContext& c, u32 out) {
 GUEST_FUNCTION(script_pop_native_object, 0x247a80)
 
 void script_pop_instance_assign(GuestContext& c, u32 variable) {
+  watch_pop(ScriptPopForm::ASSIGN);
   const u32 p = script_instance_ptr(c, script_pop_cell(c));
   field_set_w00(c, variable, p);
 }

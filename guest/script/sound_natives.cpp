@@ -32,6 +32,23 @@ constexpr u32 SN_WAIT_HEAD = 0x24a360, SN_PATH_POP_HEAD = 0x24a580;
 
 inline s32 sn_load_s32(u32 a) { return s32(mem_load32(a)); }
 
+// A stream as a script holds it (an integer): only a stream record of the sound manager's table
+// is one; any other word names none (one line), 0 without a line.
+bool sn_stream(u32 stream, const char* native) {
+  if (stream == 0) return false;
+  for (u32 i = 0; i < SOUND_STREAM_COUNT; ++i)
+    if (sound_stream_at(SOUND_MANAGER, i) == stream) return true;
+  script_diag("%s: 0x%08x is no stream of the sound manager: left out", native, stream);
+  return false;
+}
+
+// A stream's name as a script gives it: a string its table has not (0) names no stream to open.
+bool sn_stream_name(u32 name, const char* native) {
+  if (name != 0) return true;
+  script_diag("%s: a stream of no name is not opened", native);
+  return false;
+}
+
 // The words the frame would have held unwritten are stored as 0.
 void sn_request_clear(u32 request) {
   for (u32 k = 0; k < SN_SREQUEST_BYTES; k += 4) mem_store32(request + k, 0);
@@ -140,7 +157,9 @@ GUEST_FUNCTION(native_sound_bank_load_async, 0x24a2e0)
 void native_stream_open(GuestContext& c) {
   GuestFrame frame(c, 16);
   script_pop_string(c, frame.at(0));
-  const u32 stream = sound_stream_open(c, mem_load32(frame.at(0)), 1u);
+  const u32 name = mem_load32(frame.at(0));
+  const u32 stream =
+      sn_stream_name(name, "native_stream_open") ? sound_stream_open(c, name, 1u) : 0;
   script_push_int(c, s32(stream));
 }
 GUEST_FUNCTION(native_stream_open, 0x24a330)
@@ -150,7 +169,9 @@ void native_stream_open_wait(GuestContext& c) {
   GuestFrame frame(c, 16);
   const u32 name = frame.at(0), stream = frame.at(4);
   script_pop_string(c, name);
-  mem_store32(stream, sound_stream_open(c, mem_load32(name), 1u));
+  mem_store32(stream, sn_stream_name(mem_load32(name), "native_stream_open_wait")
+                          ? sound_stream_open(c, mem_load32(name), 1u)
+                          : 0);
   if (mem_load32(stream) == 0) {
     script_push_int(c, 0);
     return;
@@ -174,7 +195,7 @@ void native_stream_start(GuestContext& c) {
   script_pop_int(c, frame.at(0));
   script_pop_float(c, frame.at(4));
   const u32 stream = mem_load32(frame.at(0));
-  if (stream == 0) return;
+  if (!sn_stream(stream, "native_stream_start")) return;
   sound_stream_key_on(c, stream);
   sound_stream_set_volume(c, stream, mem_loadf(frame.at(4)));
 }
@@ -247,7 +268,8 @@ void native_stream_set_volume(GuestContext& c) {
   script_pop_int(c, frame.at(0));
   script_pop_float(c, frame.at(4));
   const u32 stream = mem_load32(frame.at(0));
-  if (stream != 0) sound_stream_set_volume(c, stream, mem_loadf(frame.at(4)));
+  if (sn_stream(stream, "native_stream_set_volume"))
+    sound_stream_set_volume(c, stream, mem_loadf(frame.at(4)));
 }
 GUEST_FUNCTION(native_stream_set_volume, 0x24a790)
 
@@ -257,7 +279,7 @@ void native_stream_fade(GuestContext& c) {
   script_pop_float(c, frame.at(4));
   script_pop_float(c, frame.at(8));
   const u32 stream = mem_load32(frame.at(0));
-  if (stream == 0) return;
+  if (!sn_stream(stream, "native_stream_fade")) return;
   const f32 level = mem_loadf(frame.at(4)), time = mem_loadf(frame.at(8));
   sound_stream_fade(c, stream, 0u, time, 0.0f, level);
 }

@@ -51,6 +51,7 @@ void end_ref(GuestContext& c) {
   NativeArgs a(c);
   const u32 ref = a.reference();
   const u32 node = ref != 0 ? mem_load32(ref) : 0;
+  if (!native_task_node(node, "a task-ending native")) return;
   if (!native_has_table(node, "a task-ending native", TASK_VTABLE)) return;
   ps2_invoke<void>(c, cxx_vslot(node, TASK_SLOT_INIT, TASK_VTABLE), node);
   mem_store32(ref, 0);
@@ -339,6 +340,7 @@ void nat_task_detach_ref(GuestContext& c) {
   const u32 ref = a.reference();
   if (ref == 0) return;
   const u32 node = mem_load32(ref);
+  if (node != 0 && !native_task_node(node, "nat_task_detach_ref")) return;  // the variable kept
   if (node != 0) rec_task_detach(c, node);
   mem_store32(ref, 0);
 }

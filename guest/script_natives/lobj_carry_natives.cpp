@@ -132,14 +132,15 @@ void nat_lobj_comp_clear_target(GuestContext& c) {
 GUEST_FUNCTION(nat_lobj_comp_clear_target, 0x1a5730)
 
 // The held object's events and the holder's operation go through their tables: without either
-// nothing is held or let go.
+// nothing is held or let go. The held object's holder words and body are a large object's: an
+// object of another class is held by nothing.
 void nat_lobj_attach_to_holder(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object();
   const u8 attach = a.flag();
   const s32 slot = a.integer();
   a.flag();
-  if (!native_has_table(x, "nat_lobj_attach_to_holder") ||
+  if (!native_is_kind(c, x, LOBJ_CLASS) || !native_has_table(x, "nat_lobj_attach_to_holder") ||
       !native_has_table(y, "nat_lobj_attach_to_holder"))
     return;
   if (attach == 0) {
@@ -158,8 +159,12 @@ void nat_lobj_grab_or_release(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object();
   const u8 take = a.flag();
-  if (!native_has_table(x, "nat_lobj_grab_or_release") ||
-      !native_has_table(y, "nat_lobj_grab_or_release"))
+  // The event and the take or release go through x's table: a table without them (another
+  // class's) is called nothing.
+  constexpr const char* NAME = "nat_lobj_grab_or_release";
+  if (!native_has_operation(x, take == 0 ? LO_SLOT_FIRED : LO_SLOT_RAISE, NAME, LO_VTABLE) ||
+      !native_has_operation(x, take == 0 ? LOP_RELEASE : LOP_TAKE, NAME) ||
+      !native_has_table(y, NAME))
     return;
   if (take == 0) {
     lobj_event_fire(c, x, EVENT_KIND_HOLD, TAKE_EVENT);
@@ -174,7 +179,8 @@ GUEST_FUNCTION(nat_lobj_grab_or_release, 0x1a5cc0, 0x1a5dc0)
 void nat_lobj_release(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object();
-  if (native_has_table(x, "nat_lobj_release") && native_has_table(y, "nat_lobj_release"))
+  if (native_has_operation(x, LOP_RELEASE, "nat_lobj_release") &&
+      native_has_table(y, "nat_lobj_release"))
     ps2_invoke<void>(c, cxx_vslot(x, LOP_RELEASE, GOBJ_VTABLE), x, y, 0u, 0.0f);
 }
 GUEST_FUNCTION(nat_lobj_release, 0x1a5d70)
@@ -213,11 +219,12 @@ void nat_lobj_comp_get_link4(GuestContext& c) { push_component_link(c, LCOMP_LIN
 GUEST_FUNCTION(nat_lobj_comp_get_link4, 0x1a6270)
 
 // The first two objects are tested for 0 and for their tables (which the hand-over calls
-// through).
+// through); the first, whose take and release operations are called, must be a large object.
 void nat_lobj_hand_over(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object(), z = a.object();
-  if (!native_has_table(x, "nat_lobj_hand_over") || !native_has_table(y, "nat_lobj_hand_over"))
+  if (!native_is_kind(c, x, LOBJ_CLASS) || !native_has_table(x, "nat_lobj_hand_over") ||
+      !native_has_table(y, "nat_lobj_hand_over"))
     return;
   const u32 m = a.space(64);
   copy_matrix(m, x + GOBJ_MATRIX);

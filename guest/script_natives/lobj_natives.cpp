@@ -17,9 +17,11 @@ using namespace natives;
 constexpr u8 F494_BIT5 = 0x20, F489_BIT3 = 0x08, F489_BIT4 = 0x10, F489_BIT5 = 0x20;
 constexpr u8 F488_BIT0 = 0x01, F490_BIT2 = 0x04, F490_BIT3 = 0x08;
 
-// An object without its table of operations is not active (nothing is asked through it).
+// Only a large object is active: an object of another class has none of its words (its class is
+// asked first), and one without its table of operations is asked nothing through it.
 bool lobj_active(GuestContext& c, u32 object) {
-  return native_has_table(object, "a large object's native") && lobj_is_alive(c, object) != 0 &&
+  return native_is_kind(c, object, LOBJ_CLASS) &&
+         native_has_table(object, "a large object's native") && lobj_is_alive(c, object) != 0 &&
          ps2_invoke<u32>(c, cxx_vslot(object, LOP_ACTIVE, GOBJ_VTABLE), object) != 0;
 }
 
@@ -28,8 +30,11 @@ void lobj_event(GuestContext& c, u32 kind, bool fire) {
   NativeArgs a(c);
   const u32 object = a.object();
   const s32 id = a.integer();
-  // A posted or fired event is raised through the object's table.
-  if (!native_has_table(object, "a large object's event native")) return;
+  // A posted event is raised, a fired one handled, through the object's table: an object whose
+  // table lacks that operation (one of another class) is left as it is.
+  if (!native_has_operation(object, fire ? LO_SLOT_FIRED : LO_SLOT_RAISE,
+                            "a large object's event native", LO_VTABLE))
+    return;
   if (fire)
     lobj_event_fire(c, object, kind, id);
   else
@@ -107,10 +112,13 @@ void nat_lobj_toggle_flag494_bit5(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object(), v = a.vector();
   if (object == 0) return;
-  if ((mem_load8(object + LOBJ_FLAGS494) & F494_BIT5) == 0)
-    lobj_set_flag494_bit5(c, object, v);
-  else
+  // Setting the bit goes through the large object's own routine: an object of another class has
+  // none.
+  if ((mem_load8(object + LOBJ_FLAGS494) & F494_BIT5) == 0) {
+    if (native_is_kind(c, object, LOBJ_CLASS)) lobj_set_flag494_bit5(c, object, v);
+  } else {
     set_bit(object + LOBJ_FLAGS494, F494_BIT5, 0);
+  }
 }
 GUEST_FUNCTION(nat_lobj_toggle_flag494_bit5, 0x1a3d60)
 
@@ -193,7 +201,8 @@ void nat_cobj_lists_clear(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   const s32 list = a.integer();
-  if (object != 0) cobj_lists_clear(c, object, list);
+  // The lists are a controlled object's: an object of another class has none.
+  if (native_is_kind(c, object, COBJ_CLASS)) cobj_lists_clear(c, object, list);
 }
 GUEST_FUNCTION(nat_cobj_lists_clear, 0x1a4220)
 
@@ -243,7 +252,7 @@ void nat_lobj_event_post_delayed(GuestContext& c) {
   const u32 object = a.object();
   const s32 id = a.integer();
   const f32 delay = a.real();
-  if (native_has_table(object, "nat_lobj_event_post_delayed"))
+  if (native_has_operation(object, LO_SLOT_RAISE, "nat_lobj_event_post_delayed", LO_VTABLE))
     lobj_event_post_delayed(c, object, u32(id), delay);
 }
 GUEST_FUNCTION(nat_lobj_event_post_delayed, 0x1a4770)
@@ -285,7 +294,8 @@ void nat_obj_kill(GuestContext& c) {
   const u32 object = a.object();
   if (!native_has_table(object, "nat_obj_kill")) return;
   seq_reset_named(c, mem_load32(object + GOBJ_NAME));
-  ps2_invoke<void>(c, cxx_vslot(object, LOP_172, GOBJ_VTABLE), object);
+  if (native_has_operation(object, LOP_172, "nat_obj_kill"))
+    ps2_invoke<void>(c, cxx_vslot(object, LOP_172, GOBJ_VTABLE), object);
   spawntab_despawn(c, object);
 }
 GUEST_FUNCTION(nat_obj_kill, 0x1a4a60)
@@ -294,7 +304,8 @@ void nat_obj_call160_log(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   if (!native_has_table(object, "nat_obj_call160_log")) return;
-  ps2_invoke<void>(c, cxx_vslot(object, LOP_160, GOBJ_VTABLE), object);
+  if (native_has_operation(object, LOP_160, "nat_obj_call160_log"))
+    ps2_invoke<void>(c, cxx_vslot(object, LOP_160, GOBJ_VTABLE), object);
   evlog_add_type3_single(c, object);
 }
 GUEST_FUNCTION(nat_obj_call160_log, 0x1a4af0)

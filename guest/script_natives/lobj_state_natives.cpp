@@ -147,8 +147,10 @@ void nat_obj_call28_res_entry(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object();
   const s32 list = a.integer();
-  if (y == 0 || !native_has_table(x, "nat_obj_call28_res_entry")) return;
-  const s32 entry = model_obj_res_list_entry(c, mem_load32(y + LOBJ_MODEL), u32(list), 0);
+  if (y == 0 || !native_has_operation(x, LOP_28, "nat_obj_call28_res_entry")) return;
+  // The model object is a large object's word: an object of another class gives none (-1).
+  const u32 model = native_is_kind(c, y, LOBJ_CLASS) ? mem_load32(y + LOBJ_MODEL) : 0;
+  const s32 entry = model_obj_res_list_entry(c, model, u32(list), 0);
   ps2_invoke<void>(c, cxx_vslot(x, LOP_28, GOBJ_VTABLE), x, y, entry);
 }
 GUEST_FUNCTION(nat_obj_call28_res_entry, 0x1a58b0)

@@ -252,10 +252,23 @@ void nat_lobj_set_half2024(GuestContext& c) {
 }
 GUEST_FUNCTION(nat_lobj_set_half2024, 0x1acff0)
 
+// A pooled object's handle as a script holds it: only an object the tagged pool holds is one,
+// any other word names none (one line); 0 names none without a line.
+bool pooled_object(u32 handle, const char* native) {
+  if (handle == 0) return false;
+  if (tagpool_holds(handle)) return true;
+  static host::DiagLimit limit(16);
+  if (limit.take())
+    host::diag("[script] %s: 0x%08x is no object of the tagged pool: nothing is set\n", native,
+               handle);
+  return false;
+}
+
 void nat_tagpool_set_target(GuestContext& c) {
   NativeArgs a(c);
   const u32 pooled = u32(a.integer()), target = a.object();
-  if (pooled != 0 && target != 0) tagpool_obj_set_notify(c, pooled, target);
+  if (target != 0 && pooled_object(pooled, "nat_tagpool_set_target"))
+    tagpool_obj_set_notify(c, pooled, target);
 }
 GUEST_FUNCTION(nat_tagpool_set_target, 0x1ad060)
 
@@ -263,7 +276,7 @@ void nat_tagpool_set_float(GuestContext& c) {
   NativeArgs a(c);
   const u32 pooled = u32(a.integer());
   const f32 value = a.real();
-  if (pooled != 0) tagpool_obj_set_lifetime(c, pooled, value);
+  if (pooled_object(pooled, "nat_tagpool_set_float")) tagpool_obj_set_lifetime(c, pooled, value);
 }
 GUEST_FUNCTION(nat_tagpool_set_float, 0x1ad0b0)
 

@@ -40,6 +40,21 @@ inline bool native_has_table(u32 object, const char* native, u32 field = GOBJ_VT
   return false;
 }
 
+// Whether `object`'s table holds operation `slot` (after `native_has_table`): a slot of 0 names
+// no function, so what would call it is left out, with one "[script]" line naming the native.
+inline bool native_has_operation(u32 object, u32 slot, const char* native,
+                                 u32 field = GOBJ_VTABLE) {
+  if (!native_has_table(object, native, field)) return false;
+  const u32 table = mem_load32(object + field);
+  if (table >= NULL_PAGE_END && u64(table) + slot + 4 <= RAM_SIZE && mem_load32(table + slot) != 0)
+    return true;
+  static host::DiagLimit limit(32);
+  if (limit.take())
+    host::diag("[script] %s: the table of the object at 0x%08x holds no operation +%u: it is "
+               "not called\n", native, object, slot);
+  return false;
+}
+
 // A word a native follows (a hit's owner, a holder, a task's owner, a definition): 0 names
 // nothing to read or call, with one line naming the native and the word.
 inline bool native_word_present(u32 word, const char* native, const char* what) {
@@ -53,6 +68,21 @@ inline bool native_word_present(u32 word, const char* native, const char* what) 
 inline bool native_found_object(u32 object, const char* native, const char* what,
                                 u32 field = GOBJ_VTABLE) {
   return native_word_present(object, native, what) && native_has_table(object, native, field);
+}
+
+// A task a script names by its node's address (a timer's handle, a task variable's word): only a
+// node of the task pool is one; any other word (a number the script made up) names no task, with
+// one line naming the native. 0 is no task, without a line.
+inline bool native_task_node(u32 node, const char* native) {
+  if (node == 0) return false;
+  const u32 base = mem_load32(TASK_POOL_BASE), stride = mem_load32(TASK_POOL_STRIDE);
+  const u32 count = mem_load32(TASK_POOL_COUNT);
+  if (stride != 0 && node >= base && (node - base) % stride == 0 && (node - base) / stride < count)
+    return true;
+  static host::DiagLimit limit(32);
+  if (limit.take())
+    host::diag("[script] %s: 0x%08x is no node of the task pool: no task is named\n", native, node);
+  return false;
 }
 
 // A large object's definition (+476), which natives read defaults and sizes from; 0, with one

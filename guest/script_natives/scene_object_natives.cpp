@@ -81,7 +81,7 @@ void to_world_native(GuestContext& c, bool point) {
 void zone_enable(GuestContext& c, u8 on) {
   NativeArgs a(c);
   const u32 task = u32(a.integer());
-  if (task != 0) mem_store8(task + ZONE_ENABLED, on);
+  if (native_task_node(task, "a zone task's native")) mem_store8(task + ZONE_ENABLED, on);
 }
 
 void lock_native(GuestContext& c, void (*set)(GuestContext&, u32, u8)) {
@@ -315,7 +315,8 @@ GUEST_FUNCTION(nat_object_dir_to_world, 0x1adfd0)
 void nat_object_face_object(GuestContext& c) {
   NativeArgs a(c);
   const u32 self = a.object(), target = a.object();
-  if (self == 0 || target == 0) return;
+  // The turn is set through the object's table (its model's for a large object).
+  if (target == 0 || !native_has_table(self, "nat_object_face_object")) return;
   const u32 n = a.space(16), copy = a.space(16);
   for (u32 k = 0; k < 16; k += 4)
     mem_storef(n + k,

@@ -289,7 +289,8 @@ void nat_find_nearest_in_cone(GuestContext& c) {
   const u32 scan = a.space(BSCAN_BYTES), facing = a.space(16), dir = a.space(16);
   const u32 from = seeker + GOBJ_POSITION;
   u32 best = 0;
-  if (sphere_scan(c, scan, from, radius, m1, m2, m4)) {
+  // No seeker (the null reference, an instance of no object): no place to look from.
+  if (seeker != 0 && sphere_scan(c, scan, from, radius, m1, m2, m4)) {
     for (u32 k = 0; k < 16; k += 4)
       mem_storef(facing + k,
                  aim == 0 ? mem_loadf(seeker + 64 + k)
@@ -396,7 +397,9 @@ void nat_object_word208_compare(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   const s32 r = a.integer(), op = a.integer();
-  script_push_bool(c, compare_op(s32(mem_load32(object + GOBJ_CONTROLLER)), op, r));
+  // No object has no word to compare: false.
+  script_push_bool(c,
+                   object != 0 && compare_op(s32(mem_load32(object + GOBJ_CONTROLLER)), op, r));
 }
 GUEST_FUNCTION(nat_object_word208_compare, 0x1a9550)
 
@@ -404,8 +407,9 @@ void nat_objects_word208_compare(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object();
   const s32 op = a.integer();
-  script_push_bool(c, compare_op(s32(mem_load32(x + GOBJ_CONTROLLER)), op,
-                                 s32(mem_load32(y + GOBJ_CONTROLLER))));
+  script_push_bool(c, x != 0 && y != 0 &&
+                          compare_op(s32(mem_load32(x + GOBJ_CONTROLLER)), op,
+                                     s32(mem_load32(y + GOBJ_CONTROLLER))));
 }
 GUEST_FUNCTION(nat_objects_word208_compare, 0x1a9610)
 
@@ -414,6 +418,11 @@ void nat_stb1_value_compare(GuestContext& c) {
   const u32 object = a.object();
   const s32 op = a.integer(), r = a.integer();
   const u32 max = a.space(4), value = a.space(4);
+  // An object of another class has no counter: false.
+  if (!native_is_kind(c, object, STB1_CLASS)) {
+    script_push_bool(c, 0);
+    return;
+  }
   stb1_get_pair(c, object, max, value);
   script_push_bool(c, compare_op(s32(mem_load32(value)), op, r));
 }

@@ -139,7 +139,7 @@ void nat_task_stop_notify(GuestContext& c) {
   const u32 object = a.object(), ref = a.reference();
   if (!native_has_table(object, "nat_task_stop_notify") || ref == 0) return;
   const u32 task = mem_load32(ref);
-  if (task == 0) return;
+  if (!native_task_node(task, "nat_task_stop_notify")) return;
   if (mem_load8(task + DIR_FLAG) == 0) {
     const f32 value = mem_loadf(task + DIR_B);
     rec_task_detach(c, task);
@@ -177,7 +177,8 @@ GUEST_FUNCTION(nat_task_add_link, 0x1a2da0)
 void nat_task_remove_if_object(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object(), ref = a.reference();
-  if (object == 0 || ref == 0 || mem_load32(ref) == 0) return;
+  if (object == 0 || ref == 0) return;
+  if (!native_task_node(mem_load32(ref), "nat_task_remove_if_object")) return;
   rec_task_detach(c, mem_load32(ref));
   mem_store32(ref, 0);
 }
@@ -212,7 +213,7 @@ void nat_task_remove(GuestContext& c) {
   NativeArgs a(c);
   a.object();
   const u32 ref = a.reference();
-  if (ref == 0 || mem_load32(ref) == 0) return;
+  if (ref == 0 || !native_task_node(mem_load32(ref), "nat_task_remove")) return;
   rec_task_detach(c, mem_load32(ref));
   mem_store32(ref, 0);
 }

@@ -108,7 +108,7 @@ void nat_task_remove_ref(GuestContext& c) {
   NativeArgs a(c);
   const u32 ref = a.reference();
   const u32 node = ref != 0 ? mem_load32(ref) : 0;
-  if (node == 0) return;
+  if (!native_task_node(node, "nat_task_remove_ref")) return;
   mem_store8(node + TIMER_FLAGS, mem_load8(node + TIMER_FLAGS) | startup::TASK_REMOVE);
   mem_store32(ref, 0);
 }
@@ -117,7 +117,9 @@ GUEST_FUNCTION(nat_task_remove_ref, 0x1aa260)
 void nat_timer_elapsed_get(GuestContext& c) {
   NativeArgs a(c);
   const u32 node = u32(a.integer());
-  script_push_float(c, node != 0 ? mem_loadf(node + TIMER_ELAPSED) : -1.0f);
+  script_push_float(c, native_task_node(node, "nat_timer_elapsed_get")
+                          ? mem_loadf(node + TIMER_ELAPSED)
+                          : -1.0f);
 }
 GUEST_FUNCTION(nat_timer_elapsed_get, 0x1aa2b0)
 

@@ -8,6 +8,7 @@
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -87,6 +88,17 @@ s32 handle_create(GuestContext& c, s32 type, u32 position, u32 angles, u32 link,
   if (record == 0) return 0;
   mem_store32(record + HREC_STAMP, mem_load32(HREG_CLOCK));
   const u32 object = mem_load32(record + HREC_OBJECT);
+  // An effect object without its refresh or link operation cannot be placed: no effect, one line.
+  const u32 table = mem_load32(object + GOBJ_VTABLE);
+  if (table == 0 || mem_load32(table + EOBJ_SLOT_REFRESH) == 0 ||
+      mem_load32(table + EOBJ_SLOT_SET_LINK) == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[effect] effect object %08x (table %08x) lacks its refresh or link operation: "
+                 "effect %d not made\n", object, table, type);
+    handle_free_record(c, record);
+    return 0;
+  }
   obj_set_position(c, object, position);
   obj_set_rotation(c, object, angles);
   ps2_invoke<void>(c, cxx_vslot(object, EOBJ_SLOT_REFRESH, GOBJ_VTABLE), object);

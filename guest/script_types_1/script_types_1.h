@@ -369,6 +369,8 @@ u32 tagpool_take_node(GuestContext& c);
 u32 tagpool_spawn_decide(GuestContext& c, s32 kind, u32 spawner, u32 type1, u32 type2);
 void tagpool_obj_set_notify(GuestContext& c, u32 object, u32 notify);
 void tagpool_obj_set_lifetime(GuestContext& c, u32 object, f32 seconds);
+// Whether `object` is one the pool handed out and holds now (a script's handle may be any word).
+bool tagpool_holds(u32 object);
 void tagpool_obj_on_release(GuestContext& c, u32 object);
 void tagpool_obj_add_tag(GuestContext& c, u32 object, u32 tag);
 u32 tagpool_obj_has_tag(GuestContext& c, u32 object, u32 tag);

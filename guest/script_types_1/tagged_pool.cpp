@@ -10,6 +10,7 @@
 #include "guest/small_systems/cue_module.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 #include <cmath>
 
@@ -166,6 +167,13 @@ u32 tagpool_spawn_decide(GuestContext& c, s32 kind, u32 spawner, u32 type1, u32 
     case TPOOL_CASE_FIXED6: type = 6; break;
     case TPOOL_CASE_NONE: return 0;
     default:
+      // A case word of 0 is no rule: nothing is decided, one line.
+      if (target == 0) {
+        static host::DiagLimit limit(8);
+        if (limit.take())
+          host::diag("[tagpool] spawn rule %d has a case word of 0: nothing spawned\n", kind);
+        return 0;
+      }
       ps2_call_tail(c, target);
       return reg_u32(c, R_V0);
   }
@@ -185,6 +193,14 @@ void tagpool_obj_set_lifetime(GuestContext&, u32 object, f32 seconds) {
   mem_store8(object + TPO_LIFETIME_SET, 1);
 }
 GUEST_FUNCTION(tagpool_obj_set_lifetime, 0x15ebf0)
+
+bool tagpool_holds(u32 object) {
+  if (object == 0) return false;
+  u32 node = mem_load32(TPOOL_ACTIVE + PLIST_HEAD);
+  for (u32 n = 0; node != 0 && n < TPOOL_SIZE; ++n, node = mem_load32(node + PNODE_NEXT))
+    if (mem_load32(node + TPOOL_NODE_OBJECT) == object) return true;
+  return false;
+}
 
 void tagpool_obj_notify(GuestContext& c, u32 object, u32 name) {
   const u32 target = mem_load32(object + TPO_NOTIFY);

@@ -2,6 +2,7 @@
 // script object's buffer), who gives it back when asked through a script function.
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
+#include "runtime/core/heap_refusal.h"
 
 namespace guest {
 
@@ -19,7 +20,7 @@ u32 seq_arena_lend(GuestContext&, s32 bytes, u32 owner) {
   // A block larger than the arena's free bytes would overlap what the scenes allocate next, and
   // a negative one would grow the arena past its end: both are refused as a busy arena is.
   const s32 free = s32(mem_load32(SEQ_ARENA_FREE));
-  if (lent < 0 || lent > free) return 0;
+  if (lent < 0 || lent > free || heap_refused(GuestHeap::LEND, u32(bytes))) return 0;
   mem_store32(SEQ_LENT_OWNER, owner);
   mem_store8(SEQ_LENT_FLAG, 1);
   mem_store32(SEQ_LENT, u32(lent));

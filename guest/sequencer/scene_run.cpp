@@ -8,6 +8,7 @@
 #include "guest/sequencer/sequencer.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -79,6 +80,12 @@ u32 seq_scene_setup(GuestContext& c, u32 request) {
   const s32 count = seq_table_slots(table);
   if (count <= 0) return 0;
   const u32 scene = mem_load32(request + SEQREQ_SCENE);
+  // A request of no scene (a scene record whose data the load refused) starts nothing.
+  if (scene == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take()) host::diag("[seq] a scene request of no scene: nothing started\n");
+    return 0;
+  }
   const bool placed = mem_load32(request + SEQREQ_PLACE_MODE) != 0;
   u32 slot = 0;
   bool any_running = false;

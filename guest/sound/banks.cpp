@@ -7,6 +7,7 @@
 #include "guest/platform/libc.h"
 #include "guest/sound/sound.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -39,6 +40,12 @@ GUEST_FUNCTION(sound_bank_register, 0x265f70)
 u32 sound_bank_load_start(GuestContext& c, u32 id, u32 name) {
   const u32 bank = sound_bank_find(c, SOUND_MANAGER, id);
   if (bank == 0 || mem_load32(bank + SBK_STATE) == SBK_LOADING) return 0;
+  // A name of 0 (a script's string reference that names none) names no file.
+  if (name == 0) {
+    static host::DiagLimit limit(4);
+    if (limit.take()) host::diag("[sound] bank %u: a load of no file name: refused\n", id);
+    return 0;
+  }
   if (strlen(c, name) >= SBK_FILE_NAME_BYTES) return 0;
   strcpy(c, bank + SBK_FILE_NAME, name);
   sound_bank_stop_instances(c, SOUND_MANAGER, bank);

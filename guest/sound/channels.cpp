@@ -149,6 +149,15 @@ u32 sound_channel_set_entry(GuestContext& c, u32, u32 ch, u32 object, u32 entry)
       host::diag("[sound] track set object 0x%08x has no table: nothing queued\n", object);
     return 1;
   }
+  // A set of no table at `entry` (its count says how many it holds) queues nothing.
+  const s32 count = s32(mem_load32(set + TSET_COUNT));
+  if (s32(entry) < 0 || s32(entry) >= count) {
+    static host::DiagLimit limit(16);
+    if (limit.take())
+      host::diag("[sound] track set 0x%08x holds %d tables, none at %d: nothing queued\n", set,
+                 count, s32(entry));
+    return 1;
+  }
   mem_store32(ch + SCH_TRACK_SET, set);
   mem_store32(ch + SCH_PENDING_TABLE, mem_load32(set + TSET_TABLES + 4 * entry));
   set_state(ch, SCH_QUEUED);
@@ -161,7 +170,8 @@ GUEST_FUNCTION(sound_channel_set_entry, 0x26b740)
 void sound_channel_command_step(GuestContext& c, u32, u32 ch) {
   const s32 i = s32(mem_load32(ch + SCH_COMMAND_INDEX));
   const u32 list = mem_load32(ch + SCH_COMMAND_LIST);
-  if (i < 0 || i >= s32(mem_load32(list + TLIST_COUNT))) {
+  // A list of 0 (the table had no set to give) has no command: the channel stops.
+  if (list == 0 || i < 0 || i >= s32(mem_load32(list + TLIST_COUNT))) {
     mem_store32(ch + SCH_LAST_LIST, 0);
     mem_store32(ch + SCH_LAST_INDEX, 0);
     set_state(ch, SCH_STOPPED);

@@ -6,6 +6,7 @@
 
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/sound/sound.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace sound_stream_steps_detail {
@@ -27,17 +28,26 @@ inline u32 find_entry(GuestContext& c, u32 table, u32 id) {
 inline void set_state(u32 ch, s32 st) { mem_store32(ch + SCH_STATE, u32(st)); }
 inline bool status_stopped(s16 st) { return st == 0 || st == 1 || st == 2 || st == 6; }
 
-// Command `i` of the channel's list when `i` is one of its indices, else 0.
-u32 command_at(u32 ch, s32 i) {
-  const u32 list = mem_load32(ch + SCH_COMMAND_LIST);
-  if (i < 0 || i >= s32(mem_load32(list + TLIST_COUNT))) return 0;
+// Command `i` of `list` when `i` is one of its indices, else 0; a list of 0 (its track table
+// has no set of the id, or none at all) holds none.
+u32 list_command(u32 list, s32 i) {
+  if (list == 0 || i < 0 || i >= s32(mem_load32(list + TLIST_COUNT))) return 0;
   return mem_load32(list + TLIST_COMMANDS + 4 * u32(i));
 }
+// Command `i` of the channel's list.
+u32 command_at(u32 ch, s32 i) { return list_command(mem_load32(ch + SCH_COMMAND_LIST), i); }
 
 // Opens a play command's stream into the channel; a channel left without a next stream has
-// failed to open it.
+// failed to open it. No command (a list without its first) opens nothing.
 bool open_into(GuestContext& c, u32 m, u32 ch, u32 x) {
-  if (s32(mem_load32(x + TCMD_KIND)) == TCMD_PLAY) sound_channel_open_track(c, m, x, ch);
+  if (x == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[sound] music channel 0x%08x: its command list has no first command, nothing "
+                 "opened\n", ch);
+  } else if (s32(mem_load32(x + TCMD_KIND)) == TCMD_PLAY) {
+    sound_channel_open_track(c, m, x, ch);
+  }
   if (mem_load32(ch + SCH_NEXT) != 0) return true;
   set_state(ch, SCH_OPEN_FAILED);
   return false;
@@ -100,7 +110,7 @@ void run_block(GuestContext& c, u32 m, u32 ch, u32 block) {
       set_state(ch, SCH_STARTED);
       const u32 list = find_entry(c, mem_load32(ch + SCH_PENDING_TABLE),
                                     mem_load32(ch + SCH_PENDING_ENTRY));
-      open_into(c, m, ch, mem_load32(list + TLIST_COMMANDS));
+      open_into(c, m, ch, list_command(list, 0));
       return;
     }
     case BLOCK_SWITCH: {
@@ -119,7 +129,7 @@ void run_block(GuestContext& c, u32 m, u32 ch, u32 block) {
     case BLOCK_RESTART: {
       if ((mem_load8(ch + SCH_FLAGS) & SCHF_SWITCH_NOW) == 0) return;
       mem_store32(ch + SCH_COMMAND_INDEX, 0);
-      open_into(c, m, ch, mem_load32(mem_load32(ch + SCH_COMMAND_LIST) + TLIST_COMMANDS));
+      open_into(c, m, ch, command_at(ch, 0));
       sound_set_bits8(ch + SCH_FLAGS, SCHF_ADVANCE, true);
       return;
     }

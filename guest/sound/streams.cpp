@@ -7,6 +7,7 @@
 #include "guest/platform/libc.h"
 #include "guest/sound/sound.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace sound_streams_detail {
@@ -81,8 +82,16 @@ u32 sound_stream_open(GuestContext& c, u32 name, u32 localise) {
     sound_cmd_alloc_stream(c, name, cue, 1);
   } else {
     GuestFrame path(c, 64);
-    if (sound_path_localize(c, name, path.at(0), 64) != 0)
+    if (sound_path_localize(c, name, path.at(0), 64) != 0) {
       sound_cmd_alloc_stream(c, path.at(0), cue, 1);
+    } else {
+      // No path, no request: the module will never answer, so the stream has failed (a waiter
+      // for its opening waited for ever).
+      mem_store16(s + SS_STATUS, 1);
+      static host::DiagLimit limit(4);
+      if (limit.take())
+        host::diag("[sound] stream %u: its name makes no path of 64 bytes: not opened\n", cue);
+    }
   }
   return s;
 }

@@ -14,6 +14,7 @@
 #include "guest/sound/sound.h"
 #include "guest/startup/attacher_tasks_private.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -62,6 +63,12 @@ using namespace effect_tasks_detail;
 
 u32 game_task_groundfx_start(GuestContext& c, u32 owner, s32 effect, s32 bank, s32 event,
                              f32 duration) {
+  // No owner (a script's object the heap had no room for): no effect is kept under nothing.
+  if (owner == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take()) host::diag("[task] ground effect %d of no owner: not started\n", effect);
+    return 0;
+  }
   const u32 node = rec_task_alloc(c, 0);
   if (node == 0) return 0;
   const u32 object = ef_create(c, effect, owner + GOBJ_POSITION, owner + AT_OBJ_ANGLES,

@@ -176,6 +176,18 @@ void note_ahead(GuestContext& c, u32 slot, u32 dir, u32 pack_a, u32 pack_b) {
   });
 }
 
+// Whether the object's class has an operation in `slot`: one of 0 (a class whose table the
+// game's data leaves empty there) is not called, and the object is kept as made, one line.
+bool has_operation(u32 object, u32 slot, s32 key, const char* what) {
+  if (cxx_vslot(object, slot) != 0) return true;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[keytable] object %08x of key %d: its class (%08x) has no %s operation: kept as "
+               "made\n",
+               object, key, mem_load32(object + RES_VTABLE), what);
+  return false;
+}
+
 // Bytes of the image from its start to the end of the pack resource that holds it.
 u32 directory_bytes(GuestContext& c, u32 image, u32 pack_handle) {
   u32 bytes = 0;
@@ -353,21 +365,24 @@ u32 game_keytable_populate(GuestContext& c, u32 slot, u32 image, u32 pack_a, u32
     mem_store32(e + DENTRY_VALUE, o);
     if (o == 0) return true;
     mem_store32(o + RES_AUX, pack_entry_word12(c, pack, u32(key)));
-    if (cxx_vcall<u32>(c, o, RES_PREPARE) == 0) return false;
+    if (has_operation(o, RES_PREPARE, key, "prepare") && cxx_vcall<u32>(c, o, RES_PREPARE) == 0)
+      return false;
     mem_store32(o + RES_KEY, u32(key));
     game_keytable_link_object(c, KEY_LISTS, slot, o);
     return true;
   });
   if (!made) return 0;
   for (u32 o = mem_load32(list_head(slot)); o != 0; o = mem_load32(o + RES_NEXT)) {
-    if (cxx_vcall<u32>(c, o, RES_FINISH, dir) == 0) return 0;
+    const s32 key = s32(mem_load32(o + RES_KEY));
+    if (has_operation(o, RES_FINISH, key, "finish") && cxx_vcall<u32>(c, o, RES_FINISH, dir) == 0)
+      return 0;
     guest_back_edge(c, FINISH_HEAD);
   }
   return 1;
 }
 GUEST_FUNCTION(game_keytable_populate, 0x19fff0)
 
-// A font that gets no memory is refused. One whose file the text module refuses (its line says
+// A font that gets no memory is left out, one line. One whose file the text module refuses (its line says
 // why) gives its object no font, and the level goes on. The run-time keeps the font record it
 // made of a pack's font file (keyed_font). That file is made once: making it turns its offsets
 // into addresses in place, so another id of the same file takes the font the first made, and a
@@ -393,7 +408,15 @@ u32 res_font_prepare(GuestContext& c, u32 object) {
   }
   const u32 font = heap_alloc(c, FONT_BYTES);
   mem_store32(object + RES_DATA, font);
-  if (font == 0) return 0;
+  // A font the heap has no room for is left out as a refused file is: the directory goes on.
+  if (font == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[keytable] no room in the heap for the font record of the object at %08x (%u "
+                 "bytes): no font\n",
+                 object, FONT_BYTES);
+    return 1;
+  }
   font_clear(c, font);
   if (font_init(c, font, file, 0) == 0) {
     if (resource) res_refused_mark(file);

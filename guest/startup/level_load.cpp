@@ -48,7 +48,6 @@ constexpr u32 PACK_ROOM_KEPT = 256;  // heap bytes left free beside a pack buffe
 constexpr u32 PACK_ALIGNMENT = 128;
 constexpr u32 NAME_BYTES = 256;      // the directory part and the second pack's name
 constexpr u32 PACK_FAILED_CODE = 1;
-constexpr u32 WAIT_FOREVER_HEAD = 0x19e6c0;  // the idle loop of a directory that cannot be built
 constexpr s32 DEFAULT_EFFECTS = 2560;
 constexpr s32 CLEAR_COLOUR_WORDS = 3;
 
@@ -273,9 +272,21 @@ u32 game_pack_load(GuestContext& c, u32 path, u32) {
 
   const u32 directory = pack_entry_word8(c, PACK_MAIN, 0);
   if (game_keytable_populate(c, LEVEL_SLOT, directory, PACK_MAIN, PACK_SECOND) == 0) {
-    // The game cannot go on without its directory: it idles, and the rest of the machine runs.
+    // Without its directory the level has nothing to load (once the game idled here for ever):
+    // as a main pack refused, it has none. What the directory made goes, the packs' memory goes
+    // back to the heap, and the caller goes on without the level.
     log_printf(c, FMT_LEVEL_DIRECTORY);
-    for (;;) guest_back_edge(c, WAIT_FOREVER_HEAD);
+    const u32 packs = mem_load32(PACK_MAIN);
+    game_keytable_clear(c, LEVEL_SLOT);
+    clear_and_mark(c, PACK_MAIN);
+    clear_and_mark(c, PACK_SECOND);
+    heap_release_to(c, packs);
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[level] main pack \"%s\": its resource directory cannot be built: the level "
+                 "has none\n",
+                 path_text(path).c_str());
+    return 0;
   }
 
   ui_string_banks_clear(c);

@@ -11,6 +11,7 @@
 #include "guest/script/script.h"
 #include "guest/startup/attacher_tasks_private.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -105,12 +106,19 @@ GUEST_FUNCTION(game_task_request_remove, 0x19bc60)
 // The owner moves by the change of the offset, so the wobble adds to its other motion; all
 // frequencies 0 leave it where it is.
 void game_task_wobble_step(GuestContext& c, u32 node, f32 dt) {
+  const u32 owner = mem_load32(node + TASK_OWNER);
+  // A wobble of no owner (a script gave no object) moves nothing: it removes itself, one line.
+  if (owner == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take()) host::diag("[task] wobble at %08x has no owner: removed\n", node);
+    task_request_remove(node);
+    return;
+  }
   const f32 t = mem_loadf(node + WOBBLE_TIME);
   const MtVec3 before = mt_wobble_offset(node, t);
   const f32 later = fpu_add(t, dt);
   mem_storef(node + WOBBLE_TIME, later);
   const MtVec3 after = mt_wobble_offset(node, later);
-  const u32 owner = mem_load32(node + TASK_OWNER);
   GuestFrame frame(c, 16);
   const u32 p = frame.at(0);
   at_copy_quad(p, owner + GOBJ_POSITION);

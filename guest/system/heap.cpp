@@ -2,10 +2,13 @@
 // allocator growing down from the end of RAM, both taking from one free count. Blocks have no
 // header and are never freed one by one: the bottom allocator is reset or rewound to a mark,
 // the top allocator never gives memory back. A selected arena serves bottom allocations instead.
+// Each block given is numbered for the refusal switch of tests and the heap sweep
+// (runtime/core/heap_refusal.h).
 #include <algorithm>
 
 #include "guest/platform/libc.h"
 #include "guest/system/system.h"
+#include "runtime/core/heap_refusal.h"
 
 namespace guest {
 namespace heap_detail {
@@ -110,14 +113,14 @@ u32 heap_alloc(GuestContext&, u32 size) {
   if (arena != 0) {
     const u32 free_word = mem_load32(HEAP_ARENA_FREE_WORD);
     const u32 free = mem_load32(free_word);
-    if (free < n + HEAP_RESERVE) return 0;
+    if (free < n + HEAP_RESERVE || heap_refused(GuestHeap::ARENA, size)) return 0;
     mem_store32(HEAP_ARENA, arena + u32(n));
     mem_store32(free_word, free - u32(n));
     return arena;
   }
   if (mem_load8(HEAP_BOTTOM_LOCK) != 0) return 0;
   const u32 free = mem_load32(HEAP_FREE);
-  if (free < n + HEAP_RESERVE) return 0;
+  if (free < n + HEAP_RESERVE || heap_refused(GuestHeap::BOTTOM, size)) return 0;
   const u32 block = mem_load32(HEAP_BOTTOM);
   mem_store32(HEAP_FREE, free - u32(n));
   mem_store32(HEAP_BOTTOM, block + u32(n));
@@ -143,6 +146,7 @@ u32 heap_alloc_aligned(GuestContext&, u32 size, u32 alignment) {
   const u32 r = p % alignment;
   const u32 skip = r != 0 ? alignment - r : 0;
   if (free < n + HEAP_RESERVE + skip) return 0;
+  if (heap_refused(arena != 0 ? GuestHeap::ARENA : GuestHeap::BOTTOM, size)) return 0;
   p += skip;
   free -= skip;
   const u32 block = p;
@@ -191,7 +195,7 @@ u32 heap_alloc_top(GuestContext&, u32 size, u32 alignment) {
   if (mem_load8(HEAP_TOP_LOCK) != 0 || free < size) return 0;
   const u32 t = mem_load32(HEAP_TOP) - size;
   const u32 waste = t % alignment;
-  if (free - size < waste) return 0;
+  if (free - size < waste || heap_refused(GuestHeap::TOP, size)) return 0;
   const u32 block = t - waste;
   mem_store32(HEAP_FREE, free - size - waste);
   mem_store32(HEAP_TOP_USED, mem_load32(HEAP_TOP_USED) + size + waste);

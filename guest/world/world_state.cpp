@@ -12,6 +12,7 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
 #include "guest/world/world_private.h"
+#include "runtime/host/diag.h"
 #include "guest/world/world_view.h"
 
 namespace guest {
@@ -164,6 +165,13 @@ u32 world_load(GuestContext& c, u32 name) {
     mem_store8(WORLD_STATE + WS_NO_SURFACES, 1);
     const u32 all = heap_alloc(c, u32(items));
     mem_store32(WORLD_STATE + WS_ALL_ITEMS, all);
+    // Without its item flags a world of no surfaces draws none of its items.
+    if (all == 0 && items > 0) {
+      static host::DiagLimit limit(4);
+      if (limit.take())
+        host::diag("[world] no room in the heap for the draw flags of %d items: none is drawn\n",
+                   items);
+    }
     for (s32 i = 0; i < items && all != 0; ++i) {
       mem_store8(all + u32(i), 1);
       guest_back_edge(c, 0x223ab0);

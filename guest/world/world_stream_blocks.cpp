@@ -135,8 +135,14 @@ void wstream_loader_step(GuestContext& c, u32 ws) {
     or_word(ws, WSTR_LOADING, word(e, WSE_ITEMS) & held);
     if (next == 0 || word(e, WSE_SEQUENCE) < word(next, WSE_SEQUENCE)) next = e;
   }
-  if (s32(word(ws, WSTR_IN_FLIGHT)) < 1 && next != 0 &&
-      pagemap_slots_used(c) != pagemap_slot_count(c)) {
+  if (s32(word(ws, WSTR_IN_FLIGHT)) < 1 && next != 0 && pagemap_slot_count(c) == 0) {
+    // A page map without slots (the heap had no room for them) never holds a block: it is
+    // refused, not waited for.
+    block_unmapped(next);
+    set_word(next, WSE_ADDRESS, 0);
+    wstream_entry_free(c, ws, next);
+  } else if (s32(word(ws, WSTR_IN_FLIGHT)) < 1 && next != 0 &&
+             pagemap_slots_used(c) != pagemap_slot_count(c)) {
     const u32 offset = word(next, WSE_OFFSET), size = word(next, WSE_SIZE);
     // A block is read only into a slot the page map maps for all of it: one at an offset none of
     // the file's pages holds would be read into (and then read from) the page at address 0. It is

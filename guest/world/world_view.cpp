@@ -256,8 +256,10 @@ GUEST_FUNCTION(world_visit_mark, 0x226490)
 u32 world_is_flat(GuestContext&) { return mem_load8(WORLD_STATE + WS_FLAT); }
 GUEST_FUNCTION(world_is_flat, 0x224f90)
 
+// No table of flags (the heap had no room for it): no item is drawn.
 u32 world_item_draw_enabled(GuestContext&, s32 item) {
-  return mem_load8(mem_load32(WORLD_STATE + WS_DRAW_ENABLE) + u32(item));
+  const u32 flags = mem_load32(WORLD_STATE + WS_DRAW_ENABLE);
+  return flags != 0 ? mem_load8(flags + u32(item)) : 0;
 }
 GUEST_FUNCTION(world_item_draw_enabled, 0x224fa0)
 

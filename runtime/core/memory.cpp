@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "runtime/core/heap_refusal.h"
 #include "runtime/core/owned_memory.h"
 #include "runtime/host/diag.h"
 
@@ -54,6 +55,7 @@ bool guest_memory_init() {
     std::memset(g_block, 0, total);
   }
   vu_code_dirty[0] = vu_code_dirty[1] = false;
+  heap_refusal_reset();  // the heaps number their blocks from the machine's start
   ++guest_memory_epoch;
   return true;
 }

@@ -29,7 +29,8 @@ extern u8* g_vu_data[2];
 // Set whenever a pointer into VU code memory is handed out; the VU page lookup clears it.
 extern bool vu_code_dirty[2];
 
-// Allocates (first call) and zero-fills all guest memory. False when allocation fails.
+// Allocates (first call) and zero-fills all guest memory, and starts the heaps' refusal switch
+// afresh (heap_refusal.h). False when allocation fails.
 bool guest_memory_init();
 // Counts the starts of guest memory: state the run-time keeps of what memory holds (the pack
 // resources' bytes) is dropped when this has moved on.

@@ -86,6 +86,10 @@ constexpr u32 PARTICLE_NO_SLOT = 0x00076700, PARTICLE_NO_SLOT_END = 0x00076710;
 // with the node (guest/render_lists).
 constexpr u32 MODEL_NODES = 0x00078000, MODEL_NODES_END = 0x0007a000;
 
+// Where the packet writers write on a DMA ring or VIF0 buffer that the heap refused: room that
+// is never sent, handed out afresh at each reserve (guest/render).
+constexpr u32 PACKET_SINK = 0x0007a000, PACKET_SINK_END = 0x00080000;
+
 // Whether [a, a + size) lies inside the run-time's part of RAM.
 constexpr bool holds(u32 a, u32 size) { return a >= BEGIN && a <= END && size <= END - a; }
 

@@ -330,6 +330,12 @@ bool bmp_write(const char* path, const u32* pixels, int width, int height) {
   return std::fclose(f) == 0 && ok;
 }
 
+namespace gs_display {
+std::atomic<bool> pictures{true};
+}  // namespace gs_display
+
+void gs_display_set_pictures(bool on) { pictures.store(on, std::memory_order_relaxed); }
+
 void gs_display_output(u32 frame, u64 pmode, u64 smode2, u64 dispfb, u64 display) {
   read_settings();
   // Flip rule: a new buffer shown, or the shown buffer drawn into, is a new picture.
@@ -345,6 +351,7 @@ void gs_display_output(u32 frame, u64 pmode, u64 smode2, u64 dispfb, u64 display
   }
   last_dispfb = dispfb;
   display_drawn.store(false);
+  if (!pictures.load(std::memory_order_relaxed)) return;
 
   if ((pmode & 3) == 0) {
     host::window_present(nullptr, 0, 0);

@@ -20,6 +20,10 @@ int gs_display_service();
 bool gs_display_pending();
 // Reads one picture out of VRAM and presents it; frame names the shot files.
 void gs_display_output(u32 frame, u64 pmode, u64 smode2, u64 dispfb, u64 display);
+// Whether read-outs make the host picture (on from the start; a process that looks at no
+// picture, such as the sweeps, which compare GS memory, turns it off: the flips are still
+// counted). Kept across gs_display_reset.
+void gs_display_set_pictures(bool on);
 // The blocks the read-out of one circuit reads: its buffer's span up to the shown rectangle's
 // last column and row, from DBX and DBY on (past the buffer's width in later rows of pages), all
 // of VRAM where it passes VRAM's end.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/core/heap_refusal.h"
 #include "runtime/host/diag.h"
 #include "runtime/iop/bink_iop.h"
 
@@ -76,9 +77,12 @@ void iop_heap_reset() { g_module_id = MODULE_ID_FIRST; }
 
 void iopheap_server(u32 fn, const u8* send, u32, u8* reply, u32* reply_size, u32) {
   switch (fn) {
-    case 1:
-      reply_word(reply, reply_size, iop_ram_alloc(iop_get32(send)));
+    case 1: {
+      // The refusal switch's block answers 0, as the console's heap answers when it has no room.
+      const u32 bytes = iop_get32(send);
+      reply_word(reply, reply_size, heap_refused(GuestHeap::IOP, bytes) ? 0 : iop_ram_alloc(bytes));
       return;
+    }
     case 2:  // free: IOP memory is never given back
       break;
     case 3:

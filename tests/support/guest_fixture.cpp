@@ -8,13 +8,26 @@
 #include <cstring>
 #include <system_error>
 
+#include "runtime/core/diagnostics.h"
 #include "runtime/core/startup.h"
 #include "runtime/core/state.h"
 #include "runtime/core/threads.h"
 #include "runtime/dma_vif_vu/dmac.h"
+#include "runtime/host/clock.h"
+#include "runtime/host/diag.h"
 #include "runtime/host/env.h"
+#include "runtime/host/window.h"
 
 namespace test {
+
+void process_state_reset() {
+  host::env_reset_cache();
+  host::diag_limits_reset();
+  host::clock_use_real();
+  host::window_reset();
+  script_log_reset();
+  vsync_count.store(0);
+}
 
 namespace {
 

@@ -28,6 +28,11 @@ namespace test {
 using Vec4 = std::array<f32, 4>;
 using Mat4 = std::array<Vec4, 4>;  // rows, translation in the fourth
 
+// What a fresh process holds of the run-time's own state, put back (the environment's cached
+// switches, the diagnostics' limits, the real clock, the window, the script log, the vertical
+// blank count): before each test, and before each level a sweep's worker brings up.
+void process_state_reset();
+
 // Names the innermost live scratch directory to the processes a test starts (a death test's
 // child run afresh by the "threadsafe" style, a program the test runs).
 inline constexpr char SCRATCH_PARENT_VARIABLE[] = "TARVEK_TEST_SCRATCH";

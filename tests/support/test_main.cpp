@@ -16,6 +16,7 @@
 #include "runtime/host/diag.h"
 #include "runtime/host/env.h"
 #include "runtime/host/window.h"
+#include "tests/support/guest_fixture.h"
 #include "tests/support/null_page.h"
 
 extern char** environ;
@@ -41,12 +42,7 @@ class ProcessReset : public testing::EmptyTestEventListener {
   // A suite's set-up may set variables for all its tests: each test puts back what it found.
   void OnTestStart(const testing::TestInfo&) override {
     before_ = variables();
-    host::env_reset_cache();
-    host::diag_limits_reset();
-    host::clock_use_real();
-    host::window_reset();
-    script_log_reset();
-    vsync_count.store(0);
+    test::process_state_reset();
   }
   void OnTestEnd(const testing::TestInfo&) override {
     for (const auto& [name, value] : variables())

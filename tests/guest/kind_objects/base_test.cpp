@@ -3,7 +3,9 @@
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/sound/sound.h"
 #include "guest/world/world_collision.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/kind_objects/kind_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace kind_test {
 namespace {
@@ -211,6 +213,24 @@ TEST_F(KindTest, LinkNoticesListSendersAndDropTheTarget) {
       EXPECT_EQ(notices[0].msg_size, KNOTE_BYTES);
       EXPECT_EQ(get_u32(o + KOB_TARGET), 0u);
     }
+  }
+}
+
+// A notice to a receiver of 0, of no table or of no message operation read its table at the
+// page and called through what it found: it is sent to none, answers 0, one line each.
+TEST_F(KindTest, AMessageToAReceiverOfNoMessageOperationIsNotSent) {
+  constexpr u32 BARE_TABLE = 0x769000;
+  const u32 plain = bare(1), bare_table = bare(2);
+  put_u32(plain + KOB_VTABLE, 0);
+  put_u32(bare_table + KOB_VTABLE, BARE_TABLE);
+  put_u32(BARE_TABLE + KOB_SLOT_MESSAGE, 0);
+  for (u32 receiver : {0u, plain, bare_table}) {
+    SCOPED_TRACE(receiver);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(test::low_memory_kept([&] { kobj_send_link_notice(ctx, receiver, bare(3), 1); }));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("no message operation, not sent"), std::string::npos) << err;
   }
 }
 

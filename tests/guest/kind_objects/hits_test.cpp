@@ -1,5 +1,7 @@
 // A kind object's hits: the impact's outcomes, sound and mark, the area damage, the hit notice,
 // the kind-0 hit operation and its hit message.
+#include <cstdio>
+
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "tests/guest/kind_objects/kind_fixture.h"
@@ -78,6 +80,29 @@ TEST_F(KindHitsTest, ImpactOutcomesByDefinitionAndWhatWasHit) {
       EXPECT_EQ(get_f32(o + KOB_LIFETIME), 7.0f);  // age + 5
     }
   }
+}
+
+// A breakable object whose class's table has no motion operation (the kind-0 table's slot,
+// which no record of the game's gives): its burst once called through 0 and the run ended. It
+// bursts without motion, one line, and goes to pieces as any breakable object.
+TEST_F(KindHitsTest, ABreakableObjectWhoseClassHasNoMotionBurstsWithoutOne) {
+  constexpr u32 TABLE = 0x768000, TABLE_BYTES = 0x100;
+  for (u32 k = 0; k < TABLE_BYTES; k += 4) put_u32(TABLE + k, get_u32(KOB_VTABLE_ADDRESS + k));
+  put_u32(TABLE + KOB_SLOT_MOTION, 0);
+  const u32 o = object();
+  put_u32(o + KOB_VTABLE, TABLE);
+  put_u32(o + KOB_ATTACH_COUNT, 3);
+  put_f32(o + KOB_AGE, 2.0f);
+  testing::internal::CaptureStderr();
+  kobj_on_impact(ctx, o, 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  char line[96];
+  std::snprintf(line, sizeof line,
+                "[kobj] object %08x: its class (%08x) has no motion operation: no motion\n", o,
+                TABLE);
+  EXPECT_EQ(err, line);
+  EXPECT_EQ(get_u32(o + KOB_STATE), KOB_STATE_PIECES);
+  EXPECT_EQ(get_f32(o + KOB_LIFETIME), 7.0f);
 }
 
 TEST_F(KindHitsTest, ImpactPlaysItsSoundAndLeavesItsMark) {

@@ -84,7 +84,14 @@ TEST_F(MenusRegistration, EveryEntryIsReachedThroughPs2Call) {
       // ---- visit start ----
       {0x2a9840, [&] { put_u8(MENU_SYSTEM + MSYS_LOADED, 1); put_u8(MENU_VISIT_SAVED, 1); call<void>(0x2a9840); EXPECT_EQ(get_u8(MENU_VISIT_SAVED), 0); }},
       {0x2a9930, [&] { put_u8(MENU_SYSTEM + MSYS_LOADED, 1); call<void>(0x2a9930); EXPECT_EQ(get_u8(MENU_SYSTEM + MSYS_LOADED), 0); }},
-      {0x2a99b0, [&] { put_u32(MENU_SYSTEM, 5); call<void>(0x2a99b0, MENU_SYSTEM); EXPECT_EQ(get_u32(MENU_SYSTEM), 0u); }},
+      // No archive loads: the menus are left no bank (the set-up's is planted again after).
+      {0x2a99b0, [&] {
+         put_u32(MENU_SYSTEM, 5);
+         call<void>(0x2a99b0, MENU_SYSTEM);
+         EXPECT_EQ(get_u32(MENU_SYSTEM), 0u);
+         EXPECT_EQ(get_u32(get_u32(UI_BANK_TABLE) + UI_BANK_BYTES * 2), 0u);
+         strings(2, {{6, u"Yes"}});
+       }},
       // ---- tag handler ----
       {0x2e2180, [&] { EXPECT_EQ(call<u32>(0x2e2180, OBJ), OBJ); EXPECT_EQ(get_u32(OBJ + 4), MENU_TAG_BASE_HANDLER); }},
       {0x2e21b0, [&] { EXPECT_EQ(call<u32>(0x2e21b0), MENU_TAG_HANDLER); }},

@@ -17,7 +17,7 @@ namespace decal_composition_test {
 
 constexpr u32 RECTS = 1228, TEX_HOLDERS = 1712, COUNTS = 1724;
 constexpr u32 VIF1_WORD = 0x399ab0, CONTEXT = 0x690000, OPS = 0x691000, BUF = 0x6a0000;
-constexpr u32 WIN_PTR = 44, WIN_LEFT = 52;
+constexpr u32 BUF_BASE = 36, WIN_PTR = 44, WIN_LEFT = 52;
 constexpr u32 OP_OPEN = 0x1c7900, OP_CLOSE = 0x1c7940, OP_RESERVE = 0x1c7cd0;
 constexpr u32 OP_COMMIT = 0x1c7d90, OP_COMMIT_TO = 0x1c7e10;
 constexpr u32 TARGET = 0x6b0000, HOLDERS = 0x6b1000, SURFACES = 0x6b2000, TEXELS = 0x6c0000;
@@ -36,6 +36,7 @@ class Decals : public ModelObjTest {
     put_u32(OPS + 60, OP_RESERVE);
     put_u32(OPS + 64, OP_COMMIT);
     put_u32(OPS + 68, OP_COMMIT_TO);
+    put_u32(CONTEXT + BUF_BASE, BUF);  // a ring the heap gave
     put_u32(CONTEXT + WIN_PTR, BUF);
     put_u32(CONTEXT + WIN_LEFT, BUF_BYTES);
     for (u32 a = BUF; a < BUF + BUF_BYTES; a += 4) put_u32(a, 0xaaaaaaaa);

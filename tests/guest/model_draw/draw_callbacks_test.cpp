@@ -29,6 +29,30 @@ TEST_F(DrawCallbacks, AnInvisibleModelSendsNothing) {
   EXPECT_EQ(emitted().kicks, 0u);
 }
 
+// A draw object of no mesh (its file refused, the draw queued all the same) read its mesh's
+// palette counts at address 0: it draws nothing, not even the parameter reset (its shadow
+// neither).
+TEST_F(DrawCallbacks, ADrawObjectWithoutAMeshDrawsNothing) {
+  put_u32(OBJ + 80, 0);
+  for (u32 cb : {BY_COMPONENT, VIEW_SPACE, LIT, 0x20a050u, 0x20ab40u, 0x20b7e0u}) {
+    put_u8(VU0_PENDING, 0);
+    EXPECT_TRUE(test::low_memory_kept([&] { EXPECT_EQ(draw(cb), 1u) << std::hex << cb; }));
+    EXPECT_EQ(get_u8(VU0_PENDING), 0u);
+  }
+  EXPECT_EQ(emitted().kicks, 0u);
+}
+
+// An item whose material is the word a binding leaves as the file gave it (0xffffffff: no
+// material) had its Surface read at 3: it draws with none, as with 0.
+TEST_F(DrawCallbacks, AnItemOfTheKeptMaterialWordHasNoSurface) {
+  for (u32 material : {0u, 0xffffffffu}) {
+    SCOPED_TRACE(material);
+    put_u32(ITEM + 4, material);
+    EXPECT_TRUE(test::low_memory_kept([&] { EXPECT_EQ(draw(BY_COMPONENT), 1u); }));
+    EXPECT_EQ(guest::mat_surface_word(material, 4), 0u);
+  }
+}
+
 TEST_F(DrawCallbacks, ComponentChoosesThePass) {
   struct Case {
     f32 a, b, threshold;

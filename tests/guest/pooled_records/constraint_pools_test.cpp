@@ -1,5 +1,10 @@
 // Soft-body constraint pools, keyed list tables and point links; the point pool, the Verlet step
 // and the force-record pools.
+#include <cstdio>
+#include <string>
+
+#include "runtime/core/heap_refusal.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/pooled_records/softbody_fixture.h"
 
 namespace pooled_records_test {
@@ -50,6 +55,42 @@ TEST_F(ConstraintPools, PoolsHandlesAndResolution) {
   for (u32 k = 0; k < SOFT_KINDS; ++k) EXPECT_EQ(get_u32(table(k) + STAB_ID), k);
   EXPECT_EQ(get_u32(SLINK_FREE), SLINK_NODES);
   EXPECT_EQ(get_u32(SLINK_NODES + 8 * 927 + 4), 0u);
+}
+
+// The pools made again, the heap without room for each kind's pool in turn: that pool is left
+// out with one line (the run was stopped), no constraint of its kind is made or resolved, and
+// every other kind's pool is made as before.
+TEST_F(ConstraintPools, APoolTheHeapHasNoRoomForIsLeftOut) {
+  const u32 kinds[] = {0, 1, 2, 4, 5, 6};
+  for (u32 n = 0; n < 6; ++n) {
+    const u32 kind = kinds[n];
+    SCOPED_TRACE(kind);
+    put_u32(HEAP_BOTTOM_WORD, 0x1700000);
+    put_u32(HEAP_FREE_WORD, 0x100000);
+    heap_refuse(GuestHeap::BOTTOM, heap_refusal.given[size_t(GuestHeap::BOTTOM)] + 1 + n);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    call<void>(0x240600);
+    const std::string err = testing::internal::GetCapturedStderr();
+    heap_refuse(GuestHeap::BOTTOM, 0);
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "[softbody] no heap for the constraint pool of kind %u: no constraint of that "
+                  "kind is made\n",
+                  kind);
+    EXPECT_EQ(err, line);
+    EXPECT_EQ(pool(kind), 0u);
+    EXPECT_EQ(get_u32(SOFT_FREE_HEADS + 4 * kind), 0u);
+    put_u32(OUT, 0x1234);
+    EXPECT_EQ(create(KEY, kind), 0u);
+    EXPECT_EQ(get_u32(OUT), 0x1234u);
+    EXPECT_EQ(call<u32>(0x241f80, kind << 16 | 5), 0u) << "no constraint resolved";
+    for (const u32 other : kinds) {
+      if (other == kind) continue;
+      EXPECT_NE(pool(other), 0u) << other;
+      EXPECT_EQ(create(KEY, other), pool(other)) << other;
+    }
+  }
 }
 
 TEST_F(ConstraintPools, ExhaustionReuseAndSharedLists) {

@@ -177,6 +177,33 @@ TEST_F(TransformNodes, BindingsPushTheWorldMatrixNewestFirst) {
   EXPECT_EQ(pushed, (std::vector<u32>{OWNERS + 0x100}));
 }
 
+// A binding whose owner has no set-matrix operation (an owner of 0, of no table, or a table
+// without the operation) pushed through 0 and the run ended: it pushes nothing, one line each,
+// and the other bindings are placed.
+TEST_F(TransformNodes, ABindingWhoseOwnerCannotBePlacedPushesNothing) {
+  constexpr u32 BARE_TABLE = 0x1f55000;
+  const u32 n = node();
+  const u32 placed = binding(n, 0);
+  const struct {
+    const char* what;
+    u32 owner, table;
+  } cases[] = {{"no owner", 0, 0}, {"no table", OWNERS + 0x100, 0},
+               {"no operation", OWNERS + 0x200, BARE_TABLE}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const u32 b = binding(n, 1);
+    put_u32(b + XBIND_OWNER, k.owner);
+    if (k.owner != 0) put_u32(k.owner + OBJ_VTABLE, k.table);
+    pushed.clear();
+    testing::internal::CaptureStderr();
+    set_world(n, translation(2, 0, 0));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("has no set-matrix operation: no matrix pushed"), std::string::npos) << err;
+    EXPECT_EQ(pushed, std::vector<u32>{get_u32(placed + XBIND_OWNER)});
+    call<void>(ATTACH, b, 0u);
+  }
+}
+
 TEST_F(TransformNodes, WalksStopAndSkipAsTheVisitorAnswers) {
   const u32 root = node(), kid = node();
   call<void>(SET_PARENT, kid, root);
@@ -197,6 +224,39 @@ TEST_F(TransformNodes, WalksStopAndSkipAsTheVisitorAnswers) {
     EXPECT_EQ(call<u32>(WALK, root, VISITOR), k.result);
     EXPECT_EQ(visited, k.visited) << k.node_answer << " " << k.binding_answer;
   }
+}
+
+// A table the game's data leaves without the operation the walk calls (its slot 0): the visitor
+// without its visit-node operation visits nothing; a binding without its accept operation or a
+// child without its walk is passed over while the rest is walked; one line, nothing called at 0.
+TEST_F(TransformNodes, AWalkCallsNoOperationItsTableLacks) {
+  const u32 root = node(), kid = node();
+  call<void>(SET_PARENT, kid, root);
+  const u32 b0 = binding(root, 0), b1 = binding(kid, 1);
+  struct Case {
+    u32 slot_word;
+    const char* what;
+    std::vector<u32> visited;
+  } cases[] = {
+      {VISITOR_VTABLE + XVISIT_SLOT_NODE, "visitor", {}},
+      {XBIND_VT + XBIND_SLOT_ACCEPT, "binding", {root, kid}},
+      {XNODE_VT + XNODE_SLOT_WALK, "child node", {root, b0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const u32 kept = get_u32(k.slot_word);
+    put_u32(k.slot_word, 0);
+    visited.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(WALK, root, VISITOR), 2u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    put_u32(k.slot_word, kept);
+    EXPECT_EQ(visited, k.visited);
+    EXPECT_NE(err.find(std::string("[xnode] the walk's ") + k.what), std::string::npos) << err;
+  }
+  visited.clear();
+  EXPECT_EQ(call<u32>(WALK, root, VISITOR), 2u);
+  EXPECT_EQ(visited, (std::vector<u32>{root, b0, kid, b1}));
 }
 
 }  // namespace transform_nodes_test

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <string>
 
+#include "runtime/core/heap_refusal.h"
 #include "runtime/core/kernel.h"
 #include "runtime/dma_vif_vu/dmac.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/render/render_test_support.h"
+#include "tests/support/low_memory.h"
 
 namespace packet_frame_cycle_test {
 
@@ -320,9 +323,89 @@ TEST_F(FrameCycle, HandlerIgnoresOtherChannels) {
   EXPECT_EQ(field(VIF1, DONE_COUNT), 1u);
 }
 
-TEST_F(FrameCycle, RingAllocationFailureStopsWithAMessage) {
-  put_u32(HEAP_FREE, 0x1000);
-  EXPECT_GUEST_FATAL(init(), "no room in the engine heap for the packet ring of DMA channel 1");
+// The start-up's blocks of the top allocator, in order: the VIF1 ring, the GIF ring, the VIF0
+// buffer. The one the heap refuses is a ring without memory: the start-up goes on with one line,
+// and a frame written on it with every writer holds and sends nothing, while the other channels
+// still send theirs.
+class RefusedRing : public FrameCycle {
+ protected:
+  void frame_with_block_refused(u64 block, const std::string& line) {
+    heap_refuse(GuestHeap::TOP, heap_refusal.given[size_t(GuestHeap::TOP)] + block);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    put_qwords(PACKET, id_qwords({0x80}));
+    const Qword nop{0, 0, 0, 0}, empty_cnt{0x10000000, 0, 0, 0};
+    const bool kept = test::low_memory_kept([&] {
+      init();
+      heap_refuse(GuestHeap::TOP, 0);
+      begin(GIF);
+      begin(VIF1);
+      op(VIF0, 24);
+      for (u32 ctx : {GIF, VIF1}) {
+        const u32 p = op(ctx, 44, 2u);
+        op(ctx, 48, put_qwords(p, ctx == GIF ? id_qwords({0x81, 0x82}) : std::vector{nop, nop}));
+        call(ADD_REF, ctx, PACKET, 1u, 0u, vif_direct(1));
+        put_qwords(op(ctx, 60, 1u), {empty_cnt});
+        op(ctx, 64, 1u);
+        const u32 big = op(ctx, 44, 1500u);  // past a staging window: straight into the ring
+        op(ctx, 48, big);
+        sync[ctx == GIF] = op(ctx, 72);
+      }
+      op(VIF0, 36, PACKET + 0x100, 1u);
+      const u32 v = op(VIF0, 44, 2u);
+      op(VIF0, 48, put_qwords(v, {nop, nop}));
+      put_qwords(op(VIF0, 60, 1u), {empty_cnt});
+      op(VIF0, 64, 1u);
+      sync_v0 = op(VIF0, 72);
+      end(GIF);
+      end(VIF1);
+      op(VIF0, 28);
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+    EXPECT_TRUE(kept);
+  }
+  // A DMA channel's frame: none sent on a ring without memory, its chain started otherwise.
+  // (The rings the heap gave lie higher than usual when one before them was refused.)
+  void expect_channel(u32 ctx, u32 chcr, bool refused) {
+    SCOPED_TRACE(ctx);
+    const u32 ring = field(ctx, BUF_BASE);
+    EXPECT_EQ(ring == 0, refused);
+    EXPECT_EQ(field(ctx, KICK_COUNT), 1u);
+    EXPECT_EQ(field(ctx, KICK_ADDR), ring);
+    EXPECT_EQ(get_u32(chcr + CH_TADR) == 0, refused);  // never started, or run from its ring
+    EXPECT_EQ(sync[ctx == GIF] == 0, refused);
+  }
+  void expect_vif0(bool refused) {
+    const u32 start = get_u32(VIF0 + V0_START);
+    EXPECT_EQ(start == 0, refused);
+    EXPECT_EQ(get_u32(D0_CHCR + CH_TADR) == 0, refused);
+    EXPECT_EQ(sync_v0 == 0, refused);
+  }
+  u32 sync[2] = {}, sync_v0 = 0;
+};
+
+TEST_F(RefusedRing, Vif1RingRefused) {
+  frame_with_block_refused(1, "[render] no room in the engine heap for the packet ring of DMA "
+                              "channel 1 (1597440 bytes): the channel sends nothing\n");
+  expect_channel(VIF1, D1_CHCR, true);
+  expect_channel(GIF, D2_CHCR, false);
+  expect_vif0(false);
+}
+
+TEST_F(RefusedRing, GifRingRefused) {
+  frame_with_block_refused(2, "[render] no room in the engine heap for the packet ring of DMA "
+                              "channel 2 (262144 bytes): the channel sends nothing\n");
+  expect_channel(VIF1, D1_CHCR, false);
+  expect_channel(GIF, D2_CHCR, true);
+  expect_vif0(false);
+}
+
+TEST_F(RefusedRing, Vif0BufferRefused) {
+  frame_with_block_refused(3, "[render] no room in the engine heap for the VIF0 packet buffer "
+                              "(16384 bytes): VIF0 is sent nothing\n");
+  expect_channel(VIF1, D1_CHCR, false);
+  expect_channel(GIF, D2_CHCR, false);
+  expect_vif0(true);
 }
 
 // One frame as the game draws it, on the GIF texture road: PATH3 is masked between windows;

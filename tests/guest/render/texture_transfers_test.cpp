@@ -2,6 +2,8 @@
 // context on both roads and both contexts (headers, IMAGE tags, references to the data in place,
 // the inline reordered palette), the rectangles of indexed images sent as their 32-bit view,
 // chunking of large levels, and an upload that reaches GS memory through the DMAC.
+#include <string>
+
 #include "tests/guest/render/texture_test_support.h"
 
 namespace texture_transfers_test {
@@ -232,6 +234,58 @@ TEST_F(TextureTransfers, UploadReachesGsMemory) {
       EXPECT_EQ(vram_read(PSMCT32, 0x1000, 1, x, y), 0x01000000u * (8 * y + x) + 8 * y + x);
   for (u32 i = 0; i < 16; ++i)
     EXPECT_EQ(vram_read(PSMCT32, 0x2c00, 1, i % 8, i / 8), 0xabc00000u | i);
+}
+
+// A level or a palette of no whole quadword (a Surface of no width, of no palettes) sends its
+// header and an IMAGE tag of no data, on both roads, and no reference: on the VIF road it was led
+// by a DIRECT of 0, which VIF1 reads as 65536 quadwords. One line each.
+TEST_F(TextureTransfers, ALevelOrPaletteOfNoQuadwordSendsNoData) {
+  constexpr u32 DIRECT_OF_0 = 0x50000000, IMAGE_FLG = 0x08000000;
+  for (const bool gif : {false, true}) {
+    SCOPED_TRACE(gif ? "GIF road" : "VIF road");
+    SetUp();
+    start(gif);
+    const u32 context = gif ? GIF : VIF1, ring = gif ? RING_GIF : RING_VIF1;
+    level_surface(*this, 0, 0, 0, 1);
+    testing::internal::CaptureStderr();
+    call(XFER_LEVELS, context, S, 1u, 0u);
+    call(XFER_PALETTE, context, DATA, 0x2c0000u, 0u, 1u, 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[render] texture level 0 of 0 x 0 (Surface 0x00200000) holds no quadword"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("[render] palette of 0 colours holds no quadword"), std::string::npos)
+        << err;
+    std::vector<u32> image_tags;
+    for (const Tag& t : tags(context, ring)) {
+      EXPECT_NE(t.id, 3u) << "a reference to the data";
+      EXPECT_NE(t.vif1, DIRECT_OF_0);
+      for (const Qword& q : t.data) {
+        EXPECT_NE(q[3], DIRECT_OF_0);
+        if (q[1] == IMAGE_FLG) image_tags.push_back(q[0]);
+      }
+    }
+    // The level's and the palette's, of no loops, each the last of its packet.
+    EXPECT_EQ(image_tags, (std::vector<u32>{0x8000u, 0x8000u}));
+  }
+}
+
+// An upload after a level of no quadword reaches GS memory through the DMAC, the VIF and the GIF.
+TEST_F(TextureTransfers, UploadAfterALevelOfNoQuadwordReachesGsMemory) {
+  use_real_gs();
+  render_core_test::clear_vram();
+  start();
+  level_surface(*this, 0, 0, 0, 1);
+  call(XFER_LEVELS, VIF1, S, 1u, 0u);
+  level_surface(*this, 0, 8, 4, 1);
+  put_u8(S + 104, 1);
+  for (u32 i = 0; i < 32; ++i) put_u32(DATA + 4 * i, 0x01000000u * i + i);
+  call(XFER_LEVELS, VIF1, S, 1u, 0u);
+  end(VIF1);
+  wait(VIF1);
+  for (u32 y = 0; y < 4; ++y)
+    for (u32 x = 0; x < 8; ++x)
+      EXPECT_EQ(vram_read(PSMCT32, 0x1000, 1, x, y), 0x01000000u * (8 * y + x) + 8 * y + x);
 }
 
 }  // namespace texture_transfers_test

@@ -320,6 +320,25 @@ TEST_F(Calls, TheNullInstanceIsNeverReadAtAddressZero) {
   EXPECT_EQ(cells(0, test::LOW_BYTES / 4), page);
 }
 
+// A call by a name of 0 (a script's string its table has not, popped as 0) names no function,
+// whatever the page at address 0 holds (here the name of the instance's function): nothing runs,
+// the registers are as they were, one line.
+TEST_F(Calls, ACallByNoNameRunsNothing) {
+  ScriptImage img = load(one_class({{"f", ScriptCode().push(7).op(Op::STORE, 0, GLOBAL).ret(1, 0)}}));
+  test::low_page_plant();
+  put_string(0, "f");
+  const std::vector<u32> regs = cells(guest::VM_BASE, 4);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(CALL, img.instances[0], 0u), 0u);
+  EXPECT_EQ(call<u32>(CALL_ARGS, img.instances[0], 0u, 0), 0u);
+  const std::string lines = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(img.base), 0u);  // nothing ran
+  EXPECT_EQ(get_u32(guest::SCRIPT_PREPARED), 0u);
+  EXPECT_EQ(cells(guest::VM_BASE, 4), regs);
+  EXPECT_EQ(lines, "[script] call into a script by a name of 0: nothing runs\n"
+                   "[script] call into a script by a name of 0: nothing runs\n");
+}
+
 // A value pointer of 0 among a call's values: the function, which would run with its arguments
 // short and the page at address 0 read as a value, is not run (one line); the registers are as
 // they were.

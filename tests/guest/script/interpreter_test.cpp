@@ -544,6 +544,16 @@ TEST_F(Run, UnknownHandlerWordGoesToTheIndirectJumpAndStopsTheScript) {
   EXPECT_EQ(get_u32(img.base), 0u);  // nothing after it ran
 }
 
+// A handler word of 0 is no handler: nothing is called (a call through 0 ended the run), and
+// the script stops with its line.
+TEST_F(Run, AHandlerWordOfZeroCallsNothingAndStopsTheScript) {
+  test::script_plant_handlers({}, 0);
+  testing::internal::CaptureStderr();
+  results(ScriptCode().push(1).raw({63 << 2}).push(2).op(Op::STORE, 0, GLOBAL).ret(1, 0), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("opcode 63"), std::string::npos);
+  EXPECT_EQ(get_u32(img.base), 0u);  // nothing after it ran
+}
+
 TEST_F(Run, EveryInstructionPassesTheLoopBudgetHook) {
   img = load(one_class({{"f", ScriptCode().push(1).push(2).op(Op::ADD).op(Op::NOP1).ret(1, 1)}}));
   loop_budget = 1000;

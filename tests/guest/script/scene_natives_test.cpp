@@ -7,6 +7,7 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/world/world.h"
 #include "guest/world/world_image.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script/native_fixture.h"
 
 namespace script_test {
@@ -222,6 +223,30 @@ TEST_F(SceneNatives, LightCreateFillsALightFromTheDescription) {
   EXPECT_EQ(s32(result()), -1);
 }
 
+// A radius that is no number (a script's word of 0x7fffffff) is taken as 0, one line: the light
+// outlives its level, and the next level's lighting took the NaN up. A number is kept.
+TEST_F(SceneNatives, LightCreateTakesARadiusOfNoNumberAs0) {
+  struct Case {
+    u32 radius_bits, want_bits;
+    bool line;
+  } cases[] = {{0x7fffffffu, F(0.0f), true}, {0xffc00000u, F(0.0f), true},
+               {F(2.5f), F(2.5f), false}, {F(-1.0f), F(-1.0f), false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.radius_bits);
+    light_init(ctx);
+    std::vector<u32> args(15, 0);
+    args[10] = k.radius_bits;
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    run_native("LightCreate", args);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("a radius that is no number: taken as 0") != std::string::npos, k.line)
+        << err;
+    EXPECT_EQ(result(), 0u);
+    EXPECT_EQ(get_u32(light_entry(ctx, 0) + LE_BASE_RADIUS), k.want_bits);
+  }
+}
+
 TEST_F(SceneNatives, LightReleaseIgnoresNoLight) {
   std::vector<u32> args(15, 0);
   run_native("LightCreate", args);  // light 0, without fade-out
@@ -242,6 +267,28 @@ TEST_F(SceneNatives, LightReleaseIgnoresNoLight) {
   EXPECT_EQ(var(), 0xffffffffu);
   run_native("LightRelease", {VAR});  // the second release does nothing
   EXPECT_EQ(get_u32(LIGHT_FREE_HEAD), light_entry(ctx, 0));
+}
+
+// A variable holding a number outside the light table (a script's own) names no light: the
+// table is left as it was, the variable keeps its word, one line; it was read and its links
+// written past the table, out to the I/O registers.
+TEST_F(SceneNatives, LightReleaseOfANumberPastTheTableReleasesNothing) {
+  std::vector<u32> args(15, 0);
+  run_native("LightCreate", args);  // light 0
+  ASSERT_EQ(get_u32(LIGHT_ACTIVE_COUNT), 1u);
+  for (u32 word : {LIGHT_COUNT, 0x7fffffffu, 0x80000000u, 0xfffffffeu}) {
+    SCOPED_TRACE(word);
+    set_var(word);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    run_native("LightRelease", {VAR});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("is no light: left alone"), std::string::npos) << err;
+    EXPECT_EQ(var(), word);
+    EXPECT_EQ(get_u32(LIGHT_ACTIVE_COUNT), 1u);
+    EXPECT_EQ(get_u32(LIGHT_ACTIVE_HEAD), light_entry(ctx, 0));
+    EXPECT_EQ(get_u32(LIGHT_FREE_HEAD), light_entry(ctx, 1));
+  }
 }
 
 TEST_F(SceneNatives, LightSetDirectionsAreNormalised) {

@@ -1,6 +1,7 @@
 #include "guest/display/display.h"
 #include "tests/guest/script/native_fixture.h"
 #include "tests/guest/script/script_sound_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace script_test {
 namespace sound_natives_test {
@@ -234,6 +235,36 @@ TEST_F(SoundNatives, StreamLevelsAndFades) {
   for (const char* n : {"StreamStart", "StreamVolume", "StreamFade"}) run_native(n, {0, 0, 0});
   EXPECT_TRUE(cmds().empty());
   EXPECT_EQ(get_f32(s + SS_RAMP_TARGET), -6.0f);
+}
+
+// A stream handle that is no stream record of the manager (a number the script made up, an
+// address inside a record) names no stream: nothing is sent or written through it; a stream of no
+// name (a string the table has not, popped as 0) is not opened.
+TEST_F(SoundNatives, AWordOfNoStreamNamesNone) {
+  const u32 s = open_stream();
+  const u32 active = get_u32(M + SM_STREAM_ACTIVE);
+  for (u32 word : {1u, 0xffffffffu, 0x7fffffffu, s + 4}) {
+    SCOPED_TRACE(word);
+    clear_cmds();
+    const std::vector<u32> record = cells(s, 16);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(test::low_memory_kept([&] {
+      for (const char* n : {"StreamStart", "StreamVolume", "StreamFade"})
+        run_native(n, {word, F(-1.0f), F(1.0f)});
+    }));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is no stream of the sound manager"),
+              std::string::npos);
+    EXPECT_TRUE(cmds().empty());
+    EXPECT_EQ(cells(s, 16), record);
+  }
+  for (const char* n : {"StreamOpen", "StreamOpenWait"}) {
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(test::low_memory_kept([&] { run_native(n, {0}); })) << n;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("a stream of no name is not opened"),
+              std::string::npos);
+    EXPECT_EQ(result(), 0u) << n;
+    EXPECT_EQ(get_u32(M + SM_STREAM_ACTIVE), active) << n;
+  }
 }
 
 // Natives that end a handle held in a script variable.

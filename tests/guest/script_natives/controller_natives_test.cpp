@@ -1,6 +1,7 @@
 #include "guest/paths/paths.h"
 #include "guest/startup/startup.h"
 #include "tests/guest/script_natives/natives_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace natives_test {
 namespace controller_natives_test {
@@ -127,6 +128,32 @@ TEST_F(ControllerNatives, ASwitchToAnObjectWithoutAControllerSwitchesNothing) {
             "switched\n");
 }
 
+// An object whose controller word names no object with a table (a word past guest RAM, one in
+// the page at 0, an object whose table is 0) is switched to neither at once nor blended: the
+// director keeps its controller and item, no transition starts, one line each.
+TEST_F(ControllerNatives, AControllerWordOfNoObjectSwitchesNothing) {
+  run("SwitchTo", {ref(1)});
+  ASSERT_EQ(get_u32(SET + PCS_ACTIVE), CTRL);
+  const u32 item = get_u32(SET + PCS_WORLD_ITEM);
+  const u32 tableless = 0x7c8800;
+  put_u32(tableless, 0);
+  for (u32 word : {0xbbbbbbbbu, 0x7fffffffu, 0x10u, tableless}) {
+    SCOPED_TRACE(word);
+    put_u32(obj(3) + 208, word);
+    ops.clear();
+    testing::internal::CaptureStderr();
+    run("SwitchTo", {ref(3)});
+    run("SwitchBlend", {ref(3), 1, F(0.5f), 2, F(0.25f), 3, F(0.125f), 7});
+    const std::string lines = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL);
+    EXPECT_EQ(get_u8(SET + PCS_FLAGS) & PCSF_TRANSITIONING, 0);
+    EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), item);
+    EXPECT_TRUE(ops.empty());
+    EXPECT_NE(lines.find("[script] nat_ctrl_switch_to_object"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("[script] nat_ctrl_switch_blend"), std::string::npos) << lines;
+  }
+}
+
 // Switching: at once to an object's controller (its world item selected and kept in the set),
 // blended to another, and back blended to the view saved by the history push.
 TEST_F(ControllerNatives, SwitchingSetsTheItemNumber) {
@@ -233,6 +260,34 @@ TEST_F(ControllerNatives, TargetsOfNoDefinitionKeepTheScriptsSizes) {
                               target_f(PCS_TARGET_RADIUS_H, 1), target_f(PCS_TARGET_RADIUS_V, 1)}),
             (std::vector<f32>{9, 8, 7, 6}));
   EXPECT_EQ(get_vec4(SET + PCS_TARGET_OFFSET + 16), (test::Vec4{0, 0, 0, 0}));
+}
+
+// Without the camera director (the heap had no room for it: the object slot holds 0) every
+// native of the module does nothing through it: nothing reaches the page at 0, nothing is called.
+TEST_F(ControllerNatives, WithoutTheDirectorNothingReachesThePage) {
+  put_u32(OBJSLOT_ENTRY0, 0);
+  put_u32(guest::PAD_DEVICE_ADDRESS, OBJ_VTABLE);
+  const std::vector<std::pair<const char*, std::vector<u32>>> calls = {
+      {"NodeA", {none_ref(), F(1), F(2), F(3)}},
+      {"NodeB", {none_ref(), F(1), F(2), F(3), F(4), F(5), F(7), F(8), F(9), F(6)}},
+      {"NodeC", {ref(1), F(1), F(2), F(3), F(4)}},
+      {"Clear", {ref(2)}},
+      {"SwitchBlend", {none_ref(), 1, F(0.5f), 2, F(0.25f), 3, F(0.125f), 7}},
+      {"SwitchBlend", {ref(2), 1, F(0.5f), 2, F(0.25f), 3, F(0.125f), 7}},
+      {"SwitchTo", {ref(1)}},
+      {"TargetAdd", {ref(1), 0, F(9), F(9), F(1), F(2), F(3)}},
+      {"TargetAddParam", {ref(2), 1, F(9), F(8), F(1), F(2), F(3), 4}},
+      {"TargetRelease", {ref(2)}},
+      {"TargetFocus", {ref(1), 0, F(9), F(9), F(1), F(2), F(3)}},
+      {"SetFlag", {5}},
+      {"ToggleFlag", {}},
+      {"SetMode", {ref(2)}},
+  };
+  for (const auto& [name, args] : calls) {
+    ops.clear();
+    EXPECT_TRUE(test::low_memory_kept([&] { run(name, args); })) << name;
+    EXPECT_TRUE(ops_at(CTRL_OP_ACTIVATE).empty()) << name;
+  }
 }
 
 TEST_F(ControllerNatives, FlagModeAndHostCallbacks) {

@@ -380,5 +380,85 @@ TEST_F(CarryNatives, DefaultsOfNoDefinitionAreLeftOut) {
   EXPECT_EQ(get_f32(large + 1356), 7.0f);
 }
 
+// A table that lacks the operation a native calls (its slot 0, as another class's table leaves
+// it): the native calls nothing through it and leaves the object's events as they were, with one
+// line naming the slot. Here the large object's own copy of the table lacks one slot per case.
+TEST_F(CarryNatives, AnOperationTheTableLacksIsNotCalled) {
+  constexpr u32 TABLE = 0x6f1000;
+  put_u32(large + 24, TABLE);
+  struct Case {
+    const char* name;
+    std::vector<u32> args;
+    u32 slot;
+  } cases[] = {
+      {"Post0", {ref(1), 8}, LO_SLOT_RAISE},
+      {"Post2", {ref(1), 8}, LO_SLOT_RAISE},
+      {"Post3", {ref(1), 8}, LO_SLOT_RAISE},
+      {"PostDelayed", {ref(1), 8, F(1)}, LO_SLOT_RAISE},
+      {"Fire2", {ref(1), 7}, LO_SLOT_FIRED},
+      {"Grab", {ref(1), ref(2), 1}, 432},
+      {"Grab", {ref(1), ref(2), 0}, 420},
+      {"Grab2", {ref(1), ref(2), 0}, LO_SLOT_FIRED},
+      {"Release", {ref(1), ref(2)}, 420},
+      {"Kill", {ref(1)}, 172},
+      {"Call160Log", {ref(1)}, 160},
+      {"Call28", {ref(1), ref(3), 0}, 28},
+  };
+  const Events pending{{2, 7}, {HOLD_KIND, 223}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.name) + " +" + std::to_string(k.slot));
+    for (u32 s = 0; s < OP_SLOTS; ++s) put_u32(TABLE + 4 * s, get_u32(OBJ_VTABLE + 4 * s));
+    put_u32(TABLE + k.slot, 0);
+    put_u32(large + LO_EVENT_COUNT, u32(pending.size()));
+    for (u32 i = 0; i < pending.size(); ++i)
+      put_u16(large + LO_EVENTS + 4 * i,
+              u16(pending[i].first | (pending[i].second << LO_EVENT_ID_SHIFT)));
+    ops.clear();
+    testing::internal::CaptureStderr();
+    run(k.name, k.args);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("holds no operation +" + std::to_string(k.slot)), std::string::npos) << err;
+    EXPECT_TRUE(ops.empty()) << "an operation was called";
+    EXPECT_EQ(events(large), pending);
+  }
+}
+
+// Objects of a class other than the large object's (a plain game object) where a native uses a
+// large object's words and routines: nothing is held, handed over, set or cleared, and the model
+// word of a large object is not read from it (which here names no memory).
+TEST_F(CarryNatives, AnObjectOfAnotherClassIsNoLargeObject) {
+  const u32 plain = obj(3), p = obj(2);
+  put_u32(plain + CO_CAND_LIST0 + CAND_COUNT, 2);
+  struct Case {
+    const char* name;
+    std::vector<u32> args;
+  } cases[] = {
+      {"AttachHolder", {ref(3), ref(2), 1, 3, 0}},
+      {"AttachHolder", {ref(3), ref(2), 0, 0, 0}},
+      {"HandOver", {ref(3), ref(2), ref(1)}},
+      {"Toggle494", {ref(3), F(1), F(2), F(3)}},
+      {"ListsClear", {ref(3), 0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ops.clear();
+    run(k.name, k.args);
+    EXPECT_TRUE(ops.empty()) << "an operation was called";
+    EXPECT_TRUE(events(plain).empty());
+    EXPECT_EQ(get_u32(plain + LO_SWITCH_VALUE), 0u);
+    EXPECT_EQ(get_u8(plain + 494), 0u);
+    EXPECT_EQ(get_u32(plain + CO_CAND_LIST0 + CAND_COUNT), 2u);
+    EXPECT_EQ(get_u32(p + ST39_END_LISTENER), 0u);
+  }
+  put_u32(plain + 468, 0xbbbbbbcf);
+  ops.clear();
+  testing::internal::CaptureStderr();
+  run("Call28", {ref(1), ref(3), 0});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("[io]"), std::string::npos) << err;
+  ASSERT_EQ(ops_at(28).size(), 1u);
+  EXPECT_EQ(ops_at(28)[0].a[1], 0xffffffffu);  // no model: no entry
+}
+
 }  // namespace lobj_carry_natives_test
 }  // namespace natives_test

@@ -9,6 +9,7 @@
 #include "guest/state_handlers/state_handlers.h"
 #include "tests/guest/script_natives/module_c_rows.h"
 #include "tests/guest/small_systems/cue_requests.h"
+#include "tests/support/low_memory.h"
 
 namespace natives_test {
 namespace lobj_natives_test {
@@ -405,6 +406,30 @@ TEST_F(LobjNatives, ListsForgetAndKill) {
   EXPECT_EQ(get_u8(LOG_BUFFER + 8), 4);
   run("PopObjIntStr", {ref(1), 5, 0});
   run("PopObjBool", {ref(1), 1});
+}
+
+// The natives that ask a large object whether it is active, given an object of another class (a
+// plain game object whose words where a large object keeps its state runner and health hold a
+// runner in the page at 0 and a live health): it is asked nothing, and nothing is read through
+// its words or changed.
+TEST_F(LobjNatives, AnObjectOfAnotherClassIsNoActiveLargeObject) {
+  const u32 other = make(0, PLAIN);
+  put_u32(other + LO_RUNNER, 0x10);
+  alive(other, true);
+  answers[{other, 68}] = 1;
+  put_u32(controlled + CO_CAND_LIST1, 0);
+  cand_list_push(ctx, controlled + CO_CAND_LIST1, plain, 0);
+  const std::vector<std::pair<const char*, std::vector<u32>>> calls = {
+      {"CompRemove", {ref(0), ref(3), 1}},
+      {"ListPush", {ref(0), ref(3), 1, 1}},
+      {"ListRemove", {ref(0), ref(3), 1}},
+  };
+  for (const auto& [name, args] : calls) {
+    ops.clear();
+    EXPECT_TRUE(test::low_memory_kept([&] { run(name, args); })) << name;
+    EXPECT_TRUE(ops.empty()) << name;
+    EXPECT_EQ(get_u32(other + CO_CAND_LIST1), 0u) << name;
+  }
 }
 
 TEST_F(LobjNatives, RecordsAndQueries) {

@@ -11,6 +11,7 @@
 #include "guest/small_systems/spawn_pool.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/script_natives/natives_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace natives_test {
 namespace module_k_test {
@@ -403,6 +404,17 @@ TEST_F(ModuleK, ObjectsMovedQueriedAndFaced) {
   run("Face", {ref(3), ref(1)});
   EXPECT_EQ(get_u8(obj(3) + 144), 1u);
   run("Face", {ref(3), none_ref()});
+  // a plain object without its table sets no turn through it: its angles stay, one line
+  put_vec4(obj(3) + 128, {1, 2, 3, 0});
+  put_u32(obj(3) + 24, 0);
+  testing::internal::CaptureStderr();
+  run("Face", {ref(3), ref(1)});
+  const std::string face_err = testing::internal::GetCapturedStderr();
+  put_u32(obj(3) + 24, OBJ_VTABLE);
+  EXPECT_NE(face_err.find("nat_object_face_object: the object at"), std::string::npos) << face_err;
+  EXPECT_EQ(face_err.find("[null]"), std::string::npos) << face_err;
+  EXPECT_EQ(get_vec4(obj(3) + 128), (test::Vec4{1, 2, 3, 0}));
+  EXPECT_EQ(get_u8(obj(3) + 144), 1u);
   // bits and counter family
   make(2, STB1);
   put_words(STB1, {0, SCRIPTABLE});
@@ -426,10 +438,21 @@ TEST_F(ModuleK, ObjectsMovedQueriedAndFaced) {
   EXPECT_EQ(run1("CounterMax", {ref(2)}), 9u);
   EXPECT_EQ(run1("Counter", {ref(2)}), 4u);
   EXPECT_EQ(run1("Counter", {none_ref()}), 0u);
-  run("ZoneOn", {0x7e9000});
-  EXPECT_EQ(get_u8(0x7e9000 + 62), 1u);
-  run("ZoneOff", {0x7e9000});
-  EXPECT_EQ(get_u8(0x7e9000 + 62), 0u);
+  task_pool(2);
+  const u32 zone = tasks + TASK_BYTES;  // a zone task is a node of the task pool
+  run("ZoneOn", {zone});
+  EXPECT_EQ(get_u8(zone + 62), 1u);
+  run("ZoneOff", {zone});
+  EXPECT_EQ(get_u8(zone + 62), 0u);
+  // a handle that is no node of the pool names no zone task: nothing is written through it
+  for (u32 word : {1u, 0xffffffffu, 0x7fffffffu, zone + 4}) {
+    const u8 kept = get_u8(zone + 4 + 62);
+    EXPECT_TRUE(test::low_memory_kept([&] {
+      run("ZoneOn", {word});
+      run("ZoneOff", {word});
+    })) << word;
+    EXPECT_EQ(get_u8(zone + 4 + 62), kept) << word;
+  }
   // the health counter: added up to the maximum, or set; the object's script hears the value
   put_string(STB1_FN_HEALTH, "OnHit");
   put_u32(obj(2) + STB1_MAXIMUM, 10);
@@ -569,7 +592,11 @@ TEST_F(ModuleK, ForwardersReachTheirServices) {
   EXPECT_EQ(run1("Bcast", {0}), 0u);
   EXPECT_EQ(get_u32(NOTIFY_COUNT), 1u);
   EXPECT_EQ(get_u32(NOTIFY_LIST), img.instances[1]);
-  // the pick-up's notified object and lifetime override, only for a pick-up (and an object)
+  // the pick-up's notified object and lifetime override, only for a pick-up the pool holds (and
+  // an object)
+  const u32 node = 0x7f1000;
+  put_u32(node + guest::TPOOL_NODE_OBJECT, 0x7f0000);
+  guest::dlist_push_back(ctx, guest::TPOOL_ACTIVE, node);
   run("TagTarget", {0x7f0000, ref(2)});
   EXPECT_EQ(get_u32(0x7f0000 + guest::TPO_NOTIFY), obj(2));
   run("TagTarget", {0x7f0000, none_ref()});
@@ -579,6 +606,18 @@ TEST_F(ModuleK, ForwardersReachTheirServices) {
   EXPECT_EQ(get_u8(0x7f0000 + guest::TPO_LIFETIME_SET), 1u);
   run("TagFloat", {0, F(2.5f)});
   EXPECT_EQ(get_u32(guest::TPO_LIFETIME), 0u);
+  // a handle that is no object the pool holds names none: nothing is written through it
+  for (u32 word : {1u, 0xffffffffu, 0x7fffffffu, 0x7f0000u + 4}) {
+    const u32 notify = get_u32(0x7f0004 + guest::TPO_NOTIFY);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(test::low_memory_kept([&] {
+      run("TagTarget", {word, ref(1)});
+      run("TagFloat", {word, F(7.0f)});
+    })) << word;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is no object of the tagged pool"),
+              std::string::npos);
+    EXPECT_EQ(get_u32(0x7f0004 + guest::TPO_NOTIFY), notify) << word;
+  }
   // the candidate switches of a controlled object, with the lock-on command they keep enabled
   const u32 bindings = obj(2) + 504;
   put_u32(bindings + 768, 1);

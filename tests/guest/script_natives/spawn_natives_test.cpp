@@ -14,6 +14,7 @@
 #include "guest/text_ui/widget.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/script_natives/natives_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace natives_test {
 namespace spawn_natives_test {
@@ -157,10 +158,30 @@ TEST_F(SpawnNatives, ComparesByOperatorCode) {
     EXPECT_EQ(run1("Cmp208", {ref(1), 5, u32(k.op)}), k.eq) << k.op;
     EXPECT_EQ(run1("Cmp208Pair", {ref(1), ref(2), u32(k.op)}), k.lt) << k.op;
   }
+  put_words(STB1_CLASS, {0, LARGE});
+  make(1, STB1_CLASS);
   put_u32(obj(1) + STB1_MAXIMUM, 99);
   put_u32(obj(1) + STB1_CURRENT, 5);
   EXPECT_EQ(run1("CmpStb1", {ref(1), 2, 5}), 1u);  // the operator second, the counter compared
   EXPECT_EQ(run1("CmpStb1", {ref(1), 4, 5}), 0u);
+}
+
+// No object, or for the counter's compare an object of another class, has no word to compare:
+// each compare answers false, whatever the operator, and reads nothing at the page.
+TEST_F(SpawnNatives, ComparesOfNoObjectAreFalse) {
+  put_u32(obj(1) + 208, 5);
+  put_u32(obj(2) + STB1_CURRENT, 5);  // not of the counter's class
+  for (s32 op : {0, 1, 2, 3, 4, 5}) {
+    SCOPED_TRACE(op);
+    std::vector<u32> got;
+    EXPECT_TRUE(test::low_memory_kept([&] {
+      got = {run1("Cmp208", {none_ref(), 0, u32(op)}),
+             run1("Cmp208Pair", {none_ref(), ref(1), u32(op)}),
+             run1("Cmp208Pair", {ref(1), none_ref(), u32(op)}),
+             run1("CmpStb1", {none_ref(), u32(op), 0}), run1("CmpStb1", {ref(2), u32(op), 5})};
+    }));
+    EXPECT_EQ(got, (std::vector<u32>{0, 0, 0, 0, 0}));
+  }
 }
 
 TEST_F(SpawnNatives, NearestBodyInASphere) {
@@ -199,6 +220,20 @@ TEST_F(SpawnNatives, NearestBodyInAViewCone) {
   EXPECT_EQ(run1("Cone", {ref(0), none_ref(), F(1.5f), 360, 1, 0, 0}), 0u);  // none in reach
   const f32 c90 = guest::math_sin_approx(45.0f * 0.017453292f + guest::MATH_HALF_PI);
   EXPECT_NEAR(c90, 0.70723f, 1e-5f);
+}
+
+// A seeker of no object (the null reference, an instance of no native object) has no place to
+// look from: nothing is scanned and no body is found; its position was read at the page at 0.
+TEST_F(SpawnNatives, AConeOfNoSeekerFindsNothing) {
+  put_vec4(obj(1) + 112, {0, 1, 0, 1});
+  pool_body(obj(1), {0, 1, 0, 1});
+  for (u32 aim : {none_ref(), ref(1)}) {
+    SCOPED_TRACE(aim);
+    u32 found = 0xcdcdcdcd;
+    EXPECT_TRUE(test::low_memory_kept(
+        [&] { found = run1("Cone", {none_ref(), aim, F(10), 360, 1, 1, 1}); }));
+    EXPECT_EQ(found, 0u);
+  }
 }
 
 TEST_F(SpawnNatives, TargetPointAndDistance) {

@@ -1,5 +1,8 @@
 #include "guest/front_end/screen_effects.h"
+#include "guest/startup/startup.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script_natives/natives_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace natives_test {
 namespace task_natives_test {
@@ -186,6 +189,26 @@ TEST_F(TaskNatives, RemovingClearsTheVariable) {
   EXPECT_TRUE(attached().empty());
 }
 
+// A task variable whose word is no node of the task pool (a number the script stored, an address
+// inside a node or past the pool) names no task: the removals detach nothing and keep the
+// variable; nothing is read or written through the word.
+TEST_F(TaskNatives, AVariableOfNoTaskNodeRemovesNothing) {
+  put_u8(tasks + 2, 2);
+  rec_task_attach(ctx, tasks, 0);
+  for (const char* native : {"RemoveIfObject", "Remove"})
+    for (u32 word : {1u, 0xffffffffu, 0x7fffffffu, tasks + 4, tasks + 2 * TASK_BYTES}) {
+      SCOPED_TRACE(std::string(native) + " " + std::to_string(word));
+      put_u32(img.base + VAR, word);
+      testing::internal::CaptureStderr();
+      EXPECT_TRUE(test::low_memory_kept([&] { run(native, {ref(1), VAR}); }));
+      EXPECT_NE(testing::internal::GetCapturedStderr().find("is no node of the task pool"),
+                std::string::npos);
+      EXPECT_EQ(var(), word);
+      EXPECT_TRUE(in_use(tasks));
+      EXPECT_EQ(attached(), (std::vector<std::pair<u32, u32>>{{tasks, 0}}));
+    }
+}
+
 TEST_F(TaskNatives, LinkKeysAndPositionTasks) {
   EXPECT_EQ(run1("AddLink", {ref(1), ref(2), none_ref(), F(1), F(2), F(3)}), 0u);
   EXPECT_EQ(run1("AddLink", {ref(1), ref(2), ref(3), F(1), F(2), F(3)}), tasks);
@@ -215,6 +238,40 @@ TEST_F(TaskNatives, LinkKeysAndPositionTasks) {
   EXPECT_EQ(get_vec4(tasks + 32), (test::Vec4{4, 5, 6, 7}));
   EXPECT_EQ(get_f32(tasks + 56), 3.0f);
   EXPECT_EQ(get_u32(tasks + 64), 0x1a2f30u);
+}
+
+// Tasks a script started without what their steps reach: a three-key wobble of no owner (the
+// null reference, an instance of no object) removes itself when stepped, and a position task
+// whose end message goes to the native's own entry word (a code address, no object) sends it to
+// none; neither reads the page at address 0 nor calls through it, one line each.
+TEST_F(TaskNatives, TasksOfNoOwnerOrNoReceiverCallNothingWhenStepped) {
+  std::vector<u32> keys = {none_ref(), none_ref()};
+  for (u32 i = 0; i < 15; ++i) keys.push_back(F(1.0f + f32(i)));
+  const u32 wobble = run1("AddThreeKeys", keys);
+  ASSERT_EQ(wobble, tasks);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(test::low_memory_kept([&] { game_task_wobble_step(ctx, wobble, 0.1f); }));
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("has no owner: removed"), std::string::npos) << err;
+  EXPECT_NE(get_u8(wobble + TASK_FLAGS) & TASK_REMOVE, 0u);
+  EXPECT_TRUE(ops.empty());
+  for (f32 duration : {0.0f, -1.0f}) {
+    SCOPED_TRACE(duration);
+    task_pool(2);
+    ops.clear();
+    run("AddFromPosition", {ref(2), F(1), F(2), F(3), F(duration), 0});
+    ASSERT_EQ(get_u32(tasks + 64), 0x1a2f30u);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(test::low_memory_kept([&] { rec_task_turn_step(ctx, tasks, 0.1f); }));
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("no message operation, not sent"), std::string::npos) << err;
+    EXPECT_NE(get_u8(tasks + TASK_FLAGS) & TASK_REMOVE, 0u);  // it ended all the same
+    ASSERT_EQ(ops.size(), 1u);  // the owner turned to its end angles; no message was sent
+    EXPECT_EQ(ops[0].object, obj(2));
+    EXPECT_EQ(ops[0].slot, GOBJ_SLOT_SET_MATRIX);
+  }
 }
 
 }  // namespace task_natives_test

@@ -2,6 +2,7 @@
 #include "guest/script_types_2/link_structure.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "tests/guest/script_natives/natives_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace natives_test {
 namespace timer_trigger_natives_test {
@@ -124,6 +125,28 @@ TEST_F(MiscNatives, TimersOnObjects) {
   EXPECT_EQ(get_u16(tasks), 1u);
   EXPECT_EQ(get_u32(tasks + 16), 0x394cb0u);
   EXPECT_EQ(attached().back(), (std::pair<u32, u32>{tasks, 0x1a9ea0u}));
+}
+
+// A timer handle or a task variable's word that is no node of the task pool (a number the script
+// made up, an address inside a node or past the pool) names no timer: its elapsed time is -1, the
+// removal removes nothing and leaves the variable; nothing is read or written through it.
+TEST_F(MiscNatives, AWordThatIsNoTaskNodeNamesNoTimer) {
+  ASSERT_EQ(run1("Timer", {ref(1), F(2.5f)}), tasks);
+  for (u32 word : {1u, 0xffffffffu, 0x7fffffffu, tasks + 4, tasks + 2 * TASK_BYTES}) {
+    SCOPED_TRACE(word);
+    testing::internal::CaptureStderr();
+    u32 elapsed = 0;
+    EXPECT_TRUE(test::low_memory_kept([&] { elapsed = run1("Elapsed", {word}); }));
+    EXPECT_EQ(elapsed, F(-1.0f));
+    put_u32(img.base + VAR, word);
+    const u8 flags = get_u8(tasks + 2);
+    EXPECT_TRUE(test::low_memory_kept([&] { run("RemoveRef", {VAR}); }));
+    EXPECT_EQ(var(), word);
+    EXPECT_EQ(get_u8(tasks + 2), flags);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is no node of the task pool"),
+              std::string::npos);
+  }
+  EXPECT_EQ(attached(), (std::vector<std::pair<u32, u32>>{{tasks, obj(1)}}));
 }
 
 TEST_F(MiscNatives, FlagAndDialog) {

@@ -1,4 +1,6 @@
 #include "guest/startup/startup.h"
+#include "runtime/host/diag.h"
+#include "tests/support/low_memory.h"
 #include "tests/guest/script_types_1/types_fixture.h"
 
 namespace types1_test {
@@ -59,6 +61,44 @@ TEST_F(Registry, RefusedCreatesChangeNothing) {
   }
   EXPECT_EQ(get_u32(HREG_NEXT_ID), 1u);
   EXPECT_EQ(get_u32(startup::G_OBJLIST_HEAD), 0u);
+}
+
+// An effect object whose table lacks the refresh or link operation (0 where the game's table
+// has its operation; 0 in a level that holds no such table) makes no effect: the record goes
+// back, nothing is called through 0, one line. Without the set-matrix operation the object is
+// not moved, one line, and the effect is made.
+TEST_F(Registry, AnEffectObjectWithoutItsOperationsIsNotCalledThrough) {
+  handle_registry_startup(ctx);
+  for (u32 slot : {EOBJ_SLOT_REFRESH, EOBJ_SLOT_SET_LINK}) {
+    SCOPED_TRACE(slot);
+    put_u32(EOBJ_VTABLE + slot, 0);
+    ops.clear();
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    s32 id = -1;
+    EXPECT_TRUE(test::low_memory_kept([&] { id = create(6); }));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("lacks its refresh or link operation: effect 6 not made"),
+              std::string::npos) << err;
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(get_u32(HREG_FREE + PLIST_COUNT), HREG_POOL);
+    EXPECT_EQ(get_u32(HREG_EVICTABLE + PLIST_COUNT), 0u);
+    EXPECT_EQ(get_u32(HREG_NEXT_ID), 1u);
+    EXPECT_TRUE(ops.empty());
+    put_u32(EOBJ_VTABLE + slot, natives_test::FN_OPS + slot);
+  }
+  put_u32(EOBJ_VTABLE + SLOT_SET_MATRIX, 0);
+  ops.clear();
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  s32 id = -1;
+  EXPECT_TRUE(test::low_memory_kept([&] { id = create(6); }));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("has no set-matrix operation: not moved"), std::string::npos) << err;
+  EXPECT_EQ(id, 1);
+  const u32 object = handle_get_object(ctx, id);
+  EXPECT_EQ(op_count(object, SLOT_SET_MATRIX), 0u);
+  EXPECT_EQ(op_count(object, EOBJ_SLOT_SET_LINK), 1u);
 }
 
 TEST_F(Registry, StopKeepsTheHandleDestroyInvalidatesIt) {

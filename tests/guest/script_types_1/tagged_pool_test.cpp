@@ -2,9 +2,11 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/startup/startup.h"
 #include "guest/tables/tables.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script_types_1/types_fixture.h"
 #include "tests/guest/small_systems/cue_requests.h"
 #include "tests/guest/sound/sound_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace types1_test {
 namespace tagged_pool_test {
@@ -106,6 +108,29 @@ TEST_F(TaggedPool, DropRulesByKind) {
   EXPECT_EQ(tagpool_spawn_decide(ctx, 3, SPAWNER, 0x7e0000, 0x7e0004), 1u);
   EXPECT_EQ(get_u32(0x7e0000), 2u);
   EXPECT_EQ(cue_test::requested_cues(), (std::vector<s32>{38, 39}));
+}
+
+// A rule whose case word is 0 (a table the level does not hold) decides nothing and spawns
+// nothing, one line: it was called through address 0.
+TEST_F(TaggedPool, ARuleOfACaseWordOf0SpawnsNothing) {
+  for (s32 kind : {0, 1, 6}) {
+    SCOPED_TRACE(kind);
+    put_u32(TPOOL_DECIDE_CASES + 4 * u32(kind), 0);
+    put_u32(0x7e0000, u32(-7));
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    u32 decided = 2, spawned = 2;
+    EXPECT_TRUE(test::low_memory_kept([&] {
+      decided = tagpool_spawn_decide(ctx, kind, SPAWNER, 0x7e0000, 0x7e0004);
+      spawned = spawn(kind);
+    }));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("has a case word of 0: nothing spawned"), std::string::npos) << err;
+    EXPECT_EQ(decided, 0u);
+    EXPECT_EQ(spawned, 0u);
+    EXPECT_EQ(s32(get_u32(0x7e0000)), -7);
+    EXPECT_EQ(get_u32(TPOOL_ACTIVE + PLIST_COUNT), 0u);
+  }
 }
 
 TEST_F(TaggedPool, SpawnSetsUpFromTheSpawnerAndType) {

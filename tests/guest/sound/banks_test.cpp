@@ -80,6 +80,14 @@ TEST_F(Banks, ALoadRequestCountsDownToTheFileRequest) {
   EXPECT_EQ(call<u32>(0x266280), 0u);
   put_string(TEXT, std::string(64, 'n'));
   EXPECT_EQ(call<u32>(0x266180, 5u, TEXT), 0u) << "a name that does not fit is refused";
+  // A name of 0 (a script's string that names none) was read at address 0.
+  put_u32(bank + SBK_STATE, 3);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(0x266180, 5u, 0u), 0u) << "no name";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[sound] bank 5: a load of no file name: refused\n");
+  EXPECT_EQ(get_string(bank + SBK_FILE_NAME), "SFX.BNK");
+  EXPECT_EQ(get_u32(bank + SBK_STATE), 3u);
   EXPECT_EQ(get_u32(bank + SBK_ID), 5u);
   put_u32(bank + SBK_STATE, 9);
   call<void>(0x264a10, bank);

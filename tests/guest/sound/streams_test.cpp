@@ -53,6 +53,20 @@ TEST_F(Streams, OpenSharesTheVoiceLimitAndTheSerialCounter) {
   EXPECT_EQ(open(), 0u) << "no free record";
 }
 
+// A localised open whose name makes no path sent no request, and its stream stayed "opening"
+// for ever (a script's open-and-wait never came back): it has failed, one line.
+TEST_F(Streams, AnOpenOfNoPathHasFailed) {
+  put_string(NAME, std::string(70, 'n'));
+  clear_cmds();
+  testing::internal::CaptureStderr();
+  const u32 s = call<u32>(0x266f10, NAME, 1u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_NE(s, 0u);
+  EXPECT_EQ(call<u32>(0x2671a0, s), 1u) << "failed, not opening";
+  EXPECT_EQ(subs(), std::vector<u32>{}) << "no request";
+  EXPECT_NE(err.find("its name makes no path of 64 bytes: not opened"), std::string::npos) << err;
+}
+
 TEST_F(Streams, FadesCloseAndFadeOutForAMovie) {
   const u32 s = open();
   put_u32(HOLDER, s);

@@ -12,6 +12,7 @@
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/world/world_collision.h"
 #include "guest/world/world_image.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/startup/attacher_tasks_test.h"
 #include "tests/support/low_memory.h"
 
@@ -112,6 +113,21 @@ TEST_F(EffectTasks, GroundEffectWithoutNodeObjectOrSound) {
   EXPECT_EQ(call<u32>(GROUNDFX_START, OWNER, GROUND_FX, 5, 6, 1.0f), 0u);
   EXPECT_EQ(live_effects().size(), 2u);
   EXPECT_TRUE(playing().empty());
+}
+
+// An owner of 0 (the object a script names, which the heap could not make): nothing is started,
+// no node taken, no sound, one line, and nothing of the owner is read in the page at address 0
+// (the fixture's watch).
+TEST_F(EffectTasks, GroundEffectOfNoOwnerIsNotStarted) {
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(GROUNDFX_START, 0u, GROUND_FX, 5, 6, 1.0f), 0u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "[task] ground effect " + std::to_string(GROUND_FX) + " of no owner: not started\n");
+  EXPECT_FALSE(task_in_use(task(0)));
+  EXPECT_TRUE(live_effects().empty());
+  EXPECT_TRUE(playing().empty());
+  EXPECT_TRUE(active_tasks().empty());
 }
 
 // The ground under the owner: a world of one present item whose collision root holds a static

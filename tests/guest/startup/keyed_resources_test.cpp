@@ -17,10 +17,12 @@
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/text_ui/text_ui.h"
 #include "guest/world/world.h"
+#include "runtime/core/heap_refusal.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/startup/startup_test.h"
 #include "tests/support/drawn_level.h"
 #include "tests/support/level_files.h"
+#include "tests/support/low_memory.h"
 #include "tests/support/pack_file_notes.h"
 
 namespace startup_test {
@@ -772,11 +774,50 @@ TEST_F(KeyedResources, FontPreparationBuildsTheFont) {
   EXPECT_EQ(call<u32>(FONT_PREPARE, O), 1u);
   EXPECT_EQ(get_u32(O + RES_DATA), 0u);
   EXPECT_EQ(get_u32(font + guest::FONT_HEADER), 0u);
-  // without memory the font is refused before anything is written at address 0
+  // without memory the font is left out before anything is written at address 0, and the
+  // directory goes on
   put_u32(HEAP_FREE_WORD, 16);
-  EXPECT_EQ(call<u32>(FONT_PREPARE, O), 0u);
+  EXPECT_EQ(call<u32>(FONT_PREPARE, O), 1u);
   EXPECT_EQ(get_u32(O + RES_DATA), 0u);
   EXPECT_EQ(get_u32(0), 0u);
+}
+
+// The heap refuses the font record of the first font entry (its object made, its prepare's block
+// the next): that font is left out, one line, and the population goes on to the table and the
+// second font after it, which are made.
+TEST_F(KeyedResources, AFontTheHeapHasNoRoomForIsLeftOutAndTheDirectoryGoesOn) {
+  constexpr u32 A = 0x70f000, F1 = 0x711000, F2 = 0x712000, T = 0x713000;
+  constexpr u32 FONT_CLASS = 0x394bc0, TABLE_TYPE = 3000, FONT_TYPE = 6005;
+  for (u32 word : {0x3834e8u, A}) put_string(word, "PACK");
+  for (u32 word : {0x3834f0u, A + 4}) put_string(word, "PK01");
+  put_u32(FONT_CLASS + RES_PREPARE, FONT_PREPARE);
+  plant_font_file(F1);
+  plant_font_file(F2);
+  pack(HANDLE_A, A, {{6, 0x100, F1, 0}, {5, 0x100, T, 0}, {7, 0x100, F2, 0}});
+  const auto g = image({{21, 1, {{FONT_TYPE, 6}}}, {1, 0, {{TABLE_TYPE, 5}}}, {21, 2, {{FONT_TYPE, 7}}}});
+  heap_refuse(GuestHeap::BOTTOM, heap_refusal.given[size_t(GuestHeap::BOTTOM)] + 2);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  const bool kept = test::low_memory_kept([&] { EXPECT_EQ(populate(), 1u); });
+  const std::string err = testing::internal::GetCapturedStderr();
+  heap_refuse(GuestHeap::BOTTOM, 0);
+  EXPECT_TRUE(kept) << "nothing written in the page at address 0";
+  const u32 refused = value(g[0], 0);
+  ASSERT_NE(refused, 0u);
+  EXPECT_EQ(get_u32(refused + RES_DATA), 0u) << "no font";
+  EXPECT_EQ(guest::keyed_font(refused), 0u);
+  EXPECT_NE(value(g[1], 0), 0u) << "the table after it";
+  const u32 made = value(g[2], 0);
+  ASSERT_NE(made, 0u);
+  EXPECT_NE(guest::keyed_font(made), 0u) << "the second font";
+  EXPECT_EQ(get_u32(get_u32(made + RES_DATA) + guest::FONT_HEADER), F2);
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "[keytable] no room in the heap for the font record of the object at %08x (52 "
+                "bytes): no font\n",
+                refused);
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 // A font entry of no data (of key -1, of a key in neither pack, or one whose record names bytes

@@ -74,6 +74,8 @@ std::vector<std::pair<u32, u32>> words(std::initializer_list<u32> list, u32 firs
 constexpr u32 RETURN_VOID = 0x1247b0;   // the game's shared empty function
 constexpr u32 RETURN_ONE = 0x1a11c0;    // the resource classes' entry that returns 1
 constexpr u32 RETURN_TWO = 0x17aa70;    // the large object's entry that returns 2
+// The phase machine's case of no phase.
+constexpr u32 PHASE_NONE = 0x123f18;
 // Below the program, where nothing of the game lives: the front end's flow controller (an
 // object this run does not build) and the least VU1 microprogram.
 constexpr u32 FLOW_OBJECT = 0x000e0000, FLOW_TABLE = 0x000e0100, VU1_END_PROGRAM = 0x000e1000;
@@ -309,8 +311,10 @@ const Planted PLANTED[] = {
     {gs::VT_PLAY,
      {{12, 0x124e10}, {16, 0x124ed0}, {20, 0x125070}, {24, 0x125240}, {28, 0x126a60}},
      "the play phase: init, enter, leave, update, pause"},
-    {0x366c70, words({0x123f18, 0x123f20, 0x123f28, 0x123f30, 0x123f38, 0x123f3c}),
-     "phase index to phase (a jump table)"},
+    {0x366c70, words({0x123f18, 0x123f20, 0x123f28, PHASE_NONE, 0x123f38, 0x123f3c}),
+     "phase index to phase (a jump table), but the front end's (3), which this run does not "
+     "build, names none: a play phase that leaves for the menus ends the main loop's passes "
+     "instead of entering an object never made"},
     {0x366d20, words({0x125100, 0x125124, 0x125158, 0x125188, 0x1251b4, 0x1251b4}),
      "play phase: exit reason to its leave step (a jump table)"},
     {0x366d70, words({0x125a68, 0x125ac0, 0x125b14, 0x125b4c, 0x125b38, 0x125ab0, 0x125ab0,
@@ -321,10 +325,11 @@ const Planted PLANTED[] = {
      "play phase: play state to its HUD pass (a jump table)"},
     {0x366da0, words({0x1263c8, 0x1263c8, 0x1266a0, 0x126510, 0x12664c, 0x126684, 0x1266a0}),
      "play phase: transition kind to its step (a jump table)"},
-    {FLOW_TABLE, {{24, RETURN_VOID}, {72, RETURN_VOID}},
+    {FLOW_TABLE, {{24, RETURN_VOID}, {72, RETURN_VOID}, {76, 0x12ffc0}},
      "the front end's flow controller, which this run does not build (the play phase's enter "
-     "and unload tell it of the level): a table whose pack and flow operations return at once, "
-     "for an object of its own (FLOW_OBJECT)"},
+     "and unload tell it of the level, the flow natives set and read its value): a table whose "
+     "pack and flow operations return at once and whose value reads 0 (the game's shared return "
+     "of 0), for an object of its own (FLOW_OBJECT)"},
     {0x397f10, {{12, 0x2cb2a0}}, "message box (the play phase's two HUD widgets): update"},
     {0x398780, {{12, 0x2dd6c0}}, "pause menu (a play phase member): reset, its host panel's"},
     {0x398ab0, {{12, 0x2dd6c0}}, "play end menu (a play phase member): reset, its host panel's"},
@@ -515,8 +520,9 @@ void plant_game_data(GuestContext& c) {
     mem_storef(guest::SOUND_PAN_TABLE + 8 * d, f32(1000 + d) / 4096.0f);
     mem_storef(guest::SOUND_PAN_TABLE + 8 * d + 4, f32(2000 + d) / 4096.0f);
   }
-  // The interpreter's handler table and the value forms' jump table.
-  test::script_plant_handlers();
+  // The interpreter's handler table and the value forms' jump table. No document gives the
+  // word of the opcode past the handlers: 0 here, which names none.
+  test::script_plant_handlers({}, 0);
   test::script_plant_value_forms();
   // The VU1 microprograms are the game's: each of the 66 descriptors names the least program
   // that lets the renderers go on, one whose every instruction pair ends it (E bit), whatever
@@ -774,9 +780,10 @@ void LevelMachine::write_level() {
 void LevelMachine::start_pacer() {
   constexpr u32 PACE_CAUSE = 14, PACER = 0x01ff0000;
   constexpr int64_t PASS_NS = 1000000;
-  on_call(PACER, [](GuestContext&) {
+  on_call(PACER, [this](GuestContext&) {
     host::clock_advance_ns(PASS_NS);
     intc_pending.fetch_or(1u << PACE_CAUSE);
+    paced();
   });
   guest::os_syscall32(ctx, system_test::TEST_SYSCALL_PC, guest::SYS_ADD_INTC_HANDLER, PACE_CAUSE,
                       PACER);

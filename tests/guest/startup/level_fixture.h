@@ -120,8 +120,9 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   // The level with the file `name` below the data root replaced by `bytes`: booted, its play
   // phase made and entered, the lines the load gave in `*err`; whether its world loaded.
   bool entered_over(const std::string& name, const std::vector<u8>& bytes, std::string* err);
-  // Passes of the game's main loop; false when the machine ended. A pass that reads or writes
-  // outside guest memory and the devices (an "[io]" line) fails the test.
+  // Passes of the game's main loop; false when the machine ended, or when its play phase left
+  // for a phase this machine does not build (the menus: PHASE_NEXT says which). A pass that
+  // reads or writes outside guest memory and the devices (an "[io]" line) fails the test.
   bool frames(int n);
   // The level ends for the menus (exit reason 3) and the machine leaves the phase.
   void leave_level();
@@ -154,6 +155,9 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   // phase is made (make_play_phase calls it first): the menus' or the boot flow's data loads,
   // or the steps of the front end's start mode the level relies on.
   virtual void front_end() {}
+  // Each pass of the pacer, a millisecond of guest time (boot() starts it): what bounds guest
+  // time counts them (the sweep's frame and load budgets).
+  virtual void paced() {}
   // The level record's pool capacity k (subscriptions, volumes, bodies, body links): a level of
   // more objects gives its own.
   virtual u32 pool_capacity(u32 k) const { return POOL_CAPACITY[k]; }

@@ -48,6 +48,8 @@ constexpr u32 COL19_ID = 0x3696b8, COL19_BANK = 0x3696c0, COL19_EVENT = 0x3696c8
 constexpr u32 COL22_NAME = 0x38a738;
 // The menus' table groups (22, key) by category.
 constexpr u32 TABLE_KEYS[4] = {2, 3, 4, 5};  // categories 12, 13, 19, 22
+// The heap's bottom pointer (a word of the executable's data): what a load keeps lies below it.
+constexpr u32 HEAP_BOTTOM = 0x399a60;
 
 std::vector<u8> sorted_block(std::vector<std::pair<u32, std::u16string>> entries) {
   std::ranges::sort(entries);
@@ -146,13 +148,23 @@ void LevelFrontEnd::more_game_data() {
 // made is kept right after it.
 void LevelFrontEnd::front_end() {
   using namespace guest;
-  auto block = [](u32 bank) {
-    return mem_load32(mem_load32(UI_BANK_TABLE) + UI_BANK_BYTES * bank);
+  // What is seen is only looked at: a machine whose heap refused a block (the heap sweep's) goes
+  // on without it, and the level's test says what is missing.
+  auto block = [this](u32 bank) {
+    const u32 table = get_u32(UI_BANK_TABLE);
+    return table != 0 ? get_u32(table + UI_BANK_BYTES * bank) : 0;
   };
+  // A machine made again (restart) sees its own loads only.
+  boot_seen_ = {};
+  menus_seen_ = {};
   for (u32 a = BOOT_FLOW; a < BOOT_FLOW + BF_BYTES; a += 4) put_u32(a, 0);
-  put_u32(BOOT_FLOW + BF_MESSAGE, heap_alloc(ctx, BF_MESSAGE_BYTES));
-  ASSERT_NE(get_u32(BOOT_FLOW + BF_MESSAGE), 0u);
-  ASSERT_EQ(flow_load_data(ctx, BOOT_FLOW), 1u);
+  // The card message's block, as the boot flow's making takes it.
+  const u32 message = heap_alloc(ctx, BF_MESSAGE_BYTES);
+  put_u32(BOOT_FLOW + BF_MESSAGE, message);
+  boot_seen_.message = message;
+  const u32 boot_bottom = get_u32(HEAP_BOTTOM);
+  boot_seen_.loaded = flow_load_data(ctx, BOOT_FLOW);
+  boot_seen_.heap_taken = get_u32(HEAP_BOTTOM) - boot_bottom;
   auto bytes = [this](u32 at, size_t n) {
     std::vector<u8> b(at != 0 ? n : 0);
     for (size_t i = 0; i < b.size(); ++i) b[i] = get_u8(at + u32(i));
@@ -161,13 +173,15 @@ void LevelFrontEnd::front_end() {
   boot_seen_.bank0 = bytes(block(0), boot_bank0_.size());
   boot_seen_.bank5 = bytes(block(5), boot_bank5_.size());
   for (s32 n = 0; n < 2; ++n) boot_seen_.fonts[n] = text_font_in_slot(n);
-  put_u16(get_u32(BOOT_FLOW + BF_MESSAGE), 0);
+  if (message != 0) put_u16(message, 0);
   flow_compose_card_text(ctx, BOOT_FLOW, CARD_BANK, CARD_FULL_AT_PORT_0);
-  boot_seen_.card_message = u16_at(get_u32(BOOT_FLOW + BF_MESSAGE));
+  if (message != 0) boot_seen_.card_message = u16_at(message);
   put_u32(BOOT_FLOW + GMODE_NEXT, u32(GMODE_FRONT_END));
   flow_exit(ctx, BOOT_FLOW);
 
+  const u32 menus_bottom = get_u32(HEAP_BOTTOM);
   menu_load_data(ctx, MENU_SYSTEM);
+  menus_seen_.heap_taken = get_u32(HEAP_BOTTOM) - menus_bottom;
   for (u32 i = 0; i < 6; ++i) menus_seen_.banks[i] = block(MENU_BANKS[i]);
   for (u32 n = 0; n < MENU_FONTS; ++n) menus_seen_.fonts[n] = text_font_in_slot(s32(n));
   menus_seen_.records[0] = table_find(ctx, 12, MENU_RECORD_ID);

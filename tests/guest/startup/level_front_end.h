@@ -34,6 +34,9 @@ class LevelFrontEnd : public level_fixture::LevelMachine {
 
   // What the boot flow's load and its card message made, seen right after them.
   struct BootSeen {
+    u32 message = 0;  // the card message's block
+    u32 loaded = 0;   // what the boot flow's load answered
+    u32 heap_taken = 0;  // the bytes of heap the load kept
     std::vector<u8> bank0, bank5;  // the blocks the banks hold, as far as the files' go
     u32 fonts[2] = {};
     std::u16string card_message;
@@ -44,6 +47,7 @@ class LevelFrontEnd : public level_fixture::LevelMachine {
     u32 fonts[5] = {};
     u32 records[4] = {};  // categories 12, 13, 19 (by id) and 22 (by name)
     u32 save_size = 0;
+    u32 heap_taken = 0;  // the bytes of heap the load kept
   } menus_seen_;
   // The blocks of the packs' string banks, their bytes as the files give them.
   std::vector<u8> boot_bank0_, boot_bank5_;

@@ -2,13 +2,19 @@
 // boot flow's banks hold its pack's blocks and its fonts are made, the card dialog's message for a
 // full card is composed of the card bank's strings and bank 0's string 14; the menus' banks, fonts, tables and
 // save data are theirs; then the level plays.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "guest/front_end/front_end.h"
+#include "guest/script/script.h"
 #include "guest/startup/startup.h"
 #include "guest/tables/tables.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/startup/level_front_end.h"
 
 namespace level_front_end {
@@ -39,6 +45,8 @@ TEST_F(LevelFrontEndTest, TheFrontEndsRecordsAreReadAndTheLevelPlaysAfterIt) {
   boot();
   make_play_phase();
   // The boot flow.
+  EXPECT_NE(boot_seen_.message, 0u) << "the card message's block";
+  EXPECT_EQ(boot_seen_.loaded, 1u) << "the boot flow's load";
   EXPECT_EQ(boot_seen_.bank0, boot_bank0_) << "bank 0";
   EXPECT_EQ(boot_seen_.bank5, boot_bank5_) << "the card dialog's bank 5";
   for (u32 n = 0; n < 2; ++n) EXPECT_NE(boot_seen_.fonts[n], 0u) << "font " << n;
@@ -58,6 +66,106 @@ TEST_F(LevelFrontEndTest, TheFrontEndsRecordsAreReadAndTheLevelPlaysAfterIt) {
   // The level after them, twice.
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass == 0 ? "the first load" : "loaded again");
+    enter_level();
+    ASSERT_EQ(get_u32(guest::WORLD_STATE + guest::WS_STATE), 1u) << "the level loaded";
+    played();
+    leave_level();
+  }
+}
+
+// A front-end pack whose resource directory cannot be built: the boot flow's load ended the run,
+// the menus' idled for ever. Each load now gives nothing, with one line: what the directory made
+// goes and the files' memory goes back to the heap; the menus are left none of the boot flow's
+// banks and fonts (whose memory the flow gave back as it left), as when their archive is
+// missing; and the level plays after them.
+TEST_F(LevelFrontEndTest, AFrontEndPackWhoseDirectoryCannotBeBuiltGivesItsLoadNothing) {
+  using namespace guest;
+  constexpr const char* BOOT_PACK = "BOOT/COMMON.PAK";
+  constexpr const char* MENUS_PACK = "FE/MENUS.PAK";
+  constexpr u32 LOAD_ALIGNMENT = 128;  // the most a block given back leaves behind it
+  auto file = [this](const char* name) {
+    std::ifstream in(root / name, std::ios::binary);
+    return level_fixture::FileBytes{
+        {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
+  };
+  const level_fixture::FileBytes packs[2] = {file(BOOT_PACK), file(MENUS_PACK)};
+  // Where each pack holds its directory, found by its magic.
+  u32 directory[2] = {};
+  for (u32 p = 0; p < 2; ++p) {
+    const std::vector<u8>& b = packs[p].bytes;
+    const auto at = std::search(b.begin(), b.end(), std::begin("KEYT"), std::end("KEYT") - 1);
+    ASSERT_NE(at, b.end()) << p;
+    directory[p] = u32(at - b.begin());
+  }
+  struct Case {
+    const char* what;
+    bool menus;      // the menus' pack, else the boot flow's
+    bool missing;    // the pack missing (the menus')
+    bool item;       // the word is of the first record's first item, else of the header
+    u32 word, value; // the word of the directory changed
+  };
+  const Case cases[] = {
+      {"boot: no magic", false, false, false, 0, 0},
+      {"boot: a negative record count", false, false, false, KIMAGE_COUNT, 0x80000000},
+      {"boot: a record past the image", false, false, false, KIMAGE_RECORDS, 0xffffffff},
+      {"boot: item data past the image", false, false, true, KITEM_DATA, 0x7fffffff},
+      {"menus: no magic", true, false, false, 0, 0},
+      {"menus: a negative record count", true, false, false, KIMAGE_COUNT, 0x80000000},
+      {"menus: a record past the image", true, false, false, KIMAGE_RECORDS, 0xffffffff},
+      {"menus: item data past the image", true, false, true, KITEM_DATA, 0x7fffffff},
+      {"menus: the pack missing", true, true, false, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    restart();
+    host::diag_limits_reset();
+    const char* name = k.menus ? MENUS_PACK : BOOT_PACK;
+    if (k.missing) {
+      std::filesystem::remove(root / name);
+    } else {
+      level_fixture::FileBytes b = packs[k.menus];
+      const u32 dir = directory[k.menus];
+      const u32 base = k.item ? dir + b.r32(dir + KIMAGE_RECORDS) + KRECORD_ITEMS : dir;
+      b.w32(base + k.word, k.value);
+      make_file(name, b.bytes);
+    }
+    boot();
+    testing::internal::CaptureStderr();
+    make_play_phase();
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (!k.menus) {
+      EXPECT_EQ(boot_seen_.loaded, 0u) << "the boot flow's load";
+      EXPECT_EQ(lines_with(err, "[boot]"), 1u) << err;
+      EXPECT_EQ(lines_with(err, "[boot] the interface data's resource directory cannot be built: "
+                                "the boot flow loads none of its strings, fonts or images"),
+                1u)
+          << err;
+      EXPECT_LT(boot_seen_.heap_taken, LOAD_ALIGNMENT) << "the files' blocks given back";
+      EXPECT_TRUE(boot_seen_.bank0.empty()) << "bank 0 holds no block";
+      EXPECT_TRUE(boot_seen_.bank5.empty()) << "bank 5 holds no block";
+      for (u32 n = 0; n < 2; ++n) EXPECT_EQ(boot_seen_.fonts[n], 0u) << "font " << n;
+      // The menus load theirs all the same.
+      for (u32 i = 0; i < 6; ++i) EXPECT_NE(menus_seen_.banks[i], 0u) << "menu bank " << i;
+      for (u32 i = 0; i < 4; ++i) EXPECT_NE(menus_seen_.records[i], 0u) << "menu table " << i;
+    } else {
+      EXPECT_EQ(boot_seen_.loaded, 1u) << "the boot flow's load";
+      EXPECT_EQ(lines_with(err, "[menu]"), k.missing ? 0u : 1u) << err;
+      if (!k.missing) {
+        EXPECT_EQ(lines_with(err, "[menu] the menu data's resource directory cannot be built: the "
+                                  "menus load none of their strings, fonts, tables, save data or "
+                                  "music"),
+                  1u)
+            << err;
+        EXPECT_LT(menus_seen_.heap_taken, LOAD_ALIGNMENT) << "the archives' memory given back";
+      }
+      for (u32 i = 0; i < 6; ++i) EXPECT_EQ(menus_seen_.banks[i], 0u) << "menu bank " << i;
+      for (u32 n = 0; n < 5; ++n) EXPECT_EQ(menus_seen_.fonts[n], 0u) << "menu font " << n;
+      for (u32 i = 0; i < 4; ++i) EXPECT_EQ(menus_seen_.records[i], 0u) << "menu table " << i;
+      EXPECT_EQ(menus_seen_.save_size, 0u);
+    }
+    EXPECT_EQ(lines_with(err, "[null]"), 0u) << err;
+    EXPECT_EQ(lines_with(err, "[io]"), 0u) << err;
+    // The level after them.
     enter_level();
     ASSERT_EQ(get_u32(guest::WORLD_STATE + guest::WS_STATE), 1u) << "the level loaded";
     played();

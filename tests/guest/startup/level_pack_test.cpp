@@ -5,9 +5,7 @@
 // the particle system set up. The resource classes' tables (game data) accept every object.
 #include <algorithm>
 #include <array>
-#include <csignal>
 #include <cstring>
-#include <unistd.h>
 #include <functional>
 #include <map>
 #include <string>
@@ -412,24 +410,21 @@ TEST_F(LevelPack, WithoutALevelRecordTheEffectsGetTheDefaultCapacity) {
   }
 }
 
-// A directory that cannot be built stops the game: the message is logged and the load idles for
-// ever (the rest of the machine keeps running). An alarm ends the wait and shows the log's line.
-TEST_F(LevelPack, ADirectoryThatCannotBeBuiltStopsTheGame) {
+// A directory that cannot be built gives the level none (the load once idled here for ever):
+// the message is logged, the load says no, and neither pack nor any of the directory is left.
+TEST_F(LevelPack, ADirectoryThatCannotBeBuiltGivesTheLevelNone) {
   level_files(false);
   std::vector<u8> dir = directory_image(groups());
   dir[3] = 'X';  // not the directory's signature
   make_file("LEVELS/DIR.KEY", dir);
   put_string(PATH, "LEVELS/L01.PAK");
-  EXPECT_EXIT(
-      {
-        std::signal(SIGALRM, system_test::show_log_and_leave);
-        guest::log_clear(ctx);
-        put_string(gs::FMT_LEVEL_LOAD, "");
-        alarm(1);
-        call<u32>(PACK_LOAD, PATH, 0u);
-        _exit(0);
-      },
-      testing::ExitedWithCode(3), "no directory");
+  guest::log_clear(ctx);
+  put_string(gs::FMT_LEVEL_LOAD, "");
+  EXPECT_EQ(call<u32>(PACK_LOAD, PATH, 0u), 0u);
+  EXPECT_TRUE(logged("no directory")) << testing::PrintToString(log_lines());
+  EXPECT_EQ(get_u32(gs::GAME_LEVEL + gs::GL_PACK_MAIN), 0u);
+  EXPECT_EQ(get_u32(gs::GAME_LEVEL + gs::GL_PACK_SECOND), 0u);
+  EXPECT_EQ(guest::game_keytable_find(ctx, 3, 1, 0), 0u);
 }
 
 // The save data's record claims more than its pack holds: its object's size, and what the save

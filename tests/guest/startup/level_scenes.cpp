@@ -203,8 +203,11 @@ void LevelScenes::more_game_data() {
   // The application's world start.
   put_u32(gs::VT_APP + APP_WORLD_START_SLOT, WORLD_START);
   on_call(WORLD_START, [](GuestContext& c) {
-    seq_module_init(c, s32(reg_u32(c, R_A1)));
-    app_begin_world(c, reg_u32(c, R_A0), reg_u32(c, R_A1), 1);
+    // The arguments are read before the sequencer's start, whose calls of its host take the
+    // argument registers.
+    const u32 object = reg_u32(c, R_A0), scene = reg_u32(c, R_A1);
+    seq_module_init(c, s32(scene));
+    app_begin_world(c, object, scene, 1);
   });
 }
 

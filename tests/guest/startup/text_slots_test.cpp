@@ -2,6 +2,7 @@
 // placements and colours of one slot's draw, the frame's draw pass, and the five natives called
 // by a script through the interpreter.
 #include "tests/guest/startup/overlays_test.h"
+#include "tests/support/low_memory.h"
 
 namespace overlays_test {
 namespace text_slot_cases {
@@ -225,6 +226,15 @@ TEST_F(TextSlots, ReleaseFreesTheVariablesCaptionAndClearsIt) {
   set_var(42);
   run_native("TextRelease", {VAR});
   EXPECT_EQ(var(), 0u);
+  EXPECT_FALSE(is_free(slot_at(0)));
+}
+
+// A reference of 0 names no variable: nothing is released and nothing is read or written at the
+// page at address 0 (its word was taken for a caption's id there).
+TEST_F(TextSlots, ReleaseOfNoVariableReleasesNothing) {
+  create();
+  EXPECT_TRUE(test::low_memory_kept([&] { run_native("TextRelease", {0}); }));
+  EXPECT_EQ(unpopped(), 0);
   EXPECT_FALSE(is_free(slot_at(0)));
 }
 

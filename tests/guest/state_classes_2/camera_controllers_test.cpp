@@ -321,5 +321,26 @@ TEST_F(CamCtlLinks, LinksAddedDuringAWalkAreVisitedAndTheWalkStaysInTheList) {
   EXPECT_EQ(objects, (std::vector<u32>{object(0), object(1), object(0), object(1)}));
 }
 
+// A linked object of no table, or whose table has no operation for the walk, was called
+// through the page: it is passed over, one line each, and the others hear it.
+TEST_F(CamCtlLinks, AnObjectOfNoOperationIsPassedOver) {
+  constexpr u32 BARE_TABLE = 0x5a5000;
+  for (u32 i = 0; i < 3; ++i) call<void>(LINK_ADD, CTRL, ref(i));
+  instance(0);
+  instance(1);
+  instance(2);
+  put_u32(object(0) + CLINK_OBJ_TABLE, 0);
+  put_u32(object(1) + CLINK_OBJ_TABLE, BARE_TABLE);
+  received.clear();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(test::low_memory_kept([&] { call<void>(LINKS_ON, CTRL); }));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("(table 00000000) has no operation"), std::string::npos) << err;
+  EXPECT_NE(err.find("(table 005a5000) has no operation"), std::string::npos) << err;
+  std::vector<u32> objects;
+  for (const auto& r : received) objects.push_back(r.a0);
+  EXPECT_EQ(objects, std::vector<u32>{object(2)});
+}
+
 }  // namespace camera_controllers_test
 }  // namespace cam_test

@@ -1,9 +1,13 @@
 // The world file load through the real file service, its header rules, the checks of the image
 // read, the per-item entries, the summary log, the world state's destructor and the whole load.
+#include <algorithm>
+
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/world/world_private.h"
 #include "guest/world/world_view.h"
+#include "runtime/core/heap_refusal.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/world/world_fixture.h"
 
 namespace world_test {
@@ -572,6 +576,27 @@ TEST_F(WholeLoad, AWorldWithoutSurfacesOrEnvironment) {
   EXPECT_EQ(get_u32(WORLD_RAMP_CAPACITY), 0u);
   EXPECT_EQ(get_u32(WORLD_RAMP_COUNT), 0u);
   EXPECT_EQ(get_f32(WORLD_STATE + WS_LIGHT_POINT + 8), 30.0f);
+}
+
+// The heap has no room for the item flags of a world without surfaces (the block of one byte per
+// item): the world loads without them, one line, and draws none of its items; nothing reads the
+// page at address 0 (the fixture's watch) for an item's flag.
+TEST_F(WholeLoad, AWorldWithoutSurfacesWhoseItemFlagsTheHeapRefusesDrawsNoItem) {
+  static u32 refused;
+  refused = 0;
+  host::diag_limits_reset();
+  heap_refusal.watch = [](GuestHeap, u64, u32 bytes) { return bytes == 2 && ++refused != 0; };
+  const u32 loaded = load_world(castle(false, false));
+  heap_refusal.watch = nullptr;
+  ASSERT_EQ(loaded, 1u);
+  EXPECT_EQ(refused, 1u) << "the flags' block alone";
+  EXPECT_EQ(get_u8(WORLD_STATE + WS_NO_SURFACES), 1u);
+  EXPECT_EQ(get_u32(WORLD_STATE + WS_ALL_ITEMS), 0u);
+  EXPECT_EQ(diag.find("[world]"), diag.rfind("[world]")) << "one line: " << diag;
+  EXPECT_NE(diag.find("[world] no room in the heap for the draw flags of 2 items: none is drawn\n"),
+            std::string::npos)
+      << diag;
+  for (s32 i = 0; i < 2; ++i) EXPECT_EQ(world_item_draw_enabled(ctx, i), 0u) << i;
 }
 
 TEST_F(WholeLoad, AnUnreadableWorldLeavesNoWorld) {

@@ -1,10 +1,14 @@
 // The streaming driver and the streamed block loader: priorities, set changes, the loader step's
 // kind steps, releases deferred behind the render packets, and a whole change through the real
 // file service.
+#include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "guest/system/iop_layout.h"
 #include "guest/system/system.h"
+#include "runtime/core/heap_refusal.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/world/world_fixture.h"
 
 namespace world_test {
@@ -247,6 +251,47 @@ TEST_F(WorldStream, LoaderStepReadsOneBlockAtATime) {
   EXPECT_EQ(call<u32>(0x22d850, 0), 1u);
   EXPECT_EQ(call<u32>(0x22d7c0), 1u);
   EXPECT_EQ(call<u32>(0x22d880), 1u);
+}
+
+// The page map made as the world's load makes it, the heap without room for its slots' pointers
+// or their records (the blocks after the map's own): it has no slots, so no block is ever read.
+// Each queued block is refused unread, one line each, one a step, and the item's loading set
+// empties, where the blocking change once waited for ever.
+TEST_F(WorldStream, APageMapWithoutSlotsRefusesEachBlockUnread) {
+  for (const u64 refused : {2u, 3u}) {
+    SCOPED_TRACE(refused);
+    LinkedWorld w(2, {{0, 1, 1}}, {{0, 1}, {}}, 2);
+    start(w);
+    ASSERT_GT(pagemap_slot_count(ctx), 0);
+    heap_refuse(GuestHeap::BOTTOM, heap_refusal.given[size_t(GuestHeap::BOTTOM)] + refused);
+    map(w);
+    heap_refuse(GuestHeap::BOTTOM, 0);
+    ASSERT_EQ(pagemap_slot_count(ctx), 0);
+    plant_file_slot(FILE_DONE);
+    put_u32(WORLD_STREAM + WSTR_RESIDENT_COUNT, 1);
+    call<u32>(0x22d720, 0, 0x1u, 0u);
+    EXPECT_EQ(kinds(), (std::vector<s32>{1, 1, 0, 0}));
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    call<void>(0x22daf0, WORLD_STREAM);
+    EXPECT_EQ(kinds(), (std::vector<s32>{0, 1, 0, 0}));
+    call<void>(0x22daf0, WORLD_STREAM);
+    EXPECT_EQ(kinds(), (std::vector<s32>{0, 0, 0, 0}));
+    call<void>(0x22daf0, WORLD_STREAM);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ws(WSTR_IN_FLIGHT), 0u);
+    EXPECT_EQ(ws(WSTR_LOADING), 0u);
+    EXPECT_EQ(get_u32(slot_at(0) + SL_OFFSET), 0u) << "no read went to the file service";
+    for (const u32 block : {0u, 1u}) {
+      char line[128];
+      std::snprintf(line, sizeof line,
+                    "[world] streamed block %u at file offset 0x%08x: no memory of the page map "
+                    "holds it; refused\n",
+                    block, RESIDENT_END + 0x1000 * block);
+      EXPECT_NE(err.find(line), std::string::npos) << err;
+    }
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+  }
 }
 
 TEST_F(WorldStream, CancelledReadWaitsForTheStreamsEnd) {

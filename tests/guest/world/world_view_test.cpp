@@ -135,6 +135,18 @@ TEST_F(WorldView, FlatWorldDrawsEnabledPresentItemsAndMarksNoVisit) {
   for (const Queued& q : queued()) EXPECT_EQ(q.view, cam);
 }
 
+// A flat world whose item flags the heap could not give (its word 0): no item is drawn, and no
+// flag is read in the page at address 0 (the fixture's watch).
+TEST_F(WorldView, FlatWorldWithoutItsItemFlagsDrawsNoItem) {
+  put_u8(WORLD_STATE + WS_FLAT, 1);
+  put_u32(WORLD_STATE + WS_DRAW_ENABLE, 0);
+  put_u32(IMG + WD_ALWAYS_DRAWN, 0xf);
+  for (s32 i = 0; i < 4; ++i) EXPECT_EQ(call<u32>(DRAW_ENABLED, i), 0u) << i;
+  draw();
+  EXPECT_TRUE(submitted().empty());
+  for (u32 i = 0; i < 4; ++i) EXPECT_TRUE(stored(i).empty()) << i;
+}
+
 TEST_F(WorldView, ClippedPortalIsPassedOnlyWhenSomethingIsLeft) {
   put_u16(surface(0) + WP_FLAGS, WP_FLAG_CLIP);
   // Facing away from the portal 25 ahead of it, nothing of it is left in view.

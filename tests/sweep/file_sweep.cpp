@@ -1,0 +1,575 @@
+#include "tests/sweep/file_sweep.h"
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "guest/startup/level_private.h"
+#include "guest/system/system.h"
+#include "runtime/core/call_overrides.h"
+#include "runtime/core/calls.h"
+#include "runtime/core/memory.h"
+#include "runtime/gs/gif.h"
+
+namespace sweep {
+
+namespace {
+
+// The memory a reference run's child hands back beside the fresh machine's pictures: the files
+// it opened, one line each: "B name" for the boot's, "O pass name" for the level's load's (the
+// pass of the pump by which it had been opened), "L name" for the others.
+struct Shared {
+  u32 text_used = 0;
+  char text[1 << 16];
+};
+
+Shared* g_shared = nullptr;
+
+}  // namespace
+
+
+namespace {
+
+// The files opened since the last call, as names below the data root.
+std::vector<std::string> opened(int fd, const std::map<int, std::string>& folders) {
+  std::vector<std::string> out;
+  alignas(inotify_event) char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+      if ((e->mask & IN_OPEN) != 0 && e->len > 0 && folders.contains(e->wd))
+        out.push_back(folders.at(e->wd) + e->name);
+      at += ssize_t(sizeof(inotify_event) + e->len);
+    }
+  }
+  return out;
+}
+
+void note(const char* kind, const std::vector<std::string>& names) {
+  for (const std::string& n : names) {
+    const std::string line = std::string(kind) + " " + n + "\n";
+    if (g_shared->text_used + line.size() > sizeof g_shared->text) return;
+    std::memcpy(g_shared->text + g_shared->text_used, line.data(), line.size());
+    g_shared->text_used += u32(line.size());
+  }
+}
+
+bool write_file(const std::filesystem::path& p, const std::vector<u8>& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
+bool write_word(const std::filesystem::path& p, u32 offset, const u8* word) {
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::pwrite(fd, word, 4, off_t(offset)) == 4;
+  ::close(fd);
+  return ok;
+}
+
+std::string hex(u32 v, int digits) {
+  char s[16];
+  std::snprintf(s, sizeof s, "0x%0*x", digits, v);
+  return s;
+}
+
+}  // namespace
+
+u32 FileSweep::File::words() const {
+  const u32 size = u32(bytes.size());
+  return size < 4 ? 0 : size / 4 + (size % 4 != 0);
+}
+
+FileSweep::FileSweep(std::optional<Planted> planted, FileSelection selection)
+    : planted_(std::move(planted)), selection_(std::move(selection)) {}
+
+FileSweep::~FileSweep() {
+  if (reference_ != nullptr) munmap(reference_, sizeof(Picture) * SWEPT_FRAMES + sizeof(Shared));
+}
+
+std::vector<std::string> FileSweep::targets() const {
+  std::vector<std::string> out;
+  for (const SweepLevel& l : sweep_levels()) out.push_back(l.name);
+  return out;
+}
+
+bool FileSweep::machine_at(State want, std::string* why) {
+  if (state_ == want) return true;
+  if (machine_ != nullptr && (state_ == State::PAST || want == State::SET_UP)) {
+    machine_->tear_down();
+    machine_.reset();
+    state_ = State::DOWN;
+  }
+  if (machine_ == nullptr) {
+    machine_ = sweep_levels()[target_].make();
+    machine_->set_up();
+    machine_->on_pace = [this] {
+      ++passes_;
+      if (at_pass_) at_pass_();
+      run::paced();
+    };
+    state_ = State::SET_UP;
+  }
+  if (want == State::BOOTED && state_ == State::SET_UP) {
+    std::string said;
+    const u64 before = fixture_failures();
+    machine_->boot();
+    if (fixture_failures(&said) != before) return *why = "the boot said no: " + said, false;
+    state_ = State::BOOTED;
+  }
+  return state_ == want || (*why = "the machine could not be brought where its runs start", false);
+}
+
+bool FileSweep::prepare(size_t t, std::string* why) {
+  if (reference_ == nullptr) {
+    void* shared = mmap(nullptr, sizeof(Picture) * SWEPT_FRAMES + sizeof(Shared),
+                        PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED) return *why = "no shared memory for the fresh machine's pictures", false;
+    reference_ = static_cast<Picture*>(shared);
+    g_shared = reinterpret_cast<Shared*>(reference_ + SWEPT_FRAMES);
+  }
+  finish();
+  // The files of the levels before this one, as their fixtures write them: a file the same as
+  // one of theirs is swept there.
+  std::map<std::string, std::vector<u8>> earlier;
+  for (size_t u = 0; u < (selection_.same_too ? 0 : t); ++u) {
+    target_ = u;
+    if (!machine_at(State::SET_UP, why)) return false;
+    const std::filesystem::path root = machine_->data_root();
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+      if (!e.is_regular_file()) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      earlier.emplace(std::filesystem::relative(e.path(), root).generic_string(),
+                      std::vector<u8>(std::istreambuf_iterator<char>(in), {}));
+    }
+    finish();
+  }
+  target_ = t;
+  if (!machine_at(State::SET_UP, why)) return false;
+  // The level's files, as its fixture wrote them.
+  const std::filesystem::path root = machine_->data_root();
+  std::map<int, std::string> folders;
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch < 0) return *why = "no inotify: the files a level opens cannot be told", false;
+  folders[inotify_add_watch(watch, root.c_str(), IN_OPEN)] = "";
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string name = std::filesystem::relative(e.path(), root).generic_string();
+    if (e.is_directory()) {
+      folders[inotify_add_watch(watch, e.path().c_str(), IN_OPEN)] = name + "/";
+    } else if (e.is_regular_file() &&
+               (selection_.files.empty() || std::ranges::find(selection_.files, name) != selection_.files.end())) {
+      std::ifstream in(e.path(), std::ios::binary);
+      files_.push_back({name, std::vector<u8>(std::istreambuf_iterator<char>(in), {})});
+    }
+  }
+  std::ranges::sort(files_, {}, &File::name);
+  // The fresh machine: booted, the level entered and played. Its pictures, the files the boot
+  // opens, and the pass of the load at which each other file had been opened.
+  g_shared->text_used = 0;
+  Picture* fresh = reference_;
+  SweptLevel* m = machine_.get();
+  const Failure failed = run_in_child([this, m, fresh, watch, &folders] {
+    opened(watch, folders);
+    run::phase(Phase::BOOT, "the boot");
+    m->boot();
+    if (!run::fixture_said_yes("the boot")) return;
+    note("B", opened(watch, folders));
+    run::phase(Phase::LOAD, "the play phase's making");
+    m->make_play_phase();
+    note("O 0", opened(watch, folders));
+    passes_ = 0;
+    at_pass_ = [this, watch, &folders] {
+      note(("O " + std::to_string(passes_)).c_str(), opened(watch, folders));
+    };
+    run::phase(Phase::LOAD, "the level's load");
+    m->enter_level();
+    at_pass_ = nullptr;
+    note(("O " + std::to_string(passes_ + 1)).c_str(), opened(watch, folders));
+    for (int i = 0; i < SWEPT_FRAMES; ++i) {
+      run::phase(Phase::FRAME, "frame " + std::to_string(i + 1) + " of the level");
+      if (!m->frame())
+        return run::fault(Fault::RUN_ENDED, "-",
+                          "the main loop ended (its phase left for phase " +
+                              std::to_string(m->next_phase()) + ")");
+      picture_take(&fresh[i]);
+    }
+    run::phase(Phase::NONE);
+    note("L", opened(watch, folders));
+  });
+  ::close(watch);
+  if (!failed.faults.empty()) {
+    *why = "a fresh machine's run of the level fails: " + failed.faults + " " + failed.routine +
+           " | " + failed.line;
+    return false;
+  }
+  std::set<std::string> boot, read;
+  std::map<std::string, u64> opened_at;
+  std::istringstream text(std::string(g_shared->text, g_shared->text_used));
+  for (std::string line; std::getline(text, line);) {
+    std::istringstream l(line);
+    std::string kind, name;
+    u64 pass = 0;
+    l >> kind;
+    if (kind == "O") l >> pass;
+    l >> name;
+    if (kind == "B") boot.insert(name);
+    if (kind == "O" && !opened_at.contains(name)) opened_at[name] = pass;
+    read.insert(name);
+  }
+  u64 first = 0;
+  for (File& f : files_) {
+    f.boot_reads = boot.contains(f.name);
+    f.read = read.contains(f.name);
+    f.opened_at = opened_at.contains(f.name) ? opened_at[f.name] : 0;
+    f.first = first;
+    first += f.case_count();
+    const auto same = earlier.find(f.name);
+    f.swept_before = !selection_.same_too && same != earlier.end() && same->second == f.bytes;
+  }
+  return true;
+}
+
+void FileSweep::finish() {
+  if (machine_ != nullptr) machine_->tear_down();
+  machine_.reset();
+  state_ = State::DOWN;
+  files_.clear();
+}
+
+bool FileSweep::selected(const Case& k) const {
+  if (selection_.no_words) return k.change != Change::WORD;
+  if (!selection_.words) return true;
+  return k.change == Change::WORD && k.offset >= selection_.words->first &&
+         k.offset < selection_.words->second;
+}
+
+u64 FileSweep::cases() const { return files_.empty() ? 0 : files_.back().first + files_.back().case_count(); }
+
+FileSweep::Case FileSweep::decode(u64 c) const {
+  auto it = std::upper_bound(files_.begin(), files_.end(), c,
+                             [](u64 v, const File& f) { return v < f.first; });
+  const File& f = *(it - 1);
+  Case k;
+  k.file = &f;
+  const u64 i = c - f.first;
+  if (i < 3) {
+    k.change = i == 0 ? Change::MISSING : i == 1 ? Change::CUT : Change::FILLED;
+    return k;
+  }
+  const u64 w = (i - 3) / VALUES_PER_WORD, v = (i - 3) % VALUES_PER_WORD;
+  const u32 size = u32(f.bytes.size());
+  k.offset = std::min(u32(4 * w), size - 4);
+  u32 word;
+  std::memcpy(&word, &f.bytes[k.offset], 4);
+  k.value = v < std::size(SWEPT_VALUES) ? SWEPT_VALUES[v] : word + size;
+  return k;
+}
+
+bool FileSweep::skipped(u64 c) const {
+  const Case k = decode(c);
+  if (!selected(k)) return true;
+  const File& f = *k.file;
+  if (f.swept_before) return true;
+  switch (k.change) {
+    case Change::MISSING: return false;
+    case Change::CUT: return f.bytes.size() <= 8;
+    case Change::FILLED:
+      return std::all_of(f.bytes.begin(), f.bytes.end(), [](u8 b) { return b == 0xbb; });
+    case Change::WORD: {
+      if (!f.read) return true;
+      u32 word;
+      std::memcpy(&word, &f.bytes[k.offset], 4);
+      return word == k.value;
+    }
+  }
+  return false;
+}
+
+bool FileSweep::sampled(u64 c) const {
+  const Case k = decode(c);
+  if (k.change != Change::WORD) return true;
+  // A fixed stride over the file's word runs, never a multiple of the values per word, so that
+  // the values take turns.
+  const u64 runs = u64(k.file->words()) * VALUES_PER_WORD;
+  u64 stride = std::max<u64>(1, runs / SAMPLE_RUNS_PER_FILE);
+  if (stride % VALUES_PER_WORD == 0) ++stride;
+  return (c - k.file->first - 3) % stride == 0;
+}
+
+std::string FileSweep::label(u64 c) const {
+  const Case k = decode(c);
+  switch (k.change) {
+    case Change::MISSING: return k.file->name + " - missing";
+    case Change::CUT: return k.file->name + " - cut-to-8";
+    case Change::FILLED: return k.file->name + " - filled-0xbb";
+    case Change::WORD: break;
+  }
+  return k.file->name + " " + hex(k.offset, 6) + " " + hex(k.value, 8);
+}
+
+void FileSweep::apply(const Case& k) const {
+  const std::filesystem::path p = machine_->data_root() / k.file->name;
+  std::error_code ec;
+  switch (k.change) {
+    case Change::MISSING: std::filesystem::remove(p, ec); break;
+    case Change::CUT: std::filesystem::resize_file(p, 8, ec); break;
+    case Change::FILLED: write_file(p, std::vector<u8>(k.file->bytes.size(), 0xbb)); break;
+    case Change::WORD: {
+      u8 word[4];
+      std::memcpy(word, &k.value, 4);
+      write_word(p, k.offset, word);
+      break;
+    }
+  }
+}
+
+void FileSweep::put_back(const Case& k) const {
+  const std::filesystem::path p = machine_->data_root() / k.file->name;
+  if (k.change == Change::WORD)
+    write_word(p, k.offset, &k.file->bytes[k.offset]);
+  else
+    write_file(p, k.file->bytes);
+}
+
+void FileSweep::restore(u64 c) { put_back(decode(c)); }
+
+bool planted_kind(const std::string& kind) {
+  for (const char* k : {"read0", "io", "spin", "call0", "leftover"})
+    if (kind == k) return true;
+  return false;
+}
+
+void FileSweep::plant() const {
+  const Planted plant = *planted_;
+  const std::filesystem::path file = machine_->data_root() / plant.file;
+  const GuestFn body = guest_function_find(plant.entry);
+  // The fault is made once in a run, at the first call that finds the word.
+  auto made = std::make_shared<bool>(false);
+  guest_function_override(plant.entry, [plant, file, body, made](GuestContext& c) {
+    u32 word = 0;
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(plant.offset);
+    if (!*made && in.read(reinterpret_cast<char*>(&word), 4) && word == plant.value) {
+      *made = true;
+      constexpr u32 NO_DEVICE = 0x1f000000;
+      if (plant.kind == "read0") mem_load32(0);
+      if (plant.kind == "io") mem_load32(NO_DEVICE);
+      if (plant.kind == "spin")
+        for (;;) guest_back_edge(c, plant.entry);
+      if (plant.kind == "call0") ps2_call(c, 0);
+      if (plant.kind == "leftover")
+        if (const u32 red = guest::sys_var_find(c, guest::startup::VAR_CLEAR_COLOUR); red != 0)
+          mem_store32(red, mem_load32(red) ^ 0x80);
+    }
+    if (body != nullptr) body(c);
+  });
+}
+
+FileSweep::Played FileSweep::play(const char* which, bool compare) {
+  constexpr u32 FRONT_END_PHASE = 3;
+  static Picture* seen = new Picture;
+  const std::string level = which;
+  if (!run::fixture_said_yes(level + "'s load")) return Played::ENDED;
+  for (int i = 0; i < SWEPT_FRAMES; ++i) {
+    const std::string frame = "frame " + std::to_string(i + 1) + " of " + level;
+    run::phase(Phase::FRAME, frame);
+    if (!machine_->frame()) {
+      const u32 next = machine_->next_phase();
+      if (next == FRONT_END_PHASE && !compare) return Played::LEFT;
+      if (next == FRONT_END_PHASE)
+        run::fault(Fault::FRAMES_DIFFER, "-", frame + ": the level left for the menus");
+      else
+        run::fault(Fault::RUN_ENDED, "-",
+                   "the main loop ended at " + frame + " (its phase left for phase " +
+                       std::to_string(next) + ")");
+      return Played::ENDED;
+    }
+    if (!compare) {
+      gif_wait_idle();  // as the pictures are taken: the GS has drawn what the frame queued
+      continue;
+    }
+    picture_take(seen);
+    if (!picture_same(*seen, reference_[i])) {
+      run::fault(Fault::FRAMES_DIFFER, "-", frame + ": " + picture_difference(*seen, reference_[i]));
+      compare = false;  // the first frame that differs says it
+    }
+  }
+  return Played::FRAMES;
+}
+
+void FileSweep::after_swept_load(const Case& k) {
+  const Played played = play("the swept level", false);
+  if (played == Played::ENDED) return;
+  if (played == Played::FRAMES) {
+    run::phase(Phase::LEAVE, "the swept level's leave");
+    machine_->leave_level();
+  }
+  put_back(k);
+  run::phase(Phase::LOAD, "the sound level's load");
+  machine_->enter_level();
+  play("the sound level", !k.file->boot_reads);
+  run::phase(Phase::NONE);
+}
+
+void FileSweep::run(u64 c) {
+  const Case k = decode(c);
+  if (planted_) plant();
+  apply(k);
+  if (state_ == State::SET_UP) {
+    run::phase(Phase::BOOT, "the boot");
+    machine_->boot();
+    if (!run::fixture_said_yes("the boot")) return;
+  }
+  // A level of more content has the front end load its data here.
+  run::phase(Phase::LOAD, "the play phase's making");
+  machine_->make_play_phase();
+  run::phase(Phase::LOAD, "the swept level's load");
+  machine_->enter_level();
+  after_swept_load(k);
+}
+
+// The runs of a file that the load opens past its first pass are forked from inside the load, at
+// the pass before: every run of the file makes the same load up to there, the unmodified
+// level's. The others, from the booted machine; those of a file the boot reads, from the machine
+// set up, before its boot.
+void FileSweep::run_cases(const std::vector<u64>& cases,
+                          const std::function<void(u64, const Failure&)>& ran) {
+  std::string why;
+  const auto refused = [&](u64 c) {
+    Failure f;
+    f.faults = fault_name(Fault::FIXTURE);
+    f.routine = "-";
+    f.line = why;
+    ran(c, f);
+  };
+  // Cases [i, end) one at a time, each forked from the machine at `from`.
+  const auto each_from = [&](State from, size_t& i, size_t end) {
+    for (; i < end; ++i) {
+      if (!machine_at(from, &why)) {
+        refused(cases[i]);
+        continue;
+      }
+      Failure f;
+      if (fork_run(&f)) {
+        run(cases[i]);
+        run::end();
+      }
+      restore(cases[i]);
+      ran(cases[i], f);
+    }
+  };
+  for (size_t i = 0; i < cases.size();) {
+    const File* file = decode(cases[i]).file;
+    size_t end = i;
+    while (end < cases.size() && decode(cases[end]).file == file) ++end;
+    // Few runs are not worth a load made to fork them from (the sample's).
+    constexpr size_t FEW = 8;
+    if (file->boot_reads || file->opened_at < 2 || end - i < FEW) {
+      each_from(file->boot_reads ? State::SET_UP : State::BOOTED, i, end);
+      continue;
+    }
+    if (!machine_at(State::BOOTED, &why)) {
+      for (; i < end; ++i) refused(cases[i]);
+      continue;
+    }
+    state_ = State::PAST;
+    machine_->make_play_phase();
+    const u64 fork_at = file->opened_at - 1;
+    bool forked = false;
+    std::optional<Case> mine;  // in a child: its case
+    passes_ = 0;
+    at_pass_ = [&] {
+      if (passes_ != fork_at || forked) return;
+      forked = true;
+      for (size_t j = i; j < end; ++j) {
+        Failure f;
+        if (fork_run(&f)) {
+          mine = decode(cases[j]);
+          if (planted_) plant();
+          apply(*mine);
+          run::phase(Phase::LOAD, "the swept level's load", passes_);
+          return;  // the load goes on over the changed file
+        }
+        restore(cases[j]);
+        ran(cases[j], f);
+      }
+    };
+    machine_->enter_level();
+    if (mine) {
+      // The child, its swept level's load made over the changed file: the rest of its run.
+      after_swept_load(*mine);
+      run::end();
+    }
+    at_pass_ = nullptr;
+    // A load that never came to the pass: its runs are made from the booted machine.
+    if (!forked) each_from(State::BOOTED, i, end);
+    i = end;
+  }
+}
+
+std::vector<Failure> FileSweep::checks() {
+  // The unmodified run: the level played and left, then again; its second play must show what
+  // the fresh machine showed, or no case's pictures can be told from it.
+  std::string why;
+  if (!machine_at(State::BOOTED, &why)) {
+    Failure f;
+    f.label = "(unmodified) - -";
+    f.faults = fault_name(Fault::FIXTURE);
+    f.routine = "-";
+    f.line = why;
+    return {f};
+  }
+  const Failure f = run_in_child([this] {
+    run::phase(Phase::LOAD, "the play phase's making");
+    machine_->make_play_phase();
+    run::phase(Phase::LOAD, "the level's load");
+    machine_->enter_level();
+    if (play("the level", true) != Played::FRAMES) return;
+    run::phase(Phase::LEAVE, "the level's leave");
+    machine_->leave_level();
+    run::phase(Phase::LOAD, "the level's load again");
+    machine_->enter_level();
+    play("the level played again", true);
+    run::phase(Phase::NONE);
+  });
+  if (f.faults.empty()) return {};
+  Failure out = f;
+  out.label = "(unmodified) - -";
+  return {out};
+}
+
+std::vector<std::pair<std::string, u64>> FileSweep::counts() const {
+  u64 words = 0, same = 0, unread = 0, before = 0;
+  for (u64 c = 0; c < cases(); ++c) {
+    const Case k = decode(c);
+    if (!selected(k)) continue;
+    if (k.file->swept_before) ++before;
+    else if (k.change == Change::WORD && !k.file->read) ++unread;
+    else if (skipped(c)) ++same;
+  }
+  for (const File& f : files_) words += f.words();
+  return {{"files", files_.size()},
+          {"words", words},
+          {"values", words * VALUES_PER_WORD},
+          {"file-changes", 3 * files_.size()},
+          {"not-run-as-unmodified", same},
+          {"not-run-unread", unread},
+          {"not-run-swept-in-an-earlier-level", before}};
+}
+
+}  // namespace sweep

@@ -1,0 +1,33 @@
+#include "tests/sweep/sweep_levels.h"
+
+#include "tests/guest/startup/level_cameras.h"
+#include "tests/guest/startup/level_effects.h"
+#include "tests/guest/startup/level_front_end.h"
+#include "tests/guest/startup/level_keyed.h"
+#include "tests/guest/startup/level_scenes.h"
+#include "tests/guest/startup/level_texts.h"
+#include "tests/guest/startup/level_world.h"
+
+namespace sweep {
+
+const std::vector<SweepLevel>& sweep_levels() {
+  using level_fixture::Gif, level_fixture::LevelMachine, level_fixture::Shots;
+  static const std::vector<SweepLevel> levels = {
+      // The drawn level: the textured room, the animated statue, the script, its shot and bank.
+      {"drawn", [] { return std::make_unique<Swept<LevelMachine>>(Gif::TO_GS, Shots::PLAIN); }},
+      // The same with a drawn shot of three parts over the room's floor in the collision.
+      {"drawn-shot",
+       [] { return std::make_unique<Swept<LevelMachine>>(Gif::TO_GS, Shots::WITH_DRAWN_PARTS); }},
+      // The levels of more content (tests/guest/startup/level_*.h).
+      {"texts", [] { return std::make_unique<Swept<level_texts::LevelTexts>>(Gif::TO_GS); }},
+      {"scenes", [] { return std::make_unique<Swept<level_scenes::LevelScenes>>(Gif::TO_GS); }},
+      {"keyed", [] { return std::make_unique<Swept<level_keyed::LevelKeyed>>(Gif::TO_GS); }},
+      {"front-end", [] { return std::make_unique<Swept<level_front_end::LevelFrontEnd>>(Gif::TO_GS); }},
+      {"cameras", [] { return std::make_unique<Swept<level_cameras::LevelCameras>>(Gif::TO_GS); }},
+      {"effects", [] { return std::make_unique<Swept<level_effects::LevelEffects>>(Gif::TO_GS); }},
+      {"world", [] { return std::make_unique<Swept<level_world::WorldLevel>>(Gif::TO_GS); }},
+  };
+  return levels;
+}
+
+}  // namespace sweep

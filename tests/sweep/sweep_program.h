@@ -1,0 +1,21 @@
+// The sweep program as a user runs it, for the sweeps' own tests: tarvek_sweep (beside the test
+// program) with its arguments, in the working directory, its standard output read back.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace sweep_test {
+
+struct SweepRun {
+  int status = -1;  // the exit status, -1 when it did not exit
+  std::string out;  // its standard output
+  std::vector<std::string> failures;  // the lines of its failures (before the summary)
+  std::string summary;
+};
+
+// `program` with `args`; its output files (sweep.out, sweep.err) in the working directory. The
+// summary is the first line that ends with the sweep's summary ("... sweep: ..." or "... sweep
+// (sample): ..."); the lines before it are its failures.
+SweepRun sweep_program(const char* program, const std::vector<std::string>& args);
+
+}  // namespace sweep_test

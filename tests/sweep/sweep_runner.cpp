@@ -1,0 +1,1044 @@
+#include "tests/sweep/sweep_runner.h"
+
+#include <cxxabi.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "runtime/core/calls.h"
+#include "runtime/core/diagnostics.h"
+#include "runtime/core/memory.h"
+#include "runtime/core/state.h"
+#include "runtime/host/clock.h"
+#include "runtime/host/diag.h"
+#include "runtime/host/env.h"
+#include "runtime/host/window.h"
+#include "tests/support/guest_fixture.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SWEEP_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SWEEP_SANITIZED 1
+#endif
+#endif
+
+namespace sweep {
+
+// Set in a forked run's child.
+bool g_child_running = false;
+
+const char* fault_name(Fault f) {
+  switch (f) {
+    case Fault::NULL_PAGE: return "null-page";
+    case Fault::IO: return "io";
+    case Fault::RUN_ENDED: return "run-ended";
+    case Fault::BOOT_NO_END: return "boot-does-not-end";
+    case Fault::LOAD_NO_END: return "load-does-not-end";
+    case Fault::FRAME_NO_END: return "frame-does-not-end";
+    case Fault::LEAVE_NO_END: return "leave-does-not-end";
+    case Fault::FRAMES_DIFFER: return "frames-differ";
+    case Fault::HOST_LOOP: return "host-loop";
+    case Fault::FIXTURE: return "fixture";
+  }
+  return "?";
+}
+
+namespace {
+
+// ---- small helpers ----
+
+// One field of a report: no tab, no line break.
+std::string field(std::string s, size_t limit = 400) {
+  for (char& ch : s)
+    if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+  if (s.size() > limit) s.resize(limit);
+  return s.empty() ? "-" : s;
+}
+
+std::vector<std::string> split(const std::string& s, char by) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  for (size_t at; (at = s.find(by, from)) != std::string::npos; from = at + 1)
+    out.push_back(s.substr(from, at - from));
+  out.push_back(s.substr(from));
+  return out;
+}
+
+bool write_all(int fd, const std::string& s) {
+  for (size_t done = 0; done < s.size();) {
+    const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+// Reads whole lines from a descriptor, buffering what is left of a line.
+class LineReader {
+ public:
+  explicit LineReader(int fd) : fd_(fd) {}
+  // One more read (after poll said there is something): false at the end of the stream.
+  bool fill() {
+    char buf[65536];
+    ssize_t n;
+    do n = ::read(fd_, buf, sizeof buf);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    pending_.append(buf, size_t(n));
+    return true;
+  }
+  bool next(std::string* line) {
+    const size_t at = pending_.find('\n');
+    if (at == std::string::npos) return false;
+    *line = pending_.substr(0, at);
+    pending_.erase(0, at + 1);
+    return true;
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  std::string pending_;
+};
+
+// Host threads of this process: a forked child has only the one that forked.
+int host_threads() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+int processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? int(n) : 1;
+}
+
+// ---- what the fixture's own steps said ----
+
+// The gtest failures of the fixture's steps (an ASSERT in a set-up step), outside any test.
+class FailureCapture : public testing::EmptyTestEventListener {
+ public:
+  void OnTestPartResult(const testing::TestPartResult& r) override {
+    if (!r.failed()) return;
+    ++count;
+    last = r.message();
+  }
+  u64 count = 0;
+  std::string last;
+};
+FailureCapture* g_capture = nullptr;
+
+void capture_fixture_failures() {
+  if (g_capture != nullptr) return;
+  testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
+  delete listeners.Release(listeners.default_result_printer());
+  g_capture = new FailureCapture;
+  listeners.Append(g_capture);
+}
+
+// ---- the child ----
+
+struct ChildState {
+  int report = -1;
+  Phase phase = Phase::NONE;
+  std::string what;
+  u64 passes = 0;
+  u64 null_from = 0, io_loads_from = 0, io_stores_from = 0, fixture_from = 0;
+  bool io_noted = false;
+  std::string io_routine;
+  u32 io_address = 0;
+  bool io_store = false;
+  bool (*timer_read)(u32, u32*) = nullptr;
+  bool (*timer_write)(u32, u32) = nullptr;
+  bool reported = false;
+};
+ChildState g_child;
+
+void say(const std::string& line) { write_all(g_child.report, line + "\n"); }
+
+u64 null_reached() {
+  return null_page_reach.loads.load(std::memory_order_relaxed) +
+         null_page_reach.stores.load(std::memory_order_relaxed);
+}
+u64 io_reached() {
+  return io_unclaimed.loads.load(std::memory_order_relaxed) +
+         io_unclaimed.stores.load(std::memory_order_relaxed);
+}
+
+// The first load or store that no device takes names the routine that made it: the I/O
+// dispatch asks the timer and interrupt registers last, so an access they do not take is one it
+// counts as unclaimed.
+void io_note(u32 address, bool store) {
+  if (g_child.io_noted) return;
+  g_child.io_noted = true;
+  g_child.io_address = address;
+  g_child.io_store = store;
+  g_child.io_routine = mem_access_origin();
+  // Said at once too: a run that ends before its report still names it.
+  host::diag("[sweep] the first unclaimed access, %s %08x, by %s\n", store ? "a store at" : "a load at",
+             address, g_child.io_routine.c_str());
+}
+bool io_read_watch(u32 address, u32* value) {
+  if (g_child.timer_read != nullptr && g_child.timer_read(address, value)) return true;
+  io_note(address, false);
+  return false;
+}
+bool io_write_watch(u32 address, u32 value) {
+  if (g_child.timer_write != nullptr && g_child.timer_write(address, value)) return true;
+  io_note(address, true);
+  return false;
+}
+// The machine's start-up installs the devices' handlers: the watch goes back in front of them.
+void io_watch_install() {
+  if (io_handlers.timer_intc_read != io_read_watch) {
+    g_child.timer_read = io_handlers.timer_intc_read;
+    io_handlers.timer_intc_read = io_read_watch;
+  }
+  if (io_handlers.timer_intc_write != io_write_watch) {
+    g_child.timer_write = io_handlers.timer_intc_write;
+    io_handlers.timer_intc_write = io_write_watch;
+  }
+}
+
+void child_report_end() {
+  if (g_child.reported) return;
+  g_child.reported = true;
+  say("N\t" + std::to_string(null_reached() - g_child.null_from));
+  const u64 io = io_reached() - (g_child.io_loads_from + g_child.io_stores_from);
+  char where[32];
+  std::snprintf(where, sizeof where, "%c%08x", g_child.io_store ? 'w' : 'r', g_child.io_address);
+  say("I\t" + std::to_string(io) + "\t" + field(g_child.io_routine) + "\t" + where);
+  say("E");
+}
+
+constexpr u64 budget_of(Phase p) {
+  return p == Phase::BOOT    ? BOOT_BUDGET
+         : p == Phase::LOAD  ? LOAD_BUDGET
+         : p == Phase::FRAME ? FRAME_BUDGET
+         : p == Phase::LEAVE ? LEAVE_BUDGET
+                             : 0;
+}
+constexpr Fault budget_fault(Phase p) {
+  return p == Phase::BOOT    ? Fault::BOOT_NO_END
+         : p == Phase::LOAD  ? Fault::LOAD_NO_END
+         : p == Phase::FRAME ? Fault::FRAME_NO_END
+                             : Fault::LEAVE_NO_END;
+}
+
+// Signals of a run that ends: the host backtrace goes to standard error (the worker reads the
+// routine from it), then the signal ends the child as it would have.
+char g_alt_stack[1 << 16];
+void on_fatal_signal(int sig) {
+  char line[96];
+  const int n = std::snprintf(line, sizeof line, "\n[sweep] signal %d (%s)\n", sig, strsignal(sig));
+  if (n > 0) [[maybe_unused]] ssize_t w = ::write(2, line, size_t(n));
+  void* frames[48];
+  backtrace_symbols_fd(frames, backtrace(frames, 48), 2);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+// The worker's wall-clock guard: where the host was when it gave up.
+constexpr int GUARD_EXIT = 86;
+void on_guard_signal(int) {
+  static const char line[] = "\n[sweep] the wall-clock guard: the host was here\n";
+  [[maybe_unused]] ssize_t w = ::write(2, line, sizeof line - 1);
+  void* frames[48];
+  backtrace_symbols_fd(frames, backtrace(frames, 48), 2);
+  _exit(GUARD_EXIT);
+}
+void child_signals() {
+  stack_t alt{};
+  alt.ss_sp = g_alt_stack;
+  alt.ss_size = sizeof g_alt_stack;
+  sigaltstack(&alt, nullptr);
+  struct sigaction sa{};
+  sa.sa_flags = SA_ONSTACK;
+  sigemptyset(&sa.sa_mask);
+#ifndef SWEEP_SANITIZED
+  sa.sa_handler = on_fatal_signal;
+  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) sigaction(sig, &sa, nullptr);
+#endif
+  sa.sa_handler = on_guard_signal;
+  sigaction(SIGUSR2, &sa, nullptr);
+}
+
+// ---- the worker's reading of a run ----
+
+struct Seen {
+  Fault fault;
+  std::string routine, line;
+};
+
+std::string read_head(const std::filesystem::path& p, size_t limit) {
+  std::ifstream in(p, std::ios::binary);
+  std::string s(limit, '\0');
+  in.read(s.data(), std::streamsize(limit));
+  s.resize(size_t(in.gcount()));
+  return s;
+}
+
+// The first line of `text` that starts with `prefix`, and where it starts (npos: none).
+std::pair<std::string, size_t> first_line(const std::string& text, const std::string& prefix) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    if (text.compare(at, prefix.size(), prefix) == 0) return {text.substr(at, end - at), at};
+    at = end + 1;
+  }
+  return {"", std::string::npos};
+}
+
+std::string last_line(const std::string& text) {
+  size_t end = text.size();
+  while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == ' ')) --end;
+  const size_t at = text.rfind('\n', end == 0 ? 0 : end - 1);
+  return text.substr(at == std::string::npos ? 0 : at + 1, end - (at == std::string::npos ? 0 : at + 1));
+}
+
+Failure compose(const std::vector<std::string>& report, int status, bool guarded,
+                const std::string& err, double guard_s) {
+  std::vector<Seen> seen;
+  bool ended = false;
+  u64 nulls = 0, ios = 0;
+  std::string io_routine, io_where;
+  for (const std::string& l : report) {
+    const std::vector<std::string> f = split(l, '\t');
+    if (f[0] == "E") ended = true;
+    else if (f[0] == "N" && f.size() >= 2) nulls = std::strtoull(f[1].c_str(), nullptr, 10);
+    else if (f[0] == "I" && f.size() >= 4) {
+      ios = std::strtoull(f[1].c_str(), nullptr, 10);
+      io_routine = f[2];
+      io_where = f[3];
+    } else if (f[0] == "F" && f.size() >= 4) {
+      seen.push_back({Fault(std::strtoul(f[1].c_str(), nullptr, 10)), f[2], f[3]});
+    }
+  }
+  // A run that ended before its report still said its lines.
+  if (!ended) {
+    if (first_line(err, "[null] ").second != std::string::npos) nulls = std::max<u64>(nulls, 1);
+    if (first_line(err, "[io] ").second != std::string::npos) ios = std::max<u64>(ios, 1);
+  }
+  // The page and the I/O lines come first, in the order they were said.
+  std::vector<std::pair<size_t, Seen>> first;
+  if (nulls != 0) {
+    auto [line, at] = first_line(err, "[null] ");
+    if (line.empty()) line = std::to_string(nulls) + " loads and stores in the page at address 0";
+    first.push_back({at, {Fault::NULL_PAGE, routine_named(line), line}});
+  }
+  if (ios != 0) {
+    auto [line, at] = first_line(err, "[io] ");
+    if (line.empty()) line = "[io] " + io_where + " (its line said before)";
+    if (ended) line += " (" + std::to_string(ios) + " in all)";
+    if (io_routine.empty()) {
+      const std::string said = first_line(err, "[sweep] the first unclaimed access").first;
+      if (const size_t by = said.find(", by "); by != std::string::npos) io_routine = said.substr(by + 5);
+    }
+    std::string routine = routine_named(" by " + io_routine);
+    first.push_back({at, {Fault::IO, routine, line}});
+  }
+  std::stable_sort(first.begin(), first.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Seen> all;
+  for (auto& [at, s] : first) all.push_back(s);
+  all.insert(all.end(), seen.begin(), seen.end());
+  if (!ended) {
+    if (guarded || (WIFEXITED(status) && WEXITSTATUS(status) == GUARD_EXIT)) {
+      const size_t at = err.find("[sweep] the wall-clock guard");
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "no end within %.0f s of host time, and no phase past its budget: a loop that "
+                    "passes no pump",
+                    guard_s);
+      all.push_back({Fault::HOST_LOOP, at == std::string::npos ? "-" : routine_named(err.substr(at)), line});
+    } else if (WIFSIGNALED(status) || err.find("[sweep] signal ") != std::string::npos) {
+      const size_t at = err.find("[sweep] signal ");
+      const auto [asan, asan_at] = first_line(err, "==");
+      std::string line = at != std::string::npos ? first_line(err.substr(at), "[sweep] signal").first
+                                                  : "signal " + std::to_string(WTERMSIG(status));
+      std::string routine = at != std::string::npos ? routine_named(err.substr(at)) : "-";
+      if (asan_at != std::string::npos && asan.find("ERROR") != std::string::npos) {
+        line = asan;
+        routine = routine_named(err.substr(asan_at));
+      }
+      all.push_back({Fault::RUN_ENDED, routine, line});
+    } else {
+      // A fatal stop: its line, then the host's backtrace.
+      const size_t stop = err.find("\n[sweep] the fatal stop");
+      const std::string said = stop == std::string::npos ? err : err.substr(0, stop);
+      std::string line = last_line(said);
+      if (line.empty())
+        line = "ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+      std::string routine = routine_named(line);
+      if (routine == "-" && stop != std::string::npos) routine = routine_named(err.substr(stop));
+      all.push_back({Fault::RUN_ENDED, routine, line});
+    }
+  }
+  Failure out;
+  for (const Seen& s : all) {
+    if (!out.faults.empty()) out.faults += "+";
+    out.faults += fault_name(s.fault);
+  }
+  if (!all.empty()) {
+    out.routine = all.front().routine;
+    out.line = all.front().line;
+  }
+  return out;
+}
+
+double g_wall_guard_s = 600;
+std::string g_keep;  // the folder that keeps failed runs' standard error
+
+}  // namespace
+
+// ---- the child's side ----
+
+namespace run {
+
+void phase(Phase p, const std::string& what, u64 passes) {
+  g_child.phase = p;
+  g_child.what = what;
+  g_child.passes = passes;
+  io_watch_install();
+}
+
+void paced() {
+  if (g_child.phase == Phase::NONE || ++g_child.passes <= budget_of(g_child.phase)) return;
+  char line[160];
+  std::snprintf(line, sizeof line, "%s: %llu passes of the pump (%llu s of guest time) without its end",
+                g_child.what.empty() ? "a phase" : g_child.what.c_str(),
+                (unsigned long long)budget_of(g_child.phase),
+                (unsigned long long)budget_of(g_child.phase) / 1000);
+  const std::string origin = mem_access_origin();
+  fault(budget_fault(g_child.phase), routine_named(" by " + origin), std::string(line) + ", in " + origin);
+  end();
+}
+
+void fault(Fault f, const std::string& routine, const std::string& line) {
+  say("F\t" + std::to_string(int(f)) + "\t" + field(routine) + "\t" + field(line));
+}
+
+bool fixture_said_yes(const std::string& step) {
+  if (g_capture == nullptr || g_capture->count == g_child.fixture_from) return true;
+  g_child.fixture_from = g_capture->count;
+  fault(Fault::FIXTURE, "-", step + ": " + g_capture->last);
+  return false;
+}
+
+}  // namespace run
+
+u64 fixture_failures(std::string* last) {
+  if (g_capture == nullptr) return 0;
+  if (last != nullptr) *last = g_capture->last;
+  return g_capture->count;
+}
+
+// ---- a run in a child ----
+
+namespace {
+// The child's folder, in the worker's working directory.
+std::filesystem::path g_run_dir;
+}  // namespace
+
+bool fork_run(Failure* out) {
+  *out = Failure{};
+  const auto refused = [out](const std::string& why) {
+    out->faults = fault_name(Fault::FIXTURE);
+    out->routine = "-";
+    out->line = why;
+    return false;
+  };
+  if (const int threads = host_threads(); threads != 1)
+    return refused("the worker has " + std::to_string(threads) + " host threads: a forked run would lack them");
+  static u64 serial = 0;
+  const std::filesystem::path dir = std::filesystem::current_path() / ("run-" + std::to_string(++serial));
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  std::filesystem::create_directories(dir, ec);
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return refused(std::string("no pipe: ") + std::strerror(errno));
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t worker = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != worker) _exit(2);
+    ::close(pipe_fds[0]);
+    // The run's files (its standard error, a fatal stop's RAM dump) go to its own folder, which
+    // the worker removes after it.
+    if (chdir(dir.c_str()) != 0) _exit(2);
+    const int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+    if (err < 0) _exit(2);
+    dup2(err, 1);
+    dup2(err, 2);
+    ::close(err);
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    const rlimit files{256u << 20, 256u << 20};
+    setrlimit(RLIMIT_FSIZE, &files);
+    child_signals();
+    g_child = ChildState{};
+    g_child_running = true;
+    g_child.report = pipe_fds[1];
+    g_child.null_from = null_reached();
+    g_child.io_loads_from = io_unclaimed.loads.load();
+    g_child.io_stores_from = io_unclaimed.stores.load();
+    g_child.fixture_from = g_capture != nullptr ? g_capture->count : 0;
+    io_watch_install();
+    return true;
+  }
+  ::close(pipe_fds[1]);
+  if (pid < 0) {
+    ::close(pipe_fds[0]);
+    std::filesystem::remove_all(dir, ec);
+    return refused(std::string("no fork: ") + std::strerror(errno));
+  }
+  std::vector<std::string> report;
+  bool guarded = false;
+  LineReader reader(pipe_fds[0]);
+  using clock = std::chrono::steady_clock;
+  auto deadline = clock::now() + std::chrono::duration<double>(g_wall_guard_s);
+  bool killing = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+    pollfd p{pipe_fds[0], POLLIN, 0};
+    const int ready = poll(&p, 1, int(std::max<long long>(0, left.count())));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      // Past the guard: where the host is goes to the run's standard error, then it ends.
+      guarded = true;
+      if (!killing) {
+        kill(pid, SIGUSR2);
+        killing = true;
+        deadline = clock::now() + std::chrono::seconds(10);
+        continue;
+      }
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (!reader.fill()) break;
+    for (std::string line; reader.next(&line);) report.push_back(line);
+  }
+  ::close(pipe_fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  const std::string err = read_head(dir / "stderr.txt", 8u << 20);
+  *out = compose(report, status, guarded, err, g_wall_guard_s);
+  if (!out->faults.empty() && !g_keep.empty()) {
+    static u64 kept = 0;
+    const std::filesystem::path to =
+        std::filesystem::path(g_keep) / ("run-" + std::to_string(getpid()) + "-" + std::to_string(++kept) + ".txt");
+    std::filesystem::copy_file(dir / "stderr.txt", to, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec) out->kept = std::filesystem::absolute(to).string();
+  }
+  std::filesystem::remove_all(dir, ec);
+  return false;
+}
+
+namespace run {
+
+void end() {
+  child_report_end();
+  std::fflush(stderr);
+  _exit(0);
+}
+
+}  // namespace run
+
+Failure run_in_child(const std::function<void()>& body) {
+  Failure f;
+  if (fork_run(&f)) {
+    body();
+    run::end();
+  }
+  return f;
+}
+
+void Sweep::run_cases(const std::vector<u64>& cases, const std::function<void(u64, const Failure&)>& ran) {
+  for (u64 c : cases) {
+    Failure f;
+    if (fork_run(&f)) {
+      run(c);
+      run::end();
+    }
+    restore(c);
+    ran(c, f);
+  }
+}
+
+// ---- routine names ----
+
+namespace {
+
+std::string demangled(const std::string& mangled) {
+  int status = 0;
+  char* plain = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+  std::string name = status == 0 && plain != nullptr ? plain : mangled;
+  std::free(plain);
+  const size_t paren = name.find('(');
+  if (paren != std::string::npos) name.resize(paren);
+  return name;
+}
+
+std::string guest_name_at(const std::string& text, size_t at) {
+  size_t end = at;
+  while (end < text.size() && (std::isalnum(u8(text[end])) || text[end] == '_' || text[end] == ':'))
+    ++end;
+  return text.substr(at, end - at);
+}
+
+}  // namespace
+
+std::string routine_named(const std::string& text) {
+  // A "[null]" line, or a chain of the run-time's origin: "by guest::name (entry) < ...".
+  if (const size_t by = text.find(" by guest::"); by != std::string::npos)
+    return guest_name_at(text, by + 4);
+  // A fatal line of a call through a bad word: the routine its return address lies in.
+  if (const size_t ra = text.find("ra=0x"); ra != std::string::npos) {
+    const u32 pc = u32(std::strtoul(text.c_str() + ra + 5, nullptr, 16));
+    const u32 n = guest_function_upper_bound(guest_function_table, guest_function_count, pc);
+    if (n > 0 && pc < guest_function_table[n - 1].end)
+      return std::string("guest::") + guest_function_names[n - 1];
+  }
+  // A host backtrace (backtrace_symbols_fd: "program(mangled+0x..) [0x..]") or a sanitizer's
+  // frames ("#3 0x... in guest::name(GuestContext&) file:line"): the first translated routine.
+  for (const std::string& l : split(text, '\n')) {
+    const size_t open = l.find('('), plus = l.find('+', open == std::string::npos ? 0 : open);
+    if (open != std::string::npos && plus != std::string::npos && l.compare(open + 1, 2, "_Z") == 0) {
+      const std::string name = demangled(l.substr(open + 1, plus - open - 1));
+      if (name.starts_with("guest::")) return guest_name_at(name, 0);
+    }
+    if (const size_t in = l.find(" in guest::"); in != std::string::npos)
+      return guest_name_at(l, in + 4);
+  }
+  return "-";
+}
+
+// ---- options ----
+
+std::string options_usage() {
+  return "  --jobs N         worker processes (default: one per processor)\n"
+         "  --sample         the fixed sample only (what CI runs)\n"
+         "  --checks         each target's own checks only (its unmodified run)\n"
+         "  --target NAME    this target (again for more; \"all\": every one), not the default ones\n"
+         "  --wall-guard S   host seconds a run may take without ending (default 600)\n"
+         "  --chunk N        cases handed to a worker at once (default 64)\n"
+         "  --known FILE     the findings known: the status says only whether others came\n"
+         "                   or a known one went\n"
+         "  --known-out FILE the failures written in the known list's form\n"
+         "  --keep DIR       each failed run's standard error kept in DIR\n";
+}
+
+bool parse_options(std::vector<std::string>& args, Options* o, std::string* why) {
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const auto value = [&](const char* name) -> const std::string* {
+      if (i + 1 >= args.size()) {
+        *why = std::string(name) + " needs a value";
+        return nullptr;
+      }
+      return &args[++i];
+    };
+    if (a == "--jobs") {
+      const std::string* v = value("--jobs");
+      if (v == nullptr) return false;
+      o->jobs = std::atoi(v->c_str());
+      if (o->jobs < 1) return *why = "--jobs takes a count of 1 or more", false;
+    } else if (a == "--sample") {
+      o->sample = true;
+    } else if (a == "--checks") {
+      o->checks_only = true;
+    } else if (a == "--target") {
+      const std::string* v = value("--target");
+      if (v == nullptr) return false;
+      o->only_targets.push_back(*v);
+    } else if (a == "--wall-guard") {
+      const std::string* v = value("--wall-guard");
+      if (v == nullptr) return false;
+      o->wall_guard_s = std::atof(v->c_str());
+      if (!(o->wall_guard_s > 0)) return *why = "--wall-guard takes seconds above 0", false;
+    } else if (a == "--known" || a == "--known-out" || a == "--keep") {
+      const std::string* v = value(a.c_str());
+      if (v == nullptr) return false;
+      (a == "--known" ? o->known : a == "--keep" ? o->keep : o->known_out) = *v;
+    } else if (a == "--chunk") {
+      const std::string* v = value("--chunk");
+      if (v == nullptr) return false;
+      o->chunk = std::strtoull(v->c_str(), nullptr, 10);
+      if (o->chunk == 0) return *why = "--chunk takes a count of 1 or more", false;
+    } else {
+      rest.push_back(a);
+    }
+  }
+  args = rest;
+  return true;
+}
+
+// ---- the worker ----
+
+// What a fresh process holds, put back before each target as the test programs' main does
+// before each test.
+void process_reset() { test::process_state_reset(); }
+
+namespace {
+
+constexpr u64 CHECKS = ~u64(0);
+
+std::string failure_message(size_t t, u64 index, const std::string& label, const Failure& f) {
+  return "F\t" + std::to_string(t) + "\t" + std::to_string(index) + "\t" + field(label) + "\t" +
+         field(f.faults) + "\t" + field(f.routine) + "\t" + field(f.line) + "\t" + field(f.kept, 4096);
+}
+
+[[noreturn]] void worker_main(Sweep& sweep, int commands, int results, const Options& o, pid_t parent) {
+  // A worker, and each run's child, ends with its parent (a sweep stopped by a signal).
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(0);
+  // The worker's own lines (the machines' set-up and boot) are nobody's: each run keeps its own.
+  const int null_fd = ::open("/dev/null", O_WRONLY);
+  dup2(null_fd, 1);
+  dup2(null_fd, 2);
+  ::close(null_fd);
+  g_wall_guard_s = o.wall_guard_s;
+  g_keep = o.keep;
+  LineReader in(commands);
+  bool up = false;
+  size_t target = 0;
+  const auto bring_up = [&](size_t t, std::string* why) {
+    if (up && target == t) return true;
+    if (up) sweep.finish();
+    up = false;
+    process_reset();
+    if (!sweep.prepare(t, why)) return false;
+    up = true;
+    target = t;
+    return true;
+  };
+  for (;;) {
+    std::string line;
+    while (!in.next(&line))
+      if (!in.fill()) _exit(0);
+    const std::vector<std::string> f = split(line, '\t');
+    if (f[0] == "Q") break;
+    const size_t t = std::strtoull(f.size() > 1 ? f[1].c_str() : "0", nullptr, 10);
+    std::string why;
+    if (f[0] == "P") {
+      if (!bring_up(t, &why)) {
+        write_all(results, "X\t" + std::to_string(t) + "\t" + field(why) + "\n");
+        continue;
+      }
+      const std::vector<Failure> failed = sweep.checks();
+      for (const Failure& c : failed) write_all(results, failure_message(t, CHECKS, c.label, c) + "\n");
+      u64 runnable = 0;
+      for (u64 c = 0; c < sweep.cases(); ++c)
+        runnable += !sweep.skipped(c) && (!o.sample || sweep.sampled(c));
+      std::string counts;
+      for (const auto& [name, n] : sweep.counts())
+        counts += (counts.empty() ? "" : ";") + name + "=" + std::to_string(n);
+      write_all(results, "N\t" + std::to_string(t) + "\t" + std::to_string(sweep.cases()) + "\t" +
+                             std::to_string(runnable) + "\t" + std::to_string(failed.size()) + "\t" +
+                             (counts.empty() ? "-" : counts) + "\n");
+    } else if (f[0] == "R" && f.size() >= 4) {
+      const u64 from = std::strtoull(f[2].c_str(), nullptr, 10), to = std::strtoull(f[3].c_str(), nullptr, 10);
+      u64 runs = 0;
+      if (!bring_up(t, &why)) {
+        write_all(results, "X\t" + std::to_string(t) + "\t" + field(why) + "\n");
+      } else {
+        std::vector<u64> cases;
+        for (u64 c = from; c < to && c < sweep.cases(); ++c)
+          if (!sweep.skipped(c) && (!o.sample || sweep.sampled(c))) cases.push_back(c);
+        sweep.run_cases(cases, [&](u64 c, const Failure& result) {
+          ++runs;
+          if (!result.faults.empty())
+            write_all(results, failure_message(t, c, sweep.label(c), result) + "\n");
+        });
+      }
+      write_all(results, "D\t" + std::to_string(t) + "\t" + f[2] + "\t" + f[3] + "\t" +
+                             std::to_string(runs) + "\n");
+    }
+  }
+  if (up) sweep.finish();
+  _exit(0);
+}
+
+struct WorkerProc {
+  pid_t pid = -1;
+  int commands = -1;
+  std::unique_ptr<LineReader> results;
+  bool busy = false, alive = true;
+};
+
+struct TargetState {
+  std::string name;
+  bool counted = false, refused = false, checks_failed = false;
+  u64 cases = 0, runnable = 0, next = 0;
+  std::string why;
+  std::vector<std::pair<std::string, u64>> counts;
+};
+
+}  // namespace
+
+int run_sweep(Sweep& sweep, const Options& options) {
+  capture_fixture_failures();
+  const auto started = std::chrono::steady_clock::now();
+  const std::vector<std::string> names = sweep.targets();
+  std::vector<std::string> wanted = options.only_targets;
+  if (wanted.empty()) wanted = sweep.default_targets();
+  if (std::find(wanted.begin(), wanted.end(), "all") != wanted.end()) wanted = names;
+  std::vector<TargetState> targets;
+  std::vector<size_t> target_of;  // index in `targets` -> the sweep's target
+  for (size_t t = 0; t < names.size(); ++t) {
+    if (std::find(wanted.begin(), wanted.end(), names[t]) == wanted.end()) continue;
+    TargetState state;
+    state.name = names[t];
+    targets.push_back(state);
+    target_of.push_back(t);
+  }
+  for (const std::string& only : wanted)
+    if (std::find(names.begin(), names.end(), only) == names.end()) {
+      std::fprintf(stderr, "no target %s (", only.c_str());
+      for (size_t t = 0; t < names.size(); ++t) std::fprintf(stderr, "%s%s", t ? ", " : "", names[t].c_str());
+      std::fprintf(stderr, ")\n");
+      return 2;
+    }
+  const int jobs = std::max(1, std::min<int>(options.jobs > 0 ? options.jobs : processors(), 256));
+
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::vector<WorkerProc> workers(static_cast<size_t>(jobs));
+  const pid_t parent = getpid();
+  for (WorkerProc& w : workers) {
+    int down[2], up[2];
+    if (pipe2(down, O_CLOEXEC) != 0 || pipe2(up, O_CLOEXEC) != 0) {
+      std::perror("pipe");
+      return 2;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+      ::close(down[1]);
+      ::close(up[0]);
+      for (WorkerProc& other : workers)
+        if (other.pid > 0) {
+          ::close(other.commands);
+          ::close(other.results->fd());
+        }
+      worker_main(sweep, down[0], up[1], options, parent);
+    }
+    ::close(down[0]);
+    ::close(up[1]);
+    w.pid = pid;
+    w.commands = down[1];
+    w.results = std::make_unique<LineReader>(up[0]);
+  }
+
+  std::vector<Failure> failures;
+  std::vector<std::string> troubles;  // what the sweep could not do (a worker lost, a target refused)
+  u64 runs = 0, runnable = 0;
+  size_t next_count = 0;  // the next target to count
+  const auto local = [&](size_t sweep_target) {
+    return size_t(std::find(target_of.begin(), target_of.end(), sweep_target) - target_of.begin());
+  };
+  const auto give = [&](WorkerProc& w) {
+    if (next_count < targets.size()) {
+      write_all(w.commands, "P\t" + std::to_string(target_of[next_count++]) + "\n");
+      w.busy = true;
+      return;
+    }
+    if (options.checks_only) return;
+    for (size_t i = 0; i < targets.size(); ++i) {
+      TargetState& t = targets[i];
+      if (!t.counted || t.refused || t.checks_failed || t.next >= t.cases) continue;
+      const u64 to = std::min(t.cases, t.next + options.chunk);
+      write_all(w.commands, "R\t" + std::to_string(target_of[i]) + "\t" + std::to_string(t.next) +
+                                "\t" + std::to_string(to) + "\n");
+      t.next = to;
+      w.busy = true;
+      return;
+    }
+  };
+  const auto all_counted = [&] {
+    return std::all_of(targets.begin(), targets.end(), [](const TargetState& t) { return t.counted || t.refused; });
+  };
+  auto last_progress = std::chrono::steady_clock::now();
+  for (;;) {
+    for (WorkerProc& w : workers)
+      if (w.alive && !w.busy) give(w);
+    std::vector<pollfd> polls;
+    std::vector<WorkerProc*> polled;
+    for (WorkerProc& w : workers)
+      if (w.alive && w.busy) {
+        polls.push_back({w.results->fd(), POLLIN, 0});
+        polled.push_back(&w);
+      }
+    if (polls.empty()) {
+      // Nothing handed out: every target counted and every chunk given, or a count still owed
+      // by a worker that could not take another (none left alive).
+      if (all_counted() || std::none_of(workers.begin(), workers.end(), [](const WorkerProc& w) { return w.alive; }))
+        break;
+      continue;
+    }
+    const int ready = poll(polls.data(), polls.size(), 30000);
+    if (ready < 0 && errno == EINTR) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_progress >= std::chrono::seconds(30)) {
+      last_progress = now;
+      std::fprintf(stderr, "[sweep] %llu of %llu runs, %zu failures, %.0f s\n", (unsigned long long)runs,
+                   (unsigned long long)runnable, failures.size(),
+                   std::chrono::duration<double>(now - started).count());
+    }
+    for (size_t i = 0; i < polls.size(); ++i) {
+      if (polls[i].revents == 0) continue;
+      WorkerProc& w = *polled[i];
+      const bool more = w.results->fill();
+      for (std::string line; w.results->next(&line);) {
+        const std::vector<std::string> f = split(line, '\t');
+        const size_t t = local(std::strtoull(f.size() > 1 ? f[1].c_str() : "0", nullptr, 10));
+        if (t >= targets.size()) continue;
+        TargetState& ts = targets[t];
+        if (f[0] == "N" && f.size() >= 6) {
+          ts.counted = true;
+          ts.cases = std::strtoull(f[2].c_str(), nullptr, 10);
+          ts.runnable = std::strtoull(f[3].c_str(), nullptr, 10);
+          ts.checks_failed = std::strtoull(f[4].c_str(), nullptr, 10) != 0;
+          if (!ts.checks_failed && !options.checks_only) runnable += ts.runnable;
+          if (f[5] != "-")
+            for (const std::string& kv : split(f[5], ';')) {
+              const size_t eq = kv.find('=');
+              ts.counts.emplace_back(kv.substr(0, eq), std::strtoull(kv.c_str() + eq + 1, nullptr, 10));
+            }
+          w.busy = false;
+        } else if (f[0] == "F" && f.size() >= 7) {
+          // A target's own checks are reported once, by the worker that counted it.
+          const u64 index = std::strtoull(f[2].c_str(), nullptr, 10);
+          if (index == CHECKS && ts.counted) continue;
+          failures.push_back({target_of[t], index, f[3], f[4], f[5], f[6], f.size() > 7 && f[7] != "-" ? f[7] : ""});
+          // As it comes, too: a long sweep's failures need not wait for its end.
+          std::fprintf(stderr, "[sweep] failed: %s %s %s %s\n", ts.name.c_str(), f[3].c_str(),
+                       f[4].c_str(), f[5].c_str());
+        } else if (f[0] == "X" && f.size() >= 3) {
+          if (!ts.refused) troubles.push_back(ts.name + ": not brought up: " + f[2]);
+          ts.refused = true;
+          w.busy = false;
+        } else if (f[0] == "D") {
+          runs += f.size() >= 5 ? std::strtoull(f[4].c_str(), nullptr, 10) : 0;
+          w.busy = false;
+        }
+      }
+      if (!more) {
+        w.alive = false;
+        if (w.busy) troubles.push_back("a worker ended in the middle of its cases");
+        w.busy = false;
+      }
+    }
+  }
+  for (WorkerProc& w : workers) {
+    if (w.alive) write_all(w.commands, "Q\n");
+    ::close(w.commands);
+  }
+  for (WorkerProc& w : workers) {
+    int status = 0;
+    while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::close(w.results->fd());
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+  // The failures in case order, each on one line; then the summary.
+  std::sort(failures.begin(), failures.end(), [](const Failure& a, const Failure& b) {
+    return std::pair(a.target, a.index + 1) < std::pair(b.target, b.index + 1);
+  });
+  for (const Failure& f : failures)
+    std::printf("%s %s %s %s | %s%s\n", names[f.target].c_str(), f.label.c_str(), f.faults.c_str(),
+                f.routine.c_str(), f.line.c_str(), f.kept.empty() ? "" : (" (kept: " + f.kept + ")").c_str());
+  for (const std::string& t : troubles) std::printf("sweep trouble: %s\n", t.c_str());
+  // The known findings: each failure's line up to its " | ".
+  std::vector<std::string> seen;
+  for (const Failure& f : failures)
+    seen.push_back(names[f.target] + " " + f.label + " " + f.faults + " " + f.routine);
+  if (!options.known_out.empty()) {
+    std::ofstream out(options.known_out);
+    out << "# The failures of " << sweep.title() << (options.sample ? " --sample" : "")
+        << ", as --known-out writes them: target, case, faults, routine.\n";
+    for (const std::string& s : seen) out << s << "\n";
+  }
+  bool as_known = false;
+  if (!options.known.empty()) {
+    std::ifstream in(options.known);
+    if (!in) {
+      std::printf("sweep trouble: no list of known findings at %s\n", options.known.c_str());
+      troubles.push_back("no list of known findings");
+    }
+    std::vector<std::string> known;
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line[0] != '#') known.push_back(line);
+    size_t fresh = 0, gone = 0;
+    for (const std::string& s : seen)
+      if (std::find(known.begin(), known.end(), s) == known.end()) {
+        std::printf("not known: %s\n", s.c_str());
+        ++fresh;
+      }
+    for (const std::string& k : known)
+      if (std::find(seen.begin(), seen.end(), k) == seen.end()) {
+        std::printf("known, not seen (mended? take it off the list): %s\n", k.c_str());
+        ++gone;
+      }
+    std::printf("known findings: %zu listed, %zu failures not listed, %zu listed not seen\n",
+                known.size(), fresh, gone);
+    as_known = fresh == 0 && gone == 0;
+  }
+  std::vector<std::pair<std::string, u64>> totals;
+  for (const TargetState& t : targets)
+    for (const auto& [name, n] : t.counts) {
+      auto it = std::find_if(totals.begin(), totals.end(), [&](const auto& p) { return p.first == name; });
+      if (it == totals.end()) totals.emplace_back(name, n);
+      else it->second += n;
+    }
+  std::string levels;
+  for (const TargetState& t : targets) levels += (levels.empty() ? "" : " ") + t.name;
+  std::printf("%s%s: targets %zu (%s)", sweep.title().c_str(), options.sample ? " (sample)" : "",
+              targets.size(), levels.c_str());
+  for (const auto& [name, n] : totals) std::printf(", %s %llu", name.c_str(), (unsigned long long)n);
+  std::printf(", runs %llu, failures %zu, time %.0f s, jobs %d\n", (unsigned long long)runs,
+              failures.size(), seconds, jobs);
+  std::fflush(stdout);
+  return troubles.empty() && (failures.empty() || as_known) ? 0 : 1;
+}
+
+}  // namespace sweep
+
+// The run-time's fatal stop ends the process through _Exit, past every handler. In a run, where
+// the host was goes to standard error first, so that a fatal line that names no routine (a call
+// through a word of 0 from a return address of 0) is told by the routine that made it.
+extern "C" void _Exit(int status) noexcept {
+  if (sweep::g_child_running) {
+    static const char line[] = "\n[sweep] the fatal stop: the host was here\n";
+    [[maybe_unused]] ssize_t w = ::write(2, line, sizeof line - 1);
+    void* frames[48];
+    backtrace_symbols_fd(frames, backtrace(frames, 48), 2);
+  }
+  syscall(SYS_exit_group, status);
+  __builtin_unreachable();
+}
