@@ -33,9 +33,10 @@ void patch_projections(GuestContext& c, u32 rec, u32 point, f32& a, f32& b) {
 }
 
 // The texel at (s, t) of the texture registered under `id`; `tex` is 0 when there is none.
-// Formats the source does not handle give white.
+// Formats the source does not handle give white, and so does a texture of no Surface.
 u32 sample_texture(GuestContext& c, u32 tex, bool rgba32, bool idx4, f32 s, f32 t) {
   const u32 surface = mem_load32(tex + DTYPE_SURFACE);
+  if (surface == 0) return TEXEL_WHITE;
   switch (mem_load32(surface + SURFACE_FORMAT)) {
     case FMT_RGBA32: return rgba32 ? surface_sample_rgba32(c, surface, s, t) : TEXEL_WHITE;
     case FMT_RGB24: return surface_sample_rgb24(c, surface, s, t);

@@ -1,5 +1,6 @@
 #include "guest/display/display.h"
 #include "tests/guest/world/world_module_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace world_module_test {
 namespace hit_colour_cases {
@@ -56,6 +57,12 @@ TEST_F(HitColour, PatchTextureColourChannels) {
   EXPECT_EQ(colour({0.3f, 0.9f, 0, 1}), (Vec4{1.0f, 0.5f, 0.25f, 9}));
   put_u32(REC + SCR_TEX1, 9);  // not registered: white
   EXPECT_EQ(colour({0.3f, 0.9f, 0, 1}), (Vec4{1, 1, 1, 0}));
+  // A texture registered without a Surface had its format read in the page at address 0: white.
+  materials(TEX, {{7, 0}});
+  put_u32(REC + SCR_TEX1, 7);
+  EXPECT_TRUE(test::low_memory_kept([&] {
+    EXPECT_EQ(colour({0.3f, 0.9f, 0, 1}), (Vec4{1, 1, 1, 0}));
+  }));
 }
 
 TEST_F(HitColour, ProjectedTextureAlphaWrapsItsCoordinates) {
