@@ -40,6 +40,32 @@ class LevelMainPack : public LevelMachine {
     std::ifstream in(root / name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
+  // The level booted and entered over the files as a case left them: it has none, as `line`
+  // says (the one "[level]" line); what its packs took is given back, no module is started, and
+  // the phase plays nothing: done at its first update, it leaves for the menus.
+  void enter_expecting_no_level(const std::string& line) {
+    using namespace guest;
+    boot();
+    make_play_phase();
+    const u32 bottom = get_u32(HEAP_BOTTOM);
+    testing::internal::CaptureStderr();
+    enter_level();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines_with(err, "[level]"), 1u) << err;
+    EXPECT_EQ(lines_with(err, line), 1u) << err;
+    EXPECT_EQ(lines_with(err, "[softbody]"), 0u) << err;
+    EXPECT_EQ(get_u32(gs::GAME_LEVEL + gs::GL_PACK_MAIN), 0u) << "no pack";
+    EXPECT_LT(get_u32(HEAP_BOTTOM) - bottom, PACK_ALIGNMENT) << "the packs' memory given back";
+    EXPECT_NE(get_u32(WORLD_STATE + WS_STATE), 1u) << "no world";
+    EXPECT_EQ(game_keytable_find(ctx, 3, 1, 0), 0u) << "no directory left";
+    EXPECT_EQ(objslot_get(ctx, 0), 0u) << "no module started: no camera rig";
+    EXPECT_EQ(cxx_vcall<u32>(ctx, gs::PLAY_PHASE, gs::PHASE_UPDATE), 1u);
+    testing::internal::CaptureStderr();
+    cxx_vcall(ctx, gs::PLAY_PHASE, gs::PHASE_LEAVE);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(get_u32(gs::PLAY_PHASE + gs::PHASE_NEXT), 3u);
+    EXPECT_EQ(get_u32(gs::PLAY_PHASE + gs::PP_MODE), 0u);
+  }
   // The sound level entered and played: what VIF1 received over its first frames.
   u64 sound_level_frames() {
     enter_level();
@@ -76,29 +102,8 @@ TEST_F(LevelMainPack, AMainPackMissingOrRefusedGivesTheLevelNoneAndTheRunGoesOn)
       std::filesystem::remove(root / MAIN_PACK);
     else
       make_file(MAIN_PACK, k.bytes);
-    boot();
-    make_play_phase();
-    const u32 bottom = get_u32(HEAP_BOTTOM);
-    testing::internal::CaptureStderr();
-    enter_level();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(lines_with(err, "[level]"), 1u) << err;
-    EXPECT_EQ(lines_with(err, "[level] main pack \"LEVELS/L01.PAK\" is missing or refused: the "
-                              "level has none"),
-              1u)
-        << err;
-    EXPECT_EQ(lines_with(err, "[softbody]"), 0u) << err;
-    EXPECT_EQ(get_u32(gs::GAME_LEVEL + gs::GL_PACK_MAIN), 0u) << "no pack";
-    EXPECT_LT(get_u32(HEAP_BOTTOM) - bottom, PACK_ALIGNMENT) << "the pack's buffer given back";
-    EXPECT_NE(get_u32(WORLD_STATE + WS_STATE), 1u) << "no world";
-    EXPECT_EQ(objslot_get(ctx, 0), 0u) << "no module started: no camera rig";
-    // The phase plays nothing: done at its first update, it leaves for the menus.
-    EXPECT_EQ(cxx_vcall<u32>(ctx, gs::PLAY_PHASE, gs::PHASE_UPDATE), 1u);
-    testing::internal::CaptureStderr();
-    cxx_vcall(ctx, gs::PLAY_PHASE, gs::PHASE_LEAVE);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(get_u32(gs::PLAY_PHASE + gs::PHASE_NEXT), 3u);
-    EXPECT_EQ(get_u32(gs::PLAY_PHASE + gs::PP_MODE), 0u);
+    enter_expecting_no_level(
+        "[level] main pack \"LEVELS/L01.PAK\" is missing or refused: the level has none");
     // The next load, of the sound level, plays as on a fresh machine.
     make_file(MAIN_PACK, sound);
     EXPECT_EQ(sound_level_frames(), fresh);
@@ -126,24 +131,9 @@ TEST_F(LevelMainPack, ADirectoryThatCannotBeBuiltGivesTheLevelNone) {
     restart();
     host::diag_limits_reset();
     make_file(DIRECTORY, bytes);
-    boot();
-    make_play_phase();
-    const u32 bottom = get_u32(HEAP_BOTTOM);
-    testing::internal::CaptureStderr();
-    enter_level();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(lines_with(err, "[level]"), 1u) << err;
-    EXPECT_EQ(lines_with(err, "[level] main pack \"LEVELS/L01.PAK\": its resource directory "
-                              "cannot be built: the level has none"),
-              1u)
-        << err;
-    EXPECT_EQ(get_u32(gs::GAME_LEVEL + gs::GL_PACK_MAIN), 0u) << "no pack";
-    EXPECT_LT(get_u32(HEAP_BOTTOM) - bottom, PACK_ALIGNMENT) << "the packs' memory given back";
-    EXPECT_EQ(game_keytable_find(ctx, 3, 1, 0), 0u) << "no directory left";
-    EXPECT_EQ(objslot_get(ctx, 0), 0u) << "no module started";
-    EXPECT_EQ(cxx_vcall<u32>(ctx, gs::PLAY_PHASE, gs::PHASE_UPDATE), 1u);
-    cxx_vcall(ctx, gs::PLAY_PHASE, gs::PHASE_LEAVE);
-    EXPECT_EQ(get_u32(gs::PLAY_PHASE + gs::PHASE_NEXT), 3u);
+    enter_expecting_no_level(
+        "[level] main pack \"LEVELS/L01.PAK\": its resource directory cannot be built: the "
+        "level has none");
     make_file(DIRECTORY, sound);
     EXPECT_EQ(sound_level_frames(), fresh);
   }
