@@ -38,14 +38,18 @@ void bf_no_room(const char* what, u32 bytes, const char* left_out) {
     host::diag("[boot] no room on the heap for the %s (%u bytes): %s\n", what, bytes, left_out);
 }
 
+void bf_images_none(u32 flow) {
+  for (u32 i = 0; i < BF_IMAGE_COUNT; ++i) mem_store32(flow + BF_IMAGES + 4 * i, 0);
+}
+
 // Interface data that did not load give the flow none: what an earlier load set (the load before
-// a region choice) lies in heap the flow's leave gave back, which is taken again by now. No
+// a region choice) lies in heap the flow's leave gave back, which the heap hands out again. No
 // directory, string bank, font or region image is left set.
 void bf_data_none(GuestContext& c, u32 flow) {
   game_keytable_clear(c, BF_KEY_SLOT);
   ui_string_banks_clear(c);
   text_init(c);
-  for (u32 i = 0; i < BF_IMAGE_COUNT; ++i) mem_store32(flow + BF_IMAGES + 4 * i, 0);
+  bf_images_none(flow);
 }
 
 }  // namespace boot_flow_detail
@@ -326,6 +330,8 @@ u32 flow_load_data(GuestContext& c, u32 flow) {
                                   BF_RES_FONT);
     text_set_font(c, slot, keyed_font(font));
   }
+  // An image no pair names is none, not an earlier load's.
+  bf_images_none(flow);
   for (u32 i = 0; i < BF_IMAGE_COUNT; ++i) {
     const u32 index = mem_load32(BF_IMAGE_PAIRS + 8 * i);
     const s32 key = s32(mem_load32(BF_IMAGE_PAIRS + 8 * i + 4));

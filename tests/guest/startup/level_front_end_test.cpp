@@ -246,7 +246,8 @@ TEST_F(LevelFrontEndTest, ABootLoadThatFailsAfterARegionChoiceLeavesTheFlowNoneO
 
 // The region images' {index, key} pairs are the game's data: a pair whose index is past the six
 // image words writes none of the flow's words (once the word after the six, or the common file's
-// handle for an index whose four times wraps to it): it is left out, with one line.
+// handle for an index whose four times wraps to it): it is left out, with one line. The image no
+// pair names then is none, not what the flow held before the load.
 TEST_F(LevelFrontEndTest, ARegionImagePairPastTheSixWritesNoWordOfTheFlow) {
   using namespace guest;
   constexpr u32 FLOW = 0x000d0000, AFTER_IMAGES = BF_IMAGES + 4 * BF_IMAGE_COUNT;
@@ -259,11 +260,13 @@ TEST_F(LevelFrontEndTest, ARegionImagePairPastTheSixWritesNoWordOfTheFlow) {
     boot();
     for (u32 a = FLOW; a < FLOW + BF_BYTES; a += 4) put_u32(a, 0);
     put_u32(FLOW + AFTER_IMAGES, KEPT);
+    put_u32(FLOW + BF_IMAGES, KEPT);
     testing::internal::CaptureStderr();
     EXPECT_EQ(flow_load_data(ctx, FLOW), 1u);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(get_u32(FLOW + BF_PACK_COMMON), 0u) << "the common file's handle";
     EXPECT_EQ(get_u32(FLOW + AFTER_IMAGES), KEPT) << "the word after the six";
+    EXPECT_EQ(get_u32(FLOW + BF_IMAGES), 0u) << "image 0, which no pair names";
     EXPECT_EQ(lines_with(err, "[boot] region image pair 0 names image " + std::to_string(index) +
                                   " of the six: left out"),
               1u)
