@@ -38,6 +38,20 @@ void bf_no_room(const char* what, u32 bytes, const char* left_out) {
     host::diag("[boot] no room on the heap for the %s (%u bytes): %s\n", what, bytes, left_out);
 }
 
+void bf_images_none(u32 flow) {
+  for (u32 i = 0; i < BF_IMAGE_COUNT; ++i) mem_store32(flow + BF_IMAGES + 4 * i, 0);
+}
+
+// Interface data that did not load give the flow none: what an earlier load set (the load before
+// a region choice) lies in heap the flow's leave gave back, which the heap hands out again. No
+// directory, string bank, font or region image is left set.
+void bf_data_none(GuestContext& c, u32 flow) {
+  game_keytable_clear(c, BF_KEY_SLOT);
+  ui_string_banks_clear(c);
+  text_init(c);
+  bf_images_none(flow);
+}
+
 }  // namespace boot_flow_detail
 
 using namespace boot_flow_detail;
@@ -273,8 +287,10 @@ u32 flow_load_data(GuestContext& c, u32 flow) {
   const u32 block = heap_alloc_aligned(c, BF_LOAD_BYTES, BF_LOAD_ALIGN);
   if (block == 0) bf_no_room("interface data", BF_LOAD_BYTES, "it is not loaded");
   if (block == 0 ||
-      op_start_and_poll(c, flow + BF_PACK_COMMON, BF_LOAD_BYTES, block, BF_COMMON_FILE, 0) == 0)
+      op_start_and_poll(c, flow + BF_PACK_COMMON, BF_LOAD_BYTES, block, BF_COMMON_FILE, 0) == 0) {
+    bf_data_none(c, flow);
     return 0;
+  }
   {
     // The localised file lies beside the common one: same directory, same file name, under the
     // language's and the video standard's directories. Both buffers hold at most 256 bytes.
@@ -292,9 +308,9 @@ u32 flow_load_data(GuestContext& c, u32 flow) {
   if (game_keytable_populate(c, BF_KEY_SLOT, directory, flow + BF_PACK_COMMON,
                              flow + BF_PACK_LOCAL) == 0) {
     // Without its directory the data gives the flow nothing (once the run ended here): as when
-    // the common file does not load, the flow goes on with what it held. What the directory
-    // made goes, and the files' memory goes back to the heap.
-    game_keytable_clear(c, BF_KEY_SLOT);
+    // the common file does not load, the flow goes on with none. What the directory made goes,
+    // and the files' memory goes back to the heap.
+    bf_data_none(c, flow);
     clear_and_mark(c, flow + BF_PACK_COMMON);
     clear_and_mark(c, flow + BF_PACK_LOCAL);
     heap_release_to(c, block);
@@ -314,9 +330,18 @@ u32 flow_load_data(GuestContext& c, u32 flow) {
                                   BF_RES_FONT);
     text_set_font(c, slot, keyed_font(font));
   }
+  // An image no pair names is none, not an earlier load's.
+  bf_images_none(flow);
   for (u32 i = 0; i < BF_IMAGE_COUNT; ++i) {
     const u32 index = mem_load32(BF_IMAGE_PAIRS + 8 * i);
     const s32 key = s32(mem_load32(BF_IMAGE_PAIRS + 8 * i + 4));
+    // An index past the six names no image slot: the flow's other words are left alone.
+    if (index >= BF_IMAGE_COUNT) {
+      static host::DiagLimit limit(4);
+      if (limit.take())
+        host::diag("[boot] region image pair %u names image %u of the six: left out\n", i, index);
+      continue;
+    }
     const u32 image =
         table16_find(c, game_keytable_find(c, BF_KEY_SLOT, BF_KEY_IMAGES, key), BF_RES_IMAGE);
     mem_store32(flow + BF_IMAGES + 4 * index, image);

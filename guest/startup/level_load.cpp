@@ -10,10 +10,13 @@
 
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/front_end/front_end.h"
+#include "guest/front_end/screen_effects.h"
 #include "guest/game_state/game_state.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/math.h"
 #include "guest/particles/particles.h"
 #include "guest/platform/libc.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/script/pack_paths.h"
 #include "guest/script/script.h"
 #include "guest/script_natives/script_natives.h"
@@ -173,6 +176,23 @@ void forget_tables(GuestContext& c) {
   for (u32 category = 0; category < TABLE_CATEGORY_COUNT; ++category) table_forget(c, category);
   namedrec_table_forget(c);
   cue_defs_forget(c);
+}
+
+// What a level set of the renderers and the text module is its own: the menus after it and the
+// next level find them as the renderers' start left them, whatever the level's script and world
+// set. Every light a script made and never released, and those its scenes held, are free again
+// (their holders went with the level's memory), and the two global light records are the
+// start's. The glow, the screen tint and jitter and the fog's parameters and camera are their
+// start values: a world without an environment record sets no glow or tint of its own. The fonts
+// and string banks the level's load set lie in memory the heap takes back: no slot names them.
+void forget_renderers(GuestContext& c) {
+  light_init(c);
+  vu1draw_l_init(c);
+  screen_tint_init(c);
+  vu1draw_e_init(c);
+  fxr_fog_reset(c);
+  text_init(c);
+  ui_string_banks_clear(c);
 }
 
 }  // namespace level_load_detail
@@ -434,12 +454,14 @@ void game_modules_release(GuestContext& c) {
   table_select_14(c, 0);
   // The level's memory goes back to the heap after this: its directory, its script image, its
   // save data and its tables are named by nothing the menus may look up, bind or write to the
-  // card, and its routines and effect data by nothing the next level runs.
+  // card, its routines and effect data by nothing the next level runs, and what it set of the
+  // renderers is left to no one.
   game_keytable_clear(c, LEVEL_SLOT);
   script_vm_reset(c);
   forget_save_data(c);
   forget_tables(c);
   forget_players(c);
+  forget_renderers(c);
 }
 GUEST_FUNCTION(game_modules_release, 0x19f4e0)
 

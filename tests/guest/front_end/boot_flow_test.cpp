@@ -145,11 +145,24 @@ TEST_F(BootFlow, EveryEntryDoesItsOwnWork) {
   EXPECT_EQ(state(), BF_AUTOLOAD);
   confirm(false);
 
-  // The data load without its common file: nothing loaded, both load records cleared.
+  // The data load without its common file: nothing loaded, both load records cleared, and none
+  // of what an earlier load left (the banks and fonts planted here, region images) is kept.
+  const u32 bank_bytes = UI_BANK_BYTES * get_u32(UI_BANK_COUNT);
+  auto bank_table = [this, bank_bytes] {
+    std::vector<u8> b(bank_bytes);
+    for (u32 i = 0; i < bank_bytes; ++i) b[i] = get_u8(get_u32(UI_BANK_TABLE) + i);
+    return b;
+  };
+  const std::vector<u8> banks = bank_table();
+  const u32 fonts[2] = {get_u32(TEXT_STATE + TLS_FONTS), get_u32(TEXT_STATE + TLS_FONTS + 4)};
+  for (u32 i = 0; i < BF_IMAGE_COUNT; ++i) put_u32(FLOW + BF_IMAGES + 4 * i, 0x5be000);
   put_words(FLOW + BF_PACK_COMMON, {5, 5});
   EXPECT_EQ(call<u32>(LOAD, FLOW), 0u);
   EXPECT_EQ(get_u32(FLOW + BF_PACK_COMMON), 0u);
   EXPECT_EQ(get_u32(FLOW + BF_PACK_LOCAL), 0u);
+  EXPECT_EQ(bank_table(), std::vector<u8>(bank_bytes, 0));
+  for (u32 n = 0; n < 2; ++n) EXPECT_EQ(get_u32(TEXT_STATE + TLS_FONTS + 4 * n), 0u) << n;
+  for (u32 i = 0; i < BF_IMAGE_COUNT; ++i) EXPECT_EQ(get_u32(FLOW + BF_IMAGES + 4 * i), 0u) << i;
 
   // Enter (NTSC, one language): the first notice, fading in, next mode the front end.
   regions(0, {});
@@ -163,7 +176,10 @@ TEST_F(BootFlow, EveryEntryDoesItsOwnWork) {
   EXPECT_EQ(get_f32(FLOW + BF_FADE_RATE), 2.0f);
   EXPECT_NE(get_u32(FLOW + BF_MESSAGE), 0u);
 
-  // Update: the fade steps and the state's work runs; state 8 completes the flow.
+  // Update: the fade steps and the state's work runs; state 8 completes the flow. The flow's
+  // strings and fonts as a load that found its file would give them.
+  put_bytes(get_u32(UI_BANK_TABLE), banks);
+  for (u32 n = 0; n < 2; ++n) put_u32(TEXT_STATE + TLS_FONTS + 4 * n, fonts[n]);
   put_u32(FLOW + BF_MESSAGE, MESSAGE);
   flow_state(BF_FIRST_NOTICE, GMODE_FADE_IN);
   put_f32(FLOW + BF_FADE_LEVEL, 0.0f);

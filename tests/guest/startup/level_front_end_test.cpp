@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "guest/front_end/front_end.h"
+#include "guest/front_end/game_modes.h"
 #include "guest/script/script.h"
 #include "guest/startup/startup.h"
+#include "guest/system/system.h"
 #include "guest/tables/tables.h"
+#include "guest/text_ui/text_ui.h"
 #include "guest/world/world.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/startup/level_front_end.h"
@@ -170,6 +173,104 @@ TEST_F(LevelFrontEndTest, AFrontEndPackWhoseDirectoryCannotBeBuiltGivesItsLoadNo
     ASSERT_EQ(get_u32(guest::WORLD_STATE + guest::WS_STATE), 1u) << "the level loaded";
     played();
     leave_level();
+  }
+}
+
+// After a region choice the boot flow leaves for itself (its memory goes back to the heap) and
+// loads its data again. A second load that fails (its common file missing, or its directory not
+// to be built) leaves the flow none of the first load's banks, fonts and region images: the
+// first notice page, drawn once that memory is taken and written again, reads none of it, and
+// nothing is read outside guest memory (once "[io] r16 5a5a5a64": the first load's font read from
+// what was written over it).
+TEST_F(LevelFrontEndTest, ABootLoadThatFailsAfterARegionChoiceLeavesTheFlowNoneOfTheFirst) {
+  using namespace guest;
+  constexpr u32 FLOW = 0x000d0000;  // below the program, where nothing of the game lives
+  constexpr u32 HEAP_BOTTOM = 0x399a60;  // the heap's bottom pointer, a word of the executable's
+  constexpr u8 WRITTEN = 0x5a;
+  // The memory the flow's loads take from the heap: the card message and the two files' blocks.
+  constexpr u32 FLOW_BYTES = BF_MESSAGE_BYTES + 2 * (BF_LOAD_BYTES + BF_LOAD_ALIGN);
+  const struct {
+    const char* what;
+    bool missing;  // the common file missing, else its directory without its magic
+  } cases[] = {{"the common file missing", true}, {"its directory not to be built", false}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    restart();
+    host::diag_limits_reset();
+    boot();
+    for (u32 a = FLOW; a < FLOW + BF_BYTES; a += 4) put_u32(a, 0);
+    put_u32(FLOW + BF_MESSAGE, heap_alloc(ctx, BF_MESSAGE_BYTES));
+    ASSERT_EQ(flow_load_data(ctx, FLOW), 1u) << "the region's first load";
+    const u32 banks = get_u32(UI_BANK_TABLE);
+    ASSERT_NE(banks, 0u);
+    for (u32 bank : {0u, 5u}) ASSERT_NE(get_u32(banks + UI_BANK_BYTES * bank), 0u) << bank;
+    for (s32 n = 0; n < 2; ++n) ASSERT_NE(text_font_in_slot(n), 0u) << "font " << n;
+    // The region images as a load that finds them leaves them: words of the first load's
+    // memory (this pack has no images).
+    for (u32 i = 0; i < BF_IMAGE_COUNT; ++i)
+      put_u32(FLOW + BF_IMAGES + 4 * i, text_font_in_slot(0));
+
+    put_u32(FLOW + GMODE_NEXT, u32(GMODE_BOOT));
+    flow_exit(ctx, FLOW);
+    const u32 given_back = get_u32(HEAP_BOTTOM);
+    if (k.missing) {
+      std::filesystem::remove(root / "BOOT/COMMON.PAK");
+    } else {
+      std::ifstream in(root / "BOOT/COMMON.PAK", std::ios::binary);
+      level_fixture::FileBytes b{{std::istreambuf_iterator<char>(in), {}}};
+      const auto at = std::search(b.bytes.begin(), b.bytes.end(), std::begin("KEYT"),
+                                  std::end("KEYT") - 1);
+      ASSERT_NE(at, b.bytes.end());
+      b.w32(u32(at - b.bytes.begin()), 0);
+      make_file("BOOT/COMMON.PAK", b.bytes);
+    }
+    testing::internal::CaptureStderr();
+    const test::IoWatch io;
+    put_u32(FLOW + BF_MESSAGE, heap_alloc(ctx, BF_MESSAGE_BYTES));
+    EXPECT_EQ(flow_load_data(ctx, FLOW), 0u) << "the second load";
+    for (u32 bank : {0u, 5u}) EXPECT_EQ(get_u32(banks + UI_BANK_BYTES * bank), 0u) << "bank " << bank;
+    for (s32 n = 0; n < 2; ++n) EXPECT_EQ(text_font_in_slot(n), 0u) << "font " << n;
+    for (u32 i = 0; i < BF_IMAGE_COUNT; ++i)
+      EXPECT_EQ(get_u32(FLOW + BF_IMAGES + 4 * i), 0u) << "region image " << i;
+    EXPECT_EQ(get_u32(guest::startup::KEY_DIRS + 4 * BF_KEY_SLOT), 0u) << "the flow's directory";
+    // The memory the first load held taken again and written over, then the first notice drawn.
+    put_bytes(given_back, std::vector<u8>(FLOW_BYTES, WRITTEN));
+    flow_enter_first_notice(ctx, FLOW);
+    flow_first_notice_draw(ctx, FLOW);
+    io.expect_none("the first notice over the memory taken again");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines_with(err, "[io]"), 0u) << err;
+    EXPECT_EQ(lines_with(err, "[null]"), 0u) << err;
+  }
+}
+
+// The region images' {index, key} pairs are the game's data: a pair whose index is past the six
+// image words writes none of the flow's words (once the word after the six, or the common file's
+// handle for an index whose four times wraps to it): it is left out, with one line. The image no
+// pair names then is none, not what the flow held before the load.
+TEST_F(LevelFrontEndTest, ARegionImagePairPastTheSixWritesNoWordOfTheFlow) {
+  using namespace guest;
+  constexpr u32 FLOW = 0x000d0000, AFTER_IMAGES = BF_IMAGES + 4 * BF_IMAGE_COUNT;
+  constexpr u32 KEPT = 0x5eed5eed;
+  for (const u32 index : {BF_IMAGE_COUNT, 0x3ffffffeu, 0xffffffffu}) {
+    SCOPED_TRACE(index);
+    restart();
+    host::diag_limits_reset();
+    put_words(BF_IMAGE_PAIRS, {index, 100});
+    boot();
+    for (u32 a = FLOW; a < FLOW + BF_BYTES; a += 4) put_u32(a, 0);
+    put_u32(FLOW + AFTER_IMAGES, KEPT);
+    put_u32(FLOW + BF_IMAGES, KEPT);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(flow_load_data(ctx, FLOW), 1u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(get_u32(FLOW + BF_PACK_COMMON), 0u) << "the common file's handle";
+    EXPECT_EQ(get_u32(FLOW + AFTER_IMAGES), KEPT) << "the word after the six";
+    EXPECT_EQ(get_u32(FLOW + BF_IMAGES), 0u) << "image 0, which no pair names";
+    EXPECT_EQ(lines_with(err, "[boot] region image pair 0 names image " + std::to_string(index) +
+                                  " of the six: left out"),
+              1u)
+        << err;
   }
 }
 

@@ -2,6 +2,7 @@
 // is read in play. The play phase's messages are bank 3's strings; the caption holds bank 6's
 // string and the frames lay it out in font 0, the font made of the level's font file, which
 // every font slot holds; banks 4 to 7 hold their files' blocks; the save flow holds the save data.
+// Left, the level leaves no font slot or bank naming its memory.
 #include <string>
 #include <vector>
 
@@ -93,6 +94,10 @@ TEST_F(LevelTextsTest, EachRecordIsReadInPlayAndAgainAfterTheLevelIsLeft) {
     played();
     check_played();
     leave_level();
+    // The level left, its fonts and banks lie in memory the heap has taken back: no slot and no
+    // bank names them.
+    for (s32 n = 0; n < 4; ++n) EXPECT_EQ(guest::text_font_in_slot(n), 0u) << "font slot " << n << ", left";
+    for (u32 b = 3; b <= 7; ++b) EXPECT_EQ(bank_block(b), 0u) << "bank " << b << ", left";
   }
 }
 

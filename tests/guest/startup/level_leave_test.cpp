@@ -1,0 +1,234 @@
+// What a level leaves to the next one, on the level fixture's machine (level_fixture.h): nothing of
+// the renderers. The level's script has two instances besides the fixture's: "lamps" makes
+// LAMPS lights as the level starts and never releases them; "effects" starts a timer as the level
+// starts, and when it fires switches the glow on (RenderLSet(0.5, 0.25, 200, 100, 50, on, 0)),
+// starts the screen jitter and blend and sets the fog's end colour and range. The level is
+// entered and left five times over: each level gets all its lights, and each starts with as many
+// in use as a fresh machine has. A level whose world has an environment record (the glow and the
+// screen tint on) is played, then one whose world has none: it starts with the renderers as a
+// fresh machine's first level does.
+//
+// Planted besides the fixture's game data: the name texts of the natives the script imports
+// (texts of the executable, ours here).
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "guest/effect_renderers/effect_renderers.h"
+#include "guest/front_end/screen_effects.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/render_lists/render_lists.h"
+#include "guest/script/script.h"
+#include "guest/world/world_image.h"
+#include "tests/guest/startup/level_fixture.h"
+#include "tests/support/drawn_level.h"
+
+namespace level_leave_test {
+
+using namespace level_fixture;
+using test::Op;
+
+// The natives the script imports, by the executable's name texts.
+constexpr std::pair<u32, const char*> NATIVE_NAMES[] = {
+    {0x383310, "LightCreate"}, {0x383440, "RenderLSet"},   {0x371f80, "JitterSet"},
+    {0x371f98, "BlendSet"},    {0x383180, "FogEndColour"}, {0x383190, "FogRange"}};
+// The lamps' lights, kept in the script's global words from LAMP_GLOBALS on.
+constexpr u32 LAMPS = 8, LAMP_GLOBALS = 16, EFFECTS_TIMER_GLOBAL = LAMP_GLOBALS + 4 * LAMPS;
+constexpr int LEVELS = 5;
+
+class LevelLeave : public LevelMachine {
+ protected:
+  LevelLeave() : LevelMachine(Gif::NOWHERE) {}
+
+  void more_game_data() override {
+    for (auto [at, name] : NATIVE_NAMES) put_string(at, name);
+  }
+  void more_script(test::ScriptImageDesc& desc) override {
+    for (auto [at, name] : NATIVE_NAMES) desc.natives.push_back(name);
+    desc.strings.push_back("OnEffects");
+    test::ScriptCode lamps;
+    for (u32 k = 0; k < LAMPS; ++k) {
+      // A steady white light of radius 10 at (k, 0, 2): kind, position, colour and its bound,
+      // radius and its bound, fade-in, fade-out, period.
+      lamps.push(0).pushf(f32(k)).pushf(0.0f).pushf(2.0f);
+      for (f32 v : {255.0f, 255.0f, 255.0f, 255.0f, 255.0f, 255.0f, 10.0f, 10.0f, 0.0f, 0.0f, 0.0f})
+        lamps.pushf(v);
+      lamps.native(Op::CALLN, "LightCreate", 15).op(Op::STORE, s32(LAMP_GLOBALS + 4 * k), test::GLOBAL);
+    }
+    add_instance(desc, "lamps", {{"LevelStart", lamps.ret(1, 0)}});
+    add_instance(
+        desc, "effects",
+        {{"LevelStart", test::ScriptCode()
+                            .op(Op::PUSHTHIS).pushf(TIMER_PERIOD).push(test::script_hash("OnEffects"))
+                            .native(Op::CALLN, "TimerStartNamed", 3)
+                            .op(Op::STORE, s32(EFFECTS_TIMER_GLOBAL), test::GLOBAL)
+                            .ret(1, 0)},
+         {"OnEffects", test::ScriptCode()
+                           .pushf(0.5f).pushf(0.25f).push(200).push(100).push(50).push(1).pushf(0.0f)
+                           .native(Op::CALLN, "RenderLSet", 7)
+                           .push(1).pushf(0.5f).pushf(2.0f).native(Op::CALLN, "JitterSet", 3)
+                           .push(1).pushf(0.75f).native(Op::CALLN, "BlendSet", 2)
+                           .push(10).push(20).push(30).native(Op::CALLN, "FogEndColour", 3)
+                           .pushf(55.0f).native(Op::CALLN, "FogRange", 1)
+                           .ret(1, 0)}});
+  }
+  // The room's world with an environment record: the glow on (intensity 0.9, spread 2, colour
+  // 10, 20, 30), the screen tint on (colour 40, 50, 60).
+  static std::vector<u8> environment_world() {
+    using namespace guest;
+    test::WorldImage w = test::room_world_image();
+    const u32 env = w.alloc(ENV_BYTES);
+    w.f32w(env + ENV_SCALE, 1.0f);
+    w.w32(env + ENV_L_FLAG, 1);
+    w.f32w(env + ENV_L_VALUE, 0.9f), w.f32w(env + ENV_L_VALUE2, 2.0f);
+    w.w8(env + ENV_L_BYTE_A, 10), w.w8(env + ENV_L_BYTE_B, 20), w.w8(env + ENV_L_BYTE_C, 30);
+    w.w32(env + ENV_UI_FLAG, 1);
+    w.w8(env + ENV_UI_COLOUR, 40), w.w8(env + ENV_UI_COLOUR + 1, 50), w.w8(env + ENV_UI_COLOUR + 2, 60);
+    w.w32(WD_ENV, env);
+    w.finish();  // the resident size again, over the record
+    EXPECT_LE(w.r32(WD_RESIDENT_SIZE), test::ROOM_BLOCK_OFFSET);
+    return test::world_file(w, {test::room_world_block()});
+  }
+
+  // The renderers' words a level's script or world sets, as they stand.
+  struct Renderers {
+    u8 glow_on, glow_colour[3];
+    f32 glow_intensity, glow_spread;
+    u8 tint_on;
+    u32 tint_colour[3];
+    u8 jitter_on;
+    f32 jitter_period;
+    u8 blend_on;
+    u32 fog_end[3];
+    f32 fog_range;
+    bool operator==(const Renderers&) const = default;
+  };
+  Renderers renderers() {
+    using namespace guest;
+    Renderers r{};
+    r.glow_on = get_u8(L_ENABLE);
+    for (u32 k = 0; k < 3; ++k) r.glow_colour[k] = get_u8(L_RED + 4 * k);
+    r.glow_intensity = get_f32(L_INTENSITY), r.glow_spread = get_f32(L_SPREAD);
+    r.tint_on = get_u8(TINT_ENABLE);
+    for (u32 k = 0; k < 3; ++k) r.tint_colour[k] = get_u32(TINT_RED + 4 * k);
+    r.jitter_on = get_u8(E_ACTIVE), r.jitter_period = get_f32(E_PERIOD);
+    r.blend_on = get_u8(N_BLEND_ON);
+    for (u32 k = 0; k < 3; ++k) r.fog_end[k] = get_u32(FOG_END_RGB + 4 * k);
+    r.fog_range = get_f32(FOG_RANGE);
+    return r;
+  }
+
+  // The light table: the lights in use by its count and by its two lists, walked as far as the
+  // table holds entries.
+  struct Lights {
+    u32 count, active, free;
+    bool operator==(const Lights&) const = default;
+    friend std::ostream& operator<<(std::ostream& os, const Lights& l) {
+      return os << l.count << " in use, " << l.active << " active, " << l.free << " free";
+    }
+  };
+  Lights lights() {
+    using namespace guest;
+    auto length = [this](u32 head) {
+      u32 n = 0;
+      for (u32 e = get_u32(head); e != 0 && n <= LIGHT_COUNT; e = get_u32(e + LE_NEXT)) ++n;
+      return n;
+    };
+    return {get_u32(LIGHT_ACTIVE_COUNT), length(LIGHT_ACTIVE_HEAD), length(LIGHT_FREE_HEAD)};
+  }
+ private:
+  static void add_instance(test::ScriptImageDesc& desc, const char* name,
+                           std::vector<test::ScriptFunctionDesc> functions) {
+    test::ScriptClassDesc cls{name, "Scriptable", 0, {}, {}};
+    cls.states.push_back(std::move(functions));
+    desc.classes.push_back(cls);
+    test::ScriptInstanceDesc inst;
+    inst.name = name;
+    inst.cls = u32(desc.classes.size() - 1);
+    inst.native = test::script_hash("Scriptable");
+    inst.members = {0, 0, 0, 0};
+    desc.instances.push_back(inst);
+  }
+};
+
+// Five levels, one after the other, whose script makes its lights and never releases them: each
+// level gets every light it asks for (none is refused), and each starts, and is left, with the
+// light table as a fresh machine has it, all of its entries on one of its two lists.
+TEST_F(LevelLeave, EachLevelGetsItsLightsAndLeavesNoneInUse) {
+  boot();
+  make_play_phase();
+  const Lights fresh = lights();
+  ASSERT_EQ(fresh.active + fresh.free, guest::LIGHT_COUNT);
+  for (int level = 0; level < LEVELS; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level + 1));
+    EXPECT_EQ(lights(), fresh) << "at the level's start";
+    enter_level();
+    ASSERT_EQ(get_u32(guest::WORLD_STATE + guest::WS_STATE), 1u) << "the level loaded";
+    for (u32 k = 0; k < LAMPS; ++k) {
+      const s32 light = s32(get_u32(get_u32(guest::VM_BASE) + LAMP_GLOBALS + 4 * k));
+      EXPECT_GE(light, 0) << "lamp " << k << "'s light";
+      EXPECT_LT(light, s32(guest::LIGHT_COUNT)) << "lamp " << k << "'s light";
+    }
+    EXPECT_EQ(lights(), (Lights{fresh.count + LAMPS, fresh.active + LAMPS, fresh.free - LAMPS}));
+    ASSERT_TRUE(frames(4));
+    leave_level();
+  }
+  EXPECT_EQ(lights(), fresh) << "after the last level";
+}
+
+// A level whose world's environment record and script set the glow, the screen tint, jitter and
+// blend and the fog, then one whose world has no environment record: at its start each is as a
+// fresh machine's first level of that world has it (its glow off, the colour the start gives,
+// not the left level's 200, 100, 50).
+TEST_F(LevelLeave, ALevelStartsWithTheRenderersOfAFreshMachine) {
+  using namespace guest;
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_EQ(get_u32(get_u32(WORLD_STATE + WS_DATA) + WD_ENV), 0u) << "the room has no environment";
+  const Renderers fresh = renderers();
+  leave_level();
+
+  restart();
+  make_file("LEVELS/L01.WLD", environment_world());
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_NE(get_u32(get_u32(WORLD_STATE + WS_DATA) + WD_ENV), 0u);
+  EXPECT_EQ(get_u8(TINT_ENABLE), 1u) << "the environment's tint";
+  played();
+  const Renderers set = renderers();
+  EXPECT_EQ(set.glow_on, 1u);
+  EXPECT_EQ((std::vector<u8>{set.glow_colour[0], set.glow_colour[1], set.glow_colour[2]}),
+            (std::vector<u8>{200, 100, 50}))
+      << "the script's glow";
+  EXPECT_EQ(set.jitter_on, 1u);
+  EXPECT_EQ(set.blend_on, 1u);
+  EXPECT_EQ(set.fog_range, 55.0f);
+  leave_level();
+
+  make_file("LEVELS/L01.WLD", test::room_world_file());
+  enter_level();
+  ASSERT_EQ(get_u32(get_u32(WORLD_STATE + WS_DATA) + WD_ENV), 0u);
+  const Renderers next = renderers();
+  EXPECT_EQ(next.glow_on, fresh.glow_on) << "the next level's glow";
+  EXPECT_EQ((std::vector<u8>{next.glow_colour[0], next.glow_colour[1], next.glow_colour[2]}),
+            (std::vector<u8>{fresh.glow_colour[0], fresh.glow_colour[1], fresh.glow_colour[2]}))
+      << "the next level's glow colour";
+  EXPECT_EQ(next.glow_intensity, fresh.glow_intensity);
+  EXPECT_EQ(next.glow_spread, fresh.glow_spread);
+  EXPECT_EQ(next.tint_on, fresh.tint_on) << "the next level's screen tint";
+  EXPECT_EQ((std::vector<u32>{next.tint_colour[0], next.tint_colour[1], next.tint_colour[2]}),
+            (std::vector<u32>{fresh.tint_colour[0], fresh.tint_colour[1], fresh.tint_colour[2]}));
+  EXPECT_EQ(next.jitter_on, fresh.jitter_on) << "the next level's screen jitter";
+  EXPECT_EQ(next.blend_on, fresh.blend_on) << "the next level's screen blend";
+  EXPECT_EQ((std::vector<u32>{next.fog_end[0], next.fog_end[1], next.fog_end[2]}),
+            (std::vector<u32>{fresh.fog_end[0], fresh.fog_end[1], fresh.fog_end[2]}))
+      << "the next level's fog colour";
+  EXPECT_EQ(next.fog_range, fresh.fog_range) << "the next level's fog range";
+  EXPECT_TRUE(next == fresh);
+  ASSERT_TRUE(frames(2));
+  leave_level();
+}
+
+}  // namespace level_leave_test
