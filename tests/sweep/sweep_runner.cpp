@@ -43,10 +43,22 @@
 #endif
 #endif
 
+#ifdef TARVEK_COVERAGE
+extern "C" void __gcov_dump();
+#endif
+
 namespace sweep {
 
 // Set in a forked run's child.
 bool g_child_running = false;
+
+// The sweep's processes end through _exit, past the exit handlers that write a coverage build's
+// counts (tools/coverage.py): they are written first.
+void counts_written() {
+#ifdef TARVEK_COVERAGE
+  __gcov_dump();
+#endif
+}
 
 const char* fault_name(Fault f) {
   switch (f) {
@@ -563,6 +575,7 @@ namespace run {
 void end() {
   child_report_end();
   std::fflush(stderr);
+  counts_written();
   _exit(0);
 }
 
@@ -740,7 +753,10 @@ std::string failure_message(size_t t, u64 index, const std::string& label, const
   for (;;) {
     std::string line;
     while (!in.next(&line))
-      if (!in.fill()) _exit(0);
+      if (!in.fill()) {
+        counts_written();
+        _exit(0);
+      }
     const std::vector<std::string> f = split(line, '\t');
     if (f[0] == "Q") break;
     const size_t t = std::strtoull(f.size() > 1 ? f[1].c_str() : "0", nullptr, 10);
@@ -781,6 +797,7 @@ std::string failure_message(size_t t, u64 index, const std::string& label, const
     }
   }
   if (up) sweep.finish();
+  counts_written();
   _exit(0);
 }
 
@@ -1039,6 +1056,7 @@ extern "C" void _Exit(int status) noexcept {
     void* frames[48];
     backtrace_symbols_fd(frames, backtrace(frames, 48), 2);
   }
+  sweep::counts_written();
   syscall(SYS_exit_group, status);
   __builtin_unreachable();
 }
