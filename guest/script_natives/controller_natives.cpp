@@ -2,6 +2,7 @@
 // controller nodes, switching the active controller, the table of tracked targets, a flag and a
 // mode; and the two host callbacks the script system calls while it binds static instances.
 #include "guest/script_natives/natives_private.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
 
@@ -40,12 +41,12 @@ constexpr u32 LDEF_TARGET_H = 164, LDEF_TARGET_W = 168, LDEF_FOCUS_Z = 172;
 // The camera director; 0 when the heap had no room for it (its operations then do nothing).
 u32 controller_set(GuestContext& c) { return objslot_get(c, 0); }
 
-// Whether an object's controller word (+208) may be switched to: 0 is no controller, which the
-// director's switch turns down itself; any other word must name a controller with its table
-// (word 0 of a controller), or nothing is switched (the director would step it every frame).
-bool controller_usable(u32 object, const char* native) {
-  const u32 ctrl = mem_load32(object + GOBJ_CONTROLLER);
-  return ctrl == 0 || native_has_table(ctrl, native, 0);
+// The controller an object holds: only a controller selector keeps one (+208, 0 until it has
+// made one). Any other object has none, whatever its own word there holds (another class's
+// field, or the bytes past a smaller object), so nothing is switched to it: the director turns
+// down a switch to no controller itself.
+u32 controller_of(GuestContext& c, u32 object) {
+  return native_is_kind(c, object, ST22_CLASS) ? mem_load32(object + ST22_CONTROLLER) : 0;
 }
 
 // w and h from a large object's definition (each halved) unless the script keeps its own.
@@ -109,12 +110,11 @@ void nat_ctrl_switch_blend(GuestContext& c) {
   }
   const s32 last = a.integer();
   const u32 set = controller_set(c);
-  if (object != 0 && !controller_usable(object, "nat_ctrl_switch_blend")) return;
   if (object == 0)
     ctrl_view_pop_switch(c, set, i[0], i[1], i[2], last, g[0], g[1], g[2]);
   else
-    ctrl_switch_blended(c, set, mem_load32(object + GOBJ_CONTROLLER), i[0], i[1], i[2], last, g[0],
-                        g[1], g[2]);
+    ctrl_switch_blended(c, set, controller_of(c, object), i[0], i[1], i[2], last, g[0], g[1],
+                        g[2]);
   // Without the director (the heap had no room for it) there is no item to keep.
   if (last != -1 && set != 0) mem_store32(set + CSET_ITEM, u32(last));
 }
@@ -129,11 +129,11 @@ GUEST_FUNCTION(nat_ctrl_history_push, 0x1a3610)
 void nat_ctrl_switch_to_object(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
-  if (object == 0 || !controller_usable(object, "nat_ctrl_switch_to_object")) return;
+  if (object == 0) return;
   world_item_log_and_select(c, s32(mem_load32(object + GOBJ_WORLD_ITEM)));
   const u32 set = controller_set(c);
   if (set == 0) return;
-  ctrl_switch_to(c, set, mem_load32(object + GOBJ_CONTROLLER));
+  ctrl_switch_to(c, set, controller_of(c, object));
   mem_store32(set + CSET_ITEM, mem_load32(object + GOBJ_WORLD_ITEM));
 }
 GUEST_FUNCTION(nat_ctrl_switch_to_object, 0x1a3640)

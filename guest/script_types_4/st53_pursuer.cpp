@@ -2,6 +2,7 @@
 // scripts give a model, a path, a target and three tuning values. Enabling it joins the per-frame
 // callback pool (phases 2 and 5), takes a volume and starts its behaviour afresh: state 0, the
 // eight waypoints and the graph that joins them.
+#include "guest/large_object/large_object.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
@@ -13,6 +14,7 @@
 #include "guest/system/system.h"
 #include "guest/world/world.h"
 #include "guest/world/world_collision.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 u32 st53_ctor(GuestContext& c, u32 object) {
@@ -25,6 +27,8 @@ u32 st53_ctor(GuestContext& c, u32 object) {
   for (u32 i = 0; i < ST53_NODES * ST53_NODES; i += 4) mem_store32(object + ST53_ADJACENCY + i, 0);
   mem_storef(object + ST53_PATH_TIME, 0.0f);
   mem_store32(object + ST53_PATH, 0);
+  // No target until a script gives one: the frames read it from the first update on.
+  mem_store32(object + ST53_TARGET, 0);
   mem_store32(object + GOBJ_DESCRIPTOR, ST53_CLASS);
   return object;
 }
@@ -109,10 +113,21 @@ void st53_native_set_path(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st53_native_set_path, 0x2c0b50)
 
+// The pursuit reads its target's frame, model and movement state and queues the catch among its
+// events, a large object's words: an object of another class is no target (one line), and the
+// object then pursues none.
 void st53_native_set_target(GuestContext& c, u32 object) {
   GuestFrame frame(c, 16);
   script_pop_native_object(c, frame.at(0));
-  mem_store32(object + ST53_TARGET, mem_load32(frame.at(0)));
+  u32 target = mem_load32(frame.at(0));
+  if (target != 0 && !obj_is_kind_of(c, target, LO_CLASS)) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[st53] the pursuer at 0x%08x is given 0x%08x, no large object, to pursue: it "
+                 "has no target\n", object, target);
+    target = 0;
+  }
+  mem_store32(object + ST53_TARGET, target);
 }
 GUEST_FUNCTION(st53_native_set_target, 0x2c0be0)
 

@@ -168,10 +168,13 @@ void world_draw_view(GuestContext& c, u32 world, s32 start, u32 camera) {
   }
   GuestFrame frame(c, 32);
   const u32 r = frame.at(0);
-  const u32 first = item_at(world, start);
-  trav_set(r, first, 0, 0, 0, -1);
-  dedup_find_or_insert(c, camera, mem_load32(first + WI_INDEX));
-  world_portal_traverse(c, world, r, camera);
+  // A start that names none of the world's items (the view's item is a script's number) is no
+  // place to look from: only the items drawn from everywhere are drawn.
+  if (const u32 first = world_item_record(c, start); first != 0) {
+    trav_set(r, first, 0, 0, 0, -1);
+    dedup_find_or_insert(c, camera, mem_load32(first + WI_INDEX));
+    world_portal_traverse(c, world, r, camera);
+  }
   for (s32 i = 0; i < world_item_count(c); ++i, guest_back_edge(c, 0x2278f0)) {
     if (((mem_load32(world + WD_ALWAYS_DRAWN) >> (u32(i) & 31)) & 1) == 0) continue;
     const u32 item = item_at(world, i);

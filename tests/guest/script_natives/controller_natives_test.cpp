@@ -1,7 +1,13 @@
 #include "guest/paths/paths.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "guest/startup/startup.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script_natives/natives_fixture.h"
 #include "tests/support/low_memory.h"
+
+namespace guest {
+void ctrl_orbit_activate(GuestContext& c);  // the orbit class's activation (its table's +12)
+}  // namespace guest
 
 namespace natives_test {
 namespace controller_natives_test {
@@ -16,15 +22,20 @@ const std::vector<NativeRow> NATIVES = {
     {0x371220, 0x1a3a10, "SetFlag", 1, 0},       {0x371240, 0x1a3a40, "ToggleFlag", 0, 0},
     {0x371260, 0x1a3a70, "SetMode", 1, 0},
 };
-// The camera director's set, and two test controllers whose tables are the objects' stand-ins.
-constexpr u32 SET = 0x7a0000, CTRL = 0x7c8000, CTRL2 = 0x7c8400;
+// The camera director's set.
+constexpr u32 SET = 0x7a0000;
 constexpr u32 PAD_PORTS = 0x3cfd00, WORLD = 0x7b8000, DEF = 0x7b0000;
+// The orbit controller's activation, as its class table holds it.
+constexpr u32 ORBIT_ACTIVATE = 0x14fae0;
+// Words of each instance's data: a selector's controller reads its parameters and five target
+// words there (the orbit class's from +60).
+constexpr u32 INSTANCE_WORDS = 32;
 
 class ControllerNatives : public NativesTest {
  protected:
   void SetUp() override {
     NativesTest::SetUp();
-    setup(NATIVES, 0x1a3ac0);
+    setup(NATIVES, 0x1a3ac0, {}, INSTANCE_WORDS);
     // the set as the level's start builds it: the orbit class's table as the game holds it
     put_words(CTRL_ORBIT_TABLE, {0, 0, 0x150260, 0x14fae0, 0x14fb00, 0x150280, 0x14c780});
     put_f32(DISPLAY_ASPECT, 4.0f / 3.0f);
@@ -32,16 +43,19 @@ class ControllerNatives : public NativesTest {
     ctrl_set_construct(ctx, SET);
     put_u32(OBJSLOT_COUNT, 1);
     put_u32(OBJSLOT_ENTRY0, SET);
-    put_u32(CTRL, OBJ_VTABLE);
-    put_u32(CTRL2, OBJ_VTABLE);
+    // the selector's link-value operation, the one slot of its table its factories call: the
+    // objects' stand-in
+    put_u32(ST22_VTABLE + GOBJ_SLOT_SET_PROPERTY, FN_OPS + GOBJ_SLOT_SET_PROPERTY);
+    on_call(ORBIT_ACTIVATE, [this](GuestContext& c) {
+      activated.push_back(reg_u32(c, R_A0));
+      ctrl_orbit_activate(c);
+    });
     make(1, LARGE);
     put_u32(obj(1) + 476, DEF);
     put_f32(DEF + 164, 5.0f);
     put_f32(DEF + 168, 3.0f);
     put_f32(DEF + 172, 1.75f);
     put_u32(obj(1) + 36, 12);
-    put_u32(obj(1) + 208, CTRL);
-    put_u32(obj(2) + 208, CTRL2);
     // a loaded world of 13 items whose item 12 has the item mask 0x1234
     put_u32(WORLD_STATE + WS_DATA, WORLD);
     put_u32(WORLD + WD_ITEM_COUNT, 13);
@@ -60,6 +74,23 @@ class ControllerNatives : public NativesTest {
   }
   u32 target(u32 field, u32 i) { return get_u32(SET + field + 4 * i); }
   f32 target_f(u32 field, u32 i) { return get_f32(SET + field + 4 * i); }
+  // Object i becomes a controller selector as the level's load makes one (its constructor, then
+  // its instance bound to it), on world item `item`; with `controller` it makes an orbit
+  // controller over its instance's data through its factory: the controller it then holds.
+  u32 selector(u32 i, u32 item, bool controller) {
+    st22_ctor(ctx, obj(i));
+    put_u32(obj(i) + SCRIPTABLE_INSTANCE, img.instances[i]);
+    put_u32(obj(i) + 36, item);
+    if (controller) st22_make_pctrl04(ctx, obj(i));
+    ops.clear();
+    return get_u32(obj(i) + ST22_CONTROLLER);
+  }
+  // The view's eye, as words.
+  std::vector<u32> eye() {
+    return {get_u32(SET + PCS_EYE), get_u32(SET + PCS_EYE + 4), get_u32(SET + PCS_EYE + 8)};
+  }
+
+  std::vector<u32> activated;  // the orbit controllers activated, in order
 };
 
 TEST_F(ControllerNatives, RegistrationBindsEveryNative) { expect_bound(); }
@@ -101,26 +132,26 @@ TEST_F(ControllerNatives, NodesGoToTheSet) {
   EXPECT_EQ(get_u8(zoom + CNODE_IN_USE), 0u);  // back in the pool
 }
 
-// A script's switch to an object that has no controller (its controller word 0), at once or
-// blended, switches nothing: the director keeps its controller, which is not told, and its view;
-// nothing is called through 0; one line each.
+// A script's switch to a selector that has made no controller yet (its controller word 0), at
+// once or blended, switches nothing: the director keeps its controller, which is not told, and
+// its view; nothing is called through 0; one line each.
 TEST_F(ControllerNatives, ASwitchToAnObjectWithoutAControllerSwitchesNothing) {
-  run("SwitchTo", {ref(1)});
-  ASSERT_EQ(get_u32(SET + PCS_ACTIVE), CTRL);
-  put_u32(obj(3) + 208, 0);
-  const std::vector<u32> eye = {get_u32(SET + PCS_EYE), get_u32(SET + PCS_EYE + 4),
-                                get_u32(SET + PCS_EYE + 8)};
-  ops.clear();
+  const u32 ctrl = selector(2, 12, true);
+  ASSERT_NE(ctrl, 0u);
+  ASSERT_EQ(selector(3, 5, false), 0u);
+  run("SwitchTo", {ref(2)});
+  ASSERT_EQ(get_u32(SET + PCS_ACTIVE), ctrl);
+  const std::vector<u32> before = eye();
+  activated.clear();
   testing::internal::CaptureStderr();
   run("SwitchTo", {ref(3)});
   run("SwitchBlend", {ref(3), 1, F(0.5f), 2, F(0.25f), 3, F(0.125f), u32(-1)});
   const std::string lines = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL);
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), ctrl);
   EXPECT_EQ(get_u8(SET + PCS_FLAGS) & PCSF_TRANSITIONING, 0);
-  EXPECT_EQ((std::vector<u32>{get_u32(SET + PCS_EYE), get_u32(SET + PCS_EYE + 4),
-                              get_u32(SET + PCS_EYE + 8)}),
-            eye);
-  EXPECT_TRUE(ops.empty()) << "no controller's operation called";
+  EXPECT_EQ(eye(), before);
+  EXPECT_TRUE(activated.empty()) << "no controller activated";
+  EXPECT_TRUE(ops.empty()) << "nothing called through the objects' tables";
   EXPECT_EQ(lines,
             "[camera] a direct switch of the director at 0x007a0000 to no controller: nothing "
             "switched\n"
@@ -128,35 +159,61 @@ TEST_F(ControllerNatives, ASwitchToAnObjectWithoutAControllerSwitchesNothing) {
             "switched\n");
 }
 
-// An object whose controller word names no object with a table (a word past guest RAM, one in
-// the page at 0, an object whose table is 0) is switched to neither at once nor blended: the
-// director keeps its controller and item, no transition starts, one line each.
-TEST_F(ControllerNatives, AControllerWordOfNoObjectSwitchesNothing) {
-  run("SwitchTo", {ref(1)});
-  ASSERT_EQ(get_u32(SET + PCS_ACTIVE), CTRL);
-  const u32 item = get_u32(SET + PCS_WORLD_ITEM);
-  const u32 tableless = 0x7c8800;
-  put_u32(tableless, 0);
-  for (u32 word : {0xbbbbbbbbu, 0x7fffffffu, 0x10u, tableless}) {
-    SCOPED_TRACE(word);
-    put_u32(obj(3) + 208, word);
+// Only a controller selector holds a controller. An object of another class has none, whatever
+// its word +208 holds (a large object's own field, a plain object's word: another selector's
+// controller, words of no object, the address of a large object), and nothing is switched to it
+// at once or blended: the director keeps its controller and view, no transition starts, nothing
+// is read through the word, one line each. The rest of each switch is as for a selector of no
+// controller: the blend's last integer and the object's world item become the director's.
+TEST_F(ControllerNatives, AnObjectOfAnotherClassHoldsNoController) {
+  const u32 ctrl = selector(2, 12, true);
+  run("SwitchTo", {ref(2)});
+  ASSERT_EQ(get_u32(SET + PCS_ACTIVE), ctrl);
+  const std::vector<u32> before = eye();
+  const u32 other_ctrl = selector(0, 0, true);
+  ASSERT_NE(other_ctrl, 0u);
+  struct Case {
+    u32 object, descriptor, word;
+  };
+  const Case cases[] = {{3, SCRIPTABLE, other_ctrl}, {3, PLAIN, 0xbbbbbbbbu},
+                        {3, SCRIPTABLE, 0x7fffffffu}, {3, SCRIPTABLE, 0x10u},
+                        {3, SCRIPTABLE, obj(1)},      {1, LARGE, other_ctrl}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.object << " " << std::hex << k.word);
+    make(k.object, k.descriptor);
+    put_u32(obj(k.object) + 208, k.word);
+    put_u32(obj(k.object) + 36, 12);
+    put_u32(SET + PCS_WORLD_ITEM, 99);
+    activated.clear();
     ops.clear();
+    host::diag_limits_reset();  // each case's two lines
     testing::internal::CaptureStderr();
-    run("SwitchTo", {ref(3)});
-    run("SwitchBlend", {ref(3), 1, F(0.5f), 2, F(0.25f), 3, F(0.125f), 7});
+    run("SwitchTo", {ref(k.object)});
+    EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), 12u);
+    run("SwitchBlend", {ref(k.object), 1, F(0.5f), 2, F(0.25f), 3, F(0.125f), 7});
     const std::string lines = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL);
+    EXPECT_EQ(get_u32(SET + PCS_ACTIVE), ctrl);
     EXPECT_EQ(get_u8(SET + PCS_FLAGS) & PCSF_TRANSITIONING, 0);
-    EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), item);
+    EXPECT_EQ(get_u8(SET + PCS_PENDING), 0u);
+    EXPECT_EQ(eye(), before);
+    EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), 7u);
+    EXPECT_TRUE(activated.empty());
     EXPECT_TRUE(ops.empty());
-    EXPECT_NE(lines.find("[script] nat_ctrl_switch_to_object"), std::string::npos) << lines;
-    EXPECT_NE(lines.find("[script] nat_ctrl_switch_blend"), std::string::npos) << lines;
+    EXPECT_EQ(lines,
+              "[camera] a direct switch of the director at 0x007a0000 to no controller: nothing "
+              "switched\n"
+              "[camera] a blended switch of the director at 0x007a0000 to no controller: nothing "
+              "switched\n");
   }
 }
 
 // Switching: at once to an object's controller (its world item selected and kept in the set),
 // blended to another, and back blended to the view saved by the history push.
 TEST_F(ControllerNatives, SwitchingSetsTheItemNumber) {
+  const u32 ctrl = selector(2, 12, true), ctrl2 = selector(3, 5, true);
+  ASSERT_NE(ctrl, 0u);
+  ASSERT_NE(ctrl2, 0u);
+  ASSERT_NE(ctrl, ctrl2);
   put_u32(SET + PCS_WORLD_ITEM, 99);
   put_f32(SET + PCS_HOLD_TIME, 0.5f);
   run("SwitchBlend", {none_ref(), 1, F(0.5f), 2, F(0.25f), 3, F(0.125f), u32(-1)});
@@ -173,30 +230,29 @@ TEST_F(ControllerNatives, SwitchingSetsTheItemNumber) {
   run("SwitchTo", {none_ref()});
   EXPECT_EQ(get_u32(WORLD_STREAM + WSTR_CURRENT), 77u);
   EXPECT_EQ(get_u32(SET + PCS_ACTIVE), 0u);
-  ops.clear();
-  run("SwitchTo", {ref(1)});
+  activated.clear();
+  run("SwitchTo", {ref(2)});
   EXPECT_EQ((std::vector<u32>{get_u32(WORLD_STREAM + WSTR_CURRENT),
                               get_u8(WORLD_STREAM + WSTR_BLOCKING),
                               get_u32(WORLD_STREAM + WSTR_MODE)}),
             (std::vector<u32>{12, 1, u32(WSTR_MODE_IDLE)}));
-  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL);
-  ASSERT_EQ(ops_at(CTRL_OP_ACTIVATE).size(), 1u);  // the controller takes over at once
-  EXPECT_EQ(ops_at(CTRL_OP_ACTIVATE)[0].object, CTRL);
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), ctrl);
+  EXPECT_EQ(activated, std::vector<u32>{ctrl});  // the controller takes over at once
   EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), 12u);
   run("HistoryPush", {});
   EXPECT_EQ(get_u32(SET + PCS_VIEW_STACK_COUNT), 1u);
-  EXPECT_EQ(get_u32(SET + PCS_VIEW_STACK + CSV_CTRL), CTRL);
-  // blended to the second object's controller: a transition starts and the item is the last
+  EXPECT_EQ(get_u32(SET + PCS_VIEW_STACK + CSV_CTRL), ctrl);
+  // blended to the second selector's controller: a transition starts and the item is the last
   // integer
-  run("SwitchBlend", {ref(2), 1, F(0.5f), 2, F(0.25f), 3, F(0.125f), 7});
-  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL2);
+  run("SwitchBlend", {ref(3), 1, F(0.5f), 2, F(0.25f), 3, F(0.125f), 7});
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), ctrl2);
   EXPECT_EQ(get_u8(SET + PCS_FLAGS) & PCSF_TRANSITIONING, PCSF_TRANSITIONING);
   EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), 7u);
-  // back to the saved view: the pop asks for a blend to CTRL, the running blend's outgoing
-  // controller, so that blend travels back
+  // back to the saved view: the pop asks for a blend to the first controller, the running
+  // blend's outgoing one, so that blend travels back
   run("SwitchBlend", {none_ref(), 2, F(0.5f), 2, F(0.25f), 3, F(0.125f), u32(-1)});
   EXPECT_EQ(get_u32(SET + PCS_VIEW_STACK_COUNT), 0u);
-  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), CTRL);
+  EXPECT_EQ(get_u32(SET + PCS_ACTIVE), ctrl);
   EXPECT_EQ(get_u8(SET + PCS_FLAGS) & PCSF_TRANSITIONING, PCSF_TRANSITIONING);
   EXPECT_EQ(get_u8(SET + PCS_PENDING), 0u);
   EXPECT_EQ(get_u32(SET + PCS_WORLD_ITEM), 7u);
@@ -266,6 +322,7 @@ TEST_F(ControllerNatives, TargetsOfNoDefinitionKeepTheScriptsSizes) {
 // native of the module does nothing through it: nothing reaches the page at 0, nothing is called.
 TEST_F(ControllerNatives, WithoutTheDirectorNothingReachesThePage) {
   put_u32(OBJSLOT_ENTRY0, 0);
+  ASSERT_NE(selector(2, 12, true), 0u);
   put_u32(guest::PAD_DEVICE_ADDRESS, OBJ_VTABLE);
   const std::vector<std::pair<const char*, std::vector<u32>>> calls = {
       {"NodeA", {none_ref(), F(1), F(2), F(3)}},
@@ -275,6 +332,7 @@ TEST_F(ControllerNatives, WithoutTheDirectorNothingReachesThePage) {
       {"SwitchBlend", {none_ref(), 1, F(0.5f), 2, F(0.25f), 3, F(0.125f), 7}},
       {"SwitchBlend", {ref(2), 1, F(0.5f), 2, F(0.25f), 3, F(0.125f), 7}},
       {"SwitchTo", {ref(1)}},
+      {"SwitchTo", {ref(2)}},
       {"TargetAdd", {ref(1), 0, F(9), F(9), F(1), F(2), F(3)}},
       {"TargetAddParam", {ref(2), 1, F(9), F(8), F(1), F(2), F(3), 4}},
       {"TargetRelease", {ref(2)}},
@@ -284,9 +342,9 @@ TEST_F(ControllerNatives, WithoutTheDirectorNothingReachesThePage) {
       {"SetMode", {ref(2)}},
   };
   for (const auto& [name, args] : calls) {
-    ops.clear();
+    activated.clear();
     EXPECT_TRUE(test::low_memory_kept([&] { run(name, args); })) << name;
-    EXPECT_TRUE(ops_at(CTRL_OP_ACTIVATE).empty()) << name;
+    EXPECT_TRUE(activated.empty()) << name;
   }
 }
 

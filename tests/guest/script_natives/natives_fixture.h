@@ -71,9 +71,10 @@ class NativesTest : public script_test::ServiceTest {
     }
   }
 
-  // Builds and loads the image, binds instance i to object i, runs the registration.
+  // Builds and loads the image, binds instance i to object i, runs the registration. Instances
+  // past the first have `members` words of data.
   void setup(const std::vector<NativeRow>& rows, u32 register_entry,
-             std::vector<test::ScriptFunctionDesc> extra = {}) {
+             std::vector<test::ScriptFunctionDesc> extra = {}, u32 members = 4) {
     ScriptImageDesc desc;
     desc.globals = 512;
     desc.strings = strings;
@@ -101,7 +102,7 @@ class NativesTest : public script_test::ServiceTest {
       inst.name = "i" + std::to_string(i);
       inst.native = obj(i);
       inst.flags2 = SINST_BOUND;
-      inst.members.assign(i == 0 ? MEMBERS : 4, 0);
+      inst.members.assign(i == 0 ? MEMBERS : members, 0);
       desc.instances.push_back(inst);
     }
     test::ScriptInstanceDesc none;

@@ -288,6 +288,64 @@ TEST_F(St53BehaviourTest, NoCatchFromTheLeavingStatesOrBeyondSixUnits) {
   }
 }
 
+// The target a script gives: a scriptable object (208 bytes, the heap's unwritten bytes after
+// it) is no large object and so no target: the pursuer takes none, one line; beside it, nothing
+// is caught, nothing is written past its bytes, nothing is called through its table (planted far
+// past its length with recorded stand-ins, to see any call). A large object given the same way
+// is the target, and its catch completes.
+TEST_F(St53BehaviourTest, ATargetThatIsNoLargeObjectIsNone) {
+  constexpr u32 SCRIPTABLE = 0x6a0000, AFTER = SCRIPTABLE + 208, AFTER_BYTES = 0x800;
+  script();
+  put_words(CLASS_SCRIPTABLE, {0, 0});
+  put_words(LO_CLASS, {0, CLASS_SCRIPTABLE});
+  for (u32 k = 0; k < AFTER_BYTES; k += 4) put_u32(AFTER + k, 0xbbbbbbbb);
+  scriptable_constructor(ctx, SCRIPTABLE);
+  plant_table(SCRIPTABLE_VTABLE_ADDR, 512);
+  put_vec4(SCRIPTABLE + GOBJ_POSITION, {1, 0, 0, 1});
+  put_vec4(SCRIPTABLE + GOBJ_MATRIX + 48, {1, 0, 0, 1});
+  at({0, 0, 0, 1});
+  state(1);  // no step: the object keeps its place, a unit from the scriptable object
+  put_u8(OBJ + ST53_CAUGHT, 0);
+  const auto set_target = [this](u32 object) {
+    put_u32(img.instances[0] + SINST_NATIVE, object);
+    native_args({img.instances[0] - img.base});
+    st53_native_set_target(ctx, OBJ);
+    bind(OBJ);
+  };
+  testing::internal::CaptureStderr();
+  set_target(SCRIPTABLE);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(OBJ + ST53_TARGET), 0u);
+  char line[128];
+  std::snprintf(line, sizeof line,
+                "[st53] the pursuer at 0x%08x is given 0x%08x, no large object, to pursue: it has "
+                "no target\n",
+                OBJ, SCRIPTABLE);
+  EXPECT_EQ(said, line);
+  ops.clear();
+  for (f32 clock : {10.0f, 10.6f, 11.2f}) {
+    put_f32(ST53_CLOCK, clock);
+    st53_update(ctx, OBJ, 0.1f);
+  }
+  EXPECT_EQ(get_u8(OBJ + ST53_CAUGHT), 0u);
+  for (u32 k = 0; k < AFTER_BYTES; k += 4)
+    ASSERT_EQ(get_u32(AFTER + k), 0xbbbbbbbbu) << "written past the object at +" << 208 + k;
+  for (const S53Call& k : ops) EXPECT_NE(k.object, SCRIPTABLE) << "its slot +" << k.slot;
+  EXPECT_EQ(global(S53_G_CAUGHT), 0u);
+  // A large object, and no other class, is the target.
+  put_u32(TARGET + GOBJ_DESCRIPTOR, LO_CLASS);
+  target_at({1, 0, 0, 1});
+  set_target(TARGET);
+  EXPECT_EQ(get_u32(OBJ + ST53_TARGET), TARGET);
+  for (f32 clock : {20.0f, 20.6f}) {
+    put_f32(ST53_CLOCK, clock);
+    st53_update(ctx, OBJ, 0.1f);
+  }
+  EXPECT_EQ(get_u8(OBJ + ST53_CAUGHT), 1u);
+  EXPECT_EQ(calls(ops, ST53_TARGET_SLOT_CAUGHT).size(), 1u);
+  EXPECT_EQ(global(S53_G_CAUGHT), 1u);
+}
+
 TEST_F(St53BehaviourTest, TheFirstUpdateStartsTheAnimationOnce) {
   put_u32(MODEL, MO_TABLE);
   put_u32(MODEL + MO_INSTANCE, INSTANCE);  // an instance without channels

@@ -1,4 +1,5 @@
 // The pursuer's construction, model loading, enable, disable and teardown, and its natives.
+#include "guest/large_object/large_object.h"
 #include "guest/script_types_4/script_types_4.h"
 #include "tests/guest/script_types_4/st53_fixture.h"
 
@@ -6,7 +7,7 @@ namespace st53_test {
 namespace st53_pursuer_test {
 
 constexpr u32 OBJ = 0x600000, PATH = 0x650000, OTHER = 0x660000, ENTRY = 0x7d1000;
-constexpr u32 ST40_CLASS = 0x38a440, SCRIPTABLE_CLASS = 0x382710;
+constexpr u32 ST40_CLASS = 0x38a440, SCRIPTABLE_CLASS = 0x382710, CONTROLLED_CLASS = 0x36f088;
 
 class St53PursuerTest : public St53Test {
  protected:
@@ -18,7 +19,12 @@ class St53PursuerTest : public St53Test {
   u32 adjacency(u32 i, u32 j) { return get_u8(OBJ + ST53_ADJACENCY + 8 * i + j); }
 };
 
+// Built over heap bytes no one wrote: the fields its set-up writes, and no target until a
+// script gives one (its frames read the target before any native may have set it).
 TEST_F(St53PursuerTest, AFreshObjectHasItsTuningAndAnEmptyGraph) {
+  for (u32 k = 0; k < ST53_BYTES; k += 4) put_u32(OBJ + k, 0xbbbbbbbb);
+  st53_ctor(ctx, OBJ);
+  EXPECT_EQ(get_u32(OBJ + ST53_TARGET), 0u);
   EXPECT_EQ(get_u32(OBJ + GOBJ_VTABLE), ST53_VTABLE);
   EXPECT_EQ(get_u32(OBJ + GOBJ_DESCRIPTOR), ST53_CLASS);
   EXPECT_EQ(get_u32(OBJ + ST53_SPEED), 0x42700000u);
@@ -127,12 +133,32 @@ TEST_F(St53PursuerTest, SetPathTakesOnlyPaths) {
   }
 }
 
+// The target is taken when it is a large object (or of a class derived from one); an object of
+// another class, or none, leaves the pursuer without one.
 TEST_F(St53PursuerTest, TheSetterNativesStoreWhatTheyPop) {
   script();
-  put_u32(img.instances[0] + SINST_NATIVE, OTHER);
+  put_words(SCRIPTABLE_CLASS, {0, 0});
+  put_words(LO_CLASS, {0, SCRIPTABLE_CLASS});
+  put_words(CONTROLLED_CLASS, {0, LO_CLASS});
+  struct Case {
+    u32 descriptor;
+    bool taken;
+  };
+  for (const Case& k : {Case{LO_CLASS, true}, Case{CONTROLLED_CLASS, true},
+                        Case{SCRIPTABLE_CLASS, false}, Case{ST40_CLASS, false}, Case{0, false}}) {
+    SCOPED_TRACE(k.descriptor);
+    put_u32(OBJ + ST53_TARGET, 0x1234);
+    put_u32(OTHER + GOBJ_DESCRIPTOR, k.descriptor);
+    put_u32(img.instances[0] + SINST_NATIVE, OTHER);
+    native_args({img.instances[0] - img.base});
+    st53_native_set_target(ctx, OBJ);
+    EXPECT_EQ(get_u32(OBJ + ST53_TARGET), k.taken ? OTHER : 0u);
+  }
+  put_u32(OBJ + ST53_TARGET, 0x1234);
+  put_u32(img.instances[0] + SINST_NATIVE, 0);  // an instance of no object
   native_args({img.instances[0] - img.base});
   st53_native_set_target(ctx, OBJ);
-  EXPECT_EQ(get_u32(OBJ + ST53_TARGET), OTHER);
+  EXPECT_EQ(get_u32(OBJ + ST53_TARGET), 0u);
   native_args({u32(-5)});
   st53_native_set_target_arg(ctx, OBJ);
   EXPECT_EQ(get_u32(OBJ + ST53_TARGET_ARG), u32(-5));

@@ -331,7 +331,19 @@ const Planted PLANTED[] = {
      "pack and flow operations return at once and whose value reads 0 (the game's shared return "
      "of 0), for an object of its own (FLOW_OBJECT)"},
     {0x397f10, {{12, 0x2cb2a0}}, "message box (the play phase's two HUD widgets): update"},
-    {0x398780, {{12, 0x2dd6c0}}, "pause menu (a play phase member): reset, its host panel's"},
+    {0x398780,
+     {{12, 0x2dd6c0}, {16, 0x2dc6c0}, {20, 0x2dd7e0}, {24, 0x2dc7d0}, {28, 0x2dd850},
+      {32, 0x2dd890}, {36, 0x2dd9f0}, {40, RETURN_VOID}, {44, RETURN_VOID}, {48, 0x2dd2b0},
+      {52, 0x2dd300}, {56, 0x2dd980}, {60, 0x2dd8f0}, {64, 0x2dd3b0}, {68, RETURN_VOID},
+      {72, RETURN_VOID}, {76, RETURN_VOID}, {80, RETURN_VOID}, {84, 0x2dd5f0}, {88, 0x2dd460},
+      {92, RETURN_VOID}, {96, 0x2ddaa0}, {100, 0x2dda40}},
+     "pause menu (a play phase member, which its pause opens): its own update and open; its host "
+     "panel's reset, draw, close, hide, owner key, opacity, fade amount, attach and remember; the "
+     "screen panel's owner key getter, sound request and input source; the open and closing "
+     "tests, the screen panel's only functions of those roles (spanel_is_visible, "
+     "spanel_is_closing: which fills the two entries is no document's, this is our assignment); "
+     "the entries no document fills for it (the closed and shown notices, the listeners' three "
+     "targets, the player's pad, +68) the shared empty function"},
     {0x398ab0, {{12, 0x2dd6c0}}, "play end menu (a play phase member): reset, its host panel's"},
     {0x389b40, {{40, 0x2a9e78 + 8 * 10}},
      "menus: mode 10, which the play phase leaves for, to its screen, the entry summary (a jump "

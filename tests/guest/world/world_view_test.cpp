@@ -11,6 +11,7 @@
 #include "guest/math/math.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/world/view_fixture.h"
+#include "tests/support/low_memory.h"
 
 namespace world_module_test {
 namespace view_cases {
@@ -86,6 +87,22 @@ TEST_F(WorldView, HiddenCameraItemDrawsOnlyTheAlwaysDrawnItemsWithoutTheirPortal
   EXPECT_EQ(submitted(), std::vector<u32>{set_of(2)});
   EXPECT_EQ(visit(0, VIS_VISIBLE), 0u);
   EXPECT_EQ(visit(3, VIS_VISIBLE), 0u);
+}
+
+// The view's item is a number a script gives the camera director: one that names none of the
+// world's items is no place to look from. Only the items drawn from everywhere are drawn, with
+// none of their portals passed (as for a hidden item); nothing is read past the item table or
+// through the word it would hold.
+TEST_F(WorldView, AStartNamingNoItemDrawsOnlyTheAlwaysDrawnItems) {
+  put_u32(IMG + WD_ALWAYS_DRAWN, 1u << 2);
+  for (s32 start : {4, -1, 0x7fffffff, s32(0x80000000)}) {
+    SCOPED_TRACE(start);
+    new_frame();
+    dtype_set_current(ctx, cam, 1);
+    EXPECT_TRUE(test::low_memory_kept([&] { call<void>(DRAW_VIEW, IMG, u32(start), cam); }));
+    EXPECT_EQ(submitted(), std::vector<u32>{set_of(2)});
+    EXPECT_EQ(visit(0, VIS_VISIBLE), 0u);
+  }
 }
 
 TEST_F(WorldView, AnItemReachedTwiceSubmitsOnceButStoresBothCameras) {
