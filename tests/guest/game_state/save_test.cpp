@@ -69,6 +69,22 @@ TEST_F(Save, StreamsAreBoundedByTheSlot) {
   EXPECT_EQ(get_u32(s + SST_READ), 130u);
 }
 
+// The area after the header carries the bit block's 12 bytes: an area the configuration makes
+// larger gets zeros past them, not the words that follow the block (the area's last word was the
+// word after the marker); an area of 12 bytes or fewer takes them as they stand.
+TEST_F(Save, TheBitsAreaTakesTheBitBlockOnly) {
+  for (u32 area : {8u, 12u, 16u, 32u}) {
+    SCOPED_TRACE(area);
+    call<void>(INIT, 1, 256, area);
+    const u32 at = get_u32(MCF_AREA);
+    for (u32 o = 0; o < area; o += 4) put_u32(at + o, 0xa5a5a5a5);
+    put_words(GST_BIT_BLOCK, {0x11, 0x22, 0x33, 0xdeadbeef, 0xdeadbeef});
+    call<void>(0x153780);  // save the bits
+    for (u32 o = 0; o < area; o += 4)
+      EXPECT_EQ(get_u32(at + o), o < 12 ? 0x11u * (o / 4 + 1) : 0u) << o;
+  }
+}
+
 // A slot the save block does not hold (past the count, or any slot of a block the heap refused)
 // has the stream 0: it has no name, value or use, and its operations and the streams' readers
 // and writers read or write nothing through it (they read and wrote at address 8 up); a read of
