@@ -338,6 +338,7 @@ constexpr u32 SIC_MAGIC = 0, SIC_LINE_BREAK = 6, SIC_TRANSPARENCY = 12, SIC_COLO
               SIC_LIGHTS = 80, SIC_TITLE = 192, SIC_ICON_NAME = 260, SIC_COPY_NAME = 324,
               SIC_DELETE_NAME = 388;
 constexpr u32 SAVE_TITLE_PART1 = 0x3ed910, SAVE_TITLE_PART2 = 0x3ed930, SAVE_TITLE_PART_BYTES = 32;
+constexpr u32 SAVE_TITLE_CODES = 33;  // the title's 68 bytes: 33 codes and the terminator
 constexpr u32 SAVE_TITLE_FORMAT = 0x380a30, SAVE_ICON_FILE_TEXT = 0x380a38;
 // Character tables: ranges {u16 first code, u16 first character}, then 33 other characters.
 constexpr u32 SAVE_CHARS_DIGITS = 0x380bd8, SAVE_CHARS_UPPER = 0x380bdc,
