@@ -2,8 +2,8 @@
 // (level_keyed.h) with one more instance, "voices", whose start opens a stream of the level's
 // AUDIO folder and waits for it (StreamOpenWait), starts it, waits for a stream of no segment
 // (which has failed: the wait gives 0), opens a third without waiting (StreamOpen), and starts
-// the music the keyed instance queued on its channel (the channel's switch, ChannelFlag4). Each
-// stream had stayed "opening" for ever, and a wait for one never returned.
+// the music the keyed instance queued on its channel (the channel's switch, named ChannelSwitch
+// here). Each stream had stayed "opening" for ever, and a wait for one never returned.
 //
 // Planted besides the keyed level's: the names of the four natives (game data no document
 // gives), and the segment files below the data root.
@@ -35,9 +35,10 @@ constexpr f32 VOICE_DB = -3.0f;
 // opened one; at 48 kHz.
 constexpr u32 RATE = 48000, VOICE_SAMPLES = 2 * RATE, SPEECH_SAMPLES = 28;
 // The music track's segment, long enough to play through the frames, and its fade-out point;
-// the track set's play command (at TRACK_COMMAND in its file) and its fade-out point's word.
+// the track set's play command (at TRACK_COMMAND in its file) and its fade-out point's word
+// (the sixth of its fade words).
 constexpr u32 TRACK_SAMPLES = 60 * RATE, TRACK_FADE_OUT_MS = 50000;
-constexpr u32 TRACK_COMMAND = 0x40, TCMD_FADE_OUT_AT = 32;
+constexpr u32 TRACK_COMMAND = 0x40, FADE_OUT_AT = guest::TCMD_FADES + 20;
 // Guest time, in milliseconds, one machine of the test may take (it takes under two seconds).
 constexpr u64 PACE_BOUND = 30000;
 
@@ -66,7 +67,7 @@ class LevelStreams : public LevelKeyed {
     // while has it (the keyed level's fades it out at 0 ms).
     std::ifstream in(root / "LEVELS/TRACKS.SET", std::ios::binary);
     level_fixture::FileBytes set{{std::istreambuf_iterator<char>(in), {}}};
-    set.w32(TRACK_COMMAND + TCMD_FADE_OUT_AT, TRACK_FADE_OUT_MS);
+    set.w32(TRACK_COMMAND + FADE_OUT_AT, TRACK_FADE_OUT_MS);
     make_file("LEVELS/TRACKS.SET", set.bytes);
     make_file("AUDIO/VOICE.SEG", seg_file(VOICE_SAMPLES));
     make_file("AUDIO/SPEECH.SEG", seg_file(SPEECH_SAMPLES));
