@@ -1,5 +1,6 @@
 // The aim camera on a planted large object and aim record, with the math library's rotations,
 // the console's tangent and the world's real portal test for the item the camera moves into.
+#include "guest/script_types_4/script_types_4.h"
 #include "tests/guest/state_classes_2/camera_fixture.h"
 
 namespace cam_test {
@@ -10,7 +11,12 @@ using namespace guest;
 constexpr u32 CONSTRUCT = 0x2adfd0, RESET = 0x2ae010, STEP = 0x2ae040, TARGET = 0x2ae550;
 constexpr u32 TRACK = 0x2ae600;
 constexpr u32 AIM = 0x5a6000, FRAME_OWNER = 0x5a6400, DIST = 0x5a6800, COMP = 0x5a6c00;
-constexpr u32 COMP_STATE = 0x5a6d00, COMP_ENTRIES = 0x5a6e00;
+constexpr u32 COMP_STATE = 0x5a6d00, COMP_ENTRIES = 0x5a6e00, COMP_DEF = 0x5a6f00;
+// The component is the object's behaviour controller: its main runner at +44 (the definition at
+// +48, the current state at +52, the per-state objects at +84).
+constexpr u32 COMP_RUNNER_DEF = 48, COMP_RUNNER_CURRENT = 52, COMP_RUNNER_ENTRIES = 84;
+constexpr u32 STATE_POSITION_WORD = 4, DEF_STATE_COUNT_WORD = 12;
+constexpr u32 RIDE_STATE_TABLE = 0x396880;  // the 560-byte path ride state the factory makes
 constexpr f32 DEG = 0.017453292f;
 constexpr f32 FOV = 40.0f, YAW_LIMIT = 10.0f, PITCH_LIMIT = 5.0f, W = 640, H = 448, D = 100;
 
@@ -28,15 +34,20 @@ class CamCtlAim : public CamTest {
     EXPECT_EQ(call<u32>(CONSTRUCT, CTRL, PARAMS), CTRL);
     // The class table's world-item slot: the shared accessor of the record's item word.
     put_u32(ACC_TABLE + CTRL_OP_WORLD_ITEM, 0x2ae5f0);
-    // The followed object, aiming, with its aim record as the component's current state data.
+    // The followed object, aiming, with its aim record as the component's current state data:
+    // the path ride state of a machine of two states, riding a ScriptType40 path.
     obj = instance(0);
     answer = 1;
     put_u32(obj + ACC_OBJ_COMPONENT, COMP);
-    put_u32(COMP + ACC_COMP_STATE, COMP_STATE);
-    put_u32(COMP_STATE + ACC_STATE_POSITION, 1);
-    put_u32(COMP + ACC_COMP_ENTRIES, COMP_ENTRIES);
+    put_u32(COMP + COMP_RUNNER_DEF, COMP_DEF);
+    put_u32(COMP_DEF + DEF_STATE_COUNT_WORD, 2);
+    put_u32(COMP + COMP_RUNNER_CURRENT, COMP_STATE);
+    put_u32(COMP_STATE + STATE_POSITION_WORD, 1);
+    put_u32(COMP + COMP_RUNNER_ENTRIES, COMP_ENTRIES);
     put_words(COMP_ENTRIES, {0, AIM});
+    put_u32(AIM, RIDE_STATE_TABLE);
     put_u32(AIM + AIMR_FRAME_OWNER, FRAME_OWNER);
+    put_u32(FRAME_OWNER + 8, guest::ST40_CLASS);
     put_f32(FRAME_OWNER + AIMR_FRAME_WIDTH, W);
     put_f32(FRAME_OWNER + AIMR_FRAME_HEIGHT, H);
     put_u32(AIM + AIMR_DISTANCE_REC, DIST);

@@ -129,8 +129,7 @@ TEST_F(FollowTarget, LeaveClearsTheMovementFlagsAndTheCoupling) {
 TEST_F(FollowTarget, StraightModeHeadsForTheTargetWithoutPlanning) {
   // The order's object gives the point and a plan flag of 0.
   put_u32(D + FTG_KEY, KEY_ORDER);
-  put_u32(CONTROLLER + 16, t.o);
-  put_u8(t.o + 232, 0);
+  order_of(t.o, 0);
   place(t, {-3, 4, 0, 1});
   put_f32(D + FTG_REPLAN, 0.75f);
   put_vec4(D + FTG_PLAN_TARGET, {9, 9, 9, 9});

@@ -183,6 +183,7 @@ class ScatterAim : public AimKind {
  protected:
   void SetUp() override {
     AimKind::SetUp();
+    put_u32(TARGET + guest::GOBJ_DESCRIPTOR, guest::ST06_CLASS);  // its velocity at +4832
     call<void>(SAH_READ, D, STATE);
     put_f32(o.o + FH_ST12_SCATTER, 2.0f);
     put_f32(o.o + FH_ST12_SCATTER + 4, 60.0f);
