@@ -73,11 +73,8 @@ void apply_rows(GuestContext& c, u32 o) {
   vmaddbc(c, XYZ, 6, 3, 5, BZ);
 }
 
-// The capsule hit's message (code 6) to the object that owns the hit body (a body of no owner
-// has nobody to tell).
+// The capsule hit's message (code 6) to the object that owns the hit body.
 void send_contact_message(GuestContext& c, u32 o, u32 entity, u32 component) {
-  const u32 owner = mem_load32(entity + ENTITY_OWNER);
-  if (owner == 0) return;
   GuestFrame frame(c, WALL_MSG_BYTES);
   const u32 msg = frame.at(0);
   for (u32 i = 0; i < WALL_MSG_BYTES; i += 4) mem_store32(msg + i, 0);
@@ -92,6 +89,7 @@ void send_contact_message(GuestContext& c, u32 o, u32 entity, u32 component) {
                                fpu_div(mem_loadf(entity + ENTITY_SIZE), 2.0f)));
   mem_store32(msg + 76, WALL_MSG_VALUE);
   mem_storef(msg + 80, 1.0f);
+  const u32 owner = mem_load32(entity + ENTITY_OWNER);
   lobj_op(c, owner, LOBJ_OP_MESSAGE, msg);
 }
 

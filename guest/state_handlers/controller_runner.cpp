@@ -58,14 +58,10 @@ u32 first_true(GuestContext& c, u32 runner, u32 state, s32& i) {
 
 // The owner hears of the state entered or left: a code-1 message named by the formatted text.
 void state_message(GuestContext& c, u32 runner, u32 format, u32 state) {
-  GuestFrame frame(c, CRUN_MSG_BYTES + CRUN_NAME_BYTES + 16);
+  GuestFrame frame(c, CRUN_MSG_BYTES + CRUN_NAME_BYTES);
   const u32 msg = frame.at(0), text = frame.at(CRUN_MSG_BYTES);
-  // The name is the game's data: the text is cut to its buffer; a state of no name (its word 0)
-  // is named by the empty text.
-  const u32 empty = frame.at(CRUN_MSG_BYTES + CRUN_NAME_BYTES);
-  mem_store8(empty, 0);
-  const u32 name = mem_load32(state + STATE_NAME);
-  snprintf_args(c, text, CRUN_NAME_BYTES, format, {name != 0 ? name : empty});
+  // The name is the game's data: the text is cut to its buffer.
+  snprintf_args(c, text, CRUN_NAME_BYTES, format, {mem_load32(state + STATE_NAME)});
   mem_store32(msg + OMSG_VTABLE, CRUN_MSG_VTABLE);
   mem_store16(msg + OMSG_CODE, 1);
   mem_store16(msg + OMSG_SIZE, CRUN_MSG_BYTES);
