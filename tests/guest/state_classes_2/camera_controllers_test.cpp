@@ -1,12 +1,14 @@
 // The path camera and the controllers' link list on planted controllers, parameter records and
 // view states, with the controller set's real path, spring and curve routines.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "runtime/host/diag.h"
 #include "tests/guest/state_classes_2/camera_fixture.h"
 #include "tests/support/low_memory.h"
+#include "tests/support/null_page.h"
 
 namespace cam_test {
 namespace camera_controllers_test {
@@ -260,6 +262,35 @@ TEST_F(CamCtlPath, ZoneValueIsTheFirstZoneReachingTheFocusParameter) {
     put_f32(PARAMS + PCCP_LINKS, t + 1.0f);  // what a fifth bound would read
     block(focus, 0, 0.0f);
     EXPECT_EQ(call<u32>(ZONE, CTRL, BLOCK), k.want);
+  }
+}
+
+// A path camera made without a parameter record (0) has no points, no key and no zones: its
+// construction, key and zone value read nothing from address 0 up.
+TEST_F(CamCtlPath, AControllerOfNoRecordHasNoPathKeyOrZones) {
+  const Vec4 focus{40, 10, 3, 1};
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+  } cases[] = {
+      {"construction", [&] {
+         EXPECT_EQ(call<u32>(CONSTRUCT, CTRL, 0u), CTRL);
+         EXPECT_EQ(get_u32(CTRL + CTRLB_PARAMS), 0u);
+         EXPECT_EQ(get_u32(CTRL + PCC_PATH + SPATH_COUNT), 0u);
+       }},
+      {"key", [&] { EXPECT_EQ(call<u32>(KEY, CTRL), 0u); }},
+      {"zone value", [&] {
+         block(focus, 0, 0.0f);
+         EXPECT_EQ(call<u32>(ZONE, CTRL, BLOCK), 0u);
+       }},
+  };
+  construct();
+  put_u32(CTRL + CTRLB_PARAMS, 0);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const test::NullPageExpected page;
+    EXPECT_TRUE(test::low_memory_kept(k.run));
+    EXPECT_EQ(page.reached(), 0u);
   }
 }
 
