@@ -71,8 +71,10 @@ u32 file_client_stream(GuestContext& c, u32 id) {
 
 using namespace file_service_detail;
 
+// No text (0) is taken as an empty one: the default prefix.
 void iopcmd_file_set_root(GuestContext&, u32 s) {
-  iop_copy_bounded(FILE_ROOT, mem_load8(s) == 0 ? FILE_DEFAULT_PREFIX : s, FILE_PATH_BYTES);
+  iop_copy_bounded(FILE_ROOT, s == 0 || mem_load8(s) == 0 ? FILE_DEFAULT_PREFIX : s,
+                   FILE_PATH_BYTES);
 }
 GUEST_FUNCTION(iopcmd_file_set_root, 0x1bbbd0)
 
