@@ -68,10 +68,12 @@ constexpr u32 ANALOG_MODE_NIBBLE = 7;
 inline u32 pad_area(u32 port, u32 slot) {
   return AREA_BASE + AREA_PORT_STRIDE * port + AREA_SLOT_STRIDE * slot;
 }
-// The area of (port, slot) when the pair names one of the 2 x 4 areas, else 0 (one line): a port
-// or slot index of -1 (unbound) or past them has none.
+// The area of (port, slot) when the pair names one of the 2 x 4 areas, else 0: a port or slot
+// index of -1 (an object unbound, its pad lost, which the game's own queries ask about every
+// frame) or past them has none, the latter with one line.
 inline u32 pad_area_held(u32 port, u32 slot, const char* routine) {
   if (port < AREA_PORTS && slot < AREA_SLOTS) return pad_area(port, slot);
+  if (port == u32(-1) || slot == u32(-1)) return 0;
   static host::DiagLimit limit(4);
   if (limit.take())
     host::diag("[system] %s: pad port %d slot %d has no input area: nothing done\n", routine,
