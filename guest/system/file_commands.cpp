@@ -158,7 +158,8 @@ GUEST_FUNCTION(iopcmd_file_aux_find, 0x1bd340)
 // returned. The slot keeps a cut copy of a name longer than its field; the whole name travels to
 // the IOP.
 u32 iopcmd_file_open(GuestContext& c, u32 name, u32 maximum, u32 ee, u32 flags, u32 id_out) {
-  const u32 slot = file_name_given(name, "iopcmd_file_open") ? iopcmd_file_slot_alloc(c, FILE_BASE) : 0;
+  const u32 slot =
+      file_name_given(name, "iopcmd_file_open") ? iopcmd_file_slot_alloc(c, FILE_BASE) : 0;
   if (slot == 0) {
     mem_store32(id_out, 0);
     return FILE_ST_FAILED;

@@ -20,7 +20,8 @@ u32 port_object(u32 device, s32 index) { return device + DEV_PORTS + PORT_BYTES 
 bool port_held(s32 index, const char* routine) {
   if (u32(index) < PORT_COUNT) return true;
   static host::DiagLimit limit(4);
-  if (limit.take()) host::diag("[system] %s: pad port %d: the device has two: nothing done\n", routine, index);
+  if (limit.take())
+    host::diag("[system] %s: pad port %d: the device has two: nothing done\n", routine, index);
   return false;
 }
 s32 slot_count(GuestContext& c, u32 device) {

@@ -88,7 +88,8 @@ void regpkt_init(GuestContext& c, u32 p, s32 qwords, s32 patches) {
   if (patches > 0) {
     mem_store32(p + REGPKT_PATCHES, table);
     // An entry no marked write fills names no word: a patch of it writes nothing.
-    for (u32 k = 0; k < u32(patches); ++k) mem_store32(table + REGPKT_PATCH_BYTES * k + REGPKT_PATCH_WORD, 0);
+    for (u32 k = 0; k < u32(patches); ++k)
+      mem_store32(table + REGPKT_PATCH_BYTES * k + REGPKT_PATCH_WORD, 0);
   }
 }
 GUEST_FUNCTION(regpkt_init, 0x1c1bb0)
@@ -98,7 +99,8 @@ GUEST_FUNCTION(regpkt_init, 0x1c1bb0)
 void regpkt_add(GuestContext&, u32 p, u64 reg, u64 data, u32 mark, s32 index, u64 mask) {
   if (!regpkt_has_buffer(p)) return;
   const u32 buffer = mem_load32(p + REGPKT_BUFFER);
-  if (u64(mem_load32(p + REGPKT_WRITE)) + 16 > u64(buffer) + 16 * u64(mem_load32(p + REGPKT_CAPACITY))) {
+  const u64 end = u64(buffer) + 16 * u64(mem_load32(p + REGPKT_CAPACITY));
+  if (u64(mem_load32(p + REGPKT_WRITE)) + 16 > end) {
     static host::DiagOnce lines(REGPKT_REPORTED_RECORDS);
     if (lines.take(p))
       host::diag("[regpkt] record at %08x: its %d quadwords are full: a write dropped\n", p,

@@ -28,7 +28,8 @@ u32 effect(u32 pad, u32 i) { return EFFECTS + PAD_EFFECT_BYTES * pad + EFFECT_BY
 bool pad_held(u32 pad, const char* routine) {
   if (pad < 2) return true;
   static host::DiagLimit limit(4);
-  if (limit.take()) host::diag("[system] %s: pad %d: there are two: nothing done\n", routine, s32(pad));
+  if (limit.take())
+    host::diag("[system] %s: pad %d: there are two: nothing done\n", routine, s32(pad));
   return false;
 }
 

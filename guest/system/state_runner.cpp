@@ -77,8 +77,9 @@ u32 state_handler(u32 runner, u32 state) {
   if (index >= count || s32(count) < 0) {
     static host::DiagLimit limit(8);
     if (limit.take())
-      host::diag("[system] runner %08x: state %08x names handler %d of a table of %d: it has none\n",
-                 runner, state, s32(index), s32(count));
+      host::diag(
+          "[system] runner %08x: state %08x names handler %d of a table of %d: it has none\n",
+          runner, state, s32(index), s32(count));
     return 0;
   }
   return mem_load32(handlers + 4 * index);

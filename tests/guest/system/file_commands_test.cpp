@@ -329,8 +329,10 @@ TEST_F(FileCommands, NoNameOpensNothingAndNoRecordIsFreed) {
   EXPECT_EQ(get_u32(ID2), 0u);
   EXPECT_EQ(batch_count(), records);
   EXPECT_EQ(get_u32(SLOTS_IN_USE), slots);
-  for (const char* routine : {"iopcmd_file_open", "iopcmd_file_open_split", "iopcmd_file_stream_open"})
-    EXPECT_NE(err.find(std::string("[system] ") + routine + ": a record at 00000000"), std::string::npos)
+  for (const char* routine :
+       {"iopcmd_file_open", "iopcmd_file_open_split", "iopcmd_file_stream_open"})
+    EXPECT_NE(err.find(std::string("[system] ") + routine + ": a record at 00000000"),
+              std::string::npos)
         << err;
   put_u32(AUX_IN_USE, 1);
   call<void>(SLOT_FREE, FILE_BASE, 0u);

@@ -136,7 +136,8 @@ TEST_F(List, WordsOf0AreNoListNodeOrLink) {
   };
   const Case cases[] = {
       {"push a node of 0 at either end", [this] { push_back(0); push_front(0); }},
-      {"push onto a list of 0", [this] { call<u32>(PUSH_BACK, 0u, X); call<u32>(PUSH_FRONT, 0u, X); }},
+      {"push onto a list of 0",
+       [this] { call<u32>(PUSH_BACK, 0u, X), call<u32>(PUSH_FRONT, 0u, X); }},
       {"insert a node of 0, or before a member of 0 that is not the head",
        [this] { call<u32>(INSERT_BEFORE, LIST, 0u, B); call<u32>(INSERT_BEFORE, LIST, X, 0u); }},
       {"remove a node of 0, or from a list of 0",

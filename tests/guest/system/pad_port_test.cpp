@@ -105,7 +105,8 @@ TEST_F(PadPort, APortOrSlotWithoutAnInputAreaIsNone) {
   const u32 from = 0x3cd000, bytes = 0x3000;
   for (u32 a = from; a < from + bytes; a += 4) put_u32(a, 0x5a5a5a5a);
   const std::vector<u8> before = get_bytes(from, bytes);
-  const std::pair<u32, u32> cases[] = {{2, 0}, {u32(-1), 0}, {0, 4}, {0, u32(-1)}, {u32(-1), u32(-1)}};
+  const std::pair<u32, u32> cases[] = {
+      {2, 0}, {u32(-1), 0}, {0, 4}, {0, u32(-1)}, {u32(-1), u32(-1)}};
   for (auto [index, slot] : cases) {
     SCOPED_TRACE(testing::Message() << s32(index) << " " << s32(slot));
     EXPECT_EQ(call<u32>(PADPORT_OPEN, PORT0, index, slot), 0u);

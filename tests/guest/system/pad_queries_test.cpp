@@ -201,7 +201,8 @@ TEST_F(PadQueries, RawAndAnyAnalogReads) {
 TEST_F(PadQueries, AKeyOrSlotPastItsTableReadsNothing) {
   frame(0, {255, 255, 255, 255});
   put_u32(AREA0 + A_PAD_STATE, 6);
-  EXPECT_EQ(call<f32>(PADPORT_ANALOG_ANY, PORT0, K_TRIANGLE), 0.0f) << "the pad state read as a float";
+  EXPECT_EQ(call<f32>(PADPORT_ANALOG_ANY, PORT0, K_TRIANGLE), 0.0f)
+      << "the pad state read as a float";
   put_u32(KEY_BYTE_TABLE + 8 * 15 + 4, 40);  // the last pair's byte past the 32
   for (u32 key : {K_TRIANGLE, 0x2u}) call<void>(PADPORT_DECODE_ANALOG, PORT0, AREA0, key, 1u);
   put_u32(KEY_BYTE_TABLE + 8 * 3 + 4, u32(-1));  // the first stick's Y axis: no byte

@@ -42,7 +42,8 @@ TEST_F(Rumble, APadPastTheTwoHasNoEffects) {
   for (u32 a = from; a < RUMBLE_EFFECTS; a += 4) put_u32(a, 0x3f800000);
   for (u32 a = RUMBLE_EFFECTS + 240; a < from + bytes; a += 4) put_u32(a, 0x3f800000);
   put_bytes(RUMBLE_ENABLED - 2, {1, 1, 1, 1, 1, 1});
-  const std::vector<u8> effects = get_bytes(from, bytes), enabled = get_bytes(RUMBLE_ENABLED - 2, 6);
+  const std::vector<u8> effects = get_bytes(from, bytes);
+  const std::vector<u8> enabled = get_bytes(RUMBLE_ENABLED - 2, 6);
   for (u32 pad : {2u, 3u, 0x7fffffffu, 0xffffffffu}) {
     start(pad, 0, 0.5f, 1.0f);
     call<void>(RUMBLE_ADD_EFFECT, pad, 1u, 0.5f, 1.0f);

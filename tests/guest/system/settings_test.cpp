@@ -173,9 +173,9 @@ TEST_F(Settings, IndicesPastTheirTablesNameNothing) {
   EXPECT_EQ(call<s32>(RECORD_COUNT), 5) << "a setting past the three wrote the count";
   EXPECT_EQ(get_u32(0x3bac64), 10u) << "a setting past the three wrote record 0's id";
   EXPECT_EQ(ids(), (std::vector<s32>{1, 1, 1}));
-  EXPECT_NE(err.find("[system] start-up record 5: the list holds five: none"), std::string::npos) << err;
-  EXPECT_NE(err.find("[system] setting by name: setting 3: there are three: none"), std::string::npos)
-      << err;
+  for (const char* line : {"[system] start-up record 5: the list holds five: none",
+                           "[system] setting by name: setting 3: there are three: none"})
+    EXPECT_NE(err.find(line), std::string::npos) << err;
   EXPECT_EQ(call<s32>(RECORD_ID, 4), 14) << "the five records stay readable";
 }
 

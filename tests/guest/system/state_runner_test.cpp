@@ -542,7 +542,8 @@ TEST_F(StateRunner, AResolutionLineOfNothingPendingNamesNoState) {
     bool cycle;
     size_t lines;
   };
-  const Case cases[] = {{"no inner transition holds", false, 1}, {"two pseudo-states in a cycle", true, 55}};
+  const Case cases[] = {{"no inner transition holds", false, 1},
+                        {"two pseudo-states in a cycle", true, 55}};
   for (const Case& k : cases) {
     call<u32>(0x1b9510);  // log_clear
     add_state(0, "idle", 1, {0, 3});
@@ -684,7 +685,8 @@ TEST_F(StateRunner, WordsOf0InTheGraphAreNothing) {
        },
        [this] {
          EXPECT_EQ(call<s32>(CHECK_TRANSITIONS, RUNNER), 1);
-         EXPECT_EQ(get_u32(RUNNER + PENDING), 0u);  // taken with none, as a holding transition without targets
+         // Taken with none, as a holding transition without targets is.
+         EXPECT_EQ(get_u32(RUNNER + PENDING), 0u);
        }},
       {"a pseudo-state with a count of transitions without their list, and one of no name",
        [this] {
