@@ -1,6 +1,7 @@
 #include "tests/sweep/sweep_levels.h"
 
 #include "tests/guest/startup/level_cameras.h"
+#include "tests/guest/startup/level_controllers.h"
 #include "tests/guest/startup/level_effects.h"
 #include "tests/guest/startup/level_front_end.h"
 #include "tests/guest/startup/level_keyed.h"
@@ -24,6 +25,8 @@ const std::vector<SweepLevel>& sweep_levels() {
       {"keyed", [] { return std::make_unique<Swept<level_keyed::LevelKeyed>>(Gif::TO_GS); }},
       {"front-end", [] { return std::make_unique<Swept<level_front_end::LevelFrontEnd>>(Gif::TO_GS); }},
       {"cameras", [] { return std::make_unique<Swept<level_cameras::LevelCameras>>(Gif::TO_GS); }},
+      {"controllers",
+       [] { return std::make_unique<Swept<level_controllers::LevelControllers>>(Gif::TO_GS); }},
       {"effects", [] { return std::make_unique<Swept<level_effects::LevelEffects>>(Gif::TO_GS); }},
       {"world", [] { return std::make_unique<Swept<level_world::WorldLevel>>(Gif::TO_GS); }},
   };
