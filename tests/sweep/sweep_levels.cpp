@@ -5,6 +5,7 @@
 #include "tests/guest/startup/level_effects.h"
 #include "tests/guest/startup/level_front_end.h"
 #include "tests/guest/startup/level_keyed.h"
+#include "tests/guest/startup/level_particles.h"
 #include "tests/guest/startup/level_scenes.h"
 #include "tests/guest/startup/level_texts.h"
 #include "tests/guest/startup/level_world.h"
@@ -28,6 +29,8 @@ const std::vector<SweepLevel>& sweep_levels() {
       {"controllers",
        [] { return std::make_unique<Swept<level_controllers::LevelControllers>>(Gif::TO_GS); }},
       {"effects", [] { return std::make_unique<Swept<level_effects::LevelEffects>>(Gif::TO_GS); }},
+      {"particles",
+       [] { return std::make_unique<Swept<level_particles::LevelParticles>>(Gif::TO_GS); }},
       {"world", [] { return std::make_unique<Swept<level_world::WorldLevel>>(Gif::TO_GS); }},
   };
   return levels;

@@ -17,12 +17,19 @@ constexpr u32 RETURN_VOID = 0x1247b0;
 constexpr const char* SELECTOR_CLASS = "CameraSelector";
 // The world-item-for-a-view operation that a class without its own forwards to its world item.
 constexpr u32 FORWARD_WORLD_ITEM = 0x14c780;
-// The first selector's instance, kept in this global for the last one's blend.
-constexpr u32 FIRST_GLOBAL = 40;
+// Selectors the last one names, each kept in a global by the selector itself: the first (a
+// target), the path pair's, the path eye's and the focus quad's (blended to).
+constexpr u32 FIRST_GLOBAL = 40, PAIR_GLOBAL = 44, EYE_GLOBAL = 48, QUAD_GLOBAL = 52;
+constexpr std::pair<u32, u32> KEPT[] = {{0, FIRST_GLOBAL}, {2, PAIR_GLOBAL}, {6, EYE_GLOBAL},
+                                        {8, QUAD_GLOBAL}};
+// The last selector's timers: a blend to the path eye's controller, then one to the focus
+// quad's, which also gives up the first selector as a target.
+constexpr f32 EYE_BLEND_AT = 0.07f, QUAD_BLEND_AT = 0.11f;
 // The natives the last selector calls, by the addresses of their names.
 constexpr std::pair<u32, const char*> NATIVES[] = {
     {0x3710c0, "CameraZoom"},   {0x3710e0, "CameraShake"}, {0x371138, "SwitchBlend"},
-    {0x371148, "ViewPush"},     {0x371180, "ViewDistance"}, {0x3711a0, "TargetAdd"}};
+    {0x371148, "ViewPush"},     {0x371180, "ViewDistance"}, {0x3711a0, "TargetAdd"},
+    {0x3711e0, "TargetRelease"}};
 
 // The modifier node classes' tables and their apply operations (zoom, shake).
 constexpr std::pair<u32, u32> NODE_APPLY[] = {{0x3930d8, 0x14e020}, {0x3930e8, 0x14e570}};
@@ -202,6 +209,13 @@ void LevelControllers::more_game_data() {
 // instance in a global, the last then adds the targets, nodes and switches.
 void LevelControllers::more_script(test::ScriptImageDesc& desc) {
   LevelCameras::more_script(desc);
+  // A blended switch of the given mode (the eye's weighting; the other channels eased) to the
+  // object the code has pushed, its world item asked of the controller.
+  const auto blend = [](test::ScriptCode& code, u32 mode) {
+    code.push(mode).pushf(BLEND_SECONDS).push(0).pushf(BLEND_SECONDS).push(0)
+        .pushf(BLEND_SECONDS).push(u32(-1)).native(Op::CALLN, "SwitchBlend", 8);
+  };
+  desc.strings.insert(desc.strings.end(), {"OnEye", "OnQuad"});
   for (auto [at, name] : NATIVES) desc.natives.push_back(name);
   desc.globals = std::max(desc.globals, 64u);
   const std::vector<ControllerClass> classes = controller_classes();
@@ -218,7 +232,8 @@ void LevelControllers::more_script(test::ScriptImageDesc& desc) {
     test::ScriptCode code;
     for (u32 cell : k.self_cells)
       code.op(Op::PUSHTHIS).op(Op::STORE, s32(guest::ST22_INSTANCE_DATA + cell), test::MEMBER);
-    if (n == 0) code.op(Op::PUSHTHIS).op(Op::STORE, FIRST_GLOBAL, test::GLOBAL);
+    for (auto [index, global] : KEPT)
+      if (n == index) code.op(Op::PUSHTHIS).op(Op::STORE, s32(global), test::GLOBAL);
     code.method(Op::CALLBT, cls, make, 0).method(Op::CALLBT, cls, "Activate", 0);
     if (n + 1 == classes.size()) {
       for (const std::string& target : {std::string("self"), std::string("first")}) {
@@ -234,15 +249,29 @@ void LevelControllers::more_script(test::ScriptImageDesc& desc) {
           .pushf(0.0f).pushf(0.0f).pushf(0.0f).pushf(50.0f).native(Op::CALLN, "CameraShake", 10)
           .pushf(12.0f).native(Op::CALLN, "ViewDistance", 1)
           .native(Op::CALLN, "ViewPush", 0)
-          .op(Op::LOAD, FIRST_GLOBAL, test::GLOBAL).push(5).pushf(BLEND_SECONDS).push(0)
-          .pushf(BLEND_SECONDS).push(0).pushf(BLEND_SECONDS).push(u32(-1))
-          .native(Op::CALLN, "SwitchBlend", 8)
-          .push(0).push(0).pushf(BLEND_SECONDS).push(0).pushf(BLEND_SECONDS).push(0)
-          .pushf(BLEND_SECONDS).push(u32(-1)).native(Op::CALLN, "SwitchBlend", 8);
+          .op(Op::LOAD, PAIR_GLOBAL, test::GLOBAL);
+      blend(code, 5);
+      code.push(0);
+      blend(code, 0);
+      code.op(Op::PUSHTHIS).pushf(EYE_BLEND_AT).push(test::script_hash("OnEye"))
+          .native(Op::CALLN, "TimerStartNamed", 3)
+          .op(Op::PUSHTHIS).pushf(QUAD_BLEND_AT).push(test::script_hash("OnQuad"))
+          .native(Op::CALLN, "TimerStartNamed", 3);
     }
     test::ScriptClassDesc selector{std::string("Ctl") + std::to_string(n), SELECTOR_CLASS, 0, {},
                                    {make, "Activate"}};
-    selector.states.push_back({{"LevelStart", code.ret(1, 0)}});
+    std::vector<test::ScriptFunctionDesc> state;
+    state.emplace_back("LevelStart", code.ret(1, 0));
+    if (n + 1 == classes.size()) {
+      test::ScriptCode eye = test::ScriptCode().op(Op::LOAD, EYE_GLOBAL, test::GLOBAL);
+      blend(eye, 2);
+      state.emplace_back("OnEye", eye.ret(1, 0));
+      test::ScriptCode quad = test::ScriptCode().op(Op::LOAD, QUAD_GLOBAL, test::GLOBAL);
+      blend(quad, 3);
+      quad.op(Op::LOAD, FIRST_GLOBAL, test::GLOBAL).native(Op::CALLN, "TargetRelease", 1);
+      state.emplace_back("OnQuad", quad.ret(1, 0));
+    }
+    selector.states.push_back(state);
     desc.classes.push_back(selector);
     test::ScriptInstanceDesc inst;
     inst.name = "ctl" + std::to_string(n);

@@ -5,9 +5,11 @@
 // of their modes), each over its script instance's data as the class's parameter record, whose
 // subject cells name the selector's own instance. At the level's start each selector makes its
 // controller and activates it (the director runs its activation and asks its world item), in
-// that order; the last one then tracks the selectors as targets, adds a zoom and a shake node,
-// saves its view, blends to the first controller and back to the saved view, so the frames run
-// the transition, the modifier nodes and the framing of the targets.
+// that order; the last one then tracks itself and the first as targets, adds a zoom and a shake
+// node, saves its view, blends to the path pair's controller and (queued) back to the saved
+// view, and its timers blend to the path eye's and then to the focus quad's controller, the
+// second also giving up the first selector as a target: the frames run the transitions (each
+// incoming controller's transition-begins operation), the modifier nodes and the framing.
 #pragma once
 #include <string>
 #include <vector>

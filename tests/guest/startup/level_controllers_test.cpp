@@ -1,6 +1,6 @@
 // The level of camera controllers (level_controllers.h) played: every selector made a controller
-// of its class over its instance's cells, the director ran each one's activation in turn and
-// ended on the last selector's after the blend to the first and the blend back to the saved view;
+// of its class over its instance's cells, the director ran each one's activation in turn, the
+// blends and the timers' blends, and ended on the focus quad's controller with one target left;
 // the frames ran the targets' framing and the modifier nodes without a line of trouble.
 #include <string>
 #include <vector>
@@ -53,10 +53,10 @@ TEST_F(LevelControllersTest, EachClassIsMadeActivatedAndBlendedThrough) {
   }
   const u32 set = objslot_get(ctx, 0);
   ASSERT_NE(set, 0u);
-  EXPECT_EQ(get_u32(set + PCS_ACTIVE), get_u32(made.back() + ST22_CONTROLLER))
-      << "back on the saved view's controller";
+  EXPECT_EQ(get_u32(set + PCS_ACTIVE), get_u32(made[1 + 8] + ST22_CONTROLLER))
+      << "on the focus quad's controller, the last blend's";
   EXPECT_EQ(get_u32(set + PCS_FLAGS) & 4, 0u) << "no transition left running";
-  EXPECT_EQ(get_u32(set + PCS_TARGET_COUNT), 2u) << "the two selectors tracked";
+  EXPECT_EQ(get_u32(set + PCS_TARGET_COUNT), 1u) << "the last selector tracked, the first let go";
 }
 
 }  // namespace
