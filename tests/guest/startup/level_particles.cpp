@@ -9,6 +9,7 @@
 #include "guest/display/display.h"
 #include "guest/effects/effects.h"
 #include "guest/particles/particles.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/startup/startup.h"
@@ -21,7 +22,10 @@ using test::Op;
 
 namespace {
 
+namespace gs = guest::startup;
+
 constexpr u32 TYPE_EFFECTS = 1002;
+constexpr u32 SCRIPTABLE_TABLE = 0x3954d0, LINKED_NOTIFY = 0x237770;
 // The effect object's operations the level wires up: its update and draw, and its taking and
 // returning of its pooled parts.
 constexpr u32 EFFECTOBJ_UPDATE = 0x15cd90, EFFECTOBJ_DRAW = 0x15cf50,
@@ -53,6 +57,30 @@ constexpr CaseTable CASE_TABLES[] = {
 constexpr u8 START_ALWAYS = 0, START_AFTER = 1, START_HAS_PARTICLES = 2, START_STOPPING = 3;
 constexpr u8 STOP_NEVER = 0, STOP_HAS_PARTICLES = 1, STOP_TIMED = 3, STOP_NONE = 8;
 constexpr u8 LIGHT_STOP_AFTER = 3;
+
+// The task natives, by the addresses of their names, and the task kinds' tables with the steps
+// and starts the pool's pass and the natives call (slot +8 step, +12 start).
+constexpr std::pair<u32, const char*> TASK_NATIVES[] = {
+    {0x370f70, "TaskPathMove"}, {0x370f90, "TaskPathTurn"}, {0x370fb0, "TaskSpin"},
+    {0x370fd0, "TaskSpinFor"},  {0x370ff0, "TaskSwing"},    {0x371010, "TaskStop"},
+    {0x371030, "TaskAnchor"},   {0x371070, "TaskWobble"},   {0x371090, "TaskRemove"},
+    {0x3710a8, "TaskTurn"}};
+struct TaskTable {
+  u32 table, step, start;
+};
+constexpr TaskTable TASK_TABLES[] = {
+    {0x3957d0, 0x24c830, 0x24ca40},  // spin
+    {0x3957c0, 0x24ca70, 0x24ca40},  // swing (the spin's start)
+    {0x3957b0, 0x24cd00, 0},         // anchor
+    {0x3957a0, 0x24cd80, 0},         // turn
+    {0x3957f0, 0x24bc50, 0x24bb90},  // path move (the path task's start)
+    {0x3957e0, 0x24bdd0, 0x24bb90},  // path turn
+    {0x394b70, 0x19bc80, 0},         // wobble
+};
+// The tasks instance's data: a path of three keys (positions, rotations), linear, passes of
+// 0.1 s back and forth, two of them.
+constexpr u32 PATH_KEYS = 0, PATH_POSITIONS = 4, PATH_ROTATIONS = 196, PATH_MODE = 452,
+              PATH_DURATION = 460, PATH_PING_PONG = 464, PATH_PASSES = 468, PATH_BYTES = 476;
 
 u32 f(f32 v) { return std::bit_cast<u32>(v); }
 
@@ -261,7 +289,10 @@ void LevelParticles::more_level_files(std::vector<std::string>& files,
 // - the jump tables of the emitters' and lights' start and stop conditions: their codes to the
 //   documented cases, in the order the cases are listed (one table word per code);
 // - the particle system's default behaviour record: the behaviour that does nothing;
-// - the names of the effect natives.
+// - the names of the effect natives;
+// - the task kinds' tables in the slots the pool's pass and the task natives call (each the
+//   documented step or start of its kind), the scriptable object's link-value operation (the
+//   game object's), and the names of the task natives.
 void LevelParticles::more_game_data() {
   using namespace guest;
   LevelEffects::more_game_data();
@@ -274,6 +305,14 @@ void LevelParticles::more_game_data() {
   put_u16(PS_DEFAULT_BEHAVIOUR + BR_ID, BEHAVIOUR_NOTHING);
   for (u32 i = 0; i < std::size(EFFECT_NATIVES); ++i)
     put_string(EFFECT_NATIVE_NAMES + 32 * i, EFFECT_NATIVES[i]);
+  for (auto [at, name] : TASK_NATIVES) put_string(at, name);
+  // The scriptable object's link-value operation, the game object's (the path task hands its
+  // owner the item it moves in).
+  put_u32(SCRIPTABLE_TABLE + 44, LINKED_NOTIFY);
+  for (const TaskTable& t : TASK_TABLES) {
+    put_u32(t.table + gs::TASK_SLOT_STEP, t.step);
+    if (t.start != 0) put_u32(t.table + TASK_SLOT_START, t.start);
+  }
 }
 
 // The level's instance "particles": at the level's start it starts the second effect at a point
@@ -309,6 +348,79 @@ void LevelParticles::more_script(test::ScriptImageDesc& desc) {
   inst.cls = u32(desc.classes.size() - 1);
   inst.native = test::script_hash("Scriptable");
   inst.members = {0, 0, 0, 0};
+  desc.instances.push_back(inst);
+  more_tasks(desc);
+}
+
+// The level's instance "tasks": at the level's start it sets its own object spinning (for two
+// turns, and for a time with the ramps), swinging, anchored, turning, wobbling and running along
+// the path its data holds, moved and turned; its timer stops the spin and the swing and removes
+// the wobble.
+void LevelParticles::more_tasks(test::ScriptImageDesc& desc) {
+  for (auto [at, name] : TASK_NATIVES) desc.natives.push_back(name);
+  const auto self2 = [](test::ScriptCode& c) { c.op(Op::PUSHTHIS).op(Op::PUSHTHIS); };
+  const auto vec = [](test::ScriptCode& c, f32 x, f32 y, f32 z) { c.pushf(x).pushf(y).pushf(z); };
+  test::ScriptCode start;
+  self2(start);
+  start.pushf(360.0f).push(2);
+  vec(start, 0, 0, 1);
+  vec(start, 0, 0, 0);
+  start.pushf(0.0f).push(0).native(Op::CALLN, "TaskSpin", 12)
+      .op(Op::STORE, SPIN_GLOBAL, test::GLOBAL);
+  self2(start);
+  start.pushf(360.0f).pushf(0.1f);
+  vec(start, 1, 0, 0);
+  vec(start, 0, 0, 0);
+  start.pushf(0.0f).push(1).native(Op::CALLN, "TaskSpinFor", 12).op(Op::STORE, 0, test::TOP);
+  self2(start);
+  start.pushf(90.0f).push(2);
+  vec(start, 0, 1, 0);
+  vec(start, 0, 0, 0);
+  start.pushf(45.0f).pushf(0.05f).push(1).push(0).native(Op::CALLN, "TaskSwing", 14)
+      .op(Op::STORE, SWING_GLOBAL, test::GLOBAL);
+  self2(start);
+  start.op(Op::PUSHTHIS);
+  vec(start, 0, 0, 0.5f);
+  start.native(Op::CALLN, "TaskAnchor", 6).op(Op::STORE, 0, test::TOP);
+  start.op(Op::PUSHTHIS);
+  vec(start, 0, 0, 1.5f);
+  start.pushf(0.1f).push(1).native(Op::CALLN, "TaskTurn", 6);
+  self2(start);
+  start.native(Op::CALLN, "TaskPathMove", 2);
+  self2(start);
+  start.native(Op::CALLN, "TaskPathTurn", 2);
+  self2(start);
+  for (f32 k : {1.0f, 2.0f, 3.0f}) {
+    vec(start, 0.1f * k, 0.2f, 0.0f);
+    start.pushf(k).pushf(0.5f * k);
+  }
+  start.native(Op::CALLN, "TaskWobble", 17).op(Op::STORE, WOBBLE_GLOBAL, test::GLOBAL);
+  start.op(Op::PUSHTHIS).pushf(0.05f).push(test::script_hash("OnTasks"))
+      .native(Op::CALLN, "TimerStartNamed", 3);
+  test::ScriptCode stop;
+  for (auto [global, native] : {std::pair<u32, const char*>{SPIN_GLOBAL, "TaskStop"},
+                                {SWING_GLOBAL, "TaskStop"}, {WOBBLE_GLOBAL, "TaskRemove"}})
+    stop.op(Op::PUSHTHIS).push(0).op(Op::ADDR, s32(global), test::GLOBAL)
+        .native(Op::CALLN, native, 2);
+  test::ScriptClassDesc cls{"Tasks", "Scriptable", 0, {}, {}};
+  cls.states.push_back({{"LevelStart", start.ret(1, 0)}, {"OnTasks", stop.ret(1, 0)}});
+  desc.strings.push_back("OnTasks");
+  desc.classes.push_back(cls);
+  test::ScriptInstanceDesc inst;
+  inst.name = "tasks";
+  inst.cls = u32(desc.classes.size() - 1);
+  inst.native = test::script_hash("Scriptable");
+  inst.members.assign(PATH_BYTES / 4, 0);
+  inst.members[PATH_KEYS / 4] = 3;
+  for (u32 k = 0; k < 3; ++k) {
+    for (u32 i = 0; i < 3; ++i)
+      inst.members[(PATH_POSITIONS + 12 * k) / 4 + i] = f(i == 0 ? f32(k) : 0.0f);
+    inst.members[(PATH_ROTATIONS + 16 * k) / 4 + 3] = f(1.0f);
+  }
+  inst.members[PATH_MODE / 4] = 1;
+  inst.members[PATH_DURATION / 4] = f(0.1f);
+  inst.members[PATH_PING_PONG / 4] = 1;
+  inst.members[PATH_PASSES / 4] = 2;
   desc.instances.push_back(inst);
 }
 

@@ -7,7 +7,9 @@
 // effects each frame (their update subscription) and draw them in the views (their collision
 // volume's draw callback). Besides the ground effect of the effects level, the level's script
 // starts the second effect at a point through the effect natives, moves and turns it, has it
-// follow its object and stops it.
+// follow its object and stops it; and its instance "tasks" runs on its own object a task of each
+// kind the task natives start (spins, a swing, an anchor, a turn, a path's move and turn, a
+// wobble), stopping and removing some of them by its timer.
 #pragma once
 #include <string>
 #include <vector>
@@ -21,6 +23,9 @@ using level_fixture::Gif;
 constexpr u32 SECOND_EFFECT_ID = 8;
 // The script's global that keeps the second effect's handle.
 constexpr u32 HANDLE_GLOBAL = 28;
+// The script's globals that keep the spin, swing and wobble task handles (stopped and removed by
+// the tasks' timer, which clears them).
+constexpr u32 SPIN_GLOBAL = 36, SWING_GLOBAL = 40, WOBBLE_GLOBAL = 44;
 
 class LevelParticles : public level_effects::LevelEffects {
  protected:
@@ -30,6 +35,7 @@ class LevelParticles : public level_effects::LevelEffects {
                         std::vector<test::DirGroup>& groups) override;
   void more_game_data() override;
   void more_script(test::ScriptImageDesc& desc) override;
+  void more_tasks(test::ScriptImageDesc& desc);
 
  public:
   // The level's effect data (LEVELS/PARTICLE.FX).

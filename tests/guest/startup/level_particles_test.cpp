@@ -1,7 +1,8 @@
 // The level of particle effects (level_particles.h) played: the ground effect's object steps its
 // eight emitters (each of them under way, its first one through its timed stop) and has run its
 // light out; the script's second effect was started and, by its timer, stopped, its handle
-// forgotten; nothing of the frames left the memory the effect data and the pools own.
+// forgotten, and its tasks' timer stopped the spin and the swing and removed the wobble; nothing
+// of the frames left the memory the effect data and the pools own.
 #include <string>
 
 #include "guest/effects/effects.h"
@@ -28,6 +29,8 @@ TEST_F(LevelParticlesTest, EveryEmitterStepsAndTheScriptsEffectStops) {
   make_play_phase();
   enter_level();
   ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+  for (u32 g : {SPIN_GLOBAL, SWING_GLOBAL, WOBBLE_GLOBAL})
+    EXPECT_NE(global(g), 0u) << "the task of global " << g << " started";
   std::string err;
   played_vif1(&err);
   EXPECT_EQ(lines_with(err, "[io]"), 0u) << err;
@@ -47,6 +50,8 @@ TEST_F(LevelParticlesTest, EveryEmitterStepsAndTheScriptsEffectStops) {
   EXPECT_EQ(get_u32(group + FI_LIGHT_STATE), 4u) << "the light ran out";
   EXPECT_EQ(s32(get_u32(group + FI_LIGHT_INDEX)), -1) << "and gave its entry back";
   EXPECT_EQ(global(HANDLE_GLOBAL), 0u) << "the second effect stopped and its handle cleared";
+  for (u32 g : {SPIN_GLOBAL, SWING_GLOBAL, WOBBLE_GLOBAL})
+    EXPECT_EQ(global(g), 0u) << "the task of global " << g << " stopped or removed";
 }
 
 }  // namespace

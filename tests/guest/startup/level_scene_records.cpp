@@ -85,6 +85,17 @@ constexpr std::pair<u32, u32> ST36_SLOTS[] = {{8, RETURN_VOID},  {12, RETURN_VOI
                                               {44, LINKED_NOTIFY}, {52, STORE_MATRIX},
                                               {60, RETURN_VOID},
                                               {80, RETURN_VOID}, {84, RETURN_VOID}};
+// The breakable prop's table (ScriptType34, the class the host makes for a definition that
+// names none of the others, or for none): its definition's application and its collision at the
+// slots the code calls; the scriptable object's message, is-enabled, world item setter and
+// set-matrix operations; nothing of its own in the other slots its set-up and the host reach
+// (which of its operations fill them is the game's table).
+constexpr u32 ST34_TABLE = 0x3948c0, SCRIPTABLE_MESSAGE = 0x23d450, SCRIPTABLE_IS_ENABLED = 0x23d440;
+constexpr std::pair<u32, u32> ST34_SLOTS[] = {
+    {8, RETURN_VOID},         {12, RETURN_VOID},  {16, RETURN_VOID},  {20, RETURN_VOID},
+    {32, SCRIPTABLE_MESSAGE}, {36, RETURN_VOID},  {40, RETURN_VOID},  {44, LINKED_NOTIFY},
+    {52, STORE_MATRIX},       {60, RETURN_VOID},  {64, RETURN_VOID},  {68, SCRIPTABLE_IS_ENABLED},
+    {72, 0x1929e0},           {80, RETURN_VOID},  {84, RETURN_VOID},  {124, 0x192690}};
 // The model object's table: whether a new animation may start (a yes/no query no document fills:
 // the game's shared answer of 1 stands in) and its stop hook (nothing of its own).
 constexpr u32 MODEL_OBJECT_TABLE = 0x395340, RETURN_ONE = 0x1a11c0;
@@ -245,8 +256,8 @@ void LevelSceneRecords::more_level_files(std::vector<std::string>& files,
 // Game data no document gives that the scene's records reach, besides the scenes level's: the
 // record table's entries for the loaders (tags of our choice, as above; each a plain function,
 // its member pointer in the table's source the static initialisers copy); the fixed camera
-// controller's table and the shake node's apply; the animated prop's slots the host calls and the model object's two
-// (above); the name format of the
+// controller's table and the shake node's apply; the animated prop's and the breakable prop's
+// slots the host calls and the model object's two (above); the name format of the
 // objects the list-3 records make and the owner's script functions' names; the effect objects'
 // table, as the effects level plants it.
 void LevelSceneRecords::more_game_data() {
@@ -261,6 +272,7 @@ void LevelSceneRecords::more_game_data() {
   for (u32 i = 0; i < 5; ++i) put_u32(FIXED_TABLE + 8 + 4 * i, FIXED_OPS[i]);
   put_u32(SHAKE_NODE_TABLE + 8, SHAKE_NODE_APPLY);
   for (auto [slot, fn] : ST36_SLOTS) put_u32(ST36_TABLE + slot, fn);
+  for (auto [slot, fn] : ST34_SLOTS) put_u32(ST34_TABLE + slot, fn);
   for (auto [slot, fn] : MODEL_OBJECT_SLOTS) put_u32(MODEL_OBJECT_TABLE + slot, fn);
   put_string(OBJECT_NAME_FORMAT, "S%d");
   put_string(EVENT_A_NAME, EVENT_FUNCTIONS[0]);
