@@ -8,9 +8,11 @@
 
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/script_types_3/script_types_3.h"
 #include "guest/sequencer/sequencer.h"
 #include "guest/startup/startup.h"
 #include "guest/world/world_collision.h"
+#include "tests/guest/model_draw/anim_builder.h"
 #include "tests/guest/startup/level_effects.h"
 #include "tests/support/level_files.h"
 #include "tests/support/script_asm.h"
@@ -72,6 +74,18 @@ u16 tag_of(u32 loader) {
 // and world item for a view.
 constexpr u32 FIXED_TABLE = 0x393110;
 constexpr u32 FIXED_OPS[5] = {0x14ec00, 0x14ebb0, 0x14ebc0, 0x14ec10, 0x14c780};
+// The list-3 members' definition: the statue's mesh and skin (the pack's resources 5 and 6) with
+// an animation resource of animations of their own, so the members are animated props that play.
+constexpr u32 PROP_KEY1 = 41, PROP_KEY2 = 1;
+constexpr s32 STATUE_MESH = 5, STATUE_SKIN = 6;
+// The animated props' per-frame channels and their table's slots for them: the constants their
+// element copies (game data no document gives) as member pointers to slots 96 and 100 of the
+// class's own table (slots no code calls otherwise, as the world level has them), which hold the
+// animated prop's update and pose; and the model object's advance and pose (+20, +24), its frame
+// step and its pose.
+constexpr u32 SLOT_UPDATE = 96, SLOT_POSE = 100;
+constexpr u32 ST36_UPDATE = 0x18f970, ST36_POSE = 0x18fa50;
+constexpr u32 MODEL_ADVANCE = 0x233ee0, MODEL_POSE = 0x234030;
 // The camera's shake node (the host's shake, for the record that calls the host's slot +32): its
 // table's apply operation.
 constexpr u32 SHAKE_NODE_TABLE = 0x3930e8, SHAKE_NODE_APPLY = 0x14e570;
@@ -84,7 +98,8 @@ constexpr std::pair<u32, u32> ST36_SLOTS[] = {{8, RETURN_VOID},  {12, RETURN_VOI
                                               {16, RETURN_VOID},
                                               {44, LINKED_NOTIFY}, {52, STORE_MATRIX},
                                               {60, RETURN_VOID},
-                                              {80, RETURN_VOID}, {84, RETURN_VOID}};
+                                              {80, RETURN_VOID}, {84, RETURN_VOID},
+                                              {SLOT_UPDATE, ST36_UPDATE}, {SLOT_POSE, ST36_POSE}};
 // The breakable prop's table (ScriptType34, the class the host makes for a definition that
 // names none of the others, or for none): its definition's application and its collision at the
 // slots the code calls; the scriptable object's message, is-enabled, world item setter and
@@ -96,10 +111,12 @@ constexpr std::pair<u32, u32> ST34_SLOTS[] = {
     {32, SCRIPTABLE_MESSAGE}, {36, RETURN_VOID},  {40, RETURN_VOID},  {44, LINKED_NOTIFY},
     {52, STORE_MATRIX},       {60, RETURN_VOID},  {64, RETURN_VOID},  {68, SCRIPTABLE_IS_ENABLED},
     {72, 0x1929e0},           {80, RETURN_VOID},  {84, RETURN_VOID},  {124, 0x192690}};
-// The model object's table: whether a new animation may start (a yes/no query no document fills:
-// the game's shared answer of 1 stands in) and its stop hook (nothing of its own).
+// The model object's table: its advance and pose (above); whether a new animation may start (a
+// yes/no query no document fills: the game's shared answer of 1 stands in) and its stop hook
+// (nothing of its own).
 constexpr u32 MODEL_OBJECT_TABLE = 0x395340, RETURN_ONE = 0x1a11c0;
-constexpr std::pair<u32, u32> MODEL_OBJECT_SLOTS[] = {{64, RETURN_ONE}, {68, RETURN_VOID}};
+constexpr std::pair<u32, u32> MODEL_OBJECT_SLOTS[] = {{20, MODEL_ADVANCE}, {24, MODEL_POSE},
+                                                      {64, RETURN_ONE}, {68, RETURN_VOID}};
 // Texts of the game's data the loaders use: the created objects' name format, the owner's two
 // script functions.
 constexpr u32 OBJECT_NAME_FORMAT = 0x381140, EVENT_A_NAME = 0x381160, EVENT_B_NAME = 0x381180;
@@ -107,8 +124,6 @@ constexpr const char* EVENT_FUNCTIONS[2] = {"OnSceneA", "OnSceneB"};
 // The effect data of the effects level (its one effect, the list-2 member's object) and the
 // effect objects' table, as that level plants it.
 constexpr u32 TYPE_EFFECTS = 1002;
-// The keys of the statue's definition, the list-3 members' (an animated prop).
-constexpr u32 PROP_KEY1 = level_fixture::STATUE_KEY1, PROP_KEY2 = level_fixture::STATUE_KEY2;
 
 u32 f(f32 v) { return std::bit_cast<u32>(v); }
 
@@ -212,6 +227,7 @@ std::vector<u8> LevelSceneRecords::scene_data() {
   add(L3_LOOKUP, Body().word(u32(MEMBER)));
   add(L3_COMP2_FLAG, Body().word(u32(MEMBER)).word(1));
   add(L3_COMMAND, Body().word(u32(MEMBER)).word(0).word(0).real(1.0f).word(0).word(0).word(1));
+  add(L3_COMMAND, Body().word(u32(MEMBER + 1)).word(1).word(0).real(1.0f).word(0).word(0).word(0));
   add(L3_SWITCH, Body().word(u32(MEMBER)).word(1));
   add(L3_RESTORE_POSE, Body().word(u32(MEMBER)).vec(-2, 2, 0).quat(0, 0, 0, 1).text("", 16));
   add(L3_RESTORE_INDEX, Body().word(u32(MEMBER + 1)).word(u32(-1)));
@@ -234,14 +250,39 @@ std::vector<u8> LevelSceneRecords::scene_data() {
   return test::scene_data_file(r, 32, 1, 0);
 }
 
-// The scene record after the scenes level's files, and the effects level's effect data in
-// place of the fixture's.
+// The props' animation resource: the statue's one bone, two animations of three keys each (a
+// turn and a rise), the first with an event and a timed record.
+std::vector<u8> LevelSceneRecords::prop_anim_file() {
+  model_test::Desc d;
+  d.bones = 1;
+  d.box_min = {-0.5f, -0.5f, -0.5f};
+  d.box_max = {0.5f, 0.5f, 0.5f};
+  model_test::Entry turn;
+  turn.length = 100;
+  turn.tracks.push_back(model_test::Track{{{0, 0, 0, 0}, {50, 0, 0, 8000}, {100, 0, 0, 16000}},
+                                          {{0, 0, 0, 0}, {100, 0, 0, 64}}});
+  turn.events.push_back({50, 1});
+  turn.timed.push_back(25);
+  model_test::Entry rise;
+  rise.length = 100;
+  rise.tracks.push_back(model_test::Track{{{0, 0, 0, 0}, {100, 4000, 0, 0}},
+                                          {{0, 0, 0, 0}, {50, 0, 0, 32}, {100, 0, 0, 96}}});
+  d.entries = {turn, rise};
+  return model_test::build(d, 0).bytes;
+}
+
+// The scene record after the scenes level's files, the props' definition, and the effects
+// level's effect data in place of the fixture's.
 void LevelSceneRecords::more_level_files(std::vector<std::string>& files,
                                          std::vector<test::DirGroup>& groups) {
   LevelScenes::more_level_files(files, groups);
   make_file("LEVELS/SCENE2.SEQ", scene_data());
   files.push_back("LEVELS/SCENE2.SEQ");
   groups.push_back({3, RECORDS_SCENE, {{1003, s32(files.size() - 1)}}});
+  make_file("LEVELS/PROP.ANI", prop_anim_file());
+  files.push_back("LEVELS/PROP.ANI");
+  groups.push_back(
+      {PROP_KEY1, PROP_KEY2, {{1, s32(files.size() - 1)}, {0, STATUE_MESH}, {2, STATUE_SKIN}}});
   make_file("LEVELS/EFFECTS.FX", test::effect_data_with_effect(
                                      level_effects::EFFECT_ID,
                                      {level_effects::BEHAVIOUR_SPAWN, level_effects::BEHAVIOUR_CURVES,
@@ -274,6 +315,8 @@ void LevelSceneRecords::more_game_data() {
   for (auto [slot, fn] : ST36_SLOTS) put_u32(ST36_TABLE + slot, fn);
   for (auto [slot, fn] : ST34_SLOTS) put_u32(ST34_TABLE + slot, fn);
   for (auto [slot, fn] : MODEL_OBJECT_SLOTS) put_u32(MODEL_OBJECT_TABLE + slot, fn);
+  put_words(STB1_ELEMENT_VECTORS, {0, SLOT_UPDATE, GOBJ_VTABLE});
+  put_words(STB1_ELEMENT_VECTORS + 16, {0, SLOT_POSE, GOBJ_VTABLE});
   put_string(OBJECT_NAME_FORMAT, "S%d");
   put_string(EVENT_A_NAME, EVENT_FUNCTIONS[0]);
   put_string(EVENT_B_NAME, EVENT_FUNCTIONS[1]);

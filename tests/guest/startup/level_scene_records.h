@@ -4,8 +4,10 @@
 // value, time-scale and colour tracks; the camera's path, rotation, field of view, target, view
 // parameter and snapshot and the host's shake; a list-2 member (an effect of the level's effect
 // data, shown, moved and turned along its tracks, hidden again); a list-4 light (switched on,
-// moved, coloured and ranged along its tracks, switched off); list-3 members made from the
-// statue's definition, their tracks, commands, switches and restore states; the renderer and
+// moved, coloured and ranged along its tracks, switched off); list-3 members, animated props of a
+// definition of the statue's mesh and skin with animations of their own (stepped and posed each
+// frame, as the statue now is), their tracks, their animations started by the object commands,
+// their switches and restore states; the renderer and
 // host settings and the owner's two script events. The level's instance "records" starts it
 // twice, placed by its own matrix and by its position (the scene's point record), so both
 // placement modes run, and owns both runs; the scene runs to its end record within the frames.
@@ -37,6 +39,8 @@ class LevelSceneRecords : public level_scenes::LevelScenes {
  public:
   // The scene's data.
   static std::vector<u8> scene_data();
+  // The animation resource of the list-3 members' definition.
+  static std::vector<u8> prop_anim_file();
 };
 
 }  // namespace level_scene_records
