@@ -111,12 +111,26 @@ constexpr std::pair<u32, u32> ST34_SLOTS[] = {
     {32, SCRIPTABLE_MESSAGE}, {36, RETURN_VOID},  {40, RETURN_VOID},  {44, LINKED_NOTIFY},
     {52, STORE_MATRIX},       {60, RETURN_VOID},  {64, RETURN_VOID},  {68, SCRIPTABLE_IS_ENABLED},
     {72, 0x1929e0},           {80, RETURN_VOID},  {84, RETURN_VOID},  {124, 0x192690}};
-// The model object's table: its advance and pose (above); whether a new animation may start (a
-// yes/no query no document fills: the game's shared answer of 1 stands in) and its stop hook
-// (nothing of its own).
+// The model object's table: its advance and pose (above); whether looking is vetoed and whether
+// a new animation may start (yes/no queries no document fills: the game's shared answers of 0
+// and 1 stand in) and its stop hook (nothing of its own).
 constexpr u32 MODEL_OBJECT_TABLE = 0x395340, RETURN_ONE = 0x1a11c0;
-constexpr std::pair<u32, u32> MODEL_OBJECT_SLOTS[] = {{20, MODEL_ADVANCE}, {24, MODEL_POSE},
-                                                      {64, RETURN_ONE}, {68, RETURN_VOID}};
+constexpr u32 RETURN_ZERO = 0x12ffc0;
+constexpr std::pair<u32, u32> MODEL_OBJECT_SLOTS[] = {{8, RETURN_ZERO},        {20, MODEL_ADVANCE},
+                                                      {24, MODEL_POSE},        {64, RETURN_ONE},
+                                                      {68, RETURN_VOID}};
+// The model object's event interface's table: its event entry (+8); the animation events' jump
+// table of their eight kinds to the four fill-ins (which kind selects which is the game's: the
+// four in their order, twice, here) and the events' name.
+constexpr u32 MODEL_EVENT_TABLE = 0x395398, MODEL_EVENT_ENTRY = 0x2365e0;
+constexpr u32 EVENT_FILLS = 0x3825a0, EVENT_NAME = 0x382590;
+constexpr u32 EVENT_FILL_CASES[4] = {0x2347fc, 0x234804, 0x234824, 0x234860};
+// The animation mixer's channel objects' tables: the layer's, the dual-bone layer's and the
+// bone-list controller's drive query, time step and fade step (slots +8, +12, +16).
+constexpr std::pair<u32, std::array<u32, 3>> CHANNEL_TABLES[] = {
+    {0x395290, {0x219e50, 0x21b260, 0x21b3e0}},
+    {0x3952b0, {0x21b730, 0x21b950, 0x21b9b0}},
+    {0x395270, {0x2192c0, 0x2194c0, 0x2194e0}}};
 // Texts of the game's data the loaders use: the created objects' name format, the owner's two
 // script functions.
 constexpr u32 OBJECT_NAME_FORMAT = 0x381140, EVENT_A_NAME = 0x381160, EVENT_B_NAME = 0x381180;
@@ -255,6 +269,7 @@ std::vector<u8> LevelSceneRecords::scene_data() {
 std::vector<u8> LevelSceneRecords::prop_anim_file() {
   model_test::Desc d;
   d.bones = 1;
+  d.channels = {model_test::bones_set({0})};  // one channel of the one bone: the mixer's
   d.box_min = {-0.5f, -0.5f, -0.5f};
   d.box_max = {0.5f, 0.5f, 0.5f};
   model_test::Entry turn;
@@ -315,6 +330,11 @@ void LevelSceneRecords::more_game_data() {
   for (auto [slot, fn] : ST36_SLOTS) put_u32(ST36_TABLE + slot, fn);
   for (auto [slot, fn] : ST34_SLOTS) put_u32(ST34_TABLE + slot, fn);
   for (auto [slot, fn] : MODEL_OBJECT_SLOTS) put_u32(MODEL_OBJECT_TABLE + slot, fn);
+  put_u32(MODEL_EVENT_TABLE + 8, MODEL_EVENT_ENTRY);
+  for (u32 k = 0; k < 8; ++k) put_u32(EVENT_FILLS + 4 * k, EVENT_FILL_CASES[k % 4]);
+  put_string(EVENT_NAME, "AnimEvent");
+  for (const auto& [table, ops] : CHANNEL_TABLES)
+    for (u32 i = 0; i < 3; ++i) put_u32(table + 8 + 4 * i, ops[i]);
   put_words(STB1_ELEMENT_VECTORS, {0, SLOT_UPDATE, GOBJ_VTABLE});
   put_words(STB1_ELEMENT_VECTORS + 16, {0, SLOT_POSE, GOBJ_VTABLE});
   put_string(OBJECT_NAME_FORMAT, "S%d");
