@@ -135,6 +135,11 @@ constexpr std::pair<u32, std::array<u32, 3>> CHANNEL_TABLES[] = {
 // script functions.
 constexpr u32 OBJECT_NAME_FORMAT = 0x381140, EVENT_A_NAME = 0x381160, EVENT_B_NAME = 0x381180;
 constexpr const char* EVENT_FUNCTIONS[2] = {"OnSceneA", "OnSceneB"};
+// The scene natives the holder calls, by the addresses of their names.
+constexpr std::pair<u32, const char*> SCENE_NATIVES[] = {
+    {0x372cc0, "SceneReset"}, {0x372ce0, "SceneElapsed"}, {0x372d00, "SceneLength"}};
+// When the holder's timer resets the held scene (seconds).
+constexpr f32 RESET_AT = 0.06f;
 // The effect data of the effects level (its one effect, the list-2 member's object) and the
 // effect objects' table, as that level plants it.
 constexpr u32 TYPE_EFFECTS = 1002;
@@ -184,7 +189,7 @@ struct Body {
 // The scene: its point record (where the scene stands when it is placed by an object's
 // position), the set-up records, a wait, the changes and the hiding, a wait, the end.
 std::vector<u8> LevelSceneRecords::scene_data() {
-  using guest::SEQ_INTERP_LINEAR;
+  using guest::SEQ_INTERP_HERMITE, guest::SEQ_INTERP_LINEAR, guest::SEQ_INTERP_SPLINE;
   std::vector<test::SceneRecord> r;
   auto add = [&r](u32 loader, const Body& b) { r.push_back({tag_of(loader), b.w}); };
   constexpr f32 WAIT_MS = 60.0f, KEY_MS = 40.0f;
@@ -198,7 +203,7 @@ std::vector<u8> LevelSceneRecords::scene_data() {
   add(COLOUR_TRACK, Body().word(SEQ_INTERP_LINEAR)
                         .vectors({{KEY_MS, 1.0f, 0.5f, 0.25f}, {KEY_MS, 0.0f, 0.0f, 0.0f}}));
   // The camera.
-  add(CAM_PATH, Body().text("", 16).word(SEQ_INTERP_LINEAR)
+  add(CAM_PATH, Body().text("", 16).word(SEQ_INTERP_SPLINE)
                     .vectors({{KEY_MS, 0, -12, 6}, {KEY_MS, 4, -10, 5}}));
   add(CAM_ROT, Body().word(SEQ_INTERP_LINEAR)
                    .rotations({{KEY_MS, 0, 0, 0, 1}, {KEY_MS, 0, 0, 0.38268343f, 0.9238795f}}));
@@ -214,14 +219,14 @@ std::vector<u8> LevelSceneRecords::scene_data() {
   add(L2_CREATE, Body().word(level_effects::EFFECT_ID).word(u32(MEMBER)).vec(1, 1, 0)
                      .quat(0, 0, 0, 1));
   add(L2_SHOW, Body().word(u32(MEMBER)).word(1));
-  add(L2_POS, Body().word(u32(MEMBER)).text("", 16).word(SEQ_INTERP_LINEAR)
-                  .vectors({{KEY_MS, 1, 1, 0}, {KEY_MS, 2, 1, 0}}));
+  add(L2_POS, Body().word(u32(MEMBER)).text("", 16).word(SEQ_INTERP_SPLINE)
+                  .vectors({{KEY_MS, 1, 1, 0}, {KEY_MS, 2, 1, 0}, {KEY_MS, 2, 2, 0}}));
   add(L2_ROT, Body().word(u32(MEMBER)).word(SEQ_INTERP_LINEAR)
                   .rotations({{KEY_MS, 0, 0, 0, 1}, {KEY_MS, 0, 0, 0.38268343f, 0.9238795f}}));
   // A list-4 light: switched on, its tracks.
   add(L4_CREATE, Body().word(u32(MEMBER)));
   add(L4_SWITCH, Body().word(u32(MEMBER)).word(1));
-  add(L4_POS, Body().word(u32(MEMBER)).text("", 16).word(SEQ_INTERP_LINEAR)
+  add(L4_POS, Body().word(u32(MEMBER)).text("", 16).word(SEQ_INTERP_HERMITE)
                   .vectors({{KEY_MS, 0, 0, 2}, {KEY_MS, 1, 0, 2}}));
   add(L4_COLOUR, Body().word(u32(MEMBER)).word(SEQ_INTERP_LINEAR)
                      .vectors({{KEY_MS, 1, 0.5f, 0.5f}, {KEY_MS, 0.5f, 0.5f, 1}}));
@@ -234,7 +239,7 @@ std::vector<u8> LevelSceneRecords::scene_data() {
   r.push_back({TAG_L3_WITH_WORD, Body().word(u32(MEMBER + 1)).word(0).word(PROP_KEY1)
                                      .word(PROP_KEY2).word(0).vec(2, 2, 0).quat(0, 0, 0, 1)
                                      .text("", 16).w});
-  add(L3_POS, Body().word(u32(MEMBER)).text("", 16).word(SEQ_INTERP_LINEAR)
+  add(L3_POS, Body().word(u32(MEMBER)).text("", 16).word(SEQ_INTERP_HERMITE)
                   .vectors({{KEY_MS, -2, 2, 0}, {KEY_MS, -1, 2, 0}}));
   add(L3_ROT, Body().word(u32(MEMBER)).word(SEQ_INTERP_LINEAR)
                   .rotations({{KEY_MS, 0, 0, 0, 1}, {KEY_MS, 0, 0, 0.38268343f, 0.9238795f}}));
@@ -262,6 +267,16 @@ std::vector<u8> LevelSceneRecords::scene_data() {
   r.push_back({guest::SEQTAG_WAIT, {f(WAIT_MS)}});
   r.push_back({guest::SEQTAG_END, {}});
   return test::scene_data_file(r, 32, 1, 0);
+}
+
+// The scene that takes the game over (it drives the camera and locks the player's input) and
+// waits: only a reset ends it; a fade track meanwhile.
+std::vector<u8> LevelSceneRecords::held_scene_data() {
+  std::vector<test::SceneRecord> r;
+  r.push_back({tag_of(FADE_TRACK), Body().word(0).scalars({{0.0f, 0.25f}, {40.0f, 0.5f}}).w});
+  r.push_back({guest::SEQTAG_WAIT, {f(10000.0f)}});
+  r.push_back({guest::SEQTAG_END, {}});
+  return test::scene_data_file(r, 32, 1, 1);
 }
 
 // The props' animation resource: the statue's one bone, two animations of three keys each (a
@@ -294,6 +309,9 @@ void LevelSceneRecords::more_level_files(std::vector<std::string>& files,
   make_file("LEVELS/SCENE2.SEQ", scene_data());
   files.push_back("LEVELS/SCENE2.SEQ");
   groups.push_back({3, RECORDS_SCENE, {{1003, s32(files.size() - 1)}}});
+  make_file("LEVELS/SCENE3.SEQ", held_scene_data());
+  files.push_back("LEVELS/SCENE3.SEQ");
+  groups.push_back({3, HELD_SCENE, {{1003, s32(files.size() - 1)}}});
   make_file("LEVELS/PROP.ANI", prop_anim_file());
   files.push_back("LEVELS/PROP.ANI");
   groups.push_back(
@@ -314,8 +332,8 @@ void LevelSceneRecords::more_level_files(std::vector<std::string>& files,
 // its member pointer in the table's source the static initialisers copy); the fixed camera
 // controller's table and the shake node's apply; the animated prop's and the breakable prop's
 // slots the host calls and the model object's two (above); the name format of the
-// objects the list-3 records make and the owner's script functions' names; the effect objects'
-// table, as the effects level plants it.
+// objects the list-3 records make and the owner's script functions' names; the names of the
+// scene natives the holder calls; the effect objects' table, as the effects level plants it.
 void LevelSceneRecords::more_game_data() {
   using namespace guest;
   LevelScenes::more_game_data();
@@ -339,6 +357,7 @@ void LevelSceneRecords::more_game_data() {
   put_words(STB1_ELEMENT_VECTORS + 16, {0, SLOT_POSE, GOBJ_VTABLE});
   put_string(OBJECT_NAME_FORMAT, "S%d");
   put_string(EVENT_A_NAME, EVENT_FUNCTIONS[0]);
+  for (auto [at, name] : SCENE_NATIVES) put_string(at, name);
   put_string(EVENT_B_NAME, EVENT_FUNCTIONS[1]);
   for (auto [slot, fn] : {std::pair<u32, u32>{EOBJ_SLOT_RESET, RETURN_VOID},
                           {EOBJ_SLOT_REFRESH, RETURN_VOID}, {GOBJ_SLOT_MOVED, RETURN_VOID},
@@ -367,6 +386,36 @@ void LevelSceneRecords::more_script(test::ScriptImageDesc& desc) {
   desc.classes.push_back(cls);
   test::ScriptInstanceDesc inst;
   inst.name = "records";
+  inst.cls = u32(desc.classes.size() - 1);
+  inst.native = test::script_hash("Scriptable");
+  inst.members = {0, 0, 0, 0};
+  desc.instances.push_back(inst);
+  add_resetter(desc);
+}
+
+// The level's instance "holder": at the level's start it starts the held scene under its own
+// name; its timer asks the scene's elapsed time and length and then resets it.
+void LevelSceneRecords::add_resetter(test::ScriptImageDesc& desc) {
+  for (auto [at, name] : SCENE_NATIVES) desc.natives.push_back(name);
+  test::ScriptClassDesc cls{"Holder", "Scriptable", 0, {}, {}};
+  test::ScriptCode start;
+  start.push(HELD_SCENE).op(Op::PUSHTHIS).push(0).push(0).op(Op::PUSHTHIS).push(0)
+      .native(Op::CALLN, "SceneStart", 6).op(Op::STORE, HELD_GLOBAL, test::GLOBAL)
+      .op(Op::PUSHTHIS).pushf(RESET_AT).push(test::script_hash("OnReset"))
+      .native(Op::CALLN, "TimerStartNamed", 3);
+  // (The timer fires again and again: only its first firing finds the scene.)
+  test::ScriptCode reset;
+  reset.op(Op::LOAD, LENGTH_GLOBAL, test::GLOBAL).jump(Op::JT, "done")
+      .op(Op::PUSHTHIS).native(Op::CALLN, "SceneElapsed", 1).op(Op::STORE, 0, test::TOP)
+      .op(Op::PUSHTHIS).native(Op::CALLN, "SceneLength", 1)
+      .op(Op::STORE, LENGTH_GLOBAL, test::GLOBAL)
+      .op(Op::PUSHTHIS).native(Op::CALLN, "SceneReset", 1)
+      .label("done");
+  cls.states.push_back({{"LevelStart", start.ret(1, 0)}, {"OnReset", reset.ret(1, 0)}});
+  desc.strings.push_back("OnReset");
+  desc.classes.push_back(cls);
+  test::ScriptInstanceDesc inst;
+  inst.name = "holder";
   inst.cls = u32(desc.classes.size() - 1);
   inst.native = test::script_hash("Scriptable");
   inst.members = {0, 0, 0, 0};

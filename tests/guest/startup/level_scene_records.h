@@ -11,6 +11,9 @@
 // host settings and the owner's two script events. The level's instance "records" starts it
 // twice, placed by its own matrix and by its position (the scene's point record), so both
 // placement modes run, and owns both runs; the scene runs to its end record within the frames.
+// A fourth scene record (group (3, 3)) takes the game over and waits: the level's instance
+// "holder" starts it under its own name and, by its timer, asks its elapsed time and length and
+// resets it.
 #pragma once
 #include <string>
 #include <vector>
@@ -26,6 +29,8 @@ constexpr u32 RECORDS_SCENE = 2;
 constexpr s32 MEMBER = 1;
 // The script's global that counts the owner's script events.
 constexpr u32 EVENT_GLOBAL = 32;
+// The held scene's number, and the globals that keep its start's answer and its length.
+constexpr u32 HELD_SCENE = 3, HELD_GLOBAL = 36, LENGTH_GLOBAL = 40;
 
 class LevelSceneRecords : public level_scenes::LevelScenes {
  protected:
@@ -41,6 +46,11 @@ class LevelSceneRecords : public level_scenes::LevelScenes {
   static std::vector<u8> scene_data();
   // The animation resource of the list-3 members' definition.
   static std::vector<u8> prop_anim_file();
+  // The held scene's data.
+  static std::vector<u8> held_scene_data();
+
+ private:
+  void add_resetter(test::ScriptImageDesc& desc);
 };
 
 }  // namespace level_scene_records
