@@ -64,7 +64,8 @@ constexpr std::pair<u32, const char*> TASK_NATIVES[] = {
     {0x370f70, "TaskPathMove"}, {0x370f90, "TaskPathTurn"}, {0x370fb0, "TaskSpin"},
     {0x370fd0, "TaskSpinFor"},  {0x370ff0, "TaskSwing"},    {0x371010, "TaskStop"},
     {0x371030, "TaskAnchor"},   {0x371070, "TaskWobble"},   {0x371090, "TaskRemove"},
-    {0x3710a8, "TaskTurn"}};
+    {0x3710a8, "TaskTurn"},     {0x382ee0, "SoundFollow"},  {0x382f00, "SoundFollowFire"},
+    {0x382f30, "SoundFollowStop"}, {0x382f50, "SoundPath"}, {0x382f70, "SoundPathStop"}};
 struct TaskTable {
   u32 table, step, start;
 };
@@ -76,6 +77,8 @@ constexpr TaskTable TASK_TABLES[] = {
     {0x3957f0, 0x24bc50, 0x24bb90},  // path move (the path task's start)
     {0x3957e0, 0x24bdd0, 0x24bb90},  // path turn
     {0x394b70, 0x19bc80, 0},         // wobble
+    {0x395830, 0x24d820, 0},         // sound following its object
+    {0x395820, 0x24dab0, 0},         // sound along a line of points
 };
 // The tasks instance's data: a path of three keys (positions, rotations), linear, passes of
 // 0.1 s back and forth, two of them.
@@ -395,6 +398,11 @@ void LevelParticles::more_tasks(test::ScriptImageDesc& desc) {
     start.pushf(k).pushf(0.5f * k);
   }
   start.native(Op::CALLN, "TaskWobble", 17).op(Op::STORE, WOBBLE_GLOBAL, test::GLOBAL);
+  // The sounds: one following the object (and one more fired and forgotten), one along a line of
+  // three points (eight popped whatever the count).
+  start.op(Op::PUSHTHIS).push(level_fixture::BANK).push(1).push(3);
+  for (u32 k = 0; k < 8; ++k) vec(start, f32(k), 1.0f, 0.0f);
+  start.native(Op::CALLN, "SoundPath", 28).op(Op::STORE, PATH_SOUND_GLOBAL, test::GLOBAL);
   start.op(Op::PUSHTHIS).pushf(0.05f).push(test::script_hash("OnTasks"))
       .native(Op::CALLN, "TimerStartNamed", 3);
   test::ScriptCode stop;
@@ -402,6 +410,15 @@ void LevelParticles::more_tasks(test::ScriptImageDesc& desc) {
                                 {SWING_GLOBAL, "TaskStop"}, {WOBBLE_GLOBAL, "TaskRemove"}})
     stop.op(Op::PUSHTHIS).push(0).op(Op::ADDR, s32(global), test::GLOBAL)
         .native(Op::CALLN, native, 2);
+  stop.push(0).op(Op::ADDR, s32(PATH_SOUND_GLOBAL), test::GLOBAL)
+      .native(Op::CALLN, "SoundPathStop", 1);
+  // The sounds following the object, at the timer's firings (the level's bank is loaded by
+  // then): the bank's event is no positional one, so it plays once and makes no task.
+  stop.op(Op::PUSHTHIS).push(level_fixture::BANK).push(1).native(Op::CALLN, "SoundFollow", 3)
+      .op(Op::STORE, FOLLOW_GLOBAL, test::GLOBAL)
+      .op(Op::PUSHTHIS).push(level_fixture::BANK).push(1).native(Op::CALLN, "SoundFollowFire", 3)
+      .push(0).op(Op::ADDR, s32(FOLLOW_GLOBAL), test::GLOBAL)
+      .native(Op::CALLN, "SoundFollowStop", 1);
   test::ScriptClassDesc cls{"Tasks", "Scriptable", 0, {}, {}};
   cls.states.push_back({{"LevelStart", start.ret(1, 0)}, {"OnTasks", stop.ret(1, 0)}});
   desc.strings.push_back("OnTasks");

@@ -9,7 +9,7 @@
 // starts the second effect at a point through the effect natives, moves and turns it, has it
 // follow its object and stops it; and its instance "tasks" runs on its own object a task of each
 // kind the task natives start (spins, a swing, an anchor, a turn, a path's move and turn, a
-// wobble), stopping and removing some of them by its timer.
+// wobble) and the two sound tasks, stopping and removing some of them by its timer.
 #pragma once
 #include <string>
 #include <vector>
@@ -26,6 +26,8 @@ constexpr u32 HANDLE_GLOBAL = 28;
 // The script's globals that keep the spin, swing and wobble task handles (stopped and removed by
 // the tasks' timer, which clears them).
 constexpr u32 SPIN_GLOBAL = 36, SWING_GLOBAL = 40, WOBBLE_GLOBAL = 44;
+// The same for its two sounds (following the object, along a line of points: a task).
+constexpr u32 FOLLOW_GLOBAL = 48, PATH_SOUND_GLOBAL = 52;
 
 class LevelParticles : public level_effects::LevelEffects {
  protected:

@@ -29,7 +29,7 @@ TEST_F(LevelParticlesTest, EveryEmitterStepsAndTheScriptsEffectStops) {
   make_play_phase();
   enter_level();
   ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
-  for (u32 g : {SPIN_GLOBAL, SWING_GLOBAL, WOBBLE_GLOBAL})
+  for (u32 g : {SPIN_GLOBAL, SWING_GLOBAL, WOBBLE_GLOBAL, PATH_SOUND_GLOBAL})
     EXPECT_NE(global(g), 0u) << "the task of global " << g << " started";
   std::string err;
   played_vif1(&err);
@@ -50,7 +50,7 @@ TEST_F(LevelParticlesTest, EveryEmitterStepsAndTheScriptsEffectStops) {
   EXPECT_EQ(get_u32(group + FI_LIGHT_STATE), 4u) << "the light ran out";
   EXPECT_EQ(s32(get_u32(group + FI_LIGHT_INDEX)), -1) << "and gave its entry back";
   EXPECT_EQ(global(HANDLE_GLOBAL), 0u) << "the second effect stopped and its handle cleared";
-  for (u32 g : {SPIN_GLOBAL, SWING_GLOBAL, WOBBLE_GLOBAL})
+  for (u32 g : {SPIN_GLOBAL, SWING_GLOBAL, WOBBLE_GLOBAL, FOLLOW_GLOBAL, PATH_SOUND_GLOBAL})
     EXPECT_EQ(global(g), 0u) << "the task of global " << g << " stopped or removed";
 }
 
