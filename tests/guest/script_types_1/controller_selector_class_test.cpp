@@ -4,6 +4,8 @@
 #include "guest/script/script.h"
 #include "guest/state_classes_2/camera_controllers.h"
 #include "tests/guest/script_types_1/types_fixture.h"
+#include "tests/support/low_memory.h"
+#include "tests/support/null_page.h"
 
 namespace types1_test {
 namespace controller_selector_class_test {
@@ -77,6 +79,25 @@ TEST_F(ControllerSelector, NoTargetsAndAFailedAllocation) {
   heap_full();
   st22_make_pctrl05(ctx, OBJECT);
   EXPECT_EQ(controller(), first);
+}
+
+// A selector without its script instance (not bound, or unbound) has no parameters: no factory
+// makes a controller or takes heap, and nothing is read from address 0 up, where the data area
+// of an instance of 0 would lie.
+TEST_F(ControllerSelector, NoScriptInstanceMakesNoController) {
+  put_u32(OBJECT + SCRIPTABLE_INSTANCE, 0);
+  for (const Factory& f : FACTORIES) {
+    SCOPED_TRACE(testing::Message() << std::hex << f.entry);
+    const u32 before = get_u32(script_test::HEAP_FREE_WORD);
+    const test::NullPageExpected page;
+    EXPECT_TRUE(test::low_memory_kept([&] {
+      reg_set_u32(ctx, R_A0, OBJECT);
+      ps2_call(ctx, f.entry);
+    }));
+    EXPECT_EQ(page.reached(), 0u);
+    EXPECT_EQ(controller(), 0u);
+    EXPECT_EQ(get_u32(script_test::HEAP_FREE_WORD), before);
+  }
 }
 
 TEST_F(ControllerSelector, ActivateSwitchesToTheLastMade) {

@@ -10,7 +10,7 @@ namespace sc1_types_test {
 namespace registration_test {
 
 constexpr u32 ST = LISTENERS, REC = 0x5e4000, MGR = LINKMGR_K12, Z = 0x6a0000, MEMBER = 0x5e4100;
-constexpr u32 BINDING = 0x5e4200, ST07 = 0x6c0000;
+constexpr u32 BINDING = 0x5e4200, ST07 = 0x6c0000, ORDER = 0x5e4900;  // the controller's order
 
 class Sc1TypesRegistration : public TypesTest {};
 
@@ -70,7 +70,7 @@ TEST_F(Sc1TypesRegistration, EveryEntryIsReachedThroughPs2Call) {
       // ScriptType20
       {0x29bfc0, [&] { const u32 s = 0x6b0000; EXPECT_EQ(call<u32>(0x29bfc0, s), s); EXPECT_EQ(get_u32(s + 8), ST20_CLASS); }},
       {0x29c030, [&] { put_u32(ST + ST20_WANTED, 4); log.clear(); call<void>(0x29c030, ST, 0.1f); EXPECT_EQ(events(t.o), (std::vector<u32>{1, 2})); }},
-      {0x29c380, [&] { put_string(ST20_HOOK_NAME, "H"); put_u32(comp + 16, x.o); put_u32(x.o + 208, 9); put_u32(comp + 24, 0); call<void>(0x29c380, ST, ST20_HOOK_NAME); EXPECT_EQ(get_u32(comp + 24), 1u); }},
+      {0x29c380, [&] { put_string(ST20_HOOK_NAME, "H"); put_u32(ORDER + 8, ST16_DESCRIPTOR); put_u32(ORDER + 196, get_u32(x.o + 196)); put_u32(comp + 16, ORDER); put_u32(ORDER + 208, 9); put_u32(comp + 24, 0); call<void>(0x29c380, ST, ST20_HOOK_NAME); EXPECT_EQ(get_u32(comp + 24), 1u); }},
       {0x29c1b0, [&] { call<void>(0x29c1b0, ST, ST20_HOOK_NAME); EXPECT_EQ(get_u32(comp + 24), 2u); }},
       {0x29c1f0, [&] { call<void>(0x29c1f0, ST, ST20_HOOK_NAME, 1.0f); EXPECT_EQ(get_u32(comp + 24), 3u); }},
       {0x29c290, [&] { call<void>(0x29c290, ST, ST20_HOOK_NAME, 0x5e4800u, 1.0f); EXPECT_EQ(get_u32(comp + 24), 4u); }},
