@@ -50,6 +50,22 @@ bool script_instance_held(u32 instance, const char* what) {
   return false;
 }
 
+bool script_instance_listed(GuestContext& c, u32 instance, const char* what) {
+  if (instance == 0) return false;
+  // The load held the table and every record it lists to the image and its script memory.
+  const u32 table = mem_load32(SCRIPT_STATICS);
+  if (mem_load32(SCRIPT_IMAGE) != 0 && script_in_ram(table, 4)) {
+    const u32 n = mem_load32(table);
+    for (u32 i = 0; i < n && script_in_ram(table + 4 + 4 * i, 4); ++i) {
+      if (mem_load32(table + 4 + 4 * i) == instance)
+        return script_memory_holds(instance, SINST_BYTES);
+      guest_back_edge(c, 0);
+    }
+  }
+  script_diag("%s: 0x%08x is no instance of the image: it names nothing", what, instance);
+  return false;
+}
+
 namespace image_detail {
 
 constexpr u32 tag(char a, char b, char c) {
