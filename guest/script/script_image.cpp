@@ -324,6 +324,12 @@ bool relocate_pass(GuestContext& c, u32 image, bool write) {
                 (unsigned long long)stack, stk + 4, (unsigned long long)memory_end);
     return false;
   }
+  // The stack's cells are words: one off their alignment would push and pop across two.
+  if (stack % 4 != 0) {
+    script_diag("image at 0x%08x: the value stack at 0x%08llx is off its words' alignment", image,
+                (unsigned long long)stack);
+    return false;
+  }
   // The script writes its memory: the header it is read by, and the run-time's part of RAM, are
   // not in it.
   if (u64(stk) + 4 < u64(image) + SHDR_BYTES || u64(stk) + 4 < owned::END) {
