@@ -302,6 +302,26 @@ TEST_F(WorldFile, DamagedImagesAreRefused) {
        [](WorldImage& w) { w.w32(WD_REC160_COUNT, 2); }},
       {"24-byte records without their table", "24-byte records",
        [](WorldImage& w) { w.w32(WD_REC24_COUNT, 1); }},
+      // A record's override links are the run-time's: a word there in the file would be taken
+      // for an override (a prop draws the parts it names).
+      {"a 160-byte record with an override in the file", "override links not empty",
+       [](WorldImage& w) {
+         const u32 r = w.alloc(REC160_BYTES);
+         w.w32(r + REC160_OVERRIDE, 0x40);
+         w.w32(WD_REC160, r), w.w32(WD_REC160_COUNT, 1);
+       }},
+      {"a 160-byte record with a replaced override in the file", "override links not empty",
+       [](WorldImage& w) {
+         const u32 r = w.alloc(2 * REC160_BYTES);
+         w.w32(r + REC160_BYTES + REC160_REPLACED, 0xffffffff);
+         w.w32(WD_REC160, r), w.w32(WD_REC160_COUNT, 2);
+       }},
+      {"a 24-byte record with a replaced override in the file", "override links not empty",
+       [](WorldImage& w) {
+         const u32 r = w.alloc(REC24_BYTES);
+         w.w32(r + REC24_REPLACED, 1);
+         w.w32(WD_REC24, r), w.w32(WD_REC24_COUNT, 1);
+       }},
       // The texture count sizes the material index: a negative one would wrap its tables.
       {"a negative texture count", "texture count", [](WorldImage& w) {
          w.w32(WD_TEX_COUNT, 0x80000000);
