@@ -122,6 +122,13 @@ class Layout {
   }
   // Bytes [off, off + bytes) that set-up or linking writes.
   void writes(u64 off, u64 bytes) { writes_.writes(off, bytes); }
+  // The `qwc` quadwords at `off` (in the bytes read) sent by reference as VIF1 data: their codes
+  // leave VIF1 as the packets after them take it (vif1_codes_fault), and they are values the check
+  // trusts.
+  void vif_codes(u32 off, u32 qwc) {
+    trusted(off, 16 * u64(qwc));
+    if (const char* fault = vif1_codes_fault(u32(address(off)), qwc)) fail(fault, off);
+  }
   // True the first time a Surface at `off` is laid out.
   bool first_layout(u32 off) { return surfaces_.insert(off).second; }
   // A texture whose Surface (at file offset `s`) set-up leaves out, the entry's id and why.
@@ -283,6 +290,7 @@ void draw_res(Layout& l, u32 r) {
                              "batch data");
       if (data % 16 != 0) l.fail("batch data off its quadwords", data);
       else if (count == 0 && data != 0) dma_chain(l, data, &chains);
+      else if (data != 0) l.vif_codes(data, count);
     }
   }
 }
@@ -423,6 +431,7 @@ void backdrops(Layout& l, u32 table, s32 count) {
         const bool counted_only = (draw == PANEL_DRAW || draw == STRAND_DRAW) &&
                                   dtype_is_node_draw_of(l.raw_half(b + DB_TYPE), draw);
         if (count == 0 && data != 0 && !counted_only) dma_chain(l, data, nullptr);
+        else if (count != 0) l.vif_codes(data, count);
       }
     }
   }
@@ -483,6 +492,7 @@ void portal(Layout& l, u32 p, s32 items, s32 portals) {
     const u32 qwc = l.half(p + WP_SURFACE_QWC);
     if (!l.inside(data, 16 * u64(qwc)) || data % 16 != 0) l.fail("portal surface data", p);
     else if (qwc == 0) dma_chain(l, data, nullptr);
+    else l.vif_codes(data, qwc);
   }
 }
 

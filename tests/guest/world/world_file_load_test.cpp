@@ -378,6 +378,21 @@ TEST_F(WorldFile, DamagedImagesAreRefused) {
          w.w32(WD_OVR160, o), w.w32(WD_OVR160_COUNT, 1), w.w32(WD_REC160_COUNT, 2);
          w.w32(WD_REC160, w.alloc(2 * REC160_BYTES));
        }},
+      // The packets the frame sends after a batch's counted VIF1 data take VIF1's unpack
+      // settings at rest (the cycle plain): data that leaves the cycle 13 of 52 is refused.
+      {"batch data that leaves VIF1's cycle changed", "unpack cycle or mode changed",
+       [](WorldImage& w) {
+         const u32 data = w.alloc(16), batch = w.alloc(40), entry = w.alloc(16);
+         const u32 res = w.alloc(DRES_BYTES);
+         w.w32(data, 0x01000d34);  // STCYCL CL 52, WL 13
+         w.w16(batch + 28, 1), w.w32(batch + 32, data);
+         w.w32(entry + 8, 1), w.w32(entry + 12, batch);
+         w.w32(res + DRES_COUNT, 1), w.w32(res + DRES_ENTRIES, w.table({entry}));
+         const u32 o = w.alloc(OVR160_BYTES);
+         w.w32(o + OVR160_RES_COUNT, 1), w.w32(o + OVR160_RES, w.table({res}));
+         w.w32(WD_OVR160, o), w.w32(WD_OVR160_COUNT, 1), w.w32(WD_REC160_COUNT, 1);
+         w.w32(WD_REC160, w.alloc(REC160_BYTES));
+       }},
       {"a DMA chain that loops", "rewritten twice", [](WorldImage& w) {
          const u32 tag = w.alloc(16), batch = w.alloc(40), entry = w.alloc(16), res = w.alloc(DRES_BYTES);
          w.w32(tag, 0x20000000), w.w32(tag + 4, tag);  // next -> itself
