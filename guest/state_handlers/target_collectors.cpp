@@ -250,7 +250,7 @@ void objkind_collect_group(GuestContext& c, u32 query, u32 out, u32 count) {
   for (u32 i = 0; i < mem_load32(inst + GROUP_COUNT); ++i) {
     if (mem_load32(count) >= OKC_MAX) break;
     const u32 member = script_instance_ptr(c, mem_load32(inst + GROUP_MEMBERS + 4 * i));
-    const u32 o = member != 0 ? mem_load32(member + SINST_NATIVE) : 0;
+    const u32 o = script_instance_object(c, member, "group member");
     if (o != 0 && o != t) append(out, count, o, distance2(owner, o));
     guest_back_edge(c, 0x13b430);
   }
