@@ -96,6 +96,21 @@ void destroy_components(GuestContext& c, u32 head) {
 
 using namespace game_object_detail;
 
+bool obj_has_operation(u32 object, u32 slot) {
+  const u32 table = object >= NULL_PAGE_END && u64(object) + GOBJ_VTABLE + 4 <= RAM_SIZE
+                        ? mem_load32(object + GOBJ_VTABLE)
+                        : 0;
+  const u32 op = table >= NULL_PAGE_END && u64(table) + slot + 4 <= RAM_SIZE
+                     ? mem_load32(table + slot)
+                     : 0;
+  if (op != 0 && guest_function_exists(op)) return true;
+  static host::DiagOnce lines(64);
+  if (lines.take(table + slot))
+    host::diag("[object] the table 0x%08x of the object at 0x%08x holds no operation at +%u: "
+               "the call is left out\n", table, object, slot);
+  return false;
+}
+
 void obj_constructor(GuestContext& c, u32 object) {
   for (u32 f : {0u, 4u, GOBJ_NAME, GOBJ_NAME_HASH}) mem_store32(object + f, 0);
   mem_store32(object + GOBJ_DESCRIPTOR, CLASS_ROOT);

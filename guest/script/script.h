@@ -287,6 +287,19 @@ inline R msg_vcall(GuestContext& c, u32 message, u32 slot, A... args) {
 // text at `text`. A name of 0 (no name) is compared with no text.
 bool msg_name_is(GuestContext& c, u32 name, u32 text);
 
+// Whether the table of operations of `object` (its word +24) holds a function at `slot`. A
+// class's table is game data, and an entry that no document gives is 0 there (or a table word
+// is 0, or names no memory): what would call through it is left out, with one "[object]" line
+// for the table and slot the first time it is met.
+bool obj_has_operation(u32 object, u32 slot);
+// Every call through a game object's table that the game data may leave empty there: operation
+// `slot`, the object in a0; left out, answering 0, when the table holds none.
+template <typename R = u32, typename... A>
+inline R obj_vcall(GuestContext& c, u32 object, u32 slot, A... args) {
+  if (!obj_has_operation(object, slot)) return R();
+  return ps2_invoke<R>(c, cxx_vslot(object, slot, GOBJ_VTABLE), object, args...);
+}
+
 // Game object base.
 void obj_constructor(GuestContext& c, u32 object);
 void obj_set_position(GuestContext& c, u32 object, u32 position);
