@@ -190,7 +190,9 @@ namespace {
 // delivers through it), enable at +60, disable at +64 and the enabled test at +68 (the script
 // object frame's); each the class's own where its documents give one, else its nearest base's
 // (the large object's, the controlled object's, the breakable prop base's, the scriptable
-// object's). Besides: ScriptType47's layout at +92 and ScriptType53's model loading at +72. A slot
+// object's). Besides: the breakable prop classes' definition (+72), area damage (+116) and
+// destroyed operations (+120) where their documents give them, ScriptType47's layout at +92 and
+// ScriptType53's model loading at +72. A slot
 // another level fixture plants already is left as it is; every other slot is left empty.
 struct Ops {
   u32 message, enable, disable;
@@ -242,10 +244,12 @@ const Table TABLES[] = {
     {31, 0x393b30, {0x167ae0, 0x167920, 0x167a10}, {}},
     {32, 0x393a00, {0x164970, 0x1647a0, 0x1648a0}, {}},
     {33, 0x393a60, {SCRIPTABLE_OPS.message, 0x165620, 0x165670}, {}},
-    {34, 0x3948c0, {BREAKABLE_OPS.message, 0x1927f0, 0x192920}, {}},
-    {35, 0x394990, {0x195820, 0x194c50, 0x194c60}, {}},
-    {36, 0x3947a0, {0x18f630, 0x18f270, BREAKABLE_OPS.disable}, {}},
-    {37, 0x394700, {0x18e170, 0x18db30, BREAKABLE_OPS.disable}, {}},
+    {34, 0x3948c0, {BREAKABLE_OPS.message, 0x1927f0, 0x192920},
+     {{72, 0x1929e0}, {116, 0x194330}, {120, 0x194720}}},
+    {35, 0x394990, {0x195820, 0x194c50, 0x194c60}, {{116, 0x196240}, {120, 0x196840}}},
+    {36, 0x3947a0, {0x18f630, 0x18f270, BREAKABLE_OPS.disable}, {{72, 0x18f3f0}}},
+    {37, 0x394700, {0x18e170, 0x18db30, BREAKABLE_OPS.disable},
+     {{72, 0x18dc20}, {120, 0x18ef10}}},
     {38, 0x399020, SCRIPTABLE_OPS, {}},
     {39, 0x396bf0, {SCRIPTABLE_OPS.message, 0x2b7c20, 0x2b7c60}, {}},
     {40, 0x396c50, {SCRIPTABLE_OPS.message, 0x2b7c20, 0x2b7c60}, {}},
