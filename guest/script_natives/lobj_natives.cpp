@@ -171,7 +171,7 @@ void nat_lobj_set_flags489_bits34(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   const u8 f3 = a.flag(), f4 = a.flag();
-  if (object == 0) return;
+  if (!native_is_kind(c, object, LOBJ_CLASS)) return;  // the flags and query are a large object's
   set_bit(object + LOBJ_FLAGS489, F489_BIT3, f3);
   set_bit(object + LOBJ_FLAGS489, F489_BIT4, f4);
   const u32 query = mem_load32(object + LOBJ_QUERY);

@@ -73,7 +73,7 @@ void nat_lobj_requery_target(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   const u8 sight = a.flag();
-  if (object == 0) return;
+  if (!native_is_kind(c, object, LOBJ_CLASS)) return;  // the query is a large object's
   const u32 query = mem_load32(object + LOBJ_QUERY);
   if (query == 0) return;
   mem_store8(query + OKQ_SIGHT, sight);

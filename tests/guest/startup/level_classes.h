@@ -3,7 +3,12 @@
 // stand for the scriptable object and the animated prop), whose class key is the name hash of
 // the class's entry of the class-create table, so that the level's load makes each object through
 // the object resolver and binds it as it binds the fixture's. The game data each class's making,
-// entry and frames read is planted as the documents give it; see level_classes.cpp.
+// entry and frames read is planted as the documents give it; see level_classes.cpp. The objects
+// are made and bound, not initialised: no class's definition record is planted, so a native that
+// initialises one from keys finds none. No object stands for the task base class (scripts make no
+// task), for the parameter class (no case makes it) or for ScriptType05's methods (its binder
+// registers none: their names and members are not located in the game's data); ScriptType26 and
+// ScriptType38 have no methods.
 #pragma once
 #include <string>
 #include <vector>
