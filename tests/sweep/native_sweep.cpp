@@ -18,6 +18,7 @@
 #include "guest/startup/startup.h"
 #include "runtime/gs/gif.h"
 #include "tests/guest/startup/level_cameras.h"
+#include "tests/guest/startup/level_classes.h"
 #include "tests/guest/startup/level_effects.h"
 #include "tests/guest/startup/level_front_end.h"
 #include "tests/guest/startup/level_keyed.h"
@@ -425,6 +426,9 @@ const std::vector<NativeLevel>& native_levels() {
       {"front-end", level_of<level_front_end::LevelFrontEnd>(Gif::TO_GS)},
       {"cameras", level_of<level_cameras::LevelCameras>(Gif::TO_GS)},
       {"effects", level_of<level_effects::LevelEffects>(Gif::TO_GS)},
+      // A level of every class the class creation makes: an object of each, made and bound by
+      // the load.
+      {"classes", level_of<level_classes::LevelClasses>(Gif::TO_GS), true},
   };
   return levels;
 }
@@ -690,21 +694,30 @@ bool NativeSweep::bring_to_fork_point(std::string* why) {
   for (u32 inst : {self_, sound_, tableless_})
     if (mem_load32(inst + guest::SINST_NATIVE) == 0)
       return *why = "the sweep's instances have no objects", false;
-  // The objects a method may act on: the sweep's own first, then the level's instances'.
-  std::vector<u32> objects = {mem_load32(self_ + guest::SINST_NATIVE)};
+  // The objects a method may act on: the sweep's own first, then the level's instances', each
+  // with the native class its instance's script class names (the name a binder binds under).
+  struct Object {
+    u32 object, native_class;
+  };
+  std::vector<Object> objects = {{mem_load32(self_ + guest::SINST_NATIVE), 0}};
   const u32 table = mem_load32(guest::SCRIPT_STATICS);
-  for (u32 i = 0; i < mem_load32(table) && i < 4096; ++i)
-    if (const u32 o = mem_load32(mem_load32(table + 4 + 4 * i) + guest::SINST_NATIVE); o != 0)
-      objects.push_back(o);
+  for (u32 i = 0; i < mem_load32(table) && i < 4096; ++i) {
+    const u32 inst = mem_load32(table + 4 + 4 * i);
+    if (const u32 o = mem_load32(inst + guest::SINST_NATIVE); o != 0)
+      objects.push_back({o, mem_load32(mem_load32(inst + guest::SINST_CLASS) + guest::SCLASS_NATIVE_HASH)});
+  }
   receivers_.clear();
   for (const Callable& k : plan.callables) {
     if (!k.method || k.klass < receivers_.size()) continue;
     const u32 inst = static_instance(class_instance(k.klass));
     if (inst == 0) return *why = "a method class's instance is not in the level's script", false;
     receivers_.push_back(inst);
-    for (u32 o : objects)
-      if (of_class(o, k.class_name)) {
-        mem_store32(inst + guest::SINST_NATIVE, o);
+    // An object of the class: its class descriptor's chain names the class, or (for a class whose
+    // objects keep a base's descriptor) the level made it for a script class of that native class.
+    const u32 hash = test::script_hash(plan.names[k.class_name]);
+    for (const Object& o : objects)
+      if (of_class(o.object, k.class_name) || (o.native_class != 0 && o.native_class == hash)) {
+        mem_store32(inst + guest::SINST_NATIVE, o.object);
         break;
       }
   }

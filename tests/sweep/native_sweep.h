@@ -15,7 +15,9 @@
 // holds it, so that the level's script can import it by its hash); what each native pops is told
 // by the pops it makes, watched in a call with a generous count of cells (the interpreter drops
 // the cells a native leaves). A method is swept on an object of the level whose class, or one of
-// its bases, is the method's class; a class with no such object is counted, not swept.
+// its bases, is the method's class (by its descriptor's chain, or, for a class whose objects keep
+// a base's descriptor, by the native class its instance's script class names); a class with no
+// such object is counted, not swept.
 #pragma once
 #include <memory>
 #include <optional>

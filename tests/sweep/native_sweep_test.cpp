@@ -72,6 +72,27 @@ TEST_F(NativeSweepProgram, SoundCallsOfNativesOnPlantedTablesGiveNoFailure) {
   }
 }
 
+// Methods of the level of every class whose bodies call through operations that the classes'
+// tables leave empty (the game data no document gives: the scriptable object's refresh and
+// property setter, the large object's and the breakable props' operations, the controlled
+// object's queries, the enable's notice): their calls with every argument sound leave each such
+// operation out and end no run.
+TEST_F(NativeSweepProgram, SoundCallsOfMethodsThroughEmptyTableSlotsGiveNoFailure) {
+  std::vector<std::string> args = {"--jobs", "2", "--target", "classes", "--sound"};
+  for (const char* method :
+       {"native_obj_set_position", "native_obj_set_property", "lobj_native_slot72",
+        "lobj_native_slot12", "lobj_native_slot200", "st06_native_phase0", "st16_set_i208",
+        "st16_reset_matrix", "st35_native_bind", "st34_native_reset_state", "st43_setup",
+        "st02_restore", "st06_native_set_b4825"})
+    args.insert(args.end(), {"--native", method});
+  const SweepRun run = natives(args);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(run.failures.empty()) << run.out;
+  EXPECT_NE(run.summary.find("natives 0, methods 81, sound-calls 81, "), std::string::npos)
+      << run.summary;
+  EXPECT_NE(run.summary.find("runs 81, failures 0"), std::string::npos) << run.summary;
+}
+
 // The native that sets the level's result word with a sound number ends the level (its phase
 // goes on to the next): the sweep leaves that level as one that played on, and none of the
 // native's runs fails for the leave.
