@@ -195,6 +195,8 @@ inline bool mem_plain_ram(u32 address) { return address - NULL_PAGE_END < RAM_SI
 
 // Write watch: granule addresses (masked with 0x1ffffff0); 0 in the first means off.
 extern u32 watch_granules[2];
+// Each store into a watched granule is reported (below), or, when this is set, handed to it.
+extern void (*mem_watch_hook)(u32 address, const void* data, u32 length);
 void mem_watch_report(u32 address, const void* data, u32 length);
 // The translated function (or, without one, the host function) that made the access being
 // reported, from the host call chain; empty when the chain names none. With `innermost`, what it

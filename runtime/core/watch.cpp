@@ -105,7 +105,10 @@ std::string mem_access_origin(AccessRoutine* innermost) {
   return chain.empty() ? first : chain;
 }
 
+void (*mem_watch_hook)(u32 address, const void* data, u32 length) = nullptr;
+
 void mem_watch_report(u32 address, const void* data, u32 length) {
+  if (mem_watch_hook != nullptr) return mem_watch_hook(address, data, length);
   const int64_t from_frame = host::env_int("PS2_WATCH_FROM", 0);
   if (int64_t(vsync_count.load(std::memory_order_relaxed)) < from_frame) return;
   if (!g_report_limit.take()) return;
