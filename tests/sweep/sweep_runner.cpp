@@ -308,10 +308,14 @@ struct Seen {
   std::string routine, line;
 };
 
+// The first `limit` bytes of a file (a run's standard error: mostly a few lines, at most its
+// limit of host file size).
 std::string read_head(const std::filesystem::path& p, size_t limit) {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(p, ec);
   std::ifstream in(p, std::ios::binary);
-  std::string s(limit, '\0');
-  in.read(s.data(), std::streamsize(limit));
+  std::string s(ec ? 0 : std::min<uintmax_t>(size, limit), '\0');
+  in.read(s.data(), std::streamsize(s.size()));
   s.resize(size_t(in.gcount()));
   return s;
 }
