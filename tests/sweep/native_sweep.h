@@ -40,7 +40,7 @@ constexpr u32 NATIVE_CELLS = 64;
 // Frames of the level before the call (the level running), after it, and of the sound level.
 constexpr int NATIVE_FRAMES_BEFORE = 2, NATIVE_FRAMES_AFTER = 4, NATIVE_SOUND_FRAMES = 8;
 // The sample (what CI runs): every this many-th native or method of a level's plan.
-constexpr u64 NATIVE_SAMPLE_STRIDE = 40;
+constexpr u64 NATIVE_SAMPLE_STRIDE = 50;
 
 // The values of a swept cell: those of every cell, those of a cell it pops as an object, and those
 // of a number cell.

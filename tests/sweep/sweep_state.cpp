@@ -3,8 +3,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "guest/game_state/game_state.h"
@@ -37,18 +39,19 @@ constexpr Region REGIONS[] = {
 // what counts its time or draws its numbers, the game's log of the lines it said, and the
 // player's progress and options, which the game keeps from level to level (a native's very work
 // may be to change them). By their address, or by the name the translated code gives it where no
-// header holds it (guest_symbols.h), each for `bytes` from there.
+// header holds it (guest_symbols.h), each for `bytes` from there, or on to the word named `last`.
 struct Aside {
   const char* name;  // or nullptr: `address`
   u32 address, bytes;
+  const char* last = nullptr;
 };
 constexpr Aside ASIDE[] = {
     // The frame clocks: game, second and real time, their steps and offsets, and the H-blank
-    // counts they are read from (guest/system/frame_timer.cpp: GAME_MS on to HBLANK_PREVIOUS).
-    {"GAME_MS", 0, 0x0039997c - 0x0039991c},
+    // counts they are read from (guest/system/frame_timer.cpp).
+    {"GAME_MS", 0, 0, "HBLANK_PREVIOUS"},
     // The random generators' seeds (guest/math/random.cpp).
     {"SEED_A", 0, 4},
-    {"SEED_AUX", 0, 8},  // and SEED_B after it
+    {"SEED_AUX", 0, 0, "SEED_B"},
     {nullptr, guest::J_CLOCK_SEEN, 4},
     // The game's log (guest/system/log_overlay.cpp): its ring's words and its 200 lines of 128
     // bytes.
@@ -71,8 +74,11 @@ const std::vector<AsidePlace>& aside_places(std::string* missing = nullptr) {
     std::vector<AsidePlace> out;
     for (const Aside& a : ASIDE) {
       const u32 at = a.name != nullptr ? guest_symbol_address(a.name) : a.address;
-      if (at == 0) unnamed += (unnamed.empty() ? "" : ", ") + std::string(a.name);
-      else out.push_back({at, a.bytes});
+      const u32 last = a.last != nullptr ? guest_symbol_address(a.last) : 0;
+      if (at == 0 || (a.last != nullptr && last < at))
+        unnamed += (unnamed.empty() ? "" : ", ") + std::string(at == 0 ? a.name : a.last);
+      else
+        out.push_back({at, a.last != nullptr ? last + 4 - at : a.bytes});
     }
     return out;
   }();
@@ -122,6 +128,7 @@ std::string field_difference(const Record& seen, const Record& fresh,
   return {};
 }
 
+// A field of a record by its name and offset.
 #define FIELD(type, f) \
   { #f, offsetof(type, f) }
 
@@ -204,6 +211,7 @@ std::string state_difference(const MachineState& fresh, int list, u32* first_wor
                                        4);
       if (!d.empty()) found(std::string(kind) + " handler " + std::to_string(i) + "'s " + d);
     }
+#undef FIELD
   // Guest RAM, word by word where a block of it differs.
   constexpr u32 BLOCK = 4096;
   for (const Region& r : REGIONS)
@@ -229,14 +237,13 @@ std::string state_difference(const MachineState& fresh, int list, u32* first_wor
 namespace {
 
 // The words a run's next level starts from as a fresh machine's did: the random generators' seeds
-// (the game's, guest/math/random.cpp: SEED_A, and SEED_AUX with SEED_B after it; the C library's
+// (the game's, guest/math/random.cpp: SEED_A, SEED_AUX and SEED_B; the C library's
 // next value and whether it was seeded) and the counters that number what the game makes (object
 // serials, registry handles), which a level that made or drew less before leaves lower.
 std::vector<u32> handed_over_words() {
   std::vector<u32> out;
-  for (const auto& [name, words] : {std::pair{"SEED_A", 1u}, std::pair{"SEED_AUX", 2u}})
-    if (const u32 at = guest_symbol_address(name); at != 0)
-      for (u32 i = 0; i < words; ++i) out.push_back(at + 4 * i);
+  for (const char* name : {"SEED_A", "SEED_AUX", "SEED_B"})
+    if (const u32 at = guest_symbol_address(name); at != 0) out.push_back(at);
   for (u32 at : {guest::LIBC_RAND_NEXT, guest::LIBC_RAND_NEXT + 4, guest::LIBC_RAND_SEEDED,
                  guest::GOBJ_SERIAL_COUNTER, guest::HREG_NEXT_ID})
     out.push_back(at);

@@ -58,7 +58,7 @@ void state_check(const MachineState& fresh, const std::string& when, bool ram = 
 // makes (object serials, registry handles).
 struct Handover {
   int64_t ns = 0;
-  u32 words[8] = {};
+  u32 words[16] = {};  // by handed_over_words' order
 };
 void handover_take(Handover* h);
 // In a run, as its next level is about to load: whether its guest time is the fresh machine's
