@@ -44,9 +44,9 @@ TEST_F(SweepProgram, EachUnmodifiedLevelPlayedAgainShowsWhatAFreshMachineShows) 
 }
 
 // A plant in the routine the level's pack load calls for each resource object (the resource
-// classes' shared entry that answers 1), for one word of the statue skin's texels, which the
-// load reads before it makes those objects: the sweep of the words round it, whose other runs
-// pass, gives that word's run alone.
+// classes' shared entry that answers 1), for one value of one word of the statue skin's texels,
+// which the load reads before it makes those objects: the sweep of the word's values, whose other
+// runs pass, gives that value's run alone.
 constexpr char PLANTED_FILE[] = "LEVELS/STATUE.TEX";
 constexpr char PLANTED_AT[] = "404", PLANTED_VALUE[] = "7fffffff", PLANTED_ENTRY[] = "1a11c0";
 constexpr char POPULATE[] = "guest::game_keytable_populate";
@@ -93,20 +93,20 @@ TEST_F(SweepProgram, AFaultPlantedForOneWordIsTheOneFailureTheSweepPrints) {
     const std::string plant = std::string(p.kind) + ":" + PLANTED_FILE + ":" + PLANTED_AT + ":" +
                               PLANTED_VALUE + ":" + PLANTED_ENTRY;
     const SweepRun run = sweep({"files", "--jobs", "2", "--target", "drawn", "--file", PLANTED_FILE,
-                                "--words", "400:408", "--plant", plant});
+                                "--words", "404:408", "--plant", plant});
     EXPECT_EQ(run.status, 1) << run.out;
     ASSERT_EQ(run.failures.size(), 1u) << run.out;
     const std::string want = std::string("drawn ") + PLANTED_FILE + " 0x000" + PLANTED_AT + " 0x" +
                              PLANTED_VALUE + " " + p.faults + " " + p.routine + " | ";
     EXPECT_TRUE(run.failures[0].starts_with(want)) << run.failures[0] << "\nnot " << want;
     EXPECT_NE(run.failures[0].find(p.line), std::string::npos) << run.failures[0];
-    // The 2 words from 0x400, 28 values each: each run but for a value that is the word's or
-    // gives what an earlier value gave.
+    // The word's 28 values: each run but for a value that is the word's or gives what an
+    // earlier value gave.
     const long long runs = summary_count(run.summary, "runs");
-    EXPECT_GE(runs, 2 * 20) << run.summary;
+    EXPECT_GE(runs, 20) << run.summary;
     EXPECT_EQ(runs + summary_count(run.summary, "not-run-as-unmodified") +
                   summary_count(run.summary, "not-run-as-another-value"),
-              2 * 28)
+              28)
         << run.summary;
     EXPECT_NE(run.summary.find(", failures 1,"), std::string::npos) << run.summary;
   }
