@@ -200,30 +200,16 @@ GUEST_FUNCTION(ctrl_link_add, 0x2da890)
 namespace pcc_detail {
 
 // Each linked instance's object hears `op`; the count is read again after every call (a link
-// added meanwhile is visited) and the walk stays inside the list's five words. A link whose
-// instance has no native object is passed over, and so is an object of no table or of no
-// operation there (one line).
-// [address, address + bytes) lies in guest RAM above the page at address 0.
-bool pcc_in_ram(u32 address, u32 bytes) {
-  return address >= NULL_PAGE_END && u64(address) + bytes <= RAM_SIZE;
-}
-
+// added meanwhile is visited) and the walk stays inside the list's five words. A link that names
+// no instance of the script, or an instance that has no native object, is passed over, and so is
+// an object of no table or of no operation there (one line).
 void pcc_links_walk(GuestContext& c, u32 ctrl, u32 op) {
   for (u32 i = 0; i < CLINK_ROOM && i < mem_load32(ctrl + CTRLB_LISTENER_COUNT); ++i) {
     const u32 inst = script_instance_ptr(c, mem_load32(ctrl + CTRLB_LISTENERS + 4 * i));
-    // A listener cell a script filled may name anything: only an instance record and an object
-    // that lie in guest RAM are read, a word of 0 or past RAM (a heap's unwritten word) names
-    // no object.
-    const u32 object = inst != 0 && pcc_in_ram(inst, 20) ? mem_load32(inst + 16) : 0;
+    const u32 object = script_instance_object(c, inst, "camera link");
     if (object == 0) continue;
-    if (!pcc_in_ram(object, CLINK_OBJ_TABLE + 4)) {
-      static host::DiagLimit limit(8);
-      if (limit.take())
-        host::diag("[camera] linked object %08x lies outside guest RAM: not told\n", object);
-      continue;
-    }
     const u32 table = mem_load32(object + CLINK_OBJ_TABLE);
-    const u32 fn = table != 0 && pcc_in_ram(table, op + 4) ? mem_load32(table + op) : 0;
+    const u32 fn = table != 0 ? mem_load32(table + op) : 0;
     if (fn == 0) {
       static host::DiagLimit limit(8);
       if (limit.take())
