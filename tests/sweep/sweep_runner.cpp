@@ -1059,7 +1059,15 @@ int run_sweep(Sweep& sweep, const Options& options) {
           // A target's own checks are reported once, by the worker that counted it.
           const u64 index = std::strtoull(f[2].c_str(), nullptr, 10);
           if (index == CHECKS && ts.counted) continue;
-          failures.push_back({target_of[t], index, f[3], f[4], f[5], f[6], f.size() > 7 && f[7] != "-" ? f[7] : ""});
+          Failure failure;
+          failure.target = target_of[t];
+          failure.index = index;
+          failure.label = f[3];
+          failure.faults = f[4];
+          failure.routine = f[5];
+          failure.line = f[6];
+          if (f.size() > 7 && f[7] != "-") failure.kept = f[7];
+          failures.push_back(std::move(failure));
           // As it comes, too: a long sweep's failures need not wait for its end.
           std::fprintf(stderr, "[sweep] failed: %s %s %s %s\n", ts.name.c_str(), f[3].c_str(),
                        f[4].c_str(), f[5].c_str());
