@@ -388,8 +388,8 @@ TEST_F(CamCtlLinks, AnObjectOfNoOperationIsPassedOver) {
   testing::internal::CaptureStderr();
   EXPECT_TRUE(test::low_memory_kept([&] { call<void>(LINKS_ON, CTRL); }));
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("(table 00000000) has no operation"), std::string::npos) << err;
-  EXPECT_NE(err.find("(table 005a5000) has no operation"), std::string::npos) << err;
+  EXPECT_NE(err.find("table 0x00000000 of the object at"), std::string::npos) << err;
+  EXPECT_NE(err.find("table 0x005a5000 of the object at"), std::string::npos) << err;
   std::vector<u32> objects;
   for (const auto& r : received) objects.push_back(r.a0);
   EXPECT_EQ(objects, std::vector<u32>{object(2)});
