@@ -192,13 +192,15 @@ void st27_destroy(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st27_destroy, 0x1616c0)
 
 // An entry without the render parameter's value, or whose value is no object the directory made
-// of its id's class (one line), gives the parameter 0.
+// of its id's class (one line), gives the parameter 0. No entry (a key the keyed table lacks)
+// gives no data record either: its id would be read at the page.
 void st27_setup(GuestContext& c, u32 object, u32 entry) {
   const u32 value = table16_find(c, entry, ST27_ENTRY_KEY);
   const bool held = keyed_holder_is(value, res_type_class(u32(ST27_ENTRY_KEY)), "st27",
                                     "render parameter");
   mem_store32(object + ST27_RENDER_PARAM, held ? mem_load32(value + ST27_ENTRY_FIELD) : 0);
-  mem_store32(object + ST27_DATA, table_find(c, ST27_DATA_CATEGORY, s32(mem_load32(entry + 4))));
+  mem_store32(object + ST27_DATA,
+              entry != 0 ? table_find(c, ST27_DATA_CATEGORY, s32(mem_load32(entry + 4))) : 0);
 }
 GUEST_FUNCTION(st27_setup, 0x161750)
 

@@ -58,6 +58,13 @@ TEST_F(LinkNatives, ContactSettingsAndEntry) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "[st27] render parameter refused: 01c63000 is no resource object the directory made\n");
   EXPECT_EQ(get_u32(o + ST27_RENDER_PARAM), 0u);
+  // A key no entry has: no render parameter and no data record, nothing read at the page.
+  put_u32(o + ST27_DATA, 0x5555);
+  put_u32(o + ST27_RENDER_PARAM, 0x5555);
+  native_args({6});
+  st27_native_set_entry(ctx, o);
+  EXPECT_EQ(get_u32(o + ST27_RENDER_PARAM), 0u);
+  EXPECT_EQ(get_u32(o + ST27_DATA), 0u);
 }
 
 TEST_F(LinkNatives, BinderOnlyWithAnImage) {
