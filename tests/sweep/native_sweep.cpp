@@ -18,6 +18,7 @@
 #include "guest/startup/startup.h"
 #include "runtime/gs/gif.h"
 #include "tests/guest/startup/level_cameras.h"
+#include "tests/guest/startup/level_data.h"
 #include "tests/guest/startup/level_effects.h"
 #include "tests/guest/startup/level_front_end.h"
 #include "tests/guest/startup/level_keyed.h"
@@ -425,6 +426,8 @@ const std::vector<NativeLevel>& native_levels() {
       {"front-end", level_of<level_front_end::LevelFrontEnd>(Gif::TO_GS)},
       {"cameras", level_of<level_cameras::LevelCameras>(Gif::TO_GS)},
       {"effects", level_of<level_effects::LevelEffects>(Gif::TO_GS)},
+      // A weapon piece (ScriptType14), a link structure (ScriptType27), a spawned animated prop.
+      {"data", level_of<level_data::LevelData>(Gif::TO_GS)},
   };
   return levels;
 }
