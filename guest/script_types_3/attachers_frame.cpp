@@ -9,6 +9,7 @@
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/startup/startup.h"
 #include "guest/tables/tables.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace {
@@ -108,6 +109,14 @@ void atc_object_point(GuestContext& c, u32 object, u32 out) {
   for (u32 k = 0; k < 16; k += 4) mem_store32(out + k, mem_load32(from + k));
 }
 
+u32 atc_kind_record(GuestContext& c, s32 kind, const char* what) {
+  const u32 record = table_find(c, ATC_KIND_CATEGORY, kind);
+  if (record != 0) return record;
+  static host::DiagLimit limit(8);
+  if (limit.take()) host::diag("[attacher] kind %d has no record: %s\n", kind, what);
+  return 0;
+}
+
 u32 atc_strike_definition(GuestContext& c, s32 kind) {
   const u32 record = table_find(c, ATC_KIND_CATEGORY, kind);
   if (record == 0) return 0;
@@ -141,7 +150,7 @@ void atc_send_strike(GuestContext& c, u32 attacher, u32 receiver, u32 strike, bo
                                                  mem_loadf(sender + ATC_OBJ_POSITION + k)));
   }
   mem_store32(m + STKM_SIDE, lobj_get_def184(c, sender));
-  ps2_invoke<u32>(c, cxx_vslot(receiver, ATC_OBJ_SLOT_MESSAGE, GOBJ_VTABLE), receiver, m);
+  obj_vcall<u32>(c, receiver, ATC_OBJ_SLOT_MESSAGE, m);
 }
 
 // ---- part objects ----
@@ -150,7 +159,7 @@ void atc_send_strike(GuestContext& c, u32 attacher, u32 receiver, u32 strike, bo
 void st35part_owner_call32(GuestContext& c, u32 part) {
   const u32 owner = mem_load32(part + ST35P_OWNER);
   reg_set_u32(c, R_A0, owner);
-  ps2_call_tail(c, cxx_vslot(owner, ATC_OBJ_SLOT_MESSAGE, GOBJ_VTABLE));
+  obj_vjump(c, owner, ATC_OBJ_SLOT_MESSAGE);
 }
 GUEST_FUNCTION(st35part_owner_call32, 0x1977d0)
 
