@@ -19,6 +19,7 @@
 #include "runtime/gs/gif.h"
 #include "tests/guest/startup/level_cameras.h"
 #include "tests/guest/startup/level_classes.h"
+#include "tests/guest/startup/level_data.h"
 #include "tests/guest/startup/level_effects.h"
 #include "tests/guest/startup/level_front_end.h"
 #include "tests/guest/startup/level_keyed.h"
@@ -440,6 +441,8 @@ const std::vector<NativeLevel>& native_levels() {
       // A level of every class the class creation makes: an object of each, made and bound by
       // the load.
       {"classes", level_of<level_classes::LevelClasses>(Gif::TO_GS), true},
+      // A weapon piece (ScriptType14), a link structure (ScriptType27), a spawned animated prop.
+      {"data", level_of<level_data::LevelData>(Gif::TO_GS)},
   };
   return levels;
 }

@@ -3,6 +3,7 @@
 #include "tests/guest/startup/level_cameras.h"
 #include "tests/guest/startup/level_controllers.h"
 #include "tests/guest/startup/level_classes.h"
+#include "tests/guest/startup/level_data.h"
 #include "tests/guest/startup/level_effects.h"
 #include "tests/guest/startup/level_front_end.h"
 #include "tests/guest/startup/level_keyed.h"
@@ -37,6 +38,7 @@ const std::vector<SweepLevel>& sweep_levels() {
        [] { return std::make_unique<Swept<level_particles::LevelParticles>>(Gif::TO_GS); }},
       {"world", [] { return std::make_unique<Swept<level_world::WorldLevel>>(Gif::TO_GS); }},
       {"classes", [] { return std::make_unique<Swept<level_classes::LevelClasses>>(Gif::TO_GS); }},
+      {"data", [] { return std::make_unique<Swept<level_data::LevelData>>(Gif::TO_GS); }},
   };
   return levels;
 }
