@@ -4,6 +4,7 @@
 #include "tests/guest/startup/level_effects.h"
 #include "tests/guest/startup/level_front_end.h"
 #include "tests/guest/startup/level_keyed.h"
+#include "tests/guest/startup/level_menus.h"
 #include "tests/guest/startup/level_scenes.h"
 #include "tests/guest/startup/level_texts.h"
 #include "tests/guest/startup/level_world.h"
@@ -23,6 +24,8 @@ const std::vector<SweepLevel>& sweep_levels() {
       {"scenes", [] { return std::make_unique<Swept<level_scenes::LevelScenes>>(Gif::TO_GS); }},
       {"keyed", [] { return std::make_unique<Swept<level_keyed::LevelKeyed>>(Gif::TO_GS); }},
       {"front-end", [] { return std::make_unique<Swept<level_front_end::LevelFrontEnd>>(Gif::TO_GS); }},
+      // The front end as the game runs it: the boot flow and the menus, driven by the pad.
+      {"menus", [] { return std::make_unique<Swept<level_menus::LevelMenus>>(Gif::TO_GS); }},
       {"cameras", [] { return std::make_unique<Swept<level_cameras::LevelCameras>>(Gif::TO_GS); }},
       {"effects", [] { return std::make_unique<Swept<level_effects::LevelEffects>>(Gif::TO_GS); }},
       {"world", [] { return std::make_unique<Swept<level_world::WorldLevel>>(Gif::TO_GS); }},

@@ -1,0 +1,355 @@
+#include "tests/guest/startup/level_menus.h"
+
+#include <SDL_gamecontroller.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "guest/front_end/elements.h"
+#include "guest/front_end/front_end.h"
+#include "guest/front_end/game_modes.h"
+#include "guest/front_end/menus.h"
+#include "guest/menus/menus.h"
+#include "guest/startup/startup.h"
+#include "guest/system/system.h"
+#include "guest/text_ui/text_ui.h"
+#include "runtime/host/input.h"
+#include "tests/guest/system/pad_test_world.h"
+#include "tests/support/level_files.h"
+#include "tests/support/script_asm.h"
+
+namespace level_menus {
+
+namespace {
+
+namespace gs = guest::startup;
+using test::Op;
+
+constexpr u32 RETURN_VOID = 0x1247b0;  // the game's shared empty function
+constexpr u32 RETURN_ZERO = 0x12ffc0;  // the game's shared return of 0
+constexpr u32 RETURN_ONE = 0x1a11c0;   // the resource classes' entry that returns 1
+// The phase machine's table of phases (index to case) and the cases of the front end and of
+// no phase.
+constexpr u32 PHASE_TABLE = 0x366c70, CASE_FRONT_END = 0x123f30, CASE_NONE = 0x123f18;
+// The program's path, which the phase machine's start copies (our own text, below the program
+// where nothing of the game lives), and the argument vector that names it.
+constexpr u32 PROGRAM_ARGV = 0x000d2000, PROGRAM_NAME = 0x000d2010;
+// The game-state object's table (its slots +8 and +24, which the start mode, the main menu and
+// the difficulty screen call, are no document's: the shared empty function).
+constexpr u32 GAME_STATE_VT = 0x393440;
+// The main menu's delegates' class and the member-function constants they copy.
+constexpr u32 MENU_DELEGATE_VT = 0x3964a8, MENU_DELEGATE_INVOKE = 0x2a5490;
+constexpr u32 MAIN_MENU_PMF[3] = {0x3636b0, 0x3636c0, 0x3636d0};
+constexpr u32 MAIN_MENU_TARGETS[3] = {0x2a5280, 0x2a52c0, 0x2a5240};  // main input, entry, title
+constexpr u32 MAIN_MENU_EMPTY = 0x2a4920;  // one of the class's empty operations
+// The element classes' operations (the element base's where the class has none of its own).
+constexpr u32 ELEM_SET_POSITION = 0x1ea0d0, ELEM_SET_FOCUS = 0x1ea0e0, ELEM_SET_ALPHA = 0x1ea120,
+              ELEM_PLACE = 0x1ea130, ELEM_SET_SIZE = 0x1ea430;
+constexpr u32 NODE_DRAW = 0x293420, NODE_UPDATE = 0x2933b0, NODE_ATTACH = 0x2932d0,
+              NODE_ADD_CHILD = 0x293230;
+constexpr u32 SCREEN_ADD_CHILD = 0x28fb90, SCREEN_UPDATE = 0x28fc30, SCREEN_DRAW = 0x28fdc0;
+constexpr u32 LABEL_DRAW = 0x291ab0, LABEL_INPUT = 0x291b00, LABEL_SET_SIZE = 0x291b50,
+              CAN_FOCUS = 0x291b90, TEXT_DRAW = 0x2929d0, TEXT_ATTACH = 0x2926c0;
+// The UiWidget class's update, caption and frame (the boot flow's dialog).
+constexpr u32 WIDGET_UPDATE = 0x1e5f90, WIDGET_CAPTION = 0x1e86c0, WIDGET_FRAME = 0x1e74e0;
+// The menus' script: its key in their directory (group (29, 0), type 1001) and the name of the
+// function a newly bound instance runs (a text of the game's data: our own).
+constexpr u32 SCRIPT_KIND = 29, TYPE_SCRIPT = 1001;
+constexpr u32 BOUND_FUNCTION_NAME = 0x382be8;
+// The menus' sound bank's file (its name is a text of the game's data: our own).
+constexpr const char* MENU_BANK_FILE_NAME = "SND/MENUS.BNK";
+// The strings the screens show, of the menus' block (every bank of theirs holds it), and the
+// boot flow's pages (bank 0: the card check, the no-save notice; bank 5: the first and final
+// notices).
+constexpr u32 TITLE_STRING = 100, ENTRY_STRINGS = 101, CAPTION_STRING = 110;
+constexpr u32 MENU_BANK = 1;
+// The native names the registration reads (texts of the game's data: our own) for the natives
+// the script calls.
+struct NativeName {
+  u32 at;
+  const char* name;
+};
+constexpr NativeName NATIVES[] = {{0x38b7d0, "UiAddScreen"},
+                                  {0x38b8e0, "UiAddText"},
+                                  {0x38b920, "UiAddLabel"},
+                                  {0x38b940, "UiSetLabelStyle"}};
+// The pad's buttons (the run-time's pad bits, a pressed button 1) that the menus' key bits come
+// from, as the planted key tables map them: the button word's low byte is the pad's high byte.
+constexpr u32 PAD_TRIANGLE = 0x1000, PAD_SELECT = 0x1, PAD_L2 = 0x100, PAD_R2 = 0x200;
+constexpr u32 PRESS_FRAMES = 3, SETTLE_FRAMES = 3;
+
+void put_words_at(u32 at, std::initializer_list<std::pair<u32, u32>> slots) {
+  for (auto [slot, word] : slots) mem_store32(at + slot, word);
+}
+
+// The menus' script: one class with the bound function, one static instance of it bound with no
+// object, which builds the screens.
+test::ScriptImageDesc menus_script() {
+  using test::ScriptCode;
+  ScriptCode code;
+  auto screen = [&](s32 id) {
+    code.push(u32(id)).pushf(0.0f).pushf(0.0f).pushf(1.0f).pushf(1.0f).push(0).push(0).push(0);
+    code.pushf(0.0f).pushf(0.0f).pushf(0.0f).native(Op::CALLN, "UiAddScreen", 11);
+  };
+  auto label = [&](s32 screen_id, s32 node, f32 y, u32 string) {
+    code.push(u32(screen_id)).push(u32(node)).pushf(0.25f).pushf(y).pushf(0.5f).pushf(0.05f);
+    code.push(0).push(0).push(0).push(MENU_BANK).push(string);
+    code.native(Op::CALLN, "UiAddLabel", 11);
+    // The focused style: another colour.
+    code.push(u32(screen_id)).push(u32(node)).push(1).push(0).push(0xff40c0ff).push(1).push(1);
+    code.push(0xff000000).native(Op::CALLN, "UiSetLabelStyle", 8);
+  };
+  screen(TITLE_SCREEN);
+  label(TITLE_SCREEN, TITLE_ENTRY, 0.5f, TITLE_STRING);
+  screen(BACKDROP_SCREEN);
+  code.push(u32(BACKDROP_SCREEN)).push(u32(BACKDROP_CAPTION)).push(0).push(0);
+  code.pushf(0.1f).pushf(0.05f).push(0).pushf(0.8f).pushf(0.1f).push(0).push(0).push(0).push(0);
+  code.push(MENU_BANK).push(CAPTION_STRING).native(Op::CALLN, "UiAddText", 15);
+  screen(MAIN_SCREEN);
+  for (u32 i = 0; i < std::size(MAIN_ENTRIES); ++i)
+    label(MAIN_SCREEN, MAIN_ENTRIES[i], 0.2f + 0.08f * f32(i), ENTRY_STRINGS + i);
+  code.ret(0, 0);
+  test::ScriptImageDesc desc;
+  for (const NativeName& n : NATIVES) desc.natives.push_back(n.name);
+  test::ScriptClassDesc menus{"Menus", "Scriptable", 0, {}, {}};
+  menus.states.push_back({{"Bound", code}});
+  desc.classes = {menus};
+  test::ScriptInstanceDesc inst;
+  inst.name = "menus";
+  inst.cls = 0;
+  inst.members = {0, 0, 0, 0};
+  desc.instances.push_back(inst);
+  return desc;
+}
+
+// The controller buttons that press the run-time's pad bits.
+host::InputSnapshot pressing(u32 pad_bits) {
+  host::InputSnapshot s;
+  s.controller = true;
+  const std::pair<u32, int> buttons[] = {
+      {0x1, SDL_CONTROLLER_BUTTON_BACK},           {0x2, SDL_CONTROLLER_BUTTON_LEFTSTICK},
+      {0x4, SDL_CONTROLLER_BUTTON_RIGHTSTICK},     {0x8, SDL_CONTROLLER_BUTTON_START},
+      {0x10, SDL_CONTROLLER_BUTTON_DPAD_UP},       {0x20, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
+      {0x40, SDL_CONTROLLER_BUTTON_DPAD_DOWN},     {0x80, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
+      {0x400, SDL_CONTROLLER_BUTTON_LEFTSHOULDER}, {0x800, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
+      {0x1000, SDL_CONTROLLER_BUTTON_Y},           {0x2000, SDL_CONTROLLER_BUTTON_B},
+      {0x4000, SDL_CONTROLLER_BUTTON_A},           {0x8000, SDL_CONTROLLER_BUTTON_X}};
+  for (auto [bit, button] : buttons)
+    if (pad_bits & bit) s.buttons |= 1u << button;
+  if (pad_bits & 0x100) s.axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT] = 32767;
+  if (pad_bits & 0x200) s.axes[SDL_CONTROLLER_AXIS_TRIGGERRIGHT] = 32767;
+  return s;
+}
+
+}  // namespace
+
+void LevelMenus::more_level_files(std::vector<std::string>& files,
+                                  std::vector<test::DirGroup>& groups) {
+  LevelFrontEnd::more_level_files(files, groups);
+  make_file(MENU_BANK_FILE_NAME, test::sound_bank_file(u32(guest::MENU_LOOP_BANK), 0x100));
+}
+
+// The menus' script and the strings their screens and the boot flow's pages show.
+void LevelMenus::more_front_end(FrontEndPacks& packs) {
+  packs.bank0 = {{30, u"FF"}, {53, u"FFF"}};
+  packs.bank5 = {{9, u"FFFF"}, {1000, u"FFFFF"}};
+  packs.menu_strings = {{TITLE_STRING, u"FFFF"}, {CAPTION_STRING, u"FF"}};
+  for (u32 i = 0; i < std::size(MAIN_ENTRIES); ++i)
+    packs.menu_strings.push_back({ENTRY_STRINGS + i, std::u16string(i + 1, u'F')});
+  packs.menu_groups = {{SCRIPT_KIND, 0, {{TYPE_SCRIPT, MENU_PACK_RESOURCES}}}};
+  packs.menu_resources = {test::build_script_image(0, menus_script()).bytes};
+}
+
+// Game data no document gives that the phases reach, each planting with what it stands for.
+void LevelMenus::more_game_data() {
+  using namespace guest;
+  LevelFrontEnd::more_game_data();
+  // The phases' tables as the game-mode contract and their Parts give them: init, enter, leave,
+  // update. The start mode's leave and update are no Part's operations: its leave has no work
+  // (the shared empty function) and its update reports completion at once (an entry that
+  // returns 1).
+  put_words_at(gs::VT_PHASE1, {{12, 0x2abe40}, {16, 0x2abf50}, {20, RETURN_VOID}, {24, RETURN_ONE}});
+  put_words_at(gs::VT_PHASE2, {{12, 0x2aa3c0}, {16, 0x2aa420}, {20, 0x2aa520}, {24, 0x2aa5e0}});
+  put_words_at(gs::VT_PHASE3, {{12, 0x2a3d20}, {16, 0x2a3d60}, {20, 0x2a3de0}, {24, 0x2a3e90}});
+  put_words_at(GAME_STATE_VT, {{8, RETURN_VOID}, {24, RETURN_VOID}});
+  put_string(PROGRAM_NAME, "cdrom0:\\TARVEK.ELF");
+  put_u32(PROGRAM_ARGV, PROGRAM_NAME);
+  // The start mode's and the boot flow's texts (variable names, log lines) and the boot flow's
+  // page colour.
+  put_string(STM_PLAY_VAR, "PlayNow");
+  put_string(STM_BOOT_VAR_A, "BootA");
+  put_string(STM_BOOT_VAR_B, "BootB");
+  for (u32 at : {STM_FMT_BUILD, STM_FMT_LINE, STM_FMT_SUM_BAD, STM_FMT_SUM_GOOD})
+    put_string(at, "start\n");
+  put_string(BF_DEBUG_VAR, "BootDebug");
+  put_bytes(BF_TEXT_COLOUR, {200, 180, 160, 255});
+  // The boot flow's dispatch by state and its two fade dispatches: distinct cases in the order
+  // of their code, the states' as the boot flow's states number them, the fades' as the stored
+  // fade states (faded out, fully shown, the rest).
+  for (u32 k = 0; k < BF_STATE_COUNT; ++k) put_u32(BF_STATE_TABLE + 4 * k, BF_UPDATE_ENTRY + 0x40 + 8 * k);
+  for (auto [table, entry] : {std::pair{BF_FINAL_FADE_TABLE, BF_FINAL_ENTRY},
+                              std::pair{BF_DIALOG_FADE_TABLE, BF_DIALOG_ENTRY}})
+    put_words(table, {entry + 0x20, entry + 0x60, entry + 0x40, entry + 0x60, entry + 0x60,
+                      entry + 0x60});
+  // The boot flow's UiWidget (its dialog): update, caption, frame.
+  put_words_at(gs::VT_UI_WIDGET, {{12, WIDGET_UPDATE}, {16, WIDGET_CAPTION}, {20, WIDGET_FRAME}});
+  // The music requests: eleven distinct cases in the order of their code, request k track k.
+  for (u32 k = 0; k < MUSIC_ACTION_COUNT; ++k)
+    put_u32(MUSIC_ACTIONS + 4 * k, MUSIC_REQUEST_ENTRY + 0x20 + 0x20 * k);
+  // The pad's key tables as the pad tests plant them: every key but the motors is the same bit of
+  // the button word, each analog key its byte of the pad data.
+  u32 i = 0;
+  for (const pad_test::KeyByte& k : pad_test::KEY_BYTES)
+    put_words(pad_test::KEY_BYTE_TABLE + 8 * i++, {k.key, k.byte});
+  for (u32 b = 0; b < 56; ++b)
+    put_words(pad_test::KEY_BITS_TABLE + 8 * b,
+              b < 30 ? std::initializer_list<u32>{1u << b, 1u << b}
+                     : std::initializer_list<u32>{0xdead0000u + b, 0});
+  // The menus' mode switch: which mode selects which screen is the game's jump table; these are
+  // the modes the menus' Parts settle: the results 0 to 2 select no screen, the front end starts
+  // with mode 4 and the start-up check screen, its only screen, hands on to mode 3, to which
+  // every screen of the menus returns: the main menu.
+  for (s32 mode : {0, 1, 2}) put_u32(MENU_MODE_TABLE + 4 * u32(mode), MENU_MODE_CASE_FIRST);
+  put_u32(MENU_MODE_TABLE + 4 * 3, MENU_MODE_CASE_FIRST + MENU_MODE_CASE_STEP * 1);
+  put_u32(MENU_MODE_TABLE + 4 * 4, MENU_MODE_CASE_FIRST + MENU_MODE_CASE_STEP * 11);
+  // The screens' class tables by the roles of the menu manager's entries: reset, idle query,
+  // enter, leave, update, draw, refresh. The start-up check's and the main menu's as their Parts
+  // give them (their other entries the class's own empty functions and the start-up check's
+  // idle query its return of 0); every other screen only resets at the game's start (its reset,
+  // where its Part gives one, else the shared empty function).
+  put_words_at(MENU_VT_STARTCHK, {{12, 0x2e1df0}, {16, 0x2e1de0}, {20, 0x2e1dd0}, {24, 0x2e1dc0},
+                                  {28, 0x2e1eb0}, {32, 0x2e20f0}, {36, 0x2e1dc0}});
+  put_words_at(MENU_VT_FE_A, {{12, MAIN_MENU_EMPTY}, {16, 0x2a4930}, {20, 0x2a4970},
+                              {24, MAIN_MENU_EMPTY}, {28, 0x2a49e0}, {32, 0x2a4be0},
+                              {36, 0x2a4e50}});
+  for (u32 vt : {MENU_VT_DIFFICULTY, MENU_VT_FE_B, MENU_VT_SAVE, MENU_VT_OPTIONS, MENU_VT_TEXTVIEW,
+                 MENU_VT_RESULTS, MENU_VT_MOVLIST, MENU_VT_STAGESEL})
+    put_u32(vt + MOBJ_OP_RESET, RETURN_VOID);
+  // The main menu's delegates: their invoker, and the member functions their constants name,
+  // by what their targets do (the main page's input, an entry's choice, the title's input); the
+  // fourth constant names none.
+  put_u32(MENU_DELEGATE_VT + 8, MENU_DELEGATE_INVOKE);
+  for (u32 k = 0; k < 3; ++k) put_words(MAIN_MENU_PMF[k], {0, 0xffffffff, MAIN_MENU_TARGETS[k]});
+  // The element classes' tables: the node's, the screen's, the label's and the text's own
+  // operations where their Parts give them, the element base's for the others (focus changed:
+  // its one-line setter of the focus state); what no element of theirs has (a text's input
+  // and focus, a label's update) the game's shared empty function and return of 0.
+  struct Table {
+    u32 vt, draw, update, set_size, input, can_focus, attached, add_child;
+  };
+  const Table tables[] = {
+      {UI_NODE_VT, NODE_DRAW, NODE_UPDATE, ELEM_SET_SIZE, RETURN_ZERO, RETURN_ZERO, NODE_ATTACH,
+       NODE_ADD_CHILD},
+      {UI_SCREEN_VT, SCREEN_DRAW, SCREEN_UPDATE, ELEM_SET_SIZE, RETURN_ZERO, RETURN_ZERO,
+       NODE_ATTACH, SCREEN_ADD_CHILD},
+      {UI_LABEL_VT, LABEL_DRAW, RETURN_VOID, LABEL_SET_SIZE, LABEL_INPUT, CAN_FOCUS, ELEM_PLACE,
+       RETURN_ZERO},
+      {UI_TEXT_VT, TEXT_DRAW, RETURN_VOID, ELEM_SET_SIZE, RETURN_ZERO, RETURN_ZERO, TEXT_ATTACH,
+       RETURN_ZERO},
+  };
+  for (const Table& t : tables)
+    put_words_at(t.vt, {{8, t.draw}, {12, t.update}, {16, ELEM_SET_POSITION}, {20, t.set_size},
+                        {24, ELEM_SET_FOCUS}, {28, t.input}, {32, t.can_focus},
+                        {40, ELEM_SET_ALPHA}, {44, t.attached}, {48, t.add_child},
+                        {56, RETURN_VOID}});
+  // The texts the menus' load and script name.
+  put_string(MENU_BANK_FILE, MENU_BANK_FILE_NAME);
+  put_string(MENU_FMT_NO_SCRIPT, "menus: no script\n");
+  put_string(BOUND_FUNCTION_NAME, "Bound");
+  for (const NativeName& n : NATIVES) put_string(n.at, n.name);
+}
+
+template <class Until>
+bool LevelMenus::hold(u32 buttons, u32 most, Until until) {
+  host::input_publish(buttons != 0 ? pressing(buttons) : host::InputSnapshot{});
+  bool held = false;
+  for (u32 n = 0; n < most && !held; ++n) {
+    if (guest::game_frame_step(ctx, gs::MACHINE) != 0) break;
+    held = until();
+  }
+  host::input_publish({});
+  return held;
+}
+
+// The machine's phases from the start: the start mode, the boot flow through its notices and the
+// card check (the player confirms each notice once it takes input), then the front end: its menus'
+// start-up check, the title page (the player presses its button), the main page (the player moves
+// through its entries). The front end is then left for play.
+void LevelMenus::front_end() {
+  using namespace guest;
+  seen_ = {};
+  put_u32(PHASE_TABLE + 4 * u32(GMODE_FRONT_END), CASE_FRONT_END);
+  game_fsm_construct(ctx, gs::MACHINE);
+  game_fsm_start(ctx, gs::MACHINE, PROGRAM_ARGV);
+  put_u32(gs::G_MACHINE_PTR, gs::MACHINE);
+  const u32 flow = gs::MACHINE + gs::FSM_PHASE2, front = gs::MACHINE + gs::FSM_PHASE3;
+  auto phase = [this] { return s32(get_u32(gs::MACHINE + gs::FSM_INDEX)); };
+  constexpr u32 BOOT_FRAMES = 1500, MENU_FRAMES = 120;
+  // The boot flow: each notice confirmed once its timer lets it be.
+  for (u32 n = 0; n < BOOT_FRAMES && phase() != GMODE_FRONT_END; ++n) {
+    const s32 state = s32(get_u32(flow + BF_STATE));
+    if (phase() == GMODE_BOOT && u32(state) < 32) seen_.boot_states |= 1u << state;
+    const bool notice = phase() == GMODE_BOOT && (state == BF_FIRST_NOTICE || state == BF_NO_SAVE) &&
+                        get_f32(flow + BF_TIMER) >= BF_NOTICE_MIN;
+    if (notice) {
+      hold(PAD_SELECT, PRESS_FRAMES, [&] { return s32(get_u32(flow + BF_STATE)) != state; });
+    } else if (game_frame_step(ctx, gs::MACHINE) != 0) {
+      break;
+    }
+    ++seen_.boot_frames;
+  }
+  if (phase() == GMODE_FRONT_END) {
+    seen_.boot_done = true;
+    seen_.menus_loaded = get_u8(MENU_SYSTEM + MSYS_LOADED);
+    seen_.first_mode = s32(get_u32(MENU_SYSTEM + MSYS_MODE));
+    // The start-up check hands on to the main menu.
+    hold(0, 10, [&] { return s32(get_u32(MENU_SYSTEM + MSYS_MODE)) != seen_.first_mode; });
+    seen_.startchk_state = get_u32(MENU_SYSTEM + MSYS_STARTCHK + 8);
+    seen_.mode_after = s32(get_u32(MENU_SYSTEM + MSYS_MODE));
+    const u32 menu = MENU_SYSTEM + MSYS_FE_A;
+    auto page = [this, menu](u32 at) { return get_u32(menu + at); };
+    // The title page takes input once it is a quarter shown; its button leaves it for the main
+    // page.
+    hold(0, MENU_FRAMES, [&] {
+      const u32 title = page(MM_TITLE);
+      return title != 0 && get_f32(title + US_SHOW_FADE + SF_LEVEL) >= 0.5f;
+    });
+    seen_.screens[0] = page(MM_TITLE);
+    seen_.title_shown = seen_.screens[0] != 0;
+    hold(PAD_TRIANGLE, PRESS_FRAMES, [&] { return page(MM_TITLE) == 0; });
+    hold(0, MENU_FRAMES, [&] {
+      const u32 main = page(MM_MAIN);
+      return main != 0 && ui_node_is_shown(ctx, main) != 0;
+    });
+    seen_.screens[1] = page(MM_MAIN);
+    seen_.screens[2] = page(MM_BACKDROP);
+    if (const u32 main = seen_.screens[1]; main != 0 && ui_node_is_shown(ctx, main) != 0) {
+      seen_.main_shown = true;
+      auto focused = [&] {
+        const u32 f = get_u32(main + US_FOCUS);
+        return f != 0 ? s32(get_u32(f + UE_ID)) : -1;
+      };
+      seen_.focus.push_back(focused());
+      for (u32 buttons : {PAD_R2, PAD_R2, PAD_L2}) {
+        const s32 before = focused();
+        hold(buttons, PRESS_FRAMES, [&] { return focused() != before; });
+        hold(0, SETTLE_FRAMES, [] { return false; });
+        seen_.focus.push_back(focused());
+      }
+    }
+    seen_.front_frames = seen_.boot_frames;
+    // The player's choice of play: which entry gives it no document says. The front end leaves
+    // with play's outcome, as the mode manager leaves a mode.
+    put_u32(front + FEM_OUTCOME, u32(FEM_OUTCOME_PLAY));
+    cxx_vcall(ctx, front, gs::PHASE_LEAVE);
+  }
+  put_u32(PHASE_TABLE + 4 * u32(GMODE_FRONT_END), CASE_NONE);
+}
+
+void LevelMenus::TearDown() {
+  host::input_publish({});
+  LevelFrontEnd::TearDown();
+}
+
+}  // namespace level_menus

@@ -1,0 +1,62 @@
+// The front-end level (level_front_end.h) entered as the game enters a level: the machine's
+// phases built as the game's main builds them, the start mode, the boot flow (its notices, the
+// memory-card check on the run-time's card folder, the autoload) and the front end with the menu
+// manager (the start-up check screen, the main menu's title and main pages over their backdrop),
+// each driven frame by frame by the player's pad (the pad records the run-time writes from the
+// input it is given). The menus' screens are built by the menus' script through the menu
+// natives, as the menus' load binds it. Then the level loads and plays.
+//
+// What no document gives is left out: which entry of the main page does what is the game's jump
+// table, so no entry is chosen; the player's choice of play is the fixture's, which leaves the
+// front end with that outcome once the main page has been shown and moved through.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tests/guest/startup/level_front_end.h"
+
+namespace level_menus {
+
+using level_fixture::Gif;
+
+// The menus' screens as their script builds them: the title page and its one entry, the main
+// page and its seven entries, the backdrop and its caption.
+constexpr s32 TITLE_SCREEN = 17, TITLE_ENTRY = 2, MAIN_SCREEN = 1, BACKDROP_SCREEN = 22,
+              BACKDROP_CAPTION = 1;
+constexpr s32 MAIN_ENTRIES[] = {4, 5, 6, 7, 8, 9, 10};
+
+class LevelMenus : public level_front_end::LevelFrontEnd {
+ protected:
+  explicit LevelMenus(Gif gif = Gif::NOWHERE) : LevelFrontEnd(gif) {}
+
+  void more_level_files(std::vector<std::string>& files,
+                        std::vector<test::DirGroup>& groups) override;
+  void more_front_end(FrontEndPacks& packs) override;
+  void more_game_data() override;
+  void front_end() override;
+  void TearDown() override;
+
+  // What the run saw of each phase, kept as it went (a machine whose heap refused a block, the
+  // heap sweep's, goes on without what it could not make, and the level's test says what).
+  struct Seen {
+    u32 boot_states = 0;       // bit n: the boot flow was seen in state n
+    u32 boot_frames = 0;
+    bool boot_done = false;    // the boot flow completed and the front end was entered
+    u32 menus_loaded = 0;      // the menus' loaded byte after the front end's enter
+    s32 first_mode = -1;       // the menu mode the front end started with
+    u32 startchk_state = 0;    // the start-up check's state when it was left
+    s32 mode_after = -1;       // the mode the start-up check handed on to
+    u32 screens[3] = {};       // the title, main and backdrop pages the menus found
+    bool title_shown = false, main_shown = false;
+    std::vector<s32> focus;    // the main page's focused entry after each move
+    u32 front_frames = 0;
+  } seen_;
+
+  // Frames of the main loop over the current phase with `buttons` held (pad bits of the
+  // run-time's pad, a pressed button 1), until `until` holds or `most` frames have passed;
+  // whether `until` held.
+  template <class Until>
+  bool hold(u32 buttons, u32 most, Until until);
+};
+
+}  // namespace level_menus
