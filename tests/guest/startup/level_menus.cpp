@@ -10,6 +10,8 @@
 #include "guest/front_end/front_end.h"
 #include "guest/front_end/game_modes.h"
 #include "guest/front_end/menus.h"
+#include "guest/game_state/game_state.h"
+#include "guest/menus/menu_panels.h"
 #include "guest/menus/menus.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
@@ -51,6 +53,8 @@ constexpr u32 NODE_DRAW = 0x293420, NODE_UPDATE = 0x2933b0, NODE_ATTACH = 0x2932
 constexpr u32 SCREEN_ADD_CHILD = 0x28fb90, SCREEN_UPDATE = 0x28fc30, SCREEN_DRAW = 0x28fdc0;
 constexpr u32 LABEL_DRAW = 0x291ab0, LABEL_INPUT = 0x291b00, LABEL_SET_SIZE = 0x291b50,
               CAN_FOCUS = 0x291b90, TEXT_DRAW = 0x2929d0, TEXT_ATTACH = 0x2926c0;
+constexpr u32 CHOICE_DRAW = 0x291f10, CHOICE_SET_STATE = 0x291fb0, CHOICE_INPUT = 0x292020,
+              CHOICE_SET_SIZE = 0x2920f0, METER_DRAW = 0x292170, METER_INPUT = 0x292380;
 // The UiWidget class's update, caption and frame (the boot flow's dialog).
 constexpr u32 WIDGET_UPDATE = 0x1e5f90, WIDGET_CAPTION = 0x1e86c0, WIDGET_FRAME = 0x1e74e0;
 // The menus' script: its key in their directory (group (29, 0), type 1001) and the name of the
@@ -70,56 +74,83 @@ struct NativeName {
   u32 at;
   const char* name;
 };
-constexpr NativeName NATIVES[] = {{0x38b7d0, "UiAddScreen"},
-                                  {0x38b8e0, "UiAddText"},
-                                  {0x38b920, "UiAddLabel"},
-                                  {0x38b940, "UiSetLabelStyle"}};
+constexpr NativeName NATIVES[] = {{0x38b7d0, "UiAddScreen"},     {0x38b8e0, "UiAddText"},
+                                  {0x38b920, "UiAddLabel"},      {0x38b940, "UiSetLabelStyle"},
+                                  {0x38b960, "UiAddChoice"},     {0x38b980, "UiAddChoiceOption"},
+                                  {0x38ba00, "UiAddMeter"}};
 // The pad's buttons (the run-time's pad bits, a pressed button 1) that the menus' key bits come
 // from, as the planted key tables map them: the button word's low byte is the pad's high byte.
-constexpr u32 PAD_TRIANGLE = 0x1000, PAD_SELECT = 0x1, PAD_L2 = 0x100, PAD_R2 = 0x200;
+constexpr u32 PAD_TRIANGLE = 0x1000, PAD_SELECT = 0x1, PAD_START = 0x8, PAD_L2 = 0x100,
+              PAD_R2 = 0x200, PAD_R1 = 0x800;
 constexpr u32 PRESS_FRAMES = 3, SETTLE_FRAMES = 3;
 
 void put_words_at(u32 at, std::initializer_list<std::pair<u32, u32>> slots) {
   for (auto [slot, word] : slots) mem_store32(at + slot, word);
 }
 
-// The menus' script: one class with the bound function, one static instance of it bound with no
-// object, which builds the screens.
-test::ScriptImageDesc menus_script() {
-  using test::ScriptCode;
-  ScriptCode code;
-  auto screen = [&](s32 id) {
+// Script code that builds screens through the menu natives.
+struct ScreenCode {
+  test::ScriptCode code;
+  void screen(s32 id) {
     code.push(u32(id)).pushf(0.0f).pushf(0.0f).pushf(1.0f).pushf(1.0f).push(0).push(0).push(0);
     code.pushf(0.0f).pushf(0.0f).pushf(0.0f).native(Op::CALLN, "UiAddScreen", 11);
-  };
-  auto label = [&](s32 screen_id, s32 node, f32 y, u32 string) {
+  }
+  // A label of the menus' bank, with another colour when focused.
+  void label(s32 screen_id, s32 node, f32 y, u32 string) {
     code.push(u32(screen_id)).push(u32(node)).pushf(0.25f).pushf(y).pushf(0.5f).pushf(0.05f);
     code.push(0).push(0).push(0).push(MENU_BANK).push(string);
     code.native(Op::CALLN, "UiAddLabel", 11);
-    // The focused style: another colour.
     code.push(u32(screen_id)).push(u32(node)).push(1).push(0).push(0xff40c0ff).push(1).push(1);
     code.push(0xff000000).native(Op::CALLN, "UiSetLabelStyle", 8);
-  };
-  screen(TITLE_SCREEN);
-  label(TITLE_SCREEN, TITLE_ENTRY, 0.5f, TITLE_STRING);
-  screen(BACKDROP_SCREEN);
-  code.push(u32(BACKDROP_SCREEN)).push(u32(BACKDROP_CAPTION)).push(0).push(0);
-  code.pushf(0.1f).pushf(0.05f).push(0).pushf(0.8f).pushf(0.1f).push(0).push(0).push(0).push(0);
-  code.push(MENU_BANK).push(CAPTION_STRING).native(Op::CALLN, "UiAddText", 15);
-  screen(MAIN_SCREEN);
-  for (u32 i = 0; i < std::size(MAIN_ENTRIES); ++i)
-    label(MAIN_SCREEN, MAIN_ENTRIES[i], 0.2f + 0.08f * f32(i), ENTRY_STRINGS + i);
-  code.ret(0, 0);
-  test::ScriptImageDesc desc;
+  }
+  // A choice of `options` strings of the menus' bank, from `first`.
+  void choice(s32 screen_id, s32 node, f32 y, u32 string, u32 first, u32 options) {
+    code.push(u32(screen_id)).push(u32(node)).pushf(0.25f).pushf(y).pushf(0.3f).pushf(0.05f);
+    code.push(0).push(0).push(0).push(MENU_BANK).push(string);
+    code.native(Op::CALLN, "UiAddChoice", 11);
+    for (u32 k = 0; k < options; ++k) {
+      code.push(u32(screen_id)).push(u32(node)).push(MENU_BANK).push(first + k);
+      code.native(Op::CALLN, "UiAddChoiceOption", 4);
+    }
+  }
+  void meter(s32 screen_id, s32 node, f32 y, u32 string) {
+    code.push(u32(screen_id)).push(u32(node)).pushf(0.25f).pushf(y).pushf(0.3f).pushf(0.05f);
+    code.push(0).push(0).push(0).push(MENU_BANK).push(string);
+    code.native(Op::CALLN, "UiAddMeter", 11);
+  }
+  void text(s32 screen_id, s32 node, u32 string) {
+    code.push(u32(screen_id)).push(u32(node)).push(0).push(0);
+    code.pushf(0.1f).pushf(0.05f).push(0).pushf(0.8f).pushf(0.1f).push(0).push(0).push(0).push(0);
+    code.push(MENU_BANK).push(string).native(Op::CALLN, "UiAddText", 15);
+  }
+};
+
+// A class whose function run on binding is `code`, and a static instance of it bound with no
+// object.
+void add_screen_builder(test::ScriptImageDesc& desc, const std::string& name, test::ScriptCode code) {
   for (const NativeName& n : NATIVES) desc.natives.push_back(n.name);
-  test::ScriptClassDesc menus{"Menus", "Scriptable", 0, {}, {}};
-  menus.states.push_back({{"Bound", code}});
-  desc.classes = {menus};
+  test::ScriptClassDesc cls{name, "Scriptable", 0, {}, {}};
+  cls.states.push_back({{"Bound", code.ret(0, 0)}});
   test::ScriptInstanceDesc inst;
-  inst.name = "menus";
-  inst.cls = 0;
+  inst.name = name;
+  inst.cls = u32(desc.classes.size());
   inst.members = {0, 0, 0, 0};
+  desc.classes.push_back(cls);
   desc.instances.push_back(inst);
+}
+
+// The menus' script: the title page, the backdrop and the main page.
+test::ScriptImageDesc menus_script() {
+  ScreenCode b;
+  b.screen(TITLE_SCREEN);
+  b.label(TITLE_SCREEN, TITLE_ENTRY, 0.5f, TITLE_STRING);
+  b.screen(BACKDROP_SCREEN);
+  b.text(BACKDROP_SCREEN, BACKDROP_CAPTION, CAPTION_STRING);
+  b.screen(MAIN_SCREEN);
+  for (u32 i = 0; i < std::size(MAIN_ENTRIES); ++i)
+    b.label(MAIN_SCREEN, MAIN_ENTRIES[i], 0.2f + 0.08f * f32(i), ENTRY_STRINGS + i);
+  test::ScriptImageDesc desc;
+  add_screen_builder(desc, "Menus", b.code);
   return desc;
 }
 
@@ -247,12 +278,59 @@ void LevelMenus::more_game_data() {
        RETURN_ZERO},
       {UI_TEXT_VT, TEXT_DRAW, RETURN_VOID, ELEM_SET_SIZE, RETURN_ZERO, RETURN_ZERO, TEXT_ATTACH,
        RETURN_ZERO},
+      {UI_CHOICE_VT, CHOICE_DRAW, RETURN_VOID, CHOICE_SET_SIZE, CHOICE_INPUT, CAN_FOCUS,
+       ELEM_PLACE, RETURN_ZERO},
+      {UI_METER_VT, METER_DRAW, RETURN_VOID, ELEM_SET_SIZE, METER_INPUT, CAN_FOCUS, ELEM_PLACE,
+       RETURN_ZERO},
   };
   for (const Table& t : tables)
     put_words_at(t.vt, {{8, t.draw}, {12, t.update}, {16, ELEM_SET_POSITION}, {20, t.set_size},
                         {24, ELEM_SET_FOCUS}, {28, t.input}, {32, t.can_focus},
                         {40, ELEM_SET_ALPHA}, {44, t.attached}, {48, t.add_child},
                         {56, RETURN_VOID}});
+  put_u32(UI_CHOICE_VT + 24, CHOICE_SET_STATE);  // its own focus change
+  // The pause menu's class (the level fixture plants its table): its listeners' targets, by the
+  // members its Parts say they reach (the screen's input reaches the menu's input member; the
+  // child activation and the focus change the screen panel's own); the panels' listener classes'
+  // invokers and their records, which name the screen panel's forwarders to those entries; its
+  // items' continuations, in item order; its member panels' listeners (by what each answers).
+  put_words_at(PSM_VT, {{SPN_OP_72, 0x2dd430}, {SPN_OP_76, 0x2dc990}, {SPN_OP_80, 0x2dd440}});
+  // Its closed notice: the member no listener record names, which resumes play (a menu that
+  // closed with play left paused could not be left).
+  put_u32(PSM_VT + SPN_OP_CLOSED, 0x2dce40);
+  // The member panels the player opens: the screen panel's entries by their roles (the open
+  // test and the closing test the screen panel's only members of those roles, the opacity and
+  // the fade amount its fade level, the pad its player's last pad, the two notices nothing of
+  // their own), and each panel's own members where its Part gives their entries: the confirm
+  // panel's open, input and text and listener setters, the settings panel's update, open, close
+  // and child activation.
+  const std::pair<u32, u32> panel_entries[] = {
+      {SPN_OP_RESET, 0x2dcfe0},   {SPN_OP_UPDATE, 0x2dcff0},   {SPN_OP_DRAW, 0x2dd0b0},
+      {SPN_OP_OPEN, 0x2dd150},    {SPN_OP_CLOSE, 0x2dd1f0},    {SPN_OP_HIDE, 0x2dd250},
+      {SPN_OP_SET_OWNER, 0x2dd3c0}, {SPN_OP_CLOSED, RETURN_VOID}, {SPN_OP_SHOWN, RETURN_VOID},
+      {SPN_OP_ACTIVE, 0x2dd2b0},  {SPN_OP_KEEP, 0x2dd300},     {SPN_OP_OPACITY, 0x2dd350},
+      {SPN_OP_FADE, 0x2dd350},    {SPN_OP_OWNER, 0x2dd3b0},    {SPN_OP_72, 0x2dd430},
+      {SPN_OP_76, 0x2dd3e0},      {SPN_OP_80, 0x2dd440},       {SPN_OP_SOUND, 0x2dd5f0},
+      {SPN_OP_INPUT_SOURCE, 0x2dd460}, {SPN_OP_PAD, 0x2dd4f0}};
+  for (u32 vt : {CFP_VT, SETP_VT})
+    for (auto [slot, fn] : panel_entries) put_u32(vt + slot, fn);
+  put_words_at(CFP_VT, {{SPN_OP_OPEN, 0x2de180}, {SPN_OP_76, 0x2de1f0},
+                        {CFP_OP_SET_MESSAGE, 0x2de300}, {CFP_OP_SET_MESSAGE_ID, 0x2de2c0},
+                        {CFP_OP_SET_TITLE, 0x2de380}, {CFP_OP_SET_TITLE_ID, 0x2de340},
+                        {CFP_OP_SET_LISTENER, 0x2de4b0}, {CFP_OP_SET_ANSWERS, 0x2de3c0}});
+  put_words_at(SETP_VT, {{SPN_OP_UPDATE, 0x2b5d80}, {SPN_OP_OPEN, 0x2b5c50},
+                         {SPN_OP_CLOSE, 0x2b5d50}, {SPN_OP_72, 0x2b5e70}});
+  put_u32(SPN_CB_VT + PNL_CB_OP_INVOKE, 0x2ddbc0);
+  put_u32(SPN_CB_VT2 + PNL_CB_OP_INVOKE, 0x2ddb50);
+  put_u32(PSM_CB_VT + PNL_CB_OP_INVOKE, 0x2dce50);
+  for (auto [record, function] : {std::pair{SPN_PMF_ACTIVATE, 0x2dd5d0u},
+                                  std::pair{SPN_PMF_INPUT, 0x2dd5c0u},
+                                  std::pair{SPN_PMF_FOCUS, 0x2dd5e0u},
+                                  std::pair{PSM_PMF_A, 0x2dca60u}, std::pair{PSM_PMF_B, 0x2dcaa0u},
+                                  std::pair{PSM_PMF_C, 0x2dcae0u}})
+    put_words(record, {0, 0xffffffff, function});
+  put_words(PSM_ITEM_TABLE, {PSM_CASE_RESUME, PSM_CASE_CHOICE_A, PSM_CASE_CHOICE_B, PSM_CASE_XFADE,
+                             PSM_CASE_LIST, PSM_CASE_SETTINGS, PSM_CASE_CONFIRM});
   // The texts the menus' load and script name.
   put_string(MENU_BANK_FILE, MENU_BANK_FILE_NAME);
   put_string(MENU_FMT_NO_SCRIPT, "menus: no script\n");
@@ -338,13 +416,124 @@ void LevelMenus::front_end() {
         seen_.focus.push_back(focused());
       }
     }
-    seen_.front_frames = seen_.boot_frames;
     // The player's choice of play: which entry gives it no document says. The front end leaves
     // with play's outcome, as the mode manager leaves a mode.
     put_u32(front + FEM_OUTCOME, u32(FEM_OUTCOME_PLAY));
     cxx_vcall(ctx, front, gs::PHASE_LEAVE);
   }
   put_u32(PHASE_TABLE + 4 * u32(GMODE_FRONT_END), CASE_NONE);
+}
+
+// The level's script builds the pause menu's screen: its seven items.
+void LevelMenus::more_script(test::ScriptImageDesc& desc) {
+  ScreenCode b;
+  b.screen(PAUSE_SCREEN);
+  for (u32 i = 0; i < std::size(PAUSE_ITEMS); ++i)
+    b.label(PAUSE_SCREEN, PAUSE_ITEMS[i], 0.2f + 0.08f * f32(i), ENTRY_STRINGS + i);
+  b.screen(CONFIRM_SCREEN);
+  b.text(CONFIRM_SCREEN, CONFIRM_TITLE, TITLE_STRING);
+  b.text(CONFIRM_SCREEN, CONFIRM_MESSAGE, CAPTION_STRING);
+  b.label(CONFIRM_SCREEN, CONFIRM_YES, 0.6f, ENTRY_STRINGS);
+  b.label(CONFIRM_SCREEN, CONFIRM_NO, 0.7f, ENTRY_STRINGS + 1);
+  b.screen(SETTINGS_SCREEN);
+  b.choice(SETTINGS_SCREEN, SETTINGS_OUTPUT, 0.2f, ENTRY_STRINGS, ENTRY_STRINGS, SETTINGS_OUTPUTS);
+  b.meter(SETTINGS_SCREEN, SETTINGS_LEVEL, 0.3f, ENTRY_STRINGS + 1);
+  b.choice(SETTINGS_SCREEN, SETTINGS_YES_NO, 0.4f, ENTRY_STRINGS + 2, ENTRY_STRINGS, 2);
+  b.choice(SETTINGS_SCREEN, SETTINGS_VIBRATION, 0.5f, ENTRY_STRINGS + 3, ENTRY_STRINGS, 2);
+  add_screen_builder(desc, "PauseScreens", b.code);
+}
+
+// The player pauses (the play phase's pause button) and the pause menu opens on its first item.
+// Once it takes input: back round to its last item, the confirm panel, answered no; up to the
+// settings, where the sound output goes one on, the level one step up and vibration over, then
+// back out; down twice, round to the first item, chosen: play goes on once the menu has closed.
+// The player chooses an item only when the focus is on it (a menu whose screens were built
+// otherwise is backed out of).
+void LevelMenus::player_starts() {
+  using namespace guest;
+  pause_seen_ = {};
+  constexpr u32 PAUSE_FRAMES = 60;
+  const u32 p = gs::PLAY_PHASE, menu = gs::PLAY_PHASE + gs::PP_MENU_WIDGET;
+  const u32 confirm = menu + PSM_CONFIRM, settings = menu + PSM_SETTINGS;
+  auto state = [this, p] { return get_u32(p + gs::PP_STATE); };
+  auto note = [&] {
+    if (state() < 32) pause_seen_.states |= 1u << state();
+    return false;
+  };
+  auto node_of = [this](u32 panel) { return get_u32(panel + SPN_NODE); };
+  // A screen takes input while it is visible and at least a quarter shown.
+  auto taking_input = [&](u32 panel) {
+    const u32 node = node_of(panel);
+    return node != 0 && get_u8(node + US_VISIBLE) != 0 &&
+           get_f32(node + US_SHOW_FADE + SF_LEVEL) >= 0.25f;
+  };
+  auto sub = [&] { return get_u32(menu + HPN_SUB); };
+  // A press of the buttons, held until `until` holds (or a few frames), then let go.
+  auto press = [&](u32 buttons, auto until) {
+    hold(buttons, PRESS_FRAMES, [&] { return note(), until(); });
+    hold(0, 1, note);
+  };
+  auto focused = [&](u32 panel) {
+    const u32 f = node_of(panel) != 0 ? get_u32(node_of(panel) + US_FOCUS) : 0;
+    return f != 0 ? s32(get_u32(f + UE_ID)) : -1;
+  };
+  auto move_to = [&](u32 buttons, s32 item) {
+    press(buttons, [&] { return focused(menu) == item; });
+    pause_seen_.focus.push_back(focused(menu));
+    return focused(menu) == item;
+  };
+  // The menu's member panel in front: shown, then, once it is hidden again, the menu back.
+  auto member = [&](u32 panel, bool& shown, bool& left, auto moves) {
+    press(PAD_SELECT, [&] { return sub() == panel; });
+    if (sub() != panel || !hold(0, PAUSE_FRAMES, [&] { return note(), taking_input(panel); }))
+      return false;
+    shown = true;
+    moves();
+    left = hold(0, PAUSE_FRAMES, [&] { return note(), sub() == 0; });
+    return left;
+  };
+  note();
+  hold(PAD_TRIANGLE, PRESS_FRAMES, [&] { return note(), state() == gs::PLAY_PAUSED; });
+  hold(0, 1, note);
+  pause_seen_.shown = hold(0, PAUSE_FRAMES, [&] { return note(), taking_input(menu); });
+  pause_seen_.screen = node_of(menu);
+  if (!pause_seen_.shown) return;
+  pause_seen_.focus.push_back(focused(menu));
+  bool through = focused(menu) == PAUSE_ITEMS[0] && move_to(PAD_L2, PAUSE_ITEMS[6]) &&
+                 member(confirm, pause_seen_.confirm_shown, pause_seen_.confirm_left, [&] {
+                   press(PAD_SELECT, [&] { return get_u8(node_of(confirm) + US_VISIBLE) == 0; });
+                 });
+  through = through && move_to(PAD_L2, PAUSE_ITEMS[5]) &&
+            member(settings, pause_seen_.settings_shown, pause_seen_.settings_left, [&] {
+              const u32 screen = node_of(settings);
+              auto value = [&](s32 id, u32 at) {
+                const u32 child = ui_node_find_child(ctx, screen, id);
+                return child != 0 ? get_u32(child + at) : 0;
+              };
+              auto step = [&](s32 id, u32 at) {
+                const u32 before = value(id, at);
+                press(PAD_R1, [&] { return value(id, at) != before; });
+              };
+              auto down_from = [&](s32 id) { press(PAD_R2, [&] { return focused(settings) != id; }); };
+              step(SETTINGS_OUTPUT, UCH_INDEX);
+              down_from(SETTINGS_OUTPUT);
+              step(SETTINGS_LEVEL, UMT_LEVEL);
+              down_from(SETTINGS_LEVEL);
+              down_from(SETTINGS_YES_NO);
+              step(SETTINGS_VIBRATION, UCH_INDEX);
+              pause_seen_.output = state_get_w60(ctx, MENU_GAME_STATE);
+              pause_seen_.level = state_get_f64(ctx, MENU_GAME_STATE);
+              pause_seen_.vibration = state_get_b8d(ctx, MENU_GAME_STATE);
+              press(PAD_START, [&] { return get_u8(screen + US_VISIBLE) == 0; });
+            });
+  through = through && move_to(PAD_R2, PAUSE_ITEMS[6]) && move_to(PAD_R2, PAUSE_ITEMS[0]);
+  // The first item chosen, or the menu backed out of: it closes, and play goes on once it has
+  // faded out.
+  if (sub() == 0)
+    press(through ? PAD_SELECT : PAD_START,
+          [&] { return get_u8(pause_seen_.screen + US_VISIBLE) == 0; });
+  hold(0, PAUSE_FRAMES, [&] { return note(), state() == gs::PLAY_RUNNING; });
+  pause_seen_.resumed = through && state() == gs::PLAY_RUNNING;
 }
 
 void LevelMenus::TearDown() {

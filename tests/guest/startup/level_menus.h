@@ -4,7 +4,10 @@
 // manager (the start-up check screen, the main menu's title and main pages over their backdrop),
 // each driven frame by frame by the player's pad (the pad records the run-time writes from the
 // input it is given). The menus' screens are built by the menus' script through the menu
-// natives, as the menus' load binds it. Then the level loads and plays.
+// natives, as the menus' load binds it. Then the level loads; its player pauses it and the pause
+// menu opens (its screen and its member panels' the level's script builds): the player answers
+// no to its confirm panel, changes the settings on its settings panel and backs out of it, and
+// chooses its first item, which resumes play.
 //
 // What no document gives is left out: which entry of the main page does what is the game's jump
 // table, so no entry is chosen; the player's choice of play is the fixture's, which leaves the
@@ -24,6 +27,17 @@ using level_fixture::Gif;
 constexpr s32 TITLE_SCREEN = 17, TITLE_ENTRY = 2, MAIN_SCREEN = 1, BACKDROP_SCREEN = 22,
               BACKDROP_CAPTION = 1;
 constexpr s32 MAIN_ENTRIES[] = {4, 5, 6, 7, 8, 9, 10};
+// The pause menu's screen as the level's script builds it, and its items; the screens of the two
+// member panels the player opens from it: the confirm panel's (its title, message and two
+// answers) and the settings panel's (the sound output, its level as a meter, a yes/no setting and
+// the vibration switch).
+constexpr s32 PAUSE_SCREEN = 20;
+constexpr s32 PAUSE_ITEMS[] = {10, 11, 12, 13, 14, 15, 16};
+constexpr s32 CONFIRM_SCREEN = 25, CONFIRM_TITLE = 10, CONFIRM_MESSAGE = 10004, CONFIRM_YES = 11,
+              CONFIRM_NO = 12;
+constexpr s32 SETTINGS_SCREEN = 21, SETTINGS_OUTPUT = 10, SETTINGS_LEVEL = 11,
+              SETTINGS_YES_NO = 12, SETTINGS_VIBRATION = 13;
+constexpr u32 SETTINGS_OUTPUTS = 3, SETTINGS_LEVEL_STEPS = 10;
 
 class LevelMenus : public level_front_end::LevelFrontEnd {
  protected:
@@ -33,7 +47,9 @@ class LevelMenus : public level_front_end::LevelFrontEnd {
                         std::vector<test::DirGroup>& groups) override;
   void more_front_end(FrontEndPacks& packs) override;
   void more_game_data() override;
+  void more_script(test::ScriptImageDesc& desc) override;
   void front_end() override;
+  void player_starts() override;
   void TearDown() override;
 
   // What the run saw of each phase, kept as it went (a machine whose heap refused a block, the
@@ -49,8 +65,23 @@ class LevelMenus : public level_front_end::LevelFrontEnd {
     u32 screens[3] = {};       // the title, main and backdrop pages the menus found
     bool title_shown = false, main_shown = false;
     std::vector<s32> focus;    // the main page's focused entry after each move
-    u32 front_frames = 0;
   } seen_;
+  // What the pause in the level made: the play states it went through, the pause menu's screen
+  // and the items it focused.
+  struct PauseSeen {
+    u32 states = 0;        // bit n: the play phase was seen in state n
+    u32 screen = 0;        // the pause menu's screen
+    bool shown = false;    // it was fully shown
+    std::vector<s32> focus;  // its focused item when it took input, then after each move
+    // The member panels: whether each was shown in front and the pause menu came back after it.
+    bool confirm_shown = false, confirm_left = false;
+    bool settings_shown = false, settings_left = false;
+    // The settings the panel wrote: the sound output, the sound level, the vibration switch.
+    s32 output = -1;
+    f32 level = -1.0f;
+    u32 vibration = 0;
+    bool resumed = false;  // play went on after its first item was chosen
+  } pause_seen_;
 
   // Frames of the main loop over the current phase with `buttons` held (pad bits of the
   // run-time's pad, a pressed button 1), until `until` holds or `most` frames have passed;

@@ -7,11 +7,14 @@
 #include "guest/front_end/elements.h"
 #include "guest/front_end/game_modes.h"
 #include "guest/menus/menus.h"
+#include "guest/startup/startup.h"
 #include "guest/world/world.h"
 #include "tests/guest/startup/level_menus.h"
 
 namespace level_menus {
 namespace {
+
+namespace gs = guest::startup;
 
 class LevelMenusTest : public LevelMenus {};
 
@@ -40,7 +43,26 @@ TEST_F(LevelMenusTest, TheBootFlowAndTheMenusRunByThePadAndTheLevelPlaysAfterThe
   EXPECT_EQ(seen_.focus, focus);
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass == 0 ? "the first load" : "loaded again");
+    testing::internal::CaptureStderr();
     enter_level();
+    const std::string play = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(lines_with(play, "[null]"), 0u) << play;
+    EXPECT_EQ(lines_with(play, "[io]"), 0u) << play;
+    // The pause: the menu's screen shown with its first item focused; back round to the last
+    // item, the confirm panel in front and answered no; up to the settings in front, changed and
+    // left; down round to the first item, which resumes play.
+    EXPECT_NE(pause_seen_.states & (1u << gs::PLAY_PAUSED), 0u) << "paused";
+    EXPECT_TRUE(pause_seen_.shown) << "the pause menu's screen " << pause_seen_.screen;
+    const std::vector<s32> items = {PAUSE_ITEMS[0], PAUSE_ITEMS[6], PAUSE_ITEMS[5], PAUSE_ITEMS[6],
+                                    PAUSE_ITEMS[0]};
+    EXPECT_EQ(pause_seen_.focus, items);
+    EXPECT_TRUE(pause_seen_.confirm_shown);
+    EXPECT_TRUE(pause_seen_.confirm_left);
+    EXPECT_TRUE(pause_seen_.settings_shown);
+    EXPECT_TRUE(pause_seen_.settings_left);
+    EXPECT_EQ(pause_seen_.output, pass + 1) << "the sound output, one on from the last";
+    EXPECT_EQ(pause_seen_.vibration, pass == 0 ? 1u : 0u) << "vibration switched over";
+    EXPECT_TRUE(pause_seen_.resumed);
     ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
     played();
     leave_level();
