@@ -53,6 +53,7 @@ constexpr u32 NODE_DRAW = 0x293420, NODE_UPDATE = 0x2933b0, NODE_ATTACH = 0x2932
 constexpr u32 SCREEN_ADD_CHILD = 0x28fb90, SCREEN_UPDATE = 0x28fc30, SCREEN_DRAW = 0x28fdc0;
 constexpr u32 LABEL_DRAW = 0x291ab0, LABEL_INPUT = 0x291b00, LABEL_SET_SIZE = 0x291b50,
               CAN_FOCUS = 0x291b90, TEXT_DRAW = 0x2929d0, TEXT_ATTACH = 0x2926c0;
+constexpr u32 XFP_OP_SET_LISTENER = 104;  // the cross-fade panel's listener setter
 constexpr u32 CHOICE_DRAW = 0x291f10, CHOICE_SET_STATE = 0x291fb0, CHOICE_INPUT = 0x292020,
               CHOICE_SET_SIZE = 0x2920f0, METER_DRAW = 0x292170, METER_INPUT = 0x292380;
 // The UiWidget class's update, caption and frame (the boot flow's dialog).
@@ -303,7 +304,8 @@ void LevelMenus::more_game_data() {
   // the fade amount its fade level, the pad its player's last pad, the two notices nothing of
   // their own), and each panel's own members where its Part gives their entries: the confirm
   // panel's open, input and text and listener setters, the settings panel's update, open, close
-  // and child activation.
+  // and child activation, the paged list's draw, open, owner key and input (its screen's input
+  // listener's target), the cross-fade panel's.
   const std::pair<u32, u32> panel_entries[] = {
       {SPN_OP_RESET, 0x2dcfe0},   {SPN_OP_UPDATE, 0x2dcff0},   {SPN_OP_DRAW, 0x2dd0b0},
       {SPN_OP_OPEN, 0x2dd150},    {SPN_OP_CLOSE, 0x2dd1f0},    {SPN_OP_HIDE, 0x2dd250},
@@ -312,8 +314,17 @@ void LevelMenus::more_game_data() {
       {SPN_OP_FADE, 0x2dd350},    {SPN_OP_OWNER, 0x2dd3b0},    {SPN_OP_72, 0x2dd430},
       {SPN_OP_76, 0x2dd3e0},      {SPN_OP_80, 0x2dd440},       {SPN_OP_SOUND, 0x2dd5f0},
       {SPN_OP_INPUT_SOURCE, 0x2dd460}, {SPN_OP_PAD, 0x2dd4f0}};
-  for (u32 vt : {CFP_VT, SETP_VT})
+  for (u32 vt : {CFP_VT, SETP_VT, PLS_VT, XFP_VT})
     for (auto [slot, fn] : panel_entries) put_u32(vt + slot, fn);
+  // The cross-fade panel is a host panel: the host panel's entries by their roles, then its own.
+  put_words_at(XFP_VT, {{SPN_OP_RESET, 0x2dd6c0}, {SPN_OP_CLOSE, 0x2dd850}, {SPN_OP_HIDE, 0x2dd890},
+                        {SPN_OP_SET_OWNER, 0x2dd9f0}, {SPN_OP_OPACITY, 0x2dd980},
+                        {SPN_OP_FADE, 0x2dd8f0}, {SPN_OP_SET_SUB, 0x2ddaa0},
+                        {SPN_OP_REMEMBER, 0x2dda40}, {SPN_OP_UPDATE, 0x2ddd60},
+                        {SPN_OP_DRAW, 0x2ddda0}, {SPN_OP_OPEN, 0x2ddc70}, {SPN_OP_72, 0x2de030},
+                        {SPN_OP_76, 0x2ddf80}, {XFP_OP_SET_LISTENER, 0x2de0f0}});
+  put_words_at(PLS_VT, {{SPN_OP_DRAW, 0x2dae20}, {SPN_OP_OPEN, 0x2dadd0},
+                        {SPN_OP_SET_OWNER, 0x2daea0}, {SPN_OP_76, 0x2dad30}});
   put_words_at(CFP_VT, {{SPN_OP_OPEN, 0x2de180}, {SPN_OP_76, 0x2de1f0},
                         {CFP_OP_SET_MESSAGE, 0x2de300}, {CFP_OP_SET_MESSAGE_ID, 0x2de2c0},
                         {CFP_OP_SET_TITLE, 0x2de380}, {CFP_OP_SET_TITLE_ID, 0x2de340},
@@ -440,13 +451,23 @@ void LevelMenus::more_script(test::ScriptImageDesc& desc) {
   b.meter(SETTINGS_SCREEN, SETTINGS_LEVEL, 0.3f, ENTRY_STRINGS + 1);
   b.choice(SETTINGS_SCREEN, SETTINGS_YES_NO, 0.4f, ENTRY_STRINGS + 2, ENTRY_STRINGS, 2);
   b.choice(SETTINGS_SCREEN, SETTINGS_VIBRATION, 0.5f, ENTRY_STRINGS + 3, ENTRY_STRINGS, 2);
+  b.screen(LIST_SCREEN);
+  for (s32 row = 0; row < 8; ++row) {
+    b.label(LIST_SCREEN, LIST_LABELS + row, 0.2f + 0.05f * f32(row), ENTRY_STRINGS);
+    b.text(LIST_SCREEN, LIST_TEXTS + row, ENTRY_STRINGS + 1);
+  }
+  b.text(LIST_SCREEN, LIST_CAPTION, TITLE_STRING);
+  b.text(LIST_SCREEN, LIST_HINT, CAPTION_STRING);
+  b.screen(XFADE_SCREEN);
+  b.choice(XFADE_SCREEN, XFADE_SWITCH, 0.4f, ENTRY_STRINGS + 4, ENTRY_STRINGS, 2);
   add_screen_builder(desc, "PauseScreens", b.code);
 }
 
 // The player pauses (the play phase's pause button) and the pause menu opens on its first item.
 // Once it takes input: back round to its last item, the confirm panel, answered no; up to the
 // settings, where the sound output goes one on, the level one step up and vibration over, then
-// back out; down twice, round to the first item, chosen: play goes on once the menu has closed.
+// back out; up to the list, paged past its end; up to the cross-fade panel, its switch over, then
+// back out; up round to the first item, chosen: play goes on once the menu has closed.
 // The player chooses an item only when the focus is on it (a menu whose screens were built
 // otherwise is backed out of).
 void LevelMenus::player_starts() {
@@ -526,7 +547,27 @@ void LevelMenus::player_starts() {
               pause_seen_.vibration = state_get_b8d(ctx, MENU_GAME_STATE);
               press(PAD_START, [&] { return get_u8(screen + US_VISIBLE) == 0; });
             });
-  through = through && move_to(PAD_R2, PAUSE_ITEMS[6]) && move_to(PAD_R2, PAUSE_ITEMS[0]);
+  // Up to the list, paged forward past its last page, which closes it.
+  const u32 list = menu + PSM_LIST, xfade = menu + PSM_XFADE;
+  through = through && move_to(PAD_L2, PAUSE_ITEMS[4]) &&
+            member(list, pause_seen_.list_shown, pause_seen_.list_left, [&] {
+              for (u32 k = 0; k < 8 && get_u8(node_of(list) + US_VISIBLE) != 0; ++k) {
+                const u32 page = get_u8(list + PLS_PAGE);
+                press(PAD_SELECT, [&] { return get_u8(list + PLS_PAGE) != page; });
+                pause_seen_.list_pages = page;
+              }
+            });
+  // Up to the cross-fade panel: its switch over, then backed out of.
+  through = through && move_to(PAD_L2, PAUSE_ITEMS[3]) &&
+            member(xfade, pause_seen_.xfade_shown, pause_seen_.xfade_left, [&] {
+              const u32 child = ui_node_find_child(ctx, node_of(xfade), XFADE_SWITCH);
+              const u32 before = child != 0 ? get_u32(child + UCH_INDEX) : 0;
+              press(PAD_R1, [&] { return child != 0 && get_u32(child + UCH_INDEX) != before; });
+              pause_seen_.inverted = state_get_b16f8(ctx, MENU_GAME_STATE);
+              press(PAD_START, [&] { return get_u8(node_of(xfade) + US_VISIBLE) == 0; });
+            });
+  through = through && move_to(PAD_L2, PAUSE_ITEMS[2]) && move_to(PAD_L2, PAUSE_ITEMS[1]) &&
+            move_to(PAD_L2, PAUSE_ITEMS[0]);
   // The first item chosen, or the menu backed out of: it closes, and play goes on once it has
   // faded out.
   if (sub() == 0)

@@ -6,8 +6,9 @@
 // input it is given). The menus' screens are built by the menus' script through the menu
 // natives, as the menus' load binds it. Then the level loads; its player pauses it and the pause
 // menu opens (its screen and its member panels' the level's script builds): the player answers
-// no to its confirm panel, changes the settings on its settings panel and backs out of it, and
-// chooses its first item, which resumes play.
+// no to its confirm panel, changes the settings on its settings panel and backs out of it, pages
+// through its list of entries, switches the control inversion over on its cross-fade panel and
+// backs out of it, and chooses its first item, which resumes play.
 //
 // What no document gives is left out: which entry of the main page does what is the game's jump
 // table, so no entry is chosen; the player's choice of play is the fixture's, which leaves the
@@ -38,6 +39,10 @@ constexpr s32 CONFIRM_SCREEN = 25, CONFIRM_TITLE = 10, CONFIRM_MESSAGE = 10004, 
 constexpr s32 SETTINGS_SCREEN = 21, SETTINGS_OUTPUT = 10, SETTINGS_LEVEL = 11,
               SETTINGS_YES_NO = 12, SETTINGS_VIBRATION = 13;
 constexpr u32 SETTINGS_OUTPUTS = 3, SETTINGS_LEVEL_STEPS = 10;
+// The paged list's screen (eight rows of a label and a text, the page's caption and hint) and the
+// cross-fade panel's (its on/off switch).
+constexpr s32 LIST_SCREEN = 19, LIST_LABELS = 10, LIST_TEXTS = 30, LIST_CAPTION = 50, LIST_HINT = 51;
+constexpr s32 XFADE_SCREEN = 15, XFADE_SWITCH = 10;
 
 class LevelMenus : public level_front_end::LevelFrontEnd {
  protected:
@@ -76,6 +81,10 @@ class LevelMenus : public level_front_end::LevelFrontEnd {
     // The member panels: whether each was shown in front and the pause menu came back after it.
     bool confirm_shown = false, confirm_left = false;
     bool settings_shown = false, settings_left = false;
+    bool list_shown = false, list_left = false;
+    u32 list_pages = 0;  // the last page the list showed before it closed itself
+    bool xfade_shown = false, xfade_left = false;
+    u32 inverted = 0;    // the control-inversion flag the cross-fade panel's switch wrote
     // The settings the panel wrote: the sound output, the sound level, the vibration switch.
     s32 output = -1;
     f32 level = -1.0f;
