@@ -78,7 +78,8 @@ struct NativeName {
 constexpr NativeName NATIVES[] = {{0x38b7d0, "UiAddScreen"},     {0x38b8e0, "UiAddText"},
                                   {0x38b920, "UiAddLabel"},      {0x38b940, "UiSetLabelStyle"},
                                   {0x38b960, "UiAddChoice"},     {0x38b980, "UiAddChoiceOption"},
-                                  {0x38ba00, "UiAddMeter"}};
+                                  {0x38ba00, "UiAddMeter"},      {0x38b880, "UiAddRect"},
+                                  {0x38ba60, "UiAddBar"},        {0x38b860, "UiAddLine"}};
 // The pad's buttons (the run-time's pad bits, a pressed button 1) that the menus' key bits come
 // from, as the planted key tables map them: the button word's low byte is the pad's high byte.
 constexpr u32 PAD_TRIANGLE = 0x1000, PAD_SELECT = 0x1, PAD_START = 0x8, PAD_L2 = 0x100,
@@ -119,6 +120,16 @@ struct ScreenCode {
     code.push(0).push(0).push(0).push(MENU_BANK).push(string);
     code.native(Op::CALLN, "UiAddMeter", 11);
   }
+  // A rectangle shaded top to bottom, a bar and a line, in the corners of the screen.
+  void shapes(s32 screen_id, s32 rect, s32 bar, s32 line) {
+    code.push(u32(screen_id)).push(u32(rect)).push(0).push(0).pushf(0.0f).pushf(0.9f).push(0);
+    code.pushf(1.0f).pushf(0.1f).push(0).push(0xff302010).push(0xff605040).push(0);
+    code.native(Op::CALLN, "UiAddRect", 13);
+    code.push(u32(screen_id)).push(u32(bar)).pushf(0.05f).pushf(0.92f).pushf(0.3f).pushf(0.03f);
+    code.push(0xff20c0c0).push(0xff20c0c0).push(0).native(Op::CALLN, "UiAddBar", 9);
+    code.push(u32(screen_id)).push(u32(line)).pushf(0.05f).pushf(0.88f).pushf(0.95f).pushf(0.88f);
+    code.push(0xffffffff).push(0xff8080ff).native(Op::CALLN, "UiAddLine", 8);
+  }
   void text(s32 screen_id, s32 node, u32 string) {
     code.push(u32(screen_id)).push(u32(node)).push(0).push(0);
     code.pushf(0.1f).pushf(0.05f).push(0).pushf(0.8f).pushf(0.1f).push(0).push(0).push(0).push(0);
@@ -147,6 +158,7 @@ test::ScriptImageDesc menus_script() {
   b.label(TITLE_SCREEN, TITLE_ENTRY, 0.5f, TITLE_STRING);
   b.screen(BACKDROP_SCREEN);
   b.text(BACKDROP_SCREEN, BACKDROP_CAPTION, CAPTION_STRING);
+  b.shapes(BACKDROP_SCREEN, BACKDROP_RECT, BACKDROP_BAR, BACKDROP_LINE);
   b.screen(MAIN_SCREEN);
   for (u32 i = 0; i < std::size(MAIN_ENTRIES); ++i)
     b.label(MAIN_SCREEN, MAIN_ENTRIES[i], 0.2f + 0.08f * f32(i), ENTRY_STRINGS + i);
@@ -290,6 +302,15 @@ void LevelMenus::more_game_data() {
                         {40, ELEM_SET_ALPHA}, {44, t.attached}, {48, t.add_child},
                         {56, RETURN_VOID}});
   put_u32(UI_CHOICE_VT + 24, CHOICE_SET_STATE);  // its own focus change
+  // The rectangle's, the bar's and the line's: their draws, the bar's update, position and alpha
+  // (its members' set size the element base's); nothing of theirs takes input or the focus.
+  for (auto [vt, draw] : {std::pair{UI_RECT_VT, 0x292a20u}, std::pair{UI_BAR_VT, 0x291640u},
+                          std::pair{UI_LINE_VT, 0x293490u}})
+    put_words_at(vt, {{8, draw}, {12, RETURN_VOID}, {16, ELEM_SET_POSITION}, {20, ELEM_SET_SIZE},
+                      {24, ELEM_SET_FOCUS}, {28, RETURN_ZERO}, {32, RETURN_ZERO},
+                      {40, ELEM_SET_ALPHA}, {44, ELEM_PLACE}, {48, RETURN_ZERO},
+                      {56, RETURN_VOID}});
+  put_words_at(UI_BAR_VT, {{12, 0x291690}, {16, 0x291730}, {40, 0x2917a0}});
   // The pause menu's class (the level fixture plants its table): its listeners' targets, by the
   // members its Parts say they reach (the screen's input reaches the menu's input member; the
   // child activation and the focus change the screen panel's own); the panels' listener classes'
@@ -413,6 +434,8 @@ void LevelMenus::front_end() {
     });
     seen_.screens[1] = page(MM_MAIN);
     seen_.screens[2] = page(MM_BACKDROP);
+    for (s32 id : {BACKDROP_RECT, BACKDROP_BAR, BACKDROP_LINE})
+      if (seen_.screens[2] != 0 && ui_node_find_child(ctx, seen_.screens[2], id) != 0) ++seen_.shapes;
     if (const u32 main = seen_.screens[1]; main != 0 && ui_node_is_shown(ctx, main) != 0) {
       seen_.main_shown = true;
       auto focused = [&] {

@@ -24,9 +24,9 @@ namespace level_menus {
 using level_fixture::Gif;
 
 // The menus' screens as their script builds them: the title page and its one entry, the main
-// page and its seven entries, the backdrop and its caption.
+// page and its seven entries, the backdrop with its caption, a shaded rectangle, a bar and a line.
 constexpr s32 TITLE_SCREEN = 17, TITLE_ENTRY = 2, MAIN_SCREEN = 1, BACKDROP_SCREEN = 22,
-              BACKDROP_CAPTION = 1;
+              BACKDROP_CAPTION = 1, BACKDROP_RECT = 2, BACKDROP_BAR = 3, BACKDROP_LINE = 4;
 constexpr s32 MAIN_ENTRIES[] = {4, 5, 6, 7, 8, 9, 10};
 // The pause menu's screen as the level's script builds it, and its items; the screens of the two
 // member panels the player opens from it: the confirm panel's (its title, message and two
@@ -68,6 +68,7 @@ class LevelMenus : public level_front_end::LevelFrontEnd {
     u32 startchk_state = 0;    // the start-up check's state when it was left
     s32 mode_after = -1;       // the mode the start-up check handed on to
     u32 screens[3] = {};       // the title, main and backdrop pages the menus found
+    u32 shapes = 0;            // the backdrop's shapes
     bool title_shown = false, main_shown = false;
     std::vector<s32> focus;    // the main page's focused entry after each move
   } seen_;
