@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "guest/front_end/credits_roll.h"
 #include "guest/front_end/elements.h"
 #include "guest/front_end/front_end.h"
 #include "guest/front_end/game_modes.h"
@@ -79,7 +80,8 @@ constexpr NativeName NATIVES[] = {{0x38b7d0, "UiAddScreen"},     {0x38b8e0, "UiA
                                   {0x38b920, "UiAddLabel"},      {0x38b940, "UiSetLabelStyle"},
                                   {0x38b960, "UiAddChoice"},     {0x38b980, "UiAddChoiceOption"},
                                   {0x38ba00, "UiAddMeter"},      {0x38b880, "UiAddRect"},
-                                  {0x38ba60, "UiAddBar"},        {0x38b860, "UiAddLine"}};
+                                  {0x38ba60, "UiAddBar"},        {0x38b860, "UiAddLine"},
+                                  {0x38baa0, "UiAddCredits"}};
 // The pad's buttons (the run-time's pad bits, a pressed button 1) that the menus' key bits come
 // from, as the planted key tables map them: the button word's low byte is the pad's high byte.
 constexpr u32 PAD_TRIANGLE = 0x1000, PAD_SELECT = 0x1, PAD_START = 0x8, PAD_L2 = 0x100,
@@ -130,6 +132,11 @@ struct ScreenCode {
     code.push(u32(screen_id)).push(u32(line)).pushf(0.05f).pushf(0.88f).pushf(0.95f).pushf(0.88f);
     code.push(0xffffffff).push(0xff8080ff).native(Op::CALLN, "UiAddLine", 8);
   }
+  // A credits roll of the menus' bank's lines, scrolling up a box in the screen's middle.
+  void credits(s32 screen_id, s32 node) {
+    code.push(u32(screen_id)).push(u32(node)).pushf(0.6f).pushf(0.2f).pushf(0.3f).pushf(0.5f);
+    code.pushf(40.0f).push(MENU_BANK).native(Op::CALLN, "UiAddCredits", 8);
+  }
   void text(s32 screen_id, s32 node, u32 string) {
     code.push(u32(screen_id)).push(u32(node)).push(0).push(0);
     code.pushf(0.1f).pushf(0.05f).push(0).pushf(0.8f).pushf(0.1f).push(0).push(0).push(0).push(0);
@@ -159,6 +166,7 @@ test::ScriptImageDesc menus_script() {
   b.screen(BACKDROP_SCREEN);
   b.text(BACKDROP_SCREEN, BACKDROP_CAPTION, CAPTION_STRING);
   b.shapes(BACKDROP_SCREEN, BACKDROP_RECT, BACKDROP_BAR, BACKDROP_LINE);
+  b.credits(BACKDROP_SCREEN, BACKDROP_CREDITS);
   b.screen(MAIN_SCREEN);
   for (u32 i = 0; i < std::size(MAIN_ENTRIES); ++i)
     b.label(MAIN_SCREEN, MAIN_ENTRIES[i], 0.2f + 0.08f * f32(i), ENTRY_STRINGS + i);
@@ -198,7 +206,9 @@ void LevelMenus::more_level_files(std::vector<std::string>& files,
 void LevelMenus::more_front_end(FrontEndPacks& packs) {
   packs.bank0 = {{30, u"FF"}, {53, u"FFF"}};
   packs.bank5 = {{9, u"FFFF"}, {1000, u"FFFFF"}};
-  packs.menu_strings = {{TITLE_STRING, u"FFFF"}, {CAPTION_STRING, u"FF"}};
+  // The credits' lines are ids 1 on (1 is the pack's own): a line of the second style, then two.
+  packs.menu_strings = {{TITLE_STRING, u"FFFF"}, {CAPTION_STRING, u"FF"},
+                        {2, u"1"}, {3, u"FFF"}, {4, u"FF FF FF"}};
   for (u32 i = 0; i < std::size(MAIN_ENTRIES); ++i)
     packs.menu_strings.push_back({ENTRY_STRINGS + i, std::u16string(i + 1, u'F')});
   packs.menu_groups = {{SCRIPT_KIND, 0, {{TYPE_SCRIPT, MENU_PACK_RESOURCES}}}};
@@ -311,6 +321,11 @@ void LevelMenus::more_game_data() {
                       {40, ELEM_SET_ALPHA}, {44, ELEM_PLACE}, {48, RETURN_ZERO},
                       {56, RETURN_VOID}});
   put_words_at(UI_BAR_VT, {{12, 0x291690}, {16, 0x291730}, {40, 0x2917a0}});
+  // The credits roll's: its draw, update and set size, the element base's set position.
+  put_words_at(CREDITS_ROLL_VT, {{8, 0x1e9af0}, {12, 0x1e9a70}, {16, ELEM_SET_POSITION},
+                                 {20, 0x1e9900}, {24, ELEM_SET_FOCUS}, {28, RETURN_ZERO},
+                                 {32, RETURN_ZERO}, {40, ELEM_SET_ALPHA}, {44, ELEM_PLACE},
+                                 {48, RETURN_ZERO}, {56, RETURN_VOID}});
   // The pause menu's class (the level fixture plants its table): its listeners' targets, by the
   // members its Parts say they reach (the screen's input reaches the menu's input member; the
   // child activation and the focus change the screen panel's own); the panels' listener classes'
@@ -434,7 +449,7 @@ void LevelMenus::front_end() {
     });
     seen_.screens[1] = page(MM_MAIN);
     seen_.screens[2] = page(MM_BACKDROP);
-    for (s32 id : {BACKDROP_RECT, BACKDROP_BAR, BACKDROP_LINE})
+    for (s32 id : {BACKDROP_RECT, BACKDROP_BAR, BACKDROP_LINE, BACKDROP_CREDITS})
       if (seen_.screens[2] != 0 && ui_node_find_child(ctx, seen_.screens[2], id) != 0) ++seen_.shapes;
     if (const u32 main = seen_.screens[1]; main != 0 && ui_node_is_shown(ctx, main) != 0) {
       seen_.main_shown = true;

@@ -24,9 +24,11 @@ namespace level_menus {
 using level_fixture::Gif;
 
 // The menus' screens as their script builds them: the title page and its one entry, the main
-// page and its seven entries, the backdrop with its caption, a shaded rectangle, a bar and a line.
+// page and its seven entries, the backdrop with its caption, a shaded rectangle, a bar, a line and
+// a credits roll.
 constexpr s32 TITLE_SCREEN = 17, TITLE_ENTRY = 2, MAIN_SCREEN = 1, BACKDROP_SCREEN = 22,
-              BACKDROP_CAPTION = 1, BACKDROP_RECT = 2, BACKDROP_BAR = 3, BACKDROP_LINE = 4;
+              BACKDROP_CAPTION = 1, BACKDROP_RECT = 2, BACKDROP_BAR = 3, BACKDROP_LINE = 4,
+              BACKDROP_CREDITS = 5;
 constexpr s32 MAIN_ENTRIES[] = {4, 5, 6, 7, 8, 9, 10};
 // The pause menu's screen as the level's script builds it, and its items; the screens of the two
 // member panels the player opens from it: the confirm panel's (its title, message and two

@@ -38,7 +38,7 @@ TEST_F(LevelMenusTest, TheBootFlowAndTheMenusRunByThePadAndTheLevelPlaysAfterThe
   EXPECT_TRUE(seen_.title_shown);
   EXPECT_TRUE(seen_.main_shown);
   for (u32 s : seen_.screens) EXPECT_NE(s, 0u);
-  EXPECT_EQ(seen_.shapes, 3u) << "the backdrop's rectangle, bar and line";
+  EXPECT_EQ(seen_.shapes, 4u) << "the backdrop's rectangle, bar, line and credits roll";
   // The main page's focus moves down twice and back once, over the hidden entry 6.
   const std::vector<s32> focus = {4, 5, 7, 5};
   EXPECT_EQ(seen_.focus, focus);
