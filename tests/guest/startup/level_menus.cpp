@@ -297,20 +297,20 @@ void LevelMenus::more_game_data() {
        NODE_ADD_CHILD},
       {UI_SCREEN_VT, SCREEN_DRAW, SCREEN_UPDATE, ELEM_SET_SIZE, RETURN_ZERO, RETURN_ZERO,
        NODE_ATTACH, SCREEN_ADD_CHILD},
-      {UI_LABEL_VT, LABEL_DRAW, RETURN_VOID, LABEL_SET_SIZE, LABEL_INPUT, CAN_FOCUS, ELEM_PLACE,
-       RETURN_ZERO},
-      {UI_TEXT_VT, TEXT_DRAW, RETURN_VOID, ELEM_SET_SIZE, RETURN_ZERO, RETURN_ZERO, TEXT_ATTACH,
-       RETURN_ZERO},
+      {UI_LABEL_VT, LABEL_DRAW, RETURN_VOID, LABEL_SET_SIZE, LABEL_INPUT, CAN_FOCUS, ELEM_PLACE, 0},
+      {UI_TEXT_VT, TEXT_DRAW, RETURN_VOID, ELEM_SET_SIZE, RETURN_ZERO, RETURN_ZERO, TEXT_ATTACH, 0},
       {UI_CHOICE_VT, CHOICE_DRAW, RETURN_VOID, CHOICE_SET_SIZE, CHOICE_INPUT, CAN_FOCUS,
-       ELEM_PLACE, RETURN_ZERO},
-      {UI_METER_VT, METER_DRAW, RETURN_VOID, ELEM_SET_SIZE, METER_INPUT, CAN_FOCUS, ELEM_PLACE,
-       RETURN_ZERO},
+       ELEM_PLACE, 0},
+      {UI_METER_VT, METER_DRAW, RETURN_VOID, ELEM_SET_SIZE, METER_INPUT, CAN_FOCUS, ELEM_PLACE, 0},
   };
-  for (const Table& t : tables)
+  // The tables lie one after another: a leaf element's ends at its attached operation (+44), a
+  // node's and a screen's go on to the add child (+48) and the init hook (+56).
+  for (const Table& t : tables) {
     put_words_at(t.vt, {{8, t.draw}, {12, t.update}, {16, ELEM_SET_POSITION}, {20, t.set_size},
                         {24, ELEM_SET_FOCUS}, {28, t.input}, {32, t.can_focus},
-                        {40, ELEM_SET_ALPHA}, {44, t.attached}, {48, t.add_child},
-                        {56, RETURN_VOID}});
+                        {40, ELEM_SET_ALPHA}, {44, t.attached}});
+    if (t.add_child != 0) put_words_at(t.vt, {{48, t.add_child}, {56, RETURN_VOID}});
+  }
   put_u32(UI_CHOICE_VT + 24, CHOICE_SET_STATE);  // its own focus change
   // The rectangle's, the bar's and the line's: their draws, the bar's update, position and alpha
   // (its members' set size the element base's); nothing of theirs takes input or the focus.
@@ -318,14 +318,12 @@ void LevelMenus::more_game_data() {
                           std::pair{UI_LINE_VT, 0x293490u}})
     put_words_at(vt, {{8, draw}, {12, RETURN_VOID}, {16, ELEM_SET_POSITION}, {20, ELEM_SET_SIZE},
                       {24, ELEM_SET_FOCUS}, {28, RETURN_ZERO}, {32, RETURN_ZERO},
-                      {40, ELEM_SET_ALPHA}, {44, ELEM_PLACE}, {48, RETURN_ZERO},
-                      {56, RETURN_VOID}});
+                      {40, ELEM_SET_ALPHA}, {44, ELEM_PLACE}});
   put_words_at(UI_BAR_VT, {{12, 0x291690}, {16, 0x291730}, {40, 0x2917a0}});
   // The credits roll's: its draw, update and set size, the element base's set position.
   put_words_at(CREDITS_ROLL_VT, {{8, 0x1e9af0}, {12, 0x1e9a70}, {16, ELEM_SET_POSITION},
                                  {20, 0x1e9900}, {24, ELEM_SET_FOCUS}, {28, RETURN_ZERO},
-                                 {32, RETURN_ZERO}, {40, ELEM_SET_ALPHA}, {44, ELEM_PLACE},
-                                 {48, RETURN_ZERO}, {56, RETURN_VOID}});
+                                 {32, RETURN_ZERO}, {40, ELEM_SET_ALPHA}, {44, ELEM_PLACE}});
   // The pause menu's class (the level fixture plants its table): its listeners' targets, by the
   // members its Parts say they reach (the screen's input reaches the menu's input member; the
   // child activation and the focus change the screen panel's own); the panels' listener classes'
