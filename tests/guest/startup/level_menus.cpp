@@ -260,10 +260,12 @@ void LevelMenus::more_game_data() {
     put_words(pad_test::KEY_BITS_TABLE + 8 * b,
               b < 30 ? std::initializer_list<u32>{1u << b, 1u << b}
                      : std::initializer_list<u32>{0xdead0000u + b, 0});
-  // The menus' mode switch: which mode selects which screen is the game's jump table; these are
-  // the modes the menus' Parts settle: the results 0 to 2 select no screen, the front end starts
-  // with mode 4 and the start-up check screen, its only screen, hands on to mode 3, to which
-  // every screen of the menus returns: the main menu.
+  // The menus' mode switch is the game's jump table, which no document gives whole. Planted are
+  // the modes the menus' Parts settle: the results 0 to 2 select no screen; the front end starts
+  // its menus in mode 4, the start-up check's (the menus' first screen, which hands on to mode
+  // 3); mode 3, to which the start-up check, a text view opened from it, a load that did not
+  // happen and a stage select left return, is the main menu's. The others (among them 6, 8, 9,
+  // 11 and 12, which the main menu's entries name) are left out with the entries' actions.
   for (s32 mode : {0, 1, 2}) put_u32(MENU_MODE_TABLE + 4 * u32(mode), MENU_MODE_CASE_FIRST);
   put_u32(MENU_MODE_TABLE + 4 * 3, MENU_MODE_CASE_FIRST + MENU_MODE_CASE_STEP * 1);
   put_u32(MENU_MODE_TABLE + 4 * 4, MENU_MODE_CASE_FIRST + MENU_MODE_CASE_STEP * 11);
