@@ -185,7 +185,9 @@ TEST_F(Damage, AKindThirteenHitTellsOnlyASenderThatHasTheOperation) {
     EXPECT_EQ(call<u32>(0x190ff0, OBJ, MSG), 1u);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("nobody is told"), std::string::npos) << err;
-    if (k.key != 0) EXPECT_EQ(current(OBJ), 15);
+    if (k.key != 0) {
+      EXPECT_EQ(current(OBJ), 15);
+    }
   }
   EXPECT_TRUE(ops_at(STB1_OP_KIND13).empty());
 }

@@ -68,6 +68,10 @@ TEST_F(Sc1TypesSt07, ConstructsOnTheLargeObject) {
   EXPECT_EQ(get_u32(x + 24), ST07_VTABLE);
   EXPECT_EQ(get_u32(x + ST07_TIMER), 0u);
   EXPECT_EQ(get_u32(x + 2316), 0u);  // the LargeObject's own fields: its constructor ran
+  EXPECT_EQ(get_u32(x + LOBJ_CONTROLLER), 0u) << "no component before the init";
+  // A constructed object that was never initialised has no linked object to signal around.
+  call<void>(LINKED, x);
+  EXPECT_TRUE(signals().empty());
 }
 
 TEST_F(Sc1TypesSt07, TheTimerSignalsOncePerReachAndRestartsFromZero) {
@@ -223,6 +227,7 @@ class Sc1TypesPlaySeqNotify : public TypesTest {
     stub(op(132), 1);
     put_u32(VT_LOBJ + 132, op(132));
     put_u32(o.o + LOBJ_DEF, 0);  // no sector test without a definition
+    put_u32(o.o + guest::GOBJ_DESCRIPTOR, CLASS_CONTROLLED_OBJECT);  // the watch list is its
   }
   // Watch-list entry i: the object and the time it is held back until.
   void watch(u32 i, u32 object, f32 until) {
