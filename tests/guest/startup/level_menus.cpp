@@ -219,9 +219,9 @@ void LevelMenus::more_front_end(FrontEndPacks& packs) {
 void LevelMenus::more_game_data() {
   using namespace guest;
   LevelFrontEnd::more_game_data();
-  // The phases' tables as the game-mode contract and their Parts give them: init, enter, leave,
-  // update. The start mode's leave and update are no Part's operations: its leave has no work
-  // (the shared empty function) and its update reports completion at once (an entry that
+  // The phases' tables as the game-mode contract and their documents give them: init, enter,
+  // leave, update. The start mode's leave and update are no document's operations: its leave has
+  // no work (the shared empty function) and its update reports completion at once (an entry that
   // returns 1).
   put_words_at(gs::VT_PHASE1, {{12, 0x2abe40}, {16, 0x2abf50}, {20, RETURN_VOID}, {24, RETURN_ONE}});
   put_words_at(gs::VT_PHASE2, {{12, 0x2aa3c0}, {16, 0x2aa420}, {20, 0x2aa520}, {24, 0x2aa5e0}});
@@ -260,20 +260,20 @@ void LevelMenus::more_game_data() {
     put_words(pad_test::KEY_BITS_TABLE + 8 * b,
               b < 30 ? std::initializer_list<u32>{1u << b, 1u << b}
                      : std::initializer_list<u32>{0xdead0000u + b, 0});
-  // The menus' mode switch is the game's jump table, which no document gives whole. Planted are
-  // the modes the menus' Parts settle: the results 0 to 2 select no screen; the front end starts
-  // its menus in mode 4, the start-up check's (the menus' first screen, which hands on to mode
-  // 3); mode 3, to which the start-up check, a text view opened from it, a load that did not
-  // happen and a stage select left return, is the main menu's. The others (among them 6, 8, 9,
-  // 11 and 12, which the main menu's entries name) are left out with the entries' actions.
+  // The menus' mode switch is the game's jump table, which no document gives whole. Planted are the
+  // modes the menus' documents settle: the results 0 to 2 select no screen; the front end starts
+  // its menus in mode 4, the start-up check's (the menus' first screen, which hands on to mode 3);
+  // mode 3, to which the start-up check, a text view opened from it, a load that did not happen and
+  // a stage select left return, is the main menu's. The others (among them 6, 8, 9, 11 and 12,
+  // which the main menu's entries name) are left out with the entries' actions.
   for (s32 mode : {0, 1, 2}) put_u32(MENU_MODE_TABLE + 4 * u32(mode), MENU_MODE_CASE_FIRST);
   put_u32(MENU_MODE_TABLE + 4 * 3, MENU_MODE_CASE_FIRST + MENU_MODE_CASE_STEP * 1);
   put_u32(MENU_MODE_TABLE + 4 * 4, MENU_MODE_CASE_FIRST + MENU_MODE_CASE_STEP * 11);
-  // The screens' class tables by the roles of the menu manager's entries: reset, idle query,
-  // enter, leave, update, draw, refresh. The start-up check's and the main menu's as their Parts
-  // give them (their other entries the class's own empty functions and the start-up check's
-  // idle query its return of 0); every other screen only resets at the game's start (its reset,
-  // where its Part gives one, else the shared empty function).
+  // The screens' class tables by the roles of the menu manager's entries: reset, idle query, enter,
+  // leave, update, draw, refresh. The start-up check's and the main menu's as their documents give
+  // them (their other entries the class's own empty functions and the start-up check's idle query
+  // its return of 0); every other screen only resets at the game's start (its reset, where its
+  // document gives one, else the shared empty function).
   put_words_at(MENU_VT_STARTCHK, {{12, 0x2e1df0}, {16, 0x2e1de0}, {20, 0x2e1dd0}, {24, 0x2e1dc0},
                                   {28, 0x2e1eb0}, {32, 0x2e20f0}, {36, 0x2e1dc0}});
   put_words_at(MENU_VT_FE_A, {{12, MAIN_MENU_EMPTY}, {16, 0x2a4930}, {20, 0x2a4970},
@@ -288,7 +288,7 @@ void LevelMenus::more_game_data() {
   put_u32(MENU_DELEGATE_VT + 8, MENU_DELEGATE_INVOKE);
   for (u32 k = 0; k < 3; ++k) put_words(MAIN_MENU_PMF[k], {0, 0xffffffff, MAIN_MENU_TARGETS[k]});
   // The element classes' tables: the node's, the screen's, the label's and the text's own
-  // operations where their Parts give them, the element base's for the others (focus changed:
+  // operations where their documents give them, the element base's for the others (focus changed:
   // its one-line setter of the focus state); what no element of theirs has (a text's input
   // and focus, a label's update) the game's shared empty function and return of 0.
   struct Table {
@@ -327,7 +327,7 @@ void LevelMenus::more_game_data() {
                                  {20, 0x1e9900}, {24, ELEM_SET_FOCUS}, {28, RETURN_ZERO},
                                  {32, RETURN_ZERO}, {40, ELEM_SET_ALPHA}, {44, ELEM_PLACE}});
   // The pause menu's class (the level fixture plants its table): its listeners' targets, by the
-  // members its Parts say they reach (the screen's input reaches the menu's input member; the
+  // members its documents say they reach (the screen's input reaches the menu's input member; the
   // child activation and the focus change the screen panel's own); the panels' listener classes'
   // invokers and their records, which name the screen panel's forwarders to those entries; its
   // items' continuations, in item order; its member panels' listeners (by what each answers).
@@ -338,7 +338,7 @@ void LevelMenus::more_game_data() {
   // The member panels the player opens: the screen panel's entries by their roles (the open
   // test and the closing test the screen panel's only members of those roles, the opacity and
   // the fade amount its fade level, the pad its player's last pad, the two notices nothing of
-  // their own), and each panel's own members where its Part gives their entries: the confirm
+  // their own), and each panel's own members where its document gives their entries: the confirm
   // panel's open, input and text and listener setters, the settings panel's update, open, close
   // and child activation, the paged list's draw, open, owner key and input (its screen's input
   // listener's target), the cross-fade panel's.
