@@ -22,6 +22,7 @@
 #include "tests/guest/startup/level_data.h"
 #include "tests/guest/startup/level_effects.h"
 #include "tests/guest/startup/level_front_end.h"
+#include "tests/guest/startup/level_menus.h"
 #include "tests/guest/startup/level_keyed.h"
 #include "tests/guest/startup/level_scenes.h"
 #include "tests/guest/startup/level_texts.h"
@@ -436,6 +437,8 @@ const std::vector<NativeLevel>& native_levels() {
       {"scenes", level_of<level_scenes::LevelScenes>(Gif::TO_GS)},
       {"keyed", level_of<level_keyed::LevelKeyed>(Gif::TO_GS)},
       {"front-end", level_of<level_front_end::LevelFrontEnd>(Gif::TO_GS)},
+      // The front end and the pause as the player runs them.
+      {"menus", level_of<level_menus::LevelMenus>(Gif::TO_GS)},
       {"cameras", level_of<level_cameras::LevelCameras>(Gif::TO_GS)},
       {"effects", level_of<level_effects::LevelEffects>(Gif::TO_GS)},
       // A level of every class the class creation makes: an object of each, made and bound by
