@@ -264,6 +264,14 @@ enum SoundEventKind : u8 {
 // sample descriptor, one choice list with two entries, one alternation table, one index table,
 // one child list) and `sample_bytes` of sample data after it.
 std::vector<u8> sound_bank_file(u32 id, u32 sample_bytes);
+// A bank file of every event kind (the levels' bank): a 64 KiB image and `sample_bytes` of
+// sample data after it. The image: its header, eleven events (1 the sample of sound_bank_file's
+// event 1, 2 an alias of 1, 3 a weighted choice, 4 an alternation, 5 by the request's parameter,
+// 6 a segment, 7 a group of 1 and 3, 8 a positional sample guarded against repeats, 9 a
+// silence, 10 of the plain kind, 11 a positional sample at a fixed random angle), two sample
+// descriptors, two choice lists, one alternation table, one index table, one child list, a
+// segment's name and the silence's record.
+std::vector<u8> sound_events_bank_file(u32 id, u32 sample_bytes);
 
 // ---- effect data images ----
 // An effect data image with no effects and no draw resources: its header, the texture atlas and

@@ -19,6 +19,7 @@
 #include "runtime/gs/gif.h"
 #include "tests/guest/startup/level_cameras.h"
 #include "tests/guest/startup/level_effects.h"
+#include "tests/guest/startup/level_systems.h"
 #include "tests/guest/startup/level_front_end.h"
 #include "tests/guest/startup/level_keyed.h"
 #include "tests/guest/startup/level_scenes.h"
@@ -425,6 +426,7 @@ const std::vector<NativeLevel>& native_levels() {
       {"front-end", level_of<level_front_end::LevelFrontEnd>(Gif::TO_GS)},
       {"cameras", level_of<level_cameras::LevelCameras>(Gif::TO_GS)},
       {"effects", level_of<level_effects::LevelEffects>(Gif::TO_GS)},
+      {"systems", level_of<level_systems::LevelSystems>(Gif::TO_GS)},
   };
   return levels;
 }

@@ -5,6 +5,7 @@
 #include "tests/guest/startup/level_front_end.h"
 #include "tests/guest/startup/level_keyed.h"
 #include "tests/guest/startup/level_scenes.h"
+#include "tests/guest/startup/level_systems.h"
 #include "tests/guest/startup/level_texts.h"
 #include "tests/guest/startup/level_world.h"
 
@@ -26,6 +27,8 @@ const std::vector<SweepLevel>& sweep_levels() {
       {"cameras", [] { return std::make_unique<Swept<level_cameras::LevelCameras>>(Gif::TO_GS); }},
       {"effects", [] { return std::make_unique<Swept<level_effects::LevelEffects>>(Gif::TO_GS); }},
       {"world", [] { return std::make_unique<Swept<level_world::WorldLevel>>(Gif::TO_GS); }},
+      {"systems",
+       [] { return std::make_unique<Swept<level_systems::LevelSystems>>(Gif::TO_GS); }},
   };
   return levels;
 }

@@ -30,8 +30,8 @@ TEST_F(SweepProgram, EachUnmodifiedLevelPlayedAgainShowsWhatAFreshMachineShows) 
   const SweepRun run = sweep({"files", "--checks", "--jobs", "2"});
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(run.failures.empty()) << run.out;
-  EXPECT_NE(run.summary.find("targets 9 (drawn drawn-shot texts scenes keyed front-end cameras "
-                             "effects world)"),
+  EXPECT_NE(run.summary.find("targets 10 (drawn drawn-shot texts scenes keyed front-end cameras "
+                             "effects world systems)"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.summary.find("failures 0"), std::string::npos) << run.out;
@@ -86,8 +86,8 @@ TEST_F(SweepProgram, EachLevelsRunWithNoBlockRefusedGivesNoFailure) {
   const SweepRun run = sweep({"heap", "--checks", "--jobs", "2", "--target", "all"});
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(run.failures.empty()) << run.out;
-  EXPECT_TRUE(run.summary.starts_with("heap sweep: targets 9 (drawn drawn-shot texts scenes keyed "
-                                      "front-end cameras effects world), allocations "))
+  EXPECT_TRUE(run.summary.starts_with("heap sweep: targets 10 (drawn drawn-shot texts scenes keyed "
+                                      "front-end cameras effects world systems), allocations "))
       << run.out;
   EXPECT_NE(run.summary.find("failures 0"), std::string::npos) << run.out;
   EXPECT_EQ(run.summary.find("bottom 0,"), std::string::npos) << "the engine heap's blocks";

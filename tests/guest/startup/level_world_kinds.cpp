@@ -47,8 +47,8 @@ constexpr u32 C3_ID = 0x369410, C3_BITS = 0x369418, C3_AREA_BITS = 0x369430,
               C3_RADIUS = 0x369440, C3_STRENGTH = 0x369450, C3_WORD = 0x369428;
 constexpr u32 FIXTURE_COLUMNS[] = {C5_ID, C5_KIND, C5_ROW, C5_COLLIDES, C3_ID};
 
-// The level's one sound bank and its sample event.
-constexpr f32 BANK = f32(level_fixture::BANK), EVENT = 1.0f;
+// The level's one sound bank and its positional event.
+constexpr f32 BANK = f32(level_fixture::BANK), EVENT = 11.0f;
 
 // A column's name: the fixture's for the ones it names, else one of ours ("c" and the address).
 std::string column_name(u32 at) {

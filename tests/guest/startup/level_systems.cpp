@@ -1,0 +1,170 @@
+#include "tests/guest/startup/level_systems.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/script/script.h"
+#include "tests/support/drawn_level.h"
+#include "tests/support/level_files.h"
+#include "tests/support/script_asm.h"
+
+namespace level_systems {
+
+using test::Op;
+
+namespace {
+
+constexpr u32 RETURN_VOID = 0x1247b0, LINKED_NOTIFY = 0x237770;
+// The natives the script imports, by the addresses of their names (the names are our own).
+const std::pair<u32, const char*> NATIVE_NAMES[] = {
+    {0x382e18, "SoundPlayAt"},       {0x382ee0, "SoundFollow"},
+    {0x382f00, "SoundFollowFire"},   {0x382f30, "SoundFollowStop"},
+    {0x382f50, "SoundPathStart"},    {0x382f70, "SoundPathStop"},
+    {0x382f90, "SoundNotify"},       {0x383000, "Sound3dRanges"},
+    {0x383020, "SoundLog"},          {0x383030, "SoundDistanceScale"},
+    {0x3830e0, "SoundCategoryLimit"}, {0x383100, "SoundBusLevel"},
+    {0x3724a8, "TimerOnce"}};
+// The script functions the sound natives and the messages name: the one the notice calls, the
+// one a value message calls; the sound log's format.
+constexpr u32 NOTIFY_FUNCTION = 0x382da0, VALUE_FUNCTION = 0x382650, SOUND_LOG_FORMAT = 0x382dc0;
+// The scriptable object's methods: their class's name, the six names and the six member-function
+// constants (12 bytes each, 16 apart), its invoker table.
+constexpr u32 METHOD_CLASS = 0x382738, METHOD_NAMES = 0x382748, METHOD_MEMBERS = 0x35e110;
+const char* const METHODS[6] = {"SetPosition", "SetRotation", "SetProperty",
+                                "GetPosition", "GetVector2",  "GetProperty"};
+constexpr u32 METHOD_BODIES[6] = {0x23d470, 0x23d4c0, 0x23d510, 0x23d550, 0x23d560, 0x23d570};
+constexpr u32 SCRIPTABLE_INVOKERS = 0x3954b8, INVOKE = 0x12fad0;
+constexpr u32 SCRIPTABLE_TABLE = 0x3954d0, SLOT_REFRESH = 12, SLOT_MOVED = 16, SLOT_SET_PROPERTY = 44,
+              SLOT_SET_MATRIX = 52, STORE_MATRIX = 0x2378d0;
+// The timer without a name (kind 1) and its step; the two message classes of kind 4 (the expiry
+// and the one of a value) and the dispatch bodies that read what they carry.
+constexpr u32 TIMER_ONCE_TABLE = 0x394cb0, TIMER_ONCE_STEP = 0x1aa660;
+constexpr u32 EXPIRY_MESSAGE = 0x3953f0, VALUE_MESSAGE = 0x3953e0;
+constexpr u32 DISPATCH_RESUME = 0x236a00, DISPATCH_VALUE = 0x236a40;
+// The sound tasks' tables and their steps.
+constexpr u32 FOLLOW_STEP = 0x24d820, LINE_STEP = 0x24dab0;
+constexpr u32 BANK = level_fixture::BANK;
+constexpr u32 POSITIONAL = 11;  // the bank's positional event at a fixed random angle
+constexpr u32 SUSPEND_BYTES = 256;
+
+// The fixture's instance "lamp" (its second) and this level's instance (after the fixture's).
+constexpr u32 LAMP = 1;
+
+test::ScriptCode vec(test::ScriptCode code, const std::array<f32, 3>& v) {
+  return code.pushf(v[0]).pushf(v[1]).pushf(v[2]);
+}
+
+test::ScriptCode sounds_start(u32 lamp_ref, u32 cls) {
+  using test::GLOBAL;
+  test::ScriptCode c;
+  c.op(Op::PUSHTHIS).push(BANK).push(POSITIONAL).native(Op::CALLN, "SoundFollow", 3);
+  c.op(Op::STORE, s32(SYS_FOLLOW), GLOBAL);
+  c.op(Op::PUSHTHIS).push(BANK).push(8).native(Op::CALLN, "SoundFollowFire", 3);
+  c.op(Op::PUSHTHIS).push(BANK).push(POSITIONAL).push(u32(SOUND_PATH.size()));
+  for (u32 i = 0; i < 8; ++i) c = vec(c, SOUND_PATH[i < SOUND_PATH.size() ? i : 0]);
+  c.native(Op::CALLN, "SoundPathStart", 28).op(Op::STORE, s32(SYS_PATH), GLOBAL);
+  c.pushf(10.0f).pushf(80.0f).native(Op::CALLN, "Sound3dRanges", 2);
+  c.pushf(1.0f).pushf(1.0f).native(Op::CALLN, "SoundDistanceScale", 2);
+  c.push(4).push(1).native(Op::CALLN, "SoundCategoryLimit", 2);
+  c.push(1).pushf(-6.0f).native(Op::CALLN, "SoundBusLevel", 2);
+  c.push(1).pushf(0.0f).pushf(0.0f).pushf(0.0f).pushf(0.0f).native(Op::CALLN, "SoundLog", 5);
+  c.op(Op::PUSHTHIS).pushf(NOTIFY_A).pushf(NOTIFY_B).push(1).native(Op::CALLN, "SoundNotify", 4);
+  // The scriptable object's methods, on itself and on the lamp.
+  c = vec(c, SYS_AT).method(Op::CALLBT, cls, "SetPosition", 3);
+  c.method(Op::CALLBT, cls, "GetPosition", 0);
+  for (s32 k = 2; k >= 0; --k) c.op(Op::STORE, s32(SYS_POSITION + 4 * u32(k)), GLOBAL);
+  c.pushf(0.0f).pushf(0.0f).pushf(0.5f).method(Op::CALLBT, cls, "SetRotation", 3);
+  c.push(u32(SYS_PROPERTY_VALUE)).method(Op::CALLBT, cls, "SetProperty", 1);
+  c.method(Op::CALLBT, cls, "GetProperty", 0).op(Op::STORE, s32(SYS_PROPERTY), GLOBAL);
+  c.method(Op::CALLBT, cls, "GetVector2", 0);
+  for (int k = 0; k < 3; ++k) c.op(Op::STORE, s32(SYS_SCRATCH), GLOBAL);
+  c = vec(c.push(lamp_ref), LAMP_AT).method(Op::CALLBO, cls, "SetPosition", 4);
+  // The script trace, marked and unmarked.
+  c.op32(Op::TRACEPUSH, 0x5157).op(Op::TRACEPOP);
+  // A one-shot timer on itself, then the wait for its expiry.
+  c.pushf(SYS_WAIT).native(Op::CALLMT, "TimerOnce", 1).op32(Op::SUSPEND, 1);
+  // Resumed in a frame, when the sound system takes events: each event of the bank, the
+  // positional ones at points of the room (one twice).
+  c = vec(c.push(BANK).push(POSITIONAL), {2.0f, -3.0f, 1.0f}).native(Op::CALLN, "SoundPlayAt", 5);
+  for (int twice = 0; twice < 2; ++twice)
+    c = vec(c.push(BANK).push(8), {0.0f, -2.0f, 0.0f}).native(Op::CALLN, "SoundPlayAt", 5);
+  for (u32 event : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 9u, 10u})
+    c.push(BANK).push(event).pushf(0.0f).pushf(0.0f).native(Op::CALLN, "SoundPlay", 4);
+  c.push(0).op(Op::ADDR, s32(SYS_FOLLOW), GLOBAL).native(Op::CALLN, "SoundFollowStop", 1);
+  c.push(0).op(Op::ADDR, s32(SYS_PATH), GLOBAL).native(Op::CALLN, "SoundPathStop", 1);
+  c.op(Op::LOAD, s32(SYS_RESUMED), GLOBAL).op(Op::INC).op(Op::STORE, s32(SYS_RESUMED), GLOBAL);
+  return c.ret(1, 0);
+}
+
+}  // namespace
+
+// Game data no document gives that the level reaches, and where the documents give it:
+// - the names of the natives and methods the script imports, and of the functions the notice and
+//   the value message call, and the sound log's format (our own);
+// - the scriptable object's methods: their class's name (the scriptable object's class name),
+//   their member-function constants in the order of their bodies' entries (which name goes with
+//   which body is the executable's; this is our pairing), its invoker table's invoke (one of the
+//   shared invoker's identical entries); its table's refresh after a transform change and the
+//   notice its matrix store gives, which no document places (the shared empty function: nothing
+//   of its own here), its set-property, the base behaviour the documents name, and its
+//   set-matrix, the game object's own matrix store;
+// - the one-shot timer's table, its step the one that reads no name; the kind-4 message classes'
+//   dispatch, paired by what each carries (the expiry nothing: its receiver's script resumes; the
+//   other a value: it is handed to the value function);
+// - the sound tasks' tables, their steps as the documents place them.
+void LevelSystems::more_game_data() {
+  using namespace guest;
+  for (auto [at, name] : NATIVE_NAMES) put_string(at, name);
+  put_string(NOTIFY_FUNCTION, "OnNotify");
+  put_string(VALUE_FUNCTION, "OnValue");
+  put_string(SOUND_LOG_FORMAT, "sound %d\n");
+  put_string(METHOD_CLASS, "Scriptable");
+  for (u32 i = 0; i < 6; ++i) {
+    put_string(METHOD_NAMES + 16 * i, METHODS[i]);
+    put_words(METHOD_MEMBERS + 16 * i, {0, 0xffffffff, METHOD_BODIES[i]});
+  }
+  put_u32(SCRIPTABLE_INVOKERS + 8, INVOKE);
+  put_u32(SCRIPTABLE_TABLE + SLOT_REFRESH, RETURN_VOID);
+  put_u32(SCRIPTABLE_TABLE + SLOT_MOVED, RETURN_VOID);
+  put_u32(SCRIPTABLE_TABLE + SLOT_SET_PROPERTY, LINKED_NOTIFY);
+  put_u32(SCRIPTABLE_TABLE + SLOT_SET_MATRIX, STORE_MATRIX);
+  put_u32(TIMER_ONCE_TABLE + 8, TIMER_ONCE_STEP);
+  put_u32(EXPIRY_MESSAGE + 8, DISPATCH_RESUME);
+  put_u32(VALUE_MESSAGE + 8, DISPATCH_VALUE);
+  put_u32(TASK_VT_SOUND_FOLLOW + 8, FOLLOW_STEP);
+  put_u32(TASK_VT_SOUND_LINE + 8, LINE_STEP);
+}
+
+std::vector<u8> LevelSystems::level_world(const std::vector<std::vector<u32>>& floor) {
+  test::RoomBatches batches{};
+  for (u32 i = 0; i < test::ROOM_SURFACE_COUNT; ++i) batches[i].type = SYSTEMS_ROOM_TYPES[i];
+  return test::room_world_file(floor, batches);
+}
+
+void LevelSystems::more_script(test::ScriptImageDesc& desc) {
+  for (auto [at, name] : NATIVE_NAMES) desc.natives.push_back(name);
+  const u32 cls = u32(desc.classes.size());
+  test::ScriptClassDesc sounds{"Sounds", "Scriptable", 0, {}, {}};
+  for (const char* m : METHODS) sounds.methods.push_back(m);
+  // OnNotify keeps the three values it is given.
+  test::ScriptCode notified;
+  for (u32 k = 0; k < 3; ++k)
+    notified.op(Op::LOAD, -s32(4 * (3 - k)), test::FRAME).op(Op::STORE, s32(SYS_NOTIFIED + 4 * k), test::GLOBAL);
+  sounds.states.push_back({{"LevelStart", test::ScriptCode().ret(1, 0)},
+                           {"OnNotify", notified.ret(4, 0)}});
+  desc.classes.push_back(sounds);
+  test::ScriptInstanceDesc inst;
+  inst.name = "sounds";
+  inst.cls = cls;
+  inst.native = test::script_hash("Scriptable");
+  inst.members = {0, 0, 0, 0};
+  inst.buffer = SUSPEND_BYTES;
+  desc.instances.push_back(inst);
+  const test::ScriptImage layout = test::build_script_image(0, desc);
+  lamp_ref_ = layout.instances[LAMP] - layout.base;
+  desc.classes[cls].states[0][0] = test::ScriptFunctionDesc("LevelStart", sounds_start(lamp_ref_, cls));
+}
+
+}  // namespace level_systems

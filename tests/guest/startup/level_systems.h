@@ -1,0 +1,57 @@
+// A level of the script system's and the sound system's ways, on the level fixture's machine
+// (level_fixture.h), whose bank holds an event of every kind (test::sound_events_bank_file).
+//
+// Its instance "sounds" (a scriptable object with a suspend buffer), as the level starts: starts a
+// sound that follows its object (and one that only fires) and one along a path of three points,
+// sets the 3-D ranges, the distance scale, a category's limit and a bus's level, logs, and
+// notifies itself (its function OnNotify takes the three values); then, through the scriptable
+// object's methods, sets and reads its position, rotation and property and reads its second
+// vector, and sets the position of the instance "lamp" (a method called on another instance);
+// marks and unmarks the script trace; starts a one-shot timer on itself and suspends. Once the
+// timer's expiry message resumes it (in a frame, when the sound system takes events), it plays
+// each event of the bank, the positional ones at points of the room (one twice, the second time
+// within its repeat guard), stops the two sounds it keeps, counts its resumption in SYS_RESUMED
+// and returns.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "tests/guest/startup/level_fixture.h"
+
+namespace level_systems {
+
+using level_fixture::Gif;
+
+// The script's globals (byte offsets) the instance keeps: the following sound's task, the path
+// sound's task, the position it read back, its property, the values OnNotify was given, the count
+// of resumptions.
+constexpr u32 SYS_FOLLOW = 20, SYS_PATH = 24, SYS_POSITION = 28, SYS_PROPERTY = 40,
+              SYS_NOTIFIED = 44, SYS_RESUMED = 56, SYS_SCRATCH = 60;
+// The instance's position and property as it sets them; the lamp's position; the timer's period.
+constexpr std::array<f32, 3> SYS_AT = {3.0f, -4.0f, 1.0f}, LAMP_AT = {-3.0f, -6.0f, 2.0f};
+constexpr s32 SYS_PROPERTY_VALUE = 6;
+constexpr f32 SYS_WAIT = 0.05f;
+// The values the instance notifies itself with (the third a bool).
+constexpr f32 NOTIFY_A = 0.5f, NOTIFY_B = 0.25f;
+// The path sound's points.
+constexpr std::array<std::array<f32, 3>, 3> SOUND_PATH = {{{-8, -4, 1}, {0, -8, 1}, {8, -4, 1}}};
+
+// The draw types of the room's four surfaces (floor, back wall, side walls): depth-sorted,
+// swaying (its begin and end send the sway matrices), opaque, blended with the alpha test.
+constexpr u16 SYSTEMS_ROOM_TYPES[4] = {0x5010, 0x109a, 0x1018, 0x1090};
+
+class LevelSystems : public level_fixture::LevelMachine {
+ protected:
+  explicit LevelSystems(Gif gif = Gif::NOWHERE) : LevelMachine(gif) {}
+
+  void more_game_data() override;
+  void more_script(test::ScriptImageDesc& desc) override;
+  // The room, its four surfaces each of another draw type (SYSTEMS_ROOM_TYPES).
+  std::vector<u8> level_world(const std::vector<std::vector<u32>>& floor) override;
+
+  // The lamp's instance, as a reference (its record's offset in script memory).
+  u32 lamp_ref_ = 0;
+};
+
+}  // namespace level_systems
