@@ -384,6 +384,11 @@ u32 world_draw_res(FileImage& f, u32 base, u32 key, u8 kind,
       f.w16(at + guest::DB_QWORDS, u16(b.data.size() / 4));
       f.w32(at + guest::DB_DATA, base + data);
     }
+    if (!b.params.empty()) {
+      const u32 params = f.alloc(4 * u32(b.params.size()));
+      for (size_t k = 0; k < b.params.size(); ++k) f.w32(params + 4 * u32(k), b.params[k]);
+      f.w32(at + guest::DB_PARAMS, base + params);
+    }
   }
   return base + res;
 }
@@ -607,6 +612,32 @@ std::vector<u8> glyph_font_file(char code, u8 advance, u8 line_height, u32 pages
     put_le32(b, FH_PAGE_IMAGES + 4 * i, u32(b.size()));
     b.insert(b.end(), page.begin(), page.end());
   }
+  return b;
+}
+
+std::vector<u8> glyph_font_file_with_icon(char code, u8 advance, const std::u16string& icon,
+                                          u16 width, u16 height) {
+  using namespace guest;
+  std::vector<u8> b = glyph_font_file(code, advance);
+  const u32 record = u32((b.size() + 15) & ~size_t(15));
+  b.resize(record + FI_BYTES, 0);
+  for (size_t i = 0; i < icon.size() && 2 * i + 2 < FI_WIDTH; ++i) {
+    b[record + FI_NAME + 2 * i] = u8(icon[i]);
+    b[record + FI_NAME + 2 * i + 1] = u8(icon[i] >> 8);
+  }
+  std::memcpy(&b[record + FI_WIDTH], &width, 2);
+  std::memcpy(&b[record + FI_HEIGHT], &height, 2);
+  const u32 corners[4] = {0, 0, u32(width) << 4, u32(height) << 4};
+  for (u32 k = 0; k < 4; ++k) put_le32(b, record + FI_U0 + 4 * k, corners[k]);
+  const u32 image = u32((b.size() + 15) & ~size_t(15));
+  b.resize(image, 0);
+  const std::vector<u8> page =
+      surface_file(width, height, std::vector<u32>(u32(width) * height, 0x80ffffff));
+  b.insert(b.end(), page.begin(), page.end());
+  const u16 one = 1;
+  std::memcpy(&b[FH_ICON_COUNT], &one, 2);
+  put_le32(b, FH_ICONS, record);
+  put_le32(b, FH_ICON_IMAGE, image);
   return b;
 }
 

@@ -1,10 +1,14 @@
 #include "tests/guest/startup/level_systems.h"
 
+#include <algorithm>
+#include <bit>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "guest/pooled_records/pooled_records.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "tests/support/drawn_level.h"
 #include "tests/support/level_files.h"
@@ -13,6 +17,10 @@
 namespace level_systems {
 
 using test::Op;
+
+const std::u16string MARKUP_TEXT =
+    u"{Color r=200 G=300 b=50}AA{normal}A\\A{image=none}{other}A{image namefirst}A"
+    u"{IMAGE star placement=top}";
 
 namespace {
 
@@ -48,6 +56,22 @@ constexpr u32 FOLLOW_STEP = 0x24d820, LINE_STEP = 0x24dab0;
 constexpr u32 BANK = level_fixture::BANK;
 constexpr u32 POSITIONAL = 11;  // the bank's positional event at a fixed random angle
 constexpr u32 SUSPEND_BYTES = 256;
+// The markup's keywords (UTF-16 texts of the game's data, our own): the expansion tag's name as
+// the measuring and as the drawing parser know it, its placement attribute and values, the
+// colour-reset and the colour tag's names; the default tag handler's table and its expansion.
+const std::pair<u32, const char16_t*> KEYWORDS[] = {
+    {0x3811b8, u"image"}, {0x3811c8, u"image"}, {0x3811e0, u"placement"}, {0x3811f8, u"top"},
+    {0x381200, u"centre"}, {0x381210, u"bottom"}, {0x381230, u"normal"}, {0x381240, u"color"}};
+constexpr u32 TAG_HANDLER_TABLE = 0x395180, TAG_EXPAND = 0x1e53b0;
+// The menus' tag handler the game installs over it: its class's handling entry, its two tag names
+// (ten characters each, our own), the string of bank 3 its first name becomes.
+constexpr u32 MENU_TAG_TABLE = 0x398df0, MENU_TAG_HANDLE = 0x2e21f0;
+const std::pair<u32, const char16_t*> MENU_TAG_NAMES[] = {{0x364a20, u"namefirst"},
+                                                            {0x364a40, u"namesecnd"}};
+constexpr u32 MENU_TAG_STRING = 53;
+// The sorted draw's table of the blend packets, one word a blend mode.
+constexpr u32 BLEND_PACKET_TABLE = 0x35de10;
+const std::u16string MENU_TAG_TEXT = u"AA";
 
 // The fixture's instance "lamp" (its second) and this level's instance (after the fixture's).
 constexpr u32 LAMP = 1;
@@ -81,6 +105,10 @@ test::ScriptCode sounds_start(u32 lamp_ref, u32 cls) {
   c.method(Op::CALLBT, cls, "GetVector2", 0);
   for (int k = 0; k < 3; ++k) c.op(Op::STORE, s32(SYS_SCRATCH), GLOBAL);
   c = vec(c.push(lamp_ref), LAMP_AT).method(Op::CALLBO, cls, "SetPosition", 4);
+  // The caption of markup.
+  c.push(MARKUP_STRING).push(MARKUP_KIND).native(Op::CALLN, "TextCreate", 2);
+  c.op(Op::STORE, s32(MARKUP_GLOBAL), GLOBAL).op(Op::LOAD, s32(MARKUP_GLOBAL), GLOBAL);
+  c.native(Op::CALLN, "TextShow", 1);
   // The script trace, marked and unmarked.
   c.op32(Op::TRACEPUSH, 0x5157).op(Op::TRACEPOP);
   // A one-shot timer on itself, then the wait for its expiry.
@@ -100,7 +128,11 @@ test::ScriptCode sounds_start(u32 lamp_ref, u32 cls) {
 
 }  // namespace
 
-// Game data no document gives that the level reaches, and where the documents give it:
+// Game data no document gives that the level reaches (besides the texts level's), and where the
+// documents give it:
+// - the markup's keywords and the menus' tag names (our own), the default tag handler's expansion
+//   and the menus' handler's handling in their tables' slots, as the documents place them;
+// - the sorted draw's blend packet of each mode, as the documents give the table;
 // - the names of the natives and methods the script imports, and of the functions the notice and
 //   the value message call, and the sound log's format (our own);
 // - the scriptable object's methods: their class's name (the scriptable object's class name),
@@ -114,8 +146,38 @@ test::ScriptCode sounds_start(u32 lamp_ref, u32 cls) {
 //   dispatch, paired by what each carries (the expiry nothing: its receiver's script resumes; the
 //   other a value: it is handed to the value function);
 // - the sound tasks' tables, their steps as the documents place them.
+// The texts level's files, its font with an icon and bank 6 with the markup string besides.
+void LevelSystems::more_level_files(std::vector<std::string>& files,
+                                    std::vector<test::DirGroup>& groups) {
+  LevelTexts::more_level_files(files, groups);
+  make_file("LEVELS/FONT.FNT", test::glyph_font_file_with_icon(level_texts::GLYPH,
+                                                                u8(level_texts::GLYPH_ADVANCE),
+                                                                ICON_NAME, ICON_SIDE, ICON_SIDE));
+  std::vector<std::pair<u32, std::u16string>> messages;
+  for (u32 i = 0; i < 3; ++i)
+    messages.push_back({level_texts::MESSAGE_IDS[i], level_texts::MESSAGE_TEXTS[i]});
+  messages.push_back({MENU_TAG_STRING, MENU_TAG_TEXT});
+  std::ranges::sort(messages);
+  make_file("LEVELS/BANK3.STR", test::string_block_file(messages));
+  make_file("LEVELS/BANK6.STR",
+            test::string_block_file({{level_texts::CAPTION_STRING, level_texts::CAPTION_TEXT},
+                                     {MARKUP_STRING, MARKUP_TEXT}}));
+}
+
 void LevelSystems::more_game_data() {
   using namespace guest;
+  LevelTexts::more_game_data();
+  for (const auto& list : {std::vector(std::begin(KEYWORDS), std::end(KEYWORDS)),
+                           std::vector(std::begin(MENU_TAG_NAMES), std::end(MENU_TAG_NAMES))})
+    for (auto [at, word] : list)
+      for (u32 i = 0;; ++i) {
+        put_u16(at + 2 * i, word[i]);
+        if (word[i] == 0) break;
+      }
+  put_u32(TAG_HANDLER_TABLE + 12, TAG_EXPAND);
+  put_u32(MENU_TAG_TABLE + 12, MENU_TAG_HANDLE);
+  for (u32 m = 0; m < 8; ++m)
+    put_u32(BLEND_PACKET_TABLE + 4 * m, RLIST_BLEND_PACKETS + RLIST_BLEND_PACKET_STRIDE * m);
   for (auto [at, name] : NATIVE_NAMES) put_string(at, name);
   put_string(NOTIFY_FUNCTION, "OnNotify");
   put_string(VALUE_FUNCTION, "OnValue");
@@ -137,13 +199,33 @@ void LevelSystems::more_game_data() {
   put_u32(TASK_VT_SOUND_LINE + 8, LINE_STEP);
 }
 
+namespace {
+
+// The floor's batch, of the sorted type, holds an element set: two elements over the floor (their
+// centres and their VIF data blocks of nine quadwords, VU1 no-ops), of a blend mode that writes
+// the frame's alpha.
+std::vector<u32> floor_element_set() {
+  constexpr u32 ELEMENTS = 2, ELEMENT_WORDS = 36, BLEND = 4;
+  const auto f = [](f32 v) { return std::bit_cast<u32>(v); };
+  std::vector<u32> set = {f(0.0f), f(-8.0f), f(0.0f), f(12.0f), ELEMENTS, 16 * ELEMENTS, BLEND, 0};
+  const f32 centres[ELEMENTS][2] = {{-6.0f, -8.0f}, {6.0f, -14.0f}};
+  for (const auto& c : centres) set.insert(set.end(), {f(c[0]), f(c[1]), f(0.0f), f(1.0f)});
+  set.resize(set.size() + ELEMENTS * ELEMENT_WORDS, 0);
+  return set;
+}
+
+}  // namespace
+
 std::vector<u8> LevelSystems::level_world(const std::vector<std::vector<u32>>& floor) {
   test::RoomBatches batches{};
   for (u32 i = 0; i < test::ROOM_SURFACE_COUNT; ++i) batches[i].type = SYSTEMS_ROOM_TYPES[i];
+  batches[0].params = floor_element_set();
   return test::room_world_file(floor, batches);
 }
 
 void LevelSystems::more_script(test::ScriptImageDesc& desc) {
+  LevelTexts::more_script(desc);
+  desc.globals = 96;
   for (auto [at, name] : NATIVE_NAMES) desc.natives.push_back(name);
   const u32 cls = u32(desc.classes.size());
   test::ScriptClassDesc sounds{"Sounds", "Scriptable", 0, {}, {}};

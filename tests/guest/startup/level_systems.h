@@ -1,5 +1,10 @@
-// A level of the script system's and the sound system's ways, on the level fixture's machine
-// (level_fixture.h), whose bank holds an event of every kind (test::sound_events_bank_file).
+// A level of the script system's, the sound system's and the text module's ways, on the texts
+// level's machine (level_texts.h), whose bank holds an event of every kind
+// (test::sound_events_bank_file). Its font has an icon, ICON_NAME; bank 6 holds besides the
+// caption's string the string MARKUP_STRING, of markup tags (a colour, its reset, the icon by an
+// expansion tag with its placement, an expansion of an icon the font lacks, a tag of no name, an
+// expansion the menus' tag handler makes a string of bank 3) and a line break, which the instance
+// "sounds" shows as a caption of its own (MARKUP_KIND).
 //
 // Its instance "sounds" (a scriptable object with a suspend buffer), as the level starts: starts a
 // sound that follows its object (and one that only fires) and one along a path of three points,
@@ -18,6 +23,7 @@
 #include <vector>
 
 #include "tests/guest/startup/level_fixture.h"
+#include "tests/guest/startup/level_texts.h"
 
 namespace level_systems {
 
@@ -41,10 +47,19 @@ constexpr std::array<std::array<f32, 3>, 3> SOUND_PATH = {{{-8, -4, 1}, {0, -8, 
 // swaying (its begin and end send the sway matrices), opaque, blended with the alpha test.
 constexpr u16 SYSTEMS_ROOM_TYPES[4] = {0x5010, 0x109a, 0x1018, 0x1090};
 
-class LevelSystems : public level_fixture::LevelMachine {
- protected:
-  explicit LevelSystems(Gif gif = Gif::NOWHERE) : LevelMachine(gif) {}
+// The markup string, its caption's placement kind and the global that keeps its caption; the
+// font's icon.
+constexpr u32 MARKUP_STRING = 5, MARKUP_KIND = 3, MARKUP_GLOBAL = 64;
+extern const std::u16string MARKUP_TEXT;
+constexpr char16_t ICON_NAME[] = u"star";
+constexpr u16 ICON_SIDE = 12;
 
+class LevelSystems : public level_texts::LevelTexts {
+ protected:
+  explicit LevelSystems(Gif gif = Gif::NOWHERE) : LevelTexts(gif) {}
+
+  void more_level_files(std::vector<std::string>& files,
+                        std::vector<test::DirGroup>& groups) override;
   void more_game_data() override;
   void more_script(test::ScriptImageDesc& desc) override;
   // The room, its four surfaces each of another draw type (SYSTEMS_ROOM_TYPES).

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "guest/pooled_records/pooled_records.h"
+#include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "guest/sound/sound.h"
 #include "guest/startup/startup.h"
+#include "guest/text_ui/text_ui.h"
 #include "tests/guest/startup/level_systems.h"
 
 namespace level_systems_test {
@@ -77,6 +79,28 @@ TEST_F(LevelSystemsTest, ItsSoundsAndScriptDoWhatTheyAskAsTheLevelStarts) {
     keys.insert(get_u32(SOUND_MANAGER + SM_CATEGORIES + SC_BYTES * i + SC_KEY));
   for (u32 key = 1; key <= 5; ++key) EXPECT_EQ(keys.count(key), 1u) << key;
   EXPECT_EQ(instances_of(8), 1u) << "repeats refused";
+}
+
+// The markup caption drawn in the frames: its colour tag (green 300 keeps its low byte), its icon
+// found in the font, placed at the top; the floor's element set listed and drawn in depth order
+// (its blend mode writes the frame's alpha).
+TEST_F(LevelSystemsTest, ItsMarkupAndDrawTypesAreDrawn) {
+  using namespace guest;
+  boot();
+  make_play_phase();
+  testing::internal::CaptureStderr();
+  enter_level();
+  ASSERT_TRUE(frames(8));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u8(TEXT_TAG_COLOUR), 200u) << err;
+  EXPECT_EQ(get_u8(TEXT_TAG_COLOUR + 1), 300u & 0xff);
+  EXPECT_EQ(get_u8(TEXT_TAG_COLOUR + 2), 50u);
+  const u32 icon = get_u32(TEXT_ICON_FOUND);
+  ASSERT_NE(icon, 0u);
+  EXPECT_EQ(get_u16(icon + FI_WIDTH), ICON_SIDE);
+  EXPECT_EQ(get_u32(TEXT_ICON_PLACE), 1u) << "top";
+  EXPECT_EQ(get_u8(RLIST_ALPHA_WRITTEN), 1u);
+  EXPECT_EQ(err.find("[render]"), std::string::npos) << err;
 }
 
 }  // namespace level_systems_test
