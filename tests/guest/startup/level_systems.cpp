@@ -10,6 +10,7 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
+#include "tests/support/draw_path.h"
 #include "tests/support/drawn_level.h"
 #include "tests/support/level_files.h"
 #include "tests/support/script_asm.h"
@@ -73,8 +74,13 @@ constexpr u32 MENU_TAG_STRING = 53;
 constexpr u32 BLEND_PACKET_TABLE = 0x35de10;
 const std::u16string MENU_TAG_TEXT = u"AA";
 
-// The fixture's instance "lamp" (its second) and this level's instance (after the fixture's).
+// The fixture's instance "lamp" (its second); the pack's resources of the statue's animation and
+// skin.
 constexpr u32 LAMP = 1;
+constexpr s32 STATUE_ANIM = 4, STATUE_SKIN = 6;
+// The node draw ids mesh binding gives the props' types (in PROP_TYPES' order).
+constexpr u32 PROP_ROW_IDS[] = {0x2020, 0x2030, 0x2040, 0x2070, 0x2080, 0x2028};
+static_assert(std::size(PROP_ROW_IDS) == std::size(PROP_TYPES));
 
 test::ScriptCode vec(test::ScriptCode code, const std::array<f32, 3>& v) {
   return code.pushf(v[0]).pushf(v[1]).pushf(v[2]);
@@ -133,6 +139,8 @@ test::ScriptCode sounds_start(u32 lamp_ref, u32 cls) {
 // - the markup's keywords and the menus' tag names (our own), the default tag handler's expansion
 //   and the menus' handler's handling in their tables' slots, as the documents place them;
 // - the sorted draw's blend packet of each mode, as the documents give the table;
+// - the callback-id pairs of the props' types' row ids, each the model renderer's draw by the
+//   display component (as the fixture's pair of the statue's);
 // - the names of the natives and methods the script imports, and of the functions the notice and
 //   the value message call, and the sound log's format (our own);
 // - the scriptable object's methods: their class's name (the scriptable object's class name),
@@ -159,6 +167,16 @@ void LevelSystems::more_level_files(std::vector<std::string>& files,
   messages.push_back({MENU_TAG_STRING, MENU_TAG_TEXT});
   std::ranges::sort(messages);
   make_file("LEVELS/BANK3.STR", test::string_block_file(messages));
+  // The props' meshes, after the files, and their groups.
+  const test::ModelBatchShape shape{3, {0, 0, 0, 6}, 1, 1.0f, 1.0f};
+  for (u32 i = 0; i < std::size(PROP_TYPES); ++i) {
+    const std::string name = "LEVELS/PROP" + std::to_string(i) + ".MSH";
+    make_file(name, test::model_mesh_file(test::model_plate_packets(1, 4.0f, shape), PROP_TYPES[i],
+                                          shape.bones));
+    files.push_back(name);
+    groups.push_back(test::statue_group(u32(PROP_KEY1) + i, 1, STATUE_ANIM, s32(files.size() - 1),
+                                        STATUE_SKIN));
+  }
   make_file("LEVELS/BANK6.STR",
             test::string_block_file({{level_texts::CAPTION_STRING, level_texts::CAPTION_TEXT},
                                      {MARKUP_STRING, MARKUP_TEXT}}));
@@ -176,6 +194,10 @@ void LevelSystems::more_game_data() {
       }
   put_u32(TAG_HANDLER_TABLE + 12, TAG_EXPAND);
   put_u32(MENU_TAG_TABLE + 12, MENU_TAG_HANDLE);
+  // Pairs 1 on of the callback-id table (pair 0 is the fixture's): the props' row ids.
+  for (u32 k = 0; k < std::size(PROP_ROW_IDS); ++k)
+    put_words(DTYPE_CALLBACK_IDS + DTYPE_CALLBACK_ID_BYTES * (1 + k),
+              {0, PROP_ROW_IDS[k], DTYPE_NODE_DRAWS[DTYPE_MODEL_DRAWS]});
   for (u32 m = 0; m < 8; ++m)
     put_u32(BLEND_PACKET_TABLE + 4 * m, RLIST_BLEND_PACKETS + RLIST_BLEND_PACKET_STRIDE * m);
   for (auto [at, name] : NATIVE_NAMES) put_string(at, name);
@@ -244,8 +266,29 @@ void LevelSystems::more_script(test::ScriptImageDesc& desc) {
   inst.members = {0, 0, 0, 0};
   inst.buffer = SUSPEND_BYTES;
   desc.instances.push_back(inst);
+  // The props: each takes its definition and is enabled as the level starts.
+  const u32 first_prop = u32(desc.instances.size());
+  for (u32 i = 0; i < std::size(PROP_TYPES); ++i) {
+    const u32 k = u32(desc.classes.size());
+    test::ScriptClassDesc prop{"Prop" + std::to_string(i), level_fixture::STATUE_CLASS, 0, {},
+                               {"Init", "Enable"}};
+    prop.states.push_back({{"LevelStart", test::ScriptCode()
+                                              .push(u32(PROP_KEY1) + i).push(1).push(0)
+                                              .method(Op::CALLBT, k, "Init", 3)
+                                              .method(Op::CALLBT, k, "Enable", 0)
+                                              .ret(1, 0)}});
+    desc.classes.push_back(prop);
+    test::ScriptInstanceDesc p;
+    p.name = "prop" + std::to_string(i);
+    p.cls = k;
+    p.native = test::script_hash(level_fixture::STATUE_CLASS);
+    p.members = {0, 0, 0, 0};
+    desc.instances.push_back(p);
+  }
   const test::ScriptImage layout = test::build_script_image(0, desc);
   lamp_ref_ = layout.instances[LAMP] - layout.base;
+  for (u32 i = 0; i < prop_refs_.size(); ++i)
+    prop_refs_[i] = layout.instances[first_prop + i] - layout.base;
   desc.classes[cls].states[0][0] = test::ScriptFunctionDesc("LevelStart", sounds_start(lamp_ref_, cls));
 }
 

@@ -16,7 +16,8 @@
 // timer's expiry message resumes it (in a frame, when the sound system takes events), it plays
 // each event of the bank, the positional ones at points of the room (one twice, the second time
 // within its repeat guard), stops the two sounds it keeps, counts its resumption in SYS_RESUMED
-// and returns.
+// and returns. Its props (PROP_TYPES), each an animated prop of a mesh of its own, take their
+// definitions and are enabled as the level starts.
 #pragma once
 #include <array>
 #include <string>
@@ -47,6 +48,14 @@ constexpr std::array<std::array<f32, 3>, 3> SOUND_PATH = {{{-8, -4, 1}, {0, -8, 
 // swaying (its begin and end send the sway matrices), opaque, blended with the alpha test.
 constexpr u16 SYSTEMS_ROOM_TYPES[4] = {0x5010, 0x109a, 0x1018, 0x1090};
 
+// Animated props (the statue's class) of a mesh each whose element is of one of the model draw
+// types mesh binding prepares besides the statue's (additive, opaque, blended, of their own
+// texture state, the first off-screen pass's, the statue's twin), each defined by the group
+// (PROP_KEY1 + i, 1): the statue's animation resource and skin, a plate of its own. The level's
+// callback-id table maps each type's row id to the model renderer's draw.
+constexpr u16 PROP_TYPES[] = {0x2030, 0x2040, 0x2050, 0x2070, 0x2010, 0x2028};
+constexpr s32 PROP_KEY1 = 70;
+
 // The markup string, its caption's placement kind and the global that keeps its caption; the
 // font's icon.
 constexpr u32 MARKUP_STRING = 5, MARKUP_KIND = 3, MARKUP_GLOBAL = 64;
@@ -65,8 +74,9 @@ class LevelSystems : public level_texts::LevelTexts {
   // The room, its four surfaces each of another draw type (SYSTEMS_ROOM_TYPES).
   std::vector<u8> level_world(const std::vector<std::vector<u32>>& floor) override;
 
-  // The lamp's instance, as a reference (its record's offset in script memory).
+  // The lamp's instance and the props', as references (their records' offsets in script memory).
   u32 lamp_ref_ = 0;
+  std::array<u32, std::size(PROP_TYPES)> prop_refs_{};
 };
 
 }  // namespace level_systems

@@ -6,7 +6,9 @@
 
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/render_lists/render_lists.h"
+#include "guest/model/model.h"
 #include "guest/script/script.h"
+#include "guest/script_types_3/prop_types.h"
 #include "guest/sound/sound.h"
 #include "guest/startup/startup.h"
 #include "guest/text_ui/text_ui.h"
@@ -101,6 +103,28 @@ TEST_F(LevelSystemsTest, ItsMarkupAndDrawTypesAreDrawn) {
   EXPECT_EQ(get_u32(TEXT_ICON_PLACE), 1u) << "top";
   EXPECT_EQ(get_u8(RLIST_ALPHA_WRITTEN), 1u);
   EXPECT_EQ(err.find("[render]"), std::string::npos) << err;
+}
+
+// Each prop, of its own model draw type, has its model object and instance and is drawn in the
+// frames (a draw keeps its camera).
+TEST_F(LevelSystemsTest, ItsPropsOfEachModelDrawTypeAreDrawn) {
+  using namespace guest;
+  boot();
+  make_play_phase();
+  testing::internal::CaptureStderr();
+  enter_level();
+  ASSERT_TRUE(frames(8));
+  const std::string err = testing::internal::GetCapturedStderr();
+  for (u32 i = 0; i < prop_refs_.size(); ++i) {
+    SCOPED_TRACE("prop " + std::to_string(i));
+    const u32 prop = get_u32(get_u32(VM_BASE) + prop_refs_[i] + SINST_NATIVE);
+    ASSERT_NE(prop, 0u);
+    const u32 model = get_u32(prop + ST36_MODEL);
+    ASSERT_NE(model, 0u);
+    EXPECT_NE(get_u32(model + MO_INSTANCE), 0u);
+    EXPECT_NE(get_u32(model + MO_CAMERA), 0u) << "never drawn";
+  }
+  EXPECT_EQ(err.find("[model]"), std::string::npos) << err;
 }
 
 }  // namespace level_systems_test
