@@ -21,7 +21,7 @@ inline s32 pushed_since(u32 t0) { return s32(vm_top() - t0) / 4; }
 // The native object a method acts on; 0 (with the game's log line naming the instance) when the
 // instance has none, so that no binding or native is made to act on a null object.
 u32 native_object(GuestContext& c, u32 instance) {
-  if (!script_instance_held(instance, "native call")) return 0;
+  if (!script_instance_listed(c, instance, "native call")) return 0;
   const u32 object = mem_load32(instance + SINST_NATIVE);
   if (object == 0)
     log_printf(c, FMT_NO_NATIVE_OBJECT, script_string(c, mem_load32(instance + SINST_NAME_ID)));

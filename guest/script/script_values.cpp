@@ -119,18 +119,19 @@ void script_pop_instance_2(GuestContext& c, u32 out) {
 }
 GUEST_FUNCTION(script_pop_instance_2, 0x247af0)
 
+u32 script_instance_object(GuestContext& c, u32 instance, const char* what) {
+  if (!script_instance_listed(c, instance, what)) return 0;
+  if (mem_load8(instance + SINST_FLAGS2) & SINST_BOUND) return mem_load32(instance + SINST_NATIVE);
+  if (mem_load8(instance + SINST_FLAGS) & SINST_DETACHED) return 0;
+  return mem_load32(instance + SINST_NATIVE);
+}
+
+// A reference that names no instance of the image (a number, a global's or a stack cell's
+// place, a word past script memory) names no object.
 void script_pop_native_object(GuestContext& c, u32 out) {
   watch_pop(ScriptPopForm::OBJECT);
   const u32 p = script_instance_ptr(c, script_pop_cell(c));
-  u32 object = 0;
-  // A reference that leads out of guest RAM names no usable instance.
-  if (p != 0 && script_in_ram(p, SINST_BYTES)) {
-    if (mem_load8(p + SINST_FLAGS2) & SINST_BOUND)
-      object = mem_load32(p + SINST_NATIVE);
-    else if (!(mem_load8(p + SINST_FLAGS) & SINST_DETACHED))
-      object = mem_load32(p + SINST_NATIVE);
-  }
-  mem_store32(out, object);
+  mem_store32(out, script_instance_object(c, p, "object argument"));
 }
 GUEST_FUNCTION(script_pop_native_object, 0x247a80)
 

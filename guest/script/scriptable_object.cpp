@@ -36,7 +36,7 @@ GUEST_FUNCTION(scriptable_constructor, 0x23d310)
 void scriptable_enable(GuestContext& c, u32 object) {
   if (obj_op_is_enabled(c, object)) return;
   mem_store8(object + SCRIPTABLE_ENABLED, 1);
-  ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_NOTIFY, GOBJ_VTABLE), object, 0u);
+  obj_vcall<void>(c, object, GOBJ_SLOT_NOTIFY, 0u);
   const u32 instance = mem_load32(object + SCRIPTABLE_INSTANCE);
   if (instance != 0) script_call(c, instance, TEXT_ENABLE_FUNCTION);
 }
@@ -46,13 +46,13 @@ void scriptable_disable(GuestContext& c, u32 object) {
   if (!obj_op_is_enabled(c, object)) return;
   const u32 instance = mem_load32(object + SCRIPTABLE_INSTANCE);
   if (instance != 0) script_call(c, instance, TEXT_DISABLE_FUNCTION);
-  ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_NOTIFY, GOBJ_VTABLE), object, 0u);
+  obj_vcall<void>(c, object, GOBJ_SLOT_NOTIFY, 0u);
   mem_store8(object + SCRIPTABLE_ENABLED, 0);
 }
 GUEST_FUNCTION(scriptable_disable, 0x23d3d0)
 
 bool obj_op_is_enabled(GuestContext& c, u32 object) {
-  return ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0;
+  return obj_vcall<u32>(c, object, GOBJ_SLOT_IS_ENABLED) != 0;
 }
 
 u32 scriptable_is_enabled(GuestContext&, u32 object) {
@@ -61,8 +61,7 @@ u32 scriptable_is_enabled(GuestContext&, u32 object) {
 GUEST_FUNCTION(scriptable_is_enabled, 0x23d440)
 
 u32 script_instance_is_kind_of(GuestContext& c, u32 instance, u32 descriptor) {
-  if (instance == 0) return 0;
-  const u32 object = mem_load32(instance + SINST_NATIVE);
+  const u32 object = script_instance_object(c, instance, "class test");
   if (object == 0) return 0;
   return obj_is_kind_of(c, object, descriptor) ? 1 : 0;
 }
@@ -78,12 +77,8 @@ GUEST_FUNCTION(objref_set_target, 0x236770)
 
 // An instance whose native object is 0 belongs to no object: it is not valid for any (rather
 // than comparing the serial with whatever lies at guest address 20).
-u32 objref_instance_valid(GuestContext&, u32, u32 instance, u32 object) {
-  if (instance == 0) return 0;
-  if ((mem_load8(instance + SINST_FLAGS) & SINST_DETACHED) &&
-      !(mem_load8(instance + SINST_FLAGS2) & SINST_BOUND))
-    return 0;
-  const u32 native = mem_load32(instance + SINST_NATIVE);
+u32 objref_instance_valid(GuestContext& c, u32, u32 instance, u32 object) {
+  const u32 native = script_instance_object(c, instance, "message");
   if (native == 0) return 0;
   return mem_load32(native + GOBJ_SERIAL) == mem_load32(object + GOBJ_SERIAL) ? 1 : 0;
 }

@@ -200,13 +200,13 @@ GUEST_FUNCTION(ctrl_link_add, 0x2da890)
 namespace pcc_detail {
 
 // Each linked instance's object hears `op`; the count is read again after every call (a link
-// added meanwhile is visited) and the walk stays inside the list's five words. A link whose
-// instance has no native object is passed over, and so is an object of no table or of no
-// operation there (one line).
+// added meanwhile is visited) and the walk stays inside the list's five words. A link that names
+// no instance of the script, or an instance that has no native object, is passed over, and so is
+// an object of no table or of no operation there (one line).
 void pcc_links_walk(GuestContext& c, u32 ctrl, u32 op) {
   for (u32 i = 0; i < CLINK_ROOM && i < mem_load32(ctrl + CTRLB_LISTENER_COUNT); ++i) {
     const u32 inst = script_instance_ptr(c, mem_load32(ctrl + CTRLB_LISTENERS + 4 * i));
-    const u32 object = inst != 0 ? mem_load32(inst + 16) : 0;
+    const u32 object = script_instance_object(c, inst, "camera link");
     if (object == 0) continue;
     const u32 table = mem_load32(object + CLINK_OBJ_TABLE);
     const u32 fn = table != 0 ? mem_load32(table + op) : 0;

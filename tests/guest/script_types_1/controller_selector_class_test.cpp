@@ -104,10 +104,11 @@ TEST_F(ControllerSelector, ActivateSwitchesToTheLastMade) {
   put_u32(OBJSLOT_ENTRY0, SET);
   // A listener (a script instance whose native object answers switch-on and switch-off) is
   // given to the second controller once it is made.
-  constexpr u32 LINK_INSTANCE = 0x7b6000, LINK_OBJECT = 0x7b6100, LINK_TABLE = 0x7b6200;
+  constexpr u32 LINK_OBJECT = 0x7b6100, LINK_TABLE = 0x7b6200;
   constexpr u32 LINK_ON = 0x0ea220, LINK_OFF = 0x0ea230;
-  u32 base = get_u32(VM_BASE);
-  if (base == 0) put_u32(VM_BASE, base = 0x7b5000);
+  const test::ScriptImage image = test::write_instances_image(0x7b5000, 1, 4);
+  ASSERT_EQ(script_load_image(ctx, image.image), 1u);
+  const u32 base = image.base, LINK_INSTANCE = image.instances[0];
   put_u32(LINK_INSTANCE + state_classes_2::ACC_INST_NATIVE, LINK_OBJECT);
   put_u32(LINK_OBJECT + state_classes_2::CLINK_OBJ_TABLE, LINK_TABLE);
   put_u32(LINK_TABLE + state_classes_2::CLINK_OP_ENABLE, LINK_ON);

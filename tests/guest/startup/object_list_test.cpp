@@ -1,10 +1,14 @@
 // The global object list: linking at the head with the object's entered operation as the
 // result, unlinking with its leaving and notify operations, the lookup by key and the clear;
 // and the native that starts a task on an object.
+#include <string>
+#include <vector>
+
 #include "guest/script/script.h"
 #include "guest/front_end/screen_effects.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "tests/guest/startup/startup_test.h"
+#include "tests/support/script_asm.h"
 
 namespace startup_test {
 namespace object_list_cases {
@@ -80,6 +84,36 @@ TEST_F(ObjectList, UnlinkMendsTheListWhereverTheObjectIs) {
   EXPECT_EQ(head(), 0u);
 }
 
+// A class whose table the game data leaves without the list's operations (a table word of 0, or
+// slots of 0): the object is linked and unlinked all the same, nothing is called through the
+// empty words, and each table and slot has one line.
+TEST_F(ObjectList, AnObjectWithoutTheListsOperationsIsLinkedAndUnlinkedCallingNothing) {
+  struct Case {
+    const char* what;
+    bool table;
+  };
+  for (const Case k : {Case{"no table", false}, Case{"a table of empty slots", true}}) {
+    SCOPED_TRACE(k.what);
+    put_u32(G_OBJLIST_HEAD, 0);
+    object(B, 2);
+    put_u32(A + OBJ_VTABLE, k.table ? new_vtable() : 0);
+    testing::internal::CaptureStderr();
+    call<u32>(LINK, B);
+    EXPECT_EQ(call<u32>(LINK, A), 0u);
+    EXPECT_EQ(walk(), (std::vector<u32>{A, B}));
+    call<void>(UNLINK, A);
+    call<void>(UNLINK, A);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(walk(), (std::vector<u32>{B}));
+    for (u32 s : {OBJ_ENTERED, OBJ_LEAVING, OBJ_NOTIFY}) {
+      const std::string line = "holds no operation at +" + std::to_string(s) + ":";
+      size_t n = 0;
+      for (size_t at = err.find(line); at != std::string::npos; at = err.find(line, at + 1)) ++n;
+      EXPECT_EQ(n, 1u) << s << "\n" << err;
+    }
+  }
+}
+
 TEST_F(ObjectList, FindTakesTheFirstWithTheKeyAndClearForgetsEverything) {
   EXPECT_EQ(call<u32>(FIND, 0u), 0u);  // empty
   object(A, 5), object(B, 7), object(C, 5);
@@ -111,7 +145,9 @@ class TaskNative : public ObjectList {
   static constexpr u32 FRAME = 0x5e0100, INSTANCE_OFFSET = 0x40;
   // Pushes the native's three arguments: a reference to an instance bound to `object`, a, b.
   void arguments(u32 object, f32 a, f32 b) {
-    put_u32(guest::VM_BASE, 0x5d0000);
+    // The instance of an image whose script memory starts at 0x5d0000.
+    const test::ScriptImage image = test::write_instances_image(0x5d0000, 1, 4, INSTANCE_OFFSET);
+    ASSERT_EQ(guest::script_load_image(ctx, image.image), 1u);
     const u32 instance = 0x5d0000 + INSTANCE_OFFSET;
     put_u32(instance + guest::SINST_NATIVE, object);
     put_u8(instance + guest::SINST_FLAGS2, guest::SINST_BOUND);

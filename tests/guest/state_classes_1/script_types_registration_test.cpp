@@ -79,7 +79,7 @@ TEST_F(Sc1TypesRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x29dbf0, [&] { put_u8(ST07 + 488, 0); put_u8(ST07 + 490, 1); call<void>(0x29dbf0, BINDING, ST07 - 4); EXPECT_EQ(reg_u32(ctx, R_V0), 1u); }},  // reaches the flag test
       minus1(0x29dc10), minus1(0x29dc20), minus1(0x29dc30), nothing(0x29dc40),
       // ScriptType20 natives
-      {0x29c3f0, [&] { native(0x29c3f0, ST, {ref(x.o)}); EXPECT_EQ(get_u32(ST + ST20_TARGET), x.o); put_u32(ST + ST20_TARGET, t.o); }},
+      {0x29c3f0, [&] { native(0x29c3f0, ST, {ref(x.o)}); EXPECT_EQ(get_u32(ST + ST20_TARGET), x.o); put_u32(ST + ST20_TARGET, t.o); no_script(); }},
       pushes(0x29c470, {}, {7}),
       {0x29c4a0, [&] { native(0x29c4a0, ST, {20}); EXPECT_EQ(get_u32(ST + ST20_WANTED), 20u); }},
       pushes(0x29c4b0, {}, {0}),
@@ -109,10 +109,10 @@ TEST_F(Sc1TypesRegistration, EveryEntryIsReachedThroughPs2Call) {
       // HUD tracker slots and natives
       {0x29ea80, [&] { call<void>(0x29ea80, x.o, 0, 0); EXPECT_EQ(get_u32(HUDSLOT_ARRAY + HUDSLOT_TRACKED), x.o); }},
       {0x29ed40, [&] { log.clear(); call<void>(0x29ed40, x.o); EXPECT_EQ(last(op(20)).a[0], HUDSLOT_ARRAY); }},
-      {0x29edc0, [&] { native(0x29edc0, 0, {ref(t.o), 3}); EXPECT_EQ(get_u32(HUDSLOT_ARRAY + HUDSLOT_STRIDE + HUDSLOT_ARG1), 3u); }},
-      {0x29ee00, [&] { native(0x29ee00, 0, {ref(o.o)}); EXPECT_EQ(get_u32(HUDSLOT_ARRAY + 2 * HUDSLOT_STRIDE + HUDSLOT_TRACKED), o.o); }},
-      {0x29ee30, [&] { native(0x29ee30, 0, {ref(y.o), 1, 2}); EXPECT_EQ(get_u32(HUDSLOT_ARRAY + 3 * HUDSLOT_STRIDE + HUDSLOT_ARG2), 2u); }},
-      {0x29ee70, [&] { log.clear(); native(0x29ee70, 0, {ref(y.o)}); EXPECT_EQ(count(op(20)), 1u); }},
+      {0x29edc0, [&] { native(0x29edc0, 0, {ref(t.o), 3}); EXPECT_EQ(get_u32(HUDSLOT_ARRAY + HUDSLOT_STRIDE + HUDSLOT_ARG1), 3u); no_script(); }},
+      {0x29ee00, [&] { native(0x29ee00, 0, {ref(o.o)}); EXPECT_EQ(get_u32(HUDSLOT_ARRAY + 2 * HUDSLOT_STRIDE + HUDSLOT_TRACKED), o.o); no_script(); }},
+      {0x29ee30, [&] { native(0x29ee30, 0, {ref(y.o), 1, 2}); EXPECT_EQ(get_u32(HUDSLOT_ARRAY + 3 * HUDSLOT_STRIDE + HUDSLOT_ARG2), 2u); no_script(); }},
+      {0x29ee70, [&] { log.clear(); native(0x29ee70, 0, {ref(y.o)}); EXPECT_EQ(count(op(20)), 1u); no_script(); }},
       pushes(0x29eea0, {}, {1}),
       {0x29ef20, [&] { native(0x29ef20, 0, {1}); EXPECT_EQ(get_u8(HUDTEXT_ARRAY + HUDTEXT_IN_USE), 0u); }},
       {0x29ef80, [&] { native(0x29ef80, 0, {1, 5}); EXPECT_EQ(get_u32(HUDTEXT_ARRAY), 5u); }},

@@ -352,6 +352,28 @@ TEST_F(CamCtlLinks, LinksAddedDuringAWalkAreVisitedAndTheWalkStaysInTheList) {
   EXPECT_EQ(objects, (std::vector<u32>{object(0), object(1), object(0), object(1)}));
 }
 
+// A link is a reference its script gave: one that names no instance of the script (a global's
+// place, a cell of the value stack, a word past script memory) names no object, however its
+// words read, and is passed over; the instances linked beside it hear the walk.
+TEST_F(CamCtlLinks, ALinkThatNamesNoInstanceIsPassedOver) {
+  const u32 stack = get_u32(guest::VM_TOP) + 0x100, past = SCRIPT_MEM + 0x4000;
+  const u32 places[] = {SCRIPT_MEM + 8, stack, past};
+  instance(0);
+  for (const u32 at : places) {
+    put_u8(at + ACC_INST_FLAGS, ACC_INST_HAS_NATIVE);
+    put_u32(at + ACC_INST_NATIVE, object(3));
+  }
+  instance(3);
+  put_u32(CTRL + CTRLB_LISTENER_COUNT, 0);
+  for (const u32 at : places) call<void>(LINK_ADD, CTRL, at - SCRIPT_MEM);
+  call<void>(LINK_ADD, CTRL, ref(0));
+  received.clear();
+  call<void>(LINKS_ON, CTRL);
+  std::vector<u32> objects;
+  for (const auto& r : received) objects.push_back(r.a0);
+  EXPECT_EQ(objects, std::vector<u32>{object(0)});
+}
+
 // A linked object of no table, or whose table has no operation for the walk, was called
 // through the page: it is passed over, one line each, and the others hear it.
 TEST_F(CamCtlLinks, AnObjectOfNoOperationIsPassedOver) {

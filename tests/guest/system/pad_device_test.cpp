@@ -294,9 +294,11 @@ TEST_F(PadDevice, AnIndexPastTheTwoPortsNamesNoPort) {
     put_u8(PROMPT_STATE, 1);
     call<u32>(PAD_PROMPT_STEP, DEVICE, 3u, 4u);
   }
-  for (const Call& k : calls)
-    if (k.fn >= OP_OPEN && k.fn <= OP_MOTOR)
+  for (const Call& k : calls) {
+    if (k.fn >= OP_OPEN && k.fn <= OP_MOTOR) {
       EXPECT_TRUE(k.a[0] == PORT0 || k.a[0] == PORT1) << std::hex << k.fn;
+    }
+  }
   EXPECT_TRUE(calls_to(OP_TAKE).empty());
   EXPECT_EQ(open_mask(), 3);
   EXPECT_EQ(selected(), chosen);
