@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "guest/script_types_3/prop_types.h"
 #include "tests/guest/math/sincos_table.h"
 #include "tests/guest/startup/level_world.h"
 #include "tests/support/level_files.h"
