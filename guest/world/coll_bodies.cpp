@@ -7,8 +7,8 @@
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/cxx.h"
+#include "guest/script/script.h"
 #include "guest/world/world_private.h"
-#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -251,23 +251,14 @@ void collbody_detach_hook(GuestContext& c, u32 body) { collbody_unregister(c, bo
 GUEST_FUNCTION(collbody_detach_hook, 0x237a20)
 
 // An object whose table holds no moved operation (a word of 0) takes the matrix and is told
-// nothing, one line.
+// nothing.
 void obj_store_matrix(GuestContext& c, u32 object, u32 m) {
   copy_qwords(object + GOBJ_MATRIX, m, 4);
   copy_qwords(object + GOBJ_POSITION, m + 48, 1);
   GuestFrame frame(c, 16);
   mat4_to_euler(c, frame.at(0), m);
   copy_qwords(object + GOBJ_ANGLES, frame.at(0), 1);
-  const u32 table = mem_load32(object + GOBJ_TABLE);
-  const u32 moved = table != 0 ? mem_load32(table + GOBJ_SLOT_MOVED) : 0;
-  if (moved == 0) {
-    static host::DiagLimit limit(8);
-    if (limit.take())
-      host::diag("[world] object %08x (table %08x) has no moved operation: not told\n", object,
-                 table);
-    return;
-  }
-  ps2_invoke<void>(c, moved, object);
+  obj_vcall<void>(c, object, GOBJ_SLOT_MOVED);
 }
 GUEST_FUNCTION(obj_store_matrix, 0x2378d0)
 

@@ -5,6 +5,7 @@
 
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/world/coll_fixture.h"
 #include "tests/support/null_page.h"
 
@@ -214,6 +215,7 @@ TEST_F(CollRecords, AMatrixStoredWithoutAMovedOperationTellsNoOne) {
   constexpr u32 TABLE = 0x0e7400;
   for (u32 table : {TABLE, 0u}) {
     SCOPED_TRACE(table);
+    host::diag_limits_reset();  // the line is said once a table and slot
     const u32 o = owner(0), m = alloc(64);
     put_u32(o + GOBJ_TABLE, table);
     put_u32(TABLE + GOBJ_SLOT_MOVED, 0);
@@ -223,7 +225,7 @@ TEST_F(CollRecords, AMatrixStoredWithoutAMovedOperationTellsNoOne) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(get_mat4(o + GOBJ_MATRIX), get_mat4(m));
     EXPECT_EQ(get_vec4(o + GOBJ_POSITION), (Vec4{4, 5, 6, 1}));
-    EXPECT_NE(err.find("has no moved operation"), std::string::npos) << err;
+    EXPECT_NE(err.find("holds no operation at +16"), std::string::npos) << err;
   }
 }
 
