@@ -7,6 +7,7 @@
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/cxx.h"
+#include "guest/script/script.h"
 #include "guest/world/world_private.h"
 
 namespace guest {
@@ -249,13 +250,15 @@ GUEST_FUNCTION(collbody_frame_update, 0x237a30)
 void collbody_detach_hook(GuestContext& c, u32 body) { collbody_unregister(c, body); }
 GUEST_FUNCTION(collbody_detach_hook, 0x237a20)
 
+// An object whose table holds no moved operation (a word of 0) takes the matrix and is told
+// nothing.
 void obj_store_matrix(GuestContext& c, u32 object, u32 m) {
   copy_qwords(object + GOBJ_MATRIX, m, 4);
   copy_qwords(object + GOBJ_POSITION, m + 48, 1);
   GuestFrame frame(c, 16);
   mat4_to_euler(c, frame.at(0), m);
   copy_qwords(object + GOBJ_ANGLES, frame.at(0), 1);
-  ps2_invoke<void>(c, cxx_vslot(object, GOBJ_SLOT_MOVED, GOBJ_TABLE), object);
+  obj_vcall<void>(c, object, GOBJ_SLOT_MOVED);
 }
 GUEST_FUNCTION(obj_store_matrix, 0x2378d0)
 

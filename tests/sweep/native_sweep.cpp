@@ -21,6 +21,7 @@
 #include "tests/guest/startup/level_classes.h"
 #include "tests/guest/startup/level_data.h"
 #include "tests/guest/startup/level_effects.h"
+#include "tests/guest/startup/level_systems.h"
 #include "tests/guest/startup/level_front_end.h"
 #include "tests/guest/startup/level_menus.h"
 #include "tests/guest/startup/level_keyed.h"
@@ -441,6 +442,7 @@ const std::vector<NativeLevel>& native_levels() {
       {"menus", level_of<level_menus::LevelMenus>(Gif::TO_GS)},
       {"cameras", level_of<level_cameras::LevelCameras>(Gif::TO_GS)},
       {"effects", level_of<level_effects::LevelEffects>(Gif::TO_GS)},
+      {"systems", level_of<level_systems::LevelSystems>(Gif::TO_GS)},
       // A level of every class the class creation makes: an object of each, made and bound by
       // the load.
       {"classes", level_of<level_classes::LevelClasses>(Gif::TO_GS), true},

@@ -11,6 +11,7 @@
 #include "tests/guest/startup/level_particles.h"
 #include "tests/guest/startup/level_scene_records.h"
 #include "tests/guest/startup/level_scenes.h"
+#include "tests/guest/startup/level_systems.h"
 #include "tests/guest/startup/level_texts.h"
 #include "tests/guest/startup/level_world.h"
 
@@ -40,6 +41,8 @@ const std::vector<SweepLevel>& sweep_levels() {
       {"particles",
        [] { return std::make_unique<Swept<level_particles::LevelParticles>>(Gif::TO_GS); }},
       {"world", [] { return std::make_unique<Swept<level_world::WorldLevel>>(Gif::TO_GS); }},
+      {"systems",
+       [] { return std::make_unique<Swept<level_systems::LevelSystems>>(Gif::TO_GS); }},
       {"classes", [] { return std::make_unique<Swept<level_classes::LevelClasses>>(Gif::TO_GS); }},
       {"data", [] { return std::make_unique<Swept<level_data::LevelData>>(Gif::TO_GS); }},
   };
