@@ -81,10 +81,9 @@ GUEST_FUNCTION(script_call_native, 0x249790)
 
 s32 script_call_binding_on(GuestContext& c, u32 binding, s32 args) {
   const u32 t0 = vm_top();
-  // The null reference names the start of script memory, where no instance lies: no call.
-  const u32 ref = mem_load32(mem_load32(VM_FRAME) - 4 * u32(args)) & ~3u;
-  if (ref == 0) return 0;
-  const u32 instance = mem_load32(VM_BASE) + ref;
+  // The null reference, or one that names no instance, gives no object to call on.
+  const u32 instance =
+      script_instance_ptr(c, mem_load32(mem_load32(VM_FRAME) - 4 * u32(args)));
   if (instance == 0) return 0;
   const u32 object = native_object(c, instance);
   if (object == 0) return 0;

@@ -50,6 +50,18 @@ bool script_instance_held(u32 instance, const char* what) {
   return false;
 }
 
+bool script_static_instance(u32 instance) {
+  const ScriptLimits lim = script_limits();
+  if (!lim.ok || !lim.holds(instance, SINST_BYTES)) return false;
+  const u32 table = mem_load32(SCRIPT_STATICS);
+  if (!script_in_ram(table, 4)) return false;
+  const u32 n = mem_load32(table);
+  if (!script_in_ram(table + 4, 4 * u64(n))) return false;
+  for (u32 i = 0; i < n; ++i)
+    if (mem_load32(table + 4 + 4 * i) == instance) return true;
+  return false;
+}
+
 namespace image_detail {
 
 constexpr u32 tag(char a, char b, char c) {

@@ -5,6 +5,7 @@
 #include "guest/math/math.h"
 #include "guest/script/script_internal.h"
 #include "guest/startup/startup.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -42,9 +43,19 @@ using namespace values_detail;
 
 // ---- conversions ----
 
+// A reference names an instance only as its offset from the base register: a number a script
+// gave (a count, an integer made into an object), a misaligned offset or one of a global, a
+// member or the value stack names none, and its word +16 is no object. Such a reference is the
+// null reference, with one line.
 u32 script_instance_ptr(GuestContext&, u32 reference) {
   if (reference == 0) return 0;
-  return mem_load32(VM_BASE) + 4 * u32(s32(reference) / 4);
+  const u32 instance = mem_load32(VM_BASE) + reference;
+  if ((reference & 3) == 0 && script_static_instance(instance)) return instance;
+  static host::DiagLimit limit(32);
+  if (limit.take())
+    host::diag("[script] the reference 0x%08x names no instance of the script: it is taken for "
+               "the null reference\n", reference);
+  return 0;
 }
 GUEST_FUNCTION(script_instance_ptr, 0x247e30)
 
@@ -112,10 +123,11 @@ void script_pop_instance(GuestContext& c, u32 out) {
 }
 GUEST_FUNCTION(script_pop_instance, 0x247a20)
 
-// The same pop; the natives take a script variable's reference with it.
+// The pop the natives take a script variable's reference with: the record of script memory it
+// names, which is no instance.
 void script_pop_instance_2(GuestContext& c, u32 out) {
   watch_pop(ScriptPopForm::REFERENCE);
-  mem_store32(out, script_instance_ptr(c, script_pop_cell(c)));
+  mem_store32(out, script_record_ptr(script_pop_cell(c)));
 }
 GUEST_FUNCTION(script_pop_instance_2, 0x247af0)
 
@@ -123,8 +135,7 @@ void script_pop_native_object(GuestContext& c, u32 out) {
   watch_pop(ScriptPopForm::OBJECT);
   const u32 p = script_instance_ptr(c, script_pop_cell(c));
   u32 object = 0;
-  // A reference that leads out of guest RAM names no usable instance.
-  if (p != 0 && script_in_ram(p, SINST_BYTES)) {
+  if (p != 0) {
     if (mem_load8(p + SINST_FLAGS2) & SINST_BOUND)
       object = mem_load32(p + SINST_NATIVE);
     else if (!(mem_load8(p + SINST_FLAGS) & SINST_DETACHED))
@@ -136,7 +147,7 @@ GUEST_FUNCTION(script_pop_native_object, 0x247a80)
 
 void script_pop_instance_assign(GuestContext& c, u32 variable) {
   watch_pop(ScriptPopForm::ASSIGN);
-  const u32 p = script_instance_ptr(c, script_pop_cell(c));
+  const u32 p = script_record_ptr(script_pop_cell(c));
   field_set_w00(c, variable, p);
 }
 GUEST_FUNCTION(script_pop_instance_assign, 0x247b50)

@@ -50,11 +50,13 @@ TEST_F(Values, SingleCellPops) {
       {"bool of 0x100", 0x247900, 0x100, 1},
       {"bool of 0", 0x247900, 0, 0},
       {"string not in the table", 0x247940, 12345, 0},
-      {"instance", 0x247a20, 0x40, base + 0x40},
-      {"instance rounds toward zero", 0x247a20, 6, base + 4},
-      {"instance of a negative reference", 0x247a20, I(-6), base - 4},
+      {"instance", 0x247a20, img.instances[0] - base, img.instances[0]},
+      {"a reference that names no instance (a global's)", 0x247a20, 0x20, 0},
+      {"a misaligned one", 0x247a20, img.instances[0] - base + 2, 0},
+      {"a negative one", 0x247a20, I(-6), 0},
       {"null instance", 0x247a20, 0, 0},
-      {"second instance pop", 0x247af0, 0x48, base + 0x48},
+      {"a variable's reference, rounding toward zero", 0x247af0, 0x4a, base + 0x48},
+      {"a negative one", 0x247af0, I(-6), base - 4},
   };
   for (const Case& k : cases) {
     put_u32(OUT, 0xcccccccc);
@@ -109,10 +111,15 @@ TEST_F(Values, InstanceAssignStoresThroughThePointerStore) {
   EXPECT_EQ(count(), 0);
 }
 
+// A reference converts to the instance it names; one that names none (a number, one misaligned
+// into an instance, a global's) is the null reference.
 TEST_F(Values, ConversionsBetweenReferencesAndPointers) {
+  const u32 self = img.instances[0] - img.base;
   EXPECT_EQ(call<u32>(0x247e30, 0u), 0u);
-  EXPECT_EQ(call<u32>(0x247e30, 6u), img.base + 4);
-  EXPECT_EQ(call<u32>(0x247e30, 0x100u), img.base + 0x100);
+  EXPECT_EQ(call<u32>(0x247e30, self), img.instances[0]);
+  EXPECT_EQ(call<u32>(0x247e30, self + 2), 0u);
+  EXPECT_EQ(call<u32>(0x247e30, 6u), 0u);
+  EXPECT_EQ(call<u32>(0x247e30, 0x100u), 0u);
   EXPECT_EQ(get_string(call<u32>(0x247df0, test::script_hash("hello"))), "hello");
   EXPECT_EQ(call<u32>(0x247df0, 1u), 0u);
   put_u32(guest::SCRIPT_STR, 0);
