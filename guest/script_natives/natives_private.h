@@ -14,9 +14,25 @@
 namespace guest {
 namespace natives {
 
-// The class test of the natives: a null object fails it.
-inline bool native_is_kind(GuestContext& c, u32 object, u32 descriptor) {
-  return object != 0 && obj_is_kind_of(c, object, descriptor);
+// The class test of the natives: a null object fails it. A native that reads, writes or calls
+// what only objects of one class hold (their fields, the slots of their tables) names itself:
+// an object of another class is then left out as a null one, with one "[script]" line, as its
+// words there are another class's fields or lie past its end.
+// An address outside RAM above the page at address 0 (a word a script wrote) is no object.
+inline bool native_is_kind(GuestContext& c, u32 object, u32 descriptor,
+                           const char* native = nullptr) {
+  if (object == 0) return false;
+  static host::DiagLimit limit(32);
+  if (object < NULL_PAGE_END || u64(object) + GOBJ_VTABLE + 4 > RAM_SIZE) {
+    if (native != nullptr && limit.take())
+      host::diag("[script] %s: 0x%08x names no object in guest RAM: left out\n", native, object);
+    return false;
+  }
+  if (obj_is_kind_of(c, object, descriptor)) return true;
+  if (native != nullptr && limit.take())
+    host::diag("[script] %s: the object at 0x%08x is of another class: left out\n", native,
+               object);
+  return false;
 }
 
 // Whether a native may call through `object`'s table of operations (word +24, or `field`): a null
@@ -122,6 +138,7 @@ constexpr u32 TASK_SLOT_INIT = 12;       // the operation a task runs once its p
 // ---- classes ----
 constexpr u32 COBJ_CLASS = CONTROLLED_OBJECT_CLASS, ST51_CLASS = 0x38a630, ST12_CLASS = 0x38c670;
 constexpr u32 ST03_CLASS = 0x38b2a8, ST16_CLASS = 0x369008, ST06_CLASS = 0x389f48;
+constexpr u32 TIMED_PATH_CLASS = 0x38a338;  // ScriptType39
 
 // The keyed directory the natives look their tables up in, and the game screen.
 constexpr u32 KEYTABLE_SLOT = 3, GAME_SCREEN = 0x399500;
