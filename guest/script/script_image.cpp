@@ -50,8 +50,7 @@ bool script_instance_held(u32 instance, const char* what) {
   return false;
 }
 
-bool script_static_instance(u32 instance) {
-  const ScriptLimits lim = script_limits();
+bool script_static_instance(const ScriptLimits& lim, u32 instance) {
   if (!lim.ok || !lim.holds(instance, SINST_BYTES)) return false;
   const u32 table = mem_load32(SCRIPT_STATICS);
   if (!script_in_ram(table, 4)) return false;

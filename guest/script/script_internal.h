@@ -69,9 +69,10 @@ inline bool script_memory_holds(u32 address, u64 bytes) {
 // The record of a ScriptInstance at `instance` lies in script memory, with a line naming `what`
 // when it does not (the null instance has no line: it names nothing).
 bool script_instance_held(u32 instance, const char* what);
-// `instance` is one of the loaded image's static instances, the only instances a script has
-// (the image's compiler lays them out; nothing makes one at run time).
-bool script_static_instance(u32 instance);
+// `instance` is one of the loaded image's static instances (`lim`, its script memory, holding
+// its record), the only instances a script has: the image's compiler lays them out and nothing
+// makes one at run time.
+bool script_static_instance(const ScriptLimits& lim, u32 instance);
 // The record of script memory a reference names (a variable, a request): base + 4 * (r / 4),
 // 0 for the null reference. An instance is taken with `script_instance_ptr`, which names only
 // the image's instances.

@@ -43,14 +43,18 @@ using namespace values_detail;
 
 // ---- conversions ----
 
-// A reference names an instance only as its offset from the base register: a number a script
-// gave (a count, an integer made into an object), a misaligned offset or one of a global, a
-// member or the value stack names none, and its word +16 is no object. Such a reference is the
-// null reference, with one line.
+// A reference names an instance only as the offset of one of the image's static instances from
+// the base register: a number a script gave (a count, an integer made into an object), a
+// misaligned offset or one of a global, a member or the value stack names none, and its word
+// +16 is no object. Such a reference is the null reference, with one line. Without a usable
+// image there is no script memory to hold the reference to (and no script runs): the
+// interpreter's own conversion stands.
 u32 script_instance_ptr(GuestContext&, u32 reference) {
   if (reference == 0) return 0;
+  const ScriptLimits lim = script_limits();
+  if (!lim.ok) return script_record_ptr(reference);
   const u32 instance = mem_load32(VM_BASE) + reference;
-  if ((reference & 3) == 0 && script_static_instance(instance)) return instance;
+  if ((reference & 3) == 0 && script_static_instance(lim, instance)) return instance;
   static host::DiagLimit limit(32);
   if (limit.take())
     host::diag("[script] the reference 0x%08x names no instance of the script: it is taken for "

@@ -6,7 +6,7 @@ namespace lobj_test {
 namespace {
 
 constexpr u32 OBJ3 = 0x744000, COMP3 = 0x7ae000, PART3 = 0x7ae800, GROUP = 0x7af000;
-constexpr u32 GROUP_INSTANCE = 0x7af400, FAKE_INSTANCES = 0x7af800, NODES3 = 0x7afc00;
+constexpr u32 GROUP_INSTANCE = 0x7af400, NODES3 = 0x7afc00;
 constexpr u32 MEMBERS = 0x7b1000;  // a ScriptType21 member table
 
 class LobjSecondaryNotices : public LobjSecondaryTest {
@@ -85,13 +85,13 @@ TEST_F(LobjSecondaryNotices, AttackedStopsWithoutAttackerOrRecord) {
 
 TEST_F(LobjSecondaryNotices, AttackedPassesTheGroupEventToLinkedLargeObjects) {
   put_string(LOSEC_GROUP_EVENT, "GroupAlert");
-  journal({{"GroupAlert", 0}}, 1);
+  journal({{"GroupAlert", 0}}, 3);
   registry_active();  // no direction events; the pass-on still runs
   chances(OBJ, 100, 100, 0);
   put_u32(COMPONENT + LOSEC_COMP_GROUP, GROUP);
   put_u32(GROUP + LOSEC_INSTANCE, GROUP_INSTANCE);
   // The group's list: a large object (object 2), a plain game object, no instance.
-  const u32 i1 = FAKE_INSTANCES, i2 = FAKE_INSTANCES + 0x40, base = get_u32(VM_BASE);
+  const u32 i1 = instance(1), i2 = instance(2), base = get_u32(VM_BASE);
   put_words(GROUP_INSTANCE + 36, {3, i1 - base, i2 - base, 0});  // references
   put_u32(i1 + SINST_NATIVE, OBJ2);
   put_u32(i2 + SINST_NATIVE, game_object(0));

@@ -135,7 +135,6 @@ TEST_F(St21GroupTest, ClearUnlinksAndDisablesButKeepsTheEntries) {
 }
 
 TEST_F(St21GroupTest, EachFrameTheScriptRunsAndValuesOneToFiveSendEvents) {
-  counting_script(S21_GROUP, {ST21_FN_UPDATE});
   // The callback constant names the update as a plain member function.
   put_words(ST21_CALLBACK, {0, 0xffffffff, 0x2ac330});
   const s32 values[8] = {1, 2, 3, 4, 5, 0, 6, -1};
@@ -145,6 +144,8 @@ TEST_F(St21GroupTest, EachFrameTheScriptRunsAndValuesOneToFiveSendEvents) {
     add(objects.back());
     native(SET_VALUE, {i, u32(values[i])});
   }
+  // the script loaded after the members, whose instances are the fixture's own
+  counting_script(S21_GROUP, {ST21_FN_UPDATE});
   ops.clear();
   pool188_frame(ctx, UPDSUB_POOL, 0.5f);
   EXPECT_EQ(script_calls(), 1u);

@@ -85,6 +85,7 @@ TEST_F(St21RegTest, EveryEntryIsRegisteredWithItsEffect) {
          call<void>(0x2ac280, S21_GROUP, 0x7ea000u, 1.0f);
          EXPECT_EQ(script_calls(), 1u);
          put_u32(S21_GROUP + SCRIPTABLE_INSTANCE, 0);
+         script_vm_reset(ctx);  // the cases after it plant instances of no image
          put_u32(VM_BASE, 0);
          put_u32(VM_TOP, S21_PUSHED);
        }},
