@@ -55,8 +55,8 @@ void counter_native(GuestContext& c, bool maximum) {
   const u32 max = a.space(4), value = a.space(4);
   mem_store32(max, 0);
   mem_store32(value, 0);
-  if (native_is_kind(c, object, STB1_CLASS, maximum ? "nat_stb1_counter_max" : "nat_stb1_counter_get"))
-    stb1_get_pair(c, object, max, value);
+  const char* name = maximum ? "nat_stb1_counter_max" : "nat_stb1_counter_get";
+  if (native_is_kind(c, object, STB1_CLASS, name)) stb1_get_pair(c, object, max, value);
   script_push_int(c, s32(mem_load32(maximum ? max : value)));
 }
 

@@ -444,7 +444,8 @@ TEST_F(Run, NothingOutsideScriptMemoryIsReadOrWritten) {
         if (a < IMAGE || a >= IMAGE + img.size) put_u32(a, 0xc0de0000 | (a & 0xffff));
       const std::vector<u32> around = cells(from, (to - from) / 4);
       std::vector<u32> around_after = around, globals = cells(img.base, 16);
-      if (k.goes_on && img.base >= from && img.base < to) around_after[(img.base - from) / 4] = 0x600d;
+      if (k.goes_on && img.base >= from && img.base < to)
+        around_after[(img.base - from) / 4] = 0x600d;  // the caller's own store
       testing::internal::CaptureStderr();
       run(img.instances[0], "f");
       const std::string err = testing::internal::GetCapturedStderr();

@@ -119,7 +119,8 @@ TEST_F(LobjNatives, ServiceCallsWithTheirArguments) {
   run("Post219", {ref(1)});
   run("Post3", {ref(2), 8});
   run("Post0", {ref(2), 9});
-  const std::vector<u32> plain_words = {get_u32(plain + LO_EVENT_COUNT), get_u32(plain + LO_EVENTS)};
+  const std::vector<u32> plain_words = {get_u32(plain + LO_EVENT_COUNT),
+                                        get_u32(plain + LO_EVENTS)};
   testing::internal::CaptureStderr();
   for (const char* name : {"Post2", "Fire2", "Post3", "Post0"}) run(name, {ref(3), 6});
   run("PostDelayed", {ref(3), 6, F(1.5f)});
