@@ -28,9 +28,9 @@ inline u64 ap_tex0(u32 gs_addr, u32 width, u32 th_of, u32 psm) {
 inline u64 ap_uv(u32 u16x, u32 v16x) { return u64(u16x & 0x3fff) | u64(v16x & 0x3fff) << 16; }
 inline u64 ap_scissor(u32 x1, u32 y1) { return u64(x1 & 0x7ff) << 16 | u64(y1 & 0x7ff) << 48; }
 
-// Sprites (of `qwords_each` A+D qwords) that fit beside `fixed` other qwords in the packet's
-// room: a width the game never passes would otherwise write past the reserved qwords over what
-// follows in the VIF1 ring.
+// Sprites (of `qwords_each` A+D qwords) that fit beside `fixed` other A+D qwords in the packet's
+// room after its VIF code and GIF tag: a width the game never passes would otherwise write past
+// the reserved qwords over what follows in the VIF1 ring.
 u32 ap_sprites_in_room(u32 sprites, u32 qwords_each, u32 fixed);
 
 }  // namespace guest::area_pass_kit

@@ -30,7 +30,7 @@ void d2s_copy_pass_settings(GuestContext& c, s32 width, s32 height, u32 dst) {
 // pixels wide, so only a damaged size reaches the limit; the packet then stops at its room
 // instead of running over what follows it in the ring.
 s32 d2s_strips_in_room(s32 strips) {
-  constexpr s32 ROOM = s32((DIRECT_PKT_ROOM - 4) / 4);
+  constexpr s32 ROOM = s32((DIRECT_PKT_AD_ROOM - 4) / 4);
   static host::DiagLimit limit(4);
   if (strips <= ROOM) return strips;
   if (limit.take()) host::diag("[display] copy pass of %d strips cut to %d\n", strips, ROOM);

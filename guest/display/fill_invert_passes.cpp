@@ -7,7 +7,7 @@ namespace guest {
 namespace area_pass_kit {
 
 u32 ap_sprites_in_room(u32 sprites, u32 qwords_each, u32 fixed) {
-  const u32 room = (DIRECT_PKT_ROOM - fixed) / qwords_each;
+  const u32 room = (DIRECT_PKT_AD_ROOM - fixed) / qwords_each;
   if (sprites <= room) return sprites;
   static host::DiagLimit limit(4);
   if (limit.take()) host::diag("[display] full-area pass of %u sprites cut to %u\n", sprites, room);

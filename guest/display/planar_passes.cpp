@@ -8,11 +8,12 @@
 namespace guest {
 namespace planar_pass_detail {
 
-// The packet opens with room for DIRECT_PKT_ROOM qwords. A GS image is at most 2048 texels wide
-// (32 columns); a wider source comes only from damaged data and would write past that room.
+// The packet opens with room for DIRECT_PKT_AD_ROOM A+D qwords. A GS image is at most 2048
+// texels wide (32 columns); a wider source comes only from damaged data and would write past
+// that room.
 u32 planar_columns(u32 src, u32 regs, u32 per_column) {
   const u32 n = mem_load16(src + SURFACE_WIDTH) >> 6;
-  const u32 room = (DIRECT_PKT_ROOM - regs) / per_column;
+  const u32 room = (DIRECT_PKT_AD_ROOM - regs) / per_column;
   if (n <= room) return n;
   static host::DiagLimit limit(4);
   if (limit.take())

@@ -12,6 +12,7 @@
 // at most one level deeper (the called chain walked too, and back from its ret), returns, and
 // visits no more tags than the block holds quadwords (a longer walk runs in a cycle).
 #pragma once
+#include <algorithm>
 #include <unordered_map>
 
 #include "guest/render/render.h"
@@ -93,6 +94,51 @@ const char* draw_chain_fault(Block& b, u64 chain, ChainWalks* walks = nullptr) {
   return "more tags than it holds quadwords (a cycle)";
 }
 
+// VIF command numbers (a code's bits 24-30) whose data or settings the walk below follows.
+constexpr u32 VIFCMD_STCYCL = 0x01, VIFCMD_STMOD = 0x05, VIFCMD_STMASK = 0x20, VIFCMD_STROW = 0x30,
+              VIFCMD_STCOL = 0x31, VIFCMD_MPG = 0x4a, VIFCMD_DIRECT = 0x50, VIFCMD_DIRECTHL = 0x51;
+
+// The VIF1 codes of `qwc` quadwords of file data at `data`, as a draw sends them by reference.
+// The packets the frame's draw sends after them take VIF1's unpack settings as the game's own
+// packets leave them: the cycle plain (CL = WL, each unpacked quadword written in turn) and no
+// addition (STMOD 0), which a renderer that changes them puts back (the silhouette trailer's
+// STCYCL 4/4); nor do they expect a command of the data to be waiting for more. Why the data would
+// leave VIF1 otherwise (a command whose data passes its quadwords, or the unpack cycle or mode
+// changed at its end), nullptr when it leaves them at rest. The walk starts from those settings
+// and takes each command's data as VIF1 does.
+inline const char* vif1_codes_fault(u32 data, u32 qwc) {
+  // Bytes an unpacked element takes, by the format bits of its command (none: no format).
+  static constexpr u32 ELEMENT_BYTES[16] = {4, 2, 1, 0, 8, 4, 2, 0, 12, 6, 3, 0, 16, 8, 4, 2};
+  u32 cl = 4, wl = 4, mode = 0;
+  const u64 words = 4 * u64(qwc);
+  for (u64 i = 0; i < words;) {
+    const u32 code = mem_load32(data + 4 * u32(i++));
+    const u32 cmd = (code >> 24) & 0x7f, imm = code & 0xffff, num = (code >> 16) & 0xff;
+    u64 n = 0;  // the words of data the command takes
+    if ((cmd & 0x60) == 0x60) {  // UNPACK
+      u64 elements = num != 0 ? num : 256;
+      if (cl < wl) elements = cl * (elements / wl) + std::min<u64>(elements % wl, cl);
+      n = (elements * ELEMENT_BYTES[cmd & 0xf] + 3) / 4;
+    } else {
+      switch (cmd) {
+        case VIFCMD_STCYCL: cl = imm & 0xff, wl = imm >> 8; break;
+        case VIFCMD_STMOD: mode = imm & 3; break;
+        case VIFCMD_STMASK: n = 1; break;
+        case VIFCMD_STROW:
+        case VIFCMD_STCOL: n = 4; break;
+        case VIFCMD_MPG: n = 2 * u64(num != 0 ? num : 256); break;
+        case VIFCMD_DIRECT:
+        case VIFCMD_DIRECTHL: n = 4 * u64(imm != 0 ? imm : 65536); break;
+        default: break;
+      }
+    }
+    if (n > words - i) return "a VIF code whose data passes its quadwords";
+    i += n;
+  }
+  if (cl != wl || mode != 0) return "VIF codes that leave VIF1's unpack cycle or mode changed";
+  return nullptr;
+}
+
 // The bytes [lo, hi) of guest memory as a block whose chains name places by their guest
 // addresses (nothing relocates them: a model mesh's, a batch set handed on as it stands).
 struct GuestBytesBlock {
@@ -109,7 +155,7 @@ struct GuestBytesBlock {
 // when it does.
 inline const char* draw_data_fault(GuestBytesBlock block, u32 data, u32 qwc) {
   if (qwc != 0)
-    return data % 16 == 0 && block.has(data, 16 * u64(qwc)) ? nullptr
+    return data % 16 == 0 && block.has(data, 16 * u64(qwc)) ? vif1_codes_fault(data, qwc)
                                                             : "its quadwords lie outside it";
   return draw_chain_fault(block, data);
 }

@@ -17,7 +17,7 @@ namespace guest {
 namespace screen_effects_detail {
 
 // Strips one packet holds: the colour and two vertices per strip in the room the packet opens.
-constexpr s32 MAX_STRIPS = s32(DIRECT_PKT_ROOM - 1) / 2;
+constexpr s32 MAX_STRIPS = s32(DIRECT_PKT_AD_ROOM - 1) / 2;
 
 }  // namespace screen_effects_detail
 

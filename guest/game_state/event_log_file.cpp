@@ -9,6 +9,7 @@
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace event_log_file_detail {
@@ -86,6 +87,19 @@ bool write_file_header(GuestContext& c) {
   return true;
 }
 
+// Whether the front end's flow controller is there to give the play header its value: a word of
+// 0 (no front end), or an object whose table holds no such operation, calls nothing, and the
+// line is left out.
+bool flow_answers(u32 flow) {
+  if (flow != 0 && mem_load32(flow) != 0 && mem_load32(mem_load32(flow) + FLOW_OP_VALUE) != 0)
+    return true;
+  static host::DiagLimit limit(4);
+  if (limit.take())
+    host::diag("[evlog] no flow controller at %08x to ask: the play header leaves its value out\n",
+               flow);
+  return false;
+}
+
 // The play header: the stage's name, the front end's value and the players' items.
 void write_play_header(GuestContext& c) {
   const s32 fd = fio_open(c, EVL_PATH, OPEN_APPEND);
@@ -94,11 +108,13 @@ void write_play_header(GuestContext& c) {
     return;
   }
   fio_lseek(c, fd, 0, SEEK_FROM_END);
-  // The name is formatted from game data: room for a long one, cut to the 63 characters kept.
+  // The name is formatted from game data: room for a long one, cut to the 63 characters kept. A
+  // current stage that names no entry has no name.
   GuestFrame frame(c, PATH_BYTES);
   const u32 area = frame.at(0);
   memset(c, area, 0, PATH_BYTES);
-  pentry_format_name(c, profile_current_entry(c, state_get_profile(c, GAME_STATE)), area);
+  const u32 entry = profile_current_held(state_get_profile(c, GAME_STATE), "the log names no stage");
+  if (entry != 0) pentry_format_name(c, entry, area);
   mem_store8(area + NAME_BYTES - 1, 0);
   const u32 name = after_last(c, area, PAT_NAME_BASE);
   const u32 cut = strstr(c, name, PAT_NAME_END);
@@ -106,7 +122,8 @@ void write_play_header(GuestContext& c) {
   line(c, fd, LINE_RULE);
   line(c, fd, LINE_PLAY_TITLE);
   line(c, fd, LINE_STAGE, name);
-  line(c, fd, LINE_FLOW, cxx_vcall<u32>(c, mem_load32(EVL_FLOW_CONTROLLER), FLOW_OP_VALUE));
+  if (const u32 flow = mem_load32(EVL_FLOW_CONTROLLER); flow_answers(flow))
+    line(c, fd, LINE_FLOW, cxx_vcall<u32>(c, flow, FLOW_OP_VALUE));
   line(c, fd, LINE_BLANK);
   evlog_write_slots(c, fd);
   line(c, fd, LINE_PLAY_END);

@@ -125,6 +125,10 @@ void state_mark_w1708(GuestContext& c, u32 self);
 u32 state_test_w1708(GuestContext& c, u32 self);
 
 // ---- profile record ----
+// The entry of stage `index`, or 0 when the index names none of the 23 (one "[profile]" line
+// saying `what` is left out); the same for the record's current stage. Plain C++.
+u32 profile_entry_held(u32 record, s32 index, const char* what);
+u32 profile_current_held(u32 record, const char* what);
 u32 profile_current_entry(GuestContext& c, u32 record);
 u32 profile_get_current_entry(GuestContext& c, u32 record);
 u32 profile_entry(GuestContext& c, u32 record, s32 index);
@@ -225,6 +229,9 @@ void mcflow_set_word1(GuestContext& c, u32 word);
 void mcflow_set_extra1(GuestContext& c, u32 size);
 void mcflow_set_extra2(GuestContext& c, u32 size);
 u32 mcflow_stream(GuestContext& c, s32 index);
+// Whether `stream` is one: 0 (mcflow_stream's answer for a slot past the count) has no image, and
+// what needs one is left out (one "[save]" line saying `what`). Plain C++.
+bool mcflow_stream_held(u32 stream, const char* what);
 void mcflow_stream_init(GuestContext& c, u32 stream, u32 capacity, u32 image);
 void mcflow_stream_clear(GuestContext& c, u32 stream);
 void mcflow_area_put(GuestContext& c, u32 from);
@@ -331,6 +338,7 @@ constexpr u32 SIC_MAGIC = 0, SIC_LINE_BREAK = 6, SIC_TRANSPARENCY = 12, SIC_COLO
               SIC_LIGHTS = 80, SIC_TITLE = 192, SIC_ICON_NAME = 260, SIC_COPY_NAME = 324,
               SIC_DELETE_NAME = 388;
 constexpr u32 SAVE_TITLE_PART1 = 0x3ed910, SAVE_TITLE_PART2 = 0x3ed930, SAVE_TITLE_PART_BYTES = 32;
+constexpr u32 SAVE_TITLE_CODES = 33;  // the title's 68 bytes: 33 codes and the terminator
 constexpr u32 SAVE_TITLE_FORMAT = 0x380a30, SAVE_ICON_FILE_TEXT = 0x380a38;
 // Character tables: ranges {u16 first code, u16 first character}, then 33 other characters.
 constexpr u32 SAVE_CHARS_DIGITS = 0x380bd8, SAVE_CHARS_UPPER = 0x380bdc,

@@ -2,8 +2,45 @@
 // counters beside it. One-line accessors; the ones many classes share live with the shared bodies.
 #include "guest/game_state/game_state.h"
 #include "guest/platform/libc.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
+namespace profile_detail {
+
+// A player index is 0 or 1: the per-player pairs of an entry hold no other.
+bool player_held(s32 player, const char* what) {
+  if (player == 0 || player == 1) return true;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[profile] player %d has no %s in a stage entry: left alone\n", player, what);
+  return false;
+}
+
+// An index of the module's flags or counters, from a caller (a script's number among them).
+bool global_held(s32 index, u32 count, const char* what) {
+  if (index >= 0 && u32(index) < count) return true;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[profile] %d is none of the %u profile %s: left alone\n", index, count, what);
+  return false;
+}
+
+}  // namespace profile_detail
+
+using namespace profile_detail;
+
+// The entry an index names, or 0 for one outside the 23 (one line naming what is left out).
+u32 profile_entry_held(u32 record, s32 index, const char* what) {
+  if (index >= 0 && u32(index) < PROFILE_ENTRIES) return record + PRF_ENTRIES + PEN_BYTES * u32(index);
+  static host::DiagLimit limit(16);
+  if (limit.take())
+    host::diag("[profile] stage %d names none of the %u entries: %s\n", index, PROFILE_ENTRIES,
+               what);
+  return 0;
+}
+u32 profile_current_held(u32 record, const char* what) {
+  return profile_entry_held(record, s32(mem_load32(record + PRF_CURRENT)), what);
+}
 
 u32 profile_current_entry(GuestContext&, u32 record) {
   return record + PRF_ENTRIES + PEN_BYTES * mem_load32(record + PRF_CURRENT);
@@ -25,7 +62,9 @@ GUEST_FUNCTION(profile_slot, 0x154230)
 u32 profile_entry_total(GuestContext&) { return PROFILE_ENTRIES; }
 GUEST_FUNCTION(profile_entry_total, 0x1540e0)
 
+// An index that names no entry (a menu item's own number) leaves the record as it was.
 void profile_set_current(GuestContext&, u32 record, s32 index) {
+  if (profile_entry_held(record, index, "the current stage is kept") == 0) return;
   mem_store32(record + PRF_CURRENT, u32(index));
   mem_store8(record + PRF_START_SELECTED, 0);
 }
@@ -37,19 +76,26 @@ void profile_set_b165d(GuestContext&, u32 record, u32 value) {
 }
 GUEST_FUNCTION(profile_set_b165d, 0x153b30)
 
-// The flags and counters are indexed by the caller (flag below 40, counter below 10).
+// The flags and counters are indexed by the caller (flag below 40, counter below 10); one
+// outside them is none: nothing is set, and it reads 0.
 void profile_flag_set(GuestContext&, s32 index, u32 value) {
-  mem_store8(PROFILE_FLAGS + u32(index), u8(value));
+  if (global_held(index, PROFILE_FLAG_COUNT, "flags"))
+    mem_store8(PROFILE_FLAGS + u32(index), u8(value));
 }
 GUEST_FUNCTION(profile_flag_set, 0x153b50)
-u32 profile_flag_get(GuestContext&, s32 index) { return mem_load8(PROFILE_FLAGS + u32(index)); }
+u32 profile_flag_get(GuestContext&, s32 index) {
+  return global_held(index, PROFILE_FLAG_COUNT, "flags") ? mem_load8(PROFILE_FLAGS + u32(index)) : 0;
+}
 GUEST_FUNCTION(profile_flag_get, 0x153b70)
 void profile_counter_set(GuestContext&, s32 index, u32 value) {
-  mem_store32(PROFILE_COUNTERS + 4 * u32(index), value);
+  if (global_held(index, PROFILE_COUNTER_COUNT, "counters"))
+    mem_store32(PROFILE_COUNTERS + 4 * u32(index), value);
 }
 GUEST_FUNCTION(profile_counter_set, 0x153b90)
 u32 profile_counter_get(GuestContext&, s32 index) {
-  return mem_load32(PROFILE_COUNTERS + 4 * u32(index));
+  return global_held(index, PROFILE_COUNTER_COUNT, "counters")
+             ? mem_load32(PROFILE_COUNTERS + 4 * u32(index))
+             : 0;
 }
 GUEST_FUNCTION(profile_counter_get, 0x153bb0)
 void profile_clear_loaded(GuestContext&) { mem_store8(PROFILE_LOADED, 0); }
@@ -65,49 +111,61 @@ s32 pentry_format_name(GuestContext& c, u32 entry, u32 out) {
 }
 GUEST_FUNCTION(pentry_format_name, 0x154ea0)
 
+// The per-player pairs take player 0 or 1 (a player object's own number); any other is none:
+// nothing is set and it reads 0.
 void pentry_set_i16(GuestContext&, u32 entry, s32 player, u32 value) {
-  mem_store32(entry + PEN_I16 + 4 * u32(player), value);
+  if (player_held(player, "counter")) mem_store32(entry + PEN_I16 + 4 * u32(player), value);
 }
 GUEST_FUNCTION(pentry_set_i16, 0x154ff0)
 void pentry_inc_i16(GuestContext&, u32 entry, s32 player) {
+  if (!player_held(player, "counter")) return;
   const u32 a = entry + PEN_I16 + 4 * u32(player);
   mem_store32(a, mem_load32(a) + 1);
 }
 GUEST_FUNCTION(pentry_inc_i16, 0x155000)
 u32 field_get_w16_indexed(GuestContext&, u32 entry, s32 player) {
-  return mem_load32(entry + PEN_I16 + 4 * u32(player));
+  return player_held(player, "counter") ? mem_load32(entry + PEN_I16 + 4 * u32(player)) : 0;
 }
 GUEST_FUNCTION(field_get_w16_indexed, 0x155020)
 void pentry_set_i24(GuestContext&, u32 entry, s32 player, u32 value) {
-  mem_store32(entry + PEN_I24 + 4 * u32(player), value);
+  if (player_held(player, "word")) mem_store32(entry + PEN_I24 + 4 * u32(player), value);
 }
 GUEST_FUNCTION(pentry_set_i24, 0x1550b0)
 void pentry_set_f32(GuestContext&, u32 entry, s32 player, f32 value) {
-  mem_storef(entry + PEN_F32 + 4 * u32(player), value);
+  if (player_held(player, "sum")) mem_storef(entry + PEN_F32 + 4 * u32(player), value);
 }
 GUEST_FUNCTION(pentry_set_f32, 0x155050)
 void pentry_add_f32(GuestContext&, u32 entry, s32 player, f32 amount) {
+  if (!player_held(player, "sum")) return;
   const u32 a = entry + PEN_F32 + 4 * u32(player);
   mem_storef(a, fpu_add(mem_loadf(a), amount));
 }
 GUEST_FUNCTION(pentry_add_f32, 0x155030)
 f32 pentry_get_f32(GuestContext&, u32 entry, s32 player) {
-  return mem_loadf(entry + PEN_F32 + 4 * u32(player));
+  return player_held(player, "sum") ? mem_loadf(entry + PEN_F32 + 4 * u32(player)) : 0.0f;
 }
 GUEST_FUNCTION(pentry_get_f32, 0x155060)
 void pentry_set_f40(GuestContext&, u32 entry, s32 player, u32 from) {
-  mem_store32(entry + PEN_F40 + 4 * u32(player), mem_load32(from));
+  if (player_held(player, "float")) mem_store32(entry + PEN_F40 + 4 * u32(player), mem_load32(from));
 }
 GUEST_FUNCTION(pentry_set_f40, 0x155070)
 void pentry_get_f40(GuestContext&, u32 entry, s32 player, u32 to) {
-  mem_store32(to, mem_load32(entry + PEN_F40 + 4 * u32(player)));
+  mem_store32(to, player_held(player, "float") ? mem_load32(entry + PEN_F40 + 4 * u32(player)) : 0);
 }
 GUEST_FUNCTION(pentry_get_f40, 0x155090)
 void pentry_set_w56(GuestContext&, u32 entry, u32 value) { mem_store32(entry + PEN_W56, value); }
 GUEST_FUNCTION(pentry_set_w56, 0x154fe0)
+// A full list takes no further id; a count past the list's ten (or below 0) is no count of it,
+// and nothing is written at it.
 void pentry_append_id(GuestContext&, u32 entry, u32 id) {
   const u32 n = mem_load32(entry + PEN_ID_COUNT);
-  if (s32(n) >= s32(PEN_MAX_IDS)) return;
+  if (n > PEN_MAX_IDS) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[profile] stage entry %08x counts %d collected ids of its %u: no id is added\n",
+                 entry, s32(n), PEN_MAX_IDS);
+  }
+  if (n >= PEN_MAX_IDS) return;
   mem_store32(entry + PEN_IDS + 4 * n, id);
   mem_store32(entry + PEN_ID_COUNT, n + 1);
 }

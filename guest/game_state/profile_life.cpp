@@ -26,14 +26,15 @@ void copy_slots_and_entry(u32 slots_from, u32 slots_to, u32 entry_from, u32 entr
   }
 }
 
-// Live slots and current entry into the copy at (slots, entry), or back.
-void keep_copy(GuestContext& c, u32 record, u32 slots, u32 entry) {
-  copy_slots_and_entry(record + PRF_SLOTS, record + slots, profile_current_entry(c, record),
-                       record + entry);
+// Live slots and current entry into the copy at (slots, entry), or back. A copy is of both
+// slots and one entry: with a current stage that names no entry nothing is copied.
+void keep_copy(u32 record, u32 slots, u32 entry, const char* what) {
+  if (const u32 current = profile_current_held(record, what); current != 0)
+    copy_slots_and_entry(record + PRF_SLOTS, record + slots, current, record + entry);
 }
-void restore_copy(GuestContext& c, u32 record, u32 slots, u32 entry) {
-  copy_slots_and_entry(record + slots, record + PRF_SLOTS, record + entry,
-                       profile_current_entry(c, record));
+void restore_copy(u32 record, u32 slots, u32 entry, const char* what) {
+  if (const u32 current = profile_current_held(record, what); current != 0)
+    copy_slots_and_entry(record + slots, record + PRF_SLOTS, record + entry, current);
 }
 
 // The per-attempt statistics of both players.
@@ -91,10 +92,12 @@ void profile_new(GuestContext& c, u32 record) {
   profile_set_b165d(c, record, 0);
   profile_set_current(c, record, NEW_PROFILE_CURRENT);
   for (u32 i = 0; i < PROFILE_ENTRIES; ++i) pentry_reset(c, profile_entry(c, record, s32(i)));
-  // Rows name the entry they seed, in any order.
+  // Rows name the entry they seed, in any order; a row naming none seeds nothing.
   for (u32 i = 0; i < PROFILE_ENTRIES; ++i) {
     const u32 row = start_row(i);
-    const u32 e = profile_entry(c, record, s32(mem_load32(row + PSR_ENTRY)));
+    const u32 e = profile_entry_held(record, s32(mem_load32(row + PSR_ENTRY)),
+                                     "its start row seeds nothing");
+    if (e == 0) continue;
     mem_store8(e + PEN_ENABLED, mem_load8(row + PSR_ENABLED));
     mem_store8(e + PEN_UNLOCKED, 0);
     mem_store32(e + PEN_NEXT, mem_load32(row + PSR_NEXT));
@@ -119,14 +122,18 @@ void profile_startup_slots(GuestContext& c, u32 record) {
 }
 GUEST_FUNCTION(profile_startup_slots, 0x153dc0)
 
-// With no enabled row the record is left as it is.
-void profile_select_start_entry(GuestContext& c, u32 record) {
+// With no enabled row the record is left as it is; an enabled row that names no entry is
+// passed over, as a row that is not enabled.
+void profile_select_start_entry(GuestContext&, u32 record) {
   for (u32 i = 0; i < PROFILE_ENTRIES; ++i) {
     const u32 row = start_row(i);
     if (mem_load8(row + PSR_ENABLED) == 0) continue;
-    mem_store32(record + PRF_CURRENT, mem_load32(row + PSR_ENTRY));
+    const s32 index = s32(mem_load32(row + PSR_ENTRY));
+    const u32 e = profile_entry_held(record, index, "its start row is passed over");
+    if (e == 0) continue;
+    mem_store32(record + PRF_CURRENT, u32(index));
     mem_store8(record + PRF_START_SELECTED, 1);
-    mem_store8(profile_current_entry(c, record) + PEN_UNLOCKED, 1);
+    mem_store8(e + PEN_UNLOCKED, 1);
     return;
   }
 }
@@ -139,12 +146,16 @@ s32 profile_last_completed(GuestContext& c, u32 record) {
 }
 GUEST_FUNCTION(profile_last_completed, 0x1541a0)
 
-// Next indices come from the record: a chain that loops ends after as many steps as there are
-// entries, as if it had ended without an enabled entry.
-s32 profile_next_enabled(GuestContext& c, u32 record, s32 start) {
-  s32 n = s32(mem_load32(profile_entry(c, record, start) + PEN_NEXT));
+// Next indices come from the record (the start table seeds them): a chain that loops ends after
+// as many steps as there are entries, and one that names no entry ends there, as if it had ended
+// without an enabled entry. A start that names no entry has no next stage (-1).
+s32 profile_next_enabled(GuestContext&, u32 record, s32 start) {
+  const u32 first = profile_entry_held(record, start, "it has no next stage");
+  if (first == 0) return -1;
+  s32 n = s32(mem_load32(first + PEN_NEXT));
   for (u32 steps = 0; n != -1 && n != 0 && steps <= PROFILE_ENTRIES; ++steps) {
-    const u32 e = profile_entry(c, record, n);
+    const u32 e = profile_entry_held(record, n, "the chain of next stages ends there");
+    if (e == 0) break;
     if (mem_load8(e + PEN_ENABLED) != 0) return n;
     n = s32(mem_load32(e + PEN_NEXT));
   }
@@ -157,9 +168,14 @@ s32 profile_next_after_current(GuestContext& c, u32 record) {
 }
 GUEST_FUNCTION(profile_next_after_current, 0x154100)
 
+// A current stage that names no entry has no attempt: only the completed mark is cleared.
 void profile_attempt_begin(GuestContext& c, u32 record) {
+  const u32 e = profile_current_held(record, "the attempt's begin is left out");
+  if (e == 0) {
+    mem_store8(record + PRF_LAST_COMPLETED, 0);
+    return;
+  }
   profile_keep_backup(c, record);
-  const u32 e = profile_current_entry(c, record);
   mem_store8(e + PEN_PLAYED, 1);
   mem_store32(e + PEN_ATTEMPT, 0);
   mem_store32(e + PEN_W56, 0);
@@ -174,8 +190,8 @@ GUEST_FUNCTION(profile_attempt_begin, 0x153f10)
 
 void profile_attempt_complete(GuestContext& c, u32 record) {
   mem_store8(record + PRF_LAST_COMPLETED, 1);
-  const u32 e = profile_current_entry(c, record);
-  if (mem_load8(e + PEN_UNLOCKED) == 0) return;
+  const u32 e = profile_current_held(record, "the attempt's completion is left out");
+  if (e == 0 || mem_load8(e + PEN_UNLOCKED) == 0) return;
   mem_store8(e + PEN_COMPLETED, 1);
   pentry_keep_max_w124(c, e, state_get_w08(c, GAME_STATE));
   if (mem_load8(e + PEN_BONUS) != 0) {
@@ -184,25 +200,26 @@ void profile_attempt_complete(GuestContext& c, u32 record) {
   }
   pentry_keep_best_w48(c, e);
   const s32 n = profile_next_after_current(c, record);
+  // The walk answers only indices that name an entry.
   if (n != -1) mem_store8(profile_entry(c, record, n) + PEN_UNLOCKED, 1);
   state_set_b8f(c, GAME_STATE, 1);
 }
 GUEST_FUNCTION(profile_attempt_complete, 0x153fe0)
 
-void profile_keep_backup(GuestContext& c, u32 record) {
-  keep_copy(c, record, PRF_BACKUP_SLOTS, PRF_BACKUP_ENTRY);
+void profile_keep_backup(GuestContext&, u32 record) {
+  keep_copy(record, PRF_BACKUP_SLOTS, PRF_BACKUP_ENTRY, "no backup is taken");
 }
 GUEST_FUNCTION(profile_keep_backup, 0x154270)
-void profile_restore_backup(GuestContext& c, u32 record) {
-  restore_copy(c, record, PRF_BACKUP_SLOTS, PRF_BACKUP_ENTRY);
+void profile_restore_backup(GuestContext&, u32 record) {
+  restore_copy(record, PRF_BACKUP_SLOTS, PRF_BACKUP_ENTRY, "the backup is not restored");
 }
 GUEST_FUNCTION(profile_restore_backup, 0x1544d0)
-void profile_keep_checkpoint(GuestContext& c, u32 record) {
-  keep_copy(c, record, PRF_CHECK_SLOTS, PRF_CHECK_ENTRY);
+void profile_keep_checkpoint(GuestContext&, u32 record) {
+  keep_copy(record, PRF_CHECK_SLOTS, PRF_CHECK_ENTRY, "no checkpoint is taken");
 }
 GUEST_FUNCTION(profile_keep_checkpoint, 0x154730)
-void profile_restore_checkpoint(GuestContext& c, u32 record) {
-  restore_copy(c, record, PRF_CHECK_SLOTS, PRF_CHECK_ENTRY);
+void profile_restore_checkpoint(GuestContext&, u32 record) {
+  restore_copy(record, PRF_CHECK_SLOTS, PRF_CHECK_ENTRY, "the checkpoint is not restored");
 }
 GUEST_FUNCTION(profile_restore_checkpoint, 0x154990)
 

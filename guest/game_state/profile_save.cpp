@@ -26,8 +26,9 @@ void load_ids(GuestContext& c, u32 slot, u32 stream, void (*add)(GuestContext&, 
 
 using namespace profile_save_detail;
 
-// A write that would pass the slot's capacity writes nothing.
+// A write that would pass the slot's capacity writes nothing, nor does one to a stream of 0.
 void save_write_bytes(GuestContext& c, u32 stream, u32 count, u32 from) {
+  if (!mcflow_stream_held(stream, "nothing is written")) return;
   const u32 image = mem_load32(stream + SST_IMAGE), length = mem_load32(image + SIMG_LENGTH);
   if (!fits(stream, length, count)) return;
   memcpy(c, image + length, from, count);
@@ -48,11 +49,18 @@ void save_write_u8(GuestContext& c, u32 stream, u32 value) {
 }
 GUEST_FUNCTION(save_write_u8, 0x2741c0)
 
-void save_read_rewind(GuestContext&, u32 stream) { mem_store32(stream + SST_READ, SIMG_DATA); }
+void save_read_rewind(GuestContext&, u32 stream) {
+  if (mcflow_stream_held(stream, "nothing is rewound")) mem_store32(stream + SST_READ, SIMG_DATA);
+}
 GUEST_FUNCTION(save_read_rewind, 0x2741f0)
 
-// A read past the slot's capacity gives zero bytes; the position moves on all the same.
+// A read past the slot's capacity gives zero bytes; the position moves on all the same. A
+// stream of 0 gives zero bytes and has no position.
 void save_read_bytes(GuestContext& c, u32 stream, u32 count, u32 to) {
+  if (!mcflow_stream_held(stream, "it reads as zeros")) {
+    memset(c, to, 0, count);
+    return;
+  }
   const u32 position = mem_load32(stream + SST_READ);
   if (fits(stream, position, count))
     memcpy(c, to, mem_load32(stream + SST_IMAGE) + position, count);

@@ -21,6 +21,13 @@ bool lays_out(s32 count, u32 size, u32 area) {
 
 }  // namespace save_block_detail
 
+bool mcflow_stream_held(u32 stream, const char* what) {
+  if (stream != 0) return true;
+  static host::DiagLimit limit(16);
+  if (limit.take()) host::diag("[save] no slot stream (0): %s\n", what);
+  return false;
+}
+
 void mcflow_init(GuestContext& c, s32 count, u32 size, u32 area) {
   for (u32 w : {MCF_STATE, MCF_NAME, MCF_WORD0, MCF_WORD1}) mem_store32(w, 0);
   mem_store32(MCF_AREA_SIZE, area);
@@ -95,6 +102,7 @@ u32 mcflow_stream(GuestContext&, s32 index) {
 GUEST_FUNCTION(mcflow_stream, 0x273b70)
 
 void mcflow_stream_init(GuestContext& c, u32 stream, u32 capacity, u32 image) {
+  if (!mcflow_stream_held(stream, "nothing is laid out")) return;
   mem_store32(stream + SST_CAPACITY, capacity);
   mem_store32(stream + SST_IMAGE, image);
   memset(c, image, 0, SIMG_DATA);
@@ -105,6 +113,7 @@ void mcflow_stream_init(GuestContext& c, u32 stream, u32 capacity, u32 image) {
 GUEST_FUNCTION(mcflow_stream_init, 0x273fd0)
 
 void mcflow_stream_clear(GuestContext&, u32 stream) {
+  if (!mcflow_stream_held(stream, "nothing is emptied")) return;
   mem_store32(mem_load32(stream + SST_IMAGE) + SIMG_LENGTH, SIMG_DATA);
   mem_store32(stream + SST_READ, SIMG_DATA);
 }
@@ -116,12 +125,15 @@ void mcflow_clear_slots(GuestContext& c) {
 }
 GUEST_FUNCTION(mcflow_clear_slots, 0x273b00)
 
+// A stream of 0 has no image: it is not used, has no name (0) and no value (0).
 u32 mcflow_stream_used(GuestContext&, u32 stream) {
+  if (!mcflow_stream_held(stream, "it holds no save")) return 0;
   return mem_load32(mem_load32(stream + SST_IMAGE) + SIMG_LENGTH) > SIMG_DATA ? 1 : 0;
 }
 GUEST_FUNCTION(mcflow_stream_used, 0x274030)
 // A name of 0 is no text: the slot keeps an empty name.
 void mcflow_stream_set_name(GuestContext& c, u32 stream, u32 name) {
+  if (!mcflow_stream_held(stream, "no name is kept")) return;
   const u32 to = mem_load32(stream + SST_IMAGE) + SIMG_NAME;
   if (name == 0)
     mem_store16(to, 0);
@@ -130,18 +142,22 @@ void mcflow_stream_set_name(GuestContext& c, u32 stream, u32 name) {
 }
 GUEST_FUNCTION(mcflow_stream_set_name, 0x274050)
 u32 mcflow_stream_name(GuestContext&, u32 stream) {
+  if (!mcflow_stream_held(stream, "it has no name")) return 0;
   return mem_load32(stream + SST_IMAGE) + SIMG_NAME;
 }
 GUEST_FUNCTION(mcflow_stream_name, 0x274060)
 u32 mcflow_stream_value(GuestContext&, u32 stream) {
+  if (!mcflow_stream_held(stream, "it has no value")) return 0;
   return mem_load32(mem_load32(stream + SST_IMAGE) + SIMG_VALUE);
 }
 GUEST_FUNCTION(mcflow_stream_value, 0x274070)
 void mcflow_stream_set_value(GuestContext&, u32 stream, u32 value) {
+  if (!mcflow_stream_held(stream, "no value is kept")) return;
   mem_store32(mem_load32(stream + SST_IMAGE) + SIMG_VALUE, value);
 }
 GUEST_FUNCTION(mcflow_stream_set_value, 0x274080)
 void mcflow_stream_stamp(GuestContext& c, u32 stream) {
+  if (!mcflow_stream_held(stream, "no time is kept")) return;
   GuestFrame frame(c, 16);
   clock_read_local(c, frame.at(0));
   const u32 image = mem_load32(stream + SST_IMAGE);

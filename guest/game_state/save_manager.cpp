@@ -27,6 +27,17 @@ constexpr u32 CASES[SMC_STATES] = {
     0x1d7508, 0x1d7540, 0x1d75e4, 0x1d7614, 0x1d76b4};
 
 u32 record(u32 port) { return MC_PORT_RECORDS + MCP_BYTES * port; }
+
+// Ports 0 and 1 have a record; any other (a menu's port of none, -1) answers as a port without a
+// card: status 2, changed, a type of no kind and no room (one line).
+bool port_held(u32 port) {
+  if (port < 2) return true;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[save] card port %d has no record: it answers as a port without a card\n",
+               s32(port));
+  return false;
+}
 void go(u32 state) { mem_store32(SMC_STATE, state); }
 void code(s32 result) { mem_store32(SMC_RESULT, u32(result)); }
 void fail(s32 result) {
@@ -292,22 +303,26 @@ void save_set_buffer(GuestContext&, u32 size, u32 block) {
 GUEST_FUNCTION(save_set_buffer, 0x1d65d0)
 
 s32 save_mc_port_word4(GuestContext&, u32 port) {
+  if (!save_manager_impl::port_held(port)) return s32(MCP_NO_CARD);
   return s32(mem_load32(save_manager_impl::record(port) + MCP_STATUS));
 }
 GUEST_FUNCTION(save_mc_port_word4, 0x1d76f0)
 
 u32 save_mc_port_changed(GuestContext&, u32 port) {
+  if (!save_manager_impl::port_held(port)) return 1;
   return mem_load8(save_manager_impl::record(port) + MCP_CHANGED);
 }
 GUEST_FUNCTION(save_mc_port_changed, 0x1d7710)
 
 s32 save_mc_port_kind(GuestContext&, u32 port) {
+  if (!save_manager_impl::port_held(port)) return 3;
   const s32 type = s32(mem_load32(save_manager_impl::record(port) + MCP_TYPE));
   return type == 2 ? 1 : type == 1 ? 0 : 3;
 }
 GUEST_FUNCTION(save_mc_port_kind, 0x1d7730)
 
 s32 save_mc_port_value(GuestContext&, u32 port) {
+  if (!save_manager_impl::port_held(port)) return 0;
   const u32 rec = save_manager_impl::record(port);
   return mem_load32(rec + MCP_STATUS) == MCP_NO_CARD ? 0 : s32(mem_load32(rec + MCP_FREE));
 }

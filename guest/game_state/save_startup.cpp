@@ -72,11 +72,15 @@ void save_title_convert(GuestContext& c, u32 source, u32 destination) {
 }
 GUEST_FUNCTION(save_title_convert, 0x1d7ce0)
 
-// Each part is bounded to its 32-byte buffer, so the title stays inside the description.
+// Each part is bounded to its 32-byte buffer, and the second to the room the first leaves in the
+// title's 68 bytes (33 codes and the terminator), so the title stays inside its own field: the
+// icon file names follow it.
 void save_icon_set_title(GuestContext& c, u32 part1, u32 part2) {
   snprintf_args(c, SAVE_TITLE_PART1, SAVE_TITLE_PART_BYTES, SAVE_TITLE_FORMAT, {part1});
   snprintf_args(c, SAVE_TITLE_PART2, SAVE_TITLE_PART_BYTES, SAVE_TITLE_FORMAT, {part2});
   const u32 n1 = strlen(c, SAVE_TITLE_PART1);
+  if (const u32 room = SAVE_TITLE_CODES - n1; strlen(c, SAVE_TITLE_PART2) > room)
+    mem_store8(SAVE_TITLE_PART2 + room, 0);
   mem_store16(SAVE_ICON_INFO + SIC_LINE_BREAK, u16(2 * n1));
   save_title_convert(c, SAVE_TITLE_PART1, SAVE_ICON_INFO + SIC_TITLE);
   save_title_convert(c, SAVE_TITLE_PART2, SAVE_ICON_INFO + SIC_TITLE + 2 * n1);

@@ -100,7 +100,14 @@ void state_reset_mode_setting(GuestContext& c, u32 self) {
 }
 GUEST_FUNCTION(state_reset_mode_setting, 0x152fc0)
 
-void state_save_bits(GuestContext& c) { mcflow_area_put(c, GST_BIT_BLOCK); }
+// The area carries the bit block's 12 bytes; an area the configuration makes larger is given
+// zeros past them, not the words that follow the block.
+void state_save_bits(GuestContext& c) {
+  const u32 size = mem_load32(MCF_AREA_SIZE);
+  if (size <= GST_BIT_BLOCK_BYTES) return mcflow_area_put(c, GST_BIT_BLOCK);
+  memset(c, mem_load32(MCF_AREA), 0, size);
+  memcpy(c, mem_load32(MCF_AREA), GST_BIT_BLOCK, GST_BIT_BLOCK_BYTES);
+}
 GUEST_FUNCTION(state_save_bits, 0x153780)
 
 // The area is copied into a 16-byte local area; an area larger than that is cut to it.

@@ -12,7 +12,7 @@ using namespace ripple;
 
 // A direct packet holds its register writes and four qwords per strip in the 510 data qwords
 // it opens with: strip counts are held to that room.
-constexpr u32 J_STRIP_ROOM = (DIRECT_PKT_ROOM - 2 - 4) / 4;
+constexpr u32 J_STRIP_ROOM = (DIRECT_PKT_AD_ROOM - 4) / 4;
 constexpr u32 J_STORE_FORMAT_PSM = 0;
 constexpr u64 J_RESET_RGBAQ = 0x80000000;  // alpha 0x80: the rest level
 constexpr u32 J_PAGE_WORDS = 2048;

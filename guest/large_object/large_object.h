@@ -4,6 +4,7 @@
 // matrices and the embedded vitality record. Record layouts are field offsets; every function is
 // also a guest entry.
 #pragma once
+#include "guest/large_object/lobj_definition.h"
 #include "runtime/core/guest.h"
 
 namespace guest {
@@ -22,7 +23,7 @@ constexpr u32 LO_ELEMENT = 336, LO_VOLUME = 340, LO_BODY = 344;
 constexpr u32 LO_LINK11 = 348, LO_LINK11_KEY = 368, LO_LINK11_VECTOR = 372;
 constexpr u32 LO_LINK10 = 384, LO_LINK12 = 408, LO_SIDE = 432, LO_LINKED_LIST = 436;
 constexpr u32 LO_LINK_RECORD_COPY = 460, LO_ATTACHER_CATEGORY = 464;
-constexpr u32 LO_MODEL = 468, LO_DEFINITION = 476, LO_DEF20 = 480;
+constexpr u32 LO_MODEL = 468, LO_DEF20 = 480;
 constexpr u32 LO_CONTACT_DATA = 484, LO_FLAGS = 488, LO_RUNNER = 496, LO_WORD500 = 500;
 constexpr u32 LO_PARAMS = 504, LO_PARAMS_OWNER = 1276;
 constexpr u32 LO_VITALITY = 1324, LO_RELATED_A = 1392, LO_RELATED_B = 1396;
@@ -158,16 +159,6 @@ void ctrl_target_release(GuestContext& c, u32 set, u32 object);
 
 // The object's operation `slot` of its table at +24.
 u32 lobj_slot(u32 object, u32 slot);
-// A word of the object's definition record. An object whose name found no record (the load
-// says so in one line) reads the zeros that load gave its own fields.
-inline u32 lobj_def_word(u32 o, u32 field) {
-  const u32 d = mem_load32(o + LO_DEFINITION);
-  return d != 0 ? mem_load32(d + field) : 0;
-}
-inline f32 lobj_def_f32(u32 o, u32 field) {
-  const u32 d = mem_load32(o + LO_DEFINITION);
-  return d != 0 ? mem_loadf(d + field) : 0.0f;
-}
 // Bits of one flag byte, the other bits kept.
 inline void lobj_set_bits(u32 o, u32 byte, u8 mask) { mem_store8(o + byte, u8(mem_load8(o + byte) | mask)); }
 inline void lobj_clear_bits(u32 o, u32 byte, u8 mask) { mem_store8(o + byte, u8(mem_load8(o + byte) & ~mask)); }

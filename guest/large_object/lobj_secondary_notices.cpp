@@ -50,7 +50,7 @@ void group_pass_on(GuestContext& c, u32 o) {
   for (s32 i = 0; i < s32(mem_load32(list + 36)); ++i) {
     guest_back_edge(c, 0x170b20);
     const u32 instance = script_instance_ptr(c, mem_load32(list + 40 + 4 * u32(i)));
-    const u32 x = instance == 0 ? 0 : mem_load32(instance + SINST_NATIVE);
+    const u32 x = script_instance_object(c, instance, "group member");
     if (x == 0 || !is_large(c, x)) continue;
     for (u32 node = mem_load32(x + LOSEC_LINKED_HEAD); node != 0; node = mem_load32(node + 4)) {
       guest_back_edge(c, 0x170b20);

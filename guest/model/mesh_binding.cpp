@@ -260,12 +260,14 @@ const char* mesh_tables_fault(GuestContext& c, u32 r, u32 bytes, u32* element) {
     written.writes(t + METAB_FLAGS, 1);
     written.writes(t + MPKT_ADDRESS, 16);
     // The draw sends a pre-built packet by reference from where its record says (an address of
-    // 0 names none and is not sent): it lies in the mesh, as its tables do. Binding walks none of
-    // its bytes.
+    // 0 names none and is not sent): it lies in the mesh, as its tables do, and leaves VIF1 as
+    // the packets after it take it. Binding writes none of its bytes.
     if (mem_load16(t + MPKT_KIND) == MPKT_KIND_PACKET) {
       const u32 packet = mem_load32(t + MPKT_ADDRESS), qwc = mem_load16(t + MPKT_QWC);
-      if (packet != 0 && qwc != 0 && !s.has(offset(packet), 16 * u64(qwc)))
-        return "a pre-built packet passes its end";
+      if (packet != 0 && qwc != 0) {
+        if (!s.has(offset(packet), 16 * u64(qwc))) return "a pre-built packet passes its end";
+        if (const char* fault = vif1_codes_fault(u32(offset(packet)), qwc)) return fault;
+      }
     }
     // A morph record's batches, vertex groups and targets' data lie in the mesh as the
     // controller's chains and the morph build take them.

@@ -1,6 +1,7 @@
 // The model draw object: the renderer-side record that ties a model-carrying object, its model
 // instance and its mesh together, with its two initialisers; and the check of a mesh's header
 // and records before a draw object takes the mesh up.
+#include "guest/draw_methods/draw_chain.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
@@ -49,8 +50,9 @@ bool model_mesh_ok(u32 mesh) {
   for (s32 i = 0; i < count; ++i) {
     const u32 p = records + MPKT_BYTES * u32(i);
     if (mem_load16(p + MPKT_KIND) != MPKT_KIND_PACKET) continue;
-    const u32 qwc = mem_load16(p + MPKT_QWC);
-    if (qwc != 0 && !inside(mem_load32(p + MPKT_ADDRESS), 16 * u64(qwc))) return false;
+    const u32 address = mem_load32(p + MPKT_ADDRESS), qwc = mem_load16(p + MPKT_QWC);
+    if (qwc != 0 && (!inside(address, 16 * u64(qwc)) || vif1_codes_fault(address, qwc) != nullptr))
+      return false;
   }
   return true;
 }

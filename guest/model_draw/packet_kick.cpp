@@ -4,6 +4,7 @@
 // the mesh's packet records.
 #include <algorithm>
 
+#include "guest/draw_methods/draw_chain.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
@@ -156,12 +157,19 @@ void mdraw_kick_packets(GuestContext& c, u32 mesh, u32 object, u32 selector) {
       const u32 address = mem_load32(r + MPKT_ADDRESS), qwc = mem_load16(r + MPKT_QWC);
       // The record was checked when the mesh was bound; it may have changed since, and a draw
       // object takes up a mesh no binding checked. An address of 0 names no packet (a record's
-      // offset that stayed 0): nothing is sent from there, nor from outside the mesh's bytes.
-      if (address == 0 || address < mesh || u64(address) + 16 * u64(qwc) > mesh_end) {
+      // offset that stayed 0): nothing is sent from there, nor from outside the mesh's bytes, nor
+      // a packet that would leave VIF1 otherwise than the packets after it take it.
+      const bool inside =
+          address != 0 && address >= mesh && u64(address) + 16 * u64(qwc) <= mesh_end;
+      const char* vif = inside ? vif1_codes_fault(address, qwc) : nullptr;
+      if (!inside || vif != nullptr) {
         static host::DiagLimit limit(8);
         if (limit.take())
-          host::diag("[model] packet at %08x %s, skipped\n", address,
-                     address == 0 ? "names no data" : "does not lie in its mesh");
+          host::diag("[model] packet at %08x %s%s, skipped\n", address,
+                     address == 0 ? "names no data"
+                     : !inside    ? "does not lie in its mesh"
+                                  : "holds ",
+                     vif != nullptr ? vif : "");
         continue;
       }
       dmapkt_add_ref(c, ctx, address, qwc, VIFCODE_FLUSH, 0x14000002);

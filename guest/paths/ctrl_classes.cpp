@@ -34,7 +34,7 @@ u32 param_flag(GuestContext& c, u32 ctrl, u32 cell) {
 u32 param_object(GuestContext& c, u32 ctrl, u32 cell) {
   const u32 p = mem_load32(ctrl + CTRLB_PARAMS);
   const u32 inst = p != 0 ? script_instance_ptr(c, mem_load32(p + cell)) : 0;
-  return inst == 0 ? 0 : mem_load32(inst + SINST_NATIVE);
+  return script_instance_object(c, inst, "controller parameter");
 }
 
 // (cell, cell + 4, cell + 8, 0) as floats; zeros without a record.

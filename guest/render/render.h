@@ -211,6 +211,8 @@ constexpr u32 DIRECT_PKT_DATA = 0x399afc;   // first A+D qword
 constexpr u32 DIRECT_PKT_VIF = 0x399b00;    // the qword with the DIRECT code
 constexpr u32 DIRECT_PKT_TAG = 0x399b10;    // the GIF tag
 constexpr u32 DIRECT_PKT_ROOM = 512;        // qwords every writer opens with
+// A+D qwords that room holds: the VIF code and GIF tag qwords come first.
+constexpr u32 DIRECT_PKT_AD_ROOM = DIRECT_PKT_ROOM - 2;
 
 // Open (room for `qwords` A+D qwords; result: where the first one goes), append, close. Host
 // helpers of the translated writers: the game writes these steps inline.

@@ -51,10 +51,12 @@ void keytable_diag(u32 image, const char* what, s64 index) {
 bool keytable_layout_ok(u32 image, u32 bytes) {
   using namespace keyed_tables_detail;
   const u64 extent = std::min(bytes, mem_region_left(image));
+  if (extent < KIMAGE_RECORDS)
+    return keytable_diag(image, "header beyond the image, bytes", s64(extent)), false;
   const s32 n = keytable_n(image);
   if (n < 0) return keytable_diag(image, "negative record count", n), false;
   const u64 table_end = KIMAGE_RECORDS + 4 * u64(n);
-  if (extent < KIMAGE_RECORDS || table_end > extent)
+  if (table_end > extent)
     return keytable_diag(image, "record table beyond the image, count", n), false;
   std::vector<std::pair<u64, u64>> spans;  // [start, end) of each record
   spans.reserve(size_t(n));
@@ -143,6 +145,12 @@ u32 keytable_attach_sized(GuestContext& c, u32 table, u32 image, u32 bytes) {
   using namespace keyed_tables_detail;
   // No image changes nothing: it has no magic (its one line).
   if (image == 0) return keytable_magic_ok(c, image);
+  // Nor has an image of fewer bytes than its header (a record naming bytes its pack did not read,
+  // or an address outside memory): nothing is read there.
+  if (const u32 held = std::min(bytes, mem_region_left(image)); held < KIMAGE_RECORDS) {
+    keyed_tables_detail::keytable_diag(image, "header beyond the image, bytes", held);
+    return 0;
+  }
   mem_store32(table + KTABLE_IMAGE, image);
   if (keytable_magic_ok(c, image) == 0) {
     log_printf(c, FMT_KEYTABLE_MAGIC);

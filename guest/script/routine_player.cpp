@@ -437,7 +437,7 @@ u32 routine_cmd_actor_sound(GuestContext& c, u32 context) {
   if (!rt_block(context, 12, block)) return 1;
   const u32 instance =
       routine_run_actor(mem_load32(context + RCTX_RUN), mem_load32(block), "routine command");
-  const u32 object = instance != 0 ? mem_load32(instance + SINST_NATIVE) : 0;
+  const u32 object = script_instance_object(c, instance, "routine actor");
   if (object != 0)
     rec_task_sound_start(c, object, mem_load32(block + 4), mem_load32(block + 8), 1u);
   return 1;

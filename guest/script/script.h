@@ -160,6 +160,15 @@ void script_push_object(GuestContext& c, u32 object);
 void script_push_vector(GuestContext& c, u32 xyz);
 void script_push_vec3(GuestContext& c, u32 xyz);
 u32 script_instance_ptr(GuestContext& c, u32 reference);
+// Whether `instance` is one of the loaded image's instances: the static-instance table lists
+// it (the load relocates only the records it lists; any other word of script memory, a global,
+// a member or a cell of the value stack, is no instance). 0 is none, without a line; any other
+// word that is no instance has one line naming `what`.
+bool script_instance_listed(GuestContext& c, u32 instance, const char* what);
+// The native object of `instance` by the object pop's rule (its bound object; a detached one that
+// was never bound has none), 0 when `instance` is no instance of the image: the object a
+// reference names, which a native, a message or a controller may use.
+u32 script_instance_object(GuestContext& c, u32 instance, const char* what);
 u32 script_string(GuestContext& c, u32 id);
 u32 script_value_int(GuestContext& c, u32 value, s32 v);
 u32 script_value_float(GuestContext& c, u32 value, f32 v);

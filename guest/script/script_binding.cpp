@@ -76,7 +76,7 @@ GUEST_FUNCTION(script_bind_static_instances, 0x2472a0)
 // The instance comes from a script (an object pool's native passes the one its script named):
 // it is bound only as a record of script memory.
 void script_bind_instance(GuestContext& c, u32 instance, u32 object) {
-  if (!script_instance_held(instance, "bind")) {
+  if (!script_instance_listed(c, instance, "bind")) {
     if (instance == 0) script_diag("bind of the null instance: nothing is bound");
     return;
   }

@@ -21,7 +21,7 @@ inline s32 pushed_since(u32 t0) { return s32(vm_top() - t0) / 4; }
 // The native object a method acts on; 0 (with the game's log line naming the instance) when the
 // instance has none, so that no binding or native is made to act on a null object.
 u32 native_object(GuestContext& c, u32 instance) {
-  if (!script_instance_held(instance, "native call")) return 0;
+  if (!script_instance_listed(c, instance, "native call")) return 0;
   const u32 object = mem_load32(instance + SINST_NATIVE);
   if (object == 0)
     log_printf(c, FMT_NO_NATIVE_OBJECT, script_string(c, mem_load32(instance + SINST_NAME_ID)));
@@ -82,8 +82,8 @@ GUEST_FUNCTION(script_call_native, 0x249790)
 s32 script_call_binding_on(GuestContext& c, u32 binding, s32 args) {
   const u32 t0 = vm_top();
   // The null reference, or one that names no instance, gives no object to call on.
-  const u32 instance =
-      script_instance_ptr(c, mem_load32(mem_load32(VM_FRAME) - 4 * u32(args)));
+  const u32 instance = script_reference_instance(
+      c, mem_load32(mem_load32(VM_FRAME) - 4 * u32(args)), "binding on an argument");
   if (instance == 0) return 0;
   const u32 object = native_object(c, instance);
   if (object == 0) return 0;
@@ -118,8 +118,8 @@ GUEST_FUNCTION(script_call_binding_this, 0x249930)
 s32 script_call_native_init(GuestContext& c, u32 native, s32 args) {
   const u32 t0 = vm_top();
   mem_store32(SCRIPT_ARG_COUNT, u32(args));
-  const u32 instance = script_instance_ptr(c, script_pop_cell(c));
-  if (!script_instance_held(instance, "initialising native")) return 0;
+  const u32 instance = script_reference_instance(c, script_pop_cell(c), "initialising native");
+  if (instance == 0) return 0;
   const u32 cls = mem_load32(instance + SINST_CLASS);
   if (!script_in_ram(cls, SCLASS_BYTES)) {
     script_diag("initialising native on the instance at 0x%08x without a class", instance);

@@ -50,14 +50,19 @@ bool script_instance_held(u32 instance, const char* what) {
   return false;
 }
 
-bool script_static_instance(const ScriptLimits& lim, u32 instance) {
-  if (!lim.ok || !lim.holds(instance, SINST_BYTES)) return false;
+bool script_instance_listed(GuestContext& c, u32 instance, const char* what) {
+  if (instance == 0) return false;
+  // The load held the table and every record it lists to the image and its script memory.
   const u32 table = mem_load32(SCRIPT_STATICS);
-  if (!script_in_ram(table, 4)) return false;
-  const u32 n = mem_load32(table);
-  if (!script_in_ram(table + 4, 4 * u64(n))) return false;
-  for (u32 i = 0; i < n; ++i)
-    if (mem_load32(table + 4 + 4 * i) == instance) return true;
+  if (mem_load32(SCRIPT_IMAGE) != 0 && script_in_ram(table, 4)) {
+    const u32 n = mem_load32(table);
+    for (u32 i = 0; i < n && script_in_ram(table + 4 + 4 * i, 4); ++i) {
+      if (mem_load32(table + 4 + 4 * i) == instance)
+        return script_memory_holds(instance, SINST_BYTES);
+      guest_back_edge(c, 0);
+    }
+  }
+  script_diag("%s: 0x%08x is no instance of the image: it names nothing", what, instance);
   return false;
 }
 
@@ -317,6 +322,12 @@ bool relocate_pass(GuestContext& c, u32 image, bool write) {
     script_diag("image at 0x%08x: the value stack at 0x%08llx lies outside script memory "
                 "(0x%08x..0x%08llx) or script memory outside the image", image,
                 (unsigned long long)stack, stk + 4, (unsigned long long)memory_end);
+    return false;
+  }
+  // The stack's cells are words: one off their alignment would push and pop across two.
+  if (stack % 4 != 0) {
+    script_diag("image at 0x%08x: the value stack at 0x%08llx is off its words' alignment", image,
+                (unsigned long long)stack);
     return false;
   }
   // The script writes its memory: the header it is read by, and the run-time's part of RAM, are

@@ -350,7 +350,7 @@ bool interpret(GuestContext& c, u32 start, u32 offset) {
         if (!vm.room(1)) return vm.stop("value stack full");
         const u32 ref = vm.cell(vm.top - 4 * u32(a));
         // A reference that names no instance (one line) is the null one.
-        const u32 callee_self = script_instance_ptr(c, ref);
+        const u32 callee_self = script_reference_instance(c, ref, "CALL");
         if (callee_self == 0) {  // no instance to run on: the arguments go, no results come
           if (ref == 0)
             script_diag("CALL on the null reference at 0x%08x (function at 0x%08x) calls nothing",

@@ -5,7 +5,6 @@
 #include "guest/math/math.h"
 #include "guest/script/script_internal.h"
 #include "guest/startup/startup.h"
-#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -43,23 +42,9 @@ using namespace values_detail;
 
 // ---- conversions ----
 
-// A reference names an instance only as the offset of one of the image's static instances from
-// the base register: a number a script gave (a count, an integer made into an object), a
-// misaligned offset or one of a global, a member or the value stack names none, and its word
-// +16 is no object. Such a reference is the null reference, with one line. Without a usable
-// image there is no script memory to hold the reference to (and no script runs): the
-// interpreter's own conversion stands.
 u32 script_instance_ptr(GuestContext&, u32 reference) {
   if (reference == 0) return 0;
-  const ScriptLimits lim = script_limits();
-  if (!lim.ok) return script_record_ptr(reference);
-  const u32 instance = mem_load32(VM_BASE) + reference;
-  if ((reference & 3) == 0 && script_static_instance(lim, instance)) return instance;
-  static host::DiagLimit limit(32);
-  if (limit.take())
-    host::diag("[script] the reference 0x%08x names no instance of the script: it is taken for "
-               "the null reference\n", reference);
-  return 0;
+  return mem_load32(VM_BASE) + 4 * u32(s32(reference) / 4);
 }
 GUEST_FUNCTION(script_instance_ptr, 0x247e30)
 
@@ -121,37 +106,50 @@ void script_pop_vector(GuestContext& c, u32 out) {
 }
 GUEST_FUNCTION(script_pop_vector, 0x2479d0)
 
+u32 script_reference_instance(GuestContext& c, u32 reference, const char* what) {
+  if (reference == 0) return 0;
+  if ((reference & 3) != 0) {
+    script_diag("%s: the reference 0x%08x is off its words' alignment: it names no instance", what,
+                reference);
+    return 0;
+  }
+  const u32 instance = script_instance_ptr(c, reference);
+  return script_instance_listed(c, instance, what) ? instance : 0;
+}
+
+// A reference that names no instance of the image is the null one.
 void script_pop_instance(GuestContext& c, u32 out) {
   watch_pop(ScriptPopForm::INSTANCE);
-  mem_store32(out, script_instance_ptr(c, script_pop_cell(c)));
+  mem_store32(out, script_reference_instance(c, script_pop_cell(c), "instance argument"));
 }
 GUEST_FUNCTION(script_pop_instance, 0x247a20)
 
-// The pop the natives take a script variable's reference with: the record of script memory it
-// names, which is no instance.
+// The same pop; the natives take a script variable's reference with it.
 void script_pop_instance_2(GuestContext& c, u32 out) {
   watch_pop(ScriptPopForm::REFERENCE);
-  mem_store32(out, script_record_ptr(script_pop_cell(c)));
+  mem_store32(out, script_instance_ptr(c, script_pop_cell(c)));
 }
 GUEST_FUNCTION(script_pop_instance_2, 0x247af0)
 
+u32 script_instance_object(GuestContext& c, u32 instance, const char* what) {
+  if (!script_instance_listed(c, instance, what)) return 0;
+  if (mem_load8(instance + SINST_FLAGS2) & SINST_BOUND) return mem_load32(instance + SINST_NATIVE);
+  if (mem_load8(instance + SINST_FLAGS) & SINST_DETACHED) return 0;
+  return mem_load32(instance + SINST_NATIVE);
+}
+
+// A reference that names no instance of the image (a number, a global's or a stack cell's
+// place, a word past script memory) names no object.
 void script_pop_native_object(GuestContext& c, u32 out) {
   watch_pop(ScriptPopForm::OBJECT);
-  const u32 p = script_instance_ptr(c, script_pop_cell(c));
-  u32 object = 0;
-  if (p != 0) {
-    if (mem_load8(p + SINST_FLAGS2) & SINST_BOUND)
-      object = mem_load32(p + SINST_NATIVE);
-    else if (!(mem_load8(p + SINST_FLAGS) & SINST_DETACHED))
-      object = mem_load32(p + SINST_NATIVE);
-  }
-  mem_store32(out, object);
+  const u32 p = script_reference_instance(c, script_pop_cell(c), "object argument");
+  mem_store32(out, script_instance_object(c, p, "object argument"));
 }
 GUEST_FUNCTION(script_pop_native_object, 0x247a80)
 
 void script_pop_instance_assign(GuestContext& c, u32 variable) {
   watch_pop(ScriptPopForm::ASSIGN);
-  const u32 p = script_record_ptr(script_pop_cell(c));
+  const u32 p = script_instance_ptr(c, script_pop_cell(c));
   field_set_w00(c, variable, p);
 }
 GUEST_FUNCTION(script_pop_instance_assign, 0x247b50)

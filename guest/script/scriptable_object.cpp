@@ -61,8 +61,7 @@ u32 scriptable_is_enabled(GuestContext&, u32 object) {
 GUEST_FUNCTION(scriptable_is_enabled, 0x23d440)
 
 u32 script_instance_is_kind_of(GuestContext& c, u32 instance, u32 descriptor) {
-  if (instance == 0) return 0;
-  const u32 object = mem_load32(instance + SINST_NATIVE);
+  const u32 object = script_instance_object(c, instance, "class test");
   if (object == 0) return 0;
   return obj_is_kind_of(c, object, descriptor) ? 1 : 0;
 }
@@ -78,12 +77,8 @@ GUEST_FUNCTION(objref_set_target, 0x236770)
 
 // An instance whose native object is 0 belongs to no object: it is not valid for any (rather
 // than comparing the serial with whatever lies at guest address 20).
-u32 objref_instance_valid(GuestContext&, u32, u32 instance, u32 object) {
-  if (instance == 0) return 0;
-  if ((mem_load8(instance + SINST_FLAGS) & SINST_DETACHED) &&
-      !(mem_load8(instance + SINST_FLAGS2) & SINST_BOUND))
-    return 0;
-  const u32 native = mem_load32(instance + SINST_NATIVE);
+u32 objref_instance_valid(GuestContext& c, u32, u32 instance, u32 object) {
+  const u32 native = script_instance_object(c, instance, "message");
   if (native == 0) return 0;
   return mem_load32(native + GOBJ_SERIAL) == mem_load32(object + GOBJ_SERIAL) ? 1 : 0;
 }

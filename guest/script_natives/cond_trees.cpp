@@ -106,7 +106,13 @@ u32 native_wordarray_get(GuestContext&, u32 record, s32 index) {
 }
 GUEST_FUNCTION(native_wordarray_get, 0x1aec80)
 
+// A flag array of 0 (a controller the heap gave none) takes no block (one line).
 void native_block293_set(GuestContext&, u32 array, u32 source) {
+  if (array == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take()) host::diag("[cond] a block of flags set into an array of 0: none is set\n");
+    return;
+  }
   for (u32 i = 0; i < FLAGS_BLOCK; ++i)
     mem_store8(array + FLAGS_BYTES + i, source != 0 ? mem_load8(source + i) : 0);
 }

@@ -8,6 +8,7 @@
 #include "guest/state_classes_1/path_controllers.h"
 #include "guest/state_classes_2/camera_controllers.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -42,8 +43,17 @@ constexpr St22Factory ST22_PCTRL15 = {96, followctrl_ctor, 36};
 constexpr St22Factory ST22_PCTRL16 = {784, pcc_construct, 460};
 constexpr St22Factory ST22_PCTRL17 = {52, acc_construct, 28};
 
+// The parameters are the data area of the object's script instance: an object without one (not
+// bound yet, or unbound) makes no controller (one line).
 void st22_make(GuestContext& c, u32 object, const St22Factory& f) {
-  const u32 block = mem_load32(object + SCRIPTABLE_INSTANCE) + ST22_INSTANCE_DATA;
+  const u32 instance = mem_load32(object + SCRIPTABLE_INSTANCE);
+  if (instance == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[st22] selector %08x has no script instance: no controller is made\n", object);
+    return;
+  }
+  const u32 block = instance + ST22_INSTANCE_DATA;
   const u32 ctrl = heap_alloc(c, f.bytes);
   if (ctrl == 0) return;
   f.construct(c, ctrl, block);

@@ -83,6 +83,12 @@ u32 st37_ctor(GuestContext& c, u32 object) {
   mem_store8(object + ST37_WINDOW, 0);
   mem_store8(object + ST37_PENDING, 0);
   mem_store32(object + ST37_COLOUR, 0xffffffff);
+  // The definition sets the draw item and the attachments; until it has (a script that never
+  // defines the prop), the prop has none: its draw and tint find no item instead of the words
+  // its block held before.
+  mem_store32(object + ST37_ITEM, 0);
+  mem_store32(object + ST37_ATTACH_COUNT, 0);
+  mem_store32(object + ST37_ATTACH, 0);
   return object;
 }
 GUEST_FUNCTION(st37_ctor, 0x18da10)

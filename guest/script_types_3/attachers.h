@@ -102,6 +102,9 @@ s32 att_kind_at28(GuestContext& c, u32 attacher);
 // The point of an object the strikes aim at: its world matrix's translation for large objects
 // and scripted props, else its position. Plain C++.
 void atc_object_point(GuestContext& c, u32 object, u32 out);
+// The kind record of data table 8, or 0 with one line saying `what` a kind without one leaves
+// out. Plain C++.
+u32 atc_kind_record(GuestContext& c, s32 kind, const char* what);
 // The strike definition of a kind: kind record -> KindObject definition -> its strike record
 // (data table 3); 0 when one of them is missing. Plain C++.
 u32 atc_strike_definition(GuestContext& c, s32 kind);

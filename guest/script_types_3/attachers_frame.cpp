@@ -9,6 +9,7 @@
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/startup/startup.h"
 #include "guest/tables/tables.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace {
@@ -106,6 +107,14 @@ void atc_object_point(GuestContext& c, u32 object, u32 out) {
     from = m + ATC_OBJ_MATRIX;
   }
   for (u32 k = 0; k < 16; k += 4) mem_store32(out + k, mem_load32(from + k));
+}
+
+u32 atc_kind_record(GuestContext& c, s32 kind, const char* what) {
+  const u32 record = table_find(c, ATC_KIND_CATEGORY, kind);
+  if (record != 0) return record;
+  static host::DiagLimit limit(8);
+  if (limit.take()) host::diag("[attacher] kind %d has no record: %s\n", kind, what);
+  return 0;
 }
 
 u32 atc_strike_definition(GuestContext& c, s32 kind) {

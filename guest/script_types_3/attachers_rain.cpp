@@ -35,10 +35,10 @@ bool rain_in_view(GuestContext& c, u32 f, u32 view) {
 
 }  // namespace
 
-// The kind record's count is read without a test: every kind of this class has a record.
+// A kind without its record has nothing to drop: the attacher finishes at its first update.
 void rna_setup(GuestContext& c, u32 a, u32 target, u32 position) {
   game_attacher_bind(c, a, target);
-  const u32 r = table_find(c, ATC_KIND_CATEGORY, s32(mem_load32(a + RAIN_KIND)));
+  const u32 r = atc_kind_record(c, s32(mem_load32(a + RAIN_KIND)), "the rain drops nothing");
   mem_store32(a + RAIN_RECORD, r);
   const u32 anchor = ps2_invoke<u32>(c, cxx_vslot(target, ATC_OBJ_SLOT_ANCHOR, GOBJ_VTABLE), target);
   const u32 f = a + RAIN_FRAME;
@@ -55,7 +55,7 @@ void rna_setup(GuestContext& c, u32 a, u32 target, u32 position) {
     game_sound_request(c, mem_load32(r + ATKR_BANK), mem_load32(r + ATKR_START_EVENT), f + 48, 0, 0.0f, 0.0f, 0.0f);
   mat4_prerotate_euler(c, f, f32_from_bits(ATC_QUARTER_TURN), 0.0f, 0.0f);
   mem_storef(a + RAIN_TIMER, 0.0f);
-  mem_store32(a + RAIN_LEFT, mem_load32(r + ATKR_COUNT));
+  mem_store32(a + RAIN_LEFT, r != 0 ? mem_load32(r + ATKR_COUNT) : 0);
   mem_store32(a + RAIN_ANCHOR, anchor);
 }
 GUEST_FUNCTION(rna_setup, 0x199570)

@@ -10,6 +10,7 @@
 #include "guest/startup/startup.h"
 #include "guest/tables/tables.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace {
@@ -176,12 +177,24 @@ void strk_update(GuestContext& c, u32 a, f32 dt, bool chain) {
   const u32 p1 = frame.at(0), p2 = frame.at(16), pi = frame.at(32);
   zero_vec(p2);
   if (x1 != 0 || x3 != 0) {
+    // The first beam starts at the target's first attachment object; a target without one has
+    // no start for it: that beam stays where it is and the strike point keeps the target's height.
     const u32 target = mem_load32(a + ATC_TARGET);
-    strk_point_on_y(mem_load32(target + ATC_OBJ_FIRST_ATTACHMENT), STRK_BEAM_LIFT, p1);
+    const u32 holder = mem_load32(target + ATC_OBJ_FIRST_ATTACHMENT);
+    if (holder == 0) {
+      static host::DiagLimit limit(8);
+      if (limit.take())
+        host::diag("[attacher] strike of %08x: its target has no attachment object to start the "
+                   "beam from\n",
+                   a);
+    }
     strk_point_on_y(target, STRK_AHEAD, p2);
-    mem_store32(p2 + 8, mem_load32(p1 + 8));
+    if (holder != 0) {
+      strk_point_on_y(holder, STRK_BEAM_LIFT, p1);
+      mem_store32(p2 + 8, mem_load32(p1 + 8));
+    }
     if (const u32 anchor = mem_load32(a + STRK_ANCHOR)) atc_object_point(c, anchor, p2);
-    if (x1 != 0) {
+    if (x1 != 0 && holder != 0) {
       obj_set_position(c, x1, p1);
       effectobj_set_vector(c, x1, p2);
     }

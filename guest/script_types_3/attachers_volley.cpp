@@ -35,12 +35,13 @@ s32 tva_effect_id(s32) { return 0; }
 
 }  // namespace
 
-// The kind record is read without a test: every kind of this class has one.
+// A kind without its record in data table 8 launches nothing; the attacher still runs its time.
 void tva_setup(GuestContext& c, u32 a, u32 target, u32 position, u32 rotation) {
   game_attacher_bind(c, a, target);
   mem_storef(a + TVA_SECONDS, 0.0f);
   const s32 kind = s32(mem_load32(a + TVA_KIND));
-  const u32 r = table_find(c, ATC_KIND_CATEGORY, kind);
+  const u32 r = atc_kind_record(c, kind, "the targeted volley launches nothing");
+  if (r == 0) return;
   const s32 count = s32(mem_load32(r + ATKR_COUNT));
   s32 n = count < s32(TVA_MOST + 1) ? count : s32(TVA_MOST);
   GuestFrame frame(c, OKS_SLOT_BYTES + 64 + 16);
@@ -103,10 +104,12 @@ GUEST_FUNCTION(tva_forget, 0x197d20)
 
 // ---- fan volleys (one body for both classes) ----
 
+// A kind without its record fires no fan.
 void fva_setup(GuestContext& c, u32 a, u32 target, u32 position, u32 rotation) {
   game_attacher_bind(c, a, target);
   const s32 kind = s32(mem_load32(a + FAN_KIND));
-  const u32 r = table_find(c, ATC_KIND_CATEGORY, kind);
+  const u32 r = atc_kind_record(c, kind, "the fan volley fires nothing");
+  if (r == 0) return;
   GuestFrame frame(c, 64);
   const u32 m = frame.at(0);
   atv_placement(c, m, position, rotation);

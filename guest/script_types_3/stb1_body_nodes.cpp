@@ -5,8 +5,27 @@
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
+namespace {
+
+// A node of 0 (a take that found none) is no node: nothing is set up in it or cleared from it.
+bool stb1_node_given(u32 node, const char* what) {
+  if (node != 0) return true;
+  static host::DiagLimit limit(8);
+  if (limit.take()) host::diag("[stb1] body node 0 is no node: %s\n", what);
+  return false;
+}
+
+// Whether the pool made `node` (its array names it).
+bool stb1_node_of_pool(u32 node) {
+  for (u32 i = 0; i < BNODE_COUNT; ++i)
+    if (mem_load32(BNODE_TABLE + 4 * i) == node) return true;
+  return false;
+}
+
+}  // namespace
 
 // A node the heap refuses is left out of the array and the free list (the slot stays 0).
 void stb1_body_pool_init(GuestContext& c) {
@@ -31,7 +50,18 @@ u32 stb1_body_node_take(GuestContext& c) {
 }
 GUEST_FUNCTION(stb1_body_node_take, 0x192500)
 
-void stb1_body_node_give(GuestContext& c, u32 node) { dlist_push_back(c, BNODE_FREE, node); }
+// Only a node of the pool that is on no list comes back: 0, a record the pool did not make, or a
+// node already on the free list (given twice) would be counted as a free node that is none.
+void stb1_body_node_give(GuestContext& c, u32 node) {
+  if (node == 0 || !stb1_node_of_pool(node) || mem_load32(node + BNODE_LINKED) != 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[stb1] body node %08x is no node of the pool on no list: it is not given back\n",
+                 node);
+    return;
+  }
+  dlist_push_back(c, BNODE_FREE, node);
+}
 GUEST_FUNCTION(stb1_body_node_give, 0x192540)
 
 void stb1_box_inertia(GuestContext& c, u32 out, u32 half) {
@@ -45,6 +75,7 @@ void stb1_box_inertia(GuestContext& c, u32 out, u32 half) {
 }
 
 void stb1_body_node_setup(GuestContext& c, u32 node, u32 centre, u32 half, u32 pose, f32 radius) {
+  if (!stb1_node_given(node, "no piece is set up and no rigid body taken")) return;
   for (u32 w = 0; w < 16; w += 4) {
     mem_store32(node + BNODE_CENTRE + w, mem_load32((centre & ~15u) + w));
     mem_store32(node + BNODE_HALF + w, mem_load32((half & ~15u) + w));
@@ -62,6 +93,7 @@ void stb1_body_node_setup(GuestContext& c, u32 node, u32 centre, u32 half, u32 p
 GUEST_FUNCTION(stb1_body_node_setup, 0x192330)
 
 void stb1_body_node_clear(GuestContext& c, u32 node) {
+  if (!stb1_node_given(node, "no rigid body is given back")) return;
   const u32 body = mem_load32(node + BNODE_BODY);
   if (body == 0) return;
   rigidbody_block_give(c, STB1_PHYSICS_POOL, 0, body);

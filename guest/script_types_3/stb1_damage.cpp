@@ -14,6 +14,7 @@
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/state_handlers/target_queries.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -104,7 +105,8 @@ void stb1_on_damage_k12(GuestContext& c, u32 object, u32 m) {
 }
 GUEST_FUNCTION(stb1_on_damage_k12, 0x191780)
 
-// The sender's operation +76 hears of every kind-13 hit, also one the side test stopped.
+// The sender's operation +76 hears of every kind-13 hit, also one the side test stopped. A word
+// of 0 there, or an object whose table holds no such operation, hears nothing (one line).
 void stb1_on_damage_k13(GuestContext& c, u32 object, u32 m) {
   if (!stb1_side_blocks(object, stb1_word(m, 40))) {
     const u32 attack = stb1_word(m, 48);
@@ -112,6 +114,15 @@ void stb1_on_damage_k13(GuestContext& c, u32 object, u32 m) {
                 stb1_word(m, 52), stb1_get128_or_zero(c, attack));
   }
   const u32 other = stb1_word(m, 36);
+  const u32 table = other == 0 ? 0 : mem_load32(other + GOBJ_VTABLE);
+  if (table == 0 || mem_load32(table + STB1_OP_KIND13) == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[stb1] prop at %08x: a kind-13 hit names %08x, which has no operation +%u to "
+                 "tell: nobody is told\n",
+                 object, other, STB1_OP_KIND13);
+    return;
+  }
   stb1_op(c, other, STB1_OP_KIND13, object);
 }
 GUEST_FUNCTION(stb1_on_damage_k13, 0x191860)

@@ -276,9 +276,19 @@ void st35_break(GuestContext& c, u32 object, u32, f32) {
   if (s32(mem_load32(object + ST35_BROKEN)) != 0 || mem_load8(object + STB1_BREAKABLE) == 0 ||
       !st35_is_enabled(c, object))
     return;
+  // The instance's part set is read where the world holds it; one it does not hold breaks the
+  // prop into pieces, as a set without the animated break does.
   const u32 r = mem_load32(object + ST35_INSTANCE);
   const u32 set = r == 0 ? 0 : mem_load32(r + WINST_PART_SET);
-  if (mem_load32(object + ST35_PLAYER) != 0 && set != 0 &&
+  const bool held = set != 0 && world_block_left(set) >= WPARTSET_BREAK_ANIM + 4;
+  if (set != 0 && !held) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[st35] world prop at %08x: the world does not hold its part set at %08x; it "
+                 "breaks into pieces\n",
+                 object, set);
+  }
+  if (mem_load32(object + ST35_PLAYER) != 0 && held &&
       mem_load32(set + WPARTSET_BREAK_ANIM) == 1) {
     st35_play(c, object, 0, 0, 0, 0, -1, 0.0f);
     st35_release_collision(c, object);

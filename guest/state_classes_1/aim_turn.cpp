@@ -40,7 +40,8 @@ u32 turn_frames(GuestContext& c, u32 o, u32 data, s32 margin) {
 }  // namespace
 
 s32 eturn_enter(GuestContext& c, u32 handler, u32 runner) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return -1;
   fsm_state_flags_reset(c, handler, runner);
   mem_storef(data + ETURN_HEADING, model_heading(o));
   mem_storef(data + ETURN_WORD20, 0.0f);
@@ -55,7 +56,8 @@ s32 eturn_enter(GuestContext& c, u32 handler, u32 runner) {
 GUEST_FUNCTION(eturn_enter, 0x297730)
 
 s32 eturn_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return -1;
   const u32 before = mem_load32(data + PARAMS_FIRST);
   mem_storef(data + ETURN_SEQ_TIME, fpu_add(mem_loadf(data + ETURN_SEQ_TIME), dt));
   vec_copy(data + ETURN_MOTION, model_point(o));
@@ -98,7 +100,8 @@ GUEST_FUNCTION(eturn_update, 0x297820)
 // At the aiming level the target point turns towards the stick (at most a quarter turn off the
 // model's heading); below both levels it is straight ahead. 7 asks for moving, 0 for standing.
 u32 eturn_aim(GuestContext& c, u32, u32 runner, f32 level) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return SEQ_IDLE;
   mem_storef(data + ETURN_LEVEL, level);
   const f32 h = model_heading(o);
   const f32 aim_level = mem_loadf(ETURN_AIM_LEVEL);
@@ -120,8 +123,9 @@ GUEST_FUNCTION(eturn_aim, 0x297c40)
 // The kept heading turns towards the desired one at the definition's rate; the sequence eases
 // to one side while the two are more than half a radian apart.
 void eturn_track_heading(GuestContext& c, u32, u32 runner, f32 x, f32 y, f32 level, f32 dt) {
-  const u32 o = object_of(runner), data = params_of(runner);
-  const f32 rate = fpu_mul(mem_loadf(def_of(o) + LDEF_TURN_RATE), DEGREES);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return;
+  const f32 rate = fpu_mul(lobj_def_f32(o, LDEF_TURN_RATE), DEGREES);
   const f32 h = model_heading(o);
   const f32 t = obj_heading_sync(c, o, x, y, level);
   const f32 d = wrap(c, fpu_sub(t, h));
@@ -132,7 +136,8 @@ void eturn_track_heading(GuestContext& c, u32, u32 runner, f32 x, f32 y, f32 lev
 GUEST_FUNCTION(eturn_track_heading, 0x297ee0)
 
 void eturn_start_turn(GuestContext& c, u32, u32 runner, u32 sequence, f32 target) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return;
   mem_store32(data + ETURN_TURN_SEQ, sequence);
   mem_storef(data + ETURN_TURN_TARGET, wrap(c, target));
   sequence_start(c, o, sequence, u32(-1), 0, 0, 0);
@@ -149,7 +154,8 @@ GUEST_FUNCTION(eturn_start_turn, 0x297ff0)
 // 333. A turn that carried the object out ends there; one that did not ends with its sequence
 // and returns to sequence 0.
 u32 eturn_continue_turn(GuestContext& c, u32, u32 runner, f32 time, f32 dt) {
-  const u32 o = object_of(runner), data = params_of(runner), v = o + LOBJ_VELOCITY;
+  const u32 o = object_of(runner), data = state_data(runner), v = o + LOBJ_VELOCITY;
+  if (data == 0) return 0;
   if (turn_frames(c, o, data, FRAME_STOPPED) != 0) {
     vec_zero(v);
   } else if (time >= mem_loadf(ETURN_AIM_LEVEL)) {

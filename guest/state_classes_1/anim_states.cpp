@@ -22,7 +22,7 @@ void copy_matrix(u32 to, u32 from) {
 
 // The linked-sequence state's entry is the same body.
 s32 animstart_enter(GuestContext& c, u32, u32 runner) {
-  start_from_data(c, object_of(runner), params_of(runner));
+  if (const u32 data = state_data(runner); data != 0) start_from_data(c, object_of(runner), data);
   return -1;
 }
 GUEST_FUNCTION(animstart_enter, 0x2a37c0, 0x2997a0)
@@ -43,7 +43,8 @@ u32 animstart_identity(GuestContext&) { return ANIMSTART_IDENTITY; }
 GUEST_FUNCTION(animstart_identity, 0x2a3920)
 
 s32 animpin_enter(GuestContext& c, u32, u32 runner) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return -1;
   start_from_data(c, o, data);
   mem_store32(o + LOBJ_VELOCITY, 0);
   mem_store32(o + LOBJ_VELOCITY + 4, 0);
@@ -81,7 +82,8 @@ s32 animpin_enter(GuestContext& c, u32, u32 runner) {
 GUEST_FUNCTION(animpin_enter, 0x2a3930)
 
 s32 animpin_hold(GuestContext& c, u32, u32 runner) {
-  obj_set_matrix(c, object_of(runner), params_of(runner) + ANIM_MATRIX);
+  if (const u32 data = state_data(runner); data != 0)
+    obj_set_matrix(c, object_of(runner), data + ANIM_MATRIX);
   return -1;
 }
 GUEST_FUNCTION(animpin_hold, 0x2a3b20)

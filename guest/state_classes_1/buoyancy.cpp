@@ -29,7 +29,8 @@ void cross3(f32 out[3], const f32 a[3], const f32 b[3]) {
 }  // namespace
 
 s32 buoy_enter(GuestContext& c, u32, u32 runner) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return -1;
   start_from_data(c, o, data);
   mem_store8(data + BUOY_CALLED, 0);
   return -1;
@@ -38,7 +39,8 @@ GUEST_FUNCTION(buoy_enter, 0x2a1f90)
 
 // The object's operation +168 once per entry, when the time in state has passed the delay.
 s32 buoy_timed_call(GuestContext& c, u32, u32 runner, f32 dt) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return -1;
   vec3_damp_dt(c, o + LOBJ_VELOCITY, dt);
   if (mem_load8(data + BUOY_CALLED) == 0 &&
       !(mem_loadf(data + BUOY_DELAY) >= mem_loadf(runner + RUNNER_TIME))) {
@@ -51,9 +53,10 @@ GUEST_FUNCTION(buoy_timed_call, 0x2a2000)
 
 // A half-depth equal to the full size divides by zero under the float division rule.
 s32 buoy_physics(GuestContext& c, u32, u32 runner, f32 dt) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return -1;
   const u32 p = o + LOBJ_POSITION;
-  const f32 h = mem_loadf(def_of(o) + LDEF_HEIGHT);
+  const f32 h = lobj_def_f32(o, LDEF_HEIGHT);
   const f32 half_override = mem_loadf(data + BUOY_HALF_DEPTH);
   const f32 half = half_override > 0.0f ? half_override : h;
   const f32 full = fpu_mul(h, 2.0f);

@@ -19,11 +19,11 @@ constexpr s32 NO_TIER = -1;
 
 // The tier of the counter: 0 at 0, i + 1 for the first threshold i at or above it, past them all
 // 1 + the last positive threshold's index, plus the mode (v0 = 1). Past thresholds none of which
-// is positive there is no tier: -1 and time 0.
+// is positive there is no tier: -1 and time 0. An object without a definition record has
+// thresholds and times of 0.
 u32 lobj_counter_tier(GuestContext&, u32 o, u32 mode, u32 tier, u32 time) {
   const s32 counter = s32(mem_load32(o + LOBJ_COUNTER));
-  const u32 def = def_of(o);
-  auto time_of = [&](u32 j) { return mode == 0 ? mem_loadf(def + LDEF_TIER_TIMES + 4 * j) : 0.0f; };
+  auto time_of = [&](u32 j) { return mode == 0 ? lobj_def_f32(o, LDEF_TIER_TIMES + 4 * j) : 0.0f; };
   if (counter == 0) {
     mem_store32(tier, 0);
     mem_storef(time, 0.0f);
@@ -31,7 +31,7 @@ u32 lobj_counter_tier(GuestContext&, u32 o, u32 mode, u32 tier, u32 time) {
   }
   s32 last_positive = -1;
   for (u32 i = 0; i < TIER_THRESHOLDS; ++i) {
-    const s32 t = s32(mem_load32(def + LDEF_TIER_THRESHOLDS + 4 * i));
+    const s32 t = s32(lobj_def_word(o, LDEF_TIER_THRESHOLDS + 4 * i));
     if (t >= counter) {
       mem_store32(tier, i + 1);
       mem_storef(time, time_of(i));
@@ -51,13 +51,13 @@ u32 lobj_counter_tier(GuestContext&, u32 o, u32 mode, u32 tier, u32 time) {
 }
 
 void lobj_load_timer2220(GuestContext&, u32 o) {
-  const u32 def = def_of(o);
-  mem_storef(o + LOBJ_COUNTDOWN, def != 0 ? mem_loadf(def + LDEF_COUNTDOWN) : -1.0f);
+  mem_storef(o + LOBJ_COUNTDOWN, def_of(o) != 0 ? lobj_def_f32(o, LDEF_COUNTDOWN) : -1.0f);
 }
 
 // A tier outside the mode's table plays the default sequence.
 s32 ctier_enter(GuestContext& c, u32, u32 runner) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return -1;
   mem_store8(data + CTIER_TOP, 0);
   if (mem_load8(data + CTIER_RESTART) != 0) {
     mem_store32(o + LOBJ_COUNTER, 0);
@@ -85,7 +85,8 @@ s32 ctier_enter(GuestContext& c, u32, u32 runner) {
 GUEST_FUNCTION(ctier_enter, 0x2a19a0)
 
 s32 ctier_update(GuestContext& c, u32, u32 runner, f32 dt) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return -1;
   mem_storef(data + CTIER_COUNTDOWN, fpu_sub(mem_loadf(data + CTIER_COUNTDOWN), dt));
   GuestFrame frame(c, 48);
   const u32 aim_point = frame.at(0), x = frame.at(16), y = frame.at(20), z = frame.at(24);
@@ -94,7 +95,7 @@ s32 ctier_update(GuestContext& c, u32, u32 runner, f32 dt) {
   if (target != 0) {
     vec_copy(aim_point, target + LOBJ_POSITION);
     const f32 aim = vec3_xy_angle_between(c, o + LOBJ_POSITION, aim_point);
-    const f32 rate = fpu_mul(DEGREES_TO_RADIANS, mem_loadf(def_of(o) + LDEF_TURN_RATE));
+    const f32 rate = fpu_mul(DEGREES_TO_RADIANS, lobj_def_f32(o, LDEF_TURN_RATE));
     const f32 h = math_angle_lerp_wrapped(c, mem_loadf(o + LOBJ_HEADING), aim, dt, rate);
     mem_store8(o + LOBJ_BYTE144, 0);
     obj_reset_rotation(c, o, h);

@@ -7,6 +7,7 @@
 #include "guest/small_systems/small_systems.h"
 #include "guest/state_classes_1/class_support.h"
 #include "guest/state_classes_1/edge_hang_private.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -127,7 +128,8 @@ f32 end_shift(GuestContext& c, u32 seg, f32 to_a, f32 to_b, f32 reach) {
 }  // namespace
 
 s32 edgehang_enter(GuestContext& c, u32 handler, u32 runner) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return -1;
   fsm_state_flags_reset(c, handler, runner);
   if (mem_load8(data + EHANG_IN_PLACE) != 0) {
     mem_store32(data + PARAMS_FIRST, u32(EHANG_SEQ_STILL));
@@ -141,23 +143,38 @@ s32 edgehang_enter(GuestContext& c, u32 handler, u32 runner) {
     return -1;
   }
   fsm_state_flag_set(c, handler, runner, EHANG_BIT_APPROACH);
-  // The first probe with a hit, else the last one.
+  // The first probe with a hit, else the last one. A probe the heap did not give (or no probe
+  // array) has no hit.
   const u32 probes = mem_load32(o + LOBJ_PARTS);
+  auto probe_at = [&](u32 i) { return probes != 0 ? mem_load32(probes + 4 * i) : 0; };
+  auto hit_at = [&](u32 i) { return probe_at(i) != 0 && mem_load32(probe_at(i) + CQ_HIT) != 0; };
   u32 index = EHANG_PROBE_COUNT - 1;
   for (u32 i = 0; i < EHANG_PROBE_COUNT; ++i) {
-    if (mem_load32(mem_load32(probes + 4 * i) + CQ_HIT) != 0) {
+    if (hit_at(i)) {
       index = i;
       break;
     }
   }
-  const u32 probe = mem_load32(probes + 4 * index);
-  const bool hit = mem_load32(probe + CQ_HIT) != 0;
+  const u32 probe = probe_at(index);
+  const bool hit = hit_at(index);
   const s32 seq = index == 2 ? EHANG_SEQ_CLIMB : EHANG_SEQ_JUMP;
   const u32 count = index == 0 ? EHANG_JUMP_COUNT : u32(-1);
   const u32 hold = hit && (index == 1 || index == 3) ? EHANG_JUMP_HOLD : 0;
   mem_store32(data + PARAMS_FIRST, u32(seq));
   sequence_start(c, o, u32(seq), count, 0, 0, hold);
 
+  if (probe == 0) {
+    // Without the probe there is no segment and no hit point: nothing is held, so the update
+    // runs no approach and no hang.
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[fsm] edge hang: the object at %08x has no edge probe %u: no segment is "
+                 "taken\n", o, index);
+    hold_segment(c, o, 0);
+    motion_reset(c, o, data, 0);
+    traversal_reset(data);
+    return -1;
+  }
   hold_segment(c, o, mem_load32(probe + EHANG_PROBE_SEGMENT));
   const u32 seg = held_segment(c, o);
   const V4 a = seg != 0 ? v4_load(seg + ESEG_A) : zero4();
@@ -197,7 +214,8 @@ s32 edgehang_enter(GuestContext& c, u32 handler, u32 runner) {
 GUEST_FUNCTION(edgehang_enter, 0x294c40)
 
 s32 edgehang_frame(GuestContext& c, u32, u32 runner, f32 dt) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return -1;
   if (held_segment(c, o) != 0 && (mem_load8(o + LOBJ_FLAGS489) & F489_HORIZONTAL) != 0)
     fsm_state_update_common(c, o, data + EHANG_VELOCITY, dt);
   return -1;
@@ -251,7 +269,8 @@ GUEST_FUNCTION(edgehang_read_params, 0x297200)
 // The launch reaches the height h = d.z at time T with vertical speed 0 (vertical speed 2h/T,
 // deceleration 2h/T^2), moving straight in x and y.
 void edgehang_launch(GuestContext&, u32, u32 runner, u32 target) {
-  const u32 o = mem_load32(runner + RUNNER_OWNER), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return;
   mem_storef(data + EHANG_LAUNCH_TIME, EHANG_LAUNCH_T);
   const V4 d = sub3(v4_load(target), v4_load(o + LOBJ_POSITION));
   const f32 inverse = fpu_div(1.0f, EHANG_LAUNCH_T);

@@ -39,10 +39,10 @@ constexpr u32 EHANG_QUEUED_KIND = 4, EHANG_QUEUED_ID = 288;
 
 // The object's words the class uses besides the handler library's.
 // (+1724 the four edge probes, collision queries whose hit point, segment and hit word are read;
-// +1720 the component: +4 a record with a point at +224, +16 an object, +28 an object; +1744 a
+// +1720 the controller: +4 a record with a point at +224, +16 its order, +28 an object; +1744 a
 // record with a point at +16.)
 constexpr u32 LOBJ_EDGE_SEGMENT = 2336;
-constexpr u32 EHANG_PROBE_COUNT = 4, EHANG_COMPONENT_RECORD = 4, EHANG_COMPONENT_OBJECT = 16;
+constexpr u32 EHANG_PROBE_COUNT = 4, EHANG_COMPONENT_RECORD = 4;
 constexpr u32 EHANG_RECORD_POINT = 224, EHANG_QUERY_POINT = 16;
 constexpr u32 EHANG_PROBE_POINT = 32, EHANG_PROBE_SEGMENT = 144;
 // The neighbour search's query: radius, limit, element mask and the orientation it tests.

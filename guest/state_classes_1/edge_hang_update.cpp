@@ -30,7 +30,6 @@ constexpr f32 EHU_NEAR = 4.0f, EHU_FAR = 5.0f;
 constexpr f32 EHU_SEARCH_SLACK = 0.1f;
 constexpr f32 EHU_NO_CORNER = -10000.0f;
 
-u32 data_of(u32 runner) { return params_of(runner); }
 s32 seq_of(u32 data) { return s32(mem_load32(data + PARAMS_FIRST)); }
 void set_seq(u32 data, s32 seq) { mem_store32(data + PARAMS_FIRST, u32(seq)); }
 
@@ -142,6 +141,7 @@ void queued_rule(GuestContext& c, u32 o, u32 data, s32 frame) {
   else if (mem_load8(data + EHANG_FREE_B) != 0) lobj_event(c, o, EHANG_EV_END_B);
   if (frame < EHU_LOOK_FRAME) return;
   const u32 p = registry_first_active_object(c);
+  if (p == 0) return;  // no active object to move towards: the move is kept
   const f32 a = vec3_xy_angle_between(c, o + LOBJ_POSITION, p + LOBJ_POSITION);
   const f32 diff = wrapped(c, fpu_sub(model_heading_of(o), a));
   if (diff <= 0.0f) sideways(c, o, data, EHANG_SEQ_RIGHT, fpu_neg(EHU_TURN_SPEED));
@@ -155,14 +155,15 @@ bool select_target(GuestContext& c, u32 o, u32 data, u32& object, u32& point) {
   const u32 k = mem_load32(data + EHANG_SELECTOR);
   if (k >= EHANG_TARGET_CASE_COUNT) return true;
   const u32 entry = mem_load32(EHANG_TARGET_CASES + 4 * k);
+  // The controller's words; none for an object the heap gave no controller.
   const u32 component = mem_load32(o + LOBJ_CONTROLLER);
+  auto component_word = [&](u32 field) { return component != 0 ? mem_load32(component + field) : 0; };
   switch (entry) {
     case EHANG_CASE_CURRENT_TARGET:
       object = lobj_op<u32>(c, o, LOBJ_OP_CURRENT_TARGET);
       break;
     case EHANG_CASE_ATTACHED:
-      if (const u32 x = mem_load32(component + EHANG_COMPONENT_OBJECT); x != 0)
-        object = objkind_target_or_self(c, x);
+      if (const u32 x = bctl_order(c, component); x != 0) object = objkind_target_or_self(c, x);
       break;
     case EHANG_CASE_NEAREST_TAG:
       if (const u32 d = def_of(o); d != 0)
@@ -172,14 +173,13 @@ bool select_target(GuestContext& c, u32 o, u32 data, u32& object, u32& point) {
       object = mem_load32(o + LOBJ_TARGET_2316);
       break;
     case EHANG_CASE_COMPONENT_POINT:
-      if (const u32 t = mem_load32(component + EHANG_COMPONENT_RECORD); t != 0)
-        point = t + EHANG_RECORD_POINT;
+      if (const u32 t = component_word(EHANG_COMPONENT_RECORD); t != 0) point = t + EHANG_RECORD_POINT;
       break;
     case EHANG_CASE_LINKED:
-      object = mem_load32(component + COMPONENT_LINKED);
+      object = component_word(COMPONENT_LINKED);
       break;
     case EHANG_CASE_QUERY_POINT:
-      point = mem_load32(o + LOBJ_QUERY) + EHANG_QUERY_POINT;
+      if (const u32 q = mem_load32(o + LOBJ_QUERY); q != 0) point = q + EHANG_QUERY_POINT;
       break;
     case EHANG_CASE_FIRST_ACTIVE:
       object = registry_first_active_object(c);
@@ -354,7 +354,8 @@ void travel(GuestContext& c, u32 handler, u32 runner, u32 o, u32 data, s32 prev,
 }  // namespace
 
 s32 edgehang_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
-  const u32 o = object_of(runner), data = data_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return -1;
   const s32 frame = model_obj_current_frame(c, model_of(o), seq_of(data));
   mem_store8(o + LOBJ_FLAGS494, u8(mem_load8(o + LOBJ_FLAGS494) | F494_AIRBORNE));
   if (seq_of(data) == EHANG_SEQ_JUMP && mem_load8(data + EHANG_LAUNCHED) == 0) {

@@ -18,6 +18,7 @@
 #include "guest/state_classes_1/sc1_script_types.h"
 #include "guest/state_classes_1/state_classes_1.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace hud_module_detail {
@@ -28,7 +29,18 @@ using namespace state_classes_1;
 constexpr u32 HUDM_RESET_LOOP = 0x29e1a0, HUDM_LAYOUT_LOOP = 0x29e410, HUDM_FADE_LOOP = 0x29e410;
 constexpr f32 HUDM_IDLE_LIMIT = 6.0f, HUDM_CENTRE_Y = 0.1227678582f;  // 0x3dfb6db7, 55/448
 
+constexpr u32 HUDM_PANEL_COUNT = 2;
+
 u32 panel(u32 i) { return mem_load32(HUDM_PANELS + 4 * i); }
+// The panel a caller names by its index (a player index): none past the two panels, whose
+// words are the module's other globals (one line).
+u32 panel_named(u32 index, const char* what) {
+  if (index < HUDM_PANEL_COUNT) return panel(index);
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[hud] %s of panel %d: there are two panels: nothing changes\n", what, s32(index));
+  return 0;
+}
 u32 slot(u32 i) { return HUDM_SLOTS + HUDM_SLOT_STRIDE * i; }
 s32 word(u32 at) { return s32(mem_load32(at)); }
 
@@ -217,7 +229,7 @@ void hud_arm_countdown(GuestContext&) { mem_storef(HUDM_COUNTDOWN, 3.25f); }
 GUEST_FUNCTION(hud_arm_countdown, 0x29e940)
 
 void hud_bind_panel(GuestContext& c, u32 index, u32 object) {
-  const u32 p = panel(index);
+  const u32 p = panel_named(index, "a binding");
   if (p == 0) return;
   hud_panel_bind(c, p, object);
   // The named-record maxima: which 1 (every entry's +36) for panel 0, which 0 otherwise.
@@ -227,12 +239,12 @@ void hud_bind_panel(GuestContext& c, u32 index, u32 object) {
 GUEST_FUNCTION(hud_bind_panel, 0x29e950)
 
 void ptrtable_clear_target(GuestContext& c, u32 index) {
-  if (panel(index) != 0) shared_store_zero(c, panel(index) + HPNL_OWNER);
+  if (const u32 p = panel_named(index, "an unbinding"); p != 0) shared_store_zero(c, p + HPNL_OWNER);
 }
 GUEST_FUNCTION(ptrtable_clear_target, 0x29e9c0)
 
 void hud_set_panel_shown(GuestContext&, u32 index, u8 shown) {
-  if (panel(index) != 0) mem_store8(panel(index) + HPNL_SHOWN, shown);
+  if (const u32 p = panel_named(index, "a showing"); p != 0) mem_store8(p + HPNL_SHOWN, shown);
 }
 GUEST_FUNCTION(hud_set_panel_shown, 0x29e9e0)
 

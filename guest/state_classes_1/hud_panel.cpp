@@ -92,10 +92,11 @@ void hud_panel_bind(GuestContext& c, u32 p, u32 o) {
       mem_store8(p + HPNL_W_BYTE77, 0);
     }
     mem_store32(p + HPNL_PORTRAIT, table16_find(c, entry, HUDM_ID_PORTRAIT));
-    // Player 0 takes the left layout; with the mirrored entries player 1 gets no panel.
-    if (mem_load32(o + HPNL_O_PLAYER) == 0)
+    // Player 0 takes the left layout; with the mirrored entries player 1 gets no panel. A panel
+    // bound to no owner has no player index.
+    if (o != 0 && mem_load32(o + HPNL_O_PLAYER) == 0)
       mem_store8(p + HPNL_SIDE, 1);
-    else if (mirrored != 0)
+    else if (o != 0 && mirrored != 0)
       mem_store32(p + HPNL_OWNER, 0);
   }
   if (o != 0 && mem_load32(o + LO_MODEL_TABLE) != 0)

@@ -63,8 +63,9 @@ void rec56_notify_all(GuestContext& c, u32 record) {
     mem_store16(message + OMSG_CODE, REC56_NOTICE_CODE);
     mem_store16(message + OMSG_SIZE, REC56_NOTICE_BYTES);
     mem_store32(message + REC56_NOTICE_OWNER, mem_load32(record + REC56_OWNER));
-    const u32 object = mem_load32(n + REC56_NODE_OBJECT);
-    ps2_invoke<void>(c, lobj_slot(object, LOBJ_OP_MESSAGE), object, message);
+    // A node of no object has no one to tell.
+    if (const u32 object = mem_load32(n + REC56_NODE_OBJECT); object != 0)
+      ps2_invoke<void>(c, lobj_slot(object, LOBJ_OP_MESSAGE), object, message);
     n = next;
     guest_back_edge(c, 0x299a80);
   }

@@ -7,6 +7,7 @@
 #include "guest/state_classes_1/edge_hang_private.h"
 #include "guest/state_classes_1/pair_move.h"
 #include "guest/state_classes_1/sc1_links.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -30,9 +31,18 @@ u32 pair_def(u32 model) { return model != 0 ? mem_load32(model + PAIRM_DEF) : 0;
 bool pair_mode(u32 model) { return model != 0 && mem_load8(model + PAIRM_MODE) != 0; }
 
 // The partner: the model object's word, absent while it must be in the spawn table and is not.
+// Its words are a LargeObject's: a word of another class there is no partner (one line).
 u32 partner_of(GuestContext& c, u32 model) {
   if (model == 0) return 0;
   const u32 p = mem_load32(model + PAIRM_PARTNER);
+  if (p == 0) return 0;
+  if (!obj_is_kind_of(c, p, CLASS_LARGE_OBJECT)) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[fsm] pair: the partner %08x of model %08x is no large object: no partner\n", p,
+                 model);
+    return 0;
+  }
   if (mem_load8(model + PAIRM_SPAWN_CHECK) != 0 && spawntab_contains(c, p) == 0) return 0;
   return p;
 }
@@ -61,7 +71,8 @@ void sequence_of(GuestContext& c, u32 object, u32 data) {
 }  // namespace
 
 s32 pairmv_enter(GuestContext& c, u32, u32 runner) {
-  const u32 o = object_of(runner), data = params_of(runner), m = model_of(o);
+  const u32 o = object_of(runner), data = state_data(runner), m = model_of(o);
+  if (data == 0) return -1;
   for (u32 k = 0; k < 12; k += 4) mem_storef(o + LOBJ_VELOCITY + k, 0.0f);
   mo_vcall(c, m, PAIR_MODEL_OP_68, 1.0f);
   mem_store8(o + LOBJ_BYTE144, 1);
@@ -111,7 +122,8 @@ GUEST_FUNCTION(pairmv_enter, 0x298740)
 // The object moves, relative to where it stood at entry, by the vector from point A to point B
 // spread over the window; only the change of the applied part is added, so its own motion stays.
 s32 pairmv_update(GuestContext& c, u32, u32 runner, f32 dt) {
-  const u32 o = object_of(runner), data = params_of(runner), m = model_of(o), def = pair_def(m);
+  const u32 o = object_of(runner), data = state_data(runner), m = model_of(o), def = pair_def(m);
+  if (data == 0) return -1;
   if (def == 0) return -1;  // no pair (no model object or no definition): nothing moves
   raise_def_events(c, o, def);
   const u32 p = partner_of(c, m);
@@ -150,7 +162,8 @@ s32 pairmv_leave(GuestContext& c, u32, u32 runner) {
 GUEST_FUNCTION(pairmv_leave, 0x298ca0)
 
 s32 avturn_enter(GuestContext& c, u32, u32 runner) {
-  const u32 o = object_of(runner), data = params_of(runner), m = model_of(o);
+  const u32 o = object_of(runner), data = state_data(runner), m = model_of(o);
+  if (data == 0) return -1;
   if (!pair_mode(m) && s32(mem_load32(data + PARAMS_FIRST)) >= 0) {
     sequence_of(c, o, data);
     const u32 p = partner_of(c, m);
@@ -164,7 +177,8 @@ s32 avturn_enter(GuestContext& c, u32, u32 runner) {
 GUEST_FUNCTION(avturn_enter, 0x298ce0)
 
 s32 avturn_steer(GuestContext& c, u32 handler, u32 runner, f32 dt) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return -1;
   const f32 countdown = mem_loadf(o + LOBJ_PAIR_COUNTDOWN);
   if (countdown > 0.0f) mem_storef(o + LOBJ_PAIR_COUNTDOWN, fpu_sub(countdown, dt));
   else lobj_event(c, o, PAIR_EV_COUNTDOWN);
@@ -201,7 +215,8 @@ GUEST_FUNCTION(avturn_steer, 0x298e00)
 // Eight probes around the object; the target heading points from the nearest obstacle towards
 // the object, or keeps the heading when nothing was hit.
 void avturn_probe(GuestContext& c, u32 handler, u32 runner) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return;
   for (f32 angle : PAIR_PROBE_ANGLES)
     avturn_probe_dir(c, handler, runner, angle, mem_loadf(AVTURN_PROBE_LENGTH));
   if (mem_load8(data + AVTURN_FOUND) == 0) {
@@ -216,13 +231,14 @@ void avturn_probe(GuestContext& c, u32 handler, u32 runner) {
 GUEST_FUNCTION(avturn_probe, 0x2992b0)
 
 void avturn_probe_dir(GuestContext& c, u32, u32 runner, f32 degrees, f32 length) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return;
   GuestFrame frame(c, 64 + CQ_BYTES);
   const u32 l = frame.at(0), q = frame.at(64);
   for (u32 k = 0; k < 64; k += 16) vec_copy(l + k, o + LOBJ_MATRIX + k);
   mat4_rotate_z(c, l, fpu_mul(degrees, PAIR_DEG));
   const V4 start = add3(v4_load(o + LOBJ_POSITION),
-                        {0.0f, 0.0f, fpu_mul(2.0f, mem_loadf(def_of(o) + LDEF_HEIGHT)), 0.0f});
+                        {0.0f, 0.0f, fpu_mul(2.0f, lobj_def_f32(o, LDEF_HEIGHT)), 0.0f});
   const V4 dir = scale3(v4_load(l + 16), fpu_neg(length));
   query_clear(q);
   v4_store(q + CQ_START, start);
@@ -241,7 +257,8 @@ void avturn_probe_dir(GuestContext& c, u32, u32 runner, f32 degrees, f32 length)
 GUEST_FUNCTION(avturn_probe_dir, 0x299420)
 
 s32 avturn_move(GuestContext& c, u32, u32 runner, f32 dt) {
-  const u32 o = object_of(runner), data = params_of(runner), m = model_of(o);
+  const u32 o = object_of(runner), data = state_data(runner), m = model_of(o);
+  if (data == 0) return -1;
   mem_storef(o + LOBJ_VELOCITY, 0.0f);
   mem_storef(o + LOBJ_VELOCITY + 4, 0.0f);
   const u32 p = partner_of(c, m);
@@ -249,9 +266,11 @@ s32 avturn_move(GuestContext& c, u32, u32 runner, f32 dt) {
     const f32 delta = mem_loadf(data + AVTURN_DELTA);
     if (delta != 0.0f) turn_now(c, o, fpu_add(mem_loadf(o + LOBJ_HEADING), delta));
   } else if (p != 0 && lobj_get_state_code(c, p) == PAIR_STATE_PAIRED) {
-    // Carried around the partner as it turns.
-    const u32 pd = params_of(mem_load32(p + LOBJ_SUB_RUNNER));
-    const f32 a = mem_loadf(pd + AVTURN_DELTA);
+    // Carried around the partner as it turns; a partner whose state has no data object (its
+    // runner has none, or the heap gave none) turns nothing.
+    const u32 runner_p = mem_load32(p + LOBJ_SUB_RUNNER);
+    const u32 pd = runner_p != 0 ? params_of(runner_p) : 0;
+    const f32 a = pd != 0 ? mem_loadf(pd + AVTURN_DELTA) : 0.0f;
     if (a != 0.0f) {
       turn_now(c, o, fpu_add(mem_loadf(o + LOBJ_HEADING), a));
       const V4 rel = sub3(v4_load(o + LOBJ_POSITION), v4_load(pd + AVTURN_POSITION));

@@ -153,7 +153,9 @@ void anchor_place(GuestContext& c, u32 out, u32 ctrl, u32 block, u32 r) {
 }
 
 // The rail's zone ends compared with u in order; the first zone's word when none is reached.
+// A controller without its parameter record has no zones: 0.
 u32 zone_word(u32 r, f32 u) {
+  if (r == 0) return 0;
   const s32 n = s32(mem_load32(r + RAILP_ZONE_COUNT));
   for (s32 i = 0; i < n && u32(i) < RAILP_ZONE_ROOM; ++i)
     if (mem_loadf(r + RAILP_ZONE_ENDS + 4 * u32(i)) >= u)
@@ -164,6 +166,7 @@ u32 zone_word(u32 r, f32 u) {
 // A curve built from the record's list of points: count read before every pass; the curve keeps
 // no more than 32, so no later pass could add one.
 void build_curve(GuestContext& c, u32 path, u32 r, u32 count_field, u32 points) {
+  if (r == 0) return;  // no parameter record: the curve stays empty
   GuestFrame frame(c, 16);
   const u32 p = frame.at(0);
   for (u32 i = 0; i < RAILP_POINT_ROOM && s32(i) < s32(mem_load32(r + count_field)); ++i) {

@@ -77,10 +77,11 @@ void st07_post_event_238(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st07_post_event_238, 0x2a3100)
 
-// The component is expected: it is not tested. The signal goes out around the linked object.
+// The signal goes out around the linked object; an object the heap gave no controller has no
+// linked object.
 void st07_signal_linked(GuestContext& c, u32 object) {
   const u32 component = mem_load32(object + LOBJ_CONTROLLER);
-  const u32 linked = mem_load32(component + ST07_COMPONENT_LINKED);
+  const u32 linked = component != 0 ? mem_load32(component + ST07_COMPONENT_LINKED) : 0;
   if (linked == 0) return;
   lobj_set_flag494_bit5(c, object, linked + LOBJ_POSITION);
   st07_signal(c, mem_load32(mem_load32(object + LOBJ_CONTROLLER) + ST07_COMPONENT_LINKED),

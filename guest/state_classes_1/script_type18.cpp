@@ -124,8 +124,9 @@ void st18_list_remove(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st18_list_remove, 0x2a2c20)
 
-// The zone nearest to A among those whose cone holds B.
+// The zone nearest to A among those whose cone holds B; no zone for an object of 0.
 u32 st18_find_zone(GuestContext& c, u32 a, u32 b) {
+  if (a == 0 || b == 0) return 0;
   GuestFrame frame(c, 16);
   const u32 d = frame.at(0);
   u32 best = 0;
@@ -157,10 +158,13 @@ s32 st18_zone_proximity_flags(GuestContext& c, u32, u32 runner) {
   const u32 zone = mem_load32(o + ST20_LOBJ_ZONE);
   if (zone == 0) return -1;
   const f32 dist = st18_distance(c, o, zone);
-  const u32 def = mem_load32(o + LOBJ_DEF);
-  const u32 flags = mem_load32(mem_load32(o + LOBJ_CONTROLLER) + ST20C_FLAGS);
-  if (mem_loadf(def + ST18_LDEF_RADIUS_A) > dist) native_bytearray_set(c, flags, ST18_FLAG_NEAR_A, 1);
-  if (mem_loadf(def + ST18_LDEF_RADIUS_B) > dist) native_bytearray_set(c, flags, ST18_FLAG_NEAR_B, 1);
+  // An object the heap gave no controller has no flags to raise; one whose name found no
+  // definition record has radii of 0.
+  const u32 component = mem_load32(o + LOBJ_CONTROLLER);
+  if (component == 0) return -1;
+  const u32 flags = mem_load32(component + ST20C_FLAGS);
+  if (lobj_def_f32(o, ST18_LDEF_RADIUS_A) > dist) native_bytearray_set(c, flags, ST18_FLAG_NEAR_A, 1);
+  if (lobj_def_f32(o, ST18_LDEF_RADIUS_B) > dist) native_bytearray_set(c, flags, ST18_FLAG_NEAR_B, 1);
   return -1;
 }
 GUEST_FUNCTION(st18_zone_proximity_flags, 0x2a2e20)

@@ -6,6 +6,7 @@
 #include "guest/script/script.h"
 #include "guest/state_classes_1/sc1_script_types.h"
 #include "guest/state_handlers/state_handlers.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -29,7 +30,7 @@ f32 st20_square(f32 x) { return fpu_mul(x, x); }
 // heap gave no component takes no flag.
 void st20_raise_flag(GuestContext& c, u32 object, u32 flag) {
   const u32 target = mem_load32(object + ST20_TARGET);
-  const u32 component = mem_load32(target + LOBJ_CONTROLLER);
+  const u32 component = target != 0 ? mem_load32(target + LOBJ_CONTROLLER) : 0;
   if (component != 0) native_bytearray_set(c, mem_load32(component + ST20C_FLAGS), s32(flag), 1);
 }
 
@@ -54,10 +55,18 @@ u32 st20_ctor(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st20_ctor, 0x29bfc0)
 
-// The target is not tested here: the target's own update is what calls this step.
+// The target's own update is what calls this step; a listener without a target (not attached
+// yet, or its target refused) calls its script and drives nothing.
 void st20_update(GuestContext& c, u32 object, f32 dt) {
   st20_call_float(c, object, ST20_STEP_FUNCTION, dt);
   const u32 target = mem_load32(object + ST20_TARGET);
+  if (target == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[st20] listener %08x has no target: no state is asked and no flag raised\n",
+                 object);
+    return;
+  }
   const s32 wanted = s32(mem_load32(object + ST20_WANTED));
   if (u32(wanted) != lobj_component_code(c, target)) {
     const u32 event = st20_event_for(wanted);
@@ -108,10 +117,11 @@ void st20_event_hook(GuestContext& c, u32 object, u32 name) {
   if (strcmp(c, name, ST20_HOOK_NAME) != 0) return;
   // A listener not attached to a target (yet, or any more) counts nothing; nor does a target
   // the heap gave no component.
+  // The attached object is the controller's order (only an order object has the mode word).
   const u32 target = mem_load32(object + ST20_TARGET);
   const u32 component = target != 0 ? mem_load32(target + LOBJ_CONTROLLER) : 0;
   if (component == 0) return;
-  const u32 attached = mem_load32(component + ST20C_ATTACHED);
+  const u32 attached = bctl_order(c, component);
   if (attached != 0 && mem_load32(attached + ST20_ATTACHED_KIND_WORD) == ST20_ATTACHED_KIND)
     mem_store32(component + ST20C_COUNTER, mem_load32(component + ST20C_COUNTER) + 1);
 }

@@ -8,6 +8,7 @@
 #include "guest/script_types_5/script_types_5.h"
 #include "guest/state_classes_1/sc1_script_types.h"
 #include "guest/state_handlers/state_handlers.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -21,6 +22,31 @@ constexpr f32 ST20_FAR = 3.40282347e38f;  // 0x7f7fffff: no object found
 
 u32 st20_target(u32 object) { return mem_load32(object + ST20_TARGET); }
 u32 st20_component(u32 target) { return mem_load32(target + LOBJ_CONTROLLER); }
+// A word of the target's controller; none without a target or for a target the heap gave no
+// controller.
+u32 st20_component_word(u32 object, u32 field) {
+  const u32 t = st20_target(object);
+  const u32 component = t != 0 ? st20_component(t) : 0;
+  return component != 0 ? mem_load32(component + field) : 0;
+}
+// The order of the target's controller (the attached object): only an order object is one.
+u32 st20_order(GuestContext& c, u32 object) {
+  const u32 t = st20_target(object);
+  return t != 0 ? bctl_order(c, st20_component(t)) : 0;
+}
+// The target's query record; none without a target or for one the heap gave no query record
+// (one line).
+u32 st20_query(u32 object) {
+  const u32 t = st20_target(object);
+  const u32 q = t != 0 ? mem_load32(t + LOBJ_QUERY) : 0;
+  if (t != 0 && q == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[st20] target %08x of listener %08x has no query record: no pair word\n", t,
+                 object);
+  }
+  return q;
+}
 
 // The instance of an object that is a ScriptableObject, else 0.
 u32 st20_instance_if_scriptable(GuestContext& c, u32 o) {
@@ -48,7 +74,9 @@ void st20_set_target(GuestContext& c, u32 object) {
   mem_store32(object + ST20_TARGET, 0);
   if (o == 0 || !obj_is_kind_of(c, o, CLASS_LARGE_OBJECT)) return;
   mem_store32(object + ST20_TARGET, o);
-  mem_store32(st20_component(o) + ST20C_LISTENER, object);
+  // A target the heap gave no controller has nowhere to name its listener.
+  if (const u32 component = st20_component(o); component != 0)
+    mem_store32(component + ST20C_LISTENER, object);
 }
 GUEST_FUNCTION(st20_set_target, 0x29c3f0)
 
@@ -84,8 +112,7 @@ void st20_get_f1348(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st20_get_f1348, 0x29c5a0)
 
 void st20_get_attached_instance(GuestContext& c, u32 object) {
-  const u32 t = st20_target(object);
-  const u32 attached = t != 0 ? mem_load32(st20_component(t) + ST20C_ATTACHED) : 0;
+  const u32 attached = st20_order(c, object);
   script_push_instance(c, attached != 0 ? mem_load32(attached + SCRIPTABLE_INSTANCE) : 0);
 }
 GUEST_FUNCTION(st20_get_attached_instance, 0x29c5c0)
@@ -117,8 +144,7 @@ void st20_tagged_distance(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st20_tagged_distance, 0x29c630)
 
 void st20_has_attached(GuestContext& c, u32 object) {
-  const u32 t = st20_target(object);
-  script_push_bool(c, t != 0 && mem_load32(st20_component(t) + ST20C_ATTACHED) != 0 ? 1 : 0);
+  script_push_bool(c, st20_order(c, object) != 0 ? 1 : 0);
 }
 GUEST_FUNCTION(st20_has_attached, 0x29c6d0)
 
@@ -140,8 +166,7 @@ void st20_zone_distance(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st20_zone_distance, 0x29c720)
 
 void st20_has_comp8(GuestContext& c, u32 object) {
-  const u32 t = st20_target(object);
-  script_push_bool(c, t != 0 && mem_load32(st20_component(t) + ST20C_WORD8) != 0 ? 1 : 0);
+  script_push_bool(c, st20_component_word(object, ST20C_WORD8) != 0 ? 1 : 0);
 }
 GUEST_FUNCTION(st20_has_comp8, 0x29c780)
 
@@ -167,18 +192,17 @@ void st20_get_f1344(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st20_get_f1344, 0x29c850)
 
-// The pair words test the target but not its query record.
+// The pair word is the first word of the target's query record.
 void st20_set_pair_word(GuestContext& c, u32 object) {
   NativeArgs args(c, 16);
   const s32 n = args.integer();
-  const u32 t = st20_target(object);
-  if (t != 0) mem_store32(mem_load32(t + LOBJ_QUERY), u32(n));
+  if (const u32 q = st20_query(object); q != 0) mem_store32(q, u32(n));
 }
 GUEST_FUNCTION(st20_set_pair_word, 0x29c870)
 
 void st20_get_pair_word(GuestContext& c, u32 object) {
-  const u32 t = st20_target(object);
-  script_push_int(c, t != 0 ? s32(mem_load32(mem_load32(t + LOBJ_QUERY))) : -1);
+  const u32 q = st20_query(object);
+  script_push_int(c, q != 0 ? s32(mem_load32(q)) : -1);
 }
 GUEST_FUNCTION(st20_get_pair_word, 0x29c8b0)
 
@@ -234,10 +258,14 @@ void st20_test_f2328_positive(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st20_test_f2328_positive, 0x29cb90)
 
-// The target's position is read whether there is a target or not.
+// Without a target nothing is nearest to it.
 void st20_nearest_listed_instance(GuestContext& c, u32 object) {
   const u32 t = st20_target(object);
   u32 r = 0;
+  if (t == 0) {
+    script_push_instance(c, 0);
+    return;
+  }
   f32 best = ST20_FAR;
   for (u32 o = mem_load32(ST20_LOBJ_NEAR_HEAD); o != 0; o = mem_load32(o + ST20_LOBJ_NEAR_NEXT)) {
     const f32 d2 = st20_distance2(o + LOBJ_POSITION, t + LOBJ_POSITION);

@@ -24,7 +24,8 @@ void set_mode(GuestContext& c, u32 o, u32 mode) {
 }  // namespace
 
 s32 playseq_enter(GuestContext& c, u32, u32 runner) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return -1;
   start_from_data(c, o, data);
   if (mem_load8(data + PLAYSEQ_MARK) != 0) mem_store8(o + LOBJ_BYTE144, 1);
   set_mode(c, o, LOBJ_MODE_PLAYSEQ);
@@ -57,7 +58,8 @@ u32 playseq_class_id(GuestContext&) { return PLAYSEQ_IDENTITY; }
 GUEST_FUNCTION(playseq_class_id, 0x29bd80)
 
 s32 playseqmv_enter(GuestContext& c, u32, u32 runner) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return -1;
   clip_start(c, o, mem_load32(data + PARAMS_FIRST), 0, mem_load8(data + PLAYSEQ_FLAG),
              mem_loadf(data + PLAYSEQ_RATE));
   set_mode(c, o, LOBJ_MODE_PLAYSEQMV);

@@ -41,7 +41,9 @@ s32 handoff_post_216(GuestContext& c, u32, u32 runner) {
 GUEST_FUNCTION(handoff_post_216, 0x294b40)
 
 s32 handoff_publish_name(GuestContext&, u32, u32 runner) {
-  const u32 name = params_of(runner) + HANDOFF_NAME;
+  const u32 data = state_data(runner);
+  if (data == 0) return -1;
+  const u32 name = data + HANDOFF_NAME;
   if (mem_load8(name) != 0) mem_store32(object_of(runner) + LOBJ_HANDOFF_NAME, name);
   return -1;
 }
@@ -61,7 +63,8 @@ u32 handoff_identity(GuestContext&) { return HANDOFF_IDENTITY; }
 GUEST_FUNCTION(handoff_identity, 0x294c30)
 
 s32 approach_enter(GuestContext& c, u32 handler, u32 runner) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return -1;
   mem_store32(data + PARAMS_FIRST, SEQ_APPROACH);
   clip_start(c, o, SEQ_APPROACH, u32(-1), 0, 1.0f);
   fsm_state_flags_reset(c, handler, runner);
@@ -82,7 +85,8 @@ GUEST_FUNCTION(approach_enter, 0x2983d0)
 
 // Only the first leg's arrival switches goals; the second goal is kept once reached.
 s32 approach_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
-  const u32 o = object_of(runner), data = params_of(runner), goal = data + APPROACH_GOAL;
+  const u32 o = object_of(runner), data = state_data(runner), goal = data + APPROACH_GOAL;
+  if (data == 0) return -1;
   GuestFrame frame(c, 32);
   const u32 q = frame.at(0), ahead = frame.at(16);
   vec3_step_toward(c, q, model_point(o), goal, dt, mem_loadf(APPROACH_RATE));

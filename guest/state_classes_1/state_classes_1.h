@@ -18,6 +18,8 @@ constexpr u32 ISEQ_LOW_BOUND = 0x399384, ISEQ_HIGH_BOUND = 0x399388;  // f32, ga
 constexpr u32 ISEQ_MIN_TIME_13 = 0x39938c;                            // f32, game data
 constexpr u32 ISEQ_TABLE = 0x3890d0, ISEQ_TABLE_STRIDE = 36;          // first word: a sequence
 constexpr u32 ISEQ_IDENTITY = 0x389140;
+// The whole entries the table holds: those before the class's identity record.
+constexpr u32 ISEQ_TABLE_ENTRIES = (ISEQ_IDENTITY - ISEQ_TABLE) / ISEQ_TABLE_STRIDE;
 
 // Two-speed steering state.
 constexpr u32 TSTEER_SLOW_SEQ = 16, TSTEER_FAST_SEQ = 20;

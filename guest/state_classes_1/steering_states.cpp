@@ -5,6 +5,7 @@
 // it, reporting the stick direction while above.
 #include "guest/state_classes_1/class_support.h"
 #include "guest/model/model.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -18,7 +19,8 @@ constexpr f32 MOVING_SPEED = 0.2f;     // 0x3e4ccccd
 }  // namespace
 
 s32 iseq_enter(GuestContext& c, u32 handler, u32 runner) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return -1;
   fsm_state_flags_reset(c, handler, runner);
   mem_storef(data + ISEQ_HEADING, model_heading(o));
   mem_storef(data + ISEQ_SAMPLE_TIMER, 0.0f);
@@ -32,7 +34,8 @@ s32 iseq_enter(GuestContext& c, u32 handler, u32 runner) {
 GUEST_FUNCTION(iseq_enter, 0x293d40)
 
 s32 iseq_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return -1;
   mem_storef(data + ISEQ_SEQ_TIME, fpu_add(mem_loadf(data + ISEQ_SEQ_TIME), dt));
   mem_storef(data + ISEQ_SAMPLE_TIMER, fpu_sub(mem_loadf(data + ISEQ_SAMPLE_TIMER), dt));
   const u32 before = mem_load32(data + PARAMS_FIRST);
@@ -61,7 +64,8 @@ GUEST_FUNCTION(iseq_update, 0x293e30)
 // The level is sampled at most every 0.1 s; the sequence moves between the low, middle and high
 // ones with the bounds, and leaves the waiting sequence 13 only after its minimum time.
 void iseq_pick_by_level(GuestContext&, u32, u32 runner, f32 level) {
-  const u32 data = params_of(runner);
+  const u32 data = state_data(runner);
+  if (data == 0) return;
   if (mem_loadf(data + ISEQ_SAMPLE_TIMER) <= 0.0f) {
     mem_storef(data + ISEQ_LEVEL, level);
     mem_storef(data + ISEQ_SAMPLE_TIMER, SAMPLE_INTERVAL);
@@ -92,7 +96,8 @@ void iseq_pick_by_level(GuestContext&, u32, u32 runner, f32 level) {
 GUEST_FUNCTION(iseq_pick_by_level, 0x294150)
 
 void iseq_steer(GuestContext& c, u32, u32 runner, u32 target, f32) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return;
   mem_storef(data + ISEQ_HEADING, mem_loadf(o + LOBJ_HEADING));
   if (target != 0) {
     mem_storef(data + ISEQ_HEADING,
@@ -111,8 +116,17 @@ void iseq_steer(GuestContext& c, u32, u32 runner, u32 target, f32) {
     lobj_event(c, o, EV_STEERING);
     lobj_event(c, o, direction_event(deg));
   }
-  const u32 entry = ISEQ_TABLE + ISEQ_TABLE_STRIDE * mem_load32(data + ISEQ_TABLE_INDEX);
-  mem_store32(data + PARAMS_FIRST, mem_load32(entry));
+  // The table's entries lie before the class's identity record; an index past them names no
+  // sequence: the state keeps the one it has.
+  const u32 index = mem_load32(data + ISEQ_TABLE_INDEX);
+  if (index < ISEQ_TABLE_ENTRIES) {
+    mem_store32(data + PARAMS_FIRST, mem_load32(ISEQ_TABLE + ISEQ_TABLE_STRIDE * index));
+  } else {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[fsm] input-level state: sequence table index %u is past the table's %u "
+                 "entries: the sequence is kept\n", index, ISEQ_TABLE_ENTRIES);
+  }
 }
 GUEST_FUNCTION(iseq_steer, 0x2942c0)
 
@@ -134,7 +148,8 @@ u32 iseq_identity(GuestContext&) { return ISEQ_IDENTITY; }
 GUEST_FUNCTION(iseq_identity, 0x294690)
 
 s32 tsteer_enter(GuestContext& c, u32 handler, u32 runner) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return -1;
   fsm_state_flags_reset(c, handler, runner);
   const u32 slow = mem_load32(data + TSTEER_SLOW_SEQ);
   mem_store32(data + PARAMS_FIRST, slow);
@@ -144,7 +159,8 @@ s32 tsteer_enter(GuestContext& c, u32 handler, u32 runner) {
 GUEST_FUNCTION(tsteer_enter, 0x2946a0)
 
 s32 tsteer_update(GuestContext& c, u32, u32 runner, f32 dt) {
-  const u32 o = object_of(runner), data = params_of(runner);
+  const u32 o = object_of(runner), data = state_data(runner);
+  if (data == 0) return -1;
   const u32 before = mem_load32(data + PARAMS_FIRST);
   feed_motion(c, o);
   GuestFrame frame(c, 16);

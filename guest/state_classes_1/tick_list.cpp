@@ -3,6 +3,7 @@
 // is read after its tick, and a removed node keeps its own link.
 #include "guest/platform/cxx.h"
 #include "guest/state_classes_1/state_classes_1.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 
@@ -11,6 +12,14 @@ using namespace state_classes_1;
 namespace {
 
 constexpr u32 ADD_LOOP = 0x29a960, REMOVE_LOOP = 0x29a9a0, RUN_LOOP = 0x29a900;
+
+// A node of 0 is no node: it is neither listed nor looked for.
+bool tick_node_held(u32 node, const char* what) {
+  if (node != 0) return true;
+  static host::DiagLimit limit(8);
+  if (limit.take()) host::diag("[tick] %s of a node of 0: nothing changes\n", what);
+  return false;
+}
 
 }  // namespace
 
@@ -28,6 +37,7 @@ void ticklist_run(GuestContext& c, f32 step) {
 GUEST_FUNCTION(ticklist_run, 0x29a900)
 
 void ticklist_add(GuestContext& c, u32 node) {
+  if (!tick_node_held(node, "an add")) return;
   const u32 head = mem_load32(TICKLIST_HEAD);
   for (u32 n = head; n != 0; guest_back_edge(c, ADD_LOOP)) {
     if (n == node) return;
@@ -39,6 +49,7 @@ void ticklist_add(GuestContext& c, u32 node) {
 GUEST_FUNCTION(ticklist_add, 0x29a960)
 
 void ticklist_remove(GuestContext& c, u32 node) {
+  if (!tick_node_held(node, "a removal")) return;
   u32 prev = mem_load32(TICKLIST_HEAD);
   if (prev == node) {
     mem_store32(TICKLIST_HEAD, mem_load32(node + TICK_NEXT));

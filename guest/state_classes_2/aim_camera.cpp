@@ -11,12 +11,18 @@
 #include "guest/math/vu0_ops.h"
 #include "guest/paths/paths.h"
 #include "guest/platform/cxx.h"
+#include "guest/large_object/lobj_definition.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
+#include "guest/script_types_4/script_types_4.h"
 #include "guest/state_classes_2/camera_controllers.h"
 #include "guest/world/world.h"
 
 namespace guest {
+
+// The object the behaviour controller's main runner keeps for its current state
+// (guest/state_handlers, whose header shares names with the controller set's).
+u32 bctl_current_state_object(u32 controller, u32 bytes);
 
 using namespace state_classes_2;
 
@@ -27,15 +33,24 @@ using namespace vu0;
 constexpr f32 ACC_DEG_TO_RAD = 0.017453292f;  // 0x3c8efa35
 constexpr f32 ACC_WIDTH_K = 1.12f, ACC_HEIGHT_K = 0.84f, ACC_SCREEN_RATE = 5.0f;
 
-f32 acc_param(u32 ctrl, u32 field) { return mem_loadf(mem_load32(ctrl + CTRLB_PARAMS) + field); }
+// A cell of the parameter record: 0 for a controller without one.
+f32 acc_param(u32 ctrl, u32 field) {
+  const u32 params = mem_load32(ctrl + CTRLB_PARAMS);
+  return params != 0 ? mem_loadf(params + field) : 0.0f;
+}
 f32 acc_clamp(f32 v, f32 lo, f32 hi) { return fpu_min(fpu_max(v, lo), hi); }
 
-// The followed object's aim record: its component's current state data.
+// The followed object's aim record: the object its component's main machine keeps for its
+// current state, when that state's object holds the record's words (a path ride's); none
+// without a component, a current state, or in a state of another kind.
 u32 acc_aim_record(u32 object) {
-  const u32 comp = mem_load32(object + ACC_OBJ_COMPONENT);
-  const u32 state = mem_load32(comp + ACC_COMP_STATE);
-  const s32 position = s32(mem_load32(state + ACC_STATE_POSITION));
-  return mem_load32(mem_load32(comp + ACC_COMP_ENTRIES) + 4 * u32(position));
+  return bctl_current_state_object(mem_load32(object + ACC_OBJ_COMPONENT), AIMR_BYTES);
+}
+
+// The aim frame's width or height: words of the frame owner, a ScriptType40 (0 for another
+// object, which has no such words).
+f32 acc_frame_extent(GuestContext& c, u32 owner, u32 field) {
+  return owner != 0 && obj_is_kind_of(c, owner, ST40_CLASS) ? mem_loadf(owner + field) : 0.0f;
 }
 
 // dst.xyz = src.xyz through vf `r` (dst's w kept).
@@ -75,7 +90,9 @@ f32 acc_angle8(GuestContext&, u32 ctrl) {
 GUEST_FUNCTION(acc_angle8, 0x2ae510)
 
 u32 acc_target(GuestContext& c, u32 ctrl) {
-  const u32 inst = script_instance_ptr(c, mem_load32(mem_load32(ctrl + CTRLB_PARAMS) + ACCP_TARGET));
+  const u32 params = mem_load32(ctrl + CTRLB_PARAMS);
+  if (params == 0) return 0;
+  const u32 inst = script_instance_ptr(c, mem_load32(params + ACCP_TARGET));
   if (inst == 0 || (mem_load8(inst + ACC_INST_FLAGS) & ACC_INST_HAS_NATIVE) == 0) return 0;
   const u32 o = mem_load32(inst + ACC_INST_NATIVE);
   if (o == 0 || !obj_is_kind_of(c, o, ACC_CLASS_LARGE_OBJECT)) return 0;
@@ -95,6 +112,7 @@ void acc_track_item(GuestContext& c, u32 ctrl, u32 from, u32 to) {
     mem_storef(q + CQ_DIR + k, fpu_sub(mem_loadf(to + k), mem_loadf(from + k)));
   mem_store32(q + CQ_TRI_INCLUDE, 0xffffffff);
   const u32 params = mem_load32(ctrl + CTRLB_PARAMS);
+  if (params == 0) return;  // no record keeps the item
   world_item_find_surface(c, s32(mem_load32(params + ACCP_ITEM)), q, flag, m);
   if (mem_load32(q + CQ_HIT) != 0) mem_store32(params + ACCP_ITEM, mem_load32(q + CQ_ITEM));
 }
@@ -111,16 +129,19 @@ u32 acc_step(GuestContext& c, u32 ctrl, u32 block) {
   f32 value = 0.0f;
 
   const u32 o = acc_target(c, ctrl);
-  if (o != 0 && ps2_invoke<u32>(c, cxx_vslot(o, ACC_OBJ_OP_AIMING, CLINK_OBJ_TABLE), o) != 0) {
-    const u32 m = acc_aim_record(o);
+  const u32 m = o != 0 && ps2_invoke<u32>(c, cxx_vslot(o, ACC_OBJ_OP_AIMING, CLINK_OBJ_TABLE), o) != 0
+                    ? acc_aim_record(o)
+                    : 0;
+  if (m != 0) {
     mem_storef(block + CVS_FOV, fpu_mul(ctrl_param_float0(c, ctrl), mem_loadf(m + AIMR_ZOOM)));
     ctrl_copy_qword(x, m + AIMR_POINT);
     value = mem_loadf(m + AIMR_VALUE);
     const u32 owner = mem_load32(m + AIMR_FRAME_OWNER);
-    const f32 hw = fpu_div(mem_loadf(owner + AIMR_FRAME_WIDTH), 2.0f);
-    const f32 hh = fpu_div(mem_loadf(owner + AIMR_FRAME_HEIGHT), 2.0f);
+    const f32 hw = fpu_div(acc_frame_extent(c, owner, AIMR_FRAME_WIDTH), 2.0f);
+    const f32 hh = fpu_div(acc_frame_extent(c, owner, AIMR_FRAME_HEIGHT), 2.0f);
     const u32 dist = mem_load32(m + AIMR_DISTANCE_REC);
-    const f32 d = mem_loadf(dist + AIMR_DIST_D), bias = mem_loadf(dist + AIMR_DIST_BIAS);
+    const f32 d = lobj_def_record_f32(dist, AIMR_DIST_D);
+    const f32 bias = lobj_def_record_f32(dist, AIMR_DIST_BIAS);
 
     // The screen extents at the frame distance, widened by the turn limits.
     const f32 p0 = acc_angle0(c, ctrl), p4 = acc_angle4(c, ctrl), p8 = acc_angle8(c, ctrl);

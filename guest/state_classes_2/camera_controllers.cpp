@@ -63,10 +63,12 @@ u32 pcc_construct(GuestContext& c, u32 ctrl, u32 params) {
   for (u32 k = 0; k < 32; k += 4) mem_store32(ctrl + PCC_LOOK + k, 0);
   mem_store32(ctrl + PCC_SETTLE, 0);
   path_clear(c, ctrl + PCC_PATH);
-  // The path keeps 32 points: a longer list adds nothing, so the walk stops there.
+  // The path keeps 32 points: a longer list adds nothing, so the walk stops there. A controller
+  // made without a record has none.
   GuestFrame frame(c, 16);
   const u32 p = frame.at(0);
-  for (u32 i = 0; i < PCCP_POINT_ROOM && s32(i) < s32(mem_load32(params + PCCP_POINT_COUNT)); ++i) {
+  const s32 count = params != 0 ? s32(mem_load32(params + PCCP_POINT_COUNT)) : 0;
+  for (u32 i = 0; i < PCCP_POINT_ROOM && s32(i) < count; ++i) {
     const u32 at = params + PCCP_POINTS + PCCP_POINT_BYTES * i;
     const f32 v[4] = {mem_loadf(at), mem_loadf(at + 4), mem_loadf(at + 8), 0.0f};
     mem_store128(p, v);
@@ -161,8 +163,10 @@ u32 pcc_step(GuestContext& c, u32 ctrl, u32 block) {
 }
 GUEST_FUNCTION(pcc_step, 0x2adba0)
 
+// Without a record the camera has no key (0) and no zones (their value 0).
 u32 pcc_get_key(GuestContext&, u32 ctrl) {
-  return mem_load32(mem_load32(ctrl + CTRLB_PARAMS) + PCCP_KEY);
+  const u32 params = mem_load32(ctrl + CTRLB_PARAMS);
+  return params != 0 ? mem_load32(params + PCCP_KEY) : 0;
 }
 GUEST_FUNCTION(pcc_get_key, 0x2aded0)
 
@@ -171,6 +175,7 @@ GUEST_FUNCTION(pcc_get_key, 0x2aded0)
 u32 pcc_zone_value(GuestContext& c, u32 ctrl, u32 block) {
   const f32 t = pcc_nearest(c, ctrl, block);
   const u32 r = mem_load32(ctrl + CTRLB_PARAMS);
+  if (r == 0) return 0;
   const s32 n = s32(mem_load32(r + PCCP_ZONE_COUNT));
   for (s32 i = 0; i < n && u32(i) < PCCP_ZONE_ROOM; ++i)
     if (mem_loadf(r + PCCP_ZONE_BOUNDS + 4 * u32(i)) >= t)
@@ -195,13 +200,13 @@ GUEST_FUNCTION(ctrl_link_add, 0x2da890)
 namespace pcc_detail {
 
 // Each linked instance's object hears `op`; the count is read again after every call (a link
-// added meanwhile is visited) and the walk stays inside the list's five words. A link whose
-// instance has no native object is passed over, and so is an object of no table or of no
-// operation there (one line).
+// added meanwhile is visited) and the walk stays inside the list's five words. A link that names
+// no instance of the script, or an instance that has no native object, is passed over, and so is
+// an object of no table or of no operation there (one line).
 void pcc_links_walk(GuestContext& c, u32 ctrl, u32 op) {
   for (u32 i = 0; i < CLINK_ROOM && i < mem_load32(ctrl + CTRLB_LISTENER_COUNT); ++i) {
     const u32 inst = script_instance_ptr(c, mem_load32(ctrl + CTRLB_LISTENERS + 4 * i));
-    const u32 object = inst != 0 ? mem_load32(inst + 16) : 0;
+    const u32 object = script_instance_object(c, inst, "camera link");
     if (object == 0) continue;
     const u32 table = mem_load32(object + CLINK_OBJ_TABLE);
     const u32 fn = table != 0 ? mem_load32(table + op) : 0;

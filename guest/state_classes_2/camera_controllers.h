@@ -36,12 +36,11 @@ constexpr u32 ACCP_ITEM = 24, ACCP_LINKS = 28;
 // The followed large object: the aim test (table slot +416), the word handed on (+44), the
 // component whose current state data is the aim record.
 constexpr u32 ACC_OBJ_OP_AIMING = 416, ACC_OBJ_OP_ITEM = 44, ACC_OBJ_COMPONENT = 1720;
-constexpr u32 ACC_COMP_STATE = 52, ACC_COMP_ENTRIES = 84, ACC_STATE_POSITION = 4;
 // The aim record.
 constexpr u32 AIMR_FRAME_OWNER = 12, AIMR_VALUE = 112, AIMR_POINT = 128, AIMR_RIGHT = 144;
 constexpr u32 AIMR_FORWARD = 160, AIMR_UP = 176, AIMR_OUT_POINT = 192, AIMR_OUT_RIGHT = 208;
 constexpr u32 AIMR_OUT_FORWARD = 224, AIMR_OUT_UP = 240, AIMR_AIM_X = 256, AIMR_AIM_Y = 260;
-constexpr u32 AIMR_DISTANCE_REC = 352, AIMR_ZOOM = 512;
+constexpr u32 AIMR_DISTANCE_REC = 352, AIMR_ZOOM = 512, AIMR_BYTES = AIMR_ZOOM + 4;
 constexpr u32 AIMR_FRAME_WIDTH = 5252, AIMR_FRAME_HEIGHT = 5256;  // of the frame owner
 constexpr u32 AIMR_DIST_D = 64, AIMR_DIST_BIAS = 68;              // of the distance record
 // Script instances: the native-object flag byte and bit, the native object.

@@ -63,7 +63,8 @@ void cah_aim_spot(GuestContext& c, u32 runner, u32 m) {
 GUEST_FUNCTION(cah_aim_spot, 0x2bb0a0)
 
 s32 cah_enter(GuestContext& c, u32, u32 runner) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0) return -1;
   fh_start_anim(c, o, d);
   mem_store32(d + CAH_SOUND, fh_held_sound(c, FH_EVENT_CHARGE, 1, o + LOBJ_POSITION));
   mem_store32(d + CAH_WORD28, 0);
@@ -73,7 +74,8 @@ s32 cah_enter(GuestContext& c, u32, u32 runner) {
 GUEST_FUNCTION(cah_enter, 0x2bb390)
 
 s32 cah_update(GuestContext& c, u32, u32 runner, f32 dt) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0 || !fh_pad_kind(c, o)) return -1;
   st06_gauge_add(c, o, dt);
   GuestFrame frame(c, 64);
   lobj_node_matrix(c, frame.at(0), o);
@@ -85,7 +87,7 @@ s32 cah_update(GuestContext& c, u32, u32 runner, f32 dt) {
 GUEST_FUNCTION(cah_update, 0x2bb440)
 
 s32 cah_leave(GuestContext& c, u32, u32 runner) {
-  fh_sound_stop(c, params_of(runner) + CAH_SOUND);
+  if (const u32 d = state_data(runner)) fh_sound_stop(c, d + CAH_SOUND);
   return -1;
 }
 GUEST_FUNCTION(cah_leave, 0x2bb520, 0x2d2a00)

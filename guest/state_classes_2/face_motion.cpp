@@ -15,7 +15,7 @@ constexpr f32 FMH_TURN_RATE = 3.14159274f;  // 0x40490fdb
 }  // namespace
 
 s32 fmh_enter(GuestContext& c, u32, u32 runner) {
-  fh_start_anim(c, object_of(runner), params_of(runner));
+  if (const u32 d = state_data(runner)) fh_start_anim(c, object_of(runner), d);
   return -1;
 }
 GUEST_FUNCTION(fmh_enter, 0x2daae0)

@@ -15,17 +15,19 @@ constexpr u32 FCE_UPDATE_ENTRY = 0x2b2ff0, FCE_UPDATE_END = 0x2b32b0;
 enum FceSource : s32 { FCE_CURRENT_TARGET, FCE_ORDER_TARGET, FCE_NEAREST_TAGGED, FCE_WORD_2316,
                        FCE_SCRIPT_POINT, FCE_AREA_CENTRE, FCE_QUERY_POINT, FCE_FIRST_PLAYER };
 
-// The target point of source `rank` into p; false when the source gives none.
+// The target point of source `rank` into p; false when the source gives none. The sources that
+// go through the object's controller or query record give none without it (the heap gave the
+// object none).
 bool fce_target(GuestContext& c, u32 o, s32 rank, u32 p) {
   const u32 ctl = mem_load32(o + LOBJ_CONTROLLER);
+  auto controller_word = [ctl](u32 field) { return ctl != 0 ? mem_load32(ctl + field) : 0; };
   u32 obj = 0;
   switch (rank) {
     case FCE_CURRENT_TARGET:
       obj = lobj_op<u32>(c, o, STH_OBJ_OP_TARGET);
       break;
     case FCE_ORDER_TARGET:
-      if (const u32 order = mem_load32(ctl + FCE_COMPONENT_ORDER); order != 0)
-        obj = objkind_target_or_self(c, order);
+      if (const u32 order = bctl_order(c, ctl); order != 0) obj = objkind_target_or_self(c, order);
       break;
     case FCE_NEAREST_TAGGED:
       if (const u32 def = def_of(o); def != 0)
@@ -36,17 +38,20 @@ bool fce_target(GuestContext& c, u32 o, s32 rank, u32 p) {
       obj = mem_load32(o + LOBJ_TARGET_2316);
       break;
     case FCE_SCRIPT_POINT:
-      if (const u32 s = mem_load32(ctl + FCE_COMPONENT_SCRIPT); s != 0) {
+      if (const u32 s = controller_word(FCE_COMPONENT_SCRIPT); s != 0) {
         vec_copy(p, s + FCE_COMPONENT_POINT);
         return true;
       }
       break;
     case FCE_AREA_CENTRE:
-      obj = mem_load32(ctl + FCE_COMPONENT_CENTRE);
+      obj = controller_word(FCE_COMPONENT_CENTRE);
       break;
     case FCE_QUERY_POINT:
-      vec_copy(p, mem_load32(o + LOBJ_QUERY) + FCE_QUERY_POINT);
-      return true;
+      if (const u32 query = mem_load32(o + LOBJ_QUERY); query != 0) {
+        vec_copy(p, query + FCE_QUERY_POINT);
+        return true;
+      }
+      break;
     case FCE_FIRST_PLAYER:
       obj = registry_first_active_object(c);
       break;
@@ -81,7 +86,8 @@ u32 fce_read_fields(GuestContext& c, u32 d, u32 state) {
 GUEST_FUNCTION(fce_read_fields, 0x2b3360)
 
 s32 fce_enter(GuestContext& c, u32, u32 runner) {
-  const u32 o = object_of(runner), d = params_of(runner);
+  const u32 o = object_of(runner), d = state_data(runner);
+  if (d == 0) return -1;
   start_anim(c, o, mem_load32(d + FCE_ANIM), d, FCE_ARG, mem_load8(d + FCE_FLAG),
              mem_loadf(d + FCE_RATE), 0);
   mem_store8(d + FCE_ARRIVED, 0);
@@ -90,7 +96,8 @@ s32 fce_enter(GuestContext& c, u32, u32 runner) {
 GUEST_FUNCTION(fce_enter, 0x2b2f80)
 
 s32 fce_update(GuestContext& c, u32, u32 runner, f32 dt) {
-  const u32 o = object_of(runner), d = params_of(runner);
+  const u32 o = object_of(runner), d = state_data(runner);
+  if (d == 0) return -1;
   const u32 key = mem_load32(d + FCE_KEY);
   GuestFrame frame(c, 16);
   const u32 p = frame.at(0);
@@ -111,7 +118,7 @@ s32 fce_update(GuestContext& c, u32, u32 runner, f32 dt) {
                           fpu_mul(mem_loadf(d + FCE_HEADING_OFFSET), DEGREES));
     hold_band(d + FCE_ARRIVED, planar_distance(c, p, o + LOBJ_POSITION));
     if (mem_load8(d + FCE_ARRIVED) == 0) {
-      const f32 rate = fpu_mul(fpu_mul(1.0f, mem_loadf(def_of(o) + LDEF_TURN_RATE)), DEGREES);
+      const f32 rate = fpu_mul(fpu_mul(1.0f, lobj_def_f32(o, LDEF_TURN_RATE)), DEGREES);
       const f32 k = math_angle_lerp_wrapped(c, h, t, dt, rate);
       mem_store8(o + STH_OBJ_LOCK, 0);
       obj_reset_rotation(c, o, k);
@@ -131,7 +138,8 @@ s32 fce_motion_step(GuestContext& c, u32, u32 runner, f32 dt) {
 GUEST_FUNCTION(fce_motion_step, 0x2b32b0)
 
 s32 fce_leave(GuestContext&, u32, u32 runner) {
-  const u32 o = object_of(runner), d = params_of(runner);
+  const u32 o = object_of(runner), d = state_data(runner);
+  if (d == 0) return -1;
   if (mem_load8(d + FCE_MIRROR) != 0) {
     clear_word(o + LOBJ_FLAGS1732, F1732_COUPLED);
     clear_byte(o + LOBJ_FLAGS489, F489_COUPLED);

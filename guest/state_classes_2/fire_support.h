@@ -7,6 +7,7 @@
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/script_types_4/script_types_4.h"
+#include "guest/script_types_5/st12.h"
 #include "guest/sound/sound.h"
 #include "guest/state_classes_2/fire_handlers.h"
 #include "guest/state_handlers/handler_support.h"
@@ -15,6 +16,15 @@
 namespace guest::fire_handlers {
 
 using namespace handlers;
+
+// The pad-driven kind's states (ScriptType06) and the aiming kind's (ScriptType12) use that
+// kind's own words: an object of another class is none to them (one line).
+inline bool fh_pad_kind(GuestContext& c, u32 o) {
+  return state_object_is(c, o, ST06_CLASS, "pad-driven kind's state");
+}
+inline bool fh_aiming_kind(GuestContext& c, u32 o) {
+  return state_object_is(c, o, ST12_CLASS, "aiming kind's state");
+}
 
 // The state's animation from its data object: +8 id, +20 argument (a float, truncated), +16
 // flag, +12 rate.

@@ -95,7 +95,7 @@ u32 ftg_steer(GuestContext& c, u32 o, u32 d, const FtgFrame& f, f32 dt) {
       mem_storef(f.third(), 0.0f);
       vec_copy(f.goal(), t);
       mode = u32(res_evaluate(c, s, f.goal(), f.heading(), w, f.third(), a));
-      if (!(mem_loadf(def_of(o) + FTG_LDEF_THRESHOLD) > mem_loadf(f.third())))
+      if (!(lobj_def_f32(o, FTG_LDEF_THRESHOLD) > mem_loadf(f.third())))
         lobj_event(c, o, FTG_SIGNAL_THRESHOLD);
       if (fpu_sub(mem_loadf(w + 8), mem_loadf(s + 8)) > FTG_CLIMB) {
         lobj_parts_clear148(c, o + LOBJ_PARTS);
@@ -141,6 +141,7 @@ void ftg_catch_up(GuestContext& c, u32 o, const FtgFrame& f, bool have_target) {
   const u32 leader = registry_object_by_key(c, FTG_REGISTRY_LEADER_KEY);
   if (leader == 0 || mem_load32(leader + FTG_OBJ_HOLDER) != 0) return;
   const u32 first = registry_first_active_object(c);
+  if (first == 0) return;  // no active player to keep up with
   const f32 dx = fpu_sub(mem_loadf(first + LOBJ_POSITION), mem_loadf(o + LOBJ_POSITION));
   const f32 dy = fpu_sub(mem_loadf(first + LOBJ_POSITION + 4), mem_loadf(o + LOBJ_POSITION + 4));
   const f32 dz = fpu_sub(mem_loadf(first + LOBJ_POSITION + 8), mem_loadf(o + LOBJ_POSITION + 8));
@@ -214,7 +215,8 @@ u32 ftg_read_fields(GuestContext& c, u32 d, u32 state) {
 GUEST_FUNCTION(ftg_read_fields, 0x2b2de0)
 
 s32 ftg_enter(GuestContext& c, u32, u32 runner) {
-  const u32 o = object_of(runner), d = params_of(runner);
+  const u32 o = object_of(runner), d = state_data(runner);
+  if (d == 0) return -1;
   mem_store32(d + FTG_ANIM, mem_load32(d + FTG_ANIM_NEAR));
   GuestFrame frame(c, 16);
   if (objkind_point_of_interest(c, o, mem_load32(d + FTG_KEY), frame.at(0), 0, 0) != 0)
@@ -228,7 +230,8 @@ s32 ftg_enter(GuestContext& c, u32, u32 runner) {
 GUEST_FUNCTION(ftg_enter, 0x2b2060)
 
 s32 ftg_update(GuestContext& c, u32, u32 runner, f32 dt) {
-  const u32 o = object_of(runner), d = params_of(runner);
+  const u32 o = object_of(runner), d = state_data(runner);
+  if (d == 0) return -1;
   const FtgFrame f(c);
   mem_store32(f.target_object(), 0);
   mem_store8(f.plan_flag(), 1);
@@ -252,7 +255,8 @@ GUEST_FUNCTION(ftg_update, 0x2b2170)
 // The waypoint of the last plan becomes the jump point while the object asks for one, unless
 // the followed LargeObject is in the air, or rides and its planned point lies within reach.
 s32 ftg_motion_step(GuestContext& c, u32, u32 runner, f32 dt) {
-  const u32 o = object_of(runner), d = params_of(runner);
+  const u32 o = object_of(runner), d = state_data(runner);
+  if (d == 0) return -1;
   GuestFrame frame(c, 32);
   const u32 point = frame.at(0), tobj_at = frame.at(16), flag_at = frame.at(20);
   mem_store32(tobj_at, 0);

@@ -28,7 +28,8 @@ u32 jtp_read_fields(GuestContext& c, u32 d, u32 state) {
 GUEST_FUNCTION(jtp_read_fields, 0x2b3aa0)
 
 void jtp_launch_velocity(GuestContext& c, u32, u32 runner) {
-  const u32 o = object_of(runner), d = params_of(runner);
+  const u32 o = object_of(runner), d = state_data(runner);
+  if (d == 0) return;
   const f32 g = mem_loadf(JUMP_GRAVITY);
   mem_storef(d + JTP_GRAVITY, g);
   const u8 marks = mem_load8(o + LOBJ_FLAGS494);
@@ -72,7 +73,8 @@ void jtp_launch_velocity(GuestContext& c, u32, u32 runner) {
 GUEST_FUNCTION(jtp_launch_velocity, 0x2b3880)
 
 s32 jtp_enter(GuestContext& c, u32 handler, u32 runner) {
-  const u32 o = object_of(runner), d = params_of(runner);
+  const u32 o = object_of(runner), d = state_data(runner);
+  if (d == 0) return -1;
   fsm_state_flags_reset(c, handler, runner);
   start_anim(c, o, mem_load32(d + JTP_ANIM), d, JTP_ARG, mem_load8(d + JTP_FLAG),
              mem_loadf(d + JTP_RATE), 0);
@@ -87,7 +89,8 @@ s32 jtp_enter(GuestContext& c, u32 handler, u32 runner) {
 GUEST_FUNCTION(jtp_enter, 0x2b34b0)
 
 s32 jtp_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
-  const u32 o = object_of(runner), d = params_of(runner);
+  const u32 o = object_of(runner), d = state_data(runner);
+  if (d == 0) return -1;
   const f32 t = mem_loadf(runner + RUNNER_TIME);
   vec_copy(o + LOBJ_VELOCITY, d + JTP_VELOCITY);
   mem_storef(o + LOBJ_VELOCITY_Z, fpu_sub(fpu_add(mem_loadf(d + JTP_VELOCITY_Z), 0.0f),
@@ -101,7 +104,7 @@ s32 jtp_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
   if (fsm_state_flag_test(c, handler, runner, JTP_FLAG_FALLING) == 0) {
     // Rising: turn toward the point (a heading lock set by others holds).
     const f32 a = vec3_xy_angle_between(c, o + LOBJ_POSITION, d + JTP_TARGET);
-    const f32 rate = fpu_mul(DEGREES, mem_loadf(def_of(o) + LDEF_TURN_RATE));
+    const f32 rate = fpu_mul(DEGREES, lobj_def_f32(o, LDEF_TURN_RATE));
     obj_reset_rotation(c, o, math_angle_lerp_wrapped(c, mem_loadf(o + LOBJ_HEADING), a, dt, rate));
   }
   return -1;
@@ -109,7 +112,8 @@ s32 jtp_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
 GUEST_FUNCTION(jtp_update, 0x2b35a0)
 
 s32 jtp_motion_step(GuestContext& c, u32, u32 runner, f32 dt) {
-  const u32 o = object_of(runner), d = params_of(runner);
+  const u32 o = object_of(runner), d = state_data(runner);
+  if (d == 0) return -1;
   if (mem_load8(d + JTP_EXACT) == 0) {
     fsm_state_update_common(c, o, o + LOBJ_VELOCITY, dt);
     return -1;
@@ -136,7 +140,8 @@ s32 jtp_motion_step(GuestContext& c, u32, u32 runner, f32 dt) {
 GUEST_FUNCTION(jtp_motion_step, 0x2b3710)
 
 s32 jtp_leave(GuestContext& c, u32, u32 runner) {
-  const u32 o = object_of(runner), d = params_of(runner);
+  const u32 o = object_of(runner), d = state_data(runner);
+  if (d == 0) return -1;
   mem_store32(o + LOBJ_FLAGS1732, 0);
   if (mem_load8(d + JTP_EXACT) != 0) obj_set_position(c, o, d + JTP_TARGET);
   return -1;

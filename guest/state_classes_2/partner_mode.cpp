@@ -12,7 +12,8 @@ using namespace fire_handlers;
 // ---- partner code ----
 
 s32 ptc_enter(GuestContext&, u32, u32 runner) {
-  const u32 d = params_of(runner);
+  const u32 d = state_data(runner);
+  if (d == 0) return -1;
   mem_store32(d + PTC_LEFT, mem_load32(d + PTC_START));
   return -1;
 }
@@ -20,7 +21,8 @@ GUEST_FUNCTION(ptc_enter, 0x2d8be0)
 
 // An object without a partner has nobody to signal.
 s32 ptc_update(GuestContext& c, u32, u32 runner, f32 dt) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0 || !fh_aiming_kind(c, o)) return -1;
   mem_storef(d + PTC_LEFT, fpu_sub(mem_loadf(d + PTC_LEFT), dt));
   const u32 partner = mem_load32(o + FH_OBJ_PARTNER);
   const u32 code = mem_load8(o + FH_ST12_CODE_FLAG) != 0 ? FH_CODE_PARTNER_ON : FH_CODE_PARTNER_OFF;
@@ -43,13 +45,15 @@ GUEST_FUNCTION(ptc_get_descriptor, 0x2d8d10)
 // ---- mode request ----
 
 s32 mrh_enter(GuestContext& c, u32, u32 runner) {
-  st12_anim_event_by_id(c, object_of(runner), s32(mem_load32(params_of(runner) + MRH_KEY)));
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d != 0 && fh_aiming_kind(c, o)) st12_anim_event_by_id(c, o, s32(mem_load32(d + MRH_KEY)));
   return -1;
 }
 GUEST_FUNCTION(mrh_enter, 0x2da9a0)
 
 s32 mrh_leave(GuestContext& c, u32, u32 runner) {
-  if (mem_load8(params_of(runner) + MRH_LEAVE_FLAG) != 0) lobj_op(c, object_of(runner), FH_OBJ_OP_140, 0u);
+  const u32 d = state_data(runner);
+  if (d != 0 && mem_load8(d + MRH_LEAVE_FLAG) != 0) lobj_op(c, object_of(runner), FH_OBJ_OP_140, 0u);
   return -1;
 }
 GUEST_FUNCTION(mrh_leave, 0x2daa00)

@@ -35,18 +35,21 @@ using namespace pch_update_detail;
 
 // The definition record's accelerations, copied as they are.
 void pch_entry_speeds(GuestContext&, u32, u32 runner) {
-  const u32 d = params_of(runner), def = mem_load32(d + PCH_DEF);
+  const u32 d = state_data(runner);
+  if (d == 0) return;
+  const u32 def = mem_load32(d + PCH_DEF);
   constexpr std::pair<u32, u32> fields[] = {
       {PCH_ACC_X_OPPOSE, 76}, {PCH_ACC_X_AGREE, 72}, {PCH_ACC_X_BRAKE, 80},
       {PCH_ACC_Z_OPPOSE, 88}, {PCH_ACC_Z_AGREE, 84}, {PCH_ACC_Z_BRAKE, 92},
   };
-  for (auto [field, source] : fields) mem_store32(d + field, mem_load32(def + source));
+  for (auto [field, source] : fields) mem_store32(d + field, lobj_def_record_word(def, source));
 }
 GUEST_FUNCTION(pch_entry_speeds, 0x2ca8b0)
 
 // The speed factor, the blend and the boost deadline carry over from the last visit.
 s32 pch_enter(GuestContext& c, u32 handler, u32 runner) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0) return -1;
   mem_store32(d + PCH_T, 0);
   mem_store32(d + PCH_T_PREV, 0);
   mem_store32(d + PCH_PATH, handlers::lobj_op<u32>(c, o, PRH_OBJ_OP_PATH));
@@ -71,7 +74,8 @@ GUEST_FUNCTION(pch_enter, 0x2c9180)
 // velocity and offset.
 void pch_clamp_speed(GuestContext&, u32, u32 runner, f32 dt, u32 offsets, u32 velocities,
                      u32 accels) {
-  const u32 d = params_of(runner);
+  const u32 d = state_data(runner);
+  if (d == 0) return;
   const f32 inv = prh_inverse_step(dt);
   for (u32 lane : {0u, 4u}) {
     const f32 limit = mem_loadf(d + PCH_LIMIT_X + lane), v = mem_loadf(velocities + lane);
@@ -87,7 +91,8 @@ void pch_clamp_speed(GuestContext&, u32, u32 runner, f32 dt, u32 offsets, u32 ve
 GUEST_FUNCTION(pch_clamp_speed, 0x2ca920)
 
 void pch_apply_pose(GuestContext& c, u32 handler, u32 runner) {
-  const u32 d = params_of(runner);
+  const u32 d = state_data(runner);
+  if (d == 0) return;
   GuestFrame frame(c, 64);
   const u32 m = frame.at(0);
   pch_build_object_matrix(c, m, handler, runner, d + PCH_OFFSETS);
@@ -96,8 +101,10 @@ void pch_apply_pose(GuestContext& c, u32 handler, u32 runner) {
 }
 GUEST_FUNCTION(pch_apply_pose, 0x2caa70)
 
+// Without a path object the cruise stands.
 s32 pch_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0 || !prh_path_held(c, mem_load32(d + PCH_PATH))) return -1;
   const f32 s0 = mem_loadf(PCH_BASE_SPEED_K);
   f32 target = s0;
   switch (s32(mem_load32(d + PCH_MODE))) {
@@ -140,11 +147,11 @@ s32 pch_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
   // Leans into the corrected accelerations.
   const u32 def = mem_load32(d + PCH_DEF);
   const f32 bank = pch_lean(c, mem_loadf(d + PCH_OBJ_BANK), mem_loadf(accels),
-                            mem_loadf(d + PCH_ACC_X_AGREE), mem_loadf(def + PRH_LDEF_BANK_LIMIT),
-                            dt, mem_loadf(def + PRH_LDEF_BANK_RATE));
+                            mem_loadf(d + PCH_ACC_X_AGREE), lobj_def_record_f32(def, PRH_LDEF_BANK_LIMIT),
+                            dt, lobj_def_record_f32(def, PRH_LDEF_BANK_RATE));
   const f32 pitch = pch_lean(c, mem_loadf(d + PCH_OBJ_PITCH), mem_loadf(accels + 4),
-                             mem_loadf(d + PCH_ACC_Z_AGREE), mem_loadf(def + PRH_LDEF_PITCH_LIMIT),
-                             dt, mem_loadf(def + PRH_LDEF_PITCH_RATE));
+                             mem_loadf(d + PCH_ACC_Z_AGREE), lobj_def_record_f32(def, PRH_LDEF_PITCH_LIMIT),
+                             dt, lobj_def_record_f32(def, PRH_LDEF_PITCH_RATE));
   for (u32 k = 0; k < 24; k += 4) mem_store32(d + PCH_OFFSETS + k, mem_load32(offsets + k));
   mem_storef(d + PCH_OBJ_BANK, bank);
   mem_storef(d + PCH_OBJ_PITCH, pitch);

@@ -52,7 +52,8 @@ void pch_vibrate(GuestContext& c, u32 o, const PchReaction& r) {
 
 // The sweep from the last placed position to the position for `offsets`.
 void pch_sweep(GuestContext& c, u32 handler, u32 runner, u32 offsets, u32 q) {
-  const u32 d = params_of(runner);
+  const u32 d = state_data(runner);
+  if (d == 0) return;
   for (u32 k = 0; k < CQ_BYTES; k += 4) mem_store32(q + k, 0);
   pch_object_position(c, q + CQ_END, handler, runner, offsets);
   const PrhVec start = prh_load(d + PCH_LAST_POS), end = prh_load(q + CQ_END);
@@ -68,7 +69,8 @@ void pch_sweep(GuestContext& c, u32 handler, u32 runner, u32 offsets, u32 q) {
 using namespace pch_contacts_detail;
 
 void pch_strike(GuestContext& c, u32 handler, u32 runner, u32 offsets, f32) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0) return;
   GuestFrame frame(c, CQ_BYTES + HITR_BYTES + 16);
   const u32 q = frame.at(0), hit = frame.at(CQ_BYTES), at = frame.at(CQ_BYTES + HITR_BYTES);
   pch_sweep(c, handler, runner, offsets, q);
@@ -109,7 +111,8 @@ void pch_strike(GuestContext& c, u32 handler, u32 runner, u32 offsets, f32) {
 GUEST_FUNCTION(pch_strike, 0x2ca070)
 
 void pch_bump(GuestContext& c, u32 handler, u32 runner, u32 offsets, u32, u32, f32) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0) return;
   GuestFrame frame(c, CQ_BYTES + 16);
   const u32 q = frame.at(0), point = frame.at(CQ_BYTES);
   pch_sweep(c, handler, runner, offsets, q);

@@ -60,16 +60,21 @@ void pch_set_rows(GuestContext& c, u32 m, u32 r0, u32 r1, u32 r2) {
 using namespace pch_frames_detail;
 
 void pch_follow_path(GuestContext& c, u32, u32 runner, f32 dt, f32 ts) {
-  const u32 d = params_of(runner);
+  const u32 d = state_data(runner);
+  if (d == 0) return;
+  const u32 path = mem_load32(d + PCH_PATH);
+  if (!prh_path_held(c, path)) return;
   mem_store32(d + PCH_T_PREV, mem_load32(d + PCH_T));
   const f32 t = fpu_add(mem_loadf(d + PCH_T), ts);
   mem_storef(d + PCH_T, t);
-  const u32 path = mem_load32(d + PCH_PATH);
+  // A blend from no path object is none.
+  if (mem_load8(d + PCH_BLENDING) != 0 && !prh_path_held(c, mem_load32(d + PCH_BLEND_PATH)))
+    mem_store8(d + PCH_BLENDING, 0);
   const f32 step = mem_loadf(PCH_LOOK_AHEAD);
   PrhVec p, ahead;
   f32 h, target;
   if (mem_load8(d + PCH_BLENDING) == 0) {
-    h = mem_loadf(path + PRH_PATH_HEIGHT);
+    h = prh_path_height(c, path);
     p = pch_path_position(c, path, t);
     ahead = pch_path_position(c, path, fpu_add(t, step));
     target = pch_path_bank(c, path, t);
@@ -89,11 +94,11 @@ void pch_follow_path(GuestContext& c, u32, u32 runner, f32 dt, f32 ts) {
     const PrhVec a0 = pch_path_position(c, path, t);
     const PrhVec a1 = pch_path_position(c, path, fpu_add(t, step));
     const f32 bank1 = pch_path_bank(c, path, t);
-    const f32 h1 = mem_loadf(path + PRH_PATH_HEIGHT);
+    const f32 h1 = prh_path_height(c, path);
     const PrhVec b0 = pch_path_position(c, old, t2);
     const PrhVec b1 = pch_path_position(c, old, fpu_add(t2, step));
     const f32 bank2 = pch_path_bank(c, old, t2);
-    const f32 h2 = mem_loadf(old + PRH_PATH_HEIGHT);
+    const f32 h2 = prh_path_height(c, old);
     p = prh_lerp(b0, a0, w);
     ahead = prh_add(p, pch_blend_chord(c, prh_sub(b1, b0), prh_sub(a1, a0), w));
     h = fpu_add(h2, fpu_mul(w, fpu_sub(h1, h2)));
@@ -143,7 +148,8 @@ void pch_follow_path(GuestContext& c, u32, u32 runner, f32 dt, f32 ts) {
 GUEST_FUNCTION(pch_follow_path, 0x2c95b0)
 
 void pch_update_look_matrix(GuestContext& c, u32, u32 runner, f32 dt, f32 ux, f32 uz) {
-  const u32 d = params_of(runner), m = d + PCH_LOOK;
+  const u32 d = state_data(runner), m = d + PCH_LOOK;
+  if (d == 0) return;
   mat4_identity(c, m);
   const f32 yaw_limit = mem_loadf(PCH_YAW_LIMIT);
   const f32 yaw_target = prh_clamp(fpu_neg(fpu_mul(ux, mem_loadf(PCH_YAW_GAIN))),
@@ -172,8 +178,14 @@ void pch_update_look_matrix(GuestContext& c, u32, u32 runner, f32 dt, f32 ux, f3
 }
 GUEST_FUNCTION(pch_update_look_matrix, 0x2c9be0)
 
+// Without the state's record there are no frames to place the object in: its own matrix.
 void pch_build_object_matrix(GuestContext& c, u32 out, u32, u32 runner, u32 offsets) {
-  const u32 d = params_of(runner);
+  const u32 d = state_data(runner);
+  if (d == 0) {
+    const u32 o = object_of(runner);
+    for (u32 k = 0; k < 64; k += 4) mem_store32(out + k, mem_load32(o + state_handlers::LOBJ_MATRIX + k));
+    return;
+  }
   GuestFrame frame(c, 3 * 64 + 48);
   const u32 eye = frame.at(0), m = frame.at(64), other = frame.at(128);
   const u32 s = frame.at(192), f = frame.at(208), u = frame.at(224);

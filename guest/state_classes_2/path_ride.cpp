@@ -52,7 +52,8 @@ f32 prh_lean(GuestContext& c, f32 from, f32 accel, f32 norm, f32 limit, f32 dt, 
 using namespace prh_update_detail;
 
 s32 prh_enter(GuestContext& c, u32 handler, u32 runner) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0) return -1;
   mem_store32(d + PRH_T, 0);
   mem_store32(d + PRH_T_PREV, 0);
   mem_store32(d + PRH_PATH, handlers::lobj_op<u32>(c, o, PRH_OBJ_OP_PATH));
@@ -74,7 +75,7 @@ s32 prh_enter(GuestContext& c, u32 handler, u32 runner) {
   prh_load_accels(c, handler, runner);
   prh_settings(d, 1.0f, PRH_LIMIT_X_NORMAL, PRH_LIMIT_Z_NORMAL);
   mem_store32(d + PRH_MODE, u32(PRH_MODE_NORMAL));
-  mem_store32(d + PRH_DISTANCE, mem_load32(def + PRH_LDEF_DISTANCE));
+  mem_store32(d + PRH_DISTANCE, lobj_def_record_word(def, PRH_LDEF_DISTANCE));
   mem_storef(d + PRH_FOV_DIVISOR, 1.0f);
   mem_store32(d + PRH_LOOK_PITCH, 0);
   mem_store32(d + PRH_LOOK_YAW, 0);
@@ -85,8 +86,13 @@ s32 prh_enter(GuestContext& c, u32 handler, u32 runner) {
 }
 GUEST_FUNCTION(prh_enter, 0x2aeb10)
 
+// The ride is the pad-driven kind's (its stick, speed ratios and hit queue are its words), along a
+// path object: without either it stands.
 s32 prh_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0 || !handlers::state_object_is(c, o, ST06_CLASS, "path ride") ||
+      !prh_path_held(c, mem_load32(d + PRH_PATH)))
+    return -1;
   const f32 inv = prh_inverse_step(dt);
   const f32 s0 = mem_loadf(PRH_BASE_SPEED_K), boost = mem_loadf(PRH_BOOST_K);
   mem_storef(d + PRH_BASE_SPEED, s0);
@@ -207,11 +213,11 @@ s32 prh_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
   const f32 ax2 = mem_loadf(accels), az2 = mem_loadf(accels + 4);
   const u32 def = mem_load32(d + PRH_DEF);
   const f32 bank = prh_lean(c, mem_loadf(d + PRH_OBJ_BANK), ax2, mem_loadf(d + PRH_ACC_X_AGREE),
-                            mem_loadf(def + PRH_LDEF_BANK_LIMIT), dt,
-                            mem_loadf(def + PRH_LDEF_BANK_RATE));
+                            lobj_def_record_f32(def, PRH_LDEF_BANK_LIMIT), dt,
+                            lobj_def_record_f32(def, PRH_LDEF_BANK_RATE));
   const f32 pitch = prh_lean(c, mem_loadf(d + PRH_OBJ_PITCH), az2, mem_loadf(d + PRH_ACC_Z_AGREE),
-                             mem_loadf(def + PRH_LDEF_PITCH_LIMIT), dt,
-                             mem_loadf(def + PRH_LDEF_PITCH_RATE));
+                             lobj_def_record_f32(def, PRH_LDEF_PITCH_LIMIT), dt,
+                             lobj_def_record_f32(def, PRH_LDEF_PITCH_RATE));
 
   // Strong accelerations, held by the stick and the helpers alike, are signalled.
   const f32 abs_x = std::fabs(ax2), abs_z = std::fabs(az2);

@@ -55,10 +55,10 @@ void prh_build_hit(GuestContext& c, u32 d, u32 o, u32 hit) {
   const u32 def = mem_load32(d + PRH_DEF);
   s32 id = -1;
   switch (s32(mem_load32(d + PRH_MODE))) {
-    case PRH_MODE_NORMAL: id = s32(mem_load32(def + PRH_LDEF_HIT_NORMAL)); break;
+    case PRH_MODE_NORMAL: id = s32(lobj_def_record_word(def, PRH_LDEF_HIT_NORMAL)); break;
     case PRH_MODE_SLOW1:
-    case PRH_MODE_SLOW2: id = s32(mem_load32(def + PRH_LDEF_HIT_SLOW)); break;
-    case PRH_MODE_BOOST: id = s32(mem_load32(def + PRH_LDEF_HIT_BOOST)); break;
+    case PRH_MODE_SLOW2: id = s32(lobj_def_record_word(def, PRH_LDEF_HIT_SLOW)); break;
+    case PRH_MODE_BOOST: id = s32(lobj_def_record_word(def, PRH_LDEF_HIT_BOOST)); break;
     default: break;
   }
   const u32 rec = id != -1 ? table_find(c, PRH_HIT_TABLE, id) : 0;
@@ -77,7 +77,8 @@ bool prh_answers_events(u32 large) {
 using namespace prh_contacts_detail;
 
 void prh_strike(GuestContext& c, u32 handler, u32 runner, u32 offsets, f32 dt) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0) return;
   prh_release_held(c, d, dt);
   if (mem_load8(d + PRH_SETTLED) == 0) return;
 

@@ -77,17 +77,22 @@ void prh_set_rows(GuestContext& c, u32 m, u32 r0, u32 r1, u32 r2) {
 using namespace prh_frames_detail;
 
 void prh_follow_path(GuestContext& c, u32, u32 runner, f32, f32 ts) {
-  const u32 d = params_of(runner);
+  const u32 d = state_data(runner);
+  if (d == 0) return;
+  const u32 path = mem_load32(d + PRH_PATH);
+  if (!prh_path_held(c, path)) return;
   mem_store32(d + PRH_T_PREV, mem_load32(d + PRH_T));
   const f32 t = fpu_add(mem_loadf(d + PRH_T), ts);
   mem_storef(d + PRH_T, t);
-  const u32 path = mem_load32(d + PRH_PATH);
+  // A blend from no path object is none.
+  if (mem_load8(d + PRH_BLENDING) != 0 && !prh_path_held(c, mem_load32(d + PRH_BLEND_PATH)))
+    mem_store8(d + PRH_BLENDING, 0);
   const f32 step = mem_loadf(PRH_LOOK_AHEAD), k = mem_loadf(PRH_BANK_RATE);
   const f32 bank_now = mem_loadf(d + PRH_BANK);
   PrhVec p, ahead;
   f32 h, bank;
   if (mem_load8(d + PRH_BLENDING) == 0) {
-    h = mem_loadf(path + PRH_PATH_HEIGHT);
+    h = prh_path_height(c, path);
     p = prh_path_position(c, path, t);
     ahead = prh_path_position(c, path, fpu_add(t, step));
     const f32 target = st39_turn_amount(c, path, t);
@@ -117,8 +122,8 @@ void prh_follow_path(GuestContext& c, u32, u32 runner, f32, f32 ts) {
                            math_angle_lerp(c, from.theta, to.theta, w),
                            math_angle_lerp(c, from.phi, to.phi, w));
     ahead = prh_add(p, chord);
-    const f32 h2 = mem_loadf(old + PRH_PATH_HEIGHT);
-    h = fpu_add(h2, fpu_mul(w, fpu_sub(mem_loadf(path + PRH_PATH_HEIGHT), h2)));
+    const f32 h2 = prh_path_height(c, old);
+    h = fpu_add(h2, fpu_mul(w, fpu_sub(prh_path_height(c, path), h2)));
     const f32 target = prh_blend_bank_target(c, d, p, a1);
     bank = fpu_add(bank_now,
                    fpu_mul(fpu_mul(fpu_mul(fpu_mul(2.0f, w), ts), k), fpu_sub(target, bank_now)));
@@ -165,7 +170,8 @@ void prh_follow_path(GuestContext& c, u32, u32 runner, f32, f32 ts) {
 GUEST_FUNCTION(prh_follow_path, 0x2af550)
 
 void prh_update_look_offset(GuestContext& c, u32, u32 runner, f32 dt, f32 ux, f32 uz) {
-  const u32 d = params_of(runner), m = d + PRH_LOOK;
+  const u32 d = state_data(runner), m = d + PRH_LOOK;
+  if (d == 0) return;
   mat4_identity(c, m);
   f32 pitch_target = fpu_mul(uz, mem_loadf(PRH_PITCH_GAIN));
   if (state_get_b16f8(c, 0) == 0) pitch_target = fpu_neg(pitch_target);
@@ -184,8 +190,14 @@ void prh_update_look_offset(GuestContext& c, u32, u32 runner, f32 dt, f32 ux, f3
 }
 GUEST_FUNCTION(prh_update_look_offset, 0x2afd40)
 
+// Without the state's record there are no frames to place the object in: its own matrix.
 void prh_build_object_matrix(GuestContext& c, u32 out, u32, u32 runner, u32 offsets) {
-  const u32 d = params_of(runner);
+  const u32 d = state_data(runner);
+  if (d == 0) {
+    const u32 o = object_of(runner);
+    for (u32 k = 0; k < 64; k += 4) mem_store32(out + k, mem_load32(o + state_handlers::LOBJ_MATRIX + k));
+    return;
+  }
   GuestFrame frame(c, 3 * 64 + 48);
   const u32 eye = frame.at(0), m = frame.at(64), other = frame.at(128);
   const u32 s = frame.at(192), f = frame.at(208), u = frame.at(224);

@@ -46,7 +46,8 @@ GUEST_FUNCTION(prh_rumble, 0x2b0f50)
 // An axis beyond its limit is held at it; its acceleration and offset follow the new velocity.
 void prh_clamp_speed(GuestContext& c, u32 handler, u32 runner, f32 dt, u32 offsets,
                      u32 velocities, u32 accels) {
-  const u32 d = params_of(runner);
+  const u32 d = state_data(runner);
+  if (d == 0) return;
   for (u32 lane : {0u, 4u}) {
     const f32 limit = mem_loadf(d + PRH_LIMIT_X + lane), v = mem_loadf(velocities + lane);
     if (v > limit) mem_storef(velocities + lane, limit);
@@ -59,7 +60,8 @@ void prh_clamp_speed(GuestContext& c, u32 handler, u32 runner, f32 dt, u32 offse
 GUEST_FUNCTION(prh_clamp_speed, 0x2b1e70)
 
 void prh_apply_pose(GuestContext& c, u32 handler, u32 runner) {
-  const u32 d = params_of(runner);
+  const u32 d = state_data(runner);
+  if (d == 0) return;
   GuestFrame frame(c, 64);
   const u32 m = frame.at(0);
   prh_build_object_matrix(c, m, handler, runner, d + PRH_OFFSETS);
@@ -98,8 +100,10 @@ GUEST_FUNCTION(prh_clamp_to_screen, 0x2b19e0)
 
 // Tripled in profile entry 18, and in entry 22 while the named record of that name is selected.
 void prh_load_accels(GuestContext& c, u32, u32 runner) {
-  const u32 d = params_of(runner), def = mem_load32(d + PRH_DEF);
-  for (auto [field, source] : PRH_ACCEL_SOURCES) mem_store32(d + field, mem_load32(def + source));
+  const u32 d = state_data(runner);
+  if (d == 0) return;
+  const u32 def = mem_load32(d + PRH_DEF);
+  for (auto [field, source] : PRH_ACCEL_SOURCES) mem_store32(d + field, lobj_def_record_word(def, source));
   const u32 entry = field_get_w00(c, state_get_profile(c, 0));
   bool triple = entry == PRH_PROFILE_TRIPLED;
   if (entry == PRH_PROFILE_BY_NAME) {

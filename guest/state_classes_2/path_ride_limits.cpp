@@ -28,7 +28,8 @@ namespace state_classes_2 {
 
 bool prh_project(GuestContext& c, u32 handler, u32 runner, u32 offsets, u32 pos, u32 rect,
                  bool need_set) {
-  const u32 d = params_of(runner);
+  const u32 d = state_data(runner);
+  if (d == 0) return false;
   GuestFrame frame(c, CAMERA_RECORD_BYTES);
   const u32 cam = frame.at(0);
   prh_object_position(c, pos, handler, runner, offsets);
@@ -48,7 +49,8 @@ bool prh_project(GuestContext& c, u32 handler, u32 runner, u32 offsets, u32 pos,
 
 void prh_keep_on_screen(GuestContext& c, u32 handler, u32 runner, f32 dt, u32 offsets,
                         u32 velocities, u32 accels) {
-  const u32 d = params_of(runner);
+  const u32 d = state_data(runner);
+  if (d == 0) return;
   GuestFrame frame(c, 32);
   const u32 pos = frame.at(0), rect = frame.at(16);
   prh_project(c, handler, runner, offsets, pos, rect, false);
@@ -106,19 +108,20 @@ void prh_rederive_axis(u32 d, f32 dt, u32 lane, u32 offsets, u32 velocities, u32
 
 void prh_rederive_lateral(GuestContext&, u32, u32 runner, f32 dt, u32 offsets, u32 velocities,
                           u32 accels) {
-  prh_rederive_axis(params_of(runner), dt, 0, offsets, velocities, accels);
+  if (const u32 d = state_data(runner)) prh_rederive_axis(d, dt, 0, offsets, velocities, accels);
 }
 GUEST_FUNCTION(prh_rederive_lateral, 0x2b0140)
 
 void prh_rederive_vertical(GuestContext&, u32, u32 runner, f32 dt, u32 offsets, u32 velocities,
                            u32 accels) {
-  prh_rederive_axis(params_of(runner), dt, 4, offsets, velocities, accels);
+  if (const u32 d = state_data(runner)) prh_rederive_axis(d, dt, 4, offsets, velocities, accels);
 }
 GUEST_FUNCTION(prh_rederive_vertical, 0x2b01c0)
 
 void prh_rederive_motion(GuestContext&, u32, u32 runner, f32 dt, u32 offsets, u32 velocities,
                          u32 accels) {
-  const u32 d = params_of(runner);
+  const u32 d = state_data(runner);
+  if (d == 0) return;
   const f32 inv = prh_inverse_step(dt);
   for (u32 lane : {0u, 4u}) {
     mem_storef(velocities + lane,

@@ -7,6 +7,8 @@
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/math/vu0_ops.h"
+#include "guest/script/script.h"
+#include "guest/script_types_4/script_types_4.h"
 #include "guest/sound/sound.h"
 #include "guest/state_classes_2/state_classes_2.h"
 #include "guest/state_handlers/handler_support.h"
@@ -15,6 +17,7 @@ namespace guest::state_classes_2 {
 
 using handlers::object_of;
 using handlers::params_of;
+using handlers::state_data;
 
 // A quadword's four lanes.
 struct PrhVec {
@@ -119,6 +122,19 @@ inline void prh_play_sound(GuestContext& c, u32 position, u32 bank, u32 event) {
   mem_store32(r + SR_EVENT, event);
   mem_store8(r + SR_POSITIONAL, 1);
   sound_play(c, r);
+}
+
+// The path object a ride follows is a ScriptType39 (its curves give the points); any other word
+// (0 from the object's path operation, another class's object) is no path, one line. Its height
+// at +5248 is the first of a ScriptType40's own words: a path of the base class has none (0).
+inline bool prh_path_held(GuestContext& c, u32 path) {
+  if (path != 0 && obj_is_kind_of(c, path, ST39_CLASS)) return true;
+  static host::DiagLimit limit(8);
+  if (limit.take()) host::diag("[fsm] path ride: %08x is no path object: the ride stands\n", path);
+  return false;
+}
+inline f32 prh_path_height(GuestContext& c, u32 path) {
+  return obj_is_kind_of(c, path, ST40_CLASS) ? mem_loadf(path + PRH_PATH_HEIGHT) : 0.0f;
 }
 
 // 1 / dt for a positive step, else 0.

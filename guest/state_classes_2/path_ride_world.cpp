@@ -84,7 +84,8 @@ using namespace prh_world_detail;
 
 void prh_world_collision(GuestContext& c, u32 handler, u32 runner, f32 dt, u32 offsets,
                          u32 velocities, u32 accels) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0) return;
   PrhVec probe[2];
   bool found[2];
   for (u32 i = 0; i < 2; ++i) found[i] = prh_probe(c, o, PRH_PROBE_LISTS[i], probe[i]);

@@ -44,7 +44,8 @@ f32 sah_offset(GuestContext& c, f32 limit) {
 }  // namespace
 
 s32 sah_enter(GuestContext& c, u32, u32 runner) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0 || !fh_aiming_kind(c, o)) return -1;
   mem_storef(d + SAH_PERIOD, st12_get_param_1(c, o));
   mem_storef(d + SAH_LIMIT_X, st12_get_param_2(c, o));
   mem_storef(d + SAH_LIMIT_Z, st12_get_param_3(c, o));
@@ -52,12 +53,14 @@ s32 sah_enter(GuestContext& c, u32, u32 runner) {
 }
 GUEST_FUNCTION(sah_enter, 0x2d8820)
 
-// Without a target (the link is not set) there is no frame to aim in: the frame is passed over.
+// Without a target (the link is not set) there is no frame to aim in: the frame is passed over;
+// so with a target of another class than the pad-driven kind, whose velocity it adds.
 s32 sah_update(GuestContext& c, u32, u32 runner, f32 dt) {
   using namespace state_classes_2;
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0 || !fh_aiming_kind(c, o)) return -1;
   const u32 t = st12_anchor_object(c, o);
-  if (t == 0) return -1;
+  if (t == 0 || !fh_pad_kind(c, t)) return -1;
   GuestFrame frame(c, 80);
   const u32 m = frame.at(0), point = frame.at(64);
   mat4_identity(c, m);
@@ -86,7 +89,8 @@ s32 sah_update(GuestContext& c, u32, u32 runner, f32 dt) {
 GUEST_FUNCTION(sah_update, 0x2d8890)
 
 s32 sah_leave(GuestContext& c, u32, u32 runner) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0 || !fh_aiming_kind(c, o)) return -1;
   st12_clear_speed_override(c, o);
   st12_stop_following(c, o);
   lobj_op(c, o, FH_OBJ_OP_140, 0u);

@@ -55,7 +55,8 @@ u32 sgt_read_fields(GuestContext& c, u32 d, u32 state) {
 GUEST_FUNCTION(sgt_read_fields, 0x2bfb90)
 
 s32 sgt_enter(GuestContext& c, u32, u32 runner) {
-  const u32 o = object_of(runner), d = params_of(runner);
+  const u32 o = object_of(runner), d = state_data(runner);
+  if (d == 0) return -1;
   mem_store32(d + SGT_ANIM, mem_load32(d + SGT_ANIM_APPROACH));
   const f32 rate = mem_loadf(d + SGT_RATE);
   start_anim(c, o, mem_load32(d + SGT_ANIM_APPROACH), d, SGT_ARG, 0, rate, 0);
@@ -97,7 +98,8 @@ s32 sgt_enter(GuestContext& c, u32, u32 runner) {
 GUEST_FUNCTION(sgt_enter, 0x2bf6b0)
 
 s32 sgt_update(GuestContext& c, u32, u32 runner, f32 dt) {
-  const u32 o = object_of(runner), d = params_of(runner);
+  const u32 o = object_of(runner), d = state_data(runner);
+  if (d == 0) return -1;
   const f32 time = fpu_add(mem_loadf(d + SGT_PHASE_TIME), dt);
   mem_storef(d + SGT_PHASE_TIME, time);
   GuestFrame frame(c, 32);

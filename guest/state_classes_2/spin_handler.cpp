@@ -21,7 +21,8 @@ u32 sph_read_fields(GuestContext& c, u32 d, u32 state) {
 GUEST_FUNCTION(sph_read_fields, 0x2aea20)
 
 s32 sph_enter(GuestContext& c, u32, u32 runner) {
-  const u32 o = object_of(runner), d = params_of(runner);
+  const u32 o = object_of(runner), d = state_data(runner);
+  if (d == 0) return -1;
   start_anim(c, o, mem_load32(d + SPH_ANIM), d, SPH_ARG, mem_load8(d + SPH_FLAG),
              mem_loadf(d + SPH_RATE), 0);
   mem_store8(o + STH_OBJ_LOCK, 0);
@@ -30,7 +31,8 @@ s32 sph_enter(GuestContext& c, u32, u32 runner) {
 GUEST_FUNCTION(sph_enter, 0x2ae8e0)
 
 s32 sph_update(GuestContext& c, u32, u32 runner, f32 dt) {
-  const u32 o = object_of(runner), d = params_of(runner);
+  const u32 o = object_of(runner), d = state_data(runner);
+  if (d == 0) return -1;
   fsm_state_update_common(c, o, o + LOBJ_VELOCITY, dt);
   vec3_damp_dt(c, o + LOBJ_VELOCITY, dt);
   const f32 turn = fpu_mul(dt, fpu_mul(mem_loadf(d + SPH_TURN_RATE), DEGREES));

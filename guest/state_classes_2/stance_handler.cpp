@@ -36,9 +36,20 @@ u32 sth_direction(f32 deg) {
   return deg <= 135.0f ? STH_DIR_RIGHT : STH_DIR_BEHIND;
 }
 
-f32 sth_radius(u32 o) {
-  const u32 def = def_of(o);
-  return def != 0 ? mem_loadf(def + LDEF_RADIUS) : 0.0f;
+f32 sth_radius(u32 o) { return lobj_def_f32(o, LDEF_RADIUS); }
+
+// The progress of the state's animation is a word of a controlled object's.
+bool sth_tracks_progress(GuestContext& c, u32 o, u32 d) {
+  return mem_load8(d + STH_NO_PROGRESS) == 0 &&
+         state_object_is(c, o, CLASS_CONTROLLED_OBJECT, "stance progress");
+}
+
+// The object's group: the ScriptType21 its component record names (none without the record, or
+// for a word of another class).
+u32 sth_group(GuestContext& c, u32 o) {
+  const u32 record = mem_load32(o + STH_OBJ_GROUP_RECORD);
+  const u32 group = record != 0 ? mem_load32(record + STH_RECORD_GROUP) : 0;
+  return group != 0 && obj_is_kind_of(c, group, ST21_CLASS) ? group : 0;
 }
 
 }  // namespace stance_detail
@@ -59,12 +70,13 @@ u32 sth_read_fields(GuestContext& c, u32 d, u32 state) {
 GUEST_FUNCTION(sth_read_fields, 0x2ad8c0)
 
 s32 sth_enter(GuestContext& c, u32, u32 runner) {
-  const u32 o = object_of(runner), d = params_of(runner);
+  const u32 o = object_of(runner), d = state_data(runner);
+  if (d == 0) return -1;
   const f32 rate = mem_loadf(d + STH_RATE);
   start_anim(c, o, mem_load32(d + STH_ANIM), d, STH_ARG, mem_load8(d + STH_FLAG), rate, 0);
   mem_store8(d + STH_FIRED, 0);
   mem_store8(d + STH_HOLD, 0);
-  if (mem_load8(d + STH_NO_PROGRESS) == 0) {
+  if (sth_tracks_progress(c, o, d)) {
     mem_storef(d + STH_DURATION, STH_DEFAULT_DURATION);
     const u32 inst = model_obj_get_instance(c, model_of(o));
     if (inst != 0) {
@@ -94,9 +106,10 @@ u32 sth_get_descriptor(GuestContext&, u32) { return STH_DESCRIPTOR; }
 GUEST_FUNCTION(sth_get_descriptor, 0x2ad9c0)
 
 s32 sth_update(GuestContext& c, u32, u32 runner, f32 dt) {
-  const u32 o = object_of(runner), d = params_of(runner);
+  const u32 o = object_of(runner), d = state_data(runner);
   vec3_damp_dt(c, o + LOBJ_VELOCITY, dt);
-  if (mem_load8(d + STH_NO_PROGRESS) == 0) {
+  if (d == 0) return -1;
+  if (sth_tracks_progress(c, o, d)) {
     const f32 step = fpu_div(fpu_mul(dt, STH_MS_PER_SECOND), mem_loadf(d + STH_DURATION));
     const f32 p = fpu_add(mem_loadf(o + STH_OBJ_PROGRESS), step);
     mem_storef(o + STH_OBJ_PROGRESS, fpu_min(fpu_max(p, 0.0f), 1.0f));
@@ -120,7 +133,7 @@ s32 sth_update(GuestContext& c, u32, u32 runner, f32 dt) {
                                fpu_mul(mem_loadf(d + STH_HEADING_OFFSET), DEGREES));
     hold_band(d + STH_HOLD, planar_distance(c, p, o + LOBJ_POSITION));
     if (mem_load8(d + STH_HOLD) == 0) {
-      const f32 rate = fpu_mul(mem_loadf(def_of(o) + LDEF_TURN_RATE), DEGREES);
+      const f32 rate = fpu_mul(lobj_def_f32(o, LDEF_TURN_RATE), DEGREES);
       const f32 k = math_angle_lerp_wrapped(c, h, target, dt, rate);
       mem_store8(o + STH_OBJ_LOCK, 0);
       obj_reset_rotation(c, o, k);
@@ -144,7 +157,7 @@ GUEST_FUNCTION(sth_update, 0x2ad390)
 
 s32 sth_group_range_update(GuestContext& c, u32, u32 runner) {
   const u32 o = object_of(runner);
-  const u32 group = mem_load32(mem_load32(o + STH_OBJ_GROUP_RECORD) + STH_RECORD_GROUP);
+  const u32 group = sth_group(c, o);
   if (group == 0) return 0;
   auto ask = [&](u32 code) { return lobj_op<u32>(c, o, LOBJ_OP_QUERY, code) != 0; };
   if (ask(STH_QUERY_GROUP_A) || ask(STH_QUERY_GROUP_B)) return -1;
@@ -178,7 +191,14 @@ s32 sth_group_range_update(GuestContext& c, u32, u32 runner) {
     for (u32 code : STH_SIGNAL_RANGE) lobj_event(c, o, code);
     return -1;
   }
-  vec_copy(mem_load32(o + STH_OBJ_CENTRE_RECORD) + STH_CENTRE_POINT, centre + LOBJ_POSITION);
+  // Without its centre record (the heap gave the object none) the centre is kept nowhere.
+  if (const u32 record = mem_load32(o + STH_OBJ_CENTRE_RECORD); record != 0) {
+    vec_copy(record + STH_CENTRE_POINT, centre + LOBJ_POSITION);
+  } else {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[fsm] stance: the object at %08x has no centre record: the centre is not kept\n", o);
+  }
   const f32 distance = distance3(c, o + LOBJ_POSITION, centre + LOBJ_POSITION);
   const f32 gap = fpu_sub(distance, fpu_add(sth_radius(o), sth_radius(centre)));
   for (u32 i = 0; i < 3; ++i)

@@ -78,7 +78,7 @@ inline f32 planar_distance_sq(u32 a, u32 b) {
 
 // Turns o toward `heading` at the definition's turn rate over dt (lock cleared first).
 inline void turn_toward(GuestContext& c, u32 o, f32 heading, f32 dt) {
-  const f32 rate = fpu_mul(mem_loadf(def_of(o) + LDEF_TURN_RATE), DEGREES);
+  const f32 rate = fpu_mul(lobj_def_f32(o, LDEF_TURN_RATE), DEGREES);
   const f32 k = math_angle_lerp_wrapped(c, mem_loadf(o + LOBJ_HEADING), heading, dt, rate);
   mem_store8(o + STH_OBJ_LOCK, 0);
   obj_reset_rotation(c, o, k);

@@ -18,7 +18,8 @@ constexpr u32 SFH_RES_LIST = 10;
 }  // namespace
 
 s32 sfh_enter(GuestContext& c, u32, u32 runner) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0 || !fh_pad_kind(c, o)) return -1;
   if (mem_load8(o + FH_ST06_STOP) != 0) lobj_event(c, o, FH_CODE_EMPTY);
   mem_store32(d + SFH_VISIT_DEF, fh_visit_def(c, o, mem_load32(d + SFH_SPAWN_DEF)));
   fh_start_anim(c, o, d);
@@ -39,7 +40,8 @@ s32 sfh_enter(GuestContext& c, u32, u32 runner) {
 GUEST_FUNCTION(sfh_enter, 0x2ba9e0)
 
 s32 sfh_update(GuestContext& c, u32, u32 runner, f32 dt) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0 || !fh_pad_kind(c, o)) return -1;
   st06_gauge_drain(c, o, dt);
   mem_storef(d + SFH_SPAWN_TIMER, fpu_sub(mem_loadf(d + SFH_SPAWN_TIMER), dt));
   mem_storef(d + SFH_RUMBLE_TIMER, fpu_sub(mem_loadf(d + SFH_RUMBLE_TIMER), dt));
@@ -75,7 +77,8 @@ s32 sfh_update(GuestContext& c, u32, u32 runner, f32 dt) {
 GUEST_FUNCTION(sfh_update, 0x2babb0)
 
 s32 sfh_leave(GuestContext& c, u32, u32 runner) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0 || !fh_pad_kind(c, o)) return -1;
   if (const u32 def = mem_load32(o + LOBJ_DEF))
     mem_store32(o + FH_OBJ_RESTORED, mem_load32(def + FH_LDEF_RESTORE));
   if (mem_load32(d + SFH_EFFECT) != 0) {

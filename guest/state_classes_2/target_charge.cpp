@@ -44,7 +44,8 @@ bool tsf_target_ahead(GuestContext& c, u32 o, u32 t) {
 // ---- target charge ----
 
 s32 tch_enter(GuestContext& c, u32, u32 runner) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0 || !fh_aiming_kind(c, o)) return -1;
   mem_store32(d + TCH_SOUND, fh_held_sound(c, FH_EVENT_CHARGE, 1, o + LOBJ_POSITION));
   mem_store32(d + TCH_WORD28, 0);
   mem_store32(d + TCH_WORD32, 0);
@@ -54,7 +55,8 @@ s32 tch_enter(GuestContext& c, u32, u32 runner) {
 GUEST_FUNCTION(tch_enter, 0x2d28c0)
 
 s32 tch_update(GuestContext& c, u32, u32 runner, f32 dt) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0 || !fh_aiming_kind(c, o)) return -1;
   st12_gauge_add(c, o, dt);
   if (const u32 h = mem_load32(d + TCH_SOUND)) sound_set_position(c, h, o + LOBJ_POSITION);
   return -1;
@@ -69,7 +71,8 @@ GUEST_FUNCTION(tch_get_descriptor, 0x2d2b20)
 // ---- target stream fire ----
 
 s32 tsf_enter(GuestContext& c, u32, u32 runner) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0 || !fh_aiming_kind(c, o)) return -1;
   mem_store32(d + TSF_VISIT_DEF, fh_visit_def(c, o, mem_load32(d + TSF_SPAWN_DEF)));
   st12_anim_event(c, o, TSF_MODE_FIRING);
   mem_store32(d + TSF_EFFECT, fh_bone_effect(c, o, mem_load32(d + TSF_BONE)));
@@ -94,7 +97,8 @@ GUEST_FUNCTION(tsf_enter, 0x2d2b30)
 // Without a target (the link is not set) the target test has nothing to compare and is passed
 // over.
 s32 tsf_update(GuestContext& c, u32, u32 runner, f32 dt) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0 || !fh_aiming_kind(c, o)) return -1;
   st12_gauge_drain(c, o, dt);
   mem_storef(d + TSF_SPAWN_TIMER, fpu_sub(mem_loadf(d + TSF_SPAWN_TIMER), dt));
   const f32 level = st12_gauge(c, o);
@@ -116,7 +120,8 @@ s32 tsf_update(GuestContext& c, u32, u32 runner, f32 dt) {
 GUEST_FUNCTION(tsf_update, 0x2d2cc0)
 
 s32 tsf_leave(GuestContext& c, u32, u32 runner) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0 || !fh_aiming_kind(c, o)) return -1;
   if (const u32 def = mem_load32(o + LOBJ_DEF))
     mem_store32(o + FH_OBJ_RESTORED, mem_load32(def + FH_LDEF_RESTORE));
   if (const u32 handle = mem_load32(d + TSF_EFFECT))

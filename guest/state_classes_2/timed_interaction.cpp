@@ -34,7 +34,8 @@ void tih_sound(GuestContext& c, u32 o, u32 rec, u32 event_field) {
 }  // namespace
 
 s32 tih_enter(GuestContext& c, u32 handler, u32 runner) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0) return -1;
   fh_start_anim(c, o, d);
   fsm_state_flags_reset(c, handler, runner);
   for (u32 f : {TIH_PARTNER, TIH_ELAPSED, TIH_DURATION, TIH_END, TIH_NEXT_PULSE}) mem_store32(d + f, 0);
@@ -70,7 +71,8 @@ s32 tih_enter(GuestContext& c, u32 handler, u32 runner) {
 GUEST_FUNCTION(tih_enter, 0x2bc7b0)
 
 s32 tih_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0) return -1;
   if (mem_load32(d + TIH_PARTNER) == 0) return -1;
   const f32 e = fpu_add(mem_loadf(d + TIH_ELAPSED), dt);
   mem_storef(d + TIH_ELAPSED, e);
@@ -112,7 +114,8 @@ s32 tih_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
 GUEST_FUNCTION(tih_update, 0x2bca50)
 
 s32 tih_leave(GuestContext& c, u32 handler, u32 runner) {
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0) return -1;
   if (const u32 p = mem_load32(d + TIH_PARTNER)) {
     const bool done = fsm_state_flag_test(c, handler, runner, TIH_BIT_WAIT) == 0 &&
                       lobj_op<u32>(c, o, FH_OBJ_OP_QUERY, FH_QUERY_DONE) != 0;

@@ -28,13 +28,14 @@ f32 wth_xy_dist2(u32 a, u32 b) {
 void wth_probe(GuestContext& c, u32, u32 runner, f32 degrees, f32 length) {
   using namespace state_classes_2;
   namespace sh = state_handlers;
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0) return;
   GuestFrame frame(c, 64 + CQ_BYTES + 16);
   const u32 m = frame.at(0), q = frame.at(64), hit = frame.at(64 + CQ_BYTES);
   for (u32 w = 0; w < 64; w += 4) mem_store32(m + w, mem_load32(o + LOBJ_MATRIX + w));
   mat4_rotate_z(c, m, fpu_mul(fpu_neg(degrees), WTH_DEG));
   PrhVec start = prh_load(o + LOBJ_POSITION);
-  const f32 rise = fpu_mul(2.0f, mem_loadf(mem_load32(o + LOBJ_DEF) + FH_LDEF_HEIGHT));
+  const f32 rise = fpu_mul(2.0f, lobj_def_f32(o, FH_LDEF_HEIGHT));
   start[2] = fpu_add(start[2], rise);
   PrhVec dir = prh_scale(prh_load(m + 16), fpu_neg(length));
   dir[3] = 0.0f;
@@ -60,7 +61,8 @@ GUEST_FUNCTION(wth_probe, 0x2bc510)
 
 s32 wth_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
   using namespace state_classes_2;
-  const u32 d = params_of(runner), o = object_of(runner);
+  const u32 d = state_data(runner), o = object_of(runner);
+  if (d == 0) return -1;
   mem_storef(d + WTH_TIMER, fpu_sub(mem_loadf(d + WTH_TIMER), dt));
   const bool probing = mem_load8(d + WTH_PROBE_FLAG) != 0;
   if (mem_loadf(d + WTH_TIMER) < 0.0f) {
@@ -82,7 +84,7 @@ s32 wth_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
   if (probing && mem_load8(d + WTH_HAVE_POINT) == 1) {
     const PrhVec to = prh_unit(c, prh_sub(prh_load(d + WTH_POINT), prh_load(o + LOBJ_POSITION)));
     const f32 target = math_atan2_poly_2(c, fpu_neg(to[0]), fpu_neg(to[1]));
-    const f32 rate = fpu_mul(WTH_DEG, mem_loadf(mem_load32(o + LOBJ_DEF) + FH_LDEF_TURN_RATE));
+    const f32 rate = fpu_mul(WTH_DEG, lobj_def_f32(o, FH_LDEF_TURN_RATE));
     h = math_angle_lerp_wrapped(c, mem_loadf(o + LOBJ_HEADING), target, dt, rate);
   } else {
     h = fpu_add(h, fpu_mul(dt, mem_loadf(d + WTH_RATE)));

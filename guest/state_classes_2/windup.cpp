@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "guest/kind_objects/kind_objects.h"
+#include "guest/large_object/lobj_definition.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/platform/cxx.h"
@@ -174,12 +175,13 @@ void wko_windup_pose(GuestContext& c, u32 o, f32) {
   const f32 yaw = wko_yaw(aim.x, aim.y);
   const f32 turn = fpu_sub(yaw, mem_loadf(o + WKO_START_YAW));
 
-  // The launch velocity in the aim frame (forward is -y), and its pitch.
+  // The launch velocity in the aim frame (forward is -y), and its pitch; a kind object without a
+  // definition reads its zeros.
   const u32 def = mem_load32(o + KOB_DEFINITION);
-  const f32 g = mem_loadf(def + KDEF_GRAVITY), speed = mem_loadf(o + KOB_SPEED);
+  const f32 g = lobj_def_record_f32(def, KDEF_GRAVITY), speed = mem_loadf(o + KOB_SPEED);
   WkoV3 vel;
   if (speed < 0.0f) {
-    const f32 th = fpu_mul(mem_loadf(def + KDEF_ELEVATION), WKO_DEGREES);
+    const f32 th = fpu_mul(lobj_def_record_f32(def, KDEF_ELEVATION), WKO_DEGREES);
     const f32 v = fpu_sqrt(std::fabs(fpu_div(fpu_mul(d, g), math_sin_approx(fpu_mul(2.0f, th)))));
     vel = {0.0f, fpu_neg(fpu_mul(v, math_sin_approx(fpu_add(th, MATH_HALF_PI)))),
            fpu_mul(v, math_sin_approx(th))};
@@ -198,7 +200,7 @@ void wko_windup_pose(GuestContext& c, u32 o, f32) {
                   fpu_add(mem_loadf(o + WKO_START_YAW), fpu_mul(t2, turn)));
 
   // Stage 3 pulls back along the new orientation by half the length.
-  wko_store_point(point, {0.0f, fpu_mul(0.5f, mem_loadf(def + KDEF_LENGTH)), 0.0f});
+  wko_store_point(point, {0.0f, fpu_mul(0.5f, lobj_def_record_f32(def, KDEF_LENGTH)), 0.0f});
   mat4_transform_point_persp(c, out, l, point);
   const WkoV3 back = wko_load(out);
   const f32 t3 = wko_progress(o, WKO_STAGE3, WKO_STAGE3_TIME);

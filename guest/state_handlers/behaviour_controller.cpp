@@ -199,15 +199,17 @@ void bctl_notify_listener(GuestContext& c, u32 ctl) {
 }
 GUEST_FUNCTION(bctl_notify_listener, 0x12d610)
 
+// A controller whose condition block the heap could not give keeps no flags to copy or clear.
 void objkind_set_block293(GuestContext& c, u32 ctl, u32 source) {
-  native_block293_set(c, mem_load32(ctl + BCTL_CONDITIONS), source);
+  const u32 block = ctl != 0 ? mem_load32(ctl + BCTL_CONDITIONS) : 0;
+  if (block != 0) native_block293_set(c, block, source);
 }
 GUEST_FUNCTION(objkind_set_block293, 0x12d6a0)
 
 void bctl_set_conditions(GuestContext& c, u32 ctl) {
   const u32 owner = owner_of(ctl);
   if (registry_active_by_object(c, owner) != 0) set_condition(c, ctl, COND_PLAYER);
-  const u32 order = mem_load32(ctl + BCTL_ORDER);
+  const u32 order = bctl_order(c, ctl);
   if (order != 0) {
     set_condition(c, ctl, COND_ORDER);
     const u32 mode = mem_load32(order + ST16_MODE);
@@ -260,10 +262,11 @@ void bctl_step_machine(GuestContext& c, u32 ctl, f32 dt) {
 }
 GUEST_FUNCTION(bctl_step_machine, 0x12dac0)
 
-// Without the table of sub-runners (the heap had no room for it) there is none to select.
+// Without the table of sub-runners (the heap had no room for it) there is none to select, and
+// an index outside the main machine's states (a record's position of the game's data) names none.
 void bctl_select_sub_runner(GuestContext& c, u32 ctl, s32 index) {
   const u32 owner = owner_of(ctl), subs = mem_load32(ctl + BCTL_SUB_RUNNERS);
-  const u32 sub = subs != 0 ? mem_load32(subs + 4 * u32(index)) : 0;
+  const u32 sub = subs != 0 && bctl_state_index_held(ctl, index) ? mem_load32(subs + 4 * u32(index)) : 0;
   if (sub != 0) cxx_vcall(c, sub, RUNNER_OP_START, mem_load32(owner + LOBJ_START_STATE));
   mem_store32(owner + LOBJ_SUB_RUNNER, sub);
 }
@@ -286,5 +289,26 @@ void bctl_set_area(GuestContext&, u32 ctl, u32 centre, u32 flag, f32 inner, f32 
   mem_store8(ctl + BCTL_AREA_FLAG, u8(flag));
 }
 GUEST_FUNCTION(bctl_set_area, 0x12dc70)
+
+bool bctl_state_index_held(u32 ctl, s32 index) {
+  const u32 def = mem_load32(runner_of(ctl) + RUNNER_DEF);
+  return def != 0 && index >= 0 && index < s32(mem_load32(def + DEF_STATE_COUNT));
+}
+
+u32 bctl_order(GuestContext& c, u32 ctl) {
+  const u32 order = ctl != 0 ? mem_load32(ctl + BCTL_ORDER) : 0;
+  if (order == 0 || obj_is_kind_of(c, order, ST16_DESCRIPTOR)) return order;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[fsm] controller at %08x: its order %08x is no order object: none is carried out\n",
+               ctl, order);
+  return 0;
+}
+
+u32 bctl_current_state_object(u32 ctl, u32 bytes) {
+  if (ctl == 0) return 0;
+  const u32 object = handlers::params_of(runner_of(ctl));
+  return fsm_handler_bytes(object) >= bytes ? object : 0;
+}
 
 }  // namespace guest

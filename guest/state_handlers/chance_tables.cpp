@@ -25,6 +25,7 @@ bool chance_of(u32 ctl, u32 table, s32 column, u32& chance) {
   const u32 subs = mem_load32(ctl + BCTL_SUB_RUNNERS);
   if (t == 0 || state == 0 || subs == 0) return false;
   const u32 m = mem_load32(state + STATE_POSITION);
+  if (!bctl_state_index_held(ctl, s32(m))) return false;
   const u32 sub = mem_load32(subs + 4 * m);
   if (sub == 0) return false;
   const u32 sub_state = mem_load32(sub + RUNNER_CURRENT);
@@ -35,7 +36,9 @@ bool chance_of(u32 ctl, u32 table, s32 column, u32& chance) {
   const s32 columns = s32(mem_load32(a + CHANCE_COLUMNS));
   if (row < 0 || row >= s32(mem_load32(a + CHANCE_ROWS)) || column < 0 || column >= columns)
     return false;
-  chance = mem_load8(mem_load32(a + CHANCE_BYTES) + u32(row * columns + column));
+  const u32 bytes = mem_load32(a + CHANCE_BYTES);
+  if (bytes == 0) return false;
+  chance = mem_load8(bytes + u32(row * columns + column));
   return true;
 }
 
@@ -72,21 +75,26 @@ f32 bctl_table3_value(GuestContext& c, u32 ctl, s32 id, s32 column) {
   if (ctl == 0) return NO_VALUE;  // a controller the heap could not give has no table
   const u32 v = mem_load32(ctl + BCTL_VALUE_TABLE);
   if (v == 0) return NO_VALUE;
+  // A table whose id or value array is 0 holds no value.
+  const u32 ids = mem_load32(v + VALUES_IDS), values = mem_load32(v + VALUES_DATA);
+  if (ids == 0 || values == 0) return NO_VALUE;
   const s32 rows = s32(mem_load32(v + VALUES_ROWS)), columns = s32(mem_load32(v + VALUES_COLUMNS));
   for (s32 i = 0; i < rows; ++i) {
-    if (s32(mem_load32(mem_load32(v + VALUES_IDS) + 4 * u32(i))) != id) {
+    if (s32(mem_load32(ids + 4 * u32(i))) != id) {
       guest_back_edge(c, 0x12e010);
       continue;
     }
     if (column < 0 || column >= columns) return NO_VALUE;
-    return mem_loadf(mem_load32(v + VALUES_DATA) + 4 * u32(i * columns + column));
+    return mem_loadf(values + 4 * u32(i * columns + column));
   }
   return NO_VALUE;
 }
 GUEST_FUNCTION(bctl_table3_value, 0x12e010)
 
+// No object (0) is not accepted: it has neither an instance nor a place.
 u32 bctl_accepts_object(GuestContext& c, u32 ctl, u32 x) {
   using namespace vu0;
+  if (x == 0) return 0;
   if (obj_is_kind_of(c, x, CLASS_SCRIPTABLE)) {
     const u32 instance = mem_load32(x + LOBJ_SCRIPT_INSTANCE);
     if (idset8_contains(c, ctl + BCTL_DENY, instance) != 0) return 0;

@@ -30,7 +30,8 @@ using namespace clip_handlers_detail;
 // ---- ClipMark ----
 
 s32 clipmark_enter(GuestContext& c, u32, u32 runner) {
-  const u32 p = params_of(runner);
+  const u32 p = state_data(runner);
+  if (p == 0) return -1;
   clip_start(c, object_of(runner), mem_load32(p + CLIPMARK_ANIM), u32(-1),
              mem_load8(p + CLIPMARK_FLAG), mem_loadf(p + CLIPMARK_RATE));
   mem_store8(p + CLIPMARK_STARTED, 1);
@@ -53,8 +54,9 @@ GUEST_FUNCTION(clipmark_read_fields, 0x1305c0)
 // ---- FlagSet ----
 
 s32 flagset_enter(GuestContext& c, u32, u32 runner) {
-  const u32 o = object_of(runner);
-  lobj_op(c, o, LOBJ_OP_168, mem_loadf(params_of(runner) + FLAGSET_VALUE));
+  const u32 o = object_of(runner), p = state_data(runner);
+  if (p == 0) return -1;
+  lobj_op(c, o, LOBJ_OP_168, mem_loadf(p + FLAGSET_VALUE));
   mem_store8(o + LOBJ_FLAGS488, u8((mem_load8(o + LOBJ_FLAGS488) & 0xdf) | F488_FLAGSET_ON));
   mem_store8(o + LOBJ_FLAGS488, u8(mem_load8(o + LOBJ_FLAGS488) & ~F488_FLAGSET_OFF));
   return -1;
@@ -62,7 +64,8 @@ s32 flagset_enter(GuestContext& c, u32, u32 runner) {
 GUEST_FUNCTION(flagset_enter, 0x131870)
 
 s32 flagset_move(GuestContext& c, u32 handler, u32 runner, f32 dt) {
-  if (mem_load8(params_of(runner) + FLAGSET_NO_MOVE) == 0)
+  const u32 p = state_data(runner);
+  if (p != 0 && mem_load8(p + FLAGSET_NO_MOVE) == 0)
     handler_common_move(c, handler, runner, dt);
   return -1;
 }
@@ -82,7 +85,8 @@ GUEST_FUNCTION(flagset_read_fields, 0x131990)
 // ---- ClipScript ----
 
 s32 clipscript_enter(GuestContext& c, u32, u32 runner) {
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   clip_start(c, o, mem_load32(p + CLIPSCRIPT_ANIM), u32(-1), mem_load8(p + CLIPSCRIPT_FLAG),
              mem_loadf(p + CLIPSCRIPT_RATE));
   GuestFrame frame(c, 16);
@@ -106,7 +110,8 @@ GUEST_FUNCTION(clipscript_read_fields, 0x131b20)
 // ---- ClipCycle ----
 
 s32 clipcycle_enter(GuestContext& c, u32 handler, u32 runner) {
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   clipcycle_advance(c, handler, runner, s32(handler_global_get(c)));
   mem_store8(o + GOBJ_ROTATION_LOCK, 1);
   for (u32 i = 0; i < 64; i += 4) mem_store32(p + CLIPCYCLE_MATRIX + i, mem_load32(o + LOBJ_MATRIX + i));
@@ -116,8 +121,9 @@ s32 clipcycle_enter(GuestContext& c, u32 handler, u32 runner) {
 GUEST_FUNCTION(clipcycle_enter, 0x12faf0)
 
 s32 clipcycle_hold(GuestContext& c, u32, u32 runner) {
-  const u32 o = object_of(runner);
-  obj_set_matrix(c, o, params_of(runner) + CLIPCYCLE_MATRIX);
+  const u32 o = object_of(runner), p = state_data(runner);
+  if (p == 0) return -1;
+  obj_set_matrix(c, o, p + CLIPCYCLE_MATRIX);
   model_flag_refresh(c, o);
   return -1;
 }
@@ -126,9 +132,10 @@ GUEST_FUNCTION(clipcycle_hold, 0x12fbf0)
 s32 clipcycle_step(GuestContext& c, u32 handler, u32 runner, f32 dt) {
   const u32 o = object_of(runner);
   vec3_damp_dt(c, o + LOBJ_VELOCITY, dt);
-  if (handler_global_get(c) != 0) {
+  const u32 p = state_data(runner);
+  if (p != 0 && handler_global_get(c) != 0) {
     clipcycle_advance(c, handler, runner, s32(handler_global_get(c)));
-    obj_set_matrix(c, o, params_of(runner) + CLIPCYCLE_MATRIX);
+    obj_set_matrix(c, o, p + CLIPCYCLE_MATRIX);
   }
   return -1;
 }
@@ -137,7 +144,8 @@ GUEST_FUNCTION(clipcycle_step, 0x12fca0)
 // The index runs through 0..512, wrapping both ways. A model object that accepts none of them
 // would keep the search going for ever: after two full rounds no clip is started.
 void clipcycle_advance(GuestContext& c, u32, u32 runner, s32 step) {
-  const u32 o = object_of(runner), p = params_of(runner);
+  const u32 o = object_of(runner), p = state_data(runner);
+  if (p == 0) return;
   const u32 m = mem_load32(o + LOBJ_MODEL);
   if (m == 0 || mem_load32(m + MODEL_DRAW_OBJECT) == 0) return;
   mem_store32(p + CLIPCYCLE_INDEX, mem_load32(p + CLIPCYCLE_INDEX) + u32(step));

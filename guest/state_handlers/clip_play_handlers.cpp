@@ -39,7 +39,8 @@ using namespace clip_play_detail;
 // ---- ClipHalt ----
 
 s32 cliphalt_enter(GuestContext& c, u32, u32 runner) {
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   clip_start(c, o, mem_load32(p + HALT_ANIM), clip_arg(p + HALT_CLIP_ARG), mem_load8(p + HALT_FLAG),
              mem_loadf(p + HALT_RATE));
   const u32 z = mem_load32(o + LOBJ_VELOCITY_Z);
@@ -62,7 +63,8 @@ GUEST_FUNCTION(cliphalt_read_fields, 0x134270)
 // ---- Clip ----
 
 s32 clip_enter(GuestContext& c, u32, u32 runner) {
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   clip_start(c, o, mem_load32(p + CLIP_ANIM), clip_arg(p + CLIP_CLIP_ARG), mem_load8(p + CLIP_FLAG),
              mem_loadf(p + CLIP_RATE));
   if (mem_load8(p + CLIP_LOCK) != 0) mem_store8(o + GOBJ_ROTATION_LOCK, 1);
@@ -71,13 +73,15 @@ s32 clip_enter(GuestContext& c, u32, u32 runner) {
 GUEST_FUNCTION(clip_enter, 0x134340)
 
 s32 clip_move(GuestContext& c, u32 handler, u32 runner, f32 dt) {
-  if (mem_load8(params_of(runner) + CLIP_COUPLE) != 0) couple_flags(c, object_of(runner));
+  const u32 p = state_data(runner);
+  if (p != 0 && mem_load8(p + CLIP_COUPLE) != 0) couple_flags(c, object_of(runner));
   return handler_common_move(c, handler, runner, dt);
 }
 GUEST_FUNCTION(clip_move, 0x134400)
 
 s32 clip_exit(GuestContext&, u32, u32 runner) {
-  if (mem_load8(params_of(runner) + CLIP_COUPLE) != 0) {
+  const u32 p = state_data(runner);
+  if (p != 0 && mem_load8(p + CLIP_COUPLE) != 0) {
     const u32 o = object_of(runner);
     mem_store32(o + LOBJ_FLAGS1732, mem_load32(o + LOBJ_FLAGS1732) & ~F1732_COUPLED);
     mem_store8(o + LOBJ_FLAGS489, mem_load8(o + LOBJ_FLAGS489) & u8(~F489_COUPLED));
@@ -108,7 +112,8 @@ GUEST_FUNCTION(clip_read_fields, 0x134500)
 
 s32 cliplaunch_enter(GuestContext& c, u32, u32 runner) {
   using namespace vu0;
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   clip_start(c, o, mem_load32(p + LAUNCH_ANIM), u32(-1), mem_load8(p + LAUNCH_FLAG),
              mem_loadf(p + LAUNCH_RATE));
   if (mem_load8(p + LAUNCH_LOCK) != 0) mem_store8(o + GOBJ_ROTATION_LOCK, 1);
@@ -133,7 +138,8 @@ s32 cliplaunch_enter(GuestContext& c, u32, u32 runner) {
 GUEST_FUNCTION(cliplaunch_enter, 0x134620)
 
 s32 cliplaunch_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
-  if (mem_load8(params_of(runner) + LAUNCH_DONE) == 0) handler_damp_update(c, handler, runner, dt);
+  const u32 p = state_data(runner);
+  if (p != 0 && mem_load8(p + LAUNCH_DONE) == 0) handler_damp_update(c, handler, runner, dt);
   return -1;
 }
 GUEST_FUNCTION(cliplaunch_update, 0x134af0)

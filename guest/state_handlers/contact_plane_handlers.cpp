@@ -97,7 +97,6 @@ void send_contact_message(GuestContext& c, u32 o, u32 entity, u32 component) {
 // the surface decides the event, and a steep wall becomes the new contact plane.
 void slide_on_hit(GuestContext& c, u32 o, u32 q, u32 pos) {
   using namespace vu0;
-  const u32 def = def_of(o);
   lqc2(c, 7, q + CQ_NORMAL);
   lqc2(c, 1, q + CQ_DIR);
   const f32 along = dot_regs(c, 2, 1, 7);
@@ -110,7 +109,7 @@ void slide_on_hit(GuestContext& c, u32 o, u32 q, u32 pos) {
   if (tri != 0) {
     if ((mem_load16(tri + TRI_FLAGS) & TRI_FLAG_SPECIAL) != 0) {
       lobj_event(c, o, EV_WALL_SPECIAL);
-      const u32 effect = mem_load32(def + LDEF_EFFECT);
+      const u32 effect = lobj_def_word(o, LDEF_EFFECT);
       if (effect != 0)
         handle_create(c, s32(effect), pos, o + LOBJ_ROTATION, mem_load32(o + LOBJ_WORLD_LINK), 0u, NO_EFFECT_FLOAT);
     } else if (mem_loadf(q + CQ_NORMAL + 8) <= STEEP_WALL) {
@@ -119,7 +118,7 @@ void slide_on_hit(GuestContext& c, u32 o, u32 q, u32 pos) {
       vsub(c, X | Y, 5, 5, 7);  // (-N.x, -N.y, 0)
       normalize_xyz(c, 5, 6);
       lqc2(c, 1, o + LOBJ_POSITION);
-      const f32 offset = fpu_sub(mem_loadf(def + LDEF_COLL_RADIUS), dot_regs(c, 2, 5, 1));
+      const f32 offset = fpu_sub(lobj_def_f32(o, LDEF_COLL_RADIUS), dot_regs(c, 2, 5, 1));
       sqc2(c, 5, o + LOBJ_CONTACT_PLANE);
       mem_storef(o + LOBJ_CONTACT_PLANE + 8, 0.0f);
       mem_storef(o + LOBJ_CONTACT_PLANE + 12, offset);
@@ -143,8 +142,9 @@ using namespace contact_plane_detail;
 
 s32 wallcontact_enter(GuestContext& c, u32, u32 runner) {
   using namespace vu0;
-  const u32 p = params_of(runner), o = object_of(runner);
-  const u32 m = model_of(o), def = def_of(o);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
+  const u32 m = model_of(o);
   if (m != 0 && mem_load32(m + MODEL_DRAW_OBJECT) != 0 && s32(mem_load32(p + WALL_ANIM)) >= 0) {
     clip_start(c, o, mem_load32(p + WALL_ANIM), clip_arg(p + WALL_CLIP_ARG),
                mem_load8(p + WALL_FLAG), mem_loadf(p + WALL_RATE));
@@ -170,7 +170,7 @@ s32 wallcontact_enter(GuestContext& c, u32, u32 runner) {
   const f32 d = plane_distance_of(c, o, pos);
   lqc2(c, 1, o + LOBJ_CONTACT_PLANE);
   lqc2(c, 2, pos);
-  set_x(c, 3, fpu_sub(d, mem_loadf(def + LDEF_COLL_RADIUS)));
+  set_x(c, 3, fpu_sub(d, lobj_def_f32(o, LDEF_COLL_RADIUS)));
   vmulbc(c, XYZ, 1, 1, 3, BX);
   vsub(c, XYZ, 2, 2, 1);
   sqc2(c, 2, pos);
@@ -189,8 +189,8 @@ GUEST_FUNCTION(wallcontact_enter, 0x130690)
 
 s32 wallcontact_move(GuestContext& c, u32, u32 runner, f32 dt) {
   using namespace vu0;
-  const u32 p = params_of(runner), o = object_of(runner);
-  const u32 def = def_of(o);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   GuestFrame frame(c, 2 * CQ_BYTES + 32);
   const u32 q = frame.at(0), q2 = frame.at(CQ_BYTES), off = frame.at(2 * CQ_BYTES);
   const u32 pos = frame.at(2 * CQ_BYTES + 16);
@@ -208,8 +208,8 @@ s32 wallcontact_move(GuestContext& c, u32, u32 runner, f32 dt) {
   sqc2(c, 1, q + CQ_START);
   sqc2(c, 2, q + CQ_DIR);
   sqc2(c, 4, q + CQ_END);
-  mem_storef(q + CQ_RADIUS_H, mem_loadf(def + LDEF_COLL_RADIUS));
-  mem_storef(q + CQ_RADIUS_V, fpu_sub(mem_loadf(def + LDEF_HEIGHT), RAISE));
+  mem_storef(q + CQ_RADIUS_H, lobj_def_f32(o, LDEF_COLL_RADIUS));
+  mem_storef(q + CQ_RADIUS_V, fpu_sub(lobj_def_f32(o, LDEF_HEIGHT), RAISE));
   mem_store32(q + CQ_EXCLUDE_A, obj_find_component(c, o, COMPONENT_KEY_MOVER));
   mem_store32(q + CQ_BODY_INCLUDE, MASK68_BASE);
   coll_query_body_hit(c, COLL_BODY_POOL, q);
@@ -296,7 +296,8 @@ GUEST_FUNCTION(wallcontact_read_fields, 0x131010)
 // ---- AnchoredFall ----
 
 s32 anchoredfall_enter(GuestContext& c, u32, u32 runner) {
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   clip_start(c, o, mem_load32(p + FALL_ANIM), clip_arg(p + FALL_CLIP_ARG),
              mem_load8(p + FALL_FLAG), mem_loadf(p + FALL_RATE));
   if (mem_load8(p + FALL_NO_TURN) == 0) face_plane(c, o);
@@ -311,7 +312,8 @@ GUEST_FUNCTION(anchoredfall_enter, 0x132400)
 
 s32 anchoredfall_move(GuestContext& c, u32, u32 runner, f32 dt) {
   using namespace vu0;
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   if (mem_load8(p + FALL_NO_MOVE) != 0) return -1;
   GuestFrame frame(c, 32);
   const u32 pos = frame.at(0), r = frame.at(16);

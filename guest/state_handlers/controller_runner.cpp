@@ -22,20 +22,35 @@ u32 top_of(u32 runner) {
   return mem_load32(runner + CRUN_DEPTH + 4 * mem_load32(runner + CRUN_DEPTH));
 }
 
+// The handler of a state's kind: none for no state, a definition without a handler table, or a
+// kind past the table's count.
 u32 handler_for(u32 runner, u32 state) {
   const u32 def = mem_load32(runner + RUNNER_DEF);
-  return mem_load32(mem_load32(def + DEF_HANDLERS) + 4 * mem_load32(state + STATE_KIND));
+  const u32 table = def != 0 ? mem_load32(def + DEF_HANDLERS) : 0;
+  if (state == 0) return 0;
+  const u32 kind = mem_load32(state + STATE_KIND);
+  if (table == 0 || kind >= mem_load32(def + DEF_HANDLER_COUNT)) return 0;
+  return mem_load32(table + 4 * kind);
+}
+
+// Whether `index` names a state of the runner's definition (the flag bytes are one per state).
+bool state_index_held(u32 runner, s32 index) {
+  const u32 def = mem_load32(runner + RUNNER_DEF);
+  return def != 0 && index >= 0 && index < s32(mem_load32(def + DEF_STATE_COUNT));
 }
 
 bool transition_holds(GuestContext& c, u32 runner, u32 t) {
   return cond_tree_eval(c, mem_load32(runner + RUNNER_CONDITIONS), t + TRANS_NODES, s32(mem_load32(t + TRANS_ROOT))) != 0;
 }
 
-// The first transition of `state` whose condition holds, from index `from`; 0 when none.
+// The first transition of `state` whose condition holds, from index `from`; 0 when none (a
+// state whose transition list is 0, or a transition word of 0, has none there).
 u32 first_true(GuestContext& c, u32 runner, u32 state, s32& i) {
   for (; i < s32(mem_load32(state + STATE_TRANSITION_COUNT)); ++i) {
-    const u32 t = mem_load32(mem_load32(state + STATE_TRANSITIONS) + 4 * u32(i));
-    if (transition_holds(c, runner, t)) return t;
+    const u32 list = mem_load32(state + STATE_TRANSITIONS);
+    if (list == 0) return 0;
+    const u32 t = mem_load32(list + 4 * u32(i));
+    if (t != 0 && transition_holds(c, runner, t)) return t;
     guest_back_edge(c, 0x12ebd0);
   }
   return 0;
@@ -197,9 +212,10 @@ u32 crun_pop(GuestContext&, u32 r) {
 GUEST_FUNCTION(crun_pop, 0x12f0f0)
 
 // A runner whose flag bytes the heap could not give keeps no flag: none is set, all read clear.
+// An index outside the definition's states names no flag byte.
 void crun_flag_set(GuestContext&, u32 r, s32 index, u32 bit) {
   const u32 flags = mem_load32(r + CRUN_FLAGS);
-  if (flags == 0) return;
+  if (flags == 0 || !state_index_held(r, index)) return;
   const u32 at = flags + u32(index);
   mem_store8(at, u8(mem_load8(at) | (1u << (bit & 31))));
 }
@@ -207,7 +223,7 @@ GUEST_FUNCTION(crun_flag_set, 0x12f120)
 
 void crun_flag_clear(GuestContext&, u32 r, s32 index, u32 bit) {
   const u32 flags = mem_load32(r + CRUN_FLAGS);
-  if (flags == 0) return;
+  if (flags == 0 || !state_index_held(r, index)) return;
   const u32 at = flags + u32(index);
   mem_store8(at, u8(mem_load8(at) & ~(1u << (bit & 31))));
 }
@@ -215,7 +231,7 @@ GUEST_FUNCTION(crun_flag_clear, 0x12f150)
 
 u32 crun_flag_test(GuestContext&, u32 r, s32 index, u32 bit) {
   const u32 flags = mem_load32(r + CRUN_FLAGS);
-  if (flags == 0) return 0;
+  if (flags == 0 || !state_index_held(r, index)) return 0;
   return (mem_load8(flags + u32(index)) & (1u << (bit & 31))) != 0 ? 1 : 0;
 }
 GUEST_FUNCTION(crun_flag_test, 0x12f180)

@@ -28,12 +28,11 @@ f32 less_radius(GuestContext& c, u32 o, f32 d) {
 using namespace handler_module_detail;
 
 u32 objkind_contact_push(GuestContext& c, u32 o, u32, u32 v, f32 dt) {
-  const u32 def = def_of(o);
   GuestFrame frame(c, OKS_SLOT_BYTES);
   const u32 scan = frame.at(0);
   mem_store32(scan + OKS_OWNER, o);
-  mem_storef(scan + OKS_RADIUS, mem_loadf(def + LDEF_COLL_RADIUS));
-  mem_storef(scan + OKS_HEIGHT, mem_loadf(def + LDEF_HEIGHT));
+  mem_storef(scan + OKS_RADIUS, lobj_def_f32(o, LDEF_COLL_RADIUS));
+  mem_storef(scan + OKS_HEIGHT, lobj_def_f32(o, LDEF_HEIGHT));
   mem_storef(scan + OKS_ANGLE, MATH_TWO_PI);
   mem_store32(scan + OKS_MASK, MASK_LIFTS);
   mem_store8(scan + OKS_CENTRED, 0);
@@ -88,15 +87,11 @@ f32 obj_gap_between(GuestContext& c, u32 a, u32 b) {
 }
 GUEST_FUNCTION(obj_gap_between, 0x12a960)
 
-// Without a component (the heap gave none), its owner record, its node table or the entry, the
-// node is at the object: its own matrix.
+// The node matrix lies in the object the main machine keeps for its current state. Without a
+// component (the heap gave none), a current state or its object, or with an object too small to
+// hold the matrix (a state of another kind), the node is at the object: its own matrix.
 void lobj_node_matrix(GuestContext&, u32 out, u32 o) {
-  const u32 component = mem_load32(o + LOBJ_CONTROLLER);
-  const u32 owner = component != 0 ? mem_load32(component + NODE_TABLE_OWNER_RECORD) : 0;
-  const u32 table = component != 0 ? mem_load32(component + NODE_TABLE) : 0;
-  const u32 entry = owner != 0 && table != 0
-                        ? mem_load32(table + 4 * mem_load32(owner + NODE_TABLE_INDEX))
-                        : 0;
+  const u32 entry = bctl_current_state_object(mem_load32(o + LOBJ_CONTROLLER), NODE_MATRIX + 64);
   const u32 from = entry != 0 ? entry + NODE_MATRIX : o + LOBJ_MATRIX;
   for (u32 i = 0; i < 64; i += 4) mem_store32(out + i, mem_load32(from + i));
 }
@@ -116,8 +111,16 @@ u32 point_in_box_margin(GuestContext& c, u32 point, u32 matrix, u32 extents, f32
 }
 GUEST_FUNCTION(point_in_box_margin, 0x12aa70)
 
+// A model object of no owner (its word 0) places nothing.
 void linked_set_position(GuestContext& c, u32 receiver, u32 position) {
-  obj_set_position(c, mem_load32(receiver + MODEL_HEADING_RECORD), position);
+  const u32 owner = mem_load32(receiver + MODEL_HEADING_RECORD);
+  if (owner == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[fsm] model object at %08x has no owner: no position is set\n", receiver);
+    return;
+  }
+  obj_set_position(c, owner, position);
 }
 GUEST_FUNCTION(linked_set_position, 0x129d80)
 

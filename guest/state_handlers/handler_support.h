@@ -2,12 +2,14 @@
 // record, the object's clip start, and the reading of a parameter record from its state's data.
 #pragma once
 #include "guest/controlled_objects/controlled_objects.h"
+#include "guest/large_object/lobj_definition.h"
 #include "guest/large_object/lobj_behaviour.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest::handlers {
 
@@ -15,10 +17,39 @@ using namespace state_handlers;
 
 inline u32 object_of(u32 runner) { return mem_load32(runner + RUNNER_OWNER); }
 // The entry of the runner's per-state array for its current state: the parameter record of a
-// sub-runner's state, the flag entry of a main runner's.
+// sub-runner's state, the flag entry of a main runner's. 0 when there is none: no current state,
+// no array (the heap had no room for it), a position of the state's record outside the
+// definition's states, or an entry the heap could not give.
 inline u32 params_of(u32 runner) {
-  const s32 position = s32(mem_load32(mem_load32(runner + RUNNER_CURRENT) + STATE_POSITION));
-  return mem_load32(mem_load32(runner + RUNNER_ENTRIES) + u32(position) * 4);
+  const u32 state = mem_load32(runner + RUNNER_CURRENT);
+  const u32 entries = mem_load32(runner + RUNNER_ENTRIES);
+  const u32 def = mem_load32(runner + RUNNER_DEF);
+  if (state == 0 || entries == 0 || def == 0) return 0;
+  const s32 position = s32(mem_load32(state + STATE_POSITION));
+  if (position < 0 || position >= s32(mem_load32(def + DEF_STATE_COUNT))) return 0;
+  return mem_load32(entries + u32(position) * 4);
+}
+// The current state's data object for a state operation; without one (params_of's 0) the
+// operation does nothing that needs it, with one line.
+inline u32 state_data(u32 runner) {
+  const u32 d = params_of(runner);
+  if (d == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[fsm] runner %08x: its current state has no data object: the state does "
+                 "nothing\n", runner);
+  }
+  return d;
+}
+// Whether the runner's object is of the class the state's operations read (their fields lie
+// past the words of a plain large object); another class's object is none, with one line.
+inline bool state_object_is(GuestContext& c, u32 o, u32 descriptor, const char* state) {
+  if (o != 0 && obj_is_kind_of(c, o, descriptor)) return true;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[fsm] %s: the object at %08x is not of class %08x: the state does nothing\n",
+               state, o, descriptor);
+  return false;
 }
 
 // The object's operation `slot` (table at +24) with the object in a0, and its event operation.

@@ -17,7 +17,7 @@ using namespace handlers;
 using namespace mover;
 
 constexpr f32 STEER_KEEP = 0.9f, STEER_TAKE = 0.1f;  // 0x3f666666, 0x3dcccccd
-constexpr u32 CANDIDATE = 16, SCRIPT_LINK = 4, CENTRE_OBJECT = 28;
+constexpr u32 SCRIPT_LINK = 4, CENTRE_OBJECT = 28;
 constexpr u32 QUERY_POINT = 16;
 
 // A word of the object's controller; 0 for an object without one.
@@ -31,7 +31,7 @@ u32 controller_word(u32 o, u32 field) {
 u32 mode_target(GuestContext& c, u32 o, u32 mode) {
   if (mode == 0) return lobj_op<u32>(c, o, LOBJ_OP_CURRENT_TARGET);
   if (mode == 1) {
-    const u32 candidate = controller_word(o, CANDIDATE);
+    const u32 candidate = bctl_order(c, mem_load32(o + LOBJ_CONTROLLER));
     return candidate != 0 ? objkind_target_or_self(c, candidate) : 0;
   }
   return 0;
@@ -56,14 +56,15 @@ f32 xy_length(GuestContext& c, u32 t, u32 v) {
   return q(c);
 }
 
+// Without the state's data there is no mode: the velocity is kept.
 void jump_aim_body(GuestContext& c, u32 out, u32 runner, u32 mode_field) {
   using namespace vu0;
-  const u32 o = object_of(runner), p = params_of(runner);
+  const u32 o = object_of(runner), p = state_data(runner);
   GuestFrame frame(c, 64);
   const u32 v = frame.at(0), tp = frame.at(16), op = frame.at(32), d = frame.at(48);
   vec_copy(v, o + LOBJ_VELOCITY);
   const f32 vz = mem_loadf(v + 8);
-  const u32 mode = mem_load32(p + mode_field);
+  const u32 mode = p != 0 ? mem_load32(p + mode_field) : u32(-1);
   const u32 t = vz == 0.0f || mode > 1 ? 0 : mode_target(c, o, mode);
   if (t == 0) {  // no vertical speed, a mode without a target, or no target found
     vec_copy(out, v);
@@ -83,9 +84,7 @@ void jump_aim_body(GuestContext& c, u32 out, u32 runner, u32 mode_field) {
   f32 s = xy_length(c, 5, 4);
   f32 time = 0.0f;
   if (landing_time(vz, mem_loadf(JUMP_GRAVITY), dz, time)) {
-    s = fpu_div(fpu_sub(xy_length(c, 5, 3),
-                        mem_loadf(mem_load32(o + LOBJ_DEF) + LDEF_STOP_DISTANCE)),
-                time);
+    s = fpu_div(fpu_sub(xy_length(c, 5, 3), lobj_def_f32(o, LDEF_STOP_DISTANCE)), time);
     if (s < 0.0f) s = 0.0f;
   }
   mem_storef(out, fpu_mul(math_sin_approx(a), s));
@@ -115,7 +114,8 @@ using namespace jump_handlers_detail;
 // ---- Leap ----
 
 s32 leap_enter(GuestContext& c, u32, u32 runner) {
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   clip_start(c, o, mem_load32(p + LEAP_ANIM), clip_arg(p + LEAP_CLIP_ARG),
              mem_load8(p + LEAP_FLAG), mem_loadf(p + LEAP_RATE));
   mem_store32(o + LOBJ_FLAGS1732, mem_load32(o + LOBJ_FLAGS1732) & ~F1732_MARK);
@@ -133,7 +133,8 @@ void lobj_store_f2208(GuestContext&, u32 o, f32 value) { mem_storef(o + LOBJ_F22
 GUEST_FUNCTION(lobj_store_f2208, 0x131cd0)
 
 s32 leap_update(GuestContext& c, u32 handler, u32 runner, f32) {
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   GuestFrame frame(c, 16);
   const u32 v = frame.at(0);
   if (mode_target(c, o, mem_load32(p + LEAP_MODE)) != 0)
@@ -148,7 +149,8 @@ s32 leap_update(GuestContext& c, u32 handler, u32 runner, f32) {
 GUEST_FUNCTION(leap_update, 0x131ce0)
 
 s32 leap_exit(GuestContext& c, u32, u32 runner) {
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   lobj_op(c, o, LOBJ_OP_SET_FLOAT, mem_loadf(p + LEAP_SAVED));
   model_obj_set_flag20(c, mem_load32(o + LOBJ_MODEL), 0);
   return -1;
@@ -186,7 +188,8 @@ GUEST_FUNCTION(leap_read_fields, 0x1322b0)
 // ---- AimedJump ----
 
 s32 aimedjump_enter(GuestContext& c, u32 handler, u32 runner) {
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   fsm_state_flags_reset(c, handler, runner);
   clip_start(c, o, mem_load32(p + AJ_ANIM), clip_arg(p + AJ_CLIP_ARG), mem_load8(p + AJ_FLAG),
              mem_loadf(p + AJ_RATE));
@@ -202,7 +205,8 @@ s32 aimedjump_enter(GuestContext& c, u32 handler, u32 runner) {
 GUEST_FUNCTION(aimedjump_enter, 0x132800)
 
 s32 aimedjump_update(GuestContext& c, u32 handler, u32 runner, f32) {
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   GuestFrame frame(c, 16);
   const u32 v = frame.at(0);
   if (o == 0 || registry_active_by_object(c, o) == 0) {
@@ -234,7 +238,8 @@ GUEST_FUNCTION(aimedjump_exit, 0x132ac0)
 
 void aimed_jump_launch(GuestContext& c, u32 handler, u32 runner) {
   using namespace vu0;
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return;
   const f32 vz0 = mem_loadf(p + AJ_VZ0);
   mem_storef(p + AJ_GRAVITY, mem_loadf(JUMP_GRAVITY));
   vec_copy(p + AJ_LAUNCH, o + LOBJ_VECTOR2000);
@@ -245,7 +250,7 @@ void aimed_jump_launch(GuestContext& c, u32 handler, u32 runner) {
     vec_copy(point, from);
     have = true;
   };
-  const u32 candidate = controller_word(o, CANDIDATE);
+  const u32 candidate = bctl_order(c, mem_load32(o + LOBJ_CONTROLLER));
   if (candidate != 0 && mem_load32(candidate + CANDIDATE_KIND) == CANDIDATE_POINT_KIND)
     take_point(candidate + LOBJ_POSITION);
   const s32 mode = s32(mem_load32(p + AJ_MODE));
@@ -266,7 +271,8 @@ void aimed_jump_launch(GuestContext& c, u32 handler, u32 runner) {
         t = lobj_op<u32>(c, o, LOBJ_OP_CURRENT_TARGET);
         break;
       case AimMode::CANDIDATE:
-        if (const u32 x = controller_word(o, CANDIDATE); x != 0) t = objkind_target_or_self(c, x);
+        if (const u32 x = bctl_order(c, mem_load32(o + LOBJ_CONTROLLER)); x != 0)
+          t = objkind_target_or_self(c, x);
         break;
       case AimMode::NEAREST_TAGGED:
         if (const u32 def = mem_load32(o + LOBJ_DEF); def != 0)
@@ -325,7 +331,11 @@ GUEST_FUNCTION(aimed_jump_launch, 0x132af0)
 
 void aimed_jump_steer(GuestContext& c, u32 out, u32, u32 runner) {
   using namespace vu0;
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) {  // no launch to steer from: the velocity is kept
+    vec_copy(out, o + LOBJ_VELOCITY);
+    return;
+  }
   GuestFrame frame(c, 16);
   const u32 x = frame.at(0), y = frame.at(4), z = frame.at(8);
   read_input(c, o, x, y, z);

@@ -17,8 +17,7 @@ using namespace handlers;
 // The strike point beside the target, in its frame: T.pos + row0 x E+284 + row1 x E+288.
 void strike_point(GuestContext& c, u32 t, u32 out) {
   using namespace vu0;
-  const u32 e = def_of(t);
-  c.vf[5].f[0] = mem_loadf(e + LDEF_STRIKE_X), c.vf[5].f[1] = mem_loadf(e + LDEF_STRIKE_Y);
+  c.vf[5].f[0] = lobj_def_f32(t, LDEF_STRIKE_X), c.vf[5].f[1] = lobj_def_f32(t, LDEF_STRIKE_Y);
   c.vf[5].f[2] = 0.0f, c.vf[5].f[3] = 0.0f;
   for (u32 i = 0; i < 3; ++i) lqc2(c, 1 + i, t + LOBJ_MATRIX + 16 * i);
   lqc2(c, 4, t + LOBJ_POSITION);
@@ -42,7 +41,8 @@ void send_strike(GuestContext& c, u32 o, u32 t) {
 using namespace lunge_detail;
 
 s32 lunge_enter(GuestContext& c, u32, u32 runner) {
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   clip_start(c, o, mem_load32(p + LUNGE_ANIM), u32(-1), mem_load8(p + LUNGE_FLAG),
              mem_loadf(p + LUNGE_RATE));
   vec_copy(p + LUNGE_START, o + LOBJ_POSITION);
@@ -65,7 +65,8 @@ s32 lunge_enter(GuestContext& c, u32, u32 runner) {
     const f32 dx = fpu_sub(mem_loadf(t + LOBJ_POSITION), mem_loadf(o + LOBJ_POSITION));
     const f32 dy = fpu_sub(mem_loadf(t + LOBJ_POSITION + 4), mem_loadf(o + LOBJ_POSITION + 4));
     const f32 d2 = fpu_add(fpu_mul(dx, dx), fpu_mul(dy, dy));
-    if (d2 < best && lobj_is_alive(c, t) != 0 &&
+    // Only a large object is alive or targetable: another class's object is no candidate.
+    if (d2 < best && obj_is_kind_of(c, t, CLASS_LARGE_OBJECT) && lobj_is_alive(c, t) != 0 &&
         flag(t, LOBJ_FLAGS488, F488_TARGETABLE) && obj_side_pair_test(c, o, t) != 0) {
       mem_store32(p + LUNGE_TARGET, t);
       best = d2;
@@ -82,7 +83,8 @@ GUEST_FUNCTION(lunge_enter, 0x133bb0)
 
 s32 lunge_update(GuestContext& c, u32, u32 runner, f32) {
   using namespace vu0;
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   vec_zero(o + LOBJ_VELOCITY);
   u32 t = mem_load32(p + LUNGE_TARGET);
   if (t != 0 && mem_load8(p + LUNGE_CHECK) != 0 &&
@@ -92,8 +94,7 @@ s32 lunge_update(GuestContext& c, u32, u32 runner, f32) {
   if (t == 0) return -1;
   lobj_event(c, t, EV_LUNGE_TARGETED);
   const f32 time = mem_loadf(runner + RUNNER_TIME);
-  const u32 def = def_of(o);
-  const f32 lunge_time = mem_loadf(def + LDEF_LUNGE_TIME);
+  const f32 lunge_time = lobj_def_f32(o, LDEF_LUNGE_TIME);
   if (lunge_time > time) {
     GuestFrame frame(c, 16);
     const u32 point = frame.at(0);
@@ -101,9 +102,9 @@ s32 lunge_update(GuestContext& c, u32, u32 runner, f32) {
     lqc2(c, 1, point);
     lqc2(c, 2, p + LUNGE_START);
     vsub(c, XYZ, 1, 1, 2);
-    const f32 e = fpu_sub(length(c, 3, 1), mem_loadf(def + LDEF_STANDOFF));
+    const f32 e = fpu_sub(length(c, 3, 1), lobj_def_f32(o, LDEF_STANDOFF));
     const f32 speed = fpu_div(e, lunge_time);
-    if (mem_loadf(def + LDEF_REACH) > e) {
+    if (lobj_def_f32(o, LDEF_REACH) > e) {
       const f32 angle = vec3_xy_angle_between(c, o + LOBJ_POSITION, point);
       mem_store8(o + GOBJ_ROTATION_LOCK, 0);
       obj_reset_rotation(c, o, angle);

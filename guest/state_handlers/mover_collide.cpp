@@ -47,8 +47,7 @@ u32 mover_collide(GuestContext& c, u32 o, u32 pos, u32 p0, u32 step, u32 normal,
     rail_step(c, o, step);
     return 0;
   }
-  const u32 def = def_of(o);
-  const f32 r = mem_loadf(def + LDEF_COLL_RADIUS), h = mem_loadf(def + LDEF_HEIGHT);
+  const f32 r = lobj_def_f32(o, LDEF_COLL_RADIUS), h = lobj_def_f32(o, LDEF_HEIGHT);
   const u32 f = mem_load8(air);
   GuestFrame frame(c, 16);
   const u32 q = frame.at(0);
@@ -60,7 +59,7 @@ u32 mover_collide(GuestContext& c, u32 o, u32 pos, u32 p0, u32 step, u32 normal,
     for (u32 i = 0; i < PASS_COUNT; ++i) {
       bool moved = false;
       if (mover_wall_slide(c, o, q, step, hit, normal, f, r, h) != 0) {
-        if (result == 0 && mem_load32(hit) != 0 &&
+        if (result == 0 && hit != 0 && mem_load32(hit) != 0 &&
             (mover_push_rigid_body(c, o, q, mem_load32(hit), step, dt) & 0xff) != 0)
           mem_store32(hit, 0);
         result = 1;

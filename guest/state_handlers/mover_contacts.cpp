@@ -43,7 +43,7 @@ bool push_apart(u32 step, u32 centre, u32 other, f32 other_radius, f32 own_radiu
 
 // The mover's share of the push against E.
 f32 push_share(u32 o, u32 e, f32 mass_o) {
-  const f32 mass_e = mem_loadf(def_of(e) + LDEF_MASS);
+  const f32 mass_e = lobj_def_f32(e, LDEF_MASS);
   if (mass_e < 0.0f) return 1.0f;
   if (flag(e, LOBJ_FLAGS488, F488_NOT_PUSHED)) return 0.0f;
   if (flag(e, LOBJ_FLAGS489, F489_RAIL)) return 1.0f;
@@ -83,20 +83,19 @@ u32 mover_push_objects(GuestContext& c, u32 o, u32 pos, u32 step) {
   if (s32(mem_load32(o + LOBJ_PUSH_BLOCK)) > 0) return 0;
   if (component_code_is14(c, o)) return 0;
   if (lobj_op<u32>(c, o, LOBJ_OP_PUSHES) == 0) return 0;
-  const u32 def = def_of(o);
-  const f32 mass_o = mem_loadf(def + LDEF_MASS);
+  const f32 mass_o = lobj_def_f32(o, LDEF_MASS);
   if (mass_o < 0.0f) return 0;
   if (obj_has_component(c, o, COMPONENT_KEY_MOVER) == 0) return 0;
   if (flag(o, LOBJ_FLAGS494, F494_PROBE_ONLY) || flag(o, LOBJ_FLAGS488, F488_NOT_PUSHED)) return 0;
   GuestFrame frame(c, BSCAN_BYTES + 16);
   const u32 scan = frame.at(0), centre = frame.at(BSCAN_BYTES);
   vec_copy(scan + BSCAN_POINT, pos);
-  mem_storef(scan + BSCAN_RADIUS, mem_loadf(def + LDEF_RADIUS));
-  mem_storef(scan + BSCAN_HEIGHT, fpu_mul(2.0f, mem_loadf(def + LDEF_HEIGHT)));
+  mem_storef(scan + BSCAN_RADIUS, lobj_def_f32(o, LDEF_RADIUS));
+  mem_storef(scan + BSCAN_HEIGHT, fpu_mul(2.0f, lobj_def_f32(o, LDEF_HEIGHT)));
   mem_store32(scan + BSCAN_MASK, MASK_PUSH_OBJECTS);
   if (pool384_collect_halfheight(c, COLL_BODY_POOL, scan) == 0) return 0;
   vec_copy(centre, pos);
-  const f32 radius_o = mem_loadf(def + LDEF_RADIUS);
+  const f32 radius_o = lobj_def_f32(o, LDEF_RADIUS);
   u32 result = 0;
   const u32 count = scan_count(scan + BSCAN_COUNT);
   for (u32 i = 0; i < count; ++i) {
@@ -117,7 +116,7 @@ u32 mover_push_objects(GuestContext& c, u32 o, u32 pos, u32 step) {
       } else {
         const f32 k = push_share(o, e, mass_o);
         if (k > 0.0f &&
-            push_apart(step, centre, e, mem_loadf(def_of(e) + LDEF_RADIUS), radius_o, k, true))
+            push_apart(step, centre, e, lobj_def_f32(e, LDEF_RADIUS), radius_o, k, true))
           result = 1;
       }
     } else if (obj_is_kind_of(c, e, CLASS_PUSH_OBJECT) && obj_helper_subobject(c, e) != o &&
@@ -133,13 +132,13 @@ GUEST_FUNCTION(mover_push_objects, 0x12acb0)
 
 u32 mover_push_bodies(GuestContext& c, u32 o, u32 pos, u32 step, f32 dt) {
   if (obj_has_component(c, o, COMPONENT_KEY_MOVER) == 0) return 0;
-  const u32 def = def_of(o);
+  const f32 radius = lobj_def_f32(o, LDEF_COLL_RADIUS), height = lobj_def_f32(o, LDEF_HEIGHT);
   GuestFrame frame(c, OKS_SLOT_BYTES + 16);
   const u32 scan = frame.at(0), centre = frame.at(OKS_SLOT_BYTES);
-  vec_raise_z(centre, pos, mem_loadf(def + LDEF_HEIGHT));
+  vec_raise_z(centre, pos, height);
   mem_store32(scan + OKS_OWNER, o);
-  mem_storef(scan + OKS_RADIUS, mem_loadf(def + LDEF_COLL_RADIUS));
-  mem_storef(scan + OKS_HEIGHT, fpu_mul(2.0f, mem_loadf(def + LDEF_HEIGHT)));
+  mem_storef(scan + OKS_RADIUS, radius);
+  mem_storef(scan + OKS_HEIGHT, fpu_mul(2.0f, height));
   mem_storef(scan + OKS_ANGLE, MATH_TWO_PI);
   mem_store32(scan + OKS_MASK, MASK_PUSH_BODIES);
   mem_store8(scan + OKS_CENTRED, 0);
@@ -148,8 +147,7 @@ u32 mover_push_bodies(GuestContext& c, u32 o, u32 pos, u32 step, f32 dt) {
   const u32 count = scan_count(scan + OKS_COUNT);
   for (u32 i = 0; i < count; ++i) {
     const u32 body = mem_load32(scan + OKS_OBJECTS + 4 * i);
-    result |= st27_contact(c, body, centre, step, mem_loadf(def + LDEF_COLL_RADIUS), mem_loadf(def + LDEF_HEIGHT), dt) &
-              0xff;
+    result |= st27_contact(c, body, centre, step, radius, height, dt) & 0xff;
     guest_back_edge(c, 0x12b240);
   }
   return result;
@@ -232,14 +230,16 @@ GUEST_FUNCTION(mover_target_bounds, 0x12b540)
 u32 mover_push_rigid_body(GuestContext& c, u32 o, u32 q, u32 entity, u32 step, f32 dt) {
   using namespace vu0;
   if (o == 0 || entity == 0 || !(dt > 0.0f)) return 0;
+  // A body of no owner has no rigid body to push.
   const u32 x = mem_load32(entity + ENTITY_OWNER);
+  if (x == 0) return 0;
   const u32 component = obj_find_component(c, x, COMPONENT_KEY_RIGID);
   if (component == 0 || mem_load32(component + RIGID_BUSY) != 0) return 0;
   const u32 body = mem_load32(component + RIGID_BODY);
   if (body == 0) return 0;
   GuestFrame frame(c, 32);
   const u32 push = frame.at(0), point = frame.at(16);
-  const f32 mass = mem_loadf(def_of(o) + LDEF_MASS);
+  const f32 mass = lobj_def_f32(o, LDEF_MASS);
   lqc2(c, 1, step);
   set_x(c, 2, fpu_div(1.0f, dt));
   vmulbc(c, XYZW, 3, 1, 2, BX);  // v

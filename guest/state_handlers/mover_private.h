@@ -31,6 +31,8 @@ inline u32 model_word(u32 object, u32 field) {
   const u32 m = model_of(object);
   return m != 0 ? mem_load32(m + field) : 0;
 }
+// The definition record (0 for an object whose name found none: its fields are read as the zeros
+// that object's load gave it, lobj_def_word and lobj_def_f32).
 inline u32 def_of(u32 object) { return mem_load32(object + LOBJ_DEF); }
 inline bool flag(u32 object, u32 field, u8 bits) { return (mem_load8(object + field) & bits) != 0; }
 inline void clear_flag(u32 object, u32 field, u8 bits) {
@@ -81,7 +83,7 @@ inline void valued_message(u32 msg, u32 vtable, u16 code, u32 bytes, u32 sender,
   mem_store16(msg + state_handlers::OMSG_CODE, code);
   mem_store16(msg + state_handlers::OMSG_SIZE, u16(bytes));
   mem_store32(msg + state_handlers::OMSG_SENDER, sender);
-  mem_store32(msg + state_handlers::OMSG_SENDER_WORD, mem_load32(def_of(sender) + LDEF_SIDE));
+  mem_store32(msg + state_handlers::OMSG_SENDER_WORD, lobj_def_word(sender, LDEF_SIDE));
   mem_store32(msg + state_handlers::OMSG_VALUE, value);
 }
 // The length of v's x and y.

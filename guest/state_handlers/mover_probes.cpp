@@ -83,7 +83,8 @@ u32 mover_wall_slide(GuestContext& c, u32 o, u32 qp, u32 step, u32 hit, u32 norm
   mem_store32(q + CQ_BODY, 0);
   coll_query_first_hit(c, COLL_BODY_POOL, q);
   if (mem_load32(q + CQ_HIT) == 0) return 0;
-  if (mem_load32(q + CQ_BODY) != 0) mem_store32(hit, mem_load32(q + CQ_BODY));
+  // A caller that keeps no hit word (0) learns of no body.
+  if (hit != 0 && mem_load32(q + CQ_BODY) != 0) mem_store32(hit, mem_load32(q + CQ_BODY));
   lqc2(c, 5, q + CQ_NORMAL);
   if (mem_load32(q + CQ_FEATURE) != 0 && f == 0 && mem_loadf(q + CQ_NORMAL + 8) > 0.0f) {
     mem_storef(q + CQ_NORMAL + 8, 0.0f);

@@ -117,8 +117,13 @@ u32 objlist_unlink_item(GuestContext& c, u32 list, u32 object) {
   return 1;
 }
 
+// A list of no owner (0) measures no distance: the node goes last.
 void objlist_insert_by_distance(GuestContext& c, u32 list, u32 node) {
   const u32 owner = mem_load32(list + OBJL_OWNER);
+  if (owner == 0) {
+    dlist_push_back(c, list, node);
+    return;
+  }
   const f32 k = objl_distance2(owner, mem_load32(node + OBJN_OBJECT));
   for (u32 n = mem_load32(list + OBJL_HEAD); n != 0; n = mem_load32(n + OBJN_NEXT)) {
     if (objl_distance2(owner, mem_load32(n + OBJN_OBJECT)) > k) {

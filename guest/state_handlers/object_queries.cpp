@@ -49,8 +49,9 @@ void objkind_table_lookup_apply(GuestContext& c, u32 x, u32 name, u32 same_side,
   const u32 large = obj_is_kind_of(c, x, CLASS_LARGE_OBJECT) ? x : 0;
   const u32 count = scan_count(scan + BSCAN_COUNT);
   for (u32 i = 0; i < count; ++i) {
+    // Only a large object has a behaviour controller to hear the event.
     const u32 h = mem_load32(scan + BSCAN_OWNERS + 4 * i);
-    const u32 ctl = mem_load32(h + LOBJ_CONTROLLER);
+    const u32 ctl = obj_is_kind_of(c, h, CLASS_LARGE_OBJECT) ? mem_load32(h + LOBJ_CONTROLLER) : 0;
     bool qualifies = ctl != 0 && mem_load32(ctl + BCTL_SCRIPT) != 0 && h != skip &&
                      (self_too != 0 || h != x);
     if (qualifies && same_side != 0)
@@ -97,7 +98,7 @@ u32 objkind_point_of_interest(GuestContext& c, u32 x, u32 kind, u32 position, u3
         obj = lobj_op<u32>(c, x, LOBJ_OP_CURRENT_TARGET);
         break;
       case Poi::ORDER_TARGET:
-        if (const u32 order = ctl != 0 ? mem_load32(ctl + BCTL_ORDER) : 0; order != 0) {
+        if (const u32 order = bctl_order(c, ctl); order != 0) {
           obj = objkind_target_or_self(c, order);
           flag = mem_load8(order + ST16_FLAG);
         }

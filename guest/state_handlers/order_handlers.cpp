@@ -18,10 +18,7 @@ constexpr f32 FACING_LIMIT = 0.99f;  // 0x3f7d70a4
 constexpr u32 QUERY_KIND_FORCED = 1;
 constexpr u32 ORDER_MODE_FORCE_TARGET = 8;
 
-f32 radius_of(u32 o) {
-  const u32 def = def_of(o);
-  return def != 0 ? mem_loadf(def + LDEF_RADIUS) : 0.0f;
-}
+f32 radius_of(u32 o) { return lobj_def_f32(o, LDEF_RADIUS); }
 
 // |b.pos - a.pos| over x, y (and z when `with_z`), through vf1..vf3 and Q.
 f32 distance(GuestContext& c, u32 a, u32 b, bool with_z) {
@@ -67,7 +64,7 @@ void report(GuestContext& c, u32 o, u32 order, u32 name) {
 using namespace order_handlers_detail;
 
 s32 query_refresh_update(GuestContext& c, u32, u32 runner, f32) {
-  objkind_query_revalidate(c, mem_load32(object_of(runner) + LOBJ_QUERY));
+  if (const u32 query = mem_load32(object_of(runner) + LOBJ_QUERY)) objkind_query_revalidate(c, query);
   return -1;
 }
 GUEST_FUNCTION(query_refresh_update, 0x1356b0, 0x135710)
@@ -95,45 +92,49 @@ s32 proximity_event_update(GuestContext& c, u32, u32 runner, f32) {
 }
 GUEST_FUNCTION(proximity_event_update, 0x1357f0)
 
+// An object the heap gave no query record has no query kind to swap.
 s32 query_kind_swap_enter(GuestContext& c, u32, u32 runner) {
   const u32 o = object_of(runner);
   model_op68(c, model_of(o));
-  const u32 query = mem_load32(o + LOBJ_QUERY);
-  mem_store32(params_of(runner) + PARAMS_FLAGS, mem_load32(query + QUERY_KIND));
+  const u32 query = mem_load32(o + LOBJ_QUERY), d = state_data(runner);
+  if (query == 0 || d == 0) return -1;
+  mem_store32(d + PARAMS_FLAGS, mem_load32(query + QUERY_KIND));
   mem_store32(query + QUERY_KIND, QUERY_KIND_FORCED);
   return -1;
 }
 GUEST_FUNCTION(query_kind_swap_enter, 0x136240)
 
 s32 query_kind_swap_restore(GuestContext&, u32, u32 runner) {
-  const u32 query = mem_load32(object_of(runner) + LOBJ_QUERY);
-  mem_store32(query + QUERY_KIND, mem_load32(params_of(runner) + PARAMS_FLAGS));
+  const u32 query = mem_load32(object_of(runner) + LOBJ_QUERY), d = state_data(runner);
+  if (query == 0 || d == 0) return -1;
+  mem_store32(query + QUERY_KIND, mem_load32(d + PARAMS_FLAGS));
   return -1;
 }
 GUEST_FUNCTION(query_kind_swap_restore, 0x1362d0)
 
 // The report repeats every frame while the order stays finished or failed, as the game has it.
+// An object without a controller has no order to carry out; one without a query record forces
+// no target.
 s32 script_order_update(GuestContext& c, u32, u32 runner, f32 dt) {
   const u32 o = object_of(runner);
   const u32 ctl = mem_load32(o + LOBJ_CONTROLLER);
-  const u32 order = mem_load32(ctl + BCTL_ORDER);
+  const u32 order = bctl_order(c, ctl);
   if (order == 0) return -1;
   mem_storef(ctl + BCTL_ORDER_TIME, fpu_add(mem_loadf(ctl + BCTL_ORDER_TIME), dt));
-  const u32 def = def_of(o);
   s32 mode = s32(mem_load32(order + ST16_MODE));
-  f32 near = mem_loadf(def + LDEF_NEAR), far = mem_loadf(def + LDEF_FAR);
+  f32 near = lobj_def_f32(o, LDEF_NEAR), far = lobj_def_f32(o, LDEF_FAR);
   const u32 t = mode == 9 || mode == 7 || mode == 11 ? lobj_op<u32>(c, o, LOBJ_OP_CURRENT_TARGET)
                                                      : objkind_target_or_self(c, order);
   mode = s32(mem_load32(order + ST16_MODE));
   if (u32(mode - 9) < 3) {
-    near = mem_loadf(def + LDEF_NEAR_B);
-    far = mem_loadf(def + LDEF_FAR_B);
+    near = lobj_def_f32(o, LDEF_NEAR_B);
+    far = lobj_def_f32(o, LDEF_FAR_B);
   }
   f32 gap = 0.0f;
   if (t != 0) {
     gap = distance(c, o, t, true);
     if (obj_is_kind_of(c, t, CLASS_LARGE_OBJECT))
-      gap = fpu_sub(fpu_sub(gap, mem_loadf(def + LDEF_RADIUS)), mem_loadf(def_of(t) + LDEF_RADIUS));
+      gap = fpu_sub(fpu_sub(gap, radius_of(o)), radius_of(t));
     if (far > gap) set_condition(c, o, COND_FAR);
     if (near > gap) set_condition(c, o, COND_NEAR);
     if (faces(c, o, t)) set_condition(c, o, COND_FACING);
@@ -143,13 +144,13 @@ s32 script_order_update(GuestContext& c, u32, u32 runner, f32 dt) {
   if (mode == 9 || mode == 10 || mode == 11) {
     if (t == 0) set_condition(c, o, COND_NO_TARGET);
   } else if (u32(mode) == ORDER_MODE_FORCE_TARGET) {
-    objkind_force_target(c, query, order, 1u, 0);
+    if (query != 0) objkind_force_target(c, query, order, 1u, 0);
   } else if (mode >= 0 && mode <= 2) {
     if (near > gap) set_condition(c, o, COND_FINISHED);
   }
   if (mem_load32(order + ST16_MODE) != ORDER_MODE_FORCE_TARGET) {
     const u32 q = mem_load32(o + LOBJ_QUERY);
-    if (mem_load8(q + QUERY_FORCED) != 0) objkind_force_target(c, q, 0u, 1u, 0);
+    if (q != 0 && mem_load8(q + QUERY_FORCED) != 0) objkind_force_target(c, q, 0u, 1u, 0);
   }
   const u32 ctl_now = mem_load32(o + LOBJ_CONTROLLER);
   const f32 duration = mem_loadf(order + ST16_DURATION);

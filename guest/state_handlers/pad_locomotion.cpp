@@ -35,7 +35,8 @@ u32 gait_of(f32 m, u32 slow, u32 middle, u32 fast) {
 using namespace pad_locomotion_detail;
 
 s32 padloco_enter(GuestContext& c, u32 handler, u32 runner) {
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   fsm_state_flags_reset(c, handler, runner);
   mem_storef(p + LOCO_HEADING, mem_loadf(owner_of(o) + LOBJ_HEADING));
   mem_storef(p + LOCO_LATCH_TIMER, 0.0f);
@@ -53,7 +54,8 @@ GUEST_FUNCTION(padloco_enter, 0x134c90)
 
 s32 padloco_update(GuestContext& c, u32 handler, u32 runner, f32 dt) {
   using namespace vu0;
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   mem_storef(p + LOCO_GAIT_TIME, fpu_add(mem_loadf(p + LOCO_GAIT_TIME), dt));
   mem_storef(p + LOCO_LATCH_TIMER, fpu_sub(mem_loadf(p + LOCO_LATCH_TIMER), dt));
   GuestFrame frame(c, 64);
@@ -120,7 +122,8 @@ s32 padloco_exit(GuestContext&, u32, u32 runner) {
 GUEST_FUNCTION(padloco_exit, 0x1351d0, 0x2b2db0)
 
 void padloco_choose_gait(GuestContext& c, u32, u32 runner, f32 magnitude) {
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return;
   if (mem_loadf(p + LOCO_LATCH_TIMER) <= 0.0f) {
     mem_storef(p + LOCO_LATCHED, magnitude);
     mem_storef(p + LOCO_LATCH_TIMER, LATCH_TIME);
@@ -145,8 +148,9 @@ void padloco_choose_gait(GuestContext& c, u32, u32 runner, f32 magnitude) {
 GUEST_FUNCTION(padloco_choose_gait, 0x135200)
 
 void padloco_steer(GuestContext& c, u32 handler, u32 runner, f32 x, f32 y, f32 z, f32 dt) {
-  const u32 p = params_of(runner), o = object_of(runner);
-  const f32 rate = fpu_mul(mem_loadf(def_of(o) + LDEF_TURN_RATE), DEGREES);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return;
+  const f32 rate = fpu_mul(lobj_def_f32(o, LDEF_TURN_RATE), DEGREES);
   const f32 h = mem_loadf(owner_of(o) + LOBJ_HEADING);
   const f32 g = obj_heading_sync(c, o, x, y, z);
   GuestFrame frame(c, 16);

@@ -96,9 +96,8 @@ u32 mover_pair_collide_body(GuestContext& c, u32 a, u32 b, u32 pa, u32 pb, u32 d
   GuestFrame frame(c, 80);
   const u32 qa = frame.at(0), qb = frame.at(16), before = frame.at(32), normal = frame.at(48);
   const u32 ga = frame.at(64), gb = frame.at(68);
-  const u32 def_a = def_of(a), def_b = def_of(b);
-  const f32 ra = mem_loadf(def_a + LDEF_COLL_RADIUS), ha = mem_loadf(def_a + LDEF_HEIGHT);
-  const f32 rb = mem_loadf(def_b + LDEF_COLL_RADIUS), hb = mem_loadf(def_b + LDEF_HEIGHT);
+  const f32 ra = lobj_def_f32(a, LDEF_COLL_RADIUS), ha = lobj_def_f32(a, LDEF_HEIGHT);
+  const f32 rb = lobj_def_f32(b, LDEF_COLL_RADIUS), hb = lobj_def_f32(b, LDEF_HEIGHT);
   vec_raise_z(qa, pa, fpu_add(ha, RAISE));
   vec_raise_z(qb, pb, fpu_add(hb, RAISE));
   mem_store32(ga, mem_load32(a + LOBJ_GROUND_ITEM));

@@ -56,4 +56,12 @@ u32 fsm_handler_create(GuestContext& c, u32 record) {
 }
 GUEST_FUNCTION(fsm_handler_create, 0x12e500)
 
+u32 fsm_handler_bytes(u32 handler) {
+  if (handler == 0) return 0;
+  const u32 table = mem_load32(handler);
+  for (const HandlerCase& k : HANDLER_CASES)
+    if (k.vtable == table) return k.size;
+  return 0;
+}
+
 }  // namespace guest

@@ -96,7 +96,7 @@ constexpr u32 RUNNER_OP_UPDATE = 20, RUNNER_OP_TRANSITIONS = 24, RUNNER_OP_ENTER
 constexpr u32 RUNNER_OP_EXIT = 32;
 constexpr u32 SUB_RUNNER_BYTES = 48, VT_SUB_RUNNER = 0x3928e0;
 // Definition: state count, state-record pointer array, handler table by kind.
-constexpr u32 DEF_STATE_COUNT = 12, DEF_STATES = 16, DEF_HANDLERS = 24;
+constexpr u32 DEF_STATE_COUNT = 12, DEF_STATES = 16, DEF_HANDLER_COUNT = 20, DEF_HANDLERS = 24;
 // State record: name, position, kind, hold word, durations, transitions, parameter data.
 constexpr u32 STATE_NAME = 0, STATE_POSITION = 4, STATE_KIND = 8, STATE_HOLD = 12;
 constexpr u32 STATE_MIN_DURATION = 16, STATE_MAX_DURATION = 20, STATE_DATA_BYTES = 24;
@@ -379,6 +379,10 @@ void bctl_set_conditions(GuestContext& c, u32 controller);
 void bctl_step_machine(GuestContext& c, u32 controller, f32 dt);
 void bctl_select_sub_runner(GuestContext& c, u32 controller, s32 index);
 void bctl_set_order(GuestContext& c, u32 controller, u32 order);
+// The controller's current order: the ScriptType16 its word names; 0 for a controller of 0, no
+// order, or an object of another class there (a word a script handed over), which has no order's
+// words (one line).
+u32 bctl_order(GuestContext& c, u32 controller);
 void bctl_set_area(GuestContext& c, u32 controller, u32 centre, u32 flag, f32 inner, f32 outer);
 
 // ---- controller state runner ----
@@ -509,6 +513,14 @@ s32 script_order_update(GuestContext& c, u32 handler, u32 runner, f32 dt);
 
 // ---- top-level state-handler factory (the 27 kinds) ----
 u32 fsm_handler_create(GuestContext& c, u32 record);
+// The bytes the factory gave a handler object, known by its table word (0 for an object it did
+// not make).
+u32 fsm_handler_bytes(u32 handler);
+// The object the behaviour controller's main runner keeps for its current state, when the
+// factory made it of at least `bytes` bytes (so that the fields read there lie in it); else 0.
+u32 bctl_current_state_object(u32 controller, u32 bytes);
+// Whether `index` names one of the states of the controller's main machine (its definition's).
+bool bctl_state_index_held(u32 controller, s32 index);
 
 // ---- sides ----
 s32 objclass_side_of(GuestContext& c, u32 object);

@@ -49,7 +49,7 @@ void drop_profile(GuestContext& c, u32 runner, u32 chosen_field) {
   const u32 o = object_of(runner);
   lobj_op(c, o, LOBJ_OP_212);
   mem_store32(o + LOBJ_PROFILE, 0);
-  mem_store32(params_of(runner) + chosen_field, 0);
+  if (const u32 p = state_data(runner)) mem_store32(p + chosen_field, 0);
 }
 
 // The frame's turn by the input of an object that takes input (no input otherwise).
@@ -67,7 +67,8 @@ void turn_by_input(GuestContext& c, u32 handler, u32 runner, f32 dt) {
 using namespace steer_turn_detail;
 
 s32 steerturn_enter(GuestContext& c, u32, u32 runner) {
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   choose_profile(c, o, mem_load32(p + STEER_PROFILE), p + STEER_CHOSEN);
   const s32 anim = s32(mem_load32(p + STEER_ANIM));
   if (anim >= 0)
@@ -98,8 +99,7 @@ void steerturn_turn(GuestContext& c, u32, u32 runner, f32 x, f32 y, f32 z, f32 d
   using namespace vu0;
   const u32 o = object_of(runner);
   if (o == 0) return;
-  const u32 def = mem_load32(o + LOBJ_DEF);
-  const f32 rate = fpu_mul(mem_loadf(def + LDEF_TURN_RATE), DEGREES);
+  const f32 rate = fpu_mul(lobj_def_f32(o, LDEF_TURN_RATE), DEGREES);
   if (takes_input(c, o) && z != 0.0f) {
     const f32 wanted = lobj_op<f32>(c, o, LOBJ_OP_HEADING_FROM_INPUT, x, y, z);
     obj_reset_rotation(c, o, math_angle_lerp_wrapped(c, mem_loadf(o + LOBJ_HEADING), wanted, dt, rate));
@@ -112,7 +112,7 @@ void steerturn_turn(GuestContext& c, u32, u32 runner, f32 x, f32 y, f32 z, f32 d
     lqc2(c, 2, o + LOBJ_POSITION);
     vsub(c, XYZ, 1, 1, 2);
     const f32 dist = length(c, 3, 1);
-    if (mem_loadf(def + LDEF_TARGET_RANGE) > dist && objkind_target_ahead(c, rel) != 0)
+    if (lobj_def_f32(o, LDEF_TARGET_RANGE) > dist && objkind_target_ahead(c, rel) != 0)
       t = vec3_xy_angle_between(c, o + LOBJ_POSITION, target + LOBJ_POSITION);
   }
   obj_reset_rotation(c, o, math_angle_lerp_wrapped(c, mem_loadf(o + LOBJ_HEADING), t, dt, rate));
@@ -139,7 +139,8 @@ GUEST_FUNCTION(steerturn_read_fields, 0x1303c0)
 // ---- SteerDrift ----
 
 s32 steerdrift_enter(GuestContext& c, u32, u32 runner) {
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   choose_profile(c, o, mem_load32(p + DRIFT_PROFILE), p + DRIFT_CHOSEN);
   clip_start(c, o, mem_load32(p + DRIFT_ANIM), u32(-1), mem_load8(p + DRIFT_FLAG),
              mem_loadf(p + DRIFT_RATE));

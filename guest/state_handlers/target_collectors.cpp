@@ -2,6 +2,7 @@
 // that three of them share (the owner's awareness sets, or the collision-body pool, then the
 // enabled script-type-17 objects through the sector test) and the facing score of kind 1. A
 // lower score is a better candidate.
+#include "guest/large_object/lobj_definition.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/platform/cxx.h"
@@ -62,7 +63,7 @@ bool preferred_or_scan(GuestContext& c, u32 query, u32 out, u32 count, u32 scan)
   }
   u32 m1 = 0;
   u8 m2 = 0, m4 = 0, m8 = 0;
-  const u32 side = mem_load32(mem_load32(owner + LOBJ_DEF) + LDEF_SIDE);
+  const u32 side = lobj_def_word(owner, LDEF_SIDE);
   if (side == 0) {
     m4 = 1;
     if (registry_active_by_object(c, owner) != 0) m8 = 1;
@@ -113,7 +114,7 @@ void objkind_collect_in_range(GuestContext& c, u32 scan, u32 owner, u32 m1, u8 m
       if (mem_load32(scan + OKS_COUNT) >= OKS_MAX) break;
       const u32 entry = bctl_list_item(c, aware, 0u, s32(i));
       guest_back_edge(c, 0x139f80);
-      if (bctl_list_contains(c, aware, 1u, entry) != 0) continue;
+      if (entry == 0 || bctl_list_contains(c, aware, 1u, entry) != 0) continue;
       if ((mem_load8(entry + AWSET_FLAGS) & AWSET_LIVE) == 0) continue;
       const u32 o = mem_load32(entry + AWSET_OBJECT);
       if (o == 0) continue;
@@ -244,11 +245,12 @@ void objkind_collect_group(GuestContext& c, u32 query, u32 out, u32 count) {
   const u32 g = mem_load32(aware + AWARE_GROUP);
   if (g == 0) return;
   const u32 inst = mem_load32(g + GROUP_INSTANCE);
+  if (inst == 0) return;  // a group of no script instance lists no members
   const u32 owner = mem_load32(query + OKQ_OWNER);
   for (u32 i = 0; i < mem_load32(inst + GROUP_COUNT); ++i) {
     if (mem_load32(count) >= OKC_MAX) break;
     const u32 member = script_instance_ptr(c, mem_load32(inst + GROUP_MEMBERS + 4 * i));
-    const u32 o = mem_load32(member + SINST_NATIVE);
+    const u32 o = script_instance_object(c, member, "group member");
     if (o != 0 && o != t) append(out, count, o, distance2(owner, o));
     guest_back_edge(c, 0x13b430);
   }

@@ -8,6 +8,7 @@
 #include "guest/platform/cxx.h"
 #include "guest/script/script.h"
 #include "guest/state_handlers/target_queries.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace target_queries_detail {
@@ -21,6 +22,14 @@ constexpr u32 LOS_BODY_INCLUDE_MASK = 8, LOS_BODY_EXCLUDE_MASK = 0x40000;
 constexpr u32 LOS_TRI_EXCLUDE_MASK = 0x40b0, LOS_TRI_INCLUDE_MASK = 0xffffffff;
 
 u32 okq_owner(u32 query) { return mem_load32(query + OKQ_OWNER); }
+// A query of 0 (an owner the heap gave no query record) queries, holds and tells nothing: one
+// line, what would have needed it left out.
+bool okq_present(u32 query, const char* what) {
+  if (query != 0) return true;
+  static host::DiagLimit limit(8);
+  if (limit.take()) host::diag("[fsm] %s of no target query (0): nothing done\n", what);
+  return false;
+}
 bool okq_locked(u32 query) { return mem_load8(query + OKQ_LOCK) != 0; }
 
 // Chains the candidates in ascending score order (equal scores keep collection order); the head.
@@ -52,7 +61,9 @@ u32 okq_chain_by_score(GuestContext& c, u32 out, u32 count) {
 
 using namespace target_queries_detail;
 
+// A receiver of 0 (a query set up with no owner) hears nothing.
 u32 okq_notify(GuestContext& c, u32 receiver, u32 other, u32 kind) {
+  if (receiver == 0) return 0;
   GuestFrame frame(c, 48);
   const u32 msg = frame.at(0);
   mem_store32(msg, TNOTICE_TABLE);
@@ -65,6 +76,7 @@ u32 okq_notify(GuestContext& c, u32 receiver, u32 other, u32 kind) {
 }
 
 void objkind_query_init(GuestContext&, u32 query, u32 owner) {
+  if (!okq_present(query, "query set-up")) return;
   mem_store32(query + OKQ_OWNER, owner);
   mem_store32(query + OKQ_KIND, 0);
   mem_store32(query + OKQ_TARGET, 0);
@@ -76,6 +88,7 @@ void objkind_query_init(GuestContext&, u32 query, u32 owner) {
 GUEST_FUNCTION(objkind_query_init, 0x139e00)
 
 void objkind_query_update(GuestContext& c, u32 query, f32 dt) {
+  if (!okq_present(query, "query update")) return;
   if (mem_load32(query + OKQ_KIND) == OKQ_KIND_REGISTERED) objkind_query_by_kind(c, query);
   f32 timer = fpu_sub(mem_loadf(query + OKQ_TIMER), dt);
   mem_storef(query + OKQ_TIMER, timer);
@@ -97,7 +110,7 @@ void objkind_query_update(GuestContext& c, u32 query, f32 dt) {
 GUEST_FUNCTION(objkind_query_update, 0x139ea0)
 
 void objkind_query_by_kind(GuestContext& c, u32 query) {
-  if (okq_locked(query)) return;
+  if (!okq_present(query, "target query") || okq_locked(query)) return;
   if (lobj_is_alive(c, okq_owner(query)) == 0) return;
   GuestFrame frame(c, 416);
   const u32 out = frame.at(0), count = frame.at(OKC_BYTES * OKC_MAX);
@@ -126,7 +139,9 @@ void objkind_query_by_kind(GuestContext& c, u32 query) {
 }
 GUEST_FUNCTION(objkind_query_by_kind, 0x13a220)
 
+// No candidate (0) is none to be seen.
 u32 objkind_line_of_sight(GuestContext& c, u32 query, u32 candidate) {
+  if (!okq_present(query, "line of sight") || candidate == 0) return 0;
   if (mem_load8(query + OKQ_SIGHT) == 0) return 1;
   const u32 owner = okq_owner(query);
   if (mem_load32(owner + LOBJ_DEF) == 0) return 0;
@@ -135,7 +150,7 @@ u32 objkind_line_of_sight(GuestContext& c, u32 query, u32 candidate) {
   lobj_get_world_matrix(c, eye_m, owner);
   const u32 eye = eye_m + 48;
   u32 aim = candidate + LOBJ_POSITION;
-  if (candidate != 0 && obj_is_kind_of(c, candidate, LOBJ_CLASS)) {
+  if (obj_is_kind_of(c, candidate, LOBJ_CLASS)) {
     lobj_get_world_matrix(c, aim_m, candidate);
     aim = aim_m + 48;
   } else if (const u32 body = obj_find_component(c, candidate, CB_KEY_BODY)) {
@@ -163,7 +178,7 @@ u32 objkind_line_of_sight(GuestContext& c, u32 query, u32 candidate) {
 GUEST_FUNCTION(objkind_line_of_sight, 0x13b720)
 
 void objkind_set_target(GuestContext& c, u32 query, u32 target, u32 notify_old) {
-  if (okq_locked(query)) return;
+  if (!okq_present(query, "target setting") || okq_locked(query)) return;
   const u32 owner = okq_owner(query), old = mem_load32(query + OKQ_TARGET);
   if (old != 0 && notify_old != 0) {
     if (old == target) return;
@@ -176,6 +191,7 @@ void objkind_set_target(GuestContext& c, u32 query, u32 target, u32 notify_old) 
 GUEST_FUNCTION(objkind_set_target, 0x13a480)
 
 void objkind_force_target(GuestContext& c, u32 query, u32 target, u32 notify_old, u8 lock) {
+  if (!okq_present(query, "forced target")) return;
   mem_store8(query + OKQ_LOCK, 0);
   objkind_set_target(c, query, target, notify_old);
   mem_store8(query + OKQ_LOCK, lock);
@@ -190,7 +206,7 @@ void objkind_clear_target(GuestContext& c, u32 query) { objkind_force_target(c, 
 GUEST_FUNCTION(objkind_clear_target, 0x13a400)
 
 void objkind_query_revalidate(GuestContext& c, u32 query) {
-  if (okq_locked(query)) return;
+  if (!okq_present(query, "target revalidation") || okq_locked(query)) return;
   const u32 owner = okq_owner(query), target = mem_load32(query + OKQ_TARGET);
   if (target == 0 ||
       ps2_invoke<u32>(c, cxx_vslot(owner, LOBJ_SLOT_ACCEPT, GOBJ_VTABLE), owner, target) == 0 ||
@@ -200,6 +216,7 @@ void objkind_query_revalidate(GuestContext& c, u32 query) {
 GUEST_FUNCTION(objkind_query_revalidate, 0x13a580)
 
 u32 objkind_pair_relation(GuestContext& c, u32 query) {
+  if (!okq_present(query, "pair relation")) return 0;
   const u32 target = mem_load32(query + OKQ_TARGET);
   if (target == 0) return 0;
   const s32 side = s32(lobj_get_def184(c, okq_owner(query)));
@@ -210,6 +227,7 @@ u32 objkind_pair_relation(GuestContext& c, u32 query) {
 GUEST_FUNCTION(objkind_pair_relation, 0x13a410)
 
 u32 objkind_target_ahead(GuestContext&, u32 query) {
+  if (!okq_present(query, "ahead test")) return 0;
   const u32 target = mem_load32(query + OKQ_TARGET), owner = okq_owner(query);
   if (target == 0 || owner == 0) return 0;
   const f32 h = mem_loadf(owner + LOBJ_HEADING);
@@ -223,6 +241,7 @@ u32 objkind_target_ahead(GuestContext&, u32 query) {
 GUEST_FUNCTION(objkind_target_ahead, 0x13a610)
 
 void objkind_target_position(GuestContext&, u32 out, u32 query) {
+  if (!okq_present(query, "target position")) return;
   u32 from = mem_load32(query + OKQ_TARGET);
   if (from == 0) from = okq_owner(query);
   for (u32 k = 0; k < 16; k += 4) mem_store32(out + k, mem_load32(from + LOBJ_POSITION + k));
@@ -230,6 +249,7 @@ void objkind_target_position(GuestContext&, u32 out, u32 query) {
 GUEST_FUNCTION(objkind_target_position, 0x13a9f0)
 
 u32 objkind_target_reach_point(GuestContext& c, u32 query, u32 out) {
+  if (!okq_present(query, "reach point")) return 0;
   const u32 target = mem_load32(query + OKQ_TARGET);
   if (target == 0) return 0;
   if (!obj_is_kind_of(c, target, LOBJ_CLASS)) {
@@ -246,6 +266,7 @@ u32 objkind_target_reach_point(GuestContext& c, u32 query, u32 out) {
   const u32 bone = model_obj_bone_state(c, model, 0);
   for (u32 k = 0; k < 16; k += 4) mem_store32(out + k, mem_load32(bone + 48 + k));
   const u32 holder = mem_load32(model + LMODEL_HOLDER);
+  if (holder == 0) return 0;  // a model of no owner is within reach of nothing
   const f32 dx = fpu_sub(mem_loadf(out), mem_loadf(holder + LOBJ_POSITION));
   const f32 dy = fpu_sub(mem_loadf(out + 4), mem_loadf(holder + LOBJ_POSITION + 4));
   return fpu_add(fpu_mul(dx, dx), fpu_mul(dy, dy)) <= OKQ_REACH_DISTANCE2 ? 1 : 0;

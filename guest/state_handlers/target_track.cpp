@@ -45,7 +45,8 @@ f32 distance_sq(GuestContext& c, u32 a, u32 b) {
 }
 
 // The effect follows the bone of list 1 and aims at the target (or the aiming bone of the model
-// when the target has a model, or the target's top).
+// when the target has a model, or the target's top). A target of another class than LargeObject
+// has neither model nor definition words: it is aimed at where it stands.
 void place_effect(GuestContext& c, u32 o, u32 p) {
   if (mem_load32(o + LOBJ_MODEL) == 0) return;
   GuestFrame frame(c, 32);
@@ -55,10 +56,11 @@ void place_effect(GuestContext& c, u32 o, u32 p) {
   if (effect == 0) return;
   const u32 t = mem_load32(o + LOBJ_TARGET_3544);
   vec_copy(aim, t + LOBJ_POSITION);
-  if (mem_load32(t + LOBJ_MODEL) != 0) {
-    bone_position(c, o, AIM_BONE_LIST, aim);
-  } else if (const u32 def = mem_load32(t + LOBJ_DEF); def != 0) {
-    mem_storef(aim + 8, fpu_add(mem_loadf(aim + 8), mem_loadf(def + LDEF_HEIGHT)));
+  if (obj_is_kind_of(c, t, CLASS_LARGE_OBJECT)) {
+    if (mem_load32(t + LOBJ_MODEL) != 0)
+      bone_position(c, o, AIM_BONE_LIST, aim);
+    else if (const u32 def = mem_load32(t + LOBJ_DEF); def != 0)
+      mem_storef(aim + 8, fpu_add(mem_loadf(aim + 8), mem_loadf(def + LDEF_HEIGHT)));
   }
   obj_set_position(c, effect, b);
   effectobj_set_vector(c, effect, aim);
@@ -70,7 +72,8 @@ using namespace target_track_detail;
 
 // The effect argument is 0: the handle registry makes nothing and the effect stays absent.
 s32 targettrack_enter(GuestContext& c, u32, u32 runner) {
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   mem_store32(p + TRACK_EFFECT, 0);
   clip_start(c, o, mem_load32(p + TRACK_ANIM), u32(-1), mem_load8(p + TRACK_FLAG),
              mem_loadf(p + TRACK_RATE));
@@ -92,7 +95,8 @@ s32 targettrack_enter(GuestContext& c, u32, u32 runner) {
 GUEST_FUNCTION(targettrack_enter, 0x131190)
 
 s32 targettrack_update(GuestContext& c, u32, u32 runner, f32 dt) {
-  const u32 p = params_of(runner), o = object_of(runner);
+  const u32 p = state_data(runner), o = object_of(runner);
+  if (p == 0) return -1;
   if (!obj_is_kind_of(c, o, CLASS_CONTROLLED_OBJECT)) return -1;
   const u32 t = mem_load32(o + LOBJ_TARGET_3544);
   if (t == 0) return -1;
@@ -120,7 +124,7 @@ s32 targettrack_update(GuestContext& c, u32, u32 runner, f32 dt) {
       vec_copy(p + TRACK_LAST, tp);
       mem_storef(p + TRACK_TIMER, fpu_add(REAIM_BASE, fpu_mul(REAIM_SPREAD, math_random_float(c))));
     }
-    const f32 rate = fpu_mul(mem_loadf(mem_load32(o + LOBJ_DEF) + LDEF_TURN_RATE), DEGREES);
+    const f32 rate = fpu_mul(lobj_def_f32(o, LDEF_TURN_RATE), DEGREES);
     obj_reset_rotation(c, o, math_angle_lerp_wrapped(c, mem_loadf(o + LOBJ_HEADING),
                                                      mem_loadf(heading), dt, rate));
   }
@@ -131,7 +135,7 @@ s32 targettrack_update(GuestContext& c, u32, u32 runner, f32 dt) {
 GUEST_FUNCTION(targettrack_update, 0x131330)
 
 s32 targettrack_exit(GuestContext& c, u32, u32 runner) {
-  handle_release(c, s32(mem_load32(params_of(runner) + TRACK_EFFECT)), 1u);
+  if (const u32 p = state_data(runner)) handle_release(c, s32(mem_load32(p + TRACK_EFFECT)), 1u);
   return -1;
 }
 GUEST_FUNCTION(targettrack_exit, 0x131780)

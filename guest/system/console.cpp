@@ -10,6 +10,7 @@
 #include "guest/startup/startup.h"
 #include "guest/system/display_support.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace console_detail {
@@ -76,8 +77,11 @@ inline u32 con_draw_list(u32 state, u32 font) {
   return state + CON_CS_LISTS + CON_LIST_BYTES * font;
 }
 inline u32 con_current_font_record() { return con_font_record(mem_load32(CON_FONT)); }
+inline u32 con_font_image(u32 record) { return mem_load32(record + CON_FONT_IMAGE); }
+// The glyph table of a font's image; 0 for a font without an image (not loaded yet).
 inline u32 con_glyph_table(u32 record) {
-  return mem_load32(mem_load32(record + CON_FONT_IMAGE) + CON_IMAGE_GLYPH_TABLE);
+  const u32 image = con_font_image(record);
+  return image != 0 ? mem_load32(image + CON_IMAGE_GLYPH_TABLE) : 0;
 }
 
 // Colour codes by their letter (either case); F, the blinking white, depends on the phase.
@@ -344,28 +348,41 @@ u32 con_font_load(GuestContext& c, u32 record, u32, u32 image) {
 }
 GUEST_FUNCTION(con_font_load, 0x1bac20)
 
+// A glyph index past the font's glyphs, or a font without an image, has no width: 0.
 u32 con_font_glyph_width(GuestContext&, u32 record, u32 index) {
-  return mem_load16(mem_load32(con_glyph_table(record) + CON_TABLE_GLYPHS) +
-                    CON_GLYPH_BYTES * index + CON_GLYPH_ADVANCE);
+  const u32 table = con_glyph_table(record);
+  if (table == 0 || index >= mem_load32(table + CON_TABLE_COUNT)) {
+    static host::DiagLimit limit(4);
+    if (limit.take())
+      host::diag("[system] console font %08x: no glyph record %d: no width\n", record, s32(index));
+    return 0;
+  }
+  return mem_load16(mem_load32(table + CON_TABLE_GLYPHS) + CON_GLYPH_BYTES * index +
+                    CON_GLYPH_ADVANCE);
 }
 GUEST_FUNCTION(con_font_glyph_width, 0x1bacc0)
 
+// A font without an image has no lines: 0.
 u32 con_font_line_height(GuestContext&, u32 record) {
-  return mem_load16(mem_load32(record + CON_FONT_IMAGE) + CON_IMAGE_LINE_HEIGHT);
+  const u32 image = con_font_image(record);
+  return image != 0 ? mem_load16(image + CON_IMAGE_LINE_HEIGHT) : 0;
 }
 GUEST_FUNCTION(con_font_line_height, 0x1bacf0)
 
-// Codes below 32 and bytes 0x80 to 0xff have no glyph.
+// Codes below 32 and bytes 0x80 to 0xff have no glyph, nor has a font without an image.
 u32 con_font_glyph(GuestContext&, u32 record, u32 ch) {
   const u32 table = con_glyph_table(record);
+  if (table == 0) return 0;
   const u32 i = u32(s32(s8(ch)) - CON_GLYPH_FIRST_CODE);
   if (i >= mem_load32(table + CON_TABLE_COUNT)) return 0;
   return mem_load32(table + CON_TABLE_GLYPHS) + CON_GLYPH_BYTES * i;
 }
 GUEST_FUNCTION(con_font_glyph, 0x1bad00)
 
+// A font without an image has no Surface: 0.
 u32 con_font_surface(GuestContext&, u32 record) {
-  return mem_load32(mem_load32(record + CON_FONT_IMAGE) + CON_IMAGE_SURFACE);
+  const u32 image = con_font_image(record);
+  return image != 0 ? mem_load32(image + CON_IMAGE_SURFACE) : 0;
 }
 GUEST_FUNCTION(con_font_surface, 0x1bad40, 0x249fb0)
 

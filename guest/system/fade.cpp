@@ -3,6 +3,7 @@
 // the display with the colour, opaque at level 0.0 and clear at level 1.0.
 #include "guest/display/display.h"
 #include "guest/math/math.h"
+#include "guest/system/support.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -20,11 +21,19 @@ constexpr u32 CASE_TO_IDLE = 0x1c1aec, CASE_REST = 0x1c1af0;
 
 constexpr u32 FADE_COLOUR_BYTES = 16;  // the four colour bytes' stack slot
 
+// A fade in the page at address 0 (an owner of 0 plus the fade's offset in it) is none: it is
+// not moved or drawn, and it reads as hidden (state 0, level 0.0).
+bool fade_given(u32 fade, const char* routine) {
+  static host::DiagLimit limit(4);
+  return system_support::record_given(limit, fade, routine);
+}
+
 }  // namespace fade_detail
 
 using namespace fade_detail;
 
 u32 fade_init(GuestContext&, u32 fade) {
+  if (!fade_given(fade, "fade_init")) return fade;
   mem_store32(fade + FADE_STATE, u32(FADE_IDLE));
   mem_storef(fade + FADE_LEVEL, 0.0f);
   mem_storef(fade + FADE_SCALE, 1.0f);
@@ -37,6 +46,7 @@ u32 fade_init(GuestContext&, u32 fade) {
 GUEST_FUNCTION(fade_init, 0x1c19a0)
 
 void fade_set_color(GuestContext&, u32 fade, u32 red, u32 green, u32 blue) {
+  if (!fade_given(fade, "fade_set_color")) return;
   mem_store8(fade + FADE_RED, u8(red));
   mem_store8(fade + FADE_GREEN, u8(green));
   mem_store8(fade + FADE_BLUE, u8(blue));
@@ -44,6 +54,7 @@ void fade_set_color(GuestContext&, u32 fade, u32 red, u32 green, u32 blue) {
 GUEST_FUNCTION(fade_set_color, 0x1c19d0)
 
 f32 fade_get_level(GuestContext&, u32 fade) {
+  if (!fade_given(fade, "fade_get_level")) return 0.0f;
   const f32 level = mem_loadf(fade + FADE_LEVEL);
   if (!(level <= 1.0f)) return 1.0f;
   if (level < 0.0f) return 0.0f;
@@ -52,6 +63,7 @@ f32 fade_get_level(GuestContext&, u32 fade) {
 GUEST_FUNCTION(fade_get_level, 0x1c19e0)
 
 u32 fade_is_past_2(GuestContext&, u32 fade) {
+  if (!fade_given(fade, "fade_is_past_2")) return 0;
   return s32(mem_load32(fade + FADE_STATE)) >= FADE_FALLING ? 1 : 0;
 }
 GUEST_FUNCTION(fade_is_past_2, 0x1c1a30)
@@ -59,6 +71,7 @@ GUEST_FUNCTION(fade_is_past_2, 0x1c1a30)
 // The level is stored before the bound test; a level landing exactly on a bound stays moving.
 void fade_update(GuestContext& c, u32 fade, f32 dt) {
   dt = sys_time_step(dt);  // a negative or NaN time moves no level
+  if (!fade_given(fade, "fade_update")) return;
   const u32 state = mem_load32(fade + FADE_STATE);
   if (state >= FADE_STATE_COUNT) return;
   const u32 case_address = mem_load32(FADE_STATE_TABLE + 4 * state);
@@ -95,6 +108,7 @@ void fade_update(GuestContext& c, u32 fade, f32 dt) {
 GUEST_FUNCTION(fade_update, 0x1c1a40)
 
 void fade_draw(GuestContext& c, u32 fade, f32 opacity) {
+  if (!fade_given(fade, "fade_draw")) return;
   const f32 level = mem_loadf(fade + FADE_LEVEL), scale = mem_loadf(fade + FADE_SCALE);
   if (s32(mem_load32(fade + FADE_STATE)) == FADE_RISEN && scale == 1.0f) return;
   const f32 cover = fpu_sub(1.0f, fpu_mul(level, scale));

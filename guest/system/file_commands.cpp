@@ -10,6 +10,7 @@
 #include "guest/oslib/oslib.h"
 #include "guest/platform/libc.h"
 #include "guest/system/iop_layout.h"
+#include "guest/system/support.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -46,6 +47,12 @@ inline f32 file_clock_now() { return mem_loadf(FILE_CLOCK_S); }
 // still holds id 0).
 u32 file_slot_of(GuestContext& c, u32 id) {
   return id != 0 ? iopcmd_file_slot_find(c, FILE_BASE, id) : 0;
+}
+
+// A name in the page at address 0 (a word of 0) names no file.
+bool file_name_given(u32 name, const char* routine) {
+  static host::DiagLimit limit(4);
+  return system_support::record_given(limit, name, routine);
 }
 
 // A record of the current batch with the file header; its address from the start of the record.
@@ -107,12 +114,14 @@ u32 iopcmd_file_slot_alloc(GuestContext& c, u32 base) {
 GUEST_FUNCTION(iopcmd_file_slot_alloc, 0x1bd200)
 
 void iopcmd_file_slot_free(GuestContext&, u32 base, u32 slot) {
+  if (slot == 0) return;  // no slot: nothing to free
   mem_store32(base + FC_SLOTS_IN_USE, mem_load32(base + FC_SLOTS_IN_USE) - 1);
   mem_store8(slot + SL_FREE, 1);
 }
 GUEST_FUNCTION(iopcmd_file_slot_free, 0x1bd280)
 
 void iopcmd_file_aux_free(GuestContext&, u32 base, u32 aux) {
+  if (aux == 0) return;
   mem_store32(base + FC_AUX_IN_USE, mem_load32(base + FC_AUX_IN_USE) - 1);
   mem_store8(aux + AX_FREE, 1);
 }
@@ -145,10 +154,12 @@ u32 iopcmd_file_aux_find(GuestContext&, u32 base, u32 id) {
 }
 GUEST_FUNCTION(iopcmd_file_aux_find, 0x1bd340)
 
-// With no free slot nothing is posted, the id word is 0 and the failed status is returned. The
-// slot keeps a cut copy of a name longer than its field; the whole name travels to the IOP.
+// With no free slot, or no name, nothing is posted, the id word is 0 and the failed status is
+// returned. The slot keeps a cut copy of a name longer than its field; the whole name travels to
+// the IOP.
 u32 iopcmd_file_open(GuestContext& c, u32 name, u32 maximum, u32 ee, u32 flags, u32 id_out) {
-  const u32 slot = iopcmd_file_slot_alloc(c, FILE_BASE);
+  const u32 slot =
+      file_name_given(name, "iopcmd_file_open") ? iopcmd_file_slot_alloc(c, FILE_BASE) : 0;
   if (slot == 0) {
     mem_store32(id_out, 0);
     return FILE_ST_FAILED;
@@ -177,7 +188,8 @@ GUEST_FUNCTION(iopcmd_file_open, 0x1bc0b0)
 
 u32 iopcmd_file_open_split(GuestContext& c, u32 name, u32 size1, u32 ee, u32 size2, u32 iop,
                            u32 flags, u32 id_out) {
-  const u32 slot = iopcmd_file_slot_alloc(c, FILE_BASE);
+  const u32 slot =
+      file_name_given(name, "iopcmd_file_open_split") ? iopcmd_file_slot_alloc(c, FILE_BASE) : 0;
   if (slot == 0) {
     mem_store32(id_out, 0);
     return FILE_ST_FAILED;

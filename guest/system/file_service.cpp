@@ -8,6 +8,7 @@
 #include "guest/platform/iop_clients.h"
 #include "guest/platform/libc.h"
 #include "guest/system/iop_layout.h"
+#include "guest/system/support.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
@@ -70,8 +71,10 @@ u32 file_client_stream(GuestContext& c, u32 id) {
 
 using namespace file_service_detail;
 
+// No text (0) is taken as an empty one: the default prefix.
 void iopcmd_file_set_root(GuestContext&, u32 s) {
-  iop_copy_bounded(FILE_ROOT, mem_load8(s) == 0 ? FILE_DEFAULT_PREFIX : s, FILE_PATH_BYTES);
+  iop_copy_bounded(FILE_ROOT, s == 0 || mem_load8(s) == 0 ? FILE_DEFAULT_PREFIX : s,
+                   FILE_PATH_BYTES);
 }
 GUEST_FUNCTION(iopcmd_file_set_root, 0x1bbbd0)
 
@@ -208,8 +211,10 @@ u32 iopcmd_file_read_sync(GuestContext& c, u32 p) {
 GUEST_FUNCTION(iopcmd_file_read_sync, 0x1bc980)
 
 // A name that does not fit the 96-byte field is refused (0) rather than cut: a cut name could
-// name another file.
+// name another file. No name (0) names no file.
 u32 iopcmd_file_stream_open(GuestContext& c, u32 name) {
+  static host::DiagLimit limit(4);
+  if (!system_support::record_given(limit, name, "iopcmd_file_stream_open")) return 0;
   u32 stream = 0;
   for (u32 j = 0; j < FILE_STREAM_COUNT && stream == 0; ++j)
     if (mem_load8(file_stream_at(j) + FS_FREE) != 0) stream = file_stream_at(j);

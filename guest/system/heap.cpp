@@ -9,6 +9,7 @@
 #include "guest/platform/libc.h"
 #include "guest/system/system.h"
 #include "runtime/core/heap_refusal.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace heap_detail {
@@ -44,6 +45,16 @@ constexpr u32 RAM_ABOVE_1M = 0x1f00000;
 
 // Sizes are computed in 64 bits: a request near 4 GiB can never wrap into a small one.
 inline u64 round_up(u64 size, u64 alignment) { return (size + alignment - 1) / alignment * alignment; }
+
+// An arena selected without its free-byte word (an address in the page at address 0) has no
+// room: its allocations are refused, one line.
+bool arena_free_word_given(u32 free_word) {
+  if (!mem_null_page(free_word)) return true;
+  static host::DiagLimit limit(4);
+  if (limit.take())
+    host::diag("[system] heap arena with its free-byte word at %08x: no room\n", free_word);
+  return false;
+}
 
 }  // namespace heap_detail
 
@@ -112,6 +123,7 @@ u32 heap_alloc(GuestContext&, u32 size) {
   const u32 arena = mem_load32(HEAP_ARENA);
   if (arena != 0) {
     const u32 free_word = mem_load32(HEAP_ARENA_FREE_WORD);
+    if (!arena_free_word_given(free_word)) return 0;
     const u32 free = mem_load32(free_word);
     if (free < n + HEAP_RESERVE || heap_refused(GuestHeap::ARENA, size)) return 0;
     mem_store32(HEAP_ARENA, arena + u32(n));
@@ -136,6 +148,7 @@ u32 heap_alloc_aligned(GuestContext&, u32 size, u32 alignment) {
   if (arena != 0) {
     pointer_word = HEAP_ARENA;
     free_word = mem_load32(HEAP_ARENA_FREE_WORD);
+    if (!arena_free_word_given(free_word)) return 0;
   } else {
     if (mem_load8(HEAP_BOTTOM_LOCK) != 0) return 0;
     pointer_word = HEAP_BOTTOM;

@@ -34,6 +34,15 @@ constexpr u32 LOAD_WAIT_LOOP = 0x1c5dc0;  // the loop as the watchdog sees it: p
 u32 recording_word(u32 port) { return REC_RECORDINGS + 4 * port; }
 s32 mode() { return s32(mem_load32(REC_MODE)); }
 
+// Whether a port is one of the two with a recording word; one line otherwise (its word would lie
+// past them, on the recorder's other words).
+bool port_recorded(u32 port, const char* routine) {
+  if (port < 2) return true;
+  static host::DiagLimit limit(4);
+  if (limit.take()) host::diag("[padrec] %s: port %d has no recording\n", routine, s32(port));
+  return false;
+}
+
 // The current entry of a recording, or 0 when none exists or its index has reached its count.
 u32 current_entry(u32 r) {
   if (r == 0) return 0;
@@ -93,7 +102,7 @@ s32 padrec_mode(GuestContext&) { return mode(); }
 GUEST_FUNCTION(padrec_mode, 0x1c5db0)
 
 void padrec_port_setup(GuestContext& c, u32 port, u32) {
-  if (mode() == REC_OFF) return;
+  if (mode() == REC_OFF || !port_recorded(port, "padrec_port_setup")) return;
   const u32 r = heap_alloc(c, RECORDING_BYTES);
   mem_store32(recording_word(port), r);
   if (r != 0) {
@@ -117,7 +126,7 @@ GUEST_FUNCTION(padrec_port_setup, 0x1c5dc0)
 
 void padrec_save(GuestContext& c, u32 port, u32) {
   if (mode() == REC_OFF) return;
-  const u32 r = mem_load32(recording_word(port));
+  const u32 r = port_recorded(port, "padrec_save") ? mem_load32(recording_word(port)) : 0;
   if (mode() == REC_RECORDING && r != 0) {
     const u32 frame = os_frame_push(c, SAVE_NAME_BYTES);
     const u32 prefix = iopcmd_stream_table(c);
@@ -146,6 +155,7 @@ GUEST_FUNCTION(padrec_release, 0x1c6010)
 
 void padrec_record(GuestContext& c, u32 port, u32 slot, s32 length, u32 data) {
   if (mode() != REC_RECORDING || mem_load8(REC_HOLD) != 0 || length <= 0) return;
+  if (!port_recorded(port, "padrec_record")) return;
   const u32 r = mem_load32(recording_word(port));
   if (r == 0) return;
   const u32 e = current_entry(r);
@@ -161,6 +171,7 @@ GUEST_FUNCTION(padrec_record, 0x1c6020)
 
 void padrec_play(GuestContext& c, u32 port, u32 slot, u32 length_address, u32 data) {
   if (mode() != REC_PLAYING || mem_load8(REC_HOLD) != 0) return;
+  if (!port_recorded(port, "padrec_play")) return;
   const u32 r = mem_load32(recording_word(port));
   if (r == 0) return;  // a port with no recording keeps its live input
   mem_store32(length_address, 0);

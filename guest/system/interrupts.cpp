@@ -7,6 +7,7 @@
 #include "guest/oslib/oslib_io.h"
 #include "guest/system/display_support.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace interrupts_detail {
@@ -154,8 +155,18 @@ void sys_intr_install_vblank(GuestContext& c) {
 }
 GUEST_FUNCTION(sys_intr_install_vblank, 0x1d4200)
 
-// The GIF chain of a frame comes before its VIF1 chain; only the VIF1 chain counts the frame.
+// The GIF chain of a frame comes before its VIF1 chain; only the VIF1 chain counts the frame. A
+// chain in the page at address 0 (a word of 0) is none: a GIF chain of none leaves the frame
+// without one, and a VIF1 chain of none queues no frame (its DMA would start from address 0).
 void frame_queue_submit(GuestContext& c, u32 chain, u32 channel) {
+  if (mem_null_page(chain)) {
+    static host::DiagLimit limit(4);
+    if (limit.take())
+      host::diag("[system] frame queue: a %s chain at %08x, in the page at address 0: none\n",
+                 channel == 2 ? "GIF" : "VIF1", chain);
+    if (channel != 2) return;
+    chain = 0;
+  }
   fq_wait_empty(c);
   const u32 kicked_before = mem_load32(mem_load32(DS_VIF1_PACKET_CONTEXT) + DS_DPC_STARTED);
   os_intr_disable(c);

@@ -3,12 +3,15 @@
 // command 0, at most one being unacknowledged at a time, and the IOP answers each with SIF
 // command 1, whose response records the interrupt handler hands to the handler of their type.
 // Also the KvIOP RPC call wrapper and the queue of IOP text messages printed to the debug log.
+#include <algorithm>
+
 #include "guest/oslib/oslib.h"
 #include "guest/platform/iop_clients.h"
 #include "guest/platform/libc.h"
 #include "guest/startup/startup.h"
 #include "guest/system/iop_layout.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace iopcmd_detail {
@@ -24,6 +27,8 @@ constexpr u32 IOPCMD_WAIT_ENTRY = 0x1d59a0, IOPCMD_PRINT_ENTRY = 0x1d5a80,
               IOPCMD_RPC_CALL_ENTRY = 0x1d5540;
 
 constexpr u32 IOPCMD_FPR_SAVE_BYTES = 128;
+// The text of a type-0 response: the record's bytes from +20 to its end.
+constexpr u32 IOPCMD_MSG_TEXT_BYTES = IOPCMD_RECORD_BYTES - IOPCMD_MSG_TEXT;
 
 inline u32 iopcmd_batch_ptr(u32 base, u32 index) {
   return mem_load32(base + IOPCMD_BATCH_PTR) + IOPCMD_BATCH_BYTES * index;
@@ -57,7 +62,16 @@ void iopcmd_init(GuestContext&, u32 base) {
 }
 GUEST_FUNCTION(iopcmd_init, 0x1d5790)
 
+// The table has an entry for types 0 to 2 only: a handler of another type is stored nowhere (it
+// would land on the module's counts).
 void iopcmd_table_set(GuestContext&, u32 type, u32 handler) {
+  if (type >= IOPCMD_HANDLER_TYPES) {
+    static host::DiagLimit limit(4);
+    if (limit.take())
+      host::diag("[system] IOP response handler %08x for type %d: only types 0 to 2 have one: not "
+                 "installed\n", handler, s32(type));
+    return;
+  }
   mem_store32(IOPCMD_HANDLERS_AT + 4 * type, handler);
 }
 GUEST_FUNCTION(iopcmd_table_set, 0x1d52f0)
@@ -116,12 +130,16 @@ void iopcmd_flush(GuestContext& c) {
 }
 GUEST_FUNCTION(iopcmd_flush, 0x1d52b0)
 
-// Each message is IOP text: it is printed as the argument of a fixed "%s", never as a format.
+// Each message is IOP text: it is printed as the argument of a fixed "%s", never as a format. A
+// count past the 32 slots prints the slots there are.
 void iopcmd_print_messages(GuestContext& c, u32 base) {
-  if (s32(mem_load32(base + IOPCMD_MSG_COUNT)) > 0) {
+  const auto queued = [&] {
+    return std::min(s32(mem_load32(base + IOPCMD_MSG_COUNT)), s32(IOPCMD_MESSAGE_SLOTS));
+  };
+  if (queued() > 0) {
     for (s32 k = 0;; ++k) {
       iopcmd_log_as_text(c, base + IOPCMD_MSG_SLOTS + IOPCMD_MESSAGE_BYTES * u32(k));
-      if (!(k + 1 < s32(mem_load32(base + IOPCMD_MSG_COUNT)))) break;
+      if (!(k + 1 < queued())) break;
       guest_back_edge(c, IOPCMD_PRINT_ENTRY);
     }
   }
@@ -164,6 +182,7 @@ void iopcmd_process_responses(GuestContext& c) {
 }
 GUEST_FUNCTION(iopcmd_process_responses, 0x1d53b0)
 
+// The text is the IOP's: it is taken no further than its record's last byte.
 void iopcmd_message_response(GuestContext& c, u32 record) {
   if (mem_load32(record + IOPCMD_MSG_KIND) != 0) return;
   const s32 k = s32(mem_load32(IOPCMD_MSG_COUNT_AT));
@@ -171,8 +190,11 @@ void iopcmd_message_response(GuestContext& c, u32 record) {
   mem_store32(IOPCMD_MSG_COUNT_AT, u32(k + 1));
   const u32 format =
       mem_load32(record + IOPCMD_MSG_SELECTOR) == 0 ? IOPCMD_FMT_MESSAGE : IOPCMD_FMT_MESSAGE_OTHER;
+  const u32 text = os_frame_push(c, 48);
+  iop_copy_bounded(text, record + IOPCMD_MSG_TEXT, IOPCMD_MSG_TEXT_BYTES + 1);
   snprintf_args(c, IOPCMD_MSG_SLOTS_AT + IOPCMD_MESSAGE_BYTES * u32(k), IOPCMD_MESSAGE_BYTES,
-                format, {u64(record + IOPCMD_MSG_TEXT)});
+                format, {u64(text)});
+  os_frame_pop(c, 48);
 }
 GUEST_FUNCTION(iopcmd_message_response, 0x1d5460)
 

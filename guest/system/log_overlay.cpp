@@ -120,6 +120,7 @@ void log_draw_text(GuestContext& c) {
   // holds the last row's slot, or what it held on entry when no row was drawn.
   u64 carried = reg_u64(c, R_A3);
   s32 i = ovl_ring_word(OVL_PAGE_TOP);
+  if (i < 0 || i >= OVL_LINES) i = 0;  // a page top no tick set names no line: the first
   s32 row = 0;
   for (; row < visible; ++row) {
     carried = ovl_slot(i);

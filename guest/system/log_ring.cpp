@@ -180,17 +180,14 @@ void log_tick(GuestContext&, f32 step) {
   f32 blink = fpu_add(mem_loadf(LOG_BLINK), sys_time_step(step));
   if (blink > 1.0f) blink = 0.0f;
   mem_storef(LOG_BLINK, blink);
-  const s32 current = s32(mem_load32(LOG_CURRENT)), oldest = s32(mem_load32(LOG_OLDEST));
-  const s32 count = current >= oldest ? current - oldest : current + LOG_LINES - oldest;
+  const s32 current = s32(mem_load32(LOG_CURRENT));
   mem_store32(LOG_TICK_CURRENT, u32(current));
   const s32 visible = s32(mem_load32(LOG_VISIBLE_LINES));
-  s32 top;
-  if (count >= visible) {
-    top = current - visible;
-    if (top < 0) top += LOG_LINES;
-  } else {
-    top = current + LOG_LINES - visible;
-  }
+  // The game's two branches (on whether the history holds the visible rows) give (current -
+  // visible) modulo 200 for a visible count of 0 to 200; a layout of more rows (a font of low
+  // lines) or of fewer than none (a display lower than its margins) gets the same, so that the
+  // page top always names a line of the ring.
+  const s32 top = s32((s64(current) - visible) % LOG_LINES + LOG_LINES) % LOG_LINES;
   mem_store32(LOG_PAGE_TOP, u32(top));
 }
 GUEST_FUNCTION(log_tick, 0x1b97b0)

@@ -5,6 +5,7 @@
 // aligned words, words and strings their text with its terminator. The run-time keeps the kind
 // of each value the loader stores in a record of its own beside the data area, from which the
 // variables it reads for the game are read by their declared type (config_values.h).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -109,7 +110,7 @@ u32 sys_var_parse(GuestContext& c, u32 table) {
   u32 entry = sys_var_lookup(c, table, table + NV_TEXT);
   if (entry == 0) {
     const u32 count = mem_load32(table + NV_COUNT);
-    if (count == VARS_MAX_ENTRIES) return 0;
+    if (count >= VARS_MAX_ENTRIES) return 0;
     entry = var_entry_at(table, count);
     mem_store32(table + NV_COUNT, count + 1);
     snprintf_args(c, entry + NV_NAME, VAR_NAME_BYTES, VARS_FMT_NAME, {u64(table + NV_TEXT)});
@@ -237,8 +238,10 @@ GUEST_FUNCTION(sys_vars_unget_char, 0x1b90f0)
 u32 sys_vars_input_status(GuestContext&, u32 table) { return mem_load32(table + NV_INPUT_STATUS); }
 GUEST_FUNCTION(sys_vars_input_status, 0x1b9160)
 
+// No name (0) names no variable, and the entries looked at are the table's 64 at most.
 u32 sys_var_lookup(GuestContext& c, u32 table, u32 name) {
-  const s32 count = s32(mem_load32(table + NV_COUNT));
+  if (name == 0) return 0;
+  const s32 count = std::min(s32(mem_load32(table + NV_COUNT)), s32(VARS_MAX_ENTRIES));
   for (s32 i = 0; i < count; ++i) {
     const u32 entry = var_entry_at(table, u32(i));
     if (strcasecmp(c, entry + NV_NAME, name) == 0) return entry;

@@ -14,6 +14,16 @@ using namespace pad_detail;
 namespace pad_device_detail {
 
 u32 port_object(u32 device, s32 index) { return device + DEV_PORTS + PORT_BYTES * u32(index); }
+
+// Whether an index names one of the device's two port objects; one line otherwise (an object
+// past them would be called through another object's words as a port).
+bool port_held(s32 index, const char* routine) {
+  if (u32(index) < PORT_COUNT) return true;
+  static host::DiagLimit limit(4);
+  if (limit.take())
+    host::diag("[system] %s: pad port %d: the device has two: nothing done\n", routine, index);
+  return false;
+}
 s32 slot_count(GuestContext& c, u32 device) {
   return cxx_vcall<s32>(c, device, DEV_OP_SLOT_COUNT, 0u);
 }
@@ -165,6 +175,7 @@ void pad_frame_update(GuestContext& c, u32 device, u32 argument) {
 GUEST_FUNCTION(pad_frame_update, 0x1c3250)
 
 u32 pad_on_lost(GuestContext& c, u32 device, s32 index, u32, u32 status) {
+  if (!port_held(index, "pad_on_lost")) return 1;
   const u32 bit = bit_of(index);
   const u32 p = port_object(device, index);
   if (status >= 2) return 1;  // busy or other states
@@ -186,6 +197,7 @@ u32 pad_on_lost(GuestContext& c, u32 device, s32 index, u32, u32 status) {
 GUEST_FUNCTION(pad_on_lost, 0x1c3640)
 
 void pad_port_activate(GuestContext& c, u32 device, s32 index, u32 value) {
+  if (!port_held(index, "pad_port_activate")) return;
   const u32 p = port_object(device, index);
   cxx_vcall(c, p, PORT_OP_SET_INDEX, index);
   cxx_vcall(c, p, PORT_OP_SET_SLOT, 0u);
@@ -326,7 +338,8 @@ u32 pad_prompt_step(GuestContext& c, u32 device, u32 a, u32 b) {
     mem_store8(PAD_PROMPT_STATE, 0);
     const s32 chosen = cxx_vcall<s32>(c, device, DEV_OP_PROMPT_CHOICE);
     // The press that made the choice is not seen again.
-    cxx_vcall<f32>(c, port_object(device, chosen), PORT_OP_TAKE_VALUE, KEY_PROMPT_CHOICE);
+    if (port_held(chosen, "pad_prompt_step"))
+      cxx_vcall<f32>(c, port_object(device, chosen), PORT_OP_TAKE_VALUE, KEY_PROMPT_CHOICE);
   }
   return mem_load8(PAD_PROMPT_STATE) == 1 ? 1 : 0;
 }

@@ -65,8 +65,10 @@ GUEST_FUNCTION(padport_base_dtor, 0x1c3d00)
 u32 padport_is_active(GuestContext&, u32 port) { return mem_load8(port + PORT_ACTIVE); }
 GUEST_FUNCTION(padport_is_active, 0x1c3dd0)
 
+// A port or slot with no input area opens nothing.
 u32 padport_open(GuestContext& c, u32, u32 index, u32 slot) {
-  const u32 area = pad_area(index, slot);
+  const u32 area = pad_area_held(index, slot, "padport_open");
+  if (area == 0) return 0;
   memset(c, area, 0, AREA_SLOT_STRIDE);
   if (pad_client_port_open(c, index, slot, area) != 1) return 0;
   padrec_port_setup(c, index, slot);
@@ -86,12 +88,16 @@ u32 padport_close(GuestContext& c, u32 port, u32 index) {
 GUEST_FUNCTION(padport_close, 0x1c3e80)
 
 void padport_poll_state(GuestContext& c, u32, u32 index, u32 slot) {
-  mem_store32(pad_area(index, slot) + AREA_PAD_STATE, u32(pad_client_get_state(c, index, slot)));
+  const u32 area = pad_area_held(index, slot, "padport_poll_state");
+  if (area != 0) mem_store32(area + AREA_PAD_STATE, u32(pad_client_get_state(c, index, slot)));
 }
 GUEST_FUNCTION(padport_poll_state, 0x1c4620)
 
+// A port or slot with no input area has no pad.
 s32 padport_status(GuestContext&, u32, u32 index, u32 slot) {
-  switch (s32(mem_load32(pad_area(index, slot) + AREA_PAD_STATE))) {
+  const u32 area = pad_area_held(index, slot, "padport_status");
+  if (area == 0) return PORT_STATUS_NONE;
+  switch (s32(mem_load32(area + AREA_PAD_STATE))) {
     case 6: return PORT_STATUS_READY;
     case 0:
     case 2: return PORT_STATUS_NONE;

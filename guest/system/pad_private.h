@@ -5,6 +5,7 @@
 #include "guest/oslib/oslib.h"
 #include "guest/platform/cxx.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest::pad_detail {
 
@@ -54,6 +55,7 @@ constexpr s32 PORT_STATUS_READY = 3;
 // ---- PadPortArea: 768 bytes per (port, slot) ----
 constexpr u32 AREA_BASE = 0x3ce500, AREA_PORT_STRIDE = 3072, AREA_SLOT_STRIDE = 768;
 constexpr u32 AREA_ALL_BYTES = 6144;
+constexpr u32 AREA_PORTS = 2, AREA_SLOTS = 4;
 constexpr u32 AREA_DATA = 256, AREA_STATUS_BYTE = 256, AREA_MODE = 257, AREA_BUTTONS_RAW = 258;
 constexpr u32 AREA_READ_STATUS = 288, AREA_BUTTONS = 296, AREA_CONSUMED = 300;
 constexpr u32 AREA_REPEATING = 304, AREA_PREVIOUS = 308, AREA_RELEASED = 312;
@@ -65,6 +67,18 @@ constexpr u32 ANALOG_MODE_NIBBLE = 7;
 
 inline u32 pad_area(u32 port, u32 slot) {
   return AREA_BASE + AREA_PORT_STRIDE * port + AREA_SLOT_STRIDE * slot;
+}
+// The area of (port, slot) when the pair names one of the 2 x 4 areas, else 0: a port or slot
+// index of -1 (an object unbound, its pad lost, which the game's own queries ask about every
+// frame) or past them has none, the latter with one line.
+inline u32 pad_area_held(u32 port, u32 slot, const char* routine) {
+  if (port < AREA_PORTS && slot < AREA_SLOTS) return pad_area(port, slot);
+  if (port == u32(-1) || slot == u32(-1)) return 0;
+  static host::DiagLimit limit(4);
+  if (limit.take())
+    host::diag("[system] %s: pad port %d slot %d has no input area: nothing done\n", routine,
+               s32(port), s32(slot));
+  return 0;
 }
 
 // ---- keys ----
@@ -84,6 +98,15 @@ constexpr u32 AXIS_KEYS[] = {KEY_STICK1_X, KEY_STICK1_Y, KEY_STICK2_X, KEY_STICK
 constexpr u32 KEY_BYTE_TABLE = 0x373c10, KEY_BYTE_PAIRS = 16;
 constexpr u32 KEY_BITS_TABLE = 0x373c90, KEY_BITS_PAIRS = 56;
 constexpr u32 ACTUATOR_ALIGN = 0x3991d8, ACTUATOR_BYTES = 6;
+
+// The analog byte of a key: its index into the 32 pad-data bytes (and their 32 floats), or -1
+// when the key table gives none there (not found, or past the bytes), with one line.
+inline s32 pad_analog_index(s32 index, u32 key) {
+  if (u32(index) < 32) return index;
+  static host::DiagLimit limit(4);
+  if (limit.take()) host::diag("[system] pad key %08x has no analog byte: it reads 0\n", key);
+  return -1;
+}
 
 // The frame timer's real step in seconds.
 constexpr u32 FRAME_REAL_STEP = 0x399964;

@@ -23,11 +23,12 @@ u32 slot0_area(GuestContext& c, u32 port) {
   return pad_area(u32(index), 0);
 }
 
-// The area of the object's own (port, slot), for the repeating queries.
+// The area of the object's own (port, slot), for the repeating queries; 0 also for a slot index
+// past the port's four.
 u32 own_area(GuestContext& c, u32 port) {
   const s32 index = cxx_vcall<s32>(c, port, PORT_OP_GET_INDEX);
   if (padport_index_valid(c, port, index) == 0) return 0;
-  return pad_area(u32(index), cxx_vcall<u32>(c, port, PORT_OP_GET_SLOT));
+  return pad_area_held(u32(index), cxx_vcall<u32>(c, port, PORT_OP_GET_SLOT), "pad query");
 }
 
 bool is_analog(GuestContext& c, u32 port, u32 key) {
@@ -39,13 +40,17 @@ bool reads_analog(GuestContext& c, u32 port, u32 key) {
   return is_analog(c, port, key) && padport_is_pressure_key(c, port, key) == 0;
 }
 
+// The float and the pad-data byte of a key's analog byte; 0 for a key without one.
 u32 analog_float(GuestContext& c, u32 area, u32 key) {
-  return area + AREA_ANALOG + 4 * u32(padport_key_byte_index(c, 0, key));
+  const s32 i = pad_analog_index(padport_key_byte_index(c, 0, key), key);
+  return i >= 0 ? area + AREA_ANALOG + 4 * u32(i) : 0;
 }
-
 u32 analog_byte(GuestContext& c, u32 area, u32 key) {
-  return area + AREA_DATA + u32(padport_key_byte_index(c, 0, key));
+  const s32 i = pad_analog_index(padport_key_byte_index(c, 0, key), key);
+  return i >= 0 ? area + AREA_DATA + u32(i) : 0;
 }
+f32 float_at(u32 at) { return at != 0 ? mem_loadf(at) : 0.0f; }
+f32 byte_at(u32 at) { return at != 0 ? fpu_cvt_s(s32(mem_load8(at))) : 0.0f; }
 
 u32 highest_bit(u32 key) {
   u32 k = 0;
@@ -123,7 +128,7 @@ GUEST_FUNCTION(padport_is_down, 0x1c4cf0)
 f32 padport_analog(GuestContext& c, u32 port, u32 key) {
   const u32 area = slot0_area(c, port);
   if (area == 0 || !is_analog(c, port, key)) return 0.0f;
-  return mem_loadf(analog_float(c, area, key));
+  return float_at(analog_float(c, area, key));
 }
 GUEST_FUNCTION(padport_analog, 0x1c4df0)
 
@@ -131,14 +136,14 @@ f32 padport_analog_repeat(GuestContext& c, u32 port, u32 key, f32 delay, f32 int
   const u32 area = own_area(c, port);
   if (area == 0 || !is_analog(c, port, key)) return 0.0f;
   if (!repeat_step(c, area, key, delay, interval)) return 0.0f;
-  return mem_loadf(analog_float(c, area, key));
+  return float_at(analog_float(c, area, key));
 }
 GUEST_FUNCTION(padport_analog_repeat, 0x1c4ea0)
 
 f32 padport_analog_raw(GuestContext& c, u32 port, u32 key) {
   const u32 area = slot0_area(c, port);
   if (area == 0 || !is_analog(c, port, key)) return 0.0f;
-  return fpu_cvt_s(s32(mem_load8(analog_byte(c, area, key))));
+  return byte_at(analog_byte(c, area, key));
 }
 GUEST_FUNCTION(padport_analog_raw, 0x1c5030)
 
@@ -225,14 +230,14 @@ GUEST_FUNCTION(padport_is_motor_key, 0x1c5760)
 
 f32 padport_analog_any(GuestContext& c, u32 port, u32 key) {
   const u32 area = slot0_area(c, port);
-  return area == 0 ? 0.0f : mem_loadf(analog_float(c, area, key));
+  return area == 0 ? 0.0f : float_at(analog_float(c, area, key));
 }
 GUEST_FUNCTION(padport_analog_any, 0x1c5790)
 
 f32 padport_pressure_raw(GuestContext& c, u32 port, u32 key) {
   const u32 area = slot0_area(c, port);
   if (area == 0 || padport_is_pressure_key(c, port, key) != 1) return 0.0f;
-  return fpu_cvt_s(s32(mem_load8(analog_byte(c, area, key))));
+  return byte_at(analog_byte(c, area, key));
 }
 GUEST_FUNCTION(padport_pressure_raw, 0x1c5860)
 

@@ -17,8 +17,10 @@ namespace pad_update_detail {
 constexpr u32 REPEAT_LOOP = 0x1c3ee0;  // the loop as the watchdog sees it: padport_update
 constexpr u32 BUTTON_WORD_BITS = 0xfffff;
 
+// The float of a key's analog byte, 0 for a key without one.
 u32 analog_slot(GuestContext& c, u32 area, u32 key) {
-  return area + AREA_ANALOG + 4 * u32(padport_key_byte_index(c, 0, key));
+  const s32 i = pad_analog_index(padport_key_byte_index(c, 0, key), key);
+  return i >= 0 ? area + AREA_ANALOG + 4 * u32(i) : 0;
 }
 
 void set_key_bits(GuestContext& c, u32 area, u32 key) {
@@ -45,8 +47,10 @@ f32 dead_zone_axis(f32 v, f32 d, f32 s) {
 
 using namespace pad_update_detail;
 
+// A port or slot with no input area is not updated.
 u32 padport_update(GuestContext& c, u32 port, u32 index, u32 slot, u32) {
-  const u32 area = pad_area(index, slot);
+  const u32 area = pad_area_held(index, slot, "padport_update");
+  if (area == 0) return 1;
   // The read length lives in the frame: the player may replace it through its address.
   const u32 frame = os_frame_push(c, 16);
   mem_store32(frame, pad_client_read(c, index, slot, area + AREA_DATA));
@@ -82,8 +86,10 @@ u32 padport_update(GuestContext& c, u32 port, u32 index, u32 slot, u32) {
   }
 
   // Deflected axes and stick directions, also on a frame without data.
-  for (u32 key : AXIS_KEYS)
-    if (mem_loadf(analog_slot(c, area, key)) != 0.0f) set_key_bits(c, area, key);
+  for (u32 key : AXIS_KEYS) {
+    const u32 value = analog_slot(c, area, key);
+    if (value != 0 && mem_loadf(value) != 0.0f) set_key_bits(c, area, key);
+  }
   stick_directions(c, port, area, KEY_STICK1_X, KEY_STICK1_Y, KEY_STICK1_LEFT, KEY_STICK1_RIGHT,
                    KEY_STICK1_UP, KEY_STICK1_DOWN);
   stick_directions(c, port, area, KEY_STICK2_X, KEY_STICK2_Y, KEY_STICK2_LEFT, KEY_STICK2_RIGHT,
@@ -112,7 +118,8 @@ u32 padport_update(GuestContext& c, u32 port, u32 index, u32 slot, u32) {
 GUEST_FUNCTION(padport_update, 0x1c3ee0)
 
 void padport_decode_analog(GuestContext& c, u32, u32 area, u32 key, u32 on) {
-  const s32 i = padport_key_byte_index(c, 0, key);
+  const s32 i = pad_analog_index(padport_key_byte_index(c, 0, key), key);
+  if (i < 0) return;
   f32 v = 0.0f;
   if (on != 0) {
     const f32 byte = fpu_cvt_s(s32(mem_load8(area + AREA_DATA + u32(i))));
@@ -124,6 +131,7 @@ GUEST_FUNCTION(padport_decode_analog, 0x1c5a20)
 
 void padport_shape_stick(GuestContext& c, u32 port, u32 area, u32 key_x, u32 key_y) {
   const u32 ax = analog_slot(c, area, key_x), ay = analog_slot(c, area, key_y);
+  if (ax == 0 || ay == 0) return;
   const f32 d = mem_loadf(port + PORT_DEAD_ZONE);
   const f32 s = fpu_div(1.0f, fpu_sub(1.0f, d));
   f32 x = dead_zone_axis(mem_loadf(ax), d, s);

@@ -35,6 +35,17 @@ void regpkt_report(u32 p, const char* why) {
     host::diag("[regpkt] record at %08x: %s: it records and sends nothing\n", p, why);
 }
 
+// The patch entry of an index below the table's capacity, or 0 (one line for each record).
+u32 regpkt_patch_entry(u32 p, s32 index) {
+  if (index >= 0 && index < s32(mem_load32(p + REGPKT_PATCH_CAPACITY)))
+    return mem_load32(p + REGPKT_PATCHES) + REGPKT_PATCH_BYTES * u32(index);
+  static host::DiagOnce lines(REGPKT_REPORTED_RECORDS);
+  if (lines.take(p))
+    host::diag("[regpkt] record at %08x: patch entry %d of a table of %d: none\n", p, index,
+               s32(mem_load32(p + REGPKT_PATCH_CAPACITY)));
+  return 0;
+}
+
 }  // namespace reg_packet_detail
 
 using namespace reg_packet_detail;
@@ -74,12 +85,28 @@ void regpkt_init(GuestContext& c, u32 p, s32 qwords, s32 patches) {
   mem_store64(buffer + REGPKT_HEADER_GIF_TAG + 8, REGPKT_GIF_REGS_AD);
   mem_store32(p + REGPKT_WRITE, buffer + REGPKT_HEADER_BYTES);
   mem_store32(p + REGPKT_PATCH_CAPACITY, u32(patches));
-  if (patches > 0) mem_store32(p + REGPKT_PATCHES, table);
+  if (patches > 0) {
+    mem_store32(p + REGPKT_PATCHES, table);
+    // An entry no marked write fills names no word: a patch of it writes nothing.
+    for (u32 k = 0; k < u32(patches); ++k)
+      mem_store32(table + REGPKT_PATCH_BYTES * k + REGPKT_PATCH_WORD, 0);
+  }
 }
 GUEST_FUNCTION(regpkt_init, 0x1c1bb0)
 
+// A write past the buffer's capacity is dropped (it would run into the next block of the heap's
+// top); a mark of an entry past the patch table's capacity records no entry.
 void regpkt_add(GuestContext&, u32 p, u64 reg, u64 data, u32 mark, s32 index, u64 mask) {
   if (!regpkt_has_buffer(p)) return;
+  const u32 buffer = mem_load32(p + REGPKT_BUFFER);
+  const u64 end = u64(buffer) + 16 * u64(mem_load32(p + REGPKT_CAPACITY));
+  if (u64(mem_load32(p + REGPKT_WRITE)) + 16 > end) {
+    static host::DiagOnce lines(REGPKT_REPORTED_RECORDS);
+    if (lines.take(p))
+      host::diag("[regpkt] record at %08x: its %d quadwords are full: a write dropped\n", p,
+                 s32(mem_load32(p + REGPKT_CAPACITY)));
+    return;
+  }
   const u32 direct = mem_load32(p + REGPKT_DIRECT);
   mem_store16(direct, u16(mem_load16(direct) + 1));  // IMMEDIATE: one quadword more
   const u32 tag = mem_load32(p + REGPKT_GIF_TAG);
@@ -87,9 +114,10 @@ void regpkt_add(GuestContext&, u32 p, u64 reg, u64 data, u32 mark, s32 index, u6
   mem_store16(tag, u16((nloop & REGPKT_GIF_EOP) | ((nloop + 1) & REGPKT_GIF_NLOOP_MASK)));
   const u32 at = mem_load32(p + REGPKT_WRITE);
   if (mark != 0) {
-    const u32 entry = mem_load32(p + REGPKT_PATCHES) + REGPKT_PATCH_BYTES * u32(index);
-    mem_store32(entry + REGPKT_PATCH_WORD, at);
-    mem_store64(entry + REGPKT_PATCH_MASK, mask);
+    if (const u32 entry = regpkt_patch_entry(p, index); entry != 0) {
+      mem_store32(entry + REGPKT_PATCH_WORD, at);
+      mem_store64(entry + REGPKT_PATCH_MASK, mask);
+    }
   }
   mem_store64(at, data);
   mem_store64(at + 8, reg);
@@ -97,11 +125,14 @@ void regpkt_add(GuestContext&, u32 p, u64 reg, u64 data, u32 mark, s32 index, u6
 }
 GUEST_FUNCTION(regpkt_add, 0x1c1d90)
 
-// The value is not masked: bits outside the mask are set in the word as well.
+// The value is not masked: bits outside the mask are set in the word as well. An entry past the
+// table, or one no marked write filled, patches nothing.
 void regpkt_patch(GuestContext&, u32 p, s32 index, u64 value) {
   if (!regpkt_has_buffer(p)) return;
-  const u32 entry = mem_load32(p + REGPKT_PATCHES) + REGPKT_PATCH_BYTES * u32(index);
+  const u32 entry = regpkt_patch_entry(p, index);
+  if (entry == 0) return;
   const u32 word = mem_load32(entry + REGPKT_PATCH_WORD);
+  if (word == 0) return;
   mem_store64(word, (mem_load64(word) & ~mem_load64(entry + REGPKT_PATCH_MASK)) | value);
 }
 GUEST_FUNCTION(regpkt_patch, 0x1c1e10)

@@ -23,6 +23,16 @@ constexpr u32 EFFECT_LOOP = 0x1c62a0, UPDATE_LOOP = 0x1c6600;
 
 u32 effect(u32 pad, u32 i) { return EFFECTS + PAD_EFFECT_BYTES * pad + EFFECT_BYTES * i; }
 
+// Whether a pad is one of the two with effects and an enable byte; one line otherwise (a script's
+// or an object's pad word past them named records past the table).
+bool pad_held(u32 pad, const char* routine) {
+  if (pad < 2) return true;
+  static host::DiagLimit limit(4);
+  if (limit.take())
+    host::diag("[system] %s: pad %d: there are two: nothing done\n", routine, s32(pad));
+  return false;
+}
+
 f32 weight(f32 strength, f32 time, u32 motor) {
   const f32 f = motor == MOTOR_SMALL ? SMALL_MOTOR_WEIGHT : 1.0f;
   return fpu_mul(fpu_mul(fpu_mul(strength, strength), time), f);
@@ -42,6 +52,7 @@ void rumble_reset_all(GuestContext& c) { input_reset_ports(c); }
 GUEST_FUNCTION(rumble_reset_all, 0x1c6290)
 
 void rumble_add_effect(GuestContext& c, u32 pad, u32 motor, f32 strength, f32 time) {
+  if (!pad_held(pad, "rumble_add_effect")) return;
   const f32 w = weight(strength, time, motor);
   f32 best = f32_from_bits(NO_EFFECT_WEIGHT);
   s32 k = -1;
@@ -68,12 +79,13 @@ void rumble_add_effect(GuestContext& c, u32 pad, u32 motor, f32 strength, f32 ti
 GUEST_FUNCTION(rumble_add_effect, 0x1c62a0)
 
 void rumble_start(GuestContext& c, u32 pad, u32 motor, f32 strength, f32 time) {
-  if (time > 0.0f && mem_load8(RUMBLE_ENABLED + pad) != 0)
+  if (time > 0.0f && pad_held(pad, "rumble_start") && mem_load8(RUMBLE_ENABLED + pad) != 0)
     rumble_add_effect(c, pad, motor, strength, time);
 }
 GUEST_FUNCTION(rumble_start, 0x1c6470)
 
 void rumble_reset_pad(GuestContext& c, u32 pad) {
+  if (!pad_held(pad, "rumble_reset_pad")) return;
   for (u32 i = 0; i < EFFECTS_PER_PAD; ++i) {
     const u32 e = effect(pad, i);
     mem_store32(e + EFFECT_MOTOR, MOTOR_SMALL);
@@ -89,6 +101,7 @@ void rumble_reset_pad(GuestContext& c, u32 pad) {
 GUEST_FUNCTION(rumble_reset_pad, 0x1c64c0)
 
 void rumble_set_enabled(GuestContext&, u32 pad, u32 value) {
+  if (!pad_held(pad, "rumble_set_enabled")) return;
   mem_store8(RUMBLE_ENABLED + pad, u8(value));
 }
 GUEST_FUNCTION(rumble_set_enabled, 0x1c65a0)

@@ -6,6 +6,7 @@
 #include "guest/platform/libc.h"
 #include "guest/system/iop_layout.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace settings_detail {
@@ -42,9 +43,27 @@ inline u32 startup_record_at(u32 index) {
 }
 inline s32 sys_setting_id(u32 k) { return s32(mem_load32(SYS_SETTINGS + SYS_SET_IDS + 4 * k)); }
 
-// The record that setting id k selects, or 0 when the table holds no record with that key.
+// Whether k names one of the three setting ids; one line otherwise.
+bool sys_setting_known(u32 k, const char* routine) {
+  if (k < SYS_SETTING_IDS) return true;
+  static host::DiagLimit limit(4);
+  if (limit.take()) host::diag("[system] %s: setting %d: there are three: none\n", routine, s32(k));
+  return false;
+}
+
+// The record that setting id k selects, or 0 when the table holds no record with that key or
+// there is no setting k.
 u32 sys_setting_record(GuestContext& c, u32 k) {
+  if (!sys_setting_known(k, "mode record")) return 0;
   return sys_mode_find(c, SYS_SETTINGS, sys_setting_id(k));
+}
+
+// The start-up record of an index, or 0 for an index past the list's five records.
+u32 sys_startup_record(s32 index) {
+  if (u32(index) < STARTUP_RECORD_CAPACITY) return startup_record_at(u32(index));
+  static host::DiagLimit limit(4);
+  if (limit.take()) host::diag("[system] start-up record %d: the list holds five: none\n", index);
+  return 0;
 }
 
 // Name of a mode record for the log; 0 (printed as "(null)") when there is no record.
@@ -92,18 +111,22 @@ GUEST_FUNCTION(sys_record_add, 0x1b8450)
 s32 sys_record_count(GuestContext&) { return s32(mem_load32(SYS_SETTINGS + SYS_SET_RECORD_COUNT)); }
 GUEST_FUNCTION(sys_record_count, 0x1b84c0)
 
+// An index past the list's room names no record: id 0 and no texts (0).
 s32 sys_record_id(GuestContext&, s32 index) {
-  return s32(mem_load32(startup_record_at(u32(index)) + STARTUP_REC_ID));
+  const u32 record = sys_startup_record(index);
+  return record != 0 ? s32(mem_load32(record + STARTUP_REC_ID)) : 0;
 }
 GUEST_FUNCTION(sys_record_id, 0x1b84d0)
 
 u32 sys_record_text1(GuestContext&, s32 index) {
-  return startup_record_at(u32(index)) + STARTUP_REC_TEXT1;
+  const u32 record = sys_startup_record(index);
+  return record != 0 ? record + STARTUP_REC_TEXT1 : 0;
 }
 GUEST_FUNCTION(sys_record_text1, 0x1b84f0)
 
 u32 sys_record_text2(GuestContext&, s32 index) {
-  return startup_record_at(u32(index)) + STARTUP_REC_TEXT2;
+  const u32 record = sys_startup_record(index);
+  return record != 0 ? record + STARTUP_REC_TEXT2 : 0;
 }
 GUEST_FUNCTION(sys_record_text2, 0x1b8510)
 
@@ -162,8 +185,10 @@ u32 sys_is_widescreen(GuestContext& c) {
 }
 GUEST_FUNCTION(sys_is_widescreen, 0x1b86c0)
 
-// Every record whose name matches is taken: the last one wins.
+// Every record whose name matches is taken: the last one wins. There are three setting ids, and
+// no text (0) matches no name.
 void sys_mode_set_id_by_name(GuestContext& c, u32 block, u32 k, u32 text) {
+  if (!sys_setting_known(k, "setting by name") || text == 0) return;
   for (u32 record = SYS_MODE_TABLE; s32(mem_load32(record + SYS_MODE_KEY)) != SYS_MODE_END_KEY;
        record += SYS_MODE_RECORD_BYTES) {
     if (strcasecmp(c, mem_load32(record + SYS_MODE_NAME), text) == 0)

@@ -57,24 +57,48 @@ constexpr u32 FSM_INIT_ENTRY = 0x1aef00, FSM_START_ENTRY = 0x1aeff0;
 constexpr u32 FSM_PICK_TARGET_ENTRY = 0x1af1c0, FSM_CHECK_TRANSITIONS_ENTRY = 0x1af3f0;
 constexpr u32 CHAIN_COUNT_ENTRY = 0x1af6d0;
 
+// A name word of 0 names nothing: it equals no name.
 bool names_equal(GuestContext& c, u32 a, u32 b) {
-  return guest::strcmp(c, a, b) == 0;
+  return a != 0 && b != 0 && guest::strcmp(c, a, b) == 0;
 }
 
-// A graph that was given no handler list has a handler for none of its states.
+// The name of a state record, 0 for no record.
+u32 state_name(u32 state) { return state != 0 ? mem_load32(state + STATE_NAME) : 0; }
+
+// A handler index names an entry of the graph's handler table only below the table's count: an
+// index past it (or below 0) is a state without a handler. A graph that was given no handler
+// list has a handler for none of its states.
 u32 state_handler(u32 runner, u32 state) {
-  const u32 handlers = mem_load32(mem_load32(runner + FSM_GRAPH) + GRAPH_HANDLERS);
+  const u32 graph = mem_load32(runner + FSM_GRAPH);
+  const u32 handlers = mem_load32(graph + GRAPH_HANDLERS);
   if (handlers == 0) return 0;
-  return mem_load32(handlers + 4 * mem_load32(state + STATE_HANDLER_INDEX));
+  const u32 index = mem_load32(state + STATE_HANDLER_INDEX);
+  const u32 count = mem_load32(graph + GRAPH_HANDLER_COUNT);
+  if (index >= count || s32(count) < 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag(
+          "[system] runner %08x: state %08x names handler %d of a table of %d: it has none\n",
+          runner, state, s32(index), s32(count));
+    return 0;
+  }
+  return mem_load32(handlers + 4 * index);
 }
 
+// A transition of 0 (a list word the graph left 0) holds nothing.
 bool condition_holds(GuestContext& c, u32 runner, u32 transition) {
+  if (transition == 0) return false;
   return cond_tree_eval(c, mem_load32(runner + FSM_CONDITION_CONTEXT),
                         transition + TRANSITION_NODES,
                         s32(mem_load32(transition + TRANSITION_ROOT))) != 0;
 }
 
-u32 owner_name(u32 runner) { return mem_load32(mem_load32(runner + FSM_OWNER) + OWNER_NAME); }
+// The owner's name for the log lines; a runner without an owner has none (the log says
+// "(null)").
+u32 owner_name(u32 runner) {
+  const u32 owner = mem_load32(runner + FSM_OWNER);
+  return owner != 0 ? mem_load32(owner + OWNER_NAME) : 0;
+}
 
 }  // namespace state_runner_detail
 
@@ -93,7 +117,8 @@ void fsm_reset(GuestContext&, u32 runner) {
 GUEST_FUNCTION(fsm_reset, 0x1aeee0)
 
 // Without a per-state array the objects would be written from guest address 0 on: then none is
-// made.
+// made. A graph without a list of states, a state record of 0 or a runner without a factory
+// makes no object for the state: its word is 0, as for a factory that made none.
 void fsm_init(GuestContext& c, u32 runner, u32 graph, u32 factory) {
   mem_store32(runner + FSM_GRAPH, graph);
   mem_store32(runner + FSM_FACTORY, factory);
@@ -106,12 +131,18 @@ void fsm_init(GuestContext& c, u32 runner, u32 graph, u32 factory) {
     if (limit.take()) host::diag("[system] no room for %d state objects of runner %08x\n", n, runner);
   } else {
     const u32 states = mem_load32(graph + GRAPH_STATES);
+    if (n > 0 && (states == 0 || factory == 0)) {
+      static host::DiagLimit limit(4);
+      if (limit.take())
+        host::diag("[system] runner %08x: %s: its %d states get no objects\n", runner,
+                   states == 0 ? "its graph has no list of states" : "it has no factory", n);
+    }
     for (s32 i = 0; i < n; ++i) {
-      const u32 state = mem_load32(states + 4 * u32(i));
-      const u32 object = ps2_invoke<u32>(c, factory, state);
+      const u32 state = states != 0 ? mem_load32(states + 4 * u32(i)) : 0;
+      const u32 object = state != 0 && factory != 0 ? ps2_invoke<u32>(c, factory, state) : 0;
       mem_store32(objects + 4 * u32(i), object);
       if (object == 0)
-        log_printf(c, NO_STATE_OBJECT_FORMAT, mem_load32(state + STATE_NAME), owner_name(runner));
+        log_printf(c, NO_STATE_OBJECT_FORMAT, state_name(state), owner_name(runner));
       guest_back_edge(c, FSM_INIT_ENTRY);
     }
   }
@@ -127,7 +158,7 @@ void fsm_start(GuestContext& c, u32 runner, u32 name) {
   u32 index = 0;
   if (n > 0 && states != 0 && name != 0) {
     for (s32 i = 0; i < n; ++i) {
-      if (names_equal(c, mem_load32(mem_load32(states + 4 * u32(i)) + STATE_NAME), name)) {
+      if (names_equal(c, state_name(mem_load32(states + 4 * u32(i))), name)) {
         index = u32(i);
         break;
       }
@@ -164,10 +195,10 @@ void fsm_apply_pending(GuestContext& c, u32 runner) {
 }
 GUEST_FUNCTION(fsm_apply_pending, 0x1af0c0)
 
-// Without a current state, or a handler for it, the event is not taken: 0.
+// Without a current state, or a handler for it, or without an event, the event is not taken: 0.
 u32 fsm_dispatch(GuestContext& c, u32 runner, u32 event) {
   const u32 state = mem_load32(runner + FSM_CURRENT);
-  if (state == 0) return 0;
+  if (state == 0 || event == 0) return 0;
   const u32 handler = state_handler(runner, state);
   if (handler == 0) return 0;
   return cxx_vcall<u32>(c, handler, HANDLER_OP_EVENT, runner, mem_load32(event + EVENT_WORD),
@@ -180,6 +211,7 @@ u32 fsm_pick_target(GuestContext& c, u32, u32 transition) {
   const s32 n = s32(mem_load32(transition + TRANSITION_TARGET_COUNT));
   if (n <= 0) return 0;
   const u32 targets = mem_load32(transition + TRANSITION_TARGETS);
+  if (targets == 0) return 0;  // a count without its array: no target
   if (n == 1) return mem_load32(targets + TARGET_RECORD);
 
   f32 factor_a = 1.0f, factor_b = 1.0f;
@@ -226,12 +258,14 @@ GUEST_FUNCTION(fsm_update, 0x1af370)
 
 // A pseudo-state whose resolution cannot move on (none of its transitions holds, or it keeps
 // moving between pseudo-states) would hold the game for ever: after one log line the
-// transition is passed over as if its target had the skip name.
+// transition is passed over as if its target had the skip name. The line names the pending
+// state, none when nothing is pending. A count of transitions without their list is none, and a
+// target of 0 (a holding transition without targets) has no name, the skip name included.
 s32 fsm_check_transitions(GuestContext& c, u32 runner) {
   const u32 current = mem_load32(runner + FSM_CURRENT);
   if (current == 0) return 0;
-  const s32 count = s32(mem_load32(current + STATE_TRANSITION_COUNT));
   const u32 transitions = mem_load32(current + STATE_TRANSITIONS);
+  const s32 count = transitions != 0 ? s32(mem_load32(current + STATE_TRANSITION_COUNT)) : 0;
   for (s32 i = 0; i < count; ++i) {
     const u32 transition = mem_load32(transitions + 4 * u32(i));
     if (!condition_holds(c, runner, transition)) continue;
@@ -239,7 +273,7 @@ s32 fsm_check_transitions(GuestContext& c, u32 runner) {
     bool skip = false, stop = false;
     for (s32 pass = 0;; ++pass) {
       if (target == 0 || mem_load32(target + STATE_HANDLER_INDEX) != 0) break;
-      const u32 name = mem_load32(target + STATE_NAME);
+      const u32 name = state_name(target);
       if (names_equal(c, name, SKIP_NAME)) {
         skip = true;
         break;
@@ -249,21 +283,21 @@ s32 fsm_check_transitions(GuestContext& c, u32 runner) {
         break;
       }
       bool moved = false;
-      const s32 inner_count = s32(mem_load32(target + STATE_TRANSITION_COUNT));
       const u32 inner = mem_load32(target + STATE_TRANSITIONS);
+      const s32 inner_count = inner != 0 ? s32(mem_load32(target + STATE_TRANSITION_COUNT)) : 0;
       for (s32 j = 0; j < inner_count; ++j, guest_back_edge(c, 0x1af3f0)) {
         const u32 t = mem_load32(inner + 4 * u32(j));
         if (!condition_holds(c, runner, t)) continue;
         const u32 picked = fsm_pick_target(c, runner, t);
-        if (j != inner_count - 1 && names_equal(c, mem_load32(picked + STATE_NAME), SKIP_NAME)) continue;
+        if (j != inner_count - 1 && names_equal(c, state_name(picked), SKIP_NAME)) continue;
         target = picked;
         moved = true;
         break;
       }
       const bool stuck = !moved || pass + 1 >= RESOLUTION_PASS_LIMIT;
       if (pass >= RESOLUTION_LOG_PASS || stuck)
-        log_printf(c, LONG_RESOLUTION_FORMAT,
-                   mem_load32(mem_load32(runner + FSM_PENDING) + STATE_NAME), owner_name(runner));
+        log_printf(c, LONG_RESOLUTION_FORMAT, state_name(mem_load32(runner + FSM_PENDING)),
+                   owner_name(runner));
       if (stuck) {
         skip = true;
         break;

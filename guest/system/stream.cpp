@@ -2,6 +2,7 @@
 // pointer word and a signed remaining-count word, both kept by the caller), stores it and moves
 // the cursor on; a read that fails changes neither the destination nor the cursor.
 #include "guest/platform/libc.h"
+#include "guest/system/support.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -9,9 +10,16 @@ namespace stream_detail {
 
 constexpr s32 STREAM_WORD_BYTES = 4;
 
+// A block whose read pointer lies in the page at address 0 (a record's data word of 0) holds no
+// value, whatever count remains.
+bool stream_block_given(u32 read_ptr) {
+  static host::DiagLimit limit(4);
+  return system_support::record_given(limit, mem_load32(read_ptr), "stream read");
+}
+
 // The word at the cursor when at least four bytes remain (a negative count never passes).
 bool stream_word(u32 read_ptr, u32 remaining, u32& word) {
-  if (s32(mem_load32(remaining)) < STREAM_WORD_BYTES) return false;
+  if (s32(mem_load32(remaining)) < STREAM_WORD_BYTES || !stream_block_given(read_ptr)) return false;
   word = mem_load32(mem_load32(read_ptr));
   return true;
 }
@@ -67,6 +75,7 @@ GUEST_FUNCTION(stream_read_bool, 0x1aed80)
 // not tested: a string that ends in the block's last bytes can leave the count negative.
 u32 stream_read_string(GuestContext& c, u32, u32 read_ptr, u32 remaining, u32 dst, s32 capacity) {
   const s32 left = s32(mem_load32(remaining));
+  if (left <= 0 || capacity <= 0 || !stream_block_given(read_ptr)) return 0;
   const u32 src = mem_load32(read_ptr);
   s32 n = stream_string_bytes(src, left < capacity ? left : capacity);
   if (n == 0) return 0;

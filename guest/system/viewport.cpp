@@ -8,6 +8,7 @@
 #include "guest/platform/cxx.h"
 #include "guest/render/render.h"
 #include "guest/system/display_support.h"
+#include "guest/system/support.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -55,6 +56,12 @@ constexpr u32 VPORT_DBG_NAME_B = 0x373aa8, VPORT_DBG_NAME_ADDRESS = 0x373ab8,
               VPORT_DBG_NAME_VALUE = 0x373ac8;
 
 inline s32 vport_field(u32 v, u32 offset) { return s16(mem_load16(v + offset)); }
+
+// A viewport in the page at address 0 (a camera of 0 plus its viewport's offset) is none.
+bool vport_given(u32 v, const char* routine) {
+  static host::DiagLimit limit(4);
+  return system_support::record_given(limit, v, routine);
+}
 
 // The low 11 bits of a value into a SCISSOR_1 halfword, its top 5 bits kept.
 inline void vport_put_scissor(u32 at, s32 value) {
@@ -112,6 +119,7 @@ void disp_scissor_packet_init(GuestContext&, u32 p) {
 GUEST_FUNCTION(disp_scissor_packet_init, 0x1c1f30)
 
 void vport_set(GuestContext& c, u32 v, s32 w, s32 h, s32 x, s32 y, s32 mode) {
+  if (!vport_given(v, "vport_set")) return;
   if (mode == VPORT_MODE_LETTERBOX &&
       s32(mem_load32(DISP_ASPECT_MODE)) == VPORT_ASPECT_LETTERBOX) {
     const s32 bar = s32(mem_load32(DISP_BAR_HEIGHT));
@@ -170,10 +178,14 @@ void vport_set(GuestContext& c, u32 v, s32 w, s32 h, s32 x, s32 y, s32 mode) {
 }
 GUEST_FUNCTION(vport_set, 0x1c2110)
 
-void vport_apply(GuestContext& c, u32 v) { vport_to_render_state(c, v); }
+void vport_apply(GuestContext& c, u32 v) {
+  if (vport_given(v, "vport_apply")) vport_to_render_state(c, v);
+}
 GUEST_FUNCTION(vport_apply, 0x1c23a0)
 
+// A viewport of none changes neither the packet nor the render state and sends nothing.
 void disp_scissor_from_rect(GuestContext& c, u32 v, u32 emit) {
+  if (!vport_given(v, "disp_scissor_from_rect")) return;
   if (mem_load8(VPORT_SCISSOR_USED) == 0) mem_store8(VPORT_SCISSOR_USED, 1);
   if (mem_load8(VPORT_PACKET_BUILT) == 0) {
     disp_scissor_packet_init(c, VPORT_SCISSOR_PACKET);
@@ -199,7 +211,9 @@ void disp_scissor_from_rect(GuestContext& c, u32 v, u32 emit) {
 }
 GUEST_FUNCTION(disp_scissor_from_rect, 0x1c2400)
 
+// A viewport of none has its centre at 0.
 f32 vport_center_x(GuestContext&, u32 v) {
+  if (!vport_given(v, "vport_center_x")) return 0.0f;
   return fpu_add(fpu_add(fpu_cvt_s(vport_field(v, VPORT_ORIGIN_X)),
                          fpu_mul(fpu_cvt_s(vport_field(v, VPORT_WIDTH)), 0.5f)),
                  fpu_cvt_s(vport_field(v, VPORT_X)));
@@ -207,6 +221,7 @@ f32 vport_center_x(GuestContext&, u32 v) {
 GUEST_FUNCTION(vport_center_x, 0x1c2590)
 
 f32 vport_center_y(GuestContext&, u32 v) {
+  if (!vport_given(v, "vport_center_y")) return 0.0f;
   return fpu_add(fpu_add(fpu_cvt_s(vport_field(v, VPORT_ORIGIN_Y)),
                          fpu_mul(fpu_cvt_s(vport_field(v, VPORT_HEIGHT)), 0.5f)),
                  fpu_cvt_s(vport_field(v, VPORT_Y)));

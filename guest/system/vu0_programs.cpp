@@ -2,6 +2,7 @@
 // image, its instruction count and two per-frame use counters) and the flipbook frame stepper.
 #include "guest/render/render.h"
 #include "guest/system/display_support.h"
+#include "guest/system/support.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
@@ -57,7 +58,10 @@ u32 vu0p_count_instructions(GuestContext& c, u32 p, s32 words) {
 
 using namespace vu0_programs_detail;
 
+// A record in the page at address 0 (an owner of 0) steps nothing.
 void anim_frame_step(GuestContext&, u32 record, f32 dt) {
+  static host::DiagLimit limit(4);
+  if (!system_support::record_given(limit, record, "anim_frame_step")) return;
   const u32 frames = mem_load32(record + VU0P_AF_FRAMES);
   if (frames < 2) return;
   const f32 left = fpu_sub(mem_loadf(record + VU0P_AF_TIME_LEFT), dt);

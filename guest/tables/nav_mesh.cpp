@@ -252,11 +252,19 @@ u32 res_get_counts(GuestContext& c, u32 regions_out, u32 links_out, u32 triangle
 }
 GUEST_FUNCTION(res_get_counts, 0x137580)
 
-s32 res_link_count(GuestContext&) { return s32(mem_load32(NAV_LINK_COUNT)); }
+// A links word of 0 holds no link, whatever the count says.
+s32 res_link_count(GuestContext&) {
+  return mem_load32(NAV_LINKS) != 0 ? s32(mem_load32(NAV_LINK_COUNT)) : 0;
+}
 GUEST_FUNCTION(res_link_count, 0x137650)
 
-u32 res_link_get(GuestContext&, s32 index) {
-  return mem_load32(NAV_LINKS) + NLINK_BYTES * u32(index);
+// An index outside the links names none: 0 (one line).
+u32 res_link_get(GuestContext& c, s32 index) {
+  if (index >= 0 && index < res_link_count(c)) return mem_load32(NAV_LINKS) + NLINK_BYTES * u32(index);
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[nav] link %d asked of %d links: none\n", index, res_link_count(c));
+  return 0;
 }
 GUEST_FUNCTION(res_link_get, 0x137660)
 

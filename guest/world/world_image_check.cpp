@@ -122,6 +122,13 @@ class Layout {
   }
   // Bytes [off, off + bytes) that set-up or linking writes.
   void writes(u64 off, u64 bytes) { writes_.writes(off, bytes); }
+  // The `qwc` quadwords at `off` (in the bytes read) sent by reference as VIF1 data: their codes
+  // leave VIF1 as the packets after them take it (vif1_codes_fault), and they are values the check
+  // trusts.
+  void vif_codes(u32 off, u32 qwc) {
+    trusted(off, 16 * u64(qwc));
+    if (const char* fault = vif1_codes_fault(u32(address(off)), qwc)) fail(fault, off);
+  }
   // True the first time a Surface at `off` is laid out.
   bool first_layout(u32 off) { return surfaces_.insert(off).second; }
   // A texture whose Surface (at file offset `s`) set-up leaves out, the entry's id and why.
@@ -283,6 +290,7 @@ void draw_res(Layout& l, u32 r) {
                              "batch data");
       if (data % 16 != 0) l.fail("batch data off its quadwords", data);
       else if (count == 0 && data != 0) dma_chain(l, data, &chains);
+      else if (data != 0) l.vif_codes(data, count);
     }
   }
 }
@@ -423,6 +431,7 @@ void backdrops(Layout& l, u32 table, s32 count) {
         const bool counted_only = (draw == PANEL_DRAW || draw == STRAND_DRAW) &&
                                   dtype_is_node_draw_of(l.raw_half(b + DB_TYPE), draw);
         if (count == 0 && data != 0 && !counted_only) dma_chain(l, data, nullptr);
+        else if (count != 0) l.vif_codes(data, count);
       }
     }
   }
@@ -483,6 +492,7 @@ void portal(Layout& l, u32 p, s32 items, s32 portals) {
     const u32 qwc = l.half(p + WP_SURFACE_QWC);
     if (!l.inside(data, 16 * u64(qwc)) || data % 16 != 0) l.fail("portal surface data", p);
     else if (qwc == 0) dma_chain(l, data, nullptr);
+    else l.vif_codes(data, qwc);
   }
 }
 
@@ -576,16 +586,25 @@ bool world_image_ok(u32 base, u32 size) {
   l.ref(w + WD_REF_136, 4, "world reference");
   // Overrides, of the image and of streamed blocks, are linked into these records, and a prop's
   // binding walks them by their counts: records counted without their table refuse the image.
+  // Their two override links (the override attached, the one it replaced) are the run-time's:
+  // set-up and the blocks' links push onto them, a block's release pops the replaced one back, and
+  // a prop draws a record's parts by them. The file leaves them empty, or a record no override
+  // names would keep a file's word as its attached override (its parts drawn through it).
+  auto links_empty = [&](u32 r, u32 attached, u32 replaced) {
+    l.writes(r + attached, 4);
+    l.writes(r + replaced, 4);
+    if (l.raw(r + attached) != 0 || l.raw(r + replaced) != 0) l.fail("override links not empty", r);
+  };
   const s32 rec160 = l.count(w + WD_REC160_COUNT), rec24 = l.count(w + WD_REC24_COUNT);
   const u32 rec160s = l.ref(w + WD_REC160, bytes_of(rec160, REC160_BYTES), "160-byte records");
   if (rec160s == 0 && rec160 > 0) l.fail("160-byte records", 0);
-  for (s32 i = 0; rec160s != 0 && i < rec160; ++i)
-    l.writes(rec160s + REC160_BYTES * u32(i) + REC160_OVERRIDE, 8);
+  for (s32 i = 0; rec160s != 0 && i < rec160 && l.ok(); ++i)
+    links_empty(rec160s + REC160_BYTES * u32(i), REC160_OVERRIDE, REC160_REPLACED);
   const u32 rec24s = l.ref(w + WD_REC24, bytes_of(rec24, REC24_BYTES), "24-byte records");
   if (rec24s == 0 && rec24 > 0) l.fail("24-byte records", 0);
   for (s32 i = 0; rec24s != 0 && i < rec24 && l.ok(); ++i) {
     l.ref(rec24s + REC24_BYTES * u32(i) + REC24_REF, 4, "record");
-    l.writes(rec24s + REC24_BYTES * u32(i) + REC24_OVERRIDE, 8);
+    links_empty(rec24s + REC24_BYTES * u32(i), REC24_OVERRIDE, REC24_REPLACED);
   }
   l.ref(w + WD_REC96, REC96_BYTES, "96-byte records");
   // The pass table: a backdrop block for the default pass (0) and for each pass key an item names.

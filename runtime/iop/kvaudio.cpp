@@ -98,9 +98,16 @@ void allocate(const u8* record, u32 sub) {
     else
       host::diag("[audio] alloc cue %u segment \"%s\"\n", cue, v->name);
   }
+  // A segment is looked for as it is allocated, so that a stream's status tells at once
+  // whether it can play; key on opens it again.
+  if (sub != VOICE_WAVE) {
+    u8 header[SEG_HEADER_BYTES];
+    if (std::FILE* f = segment_file(*v, v->name, header)) std::fclose(f);
+  }
   std::memset(g_pending_name, 0, sizeof g_pending_name);
   if (cue != 0)
-    if (u8* r = audio_response(sub - 8, cue)) {
+    if (u8* r = audio_response(sub == VOICE_SEGMENT_B ? ANSWER_STREAM_VOICE : ANSWER_SOUND_VOICE,
+                               cue)) {
       iop_put32(r + 16, v->serial);
       iop_put32(r + 24, 1);
     }
@@ -134,13 +141,47 @@ void key_on(AudioVoice& v) {
                v.kind == VOICE_WAVE ? "wave" : v.name, double(left), double(right));
 }
 
+// The rate a voice's position counts at: a segment's header's, a wave's as key on takes it.
+u32 voice_rate(const AudioVoice& v) {
+  if (v.kind != VOICE_WAVE) return u32(v.segment_rate);
+  return u32(v.wave_rate > 0 ? v.wave_rate : 22050);
+}
+
+// The status word: the code, and while the voice plays its played time in tenths of a second
+// in the upper half. A cue with no voice (none was free, or it was freed) has failed.
 u32 voice_status(const AudioVoice* v) {
-  if (!v) return 4;
-  if (v->play.playing) {
-    if (v->play.rate == 0) return 10;
-    return u32((v->play.frames * 10 / u64(u32(v->play.rate))) << 16) | 10;
+  if (!v) return STATUS_FAILED;
+  const VoicePlay& p = v->play;
+  if (p.playing) {
+    const u32 rate = voice_rate(*v);
+    if (rate == 0) return STATUS_PLAYING;
+    return u32((p.frames * 10 / rate) << 16) | STATUS_PLAYING;
   }
-  return v->play.finished ? 11 : 5;
+  if (v->kind != VOICE_WAVE && v->segment_missing) return STATUS_FAILED;
+  return p.finished ? STATUS_ENDED : STATUS_READY;
+}
+
+// The position in samples: a segment's within the segment (a looping one wraps at its last
+// block's end).
+u32 voice_position(const AudioVoice& v) {
+  u64 frames = v.play.frames;
+  if (v.kind != VOICE_WAVE) {
+    const u64 period = u64(u32(v.play.block_count)) * ADPCM_BLOCK_SAMPLES;
+    if (v.play.loop && period != 0) frames %= period;
+    frames = std::min<u64>(frames, v.segment_samples);
+  }
+  return u32(frames);
+}
+
+// The answer to a status query: rate, position, status word and length, the words the game's
+// sink reads of a stream's status record.
+void status_answer(u32 cue, const AudioVoice* v) {
+  u8* r = audio_response(ANSWER_STREAM_STATUS, cue);
+  if (!r) return;
+  iop_put32(r + 16, v ? voice_rate(*v) : 48000);
+  iop_put32(r + 20, v ? voice_position(*v) : 0);
+  iop_put32(r + 24, voice_status(v));
+  iop_put32(r + 28, v && v->kind != VOICE_WAVE ? v->segment_samples : 0);
 }
 
 void run_command(const u8* record, u32 sub) {
@@ -189,20 +230,18 @@ void run_command(const u8* record, u32 sub) {
       }
       break;
     case 18:
-      if (u8* r = audio_response(8, cue))
+      if (u8* r = audio_response(ANSWER_SOUND_RATE, cue))
         iop_put32(r + 16, !v ? 48000 : v->play.streamed ? u32(v->play.rate) : u32(v->wave_rate));
       break;
     case 19:
-      if (u8* r = audio_response(7, cue)) {
-        iop_put32(r + 16, v ? v->serial : 0);
+      if (u8* r = audio_response(ANSWER_SOUND_POSITION, cue)) {
+        iop_put32(r + 16, v ? voice_rate(*v) : 48000);
         iop_put32(r + 20, v ? u32(v->play.frames) : 0);
       }
       break;
     case 20:
-      if (u8* r = audio_response(6, cue)) {
-        iop_put32(r + 16, v ? v->serial : 0);
-        iop_put32(r + 20, v && v->play.playing ? 0 : 1);
-      }
+      // Only a voice that has ended (or a cue of none) is answered.
+      if (!v || !v->play.playing) audio_response(ANSWER_SOUND_ENDED, cue);
       break;
     case 21:
       if (v) key_on(*v);
@@ -223,10 +262,7 @@ void run_command(const u8* record, u32 sub) {
       if (v) v->play.muted = value != 0;
       break;
     case 26:
-      if (u8* r = audio_response(9, cue)) {
-        iop_put32(r + 16, v ? v->serial : 0);
-        iop_put32(r + 24, voice_status(v));
-      }
+      status_answer(cue, v);
       break;
     case 29:
       if (v && v->play.streamed && s64(value / 28) < v->play.block_count) {
@@ -427,9 +463,7 @@ int voice_next_frame(AudioVoice& v) {
   return 1;
 }
 
-int segment_open(AudioVoice& v, const char* name) {
-  voice_clear_play(v);
-  VoicePlay& p = v.play;
+std::FILE* segment_file(AudioVoice& v, const char* name, u8* header) {
   std::string file(name, strnlen(name, 127));
   while (!file.empty() && (file.back() == '.' || file.back() == ' ')) file.pop_back();
   if (file.find('.') == std::string::npos) file += ".SEG";
@@ -439,12 +473,28 @@ int segment_open(AudioVoice& v, const char* name) {
   std::FILE* f = nullptr;
   std::error_code ec;
   if (path && !std::filesystem::is_directory(*path, ec)) f = std::fopen(path->c_str(), "rb");
-  u8 header[64];
-  if (!f || std::fread(header, 1, sizeof header, f) != sizeof header ||
+  if (!f || std::fread(header, 1, SEG_HEADER_BYTES, f) != SEG_HEADER_BYTES ||
       iop_get32(header) != SEG_MAGIC) {
     if (f) std::fclose(f);
     if (g_audio_log.on())
       host::diag("[audio] segment \"%s\" not found (%s)\n", name, shown.c_str());
+    v.segment_missing = 1;
+    v.segment_rate = 0;
+    v.segment_samples = 0;
+    return nullptr;
+  }
+  v.segment_missing = 0;
+  v.segment_rate = s32(iop_get32(header + 24));
+  v.segment_samples = iop_get32(header + 28);
+  return f;
+}
+
+int segment_open(AudioVoice& v, const char* name) {
+  voice_clear_play(v);
+  VoicePlay& p = v.play;
+  u8 header[SEG_HEADER_BYTES];
+  std::FILE* f = segment_file(v, name, header);
+  if (!f) {
     p.finished = 1;
     return 0;
   }

@@ -17,6 +17,7 @@ constexpr u32 AUDIO_FIRST_SERIAL = 4096;
 constexpr u32 ADPCM_BLOCK_BYTES = 16;
 constexpr u32 ADPCM_BLOCK_SAMPLES = 28;
 constexpr u32 SEG_MAGIC = 0x00676573;  // "seg"
+constexpr u32 SEG_HEADER_BYTES = 64;
 constexpr u32 SEG_CHUNK_BYTES = 0x4000;
 // The highest sample rate a voice plays at: the sound processor's top pitch is four times its
 // 48 kHz output. A higher rate (the guest's rate words are never checked) is played at this one,
@@ -24,10 +25,24 @@ constexpr u32 SEG_CHUNK_BYTES = 0x4000;
 // it holds the lock that the guest's audio commands wait for. Answers keep the rate as given.
 constexpr s64 AUDIO_MAX_RATE = 192000;
 
-// Voice kinds (the allocating sub-command).
+// Voice kinds (the allocating sub-command): a wave cue, a sound's segment cue, a stream.
 constexpr u32 VOICE_WAVE = 9;
 constexpr u32 VOICE_SEGMENT = 10;
 constexpr u32 VOICE_SEGMENT_B = 11;
+
+// Answer kinds, as the game's response sink reads them: a sound's voice (+16; after the
+// allocation of a wave or segment cue), a stream's voice (+16; after a stream's), a sound's end
+// (after an end query, once its voice has ended), its position (after a position query: +16
+// rate, +20 samples played), its rate (+16; after a rate query), and a stream's status record
+// (after a status query: +16 rate, +20 position in samples, +24 status word, +28 length in
+// samples).
+constexpr u32 ANSWER_SOUND_VOICE = 1, ANSWER_STREAM_VOICE = 2, ANSWER_SOUND_ENDED = 5,
+              ANSWER_SOUND_POSITION = 6, ANSWER_SOUND_RATE = 7, ANSWER_STREAM_STATUS = 8;
+// Status codes of the status word's low half; the sink keeps code - 4 as the stream's state.
+constexpr u32 STATUS_FAILED = 5;   // no voice, or its segment is missing or no segment
+constexpr u32 STATUS_ENDED = 6;    // played out, stopped or faded out
+constexpr u32 STATUS_READY = 8;    // allocated, not keyed on yet
+constexpr u32 STATUS_PLAYING = 9;  // keyed on and playing (paused or muted too)
 
 // What key on starts and stop or free ends: everything after the wave parameters.
 struct VoicePlay {
@@ -56,6 +71,11 @@ struct AudioVoice {
   char name[AUDIO_NAME_BYTES + 1];
   s32 wave_channels, wave_rate;
   u32 wave_size, wave_address;
+  // A segment voice's file as its allocation or key on last found it: missing (or no segment),
+  // else its header's rate and samples per channel.
+  u32 segment_missing;
+  s32 segment_rate;
+  u32 segment_samples;
   VoicePlay play;
 };
 
@@ -71,6 +91,10 @@ u8* audio_response(u32 kind, u32 cue);
 void adpcm_decode_block(const u8* block, s16* out, s32* previous, s32* before);
 // One source frame of a voice; 0 when it has nothing left.
 int voice_next_frame(AudioVoice& v);
+// The ".SEG" file of a segment name in the AUDIO folder, open, its header read into `header`
+// (SEG_HEADER_BYTES) and the voice's segment words set from it; nullptr, and the voice's
+// segment missing, when there is no such file or it is no segment (one line with PS2_AUDIOLOG).
+std::FILE* segment_file(AudioVoice& v, const char* name, u8* header);
 // Opens the voice's ".SEG" file and starts it; 0 (and finished) when missing or invalid.
 int segment_open(AudioVoice& v, const char* name);
 // Closes the voice's file, sets finished, clears playing.

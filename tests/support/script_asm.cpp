@@ -430,6 +430,27 @@ ScriptImage write_script_image(u32 address, const ScriptImageDesc& desc) {
   return image;
 }
 
+ScriptImage write_instances_image(u32 base, u32 count, u32 members, u32 globals, u32 stack) {
+  ScriptImageDesc desc;
+  desc.globals = globals;
+  desc.stack = stack;
+  desc.classes.push_back({"Thing", "NThing", 0, {{}}, {}});
+  for (u32 i = 0; i < count; ++i) {
+    ScriptInstanceDesc inst;
+    inst.name = "i" + std::to_string(i);
+    inst.native = 0;
+    inst.members.assign(members, 0);
+    desc.instances.push_back(inst);
+  }
+  // Offsets in the image are from its start: where script memory lies in it is the same
+  // wherever it is written.
+  const ScriptImage probe = build_script_image(base, desc);
+  const u32 at = base - (probe.base - probe.image);
+  ScriptImage image = write_script_image(at, desc);
+  if (image.base != base) throw std::logic_error("write_instances_image: script memory moved");
+  return image;
+}
+
 ScriptImageDesc counting_image_desc(const std::string& cls_name, const std::string& fn) {
   ScriptImageDesc desc;
   ScriptClassDesc cls;

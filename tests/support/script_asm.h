@@ -156,5 +156,13 @@ ScriptImage write_script_image(u32 address, const ScriptImageDesc& desc);
 // One class whose one function `fn` adds one to global word 0 (the count a test reads at the
 // image's base) and one instance of it, "self".
 ScriptImageDesc counting_image_desc(const std::string& cls_name, const std::string& fn);
+// An image of `count` static instances ("i0", "i1", ...) of one class of no functions, each of
+// `members` member words and no native object (+16 is 0), whose script memory starts at `base`:
+// `globals` bytes of globals, then instance i at base + globals + i * (36 + 4 * members), then
+// the value stack; its other sections lie below `base`. Written, not loaded: the instances of a
+// test that names instances by their place in script memory, made the image's own (a reference
+// names only an image's instance).
+ScriptImage write_instances_image(u32 base, u32 count, u32 members, u32 globals = 64,
+                                  u32 stack = 1024);
 
 }  // namespace test

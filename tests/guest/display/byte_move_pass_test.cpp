@@ -81,7 +81,7 @@ TEST_F(ByteMove, BlocksStopAtThePacketsRoom) {
   EXPECT_EQ(get_u32(guest::DIRECT_PKT_COUNT), 9u + 8 * 62);
   surface(DEST, 2048, 448, 0, 0x0);
   call(PASS, DEST, DEST, 0u);
-  EXPECT_EQ(get_u32(guest::DIRECT_PKT_COUNT), 8u + 4 * 126);
+  EXPECT_EQ(get_u32(guest::DIRECT_PKT_COUNT), 8u + 4 * 125);  // 510 A+D qwords
   surface(DEST, 992, 512, 0, 0x0);
   call(PASS, DEST, DEST, 0u);
   EXPECT_EQ(get_u32(guest::DIRECT_PKT_COUNT), 9u + 8 * 62);

@@ -127,7 +127,7 @@ TEST_F(CopyPasses, StripCountsFollowTheWidth) {
 // A damaged width would run past the room the packet opened: it is cut to the room.
 TEST_F(CopyPasses, StripsStopAtThePacketsRoom) {
   surfaces(64, 64, 0, 640, 448, 0);
-  EXPECT_EQ(pass(COPY_RECT_STRIPS, {SRC, DST, 0, 0, 0x100000, 64}).size(), 4u + 4u * 127u);
+  EXPECT_EQ(pass(COPY_RECT_STRIPS, {SRC, DST, 0, 0, 0x100000, 64}).size(), 4u + 4u * 126u);
 }
 
 TEST_F(CopyPasses, RectStripsSampleTexelCentres) {

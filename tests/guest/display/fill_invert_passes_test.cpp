@@ -103,9 +103,9 @@ namespace fill_invert_passes_test {
 TEST_F(FillInvert, StripsStopAtThePacketsRoom) {
   surface(S, 0xffff, 16, 0, 0x2000);
   call(FILL, S, 0u, 1u, 2u, 3u, 4u);
-  EXPECT_EQ(get_u32(guest::DIRECT_PKT_COUNT), 2u + 2 * 255);
+  EXPECT_EQ(get_u32(guest::DIRECT_PKT_COUNT), 2u + 2 * 254);  // 510 A+D qwords
   call(INVERT, S);
-  EXPECT_EQ(get_u32(guest::DIRECT_PKT_COUNT), 2u + 2 * 255);
+  EXPECT_EQ(get_u32(guest::DIRECT_PKT_COUNT), 2u + 2 * 254);  // 510 A+D qwords
   EXPECT_EQ(rstate_depth(), 0u);
 }
 

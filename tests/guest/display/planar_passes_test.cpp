@@ -136,7 +136,7 @@ TEST_F(PlanarPasses, DamagedWideSourceStaysInsideThePacketRoom) {
   start();
   surfaces(640, 448, 65535, 32);
   call(SCALED_COPY, DST, SRC, 0u, 0u);
-  EXPECT_EQ(packet(blocks()[1]).size(), 512u);
+  EXPECT_EQ(packet(blocks()[1]).size(), 4u + 4u * 126u);  // 510 A+D qwords hold 126 columns
 }
 
 TEST_F(PlanarPasses, RegisterValuesOfASurface) {

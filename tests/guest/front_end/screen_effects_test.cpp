@@ -53,7 +53,7 @@ TEST_F(Tint, SettingsAndStrips) {
     u32 strips;
   };
   size_t tint_only = 0;
-  for (const Case& k : {Case{650.0f, 20}, Case{31.0f, 0}, Case{1e6f, 255}, Case{640.0f, 20}}) {
+  for (const Case& k : {Case{650.0f, 20}, Case{31.0f, 0}, Case{1e6f, 254}, Case{640.0f, 20}}) {
     put_f32(DISP_WIDTH_F, k.width);
     put_f32(DISP_HEIGHT_F, 448.0f);
     call<void>(TINT_DRAW);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "guest/script/script.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/game_state/game_state_fixture.h"
 #include "tests/support/iop_world.h"
 
@@ -310,6 +311,49 @@ TEST_F(EventLog, AFailedStatOrOpenForTheFileHeaderEndsTheOpening) {
       EXPECT_EQ(file(k.log), "") << "no header";
     }
     EXPECT_FALSE(std::filesystem::exists(root / "nodir"));
+  }
+}
+
+// The play header's stage name and flow value are left out where there is nothing to ask: a
+// current stage that names no entry has no name (its name argument was read past the entries,
+// 0x7fffffff's in the GameState block), and no flow controller (its word 0), or one whose table
+// is 0 or holds no value operation, calls nothing through address 0; each with one line.
+TEST_F(EventLog, ThePlayHeaderLeavesOutAStageOrFlowItCannotAsk) {
+  constexpr u32 FLOW_TABLE = WORK + 0x5100;
+  const struct {
+    const char* what;
+    u32 current, flow_word, table_word, op_word;
+    const char* stage;
+    const char* flow;
+  } cases[] = {
+      {"stage 23", 23, WORK + 0x5000, FLOW_TABLE, 0x5fa000, "stage \n", "flow 42\n"},
+      {"stage 0x7fffffff", 0x7fffffff, WORK + 0x5000, FLOW_TABLE, 0x5fa000, "stage \n",
+       "flow 42\n"},
+      {"no flow controller", 4, 0, FLOW_TABLE, 0x5fa000, "stage st04\n", ""},
+      {"a flow controller of no table", 4, WORK + 0x5000, 0, 0x5fa000, "stage st04\n", ""},
+      {"a table of no value operation", 4, WORK + 0x5000, FLOW_TABLE, 0, "stage st04\n", ""},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    plant_log();
+    make_text_file("MAIN.ELF", "boot");
+    make_text_file("events.txt", "");
+    put_u32(PROFILE + PRF_CURRENT, k.current);
+    put_u32(PROFILE - 124 + PEN_NAME_ARG, 99);  // where stage 0x7fffffff's name argument lay
+    put_u32(EVL_FLOW_CONTROLLER, k.flow_word);
+    put_u32(WORK + 0x5000, k.table_word);
+    put_u32(FLOW_TABLE + 76, k.op_word);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    call<void>(STARTUP);
+    call<void>(OPEN);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(k.current == 4 ? "[evlog] no flow controller" : "[profile] stage"),
+              std::string::npos)
+        << err;
+    const std::string log = file("events.txt");
+    const std::string play = std::string("==\nplay\n") + k.stage + k.flow + "\nP1 25\n";
+    EXPECT_NE(log.find(play), std::string::npos) << log;
   }
 }
 

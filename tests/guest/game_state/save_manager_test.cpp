@@ -7,6 +7,7 @@
 
 #include "guest/platform/iop_clients.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/game_state/game_state_fixture.h"
 #include "tests/support/iop_world.h"
 
@@ -305,6 +306,33 @@ TEST_F(SaveManager, PortKindValueAndIconBlock) {
   call<void>(0x1d65d0, 999, 0x123450);  // the size, then the block
   EXPECT_EQ(get_u32(SMC_ICON_BLOCK), 0x123450u);
   EXPECT_EQ(get_u32(SMC_ICON_SIZE), 999u);
+}
+
+// Ports 0 and 1 have a record; any other port (a menu's -1 for none) answers as a port without a
+// card, one line: its status, changed byte, kind and room were read from the bytes around the two
+// records (the data path before them, -1 and 0x7fffffff; whatever follows them, 2).
+TEST_F(SaveManager, APortPastTheTwoAnswersAsOneWithoutACard) {
+  for (u32 a = SAVE_DATA_PATH; a < MC_PORT_RECORDS + 4 * MCP_BYTES; a += 4) put_u32(a, 0);
+  for (u32 port : {0u, 1u}) {  // both cards formatted, with room and a listing
+    put_u32(record(port) + MCP_TYPE, 2);
+    put_u32(record(port) + MCP_STATUS, MCP_FORMATTED);
+    put_u32(record(port) + MCP_FREE, 900);
+  }
+  for (u32 port : {2u, 3u, u32(-1), 0x7fffffffu}) {
+    SCOPED_TRACE(s32(port));
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<s32>(0x1d76f0, port), s32(MCP_NO_CARD));
+    EXPECT_EQ(call<u32>(0x1d7710, port), 1u);
+    EXPECT_EQ(call<s32>(0x1d7730, port), 3);
+    EXPECT_EQ(call<s32>(0x1d7780, port), 0);
+    put_string(WORK, "DATA");
+    EXPECT_EQ(call<u32>(0x1d7a70, WORK, port), 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("has no record"), std::string::npos) << err;
+  }
+  EXPECT_EQ(call<s32>(0x1d76f0, 1u), s32(MCP_FORMATTED));
+  EXPECT_EQ(call<s32>(0x1d7780, 1u), 900);
 }
 
 // The icon block is the save-data resource's data, whose size the keyed directory notes as what

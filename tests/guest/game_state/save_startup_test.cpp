@@ -1,5 +1,6 @@
 // The save manager's start-up: names chosen from arguments or engine variables, the icon
 // description's fields and title codes, and the first card check stepped to its end.
+#include <algorithm>
 #include <string>
 
 #include "guest/display/display.h"
@@ -59,6 +60,22 @@ TEST_F(SaveStartup, TitleHoldsBothPartsAndOneTerminator) {
   call<void>(SET_TITLE, text(TEXTS, std::string(300, 'x')), text(TEXTS + 400, std::string(300, 'y')));
   EXPECT_EQ(get_u16(SAVE_ICON_INFO + SIC_LINE_BREAK), 62u);
   EXPECT_EQ(get_u32(SAVE_ICON_INFO + 964), 0x5a5a5a5au);
+  // Both parts together are held to the title's 33 codes: the second is cut to the room the first
+  // leaves, and the icon file names after the title hold nothing of it (the title ran on into
+  // them, past the names' terminators).
+  const std::pair<u32, u32> parts[] = {{31, 31}, {20, 20}, {10, 23}, {0, 31}, {2, 1}};
+  for (auto [n1, n2] : parts) {
+    SCOPED_TRACE(testing::Message() << n1 << " and " << n2);
+    for (u32 a = SAVE_ICON_INFO + SIC_TITLE; a < SAVE_ICON_INFO + SAVE_ICON_INFO_BYTES; ++a)
+      put_u8(a, 0);
+    call<void>(SET_TITLE, text(TEXTS, std::string(n1, 'x')), text(TEXTS + 400, std::string(n2, 'y')));
+    const u32 codes = std::min(n1 + n2, 33u);
+    for (u32 i = 0; i < codes; ++i) EXPECT_NE(title_code(i), 0u) << i;
+    EXPECT_EQ(title_code(codes), 0u);
+    for (u32 a = SAVE_ICON_INFO + SIC_ICON_NAME; a < SAVE_ICON_INFO + SAVE_ICON_INFO_BYTES; ++a)
+      if (const u32 o = (a - SAVE_ICON_INFO - SIC_ICON_NAME) % 64; o >= 9)
+        EXPECT_EQ(get_u8(a), 0u) << a - SAVE_ICON_INFO;  // past "icon.ico" and its terminator
+  }
   // A control character gives code 0.
   call<void>(CONVERT, text(TEXTS, "a\tb"), TEXTS + 0x100);
   EXPECT_EQ(get_u16(TEXTS + 0x100 + 2), 0u);

@@ -69,6 +69,56 @@ TEST_F(Save, StreamsAreBoundedByTheSlot) {
   EXPECT_EQ(get_u32(s + SST_READ), 130u);
 }
 
+// The area after the header carries the bit block's 12 bytes: an area the configuration makes
+// larger gets zeros past them, not the words that follow the block (the area's last word was the
+// word after the marker); an area of 12 bytes or fewer takes them as they stand.
+TEST_F(Save, TheBitsAreaTakesTheBitBlockOnly) {
+  for (u32 area : {8u, 12u, 16u, 32u}) {
+    SCOPED_TRACE(area);
+    call<void>(INIT, 1, 256, area);
+    const u32 at = get_u32(MCF_AREA);
+    for (u32 o = 0; o < area; o += 4) put_u32(at + o, 0xa5a5a5a5);
+    put_words(GST_BIT_BLOCK, {0x11, 0x22, 0x33, 0xdeadbeef, 0xdeadbeef});
+    call<void>(0x153780);  // save the bits
+    for (u32 o = 0; o < area; o += 4)
+      EXPECT_EQ(get_u32(at + o), o < 12 ? 0x11u * (o / 4 + 1) : 0u) << o;
+  }
+}
+
+// A slot the save block does not hold (past the count, or any slot of a block the heap refused)
+// has the stream 0: it has no name, value or use, and its operations and the streams' readers
+// and writers read or write nothing through it (they read and wrote at address 8 up); a read of
+// it gives zeros.
+TEST_F(Save, AStreamOfZeroHasNoNameValueOrUse) {
+  constexpr u32 NAME = WORK, OUT = WORK + 0x100;
+  put_u16(NAME, 'A');
+  put_u16(NAME + 2, 0);
+  for (const bool block : {true, false}) {
+    SCOPED_TRACE(block ? "past the count" : "no block");
+    call<void>(INIT, 2, block ? 256u : 64u, 16);  // slots of 64 bytes hold no header: no block
+    const u32 s = stream(block ? 2 : 0);
+    ASSERT_EQ(s, 0u);
+    EXPECT_EQ(call<u32>(USED, s), 0u);
+    EXPECT_EQ(call<u32>(0x274060, s), 0u);  // name
+    EXPECT_EQ(call<u32>(0x274070, s), 0u);  // value
+    call<void>(0x274050, s, NAME);          // set the name
+    call<void>(0x274080, s, 7u);            // set the value
+    call<void>(0x274090, s);                // stamp
+    call<void>(CLEAR, s);
+    call<void>(0x273fd0, s, 256u, WORK + 0x1000);  // lay out
+    call<void>(REWIND, s);
+    call<void>(WRITE_U32, s, 0x11223344u);
+    call<void>(WRITE_U8, s, 5u);
+    call<void>(0x274130, s, 4u, NAME);  // bytes
+    put_u32(OUT, 0xa5a5a5a5);
+    call<void>(0x274200, s, 4u, OUT);
+    EXPECT_EQ(get_u32(OUT), 0u);
+    EXPECT_EQ(call<u32>(READ_U32, s), 0u);
+    EXPECT_EQ(call<u32>(READ_U8, s), 0u);
+    EXPECT_EQ(get_u32(WORK + 0x1000 + SIMG_LENGTH), 0u) << "nothing laid out";
+  }
+}
+
 TEST_F(Save, ProfileRoundTripAndLoadRules) {
   call<void>(INIT, 1, 2048, 16);
   // items: 5 -> 6 related in category 12

@@ -77,6 +77,8 @@ class LobjSecondaryTest : public LobjTest {
     put_u32(COMPONENT + LOC_SCRIPT, LOSEC_PART);
     put_u32(COMPONENT + LOC_STATE, state);
     put_words(state, {0, 0, 0});
+    put_u32(COMPONENT + LOC_STATE - 4, state + 0xc0);  // the main machine's definition, of one state
+    put_u32(state + 0xc0 + 12, 1);
     put_u32(COMPONENT + 164, rows);
     put_u32(rows, r);
     put_u32(r + 8, u);
@@ -146,6 +148,7 @@ class LobjSecondaryTest : public LobjTest {
       put_u32(body + CB_MASK, 0xffffffffu);
       put_vec4(body + CB_CENTRE, list[i].first);
       put_vec4(owner + GOBJ_POSITION, list[i].first);
+      put_u32(owner + GOBJ_DESCRIPTOR, LO_CLASS);  // a large object, whose controller hears
       put_u32(owner + sh::LOBJ_CONTROLLER, controller);
       put_u32(controller + sh::BCTL_SCRIPT, script_object);
       put_u32(script_object + SCRIPTABLE_INSTANCE, list[i].second);

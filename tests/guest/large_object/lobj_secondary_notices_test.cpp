@@ -90,7 +90,8 @@ TEST_F(LobjSecondaryNotices, AttackedPassesTheGroupEventToLinkedLargeObjects) {
   chances(OBJ, 100, 100, 0);
   put_u32(COMPONENT + LOSEC_COMP_GROUP, GROUP);
   put_u32(GROUP + LOSEC_INSTANCE, GROUP_INSTANCE);
-  // The group's list: a large object (object 2), a plain game object, no instance.
+  // The group's list (instances of the script): a large object (object 2), a plain game object,
+  // no instance.
   const u32 i1 = instance(1), i2 = instance(2), base = get_u32(VM_BASE);
   put_words(GROUP_INSTANCE + 36, {3, i1 - base, i2 - base, 0});  // references
   put_u32(i1 + SINST_NATIVE, OBJ2);

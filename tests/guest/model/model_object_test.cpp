@@ -487,6 +487,47 @@ TEST_F(MeshBinding, CountsAndTablesThatPassTheResourcesMemoryAreRefused) {
   EXPECT_EQ(io_accesses(), 0u);
 }
 
+// The packets the frame sends after a mesh's pre-built packet take VIF1's unpack settings as the
+// game's packets leave them: a mesh whose packet leaves the cycle or the addition mode changed,
+// or whose last command's data passes the packet, is refused as it binds (one line), as is one
+// whose packet passes its end; a packet that changes the cycle and puts it back binds.
+TEST_F(MeshBinding, APrebuiltPacketThatLeavesVif1ChangedIsRefused) {
+  constexpr u32 PACKET = 0x480;
+  const u32 unpack2 = 0x6c028000 | 500;  // V4-32, two quadwords to VU1 qword 500 past TOPS
+  const struct {
+    const char* what;
+    std::vector<u32> words;
+    const char* fault;  // nullptr: bound
+  } cases[] = {
+      {"the cycle left 13 of 52", {0x01000d34, 0, 0, 0},
+       "VIF codes that leave VIF1's unpack cycle or mode changed"},
+      {"the addition mode left on", {0x05000001, 0, 0, 0},
+       "VIF codes that leave VIF1's unpack cycle or mode changed"},
+      {"an unpack whose data passes it", {0x01000404, 0, 0, unpack2, 1, 2, 3, 4},
+       "a VIF code whose data passes its quadwords"},
+      {"the cycle changed and put back",
+       {0x01000204, 0, 0x01000404, unpack2, 1, 2, 3, 4, 5, 6, 7, 8}, nullptr},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();
+    plant();
+    for (u32 i = 0; i < k.words.size(); ++i) put_u32(R + PACKET + 4 * i, k.words[i]);
+    put_u16(R + 0x300 + MPKT_QWC, u16(k.words.size() / 4));
+    put_u32(R + 0x300 + MPKT_ADDRESS, PACKET);
+    put_u32(COUNT, 0x1234);
+    const std::string err = stderr_of([this] { bind(); });
+    EXPECT_EQ(model_mesh_tables_fault(ctx, R) == nullptr, k.fault == nullptr);
+    if (k.fault == nullptr) {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(get_u32(COUNT), 2u);
+    } else {
+      EXPECT_EQ(err, std::string("[model] mesh at 005d0000 refused: ") + k.fault + "\n");
+      EXPECT_EQ(get_u32(COUNT), 0x1234u) << "no group list";
+    }
+  }
+}
+
 // Two groups whose element arrays overlap, 65 bytes apart: group 1 (at +0x1a0) starts 65 bytes
 // before group 0, so its third element's group word, which preparation writes after group 0's
 // elements are prepared, lands on the high byte of group 0's first type id (0x2020, a row) and

@@ -273,6 +273,46 @@ TEST_F(PacketKick, OnlyAPacketInsideItsMeshsBytesIsSent) {
   }
 }
 
+// The packets the frame sends after a mesh's take VIF1's unpack settings as the game's packets
+// leave them (the cycle plain, no addition) and expect no command waiting for data: a packet that
+// leaves the cycle or the mode changed, or whose last command's data passes its quadwords, is
+// not sent (one line each); one that changes the cycle and puts it back is.
+TEST_F(PacketKick, OnlyAPacketThatLeavesVif1AtRestIsSent) {
+  const u32 unpack2 = vif_unpack_v4_32(2, 500);
+  const struct {
+    std::vector<Qword> data;
+    const char* fault;  // nullptr: sent
+  } packets[] = {
+      {{{0x01000d34, 0, 0, 0}}, "holds VIF codes that leave VIF1's unpack cycle or mode changed"},
+      {{{0x05000001, 0, 0, 0}}, "holds VIF codes that leave VIF1's unpack cycle or mode changed"},
+      {{{0x01000404, 0, 0, unpack2}, {1, 2, 3, 4}}, "holds a VIF code whose data passes"},
+      {{{0x01000204, 0, 0x01000404, unpack2}, {1, 2, 3, 4}, {5, 6, 7, 8}}, nullptr},
+  };
+  guest::res_bytes_note(3, MESH, PREBUILT + 0x1000 - MESH);
+  for (u32 i = 0; i < std::size(packets); ++i) {
+    const u32 at = PREBUILT + 0x100 * i;
+    for (u32 q = 0; q < packets[i].data.size(); ++q) put_qword(at + 16 * q, packets[i].data[q]);
+    put_u16(PACKETS + 32 * i, 0);
+    put_u8(PACKETS + 32 * i + 3, 0);
+    put_u16(PACKETS + 32 * i + 4, u16(packets[i].data.size()));
+    put_u32(PACKETS + 32 * i + 12, at);
+  }
+  put_u32(MESH + 100, std::size(packets));
+  put_u32(MESH + 104, PACKETS);
+  testing::internal::CaptureStderr();
+  call<u32>(KICK, MESH, OBJ, 0u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(field(VIF1, FRAME_COMMIT), 1u);
+  EXPECT_EQ(get_qword(RING), (Qword{0x30000003, PREBUILT + 0x300, 0x11000000, 0x14000002}));
+  for (u32 i = 0; i < std::size(packets); ++i) {
+    if (packets[i].fault == nullptr) continue;
+    char line[160];
+    std::snprintf(line, sizeof line, "[model] packet at %08x %s", PREBUILT + 0x100 * i,
+                  packets[i].fault);
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+  }
+}
+
 TEST_F(PacketKick, ADrawReachesVu1AndVu0) {
   for (u32 i = 0; i < 3 * 16; ++i) put_u32(MATS + 4 * i, 0x300 + i);
   put_u16(INST + 68, 3);

@@ -173,7 +173,7 @@ TEST_F(Controllers, StaticFixedControllerTakesTheSceneCamera) {
 // ---- shared class operations ----
 
 TEST_F(Controllers, ParameterCellsObjectsAndZones) {
-  constexpr u32 REC = 0x635000, CTRL = 0x636000, INST = VM_BASE + 0x100;
+  constexpr u32 REC = 0x635000, CTRL = 0x636000, INST = SCRIPT_BASE + 0x100;
   put_u32(CTRL + CTRLB_PARAMS, REC);
   put_u32(REC + 16, 0x80000000u);
   EXPECT_EQ(call<u32>(0x14eec0, CTRL), 1u);
@@ -182,7 +182,7 @@ TEST_F(Controllers, ParameterCellsObjectsAndZones) {
   put_f32(REC + 420, 0.25f);
   EXPECT_EQ(call<u32>(0x151870, CTRL), 1u);
   // Reference cells name script instances; the instance's +16 is its native object.
-  put_u32(VM_BASE, VM_BASE);
+  script_instances(SCRIPT_BASE, 4);
   put_u32(REC + 0, 0x100);
   put_u32(INST + SINST_NATIVE, OBJ_A);
   put_u32(REC + 48, 0);

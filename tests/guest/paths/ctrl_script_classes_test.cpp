@@ -8,7 +8,7 @@ namespace paths_test {
 namespace ctrl_script_classes_test {
 
 constexpr u32 S = WORK + 0x100, S2 = WORK + 0x200, REC = 0x635000, CTRL = 0x636000;
-constexpr u32 INST_SUBJECT = VM_BASE + 0x100, INST_FOCUS = VM_BASE + 0x200;
+constexpr u32 INST_SUBJECT = SCRIPT_BASE + 0x100, INST_FOCUS = SCRIPT_BASE + 0x200;
 
 class ScriptClasses : public PathsTest {
  protected:
@@ -17,7 +17,7 @@ class ScriptClasses : public PathsTest {
     vu_page_table_use(nullptr, 0);
     ASSERT_TRUE(test::load_vu0_quat_pages());
     put_vec4(CTRL_FOCUS_OFFSET, {0, 0, 2, 0});
-    put_u32(VM_BASE, VM_BASE);  // reference cells are offsets from the instance base
+    script_instances(SCRIPT_BASE, 8);  // reference cells are offsets from the instance base
     put_u32(INST_SUBJECT + SINST_NATIVE, OBJ_A);
     put_u32(INST_FOCUS + SINST_NATIVE, OBJ_B);
     put_vec4(OBJ_A + 112, {10, 0, 0, 1});

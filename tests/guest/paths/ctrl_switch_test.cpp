@@ -26,7 +26,7 @@ class Switching : public PathsTest {
     controller(CTRL_A, {{1, 1, 1, 0}, {2, 2, 2, 0}, 45.0f, 3.0f, 0.5f, 0, 1, 7});
     controller(CTRL_B, {{5, 5, 5, 0}, {6, 6, 6, 0}, 60.0f, 4.0f, 0.25f, 1, 1, 8});
     controller(CTRL_C, {{9, 9, 9, 0}, {8, 8, 8, 0}, 30.0f, 0.0f, 0.0f, 0, 1, 9});
-    put_u32(VM_BASE, LINK_VM);
+    script_instances(LINK_VM, 3);
     put_u32(LINK_TABLE + state_classes_2::CLINK_OP_ENABLE, LINK_ON);
     put_u32(LINK_TABLE + state_classes_2::CLINK_OP_DISABLE, LINK_OFF);
     const u32 ctrls[] = {CTRL_A, CTRL_B, CTRL_C};

@@ -10,6 +10,7 @@
 #include "guest/paths/paths.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/script_asm.h"
 
 namespace paths_test {
 
@@ -27,6 +28,7 @@ constexpr u32 HEAP_BOTTOM_WORD = 0x399a60, HEAP_FREE_WORD = 0x399a64;
 constexpr u32 HEAP_BASE = 0x680000, HEAP_BYTES = 0x10000;
 constexpr u32 NODE_TABLE = 0x612000, NODE_APPLY = 0x6f0100;  // a test modifier node class
 constexpr u32 REF_CAMERA = 0x6a0000, REF_POINTS = 0x6a1000;  // a scratch camera record
+constexpr u32 SCRIPT_BASE = 0x6b8000;  // script memory of the tests' instances
 
 // One call that reached a stand-in: its address and argument registers.
 struct Call {
@@ -66,6 +68,12 @@ class PathsTest : public test::GuestTest {
 
   // ---- objects and players ----
   void object(u32 o, Vec4 position, Vec4 point2 = {});
+  // Script memory at `base` of a loaded image of `count` instances (instance i at reference
+  // 64 i + 64, no native object yet): what the records' reference cells name.
+  void script_instances(u32 base, u32 count) {
+    const test::ScriptImage image = test::write_instances_image(base, count, 7);
+    ASSERT_EQ(guest::script_load_image(ctx, image.image), 1u);
+  }
   // Registry slot `slot` holds `object` under `key` (-1: empty) with its active byte.
   void player(u32 slot, s32 key, u32 object, u8 active);
 

@@ -892,6 +892,11 @@ TEST_F(Driver, APackBatchIsDrawnOnlyByDataThatLiesInItsResource) {
   put_u32(deep + 4, deep + 32);
   put_u32(deep + 32, DMATAG_CALL);
   put_u32(deep + 36, ret);
+  // Counted data whose VIF codes leave VIF1's cycle 13 of 52, and whose last unpack's data
+  // passes its one quadword.
+  const u32 cycled = DATA + 0xb00, unpacked = DATA + 0xb40;
+  put_u32(cycled, 0x01000d34);
+  put_u32(unpacked + 12, 0x6c028000);
   const char* const OUTSIDE = "its quadwords lie outside it";
   const char* const ENDS = "its chain has a tag that ends the transfer (refe or end)";
   const struct {
@@ -911,6 +916,8 @@ TEST_F(Driver, APackBatchIsDrawnOnlyByDataThatLiesInItsResource) {
       {0, refe, 0, ENDS},
       {0, 0x9400, 0, "its chain has a tag outside it"},
       {0, deep, 0, "its chain has a call past the DMAC's address stack"},
+      {0, cycled, 1, "VIF codes that leave VIF1's unpack cycle or mode changed"},
+      {0, unpacked, 1, "a VIF code whose data passes its quadwords"},
   };
   std::vector<BatchDesc> batches;
   for (u32 i = 0; i < std::size(cases); ++i)

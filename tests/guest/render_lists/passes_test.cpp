@@ -155,6 +155,23 @@ TEST_F(SortedDraw, BlendPacketsOnChangeAndAlphaPasses) {
   EXPECT_TRUE(packet);
 }
 
+// The shrink packet's strips fit the 512 qwords the packet opens with its VIF code and GIF tag:
+// a display 1e6 pixels wide gets 126 strips (four writes each, after four set-up writes), not
+// the 127 that would commit 514 qwords.
+TEST_F(SortedDraw, TheBlurPassStaysInsideTheRoomItOpens) {
+  put_f32(DISP_WIDTH_F, 1e6f);
+  const u32 a = element_batch(DATA, 2.0f, 0.1f, 2, 2.0f, 0.0f, 4);
+  call<void>(0x1ead10, a, 0u, 0u);
+  testing::internal::CaptureStderr();
+  call<void>(0x1eb590, 1u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[display] full-area pass of 15625 sprites cut to 126"), std::string::npos)
+      << err;
+  vu1_ends_at_once();
+  run_vif1();
+  EXPECT_EQ(values_of(writes(), 0x03).size(), 2 * 126 + 2 * 4u);  // shrink and stretch UVs
+}
+
 using Passes = RenderListsTest;
 
 TEST_F(Passes, DepthPalettePacket) {

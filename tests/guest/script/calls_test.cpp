@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include "tests/guest/script/script_fixture.h"
 #include "runtime/core/owned_memory.h"
 #include "runtime/host/diag.h"
@@ -163,8 +161,8 @@ TEST_F(Calls, MethodOnAnInstanceWithoutObjectLogsAndCallsNothing) {
 }
 
 // The null reference names no instance: a method on it runs nothing and yields no cells,
-// silently; so does one that rounds to it (with the line of a reference that names no
-// instance). The start of script memory they would name holds global word 4 at +16, where an
+// silently; so does one that the game would round to it (with the line of a reference off its
+// words' alignment). The start of script memory they would name holds global word 4 at +16, where an
 // instance keeps its native object: an object there is not acted on.
 TEST_F(Calls, MethodOnTheNullReferenceCallsNothing) {
   for (u32 ref : {0u, 2u}) {
@@ -183,8 +181,8 @@ TEST_F(Calls, MethodOnTheNullReferenceCallsNothing) {
     testing::internal::CaptureStderr();
     run(img.instances[0], "f");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              ref == 0 ? "" : "[script] the reference 0x00000002 names no instance of the "
-                              "script: it is taken for the null reference\n");
+              ref == 0 ? "" : "[script] binding on an argument: the reference 0x00000002 is off its "
+                              "words' alignment: it names no instance\n");
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(log_since(mark).empty());
     EXPECT_EQ(get_u32(img.base), 1u);  // no result cells; the script goes on
@@ -286,13 +284,13 @@ TEST_F(Calls, AReferenceThatNamesNoInstanceIsTheNullOne) {
     EXPECT_EQ(get_u32(base), 0x600du);     // the script went on
     EXPECT_EQ(cells(fake, 9), record);
     EXPECT_EQ(cells(outside, 9), outside_record);
-    char line[96];
-    std::snprintf(line, sizeof line, "[script] the reference 0x%08x names no instance", k.ref);
-    EXPECT_NE(err.find(line), std::string::npos) << err;
+    // one line for each use, the object pop's first
+    EXPECT_EQ(err.rfind("[script] object argument: ", 0), 0u) << err;
+    EXPECT_NE(err.find("no instance"), std::string::npos) << err;
     EXPECT_EQ(err.find("[io]"), std::string::npos) << err;
   }
   // The null reference is null without a line; an instance's reference names it.
-  EXPECT_EQ(run_with(0).find("names no instance"), std::string::npos);
+  EXPECT_EQ(run_with(0).find("no instance"), std::string::npos);
   EXPECT_EQ(seen.object, 0u);
   EXPECT_EQ(get_u32(base + COUNT), 0u);
   EXPECT_EQ(run_with(second), "");

@@ -154,6 +154,9 @@ TEST_F(ImageTest, OffsetsAndCountsThatLeaveTheImageAreRefused) {
       {"script memory size", IMAGE + 40, 0x02000000},
       {"stack below script memory", IMAGE + 36, 8},
       {"stack past script memory", IMAGE + 36, i.size + 4},
+      // Its cells are words: a stack off their alignment pushes and pops across two.
+      {"stack a byte past a word", IMAGE + 36, i.stack - IMAGE + 1},
+      {"stack a byte short of a word", IMAGE + 36, i.stack - IMAGE + 0x27},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -404,7 +404,7 @@ TEST_F(Run, NothingOutsideScriptMemoryIsReadOrWritten) {
        }},
       // the target made the current instance, whose member store and state would write it
       {"CALL", [](u32 x, u32) { return ScriptCode().push(x).call("g", 1); },
-       "names no instance", true},
+       "CALL: ", true},
       // the instance's suspend buffer pointed at the target, then a SUSPEND into it
       {"SUSPEND", [](u32, u32 at) {
          return ScriptCode().push(at).op(Op::STORE, 32, MEMBER).op32(Op::SUSPEND, 1);
@@ -477,10 +477,10 @@ TEST_F(Run, CallOnTheNullReferenceCallsNothing) {
     const char* says;
   } cases[] = {
       {0, "[script] CALL on the null reference"},
-      {self + 2, "names no instance"},
-      {self + 4, "names no instance"},
-      {0x10, "names no instance"},
-      {0x7ffffff0, "names no instance"},
+      {self + 2, "[script] CALL: the reference"},
+      {self + 4, "[script] CALL: 0x"},
+      {0x10, "[script] CALL: 0x"},
+      {0x7ffffff0, "[script] CALL: 0x"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.ref);

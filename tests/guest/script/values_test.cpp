@@ -81,23 +81,30 @@ TEST_F(Values, VectorPopsTakeThreeCells) {
 
 TEST_F(Values, NativeObjectOfAPoppedInstance) {
   const u32 p = img.instances[0], ref = p - img.base;
+  // Records a reference may land on that are no instance of the image, each written as a bound
+  // instance of an object would be: a global's place, a cell of the value stack (one the
+  // native's own arguments lie in) and the word just past script memory.
+  const u32 global = img.base + 8, cell = img.stack + 0x200, past = img.stack_end;
   struct Case {
     const char* name;
-    u32 ref;
+    u32 record, ref;
     u8 flags26, flags27;
     u32 want;
   } cases[] = {
-      {"attached", ref, 0, 0, 0x700000},
-      {"detached", ref, 2, 0, 0},
-      {"detached but bound", ref, 2, 0x40, 0x700000},
-      {"bound", ref, 0, 0x40, 0x700000},
-      {"null", 0, 0, 0, 0},
-      {"reference out of RAM", 0x7ffffff0, 0, 0, 0},
+      {"attached", p, ref, 0, 0, 0x700000},
+      {"detached", p, ref, 2, 0, 0},
+      {"detached but bound", p, ref, 2, 0x40, 0x700000},
+      {"bound", p, ref, 0, 0x40, 0x700000},
+      {"null", p, 0, 0, 0, 0},
+      {"reference out of RAM", p, 0x7ffffff0, 0, 0, 0},
+      {"a global's place", global, global - img.base, 0, 0x40, 0},
+      {"a cell of the value stack", cell, cell - img.base, 0, 0x40, 0},
+      {"past script memory", past, past - img.base, 0, 0x40, 0},
   };
   for (const Case& k : cases) {
-    put_u32(p + 16, 0x700000);
-    put_u8(p + 26, k.flags26);
-    put_u8(p + 27, k.flags27);
+    put_u32(k.record + 16, 0x700000);
+    put_u8(k.record + 26, k.flags26);
+    put_u8(k.record + 27, k.flags27);
     args({k.ref});
     call<u32>(0x247a80, OUT);
     EXPECT_EQ(get_u32(OUT), k.want) << k.name;
@@ -111,15 +118,10 @@ TEST_F(Values, InstanceAssignStoresThroughThePointerStore) {
   EXPECT_EQ(count(), 0);
 }
 
-// A reference converts to the instance it names; one that names none (a number, one misaligned
-// into an instance, a global's) is the null reference.
 TEST_F(Values, ConversionsBetweenReferencesAndPointers) {
-  const u32 self = img.instances[0] - img.base;
   EXPECT_EQ(call<u32>(0x247e30, 0u), 0u);
-  EXPECT_EQ(call<u32>(0x247e30, self), img.instances[0]);
-  EXPECT_EQ(call<u32>(0x247e30, self + 2), 0u);
-  EXPECT_EQ(call<u32>(0x247e30, 6u), 0u);
-  EXPECT_EQ(call<u32>(0x247e30, 0x100u), 0u);
+  EXPECT_EQ(call<u32>(0x247e30, 6u), img.base + 4);
+  EXPECT_EQ(call<u32>(0x247e30, 0x100u), img.base + 0x100);
   EXPECT_EQ(get_string(call<u32>(0x247df0, test::script_hash("hello"))), "hello");
   EXPECT_EQ(call<u32>(0x247df0, 1u), 0u);
   put_u32(guest::SCRIPT_STR, 0);

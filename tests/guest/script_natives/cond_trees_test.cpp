@@ -1,5 +1,7 @@
 #include "guest/script_natives/script_natives.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/low_memory.h"
+#include "tests/support/null_page.h"
 
 namespace script_natives_test {
 namespace cond_trees_test {
@@ -85,6 +87,18 @@ TEST_F(CondTrees, AFlagArrayAtZeroHoldsNoFlag) {
   call<void>(SET, 0u, 3, u8(9));
   EXPECT_EQ(get_u8(FLAGS_BYTES + 3), 0u);
   EXPECT_EQ(call<u32>(GET, 0u, 2), 0u);
+}
+
+// A block set into a flag array of 0 (a controller the heap gave none) writes nothing, from a
+// source or as the clearing.
+TEST_F(CondTrees, ABlockSetIntoAnArrayOfZeroWritesNothing) {
+  for (u32 i = 0; i < 300; ++i) put_u8(SOURCE + i, u8(i + 1));
+  const test::NullPageExpected page;
+  EXPECT_TRUE(test::low_memory_kept([&] {
+    call<void>(BLOCK, 0u, SOURCE);
+    call<void>(BLOCK, 0u, 0u);
+  }));
+  EXPECT_EQ(page.reached(), 0u);
 }
 
 TEST_F(CondTrees, FlagArraysAreBoundedWordsAreNot) {

@@ -4,6 +4,8 @@
 #include "guest/script/script.h"
 #include "guest/state_classes_2/camera_controllers.h"
 #include "tests/guest/script_types_1/types_fixture.h"
+#include "tests/support/low_memory.h"
+#include "tests/support/null_page.h"
 
 namespace types1_test {
 namespace controller_selector_class_test {
@@ -79,14 +81,34 @@ TEST_F(ControllerSelector, NoTargetsAndAFailedAllocation) {
   EXPECT_EQ(controller(), first);
 }
 
+// A selector without its script instance (not bound, or unbound) has no parameters: no factory
+// makes a controller or takes heap, and nothing is read from address 0 up, where the data area
+// of an instance of 0 would lie.
+TEST_F(ControllerSelector, NoScriptInstanceMakesNoController) {
+  put_u32(OBJECT + SCRIPTABLE_INSTANCE, 0);
+  for (const Factory& f : FACTORIES) {
+    SCOPED_TRACE(testing::Message() << std::hex << f.entry);
+    const u32 before = get_u32(script_test::HEAP_FREE_WORD);
+    const test::NullPageExpected page;
+    EXPECT_TRUE(test::low_memory_kept([&] {
+      reg_set_u32(ctx, R_A0, OBJECT);
+      ps2_call(ctx, f.entry);
+    }));
+    EXPECT_EQ(page.reached(), 0u);
+    EXPECT_EQ(controller(), 0u);
+    EXPECT_EQ(get_u32(script_test::HEAP_FREE_WORD), before);
+  }
+}
+
 TEST_F(ControllerSelector, ActivateSwitchesToTheLastMade) {
   put_u32(OBJSLOT_ENTRY0, SET);
   // A listener (a script instance whose native object answers switch-on and switch-off) is
   // given to the second controller once it is made.
-  constexpr u32 LINK_INSTANCE = 0x7b6000, LINK_OBJECT = 0x7b6100, LINK_TABLE = 0x7b6200;
+  constexpr u32 LINK_OBJECT = 0x7b6100, LINK_TABLE = 0x7b6200;
   constexpr u32 LINK_ON = 0x0ea220, LINK_OFF = 0x0ea230;
-  u32 base = get_u32(VM_BASE);
-  if (base == 0) put_u32(VM_BASE, base = 0x7b5000);
+  const test::ScriptImage image = test::write_instances_image(0x7b5000, 1, 4);
+  ASSERT_EQ(script_load_image(ctx, image.image), 1u);
+  const u32 base = image.base, LINK_INSTANCE = image.instances[0];
   put_u32(LINK_INSTANCE + state_classes_2::ACC_INST_NATIVE, LINK_OBJECT);
   put_u32(LINK_OBJECT + state_classes_2::CLINK_OBJ_TABLE, LINK_TABLE);
   put_u32(LINK_TABLE + state_classes_2::CLINK_OP_ENABLE, LINK_ON);

@@ -162,6 +162,23 @@ TEST_F(Props3Animated, DrawTakesTheAttachmentMatrixOrTheArray) {
   }
 }
 
+// A prop enabled before any definition (a script that never calls its Init) in a block that
+// held other words (the heap's fill) has no draw item: its draw sends nothing, and writes none
+// through the block's old words.
+TEST_F(Props3Animated, APropNeverDefinedDrawsNothing) {
+  for (u32 w = 0; w < ST37_BYTES; w += 4) put_u32(P37 + w, 0xbbbbbbbb);
+  st37_ctor(ctx, P37);
+  EXPECT_EQ(get_u32(P37 + ST37_ITEM), 0u);
+  EXPECT_EQ(get_u32(P37 + ST37_ATTACH_COUNT), 0u);
+  EXPECT_EQ(get_u32(P37 + ST37_ATTACH), 0u);
+  const u32 volume = pool272_take(ctx, STB1_VOLUME_POOL);
+  ASSERT_NE(volume, 0u);
+  put_u32(P37 + STB1_VOLUME, volume);
+  call<void>(0x18e370, P37, 3u, 0u);
+  call<void>(0x18dda0, P37, 0.5f, 0.5f, 0.5f);  // the tint of no item
+  pool384_release(ctx, STB1_VOLUME_POOL, volume, 0);
+}
+
 TEST_F(Props3Animated, AFixedColourGoesToTheVolume) {
   animated37();
   stb1_enable(ctx, P37);

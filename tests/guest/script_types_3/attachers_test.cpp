@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "guest/math/math.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script_types_3/attachers_fixture.h"
 
 namespace attachers_test {
@@ -51,6 +52,32 @@ TEST_F(AttachersFrame, BindingKeepsTheLatestCategory) {
   EXPECT_EQ(get_u32(TARGET + LO_ATTACHER_CATEGORY), 2u);
   cxx_vcall<void>(ctx, SLOT, ATC_SLOT_RELEASE);
   EXPECT_EQ(get_u8(TARGET + LO_F492) & 0x04, 0x04);
+}
+
+// A kind whose record data table 8 does not hold gives the classes that read it at setup nothing
+// to launch, fire or drop (one line; they read the record's words from the page at address 0):
+// the targeted volley still runs its five seconds, the fan volleys and the rain finish at their
+// first update.
+TEST_F(AttachersFrame, AKindWithoutItsRecordLaunchesNothing) {
+  const struct {
+    u32 ctor;
+    bool done_at_once;
+  } cases[] = {{TVA, false}, {FVA, true}, {FVT, true}, {RNA, true}};
+  body(TARGET, {0, 0, 0, 1}, 0xffff);
+  object(1, {1, 0, 0, 1}, 0x204);  // something to aim at
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << k.ctor);
+    const u32 a = build(k.ctor, 99);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    setup(a);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("[attacher] kind 99 has no record"), std::string::npos) << err;
+    EXPECT_TRUE(spawns.empty());
+    update(a, 1.0f);
+    EXPECT_EQ(done(a), k.done_at_once);
+    EXPECT_TRUE(spawns.empty());
+  }
 }
 
 // ---- targeted volley ----
@@ -278,6 +305,30 @@ TEST_F(AttachersStrike, UpdateMovesTheBeamsForOneSecond) {
   cxx_vcall<void>(ctx, b, ATC_SLOT_RELEASE);
   EXPECT_EQ(get_u8(x1 + EOBJ_GROUP + FI_STOP), 1);
   EXPECT_EQ(get_u8(x3 + EOBJ_GROUP + FI_STOP), 1);
+}
+
+// A target without its first attachment object has no start for the first beam: that beam is
+// not moved and the strike point keeps the target's own height, one line (the holder's matrix
+// was read from the page at address 0).
+TEST_F(AttachersStrike, WithoutAnAttachmentObjectTheFirstBeamStaysPut) {
+  put_u32(TARGET + ATC_OBJ_FIRST_ATTACHMENT, 0);
+  const u32 a = build(ASA, 40);
+  setup(a);
+  const u32 x1 = effect(11, true), x3 = effect(13, true);
+  put_u32(a + STRK_HANDLE1, 11);
+  put_u32(a + STRK_HANDLE3, 13);
+  placed.clear();
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  update(a, 0.5f);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("has no attachment object"), std::string::npos) << err;
+  EXPECT_FALSE(done(a));
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].first, x3);
+  for (u32 k = 0; k < 3; ++k) EXPECT_EQ(placed[0].second[k], (Vec4{0, -30, 0, 1})[k]) << k;
+  EXPECT_EQ(end_point(x3), (Vec4{0, -30, 0, 1}));
+  EXPECT_NE(end_point(x1), (Vec4{0, -30, 0, 1}));
 }
 
 TEST_F(AttachersStrike, LeavingNotices) {

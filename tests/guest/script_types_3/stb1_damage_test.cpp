@@ -1,5 +1,6 @@
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/state_handlers/target_queries.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script_types_3/props_fixture.h"
 
 namespace props_test {
@@ -160,6 +161,35 @@ TEST_F(Damage, EachDamageKindTakesItsFieldsFromItsOwnWords) {
   ASSERT_EQ(ops_at(STB1_OP_KIND13).size(), 2u);
   EXPECT_EQ(ops_at(STB1_OP_KIND13)[1].object, KEY);
   EXPECT_EQ(ops_at(STB1_OP_KIND13)[1].a[0], OBJ);
+}
+
+// The kind-13 sender is told through its word +36's operation +76: a word of 0, an object whose
+// table is 0, or a table whose operation +76 is 0 tells nobody (one line), and a sender's hit
+// still counts; it was called through the page at address 0.
+TEST_F(Damage, AKindThirteenHitTellsOnlyASenderThatHasTheOperation) {
+  constexpr u32 TABLE = 0x722000;
+  for (u32 w = 0; w < 128; w += 4) put_u32(TABLE + w, 0);
+  const struct {
+    const char* what;
+    u32 key, table;
+  } cases[] = {{"no sender", 0, 0}, {"a sender of no table", KEY, 0},
+               {"a table of no operation +76", KEY, TABLE}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    health(OBJ, 20, 20);
+    slot8_reset(ctx, OBJ + STB1_HITS);
+    if (k.key != 0) put_u32(k.key + 24, k.table);
+    message(13, {0, k.key, 1, 5, 0, 0});
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(call<u32>(0x190ff0, OBJ, MSG), 1u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("nobody is told"), std::string::npos) << err;
+    if (k.key != 0) {
+      EXPECT_EQ(current(OBJ), 15);
+    }
+  }
+  EXPECT_TRUE(ops_at(STB1_OP_KIND13).empty());
 }
 
 TEST_F(Damage, KindFifteenKillsAtOnceWhenSet) {

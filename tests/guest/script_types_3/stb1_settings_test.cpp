@@ -1,5 +1,6 @@
 #include "guest/math/math.h"
 #include "guest/pooled_records/pooled_records.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/math/sincos_table.h"
 #include "tests/guest/script_types_3/props_fixture.h"
 
@@ -221,6 +222,47 @@ TEST_F(Settings, ANodeGetsARigidBodyWithBoxInertia) {
   call<void>(0x192420, node);  // no body: nothing
   EXPECT_EQ(get_u32(RBLOCK_FREE), free_head);
   EXPECT_EQ(call<u32>(0x192460, 0xdead0u), 0xdead0u);
+}
+
+// A node of 0 (a take that found none) is no node: the setup takes no rigid body and writes no
+// piece, the clear gives none back (both read and wrote the page at address 0, and the setup kept
+// a body at 0x34 for the run); a give of 0, of a record the pool did not make or of a node given
+// twice is refused with one line, so the free list counts only the free nodes it holds.
+TEST_F(Settings, OnlyThePoolsOwnFreeNodesComeBack) {
+  call<void>(0x192470);
+  put_vec4(0x725000, {0.5f, 0.0f, 0.0f, 0.0f});
+  put_vec4(0x725010, {1.0f, 2.0f, 3.0f, 0.0f});
+  put_mat4(0x725100, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 9, 1}}});
+  const u32 free_head = get_u32(RBLOCK_FREE);
+  call<void>(0x192330, 0u, 0x725000u, 0x725010u, 0x725100u, 2.5f);
+  call<void>(0x192420, 0u);
+  EXPECT_EQ(get_u32(RBLOCK_FREE), free_head) << "no rigid body taken";
+  const u32 node = stb1_body_node_take(ctx);
+  const u32 stranger = 0x725200;  // a record of the node's size the pool did not make
+  put_words(stranger, {0, 0, 0});
+  struct Give {
+    const char* what;
+    u32 node;
+  };
+  const Give gives[] = {{"no node", 0}, {"a record the pool did not make", stranger},
+                        {"a node given twice", node}};
+  call<void>(0x192540, node);
+  ASSERT_EQ(get_u32(BNODE_FREE), BNODE_COUNT);
+  for (const Give& g : gives) {
+    SCOPED_TRACE(g.what);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    call<void>(0x192540, g.node);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("is not given back"), std::string::npos) << err;
+    EXPECT_EQ(get_u32(BNODE_FREE), BNODE_COUNT);
+  }
+  // Every node the pool counts free is one a take hands out, and then there is none.
+  std::vector<u32> taken;
+  for (u32 i = 0; i < BNODE_COUNT; ++i) taken.push_back(call<u32>(0x192500));
+  for (u32 t : taken) EXPECT_NE(t, 0u);
+  EXPECT_EQ(call<u32>(0x192500), 0u);
+  EXPECT_EQ(get_u32(stranger + BNODE_LINKED), 0u);
 }
 
 }  // namespace settings_test

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <string>
 
+#include "runtime/host/diag.h"
 #include "tests/guest/script_types_3/prop_types_fixture.h"
 #include "tests/support/low_memory.h"
 #include "tests/support/null_page.h"
@@ -571,6 +572,35 @@ TEST_F(Props3World, BreakingByAnimationOrIntoPieces) {
     EXPECT_EQ(get_u8(P35 + ST35_WAITING), 0u);
     EXPECT_EQ(get_u8(P35 + SCRIPTABLE_ENABLED), 1u);
     EXPECT_NE(get_u32(P35 + STB1_BODY), 0u);
+  }
+}
+
+// The instance's part set, which says whether the prop breaks by its animation, is read only
+// where the world holds it: a set that lies outside the world's bytes (its last word in the world
+// or past guest memory) breaks the prop into pieces, one line; the set's word was read there and
+// steered the break by animation (or reached past RAM).
+TEST_F(Props3World, APartSetTheWorldDoesNotHoldBreaksIntoPieces) {
+  constexpr u32 STRAY = 0x76e000;  // a set that says "by animation", outside the world
+  put_words(STRAY, {0, 0, 0, 1});
+  for (u32 set : {STRAY, WORLD_END - 8, 0xfffffff0u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << set);
+    stb1_body_pool_init(ctx);
+    task_pool();
+    world({{"crate", 0, 2, 1, {}, true}});
+    put_u32(WORLD_END - 4, 1);
+    present(0, 1);
+    put_u32(instance(0) + WINST_PART_SET, set);
+    bound35("crate", 1, 0, 0);
+    put_u8(P35 + STB1_BREAKABLE, 1);
+    call<void>(0x194c50, P35);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    call<void>(0x196840, P35, 0u, 0.0f);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("does not hold its part set"), std::string::npos) << err;
+    EXPECT_EQ(get_u32(P35 + ST35_BROKEN), 1u);
+    EXPECT_EQ(get_u32(P35 + ST35_PIECES), 2u);
+    call<void>(0x194c60, P35);
   }
 }
 

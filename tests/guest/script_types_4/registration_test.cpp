@@ -177,8 +177,7 @@ TEST_F(Types4Test, EveryPathEntryIsRegisteredWithItsEffect) {
       {0x2b8530, [&] {
          st41_ctor(ctx, KEY41);
          put_vec4(KEY41 + GOBJ_POSITION, {3, 4, 5, 1});
-         put_u32(INSTANCE + SINST_NATIVE, KEY41);
-         native_args({INSTANCE});
+         native_args({instance_cell(INSTANCE, KEY41)});
          call<void>(0x2b8530, PATH);
          EXPECT_EQ(get_f32(PATH + ST39_KEY_Z), 5.0f);
        }},

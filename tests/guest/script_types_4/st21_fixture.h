@@ -31,10 +31,18 @@ class St21Test : public Types4Test {
     put_u32(ST21_VTABLE + ST4_SLOT_ENABLE, 0x2ac110);
     put_u32(ST21_VTABLE + ST4_SLOT_DISABLE, 0x2ac190);
     plant_table(S21_MEMBER_TABLE);
-    put_u32(VM_BASE, 0);
-    put_u32(VM_TOP, S21_PUSHED);
+    script_instances();
     EXPECT_EQ(call<u32>(0x2ac070, S21_GROUP), S21_GROUP);
   }
+  // The script of the tests' instances: an image whose instance k lies at S21_INSTANCES + 0x40 k
+  // (256 of them), loaded, its pushes going to S21_PUSHED.
+  void script_instances() {
+    const test::ScriptImage image = test::write_instances_image(S21_INSTANCES - 0x40, 256, 7);
+    ASSERT_EQ(script_load_image(ctx, image.image), 1u);
+    put_u32(VM_TOP, S21_PUSHED);
+  }
+  // The reference cell of the instance at `instance`.
+  static u32 ref(u32 instance) { return instance - (S21_INSTANCES - 0x40); }
   // A large object (recorded table) with its movement component at `component` (0 for none).
   u32 large(u32 at, u32 component) {
     put_u32(at + GOBJ_DESCRIPTOR, LO_CLASS);
@@ -50,7 +58,7 @@ class St21Test : public Types4Test {
     put_u32(instance + SINST_NATIVE, object);
     put_u8(instance + SINST_FLAGS, 0);
     put_u8(instance + SINST_FLAGS2, 0);
-    return instance - get_u32(VM_BASE);
+    return ref(instance);
   }
   // Natives of the group called directly with their argument cells.
   void native(u32 address, const std::vector<u32>& cells, u32 group = S21_GROUP) {

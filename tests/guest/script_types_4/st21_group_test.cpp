@@ -144,7 +144,8 @@ TEST_F(St21GroupTest, EachFrameTheScriptRunsAndValuesOneToFiveSendEvents) {
     add(objects.back());
     native(SET_VALUE, {i, u32(values[i])});
   }
-  // the script loaded after the members, whose instances are the fixture's own
+  // The group's own script, which its update runs (the members joined by the instances of the
+  // script before it).
   counting_script(S21_GROUP, {ST21_FN_UPDATE});
   ops.clear();
   pool188_frame(ctx, UPDSUB_POOL, 0.5f);
@@ -189,7 +190,7 @@ TEST_F(St21GroupTest, ValuesAndInstancesOnlyWithinTheCount) {
   EXPECT_EQ(value_at(0), 0u);
   EXPECT_EQ(value_at(1), 0u);
   native(GET_MEMBER, {1});
-  EXPECT_EQ(pushed(), (std::vector<u32>{S21_INSTANCES + 0x1280}));
+  EXPECT_EQ(pushed(), (std::vector<u32>{ref(S21_INSTANCES + 0x1280)}));
   native(SET_VALUE, {0, 5});
   EXPECT_EQ(value_at(0), 5u);
 }
@@ -199,7 +200,7 @@ TEST_F(St21GroupTest, TheLinkedInstanceOfALargeObject) {
   put_u32(LINKED_OBJ + SCRIPTABLE_INSTANCE, S21_INSTANCES + 0x1300);
   put_u32(PLAIN + GOBJ_DESCRIPTOR, CLASS_SCRIPTABLE);
   put_u32(PLAIN + GOBJ_VTABLE, S21_MEMBER_TABLE);
-  constexpr u32 CELL = S21_INSTANCES + 0x1300;
+  const u32 CELL = ref(S21_INSTANCES + 0x1300);
   struct Case {
     u32 object, linked, linked_class, cell;
     size_t asked;

@@ -85,18 +85,16 @@ TEST_F(St21RegTest, EveryEntryIsRegisteredWithItsEffect) {
          call<void>(0x2ac280, S21_GROUP, 0x7ea000u, 1.0f);
          EXPECT_EQ(script_calls(), 1u);
          put_u32(S21_GROUP + SCRIPTABLE_INSTANCE, 0);
-         script_vm_reset(ctx);  // the cases after it plant instances of no image
-         put_u32(VM_BASE, 0);
-         put_u32(VM_TOP, S21_PUSHED);
+         script_instances();
        }},
       {0x2ac750, [&] { call<void>(0x2ac750, S21_GROUP); EXPECT_EQ(pushed(), (std::vector<u32>{1})); }},
-      {0x2ac760, [&] { native_args({0}); call<void>(0x2ac760, S21_GROUP); EXPECT_EQ(pushed(), (std::vector<u32>{S21_INSTANCES + 0x1040})); }},
+      {0x2ac760, [&] { native_args({0}); call<void>(0x2ac760, S21_GROUP); EXPECT_EQ(pushed(), (std::vector<u32>{ref(S21_INSTANCES + 0x1040)})); }},
       {0x2ac7e0, [&] { native_args({arg(A)}); call<void>(0x2ac7e0, S21_GROUP); EXPECT_EQ(pushed(), (std::vector<u32>{0})); }},
       {0x2ac880, [&] {
          answers[ST21_SLOT_LINKED] = A;
          native_args({arg(A)});
          call<void>(0x2ac880, S21_GROUP);
-         EXPECT_EQ(pushed(), (std::vector<u32>{S21_INSTANCES + 0x1040}));
+         EXPECT_EQ(pushed(), (std::vector<u32>{ref(S21_INSTANCES + 0x1040)}));
        }},
       {0x2ac950, [&] {
          put_vec4(OBJ + GOBJ_POSITION, {0, 3, 4, 1});

@@ -152,9 +152,8 @@ TEST_F(St39TriggerTest, KeyObjectsGiveKeysAndJoinTheTriggerList) {
   call<void>(0x2b8470, PATH);
   EXPECT_EQ(get_u8(PATH + ST39_BUILT), 0u);
   for (u32 o : {a, b, c}) {
-    put_u32(0x6f0000 + SINST_NATIVE, o);
     put_u32(o + SCRIPTABLE_INSTANCE, 0x6f0000);
-    native_args({0x6f0000});
+    native_args({instance_cell(0x6f0000, o)});
     call<void>(0x2b8530, PATH);
   }
   EXPECT_EQ(get_u32(PATH + ST39_KEY_COUNT), 3u);
@@ -166,16 +165,14 @@ TEST_F(St39TriggerTest, KeyObjectsGiveKeysAndJoinTheTriggerList) {
   EXPECT_EQ(list(), (std::vector<u32>{c, a, b}));
   // another class: no key, but a trigger
   const u32 other = make(3, 1.25f);
-  put_u32(0x6f0000 + SINST_NATIVE, other);
-  native_args({0x6f0000});
+  native_args({instance_cell(0x6f0000, other)});
   call<void>(0x2b8530, PATH);
   EXPECT_EQ(get_u32(PATH + ST39_KEY_COUNT), 3u);
   EXPECT_EQ(list(), (std::vector<u32>{c, a, other, b}));
   // a full key store takes nothing
   put_u32(PATH + ST39_KEY_COUNT, 128);
   const u32 d = key_object(4, {0, 0, 0}, 1.0f);
-  put_u32(0x6f0000 + SINST_NATIVE, d);
-  native_args({0x6f0000});
+  native_args({instance_cell(0x6f0000, d)});
   call<void>(0x2b8530, PATH);
   EXPECT_EQ(get_u32(PATH + ST39_KEY_COUNT), 128u);
   EXPECT_EQ(list().size(), 4u);

@@ -69,7 +69,10 @@ class St47Test : public types4_test::Types4Test {
       mem_store32(reg_u32(c, R_A2), u32(s.second));
       size_queries.push_back(reg_u32(c, R_A0));
     });
-    put_u32(VM_BASE, S47_VM);
+    // The instances of a loaded image at S47_INSTANCES (sixteen, after 0x1000 bytes of globals).
+    const test::ScriptImage image =
+        test::write_instances_image(S47_VM, 16, 7, S47_INSTANCES - S47_VM);
+    ASSERT_EQ(script_load_image(ctx, image.image), 1u);
     put_u32(state_classes_1::TICKLIST_HEAD, 0);
   }
 

@@ -195,7 +195,9 @@ TEST_F(St54Test, AnExhaustedPoolStillEnablesAndTakesTheLook) {
 // The new watched object gets no look of its own.
 TEST_F(St54Test, TheNativeSetsTheWatchedObjectWithoutALook) {
   constexpr u32 BASE = 0x6a0000, LIVE = 0x100, DETACHED = 0x200;
-  put_u32(VM_BASE, BASE);
+  // Instances 3 and 7 of an image whose script memory starts at BASE.
+  const test::ScriptImage image = test::write_instances_image(BASE, 8, 7);
+  ASSERT_EQ(script_load_image(ctx, image.image), 1u);
   put_u32(BASE + LIVE + SINST_NATIVE, OTHER);
   put_u32(BASE + DETACHED + SINST_NATIVE, OTHER);
   put_u8(BASE + DETACHED + SINST_FLAGS, SINST_DETACHED);

@@ -118,6 +118,14 @@ class Types4Test : public test::GuestTest {
     put_u32(img.instances[0] + SINST_NATIVE, object);
   }
   u32 script_calls() { return get_u32(img.base); }
+  // The reference cell of a script instance at `instance` bound to `object`: the one instance of
+  // an image whose script memory holds it (written and loaded).
+  u32 instance_cell(u32 instance, u32 object) {
+    const test::ScriptImage image = test::write_instances_image(instance - 0x40, 1, 7);
+    EXPECT_EQ(script_load_image(ctx, image.image), 1u);
+    put_u32(instance + SINST_NATIVE, object);
+    return instance - image.base;
+  }
   std::vector<T4Op> ops_at(u32 slot) const {
     std::vector<T4Op> out;
     for (const T4Op& k : ops)

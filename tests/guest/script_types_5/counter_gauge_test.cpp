@@ -12,7 +12,7 @@ namespace counter_gauge_test {
 
 constexpr u32 GAUGE_OBJ = 0x600000, SOURCE = 0x610000, ENTRY = 0x7d1000;
 constexpr u32 FRAME_IMAGE = 0x7d2000, ICON_IMAGE = 0x7d2100;
-constexpr u32 VM = 0x500000, INSTANCE = VM + 0x40;
+constexpr u32 VM = T5_SCRIPT, INSTANCE = VM + 0x40;
 
 class CounterGauge : public Types5Test {
  protected:
@@ -33,7 +33,7 @@ class CounterGauge : public Types5Test {
   void disable() { call<void>(0x2d1da0, GAUGE_OBJ); }
   // The source bound through the native, as a script passes it.
   void set_source(u32 object) {
-    put_u32(VM_BASE, VM);
+    script_instances();
     put_u32(INSTANCE + SINST_NATIVE, object);
     native_args({INSTANCE - VM});
     call<void>(0x2d1e80, GAUGE_OBJ);

@@ -16,7 +16,7 @@ constexpr u32 OBJ = 0x600000, LARGE = 0x640000, STB1 = 0x650000, OTHER = 0x66000
 constexpr u32 ENTRY = 0x7d1000, FRAME_IMAGE = 0x7d2000, ICON_IMAGE = 0x7d2100,
               SMALL_FRAME = 0x7d2200, SMALL_ICON = 0x7d2300, TARGET_IMAGES = 0x7d3000,
               TARGET_ICON = 0x7d2400;
-constexpr u32 VM = 0x500000, STRINGS = 0x5e6c00;
+constexpr u32 VM = T5_SCRIPT, STRINGS = 0x5e6c00;
 constexpr u32 ST48_ENABLE = 0x2d8f90, ST48_DISABLE = 0x2d91f0, ST48_TEARDOWN = 0x2d9290,
               ST48_TARGET_NATIVE = 0x2d9380, ST48_POSITION = 0x2d93f0, ST48_LABEL = 0x2d9440,
               ST48_REFRESH = 0x2d9520;
@@ -52,7 +52,7 @@ class HudGaugeTypes : public Types5Test {
   u32 gauge() const { return OBJ + ST48_GAUGE; }
   // Natives popping one object, as a script passes it.
   void pass_object(u32 native, u32 object) {
-    put_u32(VM_BASE, VM);
+    script_instances();
     put_u32(VM + 0x40 + SINST_NATIVE, object);
     native_args({object == 0 ? 0u : 0x40u});
     call<void>(native, OBJ);
@@ -210,7 +210,7 @@ TEST_F(HudGaugeTypes, CounterGaugeOfASourceInTheShortStyle) {
   EXPECT_EQ(get_u32(g + HGAUGE_ICON), SMALL_ICON);
   EXPECT_EQ(get_f32(g + HGAUGE_SCALE), 0.75f);
   put_u32(SOURCE + 208, 7);
-  put_u32(VM_BASE, VM);
+  script_instances();
   put_u32(VM + 0x40 + SINST_NATIVE, SOURCE);
   native_args({0x40});
   call<void>(0x2e0db0, G49);

@@ -67,7 +67,7 @@ TEST_F(HudLabelObject, NativesWriteTheLabel) {
   native_args({9});
   call<void>(0x2df870, OBJ);
   EXPECT_EQ(get_u32(LABEL + CD_LABEL), ui_string_get(ctx, 6, 9));
-  put_u32(VM_BASE, 0x500000);
+  script_instances();
   put_u32(0x500040 + SINST_NATIVE, TARGET);
   native_args({0x40});
   call<void>(0x2df790, OBJ);

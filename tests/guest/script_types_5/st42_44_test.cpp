@@ -55,10 +55,15 @@ class St42Markers : public Types4Test {
       out.push_back(t);
     return out;
   }
-  // The native-object cell of `object` (no image loaded: references are addresses).
+  // The reference cell of an instance bound to `object`: INSTANCE or INSTANCE2, instances of an
+  // image whose script memory holds them (loaded at the first).
   u32 native(u32 object, u32 instance = INSTANCE) {
+    if (get_u32(VM_BASE) != INSTANCE - 0x40) {
+      const test::ScriptImage image = test::write_instances_image(INSTANCE - 0x40, 5, 7);
+      EXPECT_EQ(script_load_image(ctx, image.image), 1u);
+    }
     put_u32(instance + SINST_NATIVE, object);
-    return instance;
+    return instance - get_u32(VM_BASE);
   }
   // A script image of one class: "OnRequest" (a request's function), and the two functions the
   // mode marker calls by the game's texts; each keeps its argument and counts its calls. The

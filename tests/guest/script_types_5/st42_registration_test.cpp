@@ -37,9 +37,12 @@ class St42RegMarkers : public types4_test::Types4Test {
     call<void>(invoke, BINDING, OBJ);
     EXPECT_EQ(member_self, OBJ + 8);
   }
+  // The reference cell of an instance of a loaded image (at INSTANCE) bound to the path.
   u32 path_cell() {
+    const test::ScriptImage image = test::write_instances_image(INSTANCE - 0x40, 1, 7);
+    EXPECT_EQ(script_load_image(ctx, image.image), 1u);
     put_u32(INSTANCE + SINST_NATIVE, PATH);
-    return INSTANCE;
+    return INSTANCE - image.base;
   }
   u32 member_self = 0;
 };

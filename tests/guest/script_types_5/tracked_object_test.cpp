@@ -84,7 +84,7 @@ TEST_F(TrackedObject, GaugeIsTheLinkedObjectsModeOutOf100) {
   call<u32>(0x2e13d0, LINKED);
   call<void>(0x2e1570, LINKED);
   put_u32(LINKED + ST50_MODE, 2);
-  put_u32(VM_BASE, 0x500000);
+  script_instances();
   put_u32(0x500040 + SINST_NATIVE, LINKED);
   native_args({0x40});
   call<void>(0x2e1540, OBJ);

@@ -13,6 +13,7 @@
 #include "guest/world/world.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/support/pack_file_notes.h"
+#include "tests/support/script_asm.h"
 
 namespace types5_test {
 
@@ -21,6 +22,7 @@ using namespace guest;
 constexpr u32 T5_HEAP = 0x800000, T5_HEAP_BOTTOM_AT = 0x399a60, T5_HEAP_FREE_AT = 0x399a64;
 constexpr u32 T5_OPS = 0x7e0000;  // recorded stand-in of table slot s at T5_OPS + s
 constexpr u32 T5_IS_ENABLED = 0x23d440, T5_FRAME = 0x7f8100;
+constexpr u32 T5_SCRIPT = 0x500000;  // script memory of the tests' instances
 
 struct T5Op {
   u32 object, slot, a1;
@@ -41,6 +43,12 @@ class Types5Test : public test::GuestTest {
         ops.push_back(op);
         reg_set_u32(c, R_V0, 0);
       });
+  }
+  // Script memory at T5_SCRIPT of a loaded image of `count` instances (instance i at reference
+  // 0x40 i + 0x40, no native object yet): what a native's reference cells name.
+  void script_instances(u32 count = 4) {
+    const test::ScriptImage image = test::write_instances_image(T5_SCRIPT, count, 7);
+    ASSERT_EQ(script_load_image(ctx, image.image), 1u);
   }
   // A class table of stand-ins with the scriptable is-enabled operation.
   void plant_table(u32 table) {

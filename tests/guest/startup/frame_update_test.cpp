@@ -375,22 +375,22 @@ TEST_F(FrameUpdate, StepBodiesActOnTheTransitionResult) {
   EXPECT_EQ(get_u32(guest::CTRL_EVENT_FLAGS), 0u);
   EXPECT_EQ(get_u8(guest::SOUND_MANAGER + guest::SM_EVENTS_ENABLED), 1u);
 
-  // A script request in script memory whose target is the image's instance, to run in 2
-  // seconds, no flow: a script-call task from the task pool, first on the active list.
+  // A script request in script memory whose target instance is at script memory + 8, to run in
+  // 2 seconds, no flow: a script-call task from the task pool, first on the active list.
   log.clear();
   const test::ScriptImage image =
       test::write_script_image(0x5c0000, test::counting_image_desc("Thing", "f"));
   ASSERT_EQ(guest::script_load_image(ctx, image.image), 1u);
-  const u32 REQUEST = image.base + 0x20, TARGET = image.instances[0];
+  const u32 REQUEST = image.base + 0x20, SCRIPT_MEMORY = image.base;
   put_u32(G_SCRIPT_REQUEST + guest::SREQ_REF_REQUEST, REQUEST);
-  put_words(REQUEST, {TARGET - image.base, 0, guest::SREQ_MODE_EVERY, f32_bits(2.0f), 0xffffffff});
+  put_words(REQUEST, {8, 0, guest::SREQ_MODE_EVERY, f32_bits(2.0f), 0xffffffff});
   put_u32(P + PP_STATE, PLAY_SCRIPT);
   run();
   EXPECT_EQ(get_u32(P + PP_STATE), PLAY_RUNNING);  // restarted
   const u32 NODE = get_u32(guest::TASK_ACTIVE_HEAD);  // the request became a task
   ASSERT_NE(NODE, 0u);
   EXPECT_EQ(get_u16(NODE + guest::TASK_KIND), guest::TASK_KIND_SCRIPT_CALL);
-  EXPECT_EQ(get_u32(NODE + guest::STASK_INSTANCE), TARGET);
+  EXPECT_EQ(get_u32(NODE + guest::STASK_INSTANCE), SCRIPT_MEMORY + 8);
   EXPECT_EQ(get_f32(NODE + guest::TASK_DELAY), 2.0f);
 
   log.clear();

@@ -254,6 +254,22 @@ TEST_F(KeyedResources, AGroupRunningPastItsImageRefusesTheDirectory) {
   }
 }
 
+// A directory record whose data word names bytes its pack did not read (a record over the pack's
+// own file names reads their text as its words: "LS/E", outside memory) names no image: nothing
+// is built and nothing is read there.
+TEST_F(KeyedResources, ADirectoryItsPackDidNotReadBuildsNothing) {
+  for (const u32 at : {0x452f534cu, 0x1fffff8u}) {
+    SCOPED_TRACE(at);
+    call<void>(CLEAR, SLOT);
+    pack(HANDLE_A, PACK_A, {{0, 0, at, 0}, {5, 0, 0x710000, 0}});
+    const test::IoWatch io;
+    EXPECT_EQ(call<u32>(POPULATE, SLOT, at, HANDLE_A, HANDLE_B), 0u);
+    io.expect_none("a directory of no bytes");
+    EXPECT_EQ(get_u32(DIR_WORD), 0u);
+    EXPECT_TRUE(list().empty());
+  }
+}
+
 TEST_F(KeyedResources, LookupsByKeyPairAndTheClears) {
   pack(HANDLE_A, PACK_A, {{5, 0, 0x710000, 0}});
   const auto g = image({{1, 0, {{3000, 5}}}, {15, 2, {{2, 5}}}, {15, 7, {}}, {21, 1, {}}});

@@ -127,6 +127,10 @@ class LevelKeyedTest : public LevelKeyed {
     const u32 stream = get_u32(channel + SCH_NEXT);
     ASSERT_NE(stream, 0u);
     EXPECT_EQ(get_string(stream + SS_NAME), "TRACK" + std::to_string(set + TRACK_NUMBER));
+    // The module answered its allocation and its status: its voice, and it has failed (the
+    // level's AUDIO folder holds no segment of the track; level_streams_test plays one).
+    EXPECT_NE(get_u32(stream + SS_VOICE), 0u);
+    EXPECT_EQ(s16(get_u16(stream + SS_STATUS)), 1) << "failed, not opening";
     // The plain types: an object over each one's file.
     for (u32 type : {4u, 151u, 7u, 8010u, 8600u}) {
       const u32 o = record(30, 0, type);

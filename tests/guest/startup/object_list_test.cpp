@@ -5,6 +5,7 @@
 #include "guest/front_end/screen_effects.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "tests/guest/startup/startup_test.h"
+#include "tests/support/script_asm.h"
 
 namespace startup_test {
 namespace object_list_cases {
@@ -111,7 +112,9 @@ class TaskNative : public ObjectList {
   static constexpr u32 FRAME = 0x5e0100, INSTANCE_OFFSET = 0x40;
   // Pushes the native's three arguments: a reference to an instance bound to `object`, a, b.
   void arguments(u32 object, f32 a, f32 b) {
-    put_u32(guest::VM_BASE, 0x5d0000);
+    // The instance of an image whose script memory starts at 0x5d0000.
+    const test::ScriptImage image = test::write_instances_image(0x5d0000, 1, 4, INSTANCE_OFFSET);
+    ASSERT_EQ(guest::script_load_image(ctx, image.image), 1u);
     const u32 instance = 0x5d0000 + INSTANCE_OFFSET;
     put_u32(instance + guest::SINST_NATIVE, object);
     put_u8(instance + guest::SINST_FLAGS2, guest::SINST_BOUND);

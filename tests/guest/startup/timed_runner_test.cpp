@@ -34,6 +34,7 @@ class TimedRunner : public StartupTest {
     put_u32(R + 4, HOLDER);
     put_u32(HOLDER + 24, TABLE);
     put_words(TABLE, {0, H1, 0, H2});  // kinds 1 and 3 have handlers, kind 2 none
+    put_u32(HOLDER + 20, 4);           // the table's count of entries
     handler_table_ = new_vtable();
     vobject(H1, handler_table_, {H_ENTER, H_UPDATE, H_LEAVE, H_QUERY});
     put_u32(H2, handler_table_);

@@ -1,5 +1,6 @@
 // The HUD module: its reset at world start, the layout and fade of the per-frame pass, the
 // countdown, the entry points, and the corner image.
+#include <functional>
 #include <string>
 
 #include "guest/small_systems/hud_centre_panel.h"
@@ -7,6 +8,8 @@
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/state_classes_1/hud_fixture.h"
+#include "tests/support/low_memory.h"
+#include "tests/support/null_page.h"
 
 namespace hud_test {
 namespace hud_module_test {
@@ -220,6 +223,48 @@ TEST_F(HudModule, EntryPointsOnThePanels) {
   call<void>(SHOWN, 1u, 1u);
   call<void>(LAYOUT, 0.0f);
   EXPECT_EQ(get_u32(HUDM_POSITIONS + 8), 396u);
+}
+
+// A panel index is a player index: one past the two panels names the module's other globals,
+// which hold no panel; a binding, an unbinding or a showing of it changes nothing (one line). A
+// panel bound to no owner reads no owner's player index.
+TEST_F(HudModule, APanelIndexPastTheTwoPanelsAndABindingToNoOwner) {
+  constexpr u32 DECOY = 0x5d7000;  // where a word past the panels would lead
+  panels();
+  keyed({{0, {}}});
+  const struct {
+    u32 index;
+    const char* what;
+  } indices[] = {{2, "2"}, {3, "3"}, {0xffffffff, "-1"}, {0x7fffffff, "0x7fffffff"}};
+  const struct {
+    const char* what;
+    std::function<void(u32)> run;
+  } ops[] = {
+      {"bind", [&](u32 i) { call<void>(BIND, i, OWNER1); }},
+      {"clear", [&](u32 i) { call<void>(CLEAR, i); }},
+      {"shown", [&](u32 i) { call<void>(SHOWN, i, 0u); }},
+  };
+  testing::internal::CaptureStderr();
+  host::diag_limits_reset();
+  for (const auto& k : indices) {
+    for (const auto& op : ops) {
+      SCOPED_TRACE(std::string(op.what) + " " + k.what);
+      for (u32 w = 0; w < HPNL_BYTES; w += 4) put_u32(DECOY + w, 0xcdcdcdcd);
+      const u32 word = HUDM_PANELS + 4 * k.index;
+      const bool plantable = word >= 0x300000 && word < 0x2000000;
+      if (plantable) put_u32(word, DECOY);
+      op.run(k.index);
+      for (u32 w = 0; w < HPNL_BYTES; w += 4) EXPECT_EQ(get_u32(DECOY + w), 0xcdcdcdcdu) << w;
+      EXPECT_EQ(get_u32(PANEL0 + HPNL_OWNER), 0u);
+      EXPECT_EQ(get_u32(PANEL1 + HPNL_OWNER), 0u);
+    }
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[hud] a binding of panel 2: there are two panels"), std::string::npos) << err;
+  const test::NullPageExpected page;
+  EXPECT_TRUE(test::low_memory_kept([&] { call<void>(0x29f290, PANEL1, 0u); }));
+  EXPECT_EQ(page.reached(), 0u);
+  EXPECT_EQ(get_u32(PANEL1 + HPNL_OWNER), 0u);
 }
 
 TEST_F(HudModule, CornerImageDrawsOnlyWhenVisibleWithASurface) {

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "tests/guest/state_classes_1/path_ctrl_fixture.h"
+#include "tests/support/low_memory.h"
+#include "tests/support/null_page.h"
 
 namespace pctrl_test {
 namespace {
@@ -196,6 +198,20 @@ TEST_F(PathCtrl, RailCurvesHoldAtMost32Points) {
   EXPECT_EQ(get_u32(CTRL + RAILCTRL_TRACK + 512), 32u);
   EXPECT_EQ(get_f32(CTRL + RAILCTRL_TRACK + 16 * 31), 31.0f);
   EXPECT_EQ(get_u32(CTRL + RAILCTRL_VIEW + 512), 3u);
+}
+
+// A rail controller made without a parameter record (as a caller may pass one) builds empty
+// curves and answers the zone word 0: nothing is read from address 0 up.
+TEST_F(PathCtrl, ARailOfNoParameterRecordReadsNothing) {
+  const test::NullPageExpected page;
+  EXPECT_TRUE(test::low_memory_kept([&] {
+    EXPECT_EQ(call<u32>(0x29b510, CTRL, 0u), CTRL);
+    block({5, 0, 0, 0});
+    EXPECT_EQ(call<u32>(0x29bac0, CTRL, BLOCK), 0u);
+  }));
+  EXPECT_EQ(page.reached(), 0u);
+  EXPECT_EQ(get_u32(CTRL + RAILCTRL_TRACK + 512), 0u);  // no points
+  EXPECT_EQ(get_u32(CTRL + RAILCTRL_VIEW + 512), 0u);
 }
 
 // The blink phase advances 4 radians per second; passing 2 pi it becomes exactly 0; the text

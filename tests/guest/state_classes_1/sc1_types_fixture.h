@@ -41,11 +41,23 @@ class TypesTest : public ClassTest {
     return comp;
   }
   u8 flag(const Obj& x, u32 i) { return get_u8(x.o + FLAGS_AT + 8 + i); }
-  // The instance reference of a fixture object: its instance names it as native object.
+  // The instance reference of a fixture object: its instance names it as native object. The
+  // fixture's objects' instances (object i's at SCRIPT_INSTANCE + 0x40 i) are those of an image
+  // loaded at the first reference.
   u32 ref(u32 object) {
+    constexpr u32 BASE = sh_test::SCRIPT_INSTANCE - 0x40;
+    if (get_u32(guest::VM_BASE) != BASE) {
+      const test::ScriptImage image = test::write_instances_image(BASE, 64, 7);
+      EXPECT_EQ(guest::script_load_image(ctx, image.image), 1u);
+    }
     const u32 inst = get_u32(object + guest::SCRIPTABLE_INSTANCE);
     put_u32(inst + guest::SINST_NATIVE, object);
-    return inst;
+    return inst - BASE;
+  }
+  // No image again, as before the first reference (references pushed are addresses).
+  void no_script() {
+    guest::script_vm_reset(ctx);
+    put_u32(guest::VM_BASE, 0);
   }
   // A native called directly on `object` with these argument cells; the cells it pushed. With
   // an image loaded the cells lie on its value stack, so that calls into scripts find room.

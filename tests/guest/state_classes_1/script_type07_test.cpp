@@ -223,6 +223,7 @@ class Sc1TypesPlaySeqNotify : public TypesTest {
     stub(op(132), 1);
     put_u32(VT_LOBJ + 132, op(132));
     put_u32(o.o + LOBJ_DEF, 0);  // no sector test without a definition
+    put_u32(o.o + guest::GOBJ_DESCRIPTOR, CLASS_CONTROLLED_OBJECT);  // the watch list is its
   }
   // Watch-list entry i: the object and the time it is held back until.
   void watch(u32 i, u32 object, f32 until) {

@@ -68,7 +68,10 @@ TEST_F(Sc1TypesSt20Natives, WithATargetTheReadsAnswerItsFields) {
       {GET_CODE, [&] { put_u32(STATE_REC + 8, 7); }, {7}},
       {F1348, [&] { put_f32(t.o + 1348, 2.5f); }, {F(2.5f)}},
       {F1344, [&] { put_f32(t.o + 1344, -3.5f); }, {F(-3.5f)}},
-      {ATTACHED, [&] { put_u32(comp + ST20C_ATTACHED, other.o); }, {get_u32(other.o + 196)}},
+      {ATTACHED, [&] {
+         put_u32(other.o + guest::GOBJ_DESCRIPTOR, ST16_DESCRIPTOR);  // the controller's order
+         put_u32(comp + ST20C_ATTACHED, other.o);
+       }, {get_u32(other.o + 196)}},
       {HAS_ATTACHED, [] {}, {1}},
       {ATTACHED, [&] { put_u32(comp + ST20C_ATTACHED, 0); }, {0}},
       {HAS_ATTACHED, [] {}, {0}},

@@ -107,7 +107,8 @@ TEST_F(Sc1TypesSt20, EventsAndValuesReachTheScriptInstance) {
 }
 
 TEST_F(Sc1TypesSt20, TheHookCountsItsEventOnlyForAKindNineAttachment) {
-  const u32 attached = 0x5e5000;
+  const u32 attached = 0x5e5000;  // the controller's order
+  put_u32(attached + guest::GOBJ_DESCRIPTOR, ST16_DESCRIPTOR);
   struct Case {
     u32 name, attached, kind, counter;
   };

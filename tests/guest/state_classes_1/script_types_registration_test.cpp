@@ -10,7 +10,7 @@ namespace sc1_types_test {
 namespace registration_test {
 
 constexpr u32 ST = LISTENERS, REC = 0x5e4000, MGR = LINKMGR_K12, Z = 0x6a0000, MEMBER = 0x5e4100;
-constexpr u32 BINDING = 0x5e4200, ST07 = 0x6c0000;
+constexpr u32 BINDING = 0x5e4200, ST07 = 0x6c0000, ORDER = 0x5e4900;  // the controller's order
 
 class Sc1TypesRegistration : public TypesTest {};
 
@@ -70,7 +70,7 @@ TEST_F(Sc1TypesRegistration, EveryEntryIsReachedThroughPs2Call) {
       // ScriptType20
       {0x29bfc0, [&] { const u32 s = 0x6b0000; EXPECT_EQ(call<u32>(0x29bfc0, s), s); EXPECT_EQ(get_u32(s + 8), ST20_CLASS); }},
       {0x29c030, [&] { put_u32(ST + ST20_WANTED, 4); log.clear(); call<void>(0x29c030, ST, 0.1f); EXPECT_EQ(events(t.o), (std::vector<u32>{1, 2})); }},
-      {0x29c380, [&] { put_string(ST20_HOOK_NAME, "H"); put_u32(comp + 16, x.o); put_u32(x.o + 208, 9); put_u32(comp + 24, 0); call<void>(0x29c380, ST, ST20_HOOK_NAME); EXPECT_EQ(get_u32(comp + 24), 1u); }},
+      {0x29c380, [&] { put_string(ST20_HOOK_NAME, "H"); put_u32(ORDER + 8, ST16_DESCRIPTOR); put_u32(ORDER + 196, get_u32(x.o + 196)); put_u32(comp + 16, ORDER); put_u32(ORDER + 208, 9); put_u32(comp + 24, 0); call<void>(0x29c380, ST, ST20_HOOK_NAME); EXPECT_EQ(get_u32(comp + 24), 1u); }},
       {0x29c1b0, [&] { call<void>(0x29c1b0, ST, ST20_HOOK_NAME); EXPECT_EQ(get_u32(comp + 24), 2u); }},
       {0x29c1f0, [&] { call<void>(0x29c1f0, ST, ST20_HOOK_NAME, 1.0f); EXPECT_EQ(get_u32(comp + 24), 3u); }},
       {0x29c290, [&] { call<void>(0x29c290, ST, ST20_HOOK_NAME, 0x5e4800u, 1.0f); EXPECT_EQ(get_u32(comp + 24), 4u); }},
@@ -79,7 +79,7 @@ TEST_F(Sc1TypesRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x29dbf0, [&] { put_u8(ST07 + 488, 0); put_u8(ST07 + 490, 1); call<void>(0x29dbf0, BINDING, ST07 - 4); EXPECT_EQ(reg_u32(ctx, R_V0), 1u); }},  // reaches the flag test
       minus1(0x29dc10), minus1(0x29dc20), minus1(0x29dc30), nothing(0x29dc40),
       // ScriptType20 natives
-      {0x29c3f0, [&] { native(0x29c3f0, ST, {ref(x.o)}); EXPECT_EQ(get_u32(ST + ST20_TARGET), x.o); put_u32(ST + ST20_TARGET, t.o); }},
+      {0x29c3f0, [&] { native(0x29c3f0, ST, {ref(x.o)}); EXPECT_EQ(get_u32(ST + ST20_TARGET), x.o); put_u32(ST + ST20_TARGET, t.o); no_script(); }},
       pushes(0x29c470, {}, {7}),
       {0x29c4a0, [&] { native(0x29c4a0, ST, {20}); EXPECT_EQ(get_u32(ST + ST20_WANTED), 20u); }},
       pushes(0x29c4b0, {}, {0}),
@@ -109,10 +109,10 @@ TEST_F(Sc1TypesRegistration, EveryEntryIsReachedThroughPs2Call) {
       // HUD tracker slots and natives
       {0x29ea80, [&] { call<void>(0x29ea80, x.o, 0, 0); EXPECT_EQ(get_u32(HUDSLOT_ARRAY + HUDSLOT_TRACKED), x.o); }},
       {0x29ed40, [&] { log.clear(); call<void>(0x29ed40, x.o); EXPECT_EQ(last(op(20)).a[0], HUDSLOT_ARRAY); }},
-      {0x29edc0, [&] { native(0x29edc0, 0, {ref(t.o), 3}); EXPECT_EQ(get_u32(HUDSLOT_ARRAY + HUDSLOT_STRIDE + HUDSLOT_ARG1), 3u); }},
-      {0x29ee00, [&] { native(0x29ee00, 0, {ref(o.o)}); EXPECT_EQ(get_u32(HUDSLOT_ARRAY + 2 * HUDSLOT_STRIDE + HUDSLOT_TRACKED), o.o); }},
-      {0x29ee30, [&] { native(0x29ee30, 0, {ref(y.o), 1, 2}); EXPECT_EQ(get_u32(HUDSLOT_ARRAY + 3 * HUDSLOT_STRIDE + HUDSLOT_ARG2), 2u); }},
-      {0x29ee70, [&] { log.clear(); native(0x29ee70, 0, {ref(y.o)}); EXPECT_EQ(count(op(20)), 1u); }},
+      {0x29edc0, [&] { native(0x29edc0, 0, {ref(t.o), 3}); EXPECT_EQ(get_u32(HUDSLOT_ARRAY + HUDSLOT_STRIDE + HUDSLOT_ARG1), 3u); no_script(); }},
+      {0x29ee00, [&] { native(0x29ee00, 0, {ref(o.o)}); EXPECT_EQ(get_u32(HUDSLOT_ARRAY + 2 * HUDSLOT_STRIDE + HUDSLOT_TRACKED), o.o); no_script(); }},
+      {0x29ee30, [&] { native(0x29ee30, 0, {ref(y.o), 1, 2}); EXPECT_EQ(get_u32(HUDSLOT_ARRAY + 3 * HUDSLOT_STRIDE + HUDSLOT_ARG2), 2u); no_script(); }},
+      {0x29ee70, [&] { log.clear(); native(0x29ee70, 0, {ref(y.o)}); EXPECT_EQ(count(op(20)), 1u); no_script(); }},
       pushes(0x29eea0, {}, {1}),
       {0x29ef20, [&] { native(0x29ef20, 0, {1}); EXPECT_EQ(get_u8(HUDTEXT_ARRAY + HUDTEXT_IN_USE), 0u); }},
       {0x29ef80, [&] { native(0x29ef80, 0, {1, 5}); EXPECT_EQ(get_u32(HUDTEXT_ARRAY), 5u); }},

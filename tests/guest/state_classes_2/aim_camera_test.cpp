@@ -1,6 +1,11 @@
 // The aim camera on a planted large object and aim record, with the math library's rotations,
 // the console's tangent and the world's real portal test for the item the camera moves into.
+#include <functional>
+
+#include "guest/script_types_4/script_types_4.h"
 #include "tests/guest/state_classes_2/camera_fixture.h"
+#include "tests/support/low_memory.h"
+#include "tests/support/null_page.h"
 
 namespace cam_test {
 namespace aim_camera_test {
@@ -10,7 +15,12 @@ using namespace guest;
 constexpr u32 CONSTRUCT = 0x2adfd0, RESET = 0x2ae010, STEP = 0x2ae040, TARGET = 0x2ae550;
 constexpr u32 TRACK = 0x2ae600;
 constexpr u32 AIM = 0x5a6000, FRAME_OWNER = 0x5a6400, DIST = 0x5a6800, COMP = 0x5a6c00;
-constexpr u32 COMP_STATE = 0x5a6d00, COMP_ENTRIES = 0x5a6e00;
+constexpr u32 COMP_STATE = 0x5a6d00, COMP_ENTRIES = 0x5a6e00, COMP_DEF = 0x5a6f00;
+// The component is the object's behaviour controller: its main runner at +44 (the definition at
+// +48, the current state at +52, the per-state objects at +84).
+constexpr u32 COMP_RUNNER_DEF = 48, COMP_RUNNER_CURRENT = 52, COMP_RUNNER_ENTRIES = 84;
+constexpr u32 STATE_POSITION_WORD = 4, DEF_STATE_COUNT_WORD = 12;
+constexpr u32 RIDE_STATE_TABLE = 0x396880;  // the 560-byte path ride state the factory makes
 constexpr f32 DEG = 0.017453292f;
 constexpr f32 FOV = 40.0f, YAW_LIMIT = 10.0f, PITCH_LIMIT = 5.0f, W = 640, H = 448, D = 100;
 
@@ -28,15 +38,20 @@ class CamCtlAim : public CamTest {
     EXPECT_EQ(call<u32>(CONSTRUCT, CTRL, PARAMS), CTRL);
     // The class table's world-item slot: the shared accessor of the record's item word.
     put_u32(ACC_TABLE + CTRL_OP_WORLD_ITEM, 0x2ae5f0);
-    // The followed object, aiming, with its aim record as the component's current state data.
+    // The followed object, aiming, with its aim record as the component's current state data:
+    // the path ride state of a machine of two states, riding a ScriptType40 path.
     obj = instance(0);
     answer = 1;
     put_u32(obj + ACC_OBJ_COMPONENT, COMP);
-    put_u32(COMP + ACC_COMP_STATE, COMP_STATE);
-    put_u32(COMP_STATE + ACC_STATE_POSITION, 1);
-    put_u32(COMP + ACC_COMP_ENTRIES, COMP_ENTRIES);
+    put_u32(COMP + COMP_RUNNER_DEF, COMP_DEF);
+    put_u32(COMP_DEF + DEF_STATE_COUNT_WORD, 2);
+    put_u32(COMP + COMP_RUNNER_CURRENT, COMP_STATE);
+    put_u32(COMP_STATE + STATE_POSITION_WORD, 1);
+    put_u32(COMP + COMP_RUNNER_ENTRIES, COMP_ENTRIES);
     put_words(COMP_ENTRIES, {0, AIM});
+    put_u32(AIM, RIDE_STATE_TABLE);
     put_u32(AIM + AIMR_FRAME_OWNER, FRAME_OWNER);
+    put_u32(FRAME_OWNER + 8, guest::ST40_CLASS);
     put_f32(FRAME_OWNER + AIMR_FRAME_WIDTH, W);
     put_f32(FRAME_OWNER + AIMR_FRAME_HEIGHT, H);
     put_u32(AIM + AIMR_DISTANCE_REC, DIST);
@@ -189,6 +204,71 @@ TEST_F(CamCtlAim, TheItemTheCameraMovesIntoIsTrackedAndHandedToTheObject) {
   put_vec4(SCRATCH + 16, {0, 15, 5, 1});
   call<void>(TRACK, CTRL, SCRATCH, SCRATCH + 16);
   EXPECT_EQ(get_u32(PARAMS + ACCP_ITEM), 9u);
+}
+
+// What the controller and the followed object name is held: a controller of no parameter record
+// follows nothing and keeps no item, and an object of no component, one whose main machine has
+// no definition or is in no state, or in a state of another kind than the path ride (whose object
+// holds the aim record's words) has no aim record: the previous view repeats. A record of no
+// frame owner or of no distance record reads those words as zeros, and so does a frame owner of
+// another class than ScriptType40 (the view is the one of a frame of no extents). Address 0 up holds a
+// pattern in these runs: none of it is read or changed.
+TEST_F(CamCtlAim, WhatTheControllerAndTheAimRecordNameIsHeld) {
+  struct Case {
+    const char* what;
+    std::function<void()> take_away;
+    bool repeats;
+  };
+  const Case cases[] = {
+      {"no parameter record", [&] { put_u32(CTRL + CTRLB_PARAMS, 0); }, true},
+      {"no component", [&] { put_u32(obj + ACC_OBJ_COMPONENT, 0); }, true},
+      {"a machine of no definition", [&] { put_u32(COMP + COMP_RUNNER_DEF, 0); }, true},
+      {"a machine in no state", [&] { put_u32(COMP + COMP_RUNNER_CURRENT, 0); }, true},
+      {"a state of another kind", [&] { put_u32(AIM, RIDE_STATE_TABLE + 0x100); }, true},
+      {"a frame owner of no extents", [&] {
+         put_f32(FRAME_OWNER + AIMR_FRAME_WIDTH, 0.0f);
+         put_f32(FRAME_OWNER + AIMR_FRAME_HEIGHT, 0.0f);
+       }, false},
+      {"no frame owner", [&] {
+         put_u32(AIM + AIMR_FRAME_OWNER, 0);
+         put_f32(AIMR_FRAME_WIDTH, W);  // what an owner at address 0 would give
+         put_f32(AIMR_FRAME_HEIGHT, H);
+       }, false},
+      {"a frame owner of another class", [&] { put_u32(FRAME_OWNER + 8, DESCRIPTOR_OTHER); }, false},
+      {"no distance record", [&] { put_u32(AIM + AIMR_DISTANCE_REC, 0); }, false},
+  };
+  std::vector<Vec4> eyes;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    received.clear();
+    SetUp();
+    world();
+    aim(30, 20);
+    stored(0, 0, 0, 0);
+    k.take_away();
+    const test::NullPageExpected page;
+    EXPECT_TRUE(test::low_memory_kept([&] { EXPECT_EQ(step(), 1u); }));
+    EXPECT_EQ(page.reached(), 0u);
+    eyes.push_back(get_vec4(BLOCK + CVS_OUT_EYE));
+    if (k.repeats) {
+      EXPECT_EQ(get_vec4(BLOCK + CVS_OUT_EYE), (Vec4{10, 0, 30, 1}));
+      EXPECT_EQ(get_vec4(BLOCK + CVS_OUT_LOOK_AT), (Vec4{1, 2, 3, 1}));
+    }
+  }
+  // No frame owner, or one of another class, is a frame of no extents.
+  EXPECT_EQ(eyes[6], eyes[5]);
+  EXPECT_EQ(eyes[7], eyes[5]);
+  EXPECT_NE(eyes[5], get_vec4(BLOCK + CVS_EYE_NOW));
+  // Tracking the item without a record keeps none.
+  received.clear();
+  SetUp();
+  world();
+  put_u32(CTRL + CTRLB_PARAMS, 0);
+  put_vec4(SCRATCH, {0, 0, 0, 1});
+  put_vec4(SCRATCH + 16, {0, 15, 5, 1});
+  const test::NullPageExpected page;
+  EXPECT_TRUE(test::low_memory_kept([&] { call<void>(TRACK, CTRL, SCRATCH, SCRATCH + 16); }));
+  EXPECT_EQ(page.reached(), 0u);
 }
 
 }  // namespace aim_camera_test

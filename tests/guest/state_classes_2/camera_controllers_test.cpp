@@ -1,12 +1,14 @@
 // The path camera and the controllers' link list on planted controllers, parameter records and
 // view states, with the controller set's real path, spring and curve routines.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "runtime/host/diag.h"
 #include "tests/guest/state_classes_2/camera_fixture.h"
 #include "tests/support/low_memory.h"
+#include "tests/support/null_page.h"
 
 namespace cam_test {
 namespace camera_controllers_test {
@@ -263,6 +265,35 @@ TEST_F(CamCtlPath, ZoneValueIsTheFirstZoneReachingTheFocusParameter) {
   }
 }
 
+// A path camera made without a parameter record (0) has no points, no key and no zones: its
+// construction, key and zone value read nothing from address 0 up.
+TEST_F(CamCtlPath, AControllerOfNoRecordHasNoPathKeyOrZones) {
+  const Vec4 focus{40, 10, 3, 1};
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+  } cases[] = {
+      {"construction", [&] {
+         EXPECT_EQ(call<u32>(CONSTRUCT, CTRL, 0u), CTRL);
+         EXPECT_EQ(get_u32(CTRL + CTRLB_PARAMS), 0u);
+         EXPECT_EQ(get_u32(CTRL + PCC_PATH + SPATH_COUNT), 0u);
+       }},
+      {"key", [&] { EXPECT_EQ(call<u32>(KEY, CTRL), 0u); }},
+      {"zone value", [&] {
+         block(focus, 0, 0.0f);
+         EXPECT_EQ(call<u32>(ZONE, CTRL, BLOCK), 0u);
+       }},
+  };
+  construct();
+  put_u32(CTRL + CTRLB_PARAMS, 0);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const test::NullPageExpected page;
+    EXPECT_TRUE(test::low_memory_kept(k.run));
+    EXPECT_EQ(page.reached(), 0u);
+  }
+}
+
 class CamCtlLinks : public CamTest {};
 
 TEST_F(CamCtlLinks, AddKeepsFiveAndRefusesTheRest) {
@@ -319,6 +350,28 @@ TEST_F(CamCtlLinks, LinksAddedDuringAWalkAreVisitedAndTheWalkStaysInTheList) {
   std::vector<u32> objects;
   for (const auto& r : received) objects.push_back(r.a0);
   EXPECT_EQ(objects, (std::vector<u32>{object(0), object(1), object(0), object(1)}));
+}
+
+// A link is a reference its script gave: one that names no instance of the script (a global's
+// place, a cell of the value stack, a word past script memory) names no object, however its
+// words read, and is passed over; the instances linked beside it hear the walk.
+TEST_F(CamCtlLinks, ALinkThatNamesNoInstanceIsPassedOver) {
+  const u32 stack = get_u32(guest::VM_TOP) + 0x100, past = SCRIPT_MEM + 0x4000;
+  const u32 places[] = {SCRIPT_MEM + 8, stack, past};
+  instance(0);
+  for (const u32 at : places) {
+    put_u8(at + ACC_INST_FLAGS, ACC_INST_HAS_NATIVE);
+    put_u32(at + ACC_INST_NATIVE, object(3));
+  }
+  instance(3);
+  put_u32(CTRL + CTRLB_LISTENER_COUNT, 0);
+  for (const u32 at : places) call<void>(LINK_ADD, CTRL, at - SCRIPT_MEM);
+  call<void>(LINK_ADD, CTRL, ref(0));
+  received.clear();
+  call<void>(LINKS_ON, CTRL);
+  std::vector<u32> objects;
+  for (const auto& r : received) objects.push_back(r.a0);
+  EXPECT_EQ(objects, std::vector<u32>{object(0)});
 }
 
 // A linked object of no table, or whose table has no operation for the walk, was called

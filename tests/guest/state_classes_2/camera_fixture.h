@@ -10,6 +10,7 @@
 #include "guest/state_classes_2/camera_controllers.h"
 #include "guest/world/world.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/support/script_asm.h"
 
 namespace cam_test {
 
@@ -18,7 +19,7 @@ using test::Vec4;
 
 constexpr u32 CTRL = 0x5a0000, PARAMS = 0x5a1000, BLOCK = 0x5a2000, SCRATCH = 0x5a3000;
 constexpr u32 VT_OBJ = 0x5a4000, OBJ_OP_BASE = 0x01f40000;
-constexpr u32 SCRIPT_MEM = 0x5b0000, OBJECTS = 0x5b8000, OBJ_STRIDE = 0x800;
+constexpr u32 SCRIPT_MEM = 0x5b0000, OBJECTS = 0x5b8000, OBJ_STRIDE = 0x800, INSTANCES = 16;
 constexpr u32 DESCRIPTOR_OTHER = 0x5a5000;
 constexpr u32 WORLD = 0x5c0000, ITEMS = 0x5c0200, ITEM = 0x5c0400, PORTAL_LIST = 0x5c0600;
 constexpr u32 PORTALS = 0x5c1000;
@@ -27,7 +28,9 @@ class CamTest : public test::GuestTest {
  protected:
   void SetUp() override {
     test::GuestTest::SetUp();
-    put_u32(guest::VM_BASE, SCRIPT_MEM);
+    // Script memory of an image's instances: references name them (64 i + 64).
+    const test::ScriptImage image = test::write_instances_image(SCRIPT_MEM, INSTANCES, 7);
+    ASSERT_EQ(guest::script_load_image(ctx, image.image), 1u);
     put_u32(DESCRIPTOR_OTHER + guest::CLASS_PARENT, 0);
     // Every slot of the objects' table records its call (a0, a1) and answers `answer`.
     for (u32 slot = 0; slot < 512; slot += 4) {

@@ -78,7 +78,7 @@ TEST_F(FaceJump, FaceTargetSourcesByKey) {
   const Case cases[] = {
       {0, [&] { target = t.o; place(t, p); }, true},
       {0, [&] { target = 0; }, false},
-      {1, [&] { put_u32(CONTROLLER + 16, t.o); place(t, p); }, true},
+      {1, [&] { order_of(t.o, 0); place(t, p); }, true},
       {3, [&] { put_u32(o.o + LOBJ_TARGET_2316, t.o); place(t, p); }, true},
       {4, [&] { put_u32(CONTROLLER + 4, SCRIPT); put_vec4(SCRIPT + 224, p); }, true},
       {4, [&] { put_u32(CONTROLLER + 4, 0); }, false},

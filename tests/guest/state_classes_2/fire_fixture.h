@@ -12,8 +12,10 @@
 #include "guest/model/model.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
+#include "guest/script_types_4/script_types_4.h"
 #include "guest/script_types_5/st12.h"
 #include "guest/state_classes_2/fire_handlers.h"
+#include "guest/state_classes_2/state_classes_2.h"
 #include "guest/tables/tables.h"
 #include "tests/guest/kind_objects/kind_spawns.h"
 #include "tests/guest/sound/sound_fixture.h"
@@ -33,7 +35,7 @@ constexpr u32 HANDLER = 0x5d8000;
 constexpr u32 EFF = 0x5c8000, FX_DEFINITIONS = 0x5c8800, HELPER = 0x5c9800, VT_HELPER = 0x5c9a00;
 constexpr u32 EFF_OP_BASE = 0x01f40000, HANDLE = 5;
 constexpr u32 COMPONENT = 0x5ca000, NODE_RECORD = 0x5ca100, NODE_ARRAY = 0x5ca200;
-constexpr u32 NODE_ENTRY = 0x5ca300;
+constexpr u32 NODE_ENTRY = 0x5ca300, NODE_DEFINITION = 0x5ca800;
 constexpr u32 SPAWN_IMAGE = 0x5caf00, SPAWN_DEFS = 0x5cb000, SPAWN_DEF_BYTES = 64;
 constexpr u32 SOUND_IMAGE = 0x5cbf00, SOUND_RECS = 0x5cc000, SOUND_REC_BYTES = 32;
 constexpr u32 TABLE16 = 0x5cd000, BONES = 0x5ce000, TRIANGLE = 0x5cf000;
@@ -76,12 +78,16 @@ class FireTest : public sound_test::SoundFixture<Handlers> {
     put_mat4(EFF + FH_EFF_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {7, 8, 9, 1}}});
     // The kind pool makes the spawned objects.
     kinds.plant(ctx);
-    // O's outer state: its current state data object's matrix.
+    // O's outer state: the matrix of the path ride state (560 bytes) its controller's main
+    // machine is in, the only state of its definition.
     put_u32(o.o + LOBJ_CONTROLLER, COMPONENT);
-    put_u32(COMPONENT + NODE_TABLE_OWNER_RECORD, NODE_RECORD);
-    put_u32(NODE_RECORD + NODE_TABLE_INDEX, 0);
-    put_u32(COMPONENT + NODE_TABLE, NODE_ARRAY);
+    put_u32(COMPONENT + BCTL_RUNNER + RUNNER_DEF, NODE_DEFINITION);
+    put_u32(NODE_DEFINITION + DEF_STATE_COUNT, 1);
+    put_u32(COMPONENT + BCTL_RUNNER + RUNNER_CURRENT, NODE_RECORD);
+    put_u32(NODE_RECORD + STATE_POSITION, 0);
+    put_u32(COMPONENT + BCTL_RUNNER + RUNNER_ENTRIES, NODE_ARRAY);
     put_u32(NODE_ARRAY, NODE_ENTRY);
+    put_u32(NODE_ENTRY, guest::state_classes_2::PRH_VTABLE_ADDRESS);
     put_mat4(NODE_ENTRY + NODE_MATRIX, outer);
     // O's model: bone 2 at (1, 2, 3).
     give_instance(o);
@@ -167,6 +173,7 @@ class AimKind : public FireTest {
  protected:
   void SetUp() override {
     FireTest::SetUp();
+    put_u32(o.o + guest::GOBJ_DESCRIPTOR, guest::ST12_CLASS);
     target = large_object(1);
     put_u32(o.o + FH_ST12_TARGET, TARGET);
     put_u32(VT_LOBJ + guest::LO_SLOT_COMPONENT_DRIVEN, op(guest::LO_SLOT_COMPONENT_DRIVEN));

@@ -9,7 +9,10 @@
 namespace fire_test {
 namespace fire_registration_test {
 
-class FireHRegistration : public AimKind {};
+class FireHRegistration : public AimKind {
+ protected:
+  void kind(u32 descriptor) { put_u32(o.o + guest::GOBJ_DESCRIPTOR, descriptor); }
+};
 
 TEST_F(FireHRegistration, EveryEntryIsReachedThroughPs2Call) {
   const auto v0_after = [&](u32 a) {
@@ -32,8 +35,8 @@ TEST_F(FireHRegistration, EveryEntryIsReachedThroughPs2Call) {
     std::function<void()> run;
   };
   const Entry entries[] = {
-      // stream fire
-      {0x2ba9e0, [&] { enter(0x2ba9e0); EXPECT_EQ(get_u8(o.o + FH_ST06_MARK), 1u); }},
+      // stream fire, of the pad-driven kind (the charge and aim too)
+      {0x2ba9e0, [&] { kind(guest::ST06_CLASS); enter(0x2ba9e0); EXPECT_EQ(get_u8(o.o + FH_ST06_MARK), 1u); }},
       {0x2babb0, [&] { put_f32(o.o + FH_ST06_LEVEL, 1.0f); update(0x2babb0, 0.5f); EXPECT_EQ(get_f32(o.o + FH_ST06_LEVEL), 0.75f); }},
       {0x2bae60, [&] { EXPECT_EQ(moved(0x2bae60), 1u); }},
       {0x2bae90, [&] { put_u8(o.o + FH_ST06_MARK, 1); call<s32>(0x2bae90, HANDLER, RUNNER, 0u); EXPECT_EQ(get_u8(o.o + FH_ST06_MARK), 0u); }},
@@ -82,8 +85,8 @@ TEST_F(FireHRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x2bcd60, [&] { put_u32(D + TIH_PARTNER, 0); put_f32(o.o + FH_OBJ_PROGRESS, 0.5f); call<s32>(0x2bcd60, HANDLER, RUNNER, 0u); EXPECT_EQ(get_f32(o.o + FH_OBJ_PROGRESS), 0.0f); }},
       {0x2bcee0, [&] { anim_read(0x2bcee0, TIH_WORD32, 0); EXPECT_EQ(w(TIH_SOUND_ID), 0u); }},
       {0x2bd020, [&] { EXPECT_EQ(call<u32>(0x2bd020, D), TIH_DESCRIPTOR); }},
-      // target charge
-      {0x2d28c0, [&] { put_u32(o.o + FH_ST12_AIM_POINT, 0); enter(0x2d28c0); EXPECT_EQ(get_u32(o.o + FH_ST12_AIM_POINT), o.o + FH_ST12_TARGET_COPY); }},
+      // target charge, of the aiming kind (and the states after it)
+      {0x2d28c0, [&] { kind(guest::ST12_CLASS); put_u32(o.o + FH_ST12_AIM_POINT, 0); enter(0x2d28c0); EXPECT_EQ(get_u32(o.o + FH_ST12_AIM_POINT), o.o + FH_ST12_TARGET_COPY); }},
       {0x2d2950, [&] { put_f32(o.o + FH_ST12_LEVEL, 0.25f); update(0x2d2950, 0.25f); EXPECT_EQ(get_f32(o.o + FH_ST12_LEVEL), 0.5f); }},
       {0x2d29d0, [&] { EXPECT_EQ(moved(0x2d29d0), 1u); }},
       {0x2d2a00, [&] { enter(0x2d28c0); call<s32>(0x2d2a00, HANDLER, RUNNER, 0u); EXPECT_EQ(w(TCH_SOUND), 0u); }},
@@ -98,7 +101,7 @@ TEST_F(FireHRegistration, EveryEntryIsReachedThroughPs2Call) {
       {0x2d31b0, [&] { EXPECT_EQ(call<u32>(0x2d31b0, D), TSF_DESCRIPTOR); }},
       // scatter aim
       {0x2d8820, [&] { put_f32(o.o + FH_ST12_SCATTER, 3.5f); enter(0x2d8820); EXPECT_EQ(f(SAH_PERIOD), 3.5f); }},
-      {0x2d8890, [&] { put_u32(o.o + FH_ST12_AIM_POINT, 0); update(0x2d8890, 0.1f); EXPECT_EQ(get_u32(o.o + FH_ST12_AIM_POINT), o.o + FH_ST12_SET_POINT); }},
+      {0x2d8890, [&] { put_u32(TARGET + guest::GOBJ_DESCRIPTOR, guest::ST06_CLASS); put_u32(o.o + FH_ST12_AIM_POINT, 0); update(0x2d8890, 0.1f); EXPECT_EQ(get_u32(o.o + FH_ST12_AIM_POINT), o.o + FH_ST12_SET_POINT); }},
       {0x2d8b10, [&] { const size_t n = op_calls(FH_OBJ_OP_140); call<s32>(0x2d8b10, HANDLER, RUNNER, 0u); EXPECT_EQ(op_calls(FH_OBJ_OP_140), n + 1); }},
       {0x2d8b80, [&] { put_f32(D + SAH_LIMIT_X, 0); call<void>(0x2d8b80, D, STATE); EXPECT_EQ(f(SAH_LIMIT_X), 100.0f); }},
       {0x2d8bd0, [&] { EXPECT_EQ(call<u32>(0x2d8bd0, D), SAH_DESCRIPTOR); }},

@@ -7,6 +7,7 @@
 #include "guest/math/math.h"
 #include "tests/guest/state_classes_2/stance_fixture.h"
 #include "tests/guest/tables/nav_fixture.h"
+#include "tests/support/null_page.h"
 
 namespace sc2_test {
 namespace follow_target_test {
@@ -129,8 +130,7 @@ TEST_F(FollowTarget, LeaveClearsTheMovementFlagsAndTheCoupling) {
 TEST_F(FollowTarget, StraightModeHeadsForTheTargetWithoutPlanning) {
   // The order's object gives the point and a plan flag of 0.
   put_u32(D + FTG_KEY, KEY_ORDER);
-  put_u32(CONTROLLER + 16, t.o);
-  put_u8(t.o + 232, 0);
+  order_of(t.o, 0);
   place(t, {-3, 4, 0, 1});
   put_f32(D + FTG_REPLAN, 0.75f);
   put_vec4(D + FTG_PLAN_TARGET, {9, 9, 9, 9});
@@ -363,6 +363,19 @@ TEST_F(CatchUp, OnlyThePartnerOutOfItsSlotIsBroughtBack) {
   put_u32(first.o + FTG_OBJ_HOLDER, 0);
   registry_slot(1, t.o, 0);  // another object is the partner
   EXPECT_FALSE(cued());
+}
+
+// With no active player at all (the leader's slot inactive too) there is nobody to keep up
+// with: no cue, no place, and nothing read from address 0 up.
+TEST_F(CatchUp, NoActivePlayerIsNobodyToKeepUpWith) {
+  place(o, {0, -200, 0, 1});
+  registry_slot(0, first.o, 0);
+  log.clear();
+  const test::NullPageExpected page;
+  run(UPDATE, 0.0f);
+  EXPECT_EQ(page.reached(), 0u);
+  EXPECT_FALSE(catch_up_cued());
+  EXPECT_TRUE(places().empty());
 }
 
 TEST_F(CatchUp, PlacesOutOfViewWhereTheLeaderWillNotSeeIt) {

@@ -65,7 +65,9 @@ class RideTest : public Handlers {
     for (auto [a, v] : constants) put_f32(a, v);
     // The ride's sine and cosine coefficients: the same values as the math library's table.
     for (u32 k = 0; k < 64; k += 4) put_u32(PRH_SINCOS_TABLE + k, get_u32(0x3732f0 + k));
-    // The object rides PATH; its definition record.
+    // The object (the pad-driven kind, whose words the ride uses) rides PATH; its definition
+    // record.
+    put_u32(o.o + guest::GOBJ_DESCRIPTOR, guest::ST06_CLASS);
     put_u32(VT_LOBJ + PRH_OBJ_OP_PATH, op(PRH_OBJ_OP_PATH));
     stub(op(PRH_OBJ_OP_PATH), PATH);
     put_u32(VT_LOBJ + PRH_OBJ_OP_EVENT_CALL, op(PRH_OBJ_OP_EVENT_CALL));
@@ -117,9 +119,11 @@ class RideTest : public Handlers {
   }
 
   // A path object: constructed, keys at times 0, 1, 2, .. at `points`, the start and end slopes
-  // of its three curves, the curves built; the ride's height word after the object.
+  // of its three curves, the curves built; a ScriptType40, whose first own word is the ride's
+  // height.
   void path(u32 at, const std::vector<Vec4>& points, Vec4 start_slope, Vec4 end_slope, f32 height) {
     guest::st39_ctor(ctx, at);
+    put_u32(at + guest::GOBJ_DESCRIPTOR, guest::ST40_CLASS);
     put_u32(at + guest::ST39_KEY_COUNT, u32(points.size()));
     for (u32 i = 0; i < points.size(); ++i) {
       put_f32(at + guest::ST39_KEY_TIMES + 4 * i, f32(i));

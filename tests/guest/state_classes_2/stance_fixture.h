@@ -7,6 +7,7 @@
 
 #include "guest/model/model.h"
 #include "guest/model_draw/model_draw.h"
+#include "guest/script_types_4/st21.h"
 #include "guest/state_classes_2/stance_handlers.h"
 #include "tests/guest/small_systems/cue_requests.h"
 #include "tests/guest/state_classes_2/ride_fixture.h"
@@ -17,6 +18,7 @@ constexpr u32 POI_TABLE = 0x368e40, FACE_TABLE = 0x389f00;
 constexpr u32 RESOURCE = 0x5ca000, INSTANCE = 0x5cb000;
 constexpr u32 GROUP = 0x5cc000, CENTRE_RECORD = 0x5cc400, CONTROLLER = 0x5cc800;
 constexpr u32 TASK_POOL = 0x5cd000, TASK_STRIDE = 64;
+constexpr u32 ORDER = 0x5ce000, ORDER_INSTANCE = 0x5ce100;
 constexpr u32 PAD_OP_MOTOR_SET = 104;
 // Target-source keys of the object queries' jump table as the fixture plants it.
 constexpr u32 KEY_CURRENT_TARGET = 0, KEY_WORD_2316 = 3, KEY_QUERY_POINT = 6;
@@ -54,7 +56,22 @@ class StanceTest : public RideTest {
     });
     put_u32(o.o + LOBJ_CONTROLLER, CONTROLLER);
     put_f32(o.def + LDEF_TURN_RATE, 90.0f);
+    // A large object of its own (the ride's pad-driven kind is the path tests'); the group a
+    // controller names is a ScriptType21.
+    put_u32(o.o + guest::GOBJ_DESCRIPTOR, CLASS_LARGE_OBJECT);
+    put_u32(GROUP + guest::GOBJ_DESCRIPTOR, guest::ST21_CLASS);
   }
+  // The controller's order: a ScriptType16 whose target instance's object is x, its flag byte
+  // as given.
+  void order_of(u32 x, u8 flag) {
+    put_u32(CONTROLLER + BCTL_ORDER, ORDER);
+    put_u32(ORDER + guest::GOBJ_DESCRIPTOR, ST16_DESCRIPTOR);
+    put_u32(ORDER + ST16_TARGET, ORDER_INSTANCE);
+    put_u32(ORDER_INSTANCE + SINSTANCE_NATIVE, x);
+    put_u8(ORDER + ST16_FLAG, flag);
+  }
+  // The object as a controlled object, whose words hold the stance's animation progress.
+  void controlled() { put_u32(o.o + guest::GOBJ_DESCRIPTOR, CLASS_CONTROLLED_OBJECT); }
 
   // The object's animation resource: entry i lasts lengths[i].
   void anim_lengths(std::initializer_list<s32> lengths) {

@@ -8,7 +8,13 @@
 namespace sc2_test {
 namespace stance_registration_test {
 
-class StanceRegistration : public StanceTest {};
+class StanceRegistration : public StanceTest {
+ protected:
+  void SetUp() override {
+    StanceTest::SetUp();
+    controlled();
+  }
+};
 
 TEST_F(StanceRegistration, EveryEntryIsReachedThroughPs2Call) {
   auto v0_after = [&](u32 a) {

@@ -16,6 +16,10 @@ constexpr u32 COUNTER = 1360, COUNTER_LIMIT = 1364, HOLD_DURATION_MS = 500;
 
 class Stance : public StanceTest {
  protected:
+  void SetUp() override {
+    StanceTest::SetUp();
+    controlled();
+  }
   // A float whose product with 57.29578 is exactly `deg` (the nearest such), for the borders.
   static f32 radians_for(f32 deg) {
     f32 x = deg / 57.29578f;

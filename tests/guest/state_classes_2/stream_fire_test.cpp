@@ -24,6 +24,7 @@ class StreamFire : public FireTest {
  protected:
   void SetUp() override {
     FireTest::SetUp();
+    put_u32(o.o + guest::GOBJ_DESCRIPTOR, guest::ST06_CLASS);  // the pad-driven kind
     partner = large_object(2);
     registry_slot(1, PARTNER, 1);
     put_u32(REGISTRY_SLOTS + 16 + 8, 0);  // the partner's pad 0
@@ -206,6 +207,7 @@ class ChargeAim : public FireTest {
  protected:
   void SetUp() override {
     FireTest::SetUp();
+    put_u32(o.o + guest::GOBJ_DESCRIPTOR, guest::ST06_CLASS);  // the pad-driven kind
     read_with(CAH_READ, {3, 0, f32_bits(0.5f), f32_bits(-7.0f)});
     // O's table keyed 4002 gives the spot's image: an image holder of the directory's whose
     // Surface its class laid out.

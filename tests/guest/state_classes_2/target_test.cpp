@@ -183,6 +183,7 @@ class ScatterAim : public AimKind {
  protected:
   void SetUp() override {
     AimKind::SetUp();
+    put_u32(TARGET + guest::GOBJ_DESCRIPTOR, guest::ST06_CLASS);  // its velocity at +4832
     call<void>(SAH_READ, D, STATE);
     put_f32(o.o + FH_ST12_SCATTER, 2.0f);
     put_f32(o.o + FH_ST12_SCATTER + 4, 60.0f);
@@ -303,6 +304,52 @@ TEST_F(AimKind, ModeRequestAsksAtEntryAndCalls140AtLeaveWhenFlagged) {
   EXPECT_EQ(pending_event(), 4);  // the event whose id is 42
   call<s32>(MRH_LEAVE, HANDLER, RUNNER, 0u);
   EXPECT_EQ(count(op(FH_OBJ_OP_140)), 1u);
+}
+
+// The states of the pad-driven kind (ScriptType06: stream fire, charge) and of the aiming kind
+// (ScriptType12: target charge and fire, scatter aim, partner code, mode request) on an object of
+// another class, or scatter aim at a target that is not of the pad-driven kind whose velocity it
+// takes: no word of the object or of the data object changes, none of its operations is called,
+// no sound starts and nothing is spawned; one line says so.
+TEST_F(AimKind, TheKindsStatesAreNoneToAnObjectOfAnotherClass) {
+  constexpr u32 SFH_ENTER = 0x2ba9e0, SFH_UPDATE = 0x2babb0, SFH_LEAVE = 0x2bae90;
+  constexpr u32 CAH_UPDATE = 0x2bb440, LO = CLASS_LARGE_OBJECT;
+  struct Case {
+    const char* what;
+    u32 object_class, target_class;
+    std::vector<u32> entries;
+  } cases[] = {
+      {"stream fire of the aiming kind", guest::ST12_CLASS, LO, {SFH_ENTER, SFH_UPDATE, SFH_LEAVE}},
+      {"charge of the aiming kind", guest::ST12_CLASS, LO, {CAH_UPDATE}},
+      {"target charge of a plain large object", LO, LO, {TCH_ENTER, TCH_UPDATE}},
+      {"target fire of a plain large object", LO, LO, {TSF_ENTER, TSF_UPDATE, TSF_LEAVE}},
+      {"scatter aim of a plain large object", LO, guest::ST06_CLASS, {SAH_ENTER, SAH_UPDATE, SAH_LEAVE}},
+      {"scatter aim at a target of another kind", guest::ST12_CLASS, LO, {SAH_UPDATE}},
+      {"partner code of a plain large object", LO, LO, {PTC_UPDATE}},
+      {"mode request of a plain large object", LO, LO, {MRH_ENTER}},
+  };
+  auto words = [this](u32 at, u32 bytes) {
+    std::vector<u32> out;
+    for (u32 a = at; a < at + bytes; a += 4) out.push_back(get_u32(a));
+    return out;
+  };
+  put_u32(o.o + FH_OBJ_PARTNER, large_object(2).o);
+  testing::internal::CaptureStderr();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    put_u32(o.o + guest::GOBJ_DESCRIPTOR, k.object_class);
+    put_u32(TARGET + guest::GOBJ_DESCRIPTOR, k.target_class);
+    const std::vector<u32> object_before = words(o.o, 0x3800), data_before = words(D, 0x100);
+    log.clear();
+    for (u32 entry : k.entries) EXPECT_EQ(update(entry, 0.25f), -1);
+    EXPECT_EQ(words(o.o, 0x3800), object_before);
+    EXPECT_EQ(words(D, 0x100), data_before);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(active_instances(), 0u);
+    EXPECT_TRUE(spawned().empty());
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("is not of class"), std::string::npos) << err;
 }
 
 // ---- face motion ----

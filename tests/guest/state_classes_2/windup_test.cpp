@@ -8,6 +8,7 @@
 #include "guest/state_classes_2/state_classes_2.h"
 #include "tests/guest/kind_objects/kind_fixture.h"
 #include "tests/guest/state_classes_2/effects_plant.h"
+#include "tests/support/null_page.h"
 
 namespace sc2_test {
 namespace windup_test {
@@ -247,6 +248,27 @@ TEST_F(Windup, TheVolumeAndTheEffectFollowThePose) {
   const auto linked = ops_of(fx, WKO_EFFECT_OP_LINK);
   ASSERT_EQ(linked.size(), 1u);
   EXPECT_EQ(linked[0].a[0], 0x55u);
+}
+
+// A kind object made without a definition record (the spawn named none) poses with the
+// record's words as zeros in both launch modes: no gravity, elevation or pull-back (it stands at
+// the raised point), and nothing is read from address 0 up.
+TEST_F(Windup, AnObjectOfNoDefinitionPosesWithTheRecordsZeros) {
+  const Vec4 p = {START[0], START[1], START[2] + 8, 1};
+  put_u32(o + KOB_DEFINITION, 0);
+  for (f32 speed : {SPEED, -1.0f}) {
+    SCOPED_TRACE(speed);
+    put_f32(o + KOB_SPEED, speed);
+    timers(0, 0, 0);
+    put_mat4(o + KOB_MATRIX, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, START}});
+    const test::NullPageExpected page;
+    call<void>(POSE, o, 0.0f);
+    EXPECT_EQ(page.reached(), 0u);
+    EXPECT_EQ(get_vec4(o + KOB_POSITION), p);
+    const Mat4 m = get_mat4(o + KOB_MATRIX);
+    for (int r = 0; r < 4; ++r)
+      for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isfinite(m[r][i])) << r << " " << i;
+  }
 }
 
 }  // namespace windup_test

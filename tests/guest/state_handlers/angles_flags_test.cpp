@@ -110,12 +110,16 @@ TEST_F(Angles, HeadingSyncWithoutAModelObjectIsTheObjectsOwn) {
   EXPECT_EQ(call<f32>(HEADING_SYNC, o.o, 1.0f, 2.0f, 0.0f), 0.5f);
 }
 
-// The runner's current state has position 2 of an array of three entries.
+// The runner's current state has position 2 of an array of three entries (its definition's
+// three states).
 class StateFlags : public StateHandlerTest {
  protected:
   static constexpr u32 RUNNER = 0x5c0000, STATE = 0x5c0100, ENTRIES = 0x5c0200, ENTRY = 0x5c0300;
+  static constexpr u32 DEFINITION = 0x5c0500;
   void SetUp() override {
     StateHandlerTest::SetUp();
+    put_u32(RUNNER + RUNNER_DEF, DEFINITION);
+    put_u32(DEFINITION + DEF_STATE_COUNT, 3);
     put_u32(RUNNER + RUNNER_CURRENT, STATE);
     put_u32(RUNNER + RUNNER_ENTRIES, ENTRIES);
     put_u32(STATE + STATE_POSITION, 2);

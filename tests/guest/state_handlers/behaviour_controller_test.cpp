@@ -165,6 +165,7 @@ TEST_F(Controller, OrderModesSetTheirConditions) {
                                          {31, 40, 41}, {31, 44, 99}, {31, 45, 99}, {31, 46},
                                          {31, 47},     {31, 48},     {31, 49},     {31, 50}};
   put_u32(CTL + BCTL_ORDER, ORDER);
+  put_u32(ORDER + guest::GOBJ_DESCRIPTOR, ST16_DESCRIPTOR);
   put_u8(ORDER + ST16_FLAG, 1);
   put_u32(ORDER + ST16_WORD236, 3);
   for (u32 m = 0; m < 16; ++m) {

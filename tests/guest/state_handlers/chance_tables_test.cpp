@@ -10,14 +10,16 @@ constexpr u32 CONTAINS = 0x12e2c0, COUNT = 0x12e360, ITEM = 0x12e3a0, SET_ADD = 
 constexpr u32 SET_CONTAINS = 0x12e460, SET_REMOVE = 0x12e4a0;
 constexpr u32 CTL = 0x5d0000, MAIN_STATE = 0x5d0400, SUB = 0x5d0500, SUB_STATE = 0x5d0600;
 constexpr u32 SUBS = 0x5d0700, TABLE = 0x5d0800, SUB_TABLE = 0x5d0900, BYTES = 0x5d0a00;
-constexpr u32 VALUES = 0x5d0b00;
+constexpr u32 VALUES = 0x5d0b00, MAIN_DEF = 0x5d0c00;
 
-// The owner is in main state 1 and its sub-state 2; tables 0 to 2 share one sub-table of
-// 3 rows and 4 columns.
+// The owner is in main state 1 (of two) and its sub-state 2; tables 0 to 2 share one sub-table
+// of 3 rows and 4 columns.
 class Chances : public StateHandlerTest {
  protected:
   void SetUp() override {
     StateHandlerTest::SetUp();
+    put_u32(CTL + BCTL_RUNNER + RUNNER_DEF, MAIN_DEF);
+    put_u32(MAIN_DEF + DEF_STATE_COUNT, 2);
     put_u32(CTL + BCTL_RUNNER + RUNNER_CURRENT, MAIN_STATE);
     put_u32(MAIN_STATE + STATE_POSITION, 1);
     put_u32(CTL + BCTL_SUB_RUNNERS, SUBS);

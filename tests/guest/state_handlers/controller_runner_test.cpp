@@ -150,6 +150,7 @@ TEST_F(ControllerRunner, AReturnFromTheLastEntryLeavesWithoutANextState) {
 TEST_F(ControllerRunner, ANewMainStateSwitchesTheSubMachine) {
   constexpr u32 OLD_SUB = 0x5d3000, NEW_SUB = 0x5d3100, VT_SUB = 0x5d3200;
   start({{1, {{1, 1}}}, {2, {}}});
+  put_u32(CONTROLLER + BCTL_RUNNER + RUNNER_DEF, DEF);  // the controller's machine is this one
   for (u32 sub : {OLD_SUB, NEW_SUB}) put_u32(sub, VT_SUB);
   put_u32(VT_SUB + 16, 0x01f50010);
   put_u32(VT_SUB + 32, 0x01f50020);

@@ -1,5 +1,6 @@
-// The handler-class tests' object: a runner whose current state's parameter record is P, the
-// state's data, the clip starts the object received, and profile records of table category 3.
+// The handler-class tests' object: a runner (of a definition of two states) whose current
+// state's parameter record is P, the state's data, the clip starts the object received, and
+// profile records of table category 3.
 #pragma once
 #include <cmath>
 
@@ -10,7 +11,8 @@
 
 namespace sh_test {
 
-constexpr u32 RUNNER = 0x5d0000, STATE = 0x5d0100, ENTRIES = 0x5d0200, P = 0x5d1000;
+constexpr u32 RUNNER = 0x5d0000, STATE = 0x5d0100, DEFINITION = 0x5d0180, ENTRIES = 0x5d0200;
+constexpr u32 P = 0x5d1000;
 constexpr u32 DATA = 0x5d2000, PROFILES = 0x5d4000, PROFILE_IMAGE = 0x5d3f00;
 constexpr u32 DRAW_OBJECT_WORD = 1840;
 
@@ -22,6 +24,9 @@ class Handlers : public StateHandlerTest {
     put_u32(RUNNER + RUNNER_OWNER, o.o);
     put_u32(RUNNER + RUNNER_CURRENT, STATE);
     put_u32(RUNNER + RUNNER_ENTRIES, ENTRIES);
+    // The runner's definition: two states, the current one at position 1.
+    put_u32(RUNNER + RUNNER_DEF, DEFINITION);
+    put_u32(DEFINITION + DEF_STATE_COUNT, 2);
     put_u32(STATE + STATE_POSITION, 1);
     put_words(ENTRIES, {0, P});
     stub_with(op(304), [this](GuestContext& c) { reg_set_u32(c, R_V0, profile_choice); });

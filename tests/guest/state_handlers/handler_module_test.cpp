@@ -113,25 +113,42 @@ TEST_F(HandlerModule, SmallMethods) {
     EXPECT_EQ(call<u32>(FLAGS_488, o.o), result) << int(bits);
   }
   EXPECT_EQ(call<u32>(DESCRIPTOR, o.o), 0x35b380u);
-  // The node matrix of the controller's current record.
+  // The node matrix lies in the object the controller's main machine keeps for its current
+  // state (its third of three), a path ride's state of 560 bytes as the factory makes it.
   constexpr u32 CONTROLLER = 0x5d1000, RECORD = 0x5d1100, TABLE = 0x5d1200, ENTRY = 0x5d1400;
-  put_u32(o.o + LOBJ_CONTROLLER, CONTROLLER);
-  put_u32(CONTROLLER + NODE_TABLE_OWNER_RECORD, RECORD);
-  put_u32(RECORD + NODE_TABLE_INDEX, 2);
-  put_u32(CONTROLLER + NODE_TABLE, TABLE);
-  put_words(TABLE, {0, 0, ENTRY});
+  constexpr u32 DEFINITION = 0x5d1300, RIDE_TABLE = 0x396880, SMALL_TABLE = 0x392920;
+  const u32 runner = CONTROLLER + BCTL_RUNNER;
   const test::Mat4 m = {{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}}};
-  put_mat4(ENTRY + NODE_MATRIX, m);
+  auto plant = [&] {
+    put_u32(o.o + LOBJ_CONTROLLER, CONTROLLER);
+    put_u32(runner + RUNNER_DEF, DEFINITION);
+    put_u32(DEFINITION + DEF_STATE_COUNT, 3);
+    put_u32(runner + RUNNER_CURRENT, RECORD);
+    put_u32(RECORD + STATE_POSITION, 2);
+    put_u32(runner + RUNNER_ENTRIES, TABLE);
+    put_words(TABLE, {0, 0, ENTRY});
+    put_u32(ENTRY, RIDE_TABLE);
+    put_mat4(ENTRY + NODE_MATRIX, m);
+  };
+  plant();
   call<void>(NODE_MATRIX_FN, MAT, o.o);
   EXPECT_EQ(get_mat4(MAT), m);
-  // Without the component (the heap gave none), its owner record, its table or the entry, the
-  // node is at the object: its own matrix; nothing is read from address 0 up.
+  // Without the component (the heap gave none), its current state, the table or the entry, a
+  // position outside the machine's states, or a state object too small to hold the matrix (a
+  // state of a 4-byte kind, whose +368 lies past its block), the node is at the object: its own
+  // matrix; nothing is read from address 0 up.
   const test::Mat4 own = get_mat4(o.o + LOBJ_MATRIX);
   const std::function<void()> missing[] = {
-      [&] { put_u32(TABLE + 8, 0); }, [&] { put_u32(CONTROLLER + NODE_TABLE, 0); },
-      [&] { put_u32(CONTROLLER + NODE_TABLE_OWNER_RECORD, 0); },
+      [&] { put_u32(TABLE + 8, 0); },
+      [&] { put_u32(runner + RUNNER_ENTRIES, 0); },
+      [&] { put_u32(runner + RUNNER_CURRENT, 0); },
+      [&] { put_u32(RECORD + STATE_POSITION, 3); },
+      [&] { put_u32(RECORD + STATE_POSITION, 0xffffffff); },
+      [&] { put_u32(runner + RUNNER_DEF, 0); },
+      [&] { put_u32(ENTRY, SMALL_TABLE); },
       [&] { put_u32(o.o + LOBJ_CONTROLLER, 0); }};
   for (const auto& take_away : missing) {
+    plant();
     take_away();
     put_mat4(MAT, m);
     EXPECT_TRUE(test::low_memory_kept([&] { call<void>(NODE_MATRIX_FN, MAT, o.o); }));

@@ -142,6 +142,7 @@ TEST_F(Queries, PointsOfInterestByKind) {
   put_vec4(t.o + LOBJ_POSITION, {1, 2, 3, 1});
   put_u32(x.o + LOBJ_CONTROLLER, ctl);
   put_u32(ctl + BCTL_ORDER, order);
+  put_u32(order + guest::GOBJ_DESCRIPTOR, ST16_DESCRIPTOR);
   put_u32(order + ST16_TARGET, 0x5d2100);
   put_u32(0x5d2100 + SINSTANCE_NATIVE, t.o);
   put_u8(order + ST16_FLAG, 0);

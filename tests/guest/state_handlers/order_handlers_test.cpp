@@ -89,6 +89,7 @@ class ScriptOrder : public Handlers {
     put_u32(CTL + BCTL_ORDER, ORDER);
     put_u32(CTL + BCTL_CONDITIONS, BLOCK);
     put_u32(ORDER + guest::GOBJ_VTABLE, VT_LOBJ);
+    put_u32(ORDER + guest::GOBJ_DESCRIPTOR, ST16_DESCRIPTOR);
     put_u32(ORDER + ST16_TARGET, INSTANCE);
     put_u32(INSTANCE + 16, t.o);
     put_u32(ORDER + ST16_END_OBJECT, END_OBJECT);
@@ -176,7 +177,6 @@ TEST_F(ScriptOrder, ModesZeroToTwoFinishInsideTheNearRange) {
   put_u32(INSTANCE + 16, 0);
   put_u32(ORDER + ST16_TARGET, 0);
   mode(2);
-  put_u32(ORDER + 8, 0);
   EXPECT_EQ(update({0, 0, 0, 1}).count(COND_FINISHED), 1u);
 }
 

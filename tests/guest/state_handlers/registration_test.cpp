@@ -15,7 +15,7 @@ namespace registration_test {
 
 constexpr u32 A = 0x5d0000, B = 0x5d0010, C = 0x5d0020, D = 0x5d0030, E = 0x5d0040;
 constexpr u32 W = 0x5d0050, RUNNER = 0x5d1000, STATE = 0x5d1100, ENTRIES = 0x5d1200;
-constexpr u32 ENTRY = 0x5d1300, M = 0x5d1400, TEXT = 0x5d1500;
+constexpr u32 ENTRY = 0x5d1300, M = 0x5d1400, TEXT = 0x5d1500, RUNNER_DEFINITION = 0x5d1600;
 constexpr u32 OBJSLOT_ENTRY0 = 0x3997d0;  // the camera director's slot (paths.h names it too)
 
 using Registration = StateHandlerTest;
@@ -26,6 +26,8 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
   put_u32(RUNNER + RUNNER_CURRENT, STATE);
   put_u32(RUNNER + RUNNER_ENTRIES, ENTRIES);
   put_u32(ENTRIES, ENTRY);
+  put_u32(RUNNER + RUNNER_DEF, RUNNER_DEFINITION);  // of one state
+  put_u32(RUNNER_DEFINITION + DEF_STATE_COUNT, 1);
   put_string(BIT_LIST_DELIMITERS, " ");
   put_string(TEXT, "2 3");
   floor(9.0f);
@@ -206,10 +208,13 @@ TEST_F(Registration, EveryEntryIsReachedThroughPs2Call) {
          EXPECT_EQ(call<f32>(0x12a960, o.o, x.o), 3.0f);
        }},
       {0x12aa30, [&] {
+         // The controller's main machine is in its only state, a path ride's (560 bytes).
          put_u32(o.o + LOBJ_CONTROLLER, 0x5d3000);
-         put_u32(0x5d3000 + NODE_TABLE_OWNER_RECORD, 0x5d3100);
-         put_u32(0x5d3000 + NODE_TABLE, 0x5d3200);
+         put_u32(0x5d3000 + BCTL_RUNNER + RUNNER_DEF, RUNNER_DEFINITION);
+         put_u32(0x5d3000 + BCTL_RUNNER + RUNNER_CURRENT, 0x5d3100);
+         put_u32(0x5d3000 + BCTL_RUNNER + RUNNER_ENTRIES, 0x5d3200);
          put_u32(0x5d3200, 0x5d3400);
+         put_u32(0x5d3400, 0x396880);
          put_f32(0x5d3400 + NODE_MATRIX, 6.0f);
          call<void>(0x12aa30, M, o.o);
          EXPECT_EQ(get_f32(M), 6.0f);
@@ -285,7 +290,8 @@ TEST_F(Registration, ControllerAndHandlerEntriesAreReachedThroughPs2Call) {
   put_u32(ENTRY_ARRAY, P);
   put_u32(runner + CRUN_FLAGS, 0x5d3c00);
   constexpr u32 VT_CTL_TEST = 0x5d4000;
-  put_u32(runner + RUNNER_DEF, 0x5d3e00);
+  put_u32(runner + RUNNER_DEF, 0x5d3e00);  // of one state
+  put_u32(0x5d3e00 + DEF_STATE_COUNT, 1);
   put_u32(0x5d3e00 + DEF_HANDLERS, 0x5d3e80);
   put_u32(0x394cd0 + 8, 0x1aeee0);  // the base runner's reset
   const u32 crun_ops[] = {0x12ea90, 0x12eb00, 0x12eb80, 0x12ebc0, 0x12ebd0, 0x12ee60, 0x12efd0};
@@ -347,6 +353,7 @@ TEST_F(Registration, ControllerAndHandlerEntriesAreReachedThroughPs2Call) {
                        call<void>(0x12eb80, runner, 0u); EXPECT_EQ(get_u32(runner + CRUN_DEPTH), 1u); }},
       {0x12eb00, [&] { put_u32(0x5d3e00 + DEF_STATE_COUNT, 0); call<void>(0x12eb00, runner, 0x5d3e00u, 0u);
                        EXPECT_EQ(get_u32(runner + RUNNER_DEF), 0x5d3e00u);
+                       put_u32(0x5d3e00 + DEF_STATE_COUNT, 1);
                        put_u32(runner + RUNNER_ENTRIES, ENTRY_ARRAY); }},
       // tables and lists
       {0x12dc90, [&] { EXPECT_EQ(call<u32>(0x12dc90, CTL, 0), 0u); }},
@@ -604,7 +611,7 @@ TEST_F(HandlerRegistration, StateHandlerEntriesAreReachedThroughPs2Call) {
       {0x1357f0, [&] { log.clear(); call<s32>(0x1357f0, 0u, RUNNER, 0.1f); EXPECT_EQ(events(o.o), (std::vector<u32>{EV_NEAR_A, EV_NEAR_B, EV_NEAR_C})); }},
       {0x136240, [&] { put_u32(QUERY + QUERY_KIND, 4); call<s32>(0x136240, 0u, RUNNER); EXPECT_EQ(get_u32(QUERY + QUERY_KIND), 1u); }},
       {0x1362d0, [&] { call<s32>(0x1362d0, 0u, RUNNER); EXPECT_EQ(get_u32(QUERY + QUERY_KIND), 4u); }},
-      {0x135a70, [&] { put_u32(o.o + LOBJ_CONTROLLER, CTL); put_u32(CTL + BCTL_ORDER, ORDER); put_u32(ORDER + ST16_MODE, 5);
+      {0x135a70, [&] { put_u32(o.o + LOBJ_CONTROLLER, CTL); put_u32(CTL + BCTL_ORDER, ORDER); put_u32(ORDER + guest::GOBJ_DESCRIPTOR, ST16_DESCRIPTOR); put_u32(ORDER + ST16_MODE, 5);
                        call<s32>(0x135a70, 0u, RUNNER, 0.5f); EXPECT_EQ(get_f32(CTL + BCTL_ORDER_TIME), 0.5f); }},
   };
   for (const auto& e : entries) {

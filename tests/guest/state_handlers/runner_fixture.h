@@ -58,6 +58,7 @@ class RunnerTest : public StateHandlerTest {
     put_u32(DEF + DEF_STATE_COUNT, u32(states.size()));
     put_u32(DEF + DEF_STATES, DEF + 0x100);
     put_u32(DEF + DEF_HANDLERS, DEF + 0x200);
+    put_u32(DEF + DEF_HANDLER_COUNT, 27);
     for (u32 k = 0; k < 27; ++k) {
       put_u32(DEF + 0x200 + 4 * k, HANDLERS + 16 * k);
       put_u32(HANDLERS + 16 * k, VT_HANDLER);

@@ -67,6 +67,8 @@ TEST_F(ScriptCalls, TheClipScriptStateCallsItsFunction) {
   put_u32(RUNNER + RUNNER_OWNER, O);
   put_u32(RUNNER + RUNNER_CURRENT, RUNNER + 0x80);
   put_u32(RUNNER + RUNNER_ENTRIES, RUNNER + 0xc0);
+  put_u32(RUNNER + RUNNER_DEF, RUNNER + 0x40);  // of one state
+  put_u32(RUNNER + 0x40 + DEF_STATE_COUNT, 1);
   put_u32(RUNNER + 0xc0, P);
   put_u32(O + LOBJ_VTABLE, VT);
   put_u32(O + LOBJ_SCRIPT_INSTANCE, img.instances[0]);

@@ -2,6 +2,7 @@
 // it sends on a script's behalf.
 #include "guest/script/script.h"
 #include "tests/guest/state_handlers/sh_fixture.h"
+#include "tests/support/script_asm.h"
 
 namespace sh_test {
 namespace script_type16_test {
@@ -15,7 +16,9 @@ class Order : public StateHandlerTest {
   void SetUp() override {
     StateHandlerTest::SetUp();
     put_u32(ST16_DESCRIPTOR + 4, 0x382710);
-    put_u32(guest::VM_BASE, VM);
+    // INSTANCE is instance 3 of an image whose script memory starts at VM.
+    const test::ScriptImage image = test::write_instances_image(VM, 4, 7);
+    ASSERT_EQ(guest::script_load_image(ctx, image.image), 1u);
     put_u32(ORDER + LOBJ_VTABLE, VT_LOBJ);
   }
   // An instance bound to a native object.

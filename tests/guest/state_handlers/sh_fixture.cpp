@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "guest/script/script.h"
+#include "guest/script_types_4/script_types_4.h"
+#include "guest/script_types_4/st21.h"
+#include "guest/script_types_5/st12.h"
 #include "guest/system/system.h"
 
 namespace sh_test {
@@ -19,6 +22,10 @@ constexpr std::pair<u32, u32> DESCRIPTORS[] = {
     {CLASS_LARGE_OBJECT, 0x382710}, {CLASS_CONTROLLED_OBJECT, CLASS_LARGE_OBJECT},
     {CLASS_SCRIPT_TYPE_BASE1, 0x382710}, {CLASS_SCRIPT_TYPE17, 0x382710},
     {CLASS_PUSH_OBJECT, 0x382710}, {CLASS_LIFT_BODY, 0x382710},
+    // The kinds some states read the words of, the order, the group and the path objects.
+    {guest::ST06_CLASS, CLASS_CONTROLLED_OBJECT}, {guest::ST12_CLASS, CLASS_LARGE_OBJECT},
+    {ST16_DESCRIPTOR, 0x382710}, {guest::ST21_CLASS, 0x382710},
+    {guest::ST39_CLASS, 0x382710}, {guest::ST40_CLASS, guest::ST39_CLASS},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "tests/guest/state_handlers/target_fixture.h"
+#include "tests/support/script_asm.h"
 
 namespace state_handlers_test {
 namespace target_collectors_test {
@@ -150,6 +151,10 @@ TEST_F(Collectors, GroupOfTheFirstRegisteredObjectsTarget) {
   aware(t, {});
   put_u32(t + AT_AWARE + AWARE_GROUP, group);
   put_u32(group + GROUP_INSTANCE, inst);
+  // The members are instances of the script: instance j at 0x6c3000 + 0x40 j.
+  const test::ScriptImage image = test::write_instances_image(0x6c3000 - 0x40, 42, 7);
+  ASSERT_GT(image.image, inst + GROUP_MEMBERS + 4 * 42);
+  ASSERT_EQ(guest::script_load_image(ctx, image.image), 1u);
   // members: t itself, an instance without object, then 40 objects (the array holds 33)
   std::vector<u32> members = {0x6c3000, 0x6c3040};
   put_u32(0x6c3000 + 16, t);
@@ -159,9 +164,8 @@ TEST_F(Collectors, GroupOfTheFirstRegisteredObjectsTarget) {
     members.push_back(m);
   }
   put_u32(inst + GROUP_COUNT, u32(members.size()));
-  put_u32(guest::VM_BASE, 0x6c0000);  // members are instance offsets from the script base
-  for (u32 i = 0; i < members.size(); ++i)
-    put_u32(inst + GROUP_MEMBERS + 4 * i, members[i] - 0x6c0000);
+  for (u32 i = 0; i < members.size(); ++i)  // instance offsets from the script base
+    put_u32(inst + GROUP_MEMBERS + 4 * i, members[i] - image.base);
   EXPECT_TRUE(collect(GROUP).empty());  // r is in neither state
   states.insert({r, GROUP_STATE_A});
   EXPECT_TRUE(collect(GROUP).empty());

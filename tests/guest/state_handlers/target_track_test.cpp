@@ -4,6 +4,7 @@
 #include "guest/effects/effects.h"
 #include "tests/guest/state_classes_2/effects_plant.h"
 #include "tests/guest/state_handlers/handler_fixture.h"
+#include "tests/support/null_page.h"
 
 namespace sh_test {
 namespace target_track_test {
@@ -122,6 +123,54 @@ TEST_F(TargetTrack, NoTargetOrAnotherClassLeavesTheMotion) {
   frame_at(20.0f);
   EXPECT_EQ(get_f32(o.o + LOBJ_VELOCITY), 10.0f);
   EXPECT_TRUE(clips().empty());
+}
+
+// The effect follows the bone of list 1 and is aimed at the target: at a large object's top (its
+// position raised by its definition's height) when it has no model, at where it stands when it
+// is of another class, whatever words that class keeps where a large object keeps its model and
+// definition (here one that names low memory).
+TEST_F(TargetTrack, TheEffectIsAimedAtATargetOfAnotherClassWhereItStands) {
+  // The object's model: an instance whose resource names bone 0 in list 1, one bone matrix.
+  const u32 inst = o.o + 0x3a00, res = o.o + 0x3c00, bones = o.o + 0x3e00;
+  give_instance(o);
+  put_u32(inst + guest::MINST_RESOURCE, res);
+  put_u32(inst + guest::MINST_BONE_MATRICES, bones);
+  put_u32(inst + guest::MINST_BONES, 1);
+  put_mat4(bones, {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
+  put_u32(res + guest::ANIM_RES_SKELETON, 0x40);
+  put_u32(res + 0x40 + guest::ANIM_SKEL_INDEX, 0x40);
+  const u32 index = res + 0x80;
+  put_words(index + guest::ANIM_INDEX_LIST_COUNT, {2, 0x20});
+  put_words(index + 0x20, {0, 0x10});
+  put_words(index + 0x30, {1, 0});
+  // The effect the state holds.
+  for (u32 slot = 0; slot < 80; slot += 4) stub(FX_OPS + slot);
+  sc2_test::plant_effects(ctx, FX_OPS, {9}, 1);
+  put_vec4(ANGLES, {0, 0, 0, 0});
+  const s32 id = guest::handle_create(ctx, 9, o.o + LOBJ_POSITION, ANGLES, 0u, 0u, -1.0f);
+  ASSERT_EQ(sc2_test::live_effects().size(), 1u);
+  const Obj other = large_object(2, CLASS_SCRIPT_TYPE17);
+  struct Case {
+    const char* what;
+    u32 target, descriptor;
+  } cases[] = {
+      {"a large object of no model", t.o, CLASS_LARGE_OBJECT},
+      {"an object of another class", other.o, CLASS_SCRIPT_TYPE17},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    put_u32(k.target + 8, k.descriptor);
+    put_u32(k.target + LOBJ_MODEL, 0);
+    if (k.target == other.o) put_u32(k.target + LOBJ_DEF, 0x10);
+    put_u32(o.o + LOBJ_TARGET_3544, k.target);
+    put_u32(P + TRACK_EFFECT, u32(id));
+    put_vec4(k.target + LOBJ_POSITION, {20, 0, 0, 1});
+    const size_t placed_before = count(FX_OPS + guest::GOBJ_SLOT_SET_MATRIX);
+    const test::NullPageExpected page;
+    EXPECT_EQ(call<s32>(UPDATE, 0u, RUNNER, 0.1f), -1);
+    EXPECT_EQ(page.reached(), 0u);
+    EXPECT_EQ(count(FX_OPS + guest::GOBJ_SLOT_SET_MATRIX), placed_before + 1);  // placed
+  }
 }
 
 }  // namespace target_track_test

@@ -108,6 +108,27 @@ TEST_F(Console, FontQueriesAndSmallAccessors) {
   EXPECT_EQ(get_u32(0x260004), 9u);
 }
 
+// A font record without an image (not loaded yet) has no glyphs, lines or Surface, and a glyph
+// record past the font's count has no width: each answers 0 and reads nothing.
+TEST_F(Console, AFontWithoutTheGlyphAskedForAnswers0) {
+  init();
+  const u32 f1 = STATE + 8, bare = 0x260000;
+  put_u32(bare, 0);
+  put_u16(glyph(FONT1_IMAGE, 32 + 95) + 20 + 16, 9);  // where record 96 would be
+  testing::internal::CaptureStderr();
+  for (u32 index : {96u, 0x7fffffffu, 0xffffffffu})
+    EXPECT_EQ(call<u32>(FONT_GLYPH_WIDTH, f1, index), 0u) << index;
+  EXPECT_EQ(call<u32>(FONT_GLYPH_WIDTH, bare, 1u), 0u);
+  EXPECT_EQ(call<u32>(FONT_LINE_HEIGHT, bare), 0u);
+  EXPECT_EQ(call<u32>(FONT_SURFACE, bare), 0u);
+  EXPECT_EQ(call<u32>(FONT_GLYPH, bare, u32('a')), 0u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[system] console font 003c3f98: no glyph record 96: no width"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(call<u32>(FONT_GLYPH_WIDTH, f1, 95u), 8u) << "the font's last glyph";
+}
+
 TEST_F(Console, PrintfQueuesFormattedTextInFont1) {
   init();
   put_u32(FONT, 0);

@@ -314,6 +314,33 @@ TEST_F(FileCommands, ResponsesOutsideTheTablesChangeNothing) {
   EXPECT_EQ(get_string(TEXT_BUFFER + 90), "AAAAA");
 }
 
+// No name (a word of 0) names no file: the opens post nothing, take no slot and answer the
+// failed status with the id word 0; freeing no slot or auxiliary record frees nothing.
+TEST_F(FileCommands, NoNameOpensNothingAndNoRecordIsFreed) {
+  const u32 records = batch_count(), slots = get_u32(SLOTS_IN_USE);
+  put_u32(ID, 0x1234);
+  put_u32(ID2, 0x1234);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(FILE_OPEN, 0u, 64u, 0x240000u, 0u, ID), 3u);
+  EXPECT_EQ(call<u32>(FILE_OPEN_SPLIT, 0u, 64u, 0x240000u, 32u, 0x1000u, 0u, ID2), 3u);
+  EXPECT_EQ(call<u32>(STREAM_OPEN, 0u), 0u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(ID), 0u);
+  EXPECT_EQ(get_u32(ID2), 0u);
+  EXPECT_EQ(batch_count(), records);
+  EXPECT_EQ(get_u32(SLOTS_IN_USE), slots);
+  for (const char* routine :
+       {"iopcmd_file_open", "iopcmd_file_open_split", "iopcmd_file_stream_open"})
+    EXPECT_NE(err.find(std::string("[system] ") + routine + ": a record at 00000000"),
+              std::string::npos)
+        << err;
+  put_u32(AUX_IN_USE, 1);
+  call<void>(SLOT_FREE, FILE_BASE, 0u);
+  call<void>(AUX_FREE, FILE_BASE, 0u);
+  EXPECT_EQ(get_u32(SLOTS_IN_USE), slots);
+  EXPECT_EQ(get_u32(AUX_IN_USE), 1u);
+}
+
 TEST_F(FileCommands, AuxiliaryRecordsFollowTheirResponses) {
   const u32 aux = aux_at(2);
   put_u32(aux + AX_ID, 0x55);

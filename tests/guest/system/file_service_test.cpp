@@ -49,6 +49,8 @@ TEST_F(FileService, TheRootIsCopiedWithinItsField) {
     call<void>(SET_ROOT, text(k.given));
     EXPECT_EQ(get_string(FILE_ROOT), k.kept);
   }
+  call<void>(SET_ROOT, 0u);  // no text: as an empty one, nothing read at address 0
+  EXPECT_EQ(get_string(FILE_ROOT), "cdrom0:\\");
   EXPECT_EQ(get_u32(FILE_SECOND), 0x5a5a5a5au);
   EXPECT_EQ(call<u32>(STREAM_TABLE), FILE_ROOT);
 }

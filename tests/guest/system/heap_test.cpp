@@ -134,6 +134,18 @@ TEST_F(Heap, LockRefusesBottomAllocationsButNotArenaOnes) {
   EXPECT_EQ(call<u32>(ALLOC, 32), REGION_BASE + 16);
 }
 
+// An arena selected without its free-byte word (0, or an address in the page at address 0) has
+// no room: its allocations are refused and its pointer stays.
+TEST_F(Heap, AnArenaWithoutItsFreeWordGivesNothing) {
+  for (u32 free_word : {0u, 0x40u}) {
+    call<u32>(SET_ARENA, 0x200000, free_word);
+    EXPECT_EQ(call<u32>(ALLOC, 32), 0u) << free_word;
+    EXPECT_EQ(call<u32>(ALLOC_ALIGNED, 32, 64), 0u) << free_word;
+    EXPECT_EQ(get_u32(ARENA), 0x200000u) << free_word;
+  }
+  call<u32>(SET_ARENA, 0u, 0u);
+}
+
 TEST_F(Heap, AlignedAllocationSkipsToTheAlignment) {
   struct Case {
     u32 bottom_offset, free, size, alignment;

@@ -95,6 +95,31 @@ TEST_F(InputRecorder, OffTheRecorderCreatesNothing) {
   EXPECT_EQ(get_u32(0), 0u);
 }
 
+// A port past the two with a recording word has none: its set-up takes no heap and writes no
+// word after the two (the first-step word, the vibration switches), and recording, playing and
+// saving for it do nothing.
+TEST_F(InputRecorder, APortPastTheTwoHasNoRecording) {
+  for (s32 mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    call<void>(PADREC_INIT, mode);
+    put_f32(FIRST_STEP, 0.25f);
+    put_u32(FIRST_STEP + 4, 0x01010101);
+    put_u32(HEAP_BOTTOM, HEAP_START);
+    for (u32 port : {2u, 3u, 0xffffffffu}) {
+      call<void>(PADREC_PORT_SETUP, port, 0u);
+      call<void>(PADREC_RELEASE, 0u, 0u);
+      call<void>(PADREC_RECORD, port, 0u, 32, LIVE);
+      call<void>(PADREC_PLAY, port, 0u, LENGTH_WORD, LIVE);
+      call<void>(PADREC_SAVE, port, 0u);
+    }
+    EXPECT_EQ(get_u32(HEAP_BOTTOM), HEAP_START);
+    EXPECT_EQ(get_f32(FIRST_STEP), 0.25f);
+    EXPECT_EQ(get_u32(FIRST_STEP + 4), 0x01010101u);
+    EXPECT_EQ(recording(0), 0u);
+    EXPECT_EQ(recording(1), 0u);
+  }
+}
+
 TEST_F(InputRecorder, TheLengthVariableGivesThirtyEntriesASecond) {
   struct Case {
     const char* minutes;  // nullptr: no variable

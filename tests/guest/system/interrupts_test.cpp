@@ -318,6 +318,26 @@ TEST_F(Interrupts, FrameWithoutGifChainStartsOnlyVif1) {
   EXPECT_EQ(get_u32(VIF1_CONTEXT + CTX_STARTED), 1u);
 }
 
+// A chain in the page at address 0 is none: a VIF1 chain of none queues no frame (the blank
+// would start channel 1 from address 0), a GIF chain of none leaves the frame without one.
+TEST_F(Interrupts, AChainOf0IsNone) {
+  call<u32>(INSTALL_VBLANK);
+  mem_store32(D_CTRL, 1);
+  put_vif1_chain(0x100100, 0xb1);
+  for (u32 chain : {0u, 0x40u}) {
+    call<u32>(SUBMIT, chain, 1u);
+    ASSERT_EQ(get_u32(COUNT), 0u) << chain;  // a queued frame would hold the next submission
+    EXPECT_EQ(get_u32(SLOTS), 0u) << chain;
+    call<u32>(SUBMIT, chain, 2u);
+    EXPECT_EQ(get_u32(SLOTS + 4), 0u) << chain;
+  }
+  call<u32>(SUBMIT, 0x100100u, 1u);
+  intc_handlers_run(ctx, 2);
+  EXPECT_TRUE(gif_rec.path3.empty());
+  EXPECT_EQ(labels(gif_rec.path2), (std::vector<u32>{0xb1}));
+  EXPECT_EQ(get_u32(VIF1_CONTEXT + CTX_LAST), 0x100100u);
+}
+
 TEST_F(Interrupts, TwoVblankModeWaitsForTheSecondBlankAfterAKick) {
   put_vif1_chain(0x100100, 0xb1);
   put_vif1_chain(0x100300, 0xb2);

@@ -209,6 +209,53 @@ TEST_F(IopCommand, AThirtyThirdMessageIsDropped) {
   EXPECT_EQ(get_string(MSG_SLOTS), "iop: again\n");
 }
 
+// The handler table has three entries: a type past them installs nothing, so the counts after it
+// (the message count at type 3, the acknowledged count where -1 and 0x7fffffff wrap to) keep
+// their values and the next send does not wait for an acknowledgement that never comes.
+TEST_F(IopCommand, AHandlerOfATypePastTheTableIsInstalledNowhere) {
+  link_up();
+  const auto words = [this] {
+    std::vector<u32> w;
+    for (u32 a = ACKED; a <= MSG_COUNT; a += 4) w.push_back(get_u32(a));
+    return w;
+  };
+  const std::vector<u32> before = words();
+  testing::internal::CaptureStderr();
+  for (u32 type : {3u, 4u, 0x7fffffffu, 0xffffffffu}) call<void>(TABLE_SET, type, 0x123450u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(words(), before);
+  for (s32 type : {3, 4, 0x7fffffff, -1})
+    EXPECT_NE(err.find("[system] IOP response handler 00123450 for type " + std::to_string(type) +
+                       ": only types 0 to 2 have one: not installed"),
+              std::string::npos)
+        << err;
+  take_filler(1);
+  testing::internal::CaptureStderr();
+  call<void>(BATCH_SEND, IOPCMD);
+  call<void>(WAIT_PREVIOUS, IOPCMD);  // its answer comes at the pump
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(ACKED), 1u);
+  call<void>(TABLE_SET, 1u, STUB_SOUND);
+  EXPECT_EQ(get_u32(HANDLERS + 4), STUB_SOUND) << "the three types are installed as before";
+}
+
+// A message's text is the record's from +20 to its end: a text that runs on past the record is
+// cut there. A message count past the 32 slots prints the 32 slots.
+TEST_F(IopCommand, AMessageStaysInsideItsRecordAndItsSlots) {
+  call<void>(IOPCMD_INIT, IOPCMD);
+  const std::string long_text(60, 'x');
+  call<void>(MESSAGE_RESPONSE, message(RECORDS, 0, 0, long_text + "tail"));
+  EXPECT_EQ(get_string(MSG_SLOTS), "iop: " + std::string(44, 'x') + "\n");
+  for (u32 k = 0; k < 32; ++k) put_string(MSG_SLOTS + 128 * k, "m" + std::to_string(k) + "\n");
+  put_string(MSG_SLOTS + 128 * 32, "past the slots\n");
+  put_u32(MSG_COUNT, 40);
+  call<void>(PRINT_MESSAGES, IOPCMD);
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_EQ(lines.size(), 32u);
+  EXPECT_EQ(lines.back(), "m31");
+  EXPECT_EQ(get_u32(MSG_COUNT), 0u);
+}
+
 TEST_F(IopCommand, AnRpcCallWithoutWaitReturnsBusy) {
   link_up();
   for (u32 i = 0; i < 12; i += 4) put_u32(IOPCMD + 0x80 + i, 0xaaaaaaaa);

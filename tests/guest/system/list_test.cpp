@@ -1,5 +1,8 @@
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "runtime/host/diag.h"
 #include "tests/guest/system/system_test_data.h"
 
 namespace list_test {
@@ -121,6 +124,67 @@ TEST_F(List, FindWalksFromTheHead) {
   EXPECT_EQ(call<u32>(FIND, LIST, A), A);
   EXPECT_EQ(call<u32>(FIND, LIST, C), 0u);  // a node of another list
   EXPECT_EQ(order(OTHER), std::vector<u32>{C});
+}
+
+// A list or node of 0 (a block the heap refused) takes part in nothing, and a header whose count
+// names nodes its head or tail word does not (one no push wrote) gives no node from address 0:
+// nothing is read or written in the page at address 0, and the list keeps its order.
+TEST_F(List, WordsOf0AreNoListNodeOrLink) {
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"push a node of 0 at either end", [this] { push_back(0); push_front(0); }},
+      {"push onto a list of 0",
+       [this] { call<u32>(PUSH_BACK, 0u, X), call<u32>(PUSH_FRONT, 0u, X); }},
+      {"insert a node of 0, or before a member of 0 that is not the head",
+       [this] { call<u32>(INSERT_BEFORE, LIST, 0u, B); call<u32>(INSERT_BEFORE, LIST, X, 0u); }},
+      {"remove a node of 0, or from a list of 0",
+       [this] { call<u32>(REMOVE, LIST, 0u); call<u32>(REMOVE, 0u, B); }},
+      {"find and pop in a list of 0", [this] {
+         EXPECT_EQ(call<u32>(FIND, 0u, A), 0u);
+         EXPECT_EQ(call<u32>(POP_FRONT, 0u), 0u);
+         EXPECT_EQ(call<u32>(POP_BACK, 0u), 0u);
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (u32 n : {LIST, A, B, C, X}) put_words(n, {0, 0, 0});
+    push_back(A);
+    push_back(B);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    k.run();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(order(), (std::vector<u32>{A, B}));
+    EXPECT_EQ(node(X), (Node{0, 0, 0}));
+    EXPECT_NE(err.find("in the page at address 0, is none"), std::string::npos) << err;
+  }
+  // A count of two with no head or tail: the pops give none and change nothing; a push links
+  // its node without writing through the missing tail.
+  put_words(LIST, {2, 0, 0});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(call<u32>(POP_FRONT, LIST), 0u);
+  EXPECT_EQ(call<u32>(POP_BACK, LIST), 0u);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(LIST), 2u);
+  put_words(X, {0, 0, 0});
+  push_back(X);
+  EXPECT_EQ(get_u32(LIST + 8), X);
+  EXPECT_EQ(node(X), (Node{1, 0, 0}));
+  put_words(LIST, {2, 0, 0});
+  push_front(X);
+  EXPECT_EQ(get_u32(LIST + 4), X);
+  // A head whose next word is 0 although it is not the tail: the pop leaves no head behind.
+  put_words(LIST, {2, A, B});
+  put_words(A, {1, 0, 0});
+  EXPECT_EQ(call<u32>(POP_FRONT, LIST), A);
+  EXPECT_EQ(get_u32(LIST + 4), 0u);
+  put_words(LIST, {2, A, B});
+  put_words(B, {1, 0, 0});
+  EXPECT_EQ(call<u32>(POP_BACK, LIST), B);
+  EXPECT_EQ(get_u32(LIST + 8), 0u);
 }
 
 }  // namespace list_test

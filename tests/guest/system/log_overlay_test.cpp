@@ -101,6 +101,9 @@ TEST_F(LogOverlay, RowsStatusAndCurrentLine) {
       {5, 0, false, {{16, "s5_"}, {26, "="}}},  // no rows: the current line at the top
       {199, 3, false, {{16, "s199"}, {26, "s0"}, {36, "s1"}, {46, "s2_"}, {56, "=s1"}}},
       {10, 2, true, {{16, "s10"}, {26, "s11"}, {36, "s12"}, {46, "=s11"}}},
+      // A page top no tick gives (past the ring, below 0) names the ring's first line.
+      {202, 0, false, {{16, "s0_"}, {26, "="}}},
+      {-45, 1, false, {{16, "s0"}, {26, "s1_"}, {36, "=s0"}}},
   };
   put_string(0x270000, "");
   for (const Case& k : cases) {

@@ -202,6 +202,10 @@ TEST_F(LogRing, TickBlinksAndPlacesThePageTop) {
       {0, 50, 38, 12},
       {11, 10, 38, 172},  // wrapped ring
       {0, 0, 0, 0},
+      // A layout of fewer rows than none or more than the ring: still a line of the ring.
+      {0, 199, -3, 2},
+      {0, 5, 250, 155},
+      {11, 10, 300, 110},
   };
   for (const Page& p : pages) {
     put_u32(LOG_OLDEST, u32(p.oldest));

@@ -127,6 +127,26 @@ TEST_F(NamedVars, TheSixtyFifthNameEndsTheLoad) {
   EXPECT_EQ(find("V64"), 0u);
 }
 
+// A count past the 64 entries (a word of the table's) is held to them: no definition is written
+// and no lookup compares past them; no name (0) names no variable.
+TEST_F(NamedVars, TheEntriesAreHeldToTheTablesSixtyFour) {
+  EXPECT_EQ(load("A 1\n"), 1u);
+  put_u32(COUNT, 70);
+  const u32 past = ENTRIES + 76 * 64;  // the used-bytes word and the data area after the entries
+  const u32 used = get_u32(past);
+  put_string(past + 12, "ZZ");  // where a 65th entry's name would lie, in the data area
+  EXPECT_EQ(find("zz"), 0u);
+  EXPECT_EQ(call<u32>(VAR_FIND, 0u), 0u);
+  EXPECT_EQ(call<s32>(VAR_COUNT, 0u), 0);
+  EXPECT_EQ(get_u32(find("A")), 1u);
+  make_text_file("ENGINE.CFG", "B 2\n");
+  testing::internal::CaptureStderr();
+  call<u32>(VARS_LOAD, VARS, text("ENGINE.CFG"));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(past), used);
+  EXPECT_EQ(get_u32(COUNT), 70u);
+}
+
 TEST_F(NamedVars, ValuesAndNamesStayInsideTheirFields) {
   // Words of 200 characters fill the 4096-byte data area: the one that does not fit ends the load.
   std::string file = "BIG (";

@@ -277,6 +277,33 @@ TEST_F(PadDevice, LostHandlingAlwaysAnswersOne) {
   EXPECT_EQ(call<u32>(PAD_ON_LOST, DEVICE, 1, 0u, 0u), 1u);
 }
 
+// An index that names neither of the two port objects (whose bit of the masks is port 0's or 1's
+// by the shift's five bits) calls no operation on the device's words past them as a port's.
+TEST_F(PadDevice, AnIndexPastTheTwoPortsNamesNoPort) {
+  start();
+  const s32 chosen = selected();
+  calls.clear();
+  for (s32 index : {32, 33, -31, 2, -1}) {
+    EXPECT_EQ(call<u32>(PAD_ON_LOST, DEVICE, index, 0u, 0u), 1u) << index;
+    call<void>(PAD_PORT_ACTIVATE, DEVICE, index, 0u);
+  }
+  notify(1);
+  stub(PROMPT_DONE, 1);
+  for (u32 choice : {2u, 0xffffffffu}) {
+    stub(PROMPT_CHOICE, choice);
+    put_u8(PROMPT_STATE, 1);
+    call<u32>(PAD_PROMPT_STEP, DEVICE, 3u, 4u);
+  }
+  for (const Call& k : calls) {
+    if (k.fn >= OP_OPEN && k.fn <= OP_MOTOR) {
+      EXPECT_TRUE(k.a[0] == PORT0 || k.a[0] == PORT1) << std::hex << k.fn;
+    }
+  }
+  EXPECT_TRUE(calls_to(OP_TAKE).empty());
+  EXPECT_EQ(open_mask(), 3);
+  EXPECT_EQ(selected(), chosen);
+}
+
 TEST_F(PadDevice, PromptStepRunsOnlyWhileNotifying) {
   EXPECT_EQ(call<u32>(PAD_PROMPT_STEP, DEVICE, 3u, 4u), 0u);
   EXPECT_TRUE(calls.empty());

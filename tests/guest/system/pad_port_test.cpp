@@ -97,6 +97,31 @@ TEST_F(PadPort, OpenClearsTheAreaAndOpensThePadClientOnIt) {
   EXPECT_EQ(call<s32>(PADPORT_STATUS, PORT1, 1u, 0u), 0) << "port 1 has no pad";
 }
 
+// A port or slot index that names none of the 2 x 4 input areas (-1 after a loss, or past them)
+// has none: the open, poll, status and update read and write no byte of the memory around the
+// areas (the file client's slots below, the vibration effects above).
+TEST_F(PadPort, APortOrSlotWithoutAnInputAreaIsNone) {
+  ASSERT_EQ(pad_client_init(ctx, 0), 1);
+  const u32 from = 0x3cd000, bytes = 0x3000;
+  for (u32 a = from; a < from + bytes; a += 4) put_u32(a, 0x5a5a5a5a);
+  const std::vector<u8> before = get_bytes(from, bytes);
+  const std::pair<u32, u32> cases[] = {
+      {2, 0}, {u32(-1), 0}, {0, 4}, {0, u32(-1)}, {u32(-1), u32(-1)}};
+  for (auto [index, slot] : cases) {
+    SCOPED_TRACE(testing::Message() << s32(index) << " " << s32(slot));
+    EXPECT_EQ(call<u32>(PADPORT_OPEN, PORT0, index, slot), 0u);
+    call<void>(PADPORT_POLL_STATE, PORT0, index, slot);
+    EXPECT_EQ(call<s32>(PADPORT_STATUS, PORT0, index, slot), 0);
+    EXPECT_EQ(call<u32>(PADPORT_UPDATE, PORT0, index, slot, 0u), 1u);
+  }
+  EXPECT_EQ(get_bytes(from, bytes), before);
+  const std::string err = testing::internal::GetCapturedStderr();
+  testing::internal::CaptureStderr();
+  EXPECT_NE(err.find("[system] padport_open: pad port 2 slot 0 has no input area: nothing done"),
+            std::string::npos)
+      << err;
+}
+
 TEST_F(PadPort, AFailedOpenLeavesTheAreaClearAndStartsNoRecording) {
   put_u32(REC_MODE, 0);  // recording: an open would create the port's recording
   put_u32(AREA0 + A_BUTTONS, 0xffff);

@@ -195,6 +195,34 @@ TEST_F(PadQueries, RawAndAnyAnalogReads) {
   EXPECT_EQ(call<f32>(PADPORT_ANALOG, PORT0, K_TRIANGLE), 0.0f);
 }
 
+// A key whose table gives no analog byte (not found: -1; or past the 32 bytes) reads 0 and
+// writes nothing: neither the pad state word before the floats nor the words after them. A
+// repeating query of a slot index past the port's four uses no other port's area.
+TEST_F(PadQueries, AKeyOrSlotPastItsTableReadsNothing) {
+  frame(0, {255, 255, 255, 255});
+  put_u32(AREA0 + A_PAD_STATE, 6);
+  EXPECT_EQ(call<f32>(PADPORT_ANALOG_ANY, PORT0, K_TRIANGLE), 0.0f)
+      << "the pad state read as a float";
+  put_u32(KEY_BYTE_TABLE + 8 * 15 + 4, 40);  // the last pair's byte past the 32
+  for (u32 key : {K_TRIANGLE, 0x2u}) call<void>(PADPORT_DECODE_ANALOG, PORT0, AREA0, key, 1u);
+  put_u32(KEY_BYTE_TABLE + 8 * 3 + 4, u32(-1));  // the first stick's Y axis: no byte
+  call<void>(PADPORT_SHAPE_STICK, PORT0, AREA0, K_S1_X, K_S1_Y);
+  frame(0, {255, 255, 255, 255});
+  EXPECT_EQ(get_u32(AREA0 + A_PAD_STATE), 6u);
+  EXPECT_EQ(get_u32(AREA0 + A_ANALOG + 4 * 40), 0u);
+  EXPECT_EQ(call<f32>(PADPORT_ANALOG, PORT0, 0x2u), 0.0f);
+  EXPECT_EQ(call<f32>(PADPORT_ANALOG_RAW, PORT0, 0x2u), 0.0f);
+  EXPECT_EQ(call<f32>(PADPORT_PRESSURE_RAW, PORT0, 0x2u), 0.0f);
+  for (u32 slot : {4u, 0x7fffffffu}) {
+    put_u32(PORT0 + PORT_SLOT, slot);
+    const std::vector<u8> other = get_bytes(AREA1, 768);
+    frame(K_TRIANGLE);
+    EXPECT_EQ(repeat(K_TRIANGLE, 1.0f, 1.0f), 0.0f) << slot;
+    EXPECT_EQ(call<f32>(PADPORT_ANALOG_REPEAT, PORT0, K_S1_X, 1.0f, 1.0f), 0.0f) << slot;
+    EXPECT_EQ(get_bytes(AREA1, 768), other) << slot;
+  }
+}
+
 TEST_F(PadQueries, ObjectFieldAccessors) {
   call<void>(PADPORT_SET_DEAD_ZONE, PORT0, 0.25f);
   call<void>(PADPORT_SET_PARAM40, PORT0, -3.5f);

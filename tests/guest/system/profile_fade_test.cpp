@@ -158,6 +158,18 @@ TEST_F(Fade, LevelAndPastTwo) {
   }
 }
 
+// A fade in the page at address 0 (an owner of 0 plus the fade's offset) is none: nothing is
+// written there, it reads as hidden and it moves nothing.
+TEST_F(Fade, AFadeInThePageAtAddress0IsNone) {
+  for (u32 f : {0u, 0x24u}) {
+    EXPECT_EQ(call<u32>(FADE_INIT, f), f);
+    call<u32>(FADE_SET_COLOR, f, 1u, 2u, 3u);
+    call<u32>(FADE_UPDATE, f, 0.5f);
+    EXPECT_EQ(call<f32>(FADE_GET_LEVEL, f), 0.0f);
+    EXPECT_EQ(call<u32>(FADE_IS_PAST_2, f), 0u);
+  }
+}
+
 // The drawing goes through the real 2D rectangle into the real packet contexts: what reaches the
 // GIF is one sprite over the display in the fade's colour, its alpha on the GS scale.
 class FadeDraw : public draw2d_test::Draw2dTest {

@@ -138,6 +138,36 @@ TEST_F(RegPackets, AddsCountAndMarkPatchEntries) {
   EXPECT_EQ(calls_to(OP_ADD_BLOCK)[0].a[2], 5u);
 }
 
+// Writes stay inside the buffer's quadwords, marks and patches inside the patch table, and a
+// patch of an entry no marked write filled writes nothing (it named address 0).
+TEST_F(RegPackets, WritesAndPatchesStayInsideTheirTables) {
+  call<u32>(INIT, P, 4, 2);  // the header and two writes
+  const u32 b = buffer(), table = get_u32(P + 20);
+  const auto get_bytes = [this](u32 at, u32 n) {
+    std::vector<u8> v;
+    for (u32 k = 0; k < n; ++k) v.push_back(get_u8(at + k));
+    return v;
+  };
+  for (u32 a = b + 64; a < b + 128; a += 4) put_u32(a, 0x5a5a5a5a);
+  for (u32 a = table - 16; a < table; a += 4) put_u32(a, 0x5a5a5a5a);
+  const std::vector<u8> above = get_bytes(b + 64, 64), below = get_bytes(table - 16, 16);
+  add(0x4c, 0x100, 1, 2, 0xff);  // marks past the table
+  add(0x4c, 0x200, 1, -1, 0xff);
+  add(0x18, 0x300);  // the buffer is full: dropped, marked or not
+  add(0x4c, 0x400, 1, 0x7fffffff, 0xff);
+  EXPECT_EQ(immediate(), 3);
+  EXPECT_EQ(nloop(), 2);
+  EXPECT_EQ(get_bytes(b + 64, 64), above);
+  EXPECT_EQ(get_bytes(table - 16, 16), below);
+  EXPECT_EQ(get_bytes(table, 32), std::vector<u8>(32, 0)) << "no entry marked";
+  for (s32 index : {0, 1, 2, -1}) call<u32>(PATCH, P, index, u64(0xabcd));
+  EXPECT_EQ(get_u64(b + 32), 0x100ull);
+  EXPECT_EQ(get_u64(b + 48), 0x200ull);
+  EXPECT_EQ(get_bytes(table - 16, 16), below);
+  call<u64>(SUBMIT, P);
+  EXPECT_EQ(calls_to(OP_ADD_BLOCK)[0].a[2], 4u);
+}
+
 TEST_F(RegPackets, PatchReplacesTheMaskedBitsAndKeepsTheValueWhole) {
   call<u32>(INIT, P, 8, 1);
   add(0x4c, 0xffff00000000c000ull, 1, 0, 0x3fff);

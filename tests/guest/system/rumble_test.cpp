@@ -34,6 +34,26 @@ class Rumble : public PadWorld {
   u8 small(u32 area) { return get_u8(area + A_SMALL_MOTOR); }
 };
 
+// A pad past the two (a script's or an object's pad word) names no effects and no enable byte:
+// nothing around the table of twenty effects or the two bytes is read as one or written.
+TEST_F(Rumble, APadPastTheTwoHasNoEffects) {
+  call<void>(RUMBLE_INIT);
+  const u32 from = RUMBLE_EFFECTS - 0x100, bytes = 0x400;
+  for (u32 a = from; a < RUMBLE_EFFECTS; a += 4) put_u32(a, 0x3f800000);
+  for (u32 a = RUMBLE_EFFECTS + 240; a < from + bytes; a += 4) put_u32(a, 0x3f800000);
+  put_bytes(RUMBLE_ENABLED - 2, {1, 1, 1, 1, 1, 1});
+  const std::vector<u8> effects = get_bytes(from, bytes);
+  const std::vector<u8> enabled = get_bytes(RUMBLE_ENABLED - 2, 6);
+  for (u32 pad : {2u, 3u, 0x7fffffffu, 0xffffffffu}) {
+    start(pad, 0, 0.5f, 1.0f);
+    call<void>(RUMBLE_ADD_EFFECT, pad, 1u, 0.5f, 1.0f);
+    call<void>(RUMBLE_RESET_PAD, pad);
+    call<void>(RUMBLE_SET_ENABLED, pad, 0u);
+  }
+  EXPECT_EQ(get_bytes(from, bytes), effects);
+  EXPECT_EQ(get_bytes(RUMBLE_ENABLED - 2, 6), enabled);
+}
+
 TEST_F(Rumble, NothingStartsBeforeInitOrWithoutTime) {
   start(0, 0, 0.5f, 1.0f);
   EXPECT_EQ(effect(0, 0).time, 0.0f) << "pads start disabled";

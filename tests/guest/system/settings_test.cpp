@@ -150,6 +150,35 @@ TEST_F(Settings, TheRecordListHoldsFiveRecords) {
   EXPECT_EQ(get_string(call<u32>(RECORD_TEXT2, 4)), std::string(31, 'e')) << "cut to its field";
 }
 
+// An index past the list's five records, a setting past the three, or no text names nothing:
+// no word of the block's neighbours is read as a record or written as an id.
+TEST_F(Settings, IndicesPastTheirTablesNameNothing) {
+  for (s32 i = 0; i < 5; ++i) call<void>(RECORD_ADD, 10 + i, text("first"), text("second", TEXT2));
+  put_u32(0x3badb8, 14);  // the word after the list, where record 5's id would be read from
+  configure(1, 1, 1);
+  put_u32(COUNT, 5);
+  testing::internal::CaptureStderr();
+  for (s32 index : {5, -1, 0x7fffffff}) {
+    EXPECT_EQ(call<s32>(RECORD_ID, index), 0) << index;
+    EXPECT_EQ(call<u32>(RECORD_TEXT1, index), 0u) << index;
+    EXPECT_EQ(call<u32>(RECORD_TEXT2, index), 0u) << index;
+  }
+  for (u32 k : {3u, 4u, 0xffffffffu}) {
+    EXPECT_EQ(call<u32>(MODE_WORD8_OF, k), 0u) << k;  // 3 would read the record count, 5, a key
+    EXPECT_EQ(call<u32>(MODE_BYTE12_OF, k), 0u) << k;
+    call<void>(SET_ID_BY_NAME, SETTINGS, k, text("WIDE"));
+  }
+  call<void>(SET_ID_BY_NAME, SETTINGS, 0u, 0u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(call<s32>(RECORD_COUNT), 5) << "a setting past the three wrote the count";
+  EXPECT_EQ(get_u32(0x3bac64), 10u) << "a setting past the three wrote record 0's id";
+  EXPECT_EQ(ids(), (std::vector<s32>{1, 1, 1}));
+  for (const char* line : {"[system] start-up record 5: the list holds five: none",
+                           "[system] setting by name: setting 3: there are three: none"})
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+  EXPECT_EQ(call<s32>(RECORD_ID, 4), 14) << "the five records stay readable";
+}
+
 TEST_F(Settings, TheConsoleSettingsPassThrough) {
   struct Case {
     u32 screen;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@ class StateRunner : public SystemTest {
     put_u32(RUNNER + CONDITION_CONTEXT, CONTEXT);
     put_u32(GRAPH_AT + 16, STATE_LIST);
     put_u32(GRAPH_AT + 24, HANDLER_TABLE);
+    put_u32(GRAPH_AT + 20, 4);  // four entries
     put_u32(HANDLER_TABLE, 0);  // index 0: pseudo-states
     for (u32 h = 1; h < 4; ++h) {
       put_u32(HANDLER_TABLE + 4 * h, HANDLERS + 0x10 * h);
@@ -278,6 +280,8 @@ TEST_F(StateRunner, ApplyPendingEntersOnceAndDrawsTheDuration) {
 TEST_F(StateRunner, ApplyPendingOfAStateWithoutHandlerOnlyMakesItCurrent) {
   add_state(0, "idle", 1);
   add_state(1, "bare", 5);  // handler table entry 5 is 0
+  put_u32(GRAPH_AT + 20, 6);
+  put_u32(HANDLER_TABLE + 16, 0);
   put_u32(HANDLER_TABLE + 20, 0);
   put_u32(RUNNER + PENDING, state(1));
   put_f32(RUNNER + TIME, 4.0f);
@@ -527,6 +531,204 @@ TEST_F(StateRunner, CheckTransitionsGivesUpAPseudoStateThatCannotBeResolved) {
       ++lines;
     }
     EXPECT_EQ(lines, k.lines) << k.what;
+  }
+}
+
+// Pending is 0 in the owner's own order (start, enter, check): the line names no state. A chain
+// that passes the ninth step says it in the same way.
+TEST_F(StateRunner, AResolutionLineOfNothingPendingNamesNoState) {
+  struct Case {
+    const char* what;
+    bool cycle;
+    size_t lines;
+  };
+  const Case cases[] = {{"no inner transition holds", false, 1},
+                        {"two pseudo-states in a cycle", true, 55}};
+  for (const Case& k : cases) {
+    call<u32>(0x1b9510);  // log_clear
+    add_state(0, "idle", 1, {0, 3});
+    add_state(1, "choose", 0, {1});
+    add_state(2, "again", 0, {2});
+    add_state(3, "walk", 2);
+    add_transition(0, true, {{state(1), 1.0f, 0}});
+    add_transition(1, k.cycle, {{state(2), 1.0f, 0}});
+    add_transition(2, true, {{state(1), 1.0f, 0}});
+    add_transition(3, true, {{state(3), 1.0f, 0}});
+    call<u32>(START, RUNNER, 0u);
+    call<u32>(APPLY_PENDING, RUNNER);
+    ASSERT_EQ(get_u32(RUNNER + PENDING), 0u) << k.what;
+    EXPECT_EQ(call<s32>(CHECK_TRANSITIONS, RUNNER), 1) << k.what;
+    EXPECT_EQ(get_u32(RUNNER + PENDING), state(3)) << k.what;
+    size_t lines = 0;
+    for (u32 line = 0; line < 200; ++line) {
+      const std::string text = log_line(line);
+      if (text.empty()) continue;
+      EXPECT_EQ(text, "resolving (null) of walker") << k.what;
+      ++lines;
+    }
+    EXPECT_EQ(lines, k.lines) << k.what;
+  }
+}
+
+// A handler index at the table's count or past it, or below 0, names no handler: the state is
+// one without a handler (the words there are planted as handlers the fault would run).
+TEST_F(StateRunner, AHandlerIndexPastTheTableNamesNoHandler) {
+  put_u32(HANDLER_TABLE - 4, HANDLERS + 0x10);  // where 0x7fffffff and -1 land, 4 bytes wrapped
+  put_u32(HANDLER_TABLE + 16, HANDLERS + 0x20);
+  put_u32(HANDLER_TABLE + 20, HANDLERS + 0x30);
+  put_u32(HANDLERS + 0x30, 0x207f00);
+  on_call(HANDLER_EVENT, [this](GuestContext& c) {
+    calls.push_back("event");
+    reg_set_u32(c, R_V0, 77);
+  });
+  testing::internal::CaptureStderr();
+  for (u32 index : {4u, 5u, 0x7fffffffu, 0xffffffffu}) {
+    calls.clear();
+    add_state(0, "odd", index, {}, 2.0f, 6.0f);
+    put_u32(RUNNER + PENDING, state(0));
+    put_u32(RUNNER + ENTRIES, 3);
+    put_f32(RUNNER + TIME, 4.0f);
+    call<u32>(APPLY_PENDING, RUNNER);
+    EXPECT_EQ(call<s32>(UPDATE, RUNNER, 0.5f), 0) << index;
+    EXPECT_EQ(call<u32>(DISPATCH, RUNNER, EVENT), 0u) << index;
+    EXPECT_TRUE(calls.empty()) << index << ": " << calls.front();
+    EXPECT_EQ(get_u32(RUNNER + CURRENT), state(0)) << index;
+    EXPECT_EQ(get_u32(RUNNER + ENTRIES), 3u) << index;
+    EXPECT_EQ(get_f32(RUNNER + TIME), 4.0f) << index;
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[system] runner 00200000: state 00202000 names handler 5 of a table of 4: it "
+                     "has none"),
+            std::string::npos)
+      << err;
+}
+
+// Words of 0 where the graph, a record or the owner holds an address: nothing is read, called or
+// compared through them (each would read the page at address 0).
+TEST_F(StateRunner, WordsOf0InTheGraphAreNothing) {
+  call<u32>(HEAP_INIT);
+  call<u32>(HEAP_RESET);
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"a missing object of a runner without an owner",
+       [this] {
+         add_state(0, "walk", 1);
+         put_u32(RUNNER + OWNER, 0);
+       },
+       [this] {
+         on_call(FACTORY_FN, [](GuestContext& c) { reg_set_u32(c, R_V0, 0); });
+         call<u32>(INIT, RUNNER, GRAPH_AT, FACTORY_FN);
+         EXPECT_EQ(get_u32(get_u32(RUNNER + OBJECTS)), 0u);
+         EXPECT_EQ(log_line(0), "no object for walk of (null)");
+       }},
+      {"a graph without its list of states, and a record of 0 in the list",
+       [this] {
+         add_state(0, "walk", 1);
+         add_state(1, "run", 2);
+         put_u32(STATE_LIST, 0);
+       },
+       [this] {
+         int made = 0;
+         on_call(FACTORY_FN, [&](GuestContext& c) {
+           ++made;
+           reg_set_u32(c, R_V0, 0x5000);
+         });
+         call<u32>(INIT, RUNNER, GRAPH_AT, FACTORY_FN);
+         const u32 objects = get_u32(RUNNER + OBJECTS);
+         EXPECT_EQ(get_u32(objects), 0u);
+         EXPECT_EQ(get_u32(objects + 4), 0x5000u);
+         EXPECT_EQ(made, 1);
+         put_string(0x209000, "run");
+         call<u32>(START, RUNNER, 0x209000u);
+         EXPECT_EQ(get_u32(RUNNER + CURRENT), state(1));
+         put_u32(GRAPH_AT + 16, 0);
+         call<u32>(INIT, RUNNER, GRAPH_AT, FACTORY_FN);
+         EXPECT_EQ(get_u32(get_u32(RUNNER + OBJECTS) + 4), 0u);
+         EXPECT_EQ(made, 1);
+       }},
+      {"a runner without a factory",
+       [this] { add_state(0, "walk", 1); },
+       [this] {
+         call<u32>(INIT, RUNNER, GRAPH_AT, 0u);
+         EXPECT_EQ(get_u32(get_u32(RUNNER + OBJECTS)), 0u);
+         EXPECT_EQ(get_u32(RUNNER + CURRENT), state(0));
+       }},
+      {"a count of transitions without their list",
+       [this] {
+         add_state(0, "idle", 1, {0, 1});
+         put_u32(state(0) + 32, 0);
+       },
+       [this] { EXPECT_EQ(call<s32>(CHECK_TRANSITIONS, RUNNER), -1); }},
+      {"a transition word of 0 in the list",
+       [this] {
+         add_state(0, "idle", 1, {0, 1});
+         add_state(1, "run", 3);
+         put_u32(LISTS, 0);
+         add_transition(1, true, {{state(1), 1.0f, 0}});
+       },
+       [this] {
+         EXPECT_EQ(call<s32>(CHECK_TRANSITIONS, RUNNER), 1);
+         EXPECT_EQ(get_u32(RUNNER + PENDING), state(1));
+       }},
+      {"a pseudo-state whose holding transition has no targets and is not its last",
+       [this] {
+         add_state(0, "idle", 1, {0});
+         add_state(1, "choose", 0, {1, 2});
+         add_state(2, "run", 3);
+         add_transition(0, true, {{state(1), 1.0f, 0}});
+         add_transition(1, true, {});
+         add_transition(2, true, {{state(2), 1.0f, 0}});
+       },
+       [this] {
+         EXPECT_EQ(call<s32>(CHECK_TRANSITIONS, RUNNER), 1);
+         // Taken with none, as a holding transition without targets is.
+         EXPECT_EQ(get_u32(RUNNER + PENDING), 0u);
+       }},
+      {"a pseudo-state with a count of transitions without their list, and one of no name",
+       [this] {
+         add_state(0, "idle", 1, {0, 1});
+         add_state(1, "choose", 0, {2});
+         add_state(2, "", 0, {2});
+         add_state(3, "run", 3);
+         put_u32(state(1) + 32, 0);
+         put_u32(state(2) + 0, 0);
+         add_transition(0, true, {{state(1), 1.0f, 0}});
+         add_transition(1, true, {{state(2), 1.0f, 0}});
+         add_transition(2, true, {{state(3), 1.0f, 0}});
+       },
+       [this] {
+         EXPECT_EQ(call<s32>(CHECK_TRANSITIONS, RUNNER), 1);
+         EXPECT_EQ(get_u32(RUNNER + PENDING), state(3));
+       }},
+      {"a count of targets without their array",
+       [this] { add_transition(0, true, {{state(1), 1.0f, 0}, {state(2), 1.0f, 0}}); },
+       [this] {
+         put_u32(transition(0) + 12, 0);
+         EXPECT_EQ(call<u32>(PICK_TARGET, RUNNER, transition(0)), 0u);
+         put_u32(transition(0) + 8, 1);
+         EXPECT_EQ(call<u32>(PICK_TARGET, RUNNER, transition(0)), 0u);
+       }},
+      {"an event of 0",
+       [this] { add_state(0, "idle", 2); },
+       [this] { EXPECT_EQ(call<u32>(DISPATCH, RUNNER, 0u), 0u); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (u32 a = STATES; a < STATES + 0x800; a += 4) put_u32(a, 0);
+    put_u32(GRAPH_AT + 12, 0);
+    put_u32(GRAPH_AT + 16, STATE_LIST);
+    put_u32(RUNNER + OWNER, OWNER_OBJECT);
+    call<u32>(0x1b9510);  // log_clear
+    calls.clear();
+    k.plant();
+    put_u32(RUNNER + CURRENT, state(0));
+    put_u32(RUNNER + PENDING, 0);
+    k.check();
+    EXPECT_TRUE(calls_of("enter").empty());
   }
 }
 

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "runtime/host/diag.h"
 #include "tests/guest/system/system_test_data.h"
 
 namespace stream_test {
@@ -34,6 +35,26 @@ TEST_F(Stream, WordReadersNeedFourBytes) {
     EXPECT_EQ(read(reader), 1u);
     EXPECT_EQ(get_u32(CURSOR), BLOCK + 4);
     EXPECT_EQ(remaining(), 0);
+  }
+}
+
+// A block of no data (the record's data word 0, or an address in the page at address 0) holds
+// no value whatever count remains: every reader fails and moves nothing.
+TEST_F(Stream, ABlockInThePageAtAddress0HoldsNoValue) {
+  for (u32 at : {0u, 0x10u, 0x30000000u}) {
+    for (u32 reader : {READ_U32, READ_F32, READ_BOOL, READ_STRING}) {
+      SCOPED_TRACE(testing::Message() << std::hex << at << " " << reader);
+      cursor(at, 64);
+      put_u32(DST, 0xeeeeeeee);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(reader == READ_STRING ? read_string(20) : read(reader), 0u);
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(get_u32(DST), 0xeeeeeeeeu);
+      EXPECT_EQ(get_u32(CURSOR), at);
+      EXPECT_EQ(remaining(), 64);
+      EXPECT_NE(err.find("in the page at address 0, is none"), std::string::npos) << err;
+      host::diag_limits_reset();
+    }
   }
 }
 

@@ -128,6 +128,30 @@ TEST_F(Viewports, ApplySetsTheRenderState) {
   EXPECT_EQ(mem_load32(guest::RSTATE_DEFAULTS + guest::RS_VIEWPORT_WIDTH), 640u);
 }
 
+// A viewport in the page at address 0 (a camera of 0 plus its viewport's offset, 1888) is none:
+// nothing is written there, the packet and the render state keep what they held, nothing is
+// sent, and its centre is 0.
+TEST_F(Viewports, AViewportInThePageAtAddress0IsNone) {
+  plant(V, 640, 448, 1728, 1824, 0, 0, 639, 447);
+  call<u32>(SCISSOR_FROM_RECT, V, 0u);
+  const u64 scissor_before = rs64(guest::RS_SCISSOR);
+  const auto words = [this](u32 at, u32 n) {
+    std::vector<u32> w;
+    for (u32 k = 0; k < n; ++k) w.push_back(get_u32(at + 4 * k));
+    return w;
+  };
+  const std::vector<u32> packet = words(PACKET, 16);
+  for (u32 v : {0x760u, 0u}) {
+    call<u32>(VPORT_SET, v, 640, 448, 0, 0, 0);
+    call<u32>(VPORT_APPLY, v);
+    call<u32>(SCISSOR_FROM_RECT, v, 1u);
+    EXPECT_EQ(call<f32>(CENTER_X, v), 0.0f);
+    EXPECT_EQ(call<f32>(CENTER_Y, v), 0.0f);
+  }
+  EXPECT_EQ(rs64(guest::RS_SCISSOR), scissor_before);
+  EXPECT_EQ(words(PACKET, 16), packet);
+}
+
 TEST_F(Viewports, ScissorPacketIsBuiltOnceAndPatchedFromTheViewport) {
   plant(V, 640, 448, 1728, 1824, 0, 0, 639, 447);
   call<u32>(SCISSOR_FROM_RECT, V, 0u);

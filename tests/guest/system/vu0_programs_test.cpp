@@ -192,6 +192,7 @@ TEST_F(Vu0Programs, FrameStepAdvancesAtMostOneFramePerCall) {
     EXPECT_EQ(f32_bits(get_f32(R + 116)), f32_bits(k.left_after)) << k.frames << " " << k.dt;
     EXPECT_EQ(get_u8(R + 111), k.current_after) << k.frames << " " << k.dt;
   }
+  call<u32>(FRAME_STEP, 0u, 0.5f);  // a record of 0 steps nothing
 }
 
 }  // namespace vu0_programs_test

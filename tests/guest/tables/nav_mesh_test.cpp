@@ -2,6 +2,8 @@
 
 #include "runtime/host/diag.h"
 #include "tests/guest/tables/nav_fixture.h"
+#include "tests/support/low_memory.h"
+#include "tests/support/null_page.h"
 
 namespace nav_test {
 namespace mesh_test {
@@ -198,6 +200,25 @@ TEST_F(NavTest, LinksAndRegionsAreFoundByIndexAndId) {
   EXPECT_EQ(call<u32>(RES_REGION_FIND, 1), region(0)) << "the earlier of two";
   EXPECT_EQ(call<u32>(RES_REGION_FIND, 2), region(1));
   EXPECT_EQ(call<u32>(RES_REGION_FIND, 3), 0u);
+}
+
+// A links word of 0 (the state cleared under a count, or never set) holds no link, and an index
+// outside the links names none: the count answers 0, each index 0, and a setting of a link
+// writes nothing.
+TEST_F(NavTest, ALinksWordOfZeroHoldsNoLink) {
+  MeshBuilder b = two_regions();
+  load(b);
+  ASSERT_TRUE(loaded());
+  EXPECT_EQ(call<u32>(RES_LINK_GET, 1), 0u);   // past the one link
+  EXPECT_EQ(call<u32>(RES_LINK_GET, -1), 0u);  // before it
+  put_u32(NAV_LINKS, 0);
+  const test::NullPageExpected page;
+  EXPECT_TRUE(test::low_memory_kept([&] {
+    EXPECT_EQ(call<s32>(RES_LINK_COUNT), 0);
+    EXPECT_EQ(call<u32>(RES_LINK_GET, 0), 0u);
+    call<void>(RES_LINK_SET_ACTIVE, 0, 1);
+  }));
+  EXPECT_EQ(page.reached(), 0u);
 }
 
 TEST_F(NavTest, AccessorsWithNothingLoaded) {

@@ -302,6 +302,26 @@ TEST_F(WorldFile, DamagedImagesAreRefused) {
        [](WorldImage& w) { w.w32(WD_REC160_COUNT, 2); }},
       {"24-byte records without their table", "24-byte records",
        [](WorldImage& w) { w.w32(WD_REC24_COUNT, 1); }},
+      // A record's override links are the run-time's: a word there in the file would be taken
+      // for an override (a prop draws the parts it names).
+      {"a 160-byte record with an override in the file", "override links not empty",
+       [](WorldImage& w) {
+         const u32 r = w.alloc(REC160_BYTES);
+         w.w32(r + REC160_OVERRIDE, 0x40);
+         w.w32(WD_REC160, r), w.w32(WD_REC160_COUNT, 1);
+       }},
+      {"a 160-byte record with a replaced override in the file", "override links not empty",
+       [](WorldImage& w) {
+         const u32 r = w.alloc(2 * REC160_BYTES);
+         w.w32(r + REC160_BYTES + REC160_REPLACED, 0xffffffff);
+         w.w32(WD_REC160, r), w.w32(WD_REC160_COUNT, 2);
+       }},
+      {"a 24-byte record with a replaced override in the file", "override links not empty",
+       [](WorldImage& w) {
+         const u32 r = w.alloc(REC24_BYTES);
+         w.w32(r + REC24_REPLACED, 1);
+         w.w32(WD_REC24, r), w.w32(WD_REC24_COUNT, 1);
+       }},
       // The texture count sizes the material index: a negative one would wrap its tables.
       {"a negative texture count", "texture count", [](WorldImage& w) {
          w.w32(WD_TEX_COUNT, 0x80000000);
@@ -357,6 +377,21 @@ TEST_F(WorldFile, DamagedImagesAreRefused) {
          w.w32(o + OVR160_INDEX, 2);
          w.w32(WD_OVR160, o), w.w32(WD_OVR160_COUNT, 1), w.w32(WD_REC160_COUNT, 2);
          w.w32(WD_REC160, w.alloc(2 * REC160_BYTES));
+       }},
+      // The packets the frame sends after a batch's counted VIF1 data take VIF1's unpack
+      // settings at rest (the cycle plain): data that leaves the cycle 13 of 52 is refused.
+      {"batch data that leaves VIF1's cycle changed", "unpack cycle or mode changed",
+       [](WorldImage& w) {
+         const u32 data = w.alloc(16), batch = w.alloc(40), entry = w.alloc(16);
+         const u32 res = w.alloc(DRES_BYTES);
+         w.w32(data, 0x01000d34);  // STCYCL CL 52, WL 13
+         w.w16(batch + 28, 1), w.w32(batch + 32, data);
+         w.w32(entry + 8, 1), w.w32(entry + 12, batch);
+         w.w32(res + DRES_COUNT, 1), w.w32(res + DRES_ENTRIES, w.table({entry}));
+         const u32 o = w.alloc(OVR160_BYTES);
+         w.w32(o + OVR160_RES_COUNT, 1), w.w32(o + OVR160_RES, w.table({res}));
+         w.w32(WD_OVR160, o), w.w32(WD_OVR160_COUNT, 1), w.w32(WD_REC160_COUNT, 1);
+         w.w32(WD_REC160, w.alloc(REC160_BYTES));
        }},
       {"a DMA chain that loops", "rewritten twice", [](WorldImage& w) {
          const u32 tag = w.alloc(16), batch = w.alloc(40), entry = w.alloc(16), res = w.alloc(DRES_BYTES);

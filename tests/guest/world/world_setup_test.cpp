@@ -259,8 +259,8 @@ TEST_F(WorldSetup, EnvironmentValuesGoToTheirModules) {
 
 TEST_F(WorldSetup, OverridesStackOneLevelAndBindTheirResources) {
   WorldImage w;
+  // The records' override links are empty in the file (the check refuses any other).
   const u32 rec160 = w.alloc(2 * REC160_BYTES);
-  w.w32(rec160 + REC160_BYTES + REC160_REPLACED, 0xdead);
   w.w32(WD_REC160, rec160);
   w.w32(WD_REC160_COUNT, 2);
   // A resource of one entry holding one batch of draw type 0x1012 with its data.

@@ -132,12 +132,20 @@ class KvAudioTest : public IopTest {
     for (size_t i = from; i < from + count; ++i) out.push_back(pcm[2 * i]);
     return out;
   }
-  // The sub-command 26 answer: serial and status.
-  std::pair<u32, u32> status(u32 cue) {
+  // The sub-command 26 answer: the stream status record the game's sink reads (kind 8). Its
+  // word's codes (the sink keeps code - 4 as the stream's state): 5 failed, 6 ended, 8 ready,
+  // 9 playing.
+  struct Status {
+    u32 rate, position, word, length;
+    bool operator==(const Status&) const = default;
+  };
+  Status status(u32 cue) {
     std::vector<Bytes> a = batch({cmd(26, 0, cue)});
     EXPECT_EQ(a.size(), 1u);
-    EXPECT_EQ(a[0].w(8), 9u);
-    return {a[0].w(16), a[0].w(24)};
+    if (a.empty()) return {};
+    EXPECT_EQ(a[0].w(8), 8u);
+    EXPECT_EQ(a[0].w(12), cue);
+    return {a[0].w(16), a[0].w(20), a[0].w(24), a[0].w(28)};
   }
   // A ".SEG" file: mono (channels 1) or stereo; blocks given per channel.
   void seg_file(const std::string& name, u32 rate, u32 samples, u32 loop, u32 channels,
@@ -175,28 +183,32 @@ TEST_F(KvAudioTest, InitRepliesOfTheRpcServer) {
   EXPECT_EQ(rpc(s, 2, {}, 8).w(4), 0u);
 }
 
+// Each allocation is answered in the kind the game's sink reads for it: a wave or segment cue
+// of a sound with the sound's voice (kind 1), a stream's cue with the stream's (kind 2).
 TEST_F(KvAudioTest, AllocationAnswersSerialsAndFullTable) {
   std::vector<Bytes> a = batch({cmd(4, 1, 22050, 0x100, 0x1000), cmd(9, 0, 77), cmd(10, 0, 78),
-                                cmd(11, 0, 0), cmd(9, 0, 77)});
-  ASSERT_EQ(a.size(), 3u) << "cue 0 is not answered";
-  u32 expected_kind[] = {1, 2, 1};
-  u32 expected_serial[] = {4096, 4097, 4099};
-  for (u32 i = 0; i < 3; ++i) {
+                                cmd(11, 0, 79), cmd(11, 0, 0), cmd(9, 0, 77)});
+  ASSERT_EQ(a.size(), 4u) << "cue 0 is not answered";
+  struct Answer {
+    u32 kind, cue, serial;
+  } expected[] = {{1, 77, 4096}, {1, 78, 4097}, {2, 79, 4098}, {1, 77, 4100}};
+  for (u32 i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
     EXPECT_EQ(a[i].w(0), 1u);
     EXPECT_EQ(a[i].w(4), 24u);
-    EXPECT_EQ(a[i].w(8), expected_kind[i]);
-    EXPECT_EQ(a[i].w(16), expected_serial[i]);
+    EXPECT_EQ(a[i].w(8), expected[i].kind);
+    EXPECT_EQ(a[i].w(12), expected[i].cue);
+    EXPECT_EQ(a[i].w(16), expected[i].serial);
     EXPECT_EQ(a[i].w(24), 1u);
   }
-  EXPECT_EQ(a[2].w(12), 77u) << "the cue's voice is reused";
   AudioVoice* v = audio_voice_find(77);
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->wave_rate, 22050);
   EXPECT_EQ(v->wave_address, 0x1000u);
 
   std::vector<Record> fill;
-  for (u32 cue = 100; cue < 100 + 125; ++cue) fill.push_back(cmd(9, 0, cue));
-  EXPECT_EQ(batch(fill).size(), 125u);
+  for (u32 cue = 100; cue < 100 + 124; ++cue) fill.push_back(cmd(9, 0, cue));
+  EXPECT_EQ(batch(fill).size(), 124u);
   EXPECT_TRUE(batch({cmd(9, 0, 999)}).empty()) << "all 128 voices in use";
   EXPECT_EQ(audio_voice_find(999), nullptr);
   batch({cmd(12, 0, 100)});
@@ -248,7 +260,7 @@ TEST_F(KvAudioTest, WaveLoopFlags) {
     ASSERT_EQ(pcm[2 * f], expected) << f;
     ASSERT_EQ(pcm[2 * f + 1], expected) << "mono plays on both sides";
   }
-  EXPECT_EQ(status(1).second, 10u) << "still playing, under 1/10 s";
+  EXPECT_EQ(status(1).word, 9u) << "still playing, under 1/10 s";
 
   // End without repeat: the channel ends after its block; the voice ends when all have.
   plant(0x8000, flat_block(1, 1));
@@ -267,7 +279,7 @@ TEST_F(KvAudioTest, WaveLoopFlags) {
   EXPECT_EQ(v->play.playing, 0u);
   EXPECT_EQ(v->play.finished, 1u);
   EXPECT_EQ(v->play.frames, 56u);
-  EXPECT_EQ(status(2).second, 11u);
+  EXPECT_EQ(status(2).word, 6u);
 }
 
 TEST_F(KvAudioTest, WaveBlockAtTheEndOfSoundRamWraps) {
@@ -278,7 +290,7 @@ TEST_F(KvAudioTest, WaveBlockAtTheEndOfSoundRamWraps) {
   std::vector<s16> pcm = mix(1);
   EXPECT_EQ(pcm[2], 12288);
   EXPECT_EQ(pcm[2 * 27], 12288);
-  EXPECT_EQ(status(1).second, 11u);
+  EXPECT_EQ(status(1).word, 6u);
 }
 
 TEST_F(KvAudioTest, LoopingSegmentRestartsWithClearedHistories) {
@@ -301,7 +313,7 @@ TEST_F(KvAudioTest, LoopingSegmentRestartsWithClearedHistories) {
   pcm = mix(1);
   for (u32 f = 1; f < 56; ++f) ASSERT_EQ(pcm[2 * f], expected[f - 1]) << f;
   EXPECT_EQ(pcm[2 * 56], 0);
-  EXPECT_EQ(status(2).second, 11u);
+  EXPECT_EQ(status(2).word, 6u);
   EXPECT_EQ(audio_voice_find(2)->play.file, nullptr) << "closed when it ended";
 }
 
@@ -350,7 +362,7 @@ TEST_F(KvAudioTest, MissingSegmentFinishesWithoutPlaying) {
   EXPECT_NE(err.find("[audio] alloc cue 1 segment \"NOPE\"\n"), std::string::npos);
   EXPECT_NE(err.find("[audio] key on cue 1 (NOPE) vol 1.00 1.00\n"), std::string::npos);
   EXPECT_NE(err.find("[audio] sub 21 id 1 (00000000 00000000 00000000)\n"), std::string::npos);
-  for (u32 cue : {1u, 2u, 3u}) EXPECT_EQ(status(cue).second, 11u) << cue;
+  for (u32 cue : {1u, 2u, 3u}) EXPECT_EQ(status(cue).word, 5u) << cue;
 }
 
 TEST_F(KvAudioTest, FadeOutEndsAfterFiftyMilliseconds) {
@@ -362,11 +374,11 @@ TEST_F(KvAudioTest, FadeOutEndsAfterFiftyMilliseconds) {
   EXPECT_EQ(pcm[0], s16(4096.0f * (1.0f - 0.00041666665f)));
   EXPECT_LT(pcm[2 * 1919], pcm[2 * 1000]);
   EXPECT_GT(pcm[2 * 1919], 0);
-  EXPECT_EQ(status(1).second, 10u) << "1920 frames in: still fading";
+  EXPECT_EQ(status(1).word, 9u) << "1920 frames in: still fading";
   pcm = mix(1);
   EXPECT_GT(pcm[2 * 470], 0);
   EXPECT_EQ(pcm[2 * 481], 0) << "ended near frame 2400";
-  EXPECT_EQ(status(1).second, 11u);
+  EXPECT_EQ(status(1).word, 6u);
   batch({cmd(22, 0, 2)});  // no voice: nothing
 }
 
@@ -412,57 +424,109 @@ TEST_F(KvAudioTest, VoiceAndMasterVolumes) {
   EXPECT_EQ(pcm[2 * 10 + 1], 32767);
 }
 
-TEST_F(KvAudioTest, StatusWordsAndStateAnswers) {
+// A status query is answered with the stream status record (kind 8) the game's sink reads: the
+// rate, the position and the length in samples and the status word, whose code tells a cue of
+// no voice or of a missing segment (failed), one allocated (ready), one playing (its played time
+// in tenths of a second in the upper half) and one that has ended. A sound's queries are
+// answered in the kinds the sink reads for them too.
+TEST_F(KvAudioTest, QueryAnswersOfEachState) {
   plant(0x100, flat_block(1, 7));
-  EXPECT_EQ(status(5), std::make_pair(0u, 4u)) << "no voice";
+  EXPECT_EQ(status(5), (Status{48000, 0, 5, 0})) << "no voice";
   batch({cmd(4, 1, 22050, 16, 0x100), cmd(9, 0, 5)});
-  EXPECT_EQ(status(5), std::make_pair(4096u, 5u)) << "allocated, not playing";
+  EXPECT_EQ(status(5), (Status{22050, 0, 8, 0})) << "allocated, not playing";
   batch({cmd(21, 0, 5)});
   audio_voice_find(5)->play.frames = 44100;
-  EXPECT_EQ(status(5), std::make_pair(4096u, (20u << 16) | 10u));
+  EXPECT_EQ(status(5), (Status{22050, 44100, (20u << 16) | 9u, 0}));
 
+  // A sound's queries, answered in the kinds the sink reads for them: the position (kind 6: the
+  // rate and the samples played), the end (kind 5, only once the voice has ended: a cue of no
+  // voice has) and the rate (kind 7).
   std::vector<Bytes> a = batch(
       {cmd(19, 0, 5), cmd(20, 0, 5), cmd(18, 0, 5), cmd(19, 0, 6), cmd(20, 0, 6), cmd(18, 0, 6)});
-  ASSERT_EQ(a.size(), 6u);
-  EXPECT_EQ(a[0].w(8), 7u);
-  EXPECT_EQ(a[0].w(16), 4096u);
-  EXPECT_EQ(a[0].w(20), 44100u);
-  EXPECT_EQ(a[1].w(8), 6u);
-  EXPECT_EQ(a[1].w(20), 0u) << "playing";
-  EXPECT_EQ(a[2].w(8), 8u);
-  EXPECT_EQ(a[2].w(16), 22050u);
-  EXPECT_EQ(a[3].w(16), 0u);
-  EXPECT_EQ(a[3].w(20), 0u);
-  EXPECT_EQ(a[4].w(16), 0u);
-  EXPECT_EQ(a[4].w(20), 1u);
-  EXPECT_EQ(a[5].w(16), 48000u);
-  for (const Bytes& r : a) EXPECT_EQ(r.w(12), r.w(8) == 0 ? 0 : (&r - &a[0] < 3 ? 5u : 6u));
+  ASSERT_EQ(a.size(), 5u) << "a playing voice's end query is not answered";
+  struct Answer {
+    u32 kind, cue, w16, w20;
+  } expected[] = {{6, 5, 22050, 44100}, {7, 5, 22050, 0}, {6, 6, 48000, 0}, {5, 6, 0, 0},
+                  {7, 6, 48000, 0}};
+  for (u32 i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a[i].w(8), expected[i].kind);
+    EXPECT_EQ(a[i].w(12), expected[i].cue);
+    EXPECT_EQ(a[i].w(16), expected[i].w16);
+    EXPECT_EQ(a[i].w(20), expected[i].w20);
+  }
 
-  // Rate: the step follows it for a wave; the status keeps the key-on rate.
+  // Rate: the step follows it for a wave, and so do the position's rate and played time.
   batch({cmd(17, 0, 5, 24000)});
   audio_voice_find(5)->play.frames = 0;
   mix(1);
   a = batch({cmd(19, 0, 5), cmd(18, 0, 5)});
   EXPECT_EQ(a[0].w(20), 480u) << "one source frame every two output frames";
   EXPECT_EQ(a[1].w(16), 24000u);
+  audio_voice_find(5)->play.frames = 48000;
+  EXPECT_EQ(status(5), (Status{24000, 48000, (20u << 16) | 9u, 0}));
   batch({cmd(23, 0, 5)});
-  EXPECT_EQ(status(5).second, 11u) << "stopped";
+  EXPECT_EQ(status(5).word, 6u) << "stopped";
   a = batch({cmd(20, 0, 5)});
-  EXPECT_EQ(a[0].w(20), 1u);
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(a[0].w(8), 5u) << "ended";
 
-  // A segment answers its own rate; with rate 0 its status is 10.
+  // A segment answers its own rate; with rate 0 it plays with no played time.
   seg_file("ZERO.SEG", 0, 28, 0, 1, {{flat_block(1, 0)}});
   segment(7, "ZERO");
-  EXPECT_EQ(status(7).second, 10u);
+  EXPECT_EQ(status(7).word, 9u);
   seg_file("RATE.SEG", 32000, 28, 0, 1, {{flat_block(1, 0)}});
   segment(8, "RATE");
   batch({cmd(17, 0, 8, 11025)});
   a = batch({cmd(18, 0, 8)});
   EXPECT_EQ(a[0].w(16), 32000u);
   EXPECT_DOUBLE_EQ(audio_voice_find(8)->play.step, 32000 / 48000.0) << "a stream keeps its step";
+  EXPECT_EQ(status(8).rate, 32000u);
 
   batch({cmd(12, 0, 5)});
-  EXPECT_EQ(status(5), std::make_pair(0u, 4u)) << "freed";
+  EXPECT_EQ(status(5), (Status{48000, 0, 5, 0})) << "freed";
+}
+
+// A stream's segment is looked for as its cue is allocated: one that is missing has failed
+// before any key on, one that is there is ready with its header's rate and length; played, its
+// position is its place in the segment (a looping one wraps, one that has ended stays at its
+// length).
+TEST_F(KvAudioTest, AStreamsStatusFollowsItsSegment) {
+  auto allocate = [this](u32 cue, const std::string& name) {
+    std::vector<Record> r = name_cmds(name);
+    r.push_back(cmd(11, 0, cue));
+    batch(r);
+  };
+  allocate(1, "NOPE");
+  EXPECT_EQ(status(1), (Status{0, 0, 5, 0})) << "missing: failed";
+  batch({cmd(21, 0, 1)});
+  EXPECT_EQ(status(1).word, 5u) << "keyed on, still failed";
+
+  std::vector<std::vector<u8>> ten(10, flat_block(1, 0));
+  seg_file("LOOP.SEG", 32000, 10 * 28, 1, 1, {ten});
+  allocate(2, "LOOP");
+  EXPECT_EQ(status(2), (Status{32000, 0, 8, 280})) << "ready";
+  batch({cmd(21, 0, 2)});
+  EXPECT_EQ(status(2), (Status{32000, 0, 9, 280})) << "keyed on";
+  audio_voice_find(2)->play.frames = 64050;  // 228 rounds and 210 samples, 2.0 s
+  EXPECT_EQ(status(2), (Status{32000, 210, (20u << 16) | 9u, 280}));
+
+  seg_file("SHORT.SEG", 48000, 50, 0, 1, {{flat_block(1, 0), flat_block(2, 0)}});
+  allocate(3, "SHORT");
+  batch({cmd(21, 0, 3)});
+  mix(1);
+  EXPECT_EQ(audio_voice_find(3)->play.frames, 56u) << "both blocks played";
+  EXPECT_EQ(status(3), (Status{48000, 50, 6, 50})) << "ended";
+
+  // A file that appears after the allocation is found at key on; one gone by then fails.
+  allocate(4, "LATE");
+  EXPECT_EQ(status(4).word, 5u);
+  seg_file("LATE.SEG", 48000, 28, 0, 1, {{flat_block(1, 0)}});
+  batch({cmd(21, 0, 4)});
+  EXPECT_EQ(status(4).word, 9u);
+  std::filesystem::remove(root / "AUDIO" / "LOOP.SEG");
+  batch({cmd(21, 0, 2)});
+  EXPECT_EQ(status(2), (Status{0, 0, 5, 0})) << "gone at its key on";
 }
 
 // Voices at rates far past the sound processor's (a wave of 0x7fffffff Hz, a rate change to
