@@ -76,7 +76,7 @@ cell that says something other than `bound` where a declaration binds a function
 its slot by), or other than `registered NAME` where a declaration of another class names its
 slot as where this class's table holds NAME's entry, is wrong too: a bound or registered
 function answers there.
-Every `unplaced` cell is named on the page of what still ends the run (docs/UNPLACED_OPERATIONS.md),
+Every `unplaced` cell is named on the page of the operations no document places (docs/UNPLACED_OPERATIONS.md),
 by its offset (a message class by its table), in the section of its class: the large object's
 in "A large object" (which holds the slots the player characters inherit too, for every large
 object), a player character's class's own in "A player character", the model object's in "The
@@ -116,7 +116,7 @@ CELL = re.compile(r'(bound|registered|answered) ([A-Za-z_]\w*)|inherited|unplace
 NO_TABLE = 'no table'  # the cell of a message built with the stand-in table word
 MESSAGE_CELL = re.compile(r'bound ([A-Za-z_]\w*)|registered ([A-Za-z_]\w*(?: or [A-Za-z_]\w*)*)'
                           r'|unplaced|-')
-# The page of what still ends the run: its sections name the unplaced slots, each class's in its
+# The page of the operations no document places: its sections name the unplaced slots, each class's in its
 # own.
 PAGE = 'docs/UNPLACED_OPERATIONS.md'
 LARGE_SECTION, PLAYER_SECTION = 'A large object', 'A player character'
@@ -615,7 +615,7 @@ def _names(text, slot):
 def check(checker, census_path, page_path, census_name='tools/slot_census.txt', page_name=PAGE,
           readme_path=None):
     """The census's problems, one line each (empty when it is true). `page_path` is the page of
-    what still ends the run, whose sections name every unplaced cell; the README's "What it does
+    the operations no document places, whose sections name every unplaced cell; the README's "What it does
     not do" (at `readme_path`, when given) must link it."""
     found, problems = sites(checker)
     held, held_problems = holding_sites(checker)
@@ -795,11 +795,11 @@ def _bind_problems(checker, census, other_bound, registered, census_name, sectio
 
 
 def _page_problems(page_path, page_name, sections, readme_path):
-    """The page of what still ends the run exists with its checked sections, and the README's "What
+    """The page of the operations no document places exists with its checked sections, and the README's "What
     it does not do" (when a path is given) links it."""
     out = []
     if not os.path.exists(page_path):
-        out.append(f'{page_name}: the page of what still ends the run does not exist')
+        out.append(f'{page_name}: the page of the operations no document places does not exist')
     else:
         for heading in CHECKED_SECTIONS:
             if heading not in sections:

@@ -26,7 +26,7 @@ s32 extra_count(u32 o) { return s32(mem_load32(o + CO_EXTRA_COUNT)); }
 u32 link_of(u32 o) { return mem_load32(o + COB_TARGET_LINK); }
 u32 linked_target(u32 o) { return link_of(o) != 0 ? mem_load32(link_of(o) + OKQ_TARGET) : 0; }
 void post_code(GuestContext& c, u32 o, u32 code) {
-  ps2_invoke<void>(c, cxx_vslot(o, COB_SLOT_POST_EVENT, GOBJ_VTABLE), o, code);
+  obj_vcall<void>(c, o, COB_SLOT_POST_EVENT, code);
 }
 
 }  // namespace co_extra_detail
@@ -70,7 +70,7 @@ void cobj_extra_gather(GuestContext& c, u32 o, s32 need_sight, f32 radius, f32 a
     for (u32 i = 0; i < mem_load32(q + OKS_COUNT) && i < OKS_MAX && extra_count(o) < EXTRA_CAPACITY; ++i) {
       const u32 hit = mem_load32(q + OKS_OBJECTS + 4 * i);
       if (obj_find_component(c, hit, COB_COMPONENT_SIDE) == 0) continue;
-      if (ps2_invoke<u32>(c, cxx_vslot(o, COB_SLOT_ACCEPT, GOBJ_VTABLE), o, hit) == 0) continue;
+      if (obj_vcall<u32>(c, o, COB_SLOT_ACCEPT, hit) == 0) continue;
       if (objkind_line_of_sight(c, link, hit) == 0) continue;
       cobj_extra_add(c, o, hit);
     }

@@ -38,7 +38,7 @@ bool camera_blocks(u32 object) {
 }
 
 void post_event(GuestContext& c, u32 object, u32 code) {
-  ps2_invoke<void>(c, cxx_vslot(object, COB_SLOT_POST_EVENT, GOBJ_VTABLE), object, code);
+  obj_vcall<void>(c, object, COB_SLOT_POST_EVENT, code);
 }
 
 // One stick: the raw pair is kept; a pair inside the dead zone gives magnitude 0 and direction

@@ -112,7 +112,7 @@ void cobj_key_level_merge(GuestContext& c, u32 obj, u32 other) {
     if (level >= 0) {
       const u32 name = cobj_key_name(u8(level));
       if (notify && trig_volume_test_flags(c, key, bits) != 0) trig_volume_post_event(c, key, name, obj);
-      ps2_invoke<void>(c, lobj_slot(obj, COI_SLOT_KEY_MARK), obj, key, name);
+      obj_vcall<void>(c, obj, COI_SLOT_KEY_MARK, key, name);
     }
     i = i - 1 < 0 ? COI_RING_SIZE - 1 : i - 1;
     if (i == s32(mem_load32(other + CO_KEY_RING_NEWEST))) return;

@@ -235,7 +235,7 @@ u32 cand_list4_pick(GuestContext& c, u32 list, u32 owner, u32 index_out, s32 fil
 
 u32 cand_list_candidate_ok(GuestContext& c, u32, u32 owner, u32 candidate) {
   if (owner == 0) return 1;
-  if (ps2_invoke<u32>(c, cxx_vslot(owner, COB_SLOT_ACCEPT, GOBJ_VTABLE), owner, candidate) == 0) return 0;
+  if (obj_vcall<u32>(c, owner, COB_SLOT_ACCEPT, candidate) == 0) return 0;
   const u32 def = mem_load32(owner + COB_DEFINITION);
   if (def == 0) return 1;
   const u32 body = obj_find_component(c, candidate, COB_COMPONENT_BODY);

@@ -32,9 +32,9 @@ using coll_vec::V3;
 
 u32 col_vslot(u32 o, u32 slot) { return cxx_vslot(o, slot, GOBJ_VTABLE); }
 u32 col_accepts(GuestContext& c, u32 o, u32 other) {
-  return ps2_invoke<u32>(c, col_vslot(o, COB_SLOT_ACCEPT), o, other);
+  return obj_vcall<u32>(c, o, COB_SLOT_ACCEPT, other);
 }
-void col_post(GuestContext& c, u32 o, u32 code) { ps2_invoke<void>(c, col_vslot(o, COB_SLOT_POST_EVENT), o, code); }
+void col_post(GuestContext& c, u32 o, u32 code) { obj_vcall<void>(c, o, COB_SLOT_POST_EVENT, code); }
 u32 col_link_target(u32 o) {
   const u32 link = mem_load32(o + COB_TARGET_LINK);
   return link != 0 ? mem_load32(link + OKQ_TARGET) : 0;
@@ -159,7 +159,7 @@ bool cobj_retarget_delay(GuestContext& c, f32& seconds) {
 }
 
 void cobj_lockon_from_query(GuestContext& c, u32 o, s32 mode) {
-  const u32 t = ps2_invoke<u32>(c, col_vslot(o, COU_SLOT_QUERY_TARGET), o, mode);
+  const u32 t = obj_vcall<u32>(c, o, COU_SLOT_QUERY_TARGET, mode);
   if (t != 0) cobj_aim_at(c, o, t, mode, 0);
 }
 
@@ -200,7 +200,7 @@ void cobj_lockon_update_cycle(GuestContext& c, u32 o, s32 mode, f32 dt) {
     mem_storef(o + CO_AIM_BLEND, 0.0f);
   }
   col_link_set(c, o, n, mode == 1 && n == 0 ? 1 : 0);
-  const s32 flag = ps2_invoke<u32>(c, col_vslot(o, COU_SLOT_CONDITION), o, COU_COND_HIGHLIGHT) != 0 && n != held ? 1 : 0;
+  const s32 flag = obj_vcall<u32>(c, o, COU_SLOT_CONDITION, COU_COND_HIGHLIGHT) != 0 && n != held ? 1 : 0;
   if (mode == 1 && n != 0 && cand_list4_contains(c, o + CO_CAND_LIST2, n) != 0) {
     col_post(c, o, COU_EVENT_LIST2_HELD);
     col_pulse(c, o, dt);
@@ -259,7 +259,7 @@ void cobj_aim_at(GuestContext& c, u32 o, u32 target, s32 mode, s32 flag) {
   mat4_identity(c, m);
   mat4_set_axes(c, m, axes, axes + 16, axes + 32);
   coll_vec::store(m + 48, at);
-  ps2_invoke<void>(c, col_vslot(aim, COU_SLOT_AIM_OBJ_LINK), aim, mem_load32(o + LO_WORLD_ITEM));
+  obj_vcall<void>(c, aim, COU_SLOT_AIM_OBJ_LINK, mem_load32(o + LO_WORLD_ITEM));
   obj_set_matrix(c, aim, m);
 }
 

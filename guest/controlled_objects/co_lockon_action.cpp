@@ -85,7 +85,7 @@ void cla_heading(u32 v, u32 obj) { cla_store3(v, 0.0f, 0.0f, mem_loadf(obj + COI
 // The origin and the pass-through word go only to the launch; the fourth argument is not read.
 void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32 origin, u32, u32 word) {
   const u32 record = table_find(c, COI_CAT_ACTION, code);
-  const u32 answer = ps2_invoke<u32>(c, lobj_slot(obj, COI_SLOT_TARGET_QUERY), obj, code);
+  const u32 answer = obj_vcall<u32>(c, obj, COI_SLOT_TARGET_QUERY, code);
   if (code != 2 && code != 3 && code != 4 && answer != mem_load32(obj + COI_ACTION_WORD)) return;
   if (mem_load8(obj + CO_LOCKON_ACTIVE) == 0 || s32(mem_load32(obj + CO_LOCKON_MODE)) != 1) return;
   const u32 link = mem_load32(obj + COB_TARGET_LINK);
@@ -93,7 +93,7 @@ void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32 origin, u32, u32
 
   const bool costless = record != 0 && mem_load32(record + COI_ACT_COST) == 0;
   const u32 gauge_max = mem_load32(obj + LO_VITALITY + VITAL_COUNTER_MAX);
-  if (!costless && (ps2_invoke<u32>(c, lobj_slot(obj, COI_SLOT_SPEND), obj, gauge_max) & 0xff) == 0) {
+  if (!costless && (obj_vcall<u32>(c, obj, COI_SLOT_SPEND, gauge_max) & 0xff) == 0) {
     cla_cue(c, obj, COI_CUE_DENIED);
     return;
   }
@@ -108,7 +108,7 @@ void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32 origin, u32, u32
   if (named != 0) {
     const u32 factor = code == 3 ? COI_NR_REFILL_3 : code == 2 ? COI_NR_REFILL_2 : (code == 0 || code == 1) ? COI_NR_REFILL_01 : 0;
     if (factor != 0) mem_storef(refill, fpu_mul(mem_loadf(refill), mem_loadf(named + factor)));
-    if (ps2_invoke<u32>(c, lobj_slot(obj, COI_SLOT_BOOSTED), obj) != 0)
+    if (obj_vcall<u32>(c, obj, COI_SLOT_BOOSTED) != 0)
       mem_storef(refill, fpu_mul(mem_loadf(refill), mem_loadf(named + COI_NR_REFILL_BOOST)));
   }
 
@@ -130,7 +130,7 @@ void cobj_lockon_action(GuestContext& c, u32 obj, s32 code, u32 origin, u32, u32
     if (code != 1) return;
     cla_directions(d, b, target + LO_POSITION, obj + LO_POSITION);
     if (mem_load8(mem_load32(target + COI_KIND_RECORD) + COI_KIND_RECORD_BYTE) == 0) {
-      ps2_invoke<void>(c, lobj_slot(target, COI_KIND_SLOT_DEFLECT), target, b);
+      obj_vcall<void>(c, target, COI_KIND_SLOT_DEFLECT, b);
       cobj_lists_remove(c, obj, target, CLA_LIST_1);
     } else {
       cobj_lists_remove(c, obj, target, CLA_LIST_1);

@@ -209,7 +209,7 @@ GUEST_SLOT(cobj_take_item12, COB_VTABLE_ADDRESS, cob_own_slot(COI_SLOT_TAKE12));
 void cobj_drop_item13(GuestContext& c, u32 obj) {
   const u32 slot = cpu_slot(c, obj);
   if (slot == 0) return;
-  const u32 id = ps2_invoke<u32>(c, lobj_slot(obj, COI_Q_DROP_ID), obj);
+  const u32 id = obj_vcall<u32>(c, obj, COI_Q_DROP_ID);
   pslot_remove13(c, slot, id);
   cobj_stats_recompute(c, obj);
 }

@@ -93,7 +93,7 @@ void cobj_regroup_check(GuestContext& c, u32 obj, f32 dt) {
     crg_settled(obj);
   } else {
     if (registry_active_count(c) >= 2) crg_watch(c, obj);
-    if (mem_load8(obj + CO_REGROUP_REQUESTED) != 0 && ps2_invoke<u32>(c, lobj_slot(obj, COI_SLOT_REGROUP), obj) != 0)
+    if (mem_load8(obj + CO_REGROUP_REQUESTED) != 0 && obj_vcall<u32>(c, obj, COI_SLOT_REGROUP) != 0)
       crg_settled(obj);
   }
   if (const u32 companion = mem_load32(obj + CO_COMPANION_OBJ)) spinmarker_update(c, companion, dt);
@@ -122,15 +122,15 @@ s32 cobj_regroup_try(GuestContext& c, u32 obj) {
     }
   }
   if (lobj_component_code_is14(c, obj) != 0) lobj_component_notify14(c, obj);
-  ps2_invoke<void>(c, lobj_slot(obj, COI_SLOT_REGROUP_144), obj, 0u);
-  ps2_invoke<void>(c, lobj_slot(obj, COI_SLOT_REGROUP_148), obj);
+  obj_vcall<void>(c, obj, COI_SLOT_REGROUP_144, 0u);
+  obj_vcall<void>(c, obj, COI_SLOT_REGROUP_148);
   if (const u32 model = mem_load32(obj + LO_MODEL))
     mo_vcall<void>(c, model, MO_SLOT_POINT, obj + CO_REGROUP_POINT);
   obj_set_position(c, obj, obj + CO_REGROUP_POINT);
   lobj_fade_in(c, obj, 1.0f);  // the large object's timed task of one second
   // The player slot's step (it also makes the object a camera target); a refusal retries later.
   if (registry_active_by_object(c, obj) != 0 && registry_attach_camera_target(c, obj, 1) == 0) return 0;
-  if (partner != 0) ps2_invoke<void>(c, lobj_slot(obj, COI_SLOT_REGROUP_JOIN), obj, partner);
+  if (partner != 0) obj_vcall<void>(c, obj, COI_SLOT_REGROUP_JOIN, partner);
   if (registry_active_by_object(c, obj) == 0 && mem_load8(obj + CO_REGROUP_REACTIVATE) != 0) {
     const s32 word = s32(mem_load32(obj + CO_REGROUP_SLOT_WORD));
     if (word != -1) {

@@ -47,7 +47,7 @@ GUEST_SLOT(cobj_kill, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS, 
 // give) has no companion to end.
 void cobj_companion_then_base(GuestContext& c, u32 obj) {
   if (const u32 companion = mem_load32(obj + CO_COMPANION_OBJ))
-    ps2_invoke<void>(c, lobj_slot(companion, COI_COMPANION_SLOT), companion);
+    obj_vcall<void>(c, companion, COI_COMPANION_SLOT);
   lobj_teardown(c, obj);
 }
 constexpr GuestSlotRef CSN_TEARDOWN_SLOT =

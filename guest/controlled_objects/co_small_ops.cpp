@@ -76,7 +76,7 @@ void cobj_return_to_start(GuestContext& c, u32 obj) {
   for (u32 k = 0; k < 16; k += 4) mem_store32(p + k, mem_load32(at + k));
   obj_set_position(c, obj, p);
   for (u32 k = 0; k < 16; k += 4) mem_store32(obj + CO_MOVEMENT + k, 0);
-  ps2_invoke<void>(c, lobj_slot(obj, CO_SLOT_PLACED), obj);
+  obj_vcall<void>(c, obj, CO_SLOT_PLACED);
 }
 GUEST_SLOT(cobj_return_to_start, COB_VTABLE_ADDRESS, cob_own_slot(LO_SLOT_FALL_OUT));
 

@@ -11,6 +11,7 @@
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/game_state/game_state.h"
 #include "guest/large_object/large_object.h"
+#include "guest/script/script.h"
 #include "guest/system/config_values.h"
 #include "guest/tables/tables.h"
 #include "runtime/core/bindings.h"
@@ -26,13 +27,13 @@ constexpr u32 COS_DEF_HEALTH = 48;
 
 f32 cos_percent(u32 row, u32 field) { return fpu_mul(fpu_cvt_s(s32(mem_load32(row + field))), COS_PERCENT); }
 s32 cos_s32(u32 a) { return s32(mem_load32(a)); }
-f32 cos_get(GuestContext& c, u32 obj, u32 slot) { return ps2_invoke<f32>(c, lobj_slot(obj, slot), obj); }
+f32 cos_get(GuestContext& c, u32 obj, u32 slot) { return obj_vcall<f32>(c, obj, slot); }
 f32 cos_get_at(GuestContext& c, u32 obj, u32 slot, u32 i) {
-  return ps2_invoke<f32>(c, lobj_slot(obj, slot), obj, i);
+  return obj_vcall<f32>(c, obj, slot, i);
 }
-s32 cos_get_int(GuestContext& c, u32 obj, u32 slot) { return ps2_invoke<s32>(c, lobj_slot(obj, slot), obj); }
+s32 cos_get_int(GuestContext& c, u32 obj, u32 slot) { return obj_vcall<s32>(c, obj, slot); }
 s32 cos_get_int_at(GuestContext& c, u32 obj, u32 slot, u32 i) {
-  return ps2_invoke<s32>(c, lobj_slot(obj, slot), obj, i);
+  return obj_vcall<s32>(c, obj, slot, i);
 }
 s32 cos_round(f32 x) { return fpu_cvt_w(fpu_add(x, 0.5f)); }
 

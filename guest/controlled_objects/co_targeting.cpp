@@ -52,7 +52,7 @@ u32 link_target(u32 self) {
   return link != 0 ? mem_load32(link + OKQ_TARGET) : 0;
 }
 
-void post(GuestContext& c, u32 o, u32 code) { ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RAISE), o, code); }
+void post(GuestContext& c, u32 o, u32 code) { obj_vcall<void>(c, o, LO_SLOT_RAISE, code); }
 
 // The 40-byte target notice (code 23) to `receiver`'s message handler.
 void notify(GuestContext& c, u32 receiver, u32 sender, u32 code) {
@@ -64,7 +64,7 @@ void notify(GuestContext& c, u32 receiver, u32 sender, u32 code) {
   for (u32 k = 8; k < TNOTICE_OTHER; k += 4) mem_store32(m + k, 0);
   mem_store32(m + TNOTICE_OTHER, sender);
   mem_store32(m + TNOTICE_KIND, code);
-  ps2_invoke<void>(c, lobj_slot(receiver, LO_SLOT_RECEIVE), receiver, m);
+  obj_vcall<void>(c, receiver, LO_SLOT_RECEIVE, m);
 }
 
 // Removes entry i of the extra list: the last entry fills the hole.
@@ -130,7 +130,7 @@ void target_point(GuestContext& c, u32 obj, u32 target, u32 out) {
     lobj_get_world_matrix(c, r, target);  // the offset matrix: one body with the world matrix
     const f32 b = mem_loadf(obj + CO_AIM_BLEND), rest = fpu_sub(1.0f, b);
     store4(out, add(scale(load(w + 48), b), scale(load(r + 48), rest)), 1.0f);
-    ps2_invoke<void>(c, lobj_slot(target, CO_SLOT_MARKED), target);
+    obj_vcall<void>(c, target, CO_SLOT_MARKED);
     return;
   }
   for (u32 k = 0; k < 16; k += 4) mem_store32(out + k, mem_load32(target + CO_ROW3 + k));

@@ -30,9 +30,8 @@ void ptrtable_clear_target(GuestContext& c, u32 index);
 
 namespace co_update_detail {
 
-u32 cou_vslot(u32 o, u32 slot) { return cxx_vslot(o, slot, GOBJ_VTABLE); }
 u32 cou_condition(GuestContext& c, u32 o, u32 code) {
-  return ps2_invoke<u32>(c, cou_vslot(o, COU_SLOT_CONDITION), o, code);
+  return obj_vcall<u32>(c, o, COU_SLOT_CONDITION, code);
 }
 bool cou_suspended(u32 o) { return (mem_load8(o + COB_FLAGS488) & COB_SUSPENDED) != 0; }
 u32 cou_link_target(u32 o) {
@@ -194,7 +193,7 @@ void cobj_update(GuestContext& c, u32 o, f32 dt) {
   }
   lobj_update(c, o, dt);
   s32 mode = cobj_has_side_target(c, o) != 0 ? 2 : 1;
-  if (ps2_invoke<u32>(c, cou_vslot(o, COU_SLOT_ATTACH_MODE), o) != 0) mode = 3;
+  if (obj_vcall<u32>(c, o, COU_SLOT_ATTACH_MODE) != 0) mode = 3;
   if (cou_suspended(o)) mode = 0;
   for (u32 i = 0; i < LO_ATTACHMENT_COUNT; ++i)
     if (const u32 a = mem_load32(o + LO_ATTACHMENTS + 4 * i)) st14_set_mode(c, a, mode);
@@ -241,7 +240,7 @@ GUEST_SLOT(cobj_update, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS
 // ---- overrides ----
 
 void cobj_enable(GuestContext& c, u32 o) {
-  if (ps2_invoke<u32>(c, cou_vslot(o, COU_SLOT_IS_ENABLED), o) != 0) return;
+  if (obj_vcall<u32>(c, o, COU_SLOT_IS_ENABLED) != 0) return;
   lobj_enable(c, o);
   registry_register(c, o, s32(mem_load32(o + CO_PLAYER_KEY)));
   hud_bind_panel(c, mem_load32(o + CO_PLAYER_KEY), o);
@@ -249,7 +248,7 @@ void cobj_enable(GuestContext& c, u32 o) {
 GUEST_FUNCTION(cobj_enable, 0x17cba0)
 
 void cobj_disable(GuestContext& c, u32 o) {
-  if (ps2_invoke<u32>(c, cou_vslot(o, COU_SLOT_IS_ENABLED), o) == 0) return;
+  if (obj_vcall<u32>(c, o, COU_SLOT_IS_ENABLED) == 0) return;
   registry_unregister(c, o);
   ptrtable_clear_target(c, mem_load32(o + CO_PLAYER_KEY));
   lobj_disable(c, o);

@@ -29,7 +29,7 @@ void take_owner_values(GuestContext& c, u32 o, u32 owner, u32 def, s32 arg7) {
     mem_store32(o + KOB_FILTER_B, mem_load32(owner + LO_ATTACHMENTS) != 0 ? body : 0);
     mem_store32(o + KOB_GROUP, lobj_def_word(owner, LODEF_SIDE));
     mem_storef(o + KOB_DAMAGE_SCALE,
-               ps2_invoke<f32>(c, cxx_vslot(owner, KOB_LO_SLOT_SCALE, LO_VTABLE), owner));
+               obj_vcall<f32>(c, owner, KOB_LO_SLOT_SCALE));
   } else if (obj_is_kind_of(c, owner, STB1_CLASS)) {
     mem_store32(o + KOB_FILTER_A, mem_load32(owner + STB1_BODY));
     if (const u32 record = mem_load32(owner + STB1_DEF)) mem_store32(o + KOB_GROUP, mem_load32(record + SDEF_SIDE));
@@ -59,7 +59,7 @@ void offer_to_controlled(GuestContext& c, u32 o) {
   for (s32 i = 0; i < n; ++i) {
     const u32 other = registry_object_by_key(c, i);
     if (other != 0 && obj_is_kind_of(c, other, CONTROLLED_OBJECT_CLASS) && lobj_is_alive(c, other) != 0 &&
-        ps2_invoke<u32>(c, cxx_vslot(other, LO_SLOT_IS_ENABLED, LO_VTABLE), other) != 0)
+        obj_vcall<u32>(c, other, LO_SLOT_IS_ENABLED) != 0)
       cobj_lists_push(c, other, o, CAND_SELECT_1, 1);
     guest_back_edge(c, 0);
   }

@@ -53,7 +53,7 @@ void lobj_draw(GuestContext& c, u32 o, u32 a1, u32 a2) {
   const u32 parts = (counts & LO_F491_PARTS_MASK) >> LO_F491_PARTS_SHIFT;
   for (u32 i = 0; i < parts; ++i)
     lobj_part_draw(c, mem_load32(o + LO_ATTACHED_PARTS + 4 * i), a1, mask, a2, o + LO_POSITION);
-  ps2_invoke<void>(c, lobj_slot(o, LOACT_SLOT_DRAW_EXTRA), o, a1, a2);
+  obj_vcall<void>(c, o, LOACT_SLOT_DRAW_EXTRA, a1, a2);
   lobj_draw_target_markers(c, o, a1, a2);
 }
 GUEST_FUNCTION(lobj_draw, 0x16bf30)
@@ -73,7 +73,7 @@ void lobj_draw_target_markers(GuestContext& c, u32 o, u32 a1, u32 a2) {
   if (markers[0] == 0 && markers[1] == 0) return;
   const u8 highlight =
       lobj_component_code_is14(c, o) != 0 || mem_loadf(o + LO_EVENT147) > 0.0f ||
-              u8(ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_CONDITION), o, LOMARK_CONDITION)) != 0
+              u8(obj_vcall<u32>(c, o, LO_SLOT_CONDITION, LOMARK_CONDITION)) != 0
           ? 1
           : 0;
   GuestFrame frame(c, CQ_BYTES + 96);

@@ -141,10 +141,10 @@ void lobj_melee_hit_query(GuestContext& c, u32 o, u32 attack, u32 mode) {
       flags |= mem_load32(modifier + LOMELEE_MOD_FLAGS);
       damage = lobj_scale_amount(damage, mem_loadf(modifier + LOMELEE_MOD_FACTOR));
     }
-    damage = lobj_scale_amount(damage, ps2_invoke<f32>(c, lobj_slot(o, LOACT_SLOT_ATTACH_FACTOR), o, i));
+    damage = lobj_scale_amount(damage, obj_vcall<f32>(c, o, LOACT_SLOT_ATTACH_FACTOR, i));
   }
   if (lobj_get_state_code(c, o) == LOMELEE_STATE_CODE)
-    damage = lobj_scale_amount(damage, ps2_invoke<f32>(c, lobj_slot(o, LOACT_SLOT_STATE17_FACTOR), o));
+    damage = lobj_scale_amount(damage, obj_vcall<f32>(c, o, LOACT_SLOT_STATE17_FACTOR));
   const u32 first = mem_load32(o + LO_ATTACHMENTS);
   const u32 origin = first != 0 && obj_has_component(c, first, LOMELEE_ORIGIN_COMPONENT) != 0 ? first : o;
   GuestFrame frame(c, BSCAN_BYTES + 64);
@@ -191,7 +191,7 @@ void lobj_melee_hit_query(GuestContext& c, u32 o, u32 attack, u32 mode) {
     } else {
       mem_store32(m + LOATK_RECORD, attack);
     }
-    ps2_invoke<void>(c, lobj_slot(receiver, LO_SLOT_RECEIVE), receiver, m);
+    obj_vcall<void>(c, receiver, LO_SLOT_RECEIVE, m);
     guest_back_edge(c, 0x1722a0);
   }
 }

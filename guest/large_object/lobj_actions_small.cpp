@@ -119,8 +119,8 @@ GUEST_FUNCTION(lobj_cmd_switch_active14, 0x17aa80)
 u32 lobj_cmd_release_kind_object(GuestContext& c, u32, u32 target) {
   const u32 o = mem_load32(target + LORELAY_TARGET_OBJECT);
   if (!obj_is_kind_of(c, o, LO_DESC_KIND_OBJECT)) return LOACT_HANDLED;
-  ps2_invoke<void>(c, lobj_slot(o, LOACT_SLOT_KIND_RELEASE), o);
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_DETACH), o, 0u);
+  obj_vcall<void>(c, o, LOACT_SLOT_KIND_RELEASE);
+  obj_vcall<void>(c, o, LO_SLOT_DETACH, 0u);
   return LOACT_RELEASED;
 }
 GUEST_FUNCTION(lobj_cmd_release_kind_object, 0x17aaf0)
@@ -129,7 +129,7 @@ u32 lobj_cmd_release_effect_object(GuestContext& c, u32, u32 target) {
   const u32 o = mem_load32(target + LORELAY_TARGET_OBJECT);
   if (!obj_is_kind_of(c, o, EOBJ_CLASS)) return LOACT_HANDLED;
   effectobj_kill(c, o);
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_DETACH), o, 0u);
+  obj_vcall<void>(c, o, LO_SLOT_DETACH, 0u);
   return LOACT_RELEASED;
 }
 GUEST_FUNCTION(lobj_cmd_release_effect_object, 0x17ab80)

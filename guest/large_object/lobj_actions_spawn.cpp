@@ -20,7 +20,7 @@ namespace {
 
 constexpr u32 LOSPAWN_MODEL_SLOT_BUSY = 8;
 
-u32 spawn_target(GuestContext& c, u32 o) { return ps2_invoke<u32>(c, lobj_slot(o, LOACT_SLOT_TARGET), o); }
+u32 spawn_target(GuestContext& c, u32 o) { return obj_vcall<u32>(c, o, LOACT_SLOT_TARGET); }
 
 }  // namespace
 
@@ -81,11 +81,11 @@ void lobj_aim_matrix(GuestContext& c, u32 out, u32 o, u32 bone) {
 GUEST_FUNCTION(lobj_aim_matrix, 0x17a4c0)
 
 void lobj_spawn_kind_object(GuestContext& c, u32 o, u32 definition, u32 attach_id) {
-  u32 r = ps2_invoke<u32>(c, lobj_slot(o, LOACT_SLOT_DEF_OVERRIDE), o, mem_load32(definition + LOSPAWN_DEF_ID));
+  u32 r = obj_vcall<u32>(c, o, LOACT_SLOT_DEF_OVERRIDE, mem_load32(definition + LOSPAWN_DEF_ID));
   if (r == 0) r = definition;
   bool go = true;
   if (r != 0 && mem_load32(r + LOSPAWN_DEF_NEEDS_PERMIT) != 0) {
-    const u8 permit = u8(ps2_invoke<u32>(c, lobj_slot(o, LOACT_SLOT_SPAWN_PERMIT), o,
+    const u8 permit = u8(obj_vcall<u32>(c, o, LOACT_SLOT_SPAWN_PERMIT,
                                          mem_load32(o + LOACT_SPAWN_PERMIT_ARG)));
     if (permit == 0) {
       go = false;
@@ -95,7 +95,7 @@ void lobj_spawn_kind_object(GuestContext& c, u32 o, u32 definition, u32 attach_i
       if (named != 0)
         mem_storef(o + LOACT_SPAWN_RANGE,
                    fpu_mul(mem_loadf(o + LOACT_SPAWN_RANGE), mem_loadf(named + LOSPAWN_NAMED_FACTOR)));
-      if (ps2_invoke<u32>(c, lobj_slot(o, LOACT_SLOT_SECOND_RANGE), o) != 0 && named != 0)
+      if (obj_vcall<u32>(c, o, LOACT_SLOT_SECOND_RANGE) != 0 && named != 0)
         mem_storef(o + LOACT_SPAWN_RANGE,
                    fpu_mul(mem_loadf(o + LOACT_SPAWN_RANGE), mem_loadf(named + LOSPAWN_NAMED_SECOND)));
     }

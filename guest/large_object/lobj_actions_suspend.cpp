@@ -21,7 +21,7 @@ constexpr u32 LOACT_SUB_MODEL = 204;
 constexpr u32 LOACT_SNAP_BODY_INCLUDE = 8, LOACT_SNAP_TRI_EXCLUDE = 160;
 
 void flag_value_reset(GuestContext& c, u32 o) {
-  ps2_invoke<void>(c, lobj_slot(o, LOACT_SLOT_FLAG_VALUE), o, 0u, 0xffffffffu);
+  obj_vcall<void>(c, o, LOACT_SLOT_FLAG_VALUE, 0u, 0xffffffffu);
 }
 
 }  // namespace
@@ -53,8 +53,8 @@ GUEST_FUNCTION(lobj_pick_lights, 0x16c4a0)
 
 void lobj_suspend(GuestContext& c, u32 o, u32 flag) {
   if (flag == 0 && lobj_component_code_is14(c, o) != 0) lobj_component_notify14(c, o);
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_DISABLE_A), o);
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_DISABLE_B), o);
+  obj_vcall<void>(c, o, LO_SLOT_DISABLE_A);
+  obj_vcall<void>(c, o, LO_SLOT_DISABLE_B);
   lobj_events_flush(c, o);
   lobj_reaction_stop(c, o);
   flag_value_reset(c, o);
@@ -115,8 +115,8 @@ void lobj_set_suspended(GuestContext& c, u32 o, u32, u32 state) {
 void lobj_attachments_tell(GuestContext& c, u32 o, u32 slot) {
   for (u32 i = 0; i < LO_ATTACHMENT_COUNT; ++i) {
     const u32 a = mem_load32(o + LO_ATTACHMENTS + 4 * i);
-    if (a != 0 && ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_IS_ENABLED), o) != 0)
-      ps2_invoke<void>(c, lobj_slot(a, slot), a);
+    if (a != 0 && obj_vcall<u32>(c, o, LO_SLOT_IS_ENABLED) != 0)
+      obj_vcall<void>(c, a, slot);
   }
 }
 

@@ -35,15 +35,15 @@ u32 lobj_target_test(GuestContext& c, u32 s, u32 o) {
     if (same != 0) return 0;
     if (controlled == 0 ? lobj_flag489_bit4_if_inactive(c, s) != 0 : lobj_flag489_bit3_if_inactive(c, s) != 0)
       return 0;
-    if (ps2_invoke<u32>(c, lobj_slot(o, LOACT_SLOT_OTHER_ALLOWS), o, s) == 0) return 0;
+    if (obj_vcall<u32>(c, o, LOACT_SLOT_OTHER_ALLOWS, s) == 0) return 0;
     if (sided && mem_load8(state_handlers::SIDE_OPTION) == 0) return 0;
-    return ps2_invoke<u32>(c, lobj_slot(o, LOACT_SLOT_OTHER_REFUSES), o) == 0 ? 1 : 0;
+    return obj_vcall<u32>(c, o, LOACT_SLOT_OTHER_REFUSES) == 0 ? 1 : 0;
   }
   if (obj_is_kind_of(c, o, LOACT_CLASS_PROP)) return barred(c, o, s) ? 0 : mem_load8(o + LOACT_PROP_ANSWER);
   if (obj_is_kind_of(c, o, LOACT_CLASS_PUSH)) {
     if (barred(c, obj_helper_subobject(c, o), s)) return 0;
     return registry_active_by_object(c, s) != 0
-               ? ps2_invoke<u32>(c, lobj_slot(o, LOACT_SLOT_OTHER_ACCEPT), o, s)
+               ? obj_vcall<u32>(c, o, LOACT_SLOT_OTHER_ACCEPT, s)
                : 0;
   }
   if (obj_is_kind_of(c, o, LOACT_CLASS_DRIVER)) return barred(c, o, s) ? 0 : 1;

@@ -51,7 +51,7 @@ constexpr u32 BH_LIST_LIMIT = 4096;
 // scan runs every frame.
 constexpr f32 BH_SCAN_INTERVAL_UNLOCATED = 0.0f;
 
-void post(GuestContext& c, u32 o, u32 code) { ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RAISE), o, code); }
+void post(GuestContext& c, u32 o, u32 code) { obj_vcall<void>(c, o, LO_SLOT_RAISE, code); }
 
 f32 def_f32(u32 def, u32 field) { return def != 0 ? mem_loadf(def + field) : 0.0f; }
 
@@ -205,8 +205,8 @@ void lobj_alert_update(GuestContext& c, u32 set, f32) {
         obj_side_pair_test(c, x, o) == 0)
       alert = true;
   }
-  if (ps2_invoke<u32>(c, lobj_slot(o, BH_SLOT_TARGET), o) != 0)
-    lobj_target_relation_events(c, set, def, ps2_invoke<u32>(c, lobj_slot(o, BH_SLOT_TARGET), o));
+  if (obj_vcall<u32>(c, o, BH_SLOT_TARGET) != 0)
+    lobj_target_relation_events(c, set, def, obj_vcall<u32>(c, o, BH_SLOT_TARGET));
   const u32 req = mem_load32(o + LO_SCRIPT_FLAGS_REQ), done = mem_load32(o + LO_SCRIPT_FLAGS_DONE);
   if (alert) {
     mem_store32(o + LO_SCRIPT_FLAGS_REQ, req | BH_ALERTED);
@@ -232,7 +232,7 @@ void lobj_target_relation_events(GuestContext& c, u32 set, u32 def, u32 target) 
   const u32 tdef = large ? mem_load32(target + LO_DEFINITION) : 0;
   if (large) {
     if (lobj_is_alive(c, target) == 0) return;
-    if (ps2_invoke<u32>(c, lobj_slot(target, LO_SLOT_IS_ENABLED), target) == 0) return;
+    if (obj_vcall<u32>(c, target, LO_SLOT_IS_ENABLED) == 0) return;
     r_target = def_f32(tdef, BHDEF_RADIUS);
   }
   const V3 to_target = sub(load(target + LO_POSITION), load(o + LO_POSITION));
@@ -247,7 +247,7 @@ void lobj_target_relation_events(GuestContext& c, u32 set, u32 def, u32 target) 
   if (large) {
     if (obj_side_pair_test(c, o, target) != 0) post(c, o, LOEV_SIDE_PAIR);
     if ((mem_load8(target + LO_F488) & BH_F488_FLAGGED) != 0) post(c, o, LOEV_FLAG_BIT5);
-    if (ps2_invoke<u32>(c, lobj_slot(target, BH_SLOT_TARGET_QUERY), target) != 0)
+    if (obj_vcall<u32>(c, target, BH_SLOT_TARGET_QUERY) != 0)
       post(c, o, LOEV_TARGET_QUERY);
     if (tdef != 0) {
       const s32 kind = s32(mem_load32(tdef + BHDEF_KIND));

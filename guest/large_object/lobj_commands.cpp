@@ -33,11 +33,11 @@ void cmd_set_bit(u32 o, u32 byte, u8 mask, bool on) {
 
 // The attack record the object puts in place of `record` (its slot +304), or the record itself.
 u32 cmd_remapped(GuestContext& c, u32 o, u32 record) {
-  const u32 r = ps2_invoke<u32>(c, lobj_slot(o, LOCMD_SLOT_ATTACK_REMAP), o, mem_load32(record));
+  const u32 r = obj_vcall<u32>(c, o, LOCMD_SLOT_ATTACK_REMAP, mem_load32(record));
   return r != 0 ? r : record;
 }
 
-u32 cmd_target(GuestContext& c, u32 o) { return ps2_invoke<u32>(c, lobj_slot(o, LOCMD_SLOT_TARGET), o); }
+u32 cmd_target(GuestContext& c, u32 o) { return obj_vcall<u32>(c, o, LOCMD_SLOT_TARGET); }
 
 // A relay record to the object that the link helper (+180) holds; without the helper or its
 // object there is no receiver.
@@ -85,14 +85,14 @@ void cmd_point_effect(GuestContext& c, u32 o, u32 record, u32 code, u32 bone) {
                          mem_loadf(m + 48)));
     }
   }
-  s32 id = ps2_invoke<s32>(c, lobj_slot(o, LOCMD_SLOT_ID_REMAP), o, cmd_word(record, 0));
+  s32 id = obj_vcall<s32>(c, o, LOCMD_SLOT_ID_REMAP, cmd_word(record, 0));
   if (id == -1) id = s32(cmd_word(record, 0));
   if (code == LOCMD_CODE_POINT_EFFECT) {
     const f32 a[4] = {0.0f, 0.0f, mem_loadf(o + LOCMD_HEADING), 0.0f};
     mem_store128(angles, a);
-    ps2_invoke<void>(c, lobj_slot(o, LOCMD_SLOT_EFFECT_AT), o, u32(id), point, angles, bone);
+    obj_vcall<void>(c, o, LOCMD_SLOT_EFFECT_AT, u32(id), point, angles, bone);
   } else {
-    ps2_invoke<void>(c, lobj_slot(o, LOCMD_SLOT_EFFECT_ID), o, u32(id));
+    obj_vcall<void>(c, o, LOCMD_SLOT_EFFECT_ID, u32(id));
   }
 }
 
@@ -116,7 +116,7 @@ void cmd_bone_effect(GuestContext& c, u32 o, u32 record, u32 code, u32 bone) {
   if (code != LOCMD_CODE_BONE_EFFECT) return;
   const u32 effect = handle_get_object(c, h);
   if (effect == 0) return;
-  ps2_invoke<void>(c, lobj_slot(effect, LOCMD_EFFECT_SLOT_ATTACH), effect, o, bone);
+  obj_vcall<void>(c, effect, LOCMD_EFFECT_SLOT_ATTACH, o, bone);
   obj_ensure_helpers(c, effect);
   const u32 helper = mem_load32(effect + LOCMD_XFORM_HELPER);
   if (helper != 0) cxx_vcall<void>(c, helper, LOCMD_HELPER_SLOT_LOCAL, m);
@@ -161,7 +161,7 @@ void cmd_partner_forward(GuestContext& c, u32 o, u32 event) {
   if (model == 0 || mem_load8(model + LOCMD_PAIR_ROLE) != 0) return;
   const u32 partner = cmd_pair_partner(c, model);
   if (partner != 0)
-    ps2_invoke<void>(c, lobj_slot(partner, LOCMD_SLOT_RAISE), partner, LOCMD_PARTNER_EVENT);
+    obj_vcall<void>(c, partner, LOCMD_SLOT_RAISE, LOCMD_PARTNER_EVENT);
 }
 
 void cmd_turn(GuestContext& c, u32 o, u32 record) {
@@ -207,10 +207,10 @@ void cmd_partner_damage(GuestContext& c, u32 o, u32 record) {
     amount = lobj_scale_amount(amount, mem_loadf(modifier + LOMOD_FACTOR));
     flags |= mem_load32(modifier + LOMOD_FLAGS);
   }
-  const f32 f = ps2_invoke<f32>(c, lobj_slot(o, LOCMD_SLOT_DAMAGE_FACTOR), o, 0u);
+  const f32 f = obj_vcall<f32>(c, o, LOCMD_SLOT_DAMAGE_FACTOR, 0u);
   mem_store32(m + LODMG_AMOUNT, u32(lobj_scale_amount(amount, f)));
   mem_store32(m + LODMG_FLAGS, flags);
-  ps2_invoke<void>(c, lobj_slot(partner, LOCMD_SLOT_RECEIVE), partner, m);
+  obj_vcall<void>(c, partner, LOCMD_SLOT_RECEIVE, m);
   const u32 pair = mem_load32(model + LOCMD_PAIR_RECORD);
   evlog_add_type1(c, partner, o, mem_load32(pair + LOCMD_PAIR_RECORD_WORD76),
                   mem_load32(attack + LOATKREC_AMOUNT));
@@ -226,7 +226,7 @@ void cmd_attack_message(GuestContext& c, u32 o, u32 record) {
   cmd_message_header(m, LOATK_TABLE, LOATK_CODE, LOATK_BYTES, o);
   mem_store32(m + LOATK_RECORD, attack);
   const u32 receiver = cmd_target(c, o);
-  if (receiver != 0) ps2_invoke<void>(c, lobj_slot(receiver, LOCMD_SLOT_RECEIVE), receiver, m);
+  if (receiver != 0) obj_vcall<void>(c, receiver, LOCMD_SLOT_RECEIVE, m);
 }
 
 void cmd_melee(GuestContext& c, u32 o, u32 record) {
@@ -252,7 +252,7 @@ void lobj_target_point(GuestContext& c, u32 target, u32 out) {
 }
 
 void lobj_attach_call(GuestContext& c, u32 o, u32 index, u32 value) {
-  ps2_invoke<void>(c, lobj_slot(o, LOCMD_SLOT_ATTACH_CALL), o, index,
+  obj_vcall<void>(c, o, LOCMD_SLOT_ATTACH_CALL, index,
                    mem_load32(o + LO_ATTACHMENTS + 4 * index), value);
 }
 GUEST_FUNCTION(lobj_attach_call, 0x179150)
@@ -264,7 +264,7 @@ u32 lobj_exec_command(GuestContext& c, u32 o, u32 record, u32 bone, u32 state) {
   const u32 handler = mem_load32(LOCMD_HANDLERS + 4 * code);
   const u32 p0 = cmd_word(record, 0);
   auto flag_value = [&](u32 flag, u32 value) {
-    ps2_invoke<void>(c, lobj_slot(o, LOCMD_SLOT_FLAG_VALUE), o, flag, value);
+    obj_vcall<void>(c, o, LOCMD_SLOT_FLAG_VALUE, flag, value);
   };
   auto model_instance = [&]() {
     const u32 model = mem_load32(o + LO_MODEL);
@@ -276,7 +276,7 @@ u32 lobj_exec_command(GuestContext& c, u32 o, u32 record, u32 bone, u32 state) {
     case 0x1763c8: {
       flag_value(0, 0xffffffffu);
       const u32 r = table_find(c, LOCMD_CATEGORY_RECORD, s32(p0));
-      if (r != 0) ps2_invoke<void>(c, lobj_slot(o, LOCMD_SLOT_APPLY_RECORD), o, r, bone);
+      if (r != 0) obj_vcall<void>(c, o, LOCMD_SLOT_APPLY_RECORD, r, bone);
       break;
     }
     case 0x176410: cmd_point_effect(c, o, record, code, bone); break;
@@ -291,7 +291,7 @@ u32 lobj_exec_command(GuestContext& c, u32 o, u32 record, u32 bone, u32 state) {
     case 0x1767a0: cmd_vibration(c, o, record); break;
     case 0x176a4c: {
       if (bone == 0)
-        ps2_invoke<void>(c, lobj_slot(o, LOCMD_SLOT_ON), o);
+        obj_vcall<void>(c, o, LOCMD_SLOT_ON);
       else
         cmd_relay(c, o, LORELAY_TABLE_A, 1, bone);
       const u32 r = table_find(c, LOCMD_CATEGORY_ATTACK, s32(p0));
@@ -300,7 +300,7 @@ u32 lobj_exec_command(GuestContext& c, u32 o, u32 record, u32 bone, u32 state) {
     }
     case 0x176ae4:
       if (bone == 0)
-        ps2_invoke<void>(c, lobj_slot(o, LOCMD_SLOT_OFF), o);
+        obj_vcall<void>(c, o, LOCMD_SLOT_OFF);
       else
         cmd_relay(c, o, LORELAY_TABLE_A, 0, bone);
       break;
@@ -315,7 +315,7 @@ u32 lobj_exec_command(GuestContext& c, u32 o, u32 record, u32 bone, u32 state) {
     case 0x176d04: lobj_event_post(c, o, 1, p0); break;
     case 0x176d18: lobj_event_fire(c, o, 1, p0); break;
     case 0x176d2c:
-      ps2_invoke<void>(c, lobj_slot(o, LOCMD_SLOT_RAISE), o, p0);
+      obj_vcall<void>(c, o, LOCMD_SLOT_RAISE, p0);
       cmd_partner_forward(c, o, p0);
       break;
     case 0x176db4:
@@ -401,7 +401,7 @@ u32 lobj_exec_command(GuestContext& c, u32 o, u32 record, u32 bone, u32 state) {
       break;
     }
     case 0x1774f4: ctrl_post_event(c, 2); break;
-    case 0x177504: ps2_invoke<void>(c, lobj_slot(o, LOCMD_SLOT_RATE), o, 1.5f); break;
+    case 0x177504: obj_vcall<void>(c, o, LOCMD_SLOT_RATE, 1.5f); break;
     default:
       reg_set_u32(c, R_A0, o);
       reg_set_u32(c, R_A1, record);

@@ -67,7 +67,7 @@ void lobj_contact_probe(GuestContext& c, u32 o) {
     const u32 receiver = mem_load32(mem_load32(q + CQ_TOUCH_BODIES + 4 * i) + BODY_OWNER);
     if (receiver == 0 || !obj_is_kind_of(c, receiver, CLASS_GAME_OBJECT)) continue;
     lobj_contact_message(m, o, data, receiver);
-    ps2_invoke<void>(c, lobj_slot(receiver, LO_SLOT_RECEIVE), receiver, m);
+    obj_vcall<void>(c, receiver, LO_SLOT_RECEIVE, m);
   }
 }
 GUEST_FUNCTION(lobj_contact_probe, 0x178c20)
@@ -76,12 +76,12 @@ void lobj_attachment_step(GuestContext& c, u32 o, f32 dt) {
   if (mem_loadf(o + LO_ATTACH_TIMER) == 0.0f) return;
   const u32 model = mem_load32(o + LO_MODEL);
   s32 point = model_obj_res_list_entry(c, model, LIST_ATTACH, 0);
-  if (ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_CONDITION), o, COND_ALTERNATE_A) != 0 ||
-      ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_CONDITION), o, COND_ALTERNATE_B) != 0)
+  if (obj_vcall<u32>(c, o, LO_SLOT_CONDITION, COND_ALTERNATE_A) != 0 ||
+      obj_vcall<u32>(c, o, LO_SLOT_CONDITION, COND_ALTERNATE_B) != 0)
     point = model_obj_res_list_entry(c, model, LIST_ALTERNATE, 0);
   if (point != 0)
     if (const u32 effect = handle_get_object(c, s32(mem_load32(o + LO_EFFECT_B))))
-      ps2_invoke<void>(c, lobj_slot(effect, LO_EFFECT_SLOT_ATTACH), effect, o, u32(point));
+      obj_vcall<void>(c, effect, LO_EFFECT_SLOT_ATTACH, o, u32(point));
   if (menu_state_bit_test(c, LO_MENU_STATE) == 0)
     mem_storef(o + LO_ATTACH_TIMER, fpu_sub(mem_loadf(o + LO_ATTACH_TIMER), dt));
   if (mem_loadf(o + LO_ATTACH_TIMER) <= 0.0f) lobj_attachments_release(c, o);

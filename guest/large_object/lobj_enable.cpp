@@ -38,7 +38,7 @@ void manager_call(GuestContext& c, u32 manager, u32 slot, u32 record, u32 object
 
 void for_each_attachment(GuestContext& c, u32 o, u32 slot) {
   for (u32 k = 0; k < LO_ATTACHMENT_COUNT; ++k)
-    if (const u32 a = mem_load32(o + LO_ATTACHMENTS + 4 * k)) ps2_invoke<void>(c, lobj_slot(a, slot), a);
+    if (const u32 a = mem_load32(o + LO_ATTACHMENTS + 4 * k)) obj_vcall<void>(c, a, slot);
 }
 
 u32 children(u32 o) { return (mem_load8(o + LO_F495) & LO_F495_CHILDREN_MASK) >> LO_F495_CHILDREN_SHIFT; }
@@ -48,7 +48,7 @@ u32 parts(u32 o) { return (mem_load8(o + LO_F491) & LO_F491_PARTS_MASK) >> LO_F4
 }  // namespace
 
 void lobj_enable(GuestContext& c, u32 o) {
-  if (ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_IS_ENABLED), o) != 0) return;
+  if (obj_vcall<u32>(c, o, LO_SLOT_IS_ENABLED) != 0) return;
   lobj_clear_bits(o, LO_F495, 0x10);
   scriptable_enable(c, o);
   lobjlist_enabled_push(c, o);
@@ -101,7 +101,7 @@ void lobj_enable(GuestContext& c, u32 o) {
 GUEST_FUNCTION(lobj_enable, 0x16aed0)
 
 void lobj_disable(GuestContext& c, u32 o) {
-  if (ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_IS_ENABLED), o) == 0) return;
+  if (obj_vcall<u32>(c, o, LO_SLOT_IS_ENABLED) == 0) return;
   seq_reset_named(c, mem_load32(o + LO_NAME));
   scriptable_disable(c, o);
   lobjlist_enabled_remove(c, o);
@@ -120,8 +120,8 @@ void lobj_disable(GuestContext& c, u32 o) {
   if ((mem_load8(o + LO_F493) & LO_F493_SKIP_WORLD) == 0) {
     lobj_body_remove(c, o);
     manager_call(c, LO_MANAGER11, LO_MANAGER_SLOT_DETACH, o + LO_LINK11, 0);
-    ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_DISABLE_A), o);
-    ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_DISABLE_B), o);
+    obj_vcall<void>(c, o, LO_SLOT_DISABLE_A);
+    obj_vcall<void>(c, o, LO_SLOT_DISABLE_B);
     lobj_events_flush(c, o);
     for_each_attachment(c, o, 64);
     for (u32 i = 0; i < parts(o); ++i) lobj_part_off(c, mem_load32(o + LO_ATTACHED_PARTS + 4 * i));

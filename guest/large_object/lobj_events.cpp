@@ -2,6 +2,7 @@
 // raised through the object's own operation, fired by their owners, kind 0 by the next tick, and
 // kind-4 timers that run out on their own.
 #include "guest/large_object/large_object.h"
+#include "guest/script/script.h"
 #include "guest/system/system.h"
 
 namespace guest {
@@ -21,7 +22,7 @@ void remove_at(u32 o, u32 i) {
   mem_store32(o + LO_EVENT_COUNT, count(o) - 1);
 }
 
-void fired(GuestContext& c, u32 o, u32 i) { ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_FIRED), o, id_of(o, i)); }
+void fired(GuestContext& c, u32 o, u32 i) { obj_vcall<void>(c, o, LO_SLOT_FIRED, id_of(o, i)); }
 
 // Fires and removes every entry `chosen` picks, in list order; a removal leaves i where it is, so
 // the entry moved into its place (and entries a handler appends) are looked at in the same pass.
@@ -55,7 +56,7 @@ void lobj_event_post(GuestContext& c, u32 o, u32 kind, u32 id) {
   }
   mem_store16(entry_at(o, n), u16((kind & LO_EVENT_KIND_MASK) | ((id & LO_EVENT_ID_MASK) << LO_EVENT_ID_SHIFT)));
   mem_store32(o + LO_EVENT_COUNT, n + 1);
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RAISE), o, id);
+  obj_vcall<void>(c, o, LO_SLOT_RAISE, id);
 }
 GUEST_FUNCTION(lobj_event_post, 0x174160)
 
@@ -76,7 +77,7 @@ void lobj_event_post_delayed(GuestContext& c, u32 o, u32 id, f32 seconds) {
   mem_store16(entry_at(o, n), u16(LO_EVENT_TIMER | ((id & LO_EVENT_ID_MASK) << LO_EVENT_ID_SHIFT)));
   mem_store16(entry_at(o, n) + 2, u16(ms));
   mem_store32(o + LO_EVENT_COUNT, n + 1);
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RAISE), o, id);
+  obj_vcall<void>(c, o, LO_SLOT_RAISE, id);
 }
 GUEST_FUNCTION(lobj_event_post_delayed, 0x174250)
 

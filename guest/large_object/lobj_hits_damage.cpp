@@ -20,7 +20,7 @@ constexpr u32 DMG_DIFFICULTY_INDEX = 0, DMG_DIFFICULTY_FACTOR = 12;
 // amount x f, truncated toward zero and saturated.
 s32 dmg_scale(s32 amount, f32 f) { return fpu_cvt_w(fpu_mul(fpu_cvt_s(amount), f)); }
 f32 dmg_fraction(u32 o) { return fpu_div(fpu_cvt_s(s32(mem_load32(o + LO_HEALTH))), fpu_cvt_s(s32(mem_load32(o + LO_HEALTH_MAX)))); }
-void dmg_raise(GuestContext& c, u32 o, u32 id) { ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RAISE), o, id); }
+void dmg_raise(GuestContext& c, u32 o, u32 id) { obj_vcall<void>(c, o, LO_SLOT_RAISE, id); }
 bool dmg_controlled(GuestContext& c, u32 o) { return registry_is_kind_of_36f088(c, o) != 0; }
 
 // The large object behind an attacker: itself, or the launcher of a kind object.
@@ -56,13 +56,13 @@ s32 dmg_chain(GuestContext& c, u32 o, u32 attacker, u32 data, s32 amount, u32 fl
       if (i <= 2) amount = dmg_scale(amount, mem_loadf(ad + LODEF_DIFFICULTY + 4 * i));
     }
   if (attacker != 0 && dmg_controlled(c, attacker))
-    amount = dmg_scale(amount, ps2_invoke<f32>(c, lobj_slot(attacker, LO_SLOT_ATTACK_FACTOR), attacker));
+    amount = dmg_scale(amount, obj_vcall<f32>(c, attacker, LO_SLOT_ATTACK_FACTOR));
   if ((flags & HITF_DEF_FACTOR) && d != 0) amount = dmg_scale(amount, mem_loadf(d + LODEF_FLAG_FACTOR));
-  if (attacker != 0 && ps2_invoke<u32>(c, lobj_slot(attacker, LO_SLOT_BOOSTED), attacker) != 0 && data != 0)
+  if (attacker != 0 && obj_vcall<u32>(c, attacker, LO_SLOT_BOOSTED) != 0 && data != 0)
     amount = s32(u32(amount) * u32(fpu_cvt_w(mem_loadf(data + CDATA_BOOST))));
-  if (ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_BOOSTED), o) != 0) amount /= 2;
+  if (obj_vcall<u32>(c, o, LO_SLOT_BOOSTED) != 0) amount /= 2;
   if (!(flags & HITF_NO_DEFENCE)) {
-    const f32 defence = ps2_invoke<f32>(c, lobj_slot(o, LO_SLOT_DEFENCE), o);
+    const f32 defence = obj_vcall<f32>(c, o, LO_SLOT_DEFENCE);
     amount = fpu_cvt_w(fpu_add(fpu_mul(fpu_cvt_s(amount), fpu_sub(1.0f, defence)), 0.5f));
     if (amount < 1) amount = 0;
   }
@@ -87,7 +87,7 @@ void dmg_kill(GuestContext& c, u32 o, u32 a1, u32 attacker, bool controlled) {
   }
   registry_on_kind_event(c, mem_load32(o + LO_KILLER));
   dmg_raise(c, o, DMG_KILL_EVENT);
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_DEATH), o);
+  obj_vcall<void>(c, o, LO_SLOT_DEATH);
   evlog_add_type3_pair(c, o, attacker);
 }
 
@@ -115,8 +115,8 @@ s32 lobj_apply_damage(GuestContext& c, u32 o, u32 a1, u32 data, s32 amount, u32 
     }
   if (before >= 0.5f && after < 0.5f) cue_request(c, o, DMG_CUE_HALF);
   if (before >= 0.25f && after < 0.25f) cue_request(c, o, DMG_CUE_QUARTER);
-  if (s32(mem_load32(o + LO_HEALTH)) < 1 && ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_EXTRA_LIFE), o) != 0) {
-    ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_SPEND_LIFE), o);
+  if (s32(mem_load32(o + LO_HEALTH)) < 1 && obj_vcall<u32>(c, o, LO_SLOT_EXTRA_LIFE) != 0) {
+    obj_vcall<void>(c, o, LO_SLOT_SPEND_LIFE);
     mem_store32(o + LO_HEALTH, mem_load32(o + LO_HEALTH_MAX));
   }
   {
@@ -137,7 +137,7 @@ s32 lobj_apply_damage(GuestContext& c, u32 o, u32 a1, u32 data, s32 amount, u32 
     for (u32 w = 8; w < OMSG_PAYLOAD; w += 4) mem_store32(m + w, 0);
     mem_store32(m + DREPORT_VICTIM, o);
     mem_store32(m + DREPORT_REMOVED, u32(removed));
-    ps2_invoke<u32>(c, lobj_slot(attacker, LO_SLOT_RECEIVE), attacker, m);
+    obj_vcall<u32>(c, attacker, LO_SLOT_RECEIVE, m);
   }
   return removed;
 }

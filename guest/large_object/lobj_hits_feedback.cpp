@@ -39,7 +39,7 @@ void lobj_hit_sound(GuestContext& c, u32 o, u32 data, u32 alternate, u32 no_dama
   if ((alternate & 0xff) != 0) {
     pair = HSOUND_ALTERNATE;
   } else if (no_damage != 0) {
-    const bool guards = ps2_invoke<f32>(c, lobj_slot(o, LO_SLOT_DEFENCE), o) > 0.0f || lobj_guard_part_present(c, o) == 1;
+    const bool guards = obj_vcall<f32>(c, o, LO_SLOT_DEFENCE) > 0.0f || lobj_guard_part_present(c, o) == 1;
     pair = guards ? HSOUND_GUARD : HSOUND_NO_DAMAGE;
   }
   const s32 bank = s32(mem_load32(e + pair)), event = s32(mem_load32(e + pair + 4));

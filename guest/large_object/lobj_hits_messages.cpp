@@ -34,12 +34,12 @@ void hm_copy16(u32 to, u32 from) {
 }
 
 void hm_hit_landed(GuestContext& c, u32 o, u32 attacker, u32 flags) {
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_HIT_LANDED), o, attacker, flags);
+  obj_vcall<void>(c, o, LO_SLOT_HIT_LANDED, attacker, flags);
 }
 void hm_striker_turned(GuestContext& c, u32 s, u32 point, f32 fraction) {
-  ps2_invoke<void>(c, lobj_slot(s, STRIKER_SLOT_TURNED), s, point, fraction);
+  obj_vcall<void>(c, s, STRIKER_SLOT_TURNED, point, fraction);
 }
-void hm_striker_landed(GuestContext& c, u32 s, u32 o) { ps2_invoke<void>(c, lobj_slot(s, STRIKER_SLOT_LANDED), s, o); }
+void hm_striker_landed(GuestContext& c, u32 s, u32 o) { obj_vcall<void>(c, s, STRIKER_SLOT_LANDED, o); }
 
 }  // namespace
 
@@ -146,7 +146,7 @@ GUEST_FUNCTION(lobj_msg_hit_sourceless, 0x16fea0)
 
 void lobj_msg_direct_damage(GuestContext& c, u32 o, u32 m) {
   const u32 a = hm_word(m, HMSG_ATTACKER), data = hm_word(m, DHIT_DATA);
-  ps2_invoke<s32>(c, lobj_slot(o, LO_SLOT_DAMAGE), o, a, data, hm_word(m, DHIT_AMOUNT), hm_word(m, DHIT_FLAGS));
+  obj_vcall<s32>(c, o, LO_SLOT_DAMAGE, a, data, hm_word(m, DHIT_AMOUNT), hm_word(m, DHIT_FLAGS));
   lobj_start_reaction(c, o, a, data);
   lobj_weapon_slot_reaction(c, o, m);
 }
@@ -227,7 +227,7 @@ void lobj_strike_model(GuestContext& c, u32 o, u32 m) {
     mat4_mul_inplace(c, cm, copy.at(0));
   }
   if (kobj_get_def_byte192(c, s) != 0 && registry_is_kind_of_36f088(c, o) == 0)
-    ps2_invoke<void>(c, lobj_slot(s, STRIKER_SLOT_STUCK), s, o, u32(p), cm);
+    obj_vcall<void>(c, s, STRIKER_SLOT_STUCK, o, u32(p), cm);
   else
     hm_striker_landed(c, s, o);
   if (d != 0 && mem_load32(d + LODEF_STRIKE_MARK) != 0) {
@@ -235,7 +235,7 @@ void lobj_strike_model(GuestContext& c, u32 o, u32 m) {
     const s32 h = handle_create(c, s32(mem_load32(d + LODEF_STRIKE_MARK)), contact, euler,
                                 mem_load32(o + LO_WORLD_ITEM), 0, -1.0f);
     if (const u32 mark = handle_get_object(c, h))
-      ps2_invoke<void>(c, lobj_slot(mark, LO_EFFECT_SLOT_ATTACH), mark, o, u32(p));
+      obj_vcall<void>(c, mark, LO_EFFECT_SLOT_ATTACH, o, u32(p));
   }
   if (r == 3) lobj_start_reaction(c, o, hm_word(m, HMSG_ATTACKER), data);
 }
@@ -287,7 +287,7 @@ void lobj_strike_kind(GuestContext& c, u32 o, u32 m, u32 p1, u32 p2, u32 directi
   mem_store8(k + KHIT_BYTE, 1);
   hm_copy16(k + KHIT_POINT, p2);
   hm_copy16(k + KHIT_DIRECTION, direction);
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_KIND_HIT), o, k);
+  obj_vcall<void>(c, o, LO_SLOT_KIND_HIT, k);
   hm_striker_landed(c, s, o);
 }
 GUEST_FUNCTION(lobj_strike_kind, 0x16faa0)

@@ -30,7 +30,7 @@ void reaction_effects(GuestContext& c, u32 o, s32 effect) {
     const s32 h = handle_create(c, effect, o + LO_POSITION, o + LO_ROTATION, mem_load32(o + LO_WORLD_ITEM), 0, -1.0f);
     const u32 obj = handle_get_object(c, h);
     if (obj == 0) continue;
-    ps2_invoke<void>(c, lobj_slot(obj, LO_EFFECT_SLOT_ATTACH), obj, o, u32(e));
+    obj_vcall<void>(c, obj, LO_EFFECT_SLOT_ATTACH, o, u32(e));
     mem_store32(o + LO_REACTION_HANDLES + 4 * i, u32(h));
   }
 }
@@ -87,8 +87,8 @@ void lobj_weapon_slot_reaction(GuestContext& c, u32 o, u32 m) {
   const u32 count_slot = lobj_slot(a, LO_SLOT_WEAPON_COUNT);
   if (ps2_invoke<s32>(c, count_slot, a, u32(k)) <= 0) return;
   const s32 count = ps2_invoke<s32>(c, count_slot, a, u32(k));
-  const s32 damage = ps2_invoke<s32>(c, lobj_slot(a, LO_SLOT_WEAPON_DAMAGE), a, u32(k));
-  const s32 effect = ps2_invoke<s32>(c, lobj_slot(a, LO_SLOT_WEAPON_EFFECT), a, u32(k));
+  const s32 damage = obj_vcall<s32>(c, a, LO_SLOT_WEAPON_DAMAGE, u32(k));
+  const s32 effect = obj_vcall<s32>(c, a, LO_SLOT_WEAPON_EFFECT, u32(k));
   lobj_reaction_begin(c, o, a, count, damage, effect, 0, 1.0f);
 }
 

@@ -28,8 +28,8 @@ constexpr f32 HIT_STAGGER_DEFAULT = 1.5f, HIT_RAD_TO_DEG = 57.295776f, HIT_LEAN_
 constexpr f32 HIT_NEARBY_RADIUS = 50.0f, HIT_NEARBY_HEIGHT = 10.0f;
 constexpr u32 HIT_TEAM_CUE = 32;
 
-void hr_raise(GuestContext& c, u32 o, u32 id) { ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RAISE), o, id); }
-bool hr_boosted(GuestContext& c, u32 o) { return ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_BOOSTED), o) != 0; }
+void hr_raise(GuestContext& c, u32 o, u32 id) { obj_vcall<void>(c, o, LO_SLOT_RAISE, id); }
+bool hr_boosted(GuestContext& c, u32 o) { return obj_vcall<u32>(c, o, LO_SLOT_BOOSTED) != 0; }
 void hr_component_event(GuestContext& c, u32 part, u32 name) { st20_script_event(c, part, name); }
 u32 hr_script_part(u32 o) {
   const u32 comp = mem_load32(o + LO_COMPONENT);
@@ -135,9 +135,9 @@ u32 lobj_take_hit(GuestContext& c, u32 o, u32 a1, u32 hitter, s32 amount, u32 da
   if (attacker != 0 && hr_boosted(c, attacker) && data != 0 && mem_load32(data + CDATA_BOOST_FLAGS) != 0)
     flags = (flags & ~mem_load32(data + CDATA_FLAGS)) | mem_load32(data + CDATA_BOOST_FLAGS);
   if (data != 0) {
-    if (ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_IGNORE_TEST), o, flags) != 0 && (contact & CONTACT_IGNORABLE)) return 0;
+    if (obj_vcall<u32>(c, o, LO_SLOT_IGNORE_TEST, flags) != 0 && (contact & CONTACT_IGNORABLE)) return 0;
     if ((mem_load8(o + LO_F492) & LO_F492_NO_DEFLECTABLE) && (contact & CONTACT_DEFLECTABLE)) return 0;
-    if (ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_FULL_TEST), o) != 0 && (contact & CONTACT_FULL)) return 0;
+    if (obj_vcall<u32>(c, o, LO_SLOT_FULL_TEST) != 0 && (contact & CONTACT_FULL)) return 0;
   }
   if (slot8_other_tag_recent(c, slots, hitter) != 0) team = true;
   slot8_acquire(c, slots, hitter);
@@ -167,7 +167,7 @@ u32 lobj_take_hit(GuestContext& c, u32 o, u32 a1, u32 hitter, s32 amount, u32 da
   bool guarded = deflected;
   const u32 d = mem_load32(o + LO_DEFINITION);
   if (fpu_mul(lobj_def_f32(o, LODEF_GUARD_ARC), 0.5f) > fpu_sub(180.0f, std::fabs(angle)))
-    guarded = (ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_GUARD), o, flags) & 0xff) != 0 || guarded;
+    guarded = (obj_vcall<u32>(c, o, LO_SLOT_GUARD, flags) & 0xff) != 0 || guarded;
   const u32 sides = lobj_both_side_below2(c, o, attacker);
   const bool blocked = streak != 0 || guarded || sides != 0;
   if (blocked) {
@@ -188,7 +188,7 @@ u32 lobj_take_hit(GuestContext& c, u32 o, u32 a1, u32 hitter, s32 amount, u32 da
       amount = 0;
     } else {
       if (team) amount = s32(u32(amount) * 3);
-      amount = ps2_invoke<s32>(c, lobj_slot(o, LO_SLOT_DAMAGE), o, a1, data, u32(amount), flags);
+      amount = obj_vcall<s32>(c, o, LO_SLOT_DAMAGE, a1, data, u32(amount), flags);
     }
     if (amount < 1) result = 2;
     const u32 inst = model_obj_get_instance(c, mem_load32(o + LO_MODEL));
@@ -213,7 +213,7 @@ u32 lobj_take_hit(GuestContext& c, u32 o, u32 a1, u32 hitter, s32 amount, u32 da
   if (angle > 45.0f && angle < 135.0f) hr_raise(c, o, 135);
   else if (angle > -135.0f && angle < -45.0f) hr_raise(c, o, 134);
   else if (angle >= -45.0f && angle <= 45.0f) hr_raise(c, o, 133);
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_HIT_NOTICE), o, flags);
+  obj_vcall<void>(c, o, LO_SLOT_HIT_NOTICE, flags);
   if (team && attacker != 0) {
     if (const u32 ad = mem_load32(attacker + LO_DEFINITION))
       handle_create(c, s32(mem_load32(ad + LODEF_TEAM_EFFECT)), o + LO_POSITION, o + LO_ROTATION,
@@ -290,7 +290,7 @@ GUEST_FUNCTION(lobj_both_side_below2, 0x16ccc0)
 u32 lobj_light_reaction_test(GuestContext& c, u32 o, u32 flags, u32 contact) {
   const u32 mask = mem_load32(o + LO_REACTION_MASK);
   if (mask != 0 && (mask & flags) == 0) return 1;
-  return ps2_invoke<f32>(c, lobj_slot(o, LO_SLOT_DEFENCE), o) > 0.0f && !(contact & CONTACT_FULL) ? 1 : 0;
+  return obj_vcall<f32>(c, o, LO_SLOT_DEFENCE) > 0.0f && !(contact & CONTACT_FULL) ? 1 : 0;
 }
 GUEST_FUNCTION(lobj_light_reaction_test, 0x173470)
 

@@ -79,7 +79,7 @@ void lobj_init(GuestContext& c, u32 o, u32 kind, s32 key1, s32 key2, u32 name) {
   for (u32 k = 0; k < 16; k += 4) mem_store32(o + LO_SYNCED_POSITION + k, 0);
   zero(o, {LO_WORD2276, LO_F2280, LO_FADE_CLOCK, LO_HIT_IMMUNITY});
 
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_INIT_264), o, mem_loadf(LO_INIT_FLOAT));
+  obj_vcall<void>(c, o, LO_SLOT_INIT_264, mem_loadf(LO_INIT_FLOAT));
   const u32 model = model_obj_create(c, kind, o);
   mem_store32(o + LO_MODEL, model);
   // Only kind 0 makes a model object (and only while the heap has room for one); without one the
@@ -99,7 +99,7 @@ void lobj_init(GuestContext& c, u32 o, u32 kind, s32 key1, s32 key2, u32 name) {
   objlist_free_all(c, o + LO_LINKED_LIST);
   lobj_parts_init(c, o + LO_PARTS, o);
   lobj_events_clear(c, o);
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_INIT_56), o);
+  obj_vcall<void>(c, o, LO_SLOT_INIT_56);
   lobj_load_definition(c, o, name);
 
   const u32 resource = game_keytable_find(c, LO_RESOURCE_SLOT, key1, key2);
@@ -108,7 +108,7 @@ void lobj_init(GuestContext& c, u32 o, u32 kind, s32 key1, s32 key2, u32 name) {
     log_printf(c, LO_MISSING_RESOURCE_FORMAT, mem_load32(o + LO_NAME));
     for (;;) guest_back_edge(c, MISSING_RESOURCE_LOOP);
   }
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RESOURCE), o, resource);
+  obj_vcall<void>(c, o, LO_SLOT_RESOURCE, resource);
   const bool passive = (mem_load8(o + LO_F488) & LO_F488_SUSPENDED) != 0;
   if (passive && model != 0) mo_vcall<void>(c, model, LO_MODEL_SLOT_PASSIVE);
   if (model != 0) {

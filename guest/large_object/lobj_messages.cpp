@@ -29,10 +29,10 @@ constexpr u32 CASE_COMMAND = 0x1730d4, CASE_SOUND = 0x173100, CASE_SOUND_EFFECT 
 constexpr u32 CASE_NOTHING = 0x1733d8;
 
 u32 word(u32 m, u32 offset) { return mem_load32(m + offset); }
-void raise(GuestContext& c, u32 o, u32 id) { ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RAISE), o, id); }
+void raise(GuestContext& c, u32 o, u32 id) { obj_vcall<void>(c, o, LO_SLOT_RAISE, id); }
 
 u32 command(GuestContext& c, u32 o, u32 a1, u32 a2, u32 a3) {
-  return ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_COMMAND), o, a1, a2, a3);
+  return obj_vcall<u32>(c, o, LO_SLOT_COMMAND, a1, a2, a3);
 }
 
 // A sound request at the object from the message's bank, event and parameter index.
@@ -66,8 +66,8 @@ void sound_and_effect(GuestContext& c, u32 o, u32 m) {
 }
 
 void reset_to_state(GuestContext& c, u32 o) {
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RESET_A), o);
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RESET_B), o);
+  obj_vcall<void>(c, o, LO_SLOT_RESET_A);
+  obj_vcall<void>(c, o, LO_SLOT_RESET_B);
   lobj_event_fire_kind(c, o, 1);
   lobj_clear_bits(o, LO_F490, 0x10);
   lobj_clear_bits(o, LO_F490, 0x40);
@@ -145,7 +145,7 @@ bool lobj_msg_sound_request(GuestContext& c, u32 o, u32 m, u32 r) {
   const u32 d = mem_load32(o + LO_DEFINITION);
   if (group != -1 && d != 0 && s32(mem_load32(d + SOUND_GROUP)) != group) play = false;
   const u32 event = mem_load32(r + SR_EVENT);
-  if (ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_HELD_QUERY), o) != 0 && mem_load32(r + SR_BANK) == SPECIAL_BANK &&
+  if (obj_vcall<u32>(c, o, LO_SLOT_HELD_QUERY) != 0 && mem_load32(r + SR_BANK) == SPECIAL_BANK &&
       (event == 100 || event == 105))
     mem_store32(r + SR_EVENT, event + 1);
   return play;
@@ -183,11 +183,11 @@ u32 lobj_handle_message(GuestContext& c, u32 o, u32 m) {
   switch (code) {
     case 21: lobj_msg_apply_amount(c, o, m); return 1;
     case 17: lobj_msg_mark_st06(c, o, m); return 1;
-    case 16: ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_KIND_HIT), o, m); return 1;
+    case 16: obj_vcall<void>(c, o, LO_SLOT_KIND_HIT, m); return 1;
     case CODE_SUBCODES: return subcode(c, o, m);
     case CODE_NAMED:
       if (msg_name_is(c, msg_vcall<u32>(c, m, OMSG_SLOT_NAME), LO_MSG_NAME))
-        ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_NAMED_ACTION), o);
+        obj_vcall<void>(c, o, LO_SLOT_NAMED_ACTION);
       return 1;
     default: return vcall_slot8(c, o, m);
   }
@@ -215,7 +215,7 @@ void lobj_msg_mark_st06(GuestContext& c, u32, u32 m) {
 GUEST_FUNCTION(lobj_msg_mark_st06, 0x16fe40)
 
 void lobj_msg_apply_amount(GuestContext& c, u32 o, u32 m) {
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_AMOUNT_APPLY), o, word(m, 32), word(m, 36));
+  obj_vcall<void>(c, o, LO_SLOT_AMOUNT_APPLY, word(m, 32), word(m, 36));
 }
 GUEST_FUNCTION(lobj_msg_apply_amount, 0x1709c0)
 

@@ -60,17 +60,17 @@ void lobj_fall_check(GuestContext& c, u32 o, f32 dt) {
   }
   if (mem_load32(o + LO_OWNER) == 0 && mem_load32(o + LO_SWITCH_VALUE) == 0 &&
       mem_loadf(o + LO_POSITION + 8) < FALL_DEPTH && s32(mem_load32(o + LO_VITALITY + VITAL_HEALTH)) > 0)
-    ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_FALL_OUT), o);
+    obj_vcall<void>(c, o, LO_SLOT_FALL_OUT);
 }
 GUEST_FUNCTION(lobj_fall_check, 0x178540)
 
 void lobj_timeline_fire(GuestContext& c, u32 o) {
-  if (ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_TIMELINE), o) == 0) return;
-  if (ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_COMPONENT_DRIVEN), o) == 0) return;
+  if (obj_vcall<u32>(c, o, LO_SLOT_TIMELINE) == 0) return;
+  if (obj_vcall<u32>(c, o, LO_SLOT_COMPONENT_DRIVEN) == 0) return;
   const u32 code = lobj_component_code(c, o);
   if (code != 21 && code != 22) return;
   const u32 entry = lobj_component_entry(o);
-  const u32 timeline = ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_TIMELINE), o);
+  const u32 timeline = obj_vcall<u32>(c, o, LO_SLOT_TIMELINE);
   st39_fire_children_in_range(c, timeline, o, mem_loadf(entry + 8), mem_loadf(entry + 4));
 }
 GUEST_FUNCTION(lobj_timeline_fire, 0x178310)
@@ -94,9 +94,9 @@ void lobj_attachment_set(GuestContext& c, u32 o, u32 slot, u32 attachment, u32 l
   if (slot >= LO_ATTACHMENT_COUNT) return;
   mem_store32(o + LO_ATTACHMENTS + 4 * slot, attachment);
   if (attachment == 0) return;
-  if (ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_IS_ENABLED), o) == 0)
-    ps2_invoke<void>(c, lobj_slot(attachment, LO_SLOT_ATTACH_DISABLE), attachment);
-  ps2_invoke<void>(c, lobj_slot(attachment, LO_SLOT_ATTACH_ITEM), attachment, mem_load32(o + LO_WORLD_ITEM));
+  if (obj_vcall<u32>(c, o, LO_SLOT_IS_ENABLED) == 0)
+    obj_vcall<void>(c, attachment, LO_SLOT_ATTACH_DISABLE);
+  obj_vcall<void>(c, attachment, LO_SLOT_ATTACH_ITEM, mem_load32(o + LO_WORLD_ITEM));
   st14_attach(c, attachment, o, s32(list));
 }
 GUEST_FUNCTION(lobj_attachment_set, 0x1790b0)

@@ -17,7 +17,7 @@
 namespace guest {
 namespace {
 
-void lon_call_slot(GuestContext& c, u32 o, u32 slot) { ps2_invoke<void>(c, lobj_slot(o, slot), o); }
+void lon_call_slot(GuestContext& c, u32 o, u32 slot) { obj_vcall<void>(c, o, slot); }
 
 void lon_cues(GuestContext& c, u32 o) {
   cue_request(c, o, LON_CUE_DEATH);

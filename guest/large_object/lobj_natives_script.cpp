@@ -10,11 +10,11 @@
 namespace guest {
 namespace {
 
-// The jump of a native to an operation: the object in a0, every other register as the invoke
-// path left it.
-void lon_jump(GuestContext& c, u32 o, u32 function) {
+// The jump of a native to an operation of the object's table: the object in a0, every other
+// register as the invoke path left it.
+void lon_jump(GuestContext& c, u32 o, u32 slot) {
   reg_set_u32(c, R_A0, o);
-  ps2_call_tail(c, function);
+  obj_vjump(c, o, slot);
 }
 
 u32 lon_word(u32 at) { return mem_load32(at); }
@@ -29,7 +29,7 @@ void lon_pop_ints_vectors(GuestContext& c, u32 at, u32 n, u32 p, u32 q) {
 }  // namespace
 
 void lobj_native_slot160_and_log(GuestContext& c, u32 o) {
-  ps2_invoke<void>(c, lobj_slot(o, LON_SLOT_DIE), o);
+  obj_vcall<void>(c, o, LON_SLOT_DIE);
   evlog_add_type3_single3(c, o);
 }
 GUEST_FUNCTION(lobj_native_slot160_and_log, 0x1791d0)
@@ -39,12 +39,12 @@ void lobj_native_slot72(GuestContext& c, u32 o) {
   script_pop_int(c, frame.at(0));
   script_pop_int(c, frame.at(4));
   script_pop_string(c, frame.at(8));
-  ps2_invoke<void>(c, lobj_slot(o, LON_SLOT_72), o, 0u, lon_word(frame.at(0)), lon_word(frame.at(4)),
+  obj_vcall<void>(c, o, LON_SLOT_72, 0u, lon_word(frame.at(0)), lon_word(frame.at(4)),
                    lon_word(frame.at(8)));
 }
 GUEST_FUNCTION(lobj_native_slot72, 0x1792f0)
 
-void lobj_native_slot12(GuestContext& c, u32 o) { lon_jump(c, o, lobj_slot(o, LON_SLOT_12)); }
+void lobj_native_slot12(GuestContext& c, u32 o) { lon_jump(c, o, LON_SLOT_12); }
 GUEST_FUNCTION(lobj_native_slot12, 0x179350)
 
 void lobj_native_slot84(GuestContext& c, u32 o) {
@@ -53,7 +53,7 @@ void lobj_native_slot84(GuestContext& c, u32 o) {
   lon_pop_ints_vectors(c, frame.at(0), 3, p, q);
   script_pop_int(c, frame.at(48));
   script_pop_int(c, frame.at(52));
-  ps2_invoke<void>(c, lobj_slot(o, LON_SLOT_84), o, lon_word(frame.at(0)), lon_word(frame.at(4)),
+  obj_vcall<void>(c, o, LON_SLOT_84, lon_word(frame.at(0)), lon_word(frame.at(4)),
                    lon_word(frame.at(8)), p, q, lon_word(frame.at(48)), lon_word(frame.at(52)));
 }
 GUEST_FUNCTION(lobj_native_slot84, 0x179360)
@@ -62,7 +62,7 @@ void lobj_native_slot92(GuestContext& c, u32 o) {
   GuestFrame frame(c, 48);
   const u32 p = frame.at(16), q = frame.at(32);
   lon_pop_ints_vectors(c, frame.at(0), 4, p, q);
-  ps2_invoke<void>(c, lobj_slot(o, LON_SLOT_92), o, lon_word(frame.at(0)), lon_word(frame.at(4)),
+  obj_vcall<void>(c, o, LON_SLOT_92, lon_word(frame.at(0)), lon_word(frame.at(4)),
                    lon_word(frame.at(8)), lon_word(frame.at(12)), p, q);
 }
 GUEST_FUNCTION(lobj_native_slot92, 0x1793f0)
@@ -83,7 +83,7 @@ void lobj_native_slot484_kind14(GuestContext& c, u32 o) {
   script_pop_int(c, frame.at(8));
   const u32 other = lon_word(frame.at(4));
   if (other == 0 || !obj_is_kind_of(c, other, LON_ST14_CLASS)) return;
-  ps2_invoke<void>(c, lobj_slot(o, LON_SLOT_484), o, lon_word(frame.at(0)), other, lon_word(frame.at(8)));
+  obj_vcall<void>(c, o, LON_SLOT_484, lon_word(frame.at(0)), other, lon_word(frame.at(8)));
 }
 GUEST_FUNCTION(lobj_native_slot484_kind14, 0x1794e0)
 
@@ -110,7 +110,7 @@ void lobj_native_set_byte2313(GuestContext& c, u32 o) {
 }
 GUEST_FUNCTION(lobj_native_set_byte2313, 0x1795f0)
 
-void lobj_native_slot200(GuestContext& c, u32 o) { lon_jump(c, o, lobj_slot(o, LON_SLOT_200)); }
+void lobj_native_slot200(GuestContext& c, u32 o) { lon_jump(c, o, LON_SLOT_200); }
 GUEST_FUNCTION(lobj_native_slot200, 0x179670)
 
 void lobj_bind_natives(GuestContext& c) {

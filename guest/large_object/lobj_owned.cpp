@@ -178,7 +178,7 @@ GUEST_FUNCTION(lobj_part_on, 0x17b190)
 void lobj_part_off(GuestContext& c, u32 p) {
   if (mem_load8(p + LAP_ON) == 0) return;
   mem_store8(p + LAP_ON, 0);
-  ps2_invoke<void>(c, lobj_slot(p, LO_PLACER_SLOT_LOCAL), p, 0u);
+  obj_vcall<void>(c, p, LO_PLACER_SLOT_LOCAL, 0u);
   if (const u32 h = mem_load32(p + LAP_EFFECT)) handle_release(c, s32(h), 0);
   mem_store32(p + LAP_EFFECT, 0);
 }

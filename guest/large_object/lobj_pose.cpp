@@ -22,7 +22,7 @@ constexpr u32 MAX_HANDLES = 2, HANDLE_RECORD_KIND = 1;
 
 void lobj_set_matrix_notify(GuestContext& c, u32 o, u32 m) {
   obj_set_matrix(c, o, m);
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_MATRIX_CHANGED), o);
+  obj_vcall<void>(c, o, LO_SLOT_MATRIX_CHANGED);
 }
 GUEST_FUNCTION(lobj_set_matrix_notify, 0x16a350)
 
@@ -30,7 +30,7 @@ void lobj_reset_pose(GuestContext& c, u32 o) {
   GuestFrame frame(c, 64);
   mat4_identity(c, frame.at(0));
   obj_set_matrix(c, o, frame.at(0));
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_MATRIX_CHANGED), o);
+  obj_vcall<void>(c, o, LO_SLOT_MATRIX_CHANGED);
   slot8_reset(c, o + LO_SLOTS8);
   mem_store32(o + LO_STREAK_ATTACKER, 0);
   mem_store32(o + LO_STREAK_TIME, 0);
@@ -117,10 +117,10 @@ GUEST_FUNCTION(lobj_unlink_all, 0x16ab20)
 
 void lobj_step_events(GuestContext& c, u32 o, f32 dt) {
   if ((mem_load8(o + LO_F488) & LO_F488_SUSPENDED) != 0) return;
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_BASIC_STEP), o, dt);
+  obj_vcall<void>(c, o, LO_SLOT_BASIC_STEP, dt);
   for (u32 i = 0; i < mem_load32(o + LO_EVENT_COUNT) && i < LO_EVENT_SLOTS; ++i) {
     const u32 id = (mem_load16(o + LO_EVENTS + 4 * i) >> LO_EVENT_ID_SHIFT) & LO_EVENT_ID_MASK;
-    ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RAISE), o, id);
+    obj_vcall<void>(c, o, LO_SLOT_RAISE, id);
   }
   lobj_event_tick(c, o, dt);
   if (const u32 component = mem_load32(o + LO_COMPONENT)) {

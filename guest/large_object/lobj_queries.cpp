@@ -2,6 +2,7 @@
 // the parameters of the component's current state, its frame as a matrix, its side value and
 // rank; and the small operations that restore it and set single fields.
 #include "guest/large_object/large_object.h"
+#include "guest/script/script.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
@@ -18,7 +19,7 @@ constexpr u32 KIND_DEAD_A = 13, KIND_DEAD_B = 14, KIND_OVERRIDE_A = 21, KIND_OVE
 constexpr u32 CUE_RESTORED = 31, RANK_STEPS = 5;
 
 bool component_driven(GuestContext& c, u32 o) {
-  return ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_COMPONENT_DRIVEN), o) != 0;
+  return obj_vcall<u32>(c, o, LO_SLOT_COMPONENT_DRIVEN) != 0;
 }
 
 // The data entry of the component's current state, when the object takes its parameters from a
@@ -53,7 +54,7 @@ u32 lobj_component_entry(u32 o) {
 
 void lobj_restore(GuestContext& c, u32 o) {
   const f32 f = namedrec_get_f120(c);
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RESTORE), o, f);
+  obj_vcall<void>(c, o, LO_SLOT_RESTORE, f);
   const u32 v = o + LO_VITALITY;
   mem_store32(v + VITAL_HEALTH, mem_load32(v + VITAL_HEALTH_MAX));
   mem_store32(v + VITAL_COUNTER, mem_load32(v + VITAL_COUNTER_MAX));
@@ -74,7 +75,7 @@ void lobj_restore(GuestContext& c, u32 o) {
     const s32 e = model_obj_res_list_entry(c, mem_load32(o + LO_MODEL), LO_PART_MODEL_LIST, 0);
     if (e != 0) {
       if (const u32 x = handle_get_object(c, s32(mem_load32(o + LO_EFFECT_B))))
-        ps2_invoke<void>(c, lobj_slot(x, EOBJ_SLOT_ATTACH), x, o, u32(e));
+        obj_vcall<void>(c, x, EOBJ_SLOT_ATTACH, o, u32(e));
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
 #include "guest/model/model.h"
+#include "guest/script/script.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "runtime/host/diag.h"
 
@@ -40,7 +41,7 @@ void pair_queue(GuestContext& c, u32 o) {
     guest_back_edge(c, 0x178610);
     if (target(c, o) == 0 || !is_large(c, target(c, o))) continue;
     const u32 request = mem_load32(o + LOSEC_PAIR_REQUESTS + 4 * u32(i));
-    if (ps2_invoke<u32>(c, lobj_slot(o, LOSEC_PAIR_SLOT), o, target(c, o), request) == 0) continue;
+    if (obj_vcall<u32>(c, o, LOSEC_PAIR_SLOT, target(c, o), request) == 0) continue;
     pair_events(c, o);
     break;
   }

@@ -4,6 +4,7 @@
 #include "guest/large_object/lobj_secondary_private.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
+#include "guest/script/script.h"
 #include "guest/script_natives/script_natives.h"
 #include "guest/state_handlers/state_handlers.h"
 
@@ -16,7 +17,7 @@ constexpr f32 TURN_SPREAD = 2.0f;
 // Every admission test of a hit that the facing reaction shares, in the game's order.
 bool may_turn(GuestContext& c, u32 o, u32 hitter, u32 flags) {
   if (hitter == 0 || lobj_immune_test(c, o, flags) != 0) return false;
-  if (ps2_invoke<u32>(c, lobj_slot(o, LOSEC_HIT_GATE_SLOT), o, flags) != 0) return false;
+  if (obj_vcall<u32>(c, o, LOSEC_HIT_GATE_SLOT, flags) != 0) return false;
   if (!(s32(mem_load32(o + LO_MODE_WORD)) < 1) || lobj_component_code_is14(c, o) != 0) return false;
   if (lobj_is_alive(c, o) != 1 && !has_bits(o, LO_F492, LOSEC_F492_TURN_DEAD)) return false;
   if (has_bits(o, LO_F488, LOSEC_F488_NO_TURN) || lobj_both_side_below2(c, o, hitter) != 0)
@@ -44,7 +45,7 @@ f32 follow_heading(GuestContext& c, u32 o, u32 hitter) {
   for (u32 k = 0; k < 12; k += 4)
     dot = fpu_add(dot, fpu_mul(mem_loadf(hitter + LOSEC_ROW1 + k), mem_loadf(o + LOSEC_ROW1 + k)));
   if (dot <= 0.0f) {
-    ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_FIRED), o, EVENT_TURNED);
+    obj_vcall<void>(c, o, LO_SLOT_FIRED, EVENT_TURNED);
     yaw = fpu_add(yaw, MATH_PI);
   } else {
     raise(c, o, EVENT_TURNED);
@@ -78,7 +79,7 @@ void lobj_hit_message_timed(GuestContext& c, u32 o, u32 m) {
   const u32 flags = mem_load32(m + LOSEC_MSG_FLAGS);
   const bool same = obj_same_side(c, o, attacker) != 0;
   if (mem_load32(data + (same ? LOSEC_DATA_SAME_SIDE : LOSEC_DATA_OTHER_SIDE)) == 0) return;
-  ps2_invoke<void>(c, lobj_slot(o, LOSEC_HIT_NOTIFY_SLOT), o, attacker, flags);
+  obj_vcall<void>(c, o, LOSEC_HIT_NOTIFY_SLOT, attacker, flags);
   const u32 contact_flags = lobj_get128_or_zero(c, data);
   u32 result;
   {

@@ -6,6 +6,7 @@
 #include "guest/large_object/lobj_secondary_private.h"
 #include "guest/math/math.h"
 #include "guest/math/math_approx.h"
+#include "guest/script/script.h"
 #include "guest/state_handlers/state_handlers.h"
 #include "guest/tables/tables.h"
 #include "guest/world/world.h"
@@ -132,7 +133,7 @@ bool may_pair(GuestContext& c, u32 i, u32 p) {
   if (has_bits(i, LO_F488, LOSEC_F488_NO_PAIR) || has_bits(p, LO_F488, LOSEC_F488_NO_PAIR)) return false;
   if (mem_load32(i + LO_GROUP) != 0 || mem_load32(p + LO_GROUP) != 0) return false;
   if (lobj_component_code_is14(c, i) != 0 || lobj_component_code_is14(c, p) != 0) return false;
-  return lobj_is_alive(c, p) != 0 && ps2_invoke<u32>(c, lobj_slot(p, LOSEC_PAIR_READY_SLOT), p) != 0;
+  return lobj_is_alive(c, p) != 0 && obj_vcall<u32>(c, p, LOSEC_PAIR_READY_SLOT) != 0;
 }
 
 }  // namespace losec
@@ -163,7 +164,7 @@ u32 lobj_pair_action_test(GuestContext& c, u32 i, u32 p, u32 action_class) {
   f32 value = bctl_table3_value(c, mem_load32(i + LO_COMPONENT), kp, s32(mem_load32(ri + PAIRREC_VALUE_COLUMN)));
   mem_storef(i + LOSEC_PAIR_VALUE, value);
   if (registry_is_kind_of_36f088(c, i) != 0) {
-    value = fpu_mul(value, ps2_invoke<f32>(c, lobj_slot(i, LOSEC_PAIR_SCALE_SLOT), i));
+    value = fpu_mul(value, obj_vcall<f32>(c, i, LOSEC_PAIR_SCALE_SLOT));
     mem_storef(i + LOSEC_PAIR_VALUE, value);
   }
   write_link(c, i, p, ri, dest, 0);

@@ -2,6 +2,7 @@
 // animation-set stack, commands to its attachment objects, attachers started with its heading,
 // and one-field setters.
 #include "guest/large_object/large_object.h"
+#include "guest/script/script.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
@@ -45,7 +46,7 @@ void lobj_effect_and_sound(GuestContext& c, u32 o, u32 effect, u32 bank, u32 eve
   // An object the heap gave no model object has no point to attach the effect at.
   if (model == 0) return;
   const s32 point = model_obj_res_list_entry(c, model, EFFECT_POINTS_LIST, 0);
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_ATTACH_POINT), o, mem_load32(model + LO_MODEL_WORD96), u32(point));
+  obj_vcall<void>(c, o, LO_SLOT_ATTACH_POINT, mem_load32(model + LO_MODEL_WORD96), u32(point));
 }
 GUEST_FUNCTION(lobj_effect_and_sound, 0x1728e0)
 
@@ -86,7 +87,7 @@ void lobj_clear_flag488_bit2(GuestContext&, u32 o) { lobj_clear_bits(o, LO_F488,
 GUEST_FUNCTION(lobj_clear_flag488_bit2, 0x174020)
 
 void lobj_attachments_deactivate(GuestContext& c, u32 o) {
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_ATTACHMENTS_FIRST), o);
+  obj_vcall<void>(c, o, LO_SLOT_ATTACHMENTS_FIRST);
   for_each_attachment(c, o, st14_deactivate);
 }
 GUEST_FUNCTION(lobj_attachments_deactivate, 0x173fc0)
@@ -95,7 +96,7 @@ void lobj_attachments_release_slots(GuestContext& c, u32 o) { for_each_attachmen
 GUEST_FUNCTION(lobj_attachments_release_slots, 0x174040)
 
 void lobj_attachments_mark596(GuestContext& c, u32 o) {
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_ATTACHMENTS_FIRST), o);
+  obj_vcall<void>(c, o, LO_SLOT_ATTACHMENTS_FIRST);
   for_each_attachment(c, o, st14_deactivate_soon);
 }
 GUEST_FUNCTION(lobj_attachments_mark596, 0x1740a0)

@@ -17,7 +17,7 @@ namespace {
 
 constexpr u32 COMPONENT_KIND_HELD = 15, INSTANCE_NATIVE = 16;
 
-void call_slot(GuestContext& c, u32 object, u32 slot) { ps2_invoke<void>(c, lobj_slot(object, slot), object); }
+void call_slot(GuestContext& c, u32 object, u32 slot) { obj_vcall<void>(c, object, slot); }
 
 // Tells the related scriptable object that `o` goes away, with `o`'s instance as the argument.
 void tell_related(GuestContext& c, u32 o, u32 related) {
@@ -43,7 +43,7 @@ void lobj_teardown(GuestContext& c, u32 o) {
   if (const u32 component = mem_load32(o + LO_COMPONENT)) {
     bctl_notify_listener(c, component);
     if (mem_load32(component + LOC_STATE) != 0 && lobj_component_code(c, o) == COMPONENT_KIND_HELD)
-      ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_DETACH), o, 0u);
+      obj_vcall<void>(c, o, LO_SLOT_DETACH, 0u);
   }
   lobj_attached_parts_release(c, o);
   lobj_model_parts_release(c, o);
@@ -54,7 +54,7 @@ void lobj_teardown(GuestContext& c, u32 o) {
   lobjlist_near_remove(c, o);
   for (u32 i = 0; i < ((mem_load8(o + LO_F495) & LO_F495_CHILDREN_MASK) >> LO_F495_CHILDREN_SHIFT); ++i) {
     const u32 child = mem_load32(o + LO_CHILDREN + 4 * i);
-    ps2_invoke<void>(c, lobj_slot(child, LO_SLOT_DETACH), child, 0u);
+    obj_vcall<void>(c, child, LO_SLOT_DETACH, 0u);
     call_slot(c, child, LO_SLOT_RELEASE);
   }
   for (u32 i = 0; i < ((mem_load8(o + LO_F491) & LO_F491_GO464_MASK) >> LO_F491_GO464_SHIFT); ++i) {

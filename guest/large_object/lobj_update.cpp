@@ -25,7 +25,7 @@ constexpr u32 COND_HELD_A = 111, COND_HELD_B = 112;
 constexpr u32 LINK_FLAG = 37;
 constexpr u32 GROUND_TRI_EXCLUDE = 0xffffffdf, GROUND_TRI_INCLUDE = 0x20;
 
-void raise(GuestContext& c, u32 o, u32 id) { ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RAISE), o, id); }
+void raise(GuestContext& c, u32 o, u32 id) { obj_vcall<void>(c, o, LO_SLOT_RAISE, id); }
 u32 model_of(u32 o) { return mem_load32(o + LO_MODEL); }
 u32 model_mode(GuestContext& c, u32 o) { return mo_vcall<u32>(c, model_of(o), LO_MODEL_SLOT_MODE); }
 bool bit(u32 o, u32 byte, u8 mask) { return (mem_load8(o + byte) & mask) != 0; }
@@ -61,7 +61,7 @@ void channel_target(GuestContext& c, u32 o) {
   GuestFrame frame(c, 16);
   u32 target = 0;
   if (mo_vcall<u32>(c, model_of(o), LO_MODEL_SLOT_BUSY) == 0 &&
-      (ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_CHANNEL_TARGET), o, frame.at(0)) & 0xff) != 0)
+      (obj_vcall<u32>(c, o, LO_SLOT_CHANNEL_TARGET, frame.at(0)) & 0xff) != 0)
     target = frame.at(0);
   model_obj_channel_mask(c, model_of(o), target, -1.0f);
 }
@@ -71,7 +71,7 @@ void timed_reaction(GuestContext& c, u32 o, f32 dt) {
   const f32 since = fpu_add(mem_loadf(o + LO_REACTION_SINCE), dt);
   mem_storef(o + LO_REACTION_SINCE, since);
   if (!(since >= mem_loadf(o + LO_REACTION_INTERVAL))) return;
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_REACTION_HIT), o, mem_load32(o + LO_REACTION_SOURCE), 0u,
+  obj_vcall<void>(c, o, LO_SLOT_REACTION_HIT, mem_load32(o + LO_REACTION_SOURCE), 0u,
                    mem_load32(o + LO_REACTION_DAMAGE), 0u);
   raise(c, o, 287);
   mem_store32(o + LO_REACTION_LEFT, mem_load32(o + LO_REACTION_LEFT) - 1);
@@ -87,9 +87,9 @@ void per_second_amount(GuestContext& c, u32 o, f32 dt) {
   const f32 t = fpu_add(mem_loadf(o + LO_SECOND_CLOCK), dt);
   mem_storef(o + LO_SECOND_CLOCK, t);
   if (!(t >= 1.0f)) return;
-  s32 amount = ps2_invoke<s32>(c, lobj_slot(o, LO_SLOT_AMOUNT), o);
+  s32 amount = obj_vcall<s32>(c, o, LO_SLOT_AMOUNT);
   if (const u32 d = mem_load32(o + LO_DEFINITION)) amount += s32(mem_load32(d + LODEF_AMOUNT));
-  if (amount > 0) ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_AMOUNT_APPLY), o, 0u, u32(amount));
+  if (amount > 0) obj_vcall<void>(c, o, LO_SLOT_AMOUNT_APPLY, 0u, u32(amount));
   mem_storef(o + LO_SECOND_CLOCK, 0.0f);
 }
 
@@ -184,7 +184,7 @@ void trail_effect(GuestContext& c, u32 o, f32 dt) {
   if (!(fpu_div(1.0f, mem_loadf(d + LODEF_TRAIL_RATE)) < t)) return;
   const s32 h = create_effect(c, o, mem_load32(d + LODEF_TRAIL), o + LO_POSITION);
   if (const u32 effect = handle_get_object(c, h))
-    ps2_invoke<void>(c, lobj_slot(effect, LO_EFFECT_SLOT_ATTACH), effect, o, u32(point));
+    obj_vcall<void>(c, effect, LO_EFFECT_SLOT_ATTACH, o, u32(point));
   mem_storef(o + LO_TRAIL_TIMER, 0.0f);
 }
 
@@ -223,23 +223,23 @@ void highlight_timer(GuestContext& c, u32 o, f32 dt) {
 bool free_of_owners(u32 o) { return mem_load32(o + LO_SWITCH_VALUE) == 0 && mem_load32(o + LO_OWNER) == 0; }
 
 void held_objects(GuestContext& c, u32 o) {
-  if (ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_CONDITION), o, COND_HELD_A) != 0 &&
-      ps2_invoke<u32>(c, lobj_slot(o, LO_SLOT_CONDITION), o, COND_HELD_B) != 0 && free_of_owners(o)) {
+  if (obj_vcall<u32>(c, o, LO_SLOT_CONDITION, COND_HELD_A) != 0 &&
+      obj_vcall<u32>(c, o, LO_SLOT_CONDITION, COND_HELD_B) != 0 && free_of_owners(o)) {
     const u32 first = registry_object_by_key(c, 0);
     if (first != 0 && lobj_slot_levels_full(c) == 1) {
-      ps2_invoke<void>(c, lobj_slot(first, LO_SLOT_HELD_ACTION), first);
+      obj_vcall<void>(c, first, LO_SLOT_HELD_ACTION);
       if (const u32 second = registry_object_by_key(c, 1))
-        ps2_invoke<void>(c, lobj_slot(second, LO_SLOT_HELD_ACTION), second);
+        obj_vcall<void>(c, second, LO_SLOT_HELD_ACTION);
     }
   }
   if (menu_state_bit_test(c, LO_MENU_STATE) != 0 && free_of_owners(o)) {
     for (s32 key = 0; key < 2; ++key) {
       const u32 x = registry_object_by_key(c, key);
       if (x == 0) continue;
-      if (ps2_invoke<u32>(c, lobj_slot(x, LO_SLOT_HELD_QUERY), x) == 0)
-        ps2_invoke<void>(c, lobj_slot(x, LO_SLOT_HELD_ACTION), x);
+      if (obj_vcall<u32>(c, x, LO_SLOT_HELD_QUERY) == 0)
+        obj_vcall<void>(c, x, LO_SLOT_HELD_ACTION);
       else
-        ps2_invoke<void>(c, lobj_slot(x, LO_SLOT_HELD_VALUE), x, namedrec_get_f120(c));
+        obj_vcall<void>(c, x, LO_SLOT_HELD_VALUE, namedrec_get_f120(c));
     }
   }
 }
@@ -302,7 +302,7 @@ void lobj_update(GuestContext& c, u32 o, f32 dt) {
   }
   if (const u32 link = mem_load32(o + LO_TARGET_LINK))
     if (mem_load8(link + LINK_FLAG) != 0 && mem_load32(link + LO_TARGET_LINK_OBJECT) != 0) raise(c, o, 91);
-  ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_LATE_STEP), o, dt);
+  obj_vcall<void>(c, o, LO_SLOT_LATE_STEP, dt);
   lobj_set_bits(o, LO_F495, 0x10);
 }
 GUEST_FUNCTION(lobj_update, 0x177580)
@@ -317,7 +317,7 @@ void lobj_reaction_stop(GuestContext& c, u32 o) {
       const u32 h = mem_load32(o + LO_REACTION_HANDLES + 4 * k);
       if (h == 0) continue;
       if (const u32 effect = handle_get_object(c, s32(h))) {
-        ps2_invoke<void>(c, lobj_slot(effect, 20), effect, 0u);
+        obj_vcall<void>(c, effect, 20, 0u);
         effectobj_stop(c, effect);
       }
       mem_store32(o + LO_REACTION_HANDLES + 4 * k, 0);

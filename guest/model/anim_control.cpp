@@ -4,6 +4,7 @@
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
+#include "guest/script/script.h"
 
 namespace guest {
 
@@ -63,7 +64,7 @@ void model_obj_play_anim(GuestContext& c, u32 obj, s32 anim, s32 blend_frames, s
     for (u32 i = 0; i < 16; i += 8) mem_store64(v + i, mem_load64(owner + GOBJ_VECTOR2 + i));
     mem_storef(v + 8, fpu_add(mem_loadf(v + 8), mem_loadf(obj + MO_PENDING_YAW)));
     obj_set_rotation(c, owner, v);
-    ps2_invoke<void>(c, cxx_vslot(owner, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), owner);
+    obj_vcall<void>(c, owner, GOBJ_SLOT_REFRESH);
     mem_storef(obj + MO_PENDING_YAW, 0.0f);
   }
   mem_store32(obj + MO_CURRENT_ANIM, u32(anim));

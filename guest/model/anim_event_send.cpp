@@ -3,6 +3,7 @@
 #include "guest/math/math.h"
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
+#include "guest/script/script.h"
 
 namespace guest {
 
@@ -51,7 +52,7 @@ void model_obj_send_anim_event_body(GuestContext& c, u32 obj, u32 p1, u32 p2, u3
   mem_store32(rec + AEV_P1, p1);
   mem_store32(rec + AEV_P2, p2);
   const u32 owner = mem_load32(obj + MO_OWNER);
-  if (owner != 0) ps2_invoke<void>(c, cxx_vslot(owner, GOBJ_SLOT_MESSAGE, GOBJ_VTABLE), owner, rec);
+  if (owner != 0) obj_vcall<void>(c, owner, GOBJ_SLOT_MESSAGE, rec);
 }
 
 void model_obj_send_anim_event(GuestContext& c, u32 obj, u32 p1, u32 p2, u32 kind, u32 p3, u32 p4,

@@ -5,6 +5,7 @@
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
 #include "guest/pooled_records/pooled_records.h"
+#include "guest/script/script.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -180,7 +181,7 @@ GUEST_SLOT(model_obj_get_event_user_word, MO_TABLE, mo_own_slot(MO_SLOT_GET_USER
 // with: each object bound there is told its placement changed; the walk goes on.
 u32 model_obj_forward_target_op(GuestContext& c, u32, u32 record) {
   const u32 target = mem_load32(record + XBIND_OWNER);
-  if (target != 0) ps2_invoke<void>(c, cxx_vslot(target, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), target);
+  if (target != 0) obj_vcall<void>(c, target, GOBJ_SLOT_REFRESH);
   return 2;
 }
 GUEST_SLOT(model_obj_forward_target_op, MO_SIGNAL_TABLE, mo_own_slot(XVISIT_SLOT_BINDING));

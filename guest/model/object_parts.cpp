@@ -5,6 +5,7 @@
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
 #include "guest/pooled_records/softbody.h"
+#include "guest/script/script.h"
 
 namespace guest {
 
@@ -50,7 +51,7 @@ void model_obj_create_parts(GuestContext& c, u32 obj, u32 block) {
     }
     mem_store32(obj + MO_PARTS + 4 * count, part);
     mem_store32(obj + MO_PART_COUNT, count + 1);
-    ps2_invoke<void>(c, cxx_vslot(part, PART_SLOT_CREATED, GOBJ_VTABLE), part, owner, kind);
+    obj_vcall<void>(c, part, PART_SLOT_CREATED, owner, kind);
   }
 }
 
@@ -72,7 +73,7 @@ GUEST_FUNCTION(model_obj_collect_parts, 0x235460)
 
 void model_obj_release_parts(GuestContext& c, u32 obj) {
   object_parts_detail::for_each_part(c, obj, 0x2351c0, [&](u32 part) {
-    ps2_invoke<void>(c, cxx_vslot(part, PART_SLOT_RELEASE, GOBJ_VTABLE), part);
+    obj_vcall<void>(c, part, PART_SLOT_RELEASE);
     collider_free(c, part);
     return false;
   });

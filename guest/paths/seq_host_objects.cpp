@@ -20,7 +20,7 @@ namespace seq_host_objects_detail {
 
 template <typename... A>
 void object_op(GuestContext& c, u32 obj, u32 op, A... args) {
-  ps2_invoke<void>(c, cxx_vslot(obj, op, GOBJ_VTABLE), obj, args...);
+  obj_vcall<void>(c, obj, op, args...);
 }
 
 bool is(GuestContext& c, u32 obj, u32 descriptor) { return obj_is_kind_of(c, obj, descriptor); }

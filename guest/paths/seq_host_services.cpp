@@ -155,7 +155,7 @@ u32 seqhost_effect_place(GuestContext& c, u32, u32 handle, u32 position, u32 ang
   if (obj == 0) return 0;
   obj_set_position(c, obj, position);
   obj_set_rotation(c, obj, angles);
-  ps2_invoke<void>(c, cxx_vslot(obj, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), obj, item);
+  obj_vcall<void>(c, obj, GOBJ_SLOT_SET_PROPERTY, item);
   return 1;
 }
 GUEST_FUNCTION(seqhost_effect_place, 0x1529b0)

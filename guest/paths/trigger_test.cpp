@@ -144,7 +144,7 @@ void trig_test_object(GuestContext& c, u32 set, u32 p, u32 r, u32 object, u32 ma
         mem_load32(v + TRIGVOL_SHAPE) != 0) {
       const Event e = shape_event(c, v, p, r);
       if (e != NONE) {
-        ps2_invoke<void>(c, cxx_vslot(object, TRIG_OBJ_OP_TRIGGER, GOBJ_VTABLE), object, v,
+        obj_vcall<void>(c, object, TRIG_OBJ_OP_TRIGGER, v,
                          u32(e));
         if (g != 0) trig_volume_post_event(c, v, e, object);
       }
@@ -218,7 +218,7 @@ void trig_volume_post_event(GuestContext& c, u32 volume, u32 name, u32 subject) 
   name_key_init(c, e, name);
   obj_set_linked(c, e, subject);
   ctrl_copy_qword(e + TRIG_EVENT_SUBJECT_POS, subject + GOBJ_POSITION);
-  ps2_invoke<void>(c, cxx_vslot(owner, GOBJ_SLOT_MESSAGE, GOBJ_VTABLE), owner, e);
+  obj_vcall<void>(c, owner, GOBJ_SLOT_MESSAGE, e);
 }
 GUEST_FUNCTION(trig_volume_post_event, 0x1454f0)
 

@@ -2,6 +2,7 @@
 // destruction, the global destructor chain, pointer-to-member calls and operator delete.
 #include "guest/platform/cxx.h"
 
+#include "runtime/core/calls.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
@@ -78,9 +79,34 @@ u32 cxx_pmf_resolve(u32 record, u32& object) {
   return cxx_vslot(object, u32(index), function);
 }
 
+bool cxx_pmf_callable(u32 record, u32& object, u32& fn) {
+  static host::DiagOnce lines(32);
+  bool empty = true;
+  for (u32 k = 0; k < PMF_SIZE; k += 4) empty &= mem_load32(record + k) == 0;
+  if (empty) {
+    if (lines.take(record))
+      host::diag("[cxx] the member at %08x is empty: it is not called\n", record);
+    return false;
+  }
+  u32 self = object;
+  fn = cxx_pmf_resolve(record, self);
+  if (!guest_function_exists(fn)) {
+    if (lines.take(record))
+      host::diag("[cxx] the member at %08x leads to %08x, where no function starts: it is not "
+                 "called\n", record, fn);
+    return false;
+  }
+  object = self;
+  return true;
+}
+
+// A member that names no function is not called: v0 is 0.
 void cxx_pmf_call(GuestContext& c) {
-  u32 object = reg_u32(c, R_A0);
-  const u32 fn = cxx_pmf_resolve(reg_u32(c, R_T9), object);
+  u32 object = reg_u32(c, R_A0), fn = 0;
+  if (!cxx_pmf_callable(reg_u32(c, R_T9), object, fn)) {
+    reg_set_u32(c, R_V0, 0);
+    return;
+  }
   reg_set_u32(c, R_A0, object);
   ps2_call_tail(c, fn);
 }

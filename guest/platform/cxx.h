@@ -70,13 +70,20 @@ inline R cxx_vcall(GuestContext& c, u32 object, u32 slot, A... args) {
 // The guest entry of the member function that `record` names for `object`; `object` becomes the
 // adjusted object the member function receives.
 u32 cxx_pmf_resolve(u32 record, u32& object);
+// Whether `record` names a function for `object`: its entry in `fn`, `object` adjusted. The empty
+// member (every word 0) names none, and neither does a word where no function starts (a slot of
+// a table the game data leaves empty); what would call it is left out, with one "[cxx]" line for
+// the record the first time.
+bool cxx_pmf_callable(u32 record, u32& object, u32& fn);
 // The guest's pointer-to-member call: t9 = the MemberFnPtr, a0 = the object, further arguments
 // in place; jumps to the member with a0 adjusted (its result is the call's result).
 void cxx_pmf_call(GuestContext& c);
 // The same from translated code: the member called with the adjusted object and `args`.
+// A member that names no function is not called (the call answers 0).
 template <typename R = void, typename... A>
 inline R cxx_pmf_invoke(GuestContext& c, u32 record, u32 object, A... args) {
-  const u32 fn = cxx_pmf_resolve(record, object);
+  u32 fn = 0;
+  if (!cxx_pmf_callable(record, object, fn)) return R();
   return ps2_invoke<R>(c, fn, object, args...);
 }
 // 1 when the MemberFnPtr at `record` is not all zero, else 0.

@@ -93,7 +93,7 @@ GUEST_FUNCTION(soft_collide_add, 0x245370)
 
 u32 soft_bone_bind(GuestContext& c, u32 r, u32 owner, u32 word) {
   const u32 obj = mem_load32(r + SCON_ATT_OBJECT);
-  return ps2_invoke<u32>(c, cxx_vslot(obj, SCON_ATT_SLOT_BIND, GOBJ_VTABLE), obj, mem_load32(owner + 96), word);
+  return obj_vcall<u32>(c, obj, SCON_ATT_SLOT_BIND, mem_load32(owner + 96), word);
 }
 GUEST_FUNCTION(soft_bone_bind, 0x2451e0)
 
@@ -110,7 +110,7 @@ GUEST_FUNCTION(soft_bone_snap, 0x245200)
 
 u32 soft_bone_forward(GuestContext& c, u32 r) {
   const u32 obj = mem_load32(r + SCON_ATT_OBJECT);
-  return ps2_invoke<u32>(c, cxx_vslot(obj, SCON_ATT_SLOT_FORWARD, GOBJ_VTABLE), obj);
+  return obj_vcall<u32>(c, obj, SCON_ATT_SLOT_FORWARD);
 }
 GUEST_FUNCTION(soft_bone_forward, 0x245220)
 
@@ -121,7 +121,7 @@ void soft_bone_move(GuestContext& c, u32 r, u32 m) {
   for (u32 k = 0; k < 64; k += 4) mem_store32(w + k, mem_load32(obj + GOBJ_MATRIX + k));
   mat4_mul_inplace(c, w, m);
   obj_set_matrix(c, obj, w);
-  ps2_invoke<void>(c, cxx_vslot(obj, SCON_ATT_SLOT_MOVED, GOBJ_VTABLE), obj);
+  obj_vcall<void>(c, obj, SCON_ATT_SLOT_MOVED);
 }
 GUEST_FUNCTION(soft_bone_move, 0x245240)
 

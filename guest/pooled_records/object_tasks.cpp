@@ -39,7 +39,7 @@ void send(GuestContext& c, u32 receiver, u32 vtable, u32 size, u32 name, u32 tar
                  receiver, table);
     return;
   }
-  ps2_invoke<void>(c, cxx_vslot(receiver, OBJ_SLOT_MESSAGE, OBJ_VTABLE), receiver, m);
+  obj_vcall<void>(c, receiver, OBJ_SLOT_MESSAGE, m);
 }
 
 // The orientation of a spin or swing: base Euler angles, then the turn about the axis.
@@ -238,7 +238,7 @@ void rec_task_anchor_step(GuestContext& c, u32 node) {
   mat4_pretranslate_v(c, m, node + ANCHOR_OFFSET);
   const u32 owner = rec_task_owner(node);
   obj_set_matrix(c, owner, m);
-  ps2_invoke<void>(c, cxx_vslot(owner, OBJ_SLOT_TAKE_WORD, OBJ_VTABLE), owner,
+  obj_vcall<void>(c, owner, OBJ_SLOT_TAKE_WORD,
                    mem_load32(target + OBJ_WORD36));
 }
 GUEST_FUNCTION(rec_task_anchor_step, 0x24cd00)

@@ -176,7 +176,7 @@ void rec_path_task_move_step(GuestContext& c, u32 node, f32 dt) {
   } else {
     mem_store32(item, mem_load32(path_of(node) + PATHREC_ITEM));
   }
-  ps2_invoke<void>(c, cxx_vslot(owner, OBJ_SLOT_TAKE_WORD, OBJ_VTABLE), owner, mem_load32(item));
+  obj_vcall<void>(c, owner, OBJ_SLOT_TAKE_WORD, mem_load32(item));
   obj_set_position(c, owner, pos);
 }
 GUEST_FUNCTION(rec_path_task_move_step, 0x24bc50)

@@ -155,7 +155,7 @@ void send_end_message(GuestContext& c, u32 a) {
   objref_set_target(c, m, owner);
   name_key_init(c, m, ANIM_MSG_NAME);
   mem_store32(m + 32, 0);
-  ps2_invoke<void>(c, cxx_vslot(owner, OBJ_SLOT_MESSAGE, OBJ_VTABLE), owner, m);
+  obj_vcall<void>(c, owner, OBJ_SLOT_MESSAGE, m);
 }
 
 // A static pose and box at the time `at` gives; the animator is left idle.

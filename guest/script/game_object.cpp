@@ -44,7 +44,7 @@ void apply_matrix(GuestContext& c, u32 object, u32 matrix) {
                  table);
     return;
   }
-  ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_SET_MATRIX, GOBJ_VTABLE), object, matrix);
+  obj_vcall<void>(c, object, GOBJ_SLOT_SET_MATRIX, matrix);
 }
 
 void ensure_pool(GuestContext& c) {
@@ -95,6 +95,21 @@ void destroy_components(GuestContext& c, u32 head) {
 }  // namespace game_object_detail
 
 using namespace game_object_detail;
+
+bool obj_has_operation(u32 object, u32 slot, u32 table_field) {
+  const u32 table = object >= NULL_PAGE_END && u64(object) + table_field + 4 <= RAM_SIZE
+                        ? mem_load32(object + table_field)
+                        : 0;
+  const u32 op = table >= NULL_PAGE_END && u64(table) + slot + 4 <= RAM_SIZE
+                     ? mem_load32(table + slot)
+                     : 0;
+  if (op != 0 && guest_function_exists(op)) return true;
+  static host::DiagOnce lines(64);
+  if (lines.take(table + slot))
+    host::diag("[object] the table 0x%08x of the object at 0x%08x holds no operation at +%u: "
+               "the call is left out\n", table, object, slot);
+  return false;
+}
 
 void obj_constructor(GuestContext& c, u32 object) {
   for (u32 f : {0u, 4u, GOBJ_NAME, GOBJ_NAME_HASH}) mem_store32(object + f, 0);
@@ -198,7 +213,7 @@ void obj_attach_to(GuestContext& c, u32 object, u32 parent) {
   obj_ensure_helpers(c, parent);
   const u32 helper = mem_load32(object + GOBJ_XFORM_HELPER);
   if (helper != 0) cxx_vcall(c, helper, HELPER_SLOT_ATTACH, attach_node_of(parent));
-  ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), object,
+  obj_vcall<void>(c, object, GOBJ_SLOT_SET_PROPERTY,
              mem_load32(parent + GOBJ_PROPERTY));
 }
 GUEST_FUNCTION(obj_attach_to, 0x237340)
@@ -209,7 +224,7 @@ void obj_attach_to_point(GuestContext& c, u32 object, u32 parent, u32 point) {
   obj_ensure_helpers(c, parent);
   const u32 helper = mem_load32(object + GOBJ_XFORM_HELPER);
   if (helper != 0) cxx_vcall(c, helper, HELPER_SLOT_ATTACH_POINT, attach_node_of(parent), point);
-  ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), object,
+  obj_vcall<void>(c, object, GOBJ_SLOT_SET_PROPERTY,
              mem_load32(parent + GOBJ_PROPERTY));
 }
 GUEST_FUNCTION(obj_attach_to_point, 0x2373b0)

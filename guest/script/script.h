@@ -296,6 +296,30 @@ inline R msg_vcall(GuestContext& c, u32 message, u32 slot, A... args) {
 // text at `text`. A name of 0 (no name) is compared with no text.
 bool msg_name_is(GuestContext& c, u32 name, u32 text);
 
+// Whether the table of operations of `object` (its word +24, or the word at `table_field` for a
+// record that keeps its table elsewhere) holds a function at `slot`. A class's table is game
+// data, and an entry that no document gives is 0 there (or a table word is 0, or names no
+// memory): what would call through it is left out, with one "[object]" line for the table and
+// slot the first time it is met.
+bool obj_has_operation(u32 object, u32 slot, u32 table_field = GOBJ_VTABLE);
+// Every call through a game object's table that the game data may leave empty there: operation
+// `slot`, the object in a0; left out, answering 0, when the table holds none.
+template <typename R = void, typename... A>
+inline R obj_vcall(GuestContext& c, u32 object, u32 slot, A... args) {
+  if (!obj_has_operation(object, slot)) return R();
+  return ps2_invoke<R>(c, cxx_vslot(object, slot, GOBJ_VTABLE), object, args...);
+}
+
+// The same as a jump to the operation, every argument register as it came; when the table holds
+// none, nothing is called and v0 is 0.
+inline void obj_vjump(GuestContext& c, u32 object, u32 slot) {
+  if (!obj_has_operation(object, slot)) {
+    reg_set_u32(c, R_V0, 0);
+    return;
+  }
+  ps2_call_tail(c, cxx_vslot(object, slot, GOBJ_VTABLE));
+}
+
 // Game object base.
 void obj_constructor(GuestContext& c, u32 object);
 void obj_set_position(GuestContext& c, u32 object, u32 position);

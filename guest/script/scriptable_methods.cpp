@@ -35,7 +35,7 @@ void native_obj_set_position(GuestContext& c, u32 object) {
   GuestFrame frame(c, 16);
   script_pop_vector(c, frame.at(0));
   obj_set_position(c, object, frame.at(0));
-  ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), object);
+  obj_vcall<void>(c, object, GOBJ_SLOT_REFRESH);
 }
 GUEST_FUNCTION(native_obj_set_position, 0x23d470)
 
@@ -43,14 +43,14 @@ void native_obj_set_rotation(GuestContext& c, u32 object) {
   GuestFrame frame(c, 16);
   script_pop_vector(c, frame.at(0));
   obj_set_rotation(c, object, frame.at(0));
-  ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), object);
+  obj_vcall<void>(c, object, GOBJ_SLOT_REFRESH);
 }
 GUEST_FUNCTION(native_obj_set_rotation, 0x23d4c0)
 
 void native_obj_set_property(GuestContext& c, u32 object) {
   GuestFrame frame(c, 16);
   script_pop_int(c, frame.at(0));
-  ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), object,
+  obj_vcall<void>(c, object, GOBJ_SLOT_SET_PROPERTY,
              mem_load32(frame.at(0)));
 }
 GUEST_FUNCTION(native_obj_set_property, 0x23d510)

@@ -36,7 +36,7 @@ GUEST_FUNCTION(scriptable_constructor, 0x23d310)
 void scriptable_enable(GuestContext& c, u32 object) {
   if (obj_op_is_enabled(c, object)) return;
   mem_store8(object + SCRIPTABLE_ENABLED, 1);
-  ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_NOTIFY, GOBJ_VTABLE), object, 0u);
+  obj_vcall<void>(c, object, GOBJ_SLOT_NOTIFY, 0u);
   const u32 instance = mem_load32(object + SCRIPTABLE_INSTANCE);
   if (instance != 0) script_call(c, instance, TEXT_ENABLE_FUNCTION);
 }
@@ -46,13 +46,13 @@ void scriptable_disable(GuestContext& c, u32 object) {
   if (!obj_op_is_enabled(c, object)) return;
   const u32 instance = mem_load32(object + SCRIPTABLE_INSTANCE);
   if (instance != 0) script_call(c, instance, TEXT_DISABLE_FUNCTION);
-  ps2_invoke(c, cxx_vslot(object, GOBJ_SLOT_NOTIFY, GOBJ_VTABLE), object, 0u);
+  obj_vcall<void>(c, object, GOBJ_SLOT_NOTIFY, 0u);
   mem_store8(object + SCRIPTABLE_ENABLED, 0);
 }
 GUEST_FUNCTION(scriptable_disable, 0x23d3d0)
 
 bool obj_op_is_enabled(GuestContext& c, u32 object) {
-  return ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0;
+  return obj_vcall<u32>(c, object, GOBJ_SLOT_IS_ENABLED) != 0;
 }
 
 u32 scriptable_is_enabled(GuestContext&, u32 object) {

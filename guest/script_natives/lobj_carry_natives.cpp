@@ -2,6 +2,7 @@
 // holders and carried frames, the component's target and links, the nearest member of a chain,
 // a notice to every object in a sphere, an object's plane, and placement relative to an object.
 #include "guest/math/math_approx.h"
+#include "guest/script/script.h"
 #include "guest/script_natives/lobj_natives.h"
 
 namespace guest {
@@ -152,7 +153,7 @@ void nat_lobj_attach_to_holder(GuestContext& c) {
   } else {
     lobj_event_post(c, x, EVENT_KIND_HOLD, HOLD_EVENT);
     lobj_body_switch(c, x, y, u32(slot));
-    ps2_invoke<void>(c, cxx_vslot(y, LOP_HOLD, GOBJ_VTABLE), y, x);
+    obj_vcall<void>(c, y, LOP_HOLD, x);
   }
 }
 GUEST_FUNCTION(nat_lobj_attach_to_holder, 0x1a5bb0)
@@ -171,10 +172,10 @@ void nat_lobj_grab_or_release(GuestContext& c) {
     return;
   if (take == 0) {
     lobj_event_fire(c, x, EVENT_KIND_HOLD, TAKE_EVENT);
-    ps2_invoke<void>(c, cxx_vslot(x, LOP_RELEASE, GOBJ_VTABLE), x, 0u, 1u, 0.0f);
+    obj_vcall<void>(c, x, LOP_RELEASE, 0u, 1u, 0.0f);
   } else {
     lobj_event_post(c, x, EVENT_KIND_HOLD, TAKE_EVENT);
-    ps2_invoke<void>(c, cxx_vslot(x, LOP_TAKE, GOBJ_VTABLE), x, y, 0.0f);
+    obj_vcall<void>(c, x, LOP_TAKE, y, 0.0f);
   }
 }
 GUEST_FUNCTION(nat_lobj_grab_or_release, 0x1a5cc0, 0x1a5dc0)
@@ -186,7 +187,7 @@ void nat_lobj_release(GuestContext& c) {
   if (native_is_kind(c, x, LOBJ_CLASS, "nat_lobj_release") &&
       native_has_operation(x, LOP_RELEASE, "nat_lobj_release") &&
       native_has_table(y, "nat_lobj_release"))
-    ps2_invoke<void>(c, cxx_vslot(x, LOP_RELEASE, GOBJ_VTABLE), x, y, 0u, 0.0f);
+    obj_vcall<void>(c, x, LOP_RELEASE, y, 0u, 0.0f);
 }
 GUEST_FUNCTION(nat_lobj_release, 0x1a5d70)
 
@@ -206,7 +207,7 @@ void nat_sphere_notify(GuestContext& c) {
     const u32 hit = mem_load32(scan + BSCAN_OWNERS + 4 * i);
     if (native_found_object(hit, "nat_sphere_notify", "hit's owner") &&
         native_is_kind(c, hit, LOBJ_CLASS, "nat_sphere_notify"))
-      ps2_invoke<void>(c, cxx_vslot(hit, LOP_216, GOBJ_VTABLE), hit, SPHERE_NOTICE);
+      obj_vcall<void>(c, hit, LOP_216, SPHERE_NOTICE);
   }
 }
 GUEST_FUNCTION(nat_sphere_notify, 0x1a5e00)
@@ -242,10 +243,10 @@ void nat_lobj_hand_over(GuestContext& c) {
   st39_anchor(c, y, m);
   st39_set_end_listener(c, y, z);
   lobj_event_post(c, x, EVENT_KIND_HOLD, TAKE_EVENT);
-  if (ps2_invoke<u32>(c, cxx_vslot(x, LOP_CARRIED, GOBJ_VTABLE), x) == 0)
-    ps2_invoke<void>(c, cxx_vslot(x, LOP_TAKE, GOBJ_VTABLE), x, y, 0.0f);
+  if (obj_vcall<u32>(c, x, LOP_CARRIED) == 0)
+    obj_vcall<void>(c, x, LOP_TAKE, y, 0.0f);
   else
-    ps2_invoke<void>(c, cxx_vslot(x, LOP_RELEASE, GOBJ_VTABLE), x, y, 0u, 0.0f);
+    obj_vcall<void>(c, x, LOP_RELEASE, y, 0u, 0.0f);
 }
 GUEST_FUNCTION(nat_lobj_hand_over, 0x1a64d0)
 
@@ -286,10 +287,10 @@ void nat_obj_place_relative(GuestContext& c) {
     return;
   const u32 f = a.space(64), l = a.space(64), p = a.space(64);
   const bool y_large = native_is_kind(c, y, LOBJ_CLASS);
-  if (y_large && ps2_invoke<u32>(c, cxx_vslot(y, LOP_HAS_FRAME, GOBJ_VTABLE), y) != 0) {
+  if (y_large && obj_vcall<u32>(c, y, LOP_HAS_FRAME) != 0) {
     mat4_identity(c, f);
-    const f32 t = ps2_invoke<f32>(c, cxx_vslot(y, LOP_FRAME_PARAM, GOBJ_VTABLE), y);
-    const u32 h = ps2_invoke<u32>(c, cxx_vslot(y, LOP_CARRIED, GOBJ_VTABLE), y);
+    const f32 t = obj_vcall<f32>(c, y, LOP_FRAME_PARAM);
+    const u32 h = obj_vcall<u32>(c, y, LOP_CARRIED);
     if (h != 0) st39_frame_transform(c, h, f, t);
   } else if (y != 0) {
     copy_matrix(f, y + GOBJ_MATRIX);
@@ -302,7 +303,7 @@ void nat_obj_place_relative(GuestContext& c) {
   copy_matrix(p, f);
   mat4_premul_inplace(c, p, l);
   if (obj_is_kind_of(c, x, ST12_CLASS) && y_large) {
-    ps2_invoke<void>(c, cxx_vslot(x, ST12_OP_SET_PLACEMENT, GOBJ_VTABLE), x, p);
+    obj_vcall<void>(c, x, ST12_OP_SET_PLACEMENT, p);
     st12_set_offset_matrix_b(c, x, p);
     st12_set_track_offset_matrix(c, x, l);
     st12_set_anchor_object(c, x, y);

@@ -4,6 +4,7 @@
 
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/game_state/game_state.h"
+#include "guest/script/script.h"
 #include "guest/script_natives/lobj_natives.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/sequencer/sequencer.h"
@@ -22,7 +23,7 @@ constexpr u8 F488_BIT0 = 0x01, F490_BIT2 = 0x04, F490_BIT3 = 0x08;
 bool lobj_active(GuestContext& c, u32 object) {
   return native_is_kind(c, object, LOBJ_CLASS) &&
          native_has_table(object, "a large object's native") && lobj_is_alive(c, object) != 0 &&
-         ps2_invoke<u32>(c, cxx_vslot(object, LOP_ACTIVE, GOBJ_VTABLE), object) != 0;
+         obj_vcall<u32>(c, object, LOP_ACTIVE) != 0;
 }
 
 // The natives of the form (object, id): an event of one kind posted or fired. The queue (+256,
@@ -175,6 +176,7 @@ void nat_lobj_set_flags489_bits34(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   const u8 f3 = a.flag(), f4 = a.flag();
+  // The flags and query are a large object's.
   if (!native_is_kind(c, object, LOBJ_CLASS, "nat_lobj_set_flags489_bits34")) return;
   set_bit(object + LOBJ_FLAGS489, F489_BIT3, f3);
   set_bit(object + LOBJ_FLAGS489, F489_BIT4, f4);
@@ -310,7 +312,7 @@ void nat_obj_kill(GuestContext& c) {
   if (!native_has_table(object, "nat_obj_kill")) return;
   seq_reset_named(c, mem_load32(object + GOBJ_NAME));
   if (native_has_operation(object, LOP_172, "nat_obj_kill"))
-    ps2_invoke<void>(c, cxx_vslot(object, LOP_172, GOBJ_VTABLE), object);
+    obj_vcall<void>(c, object, LOP_172);
   spawntab_despawn(c, object);
 }
 GUEST_FUNCTION(nat_obj_kill, 0x1a4a60)
@@ -320,7 +322,7 @@ void nat_obj_call160_log(GuestContext& c) {
   const u32 object = a.object();
   if (!native_has_table(object, "nat_obj_call160_log")) return;
   if (native_has_operation(object, LOP_160, "nat_obj_call160_log"))
-    ps2_invoke<void>(c, cxx_vslot(object, LOP_160, GOBJ_VTABLE), object);
+    obj_vcall<void>(c, object, LOP_160);
   evlog_add_type3_single(c, object);
 }
 GUEST_FUNCTION(nat_obj_call160_log, 0x1a4af0)

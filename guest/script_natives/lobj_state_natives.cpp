@@ -4,6 +4,7 @@
 #include "guest/large_object/lobj_actions.h"
 #include "guest/large_object/lobj_hits.h"
 #include "guest/model/model.h"
+#include "guest/script/script.h"
 #include "guest/script_natives/lobj_natives.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/startup/startup.h"
@@ -34,9 +35,9 @@ void state_op(GuestContext& c, u32 slot, bool with_zero) {
   if (!native_is_kind(c, object, LOBJ_CLASS) || !native_has_table(object, "a large object's native"))
     return;
   if (with_zero)
-    ps2_invoke<void>(c, cxx_vslot(object, slot, GOBJ_VTABLE), object, 0u);
+    obj_vcall<void>(c, object, slot, 0u);
   else
-    ps2_invoke<void>(c, cxx_vslot(object, slot, GOBJ_VTABLE), object);
+    obj_vcall<void>(c, object, slot);
 }
 
 // The natives of the form (object, name): a record found by name handed to an operation.
@@ -46,7 +47,7 @@ void state_by_name(GuestContext& c, u32 (*find)(GuestContext&, u32), u32 slot) {
   if (!native_is_kind(c, object, LOBJ_CLASS) || !native_has_table(object, "a large object's native"))
     return;
   const u32 record = find(c, name);
-  if (record != 0) ps2_invoke<void>(c, cxx_vslot(object, slot, GOBJ_VTABLE), object, record);
+  if (record != 0) obj_vcall<void>(c, object, slot, record);
 }
 
 }  // namespace lobj_state_natives_detail
@@ -91,7 +92,7 @@ void nat_lobj_call268(GuestContext& c) {
   const u32 object = a.object();
   const u8 flag = a.flag();
   if (native_is_kind(c, object, LOBJ_CLASS) && native_has_table(object, "nat_lobj_call268"))
-    ps2_invoke<void>(c, cxx_vslot(object, LOP_268, GOBJ_VTABLE), object, u32(flag));
+    obj_vcall<void>(c, object, LOP_268, u32(flag));
 }
 GUEST_FUNCTION(nat_lobj_call268, 0x1a5210)
 
@@ -108,7 +109,7 @@ void nat_lobj_apply_rule_record(GuestContext& c) {
   if (record6 == 0 || mem_load8(record6 + REC6_NAME) == 0) return;
   const u32 record13 = table_find_13_by_name(c, record6 + REC6_NAME);
   if (record13 != 0)
-    ps2_invoke<void>(c, cxx_vslot(object, LOP_REC13, GOBJ_VTABLE), object, record13);
+    obj_vcall<void>(c, object, LOP_REC13, record13);
 }
 GUEST_FUNCTION(nat_lobj_apply_rule_record, 0x1a5290)
 
@@ -153,7 +154,7 @@ void nat_obj_call28_res_entry(GuestContext& c) {
   // The model object is a large object's word: an object of another class gives none (-1).
   const u32 model = native_is_kind(c, y, LOBJ_CLASS) ? mem_load32(y + LOBJ_MODEL) : 0;
   const s32 entry = model_obj_res_list_entry(c, model, u32(list), 0);
-  ps2_invoke<void>(c, cxx_vslot(x, LOP_28, GOBJ_VTABLE), x, y, entry);
+  obj_vcall<void>(c, x, LOP_28, y, entry);
 }
 GUEST_FUNCTION(nat_obj_call28_res_entry, 0x1a58b0)
 
@@ -161,7 +162,7 @@ void nat_obj_call20(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object();
   if (y != 0 && native_has_table(x, "nat_obj_call20"))
-    ps2_invoke<void>(c, cxx_vslot(x, LOP_NOTIFY20, GOBJ_VTABLE), x, 0u);
+    obj_vcall<void>(c, x, LOP_NOTIFY20, 0u);
 }
 GUEST_FUNCTION(nat_obj_call20, 0x1a5920)
 
@@ -185,7 +186,7 @@ void nat_lobj_call388(GuestContext& c) {
   const u32 object = a.object();
   const s32 value = a.integer();
   if (native_is_kind(c, object, LOBJ_CLASS) && native_has_table(object, "nat_lobj_call388"))
-    ps2_invoke<void>(c, cxx_vslot(object, LOP_388, GOBJ_VTABLE), object, value);
+    obj_vcall<void>(c, object, LOP_388, value);
 }
 GUEST_FUNCTION(nat_lobj_call388, 0x1a5a80)
 
@@ -194,7 +195,7 @@ void nat_lobj_state_is14(GuestContext& c) {
   const u32 object = a.object();
   script_push_bool(c, native_is_kind(c, object, LOBJ_CLASS) &&
                           native_has_table(object, "nat_lobj_state_is14") &&
-                          ps2_invoke<u32>(c, cxx_vslot(object, LOP_STATE, GOBJ_VTABLE), object) ==
+                          obj_vcall<u32>(c, object, LOP_STATE) ==
                               STATE_CODE_14);
 }
 GUEST_FUNCTION(nat_lobj_state_is14, 0x1a5b00)
@@ -235,7 +236,7 @@ void nat_st03_call292(GuestContext& c) {
   const u32 object = a.object();
   u32 r = 0;
   if (native_is_kind(c, object, ST03_CLASS) && native_has_table(object, "nat_st03_call292"))
-    r = ps2_invoke<u32>(c, cxx_vslot(object, LOP_292, GOBJ_VTABLE), object) & 0xff;
+    r = obj_vcall<u32>(c, object, LOP_292) & 0xff;
   script_push_bool(c, r);
 }
 GUEST_FUNCTION(nat_st03_call292, 0x1a6150)
@@ -325,7 +326,7 @@ void nat_lobj_cue_about_196(GuestContext& c) {
   const u32 object = a.object();
   if (!native_is_kind(c, object, LOBJ_CLASS) || !native_has_table(object, "nat_lobj_cue_about_196"))
     return;
-  const u32 other = ps2_invoke<u32>(c, cxx_vslot(object, LOBJ_SLOT_TARGET, GOBJ_VTABLE), object);
+  const u32 other = obj_vcall<u32>(c, object, LOBJ_SLOT_TARGET);
   if (other != 0) lobj_request_cue_against(c, object, other);
 }
 GUEST_FUNCTION(nat_lobj_cue_about_196, 0x1a6d30)

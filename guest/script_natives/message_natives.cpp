@@ -4,6 +4,7 @@
 #include "guest/game_state/game_state.h"
 #include "guest/large_object/large_object.h"
 #include "guest/platform/libc.h"
+#include "guest/script/script.h"
 #include "guest/script_natives/natives_private.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/sequencer/sequencer.h"
@@ -34,7 +35,7 @@ void send_amount(GuestContext& c, u32 receiver, u32 sender, s32 amount) {
   mem_store16(msg + SMSG_SIZE, 40);
   mem_store32(msg + 32, sender);
   mem_store32(msg + 36, u32(amount));
-  ps2_invoke<void>(c, cxx_vslot(receiver, GOBJ_SLOT_MESSAGE, GOBJ_VTABLE), receiver, msg);
+  obj_vcall<void>(c, receiver, GOBJ_SLOT_MESSAGE, msg);
 }
 
 // Each owner the scan found (the count read again before each).
@@ -225,8 +226,8 @@ void nat_object_place(GuestContext& c) {
   if (!native_has_table(object, "nat_object_place")) return;
   obj_set_position(c, object, position);
   obj_set_rotation(c, object, angles);
-  ps2_invoke<void>(c, cxx_vslot(object, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), object);
-  ps2_invoke<void>(c, cxx_vslot(object, OBJECT_PLACE_SLOT, GOBJ_VTABLE), object, n);
+  obj_vcall<void>(c, object, GOBJ_SLOT_REFRESH);
+  obj_vcall<void>(c, object, OBJECT_PLACE_SLOT, n);
 }
 GUEST_FUNCTION(nat_object_place, 0x1aceb0)
 

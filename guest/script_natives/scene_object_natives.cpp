@@ -7,6 +7,7 @@
 #include "guest/math/vu0_ops.h"
 #include "guest/model/model.h"
 #include "guest/platform/libc.h"
+#include "guest/script/script.h"
 #include "guest/script_natives/natives_private.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/sequencer/sequencer.h"
@@ -167,7 +168,7 @@ void nat_object_set_world_item(GuestContext& c) {
   // An index that names none of the world's items (or no world) sets nothing.
   const u32 item = world_item_record(c, index);
   if (item != 0 && strcmp(c, item, NO_ITEM_TEXT) != 0)
-    ps2_invoke<void>(c, cxx_vslot(object, ITEM_SLOT, GOBJ_VTABLE), object, index);
+    obj_vcall<void>(c, object, ITEM_SLOT, index);
 }
 GUEST_FUNCTION(nat_object_set_world_item, 0x1ad5c0)
 
@@ -183,7 +184,7 @@ void nat_object_set_mode_flags(GuestContext& c) {
   const u8 first = a.flag(), second = a.flag();
   if (native_is_kind(c, object, LOBJ_CLASS)) {
     if (!native_has_table(object, "nat_object_set_mode_flags")) return;
-    ps2_invoke<void>(c, cxx_vslot(object, MODE_SLOT, GOBJ_VTABLE), object, u32(first));
+    obj_vcall<void>(c, object, MODE_SLOT, u32(first));
     const u8 b = mem_load8(object + LOBJ_FLAGS492);
     mem_store8(object + LOBJ_FLAGS492, second != 0 ? u8(b | F492_BIT7) : u8(b & ~F492_BIT7));
   } else if (native_is_kind(c, object, STB1_CLASS)) {
@@ -197,7 +198,7 @@ void nat_object_warp(GuestContext& c) {
   const u32 object = a.object(), position = a.vector();
   if (!native_has_table(object, "nat_object_warp")) return;
   obj_set_position(c, object, position);
-  ps2_invoke<void>(c, cxx_vslot(object, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), object);
+  obj_vcall<void>(c, object, GOBJ_SLOT_REFRESH);
   if (!obj_is_kind_of(c, object, LOBJ_CLASS)) return;
   const u32 machine = mem_load32(object + LOBJ_MACHINE);
   if (machine != 0 && native_has_table(machine, "nat_object_warp", 0) &&
@@ -225,7 +226,7 @@ void nat_object_set_rotation(GuestContext& c) {
   const u32 object = a.object(), angles = a.vector();
   if (!native_has_table(object, "nat_object_set_rotation")) return;
   obj_set_rotation(c, object, angles);
-  ps2_invoke<void>(c, cxx_vslot(object, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), object);
+  obj_vcall<void>(c, object, GOBJ_SLOT_REFRESH);
 }
 GUEST_FUNCTION(nat_object_set_rotation, 0x1ada20)
 

@@ -4,6 +4,7 @@
 // area message handing a data-table record to every scriptable object found in a cylinder.
 #include "guest/math/geometry.h"
 #include "guest/math/math_approx.h"
+#include "guest/script/script.h"
 #include "guest/script_natives/natives_private.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/startup/startup.h"
@@ -147,7 +148,7 @@ void nat_object_op60(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   if (native_has_table(object, "nat_object_op60"))
-    ps2_invoke<void>(c, cxx_vslot(object, 60, GOBJ_VTABLE), object);
+    obj_vcall<void>(c, object, 60);
 }
 GUEST_FUNCTION(nat_object_op60, 0x1ac410)
 
@@ -155,7 +156,7 @@ void nat_object_op64(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   if (native_has_table(object, "nat_object_op64"))
-    ps2_invoke<void>(c, cxx_vslot(object, 64, GOBJ_VTABLE), object);
+    obj_vcall<void>(c, object, 64);
 }
 GUEST_FUNCTION(nat_object_op64, 0x1ac450)
 
@@ -188,7 +189,7 @@ void natives::send_record_message(GuestContext& c, u32 receiver, u32 sender, u32
   mem_store32(msg + 36, mem_load32(record + REC_WORD40));
   mem_store32(msg + 40, record);
   mem_store32(msg + 44, mem_load32(record + REC_WORD36));
-  ps2_invoke<void>(c, cxx_vslot(receiver, GOBJ_SLOT_MESSAGE, GOBJ_VTABLE), receiver, msg);
+  obj_vcall<void>(c, receiver, GOBJ_SLOT_MESSAGE, msg);
 }
 
 void nat_message_record_in_cylinder(GuestContext& c) {

@@ -11,6 +11,7 @@
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/libc.h"
 #include "guest/pooled_records/softbody.h"
+#include "guest/script/script.h"
 #include "guest/script_natives/lobj_natives.h"
 #include "guest/script_types_1/props.h"
 #include "guest/script_types_1/script_types_1.h"
@@ -178,13 +179,13 @@ void nat_players_notify(GuestContext& c) {
   if (!native_is_kind(c, p, CLASS_GAME_OBJECT, "nat_players_notify") ||
       !native_has_table(p, "nat_players_notify"))
     return;
-  ps2_invoke<void>(c, cxx_vslot(p, PLAYER_NOTIFY_SLOT, GOBJ_VTABLE), p);
+  obj_vcall<void>(c, p, PLAYER_NOTIFY_SLOT);
   const s32 keys = registry_global_a(c);
   for (s32 k = 0; k < keys; ++k) {
     const u32 o = registry_object_by_key(c, k);
     if (o != 0 && registry_is_kind_of_36f088(c, o) != 0 &&
         native_has_table(o, "nat_players_notify") && lobj_is_alive(c, o) != 0 &&
-        ps2_invoke<u32>(c, cxx_vslot(o, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), o) != 0)
+        obj_vcall<u32>(c, o, GOBJ_SLOT_IS_ENABLED) != 0)
       cobj_lists_push(c, o, p, 1, 1);
   }
 }
@@ -358,7 +359,7 @@ void nat_target_offset_point(GuestContext& c) {
     for (u32 k = 0; k < 16; k += 4) mem_store32(result + k, mem_load32(object + GOBJ_POSITION + k));
     // Without its table the object names no target: its own position stands.
     const u32 t = native_has_table(object, "nat_target_offset_point")
-                      ? ps2_invoke<u32>(c, cxx_vslot(object, LOBJ_SLOT_TARGET, GOBJ_VTABLE), object)
+                      ? obj_vcall<u32>(c, object, LOBJ_SLOT_TARGET)
                       : 0;
     if (t != 0) {
       for (u32 k = 0; k < 16; k += 4)
@@ -379,7 +380,7 @@ void nat_target_distance(GuestContext& c) {
   const u32 object = a.object(), point = a.vector();
   f32 r = 0.0f;
   if (native_is_kind(c, object, LOBJ_CLASS) && native_has_table(object, "nat_target_distance")) {
-    const u32 t = ps2_invoke<u32>(c, cxx_vslot(object, LOBJ_SLOT_TARGET, GOBJ_VTABLE), object);
+    const u32 t = obj_vcall<u32>(c, object, LOBJ_SLOT_TARGET);
     if (t != 0) r = distance3(point, t + GOBJ_POSITION);
   }
   script_push_float(c, r);

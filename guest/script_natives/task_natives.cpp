@@ -2,6 +2,7 @@
 // one kind, its payload filled from the script's arguments) and that stop tasks whose handle a
 // script keeps in a variable. What each kind does when stepped lies in its table of operations.
 #include "guest/math/vu0_ops.h"
+#include "guest/script/script.h"
 #include "guest/script_natives/natives_private.h"
 
 namespace guest {
@@ -150,7 +151,7 @@ void nat_task_stop_notify(GuestContext& c) {
     for (u32 k = 8; k < 20; k += 4) mem_store32(msg + k, 0);
     objref_set_target(c, msg, object);
     mem_storef(msg + STOP_MSG_VALUE, value);
-    ps2_invoke<void>(c, cxx_vslot(object, GOBJ_SLOT_MESSAGE, GOBJ_VTABLE), object, msg);
+    obj_vcall<void>(c, object, GOBJ_SLOT_MESSAGE, msg);
   } else {
     mem_store32(task + DIR_FINISH, DIR_FINISH_REQUEST);
   }

@@ -30,7 +30,7 @@ void timer_post(GuestContext& c, u32 node, u32 table, u32 code) {
   mem_store16(msg + SMSG_SIZE, TIMER_MSG_BYTES);
   if (code == MSG_NAMED_EVENT) name_key_init(c, msg, mem_load32(node + TIMER_NAME));
   objref_set_target(c, msg, owner);
-  ps2_invoke<void>(c, cxx_vslot(owner, GOBJ_SLOT_MESSAGE, GOBJ_VTABLE), owner, msg);
+  obj_vcall<void>(c, owner, GOBJ_SLOT_MESSAGE, msg);
 }
 
 // The repeating timers: fire and restart once the elapsed time reaches the period.

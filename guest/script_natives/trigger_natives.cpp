@@ -1,6 +1,7 @@
 // Module J: trigger volumes of four shapes put into the world by scripts (marked with six flag
 // bits and attached to an owner through the trigger-volume registry), and a call to every active
 // large object with a side that lies inside six half-spaces.
+#include "guest/script/script.h"
 #include "guest/script_natives/natives_private.h"
 #include "guest/system/system.h"
 
@@ -176,7 +177,7 @@ void nat_planes_call_sided_objects(GuestContext& c) {
         inside = !(fpu_add(d1, d2) > 0.0f);
       }
       if (inside && native_has_table(o, "a sided-region native"))
-        ps2_invoke<void>(c, cxx_vslot(o, SIDED_OP, GOBJ_VTABLE), o);
+        obj_vcall<void>(c, o, SIDED_OP);
     }
     o = next;
     guest_back_edge(c, 0x1aaed0);

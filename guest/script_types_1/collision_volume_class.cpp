@@ -28,7 +28,7 @@ u32 st24_ctor(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st24_ctor, 0x156f10)
 
 void st24_enable(GuestContext& c, u32 object) {
-  if (ps2_invoke<u32>(c, cxx_vslot(object, ST24_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0) return;
+  if (obj_vcall<u32>(c, object, ST24_SLOT_IS_ENABLED) != 0) return;
   scriptable_enable(c, object);
   const u32 body = pool384_take(c, BODY_POOL);
   mem_store32(object + ST24_BODY, body);
@@ -54,7 +54,7 @@ void st24_enable(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st24_enable, 0x156fb0)
 
 void st24_disable(GuestContext& c, u32 object) {
-  if (ps2_invoke<u32>(c, cxx_vslot(object, ST24_SLOT_IS_ENABLED, GOBJ_VTABLE), object) == 0) return;
+  if (obj_vcall<u32>(c, object, ST24_SLOT_IS_ENABLED) == 0) return;
   scriptable_disable(c, object);
   const u32 body = mem_load32(object + ST24_BODY);
   if (body == 0) return;

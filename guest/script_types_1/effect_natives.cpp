@@ -33,7 +33,7 @@ void native_place(GuestContext& c, void (*set)(GuestContext&, u32, u32)) {
   const u32 object = handle_get_object(c, s32(mem_load32(handle)));
   if (object == 0) return;
   set(c, object, vector);
-  ps2_invoke<void>(c, cxx_vslot(object, EOBJ_SLOT_REFRESH, GOBJ_VTABLE), object);
+  obj_vcall<void>(c, object, EOBJ_SLOT_REFRESH);
 }
 
 // A zero reference names no variable: nothing is released and nothing is written (the game
@@ -106,7 +106,7 @@ void effnative_attach(GuestContext& c) {
       const u32 effect = handle_get_object(c, handle);
       if (effect != 0) {
         const s32 entry = model_obj_res_list_entry(c, model, part, 0);
-        ps2_invoke<void>(c, cxx_vslot(effect, EOBJ_SLOT_ATTACH, GOBJ_VTABLE), effect, object,
+        obj_vcall<void>(c, effect, EOBJ_SLOT_ATTACH, object,
                          u32(entry));
       }
     }
@@ -136,7 +136,7 @@ GUEST_FUNCTION(st30_ctor, 0x15d750)
 void st30_refresh_effect(GuestContext& c, u32 object) {
   const u32 effect = handle_get_object(c, s32(mem_load32(object + ST30_HANDLE)));
   if (effect != 0)
-    ps2_invoke<void>(c, cxx_vslot(effect, EOBJ_SLOT_REFRESH, GOBJ_VTABLE), effect);
+    obj_vcall<void>(c, effect, EOBJ_SLOT_REFRESH);
 }
 GUEST_FUNCTION(st30_refresh_effect, 0x15d7a0)
 
@@ -150,7 +150,7 @@ void st30_set_link_value(GuestContext& c, u32 object, u32 value) {
   obj_linked_notify(c, object, value);
   const u32 effect = handle_get_object(c, s32(mem_load32(object + ST30_HANDLE)));
   if (effect != 0)
-    ps2_invoke<void>(c, cxx_vslot(effect, EOBJ_SLOT_SET_LINK, GOBJ_VTABLE), effect, value);
+    obj_vcall<void>(c, effect, EOBJ_SLOT_SET_LINK, value);
 }
 GUEST_FUNCTION(st30_set_link_value, 0x15d820)
 
@@ -194,7 +194,7 @@ void paramcls_set_params(GuestContext& c, u32 object) {
   GuestFrame frame(c, 32);
   script_pop_int(c, frame.at(0));
   for (u32 i = 0; i < PARAMCLS_FLOAT_COUNT; ++i) script_pop_float(c, frame.at(4 + 4 * i));
-  ps2_invoke<void>(c, cxx_vslot(object, PARAMCLS_SLOT_BEFORE, GOBJ_VTABLE), object);
+  obj_vcall<void>(c, object, PARAMCLS_SLOT_BEFORE);
   mem_store32(object + PARAMCLS_INT, mem_load32(frame.at(0)));
   for (u32 i = 0; i < PARAMCLS_FLOAT_COUNT; ++i)
     mem_store32(object + PARAMCLS_FLOATS + 4 * i, mem_load32(frame.at(4 + 4 * i)));

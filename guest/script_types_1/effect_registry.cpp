@@ -101,8 +101,8 @@ s32 handle_create(GuestContext& c, s32 type, u32 position, u32 angles, u32 link,
   }
   obj_set_position(c, object, position);
   obj_set_rotation(c, object, angles);
-  ps2_invoke<void>(c, cxx_vslot(object, EOBJ_SLOT_REFRESH, GOBJ_VTABLE), object);
-  ps2_invoke<void>(c, cxx_vslot(object, EOBJ_SLOT_SET_LINK, GOBJ_VTABLE), object, link);
+  obj_vcall<void>(c, object, EOBJ_SLOT_REFRESH);
+  obj_vcall<void>(c, object, EOBJ_SLOT_SET_LINK, link);
   if (effectobj_start(c, object, type) == 0) {
     handle_free_record(c, record);
     return 0;
@@ -128,7 +128,7 @@ void release_record(GuestContext& c, u32 record, u32 mode) {
   effectobj_kill(c, object);
   effectobj_clear(c, object);
   game_objlist_unlink(c, object);
-  ps2_invoke<void>(c, cxx_vslot(object, EOBJ_SLOT_RESET, GOBJ_VTABLE), object);
+  obj_vcall<void>(c, object, EOBJ_SLOT_RESET);
   handle_free_record(c, record);
 }
 

@@ -97,7 +97,7 @@ void msgemit_step(GuestContext& c, u32 record, f32 t) {
        link = mem_load32(link + LINKREC_NEXT)) {
     const u32 listener = mem_load32(link + LINKREC_OBJECT);
     if (listener != 0)
-      ps2_invoke<void>(c, cxx_vslot(listener, OBJ_SLOT_RECEIVE, GOBJ_VTABLE), listener, msg);
+      obj_vcall<void>(c, listener, OBJ_SLOT_RECEIVE, msg);
     guest_back_edge(c, 0x15b130);
   }
 }

@@ -17,7 +17,7 @@ namespace {
 constexpr s32 ST28_NO_RECORD = -1;
 
 bool st28_enabled(GuestContext& c, u32 object) {
-  return ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0;
+  return obj_vcall<u32>(c, object, GOBJ_SLOT_IS_ENABLED) != 0;
 }
 
 void st28_copy_words(u32 to, u32 from, u32 bytes) {

@@ -70,7 +70,7 @@ void prop_entry_keep_data_inside(GuestContext& c, u32 object, GuestBytesBlock by
 }  // namespace
 
 bool prop_is_enabled(GuestContext& c, u32 object) {
-  return ps2_invoke<u32>(c, cxx_vslot(object, PROP_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0;
+  return obj_vcall<u32>(c, object, PROP_SLOT_IS_ENABLED) != 0;
 }
 
 bool prop_draw_block_ok(GuestContext& c, u32 block) {
@@ -322,7 +322,7 @@ void prop_reset_matrix(GuestContext& c, u32 object) {
   GuestFrame frame(c, 64);
   mat4_identity(c, frame.at(0));
   obj_set_matrix(c, object, frame.at(0));
-  ps2_invoke<void>(c, cxx_vslot(object, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), object);
+  obj_vcall<void>(c, object, GOBJ_SLOT_REFRESH);
 }
 GUEST_FUNCTION(prop_reset_matrix, 0x15c180)
 

@@ -28,8 +28,6 @@ u32 prop_object_of(s32 handle) {
   return mem_load32(prop_entry(u32(handle)) + PHE_OBJECT);
 }
 
-u32 prop_vslot(u32 object, u32 slot) { return cxx_vslot(object, slot, GOBJ_VTABLE); }
-
 // The slot serving a kind, or -1.
 s32 prop_find_slot(s32 kind) {
   const s32 n = s32(mem_load32(PROP_SLOT_COUNT));
@@ -143,9 +141,9 @@ s32 prop_create(GuestContext& c, s32 kind) {
   mem_store32(entry + PHE_KIND, u32(kind));
   prop_ctor(c, object);
   mem_store32(entry + PHE_OBJECT, object);
-  ps2_invoke<void>(c, prop_vslot(object, PROP_SLOT_LOAD_DEF), object, 0u, u32(PROP_KEYTABLE_KEY),
+  obj_vcall<void>(c, object, PROP_SLOT_LOAD_DEF, 0u, u32(PROP_KEYTABLE_KEY),
                    u32(kind), 0u);
-  ps2_invoke<void>(c, prop_vslot(object, PROP_SLOT_TAKE_ID), object);
+  obj_vcall<void>(c, object, PROP_SLOT_TAKE_ID);
   {
     GuestFrame frame(c, 16);
     sprintf_args(c, frame.at(0), PROP_NAME_FORMAT, {u64(u32(h))});
@@ -201,17 +199,16 @@ void prop_set_link_value(GuestContext& c, s32 handle, u32 value) {
   const u32 object = prop_object_of(handle);
   if (object == 0) return;
   const bool enabled = prop_is_enabled(c, object);
-  if (enabled) ps2_invoke<void>(c, prop_vslot(object, PROP_SLOT_DISABLE), object);
-  ps2_invoke<void>(c, prop_vslot(object, PROP_SLOT_SET_LINK), object, value);
-  if (enabled) ps2_invoke<void>(c, prop_vslot(object, PROP_SLOT_ENABLE), object);
+  if (enabled) obj_vcall<void>(c, object, PROP_SLOT_DISABLE);
+  obj_vcall<void>(c, object, PROP_SLOT_SET_LINK, value);
+  if (enabled) obj_vcall<void>(c, object, PROP_SLOT_ENABLE);
 }
 GUEST_FUNCTION(prop_set_link_value, 0x15bb40)
 
 void prop_set_enabled(GuestContext& c, s32 handle, u8 flag) {
   const u32 object = prop_object_of(handle);
   if (object == 0) return;
-  ps2_invoke<void>(c, prop_vslot(object, flag != 0 ? PROP_SLOT_ENABLE : PROP_SLOT_DISABLE),
-                   object);
+  obj_vcall<void>(c, object, flag != 0 ? PROP_SLOT_ENABLE : PROP_SLOT_DISABLE);
 }
 GUEST_FUNCTION(prop_set_enabled, 0x15bbf0)
 

@@ -213,7 +213,7 @@ void tagpool_obj_notify(GuestContext& c, u32 object, u32 name) {
   name_key_init(c, msg, name);
   mem_store32(msg + OMSG1_WORD16, 0);
   objref_set_target(c, msg, target);
-  ps2_invoke<void>(c, cxx_vslot(target, OBJ_SLOT_RECEIVE, GOBJ_VTABLE), target, msg);
+  obj_vcall<void>(c, target, OBJ_SLOT_RECEIVE, msg);
 }
 
 void tagpool_obj_on_release(GuestContext& c, u32 object) {

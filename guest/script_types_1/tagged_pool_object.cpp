@@ -64,7 +64,7 @@ GUEST_FUNCTION(tagpool_obj_ctor, 0x15e6e0)
 
 void tagpool_obj_init(GuestContext& c, u32 object, u32 spawner, s32 t1, s32 t2) {
   obj_set_matrix(c, object, spawner + GOBJ_MATRIX);
-  ps2_invoke<void>(c, cxx_vslot(object, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), object);
+  obj_vcall<void>(c, object, GOBJ_SLOT_REFRESH);
   const u32 entry = game_keytable_find(c, TPO_KEYTABLE_SLOT, TPO_KEYTABLE_KEY, t1);
   for (u32 w = 0; w < 16; w += 4) mem_store32(object + TPO_CENTRE + w, 0);
   mem_storef(object + TPO_RADIUS, 0.0f);
@@ -77,7 +77,7 @@ void tagpool_obj_init(GuestContext& c, u32 object, u32 spawner, s32 t1, s32 t2) 
     draw_res_bounds(c, mem_load32(object + TPO_ITEM_RESOURCE), object + TPO_CENTRE,
                     object + TPO_HALF, object + TPO_RADIUS);
   }
-  ps2_invoke<void>(c, cxx_vslot(object, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), object,
+  obj_vcall<void>(c, object, GOBJ_SLOT_SET_PROPERTY,
                    mem_load32(spawner + GOBJ_PROPERTY));
 
   // Ground colour: the spawner's colour component, else a sample of the ground below it.
@@ -133,7 +133,7 @@ void tagpool_obj_init(GuestContext& c, u32 object, u32 spawner, s32 t1, s32 t2) 
     const u32 word = mem_load32(spawner + LARGE_WORD212);
     mem_store32(object + TPO_SPAWNER_WORD, word);
     if (word != 0)
-      ps2_invoke<void>(c, cxx_vslot(object, TPO_SLOT_SPAWNER_WORD, GOBJ_VTABLE), object, word);
+      obj_vcall<void>(c, object, TPO_SLOT_SPAWNER_WORD, word);
   }
   if (def != 0 && s32(mem_load32(def + TPD_SPAWN_EFFECT)) > 0) {
     mem_store32(object + TPO_EFFECT,
@@ -233,7 +233,7 @@ void tagpool_obj_spin(GuestContext& c, u32 object, f32 dt) {
   const u32 effect = handle_get_object(c, handle);
   if (effect == 0) return;
   obj_set_matrix(c, effect, object + GOBJ_MATRIX);
-  ps2_invoke<void>(c, cxx_vslot(effect, EOBJ_SLOT_SET_LINK, GOBJ_VTABLE), effect,
+  obj_vcall<void>(c, effect, EOBJ_SLOT_SET_LINK,
                    mem_load32(object + GOBJ_PROPERTY));
 }
 GUEST_FUNCTION(tagpool_obj_spin, 0x15ee90)
@@ -350,7 +350,7 @@ u32 tagpool_obj_apply(GuestContext& c, u32 object, u32 x, u32 test_only) {
   const s32 health = s32(mem_load32(x + LARGE_HEALTH)), max = s32(mem_load32(x + LARGE_HEALTH_MAX));
   if (p != 0 && health < max) {
     if (test_only != 0) return 1;
-    ps2_invoke<void>(c, cxx_vslot(x, LARGE_SLOT_HEAL, GOBJ_VTABLE), x, object,
+    obj_vcall<void>(c, x, LARGE_SLOT_HEAL, object,
                      u32(div_trunc(max * p, 100)));
     applied = true;
   }
@@ -383,7 +383,7 @@ u32 tagpool_obj_apply(GuestContext& c, u32 object, u32 x, u32 test_only) {
     const s32 k = s32(mem_load32(record + TABLE13_OWNER_KEY));
     const u32 receiver = k < 0 ? x : registry_object_by_key(c, k);
     if (receiver != 0)
-      ps2_invoke<void>(c, cxx_vslot(receiver, LARGE_SLOT_RECORD, GOBJ_VTABLE), receiver, record);
+      obj_vcall<void>(c, receiver, LARGE_SLOT_RECORD, record);
     applied = true;
   }
   if (!applied) return 0;
@@ -399,7 +399,7 @@ u32 tagpool_obj_apply(GuestContext& c, u32 object, u32 x, u32 test_only) {
       mat4_identity(c, frame.at(0));
       const u32 helper = mem_load32(effect + GOBJ_XFORM_HELPER);
       cxx_vcall<void>(c, helper, 20, frame.at(0));
-      ps2_invoke<void>(c, cxx_vslot(effect, 24, GOBJ_VTABLE), effect, x);
+      obj_vcall<void>(c, effect, 24, x);
     }
   }
   const s32 bank = s32(mem_load32(def + TPD_BANK)), event = s32(mem_load32(def + TPD_EVENT));

@@ -23,7 +23,7 @@ constexpr u32 ST23_METHOD_NAMES[] = {0x36e1e8, 0x36e1f8, 0x36e208, 0x36e218, 0x3
                                      0x36e238, 0x36e248, 0x36e260, 0x36e280, 0x36e2a0};
 
 bool st23_is_enabled(GuestContext& c, u32 object) {
-  return ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0;
+  return obj_vcall<u32>(c, object, GOBJ_SLOT_IS_ENABLED) != 0;
 }
 
 // Every living, enabled controlled object of the two-slot object table.
@@ -135,8 +135,8 @@ void st23_spawn(GuestContext& c, u32 object, u32 instance, u32 position, u32 rot
     mem_store32(spawned + ST23_SPAWNED_BY, object);
     obj_set_position(c, spawned, position);
     obj_set_rotation(c, spawned, rotation);
-    ps2_invoke<void>(c, cxx_vslot(spawned, ST23_SPAWN_SLOT_START, GOBJ_VTABLE), spawned);
-    ps2_invoke<void>(c, cxx_vslot(spawned, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), spawned,
+    obj_vcall<void>(c, spawned, ST23_SPAWN_SLOT_START);
+    obj_vcall<void>(c, spawned, GOBJ_SLOT_SET_PROPERTY,
                      mem_load32(object + GOBJ_PROPERTY));
     if (const s32 effect = s32(mem_load32(object + ST23_EFFECT)); effect != 0) {
       const s32 h = handle_create(c, effect, spawned + GOBJ_POSITION, spawned + GOBJ_VECTOR2,
@@ -144,7 +144,7 @@ void st23_spawn(GuestContext& c, u32 object, u32 instance, u32 position, u32 rot
       if (const u32 e = handle_get_object(c, h); e != 0) {
         const u32 model = mem_load32(spawned + ST2_LOBJ_MODEL_OBJECT);
         const s32 node = model_obj_res_list_entry(c, model, mem_load32(object + ST23_NODE_LIST), 0);
-        ps2_invoke<void>(c, cxx_vslot(e, ST23_EFFECT_SLOT_LINK, GOBJ_VTABLE), e,
+        obj_vcall<void>(c, e, ST23_EFFECT_SLOT_LINK,
                          mem_load32(model + ST23_MODEL_WORD96), u32(node));
       }
     }
@@ -203,7 +203,7 @@ void st23_follow_target(GuestContext& c, u32 object) {
   mat4_translate_v(c, m, object + ST23_OFFSET);
   mat4_mul_inplace(c, m, target + GOBJ_MATRIX);
   obj_set_matrix(c, object, m);
-  ps2_invoke<void>(c, cxx_vslot(object, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), object,
+  obj_vcall<void>(c, object, GOBJ_SLOT_SET_PROPERTY,
                    mem_load32(target + GOBJ_PROPERTY));
 }
 GUEST_FUNCTION(st23_follow_target, 0x1640d0)

@@ -26,7 +26,7 @@ GUEST_FUNCTION(st32_ctor, 0x164760)
 // takes its offset always, the other shapes only when `offset_each` is set. A pool with no body
 // left leaves the field at 0 and shapes nothing.
 void shaped_body_enable(GuestContext& c, u32 object, u32 mask, bool offset_each) {
-  if (ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0) return;
+  if (obj_vcall<u32>(c, object, GOBJ_SLOT_IS_ENABLED) != 0) return;
   scriptable_enable(c, object);
   const u32 body = pool384_take(c, BODY_POOL);
   mem_store32(object + ST32_BODY, body);
@@ -45,7 +45,7 @@ void shaped_body_enable(GuestContext& c, u32 object, u32 mask, bool offset_each)
 }
 
 void shaped_body_disable(GuestContext& c, u32 object) {
-  if (ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) == 0) return;
+  if (obj_vcall<u32>(c, object, GOBJ_SLOT_IS_ENABLED) == 0) return;
   if (const u32 body = mem_load32(object + ST32_BODY); body != 0) {
     pool384_detach(c, BODY_POOL, body, 0);
     pool384_release(c, BODY_POOL, body, 0);

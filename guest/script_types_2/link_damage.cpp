@@ -128,7 +128,7 @@ void st27_hit_swept(GuestContext& c, u32 object, u32 message) {
   const u32 owner = mem_load32(message + ST27M_OWNER);
   if (mem_load8(object + ST27_PRESENT) == 0 || owner == 0) return;
   const bool active = registry_active_by_object(c, owner) != 0;
-  const u32 driver = ps2_invoke<u32>(c, cxx_vslot(owner, ST27_OWNER_SLOT_DRIVER, GOBJ_VTABLE), owner);
+  const u32 driver = obj_vcall<u32>(c, owner, ST27_OWNER_SLOT_DRIVER);
   if (!active && !(driver != 0 && obj_is_kind_of(c, driver, ST27_DRIVER_CLASS))) return;
   const u32 record = st27_record(c, object);
   const u32 piece = mem_load32(message + ST27M_PIECE);
@@ -206,7 +206,7 @@ GUEST_FUNCTION(st27_hit_source, 0x162d40)
 
 // A structure whose collision body is missing reaches as far as the area's radius.
 void st27_hit_area(GuestContext& c, u32 object, u32 message) {
-  if (ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) == 0) return;
+  if (obj_vcall<u32>(c, object, GOBJ_SLOT_IS_ENABLED) == 0) return;
   const u32 centre = message + ST27M_CENTRE;
   const V3 gap = sub(load(object + GOBJ_POSITION), load(centre));
   const u32 body = mem_load32(object + ST27_BODY);

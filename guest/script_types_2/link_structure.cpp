@@ -13,6 +13,7 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "guest/script_types_2/link_structure.h"
+#include "runtime/host/diag.h"
 #include "guest/script_types_2/script_types_2.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
@@ -26,7 +27,7 @@ namespace {
 using namespace coll_vec;
 
 bool st27_is_enabled(GuestContext& c, u32 object) {
-  return ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0;
+  return obj_vcall<u32>(c, object, GOBJ_SLOT_IS_ENABLED) != 0;
 }
 
 void copy_words(u32 dst, u32 src, u32 bytes) {
@@ -192,8 +193,17 @@ void st27_destroy(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st27_destroy, 0x1616c0)
 
 // An entry without the render parameter's value, or whose value is no object the directory made
-// of its id's class (one line), gives the parameter 0.
+// of its id's class (one line), gives the parameter 0. No entry (a key that names none in the
+// keyed table) gives neither the parameter nor the record, with one line.
 void st27_setup(GuestContext& c, u32 object, u32 entry) {
+  if (mem_null_page(entry)) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[st27] %08x: no keyed-table entry: no render parameter, no record\n", object);
+    mem_store32(object + ST27_RENDER_PARAM, 0);
+    mem_store32(object + ST27_DATA, 0);
+    return;
+  }
   const u32 value = table16_find(c, entry, ST27_ENTRY_KEY);
   const bool held = keyed_holder_is(value, res_type_class(u32(ST27_ENTRY_KEY)), "st27",
                                     "render parameter");

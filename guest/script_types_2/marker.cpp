@@ -23,14 +23,14 @@ u32 st33_ctor(GuestContext& c, u32 object) {
 GUEST_FUNCTION(st33_ctor, 0x1655d0)
 
 void st33_enable(GuestContext& c, u32 object) {
-  if (ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0) return;
+  if (obj_vcall<u32>(c, object, GOBJ_SLOT_IS_ENABLED) != 0) return;
   scriptable_enable(c, object);
   st33_link(c, object);
 }
 GUEST_FUNCTION(st33_enable, 0x165620)
 
 void st33_disable(GuestContext& c, u32 object) {
-  if (ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) == 0) return;
+  if (obj_vcall<u32>(c, object, GOBJ_SLOT_IS_ENABLED) == 0) return;
   scriptable_disable(c, object);
   st33_unlink(c, object);
 }

@@ -38,7 +38,7 @@ void go464_setup(GuestContext& c, u32 object, u32 owner, s32 id, s32 list, s32 m
   const u32 model = mem_load32(owner + GO464_OWNER_MODEL);
   if (model != 0 && mo_vcall<u32>(c, model, GO464_SLOT_DESTROY) == 0) {
     const u32 node = u32(model_obj_res_list_entry(c, model, list, 0));
-    ps2_invoke<void>(c, cxx_vslot(object, GO464_SLOT_LINK_NODE, GOBJ_VTABLE), object,
+    obj_vcall<void>(c, object, GO464_SLOT_LINK_NODE,
                      mem_load32(model + GO464_MODEL_NODE_WORD), node);
   }
   mem_store32(object + GO464_OWNER, owner);
@@ -88,7 +88,7 @@ void go464_step(GuestContext& c, u32 object, f32 dt) {
   if (state == GO464_ATTACHED) {
     if (s32(mem_load32(object + GO464_MODE)) != GO464_MODE_SIGNAL) return;
     const u32 owner = mem_load32(object + GO464_OWNER);
-    ps2_invoke<void>(c, cxx_vslot(owner, GO464_OWNER_SLOT_SIGNAL, GOBJ_VTABLE), owner, GO464_SIGNAL);
+    obj_vcall<void>(c, owner, GO464_OWNER_SLOT_SIGNAL, GO464_SIGNAL);
     return;
   }
   if (state != GO464_FLYING) return;
@@ -107,7 +107,7 @@ void go464_step(GuestContext& c, u32 object, f32 dt) {
     mem_storef(vz, fpu_sub(mem_loadf(vz), fpu_mul(32.0f, dt)));
   } else {
     mem_store32(object + GO464_STATE, u32(GO464_FINISHED));
-    ps2_invoke<void>(c, cxx_vslot(object, GO464_SLOT_DESTROY, GOBJ_VTABLE), object);
+    obj_vcall<void>(c, object, GO464_SLOT_DESTROY);
   }
 }
 GUEST_FUNCTION(go464_step, 0x168330)
@@ -122,7 +122,7 @@ u32 go464_start(GuestContext& c, u32 object) {
   const u32 node = mem_load32(mem_load32(object + GOBJ_LINK_HELPER) + GO464_HELPER_NODE);
   for (u32 k = 0; k < 64; k += 4) mem_store32(world + k, mem_load32(node + GO464_NODE_MATRIX + k));
   cxx_vcall<void>(c, node, GO464_HELPER_SLOT_SET_OFFSET, identity);
-  ps2_invoke<void>(c, cxx_vslot(object, GO464_SLOT_NOTIFY, GOBJ_VTABLE), object, 0u);
+  obj_vcall<void>(c, object, GO464_SLOT_NOTIFY, 0u);
   obj_set_matrix(c, object, world);
   mem_store32(object + GO464_STATE, u32(GO464_FLYING));
   mem_storef(object + GO464_TIME, 0.0f);

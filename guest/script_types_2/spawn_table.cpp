@@ -127,7 +127,7 @@ void spawntab_update(GuestContext& c, f32 dt) {
       if (choice < 0) continue;
       const u32 e = entry_at(u32(choice));
       const u32 o = mem_load32(e + STE_OBJECT);
-      ps2_invoke<void>(c, cxx_vslot(o, ST2_LOBJ_SLOT_REMOVAL_REQUEST, GOBJ_VTABLE), o);
+      obj_vcall<void>(c, o, ST2_LOBJ_SLOT_REMOVAL_REQUEST);
       mem_store8(e + STE_REMOVE, 1);
     }
   }
@@ -137,7 +137,7 @@ void spawntab_update(GuestContext& c, f32 dt) {
       const u32 o = mem_load32(e + STE_OBJECT);
       mem_storef(e + STE_AGE, fpu_add(mem_loadf(e + STE_AGE), dt));
       if (mem_load8(e + STE_REMOVE) != 0 && !leaving(o))
-        ps2_invoke<void>(c, cxx_vslot(o, ST2_LOBJ_SLOT_REMOVAL_STEP, GOBJ_VTABLE), o);
+        obj_vcall<void>(c, o, ST2_LOBJ_SLOT_REMOVAL_STEP);
     }
     if (mem_load8(e + STE_FREE) != 0 && mem_load32(e + STE_OBJECT) != 0) {
       mem_store32(e + STE_OBJECT, 0);
@@ -243,7 +243,7 @@ void spawntab_despawn(GuestContext& c, u32 object) {
   const u32 e = entry_at(i);
   if (mem_load8(e + STE_FREE) != 0) return;
   game_objlist_unlink(c, object);
-  ps2_invoke<void>(c, cxx_vslot(object, ST2_LOBJ_SLOT_DESTROY, GOBJ_VTABLE), object);
+  obj_vcall<void>(c, object, ST2_LOBJ_SLOT_DESTROY);
   const u32 instance = mem_load32(object + SOBJ_INSTANCE);
   mem_store8(instance + SINST_FLAGS2, u8(mem_load8(instance + SINST_FLAGS2) & ~SINST_BOUND));
   mem_store8(e + STE_FREE, 1);

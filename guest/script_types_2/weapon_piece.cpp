@@ -26,7 +26,7 @@ void zero_words(u32 at, u32 bytes) {
 }
 
 u32 is_enabled(GuestContext& c, u32 piece) {
-  return ps2_invoke<u32>(c, cxx_vslot(piece, ST14_SLOT_IS_ENABLED, GOBJ_VTABLE), piece);
+  return obj_vcall<u32>(c, piece, ST14_SLOT_IS_ENABLED);
 }
 
 }  // namespace
@@ -165,7 +165,7 @@ void st14_attach(GuestContext& c, u32 piece, u32 owner, s32 index) {
   const u32 model = mem_load32(owner + ST2_LOBJ_MODEL_OBJECT);
   if (model == 0) return;
   const s32 node = model_obj_res_list_entry(c, model, u32(index), 0);
-  ps2_invoke<void>(c, cxx_vslot(piece, ST14_SLOT_LINK_NODE, GOBJ_VTABLE), piece, owner, u32(node));
+  obj_vcall<void>(c, piece, ST14_SLOT_LINK_NODE, owner, u32(node));
 }
 GUEST_FUNCTION(st14_attach, 0x166240)
 
@@ -213,7 +213,7 @@ void st14_set_mode(GuestContext& c, u32 piece, s32 mode) {
       obj_ensure_helpers(c, obj);
       const u32 helper = mem_load32(obj + GOBJ_XFORM_HELPER);
       cxx_vcall<void>(c, helper, ST14_HELPER_SLOT_MATRIX, frame.at(0));
-      ps2_invoke<void>(c, cxx_vslot(obj, ST14_EFFECT_SLOT_FOLLOW, GOBJ_VTABLE), obj, piece);
+      obj_vcall<void>(c, obj, ST14_EFFECT_SLOT_FOLLOW, piece);
     }
   }
   mem_store32(piece + ST14_EFFECT_SHOWN, u32(id));

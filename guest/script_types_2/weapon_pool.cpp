@@ -77,9 +77,9 @@ void wpool_release(GuestContext& c, u32 piece) {
     log_printf(c, WPOOL_FMT_UNKNOWN, mem_load32(piece + GOBJ_NAME));
     return;
   }
-  ps2_invoke<void>(c, cxx_vslot(piece, ST14_SLOT_ENABLE, GOBJ_VTABLE), piece);
+  obj_vcall<void>(c, piece, ST14_SLOT_ENABLE);
   game_objlist_unlink(c, piece);
-  ps2_invoke<void>(c, cxx_vslot(piece, ST14_SLOT_DESTROY, GOBJ_VTABLE), piece);
+  obj_vcall<void>(c, piece, ST14_SLOT_DESTROY);
   mem_store32(WPOOL_USED + 4 * i, 0);
   mem_store32(WPOOL_IN_USE, mem_load32(WPOOL_IN_USE) - 1);
   mem_store32(WPOOL_FREE, mem_load32(WPOOL_FREE) + 1);
@@ -98,8 +98,8 @@ void wpool_native_take(GuestContext& c, u32 instance) {
   if (piece == 0) return;
   obj_set_position(c, piece, position);
   obj_set_rotation(c, piece, rotation);
-  ps2_invoke<void>(c, cxx_vslot(piece, ST14_SLOT_RESET, GOBJ_VTABLE), piece);
-  ps2_invoke<void>(c, cxx_vslot(piece, ST14_SLOT_SET_ITEM, GOBJ_VTABLE), piece,
+  obj_vcall<void>(c, piece, ST14_SLOT_RESET);
+  obj_vcall<void>(c, piece, ST14_SLOT_SET_ITEM,
                    mem_load32(item));
 }
 GUEST_FUNCTION(wpool_native_take, 0x165d10)

@@ -172,12 +172,12 @@ void st14_sweep_test(GuestContext& c, u32 piece, u32 s1, u32 s2, u32 e1, u32 e2,
     }
     if (s32(lobj_get_state_code(c, owner)) == ST2_LOBJ_STATE_FACTOR_CODE) {
       const f32 f =
-          ps2_invoke<f32>(c, cxx_vslot(owner, ST2_LOBJ_SLOT_STATE17_FACTOR, GOBJ_VTABLE), owner);
+          obj_vcall<f32>(c, owner, ST2_LOBJ_SLOT_STATE17_FACTOR);
       damage = st14_scaled(damage, f);
     }
     mem_store32(msg + HITMSG_DAMAGE, u32(damage));
     mem_store32(msg + HITMSG_FLAGS, flags);
-    ps2_invoke<void>(c, cxx_vslot(obj, ST14_RECEIVE_SLOT, GOBJ_VTABLE), obj, msg);
+    obj_vcall<void>(c, obj, ST14_RECEIVE_SLOT, msg);
     lobj_event_post(c, owner, ST14_EVENT_KIND, ST14_EVENT_HIT);
   }
 }

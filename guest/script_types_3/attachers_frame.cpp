@@ -150,7 +150,7 @@ void atc_send_strike(GuestContext& c, u32 attacher, u32 receiver, u32 strike, bo
                                                  mem_loadf(sender + ATC_OBJ_POSITION + k)));
   }
   mem_store32(m + STKM_SIDE, lobj_get_def184(c, sender));
-  ps2_invoke<u32>(c, cxx_vslot(receiver, ATC_OBJ_SLOT_MESSAGE, GOBJ_VTABLE), receiver, m);
+  obj_vcall<u32>(c, receiver, ATC_OBJ_SLOT_MESSAGE, m);
 }
 
 // ---- part objects ----
@@ -159,7 +159,7 @@ void atc_send_strike(GuestContext& c, u32 attacher, u32 receiver, u32 strike, bo
 void st35part_owner_call32(GuestContext& c, u32 part) {
   const u32 owner = mem_load32(part + ST35P_OWNER);
   reg_set_u32(c, R_A0, owner);
-  ps2_call_tail(c, cxx_vslot(owner, ATC_OBJ_SLOT_MESSAGE, GOBJ_VTABLE));
+  obj_vjump(c, owner, ATC_OBJ_SLOT_MESSAGE);
 }
 GUEST_FUNCTION(st35part_owner_call32, 0x1977d0)
 

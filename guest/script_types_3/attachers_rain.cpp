@@ -40,7 +40,7 @@ void rna_setup(GuestContext& c, u32 a, u32 target, u32 position) {
   game_attacher_bind(c, a, target);
   const u32 r = atc_kind_record(c, s32(mem_load32(a + RAIN_KIND)), "the rain drops nothing");
   mem_store32(a + RAIN_RECORD, r);
-  const u32 anchor = ps2_invoke<u32>(c, cxx_vslot(target, ATC_OBJ_SLOT_ANCHOR, GOBJ_VTABLE), target);
+  const u32 anchor = obj_vcall<u32>(c, target, ATC_OBJ_SLOT_ANCHOR);
   const u32 f = a + RAIN_FRAME;
   mat4_identity(c, f);
   const u32 from = anchor != 0 ? anchor + ATC_OBJ_POSITION : position;

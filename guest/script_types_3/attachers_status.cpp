@@ -112,7 +112,7 @@ void aua_setup(GuestContext& c, u32 a, u32 target, u32 position, u32, u32 point)
                               mem_load32(target + ATC_OBJ_WORLD_ITEM), 1, -1.0f);
   mem_store32(a + AURA_HANDLE, u32(h));
   if (const u32 x = handle_get_object(c, h))
-    ps2_invoke<void>(c, cxx_vslot(x, ATC_OBJ_SLOT_ATTACH_EFFECT, GOBJ_VTABLE), x, target, point);
+    obj_vcall<void>(c, x, ATC_OBJ_SLOT_ATTACH_EFFECT, target, point);
 }
 GUEST_FUNCTION(aua_setup, 0x199ed0)
 

@@ -71,7 +71,7 @@ void csa_chain(GuestContext& c, u32 a, u32 target, u32 anchor, u32 zero) {
     const u32 o = mem_load32(q + OKS_OBJECTS + 4 * u32(i));
     // A limit the kind record did not set could exceed the table, which the pool's lists follow.
     if (o != anchor && chain_count() < CHAIN_ENTRIES &&
-        ps2_invoke<u32>(c, cxx_vslot(target, ATC_OBJ_SLOT_ACCEPT, GOBJ_VTABLE), target, o) != 0) {
+        obj_vcall<u32>(c, target, ATC_OBJ_SLOT_ACCEPT, o) != 0) {
       const u32 n = chain_count();
       mem_store32(chain_entry(n) + CHAIN_OBJECT, o);
       mem_store32(CHAIN_COUNT, n + 1);
@@ -105,7 +105,7 @@ void csa_chain(GuestContext& c, u32 a, u32 target, u32 anchor, u32 zero) {
     if (x != 0) {
       effectobj_set_flag4(c, x, 1);
       obj_set_position(c, x, pa);
-      ps2_invoke<void>(c, cxx_vslot(x, ATC_OBJ_SLOT_REFRESH, GOBJ_VTABLE), x);
+      obj_vcall<void>(c, x, ATC_OBJ_SLOT_REFRESH);
       effectobj_set_vector(c, x, pi);
     }
     strk_send(c, a, o, false);
@@ -121,7 +121,7 @@ void strk_setup(GuestContext& c, u32 a, u32 target, u32 position, bool chain) {
   const u32 p2 = frame.at(0), zero = frame.at(16);
   zero_vec(zero);
   strk_point_on_y(target, STRK_AHEAD, p2);
-  const u32 anchor = ps2_invoke<u32>(c, cxx_vslot(target, ATC_OBJ_SLOT_ANCHOR, GOBJ_VTABLE), target);
+  const u32 anchor = obj_vcall<u32>(c, target, ATC_OBJ_SLOT_ANCHOR);
   if (anchor != 0) atc_object_point(c, anchor, p2);
   const s32 h1 = strk_effect(c, position, zero, target);
   mem_store32(a + STRK_HANDLE1, u32(h1));

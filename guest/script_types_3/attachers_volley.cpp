@@ -69,7 +69,7 @@ void tva_setup(GuestContext& c, u32 a, u32 target, u32 position, u32 rotation) {
     const u32 model = mem_load32(o + ATC_OBJ_MODEL);
     if (x != 0 && model != 0 && mo_vcall<u32>(c, model, ATC_MODEL_SLOT_BUSY) == 0) {
       const s32 point = model_obj_res_list_entry(c, model, ATC_MODEL_POINT_LIST, 0);
-      ps2_invoke<void>(c, cxx_vslot(x, ATC_OBJ_SLOT_ATTACH_EFFECT, GOBJ_VTABLE), x, o, u32(point));
+      obj_vcall<void>(c, x, ATC_OBJ_SLOT_ATTACH_EFFECT, o, u32(point));
     }
     mem_store32(a + TVA_OBJECTS + 4 * u32(i), o);
     guest_back_edge(c, 0x1978d0);

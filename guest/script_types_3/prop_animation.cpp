@@ -293,17 +293,13 @@ u32 st37_on_event_descriptor(GuestContext& c, u32 object, u32 message) {
 GUEST_FUNCTION(st37_on_event_descriptor, 0x18ef60)
 
 // The first argument's operation +60 (+64), with every argument register as it came.
-void vslot60_forward(GuestContext& c, u32 object) {
-  ps2_call_tail(c, cxx_vslot(object, 60, GOBJ_VTABLE));
-}
+void vslot60_forward(GuestContext& c, u32 object) { obj_vjump(c, object, 60); }
 GUEST_FUNCTION(vslot60_forward, 0x2d1ec0, 0x2d9500, 0x2df940, 0x2e0df0,
                0x2c4230,
                0x2be580)
 
 
-void vslot64_forward(GuestContext& c, u32 object) {
-  ps2_call_tail(c, cxx_vslot(object, 64, GOBJ_VTABLE));
-}
+void vslot64_forward(GuestContext& c, u32 object) { obj_vjump(c, object, 64); }
 GUEST_FUNCTION(vslot64_forward, 0x18f170, 0x2be590, 0x2c4240, 0x2d1ed0, 0x2d9510, 0x2df950,
                0x2e0e00, 0x2e15c0)
 

@@ -6,6 +6,7 @@
 // every function is also a guest entry unless noted.
 #pragma once
 #include "guest/platform/cxx.h"
+#include "guest/script/script.h"
 #include "runtime/core/guest.h"
 
 namespace guest {
@@ -111,7 +112,7 @@ constexpr u32 ST34_QUERY_FLAGS = 8, ST34_QUERY_TRI_EXCLUDE = 160;
 // The object's operation at this byte offset of its table (at +24).
 template <typename R = void, typename... A>
 inline R stb1_op(GuestContext& c, u32 object, u32 slot, A... args) {
-  return ps2_invoke<R>(c, cxx_vslot(object, slot, 24), object, args...);
+  return obj_vcall<R>(c, object, slot, args...);
 }
 
 // Plain helpers: four floats stored at a guest address; the inertia per unit mass of a solid box

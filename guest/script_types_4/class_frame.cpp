@@ -8,7 +8,7 @@
 namespace guest {
 
 bool st4_is_enabled(GuestContext& c, u32 object) {
-  return ps2_invoke<u32>(c, cxx_vslot(object, ST4_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0;
+  return obj_vcall<u32>(c, object, ST4_SLOT_IS_ENABLED) != 0;
 }
 
 void st4_pooled_enable(GuestContext& c, u32 object, u32 pool_word, const St4Callback* callbacks,

@@ -77,9 +77,6 @@ constexpr u32 ST06_HIT_SOURCE_CLASS = 0x38c670, ST06_NAME_HIT_CUE = 0x389f50,
               ST06_FN_LEAVE_PHASE3 = 0x389fc0, ST06_PHASE3_LENGTH = 0x39940c,
               ST06_CLOCK = 0x399928;
 
-// The address of operation `slot` of a game object's table (+24).
-u32 st06_op(u32 object, u32 slot);
-
 u32 st06_ctor(GuestContext& c, u32 object);
 // The controlled object's initialisation with the arguments given (model argument, the two keys
 // of the kind resource, definition name), then the class's own.

@@ -19,7 +19,7 @@ struct St06Phase {
 };
 
 St06Phase st06_phase_of(GuestContext& c, u32 object) {
-  if (ps2_invoke<u32>(c, st06_op(object, ST06_SLOT_COMPONENT_DRIVEN), object) == 0)
+  if (obj_vcall<u32>(c, object, ST06_SLOT_COMPONENT_DRIVEN) == 0)
     return {0, 0, 0};
   const u32 code = lobj_component_code(c, object);
   if (code == ST06_PATH_STATE_B) return {lobj_component_entry(object), code, ST06_STATE22_PHASE};

@@ -29,7 +29,6 @@ void st06_copy_words(u32 to, u32 from, u32 bytes) {
 
 using namespace st06_player_detail;
 
-u32 st06_op(u32 object, u32 slot) { return cxx_vslot(object, slot, GOBJ_VTABLE); }
 
 u32 st06_ctor(GuestContext& c, u32 object) {
   cobj_ctor(c, object);
@@ -99,7 +98,7 @@ void st06_update(GuestContext& c, u32 object, f32 step) {
                        : 0.0f;
   mem_storef(object + ST06_IDLE_TIMER, idle);
   if (idle > ST06_IDLE_LIMIT) {
-    ps2_invoke<void>(c, st06_op(object, ST06_SLOT_RAISE), object, ST06_IDLE_EVENT);
+    obj_vcall<void>(c, object, ST06_SLOT_RAISE, ST06_IDLE_EVENT);
     mem_store8(object + ST06_IDLE, 1);
   } else {
     mem_store8(object + ST06_IDLE, 0);
@@ -156,7 +155,7 @@ void st06_flush_messages(GuestContext& c, u32 object) {
     const u32 target = mem_load32(slot + ST06_SLOT_TARGET);
     if (target == 0) continue;
     if (obj_is_kind_of(c, target, LO_CLASS) && spawntab_contains(c, target) == 0) continue;
-    ps2_invoke<void>(c, st06_op(target, ST06_SLOT_RECEIVE), target, slot + ST06_SLOT_MESSAGE);
+    obj_vcall<void>(c, target, ST06_SLOT_RECEIVE, slot + ST06_SLOT_MESSAGE);
   }
   st06_queue_clear(c, object);
 }

@@ -77,14 +77,14 @@ s32 st06_apply_damage(GuestContext& c, u32 object, u32 source, u32 record, s32 a
   const bool alive = s32(mem_load32(object + ST06_HEALTH)) > 0;
   const s32 r = lobj_apply_damage(c, object, source, record, amount, extra);
   if (alive && s32(mem_load32(object + ST06_HEALTH)) <= 0)
-    ps2_invoke<void>(c, st06_op(object, ST06_SLOT_DIE), object);
+    obj_vcall<void>(c, object, ST06_SLOT_DIE);
   return r;
 }
 GUEST_FUNCTION(st06_apply_damage, 0x2b4170)
 
 void st06_die(GuestContext& c, u32 object) {
   if (const u32 linked = mem_load32(object + ST06_LINKED)) {
-    ps2_invoke<void>(c, st06_op(linked, ST06_SLOT_DIE), linked);
+    obj_vcall<void>(c, linked, ST06_SLOT_DIE);
     cue_request(c, object, ST06_CUE_LINKED_DIES);
   }
   lobj_die(c, object);
@@ -103,7 +103,7 @@ GUEST_FUNCTION(st06_follow_path, 0x2b4640)
 // Every enabled trigger of the path gets its update with the window from the lowest float to
 // the start time, unless the object follows a timeline.
 void st06_sync_path_triggers(GuestContext& c, u32 object, u32 path, f32 time) {
-  if (ps2_invoke<u32>(c, st06_op(object, ST06_SLOT_TIMELINE), object) != 0) return;
+  if (obj_vcall<u32>(c, object, ST06_SLOT_TIMELINE) != 0) return;
   st39_update_triggers(c, path, 0, f32_from_bits(0xff7fffff), time);
 }
 GUEST_FUNCTION(st06_sync_path_triggers, 0x2b49b0)
@@ -134,7 +134,7 @@ void st06_set_caught(GuestContext& c, u32 object, u8 value) {
 GUEST_FUNCTION(st06_set_caught, 0x2b44d0)
 
 f32 st06_path_rate(GuestContext& c, u32 object) {
-  if (ps2_invoke<u32>(c, st06_op(object, ST06_SLOT_COMPONENT_DRIVEN), object) == 0) return 1.0f;
+  if (obj_vcall<u32>(c, object, ST06_SLOT_COMPONENT_DRIVEN) == 0) return 1.0f;
   const u32 s = st06_path_state(c, object, ST06_PATH_STATE_B);
   return s != 0 ? mem_loadf(s + ST06_STATE_RATE) : 1.0f;
 }

@@ -72,7 +72,7 @@ GUEST_FUNCTION(st08_try_start_part, 0x2bd270)
 u32 st08_accepts(GuestContext& c, u32 object, u32 flags) {
   if ((flags & ST08_FLAG_REFUSE) != 0) return 0;
   if ((flags & ST08_FLAG_QUERY) != 0) {
-    const f32 v = ps2_invoke<f32>(c, cxx_vslot(object, ST08_SLOT_QUERY, GOBJ_VTABLE), object);
+    const f32 v = obj_vcall<f32>(c, object, ST08_SLOT_QUERY);
     if (v > 0.0f) return 1;
   }
   return lobj_gate_test_c(c, object, flags);

@@ -52,7 +52,6 @@ u32 st11_attacker(GuestContext& c, u32 source) {
   return owner != 0 && obj_is_kind_of(c, owner, ST11_LARGE_CLASS) ? owner : 0;
 }
 
-u32 st11_slot(u32 object, u32 slot) { return cxx_vslot(object, slot, GOBJ_VTABLE); }
 
 // The large object's own event handler: the word its table holds in the slot where this class's
 // table holds the override; 0 when this class's table holds the override in none of its slots.
@@ -98,20 +97,20 @@ s32 st11_apply_damage(GuestContext& c, u32 o, u32 source, u32 hit, s32 amount, u
   const u32 a = st11_attacker(c, source);
   s32 n = amount;
   if (a != 0 && registry_is_kind_of_36f088(c, a) != 0) {
-    const f32 f = ps2_invoke<f32>(c, st11_slot(a, ST11_SLOT_FACTOR), a);
+    const f32 f = obj_vcall<f32>(c, a, ST11_SLOT_FACTOR);
     n = fpu_cvt_w(fpu_mul(fpu_cvt_s(n), f));
   }
   if ((flags & ST11_FLAG_DEF_FACTOR) != 0) {
     if (const u32 def = mem_load32(o + LO_DEFINITION); def != 0)
       n = fpu_cvt_w(fpu_mul(fpu_cvt_s(n), mem_loadf(def + ST11_DEF_FACTOR)));
   }
-  if (a != 0 && ps2_invoke<u32>(c, st11_slot(a, ST11_SLOT_HALVES), a) != 0 && hit != 0)
+  if (a != 0 && obj_vcall<u32>(c, a, ST11_SLOT_HALVES) != 0 && hit != 0)
     n = s32(u32(n) * u32(fpu_cvt_w(mem_loadf(hit + ST11_HIT_MULTIPLIER))));
-  if (ps2_invoke<u32>(c, st11_slot(o, ST11_SLOT_HALVES), o) != 0) n /= 2;
+  if (obj_vcall<u32>(c, o, ST11_SLOT_HALVES) != 0) n /= 2;
   const s32 left = s32(mem_load32(o + ST11_PHASE_POINTS)) - n;
   mem_store32(o + ST11_PHASE_POINTS, u32(left));
   if (left <= 0) {
-    ps2_invoke<void>(c, st11_slot(o, ST11_SLOT_RAISE), o, ST11_PHASE_OVER_CODE);
+    obj_vcall<void>(c, o, ST11_SLOT_RAISE, ST11_PHASE_OVER_CODE);
     st11_phase_end(c, o);
   }
   return n;

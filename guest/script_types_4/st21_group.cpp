@@ -36,7 +36,7 @@ void st21_link(u32 member, u32 group) {
 }
 
 void st21_op(GuestContext& c, u32 group, u32 slot) {
-  ps2_invoke<void>(c, cxx_vslot(group, slot, GOBJ_VTABLE), group);
+  obj_vcall<void>(c, group, slot);
 }
 
 const St4Callback ST21_CALLBACKS[] = {{ST21_CALLBACK_PHASE, ST21_CALLBACK}};
@@ -96,7 +96,7 @@ void st21_update(GuestContext& c, u32 group, f32 step) {
     const s32 v = s32(mem_load32(e + ST21_ENTRY_VALUE));
     if (v >= ST21_VALUE_FIRST && v <= ST21_VALUE_LAST) {
       const u32 member = mem_load32(e + ST21_ENTRY_MEMBER);
-      ps2_invoke<void>(c, cxx_vslot(member, ST21_SLOT_EVENT, GOBJ_VTABLE), member,
+      obj_vcall<void>(c, member, ST21_SLOT_EVENT,
                        ST21_EVENT_BASE + u32(v));
     }
     guest_back_edge(c, 0x2ac330);
@@ -193,7 +193,7 @@ void st21_get_linked_instance(GuestContext& c, u32) {
   const u32 o = args.object();
   u32 instance = 0;
   if (st21_is_large(c, o)) {
-    const u32 linked = ps2_invoke<u32>(c, cxx_vslot(o, ST21_SLOT_LINKED, GOBJ_VTABLE), o);
+    const u32 linked = obj_vcall<u32>(c, o, ST21_SLOT_LINKED);
     if (linked != 0 && obj_is_kind_of(c, linked, CLASS_SCRIPTABLE))
       instance = mem_load32(linked + SCRIPTABLE_INSTANCE);
   }

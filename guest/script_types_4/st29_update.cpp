@@ -122,7 +122,7 @@ void st29_update(GuestContext& c, u32 object, f32 step) {
   mem_store32(request + SEQREQ_PLACE_ITEM, mem_load32(chosen + LO_WORLD_ITEM));
   if (seq_scene_setup(c, request) == 0) return;
 
-  ps2_invoke<void>(c, cxx_vslot(chosen, ST29_SLOT_STARTED, GOBJ_VTABLE), chosen);
+  obj_vcall<void>(c, chosen, ST29_SLOT_STARTED);
   const s32 next = s32(mem_load32(object + ST29_GROUP) + 1);
   mem_store32(object + ST29_GROUP,
               u32(st29_rem(next, s32(mem_load32(object + ST29_GROUP_COUNT)))));

@@ -15,7 +15,7 @@ constexpr u32 ST39_WALK_LIMIT = 0x2000000 / 224;
 constexpr u32 ST39_CURVE_POINTS = 64;
 
 bool st39_trigger_enabled(GuestContext& c, u32 trigger) {
-  return ps2_invoke<u32>(c, cxx_vslot(trigger, ST39_TRIGGER_SLOT_ENABLED, GOBJ_VTABLE), trigger) != 0;
+  return obj_vcall<u32>(c, trigger, ST39_TRIGGER_SLOT_ENABLED) != 0;
 }
 
 f32 st39_distance2(u32 a, u32 b) {
@@ -91,7 +91,7 @@ void st39_fire_children_in_range(GuestContext& c, u32 path, u32 value, f32 t0, f
     if (st39_trigger_enabled(c, trigger)) {
       const f32 time = mem_loadf(trigger + ST39_TRIGGER_TIME);
       if (!(time < t0) && time < t1)
-        ps2_invoke<void>(c, cxx_vslot(trigger, ST39_TRIGGER_SLOT_FIRE, GOBJ_VTABLE), trigger, value, path);
+        obj_vcall<void>(c, trigger, ST39_TRIGGER_SLOT_FIRE, value, path);
     }
     trigger = mem_load32(trigger + ST39_TRIGGER_NEXT);
   }
@@ -111,7 +111,7 @@ void st39_update_triggers(GuestContext& c, u32 path, u32 value, f32 t0, f32 t1) 
   u32 trigger = mem_load32(path + ST39_TRIGGERS);
   for (u32 n = 0; trigger != 0 && n < ST39_WALK_LIMIT; ++n) {
     if (st39_trigger_enabled(c, trigger))
-      ps2_invoke<void>(c, cxx_vslot(trigger, ST39_TRIGGER_SLOT_UPDATE, GOBJ_VTABLE), trigger, value, t0, t1);
+      obj_vcall<void>(c, trigger, ST39_TRIGGER_SLOT_UPDATE, value, t0, t1);
     trigger = mem_load32(trigger + ST39_TRIGGER_NEXT);
   }
 }

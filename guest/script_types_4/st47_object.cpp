@@ -62,7 +62,7 @@ void st47_show_sprite(u32 sprite, u32 image, u8 visible, u8 centred) {
 }
 
 void st47_call_layout(GuestContext& c, u32 object) {
-  ps2_invoke<void>(c, cxx_vslot(object, ST47_SLOT_LAYOUT, GOBJ_VTABLE), object);
+  obj_vcall<void>(c, object, ST47_SLOT_LAYOUT);
 }
 
 }  // namespace st47_object_detail

@@ -107,7 +107,7 @@ void st25_panel_attach_body(GuestContext& c, u32 panel, u32 half, u32 owner_word
   coll_shape_set_flat(c, body, half, 1);
   mem_store32(body + CB_MASK, ST25_BODY_FLAGS);
   mem_store8(body + CB_STATIC, 1);
-  ps2_invoke<void>(c, cxx_vslot(panel, ST25_SLOT_SET_PROPERTY, GOBJ_VTABLE), panel, owner_word);
+  obj_vcall<void>(c, panel, ST25_SLOT_SET_PROPERTY, owner_word);
   mem_store32(body + CB_ITEM, owner_word);
   pool384_attach(c, BODY_POOL, body, panel, 0);
 }

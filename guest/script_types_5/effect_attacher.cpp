@@ -57,7 +57,7 @@ void effatt_send(GuestContext& c, u32 a, u32 target, u32 linked, u32 strike) {
     mem_storef(m + STKM_DIRECTION + k, fpu_sub(mem_loadf(head + GOBJ_POSITION + k),
                                                mem_loadf(tail + GOBJ_POSITION + k)));
   mem_store32(m + STKM_SIDE, lobj_get_def184(c, target));
-  ps2_invoke<u32>(c, cxx_vslot(linked, EFFATT_OBJ_SLOT_MESSAGE, GOBJ_VTABLE), linked, m);
+  obj_vcall<u32>(c, linked, EFFATT_OBJ_SLOT_MESSAGE, m);
 }
 
 }  // namespace effect_attacher_detail
@@ -89,9 +89,9 @@ void effatt_bind(GuestContext& c, u32 a, u32 target, u32 position, u32 orientati
     const s32 h = effatt_effect(c, mem_load32(d + EFFK_EFFECT_A), pos, ori, target);
     mem_store32(a + EFFATT_HANDLE_A, u32(h));
     if (const u32 x = handle_get_object(c, h))
-      ps2_invoke<void>(c, cxx_vslot(x, EFFATT_FX_SLOT_ATTACH, GOBJ_VTABLE), x, target, u32(point));
+      obj_vcall<void>(c, x, EFFATT_FX_SLOT_ATTACH, target, u32(point));
   }
-  const u32 linked = ps2_invoke<u32>(c, cxx_vslot(target, EFFATT_OBJ_SLOT_LINKED, GOBJ_VTABLE), target);
+  const u32 linked = obj_vcall<u32>(c, target, EFFATT_OBJ_SLOT_LINKED);
   mem_store32(a + EFFATT_LINKED, linked);
   if (linked != 0) {
     const bool large = effatt_linked_matrix(c, linked, m);
@@ -102,7 +102,7 @@ void effatt_bind(GuestContext& c, u32 a, u32 target, u32 position, u32 orientati
       const u32 x = handle_get_object(c, h);
       if (large && x != 0) {
         const s32 joint = model_obj_anim_rec_word(c, mem_load32(linked + EFFATT_OBJ_MODEL), 0);
-        ps2_invoke<void>(c, cxx_vslot(x, EFFATT_FX_SLOT_ATTACH, GOBJ_VTABLE), x, linked, u32(joint));
+        obj_vcall<void>(c, x, EFFATT_FX_SLOT_ATTACH, linked, u32(joint));
       }
     }
     if (s32(mem_load32(d + EFFK_EFFECT_C)) > 0) {

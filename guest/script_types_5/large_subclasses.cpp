@@ -48,7 +48,7 @@ void st09_return_home(GuestContext& c, u32 object) {
   for (u32 w = 0; w < 16; w += 4) mem_store32(frame.at(w), mem_load32(object + ST09_SAVED_POSITION + w));
   obj_set_position(c, object, frame.at(0));
   for (u32 w = 0; w < 16; w += 4) mem_store32(object + ST09_VELOCITY + w, 0);
-  ps2_invoke<void>(c, cxx_vslot(object, ST09_OP_MOVED, GOBJ_VTABLE), object);
+  obj_vcall<void>(c, object, ST09_OP_MOVED);
 }
 GUEST_FUNCTION(st09_return_home, 0x2e48e0)
 

@@ -69,14 +69,14 @@ u32 st19_pick_near(GuestContext& c, u32 reference, f32 radius) {
 }
 
 void st19_enable(GuestContext& c, u32 object) {
-  if (ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0) return;
+  if (obj_vcall<u32>(c, object, GOBJ_SLOT_IS_ENABLED) != 0) return;
   scriptable_enable(c, object);
   st19_list_link(c, object);
 }
 GUEST_FUNCTION(st19_enable, 0x2cb4c0)
 
 void st19_disable(GuestContext& c, u32 object) {
-  if (ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) == 0) return;
+  if (obj_vcall<u32>(c, object, GOBJ_SLOT_IS_ENABLED) == 0) return;
   scriptable_disable(c, object);
   st19_list_unlink(c, object);
 }

@@ -44,7 +44,13 @@ u32 st02_ctor(GuestContext& c, u32 object) { return st0x_ctor(c, object, ST02_VT
 GUEST_FUNCTION(st02_ctor, 0x2c7180)
 GUEST_TABLE_PARENT(ST02_VTABLE, COB_VTABLE_ADDRESS);
 
-u32 st03_ctor(GuestContext& c, u32 object) { return st0x_ctor(c, object, ST03_VTABLE, ST03_CLASS); }
+// The parts are made by the init; until then the object has none (a native may be called on an
+// object that was never initialised).
+u32 st03_ctor(GuestContext& c, u32 object) {
+  st0x_ctor(c, object, ST03_VTABLE, ST03_CLASS);
+  for (u32 i = 0; i < ST03_PART_COUNT; ++i) mem_store32(object + ST0X_PART_FIELDS[i], 0);
+  return object;
+}
 GUEST_FUNCTION(st03_ctor, 0x2c6520)
 GUEST_TABLE_PARENT(ST03_VTABLE, COB_VTABLE_ADDRESS);
 
@@ -152,7 +158,7 @@ GUEST_FUNCTION(st03_draw, 0x2c6640)
 void st03_parts_notify(GuestContext& c, u32 object) {
   for (u32 i = 0; i < ST03_PART_COUNT; ++i)
     if (const u32 part = st03_part(object, i); st03_part_in(part, GO464_ATTACHED))
-      ps2_invoke<void>(c, cxx_vslot(part, GO464_SLOT_NOTIFY, GOBJ_VTABLE), part, 0u);
+      obj_vcall<void>(c, part, GO464_SLOT_NOTIFY, 0u);
 }
 GUEST_FUNCTION(st03_parts_notify, 0x2c66d0)
 
@@ -160,7 +166,7 @@ u32 st03_ready_part_at_code13(GuestContext& c, u32 object) {
   bool found = false;
   for (u32 i = 0; i < ST03_PART_COUNT && !found; ++i) found = st03_part_in(st03_part(object, i), GO464_ATTACHED);
   if (!found) return 0;
-  const u32 code = ps2_invoke<u32>(c, cxx_vslot(object, ST03_SLOT_STATE_CODE, GOBJ_VTABLE), object);
+  const u32 code = obj_vcall<u32>(c, object, ST03_SLOT_STATE_CODE);
   return s32(code) == ST03_READY_STATE_CODE ? 1 : 0;
 }
 GUEST_FUNCTION(st03_ready_part_at_code13, 0x2c67a0)

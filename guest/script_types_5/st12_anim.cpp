@@ -56,7 +56,7 @@ GUEST_FUNCTION(st12_anim_event_by_id, 0x2d5930)
 void st12_anim_start(GuestContext& c, u32 o, s32 event) {
   mem_store8(o + ST12_ANIM_STATE, u8(event));
   const s32 id = s32(mem_load32(ST12_ANIM_IDS + u32(4 * event)));
-  ps2_invoke<void>(c, cxx_vslot(o, ST12_SLOT_PLAY_ANIM, GOBJ_VTABLE), o, id, ST12_ANIM_BLEND, 0,
+  obj_vcall<void>(c, o, ST12_SLOT_PLAY_ANIM, id, ST12_ANIM_BLEND, 0,
                    u8(1), ST12_ANIM_LOOP, 0, 1.0f);
 }
 GUEST_FUNCTION(st12_anim_start, 0x2d5990)
@@ -91,7 +91,7 @@ u32 st12_handle_message(GuestContext& c, u32 o, u32 message) {
 GUEST_FUNCTION(st12_handle_message, 0x2d5720)
 
 void st12_random_event(GuestContext& c, u32 o) {
-  ps2_invoke<void>(c, cxx_vslot(o, ST12_SLOT_RAISE, GOBJ_VTABLE), o, ST12_EVENT_ANIM_END);
+  obj_vcall<void>(c, o, ST12_SLOT_RAISE, ST12_EVENT_ANIM_END);
   const s32 state = s8(mem_load8(o + ST12_ANIM_STATE));
   if (state != 1 && state != 2 && state != 3 && state != 6) return;
   const s32 r = fpu_cvt_w(fpu_mul(math_random_float(c), ST12_ANIM_PICK_SCALE));

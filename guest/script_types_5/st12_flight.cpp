@@ -73,7 +73,7 @@ void st12_basis(GuestContext& c, u32 m, St12V3 a, St12V3 b, St12V3 d, St12V3 p) 
 u32 st12_camera(GuestContext& c) { return objslot_get(c, 0); }
 
 u32 st12_track_query(GuestContext& c, u32 o) {
-  return ps2_invoke<u32>(c, cxx_vslot(o, ST12_SLOT_TRACK, GOBJ_VTABLE), o);
+  return obj_vcall<u32>(c, o, ST12_SLOT_TRACK);
 }
 
 }  // namespace st12_flight_detail
@@ -305,11 +305,11 @@ void st12_keep_in_view(GuestContext& c, u32 o, f32 dt) {
     const f32 timer = fpu_sub(mem_loadf(o + ST12_OUT_OF_VIEW_TIMER), dt);
     mem_storef(o + ST12_OUT_OF_VIEW_TIMER, timer);
     if (timer <= 0.0f) {
-      ps2_invoke<void>(c, cxx_vslot(o, ST12_SLOT_STOP, GOBJ_VTABLE), o, 0u);
+      obj_vcall<void>(c, o, ST12_SLOT_STOP, 0u);
       for (u32 w = 0; w < 16; w += 4) mem_store32(ahead + w, mem_load32(o + ST12_WORLD_POSITION + w));
       st12_point_before_camera(c, ahead);
       obj_set_position(c, o, ahead);
-      ps2_invoke<void>(c, cxx_vslot(o, ST12_SLOT_MOVED, GOBJ_VTABLE), o);
+      obj_vcall<void>(c, o, ST12_SLOT_MOVED);
       mem_storef(o + ST12_OUT_OF_VIEW_TIMER, ST12_VIEW_PERIOD);
       return;
     }
@@ -323,7 +323,7 @@ void st12_keep_in_view(GuestContext& c, u32 o, f32 dt) {
   const St12V3 from_here = st12_sub3(st12_load3(o + ST12_WORLD_POSITION), q);
   if (st12_dot3(from_ahead, from_ahead) < st12_dot3(from_here, from_here)) {
     obj_set_position(c, o, ahead);
-    ps2_invoke<void>(c, cxx_vslot(o, ST12_SLOT_MOVED, GOBJ_VTABLE), o);
+    obj_vcall<void>(c, o, ST12_SLOT_MOVED);
   }
 }
 

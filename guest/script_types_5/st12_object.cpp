@@ -107,14 +107,14 @@ void st12_stop(GuestContext& c, u32 o, u32 flag) {
   st12_stop_following(c, o);
   lobj_component_set_value(c, o, flag);
   if (const u32 companion = mem_load32(o + LO_OWNER))
-    ps2_invoke<void>(c, cxx_vslot(companion, ST12_SLOT_STOP, GOBJ_VTABLE), companion, flag);
+    obj_vcall<void>(c, companion, ST12_SLOT_STOP, flag);
   if (flag != 0) return;
   if (mem_load8(o + ST12_PROFILE_PUSHED) != 0) {
     mem_store32(o + ST12_NEAR_SPEED, mem_load32(o + ST12_SAVED_NEAR_SPEED));
     mem_store32(o + ST12_TURN_BASE, mem_load32(o + ST12_SAVED_TURN_BASE));
     mem_store8(o + ST12_PROFILE_PUSHED, 0);
   }
-  ps2_invoke<void>(c, cxx_vslot(o, ST12_SLOT_RAISE, GOBJ_VTABLE), o, ST12_EVENT_STOPPED);
+  obj_vcall<void>(c, o, ST12_SLOT_RAISE, ST12_EVENT_STOPPED);
   st12_notify_deactivated(c, o);
 }
 GUEST_FUNCTION(st12_stop, 0x2d5530)
@@ -125,7 +125,7 @@ void st12_notify_deactivated(GuestContext& c, u32 o) {
     script_value_int(c, frame.at(0), 0);
     script_call_values(c, instance, ST12_DEACTIVATE_FN_NAME, {frame.at(0)});
   }
-  ps2_invoke<void>(c, cxx_vslot(o, ST12_SLOT_DEACTIVATED, GOBJ_VTABLE), o, 0u);
+  obj_vcall<void>(c, o, ST12_SLOT_DEACTIVATED, 0u);
 }
 
 // A companion of 0 clears the link; there is no flag byte to mark then.

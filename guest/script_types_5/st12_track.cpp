@@ -67,7 +67,7 @@ void trackf_set_track(GuestContext&, u32 r, u32 track) {
 
 void trackf_finished(GuestContext& c, u32 r) {
   const u32 owner = mem_load32(r + TRKF_OWNER);
-  ps2_invoke<void>(c, cxx_vslot(owner, ST12_SLOT_STOP, GOBJ_VTABLE), owner, 0u);
+  obj_vcall<void>(c, owner, ST12_SLOT_STOP, 0u);
   mem_store8(r + TRKF_END_REPORTED, 1);
 }
 

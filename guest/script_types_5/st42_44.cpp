@@ -26,7 +26,7 @@ u32 st44_path_or_zero(GuestContext& c, u32 object) {
 }
 
 void st44_ride(GuestContext& c, u32 mover, u32 path) {
-  ps2_invoke<void>(c, cxx_vslot(mover, ST44_MOVER_SLOT_RIDE, GOBJ_VTABLE), mover, path, 1u, 0.0f);
+  obj_vcall<void>(c, mover, ST44_MOVER_SLOT_RIDE, path, 1u, 0.0f);
 }
 
 }  // namespace st42_44_detail
@@ -93,7 +93,7 @@ void st43_setup(GuestContext& c, u32 object) {
   mem_store32(object + ST42_KEY_TIME, mem_load32(time));
   mem_store32(object + ST43_REQUEST, mem_load32(request));
   mem_store32(object + ST43_INSTANCE, 0);
-  ps2_invoke<void>(c, cxx_vslot(object, ST42_SLOT_ENABLE, GOBJ_VTABLE), object);
+  obj_vcall<void>(c, object, ST42_SLOT_ENABLE);
 }
 GUEST_FUNCTION(st43_setup, 0x2cf6b0)
 

@@ -67,7 +67,7 @@ GUEST_FUNCTION(st50_set_linked, 0x2e1540)
 // Enabling again refreshes kind and resource; a slot already held keeps the old ones.
 void st50_set_mode(GuestContext& c, u32 object) {
   script_pop_int(c, object + ST50_MODE);
-  ps2_invoke<void>(c, cxx_vslot(object, ST50_SLOT_ENABLE, GOBJ_VTABLE), object);
+  obj_vcall<void>(c, object, ST50_SLOT_ENABLE);
 }
 GUEST_FUNCTION(st50_set_mode, 0x2e1580)
 

@@ -30,7 +30,7 @@ u32 act_find(GuestContext& c, u32 slot) {
   return seq_find_list5(c, slot, s32(mem_load32(act_record(slot) + ACTR_ID)));
 }
 void act_object_call(GuestContext& c, u32 obj, u32 op, s32 arg = 0) {
-  ps2_invoke<void>(c, cxx_vslot(obj, op, GOBJ_VTABLE), obj, arg);
+  obj_vcall<void>(c, obj, op, arg);
 }
 
 // A new object for the actor, made, named and placed with the sequencer arena selected; 0 when

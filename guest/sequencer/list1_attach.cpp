@@ -63,7 +63,7 @@ void att_zero_qword(u32 at) {
 }
 
 void att_game_object_call(GuestContext& c, u32 obj, u32 slot, u32 a1, u32 a2) {
-  ps2_invoke<void>(c, cxx_vslot(obj, slot, GOBJ_VTABLE), obj, a1, a2);
+  obj_vcall<void>(c, obj, slot, a1, a2);
 }
 
 // The offset (dx, dy, dz, then three angles in degrees at `offset`) handed to the object's
@@ -93,7 +93,7 @@ void att_reset_pose(GuestContext& c, u32 obj) {
   att_zero_qword(zero);
   obj_set_position(c, obj, zero);
   obj_set_rotation(c, obj, zero);
-  ps2_invoke<void>(c, cxx_vslot(obj, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), obj);
+  obj_vcall<void>(c, obj, GOBJ_SLOT_REFRESH);
 }
 
 }  // namespace
@@ -184,7 +184,7 @@ void seq_l1_attach_member(GuestContext& c, u32 slot) {
     const u32 child = mem_load32(e + SEQL1A_VALUE);
     mem_store32(child + SEQL1_FLAGS, mem_load32(child + SEQL1_FLAGS) & ~SEQL1F_HELD);
     const u32 g = mem_load32(child + SEQL1_OBJECT);
-    ps2_invoke<void>(c, cxx_vslot(g, GOBJ_SLOT_NOTIFY, GOBJ_VTABLE), g, 0u);
+    obj_vcall<void>(c, g, GOBJ_SLOT_NOTIFY, 0u);
     mem_store32(e + SEQL1A_VALUE, 0);
     mem_store32(e + SEQL1A_STATE, SEQL1A_FREE);
   }
@@ -219,7 +219,7 @@ void seq_l1_effect_slot(GuestContext& c, u32 slot) {
   if (draw >= 0) {
     vu1draw_m_slot_set_value(c, draw, ATT_SLOT_FADE_OUT);
     mem_store32(n + SEQL1_EFFECT_SLOT, 0xffffffffu);
-    ps2_invoke<void>(c, cxx_vslot(n, GOBJ_SLOT_NOTIFY, GOBJ_VTABLE), n, 0u);
+    obj_vcall<void>(c, n, GOBJ_SLOT_NOTIFY, 0u);
   }
   const u32 model = mem_load32(m + SEQL1_MODEL);
   if (mem_load32(r + ATT_ES_ON) == 0 || model == 0) return;

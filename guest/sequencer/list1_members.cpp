@@ -169,9 +169,9 @@ u32 l1_create_object(GuestContext& c, u32 slot, u32 r) {
   for (u32 i = 0; i < 16; i += 4) mem_store32(zero + i, 0);
   obj_set_position(c, obj, pos);
   obj_set_rotation(c, obj, zero);
-  ps2_invoke<void>(c, cxx_vslot(obj, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), obj);
+  obj_vcall<void>(c, obj, GOBJ_SLOT_REFRESH);
   const s32 item = world_item_find_by_name(c, r + L1_CR_ITEM_NAME);
-  ps2_invoke<void>(c, cxx_vslot(obj, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), obj, item);
+  obj_vcall<void>(c, obj, GOBJ_SLOT_SET_PROPERTY, item);
   seq_arena_close(c, slot);
   return obj;
 }

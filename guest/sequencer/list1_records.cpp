@@ -114,7 +114,7 @@ void seq_l1_load_pos_track(GuestContext& c, u32 slot) {
   seq_track_init_vec(c, track, s32(kind), r + L1R_POS_COUNT, r + L1R_POS_KEYS);
   l1r_set_mode(m, SEQL1F_MODE_A, SEQL1_MODE_TRACK);
   const u32 obj = mem_load32(m + SEQL1_OBJECT);
-  ps2_invoke<void>(c, cxx_vslot(obj, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), obj, item);
+  obj_vcall<void>(c, obj, GOBJ_SLOT_SET_PROPERTY, item);
   if (mem_load32(r + L1R_POS_COUNT) == 0) return;
   GuestFrame frame(c, 16);
   const u32 p = frame.at(0);
@@ -378,7 +378,7 @@ void seq_l1_send_message(GuestContext& c, u32 slot) {
   mem_store32(msg + L1R_MSG_POINT, u32(w));
   mem_store32(msg + L1R_MSG_BLOCK, block);
   const u32 obj = mem_load32(m + SEQL1_OBJECT);
-  ps2_invoke<void>(c, cxx_vslot(obj, GOBJ_SLOT_MESSAGE, GOBJ_VTABLE), obj, msg);
+  obj_vcall<void>(c, obj, GOBJ_SLOT_MESSAGE, msg);
 }
 GUEST_FUNCTION(seq_l1_send_message, 0x1de910)
 

@@ -39,7 +39,7 @@ void pose_object(GuestContext& c, u32 m, f32 dt, PlaceFn place_quat, PlaceFn pla
   mem_store32(item, mem_load32(obj + GOBJ_PROPERTY));
   if (s32(mem_load32(item)) < 0) return;
   seq_probe_item_surface(c, old_pos, new_pos, item);
-  ps2_invoke<void>(c, cxx_vslot(obj, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), obj, mem_load32(item));
+  obj_vcall<void>(c, obj, GOBJ_SLOT_SET_PROPERTY, mem_load32(item));
 }
 
 // The restore pose of a skipped scene, set directly on the object.
@@ -83,8 +83,8 @@ void seq_restore_object_pose(GuestContext& c, u32 obj, u32 pos, u32 quat, u32 it
   quat_to_euler(c, quat, e);
   obj_set_position(c, obj, pos);
   obj_set_rotation(c, obj, e);
-  ps2_invoke<void>(c, cxx_vslot(obj, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), obj);
-  ps2_invoke<void>(c, cxx_vslot(obj, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), obj,
+  obj_vcall<void>(c, obj, GOBJ_SLOT_REFRESH);
+  obj_vcall<void>(c, obj, GOBJ_SLOT_SET_PROPERTY,
                    s32(s16(mem_load16(item))));
 }
 

@@ -46,7 +46,7 @@ u32 l3r_member(GuestContext& c, u32 slot) {
 u32 l3r_object(u32 m) { return mem_load32(m + SEQL3_OBJECT); }
 
 void l3r_object_call(GuestContext& c, u32 obj, u32 slot) {
-  ps2_invoke<void>(c, cxx_vslot(obj, slot, GOBJ_VTABLE), obj);
+  obj_vcall<void>(c, obj, slot);
 }
 
 // A new object for the member: named by the id, at the record's position with zero angles, in
@@ -68,7 +68,7 @@ u32 l3r_create_object(GuestContext& c, u32 slot, u32 r, const L3rLayout& k) {
     obj_set_rotation(c, obj, zero);
     l3r_object_call(c, obj, GOBJ_SLOT_REFRESH);
     const s32 item = world_item_find_by_name(c, r + k.name);
-    ps2_invoke<void>(c, cxx_vslot(obj, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), obj, item);
+    obj_vcall<void>(c, obj, GOBJ_SLOT_SET_PROPERTY, item);
   }
   seq_arena_close(c, slot);
   return obj;
@@ -148,7 +148,7 @@ void seq_l3_load_pos_track(GuestContext& c, u32 slot) {
   if (m == 0) return;
   seq_load_pos_keys(c, slot, m + SEQL3_POS, m + SEQL3_ITEM);  // the list-2 record layout
   const u32 obj = l3r_object(m);
-  ps2_invoke<void>(c, cxx_vslot(obj, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), obj,
+  obj_vcall<void>(c, obj, GOBJ_SLOT_SET_PROPERTY,
                    mem_load32(m + SEQL3_ITEM));
   if (mem_load32(r + L3R_POS_COUNT) == 0) return;
   GuestFrame frame(c, 16);

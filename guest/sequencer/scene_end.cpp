@@ -34,7 +34,7 @@ void l1_restore_held(GuestContext& c, u32 slot) {
     GuestFrame frame(c, 16);
     const u32 keep = frame.at(0);
     seq_copy_qword(keep, object + GOBJ_POSITION);
-    ps2_invoke<void>(c, cxx_vslot(object, GOBJ_SLOT_NOTIFY, GOBJ_VTABLE), object, 0u);
+    obj_vcall<void>(c, object, GOBJ_SLOT_NOTIFY, 0u);
     obj_set_position(c, object, keep);
     mem_store32(m + SEQL1_FLAGS, mem_load32(m + SEQL1_FLAGS) & ~SEQL1F_HELD);
   }
@@ -71,7 +71,7 @@ void l1_hand_back(GuestContext& c, u32 slot, u32 m) {
       vu1draw_m_slot_set_value(c, draw_slot, EFFECT_FADE_OUT);
       mem_store32(node + SEQL1_EFFECT_SLOT, 0xffffffffu);
     }
-    ps2_invoke<void>(c, cxx_vslot(node, EFFECT_SLOT_RELEASE, GOBJ_VTABLE), node);
+    obj_vcall<void>(c, node, EFFECT_SLOT_RELEASE);
   }
   if (flags & SEQL1F_PART) model_obj_remove_named_part(c, model);
   const bool found = mem_load32(m + SEQL1_FOUND) != 0;
@@ -108,7 +108,7 @@ void hand_back_members(GuestContext& c, u32 slot) {
     if (mem_load32(m + SEQL3_FOUND) == 0) {
       seq_manager_call(c, MGR_L3_RELEASE, object, 0u);
     } else {
-      ps2_invoke<void>(c, cxx_vslot(object, GOBJ_SLOT_RESTORE, GOBJ_VTABLE), object);
+      obj_vcall<void>(c, object, GOBJ_SLOT_RESTORE);
       seq_manager_call(c, MGR_L3_RELEASE, object, 1u);
     }
     for (u32 w : {SEQL3_OBJECT, SEQL3_FOUND, SEQL3_ID}) mem_store32(m + w, 0);
@@ -143,7 +143,7 @@ void send_end_event(GuestContext& c, u32 owner, u32 ended) {
   mem_store16(msg + EVT_SIZE, u16(SEQ_EVENT_BYTES));
   objref_set_target(c, msg, owner);
   name_key_init(c, msg, ended ? SEQ_EVENT_ENDED : SEQ_EVENT_RESET);
-  ps2_invoke<void>(c, cxx_vslot(owner, GOBJ_SLOT_MESSAGE, GOBJ_VTABLE), owner, msg);
+  obj_vcall<void>(c, owner, GOBJ_SLOT_MESSAGE, msg);
 }
 
 // The first running slot whose word at `field` equals `key`, or 0.

@@ -40,7 +40,7 @@ void start_model_anim(GuestContext& c, u32 mover, s32 anim, s32 set, s32 blend, 
 }
 
 void notify_placed(GuestContext& c, u32 obj) {
-  ps2_invoke<void>(c, cxx_vslot(obj, GOBJ_SLOT_REFRESH, GOBJ_VTABLE), obj);
+  obj_vcall<void>(c, obj, GOBJ_SLOT_REFRESH);
 }
 
 f32 wrap_angle(f32 d) {

@@ -10,7 +10,7 @@ s32 entrylist_start_current(GuestContext& c, u32, u32 record) {
   const u32 index = mem_load32(mem_load32(record + ELR_STATE) + ELR_STATE_INDEX);
   const u32 entry = mem_load32(mem_load32(record + ELR_ENTRIES) + 4 * index);
   const u32 owner = mem_load32(record + ELR_OWNER);
-  ps2_invoke<void>(c, cxx_vslot(owner, ELR_OWNER_OP_START, GOBJ_VTABLE), owner,
+  obj_vcall<void>(c, owner, ELR_OWNER_OP_START,
                    mem_load32(entry + ELE_FIRST), fpu_cvt_w(mem_loadf(entry + ELE_COUNT)), 0u,
                    u32(mem_load8(entry + ELE_FLAG)), -1, 0u, mem_loadf(entry + ELE_VALUE));
   mem_store8(owner + ELR_OWNER_BUSY, 0);

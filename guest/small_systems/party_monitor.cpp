@@ -49,7 +49,7 @@ f32 party_distance_sq(u32 a, u32 b) {
 }
 
 void party_call(GuestContext& c, u32 object, u32 slot, u32 value) {
-  ps2_invoke<void>(c, cxx_vslot(object, slot, GOBJ_VTABLE), object, value);
+  obj_vcall<void>(c, object, slot, value);
 }
 
 void party_clear_tally(u32 member) {
@@ -161,7 +161,7 @@ void party_assist_lead(GuestContext& c, u32 monitor) {
     const u32 o = party_member_object(monitor, i);
     if (i == u32(lead) || o == 0) continue;
     const f32 d = party_distance_sq(o, l);
-    party_call(c, o, PARTY_SLOT_SET_TARGET, ps2_invoke<u32>(c, cxx_vslot(l, PARTY_SLOT_TARGET, GOBJ_VTABLE), l));
+    party_call(c, o, PARTY_SLOT_SET_TARGET, obj_vcall<u32>(c, l, PARTY_SLOT_TARGET));
     if (!(mem_loadf(party_tuning(monitor, PTUNE_ASSIST_RANGE_SQ)) >= d)) party_call(c, o, PARTY_SLOT_EVENT, PARTY_EVENT_FAR);
   }
 }

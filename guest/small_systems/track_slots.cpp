@@ -25,7 +25,7 @@ u32 tsl_gauge(GuestContext& c, u32 object) {
   if (obj_is_kind_of(c, object, TRKS_LOBJ_CLASS)) return object + TRKS_LOBJ_GAUGE;
   if (obj_is_kind_of(c, object, TRKS_STB1_CLASS)) return object + TRKS_STB1_GAUGE;
   if (obj_is_kind_of(c, object, TRKS_ST50_CLASS))
-    return ps2_invoke<u32>(c, cxx_vslot(object, TRKS_ST50_OP_GAUGE, GOBJ_VTABLE), object);
+    return obj_vcall<u32>(c, object, TRKS_ST50_OP_GAUGE);
   return 0;
 }
 

@@ -25,6 +25,16 @@ bool has_table(u32 ch, u32 i) {
 }
 u32 table_at(u32 ch, u32 i) { return mem_load32(mem_load32(ch + SCH_TRACK_SET) + TSET_TABLES + 4 * i); }
 
+// The channel an operation names: one of the manager's two, or none (0) for a number past them
+// (a script's), with one line.
+u32 channel_of(u32 n) {
+  if (n < SOUND_CHANNEL_COUNT) return sound_channel_at(SOUND_MANAGER, n);
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[sound] music channel %d is none of the two: nothing is done\n", s32(n));
+  return 0;
+}
+
 // A linear ramp of `field`'s stream (when there is one) to `db` over `ms`.
 void ramp(GuestContext& c, u32 ch, u32 field, f32 ms, f32 db) {
   const u32 s = mem_load32(ch + field);
@@ -38,7 +48,8 @@ using namespace sound_channels_detail;
 // ---- The operations of the game ----
 
 u32 sound_channel_queue(GuestContext& c, u32 n, u32 object, u32 table) {
-  const u32 ch = sound_channel_at(SOUND_MANAGER, n);
+  const u32 ch = channel_of(n);
+  if (ch == 0) return 0;
   mem_store32(ch + SCH_PENDING_ENTRY, u32(-1));
   sound_channel_set_entry(c, SOUND_MANAGER, ch, object, table);
   return 1;
@@ -46,14 +57,16 @@ u32 sound_channel_queue(GuestContext& c, u32 n, u32 object, u32 table) {
 GUEST_FUNCTION(sound_channel_queue, 0x267420)
 
 void sound_channel_advance(GuestContext&, u32 n) {
-  const u32 ch = sound_channel_at(SOUND_MANAGER, n);
+  const u32 ch = channel_of(n);
+  if (ch == 0) return;
   if (mem_load32(ch + SCH_TRACK_SET) != 0) sound_set_bits8(ch + SCH_FLAGS, SCHF_SWITCH_NOW, true);
 }
 GUEST_FUNCTION(sound_channel_advance, 0x267470)
 
 // The table already playing changes nothing; the pending entry keeps its value.
 void sound_channel_play(GuestContext& c, u32 n, u32 table, f32 ms, f32 db) {
-  const u32 ch = sound_channel_at(SOUND_MANAGER, n);
+  const u32 ch = channel_of(n);
+  if (ch == 0) return;
   if (!has_table(ch, table)) return;
   const u32 t = table_at(ch, table);
   if (t == mem_load32(ch + SCH_TRACK_TABLE)) return;
@@ -71,7 +84,8 @@ GUEST_FUNCTION(sound_channel_play, 0x2674c0)
 
 // The current track plays on; the switch comes when it reaches its end.
 void sound_channel_play_next(GuestContext& c, u32 n, u32 table) {
-  const u32 ch = sound_channel_at(SOUND_MANAGER, n);
+  const u32 ch = channel_of(n);
+  if (ch == 0) return;
   if (!has_table(ch, table) || mem_load32(ch + SCH_CURRENT) == 0) return;
   if (mem_load32(ch + SCH_NEXT) != 0) sound_stream_close(c, ch + SCH_NEXT);
   mem_store32(ch + SCH_PENDING_TABLE, table_at(ch, table));
@@ -82,7 +96,8 @@ GUEST_FUNCTION(sound_channel_play_next, 0x267600)
 
 // Outside playing and started the new offset only applies to later levels.
 void sound_channel_set_volume(GuestContext& c, u32 n, f32 ms, f32 db) {
-  const u32 ch = sound_channel_at(SOUND_MANAGER, n);
+  const u32 ch = channel_of(n);
+  if (ch == 0) return;
   mem_storef(ch + SCH_CHANNEL_DB, db);
   switch (state(ch)) {
     case SCH_PLAYING:
@@ -100,7 +115,8 @@ GUEST_FUNCTION(sound_channel_set_volume, 0x2676d0)
 
 // The pause level is absolute; the channel step pauses the stream once it is reached.
 void sound_channel_pause(GuestContext& c, u32 n, f32 ms, f32 db) {
-  const u32 ch = sound_channel_at(SOUND_MANAGER, n);
+  const u32 ch = channel_of(n);
+  if (ch == 0) return;
   if (state(ch) != SCH_PLAYING) return;
   ramp(c, ch, SCH_CURRENT, ms, db);
   set_state(ch, SCH_PAUSING);
@@ -108,7 +124,8 @@ void sound_channel_pause(GuestContext& c, u32 n, f32 ms, f32 db) {
 GUEST_FUNCTION(sound_channel_pause, 0x2677c0)
 
 void sound_channel_resume(GuestContext& c, u32 n, f32 ms, f32 db) {
-  const u32 ch = sound_channel_at(SOUND_MANAGER, n);
+  const u32 ch = channel_of(n);
+  if (ch == 0) return;
   const s32 st = state(ch);
   if (st != SCH_PAUSED && st != SCH_PAUSING) return;
   ramp(c, ch, SCH_CURRENT, ms, fpu_add(db, channel_db(ch)));
@@ -120,7 +137,8 @@ GUEST_FUNCTION(sound_channel_resume, 0x267830)
 
 // States 1 and 7 count as states with streams.
 void sound_channel_stop(GuestContext& c, u32 n, f32 ms, f32 db) {
-  const u32 ch = sound_channel_at(SOUND_MANAGER, n);
+  const u32 ch = channel_of(n);
+  if (ch == 0) return;
   switch (state(ch)) {
     case 1: case SCH_STARTED: case 7: case SCH_PAUSED: case SCH_PAUSING: case SCH_PLAYING: break;
     default: return;

@@ -10,6 +10,7 @@
 #include "guest/paths/paths.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/pooled_records/softbody.h"
+#include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/sound/sound.h"
 #include "guest/startup/attacher_tasks_private.h"
@@ -213,7 +214,7 @@ void game_task_anchorfx_step(GuestContext& c, u32 node, f32 dt) {
   for (u32 k = 0; k < 16; k += 4) mem_store32(origin + k, 0);
   mat4_transform_point_persp(c, position, m, origin);
   obj_set_position(c, object, position);
-  ps2_invoke<void>(c, cxx_vslot(object, EF_SET_ITEM, GOBJ_VTABLE), object,
+  obj_vcall<void>(c, object, EF_SET_ITEM,
                    mem_load32(ctrl + CTRL_EFFECT_WORD));
 }
 GUEST_FUNCTION(game_task_anchorfx_step, 0x19b970)
@@ -228,7 +229,7 @@ void game_task_fade_step(GuestContext& c, u32 node, f32 dt) {
   }
   if (t >= 1.0f) {
     const u32 owner = mem_load32(node + TASK_OWNER);
-    ps2_invoke<void>(c, cxx_vslot(owner, EF_OWNER_FADE_DONE, GOBJ_VTABLE), owner);
+    obj_vcall<void>(c, owner, EF_OWNER_FADE_DONE);
     task_request_remove(node);
   }
 }

@@ -68,7 +68,7 @@ void mt_build_message(GuestContext& c, u32 m, u32 vtable, u16 code, u16 size) {
 }
 
 void mt_deliver(GuestContext& c, u32 receiver, u32 message) {
-  ps2_invoke<void>(c, cxx_vslot(receiver, GOBJ_SLOT_MESSAGE, GOBJ_VTABLE), receiver, message);
+  obj_vcall<void>(c, receiver, GOBJ_SLOT_MESSAGE, message);
 }
 
 // The squared distance of two points through VU0: difference, squares, the three-lane sum

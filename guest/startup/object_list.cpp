@@ -1,5 +1,6 @@
 // The global object list: every native object that enters the game is linked at its head (and
-// hears of it through its own operation), and unlinked when it leaves. Also the script native
+// hears of it through its own operation, when its class's table holds one), and unlinked when it
+// leaves. Also the script native
 // that starts a timed task on an object.
 #include "guest/front_end/screen_effects.h"
 #include "guest/math/math.h"
@@ -28,7 +29,7 @@ u32 game_objlist_link(GuestContext& c, u32 object) {
   mem_store32(object + OBJ_PREV, 0);
   if (head != 0) mem_store32(head + OBJ_PREV, object);
   mem_store32(G_OBJLIST_HEAD, object);
-  return ps2_invoke<u32>(c, cxx_vslot(object, OBJ_ENTERED, startup::OBJ_VTABLE), object);
+  return obj_vcall<u32>(c, object, OBJ_ENTERED);
 }
 GUEST_FUNCTION(game_objlist_link, 0x1a23b0)
 
@@ -40,8 +41,8 @@ void game_objlist_unlink(GuestContext& c, u32 object) {
   if (next != 0) mem_store32(next + OBJ_PREV, prev);
   mem_store32(object + OBJ_PREV, 0);
   mem_store32(object + OBJ_NEXT, 0);
-  ps2_invoke<void>(c, cxx_vslot(object, OBJ_LEAVING, startup::OBJ_VTABLE), object);
-  ps2_invoke<void>(c, cxx_vslot(object, OBJ_NOTIFY, startup::OBJ_VTABLE), object, 0u);
+  obj_vcall<void>(c, object, OBJ_LEAVING);
+  obj_vcall<void>(c, object, OBJ_NOTIFY, 0u);
 }
 GUEST_FUNCTION(game_objlist_unlink, 0x1a23e0)
 

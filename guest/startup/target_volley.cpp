@@ -8,6 +8,7 @@
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/pooled_records/pooled_records.h"
+#include "guest/script/script.h"
 #include "guest/startup/attacher_tasks_private.h"
 #include "guest/tables/tables.h"
 #include "guest/world/world.h"
@@ -99,7 +100,7 @@ void game_volley_launch(GuestContext& c, u32 launcher, s32 limit, s32 shots, u32
     s32 count = s32(mem_load32(query + OKS_COUNT));
     for (s32 i = 0; i < count;) {
       const u32 hit = mem_load32(tv_hit(query, i));
-      if (ps2_invoke<u32>(c, cxx_vslot(launcher, TV_LAUNCHER_ACCEPT, GOBJ_VTABLE), launcher, hit) ==
+      if (obj_vcall<u32>(c, launcher, TV_LAUNCHER_ACCEPT, hit) ==
           0) {
         mem_store32(tv_hit(query, i), mem_load32(tv_hit(query, count - 1)));
         --count;
@@ -111,7 +112,7 @@ void game_volley_launch(GuestContext& c, u32 launcher, s32 limit, s32 shots, u32
     if (count > 0) {
       at_copy_quad(from, launcher + GOBJ_POSITION);
       const u32 preferred =
-          ps2_invoke<u32>(c, cxx_vslot(launcher, TV_LAUNCHER_PREFERRED, GOBJ_VTABLE), launcher);
+          obj_vcall<u32>(c, launcher, TV_LAUNCHER_PREFERRED);
       game_sort_by_distance(c, from, count, query + OKS_OBJECTS, preferred);
       ready = true;
       targets = std::min(count, limit);

@@ -76,7 +76,7 @@ void hud_slot_attach(GuestContext& c, u32 o, s32 first, s32 second) {
     if (ids != 0) mem_store32(slot + HUDSLOT_SECOND_IMAGE, table16_find(c, ids, HUDSLOT_ID_OWN));
   } else if (obj_is_kind_of(c, o, HUDSLOT_IMAGE_CLASS)) {
     mem_store32(slot + HUDSLOT_SECOND_IMAGE,
-                ps2_invoke<u32>(c, cxx_vslot(o, HUDSLOT_OP_IMAGE, GOBJ_VTABLE), o));
+                obj_vcall<u32>(c, o, HUDSLOT_OP_IMAGE));
   }
 }
 GUEST_FUNCTION(hud_slot_attach, 0x29ea80)

@@ -47,7 +47,7 @@ void follow(u32 share, u32 level, f32 dt) {
 }
 
 f32 timer_value(GuestContext& c, u32 o) {
-  return ps2_invoke<f32>(c, cxx_vslot(o, HPNL_O_OP_TIMER, LO_VTABLE), o);
+  return obj_vcall<f32>(c, o, HPNL_O_OP_TIMER);
 }
 
 }  // namespace hud_split_detail
@@ -72,7 +72,7 @@ void hud_panel_draw_split_bar(GuestContext& c, u32 p, f32 dt) {
     mem_storef(p + HPNL_IDLE, fpu_add(mem_loadf(p + HPNL_IDLE), dt));
     mem_store8(p + HPNL_IDLE_STEPPED, 1);
   }
-  if (ps2_invoke<u32>(c, cxx_vslot(o, HPNL_O_OP_TIMED, LO_VTABLE), o) == 0) {
+  if (obj_vcall<u32>(c, o, HPNL_O_OP_TIMED) == 0) {
     mem_store8(p + HPNL_TIMED, 0);
   } else {
     if (mem_load8(p + HPNL_TIMED) == 0) {

@@ -46,7 +46,7 @@ u32 rec56_count_hostiles(GuestContext& c, u32 record) {
     if (!rec56_is_large(c, object)) continue;
     if (lobj_get_def184(c, object) == mem_load32(record + REC56_SIDE)) continue;
     if (!rec56_is_free(object)) continue;
-    if (ps2_invoke<u32>(c, lobj_slot(object, LOBJ_OP_CURRENT_TARGET), object) == mem_load32(record + REC56_OWNER)) ++count;
+    if (obj_vcall<u32>(c, object, LOBJ_OP_CURRENT_TARGET) == mem_load32(record + REC56_OWNER)) ++count;
   }
   return count;
 }
@@ -65,7 +65,7 @@ void rec56_notify_all(GuestContext& c, u32 record) {
     mem_store32(message + REC56_NOTICE_OWNER, mem_load32(record + REC56_OWNER));
     // A node of no object has no one to tell.
     if (const u32 object = mem_load32(n + REC56_NODE_OBJECT); object != 0)
-      ps2_invoke<void>(c, lobj_slot(object, LOBJ_OP_MESSAGE), object, message);
+      obj_vcall<void>(c, object, LOBJ_OP_MESSAGE, message);
     n = next;
     guest_back_edge(c, 0x299a80);
   }
@@ -99,7 +99,7 @@ void rec56mgr_update(GuestContext& c, u32 manager, f32 dt) {
            n != 0 && served < s32(mem_load32(record + REC56_LIMIT)); n = mem_load32(n + REC56_NODE_NEXT)) {
         const u32 object = mem_load32(n + REC56_NODE_OBJECT);
         if (rec56_is_large(c, object) && rec56_is_free(object)) {
-          ps2_invoke<void>(c, lobj_slot(object, LOBJ_OP_EVENT), object, LINKMGR_SERVE_EVENT);
+          obj_vcall<void>(c, object, LOBJ_OP_EVENT, LINKMGR_SERVE_EVENT);
           ++served;
         }
         guest_back_edge(c, 0x299bb0);

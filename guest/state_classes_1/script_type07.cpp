@@ -52,7 +52,7 @@ GUEST_FUNCTION(st07_update, 0x2a2f50)
 void st07_return_to_saved(GuestContext& c, u32 object) {
   obj_set_position(c, object, object + LOBJ_GROUND_POINT);
   for (u32 k = 0; k < 16; k += 4) mem_store32(object + LOBJ_VELOCITY + k, 0);
-  ps2_invoke<void>(c, cxx_vslot(object, GOBJ_SLOT_REFRESH, LOBJ_VTABLE), object);
+  obj_vcall<void>(c, object, GOBJ_SLOT_REFRESH);
 }
 GUEST_FUNCTION(st07_return_to_saved, 0x2a2fd0)
 
@@ -77,11 +77,12 @@ void st07_post_event_238(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st07_post_event_238, 0x2a3100)
 
-// The signal goes out around the linked object; an object the heap gave no controller has no
-// linked object.
+// The signal goes out around the linked object; an object without its component (never
+// initialised) has no linked object.
 void st07_signal_linked(GuestContext& c, u32 object) {
   const u32 component = mem_load32(object + LOBJ_CONTROLLER);
-  const u32 linked = component != 0 ? mem_load32(component + ST07_COMPONENT_LINKED) : 0;
+  if (component == 0) return;
+  const u32 linked = mem_load32(component + ST07_COMPONENT_LINKED);
   if (linked == 0) return;
   lobj_set_flag494_bit5(c, object, linked + LOBJ_POSITION);
   st07_signal(c, mem_load32(mem_load32(object + LOBJ_CONTROLLER) + ST07_COMPONENT_LINKED),

@@ -17,7 +17,7 @@ namespace {
 constexpr f32 ST18_FAR = 3.40282347e38f;  // 0x7f7fffff
 
 bool st18_enabled(GuestContext& c, u32 object) {
-  return ps2_invoke<u32>(c, cxx_vslot(object, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), object) != 0;
+  return obj_vcall<u32>(c, object, GOBJ_SLOT_IS_ENABLED) != 0;
 }
 
 // The difference of two positions' xyz into d (w zero) and its squared length.

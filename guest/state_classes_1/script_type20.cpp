@@ -71,8 +71,8 @@ void st20_update(GuestContext& c, u32 object, f32 dt) {
   if (u32(wanted) != lobj_component_code(c, target)) {
     const u32 event = st20_event_for(wanted);
     if (event != 0) {
-      ps2_invoke<void>(c, lobj_slot(target, LOBJ_OP_EVENT), target, ST20_EVENT_RESET);
-      ps2_invoke<void>(c, lobj_slot(target, LOBJ_OP_EVENT), target, event);
+      obj_vcall<void>(c, target, LOBJ_OP_EVENT, ST20_EVENT_RESET);
+      obj_vcall<void>(c, target, LOBJ_OP_EVENT, event);
     }
   }
   const f32 dx = fpu_sub(mem_loadf(object + ST20_POINT), mem_loadf(target + LOBJ_POSITION));

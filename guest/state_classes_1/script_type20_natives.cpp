@@ -63,7 +63,7 @@ f32 st20_distance2(u32 a, u32 b) {
 }
 
 void st20_event(GuestContext& c, u32 target, u32 code) {
-  ps2_invoke<void>(c, lobj_slot(target, LOBJ_OP_EVENT), target, code);
+  obj_vcall<void>(c, target, LOBJ_OP_EVENT, code);
 }
 
 }  // namespace
@@ -220,8 +220,8 @@ GUEST_FUNCTION(st20_signal, 0x29c8d0)
 void st20_get_chosen_instance(GuestContext& c, u32 object) {
   const u32 t = st20_target(object);
   u32 r = 0;
-  if (t != 0 && ps2_invoke<u32>(c, lobj_slot(t, LOBJ_OP_CURRENT_TARGET), t) != 0)
-    r = st20_instance_if_scriptable(c, ps2_invoke<u32>(c, lobj_slot(t, LOBJ_OP_CURRENT_TARGET), t));
+  if (t != 0 && obj_vcall<u32>(c, t, LOBJ_OP_CURRENT_TARGET) != 0)
+    r = st20_instance_if_scriptable(c, obj_vcall<u32>(c, t, LOBJ_OP_CURRENT_TARGET));
   script_push_instance(c, r);
 }
 GUEST_FUNCTION(st20_get_chosen_instance, 0x29c950)

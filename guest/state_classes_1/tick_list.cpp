@@ -2,6 +2,7 @@
 // list, newest first. Ticks may add and remove nodes while the list is run: a node's next link
 // is read after its tick, and a removed node keeps its own link.
 #include "guest/platform/cxx.h"
+#include "guest/script/script.h"
 #include "guest/state_classes_1/state_classes_1.h"
 #include "runtime/host/diag.h"
 
@@ -27,10 +28,11 @@ bool tick_node_held(u32 node, const char* what) {
 void ticklist_clear(GuestContext&) { mem_store32(TICKLIST_HEAD, 0); }
 GUEST_FUNCTION(ticklist_clear, 0x29a8f0)
 
-// Every node gets the same step, whatever a tick leaves in f12.
+// Every node gets the same step, whatever a tick leaves in f12. A node whose class's table holds
+// no tick (the game data leaves the entry empty) is passed over.
 void ticklist_run(GuestContext& c, f32 step) {
   for (u32 node = mem_load32(TICKLIST_HEAD); node != 0; guest_back_edge(c, RUN_LOOP)) {
-    cxx_vcall(c, node, TICK_OP_TICK, step);
+    if (obj_has_operation(node, TICK_OP_TICK, 0)) cxx_vcall(c, node, TICK_OP_TICK, step);
     node = mem_load32(node + TICK_NEXT);
   }
 }

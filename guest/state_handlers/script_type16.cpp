@@ -31,7 +31,7 @@ void st16_reset_matrix(GuestContext& c, u32 o) {
   GuestFrame frame(c, 64);
   mat4_identity(c, frame.at(0));
   obj_set_matrix(c, o, frame.at(0));
-  ps2_invoke<void>(c, cxx_vslot(o, ST16_OP_MATRIX_RESET, GOBJ_VTABLE), o);
+  obj_vcall<void>(c, o, ST16_OP_MATRIX_RESET);
 }
 GUEST_FUNCTION(st16_reset_matrix, 0x12f200)
 
@@ -51,7 +51,7 @@ void st16_set_i208(GuestContext& c, u32 o) {
   GuestFrame frame(c, 16);
   script_pop_int(c, frame.at(0));
   mem_store32(o + ST16_MODE, mem_load32(frame.at(0)));
-  ps2_invoke<void>(c, cxx_vslot(o, ST16_OP_MODE_CHANGED, GOBJ_VTABLE), o);
+  obj_vcall<void>(c, o, ST16_OP_MODE_CHANGED);
 }
 GUEST_FUNCTION(st16_set_i208, 0x12f2b0)
 
@@ -87,7 +87,7 @@ void st16_notify_object(GuestContext& c, u32 o) {
   const u32 x = mem_load32(popped);
   if (x == 0) return;
   if (obj_is_kind_of(c, x, CLASS_LARGE_OBJECT)) {
-    ps2_invoke<void>(c, cxx_vslot(x, LOBJ_OP_TAKE_OBJECT, LOBJ_VTABLE), x, o);
+    obj_vcall<void>(c, x, LOBJ_OP_TAKE_OBJECT, o);
     return;
   }
   if (!obj_is_kind_of(c, x, CLASS_SCRIPT_TYPE23)) return;
@@ -103,7 +103,7 @@ void handlers::send_code3_message(GuestContext& c, u32 msg, u32 to, u32 sender, 
   objref_set_target(c, msg, to);
   name_key_init(c, msg + OMSG_NAME_KEY, name);
   obj_set_linked(c, msg, sender);
-  ps2_invoke<void>(c, cxx_vslot(to, LOBJ_OP_MESSAGE, LOBJ_VTABLE), to, msg);
+  obj_vcall<void>(c, to, LOBJ_OP_MESSAGE, msg);
 }
 
 // A binding the heap has no room for is skipped: nothing can call through it.

@@ -11,7 +11,7 @@ namespace guest {
 namespace script_type17_detail {
 
 bool st17_enabled(GuestContext& c, u32 self) {
-  return ps2_invoke<u32>(c, cxx_vslot(self, GOBJ_SLOT_IS_ENABLED, GOBJ_VTABLE), self) != 0;
+  return obj_vcall<u32>(c, self, GOBJ_SLOT_IS_ENABLED) != 0;
 }
 
 }  // namespace script_type17_detail

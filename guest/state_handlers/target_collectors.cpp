@@ -44,7 +44,7 @@ void scan_append(u32 scan, u32 object) {
 }
 
 u32 accepts(GuestContext& c, u32 owner, u32 candidate) {
-  return ps2_invoke<u32>(c, cxx_vslot(owner, LOBJ_SLOT_ACCEPT, GOBJ_VTABLE), owner, candidate);
+  return obj_vcall<u32>(c, owner, LOBJ_SLOT_ACCEPT, candidate);
 }
 
 f32 score_range(u32 owner) {
@@ -55,7 +55,7 @@ f32 score_range(u32 owner) {
 // otherwise the in-range scan with the masks the owner's side selects. true: candidate taken.
 bool preferred_or_scan(GuestContext& c, u32 query, u32 out, u32 count, u32 scan) {
   const u32 owner = mem_load32(query + OKQ_OWNER);
-  const u32 p = ps2_invoke<u32>(c, cxx_vslot(owner, LOBJ_SLOT_PREFERRED, GOBJ_VTABLE), owner);
+  const u32 p = obj_vcall<u32>(c, owner, LOBJ_SLOT_PREFERRED);
   if (p != 0 && p != owner && obj_find_component(c, p, COMPONENT_KEY_TARGET) != 0 &&
       accepts(c, owner, p) != 0) {
     append(out, count, p, 0.0f);
@@ -237,8 +237,8 @@ void objkind_collect_group(GuestContext& c, u32 query, u32 out, u32 count) {
   const u32 r = registry_first_active_object(c);
   if (r == 0) return;
   for (u32 code : {GROUP_STATE_A, GROUP_STATE_B})
-    if (ps2_invoke<u32>(c, cxx_vslot(r, LOBJ_SLOT_STATE_TEST, GOBJ_VTABLE), r, code) == 0) return;
-  const u32 t = ps2_invoke<u32>(c, cxx_vslot(r, LOBJ_SLOT_TARGET, GOBJ_VTABLE), r);
+    if (obj_vcall<u32>(c, r, LOBJ_SLOT_STATE_TEST, code) == 0) return;
+  const u32 t = obj_vcall<u32>(c, r, LOBJ_SLOT_TARGET);
   if (t == 0 || !obj_is_kind_of(c, t, LOBJ_CLASS)) return;
   const u32 aware = mem_load32(t + LOBJ_AWARENESS);
   if (aware == 0) return;

@@ -72,7 +72,7 @@ u32 okq_notify(GuestContext& c, u32 receiver, u32 other, u32 kind) {
   for (u32 k = 8; k < TNOTICE_OTHER; k += 4) mem_store32(msg + k, 0);
   mem_store32(msg + TNOTICE_OTHER, other);
   mem_store32(msg + TNOTICE_KIND, kind);
-  return ps2_invoke<u32>(c, cxx_vslot(receiver, LOBJ_SLOT_MESSAGE, GOBJ_VTABLE), receiver, msg);
+  return obj_vcall<u32>(c, receiver, LOBJ_SLOT_MESSAGE, msg);
 }
 
 void objkind_query_init(GuestContext&, u32 query, u32 owner) {
@@ -209,7 +209,7 @@ void objkind_query_revalidate(GuestContext& c, u32 query) {
   if (!okq_present(query, "target revalidation") || okq_locked(query)) return;
   const u32 owner = okq_owner(query), target = mem_load32(query + OKQ_TARGET);
   if (target == 0 ||
-      ps2_invoke<u32>(c, cxx_vslot(owner, LOBJ_SLOT_ACCEPT, GOBJ_VTABLE), owner, target) == 0 ||
+      obj_vcall<u32>(c, owner, LOBJ_SLOT_ACCEPT, target) == 0 ||
       obj_find_component(c, target, COMPONENT_KEY_TARGET) == 0)
     objkind_query_by_kind(c, query);
 }

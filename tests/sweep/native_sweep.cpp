@@ -18,6 +18,7 @@
 #include "guest/startup/startup.h"
 #include "runtime/gs/gif.h"
 #include "tests/guest/startup/level_cameras.h"
+#include "tests/guest/startup/level_classes.h"
 #include "tests/guest/startup/level_effects.h"
 #include "tests/guest/startup/level_front_end.h"
 #include "tests/guest/startup/level_keyed.h"
@@ -37,6 +38,12 @@ const char* native_value_name(NativeValue v) {
     case NativeValue::OTHER_CLASS: return "other-class";
     case NativeValue::NO_TABLE: return "no-table";
     case NativeValue::NO_OBJECT: return "no-object";
+    case NativeValue::ONE: return "1";
+    case NativeValue::TWO: return "2";
+    case NativeValue::MINUS_TWO: return "-2";
+    case NativeValue::HALF_SIGN: return "0x8000";
+    case NativeValue::HALF_ALL: return "0xffff";
+    case NativeValue::CARRY: return "0x10000";
   }
   return "?";
 }
@@ -389,6 +396,11 @@ constexpr bool is_reference(ScriptPopForm f) {
   return f == ScriptPopForm::INSTANCE || f == ScriptPopForm::REFERENCE ||
          f == ScriptPopForm::OBJECT || f == ScriptPopForm::ASSIGN;
 }
+// The values only a cell popped as an object takes, and those only a number cell takes.
+constexpr bool object_value(NativeValue v) {
+  return v == NativeValue::OTHER_CLASS || v == NativeValue::NO_TABLE || v == NativeValue::NO_OBJECT;
+}
+constexpr bool number_value(NativeValue v) { return v >= NativeValue::ONE; }
 
 // A small text of our own whose hash no other name has.
 class Names {
@@ -425,6 +437,9 @@ const std::vector<NativeLevel>& native_levels() {
       {"front-end", level_of<level_front_end::LevelFrontEnd>(Gif::TO_GS)},
       {"cameras", level_of<level_cameras::LevelCameras>(Gif::TO_GS)},
       {"effects", level_of<level_effects::LevelEffects>(Gif::TO_GS)},
+      // A level of every class the class creation makes: an object of each, made and bound by
+      // the load.
+      {"classes", level_of<level_classes::LevelClasses>(Gif::TO_GS), true},
   };
   return levels;
 }
@@ -512,7 +527,8 @@ NativeSweep::NativeSweep(std::optional<NativePlanted> planted, std::vector<std::
 }
 
 NativeSweep::~NativeSweep() {
-  if (reference_ != nullptr) munmap(reference_, sizeof(Picture) * NATIVE_SOUND_FRAMES);
+  if (reference_ != nullptr) munmap(reference_, sizeof(Picture) * NATIVE_SOUND_FRAMES + sizeof(Handover));
+  state_unshare(again_state_);
 }
 
 std::vector<std::string> NativeSweep::targets() const {
@@ -678,6 +694,14 @@ bool NativeSweep::bring_to_fork_point(std::string* why) {
            false;
   for (int i = 0; i < NATIVE_FRAMES_BEFORE; ++i)
     if (!machine_->frame()) return *why = "the level ends in its first frames", false;
+  // The fresh machine's state after a run without a call.
+  taking_state_ = true;
+  const Failure reference = run_in_child([this] { after_call(); });
+  taking_state_ = false;
+  if (!reference.faults.empty())
+    return *why = "a fresh machine's run without a call fails: " + reference.faults + " " +
+                  reference.routine + " | " + reference.line,
+           false;
   base_ = mem_load32(guest::VM_BASE);
   self_ = static_instance(SELF);
   sound_ = static_instance(SOUND);
@@ -690,21 +714,30 @@ bool NativeSweep::bring_to_fork_point(std::string* why) {
   for (u32 inst : {self_, sound_, tableless_})
     if (mem_load32(inst + guest::SINST_NATIVE) == 0)
       return *why = "the sweep's instances have no objects", false;
-  // The objects a method may act on: the sweep's own first, then the level's instances'.
-  std::vector<u32> objects = {mem_load32(self_ + guest::SINST_NATIVE)};
+  // The objects a method may act on: the sweep's own first, then the level's instances', each
+  // with the native class its instance's script class names (the name a binder binds under).
+  struct Object {
+    u32 object, native_class;
+  };
+  std::vector<Object> objects = {{mem_load32(self_ + guest::SINST_NATIVE), 0}};
   const u32 table = mem_load32(guest::SCRIPT_STATICS);
-  for (u32 i = 0; i < mem_load32(table) && i < 4096; ++i)
-    if (const u32 o = mem_load32(mem_load32(table + 4 + 4 * i) + guest::SINST_NATIVE); o != 0)
-      objects.push_back(o);
+  for (u32 i = 0; i < mem_load32(table) && i < 4096; ++i) {
+    const u32 inst = mem_load32(table + 4 + 4 * i);
+    if (const u32 o = mem_load32(inst + guest::SINST_NATIVE); o != 0)
+      objects.push_back({o, mem_load32(mem_load32(inst + guest::SINST_CLASS) + guest::SCLASS_NATIVE_HASH)});
+  }
   receivers_.clear();
   for (const Callable& k : plan.callables) {
     if (!k.method || k.klass < receivers_.size()) continue;
     const u32 inst = static_instance(class_instance(k.klass));
     if (inst == 0) return *why = "a method class's instance is not in the level's script", false;
     receivers_.push_back(inst);
-    for (u32 o : objects)
-      if (of_class(o, k.class_name)) {
-        mem_store32(inst + guest::SINST_NATIVE, o);
+    // An object of the class: its class descriptor's chain names the class, or (for a class whose
+    // objects keep a base's descriptor) the level made it for a script class of that native class.
+    const u32 hash = test::script_hash(plan.names[k.class_name]);
+    for (const Object& o : objects)
+      if (of_class(o.object, k.class_name) || (o.native_class != 0 && o.native_class == hash)) {
+        mem_store32(inst + guest::SINST_NATIVE, o.object);
         break;
       }
   }
@@ -757,6 +790,12 @@ u32 NativeSweep::value_cell(NativeValue v) const {
     case NativeValue::OTHER_CLASS: return other_ - base_;
     case NativeValue::NO_TABLE: return tableless_ - base_;
     case NativeValue::NO_OBJECT: return none_ - base_;
+    case NativeValue::ONE: return 1;
+    case NativeValue::TWO: return 2;
+    case NativeValue::MINUS_TWO: return 0xfffffffe;
+    case NativeValue::HALF_SIGN: return 0x8000;
+    case NativeValue::HALF_ALL: return 0xffff;
+    case NativeValue::CARRY: return 0x10000;
   }
   return 0;
 }
@@ -825,11 +864,13 @@ bool NativeSweep::prepare(size_t t, std::string* why) {
     g_report = static_cast<Report*>(shared);
   }
   if (reference_ == nullptr) {
-    void* shared = mmap(nullptr, sizeof(Picture) * NATIVE_SOUND_FRAMES,
+    void* shared = mmap(nullptr, sizeof(Picture) * NATIVE_SOUND_FRAMES + sizeof(Handover),
                         PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) return *why = "no shared memory for the fresh machine's pictures", false;
     reference_ = static_cast<Picture*>(shared);
+    again_ = reinterpret_cast<Handover*>(reference_ + NATIVE_SOUND_FRAMES);
   }
+  if (again_state_ == nullptr && (again_state_ = state_shared(why)) == nullptr) return false;
   finish();
   target_ = t;
   plan_ = std::make_unique<Plan>();
@@ -929,9 +970,8 @@ bool NativeSweep::skipped(u64 c) const {
   if (sound_only_) return true;
   // The null reference is the cell 0: its run is the value 0's.
   if (k.value == NativeValue::NULL_REF) return true;
-  const bool reference_value = k.value == NativeValue::OTHER_CLASS ||
-                               k.value == NativeValue::NO_TABLE || k.value == NativeValue::NO_OBJECT;
-  return reference_value && !is_reference(k.callable->cells[k.cell]);
+  const bool reference = is_reference(k.callable->cells[k.cell]);
+  return (object_value(k.value) && !reference) || (number_value(k.value) && reference);
 }
 
 // The sample is made of whole callables (those its plan keeps): each of their cases runs.
@@ -1007,6 +1047,9 @@ NativeSweep::Played NativeSweep::play(const std::string& which, int frames, bool
 }
 
 // After the call (or none): the level plays on, is left, and the sound level is loaded and played.
+// Its state after it is compared with a fresh machine's (the reference run without a call takes
+// it) when its load starts at the same guest time: else every clock, and what the game keeps of
+// them, differs as it should.
 void NativeSweep::after_call() {
   const Played played = play(AFTER_CALL, NATIVE_FRAMES_AFTER, false);
   if (played == Played::ENDED) return;
@@ -1014,9 +1057,19 @@ void NativeSweep::after_call() {
     run::phase(Phase::LEAVE, "the level's leave");
     machine_->leave_level();
   }
+  bool timed_alike = false;
+  if (taking_state_) handover_take(again_);
+  else if (!(timed_alike = handover_join(*again_))) run::count("state-not-compared-at-another-time");
   run::phase(Phase::LOAD, "the sound level's load");
   machine_->enter_level();
-  play("the sound level", NATIVE_SOUND_FRAMES, true);
+  if (play("the sound level", NATIVE_SOUND_FRAMES, true) == Played::FRAMES) {
+    const std::string after = "after frame " + std::to_string(NATIVE_SOUND_FRAMES) + " of the sound level";
+    if (taking_state_) state_take(again_state_);
+    // A native's very work is to change the game's words with its arguments (flags, values,
+    // nodes, a flash of the screen): what the next level holds of them is the call's. The
+    // kernel's records (threads, alarms, semaphores, handlers) are no argument's.
+    else if (timed_alike) state_check(*again_state_, after, false);
+  }
   run::phase(Phase::NONE);
 }
 
@@ -1040,7 +1093,7 @@ std::vector<Failure> NativeSweep::checks() {
 
 std::vector<std::pair<std::string, u64>> NativeSweep::counts() const {
   u64 natives = 0, methods = 0, unbound = 0, unreached = 0, no_function = 0, cells = 0, unsure = 0,
-      same = 0, numbers = 0;
+      same = 0, numbers = 0, objects = 0;
   for (const Callable& k : plan_->callables) {
     if (!wanted(k)) continue;
     if (!k.receiver) {
@@ -1053,6 +1106,7 @@ std::vector<std::pair<std::string, u64>> NativeSweep::counts() const {
     for (ScriptPopForm f : k.cells) {
       ++same;
       if (!is_reference(f)) numbers += 3;
+      else objects += 6;
     }
   }
   return {{"natives", natives},
@@ -1062,6 +1116,7 @@ std::vector<std::pair<std::string, u64>> NativeSweep::counts() const {
           {"values", cells * NATIVE_VALUES},
           {"not-run-null-as-0", same},
           {"not-run-number-as-object", numbers},
+          {"not-run-object-as-number", objects},
           {"unsure-counts", unsure},
           {"natives-unbound", unbound},
           {"methods-without-object", unreached},

@@ -1,6 +1,7 @@
 #include "tests/sweep/sweep_levels.h"
 
 #include "tests/guest/startup/level_cameras.h"
+#include "tests/guest/startup/level_classes.h"
 #include "tests/guest/startup/level_effects.h"
 #include "tests/guest/startup/level_front_end.h"
 #include "tests/guest/startup/level_keyed.h"
@@ -26,6 +27,7 @@ const std::vector<SweepLevel>& sweep_levels() {
       {"cameras", [] { return std::make_unique<Swept<level_cameras::LevelCameras>>(Gif::TO_GS); }},
       {"effects", [] { return std::make_unique<Swept<level_effects::LevelEffects>>(Gif::TO_GS); }},
       {"world", [] { return std::make_unique<Swept<level_world::WorldLevel>>(Gif::TO_GS); }},
+      {"classes", [] { return std::make_unique<Swept<level_classes::LevelClasses>>(Gif::TO_GS); }},
   };
   return levels;
 }

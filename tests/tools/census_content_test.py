@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The census of slot calls of the tree itself: the cells the descriptions place (the large
 object's hit landed, entered and leaving), the calls of the hit landed, and the words of the page
-of what still ends the run and of the README on what ends it first, against the census's cells.
+of the operations no document places and of the README on what ends the run first, against the
+census's cells.
 
 usage: census_content_test.py ROOT
 """
@@ -52,18 +53,22 @@ for slot, name in ((476, 'lobj_face_attacker'), (36, 'lobj_world_link'), (40, 'l
     check(cell(slot) == f'registered {name}', f'+{slot}: "{cell(slot)}", not registered {name}')
 
 # Every call of the hit landed hands the object whose table it reads, its attacker and the hit
-# flags, the arguments of lobj_face_attacker.
+# flags, the arguments of lobj_face_attacker: through the game object's call (context, object,
+# slot, attacker, flags), or through ps2_invoke of the slot with the object after it.
 checker = Checker(ROOT)
 sites, _ = slot_census.sites(checker)
 hits = [s for s in sites if 476 in s.slots]
 check(hits, 'a call reaches +476')
 for s in hits:
     src = checker.sources[s.rel]
+    direct = [args for _, args in checker._calls(src, 'obj_vcall')
+              if len(args) > 2 and src.line(args[2][1]) == s.line]
     calls = [args for _, args in checker._calls(src, 'ps2_invoke')
              if len(args) > 1 and src.line(args[1][1]) == s.line]
     owner = re.match(r'\s*\w+\s*\(\s*(\w+)', calls[0][1][0]) if calls else None
-    check(len(calls) == 1 and len(calls[0]) == 5 and owner and owner.group(1) == calls[0][2][0].strip(),
-          f'{s.rel}:{s.line}: +476 called with (object, attacker, flags): {calls}')
+    check((len(direct) == 1 and len(direct[0]) == 5) or
+          (len(calls) == 1 and len(calls[0]) == 5 and owner and owner.group(1) == calls[0][2][0].strip()),
+          f'{s.rel}:{s.line}: +476 called with (object, attacker, flags): {direct or calls}')
 
 # What ends the run first, from the cells: the +36 that binding asks of every class a script can
 # bind; a large object past it meets its initialisation's +56, one the scene host makes its
@@ -83,14 +88,16 @@ said = [i for i in slot_census._items(readme) if slot_census.PAGE in i]
 check(len(said) == 1, 'the README says what ends the run in one item that links the page')
 said = re.sub(r'\s+', ' ', said[0])
 
+# Binding ends no run: an unplaced +36 is a call through a game object's table, which is left
+# out; the opening and the README say so where a bound class's +36 is unplaced.
 bindable = list(census.bind_rows) + COLUMNS
-stops = sorted(name for name in bindable if answer(name, 0) == 'unplaced')
+unanswered = sorted(name for name in bindable if answer(name, 0) == 'unplaced')
 for text, where in ((opening, 'the page\'s opening'), (said, 'the README')):
-    check(('before any level' in text) == bool(stops),
-          f'{where} says the run may end before any level exactly when a bound class\'s +36 is '
-          f'unplaced ({len(stops)} classes: {", ".join(stops[:3])} ...): {text}')
-check(not stops or ('+36' in opening and 'bind' in opening), f'the opening names +36 at binding: {opening}')
-check(not stops or 'script binds' in said, f'the README names the objects a script binds: {said}')
+    check('before any level' not in text and (not unanswered or 'left out' in text),
+          f'{where} says a bound class\'s unplaced +36 ({len(unanswered)} classes: '
+          f'{", ".join(unanswered[:3])} ...) is left out, ending no run before any level: {text}')
+check(not unanswered or ('+36' in opening and 'bind' in opening), f'the opening names +36 at binding: {opening}')
+check(not unanswered or 'script binds' in said, f'the README names the objects a script binds: {said}')
 large = answer(LARGE, 0)
 check(large == 'unplaced' or large.split()[1] in opening and large.split()[1] in being,
       f'the opening and "Being made" say what answers the large object\'s +36 ({large})')

@@ -274,7 +274,7 @@ check(rc == 1 and '+272 ControlledObject: take is bound at +276, not +272' in ou
       f'a bound name at another offset: {out}')
 # The page exists, with its checked sections, and the README's "What it does not do" links it.
 for what, files, said in [
-        ('no page', {PAGE_PATH: None}, 'docs/UNPLACED_OPERATIONS.md: the page of what still ends the run '
+        ('no page', {PAGE_PATH: None}, 'docs/UNPLACED_OPERATIONS.md: the page of the operations no document places '
                                        'does not exist'),
         ('no model section', {PAGE_PATH: PAGE.replace('## The model object', '## Models')},
          'docs/UNPLACED_OPERATIONS.md: no section "## The model object"'),

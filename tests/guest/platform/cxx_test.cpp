@@ -1,8 +1,11 @@
 // The compiler's run-time support over recording stand-ins: the static-constructor runner, array
 // construction and destruction, the destructor chain and pointer-to-member calls.
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "guest/platform/cxx.h"
+#include "runtime/host/diag.h"
 #include "tests/support/guest_fixture.h"
 
 namespace cxx_test {
@@ -175,6 +178,38 @@ TEST_F(Cxx, PointerToMemberCallsAdjustTheObjectAndPickTheFunction) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].fn, k.want_fn);
     EXPECT_EQ(seen[0].a0, k.want_object);
+  }
+}
+
+// A member that names no function (the empty member, a table slot of 0, a word where no function
+// starts) is not called, by the guest's call or the translated form: the call answers 0, with one
+// line for the record.
+TEST_F(Cxx, APointerToMemberThatNamesNoFunctionIsNotCalled) {
+  constexpr u32 OBJ = 0x50000, VT = 0x51000, REC = 0x52000, NOWHERE = 0x01f00600;
+  put_u32(OBJ + 16, VT);
+  put_words(VT, {0, 0, 0, 0});
+  struct Case {
+    const char* what;
+    std::vector<u32> words;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"the empty member", {0, 0, 0}, "is empty"},
+      {"a slot of 0", {0, 12, 16}, "leads to 00000000"},
+      {"no function there", {0, u32(-1), NOWHERE}, "leads to 01f00600"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    put_words(REC, {k.words[0], k.words[1], k.words[2]});
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    reg_set_u32(ctx, R_T9, REC);
+    EXPECT_EQ(call<u32>(PMF_CALL, OBJ, 0xabcu), 0u);
+    EXPECT_EQ(cxx_pmf_invoke<u32>(ctx, REC, OBJ, 0xabcu), 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(std::string("[cxx] the member at 00052000 ") + k.line), std::string::npos)
+        << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
 }
 

@@ -86,6 +86,14 @@ TEST_F(LobjNatives, BitSettersKeepTheOtherBits) {
   run("Flags489", {ref(1), 1, 0});
   EXPECT_EQ(get_u8(large + 489) & 0x18, 0x08);
   EXPECT_EQ(get_f32(QUERY + 32), 0.0f);
+  // an object of another class keeps its words where a large object has its flags and query
+  put_u8(plain + 489, 0x5a);
+  put_u32(plain + 1744, QUERY);
+  put_f32(QUERY + 32, 5.0f);
+  run("Flags489", {ref(3), 1, 1});
+  EXPECT_EQ(get_u8(plain + 489), 0x5au);
+  EXPECT_EQ(get_f32(QUERY + 32), 5.0f);
+  put_u32(plain + 1744, 0);
   // bit 5 of +494: set with its vector through the large object, cleared directly
   put_u8(large + 494, 0x01);
   run("Toggle494", {ref(1), F(1), F(2), F(3)});
@@ -533,7 +541,7 @@ TEST_F(LobjNatives, RecordsAndQueries) {
   EXPECT_EQ(get_u8(QUERY + 37), 1u);
   EXPECT_EQ(get_f32(QUERY + 32), 0.0f);
   run("Requery", {ref(3), 1});  // no query: nothing
-  put_u32(plain + 1744, QUERY);  // another class's word
+  put_u32(plain + 1744, QUERY);  // another class's word where a large object keeps its query
   put_u8(QUERY + 37, 0);
   put_f32(QUERY + 32, 4.0f);
   run("Requery", {ref(3), 1});

@@ -1,5 +1,6 @@
 // The link structure's natives and binder, and the registration of every entry of the library:
 // each reached through ps2_call with arguments that show its own effect.
+#include <cstdio>
 #include <functional>
 
 #include "guest/effect_renderers/effect_renderers.h"
@@ -58,6 +59,17 @@ TEST_F(LinkNatives, ContactSettingsAndEntry) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "[st27] render parameter refused: 01c63000 is no resource object the directory made\n");
   EXPECT_EQ(get_u32(o + ST27_RENDER_PARAM), 0u);
+  // A key that names no entry: neither the parameter nor the record, nothing read at 0, one line.
+  put_u32(o + ST27_RENDER_PARAM, 0x99), put_u32(o + ST27_DATA, 0x99);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  native_args({6});
+  st27_native_set_entry(ctx, o);
+  char line[80];
+  std::snprintf(line, sizeof line, "[st27] %08x: no keyed-table entry: no render parameter, no record\n", o);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+  EXPECT_EQ(get_u32(o + ST27_RENDER_PARAM), 0u);
+  EXPECT_EQ(get_u32(o + ST27_DATA), 0u);
 }
 
 TEST_F(LinkNatives, BinderOnlyWithAnImage) {

@@ -98,10 +98,13 @@ class St0xTest : public CoUpdateTest {
 };
 
 TEST_F(St0xTest, ConstructorsGiveEachClassItsTableAndDescriptor) {
+  // ScriptType03's two part words (past the other classes' objects) hold no parts until the
+  // initialisation makes them.
   struct Case {
-    u32 ctor, vtable, descriptor;
-  } cases[] = {{0x2c7180, ST02_VTABLE, ST02_CLASS}, {0x2c6520, ST03_VTABLE, ST03_CLASS},
-               {0x2c7c70, ST04_VTABLE, ST04_CLASS}};
+    u32 ctor, vtable, descriptor, part_words;
+  } cases[] = {{0x2c7180, ST02_VTABLE, ST02_CLASS, 0xa5a5a5a5},
+               {0x2c6520, ST03_VTABLE, ST03_CLASS, 0},
+               {0x2c7c70, ST04_VTABLE, ST04_CLASS, 0xa5a5a5a5}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.ctor);
     for (u32 b = 0; b < ST03_BYTES; ++b) put_u8(CO2 + b, 0xa5);
@@ -110,8 +113,19 @@ TEST_F(St0xTest, ConstructorsGiveEachClassItsTableAndDescriptor) {
     EXPECT_EQ(get_u32(CO2 + GOBJ_DESCRIPTOR), k.descriptor);
     EXPECT_TRUE(obj_is_kind_of(ctx, CO2, COB_CLASS));
     EXPECT_EQ(get_u32(CO2 + CO_CAND_LIST1), 0u) << "the controlled object's constructor ran";
-    EXPECT_EQ(get_u32(CO2 + ST03_PART0), 0xa5a5a5a5u) << "the parts are the initialisation's";
+    EXPECT_EQ(get_u32(CO2 + ST03_PART0), k.part_words);
+    EXPECT_EQ(get_u32(CO2 + ST03_PART1), k.part_words);
   }
+  // The part natives on a ScriptType03 that was never initialised: no part, nothing read or
+  // written through the part words.
+  for (u32 b = 0; b < ST03_BYTES; ++b) put_u8(CO2 + b, 0xa5);
+  call<u32>(0x2c6520, CO2);
+  const test::IoWatch io;
+  native_args({0, 9, 4, F(1), F(2), F(3), F(0), F(90), F(0), 7, 8});
+  st03_part_setup(ctx, CO2);
+  native_args({1});
+  st03_part_start(ctx, CO2);
+  io.expect_none("the part natives of an uninitialised object");
 }
 
 TEST_F(St0xTest, AnimationQueriesOfTheThreeClasses) {

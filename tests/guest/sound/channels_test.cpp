@@ -36,6 +36,30 @@ class Channels : public SoundTest {
   }
 };
 
+// A channel number past the two (as a script may give one) names no channel: each operation does
+// nothing, and no memory where such a channel would lie is read or written.
+TEST_F(Channels, ANumberPastTheTwoChannelsNamesNone) {
+  const u32 ops[] = {QUEUE, ADVANCE, PLAY, PLAY_NEXT, SET_VOLUME, PAUSE, RESUME, STOP};
+  for (u32 n : {2u, 0xffffffffu, 0x8000u}) {
+    const u32 at = sound_channel_at(M, n);
+    for (u32 k = 0; k < SCH_BYTES; k += 4) put_u32(at + k, 0x5a5a5a5a);
+    put_u32(at + SCH_TRACK_SET, B);  // a track set there would take any table index
+    put_u32(at + SCH_STATE, u32(SCH_PLAYING));
+    put_u32(B + TSET_COUNT, 8);
+    for (u32 op : ops) {
+      SCOPED_TRACE(testing::Message() << std::hex << op << " channel " << n);
+      call<u32>(op, n, 1u, 0u, 16.0f, 0.0f);
+      for (u32 k = 0; k < SCH_BYTES; k += 4) {
+        if (k != SCH_TRACK_SET && k != SCH_STATE) {
+          EXPECT_EQ(get_u32(at + k), 0x5a5a5a5au) << k;
+        }
+      }
+      EXPECT_EQ(get_u32(at + SCH_TRACK_SET), B);
+      EXPECT_EQ(get_u32(at + SCH_STATE), u32(SCH_PLAYING));
+    }
+  }
+}
+
 TEST_F(Channels, StreamStepStopsAfterTheFadeAndFreesOnceStopped) {
   const u32 s = open();
   put_u16(s + SS_STATUS, 5);

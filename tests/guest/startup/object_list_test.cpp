@@ -1,6 +1,9 @@
 // The global object list: linking at the head with the object's entered operation as the
 // result, unlinking with its leaving and notify operations, the lookup by key and the clear;
 // and the native that starts a task on an object.
+#include <string>
+#include <vector>
+
 #include "guest/script/script.h"
 #include "guest/front_end/screen_effects.h"
 #include "guest/pooled_records/pooled_records.h"
@@ -79,6 +82,36 @@ TEST_F(ObjectList, UnlinkMendsTheListWhereverTheObjectIs) {
   call<u32>(LINK, A);
   call<void>(UNLINK, A);
   EXPECT_EQ(head(), 0u);
+}
+
+// A class whose table the game data leaves without the list's operations (a table word of 0, or
+// slots of 0): the object is linked and unlinked all the same, nothing is called through the
+// empty words, and each table and slot has one line.
+TEST_F(ObjectList, AnObjectWithoutTheListsOperationsIsLinkedAndUnlinkedCallingNothing) {
+  struct Case {
+    const char* what;
+    bool table;
+  };
+  for (const Case k : {Case{"no table", false}, Case{"a table of empty slots", true}}) {
+    SCOPED_TRACE(k.what);
+    put_u32(G_OBJLIST_HEAD, 0);
+    object(B, 2);
+    put_u32(A + OBJ_VTABLE, k.table ? new_vtable() : 0);
+    testing::internal::CaptureStderr();
+    call<u32>(LINK, B);
+    EXPECT_EQ(call<u32>(LINK, A), 0u);
+    EXPECT_EQ(walk(), (std::vector<u32>{A, B}));
+    call<void>(UNLINK, A);
+    call<void>(UNLINK, A);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(walk(), (std::vector<u32>{B}));
+    for (u32 s : {OBJ_ENTERED, OBJ_LEAVING, OBJ_NOTIFY}) {
+      const std::string line = "holds no operation at +" + std::to_string(s) + ":";
+      size_t n = 0;
+      for (size_t at = err.find(line); at != std::string::npos; at = err.find(line, at + 1)) ++n;
+      EXPECT_EQ(n, 1u) << s << "\n" << err;
+    }
+  }
 }
 
 TEST_F(ObjectList, FindTakesTheFirstWithTheKeyAndClearForgetsEverything) {

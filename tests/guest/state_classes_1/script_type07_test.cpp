@@ -68,6 +68,10 @@ TEST_F(Sc1TypesSt07, ConstructsOnTheLargeObject) {
   EXPECT_EQ(get_u32(x + 24), ST07_VTABLE);
   EXPECT_EQ(get_u32(x + ST07_TIMER), 0u);
   EXPECT_EQ(get_u32(x + 2316), 0u);  // the LargeObject's own fields: its constructor ran
+  EXPECT_EQ(get_u32(x + LOBJ_CONTROLLER), 0u) << "no component before the init";
+  // A constructed object that was never initialised has no linked object to signal around.
+  call<void>(LINKED, x);
+  EXPECT_TRUE(signals().empty());
 }
 
 TEST_F(Sc1TypesSt07, TheTimerSignalsOncePerReachAndRestartsFromZero) {

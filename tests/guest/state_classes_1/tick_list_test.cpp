@@ -45,6 +45,17 @@ class TickList : public ClassTest {
   std::map<u32, std::function<void()>> on_tick;
 };
 
+// A node of a class whose table holds no tick (a slot of 0, or no table) is passed over; the
+// nodes after it still tick.
+TEST_F(TickList, ANodeWithoutATickIsPassedOver) {
+  constexpr u32 EMPTY_TABLE = 0x5db400;
+  const u32 a = node(0), b = node(1), c = node(2);
+  put_u32(b, EMPTY_TABLE);
+  put_u32(c, 0);
+  for (u32 n : {a, b, c}) add(n);
+  EXPECT_EQ(run(), (std::vector<u32>{a}));
+}
+
 TEST_F(TickList, NewestFirstOnceEachAndRemovalUnlinks) {
   const u32 a = node(0), b = node(1), c = node(2);
   EXPECT_EQ(run(), (std::vector<u32>{}));

@@ -1,0 +1,51 @@
+// A level of every class, on the level fixture's machine (level_fixture.h): its script holds a
+// static instance of each ScriptType class the class creation makes (the fixture's own instances
+// stand for the scriptable object and the animated prop), whose class key is the name hash of
+// the class's entry of the class-create table, so that the level's load makes each object through
+// the object resolver and binds it as it binds the fixture's. The game data each class's making,
+// entry and frames read is planted as the documents give it; see level_classes.cpp. The objects
+// are made and bound, not initialised: no class's definition record is planted, so a native that
+// initialises one from keys finds none. No object stands for the task base class (scripts make no
+// task), for the parameter class (no case makes it) or for ScriptType05's methods (its binder
+// registers none: their names and members are not located in the game's data); ScriptType26 and
+// ScriptType38 have no methods.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tests/guest/startup/level_fixture.h"
+
+namespace level_classes {
+
+using level_fixture::Gif;
+
+// The class of each instance: ScriptType NN (its case of the class creation) and the entry of the
+// class-create table that names it.
+struct LevelClass {
+  u32 type;   // NN of ScriptTypeNN
+  u32 entry;  // its class-create entry
+};
+// Every class the level makes an instance of, in the script's order (after the fixture's).
+const std::vector<LevelClass>& level_classes();
+// The name of the instance of class `type` ("classNN") and the text of its class-create entry.
+std::string instance_name(u32 type);
+std::string entry_name(u32 type);
+// The member constants the level plants for the classes' script methods: (constant, routine).
+std::vector<std::pair<u32, u32>> method_members();
+// The operations the level plants in each class's table of virtual operations: (slot, routine).
+struct ClassTable {
+  u32 type, table;
+  std::vector<std::pair<u32, u32>> slots;
+};
+std::vector<ClassTable> class_tables();
+
+class LevelClasses : public level_fixture::LevelMachine {
+ protected:
+  explicit LevelClasses(Gif gif = Gif::NOWHERE) : LevelMachine(gif) {}
+
+  void more_game_data() override;
+  void more_script(test::ScriptImageDesc& desc) override;
+  u32 pool_capacity(u32 k) const override;
+};
+
+}  // namespace level_classes

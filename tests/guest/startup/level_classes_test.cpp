@@ -1,0 +1,101 @@
+// The level of every class (level_classes.h) loaded, played, left and loaded again: each instance
+// of its script has the object its class's case of the class creation makes (the class
+// descriptor and table of virtual operations that case gives, compared with an object the case
+// makes on a booted machine), bound to it and in the global object list.
+#include <map>
+
+#include "guest/script/script.h"
+#include "runtime/core/calls.h"
+#include "guest/startup/startup.h"
+#include "tests/guest/startup/level_classes.h"
+#include "tests/support/script_asm.h"
+
+namespace level_classes {
+namespace {
+
+namespace gs = guest::startup;
+
+class LevelClassesTest : public LevelClasses {
+ protected:
+  // The loaded script's static instance named `name`, or 0.
+  u32 instance(const std::string& name) {
+    const u32 table = get_u32(guest::SCRIPT_STATICS);
+    const u32 hash = test::script_hash(name);
+    for (u32 i = 0; i < get_u32(table); ++i) {
+      const u32 p = get_u32(table + 4 + 4 * i);
+      if (get_u32(p + guest::SINST_NAME_ID) == hash) return p;
+    }
+    return 0;
+  }
+  bool listed(u32 object) {
+    u32 n = 0;
+    for (u32 o = get_u32(gs::G_OBJLIST_HEAD); o != 0 && n < 4096; o = get_u32(o + gs::OBJ_NEXT), ++n)
+      if (o == object) return true;
+    return false;
+  }
+  static u32 table_of(u32 type) {
+    for (const ClassTable& t : class_tables())
+      if (t.type == type) return t.table;
+    return 0;
+  }
+  struct Made {
+    u32 descriptor, table;
+  };
+  // What each class's case makes, on a booted machine before any level.
+  std::map<u32, Made> made_by_cases() {
+    boot();
+    std::map<u32, Made> out;
+    for (const LevelClass& k : level_classes()) {
+      const u32 o = guest::game_class_create(ctx, test::script_hash(entry_name(k.type)), 0);
+      EXPECT_NE(o, 0u) << entry_name(k.type);
+      if (o != 0) out[k.type] = {get_u32(o + guest::GOBJ_DESCRIPTOR), get_u32(o + guest::GOBJ_VTABLE)};
+    }
+    restart();
+    return out;
+  }
+};
+
+TEST_F(LevelClassesTest, EveryClassHasItsObjectBoundAsTheLoadMakesIt) {
+  const std::map<u32, Made> made = made_by_cases();
+  boot();
+  make_play_phase();
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "the first load" : "loaded again");
+    enter_level();
+    ASSERT_EQ(get_u32(guest::WORLD_STATE + guest::WS_STATE), 1u) << "the level loaded";
+    for (const LevelClass& k : level_classes()) {
+      SCOPED_TRACE(entry_name(k.type));
+      const u32 inst = instance(instance_name(k.type));
+      ASSERT_NE(inst, 0u);
+      const u32 object = get_u32(inst + guest::SINST_NATIVE);
+      ASSERT_NE(object, 0u);
+      ASSERT_TRUE(made.contains(k.type));
+      EXPECT_NE(made.at(k.type).descriptor, 0u);
+      EXPECT_EQ(get_u32(object + guest::GOBJ_DESCRIPTOR), made.at(k.type).descriptor);
+      EXPECT_EQ(get_u32(object + guest::GOBJ_VTABLE), made.at(k.type).table);
+      EXPECT_EQ(get_u32(object + guest::GOBJ_VTABLE), table_of(k.type)) << "the table planted";
+      EXPECT_EQ(get_u32(object + guest::SOBJ_INSTANCE), inst);
+      EXPECT_TRUE(listed(object));
+    }
+    played();
+    leave_level();
+  }
+}
+
+// Every member the level's constants select and every operation it plants in a table is a
+// translated function, each constant and slot planted once.
+TEST(LevelClassesData, EveryPlantedOperationIsARoutine) {
+  std::map<u32, u32> seen;
+  for (auto [member, body] : method_members()) {
+    EXPECT_TRUE(guest_function_exists(body)) << std::hex << member << " " << body;
+    EXPECT_EQ(++seen[member], 1u) << std::hex << member;
+  }
+  for (const ClassTable& t : class_tables())
+    for (auto [slot, fn] : t.slots) {
+      EXPECT_TRUE(guest_function_exists(fn)) << std::hex << t.table << "+" << slot << " " << fn;
+      EXPECT_EQ(++seen[t.table + slot], 1u) << std::hex << t.table << "+" << slot;
+    }
+}
+
+}  // namespace
+}  // namespace level_classes
