@@ -14,21 +14,27 @@
 namespace guest {
 namespace natives {
 
-// The class test of the natives: a null object fails it. A native that reads, writes or calls
-// what only objects of one class hold (their fields, the slots of their tables) names itself:
-// an object of another class is then left out as a null one, with one "[script]" line, as its
-// words there are another class's fields or lie past its end.
-// An address outside RAM above the page at address 0 (a word a script wrote) is no object.
+// Whether a non-null object address a native was given (an integer a script made up, or a word
+// it wrote) names guest RAM above the page at address 0 up to its word at `field`; when not,
+// one "[script]" line naming the native (when it names itself) says what is left `out`.
+inline bool native_object_in_ram(u32 object, u32 field, const char* native, const char* out) {
+  if (object >= NULL_PAGE_END && u64(object) + field + 4 <= RAM_SIZE) return true;
+  static host::DiagLimit limit(32);
+  if (native != nullptr && limit.take())
+    host::diag("[script] %s: 0x%08x names no object in guest RAM: %s\n", native, object, out);
+  return false;
+}
+
+// The class test of the natives: a null object fails it, and so does an address that names no
+// object in RAM. A native that reads, writes or calls what only objects of one class hold
+// (their fields, the slots of their tables) names itself: an object of another class is then
+// left out as a null one, with one "[script]" line, as its words there are another class's
+// fields or lie past its end.
 inline bool native_is_kind(GuestContext& c, u32 object, u32 descriptor,
                            const char* native = nullptr) {
-  if (object == 0) return false;
-  static host::DiagLimit limit(32);
-  if (object < NULL_PAGE_END || u64(object) + GOBJ_VTABLE + 4 > RAM_SIZE) {
-    if (native != nullptr && limit.take())
-      host::diag("[script] %s: 0x%08x names no object in guest RAM: left out\n", native, object);
-    return false;
-  }
+  if (object == 0 || !native_object_in_ram(object, GOBJ_VTABLE, native, "left out")) return false;
   if (obj_is_kind_of(c, object, descriptor)) return true;
+  static host::DiagLimit limit(32);
   if (native != nullptr && limit.take())
     host::diag("[script] %s: the object at 0x%08x is of another class: left out\n", native,
                object);
@@ -40,16 +46,10 @@ inline bool native_is_kind(GuestContext& c, u32 object, u32 descriptor,
 // above the page, which the native then leaves out as it would a null one (one "[script]" line
 // naming it), calling nothing through address 0.
 inline bool native_has_table(u32 object, const char* native, u32 field = GOBJ_VTABLE) {
-  if (object == 0) return false;
-  static host::DiagLimit limit(32);
-  // An address a script gave as an integer may name no memory at all.
-  if (object < NULL_PAGE_END || u64(object) + field + 4 > RAM_SIZE) {
-    if (limit.take())
-      host::diag("[script] %s: 0x%08x names no object in guest RAM: nothing is called\n", native,
-                 object);
+  if (object == 0 || !native_object_in_ram(object, field, native, "nothing is called"))
     return false;
-  }
   if (mem_load32(object + field) != 0) return true;
+  static host::DiagLimit limit(32);
   if (limit.take())
     host::diag("[script] %s: the object at 0x%08x has no table of operations: nothing is called "
                "through it\n", native, object);
