@@ -17,6 +17,7 @@
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/front_end/screen_effects.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "guest/world/world_image.h"
@@ -228,6 +229,55 @@ TEST_F(LevelLeave, ALevelStartsWithTheRenderersOfAFreshMachine) {
   EXPECT_EQ(next.fog_range, fresh.fog_range) << "the next level's fog range";
   EXPECT_TRUE(next == fresh);
   ASSERT_TRUE(frames(2));
+  leave_level();
+}
+
+// The level fixture's own level, drawn: its room's and statue's textures go through the
+// transient pool of the GS memory area.
+class LevelLeaveDrawn : public LevelMachine {
+ protected:
+  LevelLeaveDrawn() : LevelMachine(Gif::TO_GS) {}
+
+  // The GS memory area's transient ring: its two slot numbers, then its eight records.
+  std::vector<u32> transient_ring() {
+    using namespace guest;
+    std::vector<u32> ring{get_u32(GSMEM_AREA + GSM_FREE_SLOT), get_u32(GSMEM_AREA + GSM_PLACE_SLOT)};
+    for (u32 k = 0; k < GSM_RING_SLOTS; ++k) ring.push_back(get_u32(GSMEM_AREA + GSM_PLACED + 4 * k));
+    return ring;
+  }
+};
+
+// A level whose statue's skin is cut to 8 bytes places fewer textures in the transient pool than
+// the level of whole files; the next level, of whole files, places the same ones as on a fresh
+// machine: after its frames the ring stands as a fresh machine's does after that level.
+TEST_F(LevelLeaveDrawn, ALevelThatPlacedOtherTexturesLeavesTheTransientRingAsAFreshMachines) {
+  using namespace guest;
+  constexpr int FRAMES = 8;
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const std::vector<u32> whole_level = transient_ring();
+  ASSERT_NE(whole_level[1], 0u) << "the level placed textures";
+  leave_level();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const std::vector<u32> fresh = transient_ring();
+  leave_level();
+
+  restart();
+  std::vector<u8> cut = test::statue_skin_file();
+  cut.resize(8);
+  std::string err;
+  ASSERT_TRUE(entered_over("LEVELS/STATUE.TEX", cut, &err)) << err;
+  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_NE(transient_ring()[1], whole_level[1]) << "the cut level placed another count";
+  EXPECT_EQ(get_u32(GSMEM_AREA + GSM_TRANSIENT_COUNT), 0u) << "none resident at the leave";
+  leave_level();
+  make_file("LEVELS/STATUE.TEX", test::statue_skin_file());
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  EXPECT_EQ(transient_ring(), fresh) << "the next level's ring";
   leave_level();
 }
 
