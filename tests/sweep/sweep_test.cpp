@@ -133,6 +133,17 @@ TEST_F(SweepProgram, ABootReadFileWhoseSoundLevelLeavesForTheMenusFails) {
       << run.summary;
 }
 
+// The keyed level's track set cut to 8 bytes: the level starts fewer sounds and streams, and
+// the sound level after it numbers its own (the sound manager's serials, the IOP's voices') from
+// where a fresh machine's does: it ends in a fresh machine's state.
+TEST_F(SweepProgram, ALevelThatStartedFewerSoundsLeavesTheNextOneAFreshMachinesState) {
+  const SweepRun run = sweep({"files", "--jobs", "2", "--target", "keyed", "--file",
+                              "LEVELS/TRACKS.SET", "--no-words"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(run.failures.empty()) << run.out;
+  EXPECT_EQ(summary_count(run.summary, "runs"), 3) << run.summary;
+}
+
 // The keyed level's world file is the drawn level's. A run of the keyed level alone sweeps it
 // there, and counts its cases as run for the level it leaves out; with the drawn level in the run
 // they are the drawn level's.
