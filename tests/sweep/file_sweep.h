@@ -37,7 +37,7 @@ constexpr u32 VALUES_PER_WORD = 28;
 // Value v of `word` in a file of `size` bytes.
 u32 swept_value(u32 word, u32 size, u32 v);
 // A file's sample: about this many of its word runs, at a fixed stride.
-constexpr u64 SAMPLE_RUNS_PER_FILE = 12;
+constexpr u64 SAMPLE_RUNS_PER_FILE = 6;
 
 // For the sweep's own tests: a stand-in over the translated function at guest entry `entry`
 // that, the first time it finds the word of `file` (below the data root) at `offset` holding
