@@ -82,6 +82,13 @@ bool sphere_scan(GuestContext& c, u32 scan, u32 centre, f32 radius, u8 m1, u8 m2
   return true;
 }
 
+// An owner or target a script gives names an object only when it leads to one with a table in
+// guest RAM above the page (a cell changed to a number leads to whatever word lies where an
+// instance's object would be): any other is none, one line, and nothing is read through it.
+u32 spawn_object(u32 object, const char* native) {
+  return native_has_table(object, native) ? object : 0;
+}
+
 // The spawn natives' shared tail: the extra key, the definition, kobj_create, the push.
 void spawn_tail(GuestContext& c, u32 owner, s32 def_id, u32 target, u32 m, u32 t0, f32 a, f32 b,
                 s32 n, u8 extra, s32 extra_key, f32 fc, f32 fd, f32 fe) {
@@ -167,9 +174,10 @@ GUEST_FUNCTION(nat_players_notify, 0x1a8800)
 // Turned about the third angle only.
 void nat_kobj_spawn_owned(GuestContext& c) {
   NativeArgs a(c);
-  const u32 owner = a.object();
+  const u32 owner = spawn_object(a.object(), "nat_kobj_spawn_owned");
   const s32 def_id = a.integer();
-  const u32 target = a.object(), position = a.vector(), angles = a.vector();
+  const u32 target = spawn_object(a.object(), "nat_kobj_spawn_owned");
+  const u32 position = a.vector(), angles = a.vector();
   const f32 fa = a.real(), fb = a.real();
   const s32 n = a.integer();
   const u8 extra = a.flag();
@@ -190,9 +198,10 @@ GUEST_FUNCTION(nat_kobj_spawn_owned, 0x1a88e0)
 
 void nat_kobj_spawn(GuestContext& c) {
   NativeArgs a(c);
-  const u32 owner = a.object();
+  const u32 owner = spawn_object(a.object(), "nat_kobj_spawn");
   const s32 def_id = a.integer(), k1 = a.integer(), k2 = a.integer();
-  const u32 target = a.object(), position = a.vector(), angles = a.vector();
+  const u32 target = spawn_object(a.object(), "nat_kobj_spawn");
+  const u32 position = a.vector(), angles = a.vector();
   const f32 fa = a.real(), fb = a.real();
   const s32 n = a.integer();
   const u8 extra = a.flag();

@@ -36,8 +36,9 @@ TEST_F(SweepProgram, EachUnmodifiedLevelPlayedAgainShowsWhatAFreshMachineShows) 
   const SweepRun run = sweep({"files", "--checks", "--jobs", "2"});
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(run.failures.empty()) << run.out;
-  EXPECT_NE(run.summary.find("targets 13 (drawn drawn-shot texts scenes scene-records keyed "
-                             "front-end cameras controllers effects particles world classes)"),
+  EXPECT_NE(run.summary.find("targets 15 (drawn drawn-shot texts scenes scene-records keyed "
+                             "front-end menus cameras controllers effects particles world "
+                             "classes data)"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.summary.find("failures 0"), std::string::npos) << run.out;
@@ -175,12 +176,17 @@ TEST_F(SweepProgram, EachLevelsRunWithNoBlockRefusedGivesNoFailure) {
   const SweepRun run = sweep({"heap", "--checks", "--jobs", "2", "--target", "all"});
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(run.failures.empty()) << run.out;
-  EXPECT_TRUE(run.summary.starts_with("heap sweep: targets 13 (drawn drawn-shot texts scenes "
-                                      "scene-records keyed front-end cameras controllers effects "
-                                      "particles world classes), allocations "))
+  EXPECT_TRUE(run.summary.starts_with("heap sweep: targets 15 (drawn drawn-shot texts scenes "
+                                      "scene-records keyed front-end menus cameras controllers "
+                                      "effects particles world classes data), allocations "))
       << run.out;
   EXPECT_NE(run.summary.find("failures 0"), std::string::npos) << run.out;
   EXPECT_EQ(run.summary.find("bottom 0,"), std::string::npos) << "the engine heap's blocks";
+  // A level's movie takes blocks of the movie arena, the movie system's set-up one of the IOP
+  // heap, and its play blocks in a frame.
+  for (const char* none : {"movie 0,", "iop 0,", "frames 0,"}) {
+    EXPECT_EQ(run.summary.find(none), std::string::npos) << none << " in " << run.summary;
+  }
 }
 
 // A plant in the resource classes' shared entry (called for each resource object of the level's

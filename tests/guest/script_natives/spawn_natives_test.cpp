@@ -326,6 +326,22 @@ TEST_F(SpawnNatives, SpawnsBuildThePlacementAndKeys) {
   EXPECT_EQ(inits[1].stack, 0u);
   EXPECT_EQ(inits[1].f[3], 0.0f);
   EXPECT_EQ(get_u32(KSLOT_RECORDS + KSLOT_BYTES + KSLOT_OBJECT), inits[1].a[0]);
+  // an owner or target word that names no object in guest RAM (a number where an instance's
+  // object would be, as a changed cell leads to) is none: nothing is read through it
+  for (u32 word : {0x400u, 0xbbbbbbbbu}) {
+    SCOPED_TRACE(word);
+    put_u32(img.instances[1] + SINST_NATIVE, word);
+    put_u32(img.instances[2] + SINST_NATIVE, word);
+    run1("SpawnOwned", {ref(1), 9, ref(2), F(1), F(2), F(3), F(0), F(0), F(0), F(0.5f), F(0.25f),
+                        4, 1, 77, F(7), F(8), F(9)});
+    run1("Spawn", {ref(1), 9, 11, 12, ref(2), F(0), F(0), F(0), F(0), F(0), F(0), F(0.5f),
+                   F(0.25f), 4, 0, 77, F(7), F(8), F(9)});
+    ASSERT_GE(inits.size(), 2u);
+    for (size_t i = inits.size() - 2; i < inits.size(); ++i) {
+      EXPECT_EQ(inits[i].a[1], 0u) << "no owner";
+      EXPECT_EQ(inits[i].a[3], 0u) << "no target";
+    }
+  }
 }
 
 TEST_F(SpawnNatives, RequestsScreenAndPlayers) {

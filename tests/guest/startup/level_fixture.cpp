@@ -854,7 +854,10 @@ void LevelMachine::make_play_phase() {
   put_u32(gs::G_MACHINE_PTR, gs::MACHINE);
 }
 
-void LevelMachine::enter_level() { guest::cxx_vcall(ctx, gs::PLAY_PHASE, gs::PHASE_ENTER, 3u); }
+void LevelMachine::enter_level() {
+  guest::cxx_vcall(ctx, gs::PLAY_PHASE, gs::PHASE_ENTER, 3u);
+  player_starts();
+}
 
 bool LevelMachine::entered_over(const std::string& name, const std::vector<u8>& bytes,
                                 std::string* err) {
