@@ -531,7 +531,9 @@ constexpr GuestSlotRef mo_own_slot(u32 slot) { return guest_slot_in_code(slot, M
 // A slot of a model object's table (its +0): every call through that table goes by these two, so
 // the slot census counts the calls a model object receives (a large object's +468 holds its
 // model). A model object the heap could not give (0 in its owner's field) receives no call: the
-// call is left out and answers 0 (one "[model]" line for each of the first 16 such calls).
+// call is left out and answers 0 (one "[model]" line for each of the first 16 such calls). A
+// model's table is game data: a slot of it that holds no function is left out the same way (one
+// "[object]" line for the table and slot).
 inline u32 mo_vslot(u32 model, u32 slot) { return cxx_vslot(model, slot); }
 void mo_no_model(u32 slot);
 template <typename R = void, typename... A>
@@ -540,6 +542,7 @@ R mo_vcall(GuestContext& c, u32 model, u32 slot, A... args) {
     mo_no_model(slot);
     return R();
   }
+  if (!obj_has_operation(model, slot, MO_VTABLE)) return R();
   return ps2_invoke<R>(c, mo_vslot(model, slot), model, args...);
 }
 // The attach through the primary table's +76; every call there goes by this (none for 0, as

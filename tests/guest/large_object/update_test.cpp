@@ -61,6 +61,18 @@ TEST_F(LobjUpdate, AFrozenObjectOnlyStepsItsModelAndVolumes) {
   EXPECT_EQ(ops_of(OBJ, LO_SLOT_LATE_STEP).size(), 2u);
 }
 
+// The model's table is game data: an operation the update calls that it holds none of (its
+// step, its movement mode, its box) is left out, and the rest of the frame runs.
+TEST_F(LobjUpdate, AModelTableWithoutTheOperationsLeavesThemOut) {
+  for (u32 slot : {LO_MODEL_SLOT_STEP, LO_MODEL_SLOT_MODE, LO_MODEL_SLOT_BUSY, LO_MODEL_SLOT_BOX})
+    put_u32(MO_TABLE + slot, 0);
+  put_f32(OBJ + LO_HIT_IMMUNITY, 0.5f);
+  update(0.25f);
+  EXPECT_TRUE(ops_of(MODEL, LO_MODEL_SLOT_STEP).empty());
+  EXPECT_EQ(get_f32(OBJ + LO_HIT_IMMUNITY), 0.25f);
+  EXPECT_EQ(get_u8(OBJ + LO_F495) & 0x10, 0x10) << "the frame ended as updated";
+}
+
 TEST_F(LobjUpdate, ModelStepAndFollowerByDefinitionMode) {
   put_u32(OBJ + LO_RUNNER, RUNNER);
   recorders(0x72a000, 0x0ef000, 8);
