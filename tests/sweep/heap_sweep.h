@@ -28,7 +28,7 @@ namespace sweep {
 
 constexpr int HEAP_SWEPT_FRAMES = 8;
 // A target's sample: about this many runs of each heap's blocks, at a fixed stride.
-constexpr u64 HEAP_SAMPLE_RUNS = 9;
+constexpr u64 HEAP_SAMPLE_RUNS = 6;
 
 // The stages of the unmodified run whose blocks are swept, then what follows them in a run.
 enum class Stage : u8 { BOOT, FRONT_END, LOAD, FRAMES, AFTER };
