@@ -152,8 +152,7 @@ void nat_lobj_holder_query_is(GuestContext& c) {
   // No holder (its word 0) carries nothing; nor does one without its table.
   const u32 holder = x != 0 ? mem_load32(x + LOBJ_HOLDER) : 0;
   script_push_bool(c, holder != 0 && native_has_table(holder, "nat_lobj_holder_query_is") &&
-                          ps2_invoke<u32>(c, cxx_vslot(holder, LOP_CARRIED, GOBJ_VTABLE),
-                                          holder) == y);
+                          obj_vcall<u32>(c, holder, LOP_CARRIED) == y);
 }
 GUEST_FUNCTION(nat_lobj_holder_query_is, 0x1a3e90)
 

@@ -217,7 +217,7 @@ void pcc_links_walk(GuestContext& c, u32 ctrl, u32 op) {
                    object, table, op);
       continue;
     }
-    ps2_invoke<void>(c, fn, object);
+    obj_vcall<void>(c, object, op);
   }
 }
 

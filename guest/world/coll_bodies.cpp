@@ -255,14 +255,13 @@ void obj_store_matrix(GuestContext& c, u32 object, u32 m) {
   GuestFrame frame(c, 16);
   mat4_to_euler(c, frame.at(0), m);
   copy_qwords(object + GOBJ_ANGLES, frame.at(0), 1);
-  ps2_invoke<void>(c, cxx_vslot(object, GOBJ_SLOT_MOVED, GOBJ_TABLE), object);
+  obj_vcall<void>(c, object, GOBJ_SLOT_MOVED);
 }
 GUEST_FUNCTION(obj_store_matrix, 0x2378d0)
 
 u32 obj_forward_owner(GuestContext& c, u32 self, u32 message) {
   const u32 target = mem_load32(message + MSG_TARGET);
-  ps2_invoke<void>(c, cxx_vslot(target, GOBJ_SLOT_FORWARD, GOBJ_TABLE), target,
-                   mem_load32(self + CB_OWNER));
+  obj_vcall<void>(c, target, GOBJ_SLOT_FORWARD, mem_load32(self + CB_OWNER));
   return 2;
 }
 GUEST_FUNCTION(obj_forward_owner, 0x237950)
