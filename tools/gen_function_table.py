@@ -6,11 +6,19 @@ usage: gen_function_table.py OUTPUT BOOT_ADDRESS SOURCE...
 Each `GUEST_FUNCTION(name, 0xADDR[, 0xADDR...])` in a source registers guest::name_entry at each
 address. Two different bodies at one address fail the build. The same file lists the slot
 bindings (`GUEST_SLOT`), the tables the run-time builds (`GUEST_TABLE`) and the parents of the
-game's tables (`GUEST_TABLE_PARENT`) for the binding step at load (runtime/core/bindings.h).
+game's tables (`GUEST_TABLE_PARENT`) for the binding step at load (runtime/core/bindings.h), and
+which entries are the kernel library's (those guest/oslib declares).
 """
 import sys
 
 from gen_common import scan_guest_bindings, scan_guest_functions, write_if_changed
+
+
+def kernel_library(where):
+    """Whether a declaration at `where` ('path:line') is the console's kernel library's, the
+    sources of guest/oslib."""
+    path = where.rsplit(':', 1)[0].replace('\\', '/')
+    return '/guest/oslib/' in path or path.startswith('guest/oslib/')
 
 
 def main():
@@ -50,6 +58,12 @@ def main():
     lines += [f'    "{name}",' for _, (name, _) in entries]
     if not entries:
         lines.append('    nullptr,')
+    lines.append('};')
+    # The kernel library's bodies: those its directory declares.
+    lines.append('const u8 guest_function_kernel[] = {')
+    lines += [f'    {1 if kernel_library(where) else 0},' for _, (_, where) in entries]
+    if not entries:
+        lines.append('    0,')
     lines.append('};')
     lines.append(f'const u32 guest_slot_count = {len(slot_objects)};')
     lines.append('const GuestSlot* const guest_slot_table[] = {')

@@ -4,6 +4,7 @@
 // are still reported one by one.
 #pragma once
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/core/memory.h"
@@ -67,15 +68,30 @@ inline u32 store_bytes(u32 dst, const void* src, u32 n) {
   return n;
 }
 
-// Fills n bytes at dst with v, clamped to dst's region.
+// Fills n bytes at dst with v, clamped to dst's region. A page of host memory that holds v
+// throughout already is left unwritten: the heap's reset fills megabytes mostly filled before,
+// and a page written in a forked process is a page copied.
 inline u32 fill_bytes(u32 dst, u8 v, u32 n) {
   n = std::min(n, room(dst));
   if (n == 0) return 0;
   reach(dst, n, true);
   if (watching()) {
     for (u32 i = 0; i < n; ++i) mem_store8(dst + i, v);
-  } else {
-    std::memset(at(dst), v, n);
+    return n;
+  }
+  constexpr u32 PAGE = 4096;
+  u8* p = at(dst);
+  if (n < 4 * PAGE) {
+    std::memset(p, v, n);
+    return n;
+  }
+  alignas(64) static thread_local u8 filled[PAGE];
+  static thread_local int filled_with = -1;
+  if (filled_with != v) std::memset(filled, v, PAGE), filled_with = v;
+  for (u32 done = 0; done < n;) {
+    const u32 run = std::min<u32>(PAGE - u32(reinterpret_cast<uintptr_t>(p + done) % PAGE), n - done);
+    if (std::memcmp(p + done, filled, run) != 0) std::memset(p + done, v, run);
+    done += run;
   }
   return n;
 }

@@ -44,6 +44,11 @@ u32 guest_function_upper_bound(const GuestFunctionEntry* table, u32 count, u32 p
   return lo;
 }
 
+bool guest_function_of_kernel(u32 entry) {
+  const u32 n = guest_function_upper_bound(guest_function_table, guest_function_count, entry);
+  return n > 0 && guest_function_table[n - 1].start == entry && guest_function_kernel[n - 1] != 0;
+}
+
 GuestFn guest_function_find(u32 pc) {
   u32 n = guest_function_upper_bound(guest_function_table, guest_function_count, pc);
   if (n > 0 && guest_function_table[n - 1].start == pc) return guest_function_table[n - 1].fn;

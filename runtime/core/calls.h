@@ -21,11 +21,16 @@ struct GuestFunctionEntry {
 // Generated from the GUEST_FUNCTION declarations (see guest/CMakeLists.txt).
 extern const GuestFunctionEntry guest_function_table[];
 extern const char* const guest_function_names[];  // the body at each entry of the table
+// 1 where the entry's body is the console's kernel library's (guest/oslib), the game's copy of the
+// kernel's own code: the kernel segment is its view of memory.
+extern const u8 guest_function_kernel[];
 extern const u32 guest_function_count;
 extern const u32 guest_boot_address;
 
 // Number of entries whose start is at or below pc (upper-bound binary search).
 u32 guest_function_upper_bound(const GuestFunctionEntry* table, u32 count, u32 pc);
+// Whether the function at guest entry `entry` is the kernel library's (guest_function_kernel).
+bool guest_function_of_kernel(u32 entry);
 // The host function that starts exactly at pc (a table entry or a function bound by its class
 // table's slot, runtime/core/bindings.h), or nullptr.
 GuestFn guest_function_find(u32 pc);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "runtime/core/calls.h"
 #include "runtime/core/heap_refusal.h"
 #include "runtime/core/owned_memory.h"
 #include "runtime/host/diag.h"
@@ -32,6 +33,9 @@ constexpr size_t REGION_BYTES[] = {RAM_SIZE, SPR_SIZE, VU0_MEM_SIZE, VU0_MEM_SIZ
 // "Already reported" flags of unknown I/O addresses, by a 16-bit hash of the address.
 u8 g_io_read_seen[65536];
 u8 g_io_write_seen[65536];
+// The same of the addresses past the scratchpad's 16 KiB.
+u8 g_scratch_read_seen[65536];
+u8 g_scratch_write_seen[65536];
 
 u16 io_hash(u32 address) { return u16((address >> 4) ^ (address >> 20)); }
 
@@ -171,10 +175,23 @@ void say(u32 address, u64 bytes, bool store, const std::string& by) {
   ++null_page_reach.lines;
 }
 
+// The kernel segment's view of the page, reached by the kernel's own code: the run-time's (no
+// translated function made it) or the kernel library's. Its origin is then the one the line would
+// name, in `*by`.
+bool kernel_own(u32 address, std::string* by) {
+  if (address < 0x80000000u) return false;
+  AccessRoutine innermost;
+  *by = mem_access_origin(&innermost);
+  return !innermost.translated || guest_function_of_kernel(innermost.entry);
+}
+
 }  // namespace
 
 void mem_null_report(u32 address, u32 bytes, bool store) {
   if (null_page_quiet.load(std::memory_order_relaxed) > 0) return;
+  std::string kernel_by;
+  if (kernel_own(address, &kernel_by)) return;
+  const auto origin = [&] { return address >= 0x80000000u ? kernel_by : mem_access_origin(); };
   if (store) {
     null_page_reach.stores.fetch_add(1, std::memory_order_relaxed);
     null_page_reach.last_store.store(address, std::memory_order_relaxed);
@@ -186,7 +203,7 @@ void mem_null_report(u32 address, u32 bytes, bool store) {
     CallReach& r = g_call_reach[store];
     const u64 low = address & (RAM_SIZE - 1), high = low + bytes;
     if (!r.any) {
-      r = {true, address, low, high, mem_access_origin()};
+      r = {true, address, low, high, origin()};
     } else {
       if (low < r.low) r.low = low, r.lowest = address;
       r.high = std::max(r.high, high);
@@ -194,7 +211,7 @@ void mem_null_report(u32 address, u32 bytes, bool store) {
     null_page_call.reached = true;
     if (null_page_reach.trap) mem_null_call_end();  // the line before the finding
   } else {
-    say(address, bytes, store, mem_access_origin());
+    say(address, bytes, store, origin());
   }
   if (auto trap = null_page_reach.trap) trap(address, bytes, store);
 }
@@ -241,6 +258,17 @@ u64 mem_io_load(u32 a, int bits) {
     host::diag("[io] r%d %08x\n", bits, a);
   }
   return 0;
+}
+
+void mem_scratch_report(u32 a, u32 bytes, bool store) {
+  (store ? io_unclaimed.stores : io_unclaimed.loads).fetch_add(1, std::memory_order_relaxed);
+  (store ? io_unclaimed.last_store : io_unclaimed.last_load).store(a, std::memory_order_relaxed);
+  u8& seen = (store ? g_scratch_write_seen : g_scratch_read_seen)[io_hash(a)];
+  if (seen) return;
+  seen = 1;
+  const std::string by = mem_access_origin();
+  host::diag("[io] %c%u %08x past the scratchpad's 16 KiB%s%s\n", store ? 'w' : 'r', bytes * 8, a,
+             by.empty() ? "" : " by ", by.c_str());
 }
 
 void mem_io_load128(void* out, u32 address) {

@@ -96,20 +96,22 @@ extern IoUnclaimed io_unclaimed;
 
 // The page at address 0: RAM below the first place the run-time owns in low memory (the C
 // library's state, owned::LIBC_STATE). No one's data lies there, so a load or store at an address
-// there, through any of RAM's views below the kernel segment (RAM itself, the uncached mirrors at
-// 0x20000000 and 0x30000000, and the mirrors at 0x40000000 and 0x60000000), follows a word of 0
-// (the kernel segment's view of the same RAM is the kernel's, which the run-time is). Each is
-// counted (null_page_reach) and reported with one limited "[null]" line for each routine and
-// direction, naming the translated function that made it where the run-time knows it; the access
-// keeps its effect.
+// there, through any of RAM's views (RAM itself, the uncached mirrors at 0x20000000 and
+// 0x30000000, the mirrors at 0x40000000 and 0x60000000, and the kernel segment's views from
+// 0x80000000, 0xa0000000, 0xc0000000 and 0xe0000000), follows a word of 0. Each is counted
+// (null_page_reach) and reported with one limited "[null]" line for each routine and direction,
+// naming the translated function that made it where the run-time knows it; the access keeps its
+// effect. The kernel segment is the kernel's own: an access there that no translated function
+// made (the run-time's), or whose innermost translated function is the kernel library's (its
+// searches and copies of kernel memory), is neither counted nor said.
 constexpr u32 NULL_PAGE_END = 0x00000f00;
-// The windows of 32 MiB below the kernel segment that map to RAM, by their base.
-constexpr u32 RAM_VIEW_BASES[] = {0x00000000, 0x20000000, 0x30000000, 0x40000000, 0x60000000};
-// Whether an address lies in the page through one of those views (RAM and the mirrors at
-// 0x20000000, 0x40000000 and 0x60000000 are the addresses below the kernel segment with bits 25-28
-// clear).
+// The windows of 32 MiB that map to RAM, by their base.
+constexpr u32 RAM_VIEW_BASES[] = {0x00000000, 0x20000000, 0x30000000, 0x40000000, 0x60000000,
+                                  0x80000000, 0xa0000000, 0xc0000000, 0xe0000000};
+// Whether an address lies in the page through one of those views (they are the addresses with
+// bits 25-28 clear, and the mirror at 0x30000000).
 inline bool mem_null_page(u32 address) {
-  return (address & (RAM_SIZE - 1)) < NULL_PAGE_END && address < 0x80000000 &&
+  return (address & (RAM_SIZE - 1)) < NULL_PAGE_END &&
          ((address & 0x1e000000) == 0 || (address >> 25) == (0x30000000 >> 25));
 }
 // Whether any of `bytes` bytes from `address` (on past the end of the address space to 0) lies in
@@ -163,11 +165,23 @@ class NullPageCall {
   NullPageCall& operator=(const NullPageCall&) = delete;
 };
 void mem_null_report(u32 address, u32 bytes, bool store);
+
+// The scratchpad is 16 KiB from 0x70000000; the map takes every address on to 0x7fffffff to it
+// again (address & 0x3fff). No one's data lies past its 16 KiB: an access that reaches past them
+// through those mirrors keeps its effect, and is unclaimed (counted in io_unclaimed) with one
+// "[io]" line per address slot, as the I/O dispatch says its own, naming the routine that made it.
+inline bool mem_scratch_past(u32 address, size_t bytes) {
+  return (address >> 28) == 7 && (address & 0x0fffffff) + bytes > SPR_SIZE;
+}
+void mem_scratch_report(u32 address, u32 bytes, bool store);
+
 // An access of `bytes` from `address` (a DMA transfer's: its physical address) is reported when it
-// starts in the page.
+// starts in the page, or reaches past the scratchpad through its mirrors.
 inline void mem_reach(u32 address, size_t bytes, bool store) {
   if (mem_null_page(address)) [[unlikely]]
     mem_null_report(address, u32(std::min<size_t>(bytes, 0xffffffffu)), store);
+  else if (mem_scratch_past(address, bytes)) [[unlikely]]
+    mem_scratch_report(address, u32(std::min<size_t>(bytes, 0xffffffffu)), store);
 }
 
 // Accesses that do not start in RAM above the page: the page itself, the other regions and the
@@ -181,10 +195,18 @@ inline bool mem_plain_ram(u32 address) { return address - NULL_PAGE_END < RAM_SI
 
 // Write watch: granule addresses (masked with 0x1ffffff0); 0 in the first means off.
 extern u32 watch_granules[2];
+// Each store into a watched granule is reported (below), or, when this is set, handed to it.
+extern void (*mem_watch_hook)(u32 address, const void* data, u32 length);
 void mem_watch_report(u32 address, const void* data, u32 length);
 // The translated function (or, without one, the host function) that made the access being
-// reported, from the host call chain; empty when the chain names none.
-std::string mem_access_origin();
+// reported, from the host call chain; empty when the chain names none. With `innermost`, what it
+// tells of the chain's translated functions: whether it has one, and the guest entry of the
+// innermost one the function table holds (0 for none: the chain's are the test support's own).
+struct AccessRoutine {
+  bool translated = false;
+  u32 entry = 0;
+};
+std::string mem_access_origin(AccessRoutine* innermost = nullptr);
 
 inline void mem_watch_test(u32 address, const void* data, u32 length) {
   if (watch_granules[0] != 0) [[unlikely]] {

@@ -67,13 +67,15 @@ u32 guest_entry_named(const std::string& name) {
 
 }  // namespace
 
-std::string mem_access_origin() {
+std::string mem_access_origin(AccessRoutine* innermost) {
   void* frames[32];
   const int n = backtrace(frames, 32);
   std::string first, chain, last;
   int named = 0;
-  for (int i = 1; i < n && named < 3; ++i) {  // frame 0 is this function
-    std::string name = symbol_name_kept(frames[i]);
+  AccessRoutine found;
+  // Past the chain's third name only while the innermost routine of the table is still sought.
+  for (int i = 1; i < n && (named < 3 || (innermost != nullptr && found.entry == 0)); ++i) {
+    std::string name = symbol_name_kept(frames[i]);  // frame 0 is this function
     if (name == "?" || name.starts_with("mem_") || name.find(" mem_") != std::string::npos ||
         name.find("::libc_bytes::") != std::string::npos)
       continue;
@@ -88,19 +90,25 @@ std::string mem_access_origin() {
     if (name.ends_with("_entry")) name.resize(name.size() - 6);
     if (name == last) continue;
     last = name;
-    if (named == 0) {
-      if (const u32 entry = guest_entry_named(name.substr(ns + 7)); entry != 0) {
-        char at[24];
-        std::snprintf(at, sizeof at, " (%08x)", entry);
-        name += at;
-      }
+    found.translated = true;
+    const u32 entry = guest_entry_named(name.substr(ns + 7));
+    if (found.entry == 0) found.entry = entry;
+    if (named >= 3) continue;
+    if (named == 0 && entry != 0) {
+      char at[24];
+      std::snprintf(at, sizeof at, " (%08x)", entry);
+      name += at;
     }
     chain += (named++ == 0 ? "" : " < ") + name;
   }
+  if (innermost != nullptr) *innermost = found;
   return chain.empty() ? first : chain;
 }
 
+void (*mem_watch_hook)(u32 address, const void* data, u32 length) = nullptr;
+
 void mem_watch_report(u32 address, const void* data, u32 length) {
+  if (mem_watch_hook != nullptr) return mem_watch_hook(address, data, length);
   const int64_t from_frame = host::env_int("PS2_WATCH_FROM", 0);
   if (int64_t(vsync_count.load(std::memory_order_relaxed)) < from_frame) return;
   if (!g_report_limit.take()) return;

@@ -13,14 +13,17 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <sstream>
 
+#include "guest/render/render.h"
 #include "guest/startup/level_private.h"
 #include "guest/system/system.h"
 #include "runtime/core/call_overrides.h"
 #include "runtime/core/calls.h"
 #include "runtime/core/memory.h"
+#include "runtime/core/owned_memory.h"
 #include "runtime/gs/gif.h"
 
 namespace sweep {
@@ -33,9 +36,14 @@ namespace {
 struct Shared {
   u32 text_used = 0;
   char text[1 << 16];
+  // Where the fresh machine's first load of the level and its load again start from.
+  Handover load[2];
 };
 
 Shared* g_shared = nullptr;
+
+// A planted "leave", once made: the state of the process that outlives a machine's start.
+bool g_leave_made = false;
 
 }  // namespace
 
@@ -71,15 +79,16 @@ void note(const char* kind, const std::vector<std::string>& names) {
 bool write_file(const std::filesystem::path& p, const std::vector<u8>& bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  out.close();
   return bool(out);
 }
 
+// A word of an existing file (it is not made: a file gone from under the sweep is said).
 bool write_word(const std::filesystem::path& p, u32 offset, const u8* word) {
   const int fd = ::open(p.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool ok = ::pwrite(fd, word, 4, off_t(offset)) == 4;
-  ::close(fd);
-  return ok;
+  return ::close(fd) == 0 && ok;
 }
 
 std::string hex(u32 v, int digits) {
@@ -89,6 +98,31 @@ std::string hex(u32 v, int digits) {
 }
 
 }  // namespace
+
+u32 swept_value(u32 word, u32 size, u32 v) {
+  constexpr u32 WHOLE[] = {0u, 0xffffffffu, 0x7fffffffu, 0x80000000u};
+  constexpr u8 BYTES[] = {0xff, 0x80, 0x01};
+  constexpr u16 HALVES[] = {0xffff, 0x8000};
+  if (v < 4) return WHOLE[v];
+  if (v == 4) return word + size;
+  if (v < 17) {  // 12: each byte, each of the three
+    const u32 shift = 8 * ((v - 5) % 4);
+    return (word & ~(0xffu << shift)) | (u32(BYTES[(v - 5) / 4]) << shift);
+  }
+  if (v < 21) {  // 4: each half, each of the two
+    const u32 shift = 16 * ((v - 17) % 2);
+    return (word & ~(0xffffu << shift)) | (u32(HALVES[(v - 17) / 2]) << shift);
+  }
+  switch (v) {
+    case 21: return 1;
+    case 22: return 2;
+    case 23: return 0xfffffffeu;
+    case 24: return word - 1;
+    case 25: return word + 1;
+    case 26: return word * 2;
+    default: return 0x10000;
+  }
+}
 
 u32 FileSweep::File::words() const {
   const u32 size = u32(bytes.size());
@@ -100,6 +134,8 @@ FileSweep::FileSweep(std::optional<Planted> planted, FileSelection selection)
 
 FileSweep::~FileSweep() {
   if (reference_ != nullptr) munmap(reference_, sizeof(Picture) * SWEPT_FRAMES + sizeof(Shared));
+  state_unshare(first_state_);
+  state_unshare(again_state_);
 }
 
 std::vector<std::string> FileSweep::targets() const {
@@ -121,6 +157,9 @@ bool FileSweep::machine_at(State want, std::string* why) {
     machine_->on_pace = [this] {
       ++passes_;
       if (at_pass_) at_pass_();
+      // A planted leave, once made: the level in play found no main pack, as far as its frames
+      // can tell, and leaves for the menus.
+      if (g_leave_made) mem_store8(owned::PLAY_NO_LEVEL, 1);
       run::paced();
     };
     state_ = State::SET_UP;
@@ -143,19 +182,23 @@ bool FileSweep::prepare(size_t t, std::string* why) {
     reference_ = static_cast<Picture*>(shared);
     g_shared = reinterpret_cast<Shared*>(reference_ + SWEPT_FRAMES);
   }
+  if (first_state_ == nullptr &&
+      ((first_state_ = state_shared(why)) == nullptr || (again_state_ = state_shared(why)) == nullptr))
+    return false;
   finish();
   // The files of the levels before this one, as their fixtures write them: a file the same as
-  // one of theirs is swept there.
-  std::map<std::string, std::vector<u8>> earlier;
+  // one of theirs is swept there when this run sweeps that level, else here.
+  std::map<std::string, std::vector<std::vector<u8>>> earlier, not_run;
   for (size_t u = 0; u < (selection_.same_too ? 0 : t); ++u) {
     target_ = u;
     if (!machine_at(State::SET_UP, why)) return false;
+    const bool swept = std::ranges::find(in_run_, u) != in_run_.end();
     const std::filesystem::path root = machine_->data_root();
     for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
       if (!e.is_regular_file()) continue;
       std::ifstream in(e.path(), std::ios::binary);
-      earlier.emplace(std::filesystem::relative(e.path(), root).generic_string(),
-                      std::vector<u8>(std::istreambuf_iterator<char>(in), {}));
+      (swept ? earlier : not_run)[std::filesystem::relative(e.path(), root).generic_string()].push_back(
+          std::vector<u8>(std::istreambuf_iterator<char>(in), {}));
     }
     finish();
   }
@@ -179,7 +222,8 @@ bool FileSweep::prepare(size_t t, std::string* why) {
   }
   std::ranges::sort(files_, {}, &File::name);
   // The fresh machine: booted, the level entered and played. Its pictures, the files the boot
-  // opens, and the pass of the load at which each other file had been opened.
+  // opens, and the pass of the load at which each other file had been opened; its state then,
+  // and once the level was left, loaded again and played (what a run's sound level is).
   g_shared->text_used = 0;
   Picture* fresh = reference_;
   SweptLevel* m = machine_.get();
@@ -197,6 +241,7 @@ bool FileSweep::prepare(size_t t, std::string* why) {
       note(("O " + std::to_string(passes_)).c_str(), opened(watch, folders));
     };
     run::phase(Phase::LOAD, "the level's load");
+    handover_take(&g_shared->load[0]);
     m->enter_level();
     at_pass_ = nullptr;
     note(("O " + std::to_string(passes_ + 1)).c_str(), opened(watch, folders));
@@ -208,8 +253,24 @@ bool FileSweep::prepare(size_t t, std::string* why) {
                               std::to_string(m->next_phase()) + ")");
       picture_take(&fresh[i]);
     }
+    state_take(first_state_);
     run::phase(Phase::NONE);
     note("L", opened(watch, folders));
+    run::phase(Phase::LEAVE, "the level's leave");
+    m->leave_level();
+    run::phase(Phase::LOAD, "the level's load again");
+    handover_take(&g_shared->load[1]);
+    m->enter_level();
+    for (int i = 0; i < SWEPT_FRAMES; ++i) {
+      run::phase(Phase::FRAME, "frame " + std::to_string(i + 1) + " of the level played again");
+      if (!m->frame())
+        return run::fault(Fault::RUN_ENDED, "-",
+                          "the main loop ended (its phase left for phase " +
+                              std::to_string(m->next_phase()) + ")");
+      gif_wait_idle();
+    }
+    state_take(again_state_);
+    run::phase(Phase::NONE);
   });
   ::close(watch);
   if (!failed.faults.empty()) {
@@ -238,8 +299,12 @@ bool FileSweep::prepare(size_t t, std::string* why) {
     f.opened_at = opened_at.contains(f.name) ? opened_at[f.name] : 0;
     f.first = first;
     first += f.case_count();
-    const auto same = earlier.find(f.name);
-    f.swept_before = !selection_.same_too && same != earlier.end() && same->second == f.bytes;
+    const auto same_as = [&f](const std::map<std::string, std::vector<std::vector<u8>>>& files) {
+      const auto it = files.find(f.name);
+      return it != files.end() && std::ranges::find(it->second, f.bytes) != it->second.end();
+    };
+    f.swept_before = same_as(earlier);
+    f.for_level_not_run = !f.swept_before && same_as(not_run);
   }
   return true;
 }
@@ -276,8 +341,17 @@ FileSweep::Case FileSweep::decode(u64 c) const {
   k.offset = std::min(u32(4 * w), size - 4);
   u32 word;
   std::memcpy(&word, &f.bytes[k.offset], 4);
-  k.value = v < std::size(SWEPT_VALUES) ? SWEPT_VALUES[v] : word + size;
+  k.value = swept_value(word, size, u32(v));
   return k;
+}
+
+bool FileSweep::same_as_earlier_value(const Case& k, u64 c) const {
+  const u64 v = (c - k.file->first - 3) % VALUES_PER_WORD;
+  u32 word;
+  std::memcpy(&word, &k.file->bytes[k.offset], 4);
+  for (u32 e = 0; e < v; ++e)
+    if (swept_value(word, u32(k.file->bytes.size()), e) == k.value) return true;
+  return false;
 }
 
 bool FileSweep::skipped(u64 c) const {
@@ -294,7 +368,7 @@ bool FileSweep::skipped(u64 c) const {
       if (!f.read) return true;
       u32 word;
       std::memcpy(&word, &f.bytes[k.offset], 4);
-      return word == k.value;
+      return word == k.value || same_as_earlier_value(k, c);
     }
   }
   return false;
@@ -303,11 +377,11 @@ bool FileSweep::skipped(u64 c) const {
 bool FileSweep::sampled(u64 c) const {
   const Case k = decode(c);
   if (k.change != Change::WORD) return true;
-  // A fixed stride over the file's word runs, never a multiple of the values per word, so that
-  // the values take turns.
+  // A fixed stride over the file's word runs, prime to the values per word, so that the values
+  // take turns.
   const u64 runs = u64(k.file->words()) * VALUES_PER_WORD;
   u64 stride = std::max<u64>(1, runs / SAMPLE_RUNS_PER_FILE);
-  if (stride % VALUES_PER_WORD == 0) ++stride;
+  while (std::gcd(stride, u64(VALUES_PER_WORD)) != 1) ++stride;
   return (c - k.file->first - 3) % stride == 0;
 }
 
@@ -322,37 +396,48 @@ std::string FileSweep::label(u64 c) const {
   return k.file->name + " " + hex(k.offset, 6) + " " + hex(k.value, 8);
 }
 
-void FileSweep::apply(const Case& k) const {
+bool FileSweep::apply(const Case& k, std::string* why) const {
   const std::filesystem::path p = machine_->data_root() / k.file->name;
   std::error_code ec;
+  bool ok = true;
   switch (k.change) {
-    case Change::MISSING: std::filesystem::remove(p, ec); break;
+    case Change::MISSING: ok = std::filesystem::remove(p, ec); break;
     case Change::CUT: std::filesystem::resize_file(p, 8, ec); break;
-    case Change::FILLED: write_file(p, std::vector<u8>(k.file->bytes.size(), 0xbb)); break;
+    case Change::FILLED:
+      ok = std::filesystem::is_regular_file(p, ec) &&
+           write_file(p, std::vector<u8>(k.file->bytes.size(), 0xbb));
+      break;
     case Change::WORD: {
       u8 word[4];
       std::memcpy(word, &k.value, 4);
-      write_word(p, k.offset, word);
+      ok = write_word(p, k.offset, word);
       break;
     }
   }
+  if (ok && !ec) return true;
+  *why = "the change could not be made: " + p.string() + (ec ? ": " + ec.message() : "");
+  return false;
 }
 
-void FileSweep::put_back(const Case& k) const {
+bool FileSweep::put_back(const Case& k, std::string* why) const {
   const std::filesystem::path p = machine_->data_root() / k.file->name;
-  if (k.change == Change::WORD)
-    write_word(p, k.offset, &k.file->bytes[k.offset]);
-  else
-    write_file(p, k.file->bytes);
+  const bool ok = k.change == Change::WORD ? write_word(p, k.offset, &k.file->bytes[k.offset])
+                                           : write_file(p, k.file->bytes);
+  if (!ok) *why = "the file could not be put back: " + p.string();
+  return ok;
 }
 
-void FileSweep::restore(u64 c) { put_back(decode(c)); }
+bool FileSweep::restore(u64 c) {
+  std::string why;
+  return put_back(decode(c), &why);
+}
 
 bool planted_kind(const std::string& kind) {
-  for (const char* k : {"read0", "io", "spin", "call0", "leftover"})
+  for (const char* k : {"read0", "io", "spin", "call0", "leftover", "kernel", "wrap", "mirror", "gsarea", "leave"})
     if (kind == k) return true;
   return false;
 }
+
 
 void FileSweep::plant() const {
   const Planted plant = *planted_;
@@ -366,7 +451,10 @@ void FileSweep::plant() const {
     in.seekg(plant.offset);
     if (!*made && in.read(reinterpret_cast<char*>(&word), 4) && word == plant.value) {
       *made = true;
-      constexpr u32 NO_DEVICE = 0x1f000000;
+      constexpr u32 NO_DEVICE = 0x1f000000, FIELD = 0x10, WRAPPED = 0x15, MIRROR_FIELD = 0x10;
+      // The GS memory area's tenth persistent slot: no level of the sweep holds ten Surfaces
+      // there at once, so nothing reads it.
+      constexpr u32 UNREAD_SLOT = guest::GSMEM_AREA + guest::GSM_PERSISTENT + 4 * 9;
       if (plant.kind == "read0") mem_load32(0);
       if (plant.kind == "io") mem_load32(NO_DEVICE);
       if (plant.kind == "spin")
@@ -375,16 +463,22 @@ void FileSweep::plant() const {
       if (plant.kind == "leftover")
         if (const u32 red = guest::sys_var_find(c, guest::startup::VAR_CLEAR_COLOUR); red != 0)
           mem_store32(red, mem_load32(red) ^ 0x80);
+      if (plant.kind == "kernel") mem_load32(0x80000000u + FIELD);
+      if (plant.kind == "wrap") mem_load32(0x7fffffffu + WRAPPED);
+      if (plant.kind == "mirror") mem_store32(0x70000000u + SPR_SIZE + MIRROR_FIELD, 1);
+      if (plant.kind == "gsarea") mem_store32(UNREAD_SLOT, mem_load32(UNREAD_SLOT) ^ 1);
+      if (plant.kind == "leave") g_leave_made = true;
     }
     if (body != nullptr) body(c);
   });
 }
 
-FileSweep::Played FileSweep::play(const char* which, bool compare) {
+FileSweep::Played FileSweep::play(const char* which, bool compare, const MachineState* state) {
   constexpr u32 FRONT_END_PHASE = 3;
   static Picture* seen = new Picture;
   const std::string level = which;
   if (!run::fixture_said_yes(level + "'s load")) return Played::ENDED;
+  bool pictures = compare;
   for (int i = 0; i < SWEPT_FRAMES; ++i) {
     const std::string frame = "frame " + std::to_string(i + 1) + " of " + level;
     run::phase(Phase::FRAME, frame);
@@ -399,16 +493,17 @@ FileSweep::Played FileSweep::play(const char* which, bool compare) {
                        std::to_string(next) + ")");
       return Played::ENDED;
     }
-    if (!compare) {
+    if (!pictures) {
       gif_wait_idle();  // as the pictures are taken: the GS has drawn what the frame queued
       continue;
     }
     picture_take(seen);
     if (!picture_same(*seen, reference_[i])) {
       run::fault(Fault::FRAMES_DIFFER, "-", frame + ": " + picture_difference(*seen, reference_[i]));
-      compare = false;  // the first frame that differs says it
+      pictures = false;  // the first frame that differs says it
     }
   }
+  if (state != nullptr) state_check(*state, "after frame " + std::to_string(SWEPT_FRAMES) + " of " + level);
   return Played::FRAMES;
 }
 
@@ -419,17 +514,37 @@ void FileSweep::after_swept_load(const Case& k) {
     run::phase(Phase::LEAVE, "the swept level's leave");
     machine_->leave_level();
   }
-  put_back(k);
+  std::string why;
+  if (!put_back(k, &why)) return run::fault(Fault::FIXTURE, "-", why);
+  if (k.file->boot_reads) {
+    // What the boot read shaped the machine: it starts again over the file put back, as a
+    // fresh machine's does (state the process keeps past a machine's start is what differs).
+    machine_->tear_down();
+    machine_->set_up();
+    if (!run::fixture_said_yes("the machine's start again")) return;
+    if (planted_) plant();
+    run::phase(Phase::BOOT, "the boot again");
+    machine_->boot();
+    if (!run::fixture_said_yes("the boot again")) return;
+    run::phase(Phase::LOAD, "the play phase's making again");
+    machine_->make_play_phase();
+  }
+  // After a machine's start the sound level is its first: a fresh machine's first play. Its state
+  // is compared with that machine's when it starts at the same guest time (sweep_state.h).
+  const int again = k.file->boot_reads ? 0 : 1;
+  const bool timed_alike = handover_join(g_shared->load[again]);
+  if (!timed_alike) run::count("state-not-compared-at-another-time");
   run::phase(Phase::LOAD, "the sound level's load");
   machine_->enter_level();
-  play("the sound level", !k.file->boot_reads);
+  play("the sound level", true, !timed_alike ? nullptr : again == 0 ? first_state_ : again_state_);
   run::phase(Phase::NONE);
 }
 
 void FileSweep::run(u64 c) {
   const Case k = decode(c);
   if (planted_) plant();
-  apply(k);
+  std::string why;
+  if (!apply(k, &why)) return run::fault(Fault::FIXTURE, "-", why);
   if (state_ == State::SET_UP) {
     run::phase(Phase::BOOT, "the boot");
     machine_->boot();
@@ -469,7 +584,13 @@ void FileSweep::run_cases(const std::vector<u64>& cases,
         run(cases[i]);
         run::end();
       }
-      restore(cases[i]);
+      if (!restore(cases[i])) {
+        f = put_back_failed(f);
+        // The next runs start from a machine set up afresh, its files written again.
+        machine_->tear_down();
+        machine_.reset();
+        state_ = State::DOWN;
+      }
       ran(cases[i], f);
     }
   };
@@ -501,11 +622,21 @@ void FileSweep::run_cases(const std::vector<u64>& cases,
         if (fork_run(&f)) {
           mine = decode(cases[j]);
           if (planted_) plant();
-          apply(*mine);
+          std::string why;
+          if (!apply(*mine, &why)) {
+            run::fault(Fault::FIXTURE, "-", why);
+            run::end();
+          }
           run::phase(Phase::LOAD, "the swept level's load", passes_);
           return;  // the load goes on over the changed file
         }
-        restore(cases[j]);
+        if (!restore(cases[j])) {
+          // The worker's files are not the level's: its cases left are not run over them.
+          ran(cases[j], put_back_failed(f));
+          why = "an earlier run's change could not be put back";
+          for (++j; j < end; ++j) refused(cases[j]);
+          break;
+        }
         ran(cases[j], f);
       }
     };
@@ -539,12 +670,12 @@ std::vector<Failure> FileSweep::checks() {
     machine_->make_play_phase();
     run::phase(Phase::LOAD, "the level's load");
     machine_->enter_level();
-    if (play("the level", true) != Played::FRAMES) return;
+    if (play("the level", true, first_state_) != Played::FRAMES) return;
     run::phase(Phase::LEAVE, "the level's leave");
     machine_->leave_level();
     run::phase(Phase::LOAD, "the level's load again");
     machine_->enter_level();
-    play("the level played again", true);
+    play("the level played again", true, again_state_);
     run::phase(Phase::NONE);
   });
   if (f.faults.empty()) return {};
@@ -554,13 +685,18 @@ std::vector<Failure> FileSweep::checks() {
 }
 
 std::vector<std::pair<std::string, u64>> FileSweep::counts() const {
-  u64 words = 0, same = 0, unread = 0, before = 0;
+  u64 words = 0, same = 0, another = 0, unread = 0, before = 0, not_run = 0;
   for (u64 c = 0; c < cases(); ++c) {
     const Case k = decode(c);
     if (!selected(k)) continue;
-    if (k.file->swept_before) ++before;
-    else if (k.change == Change::WORD && !k.file->read) ++unread;
+    if (k.file->swept_before) {
+      ++before;
+      continue;
+    }
+    if (k.change == Change::WORD && !k.file->read) ++unread;
+    else if (k.change == Change::WORD && skipped(c) && same_as_earlier_value(k, c)) ++another;
     else if (skipped(c)) ++same;
+    else if (k.file->for_level_not_run) ++not_run;
   }
   for (const File& f : files_) words += f.words();
   return {{"files", files_.size()},
@@ -568,8 +704,10 @@ std::vector<std::pair<std::string, u64>> FileSweep::counts() const {
           {"values", words * VALUES_PER_WORD},
           {"file-changes", 3 * files_.size()},
           {"not-run-as-unmodified", same},
+          {"not-run-as-another-value", another},
           {"not-run-unread", unread},
-          {"not-run-swept-in-an-earlier-level", before}};
+          {"not-run-swept-in-an-earlier-level", before},
+          {"run-for-an-earlier-level-not-swept", not_run}};
 }
 
 }  // namespace sweep

@@ -30,6 +30,7 @@ struct HeapSweep::Shared {
   u32 count = 0;
   u32 lost = 0;  // past MAX_BLOCKS
   Noted noted[MAX_BLOCKS];
+  Handover again;  // where the fresh machine's load again starts from
 };
 
 namespace heap_sweep_detail {
@@ -91,6 +92,7 @@ HeapSweep::HeapSweep(std::optional<HeapPlant> planted, HeapSelection selection, 
 
 HeapSweep::~HeapSweep() {
   if (reference_ != nullptr) munmap(reference_, sizeof(Picture) * HEAP_SWEPT_FRAMES + sizeof(Shared));
+  state_unshare(again_state_);
   if (g_running == this) {
     g_running = nullptr;
     heap_refusal.watch = nullptr;
@@ -190,9 +192,14 @@ void HeapSweep::after_drive(Played played, bool compare) {
     stage(Stage::AFTER, Phase::LEAVE, "the level's leave");
     machine_->leave_level();
   }
+  // The machine's state after it is compared with a fresh machine's when the load again starts at
+  // the same guest time (sweep_state.h).
+  const bool timed_alike = compare && handover_join(shared_->again);
+  if (compare && !timed_alike) run::count("state-not-compared-at-another-time");
   stage(Stage::AFTER, Phase::LOAD, "the level's load again");
   machine_->enter_level();
-  play("the level played again", compare, nullptr);
+  if (play("the level played again", compare, nullptr) == Played::FRAMES && compare && timed_alike)
+    state_check(*again_state_, "after frame " + std::to_string(HEAP_SWEPT_FRAMES) + " of the level played again");
   stage(Stage::AFTER, Phase::NONE, "");
 }
 
@@ -271,6 +278,7 @@ bool HeapSweep::prepare(size_t t, std::string* why) {
     reference_ = static_cast<Picture*>(shared);
     shared_ = reinterpret_cast<Shared*>(reference_ + HEAP_SWEPT_FRAMES);
   }
+  if (again_state_ == nullptr && (again_state_ = state_shared(why)) == nullptr) return false;
   finish();
   target_ = t;
   if (!machine_fresh(why)) return false;
@@ -279,7 +287,14 @@ bool HeapSweep::prepare(size_t t, std::string* why) {
   const Failure failed = run_in_child([this] {
     in_run_ = true;
     mode_ = Mode::NOTE;
-    drive(reference_);
+    if (drive(reference_) != Played::FRAMES) return;
+    // Then left, loaded again and played: the state a run's play again must end in.
+    stage(Stage::AFTER, Phase::LEAVE, "the level's leave");
+    machine_->leave_level();
+    handover_take(&shared_->again);
+    stage(Stage::AFTER, Phase::LOAD, "the level's load again");
+    machine_->enter_level();
+    if (play("the level played again", false, nullptr) == Played::FRAMES) state_take(again_state_);
     stage(Stage::AFTER, Phase::NONE, "");
   });
   mode_ = Mode::OFF;

@@ -4,8 +4,9 @@
 // takes from that heap over the boot, the front end (the play phase's making), the level's load
 // and 8 frames: the same run on a fresh machine with block N answering none, as the heap answers
 // when it has no room; then the level left, loaded again and played for 8 frames, whose pictures
-// must be a fresh machine's when the refusal came in the level's load or its frames (a block the
-// boot or the front end could not have shapes the machine, which keeps what it lacked).
+// after each frame and whose state after the last (sweep_state.h) must be a fresh machine's when
+// the refusal came in the level's load or its frames (a block the boot or the front end could not
+// have shapes the machine, which keeps what it lacked).
 //
 // Each run is forked at its refusal: a worker makes the unmodified run once for a chunk of
 // blocks and forks a child at each one of them, which answers none and goes on from there.
@@ -21,6 +22,7 @@
 #include "tests/sweep/sweep_levels.h"
 #include "tests/sweep/sweep_pictures.h"
 #include "tests/sweep/sweep_runner.h"
+#include "tests/sweep/sweep_state.h"
 
 namespace sweep {
 
@@ -71,7 +73,7 @@ class HeapSweep final : public Sweep {
   bool sampled(u64 c) const override;
   std::string label(u64 c) const override;
   void run(u64 c) override;
-  void restore(u64) override {}
+  bool restore(u64) override { return true; }
   void run_cases(const std::vector<u64>& cases,
                  const std::function<void(u64, const Failure&)>& ran) override;
   std::vector<std::pair<std::string, u64>> counts() const override;
@@ -137,6 +139,7 @@ class HeapSweep final : public Sweep {
   // run's child shares.
   Shared* shared_ = nullptr;
   Picture* reference_ = nullptr;
+  MachineState* again_state_ = nullptr;  // the fresh machine's after its level's play again
   std::vector<Failure> reference_failed_;
 };
 

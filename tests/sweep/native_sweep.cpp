@@ -38,6 +38,12 @@ const char* native_value_name(NativeValue v) {
     case NativeValue::OTHER_CLASS: return "other-class";
     case NativeValue::NO_TABLE: return "no-table";
     case NativeValue::NO_OBJECT: return "no-object";
+    case NativeValue::ONE: return "1";
+    case NativeValue::TWO: return "2";
+    case NativeValue::MINUS_TWO: return "-2";
+    case NativeValue::HALF_SIGN: return "0x8000";
+    case NativeValue::HALF_ALL: return "0xffff";
+    case NativeValue::CARRY: return "0x10000";
   }
   return "?";
 }
@@ -390,6 +396,11 @@ constexpr bool is_reference(ScriptPopForm f) {
   return f == ScriptPopForm::INSTANCE || f == ScriptPopForm::REFERENCE ||
          f == ScriptPopForm::OBJECT || f == ScriptPopForm::ASSIGN;
 }
+// The values only a cell popped as an object takes, and those only a number cell takes.
+constexpr bool object_value(NativeValue v) {
+  return v == NativeValue::OTHER_CLASS || v == NativeValue::NO_TABLE || v == NativeValue::NO_OBJECT;
+}
+constexpr bool number_value(NativeValue v) { return v >= NativeValue::ONE; }
 
 // A small text of our own whose hash no other name has.
 class Names {
@@ -516,7 +527,8 @@ NativeSweep::NativeSweep(std::optional<NativePlanted> planted, std::vector<std::
 }
 
 NativeSweep::~NativeSweep() {
-  if (reference_ != nullptr) munmap(reference_, sizeof(Picture) * NATIVE_SOUND_FRAMES);
+  if (reference_ != nullptr) munmap(reference_, sizeof(Picture) * NATIVE_SOUND_FRAMES + sizeof(Handover));
+  state_unshare(again_state_);
 }
 
 std::vector<std::string> NativeSweep::targets() const {
@@ -682,6 +694,14 @@ bool NativeSweep::bring_to_fork_point(std::string* why) {
            false;
   for (int i = 0; i < NATIVE_FRAMES_BEFORE; ++i)
     if (!machine_->frame()) return *why = "the level ends in its first frames", false;
+  // The fresh machine's state after a run without a call.
+  taking_state_ = true;
+  const Failure reference = run_in_child([this] { after_call(); });
+  taking_state_ = false;
+  if (!reference.faults.empty())
+    return *why = "a fresh machine's run without a call fails: " + reference.faults + " " +
+                  reference.routine + " | " + reference.line,
+           false;
   base_ = mem_load32(guest::VM_BASE);
   self_ = static_instance(SELF);
   sound_ = static_instance(SOUND);
@@ -770,6 +790,12 @@ u32 NativeSweep::value_cell(NativeValue v) const {
     case NativeValue::OTHER_CLASS: return other_ - base_;
     case NativeValue::NO_TABLE: return tableless_ - base_;
     case NativeValue::NO_OBJECT: return none_ - base_;
+    case NativeValue::ONE: return 1;
+    case NativeValue::TWO: return 2;
+    case NativeValue::MINUS_TWO: return 0xfffffffe;
+    case NativeValue::HALF_SIGN: return 0x8000;
+    case NativeValue::HALF_ALL: return 0xffff;
+    case NativeValue::CARRY: return 0x10000;
   }
   return 0;
 }
@@ -838,11 +864,13 @@ bool NativeSweep::prepare(size_t t, std::string* why) {
     g_report = static_cast<Report*>(shared);
   }
   if (reference_ == nullptr) {
-    void* shared = mmap(nullptr, sizeof(Picture) * NATIVE_SOUND_FRAMES,
+    void* shared = mmap(nullptr, sizeof(Picture) * NATIVE_SOUND_FRAMES + sizeof(Handover),
                         PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (shared == MAP_FAILED) return *why = "no shared memory for the fresh machine's pictures", false;
     reference_ = static_cast<Picture*>(shared);
+    again_ = reinterpret_cast<Handover*>(reference_ + NATIVE_SOUND_FRAMES);
   }
+  if (again_state_ == nullptr && (again_state_ = state_shared(why)) == nullptr) return false;
   finish();
   target_ = t;
   plan_ = std::make_unique<Plan>();
@@ -942,9 +970,8 @@ bool NativeSweep::skipped(u64 c) const {
   if (sound_only_) return true;
   // The null reference is the cell 0: its run is the value 0's.
   if (k.value == NativeValue::NULL_REF) return true;
-  const bool reference_value = k.value == NativeValue::OTHER_CLASS ||
-                               k.value == NativeValue::NO_TABLE || k.value == NativeValue::NO_OBJECT;
-  return reference_value && !is_reference(k.callable->cells[k.cell]);
+  const bool reference = is_reference(k.callable->cells[k.cell]);
+  return (object_value(k.value) && !reference) || (number_value(k.value) && reference);
 }
 
 // The sample is made of whole callables (those its plan keeps): each of their cases runs.
@@ -1020,6 +1047,9 @@ NativeSweep::Played NativeSweep::play(const std::string& which, int frames, bool
 }
 
 // After the call (or none): the level plays on, is left, and the sound level is loaded and played.
+// Its state after it is compared with a fresh machine's (the reference run without a call takes
+// it) when its load starts at the same guest time: else every clock, and what the game keeps of
+// them, differs as it should.
 void NativeSweep::after_call() {
   const Played played = play(AFTER_CALL, NATIVE_FRAMES_AFTER, false);
   if (played == Played::ENDED) return;
@@ -1027,9 +1057,19 @@ void NativeSweep::after_call() {
     run::phase(Phase::LEAVE, "the level's leave");
     machine_->leave_level();
   }
+  bool timed_alike = false;
+  if (taking_state_) handover_take(again_);
+  else if (!(timed_alike = handover_join(*again_))) run::count("state-not-compared-at-another-time");
   run::phase(Phase::LOAD, "the sound level's load");
   machine_->enter_level();
-  play("the sound level", NATIVE_SOUND_FRAMES, true);
+  if (play("the sound level", NATIVE_SOUND_FRAMES, true) == Played::FRAMES) {
+    const std::string after = "after frame " + std::to_string(NATIVE_SOUND_FRAMES) + " of the sound level";
+    if (taking_state_) state_take(again_state_);
+    // A native's very work is to change the game's words with its arguments (flags, values,
+    // nodes, a flash of the screen): what the next level holds of them is the call's. The
+    // kernel's records (threads, alarms, semaphores, handlers) are no argument's.
+    else if (timed_alike) state_check(*again_state_, after, false);
+  }
   run::phase(Phase::NONE);
 }
 
@@ -1053,7 +1093,7 @@ std::vector<Failure> NativeSweep::checks() {
 
 std::vector<std::pair<std::string, u64>> NativeSweep::counts() const {
   u64 natives = 0, methods = 0, unbound = 0, unreached = 0, no_function = 0, cells = 0, unsure = 0,
-      same = 0, numbers = 0;
+      same = 0, numbers = 0, objects = 0;
   for (const Callable& k : plan_->callables) {
     if (!wanted(k)) continue;
     if (!k.receiver) {
@@ -1066,6 +1106,7 @@ std::vector<std::pair<std::string, u64>> NativeSweep::counts() const {
     for (ScriptPopForm f : k.cells) {
       ++same;
       if (!is_reference(f)) numbers += 3;
+      else objects += 6;
     }
   }
   return {{"natives", natives},
@@ -1075,6 +1116,7 @@ std::vector<std::pair<std::string, u64>> NativeSweep::counts() const {
           {"values", cells * NATIVE_VALUES},
           {"not-run-null-as-0", same},
           {"not-run-number-as-object", numbers},
+          {"not-run-object-as-number", objects},
           {"unsure-counts", unsure},
           {"natives-unbound", unbound},
           {"methods-without-object", unreached},

@@ -3,11 +3,14 @@
 // natives...) and every method of a class binder that a script can call on an object of the
 // level: each argument cell it pops in turn given 0, -1, 0x7fffffff, the null reference, an object
 // of another class, an object whose table of operations is 0 and an instance whose native-object
-// word is 0, the other cells a sound value (a number 1, a fresh instance of the level's script, a
+// word is 0, and a number cell besides 1, 2, -2, 0x8000, 0xffff and 0x10000, the other cells a
+// sound value (a number 1, a fresh instance of the level's script, a
 // variable of its own, a text of the script). The call is made through the interpreter, by a
 // function of the level's script (CALLN for a native, CALLBT on an instance of the method's class
 // for a method), in the level loaded and played for 2 frames; then 4 frames are played, the level
-// is left, loaded again and played for 8 frames, whose pictures must be a fresh machine's.
+// is left, loaded again and played for 8 frames, whose pictures after each frame and whose
+// kernel records after the last (sweep_state.h: a native's work is to change the game's words)
+// must be a fresh machine's.
 //
 // What the registration binds is told by the registration itself: the level is loaded once with
 // the run-time's watch on it, and every name it offers while an image is loaded is swept (a name
@@ -29,6 +32,7 @@
 #include "runtime/core/types.h"
 #include "tests/sweep/file_sweep.h"
 #include "tests/sweep/sweep_runner.h"
+#include "tests/sweep/sweep_state.h"
 #include "tests/sweep/swept_level.h"
 
 namespace sweep {
@@ -38,11 +42,15 @@ constexpr u32 NATIVE_CELLS = 64;
 // Frames of the level before the call (the level running), after it, and of the sound level.
 constexpr int NATIVE_FRAMES_BEFORE = 2, NATIVE_FRAMES_AFTER = 4, NATIVE_SOUND_FRAMES = 8;
 // The sample (what CI runs): every this many-th native or method of a level's plan.
-constexpr u64 NATIVE_SAMPLE_STRIDE = 40;
+constexpr u64 NATIVE_SAMPLE_STRIDE = 50;
 
-// The seven values of a swept cell.
-enum class NativeValue : u8 { ZERO, MINUS_ONE, MAX, NULL_REF, OTHER_CLASS, NO_TABLE, NO_OBJECT };
-constexpr u32 NATIVE_VALUES = 7;
+// The values of a swept cell: those of every cell, those of a cell it pops as an object, and those
+// of a number cell.
+enum class NativeValue : u8 {
+  ZERO, MINUS_ONE, MAX, NULL_REF, OTHER_CLASS, NO_TABLE, NO_OBJECT,
+  ONE, TWO, MINUS_TWO, HALF_SIGN, HALF_ALL, CARRY,
+};
+constexpr u32 NATIVE_VALUES = 13;
 const char* native_value_name(NativeValue v);
 
 // What a level's script holds for the sweep: name texts planted where the executable holds them,
@@ -102,7 +110,7 @@ class NativeSweep final : public Sweep {
   bool sampled(u64 c) const override;
   std::string label(u64 c) const override;
   void run(u64 c) override;
-  void restore(u64) override {}
+  bool restore(u64) override { return true; }
   std::vector<std::pair<std::string, u64>> counts() const override;
   std::vector<Failure> checks() override;
 
@@ -160,6 +168,11 @@ class NativeSweep final : public Sweep {
   std::unique_ptr<Plan> plan_;
   size_t target_ = 0;
   Picture* reference_ = nullptr;
+  // The fresh machine's state after the sound level of a run without a call, and where that
+  // level's load starts from.
+  MachineState* again_state_ = nullptr;
+  Handover* again_ = nullptr;
+  bool taking_state_ = false;  // the reference run's child: it takes the state
   // Where the level's script put the sweep's instances and memory (guest addresses).
   u32 base_ = 0, area_ = 0, self_ = 0, sound_ = 0, tableless_ = 0, none_ = 0, other_ = 0;
   std::vector<u32> receivers_;  // per method class: its instance, bound to an object of the class

@@ -23,8 +23,9 @@ class NativeSweepProgram : public testing::Test {
   test::ScratchDir scratch_;
 };
 
-// The random integer in a range: two integers, each given 0, -1 and 0x7fffffff (the object
-// values are no integer's), and its call with both sound; none fails.
+// The random integer in a range: two integers, each given 0, -1, 0x7fffffff, 1, 2, -2, 0x8000,
+// 0xffff and 0x10000 (the object values are no integer's), and its call with both sound; none
+// fails.
 constexpr char SOUND_NATIVE[] = "nat_random_int_range";
 
 TEST_F(NativeSweepProgram, ASoundNativeGivesNoFailure) {
@@ -32,11 +33,12 @@ TEST_F(NativeSweepProgram, ASoundNativeGivesNoFailure) {
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(run.failures.empty()) << run.out;
   EXPECT_NE(run.summary.find("targets 1 (drawn), natives 1, methods 0, sound-calls 1, "
-                             "arguments 2, values 14, not-run-null-as-0 2, "
-                             "not-run-number-as-object 6"),
+                             "arguments 2, values 26, not-run-null-as-0 2, "
+                             "not-run-number-as-object 6, not-run-object-as-number 0"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.summary.find("runs 7, failures 0"), std::string::npos) << run.summary;
+  EXPECT_EQ(sweep_test::summary_count(run.summary, "runs"), 19) << run.summary;
+  EXPECT_EQ(sweep_test::summary_count(run.summary, "failures"), 0) << run.summary;
 }
 
 // A stand-in over the native reads the word at 0 when its second argument (cell 1) is
@@ -50,7 +52,8 @@ TEST_F(NativeSweepProgram, AFaultPlantedForOneValueIsTheOneFailureTheSweepPrints
   EXPECT_TRUE(run.failures[0].starts_with(want)) << run.failures[0] << "\nnot " << want;
   EXPECT_NE(run.failures[0].find("[null] load of 4 bytes at 00000000"), std::string::npos)
       << run.failures[0];
-  EXPECT_NE(run.summary.find("runs 7, failures 1"), std::string::npos) << run.summary;
+  EXPECT_EQ(sweep_test::summary_count(run.summary, "runs"), 19) << run.summary;
+  EXPECT_EQ(sweep_test::summary_count(run.summary, "failures"), 1) << run.summary;
 }
 
 // Natives whose calls reach game data the levels plant for them (the registry's effect objects'
@@ -67,8 +70,8 @@ TEST_F(NativeSweepProgram, SoundCallsOfNativesOnPlantedTablesGiveNoFailure) {
     EXPECT_EQ(run.status, 0) << native << "\n" << run.out;
     EXPECT_TRUE(run.failures.empty()) << native << "\n" << run.out;
     EXPECT_NE(run.summary.find("natives 1, "), std::string::npos) << native << ": " << run.summary;
-    EXPECT_NE(run.summary.find("runs 1, failures 0"), std::string::npos)
-        << native << ": " << run.summary;
+    EXPECT_EQ(sweep_test::summary_count(run.summary, "runs"), 1) << native << ": " << run.summary;
+    EXPECT_EQ(sweep_test::summary_count(run.summary, "failures"), 0) << native << ": " << run.summary;
   }
 }
 
@@ -95,13 +98,19 @@ TEST_F(NativeSweepProgram, SoundCallsOfMethodsThroughEmptyTableSlotsGiveNoFailur
 
 // The native that sets the level's result word with a sound number ends the level (its phase
 // goes on to the next): the sweep leaves that level as one that played on, and none of the
-// native's runs fails for the leave.
+// native's runs fails for the leave. (A run may fail for what else its value does: 2 ends the
+// level into the level-end menu, whose class table's open operation the levels' game data does not
+// plant, and the play phase calls through it.)
 TEST_F(NativeSweepProgram, ANativeThatEndsTheLevelIsNotFailedForItsLeave) {
   const SweepRun run = natives({"--jobs", "2", "--target", "drawn", "--native", "nat_set_app_mode"});
-  EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_TRUE(run.failures.empty()) << run.out;
   EXPECT_NE(run.summary.find("natives 1, "), std::string::npos) << run.summary;
-  EXPECT_NE(run.summary.find("runs 4, failures 0"), std::string::npos) << run.summary;
+  EXPECT_EQ(sweep_test::summary_count(run.summary, "runs"), 10) << run.summary;
+  for (const std::string& f : run.failures) {
+    EXPECT_EQ(f.find("left for the menus"), std::string::npos) << f;
+    EXPECT_EQ(f.find("the main loop ended"), std::string::npos) << f;
+    EXPECT_EQ(f.find(" - sound "), std::string::npos) << f;
+  }
+  EXPECT_LE(run.failures.size(), 1u) << run.out;
 }
 
 }  // namespace native_sweep_test

@@ -14,42 +14,66 @@ void picture_take(Picture* p) {
   gif_wait_idle();
   p->pmode = gs_priv.pmode.load();
   p->smode2 = gs_priv.smode2.load();
-  const bool second = (p->pmode & 2) != 0;
-  p->dispfb = second ? gs_priv.dispfb2.load() : gs_priv.dispfb1.load();
-  p->display = second ? gs_priv.display2.load() : gs_priv.display1.load();
-  p->from = p->bytes = 0;
-  if ((p->pmode & 3) == 0) return;  // nothing shown
-  const VramSpan shown = display_span(p->smode2, p->dispfb, p->display);
-  const u32 hi = std::min(shown.hi, VRAM_BLOCKS), lo = std::min(shown.lo, hi);
-  p->from = lo * 256;
-  p->bytes = (hi - lo) * 256;
-  std::memcpy(p->vram, reinterpret_cast<const u8*>(vram_base()) + p->from, p->bytes);
+  u32 held = 0;
+  for (int c = 0; c < 2; ++c) {
+    p->dispfb[c] = p->display[c] = 0;
+    p->from[c] = p->bytes[c] = 0;
+    if ((p->pmode & (1u << c)) == 0) continue;  // the circuit is off
+    p->dispfb[c] = c == 0 ? gs_priv.dispfb1.load() : gs_priv.dispfb2.load();
+    p->display[c] = c == 0 ? gs_priv.display1.load() : gs_priv.display2.load();
+    const VramSpan shown = display_span(p->smode2, p->dispfb[c], p->display[c]);
+    const u32 hi = std::min(shown.hi, VRAM_BLOCKS), lo = std::min(shown.lo, hi);
+    p->from[c] = lo * 256;
+    p->bytes[c] = (hi - lo) * 256;
+    if (c == 1 && p->from[1] == p->from[0] && p->bytes[1] == p->bytes[0]) break;  // the same span
+    std::memcpy(p->vram + held, reinterpret_cast<const u8*>(vram_base()) + p->from[c], p->bytes[c]);
+    held += p->bytes[c];
+  }
 }
 
+namespace {
+
+bool same_registers(const Picture& a, const Picture& b) {
+  for (int c = 0; c < 2; ++c)
+    if (a.dispfb[c] != b.dispfb[c] || a.display[c] != b.display[c] || a.from[c] != b.from[c] ||
+        a.bytes[c] != b.bytes[c])
+      return false;
+  return a.pmode == b.pmode && a.smode2 == b.smode2;
+}
+
+u32 held_bytes(const Picture& p) {
+  const bool twice = p.from[1] == p.from[0] && p.bytes[1] == p.bytes[0];
+  return p.bytes[0] + (twice ? 0 : p.bytes[1]);
+}
+
+}  // namespace
+
 bool picture_same(const Picture& a, const Picture& b) {
-  return a.pmode == b.pmode && a.smode2 == b.smode2 && a.dispfb == b.dispfb &&
-         a.display == b.display && a.from == b.from && a.bytes == b.bytes &&
-         std::memcmp(a.vram, b.vram, a.bytes) == 0;
+  return same_registers(a, b) && std::memcmp(a.vram, b.vram, held_bytes(a)) == 0;
 }
 
 std::string picture_difference(const Picture& seen, const Picture& fresh) {
-  char line[256];
-  if (seen.pmode != fresh.pmode || seen.dispfb != fresh.dispfb || seen.display != fresh.display ||
-      seen.smode2 != fresh.smode2 || seen.from != fresh.from || seen.bytes != fresh.bytes) {
+  char line[320];
+  if (!same_registers(seen, fresh)) {
     std::snprintf(line, sizeof line,
-                  "shows PMODE %llx DISPFB %llx DISPLAY %llx where a fresh machine shows %llx %llx %llx",
-                  (unsigned long long)seen.pmode, (unsigned long long)seen.dispfb,
-                  (unsigned long long)seen.display, (unsigned long long)fresh.pmode,
-                  (unsigned long long)fresh.dispfb, (unsigned long long)fresh.display);
+                  "shows PMODE %llx DISPFB %llx %llx DISPLAY %llx %llx where a fresh machine shows "
+                  "%llx %llx %llx %llx %llx",
+                  (unsigned long long)seen.pmode, (unsigned long long)seen.dispfb[0],
+                  (unsigned long long)seen.dispfb[1], (unsigned long long)seen.display[0],
+                  (unsigned long long)seen.display[1], (unsigned long long)fresh.pmode,
+                  (unsigned long long)fresh.dispfb[0], (unsigned long long)fresh.dispfb[1],
+                  (unsigned long long)fresh.display[0], (unsigned long long)fresh.display[1]);
     return line;
   }
   u32 words = 0, first = 0, was = 0, is = 0;
-  for (u32 at = 0; at + 4 <= seen.bytes; at += 4) {
+  const u32 bytes = held_bytes(seen);
+  for (u32 at = 0; at + 4 <= bytes; at += 4) {
     u32 a, b;
     std::memcpy(&a, seen.vram + at, 4);
     std::memcpy(&b, fresh.vram + at, 4);
     if (a == b) continue;
-    if (words++ == 0) first = seen.from + at, is = a, was = b;
+    const u32 gs = at < seen.bytes[0] ? seen.from[0] + at : seen.from[1] + (at - seen.bytes[0]);
+    if (words++ == 0) first = gs, is = a, was = b;
   }
   std::snprintf(line, sizeof line,
                 "%u words of the shown buffer differ from a fresh machine's, the first at GS memory "

@@ -1,7 +1,7 @@
 // What the GS shows after a frame, as the sweeps compare a run's pictures with a fresh machine's:
-// the display registers of the circuit the read-out shows and the bytes of GS memory it reads
-// them from, once the GS has drawn everything queued. Not the read-out's own picture: it is taken
-// at a vertical blank, wherever the frame's drawing is then.
+// the display registers of each circuit the read-out shows (both, when both are on) and the bytes
+// of GS memory each reads them from, once the GS has drawn everything queued. Not the read-out's
+// own picture: it is taken at a vertical blank, wherever the frame's drawing is then.
 #pragma once
 #include <string>
 
@@ -11,9 +11,13 @@
 namespace sweep {
 
 struct Picture {
-  u64 pmode = 0, smode2 = 0, dispfb = 0, display = 0;
-  u32 from = 0, bytes = 0;
-  u8 vram[VRAM_BYTES];
+  u64 pmode = 0, smode2 = 0;
+  // Each circuit's registers, 0 for one that is off.
+  u64 dispfb[2] = {}, display[2] = {};
+  // The spans of GS memory each shown circuit reads, their bytes one after the other in `vram`
+  // (a span the first holds already is not held again).
+  u32 from[2] = {}, bytes[2] = {};
+  u8 vram[2 * VRAM_BYTES];
 };
 
 // The picture now, after the GS drew what was queued.

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -39,6 +40,12 @@ SweepRun sweep_program(const char* program, const std::vector<std::string>& args
     else if (run.summary.empty()) run.failures.push_back(line);
   }
   return run;
+}
+
+long long summary_count(const std::string& summary, const std::string& name) {
+  const size_t at = summary.find(", " + name + " ");
+  if (at == std::string::npos) return -1;
+  return std::atoll(summary.c_str() + at + name.size() + 3);
 }
 
 }  // namespace sweep_test

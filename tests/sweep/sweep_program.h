@@ -18,4 +18,7 @@ struct SweepRun {
 // (sample): ..."); the lines before it are its failures.
 SweepRun sweep_program(const char* program, const std::vector<std::string>& args);
 
+// The count the summary gives `name` ("..., name 12, ..."), or -1 when it gives none.
+long long summary_count(const std::string& summary, const std::string& name);
+
 }  // namespace sweep_test

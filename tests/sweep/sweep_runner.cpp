@@ -70,6 +70,7 @@ const char* fault_name(Fault f) {
     case Fault::FRAME_NO_END: return "frame-does-not-end";
     case Fault::LEAVE_NO_END: return "leave-does-not-end";
     case Fault::FRAMES_DIFFER: return "frames-differ";
+    case Fault::STATE_DIFFERS: return "state-differs";
     case Fault::HOST_LOOP: return "host-loop";
     case Fault::FIXTURE: return "fixture";
   }
@@ -86,6 +87,12 @@ std::string field(std::string s, size_t limit = 400) {
     if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
   if (s.size() > limit) s.resize(limit);
   return s.empty() ? "-" : s;
+}
+
+void add_count(std::vector<std::pair<std::string, u64>>& counts, const std::string& name, u64 n) {
+  auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& p) { return p.first == name; });
+  if (it == counts.end()) counts.emplace_back(name, n);
+  else it->second += n;
 }
 
 std::vector<std::string> split(const std::string& s, char by) {
@@ -188,6 +195,11 @@ struct ChildState {
   bool (*timer_read)(u32, u32*) = nullptr;
   bool (*timer_write)(u32, u32) = nullptr;
   bool reported = false;
+  bool fault_word_said = false;
+  // The watched run's word (its RAM offset), and the routine of its last store so far.
+  u32 watched = 0;
+  bool watching = false;
+  std::string writer;
 };
 ChildState g_child;
 
@@ -240,6 +252,8 @@ void io_watch_install() {
 void child_report_end() {
   if (g_child.reported) return;
   g_child.reported = true;
+  if (g_child.watching) say("W\t" + field(g_child.writer));
+
   say("N\t" + std::to_string(null_reached() - g_child.null_from));
   const u64 io = io_reached() - (g_child.io_loads_from + g_child.io_stores_from);
   char where[32];
@@ -306,10 +320,14 @@ struct Seen {
   std::string routine, line;
 };
 
+// The first `limit` bytes of a file (a run's standard error: mostly a few lines, at most its
+// limit of host file size).
 std::string read_head(const std::filesystem::path& p, size_t limit) {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(p, ec);
   std::ifstream in(p, std::ios::binary);
-  std::string s(limit, '\0');
-  in.read(s.data(), std::streamsize(limit));
+  std::string s(ec ? 0 : std::min<uintmax_t>(size, limit), '\0');
+  in.read(s.data(), std::streamsize(s.size()));
   s.resize(size_t(in.gcount()));
   return s;
 }
@@ -337,9 +355,15 @@ Failure compose(const std::vector<std::string>& report, int status, bool guarded
   bool ended = false;
   u64 nulls = 0, ios = 0;
   std::string io_routine, io_where;
+  std::vector<std::pair<std::string, u64>> counted;
+  u32 fault_word = 0;
+  std::string writer;
   for (const std::string& l : report) {
     const std::vector<std::string> f = split(l, '\t');
     if (f[0] == "E") ended = true;
+    else if (f[0] == "C" && f.size() >= 2) add_count(counted, f[1], 1);
+    else if (f[0] == "S" && f.size() >= 2) fault_word = u32(std::strtoul(f[1].c_str(), nullptr, 16));
+    else if (f[0] == "W" && f.size() >= 2) writer = f[1];
     else if (f[0] == "N" && f.size() >= 2) nulls = std::strtoull(f[1].c_str(), nullptr, 10);
     else if (f[0] == "I" && f.size() >= 4) {
       ios = std::strtoull(f[1].c_str(), nullptr, 10);
@@ -369,7 +393,9 @@ Failure compose(const std::vector<std::string>& report, int status, bool guarded
       const std::string said = first_line(err, "[sweep] the first unclaimed access").first;
       if (const size_t by = said.find(", by "); by != std::string::npos) io_routine = said.substr(by + 5);
     }
-    std::string routine = routine_named(" by " + io_routine);
+    // A line that names its routine (an access past the scratchpad) is its own.
+    std::string routine = line.find(" by guest::") != std::string::npos ? routine_named(line)
+                                                                         : routine_named(" by " + io_routine);
     first.push_back({at, {Fault::IO, routine, line}});
   }
   std::stable_sort(first.begin(), first.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -409,6 +435,9 @@ Failure compose(const std::vector<std::string>& report, int status, bool guarded
     }
   }
   Failure out;
+  out.counted = counted;
+  out.fault_word = fault_word;
+  out.writer = writer == "-" ? "" : writer;
   for (const Seen& s : all) {
     if (!out.faults.empty()) out.faults += "+";
     out.faults += fault_name(s.fault);
@@ -421,6 +450,20 @@ Failure compose(const std::vector<std::string>& report, int status, bool guarded
 }
 
 double g_wall_guard_s = 600;
+
+// "name=n;..." of counts, and back.
+std::string counts_text(const std::vector<std::pair<std::string, u64>>& counts) {
+  std::string out;
+  for (const auto& [name, n] : counts) out += (out.empty() ? "" : ";") + name + "=" + std::to_string(n);
+  return out.empty() ? "-" : out;
+}
+void counts_add_text(std::vector<std::pair<std::string, u64>>& counts, const std::string& text) {
+  if (text == "-" || text.empty()) return;
+  for (const std::string& kv : split(text, ';')) {
+    const size_t eq = kv.find('=');
+    if (eq != std::string::npos) add_count(counts, kv.substr(0, eq), std::strtoull(kv.c_str() + eq + 1, nullptr, 10));
+  }
+}
 std::string g_keep;  // the folder that keeps failed runs' standard error
 
 }  // namespace
@@ -452,6 +495,16 @@ void fault(Fault f, const std::string& routine, const std::string& line) {
   say("F\t" + std::to_string(int(f)) + "\t" + field(routine) + "\t" + field(line));
 }
 
+void count(const std::string& name) { say("C\t" + field(name)); }
+
+void fault_word(u32 address) {
+  if (g_child.fault_word_said) return;  // the first fault's
+  g_child.fault_word_said = true;
+  char at[16];
+  std::snprintf(at, sizeof at, "%08x", address);
+  say(std::string("S\t") + at);
+}
+
 bool fixture_said_yes(const std::string& step) {
   if (g_capture == nullptr || g_capture->count == g_child.fixture_from) return true;
   g_child.fixture_from = g_capture->count;
@@ -474,7 +527,37 @@ namespace {
 std::filesystem::path g_run_dir;
 }  // namespace
 
+namespace {
+
+// The watched run's stores: the last that reached its word names the routine.
+void watch_store(u32 address, const void*, u32 length) {
+  const u32 at = address & (RAM_SIZE - 1);
+  if (g_child.watched - at < length || at - g_child.watched < 4) g_child.writer = mem_access_origin();
+}
+
+}  // namespace
+
+bool fork_run_once(Failure* out);
+
 bool fork_run(Failure* out) {
+  if (fork_run_once(out)) return true;
+  // A fault about a word: the same run once more, from the same state, watching it.
+  if (out->fault_word == 0) return false;
+  const u32 word = out->fault_word & (RAM_SIZE - 1) & ~3u;
+  Failure watched;
+  if (fork_run_once(&watched)) {
+    g_child.watched = word;
+    g_child.watching = true;
+    watch_granules[0] = watch_granules[1] = word & 0x1ffffff0;
+    mem_watch_hook = watch_store;
+    return true;
+  }
+  if (out->faults.starts_with(fault_name(Fault::STATE_DIFFERS)) && !watched.writer.empty())
+    out->routine = routine_named(" by " + watched.writer);
+  return false;
+}
+
+bool fork_run_once(Failure* out) {
   *out = Failure{};
   const auto refused = [out](const std::string& why) {
     out->faults = fault_name(Fault::FIXTURE);
@@ -564,7 +647,7 @@ bool fork_run(Failure* out) {
     const std::filesystem::path to =
         std::filesystem::path(g_keep) / ("run-" + std::to_string(getpid()) + "-" + std::to_string(++kept) + ".txt");
     std::filesystem::copy_file(dir / "stderr.txt", to, std::filesystem::copy_options::overwrite_existing, ec);
-    if (!ec) out->kept = std::filesystem::absolute(to).string();
+    out->kept = ec ? "not kept: " + to.string() + ": " + ec.message() : to.string();
   }
   std::filesystem::remove_all(dir, ec);
   return false;
@@ -597,9 +680,19 @@ void Sweep::run_cases(const std::vector<u64>& cases, const std::function<void(u6
       run(c);
       run::end();
     }
-    restore(c);
+    if (!restore(c)) f = put_back_failed(f);
     ran(c, f);
   }
+}
+
+Failure put_back_failed(const Failure& f) {
+  Failure out = f;
+  out.faults = f.faults.empty() ? fault_name(Fault::FIXTURE) : f.faults + "+" + fault_name(Fault::FIXTURE);
+  if (f.faults.empty()) {
+    out.routine = "-";
+    out.line = "what the run changed could not be put back";
+  }
+  return out;
 }
 
 // ---- routine names ----
@@ -662,7 +755,8 @@ std::string options_usage() {
          "  --known FILE     the findings known: the status says only whether others came\n"
          "                   or a known one went\n"
          "  --known-out FILE the failures written in the known list's form\n"
-         "  --keep DIR       each failed run's standard error kept in DIR\n";
+         "  --keep DIR       each failed run's standard error kept in DIR (made when it is not\n"
+         "                   there; relative to the folder the sweep starts in)\n";
 }
 
 bool parse_options(std::vector<std::string>& args, Options* o, std::string* why) {
@@ -698,6 +792,16 @@ bool parse_options(std::vector<std::string>& args, Options* o, std::string* why)
       const std::string* v = value(a.c_str());
       if (v == nullptr) return false;
       (a == "--known" ? o->known : a == "--keep" ? o->keep : o->known_out) = *v;
+      if (a == "--keep") {
+        // The workers' runs are made in folders of their own: the folder is the one named from
+        // where the sweep starts.
+        std::error_code ec;
+        o->keep = std::filesystem::absolute(*v, ec).string();
+        if (!ec) std::filesystem::create_directories(o->keep, ec);
+        if (ec || !std::filesystem::is_directory(o->keep))
+          return *why = "--keep " + *v + ": no folder there (" + (ec ? ec.message() : "not a folder") + ")",
+                 false;
+      }
     } else if (a == "--chunk") {
       const std::string* v = value("--chunk");
       if (v == nullptr) return false;
@@ -780,6 +884,7 @@ std::string failure_message(size_t t, u64 index, const std::string& label, const
     } else if (f[0] == "R" && f.size() >= 4) {
       const u64 from = std::strtoull(f[2].c_str(), nullptr, 10), to = std::strtoull(f[3].c_str(), nullptr, 10);
       u64 runs = 0;
+      std::vector<std::pair<std::string, u64>> counted;
       if (!bring_up(t, &why)) {
         write_all(results, "X\t" + std::to_string(t) + "\t" + field(why) + "\n");
       } else {
@@ -788,12 +893,13 @@ std::string failure_message(size_t t, u64 index, const std::string& label, const
           if (!sweep.skipped(c) && (!o.sample || sweep.sampled(c))) cases.push_back(c);
         sweep.run_cases(cases, [&](u64 c, const Failure& result) {
           ++runs;
+          for (const auto& [name, n] : result.counted) add_count(counted, name, n);
           if (!result.faults.empty())
             write_all(results, failure_message(t, c, sweep.label(c), result) + "\n");
         });
       }
       write_all(results, "D\t" + std::to_string(t) + "\t" + f[2] + "\t" + f[3] + "\t" +
-                             std::to_string(runs) + "\n");
+                             std::to_string(runs) + "\t" + counts_text(counted) + "\n");
     }
   }
   if (up) sweep.finish();
@@ -814,6 +920,7 @@ struct TargetState {
   u64 cases = 0, runnable = 0, next = 0;
   std::string why;
   std::vector<std::pair<std::string, u64>> counts;
+  std::vector<std::pair<std::string, u64>> run_counts;  // what its runs counted
 };
 
 }  // namespace
@@ -842,6 +949,7 @@ int run_sweep(Sweep& sweep, const Options& options) {
       return 2;
     }
   const int jobs = std::max(1, std::min<int>(options.jobs > 0 ? options.jobs : processors(), 256));
+  sweep.in_run(target_of);
 
   std::fflush(stdout);
   std::fflush(stderr);
@@ -951,7 +1059,15 @@ int run_sweep(Sweep& sweep, const Options& options) {
           // A target's own checks are reported once, by the worker that counted it.
           const u64 index = std::strtoull(f[2].c_str(), nullptr, 10);
           if (index == CHECKS && ts.counted) continue;
-          failures.push_back({target_of[t], index, f[3], f[4], f[5], f[6], f.size() > 7 && f[7] != "-" ? f[7] : ""});
+          Failure failure;
+          failure.target = target_of[t];
+          failure.index = index;
+          failure.label = f[3];
+          failure.faults = f[4];
+          failure.routine = f[5];
+          failure.line = f[6];
+          if (f.size() > 7 && f[7] != "-") failure.kept = f[7];
+          failures.push_back(std::move(failure));
           // As it comes, too: a long sweep's failures need not wait for its end.
           std::fprintf(stderr, "[sweep] failed: %s %s %s %s\n", ts.name.c_str(), f[3].c_str(),
                        f[4].c_str(), f[5].c_str());
@@ -961,6 +1077,7 @@ int run_sweep(Sweep& sweep, const Options& options) {
           w.busy = false;
         } else if (f[0] == "D") {
           runs += f.size() >= 5 ? std::strtoull(f[4].c_str(), nullptr, 10) : 0;
+          if (f.size() >= 6) counts_add_text(ts.run_counts, f[5]);
           w.busy = false;
         }
       }
@@ -987,9 +1104,13 @@ int run_sweep(Sweep& sweep, const Options& options) {
   std::sort(failures.begin(), failures.end(), [](const Failure& a, const Failure& b) {
     return std::pair(a.target, a.index + 1) < std::pair(b.target, b.index + 1);
   });
-  for (const Failure& f : failures)
+  for (const Failure& f : failures) {
+    const std::string kept = f.kept.empty()               ? ""
+                             : f.kept.starts_with("not kept") ? " (" + f.kept + ")"
+                                                              : " (kept: " + f.kept + ")";
     std::printf("%s %s %s %s | %s%s\n", names[f.target].c_str(), f.label.c_str(), f.faults.c_str(),
-                f.routine.c_str(), f.line.c_str(), f.kept.empty() ? "" : (" (kept: " + f.kept + ")").c_str());
+                f.routine.c_str(), f.line.c_str(), kept.c_str());
+  }
   for (const std::string& t : troubles) std::printf("sweep trouble: %s\n", t.c_str());
   // The known findings: each failure's line up to its " | ".
   std::vector<std::string> seen;
@@ -1026,20 +1147,19 @@ int run_sweep(Sweep& sweep, const Options& options) {
                 known.size(), fresh, gone);
     as_known = fresh == 0 && gone == 0;
   }
-  std::vector<std::pair<std::string, u64>> totals;
-  for (const TargetState& t : targets)
-    for (const auto& [name, n] : t.counts) {
-      auto it = std::find_if(totals.begin(), totals.end(), [&](const auto& p) { return p.first == name; });
-      if (it == totals.end()) totals.emplace_back(name, n);
-      else it->second += n;
-    }
+  std::vector<std::pair<std::string, u64>> totals, run_totals;
+  for (const TargetState& t : targets) {
+    for (const auto& [name, n] : t.counts) add_count(totals, name, n);
+    for (const auto& [name, n] : t.run_counts) add_count(run_totals, name, n);
+  }
   std::string levels;
   for (const TargetState& t : targets) levels += (levels.empty() ? "" : " ") + t.name;
   std::printf("%s%s: targets %zu (%s)", sweep.title().c_str(), options.sample ? " (sample)" : "",
               targets.size(), levels.c_str());
   for (const auto& [name, n] : totals) std::printf(", %s %llu", name.c_str(), (unsigned long long)n);
-  std::printf(", runs %llu, failures %zu, time %.0f s, jobs %d\n", (unsigned long long)runs,
-              failures.size(), seconds, jobs);
+  std::printf(", runs %llu", (unsigned long long)runs);
+  for (const auto& [name, n] : run_totals) std::printf(", %s %llu", name.c_str(), (unsigned long long)n);
+  std::printf(", failures %zu, time %.0f s, jobs %d\n", failures.size(), seconds, jobs);
   std::fflush(stdout);
   return troubles.empty() && (failures.empty() || as_known) ? 0 : 1;
 }

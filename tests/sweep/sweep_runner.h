@@ -9,8 +9,9 @@
 // the run does not end (a fatal stop, a call through a word no function starts at, a signal, a
 // sanitizer report, the main loop's end), no phase outlives its budget of guest time (pump
 // passes, a millisecond each: never wall-clock), and what the sweep itself checks (a picture
-// that differs). A generous wall-clock guard in the worker catches only a host loop that never
-// reaches the pump.
+// or the machine's state that differs from a fresh machine's). A generous wall-clock guard in the
+// worker catches only a host loop that never reaches the pump. A change the sweep cannot make or
+// put back (a file it cannot write) fails the run as the fixture's, never passes it.
 #pragma once
 #include <functional>
 #include <string>
@@ -31,8 +32,9 @@ enum class Fault : u8 {
   FRAME_NO_END,
   LEAVE_NO_END,
   FRAMES_DIFFER,  // the pictures after the run are not a fresh machine's
+  STATE_DIFFERS,  // the machine's state after the run is not a fresh machine's (sweep_state.h)
   HOST_LOOP,      // past the worker's wall-clock guard without a pass of the pump
-  FIXTURE,        // a set-up step of the machine said no
+  FIXTURE,        // a set-up step of the machine said no, or a change could not be made or put back
 };
 const char* fault_name(Fault f);
 
@@ -54,6 +56,12 @@ void phase(Phase p, const std::string& what = "", u64 passes = 0);
 void paced();
 // A fault the sweep itself saw.
 void fault(Fault f, const std::string& routine, const std::string& line);
+// One more of what the run counts for the summary ("state-not-compared"), summed over the runs.
+void count(const std::string& name);
+// The word of guest RAM (any view) whose value the run's first fault is about: the case is run
+// once more, from the same state, with the word watched, and the fault names the translated
+// function of the last store into it (none when no store through a guest store reached it).
+void fault_word(u32 address);
 // Whether the machine's set-up steps (the fixture's assertions) said nothing since the run began
 // or since the last call; when they did, a FIXTURE fault naming `step` is reported.
 bool fixture_said_yes(const std::string& step);
@@ -73,7 +81,10 @@ struct Failure {
   std::string faults;  // fault names joined by '+', the first seen first
   std::string routine;
   std::string line;
-  std::string kept;    // where the run's standard error was kept (--keep), or empty
+  std::string kept;    // where the run's standard error was kept (--keep), why it was not, or empty
+  std::vector<std::pair<std::string, u64>> counted;  // what the run counted (run::count)
+  u32 fault_word = 0;  // the word of its first fault (run::fault_word), 0 for none
+  std::string writer;  // in the watched run: the routine of the word's last store, or empty
 };
 
 // What a sweep gives the runner, all in a worker (the names also in the parent) but `run`,
@@ -85,6 +96,8 @@ class Sweep {
   virtual std::vector<std::string> targets() const = 0;
   // Those a run that names none takes.
   virtual std::vector<std::string> default_targets() const { return targets(); }
+  // Before the workers start: the targets this run sweeps, by their number in targets().
+  virtual void in_run(const std::vector<size_t>& /*targets*/) {}
   // Brings target t up in this process (a fresh worker, or one whose last target `finish` took
   // down). False, with `*why`, when it cannot.
   virtual bool prepare(size_t t, std::string* why) = 0;
@@ -98,7 +111,8 @@ class Sweep {
   // The run of case c, in its child (the runner's oracles watch it).
   virtual void run(u64 c) = 0;
   // In the worker once case c's child ended, however: what the child may have changed goes back.
-  virtual void restore(u64 c) = 0;
+  // False when it could not be (the case's run then fails as the fixture's).
+  virtual bool restore(u64 c) = 0;
   // Makes the runs of `cases`, in order, each through fork_run from whatever state the sweep
   // brings its machine to, telling `ran` each one's result. By default each is forked from the
   // prepared state and makes `run`.
@@ -115,6 +129,8 @@ class Sweep {
 // oracles and ends with run::end(). In this process it returns false once the child ended, with
 // what the run spoiled in `*out` (no faults: it passed).
 bool fork_run(Failure* out);
+// `f` (a run's result) once what its run changed could not be put back: a failure of the fixture.
+Failure put_back_failed(const Failure& f);
 // A run in a child of this process, from its present state: `body` is the run.
 Failure run_in_child(const std::function<void()>& body);
 
@@ -130,7 +146,7 @@ struct Options {
   // other failure, and every known one not seen, is said.
   std::string known;
   std::string known_out;    // where the failures are written in that form
-  std::string keep;         // a folder that keeps each failed run's standard error
+  std::string keep;         // a folder that keeps each failed run's standard error (absolute)
 };
 // What a fresh process holds (diagnostic limits, cached switches, the clock, the window, the
 // script log, the frame count), put back: the runner does it before each target, a sweep that

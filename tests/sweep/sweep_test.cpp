@@ -1,12 +1,17 @@
 // The sweep itself: the program run as a user runs it (tarvek_sweep, beside this program), over
 // the levels of sweep_levels.h. Each unmodified level, played and left and played again, shows
-// what a fresh machine shows, so that a swept run's pictures can be told from a fresh machine's;
-// a fault planted in one routine for one word of one file is the one failure the sweep prints,
-// with the file, the offset, the value, the fault and the routine the line names, for each of
-// the oracles; and the routine is read from each kind of line the runs give.
+// what a fresh machine shows and ends in its state, so that a swept run's pictures and state can
+// be told from a fresh machine's; a fault planted in one routine for one word of one file is the
+// one failure the sweep prints, with the file, the offset, the value, the fault and the routine
+// the line names, for each of the oracles; a run of one level counts what it sweeps for levels it
+// leaves out; a failed run's standard error is kept in a folder named from where the sweep
+// starts; and the routine is read from each kind of line the runs give.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,7 @@ namespace sweep_test {
 SweepRun sweep(const std::vector<std::string>& args) {
   return sweep_program(TARVEK_SWEEP_PROGRAM, args);
 }
+
 
 class SweepProgram : public testing::Test {
   test::ScratchDir scratch_;
@@ -38,9 +44,9 @@ TEST_F(SweepProgram, EachUnmodifiedLevelPlayedAgainShowsWhatAFreshMachineShows) 
 }
 
 // A plant in the routine the level's pack load calls for each resource object (the resource
-// classes' shared entry that answers 1), for one word of the statue skin's texels, which the
-// load reads before it makes those objects: the sweep of the words round it, whose other runs
-// pass, gives that word's run alone.
+// classes' shared entry that answers 1), for one value of one word of the statue skin's texels,
+// which the load reads before it makes those objects: the sweep of the word's values, whose other
+// runs pass, gives that value's run alone.
 constexpr char PLANTED_FILE[] = "LEVELS/STATUE.TEX";
 constexpr char PLANTED_AT[] = "404", PLANTED_VALUE[] = "7fffffff", PLANTED_ENTRY[] = "1a11c0";
 constexpr char POPULATE[] = "guest::game_keytable_populate";
@@ -50,16 +56,35 @@ struct PlantCase {
   const char* faults;
   const char* routine;
   const char* line;  // what the line says
+  bool heap;         // a plant the heap sweep makes too
 };
 const PlantCase PLANTS[] = {
     {"read0", "null-page", POPULATE,
-     "[null] load of 4 bytes at 00000000 by guest::game_keytable_populate (0019fff0)"},
-    {"io", "io", POPULATE, "[io] r32 1f000000"},
+     "[null] load of 4 bytes at 00000000 by guest::game_keytable_populate (0019fff0)", true},
+    {"io", "io", POPULATE, "[io] r32 1f000000", true},
     {"spin", "load-does-not-end", POPULATE,
      "the swept level's load: 30000 passes of the pump (30 s of guest time) without its end, in "
-     "guest::game_keytable_populate"},
-    {"call0", "run-ended", POPULATE, "ps2_call: no function starts at 0x00000000"},
-    {"leftover", "frames-differ", "-", "words of the shown buffer differ from a fresh machine's"},
+     "guest::game_keytable_populate",
+     true},
+    {"call0", "run-ended", POPULATE, "ps2_call: no function starts at 0x00000000", true},
+    // The clear colour, which the machine keeps: the next level's pictures differ, and its state.
+    {"leftover", "frames-differ+state-differs", "-", "words of the shown buffer differ from a fresh machine's",
+     false},
+    // A field read through the kernel segment's view of the page, and one of a reference of
+    // 0x7fffffff, which wraps into it.
+    {"kernel", "null-page", POPULATE,
+     "[null] load of 4 bytes at 80000010 by guest::game_keytable_populate (0019fff0)", false},
+    {"wrap", "null-page", POPULATE,
+     "[null] load of 4 bytes at 80000014 by guest::game_keytable_populate (0019fff0)", false},
+    // A store into the scratchpad's mirror past its 16 KiB.
+    {"mirror", "io", POPULATE,
+     "[io] w32 70004010 past the scratchpad's 16 KiB by guest::game_keytable_populate (0019fff0)", false},
+    // A word of the GS memory area that nothing the level draws reads: the pictures are a fresh
+    // machine's, its state is not, and the routine is the one that stored the word.
+    {"gsarea", "state-differs", POPULATE,
+     "the first: word 003d2a54 (GSMEM_AREA+0x54 (guest/render/render.h), the program image) is "
+     "00000001 where a fresh machine's is 00000000",
+     false},
 };
 
 TEST_F(SweepProgram, AFaultPlantedForOneWordIsTheOneFailureTheSweepPrints) {
@@ -68,16 +93,80 @@ TEST_F(SweepProgram, AFaultPlantedForOneWordIsTheOneFailureTheSweepPrints) {
     const std::string plant = std::string(p.kind) + ":" + PLANTED_FILE + ":" + PLANTED_AT + ":" +
                               PLANTED_VALUE + ":" + PLANTED_ENTRY;
     const SweepRun run = sweep({"files", "--jobs", "2", "--target", "drawn", "--file", PLANTED_FILE,
-                                "--words", "400:410", "--plant", plant});
+                                "--words", "404:408", "--plant", plant});
     EXPECT_EQ(run.status, 1) << run.out;
     ASSERT_EQ(run.failures.size(), 1u) << run.out;
     const std::string want = std::string("drawn ") + PLANTED_FILE + " 0x000" + PLANTED_AT + " 0x" +
                              PLANTED_VALUE + " " + p.faults + " " + p.routine + " | ";
     EXPECT_TRUE(run.failures[0].starts_with(want)) << run.failures[0] << "\nnot " << want;
     EXPECT_NE(run.failures[0].find(p.line), std::string::npos) << run.failures[0];
-    // The 4 words from 0x400, 5 values each, all run.
-    EXPECT_NE(run.summary.find("runs 20, failures 1"), std::string::npos) << run.summary;
+    // The word's 28 values: each run but for a value that is the word's or gives what an
+    // earlier value gave.
+    const long long runs = summary_count(run.summary, "runs");
+    EXPECT_GE(runs, 20) << run.summary;
+    EXPECT_EQ(runs + summary_count(run.summary, "not-run-as-unmodified") +
+                  summary_count(run.summary, "not-run-as-another-value"),
+              28)
+        << run.summary;
+    EXPECT_NE(run.summary.find(", failures 1,"), std::string::npos) << run.summary;
   }
+}
+
+// The engine's configuration, which the boot reads: a run of one of its words boots over it, and
+// once it is put back the machine starts again and the sound level plays as on any other file's
+// run; a stand-in that from the changed word's run on has every level loaded leave for the menus
+// has the sound level leave, which is the one failure.
+TEST_F(SweepProgram, ABootReadFileWhoseSoundLevelLeavesForTheMenusFails) {
+  const SweepRun run = sweep({"files", "--jobs", "2", "--target", "drawn", "--file", "ENGINE.CFG",
+                              "--words", "0:4", "--plant", std::string("leave:ENGINE.CFG:0:0:") + PLANTED_ENTRY});
+  EXPECT_EQ(run.status, 1) << run.out;
+  ASSERT_EQ(run.failures.size(), 1u) << run.out;
+  EXPECT_TRUE(run.failures[0].starts_with("drawn ENGINE.CFG 0x000000 0x00000000 frames-differ - | "))
+      << run.failures[0];
+  EXPECT_NE(run.failures[0].find("frame 1 of the sound level: the level left for the menus"),
+            std::string::npos)
+      << run.failures[0];
+  EXPECT_EQ(summary_count(run.summary, "runs") + summary_count(run.summary, "not-run-as-unmodified") +
+                summary_count(run.summary, "not-run-as-another-value"),
+            28)
+      << run.summary;
+}
+
+// The keyed level's world file is the drawn level's. A run of the keyed level alone sweeps it
+// there, and counts its cases as run for the level it leaves out; with the drawn level in the run
+// they are the drawn level's.
+TEST_F(SweepProgram, ARunOfOneLevelSweepsAndCountsWhatItLeftToLevelsItDoesNotRun) {
+  const SweepRun alone = sweep({"files", "--jobs", "2", "--target", "keyed", "--file",
+                                "LEVELS/L01.WLD", "--no-words"});
+  EXPECT_EQ(alone.status, 0) << alone.out;
+  EXPECT_EQ(summary_count(alone.summary, "run-for-an-earlier-level-not-swept"), 3) << alone.summary;
+  EXPECT_EQ(summary_count(alone.summary, "not-run-swept-in-an-earlier-level"), 0) << alone.summary;
+  EXPECT_EQ(summary_count(alone.summary, "runs"), 3) << alone.summary;
+  const SweepRun both = sweep({"files", "--jobs", "2", "--target", "drawn", "--target", "keyed",
+                               "--file", "LEVELS/L01.WLD", "--no-words"});
+  EXPECT_EQ(both.status, 0) << both.out;
+  EXPECT_EQ(summary_count(both.summary, "run-for-an-earlier-level-not-swept"), 0) << both.summary;
+  EXPECT_EQ(summary_count(both.summary, "not-run-swept-in-an-earlier-level"), 3) << both.summary;
+  EXPECT_EQ(summary_count(both.summary, "runs"), 3) << both.summary;
+}
+
+// `--keep` with a folder named from where the sweep starts keeps the failed run's standard error
+// there (the runs are made in folders of their own).
+TEST_F(SweepProgram, AFailedRunsStandardErrorIsKeptInARelativeFolder) {
+  const std::string plant = std::string("read0:") + PLANTED_FILE + ":" + PLANTED_AT + ":" +
+                            PLANTED_VALUE + ":" + PLANTED_ENTRY;
+  const SweepRun run = sweep({"files", "--jobs", "2", "--target", "drawn", "--file", PLANTED_FILE,
+                              "--words", "404:408", "--plant", plant, "--keep", "kept/runs"});
+  ASSERT_EQ(run.failures.size(), 1u) << run.out;
+  const std::filesystem::path folder = std::filesystem::absolute("kept/runs");
+  const size_t at = run.failures[0].find(" (kept: " + folder.string() + "/");
+  ASSERT_NE(at, std::string::npos) << run.failures[0];
+  const std::string path = run.failures[0].substr(at + 8, run.failures[0].size() - at - 9);
+  std::stringstream kept;
+  kept << std::ifstream(path).rdbuf();
+  EXPECT_NE(kept.str().find("[null] load of 4 bytes at 00000000 by guest::game_keytable_populate"),
+            std::string::npos)
+      << path << ":\n" << kept.str();
 }
 
 // The heap sweep's unmodified run of every level, the reference its runs are told from: no
@@ -94,27 +183,28 @@ TEST_F(SweepProgram, EachLevelsRunWithNoBlockRefusedGivesNoFailure) {
 }
 
 // A plant in the resource classes' shared entry (called for each resource object of the level's
-// pack), in the run where the drawn level's 26th block of the engine heap's bottom (the world's
-// item flags) answers none: of the runs of blocks 24 to 28, whose others pass, that run alone
-// fails, with the block, the routine that asked for it, the fault and the routine the line names.
+// pack), in the run where the drawn level's 28th block of the engine heap's bottom (a data table's
+// record) answers none: of the runs of blocks 27 to 31, whose others pass, that run alone fails,
+// with the block, the routine that asked for it, the fault and the routine the line names.
 TEST_F(SweepProgram, AFaultPlantedAfterOneRefusedBlockIsTheOneFailureTheSweepPrints) {
   for (const PlantCase& p : PLANTS) {
-    if (std::string(p.kind) == "leftover") continue;  // the file sweep's own
+    if (!p.heap) continue;  // the file sweep's own
     SCOPED_TRACE(p.kind);
     const SweepRun run = sweep({"heap", "--jobs", "2", "--target", "drawn", "--heap", "bottom",
-                                "--blocks", "24:29", "--plant",
-                                std::string(p.kind) + ":bottom:26:" + PLANTED_ENTRY});
+                                "--blocks", "27:32", "--plant",
+                                std::string(p.kind) + ":bottom:28:" + PLANTED_ENTRY});
     EXPECT_EQ(run.status, 1) << run.out;
     ASSERT_EQ(run.failures.size(), 1u) << run.out;
-    const std::string want = std::string("drawn bottom 26 load 1 guest::world_load ") + p.faults +
-                             " " + p.routine + " | ";
+    const std::string want = std::string("drawn bottom 28 load 304 guest::table_load_begin ") +
+                             p.faults + " " + p.routine + " | ";
     EXPECT_TRUE(run.failures[0].starts_with(want)) << run.failures[0] << "\nnot " << want;
     const std::string line = std::string(p.kind) == "read0"
                                  ? "[null] load of 4 bytes at 00000010 by " + std::string(POPULATE)
                              : std::string(p.kind) == "spin" ? std::string("without its end, in ") + POPULATE
                                                              : std::string(p.line);
     EXPECT_NE(run.failures[0].find(line), std::string::npos) << run.failures[0];
-    EXPECT_NE(run.summary.find("swept 5, runs 5, failures 1"), std::string::npos) << run.summary;
+    EXPECT_NE(run.summary.find("swept 5, runs 5, "), std::string::npos) << run.summary;
+    EXPECT_EQ(summary_count(run.summary, "failures"), 1) << run.summary;
   }
 }
 

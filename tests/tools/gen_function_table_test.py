@@ -27,6 +27,12 @@ check(rows == ['{0x00100000, 0x00150000, &guest::twin_entry},',
 check('guest_function_count = 4;' in table, 'the count is the number of entries')
 check('guest_boot_address = 0x00293b70;' in table, 'the boot address is generated')
 
+# The kernel library's entries are those its directory declares.
+code, table, _ = run([('guest/oslib/sysinit.cpp', 'GUEST_FUNCTION(os_fn, 0x00110000)\n'),
+                      ('guest/system/heap.cpp', 'GUEST_FUNCTION(game_fn, 0x00120000)\n')])
+check(code == 0 and 'guest_function_kernel[] = {\n    1,\n    0,\n};' in table,
+      f'the kernel library\'s entry is marked, the game\'s not: {table}')
+
 code, _, err = run(['GUEST_FUNCTION(one, 0x00100000)\n', 'GUEST_FUNCTION(two, 0x00100000)\n'])
 check(code != 0 and '0x00100000 claimed by two and by one' in err, f'duplicate address fails: {err}')
 

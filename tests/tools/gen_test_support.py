@@ -6,11 +6,14 @@ import tempfile
 
 
 def run(generator, args, sources):
-    """(exit code, generated table or '', stderr) of `generator OUT args... sources...`."""
+    """(exit code, generated table or '', stderr) of `generator OUT args... sources...`. A source
+    is its text, or (path below the scratch folder, text)."""
     with tempfile.TemporaryDirectory() as d:
         paths = []
-        for i, text in enumerate(sources):
-            p = os.path.join(d, f'src{i}.cpp')
+        for i, source in enumerate(sources):
+            name, text = source if isinstance(source, tuple) else (f'src{i}.cpp', source)
+            p = os.path.join(d, name)
+            os.makedirs(os.path.dirname(p), exist_ok=True)
             with open(p, 'w') as f:
                 f.write(text)
             paths.append(p)

@@ -72,9 +72,11 @@ TEST_F(SaveStartup, TitleHoldsBothPartsAndOneTerminator) {
     const u32 codes = std::min(n1 + n2, 33u);
     for (u32 i = 0; i < codes; ++i) EXPECT_NE(title_code(i), 0u) << i;
     EXPECT_EQ(title_code(codes), 0u);
-    for (u32 a = SAVE_ICON_INFO + SIC_ICON_NAME; a < SAVE_ICON_INFO + SAVE_ICON_INFO_BYTES; ++a)
-      if (const u32 o = (a - SAVE_ICON_INFO - SIC_ICON_NAME) % 64; o >= 9)
+    for (u32 a = SAVE_ICON_INFO + SIC_ICON_NAME; a < SAVE_ICON_INFO + SAVE_ICON_INFO_BYTES; ++a) {
+      if (const u32 o = (a - SAVE_ICON_INFO - SIC_ICON_NAME) % 64; o >= 9) {
         EXPECT_EQ(get_u8(a), 0u) << a - SAVE_ICON_INFO;  // past "icon.ico" and its terminator
+      }
+    }
   }
   // A control character gives code 0.
   call<void>(CONVERT, text(TEXTS, "a\tb"), TEXTS + 0x100);

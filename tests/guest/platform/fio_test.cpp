@@ -128,9 +128,9 @@ TEST_F(FileIo, TransfersStayInGuestMemory) {
   EXPECT_EQ(fio_close(ctx, fd), 0);
 }
 
-// A buffer in the page at address 0, through the uncached views of RAM too, is no one's memory: a
-// read into it or a write from it moves nothing, with the file server's one line, and the file
-// stays where it was. Above the page and in the kernel segment's view nothing is refused.
+// A buffer in the page at address 0, through the uncached views of RAM and the kernel segment's
+// too, is no one's memory: a read into it or a write from it moves nothing, with the file server's
+// one line, and the file stays where it was. Above the page nothing is refused.
 TEST_F(FileIo, TransfersOfThePageAtAddressZeroMoveNothing) {
   const std::vector<u8> content = pattern(4096);
   make_file("BIG.BIN", content);
@@ -141,20 +141,22 @@ TEST_F(FileIo, TransfersOfThePageAtAddressZeroMoveNothing) {
   EXPECT_EQ(fio_read(ctx, fd, 0x30000140, 100), 0);
   EXPECT_EQ(fio_write(ctx, fd, 0x20000100, 64), 0);
   EXPECT_EQ(fio_read(ctx, fd, 0, 16), 0);
+  EXPECT_EQ(fio_read(ctx, fd, 0x80000100, 16), 0);
   const std::string refused = testing::internal::GetCapturedStderr();
   EXPECT_EQ(refused,
             "[iop] SIF write of 100 bytes at EE address 30000140 refused: the page at address 0\n"
             "[iop] SIF read of 64 bytes at EE address 20000100 refused: the page at address 0\n"
-            "[iop] SIF write of 16 bytes at EE address 00000000 refused: the page at address 0\n");
+            "[iop] SIF write of 16 bytes at EE address 00000000 refused: the page at address 0\n"
+            "[iop] SIF write of 16 bytes at EE address 80000100 refused: the page at address 0\n");
   for (u32 a = 0; a < NULL_PAGE_END; a += 4) ASSERT_EQ(get_u32(a), 0u) << a;
   EXPECT_EQ(fio_lseek(ctx, fd, 0, 1), 0) << "the file stays where it was";
   EXPECT_EQ(read_host_file(root / "BIG.BIN"), std::string(content.begin(), content.end()));
   testing::internal::CaptureStderr();
   EXPECT_EQ(fio_read(ctx, fd, 0x20000f00, 16), 16);
-  EXPECT_EQ(fio_read(ctx, fd, 0x80000100, 16), 16);
+  EXPECT_EQ(fio_read(ctx, fd, 0x80100000, 16), 16);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(get_bytes(0xf00, 16), std::vector<u8>(content.begin(), content.begin() + 16));
-  EXPECT_EQ(get_bytes(0x100, 16), std::vector<u8>(content.begin() + 16, content.begin() + 32));
+  EXPECT_EQ(get_bytes(0x100000, 16), std::vector<u8>(content.begin() + 16, content.begin() + 32));
   testing::internal::CaptureStderr();
   EXPECT_EQ(fio_close(ctx, fd), 0);
 }

@@ -278,10 +278,13 @@ TEST_F(GuestString, ACallReachingThePageSaysOneLineForEachDirection) {
        },
        {"[null] load of 3 bytes at 00000200 by guest::strcat",
         "[null] store of 6 bytes at 00000202 by guest::strcat"}},
-      {"strcpy to 0x20000f00 and through the kernel segment",
+      {"strcpy of \"hello\" through the kernel segment's view",
+       [](GuestContext& c) { guest::strcpy(c, 0x80000800, HELLO); },
+       {"[null] store of 6 bytes at 80000800 by guest::strcpy (0011f610)"}},
+      {"strcpy to 0x20000f00 and to the kernel segment's view of 0xf00",
        [](GuestContext& c) {
          guest::strcpy(c, 0x20000f00, HELLO);
-         guest::strcpy(c, 0x80000800, HELLO);
+         guest::strcpy(c, 0x80000f00, HELLO);
        },
        {}},
   };

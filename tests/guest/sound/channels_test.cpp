@@ -49,8 +49,11 @@ TEST_F(Channels, ANumberPastTheTwoChannelsNamesNone) {
     for (u32 op : ops) {
       SCOPED_TRACE(testing::Message() << std::hex << op << " channel " << n);
       call<u32>(op, n, 1u, 0u, 16.0f, 0.0f);
-      for (u32 k = 0; k < SCH_BYTES; k += 4)
-        if (k != SCH_TRACK_SET && k != SCH_STATE) EXPECT_EQ(get_u32(at + k), 0x5a5a5a5au) << k;
+      for (u32 k = 0; k < SCH_BYTES; k += 4) {
+        if (k != SCH_TRACK_SET && k != SCH_STATE) {
+          EXPECT_EQ(get_u32(at + k), 0x5a5a5a5au) << k;
+        }
+      }
       EXPECT_EQ(get_u32(at + SCH_TRACK_SET), B);
       EXPECT_EQ(get_u32(at + SCH_STATE), u32(SCH_PLAYING));
     }

@@ -5,7 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "guest/oslib/oslib.h"
 #include "guest/platform/libc.h"
+#include "runtime/core/threads.h"
 #include "runtime/host/diag.h"
 #include "tests/support/child_run.h"
 #include "tests/support/guest_fixture.h"
@@ -28,8 +30,10 @@ TEST_F(MemoryMap, MirrorsAndKernelSegmentsReachTheSameRam) {
 
 TEST_F(MemoryMap, ScratchpadWrapsEvery16KiB) {
   put_u8(0x70000000, 0x5a);
+  testing::internal::CaptureStderr();  // past the 16 KiB: the "[io]" lines of the test below
   EXPECT_EQ(get_u8(0x70004000), 0x5a);
   EXPECT_EQ(get_u8(0x7fffc000), 0x5a);
+  testing::internal::GetCapturedStderr();
   EXPECT_EQ(mem_host_ptr(0x70003fff), g_spr + 0x3fff);
 }
 
@@ -122,7 +126,10 @@ TEST_F(MemoryMap, AccessesCrossingARegionEndStayInHostMemory) {
   alignas(16) u8 q[16];
   std::memset(q, 0xee, sizeof q);
   mem_store128(0x01fffff8, q);
+  testing::internal::CaptureStderr();  // its last 4 bytes are past the scratchpad: an "[io]" line
   mem_store64(0x70003ffc, ~0ull);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("[io] w64 70003ffc past the scratchpad"),
+            std::string::npos);
   mem_store64(0x1100fffc, ~0ull);
   EXPECT_EQ(mem_load64(0x01fffffc) & 0xffffffff, 0xeeeeeeeeu);
   EXPECT_EQ(get_u32(0x70003ffc), 0xffffffffu);
@@ -208,6 +215,7 @@ std::vector<NullReach> null_reaches() {
       {"word load at 0x30000f00", [] { mem_load32(0x30000f00); }, ""},
       {"word load in the game's data", [] { mem_load32(0x3bd000); }, ""},
       {"word load in the scratchpad", [] { mem_load32(0x70000000); }, ""},
+      // The kernel segment's views, reached by the run-time itself (no translated function).
       {"word load through the kernel segment", [] { mem_load32(0x80000100); }, ""},
       {"word store through the kernel segment", [] { mem_store32(0xa0000100, 1); }, ""},
       {"block read through the kernel segment", [] { mem_read_block(0x80000100, buffer, 16); }, ""},
@@ -250,6 +258,13 @@ namespace guest::null_page_test {
 
 [[gnu::noinline]] u32 load_word_at(u32 a) { return mem_load32(a); }
 
+[[gnu::noinline]] void store_word_at(u32 a, u32 v) { mem_store32(a, v); }
+
+[[gnu::noinline]] void read_block_at(u32 a, u32 bytes) {
+  u8 buffer[64];
+  mem_read_block(a, buffer, std::min<u32>(bytes, sizeof buffer));
+}
+
 }  // namespace guest::null_page_test
 
 namespace {
@@ -271,6 +286,98 @@ TEST_F(MemoryMap, AByteLoopOfOneRoutineLeavesTheNextRoutineItsLine) {
   EXPECT_NE(err.find("[null] load of 4 bytes at 00000200 by guest::null_page_test::load_word_at"),
             std::string::npos)
       << err;
+}
+
+// The kernel segment's views of the page (from 0x80000000, 0xa0000000, 0xc0000000, 0xe0000000,
+// and 0x7fffffff + f that wraps into the first) are the page for game code: counted and said, the
+// access kept. The kernel library's own search of the kernel segment is the kernel's.
+TEST_F(MemoryMap, TheKernelSegmentsViewsOfThePageAreThePageForGameCode) {
+  using namespace guest::null_page_test;
+  put_u32(0x10, 0x1234);
+  const struct {
+    const char* what;
+    std::function<void()> access;
+    const char* line;  // "" for none
+  } cases[] = {
+      {"a field through 0x80000010", [] { EXPECT_EQ(load_word_at(0x80000010), 0x1234u); },
+       "[null] load of 4 bytes at 80000010 by guest::null_page_test::load_word_at"},
+      {"a field through 0x7fffffff + 0x11", [] { EXPECT_EQ(load_word_at(0x7fffffffu + 0x11), 0x1234u); },
+       "[null] load of 4 bytes at 80000010 by guest::null_page_test::load_word_at"},
+      {"a store through 0xa0000e00", [] { store_word_at(0xa0000e00, 5); },
+       "[null] store of 4 bytes at a0000e00 by guest::null_page_test::store_word_at"},
+      {"a load through 0xc0000100", [] { load_word_at(0xc0000100); },
+       "[null] load of 4 bytes at c0000100 by guest::null_page_test::load_word_at"},
+      {"a load through 0xe0000efc", [] { load_word_at(0xe0000efc); },
+       "[null] load of 4 bytes at e0000efc by guest::null_page_test::load_word_at"},
+      {"a block read through 0x80000e00", [] { read_block_at(0x80000e00, 16); },
+       "[null] load of 16 bytes at 80000e00 by guest::null_page_test::read_block_at"},
+      {"a load through 0x80000f00", [] { load_word_at(0x80000f00); }, ""},
+      {"a store through 0xa0100000", [] { store_word_at(0xa0100000, 5); }, ""},
+      {"the kernel library's search",
+       [] { EXPECT_EQ(guest::os_find_word(guest_current_context(), 0x80000000, 0x80000100, 0x1234), 0x80000010u); },
+       ""},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();
+    const test::NullPageExpected expected;
+    testing::internal::CaptureStderr();
+    k.access();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(expected.reached(), *k.line == '\0' ? 0u : 1u) << err;
+    if (*k.line == '\0')
+      EXPECT_EQ(err.find("[null]"), std::string::npos) << err;
+    else
+      EXPECT_EQ(err.rfind(k.line, 0), 0u) << err;
+  }
+  EXPECT_EQ(get_u32(0xe00), 5u) << "the store kept its effect";
+  // A transfer's span that reaches the page through a kernel view.
+  EXPECT_TRUE(mem_null_page_span(0x7ffffff0, 0x20));
+  EXPECT_TRUE(mem_null_page_span(0xa0000ef0, 4));
+  EXPECT_FALSE(mem_null_page_span(0x80000f00, 0x100));
+}
+
+// Past the scratchpad's 16 KiB, through its mirrors up to 0x7fffffff: the access keeps its effect
+// (the scratchpad's bytes again) and is unclaimed, counted and said with the routine that made it,
+// once per address slot. Inside the 16 KiB nothing is counted.
+TEST_F(MemoryMap, AnAccessPastTheScratchpadThroughItsMirrorsIsUnclaimed) {
+  using namespace guest::null_page_test;
+  put_u32(0x70003ffc, 0x5a5a);
+  const struct {
+    const char* what;
+    std::function<void()> access;
+    u64 loads, stores;
+    const char* line;  // "" for none
+  } cases[] = {
+      {"the scratchpad's last word through 0x7ffffffc",
+       [] { EXPECT_EQ(load_word_at(0x7ffffffc), 0x5a5au); }, 1, 0,
+       "[io] r32 7ffffffc past the scratchpad's 16 KiB by guest::null_page_test::load_word_at"},
+      {"a store at 0x70004000", [] { store_word_at(0x70004000, 9); }, 0, 1,
+       "[io] w32 70004000 past the scratchpad's 16 KiB by guest::null_page_test::store_word_at"},
+      {"a block read at 0x7fff0010", [] { read_block_at(0x7fff0010, 16); }, 1, 0,
+       "[io] r128 7fff0010 past the scratchpad's 16 KiB by guest::null_page_test::read_block_at"},
+      {"the scratchpad's last word at 0x70003ffc", [] { EXPECT_EQ(load_word_at(0x70003ffc), 0x5a5au); },
+       0, 0, ""},
+      {"a store at 0x70000000", [] { store_word_at(0x70000010, 3); }, 0, 0, ""},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const u64 loads = io_unclaimed.loads.load(), stores = io_unclaimed.stores.load();
+    testing::internal::CaptureStderr();
+    k.access();
+    k.access();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(io_unclaimed.loads.load() - loads, 2 * k.loads);
+    EXPECT_EQ(io_unclaimed.stores.load() - stores, 2 * k.stores);
+    if (*k.line == '\0') {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(err.rfind(k.line, 0), 0u) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+  }
+  EXPECT_EQ(get_u32(0x70000000), 9u) << "the store kept its effect";
+  EXPECT_EQ(io_unclaimed.last_store.load(), 0x70004000u);
 }
 
 TEST_F(MemoryMap, ThePageAtAddressZeroKeepsTheAccessesEffectAndNamesTheRoutine) {

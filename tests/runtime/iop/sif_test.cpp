@@ -330,8 +330,8 @@ TEST_F(IopTest, EeCopiesSkipBytesWithoutMemory) {
 
 }  // namespace
 
-// An EE address in the page at address 0, through any view of RAM below the kernel segment, is no
-// one's memory: the transfers a packet or a request names there write nothing and read zeros,
+// An EE address in the page at address 0, through any view of RAM (the kernel segment's too), is
+// no one's memory: the transfers a packet or a request names there write nothing and read zeros,
 // each refused whole with one line, and the rest goes on.
 TEST_F(IopTest, TransfersIntoThePageAtAddressZeroAreRefused) {
   set_receive(EE_RECV);
@@ -393,10 +393,18 @@ TEST_F(IopTest, TransfersIntoThePageAtAddressZeroAreRefused) {
          dma(0x2ffffff0, 0x540000, 32);
        },
        "[iop] SIF read of 32 bytes at EE address 2ffffff0 refused: the page at address 0\n"},
-      {"SIF DMA from the kernel segment's view of 0x400, the kernel's own",
+      {"SIF DMA from the kernel segment's view of 0x400",
        [&] {
+         std::memset(iop_ram_ptr(0x550000), 0xcc, 16);
          dma(0x80000400, 0x550000, 16);
-         EXPECT_EQ(std::vector<u8>(iop_ram_ptr(0x550000), iop_ram_ptr(0x550010)), pattern(16, 9));
+         for (u32 i = 0; i < 16; ++i) EXPECT_EQ(iop_ram_ptr(0x550000)[i], 0) << i;
+       },
+       "[iop] SIF read of 16 bytes at EE address 80000400 refused: the page at address 0\n"},
+      {"SIF DMA from the kernel segment's view of 0xf00, above the page",
+       [&] {
+         put_bytes(0xf00, pattern(16, 5));
+         dma(0xa0000f00, 0x550000, 16);
+         EXPECT_EQ(std::vector<u8>(iop_ram_ptr(0x550000), iop_ram_ptr(0x550010)), pattern(16, 5));
        },
        ""},
       {"other data to the uncached view of 0xf00, above the page",

@@ -1,0 +1,323 @@
+#include "tests/sweep/sweep_state.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <tuple>
+#include <vector>
+
+#include "guest/game_state/game_state.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/platform/libc.h"
+#include "guest/script/script.h"
+#include "guest/script_types_1/script_types_1.h"
+#include "runtime/host/clock.h"
+#include "runtime/host/diag.h"
+#include "tests/sweep/guest_symbols.h"
+#include "tests/sweep/sweep_runner.h"
+
+namespace sweep {
+
+namespace {
+
+// The words of guest RAM the state holds.
+struct Region {
+  u32 from, to;
+  const char* name;
+};
+constexpr Region REGIONS[] = {
+    // Its code, initialised data and zeroed data, up to the main thread's stack.
+    {0x00100000, 0x005dab80, "the program image"},
+    // From the end of the program image to the end of RAM.
+    {0x005eab80, RAM_SIZE, "the engine heap"},
+};
+
+// Words of those regions that carry the machine's history by design, whatever the levels hold:
+// what counts its time or draws its numbers, the game's log of the lines it said, and the
+// player's progress and options, which the game keeps from level to level (a native's very work
+// may be to change them). By their address, or by the name the translated code gives it where no
+// header holds it (guest_symbols.h), each for `bytes` from there, or on to the word named `last`.
+struct Aside {
+  const char* name;  // or nullptr: `address`
+  u32 address, bytes;
+  const char* last = nullptr;
+};
+constexpr Aside ASIDE[] = {
+    // The frame clocks: game, second and real time, their steps and offsets, and the H-blank
+    // counts they are read from (guest/system/frame_timer.cpp).
+    {"GAME_MS", 0, 0, "HBLANK_PREVIOUS"},
+    // The random generators' seeds (guest/math/random.cpp).
+    {"SEED_A", 0, 4},
+    {"SEED_AUX", 0, 0, "SEED_B"},
+    {nullptr, guest::J_CLOCK_SEEN, 4},
+    // The game's log (guest/system/log_overlay.cpp): its ring's words and its 200 lines of 128
+    // bytes.
+    {"OVL_RING", 0, 64 + 200 * 128},
+    // The game's option values and progress flags, the profile record, its flags and counters.
+    {nullptr, guest::GST_BLOCK, 148},
+    {nullptr, guest::GST_FLAGS, guest::GST_MARK + 4 - guest::GST_FLAGS},
+    {nullptr, guest::PROFILE_RECORD, guest::PRF_BYTES},
+    {nullptr, guest::PROFILE_FLAGS, guest::PROFILE_FLAG_COUNT},
+    {nullptr, guest::PROFILE_COUNTERS, 4 * guest::PROFILE_COUNTER_COUNT},
+};
+
+struct AsidePlace {
+  u32 from = 0, bytes = 0;
+};
+// The asides' places, once; an aside whose name declares no address (or more than one) is said.
+const std::vector<AsidePlace>& aside_places(std::string* missing = nullptr) {
+  static std::string unnamed;
+  static const std::vector<AsidePlace> places = [] {
+    std::vector<AsidePlace> out;
+    for (const Aside& a : ASIDE) {
+      const u32 at = a.name != nullptr ? guest_symbol_address(a.name) : a.address;
+      const u32 last = a.last != nullptr ? guest_symbol_address(a.last) : 0;
+      if (at == 0 || (a.last != nullptr && last < at))
+        unnamed += (unnamed.empty() ? "" : ", ") + std::string(at == 0 ? a.name : a.last);
+      else
+        out.push_back({at, a.last != nullptr ? last + 4 - at : a.bytes});
+    }
+    return out;
+  }();
+  if (missing != nullptr) *missing = unnamed;
+  return places;
+}
+
+bool aside(u32 address) {
+  for (const AsidePlace& a : aside_places())
+    if (address - a.from < a.bytes) return true;
+  return false;
+}
+
+std::string hex8(u32 v) {
+  char s[12];
+  std::snprintf(s, sizeof s, "%08x", v);
+  return s;
+}
+
+// The kernel's records as the state holds them.
+MachineState::Thread thread_of(const GuestThread& t) {
+  return {t.in_use, t.status, t.wait_type, t.wait_id, t.priority, t.init_priority, t.wakeup_count,
+          t.entry, t.stack, t.stack_size, t.gp, t.attr, t.option, t.start_arg, t.started,
+          t.restart, t.deleted};
+}
+MachineState::Alarm alarm_of(const GuestAlarm& a) {
+  return {a.in_use, a.handler, a.arg, a.gp, a.ticks};
+}
+MachineState::Handler handler_of(const IrqHandler& h) {
+  return {h.in_use, h.cause, h.handler, h.arg, h.gp, h.enabled};
+}
+
+// The first field of two records that differs, by name, or empty.
+template <class Record>
+std::string field_difference(const Record& seen, const Record& fresh,
+                             std::initializer_list<std::pair<const char*, size_t>> fields,
+                             size_t sizes) {
+  const u8* a = reinterpret_cast<const u8*>(&seen);
+  const u8* b = reinterpret_cast<const u8*>(&fresh);
+  for (const auto& [name, at] : fields) {
+    if (std::memcmp(a + at, b + at, sizes) == 0) continue;
+    u32 x = 0, y = 0;
+    std::memcpy(&x, a + at, sizes);
+    std::memcpy(&y, b + at, sizes);
+    return std::string(name) + " " + std::to_string(x) + " where a fresh machine's is " + std::to_string(y);
+  }
+  return {};
+}
+
+// A field of a record by its name and offset.
+#define FIELD(type, f) \
+  { #f, offsetof(type, f) }
+
+std::string thread_difference(u32 id, const MachineState::Thread& s, const MachineState::Thread& f) {
+  using T = MachineState::Thread;
+  std::string d = field_difference(s, f,
+                                   {FIELD(T, in_use), FIELD(T, status), FIELD(T, wait_type),
+                                    FIELD(T, wait_id), FIELD(T, priority), FIELD(T, init_priority),
+                                    FIELD(T, wakeup_count), FIELD(T, entry), FIELD(T, stack),
+                                    FIELD(T, stack_size), FIELD(T, gp), FIELD(T, attr),
+                                    FIELD(T, option), FIELD(T, start_arg), FIELD(T, started),
+                                    FIELD(T, restart)},
+                                   4);
+  if (d.empty() && s.deleted != f.deleted) d = s.deleted ? "deleted" : "not deleted";
+  return d.empty() ? d : "thread " + std::to_string(id) + "'s " + d;
+}
+
+}  // namespace
+
+void state_take(MachineState* s) {
+  for (u32 i = 0; i < THREAD_SLOTS; ++i) s->threads[i] = thread_of(guest_threads[i]);
+  for (u32 i = 0; i < KERNEL_ALARM_COUNT; ++i) s->alarms[i] = alarm_of(guest_alarms[i]);
+  std::memcpy(s->semas, guest_semas, sizeof s->semas);
+  for (u32 i = 0; i < KERNEL_HANDLER_COUNT; ++i) {
+    s->intc[i] = handler_of(intc_handlers[i]);
+    s->dmac[i] = handler_of(dmac_handlers[i]);
+  }
+  std::memcpy(s->ram, g_ram, RAM_SIZE);
+}
+
+std::string state_place(u32 address) {
+  std::string region = "-";
+  for (const Region& r : REGIONS)
+    if (address >= r.from && address < r.to) {
+      region = r.name;
+      if (r.from == 0x005eab80) region += " at +0x" + hex8(address - r.from);
+    }
+  const std::string symbol = guest_symbol_near(address);
+  return symbol.empty() ? region : symbol + ", " + region;
+}
+
+std::string state_difference(const MachineState& fresh, int list, u32* first_word, bool ram) {
+  std::string first;
+  u64 differ = 0;
+  if (first_word != nullptr) *first_word = 0;
+  const auto found = [&](const std::string& line) {
+    if (first.empty()) first = line;
+    if (list-- > 0) host::diag("[sweep] state: %s\n", line.c_str());
+    ++differ;
+  };
+  // The kernel's records.
+  for (u32 i = 0; i < THREAD_SLOTS; ++i)
+    if (std::string d = thread_difference(i, thread_of(guest_threads[i]), fresh.threads[i]); !d.empty())
+      found(d);
+  for (u32 i = 0; i < KERNEL_ALARM_COUNT; ++i) {
+    using A = MachineState::Alarm;
+    const A a = alarm_of(guest_alarms[i]);
+    std::string d = field_difference(a, fresh.alarms[i],
+                                     {FIELD(A, in_use), FIELD(A, handler), FIELD(A, arg), FIELD(A, gp)}, 4);
+    if (d.empty() && a.ticks != fresh.alarms[i].ticks)
+      d = "ticks " + std::to_string(a.ticks) + " where a fresh machine's is " + std::to_string(fresh.alarms[i].ticks);
+    if (!d.empty()) found("alarm " + std::to_string(i) + "'s " + d);
+  }
+  for (u32 i = 0; i < KERNEL_SEMA_COUNT; ++i) {
+    std::string d = field_difference(guest_semas[i], fresh.semas[i],
+                                     {FIELD(GuestSema, in_use), FIELD(GuestSema, count),
+                                      FIELD(GuestSema, max_count), FIELD(GuestSema, init_count),
+                                      FIELD(GuestSema, waiters), FIELD(GuestSema, attr),
+                                      FIELD(GuestSema, option)},
+                                     4);
+    if (!d.empty()) found("semaphore " + std::to_string(i) + "'s " + d);
+  }
+  for (const auto& [kind, now, then] : {std::tuple{"interrupt", intc_handlers, fresh.intc},
+                                        std::tuple{"DMAC", dmac_handlers, fresh.dmac}})
+    for (u32 i = 0; i < KERNEL_HANDLER_COUNT; ++i) {
+      using H = MachineState::Handler;
+      std::string d = field_difference(handler_of(now[i]), then[i],
+                                       {FIELD(H, in_use), FIELD(H, cause), FIELD(H, handler),
+                                        FIELD(H, arg), FIELD(H, gp), FIELD(H, enabled)},
+                                       4);
+      if (!d.empty()) found(std::string(kind) + " handler " + std::to_string(i) + "'s " + d);
+    }
+#undef FIELD
+  // Guest RAM, word by word where a block of it differs.
+  constexpr u32 BLOCK = 4096;
+  for (const Region& r : REGIONS)
+    if (ram)
+    for (u32 block = r.from; block < r.to; block += BLOCK) {
+      const u32 end = std::min(block + BLOCK, r.to);
+      if (std::memcmp(g_ram + block, fresh.ram + block, end - block) == 0) continue;
+      for (u32 a = block; a < end; a += 4) {
+        u32 now, then;
+        std::memcpy(&now, g_ram + a, 4);
+        std::memcpy(&then, fresh.ram + a, 4);
+        if (now == then || aside(a)) continue;
+        if (differ == 0 && first_word != nullptr) *first_word = a;
+        found("word " + hex8(a) + " (" + state_place(a) + ") is " + hex8(now) +
+              " where a fresh machine's is " + hex8(then));
+      }
+    }
+  if (differ == 0) return {};
+  return "the machine's state differs from a fresh machine's in " + std::to_string(differ) +
+         (differ == 1 ? " place" : " places") + ", the first: " + first;
+}
+
+namespace {
+
+// The words a run's next level starts from as a fresh machine's did: the random generators' seeds
+// (the game's, guest/math/random.cpp: SEED_A, SEED_AUX and SEED_B; the C library's
+// next value and whether it was seeded) and the counters that number what the game makes (object
+// serials, registry handles), which a level that made or drew less before leaves lower.
+std::vector<u32> handed_over_words() {
+  std::vector<u32> out;
+  for (const char* name : {"SEED_A", "SEED_AUX", "SEED_B"})
+    if (const u32 at = guest_symbol_address(name); at != 0) out.push_back(at);
+  for (u32 at : {guest::LIBC_RAND_NEXT, guest::LIBC_RAND_NEXT + 4, guest::LIBC_RAND_SEEDED,
+                 guest::GOBJ_SERIAL_COUNTER, guest::HREG_NEXT_ID})
+    out.push_back(at);
+  return out;
+}
+
+}  // namespace
+
+void handover_take(Handover* h) {
+  h->ns = host::clock_now_ns();
+  const std::vector<u32> words = handed_over_words();
+  for (size_t i = 0; i < words.size() && i < std::size(h->words); ++i) h->words[i] = mem_load32(words[i]);
+}
+
+bool handover_join(const Handover& h) {
+  if (host::clock_now_ns() != h.ns) return false;
+  const std::vector<u32> words = handed_over_words();
+  for (size_t i = 0; i < words.size() && i < std::size(h.words); ++i) mem_store32(words[i], h.words[i]);
+  return true;
+}
+
+MachineState* state_shared(std::string* why) {
+  std::string missing;
+  aside_places(&missing);
+  if (!missing.empty()) {
+    *why = "the state's words set aside are named by no address of the translated code: " + missing;
+    return nullptr;
+  }
+  void* at = mmap(nullptr, sizeof(MachineState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (at == MAP_FAILED) *why = "no shared memory for a fresh machine's state";
+  return at == MAP_FAILED ? nullptr : static_cast<MachineState*>(at);
+}
+
+void state_unshare(MachineState* s) {
+  if (s != nullptr) munmap(s, sizeof(MachineState));
+}
+
+void state_check(const MachineState& fresh, const std::string& when, bool ram) {
+  u32 word = 0;
+  const std::string d = state_difference(fresh, 32, &word, ram);
+  if (d.empty()) return;
+  run::fault(Fault::STATE_DIFFERS, "-", when + ": " + d);
+  if (word != 0) run::fault_word(word);
+}
+
+std::string guest_symbol_near(u32 address, u32 reach) {
+  const GuestSymbol* end = guest_symbols + guest_symbol_count;
+  const GuestSymbol* at = std::upper_bound(guest_symbols, end, address,
+                                           [](u32 a, const GuestSymbol& s) { return a < s.address; });
+  if (at == guest_symbols) return {};
+  --at;
+  while (at != guest_symbols && (at - 1)->address == at->address) --at;
+  if (address - at->address >= reach) return {};
+  std::string s = at->name;
+  if (address != at->address) s += "+0x" + [&] {
+      char h[12];
+      std::snprintf(h, sizeof h, "%x", address - at->address);
+      return std::string(h);
+    }();
+  return s + " (" + at->source + ")";
+}
+
+}  // namespace sweep
+
+namespace sweep {
+
+u32 guest_symbol_address(const char* name) {
+  u32 found = 0;
+  for (u32 i = 0; i < guest_symbol_count; ++i)
+    if (std::strcmp(guest_symbols[i].name, name) == 0) {
+      if (found != 0 && found != guest_symbols[i].address) return 0;
+      found = guest_symbols[i].address;
+    }
+  return found;
+}
+
+}  // namespace sweep
