@@ -86,6 +86,13 @@ constexpr u32 FX_PASS_KINDS = 3;  // the three render blocks
 s32 fx_render_block_slots(u32 block);
 // One "[effects]" line of a value the effect code leaves out (the first 16 such lines).
 void fx_left_out(const char* what, u32 where, s64 value);
+// Particle kinds whose words +84 to +95 hold a chain (kinds 1 and 3: first node, last node,
+// count) or a node list (kind 5: first node, count), where sprites keep their frame, mirror and
+// roll values; and the model kind, whose +80 on is its draw item. Neither takes sprite values.
+inline bool fx_kind_has_chain(u32 kind) {
+  return kind == PK_CHAIN || kind == PK_CHAIN_B || kind == PK_NODES;
+}
+inline bool fx_kind_has_frames(u32 kind) { return !fx_kind_has_chain(kind) && kind != PK_MODEL; }
 // Surface word +120: bit 0 marks a second effect texture as uploaded page by page.
 constexpr u32 SURFACE_PAGED = 120, SURFACE_IMAGE = 32, SURFACE_VRAM = 60;
 // One texture page: 64 x 32 texels of 32 bits; its upload is ten quadwords.

@@ -98,7 +98,10 @@ void fx_emitter_step(GuestContext& c, u32 e, f32 dt, f32 alpha) {
   // Particle pass.
   const u32 p_params = mem_load32(e + EM_PARAMS);
   const s32 n = mem_load8(p_params + EP_FRAME_COUNT);
-  const bool animated = n >= 2 && !(mem_load8(p_params + EP_FRAME_FLAGS) & EPA_RANDOM_FIXED);
+  // Only particles of a kind that keeps sprite values have frames to animate: a chain's, a node
+  // list's or a model particle's words there are its own.
+  const bool animated = n >= 2 && !(mem_load8(p_params + EP_FRAME_FLAGS) & EPA_RANDOM_FIXED) &&
+                        fx_kind_has_frames(mem_load8(p_params + EP_FREE_KIND) & 15);
   // Without a per-particle test (no record D) every particle lives.
   const u32 d = mem_load32(e + EM_KILL);
   const u32 test = d != 0 ? mem_load32(d + BR_FUNCTION) : 0;

@@ -55,9 +55,13 @@ f32 colour_component(u32 colour, u32 shift) {
   return fpu_div(f32((colour >> shift) & 0xff), 255.0f);
 }
 
+// The description starts cleared: the light table copies every word of it, and the words no
+// field of the definition fills (the position's w, the fade times, a kind for a mode past 4) are
+// none of the frame's earlier bytes.
 void start_light(GuestContext& c, u32 instance, u32 def) {
   GuestFrame frame(c, LD_BYTES);
   const u32 desc = frame.at(0);
+  for (u32 w = 0; w < LD_BYTES; w += 4) mem_store32(desc + w, 0);
   for (u32 i = 0; i < 3; ++i)
     mem_storef(desc + LD_POSITION + 4 * i,
                fpu_add(mem_loadf(instance + FI_POSITION + 4 * i),

@@ -15,6 +15,9 @@ constexpr f32 FULL_TURN = 6.28f;       // 0x40c8f5c3
 // lo + (hi - lo) * r, each step clamped.
 f32 lerp(f32 lo, f32 hi, f32 r) { return fpu_add(lo, fpu_mul(fpu_sub(hi, lo), r)); }
 
+void spawn_sprite_values(GuestContext& c, u32 p, u32 params);
+u32 spawn_spin_rates(GuestContext& c, u32 e, u32 p);
+
 u32 alloc_from(GuestContext& c, u32 e, f32 age, u32 p) {
   if (p == 0) return 0;
   mem_store32(p + PT_NEXT, mem_load32(e + EM_HEAD));
@@ -35,6 +38,10 @@ u32 alloc_from(GuestContext& c, u32 e, f32 age, u32 p) {
   mem_storef(p + PT_AGE, age);
   mem_storef(p + PT_LIFETIME, lerp(mem_loadf(params + EP_LIFETIME),
                                    mem_loadf(params + EP_LIFETIME + 4), math_random_float(c)));
+  // A record is taken as its last owner left it: a particle of a chain or node kind starts with
+  // none (whatever spawner made it), so no walk follows a word of another particle's.
+  if (fx_kind_has_chain(mem_load8(params + EP_FREE_KIND) & 15))
+    for (u32 w : {PT_CHAIN_FIRST, PT_CHAIN_LAST, PT_CHAIN_COUNT}) mem_store32(p + w, 0);
   return p;
 }
 
@@ -58,6 +65,15 @@ u32 fx_particle_spawn(GuestContext& c, u32 e, f32 age) {
   const u32 p = fx_particle_alloc(c, e, age);
   if (p == 0) return 0;
   const u32 params = mem_load32(e + EM_PARAMS);
+  // A particle of a chain or node kind keeps its chain where a sprite's values would go.
+  if (!fx_kind_has_chain(mem_load8(params + EP_FREE_KIND) & 15)) spawn_sprite_values(c, p, params);
+  return spawn_spin_rates(c, e, p);
+}
+GUEST_FUNCTION(fx_particle_spawn, 0x205f60)
+
+namespace particle_alloc_detail {
+
+void spawn_sprite_values(GuestContext& c, u32 p, u32 params) {
   mem_store8(p + PT_FRAME_OFFSET, 0);
   const s32 n = mem_load8(params + EP_FRAME_COUNT);
   if (n != 1 && (mem_load8(params + EP_FRAME_FLAGS) & (EPA_RANDOM_FIXED | EPA_RANDOM_PHASE))) {
@@ -76,6 +92,9 @@ u32 fx_particle_spawn(GuestContext& c, u32 e, f32 age) {
   mem_store8(p + PT_MIRROR2, mirror2);
   mem_storef(p + PT_ROTATION,
              (flags & EPF_RANDOM_ROTATION) ? fpu_mul(FULL_TURN, math_random_float(c)) : 0.0f);
+}
+
+u32 spawn_spin_rates(GuestContext& c, u32 e, u32 p) {
   const u16 id_b = mem_load16(e + EM_ID_B), id_c = mem_load16(e + EM_ID_C);
   if (id_b == BEHAVIOUR_NO_SPIN || id_c == BEHAVIOUR_NO_SPIN) return p;
   u32 rec;
@@ -95,7 +114,8 @@ u32 fx_particle_spawn(GuestContext& c, u32 e, f32 age) {
   mem_storef(p + PT_SPIN_RATE2, second);
   return p;
 }
-GUEST_FUNCTION(fx_particle_spawn, 0x205f60)
+
+}  // namespace particle_alloc_detail
 
 u32 fx_particle_alloc_with_slot(GuestContext& c, u32 e, f32 age) {
   const u32 p = fx_particle_alloc(c, e, age);

@@ -5,7 +5,9 @@
 
 #include "guest/draw_methods/draw_items.h"
 #include "guest/effects/effects.h"
+#include "guest/particles/particles.h"
 #include "guest/render/render.h"
+#include "guest/system/system.h"
 
 namespace guest {
 namespace tex_upload_detail {
@@ -15,6 +17,15 @@ constexpr u32 BITBLT_DATA = 48;  // the BITBLTBUF value in a transfer
 constexpr u32 BITBLT_LOW = 0x00010000, BITBLT_HIGH = 0x00010000;  // SBW 1; DBW 1
 constexpr u32 TAG_TEMPLATE = DMATAG_CNT | 8, TAG_PAGE = DMATAG_REF | 512,
               VIF_DIRECT_PAGE = 0x50000200;
+
+// Whether page i of the surface's texels lies in the bytes the surface came in (behind its
+// header): a surface whose levels no layout placed (its level data still a file's word, 0 for
+// one of no levels) names no texels of its own, and none is sent from elsewhere in RAM.
+bool page_owned(u32 surface, u32 image, s32 i) {
+  const u64 from = u64(image) + u64(TEX_PAGE_BYTES) * u32(i);
+  const u64 end = u64(surface) + res_bytes_left(surface);
+  return image >= surface + SURFACE_BYTES && from + TEX_PAGE_BYTES <= end;
+}
 
 // Transfers for the flagged pages, at most as many as the counter reserved room for (flags
 // set without raising the counter would otherwise run past the reservation), and no flag past
@@ -31,6 +42,10 @@ void upload(GuestContext& c, u32 block, u32 surface, u32 flags, u32 counter, u32
   u32 written = 0;
   for (s32 i = 0; i < pages && u32(i) < limit && written < n; ++i, guest_back_edge(c, UPLOAD)) {
     if (mem_load8(block + flags + u32(i)) == 0) continue;
+    if (!page_owned(surface, image, i)) {
+      fx_left_out("texture page outside its surface's bytes, page", surface, i);
+      continue;
+    }
     mem_store32(p, TAG_TEMPLATE);
     for (u32 w = 4; w < 16; w += 4) mem_store32(p + w, 0);
     draw_copy_qwords(p + 16, UPLOAD_TEMPLATE, 8);

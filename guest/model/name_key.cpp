@@ -23,8 +23,11 @@ constexpr GuestSlotRef NAMEKEY_NAME_OP =
 
 }  // namespace
 
+// No text (a word of 0: a name a record or a script did not find) is a key of no name: the hash
+// of the empty text, and no byte read at address 0; its record's name is then the one its code
+// gives (name_key_record_name).
 void name_key_init(GuestContext& c, u32 record, u32 text) {
-  mem_store32(record + NAMEKEY_HASH, name_hash(c, text));
+  mem_store32(record + NAMEKEY_HASH, text == 0 ? 0 : name_hash(c, text));
   mem_store32(record + NAMEKEY_TEXT, text);
 }
 GUEST_FUNCTION(name_key_init, 0x2365f0)

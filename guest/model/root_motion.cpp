@@ -48,17 +48,21 @@ void model_root_motion_update(GuestContext& c, u32 inst) {
   const u32 mixer = mem_load32(inst + MINST_MIXER);
   // Without a primary channel (no channel 0 to 7 holds the root) nothing is measured.
   if (mixer == 0 || mem_load8(inst + MINST_PRIMARY_SET) == 0) return;
+  // A layer the heap had no room for is 0: it measures nothing, and nothing is read through it.
+  const u32 layer_a = mem_load32(inst + MINST_PRIMARY_LAYER_A);
+  const u32 layer_b = mem_load32(inst + MINST_PRIMARY_LAYER_B);
+  if (layer_a == 0) return;
   const u32 enables = mem_load32(mixer + MIX_ENABLES);
   if (mem_load8(enables + mem_load8(inst + MINST_PRIMARY_INDEX_A)) == 0) return;
   const u32 backward = mem_loadf(inst + MINST_TIME_FACTOR) < 0.0f ? 1 : 0;
   const f32 s = mem_loadf(inst + MINST_ROOT_SCALE);
-  const bool b_on = mem_load8(enables + mem_load8(inst + MINST_PRIMARY_INDEX_B)) != 0;
-  const u32 layer_b = mem_load32(inst + MINST_PRIMARY_LAYER_B);
+  const bool b_on =
+      layer_b != 0 && mem_load8(enables + mem_load8(inst + MINST_PRIMARY_INDEX_B)) != 0;
   if ((mem_load8(inst + MINST_FLAGS) & MINST_FLAG_ROOT_INCOMING) != 0 && b_on) {
     root_accumulate(inst, root_delta_scaled(c, layer_b, backward, s));
     return;
   }
-  RootVec d = root_delta_scaled(c, mem_load32(inst + MINST_PRIMARY_LAYER_A), backward, s);
+  RootVec d = root_delta_scaled(c, layer_a, backward, s);
   if (b_on) {
     const RootVec db = root_delta_scaled(c, layer_b, backward, s);
     const f32 w = mem_loadf(layer_b + LAYER_WEIGHT);

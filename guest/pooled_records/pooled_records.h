@@ -303,6 +303,14 @@ void camera_set_far(GuestContext& c, u32 cam, f32 far);
 void camera_world_to_screen(GuestContext& c, u32 cam, u32 out, u32 p);
 void camera_set_tag(GuestContext& c, u32 cam, u32 tag);
 
+// Whether `node` is a node of the task pool (a word a script keeps as a task's handle may be any
+// number): its address one of the pool's entries.
+inline bool rec_task_is_node(u32 node) {
+  const u32 base = mem_load32(TASK_POOL_BASE), stride = mem_load32(TASK_POOL_STRIDE);
+  const u32 count = mem_load32(TASK_POOL_COUNT);
+  return node != 0 && stride != 0 && node >= base && (node - base) % stride == 0 &&
+         (node - base) / stride < count;
+}
 inline u32 rec_task_owner(u32 node) { return mem_load32(node + TASK_OWNER); }
 inline void rec_task_set_remove(u32 node) {
   mem_store8(node + TASK_FLAGS, mem_load8(node + TASK_FLAGS) | TASK_REMOVE);

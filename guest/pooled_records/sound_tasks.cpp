@@ -5,6 +5,8 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/sound/sound.h"
 
+#include "runtime/host/diag.h"
+
 namespace guest {
 namespace sound_tasks_detail {
 
@@ -110,7 +112,17 @@ void rec_task_sound_step(GuestContext& c, u32 node, f32) {
 }
 GUEST_FUNCTION(rec_task_sound_step, 0x24d820)
 
+// A handle a script kept names a sound task only when it is a node of the pool of this kind: any
+// other word (a number, a task of another kind) ends nothing, with one line.
+bool sound_task_named(u32 node, u16 kind, const char* what) {
+  if (rec_task_is_node(node) && mem_load16(node + TASK_KIND) == kind) return true;
+  static host::DiagLimit limit(16);
+  if (limit.take()) host::diag("[task] %s of 0x%08x: no such task, nothing ended\n", what, node);
+  return false;
+}
+
 void rec_task_sound_end(GuestContext& c, u32 node) {
+  if (!sound_task_named(node, TASK_KIND_SOUND_FOLLOW, "end of the following sound")) return;
   if (mem_load32(node + SFT_HANDLE) != 0) sound_stop_release(c, node + SFT_HANDLE);
   rec_task_set_remove(node);
 }
@@ -168,6 +180,7 @@ void rec_task_line_sound_step(GuestContext& c, u32 node, f32) {
 GUEST_FUNCTION(rec_task_line_sound_step, 0x24dab0)
 
 void rec_task_line_sound_end(GuestContext& c, u32 node) {
+  if (!sound_task_named(node, TASK_KIND_SOUND_LINE, "end of the sound along a line")) return;
   if (mem_load32(node + SLT_HANDLE) != 0) sound_stop_release(c, node + SLT_HANDLE);
   rec_task_set_remove(node);
 }

@@ -75,10 +75,7 @@ inline bool native_found_object(u32 object, const char* native, const char* what
 // one line naming the native. 0 is no task, without a line.
 inline bool native_task_node(u32 node, const char* native) {
   if (node == 0) return false;
-  const u32 base = mem_load32(TASK_POOL_BASE), stride = mem_load32(TASK_POOL_STRIDE);
-  const u32 count = mem_load32(TASK_POOL_COUNT);
-  if (stride != 0 && node >= base && (node - base) % stride == 0 && (node - base) / stride < count)
-    return true;
+  if (rec_task_is_node(node)) return true;
   static host::DiagLimit limit(32);
   if (limit.take())
     host::diag("[script] %s: 0x%08x is no node of the task pool: no task is named\n", native, node);

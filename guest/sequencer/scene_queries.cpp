@@ -75,6 +75,9 @@ GUEST_FUNCTION(seq_scene_world_item, 0x1e1a70)
 
 u32 seq_find_point(GuestContext& c, u32 scene, s32 n, u32 dst) {
   if (shared_return_1(c) == 0) return 0;
+  // No scene (a scene record whose data its load refused) has no point: its header is not
+  // read at address 0.
+  if (scene == 0) return 0;
   u32 r = mem_load32(scene + SEQSCENE_RECORDS);
   // No chain is no point: the chain is never read at address 0.
   if (r == 0 || seq_record_tag(r) == SEQTAG_END) return 0;

@@ -208,15 +208,8 @@ void pcc_links_walk(GuestContext& c, u32 ctrl, u32 op) {
     const u32 inst = script_instance_ptr(c, mem_load32(ctrl + CTRLB_LISTENERS + 4 * i));
     const u32 object = script_instance_object(c, inst, "camera link");
     if (object == 0) continue;
-    const u32 table = mem_load32(object + CLINK_OBJ_TABLE);
-    const u32 fn = table != 0 ? mem_load32(table + op) : 0;
-    if (fn == 0) {
-      static host::DiagLimit limit(8);
-      if (limit.take())
-        host::diag("[camera] linked object %08x (table %08x) has no operation at +%u: not told\n",
-                   object, table, op);
-      continue;
-    }
+    // An object word a script's instance holds may name nothing in guest RAM (a heap's
+    // unwritten word): only an object and a table that lie there are read.
     obj_vcall<void>(c, object, op);
   }
 }

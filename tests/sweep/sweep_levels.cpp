@@ -1,10 +1,13 @@
 #include "tests/sweep/sweep_levels.h"
 
 #include "tests/guest/startup/level_cameras.h"
+#include "tests/guest/startup/level_controllers.h"
 #include "tests/guest/startup/level_classes.h"
 #include "tests/guest/startup/level_effects.h"
 #include "tests/guest/startup/level_front_end.h"
 #include "tests/guest/startup/level_keyed.h"
+#include "tests/guest/startup/level_particles.h"
+#include "tests/guest/startup/level_scene_records.h"
 #include "tests/guest/startup/level_scenes.h"
 #include "tests/guest/startup/level_texts.h"
 #include "tests/guest/startup/level_world.h"
@@ -22,10 +25,16 @@ const std::vector<SweepLevel>& sweep_levels() {
       // The levels of more content (tests/guest/startup/level_*.h).
       {"texts", [] { return std::make_unique<Swept<level_texts::LevelTexts>>(Gif::TO_GS); }},
       {"scenes", [] { return std::make_unique<Swept<level_scenes::LevelScenes>>(Gif::TO_GS); }},
+      {"scene-records",
+       [] { return std::make_unique<Swept<level_scene_records::LevelSceneRecords>>(Gif::TO_GS); }},
       {"keyed", [] { return std::make_unique<Swept<level_keyed::LevelKeyed>>(Gif::TO_GS); }},
       {"front-end", [] { return std::make_unique<Swept<level_front_end::LevelFrontEnd>>(Gif::TO_GS); }},
       {"cameras", [] { return std::make_unique<Swept<level_cameras::LevelCameras>>(Gif::TO_GS); }},
+      {"controllers",
+       [] { return std::make_unique<Swept<level_controllers::LevelControllers>>(Gif::TO_GS); }},
       {"effects", [] { return std::make_unique<Swept<level_effects::LevelEffects>>(Gif::TO_GS); }},
+      {"particles",
+       [] { return std::make_unique<Swept<level_particles::LevelParticles>>(Gif::TO_GS); }},
       {"world", [] { return std::make_unique<Swept<level_world::WorldLevel>>(Gif::TO_GS); }},
       {"classes", [] { return std::make_unique<Swept<level_classes::LevelClasses>>(Gif::TO_GS); }},
   };

@@ -36,8 +36,8 @@ TEST_F(SweepProgram, EachUnmodifiedLevelPlayedAgainShowsWhatAFreshMachineShows) 
   const SweepRun run = sweep({"files", "--checks", "--jobs", "2"});
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(run.failures.empty()) << run.out;
-  EXPECT_NE(run.summary.find("targets 10 (drawn drawn-shot texts scenes keyed front-end cameras "
-                             "effects world classes)"),
+  EXPECT_NE(run.summary.find("targets 13 (drawn drawn-shot texts scenes scene-records keyed "
+                             "front-end cameras controllers effects particles world classes)"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.summary.find("failures 0"), std::string::npos) << run.out;
@@ -175,8 +175,9 @@ TEST_F(SweepProgram, EachLevelsRunWithNoBlockRefusedGivesNoFailure) {
   const SweepRun run = sweep({"heap", "--checks", "--jobs", "2", "--target", "all"});
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(run.failures.empty()) << run.out;
-  EXPECT_TRUE(run.summary.starts_with("heap sweep: targets 10 (drawn drawn-shot texts scenes keyed "
-                                      "front-end cameras effects world classes), allocations "))
+  EXPECT_TRUE(run.summary.starts_with("heap sweep: targets 13 (drawn drawn-shot texts scenes "
+                                      "scene-records keyed front-end cameras controllers effects "
+                                      "particles world classes), allocations "))
       << run.out;
   EXPECT_NE(run.summary.find("failures 0"), std::string::npos) << run.out;
   EXPECT_EQ(run.summary.find("bottom 0,"), std::string::npos) << "the engine heap's blocks";

@@ -173,6 +173,22 @@ TEST_F(EmitterStep, SingleOrFixedFramesAreNotAnimated) {
   }
 }
 
+// A particle of a chain, node-list or model kind keeps its own words where a sprite's frame
+// bytes would go: its frames are not animated, whatever frame table its parameters give.
+TEST_F(EmitterStep, ChainNodeAndModelKindsAreNotAnimated) {
+  for (u8 kind : {u8(1), u8(2), u8(3), u8(5)}) {
+    SCOPED_TRACE(int(kind));
+    const u32 e = bound(0);
+    frames(5, 0, 1.0f);
+    put_u8(PARAMS + EP_FREE_KIND, kind);
+    particle_at(0, 1.48f);
+    for (u32 w = 80; w < 96; w += 4) put_u32(particle(0) + w, 0x5c0000 + w);
+    give_particles(e, {0});
+    step(e, 0.0f);
+    for (u32 w = 80; w < 96; w += 4) EXPECT_EQ(get_u32(particle(0) + w), 0x5c0000 + w) << w;
+  }
+}
+
 TEST_F(EmitterStep, StoppingEmittersFadeTheirParticlesWhenAsked) {
   for (bool fade : {true, false}) {
     SCOPED_TRACE(fade);

@@ -203,6 +203,23 @@ TEST_F(Instance, LightFadesInStaysAndFadesOut) {
   EXPECT_EQ(get_u32(LIGHT_ACTIVE_COUNT), 0u);
 }
 
+// The light's description is built in the update's frame: words the definition does not fill
+// (the fade times, the position's w) are 0, whatever the stack held before.
+TEST_F(Instance, LightStartsFromADescriptionOfItsOwnWords) {
+  bound(0);
+  conditions(C_NEVER, C_NEVER);
+  light(1, C_ALWAYS, 0, C_NEVER, 0);
+  const u32 sp = reg_u32(ctx, R_SP);
+  for (u32 a = sp - 0x400; a < sp; a += 4) put_f32(a, 1.0f);
+  update(0.25f);
+  ASSERT_EQ(light_state(), FIL_FADING_IN);
+  const s32 index = light_index();
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(get_u32(light_at(index) + LE_FADE_IN), 0u);
+  EXPECT_EQ(get_u32(light_at(index) + LE_FADE_OUT), 0u);
+  EXPECT_EQ(get_u32(light_at(index) + LE_STATE), LIGHT_STEADY) << "no fade of the table's own";
+}
+
 TEST_F(Instance, FullLightTableStillRunsTheStates) {
   bound(0);
   conditions(C_NEVER, C_NEVER);

@@ -56,6 +56,27 @@ TEST_F(ParticleAlloc, DrawsSizeColourAndLifetimeInThatOrder) {
   EXPECT_EQ(get_u32(particle(1) + PT_NEXT), particle(0));
 }
 
+// A record comes as its last owner left it: a particle of a chain or node kind (1, 3, 5) starts
+// with no chain, and a spawn writes none of a sprite's values over its chain words, whatever
+// spawner made it; a sprite's record keeps the values it is given.
+TEST_F(ParticleAlloc, ChainKindsStartWithNoChainAndKeepIt) {
+  put_u8(PARAMS + EP_FLAGS, EPF_RANDOM_ROTATION);
+  for (u32 kind : {1u, 3u, 5u, 0u}) {
+    SCOPED_TRACE(kind);
+    put_u8(PARAMS + EP_FREE_KIND, u8(kind));
+    const u32 next = get_u32(PS_FREE_PARTICLES);
+    for (u32 w = 80; w < 96; w += 4) put_u32(next + w, 0xbbbbbbbb);
+    const u32 p = call(SPAWN, e, 0.0f);
+    ASSERT_EQ(p, next);
+    if (kind == 0) {
+      EXPECT_EQ(get_u8(p + PT_FRAME_OFFSET), 0u);
+      EXPECT_NE(get_u32(p + PT_ROTATION), 0xbbbbbbbbu);
+    } else {
+      for (u32 w : {PT_CHAIN_FIRST, PT_CHAIN_LAST, PT_CHAIN_COUNT}) EXPECT_EQ(get_u32(p + w), 0u) << w;
+    }
+  }
+}
+
 TEST_F(ParticleAlloc, EmptyPoolsSpawnNothingAndDrawNothing) {
   put_u32(PS_FREE_PARTICLES, 0);
   put_u32(PS_FREE_MODEL_PARTICLES, 0);

@@ -55,6 +55,7 @@ void draw_row(R& t, u32 a) {
 
 void upload_row(R& t, u32 a) {
   effect_data(t);
+  t.put_u32(SURFACE + SURFACE_IMAGE, SURFACE + SURFACE_BYTES);  // its texels behind its header
   t.watch_raw_packet();
   const u32 block = fx_render_block(0);
   const bool second = a == 0x204910;

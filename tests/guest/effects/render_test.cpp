@@ -185,11 +185,28 @@ TEST_F(EffectDraw, FlaggedPagesAreUploadedInPageOrder) {
   }
   // The second texture: its own flags and counter, none past its eight pages.
   surface(SURFACE_B, 128, 256);
+  put_u32(SURFACE_B + SURFACE_IMAGE, IMAGE);
   put_u8(block(1) + FRB_PAGE_FLAGS_B + 7, 1);
   put_u8(block(1) + FRB_PAGE_FLAGS_B + 8, 1);  // the first flag of the counters: ignored
   put_u32(block(1) + FRB_PAGE_COUNT_B, 2);
   call<void>(UPLOAD2, block(1), SURFACE_B);
   EXPECT_EQ(committed - reserved, 160u);
+}
+
+// A surface whose texels do not lie behind it in its bytes (no levels laid out: its level data
+// the file's 0, or before its header) sends none of its pages: nothing is read at address 0.
+TEST_F(EffectDraw, APageOutsideItsSurfacesBytesIsNotSent) {
+  put_words(UPLOAD_TEMPLATE, {0x11000000, 0, 0, 0x50000003});
+  watch_raw_packet();
+  for (u32 image : {0u, SURFACE_A - 0x1000}) {
+    SCOPED_TRACE(image);
+    put_u32(SURFACE_A + SURFACE_IMAGE, image);
+    put_u8(block(0) + FRB_PAGE_FLAGS_A + 0, 1);
+    put_u8(block(0) + FRB_PAGE_FLAGS_A + 5, 1);
+    put_u32(block(0) + FRB_PAGE_COUNT_A, 2);
+    call<void>(UPLOAD, block(0), SURFACE_A);
+    EXPECT_EQ(committed, reserved) << "no transfer";
+  }
 }
 
 // A page counter past its flag array (no collection raises it so far) reserves room for no more

@@ -99,6 +99,11 @@ TEST_F(AnimEventSend, NameKeyHashes) {
     EXPECT_EQ(get_u32(REC), 0x11u);
     EXPECT_EQ(get_u32(REC + 4), 0x22u);
   }
+  // No text at all: the empty text's hash, its byte at address 0 never read.
+  put_words(REC, {0x11, 0x22, 5, 6});
+  call<void>(0x2365f0, REC, 0u);
+  EXPECT_EQ(get_u32(REC + NAMEKEY_HASH), 0u);
+  EXPECT_EQ(get_u32(REC + NAMEKEY_TEXT), 0u);
   // A long name wraps without error.
   put_string(TEXT, std::string(200, 'z'));
   call<void>(0x2365f0, REC, TEXT);

@@ -116,5 +116,24 @@ TEST_F(RootMotion, PositionsAndDeltasAlone) {
   EXPECT_EQ(get_u8(0), low);
 }
 
+TEST_F(RootMotion, ALayerTheHeapRefusedMeasuresNothing) {
+  anim_blend(1, 100, 0, 1, 0, 1);
+  const u32 a = layer_a(0), b = layer_b(0);
+  place(a, 0, 10, 0.0f, 0);  // x(10) - 0 = 1
+  place(b, 0, 399, 0.0f, 0);  // 2 - 0 = 2
+  put_f32(b + 40, 0.25f);
+  enable(a, 1);
+  enable(b, 1);
+  // no second layer: the first alone is measured, at full weight
+  put_u32(INST + 288, 0);
+  call<void>(UPDATE, INST);
+  EXPECT_EQ(travel(), 1.0f);
+  // no first layer: nothing is measured, and nothing is read at address 0
+  put_vec4(INST + 48, {0, 0, 0, 0});
+  put_u32(INST + 284, 0);
+  call<void>(UPDATE, INST);
+  EXPECT_EQ(travel(), 0.0f);
+}
+
 }  // namespace root_motion_test
 }  // namespace model_test

@@ -119,6 +119,25 @@ TEST_F(SoundTasks, LineTaskKeepsEightPoints) {
   EXPECT_EQ(get_u8(inst + SI_FLAGS) & SIF_RELEASED, SIF_RELEASED);
 }
 
+// An end asked for a word a script kept as a sound task's handle ends only a task of the pool of
+// that kind: any other word (a number, the other sound kind's task, a heap's unwritten word)
+// ends nothing and reads nothing through it.
+TEST_F(SoundTasks, AnEndOfNoSuchTaskEndsNothing) {
+  const u32 follow = call<u32>(SOUND_START, OWNER, BANK, 1u, 1u);
+  put_vec4(POINTS, {0, 0, 0, 1});
+  const u32 line = call<u32>(LINE_START, OWNER, BANK, 1u, 1u, POINTS);
+  ASSERT_NE(follow, 0u);
+  ASSERT_NE(line, 0u);
+  const u32 follow_sound = get_u32(follow + SFT_HANDLE), line_sound = get_u32(line + SLT_HANDLE);
+  for (u32 word : {0xbbbbbbbbu, 0x80000000u, 0x40u, follow + 4, line}) call<void>(SOUND_END, word);
+  for (u32 word : {0xbbbbbbbbu, 0x80000000u, 0x40u, line + 4, follow}) call<void>(LINE_END, word);
+  EXPECT_EQ(get_u32(follow + SFT_HANDLE), follow_sound);
+  EXPECT_EQ(get_u32(line + SLT_HANDLE), line_sound);
+  EXPECT_EQ(get_u8(follow + TASK_FLAGS) & TASK_REMOVE, 0u);
+  EXPECT_EQ(get_u8(line + TASK_FLAGS) & TASK_REMOVE, 0u);
+  EXPECT_EQ(get_u8(follow_sound + SI_FLAGS) & SIF_RELEASED, 0u);
+}
+
 // The nearest point of the polyline to the listener, the earlier segment winning ties.
 TEST_F(SoundTasks, LineTaskMovesItsSoundToTheNearestPoint) {
   struct Case {

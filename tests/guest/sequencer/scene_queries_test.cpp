@@ -115,6 +115,10 @@ TEST_F(SceneQueries, FindPointCountsPointRecords) {
   put_u16(0, 0x10);
   put_u16(2, SEQTAG_POINT);
   EXPECT_EQ(call<u32>(FIND_POINT, SCENES, 0, OUT), 0u);
+  // no scene at all (a scene record whose data was refused): none, its header never read
+  put_vec4(OUT, {5, 5, 5, 5});
+  EXPECT_EQ(call<u32>(FIND_POINT, 0u, 0, OUT), 0u);
+  EXPECT_EQ(get_vec4(OUT), (Vec4{5, 5, 5, 5}));
 }
 
 TEST_F(SceneQueries, TakeoverNeedsAHeldSceneSlotWithBothFlags) {

@@ -388,11 +388,31 @@ TEST_F(CamCtlLinks, AnObjectOfNoOperationIsPassedOver) {
   testing::internal::CaptureStderr();
   EXPECT_TRUE(test::low_memory_kept([&] { call<void>(LINKS_ON, CTRL); }));
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("(table 00000000) has no operation"), std::string::npos) << err;
-  EXPECT_NE(err.find("(table 005a5000) has no operation"), std::string::npos) << err;
+  EXPECT_NE(err.find("table 0x00000000 of the object at"), std::string::npos) << err;
+  EXPECT_NE(err.find("table 0x005a5000 of the object at"), std::string::npos) << err;
   std::vector<u32> objects;
   for (const auto& r : received) objects.push_back(r.a0);
   EXPECT_EQ(objects, std::vector<u32>{object(2)});
+}
+
+// A listener cell whose instance's native object word names nothing in guest RAM (a heap's
+// unwritten word, a word in the page at address 0) is passed over without a read through it;
+// a table word outside RAM names no operation.
+TEST_F(CamCtlLinks, AnObjectOutsideGuestRamIsPassedOver) {
+  for (u32 i = 0; i < 4; ++i) call<void>(LINK_ADD, CTRL, ref(i));
+  for (u32 i = 0; i < 4; ++i) instance(i);
+  put_u32(SCRIPT_MEM + ref(0) + 16, 0xbbbbbbbb);
+  put_u32(SCRIPT_MEM + ref(1) + 16, 0x40);
+  put_u32(object(2) + CLINK_OBJ_TABLE, 0xbbbbbbbb);
+  received.clear();
+  const test::NullPageExpected page;
+  const test::IoWatch io;
+  EXPECT_TRUE(test::low_memory_kept([&] { call<void>(LINKS_ON, CTRL); }));
+  EXPECT_EQ(page.reached(), 0u);
+  io.expect_none("the walk");
+  std::vector<u32> objects;
+  for (const auto& r : received) objects.push_back(r.a0);
+  EXPECT_EQ(objects, std::vector<u32>{object(3)});
 }
 
 }  // namespace camera_controllers_test

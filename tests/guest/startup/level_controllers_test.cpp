@@ -1,0 +1,63 @@
+// The level of camera controllers (level_controllers.h) played: every selector made a controller
+// of its class over its instance's cells, the director ran each one's activation in turn, the
+// blends and the timers' blends, and ended on the focus quad's controller with one target left;
+// the frames ran the targets' framing and the modifier nodes without a line of trouble.
+#include <string>
+#include <vector>
+
+#include "guest/paths/paths.h"
+#include "guest/script/script.h"
+#include "guest/script_types_1/script_types_1.h"
+#include "guest/startup/startup.h"
+#include "guest/world/world.h"
+#include "tests/guest/startup/level_controllers.h"
+
+namespace level_controllers {
+namespace {
+
+class LevelControllersTest : public LevelControllers {
+ protected:
+  // The controller selectors the script made, in the order the load linked them (the list's
+  // head is the last one linked).
+  std::vector<u32> selectors() {
+    std::vector<u32> v;
+    u32 o = get_u32(guest::startup::G_OBJLIST_HEAD);
+    for (u32 n = 0; o != 0 && n < 128; o = get_u32(o), ++n)
+      if (get_u32(o + guest::GOBJ_DESCRIPTOR) == guest::ST22_CLASS) v.insert(v.begin(), o);
+    return v;
+  }
+};
+
+TEST_F(LevelControllersTest, EachClassIsMadeActivatedAndBlendedThrough) {
+  using namespace guest;
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+  std::string err;
+  played_vif1(&err);
+  EXPECT_EQ(lines_with(err, "[camera]"), 0u) << err;
+  EXPECT_EQ(lines_with(err, "[io]"), 0u) << err;
+  const std::vector<u32> made = selectors();
+  // The camera level's path camera, then ours.
+  ASSERT_EQ(made.size(), 1 + SELECTORS);
+  const u32 tables[SELECTORS] = {0x393140, 0x3931a0, 0x3931d0, 0x3931d0, 0x393200,
+                                 0x393230, 0x393260, 0x393290, 0x3932c0, 0x3932c0,
+                                 0x3932f0, 0x3932f0, 0x393320, 0x393350};
+  for (u32 i = 0; i < SELECTORS; ++i) {
+    const u32 ctrl = get_u32(made[1 + i] + ST22_CONTROLLER);
+    ASSERT_NE(ctrl, 0u) << i;
+    EXPECT_EQ(get_u32(ctrl), tables[i]) << i;
+    EXPECT_EQ(get_u32(ctrl + 32), get_u32(made[1 + i] + SCRIPTABLE_INSTANCE) + ST22_INSTANCE_DATA)
+        << "its parameter record, selector " << i;
+  }
+  const u32 set = objslot_get(ctx, 0);
+  ASSERT_NE(set, 0u);
+  EXPECT_EQ(get_u32(set + PCS_ACTIVE), get_u32(made[1 + 8] + ST22_CONTROLLER))
+      << "on the focus quad's controller, the last blend's";
+  EXPECT_EQ(get_u32(set + PCS_FLAGS) & 4, 0u) << "no transition left running";
+  EXPECT_EQ(get_u32(set + PCS_TARGET_COUNT), 1u) << "the last selector tracked, the first let go";
+}
+
+}  // namespace
+}  // namespace level_controllers

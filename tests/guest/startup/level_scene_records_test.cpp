@@ -1,0 +1,64 @@
+// The level of scene records (level_scene_records.h) played: both runs of the scene reach their
+// end record within the frames and are torn down, their light given back, their owner's two
+// script events each run once a run, the list-3 members made as animated props; the held scene
+// started, timed and reset by the holder's timer; nothing of the frames reads or writes outside
+// what the records own.
+#include <string>
+
+#include "guest/render_lists/render_lists.h"
+#include "guest/script/script.h"
+#include "guest/sequencer/sequencer.h"
+#include "guest/startup/startup.h"
+#include "guest/world/world.h"
+#include "tests/guest/startup/level_scene_records.h"
+
+namespace level_scene_records {
+namespace {
+
+class LevelSceneRecordsTest : public LevelSceneRecords {
+ protected:
+  u32 global(u32 at) { return get_u32(get_u32(guest::VM_BASE) + at); }
+  // A scene's data as the directory loaded it (group (3, number)).
+  u32 scene(u32 number = RECORDS_SCENE) { return get_u32(record(3, number, 1003) + 20); }
+  bool running(u32 scene_data) {
+    using namespace guest;
+    const u32 table = get_u32(SEQ_TABLE);
+    for (s32 i = 0; i < s32(get_u32(SEQ_SLOT_COUNT)); ++i)
+      if (get_u32(table + SEQSLOT_BYTES * i + SEQSLOT_KIND) == u32(SEQ_KIND_SCENE) &&
+          get_u32(table + SEQSLOT_BYTES * i + SEQSLOT_SCENE) == scene_data)
+        return true;
+    return false;
+  }
+  // Objects of the animated props' class in the global object list.
+  u32 props() {
+    u32 n = 0;
+    for (u32 o = get_u32(guest::startup::G_OBJLIST_HEAD), k = 0; o != 0 && k < 256;
+         o = get_u32(o), ++k)
+      if (get_u32(o + guest::GOBJ_DESCRIPTOR) == 0x36f5f8) ++n;
+    return n;
+  }
+};
+
+TEST_F(LevelSceneRecordsTest, BothRunsPlayEveryRecordToTheEnd) {
+  using namespace guest;
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+  EXPECT_EQ(props(), 1u + 2 * 2) << "the statue and each run's two list-3 members";
+  EXPECT_EQ(global(HELD_GLOBAL), 1u) << "the held scene started";
+  EXPECT_TRUE(running(scene(HELD_SCENE)));
+  std::string err;
+  played_vif1(&err);
+  EXPECT_EQ(lines_with(err, "[io]"), 0u) << err;
+  EXPECT_EQ(lines_with(err, "[xnode]"), 0u) << err;
+  EXPECT_FALSE(running(scene())) << "a run of the scene still plays";
+  EXPECT_FALSE(running(scene(HELD_SCENE))) << "the held scene was reset";
+  EXPECT_EQ(get_f32(get_u32(VM_BASE) + LENGTH_GLOBAL), 10.0f) << "its length, in seconds";
+  EXPECT_EQ(global(EVENT_GLOBAL), 4u) << "each run's two script events";
+  EXPECT_EQ(get_u32(LIGHT_ACTIVE_COUNT), 0u) << "the scene's light given back";
+  EXPECT_EQ(props(), 1u) << "the members the runs made, unlinked at their end";
+}
+
+}  // namespace
+}  // namespace level_scene_records
