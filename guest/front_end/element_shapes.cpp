@@ -46,11 +46,14 @@ void ui_rect_draw_gradient(GuestContext& c, u32 rect, f32) {
 }
 GUEST_FUNCTION(ui_rect_draw_gradient, 0x292a20)
 
+// Nothing of the bar's sets its value: it starts with none (no target: the full width), so that
+// its update reads no word of what its memory held before.
 u32 ui_bar_ctor(GuestContext&, u32 bar) {
   ui_element_init(bar);
   mem_store32(bar + UE_VTABLE, UI_BAR_VT);
   rect_init(back(bar));
   rect_init(fill(bar));
+  for (u32 o : {UA_CURRENT, UA_START, UA_TARGET, UA_RATE}) mem_storef(bar + UBR_VALUE + o, 0.0f);
   mem_store32(bar + UBR_FILL_DX, 0);
   mem_store32(bar + UBR_FILL_DY, 0);
   return bar;

@@ -91,11 +91,16 @@ void kobj_send_link_notice(GuestContext& c, u32 receiver, u32 sender, u32 code) 
 }
 
 // A receiver of 0, of no table or of no message operation hears nothing (one line): 0, as a
-// message it does not take.
+// message it does not take. So does a receiver word that names no memory above the page (a
+// number a script gave for an object, a word no one wrote), or whose table word does, and one
+// whose operation word is no function.
 s32 kobj_send_message(GuestContext& c, u32 receiver, u32 message) {
-  const u32 table = receiver != 0 ? mem_load32(receiver + KOB_VTABLE) : 0;
-  const u32 op = table != 0 ? mem_load32(table + KOB_SLOT_MESSAGE) : 0;
-  if (op == 0) {
+  const auto word_in_ram = [](u32 base, u32 field) {
+    return base != 0 && mem_plain_ram(base) && u64(base) + field + 4 <= RAM_SIZE;
+  };
+  const u32 table = word_in_ram(receiver, KOB_VTABLE) ? mem_load32(receiver + KOB_VTABLE) : 0;
+  const u32 op = word_in_ram(table, KOB_SLOT_MESSAGE) ? mem_load32(table + KOB_SLOT_MESSAGE) : 0;
+  if (op == 0 || !guest_function_exists(op)) {
     static host::DiagLimit limit(8);
     if (limit.take())
       host::diag("[kobj] message of kind %u to %08x (table %08x): no message operation, not sent\n",

@@ -83,6 +83,10 @@ void model_bounds_transform(GuestContext& c, u32 inst, u32 m, u32 bmin, u32 bmax
   mem_load128(&c.vf[6], lmax);
   mem_load128(&c.vf[7], bmin);
   mem_load128(&c.vf[8], bmax);
+  // The program builds the corners' xyz in vf09-vf12 but takes the minimum and maximum over whole
+  // registers: their w is set here (the fill's 0), or the box's would be whatever VU0's last user
+  // left in them (another routine's, or a level left before).
+  for (u32 r = 9; r <= 12; ++r) c.vf[r].f[3] = 0.0f;
   vu0::vcallms(c, POSE_VU0_BOX);
   vu0::op2(c, VU0_NOP, 0, 0, 0);
   mem_store128(bmin, &c.vf[7]);

@@ -192,6 +192,13 @@ void gsmem_refused_forget_transient() {
                 [](const auto& u) { return u.second == TEX_POOL_TRANSIENT; });
 }
 
+void gsmem_forget_transient_ring(u32 area) {
+  if (mem_load32(area + GSM_TRANSIENT_COUNT) != 0) return;
+  mem_store32(area + GSM_FREE_SLOT, 0);
+  mem_store32(area + GSM_PLACE_SLOT, 0);
+  for (u32 k = 0; k < GSM_RING_SLOTS; ++k) mem_store32(area + GSM_PLACED + 4 * k, 0);
+}
+
 u32 gsmem_area_construct(GuestContext& c, u32 area) {
   gsmem_area_init(c, area);
   return area;

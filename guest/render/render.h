@@ -201,6 +201,11 @@ bool gsmem_release_refused(u32 s, u32 pool);
 bool gsmem_refused(u32 s);
 // The frame's transient uses ended (the texture protocol's frame begin).
 void gsmem_refused_forget_transient();
+// The transient pool's ring records the Surfaces placed in it in turn, and its two slot numbers
+// count the placements and the releases: how many a level placed is its own, and its Surfaces lie
+// in memory the heap takes back. With none of them resident, the ring starts again at slot 0 with
+// no record, as a level's leave asks.
+void gsmem_forget_transient_ring(u32 area);
 // render_clut_swizzle (the CSM1 palette reorder) is declared with the Surface record.
 
 // ---- immediate DIRECT packets on the VIF1 context ----

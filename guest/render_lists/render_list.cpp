@@ -4,6 +4,7 @@
 #include "guest/display/display.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace render_list_detail {
@@ -97,9 +98,18 @@ void rlist_select_bucket(GuestContext&, u32 key) {
 }
 GUEST_FUNCTION(rlist_select_bucket, 0x1eac60)
 
+// A batch of no element set (its word 0, as a world's batch of the sorted type may be) has
+// nothing to sort or draw: it is not added, one line.
 void rlist_add(GuestContext&, u32 batch, u32 flags, u32 matrix) {
   const u32 b = mem_load32(RLIST_CURRENT);
   if (b == 0) return;
+  const u32 set = mem_load32(batch + DB_PARAMS);
+  if (set == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[render] sorted batch %08x has no element set: not listed\n", batch);
+    return;
+  }
   const s32 n = s32(mem_load32(b + RB_COUNT));
   if (n >= s32(RLIST_RECORD_MAX) || n < 0) return;
   mem_store32(b + RB_COUNT, u32(n + 1));
@@ -109,7 +119,7 @@ void rlist_add(GuestContext&, u32 batch, u32 flags, u32 matrix) {
   mem_store32(r + RLR_LINK, link);
   mem_store32(link + RLK_MATRIX, matrix);
   mem_store32(link + RLK_DATA, 0);
-  if (s32(mem_load32(mem_load32(batch + DB_PARAMS) + ES_BLEND)) >= 4)
+  if (s32(mem_load32(set + ES_BLEND)) >= 4)
     mem_store8(RLIST_ALPHA_WRITTEN, 1);
 }
 GUEST_FUNCTION(rlist_add, 0x1ead10)

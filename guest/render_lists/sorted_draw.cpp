@@ -12,6 +12,8 @@
 #include "guest/render_lists/render_lists.h"
 #include "guest/system/system.h"
 
+#include "runtime/host/diag.h"
+
 namespace guest {
 namespace sorted_draw_detail {
 
@@ -195,9 +197,16 @@ void rlist_draw_group(GuestContext& c, u32 records, s32 first, s32 end, u32 tota
     const s32 mode = s8(mem_load8(element + RLR_BLEND));
     if (mode != s32(mem_load32(SD_LAST_BLEND))) {
       mem_store32(SD_LAST_BLEND, u32(mode));
-      if (mode >= 0 && mode < s32(RLIST_BLEND_MODES))
-        dmapkt_add_ref(c, vif1, mem_load32(SD_BLEND_PACKET_TABLE + 4 * u32(mode)), 3,
-                       VIFCODE_FLUSH, vifcode_direct(3));
+      const u32 packet =
+          mode >= 0 && mode < s32(RLIST_BLEND_MODES) ? mem_load32(SD_BLEND_PACKET_TABLE + 4 * u32(mode)) : 0;
+      // A table word of 0 names no packet: the DMA would read the page at address 0.
+      if (packet != 0) {
+        dmapkt_add_ref(c, vif1, packet, 3, VIFCODE_FLUSH, vifcode_direct(3));
+      } else if (mode >= 0 && mode < s32(RLIST_BLEND_MODES)) {
+        static host::DiagLimit limit(4);
+        if (limit.take())
+          host::diag("[render] sorted draw: blend mode %d has no packet: none sent\n", mode);
+      }
     }
     const u32 elink = mem_load32(element + RLR_LINK), w = mem_load32(elink + RLK_MATRIX);
     if (w != mem_load32(SD_LAST_MATRIX)) {

@@ -81,10 +81,9 @@ GUEST_FUNCTION(script_call_native, 0x249790)
 
 s32 script_call_binding_on(GuestContext& c, u32 binding, s32 args) {
   const u32 t0 = vm_top();
-  // The null reference names the start of script memory, where no instance lies: no call.
-  const u32 ref = mem_load32(mem_load32(VM_FRAME) - 4 * u32(args)) & ~3u;
-  if (ref == 0) return 0;
-  const u32 instance = mem_load32(VM_BASE) + ref;
+  // The null reference, or one that names no instance, gives no object to call on.
+  const u32 instance = script_reference_instance(
+      c, mem_load32(mem_load32(VM_FRAME) - 4 * u32(args)), "binding on an argument");
   if (instance == 0) return 0;
   const u32 object = native_object(c, instance);
   if (object == 0) return 0;
@@ -119,8 +118,8 @@ GUEST_FUNCTION(script_call_binding_this, 0x249930)
 s32 script_call_native_init(GuestContext& c, u32 native, s32 args) {
   const u32 t0 = vm_top();
   mem_store32(SCRIPT_ARG_COUNT, u32(args));
-  const u32 instance = script_instance_ptr(c, script_pop_cell(c));
-  if (!script_instance_held(instance, "initialising native")) return 0;
+  const u32 instance = script_reference_instance(c, script_pop_cell(c), "initialising native");
+  if (instance == 0) return 0;
   const u32 cls = mem_load32(instance + SINST_CLASS);
   if (!script_in_ram(cls, SCLASS_BYTES)) {
     script_diag("initialising native on the instance at 0x%08x without a class", instance);

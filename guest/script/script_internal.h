@@ -69,6 +69,11 @@ inline bool script_memory_holds(u32 address, u64 bytes) {
 // The record of a ScriptInstance at `instance` lies in script memory, with a line naming `what`
 // when it does not (the null instance has no line: it names nothing).
 bool script_instance_held(u32 instance, const char* what);
+// The instance a reference a script passes (to a native, a binding, a call) names: one the
+// image lists (`script_instance_listed`), else 0. A reference off the words' alignment names
+// none (the game would round it into an instance's record), nor does one the image does not
+// list; each with one line naming `what`. The null reference is 0 without a line.
+u32 script_reference_instance(GuestContext& c, u32 reference, const char* what);
 
 // Runs a function from `offset` bytes after `start` to its RET or SUSPEND; false when the script
 // was stopped (bad image data). The caller has entered the frame and set the current instance.

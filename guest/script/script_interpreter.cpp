@@ -9,8 +9,8 @@
 // (script memory; frame and top relative ones in the value stack), every instance made current
 // lies there, natives are called only through code cells outside it (which the script cannot
 // write), code is fetched only from the image to the end of RAM, and script nesting is bounded;
-// anything else stops the script with a "[script]" line. A CALL on the null reference calls
-// nothing, as a method on it does.
+// anything else stops the script with a "[script]" line. A CALL on the null reference, or on one
+// that names none of the image's instances, calls nothing, as a method on it does.
 #include <cstring>
 
 #include "guest/script/script_internal.h"
@@ -348,15 +348,17 @@ bool interpret(GuestContext& c, u32 start, u32 offset) {
         if (a < 1 || !vm.cells(u32(a))) return vm.stop("CALL arguments outside the frame");
         if (!vm.code_cell(op_a, target)) return vm.stop("CALL target outside the image");
         if (!vm.room(1)) return vm.stop("value stack full");
-        const s32 ref = s32(vm.cell(vm.top - 4 * u32(a)));
-        if (ref == 0) {  // no instance to run on: the arguments go, no results come
-          script_diag("CALL on the null reference at 0x%08x (function at 0x%08x) calls nothing",
-                      pc, vm.start);
+        const u32 ref = vm.cell(vm.top - 4 * u32(a));
+        // A reference that names no instance (one line) is the null one.
+        const u32 callee_self = script_reference_instance(c, ref, "CALL");
+        if (callee_self == 0) {  // no instance to run on: the arguments go, no results come
+          if (ref == 0)
+            script_diag("CALL on the null reference at 0x%08x (function at 0x%08x) calls nothing",
+                        pc, vm.start);
           vm.top -= 4 * u32(a);
           vm.offset += 5;
           break;
         }
-        const u32 callee_self = vm.base + 4 * u32(ref / 4);
         if (!vm.lim.holds(callee_self, SINST_BYTES))
           return vm.stop("current instance outside script memory");
         const u32 caller = vm.self;

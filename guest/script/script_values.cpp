@@ -106,9 +106,21 @@ void script_pop_vector(GuestContext& c, u32 out) {
 }
 GUEST_FUNCTION(script_pop_vector, 0x2479d0)
 
+u32 script_reference_instance(GuestContext& c, u32 reference, const char* what) {
+  if (reference == 0) return 0;
+  if ((reference & 3) != 0) {
+    script_diag("%s: the reference 0x%08x is off its words' alignment: it names no instance", what,
+                reference);
+    return 0;
+  }
+  const u32 instance = script_instance_ptr(c, reference);
+  return script_instance_listed(c, instance, what) ? instance : 0;
+}
+
+// A reference that names no instance of the image is the null one.
 void script_pop_instance(GuestContext& c, u32 out) {
   watch_pop(ScriptPopForm::INSTANCE);
-  mem_store32(out, script_instance_ptr(c, script_pop_cell(c)));
+  mem_store32(out, script_reference_instance(c, script_pop_cell(c), "instance argument"));
 }
 GUEST_FUNCTION(script_pop_instance, 0x247a20)
 
@@ -130,7 +142,7 @@ u32 script_instance_object(GuestContext& c, u32 instance, const char* what) {
 // place, a word past script memory) names no object.
 void script_pop_native_object(GuestContext& c, u32 out) {
   watch_pop(ScriptPopForm::OBJECT);
-  const u32 p = script_instance_ptr(c, script_pop_cell(c));
+  const u32 p = script_reference_instance(c, script_pop_cell(c), "object argument");
   mem_store32(out, script_instance_object(c, p, "object argument"));
 }
 GUEST_FUNCTION(script_pop_native_object, 0x247a80)

@@ -133,16 +133,18 @@ void nat_lobj_comp_clear_target(GuestContext& c) {
 GUEST_FUNCTION(nat_lobj_comp_clear_target, 0x1a5730)
 
 // The held object's events and the holder's operation go through their tables: without either
-// nothing is held or let go. The held object's holder words and body are a large object's: an
-// object of another class is held by nothing.
+// nothing is held or let go. The held object's holder words and body, and the holder's held word
+// and hold operation, are a large object's: an object of another class is held by nothing and
+// holds nothing.
 void nat_lobj_attach_to_holder(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object();
   const u8 attach = a.flag();
   const s32 slot = a.integer();
   a.flag();
-  if (!native_is_kind(c, x, LOBJ_CLASS) || !native_has_table(x, "nat_lobj_attach_to_holder") ||
-      !native_has_table(y, "nat_lobj_attach_to_holder"))
+  constexpr const char* NAME = "nat_lobj_attach_to_holder";
+  if (!native_is_kind(c, x, LOBJ_CLASS, NAME) || !native_is_kind(c, y, LOBJ_CLASS, NAME) ||
+      !native_has_table(x, NAME) || !native_has_table(y, NAME))
     return;
   if (attach == 0) {
     lobj_event_fire(c, x, EVENT_KIND_HOLD, HOLD_EVENT);
@@ -160,10 +162,11 @@ void nat_lobj_grab_or_release(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object();
   const u8 take = a.flag();
-  // The event and the take or release go through x's table: a table without them (another
-  // class's) is called nothing.
+  // The events and the take and release are a large object's, through its table: an object of
+  // another class, or a table without them, is called nothing.
   constexpr const char* NAME = "nat_lobj_grab_or_release";
-  if (!native_has_operation(x, take == 0 ? LO_SLOT_FIRED : LO_SLOT_RAISE, NAME, LO_VTABLE) ||
+  if (!native_is_kind(c, x, LOBJ_CLASS, NAME) ||
+      !native_has_operation(x, take == 0 ? LO_SLOT_FIRED : LO_SLOT_RAISE, NAME, LO_VTABLE) ||
       !native_has_operation(x, take == 0 ? LOP_RELEASE : LOP_TAKE, NAME) ||
       !native_has_table(y, NAME))
     return;
@@ -180,7 +183,9 @@ GUEST_FUNCTION(nat_lobj_grab_or_release, 0x1a5cc0, 0x1a5dc0)
 void nat_lobj_release(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object();
-  if (native_has_operation(x, LOP_RELEASE, "nat_lobj_release") &&
+  // The release is a large object's operation: another class's table holds its own there.
+  if (native_is_kind(c, x, LOBJ_CLASS, "nat_lobj_release") &&
+      native_has_operation(x, LOP_RELEASE, "nat_lobj_release") &&
       native_has_table(y, "nat_lobj_release"))
     obj_vcall<void>(c, x, LOP_RELEASE, y, 0u, 0.0f);
 }
@@ -196,10 +201,12 @@ void nat_sphere_notify(GuestContext& c) {
   mem_store32(scan + BSCAN_MASK, SPHERE_MASK);
   mem_store32(scan + BSCAN_COUNT, 0);
   pool384_collect_sphere(c, BODY_POOL, scan);
-  // A body without an owner, or an owner without its table, is no hit to tell.
+  // A body without an owner, or an owner without its table, is no hit to tell; the notice is a
+  // large object's event (its raise operation), which no other class's table holds there.
   for (u32 i = 0; i < mem_load32(scan + BSCAN_COUNT) && i < BSCAN_MAX; ++i) {
     const u32 hit = mem_load32(scan + BSCAN_OWNERS + 4 * i);
-    if (native_found_object(hit, "nat_sphere_notify", "hit's owner"))
+    if (native_found_object(hit, "nat_sphere_notify", "hit's owner") &&
+        native_is_kind(c, hit, LOBJ_CLASS, "nat_sphere_notify"))
       obj_vcall<void>(c, hit, LOP_216, SPHERE_NOTICE);
   }
 }
@@ -220,12 +227,14 @@ void nat_lobj_comp_get_link4(GuestContext& c) { push_component_link(c, LCOMP_LIN
 GUEST_FUNCTION(nat_lobj_comp_get_link4, 0x1a6270)
 
 // The first two objects are tested for 0 and for their tables (which the hand-over calls
-// through); the first, whose take and release operations are called, must be a large object.
+// through); the first, whose take and release operations are called, must be a large object, the
+// second, whose frame and end listener are set, a timed path.
 void nat_lobj_hand_over(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object(), z = a.object();
-  if (!native_is_kind(c, x, LOBJ_CLASS) || !native_has_table(x, "nat_lobj_hand_over") ||
-      !native_has_table(y, "nat_lobj_hand_over"))
+  constexpr const char* NAME = "nat_lobj_hand_over";
+  if (!native_is_kind(c, x, LOBJ_CLASS, NAME) || !native_is_kind(c, y, TIMED_PATH_CLASS, NAME) ||
+      !native_has_table(x, NAME) || !native_has_table(y, NAME))
     return;
   const u32 m = a.space(64);
   copy_matrix(m, x + GOBJ_MATRIX);

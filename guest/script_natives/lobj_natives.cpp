@@ -26,15 +26,17 @@ bool lobj_active(GuestContext& c, u32 object) {
          obj_vcall<u32>(c, object, LOP_ACTIVE) != 0;
 }
 
-// The natives of the form (object, id): an event of one kind posted or fired.
-void lobj_event(GuestContext& c, u32 kind, bool fire) {
+// The natives of the form (object, id): an event of one kind posted or fired. The queue (+256,
+// +260) and the raise and fired operations (+216, +220) are a large object's: an object of
+// another class has none of them.
+void lobj_event(GuestContext& c, u32 kind, bool fire, const char* native) {
   NativeArgs a(c);
   const u32 object = a.object();
   const s32 id = a.integer();
-  // A posted event is raised, a fired one handled, through the object's table: an object whose
-  // table lacks that operation (one of another class) is left as it is.
-  if (!native_has_operation(object, fire ? LO_SLOT_FIRED : LO_SLOT_RAISE,
-                            "a large object's event native", LO_VTABLE))
+  // A posted event is raised, a fired one handled, through the object's table: a table that
+  // lacks that operation is called nothing.
+  if (!native_is_kind(c, object, LOBJ_CLASS, native) ||
+      !native_has_operation(object, fire ? LO_SLOT_FIRED : LO_SLOT_RAISE, native, LO_VTABLE))
     return;
   if (fire)
     lobj_event_fire(c, object, kind, id);
@@ -42,13 +44,13 @@ void lobj_event(GuestContext& c, u32 kind, bool fire) {
     lobj_event_post(c, object, kind, id);
 }
 
-// The natives of the form (object, bool): one bit of a flag byte of a non-null object.
-void lobj_bit(GuestContext& c, u32 field, u8 mask, u32 descriptor = 0) {
+// The natives of the form (object, bool): one bit of a flag byte of an object of the class (a
+// large object's, or a controlled object's).
+void lobj_bit(GuestContext& c, u32 field, u8 mask, u32 descriptor, const char* native) {
   NativeArgs a(c);
   const u32 object = a.object();
   const u8 on = a.flag();
-  if (object == 0 || (descriptor != 0 && !obj_is_kind_of(c, object, descriptor))) return;
-  set_bit(object + field, mask, on);
+  if (native_is_kind(c, object, descriptor, native)) set_bit(object + field, mask, on);
 }
 
 // The two forget natives: every registered, live, active controlled object forgets `object`.
@@ -112,11 +114,10 @@ GUEST_FUNCTION(nat_pop_object_int_string, 0x1a3d30)
 void nat_lobj_toggle_flag494_bit5(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object(), v = a.vector();
-  if (object == 0) return;
-  // Setting the bit goes through the large object's own routine: an object of another class has
-  // none.
+  if (!native_is_kind(c, object, LOBJ_CLASS, "nat_lobj_toggle_flag494_bit5")) return;
+  // Setting the bit goes through the large object's own routine, which stores the vector too.
   if ((mem_load8(object + LOBJ_FLAGS494) & F494_BIT5) == 0) {
-    if (native_is_kind(c, object, LOBJ_CLASS)) lobj_set_flag494_bit5(c, object, v);
+    lobj_set_flag494_bit5(c, object, v);
   } else {
     set_bit(object + LOBJ_FLAGS494, F494_BIT5, 0);
   }
@@ -126,7 +127,8 @@ GUEST_FUNCTION(nat_lobj_toggle_flag494_bit5, 0x1a3d60)
 void nat_lobj_clear_flag494_bit5(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
-  if (object != 0) set_bit(object + LOBJ_FLAGS494, F494_BIT5, 0);
+  if (native_is_kind(c, object, LOBJ_CLASS, "nat_lobj_clear_flag494_bit5"))
+    set_bit(object + LOBJ_FLAGS494, F494_BIT5, 0);
 }
 GUEST_FUNCTION(nat_lobj_clear_flag494_bit5, 0x1a3dd0)
 
@@ -149,9 +151,12 @@ GUEST_FUNCTION(nat_registry_key_is_object, 0x1a3e20)
 void nat_lobj_holder_query_is(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object();
-  // No holder (its word 0) carries nothing; nor does one without its table.
-  const u32 holder = x != 0 ? mem_load32(x + LOBJ_HOLDER) : 0;
-  script_push_bool(c, holder != 0 && native_has_table(holder, "nat_lobj_holder_query_is") &&
+  constexpr const char* NAME = "nat_lobj_holder_query_is";
+  // The holder word and the holder's carried-object query are large objects': no holder (its
+  // word 0) carries nothing; nor does one without its table.
+  const u32 holder = native_is_kind(c, x, LOBJ_CLASS, NAME) ? mem_load32(x + LOBJ_HOLDER) : 0;
+  script_push_bool(c, native_is_kind(c, holder, LOBJ_CLASS, NAME) &&
+                          native_has_table(holder, NAME) &&
                           obj_vcall<u32>(c, holder, LOP_CARRIED) == y);
 }
 GUEST_FUNCTION(nat_lobj_holder_query_is, 0x1a3e90)
@@ -170,7 +175,8 @@ void nat_lobj_set_flags489_bits34(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   const u8 f3 = a.flag(), f4 = a.flag();
-  if (!native_is_kind(c, object, LOBJ_CLASS)) return;  // the flags and query are a large object's
+  // The flags and query are a large object's.
+  if (!native_is_kind(c, object, LOBJ_CLASS, "nat_lobj_set_flags489_bits34")) return;
   set_bit(object + LOBJ_FLAGS489, F489_BIT3, f3);
   set_bit(object + LOBJ_FLAGS489, F489_BIT4, f4);
   const u32 query = mem_load32(object + LOBJ_QUERY);
@@ -185,7 +191,9 @@ void nat_cobj_list_push(GuestContext& c) {
   const u8 value = a.flag();
   if (x == 0 || y == 0) return;
   if (obj_is_kind_of(c, y, ST51_CLASS) && mem_load32(y + LOBJ_LINK248) == 0) return;
-  if (lobj_active(c, x)) cobj_lists_push(c, x, y, list, s32(value));
+  // The lists are a controlled object's (past a large object's end).
+  if (native_is_kind(c, x, COBJ_CLASS, "nat_cobj_list_push") && lobj_active(c, x))
+    cobj_lists_push(c, x, y, list, s32(value));
 }
 GUEST_FUNCTION(nat_cobj_list_push, 0x1a40a0)
 
@@ -193,7 +201,8 @@ void nat_cobj_list_remove(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object();
   const s32 list = a.integer();
-  if (x != 0 && y != 0 && lobj_active(c, x)) cobj_lists_remove(c, x, y, list);
+  if (y != 0 && native_is_kind(c, x, COBJ_CLASS, "nat_cobj_list_remove") && lobj_active(c, x))
+    cobj_lists_remove(c, x, y, list);
 }
 GUEST_FUNCTION(nat_cobj_list_remove, 0x1a4190)
 
@@ -228,23 +237,26 @@ void nat_lobj_comp_list_clear(GuestContext& c) {
 }
 GUEST_FUNCTION(nat_lobj_comp_list_clear, 0x1a4590)
 
+// The word is a large object's required group and a ScriptType51's integer parameter; every
+// other class has a field of its own there, or ends before it.
 void nat_obj_set_link248(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object();
-  if (x != 0) mem_store32(x + LOBJ_LINK248, y);
+  if (native_is_kind(c, x, LOBJ_CLASS) || native_is_kind(c, x, ST51_CLASS, "nat_obj_set_link248"))
+    mem_store32(x + LOBJ_LINK248, y);
 }
 GUEST_FUNCTION(nat_obj_set_link248, 0x1a4630)
 
-void nat_lobj_event_post2(GuestContext& c) { lobj_event(c, 2, false); }
+void nat_lobj_event_post2(GuestContext& c) { lobj_event(c, 2, false, "nat_lobj_event_post2"); }
 GUEST_FUNCTION(nat_lobj_event_post2, 0x1a4670)
 
-void nat_lobj_event_fire2(GuestContext& c) { lobj_event(c, 2, true); }
+void nat_lobj_event_fire2(GuestContext& c) { lobj_event(c, 2, true, "nat_lobj_event_fire2"); }
 GUEST_FUNCTION(nat_lobj_event_fire2, 0x1a46b0)
 
-void nat_lobj_event_post3(GuestContext& c) { lobj_event(c, 3, false); }
+void nat_lobj_event_post3(GuestContext& c) { lobj_event(c, 3, false, "nat_lobj_event_post3"); }
 GUEST_FUNCTION(nat_lobj_event_post3, 0x1a46f0)
 
-void nat_lobj_event_post0(GuestContext& c) { lobj_event(c, 0, false); }
+void nat_lobj_event_post0(GuestContext& c) { lobj_event(c, 0, false, "nat_lobj_event_post0"); }
 GUEST_FUNCTION(nat_lobj_event_post0, 0x1a4730)
 
 void nat_lobj_event_post_delayed(GuestContext& c) {
@@ -252,7 +264,9 @@ void nat_lobj_event_post_delayed(GuestContext& c) {
   const u32 object = a.object();
   const s32 id = a.integer();
   const f32 delay = a.real();
-  if (native_has_operation(object, LO_SLOT_RAISE, "nat_lobj_event_post_delayed", LO_VTABLE))
+  constexpr const char* NAME = "nat_lobj_event_post_delayed";
+  if (native_is_kind(c, object, LOBJ_CLASS, NAME) &&
+      native_has_operation(object, LO_SLOT_RAISE, NAME, LO_VTABLE))
     lobj_event_post_delayed(c, object, u32(id), delay);
 }
 GUEST_FUNCTION(nat_lobj_event_post_delayed, 0x1a4770)
@@ -262,7 +276,7 @@ void nat_lobj_health_compare(GuestContext& c) {
   const u32 object = a.object();
   const s32 op = a.integer(), value = a.integer();
   bool r = false;
-  if (object != 0) {
+  if (native_is_kind(c, object, LOBJ_CLASS, "nat_lobj_health_compare")) {
     const s32 health = s32(mem_load32(object + LOBJ_HEALTH));
     switch (op) {
       case 0: r = health < value; break;
@@ -286,7 +300,9 @@ void nat_registry_first_instance(GuestContext& c) {
 }
 GUEST_FUNCTION(nat_registry_first_instance, 0x1a4890)
 
-void nat_lobj_set_flag488_bit0(GuestContext& c) { lobj_bit(c, LOBJ_FLAGS488, F488_BIT0); }
+void nat_lobj_set_flag488_bit0(GuestContext& c) {
+  lobj_bit(c, LOBJ_FLAGS488, F488_BIT0, LOBJ_CLASS, "nat_lobj_set_flag488_bit0");
+}
 GUEST_FUNCTION(nat_lobj_set_flag488_bit0, 0x1a48e0)
 
 void nat_obj_kill(GuestContext& c) {
@@ -310,7 +326,9 @@ void nat_obj_call160_log(GuestContext& c) {
 }
 GUEST_FUNCTION(nat_obj_call160_log, 0x1a4af0)
 
-void nat_lobj_set_flag489_bit5(GuestContext& c) { lobj_bit(c, LOBJ_FLAGS489, F489_BIT5); }
+void nat_lobj_set_flag489_bit5(GuestContext& c) {
+  lobj_bit(c, LOBJ_FLAGS489, F489_BIT5, LOBJ_CLASS, "nat_lobj_set_flag489_bit5");
+}
 GUEST_FUNCTION(nat_lobj_set_flag489_bit5, 0x1a4b40)
 
 void nat_lobj_set_word2016(GuestContext& c) {
@@ -318,7 +336,8 @@ void nat_lobj_set_word2016(GuestContext& c) {
   const u32 object = a.object();
   const u8 on = a.flag();
   const s32 n = a.integer();
-  if (object != 0) mem_store32(object + LOBJ_W2016, on != 0 ? u32(n) : 0);
+  if (native_is_kind(c, object, LOBJ_CLASS, "nat_lobj_set_word2016"))
+    mem_store32(object + LOBJ_W2016, on != 0 ? u32(n) : 0);
 }
 GUEST_FUNCTION(nat_lobj_set_word2016, 0x1a4b90)
 
@@ -370,12 +389,12 @@ void nat_lobj_set_floats1348(GuestContext& c) {
 GUEST_FUNCTION(nat_lobj_set_floats1348, 0x1a4d80)
 
 void nat_lobj_set_flag490_bit2(GuestContext& c) {
-  lobj_bit(c, LOBJ_FLAGS490, F490_BIT2, LOBJ_CLASS);
+  lobj_bit(c, LOBJ_FLAGS490, F490_BIT2, LOBJ_CLASS, "nat_lobj_set_flag490_bit2");
 }
 GUEST_FUNCTION(nat_lobj_set_flag490_bit2, 0x1a4930)
 
 void nat_cobj_set_flag490_bit3(GuestContext& c) {
-  lobj_bit(c, LOBJ_FLAGS490, F490_BIT3, COBJ_CLASS);
+  lobj_bit(c, LOBJ_FLAGS490, F490_BIT3, COBJ_CLASS, "nat_cobj_set_flag490_bit3");
 }
 GUEST_FUNCTION(nat_cobj_set_flag490_bit3, 0x1a49c0)
 

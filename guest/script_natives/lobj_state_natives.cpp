@@ -20,13 +20,12 @@ constexpr u32 REACTION_CATEGORY = 3, RULE_CATEGORY = 6;
 constexpr u8 F489_BIT2 = 0x04, F493_BIT1 = 0x02, F494_BIT7 = 0x80, F494_BIT0 = 0x01;
 constexpr u8 F488_BIT4 = 0x10;
 
-// The natives of the form (object, bool) setting one bit of a large object (or any object).
-void state_bit(GuestContext& c, u32 field, u8 mask, bool large_only) {
+// The natives of the form (object, bool) setting one bit of a large object's flag bytes.
+void state_bit(GuestContext& c, u32 field, u8 mask, const char* native) {
   NativeArgs a(c);
   const u32 object = a.object();
   const u8 on = a.flag();
-  if (object == 0 || (large_only && !obj_is_kind_of(c, object, LOBJ_CLASS))) return;
-  set_bit(object + field, mask, on);
+  if (native_is_kind(c, object, LOBJ_CLASS, native)) set_bit(object + field, mask, on);
 }
 
 // The natives of the form (object): one operation of a large object, with the given word.
@@ -73,7 +72,8 @@ void nat_lobj_requery_target(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   const u8 sight = a.flag();
-  if (!native_is_kind(c, object, LOBJ_CLASS)) return;  // the query is a large object's
+  // The query word is a large object's.
+  if (!native_is_kind(c, object, LOBJ_CLASS, "nat_lobj_requery_target")) return;
   const u32 query = mem_load32(object + LOBJ_QUERY);
   if (query == 0) return;
   mem_store8(query + OKQ_SIGHT, sight);
@@ -82,7 +82,9 @@ void nat_lobj_requery_target(GuestContext& c) {
 }
 GUEST_FUNCTION(nat_lobj_requery_target, 0x1a4ef0)
 
-void nat_lobj_set_flag489_bit2(GuestContext& c) { state_bit(c, LOBJ_FLAGS489, F489_BIT2, false); }
+void nat_lobj_set_flag489_bit2(GuestContext& c) {
+  state_bit(c, LOBJ_FLAGS489, F489_BIT2, "nat_lobj_set_flag489_bit2");
+}
 GUEST_FUNCTION(nat_lobj_set_flag489_bit2, 0x1a4fe0)
 
 void nat_lobj_call268(GuestContext& c) {
@@ -174,7 +176,9 @@ void nat_lobj_volume_set_b69(GuestContext& c) {
 }
 GUEST_FUNCTION(nat_lobj_volume_set_b69, 0x1a5970)
 
-void nat_lobj_set_flag493_bit1(GuestContext& c) { state_bit(c, LOBJ_FLAGS493, F493_BIT1, true); }
+void nat_lobj_set_flag493_bit1(GuestContext& c) {
+  state_bit(c, LOBJ_FLAGS493, F493_BIT1, "nat_lobj_set_flag493_bit1");
+}
 GUEST_FUNCTION(nat_lobj_set_flag493_bit1, 0x1a59f0)
 
 void nat_lobj_call388(GuestContext& c) {
@@ -217,10 +221,14 @@ void nat_lobj_post_event_219(GuestContext& c) {
 }
 GUEST_FUNCTION(nat_lobj_post_event_219, 0x1a5ea0)
 
-void nat_lobj_set_flag494_bit7(GuestContext& c) { state_bit(c, LOBJ_FLAGS494, F494_BIT7, true); }
+void nat_lobj_set_flag494_bit7(GuestContext& c) {
+  state_bit(c, LOBJ_FLAGS494, F494_BIT7, "nat_lobj_set_flag494_bit7");
+}
 GUEST_FUNCTION(nat_lobj_set_flag494_bit7, 0x1a6030)
 
-void nat_lobj_set_flag494_bit0(GuestContext& c) { state_bit(c, LOBJ_FLAGS494, F494_BIT0, true); }
+void nat_lobj_set_flag494_bit0(GuestContext& c) {
+  state_bit(c, LOBJ_FLAGS494, F494_BIT0, "nat_lobj_set_flag494_bit0");
+}
 GUEST_FUNCTION(nat_lobj_set_flag494_bit0, 0x1a60c0)
 
 void nat_st03_call292(GuestContext& c) {
@@ -275,7 +283,9 @@ void nat_lobj_set_words1708(GuestContext& c) {
 }
 GUEST_FUNCTION(nat_lobj_set_words1708, 0x1a6440)
 
-void nat_lobj_set_flag488_bit4(GuestContext& c) { state_bit(c, LOBJ_FLAGS488, F488_BIT4, true); }
+void nat_lobj_set_flag488_bit4(GuestContext& c) {
+  state_bit(c, LOBJ_FLAGS488, F488_BIT4, "nat_lobj_set_flag488_bit4");
+}
 GUEST_FUNCTION(nat_lobj_set_flag488_bit4, 0x1a69f0)
 
 // The maximum word is tested as bits: -0.0 divides (and gives the clamped quotient).

@@ -14,9 +14,31 @@
 namespace guest {
 namespace natives {
 
-// The class test of the natives: a null object fails it.
-inline bool native_is_kind(GuestContext& c, u32 object, u32 descriptor) {
-  return object != 0 && obj_is_kind_of(c, object, descriptor);
+// Whether a non-null object address a native was given (an integer a script made up, or a word
+// it wrote) names guest RAM above the page at address 0 up to its word at `field`; when not,
+// one "[script]" line naming the native (when it names itself) says what is left `out`.
+inline bool native_object_in_ram(u32 object, u32 field, const char* native, const char* out) {
+  if (object >= NULL_PAGE_END && u64(object) + field + 4 <= RAM_SIZE) return true;
+  static host::DiagLimit limit(32);
+  if (native != nullptr && limit.take())
+    host::diag("[script] %s: 0x%08x names no object in guest RAM: %s\n", native, object, out);
+  return false;
+}
+
+// The class test of the natives: a null object fails it, and so does an address that names no
+// object in RAM. A native that reads, writes or calls what only objects of one class hold
+// (their fields, the slots of their tables) names itself: an object of another class is then
+// left out as a null one, with one "[script]" line, as its words there are another class's
+// fields or lie past its end.
+inline bool native_is_kind(GuestContext& c, u32 object, u32 descriptor,
+                           const char* native = nullptr) {
+  if (object == 0 || !native_object_in_ram(object, GOBJ_VTABLE, native, "left out")) return false;
+  if (obj_is_kind_of(c, object, descriptor)) return true;
+  static host::DiagLimit limit(32);
+  if (native != nullptr && limit.take())
+    host::diag("[script] %s: the object at 0x%08x is of another class: left out\n", native,
+               object);
+  return false;
 }
 
 // Whether a native may call through `object`'s table of operations (word +24, or `field`): a null
@@ -24,16 +46,10 @@ inline bool native_is_kind(GuestContext& c, u32 object, u32 descriptor) {
 // above the page, which the native then leaves out as it would a null one (one "[script]" line
 // naming it), calling nothing through address 0.
 inline bool native_has_table(u32 object, const char* native, u32 field = GOBJ_VTABLE) {
-  if (object == 0) return false;
-  static host::DiagLimit limit(32);
-  // An address a script gave as an integer may name no memory at all.
-  if (object < NULL_PAGE_END || u64(object) + field + 4 > RAM_SIZE) {
-    if (limit.take())
-      host::diag("[script] %s: 0x%08x names no object in guest RAM: nothing is called\n", native,
-                 object);
+  if (object == 0 || !native_object_in_ram(object, field, native, "nothing is called"))
     return false;
-  }
   if (mem_load32(object + field) != 0) return true;
+  static host::DiagLimit limit(32);
   if (limit.take())
     host::diag("[script] %s: the object at 0x%08x has no table of operations: nothing is called "
                "through it\n", native, object);
@@ -119,6 +135,7 @@ constexpr u32 TASK_SLOT_INIT = 12;       // the operation a task runs once its p
 // ---- classes ----
 constexpr u32 COBJ_CLASS = CONTROLLED_OBJECT_CLASS, ST51_CLASS = 0x38a630, ST12_CLASS = 0x38c670;
 constexpr u32 ST03_CLASS = 0x38b2a8, ST16_CLASS = 0x369008, ST06_CLASS = 0x389f48;
+constexpr u32 TIMED_PATH_CLASS = 0x38a338;  // ScriptType39
 
 // The keyed directory the natives look their tables up in, and the game screen.
 constexpr u32 KEYTABLE_SLOT = 3, GAME_SCREEN = 0x399500;

@@ -9,12 +9,13 @@ namespace param_natives_detail {
 
 using namespace natives;
 
-// The word setters write any non-null object as if it were of script type 14.
-void st14_word_native(GuestContext& c, void (*setter)(GuestContext&, u32, s32)) {
+// The words are script type 14's: an object of another class is not written.
+void st14_word_native(GuestContext& c, void (*setter)(GuestContext&, u32, s32),
+                      const char* native) {
   NativeArgs a(c);
   const u32 object = a.object();
   const s32 value = a.integer();
-  if (object != 0) setter(c, object, value);
+  if (native_is_kind(c, object, ST14_CLASS, native)) setter(c, object, value);
 }
 
 }  // namespace param_natives_detail
@@ -58,10 +59,14 @@ void native_register_module_h(GuestContext& c) {
 }
 GUEST_FUNCTION(native_register_module_h, 0x1a9db0)
 
-void nat_st14_set_word432(GuestContext& c) { st14_word_native(c, st14_set_word432); }
+void nat_st14_set_word432(GuestContext& c) {
+  st14_word_native(c, st14_set_word432, "nat_st14_set_word432");
+}
 GUEST_FUNCTION(nat_st14_set_word432, 0x1ae990)
 
-void nat_st14_set_word576(GuestContext& c) { st14_word_native(c, st14_set_word576); }
+void nat_st14_set_word576(GuestContext& c) {
+  st14_word_native(c, st14_set_word576, "nat_st14_set_word576");
+}
 GUEST_FUNCTION(nat_st14_set_word576, 0x1ae9d0)
 
 void native_register_module_l(GuestContext& c) {

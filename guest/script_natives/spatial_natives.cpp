@@ -48,14 +48,16 @@ f32 centred(f32 size, f32 r) {
   return fpu_acc_madd(fpu_neg(half), fpu_sub(half, fpu_neg(half)), r);
 }
 
-// The counter natives: a null object (or none of the family) answers 0.
+// The counter natives: a null object, or one outside the family (which holds no counter), answers
+// 0.
 void counter_native(GuestContext& c, bool maximum) {
   NativeArgs a(c);
   const u32 object = a.object();
   const u32 max = a.space(4), value = a.space(4);
   mem_store32(max, 0);
   mem_store32(value, 0);
-  if (object != 0) stb1_get_pair(c, object, max, value);
+  const char* name = maximum ? "nat_stb1_counter_max" : "nat_stb1_counter_get";
+  if (native_is_kind(c, object, STB1_CLASS, name)) stb1_get_pair(c, object, max, value);
   script_push_int(c, s32(mem_load32(maximum ? max : value)));
 }
 

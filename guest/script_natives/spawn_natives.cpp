@@ -14,7 +14,10 @@
 #include "guest/script/script.h"
 #include "guest/script_natives/lobj_natives.h"
 #include "guest/script_types_1/props.h"
+#include "guest/script_types_1/script_types_1.h"
+#include "guest/script_types_2/link_structure.h"
 #include "guest/script_types_3/script_types_3.h"
+#include "guest/script_types_5/script_types_5.h"
 #include "guest/sound/sound.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
@@ -36,6 +39,7 @@ constexpr u32 MSGBOX_TEXT_ID = 6, MSGBOX_MODE = 1, PLAYER_NOTIFY_SLOT = 60;
 constexpr u32 DEG_TO_RAD_BITS = 0x3c8efa35;  // 0.017453292
 // RequestRecord (24 bytes) and the BodyScan of the searches.
 constexpr u32 REQ_ID = 0, REQ_INSTANCES = 4, REQ_BYTES = 24;
+constexpr u32 VALUE208 = 208;
 
 // The compare natives' operator codes on signed words.
 bool compare_op(s32 v, s32 op, s32 r) {
@@ -47,6 +51,25 @@ bool compare_op(s32 v, s32 op, s32 r) {
     case 4: return v > r;
     default: return false;
   }
+}
+
+// The integer +208 that the compare natives read is a field of four classes: ScriptType52's
+// first value (which the counter gauges show), ScriptType33's value, the parameter class's
+// integer, all three set by scripts, and ScriptType16's order mode. ScriptType33 keeps the
+// scriptable descriptor: its table names it. Any other object has another field there, or ends
+// before it: it holds no value to compare (one line).
+bool holds_value208(GuestContext& c, u32 object, const char* native) {
+  if (object == 0) return false;
+  if (native_is_kind(c, object, ST52_CLASS) || native_is_kind(c, object, ST16_CLASS) ||
+      native_is_kind(c, object, PARAMCLS_CLASS) ||
+      (native_is_kind(c, object, CLASS_SCRIPTABLE) &&
+       mem_load32(object + GOBJ_VTABLE) == ST33_VTABLE))
+    return true;
+  static host::DiagLimit limit(16);
+  if (limit.take())
+    host::diag("[script] %s: the object at 0x%08x holds no value at +208: false\n", native,
+               object);
+  return false;
 }
 
 u32 msgbox() {
@@ -80,6 +103,13 @@ bool sphere_scan(GuestContext& c, u32 scan, u32 centre, f32 radius, u8 m1, u8 m2
   if (mask == 0) return false;
   pool384_collect_sphere(c, BODY_POOL, scan);
   return true;
+}
+
+// An owner or target a script gives names an object only when it leads to one with a table in
+// guest RAM above the page (a cell changed to a number leads to whatever word lies where an
+// instance's object would be): any other is none, one line, and nothing is read through it.
+u32 spawn_object(u32 object, const char* native) {
+  return native_has_table(object, native) ? object : 0;
 }
 
 // The spawn natives' shared tail: the extra key, the definition, kobj_create, the push.
@@ -148,10 +178,14 @@ void nat_objtab_set_flag(GuestContext& c) {
 }
 GUEST_FUNCTION(nat_objtab_set_flag, 0x1a87d0)
 
+// The object comes as an integer (a spawned object's address): only the address of a game object,
+// by its class chain, is one the players are told of; any other number names none.
 void nat_players_notify(GuestContext& c) {
   NativeArgs a(c);
   const u32 p = u32(a.integer());
-  if (!native_has_table(p, "nat_players_notify")) return;
+  if (!native_is_kind(c, p, CLASS_GAME_OBJECT, "nat_players_notify") ||
+      !native_has_table(p, "nat_players_notify"))
+    return;
   obj_vcall<void>(c, p, PLAYER_NOTIFY_SLOT);
   const s32 keys = registry_global_a(c);
   for (s32 k = 0; k < keys; ++k) {
@@ -167,9 +201,10 @@ GUEST_FUNCTION(nat_players_notify, 0x1a8800)
 // Turned about the third angle only.
 void nat_kobj_spawn_owned(GuestContext& c) {
   NativeArgs a(c);
-  const u32 owner = a.object();
+  const u32 owner = spawn_object(a.object(), "nat_kobj_spawn_owned");
   const s32 def_id = a.integer();
-  const u32 target = a.object(), position = a.vector(), angles = a.vector();
+  const u32 target = spawn_object(a.object(), "nat_kobj_spawn_owned");
+  const u32 position = a.vector(), angles = a.vector();
   const f32 fa = a.real(), fb = a.real();
   const s32 n = a.integer();
   const u8 extra = a.flag();
@@ -190,9 +225,10 @@ GUEST_FUNCTION(nat_kobj_spawn_owned, 0x1a88e0)
 
 void nat_kobj_spawn(GuestContext& c) {
   NativeArgs a(c);
-  const u32 owner = a.object();
+  const u32 owner = spawn_object(a.object(), "nat_kobj_spawn");
   const s32 def_id = a.integer(), k1 = a.integer(), k2 = a.integer();
-  const u32 target = a.object(), position = a.vector(), angles = a.vector();
+  const u32 target = spawn_object(a.object(), "nat_kobj_spawn");
+  const u32 position = a.vector(), angles = a.vector();
   const f32 fa = a.real(), fb = a.real();
   const s32 n = a.integer();
   const u8 extra = a.flag();
@@ -398,9 +434,9 @@ void nat_object_word208_compare(GuestContext& c) {
   NativeArgs a(c);
   const u32 object = a.object();
   const s32 r = a.integer(), op = a.integer();
-  // No object has no word to compare: false.
-  script_push_bool(c,
-                   object != 0 && compare_op(s32(mem_load32(object + GOBJ_CONTROLLER)), op, r));
+  // No object, or one of no class that holds the value, has none to compare: false.
+  script_push_bool(c, holds_value208(c, object, "nat_object_word208_compare") &&
+                          compare_op(s32(mem_load32(object + VALUE208)), op, r));
 }
 GUEST_FUNCTION(nat_object_word208_compare, 0x1a9550)
 
@@ -408,9 +444,10 @@ void nat_objects_word208_compare(GuestContext& c) {
   NativeArgs a(c);
   const u32 x = a.object(), y = a.object();
   const s32 op = a.integer();
-  script_push_bool(c, x != 0 && y != 0 &&
-                          compare_op(s32(mem_load32(x + GOBJ_CONTROLLER)), op,
-                                     s32(mem_load32(y + GOBJ_CONTROLLER))));
+  constexpr const char* NAME = "nat_objects_word208_compare";
+  script_push_bool(c, holds_value208(c, x, NAME) && holds_value208(c, y, NAME) &&
+                          compare_op(s32(mem_load32(x + VALUE208)), op,
+                                     s32(mem_load32(y + VALUE208))));
 }
 GUEST_FUNCTION(nat_objects_word208_compare, 0x1a9610)
 

@@ -16,6 +16,7 @@
 #include "guest/math/math.h"
 #include "guest/particles/particles.h"
 #include "guest/platform/libc.h"
+#include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/pack_paths.h"
 #include "guest/script/script.h"
@@ -185,6 +186,8 @@ void forget_tables(GuestContext& c) {
 // start's. The glow, the screen tint and jitter and the fog's parameters and camera are their
 // start values: a world without an environment record sets no glow or tint of its own. The fonts
 // and string banks the level's load set lie in memory the heap takes back: no slot names them.
+// The GS memory area's transient ring starts again: how many textures the level placed is its
+// own.
 void forget_renderers(GuestContext& c) {
   light_init(c);
   vu1draw_l_init(c);
@@ -193,6 +196,7 @@ void forget_renderers(GuestContext& c) {
   fxr_fog_reset(c);
   text_init(c);
   ui_string_banks_clear(c);
+  gsmem_forget_transient_ring(GSMEM_AREA);
 }
 
 }  // namespace level_load_detail

@@ -24,7 +24,11 @@ void call_slot(GuestContext& c, u32 object, u32 slot) {
   cxx_vcall(c, object, slot);
 }
 
-void construct_machine(GuestContext& c, u32 m) {
+}  // namespace main_loop_detail
+
+using namespace main_loop_detail;
+
+void game_fsm_construct(GuestContext& c, u32 m) {
   const u32 p1 = m + FSM_PHASE1, p2 = m + FSM_PHASE2, p3 = m + FSM_PHASE3;
   game_phase_ctor(c, p1);
   mem_store32(p1, VT_PHASE1);
@@ -42,10 +46,6 @@ void construct_machine(GuestContext& c, u32 m) {
   game_play_ctor(c, m + FSM_PHASE4);
 }
 
-}  // namespace main_loop_detail
-
-using namespace main_loop_detail;
-
 u32 game_main(GuestContext& c, s32 argc, u32 argv) {
   cxx_run_static_ctors(c);
   iopcmd_file_set_root(c, argc == 2 ? mem_load32(argv + 4) : DEFAULT_ROOT);
@@ -58,7 +58,7 @@ u32 game_main(GuestContext& c, s32 argc, u32 argv) {
   mem_store32(G_APP_PTR, G_APP);
   cxx_vcall(c, G_APP, APP_START, APP_START_TEXT);
   if (mem_load8(G_MACHINE_BUILT) == 0) {
-    construct_machine(c, MACHINE);
+    game_fsm_construct(c, MACHINE);
     cxx_register_global_dtor(c, MACHINE, GAME_FSM_DTOR, MACHINE_DTOR_NODE);
     mem_store8(G_MACHINE_BUILT, 1);
   }

@@ -251,6 +251,13 @@ void game_play_leave(GuestContext& c, u32 p) {
     cxx_vcall(c, overlay, MENU_RELEASE);
     mem_store32(p + PP_OVERLAY, 0);
   }
+  // A transition movie that still runs (stopped at its entry's end time, decoded on until it
+  // ends) is the level's and goes with it, as the transition's close would take it: the next
+  // movie's open would take its handle over, and its decoder and its arena block stay taken.
+  if (mem_load8(G_MOVIE_OPEN) != 0) {
+    mem_store8(G_MOVIE_OPEN, 0);
+    movie_close(c);
+  }
   const u32 reason = mem_load32(p + PP_EXIT_REASON);
   if (mem_load8(owned::PLAY_NO_LEVEL) != 0) {
     // Nothing was played: what the failed load left goes, and the menus come back, as they

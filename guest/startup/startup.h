@@ -115,6 +115,9 @@ constexpr u32 FLOW_PACK = 24, FLOW_SET = 72;
 
 // Game main and main loop.
 u32 game_main(GuestContext& c, s32 argc, u32 argv);
+// The phase machine's construction, which the game's main makes inline once: the four phases
+// with their tables and their members' initial state.
+void game_fsm_construct(GuestContext& c, u32 machine);
 void game_fsm_start(GuestContext& c, u32 machine, u32 path);
 u32 game_frame_step(GuestContext& c, u32 machine);
 u32 game_fsm_phase_at(GuestContext& c, u32 machine, u32 index);

@@ -19,9 +19,8 @@ using namespace startup;
 namespace timed_runner_detail {
 
 // Runner.
-constexpr u32 RUN_HANDLER_OWNER = 4, RUN_CURRENT = 8, RUN_PENDING = 12, RUN_TIME = 20,
+constexpr u32 RUN_CURRENT = 8, RUN_PENDING = 12, RUN_TIME = 20,
               RUN_DURATION = 24, RUN_ENTERED = 28, RUN_OWNER = 36;
-constexpr u32 HANDLER_TABLE = 24;  // word of the handler owner: the array of handler objects
 // State record.
 constexpr u32 STATE_NAME = 0, STATE_KIND = 8, STATE_MIN = 16, STATE_MAX = 20;
 // Handler slots.
@@ -51,13 +50,6 @@ constexpr u32 MESSAGE_NAMES[] = {
     0x3670c0, 0x3670b0, 0x3670a0, 0x367098, 0x367080, 0x367060, 0x367040, 0x367020,
     0x367010, 0x367000, 0x366fe0, 0x366fc0, 0x366fa0, 0x366f90, 0x366f80, 0x366f78,
     0x366f68, 0x366f50, 0x366f30, 0x366f10, 0x366f00, 0x366ef0, 0x366ee0};
-
-// An owner that was given no handler table has a handler for no state.
-u32 handler_for(u32 r, u32 state) {
-  const u32 table = mem_load32(mem_load32(r + RUN_HANDLER_OWNER) + HANDLER_TABLE);
-  if (table == 0) return 0;
-  return mem_load32(table + 4 * mem_load32(state + STATE_KIND));
-}
 
 void post_event(GuestContext& c, u32 owner, u32 code) {
   obj_vcall<void>(c, owner, OWNER_EVENT, code);
@@ -118,7 +110,7 @@ GUEST_FUNCTION(game_flag_byte_set, 0x128de0)
 s32 game_runner_query_state(GuestContext& c, u32 r) {
   const u32 s = mem_load32(r + RUN_CURRENT);
   if (s == 0) return 0;
-  const u32 h = handler_for(r, s);
+  const u32 h = fsm_state_handler(r, s);
   if (h == 0) return 0;
   cxx_vcall(c, h, HANDLER_QUERY, r);
   return -1;
@@ -130,7 +122,7 @@ void game_runner_enter_pending(GuestContext& c, u32 r) {
   if (s == 0) return;
   mem_store32(r + RUN_CURRENT, s);
   mem_store32(r + RUN_PENDING, 0);
-  const u32 h = handler_for(r, s);
+  const u32 h = fsm_state_handler(r, s);
   if (h == 0) return;
   send_state_message(c, r, s, VT_MSG_ENTERED, MSG_ENTERED);
   const u32 owner = mem_load32(r + RUN_OWNER);
@@ -151,7 +143,7 @@ GUEST_FUNCTION(game_runner_enter_pending, 0x128e70)
 void game_runner_leave(GuestContext& c, u32 r, u32 next) {
   const u32 s = mem_load32(r + RUN_CURRENT);
   if (s == 0) return;  // nothing to leave
-  const u32 h = handler_for(r, s);
+  const u32 h = fsm_state_handler(r, s);
   if (h == 0) return;
   send_state_message(c, r, s, VT_MSG_LEFT, MSG_LEFT);
   mem_store32(mem_load32(r + RUN_OWNER) + OWNER_WORD500, 0);

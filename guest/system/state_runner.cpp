@@ -65,26 +65,6 @@ bool names_equal(GuestContext& c, u32 a, u32 b) {
 // The name of a state record, 0 for no record.
 u32 state_name(u32 state) { return state != 0 ? mem_load32(state + STATE_NAME) : 0; }
 
-// A handler index names an entry of the graph's handler table only below the table's count: an
-// index past it (or below 0) is a state without a handler. A graph that was given no handler
-// list has a handler for none of its states.
-u32 state_handler(u32 runner, u32 state) {
-  const u32 graph = mem_load32(runner + FSM_GRAPH);
-  const u32 handlers = mem_load32(graph + GRAPH_HANDLERS);
-  if (handlers == 0) return 0;
-  const u32 index = mem_load32(state + STATE_HANDLER_INDEX);
-  const u32 count = mem_load32(graph + GRAPH_HANDLER_COUNT);
-  if (index >= count || s32(count) < 0) {
-    static host::DiagLimit limit(8);
-    if (limit.take())
-      host::diag(
-          "[system] runner %08x: state %08x names handler %d of a table of %d: it has none\n",
-          runner, state, s32(index), s32(count));
-    return 0;
-  }
-  return mem_load32(handlers + 4 * index);
-}
-
 // A transition of 0 (a list word the graph left 0) holds nothing.
 bool condition_holds(GuestContext& c, u32 runner, u32 transition) {
   if (transition == 0) return false;
@@ -103,6 +83,26 @@ u32 owner_name(u32 runner) {
 }  // namespace state_runner_detail
 
 using namespace state_runner_detail;
+
+// A handler index names an entry of the graph's handler table only below the table's count: an
+// index past it (or below 0) is a state without a handler. A graph that was given no handler
+// list has a handler for none of its states.
+u32 fsm_state_handler(u32 runner, u32 state) {
+  const u32 graph = mem_load32(runner + FSM_GRAPH);
+  const u32 handlers = mem_load32(graph + GRAPH_HANDLERS);
+  if (handlers == 0) return 0;
+  const u32 index = mem_load32(state + STATE_HANDLER_INDEX);
+  const u32 count = mem_load32(graph + GRAPH_HANDLER_COUNT);
+  if (index >= count || s32(count) < 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag(
+          "[system] runner %08x: state %08x names handler %d of a table of %d: it has none\n",
+          runner, state, s32(index), s32(count));
+    return 0;
+  }
+  return mem_load32(handlers + 4 * index);
+}
 
 u32 fsm_construct(GuestContext& c, u32 runner) {
   mem_store32(runner + FSM_TABLE, FSM_BASE_TABLE);
@@ -184,7 +184,7 @@ void fsm_apply_pending(GuestContext& c, u32 runner) {
   if (state == 0) return;
   mem_store32(runner + FSM_CURRENT, state);
   mem_store32(runner + FSM_PENDING, 0);
-  const u32 handler = state_handler(runner, state);
+  const u32 handler = fsm_state_handler(runner, state);
   if (handler == 0) return;
   cxx_vcall(c, handler, HANDLER_OP_ENTER, runner);
   mem_storef(runner + FSM_TIME, 0.0f);
@@ -199,7 +199,7 @@ GUEST_FUNCTION(fsm_apply_pending, 0x1af0c0)
 u32 fsm_dispatch(GuestContext& c, u32 runner, u32 event) {
   const u32 state = mem_load32(runner + FSM_CURRENT);
   if (state == 0 || event == 0) return 0;
-  const u32 handler = state_handler(runner, state);
+  const u32 handler = fsm_state_handler(runner, state);
   if (handler == 0) return 0;
   return cxx_vcall<u32>(c, handler, HANDLER_OP_EVENT, runner, mem_load32(event + EVENT_WORD),
                         event);
@@ -248,7 +248,7 @@ GUEST_FUNCTION(fsm_pick_target, 0x1af1c0)
 s32 fsm_update(GuestContext& c, u32 runner, f32 dt) {
   const u32 state = mem_load32(runner + FSM_CURRENT);
   if (state == 0) return 0;
-  const u32 handler = state_handler(runner, state);
+  const u32 handler = fsm_state_handler(runner, state);
   if (handler == 0) return 0;
   cxx_vcall(c, handler, HANDLER_OP_UPDATE, runner);
   mem_storef(runner + FSM_TIME, fpu_add(mem_loadf(runner + FSM_TIME), dt));

@@ -317,6 +317,9 @@ u32 fsm_pick_target(GuestContext& c, u32 runner, u32 transition);
 s32 fsm_update(GuestContext& c, u32 runner, f32 dt);
 s32 fsm_check_transitions(GuestContext& c, u32 runner);
 u32 fsm_graph_construct(GuestContext& c, u32 graph);
+// The handler object of `state` in the runner's graph: 0 when the graph has no handler list or
+// the state's index lies past the list's count (one "[system]" line).
+u32 fsm_state_handler(u32 runner, u32 state);
 void chain_count_to_head(GuestContext& c, u32 graph, u32 list);
 
 // Vsync draw task (VsyncDrawTask at VSYNC_DRAW_TASK): a second thread that draws at every

@@ -7,6 +7,7 @@
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/platform/cxx.h"
+#include "guest/script/script.h"
 #include "guest/world/world_private.h"
 
 namespace guest {
@@ -249,6 +250,8 @@ GUEST_FUNCTION(collbody_frame_update, 0x237a30)
 void collbody_detach_hook(GuestContext& c, u32 body) { collbody_unregister(c, body); }
 GUEST_FUNCTION(collbody_detach_hook, 0x237a20)
 
+// An object whose table holds no moved operation (a word of 0) takes the matrix and is told
+// nothing.
 void obj_store_matrix(GuestContext& c, u32 object, u32 m) {
   copy_qwords(object + GOBJ_MATRIX, m, 4);
   copy_qwords(object + GOBJ_POSITION, m + 48, 1);

@@ -369,6 +369,15 @@ void audio_reset() {
   g_next_serial = AUDIO_FIRST_SERIAL;
 }
 
+u32 audio_next_serial() {
+  std::lock_guard<std::mutex> hold(g_audio_lock);
+  return g_next_serial;
+}
+void audio_set_next_serial(u32 serial) {
+  std::lock_guard<std::mutex> hold(g_audio_lock);
+  g_next_serial = serial;
+}
+
 void audio_init() {
   static host::EnvFlag no_sound("PS2_NOSOUND");
   if (!g_mixer_started.load(std::memory_order_relaxed) && !no_sound.on() &&

@@ -107,3 +107,7 @@ void audio_mix_buffer(s16* out);
 AudioVoice* audio_voice_find(u32 cue);
 // Start state of the voices (the mixer thread, once started, stays); called by iop_init.
 void audio_reset();
+// The serial the next voice allocated gets (the sweeps start a run's next level with a fresh
+// machine's, as they do the game's own counters).
+u32 audio_next_serial();
+void audio_set_next_serial(u32 serial);

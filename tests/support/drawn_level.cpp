@@ -85,7 +85,7 @@ WorldBlock room_world_block(const std::vector<std::vector<u32>>& collision_trian
     block.draw_res(1 + i, 1,
                    {{ROOM_SURFACES[i].texture, VU1_WORLD_KEY, batches[i].type,
                      surface_batch(ROOM_SURFACES[i]), batches[i].node_draw,
-                     batches[i].with_data}});
+                     batches[i].with_data, batches[i].params}});
   if (!collision_triangles.empty()) block.tri_batch(0, collision_triangles);  // item 0, node 0
   block.finish();
   return block;

@@ -25,13 +25,15 @@ std::vector<u32> room_texels(u32 texture);
 constexpr u32 ROOM_LIGHT = 0xe0, ROOM_DARK = 0x90;
 // The surfaces: the floor, the back wall and the two side walls (at -x, at +x), in the block's
 // order, each a draw resource of one batch. What a test may give a surface's batch in place of
-// what the room's file holds (node draw word 0, its VIF data, the world's draw type): its node
-// draw word, whether it names its data, and the draw type it declares.
+// what the room's file holds (node draw word 0, its VIF data, the world's draw type, no parameter
+// record): its node draw word, whether it names its data, the draw type it declares and its
+// parameter record's words.
 constexpr u32 ROOM_SURFACE_COUNT = 4;
 struct RoomBatchWords {
   u32 node_draw = 0;
   bool with_data = true;
   u16 type = ROOM_BATCH_TYPE;
+  std::vector<u32> params = {};  // the batch's parameter record (none: its word is 0)
 };
 using RoomBatches = std::array<RoomBatchWords, ROOM_SURFACE_COUNT>;
 // The world image (header, the item with its draw and collision trees, the texture entries, the

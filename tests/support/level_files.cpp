@@ -384,6 +384,11 @@ u32 world_draw_res(FileImage& f, u32 base, u32 key, u8 kind,
       f.w16(at + guest::DB_QWORDS, u16(b.data.size() / 4));
       f.w32(at + guest::DB_DATA, base + data);
     }
+    if (!b.params.empty()) {
+      const u32 params = f.alloc(4 * u32(b.params.size()));
+      for (size_t k = 0; k < b.params.size(); ++k) f.w32(params + 4 * u32(k), b.params[k]);
+      f.w32(at + guest::DB_PARAMS, base + params);
+    }
   }
   return base + res;
 }
@@ -610,6 +615,32 @@ std::vector<u8> glyph_font_file(char code, u8 advance, u8 line_height, u32 pages
   return b;
 }
 
+std::vector<u8> glyph_font_file_with_icon(char code, u8 advance, const std::u16string& icon,
+                                          u16 width, u16 height) {
+  using namespace guest;
+  std::vector<u8> b = glyph_font_file(code, advance);
+  const u32 record = u32((b.size() + 15) & ~size_t(15));
+  b.resize(record + FI_BYTES, 0);
+  for (size_t i = 0; i < icon.size() && 2 * i + 2 < FI_WIDTH; ++i) {
+    b[record + FI_NAME + 2 * i] = u8(icon[i]);
+    b[record + FI_NAME + 2 * i + 1] = u8(icon[i] >> 8);
+  }
+  std::memcpy(&b[record + FI_WIDTH], &width, 2);
+  std::memcpy(&b[record + FI_HEIGHT], &height, 2);
+  const u32 corners[4] = {0, 0, u32(width) << 4, u32(height) << 4};
+  for (u32 k = 0; k < 4; ++k) put_le32(b, record + FI_U0 + 4 * k, corners[k]);
+  const u32 image = u32((b.size() + 15) & ~size_t(15));
+  b.resize(image, 0);
+  const std::vector<u8> page =
+      surface_file(width, height, std::vector<u32>(u32(width) * height, 0x80ffffff));
+  b.insert(b.end(), page.begin(), page.end());
+  const u16 one = 1;
+  std::memcpy(&b[FH_ICON_COUNT], &one, 2);
+  put_le32(b, FH_ICONS, record);
+  put_le32(b, FH_ICON_IMAGE, image);
+  return b;
+}
+
 u32 put_font_in_first_page(std::vector<u8>& font) {
   using namespace guest;
   u32 first = 0, second = 0;
@@ -693,6 +724,79 @@ std::vector<u8> sound_bank_file(u32 id, u32 sample_bytes) {
   for (u32 k = 0; k < 6; ++k) w(0x680 + 8 * k, k), w(0x684 + 8 * k, 0x40 + k);
   // Child list.
   w(0x800, 1), w(0x804, 0x880), w(0x880, 1);
+  for (u32 i = 0; i < sample_bytes; ++i) f[0x10000 + i] = u8(i * 3 + 1);
+  return f;
+}
+
+std::vector<u8> sound_events_bank_file(u32 id, u32 sample_bytes) {
+  std::vector<u8> f(0x10000 + sample_bytes);
+  auto w = [&f](u32 at, u32 v) { std::memcpy(&f[at], &v, 4); };
+  auto wf = [&f](u32 at, f32 v) { std::memcpy(&f[at], &v, 4); };
+  // The records, as offsets from the file's start.
+  constexpr u32 EVENTS = 0x100, SAMPLES = 0x800, CHOICES = 0x840, ENTRIES = 0x880,
+                ALTERNATES = 0x900, INDEX_TABLES = 0xa00, INDEX = 0xa80, CHILDREN = 0xb40,
+                CHILD_IDS = 0xb80, SEGMENT = 0xbc0, SILENT = 0xbe0, FURTHER = 0xc00;
+  constexpr u32 EVENT_COUNT = 11;
+  std::memcpy(&f[0], "KvSbank!", 8);
+  w(8, 14), w(12, id), w(24, sample_bytes), w(28, EVENT_COUNT), w(36, 2), w(40, 2), w(44, 1),
+      w(48, 1), w(52, 1);
+  w(60, EVENTS), w(64, FURTHER), w(68, SAMPLES), w(72, CHOICES), w(76, ALTERNATES),
+      w(80, INDEX_TABLES), w(84, CHILDREN), w(88, 0);
+  // Event i + 1 at EVENTS + 100 i: its category, kind, flags and kind word.
+  auto event = [&](u32 i, u32 category, u8 kind, u8 flags, u32 word) {
+    const u32 e = EVENTS + 100 * i;
+    w(e + 4, i + 1), w(e + 8, category), f[e + 12] = kind, f[e + 13] = flags, w(e + 16, word);
+    return e;
+  };
+  // 1: the first sample.
+  event(0, 1, SOUND_K_SAMPLE, 0, SAMPLES);
+  // 2: an alias of event 1 (its kind word is an id).
+  event(1, 0, SOUND_K_ALIAS, 0, 1);
+  // 3: a weighted choice of the first sample (weight 50) or event 1 (49), its voice switched
+  // (the flag of sub-command 13).
+  event(2, 2, SOUND_K_CHOICE, 0x01 | 0x02, CHOICES);
+  // 4: alternation: both tables name the second choice list (sequential, the two entries).
+  event(3, 2, SOUND_K_ALTERNATE, 0, ALTERNATES);
+  // 5: by its request's parameter, an entry of the index table.
+  event(4, 3, SOUND_K_BY_PARAM, 0x01, INDEX_TABLES);
+  // 6: a streamed segment by its name.
+  event(5, 3, SOUND_K_SEGMENT, 0, SEGMENT);
+  // 7: a group of events 1 and 3.
+  event(6, 4, SOUND_K_GROUP, 0, CHILDREN);
+  // 8: the second sample, positional, not again within 500 ms and 5 units of itself.
+  const u32 e8 = event(7, 4, SOUND_K_SAMPLE, 0x01 | 0x10, SAMPLES + 20);
+  wf(e8 + 20, 500.0f), wf(e8 + 24, 5.0f), wf(e8 + 44, 1.0f), wf(e8 + 48, 40.0f);
+  w(e8 + 76, 10), w(e8 + 80, 30);
+  // 9: silence that lasts the record's time; 10: an event of the plain kind.
+  event(8, 5, SOUND_K_SILENCE, 0, SILENT);
+  event(9, 5, SOUND_K_PLAIN, 0, 0);
+  // 11: the first sample, positional, its distances scaled, at a fixed random angle of 10 to 20
+  // degrees, of a random volume and pitch.
+  const u32 e11 = event(10, 1, SOUND_K_SAMPLE, 0x01 | 0x08 | 0x80, SAMPLES);
+  wf(e11 + 44, 2.0f), wf(e11 + 48, 60.0f), wf(e11 + 52, -3.0f), wf(e11 + 56, -1.0f);
+  wf(e11 + 60, -50.0f), wf(e11 + 64, 50.0f), wf(e11 + 68, 10.0f), wf(e11 + 72, 20.0f);
+  w(SILENT, 200);
+  // The sample descriptors: at the start of the sample data, and half-way.
+  w(SAMPLES, 0x20), w(SAMPLES + 4, 22050), w(SAMPLES + 8, 1), w(SAMPLES + 12, sample_bytes),
+      w(SAMPLES + 16, 0x10000);
+  w(SAMPLES + 20, 0x20), w(SAMPLES + 24, 11025), w(SAMPLES + 28, 1),
+      w(SAMPLES + 32, sample_bytes / 2), w(SAMPLES + 36, 0x10000 + sample_bytes / 2);
+  // The choice lists: weighted (a sample, an event), sequential (the other sample, nothing).
+  w(CHOICES, 1), w(CHOICES + 4, 2), w(CHOICES + 8, ENTRIES);
+  w(ENTRIES, 1), w(ENTRIES + 4, 50), w(ENTRIES + 8, SAMPLES);
+  w(ENTRIES + 12, 2), w(ENTRIES + 16, 49), w(ENTRIES + 20, 1);
+  w(CHOICES + 28, 0), w(CHOICES + 32, 2), w(CHOICES + 36, ENTRIES + 24);
+  w(ENTRIES + 24, 1), w(ENTRIES + 28, 0), w(ENTRIES + 32, SAMPLES + 20);
+  w(ENTRIES + 36, 0), w(ENTRIES + 40, 0), w(ENTRIES + 44, 0);
+  // The alternation table: every word the second list.
+  for (u32 k = 0; k < 42; ++k) w(ALTERNATES + 4 * k, CHOICES + 28);
+  // The index table: a sample, event 1, the first choice list, the segment's name, nothing.
+  w(INDEX_TABLES, INDEX);
+  const u32 index[][2] = {{1, SAMPLES}, {2, 1}, {3, CHOICES}, {4, SEGMENT}, {0, 0}};
+  for (u32 k = 0; k < 21; ++k) w(INDEX + 8 * k, index[k % 5][0]), w(INDEX + 8 * k + 4, index[k % 5][1]);
+  // The child list.
+  w(CHILDREN, 2), w(CHILDREN + 4, CHILD_IDS), w(CHILD_IDS, 1), w(CHILD_IDS + 4, 3);
+  std::memcpy(&f[SEGMENT], "SEG1", 5);
   for (u32 i = 0; i < sample_bytes; ++i) f[0x10000 + i] = u8(i * 3 + 1);
   return f;
 }

@@ -146,6 +146,10 @@ std::vector<u8> glyph_font_file(char code, u8 advance, u8 line_height = 12, u32 
 // paged_font_file gives it): one glyph 'B' in one bucket, its line height 20, its one page the
 // second page's Surface of `font`. Its offset in `font`.
 u32 put_font_in_first_page(std::vector<u8>& font);
+// glyph_font_file's font with one icon: its record named `icon` (UTF-16), `width` x `height`
+// pixels over the whole of its own page (a Surface of that size after the glyph pages).
+std::vector<u8> glyph_font_file_with_icon(char code, u8 advance, const std::u16string& icon,
+                                          u16 width, u16 height);
 
 // An axis-aligned box of a tree node (x, y, z of its two corners).
 struct NodeBox {
@@ -199,6 +203,7 @@ struct WorldBatch {
   std::vector<u32> data;
   u32 node_draw = 0;
   bool with_data = true;
+  std::vector<u32> params = {};  // its parameter record's words (none: the word is 0)
 };
 // A world draw resource (DrawRes) of one entry, a batch set of `kind`, for the node `key`, laid
 // out in `f`, whose byte 0 is file offset `base`: its file offset.
@@ -264,6 +269,14 @@ enum SoundEventKind : u8 {
 // sample descriptor, one choice list with two entries, one alternation table, one index table,
 // one child list) and `sample_bytes` of sample data after it.
 std::vector<u8> sound_bank_file(u32 id, u32 sample_bytes);
+// A bank file of every event kind (the levels' bank): a 64 KiB image and `sample_bytes` of
+// sample data after it. The image: its header, eleven events (1 the sample of sound_bank_file's
+// event 1, 2 an alias of 1, 3 a weighted choice, 4 an alternation, 5 by the request's parameter,
+// 6 a segment, 7 a group of 1 and 3, 8 a positional sample guarded against repeats, 9 a
+// silence, 10 of the plain kind, 11 a positional sample at a fixed random angle), two sample
+// descriptors, two choice lists, one alternation table, one index table, one child list, a
+// segment's name and the silence's record.
+std::vector<u8> sound_events_bank_file(u32 id, u32 sample_bytes);
 
 // ---- effect data images ----
 // An effect data image with no effects and no draw resources: its header, the texture atlas and

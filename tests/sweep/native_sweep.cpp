@@ -19,8 +19,11 @@
 #include "runtime/gs/gif.h"
 #include "tests/guest/startup/level_cameras.h"
 #include "tests/guest/startup/level_classes.h"
+#include "tests/guest/startup/level_data.h"
 #include "tests/guest/startup/level_effects.h"
+#include "tests/guest/startup/level_systems.h"
 #include "tests/guest/startup/level_front_end.h"
+#include "tests/guest/startup/level_menus.h"
 #include "tests/guest/startup/level_keyed.h"
 #include "tests/guest/startup/level_scenes.h"
 #include "tests/guest/startup/level_texts.h"
@@ -435,11 +438,16 @@ const std::vector<NativeLevel>& native_levels() {
       {"scenes", level_of<level_scenes::LevelScenes>(Gif::TO_GS)},
       {"keyed", level_of<level_keyed::LevelKeyed>(Gif::TO_GS)},
       {"front-end", level_of<level_front_end::LevelFrontEnd>(Gif::TO_GS)},
+      // The front end and the pause as the player runs them.
+      {"menus", level_of<level_menus::LevelMenus>(Gif::TO_GS)},
       {"cameras", level_of<level_cameras::LevelCameras>(Gif::TO_GS)},
       {"effects", level_of<level_effects::LevelEffects>(Gif::TO_GS)},
+      {"systems", level_of<level_systems::LevelSystems>(Gif::TO_GS)},
       // A level of every class the class creation makes: an object of each, made and bound by
       // the load.
       {"classes", level_of<level_classes::LevelClasses>(Gif::TO_GS), true},
+      // A weapon piece (ScriptType14), a link structure (ScriptType27), a spawned animated prop.
+      {"data", level_of<level_data::LevelData>(Gif::TO_GS)},
   };
   return levels;
 }

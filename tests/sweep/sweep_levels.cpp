@@ -3,12 +3,15 @@
 #include "tests/guest/startup/level_cameras.h"
 #include "tests/guest/startup/level_controllers.h"
 #include "tests/guest/startup/level_classes.h"
+#include "tests/guest/startup/level_data.h"
 #include "tests/guest/startup/level_effects.h"
 #include "tests/guest/startup/level_front_end.h"
 #include "tests/guest/startup/level_keyed.h"
+#include "tests/guest/startup/level_menus.h"
 #include "tests/guest/startup/level_particles.h"
 #include "tests/guest/startup/level_scene_records.h"
 #include "tests/guest/startup/level_scenes.h"
+#include "tests/guest/startup/level_systems.h"
 #include "tests/guest/startup/level_texts.h"
 #include "tests/guest/startup/level_world.h"
 
@@ -29,6 +32,8 @@ const std::vector<SweepLevel>& sweep_levels() {
        [] { return std::make_unique<Swept<level_scene_records::LevelSceneRecords>>(Gif::TO_GS); }},
       {"keyed", [] { return std::make_unique<Swept<level_keyed::LevelKeyed>>(Gif::TO_GS); }},
       {"front-end", [] { return std::make_unique<Swept<level_front_end::LevelFrontEnd>>(Gif::TO_GS); }},
+      // The front end as the game runs it: the boot flow and the menus, driven by the pad.
+      {"menus", [] { return std::make_unique<Swept<level_menus::LevelMenus>>(Gif::TO_GS); }},
       {"cameras", [] { return std::make_unique<Swept<level_cameras::LevelCameras>>(Gif::TO_GS); }},
       {"controllers",
        [] { return std::make_unique<Swept<level_controllers::LevelControllers>>(Gif::TO_GS); }},
@@ -36,7 +41,10 @@ const std::vector<SweepLevel>& sweep_levels() {
       {"particles",
        [] { return std::make_unique<Swept<level_particles::LevelParticles>>(Gif::TO_GS); }},
       {"world", [] { return std::make_unique<Swept<level_world::WorldLevel>>(Gif::TO_GS); }},
+      {"systems",
+       [] { return std::make_unique<Swept<level_systems::LevelSystems>>(Gif::TO_GS); }},
       {"classes", [] { return std::make_unique<Swept<level_classes::LevelClasses>>(Gif::TO_GS); }},
+      {"data", [] { return std::make_unique<Swept<level_data::LevelData>>(Gif::TO_GS); }},
   };
   return levels;
 }

@@ -14,8 +14,10 @@
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
+#include "guest/sound/sound.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/diag.h"
+#include "runtime/iop/kvaudio.h"
 #include "tests/sweep/guest_symbols.h"
 #include "tests/sweep/sweep_runner.h"
 
@@ -239,13 +241,15 @@ namespace {
 // The words a run's next level starts from as a fresh machine's did: the random generators' seeds
 // (the game's, guest/math/random.cpp: SEED_A, SEED_AUX and SEED_B; the C library's
 // next value and whether it was seeded) and the counters that number what the game makes (object
-// serials, registry handles), which a level that made or drew less before leaves lower.
+// serials, registry handles, the sound manager's serials of its sounds and streams), which a
+// level that made or drew less before leaves lower. The IOP's serials of its voices go with them.
 std::vector<u32> handed_over_words() {
   std::vector<u32> out;
   for (const char* name : {"SEED_A", "SEED_AUX", "SEED_B"})
     if (const u32 at = guest_symbol_address(name); at != 0) out.push_back(at);
   for (u32 at : {guest::LIBC_RAND_NEXT, guest::LIBC_RAND_NEXT + 4, guest::LIBC_RAND_SEEDED,
-                 guest::GOBJ_SERIAL_COUNTER, guest::HREG_NEXT_ID})
+                 guest::GOBJ_SERIAL_COUNTER, guest::HREG_NEXT_ID,
+                 guest::SOUND_MANAGER + guest::SM_NEXT_SERIAL})
     out.push_back(at);
   return out;
 }
@@ -256,12 +260,14 @@ void handover_take(Handover* h) {
   h->ns = host::clock_now_ns();
   const std::vector<u32> words = handed_over_words();
   for (size_t i = 0; i < words.size() && i < std::size(h->words); ++i) h->words[i] = mem_load32(words[i]);
+  h->voice_serial = audio_next_serial();
 }
 
 bool handover_join(const Handover& h) {
   if (host::clock_now_ns() != h.ns) return false;
   const std::vector<u32> words = handed_over_words();
   for (size_t i = 0; i < words.size() && i < std::size(h.words); ++i) mem_store32(words[i], h.words[i]);
+  audio_set_next_serial(h.voice_serial);
   return true;
 }
 

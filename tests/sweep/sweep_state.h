@@ -55,10 +55,12 @@ void state_check(const MachineState& fresh, const std::string& when, bool ram = 
 
 // Where a run's next level starts from, as a fresh machine's does: its guest time, the random
 // generators' seeds (the game's and the C library's) and the counters that number what the game
-// makes (object serials, registry handles).
+// makes (object serials, registry handles, the sound manager's serials and the IOP's voice
+// serials).
 struct Handover {
   int64_t ns = 0;
   u32 words[16] = {};  // by handed_over_words' order
+  u32 voice_serial = 0;
 };
 void handover_take(Handover* h);
 // In a run, as its next level is about to load: whether its guest time is the fresh machine's

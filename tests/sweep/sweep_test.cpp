@@ -36,8 +36,9 @@ TEST_F(SweepProgram, EachUnmodifiedLevelPlayedAgainShowsWhatAFreshMachineShows) 
   const SweepRun run = sweep({"files", "--checks", "--jobs", "2"});
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(run.failures.empty()) << run.out;
-  EXPECT_NE(run.summary.find("targets 13 (drawn drawn-shot texts scenes scene-records keyed "
-                             "front-end cameras controllers effects particles world classes)"),
+  EXPECT_NE(run.summary.find("targets 16 (drawn drawn-shot texts scenes scene-records keyed "
+                             "front-end menus cameras controllers effects particles world "
+                             "systems classes data)"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.summary.find("failures 0"), std::string::npos) << run.out;
@@ -132,6 +133,17 @@ TEST_F(SweepProgram, ABootReadFileWhoseSoundLevelLeavesForTheMenusFails) {
       << run.summary;
 }
 
+// The keyed level's track set cut to 8 bytes: the level starts fewer sounds and streams, and
+// the sound level after it numbers its own (the sound manager's serials, the IOP's voices') from
+// where a fresh machine's does: it ends in a fresh machine's state.
+TEST_F(SweepProgram, ALevelThatStartedFewerSoundsLeavesTheNextOneAFreshMachinesState) {
+  const SweepRun run = sweep({"files", "--jobs", "2", "--target", "keyed", "--file",
+                              "LEVELS/TRACKS.SET", "--no-words"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(run.failures.empty()) << run.out;
+  EXPECT_EQ(summary_count(run.summary, "runs"), 3) << run.summary;
+}
+
 // The keyed level's world file is the drawn level's. A run of the keyed level alone sweeps it
 // there, and counts its cases as run for the level it leaves out; with the drawn level in the run
 // they are the drawn level's.
@@ -175,12 +187,18 @@ TEST_F(SweepProgram, EachLevelsRunWithNoBlockRefusedGivesNoFailure) {
   const SweepRun run = sweep({"heap", "--checks", "--jobs", "2", "--target", "all"});
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(run.failures.empty()) << run.out;
-  EXPECT_TRUE(run.summary.starts_with("heap sweep: targets 13 (drawn drawn-shot texts scenes "
-                                      "scene-records keyed front-end cameras controllers effects "
-                                      "particles world classes), allocations "))
+  EXPECT_TRUE(run.summary.starts_with("heap sweep: targets 16 (drawn drawn-shot texts scenes "
+                                      "scene-records keyed front-end menus cameras controllers "
+                                      "effects particles world systems classes data), "
+                                      "allocations "))
       << run.out;
   EXPECT_NE(run.summary.find("failures 0"), std::string::npos) << run.out;
   EXPECT_EQ(run.summary.find("bottom 0,"), std::string::npos) << "the engine heap's blocks";
+  // A level's movie takes blocks of the movie arena, the movie system's set-up one of the IOP
+  // heap, and its play blocks in a frame.
+  for (const char* none : {"movie 0,", "iop 0,", "frames 0,"}) {
+    EXPECT_EQ(run.summary.find(none), std::string::npos) << none << " in " << run.summary;
+  }
 }
 
 // A plant in the resource classes' shared entry (called for each resource object of the level's

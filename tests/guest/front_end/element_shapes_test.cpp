@@ -107,6 +107,22 @@ TEST_F(Shapes, BarMembersFollowTheBar) {
   EXPECT_FALSE(drawn.empty());
 }
 
+// Nothing of the bar's writes its value: over a heap block that held other words (a current of
+// 1 towards 10, say), its update read them and showed a tenth of the bar. Made, it holds no
+// value: it shows its full width and stays there.
+TEST_F(Shapes, ABarWhoseValueNoOneSetShowsItsFullWidth) {
+  const f32 held[] = {1.0f, 0.0f, 10.0f, 1.0f};
+  for (u32 o = 0; o < UBR_BYTES; o += 4) put_u32(BAR + o, 0xbbbbbbbb);
+  for (u32 i = 0; i < 4; ++i) put_f32(BAR + UBR_VALUE + 4 * i, held[i]);
+  call<u32>(BAR_CTOR, BAR);
+  call<void>(BAR_SETUP, BAR, pair(PAIRS, 200, 12), colour(COLOURS, 0xff4080c0), colour(COLOURS + 4, 0xff4080c0), 0);
+  for (f32 dt : {0.0f, 0.5f}) {
+    call<void>(BAR_UPDATE, BAR, dt);
+    EXPECT_EQ(rect_of(fill())[2], 200) << dt;
+  }
+  for (u32 i = 0; i < 4; ++i) EXPECT_EQ(get_f32(BAR + UBR_VALUE + 4 * i), 0.0f) << i;
+}
+
 TEST_F(Shapes, BarFillWidthFollowsTheValue) {
   call<u32>(BAR_CTOR, BAR);
   put_u32(BAR + UE_H, 9);

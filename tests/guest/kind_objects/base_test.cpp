@@ -217,14 +217,20 @@ TEST_F(KindTest, LinkNoticesListSendersAndDropTheTarget) {
 }
 
 // A notice to a receiver of 0, of no table or of no message operation read its table at the
-// page and called through what it found: it is sent to none, answers 0, one line each.
+// page and called through what it found: it is sent to none, answers 0, one line each. So is one
+// to a receiver word that names no memory above the page (a small number a script gave, a word
+// of memory no one wrote), or whose table or operation word does (no function starts there).
 TEST_F(KindTest, AMessageToAReceiverOfNoMessageOperationIsNotSent) {
-  constexpr u32 BARE_TABLE = 0x769000;
-  const u32 plain = bare(1), bare_table = bare(2);
+  constexpr u32 BARE_TABLE = 0x769000, STRAY_TABLE = 0x769200;
+  const u32 plain = bare(1), bare_table = bare(2), far_table = bare(4), stray = bare(5);
   put_u32(plain + KOB_VTABLE, 0);
   put_u32(bare_table + KOB_VTABLE, BARE_TABLE);
   put_u32(BARE_TABLE + KOB_SLOT_MESSAGE, 0);
-  for (u32 receiver : {0u, plain, bare_table}) {
+  put_u32(far_table + KOB_VTABLE, 0xbbbbbbbb);
+  put_u32(stray + KOB_VTABLE, STRAY_TABLE);
+  put_u32(STRAY_TABLE + KOB_SLOT_MESSAGE, 0x0036f5f8);  // data, no function
+  for (u32 receiver :
+       {0u, plain, bare_table, 0x40u, 0x3f8u, 0xbbbbbbbbu, 0x01fffffeu, far_table, stray}) {
     SCOPED_TRACE(receiver);
     host::diag_limits_reset();
     testing::internal::CaptureStderr();

@@ -155,6 +155,22 @@ TEST_F(SortedDraw, BlendPacketsOnChangeAndAlphaPasses) {
   EXPECT_TRUE(packet);
 }
 
+// A blend mode whose word of the packet table is 0 sends no packet (no reference to the page at
+// address 0); its elements are drawn.
+TEST_F(SortedDraw, ABlendModeOfNoPacketSendsNone) {
+  put_u32(0x35de10 + 4 * 4, 0);
+  const u32 a = element_batch(DATA, 2.0f, 0.1f, 2, 2.0f, 0.0f, 4);
+  call<void>(0x1ead10, a, 0u, 0u);
+  const u32 from = ring_pos();
+  testing::internal::CaptureStderr();
+  call<void>(0x1eb590, 1u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::vector<Tag> tags = tags_since(from);
+  EXPECT_EQ(tags_of(tags, "draw").size(), 2u);
+  for (const Tag& t : tags) EXPECT_FALSE(t.id() == 3 && t.addr == 0) << "a reference to address 0";
+  EXPECT_NE(err.find("has no packet"), std::string::npos) << err;
+}
+
 // The shrink packet's strips fit the 512 qwords the packet opens with its VIF code and GIF tag:
 // a display 1e6 pixels wide gets 126 strips (four writes each, after four set-up writes), not
 // the 127 that would commit 514 qwords.

@@ -2,6 +2,7 @@
 // per-pass query), its prebuilt blend packets, and the stable radix sort.
 #include <algorithm>
 #include <random>
+#include <string>
 
 #include "tests/guest/render_lists/render_lists_fixture.h"
 
@@ -54,6 +55,19 @@ TEST_F(RenderList, BucketsPerCamera) {
   put_u32(a + RB_COUNT, 0);
   EXPECT_EQ(call(HAS, 1u), 0u);
   EXPECT_EQ(call(HAS, 0u), 1u);
+}
+
+// A batch whose element set word is 0 is not listed: nothing is read through the word.
+TEST_F(RenderList, ABatchOfNoElementSetIsNotListed) {
+  call<void>(INIT);
+  call<void>(SELECT, VIEW_A);
+  put_u32(DATA + DB_PARAMS, 0);
+  testing::internal::CaptureStderr();
+  call<void>(ADD, DATA, 1u, 0u);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u32(bucket(0) + RB_COUNT), 0u);
+  EXPECT_EQ(get_u8(RLIST_ALPHA_WRITTEN), 0u);
+  EXPECT_NE(err.find("no element set"), std::string::npos) << err;
 }
 
 TEST_F(RenderList, LimitsDropSilently) {

@@ -1,5 +1,6 @@
 #include "tests/guest/script/script_fixture.h"
 #include "runtime/core/owned_memory.h"
+#include "runtime/host/diag.h"
 #include "tests/support/low_memory.h"
 
 namespace script_test {
@@ -159,9 +160,10 @@ TEST_F(Calls, MethodOnAnInstanceWithoutObjectLogsAndCallsNothing) {
   }
 }
 
-// The null reference (its two low bits aside) names no instance: a method on it runs nothing and
-// yields no cells, silently. The start of script memory it would name holds global word 4 at +16,
-// where an instance keeps its native object: an object there is not acted on.
+// The null reference names no instance: a method on it runs nothing and yields no cells,
+// silently; so does one that the game would round to it (with the line of a reference off its
+// words' alignment). The start of script memory they would name holds global word 4 at +16, where an
+// instance keeps its native object: an object there is not acted on.
 TEST_F(Calls, MethodOnTheNullReferenceCallsNothing) {
   for (u32 ref : {0u, 2u}) {
     SCOPED_TRACE(ref);
@@ -178,11 +180,125 @@ TEST_F(Calls, MethodOnTheNullReferenceCallsNothing) {
     const size_t mark = log_lines().size();
     testing::internal::CaptureStderr();
     run(img.instances[0], "f");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              ref == 0 ? "" : "[script] binding on an argument: the reference 0x00000002 is off its "
+                              "words' alignment: it names no instance\n");
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(log_since(mark).empty());
     EXPECT_EQ(get_u32(img.base), 1u);  // no result cells; the script goes on
   }
+}
+
+// A reference names an instance only as the offset of one of the image's static instances. Any
+// other (a number a script made into an object, one misaligned into an instance, a member's or a
+// global's, one past the instances, one out of script memory) is the null reference, with one
+// line: an object pop gives 0 and an instance pop 0, a binding on it, an initialising native
+// and a CALL run nothing, whatever lies where it points (here a global and a record of the
+// run-time's each made to look like an instance bound to an object, and an object word at +16
+// of the start of script memory, where the references below 4 lead).
+TEST_F(Calls, AReferenceThatNamesNoInstanceIsTheNullOne) {
+  constexpr u32 ARG = 0x20, COUNT = 8, FAKE = 0x40, NATIVE_C = 0x0f0500, OBJECT2 = 0x702000;
+  ScriptCode g = ScriptCode().op(Op::LOAD, COUNT, GLOBAL).op(Op::INC).op(Op::STORE, COUNT, GLOBAL)
+                     .ret(1, 0);
+  ScriptCode f;
+  f.op(Op::LOAD, ARG, GLOBAL).native(Op::CALLN, "TakeObject", 1)
+      .op(Op::LOAD, ARG, GLOBAL).native(Op::CALLN, "TakeInstance", 1)
+      .op(Op::LOAD, ARG, GLOBAL).method(Op::CALLBO, 0, "Poke", 1)
+      .op(Op::LOAD, ARG, GLOBAL).native(Op::CALLNI, "Init", 1)
+      .op(Op::LOAD, ARG, GLOBAL).call("g", 1)
+      .push(0x600d).op(Op::STORE, 0, GLOBAL).ret(1, 0);
+  ScriptImageDesc desc = one_class({{"f", f}, {"g", g}});
+  desc.globals = 256;
+  desc.natives = {"TakeObject", "TakeInstance", "Init"};
+  desc.classes[0].methods = {"Poke"};
+  desc.instances[0].native = OBJECT;
+  desc.instances[0].buffer = 64;
+  test::ScriptInstanceDesc other = desc.instances[0];
+  other.name = "other";
+  other.native = OBJECT2;
+  other.flags2 = guest::SINST_BOUND;
+  desc.instances.push_back(other);
+  ScriptImage img = load(desc);
+  bind_native("TakeObject", NATIVE_A);
+  bind_native("TakeInstance", NATIVE_B);
+  bind_native("Init", NATIVE_C);
+  bind_method("NThing", "Poke", BINDING);
+  struct Seen {
+    u32 object = 0xcccccccc, instance = 0xcccccccc, bound_on = 0, init_on = 0;
+  } seen;
+  on_call(NATIVE_A, [&](GuestContext& c) {
+    guest::script_pop_native_object(c, OUT);
+    seen.object = get_u32(OUT);
+  });
+  on_call(NATIVE_B, [&](GuestContext& c) {
+    guest::script_pop_instance(c, OUT);
+    seen.instance = get_u32(OUT);
+  });
+  on_call(INVOKER, [&](GuestContext& c) { seen.bound_on = reg_u32(c, R_A1); });
+  on_call(NATIVE_C, [&](GuestContext& c) { seen.init_on = reg_u32(c, R_A0); });
+  // Look-alikes of the second instance: a record of globals and one of the run-time's memory.
+  const u32 look = img.instances[1], fake = img.base + FAKE, outside = owned::SYSCALL_TABLE;
+  for (u32 k = 0; k < 36; k += 4) {
+    put_u32(fake + k, get_u32(look + k));
+    put_u32(outside + k, get_u32(look + k));
+  }
+  put_u32(img.base + 16, OBJECT2);
+  const u32 base = img.base, first = img.instances[0] - base, second = look - base;
+  struct Case {
+    const char* name;
+    u32 ref;
+  } cases[] = {
+      {"a number below 4", 1},
+      {"three", 3},
+      {"minus one", 0xffffffff},
+      {"minus four", I(-4)},
+      {"a global", 0x10},
+      {"a global that looks like an instance", FAKE},
+      {"misaligned into the second instance", second + 2},
+      {"a word inside the second instance", second + 4},
+      {"the first instance's first member", first + 36},
+      {"the suspend buffer, past the instances", img.buffers[0] - base},
+      {"the value stack", img.stack - base},
+      {"the run-time's memory", outside - base},
+      {"past guest RAM", 0x7ffffff0},
+  };
+  auto run_with = [&](u32 ref) {
+    seen = Seen{};
+    put_u32(base + ARG, ref);
+    put_u32(base + COUNT, 0);
+    put_u32(base, 0);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    run(img.instances[0], "f");
+    return testing::internal::GetCapturedStderr();
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::vector<u32> record = cells(fake, 9), outside_record = cells(outside, 9);
+    const std::string err = run_with(k.ref);
+    EXPECT_EQ(seen.object, 0u);
+    EXPECT_EQ(seen.instance, 0u);
+    EXPECT_EQ(seen.bound_on, 0u);
+    EXPECT_EQ(seen.init_on, 0u);
+    EXPECT_EQ(get_u32(base + COUNT), 0u);  // g did not run
+    EXPECT_EQ(get_u32(base), 0x600du);     // the script went on
+    EXPECT_EQ(cells(fake, 9), record);
+    EXPECT_EQ(cells(outside, 9), outside_record);
+    // one line for each use, the object pop's first
+    EXPECT_EQ(err.rfind("[script] object argument: ", 0), 0u) << err;
+    EXPECT_NE(err.find("no instance"), std::string::npos) << err;
+    EXPECT_EQ(err.find("[io]"), std::string::npos) << err;
+  }
+  // The null reference is null without a line; an instance's reference names it.
+  EXPECT_EQ(run_with(0).find("no instance"), std::string::npos);
+  EXPECT_EQ(seen.object, 0u);
+  EXPECT_EQ(get_u32(base + COUNT), 0u);
+  EXPECT_EQ(run_with(second), "");
+  EXPECT_EQ(seen.object, OBJECT2);
+  EXPECT_EQ(seen.instance, look);
+  EXPECT_EQ(seen.bound_on, OBJECT2);
+  EXPECT_EQ(seen.init_on, look);
+  EXPECT_EQ(get_u32(base + COUNT), 1u);
 }
 
 TEST_F(Calls, InitialisingNativeGetsTheInstanceInItsInitialState) {

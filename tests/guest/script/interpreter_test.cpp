@@ -239,13 +239,18 @@ TEST_F(Run, CallReplacesArgumentsWithResultsAndKeepsTheCaller) {
 TEST_F(Run, CallMakesTheReferencedInstanceCurrent) {
   // f calls g on a reference pushed as the first argument; g pushes its PUSHTHIS
   ScriptCode g = ScriptCode().op(Op::PUSHTHIS).ret(1, 1);
-  struct Case {
-    u32 ref, self;
-  } cases[] = {{0x40, 0x40}, {0x46, 0x44}, {0x4b, 0x48}};
-  for (const Case& k : cases) {
-    ScriptCode f = ScriptCode().push(k.ref).call("g", 1).op(Op::PUSHTHIS).ret(1, 2);
-    auto out = results(ScriptCode(), 2, one_class({{"f", f}, {"g", g}}));
-    EXPECT_EQ(out[0], k.self) << k.ref;
+  auto desc_for = [&g](u32 ref) {
+    ScriptImageDesc desc = one_class(
+        {{"f", ScriptCode().push(ref).call("g", 1).op(Op::PUSHTHIS).ret(1, 2)}, {"g", g}});
+    desc.instances.push_back(desc.instances[0]);
+    desc.instances[1].name = "second";
+    return desc;
+  };
+  const ScriptImage layout = test::build_script_image(IMAGE, desc_for(0));
+  for (u32 i = 0; i < 2; ++i) {
+    const u32 ref = layout.instances[i] - layout.base;
+    auto out = results(ScriptCode(), 2, desc_for(ref));
+    EXPECT_EQ(out[0], ref) << i;
     EXPECT_EQ(out[1], img.instances[0] - img.base);
   }
 }
@@ -342,8 +347,6 @@ TEST_F(Run, BadCodeStopsTheScriptCleanly) {
       {"suspend of more arguments than the stack", ScriptCode().op32(Op::SUSPEND, 100000),
        "SUSPEND argument count", 64},
       {"jump before the image", ScriptCode().op(Op::JMP, -32768), "code outside the image"},
-      {"state of an instance outside RAM", ScriptCode().push(0x7ffffff0).call("h", 1),
-       "current instance outside"},
       {"a fault in a callee stops the caller", ScriptCode().op(Op::PUSHTHIS).call("g", 1),
        "stack underflow"},
   };
@@ -377,12 +380,15 @@ TEST_F(Run, BadCodeStopsTheScriptCleanly) {
 // virtual operations), not the image's header or import table, not the words around script
 // memory and not the last word of guest RAM. The script stops at the access with one
 // "[script]" line: the words there keep their values, no global takes one of them, and nothing
-// after the access runs.
+// after the access runs. A CALL on it has no instance to run on: it calls nothing, with one line,
+// and the script goes on.
 TEST_F(Run, NothingOutsideScriptMemoryIsReadOrWritten) {
   // x: the target as an index from the first global (mode 0) or as a reference; at: its address.
   const struct Access {
     const char* name;
     ScriptCode (*code)(u32 x, u32 at);
+    const char* says = "outside";
+    bool goes_on = false;
   } accesses[] = {
       {"STOREX", [](u32 x, u32) {
          return ScriptCode().push(0x5eed).push(x).op(Op::STOREX, 0, GLOBAL);
@@ -397,7 +403,8 @@ TEST_F(Run, NothingOutsideScriptMemoryIsReadOrWritten) {
          return ScriptCode().push(x).op(Op::LOADBX, 0, 8, GLOBAL).op(Op::STOREB, 8, 8, GLOBAL);
        }},
       // the target made the current instance, whose member store and state would write it
-      {"CALL", [](u32 x, u32) { return ScriptCode().push(x).call("g", 1); }},
+      {"CALL", [](u32 x, u32) { return ScriptCode().push(x).call("g", 1); },
+       "CALL: ", true},
       // the instance's suspend buffer pointed at the target, then a SUSPEND into it
       {"SUSPEND", [](u32, u32 at) {
          return ScriptCode().push(at).op(Op::STORE, 32, MEMBER).op32(Op::SUSPEND, 1);
@@ -436,14 +443,17 @@ TEST_F(Run, NothingOutsideScriptMemoryIsReadOrWritten) {
       for (u32 a = from; a < to; a += 4)
         if (a < IMAGE || a >= IMAGE + img.size) put_u32(a, 0xc0de0000 | (a & 0xffff));
       const std::vector<u32> around = cells(from, (to - from) / 4);
-      const std::vector<u32> globals = cells(img.base, 16);
+      std::vector<u32> around_after = around, globals = cells(img.base, 16);
+      if (k.goes_on && img.base >= from && img.base < to)
+        around_after[(img.base - from) / 4] = 0x600d;  // the caller's own store
       testing::internal::CaptureStderr();
       run(img.instances[0], "f");
       const std::string err = testing::internal::GetCapturedStderr();
       EXPECT_NE(err.find("[script] "), std::string::npos) << err;
-      EXPECT_NE(err.find("outside"), std::string::npos) << err;
-      EXPECT_EQ(cells(from, (to - from) / 4), around);
-      EXPECT_EQ(cells(img.base, 16), globals);  // nothing came in, and nothing after ran
+      EXPECT_NE(err.find(k.says), std::string::npos) << err;
+      EXPECT_EQ(cells(from, (to - from) / 4), around_after);
+      if (k.goes_on) globals[0] = 0x600d;
+      EXPECT_EQ(cells(img.base, 16), globals);  // nothing came in (and nothing after ran)
     }
   }
 }
@@ -451,21 +461,43 @@ TEST_F(Run, NothingOutsideScriptMemoryIsReadOrWritten) {
 // A CALL on the null reference has no instance to run on: it calls nothing (the callee would
 // run on an "instance" at the first global and write the globals as its members), takes its
 // argument cells off the stack and leaves no results, with one line; the caller goes on.
+// So is a reference that names none of the image's instances: one misaligned into the instance,
+// a global's, one out of guest RAM (the callee's state would be written there).
 TEST_F(Run, CallOnTheNullReferenceCallsNothing) {
-  ScriptCode g = ScriptCode().push(5).op(Op::STORE, 48, MEMBER).op(Op::SETSTATE, 3).ret(2, 0);
-  ScriptCode f = ScriptCode().push(0x11).push(0).push(7).call("g", 2).push(0x600d)
-                     .op(Op::STORE, 0, GLOBAL).op(Op::STORE, 4, GLOBAL).ret(1, 0);
-  img = load(one_class({{"f", f}, {"g", g}}));
-  const std::vector<u32> regs = cells(guest::VM_BASE, 4);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(run(img.instances[0], "f"), 1u);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("[script] CALL on the null reference"), std::string::npos) << err;
-  EXPECT_EQ(get_u32(img.base), 0x600du);     // the caller went on
-  EXPECT_EQ(get_u32(img.base + 4), 0x11u);   // with its stack as before the arguments
-  EXPECT_EQ(get_u32(img.base + 48), 0u);     // the callee did not run
-  EXPECT_EQ(get_u16(img.base + guest::SINST_STATE), 0u);
-  EXPECT_EQ(cells(guest::VM_BASE, 4), regs);
+  auto desc_for = [](u32 ref) {
+    ScriptCode g = ScriptCode().push(5).op(Op::STORE, 48, MEMBER).op(Op::SETSTATE, 3).ret(2, 0);
+    ScriptCode f = ScriptCode().push(0x11).push(ref).push(7).call("g", 2).push(0x600d)
+                       .op(Op::STORE, 0, GLOBAL).op(Op::STORE, 4, GLOBAL).ret(1, 0);
+    return one_class({{"f", f}, {"g", g}});
+  };
+  const ScriptImage layout = test::build_script_image(IMAGE, desc_for(0));
+  const u32 self = layout.instances[0] - layout.base;
+  struct Case {
+    u32 ref;
+    const char* says;
+  } cases[] = {
+      {0, "[script] CALL on the null reference"},
+      {self + 2, "[script] CALL: the reference"},
+      {self + 4, "[script] CALL: 0x"},
+      {0x10, "[script] CALL: 0x"},
+      {0x7ffffff0, "[script] CALL: 0x"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.ref);
+    img = load(desc_for(k.ref));
+    const std::vector<u32> regs = cells(guest::VM_BASE, 4);
+    const std::vector<u32> instance = cells(img.instances[0], 13);  // the record, 4 members
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(img.instances[0], "f"), 1u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(k.says), std::string::npos) << err;
+    EXPECT_EQ(get_u32(img.base), 0x600du);     // the caller went on
+    EXPECT_EQ(get_u32(img.base + 4), 0x11u);   // with its stack as before the arguments
+    EXPECT_EQ(get_u32(img.base + 48), 0u);     // the callee did not run
+    EXPECT_EQ(get_u16(img.base + guest::SINST_STATE), 0u);
+    EXPECT_EQ(cells(img.instances[0], 13), instance);
+    EXPECT_EQ(cells(guest::VM_BASE, 4), regs);
+  }
 }
 
 // A native is called only through a cell the script cannot write: a code-cell index that names

@@ -50,11 +50,13 @@ TEST_F(Values, SingleCellPops) {
       {"bool of 0x100", 0x247900, 0x100, 1},
       {"bool of 0", 0x247900, 0, 0},
       {"string not in the table", 0x247940, 12345, 0},
-      {"instance", 0x247a20, 0x40, base + 0x40},
-      {"instance rounds toward zero", 0x247a20, 6, base + 4},
-      {"instance of a negative reference", 0x247a20, I(-6), base - 4},
+      {"instance", 0x247a20, img.instances[0] - base, img.instances[0]},
+      {"a reference that names no instance (a global's)", 0x247a20, 0x20, 0},
+      {"a misaligned one", 0x247a20, img.instances[0] - base + 2, 0},
+      {"a negative one", 0x247a20, I(-6), 0},
       {"null instance", 0x247a20, 0, 0},
-      {"second instance pop", 0x247af0, 0x48, base + 0x48},
+      {"a variable's reference, rounding toward zero", 0x247af0, 0x4a, base + 0x48},
+      {"a negative one", 0x247af0, I(-6), base - 4},
   };
   for (const Case& k : cases) {
     put_u32(OUT, 0xcccccccc);

@@ -20,13 +20,14 @@ class CarryNatives : public NativesTest {
     setup(MODULE_C, REGISTER_C);
     put_words(ST12, {0, LARGE});
     put_words(ST16, {0, SCRIPTABLE});
+    put_words(ST39_CLASS, {0, SCRIPTABLE});
     large = make(1, LARGE);
     put_u32(large + 476, DEF);
   }
   // Object i becomes a ScriptType39 path that starts along +y (its curves built): anchored,
   // its transform is the pose; its frame at t is the identity at (0, t, 0).
   u32 path(u32 i) {
-    const u32 p = obj(i);
+    const u32 p = make(i, ST39_CLASS);
     const f32 keys[3][4] = {{0, 0, 0, 0}, {1, 0, 1, 0}, {2, 0, 2, 0}};
     put_u32(p + ST39_KEY_COUNT, 3);
     for (u32 k = 0; k < 3; ++k) {
@@ -105,7 +106,7 @@ TEST_F(CarryNatives, ComponentTargetAndLinks) {
 // kept, the holder told; detaching fires the event, switches the body back and empties the
 // holder's word when it held this object.
 TEST_F(CarryNatives, HoldingTakingAndReleasing) {
-  const u32 holder = obj(2);
+  const u32 holder = make(2, CONTROLLED);
   put_u32(holder + 2264, obj(3));
   run("AttachHolder", {ref(1), ref(2), 1, 3, 0});
   EXPECT_EQ(events(large), (Events{{HOLD_KIND, 222}}));
@@ -153,7 +154,9 @@ TEST_F(CarryNatives, SphereNotifiesEveryOwnerFound) {
   clear_pool();
   pool_body(obj(1), {4.9f, 2, 3, 1}, 1);
   pool_body(obj(2), {5.1f, 2, 3, 1});
-  pool_body(obj(3), {1, 2, -50, 1}, 4);  // the column has no height
+  pool_body(make(3, CONTROLLED), {1, 2, -50, 1}, 4);  // the column has no height
+  // the notice is a large object's event: an owner of another class is not told
+  pool_body(obj(0), {1, 2, 3, 1});
   run("SphereNotify", {F(1), F(2), F(3), F(4)});
   ASSERT_EQ(ops_at(216).size(), 2u);
   EXPECT_EQ(ops_at(216)[0].object, obj(1));
@@ -285,6 +288,7 @@ TEST_F(CarryNatives, AnObjectWithoutItsTableIsLeftOut) {
     const char* name;
     std::vector<u32> args;
     u32 results = 0;
+    u32 bare_class = LARGE, third_class = PLAIN;  // of objects 2 and 3
   } cases[] = {
       {"AttachHolder", {ref(2), ref(1), 1, 3, 0}},  // the held object bare
       {"AttachHolder", {ref(1), ref(2), 1, 3, 0}},  // the holder bare
@@ -294,8 +298,8 @@ TEST_F(CarryNatives, AnObjectWithoutItsTableIsLeftOut) {
       {"Grab2", {ref(2), ref(1), 0}},
       {"Release", {ref(2), ref(1)}},
       {"Release", {ref(1), ref(2)}},
-      {"HandOver", {ref(2), ref(1), ref(3)}},
-      {"HandOver", {ref(1), ref(2), ref(3)}},
+      {"HandOver", {ref(2), ref(3), ref(1)}, 0, LARGE, ST39_CLASS},  // the giver bare
+      {"HandOver", {ref(1), ref(2), ref(3)}, 0, ST39_CLASS},           // the path bare
       {"PlaceRelative", {ref(2), ref(1), zero, zero, zero, zero, zero, zero}},
       {"PlaceRelative", {ref(3), ref(2), zero, zero, zero, zero, zero, zero}},
       {"HolderQueryIs", {ref(1), ref(3)}, 1},
@@ -315,11 +319,14 @@ TEST_F(CarryNatives, AnObjectWithoutItsTableIsLeftOut) {
       {"Call20", {ref(2), ref(1)}},
       {"StateIs14", {ref(2)}, 1},
       {"CueAbout196", {ref(2)}},
-      {"ListPush", {ref(2), ref(1), 1, 1}},
-      {"ListRemove", {ref(2), ref(1), 1}},
+      {"ListPush", {ref(2), ref(1), 1, 1}, 0, CONTROLLED},
+      {"ListRemove", {ref(2), ref(1), 1}, 0, CONTROLLED},
   };
+  put_words(ST39_CLASS, {0, SCRIPTABLE});
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
+    make(2, k.bare_class);
+    make(3, k.third_class);
     ops.clear();
     testing::internal::CaptureStderr();
     const std::vector<u32> out = run(k.name, k.args, k.results);
@@ -345,14 +352,14 @@ TEST_F(CarryNatives, SphereTellsNoHitWithoutAnOwnerOrItsTable) {
   put_u32(bare + 24, 0);
   pool_body(0, {1, 2, 3, 1});
   pool_body(bare, {1.5f, 2, 3, 1});
-  pool_body(obj(3), {2, 2, 3, 1});
+  pool_body(large, {2, 2, 3, 1});
   testing::internal::CaptureStderr();
   run("SphereNotify", {F(1), F(2), F(3), F(4)});
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("nat_sphere_notify: the hit's owner word is 0"), std::string::npos) << err;
   EXPECT_NE(err.find("has no table of operations"), std::string::npos) << err;
   ASSERT_EQ(ops_at(216).size(), 1u);
-  EXPECT_EQ(ops_at(216)[0].object, obj(3));
+  EXPECT_EQ(ops_at(216)[0].object, large);
 }
 
 // A large object without its definition (+476 of 0): what would come from the definition (the
@@ -424,8 +431,9 @@ TEST_F(CarryNatives, AnOperationTheTableLacksIsNotCalled) {
 }
 
 // Objects of a class other than the large object's (a plain game object) where a native uses a
-// large object's words and routines: nothing is held, handed over, set or cleared, and the model
-// word of a large object is not read from it (which here names no memory).
+// large object's words and routines (or a timed path's): nothing is held, taken, released,
+// handed over, set or cleared, no operation of theirs is called, and the model word of a large
+// object is not read from it (which here names no memory).
 TEST_F(CarryNatives, AnObjectOfAnotherClassIsNoLargeObject) {
   const u32 plain = obj(3), p = obj(2);
   put_u32(plain + CO_CAND_LIST0 + CAND_COUNT, 2);
@@ -438,6 +446,11 @@ TEST_F(CarryNatives, AnObjectOfAnotherClassIsNoLargeObject) {
       {"HandOver", {ref(3), ref(2), ref(1)}},
       {"Toggle494", {ref(3), F(1), F(2), F(3)}},
       {"ListsClear", {ref(3), 0}},
+      {"AttachHolder", {ref(1), ref(3), 1, 3, 0}},  // the holder
+      {"Grab", {ref(3), ref(1), 1}},
+      {"Grab2", {ref(3), ref(1), 0}},
+      {"Release", {ref(3), ref(1)}},
+      {"HandOver", {ref(1), ref(3), ref(2)}},  // to no path
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -449,6 +462,9 @@ TEST_F(CarryNatives, AnObjectOfAnotherClassIsNoLargeObject) {
     EXPECT_EQ(get_u8(plain + 494), 0u);
     EXPECT_EQ(get_u32(plain + CO_CAND_LIST0 + CAND_COUNT), 2u);
     EXPECT_EQ(get_u32(p + ST39_END_LISTENER), 0u);
+    EXPECT_EQ(get_u32(plain + ST39_END_LISTENER), 0u);
+    EXPECT_TRUE(events(large).empty());
+    EXPECT_EQ(get_u32(large + LO_SWITCH_VALUE), 0u);
   }
   put_u32(plain + 468, 0xbbbbbbcf);
   ops.clear();

@@ -55,15 +55,16 @@ TEST_F(LobjNatives, RegistrationBindsAllNinetyThree) {
   EXPECT_TRUE(ops.empty());
 }
 
-// Bit setters: (native, byte, mask, class the object must have: 0 = any non-null object).
+// Bit setters: (native, byte, mask, class the object must have). The flag bytes are a large
+// object's: an object of another class (the plain one) keeps its bytes there.
 TEST_F(LobjNatives, BitSettersKeepTheOtherBits) {
   struct Case {
     const char* name;
     u32 field;
     u8 mask;
     u32 descriptor;
-  } cases[] = {{"Flag488b0", 488, 0x01, 0},          {"Flag489b5", 489, 0x20, 0},
-               {"Flag489b2", 489, 0x04, 0},          {"Flag490b2", 490, 0x04, LARGE},
+  } cases[] = {{"Flag488b0", 488, 0x01, LARGE},      {"Flag489b5", 489, 0x20, LARGE},
+               {"Flag489b2", 489, 0x04, LARGE},      {"Flag490b2", 490, 0x04, LARGE},
                {"Flag490b3", 490, 0x08, CONTROLLED}, {"Flag493b1", 493, 0x02, LARGE},
                {"Flag494b7", 494, 0x80, LARGE},      {"Flag494b0", 494, 0x01, LARGE},
                {"Flag488b4", 488, 0x10, LARGE}};
@@ -71,8 +72,7 @@ TEST_F(LobjNatives, BitSettersKeepTheOtherBits) {
     for (u32 o : {large, controlled, plain}) {
       put_u8(o + k.field, 0x5a & ~k.mask);
       run(k.name, {ref(o == large ? 1 : o == controlled ? 2 : 3), 7});
-      const bool takes =
-          k.descriptor == 0 || o == controlled || (o == large && k.descriptor == LARGE);
+      const bool takes = o == controlled || (o == large && k.descriptor == LARGE);
       EXPECT_EQ(get_u8(o + k.field), takes ? u8((0x5a & ~k.mask) | k.mask) : u8(0x5a & ~k.mask))
           << k.name << " " << std::hex << o;
       run(k.name, {ref(o == large ? 1 : o == controlled ? 2 : 3), 0});
@@ -105,21 +105,43 @@ TEST_F(LobjNatives, BitSettersKeepTheOtherBits) {
   put_u8(large + 494, 0x21);
   run("Clear494", {ref(1)});
   EXPECT_EQ(get_u8(large + 494), 0x01u);
+  // none of them on an object of another class, the query's timer neither
+  put_u32(plain + 1744, QUERY);
+  put_f32(QUERY + 32, 5.0f);
+  put_u8(plain + 489, 0);
+  put_u8(plain + 494, 0x20);
+  run("Flags489", {ref(3), 1, 0});
+  run("Clear494", {ref(3)});
+  run("Toggle494", {ref(3), F(1), F(2), F(3)});
+  EXPECT_EQ(get_u8(plain + 489), 0u);
+  EXPECT_EQ(get_u8(plain + 494), 0x20u);
+  EXPECT_EQ(get_f32(QUERY + 32), 5.0f);
 }
 
-// Natives that hand their arguments to one large-object service: the events queued and fired,
-// the reaction stopped, the cue about the object's target.
+// Natives that hand their arguments to one large-object service: the events queued and fired
+// (on the large object and on a controlled object, a large one too; an object of another class
+// has no queue and is called nothing), the reaction stopped, the cue about the object's target.
 TEST_F(LobjNatives, ServiceCallsWithTheirArguments) {
   run("Post2", {ref(1), 7});
   run("Post2", {ref(1), 7});  // already pending
   run("Post219", {ref(1)});
-  run("Post3", {ref(3), 8});
-  run("Post0", {ref(3), 9});
+  run("Post3", {ref(2), 8});
+  run("Post0", {ref(2), 9});
+  const std::vector<u32> plain_words = {get_u32(plain + LO_EVENT_COUNT),
+                                        get_u32(plain + LO_EVENTS)};
+  testing::internal::CaptureStderr();
+  for (const char* name : {"Post2", "Fire2", "Post3", "Post0"}) run(name, {ref(3), 6});
+  run("PostDelayed", {ref(3), 6, F(1.5f)});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("nat_lobj_event_post3: the object at"), std::string::npos) << err;
+  EXPECT_EQ((std::vector<u32>{get_u32(plain + LO_EVENT_COUNT), get_u32(plain + LO_EVENTS)}),
+            plain_words);
   EXPECT_EQ(events(large), (Events{{2, 7}, {3, 219}}));
-  EXPECT_EQ(events(plain), (Events{{3, 8}, {0, 9}}));
+  EXPECT_EQ(events(controlled), (Events{{3, 8}, {0, 9}}));
   std::vector<u32> raised;
   for (const OpCall& k : ops_at(LO_SLOT_RAISE)) raised.push_back(k.a[0]);
   EXPECT_EQ(raised, (std::vector<u32>{7, 219, 8, 9}));
+  EXPECT_TRUE(ops_at(LO_SLOT_FIRED).empty());
   run("Fire2", {ref(1), 7});
   EXPECT_EQ(events(large), (Events{{3, 219}}));
   ASSERT_EQ(ops_at(LO_SLOT_FIRED).size(), 1u);
@@ -196,7 +218,7 @@ TEST_F(LobjNatives, ObjectOperations) {
       {"Call268", {ref(1), 3}, obj(1), 268, {1}},
       {"Call388", {ref(2), 9}, obj(2), 388, {9}},
       {"Call20", {ref(3), ref(1)}, obj(3), 20, {0}},
-      {"Release", {ref(3), ref(1)}, obj(3), 420, {obj(1), 0}},
+      {"Release", {ref(1), ref(3)}, obj(1), 420, {obj(3), 0}},
   };
   for (const Case& k : cases) {
     ops.clear();
@@ -209,6 +231,7 @@ TEST_F(LobjNatives, ObjectOperations) {
   ops.clear();
   run("Call160", {ref(3)});  // not a large object
   run("Call20", {ref(3), none_ref()});
+  run("Release", {ref(3), ref(1)});  // the release is a large object's
   EXPECT_TRUE(ops.empty());
   // the state test reads only a large object's operation
   answers[{large, 392}] = 14;
@@ -224,12 +247,19 @@ TEST_F(LobjNatives, ObjectOperations) {
   answers[{plain, 292}] = 0x101;
   EXPECT_EQ(run1("St03Call292", {ref(3)}), 1u);
   EXPECT_EQ(run1("St03Call292", {ref(1)}), 0u);
-  // the holder's carried object
-  put_u32(large + 2268, plain);
-  answers[{plain, 424}] = controlled;
-  EXPECT_EQ(run1("HolderQueryIs", {ref(1), ref(2)}), 1u);
+  // the holder's carried object; the holder word and its query are large objects'
+  make(3, PLAIN);
+  put_u32(large + 2268, controlled);
+  answers[{controlled, 424}] = plain;
+  EXPECT_EQ(run1("HolderQueryIs", {ref(1), ref(3)}), 1u);
   EXPECT_EQ(run1("HolderQueryIs", {ref(1), ref(1)}), 0u);
   EXPECT_EQ(run1("HolderQueryIs", {ref(2), ref(2)}), 0u);  // no holder
+  answers[{plain, 424}] = plain;
+  put_u32(plain + 2268, plain);  // another class's words
+  EXPECT_EQ(run1("HolderQueryIs", {ref(3), ref(3)}), 0u);
+  put_u32(large + 2268, plain);  // a holder of another class
+  EXPECT_EQ(run1("HolderQueryIs", {ref(1), ref(3)}), 0u);
+  EXPECT_TRUE(ops_at(424).size() == 2);
   // the resource list entry goes to +28 with the second object
   put_u32(plain + 468, 0);
   run("Call28", {ref(1), ref(3), 4});
@@ -247,6 +277,8 @@ TEST_F(LobjNatives, HealthAndFloatDefaults) {
   for (const Case& k : cmp)
     EXPECT_EQ(run1("HealthCompare", {ref(1), u32(k.op), u32(k.value)}), k.r) << k.op;
   EXPECT_EQ(run1("HealthCompare", {none_ref(), 1, 10}), 0u);
+  put_u32(plain + 1328, 10);  // another class's word
+  EXPECT_EQ(run1("HealthCompare", {ref(3), 1, 10}), 0u);
   put_u32(large + 1328, 80);
   run("SetHealth", {ref(1), u32(-1), 50});
   EXPECT_EQ(get_u32(large + 1332), 80u);
@@ -275,12 +307,22 @@ TEST_F(LobjNatives, HealthAndFloatDefaults) {
   EXPECT_EQ(get_f32(large + 2320), 2.5f);
   run("Words1708", {ref(1), 1, 2, 3});
   EXPECT_EQ(get_u32(large + 1716), 3u);
-  run("Word2016", {ref(3), 1, 9});
-  EXPECT_EQ(get_u32(plain + 2016), 9u);
-  run("Word2016", {ref(3), 0, 9});
+  run("Word2016", {ref(1), 1, 9});
+  EXPECT_EQ(get_u32(large + 2016), 9u);
+  run("Word2016", {ref(1), 0, 9});
+  EXPECT_EQ(get_u32(large + 2016), 0u);
+  run("Word2016", {ref(3), 1, 9});  // not large: nothing
   EXPECT_EQ(get_u32(plain + 2016), 0u);
+  // +248: a large object's group word and a ScriptType51's parameter, no other class's
+  run("Link248", {ref(2), ref(1)});
+  EXPECT_EQ(get_u32(controlled + 248), large);
+  run("Link248", {ref(3), ref(1)});
+  EXPECT_EQ(get_u32(plain + 248), 0u);
+  put_words(ST51, {0, SCRIPTABLE});
+  make(3, ST51);
   run("Link248", {ref(3), ref(1)});
   EXPECT_EQ(get_u32(plain + 248), large);
+  make(3, PLAIN);
   run("LinkSet1396", {ref(1), ref(3)});
   run("LinkSet1396", {ref(3), ref(1)});  // not large: nothing
   EXPECT_EQ(get_u32(large + 1396), plain);
@@ -438,6 +480,14 @@ TEST_F(LobjNatives, AnObjectOfAnotherClassIsNoActiveLargeObject) {
     EXPECT_TRUE(ops.empty()) << name;
     EXPECT_EQ(get_u32(other + CO_CAND_LIST1), 0u) << name;
   }
+  // the lists are a controlled object's: a large object of no more than its own class (which
+  // ends before them) has none
+  put_u32(large + CO_CAND_LIST1, 0);
+  run("ListPush", {ref(1), ref(3), 1, 1});
+  run("ListRemove", {ref(1), ref(3), 1});
+  EXPECT_EQ(get_u32(large + CO_CAND_LIST1), 0u);
+  run("ListPush", {ref(2), ref(1), 1, 1});
+  EXPECT_EQ(get_u32(controlled + CO_CAND_LIST1), 2u);  // the pair pushed
 }
 
 TEST_F(LobjNatives, RecordsAndQueries) {

@@ -438,6 +438,12 @@ TEST_F(ModuleK, ObjectsMovedQueriedAndFaced) {
   EXPECT_EQ(run1("CounterMax", {ref(2)}), 9u);
   EXPECT_EQ(run1("Counter", {ref(2)}), 4u);
   EXPECT_EQ(run1("Counter", {none_ref()}), 0u);
+  put_u32(obj(1) + STB1_MAXIMUM, 9);  // another class's words: no counter
+  put_u32(obj(1) + STB1_CURRENT, 4);
+  EXPECT_EQ(run1("CounterMax", {ref(1)}), 0u);
+  EXPECT_EQ(run1("Counter", {ref(1)}), 0u);
+  put_u32(obj(1) + STB1_MAXIMUM, 0);
+  put_u32(obj(1) + STB1_CURRENT, 0);
   task_pool(2);
   const u32 zone = tasks + TASK_BYTES;  // a zone task is a node of the task pool
   run("ZoneOn", {zone});

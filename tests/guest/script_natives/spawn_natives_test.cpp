@@ -7,9 +7,13 @@
 #include "guest/large_object/large_object.h"
 #include "guest/math/math_approx.h"
 #include "guest/script_types_1/props.h"
+#include "guest/script_types_1/script_types_1.h"
+#include "guest/script_types_2/link_structure.h"
 #include "guest/script_types_3/script_types_3.h"
+#include "guest/script_types_5/script_types_5.h"
 #include "guest/sound/sound.h"
 #include "guest/startup/startup.h"
+#include "guest/state_handlers/state_handlers.h"
 #include "guest/tables/tables.h"
 #include "guest/text_ui/widget.h"
 #include "runtime/host/diag.h"
@@ -146,7 +150,13 @@ TEST_F(SpawnNatives, MusicChannels) {
   EXPECT_EQ(get_u32(sound_channel_at(SOUND_MANAGER, 0) + SCH_TRACK_SET), 0u);
 }
 
+// The word compared is the value at +208 of the classes that hold one: a value holder
+// (ScriptType52) and a marker (ScriptType33, known by its table), each made by its constructor,
+// and an order (ScriptType16) and the parameter class (by their descriptors).
 TEST_F(SpawnNatives, ComparesByOperatorCode) {
+  put_words(ST52_CLASS, {0, SCRIPTABLE});
+  st52_ctor(ctx, obj(1));
+  st33_ctor(ctx, obj(2));
   put_u32(obj(1) + 208, 5);
   put_u32(obj(2) + 208, 7);
   struct Case {
@@ -157,6 +167,25 @@ TEST_F(SpawnNatives, ComparesByOperatorCode) {
     EXPECT_EQ(run1("Cmp208", {ref(1), 7, u32(k.op)}), k.lt) << k.op;
     EXPECT_EQ(run1("Cmp208", {ref(1), 5, u32(k.op)}), k.eq) << k.op;
     EXPECT_EQ(run1("Cmp208Pair", {ref(1), ref(2), u32(k.op)}), k.lt) << k.op;
+  }
+  for (u32 descriptor : {state_handlers::ST16_DESCRIPTOR, PARAMCLS_CLASS}) {
+    put_words(descriptor, {0, SCRIPTABLE});
+    make(2, descriptor);
+    EXPECT_EQ(run1("Cmp208", {ref(2), 7, 2}), 1u);
+    EXPECT_EQ(run1("Cmp208Pair", {ref(2), ref(1), 4}), 1u);
+  }
+  // another class's word there (a plain object's, a large one's) is no value: false
+  make(2, LARGE);
+  put_u32(obj(2) + 24, OBJ_VTABLE);
+  put_u32(obj(3) + 208, 5);
+  for (u32 other : {2u, 3u}) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run1("Cmp208", {ref(other), 7, 2}), 0u);
+    EXPECT_EQ(run1("Cmp208", {ref(other), 5, 1}), 0u);
+    EXPECT_EQ(run1("Cmp208Pair", {ref(1), ref(other), 2}), 0u);
+    EXPECT_EQ(run1("Cmp208Pair", {ref(other), ref(1), 1}), 0u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("holds no value at +208"), std::string::npos) << err;
   }
   put_words(STB1_CLASS, {0, LARGE});
   make(1, STB1_CLASS);
@@ -248,6 +277,19 @@ TEST_F(SpawnNatives, TargetPointAndDistance) {
   EXPECT_EQ(run1("TargetDist", {ref(1), F(4), F(3), F(0)}), F(3.0f));
 }
 
+// The players' notice takes an object as an integer: a number that names memory holding no object
+// (here a word that would be a table at +24, but no class at +8) is told nothing.
+TEST_F(SpawnNatives, ANumberThatNamesNoObjectIsNoPlayersNotice) {
+  constexpr u32 WORDS = 0x7e0000;
+  put_u32(WORDS + 24, OBJ_VTABLE);
+  testing::internal::CaptureStderr();
+  run("Notify", {WORDS});
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("nat_players_notify: the object at 0x007e0000 is of another class"),
+            std::string::npos) << err;
+  EXPECT_TRUE(ops.empty());
+}
+
 // A large object without its table of operations (+24 of 0) names no target: its own position
 // and 0.0, with a line. An address a script passes as an integer to the players' notice that
 // names an object without its table, or no memory (the page at address 0, past RAM), is told
@@ -326,6 +368,22 @@ TEST_F(SpawnNatives, SpawnsBuildThePlacementAndKeys) {
   EXPECT_EQ(inits[1].stack, 0u);
   EXPECT_EQ(inits[1].f[3], 0.0f);
   EXPECT_EQ(get_u32(KSLOT_RECORDS + KSLOT_BYTES + KSLOT_OBJECT), inits[1].a[0]);
+  // an owner or target word that names no object in guest RAM (a number where an instance's
+  // object would be, as a changed cell leads to) is none: nothing is read through it
+  for (u32 word : {0x400u, 0xbbbbbbbbu}) {
+    SCOPED_TRACE(word);
+    put_u32(img.instances[1] + SINST_NATIVE, word);
+    put_u32(img.instances[2] + SINST_NATIVE, word);
+    run1("SpawnOwned", {ref(1), 9, ref(2), F(1), F(2), F(3), F(0), F(0), F(0), F(0.5f), F(0.25f),
+                        4, 1, 77, F(7), F(8), F(9)});
+    run1("Spawn", {ref(1), 9, 11, 12, ref(2), F(0), F(0), F(0), F(0), F(0), F(0), F(0.5f),
+                   F(0.25f), 4, 0, 77, F(7), F(8), F(9)});
+    ASSERT_GE(inits.size(), 2u);
+    for (size_t i = inits.size() - 2; i < inits.size(); ++i) {
+      EXPECT_EQ(inits[i].a[1], 0u) << "no owner";
+      EXPECT_EQ(inits[i].a[3], 0u) << "no target";
+    }
+  }
 }
 
 TEST_F(SpawnNatives, RequestsScreenAndPlayers) {

@@ -79,11 +79,18 @@ TEST_F(MiscNatives, ParametersAndWordSetters) {
   EXPECT_EQ(get_vec4(records[0] + ST27P_VECTOR)[1], 2.0f);
   EXPECT_EQ(get_f32(records[1] + ST27P_VALUE), 1.5f);
   EXPECT_EQ(get_u32(records[2] + ST27P_VALUE), 9u);
-  run("Word432", {ref(2), 7});  // no class test
+  // the words are a weapon piece's (script type 14): another class's are not written
+  put_words(ST14_CLASS, {0, SCRIPTABLE});
+  make(2, ST14_CLASS);
+  run("Word432", {ref(2), 7});
   run("Word576", {none_ref(), 7});
-  run("Word576", {ref(3), 8});
+  run("Word576", {ref(2), 8});
   EXPECT_EQ(get_u32(obj(2) + ST14_LEVEL), 7u);
-  EXPECT_EQ(get_u32(obj(3) + ST14_WORD576), 8u);
+  EXPECT_EQ(get_u32(obj(2) + ST14_WORD576), 8u);
+  run("Word432", {ref(3), 7});
+  run("Word576", {ref(3), 8});
+  EXPECT_EQ(get_u32(obj(3) + ST14_LEVEL), 0u);
+  EXPECT_EQ(get_u32(obj(3) + ST14_WORD576), 0u);
 }
 
 TEST_F(MiscNatives, TimeScalePausesOrScalesTheClock) {

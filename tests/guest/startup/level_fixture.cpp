@@ -786,7 +786,7 @@ void LevelMachine::write_level() {
   make_file("LEVELS/STATUE.TEX", statue_skin_file());
   make_file("LEVELS/L01.PAK", file_pack(files));
   make_file("LEVELS/L01.WLD", level_world(floor));
-  make_file("SND/L01.BNK", sound_bank_file(BANK, BANK_SAMPLE_BYTES));
+  make_file("SND/L01.BNK", sound_events_bank_file(BANK, BANK_SAMPLE_BYTES));
   make_text_file("ENGINE.CFG", "CLEARCOLOUR (" + std::to_string(CLEAR_COLOUR[0]) + " " +
                                    std::to_string(CLEAR_COLOUR[1]) + " " +
                                    std::to_string(CLEAR_COLOUR[2]) + ")\n");
@@ -861,7 +861,10 @@ void LevelMachine::make_play_phase() {
   put_u32(gs::G_MACHINE_PTR, gs::MACHINE);
 }
 
-void LevelMachine::enter_level() { guest::cxx_vcall(ctx, gs::PLAY_PHASE, gs::PHASE_ENTER, 3u); }
+void LevelMachine::enter_level() {
+  guest::cxx_vcall(ctx, gs::PLAY_PHASE, gs::PHASE_ENTER, 3u);
+  player_starts();
+}
 
 bool LevelMachine::entered_over(const std::string& name, const std::vector<u8>& bytes,
                                 std::string* err) {

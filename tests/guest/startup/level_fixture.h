@@ -115,7 +115,8 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   // The play phase as the game's main builds it, its machine current; the profile's current
   // entry names the level's pack.
   void make_play_phase();
-  // The machine enters the play phase from the menus (phase 3): a new level is loaded.
+  // The machine enters the play phase from the menus (phase 3): a new level is loaded; then what
+  // the level has the player do first (player_starts()).
   void enter_level();
   // The level with the file `name` below the data root replaced by `bytes`: booted, its play
   // phase made and entered, the lines the load gave in `*err`; whether its world loaded.
@@ -155,6 +156,9 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   // phase is made (make_play_phase calls it first): the menus' or the boot flow's data loads,
   // or the steps of the front end's start mode the level relies on.
   virtual void front_end() {}
+  // What a level of more content has the player do right after its load (enter_level calls it
+  // last): frames of play the player drives, such as a pause and its menu.
+  virtual void player_starts() {}
   // Each pass of the pacer, a millisecond of guest time (boot() starts it): what bounds guest
   // time counts them (the sweep's frame and load budgets).
   virtual void paced() {}

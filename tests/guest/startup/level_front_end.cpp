@@ -81,9 +81,13 @@ u32 LevelFrontEnd::column(u32 at) {
 
 // The two front-end packs (the level's own files are the fixture's).
 void LevelFrontEnd::more_level_files(std::vector<std::string>&, std::vector<test::DirGroup>&) {
-  std::vector<std::pair<u32, std::u16string>> card;
+  FrontEndPacks more;
+  more_front_end(more);
+  std::vector<std::pair<u32, std::u16string>> card = more.bank5;
   for (u32 id = 1; id <= 5; ++id) card.push_back({id, CARD_STRINGS[id]});
-  boot_bank0_ = sorted_block({{14, BOOT_STRING_14}, {2, u"F"}, {3, u"F"}});
+  std::vector<std::pair<u32, std::u16string>> bank0 = more.bank0;
+  bank0.insert(bank0.end(), {{14, BOOT_STRING_14}, {2, u"F"}, {3, u"F"}});
+  boot_bank0_ = sorted_block(bank0);
   boot_bank5_ = sorted_block(card);
   const std::vector<u8> font = test::glyph_font_file(GLYPH, 6);
   // The boot flow's: banks 0 and 5 (resources 1 and 2) and its two fonts (resource 3).
@@ -101,6 +105,7 @@ void LevelFrontEnd::more_level_files(std::vector<std::string>&, std::vector<test
   for (u32 n = 1; n <= MENU_FONTS; ++n) groups.push_back({FONTS_KIND, n, {{TYPE_FONT, 2}}});
   for (u32 i = 0; i < 4; ++i) groups.push_back({TABLES_KIND, TABLE_KEYS[i], {{TYPE_TABLE, s32(3 + i)}}});
   groups.push_back({SAVE_KIND, 1, {{TYPE_SAVE, 7}}});
+  groups.insert(groups.end(), more.menu_groups.begin(), more.menu_groups.end());
   std::ranges::sort(groups, {}, [](const test::DirGroup& g) { return std::pair(g.key1, g.key2); });
   test::TableImage t12, t13, t19, t22;
   t12.row().cell(column(COL12_NAME), t12.text("Item")).cellf(column(COL12_ID), f32(MENU_RECORD_ID));
@@ -108,9 +113,13 @@ void LevelFrontEnd::more_level_files(std::vector<std::string>&, std::vector<test
   t19.row().cellf(column(COL19_ID), f32(MENU_RECORD_ID)).cellf(column(COL19_BANK), 5.0f);
   t19.cellf(column(COL19_EVENT), 1.0f);
   t22.row().cell(column(COL22_NAME), t22.text(MENU_RECORD_NAME));
-  make_file("FE/MENUS.PAK",
-            front_end_pack(groups, {sorted_block({{1, u"F"}}), font, t12.bytes(), t13.bytes(),
-                                    t19.bytes(), t22.bytes(), std::vector<u8>(SAVE_BYTES, 0x33)}));
+  std::vector<std::pair<u32, std::u16string>> menu_strings = more.menu_strings;
+  menu_strings.push_back({1, u"F"});
+  std::vector<std::vector<u8>> resources = {sorted_block(menu_strings), font, t12.bytes(),
+                                            t13.bytes(), t19.bytes(), t22.bytes(),
+                                            std::vector<u8>(SAVE_BYTES, 0x33)};
+  resources.insert(resources.end(), more.menu_resources.begin(), more.menu_resources.end());
+  make_file("FE/MENUS.PAK", front_end_pack(groups, resources));
 }
 
 // Game data no document gives that the front end's loads reach: the number of string banks in

@@ -7,6 +7,7 @@
 // as it is seen, right after the load (the heap takes it back as the flow is left).
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/guest/startup/level_fixture.h"
@@ -31,6 +32,18 @@ class LevelFrontEnd : public level_fixture::LevelMachine {
                         std::vector<test::DirGroup>& groups) override;
   void more_game_data() override;
   void front_end() override;
+
+  // What a level of more front-end content adds to the two packs, at each SetUp before they are
+  // written: strings of the boot flow's banks 0 and 5 and of the menus' one block (which all six
+  // of their banks hold), and groups of the menus' directory with the resources they name,
+  // resource MENU_PACK_RESOURCES first.
+  struct FrontEndPacks {
+    std::vector<std::pair<u32, std::u16string>> bank0, bank5, menu_strings;
+    std::vector<test::DirGroup> menu_groups;
+    std::vector<std::vector<u8>> menu_resources;
+  };
+  static constexpr s32 MENU_PACK_RESOURCES = 8;
+  virtual void more_front_end(FrontEndPacks& /*packs*/) {}
 
   // What the boot flow's load and its card message made, seen right after them.
   struct BootSeen {

@@ -17,6 +17,9 @@
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/front_end/screen_effects.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/render/render.h"
+#include "guest/script_types_3/script_types_3.h"
+#include "guest/world/world.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "guest/world/world_image.h"
@@ -228,6 +231,103 @@ TEST_F(LevelLeave, ALevelStartsWithTheRenderersOfAFreshMachine) {
   EXPECT_EQ(next.fog_range, fresh.fog_range) << "the next level's fog range";
   EXPECT_TRUE(next == fresh);
   ASSERT_TRUE(frames(2));
+  leave_level();
+}
+
+// The level fixture's own level, drawn: its room's and statue's textures go through the
+// transient pool of the GS memory area.
+class LevelLeaveDrawn : public LevelMachine {
+ protected:
+  LevelLeaveDrawn() : LevelMachine(Gif::TO_GS) {}
+
+  // The GS memory area's transient ring: its two slot numbers, then its eight records.
+  std::vector<u32> transient_ring() {
+    using namespace guest;
+    std::vector<u32> ring{get_u32(GSMEM_AREA + GSM_FREE_SLOT), get_u32(GSMEM_AREA + GSM_PLACE_SLOT)};
+    for (u32 k = 0; k < GSM_RING_SLOTS; ++k) ring.push_back(get_u32(GSMEM_AREA + GSM_PLACED + 4 * k));
+    return ring;
+  }
+};
+
+// A level whose statue's skin is cut to 8 bytes places fewer textures in the transient pool than
+// the level of whole files; the next level, of whole files, places the same ones as on a fresh
+// machine: after its frames the ring stands as a fresh machine's does after that level.
+TEST_F(LevelLeaveDrawn, ALevelThatPlacedOtherTexturesLeavesTheTransientRingAsAFreshMachines) {
+  using namespace guest;
+  constexpr int FRAMES = 8;
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const std::vector<u32> whole_level = transient_ring();
+  ASSERT_NE(whole_level[1], 0u) << "the level placed textures";
+  leave_level();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const std::vector<u32> fresh = transient_ring();
+  leave_level();
+
+  restart();
+  std::vector<u8> cut = test::statue_skin_file();
+  cut.resize(8);
+  std::string err;
+  ASSERT_TRUE(entered_over("LEVELS/STATUE.TEX", cut, &err)) << err;
+  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_NE(transient_ring()[1], whole_level[1]) << "the cut level placed another count";
+  EXPECT_EQ(get_u32(GSMEM_AREA + GSM_TRANSIENT_COUNT), 0u) << "none resident at the leave";
+  leave_level();
+  make_file("LEVELS/STATUE.TEX", test::statue_skin_file());
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  EXPECT_EQ(transient_ring(), fresh) << "the next level's ring";
+  leave_level();
+}
+
+// The level with its drawn shot of three parts: the statue's instance fires it once its prop is
+// enabled.
+class LevelLeaveDrawnShot : public LevelMachine {
+ protected:
+  LevelLeaveDrawnShot() : LevelMachine(Gif::TO_GS, Shots::WITH_DRAWN_PARTS) {}
+
+  // The statue's collision volume's box, as its enable set it: its two quadwords.
+  std::vector<u32> statue_box() {
+    using namespace guest;
+    const u32 statue = get_u32(get_u32(get_u32(SCRIPT_STATICS) + 4 + 4 * 2) + SINST_NATIVE);
+    const u32 volume = get_u32(statue + STB1_VOLUME);
+    EXPECT_NE(volume, 0u) << "the statue enabled";
+    std::vector<u32> box;
+    for (u32 w = 0; volume != 0 && w < 32; w += 4) box.push_back(get_u32(volume + CV_BOX_MIN + w));
+    return box;
+  }
+};
+
+// A level whose drawn shot's resource is cut to 8 bytes (refused: the shot is not drawn) works
+// VU0 otherwise than the level of whole files; the next level, of whole files, enables its
+// statue with the box a fresh machine's gives it, every word of it.
+TEST_F(LevelLeaveDrawnShot, TheNextLevelsPropBoxIsAFreshMachines) {
+  using namespace guest;
+  constexpr int FRAMES = 8;
+  const std::vector<u8> whole = drawn_shot_file(Shots::WITH_DRAWN_PARTS);
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  leave_level();
+  enter_level();
+  const std::vector<u32> fresh = statue_box();
+  ASSERT_EQ(fresh.size(), 8u);
+  leave_level();
+
+  restart();
+  std::vector<u8> cut = whole;
+  cut.resize(8);
+  std::string err;
+  ASSERT_TRUE(entered_over("LEVELS/SHOT.DRS", cut, &err)) << err;
+  ASSERT_TRUE(frames(FRAMES));
+  leave_level();
+  make_file("LEVELS/SHOT.DRS", whole);
+  enter_level();
+  EXPECT_EQ(statue_box(), fresh) << "the next level's statue box";
   leave_level();
 }
 

@@ -564,6 +564,7 @@ void WorldLevel::more_level_files(std::vector<std::string>& files,
                    test::drawn_shot_file({{0, 0, f32(type - 2000)}}))});
   spare.entries.push_back({8002, add("LEVELS/A8002.ANI", test::statue_anim_file())});
   groups.push_back(spare);
+  kind_files(files, groups);
 }
 
 // Game data the world's play reads that the level fixture does not plant:
@@ -643,6 +644,7 @@ void WorldLevel::more_game_data() {
   put_words(STB1_ELEMENT_VECTORS + 16, {0, SLOT_POSE, GOBJ_VTABLE});
   put_words(STB1_VOLUME_FLOATS_A, {0, SLOT_DRAW, GOBJ_VTABLE});
   put_string(0x383170, "FxrBFlag");
+  kind_game_data();
 }
 
 // The instance "weather" (class Weather, a scriptable object of no native class of its own):
@@ -701,6 +703,7 @@ void WorldLevel::more_script(test::ScriptImageDesc& desc) {
     desc.classes.push_back(c);
     add_instance(desc, instance, native);
   }
+  kind_script(desc);
 }
 
 void WorldLevel::add_instance(test::ScriptImageDesc& desc, const char* name, const char* native) {

@@ -148,14 +148,22 @@ class WorldLevel : public level_fixture::LevelMachine {
       : LevelMachine(gif, level_fixture::Shots::WITH_DRAWN) {}
   std::vector<u8> level_world(const std::vector<std::vector<u32>>& floor) override;
   // Room in the pools for the props and the shots: each prop's update subscription and
-  // collision volume, its bodies (a part each for the world props).
-  u32 pool_capacity(u32 k) const override { return level_fixture::POOL_CAPACITY[k] + 8; }
+  // collision volume, its bodies (a part each for the world props); each kind object's
+  // subscription and volume (level_world_kinds.h).
+  u32 pool_capacity(u32 k) const override { return level_fixture::POOL_CAPACITY[k] + 20; }
   void more_game_data() override;
   void more_script(test::ScriptImageDesc& desc) override;
   void more_level_files(std::vector<std::string>& files,
                         std::vector<test::DirGroup>& groups) override;
   // A static instance `name` of the last class of `desc`, its native object of class `native`.
   static void add_instance(test::ScriptImageDesc& desc, const char* name, const char* native);
+
+  // The kind objects' part of each (level_world_kinds.h): the tables of categories 5 and 3 in
+  // place of the fixture's, and the urn's draw resource under the shots' key; the names of the
+  // tables' columns; the instance "kinds".
+  void kind_files(std::vector<std::string>& files, std::vector<test::DirGroup>& groups);
+  void kind_game_data();
+  void kind_script(test::ScriptImageDesc& desc);
 };
 
 }  // namespace level_world

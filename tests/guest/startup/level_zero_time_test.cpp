@@ -30,6 +30,7 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/owned_memory.h"
 #include "tests/guest/startup/level_cameras.h"
+#include "tests/guest/startup/level_data.h"
 #include "tests/guest/startup/level_effects.h"
 #include "tests/guest/startup/level_fixture.h"
 #include "tests/guest/startup/level_front_end.h"
@@ -153,7 +154,8 @@ class LevelZeroTime : public Level {
 using Levels = ::testing::Types<LevelWithShots, level_cameras::LevelCameras,
                                 level_effects::LevelEffects, level_scenes::LevelScenes,
                                 level_texts::LevelTexts, level_keyed::LevelKeyed,
-                                level_front_end::LevelFrontEnd, level_world::WorldLevel>;
+                                level_front_end::LevelFrontEnd, level_world::WorldLevel,
+                                level_data::LevelData>;
 TYPED_TEST_SUITE(LevelZeroTime, Levels);
 
 // Forty frames of no time of one kind, from where the level is: what it holds stays.

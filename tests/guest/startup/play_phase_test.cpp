@@ -6,6 +6,7 @@
 // the string banks, a font, the profile's name format, the table of levels.
 #include <string>
 
+#include "guest/front_end/front_end.h"
 #include "guest/front_end/message_box.h"
 #include "guest/game_state/game_state.h"
 #include "guest/menus/menus.h"
@@ -389,6 +390,28 @@ TEST_F(PlayPhase, LeaveReleasesTheOverlayAndTheClock) {
   log.clear();
   call<void>(PLAY_LEAVE, P);
   EXPECT_EQ(count(slot_fn(P + PP_MENU_OBJECT, MENU_RELEASE)), 0u);
+}
+
+// A level left while its transition movie still runs (stopped at the entry's end time, its
+// pictures suppressed until it ends) closes the movie with the level: the next movie's open
+// would take the handle over, its decoder and its block in the arena never given back.
+TEST_F(PlayPhase, LeaveClosesTheTransitionMovieStillOpen) {
+  constexpr u32 HANDLE = 0x5f0000, RECORD = 0x5f1000;
+  load_screen_kernel();
+  put_u32(P + PP_EXIT_REASON, 4);
+  put_u32(P + PP_TRANSITION, 5);  // waiting for the movie's end
+  put_u8(G_MOVIE_OPEN, 1);
+  put_u32(guest::MOVIE_PLAYER + guest::MP_HANDLE, HANDLE);
+  put_u32(guest::MOVIE_EVENT_RECORD, RECORD);
+  call<void>(PLAY_LEAVE, P);
+  EXPECT_EQ(get_u32(guest::MOVIE_PLAYER + guest::MP_HANDLE), 0u);
+  EXPECT_EQ(get_u32(guest::MOVIE_EVENT_RECORD), 0u);
+  EXPECT_EQ(get_u8(G_MOVIE_OPEN), 0u);
+  // without a transition movie the player's movie is not the level's: it is left alone
+  put_u8(G_MOVIE_OPEN, 0);
+  put_u32(guest::MOVIE_PLAYER + guest::MP_HANDLE, HANDLE);
+  call<void>(PLAY_LEAVE, P);
+  EXPECT_EQ(get_u32(guest::MOVIE_PLAYER + guest::MP_HANDLE), HANDLE);
 }
 
 TEST_F(PlayPhase, ResetPreparesTheFadeIn) {

@@ -316,6 +316,28 @@ TEST_F(TimedRunner, QueryAsksTheHandlerOfTheCurrentState) {
   }
 }
 
+// A state's kind names a handler only below the table's count: a word past the table (here one
+// naming H1) is no handler of it, whether the state is entered, queried or left.
+TEST_F(TimedRunner, AKindPastTheTablesCountHasNoHandler) {
+  constexpr u32 S4 = 0x624300;
+  state(S4, 4, "Past", 1.0f, 1.0f);
+  put_u32(TABLE + 16, H1);
+  for (u32 count : {4u, 0u, 0x80000000u}) {
+    SCOPED_TRACE(count);
+    put_u32(HOLDER + 20, count);
+    log.clear();
+    messages.clear();
+    put_u32(R + 12, S4), put_u32(R + 28, 4);
+    call<void>(ENTER, R);
+    EXPECT_EQ(get_u32(R + 8), S4);
+    EXPECT_EQ(call<s32>(QUERY, R), 0);
+    call<void>(LEAVE, R, S1);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(get_u32(R + 28), 4u);
+  }
+}
+
 // ---- message names ----
 
 TEST_F(TimedRunner, MessageNamesByKindUnlessNamed) {

@@ -1,9 +1,11 @@
 // Collision bodies and volumes: shapes and world data, their registration in the item trees
 // through the link table, the volumes' view test and fade, and the body collection tests.
 #include <cmath>
+#include <string>
 
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/world/world.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/world/coll_fixture.h"
 #include "tests/support/null_page.h"
 
@@ -205,6 +207,26 @@ TEST_F(CollRecords, OwnerTableOperations) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].first, MOVED);
   EXPECT_EQ(got[1], (std::pair<u32, u32>{FORWARDED, target ^ 0x77}));
+}
+
+// A table that holds no moved operation (or an object of no table): the matrix is stored and no
+// call goes through the word of 0.
+TEST_F(CollRecords, AMatrixStoredWithoutAMovedOperationTellsNoOne) {
+  constexpr u32 TABLE = 0x0e7400;
+  for (u32 table : {TABLE, 0u}) {
+    SCOPED_TRACE(table);
+    host::diag_limits_reset();  // the line is said once a table and slot
+    const u32 o = owner(0), m = alloc(64);
+    put_u32(o + GOBJ_TABLE, table);
+    put_u32(TABLE + GOBJ_SLOT_MOVED, 0);
+    put_mat4(m, placed({4, 5, 6, 0}));
+    testing::internal::CaptureStderr();
+    call<void>(STORE_MATRIX, o, m);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get_mat4(o + GOBJ_MATRIX), get_mat4(m));
+    EXPECT_EQ(get_vec4(o + GOBJ_POSITION), (Vec4{4, 5, 6, 1}));
+    EXPECT_NE(err.find("holds no operation at +16"), std::string::npos) << err;
+  }
 }
 
 // ---- link table and registration ----

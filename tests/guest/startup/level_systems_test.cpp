@@ -1,0 +1,130 @@
+// The level of the script system's and the sound system's ways (level_systems.h), on the real
+// code: what the instance "sounds" did as the level started, and after the frames, once its timer
+// has resumed it.
+#include <set>
+#include <string>
+
+#include "guest/pooled_records/pooled_records.h"
+#include "guest/render_lists/render_lists.h"
+#include "guest/model/model.h"
+#include "guest/script/script.h"
+#include "guest/script_types_3/prop_types.h"
+#include "guest/sound/sound.h"
+#include "guest/startup/startup.h"
+#include "guest/text_ui/text_ui.h"
+#include "tests/guest/startup/level_systems.h"
+
+namespace level_systems_test {
+
+using namespace level_systems;
+
+class LevelSystemsTest : public LevelSystems {
+ protected:
+  u32 global(u32 at) { return get_u32(get_u32(guest::VM_BASE) + at); }
+  f32 globalf(u32 at) { return get_f32(get_u32(guest::VM_BASE) + at); }
+  // The sound instances made of event `id` of the level's bank.
+  u32 instances_of(u32 id) {
+    using namespace guest;
+    u32 n = 0;
+    for (u32 i = 0; i < get_u32(SOUND_MANAGER + SM_INST_ACTIVE); ++i)
+      if (get_u32(get_u32(sound_instance_at(SOUND_MANAGER, i) + SI_EVENT) + SE_ID) == id) ++n;
+    return n;
+  }
+  u32 lamp() { return get_u32(get_u32(guest::VM_BASE) + lamp_ref_ + guest::SINST_NATIVE); }
+};
+
+TEST_F(LevelSystemsTest, ItsSoundsAndScriptDoWhatTheyAskAsTheLevelStarts) {
+  using namespace guest;
+  boot();
+  make_play_phase();
+  testing::internal::CaptureStderr();
+  enter_level();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(instances_of(11), 2u) << "followed and along the path";
+  // The two sounds it keeps, each a task of its kind on its object.
+  for (auto [at, kind] : {std::pair<u32, u16>{SYS_FOLLOW, TASK_KIND_SOUND_FOLLOW},
+                          {SYS_PATH, TASK_KIND_SOUND_LINE}}) {
+    const u32 task = global(at);
+    ASSERT_NE(task, 0u) << kind;
+    EXPECT_EQ(get_u16(task + TASK_KIND), kind);
+  }
+  // A category's limit, a bus's level.
+  bool limited = false;
+  for (u32 i = 0; i < get_u32(SOUND_MANAGER + SM_CATEGORY_COUNT); ++i) {
+    const u32 cat = SOUND_MANAGER + SM_CATEGORIES + SC_BYTES * i;
+    if (get_u32(cat + SC_KEY) == 4) limited = s32(get_u32(cat + SC_MAX)) == 1;
+  }
+  EXPECT_TRUE(limited);
+  EXPECT_EQ(get_u32(SOUND_MANAGER + SM_BUS_COUNT), 1u);
+  EXPECT_EQ(get_f32(SOUND_MANAGER + SM_BUSES + SB_VOLUME_L), -6.0f);
+  // The notice called its OnNotify with the three values; the methods set and read back.
+  EXPECT_EQ(globalf(SYS_NOTIFIED), NOTIFY_A);
+  EXPECT_EQ(globalf(SYS_NOTIFIED + 4), NOTIFY_B);
+  EXPECT_EQ(global(SYS_NOTIFIED + 8), 1u);
+  for (u32 k = 0; k < 3; ++k) EXPECT_EQ(globalf(SYS_POSITION + 4 * k), SYS_AT[k]) << k;
+  EXPECT_EQ(s32(global(SYS_PROPERTY)), SYS_PROPERTY_VALUE);
+  for (u32 k = 0; k < 3; ++k) EXPECT_EQ(get_f32(lamp() + GOBJ_POSITION + 4 * k), LAMP_AT[k]) << k;
+  EXPECT_EQ(global(SYS_RESUMED), 0u) << "waiting for its timer";
+
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(frames(8));
+  err = testing::internal::GetCapturedStderr();
+  // The timer's expiry resumed it: the two sounds stopped, their variables cleared.
+  EXPECT_EQ(global(SYS_RESUMED), 1u) << err;
+  EXPECT_EQ(global(SYS_FOLLOW), 0u);
+  EXPECT_EQ(global(SYS_PATH), 0u);
+  EXPECT_EQ(err.find("[script]"), std::string::npos) << err;
+  // Each event of the bank was created by its kind (the categories its events name: 1 to 5); the sample of event 8 once only (its two plays within the
+  // repeat guard of the one fired as the level started).
+  std::set<u32> keys;
+  for (u32 i = 0; i < get_u32(SOUND_MANAGER + SM_CATEGORY_COUNT); ++i)
+    keys.insert(get_u32(SOUND_MANAGER + SM_CATEGORIES + SC_BYTES * i + SC_KEY));
+  for (u32 key = 1; key <= 5; ++key) EXPECT_EQ(keys.count(key), 1u) << key;
+  EXPECT_EQ(instances_of(8), 1u) << "repeats refused";
+}
+
+// The markup caption drawn in the frames: its colour tag (green 300 keeps its low byte), its icon
+// found in the font, placed at the top; the floor's element set listed and drawn in depth order
+// (its blend mode writes the frame's alpha).
+TEST_F(LevelSystemsTest, ItsMarkupAndDrawTypesAreDrawn) {
+  using namespace guest;
+  boot();
+  make_play_phase();
+  testing::internal::CaptureStderr();
+  enter_level();
+  ASSERT_TRUE(frames(8));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(get_u8(TEXT_TAG_COLOUR), 200u) << err;
+  EXPECT_EQ(get_u8(TEXT_TAG_COLOUR + 1), 300u & 0xff);
+  EXPECT_EQ(get_u8(TEXT_TAG_COLOUR + 2), 50u);
+  const u32 icon = get_u32(TEXT_ICON_FOUND);
+  ASSERT_NE(icon, 0u);
+  EXPECT_EQ(get_u16(icon + FI_WIDTH), ICON_SIDE);
+  EXPECT_EQ(get_u32(TEXT_ICON_PLACE), 1u) << "top";
+  EXPECT_EQ(get_u8(RLIST_ALPHA_WRITTEN), 1u);
+  EXPECT_EQ(err.find("[render]"), std::string::npos) << err;
+}
+
+// Each prop, of its own model draw type, has its model object and instance and is drawn in the
+// frames (a draw keeps its camera).
+TEST_F(LevelSystemsTest, ItsPropsOfEachModelDrawTypeAreDrawn) {
+  using namespace guest;
+  boot();
+  make_play_phase();
+  testing::internal::CaptureStderr();
+  enter_level();
+  ASSERT_TRUE(frames(8));
+  const std::string err = testing::internal::GetCapturedStderr();
+  for (u32 i = 0; i < prop_refs_.size(); ++i) {
+    SCOPED_TRACE("prop " + std::to_string(i));
+    const u32 prop = get_u32(get_u32(VM_BASE) + prop_refs_[i] + SINST_NATIVE);
+    ASSERT_NE(prop, 0u);
+    const u32 model = get_u32(prop + ST36_MODEL);
+    ASSERT_NE(model, 0u);
+    EXPECT_NE(get_u32(model + MO_INSTANCE), 0u);
+    EXPECT_NE(get_u32(model + MO_CAMERA), 0u) << "never drawn";
+  }
+  EXPECT_EQ(err.find("[model]"), std::string::npos) << err;
+}
+
+}  // namespace level_systems_test
