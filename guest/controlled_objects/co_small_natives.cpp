@@ -24,9 +24,9 @@ void cobj_native_set_player_key(GuestContext& c, u32 obj) {
 void cobj_native_recent_add(GuestContext& c, u32 obj) {
   NativeArgs args(c, 16);
   const f32 seconds = args.real();
-  const u32 query = lobj_slot(obj, COI_SLOT_TARGET_QUERY);
-  if (ps2_invoke<u32>(c, query, obj, COI_RECENT_QUERY_MODE) == 0) return;
-  cobj_recent_add(c, obj, ps2_invoke<u32>(c, query, obj, COI_RECENT_QUERY_MODE), seconds);
+  if (obj_vcall<u32>(c, obj, COI_SLOT_TARGET_QUERY, COI_RECENT_QUERY_MODE) == 0) return;
+  cobj_recent_add(c, obj, obj_vcall<u32>(c, obj, COI_SLOT_TARGET_QUERY, COI_RECENT_QUERY_MODE),
+                  seconds);
 }
 
 // The integer names the companion's model. An object whose companion the heap could not give

@@ -39,15 +39,16 @@ void store_xyz(u32 at, f32 x, f32 y, f32 z) {
 }  // namespace
 
 u32 lobj_pair_participant_ok(GuestContext& c, u32 o, u32 r) {
-  const u32 condition = lobj_slot(o, LO_SLOT_CONDITION);
   const s32 required = s32(pair_count(r, PAIRREC_REQUIRED_COUNT));
   for (s32 i = 0; i < required; ++i) {
-    if (ps2_invoke<u32>(c, condition, o, u32(pair_id(r, PAIRREC_REQUIRED, i))) == 0) return 0;
+    if (obj_vcall<u32>(c, o, LO_SLOT_CONDITION, u32(pair_id(r, PAIRREC_REQUIRED, i))) == 0)
+      return 0;
     guest_back_edge(c, 0x175ba0);
   }
   const s32 forbidden = s32(pair_count(r, PAIRREC_FORBIDDEN_COUNT));
   for (s32 i = 0; i < forbidden; ++i) {
-    if (ps2_invoke<u32>(c, condition, o, u32(pair_id(r, PAIRREC_FORBIDDEN, i))) != 0) return 0;
+    if (obj_vcall<u32>(c, o, LO_SLOT_CONDITION, u32(pair_id(r, PAIRREC_FORBIDDEN, i))) != 0)
+      return 0;
     guest_back_edge(c, 0x175ba0);
   }
   const u32 model = mem_load32(o + LO_MODEL);  // 0: the heap gave none, no layers

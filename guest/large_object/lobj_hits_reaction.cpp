@@ -84,9 +84,8 @@ void lobj_weapon_slot_reaction(GuestContext& c, u32 o, u32 m) {
   const u32 a = mem_load32(m + HMSG_ATTACKER);
   const s32 k = lobj_attachment_index(c, a, h);
   if (k < 0) return;
-  const u32 count_slot = lobj_slot(a, LO_SLOT_WEAPON_COUNT);
-  if (ps2_invoke<s32>(c, count_slot, a, u32(k)) <= 0) return;
-  const s32 count = ps2_invoke<s32>(c, count_slot, a, u32(k));
+  if (obj_vcall<s32>(c, a, LO_SLOT_WEAPON_COUNT, u32(k)) <= 0) return;
+  const s32 count = obj_vcall<s32>(c, a, LO_SLOT_WEAPON_COUNT, u32(k));
   const s32 damage = obj_vcall<s32>(c, a, LO_SLOT_WEAPON_DAMAGE, u32(k));
   const s32 effect = obj_vcall<s32>(c, a, LO_SLOT_WEAPON_EFFECT, u32(k));
   lobj_reaction_begin(c, o, a, count, damage, effect, 0, 1.0f);

@@ -150,10 +150,10 @@ u32 lobj_take_hit(GuestContext& c, u32 o, u32 a1, u32 hitter, s32 amount, u32 da
     mem_store32(o + LO_RANK, mem_load32(o + LO_RANK) + u32(added));
   }
   bool deflected = false;
-  const u32 deflect_slot = lobj_slot(o, LO_SLOT_DEFLECT);
-  if (ps2_invoke<f32>(c, deflect_slot, o) > 0.0f && hitter != 0 && obj_is_kind_of(c, hitter, LO_DESC_KIND_OBJECT)) {
+  if (obj_vcall<f32>(c, o, LO_SLOT_DEFLECT) > 0.0f && hitter != 0 &&
+      obj_is_kind_of(c, hitter, LO_DESC_KIND_OBJECT)) {
     const f32 r = math_random_float(c);
-    deflected = ps2_invoke<f32>(c, deflect_slot, o) > r;
+    deflected = obj_vcall<f32>(c, o, LO_SLOT_DEFLECT) > r;
   }
   f32 angle = 180.0f;
   if (has_direction != 0) {

@@ -8,9 +8,9 @@
 namespace guest::losec {
 
 // Event `id` raised through the object's own operation.
-inline void raise(GuestContext& c, u32 o, u32 id) { ps2_invoke<void>(c, lobj_slot(o, LO_SLOT_RAISE), o, id); }
+inline void raise(GuestContext& c, u32 o, u32 id) { obj_vcall<void>(c, o, LO_SLOT_RAISE, id); }
 // The object's current target (its operation +196), asked anew on every call as the game does.
-inline u32 target(GuestContext& c, u32 o) { return ps2_invoke<u32>(c, lobj_slot(o, LOSEC_TARGET_SLOT), o); }
+inline u32 target(GuestContext& c, u32 o) { return obj_vcall<u32>(c, o, LOSEC_TARGET_SLOT); }
 inline bool is_large(GuestContext& c, u32 object) { return obj_is_kind_of(c, object, LO_CLASS); }
 inline bool has_bits(u32 o, u32 byte, u8 mask) { return (mem_load8(o + byte) & mask) != 0; }
 // The script-part object of a component (its +4), 0 without component.

@@ -82,7 +82,7 @@ void xbind_push_matrix(GuestContext& c, u32 b) {
   }
   GuestFrame frame(c, 64);
   copy_mat4(frame.at(0), mem_load32(b + XBIND_NODE) + XNODE_WORLD);
-  ps2_invoke<void>(c, set, owner, frame.at(0));
+  obj_vcall<void>(c, owner, OBJ_SLOT_SET_MATRIX, frame.at(0));
 }
 GUEST_FUNCTION(xbind_push_matrix, 0x2501d0)
 

@@ -157,8 +157,7 @@ void nat_lobj_holder_query_is(GuestContext& c) {
   const u32 holder = native_is_kind(c, x, LOBJ_CLASS, NAME) ? mem_load32(x + LOBJ_HOLDER) : 0;
   script_push_bool(c, native_is_kind(c, holder, LOBJ_CLASS, NAME) &&
                           native_has_table(holder, NAME) &&
-                          ps2_invoke<u32>(c, cxx_vslot(holder, LOP_CARRIED, GOBJ_VTABLE),
-                                          holder) == y);
+                          obj_vcall<u32>(c, holder, LOP_CARRIED) == y);
 }
 GUEST_FUNCTION(nat_lobj_holder_query_is, 0x1a3e90)
 

@@ -59,7 +59,7 @@ void st22_make(GuestContext& c, u32 object, const St22Factory& f) {
   f.construct(c, ctrl, block);
   mem_store32(ctrl + ST22_CTRL_OWNER_NAME, mem_load32(object + GOBJ_NAME));
   const u32 link = cxx_vcall<u32>(c, ctrl, ST22_CTRL_SLOT_LINK);
-  ps2_invoke<void>(c, cxx_vslot(object, GOBJ_SLOT_SET_PROPERTY, GOBJ_VTABLE), object, link);
+  obj_vcall<void>(c, object, GOBJ_SLOT_SET_PROPERTY, link);
   for (u32 i = 0; i < ST22_TARGETS; ++i) {
     const u32 target = mem_load32(block + f.targets + 4 * i);
     if (target != 0) ctrl_link_add(c, ctrl, target);

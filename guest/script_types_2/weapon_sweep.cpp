@@ -166,8 +166,7 @@ void st14_sweep_test(GuestContext& c, u32 piece, u32 s1, u32 s2, u32 e1, u32 e2,
     }
     const s32 k = lobj_attachment_index(c, owner, piece);
     if (k >= 0) {
-      const f32 f = ps2_invoke<f32>(c, cxx_vslot(owner, ST2_LOBJ_SLOT_WEAPON_FACTOR, GOBJ_VTABLE),
-                                    owner, k);
+      const f32 f = obj_vcall<f32>(c, owner, ST2_LOBJ_SLOT_WEAPON_FACTOR, k);
       damage = st14_scaled(damage, f);
     }
     if (s32(lobj_get_state_code(c, owner)) == ST2_LOBJ_STATE_FACTOR_CODE) {

@@ -338,8 +338,7 @@ void st53_update(GuestContext& c, u32 o, f32 dt) {
     lobj_event_post(c, target, 0, ST53_CATCH_EVENT);
   }
   if (mem_load8(o + ST53_CAUGHT) == 0 || !(clock > mem_loadf(o + ST53_CATCH_TIME))) return;
-  ps2_invoke<void>(c, cxx_vslot(target, ST53_TARGET_SLOT_CAUGHT, GOBJ_VTABLE), target, o,
-                   mem_load32(o + ST53_TARGET_ARG));
+  obj_vcall<void>(c, target, ST53_TARGET_SLOT_CAUGHT, o, mem_load32(o + ST53_TARGET_ARG));
   lobj_event_fire(c, target, 0, ST53_CATCH_EVENT);
   {
     GuestFrame frame(c, 16);

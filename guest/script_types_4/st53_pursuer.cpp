@@ -96,8 +96,8 @@ void st53_native_load_model(GuestContext& c, u32 object) {
   GuestFrame frame(c, 16);
   script_pop_int(c, frame.at(0));
   script_pop_int(c, frame.at(4));
-  ps2_invoke<void>(c, cxx_vslot(object, ST53_SLOT_LOAD_MODEL, GOBJ_VTABLE), object,
-                   mem_load32(frame.at(0)), mem_load32(frame.at(4)));
+  obj_vcall<void>(c, object, ST53_SLOT_LOAD_MODEL, mem_load32(frame.at(0)),
+                  mem_load32(frame.at(4)));
 }
 GUEST_FUNCTION(st53_native_load_model, 0x2c0b00)
 

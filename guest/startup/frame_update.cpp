@@ -85,8 +85,7 @@ void pending_pad(GuestContext& c, u32 p) {
     const bool busy = (mem_load8(first + PLAYER_FLAGS_A) & 2) != 0 ||
                       (mem_load8(first + PLAYER_FLAGS_B) & 2) != 0;
     if (busy) return;  // kept for a later frame
-    const u32 join = cxx_vslot(second, PLAYER_JOIN_PAD, PLAYER_VTABLE);
-    ps2_invoke<void>(c, join, second, pad);
+    obj_vcall<void>(c, second, PLAYER_JOIN_PAD, pad);
   } else {
     registry_activate(c, 1u, pad);
   }

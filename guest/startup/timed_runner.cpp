@@ -25,8 +25,8 @@ constexpr u32 RUN_CURRENT = 8, RUN_PENDING = 12, RUN_TIME = 20,
 constexpr u32 STATE_NAME = 0, STATE_KIND = 8, STATE_MIN = 16, STATE_MAX = 20;
 // Handler slots.
 constexpr u32 HANDLER_ENTER = 8, HANDLER_LEAVE = 16, HANDLER_QUERY = 20;
-// The owner: a game object with its table at +24.
-constexpr u32 OWNER_TABLE = 24, OWNER_RECEIVE = 32, OWNER_EVENT = 216, OWNER_WORD500 = 500;
+// The owner: a game object; its operations (slots of its table) and a word of it.
+constexpr u32 OWNER_RECEIVE = 32, OWNER_EVENT = 216, OWNER_WORD500 = 500;
 constexpr u32 EVENT_MIN_PASSED = 13, EVENT_MAX_PASSED = 14, EVENT_DURATION_PASSED = 15;
 constexpr u32 EVENT_KIND_STATE = 0, EVENT_NAME_A = 11, EVENT_NAME_B = 12;
 constexpr u32 EVENT_KIND_ENTERED = 3;
@@ -52,7 +52,7 @@ constexpr u32 MESSAGE_NAMES[] = {
     0x366f68, 0x366f50, 0x366f30, 0x366f10, 0x366f00, 0x366ef0, 0x366ee0};
 
 void post_event(GuestContext& c, u32 owner, u32 code) {
-  ps2_invoke<void>(c, cxx_vslot(owner, OWNER_EVENT, OWNER_TABLE), owner, code);
+  obj_vcall<void>(c, owner, OWNER_EVENT, code);
 }
 
 // Builds the notice of `state` on the stack and hands it to the owner.
@@ -66,7 +66,7 @@ void send_state_message(GuestContext& c, u32 r, u32 state, u32 vtable, u16 kind)
   const u32 owner = mem_load32(r + RUN_OWNER);
   objref_set_target(c, m, owner);
   mem_store32(m + MSG_STATE_NAME, mem_load32(state + STATE_NAME));
-  ps2_invoke<void>(c, cxx_vslot(owner, OWNER_RECEIVE, OWNER_TABLE), owner, m);
+  obj_vcall<void>(c, owner, OWNER_RECEIVE, m);
 }
 
 }  // namespace timed_runner_detail

@@ -68,8 +68,7 @@ inline void push_and_damp(GuestContext& c, u32 o, f32 dt) {
 
 // Sequence start through the object's operation +124 with every argument given.
 inline void sequence_start(GuestContext& c, u32 o, u32 seq, u32 count, u32 a3, u32 flag, u32 t2) {
-  ps2_invoke<void>(c, cxx_vslot(o, LOBJ_OP_CLIP_START, LOBJ_VTABLE), o, seq, count, a3, flag,
-                   u32(-1), t2, 1.0f);
+  obj_vcall<void>(c, o, LOBJ_OP_CLIP_START, seq, count, a3, flag, u32(-1), t2, 1.0f);
 }
 
 // The state's sequence started from its per-state object: +8 the sequence, +20 the count

@@ -129,7 +129,7 @@ u32 acc_step(GuestContext& c, u32 ctrl, u32 block) {
   f32 value = 0.0f;
 
   const u32 o = acc_target(c, ctrl);
-  const u32 m = o != 0 && ps2_invoke<u32>(c, cxx_vslot(o, ACC_OBJ_OP_AIMING, CLINK_OBJ_TABLE), o) != 0
+  const u32 m = o != 0 && obj_vcall<u32>(c, o, ACC_OBJ_OP_AIMING) != 0
                     ? acc_aim_record(o)
                     : 0;
   if (m != 0) {
@@ -190,7 +190,7 @@ u32 acc_step(GuestContext& c, u32 ctrl, u32 block) {
 
     acc_track_item(c, ctrl, block + CVS_EYE_NOW, x);
     const u32 item = cxx_vcall<u32>(c, ctrl, CTRL_OP_WORLD_ITEM);
-    ps2_invoke<void>(c, cxx_vslot(o, ACC_OBJ_OP_ITEM, CLINK_OBJ_TABLE), o, item);
+    obj_vcall<void>(c, o, ACC_OBJ_OP_ITEM, item);
   }
   ctrl_copy_qword(block + CVS_OUT_EYE, x);
   ctrl_copy_qword(block + CVS_OUT_LOOK_AT, l);

@@ -210,9 +210,7 @@ void pcc_links_walk(GuestContext& c, u32 ctrl, u32 op) {
     if (object == 0) continue;
     // An object word a script's instance holds may name nothing in guest RAM (a heap's
     // unwritten word): only an object and a table that lie there are read.
-    if (!obj_has_operation(object, op, CLINK_OBJ_TABLE)) continue;
-    const u32 fn = mem_load32(mem_load32(object + CLINK_OBJ_TABLE) + op);
-    ps2_invoke<void>(c, fn, object);
+    obj_vcall<void>(c, object, op);
   }
 }
 

@@ -28,7 +28,7 @@ constexpr u32 HPK_OBJ_ROTATION = 128, HPK_TARGET_DEF = 476;
 
 template <typename... A>
 void hpk_op(GuestContext& c, u32 object, u32 slot, A... args) {
-  ps2_invoke<void>(c, cxx_vslot(object, slot, HPK_OBJ_VTABLE), object, args...);
+  obj_vcall<void>(c, object, slot, args...);
 }
 
 s32 hpk_effect(GuestContext& c, u32 o, s32 id) {
@@ -166,7 +166,7 @@ GUEST_FUNCTION(hpk_update, 0x2c8da0)
 
 void hpk_collect(GuestContext& c, u32 o, u32 target) {
   const f32 value = mem_loadf(o + HPK_VALUE);
-  if (ps2_invoke<u32>(c, cxx_vslot(target, HPK_TARGET_OP_SHARED, HPK_OBJ_VTABLE), target) == 0) {
+  if (obj_vcall<u32>(c, target, HPK_TARGET_OP_SHARED) == 0) {
     lobj_level_add(c, target + HPK_TARGET_LEVEL, value);
   } else {
     const f32 per = namedrec_get_f116(c);
@@ -176,7 +176,7 @@ void hpk_collect(GuestContext& c, u32 o, u32 target) {
       for (s32 key : {0, 1}) {
         const u32 shared = registry_object_by_key(c, key);
         if (shared == 0) continue;
-        const f32 now = ps2_invoke<f32>(c, cxx_vslot(shared, HPK_SHARED_OP_GET, HPK_OBJ_VTABLE), shared);
+        const f32 now = obj_vcall<f32>(c, shared, HPK_SHARED_OP_GET);
         hpk_op(c, shared, HPK_SHARED_OP_SET, fpu_min(fpu_add(now, gain), cap));
       }
     }

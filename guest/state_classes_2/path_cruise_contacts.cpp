@@ -104,7 +104,7 @@ void pch_strike(GuestContext& c, u32 handler, u32 runner, u32 offsets, f32) {
     const f32 dy = fpu_sub(mem_loadf(at + 4), mem_loadf(g + state_handlers::LOBJ_POSITION + 4));
     if (fpu_add(fpu_mul(fx, dx), fpu_mul(fy, dy)) < 0.0f)
       mem_store32(hit + HITR_KIND, HITR_KIND_DEFAULT | HITR_KIND_BEHIND);
-    ps2_invoke<void>(c, cxx_vslot(g, PCH_STRUCK_OP_MESSAGE, state_handlers::LOBJ_VTABLE), g, hit);
+    obj_vcall<void>(c, g, PCH_STRUCK_OP_MESSAGE, hit);
   }
   pch_vibrate(c, o, r);
 }

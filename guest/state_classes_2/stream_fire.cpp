@@ -27,7 +27,7 @@ s32 sfh_enter(GuestContext& c, u32, u32 runner) {
   const u32 eff = fh_effect_object(c, mem_load32(d + SFH_EFFECT));
   const s32 value = model_obj_res_list_entry(c, mem_load32(o + LOBJ_MODEL), SFH_RES_LIST, 0);
   if (eff != 0)
-    ps2_invoke<void>(c, cxx_vslot(eff, FH_EFF_OP_ATTACH, FH_EFF_VTABLE), eff, o, u32(value));
+    obj_vcall<void>(c, eff, FH_EFF_OP_ATTACH, o, u32(value));
   mem_store32(d + SFH_SOUND, fh_held_sound(c, FH_EVENT_STREAM, 0, o + LOBJ_POSITION));
   mem_store32(d + SFH_WORD52, 0);
   mem_store32(d + SFH_WORD56, 0);

@@ -19,8 +19,7 @@ constexpr s32 TSF_MODE_FIRING = 7;
 
 // The effect's link operation (+44) with the object's word, then its matrix.
 void tsf_place_effect(GuestContext& c, u32 o, u32 eff, u32 m) {
-  ps2_invoke<void>(c, cxx_vslot(eff, FH_EFF_OP_LINK, FH_EFF_VTABLE), eff,
-                   mem_load32(o + FH_OBJ_EFFECT_LINK));
+  obj_vcall<void>(c, eff, FH_EFF_OP_LINK, mem_load32(o + FH_OBJ_EFFECT_LINK));
   obj_set_matrix(c, eff, m);
 }
 

@@ -217,8 +217,7 @@ void wko_windup_pose(GuestContext& c, u32 o, f32) {
   const s32 handle = s32(mem_load32(o + WKO_EFFECT));
   const u32 effect = handle != 0 ? handle_get_object(c, handle) : 0;
   if (effect != 0) {
-    ps2_invoke<void>(c, cxx_vslot(effect, WKO_EFFECT_OP_LINK, KOB_VTABLE), effect,
-                     mem_load32(o + KOB_LINKED));
+    obj_vcall<void>(c, effect, WKO_EFFECT_OP_LINK, mem_load32(o + KOB_LINKED));
     obj_set_matrix(c, effect, l);
   }
 }

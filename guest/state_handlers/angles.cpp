@@ -109,8 +109,7 @@ f32 obj_heading_sync(GuestContext& c, u32 object, f32 x, f32 y, f32 z) {
                           mem_loadf(reference + LOBJ_HEADING));
     return wrap_through_slot(c, h, [&](u32 slot) { math_wrap_angle_pi_2(c, slot); });
   }
-  const f32 input = ps2_invoke<f32>(c, cxx_vslot(object, LOBJ_OP_HEADING_FROM_INPUT, LOBJ_VTABLE),
-                                    object, x, y, z);
+  const f32 input = obj_vcall<f32>(c, object, LOBJ_OP_HEADING_FROM_INPUT, x, y, z);
   const f32 h = wrap_through_slot(c, input, [&](u32 slot) { math_wrap_angle_pi_2(c, slot); });
   if (reference != 0)
     mem_storef(object + LOBJ_REL_HEADING, fpu_sub(h, mem_loadf(reference + LOBJ_HEADING)));

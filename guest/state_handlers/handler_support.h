@@ -55,7 +55,7 @@ inline bool state_object_is(GuestContext& c, u32 o, u32 descriptor, const char* 
 // The object's operation `slot` (table at +24) with the object in a0, and its event operation.
 template <typename R = void, typename... A>
 R lobj_op(GuestContext& c, u32 object, u32 slot, A... args) {
-  return ps2_invoke<R>(c, cxx_vslot(object, slot, LOBJ_VTABLE), object, args...);
+  return obj_vcall<R>(c, object, slot, args...);
 }
 inline void lobj_event(GuestContext& c, u32 object, u32 code) {
   lobj_op(c, object, LOBJ_OP_EVENT, code);
@@ -65,8 +65,7 @@ inline void lobj_event(GuestContext& c, u32 object, u32 code) {
 // but for one caller).
 inline void clip_start(GuestContext& c, u32 object, u32 anim, u32 arg, u32 flag, f32 rate,
                        u32 a3 = 0) {
-  ps2_invoke<void>(c, cxx_vslot(object, LOBJ_OP_CLIP_START, LOBJ_VTABLE), object, anim, arg, a3,
-                   flag, u32(-1), 0u, rate);
+  obj_vcall<void>(c, object, LOBJ_OP_CLIP_START, anim, arg, a3, flag, u32(-1), 0u, rate);
 }
 // A clip's integer argument kept as a float: truncated, saturating.
 inline u32 clip_arg(u32 field) { return u32(fpu_cvt_w(mem_loadf(field))); }

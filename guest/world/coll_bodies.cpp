@@ -264,8 +264,7 @@ GUEST_FUNCTION(obj_store_matrix, 0x2378d0)
 
 u32 obj_forward_owner(GuestContext& c, u32 self, u32 message) {
   const u32 target = mem_load32(message + MSG_TARGET);
-  ps2_invoke<void>(c, cxx_vslot(target, GOBJ_SLOT_FORWARD, GOBJ_TABLE), target,
-                   mem_load32(self + CB_OWNER));
+  obj_vcall<void>(c, target, GOBJ_SLOT_FORWARD, mem_load32(self + CB_OWNER));
   return 2;
 }
 GUEST_FUNCTION(obj_forward_owner, 0x237950)

@@ -74,6 +74,21 @@ std::vector<std::pair<u32, u32>> words(std::initializer_list<u32> list, u32 firs
 constexpr u32 RETURN_VOID = 0x1247b0;   // the game's shared empty function
 constexpr u32 RETURN_ONE = 0x1a11c0;    // the resource classes' entry that returns 1
 constexpr u32 RETURN_TWO = 0x17aa70;    // the large object's entry that returns 2
+// A host panel's table (the pause menu's, the play-end menu's), by the roles the screen panels'
+// callers give its entries: the menu's own update and open; its host panel's reset, draw, close,
+// hide, owner key, opacity, fade amount, attach and remember; the screen panel's owner key
+// getter, sound request and input source; the open and closing tests, the screen panel's only
+// functions of those roles (spanel_is_visible, spanel_is_closing: which fills the two entries is
+// no document's, this is our assignment); the entries no document fills for it (the closed and
+// shown notices, the listeners' three targets, the player's pad, +68) the shared empty function.
+std::vector<std::pair<u32, u32>> host_panel_table(u32 update, u32 open) {
+  return {{12, 0x2dd6c0}, {16, update},      {20, 0x2dd7e0},    {24, open},
+          {28, 0x2dd850}, {32, 0x2dd890},    {36, 0x2dd9f0},    {40, RETURN_VOID},
+          {44, RETURN_VOID}, {48, 0x2dd2b0}, {52, 0x2dd300},    {56, 0x2dd980},
+          {60, 0x2dd8f0}, {64, 0x2dd3b0},    {68, RETURN_VOID}, {72, RETURN_VOID},
+          {76, RETURN_VOID}, {80, RETURN_VOID}, {84, 0x2dd5f0}, {88, 0x2dd460},
+          {92, RETURN_VOID}, {96, 0x2ddaa0}, {100, 0x2dda40}};
+}
 // The phase machine's case of no phase.
 constexpr u32 PHASE_NONE = 0x123f18;
 // Below the program, where nothing of the game lives: the front end's flow controller (an
@@ -331,20 +346,12 @@ const Planted PLANTED[] = {
      "pack and flow operations return at once and whose value reads 0 (the game's shared return "
      "of 0), for an object of its own (FLOW_OBJECT)"},
     {0x397f10, {{12, 0x2cb2a0}}, "message box (the play phase's two HUD widgets): update"},
-    {0x398780,
-     {{12, 0x2dd6c0}, {16, 0x2dc6c0}, {20, 0x2dd7e0}, {24, 0x2dc7d0}, {28, 0x2dd850},
-      {32, 0x2dd890}, {36, 0x2dd9f0}, {40, RETURN_VOID}, {44, RETURN_VOID}, {48, 0x2dd2b0},
-      {52, 0x2dd300}, {56, 0x2dd980}, {60, 0x2dd8f0}, {64, 0x2dd3b0}, {68, RETURN_VOID},
-      {72, RETURN_VOID}, {76, RETURN_VOID}, {80, RETURN_VOID}, {84, 0x2dd5f0}, {88, 0x2dd460},
-      {92, RETURN_VOID}, {96, 0x2ddaa0}, {100, 0x2dda40}},
-     "pause menu (a play phase member, which its pause opens): its own update and open; its host "
-     "panel's reset, draw, close, hide, owner key, opacity, fade amount, attach and remember; the "
-     "screen panel's owner key getter, sound request and input source; the open and closing "
-     "tests, the screen panel's only functions of those roles (spanel_is_visible, "
-     "spanel_is_closing: which fills the two entries is no document's, this is our assignment); "
-     "the entries no document fills for it (the closed and shown notices, the listeners' three "
-     "targets, the player's pad, +68) the shared empty function"},
-    {0x398ab0, {{12, 0x2dd6c0}}, "play end menu (a play phase member): reset, its host panel's"},
+    {0x398780, host_panel_table(0x2dc6c0, 0x2dc7d0),
+     "pause menu (a play phase member, which its pause opens): a host panel's table with its own "
+     "update and open"},
+    {0x398ab0, host_panel_table(0x2dd730, 0x2e11c0),
+     "play end menu (a play phase member, which the level's end opens): a host panel's table "
+     "with its own open and the host panel's update"},
     {0x389b40, {{40, 0x2a9e78 + 8 * 10}},
      "menus: mode 10, which the play phase leaves for, to its screen, the entry summary (a jump "
      "table, one entry)"},

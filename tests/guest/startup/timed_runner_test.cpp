@@ -1,10 +1,13 @@
 // The timed state runner, its messages and the small methods beside it.
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "guest/math/math.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/startup/startup_test.h"
 
 namespace startup_test {
@@ -73,6 +76,7 @@ class TimedRunner : public StartupTest {
   }
   u32 handler(u32 slot) { return get_u32(handler_table_ + slot); }
   u32 owner(u32 slot) { return get_u32(owner_table_ + slot); }
+  u32 owner_table_slot(u32 slot) const { return owner_table_ + slot; }
   std::vector<u32> events() {
     std::vector<u32> out;
     for (const Call& k : calls(owner(O_EVENT))) {
@@ -198,6 +202,40 @@ TEST_F(TimedRunner, StateNamesPostTheirEvents) {
     EXPECT_EQ(queue_at_enter, queued) << k.name;
     EXPECT_EQ(events(), k.posted) << k.name;
   }
+}
+
+// An owner whose table leaves its receive and event operations empty (a word of 0): the calls of
+// both are left out, one line for each slot however often, and the handler is still entered.
+TEST_F(TimedRunner, AnOwnerWithoutTheOperationsIsToldNothing) {
+  put_u32(owner_table_slot(O_RECEIVE), 0);
+  put_u32(owner_table_slot(O_EVENT), 0);
+  state(S1, 1, "HurtAlert", 1.0f, 1.0f);
+  put_u32(R + 12, S1);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  call<void>(ENTER, R);
+  // The events are queued, as when the operation is there.
+  EXPECT_EQ(queue(), (std::vector<std::pair<u32, u32>>{{0, 11}, {0, 12}}));
+  put_u32(R + 12, S1);
+  call<void>(ENTER, R);  // the second time, no line more
+  const std::string said = testing::internal::GetCapturedStderr();
+  const auto times = [&](const std::string& part) {
+    size_t n = 0;
+    for (size_t at = said.find(part); at != std::string::npos; at = said.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(get_u32(R + 8), S1);
+  EXPECT_EQ(count(handler(H_ENTER)), 2u);
+  EXPECT_TRUE(messages.empty());
+  for (u32 slot : {O_RECEIVE, O_EVENT}) {
+    char line[120];
+    std::snprintf(line, sizeof line,
+                  "[object] the table 0x%08x of the object at 0x%08x holds no operation at +%u: "
+                  "the call is left out\n",
+                  get_u32(OWNER + 24), OWNER, slot);
+    EXPECT_EQ(times(line), 1u) << said;
+  }
+  EXPECT_EQ(times("[object]"), 2u) << said;
 }
 
 // ---- the update ----
