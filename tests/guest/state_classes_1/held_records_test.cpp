@@ -11,15 +11,13 @@
 #include "runtime/host/diag.h"
 #include "tests/guest/state_classes_1/sc1_types_fixture.h"
 #include "tests/support/low_memory.h"
+#include "tests/support/held_cases.h"
 #include "tests/support/null_page.h"
 
 namespace sc1_types_test {
 namespace held_records_test {
 
-struct Case {
-  const char* what;
-  std::function<void()> run;
-};
+using Case = test::HeldCase;
 
 constexpr u32 ST = LISTENERS, ZONE = 0x6a0000, QUERY = 0x5e7300, TICK_NODE = 0x5e7500;
 constexpr u32 LINK12 = 408;  // the LargeObject's key-12 record
@@ -39,16 +37,9 @@ class HeldRecords : public TypesTest {
   // Runs each case after a fresh set-up, watching the page at address 0 (no load or store
   // there, no byte of it changed); the standard error of all of them.
   std::string each_case(const std::vector<Case>& cases) {
-    testing::internal::CaptureStderr();
-    host::diag_limits_reset();
-    for (const Case& k : cases) {
-      SCOPED_TRACE(k.what);
+    return test::run_held_cases(cases, [&] {
       SetUp();
-      const test::NullPageExpected page;
-      EXPECT_TRUE(test::low_memory_kept(k.run));
-      EXPECT_EQ(page.reached(), 0u);
-    }
-    return testing::internal::GetCapturedStderr();
+    });
   }
   std::vector<u32> run(u32 entry, const std::vector<u32>& cells = {}) { return native(entry, ST, cells); }
   void target() { put_u32(ST + ST20_TARGET, t.o); }

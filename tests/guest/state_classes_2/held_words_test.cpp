@@ -10,32 +10,23 @@
 #include "runtime/host/diag.h"
 #include "tests/guest/state_classes_2/stance_fixture.h"
 #include "tests/support/low_memory.h"
+#include "tests/support/held_cases.h"
 #include "tests/support/null_page.h"
 
 namespace sc2_test {
 namespace held_words_test {
 
-struct Case {
-  const char* what;
-  std::function<void()> run;
-};
+using Case = test::HeldCase;
 
 class HeldWords : public StanceTest {
  protected:
   // Runs each case after a fresh set-up and `prepare`, watching the page at address 0 (no load
   // or store there, no byte of it changed); the standard error of all of them.
   std::string each_case(const std::vector<Case>& cases, const std::function<void()>& prepare) {
-    testing::internal::CaptureStderr();
-    host::diag_limits_reset();
-    for (const Case& k : cases) {
-      SCOPED_TRACE(k.what);
+    return test::run_held_cases(cases, [&] {
       SetUp();
       prepare();
-      const test::NullPageExpected page;
-      EXPECT_TRUE(test::low_memory_kept(k.run));
-      EXPECT_EQ(page.reached(), 0u);
-    }
-    return testing::internal::GetCapturedStderr();
+    });
   }
   s32 op_call(u32 entry, f32 dt = 0.1f) { return call<s32>(entry, HANDLER, RUNNER, dt); }
   static constexpr u32 OUT = 0x5d9000, OFFSETS = 0x5d9100, VELOCITIES = 0x5d9110;

@@ -10,6 +10,7 @@
 #include "runtime/host/diag.h"
 #include "tests/guest/state_handlers/target_fixture.h"
 #include "tests/support/low_memory.h"
+#include "tests/support/held_cases.h"
 #include "tests/support/null_page.h"
 
 namespace state_handlers_test {
@@ -21,10 +22,7 @@ constexpr u32 RELATION = 0x13a410, AHEAD = 0x13a610, POSITION = 0x13a9f0, REACH 
 constexpr u32 IN_RANGE = 0x139f80, GROUP = 0x13b430, NEAREST = 0x13ab60;
 constexpr u32 OUT = 0x6c0000, COUNT = 0x6c0200, SCAN = 0x6c0400;
 
-struct Case {
-  const char* what;
-  std::function<void()> run;
-};
+using Case = test::HeldCase;
 
 class HeldTargets : public TargetTest {
  protected:
@@ -37,10 +35,7 @@ class HeldTargets : public TargetTest {
   // Runs each case after a fresh set-up, watching the page at address 0 (no load or store
   // there, no byte of it changed); the standard error of all of them.
   std::string each_case(const std::vector<Case>& cases) {
-    testing::internal::CaptureStderr();
-    host::diag_limits_reset();
-    for (const Case& k : cases) {
-      SCOPED_TRACE(k.what);
+    return test::run_held_cases(cases, [&] {
       TearDown();
       notices.clear();
       rejected.clear();
@@ -51,11 +46,7 @@ class HeldTargets : public TargetTest {
       blocked = nullptr;
       bodies_ = engaging_ = 0;
       SetUp();
-      const test::NullPageExpected page;
-      EXPECT_TRUE(test::low_memory_kept(k.run));
-      EXPECT_EQ(page.reached(), 0u);
-    }
-    return testing::internal::GetCapturedStderr();
+    });
   }
   u32 candidate(u32 i, f32 x, f32 y) {
     const u32 o = large(i, x, y, 0, 2);
