@@ -546,6 +546,23 @@ constexpr u32 DESC_CLASS_ROOT = 0x3826f8, DESC_GAME_OBJECT = 0x382660,
 constexpr u32 CLASS_CREATE_TABLE = 0x3706b0, CLASS_CREATE_COUNT = 57, CLASS_CREATE_STRIDE = 12;
 constexpr u32 CCE_NAME = 0, CCE_HASH = 4, CCE_KIND = 8;
 constexpr u32 CLASS_CREATE_JUMP_TABLE = 0x370960, CLASS_CREATE_KINDS = 58;
+// What the table's initialiser writes: entry i's name text (the executable's data) and its kind,
+// the case of game_class_create: kind 17 belongs to no entry, and entries 25 and 26 carry their
+// kinds in swapped order.
+constexpr u32 CLASS_CREATE_NAMES[CLASS_CREATE_COUNT] = {
+    0x370a48, 0x370a58, 0x370a68, 0x370a78, 0x370a88, 0x370aa0, 0x370ac0, 0x370ae0, 0x370b00,
+    0x370b18, 0x370b30, 0x370b48, 0x370b60, 0x370b70, 0x370b88, 0x370b98, 0x370ba8, 0x370bb8,
+    0x370bc8, 0x370bd8, 0x370be8, 0x370bf8, 0x370c10, 0x370c28, 0x370c38, 0x370c50, 0x370c68,
+    0x370c78, 0x370c90, 0x370ca0, 0x370cb0, 0x370cd0, 0x370cf0, 0x370d08, 0x370d20, 0x370d40,
+    0x370d60, 0x370d70, 0x370d80, 0x370d90, 0x370da0, 0x370db0, 0x370dd0, 0x370df0, 0x370e10,
+    0x370e30, 0x370e50, 0x370e70, 0x370e80, 0x370e90, 0x370ea0, 0x370eb8, 0x370ec8, 0x370ee0,
+    0x370ef8, 0x370f10, 0x370f30};
+constexpr u32 class_create_kind(u32 i) {
+  if (i <= 16) return i;
+  if (i == 25) return 27;
+  if (i == 26) return 26;
+  return i + 1;
+}
 
 // The sequencer's record-handler table: SeqHandlerEntry {u32 tag, MemberFnPtr handler}; the
 // tags are the executable's data, the handlers are copied in from its read-only constants.

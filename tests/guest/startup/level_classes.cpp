@@ -22,22 +22,6 @@ constexpr u32 CASES[55] = {
     0x1a1da0, 0x1a1df0, 0x1a1e40, 0x1a1e90, 0x1a1ee0, 0x1a1f30, 0x1a1f80, 0x1a1fd0, 0x1a2020,
     0x1a2070, 0x1a20c0, 0x1a2110, 0x1a2160, 0x1a21b0, 0x1a2200, 0x1a2250, 0x1a22a0, 0x1a22f0,
     0x1a2340};
-// The class-create entries' name texts, entry by entry.
-constexpr u32 ENTRY_NAMES[57] = {
-    0x370a48, 0x370a58, 0x370a68, 0x370a78, 0x370a88, 0x370aa0, 0x370ac0, 0x370ae0, 0x370b00,
-    0x370b18, 0x370b30, 0x370b48, 0x370b60, 0x370b70, 0x370b88, 0x370b98, 0x370ba8, 0x370bb8,
-    0x370bc8, 0x370bd8, 0x370be8, 0x370bf8, 0x370c10, 0x370c28, 0x370c38, 0x370c50, 0x370c68,
-    0x370c78, 0x370c90, 0x370ca0, 0x370cb0, 0x370cd0, 0x370cf0, 0x370d08, 0x370d20, 0x370d40,
-    0x370d60, 0x370d70, 0x370d80, 0x370d90, 0x370da0, 0x370db0, 0x370dd0, 0x370df0, 0x370e10,
-    0x370e30, 0x370e50, 0x370e70, 0x370e80, 0x370e90, 0x370ea0, 0x370eb8, 0x370ec8, 0x370ee0,
-    0x370ef8, 0x370f10, 0x370f30};
-// The kind each entry holds (the class-create table's initialiser gives them): i for 0-16, i + 1
-// for 17-24 and 27-56, 27 for 25, 26 for 26.
-constexpr u32 kind_of_entry(u32 i) {
-  if (i == 25) return 27;
-  if (i == 26) return 26;
-  return i <= 16 ? i : i + 1;
-}
 // Which case each kind selects is game data no document gives (the case table at
 // CLASS_CREATE_JUMP_TABLE): here kind NN selects ScriptTypeNN's case, as the other levels plant
 // the kinds they use (0, 14, 15, 22, 35, 36, 37), and kind 55, past the last class's, the case
@@ -45,8 +29,8 @@ constexpr u32 kind_of_entry(u32 i) {
 constexpr u32 KIND_OF_ST17 = 55;
 constexpr u32 kind_of_type(u32 type) { return type == 17 ? KIND_OF_ST17 : type; }
 u32 entry_of_type(u32 type) {
-  for (u32 i = 0; i < 57; ++i)
-    if (kind_of_entry(i) == kind_of_type(type)) return i;
+  for (u32 i = 0; i < gs::CLASS_CREATE_COUNT; ++i)
+    if (gs::class_create_kind(i) == kind_of_type(type)) return i;
   return 0;
 }
 // The classes the level fixture's script has instances of already: the scriptable object (its
@@ -313,7 +297,7 @@ void LevelClasses::more_game_data() {
     for (auto [slot, fn] : t.slots)
       if (get_u32(t.table + slot) == 0) put_u32(t.table + slot, fn);
   for (const LevelClass& k : level_classes()) {
-    put_string(ENTRY_NAMES[k.entry], entry_name(k.type));
+    put_string(gs::CLASS_CREATE_NAMES[k.entry], entry_name(k.type));
     put_u32(gs::CLASS_CREATE_JUMP_TABLE + 4 * kind_of_type(k.type), CASES[k.type]);
   }
 }
