@@ -169,7 +169,9 @@ void frontend_exit(GuestContext& c, u32 mode) {
   sound_reset(c);
   menu_mark_unloaded(c);
   // The menus' memory goes back to the heap: nothing a later mode looks up or writes to the card
-  // names it (their directory slot, the save data they handed on, their tables).
+  // names it (their archives, their directory slot, the save data they handed on, their tables).
+  mem_store32(MENU_SYSTEM + MSYS_ARCHIVE_A, 0);
+  mem_store32(MENU_SYSTEM + MSYS_ARCHIVE_B, 0);
   game_keytable_clear(c, MENU_KEYTABLE_SLOT);
   save_set_buffer(c, 0, 0);
   menu_tables_forget(c);

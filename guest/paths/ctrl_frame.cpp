@@ -271,6 +271,11 @@ f32 ctrl_players_in_view(GuestContext& c, u32 state) {
 }
 GUEST_FUNCTION(ctrl_players_in_view, 0x14b1b0)
 
+void ctrl_forget_scratch_view() {
+  mem_store8(CTRL_SCRATCH_FRUSTUM_USED, 0);
+  for (u32 o = 0; o < CTRL_SCRATCH_FRUSTUM_BYTES; o += 4) mem_store32(CTRL_SCRATCH_FRUSTUM + o, 0);
+}
+
 void ctrl_fixed_view_frame(GuestContext& c, u32 set, f32 step) {
   GuestFrame frame(c, CVS_BYTES);
   const u32 state = frame.at(0);

@@ -87,6 +87,7 @@ constexpr u32 CTRL_TARGET_FULL_FORMAT = 0x36cfb0, CTRL_PRIMARY_MISSING_FORMAT = 
 constexpr u32 CTRL_STATIC_FIXED = 0x3a9e60, CTRL_STATIC_FIXED_ITEM = 0x3a9e80;
 constexpr u32 CTRL_FIXED_VIEW = 0x3a9e90;
 constexpr u32 CTRL_SCRATCH_FRUSTUM = 0x3a9a60, CTRL_SCRATCH_FRUSTUM_USED = 0x399800;
+constexpr u32 CTRL_SCRATCH_FRUSTUM_BYTES = 1024;  // a view volume's record, up to the next static
 constexpr u32 CTRL_SHAKE_INTERVAL = 0x399164, CTRL_SHAKE_CLOCK = 0x399804;
 constexpr u32 CTRL_SHAKE_VEL_INIT = 0x399808, CTRL_SHAKE_VELOCITY = 0x3a9eb0;
 constexpr u32 CTRL_LARGE_OBJECT_CLASS = 0x36e900;
@@ -151,6 +152,8 @@ void ctrl_frame_all(GuestContext& c, f32 step);
 void ctrl_frame_update(GuestContext& c, u32 set, f32 step);
 void ctrl_active_frame(GuestContext& c, u32 set, f32 step);
 f32 ctrl_players_in_view(GuestContext& c, u32 state);
+// The view volume the players' test builds, as before any test: a left level's is its own.
+void ctrl_forget_scratch_view();
 void ctrl_fixed_view_frame(GuestContext& c, u32 set, f32 step);
 void ctrl_shake_update(GuestContext& c, u32 set, u32 state);
 

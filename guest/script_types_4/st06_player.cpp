@@ -14,6 +14,7 @@
 #include "guest/script_types_4/script_types_4.h"
 #include "guest/state_classes_1/hud_module.h"
 #include "guest/world/world_collision.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace st06_player_detail {
@@ -67,12 +68,18 @@ void st06_tick(GuestContext& c, u32 object, f32 step) {
 }
 GUEST_FUNCTION(st06_tick, 0x2b4010)
 
-// The class's steps run after the base's whether or not the object was enabled already.
+// The class's steps run after the base's whether or not the object was enabled already. A
+// player whose body the heap did not give has no sphere to set: the other steps still run.
 void st06_enable(GuestContext& c, u32 object) {
   cobj_enable(c, object);
-  const u32 body = mem_load32(object + ST06_BODY);
-  coll_shape_set_sphere(c, body, ST06_BODY_RADIUS);
-  for (u32 k = 0; k < 16; k += 4) mem_store32(body + ST06_BODY_OFFSET + k, 0);
+  if (const u32 body = mem_load32(object + ST06_BODY); body != 0) {
+    coll_shape_set_sphere(c, body, ST06_BODY_RADIUS);
+    for (u32 k = 0; k < 16; k += 4) mem_store32(body + ST06_BODY_OFFSET + k, 0);
+  } else {
+    static host::DiagLimit limit(4);
+    if (limit.take())
+      host::diag("[st06] player 0x%08x has no body: its sphere is not set\n", object);
+  }
   ptrtable_clear_target(c, mem_load32(object + ST06_PLAYER_KEY));
   if (const u32 element = mem_load32(object + ST06_BASE_ELEMENT))
     rec_comp2_set_b70(c, element + ST06_ELEMENT_COMPONENTS, 0);

@@ -15,6 +15,7 @@
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/math.h"
 #include "guest/particles/particles.h"
+#include "guest/paths/paths.h"
 #include "guest/platform/libc.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
@@ -466,6 +467,8 @@ void game_modules_release(GuestContext& c) {
   forget_tables(c);
   forget_players(c);
   forget_renderers(c);
+  // The view volume a camera controller tested the players against was the level's view.
+  ctrl_forget_scratch_view();
 }
 GUEST_FUNCTION(game_modules_release, 0x19f4e0)
 

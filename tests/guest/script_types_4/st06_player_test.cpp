@@ -1,11 +1,14 @@
 // ScriptType06's construction, per-frame step, enable, gauge and message queue (its
 // initialisation and update run on a real controlled object in st06_lifecycle_test.cpp).
+#include <string>
+
 #include "guest/controlled_objects/co_record.h"
 #include "guest/large_object/large_object.h"
 #include "guest/script_types_4/script_types_4.h"
 #include "guest/state_classes_1/hud_module.h"
 #include "guest/system/system.h"
 #include "guest/world/world_collision.h"
+#include "runtime/host/diag.h"
 #include "tests/guest/script_types_4/types4_fixture.h"
 
 namespace types4_test {
@@ -125,6 +128,30 @@ TEST_F(St06Test, EnableRepeatsTheClassStepsWhenAlreadyEnabled) {
   EXPECT_EQ(get_u32(HELD), 0u);
   EXPECT_EQ(get_u32(OBJ + ST06_QUEUE_COUNT), 0u);
   EXPECT_TRUE(ops_at(GOBJ_SLOT_NOTIFY).empty());  // no second scriptable enable
+}
+
+// A player whose body the heap did not give (its word 0): nothing is written at address 0, one
+// line says so, and the class's other steps run.
+TEST_F(St06Test, EnablingAPlayerWithoutABodyWritesNothingThroughItsWord) {
+  constexpr u32 TARGETS = 0x39a1e8, HELD = 0x670000;
+  put_u8(OBJ + SCRIPTABLE_ENABLED, 1);  // the base enable does nothing
+  put_u32(OBJ + ST06_BODY, 0);
+  put_u32(OBJ + ST06_PLAYER_KEY, 1);
+  put_u32(TARGETS + 4, HELD);
+  put_u32(HELD, 0x1234);
+  put_u32(OBJ + ST06_QUEUE_COUNT, 3);
+  host::diag_limits_reset();
+  testing::internal::CaptureStderr();
+  call<void>(0x2b4080, OBJ);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("[null]"), std::string::npos) << err;
+  EXPECT_NE(err.find("[st06] player 0x00600000 has no body: its sphere is not set"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(get_u32(CB_SPHERE_RADIUS), 0u);
+  for (u32 k = 0; k < 16; k += 4) EXPECT_EQ(get_u32(CB_OFFSET + k), 0u);
+  EXPECT_EQ(get_u32(HELD), 0u) << "the player's key still cleared";
+  EXPECT_EQ(get_u32(OBJ + ST06_QUEUE_COUNT), 0u) << "the queue still cleared";
 }
 
 TEST_F(St06Test, EnablingRegistersThePlayerUnderItsKey) {

@@ -11,6 +11,7 @@
 
 #include "guest/front_end/front_end.h"
 #include "guest/front_end/game_modes.h"
+#include "guest/menus/menus.h"
 #include "guest/script/script.h"
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
@@ -174,6 +175,47 @@ TEST_F(LevelFrontEndTest, AFrontEndPackWhoseDirectoryCannotBeBuiltGivesItsLoadNo
     played();
     leave_level();
   }
+}
+
+// A menus' pack whose directory cannot be built leaves the menus no archive; the level after
+// them, and the next one, of whole files, find the menus' archive words as a fresh machine's
+// front end left them: the menus' memory went back to the heap as the front end was left, so
+// neither names any of it.
+TEST_F(LevelFrontEndTest, TheLevelsAfterMenusWithoutAnArchiveFindTheArchiveWordsOfAFreshMachine) {
+  using namespace guest;
+  auto archives = [this] {
+    return std::vector<u32>{get_u32(MENU_SYSTEM + MSYS_ARCHIVE_A),
+                            get_u32(MENU_SYSTEM + MSYS_ARCHIVE_B)};
+  };
+  auto two_levels = [this] {
+    enter_level();
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
+    played();
+    leave_level();
+    enter_level();
+    ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the next level loaded";
+    played();
+  };
+  boot();
+  make_play_phase();
+  ASSERT_NE(menus_seen_.banks[0], 0u) << "the menus' load";
+  two_levels();
+  const std::vector<u32> fresh = archives();
+  leave_level();
+
+  restart();
+  std::ifstream in(root / "FE/MENUS.PAK", std::ios::binary);
+  level_fixture::FileBytes b{{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
+  const auto at = std::search(b.bytes.begin(), b.bytes.end(), std::begin("KEYT"), std::end("KEYT") - 1);
+  ASSERT_NE(at, b.bytes.end());
+  b.w32(u32(at - b.bytes.begin()), 0);  // the directory's magic gone
+  make_file("FE/MENUS.PAK", b.bytes);
+  boot();
+  make_play_phase();
+  for (u32 i = 0; i < 6; ++i) ASSERT_EQ(menus_seen_.banks[i], 0u) << "menu bank " << i;
+  two_levels();
+  EXPECT_EQ(archives(), fresh);
+  leave_level();
 }
 
 // After a region choice the boot flow leaves for itself (its memory goes back to the heap) and

@@ -17,6 +17,7 @@
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/front_end/screen_effects.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/paths/paths.h"
 #include "guest/render/render.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/world/world.h"
@@ -328,6 +329,61 @@ TEST_F(LevelLeaveDrawnShot, TheNextLevelsPropBoxIsAFreshMachines) {
   make_file("LEVELS/SHOT.DRS", whole);
   enter_level();
   EXPECT_EQ(statue_box(), fresh) << "the next level's statue box";
+  leave_level();
+}
+
+// The level fixture's own level, where a camera controller tests the players against a view
+// (the test asks it, as a controller of the level's does).
+class LevelLeaveView : public LevelMachine {
+ protected:
+  LevelLeaveView() : LevelMachine(Gif::NOWHERE) {}
+
+  // The view volume the players' test builds and the byte that says it was built.
+  std::vector<u32> scratch_view() {
+    using namespace guest;
+    std::vector<u32> words{get_u8(CTRL_SCRATCH_FRUSTUM_USED)};
+    for (u32 o = 0; o < CTRL_SCRATCH_FRUSTUM_BYTES; o += 4)
+      words.push_back(get_u32(CTRL_SCRATCH_FRUSTUM + o));
+    return words;
+  }
+};
+
+// A level whose controller tested the players against its view leaves that view to no one: the
+// next level, which tests none, finds the view's words as a fresh machine's next level does.
+TEST_F(LevelLeaveView, ALevelThatTestedThePlayersInViewLeavesTheNextNoneOfItsView) {
+  using namespace guest;
+  constexpr int FRAMES = 8;
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  leave_level();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const std::vector<u32> fresh = scratch_view();
+  leave_level();
+
+  restart();
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  // A view from (0, 2, -10) to the origin, 60 degrees wide, 100 deep.
+  {
+    GuestFrame frame(ctx, CVS_BYTES);
+    const u32 state = frame.at(0);
+    for (u32 o = 0; o < CVS_BYTES; o += 4) put_u32(state + o, 0);
+    put_vec4(state + CVS_EYE_NOW, {0.0f, 2.0f, -10.0f, 1.0f});
+    put_vec4(state + CVS_LOOK_AT_NOW, {0.0f, 0.0f, 0.0f, 1.0f});
+    put_f32(state + CVS_FOV, 60.0f);
+    put_f32(state + CVS_VIEW_DISTANCE, 100.0f);
+    ctrl_players_in_view(ctx, state);
+  }
+  ASSERT_NE(scratch_view(), fresh) << "the level's view was built";
+  leave_level();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  EXPECT_EQ(scratch_view(), fresh) << "the next level's view words";
   leave_level();
 }
 
