@@ -451,6 +451,10 @@ constexpr u32 VU1PROG_SLOT_OWNER = 0x399208;  // s32[2], -1 = empty
 constexpr u32 VU1PROG_NEXT_SLOT = 0x399b48, VU1PROG_GROUP = 0x399b4c;
 void vu1prog_init(GuestContext& c);
 void vu1prog_reset(GuestContext& c);
+// The slot the next miss fills counts the misses since start-up: how many programs a level drew
+// is its own. The cache empties and its next miss fills slot 0 again, as a fresh machine's first
+// does (a level's leave). Not a guest entry.
+void vu1prog_forget_slots(GuestContext& c);
 void vu1prog_upload(GuestContext& c, u32 dest, u32 src, u32 size);
 u32 vu1prog_acquire(GuestContext& c, s32 id);
 s32 vu1prog_slot_offset(GuestContext& c, s32 id);

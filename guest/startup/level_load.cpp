@@ -186,8 +186,8 @@ void forget_tables(GuestContext& c) {
 // start's. The glow, the screen tint and jitter and the fog's parameters and camera are their
 // start values: a world without an environment record sets no glow or tint of its own. The fonts
 // and string banks the level's load set lie in memory the heap takes back: no slot names them.
-// The GS memory area's transient ring starts again: how many textures the level placed is its
-// own.
+// The GS memory area's transient ring starts again, and the VU1 program cache's next slot: how
+// many textures the level placed, and how many programs it drew, are its own.
 void forget_renderers(GuestContext& c) {
   light_init(c);
   vu1draw_l_init(c);
@@ -197,6 +197,7 @@ void forget_renderers(GuestContext& c) {
   text_init(c);
   ui_string_banks_clear(c);
   gsmem_forget_transient_ring(GSMEM_AREA);
+  vu1prog_forget_slots(c);
 }
 
 }  // namespace level_load_detail

@@ -283,6 +283,41 @@ TEST_F(LevelLeaveDrawn, ALevelThatPlacedOtherTexturesLeavesTheTransientRingAsAFr
   leave_level();
 }
 
+// A level that draws its world a frame more than another (as one whose movie is missing does)
+// draws more VU1 programs, so its cache's next slot stands
+// otherwise at the leave; the next level fills the slots as on a fresh machine: after its frames
+// the next slot and the two slots' programs are a fresh machine's.
+TEST_F(LevelLeaveDrawn, ALevelThatDrewOtherProgramsLeavesTheProgramCacheAsAFreshMachines) {
+  using namespace guest;
+  constexpr int FRAMES = 8;
+  auto cache = [this] {
+    return std::vector<u32>{get_u32(VU1PROG_NEXT_SLOT), get_u32(VU1PROG_SLOT_OWNER),
+                            get_u32(VU1PROG_SLOT_OWNER + 4)};
+  };
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const u32 whole_level = get_u32(VU1PROG_NEXT_SLOT);
+  leave_level();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const std::vector<u32> fresh = cache();
+  leave_level();
+
+  restart();
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES + 1));
+  ASSERT_NE(get_u32(VU1PROG_NEXT_SLOT), whole_level) << "the longer level drew another count";
+  leave_level();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  EXPECT_EQ(cache(), fresh) << "the next level's program cache";
+  leave_level();
+}
+
 // The level with its drawn shot of three parts: the statue's instance fires it once its prop is
 // enabled.
 class LevelLeaveDrawnShot : public LevelMachine {
