@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/draw_methods/draw_vu1.h"
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/front_end/screen_effects.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
@@ -284,25 +285,31 @@ TEST_F(LevelLeaveDrawn, ALevelThatPlacedOtherTexturesLeavesTheTransientRingAsAFr
 }
 
 // A level that draws its world a frame more than another (as one whose movie is missing does)
-// draws more VU1 programs, so its cache's next slot stands
-// otherwise at the leave; the next level fills the slots as on a fresh machine: after its frames
-// the next slot and the two slots' programs are a fresh machine's.
-TEST_F(LevelLeaveDrawn, ALevelThatDrewOtherProgramsLeavesTheProgramCacheAsAFreshMachines) {
+// draws more VU1 programs and views and sways its environment longer, so its cache's next slot,
+// the world's view count and the sway records stand otherwise at the leave. The leave puts the
+// sway back as the machine's start has it (its steps follow the frame clock, so the next level's
+// is compared where it begins), and the next level draws as on a fresh machine: after its frames
+// the next slot and the view count are a fresh machine's.
+TEST_F(LevelLeaveDrawn, ALevelThatDrewAFrameMoreLeavesTheProgramCacheViewCountAndSwayAsAFreshMachines) {
   using namespace guest;
   constexpr int FRAMES = 8;
-  auto cache = [this] {
-    return std::vector<u32>{get_u32(VU1PROG_NEXT_SLOT), get_u32(VU1PROG_SLOT_OWNER),
-                            get_u32(VU1PROG_SLOT_OWNER + 4)};
+  auto sway = [this] {
+    std::vector<u32> words;
+    for (u32 record : {ENV_SWAY_A, ENV_SWAY_B})
+      for (u32 w = 0; w < ENV_SWAY_BYTES; w += 4) words.push_back(get_u32(record + w));
+    return words;
   };
   boot();
+  const std::vector<u32> started = sway();
   make_play_phase();
   enter_level();
   ASSERT_TRUE(frames(FRAMES));
-  const u32 whole_level = get_u32(VU1PROG_NEXT_SLOT);
+  const u32 whole_slot = get_u32(VU1PROG_NEXT_SLOT), whole_views = get_u32(WORLD_VIEW_COUNTER);
+  const std::vector<u32> whole_sway = sway();
   leave_level();
   enter_level();
   ASSERT_TRUE(frames(FRAMES));
-  const std::vector<u32> fresh = cache();
+  const u32 fresh_slot = get_u32(VU1PROG_NEXT_SLOT), fresh_views = get_u32(WORLD_VIEW_COUNTER);
   leave_level();
 
   restart();
@@ -310,11 +317,16 @@ TEST_F(LevelLeaveDrawn, ALevelThatDrewOtherProgramsLeavesTheProgramCacheAsAFresh
   make_play_phase();
   enter_level();
   ASSERT_TRUE(frames(FRAMES + 1));
-  ASSERT_NE(get_u32(VU1PROG_NEXT_SLOT), whole_level) << "the longer level drew another count";
+  ASSERT_NE(get_u32(VU1PROG_NEXT_SLOT), whole_slot) << "the longer level drew another count";
+  ASSERT_NE(get_u32(WORLD_VIEW_COUNTER), whole_views) << "the longer level drew another view";
+  ASSERT_NE(sway(), whole_sway) << "the longer level swayed longer";
+  ASSERT_NE(sway(), started);
   leave_level();
+  EXPECT_EQ(sway(), started) << "the sway at the leave";
   enter_level();
   ASSERT_TRUE(frames(FRAMES));
-  EXPECT_EQ(cache(), fresh) << "the next level's program cache";
+  EXPECT_EQ(get_u32(VU1PROG_NEXT_SLOT), fresh_slot) << "the next level's program cache";
+  EXPECT_EQ(get_u32(WORLD_VIEW_COUNTER), fresh_views) << "the next level's view count";
   leave_level();
 }
 
