@@ -96,6 +96,10 @@ void dmapkt_track_dma(GuestContext& c, u32 ctx, u32 unused);
 void dmapkt_set_kick_mode(GuestContext& c, u32 ctx, u32 mode);
 void dmapkt_begin_frame(GuestContext& c, u32 ctx);
 void dmapkt_end_frame(GuestContext& c, u32 ctx);
+// What the frames of a level sent is its own: both contexts' peak frame size is the next level's
+// to find, and each idle ring holds none of the level's packets past where the next frames write,
+// as the heap's reset left it (a level's leave). Not a guest entry.
+void dmapkt_forget_frames(GuestContext& c);
 void dmapkt_wait(GuestContext& c, u32 ctx);
 void dmapkt_wait_chain(GuestContext& c, u32 ctx);
 s32 dmapkt_dmac_handler(GuestContext& c, u32 channel);

@@ -188,8 +188,9 @@ void forget_tables(GuestContext& c) {
 // start values: a world without an environment record sets no glow or tint of its own. The fonts
 // and string banks the level's load set lie in memory the heap takes back: no slot names them.
 // The GS memory area's transient ring starts again, and the VU1 program cache's next slot, the
-// world's view count and the environment sway: how many textures the level placed, how many
-// programs and views it drew and how far its sway went are its own.
+// world's view count, the environment sway, the frame lists and the packet rings: how many
+// textures the level placed, how many programs, views and draw records it drew, how far its sway
+// went and what its frames sent are its own.
 void forget_renderers(GuestContext& c) {
   light_init(c);
   vu1draw_l_init(c);
@@ -202,6 +203,8 @@ void forget_renderers(GuestContext& c) {
   vu1prog_forget_slots(c);
   world_forget_view_count();
   env_sway_init_all(c);
+  dtype_forget_frames(c);
+  dmapkt_forget_frames(c);
 }
 
 }  // namespace level_load_detail

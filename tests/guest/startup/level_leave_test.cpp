@@ -330,6 +330,62 @@ TEST_F(LevelLeaveDrawn, ALevelThatDrewAFrameMoreLeavesTheProgramCacheViewCountAn
   leave_level();
 }
 
+// A level of whole files queues more draw records and longer packets than the same level with its
+// statue's mesh cut to 8 bytes (no statue is drawn). After a whole level, the cut level's frames
+// find the frame lists, their nodes and both packet rings, every word, as after a cut level: the
+// leave cleared what the bigger frames queued and sent past what the next level's frames write,
+// and the high-water marks count the next level's frames alone.
+TEST_F(LevelLeaveDrawn, ALevelThatDrewMoreLeavesTheNextTheFrameListsAndPacketRingsOfAFreshMachine) {
+  using namespace guest;
+  constexpr int FRAMES = 8;
+  struct Sent {
+    std::vector<u32> marks, records;
+    bool operator==(const Sent&) const = default;
+  };
+  auto sent = [this] {
+    Sent s{{get_u32(DTYPE_NODE_PEAK), get_u32(DTYPE_LISTS + DTL_TABLE_PEAK),
+            get_u32(DPK_VIF1_CONTEXT + DPK_PEAK_KIB), get_u32(DPK_GIF_CONTEXT + DPK_PEAK_KIB)},
+           {}};
+    for (u32 a = 0; a < DN_BYTES * 16; a += 4) s.records.push_back(get_u32(DTYPE_NODES + a));
+    for (u32 a = 0; a < DTL_BYTES * 4; a += 4)
+      s.records.push_back(get_u32(DTYPE_LISTS + DTL_TABLE_RECORDS + a));
+    for (u32 ctx : {DPK_VIF1_CONTEXT, DPK_GIF_CONTEXT}) {
+      const u32 base = get_u32(ctx + DPK_BUF_BASE) & DPK_PHYSICAL_MASK;
+      for (u32 a = 0; base != 0 && a < get_u32(ctx + DPK_SIZE_BYTES); a += 4)
+        s.records.push_back(get_u32(base + a));
+    }
+    return s;
+  };
+  std::vector<u8> cut = test::statue_mesh_file();
+  cut.resize(8);
+  std::string err;
+  ASSERT_TRUE(entered_over("LEVELS/STATUE.MSH", cut, &err)) << err;
+  ASSERT_TRUE(frames(FRAMES));
+  const Sent cut_level = sent();
+  leave_level();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const Sent fresh = sent();
+  leave_level();
+
+  restart();
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const Sent whole_level = sent();
+  ASSERT_GT(whole_level.marks[0], cut_level.marks[0]) << "the whole level queued more nodes";
+  ASSERT_GT(whole_level.marks[2], cut_level.marks[2]) << "the whole level sent longer frames";
+  leave_level();
+  make_file("LEVELS/STATUE.MSH", cut);
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const Sent next = sent();
+  EXPECT_EQ(next.marks, fresh.marks) << "the next level's high-water marks";
+  EXPECT_TRUE(next.records == fresh.records) << "the next level's frame lists and packet rings";
+  leave_level();
+}
+
 // The level with its drawn shot of three parts: the statue's instance fires it once its prop is
 // enabled.
 class LevelLeaveDrawnShot : public LevelMachine {
