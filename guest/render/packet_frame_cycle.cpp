@@ -263,14 +263,13 @@ void dma_system_init(GuestContext& c) {
 GUEST_FUNCTION(dma_system_init, 0x1c6fc0)
 
 void dmapkt_forget_frames(GuestContext& c) {
-  constexpr u8 RING_FILL = 0xbb;  // what the heap's reset leaves in the memory it frees
   for (u32 ctx : {DPK_VIF1_CONTEXT, DPK_GIF_CONTEXT}) {
     mem_store32(ctx + DPK_PEAK_KIB, 0);
     // A chain still queued or running reads its ring: it keeps what it holds.
     if (dpk_ring_none(ctx) || mem_load32(ctx + DPK_FRAME_OPEN) != 0 || dmapkt_is_busy(c, ctx) != 0)
       continue;
     const u32 base = mem_load32(ctx + DPK_BUF_BASE) & DPK_PHYSICAL_MASK;
-    memset(c, base, RING_FILL, mem_load32(ctx + DPK_SIZE_BYTES) & ~15u);
+    memset(c, base, HEAP_RESET_FILL, mem_load32(ctx + DPK_SIZE_BYTES) & ~15u);
   }
 }
 
