@@ -5,6 +5,7 @@
 // rings from the top of the engine heap, their DMAC handlers and the scratchpad channels.
 #include "guest/oslib/oslib.h"
 #include "guest/oslib/oslib_io.h"
+#include "guest/platform/libc.h"
 #include "guest/render/render.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
@@ -260,5 +261,16 @@ void dma_system_init(GuestContext& c) {
   mem_store8(DPK_SYSTEM_ONCE, 1);
 }
 GUEST_FUNCTION(dma_system_init, 0x1c6fc0)
+
+void dmapkt_forget_frames(GuestContext& c) {
+  for (u32 ctx : {DPK_VIF1_CONTEXT, DPK_GIF_CONTEXT}) {
+    mem_store32(ctx + DPK_PEAK_KIB, 0);
+    // A chain still queued or running reads its ring: it keeps what it holds.
+    if (dpk_ring_none(ctx) || mem_load32(ctx + DPK_FRAME_OPEN) != 0 || dmapkt_is_busy(c, ctx) != 0)
+      continue;
+    const u32 base = mem_load32(ctx + DPK_BUF_BASE) & DPK_PHYSICAL_MASK;
+    memset(c, base, HEAP_RESET_FILL, mem_load32(ctx + DPK_SIZE_BYTES) & ~15u);
+  }
+}
 
 }  // namespace guest

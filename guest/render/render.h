@@ -96,6 +96,10 @@ void dmapkt_track_dma(GuestContext& c, u32 ctx, u32 unused);
 void dmapkt_set_kick_mode(GuestContext& c, u32 ctx, u32 mode);
 void dmapkt_begin_frame(GuestContext& c, u32 ctx);
 void dmapkt_end_frame(GuestContext& c, u32 ctx);
+// What the frames of a level sent is its own: both contexts' peak frame size is the next level's
+// to find, and each idle ring holds none of the level's packets past where the next frames write,
+// as the heap's reset left it (a level's leave). Not a guest entry.
+void dmapkt_forget_frames(GuestContext& c);
 void dmapkt_wait(GuestContext& c, u32 ctx);
 void dmapkt_wait_chain(GuestContext& c, u32 ctx);
 s32 dmapkt_dmac_handler(GuestContext& c, u32 channel);
@@ -451,6 +455,10 @@ constexpr u32 VU1PROG_SLOT_OWNER = 0x399208;  // s32[2], -1 = empty
 constexpr u32 VU1PROG_NEXT_SLOT = 0x399b48, VU1PROG_GROUP = 0x399b4c;
 void vu1prog_init(GuestContext& c);
 void vu1prog_reset(GuestContext& c);
+// The slot the next miss fills counts the misses since start-up: how many programs a level drew
+// is its own. The cache empties and its next miss fills slot 0 again, as a fresh machine's first
+// does (a level's leave). Not a guest entry.
+void vu1prog_forget_slots(GuestContext& c);
 void vu1prog_upload(GuestContext& c, u32 dest, u32 src, u32 size);
 u32 vu1prog_acquire(GuestContext& c, s32 id);
 s32 vu1prog_slot_offset(GuestContext& c, s32 id);

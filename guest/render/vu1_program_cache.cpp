@@ -53,6 +53,11 @@ void vu1prog_reset(GuestContext&) {
 }
 GUEST_FUNCTION(vu1prog_reset, 0x1d4a80)
 
+void vu1prog_forget_slots(GuestContext& c) {
+  vu1prog_reset(c);
+  mem_store32(VU1PROG_NEXT_SLOT, 0);
+}
+
 void vu1prog_upload(GuestContext& c, u32 dest, u32 src, u32 size) {
   using namespace vu1_cache_detail;
   const u32 vif1 = mem_load32(DPK_VIF1_CONTEXT_WORD);

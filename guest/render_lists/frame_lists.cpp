@@ -2,6 +2,8 @@
 // at once to the sorted render list, the light queue, direct drawing or the faded-model path),
 // the frame draw lists it fills (32 list records, 8192 nodes, reset every frame), and the
 // per-frame driver that draws the two passes type by type.
+#include <algorithm>
+
 #include "guest/draw_methods/draw_vu1.h"
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/model_draw/model_draw.h"
@@ -262,6 +264,18 @@ void dtype_frame_begin(GuestContext& c) {
   mem_store32(DTYPE_VIEW, 0);
 }
 GUEST_FUNCTION(dtype_frame_begin, 0x1f2720)
+
+void dtype_forget_frames(GuestContext& c) {
+  dtype_lists_reset(c, DTYPE_LISTS);
+  mem_store32(DTYPE_NODE_COUNT, 0);
+  const u32 lists = std::min(mem_load32(DTYPE_LISTS + DTL_TABLE_PEAK), DTYPE_LIST_MAX);
+  for (u32 a = 0; a < DTL_BYTES * lists; a += 4)
+    mem_store32(DTYPE_LISTS + DTL_TABLE_RECORDS + a, 0);
+  mem_store32(DTYPE_LISTS + DTL_TABLE_PEAK, 0);
+  const u32 nodes = std::min(mem_load32(DTYPE_NODE_PEAK), DTYPE_NODE_MAX);
+  for (u32 a = 0; a < DN_BYTES * nodes; a += 4) mem_store32(DTYPE_NODES + a, 0);
+  mem_store32(DTYPE_NODE_PEAK, 0);
+}
 
 // ---- per-frame type driver ----
 

@@ -317,6 +317,10 @@ void dtype_process_model_item(GuestContext& c, u32 set, u32 flags, u32 draw_obje
 // Whether draw node `node` was queued by a model's own submission.
 bool dtype_node_of_model(u32 node);
 void dtype_frame_begin(GuestContext& c);
+// The frame lists and their nodes hold a level's draw records, and their high-water marks count
+// how many its frames queued: at a level's leave the lists are empty, every record they used is
+// cleared and the marks are 0, as at start-up. Not a guest entry.
+void dtype_forget_frames(GuestContext& c);
 void dtype_lists_reset(GuestContext& c, u32 table);
 void dtype_lists_clear_all(GuestContext& c, u32 table);
 void dtype_draw_frame(GuestContext& c);

@@ -8,6 +8,7 @@
 // data root.
 #include <string>
 
+#include "guest/draw_methods/draw_vu1.h"
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/front_end/front_end.h"
 #include "guest/front_end/screen_effects.h"
@@ -187,8 +188,10 @@ void forget_tables(GuestContext& c) {
 // start's. The glow, the screen tint and jitter and the fog's parameters and camera are their
 // start values: a world without an environment record sets no glow or tint of its own. The fonts
 // and string banks the level's load set lie in memory the heap takes back: no slot names them.
-// The GS memory area's transient ring starts again: how many textures the level placed is its
-// own.
+// The GS memory area's transient ring starts again, and the VU1 program cache's next slot, the
+// world's view count, the environment sway, the frame lists and the packet rings: how many
+// textures the level placed, how many programs, views and draw records it drew, how far its sway
+// went and what its frames sent are its own.
 void forget_renderers(GuestContext& c) {
   light_init(c);
   vu1draw_l_init(c);
@@ -198,6 +201,11 @@ void forget_renderers(GuestContext& c) {
   text_init(c);
   ui_string_banks_clear(c);
   gsmem_forget_transient_ring(GSMEM_AREA);
+  vu1prog_forget_slots(c);
+  world_forget_view_count();
+  env_sway_init_all(c);
+  dtype_forget_frames(c);
+  dmapkt_forget_frames(c);
 }
 
 }  // namespace level_load_detail

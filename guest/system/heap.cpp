@@ -34,7 +34,6 @@ constexpr u32 RAM_TOP = 0x2000000;
 constexpr u32 REGION_SIZE = RAM_TOP - PROGRAM_IMAGE_END;
 // Bytes every bottom allocation leaves free, and never handed out at the region's start.
 constexpr u32 HEAP_RESERVE = 16;
-constexpr u8 HEAP_FILL = 0xbb;
 
 // Log formats in the executable's data.
 constexpr u32 FMT_MAP_CODE = 0x373ae0, FMT_MAP_STATIC = 0x373af8, FMT_MAP_DATA = 0x373b08;
@@ -92,7 +91,7 @@ u32 heap_reset(GuestContext& c) {
   // Every pack the bottom held goes back, and what the run-time knew of its resources.
   res_bytes_release(bottom, mem_load32(HEAP_TOP));
   mem_store32(bottom, 0);
-  memset(c, bottom, HEAP_FILL, free);
+  memset(c, bottom, HEAP_RESET_FILL, free);
   mem_store8(HEAP_BOTTOM_LOCK, 0);
   mem_store32(HEAP_FREE, free - HEAP_RESERVE);
   mem_store32(HEAP_BOTTOM, bottom + HEAP_RESERVE);

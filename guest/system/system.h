@@ -12,7 +12,9 @@
 
 namespace guest {
 
-// Engine heap: a bottom and a top bump allocator over the RAM above the program image.
+// Engine heap: a bottom and a top bump allocator over the RAM above the program image. Its reset
+// fills the memory it frees with HEAP_RESET_FILL.
+constexpr u8 HEAP_RESET_FILL = 0xbb;
 u32 heap_init(GuestContext& c);
 u32 heap_reset(GuestContext& c);
 u32 heap_free_bytes(GuestContext& c);

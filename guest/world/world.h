@@ -155,6 +155,10 @@ void world_frame_update(GuestContext& c, f32 step);
 u8 world_select_item(GuestContext& c, s32 item);
 void world_item_log_and_select(GuestContext& c, s32 item);
 void world_view_prepare(GuestContext& c, s32 item, u32 camera, s32 mode);
+// The view count stamps the world's nodes as each view visits them: how many views a level drew
+// is its own, and its nodes go with its memory. It starts again at 0, as a fresh machine's first
+// world finds it (a level's leave). Not a guest entry.
+void world_forget_view_count();
 void world_draw_item_passes(GuestContext& c, u32 camera);
 void world_draw_item_layers(GuestContext& c, u32 camera);
 u32 world_driver_settled(GuestContext& c);

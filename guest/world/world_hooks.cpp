@@ -89,6 +89,8 @@ void world_view_prepare(GuestContext& c, s32 item, u32 camera, s32) {  // the vi
 }
 GUEST_FUNCTION(world_view_prepare, 0x223d90)
 
+void world_forget_view_count() { mem_store32(WORLD_VIEW_COUNTER, 0); }
+
 // Each distinct pass key is drawn once per list: list 0 for items seen through a secondary
 // camera, list 1 for items seen with the view's camera. A world without a pass table has no
 // pass to draw (its keys are still listed); a level without a world none at all.

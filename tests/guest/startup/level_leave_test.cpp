@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/draw_methods/draw_vu1.h"
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/front_end/screen_effects.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
@@ -281,6 +282,108 @@ TEST_F(LevelLeaveDrawn, ALevelThatPlacedOtherTexturesLeavesTheTransientRingAsAFr
   enter_level();
   ASSERT_TRUE(frames(FRAMES));
   EXPECT_EQ(transient_ring(), fresh) << "the next level's ring";
+  leave_level();
+}
+
+// A level that draws its world a frame more than another (as one whose movie is missing does)
+// draws more VU1 programs and views and sways its environment longer, so its cache's next slot,
+// the world's view count and the sway records stand otherwise at the leave. The leave puts the
+// sway back as the machine's start has it (its steps follow the frame clock, so the next level's
+// is compared where it begins), and the next level draws as on a fresh machine: after its frames
+// the next slot and the view count are a fresh machine's.
+TEST_F(LevelLeaveDrawn, ALevelThatDrewAFrameMoreLeavesTheProgramCacheViewCountAndSwayAsAFreshMachines) {
+  using namespace guest;
+  constexpr int FRAMES = 8;
+  auto sway = [this] {
+    std::vector<u32> words;
+    for (u32 record : {ENV_SWAY_A, ENV_SWAY_B})
+      for (u32 w = 0; w < ENV_SWAY_BYTES; w += 4) words.push_back(get_u32(record + w));
+    return words;
+  };
+  boot();
+  const std::vector<u32> started = sway();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const u32 whole_slot = get_u32(VU1PROG_NEXT_SLOT), whole_views = get_u32(WORLD_VIEW_COUNTER);
+  const std::vector<u32> whole_sway = sway();
+  leave_level();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const u32 fresh_slot = get_u32(VU1PROG_NEXT_SLOT), fresh_views = get_u32(WORLD_VIEW_COUNTER);
+  leave_level();
+
+  restart();
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES + 1));
+  ASSERT_NE(get_u32(VU1PROG_NEXT_SLOT), whole_slot) << "the longer level drew another count";
+  ASSERT_NE(get_u32(WORLD_VIEW_COUNTER), whole_views) << "the longer level drew another view";
+  ASSERT_NE(sway(), whole_sway) << "the longer level swayed longer";
+  ASSERT_NE(sway(), started);
+  leave_level();
+  EXPECT_EQ(sway(), started) << "the sway at the leave";
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  EXPECT_EQ(get_u32(VU1PROG_NEXT_SLOT), fresh_slot) << "the next level's program cache";
+  EXPECT_EQ(get_u32(WORLD_VIEW_COUNTER), fresh_views) << "the next level's view count";
+  leave_level();
+}
+
+// A level of whole files queues more draw records and longer packets than the same level with its
+// statue's mesh cut to 8 bytes (no statue is drawn). After a whole level, the cut level's frames
+// find the frame lists, their nodes and both packet rings, every word, as after a cut level: the
+// leave cleared what the bigger frames queued and sent past what the next level's frames write,
+// and the high-water marks count the next level's frames alone.
+TEST_F(LevelLeaveDrawn, ALevelThatDrewMoreLeavesTheNextTheFrameListsAndPacketRingsOfAFreshMachine) {
+  using namespace guest;
+  constexpr int FRAMES = 8;
+  struct Sent {
+    std::vector<u32> marks, records;
+    bool operator==(const Sent&) const = default;
+  };
+  auto sent = [this] {
+    Sent s{{get_u32(DTYPE_NODE_PEAK), get_u32(DTYPE_LISTS + DTL_TABLE_PEAK),
+            get_u32(DPK_VIF1_CONTEXT + DPK_PEAK_KIB), get_u32(DPK_GIF_CONTEXT + DPK_PEAK_KIB)},
+           {}};
+    for (u32 a = 0; a < DN_BYTES * 16; a += 4) s.records.push_back(get_u32(DTYPE_NODES + a));
+    for (u32 a = 0; a < DTL_BYTES * 4; a += 4)
+      s.records.push_back(get_u32(DTYPE_LISTS + DTL_TABLE_RECORDS + a));
+    for (u32 ctx : {DPK_VIF1_CONTEXT, DPK_GIF_CONTEXT}) {
+      const u32 base = get_u32(ctx + DPK_BUF_BASE) & DPK_PHYSICAL_MASK;
+      for (u32 a = 0; base != 0 && a < get_u32(ctx + DPK_SIZE_BYTES); a += 4)
+        s.records.push_back(get_u32(base + a));
+    }
+    return s;
+  };
+  std::vector<u8> cut = test::statue_mesh_file();
+  cut.resize(8);
+  std::string err;
+  ASSERT_TRUE(entered_over("LEVELS/STATUE.MSH", cut, &err)) << err;
+  ASSERT_TRUE(frames(FRAMES));
+  const Sent cut_level = sent();
+  leave_level();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const Sent fresh = sent();
+  leave_level();
+
+  restart();
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const Sent whole_level = sent();
+  ASSERT_GT(whole_level.marks[0], cut_level.marks[0]) << "the whole level queued more nodes";
+  ASSERT_GT(whole_level.marks[2], cut_level.marks[2]) << "the whole level sent longer frames";
+  leave_level();
+  make_file("LEVELS/STATUE.MSH", cut);
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const Sent next = sent();
+  EXPECT_EQ(next.marks, fresh.marks) << "the next level's high-water marks";
+  EXPECT_TRUE(next.records == fresh.records) << "the next level's frame lists and packet rings";
   leave_level();
 }
 
