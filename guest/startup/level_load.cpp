@@ -187,7 +187,8 @@ void forget_tables(GuestContext& c) {
 // start values: a world without an environment record sets no glow or tint of its own. The fonts
 // and string banks the level's load set lie in memory the heap takes back: no slot names them.
 // The GS memory area's transient ring starts again: how many textures the level placed is its
-// own.
+// own. So are the captions' state and the cloth module's timer its scenes set, and the IOP
+// command batches' records past their counts (its commands).
 void forget_renderers(GuestContext& c) {
   light_init(c);
   vu1draw_l_init(c);
@@ -197,6 +198,9 @@ void forget_renderers(GuestContext& c) {
   text_init(c);
   ui_string_banks_clear(c);
   gsmem_forget_transient_ring(GSMEM_AREA);
+  caption_forget_state(c);
+  vu1draw_a_timer_forget(c);
+  iopcmd_clear_past_counts(c);
 }
 
 }  // namespace level_load_detail
