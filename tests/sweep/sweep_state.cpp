@@ -256,8 +256,26 @@ std::vector<u32> handed_over_words() {
 
 }  // namespace
 
+namespace {
+
+// The frame timer's words (the clocks set aside): where the game clock stands, paused or scaled,
+// with its offset from real time, is the guest time a level starts at as much as the real clock.
+// A level that paused the game clock for another time leaves the next one a clock of its own
+// history (what that level stamps or turns by it differs as it should).
+std::vector<u32> clock_words() {
+  std::vector<u32> out;
+  const u32 from = guest_symbol_address("GAME_MS"), last = guest_symbol_address("HBLANK_PREVIOUS");
+  for (u32 at = from; from != 0 && at <= last && out.size() < std::size(Handover{}.clocks); at += 4)
+    out.push_back(at);
+  return out;
+}
+
+}  // namespace
+
 void handover_take(Handover* h) {
   h->ns = host::clock_now_ns();
+  const std::vector<u32> clocks = clock_words();
+  for (size_t i = 0; i < clocks.size(); ++i) h->clocks[i] = mem_load32(clocks[i]);
   const std::vector<u32> words = handed_over_words();
   for (size_t i = 0; i < words.size() && i < std::size(h->words); ++i) h->words[i] = mem_load32(words[i]);
   h->voice_serial = audio_next_serial();
@@ -265,6 +283,9 @@ void handover_take(Handover* h) {
 
 bool handover_join(const Handover& h) {
   if (host::clock_now_ns() != h.ns) return false;
+  const std::vector<u32> clocks = clock_words();
+  for (size_t i = 0; i < clocks.size(); ++i)
+    if (mem_load32(clocks[i]) != h.clocks[i]) return false;
   const std::vector<u32> words = handed_over_words();
   for (size_t i = 0; i < words.size() && i < std::size(h.words); ++i) mem_store32(words[i], h.words[i]);
   audio_set_next_serial(h.voice_serial);

@@ -53,13 +53,15 @@ void state_unshare(MachineState* s);
 // differs (run::fault_word: the routine of its last store is named).
 void state_check(const MachineState& fresh, const std::string& when, bool ram = true);
 
-// Where a run's next level starts from, as a fresh machine's does: its guest time, the random
+// Where a run's next level starts from, as a fresh machine's does: its guest time (the real clock
+// and the frame timer's words: the game clock paused or scaled for other times differs), the random
 // generators' seeds (the game's and the C library's) and the counters that number what the game
 // makes (object serials, registry handles, the sound manager's serials and the IOP's voice
 // serials).
 struct Handover {
   int64_t ns = 0;
   u32 words[16] = {};  // by handed_over_words' order
+  u32 clocks[32] = {};  // the frame timer's words, GAME_MS to HBLANK_PREVIOUS
   u32 voice_serial = 0;
 };
 void handover_take(Handover* h);
