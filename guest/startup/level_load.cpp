@@ -8,6 +8,7 @@
 // data root.
 #include <string>
 
+#include "guest/draw_methods/draw_vu1.h"
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/front_end/front_end.h"
 #include "guest/front_end/screen_effects.h"
@@ -187,8 +188,9 @@ void forget_tables(GuestContext& c) {
 // start values: a world without an environment record sets no glow or tint of its own. The fonts
 // and string banks the level's load set lie in memory the heap takes back: no slot names them.
 // The GS memory area's transient ring starts again: how many textures the level placed is its
-// own. So are the captions' state and the cloth module's timer its scenes set, and the IOP
-// command batches' records past their counts (its commands).
+// own. So are the captions' state and the cloth module's timer its scenes set, the sway's phases
+// (they count the level's frame time), and the IOP command batches' records past their counts
+// (its commands).
 void forget_renderers(GuestContext& c) {
   light_init(c);
   vu1draw_l_init(c);
@@ -200,6 +202,7 @@ void forget_renderers(GuestContext& c) {
   gsmem_forget_transient_ring(GSMEM_AREA);
   caption_forget_state(c);
   vu1draw_a_timer_forget(c);
+  env_sway_init_all(c);
   iopcmd_clear_past_counts(c);
 }
 

@@ -149,9 +149,10 @@ TEST_F(SweepProgram, ALevelThatStartedFewerSoundsLeavesTheNextOneAFreshMachinesS
 // longer IOP command batches than the next level's (their records past its counts); its track
 // set's word 0x44 makes a stream name longer than the next level's in the same record; the scenes
 // level's scene word 0x18 starts a scene that sets the captions' state and the cloth module's
-// timer; the scene-records level's scene cut to 8 bytes pauses the game clock for another time,
-// so the next level's clock is another (its state is not compared: what it stamps by the clock
-// differs as it should).
+// timer; the scene-records level's scene cut to 8 bytes pauses the game clock for another time
+// than the whole one (and counts other frame time in the sway's phases), and the next level,
+// starting from a fresh machine's clocks and sway, stamps its kind slots and turns its sway as a
+// fresh machine's does.
 TEST_F(SweepProgram, ALevelLeavesTheNextOneNoWordOfItsOwn) {
   struct Case {
     const char* target;
@@ -163,7 +164,7 @@ TEST_F(SweepProgram, ALevelLeavesTheNextOneNoWordOfItsOwn) {
       {"keyed", "LEVELS/CUES.TBL", {"--no-words"}, 3, 2},
       {"keyed", "LEVELS/TRACKS.SET", {"--words", "44:48"}, 24, -1},
       {"scenes", "LEVELS/SCENE0.SEQ", {"--words", "18:1c"}, 19, -1},
-      {"scene-records", "LEVELS/SCENE2.SEQ", {"--no-words"}, 3, 3},
+      {"scene-records", "LEVELS/SCENE2.SEQ", {"--no-words"}, 3, 1},
   };
   for (const Case& k : cases) {
     std::vector<std::string> args{"files", "--jobs", "2", "--target", k.target, "--file", k.file};
