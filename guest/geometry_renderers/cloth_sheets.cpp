@@ -170,4 +170,12 @@ void vu1draw_a_timer_start1(GuestContext&, f32 duration) {
 }
 GUEST_FUNCTION(vu1draw_a_timer_start1, 0x2527c0)
 
+// The timer a level's scenes started is the level's: at its leave its words are a fresh
+// machine's.
+void vu1draw_a_timer_forget(GuestContext&) {
+  mem_store32(A_TIMER_MODE, 0);
+  mem_store32(A_TIMER_DURATION, 0);
+  mem_store32(A_TIMER_VALUE, 0);
+}
+
 }  // namespace guest

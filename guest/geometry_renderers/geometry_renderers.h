@@ -82,6 +82,7 @@ void vu1draw_a_sheet_step(GuestContext& c, u32 sheet, f32 dt);
 void vu1draw_a_spring_force(GuestContext& c, u32 spring);
 void vu1draw_a_timer_start0(GuestContext& c, f32 duration);
 void vu1draw_a_timer_start1(GuestContext& c, f32 duration);
+void vu1draw_a_timer_forget(GuestContext& c);
 void vu1draw_a_draw(GuestContext& c, u32 camera);
 void vu1draw_a_sheet_packets(GuestContext& c, u32 sheet, u32 camera);
 

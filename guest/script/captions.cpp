@@ -159,4 +159,12 @@ void caption_set_state(GuestContext&, u8 state) {
 }
 GUEST_FUNCTION(caption_set_state, 0x24f8b0)
 
+// The state a level's scenes set is the level's: at its leave the words are a fresh machine's.
+void caption_forget_state(GuestContext&) {
+  mem_store8(CAP_STATE_BYTE, 0);
+  mem_store8(CAP_STATE_BYTE_2, 0);
+  mem_storef(CAP_STATE_FLOAT, 0.0f);
+  mem_store32(CAP_STATE_WORD, 0);
+}
+
 }  // namespace guest

@@ -571,6 +571,7 @@ void rec_time_update(GuestContext& c, u32 track, u32 mode, f32 time);
 u32 caption_table_select(GuestContext& c, u32 track);
 void caption_draw(GuestContext& c, u32 text, u32 mode, u32 force);
 void caption_set_state(GuestContext& c, u8 state);
+void caption_forget_state(GuestContext& c);
 // ---- keyed tables and data packs ----
 
 // KeyedTable (one word: the attached image, 0 = empty) and its loaded image: magic, f32 version,

@@ -24,7 +24,9 @@ inline u32 linked_count(u32 s) {
   return n <= 0 ? 0 : n > s32(SS_CATEGORY_SLOTS) ? SS_CATEGORY_SLOTS : u32(n);
 }
 
-// A name of 16 bytes or more is cut so the copy stays inside the record.
+// A name of 16 bytes or more is cut so the copy stays inside the record. The bytes after it are
+// cleared: a longer name an earlier stream of the record had (another level's among them) is not
+// kept past this one's end.
 void copy_name(u32 s, u32 name) {
   u32 k = 0;
   for (; k + 1 < SS_NAME_BYTES; ++k) {
@@ -32,7 +34,7 @@ void copy_name(u32 s, u32 name) {
     if (ch == 0) break;
     mem_store8(s + SS_NAME + k, ch);
   }
-  mem_store8(s + SS_NAME + k, 0);
+  for (; k < SS_NAME_BYTES; ++k) mem_store8(s + SS_NAME + k, 0);
 }
 
 // The curve value of a ramp at progress u; a kind outside 0..4 runs linear.

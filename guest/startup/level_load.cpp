@@ -191,7 +191,9 @@ void forget_tables(GuestContext& c) {
 // The GS memory area's transient ring starts again, and the VU1 program cache's next slot, the
 // world's view count, the environment sway, the frame lists and the packet rings: how many
 // textures the level placed, how many programs, views and draw records it drew, how far its sway
-// went and what its frames sent are its own.
+// went (its phases count the level's frame time) and what its frames sent are its own. So are
+// the captions' state and the cloth module's timer its scenes set, and the IOP command batches'
+// records past their counts (its commands).
 void forget_renderers(GuestContext& c) {
   light_init(c);
   vu1draw_l_init(c);
@@ -206,6 +208,9 @@ void forget_renderers(GuestContext& c) {
   env_sway_init_all(c);
   dtype_forget_frames(c);
   dmapkt_forget_frames(c);
+  caption_forget_state(c);
+  vu1draw_a_timer_forget(c);
+  iopcmd_clear_past_counts(c);
 }
 
 }  // namespace level_load_detail

@@ -113,6 +113,18 @@ void iopcmd_batch_send(GuestContext& c, u32 base) {
 }
 GUEST_FUNCTION(iopcmd_batch_send, 0x1d5840)
 
+// Past its count a batch holds the records of earlier, longer batches (and the send takes the
+// bytes after its records with it): at a level's leave they are cleared, so that what the next
+// level's batches carry is of its own commands, as a fresh machine's are.
+void iopcmd_clear_past_counts(GuestContext&) {
+  for (u32 index = 0; index < 2; ++index) {
+    const u32 batch = IOPCMD_BASE + IOPCMD_BATCH0 + IOPCMD_BATCH_BYTES * index;
+    const u32 n = std::min(mem_load32(batch), IOPCMD_BATCH_RECORDS);
+    for (u32 at = IOPCMD_FIRST_RECORD + IOPCMD_RECORD_BYTES * n; at < IOPCMD_BATCH_BYTES; at += 4)
+      mem_store32(batch + at, 0);
+  }
+}
+
 void iopcmd_wait_previous(GuestContext& c, u32 base) {
   const u32 sent = mem_load32(base + IOPCMD_SENT);
   while (mem_load32(base + IOPCMD_ACKED) != sent) guest_back_edge(c, IOPCMD_WAIT_ENTRY);

@@ -352,6 +352,7 @@ void iopcmd_table_set(GuestContext& c, u32 type, u32 handler);
 u32 iopcmd_alloc(GuestContext& c);
 void iopcmd_batch_send(GuestContext& c, u32 base);
 void iopcmd_wait_previous(GuestContext& c, u32 base);
+void iopcmd_clear_past_counts(GuestContext& c);
 void iopcmd_flush(GuestContext& c);
 void iopcmd_print_messages(GuestContext& c, u32 base);
 void iopcmd_rpc_call(GuestContext& c, u32 fn, u32 send, u32 send_size, u32 wait);

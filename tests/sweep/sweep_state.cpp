@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "guest/game_state/game_state.h"
@@ -256,8 +257,30 @@ std::vector<u32> handed_over_words() {
 
 }  // namespace
 
+namespace {
+
+// The game and second clocks' words (set aside): a level that paused the game clock for another
+// time leaves the next one a clock of its own history, by which that level stamps and turns what
+// it makes (the kind slots' times, the sway's phases); the next level starts from a fresh
+// machine's clocks. Whether a clock is paused, held or stepped is not handed over: a level that
+// leaves one so is one to mend.
+std::vector<u32> clock_words() {
+  std::vector<u32> out;
+  for (const auto& [first, last] :
+       {std::pair{"GAME_MS", "GAME_OFFSET_S"}, std::pair{"SECOND_MS", "SECOND_OFFSET_S"}}) {
+    const u32 from = guest_symbol_address(first), to = guest_symbol_address(last);
+    for (u32 at = from; from != 0 && at <= to && out.size() < std::size(Handover{}.clocks); at += 4)
+      out.push_back(at);
+  }
+  return out;
+}
+
+}  // namespace
+
 void handover_take(Handover* h) {
   h->ns = host::clock_now_ns();
+  const std::vector<u32> clocks = clock_words();
+  for (size_t i = 0; i < clocks.size(); ++i) h->clocks[i] = mem_load32(clocks[i]);
   const std::vector<u32> words = handed_over_words();
   for (size_t i = 0; i < words.size() && i < std::size(h->words); ++i) h->words[i] = mem_load32(words[i]);
   h->voice_serial = audio_next_serial();
@@ -265,6 +288,8 @@ void handover_take(Handover* h) {
 
 bool handover_join(const Handover& h) {
   if (host::clock_now_ns() != h.ns) return false;
+  const std::vector<u32> clocks = clock_words();
+  for (size_t i = 0; i < clocks.size(); ++i) mem_store32(clocks[i], h.clocks[i]);
   const std::vector<u32> words = handed_over_words();
   for (size_t i = 0; i < words.size() && i < std::size(h.words); ++i) mem_store32(words[i], h.words[i]);
   audio_set_next_serial(h.voice_serial);

@@ -53,20 +53,21 @@ void state_unshare(MachineState* s);
 // differs (run::fault_word: the routine of its last store is named).
 void state_check(const MachineState& fresh, const std::string& when, bool ram = true);
 
-// Where a run's next level starts from, as a fresh machine's does: its guest time, the random
-// generators' seeds (the game's and the C library's) and the counters that number what the game
-// makes (object serials, registry handles, the sound manager's serials and the IOP's voice
-// serials).
+// Where a run's next level starts from, as a fresh machine's does: its guest time, the game and
+// second clocks' words (a game clock paused for other times before), the random generators' seeds (the
+// game's and the C library's) and the counters that number what the game makes (object serials,
+// registry handles, the sound manager's serials and the IOP's voice serials).
 struct Handover {
   int64_t ns = 0;
   u32 words[16] = {};  // by handed_over_words' order
+  u32 clocks[16] = {};  // the game and second clocks' words, by clock_words' order
   u32 voice_serial = 0;
 };
 void handover_take(Handover* h);
 // In a run, as its next level is about to load: whether its guest time is the fresh machine's
 // `h` (its state can be compared with that machine's only then: every clock, and what the game
-// keeps of them, differs else, as it should); and if it is, the seeds and counters are set to the
-// fresh machine's, so that what the level draws and numbers is too (a run whose level drew or
+// keeps of them, differs else, as it should); and if it is, the clocks' words, the seeds and
+// counters are set to the fresh machine's, so that what the level draws and numbers is too (a run whose level drew or
 // made less before would otherwise differ in every number it draws and every object it makes).
 bool handover_join(const Handover& h);
 

@@ -144,6 +144,42 @@ TEST_F(SweepProgram, ALevelThatStartedFewerSoundsLeavesTheNextOneAFreshMachinesS
   EXPECT_EQ(summary_count(run.summary, "runs"), 3) << run.summary;
 }
 
+// Levels that leave the next one words of their own, each run against its cases: the next (the
+// sound) level ends in a fresh machine's state. The keyed level's cue table cut to 8 bytes sends
+// longer IOP command batches than the next level's (their records past its counts); its track
+// set's word 0x44 makes a stream name longer than the next level's in the same record; the scenes
+// level's scene word 0x18 starts a scene that sets the captions' state and the cloth module's
+// timer; the scene-records level's scene cut to 8 bytes pauses the game clock for another time
+// than the whole one (and counts other frame time in the sway's phases), and the next level,
+// starting from a fresh machine's clocks and sway, stamps its kind slots and turns its sway as a
+// fresh machine's does.
+TEST_F(SweepProgram, ALevelLeavesTheNextOneNoWordOfItsOwn) {
+  struct Case {
+    const char* target;
+    const char* file;
+    std::vector<std::string> words;
+    long long runs, not_compared;
+  };
+  const Case cases[] = {
+      {"keyed", "LEVELS/CUES.TBL", {"--no-words"}, 3, 2},
+      {"keyed", "LEVELS/TRACKS.SET", {"--words", "44:48"}, 24, -1},
+      {"scenes", "LEVELS/SCENE0.SEQ", {"--words", "18:1c"}, 19, -1},
+      {"scene-records", "LEVELS/SCENE2.SEQ", {"--no-words"}, 3, 1},
+  };
+  for (const Case& k : cases) {
+    std::vector<std::string> args{"files", "--jobs", "2", "--target", k.target, "--file", k.file};
+    args.insert(args.end(), k.words.begin(), k.words.end());
+    const SweepRun run = sweep(args);
+    EXPECT_EQ(run.status, 0) << k.file << "\n" << run.out;
+    EXPECT_TRUE(run.failures.empty()) << k.file << "\n" << run.out;
+    EXPECT_EQ(summary_count(run.summary, "runs"), k.runs) << k.file << "\n" << run.summary;
+    if (k.not_compared >= 0) {
+      EXPECT_EQ(summary_count(run.summary, "state-not-compared-at-another-time"), k.not_compared)
+          << k.file << "\n" << run.summary;
+    }
+  }
+}
+
 // The keyed level's world file is the drawn level's. A run of the keyed level alone sweeps it
 // there, and counts its cases as run for the level it leaves out; with the drawn level in the run
 // they are the drawn level's.
