@@ -4,6 +4,7 @@
 // finished cross-fade is promoted: the second layer becomes the first.
 #include "guest/math/math.h"
 #include "guest/model/model.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace anim_selection_detail {
@@ -227,6 +228,13 @@ void anim_layer_bind(GuestContext& c, u32 layer, s32 anim, s32 set, u8 loop, f32
   }
   const u32 map = mem_load32(layer + LAYER_BONE_MAP), set_bits = mem_load32(layer + LAYER_BONE_SET);
   const u32 channels = mem_load32(layer + LAYER_CHANNELS);
+  // A layer whose bone map or channel records the heap refused has no bone to bind.
+  if (map == 0 || channels == 0) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[anim] layer %08x has no bone map or channels: no bone is bound\n", layer);
+    return;
+  }
   for (u32 b = 0; b < bones; ++b, guest_back_edge(c, 0x21ae30)) {
     if (!anim_bone_set_has(set_bits, b)) continue;
     anim_bone_channels_init(c, channels + BCH_BYTES * mem_load8(map + b),

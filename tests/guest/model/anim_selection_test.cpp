@@ -1,4 +1,6 @@
 #include "tests/guest/model/anim_runtime_fixture.h"
+#include "tests/support/low_memory.h"
+#include "tests/support/null_page.h"
 
 namespace model_test {
 namespace anim_selection_test {
@@ -55,6 +57,20 @@ TEST_F(Selection, SetBindsTheFirstLayerOfEachMaskedChannel) {
   anim_set(0, 1, 0, 1, -1.0f);
   EXPECT_EQ(get_u32(l + 8), 999u);
   EXPECT_EQ(get_u32(l + 12), 999u);
+}
+
+// A layer whose bone map or channel records the heap refused (its word 0) binds no bone's
+// channels: nothing is read or written through the word.
+TEST_F(Selection, ALayerOfNoBoneMapOrChannelsBindsNoBone) {
+  for (u32 field : {guest::LAYER_BONE_MAP, guest::LAYER_CHANNELS}) {
+    SCOPED_TRACE(field);
+    make();
+    put_u32(layer_a(0) + field, 0);
+    const test::NullPageExpected page;
+    EXPECT_TRUE(test::low_memory_kept([&] { anim_set(0, 1, 0, 1, 1.0f); }));
+    EXPECT_EQ(page.reached(), 0u);
+    EXPECT_EQ(get_u32(layer_a(0) + guest::LAYER_RES), RES) << "the layer is bound all the same";
+  }
 }
 
 TEST_F(Selection, SetWithoutAnAnimation) {
