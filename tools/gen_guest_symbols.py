@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Generates the names of the game's static data as the translated code declares them, for the
 sweeps' reports: every `constexpr u32 NAME = 0xADDR` (and each further `NAME = 0xADDR` of the
-same declaration) of guest/ whose value lies in the program image's static data.
+same declaration) of guest/ whose value lies in the program image's static data, and every
+`NAME = BASE + FIELD` of two such literal names (a field of a block at its absolute address; a
+name two files give other values is taken from the declaring file's own).
 
 usage: gen_guest_symbols.py OUTPUT FROM TO SOURCE...
 
@@ -16,21 +18,53 @@ from gen_common import write_if_changed
 
 DECLARATION = re.compile(r'constexpr\s+u32\s+([^;]*);')
 DECLARATOR = re.compile(r'^\s*([A-Z][A-Z0-9_]*)\s*=\s*0[xX]([0-9A-Fa-f]+)\s*$')
+SUM = re.compile(r'^\s*([A-Z][A-Z0-9_]*)\s*=\s*([A-Z][A-Z0-9_]*)\s*\+\s*([A-Z][A-Z0-9_]*)\s*$')
 NOT_ADDRESS = ('_BYTES', '_SIZE', '_COUNT', '_MASK', '_BITS', '_LIMIT', '_MAX', '_MIN', '_STRIDE')
+
+
+def declarators(text):
+    """Each declarator of the text's `constexpr u32` declarations."""
+    for m in DECLARATION.finditer(text):
+        yield from m.group(1).split(',')
 
 
 def symbols(sources, low, high):
     """[(address, name, path)] of the sources' declarations of addresses in [low, high), by address
-    and then path."""
+    and then path; at one address the literal names before the sums."""
+    literals = {}  # path -> {name: value} of its literal declarations
+    anywhere = {}  # name -> the set of values the sources give it
+    for path, text in sources:
+        own = literals.setdefault(path, {})
+        for part in declarators(text):
+            d = DECLARATOR.match(part)
+            if d is not None:
+                own[d.group(1)] = int(d.group(2), 16)
+                anywhere.setdefault(d.group(1), set()).add(own[d.group(1)])
+
+    def value_of(name, path):
+        if name in literals[path]:
+            return literals[path][name]
+        values = anywhere.get(name, set())
+        return next(iter(values)) if len(values) == 1 else None
+
     out = []
     seen = set()
-    for path, text in sorted(sources):
-        for m in DECLARATION.finditer(text):
-            for part in m.group(1).split(','):
-                d = DECLARATOR.match(part)
-                if d is None:
-                    continue
-                name, value = d.group(1), int(d.group(2), 16)
+    for sums in (False, True):
+        for path, text in sorted(sources):
+            for part in declarators(text):
+                if sums:
+                    d = SUM.match(part)
+                    if d is None:
+                        continue
+                    base, field = value_of(d.group(2), path), value_of(d.group(3), path)
+                    if base is None or field is None:
+                        continue
+                    name, value = d.group(1), base + field
+                else:
+                    d = DECLARATOR.match(part)
+                    if d is None:
+                        continue
+                    name, value = d.group(1), int(d.group(2), 16)
                 if not low <= value < high or name.endswith(NOT_ADDRESS) or (value, name) in seen:
                     continue
                 seen.add((value, name))

@@ -16,6 +16,7 @@
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/sound/sound.h"
+#include "guest/system/iop_layout.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/diag.h"
 #include "runtime/iop/kvaudio.h"
@@ -65,6 +66,10 @@ constexpr Aside ASIDE[] = {
     {nullptr, guest::PROFILE_RECORD, guest::PRF_BYTES},
     {nullptr, guest::PROFILE_FLAGS, guest::PROFILE_FLAG_COUNT},
     {nullptr, guest::PROFILE_COUNTERS, 4 * guest::PROFILE_COUNTER_COUNT},
+    // The IOP command batches' largest record count since start-up (guest/system/iop_command.cpp):
+    // a statistic of the whole run that only the send reads, to raise it, so a level that
+    // sent longer batches leaves it higher and the next level does nothing by it.
+    {nullptr, guest::iop_layout::IOPCMD_MAX_COUNT_AT, 4},
 };
 
 struct AsidePlace {

@@ -15,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "guest/system/iop_layout.h"
 #include "runtime/core/calls.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/sweep/sweep_program.h"
 #include "tests/sweep/sweep_runner.h"
+#include "tests/sweep/sweep_state.h"
 
 namespace sweep_test {
 
@@ -292,6 +294,40 @@ TEST(SweepRoutines, TheRoutineIsReadFromEachKindOfLine) {
       {"[softbody] no heap for the constraint pool of kind 0", "-"},
   };
   for (const Case& c : cases) EXPECT_EQ(sweep::routine_named(c.text), c.routine) << c.text;
+}
+
+// A word of the IOP command module that differs from a fresh machine's: the largest batch count,
+// a statistic of the whole run, is set aside; its neighbour, the buffer being filled, is said by
+// the name the module gives it.
+class SweepState : public test::GuestTest {};
+
+TEST_F(SweepState, TheIopBatchesLargestCountIsSetAsideAndTheirOtherWordsNamed) {
+  std::string why;
+  sweep::MachineState* fresh = sweep::state_shared(&why);
+  ASSERT_NE(fresh, nullptr) << why;
+  sweep::state_take(fresh);
+  struct Case {
+    u32 word;
+    std::string said;  // empty: no difference
+  };
+  const Case cases[] = {
+      {guest::iop_layout::IOPCMD_MAX_COUNT_AT, ""},
+      {guest::iop_layout::IOPCMD_INDEX_AT,
+       "word 003ec878 (IOPCMD_INDEX_AT (guest/system/iop_layout.h), the program image) is "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    const u32 was = get_u32(c.word);
+    put_u32(c.word, was + 4);
+    const std::string d = sweep::state_difference(*fresh, 0);
+    if (c.said.empty()) {
+      EXPECT_EQ(d, "");
+    } else {
+      EXPECT_NE(d.find(c.said), std::string::npos) << d;
+    }
+    put_u32(c.word, was);
+  }
+  sweep::state_unshare(fresh);
 }
 
 }  // namespace sweep_test
