@@ -2,8 +2,9 @@
 """Generates the names of the game's static data as the translated code declares them, for the
 sweeps' reports: every `constexpr u32 NAME = 0xADDR` (and each further `NAME = 0xADDR` of the
 same declaration) of guest/ whose value lies in the program image's static data, and every
-`NAME = BASE + FIELD` of two such literal names (a field of a block at its absolute address; a
-name two files give other values is taken from the declaring file's own).
+`NAME = BASE + FIELD` of two literal names whose sum lies there (a field of a block at its
+absolute address; an operand the declaring file does not give is taken from another file only
+when no two files give it other values).
 
 usage: gen_guest_symbols.py OUTPUT FROM TO SOURCE...
 

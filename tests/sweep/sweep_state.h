@@ -2,10 +2,11 @@
 // the words of guest RAM that the game keeps (the run-time's part of low RAM, the program image's
 // code and static data, the engine heap) and the kernel's records (threads, alarms, semaphores,
 // interrupt and DMAC handlers). Left out: what carries the machine's history by design (the frame
-// clocks, the random seeds, the clock-seen word, the game's log of its lines, an alarm's due time,
-// a thread's place in the ready queue), the stacks (the main thread's and the handlers'), whose
-// words are whatever the last call left, and the memory below the program image, the kernel's and
-// the run-time's own (the C library's errno and seed among it).
+// clocks, the random seeds, the clock-seen word, the game's log of its lines, the IOP command
+// batches' largest count, an alarm's due time, a thread's place in the ready queue), the stacks
+// (the main thread's and the handlers'), whose words are whatever the last call left, and the
+// memory below the program image, the kernel's and the run-time's own (the C library's errno and
+// seed among it).
 #pragma once
 #include <string>
 
