@@ -213,8 +213,13 @@ void flow_exit(GuestContext& c, u32 flow) {
       guest_back_edge(c, 0x2aa520);
     }
   }
-  // The flow's memory goes back to the heap: its directory slot names none of it.
+  // The flow's memory goes back to the heap: neither its directory slot nor its own words (the
+  // two files' handles, the region images, the card message) name any of it.
   game_keytable_clear(c, BF_KEY_SLOT);
+  mem_store32(flow + BF_PACK_COMMON, 0);
+  mem_store32(flow + BF_PACK_LOCAL, 0);
+  bf_images_none(flow);
+  mem_store32(flow + BF_MESSAGE, 0);
   heap_reset(c);
   task_start_vsync_draw(c, 1);
 }
@@ -288,6 +293,8 @@ u32 flow_load_data(GuestContext& c, u32 flow) {
   if (block == 0) bf_no_room("interface data", BF_LOAD_BYTES, "it is not loaded");
   if (block == 0 ||
       op_start_and_poll(c, flow + BF_PACK_COMMON, BF_LOAD_BYTES, block, BF_COMMON_FILE, 0) == 0) {
+    // A read that failed gives its block back: nothing holds it.
+    if (block != 0) heap_release_to(c, block);
     bf_data_none(c, flow);
     return 0;
   }
@@ -298,10 +305,12 @@ u32 flow_load_data(GuestContext& c, u32 flow) {
     const u32 dir = f.at(0), path = f.at(BF_PATH_BYTES);
     pack_local_path(c, BF_COMMON_FILE, BF_LOCAL_PATH_FMT, dir, path, BF_PATH_BYTES);
     const u32 block2 = heap_alloc_aligned(c, BF_LOAD_BYTES, BF_LOAD_ALIGN);
-    if (block2 != 0)
-      op_start_and_poll(c, flow + BF_PACK_LOCAL, BF_LOAD_BYTES, block2, path, 1);
-    else
+    if (block2 != 0) {
+      if (op_start_and_poll(c, flow + BF_PACK_LOCAL, BF_LOAD_BYTES, block2, path, 1) == 0)
+        heap_release_to(c, block2);  // the localised data is left out, and its block goes back
+    } else {
       bf_no_room("localised interface data", BF_LOAD_BYTES, "it is not loaded");
+    }
   }
   game_keytable_clear(c, BF_KEY_SLOT);
   const u32 directory = pack_entry_word8(c, flow + BF_PACK_COMMON, 0);

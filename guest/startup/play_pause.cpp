@@ -30,7 +30,6 @@ constexpr u32 RECORD_FORMAT = 0x366dd8, RECORD_TEXT_ON = 0x366de8, RECORD_TEXT_O
 // Globals.
 constexpr u32 G_FRAME_MS = GP - 30672;      // f32: the frame timer's step in milliseconds
 constexpr u32 G_RANDOM_SEED = GP - 32564;   // the first random generator's seed
-constexpr u32 G_RECORDER_HOLD = GP - 32524; // u8
 constexpr u32 G_FRAME_COUNTER = GP - 31620;
 
 // PlayPhase dialog bytes.
@@ -208,8 +207,8 @@ void game_play_seed_init(GuestContext& c) {
   math_seed_aux_set(c, 0);
   math_random2_seed_from_float(c, 0.0f);
   disp_set_two_vblank_mode(c, 1u);
-  mem_store8(G_RECORDER_HOLD, 0);
-  mem_store8(G_RECORDER_HOLD, 0);
+  padrec_release(c, 0, 0);
+  padrec_release(c, 1, 0);
 }
 GUEST_FUNCTION(game_play_seed_init, 0x126fd0)
 

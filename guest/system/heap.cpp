@@ -88,7 +88,9 @@ u32 heap_reset(GuestContext& c) {
   const u32 free = mem_load32(HEAP_SIZE) - mem_load32(HEAP_TOP_USED);
   mem_store32(HEAP_BOTTOM, bottom);
   mem_store32(HEAP_FREE, free);
-  // Every pack the bottom held goes back, and what the run-time knew of its resources.
+  // Every pack the bottom held goes back, and what the run-time knew of its resources; the input
+  // recorder lets go of a recording in it.
+  padrec_heap_released(c, bottom, mem_load32(HEAP_TOP));
   res_bytes_release(bottom, mem_load32(HEAP_TOP));
   mem_store32(bottom, 0);
   memset(c, bottom, HEAP_RESET_FILL, free);
@@ -171,13 +173,14 @@ GUEST_FUNCTION(heap_alloc_aligned, 0x1c3ae0)
 // Rewinds by the distance to the mark, truncated to 16 bytes. A mark the bottom allocator never
 // handed out cannot move it outside its own range: below the region's reserved start it would
 // give out the program image, above the top pointer the top allocations.
-void heap_release_to(GuestContext&, u32 mark) {
+void heap_release_to(GuestContext& c, u32 mark) {
   const u32 bottom = mem_load32(HEAP_BOTTOM);
   s32 d = s32(bottom - mark);
   d -= d % 16;
   const s64 low = s64(mem_load32(HEAP_BASE)) + HEAP_RESERVE, high = mem_load32(HEAP_TOP);
   if (low > high) return;  // no region set up: nothing was handed out
   const u32 next = u32(std::clamp(s64(bottom) - d, low, high));
+  padrec_heap_released(c, next, u32(high));
   res_bytes_release(next, u32(high));
   mem_store32(HEAP_BOTTOM, next);
   mem_store32(HEAP_FREE, mem_load32(HEAP_FREE) + (bottom - next));

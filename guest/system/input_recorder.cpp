@@ -31,6 +31,10 @@ constexpr u32 FILE_STATUS_WAITING = 5, FILE_STATUS_LOADING = 6;
 constexpr u32 FIO_WRITE_CREATE = 0x202;
 constexpr u32 LOAD_WAIT_LOOP = 0x1c5dc0;  // the loop as the watchdog sees it: padrec_port_setup
 
+// Ports whose recording a heap reset took back before it began: the recorder takes them again
+// when gameplay releases it, from the heap as it is then.
+bool g_take_again[2];
+
 u32 recording_word(u32 port) { return REC_RECORDINGS + 4 * port; }
 s32 mode() { return s32(mem_load32(REC_MODE)); }
 
@@ -93,6 +97,7 @@ void padrec_init(GuestContext& c, s32 new_mode) {
   mem_store32(REC_MODE, u32(new_mode));
   mem_store32(recording_word(0), 0);
   mem_store32(recording_word(1), 0);
+  g_take_again[0] = g_take_again[1] = false;
   math_seed_aux_set(c, 0);
   math_random2_seed_from_float(c, 0.0f);
 }
@@ -150,7 +155,13 @@ GUEST_FUNCTION(padrec_save, 0x1c5f50)
 void padrec_hold(GuestContext&, u32, u32) { mem_store8(REC_HOLD, 1); }
 GUEST_FUNCTION(padrec_hold, 0x1c6000)
 
-void padrec_release(GuestContext&, u32, u32) { mem_store8(REC_HOLD, 0); }
+void padrec_release(GuestContext& c, u32 port, u32 slot) {
+  if (port < 2 && g_take_again[port]) {
+    g_take_again[port] = false;
+    padrec_port_setup(c, port, slot);
+  }
+  mem_store8(REC_HOLD, 0);
+}
 GUEST_FUNCTION(padrec_release, 0x1c6010)
 
 void padrec_record(GuestContext& c, u32 port, u32 slot, s32 length, u32 data) {
@@ -208,5 +219,25 @@ void padrec_advance(GuestContext&) {
   }
 }
 GUEST_FUNCTION(padrec_advance, 0x1c6220)
+
+// The port opens (and its recording is made) before the boot flow and the front end give their
+// memory back, and each level's end gives back the memory of the level: no recording is written
+// or read once its memory is the heap's again. One that has begun ends there, as at its end (a
+// recording is written with the entries it holds, the recorder switches off); one that has not is
+// forgotten and taken again when gameplay releases the recorder.
+void padrec_heap_released(GuestContext& c, u32 from, u32 to) {
+  const auto released = [from, to](u32 a) { return a != 0 && a >= from && a < to; };
+  for (u32 port = 0; port < 2; ++port) {
+    const u32 r = mem_load32(recording_word(port));
+    if (r == 0 || !(released(r) || released(mem_load32(r + RECORDING_ENTRIES)))) continue;
+    if (mode() != REC_OFF) {
+      if (mem_load32(r + RECORDING_INDEX) != 0)
+        padrec_save(c, port, 0);
+      else
+        g_take_again[port] = true;
+    }
+    mem_store32(recording_word(port), 0);
+  }
+}
 
 }  // namespace guest

@@ -537,6 +537,9 @@ void padrec_play(GuestContext& c, u32 port, u32 slot, u32 length_address, u32 da
 f32 padrec_frame_step(GuestContext& c);
 void padrec_set_frame_step(GuestContext& c, f32 step);
 void padrec_advance(GuestContext& c);
+// The heap gives [from, to) back: a recording in it ends, or is taken again at gameplay start
+// when it had not begun (run-time helper of the heap's reset and rewind).
+void padrec_heap_released(GuestContext& c, u32 from, u32 to);
 
 // Vibration: up to ten timed effects per pad drive its two motors.
 void rumble_init(GuestContext& c);

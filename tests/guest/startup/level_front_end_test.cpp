@@ -286,6 +286,54 @@ TEST_F(LevelFrontEndTest, ABootLoadThatFailsAfterARegionChoiceLeavesTheFlowNoneO
   }
 }
 
+// A file of the boot flow's load that is not read (missing, or not a pack) gives back the block
+// the load took for it: without the common file the load keeps none, without the localised file
+// (this machine has none) only the common file's.
+TEST_F(LevelFrontEndTest, ABootFileThatIsNotReadGivesItsBlockBack) {
+  using namespace guest;
+  constexpr u32 LOAD_ALIGNMENT = 128;  // the most a block given back leaves behind it
+  const struct {
+    const char* what;
+    const char* common;  // the common file's bytes: none (missing), else these
+    u32 loaded;
+    u32 most_kept;
+  } cases[] = {{"the common file missing", nullptr, 0, LOAD_ALIGNMENT},
+               {"the common file not a pack", "not a pack of the game's", 0, LOAD_ALIGNMENT},
+               // the common file's block and the few records its directory takes
+               {"the localised file missing", "", 1, BF_LOAD_BYTES + 4096}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    restart();
+    host::diag_limits_reset();
+    if (k.common == nullptr) {
+      std::filesystem::remove(root / "BOOT/COMMON.PAK");
+    } else if (*k.common != 0) {
+      const std::string text = k.common;
+      make_file("BOOT/COMMON.PAK", std::vector<u8>(text.begin(), text.end()));
+    }
+    boot();
+    testing::internal::CaptureStderr();
+    make_play_phase();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(boot_seen_.loaded, k.loaded);
+    EXPECT_LT(boot_seen_.heap_taken, k.most_kept) << "the bytes of heap the load kept";
+  }
+}
+
+// The boot flow's exit gives its memory back to the heap: none of its words names that memory
+// after it (the files' handles, the card message), as the heap hands it out again to the next
+// mode. (This pack has no region images.)
+TEST_F(LevelFrontEndTest, TheBootFlowsExitLeavesItNoWordOfTheMemoryItGaveBack) {
+  using namespace guest;
+  constexpr u32 FLOW = 0x000d0000;
+  boot();
+  make_play_phase();  // the flow loads its data, takes its card message's block, leaves for the menus
+  ASSERT_EQ(boot_seen_.loaded, 1u);
+  EXPECT_EQ(get_u32(FLOW + BF_PACK_COMMON), 0u) << "the common file's handle";
+  EXPECT_EQ(get_u32(FLOW + BF_PACK_LOCAL), 0u) << "the localised file's handle";
+  EXPECT_EQ(get_u32(FLOW + BF_MESSAGE), 0u) << "the card message's block";
+}
+
 // The region images' {index, key} pairs are the game's data: a pair whose index is past the six
 // image words writes none of the flow's words (once the word after the six, or the common file's
 // handle for an index whose four times wraps to it): it is left out, with one line. The image no

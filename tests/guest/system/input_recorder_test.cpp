@@ -316,6 +316,78 @@ TEST_F(InputRecorder, AFailedAllocationLeavesThePortWithoutARecording) {
   EXPECT_EQ(entries(0), 0u);
 }
 
+// The port opens (and its recording is made) before the boot flow, the front end and each level
+// give their memory back to the heap. A recording that had not begun is taken again, from the
+// heap as gameplay finds it, when gameplay releases the recorder; one that had begun ends where
+// its memory goes, written with the entries it holds. Either way no pad data is written into the
+// memory the heap gave away: here the next mode's data happen to read, where the recording was,
+// as a recording of 100 entries into that mode's own block (the next mode's data are a stand-in).
+TEST_F(InputRecorder, ARecordingWhoseMemoryTheHeapTakesBackIsNeverWrittenThere) {
+  using guest::heap_alloc;
+  // The heap's words from its size to its top pointer: a 4 MiB region from HEAP_START, empty.
+  constexpr u32 HEAP_SIZE = 0x399a54, NEXT_BYTES = 0x10000;
+  const struct {
+    const char* what;
+    bool rewind;  // the memory goes back by a rewind to a mark, else by a reset
+    u32 frames;   // gameplay frames recorded before it goes back
+  } cases[] = {{"a reset before gameplay", false, 0}, {"a rewind before gameplay", true, 0},
+               {"a reset after two frames", false, 2}, {"a rewind after two frames", true, 2}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::filesystem::remove(root / "pad0.rec");
+    length_variable("0.003");  // 5 entries
+    put_words(HEAP_SIZE, {0x400000, 0, HEAP_START, HEAP_START, 0x400000, 0, HEAP_START + 0x400000});
+    guest::heap_reset(ctx);
+    const u32 mark = heap_alloc(ctx, 16);
+    call<void>(PADREC_INIT, 0);
+    ASSERT_EQ(call<u32>(PADPORT_OPEN, PORT0, 0u, 0u), 1u);
+    const u32 r = recording(0);
+    ASSERT_GT(r, mark);
+    if (k.frames != 0) call<void>(PADREC_RELEASE, 0u, 0u);
+    for (u32 f = 0; f < k.frames; ++f) frame(K_CROSS, 0.5f);
+
+    if (k.rewind) {
+      guest::heap_release_to(ctx, mark);
+    } else {
+      guest::heap_reset(ctx);
+    }
+    // The next mode takes the memory and fills it.
+    const u32 next = heap_alloc(ctx, NEXT_BYTES);
+    ASSERT_LE(next, r);
+    ASSERT_GT(next + NEXT_BYTES, r + 12);
+    for (u32 a = next; a < next + NEXT_BYTES; a += 4) put_u32(a, 0x600df00d);
+    put_words(r, {100, 0, next + 0x100});
+    const auto next_untouched = [&] {
+      for (u32 a = next; a < next + NEXT_BYTES; a += 4)
+        if (get_u32(a) != (a == r ? 100u : a == r + 4 ? 0u : a == r + 8 ? next + 0x100 : 0x600df00d))
+          return false;
+      return true;
+    };
+
+    if (k.frames == 0) {
+      // Gameplay releases the recorder: the recording is taken again above the next mode's.
+      call<void>(PADREC_RELEASE, 0u, 0u);
+      EXPECT_EQ(call<s32>(PADREC_MODE), 0);
+      EXPECT_GE(recording(0), next + NEXT_BYTES);
+      EXPECT_GE(entries(0), next + NEXT_BYTES);
+      EXPECT_LE(entries(0) + 36 * count(0), get_u32(HEAP_BOTTOM)) << "inside the heap's live bottom";
+      EXPECT_EQ(count(0), 5u);
+      for (u32 f = 0; f < 6; ++f) frame(K_CROSS, 0.5f);
+      EXPECT_EQ(call<s32>(PADREC_MODE), -1);
+      EXPECT_EQ(saved("pad0.rec").size(), 5u * 36) << "the whole recording is written";
+    } else {
+      // The recording ended where its memory went: written with its two entries, recorder off.
+      EXPECT_EQ(call<s32>(PADREC_MODE), -1);
+      EXPECT_EQ(recording(0), 0u);
+      EXPECT_EQ(saved("pad0.rec").size(), 2u * 36);
+      call<void>(PADREC_RELEASE, 0u, 0u);
+      for (u32 f = 0; f < 3; ++f) frame(K_CROSS, 0.5f);
+      EXPECT_EQ(recording(0), 0u);
+    }
+    EXPECT_TRUE(next_untouched()) << "the next mode's memory";
+  }
+}
+
 TEST_F(InputRecorder, HoldAndReleaseOnlyMoveTheFlag) {
   call<void>(PADREC_HOLD, 5u, 6u);
   EXPECT_EQ(get_u8(REC_HOLD), 1);
