@@ -229,7 +229,7 @@ void anim_layer_bind(GuestContext& c, u32 layer, s32 anim, s32 set, u8 loop, f32
   const u32 map = mem_load32(layer + LAYER_BONE_MAP), set_bits = mem_load32(layer + LAYER_BONE_SET);
   const u32 channels = mem_load32(layer + LAYER_CHANNELS);
   // A layer whose bone map or channel records the heap refused has no bone to bind.
-  if (map == 0 || channels == 0) {
+  if (!anim_layer_holds_bones(layer)) {
     static host::DiagLimit limit(8);
     if (limit.take())
       host::diag("[anim] layer %08x has no bone map or channels: no bone is bound\n", layer);

@@ -6,6 +6,7 @@
 #include "guest/math/math.h"
 #include "guest/math/vu0_ops.h"
 #include "guest/model/model.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace evaluator_detail {
@@ -27,8 +28,16 @@ inline void eval_unpack_pos_key(u32 key, u32 out) {
                    u32(s32(s16(mem_load16(key + 6)))), u32(s32(s16(mem_load16(key)))));
 }
 
-// The bone's BoneChannels record in the layer, or 0 for a bone outside the layer's set.
+// The bone's BoneChannels record in the layer, or 0 for a bone outside the layer's set (and for
+// every bone of a layer whose bone map or channel records the heap refused).
 inline u32 eval_bone_channels(u32 layer, u32 bone) {
+  if (!anim_layer_holds_bones(layer)) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[anim] layer %08x has no bone map or channels: bone %u is sampled without keys\n",
+                 layer, bone);
+    return 0;
+  }
   const s8 m = s8(mem_load8(mem_load32(layer + LAYER_BONE_MAP) + bone));
   return m < 0 ? 0 : mem_load32(layer + LAYER_CHANNELS) + BCH_BYTES * u32(s32(m));
 }

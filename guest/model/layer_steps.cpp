@@ -3,6 +3,7 @@
 // event bytes that the event collection reads. The dual-bone layer runs the same steps and then
 // its play cycle (fade in, play once, fade out, idle).
 #include "guest/model/model.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace layer_steps_detail {
@@ -101,6 +102,15 @@ GUEST_FUNCTION(anim_layer_blend_out, 0x21b220)
 void anim_dual_drive_query(GuestContext&, u32 out, u32 layer, u32 bone, u32) {
   using namespace layer_steps_detail;
   const bool active = s32(mem_load32(layer + DUAL_STATE)) != DUAL_IDLE;
+  // The dual evaluators sample the layer's channel records: a layer whose bone map or channel
+  // records the heap refused drives no bone.
+  if (active && !anim_layer_holds_bones(layer)) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[anim] dual layer %08x has no bone map or channels: it drives no bone\n", layer);
+    lstep_clear_entry(out);
+    return;
+  }
   if (!active ||
       (bone != mem_load32(layer + DUAL_BONE_A) && bone != mem_load32(layer + DUAL_BONE_B))) {
     lstep_clear_entry(out);

@@ -6,6 +6,7 @@
 #include "guest/math/math_approx.h"
 #include "guest/model/model.h"
 #include "guest/platform/cxx.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace look_support_detail {
@@ -25,6 +26,15 @@ constexpr u32 LOOK_EVALUATORS[2][2][3] = {
 using namespace look_support_detail;
 
 void anim_layer_drive_query(GuestContext& c, u32 out, u32 layer, u32 bone, u32 backward) {
+  // A layer whose bone map or channel records the heap refused drives no bone: an entry of no
+  // weight is not taken into the bone's list.
+  if (!anim_layer_holds_bones(layer)) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[anim] layer %08x has no bone map or channels: it drives no bone\n", layer);
+    for (u32 f : {DENTRY_ROT, DENTRY_POS, DENTRY_WEIGHT}) mem_store32(out + f, 0);
+    return;
+  }
   const u32 r = mem_load32(layer + LAYER_OWN_RES), inst = mem_load32(layer + LAYER_INSTANCE);
   const s32 rank = s8(mem_load8(mem_load32(layer + LAYER_BONE_MAP) + bone));
   const u32 ch = mem_load32(layer + LAYER_CHANNELS) + u32(BCH_BYTES * rank);

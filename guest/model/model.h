@@ -210,6 +210,11 @@ inline u32 mixer_slot(u32 mixer, u32 ch) { return mem_load32(mixer + MIX_SLOTS) 
 inline bool chobj_enabled(u32 mixer, u32 object) {
   return object != 0 && mem_load8(mem_load32(mixer + MIX_ENABLES) + mem_load32(object + CHOBJ_INDEX)) != 0;
 }
+// Whether a layer holds its bone map and its channel records: the heap may have refused either,
+// and a layer without them drives, binds and samples no bone.
+inline bool anim_layer_holds_bones(u32 layer) {
+  return mem_load32(layer + LAYER_BONE_MAP) != 0 && mem_load32(layer + LAYER_CHANNELS) != 0;
+}
 // Writes the object's enable byte and marks the drive lists dirty (nothing for object 0).
 inline void chobj_enable(u32 mixer, u32 object, u8 on) {
   if (object == 0) return;

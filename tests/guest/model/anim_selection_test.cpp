@@ -1,3 +1,6 @@
+#include <functional>
+#include <string>
+
 #include "tests/guest/model/anim_runtime_fixture.h"
 #include "tests/support/low_memory.h"
 #include "tests/support/null_page.h"
@@ -8,6 +11,7 @@ namespace anim_selection_test {
 constexpr u32 START = 0x212cb0, LENGTH = 0x214b10, SET_START = 0x21b040, BIND = 0x21ae30;
 constexpr u32 CHANNELS_INIT = 0x217bd0, BONE_TRACK = 0x208040, POS_KEYS = 0x207e00;
 constexpr u32 PROMOTE = 0x213a00, CTL_TEST = 0x219550, CTL_SET_ON = 0x2194b0;
+constexpr u32 DRIVE_QUERY = 0x219e50, DUAL_QUERY = 0x21b730, DRIVE_LISTS = 0x2184e0;
 constexpr u32 TRACK = 0x5fd000, REC = 0x5fd100;
 
 using Selection = AnimRuntime;
@@ -59,18 +63,79 @@ TEST_F(Selection, SetBindsTheFirstLayerOfEachMaskedChannel) {
   EXPECT_EQ(get_u32(l + 12), 999u);
 }
 
-// A layer whose bone map or channel records the heap refused (its word 0) binds no bone's
-// channels: nothing is read or written through the word.
-TEST_F(Selection, ALayerOfNoBoneMapOrChannelsBindsNoBone) {
-  for (u32 field : {guest::LAYER_BONE_MAP, guest::LAYER_CHANNELS}) {
-    SCOPED_TRACE(field);
-    make();
-    put_u32(layer_a(0) + field, 0);
-    const test::NullPageExpected page;
-    EXPECT_TRUE(test::low_memory_kept([&] { anim_set(0, 1, 0, 1, 1.0f); }));
-    EXPECT_EQ(page.reached(), 0u);
-    EXPECT_EQ(get_u32(layer_a(0) + guest::LAYER_RES), RES) << "the layer is bound all the same";
-  }
+// A layer whose bone map or channel records the heap refused (its word 0) takes part in nothing
+// that needs them: it binds no bone's channels, its drive query (and the dual-bone layer's) hands
+// out no evaluator, so the mixer's lists leave it out, and an evaluator given it samples no keys.
+// Nothing is read or written through the word.
+TEST_F(Selection, ALayerOfNoBoneMapOrChannelsTakesPartInNothing) {
+  constexpr u32 OUT = 0x5fd800, SAMPLE = 0x5fd900, ONE = 0x3f800000;
+  Desc with_dual = runtime_desc();  // channel 0 (bones 0 and 1) gets a dual-bone layer
+  with_dual.lists[4] = {1};
+  with_dual.lists[5] = {0};
+  auto entry_is_empty = [&] {
+    EXPECT_EQ(get_u32(OUT + guest::DENTRY_ROT), 0u);
+    EXPECT_EQ(get_u32(OUT + guest::DENTRY_POS), 0u);
+    EXPECT_EQ(get_u32(OUT + guest::DENTRY_WEIGHT), 0u);
+    EXPECT_EQ(get_u32(OUT + guest::DENTRY_OBJECT), 0x55u) << "the object index is the mixer's";
+  };
+  struct Case {
+    const char* name;
+    bool bound;  // bound (to entry 0, weight 1) while it held both, before the word is cleared
+    bool dual;   // the channel's dual-bone layer, playing, rather than its first layer
+    std::function<void(u32 layer)> run;
+    std::function<void(u32 layer)> check;
+  };
+  const Case cases[] = {
+      {"binding", false, false, [&](u32) { anim_set(0, 1, 0, 1, 1.0f); },
+       [&](u32 l) {
+         EXPECT_EQ(get_u32(l + guest::LAYER_RES), RES) << "the layer is bound all the same";
+       }},
+      {"the drive query", true, false, [&](u32 l) { call<void>(DRIVE_QUERY, OUT, l, 1u, 0u); },
+       [&](u32) { entry_is_empty(); }},
+      {"the mixer's drive lists", true, false, [&](u32) { call<void>(DRIVE_LISTS, mixer); },
+       [&](u32) {
+         const u32 lists = get_u32(mixer + guest::MIX_DRIVE_LISTS);
+         for (u32 b : {0u, 1u})
+           EXPECT_EQ(get_u32(lists + guest::DLIST_BYTES * b + guest::DLIST_COUNT), 0u) << b;
+       }},
+      {"the dual-bone drive query", true, true, [&](u32 l) { call<void>(DUAL_QUERY, OUT, l, 1u, 0u); },
+       [&](u32) { entry_is_empty(); }},
+      {"the position evaluator", true, false,
+       [&](u32 l) { call<void>(guest::ANIM_EVAL_POS_FWD, SAMPLE, 0u, 1u, l); },
+       [&](u32) {
+         for (u32 f : {0u, 4u, 8u}) EXPECT_EQ(get_u32(SAMPLE + guest::PSAMPLE_POS_A + f), 0u);
+         EXPECT_EQ(get_f32(SAMPLE + guest::PSAMPLE_POS_T), 0.0f);
+       }},
+      {"the rotation evaluator", true, false,
+       [&](u32 l) { call<void>(guest::ANIM_EVAL_ROT_FWD, SAMPLE, 0u, 1u, l, 0u, 0u); },
+       [&](u32) {
+         for (u32 q : {guest::PSAMPLE_ROT_A, guest::PSAMPLE_ROT_B}) {
+           for (u32 f : {0u, 4u, 8u}) EXPECT_EQ(get_u32(SAMPLE + q + f), 0u);
+           EXPECT_EQ(get_u32(SAMPLE + q + 12), ONE);
+         }
+         EXPECT_EQ(get_u32(SAMPLE + guest::PSAMPLE_FINAL), 1u);
+       }},
+  };
+  for (const Case& k : cases)
+    for (u32 field : {guest::LAYER_BONE_MAP, guest::LAYER_CHANNELS}) {
+      SCOPED_TRACE(std::string(k.name) +
+                   (field == guest::LAYER_BONE_MAP ? ", no bone map" : ", no channels"));
+      make(k.dual ? with_dual : runtime_desc());
+      const u32 layer = k.dual ? get_u32(slot(0) + guest::SLOT_DUAL) : layer_a(0);
+      ASSERT_NE(layer, 0u);
+      if (k.bound) {
+        anim_set(0, 1, 0, 1, 1.0f);
+        put_f32(layer + guest::LAYER_WEIGHT, 1.0f);
+      }
+      if (k.dual) put_u32(layer + guest::DUAL_STATE, u32(guest::DUAL_PLAYING));
+      put_u32(layer + field, 0);
+      put_words(OUT, {9, 9, 9, 0x55});
+      for (u32 i = 0; i < guest::PSAMPLE_BYTES; i += 4) put_u32(SAMPLE + i, 9);
+      const test::NullPageExpected page;
+      EXPECT_TRUE(test::low_memory_kept([&] { k.run(layer); }));
+      EXPECT_EQ(page.reached(), 0u);
+      k.check(layer);
+    }
 }
 
 TEST_F(Selection, SetWithoutAnAnimation) {

@@ -7,6 +7,7 @@ constexpr u32 TIME = 0x21b260, WRAP = 0x21b300, FADE = 0x21b3e0, BLEND_OUT = 0x2
 constexpr u32 BLEND_IN = 0x21b1e0, DUAL_QUERY = 0x21b730, DUAL_TIME = 0x21b950;
 constexpr u32 DUAL_FADE = 0x21b9b0;
 constexpr u32 L = 0x5fc000, FAKE_INST = 0x5fc200, FAKE_MIX = 0x5fc300, OUT = 0x5fc400;
+constexpr u32 MAP = 0x5fc500, CHANNELS = 0x5fc600;
 constexpr f32 FLT_MAX_F = 3.4028235e38f;
 
 using LayerSteps = ModelTest;
@@ -104,6 +105,8 @@ TEST_F(LayerSteps, DualBoneLayerPlayCycle) {
   put_u32(L + 144, 3);
   put_u32(L + 148, 5);
   put_u32(L + 156, 8);
+  put_u32(L + 32, MAP);  // the layer holds its bone map and channel records
+  put_u32(L + 36, CHANNELS);
   // the drive query hands out the dual evaluators for its two bones while not idle
   struct Query {
     s32 state;
