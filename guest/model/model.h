@@ -116,6 +116,9 @@ constexpr s32 MODEL_ANIM_TYPE = 1;
 // value, 0 for none): its word +20, read only of an object the directory made of the animation
 // holders' class; none (0) for any other, with one "[model]" line (keyed_holder_is).
 u32 model_anim_resource(u32 holder);
+// Not a guest entry: that resource as a model takes it: none (0) besides for one that fails its
+// checks (anim_res_valid with the entries' data), with one "[model]" line.
+u32 model_sound_anim_resource(u32 holder);
 
 // ---- mixer and channel objects ----
 u32 anim_mixer_init(GuestContext& c, u32 mixer, u32 r, u32 inst);

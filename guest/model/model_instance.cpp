@@ -37,16 +37,19 @@ u32 model_anim_resource(u32 holder) {
              : 0;
 }
 
+u32 model_sound_anim_resource(u32 holder) {
+  const u32 r = model_anim_resource(holder);
+  if (r == 0 || anim_res_valid(r, true)) return r;
+  static host::DiagLimit limit(16);
+  if (limit.take()) host::diag("[model] animation resource at %08x refused: malformed\n", r);
+  return 0;
+}
+
 u32 model_instance_init(GuestContext& c, u32 inst, u32 record, u16 palette_a, u16 palette_b) {
   // No record (a definition without an animation entry) is no resource; nor is a record that is
-  // no animation holder the directory made.
-  u32 r = model_anim_resource(record);
-  // A resource that fails its checks gives a model without skeleton or channels.
-  if (r != 0 && !anim_res_valid(r, true)) {
-    static host::DiagLimit limit(16);
-    if (limit.take()) host::diag("[model] animation resource at %08x refused: malformed\n", r);
-    r = 0;
-  }
+  // no animation holder the directory made. A resource that fails its checks gives a model
+  // without skeleton or channels.
+  const u32 r = model_sound_anim_resource(record);
   mem_store32(inst + MINST_RESOURCE2, 0);
   mem_store32(inst + MINST_RESOURCE, r);
   const u32 bones = r != 0 ? anim_res_section_count(c, r) : 0;

@@ -94,8 +94,9 @@ void model_obj_signal_owner(GuestContext& c, u32 obj) {
 }
 
 void model_obj_for_each_anim_entry(GuestContext& c, u32 obj) {
-  // No animation holder, or none the directory made of its class, has no entries.
-  const u32 r = model_anim_resource(mem_load32(obj + MO_ANIM_HOLDER));
+  // No animation holder, or none the directory made of its class, has no entries; nor has a
+  // resource that fails its checks (the model's instance took none of it either).
+  const u32 r = model_sound_anim_resource(mem_load32(obj + MO_ANIM_HOLDER));
   if (r == 0) return;
   for (u32 i = 0; i < anim_res_list84_count(c, r); ++i, guest_back_edge(c, 0x233ce0)) {
     const u32 entry = anim_res_list84_entry(c, r, s32(i));

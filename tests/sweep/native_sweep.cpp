@@ -427,6 +427,21 @@ class Names {
 
 // ---- the levels ----
 
+namespace {
+
+// A large object's Init (the method that calls the object's +72 with the two keys of its kind's
+// resource, then its definition's name) stops the thread for good when the keys name no resource
+// of the level: its keys are those the level holds for the object's class.
+constexpr const char* LARGE_INIT = "guest::lobj_native_slot72";
+std::vector<HeldCells> classes_held() {
+  std::vector<HeldCells> out;
+  for (const level_classes::ResourceKeys& k : level_classes::resource_keys())
+    out.push_back({LARGE_INIT, level_classes::entry_name(k.type), {{0, u32(k.key1)}, {1, u32(k.key2)}}});
+  return out;
+}
+
+}  // namespace
+
 const std::vector<NativeLevel>& native_levels() {
   using level_fixture::Gif, level_fixture::LevelMachine, level_fixture::Shots;
   static const std::vector<NativeLevel> levels = {
@@ -445,7 +460,7 @@ const std::vector<NativeLevel>& native_levels() {
       {"systems", level_of<level_systems::LevelSystems>(Gif::TO_GS)},
       // A level of every class the class creation makes: an object of each, made and bound by
       // the load.
-      {"classes", level_of<level_classes::LevelClasses>(Gif::TO_GS), true},
+      {"classes", level_of<level_classes::LevelClasses>(Gif::TO_GS), true, classes_held},
       // A weapon piece (ScriptType14), a link structure (ScriptType27), a spawned animated prop.
       {"data", level_of<level_data::LevelData>(Gif::TO_GS)},
   };
@@ -768,6 +783,10 @@ bool NativeSweep::bring_to_fork_point(std::string* why) {
     // calls nothing.
     if (k.receiver) k.routine = routine_at(guest::cxx_pmf_resolve(code + guest::SBIND_MEMBER, object));
     if (k.receiver && k.routine == "-") k.receiver = false, k.no_function = true;
+    k.held.clear();
+    if (const auto& held = native_levels()[target_].held; k.receiver && held)
+      for (const HeldCells& h : held())
+        if (h.routine == k.routine && h.klass == plan.names[k.class_name]) k.held = h.cells;
   }
   return true;
 }
@@ -787,6 +806,7 @@ std::vector<u32> NativeSweep::cells_for(const Callable& k,
     }
   }
   if (swept) cells[swept->first] = value_cell(swept->second);
+  for (auto [cell, value] : k.held) cells[cell] = value;
   return cells;
 }
 
@@ -978,6 +998,8 @@ bool NativeSweep::skipped(u64 c) const {
   if (sound_only_) return true;
   // The null reference is the cell 0: its run is the value 0's.
   if (k.value == NativeValue::NULL_REF) return true;
+  for (const std::pair<u32, u32>& held : k.callable->held)
+    if (held.first == k.cell) return true;
   const bool reference = is_reference(k.callable->cells[k.cell]);
   return (object_value(k.value) && !reference) || (number_value(k.value) && reference);
 }

@@ -73,11 +73,22 @@ class NativeMachine {
   virtual GuestContext& guest() = 0;
 };
 
+// Argument cells of a method that take only the values the level holds, on an object of one
+// class: cells whose every other value names nothing of the level where the game's answer is to
+// stop for good, not a fault (a large object's Init given the keys of no resource idles its
+// thread for ever). The cells always hold these values, in the probe too, and are not swept.
+struct HeldCells {
+  std::string routine;  // the method's routine ("guest::name")
+  std::string klass;    // its class's name (the binder's)
+  std::vector<std::pair<u32, u32>> cells;  // (cell, value)
+};
+
 struct NativeLevel {
   const char* name;
   // The machine; with `script`, the level's script holds the sweep's part too.
   std::function<std::unique_ptr<SweptLevel>(const NativeScript* script)> make;
   bool whole = false;  // swept when no level is named
+  std::function<std::vector<HeldCells>()> held = nullptr;
 };
 const std::vector<NativeLevel>& native_levels();
 
@@ -126,6 +137,7 @@ class NativeSweep final : public Sweep {
     bool receiver = true;
     bool no_function = false;  // a method whose binding names no function
     u32 klass = 0;             // a method: its class among the plan's method classes
+    std::vector<std::pair<u32, u32>> held;  // cells given only the level's values (HeldCells)
     u64 first = 0;                     // its first case
   };
   struct Plan;

@@ -79,7 +79,8 @@ TEST_F(NativeSweepProgram, SoundCallsOfNativesOnPlantedTablesGiveNoFailure) {
 // tables leave empty (the game data no document gives: the scriptable object's refresh and
 // property setter, the large object's and the breakable props' operations, the controlled
 // object's queries, the enable's notice): their calls with every argument sound leave each such
-// operation out and end no run.
+// operation out and end no run. (The large object family's Init reaches its class's own
+// initialisation, with the keys the level holds.)
 TEST_F(NativeSweepProgram, SoundCallsOfMethodsThroughEmptyTableSlotsGiveNoFailure) {
   std::vector<std::string> args = {"--jobs", "2", "--target", "classes", "--sound"};
   for (const char* method :
@@ -91,9 +92,26 @@ TEST_F(NativeSweepProgram, SoundCallsOfMethodsThroughEmptyTableSlotsGiveNoFailur
   const SweepRun run = natives(args);
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_TRUE(run.failures.empty()) << run.out;
-  EXPECT_NE(run.summary.find("natives 0, methods 81, sound-calls 81, "), std::string::npos)
+  EXPECT_NE(run.summary.find("natives 0, methods 78, sound-calls 78, "), std::string::npos)
       << run.summary;
-  EXPECT_NE(run.summary.find("runs 81, failures 0"), std::string::npos) << run.summary;
+  EXPECT_NE(run.summary.find("runs 78, failures 0"), std::string::npos) << run.summary;
+}
+
+// The large object's Init on each living object of the level of every class (its twelve classes
+// of the large object's family): its two keys are the keys of the resource the level holds for
+// the object's class, in the probe and in every run, and only its name is swept (1 + 9 runs each);
+// the keys of no resource would stop the thread for good, as the game does, which is no fault.
+// None of its runs fails or is cut off.
+TEST_F(NativeSweepProgram, TheLargeObjectsInitIsGivenTheKeysTheLevelHolds) {
+  const SweepRun run =
+      natives({"--jobs", "2", "--target", "classes", "--native", "lobj_native_slot72"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(run.failures.empty()) << run.out;
+  EXPECT_NE(run.summary.find("natives 0, methods 12, sound-calls 12, arguments 36, "),
+            std::string::npos)
+      << run.summary;
+  EXPECT_EQ(sweep_test::summary_count(run.summary, "runs"), 120) << run.summary;
+  EXPECT_EQ(sweep_test::summary_count(run.summary, "failures"), 0) << run.summary;
 }
 
 // The native that sets the level's result word with a sound number ends the level (its phase

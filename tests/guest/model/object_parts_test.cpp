@@ -113,7 +113,8 @@ TEST_F(ObjectParts, WalksSkipNullEntriesAndReleaseEmptiesTheTable) {
 }
 
 // The animation resource's list of descriptor blocks makes the parts; an object whose resource
-// gave no animation, or whose holder holds none, makes none.
+// gave no animation, whose holder holds none, or whose resource fails its checks (as its model's
+// instance refuses it: another magic or version) makes none.
 TEST_F(ObjectParts, TheAnimationResourcesBlocksMakeThePartsWithoutOneNone) {
   for (u32 holder : {0u, ANIM_HOLDER}) {
     SCOPED_TRACE(holder);
@@ -122,13 +123,32 @@ TEST_F(ObjectParts, TheAnimationResourcesBlocksMakeThePartsWithoutOneNone) {
     call<void>(0x233ce0, OBJ);
     EXPECT_EQ(get_u32(OBJ + MO_PART_COUNT), 0u);
   }
-  // The skeleton at +0x400, its index block at +0x500, the list at +0x540 naming BLOCK.
-  put_u32(ANIM_HOLDER + RES_HOLDER_RESOURCE, ARES);
-  put_u32(ARES + ANIM_RES_SKELETON, 0x400);
-  put_u32(ARES + 0x400 + ANIM_SKEL_INDEX, 0x100);
-  put_u32(ARES + 0x500 + ANIM_INDEX_ATTACHMENTS, 0x40);
+  // A resource of no entries: the skeleton at +0x400 without bones, its index block at +0x500,
+  // the list at +0x540 naming BLOCK.
   constexpr u32 LIST84 = ARES + 0x540;
-  put_words(LIST84, {1, BLOCK - LIST84});
+  const auto plant = [&] {
+    for (u32 i = 0; i < 0x600; i += 4) put_u32(ARES + i, 0);
+    put_u32(ARES, guest::ANIM_RES_MAGIC);
+    put_u16(ARES + guest::ANIM_RES_VERSION, guest::ANIM_RES_VERSION_7);
+    put_u32(ARES + ANIM_RES_SKELETON, 0x400);
+    put_u32(ARES + 0x400 + ANIM_SKEL_INDEX, 0x100);
+    put_u32(ARES + 0x500 + ANIM_INDEX_ATTACHMENTS, 0x40);
+    put_words(LIST84, {1, BLOCK - LIST84});
+  };
+  put_u32(ANIM_HOLDER + RES_HOLDER_RESOURCE, ARES);
+  const struct {
+    const char* what;
+    u32 at, word;
+  } refused[] = {{"another magic", ARES, 0x7a696e62}, {"another version", ARES + 4, 6}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.what);
+    plant();
+    put_u32(r.at, r.word);
+    call<void>(0x233ce0, OBJ);
+    EXPECT_EQ(get_u32(OBJ + MO_PART_COUNT), 0u);
+    EXPECT_TRUE(calls_to(OP_PART_CREATED).empty());
+  }
+  plant();
   call<void>(0x233ce0, OBJ);
   EXPECT_EQ(get_u32(OBJ + MO_PART_COUNT), 2u);
   EXPECT_EQ(get_u32(part(1) + PART_KEY), 200u);

@@ -1,10 +1,22 @@
 #include "tests/guest/startup/level_classes.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "guest/large_object/lobj_natives.h"
 #include "guest/script/script.h"
+#include "guest/script_types_4/script_types_4.h"
+#include "guest/script_types_4/st11.h"
+#include "guest/script_types_4/st21.h"
+#include "guest/script_types_5/script_types_5.h"
+#include "guest/script_types_5/st02_04.h"
+#include "guest/script_types_5/st12.h"
+#include "guest/script_types_5/st13.h"
 #include "guest/startup/startup.h"
+#include "guest/state_classes_1/sc1_script_types.h"
+#include "tests/support/drawn_level.h"
+#include "tests/support/level_files.h"
 #include "tests/support/script_asm.h"
 
 namespace level_classes {
@@ -153,16 +165,104 @@ const Binder BINDERS[] = {
     {54, 0x38af10, 0x397368, 0x2c4620, 0x363f20, 4, {{0x2c41f0, 0x2c4230, 0x2c4240, 0x2c4220}}},
 };
 
+const Binder& binder_of(u32 type) {
+  for (const Binder& b : BINDERS)
+    if (b.type == type) return b;
+  return BINDERS[0];
+}
+
+// The routine each constant of a class selects, in constant order (the rule above).
+std::vector<u32> selected(const Binder& b) {
+  std::vector<u32> out;
+  for (const std::vector<u32>& group : b.bodies)
+    for (u32 body : group)
+      if (out.size() < b.count) out.push_back(body);
+  return out;
+}
+
+// ---- the classes' lives ----
+//
+// Each class whose documents give how a script sets an object of it up has its instance do so
+// as the level starts: it calls the class's initialising method with the keys of its definition
+// and, where the class takes part in the game only while enabled, enables it. A method's name is
+// the text of its registration (names of our own, as the game's are no document's: "Init",
+// "Enable"). A script enables an object through the object's enable operation (+60 of its
+// table): here the class's last constant selects that operation through the object's table (a
+// member of the table's slot, as members may be), in place of the routine it selects above, which
+// a base class's own constants select as well.
+
+// The large object's family: its initialisation takes the keys of its definition group (slot 3
+// of the keyed directory) and the name of its definition record (category 0); the level's group
+// of class NN is (LARGE_KEY1, NN), and its record's name DEFINITION_PREFIX followed by NN.
+constexpr u32 LARGE_KEY1 = 60;
+constexpr const char* DEFINITION_PREFIX = "Def";
+constexpr u32 LARGE_INIT_NATIVE = 0x1792f0;  // calls the object's +72 with the keys and the name
+constexpr s32 SLOT_ENABLE_OP = 60;
+
+struct Life {
+  u32 type;
+  const u32* names;  // the class's method-name texts, registration by registration
+};
+const Life LIVES[] = {
+    {1, guest::LON_METHOD_NAMES},  {2, guest::ST02_METHOD_NAMES}, {3, guest::ST03_METHOD_NAMES},
+    {4, guest::ST04_METHOD_NAMES}, {6, guest::ST06_METHOD_NAMES}, {7, guest::state_classes_1::ST07_METHOD_NAMES},
+    {8, guest::ST08_METHOD_NAMES}, {9, guest::ST09_METHOD_NAMES}, {10, guest::ST10_METHOD_NAMES},
+    {11, guest::ST11_METHOD_NAMES}, {12, guest::ST12_METHOD_NAMES},
+    {13, guest::ST13_METHOD_NAMES},
+};
+const Life* life_of(u32 type) {
+  for (const Life& l : LIVES)
+    if (l.type == type) return &l;
+  return nullptr;
+}
+// The registration of the class's initialising method and of its enable.
+u32 init_registration(u32 type) {
+  const std::vector<u32> s = selected(binder_of(type));
+  for (u32 k = 0; k < s.size(); ++k)
+    if (s[k] == LARGE_INIT_NATIVE) return k;
+  return 0;
+}
+u32 enable_registration(u32 type) { return binder_of(type).count - 1; }
+
+// Category 0's columns (the addresses of their names in the game's data) and the table's type in
+// the level's group of the data tables; the records' ids; the statue's resources in the pack.
+constexpr u32 COL0_ID = 0x369fd8, COL0_NAME = 0x369fd0, TYPE_TABLE_0 = 3000;
+constexpr u32 DEFINITION_ID_BASE = 100;
+constexpr s32 STATUE_ANIM = 4, STATUE_MESH = 5, STATUE_SKIN = 6;
+
+std::string definition_name(u32 type) {
+  return DEFINITION_PREFIX + std::string(type < 10 ? "0" : "") + std::to_string(type);
+}
+
 }  // namespace
 
 std::vector<std::pair<u32, u32>> method_members() {
   std::vector<std::pair<u32, u32>> out;
   for (const Binder& b : BINDERS) {
-    u32 k = 0;
-    for (const std::vector<u32>& group : b.bodies)
-      for (u32 body : group)
-        if (k < b.count) out.emplace_back(b.members + 16 * k++, body);
+    const std::vector<u32> s = selected(b);
+    for (u32 k = 0; k < s.size(); ++k)
+      if (life_of(b.type) == nullptr || k != enable_registration(b.type))
+        out.emplace_back(b.members + 16 * k, s[k]);
   }
+  return out;
+}
+
+std::vector<u32> living_classes() {
+  std::vector<u32> out;
+  for (const Life& l : LIVES) out.push_back(l.type);
+  return out;
+}
+
+std::vector<ResourceKeys> resource_keys() {
+  std::vector<ResourceKeys> out;
+  for (const Life& l : LIVES) out.push_back({l.type, s32(LARGE_KEY1), s32(l.type)});
+  return out;
+}
+
+std::vector<std::pair<u32, s32>> virtual_members() {
+  std::vector<std::pair<u32, s32>> out;
+  for (const Life& l : LIVES)
+    out.emplace_back(binder_of(l.type).members + 16 * enable_registration(l.type), SLOT_ENABLE_OP);
   return out;
 }
 
@@ -253,6 +353,82 @@ const Table TABLES[] = {
     {54, 0x397380, {SCRIPTABLE_OPS.message, 0x2c40a0, 0x2c4130}, {}},
 };
 
+// The large object family's operations that its life reaches through its table: its
+// initialisation at +72, which the large object's init native calls (the class's function of
+// that shape: the object, 0, the two keys and the name); the model set-up at +104, which the
+// large object's initialisation calls with the definition's keyed table (the class's one
+// operation of that shape, and the one that keeps the table at +332, where the behaviour
+// controller it makes next looks for its state machines); and its per-frame update, per-frame
+// step and drawing, which the 188-byte element's channels and the collision volume's draw
+// callback call through the constants the large object's enable copies (0x35c4f0, 0x35c500,
+// 0x35c530: members no document gives; here members of the table's slots SLOT_UPDATE, SLOT_TICK
+// and SLOT_DRAW, slots no document names, so that each class's own operation of the shape runs,
+// as the documents say the subclasses' updates and draws replace the large object's). The
+// controlled object's initialisation and update have no entry of their own: its table holds
+// words of the game's code that no registration knows there (CONTROLLED_INIT_WORD,
+// CONTROLLED_UPDATE_WORD), and the start-up's binding step binds them to the slots where the
+// large object's table holds its own.
+constexpr u32 SLOT_INIT = 72, SLOT_MODEL_SETUP = 104, SLOT_UPDATE = 448, SLOT_TICK = 452,
+              SLOT_DRAW = 456;
+constexpr u32 LOBJ_INIT = 0x169ce0, LOBJ_MODEL_SETUP = 0x16bad0, LOBJ_UPDATE = 0x177580,
+              LOBJ_TICK = 0x16ad60, LOBJ_DRAW = 0x16bf30;
+constexpr u32 CONTROLLED_INIT_WORD = 0x2ee000, CONTROLLED_UPDATE_WORD = 0x2ee008;
+constexpr bool is_game_word(u32 w) { return w == CONTROLLED_INIT_WORD || w == CONTROLLED_UPDATE_WORD; }
+constexpr u32 LARGE_UPDATE_MEMBER = 0x35c4f0, LARGE_TICK_MEMBER = 0x35c500,
+              LARGE_DRAW_MEMBER = 0x35c530;
+constexpr u32 MEMBER_TABLE_WORD = 24;  // a virtual member's table: the object's word +24
+
+// The state machines a large object's behaviour controller builds (its main machine, of the
+// controller's runner class, and a sub-machine per main state, of the sub-runner class, over
+// the engine's base runner): their tables of operations from +8 on (reset, init, start, update,
+// transitions, enter the pending state, and the last: the base's event dispatch, the
+// controller's exit), the controller's as its documents give it, the two others as the runner
+// tests plant them; and the condition trees' case table (game data, as those tests plant it:
+// or, and, xor, leaf, sub-tree, true, false, false).
+constexpr u32 BASE_RUNNER_TABLE = 0x394cd0, SUB_RUNNER_TABLE = 0x3928e0,
+              CONTROLLER_RUNNER_TABLE = 0x392950;
+constexpr u32 BASE_RUNNER_OPS[] = {0x1aeee0, 0x1aef00, 0x1aeff0, 0x1af370,
+                                   0x1af3f0, 0x1af0c0, 0x1af170};
+constexpr u32 CONTROLLER_RUNNER_OPS[] = {0x12ea90, 0x12eb00, 0x12eb80, 0x12ebc0,
+                                         0x12ebd0, 0x12ee60, 0x12efd0};
+constexpr u32 CONDITION_CASE_TABLE = 0x373070;
+constexpr u32 CONDITION_CASES[] = {0x1aeb30, 0x1aeb40, 0x1aeb50, 0x1aeb10,
+                                   0x1aeb20, 0x1aeb00, 0x1aeb60, 0x1aeb70};
+
+// The model draw object's operations that a model object's detail update calls every frame
+// (the level's models are stepped by their large objects): the level-of-detail distance (+8,
+// the draw object and a float) and switch (+12, the draw object and a byte), the class's
+// functions of those shapes.
+constexpr u32 MODEL_DRAW_TABLE = 0x395230;
+constexpr std::pair<u32, u32> MODEL_DRAW_OPS[] = {{8, 0x20ce10}, {12, 0x20ce20}};
+
+struct LargeOps {
+  u32 type, init, update, tick, draw;
+};
+constexpr LargeOps LARGE_OBJECT = {1, LOBJ_INIT, LOBJ_UPDATE, LOBJ_TICK, LOBJ_DRAW};
+constexpr LargeOps CONTROLLED = {5, CONTROLLED_INIT_WORD, CONTROLLED_UPDATE_WORD, LOBJ_TICK,
+                                 LOBJ_DRAW};
+const LargeOps LARGE_FAMILY[] = {
+    LARGE_OBJECT,
+    {2, CONTROLLED.init, CONTROLLED.update, LOBJ_TICK, LOBJ_DRAW},
+    {3, 0x2c6560, 0x2c65d0, LOBJ_TICK, 0x2c6640},  // its parts' set-up, step and drawing
+    {4, CONTROLLED.init, CONTROLLED.update, LOBJ_TICK, LOBJ_DRAW},
+    CONTROLLED,
+    {6, 0x2b3fd0, 0x2b48a0, 0x2b4010, LOBJ_DRAW},
+    {7, LOBJ_INIT, 0x2a2f50, LOBJ_TICK, LOBJ_DRAW},
+    {8, LOBJ_INIT, LOBJ_UPDATE, LOBJ_TICK, LOBJ_DRAW},
+    {9, LOBJ_INIT, LOBJ_UPDATE, LOBJ_TICK, LOBJ_DRAW},
+    {10, LOBJ_INIT, LOBJ_UPDATE, LOBJ_TICK, LOBJ_DRAW},
+    {11, LOBJ_INIT, LOBJ_UPDATE, LOBJ_TICK, LOBJ_DRAW},
+    {12, 0x2d3e60, 0x2d3f60, LOBJ_TICK, LOBJ_DRAW},
+    {13, LOBJ_INIT, LOBJ_UPDATE, LOBJ_TICK, LOBJ_DRAW},
+};
+const LargeOps* large_ops(u32 type) {
+  for (const LargeOps& o : LARGE_FAMILY)
+    if (o.type == type) return &o;
+  return nullptr;
+}
+
 }  // namespace
 
 std::vector<ClassTable> class_tables() {
@@ -261,8 +437,22 @@ std::vector<ClassTable> class_tables() {
     ClassTable k{t.type, t.table, {{SLOT_MESSAGE, t.ops.message}, {SLOT_ENABLE, t.ops.enable},
                                    {SLOT_DISABLE, t.ops.disable}, {SLOT_IS_ENABLED, IS_ENABLED}}};
     k.slots.insert(k.slots.end(), t.more.begin(), t.more.end());
+    if (const LargeOps* ops = large_ops(t.type); ops != nullptr)
+      for (auto [slot, fn] : {std::pair{SLOT_INIT, ops->init}, {SLOT_MODEL_SETUP, LOBJ_MODEL_SETUP},
+                              {SLOT_UPDATE, ops->update}, {SLOT_TICK, ops->tick},
+                              {SLOT_DRAW, ops->draw}})
+        if (!is_game_word(fn)) k.slots.emplace_back(slot, fn);
     out.push_back(k);
   }
+  return out;
+}
+
+std::vector<GameWord> game_words() {
+  std::vector<GameWord> out;
+  for (const Table& t : TABLES)
+    if (const LargeOps* ops = large_ops(t.type); ops != nullptr)
+      for (auto [slot, fn] : {std::pair{SLOT_INIT, ops->init}, {SLOT_UPDATE, ops->update}})
+        if (is_game_word(fn)) out.push_back({t.table, slot, fn});
   return out;
 }
 
@@ -300,6 +490,61 @@ void LevelClasses::more_game_data() {
     put_string(gs::CLASS_CREATE_NAMES[k.entry], entry_name(k.type));
     put_u32(gs::CLASS_CREATE_JUMP_TABLE + 4 * kind_of_type(k.type), CASES[k.type]);
   }
+  plant_lives();
+}
+
+// What the lives reach: the names of the methods the instances call, the enable members, the
+// game's words of the controlled object's table, the large object's per-frame members, and the
+// names of the definition records' columns (our own).
+void LevelClasses::plant_lives() {
+  for (const Life& l : LIVES) {
+    put_string(l.names[init_registration(l.type)], "Init");
+    put_string(l.names[enable_registration(l.type)], "Enable");
+  }
+  for (auto [member, slot] : virtual_members()) put_words(member, {0, u32(slot), MEMBER_TABLE_WORD});
+  for (const GameWord& w : game_words())
+    if (get_u32(w.table + w.slot) == 0) put_u32(w.table + w.slot, w.word);
+  for (auto [member, slot] : {std::pair{LARGE_UPDATE_MEMBER, SLOT_UPDATE}, {LARGE_TICK_MEMBER, SLOT_TICK},
+                              {LARGE_DRAW_MEMBER, SLOT_DRAW}})
+    put_words(member, {0, slot, MEMBER_TABLE_WORD});
+  for (u32 i = 0; i < std::size(BASE_RUNNER_OPS); ++i) {
+    put_u32(BASE_RUNNER_TABLE + 8 + 4 * i, BASE_RUNNER_OPS[i]);
+    put_u32(SUB_RUNNER_TABLE + 8 + 4 * i, BASE_RUNNER_OPS[i]);
+    put_u32(CONTROLLER_RUNNER_TABLE + 8 + 4 * i, CONTROLLER_RUNNER_OPS[i]);
+  }
+  for (u32 k = 0; k < std::size(CONDITION_CASES); ++k)
+    put_u32(CONDITION_CASE_TABLE + 4 * k, CONDITION_CASES[k]);
+  for (auto [slot, fn] : MODEL_DRAW_OPS) put_u32(MODEL_DRAW_TABLE + slot, fn);
+  column(COL0_ID);
+  column(COL0_NAME);
+}
+
+u32 LevelClasses::column(u32 at) {
+  char name[8];
+  std::snprintf(name, sizeof name, "c%05x", at & 0xfffff);
+  put_string(at, name);
+  return test::script_hash(name);
+}
+
+// The definitions of the lives: category 0's records (a table of the level's own for that
+// category) and each large object's group of its definition (its model: the statue's animation
+// resource, mesh and skin).
+void LevelClasses::more_level_files(std::vector<std::string>& files,
+                                    std::vector<test::DirGroup>& groups) {
+  test::TableImage t0;
+  for (const Life& l : LIVES)
+    t0.row()
+        .cellf(column(COL0_ID), f32(DEFINITION_ID_BASE + l.type))
+        .cell(column(COL0_NAME), t0.text(definition_name(l.type)));
+  make_file("LEVELS/CLASSES0.TBL", t0.bytes());
+  files.push_back("LEVELS/CLASSES0.TBL");
+  const s32 table0 = s32(files.size() - 1);
+  for (test::DirGroup& g : groups)
+    if (g.key1 == 1 && g.key2 == 0)
+      for (test::DirEntry& e : g.entries)
+        if (e.type == TYPE_TABLE_0) e.key = table0;
+  for (const Life& l : LIVES)
+    groups.push_back(test::statue_group(LARGE_KEY1, l.type, STATUE_ANIM, STATUE_MESH, STATUE_SKIN));
 }
 
 // One static instance of each class, of a script class with no functions whose native class is
@@ -307,6 +552,18 @@ void LevelClasses::more_game_data() {
 void LevelClasses::more_script(test::ScriptImageDesc& desc) {
   for (const LevelClass& k : level_classes()) {
     test::ScriptClassDesc cls{"Of" + entry_name(k.type), entry_name(k.type), 0, {{}}, {}};
+    if (life_of(k.type) != nullptr) {
+      using test::Op;
+      const u32 at = u32(desc.classes.size());
+      cls.methods = {"Init", "Enable"};
+      desc.strings.push_back(definition_name(k.type));
+      cls.states = {{{"LevelStart", test::ScriptCode()
+                                        .push(LARGE_KEY1).push(k.type)
+                                        .push(test::script_hash(definition_name(k.type)))
+                                        .method(Op::CALLBT, at, "Init", 3)
+                                        .method(Op::CALLBT, at, "Enable", 0)
+                                        .ret(1, 0)}}};
+    }
     desc.classes.push_back(cls);
     test::ScriptInstanceDesc inst;
     inst.name = instance_name(k.type);

@@ -4,8 +4,10 @@
 // the class's entry of the class-create table, so that the level's load makes each object through
 // the object resolver and binds it as it binds the fixture's. The game data each class's making,
 // entry and frames read is planted as the documents give it; see level_classes.cpp. The objects
-// are made and bound, not initialised: no class's definition record is planted, so a native that
-// initialises one from keys finds none. No object stands for the task base class (scripts make no
+// are made and bound; the large object's family (living_classes) also lives: as the level starts,
+// each instance's script initialises its object from its definition (a record of category 0 and
+// a keyed group with the statue's model, planted by the level) and enables it, so that its frames
+// run. No object stands for the task base class (scripts make no
 // task), for the parameter class (no case makes it) or for ScriptType05's methods (its binder
 // registers none: their names and members are not located in the game's data); ScriptType26 and
 // ScriptType38 have no methods.
@@ -38,6 +40,24 @@ struct ClassTable {
   std::vector<std::pair<u32, u32>> slots;
 };
 std::vector<ClassTable> class_tables();
+// The classes whose instances initialise and enable their objects as the level starts.
+std::vector<u32> living_classes();
+// The keys of the keyed resource (slot 3 of the keyed directory) each of those classes'
+// definition names, which the level's files hold: (class, key 1, key 2).
+struct ResourceKeys {
+  u32 type;
+  s32 key1, key2;
+};
+std::vector<ResourceKeys> resource_keys();
+// The enable members of the classes that enable their objects: (constant, slot of the object's
+// table the member calls through).
+std::vector<std::pair<u32, s32>> virtual_members();
+// Words of the game's code that no registration knows, which the level plants in a class's
+// table for the start-up's binding step to bind an operation without an entry of its own to.
+struct GameWord {
+  u32 table, slot, word;
+};
+std::vector<GameWord> game_words();
 
 class LevelClasses : public level_fixture::LevelMachine {
  protected:
@@ -45,7 +65,15 @@ class LevelClasses : public level_fixture::LevelMachine {
 
   void more_game_data() override;
   void more_script(test::ScriptImageDesc& desc) override;
+  void more_level_files(std::vector<std::string>& files,
+                        std::vector<test::DirGroup>& groups) override;
   u32 pool_capacity(u32 k) const override;
+
+ private:
+  void plant_lives();
+  // The hash of the column whose name the game's data holds at `at` (a name of our own, planted
+  // there).
+  u32 column(u32 at);
 };
 
 }  // namespace level_classes

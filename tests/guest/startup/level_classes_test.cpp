@@ -4,6 +4,7 @@
 // makes on a booted machine), bound to it and in the global object list.
 #include <map>
 
+#include "guest/large_object/large_object.h"
 #include "guest/script/script.h"
 #include "runtime/core/calls.h"
 #include "guest/startup/startup.h"
@@ -78,6 +79,29 @@ TEST_F(LevelClassesTest, EveryClassHasItsObjectBoundAsTheLoadMakesIt) {
       EXPECT_TRUE(listed(object));
     }
     played();
+    leave_level();
+  }
+}
+
+// The large object's family lives: each instance's script, as the level starts, has initialised
+// its object from its definition record and enabled it, on each load.
+TEST_F(LevelClassesTest, TheLargeObjectsFamilyIsInitialisedAndEnabled) {
+  boot();
+  make_play_phase();
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "the first load" : "loaded again");
+    enter_level();
+    ASSERT_EQ(get_u32(guest::WORLD_STATE + guest::WS_STATE), 1u) << "the level loaded";
+    played();
+    for (u32 type : living_classes()) {
+      SCOPED_TRACE(entry_name(type));
+      const u32 inst = instance(instance_name(type));
+      ASSERT_NE(inst, 0u);
+      const u32 object = get_u32(inst + guest::SINST_NATIVE);
+      ASSERT_NE(object, 0u);
+      EXPECT_NE(get_u32(object + guest::LO_DEFINITION), 0u) << "its definition record found";
+      EXPECT_NE(guest::scriptable_is_enabled(ctx, object), 0u);
+    }
     leave_level();
   }
 }
