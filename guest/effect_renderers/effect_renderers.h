@@ -179,6 +179,10 @@ void precip_init_random_table(GuestContext& c);
 void precip_build_interp_tables(GuestContext& c);
 f32 precip_cubic_node_product(GuestContext& c, f32 a, f32 b, f32 cc, f32 t);
 void precip_world_setup(GuestContext& c);
+// A level's leave: the effect off, its pools (in the level's memory) empty and its accumulators
+// and fourth-drop counters back at the machine's start. The set-up resets only some of them, and
+// what time a level owed and how many drops it spawned are its own.
+void precip_forget_level(GuestContext& c);
 void precip_set_enabled(GuestContext& c, u32 on);
 void precip_set_fall_alphas(GuestContext& c, f32 first, f32 second);
 void precip_set_hit_alphas(GuestContext& c, f32 first, f32 second);

@@ -174,6 +174,18 @@ void precip_world_setup(GuestContext& c) {
 }
 GUEST_FUNCTION(precip_world_setup, 0x26e0a0)
 
+void precip_forget_level(GuestContext&) {
+  using namespace precipitation_detail;
+  mem_store8(PRECIP_ENABLED, 0);
+  pool_clear(PRECIP_FALL);
+  pool_clear(PRECIP_HIT);
+  slow_pool_clear();
+  mem_store32(PRECIP_TEXTURE, 0);
+  for (u32 word : {PRECIP_FALL_ACC, PRECIP_SLOW_ACC, PRECIP_HIT_ACC, PRECIP_FALL_COUNTER,
+                   PRECIP_SLOW_COUNTER})
+    mem_store32(word, 0);
+}
+
 void precip_set_enabled(GuestContext&, u32 on) { mem_store8(PRECIP_ENABLED, u8(on)); }
 GUEST_FUNCTION(precip_set_enabled, 0x26e3e0)
 

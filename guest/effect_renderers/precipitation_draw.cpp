@@ -93,6 +93,10 @@ void emit_drops(GuestContext& c, u32 camera, s32 program, bool sprites) {
       fxr_copy_qwords(w, e + PDROP_POS, 1);
       mem_store32(w + 16, mem_load32(e + PDROP_AGE));
       mem_store32(w + 20, mem_load32(e + PDROP_SPEED));
+      // The quadword's other two words carry nothing the program reads; written, the packet holds
+      // nothing of what the ring held before (another level's frames).
+      mem_store32(w + 24, 0);
+      mem_store32(w + 28, 0);
       fxr_copy_qwords(w + 32, e + PDROP_DIR, 1);
     }
     close_chunk(c, w, done + n == total);

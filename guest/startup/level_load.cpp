@@ -192,8 +192,9 @@ void forget_tables(GuestContext& c) {
 // world's view count, the environment sway, the frame lists and the packet rings: how many
 // textures the level placed, how many programs, views and draw records it drew, how far its sway
 // went (its phases count the level's frame time) and what its frames sent are its own. So are
-// the captions' state and the cloth module's timer its scenes set, and the IOP command batches'
-// records past their counts (its commands).
+// the captions' state and the cloth module's timer its scenes set, the IOP command batches'
+// records past their counts (its commands), and the precipitation's pools, the time its spawning
+// owed and its fourth-drop counters.
 void forget_renderers(GuestContext& c) {
   light_init(c);
   vu1draw_l_init(c);
@@ -211,6 +212,7 @@ void forget_renderers(GuestContext& c) {
   caption_forget_state(c);
   vu1draw_a_timer_forget(c);
   iopcmd_clear_past_counts(c);
+  precip_forget_level(c);
 }
 
 }  // namespace level_load_detail

@@ -118,6 +118,9 @@ TEST_F(PrecipDraw, BracketAndModes) {
 
 TEST_F(PrecipDraw, DropConstantsAndElements) {
   drops(2);
+  // What the ring held before (another frame's packets) shows in no word of the drops' chunk.
+  const u32 ring = ring_pos() & guest::DPK_PHYSICAL_MASK;
+  for (u32 a = 0; a < 1024; a += 4) put_u32(ring + a, 0xa5a5a5a5);
   const auto lines = run(LINES);
   const auto k = unpacks(lines, 0xffffffff, 0x6c074000);
   ASSERT_EQ(k.size(), 1u);
@@ -135,8 +138,8 @@ TEST_F(PrecipDraw, DropConstantsAndElements) {
   EXPECT_EQ(d[0][3], 0x6c07c000u);
   EXPECT_EQ(d[1], (Qword{0x8002, 0x40000000, 0x4141, 0}));
   EXPECT_EQ(d[5], get_qword(DROPS + 48));
-  EXPECT_EQ(d[6][0], f32_bits(0.25f));  // age, speed
-  EXPECT_EQ(d[6][1], f32_bits(30.0f));
+  EXPECT_EQ(d[6], (Qword{f32_bits(0.25f), f32_bits(30.0f), 0, 0}));  // age, speed
+  EXPECT_EQ(d[3], (Qword{0, f32_bits(30.0f), 0, 0}));
   EXPECT_EQ(d[7], get_qword(DROPS + 48 + 16));
   EXPECT_EQ(d[8], (Qword{0x17000000, 0x11000000, 0, 0}));
 

@@ -627,3 +627,50 @@ TEST_F(LevelWorld, EachPlantedVu0ProgramIsSentWholeAndNothingAfterIt) {
 }
 
 }  // namespace level_world_test
+
+namespace level_world_test {
+
+// The rain's spawning as a level's frames leave it: the time it owes and its fourth-drop counters.
+std::vector<u32> rain() {
+  using namespace guest;
+  std::vector<u32> words;
+  for (u32 at : {PRECIP_FALL_ACC, PRECIP_SLOW_ACC, PRECIP_HIT_ACC, PRECIP_FALL_COUNTER,
+                 PRECIP_SLOW_COUNTER})
+    words.push_back(mem_load32(at));
+  return words;
+}
+
+// A level played a frame longer owes its rain's spawning another time and spawned other drops (its
+// fourth-drop counter stands elsewhere); the next level's spawning starts as on a fresh machine:
+// after its frames the time owed and the counters are a fresh machine's next level's. (Where its
+// drops fall follows the random generator, which the longer level drew further.)
+TEST_F(LevelWorld, ALevelThatRainedAFrameLongerLeavesTheNextTheRainOfAFreshMachine) {
+  using namespace guest;
+  constexpr int FRAMES = 8;
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const u32 owed = get_u32(PRECIP_HIT_ACC), counter = get_u32(PRECIP_FALL_COUNTER);
+  ASSERT_NE(get_u32(PRECIP_FALL_POOL + PPOOL_LIVE), 0u) << "the level rained";
+  leave_level();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const std::vector<u32> fresh = rain();
+  leave_level();
+
+  restart();
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES + 1));
+  ASSERT_TRUE(get_u32(PRECIP_HIT_ACC) != owed || get_u32(PRECIP_FALL_COUNTER) != counter)
+      << "the longer level owes another time or spawned another count";
+  leave_level();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  EXPECT_EQ(rain(), fresh) << "the next level's rain";
+  leave_level();
+}
+
+}  // namespace level_world_test
