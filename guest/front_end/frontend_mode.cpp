@@ -4,6 +4,7 @@
 #include "guest/display/display.h"
 #include "guest/front_end/front_end.h"
 #include "guest/front_end/game_modes.h"
+#include "guest/front_end/menus.h"
 #include "guest/game_state/game_state.h"
 #include "guest/math/math.h"
 #include "guest/menus/menus.h"
@@ -169,12 +170,14 @@ void frontend_exit(GuestContext& c, u32 mode) {
   sound_reset(c);
   menu_mark_unloaded(c);
   // The menus' memory goes back to the heap: nothing a later mode looks up or writes to the card
-  // names it (their archives, their directory slot, the save data they handed on, their tables).
+  // names it (their archives, their directory slot, the save data they handed on, their tables,
+  // the main menu's pages).
   mem_store32(MENU_SYSTEM + MSYS_ARCHIVE_A, 0);
   mem_store32(MENU_SYSTEM + MSYS_ARCHIVE_B, 0);
   game_keytable_clear(c, MENU_KEYTABLE_SLOT);
   save_set_buffer(c, 0, 0);
   menu_tables_forget(c);
+  main_menu_forget_pages(c);
   heap_reset(c);
 }
 GUEST_FUNCTION(frontend_exit, 0x2a3de0)

@@ -12,6 +12,7 @@
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
 #include "runtime/core/jump_cases.h"
+#include "runtime/core/owned_memory.h"
 
 namespace guest {
 
@@ -197,8 +198,9 @@ void main_menu_set_entry(GuestContext& c, u32 menu, s32 id, s32 anchor_id, u32 e
 }
 GUEST_FUNCTION(main_menu_set_entry, 0x2a4ca0)
 
+// The title page is shown until the main page has been found once, in any visit of the front end.
 void main_menu_open(GuestContext& c, u32 menu) {
-  if (main_page(menu) == 0)
+  if (main_page(menu) == 0 && mem_load8(owned::MAIN_MENU_TITLE_PASSED) == 0)
     main_menu_open_title(c, menu);
   else
     main_menu_open_main(c, menu);
@@ -281,6 +283,13 @@ void main_menu_open_main(GuestContext& c, u32 menu) {
   music_request(c, MM_MUSIC_MAIN);
 }
 GUEST_FUNCTION(main_menu_open_main, 0x2a5100)
+
+// The pages lie in the menus' memory, which the heap takes back when the front end is left: the
+// menu keeps only that the title page was passed, and finds its pages again when next activated.
+void main_menu_forget_pages(GuestContext&) {
+  if (main_page(MAIN_MENU) != 0) mem_store8(owned::MAIN_MENU_TITLE_PASSED, 1);
+  for (u32 field : {MM_MAIN, MM_TITLE, MM_BACKDROP, MM_EXTRA}) mem_store32(MAIN_MENU + field, 0);
+}
 
 void main_menu_on_title_input(GuestContext& c, u32 menu, u32 bits) {
   if ((bits & MM_TITLE_BUTTON) == 0) return;

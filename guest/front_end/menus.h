@@ -57,6 +57,8 @@ void main_menu_open_main(GuestContext& c, u32 menu);
 void main_menu_on_title_input(GuestContext& c, u32 menu, u32 bits);
 void main_menu_on_main_input(GuestContext& c, u32 menu, u32 bits);
 void main_menu_on_entry(GuestContext& c, u32 menu, s32 id);
+// The front end's exit: the menu holds no page of the memory the heap takes back.
+void main_menu_forget_pages(GuestContext& c);
 
 // ---- ComponentMenu ----
 constexpr u32 COMPONENT_MENU = 0x5c754c, COMPONENT_MENU_VT = 0x396420;

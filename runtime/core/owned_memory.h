@@ -76,6 +76,11 @@ constexpr u32 MODEL_REST_MOTION = 0x00076280, MODEL_REST_MOTION_END = 0x00076290
 // plays nothing and leaves for the menus (guest/startup/play_phase.cpp).
 constexpr u32 PLAY_NO_LEVEL = 0x00076300, PLAY_NO_LEVEL_END = 0x00076310;
 
+// Whether the main menu's title page has been passed (a byte): its page words are cleared when
+// the front end's memory goes back to the heap, and the front end entered again opens on the
+// main page (guest/front_end/main_menu.cpp).
+constexpr u32 MAIN_MENU_TITLE_PASSED = 0x00076400, MAIN_MENU_TITLE_PASSED_END = 0x00076410;
+
 // What the particle system answers for a texture slot its effect data's atlas does not hold (or
 // with no effect data): an empty slot, a rectangle of no texels at the texture's corner, written
 // afresh at each answer (guest/particles).

@@ -355,6 +355,37 @@ TEST_F(Menus, TitleFirstThenTheArrangedMainPage) {
   EXPECT_EQ(get_u32(entry(7) + UE_FOCUS_STATE), 0u);
 }
 
+// The front end left: the menu names none of its pages, whose memory the heap takes back. Entered
+// again, it opens on the main page once the title page was passed (the pages found afresh), and on
+// the title page while it was not.
+TEST_F(Menus, TheFrontEndLeftHoldsNoPageAndEnteredAgainSkipsAPassedTitle) {
+  const struct {
+    const char* what;
+    bool passed;
+  } cases[] = {{"left on the title page", false}, {"the title passed", true}, {"entered again", true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    if (k.passed) {
+      reach_main_page();
+      ASSERT_EQ(get_u32(MENU + MM_MAIN), main);
+    } else {
+      call<u32>(0x2a4970, MENU, 2);
+      ASSERT_EQ(get_u32(MENU + MM_TITLE), title);
+    }
+    main_menu_forget_pages(ctx);
+    for (u32 field : {MM_MAIN, MM_TITLE, MM_BACKDROP, MM_EXTRA})
+      EXPECT_EQ(get_u32(MENU + field), 0u) << "field +" << field;
+    put_u8(title + US_VISIBLE, 0);
+    hide(title);
+    call<u32>(0x2a4970, MENU, 2);
+    EXPECT_EQ(get_u32(MENU + MM_TITLE), k.passed ? 0u : title);
+    EXPECT_EQ(get_u8(title + US_VISIBLE), k.passed ? 0 : 1);
+    EXPECT_EQ(get_u32(MENU + MM_MAIN), k.passed ? main : 0u);
+    EXPECT_EQ(get_u32(MENU + MM_BACKDROP), k.passed ? backdrop : 0u);
+    EXPECT_EQ(get_u32(MUSIC_LAST_REQUEST), k.passed ? 2u : 1u);
+  }
+}
+
 TEST_F(Menus, PulseBlendsTowardsTheUnlockColourOnlyWithNewUnlocks) {
   reach_main_page();
   struct Case {
