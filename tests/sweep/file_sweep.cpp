@@ -278,7 +278,7 @@ bool FileSweep::prepare(size_t t, std::string* why) {
            " | " + failed.line;
     return false;
   }
-  std::set<std::string> boot, read;
+  std::set<std::string> boot, made, read;
   std::map<std::string, u64> opened_at;
   std::istringstream text(std::string(g_shared->text, g_shared->text_used));
   for (std::string line; std::getline(text, line);) {
@@ -289,12 +289,14 @@ bool FileSweep::prepare(size_t t, std::string* why) {
     if (kind == "O") l >> pass;
     l >> name;
     if (kind == "B") boot.insert(name);
+    if (kind == "O" && pass == 0) made.insert(name);
     if (kind == "O" && !opened_at.contains(name)) opened_at[name] = pass;
     read.insert(name);
   }
   u64 first = 0;
   for (File& f : files_) {
     f.boot_reads = boot.contains(f.name);
+    f.before_load = made.contains(f.name);
     f.read = read.contains(f.name);
     f.opened_at = opened_at.contains(f.name) ? opened_at[f.name] : 0;
     f.first = first;
@@ -516,9 +518,12 @@ void FileSweep::after_swept_load(const Case& k) {
   }
   std::string why;
   if (!put_back(k, &why)) return run::fault(Fault::FIXTURE, "-", why);
-  if (k.file->boot_reads) {
-    // What the boot read shaped the machine: it starts again over the file put back, as a
-    // fresh machine's does (state the process keeps past a machine's start is what differs).
+  const bool start_again = k.file->boot_reads || k.file->before_load;
+  if (start_again) {
+    // What the boot or the play phase's making read shaped the machine (its settings, where the
+    // blocks that outlive the front end lie in the heap): it starts again over the file put
+    // back, as a fresh machine's does (state the process keeps past a machine's start is what
+    // differs).
     machine_->tear_down();
     machine_->set_up();
     if (!run::fixture_said_yes("the machine's start again")) return;
@@ -531,7 +536,7 @@ void FileSweep::after_swept_load(const Case& k) {
   }
   // After a machine's start the sound level is its first: a fresh machine's first play. Its state
   // is compared with that machine's when it starts at the same guest time (sweep_state.h).
-  const int again = k.file->boot_reads ? 0 : 1;
+  const int again = start_again ? 0 : 1;
   const bool timed_alike = handover_join(g_shared->load[again]);
   if (!timed_alike) run::count("state-not-compared-at-another-time");
   run::phase(Phase::LOAD, "the sound level's load");

@@ -8,10 +8,12 @@
 // A run whose file is the same as the level's own is no run: a value that is the word's, a cut
 // of a file of 8 bytes or less, a word of a file the unmodified level never opens (whatever it
 // holds, the run is the unmodified run); and two values that give the word alike are one run. A
-// file the boot reads (the engine's configuration) shapes the machine itself: its runs boot
-// after the change, and once the file is put back the machine starts again (set up afresh over
-// the same files) and boots before the sound level's load. A file the same as an earlier level's
-// is swept in that level only, when that level is swept in the same run.
+// file read before the level's load (the engine's configuration, which the boot reads; the front
+// end's packs, read as the play phase is made) shapes the machine itself: once the file is put
+// back the machine starts again (set up afresh over the same files), boots and makes its play
+// phase before the sound level's load, which is then a fresh machine's first; the runs of a file
+// the boot reads boot after the change. A file the same as an earlier level's is swept in that
+// level only, when that level is swept in the same run.
 #pragma once
 #include <memory>
 #include <optional>
@@ -95,6 +97,7 @@ class FileSweep final : public Sweep {
     std::string name;  // below the data root, '/' between folders
     std::vector<u8> bytes;
     bool boot_reads = false;  // opened by the boot
+    bool before_load = false; // opened as the play phase is made, before the level's load
     bool read = false;        // opened by the unmodified run
     // The same, name and bytes, as a file of a level before it in the list that this run sweeps:
     // its runs are made there (a run of it here would differ only by the other files, which are
