@@ -15,6 +15,7 @@
 // the boot reads boot after the change. A file the same as an earlier level's is swept in that
 // level only, when that level is swept in the same run.
 #pragma once
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,9 +129,10 @@ class FileSweep final : public Sweep {
   // The change made or put back; false (with `*why`) when a file could not be written.
   bool apply(const Case& k, std::string* why) const;
   bool put_back(const Case& k, std::string* why) const;
-  // Where the worker's machine is: set up (its files written), booted, or somewhere past (the
-  // play phase made, a level loaded: it is made afresh for the next runs).
-  enum class State : u8 { DOWN, SET_UP, BOOTED, PAST };
+  // Where the worker's machine is: set up (its files written), booted, its play phase made, or
+  // somewhere past (a level loaded: it is made afresh for the next runs). A machine is brought
+  // only on, up this order; back, it is set up afresh.
+  enum class State : u8 { DOWN, SET_UP, BOOTED, MADE, PAST };
   bool machine_at(State s, std::string* why);
   // What follows the swept level's load in a run: its frames, its leave, the file put back, the
   // sound level's load and frames.
@@ -152,6 +154,9 @@ class FileSweep final : public Sweep {
   u64 passes_ = 0;
   std::function<void()> at_pass_;
   std::vector<File> files_;
+  // The files each level's fixture writes (below the data root), by level, as this process read
+  // them.
+  std::map<size_t, std::map<std::string, std::vector<u8>>> level_files_;
   // The fresh machine's pictures, its state after the level's first play and after it was left,
   // loaded again and played, in memory the reference run's child shares.
   Picture* reference_ = nullptr;
