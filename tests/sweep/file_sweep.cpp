@@ -146,7 +146,7 @@ std::vector<std::string> FileSweep::targets() const {
 
 bool FileSweep::machine_at(State want, std::string* why) {
   if (state_ == want) return true;
-  if (machine_ != nullptr && (state_ == State::PAST || want == State::SET_UP)) {
+  if (machine_ != nullptr && (state_ == State::PAST || state_ > want)) {
     machine_->tear_down();
     machine_.reset();
     state_ = State::DOWN;
@@ -164,12 +164,19 @@ bool FileSweep::machine_at(State want, std::string* why) {
     };
     state_ = State::SET_UP;
   }
-  if (want == State::BOOTED && state_ == State::SET_UP) {
+  if (want >= State::BOOTED && state_ == State::SET_UP) {
     std::string said;
     const u64 before = fixture_failures();
     machine_->boot();
     if (fixture_failures(&said) != before) return *why = "the boot said no: " + said, false;
     state_ = State::BOOTED;
+  }
+  if (want == State::MADE && state_ == State::BOOTED) {
+    std::string said;
+    const u64 before = fixture_failures();
+    machine_->make_play_phase();
+    if (fixture_failures(&said) != before) return *why = "the play phase's making said no: " + said, false;
+    state_ = State::MADE;
   }
   return state_ == want || (*why = "the machine could not be brought where its runs start", false);
 }
@@ -188,19 +195,25 @@ bool FileSweep::prepare(size_t t, std::string* why) {
   finish();
   // The files of the levels before this one, as their fixtures write them: a file the same as
   // one of theirs is swept there when this run sweeps that level, else here.
+  // A worker keeps each level's files once it has read them: a later level's set-up asks for
+  // all the earlier ones'.
   std::map<std::string, std::vector<std::vector<u8>>> earlier, not_run;
   for (size_t u = 0; u < (selection_.same_too ? 0 : t); ++u) {
-    target_ = u;
-    if (!machine_at(State::SET_UP, why)) return false;
-    const bool swept = std::ranges::find(in_run_, u) != in_run_.end();
-    const std::filesystem::path root = machine_->data_root();
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-      if (!e.is_regular_file()) continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      (swept ? earlier : not_run)[std::filesystem::relative(e.path(), root).generic_string()].push_back(
-          std::vector<u8>(std::istreambuf_iterator<char>(in), {}));
+    if (!level_files_.contains(u)) {
+      target_ = u;
+      if (!machine_at(State::SET_UP, why)) return false;
+      std::map<std::string, std::vector<u8>>& files = level_files_[u];
+      const std::filesystem::path root = machine_->data_root();
+      for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        files[std::filesystem::relative(e.path(), root).generic_string()] =
+            std::vector<u8>(std::istreambuf_iterator<char>(in), {});
+      }
+      finish();
     }
-    finish();
+    const bool swept = std::ranges::find(in_run_, u) != in_run_.end();
+    for (const auto& [name, bytes] : level_files_.at(u)) (swept ? earlier : not_run)[name].push_back(bytes);
   }
   target_ = t;
   if (!machine_at(State::SET_UP, why)) return false;
@@ -214,10 +227,12 @@ bool FileSweep::prepare(size_t t, std::string* why) {
     const std::string name = std::filesystem::relative(e.path(), root).generic_string();
     if (e.is_directory()) {
       folders[inotify_add_watch(watch, e.path().c_str(), IN_OPEN)] = name + "/";
-    } else if (e.is_regular_file() &&
-               (selection_.files.empty() || std::ranges::find(selection_.files, name) != selection_.files.end())) {
+    } else if (e.is_regular_file()) {
       std::ifstream in(e.path(), std::ios::binary);
-      files_.push_back({name, std::vector<u8>(std::istreambuf_iterator<char>(in), {})});
+      std::vector<u8> bytes(std::istreambuf_iterator<char>(in), {});
+      if (selection_.files.empty() || std::ranges::find(selection_.files, name) != selection_.files.end())
+        files_.push_back({name, bytes});
+      level_files_[t][name] = std::move(bytes);
     }
   }
   std::ranges::sort(files_, {}, &File::name);
@@ -278,7 +293,7 @@ bool FileSweep::prepare(size_t t, std::string* why) {
            " | " + failed.line;
     return false;
   }
-  std::set<std::string> boot, read;
+  std::set<std::string> boot, made, read;
   std::map<std::string, u64> opened_at;
   std::istringstream text(std::string(g_shared->text, g_shared->text_used));
   for (std::string line; std::getline(text, line);) {
@@ -289,12 +304,14 @@ bool FileSweep::prepare(size_t t, std::string* why) {
     if (kind == "O") l >> pass;
     l >> name;
     if (kind == "B") boot.insert(name);
+    if (kind == "O" && pass == 0) made.insert(name);
     if (kind == "O" && !opened_at.contains(name)) opened_at[name] = pass;
     read.insert(name);
   }
   u64 first = 0;
   for (File& f : files_) {
     f.boot_reads = boot.contains(f.name);
+    f.before_load = made.contains(f.name);
     f.read = read.contains(f.name);
     f.opened_at = opened_at.contains(f.name) ? opened_at[f.name] : 0;
     f.first = first;
@@ -516,9 +533,12 @@ void FileSweep::after_swept_load(const Case& k) {
   }
   std::string why;
   if (!put_back(k, &why)) return run::fault(Fault::FIXTURE, "-", why);
-  if (k.file->boot_reads) {
-    // What the boot read shaped the machine: it starts again over the file put back, as a
-    // fresh machine's does (state the process keeps past a machine's start is what differs).
+  const bool start_again = k.file->boot_reads || k.file->before_load;
+  if (start_again) {
+    // What the boot or the play phase's making read shaped the machine (its settings, where the
+    // blocks that outlive the front end lie in the heap): it starts again over the file put
+    // back, as a fresh machine's does (state the process keeps past a machine's start is what
+    // differs).
     machine_->tear_down();
     machine_->set_up();
     if (!run::fixture_said_yes("the machine's start again")) return;
@@ -531,7 +551,7 @@ void FileSweep::after_swept_load(const Case& k) {
   }
   // After a machine's start the sound level is its first: a fresh machine's first play. Its state
   // is compared with that machine's when it starts at the same guest time (sweep_state.h).
-  const int again = k.file->boot_reads ? 0 : 1;
+  const int again = start_again ? 0 : 1;
   const bool timed_alike = handover_join(g_shared->load[again]);
   if (!timed_alike) run::count("state-not-compared-at-another-time");
   run::phase(Phase::LOAD, "the sound level's load");
@@ -551,8 +571,10 @@ void FileSweep::run(u64 c) {
     if (!run::fixture_said_yes("the boot")) return;
   }
   // A level of more content has the front end load its data here.
-  run::phase(Phase::LOAD, "the play phase's making");
-  machine_->make_play_phase();
+  if (state_ != State::MADE) {
+    run::phase(Phase::LOAD, "the play phase's making");
+    machine_->make_play_phase();
+  }
   run::phase(Phase::LOAD, "the swept level's load");
   machine_->enter_level();
   after_swept_load(k);
@@ -560,10 +582,36 @@ void FileSweep::run(u64 c) {
 
 // The runs of a file that the load opens past its first pass are forked from inside the load, at
 // the pass before: every run of the file makes the same load up to there, the unmodified
-// level's. The others, from the booted machine; those of a file the boot reads, from the machine
-// set up, before its boot.
-void FileSweep::run_cases(const std::vector<u64>& cases,
+// level's. The others, from the machine with its play phase made; those of a file read as it is
+// made, from the booted machine; those of a file the boot reads, from the machine set up, before
+// its boot. The files are taken in that order, the machine going on from one's state to the
+// next's.
+void FileSweep::run_cases(const std::vector<u64>& given,
                           const std::function<void(u64, const Failure&)>& ran) {
+  // Few runs are not worth a load made to fork them from (the sample's).
+  constexpr size_t FEW = 8;
+  // Where a file's runs start from (PAST: inside the load).
+  const auto start_of = [](const File& f, size_t runs) {
+    return f.boot_reads                     ? State::SET_UP
+           : f.before_load                  ? State::BOOTED
+           : f.opened_at < 2 || runs < FEW  ? State::MADE
+                                            : State::PAST;
+  };
+  // The files' runs by the state they start from, each file's together.
+  std::vector<u64> cases;
+  {
+    std::vector<std::pair<State, std::vector<u64>>> groups;
+    for (size_t i = 0; i < given.size();) {
+      const File* file = decode(given[i]).file;
+      size_t end = i;
+      while (end < given.size() && decode(given[end]).file == file) ++end;
+      groups.emplace_back(start_of(*file, end - i), std::vector<u64>(given.begin() + std::ptrdiff_t(i),
+                                                                 given.begin() + std::ptrdiff_t(end)));
+      i = end;
+    }
+    std::ranges::stable_sort(groups, {}, &std::pair<State, std::vector<u64>>::first);
+    for (const auto& g : groups) cases.insert(cases.end(), g.second.begin(), g.second.end());
+  }
   std::string why;
   const auto refused = [&](u64 c) {
     Failure f;
@@ -598,18 +646,15 @@ void FileSweep::run_cases(const std::vector<u64>& cases,
     const File* file = decode(cases[i]).file;
     size_t end = i;
     while (end < cases.size() && decode(cases[end]).file == file) ++end;
-    // Few runs are not worth a load made to fork them from (the sample's).
-    constexpr size_t FEW = 8;
-    if (file->boot_reads || file->opened_at < 2 || end - i < FEW) {
-      each_from(file->boot_reads ? State::SET_UP : State::BOOTED, i, end);
+    if (const State s = start_of(*file, end - i); s != State::PAST) {
+      each_from(s, i, end);
       continue;
     }
-    if (!machine_at(State::BOOTED, &why)) {
+    if (!machine_at(State::MADE, &why)) {
       for (; i < end; ++i) refused(cases[i]);
       continue;
     }
     state_ = State::PAST;
-    machine_->make_play_phase();
     const u64 fork_at = file->opened_at - 1;
     bool forked = false;
     std::optional<Case> mine;  // in a child: its case
@@ -647,8 +692,8 @@ void FileSweep::run_cases(const std::vector<u64>& cases,
       run::end();
     }
     at_pass_ = nullptr;
-    // A load that never came to the pass: its runs are made from the booted machine.
-    if (!forked) each_from(State::BOOTED, i, end);
+    // A load that never came to the pass: its runs are made from the play phase made.
+    if (!forked) each_from(State::MADE, i, end);
     i = end;
   }
 }

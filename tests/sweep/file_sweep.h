@@ -8,11 +8,14 @@
 // A run whose file is the same as the level's own is no run: a value that is the word's, a cut
 // of a file of 8 bytes or less, a word of a file the unmodified level never opens (whatever it
 // holds, the run is the unmodified run); and two values that give the word alike are one run. A
-// file the boot reads (the engine's configuration) shapes the machine itself: its runs boot
-// after the change, and once the file is put back the machine starts again (set up afresh over
-// the same files) and boots before the sound level's load. A file the same as an earlier level's
-// is swept in that level only, when that level is swept in the same run.
+// file read before the level's load (the engine's configuration, which the boot reads; the front
+// end's packs, read as the play phase is made) shapes the machine itself: once the file is put
+// back the machine starts again (set up afresh over the same files), boots and makes its play
+// phase before the sound level's load, which is then a fresh machine's first; the runs of a file
+// the boot reads boot after the change. A file the same as an earlier level's is swept in that
+// level only, when that level is swept in the same run.
 #pragma once
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,6 +98,7 @@ class FileSweep final : public Sweep {
     std::string name;  // below the data root, '/' between folders
     std::vector<u8> bytes;
     bool boot_reads = false;  // opened by the boot
+    bool before_load = false; // opened as the play phase is made, before the level's load
     bool read = false;        // opened by the unmodified run
     // The same, name and bytes, as a file of a level before it in the list that this run sweeps:
     // its runs are made there (a run of it here would differ only by the other files, which are
@@ -125,9 +129,10 @@ class FileSweep final : public Sweep {
   // The change made or put back; false (with `*why`) when a file could not be written.
   bool apply(const Case& k, std::string* why) const;
   bool put_back(const Case& k, std::string* why) const;
-  // Where the worker's machine is: set up (its files written), booted, or somewhere past (the
-  // play phase made, a level loaded: it is made afresh for the next runs).
-  enum class State : u8 { DOWN, SET_UP, BOOTED, PAST };
+  // Where the worker's machine is: set up (its files written), booted, its play phase made, or
+  // somewhere past (a level loaded: it is made afresh for the next runs). A machine is brought
+  // only on, up this order; back, it is set up afresh.
+  enum class State : u8 { DOWN, SET_UP, BOOTED, MADE, PAST };
   bool machine_at(State s, std::string* why);
   // What follows the swept level's load in a run: its frames, its leave, the file put back, the
   // sound level's load and frames.
@@ -149,6 +154,9 @@ class FileSweep final : public Sweep {
   u64 passes_ = 0;
   std::function<void()> at_pass_;
   std::vector<File> files_;
+  // The files each level's fixture writes (below the data root), by level, as this process read
+  // them.
+  std::map<size_t, std::map<std::string, std::vector<u8>>> level_files_;
   // The fresh machine's pictures, its state after the level's first play and after it was left,
   // loaded again and played, in memory the reference run's child shares.
   Picture* reference_ = nullptr;

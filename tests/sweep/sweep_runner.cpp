@@ -830,6 +830,14 @@ std::string failure_message(size_t t, u64 index, const std::string& label, const
          field(f.faults) + "\t" + field(f.routine) + "\t" + field(f.line) + "\t" + field(f.kept, 4096);
 }
 
+// The prepared target's cases that this sweep runs, in case order.
+std::vector<u64> runnable_cases(const Sweep& sweep, const Options& o) {
+  std::vector<u64> out;
+  for (u64 c = 0; c < sweep.cases(); ++c)
+    if (!sweep.skipped(c) && (!o.sample || sweep.sampled(c))) out.push_back(c);
+  return out;
+}
+
 [[noreturn]] void worker_main(Sweep& sweep, int commands, int results, const Options& o, pid_t parent) {
   // A worker, and each run's child, ends with its parent (a sweep stopped by a signal).
   prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -844,6 +852,7 @@ std::string failure_message(size_t t, u64 index, const std::string& label, const
   LineReader in(commands);
   bool up = false;
   size_t target = 0;
+  std::vector<u64> runnable;  // the target's, once it is up
   const auto bring_up = [&](size_t t, std::string* why) {
     if (up && target == t) return true;
     if (up) sweep.finish();
@@ -852,6 +861,7 @@ std::string failure_message(size_t t, u64 index, const std::string& label, const
     if (!sweep.prepare(t, why)) return false;
     up = true;
     target = t;
+    runnable = runnable_cases(sweep, o);
     return true;
   };
   for (;;) {
@@ -872,14 +882,11 @@ std::string failure_message(size_t t, u64 index, const std::string& label, const
       }
       const std::vector<Failure> failed = sweep.checks();
       for (const Failure& c : failed) write_all(results, failure_message(t, CHECKS, c.label, c) + "\n");
-      u64 runnable = 0;
-      for (u64 c = 0; c < sweep.cases(); ++c)
-        runnable += !sweep.skipped(c) && (!o.sample || sweep.sampled(c));
       std::string counts;
       for (const auto& [name, n] : sweep.counts())
         counts += (counts.empty() ? "" : ";") + name + "=" + std::to_string(n);
       write_all(results, "N\t" + std::to_string(t) + "\t" + std::to_string(sweep.cases()) + "\t" +
-                             std::to_string(runnable) + "\t" + std::to_string(failed.size()) + "\t" +
+                             std::to_string(runnable.size()) + "\t" + std::to_string(failed.size()) + "\t" +
                              (counts.empty() ? "-" : counts) + "\n");
     } else if (f[0] == "R" && f.size() >= 4) {
       const u64 from = std::strtoull(f[2].c_str(), nullptr, 10), to = std::strtoull(f[3].c_str(), nullptr, 10);
@@ -888,9 +895,9 @@ std::string failure_message(size_t t, u64 index, const std::string& label, const
       if (!bring_up(t, &why)) {
         write_all(results, "X\t" + std::to_string(t) + "\t" + field(why) + "\n");
       } else {
-        std::vector<u64> cases;
-        for (u64 c = from; c < to && c < sweep.cases(); ++c)
-          if (!sweep.skipped(c) && (!o.sample || sweep.sampled(c))) cases.push_back(c);
+        // The chunk's cases: [from, to) of the target's runnable ones.
+        const std::vector<u64> cases(runnable.begin() + std::ptrdiff_t(std::min<u64>(from, runnable.size())),
+                                     runnable.begin() + std::ptrdiff_t(std::min<u64>(to, runnable.size())));
         sweep.run_cases(cases, [&](u64 c, const Failure& result) {
           ++runs;
           for (const auto& [name, n] : result.counted) add_count(counted, name, n);
@@ -912,6 +919,7 @@ struct WorkerProc {
   int commands = -1;
   std::unique_ptr<LineReader> results;
   bool busy = false, alive = true;
+  size_t up = ~size_t(0);  // the target it has up (by its number in `targets`), none at first
 };
 
 struct TargetState {
@@ -986,23 +994,31 @@ int run_sweep(Sweep& sweep, const Options& options) {
   const auto local = [&](size_t sweep_target) {
     return size_t(std::find(target_of.begin(), target_of.end(), sweep_target) - target_of.begin());
   };
+  // A chunk of target i's runnable cases, when it has one left.
+  const auto give_chunk = [&](WorkerProc& w, size_t i) {
+    TargetState& t = targets[i];
+    if (options.checks_only || !t.counted || t.refused || t.checks_failed || t.next >= t.runnable)
+      return false;
+    const u64 to = std::min(t.runnable, t.next + options.chunk);
+    write_all(w.commands, "R\t" + std::to_string(target_of[i]) + "\t" + std::to_string(t.next) +
+                              "\t" + std::to_string(to) + "\n");
+    t.next = to;
+    w.busy = true;
+    w.up = i;
+    return true;
+  };
+  // A worker goes on with the target it has up while that has chunks left (bringing a target up
+  // is a set-up and its reference runs), then counts the next, then helps with the others'.
   const auto give = [&](WorkerProc& w) {
+    if (w.up < targets.size() && give_chunk(w, w.up)) return;
     if (next_count < targets.size()) {
+      w.up = next_count;
       write_all(w.commands, "P\t" + std::to_string(target_of[next_count++]) + "\n");
       w.busy = true;
       return;
     }
-    if (options.checks_only) return;
-    for (size_t i = 0; i < targets.size(); ++i) {
-      TargetState& t = targets[i];
-      if (!t.counted || t.refused || t.checks_failed || t.next >= t.cases) continue;
-      const u64 to = std::min(t.cases, t.next + options.chunk);
-      write_all(w.commands, "R\t" + std::to_string(target_of[i]) + "\t" + std::to_string(t.next) +
-                                "\t" + std::to_string(to) + "\n");
-      t.next = to;
-      w.busy = true;
-      return;
-    }
+    for (size_t i = 0; i < targets.size(); ++i)
+      if (give_chunk(w, i)) return;
   };
   const auto all_counted = [&] {
     return std::all_of(targets.begin(), targets.end(), [](const TargetState& t) { return t.counted || t.refused; });

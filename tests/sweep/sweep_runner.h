@@ -1,9 +1,12 @@
 // The machinery every sweep shares. A parent process hands the cases of each target (a level,
-// a heap) to a pool of worker processes in chunks; a worker brings a target up once, at the
-// fork point its cases need, and forks one child per case from that state; the child makes its
-// run under the oracles below and reports to the worker over a pipe; the worker puts back what
-// the child changed, whatever happened, and tells the parent each failure. The parent prints
-// the failures in case order, then a summary, and ends with status 0 only when none failed.
+// a heap) to a pool of worker processes in chunks of the cases it runs (those not skipped, and of
+// a sample those it takes); a worker brings a target up once (it counts the target, then takes
+// that target's chunks while it has any left, so that a target is brought up again only by a
+// worker that helps with it), and forks one child per case from the state its cases need; the
+// child makes its run under the oracles below and reports to the worker over a pipe; the worker
+// puts back what the child changed, whatever happened, and tells the parent each failure. The
+// parent prints the failures in case order, then a summary, and ends with status 0 only when
+// none failed.
 //
 // The oracles of every run: no "[null]" line (null_page_reach), no "[io]" line (io_unclaimed),
 // the run does not end (a fatal stop, a call through a word no function starts at, a signal, a

@@ -182,6 +182,18 @@ TEST_F(SweepProgram, ALevelLeavesTheNextOneNoWordOfItsOwn) {
   }
 }
 
+// The boot flow's pack, which the menus level reads as its play phase is made (before the swept
+// level's load), shapes the machine: missing, cut or filled, the blocks that outlive the front end
+// lie elsewhere in the heap. Once it is put back the machine starts again, and the sound level,
+// its first, ends in a fresh machine's state.
+TEST_F(SweepProgram, AFileReadAsThePlayPhaseIsMadeHasTheMachineStartAgain) {
+  const SweepRun run = sweep({"files", "--jobs", "2", "--target", "menus", "--file",
+                              "BOOT/COMMON.PAK", "--no-words"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(run.failures.empty()) << run.out;
+  EXPECT_EQ(summary_count(run.summary, "runs"), 3) << run.summary;
+}
+
 // The keyed level's world file is the drawn level's. A run of the keyed level alone sweeps it
 // there, and counts its cases as run for the level it leaves out; with the drawn level in the run
 // they are the drawn level's.
