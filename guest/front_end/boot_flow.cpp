@@ -14,6 +14,7 @@
 #include "guest/startup/startup.h"
 #include "guest/system/system.h"
 #include "guest/text_ui/text_ui.h"
+#include "guest/text_ui/widget.h"
 #include "runtime/core/jump_cases.h"
 #include "runtime/host/diag.h"
 
@@ -214,12 +215,15 @@ void flow_exit(GuestContext& c, u32 flow) {
     }
   }
   // The flow's memory goes back to the heap: neither its directory slot nor its own words (the
-  // two files' handles, the region images, the card message) name any of it.
+  // two files' handles, the region images, the card message, the widget's texts) name any of it.
   game_keytable_clear(c, BF_KEY_SLOT);
   mem_store32(flow + BF_PACK_COMMON, 0);
   mem_store32(flow + BF_PACK_LOCAL, 0);
   bf_images_none(flow);
   mem_store32(flow + BF_MESSAGE, 0);
+  widget_clear_items(c, flow + BF_WIDGET);
+  widget_set_caption(c, flow + BF_WIDGET, 0);
+  mem_store32(flow + BF_WIDGET + W_BODY, 0);
   heap_reset(c);
   task_start_vsync_draw(c, 1);
 }

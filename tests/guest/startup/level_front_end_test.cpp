@@ -17,6 +17,7 @@
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
 #include "guest/text_ui/text_ui.h"
+#include "guest/text_ui/widget.h"
 #include "guest/world/world.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/startup/level_front_end.h"
@@ -332,6 +333,28 @@ TEST_F(LevelFrontEndTest, TheBootFlowsExitLeavesItNoWordOfTheMemoryItGaveBack) {
   EXPECT_EQ(get_u32(FLOW + BF_PACK_COMMON), 0u) << "the common file's handle";
   EXPECT_EQ(get_u32(FLOW + BF_PACK_LOCAL), 0u) << "the localised file's handle";
   EXPECT_EQ(get_u32(FLOW + BF_MESSAGE), 0u) << "the card message's block";
+}
+
+// The region menu's items name the loaded pack's strings: the exit that gives the pack back
+// leaves the flow's widget no item (nor a caption or body) naming them.
+TEST_F(LevelFrontEndTest, TheBootFlowsExitLeavesItsWidgetNoTextOfThePack) {
+  using namespace guest;
+  constexpr u32 FLOW = 0x000d0000;  // below the program, where nothing of the game lives
+  boot();
+  for (u32 a = FLOW; a < FLOW + BF_BYTES; a += 4) put_u32(a, 0);
+  ASSERT_EQ(flow_load_data(ctx, FLOW), 1u);
+  flow_build_region_menu(ctx, FLOW);
+  const u32 widget = FLOW + BF_WIDGET;
+  ASSERT_NE(get_u32(widget + W_HEAD), 0u) << "the region menu's items";
+  ASSERT_NE(get_u32(widget_cell(widget, 0) + UI_TEXT), 0u) << "the first item's text";
+  put_u32(FLOW + GMODE_NEXT, GMODE_BOOT);  // left for the boot flow again: no intro movies
+  flow_exit(ctx, FLOW);
+  EXPECT_EQ(get_u32(widget + W_HEAD), 0u) << "the widget's first item";
+  EXPECT_EQ(get_u32(widget + W_COUNT), 0u) << "the widget's items";
+  EXPECT_EQ(get_u32(widget + W_CAPTION), 0u) << "the widget's caption";
+  EXPECT_EQ(get_u32(widget + W_BODY), 0u) << "the widget's body";
+  for (u32 i = 0; i < WIDGET_CELLS; ++i)
+    EXPECT_EQ(get_u32(widget_cell(widget, i) + UI_TEXT), 0u) << "item cell " << i << "'s text";
 }
 
 // The region images' {index, key} pairs are the game's data: a pair whose index is past the six
