@@ -12,6 +12,7 @@
 
 #include "guest/game_state/game_state.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/platform/client_memory.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
@@ -247,7 +248,8 @@ namespace {
 // (the game's, guest/math/random.cpp: SEED_A, SEED_AUX and SEED_B; the C library's
 // next value and whether it was seeded) and the counters that number what the game makes (object
 // serials, registry handles, the sound manager's serials of its sounds and streams), which a
-// level that made or drew less before leaves lower. The IOP's serials of its voices, its file
+// level that made or drew less before leaves lower. The serials of the SIF's calls and of the file
+// service's requests (a half-word, handed over apart), the IOP's serials of its voices, its file
 // handles and the SIF's transfer ids go with them, and so do the command channel's counts of the
 // batches sent and answered (equal between batches; they number the batches).
 std::vector<u32> handed_over_words() {
@@ -257,7 +259,8 @@ std::vector<u32> handed_over_words() {
   for (u32 at : {guest::LIBC_RAND_NEXT, guest::LIBC_RAND_NEXT + 4, guest::LIBC_RAND_SEEDED,
                  guest::GOBJ_SERIAL_COUNTER, guest::HREG_NEXT_ID,
                  guest::SOUND_MANAGER + guest::SM_NEXT_SERIAL,
-                 guest::iop_layout::IOPCMD_BASE + guest::iop_layout::IOPCMD_SENT, guest::iop_layout::IOPCMD_ACKED_AT})
+                 guest::iop_layout::IOPCMD_BASE + guest::iop_layout::IOPCMD_SENT, guest::iop_layout::IOPCMD_ACKED_AT,
+                 guest::client_memory::SIF_SERIAL})
     out.push_back(at);
   return out;
 }
@@ -306,6 +309,7 @@ void handover_take(Handover* h) {
   const std::vector<u32> words = handed_over_words();
   for (size_t i = 0; i < words.size() && i < std::size(h->words); ++i) h->words[i] = mem_load32(words[i]);
   h->voice_serial = audio_next_serial();
+  h->file_serial = mem_load16(guest::iop_layout::FILE_BASE + guest::iop_layout::FC_SERIAL);
   h->timer0 = ee_timers[0];
   h->file_handle = kvfile_next_handle();
   h->transfer = sif_next_transfer();
@@ -318,6 +322,7 @@ bool handover_join(const Handover& h) {
   const std::vector<u32> words = handed_over_words();
   for (size_t i = 0; i < words.size() && i < std::size(h.words); ++i) mem_store32(words[i], h.words[i]);
   audio_set_next_serial(h.voice_serial);
+  mem_store16(guest::iop_layout::FILE_BASE + guest::iop_layout::FC_SERIAL, h.file_serial);
   ee_timers[0] = h.timer0;
   kvfile_set_next_handle(h.file_handle);
   sif_set_next_transfer(h.transfer);
