@@ -262,6 +262,8 @@ bool regpkt_has_buffer(u32 packet);
 // On-screen console (ConsoleState at CONSOLE_STATE). console_printf takes up to five argument
 // words, each a 64-bit register slot.
 constexpr u32 CONSOLE_STATE = 0x3c3f90;
+// The cursor's blink: the time since its last turn (f32 seconds) and its phase.
+constexpr u32 CON_CS_BLINK_TIMER = 140, CON_CS_BLINK_PHASE = 144;
 u32 con_init(GuestContext& c);
 void console_printf(GuestContext& c, s32 x, s32 y, u32 format, u64 a3 = 0, u64 t0 = 0,
                     u64 t1 = 0, u64 t2 = 0, u64 t3 = 0);

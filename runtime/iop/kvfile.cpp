@@ -345,6 +345,9 @@ void kvfile_reset() {
   g_total_commands = 0;
 }
 
+u32 kvfile_next_handle() { return g_next_handle; }
+void kvfile_set_next_handle(u32 handle) { g_next_handle = handle; }
+
 std::optional<std::filesystem::path> kvfile_host_path(const char* name) {
   std::string_view rest(name);
   auto skip_separators = [&rest] {

@@ -59,3 +59,7 @@ const char* kvfile_root_prefix();
 const char* kvfile_second_path();
 // Start state (handles from 256, empty names, zeroed sound RAM); called by iop_init.
 void kvfile_reset();
+// The handle the next file opened gets (the sweeps start a run's next level with a fresh
+// machine's, as they do the game's own counters).
+u32 kvfile_next_handle();
+void kvfile_set_next_handle(u32 handle);

@@ -233,6 +233,9 @@ u32 sif_dma(u32 descriptors, u32 count) {
   return g_transfer_counter++;
 }
 
+u32 sif_next_transfer() { return g_transfer_counter; }
+void sif_set_next_transfer(u32 id) { g_transfer_counter = id; }
+
 void sif_cmd_dispatch(const u8* packet) {
   u32 cmd = iop_get32(packet + 8);
   if (iop_trace) host::diag("[iop] cmd %08x psize=%u\n", cmd, packet[0]);

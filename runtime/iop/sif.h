@@ -88,6 +88,9 @@ constexpr u64 SIF_DMA_BYTE_LIMIT = 0x4000000;
 
 // sceSifSetDma: walks `count` 16-byte transfer descriptors at the EE address `descriptors`.
 u32 sif_dma(u32 descriptors, u32 count);
+// The id the next transfer gets (the sweeps start a run's next level with a fresh machine's).
+u32 sif_next_transfer();
+void sif_set_next_transfer(u32 id);
 // sceSifGetReg.
 u32 sif_get_reg(u32 reg);
 // The event pump's turn: the Bink module's tick, then at most one queued IOP-to-EE packet.

@@ -12,14 +12,18 @@
 
 #include "guest/game_state/game_state.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/platform/client_memory.h"
 #include "guest/platform/libc.h"
 #include "guest/script/script.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/sound/sound.h"
 #include "guest/system/iop_layout.h"
+#include "guest/system/system.h"
 #include "runtime/host/clock.h"
 #include "runtime/host/diag.h"
 #include "runtime/iop/kvaudio.h"
+#include "runtime/iop/kvfile.h"
+#include "runtime/iop/sif.h"
 #include "tests/sweep/guest_symbols.h"
 #include "tests/sweep/sweep_runner.h"
 
@@ -248,14 +252,20 @@ namespace {
 // (the game's, guest/math/random.cpp: SEED_A, SEED_AUX and SEED_B; the C library's
 // next value and whether it was seeded) and the counters that number what the game makes (object
 // serials, registry handles, the sound manager's serials of its sounds and streams), which a
-// level that made or drew less before leaves lower. The IOP's serials of its voices go with them.
+// level that made or drew less before leaves lower. The serials of the SIF's calls and of the file
+// service's requests (a half-word, handed over apart), the IOP's serials of its voices, its file
+// handles and the SIF's transfer ids go with them, and so do the command channel's counts of the
+// batches sent and answered (equal between batches; they number the batches).
 std::vector<u32> handed_over_words() {
   std::vector<u32> out;
   for (const char* name : {"SEED_A", "SEED_AUX", "SEED_B"})
     if (const u32 at = guest_symbol_address(name); at != 0) out.push_back(at);
   for (u32 at : {guest::LIBC_RAND_NEXT, guest::LIBC_RAND_NEXT + 4, guest::LIBC_RAND_SEEDED,
                  guest::GOBJ_SERIAL_COUNTER, guest::HREG_NEXT_ID,
-                 guest::SOUND_MANAGER + guest::SM_NEXT_SERIAL})
+                 guest::SOUND_MANAGER + guest::SM_NEXT_SERIAL,
+                 guest::iop_layout::IOPCMD_BASE + guest::iop_layout::IOPCMD_SENT,
+                 guest::iop_layout::IOPCMD_ACKED_AT,
+                 guest::client_memory::SIF_SERIAL})
     out.push_back(at);
   return out;
 }
@@ -264,19 +274,34 @@ std::vector<u32> handed_over_words() {
 
 namespace {
 
-// The game and second clocks' words (set aside): a level that paused the game clock for another
-// time leaves the next one a clock of its own history, by which that level stamps and turns what
-// it makes (the kind slots' times, the sway's phases); the next level starts from a fresh
-// machine's clocks. Whether a clock is paused, held or stepped is not handed over: a level that
-// leaves one so is one to mend.
+// The frame clocks' words (set aside): the game, second and real clocks' totals, steps and
+// offsets, and the H-blank counts they are read from. A level that paused the game clock for
+// another time, or whose load ran the clock's update less often (each update reads the H-blank
+// counter whole, the real clock sums its steps in single precision), leaves the next one clocks of
+// its own history, by which that level stamps and turns what it makes (the kind slots' times, the
+// file slots' times, the sway's phases, the console cursor's blink); the next level starts from a
+// fresh machine's clocks.
+// Whether a clock is paused, held or stepped is not handed over: a level that leaves one so is one
+// to mend.
 std::vector<u32> clock_words() {
+  struct Span {
+    const char *first, *last;
+    u32 before;  // bytes before `first`
+  };
+  constexpr Span SPANS[] = {{"GAME_MS", "GAME_OFFSET_S", 0},
+                            {"SECOND_MS", "SECOND_OFFSET_S", 0},
+                            {"REAL_MS", "REAL_STEP_S", 0},
+                            // The H-blank count and its value at the previous update.
+                            {"HBLANK_PREVIOUS", "HBLANK_PREVIOUS", 4}};
   std::vector<u32> out;
-  for (const auto& [first, last] :
-       {std::pair{"GAME_MS", "GAME_OFFSET_S"}, std::pair{"SECOND_MS", "SECOND_OFFSET_S"}}) {
-    const u32 from = guest_symbol_address(first), to = guest_symbol_address(last);
-    for (u32 at = from; from != 0 && at <= to && out.size() < std::size(Handover{}.clocks); at += 4)
+  for (const Span& s : SPANS) {
+    const u32 from = guest_symbol_address(s.first), to = guest_symbol_address(s.last);
+    for (u32 at = from - s.before; from != 0 && at <= to && out.size() < std::size(Handover{}.clocks); at += 4)
       out.push_back(at);
   }
+  // The console cursor's blink, a clock of the frames' steps since the boot.
+  for (u32 at : {guest::CONSOLE_STATE + guest::CON_CS_BLINK_TIMER, guest::CONSOLE_STATE + guest::CON_CS_BLINK_PHASE})
+    if (out.size() < std::size(Handover{}.clocks)) out.push_back(at);
   return out;
 }
 
@@ -289,6 +314,10 @@ void handover_take(Handover* h) {
   const std::vector<u32> words = handed_over_words();
   for (size_t i = 0; i < words.size() && i < std::size(h->words); ++i) h->words[i] = mem_load32(words[i]);
   h->voice_serial = audio_next_serial();
+  h->file_serial = mem_load16(guest::iop_layout::FILE_BASE + guest::iop_layout::FC_SERIAL);
+  h->timer0 = ee_timers[0];
+  h->file_handle = kvfile_next_handle();
+  h->transfer = sif_next_transfer();
 }
 
 bool handover_join(const Handover& h) {
@@ -298,6 +327,10 @@ bool handover_join(const Handover& h) {
   const std::vector<u32> words = handed_over_words();
   for (size_t i = 0; i < words.size() && i < std::size(h.words); ++i) mem_store32(words[i], h.words[i]);
   audio_set_next_serial(h.voice_serial);
+  mem_store16(guest::iop_layout::FILE_BASE + guest::iop_layout::FC_SERIAL, h.file_serial);
+  ee_timers[0] = h.timer0;
+  kvfile_set_next_handle(h.file_handle);
+  sif_set_next_transfer(h.transfer);
   return true;
 }
 

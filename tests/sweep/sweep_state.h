@@ -13,6 +13,7 @@
 #include "runtime/core/kernel.h"
 #include "runtime/core/memory.h"
 #include "runtime/core/threads.h"
+#include "runtime/core/timers.h"
 
 namespace sweep {
 
@@ -54,15 +55,21 @@ void state_unshare(MachineState* s);
 // differs (run::fault_word: the routine of its last store is named).
 void state_check(const MachineState& fresh, const std::string& when, bool ram = true);
 
-// Where a run's next level starts from, as a fresh machine's does: its guest time, the game and
-// second clocks' words (a game clock paused for other times before), the random generators' seeds (the
-// game's and the C library's) and the counters that number what the game makes (object serials,
-// registry handles, the sound manager's serials and the IOP's voice serials).
+// Where a run's next level starts from, as a fresh machine's does: its guest time, the frame
+// clocks' words and the H-blank counter they read (a game clock paused for other times before, a
+// clock updated more or less often), the random generators' seeds (the game's and the C
+// library's) and the counters that number what the game makes (object serials, registry handles,
+// the SIF's call serials and the file service's request serials, the sound manager's serials, the IOP's voice serials and file handles, the SIF's transfer ids
+// and the command channel's batch counts).
 struct Handover {
   int64_t ns = 0;
   u32 words[16] = {};  // by handed_over_words' order
-  u32 clocks[16] = {};  // the game and second clocks' words, by clock_words' order
+  u32 clocks[24] = {};  // the frame clocks' words, by clock_words' order
   u32 voice_serial = 0;
+  u16 file_serial = 0;  // the file service's request serial
+  EeTimer timer0 = {};  // the H-blank counter the frame clocks read: its count and phase
+  u32 file_handle = 0;  // the IOP's next file handle
+  u32 transfer = 0;     // the SIF's next transfer id
 };
 void handover_take(Handover* h);
 // In a run, as its next level is about to load: whether its guest time is the fresh machine's

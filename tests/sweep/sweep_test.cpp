@@ -251,6 +251,29 @@ TEST_F(SweepProgram, EachLevelsRunWithNoBlockRefusedGivesNoFailure) {
   }
 }
 
+// Loads whose blocks the heap refused: the cameras level's page map (its load then opens fewer
+// files, sends fewer command batches and runs the frame clocks' update less often) and the classes
+// level's packs (fewer files, fewer SIF calls). The level played again starts from a fresh
+// machine's clocks and numbers its files, calls and batches from where a fresh machine's does: it
+// stamps its kind slots and file slots alike, and ends in a fresh machine's state.
+TEST_F(SweepProgram, ALoadCutShortLeavesTheNextLevelAFreshMachinesClocksAndSerials) {
+  struct Case {
+    const char* target;
+    const char* blocks;
+    long long runs;
+  };
+  for (const Case& k : {Case{"cameras", "15:17", 2}, Case{"classes", "6:7", 1}}) {
+    SCOPED_TRACE(k.target);
+    const SweepRun run = sweep({"heap", "--jobs", "2", "--target", k.target, "--heap", "bottom",
+                                "--blocks", k.blocks});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(run.failures.empty()) << run.out;
+    EXPECT_EQ(summary_count(run.summary, "runs"), k.runs) << run.summary;
+    // Compared: no run's load again starts at another guest time (the count is said when not 0).
+    EXPECT_EQ(summary_count(run.summary, "state-not-compared-at-another-time"), -1) << run.summary;
+  }
+}
+
 // A plant in the resource classes' shared entry (called for each resource object of the level's
 // pack), in the run where the drawn level's 28th block of the engine heap's bottom (a data table's
 // record) answers none: of the runs of blocks 27 to 31, whose others pass, that run alone fails,
