@@ -187,6 +187,11 @@ constexpr u16 DRAWQ_PULSE_KIND = 23;
 
 void drawq_enqueue(GuestContext& c, u32 batch, u32 type_entry, u32 item, u32 flags);
 void drawq_reset(GuestContext& c);
+// The pools keep the records a level's frames filed past the counts a reset clears (their
+// batches and camera entries lie in its memory): at a level's leave the queue is reset and every
+// record of the pools and every slot's camera entries are 0, as at start-up. The slots' table
+// words and the type entry each last served stay. Not a guest entry.
+void drawq_forget_frames(GuestContext& c);
 void drawq_select_slot(GuestContext& c, u32 type_entry);
 u32 drawq_get_camera(GuestContext& c, u32 slot, u32 camera);
 u32 drawq_get_state(GuestContext& c, u32 entry, u32 batch);

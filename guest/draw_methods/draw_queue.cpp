@@ -60,6 +60,18 @@ void drawq_reset(GuestContext&) {
 }
 GUEST_FUNCTION(drawq_reset, 0x2313b0)
 
+void drawq_forget_frames(GuestContext& c) {
+  drawq_reset(c);
+  const auto clear = [](u32 from, u32 bytes) {
+    for (u32 a = 0; a < bytes; a += 4) mem_store32(from + a, 0);
+  };
+  clear(DRAWQ_STATE_POOL, DQR_BYTES * u32(DRAWQ_MAX_STATES));
+  clear(DRAWQ_GEOMETRY_POOL, DQG_BYTES * u32(DRAWQ_MAX_GEOMETRY));
+  clear(DRAWQ_INSTANCE_POOL, DQI_BYTES * u32(DRAWQ_MAX_INSTANCES));
+  for (u32 i = 0; i < DRAWQ_SLOT_COUNT; ++i)
+    clear(draw_queue_detail::dq_slot(i) + DQS_CAMERAS, DQC_BYTES * u32(DRAWQ_MAX_CAMERAS));
+}
+
 void drawq_select_slot(GuestContext&, u32 type_entry) {
   const u32 id = mem_load32(type_entry);
   for (u32 i = 0; i < DRAWQ_SLOT_COUNT; ++i) {

@@ -528,4 +528,17 @@ void dtype_slots_reset(GuestContext&) {
 }
 GUEST_FUNCTION(dtype_slots_reset, 0x1f2240)
 
+void dtype_forget_slots(GuestContext&) {
+  for (u32 i = 0; i < DTYPE_MAX; ++i) {
+    const u32 e = dtype_entry(i);
+    for (u32 k = 0; k < DTS_PER_TYPE; ++k) {
+      const u32 s = dtype_slot(e, k);
+      if (mem_load32(s + DTS_REFS) != 0) continue;
+      // The word at +8 holds both the program and the type halves.
+      for (const u32 w : {DTS_PROGRAM, DTS_MAT_BEGIN, DTS_NODE_DRAW, DTS_MAT_END, DTS_ENTRY})
+        mem_store32(s + w, 0);
+    }
+  }
+}
+
 }  // namespace guest

@@ -303,6 +303,11 @@ void dtype_slot_fill(GuestContext& c, u32 slot, u32 batch, u32 entry);
 void dtype_slot_release(GuestContext& c, u32 slot);
 void dtype_batch_release(GuestContext& c, u32 batch);
 void dtype_slots_reset(GuestContext& c);
+// A free slot keeps the state of the batch it last held (its program, type, callbacks and
+// entry): at a level's leave, once its slots are reset, every free slot's are 0, as at start-up,
+// and the next level's slots hold only what its own batches set. Their own indices and the
+// material words a release put back stay. Not a guest entry.
+void dtype_forget_slots(GuestContext& c);
 
 void dtype_set_current(GuestContext& c, u32 view, u32 select_bucket);
 void dtype_process_item(GuestContext& c, u32 set, u32 flags, u32 owner, u32 light_mask);

@@ -8,6 +8,7 @@
 // data root.
 #include <string>
 
+#include "guest/draw_methods/draw_items.h"
 #include "guest/draw_methods/draw_vu1.h"
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/front_end/front_end.h"
@@ -191,7 +192,8 @@ void forget_tables(GuestContext& c) {
 // The GS memory area's transient ring starts again, and the VU1 program cache's next slot, the
 // world's view count, the environment sway, the frame lists and the packet rings: how many
 // textures the level placed, how many programs, views and draw records it drew, how far its sway
-// went (its phases count the level's frame time) and what its frames sent are its own. So are
+// went (its phases count the level's frame time), what its frames sent and what they filed in
+// the draw queue are its own. So are
 // the captions' state and the cloth module's timer its scenes set, the IOP command batches'
 // records past their counts (its commands), and the precipitation's pools, the time its spawning
 // owed and its fourth-drop counters.
@@ -208,6 +210,7 @@ void forget_renderers(GuestContext& c) {
   world_forget_view_count();
   env_sway_init_all(c);
   dtype_forget_frames(c);
+  drawq_forget_frames(c);
   dmapkt_forget_frames(c);
   caption_forget_state(c);
   vu1draw_a_timer_forget(c);

@@ -181,6 +181,7 @@ void game_play_unload(GuestContext& c, u32) {
   iopcmd_file_close_all(c);
   heap_reset(c);
   dtype_slots_reset(c);
+  dtype_forget_slots(c);
   const u32 flow = mem_load32(G_FLOW_PTR);
   cxx_vcall(c, flow, FLOW_PACK, 0u);
 }

@@ -23,6 +23,7 @@
 //
 // What reaches the GIF goes nowhere.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <string>
@@ -670,6 +671,75 @@ TEST_F(LevelWorld, ALevelThatRainedAFrameLongerLeavesTheNextTheRainOfAFreshMachi
   enter_level();
   ASSERT_TRUE(frames(FRAMES));
   EXPECT_EQ(rain(), fresh) << "the next level's rain";
+  leave_level();
+}
+
+}  // namespace level_world_test
+
+namespace level_world_test {
+
+// The draw-type slots' words of every registered type, and the draw queue's slots and pools.
+std::vector<u32> drawn_states() {
+  using namespace guest;
+  std::vector<u32> words;
+  for (u32 i = 0; i < mem_load32(DTYPE_COUNT) && i < DTYPE_MAX; ++i)
+    for (u32 a = 0; a < DTS_BYTES * DTS_PER_TYPE; a += 4)
+      words.push_back(mem_load32(dtype_entry(i) + DTE_SLOTS + a));
+  for (auto [from, bytes] : {std::pair<u32, u32>{DRAWQ_SLOTS, DRAWQ_SLOT_BYTES * DRAWQ_SLOT_COUNT},
+                             {DRAWQ_STATE_POOL, DQR_BYTES * u32(DRAWQ_MAX_STATES)},
+                             {DRAWQ_GEOMETRY_POOL, DQG_BYTES * u32(DRAWQ_MAX_GEOMETRY)},
+                             {DRAWQ_INSTANCE_POOL, DQI_BYTES * u32(DRAWQ_MAX_INSTANCES)}})
+    for (u32 a = 0; a < bytes; a += 4) words.push_back(mem_load32(from + a));
+  return words;
+}
+
+// A level whose urn draws its second part by another VU1 program binds that batch to a second
+// slot of the urn's draw type and files a second state in the draw queue. The next level, whose
+// urn draws both parts alike, holds one: after its frames the slots' words (the free one's
+// program, type and entry among them) and the draw queue's are a fresh machine's next level's.
+TEST_F(LevelWorld, ALevelThatDrewByAnotherProgramLeavesTheNextTheSlotsAndQueueOfAFreshMachine) {
+  using namespace guest;
+  constexpr int FRAMES = 8;
+  constexpr u16 OTHER_PROGRAM = 0x274;
+  std::vector<std::array<f32, 3>> parts;
+  for (const auto& at : URN_PARTS) parts.push_back({at[0], at[1], at[2]});
+  const std::vector<u8> urn = test::drawn_shot_file(parts);
+  // The second part's batch: its part, element list, element and the batch after its header.
+  test::FileImage other;
+  other.bytes = urn;
+  const u32 part = other.r32(other.r32(DRES_PARTS) + 4);
+  const u32 element = other.r32(other.r32(other.r32(part + DPART_ELEMENTS) + DELIST_TABLE));
+  other.w16(element + DELEM_HEADER_BYTES + DBATCH_KIND, OTHER_PROGRAM);
+
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  leave_level();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const std::vector<u32> fresh = drawn_states();
+  leave_level();
+
+  restart();
+  std::string err;
+  ASSERT_TRUE(entered_over("LEVELS/URN.DRS", other.bytes, &err)) << err;
+  ASSERT_TRUE(frames(FRAMES));
+  const u32 entry = dtype_entry(dtype_find(ctx, test::SHOT_TYPE));
+  ASSERT_EQ(get_u16(dtype_slot(entry, 1) + DTS_PROGRAM), OTHER_PROGRAM) << "a second slot bound";
+  ASSERT_NE(get_u32(DRAWQ_STATE_POOL + DQR_BYTES + DQR_BATCH), 0u) << "a second state filed";
+  leave_level();
+  make_file("LEVELS/URN.DRS", urn);
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const std::vector<u32> next = drawn_states();
+  ASSERT_EQ(next.size(), fresh.size());
+  u32 differ = 0, first = 0;
+  for (u32 k = 0; k < next.size(); ++k)
+    if (next[k] != fresh[k] && differ++ == 0) first = k;
+  EXPECT_EQ(differ, 0u) << "words differ from a fresh machine's, the first at index " << first
+                        << ": " << std::hex << next[first] << " where a fresh machine's is "
+                        << fresh[first];
   leave_level();
 }
 
