@@ -391,10 +391,15 @@ bool LevelMenus::hold(u32 buttons, u32 most, Until until) {
   bool held = false;
   for (u32 n = 0; n < most && !held; ++n) {
     if (guest::game_frame_step(ctx, gs::MACHINE) != 0) break;
+    ++frames_;
     held = until();
   }
   host::input_publish({});
   return held;
+}
+
+void LevelMenus::idle_until(u32 from, u32 frames) {
+  if (frames_ - from < frames) hold(0, frames - (frames_ - from), [] { return false; });
 }
 
 // The machine's phases from the start: the start mode, the boot flow through its notices and the
@@ -565,7 +570,7 @@ void LevelMenus::player_starts() {
                  });
   through = through && move_to(PAD_L2, PAUSE_ITEMS[5]) &&
             member(settings, pause_seen_.settings_shown, pause_seen_.settings_left, [&] {
-              const u32 screen = node_of(settings);
+              const u32 screen = node_of(settings), from = frames_;
               // Down to the control (bounded by the page's controls), then pressed on while its
               // value is not the target, bounded by its count of values. A control not on the page
               // is left as it is, and no press lands on another.
@@ -577,15 +582,24 @@ void LevelMenus::player_starts() {
                   press(PAD_R2, [&] { return focused(settings) != before; });
                 }
                 if (focused(settings) != id) return;
-                for (u32 k = 0; k < values && get_u32(child + at) != target; ++k) {
-                  const u32 before = get_u32(child + at);
-                  press(get_u32(child + at) < target ? PAD_R1 : PAD_L1,
-                        [&] { return get_u32(child + at) != before; });
-                }
+                // To the value before the target, then onto it: the last change each play makes
+                // is the same whatever the play before left.
+                auto towards = [&](u32 to) {
+                  for (u32 k = 0; k < values && get_u32(child + at) != to; ++k) {
+                    const u32 before = get_u32(child + at);
+                    press(get_u32(child + at) < to ? PAD_R1 : PAD_L1,
+                          [&] { return get_u32(child + at) != before; });
+                  }
+                };
+                towards(target == 0 ? values - 1 : target - 1);
+                towards(target);
               };
               set_to(SETTINGS_OUTPUT, UCH_INDEX, SETTINGS_OUTPUTS, OUTPUT_TARGET);
               set_to(SETTINGS_LEVEL, UMT_LEVEL, SETTINGS_LEVEL_STEPS + 1, LEVEL_TARGET);
               set_to(SETTINGS_VIBRATION, UCH_INDEX, 2, VIBRATION_TARGET);
+              // The most the moves and presses above take.
+              idle_until(from, (3 * 4 + SETTINGS_OUTPUTS + SETTINGS_LEVEL_STEPS + 1 + 2) *
+                                   (PRESS_FRAMES + 1));
               pause_seen_.output = state_get_w60(ctx, MENU_GAME_STATE);
               pause_seen_.level = state_get_f64(ctx, MENU_GAME_STATE);
               pause_seen_.vibration = state_get_b8d(ctx, MENU_GAME_STATE);
@@ -604,12 +618,13 @@ void LevelMenus::player_starts() {
   // Up to the cross-fade panel: its switch set on, then backed out of.
   through = through && move_to(PAD_L2, PAUSE_ITEMS[3]) &&
             member(xfade, pause_seen_.xfade_shown, pause_seen_.xfade_left, [&] {
-              const u32 child = ui_node_find_child(ctx, node_of(xfade), XFADE_SWITCH);
+              const u32 child = ui_node_find_child(ctx, node_of(xfade), XFADE_SWITCH), from = frames_;
               for (u32 k = 0; child != 0 && k < 2 && get_u32(child + UCH_INDEX) != INVERSION_TARGET;
                    ++k) {
                 const u32 before = get_u32(child + UCH_INDEX);
                 press(PAD_R1, [&] { return get_u32(child + UCH_INDEX) != before; });
               }
+              idle_until(from, 2 * (PRESS_FRAMES + 1));
               pause_seen_.inverted = state_get_b16f8(ctx, MENU_GAME_STATE);
               press(PAD_START, [&] { return get_u8(node_of(xfade) + US_VISIBLE) == 0; });
             });

@@ -105,6 +105,10 @@ class LevelMenus : public level_front_end::LevelFrontEnd {
   // whether `until` held.
   template <class Until>
   bool hold(u32 buttons, u32 most, Until until);
+  u32 frames_ = 0;  // frames of the main loop the player has run
+  // Frames with nothing held until `frames` have passed since `from` (a tour of a panel as long
+  // whatever it had to change, so that its clocks end as a fresh machine's would).
+  void idle_until(u32 from, u32 frames);
 };
 
 }  // namespace level_menus
