@@ -572,18 +572,20 @@ void LevelMenus::player_starts() {
             member(settings, pause_seen_.settings_shown, pause_seen_.settings_left, [&] {
               const u32 screen = node_of(settings), from = frames_;
               // Down to the control (bounded by the page's controls), then pressed on while its
-              // value is not the target, bounded by its count of values. A control not on the page
-              // is left as it is, and no press lands on another.
+              // value is not the one before the target, and onto the target, each bounded by its
+              // count of values. A control not on the page is left as it is, and no press lands on
+              // another. Each part of the tour takes as many frames whatever it had to change, and
+              // the last change is the same, so a play again ends as a first play does.
+              constexpr u32 MOVES = 4 * (PRESS_FRAMES + 1);
+              auto tour = [](u32 values) { return MOVES + 2 * values * (PRESS_FRAMES + 1); };
               auto set_to = [&](s32 id, u32 at, u32 values, u32 target) {
-                const u32 child = ui_node_find_child(ctx, screen, id);
+                const u32 child = ui_node_find_child(ctx, screen, id), from = frames_;
                 if (child == 0) return;
                 for (u32 k = 0; k < 4 && focused(settings) != id; ++k) {
                   const s32 before = focused(settings);
                   press(PAD_R2, [&] { return focused(settings) != before; });
                 }
                 if (focused(settings) != id) return;
-                // To the value before the target, then onto it: the last change each play makes
-                // is the same whatever the play before left.
                 auto towards = [&](u32 to) {
                   for (u32 k = 0; k < values && get_u32(child + at) != to; ++k) {
                     const u32 before = get_u32(child + at);
@@ -592,14 +594,14 @@ void LevelMenus::player_starts() {
                   }
                 };
                 towards(target == 0 ? values - 1 : target - 1);
+                idle_until(from, MOVES + values * (PRESS_FRAMES + 1));
                 towards(target);
+                idle_until(from, tour(values));
               };
               set_to(SETTINGS_OUTPUT, UCH_INDEX, SETTINGS_OUTPUTS, OUTPUT_TARGET);
               set_to(SETTINGS_LEVEL, UMT_LEVEL, SETTINGS_LEVEL_STEPS + 1, LEVEL_TARGET);
               set_to(SETTINGS_VIBRATION, UCH_INDEX, 2, VIBRATION_TARGET);
-              // The most the moves and presses above take.
-              idle_until(from, (3 * 4 + SETTINGS_OUTPUTS + SETTINGS_LEVEL_STEPS + 1 + 2) *
-                                   (PRESS_FRAMES + 1));
+              idle_until(from, tour(SETTINGS_OUTPUTS) + tour(SETTINGS_LEVEL_STEPS + 1) + tour(2));
               pause_seen_.output = state_get_w60(ctx, MENU_GAME_STATE);
               pause_seen_.level = state_get_f64(ctx, MENU_GAME_STATE);
               pause_seen_.vibration = state_get_b8d(ctx, MENU_GAME_STATE);
