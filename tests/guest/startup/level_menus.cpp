@@ -579,7 +579,7 @@ void LevelMenus::player_starts() {
               constexpr u32 MOVES = 4 * (PRESS_FRAMES + 1);
               auto tour = [](u32 values) { return MOVES + 2 * values * (PRESS_FRAMES + 1); };
               auto set_to = [&](s32 id, u32 at, u32 values, u32 target) {
-                const u32 child = ui_node_find_child(ctx, screen, id), from = frames_;
+                const u32 child = ui_node_find_child(ctx, screen, id), start = frames_;
                 if (child == 0) return;
                 for (u32 k = 0; k < 4 && focused(settings) != id; ++k) {
                   const s32 before = focused(settings);
@@ -594,9 +594,9 @@ void LevelMenus::player_starts() {
                   }
                 };
                 towards(target == 0 ? values - 1 : target - 1);
-                idle_until(from, MOVES + values * (PRESS_FRAMES + 1));
+                idle_until(start, MOVES + values * (PRESS_FRAMES + 1));
                 towards(target);
-                idle_until(from, tour(values));
+                idle_until(start, tour(values));
               };
               set_to(SETTINGS_OUTPUT, UCH_INDEX, SETTINGS_OUTPUTS, OUTPUT_TARGET);
               set_to(SETTINGS_LEVEL, UMT_LEVEL, SETTINGS_LEVEL_STEPS + 1, LEVEL_TARGET);
