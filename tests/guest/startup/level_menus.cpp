@@ -85,7 +85,7 @@ constexpr NativeName NATIVES[] = {{0x38b7d0, "UiAddScreen"},     {0x38b8e0, "UiA
 // The pad's buttons (the run-time's pad bits, a pressed button 1) that the menus' key bits come
 // from, as the planted key tables map them: the button word's low byte is the pad's high byte.
 constexpr u32 PAD_TRIANGLE = 0x1000, PAD_SELECT = 0x1, PAD_START = 0x8, PAD_L2 = 0x100,
-              PAD_R2 = 0x200, PAD_R1 = 0x800;
+              PAD_R2 = 0x200, PAD_L1 = 0x400, PAD_R1 = 0x800;
 constexpr u32 PRESS_FRAMES = 3, SETTLE_FRAMES = 3;
 
 void put_words_at(u32 at, std::initializer_list<std::pair<u32, u32>> slots) {
@@ -391,10 +391,15 @@ bool LevelMenus::hold(u32 buttons, u32 most, Until until) {
   bool held = false;
   for (u32 n = 0; n < most && !held; ++n) {
     if (guest::game_frame_step(ctx, gs::MACHINE) != 0) break;
+    ++frames_;
     held = until();
   }
   host::input_publish({});
   return held;
+}
+
+void LevelMenus::idle_until(u32 from, u32 frames) {
+  if (frames_ - from < frames) hold(0, frames - (frames_ - from), [] { return false; });
 }
 
 // The machine's phases from the start: the start mode, the boot flow through its notices and the
@@ -503,9 +508,10 @@ void LevelMenus::more_script(test::ScriptImageDesc& desc) {
 
 // The player pauses (the play phase's pause button) and the pause menu opens on its first item.
 // Once it takes input: back round to its last item, the confirm panel, answered no; up to the
-// settings, where the sound output goes one on, the level one step up and vibration over, then
-// back out; up to the list, paged past its end; up to the cross-fade panel, its switch over, then
-// back out; up round to the first item, chosen: play goes on once the menu has closed.
+// settings, where the sound output, the level and vibration are set to the player's targets
+// (the same whatever a play before left them at), then back out; up to the list, paged past its
+// end; up to the cross-fade panel, its switch set to the inversion's target, then back out; up
+// round to the first item, chosen: play goes on once the menu has closed.
 // The player chooses an item only when the focus is on it (a menu whose screens were built
 // otherwise is backed out of).
 void LevelMenus::player_starts() {
@@ -564,22 +570,38 @@ void LevelMenus::player_starts() {
                  });
   through = through && move_to(PAD_L2, PAUSE_ITEMS[5]) &&
             member(settings, pause_seen_.settings_shown, pause_seen_.settings_left, [&] {
-              const u32 screen = node_of(settings);
-              auto value = [&](s32 id, u32 at) {
-                const u32 child = ui_node_find_child(ctx, screen, id);
-                return child != 0 ? get_u32(child + at) : 0;
+              const u32 screen = node_of(settings), from = frames_;
+              // Down to the control (bounded by the page's controls), then pressed on while its
+              // value is not the one before the target, and onto the target, each bounded by its
+              // count of values. A control not on the page is left as it is, and no press lands on
+              // another. Each part of the tour takes as many frames whatever it had to change, and
+              // the last change is the same, so a play again ends as a first play does.
+              constexpr u32 MOVES = 4 * (PRESS_FRAMES + 1);
+              auto tour = [](u32 values) { return MOVES + 2 * values * (PRESS_FRAMES + 1); };
+              auto set_to = [&](s32 id, u32 at, u32 values, u32 target) {
+                const u32 child = ui_node_find_child(ctx, screen, id), start = frames_;
+                if (child == 0) return;
+                for (u32 k = 0; k < 4 && focused(settings) != id; ++k) {
+                  const s32 before = focused(settings);
+                  press(PAD_R2, [&] { return focused(settings) != before; });
+                }
+                if (focused(settings) != id) return;
+                auto towards = [&](u32 to) {
+                  for (u32 k = 0; k < values && get_u32(child + at) != to; ++k) {
+                    const u32 before = get_u32(child + at);
+                    press(get_u32(child + at) < to ? PAD_R1 : PAD_L1,
+                          [&] { return get_u32(child + at) != before; });
+                  }
+                };
+                towards(target == 0 ? values - 1 : target - 1);
+                idle_until(start, MOVES + values * (PRESS_FRAMES + 1));
+                towards(target);
+                idle_until(start, tour(values));
               };
-              auto step = [&](s32 id, u32 at) {
-                const u32 before = value(id, at);
-                press(PAD_R1, [&] { return value(id, at) != before; });
-              };
-              auto down_from = [&](s32 id) { press(PAD_R2, [&] { return focused(settings) != id; }); };
-              step(SETTINGS_OUTPUT, UCH_INDEX);
-              down_from(SETTINGS_OUTPUT);
-              step(SETTINGS_LEVEL, UMT_LEVEL);
-              down_from(SETTINGS_LEVEL);
-              down_from(SETTINGS_YES_NO);
-              step(SETTINGS_VIBRATION, UCH_INDEX);
+              set_to(SETTINGS_OUTPUT, UCH_INDEX, SETTINGS_OUTPUTS, OUTPUT_TARGET);
+              set_to(SETTINGS_LEVEL, UMT_LEVEL, SETTINGS_LEVEL_STEPS + 1, LEVEL_TARGET);
+              set_to(SETTINGS_VIBRATION, UCH_INDEX, 2, VIBRATION_TARGET);
+              idle_until(from, tour(SETTINGS_OUTPUTS) + tour(SETTINGS_LEVEL_STEPS + 1) + tour(2));
               pause_seen_.output = state_get_w60(ctx, MENU_GAME_STATE);
               pause_seen_.level = state_get_f64(ctx, MENU_GAME_STATE);
               pause_seen_.vibration = state_get_b8d(ctx, MENU_GAME_STATE);
@@ -595,12 +617,16 @@ void LevelMenus::player_starts() {
                 pause_seen_.list_pages = page;
               }
             });
-  // Up to the cross-fade panel: its switch over, then backed out of.
+  // Up to the cross-fade panel: its switch set on, then backed out of.
   through = through && move_to(PAD_L2, PAUSE_ITEMS[3]) &&
             member(xfade, pause_seen_.xfade_shown, pause_seen_.xfade_left, [&] {
-              const u32 child = ui_node_find_child(ctx, node_of(xfade), XFADE_SWITCH);
-              const u32 before = child != 0 ? get_u32(child + UCH_INDEX) : 0;
-              press(PAD_R1, [&] { return child != 0 && get_u32(child + UCH_INDEX) != before; });
+              const u32 child = ui_node_find_child(ctx, node_of(xfade), XFADE_SWITCH), from = frames_;
+              for (u32 k = 0; child != 0 && k < 2 && get_u32(child + UCH_INDEX) != INVERSION_TARGET;
+                   ++k) {
+                const u32 before = get_u32(child + UCH_INDEX);
+                press(PAD_R1, [&] { return get_u32(child + UCH_INDEX) != before; });
+              }
+              idle_until(from, 2 * (PRESS_FRAMES + 1));
               pause_seen_.inverted = state_get_b16f8(ctx, MENU_GAME_STATE);
               press(PAD_START, [&] { return get_u8(node_of(xfade) + US_VISIBLE) == 0; });
             });

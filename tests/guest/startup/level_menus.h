@@ -6,9 +6,9 @@
 // input it is given). The menus' screens are built by the menus' script through the menu
 // natives, as the menus' load binds it. Then the level loads; its player pauses it and the pause
 // menu opens (its screen and its member panels' the level's script builds): the player answers
-// no to its confirm panel, changes the settings on its settings panel and backs out of it, pages
-// through its list of entries, switches the control inversion over on its cross-fade panel and
-// backs out of it, and chooses its first item, which resumes play.
+// no to its confirm panel, sets the settings on its settings panel to its targets and backs out of
+// it, pages through its list of entries, switches the control inversion on on its cross-fade panel
+// and backs out of it, and chooses its first item, which resumes play.
 //
 // What no document gives is left out: which entry of the main page does what is the game's jump
 // table, so no entry is chosen; the player's choice of play is the fixture's, which leaves the
@@ -41,6 +41,11 @@ constexpr s32 CONFIRM_SCREEN = 25, CONFIRM_TITLE = 10, CONFIRM_MESSAGE = 10004, 
 constexpr s32 SETTINGS_SCREEN = 21, SETTINGS_OUTPUT = 10, SETTINGS_LEVEL = 11,
               SETTINGS_YES_NO = 12, SETTINGS_VIBRATION = 13;
 constexpr u32 SETTINGS_OUTPUTS = 3, SETTINGS_LEVEL_STEPS = 10;
+// What the player sets them to (each differs from a new machine's, so the first play changes every
+// one; a play again finds them set): the last sound output, the level seven steps of ten, vibration
+// on; and the control inversion on.
+constexpr u32 OUTPUT_TARGET = SETTINGS_OUTPUTS - 1, LEVEL_TARGET = 7, VIBRATION_TARGET = 1,
+              INVERSION_TARGET = 1;
 // The paged list's screen (eight rows of a label and a text, the page's caption and hint) and the
 // cross-fade panel's (its on/off switch).
 constexpr s32 LIST_SCREEN = 19, LIST_LABELS = 10, LIST_TEXTS = 30, LIST_CAPTION = 50, LIST_HINT = 51;
@@ -100,6 +105,10 @@ class LevelMenus : public level_front_end::LevelFrontEnd {
   // whether `until` held.
   template <class Until>
   bool hold(u32 buttons, u32 most, Until until);
+  u32 frames_ = 0;  // frames of the main loop the player has run
+  // Frames with nothing held until `frames` have passed since `from` (a tour of a panel as long
+  // whatever it had to change, so that its clocks end as a fresh machine's would).
+  void idle_until(u32 from, u32 frames);
 };
 
 }  // namespace level_menus

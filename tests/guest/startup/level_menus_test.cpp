@@ -50,8 +50,8 @@ TEST_F(LevelMenusTest, TheBootFlowAndTheMenusRunByThePadAndTheLevelPlaysAfterThe
     EXPECT_EQ(lines_with(play, "[null]"), 0u) << play;
     EXPECT_EQ(lines_with(play, "[io]"), 0u) << play;
     // The pause: the menu's screen shown with its first item focused; back round to the last
-    // item, the confirm panel in front and answered no; up to the settings in front, changed and
-    // left; up to the list, paged past its end; up to the cross-fade panel, its switch over and
+    // item, the confirm panel in front and answered no; up to the settings in front, set and
+    // left; up to the list, paged past its end; up to the cross-fade panel, its switch on and
     // left; up to the first item, which resumes play.
     EXPECT_NE(pause_seen_.states & (1u << gs::PLAY_PAUSED), 0u) << "paused";
     EXPECT_TRUE(pause_seen_.shown) << "the pause menu's screen " << pause_seen_.screen;
@@ -62,15 +62,17 @@ TEST_F(LevelMenusTest, TheBootFlowAndTheMenusRunByThePadAndTheLevelPlaysAfterThe
     EXPECT_TRUE(pause_seen_.confirm_left);
     EXPECT_TRUE(pause_seen_.settings_shown);
     EXPECT_TRUE(pause_seen_.settings_left);
-    EXPECT_EQ(pause_seen_.output, pass + 1) << "the sound output, one on from the last";
-    EXPECT_EQ(pause_seen_.vibration, pass == 0 ? 1u : 0u) << "vibration switched over";
+    // The settings as the player set them, whatever the play before left: the same each play.
+    EXPECT_EQ(pause_seen_.output, s32(OUTPUT_TARGET)) << "the sound output";
+    EXPECT_FLOAT_EQ(pause_seen_.level, f32(LEVEL_TARGET) / f32(SETTINGS_LEVEL_STEPS)) << "the level";
+    EXPECT_EQ(pause_seen_.vibration, VIBRATION_TARGET) << "vibration";
     // The list of 14 entries (no progress) shows two pages, the third closes it.
     EXPECT_TRUE(pause_seen_.list_shown);
     EXPECT_TRUE(pause_seen_.list_left);
     EXPECT_EQ(pause_seen_.list_pages, 2u);
     EXPECT_TRUE(pause_seen_.xfade_shown);
     EXPECT_TRUE(pause_seen_.xfade_left);
-    EXPECT_EQ(pause_seen_.inverted, pass == 0 ? 1u : 0u) << "the control inversion switched over";
+    EXPECT_EQ(pause_seen_.inverted, INVERSION_TARGET) << "the control inversion";
     EXPECT_TRUE(pause_seen_.resumed);
     ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
     played();
