@@ -61,9 +61,9 @@ TEST_F(LevelWorldKinds, EachShotFliesAndEndsAsItsDefinitionSays) {
     SCOPED_TRACE(id);
     const u32 o = made(id);
     ASSERT_NE(o, 0u) << "launched";
-    EXPECT_EQ(get_u32(get_u32(o + KOB_DEFINITION) + KDEF_KIND), [&] {
+    EXPECT_EQ(get_u32(get_u32(o + KOB_DEFINITION) + KDEF_KIND), [shot = id] {
       for (const KindShot& k : KIND_SHOTS)
-        if (k.id == id) return k.kind;
+        if (k.id == shot) return k.kind;
       return 99u;
     }());
     switch (outcome) {
