@@ -127,6 +127,13 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   bool frames(int n);
   // The level ends for the menus (exit reason 3) and the machine leaves the phase.
   void leave_level();
+  // The level left, entered again and played `n` frames (what a fresh machine's next level is in
+  // the tests of what a level leaves); whether the frames ran.
+  bool play_again(int n) {
+    leave_level();
+    enter_level();
+    return frames(n);
+  }
 
   // What the level tests look at. How often `part` occurs in `text` (the lines a run gave).
   static size_t lines_with(const std::string& text, const std::string& part);

@@ -263,9 +263,7 @@ TEST_F(LevelLeaveDrawn, ALevelThatPlacedOtherTexturesLeavesTheTransientRingAsAFr
   ASSERT_TRUE(frames(FRAMES));
   const std::vector<u32> whole_level = transient_ring();
   ASSERT_NE(whole_level[1], 0u) << "the level placed textures";
-  leave_level();
-  enter_level();
-  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_TRUE(play_again(FRAMES));
   const std::vector<u32> fresh = transient_ring();
   leave_level();
 
@@ -307,9 +305,7 @@ TEST_F(LevelLeaveDrawn, ALevelThatDrewAFrameMoreLeavesTheProgramCacheViewCountAn
   ASSERT_TRUE(frames(FRAMES));
   const u32 whole_slot = get_u32(VU1PROG_NEXT_SLOT), whole_views = get_u32(WORLD_VIEW_COUNTER);
   const std::vector<u32> whole_sway = sway();
-  leave_level();
-  enter_level();
-  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_TRUE(play_again(FRAMES));
   const u32 fresh_slot = get_u32(VU1PROG_NEXT_SLOT), fresh_views = get_u32(WORLD_VIEW_COUNTER);
   leave_level();
 
@@ -363,9 +359,7 @@ TEST_F(LevelLeaveDrawn, ALevelThatDrewMoreLeavesTheNextTheFrameListsAndPacketRin
   ASSERT_TRUE(entered_over("LEVELS/STATUE.MSH", cut, &err)) << err;
   ASSERT_TRUE(frames(FRAMES));
   const Sent cut_level = sent();
-  leave_level();
-  enter_level();
-  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_TRUE(play_again(FRAMES));
   const Sent fresh = sent();
   leave_level();
 
@@ -460,9 +454,7 @@ TEST_F(LevelLeaveView, ALevelThatTestedThePlayersInViewLeavesTheNextNoneOfItsVie
   make_play_phase();
   enter_level();
   ASSERT_TRUE(frames(FRAMES));
-  leave_level();
-  enter_level();
-  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_TRUE(play_again(FRAMES));
   const std::vector<u32> fresh = scratch_view();
   leave_level();
 
@@ -483,9 +475,7 @@ TEST_F(LevelLeaveView, ALevelThatTestedThePlayersInViewLeavesTheNextNoneOfItsVie
     ctrl_players_in_view(ctx, state);
   }
   ASSERT_NE(scratch_view(), fresh) << "the level's view was built";
-  leave_level();
-  enter_level();
-  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_TRUE(play_again(FRAMES));
   EXPECT_EQ(scratch_view(), fresh) << "the next level's view words";
   leave_level();
 }

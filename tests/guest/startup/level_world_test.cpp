@@ -654,9 +654,7 @@ TEST_F(LevelWorld, ALevelThatRainedAFrameLongerLeavesTheNextTheRainOfAFreshMachi
   ASSERT_TRUE(frames(FRAMES));
   const u32 owed = get_u32(PRECIP_HIT_ACC), counter = get_u32(PRECIP_FALL_COUNTER);
   ASSERT_NE(get_u32(PRECIP_FALL_POOL + PPOOL_LIVE), 0u) << "the level rained";
-  leave_level();
-  enter_level();
-  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_TRUE(play_again(FRAMES));
   const std::vector<u32> fresh = rain();
   leave_level();
 
@@ -667,9 +665,7 @@ TEST_F(LevelWorld, ALevelThatRainedAFrameLongerLeavesTheNextTheRainOfAFreshMachi
   ASSERT_TRUE(frames(FRAMES + 1));
   ASSERT_TRUE(get_u32(PRECIP_HIT_ACC) != owed || get_u32(PRECIP_FALL_COUNTER) != counter)
       << "the longer level owes another time or spawned another count";
-  leave_level();
-  enter_level();
-  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_TRUE(play_again(FRAMES));
   EXPECT_EQ(rain(), fresh) << "the next level's rain";
   leave_level();
 }
@@ -715,9 +711,7 @@ TEST_F(LevelWorld, ALevelThatDrewByAnotherProgramLeavesTheNextTheSlotsAndQueueOf
   make_play_phase();
   enter_level();
   ASSERT_TRUE(frames(FRAMES));
-  leave_level();
-  enter_level();
-  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_TRUE(play_again(FRAMES));
   const std::vector<u32> fresh = drawn_states();
   leave_level();
 
