@@ -142,6 +142,15 @@ GUEST_FUNCTION(vu1draw_n_request_push, 0x2620b0)
 void vu1draw_n_set_dome_flag(GuestContext&, u32 on) { mem_store8(N_DOME_PRESENT, u8(on)); }
 GUEST_FUNCTION(vu1draw_n_set_dome_flag, 0x262120)
 
+// The dome block and its grid lie in the level's memory: at the leave no word names them, and the
+// layer table's scales and scroll offsets are the start's (a world without a dome loads none).
+void vu1draw_n_forget_dome(GuestContext& c) {
+  vu1draw_n_set_dome_flag(c, 0);
+  mem_store32(N_DOME_BLOCK, 0);
+  mem_store32(N_DOME_MESH, 0);
+  for (u32 a = 0; a < camera_dome_detail::N_LAYER_ROW * 4; a += 4) mem_store32(N_LAYER_TABLE + a, 0);
+}
+
 void vu1draw_n_dome_load(GuestContext& c, u32 block, u32 base, f32 r) {
   using namespace camera_dome_detail;
   std::vector<DomeSet> sets;

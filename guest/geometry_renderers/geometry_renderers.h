@@ -382,6 +382,7 @@ constexpr s32 N_PROGRAM = 15;
 void vu1draw_n_init(GuestContext& c);
 void vu1draw_n_request_push(GuestContext& c, u32 unused, u32 vector, u32 byte, f32 value);
 void vu1draw_n_set_dome_flag(GuestContext& c, u32 on);
+void vu1draw_n_forget_dome(GuestContext& c);
 void vu1draw_n_dome_load(GuestContext& c, u32 block, u32 base, f32 radius);
 void vu1draw_n_dome_queue(GuestContext& c, s32 set);
 u32 vu1draw_n_dome_draw(GuestContext& c, u32 node);

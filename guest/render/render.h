@@ -437,6 +437,7 @@ void vu1batch_begin(GuestContext& c);
 void vu1batch_set_matrix(GuestContext& c, u32 m, f32 p);
 void vu1batch_set_vectors(GuestContext& c, u32 v);
 void vu1batch_set_format(GuestContext& c, s32 format);
+void vu1batch_forget_format(GuestContext& c);
 void vu1batch_send(GuestContext& c, u32 records, u32 n);
 void vu1batch_draw(GuestContext& c, u32 unused, s32 format, u32 records, s32 count);
 u32 vu1batch_build(GuestContext& c, u32 unused, s32 format, s32 count);

@@ -144,6 +144,17 @@ void vu1batch_set_format(GuestContext&, s32 format) {
 }
 GUEST_FUNCTION(vu1batch_set_format, 0x1c1030)
 
+// The format, parameter and template a level's drawing set are its own: the next level finds them
+// as the machine's start has them (its first use sets the format again).
+void vu1batch_forget_format(GuestContext& c) {
+  vu1batch_clear_tag(c);
+  mem_store8(VU1BATCH_READY, 0);
+  mem_store32(VU1BATCH_PARAM, 0);
+  mem_store32(VU1BATCH_IN_QWORDS, 0);
+  mem_store32(VU1BATCH_OUT_QWORDS, 0);
+  mem_store32(VU1BATCH_FORMAT, 0);
+}
+
 void vu1batch_send(GuestContext& c, u32 records, u32 n) {
   using namespace vu1_batch_detail;
   const u32 in = mem_load32(VU1BATCH_IN_QWORDS);

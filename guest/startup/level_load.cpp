@@ -195,8 +195,8 @@ void forget_tables(GuestContext& c) {
 // went (its phases count the level's frame time), what its frames sent and what they filed in
 // the draw queue are its own. So are
 // the captions' state and the cloth module's timer its scenes set, the IOP command batches'
-// records past their counts (its commands), and the precipitation's pools, the time its spawning
-// owed and its fourth-drop counters.
+// records past their counts (its commands), the precipitation's pools, the time its spawning
+// owed and its fourth-drop counters, the VU1 batches' format and the camera dome its world loaded.
 void forget_renderers(GuestContext& c) {
   light_init(c);
   vu1draw_l_init(c);
@@ -216,6 +216,8 @@ void forget_renderers(GuestContext& c) {
   vu1draw_a_timer_forget(c);
   iopcmd_clear_past_counts(c);
   precip_forget_level(c);
+  vu1batch_forget_format(c);
+  vu1draw_n_forget_dome(c);
 }
 
 }  // namespace level_load_detail

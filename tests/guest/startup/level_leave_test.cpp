@@ -10,6 +10,7 @@
 //
 // Planted besides the fixture's game data: the name texts of the natives the script imports
 // (texts of the executable, ours here).
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -378,6 +379,45 @@ TEST_F(LevelLeaveDrawn, ALevelThatDrewMoreLeavesTheNextTheFrameListsAndPacketRin
   const Sent next = sent();
   EXPECT_EQ(next.marks, fresh.marks) << "the next level's high-water marks";
   EXPECT_TRUE(next.records == fresh.records) << "the next level's frame lists and packet rings";
+  leave_level();
+}
+
+// A world whose dome word names bytes of the world as a dome block (the word at +124 a little past
+// its header) has the dome loaded: its grid is built through the VU1 batches, which sets their
+// vertex format, and the dome module keeps its block and grid. The next level's world has no dome:
+// its batches and dome words are a fresh machine's.
+TEST_F(LevelLeaveDrawn, ALevelWhoseWorldLoadedADomeLeavesTheNextTheBatchesAndDomeOfAFreshMachine) {
+  using namespace guest;
+  constexpr int FRAMES = 8;
+  auto words = [this] {
+    std::vector<u32> w;
+    for (u32 a = VU1BATCH_PARAM; a <= VU1BATCH_FORMAT; a += 4) w.push_back(get_u32(a));
+    for (u32 a = 0; a < 16; a += 4) w.push_back(get_u32(VU1BATCH_GIFTAG + a));
+    for (u32 a : {N_DOME_BLOCK, N_DOME_PRESENT, N_DOME_MESH}) w.push_back(get_u32(a));
+    for (u32 a = 0; a < 16 * 4; a += 4) w.push_back(get_u32(N_LAYER_TABLE + a));
+    return w;
+  };
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_TRUE(play_again(FRAMES));
+  const std::vector<u32> fresh = words();
+  leave_level();
+
+  restart();
+  std::vector<u8> domed = test::room_world_file();
+  const u32 block = 0x100;
+  std::memcpy(&domed[WD_MODULE_N], &block, 4);
+  std::string err;
+  ASSERT_TRUE(entered_over("LEVELS/L01.WLD", domed, &err)) << err;
+  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_NE(words(), fresh) << "the dome's load set the batches' format";
+  leave_level();
+  make_file("LEVELS/L01.WLD", test::room_world_file());
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  EXPECT_EQ(words(), fresh) << "the next level's batches and dome";
   leave_level();
 }
 
