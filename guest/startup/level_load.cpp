@@ -188,7 +188,8 @@ void forget_tables(GuestContext& c) {
 // (their holders went with the level's memory), and the two global light records are the
 // start's. The glow, the screen tint and jitter and the fog's parameters and camera are their
 // start values: a world without an environment record sets no glow or tint of its own. The fonts
-// and string banks the level's load set lie in memory the heap takes back: no slot names them.
+// and string banks the level's load set lie in memory the heap takes back: no slot names them,
+// and the tag stack holds none of its texts.
 // The GS memory area's transient ring starts again, and the VU1 program cache's next slot, the
 // world's view count, the environment sway, the frame lists and the packet rings: how many
 // textures the level placed, how many programs, views and draw records it drew, how far its sway
@@ -204,6 +205,7 @@ void forget_renderers(GuestContext& c) {
   vu1draw_e_init(c);
   fxr_fog_reset(c);
   text_init(c);
+  text_tags_forget();
   ui_string_banks_clear(c);
   gsmem_forget_transient_ring(GSMEM_AREA);
   vu1prog_forget_slots(c);

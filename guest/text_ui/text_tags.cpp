@@ -128,6 +128,14 @@ u32 text_tag_default_expand(GuestContext& c, u32, u32 entry, u32 value, s32 leng
 }
 GUEST_FUNCTION(text_tag_default_expand, 0x1e53b0)
 
+// What a level's texts expanded is its own: at its leave the tag stack is empty and blank, and no
+// word names an icon of its fonts (they lie in memory the heap takes back).
+void text_tags_forget() {
+  for (u32 a = 0; a < TEXT_TAG_BUFFER_BYTES * TEXT_TAG_LEVELS; a += 4) mem_store32(TEXT_TAG_BUFFERS + a, 0);
+  mem_store32(TEXT_TAG_DEPTH, 0);
+  mem_store32(TEXT_ICON_FOUND, 0);
+}
+
 u32 text_tag_handler_dtor(GuestContext& c, u32 object, s32 flags) {
   mem_store32(object, TEXT_HANDLER_TABLE);
   if (s16(flags) > 0) operator_delete(c, object);

@@ -3,6 +3,7 @@
 // has resumed it.
 #include <set>
 #include <string>
+#include <vector>
 
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/render_lists/render_lists.h"
@@ -103,6 +104,28 @@ TEST_F(LevelSystemsTest, ItsMarkupAndDrawTypesAreDrawn) {
   EXPECT_EQ(get_u32(TEXT_ICON_PLACE), 1u) << "top";
   EXPECT_EQ(get_u8(RLIST_ALPHA_WRITTEN), 1u);
   EXPECT_EQ(err.find("[render]"), std::string::npos) << err;
+}
+
+// The level's markup expanded into the tag stack and found an icon of its font: its leave leaves
+// the next level an empty stack (a longer expansion would otherwise stand past the next one's
+// text) and no word naming that font's icon.
+TEST_F(LevelSystemsTest, ItsLeaveLeavesNoneOfItsExpandedTags) {
+  using namespace guest;
+  auto stack = [this] {
+    std::vector<u32> w;
+    for (u32 a = 0; a < TEXT_TAG_BUFFER_BYTES * TEXT_TAG_LEVELS; a += 4) w.push_back(get_u32(TEXT_TAG_BUFFERS + a));
+    return w;
+  };
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(8));
+  ASSERT_NE(stack(), std::vector<u32>(stack().size(), 0u)) << "the markup expanded";
+  ASSERT_NE(get_u32(TEXT_ICON_FOUND), 0u);
+  leave_level();
+  EXPECT_EQ(stack(), std::vector<u32>(stack().size(), 0u));
+  EXPECT_EQ(get_u32(TEXT_TAG_DEPTH), 0u);
+  EXPECT_EQ(get_u32(TEXT_ICON_FOUND), 0u);
 }
 
 // Each prop, of its own model draw type, has its model object and instance and is drawn in the
