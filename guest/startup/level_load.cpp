@@ -484,6 +484,7 @@ void game_modules_release(GuestContext& c) {
   // card, its routines and effect data by nothing the next level runs, and what it set of the
   // renderers is left to no one.
   game_keytable_clear(c, LEVEL_SLOT);
+  mem_store32(G_DRAW_RES_AUX, 0);  // the aux word of the last draw resource its load prepared
   script_vm_reset(c);
   forget_save_data(c);
   forget_tables(c);

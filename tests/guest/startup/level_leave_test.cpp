@@ -25,6 +25,7 @@
 #include "guest/world/world.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
+#include "guest/startup/level_private.h"
 #include "guest/world/world_image.h"
 #include "tests/guest/startup/level_fixture.h"
 #include "tests/support/drawn_level.h"
@@ -518,6 +519,19 @@ TEST_F(LevelLeaveView, ALevelThatTestedThePlayersInViewLeavesTheNextNoneOfItsVie
   ASSERT_TRUE(play_again(FRAMES));
   EXPECT_EQ(scratch_view(), fresh) << "the next level's view words";
   leave_level();
+}
+
+// Preparing the drawn shot's resource keeps its aux word, which names the level's memory; the leave
+// leaves no word naming it.
+TEST_F(LevelLeaveDrawnShot, TheLeaveForgetsTheAuxWordOfTheDrawResourceItPrepared) {
+  using namespace guest;
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(2));
+  ASSERT_NE(get_u32(startup::G_DRAW_RES_AUX), 0u) << "the shot's resource was prepared";
+  leave_level();
+  EXPECT_EQ(get_u32(startup::G_DRAW_RES_AUX), 0u);
 }
 
 }  // namespace level_leave_test
