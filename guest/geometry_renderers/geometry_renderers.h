@@ -319,6 +319,13 @@ constexpr u32 J_PK_GATHER = 0x547930, J_PK_NEIGHBOURS = 0x547970, J_PK_PAGE = 0x
 constexpr u32 J_PK_ACCUMULATE[4] = {0x547d30, 0x547d70, 0x547db0, 0x547df0};
 constexpr u32 J_FIELD = 128, J_BRUSH_PIXELS = 16;
 void vu1draw_j_init(GuestContext& c);
+// Not guest entries. The statics the start-up gives their start values (the drop ring empty, the
+// buffer index, drops left, step timer, reset request and clock seen), without allocating; and
+// what a level's leave puts back of the module: those, and what the level's water frames left
+// (the per-pass packets they built, the drop timer, the drops). The working Surfaces, brush,
+// palettes and geometry blocks are made once at start-up and kept.
+void vu1draw_j_start_state(GuestContext& c);
+void vu1draw_j_forget_level(GuestContext& c);
 void vu1draw_j_build_palettes(GuestContext& c);
 void vu1draw_j_bind_height_texture(GuestContext& c, u32 palette);
 void vu1draw_j_refresh_height_texture(GuestContext& c);

@@ -92,6 +92,14 @@ void vu1draw_j_init(GuestContext& c) {
     j_brush_pass(pixels, 16.0f);
   }
   vu1draw_j_build_palettes(c);
+  vu1draw_j_build_geometry(c);
+  vu1draw_j_init_packets(c);
+  vu1draw_j_start_state(c);
+}
+GUEST_FUNCTION(vu1draw_j_init, 0x25de30)
+
+void vu1draw_j_start_state(GuestContext&) {
+  using namespace ripple_setup_detail;
   mem_store32(J_RING_HEAD, 0);
   mem_store32(J_RING_TAIL, 0);
   for (u32 i = 0; i < J_RING_SIZE; ++i) {
@@ -100,15 +108,33 @@ void vu1draw_j_init(GuestContext& c) {
     mem_store32(d + WDROP_Y, 0);
     mem_store32(d + WDROP_AGE, 0);
   }
-  vu1draw_j_build_geometry(c);
-  vu1draw_j_init_packets(c);
   mem_store32(J_BUFFER_INDEX, 0);
   mem_store32(J_DROPS_LEFT, u32(J_DROPS_AT_START));
   mem_store32(J_STEP_TIMER, 0);
   mem_store8(J_RESET_REQUEST, 1);
   mem_store32(J_CLOCK_SEEN, mem_load32(GEO_CLOCK_TIME));
 }
-GUEST_FUNCTION(vu1draw_j_init, 0x25de30)
+
+void vu1draw_j_forget_level(GuestContext& c) {
+  using namespace ripple_setup_detail;
+  // The per-pass packets the level's steps built are emptied on the blocks they were given at
+  // start-up, and both buffer indexes build theirs again at their next step.
+  for (u32 x = 0; x < 2; ++x) {
+    mem_store8(J_BUILD_FLAGS + x, 1);
+    regpkt_empty(c, J_PK_GATHER + REGPKT_RECORD_BYTES * x);
+    for (u32 r : J_PK_ACCUMULATE) regpkt_empty(c, r + REGPKT_RECORD_BYTES * x);
+    for (u32 j = 0; j < J_PAGES; ++j) {
+      const u32 at = J_PK_PAGES_STRIDE * x + REGPKT_RECORD_BYTES * j;
+      regpkt_empty(c, J_PK_PAGES_D + at);
+      regpkt_empty(c, J_PK_PAGES_C + at);
+    }
+  }
+  // The drop timer and the drops' sizes are 0 at the machine's start.
+  mem_store32(J_DROP_TIMER, 0);
+  for (u32 i = 0; i < J_RING_SIZE; ++i)
+    for (u32 at = 0; at < J_DROP_BYTES; at += 4) mem_store32(J_DROPS + J_DROP_BYTES * i + at, 0);
+  vu1draw_j_start_state(c);
+}
 
 void vu1draw_j_build_palettes(GuestContext& c) {
   using namespace ripple_setup_detail;

@@ -255,6 +255,10 @@ void rstate_init(GuestContext& c);
 void rstate_load_defaults(GuestContext& c);
 void rstate_push(GuestContext& c);
 void rstate_pop(GuestContext& c);
+// Not a guest entry: the records above the current one hold nothing, as before any push reached
+// them. Nothing reads them before a push fills them; a level's leave forgets what its pushes
+// left there.
+void rstate_forget_above_top();
 void rstate_emit(GuestContext& c);
 void rstate_set_viewport(GuestContext& c, s32 width, s32 height, s32 mode);
 void rstate_set_viewport_explicit(GuestContext& c, s32 width, s32 height, s32 origin_x,

@@ -3,6 +3,8 @@
 // emits and pops, leaving the GS in its caller's state. The defaults record below the stack
 // holds the state the display set-up builds; every operation finds the current record through
 // the depth word afresh.
+#include <algorithm>
+
 #include "guest/math/math.h"
 #include "guest/render/render.h"
 
@@ -119,6 +121,13 @@ GUEST_FUNCTION(rstate_push, 0x1cd9b0)
 
 void rstate_pop(GuestContext&) { mem_store32(RSTATE_DEPTH, mem_load32(RSTATE_DEPTH) - 1); }
 GUEST_FUNCTION(rstate_pop, 0x1cdad0)
+
+void rstate_forget_above_top() {
+  const s32 d = s32(mem_load32(RSTATE_DEPTH));
+  for (s32 r = std::max(d + 1, 0); r < s32(RSTATE_RECORDS); ++r)
+    for (u32 at = 0; at < RSTATE_BYTES; at += 4)
+      mem_store32(RSTATE_STACK + RSTATE_BYTES * u32(r) + at, 0);
+}
 
 void rstate_emit(GuestContext& c) {
   const u32 vif1 = mem_load32(DPK_VIF1_CONTEXT_WORD);

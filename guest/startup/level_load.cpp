@@ -197,7 +197,9 @@ void forget_tables(GuestContext& c) {
 // the draw queue are its own. So are
 // the captions' state and the cloth module's timer its scenes set, the IOP command batches'
 // records past their counts (its commands), the precipitation's pools, the time its spawning
-// owed and its fourth-drop counters, the VU1 batches' format and the camera dome its world loaded.
+// owed and its fourth-drop counters, the VU1 batches' format and the camera dome its world loaded,
+// the ripple field its water stepped (its timers, drops and the packets it built) and what the
+// renderers' pushes left on the render state stack above its top.
 void forget_renderers(GuestContext& c) {
   light_init(c);
   vu1draw_l_init(c);
@@ -220,6 +222,8 @@ void forget_renderers(GuestContext& c) {
   precip_forget_level(c);
   vu1batch_forget_format(c);
   vu1draw_n_forget_dome(c);
+  vu1draw_j_forget_level(c);
+  rstate_forget_above_top();
 }
 
 }  // namespace level_load_detail

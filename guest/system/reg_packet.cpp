@@ -2,7 +2,10 @@
 // and a GIF tag, sent as one block through the VIF1 stream as often as needed. Marked data
 // words can be patched in place through a side table of {word address, bit mask} entries, so
 // that a changing field (a buffer address, say) needs no rebuild.
+#include <algorithm>
+
 #include "guest/platform/cxx.h"
+#include "guest/platform/libc.h"
 #include "guest/system/display_support.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
@@ -93,6 +96,28 @@ void regpkt_init(GuestContext& c, u32 p, s32 qwords, s32 patches) {
   }
 }
 GUEST_FUNCTION(regpkt_init, 0x1c1bb0)
+
+void regpkt_empty(GuestContext& c, u32 p) {
+  const u32 buffer = mem_load32(p + REGPKT_BUFFER);
+  if (buffer == 0) return;
+  const u32 body = buffer + REGPKT_HEADER_BYTES;
+  const u32 end = buffer + 16 * mem_load32(p + REGPKT_CAPACITY);
+  const u32 cursor = std::clamp(mem_load32(p + REGPKT_WRITE), body, std::max(body, end));
+  memset(c, body, HEAP_RESET_FILL, cursor - body);
+  mem_store32(buffer + 0, 0);
+  mem_store32(buffer + 4, 0);
+  mem_store32(buffer + 8, 0);
+  mem_store32(buffer + REGPKT_HEADER_DIRECT, REGPKT_VIF_DIRECT_1);
+  mem_store64(buffer + REGPKT_HEADER_GIF_TAG, REGPKT_GIF_TAG_AD_EOP);
+  mem_store64(buffer + REGPKT_HEADER_GIF_TAG + 8, REGPKT_GIF_REGS_AD);
+  mem_store32(p + REGPKT_WRITE, body);
+  const u32 table = mem_load32(p + REGPKT_PATCHES);
+  for (u32 k = 0; table != 0 && k < mem_load32(p + REGPKT_PATCH_CAPACITY); ++k) {
+    const u32 entry = table + REGPKT_PATCH_BYTES * k;
+    mem_store32(entry + REGPKT_PATCH_WORD, 0);
+    memset(c, entry + REGPKT_PATCH_MASK, HEAP_RESET_FILL, 8);
+  }
+}
 
 // A write past the buffer's capacity is dropped (it would run into the next block of the heap's
 // top); a mark of an entry past the patch table's capacity records no entry.

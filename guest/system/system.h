@@ -258,6 +258,11 @@ void regpkt_patch(GuestContext& c, u32 packet, s32 index, u64 value);
 u64 regpkt_submit(GuestContext& c, u32 packet);
 // Whether the record has its buffer; one without is reported once.
 bool regpkt_has_buffer(u32 packet);
+// Not a guest entry: the record as its init left it, on the blocks it has (none for one without
+// a buffer): no write recorded and no patch entry filled; the quadwords its writes took and its
+// patch entries' masks hold the heap's fill (HEAP_RESET_FILL) again, as the free memory the init
+// took them from did.
+void regpkt_empty(GuestContext& c, u32 packet);
 
 // On-screen console (ConsoleState at CONSOLE_STATE). console_printf takes up to five argument
 // words, each a 64-bit register slot.

@@ -249,8 +249,9 @@ std::string state_difference(const MachineState& fresh, int list, u32* first_wor
 namespace {
 
 // The words a run's next level starts from as a fresh machine's did: the random generators' seeds
-// (the game's, guest/math/random.cpp: SEED_A, SEED_AUX and SEED_B; the C library's
-// next value and whether it was seeded) and the counters that number what the game makes (object
+// (the game's, guest/math/random.cpp: SEED_A, SEED_AUX and SEED_B; the ripple field's, which its
+// random drops draw on and which no start-up or leave sets; the C library's next value and
+// whether it was seeded) and the counters that number what the game makes (object
 // serials, registry handles, the sound manager's serials of its sounds and streams), which a
 // level that made or drew less before leaves lower. The serials of the SIF's calls and of the file
 // service's requests (a half-word, handed over apart), the IOP's serials of its voices, its file
@@ -260,8 +261,8 @@ std::vector<u32> handed_over_words() {
   std::vector<u32> out;
   for (const char* name : {"SEED_A", "SEED_AUX", "SEED_B"})
     if (const u32 at = guest_symbol_address(name); at != 0) out.push_back(at);
-  for (u32 at : {guest::LIBC_RAND_NEXT, guest::LIBC_RAND_NEXT + 4, guest::LIBC_RAND_SEEDED,
-                 guest::GOBJ_SERIAL_COUNTER, guest::HREG_NEXT_ID,
+  for (u32 at : {guest::J_SEED, guest::LIBC_RAND_NEXT, guest::LIBC_RAND_NEXT + 4,
+                 guest::LIBC_RAND_SEEDED, guest::GOBJ_SERIAL_COUNTER, guest::HREG_NEXT_ID,
                  guest::SOUND_MANAGER + guest::SM_NEXT_SERIAL,
                  guest::iop_layout::IOPCMD_BASE + guest::iop_layout::IOPCMD_SENT,
                  guest::iop_layout::IOPCMD_ACKED_AT,

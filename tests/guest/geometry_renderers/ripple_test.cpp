@@ -426,6 +426,73 @@ TEST_F(RippleStep, ATimeBelowZeroOrNaNMovesNoTimer) {
   }
 }
 
+// The module's words a level's water steps change: its statics (but the clock value the step last
+// ran for), the drop ring, and the per-pass packet records with their buffers and patch tables.
+std::vector<u32> ripple_words() {
+  using namespace guest;
+  std::vector<u32> w = {mem_load32(J_BUILD_FLAGS), mem_load32(J_RESET_REQUEST),
+                        mem_load32(J_DROPS_LEFT)};
+  for (u32 at = J_BUFFER_INDEX; at <= J_DROP_TIMER; at += 4)
+    if (at != J_CLOCK_SEEN) w.push_back(mem_load32(at));
+  for (u32 at = 0; at < J_DROP_BYTES * J_RING_SIZE; at += 4) w.push_back(mem_load32(J_DROPS + at));
+  std::vector<u32> records;
+  for (u32 x = 0; x < 2; ++x) {
+    records.push_back(J_PK_GATHER + REGPKT_RECORD_BYTES * x);
+    for (u32 r : J_PK_ACCUMULATE) records.push_back(r + REGPKT_RECORD_BYTES * x);
+    for (u32 j = 0; j < 8; ++j)
+      for (u32 pages : {J_PK_PAGES_D, J_PK_PAGES_C})
+        records.push_back(pages + J_PK_PAGES_STRIDE * x + REGPKT_RECORD_BYTES * j);
+  }
+  for (u32 r : records) {
+    for (u32 at = 0; at < REGPKT_RECORD_BYTES; at += 4) w.push_back(mem_load32(r + at));
+    // Its buffer (+0) of its capacity (+4) in quadwords, its patch table (+20) of its slots (+24).
+    for (u32 at = 0; at < 16 * mem_load32(r + 4); at += 4)
+      w.push_back(mem_load32(mem_load32(r) + at));
+    for (u32 at = 0; at < 16 * mem_load32(r + 24); at += 4)
+      w.push_back(mem_load32(mem_load32(r + 20) + at));
+  }
+  return w;
+}
+
+// A level's leave puts the field back as the set-up left it, on the same blocks: the packets its
+// steps built emptied (their quadwords the heap's fill again), both indexes to build again, the
+// timers, drops, counter, index and reset request at their start; the clock value seen is the
+// clock's. The next step resets the store and builds the same packets as the first did.
+TEST_F(RippleStep, ALevelsLeavePutsTheFieldBackAsTheSetUpLeftIt) {
+  put_f32(guest::J_STEP_RATE, 1000.0f);  // every call steps
+  put_f32(guest::J_MAX_AGE, 100.0f);     // the drops stay in the ring
+  put_u32(guest::J_SEED, 7);
+  // The set-up again, on a heap top whose free memory holds the heap's fill, as its reset leaves
+  // it: the same blocks.
+  for (u32 at = 0x1800000 - 0x10000; at < 0x1800000; at += 4) put_u32(at, 0xbbbbbbbb);
+  put_u32(HEAP_TOP, 0x1800000);
+  call<void>(J_INIT);
+  ASSERT_EQ(get_u32(guest::J_SURF_A), a);
+  put_u32(a + 60, GS_A), put_u32(d + 60, GS_D), put_u32(c + 60, GS_C), put_u32(b + 60, GS_B);
+  const std::vector<u32> start = ripple_words();
+  step(1.0f, 0.5f);
+  const auto first = writes(0x547d30);
+  step(2.0f, 0.5f);
+  step(3.0f, 0.5f);
+  ASSERT_NE(ripple_words(), start);
+  ASSERT_NE(get_u32(guest::J_RING_HEAD), 0u) << "drops wait in the ring";
+  const u32 seed = get_u32(guest::J_SEED);
+
+  put_f32(CLOCK, 7.0f);
+  guest::vu1draw_j_forget_level(ctx);
+  EXPECT_EQ(ripple_words(), start);
+  EXPECT_EQ(get_f32(guest::J_CLOCK_SEEN), 7.0f);
+  EXPECT_EQ(get_u32(guest::J_SEED), seed) << "the generator goes on";
+  EXPECT_EQ(get_u32(guest::J_SURF_A), a);
+  EXPECT_EQ(get_u32(guest::J_SURF_D), d);
+
+  const u32 from = ring_pos();
+  step(8.0f, 0.5f);
+  EXPECT_EQ(get_u8(guest::J_RESET_REQUEST), 0);
+  EXPECT_EQ(directs(tags_since(from), 0x4c).size(), 5u);  // reset, clear of A, drop, two packs
+  EXPECT_EQ(writes(0x547d30), first);
+}
+
 TEST_F(RippleStep, DropsStopWhenTheCountRunsOut) {
   put_f32(guest::J_STEP_RATE, 1000.0f);  // every call steps
   put_u32(guest::J_DROPS_LEFT, 1);

@@ -161,6 +161,33 @@ TEST_F(RenderState, PushCopiesPopRestoresAndDefaultsReload) {
   EXPECT_GUEST_FATAL(call(PUSH), "render state stack overflow");
 }
 
+// What pushes left above the current record is forgotten (a level's leave does it): those records
+// are zero, the current one, those below it and the defaults stay, and a push fills the next one
+// as ever. With the stack full nothing lies above it.
+TEST_F(RenderState, RecordsAboveTheCurrentOneAreForgotten) {
+  call(INIT);
+  for (u32 d = 0; d < 3; ++d) {
+    call(SET_DITHER, 1u);
+    call(PUSH);
+  }
+  call(SET_VIEWPORT, 100, 100, 0);
+  call(POP);
+  call(POP);
+  ASSERT_EQ(get_u32(DEPTH), 1u);
+  const std::vector<Qword> kept = qwords(DEFAULTS, record(2));
+  guest::rstate_forget_above_top();
+  EXPECT_EQ(qwords(DEFAULTS, record(2)), kept);
+  EXPECT_EQ(qwords(record(2), record(4)), std::vector<Qword>(2 * BYTES / 16, Qword{}));
+  call(PUSH);
+  expect_same_record(record(2), record(1));
+
+  call(PUSH);
+  ASSERT_EQ(get_u32(DEPTH), 3u);
+  const std::vector<Qword> full = qwords(DEFAULTS, record(4));
+  guest::rstate_forget_above_top();
+  EXPECT_EQ(qwords(DEFAULTS, record(4)), full);
+}
+
 TEST_F(RenderState, ExplicitViewportBecomesTheDefaults) {
   constexpr u32 M = 0x100000;
   call(INIT);

@@ -25,6 +25,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -33,6 +35,7 @@
 #include "guest/display/display.h"
 #include "guest/draw_methods/draw_items.h"
 #include "guest/effect_renderers/effect_renderers.h"
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/kind_objects/kind_objects.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/paths/paths.h"
@@ -727,6 +730,85 @@ TEST_F(LevelWorld, ALevelThatDrewByAnotherProgramLeavesTheNextTheSlotsAndQueueOf
   enter_level();
   ASSERT_TRUE(frames(FRAMES));
   const std::vector<u32> next = drawn_states();
+  ASSERT_EQ(next.size(), fresh.size());
+  u32 differ = 0, first = 0;
+  for (u32 k = 0; k < next.size(); ++k)
+    if (next[k] != fresh[k] && differ++ == 0) first = k;
+  EXPECT_EQ(differ, 0u) << "words differ from a fresh machine's, the first at index " << first
+                        << ": " << std::hex << next[first] << " where a fresh machine's is "
+                        << fresh[first];
+  leave_level();
+}
+
+}  // namespace level_world_test
+
+namespace level_world_test {
+
+// The ripple field's words a level's water sets: the module's statics (but the clock value its
+// step last ran for, which follows the level's time), its drop ring, its per-pass packet records
+// and the quadwords of their buffers; the render state stack's records.
+std::vector<u32> ripple_states() {
+  using namespace guest;
+  std::vector<u32> words = {mem_load32(J_BUILD_FLAGS), mem_load32(J_RESET_REQUEST),
+                            mem_load32(J_DROPS_LEFT)};
+  for (u32 a = J_BUFFER_INDEX; a <= J_DROP_TIMER; a += 4)
+    if (a != J_CLOCK_SEEN) words.push_back(mem_load32(a));
+  for (u32 a = 0; a < J_DROP_BYTES * J_RING_SIZE; a += 4) words.push_back(mem_load32(J_DROPS + a));
+  for (u32 a = J_PK_GATHER; a < J_PK_ACCUMULATE[3] + 2 * REGPKT_RECORD_BYTES; a += 4)
+    words.push_back(mem_load32(a));
+  std::vector<u32> records = {J_PK_GATHER, J_PK_GATHER + REGPKT_RECORD_BYTES};
+  for (u32 x = 0; x < 2; ++x) {
+    for (u32 r : J_PK_ACCUMULATE) records.push_back(r + REGPKT_RECORD_BYTES * x);
+    for (u32 j = 0; j < 8; ++j)
+      for (u32 pages : {J_PK_PAGES_D, J_PK_PAGES_C})
+        records.push_back(pages + J_PK_PAGES_STRIDE * x + REGPKT_RECORD_BYTES * j);
+  }
+  for (u32 r : records)  // a record's buffer (+0) of its capacity (+4) in quadwords
+    for (u32 a = 0; a < 16 * mem_load32(r + 4) && mem_load32(r) != 0; a += 4)
+      words.push_back(mem_load32(mem_load32(r) + a));
+  for (u32 a = 0; a < RSTATE_BYTES * RSTATE_RECORDS; a += 4)
+    words.push_back(mem_load32(RSTATE_STACK + a));
+  return words;
+}
+
+// A level whose bust's skin is drawn as water (bit 1 of its Surface's flags word) steps the ripple
+// field: its step clears the reset request, builds the packets of both buffer indexes, runs the
+// timers and pushes the render state once more than the level's other draws. The next level, whose
+// skin is plain, starts from the field of a fresh machine's: after its frames the module's words,
+// its packets and what the pushes left on the render state stack are a fresh machine's next
+// level's.
+TEST_F(LevelWorld, ALevelThatDrewWaterLeavesTheNextTheRippleFieldOfAFreshMachine) {
+  using namespace guest;
+  constexpr int FRAMES = 8;
+  constexpr u32 SKIN_FLAGS = 120, SKIN_WATER = 2;
+  test::FileImage skin;
+  {
+    std::ifstream in(root / "LEVELS/BUST.TEX", std::ios::binary);
+    skin.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(skin.bytes.size(), SKIN_FLAGS + 4);
+  const std::vector<u8> plain = skin.bytes;
+  skin.w32(SKIN_FLAGS, skin.r32(SKIN_FLAGS) | SKIN_WATER);
+
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_TRUE(play_again(FRAMES));
+  const std::vector<u32> fresh = ripple_states();
+  leave_level();
+
+  restart();
+  std::string err;
+  ASSERT_TRUE(entered_over("LEVELS/BUST.TEX", skin.bytes, &err)) << err;
+  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_EQ(get_u8(J_RESET_REQUEST), 0u) << "the water stepped";
+  ASSERT_EQ(get_u16(J_BUILD_FLAGS), 0u) << "both indexes built their packets";
+  leave_level();
+  make_file("LEVELS/BUST.TEX", plain);
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const std::vector<u32> next = ripple_states();
   ASSERT_EQ(next.size(), fresh.size());
   u32 differ = 0, first = 0;
   for (u32 k = 0; k < next.size(); ++k)

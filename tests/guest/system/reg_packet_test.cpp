@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/system/system.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/system/display_test_support.h"
 
@@ -197,6 +198,51 @@ TEST_F(RegPackets, RecordedWritesReachTheGsAndPatchesApplyToTheNextSend) {
   run_vif1_chain();
   EXPECT_EQ(gs.ctx[0].frame, 0x00000000000a00c0ull);
   EXPECT_EQ(gs.ctx[0].xyoffset, 0x0000700000001000ull);
+}
+
+}  // namespace reg_packet_test
+
+namespace reg_packet_test {
+
+// Emptied, a record is as its init left it on the same blocks: the header, tag and cursor of an
+// empty packet, no patch entry filled, and the quadwords its writes took and its entries' masks
+// hold the heap's fill again; nothing past its quadwords or its table is written, and the next
+// writes record from the start. A record without a buffer is left as it is.
+TEST_F(RegPackets, EmptiedRecordIsAsItsInitLeftIt) {
+  call<u32>(INIT, P, 4, 2);
+  const u32 b = buffer(), table = get_u32(P + 20);
+  for (u32 a = b + 32; a < b + 64; a += 4) put_u32(a, 0xbbbbbbbb);
+  for (u32 a = table; a < table + 32; a += 4) put_u32(a, a % 16 == 0 ? 0 : 0xbbbbbbbb);
+  for (u32 a = b + 64; a < b + 96; a += 4) put_u32(a, 0x5a5a5a5a);  // past its quadwords
+  std::vector<u32> record, blocks;
+  for (u32 f = 0; f < 28; f += 4) record.push_back(get_u32(P + f));
+  for (u32 a = table; a < b + 96; a += 4) blocks.push_back(get_u32(a));
+  add(0x4c, 0x100, 1, 1, 0xff);
+  add(0x18, 0x200, 1, 0, 0x3f);  // its quadwords full
+  ASSERT_EQ(nloop(), 2);
+  guest::regpkt_empty(ctx, P);
+  for (u32 f = 0; f < 28; f += 4) EXPECT_EQ(get_u32(P + f), record[f / 4]) << f;
+  for (u32 a = table, k = 0; a < b + 96; a += 4, ++k) EXPECT_EQ(get_u32(a), blocks[k]) << a;
+  add(0x47, 0x400, 1, 0, 0x7);
+  EXPECT_EQ(immediate(), 2);
+  EXPECT_EQ(nloop(), 1);
+  EXPECT_EQ(get_u64(b + 32), 0x400ull);
+  EXPECT_EQ(get_u32(table), b + 32);
+  EXPECT_EQ(get_u32(table + 16), 0u);
+  call<u64>(SUBMIT, P);
+  EXPECT_EQ(calls_to(OP_ADD_BLOCK)[0].a[2], 3u);
+
+  // A cursor past the record's quadwords is the end of what its writes took.
+  put_u32(P + 16, b + 0x1000);
+  guest::regpkt_empty(ctx, P);
+  for (u32 a = b + 64; a < b + 96; a += 4) EXPECT_EQ(get_u32(a), 0x5a5a5a5au) << a;
+  EXPECT_EQ(get_u32(P + 16), b + 32);
+
+  for (u32 f = 0; f < 28; f += 4) put_u32(P + f, f == 16 ? 0x40 : 0);
+  for (u32 a = 0; a < 256; a += 4) put_u32(a, 0xdeadbeef);
+  guest::regpkt_empty(ctx, P);
+  for (u32 f = 0; f < 28; f += 4) EXPECT_EQ(get_u32(P + f), f == 16 ? 0x40u : 0u) << f;
+  for (u32 a = 0; a < 256; a += 4) EXPECT_EQ(get_u32(a), 0xdeadbeefu) << a;
 }
 
 }  // namespace reg_packet_test
