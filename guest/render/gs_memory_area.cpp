@@ -199,6 +199,11 @@ void gsmem_forget_transient_ring(u32 area) {
   for (u32 k = 0; k < GSM_RING_SLOTS; ++k) mem_store32(area + GSM_PLACED + 4 * k, 0);
 }
 
+void gsmem_forget_persistent_above_count(u32 area) {
+  for (u32 k = mem_load32(area + GSM_PERSISTENT_COUNT); k < GSM_PERSISTENT_SLOTS; ++k)
+    mem_store32(area + GSM_PERSISTENT + 4 * k, 0);
+}
+
 u32 gsmem_area_construct(GuestContext& c, u32 area) {
   gsmem_area_init(c, area);
   return area;

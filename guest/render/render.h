@@ -210,6 +210,10 @@ void gsmem_refused_forget_transient();
 // in memory the heap takes back. With none of them resident, the ring starts again at slot 0 with
 // no record, as a level's leave asks.
 void gsmem_forget_transient_ring(u32 area);
+// A persistent slot above the count still names the Surface last pushed there, often a level's,
+// which lies in memory the heap takes back: at a level's leave those slots name nothing. The slots
+// below the count (the display's Surfaces, pushed once at set-up) are kept.
+void gsmem_forget_persistent_above_count(u32 area);
 // render_clut_swizzle (the CSM1 palette reorder) is declared with the Surface record.
 
 // ---- immediate DIRECT packets on the VIF1 context ----

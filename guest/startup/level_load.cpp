@@ -190,7 +190,8 @@ void forget_tables(GuestContext& c) {
 // start values: a world without an environment record sets no glow or tint of its own. The fonts
 // and string banks the level's load set lie in memory the heap takes back: no slot names them,
 // and the tag stack holds none of its texts.
-// The GS memory area's transient ring starts again, and the VU1 program cache's next slot, the
+// The GS memory area's transient ring starts again (its persistent slots above the count name
+// nothing), and the VU1 program cache's next slot, the
 // world's view count, the environment sway, the frame lists and the packet rings: how many
 // textures the level placed, how many programs, views and draw records it drew, how far its sway
 // went (its phases count the level's frame time), what its frames sent and what they filed in
@@ -210,6 +211,7 @@ void forget_renderers(GuestContext& c) {
   text_tags_forget();
   ui_string_banks_clear(c);
   gsmem_forget_transient_ring(GSMEM_AREA);
+  gsmem_forget_persistent_above_count(GSMEM_AREA);
   vu1prog_forget_slots(c);
   world_forget_view_count();
   env_sway_init_all(c);

@@ -462,16 +462,24 @@ void FileSweep::plant() const {
   const GuestFn body = guest_function_find(plant.entry);
   // The fault is made once in a run, at the first call that finds the word.
   auto made = std::make_shared<bool>(false);
-  guest_function_override(plant.entry, [plant, file, body, made](GuestContext& c) {
+  // A level's leave clears the GS memory area's words that nothing reads: the "gsarea" fault is
+  // made by the next load's first call (the sound level's, over the file put back).
+  auto armed = std::make_shared<bool>(false);
+  guest_function_override(plant.entry, [plant, file, body, made, armed](GuestContext& c) {
     u32 word = 0;
     std::ifstream in(file, std::ios::binary);
     in.seekg(plant.offset);
-    if (!*made && in.read(reinterpret_cast<char*>(&word), 4) && word == plant.value) {
+    const bool read = bool(in.read(reinterpret_cast<char*>(&word), 4));
+    // The GS memory area's tenth persistent slot: no level of the sweep holds ten Surfaces
+    // there at once, so nothing reads it.
+    constexpr u32 UNREAD_SLOT = guest::GSMEM_AREA + guest::GSM_PERSISTENT + 4 * 9;
+    if (*armed && read && word != plant.value) {
+      *armed = false;
+      mem_store32(UNREAD_SLOT, mem_load32(UNREAD_SLOT) ^ 1);
+    }
+    if (!*made && read && word == plant.value) {
       *made = true;
       constexpr u32 NO_DEVICE = 0x1f000000, FIELD = 0x10, WRAPPED = 0x15, MIRROR_FIELD = 0x10;
-      // The GS memory area's tenth persistent slot: no level of the sweep holds ten Surfaces
-      // there at once, so nothing reads it.
-      constexpr u32 UNREAD_SLOT = guest::GSMEM_AREA + guest::GSM_PERSISTENT + 4 * 9;
       if (plant.kind == "read0") mem_load32(0);
       if (plant.kind == "io") mem_load32(NO_DEVICE);
       if (plant.kind == "spin")
@@ -483,7 +491,7 @@ void FileSweep::plant() const {
       if (plant.kind == "kernel") mem_load32(0x80000000u + FIELD);
       if (plant.kind == "wrap") mem_load32(0x7fffffffu + WRAPPED);
       if (plant.kind == "mirror") mem_store32(0x70000000u + SPR_SIZE + MIRROR_FIELD, 1);
-      if (plant.kind == "gsarea") mem_store32(UNREAD_SLOT, mem_load32(UNREAD_SLOT) ^ 1);
+      if (plant.kind == "gsarea") *armed = true;
       if (plant.kind == "leave") g_leave_made = true;
     }
     if (body != nullptr) body(c);

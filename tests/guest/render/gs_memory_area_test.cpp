@@ -143,6 +143,27 @@ TEST_F(GsMemory, PersistentStackPushesAndPopsAndResplitsTheTransientPool) {
   EXPECT_EQ(half(0), (Half{0, 0x200000, 0, 0}));
 }
 
+// The slots above the count name nothing once forgotten (a count past the slots clears none); the
+// slots below it are kept.
+TEST_F(GsMemory, PersistentSlotsAboveTheCountAreForgotten) {
+  plant_surface(surface(0), {640, 448, 0});
+  plant_surface(surface(1), {128, 128, 0});
+  call(ALLOC_PERSISTENT, AREA, surface(0));
+  call(ALLOC_PERSISTENT, AREA, surface(1));
+  call(FREE_PERSISTENT, AREA, surface(1));
+  ASSERT_EQ(area(PERSISTENT + 4), surface(1)) << "the popped slot still names its Surface";
+  guest::gsmem_forget_persistent_above_count(AREA);
+  EXPECT_EQ(area(PERSISTENT_COUNT), 1u);
+  EXPECT_EQ(area(PERSISTENT), surface(0));
+  for (u32 k = 1; k < guest::GSM_PERSISTENT_SLOTS; ++k) {
+    EXPECT_EQ(area(PERSISTENT + 4 * k), 0u) << k;
+  }
+  put_u32(AREA + guest::GSM_PERSISTENT_COUNT, 0xffffffff);
+  put_u32(AREA + guest::GSM_PERSISTENT + 4, 7);
+  guest::gsmem_forget_persistent_above_count(AREA);
+  EXPECT_EQ(area(PERSISTENT + 4), 7u);
+}
+
 // Three blocks fill [0, 0x180000) of half 0; the fourth does not fit before the end.
 TEST_F(GsMemory, RequestPastTheEndWrapsWhenTheTailHasMovedOnAndEmptiesTheHalfOtherwise) {
   struct Case {
