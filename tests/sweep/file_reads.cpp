@@ -64,17 +64,16 @@ void mark_read(size_t file, u32 offset, u32 n) {
   std::memset(g_maps.base + g_maps.at[file] + 1 + offset, 1, std::min(n, size - offset));
 }
 
-void page_protect(u32 page, bool on) {
-  mprotect(g_ram + size_t(page) * g_page_bytes, g_page_bytes, on ? PROT_NONE : PROT_READ | PROT_WRITE);
+// False when the page's protection could not be changed.
+bool page_protect(u32 page, bool on) {
+  if (mprotect(g_ram + size_t(page) * g_page_bytes, g_page_bytes, on ? PROT_NONE : PROT_READ | PROT_WRITE) != 0)
+    return false;
   g_protected[page] = on;
+  return true;
 }
 
-// A reader's access to a protected page: every landing on it read there, the page open again.
-bool page_touched(void* address) {
-  const u8* a = static_cast<const u8*>(address);
-  if (g_ram == nullptr || a < g_ram || a >= g_ram + RAM_SIZE) return false;
-  const u32 page = u32(size_t(a - g_ram) / g_page_bytes);
-  if (!g_protected[page]) return false;
+// Every landing on a page read, for its bytes there.
+void page_read(u32 page) {
   const u64 from = u64(page) * g_page_bytes, to = from + g_page_bytes;
   if (const auto it = g_on_page.find(page); it != g_on_page.end())
     for (const u32 l : it->second) {
@@ -82,8 +81,23 @@ bool page_touched(void* address) {
       const u64 start = std::max<u64>(from, d.ram), end = std::min<u64>(to, u64(d.ram) + d.bytes);
       if (start < end) mark_read(d.file, d.offset + u32(start - d.ram), u32(end - start));
     }
-  page_protect(page, false);
-  return true;
+}
+
+// A page protected again, or, when it cannot be, what landed on it read (no touch of it would
+// be seen).
+void page_guard(u32 page) {
+  if (!page_protect(page, true)) page_read(page);
+}
+
+// A reader's access to a protected page: every landing on it read there, the page open again
+// (false when it is none of the map's, or cannot be opened: the fault goes on as any other).
+bool page_touched(void* address) {
+  const u8* a = static_cast<const u8*>(address);
+  if (g_ram == nullptr || a < g_ram || a >= g_ram + RAM_SIZE) return false;
+  const u32 page = u32(size_t(a - g_ram) / g_page_bytes);
+  if (!g_protected[page]) return false;
+  page_read(page);
+  return page_protect(page, false);
 }
 
 void fault_chain(const struct sigaction& before, int sig, siginfo_t* info, void* context) {
@@ -117,7 +131,7 @@ void landing_seen(const KvFileRead& piece) {
     g_opened.clear();
     for (u32 p = first; p <= last; ++p) {
       g_opened.emplace_back(p, g_protected[p] != 0);
-      if (g_protected[p]) page_protect(p, false);
+      if (g_protected[p] && !page_protect(p, false)) page_read(p);  // the write will fault
     }
     return;
   }
@@ -128,7 +142,7 @@ void landing_seen(const KvFileRead& piece) {
     for (u32 p = first; p <= last; ++p) g_on_page[p].push_back(l);
   }
   for (const auto& [p, was] : g_opened)
-    if (mapped || was) page_protect(p, true);
+    if (mapped || was) page_guard(p);
   g_opened.clear();
 }
 
@@ -186,10 +200,10 @@ void reads_paused(const std::function<void()>& f) {
   for (u32 p = 0; p < g_protected.size(); ++p)
     if (g_protected[p]) {
       pages.push_back(p);
-      page_protect(p, false);
+      if (!page_protect(p, false)) page_read(p);
     }
   f();
-  for (const u32 p : pages) page_protect(p, true);
+  for (const u32 p : pages) page_guard(p);
 }
 
 void reads_finish() {
