@@ -1,5 +1,8 @@
 #include "runtime/core/memory.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -47,8 +50,13 @@ bool guest_memory_init() {
   size_t total = 0;
   for (size_t n : REGION_BYTES) total += n + MEM_PAD;
   if (!g_block) {
-    g_block = static_cast<u8*>(std::calloc(1, total));
-    if (!g_block) return false;
+    // Zeroed pages, the block starting on one: RAM's pages can be protected on their own (the
+    // file sweep's reference run sees which a reader touches).
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    void* block = mmap(nullptr, (total + page - 1) / page * page, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return false;
+    g_block = static_cast<u8*>(block);
     u8* p = g_block;
     u8** slots[] = {&g_ram, &g_spr, &g_vu_code[0], &g_vu_data[0], &g_vu_code[1], &g_vu_data[1]};
     for (size_t i = 0; i < 6; ++i) {

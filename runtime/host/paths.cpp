@@ -42,6 +42,8 @@ bool link_stays_inside(const std::filesystem::path& real_root, const std::filesy
 
 }  // namespace
 
+void (*guest_path_mapped)(const std::filesystem::path& host_path) = nullptr;
+
 std::optional<std::filesystem::path> map_guest_path(const std::filesystem::path& root,
                                                     std::string_view guest_name) {
   if (guest_name.empty()) return std::nullopt;
@@ -68,6 +70,7 @@ std::optional<std::filesystem::path> map_guest_path(const std::filesystem::path&
     any = true;
   }
   if (!any) return std::nullopt;
+  if (guest_path_mapped != nullptr) guest_path_mapped(out);
   return out;
 }
 

@@ -16,5 +16,8 @@ namespace host {
 // ";1" before calling.
 std::optional<std::filesystem::path> map_guest_path(const std::filesystem::path& root,
                                                     std::string_view guest_name);
+// Told each host path the mapping gives, when set (null: no cost): the file sweep's reference run
+// tells which files were opened by which reader.
+extern void (*guest_path_mapped)(const std::filesystem::path& host_path);
 
 }  // namespace host

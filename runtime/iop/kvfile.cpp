@@ -19,6 +19,7 @@
 #include "runtime/iop/kviop.h"
 
 u8 sound_ram[SOUND_RAM_SIZE];
+void (*kvfile_read_observer)(const KvFileRead& piece) = nullptr;
 
 namespace {
 
@@ -50,6 +51,33 @@ u32 g_total_commands = 0;
 u8 g_staging[STAGING_BYTES];
 
 u32 word(const u8* record, u32 offset) { return iop_get32(record + offset); }
+
+bool g_service_mapping = false;
+
+// The service's own open of a file below the data root.
+std::FILE* service_open(const char* name, char* path, size_t path_size) {
+  g_service_mapping = true;
+  std::FILE* f = kvfile_open(name, path, path_size);
+  g_service_mapping = false;
+  return f;
+}
+
+// `n` bytes from `offset` of the file at host path `path`, read into `bytes`, written into EE
+// memory at `ee` (false when the page at address 0 refused them), the observer told around it.
+bool land(const char* path, u64 offset, u32 ee, const u8* bytes, u32 n) {
+  if (kvfile_read_observer == nullptr) return sif_ee_write(ee, bytes, n);
+  KvFileRead piece{path, offset, n, !mem_null_page_span(ee, n), ee, false};
+  kvfile_read_observer(piece);
+  const bool written = sif_ee_write(ee, bytes, n);
+  piece.landed = true;
+  kvfile_read_observer(piece);
+  return written;
+}
+
+// Bytes read that went elsewhere than EE memory.
+void read_elsewhere(const char* path, u64 offset, u32 n) {
+  if (kvfile_read_observer != nullptr && n != 0) kvfile_read_observer({path, offset, n, false, 0, true});
+}
 
 // Copies a name into a handle's 128-byte name, cut to fit.
 void name_store(char* slot_name, const char* name) {
@@ -112,7 +140,7 @@ void load_two_parts(const u8* record) {
   u32 size2 = word(record, 24), iop = word(record, 28);
   u32 handle = handle_take(id, 0, 0, g_pending);
   char path[1024];
-  std::FILE* f = kvfile_open(g_pending, path, sizeof path);
+  std::FILE* f = service_open(g_pending, path, sizeof path);
   if (!f) {
     host::diag("[file] load2 \"%s\": NOT FOUND (%s)\n", g_pending, path);
     handle_finish(handle, KVFILE_STATUS_FAILED, 0);
@@ -127,8 +155,9 @@ void load_two_parts(const u8* record) {
     return;
   }
   u32 n1 = u32(std::fread(g_staging, 1, std::min(size1, STAGING_BYTES), f));
-  sif_ee_write(ee, g_staging, n1);
+  land(path, 0, ee, g_staging, n1);
   u32 n2 = u32(std::fread(g_staging, 1, std::min(size2, STAGING_BYTES), f));
+  read_elsewhere(path, n1, n2);
   if (is_bank(g_pending)) {
     // Sample banks go to sound RAM at the given offset, cut at its end.
     if (iop < SOUND_RAM_SIZE)
@@ -153,7 +182,7 @@ void chunk_read(const u8* record) {
   std::memcpy(name, g_names[old & (KVFILE_HANDLES - 1)], sizeof name);
   u32 status = KVFILE_STATUS_FAILED, bytes = 0;
   char path[1024];
-  std::FILE* f = name[0] ? kvfile_open(name, path, sizeof path) : nullptr;
+  std::FILE* f = name[0] ? service_open(name, path, sizeof path) : nullptr;
   if (!f) {
     host::diag("[file] chunk read: unknown handle %x\n", old);
   } else {
@@ -161,7 +190,7 @@ void chunk_read(const u8* record) {
     if (!sif_ee_refused("write", ee, std::min(length, STAGING_BYTES))) {
       if (fseeko(f, off_t(offset), SEEK_SET) == 0)
         bytes = u32(std::fread(g_staging, 1, std::min(length, STAGING_BYTES), f));
-      sif_ee_write(ee, g_staging, bytes);
+      land(path, offset, ee, g_staging, bytes);
       status = KVFILE_STATUS_DONE;
     }
     std::fclose(f);
@@ -270,7 +299,7 @@ void rpc_stream_open(const u8* send, u32* answer) {
   char name[KVFILE_STREAM_NAME_BYTES];
   field_text(name, send, KVFILE_STREAM_NAME_BYTES);
   char path[1024];
-  std::FILE* f = kvfile_open(name, path, sizeof path);
+  std::FILE* f = service_open(name, path, sizeof path);
   if (!f) {
     host::diag("[file] stream \"%s\": NOT FOUND (%s)\n", name, path);
     answer[0] = KVFILE_STATUS_FAILED;
@@ -314,7 +343,7 @@ void rpc_stream_read(u32 handle, u32 length, u32 ee_address, u32* answer) {
   u32 want = std::min({length, STAGING_BYTES, mem_region_left(ee_address)});
   if (sif_ee_refused("write", ee_address, want)) return;  // the stream stays where it was
   char path[1024];
-  std::FILE* f = kvfile_open(s->name, path, sizeof path);
+  std::FILE* f = service_open(s->name, path, sizeof path);
   if (!f) {
     host::diag("[file] stream \"%s\": NOT FOUND (%s)\n", s->name, path);
     return;
@@ -323,7 +352,7 @@ void rpc_stream_read(u32 handle, u32 length, u32 ee_address, u32* answer) {
   if (want && fseeko(f, off_t(s->offset), SEEK_SET) == 0)
     got = u32(std::fread(g_staging, 1, want, f));
   std::fclose(f);
-  sif_ee_write(ee_address, g_staging, got);
+  land(path, s->offset, ee_address, g_staging, got);
   s->offset += got;
   answer[0] = KVFILE_STATUS_DONE;
   answer[1] = got;
@@ -344,6 +373,8 @@ void kvfile_reset() {
   g_next_handle = KVFILE_FIRST_HANDLE;
   g_total_commands = 0;
 }
+
+bool kvfile_service_mapping() { return g_service_mapping; }
 
 u32 kvfile_next_handle() { return g_next_handle; }
 void kvfile_set_next_handle(u32 handle) { g_next_handle = handle; }
@@ -381,7 +412,7 @@ std::FILE* kvfile_open(const char* name, char* path, size_t path_size) {
 void kvfile_load(u32 id, u32 maximum, u32 ee_address, u32 flags) {
   u32 handle = handle_take(id, 0, 0, g_pending);
   char path[1024];
-  std::FILE* f = kvfile_open(g_pending, path, sizeof path);
+  std::FILE* f = service_open(g_pending, path, sizeof path);
   if (!f) {
     host::diag("[file] load \"%s\": NOT FOUND (%s)\n", g_pending, path);
     handle_finish(handle, KVFILE_STATUS_FAILED, 0);
@@ -393,7 +424,7 @@ void kvfile_load(u32 id, u32 maximum, u32 ee_address, u32 flags) {
   while (total < maximum && !refused) {
     size_t got = std::fread(g_staging, 1, std::min(maximum - total, LOAD_PIECE_BYTES), f);
     if (got == 0) break;
-    refused = !sif_ee_write(ee_address + total, g_staging, u32(got));
+    refused = !land(path, total, ee_address + total, g_staging, u32(got));
     if (!refused) total += u32(got);
   }
   std::fclose(f);

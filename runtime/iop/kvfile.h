@@ -59,6 +59,23 @@ const char* kvfile_root_prefix();
 const char* kvfile_second_path();
 // Start state (handles from 256, empty names, zeroed sound RAM); called by iop_init.
 void kvfile_reset();
+// A piece of a file the file service read: `bytes` from `offset` of the file opened at host path
+// `path`, about to land (`landed` false) and landed (true) in EE memory at `ee_address`; with
+// `in_ee` false, gone elsewhere (sound RAM, IOP RAM, or dropped), told once, landed.
+struct KvFileRead {
+  const char* path;
+  u64 offset;
+  u32 bytes;
+  bool in_ee;
+  u32 ee_address;
+  bool landed;
+};
+// Told of each piece before and after it lands, when set (null: no cost). The file sweep's
+// reference run maps what of each file a reader reads from it.
+extern void (*kvfile_read_observer)(const KvFileRead& piece);
+// Whether the file service's own file commands are mapping a name now (an observer of every
+// mapping tells their opens from other readers').
+bool kvfile_service_mapping();
 // The handle the next file opened gets (the sweeps start a run's next level with a fresh
 // machine's, as they do the game's own counters).
 u32 kvfile_next_handle();

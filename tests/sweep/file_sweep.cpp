@@ -25,6 +25,8 @@
 #include "runtime/core/memory.h"
 #include "runtime/core/owned_memory.h"
 #include "runtime/gs/gif.h"
+#include "runtime/iop/kvfile.h"
+#include "tests/sweep/file_reads.h"
 
 namespace sweep {
 
@@ -44,6 +46,24 @@ Shared* g_shared = nullptr;
 
 // A planted "leave", once made: the state of the process that outlives a machine's start.
 bool g_leave_made = false;
+
+// A planted "peek": where the planted word of its file last landed in EE memory (0: it has not),
+// and the observer of the file service's reads it stands before.
+struct Peek {
+  std::filesystem::path file;
+  u32 offset = 0, at = 0;
+  void (*next)(const KvFileRead&) = nullptr;
+};
+Peek g_peek;
+
+void peek_seen(const KvFileRead& piece) {
+  std::error_code ec;
+  if (piece.landed && piece.in_ee && piece.offset <= g_peek.offset &&
+      g_peek.offset + 4 <= piece.offset + piece.bytes &&
+      std::filesystem::equivalent(piece.path, g_peek.file, ec))
+    g_peek.at = piece.ee_address + u32(g_peek.offset - piece.offset);
+  if (g_peek.next != nullptr) g_peek.next(piece);
+}
 
 }  // namespace
 
@@ -133,6 +153,7 @@ FileSweep::FileSweep(std::optional<Planted> planted, FileSelection selection)
     : planted_(std::move(planted)), selection_(std::move(selection)) {}
 
 FileSweep::~FileSweep() {
+  reads_unshare();
   if (reference_ != nullptr) munmap(reference_, sizeof(Picture) * SWEPT_FRAMES + sizeof(Shared));
   state_unshare(first_state_);
   state_unshare(again_state_);
@@ -236,6 +257,9 @@ bool FileSweep::prepare(size_t t, std::string* why) {
     }
   }
   std::ranges::sort(files_, {}, &File::name);
+  std::vector<std::pair<std::filesystem::path, u32>> mapped;
+  for (const File& f : files_) mapped.emplace_back(root / f.name, u32(f.bytes.size()));
+  if (!reads_share(mapped, why)) return false;
   // The fresh machine: booted, the level entered and played. Its pictures, the files the boot
   // opens, and the pass of the load at which each other file had been opened; its state then,
   // and once the level was left, loaded again and played (what a run's sound level is).
@@ -244,11 +268,15 @@ bool FileSweep::prepare(size_t t, std::string* why) {
   SweptLevel* m = machine_.get();
   const Failure failed = run_in_child([this, m, fresh, watch, &folders] {
     opened(watch, folders);
+    reads_start();
+    // A planted reader of a word in guest memory reads it in the unmodified run too.
+    if (planted_ && planted_->kind == "peek") plant();
     run::phase(Phase::BOOT, "the boot");
     m->boot();
     if (!run::fixture_said_yes("the boot")) return;
     note("B", opened(watch, folders));
     run::phase(Phase::LOAD, "the play phase's making");
+    reads_play(ReadPlay::MAKING);
     m->make_play_phase();
     note("O 0", opened(watch, folders));
     passes_ = 0;
@@ -256,7 +284,8 @@ bool FileSweep::prepare(size_t t, std::string* why) {
       note(("O " + std::to_string(passes_)).c_str(), opened(watch, folders));
     };
     run::phase(Phase::LOAD, "the level's load");
-    handover_take(&g_shared->load[0]);
+    reads_paused([] { handover_take(&g_shared->load[0]); });
+    reads_play(ReadPlay::FIRST);
     m->enter_level();
     at_pass_ = nullptr;
     note(("O " + std::to_string(passes_ + 1)).c_str(), opened(watch, folders));
@@ -266,15 +295,16 @@ bool FileSweep::prepare(size_t t, std::string* why) {
         return run::fault(Fault::RUN_ENDED, "-",
                           "the main loop ended (its phase left for phase " +
                               std::to_string(m->next_phase()) + ")");
-      picture_take(&fresh[i]);
+      reads_paused([&] { picture_take(&fresh[i]); });
     }
-    state_take(first_state_);
+    reads_paused([this] { state_take(first_state_); });
     run::phase(Phase::NONE);
     note("L", opened(watch, folders));
     run::phase(Phase::LEAVE, "the level's leave");
     m->leave_level();
     run::phase(Phase::LOAD, "the level's load again");
-    handover_take(&g_shared->load[1]);
+    reads_paused([] { handover_take(&g_shared->load[1]); });
+    reads_play(ReadPlay::AGAIN);
     m->enter_level();
     for (int i = 0; i < SWEPT_FRAMES; ++i) {
       run::phase(Phase::FRAME, "frame " + std::to_string(i + 1) + " of the level played again");
@@ -284,7 +314,8 @@ bool FileSweep::prepare(size_t t, std::string* why) {
                               std::to_string(m->next_phase()) + ")");
       gif_wait_idle();
     }
-    state_take(again_state_);
+    reads_paused([this] { state_take(again_state_); });
+    reads_finish();
     run::phase(Phase::NONE);
   });
   ::close(watch);
@@ -382,13 +413,21 @@ bool FileSweep::skipped(u64 c) const {
     case Change::FILLED:
       return std::all_of(f.bytes.begin(), f.bytes.end(), [](u8 b) { return b == 0xbb; });
     case Change::WORD: {
-      if (!f.read) return true;
+      if (unread(k)) return true;
       u32 word;
       std::memcpy(&word, &f.bytes[k.offset], 4);
       return word == k.value || same_as_earlier_value(k, c);
     }
   }
   return false;
+}
+
+bool FileSweep::unread(const Case& k) const {
+  const File& f = *k.file;
+  if (!f.read) return true;
+  // What the boot reads is not mapped.
+  if (f.boot_reads) return false;
+  return !reads_any(size_t(&f - files_.data()), k.offset, 4);
 }
 
 bool FileSweep::sampled(u64 c) const {
@@ -450,7 +489,7 @@ bool FileSweep::restore(u64 c) {
 }
 
 bool planted_kind(const std::string& kind) {
-  for (const char* k : {"read0", "io", "spin", "call0", "leftover", "kernel", "wrap", "mirror", "gsarea", "leave"})
+  for (const char* k : {"read0", "io", "spin", "call0", "leftover", "kernel", "wrap", "mirror", "gsarea", "leave", "peek"})
     if (kind == k) return true;
   return false;
 }
@@ -462,6 +501,21 @@ void FileSweep::plant() const {
   const GuestFn body = guest_function_find(plant.entry);
   // The fault is made once in a run, at the first call that finds the word.
   auto made = std::make_shared<bool>(false);
+  if (plant.kind == "peek") {
+    if (kvfile_read_observer != peek_seen) g_peek.next = kvfile_read_observer;
+    g_peek.file = file;
+    g_peek.offset = plant.offset;
+    g_peek.at = 0;
+    kvfile_read_observer = peek_seen;
+    guest_function_override(plant.entry, [plant, body, made](GuestContext& c) {
+      if (!*made && g_peek.at != 0 && mem_load32(g_peek.at) == plant.value) {
+        *made = true;
+        mem_load32(0);
+      }
+      if (body != nullptr) body(c);
+    });
+    return;
+  }
   // A level's leave clears the GS memory area's words that nothing reads: the "gsarea" fault is
   // made by the next load's first call (the sound level's, over the file put back).
   auto armed = std::make_shared<bool>(false);
@@ -746,7 +800,7 @@ std::vector<std::pair<std::string, u64>> FileSweep::counts() const {
       ++before;
       continue;
     }
-    if (k.change == Change::WORD && !k.file->read) ++unread;
+    if (k.change == Change::WORD && this->unread(k)) ++unread;
     else if (k.change == Change::WORD && skipped(c) && same_as_earlier_value(k, c)) ++another;
     else if (skipped(c)) ++same;
     else if (k.file->for_level_not_run) ++not_run;

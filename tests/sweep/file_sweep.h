@@ -6,8 +6,9 @@
 // the file missing, cut to 8 bytes, and filled with 0xbb (its size kept).
 //
 // A run whose file is the same as the level's own is no run: a value that is the word's, a cut
-// of a file of 8 bytes or less, a word of a file the unmodified level never opens (whatever it
-// holds, the run is the unmodified run); and two values that give the word alike are one run. A
+// of a file of 8 bytes or less, a word of a file the unmodified level never opens, or whose bytes
+// no reader of the unmodified run reads (file_reads.h; whatever it holds, the run is the
+// unmodified run); and two values that give the word alike are one run. A
 // file read before the level's load (the engine's configuration, which the boot reads; the front
 // end's packs, read as the play phase is made) shapes the machine itself: once the file is put
 // back the machine starts again (set up afresh over the same files), boots and makes its play
@@ -54,8 +55,10 @@ constexpr u64 SAMPLE_RUNS_PER_FILE = 6;
 // changes a word of the GS memory area that nothing the levels draw reads (its tenth persistent
 // slot): the next level shows a fresh machine's pictures with it; "leave" has every level loaded
 // from then on leave for the menus, also after the machine starts again (as state of the
-// process that outlives a machine would). A run forked inside the load has its stand-in from there
-// on.
+// process that outlives a machine would). "peek" is a reader of the word in guest memory, in the
+// unmodified run too: at each call it loads the word where the file service last landed it and,
+// the first time that holds `value`, reads the word at address 0. A run forked inside the load
+// has its stand-in from there on.
 struct Planted {
   std::string kind, file;
   u32 offset = 0, value = 0, entry = 0;
@@ -124,6 +127,8 @@ class FileSweep final : public Sweep {
 
  private:
   bool selected(const Case& k) const;
+  // Whether no reader of the unmodified run reads the case's word (file_reads.h).
+  bool unread(const Case& k) const;
   // Whether value v of the case's word gives a word an earlier value gives.
   bool same_as_earlier_value(const Case& k, u64 c) const;
   // The change made or put back; false (with `*why`) when a file could not be written.

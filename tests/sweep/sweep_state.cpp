@@ -171,6 +171,10 @@ void state_take(MachineState* s) {
   std::memcpy(s->ram, g_ram, RAM_SIZE);
 }
 
+bool state_compared(u32 address) {
+  return std::ranges::any_of(REGIONS, [address](const Region& r) { return address >= r.from && address < r.to; });
+}
+
 std::string state_place(u32 address) {
   std::string region = "-";
   for (const Region& r : REGIONS)

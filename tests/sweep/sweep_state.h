@@ -38,6 +38,9 @@ struct MachineState {
   u8 ram[RAM_SIZE];
 };
 
+// Whether the comparison of RAM takes the byte at RAM offset `address` (a region of it; a word
+// set aside there is taken all the same).
+bool state_compared(u32 address);
 // The state now (`*s` may lie in memory a forked child shares).
 void state_take(MachineState* s);
 // How the machine now differs from `fresh`, in one line, or empty when it does not. The first

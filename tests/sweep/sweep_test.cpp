@@ -115,6 +115,64 @@ TEST_F(SweepProgram, AFaultPlantedForOneWordIsTheOneFailureTheSweepPrints) {
   }
 }
 
+// A word no reader of the unmodified run reads has no run: the sound bank's image is 64 KiB, its
+// records in its first bytes and the rest zero padding that lands in the bank's block, which
+// nothing reads, and the world file has padding of its own; a word of the bank's records is run,
+// and so is every word of a file another reader than the file service opens (the data level's
+// movie, which the movie player reads itself). Each of a word's 28 values is run or counted.
+TEST_F(SweepProgram, AWordNoReaderReadsIsNotRun) {
+  struct Case {
+    const char* target;
+    const char* file;
+    const char* words;
+    bool read;
+  };
+  const Case cases[] = {
+      {"drawn", "SND/L01.BNK", "8000:8004", false},
+      {"drawn", "SND/L01.BNK", "fffc:10000", false},
+      {"drawn", "LEVELS/L01.WLD", "8000:8004", false},
+      {"drawn", "SND/L01.BNK", "10:14", true},
+      {"drawn", "SND/L01.BNK", "10000:10004", true},  // a sample byte, in sound RAM
+      {"data", "MOVIES/INTRO.NUT", "800:804", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.target) + " " + k.file + " " + k.words);
+    const SweepRun run = sweep({"files", "--jobs", "2", "--target", k.target, "--file", k.file, "--words", k.words});
+    EXPECT_EQ(run.status, 0) << run.out;
+    const long long runs = summary_count(run.summary, "runs"), unread = summary_count(run.summary, "not-run-unread");
+    EXPECT_EQ(runs + unread + summary_count(run.summary, "not-run-as-unmodified") +
+                  summary_count(run.summary, "not-run-as-another-value"),
+              28)
+        << run.summary;
+    if (k.read) {
+      EXPECT_GT(runs, 0) << run.summary;
+      EXPECT_EQ(unread, 0) << run.summary;
+    } else {
+      EXPECT_EQ(runs, 0) << run.summary;
+      EXPECT_EQ(unread, 28) << run.summary;
+    }
+  }
+}
+
+// A planted reader of a padding word of the bank in guest memory, there in the unmodified run too
+// (a stand-in over the packet ring's reserve, which each frame reaches through its pointer, that
+// loads the word where the file service landed it): the word is read, its runs are made, and the
+// planted value's fault is the one failure.
+TEST_F(SweepProgram, AWordAReaderReadsInGuestMemoryIsRunAndItsFaultPrinted) {
+  const SweepRun run = sweep({"files", "--jobs", "2", "--target", "drawn", "--file", "SND/L01.BNK", "--words",
+                              "8000:8004", "--plant", "peek:SND/L01.BNK:8000:ffffffff:1c7cd0"});
+  EXPECT_EQ(run.status, 1) << run.out;
+  ASSERT_EQ(run.failures.size(), 1u) << run.out;
+  EXPECT_TRUE(run.failures[0].starts_with("drawn SND/L01.BNK 0x008000 0xffffffff null-page "))
+      << run.failures[0];
+  EXPECT_NE(run.failures[0].find("[null] load of 4 bytes at 00000000"), std::string::npos) << run.failures[0];
+  EXPECT_EQ(summary_count(run.summary, "not-run-unread"), 0) << run.summary;
+  EXPECT_EQ(summary_count(run.summary, "runs") + summary_count(run.summary, "not-run-as-unmodified") +
+                summary_count(run.summary, "not-run-as-another-value"),
+            28)
+      << run.summary;
+}
+
 // The engine's configuration, which the boot reads: a run of one of its words boots over it, and
 // once it is put back the machine starts again and the sound level plays as on any other file's
 // run; a stand-in that from the changed word's run on has every level loaded leave for the menus

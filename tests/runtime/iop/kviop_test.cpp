@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/core/memory.h"
 #include "runtime/host/env.h"
+#include "runtime/host/paths.h"
 #include "runtime/iop/kvfile.h"
 #include "tests/runtime/iop/iop_fixture.h"
 
@@ -632,6 +638,80 @@ TEST_F(KvFileRpcTest, AFullReaderTableRecyclesTheOldest) {
   for (u32 i = 1; i <= KVFILE_STREAMS; ++i)
     EXPECT_EQ(read(handles[i], EE_LOAD).w(4), 10u) << i;
   testing::internal::GetCapturedStderr();
+}
+
+// What the file service tells its observer of each piece it reads: the file's host path, the
+// piece's offset and size, and where it lands, once before its bytes are written into EE memory
+// and once after; what goes to sound RAM, IOP RAM or nowhere, once. The names the service maps
+// are told to the mapping's observer as the service's own, another reader's as not.
+struct Told {
+  std::string path;
+  u64 offset;
+  u32 bytes;
+  bool in_ee;
+  u32 ee;
+  bool landed;
+  u8 first;  // the piece's first byte in EE memory as it was told
+  bool operator==(const Told&) const = default;
+};
+std::vector<Told> g_told;
+std::vector<std::pair<std::string, bool>> g_mapped;
+
+TEST_F(KvFileRpcTest, EachPieceReadIsToldWhereItLands) {
+  make_file("A.DAT", pattern(3000));
+  make_file("SND/B.BNK", pattern(0x40, 5));
+  const std::string a = (root / "A.DAT").string(), b = (root / "SND" / "B.BNK").string();
+  kvfile_read_observer = [](const KvFileRead& p) {
+    const u8* at = p.in_ee ? mem_host_ptr(p.ee_address) : nullptr;
+    g_told.push_back({p.path, p.offset, p.bytes, p.in_ee, p.in_ee ? p.ee_address : 0, p.landed,
+                      at != nullptr ? *at : u8(0)});
+  };
+  host::guest_path_mapped = [](const std::filesystem::path& p) {
+    g_mapped.emplace_back(p.string(), kvfile_service_mapping());
+  };
+  const u8 first = pattern(3000)[0], at_0x800 = pattern(3000)[0x800], at_100 = pattern(3000)[100];
+  testing::internal::CaptureStderr();
+  load("A.DAT", 1, 0x100000, EE_LOAD);                             // handle 256
+  with_name("SND/B.BNK", {2, 36, 4, 2, 0x10, 0x300000, 0x20, 0x1000});
+  run_batch({{2, 36, 5, 3, 256, 0x100, 0x310000, 0x800}});          // a chunk of handle 256
+  const u32 h = open("A.DAT").w(4);
+  read(h, 0x320000, 100);
+  read(h, 0x330000, 50);
+  load("A.DAT", 4, 0x100000, 0x100);                                // into the page at address 0
+  kvfile_read_observer = nullptr;
+  host::guest_path_mapped = nullptr;
+  testing::internal::GetCapturedStderr();
+  const u8 b_first = pattern(0x40, 5)[0];
+  const std::vector<Told> want = {
+      {a, 0, 3000, true, EE_LOAD, false, 0},
+      {a, 0, 3000, true, EE_LOAD, true, first},
+      {b, 0, 0x10, true, 0x300000, false, 0},
+      {b, 0, 0x10, true, 0x300000, true, b_first},
+      {b, 0x10, 0x20, false, 0, true, 0},
+      {a, 0x800, 0x100, true, 0x310000, false, 0},
+      {a, 0x800, 0x100, true, 0x310000, true, at_0x800},
+      {a, 0, 100, true, 0x320000, false, 0},
+      {a, 0, 100, true, 0x320000, true, first},
+      {a, 100, 50, true, 0x330000, false, 0},
+      {a, 100, 50, true, 0x330000, true, at_100},
+      {a, 0, 3000, false, 0, false, 0},
+      {a, 0, 3000, false, 0, true, 0},
+  };
+  EXPECT_EQ(g_told, want);
+  // Each open of the service mapped as its own (the stream's open and each of its reads); a
+  // reader that opens a file itself, as the guest's own file calls do, is not the service.
+  ASSERT_EQ(g_mapped.size(), 7u);
+  for (const auto& [path, own] : g_mapped) EXPECT_TRUE(own) << path;
+  g_mapped.clear();
+  host::guest_path_mapped = [](const std::filesystem::path& p) {
+    g_mapped.emplace_back(p.string(), kvfile_service_mapping());
+  };
+  char path[1024];
+  std::FILE* f = kvfile_open("A.DAT", path, sizeof path);
+  host::guest_path_mapped = nullptr;
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(g_mapped, (std::vector<std::pair<std::string, bool>>{{a, false}}));
 }
 
 TEST_F(KvIopTest, TraceLinesWithPs2Trace) {
