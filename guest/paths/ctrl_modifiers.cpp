@@ -65,6 +65,12 @@ void ctrl_pool_reset(GuestContext&) {
 }
 GUEST_FUNCTION(ctrl_pool_reset, 0x14de50)
 
+// The nodes a level's controllers made lie in the pool past its leave (their lists went with the
+// level's memory): every word of every node is the start's again.
+void ctrl_forget_node_pool() {
+  for (u32 a = 0; a < CNODE_BYTES * CNODE_POOL_SIZE; a += 4) mem_store32(CTRL_NODE_POOL + a, 0);
+}
+
 // The caller constructs the node at once; the base part marks it in use.
 u32 ctrl_pool_alloc(GuestContext&) {
   for (u32 k = 0; k < CNODE_POOL_SIZE; ++k) {

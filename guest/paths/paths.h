@@ -196,6 +196,7 @@ void ctrl_target_remove_at(GuestContext& c, u32 set, s32 slot);
 void ctrl_view_push(GuestContext& c, u32 set, u32 ctrl);
 u32 ctrl_view_pop(GuestContext& c, u32 set, u32 ctrl_out, u32 eye_out, u32 look_at_out);
 void ctrl_pool_reset(GuestContext& c);
+void ctrl_forget_node_pool();
 u32 ctrl_pool_alloc(GuestContext& c);
 void ctrl_node_free(GuestContext& c, u32 node);
 u32 ctrl_node_base_init(GuestContext& c, u32 node);

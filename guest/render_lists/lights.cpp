@@ -120,6 +120,11 @@ void light_init(GuestContext& c) {
 }
 GUEST_FUNCTION(light_init, 0x1ec960)
 
+void light_forget_level(GuestContext& c) {
+  for (u32 a = 0; a < LIGHT_ENTRY_BYTES * LIGHT_COUNT; a += 4) mem_store32(LIGHT_TABLE + a, 0);
+  light_init(c);
+}
+
 s32 light_alloc(GuestContext& c, u32 def) {
   const u32 e = mem_load32(LIGHT_FREE_HEAD);
   if (e == 0) return -1;

@@ -411,6 +411,8 @@ constexpr u32 LS_COUNT = 0, LS_RECORD_A = 4, LS_RECORD_B = 8, LS_SLOTS = 12, LS_
 constexpr u32 LS_SLOT_COUNT = 3;
 
 void light_init(GuestContext& c);
+// The lights' table as the machine's start has it: no light keeps a word of what a level set.
+void light_forget_level(GuestContext& c);
 s32 light_alloc(GuestContext& c, u32 def);
 void light_release(GuestContext& c, s32 index);
 void light_free(GuestContext& c, s32 index);

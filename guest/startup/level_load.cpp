@@ -182,27 +182,25 @@ void forget_tables(GuestContext& c) {
   cue_defs_forget(c);
 }
 
-// What a level set of the renderers and the text module is its own: the menus after it and the
-// next level find them as the renderers' start left them, whatever the level's script and world
-// set. Every light a script made and never released, and those its scenes held, are free again
-// (their holders went with the level's memory), and the two global light records are the
-// start's. The glow, the screen tint and jitter and the fog's parameters and camera are their
-// start values: a world without an environment record sets no glow or tint of its own. The fonts
-// and string banks the level's load set lie in memory the heap takes back: no slot names them,
-// and the tag stack holds none of its texts.
-// The GS memory area's transient ring starts again (its persistent slots above the count name
-// nothing), and the VU1 program cache's next slot, the
-// world's view count, the environment sway, the frame lists and the packet rings: how many
-// textures the level placed, how many programs, views and draw records it drew, how far its sway
-// went (its phases count the level's frame time), what its frames sent and what they filed in
-// the draw queue are its own. So are
-// the captions' state and the cloth module's timer its scenes set, the IOP command batches'
-// records past their counts (its commands), the precipitation's pools, the time its spawning
-// owed and its fourth-drop counters, the VU1 batches' format and the camera dome its world loaded,
-// the ripple field its water stepped (its timers, drops and the packets it built) and what the
-// renderers' pushes left on the render state stack above its top.
+// What a level set of the renderers and the text module is its own: the menus after it and the next
+// level find them as the renderers' start left them, whatever the level's script and world set.
+// Every light a script made and never released, and those its scenes held, are free again (their
+// holders went with the level's memory) and hold none of its words, and the two global light
+// records are the start's. The glow, the screen tint and jitter and the fog's parameters and camera
+// are their start values: a world without an environment record sets no glow or tint of its own.
+// The fonts and string banks the level's load set lie in memory the heap takes back: no slot names
+// them, and the tag stack holds none of its texts. The GS memory area's transient ring starts again
+// (its persistent slots above the count name nothing), and the VU1 program cache's next slot, the
+// world's view count, the environment sway, the frame lists and the packet rings: how many textures
+// the level placed, how many programs, views and draw records it drew, how far its sway went (its
+// phases count the level's frame time), what its frames sent and what they filed in the draw queue
+// are its own. So are the captions' state and the cloth module's timer its scenes set, the IOP
+// command batches' records past their counts (its commands), the precipitation's pools, the time
+// its spawning owed and its fourth-drop counters, the VU1 batches' format and the camera dome its
+// world loaded, the ripple field its water stepped (its timers, drops and the packets it built) and
+// what the renderers' pushes left on the render state stack above its top.
 void forget_renderers(GuestContext& c) {
-  light_init(c);
+  light_forget_level(c);
   vu1draw_l_init(c);
   screen_tint_init(c);
   vu1draw_e_init(c);
@@ -496,8 +494,10 @@ void game_modules_release(GuestContext& c) {
   forget_tables(c);
   forget_players(c);
   forget_renderers(c);
-  // The view volume a camera controller tested the players against was the level's view.
+  // The view volume a camera controller tested the players against was the level's view, and the
+  // modifier nodes its controllers made were its own.
   ctrl_forget_scratch_view();
+  ctrl_forget_node_pool();
 }
 GUEST_FUNCTION(game_modules_release, 0x19f4e0)
 

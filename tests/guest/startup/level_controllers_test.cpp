@@ -59,5 +59,24 @@ TEST_F(LevelControllersTest, EachClassIsMadeActivatedAndBlendedThrough) {
   EXPECT_EQ(get_u32(set + PCS_TARGET_COUNT), 1u) << "the last selector tracked, the first let go";
 }
 
+// The level's shake and zoom made modifier nodes in the controllers' pool; at its leave no node
+// holds a word of them (their lists and owners went with the level's memory).
+TEST_F(LevelControllersTest, ItsLeaveLeavesTheModifierPoolAsTheStarts) {
+  using namespace guest;
+  auto pool = [this] {
+    std::vector<u32> w;
+    for (u32 a = 0; a < CNODE_BYTES * CNODE_POOL_SIZE; a += 4) w.push_back(get_u32(CTRL_NODE_POOL + a));
+    return w;
+  };
+  const std::vector<u32> none(CNODE_BYTES * CNODE_POOL_SIZE / 4, 0u);
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(30));
+  ASSERT_NE(pool(), none) << "the level made modifier nodes";
+  leave_level();
+  EXPECT_EQ(pool(), none);
+}
+
 }  // namespace
 }  // namespace level_controllers

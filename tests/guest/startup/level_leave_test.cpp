@@ -160,11 +160,19 @@ class LevelLeave : public LevelMachine {
 
 // Five levels, one after the other, whose script makes its lights and never releases them: each
 // level gets every light it asks for (none is refused), and each starts, and is left, with the
-// light table as a fresh machine has it, all of its entries on one of its two lists.
+// light table as a fresh machine has it, all of its entries on one of its two lists; after the
+// last, every word of the table is a fresh machine's.
 TEST_F(LevelLeave, EachLevelGetsItsLightsAndLeavesNoneInUse) {
+  auto table = [this] {
+    std::vector<u32> w;
+    for (u32 a = 0; a < guest::LIGHT_ENTRY_BYTES * guest::LIGHT_COUNT; a += 4)
+      w.push_back(get_u32(guest::LIGHT_TABLE + a));
+    return w;
+  };
   boot();
   make_play_phase();
   const Lights fresh = lights();
+  const std::vector<u32> fresh_table = table();
   ASSERT_EQ(fresh.active + fresh.free, guest::LIGHT_COUNT);
   for (int level = 0; level < LEVELS; ++level) {
     SCOPED_TRACE("level " + std::to_string(level + 1));
@@ -181,6 +189,7 @@ TEST_F(LevelLeave, EachLevelGetsItsLightsAndLeavesNoneInUse) {
     leave_level();
   }
   EXPECT_EQ(lights(), fresh) << "after the last level";
+  EXPECT_EQ(table(), fresh_table) << "no entry keeps a word of a level's lamps";
 }
 
 // A level whose world's environment record and script set the glow, the screen tint, jitter and
