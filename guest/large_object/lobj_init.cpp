@@ -2,6 +2,8 @@
 // the target link and parts records, the definition record loaded by name, the keyed resource of
 // its kind, the behaviour component and the pad-parameter block and follower of the controlled
 // objects.
+#include <set>
+
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/large_object/large_object.h"
 #include "guest/large_object/lobj_steering.h"
@@ -16,8 +18,6 @@
 #include "guest/tables/tables.h"
 #include "runtime/core/memory.h"
 #include "runtime/host/diag.h"
-
-#include <set>
 
 namespace guest {
 namespace {
