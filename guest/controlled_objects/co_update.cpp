@@ -240,6 +240,7 @@ GUEST_SLOT(cobj_update, COB_VTABLE_ADDRESS, guest_slot_holding(LO_VTABLE_ADDRESS
 // ---- overrides ----
 
 void cobj_enable(GuestContext& c, u32 o) {
+  if (lobj_unmade(o)) return;  // nor does it register as a player's object
   if (obj_vcall<u32>(c, o, COU_SLOT_IS_ENABLED) != 0) return;
   lobj_enable(c, o);
   registry_register(c, o, s32(mem_load32(o + CO_PLAYER_KEY)));

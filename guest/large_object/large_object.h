@@ -173,6 +173,12 @@ void lobj_init(GuestContext& c, u32 object, u32 kind, s32 key1, s32 key2, u32 na
 void lobj_load_definition(GuestContext& c, u32 object, u32 name);
 void lobj_events_clear(GuestContext& c, u32 object);
 void lobj_vitality_set_mask(GuestContext& c, u32 record, u32 mask);
+// Whether `object`'s initialisation found no resource of its kind: it was left a passive object
+// without what the resource gives (no component, parameter block or follower) and takes no part
+// in the world (its enable leaves it out). The run-time's own note, whatever its flag bytes say;
+// its constructor and initialisation start it afresh.
+bool lobj_unmade(u32 object);
+void lobj_unmade_forget(u32 object);
 // Enable and disable.
 void lobj_enable(GuestContext& c, u32 object);
 void lobj_disable(GuestContext& c, u32 object);

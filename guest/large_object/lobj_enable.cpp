@@ -48,6 +48,9 @@ u32 parts(u32 o) { return (mem_load8(o + LO_F491) & LO_F491_PARTS_MASK) >> LO_F4
 }  // namespace
 
 void lobj_enable(GuestContext& c, u32 o) {
+  // An object its kind's resource never made (its initialisation said so) stays out of the world:
+  // nothing updates, draws, hits or registers what was not made.
+  if (lobj_unmade(o)) return;
   if (obj_vcall<u32>(c, o, LO_SLOT_IS_ENABLED) != 0) return;
   lobj_clear_bits(o, LO_F495, 0x10);
   scriptable_enable(c, o);

@@ -2,6 +2,8 @@
 // the target link and parts records, the definition record loaded by name, the keyed resource of
 // its kind, the behaviour component and the pad-parameter block and follower of the controlled
 // objects.
+#include <set>
+
 #include "guest/controlled_objects/controlled_objects.h"
 #include "guest/large_object/large_object.h"
 #include "guest/large_object/lobj_steering.h"
@@ -14,14 +16,25 @@
 #include "guest/state_handlers/target_queries.h"
 #include "guest/system/system.h"
 #include "guest/tables/tables.h"
+#include "runtime/core/memory.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
 namespace {
 
 constexpr u32 COMPONENT_BYTES = 264, TARGET_LINK_BYTES = 48, PARAMS_ENTRY = 7;
-// The idle loop of an object whose kind has no resource, named by the function's entry.
-constexpr u32 MISSING_RESOURCE_LOOP = 0x169ce0;
+
+// The objects whose kind had no resource when they were initialised: the run-time's own note, so
+// that no byte a file or a script sets (the passive bit a resume clears) can bring one to life.
+struct Unmade {
+  u32 epoch = 0;
+  std::set<u32> objects;
+};
+std::set<u32>& unmade() {
+  static Unmade u;
+  if (u.epoch != guest_memory_epoch) u = Unmade{guest_memory_epoch, {}};
+  return u.objects;
+}
 
 void zero(u32 o, std::initializer_list<u32> fields) {
   for (u32 f : fields) mem_store32(o + f, 0);
@@ -29,7 +42,11 @@ void zero(u32 o, std::initializer_list<u32> fields) {
 
 }  // namespace
 
+bool lobj_unmade(u32 object) { return unmade().contains(object); }
+void lobj_unmade_forget(u32 object) { unmade().erase(object); }
+
 void lobj_init(GuestContext& c, u32 o, u32 kind, s32 key1, s32 key2, u32 name) {
+  lobj_unmade_forget(o);
   zero(o, {LO_MODEL_TABLE, LO_COMPONENT});
   lobj_set_bits(o, LO_F488, 0x01);
   zero(o, {LO_RELATED_A, LO_RELATED_B});
@@ -103,12 +120,17 @@ void lobj_init(GuestContext& c, u32 o, u32 kind, s32 key1, s32 key2, u32 name) {
   lobj_load_definition(c, o, name);
 
   const u32 resource = game_keytable_find(c, LO_RESOURCE_SLOT, key1, key2);
+  // Without its kind's resource the object cannot be made: the line says so and the load goes on
+  // (the game's own code idles here for ever, which would stop the level's load and the game). It
+  // is left a passive object that nothing of the resource reached: its own operation is not told
+  // of one, and it has no component, no parameter block and no follower.
   if (resource == 0) {
-    // The object cannot be made without its kind's resource: the thread idles for ever.
     log_printf(c, LO_MISSING_RESOURCE_FORMAT, mem_load32(o + LO_NAME));
-    for (;;) guest_back_edge(c, MISSING_RESOURCE_LOOP);
+    unmade().insert(o);
+    lobj_set_bits(o, LO_F488, LO_F488_SUSPENDED);
+  } else {
+    obj_vcall<void>(c, o, LO_SLOT_RESOURCE, resource);
   }
-  obj_vcall<void>(c, o, LO_SLOT_RESOURCE, resource);
   const bool passive = (mem_load8(o + LO_F488) & LO_F488_SUSPENDED) != 0;
   if (passive && model != 0) mo_vcall<void>(c, model, LO_MODEL_SLOT_PASSIVE);
   if (model != 0) {

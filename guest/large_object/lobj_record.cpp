@@ -20,6 +20,7 @@ void clear_byte_bits(u32 at, u8 mask) { mem_store8(at, u8(mem_load8(at) & ~mask)
 }  // namespace
 
 u32 lobj_ctor(GuestContext& c, u32 o) {
+  lobj_unmade_forget(o);  // a new object in that memory
   scriptable_constructor(c, o);
   mem_store32(o + LO_VTABLE, LO_VTABLE_ADDRESS);
   for (u32 k = 0; k < 20; k += 4) mem_store32(o + LO_LINK11 + k, 0);

@@ -390,6 +390,22 @@ TEST_F(CoLife, ConstructInitialiseEnableUpdateDamageAndKill) {
   EXPECT_EQ(profile_ratio(), 0.0f);
 }
 
+// Initialised with keys that find no resource of its kind, the object is left unmade: its own
+// initialisation goes on and returns, and its enable neither takes the world's elements nor makes
+// it player 0's object.
+TEST_F(CoLife, AnObjectItsKindsResourceNeverMadeIsNoPlayersObject) {
+  const u32 o = built(0);
+  named_vitals(0, 40.0f, 4.0f);
+  cobj_init(ctx, o, 0, 1, 2, NAME);
+  EXPECT_TRUE(lobj_unmade(o));
+  EXPECT_EQ(get_u32(o + LO_COMPONENT), 0u);
+  EXPECT_EQ(get_u32(o + CO_MARKER_A + MSPR_ENABLED), o) << "the class's own set-up ran";
+  cobj_enable(ctx, o);
+  EXPECT_EQ(registry_object_by_key(ctx, 0), 0u);
+  EXPECT_EQ(get_u32(o + LO_ELEMENT), 0u);
+  EXPECT_EQ(get_u32(o + LO_BODY), 0u);
+}
+
 // ---- the stat queries, as the large object's code asks them ----
 //
 // The life above with the class's table holding its stat queries at words of the class's own code

@@ -1,10 +1,8 @@
 // Initialising a large object from its definition and kind resource, and enabling and disabling
 // it with the world's pools and record managers.
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "guest/sequencer/sequencer.h"
 #include "guest/startup/startup.h"
@@ -13,7 +11,6 @@
 #include "runtime/host/diag.h"
 #include "tests/guest/large_object/lobj_fixture.h"
 #include "tests/guest/large_object/world_pools.h"
-#include "tests/guest/system/system_test_data.h"
 
 namespace lobj_test {
 namespace {
@@ -172,20 +169,39 @@ TEST_F(LobjInit, AnUnknownNameLoadsZeros) {
   EXPECT_EQ(get_u32(OBJ + LO_FOLLOWER + SREC_OWNER), OBJ);
 }
 
-// Without its kind's resource the object cannot be made: the line is logged and the thread
-// idles for ever. An alarm ends the wait and shows the logged line.
-TEST_F(LobjInit, AMissingResourceStopsTheThread) {
+// Without its kind's resource the object cannot be made: the line is logged once, Init returns,
+// and the object is left a passive one that nothing of a resource reached: its own operation is
+// told of none, and it has no component, parameter block or follower.
+TEST_F(LobjInit, AMissingResourceLeavesTheObjectUnmade) {
   brute();
-  keyed_record(3, 1, 1, {});
-  put_string(LO_MISSING_RESOURCE_FORMAT, "no resource for %s");
-  EXPECT_EXIT(
-      {
-        std::signal(SIGALRM, system_test::show_log_and_leave);
-        alarm(1);
-        init();
-        _exit(0);
-      },
-      testing::ExitedWithCode(3), "no resource for Brute");
+  keyed_record(3, 1, 1, {{7, 0x7a0000}});
+  put_string(LO_MISSING_RESOURCE_FORMAT, "no resource for %s\n");
+  const size_t before = log_lines().size();
+  init();
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_EQ(lines.size(), before + 1) << testing::PrintToString(lines);
+  EXPECT_EQ(lines.back(), "no resource for Brute");
+  EXPECT_TRUE(guest::lobj_unmade(OBJ));
+  EXPECT_TRUE(ops_of(OBJ, LO_SLOT_RESOURCE).empty()) << "no resource handed on";
+  EXPECT_NE(get_u8(OBJ + LO_F488) & LO_F488_SUSPENDED, 0) << "left passive";
+  EXPECT_EQ(get_u32(OBJ + LO_COMPONENT), 0u);
+  EXPECT_EQ(get_u32(OBJ + LO_PARAMS + PIR_OWNER), 0u);
+  EXPECT_EQ(get_u8(OBJ + LO_PARAMS + PIR_FLAG_817), 0u);
+  EXPECT_EQ(get_u32(OBJ + LO_FOLLOWER + SREC_OWNER), 0u) << "no steering set-up";
+  // What needs no resource is there, as for any passive object: its definition (loaded before
+  // the resource is looked for), its model object told it is passive.
+  EXPECT_EQ(get_u32(OBJ + LO_VITALITY + VITAL_HEALTH), 40u);
+  const u32 model = get_u32(OBJ + LO_MODEL);
+  ASSERT_NE(model, 0u);
+  EXPECT_EQ(ops_of(model, LO_MODEL_SLOT_PASSIVE).size(), 1u);
+  // Another object whose kind has its resource is made whole.
+  made(OBJ2);
+  put_u32(OBJ2 + LO_NAME, TEXT);
+  keyed_record(3, 4, 9, {{8, 1}});
+  call(0x169ce0, OBJ2, 0u, 4, 9, TEXT);
+  EXPECT_FALSE(guest::lobj_unmade(OBJ2));
+  EXPECT_NE(get_u32(OBJ2 + LO_COMPONENT), 0u);
+  EXPECT_EQ(log_lines().size(), before + 1) << "one line";
 }
 
 class LobjEnable : public LobjInit {
@@ -255,6 +271,36 @@ TEST_F(LobjEnable, EnableTakesThreeElementsAndRegisters) {
   EXPECT_EQ(ops_of(OBJ2, 64).size(), 1u);
   // The elements are free again: a second object gets them.
   EXPECT_EQ(pool188_take(ctx, LO_POOL188), element);
+}
+
+// An object its kind's resource never made takes no part in the world, whatever its flag bytes
+// say after a resume: its enable takes no element and registers nothing. Constructed and
+// initialised afresh with its resource, the same memory's object is enabled.
+TEST_F(LobjEnable, AnUnmadeObjectIsNotEnabledEvenResumed) {
+  enabled(false);
+  keyed_record(3, 1, 1, {});
+  init(1, 2);
+  ASSERT_TRUE(guest::lobj_unmade(OBJ));
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    if (way == 1) call(0x16c710, OBJ);  // resumed
+    if (way == 2) put_u8(OBJ + LO_F488, 0);  // its flag bytes as a file or script may set them
+    EXPECT_EQ(get_u8(OBJ + LO_F488) & LO_F488_SUSPENDED, way == 0 ? LO_F488_SUSPENDED : 0);
+    call(0x16aed0, OBJ);
+    for (u32 f : {LO_ELEMENT, LO_VOLUME, LO_BODY}) EXPECT_EQ(get_u32(OBJ + f), 0u) << f;
+    EXPECT_FALSE(on_enabled_list(OBJ));
+    EXPECT_EQ(manager_calls(LO_MANAGER_SLOT_ATTACH), 0u);
+    EXPECT_TRUE(ops_of(OBJ2, 60).empty()) << "no attachment woken";
+  }
+  made();
+  put_u32(OBJ + LO_NAME, TEXT);
+  put_u32(OBJ + LO_ATTACHMENTS + 4, OBJ2);
+  EXPECT_FALSE(guest::lobj_unmade(OBJ)) << "a new object in that memory";
+  keyed_record(3, 4, 9, {{8, 1}});
+  init();
+  call(0x16aed0, OBJ);
+  EXPECT_NE(get_u32(OBJ + LO_ELEMENT), 0u);
+  EXPECT_TRUE(on_enabled_list(OBJ));
 }
 
 TEST_F(LobjEnable, SkippingTheWorldKeepsOnlyTheElementAndVolume) {

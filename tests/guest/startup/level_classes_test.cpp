@@ -3,6 +3,8 @@
 // descriptor and table of virtual operations that case gives, compared with an object the case
 // makes on a booted machine), bound to it and in the global object list.
 #include <map>
+#include <string>
+#include <vector>
 
 #include "guest/large_object/large_object.h"
 #include "guest/script/script.h"
@@ -101,6 +103,47 @@ TEST_F(LevelClassesTest, TheLargeObjectsFamilyIsInitialisedAndEnabled) {
       ASSERT_NE(object, 0u);
       EXPECT_NE(get_u32(object + guest::LO_DEFINITION), 0u) << "its definition record found";
       EXPECT_NE(guest::scriptable_is_enabled(ctx, object), 0u);
+    }
+    leave_level();
+  }
+}
+
+// The level with no keyed group for any of the large object's family: each object's
+// initialisation finds no resource of its kind. The load goes on, each object is left unmade and
+// out of the world, and the level plays on without a read or write through address 0.
+class LevelClassesWithoutResources : public LevelClassesTest {
+ protected:
+  void more_level_files(std::vector<std::string>& files, std::vector<test::DirGroup>& groups) override {
+    LevelClassesTest::more_level_files(files, groups);
+    for (const ResourceKeys& k : resource_keys())
+      std::erase_if(groups, [&k](const test::DirGroup& g) { return s32(g.key1) == k.key1 && s32(g.key2) == k.key2; });
+  }
+};
+
+TEST_F(LevelClassesWithoutResources, TheFamilyIsLeftUnmadeAndTheLevelPlays) {
+  boot();
+  make_play_phase();
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "the first load" : "loaded again");
+    testing::internal::CaptureStderr();
+    enter_level();
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(get_u32(guest::WORLD_STATE + guest::WS_STATE), 1u) << "the level loaded\n" << err;
+    std::string frames_err;
+    played_vif1(&frames_err);
+    err += frames_err;
+    EXPECT_EQ(lines_with(err, "[null]"), 0u) << err;
+    EXPECT_EQ(lines_with(err, "[io]"), 0u) << err;
+    for (u32 type : living_classes()) {
+      SCOPED_TRACE(entry_name(type));
+      const u32 object = get_u32(instance(instance_name(type)) + guest::SINST_NATIVE);
+      ASSERT_NE(object, 0u);
+      EXPECT_TRUE(guest::lobj_unmade(object));
+      EXPECT_NE(get_u32(object + guest::LO_DEFINITION), 0u) << "its definition record found";
+      EXPECT_EQ(get_u32(object + guest::LO_COMPONENT), 0u);
+      EXPECT_EQ(guest::scriptable_is_enabled(ctx, object), 0u);
+      EXPECT_EQ(get_u8(object + guest::LO_F495) & 0x10, 0) << "never updated";
+      for (s32 key : {0, 1}) EXPECT_NE(guest::registry_object_by_key(ctx, key), object) << "a player's object";
     }
     leave_level();
   }
