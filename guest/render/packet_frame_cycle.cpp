@@ -23,6 +23,8 @@ constexpr u32 CYC_CH_MADR = 0x10, CYC_CH_QWC = 0x20, CYC_CH_TADR = 0x30;
 constexpr u32 CYC_D8_CHCR = 0x1000d000, CYC_D9_CHCR = 0x1000d400;
 constexpr u32 CYC_VIF1_STAT = 0x10003c00, CYC_GIF_STAT = 0x10003020;
 constexpr u32 CYC_FIFO_COUNT_BITS = 0x1f000000;  // FQC of VIF1_STAT and GIF_STAT
+constexpr u32 CYC_VIF1_FIFO = 0x10005000;
+constexpr u32 CYC_VIF_BASE_0 = 0x03000000, CYC_VIF_OFFSET_0 = 0x02000000, CYC_VIF_ITOP_0 = 0x04000000;
 constexpr u32 CYC_CHCR_VIF1_CHAIN = 0x145;        // from memory, chain, tag transfer, start
 constexpr u32 CYC_CHCR_GIF_CHAIN = 0x105;         // from memory, chain, start
 constexpr u32 CYC_CHCR_TIE = 0x80, CYC_CHCR_STR = 0x100;
@@ -271,6 +273,21 @@ void dmapkt_forget_frames(GuestContext& c) {
     const u32 base = mem_load32(ctx + DPK_BUF_BASE) & DPK_PHYSICAL_MASK;
     memset(c, base, HEAP_RESET_FILL, mem_load32(ctx + DPK_SIZE_BYTES) & ~15u);
   }
+}
+
+// VIF1's double-buffer base and offset and its ITOPS are what the last packet that set them left:
+// a model's packet sets them from its mesh, and the packets of the game's own draws after it unpack
+// at the buffer they give. The next level's draws before its first model find them as the
+// machine's start has them. A chain still queued or running owns VIF1: it keeps them.
+void dmapkt_forget_vif1_buffers(GuestContext& c) {
+  const u32 ctx = DPK_VIF1_CONTEXT;
+  if (dpk_ring_none(ctx) || mem_load32(ctx + DPK_FRAME_OPEN) != 0 || dmapkt_is_busy(c, ctx) != 0)
+    return;
+  Reg128 codes{};
+  codes.w[0] = CYC_VIF_BASE_0;
+  codes.w[1] = CYC_VIF_OFFSET_0;  // the buffer given is the base's; the next MSCAL takes it
+  codes.w[2] = CYC_VIF_ITOP_0;
+  mem_store128(CYC_VIF1_FIFO, &codes);
 }
 
 }  // namespace guest

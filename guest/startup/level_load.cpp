@@ -191,14 +191,15 @@ void forget_tables(GuestContext& c) {
 // The fonts and string banks the level's load set lie in memory the heap takes back: no slot names
 // them, and the tag stack holds none of its texts. The GS memory area's transient ring starts again
 // (its persistent slots above the count name nothing), and the VU1 program cache's next slot, the
-// world's view count, the environment sway, the frame lists and the packet rings: how many textures
-// the level placed, how many programs, views and draw records it drew, how far its sway went (its
-// phases count the level's frame time), what its frames sent and what they filed in the draw queue
-// are its own. So are the captions' state and the cloth module's timer its scenes set, the IOP
-// command batches' records past their counts (its commands), the precipitation's pools, the time
-// its spawning owed and its fourth-drop counters, the VU1 batches' format and the camera dome its
-// world loaded, the ripple field its water stepped (its timers, drops and the packets it built) and
-// what the renderers' pushes left on the render state stack above its top.
+// world's view count, the environment sway, the frame lists, the packet rings and VIF1's double
+// buffer: how many textures the level placed, how many programs, views and draw records it drew,
+// how far its sway went (its phases count the level's frame time), what its frames sent (and the
+// buffer its models' packets set) and what they filed in the draw queue are its own. So are the
+// captions' state and the cloth module's timer its scenes set, the IOP command batches' records
+// past their counts (its commands), the precipitation's pools, the time its spawning owed and its
+// fourth-drop counters, the VU1 batches' format and the camera dome its world loaded, the ripple
+// field its water stepped (its timers, drops and the packets it built) and what the renderers'
+// pushes left on the render state stack above its top.
 void forget_renderers(GuestContext& c) {
   light_forget_level(c);
   vu1draw_l_init(c);
@@ -216,6 +217,7 @@ void forget_renderers(GuestContext& c) {
   dtype_forget_frames(c);
   drawq_forget_frames(c);
   dmapkt_forget_frames(c);
+  dmapkt_forget_vif1_buffers(c);
   caption_forget_state(c);
   vu1draw_a_timer_forget(c);
   iopcmd_clear_past_counts(c);

@@ -109,6 +109,13 @@ void iopcmd_batch_send(GuestContext& c, u32 base) {
   if (s32(mem_load32(base + IOPCMD_MAX_COUNT)) < kept)
     mem_store32(base + IOPCMD_MAX_COUNT, u32(kept));
   mem_store32(other, 0);
+  // The batch taken again was answered (the wait above): the records it carried are cleared, so
+  // that a record handed out holds none of an earlier command's words (a command sets only its
+  // own fields) and nothing past the count is left of a longer batch.
+  const u32 carried = kept > 0 ? std::min(u32(kept), IOPCMD_BATCH_RECORDS) : 0;
+  for (u32 at = IOPCMD_FIRST_RECORD; at < IOPCMD_FIRST_RECORD + IOPCMD_RECORD_BYTES * carried;
+       at += 4)
+    mem_store32(other + at, 0);
   mem_store32(base + IOPCMD_SENT, mem_load32(base + IOPCMD_SENT) + 1);
 }
 GUEST_FUNCTION(iopcmd_batch_send, 0x1d5840)

@@ -5,6 +5,7 @@
 // nothing more was drawn, in the broken level and in every level after it. Now the level of
 // no quadword sends no data, one line; the broken level's frames leave no GIF packet open and
 // the sound level played after it shows, frame by frame, what a fresh machine shows.
+// So does the sound level after one whose model's packet moved VIF1's double buffer.
 //
 // The machine, the game data planted and the level's files are the level fixture's
 // (level_fixture.h). What reaches the GIF is drawn: the pictures compared are the display
@@ -14,13 +15,17 @@
 #include <vector>
 
 #include "guest/display/display.h"
+#include "guest/model/model.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/world/world_image.h"
+#include "runtime/dma_vif_vu/vif.h"
 #include "runtime/gs/display.h"
 #include "runtime/gs/gif.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/gs/vram.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/startup/level_fixture.h"
+#include "tests/guest/startup/level_world.h"
 #include "tests/support/drawn_level.h"
 
 namespace level_replay_test {
@@ -125,6 +130,68 @@ TEST_F(LevelReplay, ALevelAfterOneWithATextureOfNoTexelsShowsAFreshMachinesPictu
     for (int i = 0; i < FRAMES; ++i)
       EXPECT_TRUE(again[i] == fresh[i]) << "frame " << i + 1 << " of the sound level after it";
   }
+}
+
+// The world level (level_world.h), drawn: its bust is a model whose mesh holds a pre-built VU1
+// packet, which sets VIF1's double buffer (BASE, OFFSET) for its batches; the game's own packets
+// after it (and the next frame's before the first model) unpack at the buffer it left.
+class WorldReplay : public level_world::WorldLevel {
+ protected:
+  WorldReplay() : WorldLevel(Gif::TO_GS) {}
+
+  std::vector<Picture> play() {
+    std::vector<Picture> out;
+    for (int i = 0; i < FRAMES; ++i) {
+      EXPECT_TRUE(frames(1)) << "frame " << i + 1;
+      out.push_back(shown());
+    }
+    return out;
+  }
+};
+
+// A level whose bust's packet puts VIF1's buffer near the top of VU1 memory (BASE 0x3c8) left
+// VIF1 so: the next level's first draws, before its bust's packet sets the buffer again, unpacked
+// there, and the frame that shows them differed. The leave puts the buffer back as the machine's start has it: the sound level
+// after it shows, frame by frame, what a fresh machine's level played again shows.
+TEST_F(WorldReplay, ALevelWhoseModelMovedVif1sBufferLeavesTheNextAFreshMachinesPictures) {
+  using namespace guest;
+  constexpr u32 TOP_BUFFER = 0x3c8;
+  const std::vector<u8> mesh = level_world::bust_mesh_file();
+  test::FileImage moved;
+  moved.bytes = mesh;
+  // The BASE code of the mesh's first pre-built packet.
+  const u32 packet = moved.r32(16 * moved.r32(MRES_ELEMENTS) + MPKT_ADDRESS);
+  u32 base_code = 0;
+  for (u32 at = packet; at < packet + 16 * 4 && base_code == 0; at += 4)
+    if (moved.r32(at) >> 24 == 0x03) base_code = at;
+  ASSERT_NE(base_code, 0u) << "the bust's packet sets VIF1's base";
+  ASSERT_NE(moved.r32(base_code) & 0x3ff, TOP_BUFFER);
+  moved.w32(base_code, 0x03000000 | TOP_BUFFER);
+
+  boot();
+  make_play_phase();
+  enter_level();
+  const std::vector<Picture> first = play();
+  leave_level();
+  enter_level();
+  const std::vector<Picture> fresh = play();
+  leave_level();
+  ASSERT_FALSE(fresh.front() == fresh.back()) << "the level's pictures change as it fades in";
+  for (int i = 0; i < FRAMES; ++i)
+    EXPECT_TRUE(first[i] == fresh[i]) << "frame " << i + 1 << " of a fresh machine's play again";
+
+  restart();
+  std::string err;
+  ASSERT_TRUE(entered_over("LEVELS/BUST.MSH", moved.bytes, &err)) << err;
+  play();
+  ASSERT_EQ(vif_state[1].base, TOP_BUFFER) << "the bust's packet moved the buffer";
+  leave_level();
+  make_file("LEVELS/BUST.MSH", mesh);
+  enter_level();
+  const std::vector<Picture> again = play();
+  for (int i = 0; i < FRAMES; ++i)
+    EXPECT_TRUE(again[i] == fresh[i]) << "frame " << i + 1 << " of the sound level after it";
+  leave_level();
 }
 
 }  // namespace level_replay_test

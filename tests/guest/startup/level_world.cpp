@@ -531,6 +531,8 @@ std::vector<u8> bust_draw() {
 
 }  // namespace internal
 
+std::vector<u8> bust_mesh_file() { return internal::bust_mesh(); }
+
 std::vector<u8> WorldLevel::level_world(const std::vector<std::vector<u32>>& floor) {
   return world_level_file(floor);
 }

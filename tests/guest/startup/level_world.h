@@ -119,6 +119,8 @@ constexpr u32 SPARE_DRAW_TYPES[] = {2001, 2003, 2004, 2005, 2006};
 constexpr u16 BUST_SKIN_SIDE = 8;
 constexpr u32 BUST_ROWS = 1;
 constexpr f32 BUST_SIZE = 4.0f;
+// The bust's mesh file as the level writes it (LEVELS/BUST.MSH).
+std::vector<u8> bust_mesh_file();
 // The pack's resources the fixture writes that the props name: the statue's animation resource.
 constexpr s32 STATUE_ANIM_RESOURCE = 4;
 

@@ -112,6 +112,34 @@ TEST_F(IopCommand, OnlyTheUsedPartOfABatchTravels) {
   }
 }
 
+// A command sets only its own fields (module information only its code) and the IOP reads the
+// records the count gives. A batch taken again, once its answer came, holds nothing of the records
+// it carried: a record handed out from it carries no earlier command's words, and nothing of the
+// longer batch lies past its count.
+TEST_F(IopCommand, ABatchTakenAgainHoldsNoneOfTheRecordsItCarried) {
+  constexpr u32 CARRIED = 3, SENT_PAST = 124;  // the bytes a send takes after its records
+  link_up();
+  testing::internal::CaptureStderr();
+  for (u32 i = 0; i < CARRIED; ++i) take_filler(0xa0 + i);
+  flush_and_settle();  // batch 0 goes and is answered
+  take_filler(0xb0);
+  flush_and_settle();  // batch 1 goes: batch 0 is taken again
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(get_u32(INDEX), 0u);
+  EXPECT_EQ(get_u32(BATCH0), 0u);
+  const u32 carried_bytes = 64 * CARRIED + SENT_PAST;
+  EXPECT_EQ(get_bytes(BATCH0 + 4, carried_bytes), std::vector<u8>(carried_bytes, 0))
+      << "the records batch 0 carried";
+  const u32 r = call<u32>(ALLOC);
+  ASSERT_EQ(r, (BATCH0 + 4) | UNCACHED);
+  put_words(r, {2, 36, 12});
+  EXPECT_EQ(get_u32(BATCH0 + 4 + 12), 0u) << "the module information's record past its code";
+  EXPECT_EQ(get_bytes(BATCH0 + 4 + 64, 64), std::vector<u8>(64, 0)) << "past the count";
+  // The sent batch keeps what it sent until it is taken again.
+  EXPECT_EQ(get_u32(BATCH1), 1u);
+  EXPECT_EQ(get_u32(BATCH1 + 4 + 12), 0xb0u);
+}
+
 TEST_F(IopCommand, The513thRecordSendsTheFullBuffer) {
   link_up();
   testing::internal::CaptureStderr();
