@@ -59,6 +59,19 @@
 
 namespace level_world_test {
 
+namespace {
+// The words of a next level equal a fresh machine's, or the first that differs is said.
+void expect_fresh_words(const std::vector<u32>& next, const std::vector<u32>& fresh) {
+  ASSERT_EQ(next.size(), fresh.size());
+  u32 differ = 0, first = 0;
+  for (u32 k = 0; k < next.size(); ++k)
+    if (next[k] != fresh[k] && differ++ == 0) first = k;
+  EXPECT_EQ(differ, 0u) << "words differ from a fresh machine's, the first at index " << first
+                        << ": " << std::hex << next[first] << " where a fresh machine's is "
+                        << fresh[first];
+}
+}  // namespace
+
 using namespace level_world;
 
 class LevelWorld : public WorldLevel {
@@ -730,13 +743,7 @@ TEST_F(LevelWorld, ALevelThatDrewByAnotherProgramLeavesTheNextTheSlotsAndQueueOf
   enter_level();
   ASSERT_TRUE(frames(FRAMES));
   const std::vector<u32> next = drawn_states();
-  ASSERT_EQ(next.size(), fresh.size());
-  u32 differ = 0, first = 0;
-  for (u32 k = 0; k < next.size(); ++k)
-    if (next[k] != fresh[k] && differ++ == 0) first = k;
-  EXPECT_EQ(differ, 0u) << "words differ from a fresh machine's, the first at index " << first
-                        << ": " << std::hex << next[first] << " where a fresh machine's is "
-                        << fresh[first];
+  expect_fresh_words(next, fresh);
   leave_level();
 }
 
@@ -809,13 +816,7 @@ TEST_F(LevelWorld, ALevelThatDrewWaterLeavesTheNextTheRippleFieldOfAFreshMachine
   enter_level();
   ASSERT_TRUE(frames(FRAMES));
   const std::vector<u32> next = ripple_states();
-  ASSERT_EQ(next.size(), fresh.size());
-  u32 differ = 0, first = 0;
-  for (u32 k = 0; k < next.size(); ++k)
-    if (next[k] != fresh[k] && differ++ == 0) first = k;
-  EXPECT_EQ(differ, 0u) << "words differ from a fresh machine's, the first at index " << first
-                        << ": " << std::hex << next[first] << " where a fresh machine's is "
-                        << fresh[first];
+  expect_fresh_words(next, fresh);
   leave_level();
 }
 
