@@ -189,7 +189,7 @@ void forget_tables(GuestContext& c) {
 // records are the start's. The glow, the screen tint and jitter and the fog's parameters and camera
 // are their start values: a world without an environment record sets no glow or tint of its own.
 // The fonts and string banks the level's load set lie in memory the heap takes back: no slot names
-// them, and the tag stack holds none of its texts. The GS memory area's transient ring starts again
+// them, and neither the layout's lines nor the tag stack holds any of its texts. The GS memory area's transient ring starts again
 // (its persistent slots above the count name nothing), and the VU1 program cache's next slot, the
 // world's view count, the environment sway, the frame lists, the packet rings and VIF1's double
 // buffer: how many textures the level placed, how many programs, views and draw records it drew,
@@ -207,7 +207,7 @@ void forget_renderers(GuestContext& c) {
   vu1draw_e_init(c);
   fxr_fog_reset(c);
   text_init(c);
-  text_tags_forget();
+  text_forget_level();
   ui_string_banks_clear(c);
   gsmem_forget_transient_ring(GSMEM_AREA);
   gsmem_forget_persistent_above_count(GSMEM_AREA);

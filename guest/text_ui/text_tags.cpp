@@ -128,9 +128,12 @@ u32 text_tag_default_expand(GuestContext& c, u32, u32 entry, u32 value, s32 leng
 }
 GUEST_FUNCTION(text_tag_default_expand, 0x1e53b0)
 
-// What a level's texts expanded is its own: at its leave the tag stack is empty and blank, and no
-// word names an icon of its fonts (they lie in memory the heap takes back).
-void text_tags_forget() {
+// What a level's texts laid out and expanded is its own: at its leave no line of the layout names
+// its strings (they lie in memory the heap takes back), the tag stack is empty and blank, and no
+// word names an icon of its fonts.
+void text_forget_level() {
+  mem_store32(TEXT_STATE + TLS_LINE_COUNT, 0);
+  for (u32 a = 0; a < TL_BYTES * TEXT_MAX_LINES; a += 4) mem_store32(text_line(TEXT_STATE, 0) + a, 0);
   for (u32 a = 0; a < TEXT_TAG_BUFFER_BYTES * TEXT_TAG_LEVELS; a += 4) mem_store32(TEXT_TAG_BUFFERS + a, 0);
   mem_store32(TEXT_TAG_DEPTH, 0);
   mem_store32(TEXT_ICON_FOUND, 0);

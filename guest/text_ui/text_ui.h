@@ -117,7 +117,7 @@ u32 text_tag_handler_dtor(GuestContext& c, u32 object, s32 flags);
 // Where the text goes on after the tag that starts at p: past its '}', or at the string's
 // terminator when the tag is never closed.
 u32 text_tag_after(u32 p);
-void text_tags_forget();
+void text_forget_level();
 
 // ---- layout and measurement ----
 u32 text_layout_markup(GuestContext& c, u32 string, s32 slot, s32 width);

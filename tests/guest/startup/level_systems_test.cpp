@@ -106,14 +106,19 @@ TEST_F(LevelSystemsTest, ItsMarkupAndDrawTypesAreDrawn) {
   EXPECT_EQ(err.find("[render]"), std::string::npos) << err;
 }
 
-// The level's markup expanded into the tag stack and found an icon of its font: its leave leaves
-// the next level an empty stack (a longer expansion would otherwise stand past the next one's
-// text) and no word naming that font's icon.
-TEST_F(LevelSystemsTest, ItsLeaveLeavesNoneOfItsExpandedTags) {
+// The level's texts were laid out and its markup expanded into the tag stack and found an icon of
+// its font: its leave leaves the next level no line of its layout, an empty stack (a longer
+// expansion would otherwise stand past the next one's text) and no word naming that font's icon.
+TEST_F(LevelSystemsTest, ItsLeaveLeavesNoneOfItsLaidOutOrExpandedTexts) {
   using namespace guest;
   auto stack = [this] {
     std::vector<u32> w;
     for (u32 a = 0; a < TEXT_TAG_BUFFER_BYTES * TEXT_TAG_LEVELS; a += 4) w.push_back(get_u32(TEXT_TAG_BUFFERS + a));
+    return w;
+  };
+  auto lines = [this] {
+    std::vector<u32> w;
+    for (u32 a = 0; a < TL_BYTES * TEXT_MAX_LINES; a += 4) w.push_back(get_u32(text_line(TEXT_STATE, 0) + a));
     return w;
   };
   boot();
@@ -121,9 +126,11 @@ TEST_F(LevelSystemsTest, ItsLeaveLeavesNoneOfItsExpandedTags) {
   enter_level();
   ASSERT_TRUE(frames(8));
   ASSERT_NE(stack(), std::vector<u32>(stack().size(), 0u)) << "the markup expanded";
+  ASSERT_NE(lines(), std::vector<u32>(lines().size(), 0u)) << "the texts were laid out";
   ASSERT_NE(get_u32(TEXT_ICON_FOUND), 0u);
   leave_level();
   EXPECT_EQ(stack(), std::vector<u32>(stack().size(), 0u));
+  EXPECT_EQ(lines(), std::vector<u32>(lines().size(), 0u)) << "no line names the level's strings";
   EXPECT_EQ(get_u32(TEXT_TAG_DEPTH), 0u);
   EXPECT_EQ(get_u32(TEXT_ICON_FOUND), 0u);
 }
