@@ -111,6 +111,11 @@ void anim_layer_evq_dispatch(GuestContext& c, u32 queue, u32 listener) {
 }
 GUEST_FUNCTION(anim_layer_evq_dispatch, 0x212220)
 
+// The key events a level's animations queued are its own: at its leave the queue holds none.
+void anim_key_evq_forget() {
+  for (u32 a = 0; a < KEY_EVQ_ENTRIES + KEVQ_ENTRY_BYTES * KEY_EVQ_MAX; a += 4) mem_store32(KEY_EVQ + a, 0);
+}
+
 void model_key_events_collect(GuestContext& c, u32 inst) {
   mem_store32(KEY_EVQ, 0);
   const u32 mixer = mem_load32(inst + MINST_MIXER), r = mem_load32(inst + MINST_RESOURCE);

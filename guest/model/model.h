@@ -198,6 +198,7 @@ constexpr u32 LEVQ_ENTRY_BYTES = 48, LEVQ_SLOT_BYTES = 12;
 constexpr u32 LEVQ_NOTED = 0, LEVQ_ANIM = 4, LEVQ_MASK = 8;
 constexpr u32 KEY_EVQ = 0x4f5380, KEY_EVQ_ENTRIES = 4, KEY_EVQ_MAX = 64;
 constexpr u32 KEVQ_ANIM = 0, KEVQ_ID = 4, KEVQ_MASK = 8, KEVQ_DATA = 12, KEVQ_ENTRY_BYTES = 16;
+void anim_key_evq_forget();
 enum ModelEventCode : u32 {
   MODEL_EV_FADE_START = 0,
   MODEL_EV_FADE_DONE = 1,

@@ -16,6 +16,7 @@
 #include "guest/game_state/game_state.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/math.h"
+#include "guest/model/model.h"
 #include "guest/particles/particles.h"
 #include "guest/paths/paths.h"
 #include "guest/platform/libc.h"
@@ -172,6 +173,7 @@ void forget_save_data(GuestContext& c) { save_set_buffer(c, 0, 0); }
 void forget_players(GuestContext& c) {
   routine_player_init(c);
   particle_system_forget(c);
+  anim_key_evq_forget();
 }
 
 // The level's data tables lie in memory the heap is about to take back: no category names it,

@@ -4,7 +4,9 @@
 // started, timed and reset by the holder's timer; nothing of the frames reads or writes outside
 // what the records own.
 #include <string>
+#include <vector>
 
+#include "guest/model/model.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
@@ -38,6 +40,26 @@ class LevelSceneRecordsTest : public LevelSceneRecords {
     return n;
   }
 };
+
+// The props' animations queued key events as the level played; its leave leaves the queue empty,
+// no entry keeping a word of them.
+TEST_F(LevelSceneRecordsTest, ItsLeaveLeavesTheKeyEventQueueEmpty) {
+  using namespace guest;
+  auto queue = [this] {
+    std::vector<u32> w;
+    for (u32 a = 0; a < KEY_EVQ_ENTRIES + KEVQ_ENTRY_BYTES * KEY_EVQ_MAX; a += 4)
+      w.push_back(get_u32(KEY_EVQ + a));
+    return w;
+  };
+  const std::vector<u32> none(queue().size(), 0u);
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(8));
+  ASSERT_NE(queue(), none) << "the level queued key events";
+  leave_level();
+  EXPECT_EQ(queue(), none);
+}
 
 TEST_F(LevelSceneRecordsTest, BothRunsPlayEveryRecordToTheEnd) {
   using namespace guest;
