@@ -258,6 +258,7 @@ u32 sound_bank_find_ready(GuestContext& c, u32 m, u32 id);
 u32 sound_bank_find_event(GuestContext& c, u32 m, u32 image, u32 id);
 u32 sound_event_find(GuestContext& c, u32 m, u32 request);
 u32 sound_category_get(GuestContext& c, u32 m, u32 key);
+void sound_forget_past_counts(u32 m);
 u32 sound_bus_get(GuestContext& c, u32 m, u32 key);
 
 // ---- Sound manager and sound requests ----

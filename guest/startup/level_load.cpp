@@ -174,6 +174,7 @@ void forget_players(GuestContext& c) {
   routine_player_init(c);
   particle_system_forget(c);
   anim_key_evq_forget();
+  sound_forget_past_counts(SOUND_MANAGER);
 }
 
 // The level's data tables lie in memory the heap is about to take back: no category names it,

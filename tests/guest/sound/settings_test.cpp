@@ -109,6 +109,30 @@ TEST_F(Settings, CategoriesAndBusesReSendOnlyOnChange) {
   EXPECT_EQ(get_u32(M + SM_CATEGORY_COUNT), 2u);
 }
 
+// Categories and buses a level's sounds made past what the manager counts after its reset hold
+// nothing once forgotten; those it still counts are kept, and a count past the table clears none.
+TEST_F(Settings, CategoriesAndBusesPastTheirCountsAreForgotten) {
+  for (u32 key : {4u, 7u}) {
+    guest::sound_category_get(ctx, M, key);
+    guest::sound_bus_get(ctx, M, key);
+  }
+  ASSERT_EQ(get_u32(M + SM_CATEGORY_COUNT), 2u);
+  put_u32(M + SM_CATEGORY_COUNT, 1);
+  put_u32(M + SM_BUS_COUNT, 0);
+  guest::sound_forget_past_counts(M);
+  EXPECT_EQ(get_u32(M + SM_CATEGORIES + SC_KEY), 4u) << "the counted category is kept";
+  for (u32 a = 0; a < SC_BYTES; a += 4) {
+    EXPECT_EQ(get_u32(M + SM_CATEGORIES + SC_BYTES + a), 0u) << "category 1 +" << a;
+  }
+  for (u32 a = 0; a < 2 * SB_BYTES; a += 4) {
+    EXPECT_EQ(get_u32(M + SM_BUSES + a), 0u) << "bus +" << a;
+  }
+  put_u32(M + SM_CATEGORY_COUNT, 0xffffffff);
+  put_u32(M + SM_CATEGORIES + SC_KEY, 9);
+  guest::sound_forget_past_counts(M);
+  EXPECT_EQ(get_u32(M + SM_CATEGORIES + SC_KEY), 9u);
+}
+
 TEST_F(Settings, TheListenerTakesTheMatrixRowsAsAxes) {
   put_vec4(POS, {1, 2, 3, 4});
   put_mat4(MAT, {{{11, 12, 13, 14}, {21, 22, 23, 24}, {31, 32, 33, 34}, {41, 42, 43, 44}}});
