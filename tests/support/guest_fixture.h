@@ -109,6 +109,12 @@ class GuestTest : public ::testing::Test {
   u32 get_u32(u32 a) { ::NullPageQuiet q; return mem_load32(a); }
   u64 get_u64(u32 a) { ::NullPageQuiet q; return mem_load64(a); }
   f32 get_f32(u32 a) { ::NullPageQuiet q; return mem_loadf(a); }
+  // The words of [a, a + bytes).
+  std::vector<u32> get_words(u32 a, u32 bytes) {
+    std::vector<u32> w;
+    for (u32 k = 0; k < bytes; k += 4) w.push_back(get_u32(a + k));
+    return w;
+  }
   std::string get_string(u32 a, size_t limit = 4096);
   std::u16string get_u16string(u32 a, u32 limit = 512);
   // The complete lines of the engine's debug log ring so far, oldest first.

@@ -63,11 +63,7 @@ TEST_F(LevelControllersTest, EachClassIsMadeActivatedAndBlendedThrough) {
 // holds a word of them (their lists and owners went with the level's memory).
 TEST_F(LevelControllersTest, ItsLeaveLeavesTheModifierPoolAsTheStarts) {
   using namespace guest;
-  auto pool = [this] {
-    std::vector<u32> w;
-    for (u32 a = 0; a < CNODE_BYTES * CNODE_POOL_SIZE; a += 4) w.push_back(get_u32(CTRL_NODE_POOL + a));
-    return w;
-  };
+  auto pool = [this] { return get_words(CTRL_NODE_POOL, CNODE_BYTES * CNODE_POOL_SIZE); };
   const std::vector<u32> none(CNODE_BYTES * CNODE_POOL_SIZE / 4, 0u);
   boot();
   make_play_phase();

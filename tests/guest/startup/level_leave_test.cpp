@@ -163,12 +163,7 @@ class LevelLeave : public LevelMachine {
 // light table as a fresh machine has it, all of its entries on one of its two lists; after the
 // last, every word of the table is a fresh machine's.
 TEST_F(LevelLeave, EachLevelGetsItsLightsAndLeavesNoneInUse) {
-  auto table = [this] {
-    std::vector<u32> w;
-    for (u32 a = 0; a < guest::LIGHT_ENTRY_BYTES * guest::LIGHT_COUNT; a += 4)
-      w.push_back(get_u32(guest::LIGHT_TABLE + a));
-    return w;
-  };
+  auto table = [this] { return get_words(guest::LIGHT_TABLE, guest::LIGHT_ENTRY_BYTES * guest::LIGHT_COUNT); };
   boot();
   make_play_phase();
   const Lights fresh = lights();

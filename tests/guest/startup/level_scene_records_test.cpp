@@ -45,12 +45,7 @@ class LevelSceneRecordsTest : public LevelSceneRecords {
 // no entry keeping a word of them.
 TEST_F(LevelSceneRecordsTest, ItsLeaveLeavesTheKeyEventQueueEmpty) {
   using namespace guest;
-  auto queue = [this] {
-    std::vector<u32> w;
-    for (u32 a = 0; a < KEY_EVQ_ENTRIES + KEVQ_ENTRY_BYTES * KEY_EVQ_MAX; a += 4)
-      w.push_back(get_u32(KEY_EVQ + a));
-    return w;
-  };
+  auto queue = [this] { return get_words(KEY_EVQ, KEY_EVQ_ENTRIES + KEVQ_ENTRY_BYTES * KEY_EVQ_MAX); };
   const std::vector<u32> none(queue().size(), 0u);
   boot();
   make_play_phase();

@@ -111,16 +111,8 @@ TEST_F(LevelSystemsTest, ItsMarkupAndDrawTypesAreDrawn) {
 // expansion would otherwise stand past the next one's text) and no word naming that font's icon.
 TEST_F(LevelSystemsTest, ItsLeaveLeavesNoneOfItsLaidOutOrExpandedTexts) {
   using namespace guest;
-  auto stack = [this] {
-    std::vector<u32> w;
-    for (u32 a = 0; a < TEXT_TAG_BUFFER_BYTES * TEXT_TAG_LEVELS; a += 4) w.push_back(get_u32(TEXT_TAG_BUFFERS + a));
-    return w;
-  };
-  auto lines = [this] {
-    std::vector<u32> w;
-    for (u32 a = 0; a < TL_BYTES * TEXT_MAX_LINES; a += 4) w.push_back(get_u32(text_line(TEXT_STATE, 0) + a));
-    return w;
-  };
+  auto stack = [this] { return get_words(TEXT_TAG_BUFFERS, TEXT_TAG_BUFFER_BYTES * TEXT_TAG_LEVELS); };
+  auto lines = [this] { return get_words(text_line(TEXT_STATE, 0), TL_BYTES * TEXT_MAX_LINES); };
   boot();
   make_play_phase();
   enter_level();
