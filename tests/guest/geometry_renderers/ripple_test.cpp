@@ -3,6 +3,7 @@
 // patched), the drops and the per-frame step.
 #include "runtime/host/diag.h"
 #include "tests/guest/geometry_renderers/geometry_fixture.h"
+#include "tests/support/ripple_words.h"
 
 namespace geometry_test {
 namespace ripple_test {
@@ -426,33 +427,7 @@ TEST_F(RippleStep, ATimeBelowZeroOrNaNMovesNoTimer) {
   }
 }
 
-// The module's words a level's water steps change: its statics (but the clock value the step last
-// ran for), the drop ring, and the per-pass packet records with their buffers and patch tables.
-std::vector<u32> ripple_words() {
-  using namespace guest;
-  std::vector<u32> w = {mem_load32(J_BUILD_FLAGS), mem_load32(J_RESET_REQUEST),
-                        mem_load32(J_DROPS_LEFT)};
-  for (u32 at = J_BUFFER_INDEX; at <= J_DROP_TIMER; at += 4)
-    if (at != J_CLOCK_SEEN) w.push_back(mem_load32(at));
-  for (u32 at = 0; at < J_DROP_BYTES * J_RING_SIZE; at += 4) w.push_back(mem_load32(J_DROPS + at));
-  std::vector<u32> records;
-  for (u32 x = 0; x < 2; ++x) {
-    records.push_back(J_PK_GATHER + REGPKT_RECORD_BYTES * x);
-    for (u32 r : J_PK_ACCUMULATE) records.push_back(r + REGPKT_RECORD_BYTES * x);
-    for (u32 j = 0; j < 8; ++j)
-      for (u32 pages : {J_PK_PAGES_D, J_PK_PAGES_C})
-        records.push_back(pages + J_PK_PAGES_STRIDE * x + REGPKT_RECORD_BYTES * j);
-  }
-  for (u32 r : records) {
-    for (u32 at = 0; at < REGPKT_RECORD_BYTES; at += 4) w.push_back(mem_load32(r + at));
-    // Its buffer (+0) of its capacity (+4) in quadwords, its patch table (+20) of its slots (+24).
-    for (u32 at = 0; at < 16 * mem_load32(r + 4); at += 4)
-      w.push_back(mem_load32(mem_load32(r) + at));
-    for (u32 at = 0; at < 16 * mem_load32(r + 24); at += 4)
-      w.push_back(mem_load32(mem_load32(r + 20) + at));
-  }
-  return w;
-}
+using test::ripple_words;
 
 // A level's leave puts the field back as the set-up left it, on the same blocks: the packets its
 // steps built emptied (their quadwords the heap's fill again), both indexes to build again, the

@@ -53,6 +53,7 @@
 #include "guest/world/world_image.h"
 #include "guest/world/world_view.h"
 #include "tests/guest/startup/level_world.h"
+#include "tests/support/ripple_words.h"
 #include "runtime/dma_vif_vu/vif.h"
 #include "tests/support/draw_path.h"
 #include "tests/support/drawn_level.h"
@@ -751,30 +752,11 @@ TEST_F(LevelWorld, ALevelThatDrewByAnotherProgramLeavesTheNextTheSlotsAndQueueOf
 
 namespace level_world_test {
 
-// The ripple field's words a level's water sets: the module's statics (but the clock value its
-// step last ran for, which follows the level's time), its drop ring, its per-pass packet records
-// and the quadwords of their buffers; the render state stack's records.
+// The ripple field's words a level's water sets, and the render state stack's records.
 std::vector<u32> ripple_states() {
-  using namespace guest;
-  std::vector<u32> words = {mem_load32(J_BUILD_FLAGS), mem_load32(J_RESET_REQUEST),
-                            mem_load32(J_DROPS_LEFT)};
-  for (u32 a = J_BUFFER_INDEX; a <= J_DROP_TIMER; a += 4)
-    if (a != J_CLOCK_SEEN) words.push_back(mem_load32(a));
-  for (u32 a = 0; a < J_DROP_BYTES * J_RING_SIZE; a += 4) words.push_back(mem_load32(J_DROPS + a));
-  for (u32 a = J_PK_GATHER; a < J_PK_ACCUMULATE[3] + 2 * REGPKT_RECORD_BYTES; a += 4)
-    words.push_back(mem_load32(a));
-  std::vector<u32> records = {J_PK_GATHER, J_PK_GATHER + REGPKT_RECORD_BYTES};
-  for (u32 x = 0; x < 2; ++x) {
-    for (u32 r : J_PK_ACCUMULATE) records.push_back(r + REGPKT_RECORD_BYTES * x);
-    for (u32 j = 0; j < 8; ++j)
-      for (u32 pages : {J_PK_PAGES_D, J_PK_PAGES_C})
-        records.push_back(pages + J_PK_PAGES_STRIDE * x + REGPKT_RECORD_BYTES * j);
-  }
-  for (u32 r : records)  // a record's buffer (+0) of its capacity (+4) in quadwords
-    for (u32 a = 0; a < 16 * mem_load32(r + 4) && mem_load32(r) != 0; a += 4)
-      words.push_back(mem_load32(mem_load32(r) + a));
-  for (u32 a = 0; a < RSTATE_BYTES * RSTATE_RECORDS; a += 4)
-    words.push_back(mem_load32(RSTATE_STACK + a));
+  std::vector<u32> words = test::ripple_words();
+  for (u32 a = 0; a < guest::RSTATE_BYTES * guest::RSTATE_RECORDS; a += 4)
+    words.push_back(mem_load32(guest::RSTATE_STACK + a));
   return words;
 }
 
