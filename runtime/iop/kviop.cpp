@@ -17,6 +17,13 @@ bool g_kviop_trace = false;
 u8 g_responses[KVIOP_RESPONSE_BLOCK_BYTES];  // u32 count, then the answer records
 u32 g_response_count = 0;
 
+// The answers collected so far dropped, their bytes zeroed: a packet carries 128 bytes past its
+// last answer, which must never bring back an answer an earlier batch sent or dropped.
+void responses_clear() {
+  std::memset(g_responses, 0, 4 + KVIOP_RECORD_BYTES * g_response_count);
+  g_response_count = 0;
+}
+
 }  // namespace
 
 void kviop_reset() {
@@ -53,7 +60,7 @@ void kviop_server(u32 fn, const u8* send, u32, u8* reply, u32* reply_size, u32) 
                  g_batch_area);
       return;
     case 2:
-      g_response_count = 0;
+      responses_clear();
       return;
     case 3:
       return;
@@ -91,5 +98,5 @@ void iop_game_batch() {
   iop_put32(g_responses, g_response_count);
   u32 length = std::min(g_response_count * KVIOP_RECORD_BYTES + 128, KVIOP_RESPONSE_BLOCK_BYTES);
   sif_queue_packet(KVIOP_RESPONSE_PACKET, nullptr, 0, g_ee_response, g_responses, length);
-  g_response_count = 0;
+  responses_clear();
 }

@@ -135,6 +135,49 @@ TEST_F(KvIopTest, AnswersWaitForAResponseAddress) {
   EXPECT_EQ(answers().size(), 0u);
 }
 
+// Each packet carries 128 bytes past its last answer; those bytes never bring back an answer
+// that an earlier, larger batch sent, or one that function 2 dropped: the game's response buffer
+// holds past the count only what a fresh machine's does.
+TEST_F(KvIopTest, BytesPastTheAnswersCarryNoEarlierAnswer) {
+  constexpr u32 TAIL = 128;
+  const auto tail_words = [this](u32 count) {
+    std::vector<u32> w;
+    for (u32 at = 4 + 64 * count; at + 4 <= 64 * count + TAIL; at += 4)
+      w.push_back(get_u32(EE_RESPONSE + at));
+    return w;
+  };
+  const std::vector<u32> zeros((TAIL - 4) / 4, 0);
+  const auto wipe = [this] {
+    for (u32 i = 0; i < 4 + 64 * 16 + TAIL; ++i) put_u8(EE_RESPONSE + i, 0);
+  };
+  struct Case {
+    const char* name;
+    bool dropped;  // the larger batch's answers dropped by function 2 instead of sent
+  };
+  for (const Case& c : {Case{"dropped", true}, Case{"sent", false}}) {
+    SCOPED_TRACE(c.name);
+    if (c.dropped) {
+      testing::internal::CaptureStderr();
+      rpc(kviop, 0, words({0}), 16);  // the answers wait
+      run_batch({{2, 36, 12}, {2, 36, 12}});
+      rpc(kviop, 2, {}, 4);
+      rpc(kviop, 0, words({EE_RESPONSE}), 16);
+      testing::internal::GetCapturedStderr();
+    } else {
+      run_batch({{2, 36, 12}, {2, 36, 12}});
+      EXPECT_EQ(answers().size(), 14u);
+    }
+    wipe();
+    run_batch({{2, 36, 12}});
+    EXPECT_EQ(answers().size(), 7u);
+    EXPECT_EQ(tail_words(7), zeros);
+    wipe();
+    run_batch({});
+    EXPECT_EQ(answers().size(), 0u);
+    EXPECT_EQ(tail_words(0), zeros);
+  }
+}
+
 TEST_F(KvIopTest, ResponseBlockHolds512Answers) {
   std::vector<Record> records(300, Record{2, 36, 12});  // 2100 answers asked
   testing::internal::CaptureStderr();
