@@ -82,13 +82,7 @@ TEST_F(LevelSceneRecordsTest, ItsLeaveLeavesTheHelperPoolAsTheStartLeftIt) {
   ASSERT_GE(nodes, 6u) << "the statue's, the kind object's and the members' nodes";
   ASSERT_GE(get_u32(XBIND_POOL_COUNT), 6u);
   leave_level();
-  const std::vector<u32> left = pool();
-  ASSERT_EQ(left.size(), start.size());
-  u32 differ = 0, first = 0;
-  for (u32 k = 0; k < left.size(); ++k)
-    if (left[k] != start[k] && differ++ == 0) first = k;
-  EXPECT_EQ(differ, 0u) << "the first word that differs is word " << first << ": " << std::hex
-                        << left[first] << " where the start's is " << start[first];
+  level_fixture::expect_fresh_words(pool(), start);
   // The next level takes its helpers from the start again.
   enter_level();
   ASSERT_TRUE(frames(8));
