@@ -53,6 +53,14 @@ void give_back(const HelperArray& a, u32 r) {
   mem_store32(a.count, mem_load32(a.count) - 1);
 }
 
+// The array `r` is a record of, or null.
+const HelperArray* array_of(u32 r) {
+  for (const HelperArray* a : {&NODES, &BINDINGS})
+    if (r >= a->first && r < a->first + a->stride * HELPER_POOL_SIZE && (r - a->first) % a->stride == 0)
+      return a;
+  return nullptr;
+}
+
 }  // namespace helper_pool_detail
 
 using namespace helper_pool_detail;
@@ -91,6 +99,23 @@ GUEST_FUNCTION(objhelper_pool_free, 0x250e30)
 
 void objhelper_pool_free_binding(GuestContext&, u32, u32 binding) { give_back(BINDINGS, binding); }
 GUEST_FUNCTION(objhelper_pool_free_binding, 0x250ed0)
+
+// A record on its used list: the head, or one with a record before it (a free record's `prev`
+// is 0, as the reset and the freeing leave it).
+bool objhelper_in_use(u32 r) {
+  const HelperArray* a = array_of(r);
+  return a != nullptr && (mem_load32(a->used_head) == r || mem_load32(r + a->prev) != 0);
+}
+
+// What a level's objects made of their helpers lies in the records past its leave, and those it
+// still held are held by objects whose memory the heap takes back: every record is free again and
+// holds none of its words, as the pool's first start left it.
+void objhelper_pool_forget(GuestContext& c) {
+  if (mem_load8(OBJHELPER_GUARD) == 0) return;  // never started: nothing was taken
+  for (const HelperArray* a : {&NODES, &BINDINGS})
+    for (u32 k = 0; k < a->stride * HELPER_POOL_SIZE; k += 4) mem_store32(a->first + k, 0);
+  objhelper_pool_reset(c, OBJHELPER_POOL);
+}
 
 u32 xnode_construct(GuestContext& c, u32 r) {
   mem_store32(r + XNODE_VTABLE, XNODE_VT);

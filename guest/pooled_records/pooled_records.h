@@ -180,6 +180,12 @@ u32 objhelper_pool_alloc(GuestContext& c, u32 pool);
 u32 objhelper_pool_alloc_binding(GuestContext& c, u32 pool, u32 owner);
 void objhelper_pool_free(GuestContext& c, u32 pool, u32 node);
 void objhelper_pool_free_binding(GuestContext& c, u32 pool, u32 binding);
+// Whether `r` is a node or binding of the pool that is in use (a record its holder took and has
+// not given back, and no reset took back since); its operations are called only then.
+bool objhelper_in_use(u32 r);
+// Every record free and every word of the records as at the pool's first start (the level's
+// leave, after its objects' releases).
+void objhelper_pool_forget(GuestContext& c);
 u32 xnode_construct(GuestContext& c, u32 r);
 u32 xbind_construct(GuestContext& c, u32 r);
 

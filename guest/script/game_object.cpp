@@ -187,10 +187,14 @@ void obj_ensure_helpers(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(obj_ensure_helpers, 0x237830)
 
+// A helper the pool took back since the object took it (a reset, the level's leave) is no longer
+// its own: nothing is called through it and it is not given back a second time.
 void obj_release_helpers(GuestContext& c, u32 object) {
   ensure_pool(c);
-  const u32 helper = mem_load32(object + GOBJ_XFORM_HELPER);
-  const u32 link = mem_load32(object + GOBJ_LINK_HELPER);
+  const u32 word_helper = mem_load32(object + GOBJ_XFORM_HELPER);
+  const u32 word_link = mem_load32(object + GOBJ_LINK_HELPER);
+  const u32 helper = objhelper_in_use(word_helper) ? word_helper : 0;
+  const u32 link = objhelper_in_use(word_link) ? word_link : 0;
   if (helper != 0) cxx_vcall(c, helper, HELPER_SLOT_ATTACH, 0u);
   if (link != 0) cxx_vcall(c, link, HELPER_SLOT_ATTACH, 0u);
   if (helper != 0) objhelper_pool_free(c, HELPER_POOL, helper);

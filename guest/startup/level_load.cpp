@@ -20,6 +20,7 @@
 #include "guest/particles/particles.h"
 #include "guest/paths/paths.h"
 #include "guest/platform/libc.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/pack_paths.h"
@@ -503,6 +504,9 @@ void game_modules_release(GuestContext& c) {
   // modifier nodes its controllers made were its own.
   ctrl_forget_scratch_view();
   ctrl_forget_node_pool();
+  // Last, once every object the release ends has given its helpers back: those its objects still
+  // hold (the props a scene made, kept past its end) go with their holders' memory.
+  objhelper_pool_forget(c);
 }
 GUEST_FUNCTION(game_modules_release, 0x19f4e0)
 

@@ -183,6 +183,48 @@ TEST_F(GameObject, ReleaseDetachesAndReturnsBothHelpers) {
   EXPECT_EQ(nodes_in_use(), 0u) << "made again";
 }
 
+// An object released after the pool took its helpers back (the world start's reset, the level's
+// leave) calls nothing through them and gives none back a second time: the counts stay 0 and
+// each record is on the free list once.
+TEST_F(GameObject, ReleaseAfterThePoolTookTheHelpersBackLeavesThePoolAlone) {
+  struct Case {
+    const char* what;
+    void (*take_back)(GuestContext&);
+  };
+  const Case cases[] = {
+      {"the pool's reset", [](GuestContext& c) { guest::objhelper_pool_reset(c, guest::OBJHELPER_POOL); }},
+      {"the level's leave", [](GuestContext& c) { guest::objhelper_pool_forget(c); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const u32 o = game_object(0);
+    call(ENSURE, o);
+    const u32 h = get_u32(o + 176), l = get_u32(o + 180);
+    ASSERT_NE(h, 0u);
+    ASSERT_NE(l, 0u);
+    k.take_back(ctx);
+    call(RELEASE, o);
+    EXPECT_EQ(nodes_in_use(), 0u);
+    EXPECT_EQ(bindings_in_use(), 0u);
+    constexpr u32 NODE_0 = guest::XNODE_ARRAY, BINDING_0 = guest::XBIND_ARRAY;
+    EXPECT_EQ(get_u32(guest::XNODE_POOL_FREE), NODE_0) << "the free list starts at the first node";
+    EXPECT_EQ(get_u32(NODE_0 + guest::XNODE_POOL_NEXT), NODE_0 + guest::XNODE_BYTES) << "in order";
+    EXPECT_EQ(get_u32(guest::XBIND_POOL_FREE), BINDING_0);
+    EXPECT_EQ(get_u32(BINDING_0 + guest::XBIND_POOL_NEXT), BINDING_0 + guest::XBIND_BYTES);
+    EXPECT_EQ(get_u32(o + 176), 0u);
+    EXPECT_EQ(get_u32(o + 180), 0u);
+    // The next objects take the records afresh, one each.
+    const u32 a = game_object(1), b = game_object(2);
+    call(ENSURE, a);
+    call(ENSURE, b);
+    EXPECT_EQ(get_u32(a + 176), NODE_0);
+    EXPECT_EQ(get_u32(b + 176), NODE_0 + guest::XNODE_BYTES);
+    EXPECT_EQ(nodes_in_use(), 2u);
+    call(RELEASE, a);
+    call(RELEASE, b);
+  }
+}
+
 TEST_F(GameObject, AttachNodeZeroWithoutHelpersMakesNone) {
   const u32 o = game_object(0), other = game_object(1);
   call(ATTACH_NODE, o, 0u);

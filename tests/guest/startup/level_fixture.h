@@ -193,4 +193,15 @@ class LevelMachine : public test::GuestTest, protected test::IopWorld {
   const Shots shots_;
 };
 
+// The words of a left level's state equal a fresh machine's, or the first that differs is said.
+inline void expect_fresh_words(const std::vector<u32>& next, const std::vector<u32>& fresh) {
+  ASSERT_EQ(next.size(), fresh.size());
+  u32 differ = 0, first = 0;
+  for (u32 k = 0; k < next.size(); ++k)
+    if (next[k] != fresh[k] && differ++ == 0) first = k;
+  EXPECT_EQ(differ, 0u) << "words differ from a fresh machine's, the first at index " << first
+                        << ": " << std::hex << next[first] << " where a fresh machine's is "
+                        << fresh[first];
+}
+
 }  // namespace level_fixture

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "guest/model/model.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
@@ -54,6 +55,39 @@ TEST_F(LevelSceneRecordsTest, ItsLeaveLeavesTheKeyEventQueueEmpty) {
   ASSERT_NE(queue(), none) << "the level queued key events";
   leave_level();
   EXPECT_EQ(queue(), none);
+}
+
+// The props the scene's runs made keep their transform nodes and bindings past their end (their
+// memory goes with the level's): the leave leaves the helper pool as the start left it, every
+// record free and holding none of the level's words, so a level that made more helpers than the
+// next leaves that one nothing of its own.
+TEST_F(LevelSceneRecordsTest, ItsLeaveLeavesTheHelperPoolAsTheStartLeftIt) {
+  using namespace guest;
+  auto pool = [this] {
+    std::vector<u32> words = get_words(XNODE_ARRAY, XNODE_BYTES * HELPER_POOL_SIZE);
+    for (u32 w : {XNODE_POOL_COUNT, XNODE_POOL_FREE, XNODE_POOL_USED, XBIND_POOL_COUNT,
+                  XBIND_POOL_FREE, XBIND_POOL_USED})
+      words.push_back(get_u32(w));
+    const std::vector<u32> bindings = get_words(XBIND_ARRAY, XBIND_BYTES * HELPER_POOL_SIZE);
+    words.insert(words.end(), bindings.begin(), bindings.end());
+    return words;
+  };
+  boot();
+  make_play_phase();
+  ASSERT_EQ(get_u8(OBJHELPER_GUARD), 1u) << "the pool started";
+  const std::vector<u32> start = pool();
+  enter_level();
+  ASSERT_TRUE(frames(8));
+  const u32 nodes = get_u32(XNODE_POOL_COUNT);
+  ASSERT_GE(nodes, 6u) << "the statue's, the kind object's and the members' nodes";
+  ASSERT_GE(get_u32(XBIND_POOL_COUNT), 6u);
+  leave_level();
+  level_fixture::expect_fresh_words(pool(), start);
+  // The next level takes its helpers from the start again.
+  enter_level();
+  ASSERT_TRUE(frames(8));
+  EXPECT_EQ(get_u32(XNODE_POOL_COUNT), nodes) << "as many nodes taken as the first time";
+  EXPECT_EQ(get_u32(XNODE_ARRAY + XNODE_VTABLE), XNODE_VT) << "the first node taken first";
 }
 
 TEST_F(LevelSceneRecordsTest, BothRunsPlayEveryRecordToTheEnd) {

@@ -60,18 +60,7 @@
 
 namespace level_world_test {
 
-namespace {
-// The words of a next level equal a fresh machine's, or the first that differs is said.
-void expect_fresh_words(const std::vector<u32>& next, const std::vector<u32>& fresh) {
-  ASSERT_EQ(next.size(), fresh.size());
-  u32 differ = 0, first = 0;
-  for (u32 k = 0; k < next.size(); ++k)
-    if (next[k] != fresh[k] && differ++ == 0) first = k;
-  EXPECT_EQ(differ, 0u) << "words differ from a fresh machine's, the first at index " << first
-                        << ": " << std::hex << next[first] << " where a fresh machine's is "
-                        << fresh[first];
-}
-}  // namespace
+using level_fixture::expect_fresh_words;
 
 using namespace level_world;
 
