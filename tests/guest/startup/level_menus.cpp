@@ -576,9 +576,9 @@ void LevelMenus::player_starts() {
   // A control's value (the word at `at` of the child, one of `values`) pressed on to the target
   // (bounded by its count of values), then, from a frame of the tour that does not depend on what
   // it found, down to the value before the target and back onto it: the last change and each
-  // key's last press (by which its repeat timer is left) land on the same frames of the tour
-  // whatever a play before left, so a play again ends as a first play does. The tour takes as many
-  // frames from `start` whatever it had to change.
+  // key's last press land on the same frames of the tour whatever a play before left (a key's
+  // repeat timer keeps the time it had left when the key was let go), so a play again ends as a
+  // first play does. The tour takes as many frames from `start` whatever it had to change.
   constexpr u32 MOVES = 4 * (PRESS_FRAMES + 1);
   auto settle = [&](u32 child, u32 at, u32 values, u32 target, u32 start) {
     auto towards = [&](u32 to) {

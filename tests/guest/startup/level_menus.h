@@ -100,8 +100,8 @@ class LevelMenus : public level_front_end::LevelFrontEnd {
     u32 vibration = 0;
     bool resumed = false;  // play went on after its first item was chosen
     // For each bit of the pad's repeat mask (port 0's input area), the frame of the pause at
-    // which it was last set and last cleared (0: not in this pause): a key's repeat timer is left
-    // with the time of its last press.
+    // which it was last set and last cleared (0: not in this pause): a key's repeat timer keeps
+    // the time it had left when the key was let go.
     std::array<u32, 32> repeat_set{}, repeat_cleared{};
   } pause_seen_;
 
