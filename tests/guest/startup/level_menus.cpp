@@ -87,6 +87,9 @@ constexpr NativeName NATIVES[] = {{0x38b7d0, "UiAddScreen"},     {0x38b8e0, "UiA
 constexpr u32 PAD_TRIANGLE = 0x1000, PAD_SELECT = 0x1, PAD_START = 0x8, PAD_L2 = 0x100,
               PAD_R2 = 0x200, PAD_L1 = 0x400, PAD_R1 = 0x800;
 constexpr u32 PRESS_FRAMES = 3, SETTLE_FRAMES = 3;
+// The frames a control of `values` values takes to be set (`settle` in `player_starts`): at most
+// `values` presses onto the target, then at most twice as many to the value before it and back.
+constexpr u32 settle_frames(u32 values) { return 3 * values * (PRESS_FRAMES + 1); }
 
 void put_words_at(u32 at, std::initializer_list<std::pair<u32, u32>> slots) {
   for (auto [slot, word] : slots) mem_store32(at + slot, word);
@@ -392,10 +395,21 @@ bool LevelMenus::hold(u32 buttons, u32 most, Until until) {
   for (u32 n = 0; n < most && !held; ++n) {
     if (guest::game_frame_step(ctx, gs::MACHINE) != 0) break;
     ++frames_;
+    note_repeats();
     held = until();
   }
   host::input_publish({});
   return held;
+}
+
+void LevelMenus::note_repeats() {
+  const u32 now = get_u32(pad_test::AREA0 + pad_test::A_REPEATING);
+  for (u32 i = 0; i < 32; ++i) {
+    const u32 bit = 1u << i;
+    if ((now & ~repeating_ & bit) != 0) pause_seen_.repeat_set[i] = frames_ - pause_from_;
+    if ((repeating_ & ~now & bit) != 0) pause_seen_.repeat_cleared[i] = frames_ - pause_from_;
+  }
+  repeating_ = now;
 }
 
 void LevelMenus::idle_until(u32 from, u32 frames) {
@@ -517,6 +531,8 @@ void LevelMenus::more_script(test::ScriptImageDesc& desc) {
 void LevelMenus::player_starts() {
   using namespace guest;
   pause_seen_ = {};
+  pause_from_ = frames_;
+  repeating_ = get_u32(pad_test::AREA0 + pad_test::A_REPEATING);
   constexpr u32 PAUSE_FRAMES = 60;
   const u32 p = gs::PLAY_PHASE, menu = gs::PLAY_PHASE + gs::PP_MENU_WIDGET;
   const u32 confirm = menu + PSM_CONFIRM, settings = menu + PSM_SETTINGS;
@@ -557,6 +573,26 @@ void LevelMenus::player_starts() {
     left = hold(0, PAUSE_FRAMES, [&] { return note(), sub() == 0; });
     return left;
   };
+  // A control's value (the word at `at` of the child, one of `values`) pressed on to the target
+  // (bounded by its count of values), then, from a frame of the tour that does not depend on what
+  // it found, down to the value before the target and back onto it: the last change and each
+  // key's last press land on the same frames of the tour whatever a play before left (a key's
+  // repeat timer keeps the time it had left when the key was let go), so a play again ends as a
+  // first play does. The tour takes as many frames from `start` whatever it had to change.
+  constexpr u32 MOVES = 4 * (PRESS_FRAMES + 1);
+  auto settle = [&](u32 child, u32 at, u32 values, u32 target, u32 start) {
+    auto towards = [&](u32 to) {
+      for (u32 k = 0; k < values && get_u32(child + at) != to; ++k) {
+        const u32 before = get_u32(child + at);
+        press(get_u32(child + at) < to ? PAD_R1 : PAD_L1, [&] { return get_u32(child + at) != before; });
+      }
+    };
+    towards(target);
+    idle_until(start, values * (PRESS_FRAMES + 1));
+    towards(target == 0 ? values - 1 : target - 1);
+    towards(target);
+    idle_until(start, settle_frames(values));
+  };
   note();
   hold(PAD_TRIANGLE, PRESS_FRAMES, [&] { return note(), state() == gs::PLAY_PAUSED; });
   hold(0, 1, note);
@@ -571,13 +607,9 @@ void LevelMenus::player_starts() {
   through = through && move_to(PAD_L2, PAUSE_ITEMS[5]) &&
             member(settings, pause_seen_.settings_shown, pause_seen_.settings_left, [&] {
               const u32 screen = node_of(settings), from = frames_;
-              // Down to the control (bounded by the page's controls), then pressed on while its
-              // value is not the one before the target, and onto the target, each bounded by its
-              // count of values. A control not on the page is left as it is, and no press lands on
-              // another. Each part of the tour takes as many frames whatever it had to change, and
-              // the last change is the same, so a play again ends as a first play does.
-              constexpr u32 MOVES = 4 * (PRESS_FRAMES + 1);
-              auto tour = [](u32 values) { return MOVES + 2 * values * (PRESS_FRAMES + 1); };
+              // Down to the control (bounded by the page's controls), then set (`settle`). A
+              // control not on the page is left as it is, and no press lands on another.
+              auto tour = [](u32 values) { return MOVES + settle_frames(values); };
               auto set_to = [&](s32 id, u32 at, u32 values, u32 target) {
                 const u32 child = ui_node_find_child(ctx, screen, id), start = frames_;
                 if (child == 0) return;
@@ -586,16 +618,8 @@ void LevelMenus::player_starts() {
                   press(PAD_R2, [&] { return focused(settings) != before; });
                 }
                 if (focused(settings) != id) return;
-                auto towards = [&](u32 to) {
-                  for (u32 k = 0; k < values && get_u32(child + at) != to; ++k) {
-                    const u32 before = get_u32(child + at);
-                    press(get_u32(child + at) < to ? PAD_R1 : PAD_L1,
-                          [&] { return get_u32(child + at) != before; });
-                  }
-                };
-                towards(target == 0 ? values - 1 : target - 1);
-                idle_until(start, MOVES + values * (PRESS_FRAMES + 1));
-                towards(target);
+                idle_until(start, MOVES);
+                settle(child, at, values, target, frames_);
                 idle_until(start, tour(values));
               };
               set_to(SETTINGS_OUTPUT, UCH_INDEX, SETTINGS_OUTPUTS, OUTPUT_TARGET);
@@ -621,12 +645,8 @@ void LevelMenus::player_starts() {
   through = through && move_to(PAD_L2, PAUSE_ITEMS[3]) &&
             member(xfade, pause_seen_.xfade_shown, pause_seen_.xfade_left, [&] {
               const u32 child = ui_node_find_child(ctx, node_of(xfade), XFADE_SWITCH), from = frames_;
-              for (u32 k = 0; child != 0 && k < 2 && get_u32(child + UCH_INDEX) != INVERSION_TARGET;
-                   ++k) {
-                const u32 before = get_u32(child + UCH_INDEX);
-                press(PAD_R1, [&] { return get_u32(child + UCH_INDEX) != before; });
-              }
-              idle_until(from, 2 * (PRESS_FRAMES + 1));
+              if (child != 0) settle(child, UCH_INDEX, 2, INVERSION_TARGET, from);
+              idle_until(from, settle_frames(2));
               pause_seen_.inverted = state_get_b16f8(ctx, MENU_GAME_STATE);
               press(PAD_START, [&] { return get_u8(node_of(xfade) + US_VISIBLE) == 0; });
             });

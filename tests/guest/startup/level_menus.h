@@ -14,6 +14,7 @@
 // table, so no entry is chosen; the player's choice of play is the fixture's, which leaves the
 // front end with that outcome once the main page has been shown and moved through.
 #pragma once
+#include <array>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,10 @@ class LevelMenus : public level_front_end::LevelFrontEnd {
     f32 level = -1.0f;
     u32 vibration = 0;
     bool resumed = false;  // play went on after its first item was chosen
+    // For each bit of the pad's repeat mask (port 0's input area), the frame of the pause at
+    // which it was last set and last cleared (0: not in this pause): a key's repeat timer keeps
+    // the time it had left when the key was let go.
+    std::array<u32, 32> repeat_set{}, repeat_cleared{};
   } pause_seen_;
 
   // Frames of the main loop over the current phase with `buttons` held (pad bits of the
@@ -106,6 +111,8 @@ class LevelMenus : public level_front_end::LevelFrontEnd {
   template <class Until>
   bool hold(u32 buttons, u32 most, Until until);
   u32 frames_ = 0;  // frames of the main loop the player has run
+  u32 pause_from_ = 0, repeating_ = 0;  // the pause's first frame; the repeat mask last seen
+  void note_repeats();
   // Frames with nothing held until `frames` have passed since `from` (a tour of a panel as long
   // whatever it had to change, so that its clocks end as a fresh machine's would).
   void idle_until(u32 from, u32 frames);

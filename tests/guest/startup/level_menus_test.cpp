@@ -42,6 +42,7 @@ TEST_F(LevelMenusTest, TheBootFlowAndTheMenusRunByThePadAndTheLevelPlaysAfterThe
   // The main page's focus moves down twice and back once, over the hidden entry 6.
   const std::vector<s32> focus = {4, 5, 7, 5};
   EXPECT_EQ(seen_.focus, focus);
+  PauseSeen first;
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass == 0 ? "the first load" : "loaded again");
     testing::internal::CaptureStderr();
@@ -74,6 +75,15 @@ TEST_F(LevelMenusTest, TheBootFlowAndTheMenusRunByThePadAndTheLevelPlaysAfterThe
     EXPECT_TRUE(pause_seen_.xfade_left);
     EXPECT_EQ(pause_seen_.inverted, INVERSION_TARGET) << "the control inversion";
     EXPECT_TRUE(pause_seen_.resumed);
+    // The pad's repeat keys pressed last at the same frames of the pause whatever the play before
+    // left (the settings found set, or at a new machine's values): the time each key's repeat
+    // timer is left with is the same, so a play again leaves the pad as a first play does.
+    if (pass == 0) {
+      first = pause_seen_;
+    } else {
+      EXPECT_EQ(pause_seen_.repeat_set, first.repeat_set);
+      EXPECT_EQ(pause_seen_.repeat_cleared, first.repeat_cleared);
+    }
     ASSERT_EQ(get_u32(WORLD_STATE + WS_STATE), 1u) << "the level loaded";
     played();
     leave_level();
