@@ -182,6 +182,10 @@ constexpr u32 E_MAGNITUDE = 0x399320;  // initialised data of the game
 constexpr u32 E_OFFSETS = 0x540910;    // Vec4[4]
 constexpr s32 E_PROGRAM = 58;
 void vu1draw_e_init(GuestContext& c);
+// Not a guest entry. At a level's leave: the effect off, as vu1draw_e_init leaves it, and the
+// magnitude and the offset vectors the start values the first vu1draw_e_init kept (a level's
+// scene or script sets them; the start has them from the game's data).
+void vu1draw_e_forget_level(GuestContext& c);
 void vu1draw_e_set_flag(GuestContext& c, u32 on);
 void vu1draw_e_set_value2(GuestContext& c, f32 magnitude);
 void vu1draw_e_set_value(GuestContext& c, f32 period);

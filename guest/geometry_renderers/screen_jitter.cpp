@@ -5,6 +5,7 @@
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/math.h"
 #include "guest/render/render.h"
+#include "runtime/core/owned_memory.h"
 
 namespace guest {
 namespace screen_jitter_detail {
@@ -30,15 +31,37 @@ void e_half(GuestContext& c, f32 x0, f32 y0, u32 rows) {
   dmapkt_close_cnt(c, ctx, d + 112);
 }
 
+// The magnitude's start value is the game's data and the offsets' its static initialiser's: the
+// first set-up, before any level sets them, keeps both where the run-time owns memory.
+constexpr u32 JS_TAKEN = 0, JS_MAGNITUDE = 4, JS_OFFSETS = 16, JS_BYTES = 16 + 64;
+static_assert(owned::JITTER_START + JS_BYTES <= owned::JITTER_START_END);
+
+void keep_start_values() {
+  const u32 k = owned::JITTER_START;
+  if (mem_load32(k + JS_TAKEN) != 0) return;
+  mem_store32(k + JS_MAGNITUDE, mem_load32(E_MAGNITUDE));
+  for (u32 a = 0; a < 64; a += 4) mem_store32(k + JS_OFFSETS + a, mem_load32(E_OFFSETS + a));
+  mem_store32(k + JS_TAKEN, 1);
+}
+
 }  // namespace screen_jitter_detail
 
 void vu1draw_e_init(GuestContext&) {
+  screen_jitter_detail::keep_start_values();
   mem_store32(E_COUNTER, 0);
   mem_store32(E_PERIOD, 0);
   mem_store32(E_TIMER, 0);
   mem_store8(E_ACTIVE, 0);
 }
 GUEST_FUNCTION(vu1draw_e_init, 0x255910)
+
+void vu1draw_e_forget_level(GuestContext& c) {
+  using namespace screen_jitter_detail;
+  vu1draw_e_init(c);
+  const u32 k = owned::JITTER_START;
+  mem_store32(E_MAGNITUDE, mem_load32(k + JS_MAGNITUDE));
+  for (u32 a = 0; a < 64; a += 4) mem_store32(E_OFFSETS + a, mem_load32(k + JS_OFFSETS + a));
+}
 
 void vu1draw_e_set_flag(GuestContext&, u32 on) { mem_store8(E_ACTIVE, u8(on)); }
 GUEST_FUNCTION(vu1draw_e_set_flag, 0x255940)

@@ -339,6 +339,10 @@ constexpr u32 TEX_GREY_RAMP = 0x3d2f80, TEX_ALPHA_RAMP = 0x3d3380;  // 256 colou
 void render_core_init(GuestContext& c);
 void texstate_push(GuestContext& c);
 void texstate_pop(GuestContext& c);
+// Not a guest entry: the entries above the current one hold nothing, as before any push reached
+// them. Nothing reads them before a push fills them; a level's leave forgets what its pushes
+// left there.
+void texstate_forget_above_top();
 void texstate_emit(GuestContext& c);
 void texstate_set_tfx(GuestContext& c, u32 tfx);
 void texstate_set_tcc(GuestContext& c, u32 tcc);

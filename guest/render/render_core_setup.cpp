@@ -5,6 +5,8 @@
 // emission. render_core_init also writes every prebuilt packet block the texture transfers
 // send by reference or copy; only the listed words are written, the NOP qwords between them
 // are the zeroed data area.
+#include <algorithm>
+
 #include "guest/math/math.h"
 #include "guest/render/render.h"
 
@@ -135,6 +137,13 @@ GUEST_FUNCTION(texstate_push, 0x1ca120)
 
 void texstate_pop(GuestContext&) { mem_store32(TEXSTATE_DEPTH, mem_load32(TEXSTATE_DEPTH) - 1); }
 GUEST_FUNCTION(texstate_pop, 0x1ca170)
+
+void texstate_forget_above_top() {
+  const s32 d = s32(mem_load32(TEXSTATE_DEPTH));
+  for (s32 e = std::max(d + 1, 0); e < s32(TEXSTATE_RECORDS); ++e)
+    for (u32 at = 0; at < TEXSTATE_BYTES; at += 4)
+      mem_store32(TEXSTATE_STACK + TEXSTATE_BYTES * u32(e) + at, 0);
+}
 
 void texstate_emit(GuestContext& c) {
   using namespace render_core_detail;

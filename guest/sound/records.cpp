@@ -98,8 +98,10 @@ u32 sound_bus_get(GuestContext& c, u32 m, u32 key) {
 }
 GUEST_FUNCTION(sound_bus_get, 0x268e00)
 
-// The category and bus records past their counts keep what a level's sounds made of them: they
-// hold none of it once the level is left (a count past the table clears none).
+// The category and bus records past their counts, and the instance records past the active
+// count (the free ones), keep what a level's sounds made of them: they hold none of it once the
+// level is left (a count past the table clears none). A free instance keeps its place in the
+// table, which its slot word names.
 void sound_forget_past_counts(u32 m) {
   const auto clear = [m](u32 count_field, u32 first, u32 bytes, u32 max) {
     for (u32 i = mem_load32(m + count_field); i < max; ++i)
@@ -107,6 +109,13 @@ void sound_forget_past_counts(u32 m) {
   };
   clear(SM_CATEGORY_COUNT, SM_CATEGORIES, SC_BYTES, SOUND_CATEGORY_MAX);
   clear(SM_BUS_COUNT, SM_BUSES, SB_BYTES, SOUND_BUS_MAX);
+  for (u32 i = mem_load32(m + SM_INST_ACTIVE); i < SOUND_INSTANCE_COUNT; ++i) {
+    // The table's entries are the pool's records; one that names another place is left alone.
+    const u32 r = sound_instance_at(m, i), at = r - (m + SM_INSTANCES);
+    if (r < m + SM_INSTANCES || at >= SI_BYTES * SOUND_INSTANCE_COUNT || at % SI_BYTES != 0) continue;
+    for (u32 a = 0; a < SI_BYTES; a += 4)
+      if (a != SI_SLOT) mem_store32(r + a, 0);
+  }
 }
 
 }  // namespace guest

@@ -190,8 +190,9 @@ void forget_tables(GuestContext& c) {
 // level find them as the renderers' start left them, whatever the level's script and world set.
 // Every light a script made and never released, and those its scenes held, are free again (their
 // holders went with the level's memory) and hold none of its words, and the two global light
-// records are the start's. The glow, the screen tint and jitter and the fog's parameters and camera
-// are their start values: a world without an environment record sets no glow or tint of its own.
+// records are the start's. The glow, the screen tint, jitter (its magnitude and offsets among it)
+// and blend and the fog's parameters and camera are their start values: a world without an
+// environment record sets no glow or tint of its own.
 // The fonts and string banks the level's load set lie in memory the heap takes back: no slot names
 // them, and neither the layout's lines nor the tag stack holds any of its texts. The GS memory area's transient ring starts again
 // (its persistent slots above the count name nothing), and the VU1 program cache's next slot, the
@@ -203,12 +204,13 @@ void forget_tables(GuestContext& c) {
 // past their counts (its commands), the precipitation's pools, the time its spawning owed and its
 // fourth-drop counters, the VU1 batches' format and the camera dome its world loaded, the ripple
 // field its water stepped (its timers, drops and the packets it built) and what the renderers'
-// pushes left on the render state stack above its top.
+// pushes left on the render state and texture state stacks above their tops.
 void forget_renderers(GuestContext& c) {
   light_forget_level(c);
   vu1draw_l_init(c);
   screen_tint_init(c);
-  vu1draw_e_init(c);
+  vu1draw_e_forget_level(c);
+  vu1draw_n_blend_init(c);
   fxr_fog_reset(c);
   text_init(c);
   text_forget_level();
@@ -230,6 +232,7 @@ void forget_renderers(GuestContext& c) {
   vu1draw_n_forget_dome(c);
   vu1draw_j_forget_level(c);
   rstate_forget_above_top();
+  texstate_forget_above_top();
 }
 
 }  // namespace level_load_detail

@@ -86,6 +86,12 @@ constexpr u32 MAIN_MENU_TITLE_PASSED = 0x00076400, MAIN_MENU_TITLE_PASSED_END = 
 // afresh at each answer (guest/particles).
 constexpr u32 PARTICLE_NO_SLOT = 0x00076700, PARTICLE_NO_SLOT_END = 0x00076710;
 
+// The screen jitter's start values, as its first set-up finds them (the magnitude the game's
+// data gives and the offset vectors its static initialiser stores): a word set once they are
+// taken, the magnitude, the four vectors; a level's leave puts them back
+// (guest/geometry_renderers/screen_jitter.cpp).
+constexpr u32 JITTER_START = 0x00076800, JITTER_START_END = 0x00076860;
+
 // Which of the frame's draw nodes a model's own submission queued (its owner the draw object the
 // model submitted its batches with), one byte per node of the draw-type registry's pool, written
 // with the node (guest/render_lists).

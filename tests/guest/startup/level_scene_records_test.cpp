@@ -6,14 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/model/model.h"
 #include "guest/pooled_records/pooled_records.h"
+#include "guest/render/render.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
 #include "guest/sequencer/sequencer.h"
+#include "guest/sound/sound.h"
 #include "guest/startup/startup.h"
 #include "guest/world/world.h"
 #include "tests/guest/startup/level_scene_records.h"
+#include "tests/support/level_files.h"
 
 namespace level_scene_records {
 namespace {
@@ -109,6 +113,77 @@ TEST_F(LevelSceneRecordsTest, BothRunsPlayEveryRecordToTheEnd) {
   EXPECT_EQ(global(EVENT_GLOBAL), 4u) << "each run's two script events";
   EXPECT_EQ(get_u32(LIGHT_ACTIVE_COUNT), 0u) << "the scene's light given back";
   EXPECT_EQ(props(), 1u) << "the members the runs made, unlinked at their end";
+}
+
+// The words of what a level's scene may leave to the next: the screen jitter's and blend's, the
+// texture state stack's entries and the sound manager's instance table and records (but their
+// serials and voices, which number every sound the machine and the IOP made).
+std::vector<u32> left_words() {
+  using namespace guest;
+  std::vector<u32> words = {mem_load32(E_MAGNITUDE), mem_load32(E_PERIOD), mem_load8(E_ACTIVE),
+                            mem_load32(N_BLEND_AMOUNT), mem_load8(N_BLEND_ON)};
+  for (auto [from, bytes] : {std::pair<u32, u32>{E_OFFSETS, 64},
+                             {TEXSTATE_STACK, TEXSTATE_BYTES * TEXSTATE_RECORDS},
+                             {SOUND_MANAGER + SM_INST_TABLE, 4 * SOUND_INSTANCE_COUNT}})
+    for (u32 a = 0; a < bytes; a += 4) words.push_back(mem_load32(from + a));
+  for (u32 a = 0; a < SI_BYTES * SOUND_INSTANCE_COUNT; a += 4)
+    if (a % SI_BYTES != SI_SERIAL && a % SI_BYTES != SI_VOICE) words.push_back(mem_load32(SOUND_MANAGER + SM_INSTANCES + a));
+  return words;
+}
+
+// The level drawn: its frames' draws reach the GS.
+class LevelSceneRecordsDrawn : public LevelSceneRecords {
+ protected:
+  LevelSceneRecordsDrawn() : LevelSceneRecords(Gif::TO_GS) {}
+};
+
+// A scene whose header word at +24 takes the game over (its world item and input lock bytes set)
+// runs on to its renderer records within the frames, so its level turns the screen jitter and
+// blend on, draws them and sets their magnitude and amount; one whose time-scale track's keys are
+// huge runs the level's clock on, so its kind objects make and end sounds the plain scene's frames
+// do not. The next level, the plain scene, starts from a fresh machine's: after its frames its
+// renderers' words, its texture state stack and its sound instance records are a fresh machine's
+// next level's.
+TEST_F(LevelSceneRecordsDrawn, ALevelOfAChangedSceneLeavesTheNextTheRenderersAndSoundsOfAFreshMachine) {
+  constexpr int FRAMES = 8;
+  struct Change {
+    u32 at, value;
+    const char* what;
+  };
+  const Change changes[] = {{0x18, 0x101, "the scene takes the game over"},
+                            {0x98, 0x7f000000, "a huge time scale"}};
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_TRUE(play_again(FRAMES));
+  const std::vector<u32> fresh = left_words();
+  leave_level();
+
+  for (const Change& k : changes) {
+    SCOPED_TRACE(k.what);
+    restart();
+    test::FileImage changed;
+    changed.bytes = scene_data();
+    changed.w32(k.at, k.value);
+    std::string err;
+    ASSERT_TRUE(entered_over("LEVELS/SCENE2.SEQ", changed.bytes, &err)) << err;
+    ASSERT_TRUE(frames(FRAMES));
+    ASSERT_NE(left_words(), fresh) << "the changed scene's level left other words";
+    leave_level();
+    make_file("LEVELS/SCENE2.SEQ", scene_data());
+    enter_level();
+    ASSERT_TRUE(frames(FRAMES));
+    const std::vector<u32> next = left_words();
+    ASSERT_EQ(next.size(), fresh.size());
+    u32 differ = 0, first = 0;
+    for (u32 i = 0; i < next.size(); ++i)
+      if (next[i] != fresh[i] && differ++ == 0) first = i;
+    EXPECT_EQ(differ, 0u) << "words differ from a fresh machine's, the first at index " << first
+                          << ": " << std::hex << next[first] << " where a fresh machine's is "
+                          << fresh[first];
+    leave_level();
+  }
 }
 
 }  // namespace
