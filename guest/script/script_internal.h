@@ -34,15 +34,6 @@ inline bool script_in_ram(u32 address, u64 bytes) {
 
 // One "[script]" diagnostic line (limited in number) for data that the script system refuses.
 void script_diag(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// A native that releases what a script variable holds takes the variable from the reference the
-// script passed; a reference of 0 names no variable: true, with one line naming the native.
-inline bool script_no_variable(u32 variable, const char* native) {
-  if (variable != 0) return false;
-  script_diag("%s: the script passed no variable", native);
-  return true;
-}
-
 // Where the loaded image lets the interpreter go: code from the image's first byte to the end of
 // RAM, the value stack from the image's initial stack position to the end of script memory.
 //
@@ -66,6 +57,20 @@ ScriptLimits script_limits();
 inline bool script_memory_holds(u32 address, u64 bytes) {
   return script_limits().holds(address, bytes);
 }
+// A native that releases what a script variable holds takes the variable from the reference the
+// script passed; a reference of 0 names no variable, nor does one whose place lies outside the
+// script's memory (a number passed for it): true, with one line naming the native.
+inline bool script_no_variable(u32 variable, const char* native) {
+  if (variable == 0) {
+    script_diag("%s: the script passed no variable", native);
+    return true;
+  }
+  if (script_memory_holds(variable, 4)) return false;
+  script_diag("%s: the variable at 0x%08x is outside the script's memory: nothing is released",
+              native, variable);
+  return true;
+}
+
 // The record of a ScriptInstance at `instance` lies in script memory, with a line naming `what`
 // when it does not (the null instance has no line: it names nothing).
 bool script_instance_held(u32 instance, const char* what);

@@ -304,6 +304,15 @@ TEST_F(SoundNatives, ReleaseNativesEndTheHandleAndClearTheVariable) {
     EXPECT_EQ(unpopped(), 0);
     EXPECT_FALSE(k.ended());
     EXPECT_EQ(var(), k.handle);
+    // A number where the variable's reference goes names a place far past the script's memory.
+    testing::internal::CaptureStderr();
+    run_native(k.native, {F(1.0f), F(-6.0f), F(2.0f)});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("is outside the script's memory"), std::string::npos);
+    EXPECT_EQ(said.find("[io]"), std::string::npos) << said;
+    EXPECT_EQ(unpopped(), 0);
+    EXPECT_FALSE(k.ended());
+    EXPECT_EQ(var(), k.handle);
     run_native(k.native, {VAR, F(-6.0f), F(2.0f)});
     EXPECT_EQ(unpopped(), 0);
     EXPECT_TRUE(k.ended());
