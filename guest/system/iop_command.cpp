@@ -121,15 +121,20 @@ void iopcmd_batch_send(GuestContext& c, u32 base) {
 GUEST_FUNCTION(iopcmd_batch_send, 0x1d5840)
 
 // Past its count a batch holds the records of earlier, longer batches (and the send takes the
-// bytes after its records with it): at a level's leave they are cleared, so that what the next
-// level's batches carry is of its own commands, as a fresh machine's are.
+// bytes after its records with it), and so does the response buffer past the count of the last
+// answers: at a level's leave they are cleared, so that what the next level's batches carry is of
+// its own commands and its answers of its own, as a fresh machine's are. The last answers
+// themselves, which may not have been processed yet, are kept.
 void iopcmd_clear_past_counts(GuestContext&) {
-  for (u32 index = 0; index < 2; ++index) {
-    const u32 batch = IOPCMD_BASE + IOPCMD_BATCH0 + IOPCMD_BATCH_BYTES * index;
-    const u32 n = std::min(mem_load32(batch), IOPCMD_BATCH_RECORDS);
+  const auto clear_past_count = [](u32 block) {
+    const u32 n = std::min(mem_load32(block), IOPCMD_BATCH_RECORDS);
     for (u32 at = IOPCMD_FIRST_RECORD + IOPCMD_RECORD_BYTES * n; at < IOPCMD_BATCH_BYTES; at += 4)
-      mem_store32(batch + at, 0);
-  }
+      mem_store32(block + at, 0);
+  };
+  for (u32 index = 0; index < 2; ++index)
+    clear_past_count(IOPCMD_BASE + IOPCMD_BATCH0 + IOPCMD_BATCH_BYTES * index);
+  static_assert(IOPCMD_RESPONSE + IOPCMD_BATCH_BYTES <= IOPCMD_RESPONSE_PTR);
+  clear_past_count(IOPCMD_RESPONSE_AT);
 }
 
 void iopcmd_wait_previous(GuestContext& c, u32 base) {

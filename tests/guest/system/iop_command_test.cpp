@@ -140,6 +140,27 @@ TEST_F(IopCommand, ABatchTakenAgainHoldsNoneOfTheRecordsItCarried) {
   EXPECT_EQ(get_u32(BATCH1 + 4 + 12), 0xb0u);
 }
 
+// The response buffer past the last answers holds an earlier, longer answer's records: a level's
+// leave clears them, and keeps the last answers, which may not have been processed yet.
+TEST_F(IopCommand, TheLeaveClearsTheAnswersPastTheLastCount) {
+  constexpr u32 LAST = 2, EARLIER = 6;
+  link_up();
+  for (u32 k = 0; k < EARLIER; ++k) put_words(RESPONSE + 4 + 64 * k, {2, 36, 4, 0x50 + k});
+  put_u32(RESPONSE, LAST);
+  guest::iopcmd_clear_past_counts(ctx);
+  EXPECT_EQ(get_u32(RESPONSE), LAST);
+  for (u32 k = 0; k < LAST; ++k) {
+    EXPECT_EQ(get_u32(RESPONSE + 4 + 64 * k + 12), 0x50 + k) << "answer " << k << " is kept";
+  }
+  const u32 past = 4 + 64 * LAST, bytes = 0x8080 - past;
+  EXPECT_EQ(get_bytes(RESPONSE + past, bytes), std::vector<u8>(bytes, 0)) << "past the count";
+  // A count past the buffer's 512 records keeps every record.
+  put_u32(RESPONSE, 0xffffffff);
+  put_u32(RESPONSE + 4 + 64 * 300, 7);
+  guest::iopcmd_clear_past_counts(ctx);
+  EXPECT_EQ(get_u32(RESPONSE + 4 + 64 * 300), 7u);
+}
+
 TEST_F(IopCommand, The513thRecordSendsTheFullBuffer) {
   link_up();
   testing::internal::CaptureStderr();
