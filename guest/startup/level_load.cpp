@@ -499,6 +499,9 @@ void game_modules_release(GuestContext& c) {
   game_keytable_clear(c, LEVEL_SLOT);
   mem_store32(G_DRAW_RES_AUX, 0);  // the aux word of the last draw resource its load prepared
   script_vm_reset(c);
+  // A script stopped between entering a block and leaving it (bad image data) left the depth
+  // counted: the next level's script starts at none.
+  mem_store32(SCRIPT_BLOCK_DEPTH, 0);
   forget_save_data(c);
   forget_tables(c);
   forget_players(c);

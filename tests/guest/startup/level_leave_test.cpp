@@ -191,6 +191,19 @@ TEST_F(LevelLeave, EachLevelGetsItsLightsAndLeavesNoneInUse) {
 // blend and the fog, then one whose world has no environment record: at its start each is as a
 // fresh machine's first level of that world has it (its glow off, the colour the start gives,
 // not the left level's 200, 100, 50).
+// The block depth a script stopped inside a block leaves (the word as the interpreter leaves it
+// then, planted: the level's script is well formed) is none once the level is left.
+TEST_F(LevelLeave, AScriptStoppedInsideABlockLeavesTheNextLevelNoBlockDepth) {
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(2));
+  ASSERT_EQ(get_u32(guest::SCRIPT_BLOCK_DEPTH), 0u) << "the level's own blocks are balanced";
+  put_u32(guest::SCRIPT_BLOCK_DEPTH, 1);
+  leave_level();
+  EXPECT_EQ(get_u32(guest::SCRIPT_BLOCK_DEPTH), 0u);
+}
+
 TEST_F(LevelLeave, ALevelStartsWithTheRenderersOfAFreshMachine) {
   using namespace guest;
   boot();
