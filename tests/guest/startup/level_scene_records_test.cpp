@@ -127,7 +127,8 @@ std::vector<u32> left_words() {
                              {SOUND_MANAGER + SM_INST_TABLE, 4 * SOUND_INSTANCE_COUNT}})
     for (u32 a = 0; a < bytes; a += 4) words.push_back(mem_load32(from + a));
   for (u32 a = 0; a < SI_BYTES * SOUND_INSTANCE_COUNT; a += 4)
-    if (a % SI_BYTES != SI_SERIAL && a % SI_BYTES != SI_VOICE) words.push_back(mem_load32(SOUND_MANAGER + SM_INSTANCES + a));
+    if (a % SI_BYTES != SI_SERIAL && a % SI_BYTES != SI_VOICE)
+      words.push_back(mem_load32(SOUND_MANAGER + SM_INSTANCES + a));
   return words;
 }
 
@@ -174,14 +175,7 @@ TEST_F(LevelSceneRecordsDrawn, ALevelOfAChangedSceneLeavesTheNextTheRenderersAnd
     make_file("LEVELS/SCENE2.SEQ", scene_data());
     enter_level();
     ASSERT_TRUE(frames(FRAMES));
-    const std::vector<u32> next = left_words();
-    ASSERT_EQ(next.size(), fresh.size());
-    u32 differ = 0, first = 0;
-    for (u32 i = 0; i < next.size(); ++i)
-      if (next[i] != fresh[i] && differ++ == 0) first = i;
-    EXPECT_EQ(differ, 0u) << "words differ from a fresh machine's, the first at index " << first
-                          << ": " << std::hex << next[first] << " where a fresh machine's is "
-                          << fresh[first];
+    level_fixture::expect_fresh_words(left_words(), fresh);
     leave_level();
   }
 }
