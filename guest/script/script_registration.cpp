@@ -11,14 +11,32 @@ namespace registration_detail {
 
 constexpr u32 IMPORTS_HEAD = 0x249a20, METHODS_HEAD = 0x249b20;
 
+// [address, address + bytes) lies in the loaded image's bytes. The tables a registration walks
+// are the image's own; an image the load refused keeps its address as the loaded one, and the
+// section words its relocation stored before it stopped (or a count past its end) may name any
+// memory, which is not the script's to bind into.
+bool image_holds(u32 address, u64 bytes) {
+  const u32 image = mem_load32(SCRIPT_IMAGE);
+  if (!script_in_ram(image, 1) || address < image) return false;
+  return u64(address) + bytes <= u64(image) + res_bytes_left(image);
+}
+
 // Binds every unbound entry with the hash in the import table at `table` (+4 count, entries from
 // +8); each entry that is bound already gets one log line. True when one was bound.
 template <typename Log>
 bool bind_entries(GuestContext& c, u32 table, u32 hash, u32 code, u32 loop_head, Log log) {
   bool bound = false;
-  for (u32 i = 0; script_in_ram(table, 8) && i < mem_load32(table + 4); ++i) {
+  if (table != 0 && !image_holds(table, 8)) {
+    script_diag("the import table at 0x%08x lies outside the loaded image: nothing is bound", table);
+    return false;
+  }
+  for (u32 i = 0; table != 0 && i < mem_load32(table + 4); ++i) {
     const u32 entry = table + 8 + SIMPORT_BYTES * i;
-    if (!script_in_ram(entry, SIMPORT_BYTES)) break;
+    if (!image_holds(entry, SIMPORT_BYTES)) {
+      script_diag("the import table at 0x%08x: entry %u lies past the loaded image: it and the "
+                  "rest are not bound", table, i);
+      break;
+    }
     if (mem_load32(entry + SIMPORT_HASH) == hash) {
       if (mem_load32(entry + SIMPORT_CODE) == SCRIPT_UNBOUND) {
         mem_store32(entry + SIMPORT_CODE, code);
@@ -81,10 +99,10 @@ u32 script_register_method(GuestContext& c, u32 class_name, u32 method_name, u32
   bool bound = false;
   for (u32 i = 0;; ++i) {
     const u32 vtl = mem_load32(SCRIPT_VTL);
-    if (!script_in_ram(vtl, 8) || i >= mem_load32(vtl + 4) || !script_in_ram(vtl + 8 + 4 * i, 4))
+    if (!image_holds(vtl, 8) || i >= mem_load32(vtl + 4) || !image_holds(vtl + 8 + 4 * i, 4))
       break;
     const u32 cls = mem_load32(vtl + 8 + 4 * i);
-    if (script_in_ram(cls, SCLASS_BYTES) && (mem_load32(cls + SCLASS_HASH) == class_hash ||
+    if (image_holds(cls, SCLASS_BYTES) && (mem_load32(cls + SCLASS_HASH) == class_hash ||
                                              mem_load32(cls + SCLASS_NATIVE_HASH) == class_hash)) {
       bound |= bind_entries(c, mem_load32(cls + SCLASS_METHODS), method_hash, binding, METHODS_HEAD,
                             [&] { log_printf(c, FMT_METHOD_BOUND, class_name, method_name); });

@@ -86,6 +86,46 @@ TEST_F(Registration, ARefusedImageHasNothingToBind) {
   EXPECT_EQ(call<u32>(REGISTER_METHOD, text("Door"), text("Open"), NATIVE_B), 0u);
 }
 
+// An image refused once its import section word was read keeps its address as the loaded image
+// and that section word, which the file set: a registration binds only inside the image's bytes,
+// never into an import table the word names past them (here one planted where a bound would
+// write), nor past their end for a count that runs on.
+TEST_F(Registration, ARefusedImageBindsNothingPastItsBytes) {
+  struct Case {
+    const char* what;
+    u32 table_at;  // the import section's offset the changed header names
+  } cases[] = {
+      {"a table past the image's bytes", 0},  // 0: at the image's end (set below)
+      {"a table in the image whose count runs past its bytes", 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    SetUp();
+    ScriptImage img = test::write_script_image(IMAGE, imports());
+    guest::res_bytes_note(7, IMAGE, img.size);
+    const u32 end = IMAGE + img.size;
+    // The changed header: its import table at the image's end, or 8 bytes before it (a table
+    // head inside the image, its entries past it); the tag no longer matches, so the load
+    // refuses the image there.
+    const u32 table = k.table_at == 0 ? end : end - 8;
+    put_u32(IMAGE + guest::SHDR_NTV, table - IMAGE);
+    put_u32(table + 4, 3);
+    for (u32 i = 0; i < 3; ++i) {
+      const u32 entry = table + 8 + guest::SIMPORT_BYTES * i;
+      put_u32(entry + guest::SIMPORT_HASH, guest::name_hash(ctx, text("Print")));
+      put_u32(entry + guest::SIMPORT_CODE, guest::SCRIPT_UNBOUND);
+    }
+    EXPECT_EQ(call<u32>(LOAD_IMAGE, IMAGE), 0u);
+    ASSERT_EQ(get_u32(guest::SCRIPT_NTV), table);
+    EXPECT_EQ(call<u32>(BIND_IMPORTS, text("Print"), NATIVE_A), 0u);
+    EXPECT_EQ(call<u32>(REGISTER_NATIVE, text("Print"), NATIVE_A), 1u);
+    for (u32 i = 0; i < 3; ++i)
+      EXPECT_EQ(get_u32(table + 8 + guest::SIMPORT_BYTES * i + guest::SIMPORT_CODE),
+                guest::SCRIPT_UNBOUND) << i;
+    guest::res_bytes_forget(7);
+  }
+}
+
 TEST_F(Registration, MethodsBindInEveryClassOfTheNativeOrScriptName) {
   ScriptImage img = load(imports());
   // "Barrier" is the native class of Door and Gate; "Wall" is the script class Wall's own name
