@@ -42,7 +42,7 @@ GUEST_FUNCTION(disp_wait_packets, 0x1be0b0)
 // Waits for a vertical blank after the previous return: one that came since returns at once.
 void disp_wait_vblank(GuestContext& c) {
   constexpr u32 LOOP_HEAD = 0x1be0f0;
-  while (mem_load8(VBLANK_FLAG) == 0) guest_back_edge(c, LOOP_HEAD);
+  while (mem_load8(VBLANK_FLAG) == 0) guest_wait_edge(c, LOOP_HEAD);
   mem_store8(VBLANK_FLAG, 0);
 }
 GUEST_FUNCTION(disp_wait_vblank, 0x1be0f0)

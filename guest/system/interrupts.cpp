@@ -35,7 +35,6 @@ constexpr s32 IRQ_FQ_SLOT_COUNT = 4;
 constexpr u32 IRQ_FQ_READ = 0x399b1c, IRQ_FQ_COUNT = 0x399b20;
 constexpr u32 IRQ_VBLANKS_TOTAL = 0x399b24, IRQ_VBLANKS_SINCE_KICK = 0x399b28;
 constexpr u32 IRQ_VBLANK_FLAG = 0x399b2c, IRQ_TWO_VBLANK_MODE = 0x399b30;
-constexpr u32 IRQ_FQ_SPIN_PASSES = 8192;
 
 constexpr u32 IRQ_TIMER1_RATE_REQUESTED = 0x399b14, IRQ_TIMER1_RATE_OBTAINED = 0x399b18;
 constexpr s32 IRQ_TIMER1_CLOCK = 9216000;  // bus clock / 16
@@ -72,12 +71,11 @@ inline bool fq_context_idle(u32 context) {
   return mem_load32(context + DS_DPC_FINISHED) == mem_load32(context + DS_DPC_STARTED);
 }
 
-// Waits until the vertical-blank handler has taken every queued frame; the spin passes through
-// the loop-budget hook, which lets the event pump deliver the vertical blank.
+// Waits until the vertical-blank handler has taken every queued frame. The game spins a delay
+// between its looks at the count; only the event pump's vertical blank changes it, so each look
+// waits for the pump's next pass.
 void fq_wait_empty(GuestContext& c) {
-  while (mem_load32(IRQ_FQ_COUNT) != 0) {
-    for (u32 i = 0; i < IRQ_FQ_SPIN_PASSES; ++i) guest_back_edge(c, IRQ_FRAME_QUEUE_SUBMIT);
-  }
+  while (mem_load32(IRQ_FQ_COUNT) != 0) guest_wait_edge(c, IRQ_FRAME_QUEUE_SUBMIT);
 }
 
 }  // namespace interrupts_detail

@@ -165,7 +165,7 @@ void task_wait_fade_settled(GuestContext& c, u32 record) {
   for (;;) {
     const s32 state = s32(mem_load32(record + REC_FADE_STATE));
     if (state == FADE_IDLE || state == FADE_RISEN) return;
-    guest_back_edge(c, TASK_WAIT_FADE_ENTRY);
+    guest_wait_edge(c, TASK_WAIT_FADE_ENTRY);
   }
 }
 GUEST_FUNCTION(task_wait_fade_settled, 0x1b8b50)

@@ -60,3 +60,12 @@ inline void guest_back_edge(GuestContext& c, u32 loop_head) {
   if (left < 0) [[unlikely]]
     guest_loop_budget(c);
 }
+
+// The backward branch of a loop that only waits for what the event pump brings (a vertical
+// blank, an interrupt handler's count, another guest thread's state): nothing it reads changes
+// before the pump's next pass, so that pass comes now rather than after the budget's spins. The
+// passes, and all the guest sees, are those of the spinning loop.
+inline void guest_wait_edge(GuestContext& c, u32 loop_head) {
+  loop_budget.store(0, std::memory_order_relaxed);
+  guest_back_edge(c, loop_head);
+}
