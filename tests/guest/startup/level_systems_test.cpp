@@ -129,15 +129,17 @@ TEST_F(LevelSystemsTest, ItsLeaveLeavesNoneOfItsLaidOutOrExpandedTexts) {
 
 // The group of events 1 and 3 (event 7) that the instance plays once its timer resumes it is
 // refused while its category holds the one sound the script allows it. A level that lets the
-// category hold more makes the group, its record naming its two children; the group is freed in
-// the next frame, its record past the active count. The next level, which makes no group, finds
-// the group records and their table as a fresh machine's next level.
+// category hold more makes the group, its record naming its two children; played, it is freed as
+// the sound system steps, its record past the active count. The next level, which makes no group,
+// finds the group records and their table as a fresh machine's next level.
 TEST_F(LevelSystemsTest, ALevelThatMadeASoundGroupLeavesTheNextNoneOfItsRecord) {
   using namespace guest;
-  constexpr u32 GROUP_CATEGORY = 4;
+  constexpr u32 GROUP_CATEGORY = 4;  // event 7's, as the level's bank gives it
   auto groups = [this] {
     std::vector<u32> words = get_words(SOUND_MANAGER + SM_GROUP_ACTIVE, 8 + 4 * SOUND_GROUP_COUNT);
-    for (u32 w : get_words(SOUND_MANAGER + SM_GROUPS, SG_BYTES * SOUND_GROUP_COUNT)) words.push_back(w);
+    const std::vector<u32> records =
+        get_words(SOUND_MANAGER + SM_GROUPS, SG_BYTES * SOUND_GROUP_COUNT);
+    words.insert(words.end(), records.begin(), records.end());
     return words;
   };
   boot();
