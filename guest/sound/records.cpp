@@ -98,10 +98,10 @@ u32 sound_bus_get(GuestContext& c, u32 m, u32 key) {
 }
 GUEST_FUNCTION(sound_bus_get, 0x268e00)
 
-// The category and bus records past their counts, and the instance records past the active
-// count (the free ones), keep what a level's sounds made of them: they hold none of it once the
-// level is left (a count past the table clears none). A free instance keeps its place in the
-// table, which its slot word names.
+// The category and bus records past their counts, and the instance and group records past their
+// active counts (the free ones), keep what a level's sounds made of them: they hold none of it
+// once the level is left (a count past the table clears none). A free instance keeps its place in
+// the table, which its slot word names.
 void sound_forget_past_counts(u32 m) {
   const auto clear = [m](u32 count_field, u32 first, u32 bytes, u32 max) {
     for (u32 i = mem_load32(m + count_field); i < max; ++i)
@@ -109,13 +109,20 @@ void sound_forget_past_counts(u32 m) {
   };
   clear(SM_CATEGORY_COUNT, SM_CATEGORIES, SC_BYTES, SOUND_CATEGORY_MAX);
   clear(SM_BUS_COUNT, SM_BUSES, SB_BYTES, SOUND_BUS_MAX);
-  for (u32 i = mem_load32(m + SM_INST_ACTIVE); i < SOUND_INSTANCE_COUNT; ++i) {
-    // The table's entries are the pool's records; one that names another place is left alone.
-    const u32 r = sound_instance_at(m, i), at = r - (m + SM_INSTANCES);
-    if (r < m + SM_INSTANCES || at >= SI_BYTES * SOUND_INSTANCE_COUNT || at % SI_BYTES != 0) continue;
-    for (u32 a = 0; a < SI_BYTES; a += 4)
-      if (a != SI_SLOT) mem_store32(r + a, 0);
-  }
+  // The free part of a table whose entries name its pool's records, each cleared but the word at
+  // `kept` (a group record keeps none); an entry that names another place is left alone.
+  constexpr u32 NO_WORD = ~0u;
+  const auto clear_free = [m](u32 active_field, u32 table, u32 pool, u32 bytes, u32 count,
+                              u32 kept) {
+    for (u32 i = mem_load32(m + active_field); i < count; ++i) {
+      const u32 r = mem_load32(m + table + 4 * i), at = r - (m + pool);
+      if (r < m + pool || at >= bytes * count || at % bytes != 0) continue;
+      for (u32 a = 0; a < bytes; a += 4)
+        if (a != kept) mem_store32(r + a, 0);
+    }
+  };
+  clear_free(SM_INST_ACTIVE, SM_INST_TABLE, SM_INSTANCES, SI_BYTES, SOUND_INSTANCE_COUNT, SI_SLOT);
+  clear_free(SM_GROUP_ACTIVE, SM_GROUP_TABLE, SM_GROUPS, SG_BYTES, SOUND_GROUP_COUNT, NO_WORD);
 }
 
 }  // namespace guest

@@ -184,6 +184,34 @@ TEST_F(Manager, AGroupCountsItsEndedChildrenOnce) {
   EXPECT_NE(flags(c0) & SIF_RELEASED, 0u);
 }
 
+// A group freed by the frame step gives its place in the table to the last active one, and its
+// record past the active count holds its children once forgotten; the active group keeps its
+// record, every entry keeps its place, an entry that names no group record is left alone and a
+// count past the table clears none.
+TEST_F(Manager, GroupRecordsPastTheActiveCountAreForgotten) {
+  const u32 freed = create(3), kept = create(3);
+  ASSERT_EQ(freed, M + SM_GROUPS);
+  ASSERT_EQ(kept, freed + SG_BYTES);
+  put_u32(HANDLE, freed);
+  call<void>(0x2663e0, HANDLE);
+  guest::sound_instances_step(ctx, M);
+  ASSERT_EQ(get_u32(M + SM_GROUP_ACTIVE), 1u);
+  ASSERT_EQ(get_u32(M + SM_GROUP_TABLE + 4), freed) << "swapped with the last active";
+  ASSERT_EQ(get_u32(freed + SG_CHILD_COUNT), 2u);
+  const u32 elsewhere = data({2, 0x5c0ec0, 0x5c0f30});
+  put_u32(M + SM_GROUP_TABLE + 8, elsewhere);
+  guest::sound_forget_past_counts(M);
+  EXPECT_EQ(get_words(freed, SG_BYTES), std::vector<u32>(SG_BYTES / 4, 0u));
+  EXPECT_EQ(get_u32(kept + SG_CHILD_COUNT), 2u) << "the active group's record is kept";
+  EXPECT_NE(get_u32(kept + SG_CHILDREN), 0u);
+  EXPECT_EQ(get_u32(M + SM_GROUP_TABLE), kept);
+  EXPECT_EQ(get_u32(M + SM_GROUP_TABLE + 4), freed);
+  EXPECT_EQ(get_u32(elsewhere), 2u) << "not a group record";
+  put_u32(M + SM_GROUP_ACTIVE, 0xffffffff);
+  guest::sound_forget_past_counts(M);
+  EXPECT_EQ(get_u32(kept + SG_CHILD_COUNT), 2u);
+}
+
 TEST_F(Manager, EventQueriesAndHandlesAfterAReset) {
   EXPECT_EQ(call<u32>(0x2662e0, BANK, 2u), 1u);
   EXPECT_EQ(call<u32>(0x2662e0, BANK, 9u), 0u);

@@ -127,6 +127,42 @@ TEST_F(LevelSystemsTest, ItsLeaveLeavesNoneOfItsLaidOutOrExpandedTexts) {
   EXPECT_EQ(get_u32(TEXT_ICON_FOUND), 0u);
 }
 
+// The group of events 1 and 3 (event 7) that the instance plays once its timer resumes it is
+// refused while its category holds the one sound the script allows it. A level that lets the
+// category hold more makes the group, its record naming its two children; played, it is freed as
+// the sound system steps, its record past the active count. The next level, which makes no group,
+// finds the group records and their table as a fresh machine's next level.
+TEST_F(LevelSystemsTest, ALevelThatMadeASoundGroupLeavesTheNextNoneOfItsRecord) {
+  using namespace guest;
+  constexpr u32 GROUP_CATEGORY = 4;  // event 7's, as the level's bank gives it
+  auto groups = [this] {
+    std::vector<u32> words = get_words(SOUND_MANAGER + SM_GROUP_ACTIVE, 8 + 4 * SOUND_GROUP_COUNT);
+    const std::vector<u32> records =
+        get_words(SOUND_MANAGER + SM_GROUPS, SG_BYTES * SOUND_GROUP_COUNT);
+    words.insert(words.end(), records.begin(), records.end());
+    return words;
+  };
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(8));
+  ASSERT_TRUE(play_again(8));
+  ASSERT_EQ(global(SYS_RESUMED), 1u);
+  const std::vector<u32> fresh = groups();
+  leave_level();
+
+  restart();
+  boot();
+  make_play_phase();
+  enter_level();
+  sound_category_set_limit(ctx, GROUP_CATEGORY, -1);
+  ASSERT_TRUE(frames(8));
+  ASSERT_EQ(global(SYS_RESUMED), 1u);
+  ASSERT_EQ(get_u32(SOUND_MANAGER + SM_GROUPS + SG_CHILD_COUNT), 2u) << "the group made";
+  ASSERT_TRUE(play_again(8));
+  level_fixture::expect_fresh_words(groups(), fresh);
+}
+
 // Each prop, of its own model draw type, has its model object and instance and is drawn in the
 // frames (a draw keeps its camera).
 TEST_F(LevelSystemsTest, ItsPropsOfEachModelDrawTypeAreDrawn) {
@@ -150,3 +186,4 @@ TEST_F(LevelSystemsTest, ItsPropsOfEachModelDrawTypeAreDrawn) {
 }
 
 }  // namespace level_systems_test
+
