@@ -57,7 +57,10 @@ void unit_vector(GuestContext& c, u32 out, u32 dir) {
 void inst_link(GuestContext& c, u32 vtable, u16 kind, u32 word) {
   NativeArgs a(c);
   const u32 source = a.object(), owner = a.object();
-  if (source == 0 || owner == 0 || !rec_task_owner_usable(owner, "an instance-link task native"))
+  if (source == 0 || owner == 0 ||
+      !native_object_in_ram(source, SCRIPTABLE_INSTANCE, "an instance-link task native",
+                            "left out") ||
+      !rec_task_owner_usable(owner, "an instance-link task native"))
     return;
   // A source without its script instance (word +196 of 0) has no words to link.
   const u32 inst = mem_load32(source + SCRIPTABLE_INSTANCE);

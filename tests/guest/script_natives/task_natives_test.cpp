@@ -274,9 +274,10 @@ TEST_F(TaskNatives, TasksOfNoOwnerOrNoReceiverCallNothingWhenStepped) {
   }
 }
 
-// An owner whose instance's object word names no object in guest RAM (a number where the object
-// would be, as a changed script cell leaves there) starts no task: no node is taken, nothing is
-// read or written through the word, a line says so, and the natives that answer a task answer 0.
+// An owner (or an instance link's source) whose instance's object word names no object in guest
+// RAM (a number where the object would be, as a changed script cell leaves there) starts no task:
+// no node is taken, nothing is read or written through the word, a line says so, and the natives
+// that answer a task answer 0.
 TEST_F(TaskNatives, AnOwnerThatNamesNoObjectStartsNoTask) {
   std::vector<u32> keys = {ref(1), ref(2)};
   for (u32 i = 0; i < 15; ++i) keys.push_back(F(f32(i)));
@@ -288,6 +289,7 @@ TEST_F(TaskNatives, AnOwnerThatNamesNoObjectStartsNoTask) {
       {"AddRatio", {ref(2), F(2.5f), F(0.75f)}, 0},
       {"AddInstLinkA", {ref(0), ref(2)}, 0},
       {"AddInstLinkB", {ref(0), ref(2)}, 0},
+      {"AddInstLinkA", {ref(2), ref(1)}, 0},  // the source names no object
       {"AddDirCount", {ref(1), ref(2), F(1.5f), 3, F(0), F(3), F(4), F(7), F(8), F(9), F(0.25f), 1},
        1},
       {"AddDirTimed",
@@ -303,6 +305,7 @@ TEST_F(TaskNatives, AnOwnerThatNamesNoObjectStartsNoTask) {
     for (const auto& k : cases) {
       SCOPED_TRACE(std::string(k.native) + " " + std::to_string(word));
       task_pool(2);
+      inits.clear();
       testing::internal::CaptureStderr();
       std::vector<u32> out;
       EXPECT_TRUE(test::low_memory_kept([&] { out = run(k.native, k.args, k.results); }));
