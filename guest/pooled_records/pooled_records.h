@@ -318,6 +318,12 @@ inline bool rec_task_is_node(u32 node) {
          (node - base) / stride < count;
 }
 inline u32 rec_task_owner(u32 node) { return mem_load32(node + TASK_OWNER); }
+// Whether `owner` may own a task: 0 (no owner: the task goes on the pool's active list) or an
+// object in guest RAM above the page at address 0 up to its word at `field` (by default the
+// own-list flag the pool reads). Any other word (a number where a script instance's object would
+// be) names no object: what would start a task under it is left out, with one "[task]" line
+// naming `who`.
+bool rec_task_owner_usable(u32 owner, const char* who, u32 field = OBJ_OWN_TASK_FLAG);
 inline void rec_task_set_remove(u32 node) {
   mem_store8(node + TASK_FLAGS, mem_load8(node + TASK_FLAGS) | TASK_REMOVE);
 }

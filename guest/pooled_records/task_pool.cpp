@@ -7,6 +7,7 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/script/script.h"
 #include "guest/system/system.h"
+#include "runtime/host/diag.h"
 
 namespace guest {
 namespace task_pool_detail {
@@ -83,6 +84,15 @@ u32 rec_task_alloc(GuestContext& c, u32) {
   return 0;
 }
 GUEST_FUNCTION(rec_task_alloc, 0x24d670)
+
+bool rec_task_owner_usable(u32 owner, const char* who, u32 field) {
+  if (owner == 0 || (owner >= NULL_PAGE_END && u64(owner) + field + 4 <= RAM_SIZE)) return true;
+  static host::DiagLimit limit(32);
+  if (limit.take())
+    host::diag("[task] %s: the owner 0x%08x names no object in guest RAM: no task is started\n",
+               who, owner);
+  return false;
+}
 
 void rec_task_attach(GuestContext& c, u32 node, u32 owner) {
   if (walking()) {

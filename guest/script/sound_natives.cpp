@@ -82,6 +82,7 @@ u32 sn_follow_start(GuestContext& c, u32 flag) {
   const u32 object = mem_load32(frame.at(0));
   const s32 bank = sn_load_s32(frame.at(4)), event = sn_load_s32(frame.at(8));
   if (object == 0 || bank <= 0 || event <= 0) return 0;
+  if (!rec_task_owner_usable(object, "a following sound native")) return 0;
   return rec_task_sound_start(c, object, u32(bank), u32(event), flag);
 }
 
@@ -149,7 +150,8 @@ void native_sound_bank_load_async(GuestContext& c, u32 object) {
   script_pop_int(c, frame.at(0));
   script_pop_string(c, frame.at(4));
   const u32 bank = mem_load32(frame.at(0));
-  if (sound_bank_load_start(c, bank, mem_load32(frame.at(4))) != 0)
+  if (sound_bank_load_start(c, bank, mem_load32(frame.at(4))) != 0 &&
+      rec_task_owner_usable(object, "native_sound_bank_load_async"))
     rec_task_bank_wait_start(c, object, bank);
 }
 GUEST_FUNCTION(native_sound_bank_load_async, 0x24a2e0)
@@ -232,7 +234,7 @@ void native_sound_path_start(GuestContext& c) {
   }
   const u32 object = mem_load32(args);
   u32 task = 0;
-  if (object != 0)
+  if (object != 0 && rec_task_owner_usable(object, "native_sound_path_start"))
     task = rec_task_line_sound_start(c, object, mem_load32(args + 4), mem_load32(args + 8),
                                      mem_load32(args + 12), points);
   script_push_int(c, s32(task));

@@ -106,7 +106,7 @@ GUEST_FUNCTION(native_register_module_d, 0x1a7650)
 void nat_task18_start(GuestContext& c) {
   NativeArgs a(c);
   const u32 owner = a.object();
-  const u32 node = rec_task_alloc(c, 80);
+  const u32 node = rec_task_owner_usable(owner, "nat_task18_start") ? rec_task_alloc(c, 80) : 0;
   if (node != 0) {
     task_node_begin(node);
     mem_store32(node + TASK_VTABLE, VT_TASK_EFFECT);
@@ -260,7 +260,7 @@ void nat_task2_start(GuestContext& c) {
   NativeArgs a(c);
   const u32 owner = a.object();
   const f32 x = a.real(), y = a.real(), z = a.real();
-  if (owner == 0) return;
+  if (owner == 0 || !rec_task_owner_usable(owner, "nat_task2_start")) return;
   const u32 node = rec_task_alloc(c, 64);
   if (node == 0) return;
   task_node_begin(node);
@@ -329,7 +329,7 @@ void nat_task27_start(GuestContext& c) {
   for (f32& x : f) x = a.real();
   const u32 first = a.object(), second = a.object();
   u32 node = 0;
-  if (first != 0 && second != 0)
+  if (first != 0 && second != 0 && rec_task_owner_usable(second, "nat_task27_start"))
     node = dvt_create(c, first, second, f[0], f[1], f[2], f[3]);
   script_push_int(c, s32(node));
 }

@@ -260,7 +260,10 @@ void nat_zone_task_create(GuestContext& c) {
   const u32 centre = a.vector();
   const f32 radius = a.real();
   const u32 text1 = a.string(), text2 = a.string(), owner = a.object();
-  script_push_int(c, s32(game_task_proximity_start(c, centre, text1, text2, owner, radius)));
+  const u32 node = rec_task_owner_usable(owner, "nat_zone_task_create")
+                       ? game_task_proximity_start(c, centre, text1, text2, owner, radius)
+                       : 0;
+  script_push_int(c, s32(node));
 }
 GUEST_FUNCTION(nat_zone_task_create, 0x1adc40)
 

@@ -57,7 +57,11 @@ void unit_vector(GuestContext& c, u32 out, u32 dir) {
 void inst_link(GuestContext& c, u32 vtable, u16 kind, u32 word) {
   NativeArgs a(c);
   const u32 source = a.object(), owner = a.object();
-  if (source == 0 || owner == 0) return;
+  if (source == 0 || owner == 0 ||
+      !native_object_in_ram(source, SCRIPTABLE_INSTANCE, "an instance-link task native",
+                            "left out") ||
+      !rec_task_owner_usable(owner, "an instance-link task native"))
+    return;
   // A source without its script instance (word +196 of 0) has no words to link.
   const u32 inst = mem_load32(source + SCRIPTABLE_INSTANCE);
   if (!native_word_present(inst, "an instance-link task native", "source's instance")) return;
@@ -84,7 +88,8 @@ void dir_task(GuestContext& c, bool timed, bool ext) {
   const u8 flag2 = ext ? a.flag() : 0;
   const u32 scratch = a.space(16);
   u32 node = 0;
-  if (target != 0 && owner != 0) node = rec_task_alloc(c, ext ? 112 : 96);
+  if (target != 0 && owner != 0 && rec_task_owner_usable(owner, "a direction task native"))
+    node = rec_task_alloc(c, ext ? 112 : 96);
   if (node != 0) {
     if (ext)
       start_chain(node, {VT_DIR, VT_DIR_EXT}, KIND_DIR_EXT);
@@ -163,7 +168,8 @@ void nat_task_add_link(GuestContext& c) {
   NativeArgs a(c);
   const u32 first = a.object(), owner = a.object(), third = a.object(), v = a.vector();
   u32 node = 0;
-  if (first != 0 && owner != 0 && third != 0) node = rec_task_alloc(c, 64);
+  if (first != 0 && owner != 0 && third != 0 && rec_task_owner_usable(owner, "nat_task_add_link"))
+    node = rec_task_alloc(c, 64);
   if (node != 0) {
     start_chain(node, {VT_LINK}, KIND_LINK);
     mem_store32(node + LINK_FIRST, first);
@@ -195,7 +201,8 @@ void nat_task_add_three_keys(GuestContext& c) {
     f[i] = a.real();
     g[i] = a.real();
   }
-  const u32 node = rec_task_alloc(c, 112);
+  const u32 node =
+      rec_task_owner_usable(owner, "nat_task_add_three_keys") ? rec_task_alloc(c, 112) : 0;
   if (node != 0) {
     start_chain(node, {VT_THREE_KEYS}, KIND_THREE_KEYS);
     for (u32 i = 0; i < 3; ++i) {
@@ -227,7 +234,7 @@ void nat_task_add_from_position(GuestContext& c, u32 entry_word) {
   const u32 owner = a.object(), v = a.vector();
   const f32 f = a.real();
   const s32 n = a.integer();
-  if (owner == 0) return;
+  if (owner == 0 || !rec_task_owner_usable(owner, "nat_task_add_from_position")) return;
   const u32 node = rec_task_alloc(c, 80);
   if (node == 0) return;
   start_chain(node, {VT_FROM_POSITION}, KIND_FROM_POSITION);

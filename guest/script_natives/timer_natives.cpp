@@ -17,9 +17,11 @@ constexpr u32 SCREEN_DIALOG = 4, DIALOG_OP_SHOW = 28;
 constexpr u32 ST06_FLAG4829 = 4829;
 
 // A timer node on the owner: header, the class chain below the two bases, elapsed 0, the period
-// and (kind 11) the event name. 0 when the pool has no free node.
+// and (kind 11) the event name. 0 when the pool has no free node or the owner word names no
+// object.
 u32 timer_start(GuestContext& c, u32 owner, f32 period, std::initializer_list<u32> tables, u16 kind,
                 u32 name) {
+  if (!rec_task_owner_usable(owner, "a timer native")) return 0;
   const u32 node = rec_task_alloc(c, 32);
   if (node == 0) return 0;
   task_node_begin(node);

@@ -70,6 +70,7 @@ u32 game_task_groundfx_start(GuestContext& c, u32 owner, s32 effect, s32 bank, s
     if (limit.take()) host::diag("[task] ground effect %d of no owner: not started\n", effect);
     return 0;
   }
+  if (!rec_task_owner_usable(owner, "a ground effect")) return 0;
   const u32 node = rec_task_alloc(c, 0);
   if (node == 0) return 0;
   const u32 object = ef_create(c, effect, owner + GOBJ_POSITION, owner + AT_OBJ_ANGLES,

@@ -64,7 +64,9 @@ void game_nat_task_start(GuestContext& c) {
   script_pop_float(c, a_word);
   script_pop_float(c, b_word);
   const u32 object = mem_load32(object_word);
-  if (object == 0) return;
+  if (object == 0 ||
+      !rec_task_owner_usable(object, "game_nat_task_start", OBJ_SCRIPT_INSTANCE + SINST_NATIVE))
+    return;
   const u32 task = rec_task_alloc(c, object_list_detail::TASK_RECORD_BYTES);
   if (task == 0) return;
   const u32 owner = mem_load32(object + OBJ_SCRIPT_INSTANCE + SINST_NATIVE);

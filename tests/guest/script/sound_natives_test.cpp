@@ -386,6 +386,40 @@ TEST_F(SoundNatives, PathStartAlwaysTakesEightPoints) {
   EXPECT_EQ(unpopped(), 0);
 }
 
+// An object word that names no object in guest RAM (a number where an instance's object would
+// be, on the instance given or the one the native runs on) owns no task: the following and path
+// sounds start none and answer 0, the asynchronous load starts without its watching task; nothing
+// is read or written through the word.
+TEST_F(SoundNatives, AnObjectWordThatNamesNoObjectOwnsNoTask) {
+  run_native("BankRegister", {6, 0});
+  const u32 bank = sound_bank_find(ctx, M, 6);
+  std::vector<u32> path = {obj_ref(), BANK, FOLLOWING, 3};
+  for (u32 i = 0; i < 24; ++i) path.push_back(F(f32(i)));
+  for (u32 word : {2u, 0xbbbbbbbbu}) {
+    SCOPED_TRACE(word);
+    put_u32(img.instances[0] + SINST_NATIVE, word);
+    put_u32(img.instances[1] + SINST_NATIVE, word);
+    put_u32(bank + SBK_STATE, SBK_READY);
+    testing::internal::CaptureStderr();
+    u32 follow = 1, line = 1;
+    EXPECT_TRUE(test::low_memory_kept([&] {
+      run_native("FollowStart", {obj_ref(), BANK, FOLLOWING});
+      follow = result();
+      run_native("FollowFire", {obj_ref(), BANK, FOLLOWING});
+      run_native("PathStart", path);
+      line = result();
+      run_native("BankLoadAsync", {6, id("bank.snd")}, "method_");
+    }));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("names no object in guest RAM"),
+              std::string::npos);
+    EXPECT_EQ(follow, 0u);
+    EXPECT_EQ(line, 0u);
+    EXPECT_EQ(get_u32(bank + SBK_STATE), SBK_REQUESTED) << "the load itself starts";
+    EXPECT_TRUE(tasks().empty());
+    EXPECT_EQ(unpopped(), 0);
+  }
+}
+
 // Channel 1 playing a stream: each native moves it as the channel operation it reaches does.
 TEST_F(SoundNatives, ChannelNativesDriveTheMusicChannel) {
   const u32 ch = sound_channel_at(M, 1), s = open_stream();

@@ -830,6 +830,27 @@ TEST_F(ModuleK, LogsFixedCallWarpAndZones) {
   EXPECT_EQ(get_string(get_u32(node + 56)), "Out");
 }
 
+// A zone whose owner's instance holds, for its object, a word that names no object in guest RAM
+// starts no task: 0 is answered, nothing is read through the word.
+TEST_F(ModuleK, AZoneOwnerThatNamesNoObjectStartsNoTask) {
+  task_pool(1);
+  for (u32 word : {2u, 0xbbbbbbbbu}) {
+    SCOPED_TRACE(word);
+    put_u32(img.instances[1] + SINST_NATIVE, word);
+    testing::internal::CaptureStderr();
+    u32 node = 1;
+    EXPECT_TRUE(test::low_memory_kept([&] {
+      node = run1("ZoneCreate",
+                  {F(1), F(2), F(3), F(2), string_id("Zone"), string_id("Out"), ref(1)});
+    }));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("names no object in guest RAM"),
+              std::string::npos);
+    EXPECT_EQ(node, 0u);
+    EXPECT_TRUE(attached().empty());
+    EXPECT_FALSE(in_use(tasks));
+  }
+}
+
 // A script request (target, function name, mode, delay, flow) calls the target's function at
 // once with the owner, or later through a script-call task from the pool.
 TEST_F(ModuleK, RequestBecomesATask) {

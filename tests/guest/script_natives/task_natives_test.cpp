@@ -274,5 +274,50 @@ TEST_F(TaskNatives, TasksOfNoOwnerOrNoReceiverCallNothingWhenStepped) {
   }
 }
 
+// An owner (or an instance link's source) whose instance's object word names no object in guest
+// RAM (a number where the object would be, as a changed script cell leaves there) starts no task:
+// no node is taken, nothing is read or written through the word, a line says so, and the natives
+// that answer a task answer 0.
+TEST_F(TaskNatives, AnOwnerThatNamesNoObjectStartsNoTask) {
+  std::vector<u32> keys = {ref(1), ref(2)};
+  for (u32 i = 0; i < 15; ++i) keys.push_back(F(f32(i)));
+  const struct {
+    const char* native;
+    std::vector<u32> args;
+    u32 results;
+  } cases[] = {
+      {"AddRatio", {ref(2), F(2.5f), F(0.75f)}, 0},
+      {"AddInstLinkA", {ref(0), ref(2)}, 0},
+      {"AddInstLinkB", {ref(0), ref(2)}, 0},
+      {"AddInstLinkA", {ref(2), ref(1)}, 0},  // the source names no object
+      {"AddDirCount", {ref(1), ref(2), F(1.5f), 3, F(0), F(3), F(4), F(7), F(8), F(9), F(0.25f), 1},
+       1},
+      {"AddDirTimed",
+       {ref(1), ref(2), F(1.5f), F(2), F(0), F(3), F(4), F(7), F(8), F(9), F(0.25f), 1}, 1},
+      {"AddDirExt",
+       {ref(1), ref(2), F(1.5f), 4, F(2), 0, 0, F(7), F(8), F(9), F(0.25f), F(0.75f), 1, 0}, 1},
+      {"AddLink", {ref(1), ref(2), ref(3), F(1), F(2), F(3)}, 1},
+      {"AddThreeKeys", keys, 1},
+      {"AddFromPosition", {ref(2), F(1), F(2), F(3), F(0.5f), 4}, 0},
+  };
+  for (u32 word : {2u, 0xbbbbbbbbu}) {
+    put_u32(img.instances[2] + SINST_NATIVE, word);
+    for (const auto& k : cases) {
+      SCOPED_TRACE(std::string(k.native) + " " + std::to_string(word));
+      task_pool(2);
+      inits.clear();
+      testing::internal::CaptureStderr();
+      std::vector<u32> out;
+      EXPECT_TRUE(test::low_memory_kept([&] { out = run(k.native, k.args, k.results); }));
+      EXPECT_NE(testing::internal::GetCapturedStderr().find("names no object in guest RAM"),
+                std::string::npos);
+      EXPECT_EQ(out, std::vector<u32>(k.results, 0u));
+      EXPECT_TRUE(attached().empty());
+      EXPECT_FALSE(in_use(tasks));
+      EXPECT_TRUE(inits.empty());
+    }
+  }
+}
+
 }  // namespace task_natives_test
 }  // namespace natives_test

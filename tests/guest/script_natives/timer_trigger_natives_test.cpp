@@ -156,6 +156,33 @@ TEST_F(MiscNatives, AWordThatIsNoTaskNodeNamesNoTimer) {
   EXPECT_EQ(attached(), (std::vector<std::pair<u32, u32>>{{tasks, obj(1)}}));
 }
 
+// A timer's owner that names no object in guest RAM (a number where an instance's object would
+// be, as a changed script cell leaves there; the one-shot timer's object it was entered with)
+// starts no timer: no node is taken or attached, nothing is read through the word, a line says so.
+TEST_F(MiscNatives, AnOwnerThatNamesNoObjectStartsNoTimer) {
+  for (u32 word : {2u, 0xbbbbbbbbu}) {
+    SCOPED_TRACE(word);
+    put_u32(img.instances[1] + SINST_NATIVE, word);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(test::low_memory_kept([&] {
+      EXPECT_EQ(run1("Timer", {ref(1), F(2.5f)}), 0u);
+      EXPECT_EQ(run1("TimerNamed", {ref(1), F(2.5f), 0}), 0u);
+      EXPECT_EQ(run1("TimerB", {ref(1), F(2.5f)}), 0u);
+      script_push_float(ctx, 3.0f);
+      put_u32(SCRIPT_ARG_COUNT, 1);
+      call<void>(0x1a9ea0u, word);
+    }));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("names no object in guest RAM"),
+              std::string::npos);
+    EXPECT_TRUE(attached().empty());
+    EXPECT_FALSE(in_use(tasks));
+  }
+  // an object there starts one
+  put_u32(img.instances[1] + SINST_NATIVE, obj(1));
+  EXPECT_EQ(run1("Timer", {ref(1), F(2.5f)}), tasks);
+  EXPECT_EQ(attached(), (std::vector<std::pair<u32, u32>>{{tasks, obj(1)}}));
+}
+
 TEST_F(MiscNatives, FlagAndDialog) {
   make(1, ST06);
   put_words(ST06, {0, LARGE});
