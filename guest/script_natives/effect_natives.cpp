@@ -328,8 +328,13 @@ void nat_task27_start(GuestContext& c) {
   f32 f[4];
   for (f32& x : f) x = a.real();
   const u32 first = a.object(), second = a.object();
+  // The step reads the first object's class, proxy handle and components: a word that names no
+  // object starts no task, as a null first object does.
   u32 node = 0;
-  if (first != 0 && second != 0 && rec_task_owner_usable(second, "nat_task27_start"))
+  if (first != 0 && second != 0 &&
+      native_object_in_ram(first, state_classes_2::DVT_PROXY_HANDLE, "nat_task27_start",
+                           "no task is started") &&
+      rec_task_owner_usable(second, "nat_task27_start"))
     node = dvt_create(c, first, second, f[0], f[1], f[2], f[3]);
   script_push_int(c, s32(node));
 }

@@ -87,8 +87,13 @@ void dir_task(GuestContext& c, bool timed, bool ext) {
   const u8 flag1 = a.flag();
   const u8 flag2 = ext ? a.flag() : 0;
   const u32 scratch = a.space(16);
+  // The target receives the end message (its class, serial and instance are read): a word that
+  // names no object starts no task, as a null target does.
   u32 node = 0;
-  if (target != 0 && owner != 0 && rec_task_owner_usable(owner, "a direction task native"))
+  if (target != 0 && owner != 0 &&
+      native_object_in_ram(target, SCRIPTABLE_INSTANCE, "a direction task native",
+                           "no task is started") &&
+      rec_task_owner_usable(owner, "a direction task native"))
     node = rec_task_alloc(c, ext ? 112 : 96);
   if (node != 0) {
     if (ext)
@@ -167,8 +172,13 @@ GUEST_FUNCTION(nat_task_stop_notify, 0x1a2cd0)
 void nat_task_add_link(GuestContext& c) {
   NativeArgs a(c);
   const u32 first = a.object(), owner = a.object(), third = a.object(), v = a.vector();
+  // The step keeps the owner in the third object's frame (its matrix and word +36 are read); a
+  // first or third word that names no object starts no task, as a null one does.
   u32 node = 0;
-  if (first != 0 && owner != 0 && third != 0 && rec_task_owner_usable(owner, "nat_task_add_link"))
+  if (first != 0 && owner != 0 && third != 0 &&
+      native_object_in_ram(first, GOBJ_VTABLE, "nat_task_add_link", "no task is started") &&
+      native_object_in_ram(third, GOBJ_MATRIX + 60, "nat_task_add_link", "no task is started") &&
+      rec_task_owner_usable(owner, "nat_task_add_link"))
     node = rec_task_alloc(c, 64);
   if (node != 0) {
     start_chain(node, {VT_LINK}, KIND_LINK);
@@ -193,7 +203,14 @@ GUEST_FUNCTION(nat_task_remove_if_object, 0x1a2ee0)
 
 void nat_task_add_three_keys(GuestContext& c) {
   NativeArgs a(c);
-  const u32 first = a.object(), owner = a.object();
+  const u32 given = a.object(), owner = a.object();
+  // The task is made whatever its first object is, a null one kept as 0: a word that names no
+  // object is kept as 0 too.
+  const u32 first = given == 0 || native_object_in_ram(given, GOBJ_VTABLE,
+                                                     "nat_task_add_three_keys",
+                                                     "the task keeps no first object")
+                        ? given
+                        : 0;
   u32 p[3];
   f32 f[3], g[3];
   for (u32 i = 0; i < 3; ++i) {

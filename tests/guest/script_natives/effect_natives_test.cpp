@@ -223,6 +223,47 @@ TEST_F(EffectNatives, AnOwnerThatNamesNoObjectStartsNoTask) {
   }
 }
 
+// Task 27's target (the first object) whose instance's object word names no object in guest RAM
+// starts no task, as a null target does: 0 is answered, and no step reads through the word. A
+// real target there gets the value when the task steps (the owner at the eye, nearer than the
+// near distance: the near value).
+TEST_F(EffectNatives, ATask27TargetThatNamesNoObjectStartsNoTask) {
+  constexpr u32 CAMERA = 0x7fb000, COMP = 0x7fc000;
+  put_u32(DVT_VTABLE_ADDRESS + 8, 0x2ae6a0);  // its step, where the game's table holds it
+  put_u32(guest::OBJSLOT_COUNT, 1), put_u32(guest::OBJSLOT_ENTRY0, CAMERA);
+  // the target's appearance component (key 2)
+  put_u32(obj(1) + GOBJ_COMPONENTS, COMP);
+  put_words(COMP, {0, obj(1)});
+  put_u32(COMP + CLINK_KEY, 2);
+  call<void>(0x250f80, COMP + 32, COMP);
+  for (u32 word : {2u, 0xbbbbbbbbu, obj(1)}) {
+    SCOPED_TRACE(word);
+    put_u32(img.instances[1] + SINST_NATIVE, word);
+    put_f32(COMP + guest::COMP2_F56, -7.0f);
+    task_pool(1);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    const test::IoWatch io;
+    u32 node = 1;
+    EXPECT_TRUE(test::low_memory_kept([&] {
+      node = run1("Task27", {F(1), F(2), F(3), F(4), ref(1), ref(2)});
+      rec_task_step_all(ctx, 0.5f);
+    }));
+    io.expect_none("Task27");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("[null]"), std::string::npos) << err;
+    if (word == obj(1)) {
+      EXPECT_EQ(node, tasks);
+      EXPECT_EQ(get_f32(COMP + guest::COMP2_F56), 1.0f);
+      continue;
+    }
+    EXPECT_NE(err.find("names no object in guest RAM"), std::string::npos) << err;
+    EXPECT_EQ(node, 0u);
+    EXPECT_FALSE(in_use(tasks));
+    EXPECT_EQ(get_f32(COMP + guest::COMP2_F56), -7.0f);
+  }
+}
+
 // Ending a task a variable holds whose table word (+16) is 0: nothing is called through address
 // 0 and the variable keeps it, with a line.
 TEST_F(EffectNatives, EndingATaskWithoutItsTableCallsNothing) {

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "guest/front_end/screen_effects.h"
 #include "guest/startup/startup.h"
 #include "runtime/host/diag.h"
@@ -315,6 +317,94 @@ TEST_F(TaskNatives, AnOwnerThatNamesNoObjectStartsNoTask) {
       EXPECT_TRUE(attached().empty());
       EXPECT_FALSE(in_use(tasks));
       EXPECT_TRUE(inits.empty());
+    }
+  }
+}
+
+// A task's other object (a direction task's receiver, a link task's first and third, the three
+// keys' first) whose instance's object word names no object in guest RAM is never reached, when
+// the native runs or the task steps: where the native wants that object it starts no task (as
+// for a null one) and answers 0; the three-key task, made whatever its first object is, keeps 0
+// for it. A line says so. The same native with a real object there starts its task, and the
+// step reaches that object.
+TEST_F(TaskNatives, AnOtherObjectThatNamesNoObjectIsNeverReached) {
+  // the kinds' real steps and starts, where the game's tables hold them
+  put_words(0x3957d0 + 8, {0x24c830, 0x24ca40});
+  put_words(0x3957c0 + 8, {0x24ca70, 0x24ca40});
+  put_u32(0x3957b0 + 8, 0x24cd00);
+  put_u32(0x394b70 + 8, 0x19bc80);
+  put_u32(obj(1) + guest::OBJ_WORD36, 0x1111);
+  put_u32(obj(3) + guest::OBJ_WORD36, 0x3333);
+  const u32 other = ref(3);
+  std::vector<u32> keys = {other, ref(2)};
+  for (u32 i = 0; i < 15; ++i) keys.push_back(F(1.0f + f32(i)));
+  // Whether the step reached a real other object: its end message, the owner kept in its frame.
+  const auto told = [this] {
+    for (const OpCall& k : ops_at(guest::OBJ_SLOT_MESSAGE))
+      if (k.object == obj(3)) return true;
+    return false;
+  };
+  const auto anchored_to = [this](u32 word) {
+    for (const OpCall& k : ops_at(guest::OBJ_SLOT_TAKE_WORD))
+      if (k.object == obj(2) && k.a[0] == word) return true;
+    return false;
+  };
+  const struct {
+    const char* native;
+    std::vector<u32> args;
+    u32 field;     // the task's word that holds the other object
+    bool started;  // whether the native starts its task when that object names none
+    std::function<bool()> reached;  // what the step did with a real one
+  } cases[] = {
+      {"AddDirCount",
+       {other, ref(2), F(2000), 1, F(0), F(0), F(1), F(0), F(0), F(0), F(0), 0}, 80, false, told},
+      {"AddDirTimed",
+       {other, ref(2), F(90), F(0), F(0), F(0), F(1), F(0), F(0), F(0), F(0), 0}, 80, false, told},
+      {"AddDirExt",
+       {other, ref(2), F(0.01f), 1, F(1), F(0), F(0), F(0), F(0), F(0), F(40), F(0), 1, 0}, 80,
+       false, told},
+      {"AddLink", {other, ref(2), ref(1), F(1), F(2), F(3)}, 28, false,
+       [&] { return anchored_to(0x1111); }},
+      {"AddLink", {ref(1), ref(2), other, F(1), F(2), F(3)}, 32, false,
+       [&] { return anchored_to(0x3333); }},
+      {"AddThreeKeys", keys, 104, true, nullptr},
+  };
+  for (const auto& k : cases) {
+    for (u32 word : {2u, 0xbbbbbbbbu, obj(3)}) {
+      SCOPED_TRACE(std::string(k.native) + " " + std::to_string(k.field) + " " +
+                   std::to_string(word));
+      put_u32(img.instances[3] + SINST_NATIVE, word);
+      task_pool(2);
+      ops.clear();
+      host::diag_limits_reset();
+      testing::internal::CaptureStderr();
+      const test::IoWatch io;
+      u32 node = 1;
+      EXPECT_TRUE(test::low_memory_kept([&] {
+        node = run1(k.native, k.args);
+        for (int i = 0; i < 3; ++i) rec_task_step_all(ctx, 0.5f);
+      }));
+      io.expect_none(k.native);
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(err.find("[null]"), std::string::npos) << err;
+      if (word == obj(3)) {
+        ASSERT_EQ(node, tasks);
+        EXPECT_EQ(get_u32(node + k.field), obj(3));
+        if (k.reached) {
+          EXPECT_TRUE(k.reached());
+        }
+        continue;
+      }
+      for (const OpCall& op : ops) EXPECT_NE(op.object, word) << op.slot;
+      EXPECT_NE(err.find("names no object in guest RAM"), std::string::npos) << err;
+      if (!k.started) {
+        EXPECT_EQ(node, 0u);
+        EXPECT_TRUE(ops.empty());
+        EXPECT_FALSE(in_use(tasks));
+        continue;
+      }
+      ASSERT_EQ(node, tasks);
+      EXPECT_EQ(get_u32(node + k.field), 0u);
     }
   }
 }
