@@ -228,14 +228,14 @@ TEST_F(EffectNatives, AnOwnerThatNamesNoObjectStartsNoTask) {
 // real target there gets the value when the task steps (the owner at the eye, nearer than the
 // near distance: the near value).
 TEST_F(EffectNatives, ATask27TargetThatNamesNoObjectStartsNoTask) {
-  constexpr u32 CAMERA = 0x7fb000, COMP = 0x7fc000;
-  put_u32(DVT_VTABLE_ADDRESS + 8, 0x2ae6a0);  // its step, where the game's table holds it
+  constexpr u32 CAMERA = 0x7fb000, COMP = 0x7fc000, STEP = 0x2ae6a0, APPEARANCE_INIT = 0x250f80;
+  put_u32(DVT_VTABLE_ADDRESS + 8, STEP);  // its step, where the game's table holds it
   put_u32(guest::OBJSLOT_COUNT, 1), put_u32(guest::OBJSLOT_ENTRY0, CAMERA);
   // the target's appearance component (key 2)
   put_u32(obj(1) + GOBJ_COMPONENTS, COMP);
   put_words(COMP, {0, obj(1)});
   put_u32(COMP + CLINK_KEY, 2);
-  call<void>(0x250f80, COMP + 32, COMP);
+  call<void>(APPEARANCE_INIT, COMP + 32, COMP);
   for (u32 word : {2u, 0xbbbbbbbbu, obj(1)}) {
     SCOPED_TRACE(word);
     put_u32(img.instances[1] + SINST_NATIVE, word);

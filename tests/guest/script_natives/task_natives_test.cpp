@@ -329,10 +329,12 @@ TEST_F(TaskNatives, AnOwnerThatNamesNoObjectStartsNoTask) {
 // step reaches that object.
 TEST_F(TaskNatives, AnOtherObjectThatNamesNoObjectIsNeverReached) {
   // the kinds' real steps and starts, where the game's tables hold them
-  put_words(0x3957d0 + 8, {0x24c830, 0x24ca40});
-  put_words(0x3957c0 + 8, {0x24ca70, 0x24ca40});
-  put_u32(0x3957b0 + 8, 0x24cd00);
-  put_u32(0x394b70 + 8, 0x19bc80);
+  constexpr u32 SPIN_STEP = 0x24c830, SPIN_START = 0x24ca40, SWING_STEP = 0x24ca70;
+  constexpr u32 ANCHOR_STEP = 0x24cd00, WOBBLE_STEP = 0x19bc80;
+  put_words(guest::TASK_VT_SPIN + 8, {SPIN_STEP, SPIN_START});
+  put_words(guest::TASK_VT_SWING + 8, {SWING_STEP, SPIN_START});
+  put_u32(guest::TASK_VT_ANCHOR + 8, ANCHOR_STEP);
+  put_u32(guest::startup::VT_TASK_WOBBLE + 8, WOBBLE_STEP);
   put_u32(obj(1) + guest::OBJ_WORD36, 0x1111);
   put_u32(obj(3) + guest::OBJ_WORD36, 0x3333);
   const u32 other = ref(3);
