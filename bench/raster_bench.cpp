@@ -1,7 +1,8 @@
 // Fragments per second of the software rasterizer on scenes the size of a 640 x 448 frame with
 // overdraw: (a) flat untextured triangles, (b) textured, bilinear, alpha-blended, depth-tested
-// triangles, (c) large textured sprites; each with one worker and with all of them. Then frames
-// per second of each scene on the software and the GPU rasterizer.
+// triangles, (c) large textured sprites; each with one worker and with all of them; and of
+// post-processing passes of narrow strips. Then frames per second of each scene on the software
+// and the GPU rasterizer.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -170,11 +171,29 @@ BENCHMARK_CAPTURE(BM_raster, flat, FLAT)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(b
 BENCHMARK_CAPTURE(BM_raster, textured_blend_depth, TEXTURED)
     ->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_raster, sprites, SPRITES)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_raster, strips16, STRIPS16)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_raster, strips_t8h, STRIPS_T8H)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Named "workers:N", so the peer's filter on the scenes it has does not pick it up.
 BENCHMARK_CAPTURE(BM_raster, small_minified, SMALL)
     ->ArgName("workers")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Fragments per second of a strip pass, queued and drawn whole every iteration: a strip that
+// reads what the ones before it drew is a batch of its own. Argument: worker count.
+void BM_strips(benchmark::State& state, Scene scene) {
+  const int n = int(state.range(0));
+  build(scene);
+  gs_batch_reset();
+  raster_set_threads(n);
+  const u64 start = raster_fragment_total();
+  for (auto _ : state) {
+    build(scene);
+    gs_batch_flush();
+  }
+  const u64 frags = raster_fragment_total() - start;
+  state.counters["frags/s"] = benchmark::Counter(double(frags), benchmark::Counter::kIsRate);
+  state.counters["workers"] = n;
+  gs_batch_reset();
+}
+BENCHMARK_CAPTURE(BM_strips, strips16, STRIPS16)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_strips, strips_t8h, STRIPS_T8H)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Frames per second of the same scenes on both renderers, a frame being the GS's own road: the
 // scene queued through the primitive kick (in GPU mode with its bookkeeping and whatever batch
