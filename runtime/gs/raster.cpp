@@ -139,30 +139,37 @@ struct TexelAxis {
   }
 };
 
-// The texel of one pixel, from its column's and its row's parts: coordinates (kTexFetch) or
-// index terms (kTexUnits, U the units of the texture's format), as tex_sample gives it.
+// The texel at a column's and a row's part: coordinates (kTexFetch) or index terms (kTexUnits,
+// U the units of the texture's format).
+template <int Tex, VramKind U>
+[[gnu::always_inline]] inline u32 sprite_texel_at(const GsDrawCtx& ctx, const VramAxes& ta, u32 c,
+                                                  u32 r) {
+  if constexpr (Tex == kTexUnits) {
+    const u32 i = (r + c) & ta.mask;
+    // (the formats stored in half-words all decode as c16_to_32)
+    if constexpr (U == VK_16) return c16_to_32(ctx, reinterpret_cast<const u16*>(g_vram)[i]);
+    return tex_decode(ctx, g_vram[i]);
+  }
+  return gs_tex::fetch(ctx, s32(c), s32(r));
+}
+
+// The texel of one pixel, from its column's and its row's parts, as tex_sample gives it.
 template <int Tex, VramKind U>
 [[gnu::always_inline]] inline u32 sprite_texel(const GsDrawCtx& ctx, const VramAxes& ta, u32 c0,
                                                u32 c1, u32 cw, u32 r0, u32 r1, u32 rw,
                                                bool bilinear) {
-  auto texel = [&](u32 c, u32 r) -> u32 {
-    if constexpr (Tex == kTexUnits) {
-      const u32 i = (r + c) & ta.mask;
-      // (the formats stored in half-words all decode as c16_to_32)
-      if constexpr (U == VK_16) return c16_to_32(ctx, reinterpret_cast<const u16*>(g_vram)[i]);
-      return tex_decode(ctx, g_vram[i]);
-    }
-    return gs_tex::fetch(ctx, s32(c), s32(r));
-  };
-  const u32 t00 = texel(c0, r0);
+  const u32 t00 = sprite_texel_at<Tex, U>(ctx, ta, c0, r0);
   if (!bilinear) return t00;
-  const u32 t10 = texel(c1, r0), t01 = texel(c0, r1), t11 = texel(c1, r1);
+  const u32 t10 = sprite_texel_at<Tex, U>(ctx, ta, c1, r0),
+            t01 = sprite_texel_at<Tex, U>(ctx, ta, c0, r1),
+            t11 = sprite_texel_at<Tex, U>(ctx, ta, c1, r1);
   if (t00 == t10 && t00 == t01 && t00 == t11) return t00;
   return gs_tex::bilerp(t00, t10, t01, t11, cw, rw);
 }
 
 // Rows ylo..yhi of a sprite pixel by pixel, row after row and left to right, each pixel as
-// shade and put_pixel would draw it, with its addresses from the columns' terms and its row's:
+// tex_sample, tex_function and put_pixel draw it, its addresses from its column's terms and its
+// row's:
 // F and Z the units of the frame and depth buffer (F VK_NONE: some buffer of another format,
 // addressed pixel by pixel), U the texture's.
 template <VramKind F, VramKind Z, int Tex, VramKind U>
@@ -243,8 +250,8 @@ void sprite_pixels_by_texture(const GsPrim& p, const SpriteColumns& cols, int te
 
 // Draws rows ylo..yhi of a sprite (rows its box holds): with the vector rows where the batch's
 // mappings lie apart (`vectors`), or the sprite's own do, else pixel by pixel, one pixel after
-// the other as shade would draw them (a sprite that reads what it draws reads each texel as it
-// stands when its pixel is drawn).
+// the other (a sprite that reads what it draws reads each texel as it stands when its pixel is
+// drawn).
 void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi, bool vectors) {
   if ((vectors || sprite_apart(p)) && rows_sprite(p, ylo, yhi)) return;
   const GsDrawCtx& ctx = p.ctx();
