@@ -1,7 +1,8 @@
 // Fragments per second of the software rasterizer on scenes the size of a 640 x 448 frame with
 // overdraw: (a) flat untextured triangles, (b) textured, bilinear, alpha-blended, depth-tested
-// triangles, (c) large textured sprites; each with one worker and with all of them. Then frames
-// per second of each scene on the software and the GPU rasterizer.
+// triangles, (c) large textured sprites; each with one worker and with all of them; and of
+// post-processing passes of narrow strips. Then frames per second of each scene on the software
+// and the GPU rasterizer.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -20,7 +21,7 @@
 
 namespace {
 
-enum Scene { FLAT, TEXTURED, SPRITES, SMALL };
+enum Scene { FLAT, TEXTURED, SPRITES, SMALL, STRIPS16, STRIPS_T8H };
 
 GsVertex vtx(f32 x, f32 y, u32 z, u32 rgba, f32 u = 0, f32 v = 0) {
   GsVertex p{};
@@ -108,6 +109,31 @@ void build(Scene scene) {
       }
       break;
     }
+    case STRIPS16:
+    case STRIPS_T8H: {
+      // A post-processing pass: strips 16 wide down the frame (640 x 448, width 10), each
+      // texel a column and a row from its pixel, from a 1024 x 1024 texture (too large for the
+      // decoded-texture cache: read from VRAM). STRIPS16: a 16-bit frame blended with its own
+      // memory; STRIPS_T8H: a 32-bit frame from 8-bit indices in the top bytes of the words past
+      // it (the depth buffer's memory), through a CLUT.
+      const bool t8h = scene == STRIPS_T8H;
+      gs_reg_write(GS_FRAME_1, u64(0) | u64(10) << 16 | u64(t8h ? PSMCT32 : PSMCT16) << 24);
+      gs_reg_write(GS_ZBUF_1, u64(0x8C) | u64(PSMZ24 & 0xF) << 24 | u64(1) << 32);
+      gs_reg_write(GS_TEST_1, 1 << 16 | 1 << 17);              // ZTE, ALWAYS
+      gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);  // (Cs - Cd) As + Cd
+      gs_reg_write(GS_TEX1_1, 0);
+      gs_reg_write(GS_TEX0_1, u64(t8h ? 0x1180 : 0) | u64(10) << 14 |
+                                  u64(t8h ? PSMT8H : PSMCT16) << 20 | u64(10) << 26 |
+                                  u64(10) << 30 | u64(1) << 34 | u64(0x2000) << 37 |
+                                  u64(t8h) << 61);
+      gs_reg_write(GS_PRIM, 6 | 1 << 4 | u32(!t8h) << 6 | 1 << 8);  // TME, ABE, FST
+      for (int x = 0; x < 640; x += 16) {
+        GsVertex a = vtx(f32(x), 0, 0, 0x60808080, f32(x + 1), 1),
+                 b = vtx(f32(x + 16), 448, 0, 0x60808080, f32(x + 17), 449);
+        gs_prim_kick(GS_KIND_SPRITE, &a, &b, nullptr);
+      }
+      break;
+    }
     case SPRITES: {
       gs_reg_write(GS_TEST_1, 0);
       gs_reg_write(GS_TEX1_1, 0);
@@ -148,6 +174,26 @@ BENCHMARK_CAPTURE(BM_raster, sprites, SPRITES)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->
 // Named "workers:N", so the peer's filter on the scenes it has does not pick it up.
 BENCHMARK_CAPTURE(BM_raster, small_minified, SMALL)
     ->ArgName("workers")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Fragments per second of a strip pass, queued and drawn whole every iteration: a strip that
+// reads what the ones before it drew is a batch of its own. Argument: worker count.
+void BM_strips(benchmark::State& state, Scene scene) {
+  const int n = int(state.range(0));
+  build(scene);
+  gs_batch_reset();
+  raster_set_threads(n);
+  const u64 start = raster_fragment_total();
+  for (auto _ : state) {
+    build(scene);
+    gs_batch_flush();
+  }
+  const u64 frags = raster_fragment_total() - start;
+  state.counters["frags/s"] = benchmark::Counter(double(frags), benchmark::Counter::kIsRate);
+  state.counters["workers"] = n;
+  gs_batch_reset();
+}
+BENCHMARK_CAPTURE(BM_strips, strips16, STRIPS16)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_strips, strips_t8h, STRIPS_T8H)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Frames per second of the same scenes on both renderers, a frame being the GS's own road: the
 // scene queued through the primitive kick (in GPU mode with its bookkeeping and whatever batch

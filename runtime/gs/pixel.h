@@ -1,6 +1,7 @@
 // The pixel pipeline: texture function, scissor, alpha test, depth test, destination alpha
 // test, blending, colour clamp, FBA and write masks. The plain path serves the common 32-bit
-// case; put_pixel_32 and put_pixel_slow give the same results for every feature.
+// case; put_pixel_32 and put_pixel_slow give the same results for every feature (both are
+// put_pixel_core, as the pixel-by-pixel sprites are).
 #pragma once
 #include "runtime/core/types.h"
 #include "runtime/gs/gs_regs.h"
@@ -76,6 +77,180 @@ inline s32 trunc_s32(f32 v) {
   if (v >= 2147483520.0f) return 2147483647;
   return s32(v);
 }
+
+// The pipeline after texturing (alpha test, depth test, destination alpha test, blending,
+// colour clamp, FBA and write masks) on one pixel whose frame and depth words `m` reaches: Words32
+// (32/24-bit frame and depth buffers, addressed from the pixel's position), PixelAnywhere (any
+// format, through vram_read and vram_write) or PixelUnits (words or half-words by index, the
+// pixel-by-pixel sprites' stepped addresses). Each addresses its words where the pipeline first
+// needs them, depth_at and frame_at.
+template <class Mem>
+[[gnu::always_inline]] inline void put_pixel_core(const GsDrawCtx& ctx, Mem& m, u32 z, s32 r,
+                                                  s32 g, s32 b, s32 a) {
+  const u32 test = ctx.test;
+  bool colour_on = true, alpha_on = true, depth_on = !ctx.zmsk;
+
+  if (test & 1) {
+    const u32 aref = (test >> 4) & 0xFF, as = u32(a);
+    bool pass;
+    switch ((test >> 1) & 7) {
+      case 0: pass = false; break;
+      case 1: pass = true; break;
+      case 2: pass = s32(as) < s32(aref); break;
+      case 3: pass = s32(as) <= s32(aref); break;
+      case 4: pass = s32(as) == s32(aref); break;
+      case 5: pass = s32(as) >= s32(aref); break;
+      case 6: pass = s32(as) > s32(aref); break;
+      default: pass = s32(as) != s32(aref); break;
+    }
+    if (!pass) {
+      switch ((test >> 12) & 3) {
+        case 0: return;
+        case 1: depth_on = false; break;
+        case 2: colour_on = alpha_on = false; break;
+        default: depth_on = alpha_on = false; break;
+      }
+    }
+  }
+
+  const u32 zmax = depth_max(ctx.zpsm);
+  const u32 zc = z > zmax ? zmax : z;
+  if (ctx.zmode >= 0) {
+    if (ctx.zmode == 0) return;
+    m.depth_at();
+    if (ctx.zmode >= 2) {
+      const u32 stored = m.depth_read() & zmax;
+      if (ctx.zmode == 2 ? zc < stored : zc <= stored) return;
+    }
+  } else {
+    depth_on = false;
+  }
+
+  const bool f16 = m.frame16();
+  m.frame_at();
+  u32 dst = 0;
+  bool dst_read = false;
+  if ((test >> 14) & 1) {
+    dst = m.frame_read();
+    dst_read = true;
+    const u32 bit = f16 ? (dst >> 15) & 1 : dst >> 31;
+    if (bit != ((test >> 15) & 1)) return;
+  }
+
+  if (colour_on) {
+    if (!dst_read) dst = m.frame_read();
+    s32 rd, gd, bd, ad;
+    if (f16) {
+      rd = s32((dst & 0x1F) << 3);
+      gd = s32(((dst >> 5) & 0x1F) << 3);
+      bd = s32(((dst >> 10) & 0x1F) << 3);
+      ad = (dst & 0x8000) ? 0x80 : 0;
+    } else {
+      rd = s32(dst & 0xFF);
+      gd = s32((dst >> 8) & 0xFF);
+      bd = s32((dst >> 16) & 0xFF);
+      ad = ctx.fpsm == PSMCT24 ? 128 : s32(dst >> 24);
+    }
+    if (ctx.abe && !((ctx.pabe & 1) && !(a & 0x80))) {
+      const u64 al = ctx.regs.alpha;
+      const u32 sa = u32(al & 3), sb = u32((al >> 2) & 3), sc = u32((al >> 4) & 3),
+                sd = u32((al >> 6) & 3);
+      const s32 c = sc == 0 ? a : sc == 1 ? ad : s32((al >> 32) & 0xFF);
+      const s32 src[3] = {r, g, b}, dc[3] = {rd, gd, bd};
+      s32 out[3];
+      for (int i = 0; i < 3; ++i) {
+        const s32 va = sa == 0 ? src[i] : sa == 1 ? dc[i] : 0;
+        const s32 vb = sb == 0 ? src[i] : sb == 1 ? dc[i] : 0;
+        const s32 vd = sd == 0 ? src[i] : sd == 1 ? dc[i] : 0;
+        out[i] = vd + (((va - vb) * c) >> 7);
+      }
+      r = out[0]; g = out[1]; b = out[2];
+    }
+    if (ctx.colclamp & 1) {
+      r = clamp255(r); g = clamp255(g); b = clamp255(b);
+    } else {
+      r &= 0xFF; g &= 0xFF; b &= 0xFF;
+    }
+    const u32 alpha = alpha_on ? u32((a & 0xFF) | ((ctx.regs.fba & 1) ? 0x80 : 0)) : u32(ad);
+    u32 value, fbmsk = ctx.fbmsk;
+    if (f16) {
+      value = u32(r) >> 3 | (u32(g) >> 3) << 5 | (u32(b) >> 3) << 10 | (alpha >> 7) << 15;
+      fbmsk = ((fbmsk >> 3) & 0x1F) | ((fbmsk >> 11) & 0x1F) << 5 | ((fbmsk >> 19) & 0x1F) << 10 |
+              (fbmsk >> 31) << 15;
+    } else {
+      value = u32(r) | u32(g) << 8 | u32(b) << 16 | alpha << 24;
+    }
+    m.frame_write((dst & fbmsk) | (value & ~fbmsk));
+  }
+
+  if (depth_on) m.depth_write(zc);
+}
+
+// The words of pixel (x, y) of a PSMCT32/PSMCT24 frame and a PSMZ32/PSMZ24 depth buffer.
+struct Words32 {
+  const GsDrawCtx& ctx;
+  u32 x, y;
+  u32* fword = nullptr;
+  u32* zword = nullptr;
+  void depth_at() { zword = &g_vram[vram_addr32(ctx.zbp, ctx.fbw, x, y, VL_Z32)]; }
+  u32 depth_read() const { return *zword; }
+  void depth_write(u32 zc) {
+    *zword = ctx.zpsm == PSMZ32 ? zc : (*zword & 0xFF000000u) | (zc & 0xFFFFFFu);
+  }
+  static constexpr bool frame16() { return false; }
+  void frame_at() { fword = &g_vram[vram_addr32(ctx.fbp, ctx.fbw, x, y)]; }
+  u32 frame_read() const { return *fword; }
+  void frame_write(u32 value) {
+    *fword = ctx.fpsm == PSMCT24 ? (*fword & 0xFF000000u) | (value & 0xFFFFFFu) : value;
+  }
+};
+
+// Pixel (x, y) of frame and depth buffers of any format.
+struct PixelAnywhere {
+  const GsDrawCtx& ctx;
+  u32 x, y;
+  void depth_at() {}
+  u32 depth_read() const { return vram_read(ctx.zpsm, ctx.zbp, ctx.fbw, x, y); }
+  void depth_write(u32 zc) { vram_write(ctx.zpsm, ctx.zbp, ctx.fbw, x, y, zc); }
+  bool frame16() const { return vram_format(ctx.fpsm).kind == VK_16; }
+  void frame_at() {}
+  u32 frame_read() const { return vram_read(ctx.fpsm, ctx.fbp, ctx.fbw, x, y); }
+  void frame_write(u32 value) { vram_write(ctx.fpsm, ctx.fbp, ctx.fbw, x, y, value); }
+};
+
+// A pixel's frame and depth units by index (VramAxes): F and Z the units of the buffers' formats,
+// VK_32 words or VK_16 half-words (Z VK_NONE: the depth buffer is not touched, ZTE off or NEVER);
+// fmt and zfmt the formats, for the bits of a word they own. What vram_read and vram_write do at
+// those indices.
+template <VramKind F, VramKind Z>
+struct PixelUnits {
+  const VramFormat& fmt;
+  const VramFormat& zfmt;
+  u32 f, z;
+  static u16* halves() { return reinterpret_cast<u16*>(g_vram); }
+  void depth_at() {}
+  u32 depth_read() const {
+    if constexpr (Z == VK_32) return g_vram[z];
+    if constexpr (Z == VK_16) return halves()[z];
+    return 0;
+  }
+  void depth_write(u32 zc) {
+    if constexpr (Z == VK_32) vram_put32(g_vram[z], zfmt, zc);
+    if constexpr (Z == VK_16) halves()[z] = u16(zc);
+  }
+  static constexpr bool frame16() { return F == VK_16; }
+  void frame_at() {}
+  u32 frame_read() const {
+    if constexpr (F == VK_16) return halves()[f];
+    return g_vram[f];
+  }
+  void frame_write(u32 value) {
+    if constexpr (F == VK_16)
+      halves()[f] = u16(value);
+    else
+      vram_put32(g_vram[f], fmt, value);
+  }
+};
 
 }  // namespace gs_pixel
 

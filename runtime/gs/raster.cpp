@@ -105,51 +105,209 @@ void draw_line(const GsPrim& p, s32 ylo, s32 yhi) {
 
 bool sprite_apart(const GsPrim& p);
 
+// What a sprite drawn pixel by pixel works out once for each of its columns: the texel
+// coordinate there, stepped from column to column as it always has been (the same at every row),
+// wrapped, and the terms of the frame's and depth buffer's indices. Tex: how texels are read,
+// kTexNone (TME off), kTexUnits (from VRAM by index: a format stored in words or half-words with
+// no decoded image) or kTexFetch (gs_tex::fetch: the decoded image where it holds the texel).
+enum { kTexNone, kTexUnits, kTexFetch };
+constexpr int kSpriteColumns = 2048;  // a scissor's columns at most
+struct SpriteColumns {
+  u32 frame[kSpriteColumns], depth[kSpriteColumns];
+  // Texels: the column's wrapped coordinate (kTexFetch) or its index term (kTexUnits), and the
+  // next one's and the weight 0..256 of the next (bilinear).
+  u32 t0[kSpriteColumns], t1[kSpriteColumns], w[kSpriteColumns];
+};
+
+// A texel coordinate along one axis as tex_sample takes it: the texel under it (t0) or, bilinear,
+// the pair about it (t0, t1) and the weight of the second (w), wrapped by the axis's mode.
+struct TexelAxis {
+  u32 mode;
+  s32 n, lo, hi;
+  bool bilinear;
+  void at(f32 c, s32& t0, s32& t1, u32& w) const {
+    if (bilinear) {
+      const f32 a = c - 0.5f;
+      const s32 c0 = gs_tex::floor_int(a);
+      t0 = gs_tex::wrap(c0, mode, n, lo, hi);
+      t1 = gs_tex::wrap(c0 + 1, mode, n, lo, hi);
+      w = gs_tex::weight256(a, c0);
+    } else {
+      t0 = t1 = gs_tex::wrap(gs_tex::floor_int(c), mode, n, lo, hi);
+      w = 0;
+    }
+  }
+};
+
+// The texel at a column's and a row's part: coordinates (kTexFetch) or index terms (kTexUnits,
+// U the units of the texture's format).
+template <int Tex, VramKind U>
+[[gnu::always_inline]] inline u32 sprite_texel_at(const GsDrawCtx& ctx, const VramAxes& ta, u32 c,
+                                                  u32 r) {
+  if constexpr (Tex == kTexUnits) {
+    const u32 i = (r + c) & ta.mask;
+    // (the formats stored in half-words all decode as c16_to_32)
+    if constexpr (U == VK_16) return c16_to_32(ctx, reinterpret_cast<const u16*>(g_vram)[i]);
+    return tex_decode(ctx, g_vram[i]);
+  }
+  return gs_tex::fetch(ctx, s32(c), s32(r));
+}
+
+// The texel of one pixel, from its column's and its row's parts, as tex_sample gives it.
+template <int Tex, VramKind U>
+[[gnu::always_inline]] inline u32 sprite_texel(const GsDrawCtx& ctx, const VramAxes& ta, u32 c0,
+                                               u32 c1, u32 cw, u32 r0, u32 r1, u32 rw,
+                                               bool bilinear) {
+  const u32 t00 = sprite_texel_at<Tex, U>(ctx, ta, c0, r0);
+  if (!bilinear) return t00;
+  const u32 t10 = sprite_texel_at<Tex, U>(ctx, ta, c1, r0),
+            t01 = sprite_texel_at<Tex, U>(ctx, ta, c0, r1),
+            t11 = sprite_texel_at<Tex, U>(ctx, ta, c1, r1);
+  if (t00 == t10 && t00 == t01 && t00 == t11) return t00;
+  return gs_tex::bilerp(t00, t10, t01, t11, cw, rw);
+}
+
+// Rows ylo..yhi of a sprite pixel by pixel, row after row and left to right, each pixel as
+// tex_sample, tex_function and put_pixel draw it, its addresses from its column's terms and its
+// row's:
+// F and Z the units of the frame and depth buffer (F VK_NONE: some buffer of another format,
+// addressed pixel by pixel), U the texture's.
+template <VramKind F, VramKind Z, int Tex, VramKind U>
+void sprite_pixels(const GsPrim& p, const SpriteColumns& cols, s32 xa, s32 xb, s32 ylo, s32 yhi) {
+  // A copy of the draw state: no store to VRAM can reach it, so the pipeline's tests of it are
+  // worked out once rather than at every pixel.
+  const GsDrawCtx ctx = p.ctx();
+  const GsVertex &a = p.v[0], &b = p.v[1];
+  const f32 ymin = a.y < b.y ? a.y : b.y, ymax = a.y < b.y ? b.y : a.y;
+  const GsVertex& ly = a.y <= b.y ? a : b;
+  const GsVertex& hy = a.y <= b.y ? b : a;
+  const f32 wy = ymax - ymin;
+  const f32 dv = (hy.v - ly.v) / wy, dt = (hy.t - ly.t) / wy;
+  const s32 r = s32(b.r), g = s32(b.g), bl = s32(b.b), al = s32(b.a);
+  const u32 z = b.z;
+  const f32 q = b.q;
+  const VramFormat& ff = vram_format(ctx.fpsm);
+  const VramFormat& zf = vram_format(ctx.zpsm);
+  const VramAxes fa = vram_axes(ctx.fpsm, ctx.fbp, ctx.fbw);
+  const VramAxes za = vram_axes(ctx.zpsm, ctx.zbp, ctx.fbw);
+  const VramAxes ta = vram_axes(ctx.tpsm, ctx.tbp0, ctx.tbw);
+  const TexelAxis tv_axis{ctx.wmt, ctx.th, s32(ctx.minv), s32(ctx.maxv), ctx.bilinear != 0};
+  const bool bilinear = ctx.bilinear != 0;
+  const s32 n = xb - xa;
+  u64& frags = raster_fragments[raster_worker_index].n;
+  for (s32 y = ylo; y <= yhi; ++y) {
+    frags += u64(n);
+    if (y < ctx.scay0 || y > ctx.scay1) continue;
+    u32 r0 = 0, r1 = 0, rw = 0;
+    if constexpr (Tex != kTexNone) {
+      f32 tv;
+      if (ctx.fst)
+        tv = ly.v + (f32(y) - ymin) * dv;
+      else
+        tv = q == 0.0f ? 0.0f : (ly.t + (f32(y) - ymin) * dt) / q * ctx.thf;
+      s32 y0, y1;
+      tv_axis.at(tv, y0, y1, rw);
+      r0 = u32(y0);
+      r1 = u32(y1);
+      if constexpr (Tex == kTexUnits) {
+        r0 = vram_row_term(ta, r0);
+        r1 = vram_row_term(ta, r1);
+      }
+    }
+    const u32 frow = F != VK_NONE ? vram_row_term(fa, u32(y)) : 0;
+    const u32 zrow = Z != VK_NONE ? vram_row_term(za, u32(y)) : 0;
+    for (s32 k = 0; k < n; ++k) {
+      s32 cr = r, cg = g, cb = bl, ca = al;
+      if constexpr (Tex != kTexNone)
+        gs_pixel::tex_function(ctx,
+                               sprite_texel<Tex, U>(ctx, ta, cols.t0[k], cols.t1[k], cols.w[k],
+                                                    r0, r1, rw, bilinear),
+                               cr, cg, cb, ca);
+      if constexpr (F == VK_NONE) {
+        gs_pixel::PixelAnywhere m{ctx, u32(xa + k), u32(y)};
+        gs_pixel::put_pixel_core(ctx, m, z, cr, cg, cb, ca);
+      } else {
+        gs_pixel::PixelUnits<F, Z> m{ff, zf, (frow + cols.frame[k]) & fa.mask,
+                                     (zrow + cols.depth[k]) & za.mask};
+        gs_pixel::put_pixel_core(ctx, m, z, cr, cg, cb, ca);
+      }
+    }
+  }
+}
+
+template <VramKind F, VramKind Z>
+void sprite_pixels_by_texture(const GsPrim& p, const SpriteColumns& cols, int tex, VramKind units,
+                              s32 xa, s32 xb, s32 ylo, s32 yhi) {
+  if (tex == kTexNone)
+    sprite_pixels<F, Z, kTexNone, VK_NONE>(p, cols, xa, xb, ylo, yhi);
+  else if (tex == kTexFetch)
+    sprite_pixels<F, Z, kTexFetch, VK_NONE>(p, cols, xa, xb, ylo, yhi);
+  else if (units == VK_16)
+    sprite_pixels<F, Z, kTexUnits, VK_16>(p, cols, xa, xb, ylo, yhi);
+  else
+    sprite_pixels<F, Z, kTexUnits, VK_32>(p, cols, xa, xb, ylo, yhi);
+}
+
 // Draws rows ylo..yhi of a sprite (rows its box holds): with the vector rows where the batch's
-// mappings lie apart (`vectors`), or the sprite's own do, else pixel by pixel.
+// mappings lie apart (`vectors`), or the sprite's own do, else pixel by pixel, one pixel after
+// the other (a sprite that reads what it draws reads each texel as it stands when its pixel is
+// drawn).
 void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi, bool vectors) {
   if ((vectors || sprite_apart(p)) && rows_sprite(p, ylo, yhi)) return;
   const GsDrawCtx& ctx = p.ctx();
   const GsVertex &a = p.v[0], &b = p.v[1];
   const f32 xmin = a.x < b.x ? a.x : b.x, xmax = a.x < b.x ? b.x : a.x;
-  const f32 ymin = a.y < b.y ? a.y : b.y, ymax = a.y < b.y ? b.y : a.y;
   s32 xa = 0, xb = 0, ya = 0, yb = 0;  // the box is never empty here
   sprite_box(p, xa, xb, ya, yb);
   const GsVertex& lx = a.x <= b.x ? a : b;
   const GsVertex& hx = a.x <= b.x ? b : a;
-  const GsVertex& ly = a.y <= b.y ? a : b;
-  const GsVertex& hy = a.y <= b.y ? b : a;
-  const f32 wx = xmax - xmin, wy = ymax - ymin;
+  const f32 wx = xmax - xmin;
   const f32 du = (hx.u - lx.u) / wx, ds = (hx.s - lx.s) / wx;
-  const f32 dv = (hy.v - ly.v) / wy, dt = (hy.t - ly.t) / wy;
   const f32 u0 = lx.u + (f32(xa) - xmin) * du, s0 = lx.s + (f32(xa) - xmin) * ds;
-  const s32 r = s32(b.r), g = s32(b.g), bl = s32(b.b), al = s32(b.a);
-  const u32 z = b.z;
-  const bool early = ctx.zmode >= 2 && ctx.z32;
-  u64& frags = raster_fragments[raster_worker_index].n;
   const f32 q = b.q;
-  for (s32 y = ylo; y <= yhi; ++y) {
-    frags += u64(xb - xa);
-    const f32 vv = ly.v + (f32(y) - ymin) * dv, tt = ly.t + (f32(y) - ymin) * dt;
-    f32 uu = u0, ss = s0;
-    for (s32 x = xa; x < xb; ++x, uu += du, ss += ds) {
-      if (early && !gs_pixel::early_depth_pass(ctx, x, y, z)) continue;
-      s32 cr = r, cg = g, cb = bl, ca = al;
-      if (ctx.tme) {
-        f32 tu, tv;
-        if (ctx.fst) {
-          tu = uu;
-          tv = vv;
-        } else if (q == 0.0f) {
-          tu = tv = 0.0f;
-        } else {
-          tu = ss / q * ctx.twf;
-          tv = tt / q * ctx.thf;
-        }
-        gs_pixel::tex_function(ctx, tex_sample(ctx, tu, tv), cr, cg, cb, ca);
-      }
-      put_pixel(ctx, x, y, z, cr, cg, cb, ca);
+
+  // Frames and depth buffers stored in words or half-words are addressed by index; any other
+  // format (or mix with one) pixel by pixel.
+  const VramKind fk = vram_format(ctx.fpsm).kind;
+  const VramKind zk = ctx.zmode >= 1 ? vram_format(ctx.zpsm).kind : VK_NONE;
+  const bool units = (fk == VK_32 || fk == VK_16) && (ctx.zmode < 1 || zk == VK_32 || zk == VK_16);
+  const VramKind tk = vram_format(ctx.tpsm).kind;
+  const int tex = !ctx.tme ? kTexNone : !ctx.tex && (tk == VK_32 || tk == VK_16) ? kTexUnits
+                                                                                 : kTexFetch;
+  SpriteColumns cols;
+  const VramAxes fa = vram_axes(ctx.fpsm, ctx.fbp, ctx.fbw);
+  const VramAxes za = vram_axes(ctx.zpsm, ctx.zbp, ctx.fbw);
+  const VramAxes ta = vram_axes(ctx.tpsm, ctx.tbp0, ctx.tbw);
+  const TexelAxis tu_axis{ctx.wms, ctx.tw, s32(ctx.minu), s32(ctx.maxu), ctx.bilinear != 0};
+  f32 uu = u0, ss = s0;
+  for (s32 x = xa, k = 0; x < xb; ++x, ++k, uu += du, ss += ds) {
+    if (units) {
+      cols.frame[k] = vram_col_term(fa, u32(x));
+      cols.depth[k] = zk != VK_NONE ? vram_col_term(za, u32(x)) : 0;
     }
+    if (tex == kTexNone) continue;
+    const f32 tu = ctx.fst ? uu : q == 0.0f ? 0.0f : ss / q * ctx.twf;
+    s32 c0, c1;
+    tu_axis.at(tu, c0, c1, cols.w[k]);
+    cols.t0[k] = tex == kTexUnits ? vram_col_term(ta, u32(c0)) : u32(c0);
+    cols.t1[k] = tex == kTexUnits ? vram_col_term(ta, u32(c1)) : u32(c1);
+  }
+  if (!units) {
+    sprite_pixels_by_texture<VK_NONE, VK_NONE>(p, cols, tex, tk, xa, xb, ylo, yhi);
+  } else if (fk == VK_32) {
+    if (zk == VK_32)
+      sprite_pixels_by_texture<VK_32, VK_32>(p, cols, tex, tk, xa, xb, ylo, yhi);
+    else if (zk == VK_16)
+      sprite_pixels_by_texture<VK_32, VK_16>(p, cols, tex, tk, xa, xb, ylo, yhi);
+    else
+      sprite_pixels_by_texture<VK_32, VK_NONE>(p, cols, tex, tk, xa, xb, ylo, yhi);
+  } else {
+    if (zk == VK_32)
+      sprite_pixels_by_texture<VK_16, VK_32>(p, cols, tex, tk, xa, xb, ylo, yhi);
+    else if (zk == VK_16)
+      sprite_pixels_by_texture<VK_16, VK_16>(p, cols, tex, tk, xa, xb, ylo, yhi);
+    else
+      sprite_pixels_by_texture<VK_16, VK_NONE>(p, cols, tex, tk, xa, xb, ylo, yhi);
   }
 }
 

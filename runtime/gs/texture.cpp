@@ -194,48 +194,12 @@ inline bool indexed(u32 psm) {
   return psm == PSMT8 || psm == PSMT4 || psm == PSMT8H || psm == PSMT4HL || psm == PSMT4HH;
 }
 
-inline u32 clut8(const GsDrawCtx& ctx, u32 i) {
-  return ctx.cpsm < 2 ? gs.clut32[i & 0xFF] : c16_to_32(ctx, gs.clut16[i & 0xFF]);
-}
-inline u32 clut4(const GsDrawCtx& ctx, u32 i) {
-  return ctx.cpsm < 2 ? gs.clut32[(i & 15) + (ctx.csa & 15) * 16]
-                      : c16_to_32(ctx, gs.clut16[((i & 15) + ctx.csa * 16) & 511]);
-}
-
 }  // namespace gs_tex
 
 using namespace gs_tex;
 
 u32 tex_texel(const GsDrawCtx& ctx, s32 xs, s32 ys) {
-  const u32 x = u32(xs), y = u32(ys);
-  switch (ctx.tpsm) {
-    case PSMCT32:
-    case PSMZ32:
-      return vram_read(ctx.tpsm, ctx.tbp0, ctx.tbw, x, y);
-    case PSMCT24:
-    case PSMZ24: {
-      const u32 c = vram_read(ctx.tpsm, ctx.tbp0, ctx.tbw, x, y) & 0xFFFFFF;
-      if (((ctx.texa >> 15) & 1) && c == 0) return 0;
-      return c | u32(ctx.texa & 0xFF) << 24;
-    }
-    case PSMCT16:
-    case PSMCT16S:
-    case PSMZ16:
-    case PSMZ16S:
-      return c16_to_32(ctx, vram_read(ctx.tpsm, ctx.tbp0, ctx.tbw, x, y));
-    case PSMT8:
-      return clut8(ctx, vram_read(PSMT8, ctx.tbp0, ctx.tbw, x, y));
-    case PSMT8H:
-      return clut8(ctx, vram_read(PSMT8H, ctx.tbp0, ctx.tbw, x, y) >> 24);
-    case PSMT4:
-      return clut4(ctx, vram_read(PSMT4, ctx.tbp0, ctx.tbw, x, y));
-    case PSMT4HL:
-      return clut4(ctx, vram_read(PSMT4HL, ctx.tbp0, ctx.tbw, x, y) >> 24);
-    case PSMT4HH:
-      return clut4(ctx, vram_read(PSMT4HH, ctx.tbp0, ctx.tbw, x, y) >> 28);
-    default:
-      return 0xFFFF00FFu;
-  }
+  return tex_decode(ctx, vram_read(ctx.tpsm, ctx.tbp0, ctx.tbw, u32(xs), u32(ys)));
 }
 
 void tex_cache_reset() {

@@ -61,6 +61,49 @@ void tex_cache_reset();
 u32 tex_texel(const GsDrawCtx& ctx, s32 x, s32 y);
 
 namespace gs_tex {
+inline u32 clut8(const GsDrawCtx& ctx, u32 i) {
+  return ctx.cpsm < 2 ? gs.clut32[i & 0xFF] : c16_to_32(ctx, gs.clut16[i & 0xFF]);
+}
+inline u32 clut4(const GsDrawCtx& ctx, u32 i) {
+  return ctx.cpsm < 2 ? gs.clut32[(i & 15) + (ctx.csa & 15) * 16]
+                      : c16_to_32(ctx, gs.clut16[((i & 15) + ctx.csa * 16) & 511]);
+}
+}  // namespace gs_tex
+
+// The texel of a value stored in the texture's format (what vram_read gives: the whole word of
+// the formats stored in words, the index of PSMT8 and PSMT4), through TEXA and the CLUT.
+[[gnu::always_inline]] inline u32 tex_decode(const GsDrawCtx& ctx, u32 raw) {
+  switch (ctx.tpsm) {
+    case PSMCT32:
+    case PSMZ32:
+      return raw;
+    case PSMCT24:
+    case PSMZ24: {
+      const u32 c = raw & 0xFFFFFF;
+      if (((ctx.texa >> 15) & 1) && c == 0) return 0;
+      return c | u32(ctx.texa & 0xFF) << 24;
+    }
+    case PSMCT16:
+    case PSMCT16S:
+    case PSMZ16:
+    case PSMZ16S:
+      return c16_to_32(ctx, raw);
+    case PSMT8:
+      return gs_tex::clut8(ctx, raw);
+    case PSMT8H:
+      return gs_tex::clut8(ctx, raw >> 24);
+    case PSMT4:
+      return gs_tex::clut4(ctx, raw);
+    case PSMT4HL:
+      return gs_tex::clut4(ctx, raw >> 24);
+    case PSMT4HH:
+      return gs_tex::clut4(ctx, raw >> 28);
+    default:
+      return 0xFFFF00FFu;
+  }
+}
+
+namespace gs_tex {
 
 // floor() into an int, saturated so that wild coordinates stay defined.
 inline s32 floor_int(f32 v) {

@@ -619,14 +619,3 @@ u64 clut_buffers_hash() {
   return fnv1a(gs.clut16, sizeof gs.clut16, fnv1a(gs.clut32, sizeof gs.clut32, 0x14650FB0739D0383ull));
 }
 
-u32 c16_to_32(const GsDrawCtx& ctx, u32 v) {
-  u32 r = (v & 0x1F) << 3, g = ((v >> 5) & 0x1F) << 3, b = ((v >> 10) & 0x1F) << 3;
-  u32 a;
-  if (v & 0x8000)
-    a = u32((ctx.texa >> 32) & 0xFF);
-  else if (((ctx.texa >> 15) & 1) && (v & 0x7FFF) == 0)
-    a = 0;
-  else
-    a = u32(ctx.texa & 0xFF);
-  return r | g << 8 | b << 16 | a << 24;
-}

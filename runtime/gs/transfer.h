@@ -45,8 +45,19 @@ inline void clut_csm1_pixel(u32 i, u32 n, u32& x, u32& y) {
 // The blocks the entries of the CLUT that tex0 names lie in, with the current TEXCLUT: the span
 // of their buffer up to the last entry's column and row (psm_area_span).
 VramSpan clut_span(u64 tex0);
-// RGBA5551 to 32-bit RGBA through the draw state's TEXA.
-u32 c16_to_32(const GsDrawCtx& ctx, u32 value);
+// RGBA5551 to 32-bit RGBA through the draw state's TEXA (inline: texels are decoded with it one
+// by one).
+inline u32 c16_to_32(const GsDrawCtx& ctx, u32 v) {
+  const u32 r = (v & 0x1F) << 3, g = ((v >> 5) & 0x1F) << 3, b = ((v >> 10) & 0x1F) << 3;
+  u32 a;
+  if (v & 0x8000)
+    a = u32((ctx.texa >> 32) & 0xFF);
+  else if (((ctx.texa >> 15) & 1) && (v & 0x7FFF) == 0)
+    a = 0;
+  else
+    a = u32(ctx.texa & 0xFF);
+  return r | g << 8 | b << 16 | a << 24;
+}
 
 extern std::atomic<u64> gs_image_bytes;  // image bytes accepted (read by the frame statistics)
 extern u64 clut_hash;         // FNV-1a of the last loaded CLUT contents

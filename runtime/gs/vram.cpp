@@ -160,6 +160,18 @@ constexpr bool runs_share_columns(const std::array<u16, 8192>& t) {
 }
 static_assert(runs_share_columns(kT8), "8-bit runs: one column, placed by y & 7");
 
+// Every offset of a 32- or 16-bit layout is the offset of its row's first column plus that of
+// its column in the page's first row, less the page's first (see VramAxes).
+template <size_t N>
+constexpr bool axes_apart(const std::array<u16, N>& t) {
+  for (size_t i = 0; i < N; ++i)
+    if (t[i] != t[i & ~size_t(63)] + t[i & 63] - t[0]) return false;
+  return true;
+}
+static_assert(axes_apart(kCt32) && axes_apart(kZ32) && axes_apart(kCt16) && axes_apart(kCt16s) &&
+                  axes_apart(kZ16) && axes_apart(kZ16s),
+              "32- and 16-bit offsets: a column's part plus a row's");
+
 constexpr std::array<VramT8Run, 8> t8_runs() {
   std::array<VramT8Run, 8> r{};
   for (u32 y = 0; y < 8; ++y) {

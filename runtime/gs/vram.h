@@ -87,6 +87,42 @@ extern const std::array<VramFormat, 64> vram_formats;
 
 inline const VramFormat& vram_format(u32 psm) { return vram_formats[psm < 64 ? psm : 0x3F]; }
 
+// A pixel's index in a format stored in words or half-words (VK_32, VK_16) as a part from its
+// column plus a part from its row, modulo the memory: in those layouts the bits of a pixel's
+// offset within its page that come from its column and those from its row lie apart (vram.cpp
+// checks it), so (vram_row_term(y) + vram_col_term(x)) & mask is the index vram_addr32 or
+// vram_addr16 gives. The pixel-by-pixel sprites work each term out once per column and per row.
+struct VramAxes {
+  const u16* off;  // in-page offsets of the layout
+  u32 base;        // the buffer's first unit
+  u32 bw;
+  u32 page_shift;  // units per page: 2^11 words or 2^12 half-words
+  u32 row_shift;   // rows per page: 2^5 or 2^6
+  u32 mask;        // units in VRAM less one
+};
+inline VramAxes vram_axes(u32 psm, u32 bp, u32 bw) {
+  const VramFormat& f = vram_format(psm);
+  const bool h = f.kind == VK_16;
+  return {vram_page_offset[f.layout], bp * (h ? 128u : 64u), bw, h ? 12u : 11u, h ? 6u : 5u,
+          h ? 2 * VRAM_WORDS - 1 : VRAM_WORDS - 1};
+}
+inline u32 vram_col_term(const VramAxes& a, u32 x) {
+  return ((x >> 6) << a.page_shift) + a.off[x & 63];
+}
+// The page's first offset (not 0 in the depth layouts) is in both terms: it is taken off once.
+inline u32 vram_row_term(const VramAxes& a, u32 y) {
+  const u32 row = y & ((1u << a.row_shift) - 1);
+  return a.base + (((y >> a.row_shift) * a.bw) << a.page_shift) + a.off[row << 6] - a.off[0];
+}
+
+// Stores value in word w of a format stored in 32-bit words, keeping the bits it does not own.
+inline void vram_put32(u32& w, const VramFormat& f, u32 value) {
+  if (f.mask == 0xFFFFFFFFu)
+    w = value;  // whole words need no read
+  else
+    w = (w & ~f.mask) | ((value << f.shift) & f.mask);
+}
+
 // The raw stored value of a pixel (whole word for the 32-bit family, 0 for unknown formats).
 inline u32 vram_read(u32 psm, u32 bp, u32 bw, u32 x, u32 y) {
   const VramFormat& f = vram_format(psm);
@@ -112,14 +148,9 @@ inline void vram_write(u32 psm, u32 bp, u32 bw, u32 x, u32 y, u32 value) {
   const VramFormat& f = vram_format(psm);
   u32* v = g_vram ? g_vram : vram_base();
   switch (f.kind) {
-    case VK_32: {
-      u32& w = v[vram_addr32(bp, bw, x, y, f.layout)];
-      if (f.mask == 0xFFFFFFFFu)
-        w = value;  // whole words need no read
-      else
-        w = (w & ~f.mask) | ((value << f.shift) & f.mask);
+    case VK_32:
+      vram_put32(v[vram_addr32(bp, bw, x, y, f.layout)], f, value);
       return;
-    }
     case VK_16:
       reinterpret_cast<u16*>(v)[vram_addr16(bp, bw, x, y, f.layout)] = u16(value);
       return;

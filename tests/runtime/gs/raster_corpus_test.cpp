@@ -288,6 +288,105 @@ TEST_P(RasterCorpus, VramAndFragmentsMatchTheRecordedPath) {
   EXPECT_GT(shared, kCorpusCases - kSingleMappingCases);
 }
 
+// Post-processing passes of strips 8 or 16 pixels wide down a 640 x 448 frame (width 10), each
+// texel a few columns and rows from the pixel it lands on, from a 1024 x 1024 texture too large
+// for the decoded-texture cache (read from VRAM): a 16-bit frame reading its own memory with
+// blending (texels left of and above the pixel are ones the pass drew already), a 16-bit frame
+// over the depth buffer's memory, 8-bit indices from the top bytes of a depth buffer's words, a
+// 32-bit frame reading itself; and beside them bilinear, CLAMP, STQ, written depths, alpha and
+// destination alpha tests and write masks. VRAM and fragments must be what the pixel-by-pixel
+// path gave when they were recorded, for every worker count.
+struct StripCase {
+  u32 fpsm, fbp, tpsm, tbp;  // frame base in pages, texture base in blocks
+  bool blend, bilinear, clamp, stq;
+  u32 zpsm;
+  bool zwrite;
+  u64 test;   // TEST_1 besides the depth test
+  u32 fbmsk;
+  f32 du, dv;  // texel offset from the pixel
+  f32 scale;   // texels per pixel along x
+};
+constexpr u64 kZbp = 0x8C;  // pages: block 0x1180, just past a 640 x 448 32-bit frame
+const StripCase kStripCases[] = {
+    {PSMCT16, 0, PSMCT16, 0, true, false, false, false, PSMZ24, false, 0, 0, 4.0f, 1.0f, 1},
+    {PSMCT16, 0, PSMCT16, 0, true, false, false, false, PSMZ24, false, 0, 0, -3.0f, -1.0f, 1},
+    {PSMCT16, 0, PSMCT16, 0, true, true, false, false, PSMZ24, false, 0, 0, -1.5f, 0.5f, 1},
+    {PSMCT16, kZbp, PSMCT16, 0, true, false, false, false, PSMZ24, false, 0, 0, 2.0f, 0.0f, 1},
+    {PSMCT16, kZbp, PSMCT16, 0, true, true, true, false, PSMZ24, false, 0, 0, 0.5f, 0.5f, 2},
+    {PSMCT32, 0, PSMT8H, 0x1180, false, false, false, false, PSMZ24, false, 0, 0, 0.0f, 0.0f, 1},
+    {PSMCT32, 0, PSMT8H, 0x1180, true, false, true, false, PSMZ24, false, 0, 0, 3.0f, -2.0f, 1},
+    {PSMCT32, 0, PSMCT32, 0, true, false, false, false, PSMZ24, false, 0, 0, -2.0f, -1.0f, 1},
+    {PSMCT32, 0, PSMCT32, 0, true, true, false, true, PSMZ24, false, 0, 0, 1.0f, 1.0f, 1},
+    {PSMCT16S, 0, PSMCT16S, 0, true, false, false, true, PSMZ24, false, 0, 0, -4.0f, 2.0f, 1},
+    {PSMCT16, 0, PSMCT16, 0, true, false, false, false, PSMZ16, true, 0, 0, -2.0f, -2.0f, 1},
+    {PSMCT16, 0, PSMCT16, 0, false, false, false, false, PSMZ32, true, 0, 0x80F8u, 1.0f, -1.0f, 2},
+    {PSMCT16, 0, PSMCT16, 0, true, false, false, false, PSMZ24, false,
+     1 | 5 << 1 | 0x40 << 4 | 2 << 12, 0, -1.0f, 3.0f, 1},
+    {PSMCT16, 0, PSMCT16, 0, true, false, false, false, PSMZ24, false, 1 << 14 | 1 << 15, 0,
+     2.0f, -3.0f, 1},
+    {PSMCT24, 0, PSMCT16, 0, true, false, false, false, PSMZ24, true, 0, 0xFF00u, -5.0f, 0.0f, 1},
+};
+constexpr int kStripCaseCount = int(sizeof kStripCases / sizeof kStripCases[0]);
+extern const CorpusExpect kStripExpected[kStripCaseCount];
+
+void draw_strip_case(RasterTest& t, const StripCase& k, u32 seed) {
+  std::mt19937 r(seed);
+  gs_reg_write(GS_SCISSOR_1, u64(639) << 16 | u64(447) << 48);
+  gs_reg_write(GS_FRAME_1, u64(k.fbp) | u64(10) << 16 | u64(k.fpsm) << 24 | u64(k.fbmsk) << 32);
+  gs_reg_write(GS_ZBUF_1, kZbp | u64(k.zpsm & 0xF) << 24 | u64(!k.zwrite) << 32);
+  gs_reg_write(GS_TEST_1, k.test | 1 << 16 | 1 << 17);  // ZTE, ALWAYS
+  gs_reg_write(GS_TEXA, 0x40 | u64(1) << 15 | u64(0xC0) << 32);
+  gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);  // (Cs - Cd) As + Cd
+  gs_reg_write(GS_COLCLAMP, 1);
+  // Indexed texels look colours up in a 32-bit CLUT loaded from block 0x3000.
+  gs_reg_write(GS_TEX0_1, u64(k.tbp) | u64(10) << 14 | u64(k.tpsm) << 20 | u64(10) << 26 |
+                              u64(10) << 30 | u64(1) << 34 | u64(0x3000) << 37 | u64(1) << 61);
+  gs_reg_write(GS_TEX1_1, u64(k.bilinear) << 5 | u64(k.bilinear) << 6);
+  gs_reg_write(GS_CLAMP_1, k.clamp ? 1 | 1 << 2 : 0);
+  t.attr(1u << 4 | u32(k.blend) << 6 | u32(!k.stq) << 8);
+  // Strips across the frame, 8 and 16 wide, two passes over some columns.
+  for (int pass = 0; pass < 2; ++pass)
+    for (s32 x = pass * 96; x < 640 - pass * 320; ) {
+      const s32 w = r() % 2 ? 16 : 8;
+      const u32 rgba = (r() & 0x00FFFFFFu) | (0x40u + r() % 0x50) << 24;
+      const f32 u0 = f32(x) + k.du, u1 = u0 + f32(w) * k.scale, v0 = k.dv, v1 = 448.0f + k.dv;
+      GsVertex a = vtx(f32(x), 0.0f, 0x1234, rgba, u0, v0),
+               b = vtx(f32(x + w), 448.0f, 0x1234, rgba, u1, v1);
+      if (k.stq) {
+        set_perspective(a, 1.0f, 1024.0f, 1024.0f);
+        set_perspective(b, 1.0f, 1024.0f, 1024.0f);
+      }
+      t.sprite(a, b);
+      x += w + s32(r() % 3) * 8;
+    }
+  gs_batch_flush();
+}
+
+TEST_P(RasterCorpus, StripPassesMatchTheRecordedPath) {
+  const std::vector<u32> start = seeded_vram(16);
+  const bool record = std::getenv("RASTER_CORPUS_RECORD") != nullptr;
+  for (int n : {1, 2, 4, RASTER_MAX_THREADS}) {
+    raster_set_threads(n);
+    for (int c = 0; c < kStripCaseCount; ++c) {
+      gs_init();
+      tex_cache_reset();
+      std::memcpy(vram_base(), start.data(), VRAM_BYTES);
+      const u64 frags_before = raster_fragment_total();
+      draw_strip_case(*this, kStripCases[c], 0x57819000u + u32(c));
+      const u64 hash = vram_hash(), frags = raster_fragment_total() - frags_before;
+      if (record) {
+        if (n == 1)
+          std::printf("    {0x%016llxull, %llu},\n", (unsigned long long)hash,
+                      (unsigned long long)frags);
+        continue;
+      }
+      EXPECT_NE(std::memcmp(g_vram, start.data(), VRAM_BYTES), 0) << "case " << c;
+      EXPECT_EQ(hash, kStripExpected[c].hash) << "case " << c << ", " << n << " workers";
+      EXPECT_EQ(frags, kStripExpected[c].frags) << "case " << c << ", " << n << " workers";
+    }
+  }
+}
+
 // Batches of several hundred primitives are set up by the whole team, chunk by chunk, and drawn
 // from the chunks' lists: the VRAM and fragment count must still be those of one worker.
 TEST_F(RasterTest, LargeBatchesGiveTheOneWorkerVramForEveryWorkerCount) {
@@ -1242,6 +1341,25 @@ const CorpusExpect kCorpusExpected[kCorpusCases] = {
     {0x52776075df5ee577ull, 245},
     {0xc9e41dd98f27b14cull, 1498},
     {0xa0aac8bc658819f5ull, 1717},
+};
+
+// Recorded from the pixel-by-pixel rasterizer.
+const CorpusExpect kStripExpected[kStripCaseCount] = {
+    {0xb4a5453e2405f39eull, 229376},
+    {0xdec39666c652952eull, 247296},
+    {0x6d2b1953f055dfecull, 240128},
+    {0x9f52bcb041bbce91ull, 240128},
+    {0x52a14d45e4a5ea69ull, 229376},
+    {0x721b091bd1eacebaull, 236544},
+    {0x0e2406d980918e92ull, 265216},
+    {0xd1606af3b3f73158ull, 240128},
+    {0xff5e4299e8230a0cull, 261632},
+    {0xfb948326ba7ebb24ull, 247296},
+    {0x9ece559275178b5cull, 222208},
+    {0xb5d441e096b16170ull, 229376},
+    {0xf42747d0ed6ed1b0ull, 247296},
+    {0x6e8cefe476d53360ull, 240128},
+    {0x4e76e90367518519ull, 225792},
 };
 
 }  // namespace
