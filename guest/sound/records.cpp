@@ -98,15 +98,17 @@ u32 sound_bus_get(GuestContext& c, u32 m, u32 key) {
 }
 GUEST_FUNCTION(sound_bus_get, 0x268e00)
 
-// The category and bus records past their counts, and the instance and group records past their
-// active counts (the free ones), keep what a level's sounds made of them: they hold none of it
-// once the level is left (a count past the table clears none). A free instance keeps its place in
-// the table, which its slot word names.
+// The bank, category and bus records past their counts, and the instance and group records past
+// their active counts (the free ones), keep what a level's sounds made of them: they hold none of
+// it once the level is left (a count past the table clears none). A bank's load copies only its
+// own name's bytes, so a level's longer file name would otherwise leave its tail to the next
+// level's bank. A free instance keeps its place in the table, which its slot word names.
 void sound_forget_past_counts(u32 m) {
   const auto clear = [m](u32 count_field, u32 first, u32 bytes, u32 max) {
     for (u32 i = mem_load32(m + count_field); i < max; ++i)
       for (u32 a = 0; a < bytes; a += 4) mem_store32(m + first + bytes * i + a, 0);
   };
+  clear(SM_BANK_COUNT, SM_BANKS, SBK_BYTES, SOUND_BANK_MAX);
   clear(SM_CATEGORY_COUNT, SM_CATEGORIES, SC_BYTES, SOUND_CATEGORY_MAX);
   clear(SM_BUS_COUNT, SM_BUSES, SB_BYTES, SOUND_BUS_MAX);
   // The free part of a table whose entries name its pool's records, each cleared but the word at

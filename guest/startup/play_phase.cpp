@@ -179,6 +179,7 @@ GUEST_FUNCTION(game_play_load, 0x1253c0)
 void game_play_unload(GuestContext& c, u32) {
   game_modules_release(c);
   iopcmd_file_close_all(c);
+  iopcmd_file_forget_free_slots();
   heap_reset(c);
   dtype_slots_reset(c);
   dtype_forget_slots(c);

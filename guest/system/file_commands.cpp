@@ -120,6 +120,19 @@ void iopcmd_file_slot_free(GuestContext&, u32 base, u32 slot) {
 }
 GUEST_FUNCTION(iopcmd_file_slot_free, 0x1bd280)
 
+// A free slot keeps what its last request set (its id, its file's name, its answers' words), and
+// a request copies only its own name's bytes: a level's longer name would leave its tail to the
+// next level's requests. Once the level's files are closed, every free slot holds nothing but
+// its free mark, as one never taken; a slot still taken is left alone.
+void iopcmd_file_forget_free_slots() {
+  for (u32 k = 0; k < FILE_SLOT_COUNT; ++k) {
+    const u32 slot = file_slot_at(k);
+    if (mem_load8(slot + SL_FREE) == 0) continue;
+    for (u32 at = 0; at < FILE_SLOT_BYTES; at += 4) mem_store32(slot + at, 0);
+    mem_store8(slot + SL_FREE, 1);
+  }
+}
+
 void iopcmd_file_aux_free(GuestContext&, u32 base, u32 aux) {
   if (aux == 0) return;
   mem_store32(base + FC_AUX_IN_USE, mem_load32(base + FC_AUX_IN_USE) - 1);

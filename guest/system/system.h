@@ -385,6 +385,7 @@ void iopcmd_file_send_name(GuestContext& c, u32 name);
 void iopcmd_file_response(GuestContext& c, u32 record);
 u32 iopcmd_file_slot_alloc(GuestContext& c, u32 base);
 void iopcmd_file_slot_free(GuestContext& c, u32 base, u32 slot);
+void iopcmd_file_forget_free_slots();
 void iopcmd_file_aux_free(GuestContext& c, u32 base, u32 aux);
 u32 iopcmd_file_slot_find(GuestContext& c, u32 base, u32 id);
 u32 iopcmd_file_stream_find(GuestContext& c, u32 base, u32 id);

@@ -10,7 +10,10 @@
 //
 // Planted besides the fixture's game data: the name texts of the natives the script imports
 // (texts of the executable, ours here).
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,7 +28,9 @@
 #include "guest/world/world.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/script/script.h"
+#include "guest/sound/sound.h"
 #include "guest/startup/level_private.h"
+#include "guest/system/iop_layout.h"
 #include "guest/world/world_image.h"
 #include "tests/guest/startup/level_fixture.h"
 #include "tests/support/drawn_level.h"
@@ -549,6 +554,68 @@ TEST_F(LevelLeaveDrawnShot, TheLeaveForgetsTheAuxWordOfTheDrawResourceItPrepared
   ASSERT_NE(get_u32(startup::G_DRAW_RES_AUX), 0u) << "the shot's resource was prepared";
   leave_level();
   EXPECT_EQ(get_u32(startup::G_DRAW_RES_AUX), 0u);
+}
+
+// The level fixture's own level: its script loads the sound bank by the name "SND/L01.BNK".
+class LevelLeaveBank : public LevelMachine {
+ protected:
+  LevelLeaveBank() : LevelMachine(Gif::NOWHERE) {}
+
+  // The file names the file service's slots keep, then the sound manager's bank records.
+  std::vector<u32> names_and_banks() {
+    using namespace guest;
+    using namespace guest::iop_layout;
+    std::vector<u32> words;
+    for (u32 k = 0; k < FILE_SLOT_COUNT; ++k)
+      for (u32 a = 0; a < FILE_PATH_BYTES; a += 4) words.push_back(get_u32(file_slot_at(k) + SL_NAME + a));
+    const std::vector<u32> banks =
+        get_words(SOUND_MANAGER + SM_BANKS, SBK_BYTES * SOUND_BANK_MAX);
+    words.insert(words.end(), banks.begin(), banks.end());
+    return words;
+  }
+};
+
+// A level whose script's bank name runs on past "BNK" (its terminator a byte 1, as a script of
+// other bytes there has it) asks for a file of a longer name, which names none: the bank fails.
+// The slot that carried the request and the bank's record kept that longer name, and the next
+// level's shorter one would leave its tail behind; the next level, of the whole script, finds
+// them as a fresh machine's next level does.
+TEST_F(LevelLeaveBank, ALevelWhoseBankNameRanOnLeavesTheNextNoneOfItsTail) {
+  using namespace guest;
+  constexpr int FRAMES = 8;
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_EQ(sound_bank_get_state(ctx, BANK), SBK_READY);
+  ASSERT_TRUE(play_again(FRAMES));
+  const std::vector<u32> fresh = names_and_banks();
+  leave_level();
+
+  restart();
+  std::vector<u8> script;
+  {
+    std::ifstream in(root / "LEVELS/SCRIPT.BIN", std::ios::binary);
+    script.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string name = "SND/L01.BNK";
+  const auto at = std::search(script.begin(), script.end(), name.begin(), name.end());
+  ASSERT_NE(at, script.end());
+  const size_t end = size_t(at - script.begin()) + name.size();
+  ASSERT_EQ(script[end], 0u);
+  const std::vector<u8> whole = script;
+  script[end] = 1;
+  std::string err;
+  ASSERT_TRUE(entered_over("LEVELS/SCRIPT.BIN", script, &err)) << err;
+  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_EQ(sound_bank_get_state(ctx, BANK), SBK_FAILED) << "the longer name names no file";
+  leave_level();
+  make_file("LEVELS/SCRIPT.BIN", whole);
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_EQ(sound_bank_get_state(ctx, BANK), SBK_READY);
+  expect_fresh_words(names_and_banks(), fresh);
+  leave_level();
 }
 
 }  // namespace level_leave_test
