@@ -191,14 +191,17 @@ std::vector<SpriteBlockCase> sprite_block_cases() {
     t.attr(1 << 4 | 1 << 8);
     t.strips(0, 0, 64, 128, 4, 0x80808080, 0x31);
   });
-  // A copy of the frame onto its own rows, from columns to the right (drawn by band).
-  add("copy onto its own rows", [](SpriteBlocks& t) {
+  // A copy of the frame onto its own band of rows, from columns to the right and rows below
+  // (drawn by band).
+  add("copy onto its own band", [](SpriteBlocks& t) {
     t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
     t.tex(u64(0) | u64(4) << 14 | u64(PSMCT32) << 20 | u64(9) << 26 | u64(10) << 30 |
           u64(1) << 34 | u64(1) << 35);
     t.attr(1 << 4 | 1 << 8);
     t.strips(0, 0, 96, 128, 2, 0x80808080, 0x31, 8, 0);
     t.strips(0, 0, 96, 128, 2, 0x80808080, 0x32, 3, 0);
+    // Rows further down the band, two pixel rows a texel row.
+    t.sprite(vtx(0, 8, 0x33, 0x80808080, 2, 12), vtx(96, 16, 0x33, 0x80808080, 98, 16));
   });
   add("copy, from a decoded image, stretched", [](SpriteBlocks& t) {
     t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
