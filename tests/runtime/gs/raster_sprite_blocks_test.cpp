@@ -1,0 +1,321 @@
+// Sprites that cover whole 8 x 8 blocks, as a frame's clears, screen copies and fades do, and the
+// same sprites off the block grid: every vector path, with one worker and with four in 8-row
+// bands, must leave the VRAM and count the fragments the pixel-by-pixel path does.
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/gs/raster_internal.h"
+#include "tests/runtime/gs/raster_fixture.h"
+
+using namespace gstest;
+
+namespace {
+
+// The texture source: a 256-column PSMCT32 (or PSMCT16) buffer at block 0x1000, set up as an
+// image of 512 x 1024 texels, too large for a decoded image, so sprites read it straight from
+// VRAM; `small` a 256 x 128 image instead, which is decoded.
+u64 blocks_source_tex0(u32 psm, u32 tfx, bool small = false) {
+  const u64 lw = small ? 8 : 9, lh = small ? 7 : 10;
+  return u64(0x1000) | u64(4) << 14 | u64(psm) << 20 | lw << 26 | lh << 30 | u64(1) << 34 |
+         u64(tfx) << 35;
+}
+
+constexpr u64 kBlocksZte = 1 << 16;
+constexpr u64 kBlocksAlways = 1 << 17, kBlocksGequal = 2 << 17;
+
+class SpriteBlocks : public RasterTest {
+ public:
+  using RasterTest::frame;
+  void depth(u32 zpsm, u64 test, bool zmsk = false) {
+    zbuf(0x40, zpsm, zmsk);
+    gs_reg_write(GS_TEST_1, test);
+  }
+  void tex(u64 tex0, u32 clamp = 0) {
+    gs_reg_write(GS_TEX0_1, tex0);
+    gs_reg_write(GS_TEX1_1, 0);
+    gs_reg_write(GS_CLAMP_1, clamp);
+  }
+  // Strips of w x h pixels from (x, y) across the frame, texel (u0 + x, v0 + y) at pixel (x, y).
+  void strips(f32 x, f32 y, f32 w, f32 h, int n, u32 rgba, u32 z, f32 du = 0, f32 dv = 0) {
+    for (int i = 0; i < n; ++i) {
+      const f32 xi = x + f32(i) * w;
+      sprite(vtx(xi, y, z, rgba, xi + du, y + dv), vtx(xi + w, y + h, z, rgba, xi + w + du, y + h + dv));
+    }
+  }
+  // The state every case starts from: the 256 x 128 target, no tests, blending or texture.
+  void reset_state() {
+    target(PSMZ32);
+    gs_reg_write(GS_TEST_1, 0);
+    gs_reg_write(GS_ALPHA_1, 0);
+    gs_reg_write(GS_FBA_1, 0);
+    gs_reg_write(GS_COLCLAMP, 0);
+    gs_reg_write(GS_TEXA, 0);
+    tex(0);
+    attr(0);
+  }
+};
+
+struct SpriteBlockCase {
+  const char* name;
+  std::function<void(SpriteBlocks&)> draw;
+};
+
+std::vector<SpriteBlockCase> sprite_block_cases() {
+  std::vector<SpriteBlockCase> v;
+  auto add = [&](const char* name, std::function<void(SpriteBlocks&)> f) {
+    v.push_back({name, std::move(f)});
+  };
+  // Clears: frame and depth in strips on the block grid, the same off it, and one wider than a
+  // stretch of columns.
+  add("fill, blocks, 32-bit depth written", [](SpriteBlocks& t) {
+    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
+    t.attr(0);
+    t.strips(0, 0, 32, 128, 8, 0x11223344, 0x89ABCDEF);
+  });
+  add("fill, blocks, 24-bit depth written", [](SpriteBlocks& t) {
+    t.depth(PSMZ24, kBlocksZte | kBlocksAlways);
+    t.attr(0);
+    t.strips(0, 0, 64, 128, 4, 0x80402010, 0x00123456);
+  });
+  add("fill, off the grid, depth written", [](SpriteBlocks& t) {
+    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
+    t.attr(0);
+    t.strips(3, 5, 29, 117, 8, 0x01020304, 0x1234);
+    t.sprite(vtx(-7.5f, 1.25f, 77, 0x55667788), vtx(250.5f, 126.75f, 77, 0x55667788));
+  });
+  add("fill, no depth test", [](SpriteBlocks& t) {
+    t.depth(PSMZ32, 0);
+    t.attr(0);
+    t.strips(0, 8, 40, 112, 6, 0xFFFFFFFF, 5);
+  });
+  add("fill, depth masked", [](SpriteBlocks& t) {
+    t.depth(PSMZ32, kBlocksZte | kBlocksAlways, true);
+    t.attr(0);
+    t.strips(8, 0, 48, 128, 5, 0x7F7F7F7F, 99);
+  });
+  add("fill, depth never passes", [](SpriteBlocks& t) {
+    t.depth(PSMZ32, kBlocksZte);
+    t.attr(0);
+    t.strips(0, 0, 64, 128, 4, 0x12345678, 99);
+    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
+    t.strips(16, 16, 16, 16, 1, 0x12345678, 99);
+  });
+  add("fill, write mask and FBA", [](SpriteBlocks& t) {
+    t.frame(0, 4, PSMCT32, 0xF0F000FF);
+    gs_reg_write(GS_FBA_1, 1);
+    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
+    t.attr(0);
+    t.strips(0, 0, 128, 128, 2, 0x0A0B0C0D, 0xFFFFFFFF);
+  });
+  add("fill, 24-bit frame", [](SpriteBlocks& t) {
+    t.frame(0, 4, PSMCT24);
+    t.depth(PSMZ24, kBlocksZte | kBlocksAlways);
+    t.attr(0);
+    t.strips(0, 0, 256, 64, 1, 0x66554433, 0xFFFFFFFF);
+    t.strips(4, 64, 250, 63, 1, 0x66554433, 0x42);
+  });
+  // Copies one texel a pixel from VRAM: block-aligned offsets (whole block rows move), offsets
+  // within a block, REPEAT wrapping inside a strip, CLAMP, 16-bit texels and modulation.
+  add("copy, block offsets, depth written", [](SpriteBlocks& t) {
+    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
+    t.tex(blocks_source_tex0(PSMCT32, 1));
+    t.attr(1 << 4 | 1 << 8);
+    t.strips(0, 0, 64, 128, 4, 0x80808080, 0x31, 8, 16);
+  });
+  add("copy, block offsets, no depth", [](SpriteBlocks& t) {
+    t.depth(PSMZ32, 0);
+    t.tex(blocks_source_tex0(PSMCT32, 1));
+    t.attr(1 << 4 | 1 << 8);
+    t.strips(0, 0, 64, 128, 4, 0x80808080, 0);
+  });
+  add("copy, offsets within a block, 24-bit depth", [](SpriteBlocks& t) {
+    t.depth(PSMZ24, kBlocksZte | kBlocksAlways);
+    t.tex(blocks_source_tex0(PSMCT32, 1));
+    t.attr(1 << 4 | 1 << 8);
+    t.strips(0, 0, 64, 128, 4, 0x80808080, 0xABCDEF, 3, 5);
+  });
+  add("copy, off the grid", [](SpriteBlocks& t) {
+    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
+    t.tex(blocks_source_tex0(PSMCT32, 1));
+    t.attr(1 << 4 | 1 << 8);
+    t.strips(5, 3, 61, 121, 4, 0x80808080, 0x31);
+  });
+  add("copy, REPEAT wrapping inside the strip", [](SpriteBlocks& t) {
+    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
+    t.tex(blocks_source_tex0(PSMCT32, 1));
+    t.attr(1 << 4 | 1 << 8);
+    t.strips(0, 0, 64, 128, 4, 0x80808080, 0x31, 480, 1000);
+  });
+  add("copy, CLAMP past the image", [](SpriteBlocks& t) {
+    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
+    t.tex(blocks_source_tex0(PSMCT32, 1), 1 | 1 << 2);
+    t.attr(1 << 4 | 1 << 8);
+    t.strips(0, 0, 64, 128, 4, 0x80808080, 0x31, 480, 960);
+  });
+  add("copy, 24-bit texels and TEXA", [](SpriteBlocks& t) {
+    gs_reg_write(GS_TEXA, u64(0x40) | u64(1) << 15 | u64(0xC0) << 32);
+    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
+    t.tex(blocks_source_tex0(PSMCT24, 1));
+    t.attr(1 << 4 | 1 << 8);
+    t.strips(0, 0, 128, 128, 2, 0x80808080, 0x31);
+  });
+  add("copy, 16-bit texels, FBA", [](SpriteBlocks& t) {
+    gs_reg_write(GS_FBA_1, 1);
+    gs_reg_write(GS_TEXA, u64(0x40) | u64(0xC0) << 32);
+    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
+    t.tex(blocks_source_tex0(PSMCT16, 1));
+    t.attr(1 << 4 | 1 << 8);
+    t.strips(0, 0, 64, 128, 4, 0x80808080, 0x31, 16, 8);
+  });
+  add("copy, modulated, alpha from the vertex, FBA", [](SpriteBlocks& t) {
+    gs_reg_write(GS_FBA_1, 1);
+    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
+    t.tex(blocks_source_tex0(PSMCT32, 0) & ~(u64(1) << 34));
+    t.attr(1 << 4 | 1 << 8);
+    t.strips(0, 0, 64, 128, 4, 0x40C08020, 0x31);
+  });
+  add("copy, blended by the texels' alpha", [](SpriteBlocks& t) {
+    gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);
+    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
+    t.tex(blocks_source_tex0(PSMCT32, 1));
+    t.attr(1 << 4 | 1 << 6 | 1 << 8);
+    t.strips(0, 0, 64, 128, 4, 0x80808080, 0x31, 24, 8);
+  });
+  add("copy, write mask", [](SpriteBlocks& t) {
+    t.frame(0, 4, PSMCT32, 0x00FFFF00);
+    t.depth(PSMZ24, kBlocksZte | kBlocksAlways);
+    t.tex(blocks_source_tex0(PSMCT32, 1));
+    t.attr(1 << 4 | 1 << 8);
+    t.strips(0, 0, 64, 128, 4, 0x80808080, 0x31);
+  });
+  // A copy of the frame onto its own band of rows, from columns to the right and rows below
+  // (drawn by band).
+  add("copy onto its own band", [](SpriteBlocks& t) {
+    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
+    t.tex(u64(0) | u64(4) << 14 | u64(PSMCT32) << 20 | u64(9) << 26 | u64(10) << 30 |
+          u64(1) << 34 | u64(1) << 35);
+    t.attr(1 << 4 | 1 << 8);
+    t.strips(0, 0, 96, 128, 2, 0x80808080, 0x31, 8, 0);
+    t.strips(0, 0, 96, 128, 2, 0x80808080, 0x32, 3, 0);
+    // Rows further down the band, two pixel rows a texel row.
+    t.sprite(vtx(0, 8, 0x33, 0x80808080, 2, 12), vtx(96, 16, 0x33, 0x80808080, 98, 16));
+  });
+  add("copy, from a decoded image, stretched", [](SpriteBlocks& t) {
+    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
+    t.tex(blocks_source_tex0(PSMCT32, 1, true));
+    t.attr(1 << 4 | 1 << 8);
+    t.sprite(vtx(0, 0, 9, 0x80808080, 0, 0), vtx(256, 128, 9, 0x80808080, 200, 100));
+  });
+  add("copy, bilinear, STQ", [](SpriteBlocks& t) {
+    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
+    t.tex(blocks_source_tex0(PSMCT32, 1));
+    gs_reg_write(GS_TEX1_1, 1 << 5);
+    t.attr(1 << 4);
+    GsVertex a = vtx(0, 0, 9, 0x80808080, 0, 0), b = vtx(256, 128, 9, 0x80808080, 256, 128);
+    set_perspective(a, 1.0f, 512, 1024);
+    set_perspective(b, 1.0f, 512, 1024);
+    t.sprite(a, b);
+  });
+  add("copy, depth tested GEQUAL", [](SpriteBlocks& t) {
+    t.depth(PSMZ32, kBlocksZte | kBlocksGequal);
+    t.tex(blocks_source_tex0(PSMCT32, 1));
+    t.attr(1 << 4 | 1 << 8);
+    t.strips(0, 0, 64, 128, 4, 0x80808080, 0x80000000u);
+  });
+  // Fades: the usual blend by the source's alpha, by the frame's, and another blend; with and
+  // without depth written.
+  add("fade, source alpha, no depth", [](SpriteBlocks& t) {
+    gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);
+    t.depth(PSMZ32, 0);
+    t.attr(1 << 6);
+    t.sprite(vtx(0, 0, 0, 0x40102030), vtx(256, 128, 0, 0x40102030));
+  });
+  add("fade, source alpha, depth written", [](SpriteBlocks& t) {
+    gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);
+    t.depth(PSMZ24, kBlocksZte | kBlocksAlways);
+    t.attr(1 << 6);
+    t.sprite(vtx(2.5f, 1, 0x777, 0x90FF00FF), vtx(251, 127.5f, 0x777, 0x90FF00FF));
+  });
+  add("fade, frame alpha, colour clamp", [](SpriteBlocks& t) {
+    gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 1 << 4 | 1 << 6);
+    gs_reg_write(GS_COLCLAMP, 1);
+    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
+    t.attr(1 << 6);
+    t.sprite(vtx(0, 0, 5, 0x80F0F0F0), vtx(256, 128, 5, 0x80F0F0F0));
+  });
+  add("fade, additive, fixed alpha, 24-bit frame", [](SpriteBlocks& t) {
+    t.frame(0, 4, PSMCT24);
+    gs_reg_write(GS_ALPHA_1, 0 | 2 << 2 | 2 << 4 | 1 << 6 | u64(0x30) << 32);
+    t.depth(PSMZ32, 0);
+    t.attr(1 << 6);
+    t.sprite(vtx(0, 0, 0, 0x20406080), vtx(256, 128, 0, 0x20406080));
+  });
+  add("fade, textured, alpha test", [](SpriteBlocks& t) {
+    gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);
+    t.depth(PSMZ32, kBlocksZte | kBlocksAlways | 1 | 6 << 1 | 0x40 << 4);  // ATE GREATER 0x40, KEEP
+    t.tex(blocks_source_tex0(PSMCT32, 0));
+    t.attr(1 << 4 | 1 << 6 | 1 << 8);
+    t.strips(0, 0, 128, 128, 2, 0x80808080, 0x31);
+  });
+  return v;
+}
+
+// What a batch leaves in VRAM, and the fragments it counts, drawn with one vector path (or none)
+// over the same start.
+struct BlockDrawn {
+  std::vector<u32> vram;
+  u64 frags;
+};
+BlockDrawn draw_blocks_with(SpriteBlocks& t, const SpriteBlockCase& k, int level, int workers,
+                int band_shift, const std::vector<u32>& start) {
+  raster_set_vectors(level);
+  raster_set_threads(workers);
+  gs_raster::set_band_shift(band_shift);
+  gs_init();
+  tex_cache_reset();
+  std::memcpy(vram_base(), start.data(), VRAM_BYTES);
+  t.reset_state();
+  const u64 before = raster_fragment_total();
+  k.draw(t);
+  gs_batch_flush();
+  BlockDrawn d{std::vector<u32>(g_vram, g_vram + VRAM_WORDS), raster_fragment_total() - before};
+  gs_raster::set_band_shift(0);
+  raster_set_vectors(-1);
+  return d;
+}
+
+// The first word that differs, or -1.
+s64 first_word_apart(const std::vector<u32>& a, const std::vector<u32>& b) {
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return s64(i);
+  return -1;
+}
+
+TEST_F(SpriteBlocks, VectorPathsGiveThePixelPathsVram) {
+  std::vector<u32> start(VRAM_WORDS);
+  std::mt19937 g(21);
+  for (u32& w : start) w = g();
+  std::vector<int> levels;
+  for (int level : {int(RASTER_VECTORS_SSE41), int(RASTER_VECTORS_AVX2),
+                    int(RASTER_VECTORS_AVX512)})
+    if (raster_set_vectors(level) == level) levels.push_back(level);
+  raster_set_vectors(-1);
+  ASSERT_FALSE(levels.empty());
+  for (const SpriteBlockCase& k : sprite_block_cases()) {
+    const BlockDrawn want = draw_blocks_with(*this, k, RASTER_VECTORS_OFF, 1, 0, start);
+    // Every case draws something.
+    EXPECT_GE(first_word_apart(want.vram, start), 0) << k.name;
+    for (int level : levels)
+      for (int workers : {1, 4}) {
+        const BlockDrawn got = draw_blocks_with(*this, k, level, workers, workers > 1 ? 3 : 0, start);
+        EXPECT_EQ(first_word_apart(got.vram, want.vram), -1)
+            << k.name << ", vectors " << level << ", " << workers << " workers";
+        EXPECT_EQ(got.frags, want.frags) << k.name << ", vectors " << level;
+      }
+  }
+}
+
+}  // namespace
