@@ -19,12 +19,23 @@ inline u32 vm_top() { return mem_load32(VM_TOP); }
 inline s32 pushed_since(u32 t0) { return s32(vm_top() - t0) / 4; }
 
 // The native object a method acts on; 0 (with the game's log line naming the instance) when the
-// instance has none, so that no binding or native is made to act on a null object.
+// instance has none, so that no binding or native is made to act on a null object. The bind
+// pairs an instance with its object both ways (+16 names the object, the object's instance word
+// names the instance): a word +16 holds that names no object paired with the instance (the
+// image's class-name id of an instance the bind passed over, a number a file or a script wrote)
+// is no object either, and no method runs on it (one line).
 u32 native_object(GuestContext& c, u32 instance) {
   if (!script_instance_listed(c, instance, "native call")) return 0;
   const u32 object = mem_load32(instance + SINST_NATIVE);
-  if (object == 0)
+  if (object == 0) {
     log_printf(c, FMT_NO_NATIVE_OBJECT, script_string(c, mem_load32(instance + SINST_NAME_ID)));
+    return 0;
+  }
+  if (!script_in_ram(object, SOBJ_INSTANCE + 4) || mem_load32(object + SOBJ_INSTANCE) != instance) {
+    script_diag("native call on the instance at 0x%08x: its word 0x%08x names no object bound to "
+                "it: no method runs", instance, object);
+    return 0;
+  }
   return object;
 }
 

@@ -1,6 +1,7 @@
 #include "tests/guest/script/script_fixture.h"
 
 #include "runtime/core/owned_memory.h"
+#include "runtime/host/diag.h"
 
 namespace script_test {
 namespace binding_test {
@@ -122,6 +123,80 @@ TEST_F(Binding, StaticInstancesAreBoundInTableOrder) {
   EXPECT_EQ(get_u32(hidden + 16), test::script_hash("NDoor"));
   EXPECT_EQ(get_u8(hidden + 27) & 0x40, 0);
   EXPECT_EQ(get_u16(hidden + 24), 7u);
+}
+
+// The bind passes over a detached instance, which keeps the words the image gave it: +16 (its
+// class-name id, or any number the image holds there) and its flag bytes (the bound mark among
+// them). A method called on it, through a reference to it or as its own, runs nothing: that word
+// names no object the bind paired with it, not even when it is another instance's object. The
+// script goes on; a method on the door, which the bind paired, still runs on its object.
+TEST_F(Binding, AMethodOnAnInstanceTheBindPassedOverRunsNothing) {
+  constexpr u32 INVOKER = 0x0f1200, NATIVE = 0x0f1300, INVOKER_TABLE = 0x6f0000;
+  constexpr u32 BINDING = 0x6f0100, MEMBER_FN = 0x0f1400, REF = 8, WENT_ON = 12;
+  struct Case {
+    const char* name;
+    u32 word;  // +16 as the image gives it (0: the door's object, once bound)
+    u8 flags, flags2;
+  } cases[] = {
+      {"its class-name id", test::script_hash("NDoor"), 2, 0},
+      {"its class-name id, every flag bit set, the bound mark too", test::script_hash("NDoor"),
+       0xff, 0xff},
+      {"its class-name id, the bound mark set", test::script_hash("NDoor"), 0x02, 0x7f},
+      {"a number in guest RAM", 0x00012340, 2, 0x40},
+      {"the door's object", 0, 2, 0x40},
+  };
+  put_words(INVOKER_TABLE, {0, 0, INVOKER});
+  put_words(BINDING, {INVOKER_TABLE, 0, 0xffffffff, MEMBER_FN});
+  std::vector<u32> on;  // the objects the binding and the native were called on
+  on_call(INVOKER, [&](GuestContext& c) { on.push_back(reg_u32(c, R_A1)); });
+  on_call(NATIVE, [&](GuestContext& c) { on.push_back(reg_u32(c, R_A0)); });
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ScriptImageDesc desc = doors();
+    desc.globals = 64;
+    desc.classes[0].methods = {"Poke", "Prod"};
+    auto went_on = [](ScriptCode code) {
+      return code.push(1).op(Op::STORE, WENT_ON, GLOBAL).ret(1, 0);
+    };
+    desc.classes[0].states[0].emplace_back(
+        "poke_ref", went_on(ScriptCode().op(Op::LOAD, REF, GLOBAL).method(Op::CALLBO, 0, "Poke", 1)));
+    desc.classes[0].states[0].emplace_back(
+        "poke_self", went_on(ScriptCode().method(Op::CALLBT, 0, "Poke", 0)));
+    desc.classes[0].states[0].emplace_back(
+        "prod_self", went_on(ScriptCode().method(Op::CALLMT, 0, "Prod", 0)));
+    desc.instances[2].native = k.word;
+    desc.instances[2].flags = k.flags;
+    desc.instances[2].flags2 = k.flags2;
+    ScriptImage img = load(desc);
+    install();
+    ASSERT_EQ(call<u32>(BIND_ALL, 0u), 1u);
+    EXPECT_EQ(call<u32>(REGISTER_METHOD, text("NDoor"), text("Poke"), BINDING), 1u);
+    EXPECT_EQ(call<u32>(REGISTER_METHOD, text("NDoor"), text("Prod"), NATIVE), 1u);
+    const u32 door = img.instances[0], hidden = img.instances[2];
+    const u32 door_obj = get_u32(door + 16);
+    ASSERT_NE(door_obj, 0u);
+    if (k.word == 0) put_u32(hidden + 16, door_obj);
+    ASSERT_EQ(get_u32(hidden + 16), k.word == 0 ? door_obj : k.word) << "passed over";
+    for (const char* fn : {"poke_ref", "poke_self", "prod_self"}) {
+      SCOPED_TRACE(fn);
+      on.clear();
+      put_u32(img.base + REF, hidden - img.base);
+      put_u32(img.base + WENT_ON, 0);
+      host::diag_limits_reset();
+      testing::internal::CaptureStderr();
+      run(hidden, fn);
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(on.empty());
+      EXPECT_EQ(get_u32(img.base + WENT_ON), 1u);
+      EXPECT_NE(err.find("names no object bound to it"), std::string::npos) << err;
+      EXPECT_EQ(err.find("[io]"), std::string::npos) << err;
+      EXPECT_EQ(err.find("[null]"), std::string::npos) << err;
+    }
+    on.clear();
+    put_u32(img.base + REF, door - img.base);
+    run(hidden, "poke_ref");
+    EXPECT_EQ(on, std::vector<u32>{door_obj});
+  }
 }
 
 TEST_F(Binding, BindingOneInstanceKeepsItsOtherFlagBits) {

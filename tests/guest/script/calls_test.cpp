@@ -108,6 +108,7 @@ TEST_F(Calls, MethodKindsReachTheNativeObject) {
     desc.classes[0].methods = {"Poke"};
     desc.instances[0].native = OBJECT;
     ScriptImage img = load(desc);
+    pair_object(img.instances[0], OBJECT);
     bind_method("NThing", "Poke", k.binding ? BINDING : NATIVE_A);
     std::vector<u32> got;
     auto body = [&](GuestContext& c) {
@@ -219,6 +220,7 @@ TEST_F(Calls, AReferenceThatNamesNoInstanceIsTheNullOne) {
   other.flags2 = guest::SINST_BOUND;
   desc.instances.push_back(other);
   ScriptImage img = load(desc);
+  pair_object(img.instances[1], OBJECT2);
   bind_native("TakeObject", NATIVE_A);
   bind_native("TakeInstance", NATIVE_B);
   bind_native("Init", NATIVE_C);

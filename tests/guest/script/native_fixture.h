@@ -109,6 +109,7 @@ class NativeTest : public ServiceTest {
     none.native = 0;
     desc.instances.push_back(none);
     img = load(desc);
+    pair_object(img.instances[0], OBJECT);  // the methods run on "self"
     if (method) put_u32(img.method_cells[0][0], method->entry);
     call<u32>(register_entry);
   }

@@ -197,6 +197,7 @@ TEST_F(Registration, ScriptMethodCallReachesAMemberFunctionThroughTheBinding) {
   desc.classes[0].methods = {"Add"};
   desc.instances[0].native = OBJECT;
   ScriptImage img = load(desc);
+  pair_object(img.instances[0], OBJECT);
   put_words(0x704000, {0, 0, INVOKE});
   put_words(BINDING, {0x704000, 0, 0xffffffff, MEMBER_FN});
   put_u32(OBJECT + 4, 22);

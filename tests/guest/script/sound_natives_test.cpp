@@ -414,7 +414,8 @@ TEST_F(SoundNatives, AnObjectWordThatNamesNoObjectOwnsNoTask) {
               std::string::npos);
     EXPECT_EQ(follow, 0u);
     EXPECT_EQ(line, 0u);
-    EXPECT_EQ(get_u32(bank + SBK_STATE), SBK_REQUESTED) << "the load itself starts";
+    // A method runs on no word that names no object bound to its instance.
+    EXPECT_EQ(get_u32(bank + SBK_STATE), SBK_READY) << "no load starts";
     EXPECT_TRUE(tasks().empty());
     EXPECT_EQ(unpopped(), 0);
   }

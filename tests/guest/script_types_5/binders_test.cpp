@@ -140,6 +140,8 @@ TEST_F(BindersTest, AShortHeapBindsWhatItHasRoomFor) {
 TEST_F(BindersTest, TheInvokerCallsTheMemberOnTheNativeObject) {
   image("ScriptType13");
   put_u32(img.instances[0] + SINST_NATIVE, OBJ);
+  // Each object names the instance back, as the bind pairs them.
+  for (u32 object : {OBJ, OBJ2}) put_u32(object + SOBJ_INSTANCE, img.instances[0]);
   put_u32(OBJ + GOBJ_VTABLE, TABLE_A);
   put_u32(OBJ2 + GOBJ_VTABLE, TABLE_B);
   put_u32(TABLE_A + 12, FN_B);
@@ -173,6 +175,7 @@ TEST_F(BindersTest, TheInvokerCallsTheMemberOnTheNativeObject) {
 TEST_F(BindersTest, TheScriptGetsThePushedCellsAndTheInvokerKeepsTheBinding) {
   image("ScriptType13");
   put_u32(img.instances[0] + SINST_NATIVE, OBJ);
+  put_u32(OBJ + SOBJ_INSTANCE, img.instances[0]);  // the bind's pairing
   on_call(FN_A, [](GuestContext& c) {
     script_push_int(c, 5);
     script_push_int(c, 6);

@@ -139,6 +139,7 @@ TEST_F(ScriptType17, BoundMethodSetsSideAndLimit) {
   const u32 o = make(0);
   put_u32(img.instances[0] + 16, o);
   put_u8(img.instances[0] + 27, 0x40);
+  pair_object(img.instances[0], o);
   call<void>(BIND);
   EXPECT_EQ(get_u32(script_test::HEAP_FREE_WORD), before - 32);  // two 16-byte bindings
   run(img.instances[0], "f");
