@@ -181,6 +181,13 @@ void script_set_object_resolver(GuestContext& c, u32 function);
 void script_set_bind_callback(GuestContext& c, u32 function);
 u32 script_bind_static_instances(GuestContext& c, u32 unused);
 void script_bind_instance(GuestContext& c, u32 instance, u32 object);
+// The objects the bind paired with instances, kept by the run-time (an object's own words are its
+// class's, and an instance's are the script's to write): whether `object` is the one the bind
+// last gave `instance`; a pairing made (an object of 0 unpairs); every pairing forgotten, as the
+// instances go with the image that holds them.
+bool script_bound_to(u32 instance, u32 object);
+void script_bound_pair(u32 instance, u32 object);
+void script_bound_forget();
 void script_snapshot_stk(GuestContext& c);
 void script_restore_stk(GuestContext& c);
 void script_clear_snapshot_flag(GuestContext& c);

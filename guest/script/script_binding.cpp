@@ -3,6 +3,8 @@
 // the game an object has its instance. The static instances of the image are bound in table
 // order; object pools bind their own instances one by one. The snapshot keeps the script memory
 // as the image brought it, for level restarts. Also the exit-time destruction of the trace nodes.
+#include <unordered_map>
+
 #include "guest/script/script_internal.h"
 
 namespace guest {
@@ -73,6 +75,27 @@ u32 script_bind_static_instances(GuestContext& c, u32) {
 }
 GUEST_FUNCTION(script_bind_static_instances, 0x2472a0)
 
+namespace binding_detail {
+std::unordered_map<u32, u32>& bound() {
+  static std::unordered_map<u32, u32> pairs;
+  return pairs;
+}
+}  // namespace binding_detail
+
+bool script_bound_to(u32 instance, u32 object) {
+  const auto it = binding_detail::bound().find(instance);
+  return it != binding_detail::bound().end() && it->second == object;
+}
+
+void script_bound_pair(u32 instance, u32 object) {
+  if (object == 0)
+    binding_detail::bound().erase(instance);
+  else
+    binding_detail::bound()[instance] = object;
+}
+
+void script_bound_forget() { binding_detail::bound().clear(); }
+
 // The instance comes from a script (an object pool's native passes the one its script named):
 // it is bound only as a record of script memory.
 void script_bind_instance(GuestContext& c, u32 instance, u32 object) {
@@ -88,6 +111,7 @@ void script_bind_instance(GuestContext& c, u32 instance, u32 object) {
   }
   mem_store16(instance + SINST_STATE, mem_load16(cls + SCLASS_INITIAL));
   mem_store32(instance + SINST_NATIVE, object);
+  script_bound_pair(instance, object);
   const u32 name_id = mem_load32(instance + SINST_NAME_ID);
   mem_store32(instance + SINST_NAME_TEXT, script_string(c, name_id));
   if (object != 0) {

@@ -20,10 +20,10 @@ inline s32 pushed_since(u32 t0) { return s32(vm_top() - t0) / 4; }
 
 // The native object a method acts on; 0 (with the game's log line naming the instance) when the
 // instance has none, so that no binding or native is made to act on a null object. The bind
-// pairs an instance with its object both ways (+16 names the object, the object's instance word
-// names the instance): a word +16 holds that names no object paired with the instance (the
-// image's class-name id of an instance the bind passed over, a number a file or a script wrote)
-// is no object either, and no method runs on it (one line).
+// pairs an instance with its object, and the run-time keeps the pairing: a word +16 holds that is
+// not the object the bind gave the instance (the image's class-name id of an instance the bind
+// passed over, a number a file or a script wrote) is no object either, and no method runs on it
+// (one line).
 u32 native_object(GuestContext& c, u32 instance) {
   if (!script_instance_listed(c, instance, "native call")) return 0;
   const u32 object = mem_load32(instance + SINST_NATIVE);
@@ -31,7 +31,7 @@ u32 native_object(GuestContext& c, u32 instance) {
     log_printf(c, FMT_NO_NATIVE_OBJECT, script_string(c, mem_load32(instance + SINST_NAME_ID)));
     return 0;
   }
-  if (!script_in_ram(object, SOBJ_INSTANCE + 4) || mem_load32(object + SOBJ_INSTANCE) != instance) {
+  if (!script_bound_to(instance, object)) {
     script_diag("native call on the instance at 0x%08x: its word 0x%08x names no object bound to "
                 "it: no method runs", instance, object);
     return 0;

@@ -357,6 +357,7 @@ using namespace image_detail;
 
 u32 script_load_image(GuestContext& c, u32 image) {
   mem_store32(SCRIPT_IMAGE, image);
+  script_bound_forget();  // the instances bound were the last image's
   if (image == 0) return 0;
   if (!script_in_ram(image, SHDR_BYTES)) {
     script_diag("image at 0x%08x lies outside guest RAM", image);
@@ -445,6 +446,7 @@ void script_vm_reset(GuestContext&) {
                    SCRIPT_MARK})
     mem_store32(word, 0);
   script_nesting_reset();
+  script_bound_forget();
 }
 GUEST_FUNCTION(script_vm_reset, 0x2471d0)
 

@@ -840,12 +840,11 @@ void NativeSweep::call(u32 k, const std::vector<u32>& cells) {
     instance = receivers_[callable.klass];
     function = method_function(k);
   }
-  // A method runs only on an object paired with its instance: for the call, the receiver's
-  // object (the level's, lent) names the receiver back, as the bind would have it.
+  // A method runs only on the object the bind paired with its instance: for the call, the
+  // receiver is paired with the object lent it (the level's), as the bind would have it.
   const u32 receiver_object = callable.method ? mem_load32(instance + guest::SINST_NATIVE) : 0;
-  const bool lend = receiver_object != 0 && u64(receiver_object) + guest::SOBJ_INSTANCE + 4 <= RAM_SIZE;
-  const u32 owner = lend ? mem_load32(receiver_object + guest::SOBJ_INSTANCE) : 0;
-  if (lend) mem_store32(receiver_object + guest::SOBJ_INSTANCE, instance);
+  const bool lend = receiver_object != 0 && !guest::script_bound_to(instance, receiver_object);
+  if (lend) guest::script_bound_pair(instance, receiver_object);
   for (u32 i = 0; i <= function.size(); ++i)
     mem_store8(area_ + AREA_NAME + i, i < function.size() ? u8(function[i]) : 0);
   const u32 object = mem_load32(tableless_ + guest::SINST_NATIVE);
@@ -853,7 +852,7 @@ void NativeSweep::call(u32 k, const std::vector<u32>& cells) {
   mem_store32(object + guest::GOBJ_VTABLE, 0);
   guest::script_call(dynamic_cast<NativeMachine&>(*machine_).guest(), instance, area_ + AREA_NAME);
   mem_store32(object + guest::GOBJ_VTABLE, table);
-  if (lend) mem_store32(receiver_object + guest::SOBJ_INSTANCE, owner);
+  if (lend) guest::script_bound_pair(instance, 0);
 }
 
 // What each callable pops: called with every cell 0, then with the sound value of each cell the

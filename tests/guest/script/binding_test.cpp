@@ -129,7 +129,8 @@ TEST_F(Binding, StaticInstancesAreBoundInTableOrder) {
 // class-name id, or any number the image holds there) and its flag bytes (the bound mark among
 // them). A method called on it, through a reference to it or as its own, runs nothing: that word
 // names no object the bind paired with it, not even when it is another instance's object. The
-// script goes on; a method on the door, which the bind paired, still runs on its object.
+// script goes on; a method on the door, which the bind paired, still runs on its object, whatever
+// its class keeps in its words.
 TEST_F(Binding, AMethodOnAnInstanceTheBindPassedOverRunsNothing) {
   constexpr u32 INVOKER = 0x0f1200, NATIVE = 0x0f1300, INVOKER_TABLE = 0x6f0000;
   constexpr u32 BINDING = 0x6f0100, MEMBER_FN = 0x0f1400, REF = 8, WENT_ON = 12;
@@ -194,6 +195,12 @@ TEST_F(Binding, AMethodOnAnInstanceTheBindPassedOverRunsNothing) {
     }
     on.clear();
     put_u32(img.base + REF, door - img.base);
+    run(hidden, "poke_ref");
+    EXPECT_EQ(on, std::vector<u32>{door_obj});
+    // The pairing is the run-time's: a class that keeps a field of its own where the bind wrote
+    // the object's instance word (a volume, a linked slot) still has its methods.
+    put_u32(door_obj + guest::SOBJ_INSTANCE, 0x00a00000);
+    on.clear();
     run(hidden, "poke_ref");
     EXPECT_EQ(on, std::vector<u32>{door_obj});
   }

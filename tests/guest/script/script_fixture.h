@@ -89,9 +89,9 @@ class ScriptTest : public test::GuestTest {
     EXPECT_EQ(call<u32>(LOAD_IMAGE, IMAGE), 1u);
     return img;
   }
-  // The other half of the bind's pairing of an instance whose native-object word names `object`
-  // (a record the test plants for it): the object's instance word names the instance back.
-  void pair_object(u32 instance, u32 object) { put_u32(object + guest::SOBJ_INSTANCE, instance); }
+  // The bind's pairing of an instance whose native-object word names `object` (a record the test
+  // plants for it), which the run-time keeps.
+  void pair_object(u32 instance, u32 object) { guest::script_bound_pair(instance, object); }
 
   u32 text(const std::string& s) {
     const u32 at = text_next;

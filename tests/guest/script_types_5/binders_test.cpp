@@ -140,8 +140,6 @@ TEST_F(BindersTest, AShortHeapBindsWhatItHasRoomFor) {
 TEST_F(BindersTest, TheInvokerCallsTheMemberOnTheNativeObject) {
   image("ScriptType13");
   put_u32(img.instances[0] + SINST_NATIVE, OBJ);
-  // Each object names the instance back, as the bind pairs them.
-  for (u32 object : {OBJ, OBJ2}) put_u32(object + SOBJ_INSTANCE, img.instances[0]);
   put_u32(OBJ + GOBJ_VTABLE, TABLE_A);
   put_u32(OBJ2 + GOBJ_VTABLE, TABLE_B);
   put_u32(TABLE_A + 12, FN_B);
@@ -165,6 +163,7 @@ TEST_F(BindersTest, TheInvokerCallsTheMemberOnTheNativeObject) {
     put_u32(BINDING, ST13_INVOKERS);
     put_words(BINDING + 4, {k.member[0], k.member[1], k.member[2]});
     put_u32(img.instances[0] + SINST_NATIVE, k.native);
+    script_bound_pair(img.instances[0], k.native);  // as the bind pairs them
     EXPECT_EQ(script_call_binding_this(ctx, BINDING, img.instances[0], 0), 0);
     EXPECT_EQ(seen, (std::vector<Seen>{k.want}));
   }
@@ -175,7 +174,7 @@ TEST_F(BindersTest, TheInvokerCallsTheMemberOnTheNativeObject) {
 TEST_F(BindersTest, TheScriptGetsThePushedCellsAndTheInvokerKeepsTheBinding) {
   image("ScriptType13");
   put_u32(img.instances[0] + SINST_NATIVE, OBJ);
-  put_u32(OBJ + SOBJ_INSTANCE, img.instances[0]);  // the bind's pairing
+  script_bound_pair(img.instances[0], OBJ);  // the bind's pairing
   on_call(FN_A, [](GuestContext& c) {
     script_push_int(c, 5);
     script_push_int(c, 6);
