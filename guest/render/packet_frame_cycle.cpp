@@ -25,6 +25,11 @@ constexpr u32 CYC_VIF1_STAT = 0x10003c00, CYC_GIF_STAT = 0x10003020;
 constexpr u32 CYC_FIFO_COUNT_BITS = 0x1f000000;  // FQC of VIF1_STAT and GIF_STAT
 constexpr u32 CYC_VIF1_FIFO = 0x10005000;
 constexpr u32 CYC_VIF_BASE_0 = 0x03000000, CYC_VIF_OFFSET_0 = 0x02000000, CYC_VIF_ITOP_0 = 0x04000000;
+// The plain unpack cycle (STCYCL 4/4) and no addition (STMOD 0), as the game's packets leave them;
+// UNPACK V4-32 of 256 quadwords (NUM 0) to VU1 data address 0; VU1's data memory in quadwords.
+constexpr u32 CYC_VIF_STCYCL_4_4 = 0x01000404, CYC_VIF_STMOD_0 = 0x05000000;
+constexpr u32 CYC_VIF_UNPACK_V4_32_256 = 0x6c000000, CYC_VU1_DATA_QWORDS = 1024;
+constexpr u32 CYC_UNPACK_QWORDS = 256;
 constexpr u32 CYC_CHCR_VIF1_CHAIN = 0x145;        // from memory, chain, tag transfer, start
 constexpr u32 CYC_CHCR_GIF_CHAIN = 0x105;         // from memory, chain, start
 constexpr u32 CYC_CHCR_TIE = 0x80, CYC_CHCR_STR = 0x100;
@@ -288,6 +293,26 @@ void dmapkt_forget_vif1_buffers(GuestContext& c) {
   codes.w[1] = CYC_VIF_OFFSET_0;  // the buffer given is the base's; the next MSCAL takes it
   codes.w[2] = CYC_VIF_ITOP_0;
   mem_store128(CYC_VIF1_FIFO, &codes);
+}
+
+// VU1's data memory holds what the level's frames unpacked there: its models' parameters and
+// state blocks and whatever its meshes' packets wrote below the double buffer. The next level's
+// programs would read those words where its own set-up has not written yet; they find VU1's data
+// memory cleared, as the machine's start has it, each quadword written as zero whatever unpack
+// settings the level left. A chain still queued or running owns VIF1: it keeps it.
+void dmapkt_forget_vu1_data(GuestContext& c) {
+  const u32 ctx = DPK_VIF1_CONTEXT;
+  if (dpk_ring_none(ctx) || mem_load32(ctx + DPK_FRAME_OPEN) != 0 || dmapkt_is_busy(c, ctx) != 0)
+    return;
+  const Reg128 zero{};
+  for (u32 at = 0; at < CYC_VU1_DATA_QWORDS; at += CYC_UNPACK_QWORDS) {
+    Reg128 codes{};
+    codes.w[0] = CYC_VIF_STCYCL_4_4;
+    codes.w[1] = CYC_VIF_STMOD_0;
+    codes.w[3] = CYC_VIF_UNPACK_V4_32_256 | at;
+    mem_store128(CYC_VIF1_FIFO, &codes);
+    for (u32 q = 0; q < CYC_UNPACK_QWORDS; ++q) mem_store128(CYC_VIF1_FIFO, &zero);
+  }
 }
 
 }  // namespace guest

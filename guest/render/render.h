@@ -101,6 +101,7 @@ void dmapkt_end_frame(GuestContext& c, u32 ctx);
 // as the heap's reset left it (a level's leave). Not a guest entry.
 void dmapkt_forget_frames(GuestContext& c);
 void dmapkt_forget_vif1_buffers(GuestContext& c);
+void dmapkt_forget_vu1_data(GuestContext& c);
 void dmapkt_wait(GuestContext& c, u32 ctx);
 void dmapkt_wait_chain(GuestContext& c, u32 ctx);
 s32 dmapkt_dmac_handler(GuestContext& c, u32 channel);

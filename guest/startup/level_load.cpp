@@ -196,10 +196,11 @@ void forget_tables(GuestContext& c) {
 // The fonts and string banks the level's load set lie in memory the heap takes back: no slot names
 // them, and neither the layout's lines nor the tag stack holds any of its texts. The GS memory area's transient ring starts again
 // (its persistent slots above the count name nothing), and the VU1 program cache's next slot, the
-// world's view count, the environment sway, the frame lists, the packet rings and VIF1's double
-// buffer: how many textures the level placed, how many programs, views and draw records it drew,
-// how far its sway went (its phases count the level's frame time), what its frames sent (and the
-// buffer its models' packets set) and what they filed in the draw queue are its own. So are the
+// world's view count, the environment sway, the frame lists, the packet rings, VIF1's double
+// buffer and VU1's data memory: how many textures the level placed, how many programs, views and
+// draw records it drew, how far its sway went (its phases count the level's frame time), what its
+// frames sent (the buffer its models' packets set, the words they unpacked into VU1) and what
+// they filed in the draw queue are its own. So are the
 // captions' state and the cloth module's timer its scenes set, the IOP command batches' records
 // past their counts (its commands), the precipitation's pools, the time its spawning owed and its
 // fourth-drop counters, the VU1 batches' format and the camera dome its world loaded, the ripple
@@ -224,6 +225,7 @@ void forget_renderers(GuestContext& c) {
   drawq_forget_frames(c);
   dmapkt_forget_frames(c);
   dmapkt_forget_vif1_buffers(c);
+  dmapkt_forget_vu1_data(c);
   caption_forget_state(c);
   vu1draw_a_timer_forget(c);
   iopcmd_clear_past_counts(c);

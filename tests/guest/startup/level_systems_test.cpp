@@ -1,6 +1,9 @@
 // The level of the script system's and the sound system's ways (level_systems.h), on the real
 // code: what the instance "sounds" did as the level started, and after the frames, once its timer
 // has resumed it.
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -8,11 +11,13 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/render_lists/render_lists.h"
 #include "guest/model/model.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/script/script.h"
 #include "guest/script_types_3/prop_types.h"
 #include "guest/sound/sound.h"
 #include "guest/startup/startup.h"
 #include "guest/text_ui/text_ui.h"
+#include "runtime/core/memory.h"
 #include "tests/guest/startup/level_systems.h"
 
 namespace level_systems_test {
@@ -185,5 +190,52 @@ TEST_F(LevelSystemsTest, ItsPropsOfEachModelDrawTypeAreDrawn) {
   EXPECT_EQ(err.find("[model]"), std::string::npos) << err;
 }
 
-}  // namespace level_systems_test
+// A prop's mesh whose pre-built packet gives, in place of its OFFSET, an UNPACK of 256 V4-5
+// elements to address 0 has its draw unpack its batch's words over VU1's data memory below the
+// double buffer, where the model renderer keeps its parameters. The level's leave clears VU1's
+// data memory, as the machine's start has it; the next level, of whole files, finds nothing of
+// it: after its frames VU1's data memory holds what a fresh machine's next level leaves there.
+TEST_F(LevelSystemsTest, ALevelWhosePropPacketUnpackedOverTheModelParametersLeavesVu1DataAsAFreshMachines) {
+  using namespace guest;
+  constexpr int FRAMES = 8;
+  constexpr u32 UNPACK_V4_5_256 = 0xff000000;  // with its interrupt bit, as a file may have it
+  const std::string PROP = "LEVELS/PROP3.MSH";
+  auto vu1_data = [] {
+    std::vector<u32> words(VU1_MEM_SIZE / 4);
+    std::memcpy(words.data(), g_vu_data[1], VU1_MEM_SIZE);
+    return words;
+  };
+  boot();
+  const std::vector<u32> started = vu1_data();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_TRUE(play_again(FRAMES));
+  const std::vector<u32> fresh = vu1_data();
+  leave_level();
 
+  level_fixture::FileBytes mesh;
+  {
+    std::ifstream in(root / PROP, std::ios::binary);
+    mesh.bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(mesh.bytes.size(), size_t(MRES_ELEMENTS + 4));
+  const u32 record = 16 * mesh.r32(MRES_ELEMENTS), packet = mesh.r32(record + MPKT_ADDRESS);
+  ASSERT_LT(packet + 12, mesh.bytes.size());
+  ASSERT_EQ(mesh.r32(packet + 8) >> 24, 0x02u) << "the packet's OFFSET";
+  const std::vector<u8> whole = mesh.bytes;
+  mesh.w32(packet + 8, UNPACK_V4_5_256);
+  restart();
+  std::string err;
+  ASSERT_TRUE(entered_over(PROP, mesh.bytes, &err)) << err;
+  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_NE(vu1_data(), fresh) << "the unpack wrote over VU1's data memory";
+  leave_level();
+  level_fixture::expect_fresh_words(vu1_data(), started);
+  make_file(PROP, whole);
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  level_fixture::expect_fresh_words(vu1_data(), fresh);
+}
+
+}  // namespace level_systems_test
