@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "bench/raster_bench.h"
 #include "runtime/gs/display.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/gs/prim.h"
@@ -21,22 +22,9 @@
 
 namespace {
 
-enum Scene { FLAT, TEXTURED, SPRITES, SMALL, STRIPS16, STRIPS_T8H };
+using namespace rasterbench;
 
-GsVertex vtx(f32 x, f32 y, u32 z, u32 rgba, f32 u = 0, f32 v = 0) {
-  GsVertex p{};
-  p.x = x;
-  p.y = y;
-  p.z = z;
-  p.r = rgba & 0xFF;
-  p.g = (rgba >> 8) & 0xFF;
-  p.b = (rgba >> 16) & 0xFF;
-  p.a = rgba >> 24;
-  p.q = 1.0f;
-  p.u = u;
-  p.v = v;
-  return p;
-}
+enum Scene { FLAT, TEXTURED, SPRITES, SMALL, STRIPS16, STRIPS_T8H };
 
 // Queues the scene as one pending batch; every iteration draws it again.
 void build(Scene scene) {
@@ -156,15 +144,9 @@ void BM_raster(benchmark::State& state, Scene scene) {
                                      ? RASTER_MAX_THREADS
                                      : int(std::thread::hardware_concurrency());
   build(scene);
-  raster_set_threads(n);
-  const u64 start = raster_fragment_total();
-  for (auto _ : state) raster_dispatch();
-  const u64 frags = raster_fragment_total() - start;
-  state.counters["frags/s"] = benchmark::Counter(double(frags), benchmark::Counter::kIsRate);
-  state.counters["workers"] = n;
+  const u64 frags = time_fragments(state, n, [] { raster_dispatch(); });
   state.counters["frags/s/worker"] =
       benchmark::Counter(double(frags) / n, benchmark::Counter::kIsRate);
-  gs_batch_reset();
 }
 
 BENCHMARK_CAPTURE(BM_raster, flat, FLAT)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -181,16 +163,10 @@ void BM_strips(benchmark::State& state, Scene scene) {
   const int n = int(state.range(0));
   build(scene);
   gs_batch_reset();
-  raster_set_threads(n);
-  const u64 start = raster_fragment_total();
-  for (auto _ : state) {
+  time_fragments(state, n, [scene] {
     build(scene);
     gs_batch_flush();
-  }
-  const u64 frags = raster_fragment_total() - start;
-  state.counters["frags/s"] = benchmark::Counter(double(frags), benchmark::Counter::kIsRate);
-  state.counters["workers"] = n;
-  gs_batch_reset();
+  });
 }
 BENCHMARK_CAPTURE(BM_strips, strips16, STRIPS16)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_strips, strips_t8h, STRIPS_T8H)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,6 +9,7 @@
 
 #include <random>
 
+#include "bench/raster_bench.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/gs/prim.h"
 #include "runtime/gs/raster.h"
@@ -16,22 +17,9 @@
 
 namespace {
 
-enum Scene { CLEAR, COPY, FADE };
+using namespace rasterbench;
 
-GsVertex vtx(f32 x, f32 y, u32 z, u32 rgba, f32 u = 0, f32 v = 0) {
-  GsVertex p{};
-  p.x = x;
-  p.y = y;
-  p.z = z;
-  p.r = rgba & 0xFF;
-  p.g = (rgba >> 8) & 0xFF;
-  p.b = (rgba >> 16) & 0xFF;
-  p.a = rgba >> 24;
-  p.q = 1.0f;
-  p.u = u;
-  p.v = v;
-  return p;
-}
+enum Scene { CLEAR, COPY, FADE };
 
 // Queues the scene as one pending batch; every iteration draws it again.
 void build(Scene scene) {
@@ -85,13 +73,7 @@ void build(Scene scene) {
 void BM_blocks(benchmark::State& state, Scene scene) {
   const int n = int(state.range(0));
   build(scene);
-  raster_set_threads(n);
-  const u64 start = raster_fragment_total();
-  for (auto _ : state) raster_dispatch();
-  const u64 frags = raster_fragment_total() - start;
-  state.counters["frags/s"] = benchmark::Counter(double(frags), benchmark::Counter::kIsRate);
-  state.counters["workers"] = n;
-  gs_batch_reset();
+  time_fragments(state, n, [] { raster_dispatch(); });
 }
 
 BENCHMARK_CAPTURE(BM_blocks, clear, CLEAR)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();

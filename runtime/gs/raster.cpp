@@ -248,6 +248,18 @@ void sprite_pixels_by_texture(const GsPrim& p, const SpriteColumns& cols, int te
     sprite_pixels<F, Z, kTexUnits, VK_32>(p, cols, xa, xb, ylo, yhi);
 }
 
+// sprite_pixels on a frame of units F, picked by the depth buffer's units (VK_NONE: none).
+template <VramKind F>
+void sprite_pixels_by_depth(const GsPrim& p, const SpriteColumns& cols, VramKind depth, int tex,
+                            VramKind units, s32 xa, s32 xb, s32 ylo, s32 yhi) {
+  if (depth == VK_32)
+    sprite_pixels_by_texture<F, VK_32>(p, cols, tex, units, xa, xb, ylo, yhi);
+  else if (depth == VK_16)
+    sprite_pixels_by_texture<F, VK_16>(p, cols, tex, units, xa, xb, ylo, yhi);
+  else
+    sprite_pixels_by_texture<F, VK_NONE>(p, cols, tex, units, xa, xb, ylo, yhi);
+}
+
 // Draws rows ylo..yhi of a sprite (rows its box holds): with the vector rows where the batch's
 // mappings lie apart (`vectors`), or the sprite's own do, else pixel by pixel, one pixel after
 // the other (a sprite that reads what it draws reads each texel as it stands when its pixel is
@@ -292,23 +304,12 @@ void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi, bool vectors) {
     cols.t0[k] = tex == kTexUnits ? vram_col_term(ta, u32(c0)) : u32(c0);
     cols.t1[k] = tex == kTexUnits ? vram_col_term(ta, u32(c1)) : u32(c1);
   }
-  if (!units) {
+  if (!units)
     sprite_pixels_by_texture<VK_NONE, VK_NONE>(p, cols, tex, tk, xa, xb, ylo, yhi);
-  } else if (fk == VK_32) {
-    if (zk == VK_32)
-      sprite_pixels_by_texture<VK_32, VK_32>(p, cols, tex, tk, xa, xb, ylo, yhi);
-    else if (zk == VK_16)
-      sprite_pixels_by_texture<VK_32, VK_16>(p, cols, tex, tk, xa, xb, ylo, yhi);
-    else
-      sprite_pixels_by_texture<VK_32, VK_NONE>(p, cols, tex, tk, xa, xb, ylo, yhi);
-  } else {
-    if (zk == VK_32)
-      sprite_pixels_by_texture<VK_16, VK_32>(p, cols, tex, tk, xa, xb, ylo, yhi);
-    else if (zk == VK_16)
-      sprite_pixels_by_texture<VK_16, VK_16>(p, cols, tex, tk, xa, xb, ylo, yhi);
-    else
-      sprite_pixels_by_texture<VK_16, VK_NONE>(p, cols, tex, tk, xa, xb, ylo, yhi);
-  }
+  else if (fk == VK_32)
+    sprite_pixels_by_depth<VK_32>(p, cols, zk, tex, tk, xa, xb, ylo, yhi);
+  else
+    sprite_pixels_by_depth<VK_16>(p, cols, zk, tex, tk, xa, xb, ylo, yhi);
 }
 
 // The box and edge steps of a triangle; false when it covers nothing.

@@ -195,32 +195,15 @@ TEST_F(EffectNatives, TasksAndReferences) {
 // An owner whose instance's object word names no object in guest RAM (a number where the object
 // would be) starts no task: no node is taken, no effect made, nothing read through the word.
 TEST_F(EffectNatives, AnOwnerThatNamesNoObjectStartsNoTask) {
-  const struct {
-    const char* native;
-    std::vector<u32> args;
-    u32 results;
-  } cases[] = {
-      {"Task18", {ref(2), F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8), F(9), F(10)}, 1},
-      {"Task2", {ref(2), F(1), F(2), F(3)}, 0},
-      {"Task27", {F(1), F(2), F(3), F(4), ref(1), ref(2)}, 1},
-      {"FxObject", {ref(2), 3, 0, 0, F(2)}, 1},
-  };
-  for (u32 word : {2u, 0xbbbbbbbbu}) {
-    put_u32(img.instances[2] + SINST_NATIVE, word);
-    for (const auto& k : cases) {
-      SCOPED_TRACE(std::string(k.native) + " " + std::to_string(word));
-      task_pool(1);
-      testing::internal::CaptureStderr();
-      std::vector<u32> out;
-      EXPECT_TRUE(test::low_memory_kept([&] { out = run(k.native, k.args, k.results); }));
-      EXPECT_NE(testing::internal::GetCapturedStderr().find("names no object in guest RAM"),
-                std::string::npos);
-      EXPECT_EQ(out, std::vector<u32>(k.results, 0u));
-      EXPECT_TRUE(attached().empty());
-      EXPECT_FALSE(in_use(tasks));
-      EXPECT_TRUE(sc2_test::live_effects().empty());
-    }
-  }
+  expect_no_object_starts_no_task(
+      2,
+      {
+          {"Task18", {ref(2), F(1), F(2), F(3), F(4), F(5), F(6), F(7), F(8), F(9), F(10)}, 1},
+          {"Task2", {ref(2), F(1), F(2), F(3)}, 0},
+          {"Task27", {F(1), F(2), F(3), F(4), ref(1), ref(2)}, 1},
+          {"FxObject", {ref(2), 3, 0, 0, F(2)}, 1},
+      },
+      1, [] { EXPECT_TRUE(sc2_test::live_effects().empty()); });
 }
 
 // Task 27's target (the first object) whose instance's object word names no object in guest RAM

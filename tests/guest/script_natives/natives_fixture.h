@@ -18,6 +18,7 @@
 #include "guest/world/world_collision.h"
 #include "tests/guest/script/native_fixture.h"
 #include "tests/guest/script/object_fixture.h"
+#include "tests/support/low_memory.h"
 #include "tests/support/pack_file_notes.h"
 
 namespace natives_test {
@@ -166,6 +167,38 @@ class NativesTest : public script_test::ServiceTest {
     return out;
   }
   bool in_use(u32 node) { return (get_u8(node + TASK_FLAGS) & TASK_IN_USE) != 0; }
+
+  // A native with its argument cells and the number of cells it answers.
+  struct NativeCall {
+    const char* native;
+    std::vector<u32> args;
+    u32 results;
+  };
+  // Each call, with instance `i` holding for its object a word that names no object in guest RAM
+  // (2, then 0xbbbbbbbb), on a fresh pool of `pool` task nodes after `fresh`, starts no task: a
+  // line says so, every cell answers 0, nothing is read or written through the word, no node is
+  // taken or attached, and `nothing_else` holds.
+  void expect_no_object_starts_no_task(u32 i, const std::vector<NativeCall>& calls, u32 pool,
+                                       const std::function<void()>& nothing_else,
+                                       const std::function<void()>& fresh = {}) {
+    for (u32 word : {2u, 0xbbbbbbbbu}) {
+      put_u32(img.instances[i] + SINST_NATIVE, word);
+      for (const NativeCall& k : calls) {
+        SCOPED_TRACE(std::string(k.native) + " " + std::to_string(word));
+        task_pool(pool);
+        if (fresh) fresh();
+        testing::internal::CaptureStderr();
+        std::vector<u32> out;
+        EXPECT_TRUE(test::low_memory_kept([&] { out = run(k.native, k.args, k.results); }));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("names no object in guest RAM"),
+                  std::string::npos);
+        EXPECT_EQ(out, std::vector<u32>(k.results, 0u));
+        EXPECT_TRUE(attached().empty());
+        EXPECT_FALSE(in_use(tasks));
+        nothing_else();
+      }
+    }
+  }
 
   // (kind, id) of a large object's pending events, in posting order.
   using Events = std::vector<std::pair<u32, u32>>;

@@ -283,11 +283,7 @@ TEST_F(TaskNatives, TasksOfNoOwnerOrNoReceiverCallNothingWhenStepped) {
 TEST_F(TaskNatives, AnOwnerThatNamesNoObjectStartsNoTask) {
   std::vector<u32> keys = {ref(1), ref(2)};
   for (u32 i = 0; i < 15; ++i) keys.push_back(F(f32(i)));
-  const struct {
-    const char* native;
-    std::vector<u32> args;
-    u32 results;
-  } cases[] = {
+  const std::vector<NativeCall> cases = {
       {"AddRatio", {ref(2), F(2.5f), F(0.75f)}, 0},
       {"AddInstLinkA", {ref(0), ref(2)}, 0},
       {"AddInstLinkB", {ref(0), ref(2)}, 0},
@@ -302,23 +298,8 @@ TEST_F(TaskNatives, AnOwnerThatNamesNoObjectStartsNoTask) {
       {"AddThreeKeys", keys, 1},
       {"AddFromPosition", {ref(2), F(1), F(2), F(3), F(0.5f), 4}, 0},
   };
-  for (u32 word : {2u, 0xbbbbbbbbu}) {
-    put_u32(img.instances[2] + SINST_NATIVE, word);
-    for (const auto& k : cases) {
-      SCOPED_TRACE(std::string(k.native) + " " + std::to_string(word));
-      task_pool(2);
-      inits.clear();
-      testing::internal::CaptureStderr();
-      std::vector<u32> out;
-      EXPECT_TRUE(test::low_memory_kept([&] { out = run(k.native, k.args, k.results); }));
-      EXPECT_NE(testing::internal::GetCapturedStderr().find("names no object in guest RAM"),
-                std::string::npos);
-      EXPECT_EQ(out, std::vector<u32>(k.results, 0u));
-      EXPECT_TRUE(attached().empty());
-      EXPECT_FALSE(in_use(tasks));
-      EXPECT_TRUE(inits.empty());
-    }
-  }
+  expect_no_object_starts_no_task(
+      2, cases, 2, [this] { EXPECT_TRUE(inits.empty()); }, [this] { inits.clear(); });
 }
 
 // A task's other object (a direction task's receiver, a link task's first and third, the three

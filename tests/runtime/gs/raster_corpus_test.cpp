@@ -251,36 +251,49 @@ class RasterCorpus : public RasterTest, public ::testing::WithParamInterface<int
   }
 };
 
-TEST_P(RasterCorpus, VramAndFragmentsMatchTheRecordedPath) {
-  const std::vector<u32> start = seeded_vram(11);
+// Draws each of `cases` batches over `start` with each worker count, and hands what it leaves
+// (the VRAM's hash and the fragments counted) to `check(c, workers, got)`; under
+// RASTER_CORPUS_RECORD it prints the one-worker results as the lines of the expected table
+// instead. False when it recorded.
+template <class Draw, class Check>
+bool check_recorded(int cases, const std::vector<u32>& start, Draw draw, Check check) {
   const bool record = std::getenv("RASTER_CORPUS_RECORD") != nullptr;
-  int changed = 0, shared = 0, mixed_changed = 0;
   for (int n : {1, 2, 4, RASTER_MAX_THREADS}) {
     raster_set_threads(n);
-    for (int c = 0; c < kCorpusCases; ++c) {
+    for (int c = 0; c < cases; ++c) {
       gs_init();
       tex_cache_reset();
       std::memcpy(vram_base(), start.data(), VRAM_BYTES);
       const u64 frags_before = raster_fragment_total();
-      const bool separate = draw_corpus_case(*this, c);
-      const u64 hash = vram_hash(), frags = raster_fragment_total() - frags_before;
-      if (record) {
-        if (n == 1)
-          std::printf("    {0x%016llxull, %llu},\n", (unsigned long long)hash,
-                      (unsigned long long)frags);
-        continue;
-      }
-      if (n == 1) {
-        const bool drew = std::memcmp(g_vram, start.data(), VRAM_BYTES) != 0;
-        changed += drew;
-        mixed_changed += drew && c >= kSingleMappingCases;
-        shared += !separate;
-      }
-      EXPECT_EQ(hash, kCorpusExpected[c].hash) << "case " << c << ", " << n << " workers";
-      EXPECT_EQ(frags, kCorpusExpected[c].frags) << "case " << c << ", " << n << " workers";
+      draw(c);
+      const CorpusExpect got{vram_hash(), raster_fragment_total() - frags_before};
+      if (!record)
+        check(c, n, got);
+      else if (n == 1)
+        std::printf("    {0x%016llxull, %llu},\n", (unsigned long long)got.hash,
+                    (unsigned long long)got.frags);
     }
   }
-  if (record) return;
+  return !record;
+}
+
+TEST_P(RasterCorpus, VramAndFragmentsMatchTheRecordedPath) {
+  const std::vector<u32> start = seeded_vram(11);
+  int changed = 0, shared = 0, mixed_changed = 0;
+  bool separate = false;
+  const bool checked = check_recorded(
+      kCorpusCases, start, [&](int c) { separate = draw_corpus_case(*this, c); },
+      [&](int c, int n, const CorpusExpect& got) {
+        if (n == 1) {
+          const bool drew = std::memcmp(g_vram, start.data(), VRAM_BYTES) != 0;
+          changed += drew;
+          mixed_changed += drew && c >= kSingleMappingCases;
+          shared += !separate;
+        }
+        EXPECT_EQ(got.hash, kCorpusExpected[c].hash) << "case " << c << ", " << n << " workers";
+        EXPECT_EQ(got.frags, kCorpusExpected[c].frags) << "case " << c << ", " << n << " workers";
+      });
+  if (!checked) return;
   // The corpus draws: nearly every batch changes VRAM (the mixed ones too), and a few share
   // frame and depth memory.
   EXPECT_GE(changed, kCorpusCases * 9 / 10);
@@ -364,27 +377,14 @@ void draw_strip_case(RasterTest& t, const StripCase& k, u32 seed) {
 
 TEST_P(RasterCorpus, StripPassesMatchTheRecordedPath) {
   const std::vector<u32> start = seeded_vram(16);
-  const bool record = std::getenv("RASTER_CORPUS_RECORD") != nullptr;
-  for (int n : {1, 2, 4, RASTER_MAX_THREADS}) {
-    raster_set_threads(n);
-    for (int c = 0; c < kStripCaseCount; ++c) {
-      gs_init();
-      tex_cache_reset();
-      std::memcpy(vram_base(), start.data(), VRAM_BYTES);
-      const u64 frags_before = raster_fragment_total();
-      draw_strip_case(*this, kStripCases[c], 0x57819000u + u32(c));
-      const u64 hash = vram_hash(), frags = raster_fragment_total() - frags_before;
-      if (record) {
-        if (n == 1)
-          std::printf("    {0x%016llxull, %llu},\n", (unsigned long long)hash,
-                      (unsigned long long)frags);
-        continue;
-      }
-      EXPECT_NE(std::memcmp(g_vram, start.data(), VRAM_BYTES), 0) << "case " << c;
-      EXPECT_EQ(hash, kStripExpected[c].hash) << "case " << c << ", " << n << " workers";
-      EXPECT_EQ(frags, kStripExpected[c].frags) << "case " << c << ", " << n << " workers";
-    }
-  }
+  check_recorded(
+      kStripCaseCount, start,
+      [&](int c) { draw_strip_case(*this, kStripCases[c], 0x57819000u + u32(c)); },
+      [&](int c, int n, const CorpusExpect& got) {
+        EXPECT_NE(std::memcmp(g_vram, start.data(), VRAM_BYTES), 0) << "case " << c;
+        EXPECT_EQ(got.hash, kStripExpected[c].hash) << "case " << c << ", " << n << " workers";
+        EXPECT_EQ(got.frags, kStripExpected[c].frags) << "case " << c << ", " << n << " workers";
+      });
 }
 
 // Batches of several hundred primitives are set up by the whole team, chunk by chunk, and drawn

@@ -3,23 +3,9 @@
 #pragma once
 #include "runtime/gs/pixel.h"
 #include "tests/runtime/gs/gs_fixture.h"
+#include "tests/runtime/gs/vertex.h"
 
 namespace gstest {
-
-inline GsVertex vtx(f32 x, f32 y, u32 z = 0, u32 rgba = 0x80808080u, f32 u = 0, f32 v = 0) {
-  GsVertex p{};
-  p.x = x;
-  p.y = y;
-  p.z = z;
-  p.r = rgba & 0xFF;
-  p.g = (rgba >> 8) & 0xFF;
-  p.b = (rgba >> 16) & 0xFF;
-  p.a = rgba >> 24;
-  p.q = 1.0f;
-  p.u = u;
-  p.v = v;
-  return p;
-}
 
 // Perspective for vertex p on a tw x th image: q, and s and t its texel coordinates' shares of
 // the image times q.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/gs/raster_internal.h"
@@ -63,38 +64,104 @@ struct SpriteBlockCase {
   std::function<void(SpriteBlocks&)> draw;
 };
 
+constexpr u32 kBlocksTme = 1 << 4, kBlocksAbe = 1 << 6, kBlocksFst = 1 << 8;
+
+// Strips (SpriteBlocks::strips) over one state: registers written first, the frame's write mask,
+// the depth buffer and its test, the PRIM attributes and, with TME, the texture.
+struct StripsCase {
+  const char* name = "";
+  std::vector<std::pair<u32, u64>> regs = {};
+  u32 fbmsk = 0;
+  u32 zpsm = PSMZ32;
+  u64 test = kBlocksZte | kBlocksAlways;
+  bool zmsk = false;
+  u32 prim = 0;
+  u64 tex0 = 0;
+  u32 clamp = 0;
+  f32 x = 0, y = 0, w = 0, h = 0;
+  int n = 0;
+  u32 rgba = 0, z = 0;
+  f32 du = 0, dv = 0;
+};
+
+std::vector<StripsCase> strips_cases() {
+  const u64 blend = 0 | 1 << 2 | 0 << 4 | 1 << 6;  // (Cs - Cd) As + Cd
+  const u32 copy = kBlocksTme | kBlocksFst;
+  const u64 source = blocks_source_tex0(PSMCT32, 1);
+  return {
+      // Clears: frame and depth in strips on the block grid, and one wider than a stretch of
+      // columns.
+      {.name = "fill, blocks, 32-bit depth written",
+       .w = 32, .h = 128, .n = 8, .rgba = 0x11223344, .z = 0x89ABCDEF},
+      {.name = "fill, blocks, 24-bit depth written", .zpsm = PSMZ24,
+       .w = 64, .h = 128, .n = 4, .rgba = 0x80402010, .z = 0x00123456},
+      {.name = "fill, no depth test", .test = 0,
+       .y = 8, .w = 40, .h = 112, .n = 6, .rgba = 0xFFFFFFFF, .z = 5},
+      {.name = "fill, depth masked", .zmsk = true,
+       .x = 8, .w = 48, .h = 128, .n = 5, .rgba = 0x7F7F7F7F, .z = 99},
+      {.name = "fill, write mask and FBA", .regs = {{GS_FBA_1, 1}}, .fbmsk = 0xF0F000FF,
+       .w = 128, .h = 128, .n = 2, .rgba = 0x0A0B0C0D, .z = 0xFFFFFFFF},
+      // Copies one texel a pixel from VRAM: block-aligned offsets (whole block rows move), offsets
+      // within a block, REPEAT wrapping inside a strip, CLAMP, 24- and 16-bit texels, modulation.
+      {.name = "copy, block offsets, depth written", .prim = copy, .tex0 = source,
+       .w = 64, .h = 128, .n = 4, .rgba = 0x80808080, .z = 0x31, .du = 8, .dv = 16},
+      {.name = "copy, block offsets, no depth", .test = 0, .prim = copy, .tex0 = source,
+       .w = 64, .h = 128, .n = 4, .rgba = 0x80808080, .z = 0},
+      {.name = "copy, offsets within a block, 24-bit depth", .zpsm = PSMZ24, .prim = copy,
+       .tex0 = source, .w = 64, .h = 128, .n = 4, .rgba = 0x80808080, .z = 0xABCDEF, .du = 3,
+       .dv = 5},
+      {.name = "copy, off the grid", .prim = copy, .tex0 = source,
+       .x = 5, .y = 3, .w = 61, .h = 121, .n = 4, .rgba = 0x80808080, .z = 0x31},
+      {.name = "copy, REPEAT wrapping inside the strip", .prim = copy, .tex0 = source,
+       .w = 64, .h = 128, .n = 4, .rgba = 0x80808080, .z = 0x31, .du = 480, .dv = 1000},
+      {.name = "copy, CLAMP past the image", .prim = copy, .tex0 = source, .clamp = 1 | 1 << 2,
+       .w = 64, .h = 128, .n = 4, .rgba = 0x80808080, .z = 0x31, .du = 480, .dv = 960},
+      {.name = "copy, 24-bit texels and TEXA",
+       .regs = {{GS_TEXA, u64(0x40) | u64(1) << 15 | u64(0xC0) << 32}}, .prim = copy,
+       .tex0 = blocks_source_tex0(PSMCT24, 1),
+       .w = 128, .h = 128, .n = 2, .rgba = 0x80808080, .z = 0x31},
+      {.name = "copy, 16-bit texels, FBA",
+       .regs = {{GS_FBA_1, 1}, {GS_TEXA, u64(0x40) | u64(0xC0) << 32}}, .prim = copy,
+       .tex0 = blocks_source_tex0(PSMCT16, 1),
+       .w = 64, .h = 128, .n = 4, .rgba = 0x80808080, .z = 0x31, .du = 16, .dv = 8},
+      {.name = "copy, modulated, alpha from the vertex, FBA", .regs = {{GS_FBA_1, 1}},
+       .prim = copy, .tex0 = blocks_source_tex0(PSMCT32, 0) & ~(u64(1) << 34),
+       .w = 64, .h = 128, .n = 4, .rgba = 0x40C08020, .z = 0x31},
+      {.name = "copy, blended by the texels' alpha", .regs = {{GS_ALPHA_1, blend}},
+       .prim = copy | kBlocksAbe, .tex0 = source,
+       .w = 64, .h = 128, .n = 4, .rgba = 0x80808080, .z = 0x31, .du = 24, .dv = 8},
+      {.name = "copy, write mask", .fbmsk = 0x00FFFF00, .zpsm = PSMZ24, .prim = copy,
+       .tex0 = source, .w = 64, .h = 128, .n = 4, .rgba = 0x80808080, .z = 0x31},
+      {.name = "copy, depth tested GEQUAL", .test = kBlocksZte | kBlocksGequal, .prim = copy,
+       .tex0 = source, .w = 64, .h = 128, .n = 4, .rgba = 0x80808080, .z = 0x80000000u},
+      // A textured fade under an alpha test.
+      {.name = "fade, textured, alpha test", .regs = {{GS_ALPHA_1, blend}},
+       .test = kBlocksZte | kBlocksAlways | 1 | 6 << 1 | 0x40 << 4,  // ATE GREATER 0x40, KEEP
+       .prim = copy | kBlocksAbe, .tex0 = blocks_source_tex0(PSMCT32, 0),
+       .w = 128, .h = 128, .n = 2, .rgba = 0x80808080, .z = 0x31},
+  };
+}
+
 std::vector<SpriteBlockCase> sprite_block_cases() {
   std::vector<SpriteBlockCase> v;
   auto add = [&](const char* name, std::function<void(SpriteBlocks&)> f) {
     v.push_back({name, std::move(f)});
   };
-  // Clears: frame and depth in strips on the block grid, the same off it, and one wider than a
-  // stretch of columns.
-  add("fill, blocks, 32-bit depth written", [](SpriteBlocks& t) {
-    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
-    t.attr(0);
-    t.strips(0, 0, 32, 128, 8, 0x11223344, 0x89ABCDEF);
-  });
-  add("fill, blocks, 24-bit depth written", [](SpriteBlocks& t) {
-    t.depth(PSMZ24, kBlocksZte | kBlocksAlways);
-    t.attr(0);
-    t.strips(0, 0, 64, 128, 4, 0x80402010, 0x00123456);
-  });
+  for (const StripsCase& k : strips_cases())
+    add(k.name, [k](SpriteBlocks& t) {
+      for (const auto& [reg, value] : k.regs) gs_reg_write(reg, value);
+      if (k.fbmsk) t.frame(0, 4, PSMCT32, k.fbmsk);
+      t.depth(k.zpsm, k.test, k.zmsk);
+      if (k.prim & kBlocksTme) t.tex(k.tex0, k.clamp);
+      t.attr(k.prim);
+      t.strips(k.x, k.y, k.w, k.h, k.n, k.rgba, k.z, k.du, k.dv);
+    });
+  // Clears off the grid, under a depth test that never passes, and on a 24-bit frame.
   add("fill, off the grid, depth written", [](SpriteBlocks& t) {
     t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
     t.attr(0);
     t.strips(3, 5, 29, 117, 8, 0x01020304, 0x1234);
     t.sprite(vtx(-7.5f, 1.25f, 77, 0x55667788), vtx(250.5f, 126.75f, 77, 0x55667788));
-  });
-  add("fill, no depth test", [](SpriteBlocks& t) {
-    t.depth(PSMZ32, 0);
-    t.attr(0);
-    t.strips(0, 8, 40, 112, 6, 0xFFFFFFFF, 5);
-  });
-  add("fill, depth masked", [](SpriteBlocks& t) {
-    t.depth(PSMZ32, kBlocksZte | kBlocksAlways, true);
-    t.attr(0);
-    t.strips(8, 0, 48, 128, 5, 0x7F7F7F7F, 99);
   });
   add("fill, depth never passes", [](SpriteBlocks& t) {
     t.depth(PSMZ32, kBlocksZte);
@@ -103,93 +170,12 @@ std::vector<SpriteBlockCase> sprite_block_cases() {
     t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
     t.strips(16, 16, 16, 16, 1, 0x12345678, 99);
   });
-  add("fill, write mask and FBA", [](SpriteBlocks& t) {
-    t.frame(0, 4, PSMCT32, 0xF0F000FF);
-    gs_reg_write(GS_FBA_1, 1);
-    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
-    t.attr(0);
-    t.strips(0, 0, 128, 128, 2, 0x0A0B0C0D, 0xFFFFFFFF);
-  });
   add("fill, 24-bit frame", [](SpriteBlocks& t) {
     t.frame(0, 4, PSMCT24);
     t.depth(PSMZ24, kBlocksZte | kBlocksAlways);
     t.attr(0);
     t.strips(0, 0, 256, 64, 1, 0x66554433, 0xFFFFFFFF);
     t.strips(4, 64, 250, 63, 1, 0x66554433, 0x42);
-  });
-  // Copies one texel a pixel from VRAM: block-aligned offsets (whole block rows move), offsets
-  // within a block, REPEAT wrapping inside a strip, CLAMP, 16-bit texels and modulation.
-  add("copy, block offsets, depth written", [](SpriteBlocks& t) {
-    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
-    t.tex(blocks_source_tex0(PSMCT32, 1));
-    t.attr(1 << 4 | 1 << 8);
-    t.strips(0, 0, 64, 128, 4, 0x80808080, 0x31, 8, 16);
-  });
-  add("copy, block offsets, no depth", [](SpriteBlocks& t) {
-    t.depth(PSMZ32, 0);
-    t.tex(blocks_source_tex0(PSMCT32, 1));
-    t.attr(1 << 4 | 1 << 8);
-    t.strips(0, 0, 64, 128, 4, 0x80808080, 0);
-  });
-  add("copy, offsets within a block, 24-bit depth", [](SpriteBlocks& t) {
-    t.depth(PSMZ24, kBlocksZte | kBlocksAlways);
-    t.tex(blocks_source_tex0(PSMCT32, 1));
-    t.attr(1 << 4 | 1 << 8);
-    t.strips(0, 0, 64, 128, 4, 0x80808080, 0xABCDEF, 3, 5);
-  });
-  add("copy, off the grid", [](SpriteBlocks& t) {
-    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
-    t.tex(blocks_source_tex0(PSMCT32, 1));
-    t.attr(1 << 4 | 1 << 8);
-    t.strips(5, 3, 61, 121, 4, 0x80808080, 0x31);
-  });
-  add("copy, REPEAT wrapping inside the strip", [](SpriteBlocks& t) {
-    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
-    t.tex(blocks_source_tex0(PSMCT32, 1));
-    t.attr(1 << 4 | 1 << 8);
-    t.strips(0, 0, 64, 128, 4, 0x80808080, 0x31, 480, 1000);
-  });
-  add("copy, CLAMP past the image", [](SpriteBlocks& t) {
-    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
-    t.tex(blocks_source_tex0(PSMCT32, 1), 1 | 1 << 2);
-    t.attr(1 << 4 | 1 << 8);
-    t.strips(0, 0, 64, 128, 4, 0x80808080, 0x31, 480, 960);
-  });
-  add("copy, 24-bit texels and TEXA", [](SpriteBlocks& t) {
-    gs_reg_write(GS_TEXA, u64(0x40) | u64(1) << 15 | u64(0xC0) << 32);
-    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
-    t.tex(blocks_source_tex0(PSMCT24, 1));
-    t.attr(1 << 4 | 1 << 8);
-    t.strips(0, 0, 128, 128, 2, 0x80808080, 0x31);
-  });
-  add("copy, 16-bit texels, FBA", [](SpriteBlocks& t) {
-    gs_reg_write(GS_FBA_1, 1);
-    gs_reg_write(GS_TEXA, u64(0x40) | u64(0xC0) << 32);
-    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
-    t.tex(blocks_source_tex0(PSMCT16, 1));
-    t.attr(1 << 4 | 1 << 8);
-    t.strips(0, 0, 64, 128, 4, 0x80808080, 0x31, 16, 8);
-  });
-  add("copy, modulated, alpha from the vertex, FBA", [](SpriteBlocks& t) {
-    gs_reg_write(GS_FBA_1, 1);
-    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
-    t.tex(blocks_source_tex0(PSMCT32, 0) & ~(u64(1) << 34));
-    t.attr(1 << 4 | 1 << 8);
-    t.strips(0, 0, 64, 128, 4, 0x40C08020, 0x31);
-  });
-  add("copy, blended by the texels' alpha", [](SpriteBlocks& t) {
-    gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);
-    t.depth(PSMZ32, kBlocksZte | kBlocksAlways);
-    t.tex(blocks_source_tex0(PSMCT32, 1));
-    t.attr(1 << 4 | 1 << 6 | 1 << 8);
-    t.strips(0, 0, 64, 128, 4, 0x80808080, 0x31, 24, 8);
-  });
-  add("copy, write mask", [](SpriteBlocks& t) {
-    t.frame(0, 4, PSMCT32, 0x00FFFF00);
-    t.depth(PSMZ24, kBlocksZte | kBlocksAlways);
-    t.tex(blocks_source_tex0(PSMCT32, 1));
-    t.attr(1 << 4 | 1 << 8);
-    t.strips(0, 0, 64, 128, 4, 0x80808080, 0x31);
   });
   // A copy of the frame onto its own band of rows, from columns to the right and rows below
   // (drawn by band).
@@ -219,12 +205,6 @@ std::vector<SpriteBlockCase> sprite_block_cases() {
     set_perspective(b, 1.0f, 512, 1024);
     t.sprite(a, b);
   });
-  add("copy, depth tested GEQUAL", [](SpriteBlocks& t) {
-    t.depth(PSMZ32, kBlocksZte | kBlocksGequal);
-    t.tex(blocks_source_tex0(PSMCT32, 1));
-    t.attr(1 << 4 | 1 << 8);
-    t.strips(0, 0, 64, 128, 4, 0x80808080, 0x80000000u);
-  });
   // Fades: the usual blend by the source's alpha, by the frame's, and another blend; with and
   // without depth written.
   add("fade, source alpha, no depth", [](SpriteBlocks& t) {
@@ -252,13 +232,6 @@ std::vector<SpriteBlockCase> sprite_block_cases() {
     t.depth(PSMZ32, 0);
     t.attr(1 << 6);
     t.sprite(vtx(0, 0, 0, 0x20406080), vtx(256, 128, 0, 0x20406080));
-  });
-  add("fade, textured, alpha test", [](SpriteBlocks& t) {
-    gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);
-    t.depth(PSMZ32, kBlocksZte | kBlocksAlways | 1 | 6 << 1 | 0x40 << 4);  // ATE GREATER 0x40, KEEP
-    t.tex(blocks_source_tex0(PSMCT32, 0));
-    t.attr(1 << 4 | 1 << 6 | 1 << 8);
-    t.strips(0, 0, 128, 128, 2, 0x80808080, 0x31);
   });
   return v;
 }
