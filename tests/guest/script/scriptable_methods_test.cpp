@@ -37,6 +37,7 @@ class Methods : public ObjectTest {
     ScriptImage img = load(desc);
     object = scriptable(0, img.instances[0]);
     put_u32(img.instances[0] + 16, object);
+    pair_object(img.instances[0], object);
     put_u8(img.instances[0] + 27, 0x40);
     return img;
   }
