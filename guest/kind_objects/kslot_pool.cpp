@@ -31,12 +31,15 @@ using namespace kslot_detail;
 void kslot_pool_start(GuestContext& c) { kslot_pool_reset(c); }
 GUEST_FUNCTION(kslot_pool_start, 0x188950)
 
+// A slot's time is its kind object's, read only while it is used: a level's start leaves none of
+// the last level's times in the free slots, as a fresh machine has none.
 void kslot_pool_reset(GuestContext& c) {
   while (const u32 head = mem_load32(KSLOT_FREE + KLIST_HEAD)) dlist_remove(c, KSLOT_FREE, head);
   while (const u32 head = used_head()) dlist_remove(c, KSLOT_USED, head);
   for (u32 i = 0; i < KSLOT_COUNT; ++i) {
     const u32 slot = KSLOT_RECORDS + KSLOT_BYTES * i;
     mem_store32(slot + KSLOT_BLOCK, KSLOT_BLOCKS + KSLOT_BLOCK_BYTES * i);
+    mem_store32(slot + KSLOT_TIME, 0);
     kslot_make_free(c, slot);
   }
   mem_store32(KSLOT_IN_USE, 0);

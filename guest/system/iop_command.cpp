@@ -124,17 +124,24 @@ GUEST_FUNCTION(iopcmd_batch_send, 0x1d5840)
 // bytes after its records with it), and so does the response buffer past the count of the last
 // answers: at a level's leave they are cleared, so that what the next level's batches carry is of
 // its own commands and its answers of its own, as a fresh machine's are. The last answers
-// themselves, which may not have been processed yet, are kept.
+// themselves are kept while a batch sent is not yet answered and processed; once every one is,
+// they are the level's too (a next level's shorter answers would leave their tail), and the whole
+// buffer is cleared, its count with it.
 void iopcmd_clear_past_counts(GuestContext&) {
-  const auto clear_past_count = [](u32 block) {
-    const u32 n = std::min(mem_load32(block), IOPCMD_BATCH_RECORDS);
+  const auto clear_from = [](u32 block, u32 n) {
     for (u32 at = IOPCMD_FIRST_RECORD + IOPCMD_RECORD_BYTES * n; at < IOPCMD_BATCH_BYTES; at += 4)
       mem_store32(block + at, 0);
+  };
+  const auto clear_past_count = [&](u32 block) {
+    clear_from(block, std::min(mem_load32(block), IOPCMD_BATCH_RECORDS));
   };
   for (u32 index = 0; index < 2; ++index)
     clear_past_count(IOPCMD_BASE + IOPCMD_BATCH0 + IOPCMD_BATCH_BYTES * index);
   static_assert(IOPCMD_RESPONSE + IOPCMD_BATCH_BYTES <= IOPCMD_RESPONSE_PTR);
-  clear_past_count(IOPCMD_RESPONSE_AT);
+  if (mem_load32(IOPCMD_ACKED_AT) != mem_load32(IOPCMD_BASE + IOPCMD_SENT))
+    return clear_past_count(IOPCMD_RESPONSE_AT);
+  mem_store32(IOPCMD_RESPONSE_AT, 0);
+  clear_from(IOPCMD_RESPONSE_AT, 0);
 }
 
 void iopcmd_wait_previous(GuestContext& c, u32 base) {

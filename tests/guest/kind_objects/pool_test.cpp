@@ -42,7 +42,8 @@ class KindPoolTest : public KindTest {
   }
 };
 
-TEST_F(KindPoolTest, ResetPutsTheRecordsOnTheFreeListInOrderWithTheirBlocks) {
+// The last level's times are not left in the free records (a fresh machine's are 0).
+TEST_F(KindPoolTest, ResetPutsTheRecordsOnTheFreeListInOrderWithTheirBlocksAndNoTime) {
   live(1.0f);
   live(2.0f);
   kslot_pool_reset(ctx);
@@ -52,6 +53,7 @@ TEST_F(KindPoolTest, ResetPutsTheRecordsOnTheFreeListInOrderWithTheirBlocks) {
     EXPECT_EQ(free[i], slot_record(i));
     EXPECT_EQ(kslot_get_block(ctx, free[i]), block(i));
     EXPECT_EQ(get_u32(free[i] + KSLOT_OBJECT), 0u);
+    EXPECT_EQ(get_u32(free[i] + KSLOT_TIME), 0u) << "slot " << i;
   }
   EXPECT_TRUE(list(KSLOT_USED).empty());
   counts_are(0);

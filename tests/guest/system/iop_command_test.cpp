@@ -141,10 +141,11 @@ TEST_F(IopCommand, ABatchTakenAgainHoldsNoneOfTheRecordsItCarried) {
 }
 
 // The response buffer past the last answers holds an earlier, longer answer's records: a level's
-// leave clears them, and keeps the last answers, which may not have been processed yet.
+// leave clears them, and keeps the last answers while a batch sent is not yet processed.
 TEST_F(IopCommand, TheLeaveClearsTheAnswersPastTheLastCount) {
   constexpr u32 LAST = 2, EARLIER = 6;
   link_up();
+  put_u32(SENT, 1);  // a batch sent, its answer not processed
   for (u32 k = 0; k < EARLIER; ++k) put_words(RESPONSE + 4 + 64 * k, {2, 36, 4, 0x50 + k});
   put_u32(RESPONSE, LAST);
   guest::iopcmd_clear_past_counts(ctx);
@@ -159,6 +160,19 @@ TEST_F(IopCommand, TheLeaveClearsTheAnswersPastTheLastCount) {
   put_u32(RESPONSE + 4 + 64 * 300, 7);
   guest::iopcmd_clear_past_counts(ctx);
   EXPECT_EQ(get_u32(RESPONSE + 4 + 64 * 300), 7u);
+}
+
+// Once every batch sent is answered and processed, the last answers are the level's too: a next
+// level whose answers are shorter would find their tail. The leave clears the whole buffer.
+TEST_F(IopCommand, TheLeaveClearsTheLastAnswersOnceProcessed) {
+  constexpr u32 LAST = 14;
+  link_up();
+  for (u32 k = 0; k < LAST; ++k) put_words(RESPONSE + 4 + 64 * k, {2, 36, 4, 0x50 + k});
+  put_u32(RESPONSE, LAST);
+  put_u32(SENT, 3);
+  put_u32(ACKED, 3);
+  guest::iopcmd_clear_past_counts(ctx);
+  EXPECT_EQ(get_bytes(RESPONSE, 0x8080), std::vector<u8>(0x8080, 0)) << "the response buffer";
 }
 
 TEST_F(IopCommand, The513thRecordSendsTheFullBuffer) {
