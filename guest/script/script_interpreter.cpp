@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "guest/script/script_internal.h"
+#include "runtime/host/clock.h"
 
 namespace guest {
 
@@ -296,6 +297,8 @@ bool suspend(Vm& vm, u32 n) {
 // Guest RAM block copy inside checked ranges (overlap-safe, as the game's memmove).
 inline void move_bytes(u32 dst, u32 src, u32 n) { std::memmove(g_ram + dst, g_ram + src, n); }
 
+constexpr int64_t SCRIPT_RUN_LIMIT_NS = 10 * host::NS_PER_SECOND;
+
 bool interpret(GuestContext& c, u32 start, u32 offset) {
   Vm vm{c, script_limits(), mem_load32(SCRIPT_CODE_BASE), 0, 0, 0, 0, start, offset};
   vm.load();
@@ -303,9 +306,14 @@ bool interpret(GuestContext& c, u32 start, u32 offset) {
   if (vm.frame < vm.lim.stack_lo || !vm.cells(0) || vm.top > vm.lim.stack_hi)
     return vm.stop("frame outside the value stack");
 
+  // A script waits by suspending: one that runs on this long without a pause is looping without
+  // end (its code is damaged), and would hold the game's main loop for ever.
+  const int64_t began = host::clock_now_ns();
   for (;;) {
     // The budget hook may run the event pump: the registers are in memory then.
     if (loop_budget.load(std::memory_order_relaxed) <= 0) [[unlikely]] {
+      if (host::clock_now_ns() - began > SCRIPT_RUN_LIMIT_NS)
+        return vm.stop("the script ran for 10 s without a pause");
       vm.store();
       guest_back_edge(c, SCRIPT_LOOP_HEAD);
       vm.load();

@@ -96,6 +96,10 @@ void st15_stop(GuestContext& c, u32 object) {
 }
 GUEST_FUNCTION(st15_stop, 0x159550)
 
+// A scene player the level left playing goes with its memory, unstopped: the next level starts
+// with no labelled scene playing, as a fresh machine does.
+void st15_forget_marker() { mem_store8(ST15_DEBUG_MARKER, 0); }
+
 u32 st15_handle_message(GuestContext& c, u32 object, u32 message) {
   if (mem_load16(message + ST15_MSG_CODE) == ST15_MSG_NAMED) {
     const u32 name = msg_vcall<u32>(c, message, ST15_MSG_SLOT_NAME);

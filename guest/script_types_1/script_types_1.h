@@ -251,6 +251,8 @@ void st15_prepare(GuestContext& c, u32 object);
 void st15_start(GuestContext& c, u32 object);
 void st15_play(GuestContext& c, u32 object);
 void st15_stop(GuestContext& c, u32 object);
+// The marker a labelled scene player sets while it plays, put back as the level leaves.
+void st15_forget_marker();
 u32 st15_handle_message(GuestContext& c, u32 object, u32 message);
 void st15_native_play(GuestContext& c, u32 object);
 void st15_native_stop(GuestContext& c, u32 object);

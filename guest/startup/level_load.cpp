@@ -170,9 +170,10 @@ void forget_save_data(GuestContext& c) { save_set_buffer(c, 0, 0); }
 
 // What the routine player and the particle system hold of a level lies in its memory: its runs
 // (their definitions, their owners), its libraries and its effect data. The next level's load
-// registers and starts its own; one without them finds none.
+// registers and starts its own; one without them finds none. No scene player of it plays on.
 void forget_players(GuestContext& c) {
   routine_player_init(c);
+  st15_forget_marker();
   particle_system_forget(c);
   anim_key_evq_forget();
   sound_forget_past_counts(SOUND_MANAGER);

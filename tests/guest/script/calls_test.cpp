@@ -1,5 +1,6 @@
 #include "tests/guest/script/script_fixture.h"
 #include "runtime/core/owned_memory.h"
+#include "runtime/host/clock.h"
 #include "runtime/host/diag.h"
 #include "tests/support/low_memory.h"
 
@@ -772,6 +773,51 @@ TEST_F(Calls, TraceMarkersKeepTheNewestThirtyTwo) {
   for (u32 i = 0; i < 40; ++i) call<u32>(TRACE_POP);
   EXPECT_EQ(get_u32(guest::SCRIPT_TRACE_ACTIVE), 0u);
   EXPECT_EQ(get_u32(guest::SCRIPT_TRACE_FREE), 32u);
+}
+
+// A script waits by suspending. One whose code loops on without a pause (a damaged jump back)
+// would hold the game's main loop for ever: once it has run for 10 s of guest time it stops, with
+// one line. A loop that polls for a while and ends sooner runs to its end.
+TEST_F(Calls, AScriptThatLoopsWithoutAPauseStopsAfterTenSeconds) {
+  constexpr int64_t TICK_NS = 100000;  // the guest time each poll takes
+  host::clock_use_manual(0);
+  u32 polls = 0, done_after = 0;
+  on_call(NATIVE_A, [&](GuestContext& c) {
+    host::clock_advance_ns(TICK_NS);
+    ++polls;
+    guest::script_push_int(c, done_after != 0 && polls >= done_after);
+  });
+  ScriptCode f;
+  f.label("poll").native(Op::CALLN, "Poll", 0).jump(Op::JF, "poll").push(0x600d)
+      .op(Op::STORE, 0, GLOBAL).ret(1, 0);
+  ScriptImageDesc desc = one_class({{"f", f}});
+  desc.natives = {"Poll"};
+  const struct Case {
+    const char* name;
+    u32 done_after;  // polls until the native says done; 0: never
+    bool stops;
+  } cases[] = {
+      {"a poll that ends after 9 s", u32(9 * host::NS_PER_SECOND / TICK_NS), false},
+      {"a loop without end", 0, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ScriptImage img = load(desc);
+    bind_native("Poll", NATIVE_A);
+    polls = 0;
+    done_after = k.done_after;
+    const int64_t from = host::clock_now_ns();
+    testing::internal::CaptureStderr();
+    run(img.instances[0], "f");
+    const std::string err = testing::internal::GetCapturedStderr();
+    const int64_t ran = host::clock_now_ns() - from;
+    EXPECT_EQ(get_u32(img.base), k.stops ? 0u : 0x600du) << "the code after the loop";
+    EXPECT_EQ(err.find("without a pause") != std::string::npos, k.stops) << err;
+    if (k.stops) {
+      EXPECT_GT(ran, 10 * host::NS_PER_SECOND);
+      EXPECT_LE(ran, 12 * host::NS_PER_SECOND);
+    }
+  }
 }
 
 }  // namespace calls_test

@@ -21,6 +21,7 @@
 #include "guest/draw_methods/draw_vu1.h"
 #include "guest/effect_renderers/effect_renderers.h"
 #include "guest/front_end/screen_effects.h"
+#include "guest/script_types_1/script_types_1.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/paths/paths.h"
 #include "guest/render/render.h"
@@ -207,6 +208,20 @@ TEST_F(LevelLeave, AScriptStoppedInsideABlockLeavesTheNextLevelNoBlockDepth) {
   put_u32(guest::SCRIPT_BLOCK_DEPTH, 1);
   leave_level();
   EXPECT_EQ(get_u32(guest::SCRIPT_BLOCK_DEPTH), 0u);
+}
+
+// A labelled scene player marks that it plays until it is stopped; one the level left playing
+// (the marker as its play leaves it, planted: this level's scenes are stopped) goes with the
+// level, and the next level starts with no scene marked playing.
+TEST_F(LevelLeave, ASceneLeftPlayingLeavesTheNextLevelNoPlayingMarker) {
+  boot();
+  make_play_phase();
+  enter_level();
+  ASSERT_TRUE(frames(2));
+  ASSERT_EQ(get_u8(guest::ST15_DEBUG_MARKER), 0u);
+  put_u8(guest::ST15_DEBUG_MARKER, 1);
+  leave_level();
+  EXPECT_EQ(get_u8(guest::ST15_DEBUG_MARKER), 0u);
 }
 
 TEST_F(LevelLeave, ALevelStartsWithTheRenderersOfAFreshMachine) {
