@@ -148,6 +148,10 @@ void script_pop_float3(GuestContext& c, u32 out);
 void script_pop_vector(GuestContext& c, u32 out);
 void script_pop_instance(GuestContext& c, u32 out);
 void script_pop_instance_2(GuestContext& c, u32 out);
+// A native that releases what a script variable holds takes the variable from the reference the
+// script passed; a reference of 0 names no variable, nor does one whose place lies outside the
+// script's memory (a number passed for it): true, with one line naming the native.
+bool script_no_variable(u32 variable, const char* native);
 void script_pop_native_object(GuestContext& c, u32 out);
 void script_pop_instance_assign(GuestContext& c, u32 variable);
 void script_push_int(GuestContext& c, s32 value);

@@ -43,6 +43,17 @@ ScriptLimits script_limits() {
   return l;
 }
 
+bool script_no_variable(u32 variable, const char* native) {
+  if (variable == 0) {
+    script_diag("%s: the script passed no variable", native);
+    return true;
+  }
+  if (script_memory_holds(variable, 4)) return false;
+  script_diag("%s: the variable at 0x%08x is outside the script's memory: nothing is released",
+              native, variable);
+  return true;
+}
+
 bool script_instance_held(u32 instance, const char* what) {
   if (script_memory_holds(instance, SINST_BYTES)) return true;
   if (instance != 0)

@@ -57,20 +57,6 @@ ScriptLimits script_limits();
 inline bool script_memory_holds(u32 address, u64 bytes) {
   return script_limits().holds(address, bytes);
 }
-// A native that releases what a script variable holds takes the variable from the reference the
-// script passed; a reference of 0 names no variable, nor does one whose place lies outside the
-// script's memory (a number passed for it): true, with one line naming the native.
-inline bool script_no_variable(u32 variable, const char* native) {
-  if (variable == 0) {
-    script_diag("%s: the script passed no variable", native);
-    return true;
-  }
-  if (script_memory_holds(variable, 4)) return false;
-  script_diag("%s: the variable at 0x%08x is outside the script's memory: nothing is released",
-              native, variable);
-  return true;
-}
-
 // The record of a ScriptInstance at `instance` lies in script memory, with a line naming `what`
 // when it does not (the null instance has no line: it names nothing).
 bool script_instance_held(u32 instance, const char* what);

@@ -36,13 +36,13 @@ void native_place(GuestContext& c, void (*set)(GuestContext&, u32, u32)) {
   obj_vcall<void>(c, object, EOBJ_SLOT_REFRESH);
 }
 
-// A zero reference names no variable: nothing is released and nothing is written (the game
-// would read and clear guest address 0).
+// A reference of 0, or one outside the script's memory, names no variable: nothing is released
+// and nothing is written (the game would read and clear whatever word it names).
 void native_release_ref(GuestContext& c, u32 mode) {
   GuestFrame frame(c, 16);
   script_pop_instance_2(c, frame.at(0));
   const u32 variable = mem_load32(frame.at(0));
-  if (variable == 0) return;
+  if (script_no_variable(variable, "the effect release native")) return;
   handle_release(c, s32(mem_load32(variable)), mode);
   mem_store32(variable, 0);
 }

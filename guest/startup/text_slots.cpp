@@ -297,8 +297,9 @@ void game_stext_native_release(GuestContext& c) {
   GuestFrame frame(c, 16);
   script_pop_instance_2(c, frame.at(0));
   const u32 variable = mem_load32(frame.at(0));
-  // A reference of 0 names no variable: nothing to release.
-  if (variable == 0 || mem_load32(variable) == 0) return;
+  // A reference of 0, or one outside the script's memory, names no variable: nothing to release.
+  if (script_no_variable(variable, "the screen text release native") || mem_load32(variable) == 0)
+    return;
   game_stext_release(c, variable);
   mem_store32(variable, 0);
 }

@@ -72,6 +72,18 @@ TEST_F(Natives, CreateMoveTurnAndEnd) {
   const u32 first_cell = get_u32(img.base);
   run("FxEndRef", {0});  // a zero reference names no variable
   EXPECT_EQ(get_u32(img.base), first_cell);
+  // Nor does one that names a place outside the script's memory (a number passed for it): the
+  // word below it, or one past RAM, is neither released nor cleared.
+  put_u32(img.base - 4, u32(h));
+  for (const u32 reference : {0xfffffffcu, 0xff000000u}) {
+    SCOPED_TRACE(reference);
+    testing::internal::CaptureStderr();
+    run("FxStopRef", {reference});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("outside the script's memory"), std::string::npos) << said;
+    EXPECT_EQ(said.find("[io]"), std::string::npos) << said;
+    EXPECT_EQ(get_u32(img.base - 4), u32(h));
+  }
 }
 
 TEST_F(Natives, AttachByClass) {

@@ -236,6 +236,14 @@ TEST_F(TextSlots, ReleaseOfNoVariableReleasesNothing) {
   EXPECT_TRUE(test::low_memory_kept([&] { run_native("TextRelease", {0}); }));
   EXPECT_EQ(unpopped(), 0);
   EXPECT_FALSE(is_free(slot_at(0)));
+  // Nor does a reference past RAM (a number passed for it): nothing is read there.
+  testing::internal::CaptureStderr();
+  run_native("TextRelease", {0xff000000u});
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("outside the script's memory"), std::string::npos) << said;
+  EXPECT_EQ(said.find("[io]"), std::string::npos) << said;
+  EXPECT_EQ(unpopped(), 0);
+  EXPECT_FALSE(is_free(slot_at(0)));
 }
 
 // One slot's draw: placement by kind, the colours from the fade level, the text box, and
