@@ -28,7 +28,12 @@ class NativeArgs {
   }
   u32 string() { return pop4(script_pop_string); }
   u32 instance() { return pop4(script_pop_instance); }
-  u32 reference() { return pop4(script_pop_instance_2); }
+  // A variable's reference: the place of a script variable, or 0 for the null reference and for
+  // one whose place lies outside the script's memory (a number passed for it; with one line).
+  u32 reference() {
+    const u32 place = pop4(script_pop_instance_2);
+    return place != 0 && script_no_variable(place, "a native's variable") ? 0 : place;
+  }
   // A popped vector: the address of its Vec4 (x, y, z popped, w as the frame held it).
   u32 vector() {
     const u32 at = take(16);

@@ -211,6 +211,26 @@ TEST_F(TaskNatives, AVariableOfNoTaskNodeRemovesNothing) {
     }
 }
 
+// A reference that names a place outside the script's memory (a number passed for it: the word
+// below script memory, one past RAM) names no task variable: nothing is read or written there.
+TEST_F(TaskNatives, AVariableOutsideTheScriptsMemoryRemovesNothing) {
+  put_u8(tasks + 2, 2);
+  rec_task_attach(ctx, tasks, 0);
+  put_u32(img.base - 4, tasks);
+  for (const char* native : {"RemoveIfObject", "Remove", "StopNotify"})
+    for (u32 reference : {0xfffffffcu, 0xff000000u}) {
+      SCOPED_TRACE(std::string(native) + " " + std::to_string(reference));
+      testing::internal::CaptureStderr();
+      run(native, {ref(1), reference});
+      const std::string said = testing::internal::GetCapturedStderr();
+      EXPECT_NE(said.find("outside the script's memory"), std::string::npos) << said;
+      EXPECT_EQ(said.find("[io]"), std::string::npos) << said;
+      EXPECT_EQ(get_u32(img.base - 4), tasks);
+      EXPECT_TRUE(in_use(tasks));
+      EXPECT_EQ(attached(), (std::vector<std::pair<u32, u32>>{{tasks, 0}}));
+    }
+}
+
 TEST_F(TaskNatives, LinkKeysAndPositionTasks) {
   EXPECT_EQ(run1("AddLink", {ref(1), ref(2), none_ref(), F(1), F(2), F(3)}), 0u);
   EXPECT_EQ(run1("AddLink", {ref(1), ref(2), ref(3), F(1), F(2), F(3)}), tasks);
