@@ -101,6 +101,11 @@ std::vector<StripsCase> strips_cases() {
        .x = 8, .w = 48, .h = 128, .n = 5, .rgba = 0x7F7F7F7F, .z = 99},
       {.name = "fill, write mask and FBA", .regs = {{GS_FBA_1, 1}}, .fbmsk = 0xF0F000FF,
        .w = 128, .h = 128, .n = 2, .rgba = 0x0A0B0C0D, .z = 0xFFFFFFFF},
+      // Write masks of whole bytes: the alpha alone, and every other byte over 24-bit depth.
+      {.name = "fill, the alpha alone, depth masked", .fbmsk = 0x00FFFFFF, .zpsm = PSMZ24,
+       .zmsk = true, .w = 64, .h = 128, .n = 4, .rgba = 0x80000000, .z = 7},
+      {.name = "fill, byte write mask, 24-bit depth written", .fbmsk = 0xFF00FF00,
+       .zpsm = PSMZ24, .y = 4, .w = 32, .h = 120, .n = 8, .rgba = 0x11335577, .z = 0x7FFFFFFF},
       // Copies one texel a pixel from VRAM: block-aligned offsets (whole block rows move), offsets
       // within a block, REPEAT wrapping inside a strip, CLAMP, 24- and 16-bit texels, modulation.
       {.name = "copy, block offsets, depth written", .prim = copy, .tex0 = source,
@@ -116,6 +121,26 @@ std::vector<StripsCase> strips_cases() {
        .w = 64, .h = 128, .n = 4, .rgba = 0x80808080, .z = 0x31, .du = 480, .dv = 1000},
       {.name = "copy, CLAMP past the image", .prim = copy, .tex0 = source, .clamp = 1 | 1 << 2,
        .w = 64, .h = 128, .n = 4, .rgba = 0x80808080, .z = 0x31, .du = 480, .dv = 960},
+      {.name = "copy, block offsets, FBA, 24-bit depth written", .regs = {{GS_FBA_1, 1}},
+       .zpsm = PSMZ24, .prim = copy, .tex0 = source,
+       .w = 64, .h = 128, .n = 4, .rgba = 0x80808080, .z = 0x123456, .du = 64, .dv = 8},
+      {.name = "copy, a block column off, rows on the grid", .prim = copy, .tex0 = source,
+       .w = 64, .h = 128, .n = 4, .rgba = 0x80808080, .z = 0x31, .du = 4, .dv = 8},
+      {.name = "copy, a block row off, columns on the grid", .prim = copy, .tex0 = source,
+       .w = 64, .h = 128, .n = 4, .rgba = 0x80808080, .z = 0x31, .du = 8, .dv = 2},
+      {.name = "copy, from a depth buffer's words", .prim = copy,
+       .tex0 = blocks_source_tex0(PSMZ32, 1), .w = 64, .h = 128, .n = 4, .rgba = 0x80808080,
+       .z = 0x31, .du = 8, .dv = 8},
+      {.name = "copy, 24-bit depth words and TEXA",
+       .regs = {{GS_TEXA, u64(0x40) | u64(1) << 15 | u64(0xC0) << 32}}, .prim = copy,
+       .tex0 = blocks_source_tex0(PSMZ24, 1),
+       .w = 64, .h = 128, .n = 4, .rgba = 0x80808080, .z = 0x31, .du = 16},
+      {.name = "copy, CLAMP before the image's first column", .prim = copy, .tex0 = source,
+       .clamp = 1 | 1 << 2, .w = 64, .h = 128, .n = 4, .rgba = 0x80808080, .z = 0x31,
+       .du = -8, .dv = 16},
+      {.name = "copy, CLAMP before the image's first row", .prim = copy, .tex0 = source,
+       .clamp = 1 | 1 << 2, .w = 64, .h = 128, .n = 4, .rgba = 0x80808080, .z = 0x31,
+       .du = 8, .dv = -16},
       {.name = "copy, 24-bit texels and TEXA",
        .regs = {{GS_TEXA, u64(0x40) | u64(1) << 15 | u64(0xC0) << 32}}, .prim = copy,
        .tex0 = blocks_source_tex0(PSMCT24, 1),
@@ -219,6 +244,38 @@ std::vector<SpriteBlockCase> sprite_block_cases() {
     t.attr(1 << 6);
     t.sprite(vtx(2.5f, 1, 0x777, 0x90FF00FF), vtx(251, 127.5f, 0x777, 0x90FF00FF));
   });
+  // Source alphas and fixed factors at and about 128 (past it the difference times the factor
+  // needs more than 16 bits), with 24-bit frames and depth buffers, FBA.
+  struct FadeCase {
+    const char* name;
+    u64 alpha;
+    u32 rgba;
+    u32 fpsm, zpsm;
+    u64 test;
+    bool fba;
+  };
+  const u64 by_source = 0 | 1 << 2 | 0 << 4 | 1 << 6, by_fix = 0 | 1 << 2 | 2 << 4 | 1 << 6;
+  for (const FadeCase& f : std::vector<FadeCase>{
+           {"fade, source alpha 128, 24-bit depth written", by_source, 0x80FF7F01, PSMCT32,
+            PSMZ24, kBlocksZte | kBlocksAlways, false},
+           {"fade, source alpha 127, FBA", by_source, 0x7F00FF80, PSMCT32, PSMZ32, 0, true},
+           {"fade, source alpha 129", by_source, 0x81FFFFFF, PSMCT32, PSMZ32, 0, false},
+           {"fade, source alpha 0, 24-bit frame, depth written", by_source, 0x00FFFFFF,
+            PSMCT24, PSMZ32, kBlocksZte | kBlocksAlways, false},
+           {"fade, fixed 0x60, 24-bit frame and depth", by_fix | u64(0x60) << 32, 0xC0E0A020,
+            PSMCT24, PSMZ24, kBlocksZte | kBlocksAlways, true},
+           {"fade, fixed 0xFF", by_fix | u64(0xFF) << 32, 0x10E0A020, PSMCT32, PSMZ32, 0,
+            false},
+       })
+    add(f.name, [f](SpriteBlocks& t) {
+      if (f.fpsm != PSMCT32) t.frame(0, 4, f.fpsm);
+      gs_reg_write(GS_ALPHA_1, f.alpha);
+      gs_reg_write(GS_FBA_1, f.fba);
+      t.depth(f.zpsm, f.test);
+      t.attr(1 << 6);
+      t.sprite(vtx(0, 0, 0x654321, f.rgba), vtx(256, 128, 0x654321, f.rgba));
+      t.sprite(vtx(3, 2.5f, 0x654321, f.rgba), vtx(250, 125, 0x654321, f.rgba));
+    });
   add("fade, frame alpha, colour clamp", [](SpriteBlocks& t) {
     gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 1 << 4 | 1 << 6);
     gs_reg_write(GS_COLCLAMP, 1);
