@@ -28,9 +28,11 @@ u32 lobj_ctor(GuestContext& c, u32 o) {
   for (u32 k = 0; k < 12; k += 4) mem_store32(o + LO_LINK11_VECTOR + k, mem_load32(LO_INIT_VECTOR + k));
   rec24_init(c, o + LO_LINK10);
   rec56_init(c, o + LO_LINK12);
-  // The object-kind component is made by the init; until then the object has none (a native
-  // may ask for it on an object that was never initialised).
-  for (u32 f : {LO_MODEL, LO_DEFINITION, LO_DEF20, LO_COMPONENT}) mem_store32(o + f, 0);
+  // The object-kind component and the target link are made by the init; until then the object
+  // has neither (a script may ask for them, or enable the object, before its init ran or when
+  // it never does).
+  for (u32 f : {LO_MODEL, LO_DEFINITION, LO_DEF20, LO_COMPONENT, LO_TARGET_LINK})
+    mem_store32(o + f, 0);
   clear_word_bits(o + LO_F488, 0x82);
   clear_word_bits(o + LO_F492, (1u << 8) | (1u << 18) | (1u << 31));
   for (u32 f : {1276u, 1288u, 1292u, 1296u, 1308u, 1312u, 1316u}) mem_store32(o + f, 0);

@@ -303,6 +303,29 @@ TEST_F(LobjEnable, AnUnmadeObjectIsNotEnabledEvenResumed) {
   EXPECT_TRUE(on_enabled_list(OBJ));
 }
 
+// A script may enable an object its Init never reached (a method bound elsewhere, or called in
+// the other order): the object has no target link, whatever its memory held before it was
+// constructed, so its enable writes through none and its target queries read none; it is
+// enabled all the same.
+TEST_F(LobjEnable, AnObjectNeverInitialisedHasNoTargetLink) {
+  // Memory left full of a byte whose word is an address in RAM, with words planted where that
+  // address's link would hold its object and its word +32.
+  constexpr u8 FILL = 0x01;
+  constexpr u32 LEFT = 0x01010101u;
+  put_u32(LEFT + LO_TARGET_LINK_OBJECT, OBJ2);
+  put_u32(LEFT + LO_TARGET_LINK_WORD32, 5);
+  made(OBJ, FILL);
+  EXPECT_EQ(get_u32(OBJ + LO_TARGET_LINK), 0u);
+  enabled(false);
+  call(0x16aed0, OBJ);
+  EXPECT_EQ(get_u32(LEFT + LO_TARGET_LINK_WORD32), 5u) << "nothing written through the word left";
+  EXPECT_EQ(get_u32(OBJ + LO_LINK_RECORD_COPY), 0u);
+  EXPECT_EQ(call(0x1737e0, OBJ), 0u) << "no target object";
+  EXPECT_NE(get_u32(OBJ + LO_ELEMENT), 0u);
+  EXPECT_TRUE(on_enabled_list(OBJ));
+  EXPECT_EQ(ops_of(LO_MANAGER12, LO_MANAGER_SLOT_ATTACH).size(), 1u) << "registered";
+}
+
 TEST_F(LobjEnable, SkippingTheWorldKeepsOnlyTheElementAndVolume) {
   put_u8(OBJ + LO_F493, LO_F493_SKIP_WORLD);
   enabled(false);

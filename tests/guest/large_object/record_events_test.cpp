@@ -22,9 +22,10 @@ TEST_F(LobjRecord, ConstructionSetsItsFieldsAndOnlyItsFlagBits) {
            {LO_FOLLOWER + 8, 0}, {LO_FOLLOWER + 100, 0}, {LO_PARTS + LOPARTS_OWNER, 0},
            {LO_PARTS + LOPARTS_WORD12, 0}, {LO_DAMAGE_FACTOR, f32_bits(1.0f)}, {LO_F2332, f32_bits(1.0f)},
            {LO_ATTACHMENTS + 20, 0}, {LO_CHILDREN + 4, 0}, {LO_HANDLE_COUNT, 0}, {LO_GLOBAL_NEXT, 0},
-           {LO_PENDING_LINK, 0}, {LO_EVENT147, 0}, {LO_TRAIL_TIMER, 0}, {LO_WORD2336, 0},
-           {LO_VITALITY + VITAL_TABLE, VITAL_TABLE_OWN}, {LO_VITALITY + VITAL_HEALTH, 0},
-           {LO_VITALITY + VITAL_LEVEL, 0}, {LO_VITALITY + VITAL_WORD64, 0}}) {
+           {LO_PENDING_LINK, 0}, {LO_TARGET_LINK, 0}, {LO_EVENT147, 0}, {LO_TRAIL_TIMER, 0},
+           {LO_WORD2336, 0}, {LO_VITALITY + VITAL_TABLE, VITAL_TABLE_OWN},
+           {LO_VITALITY + VITAL_HEALTH, 0}, {LO_VITALITY + VITAL_LEVEL, 0},
+           {LO_VITALITY + VITAL_WORD64, 0}}) {
     SCOPED_TRACE(f.offset);
     EXPECT_EQ(get_u32(o + f.offset), f.value);
   }
