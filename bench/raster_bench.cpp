@@ -102,7 +102,7 @@ void build(Scene scene) {
       // A level's world: the frame and depth buffer cleared, then 1200 triangles of 30 to 150
       // pixels a side (about 4x overdraw), perspective, bilinear from a 32 x 32 image under
       // REPEAT over several repeats, modulated by gouraud colours, not blended, GEQUAL with
-      // depth written.
+      // depth written, most of them passing.
       gs_reg_write(GS_TEST_1, 1 << 16 | 1 << 17);  // ZTE, ALWAYS
       gs_reg_write(GS_PRIM, 6);
       GsVertex c0 = vtx(0, 0, 0, 0xFF000000u), c1 = vtx(640, 448, 0, 0xFF000000u);
@@ -120,7 +120,8 @@ void build(Scene scene) {
       for (int i = 0; i < 1200; ++i) {
         const f32 x = f(-40, 640), y = f(-40, 448), s = f(30, 150), k = f(0.2f, 1.5f);
         const f32 u = f(-64, 64), v = f(-64, 64);
-        const u32 z = 0x100000 + (rng() & 0xFFFFF);
+        // Mostly in front of the ones drawn before (far to near): most pixels pass.
+        const u32 z = 0x100000 + u32(i) * 0x400 + (rng() & 0x3FFF);
         GsVertex a = vtx(x, y, z, colour()), b = vtx(x + s, y + f(-20, 20), z + 0x400, colour()),
                  d = vtx(x + f(-20, 20), y + s, z + 0x800, colour());
         const f32 du[3] = {0, s * k, 0}, dv[3] = {0, 0, s * k};
