@@ -101,8 +101,9 @@ void build(Scene scene) {
     case WORLD: {
       // A level's world: the frame and depth buffer cleared, then 1200 triangles of 30 to 150
       // pixels a side (about 4x overdraw), perspective, bilinear from a 32 x 32 image under
-      // REPEAT over several repeats, modulated by gouraud colours, not blended, GEQUAL with
-      // depth written, most of them passing.
+      // REPEAT over several repeats, magnified (a texel over three to ten pixels, as the game's
+      // menus draw it), modulated by gouraud colours, not blended, GEQUAL with depth written,
+      // most of them passing.
       gs_reg_write(GS_TEST_1, 1 << 16 | 1 << 17);  // ZTE, ALWAYS
       gs_reg_write(GS_PRIM, 6);
       GsVertex c0 = vtx(0, 0, 0, 0xFF000000u), c1 = vtx(640, 448, 0, 0xFF000000u);
@@ -118,7 +119,7 @@ void build(Scene scene) {
         return rgba;
       };
       for (int i = 0; i < 1200; ++i) {
-        const f32 x = f(-40, 640), y = f(-40, 448), s = f(30, 150), k = f(0.2f, 1.5f);
+        const f32 x = f(-40, 640), y = f(-40, 448), s = f(30, 150), k = f(0.1f, 0.35f);
         const f32 u = f(-64, 64), v = f(-64, 64);
         // Mostly in front of the ones drawn before (far to near): most pixels pass.
         const u32 z = 0x100000 + u32(i) * 0x400 + (rng() & 0x3FFF);
@@ -127,7 +128,7 @@ void build(Scene scene) {
         const f32 du[3] = {0, s * k, 0}, dv[3] = {0, 0, s * k};
         GsVertex* vs[3] = {&a, &b, &d};
         for (int j = 0; j < 3; ++j) {
-          const f32 q = f(0.5f, 2);
+          const f32 q = f(0.75f, 1.35f);
           vs[j]->q = q;
           vs[j]->s = (u + du[j]) / 32.0f * q;
           vs[j]->t = (v + dv[j]) / 32.0f * q;
