@@ -1,7 +1,8 @@
 // Fragments per second of the software rasterizer on scenes the size of a 640 x 448 frame with
 // overdraw: (a) flat untextured triangles, (b) textured, bilinear, alpha-blended, depth-tested
 // triangles, (c) large textured sprites; each with one worker and with all of them; and of
-// post-processing passes of narrow strips. Then frames per second of each scene on the software
+// post-processing passes of narrow strips; and a level's world (bilinear from a small repeating
+// image, modulated, depth-tested). Then frames per second of each scene on the software
 // and the GPU rasterizer.
 #include <benchmark/benchmark.h>
 
@@ -24,7 +25,7 @@ namespace {
 
 using namespace rasterbench;
 
-enum Scene { FLAT, TEXTURED, SPRITES, SMALL, STRIPS16, STRIPS_T8H };
+enum Scene { FLAT, TEXTURED, SPRITES, SMALL, WORLD, STRIPS16, STRIPS_T8H };
 
 // Queues the scene as one pending batch; every iteration draws it again.
 void build(Scene scene) {
@@ -97,6 +98,45 @@ void build(Scene scene) {
       }
       break;
     }
+    case WORLD: {
+      // A level's world: the frame and depth buffer cleared, then 1200 triangles of 30 to 150
+      // pixels a side (about 4x overdraw), perspective, bilinear from a 32 x 32 image under
+      // REPEAT over several repeats, magnified (a texel over three to ten pixels, as the game's
+      // menus draw it), modulated by gouraud colours, not blended, GEQUAL with depth written,
+      // most of them passing.
+      gs_reg_write(GS_TEST_1, 1 << 16 | 1 << 17);  // ZTE, ALWAYS
+      gs_reg_write(GS_PRIM, 6);
+      GsVertex c0 = vtx(0, 0, 0, 0xFF000000u), c1 = vtx(640, 448, 0, 0xFF000000u);
+      gs_prim_kick(GS_KIND_SPRITE, &c0, &c1, nullptr);
+      gs_reg_write(GS_TEST_1, 1 << 16 | 2 << 17);  // ZTE, GEQUAL
+      gs_reg_write(GS_TEX0_1, u64(0x2000) | u64(4) << 14 | u64(PSMCT32) << 20 | u64(5) << 26 |
+                                  u64(5) << 30 | u64(1) << 34);
+      gs_reg_write(GS_TEX1_1, 1 << 5 | 1 << 6);
+      gs_reg_write(GS_PRIM, 3 | 1 << 3 | 1 << 4);  // IIP, TME, STQ
+      auto colour = [&] {
+        u32 rgba = 0x80000000u;
+        for (int ch = 0; ch < 3; ++ch) rgba |= (100 + rng() % 26) << (8 * ch);
+        return rgba;
+      };
+      for (int i = 0; i < 1200; ++i) {
+        const f32 x = f(-40, 640), y = f(-40, 448), s = f(30, 150), k = f(0.1f, 0.35f);
+        const f32 u = f(-64, 64), v = f(-64, 64);
+        // Mostly in front of the ones drawn before (far to near): most pixels pass.
+        const u32 z = 0x100000 + u32(i) * 0x400 + (rng() & 0x3FFF);
+        GsVertex a = vtx(x, y, z, colour()), b = vtx(x + s, y + f(-20, 20), z + 0x400, colour()),
+                 d = vtx(x + f(-20, 20), y + s, z + 0x800, colour());
+        const f32 du[3] = {0, s * k, 0}, dv[3] = {0, 0, s * k};
+        GsVertex* vs[3] = {&a, &b, &d};
+        for (int j = 0; j < 3; ++j) {
+          const f32 q = f(0.75f, 1.35f);
+          vs[j]->q = q;
+          vs[j]->s = (u + du[j]) / 32.0f * q;
+          vs[j]->t = (v + dv[j]) / 32.0f * q;
+        }
+        gs_prim_kick(GS_KIND_TRIANGLE, &a, &b, &d);
+      }
+      break;
+    }
     case STRIPS16:
     case STRIPS_T8H: {
       // A post-processing pass: strips 16 wide down the frame (640 x 448, width 10), each
@@ -155,6 +195,9 @@ BENCHMARK_CAPTURE(BM_raster, textured_blend_depth, TEXTURED)
 BENCHMARK_CAPTURE(BM_raster, sprites, SPRITES)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Named "workers:N", so the peer's filter on the scenes it has does not pick it up.
 BENCHMARK_CAPTURE(BM_raster, small_minified, SMALL)
+    ->ArgName("workers")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_CAPTURE(BM_raster, world, WORLD)
     ->ArgName("workers")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Fragments per second of a strip pass, queued and drawn whole every iteration: a strip that

@@ -387,6 +387,80 @@ TEST_P(RasterCorpus, StripPassesMatchTheRecordedPath) {
       });
 }
 
+// A level's world: bilinear triangles from a 32 x 32 image under REPEAT, modulated by gouraud
+// colours, not blended, over a depth buffer tested GEQUAL and written, tens to hundreds of
+// pixels across with overdraw, their texel coordinates running over several repeats (so that
+// footprints cross the image's edges), magnified and minified; with perspective (STQ) or FST,
+// the texture's alpha or the vertices'. VRAM and fragments must be what the pixel-by-pixel path
+// gave when they were recorded, for every vector path and worker count.
+struct WorldCase {
+  u32 tcc;
+  bool fst;
+  u32 zpsm;
+  f32 scale;  // texels per pixel
+};
+const WorldCase kWorldCases[] = {
+    {1, false, PSMZ24, 0.5f}, {1, false, PSMZ32, 2.0f}, {0, false, PSMZ24, 1.0f},
+    {1, true, PSMZ24, 0.7f},  {0, true, PSMZ32, 3.0f},  {1, false, PSMZ24, 0.15f},
+};
+constexpr int kWorldCaseCount = int(std::size(kWorldCases));
+extern const CorpusExpect kWorldExpected[kWorldCaseCount];
+
+TEST_P(RasterCorpus, WorldTrianglesMatchTheRecordedPath) {
+  auto draw = [&](const WorldCase& k, u32 seed) {
+    CorpusRng r(seed);
+    target(k.zpsm);
+    // Stored depths mostly below the drawn ones (a cleared buffer), a band of them above.
+    for (u32 y = 0; y < 128; ++y)
+      for (u32 x = 0; x < 256; ++x)
+        set_zpx(s32(x), s32(y), y >= 48 && y < 64 ? 0x600000 + r.below(0x40000) : r.below(0x1000));
+    bilinear_state(5, 5, 0);
+    gs_reg_write(GS_TEX0_1, u64(0x2000) | u64(1) << 14 | u64(PSMCT32) << 20 | u64(5) << 26 |
+                                u64(5) << 30 | u64(k.tcc) << 34);
+    gs_reg_write(GS_ALPHA_1, 0);
+    attr(1 << 3 | 1 << 4 | u32(k.fst) << 8);  // IIP, TME, FST or STQ
+    // (One draw of the generator a statement: the order of an expression's operands is the
+    // compiler's.)
+    auto colour = [&] {
+      u32 rgba = 0x80u << 24;
+      for (int ch = 0; ch < 3; ++ch) {
+        const u32 c = 100 + r.below(26);
+        rgba |= c << (8 * ch);
+      }
+      return rgba;
+    };
+    for (int i = 0; i < 40; ++i) {
+      const f32 side = i % 4 ? r.range(12, 60) : r.range(60, 200);
+      const f32 turn = r.range(-0.4f, 0.4f), x = r.range(-40, 250);
+      const f32 y = r.range(-30, 120), u = r.range(-64, 64);
+      const f32 v = r.range(-64, 64);
+      const u32 z = 0x500000 + r.below(0x200000);
+      const u32 zb = z + r.below(0x8000), zc = z + r.below(0x8000);
+      const u32 ca = colour(), cb = colour(), cc = colour();
+      GsVertex a = vtx(x, y, z, ca, u, v);
+      GsVertex b = vtx(x + side, y + turn * side, zb, cb, u + k.scale * side,
+                       v + turn * k.scale * side);
+      GsVertex c = vtx(x - turn * side, y + side, zc, cc, u - turn * k.scale * side,
+                       v + k.scale * side);
+      if (!k.fst)
+        for (GsVertex* p : {&a, &b, &c}) {
+          const f32 q = r.range(0.5f, 2);
+          set_perspective(*p, q, 32, 32);
+        }
+      tri(a, b, c);
+    }
+    gs_batch_flush();
+  };
+  const std::vector<u32> start = seeded_vram(31);
+  check_recorded(
+      kWorldCaseCount, start, [&](int c) { draw(kWorldCases[c], 0x3e7d0000u + u32(c)); },
+      [&](int c, int n, const CorpusExpect& got) {
+        EXPECT_NE(std::memcmp(g_vram, start.data(), VRAM_BYTES), 0) << "case " << c;
+        EXPECT_EQ(got.hash, kWorldExpected[c].hash) << "case " << c << ", " << n << " workers";
+        EXPECT_EQ(got.frags, kWorldExpected[c].frags) << "case " << c << ", " << n << " workers";
+      });
+}
+
 // Batches of several hundred primitives are set up by the whole team, chunk by chunk, and drawn
 // from the chunks' lists: the VRAM and fragment count must still be those of one worker.
 TEST_F(RasterTest, LargeBatchesGiveTheOneWorkerVramForEveryWorkerCount) {
@@ -1360,6 +1434,16 @@ const CorpusExpect kStripExpected[kStripCaseCount] = {
     {0xf42747d0ed6ed1b0ull, 247296},
     {0x6e8cefe476d53360ull, 240128},
     {0x4e76e90367518519ull, 225792},
+};
+
+// Recorded from the pixel-by-pixel rasterizer.
+const CorpusExpect kWorldExpected[kWorldCaseCount] = {
+    {0x1348882315fdf594ull, 81678},
+    {0xc043c4753c212e0dull, 61032},
+    {0x11a308b00797d791ull, 71981},
+    {0x50cca7f9ad40c2e0ull, 67659},
+    {0xa12c4e4d205de74dull, 64570},
+    {0xadf519db6339e35eull, 43635},
 };
 
 }  // namespace
