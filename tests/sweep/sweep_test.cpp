@@ -7,7 +7,13 @@
 // leaves out; a failed run's standard error is kept in a folder named from where the sweep
 // starts; and the routine is read from each kind of line the runs give.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
+#include <algorithm>
+
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -421,6 +427,80 @@ TEST_F(SweepState, TheIopBatchesLargestCountIsSetAsideAndTheirOtherWordsNamed) {
     put_u32(c.word, was);
   }
   sweep::state_unshare(fresh);
+}
+
+// A run's child compares with a fresh machine's state only the pages of RAM it wrote and those its
+// worker's differ on (sweep_state.cpp): a word it changed is found, and so is one the worker had
+// changed before the fork, also after an earlier fork had worked the worker's pages out; a state
+// taken anew is compared as it is now; a page written back to what it held is the fresh
+// machine's; a child that forked (its pages shared again) still finds what it wrote. Each run is
+// a real fork of this process.
+TEST_F(SweepState, ARunFindsWhatItAndItsWorkerChangedOnThePagesItComparesOnly) {
+  std::string why;
+  sweep::MachineState* fresh = sweep::state_shared(&why);
+  ASSERT_NE(fresh, nullptr) << why;
+  sweep::state_take(fresh);
+  enum class Who { CHILD, WORKER, STATE_ANEW, CHILD_WRITES_BACK, CHILD_THAT_FORKED };
+  struct Case {
+    const char* what;
+    Who who;
+    u32 word;  // in the engine heap, each on a page of its own
+  };
+  const Case cases[] = {
+      {"the child's store", Who::CHILD, 0x01000104},
+      {"the worker's store before the fork", Who::WORKER, 0x01100208},
+      {"the worker's store, the state then taken anew", Who::STATE_ANEW, 0x01180008},
+      {"a store written back", Who::CHILD_WRITES_BACK, 0x0120030c},
+      {"the store of a child that forked", Who::CHILD_THAT_FORKED, 0x01300410},
+  };
+  u32 least_compared = ~0u;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const u32 was = get_u32(c.word);
+    if (c.who == Who::WORKER || c.who == Who::STATE_ANEW) put_u32(c.word, was ^ 0x40);
+    if (c.who == Who::STATE_ANEW) sweep::state_take(fresh);
+    // The child's finding, as its one fault's line: "<difference>|<first word>|<pages compared>".
+    const sweep::Failure f = sweep::run_in_child([&] {
+      pid_t held = -1;
+      if (c.who != Who::WORKER && c.who != Who::STATE_ANEW) put_u32(c.word, was ^ 0x40);
+      if (c.who == Who::CHILD_WRITES_BACK) put_u32(c.word, was);
+      if (c.who == Who::CHILD_THAT_FORKED) {
+        held = fork();  // it shares the child's pages until it is killed
+        if (held == 0) {
+          prctl(PR_SET_PDEATHSIG, SIGKILL);
+          for (;;) pause();
+        }
+      }
+      u32 first = 0;
+      const std::string d = sweep::state_difference(*fresh, 0, &first);
+      const u32 pages = sweep::state_pages_compared();
+      if (held > 0) kill(held, SIGKILL);
+      sweep::run::fault(sweep::Fault::FIXTURE, "-",
+                        d + "|" + std::to_string(first) + "|" + std::to_string(pages));
+    });
+    if (c.who == Who::WORKER || c.who == Who::STATE_ANEW) put_u32(c.word, was);
+    if (c.who == Who::STATE_ANEW) sweep::state_take(fresh);
+    const size_t bar = f.line.rfind('|'), word_bar = f.line.rfind('|', bar - 1);
+    ASSERT_NE(word_bar, std::string::npos) << f.line;
+    const std::string difference = f.line.substr(0, word_bar);
+    const u32 first = u32(std::stoul(f.line.substr(word_bar + 1, bar - word_bar - 1)));
+    if (c.who == Who::STATE_ANEW || c.who == Who::CHILD_WRITES_BACK) {
+      EXPECT_EQ(difference, "");
+      EXPECT_EQ(first, 0u);
+    }
+    if (c.who == Who::CHILD_WRITES_BACK) {
+      least_compared = std::min<u32>(least_compared, u32(std::stoul(f.line.substr(bar + 1))));
+    } else if (c.who != Who::STATE_ANEW) {
+      char said[80];
+      std::snprintf(said, sizeof said, "in 1 place, the first: word %08x (", c.word);
+      EXPECT_NE(difference.find(said), std::string::npos) << difference;
+      EXPECT_EQ(first, c.word);
+    }
+  }
+  sweep::state_unshare(fresh);
+  // The shortcut itself: the child compared few of RAM's 7,900 pages of the state's regions.
+  if (!sweep::state_pages_tracked()) GTEST_SKIP() << "this kernel does not track the pages a process writes";
+  EXPECT_LT(least_compared, 256u);
 }
 
 }  // namespace sweep_test
