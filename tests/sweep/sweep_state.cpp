@@ -292,7 +292,7 @@ bool pages_written(std::bitset<PAGES>* written) {
   const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
   if (pagemap < 0) return drop();
   written->reset();
-  PageRegion regions[256];
+  static PageRegion regions[256];  // not on the stack: the heap sweep forks from inside a guest call
   PageScan scan{sizeof(PageScan), SCAN_PROTECT_MATCHING | SCAN_CHECK_ASYNC, from, to, 0,
                 reinterpret_cast<u64>(regions), std::size(regions), 0, 0, PAGE_WRITTEN, 0, PAGE_WRITTEN};
   bool ok = true;

@@ -16,14 +16,19 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "guest/system/iop_layout.h"
 #include "runtime/core/calls.h"
+#include "runtime/gs/gs_regs.h"
+#include "runtime/gs/vram.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/sweep/sweep_pictures.h"
 #include "tests/sweep/sweep_program.h"
 #include "tests/sweep/sweep_runner.h"
 #include "tests/sweep/sweep_state.h"
@@ -501,6 +506,52 @@ TEST_F(SweepState, ARunFindsWhatItAndItsWorkerChangedOnThePagesItComparesOnly) {
   // The shortcut itself: the child compared few of RAM's 7,900 pages of the state's regions.
   if (!sweep::state_pages_tracked()) GTEST_SKIP() << "this kernel does not track the pages a process writes";
   EXPECT_LT(least_compared, 256u);
+}
+
+// A frame's picture compared where it lies in GS memory says what comparing a picture taken of it
+// says: each shown circuit's registers and the bytes of its span (the second's held after the
+// first's), and nothing of GS memory outside them.
+class SweepPictures : public test::GuestTest {};
+
+TEST_F(SweepPictures, APictureComparedWhereItLiesSaysWhatThePictureTakenSays) {
+  const auto dispfb = [](u32 fbp) { return u64(fbp) | u64(10) << 9; };  // 640 pixels wide, 32-bit
+  constexpr u64 DISPLAY = u64(639) << 32 | u64(63) << 44;              // 640 by 64
+  gs_priv.pmode.store(3);
+  gs_priv.smode2.store(0);
+  gs_priv.dispfb1.store(dispfb(0));
+  gs_priv.display1.store(DISPLAY);
+  gs_priv.dispfb2.store(dispfb(0x100));
+  gs_priv.display2.store(DISPLAY);
+  u8* vram = reinterpret_cast<u8*>(vram_base());
+  for (u32 i = 0; i < VRAM_BYTES; ++i) vram[i] = u8((i * 2654435761u) >> 24);  // no two spans alike
+  const auto fresh = std::make_unique<sweep::Picture>(), now = std::make_unique<sweep::Picture>();
+  sweep::picture_take(fresh.get());
+  ASSERT_GT(fresh->bytes[0], 0u);
+  ASSERT_GT(fresh->from[1], fresh->from[0] + fresh->bytes[0]);
+  const u32 end = fresh->from[1] + fresh->bytes[1];
+  ASSERT_LT(end, VRAM_BYTES);
+  struct Case {
+    const char* what;
+    std::function<void()> change;  // made, then made again to undo it
+    bool same;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, true},
+      {"a byte of the first circuit's span", [&] { vram[fresh->from[0] + 100] ^= 1; }, false},
+      {"the second circuit's last byte", [&] { vram[end - 1] ^= 1; }, false},
+      {"a byte between the spans", [&] { vram[fresh->from[0] + fresh->bytes[0]] ^= 1; }, true},
+      {"a byte past both", [&] { vram[end] ^= 1; }, true},
+      {"the second circuit's base", [&] { gs_priv.dispfb2.store(gs_priv.dispfb2.load() ^ 1); }, false},
+      {"the first circuit off", [] { gs_priv.pmode.store(gs_priv.pmode.load() ^ 1); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    sweep::picture_take(now.get());
+    EXPECT_EQ(sweep::picture_same(*now, *fresh), c.same);
+    EXPECT_EQ(sweep::picture_shows(*fresh), c.same);
+    c.change();
+  }
 }
 
 }  // namespace sweep_test
