@@ -205,8 +205,9 @@ std::string state_place(u32 address) {
 // - Written by the child: a private page it stores into is copied for it, or (mapped by no other
 //   process any more) taken over in place; either way it is mapped by the child alone until some
 //   process shares it again, which only a fork by the child or the kernel's same-page merging
-//   could do: a fork in the child drops the shortcut (the fork handlers below), merging is
-//   refused by asking it is off. The child's pagemap says a page mapped by it alone
+//   could do: a fork in the child drops the shortcut (the fork handlers below); merging takes
+//   memory a process asks for it on, by a prctl (asked: off) or an madvise (none of RAM's). The
+//   child's pagemap says a page mapped by it alone
 //   ("exclusively mapped"), and so says every page it wrote; also a page the worker wrote after
 //   the fork (the worker's store took a copy), which is compared then too. A huge page the child
 //   stores into is split and the page copied, or copied whole: the pages it wrote are its alone.
@@ -292,7 +293,7 @@ bool pages_written(std::bitset<PAGES>* written) {
   const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
   if (pagemap < 0) return drop();
   written->reset();
-  static PageRegion regions[256];  // not on the stack: the heap sweep forks from inside a guest call
+  static PageRegion regions[256];  // off the stack: the heap sweep forks from deep inside a guest call
   PageScan scan{sizeof(PageScan), SCAN_PROTECT_MATCHING | SCAN_CHECK_ASYNC, from, to, 0,
                 reinterpret_cast<u64>(regions), std::size(regions), 0, 0, PAGE_WRITTEN, 0, PAGE_WRITTEN};
   bool ok = true;

@@ -441,6 +441,12 @@ TEST_F(SweepState, TheIopBatchesLargestCountIsSetAsideAndTheirOtherWordsNamed) {
 // machine's; a child that forked (its pages shared again) still finds what it wrote. Each run is
 // a real fork of this process.
 TEST_F(SweepState, ARunFindsWhatItAndItsWorkerChangedOnThePagesItComparesOnly) {
+  // Every page of RAM one of this process's own, as a machine that ran leaves it (a page never
+  // touched is compared in every run).
+  for (size_t at = 0; at < RAM_SIZE; at += 4096) {
+    volatile u8* byte = g_ram + at;
+    *byte = *byte;
+  }
   std::string why;
   sweep::MachineState* fresh = sweep::state_shared(&why);
   ASSERT_NE(fresh, nullptr) << why;
@@ -458,7 +464,9 @@ TEST_F(SweepState, ARunFindsWhatItAndItsWorkerChangedOnThePagesItComparesOnly) {
       {"a store written back", Who::CHILD_WRITES_BACK, 0x0120030c},
       {"the store of a child that forked", Who::CHILD_THAT_FORKED, 0x01300410},
   };
-  u32 least_compared = ~0u;
+  sweep::state_difference(*fresh, 0);  // in this process, which forked nothing: every page
+  const u32 every_page = sweep::state_pages_compared();
+  u32 most_compared = 0, forked_compared = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const u32 was = get_u32(c.word);
@@ -493,9 +501,10 @@ TEST_F(SweepState, ARunFindsWhatItAndItsWorkerChangedOnThePagesItComparesOnly) {
       EXPECT_EQ(difference, "");
       EXPECT_EQ(first, 0u);
     }
-    if (c.who == Who::CHILD_WRITES_BACK) {
-      least_compared = std::min<u32>(least_compared, u32(std::stoul(f.line.substr(bar + 1))));
-    } else if (c.who != Who::STATE_ANEW) {
+    const u32 compared = u32(std::stoul(f.line.substr(bar + 1)));
+    if (c.who == Who::CHILD_THAT_FORKED) forked_compared = compared;
+    else most_compared = std::max(most_compared, compared);
+    if (c.who != Who::STATE_ANEW && c.who != Who::CHILD_WRITES_BACK) {
       char said[80];
       std::snprintf(said, sizeof said, "in 1 place, the first: word %08x (", c.word);
       EXPECT_NE(difference.find(said), std::string::npos) << difference;
@@ -503,9 +512,12 @@ TEST_F(SweepState, ARunFindsWhatItAndItsWorkerChangedOnThePagesItComparesOnly) {
     }
   }
   sweep::state_unshare(fresh);
-  // The shortcut itself: the child compared few of RAM's 7,900 pages of the state's regions.
+  // The shortcut itself: a child compared few of the pages of the state's regions, but the one
+  // that forked compared them all.
+  EXPECT_GT(every_page, 7000u);
+  EXPECT_EQ(forked_compared, every_page);
   if (!sweep::state_pages_tracked()) GTEST_SKIP() << "this kernel does not track the pages a process writes";
-  EXPECT_LT(least_compared, 256u);
+  EXPECT_LT(most_compared, 16u);
 }
 
 // A frame's picture compared where it lies in GS memory says what comparing a picture taken of it
