@@ -229,11 +229,12 @@ namespace {
 constexpr u32 PAGE = 4096, PAGES = RAM_SIZE / PAGE;
 
 // A state the worker's runs may be compared with, and the worker's pages that differ from it.
+// The state stays in the memory it was taken into, shared: a run maps in only the pages of it
+// that it compares, fewer than a copy of the worker's would cost it to make and each fork to hand
+// on.
 struct Known {
   const MachineState* state = nullptr;
-  u64 taken = 0;  // the state's `taken` when `copy` and `differs` were made; 0: never
-  // The state as the worker's own memory (sweep_runner.h), or nullptr: what its runs read.
-  MachineState* copy = nullptr;
+  u64 taken = 0;  // the state's `taken` when `differs` was worked out; 0: never
   std::bitset<PAGES> differs;
 };
 Known g_known[4];
@@ -354,10 +355,8 @@ void state_before_fork() {
   for (Known& k : g_known) {
     if (k.state == nullptr || k.state->taken == 0) continue;
     const bool anew = k.taken != k.state->taken;
-    if (anew && k.copy == nullptr) k.copy = static_cast<MachineState*>(worker_memory(sizeof(MachineState)));
-    if (anew && k.copy != nullptr) std::memcpy(static_cast<void*>(k.copy), k.state, sizeof(MachineState));
     for (u32 p = 0; tracked && p < PAGES; ++p)
-      if (anew || written[p]) k.differs.set(p, page_differs(k.copy != nullptr ? *k.copy : *k.state, p));
+      if (anew || written[p]) k.differs.set(p, page_differs(*k.state, p));
     k.taken = k.state->taken;
   }
   g_armed = tracked;
@@ -366,10 +365,7 @@ void state_before_fork() {
 u32 state_pages_compared() { return g_compared; }
 bool state_pages_tracked() { return g_tracker >= 0; }
 
-std::string state_difference(const MachineState& shared, int list, u32* first_word, bool ram) {
-  // The worker's own copy of it where it has one (the same words, read without mapping them in).
-  const Known* k = known(shared);
-  const MachineState& fresh = k != nullptr && k->copy != nullptr ? *k->copy : shared;
+std::string state_difference(const MachineState& fresh, int list, u32* first_word, bool ram) {
   std::string first;
   u64 differ = 0;
   if (first_word != nullptr) *first_word = 0;
@@ -413,7 +409,7 @@ std::string state_difference(const MachineState& shared, int list, u32* first_wo
 #undef FIELD
   // Guest RAM, word by word where a page of it differs, of the pages a run may differ in.
   std::bitset<PAGES> pages;
-  if (ram && !pages_to_compare(shared, &pages)) pages.set();
+  if (ram && !pages_to_compare(fresh, &pages)) pages.set();
   g_compared = 0;
   for (const Region& r : REGIONS)
     if (ram)
@@ -552,10 +548,7 @@ MachineState* state_shared(std::string* why) {
 void state_unshare(MachineState* s) {
   if (s == nullptr) return;
   for (Known& k : g_known)
-    if (k.state == s) {
-      worker_memory_free(k.copy, sizeof(MachineState));
-      k = Known{};
-    }
+    if (k.state == s) k = Known{};
   munmap(s, sizeof(MachineState));
 }
 

@@ -437,7 +437,7 @@ TEST_F(SweepState, TheIopBatchesLargestCountIsSetAsideAndTheirOtherWordsNamed) {
 // A run's child compares with a fresh machine's state only the pages of RAM it wrote and those its
 // worker's differ on (sweep_state.cpp): a word it changed is found, and so is one the worker had
 // changed before the fork, also after an earlier fork had worked the worker's pages out; a state
-// taken anew is compared as it is now; a page written back to what it held is the fresh
+// a child took anew is compared as it is now; a page written back to what it held is the fresh
 // machine's; a child that forked (its pages shared again) still finds what it wrote. Each run is
 // a real fork of this process.
 TEST_F(SweepState, ARunFindsWhatItAndItsWorkerChangedOnThePagesItComparesOnly) {
@@ -452,6 +452,13 @@ TEST_F(SweepState, ARunFindsWhatItAndItsWorkerChangedOnThePagesItComparesOnly) {
   ASSERT_NE(fresh, nullptr) << why;
   sweep::state_take(fresh);
   enum class Who { CHILD, WORKER, STATE_ANEW, CHILD_WRITES_BACK, CHILD_THAT_FORKED };
+  const auto taken_in_a_child = [fresh](const std::function<void()>& before) {
+    const sweep::Failure f = sweep::run_in_child([&] {
+      before();
+      sweep::state_take(fresh);
+    });
+    EXPECT_EQ(f.faults, "") << f.line;
+  };
   struct Case {
     const char* what;
     Who who;
@@ -460,7 +467,7 @@ TEST_F(SweepState, ARunFindsWhatItAndItsWorkerChangedOnThePagesItComparesOnly) {
   const Case cases[] = {
       {"the child's store", Who::CHILD, 0x01000104},
       {"the worker's store before the fork", Who::WORKER, 0x01100208},
-      {"the worker's store, the state then taken anew", Who::STATE_ANEW, 0x01180008},
+      {"a store of the child that took the state anew", Who::STATE_ANEW, 0x01180008},
       {"a store written back", Who::CHILD_WRITES_BACK, 0x0120030c},
       {"the store of a child that forked", Who::CHILD_THAT_FORKED, 0x01300410},
   };
@@ -470,8 +477,8 @@ TEST_F(SweepState, ARunFindsWhatItAndItsWorkerChangedOnThePagesItComparesOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const u32 was = get_u32(c.word);
-    if (c.who == Who::WORKER || c.who == Who::STATE_ANEW) put_u32(c.word, was ^ 0x40);
-    if (c.who == Who::STATE_ANEW) sweep::state_take(fresh);
+    if (c.who == Who::WORKER) put_u32(c.word, was ^ 0x40);
+    if (c.who == Who::STATE_ANEW) taken_in_a_child([&] { put_u32(c.word, was ^ 0x40); });
     // The child's finding, as its one fault's line: "<difference>|<first word>|<pages compared>".
     const sweep::Failure f = sweep::run_in_child([&] {
       pid_t held = -1;
@@ -491,20 +498,20 @@ TEST_F(SweepState, ARunFindsWhatItAndItsWorkerChangedOnThePagesItComparesOnly) {
       sweep::run::fault(sweep::Fault::FIXTURE, "-",
                         d + "|" + std::to_string(first) + "|" + std::to_string(pages));
     });
-    if (c.who == Who::WORKER || c.who == Who::STATE_ANEW) put_u32(c.word, was);
-    if (c.who == Who::STATE_ANEW) sweep::state_take(fresh);
+    if (c.who == Who::WORKER) put_u32(c.word, was);
+    if (c.who == Who::STATE_ANEW) taken_in_a_child([] {});
     const size_t bar = f.line.rfind('|'), word_bar = f.line.rfind('|', bar - 1);
     ASSERT_NE(word_bar, std::string::npos) << f.line;
     const std::string difference = f.line.substr(0, word_bar);
     const u32 first = u32(std::stoul(f.line.substr(word_bar + 1, bar - word_bar - 1)));
-    if (c.who == Who::STATE_ANEW || c.who == Who::CHILD_WRITES_BACK) {
+    if (c.who == Who::CHILD_WRITES_BACK) {
       EXPECT_EQ(difference, "");
       EXPECT_EQ(first, 0u);
     }
     const u32 compared = u32(std::stoul(f.line.substr(bar + 1)));
     if (c.who == Who::CHILD_THAT_FORKED) forked_compared = compared;
     else most_compared = std::max(most_compared, compared);
-    if (c.who != Who::STATE_ANEW && c.who != Who::CHILD_WRITES_BACK) {
+    if (c.who != Who::CHILD_WRITES_BACK) {
       char said[80];
       std::snprintf(said, sizeof said, "in 1 place, the first: word %08x (", c.word);
       EXPECT_NE(difference.find(said), std::string::npos) << difference;
