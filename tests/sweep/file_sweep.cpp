@@ -324,6 +324,7 @@ bool FileSweep::prepare(size_t t, std::string* why) {
            " | " + failed.line;
     return false;
   }
+  kept_.keep(reference_, SWEPT_FRAMES);
   std::set<std::string> boot, made, read;
   std::map<std::string, u64> opened_at;
   std::istringstream text(std::string(g_shared->text, g_shared->text_used));
@@ -576,9 +577,9 @@ FileSweep::Played FileSweep::play(const char* which, bool compare, const Machine
       gif_wait_idle();  // as the pictures are taken: the GS has drawn what the frame queued
       continue;
     }
-    picture_take(seen);
-    if (!picture_same(*seen, reference_[i])) {
-      run::fault(Fault::FRAMES_DIFFER, "-", frame + ": " + picture_difference(*seen, reference_[i]));
+    if (!picture_shows(kept_[i])) {
+      picture_take(seen);
+      run::fault(Fault::FRAMES_DIFFER, "-", frame + ": " + picture_difference(*seen, kept_[i]));
       pictures = false;  // the first frame that differs says it
     }
   }

@@ -165,6 +165,7 @@ class FileSweep final : public Sweep {
   // The fresh machine's pictures, its state after the level's first play and after it was left,
   // loaded again and played, in memory the reference run's child shares.
   Picture* reference_ = nullptr;
+  KeptPictures kept_;  // the worker's own copy of reference_'s pictures
   MachineState* first_state_ = nullptr;
   MachineState* again_state_ = nullptr;
 };

@@ -160,9 +160,9 @@ HeapSweep::Played HeapSweep::play(const std::string& which, bool compare, Pictur
     if (pictures != nullptr) {
       picture_take(&pictures[i]);
     } else if (compare) {
-      picture_take(seen);
-      if (!picture_same(*seen, reference_[i])) {
-        run::fault(Fault::FRAMES_DIFFER, "-", frame + ": " + picture_difference(*seen, reference_[i]));
+      if (!picture_shows(kept_[i])) {
+        picture_take(seen);
+        run::fault(Fault::FRAMES_DIFFER, "-", frame + ": " + picture_difference(*seen, kept_[i]));
         compare = false;  // the first frame that differs says it
       }
     } else {
@@ -303,6 +303,7 @@ bool HeapSweep::prepare(size_t t, std::string* why) {
            " | " + failed.line;
     return false;
   }
+  kept_.keep(reference_, HEAP_SWEPT_FRAMES);
   if (shared_->lost != 0)
     return *why = "more blocks than the sweep keeps (" + std::to_string(Shared::MAX_BLOCKS) + ")", false;
   for (u32 i = 0; i < shared_->count; ++i) {

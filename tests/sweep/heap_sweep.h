@@ -139,6 +139,7 @@ class HeapSweep final : public Sweep {
   // run's child shares.
   Shared* shared_ = nullptr;
   Picture* reference_ = nullptr;
+  KeptPictures kept_;  // the worker's own copy of reference_'s pictures
   MachineState* again_state_ = nullptr;  // the fresh machine's after its level's play again
   std::vector<Failure> reference_failed_;
 };

@@ -715,6 +715,7 @@ bool NativeSweep::bring_to_fork_point(std::string* why) {
     return *why = "a fresh machine's play of the level fails: " + failed.faults + " " +
                   failed.routine + " | " + failed.line,
            false;
+  kept_.keep(reference_, NATIVE_SOUND_FRAMES);
   for (int i = 0; i < NATIVE_FRAMES_BEFORE; ++i)
     if (!machine_->frame()) return *why = "the level ends in its first frames", false;
   // The fresh machine's state after a run without a call.
@@ -1073,9 +1074,9 @@ NativeSweep::Played NativeSweep::play(const std::string& which, int frames, bool
       gif_wait_idle();
       continue;
     }
-    picture_take(seen);
-    if (!picture_same(*seen, reference_[i])) {
-      run::fault(Fault::FRAMES_DIFFER, "-", frame + ": " + picture_difference(*seen, reference_[i]));
+    if (!picture_shows(kept_[i])) {
+      picture_take(seen);
+      run::fault(Fault::FRAMES_DIFFER, "-", frame + ": " + picture_difference(*seen, kept_[i]));
       compare = false;
     }
   }

@@ -180,6 +180,7 @@ class NativeSweep final : public Sweep {
   std::unique_ptr<Plan> plan_;
   size_t target_ = 0;
   Picture* reference_ = nullptr;
+  KeptPictures kept_;  // the worker's own copy of reference_'s pictures
   // The fresh machine's state after the sound level of a run without a call, and where that
   // level's load starts from.
   MachineState* again_state_ = nullptr;

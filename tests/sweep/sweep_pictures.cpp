@@ -1,20 +1,26 @@
 #include "tests/sweep/sweep_pictures.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "runtime/gs/display.h"
 #include "runtime/gs/gif.h"
 #include "runtime/gs/gs_regs.h"
+#include "tests/sweep/sweep_runner.h"
 
 namespace sweep {
 
-void picture_take(Picture* p) {
+namespace {
+
+// The picture's registers and spans now (its `vram` left as it is), after the GS drew what was
+// queued; how many of its spans hold bytes of their own.
+int picture_head(Picture* p) {
   gif_wait_idle();
   p->pmode = gs_priv.pmode.load();
   p->smode2 = gs_priv.smode2.load();
-  u32 held = 0;
+  int spans = 0;
   for (int c = 0; c < 2; ++c) {
     p->dispfb[c] = p->display[c] = 0;
     p->from[c] = p->bytes[c] = 0;
@@ -26,7 +32,20 @@ void picture_take(Picture* p) {
     p->from[c] = lo * 256;
     p->bytes[c] = (hi - lo) * 256;
     if (c == 1 && p->from[1] == p->from[0] && p->bytes[1] == p->bytes[0]) break;  // the same span
-    std::memcpy(p->vram + held, reinterpret_cast<const u8*>(vram_base()) + p->from[c], p->bytes[c]);
+    spans = c + 1;
+  }
+  return spans;
+}
+
+const u8* vram_bytes() { return reinterpret_cast<const u8*>(vram_base()); }
+
+}  // namespace
+
+void picture_take(Picture* p) {
+  const int spans = picture_head(p);
+  u32 held = 0;
+  for (int c = 0; c < spans; ++c) {
+    std::memcpy(p->vram + held, vram_bytes() + p->from[c], p->bytes[c]);
     held += p->bytes[c];
   }
 }
@@ -50,6 +69,18 @@ u32 held_bytes(const Picture& p) {
 
 bool picture_same(const Picture& a, const Picture& b) {
   return same_registers(a, b) && std::memcmp(a.vram, b.vram, held_bytes(a)) == 0;
+}
+
+bool picture_shows(const Picture& fresh) {
+  static Picture* now = new Picture;  // its registers only: GS memory is read where it lies
+  const int spans = picture_head(now);
+  if (!same_registers(*now, fresh)) return false;
+  u32 held = 0;
+  for (int c = 0; c < spans; ++c) {
+    if (std::memcmp(vram_bytes() + now->from[c], fresh.vram + held, now->bytes[c]) != 0) return false;
+    held += now->bytes[c];
+  }
+  return true;
 }
 
 std::string picture_difference(const Picture& seen, const Picture& fresh) {
@@ -80,6 +111,22 @@ std::string picture_difference(const Picture& seen, const Picture& fresh) {
                 "%06x (%08x for %08x)",
                 words, first, is, was);
   return line;
+}
+
+KeptPictures::~KeptPictures() { worker_memory_free(own_, sizeof(Picture) * size_t(count_)); }
+
+void KeptPictures::keep(const Picture* shared, int count) {
+  if (own_ == nullptr || count != count_) {
+    worker_memory_free(own_, sizeof(Picture) * size_t(count_));
+    own_ = static_cast<Picture*>(worker_memory(sizeof(Picture) * size_t(count)));
+    count_ = count;
+  }
+  at_ = own_ != nullptr ? own_ : shared;
+  for (int i = 0; own_ != nullptr && i < count; ++i) {
+    // Its registers and the bytes it holds: the rest is never read.
+    std::memcpy(static_cast<void*>(&own_[i]), &shared[i], offsetof(Picture, vram));
+    std::memcpy(own_[i].vram, shared[i].vram, held_bytes(shared[i]));
+  }
 }
 
 }  // namespace sweep

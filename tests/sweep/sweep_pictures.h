@@ -23,7 +23,28 @@ struct Picture {
 // The picture now, after the GS drew what was queued.
 void picture_take(Picture* p);
 bool picture_same(const Picture& a, const Picture& b);
+// Whether the picture now (as picture_take would take it) is `fresh`, read where it lies.
+bool picture_shows(const Picture& fresh);
 // How `seen` differs from `fresh`, in one line.
 std::string picture_difference(const Picture& seen, const Picture& fresh);
+
+// The pictures a reference run's child took into memory it shares with its worker, kept by the
+// worker as its own memory for the runs it forks (sweep_runner.h, worker_memory), which read them
+// without mapping them in again: the copy, or the shared pictures when no memory could be had.
+class KeptPictures {
+ public:
+  KeptPictures() = default;
+  KeptPictures(const KeptPictures&) = delete;
+  KeptPictures& operator=(const KeptPictures&) = delete;
+  ~KeptPictures();
+  // After the reference run took `count` pictures into `shared`.
+  void keep(const Picture* shared, int count);
+  const Picture& operator[](int i) const { return at_[i]; }
+
+ private:
+  const Picture* at_ = nullptr;
+  Picture* own_ = nullptr;
+  int count_ = 0;
+};
 
 }  // namespace sweep

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -34,6 +35,7 @@
 #include "runtime/host/env.h"
 #include "runtime/host/window.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/sweep/sweep_state.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define SWEEP_SANITIZED 1
@@ -577,6 +579,7 @@ bool fork_run_once(Failure* out) {
   std::fflush(stdout);
   std::fflush(stderr);
   const pid_t worker = getpid();
+  state_before_fork();  // nothing may store into guest RAM from here to the fork
   const pid_t pid = fork();
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -683,6 +686,29 @@ void Sweep::run_cases(const std::vector<u64>& cases, const std::function<void(u6
     if (!restore(c)) f = put_back_failed(f);
     ran(c, f);
   }
+}
+
+namespace {
+constexpr size_t HUGE_PAGE = 2u << 20;
+size_t huge_pages_for(size_t bytes) { return (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE; }
+}  // namespace
+
+void* worker_memory(size_t bytes) {
+  // Mapped a huge page longer, so that it can start on one.
+  const size_t whole = huge_pages_for(bytes) + HUGE_PAGE;
+  void* map = mmap(nullptr, whole, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED) return nullptr;
+  const auto from = reinterpret_cast<uintptr_t>(map);
+  const uintptr_t at = (from + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+  if (at != from) munmap(map, at - from);
+  if (const size_t after = from + whole - (at + huge_pages_for(bytes)); after != 0)
+    munmap(reinterpret_cast<void*>(at + huge_pages_for(bytes)), after);
+  madvise(reinterpret_cast<void*>(at), huge_pages_for(bytes), MADV_HUGEPAGE);  // a hint: small pages do too
+  return reinterpret_cast<void*>(at);
+}
+
+void worker_memory_free(void* at, size_t bytes) {
+  if (at != nullptr) munmap(at, huge_pages_for(bytes));
 }
 
 Failure put_back_failed(const Failure& f) {

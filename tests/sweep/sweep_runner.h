@@ -132,6 +132,11 @@ class Sweep {
 // oracles and ends with run::end(). In this process it returns false once the child ended, with
 // what the run spoiled in `*out` (no faults: it passed).
 bool fork_run(Failure* out);
+// Memory of this process's own (zeroed) for what the runs it forks read, or nullptr: in huge pages
+// where the kernel gives them, so that a fork hands a child its few page-table entries and the
+// child reads it without mapping it in (memory shared with a child is mapped in again by each).
+void* worker_memory(size_t bytes);
+void worker_memory_free(void* at, size_t bytes);
 // `f` (a run's result) once what its run changed could not be put back: a failure of the fixture.
 Failure put_back_failed(const Failure& f);
 // A run in a child of this process, from its present state: `body` is the run.

@@ -1,8 +1,16 @@
 #include "tests/sweep/sweep_state.h"
 
+#include <fcntl.h>
+#include <linux/userfaultfd.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -169,6 +177,7 @@ void state_take(MachineState* s) {
     s->dmac[i] = handler_of(dmac_handlers[i]);
   }
   std::memcpy(s->ram, g_ram, RAM_SIZE);
+  ++s->taken;
 }
 
 bool state_compared(u32 address) {
@@ -185,6 +194,176 @@ std::string state_place(u32 address) {
   const std::string symbol = guest_symbol_near(address);
   return symbol.empty() ? region : symbol + ", " + region;
 }
+
+// ---- the pages of guest RAM a run can differ in ----
+//
+// A run's child is forked from its worker, its guest RAM the worker's pages shared copy-on-write.
+// A page the child has not written since is still one of the worker's as the fork left it, so it
+// equals a fresh machine's page exactly when the worker's did at the fork: the worker works that
+// out (`differs`), and the child compares only the pages it wrote and those `differs` names. Why
+// it is sound:
+// - Written by the child: a private page it stores into is copied for it, or (mapped by no other
+//   process any more) taken over in place; either way it is mapped by the child alone until some
+//   process shares it again, which only a fork by the child or the kernel's same-page merging
+//   could do: a fork in the child drops the shortcut (the fork handlers below); merging takes
+//   memory a process asks for it on, by a prctl (asked: off) or an madvise (none of RAM's). The
+//   child's pagemap says a page mapped by it alone
+//   ("exclusively mapped"), and so says every page it wrote; also a page the worker wrote after
+//   the fork (the worker's store took a copy), which is compared then too. A huge page the child
+//   stores into is split and the page copied, or copied whole: the pages it wrote are its alone.
+// - Not present, swapped, migrating, a file's or shared page, or a pagemap that cannot be read:
+//   compared (nothing guest RAM's mapping holds is any of these in a run, but none is assumed).
+//   The zero page, present and shared, is the worker's zeros (a page the worker had is copied to
+//   the child at the fork; nothing in the run-time discards RAM's pages, found by no madvise,
+//   munmap or MAP_FIXED of it).
+// - `differs`: the worker has userfaultfd's write protection on its RAM in its asynchronous mode,
+//   which marks a page at the first store (its own, or the kernel's for it) after it was last
+//   protected; before each fork it takes the pages marked since the last fork (protecting them
+//   again) and works them out afresh, and every page when a state was taken anew (`taken`).
+//   Whatever state the worker went to between forks (another target, a machine started again,
+//   a load forked from inside), only the pages it wrote changed. The fork follows at once; a fork
+//   not right after it hands the child no shortcut (`g_armed`).
+// Where any of it cannot be had, everything is compared, as if no page were known.
+namespace {
+
+constexpr u32 PAGE = 4096, PAGES = RAM_SIZE / PAGE;
+
+// A state the worker's runs may be compared with, and the worker's pages that differ from it.
+// The state stays in the memory it was taken into, shared: a run maps in only the pages of it
+// that it compares, fewer than a copy of the worker's would cost it to make and each fork to hand
+// on.
+struct Known {
+  const MachineState* state = nullptr;
+  u64 taken = 0;  // the state's `taken` when `differs` was worked out; 0: never
+  std::bitset<PAGES> differs;
+};
+Known g_known[4];
+int g_tracker = -2;  // the worker's userfaultfd over RAM: -2 not tried yet, -1 none
+bool g_armed = false;  // the states' pages are worked out for RAM now: a fork now hands them on
+bool g_handed = false;  // in a run's child: they were handed to it, and it has forked nothing since
+u32 g_compared = 0;
+
+void on_fork_parent() {
+  g_armed = false;   // the next fork works them out again
+  g_handed = false;  // this process's pages are shared with a child now
+}
+void on_fork_child() {
+  g_handed = g_armed;
+  g_armed = false;
+  if (g_tracker >= 0) g_tracker = -1;  // the parent's protection is not the child's
+}
+const bool g_fork_watched = pthread_atfork(nullptr, on_fork_parent, on_fork_child) == 0;
+
+// The kernel's interfaces newer than this system's headers hold, as its ABI fixes them.
+constexpr u64 WRITE_PROTECT_ASYNC = 1u << 15, WRITE_PROTECT_UNPOPULATED = 1u << 13;
+struct PageRegion {
+  u64 start, end, categories;
+};
+struct PageScan {
+  u64 size, flags, start, end, walk_end, vec, vec_len, max_pages, category_inverted, category_mask,
+      category_anyof_mask, return_mask;
+};
+constexpr unsigned long PAGEMAP_SCAN_IOCTL = _IOWR('f', 16, PageScan);
+constexpr u64 SCAN_PROTECT_MATCHING = 1u << 0, SCAN_CHECK_ASYNC = 1u << 1, PAGE_WRITTEN = 1u << 1;
+constexpr int MEMORY_MERGE_QUERY = 68;  // PR_GET_MEMORY_MERGE
+
+// RAM's pages stored into since the last call (all of them the first time, when the protection
+// starts), the protection put back on them; false (and no more tracking) when it cannot be had.
+bool pages_written(std::bitset<PAGES>* written) {
+  const auto drop = [] {
+    if (g_tracker >= 0) ::close(g_tracker);
+    g_tracker = -1;
+    return false;
+  };
+  if (g_tracker == -1 || g_ram == nullptr || !g_fork_watched) return false;
+  const u64 from = reinterpret_cast<u64>(g_ram), to = from + RAM_SIZE;
+  if (g_tracker == -2) {
+    g_tracker = int(syscall(SYS_userfaultfd, O_CLOEXEC | O_NONBLOCK));
+    if (g_tracker < 0 || from % PAGE != 0) return drop();
+    // No fault is ever handed to a reader: a store the asynchronous mode did not take raises
+    // SIGBUS rather than waiting for one.
+    uffdio_api api{UFFD_API, WRITE_PROTECT_ASYNC | WRITE_PROTECT_UNPOPULATED | UFFD_FEATURE_SIGBUS, 0};
+    if (ioctl(g_tracker, UFFDIO_API, &api) != 0 || (api.features & WRITE_PROTECT_ASYNC) == 0) return drop();
+    uffdio_register reg{{from, RAM_SIZE}, UFFDIO_REGISTER_MODE_WP, 0};
+    uffdio_writeprotect wp{{from, RAM_SIZE}, UFFDIO_WRITEPROTECT_MODE_WP};
+    if (ioctl(g_tracker, UFFDIO_REGISTER, &reg) != 0 || ioctl(g_tracker, UFFDIO_WRITEPROTECT, &wp) != 0)
+      return drop();
+    written->set();
+    return true;
+  }
+  const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (pagemap < 0) return drop();
+  written->reset();
+  static PageRegion regions[256];  // off the stack: the heap sweep forks from deep inside a guest call
+  PageScan scan{sizeof(PageScan), SCAN_PROTECT_MATCHING | SCAN_CHECK_ASYNC, from, to, 0,
+                reinterpret_cast<u64>(regions), std::size(regions), 0, 0, PAGE_WRITTEN, 0, PAGE_WRITTEN};
+  bool ok = true;
+  while (ok && scan.start < to) {
+    const int n = ioctl(pagemap, PAGEMAP_SCAN_IOCTL, &scan);
+    ok = n >= 0 && scan.walk_end > scan.start && scan.walk_end <= to;
+    for (int i = 0; ok && i < n; ++i) {
+      const PageRegion& r = regions[i];
+      ok = r.start >= from && r.end <= to && r.start < r.end;
+      for (u64 a = r.start; ok && a < r.end; a += PAGE) written->set((a - from) / PAGE);
+    }
+    scan.start = scan.walk_end;
+  }
+  ::close(pagemap);
+  return ok || drop();
+}
+
+bool page_differs(const MachineState& s, u32 page) {
+  return std::memcmp(g_ram + size_t(page) * PAGE, s.ram + size_t(page) * PAGE, PAGE) != 0;
+}
+
+// What the worker knows of `fresh` as it is now, or nullptr.
+const Known* known(const MachineState& fresh) {
+  for (const Known& k : g_known)
+    if (k.state == &fresh && k.taken != 0 && k.taken == fresh.taken) return &k;
+  return nullptr;
+}
+
+// In a run's child: the pages of RAM to compare with `fresh`, or false when every page is.
+bool pages_to_compare(const MachineState& fresh, std::bitset<PAGES>* out) {
+  const Known* k = known(fresh);
+  if (!g_handed || k == nullptr || g_ram == nullptr) return false;
+  if (prctl(MEMORY_MERGE_QUERY, 0, 0, 0, 0) != 0) return false;
+  static u64 entries[PAGES];
+  const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (pagemap < 0) return false;
+  const size_t bytes = sizeof entries;
+  const off_t at = off_t(reinterpret_cast<u64>(g_ram) / PAGE * sizeof(u64));
+  const bool read = ::pread(pagemap, entries, bytes, at) == ssize_t(bytes);
+  ::close(pagemap);
+  if (!read) return false;
+  constexpr u64 PRESENT = 1ull << 63, SWAPPED = 1ull << 62, SHARED_OR_FILE = 1ull << 61,
+                EXCLUSIVE = 1ull << 56;
+  for (u32 p = 0; p < PAGES; ++p) {
+    const u64 e = entries[p];
+    const bool the_workers = (e & (PRESENT | SWAPPED | SHARED_OR_FILE | EXCLUSIVE)) == PRESENT;
+    out->set(p, k->differs[p] || !the_workers);
+  }
+  return true;
+}
+
+}  // namespace
+
+void state_before_fork() {
+  g_armed = false;
+  std::bitset<PAGES> written;
+  const bool tracked = pages_written(&written);
+  for (Known& k : g_known) {
+    if (k.state == nullptr || k.state->taken == 0) continue;
+    const bool anew = k.taken != k.state->taken;
+    for (u32 p = 0; tracked && p < PAGES; ++p)
+      if (anew || written[p]) k.differs.set(p, page_differs(*k.state, p));
+    k.taken = k.state->taken;
+  }
+  g_armed = tracked;
+}
+
+u32 state_pages_compared() { return g_compared; }
+bool state_pages_tracked() { return g_tracker >= 0; }
 
 std::string state_difference(const MachineState& fresh, int list, u32* first_word, bool ram) {
   std::string first;
@@ -228,12 +407,16 @@ std::string state_difference(const MachineState& fresh, int list, u32* first_wor
       if (!d.empty()) found(std::string(kind) + " handler " + std::to_string(i) + "'s " + d);
     }
 #undef FIELD
-  // Guest RAM, word by word where a block of it differs.
-  constexpr u32 BLOCK = 4096;
+  // Guest RAM, word by word where a page of it differs, of the pages a run may differ in.
+  std::bitset<PAGES> pages;
+  if (ram && !pages_to_compare(fresh, &pages)) pages.set();
+  g_compared = 0;
   for (const Region& r : REGIONS)
     if (ram)
-    for (u32 block = r.from; block < r.to; block += BLOCK) {
-      const u32 end = std::min(block + BLOCK, r.to);
+    for (u32 block = r.from; block < r.to; block = (block / PAGE + 1) * PAGE) {
+      const u32 end = std::min((block / PAGE + 1) * PAGE, r.to);
+      if (!pages[block / PAGE]) continue;
+      ++g_compared;
       if (std::memcmp(g_ram + block, fresh.ram + block, end - block) == 0) continue;
       for (u32 a = block; a < end; a += 4) {
         u32 now, then;
@@ -347,12 +530,26 @@ MachineState* state_shared(std::string* why) {
     return nullptr;
   }
   void* at = mmap(nullptr, sizeof(MachineState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (at == MAP_FAILED) *why = "no shared memory for a fresh machine's state";
-  return at == MAP_FAILED ? nullptr : static_cast<MachineState*>(at);
+  if (at == MAP_FAILED) {
+    *why = "no shared memory for a fresh machine's state";
+    return nullptr;
+  }
+  auto* s = static_cast<MachineState*>(at);
+  // A state beyond those the worker keeps pages for is compared whole.
+  for (Known& k : g_known)
+    if (k.state == nullptr) {
+      k = Known{};
+      k.state = s;
+      break;
+    }
+  return s;
 }
 
 void state_unshare(MachineState* s) {
-  if (s != nullptr) munmap(s, sizeof(MachineState));
+  if (s == nullptr) return;
+  for (Known& k : g_known)
+    if (k.state == s) k = Known{};
+  munmap(s, sizeof(MachineState));
 }
 
 void state_check(const MachineState& fresh, const std::string& when, bool ram) {

@@ -35,6 +35,7 @@ struct MachineState {
   Alarm alarms[KERNEL_ALARM_COUNT];
   GuestSema semas[KERNEL_SEMA_COUNT];
   Handler intc[KERNEL_HANDLER_COUNT], dmac[KERNEL_HANDLER_COUNT];
+  u64 taken = 0;  // how many times state_take filled it: the worker's reckoning of its pages goes by it
   u8 ram[RAM_SIZE];
 };
 
@@ -48,6 +49,17 @@ void state_take(MachineState* s);
 // With `ram` false, only the kernel's records are compared.
 std::string state_difference(const MachineState& fresh, int list = 32, u32* first_word = nullptr,
                              bool ram = true);
+
+// In the worker, just before it forks a run (sweep_runner.cpp): which of its pages of guest RAM
+// differ from each shared state's, brought up to date from the pages written since the last fork,
+// so that the run's child compares only those and the pages it wrote itself (sweep_state.cpp).
+void state_before_fork();
+// The pages of guest RAM the last state_difference in this process compared (every page of the
+// state's regions when it could not tell which a run changed).
+u32 state_pages_compared();
+// Whether this process keeps track of the pages it writes (the shortcut's worker side): false
+// where the kernel gives no such tracking, or before the first fork of a run.
+bool state_pages_tracked();
 
 // A state in memory that forked children share (a fresh machine's, which a reference run's child
 // takes), or nullptr (with `*why`) when there is none.

@@ -7,17 +7,28 @@
 // leaves out; a failed run's standard error is kept in a folder named from where the sweep
 // starts; and the routine is read from each kind of line the runs give.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
+#include <algorithm>
+
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "guest/system/iop_layout.h"
 #include "runtime/core/calls.h"
+#include "runtime/gs/gs_regs.h"
+#include "runtime/gs/vram.h"
 #include "tests/support/guest_fixture.h"
+#include "tests/sweep/sweep_pictures.h"
 #include "tests/sweep/sweep_program.h"
 #include "tests/sweep/sweep_runner.h"
 #include "tests/sweep/sweep_state.h"
@@ -421,6 +432,145 @@ TEST_F(SweepState, TheIopBatchesLargestCountIsSetAsideAndTheirOtherWordsNamed) {
     put_u32(c.word, was);
   }
   sweep::state_unshare(fresh);
+}
+
+// A run's child compares with a fresh machine's state only the pages of RAM it wrote and those its
+// worker's differ on (sweep_state.cpp): a word it changed is found, and so is one the worker had
+// changed before the fork, also after an earlier fork had worked the worker's pages out; a state
+// a child took anew is compared as it is now; a page written back to what it held is the fresh
+// machine's; a child that forked (its pages shared again) still finds what it wrote. Each run is
+// a real fork of this process.
+TEST_F(SweepState, ARunFindsWhatItAndItsWorkerChangedOnThePagesItComparesOnly) {
+  // Every page of RAM one of this process's own, as a machine that ran leaves it (a page never
+  // touched is compared in every run).
+  for (size_t at = 0; at < RAM_SIZE; at += 4096) {
+    volatile u8* byte = g_ram + at;
+    *byte = *byte;
+  }
+  std::string why;
+  sweep::MachineState* fresh = sweep::state_shared(&why);
+  ASSERT_NE(fresh, nullptr) << why;
+  sweep::state_take(fresh);
+  enum class Who { CHILD, WORKER, STATE_ANEW, CHILD_WRITES_BACK, CHILD_THAT_FORKED };
+  const auto taken_in_a_child = [fresh](const std::function<void()>& before) {
+    const sweep::Failure f = sweep::run_in_child([&] {
+      before();
+      sweep::state_take(fresh);
+    });
+    EXPECT_EQ(f.faults, "") << f.line;
+  };
+  struct Case {
+    const char* what;
+    Who who;
+    u32 word;  // in the engine heap, each on a page of its own
+  };
+  const Case cases[] = {
+      {"the child's store", Who::CHILD, 0x01000104},
+      {"the worker's store before the fork", Who::WORKER, 0x01100208},
+      {"a store of the child that took the state anew", Who::STATE_ANEW, 0x01180008},
+      {"a store written back", Who::CHILD_WRITES_BACK, 0x0120030c},
+      {"the store of a child that forked", Who::CHILD_THAT_FORKED, 0x01300410},
+  };
+  sweep::state_difference(*fresh, 0);  // in this process, which forked nothing: every page
+  const u32 every_page = sweep::state_pages_compared();
+  u32 most_compared = 0, forked_compared = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const u32 was = get_u32(c.word);
+    if (c.who == Who::WORKER) put_u32(c.word, was ^ 0x40);
+    if (c.who == Who::STATE_ANEW) taken_in_a_child([&] { put_u32(c.word, was ^ 0x40); });
+    // The child's finding, as its one fault's line: "<difference>|<first word>|<pages compared>".
+    const sweep::Failure f = sweep::run_in_child([&] {
+      pid_t held = -1;
+      if (c.who != Who::WORKER && c.who != Who::STATE_ANEW) put_u32(c.word, was ^ 0x40);
+      if (c.who == Who::CHILD_WRITES_BACK) put_u32(c.word, was);
+      if (c.who == Who::CHILD_THAT_FORKED) {
+        held = fork();  // it shares the child's pages until it is killed
+        if (held == 0) {
+          prctl(PR_SET_PDEATHSIG, SIGKILL);
+          for (;;) pause();
+        }
+      }
+      u32 first = 0;
+      const std::string d = sweep::state_difference(*fresh, 0, &first);
+      const u32 pages = sweep::state_pages_compared();
+      if (held > 0) kill(held, SIGKILL);
+      sweep::run::fault(sweep::Fault::FIXTURE, "-",
+                        d + "|" + std::to_string(first) + "|" + std::to_string(pages));
+    });
+    if (c.who == Who::WORKER) put_u32(c.word, was);
+    if (c.who == Who::STATE_ANEW) taken_in_a_child([] {});
+    const size_t bar = f.line.rfind('|'), word_bar = f.line.rfind('|', bar - 1);
+    ASSERT_NE(word_bar, std::string::npos) << f.line;
+    const std::string difference = f.line.substr(0, word_bar);
+    const u32 first = u32(std::stoul(f.line.substr(word_bar + 1, bar - word_bar - 1)));
+    if (c.who == Who::CHILD_WRITES_BACK) {
+      EXPECT_EQ(difference, "");
+      EXPECT_EQ(first, 0u);
+    }
+    const u32 compared = u32(std::stoul(f.line.substr(bar + 1)));
+    if (c.who == Who::CHILD_THAT_FORKED) forked_compared = compared;
+    else most_compared = std::max(most_compared, compared);
+    if (c.who != Who::CHILD_WRITES_BACK) {
+      char said[80];
+      std::snprintf(said, sizeof said, "in 1 place, the first: word %08x (", c.word);
+      EXPECT_NE(difference.find(said), std::string::npos) << difference;
+      EXPECT_EQ(first, c.word);
+    }
+  }
+  sweep::state_unshare(fresh);
+  // The shortcut itself: a child compared few of the pages of the state's regions, but the one
+  // that forked compared them all.
+  EXPECT_GT(every_page, 7000u);
+  EXPECT_EQ(forked_compared, every_page);
+  if (!sweep::state_pages_tracked()) GTEST_SKIP() << "this kernel does not track the pages a process writes";
+  EXPECT_LT(most_compared, 16u);
+}
+
+// A frame's picture compared where it lies in GS memory says what comparing a picture taken of it
+// says: each shown circuit's registers and the bytes of its span (the second's held after the
+// first's), and nothing of GS memory outside them.
+class SweepPictures : public test::GuestTest {};
+
+TEST_F(SweepPictures, APictureComparedWhereItLiesSaysWhatThePictureTakenSays) {
+  const auto dispfb = [](u32 fbp) { return u64(fbp) | u64(10) << 9; };  // 640 pixels wide, 32-bit
+  constexpr u64 DISPLAY = u64(639) << 32 | u64(63) << 44;              // 640 by 64
+  gs_priv.pmode.store(3);
+  gs_priv.smode2.store(0);
+  gs_priv.dispfb1.store(dispfb(0));
+  gs_priv.display1.store(DISPLAY);
+  gs_priv.dispfb2.store(dispfb(0x100));
+  gs_priv.display2.store(DISPLAY);
+  u8* vram = reinterpret_cast<u8*>(vram_base());
+  for (u32 i = 0; i < VRAM_BYTES; ++i) vram[i] = u8((i * 2654435761u) >> 24);  // no two spans alike
+  const auto fresh = std::make_unique<sweep::Picture>(), now = std::make_unique<sweep::Picture>();
+  sweep::picture_take(fresh.get());
+  ASSERT_GT(fresh->bytes[0], 0u);
+  ASSERT_GT(fresh->from[1], fresh->from[0] + fresh->bytes[0]);
+  const u32 end = fresh->from[1] + fresh->bytes[1];
+  ASSERT_LT(end, VRAM_BYTES);
+  struct Case {
+    const char* what;
+    std::function<void()> change;  // made, then made again to undo it
+    bool same;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, true},
+      {"a byte of the first circuit's span", [&] { vram[fresh->from[0] + 100] ^= 1; }, false},
+      {"the second circuit's last byte", [&] { vram[end - 1] ^= 1; }, false},
+      {"a byte between the spans", [&] { vram[fresh->from[0] + fresh->bytes[0]] ^= 1; }, true},
+      {"a byte past both", [&] { vram[end] ^= 1; }, true},
+      {"the second circuit's base", [&] { gs_priv.dispfb2.store(gs_priv.dispfb2.load() ^ 1); }, false},
+      {"the first circuit off", [] { gs_priv.pmode.store(gs_priv.pmode.load() ^ 1); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    sweep::picture_take(now.get());
+    EXPECT_EQ(sweep::picture_same(*now, *fresh), c.same);
+    EXPECT_EQ(sweep::picture_shows(*fresh), c.same);
+    c.change();
+  }
 }
 
 }  // namespace sweep_test
