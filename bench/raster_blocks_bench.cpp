@@ -46,23 +46,21 @@ void build(Scene scene) {
   gs_reg_write(GS_TEST_1, scene == FADE ? 0 : 1 << 16 | 1 << 17);  // ZTE, ALWAYS
   gs_reg_write(GS_TEX1_1, 0);
   gs_reg_write(GS_CLAMP_1, 0);
+  // Untextured strips of `width` across the screen, in one colour.
+  const auto strips = [](f32 width, u32 colour) {
+    gs_reg_write(GS_PRIM, 6);
+    for (f32 x = 0; x < 640; x += width) {
+      GsVertex a = vtx(x, 0, 0, colour), b = vtx(x + width, 448, 0, colour);
+      gs_prim_kick(GS_KIND_SPRITE, &a, &b, nullptr);
+    }
+  };
   switch (scene) {
     case CLEAR:
     case CLEAR_Z24:
-      gs_reg_write(GS_PRIM, 6);
-      for (int i = 0; i < 20; ++i) {
-        const f32 x = f32(32 * i);
-        GsVertex a = vtx(x, 0, 0, 0x00000000), b = vtx(x + 32, 448, 0, 0x00000000);
-        gs_prim_kick(GS_KIND_SPRITE, &a, &b, nullptr);
-      }
+      strips(32, 0x00000000);
       break;
     case ALPHA_CLEAR:
-      gs_reg_write(GS_PRIM, 6);
-      for (int i = 0; i < 10; ++i) {
-        const f32 x = f32(64 * i);
-        GsVertex a = vtx(x, 0, 0, 0x80000000), b = vtx(x + 64, 448, 0, 0x80000000);
-        gs_prim_kick(GS_KIND_SPRITE, &a, &b, nullptr);
-      }
+      strips(64, 0x80000000);
       break;
     case COPY:
       // The frame as a 1024 x 512 image, DECAL with its alpha.
