@@ -139,6 +139,15 @@ bool check_emitter_def(ImageCheck& ck, u32 image, u32 off, std::vector<u32>& rec
   return true;
 }
 
+// The model particles' free list: every record of the pool, in order.
+void link_model_pool() {
+  for (u32 i = 0; i < MODEL_POOL_COUNT; ++i) {
+    const u32 p = MODEL_POOL + MODEL_PARTICLE_BYTES * i;
+    mem_store32(p + PT_NEXT, i + 1 < MODEL_POOL_COUNT ? p + MODEL_PARTICLE_BYTES : 0);
+  }
+  mem_store32(PS_FREE_MODEL_PARTICLES, MODEL_POOL);
+}
+
 }  // namespace particle_startup_detail
 
 using namespace particle_startup_detail;
@@ -241,11 +250,7 @@ u32 particle_system_init(GuestContext& c, u32 image, s32 count, u32 use_default_
     mem_store32(p + PT_NEXT, i + 1 < u32(count) ? p + PARTICLE_BYTES : 0);
   }
   mem_store32(PS_FREE_PARTICLES, pool);
-  for (u32 i = 0; i < MODEL_POOL_COUNT; ++i) {
-    const u32 p = MODEL_POOL + MODEL_PARTICLE_BYTES * i;
-    mem_store32(p + PT_NEXT, i + 1 < MODEL_POOL_COUNT ? p + MODEL_PARTICLE_BYTES : 0);
-  }
-  mem_store32(PS_FREE_MODEL_PARTICLES, MODEL_POOL);
+  link_model_pool();
 
   std::vector<EffectSpan> structure;
   if (!effect_data_ok(c, image, &structure)) return 0;
@@ -308,7 +313,15 @@ u32 particle_system_init(GuestContext& c, u32 image, s32 count, u32 use_default_
 }
 GUEST_FUNCTION(particle_system_init, 0x1fe160)
 
+// The render blocks' lists keep, past their counts, the emitters a frame filed (the frame's reset
+// sets only the counts): those of a level that drew more emitters would be left in the next one's.
+// The model particles' records keep what the level's emitters wrote of them: they are cleared and
+// linked again in order, as a fresh machine's start leaves them.
 void particle_system_forget(GuestContext&) {
+  for (u32 kind = 0; kind < FX_PASS_KINDS; ++kind)
+    for (u32 w = 0; w < FX_RENDER_BLOCK_BYTES; w += 4) mem_store32(fx_render_block(kind) + w, 0);
+  for (u32 w = 0; w < MODEL_POOL_COUNT * MODEL_PARTICLE_BYTES; w += 4) mem_store32(MODEL_POOL + w, 0);
+  link_model_pool();
   mem_store32(PS_EFFECT_DATA, 0);
   for (u32 i = 0; i < 2 * DRAW_RESOURCE_SLOTS; ++i) mem_store32(DRAW_RESOURCE_TABLE + 4 * i, 0);
   for (u32 word : {PS_POOL_BASE, PS_FREE_PARTICLES, PS_BILLBOARD_LIST0, PS_BILLBOARD_SORT,

@@ -330,11 +330,31 @@ TEST_F(ParticleStartup, ABehaviourRecordShortOfItsReadsRefusesTheImage) {
 
 // What a level's release leaves of the system it started: no effect data, no draw resource in
 // the table, no free particle of the main pool and no billboard list, all of them in the
-// level's memory. The model particles' pool is the run-time's own and stays.
+// level's memory, and no emitter its frames filed in the render blocks' lists (past their
+// counts, where a frame's reset leaves them). The model particles' pool lies in the program's
+// data: its records are cleared and linked in order, as the start leaves them.
 TEST_F(ParticleStartup, ForgottenTheSystemNamesNothingOfTheImage) {
   ASSERT_EQ(init(), 1u);
   ASSERT_EQ(get_u32(DRAW_RESOURCE_TABLE + 4), IMAGE + RESOURCE);
+  for (u32 kind = 0; kind < FX_PASS_KINDS; ++kind) {
+    const u32 list = fx_render_block(kind) + FRB_LISTS + FRB_LIST_BYTES * 3;
+    put_words(list, {0, 0x6d75a0, 0x6d7680});  // a count reset by the frame, two emitters kept
+  }
+  // A level's model particles: taken out of order, written and given back.
+  put_u32(MODEL_POOL + 0x54, 0x4d64c0);
+  put_u32(MODEL_POOL + 5 * MODEL_PARTICLE_BYTES + 0xc, 0xbbbbbbbb);
+  put_u32(PS_FREE_MODEL_PARTICLES, MODEL_POOL + 7 * MODEL_PARTICLE_BYTES);
   particle_system_forget(ctx);
+  for (u32 i = 0; i < MODEL_POOL_COUNT; ++i) {
+    const u32 p = MODEL_POOL + MODEL_PARTICLE_BYTES * i;
+    for (u32 w = 0; w < MODEL_PARTICLE_BYTES; w += 4) {
+      const u32 linked = w == PT_NEXT && i + 1 < MODEL_POOL_COUNT ? p + MODEL_PARTICLE_BYTES : 0;
+      ASSERT_EQ(get_u32(p + w), linked) << "model particle " << i << " +" << w;
+    }
+  }
+  for (u32 kind = 0; kind < FX_PASS_KINDS; ++kind)
+    for (u32 w = 0; w < FX_RENDER_BLOCK_BYTES; w += 4)
+      ASSERT_EQ(get_u32(fx_render_block(kind) + w), 0u) << "render block " << kind << " +" << w;
   for (u32 word : {PS_EFFECT_DATA, PS_POOL_BASE, PS_FREE_PARTICLES, PS_BILLBOARD_LIST0,
                    PS_BILLBOARD_SORT, PS_BILLBOARD_LIST1, PS_BILLBOARD_COUNT0, PS_BILLBOARD_COUNT1})
     EXPECT_EQ(get_u32(word), 0u) << std::hex << word;
