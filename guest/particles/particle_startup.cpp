@@ -19,6 +19,7 @@
 #include "guest/display/display.h"
 #include "guest/draw_methods/draw_items.h"
 #include "guest/effects/effects.h"
+#include "guest/particles/behaviours.h"
 #include "guest/system/system.h"
 #include "runtime/host/diag.h"
 
@@ -316,8 +317,10 @@ GUEST_FUNCTION(particle_system_init, 0x1fe160)
 // The render blocks' lists keep, past their counts, the emitters a frame filed (the frame's reset
 // sets only the counts): those of a level that drew more emitters would be left in the next one's.
 // The model particles' records keep what the level's emitters wrote of them: they are cleared and
-// linked again in order, as a fresh machine's start leaves them.
+// linked again in order, as a fresh machine's start leaves them. So is the trails' re-spacing
+// scratch, which keeps the level's last trail.
 void particle_system_forget(GuestContext&) {
+  for (u32 at = TRAIL_POINTS; at < TRAIL_LENGTHS + 4 * TRAIL_MAX_NODES; at += 4) mem_store32(at, 0);
   for (u32 kind = 0; kind < FX_PASS_KINDS; ++kind)
     for (u32 w = 0; w < FX_RENDER_BLOCK_BYTES; w += 4) mem_store32(fx_render_block(kind) + w, 0);
   for (u32 w = 0; w < MODEL_POOL_COUNT * MODEL_PARTICLE_BYTES; w += 4) mem_store32(MODEL_POOL + w, 0);

@@ -6,6 +6,7 @@
 #include "guest/display/display.h"
 #include "guest/draw_methods/draw_items.h"
 #include "guest/effects/effects.h"
+#include "guest/particles/behaviours.h"
 #include "guest/system/system.h"
 #include "tests/support/guest_fixture.h"
 
@@ -344,7 +345,12 @@ TEST_F(ParticleStartup, ForgottenTheSystemNamesNothingOfTheImage) {
   put_u32(MODEL_POOL + 0x54, 0x4d64c0);
   put_u32(MODEL_POOL + 5 * MODEL_PARTICLE_BYTES + 0xc, 0xbbbbbbbb);
   put_u32(PS_FREE_MODEL_PARTICLES, MODEL_POOL + 7 * MODEL_PARTICLE_BYTES);
+  // The trails' re-spacing scratch as a level's last trail left it.
+  put_u32(TRAIL_POINTS + 0x40, 0x3fc0023a);
+  put_u32(TRAIL_LENGTHS + 4 * (TRAIL_MAX_NODES - 1), 0x3f800000);
   particle_system_forget(ctx);
+  for (u32 at = TRAIL_POINTS; at < TRAIL_LENGTHS + 4 * TRAIL_MAX_NODES; at += 4)
+    ASSERT_EQ(get_u32(at), 0u) << "trail scratch " << std::hex << at;
   for (u32 i = 0; i < MODEL_POOL_COUNT; ++i) {
     const u32 p = MODEL_POOL + MODEL_PARTICLE_BYTES * i;
     for (u32 w = 0; w < MODEL_PARTICLE_BYTES; w += 4) {
