@@ -42,9 +42,15 @@ void set_row3_xyz(u32 m, u32 from) {
   for (u32 i = 0; i < 12; i += 4) mem_store32(m + 48 + i, mem_load32(from + i));
 }
 
+// Only records of the model pool hold a draw item and a matrix: a main-pool particle in a list
+// whose emitter says model particles is left out.
 void draw_models(GuestContext& c, u32 e, u32 camera, u32 draw_flags) {
   const u32 head = mem_load32(e + EM_HEAD);
   if (head == 0) return;
+  if (!particle_is_model(head)) {
+    fx_left_out("main-pool particle drawn as a model", head, 0);
+    return;
+  }
   const u32 key = mem_load32(head + PT_B_WORD);
   const s32 count = s32(mem_load32(mem_load32(PS_EFFECT_DATA) + ED_RESOURCE_COUNT));
   u32 resource = 0;
@@ -68,6 +74,10 @@ void draw_models(GuestContext& c, u32 e, u32 camera, u32 draw_flags) {
     set_row3_xyz(emitter_frame, e + EM_POSITION);
   }
   for (u32 p = head; p != 0; p = mem_load32(p + PT_NEXT), guest_back_edge(c, EMITTER_DRAW)) {
+    if (!particle_is_model(p)) {
+      fx_left_out("main-pool particle drawn as a model", p, 0);
+      continue;
+    }
     const u32 m = p + PT_B_MATRIX;
     const f32 size = mem_loadf(p + PT_SIZE);
     mat4_identity(c, m);

@@ -83,7 +83,8 @@ u32 particle_ballistic_model(GuestContext& c, u32 e, u32 rec, f32 dt) {
   bm_accel(rec, dt, accel_dt);
   pbhv::each_particle(c, e, BALLISTIC_MODEL, [&](u32 p) {
     bm_motion(p, dt, accel_dt);
-    bm_turn(p + PT_B_ORIENT, p + PT_B_SPIN, dt);
+    // A main-pool record has no angles past its 128 bytes: the next records lie there.
+    if (particle_is_model(p)) bm_turn(p + PT_B_ORIENT, p + PT_B_SPIN, dt);
     pbhv::bounds_point(e, f, p + PT_POSITION, MODEL_EXTENT);
   });
   return 1;

@@ -44,8 +44,10 @@ GUEST_FUNCTION(particle_model_pool_take, 0x1fe780)
 
 // A chain or node list whose count runs past its end stops at the end: the walk would otherwise
 // push address 0 (a word in low memory) as a record and lose the rest of the free list.
+// A record goes back to the pool it came from: an emitter whose kind is not its spawner's pool
+// would otherwise hand main-pool records to the model pool, whose spawner writes 320 bytes.
 void particle_release(GuestContext& c, u32 p, u32 kind) {
-  if (kind == PK_MODEL) {
+  if (particle_is_model(p)) {
     ps_push(PS_FREE_MODEL_PARTICLES, p);
     return;
   }

@@ -60,6 +60,12 @@ constexpr u32 PS_PARTICLE_COUNT = 0x399238, PS_BILLBOARD_CAPACITY1 = 0x39923c,
               PS_SLOT_INDEX_OFFSET = 0x399cc8;
 constexpr u32 PARTICLE_BYTES = 128, MODEL_PARTICLE_BYTES = 320;
 constexpr u32 MODEL_POOL = 0x4d5ac0, MODEL_POOL_COUNT = 192;
+// A record of the model pool: what holds a model particle's fields past +128. The pool a
+// particle came from is its address's, whatever kind the effect data gives its emitter.
+inline bool particle_is_model(u32 p) {
+  return p >= MODEL_POOL && p < MODEL_POOL + MODEL_POOL_COUNT * MODEL_PARTICLE_BYTES &&
+         (p - MODEL_POOL) % MODEL_PARTICLE_BYTES == 0;
+}
 
 // EffectData: the effect count, the atlas offset (relocated to its address at start-up), the
 // draw resource count and table offset, the effect table offset. Effect table entries are {id,

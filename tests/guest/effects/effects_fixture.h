@@ -13,7 +13,7 @@ namespace fx_test {
 constexpr u32 INSTANCE = 0x500000, EMITTERS = 0x501000, EMITTER_STRIDE = 0x100;
 constexpr u32 PARAMS = 0x510000, REC_A = 0x511000, REC_B = 0x511100, REC_C = 0x511200,
               REC_D = 0x511300;
-constexpr u32 PARTICLES = 0x600000, MODEL_PARTICLES = 0x640000;
+constexpr u32 PARTICLES = 0x600000, MODEL_PARTICLES = guest::MODEL_POOL;
 constexpr u32 STACK_TOP = 0x7f0000;
 constexpr u32 RNG_SEED = 0x3991bc;  // the shared generator's state word
 constexpr u32 MATH_RANDOM_FLOAT = 0x1b7180;

@@ -108,19 +108,44 @@ TEST_F(Emitters, StartStopKillFollowTheStates) {
   EXPECT_EQ(state(e), EMS_STOPPING);
 }
 
+// Each record goes back to the pool it came from, whatever kind the emitter's parameters give:
+// a main-pool record on the model list would be taken by the model spawner, which writes 320
+// bytes (its record word over the next record's link).
 TEST_F(Emitters, KillAndUnbindGiveTheParticlesBack) {
-  for (u32 op : {KILL, UNBIND}) {
-    SCOPED_TRACE(op);
+  auto model = [](u32 i) { return MODEL_PARTICLES + MODEL_PARTICLE_BYTES * i; };
+  struct Case {
+    const char* what;
+    u32 op;
+    bool model_records;
+  };
+  const Case cases[] = {{"kill, model records", KILL, true},
+                        {"unbind, model records", UNBIND, true},
+                        {"kill, main-pool records of a model emitter", KILL, false},
+                        {"unbind, main-pool records of a model emitter", UNBIND, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const u32 op = k.op;
     const u32 e = bound(0);
     put_u8(PARAMS + EP_FREE_KIND, 0x20 | PK_MODEL);
     put_u32(PS_FREE_MODEL_PARTICLES, 0);
+    put_u32(PS_FREE_PARTICLES, 0);
+    auto rec = [&](u32 i) { return k.model_records ? model(i) : particle(i); };
     give_particles(e, {3, 4, 5});
+    if (k.model_records) {
+      put_u32(e + EM_HEAD, model(3));
+      put_u32(model(3) + PT_NEXT, model(4));
+      put_u32(model(4) + PT_NEXT, model(5));
+      put_u32(model(5) + PT_NEXT, 0);
+    }
     put_f32(e + EM_AGE, 2.0f);
     call<void>(op, e);
     // Pushed in list order: the last one ends up at the head.
-    EXPECT_EQ(get_u32(PS_FREE_MODEL_PARTICLES), particle(5));
-    EXPECT_EQ(get_u32(particle(5) + PT_NEXT), particle(4));
-    EXPECT_EQ(get_u32(particle(4) + PT_NEXT), particle(3));
+    const u32 into = k.model_records ? PS_FREE_MODEL_PARTICLES : PS_FREE_PARTICLES;
+    const u32 other = k.model_records ? PS_FREE_PARTICLES : PS_FREE_MODEL_PARTICLES;
+    EXPECT_EQ(get_u32(into), rec(5));
+    EXPECT_EQ(get_u32(other), 0u);
+    EXPECT_EQ(get_u32(rec(5) + PT_NEXT), rec(4));
+    EXPECT_EQ(get_u32(rec(4) + PT_NEXT), rec(3));
     EXPECT_EQ(get_u32(e + EM_HEAD), 0u);
     EXPECT_EQ(get_u16(e + EM_LIVE), 0u);
     if (op == KILL) {

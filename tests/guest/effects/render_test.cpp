@@ -155,6 +155,24 @@ TEST_F(EffectDraw, ModelParticlesAreSubmittedWithTheirMatrices) {
   put_u32(p + MODEL_PARTICLE_ITEM + 100, 0);
   call<void>(0x1fe8d0, e, CAMERA_A, 0u);
   EXPECT_EQ(get_u32(p + MODEL_PARTICLE_ITEM + 100), 0u);
+  // A main-pool record on the list (its emitter's kind is not its spawner's pool) has no draw
+  // item nor matrix: the records behind it lie there. It is left out, head or not.
+  const u32 q = particle(0), behind = q + PT_B_MATRIX + 48;
+  put_u32(p + PT_B_WORD, 12);
+  for (bool at_head : {true, false}) {
+    SCOPED_TRACE(at_head);
+    put_u32(q + PT_B_WORD, 12);
+    put_u32(behind, 0x5a5a5a5a);
+    put_u32(q + MODEL_PARTICLE_ITEM + 100, 0);
+    put_u32(p + MODEL_PARTICLE_ITEM + 100, 0);
+    put_u32(e + EM_HEAD, at_head ? q : p);
+    put_u32(at_head ? q + PT_NEXT : p + PT_NEXT, at_head ? 0 : q);
+    put_u32(q + PT_NEXT, 0);
+    call<void>(0x1fe8d0, e, CAMERA_A, 0u);
+    EXPECT_EQ(get_u32(behind), 0x5a5a5a5au);
+    EXPECT_EQ(get_u32(q + MODEL_PARTICLE_ITEM + 100), 0u);
+    EXPECT_EQ(get_u32(p + MODEL_PARTICLE_ITEM + 100), at_head ? 0u : 0x591000u);
+  }
 }
 
 TEST_F(EffectDraw, FlaggedPagesAreUploadedInPageOrder) {

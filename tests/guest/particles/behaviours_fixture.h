@@ -20,7 +20,11 @@ class Behaviours : public ParticlesTest {
   }
   // Particle i, pushed at the head of the emitter's list.
   u32 add(u32 i, const test::Vec4& pos, const test::Vec4& vel = {0, 0, 0, 0}, f32 size = 0.0f) {
-    const u32 p = particle(i);
+    return add_record(particle(i), pos, vel, size);
+  }
+  // The same for the record at `p` (a model particle, say).
+  u32 add_record(u32 p, const test::Vec4& pos, const test::Vec4& vel = {0, 0, 0, 0},
+                 f32 size = 0.0f) {
     put_vec4(p + guest::PT_POSITION, pos);
     put_vec4(p + guest::PT_VELOCITY, vel);
     put_f32(p + guest::PT_SIZE, size);

@@ -116,14 +116,20 @@ TEST_F(Motion, TrailEdgeCases) {
   }
 }
 
+// A main-pool record on a model emitter's list (its spawner's pool, not the kind its
+// parameters give) is not turned: what lies at its +272 is two records on.
 TEST_F(Motion, ModelTurnsAndBoundsByTwoWhateverItsSize) {
   kind(PK_MODEL);
   turned_frame();
-  const u32 p = add(0, {1, 0, 0, 0}, {0, 0, 0, 0}, 7.0f);
+  const u32 main = add(1, {1, 0, 0, 0}, {0, 0, 0, 0}, 7.0f);
+  const u32 p = add_record(model_particle(0), {1, 0, 0, 0}, {0, 0, 0, 0}, 7.0f);
   put_vec4(p + PT_B_ORIENT, {10, 20, 30, 40});
   put_vec4(p + PT_B_SPIN, {2, -4, 8, 16});
+  put_vec4(main + PT_B_ORIENT, {10, 20, 30, 40});
+  put_vec4(main + PT_B_SPIN, {2, -4, 8, 16});
   EXPECT_EQ(run(MODEL, 0.5f), 1u);
   EXPECT_EQ(get_vec4(p + PT_B_ORIENT), (test::Vec4{11, 18, 34, 40}));
+  EXPECT_EQ(get_vec4(main + PT_B_ORIENT), (test::Vec4{10, 20, 30, 40}));
   expect_xyz(box_min(), 8, -1, -2);
   expect_xyz(box_max(), 12, 3, 2);
 }

@@ -48,7 +48,8 @@ TEST_F(ParticleSystem, ReleaseGivesBackChainsAndNodeLists) {
       {PK_CHAIN_B, {n2, n1, p, old_head}},
       {PK_CHAIN, {n2, n1, p, old_head}},
       {PK_NODES, {n2, n1, p, old_head}},
-      {PK_MODEL, {}},
+      // A main-pool record under a model emitter: back to the main pool, no chain walked.
+      {PK_MODEL, {p, old_head}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.kind);
@@ -61,16 +62,26 @@ TEST_F(ParticleSystem, ReleaseGivesBackChainsAndNodeLists) {
     put_u32(n1 + PN_NEXT, k.kind == PK_NODES ? 0 : n2);
     put_u32(n1 + PT_NEXT, k.kind == PK_NODES ? n2 : 0);
     call<void>(RELEASE, p, k.kind);
-    if (k.kind == PK_MODEL) {
-      EXPECT_EQ(get_u32(PS_FREE_MODEL_PARTICLES), p);
-      EXPECT_EQ(get_u32(p + PT_NEXT), 0x1234u);
-      EXPECT_EQ(get_u32(PS_FREE_PARTICLES), old_head);
-      continue;
-    }
+    EXPECT_EQ(get_u32(PS_FREE_MODEL_PARTICLES), 0x1234u);
     std::vector<u32> got;
     for (u32 q = get_u32(PS_FREE_PARTICLES); q != 0 && got.size() < 8; q = get_u32(q + PT_NEXT))
       got.push_back(q);
     EXPECT_EQ(got, k.free_list);
+  }
+  // A record of the model pool goes back to the model list whatever the emitter's kind, its
+  // chain words unread.
+  for (u32 kind : {0u, PK_CHAIN, PK_MODEL, PK_NODES}) {
+    SCOPED_TRACE(kind);
+    const u32 m = model_particle(3);
+    put_u32(PS_FREE_PARTICLES, old_head);
+    put_u32(PS_FREE_MODEL_PARTICLES, 0x1234);
+    put_u32(m + PT_CHAIN_FIRST, n1);
+    put_u32(m + PT_CHAIN_COUNT, 2);
+    put_u32(m + PT_NODE_COUNT, 2);
+    call<void>(RELEASE, m, kind);
+    EXPECT_EQ(get_u32(PS_FREE_MODEL_PARTICLES), m);
+    EXPECT_EQ(get_u32(m + PT_NEXT), 0x1234u);
+    EXPECT_EQ(get_u32(PS_FREE_PARTICLES), old_head);
   }
   // A chain whose first node is 0 gives back only the particle; a node count past the end of the
   // list stops there instead of pushing address 0.

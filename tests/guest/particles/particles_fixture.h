@@ -16,7 +16,8 @@ constexpr u32 EMITTER = 0x500000, PARAMS = 0x500400, REC = 0x500600, SPAWNER = 0
 constexpr u32 PARTICLES = 0x600000, PARTICLE_BYTES = 320, NODES = 0x680000;
 // The main pool's records (particles and chain nodes alike) are 128 bytes.
 constexpr u32 NODE_BYTES = guest::PARTICLE_BYTES;
-constexpr u32 MODEL_PARTICLES = 0x6c0000;
+// The model pool's own records: a particle is a model particle by the pool it lies in.
+constexpr u32 MODEL_PARTICLES = guest::MODEL_POOL;
 constexpr u32 STACK_TOP = 0x7f0000;
 constexpr u32 RNG_SEED = 0x3991bc;  // the shared generator's state word
 constexpr u32 MATH_RANDOM_FLOAT = 0x1b7180;

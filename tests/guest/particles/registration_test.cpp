@@ -45,8 +45,8 @@ void spawns_one(Registration& t, u32 address, Alloc how, f32 x) {
 }
 
 // A particle of its own on the emitter's list.
-u32 alone(Registration& t) {
-  const u32 p = t.particle(40);
+u32 alone(Registration& t, bool model = false) {
+  const u32 p = model ? t.model_particle(4) : t.particle(40);
   t.put_u32(p + PT_NEXT, 0);
   t.put_u32(EMITTER + EM_HEAD, p);
   return p;
@@ -236,7 +236,7 @@ TEST_F(Registration, EveryEntryHasItsEffect) {
          EXPECT_EQ(t.position(p)[2], fpu_add(z, 1));
        }},
       {0x1fb120, [](Registration& t) {
-         const u32 p = alone(t);
+         const u32 p = alone(t, true);
          t.put_u8(PARAMS + EP_FREE_KIND, PK_MODEL);
          t.put_vec4(p + PT_B_ORIENT, {0, 0, 0, 0});
          t.put_vec4(p + PT_B_SPIN, {4, 0, 0, 0});
