@@ -30,8 +30,29 @@ struct SsTexel {
 s32 ss_width(u32 s) { return s32(mem_load16(s + SURFACE_WIDTH)); }
 s32 ss_height(u32 s) { return s32(mem_load16(s + SURFACE_HEIGHT)); }
 u32 ss_data(u32 s) { return mem_load32(s + SURFACE_LEVEL_DATA); }
-u32 ss_texel_addr(u32 s, SsTexel t, u32 bytes) {
-  return ss_data(s) + u32(t.x + t.y * ss_width(s)) * bytes;
+
+// Whether `bytes` at `offset` of level 0's image (width x height texels of `bits` bits) lie in
+// it. A Surface whose image lives only in GS memory has no data word (0): nothing of it is read
+// in main memory, and no texel position past the image reads the records behind it. Such a
+// texel samples as white, with one line.
+u64 ss_image_bytes(u32 s, u32 bits) {
+  return (u64(ss_width(s)) * u64(ss_height(s)) * bits + 7) / 8;
+}
+bool ss_outside(u32 s, s64 offset, u32 bits) {
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[surface] texel at %+lld of Surface 0x%08x lies outside its image (data 0x%08x, "
+               "%llu bytes): sampled as white\n",
+               (long long)offset, s, ss_data(s), (unsigned long long)ss_image_bytes(s, bits));
+  return false;
+}
+bool ss_inside(u32 s, s64 offset, u32 bytes, u32 bits) {
+  if (ss_data(s) != 0 && offset >= 0 && u64(offset) + bytes <= ss_image_bytes(s, bits))
+    return true;
+  return ss_outside(s, offset, bits);
+}
+s64 ss_texel_offset(u32 s, SsTexel t, u32 bytes) {
+  return (s64(t.x) + s64(t.y) * ss_width(s)) * bytes;
 }
 
 // Nearest texel with the half-texel pull toward the origin, clamped at 0 only.
@@ -98,7 +119,9 @@ u32 surface_sample_idx8(GuestContext& c, u32 s, f32 u, f32 v) {
       cx = s32(mem_load32(frame.at(0)));
       cy = s32(mem_load32(frame.at(4)));
     }
-    const u32 b = mem_load8(ss_data(s) + u32(cy * width + cx));
+    const s64 at = s64(cy) * width + cx;
+    if (!ss_inside(s, at, 1, 8)) return 0xffffffff;
+    const u32 b = mem_load8(ss_data(s) + u32(at));
     const u32 colour = mem_load32(palette + 4 * ss_csm1_index(b));
     for (u32 k = 0; k < 4; ++k) sum[k] += (colour >> (8 * k)) & 0xff;
     ++n;
@@ -119,15 +142,23 @@ u32 surface_sample_idx4(GuestContext&, u32 s, f32 u, f32 v) {
                       width < 9 || height < 9 ||
                       (height != width && height != ss_div(width, 2) && width <= 64);
   u32 texel;
+  if (x < 0 || y < 0) {
+    ss_outside(s, s64(x) + s64(width) * y, 4);
+    return 0xffffffff;
+  }
   if (linear) {
-    const u32 b = mem_load8(ss_data(s) + u32((x + width * y) >> 1));
+    const s64 at = (s64(x) + s64(width) * y) >> 1;
+    if (!ss_inside(s, at, 1, 4)) return 0xffffffff;
+    const u32 b = mem_load8(ss_data(s) + u32(at));
     texel = (x & 1) != 0 ? b >> 4 : b & 0xf;
   } else {
     const u32 pos = mem_load16(SURFACE_IDX4_POSITIONS +
                                2 * u32(ss_rem(y, 128) * 128 + ss_rem(x, 128)));
     const s32 row = s32((pos >> 8) & 0x3f);
-    const u32 b = mem_load8(ss_data(s) + u32((row + ss_div(y, 128) * 32) * (2 * width) +
-                                             ss_div(x, 128) * 256 + s32(pos & 0xff)));
+    const s64 at = (s64(row) + s64(ss_div(y, 128)) * 32) * (2 * s64(width)) +
+                   s64(ss_div(x, 128)) * 256 + s32(pos & 0xff);
+    if (!ss_inside(s, at, 1, 4)) return 0xffffffff;
+    const u32 b = mem_load8(ss_data(s) + u32(at));
     texel = (pos & 0x4000) != 0 ? b >> 4 : b & 0xf;
   }
   return mem_load32(palette + 4 * texel);
@@ -136,7 +167,9 @@ GUEST_FUNCTION(surface_sample_idx4, 0x1cf970)
 
 u32 surface_sample_rgb24(GuestContext&, u32 s, f32 u, f32 v) {
   using namespace surface_sampler_detail;
-  const u32 p = ss_texel_addr(s, ss_position(s, u, v), 3);
+  const s64 at = ss_texel_offset(s, ss_position(s, u, v), 3);
+  if (!ss_inside(s, at, 3, 24)) return 0xffffffff;
+  const u32 p = ss_data(s) + u32(at);
   return u32(mem_load8(p)) | u32(mem_load8(p + 1)) << 8 | u32(mem_load8(p + 2)) << 16 |
          0xff000000u;
 }
@@ -144,7 +177,9 @@ GUEST_FUNCTION(surface_sample_rgb24, 0x1cfb30)
 
 u32 surface_sample_rgba32(GuestContext&, u32 s, f32 u, f32 v) {
   using namespace surface_sampler_detail;
-  const u32 p = ss_texel_addr(s, ss_position(s, u, v), 4);
+  const s64 at = ss_texel_offset(s, ss_position(s, u, v), 4);
+  if (!ss_inside(s, at, 4, 32)) return 0xffffffff;
+  const u32 p = ss_data(s) + u32(at);
   return u32(mem_load8(p)) | u32(mem_load8(p + 1)) << 8 | u32(mem_load8(p + 2)) << 16 |
          u32(mem_load8(p + 3)) << 24;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "guest/display/display.h"
+#include "runtime/host/diag.h"
 #include "tests/support/guest_fixture.h"
 
 namespace surface_samplers_test {
@@ -131,6 +132,52 @@ TEST_F(Samplers, AnIndexedImageWithoutAPaletteIsWhite) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[surface] indexed Surface 0x00200000 has no palette"), std::string::npos)
         << err;
+  }
+}
+
+// A Surface whose image lives only in GS memory (data word 0), or a position past the last texel
+// of its image (coordinates past 1 that the patch colour does not clamp), samples as white with a
+// line: nothing is read at the page at address 0 or from the records behind the image. A
+// position past a row's end but inside the image still reads it, as it always has.
+TEST_F(Samplers, ATexelOutsideItsImageIsWhite) {
+  struct Case {
+    const char* what;
+    u32 fn;
+    s32 format;
+    bool data;
+    f32 u, v;
+    u32 want;  // 0: white with the line
+  };
+  const Case cases[] = {
+      {"rgba32, no data", RGBA32, 0, false, 0.0f, 0.0f, 0},
+      {"rgba32, past the last row", RGBA32, 0, true, 1.0f, 2.0f, 0},
+      {"rgba32, past a row's end, inside", RGBA32, 0, true, 2.0f, 1.0f, 0x1000000du},
+      {"rgba32, the last texel", RGBA32, 0, true, 1.5f, 1.5f, 0x1000000fu},
+      {"rgb24, no data", RGB24, 1, false, 0.0f, 0.0f, 0},
+      {"rgb24, past the last row", RGB24, 1, true, 0.0f, 3.0f, 0},
+      {"idx8, no data", IDX8, 4, false, 0.5f, 0.5f, 0},
+      {"idx4, no data", IDX4, 6, false, 0.5f, 0.5f, 0},
+      {"idx4, past the last row", IDX4, 6, true, 0.0f, 3.0f, 0},
+      {"idx4, below 0", IDX4, 6, true, -1.0f, 0.0f, 0},
+  };
+  for (u32 i = 0; i < 256; ++i) put_u32(PALETTE + 4 * i, 0x01010101u * i);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    host::diag_limits_reset();
+    surface(4, 4, k.format, k.format);
+    for (u32 i = 0; i < 16; ++i) put_u32(DATA + 4 * i, 0x10000000u | i);
+    for (u32 i = 64; i < 128; i += 4) put_u32(DATA + i, 0x5a5a5a5a);  // behind the image
+    if (!k.data) put_u32(S + guest::SURFACE_LEVEL_DATA, 0);
+    testing::internal::CaptureStderr();
+    const u32 got = sample(k.fn, k.u, k.v);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (k.want != 0) {
+      EXPECT_EQ(got, k.want);
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(got, 0xffffffffu);
+      EXPECT_NE(err.find("lies outside its image"), std::string::npos) << err;
+    }
   }
 }
 
