@@ -17,7 +17,9 @@ u64 l_xy(f32 x, f32 y) {
   return u64(u32(fpu_cvt_w(fpu_mul(x, 16.0f))) & 0xffff) |
          u64(u32(fpu_cvt_w(fpu_mul(y, 16.0f))) & 0xffff) << 16;
 }
-// First-call values, each kept behind its own guard byte.
+// First-call values, each kept behind its own guard byte. They are the display's sizes, kept
+// for the whole run (a later change of video standard keeps them too): a level's leave, which
+// puts back the glow's parameters, leaves them as they are.
 void l_once_s32(u32 value, u32 guard, s32 v) {
   if (mem_load8(guard) != 0) return;
   mem_store32(value, u32(v));
