@@ -82,6 +82,10 @@ constexpr Aside ASIDE[] = {
     // a statistic of the whole run that only the send reads, to raise it, so a level that
     // sent longer batches leaves it higher and the next level does nothing by it.
     {nullptr, guest::iop_layout::IOPCMD_MAX_COUNT_AT, 4},
+    // The glow pass's sizes, worked out from the display's at its first call of the run and kept
+    // (guest/geometry_renderers/screen_glow.cpp): a level that drew the glow leaves them set, and
+    // any later draw of it would work out the same.
+    {"L_W2", 0, 0, "L_Y0_DONE"},
 };
 
 struct AsidePlace {
