@@ -553,6 +553,8 @@ bool world_image_ok(u32 base, u32 size) {
       l.fail("item", items + 4 * u32(i));
       break;
     }
+    // Its own index picks its driver state, its visit entry and its camera bucket.
+    if (l.word(item + WI_INDEX) >= u32(n)) l.fail("item index", item);
     pass_keys.push_back(l.count(item + WI_PASS_KEY));
     auto entries = [](s32 index) { return u64(std::max<s64>(index, -1) + 1); };
     fog_entries = std::max(fog_entries, entries(l.count(item + WI_FOG_INDEX)));

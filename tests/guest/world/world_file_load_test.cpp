@@ -218,6 +218,13 @@ TEST_F(WorldFile, DamagedImagesAreRefused) {
          w.w32(w.item_offsets[0] + WI_PORTAL_COUNT, 1);
          w.w32(w.item_offsets[0] + WI_PORTAL_LIST, w.table({0}));
        }},
+      // An item's own index picks its driver state and its visit entry: it names an item.
+      {"an item index past the items", "item index",
+       [](WorldImage& w) { w.w32(w.item_offsets[0] + WI_INDEX, 1); }},
+      {"an item index in the high half", "item index",
+       [](WorldImage& w) { w.w32(w.item_offsets[0] + WI_INDEX, 0x00ff0000); }},
+      {"a negative item index", "item index",
+       [](WorldImage& w) { w.w32(w.item_offsets[0] + WI_INDEX, 0xffffffff); }},
       {"a negative portal depth", "portal depth", [](WorldImage& w) {
          const u32 p = w.alloc(WP_BYTES);
          w.w32(p + WP_DEPTH_1, u32(-1));
