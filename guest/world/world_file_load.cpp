@@ -22,6 +22,7 @@ constexpr u32 FMT_RULE = 0x381f10, FMT_NAME = 0x382010, FMT_LINE_1 = 0x382030,
               FMT_LINE_2 = 0x382070, FMT_LINE_3 = 0x3820b0, FMT_BUDGET = 0x382100,
               FMT_COUNTS_1 = 0x382140, FMT_COUNTS_2 = 0x382180, FMT_COUNTS_3 = 0x3821d0;
 constexpr u32 FILE_MODE_READ = 1;
+constexpr u32 WORLD_QUADWORD = 16;  // the bytes of a DMA transfer unit
 constexpr u32 WAIT_LOOP = 0x228690, ENTRIES_LOOP = 0x226390;
 constexpr u32 CAMERA_BYTES = 1984, CAMERA_ARRAY_COUNT = 4;
 constexpr u32 ENTRY_BYTES = 8, ENTRY_VISITED = 0, ENTRY_HAS_SLOT = 1, ENTRY_SLOT = 4;
@@ -46,12 +47,18 @@ bool file_refused(const char* why) {
 }
 
 // What the page map and the read need of the header beyond its own rules: a resident image
-// that holds the header fields and fits the memory budget, and a stream chunk size.
+// that holds the header fields and fits the memory budget, and a stream chunk size. The page map
+// lays the stream slots one after another behind the resident image and a slot's pages one after
+// another in it; the blocks' VIF and GS data go out by DMA, which takes whole quadwords, so pages
+// and slots start on quadwords (with pages of at least 16 bytes the resident size, a whole number
+// of pages, is whole quadwords too), or a block's packets would be sent from the wrong bytes.
 bool header_usable(u32 h) {
   const s32 resident = hword(h, WD_RESIDENT_SIZE), budget = hword(h, WD_BUDGET);
+  const s32 chunk = hword(h, WD_CHUNK_SIZE);
   const char* why = nullptr;
   if (resident < s32(WD_STREAM_TEX_B + 4) || resident > budget) why = "resident size";
-  else if (hword(h, WD_CHUNK_SIZE) <= 0) why = "stream chunk size";
+  else if (chunk <= 0 || chunk % WORLD_QUADWORD != 0) why = "stream chunk size";
+  else if (hword(h, WD_PAGE_SIZE) < s32(WORLD_QUADWORD)) why = "page size";
   return why == nullptr || file_refused(why);
 }
 

@@ -153,6 +153,46 @@ TEST_F(WorldFile, ReadStatusesOfTheTwoReads) {
   EXPECT_TRUE(log_lines().empty());
 }
 
+// The page map lays the stream slots one after another behind the resident image, and a slot's
+// pages one after another in it; streamed blocks' packets go out by DMA in whole quadwords, so a
+// header whose chunk size or page size would start a slot or a page off its quadwords is refused
+// before anything is laid out. A chunk size of whole quadwords that is no whole number of pages
+// loads as before.
+TEST_F(WorldFile, StreamSlotsStartOnQuadwords) {
+  const struct {
+    u32 page, chunk;
+    bool loads;
+  } cases[] = {
+      {2048, 0x8000, true}, {2048, 0x8010, true}, {16, 0x8000, true},
+      {2048, 0x10ff, false}, {2048, 0x1001, false}, {2048, 0xffff, false}, {2048, 0x8008, false},
+      {8, 0x8000, false},   {1, 0x8000, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "page " << k.page << " chunk " << k.chunk);
+    WorldImage w = small_world();
+    w.w32(WD_PAGE_SIZE, k.page);
+    w.w32(WD_CHUNK_SIZE, k.chunk);
+    w.w32(WD_CHUNK_COUNT, 3);
+    w.w32(WD_BUDGET, 0x80000);
+    pagemap_reset(ctx);
+    put_u32(HEAP_BOTTOM_WORD, HEAP);  // the page map's block at IMAGE again
+    put_u32(HEAP_FREE_WORD, HEAP_BYTES);
+    put_u32(WORLD_DATA_WORD, 0);
+    EXPECT_EQ(load(w.bytes), k.loads ? 1u : 0u);
+    EXPECT_EQ(diag.find("[world] world file refused") == std::string::npos, k.loads) << diag;
+    if (!k.loads) {
+      EXPECT_EQ(get_u32(PAGEMAP + PM_BLOCK), 0u);  // not laid out
+      EXPECT_EQ(get_u32(PAGEMAP + PM_SLOTS), 0u);
+      continue;
+    }
+    ASSERT_EQ(get_u32(PAGEMAP + PM_SLOTS), 3u);
+    for (u32 i = 0; i < 3; ++i) {
+      const u32 slot = get_u32(get_u32(PAGEMAP + PM_SLOT_PTRS) + 4 * i);
+      EXPECT_EQ(get_u32(slot + PSLOT_MEMORY) % 16, 0u) << "slot " << i;
+    }
+  }
+}
+
 TEST_F(WorldFile, HeaderSizeRules) {
   struct Case {
     s32 page, budget, s16, resident, s24;
