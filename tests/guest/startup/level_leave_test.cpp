@@ -25,6 +25,7 @@
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/paths/paths.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/world/world.h"
