@@ -8,9 +8,13 @@
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/system/system.h"
 #include "guest/world/world.h"
+#include "runtime/core/owned_memory.h"
 #include "runtime/host/diag.h"
 
 namespace guest {
+
+static_assert(owned::DEDUP_SLOT_START + DEDUP_SLOT_BYTES <= owned::DEDUP_SLOT_START_END);
+
 namespace dedup_detail {
 
 u32 dd_head(u32 b) { return mem_load32(DEDUP_HEADS) + 4 * b; }
@@ -137,5 +141,21 @@ u32 dedup_slot_ctor(GuestContext& c, u32 slot) {
   return slot;
 }
 GUEST_FUNCTION(dedup_slot_ctor, 0x21bdb0)
+
+void dedup_pool_keep_start() {
+  for (u32 k = 0; k < DEDUP_SLOT_BYTES; k += 4)
+    mem_store32(owned::DEDUP_SLOT_START + k, mem_load32(DEDUP_POOL + k));
+}
+
+// A frame's reset sets only the count and the buckets: the slots keep the cameras the level's
+// frames stored, those of a level that showed more views past the next one's, and the bucket
+// tables lie in the level's memory. The next level (or the menus) finds no table and every slot
+// as the machine's start made it.
+void dedup_forget_level() {
+  for (u32 word : {DEDUP_BUCKETS, DEDUP_SECOND, DEDUP_HEADS, DEDUP_POOL_USED}) mem_store32(word, 0);
+  for (u32 s = 0; s < DEDUP_POOL_SLOTS; ++s)
+    for (u32 k = 0; k < DEDUP_SLOT_BYTES; k += 4)
+      mem_store32(DEDUP_POOL + DEDUP_SLOT_BYTES * s + k, mem_load32(owned::DEDUP_SLOT_START + k));
+}
 
 }  // namespace guest

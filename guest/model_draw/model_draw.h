@@ -372,6 +372,10 @@ u32 dedup_pool_count(GuestContext& c);
 u32 dedup_pool_destroy(GuestContext& c, u32 pool, s16 flags);
 u32 dedup_slot_dtor(GuestContext& c, u32 slot, s16 flags);
 u32 dedup_slot_ctor(GuestContext& c, u32 slot);
+// The pool's slots as the start constructed them, kept once they are made (the static
+// initialiser's); a level's release leaves the table no buckets and every slot so.
+void dedup_pool_keep_start();
+void dedup_forget_level();
 
 // ---- draw callbacks and passes ----
 constexpr u32 CAM_OBJECT_TO_CAMERA = 1568, CAM_VIEWPORT = 1888;

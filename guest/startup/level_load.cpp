@@ -17,6 +17,7 @@
 #include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/math/math.h"
 #include "guest/model/model.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/particles/particles.h"
 #include "guest/paths/paths.h"
 #include "guest/platform/libc.h"
@@ -201,7 +202,8 @@ void forget_tables(GuestContext& c) {
 // buffer and VU1's data memory: how many textures the level placed, how many programs, views and
 // draw records it drew, how far its sway went (its phases count the level's frame time), what its
 // frames sent (the buffer its models' packets set, the words they unpacked into VU1) and what
-// they filed in the draw queue are its own. So are the
+// they filed in the draw queue are its own, as are the cameras its views stored in the camera
+// table's slots. So are the
 // captions' state and the cloth module's timer its scenes set, the IOP command batches' records
 // past their counts (its commands), the precipitation's pools, the time its spawning owed and its
 // fourth-drop counters, the VU1 batches' format and the camera dome its world loaded, the ripple
@@ -224,6 +226,7 @@ void forget_renderers(GuestContext& c) {
   env_sway_init_all(c);
   dtype_forget_frames(c);
   drawq_forget_frames(c);
+  dedup_forget_level();
   dmapkt_forget_frames(c);
   dmapkt_forget_vif1_buffers(c);
   dmapkt_forget_vu1_data(c);

@@ -5,6 +5,7 @@
 #include "guest/menus/menus.h"
 #include "guest/menus/option_screens.h"
 #include "guest/menus/result_screens.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/paths/paths.h"
 #include "guest/pooled_records/pooled_records.h"
 #include "guest/pooled_records/softbody.h"
@@ -306,6 +307,7 @@ GUEST_FUNCTION(sinit_fx_draw_records, 0x3909f0)
 
 void sinit_dedup_pool(GuestContext& c) {
   cxx_array_construct(c, 0x4f5ac0, MDL_CAM_ELEM_CTOR, 0x21bd50, 2048, 16);
+  dedup_pool_keep_start();  // what a level's leave puts the slots back to
   cxx_register_global_dtor(c, 0x4f5ac0, 0x21bcf0, 0x4f5a98);
 }
 GUEST_FUNCTION(sinit_dedup_pool, 0x390b00)

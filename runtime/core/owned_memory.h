@@ -92,6 +92,10 @@ constexpr u32 PARTICLE_NO_SLOT = 0x00076700, PARTICLE_NO_SLOT_END = 0x00076710;
 // (guest/geometry_renderers/screen_jitter.cpp).
 constexpr u32 JITTER_START = 0x00076800, JITTER_START_END = 0x00076860;
 
+// A slot of the camera table's pool as the machine's start constructed it (its 16 slots are made
+// alike); a level's leave puts every slot back to it (guest/model_draw/dedup_table.cpp).
+constexpr u32 DEDUP_SLOT_START = 0x00077000, DEDUP_SLOT_START_END = 0x00077800;
+
 // Which of the frame's draw nodes a model's own submission queued (its owner the draw object the
 // model submitted its batches with), one byte per node of the draw-type registry's pool, written
 // with the node (guest/render_lists).

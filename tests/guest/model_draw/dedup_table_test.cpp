@@ -2,6 +2,7 @@
 // the pass marks, a full pool, and the pool's element constructor and destructors.
 #include <cstring>
 
+#include "guest/display/display.h"
 #include "guest/model_draw/model_draw.h"
 #include "guest/world/world.h"
 #include "tests/support/guest_fixture.h"
@@ -147,6 +148,39 @@ TEST_F(Dedup, SlotConstructorAndDestructors) {
   EXPECT_EQ(call<u32>(DESTROY, POOL, 0u), POOL);
   for (u32 k = 0; k < 16; ++k) EXPECT_EQ(get_u16(slot(k) + 1894), 0u) << k;
   EXPECT_EQ(call<u32>(DESTROY, 0u, 0u), 0u);
+}
+
+// The static initialiser builds the pool's slots alike; the frames of a level store their
+// cameras in them and a frame's reset leaves them there. The level's release leaves the table no
+// buckets (their tables lie in the level's memory) and every slot as the start built it, whatever
+// the display became since (the slots are not built again over it).
+TEST_F(Dedup, ALevelsReleaseLeavesNoBucketsAndEverySlotAsTheStartBuiltIt) {
+  constexpr u32 SINIT_POOL = 0x390b00;
+  put_u32(guest::DISP_WIDTH, 640);
+  put_u32(guest::DISP_HEIGHT, 448);
+  put_f32(guest::DISP_ASPECT_RATIO, 4.0f / 3.0f);
+  put_f32(guest::DISP_ASPECT_SCALE, 1.0f);
+  call<void>(SINIT_POOL);
+  const std::vector<u32> start = get_words(slot(0), 2048);
+  ASSERT_EQ(start[12 / 4], 0x3f490fdbu) << "the slot built: its field of view, pi / 4";
+  for (u32 k = 1; k < 16; ++k) ASSERT_EQ(get_words(slot(k), 2048), start) << "slot " << k;
+  put_u32(guest::DISP_WIDTH, 512);
+  put_f32(guest::DISP_ASPECT_RATIO, 16.0f / 9.0f);
+  call<void>(INIT);
+  EXPECT_EQ(call<u32>(INSERT, CAM_A, 3u), slot(0));
+  EXPECT_EQ(call<u32>(INSERT, CAM_B, 39u), slot(1));
+  call<void>(RESET);
+  ASSERT_EQ(get_u32(slot(1) + 1000), get_u32(CAM_B + 1000)) << "the frame's reset keeps the slots";
+  EXPECT_EQ(call<u32>(INSERT, CAM_B, 3u), slot(0));
+  put_u32(CAM_B + 4, 0x44800000);
+  EXPECT_EQ(call<u32>(INSERT, CAM_B, 3u), slot(1));
+  guest::dedup_forget_level();
+  for (u32 k = 0; k < 16; ++k) EXPECT_EQ(get_words(slot(k), 2048), start) << "slot " << k;
+  for (u32 word : {guest::DEDUP_BUCKETS, guest::DEDUP_SECOND, guest::DEDUP_HEADS,
+                   guest::DEDUP_POOL_USED}) {
+    EXPECT_EQ(get_u32(word), 0u) << std::hex << word;
+  }
+  EXPECT_EQ(call<u32>(INSERT, CAM_A, 3u), 0u) << "no bucket until the next level's table";
 }
 
 }  // namespace dedup_table_test

@@ -23,7 +23,9 @@
 #include "guest/front_end/screen_effects.h"
 #include "guest/script_types_1/script_types_1.h"
 #include "guest/geometry_renderers/geometry_renderers.h"
+#include "guest/model_draw/model_draw.h"
 #include "guest/paths/paths.h"
+#include "guest/pooled_records/pooled_records.h"
 #include "guest/render/render.h"
 #include "guest/script_types_3/script_types_3.h"
 #include "guest/world/world.h"
@@ -272,6 +274,44 @@ TEST_F(LevelLeave, ALevelStartsWithTheRenderersOfAFreshMachine) {
   EXPECT_EQ(next.fog_range, fresh.fog_range) << "the next level's fog range";
   EXPECT_TRUE(next == fresh);
   ASSERT_TRUE(frames(2));
+  leave_level();
+}
+
+// The cameras a level's views stored in the camera table's slots stay there past each frame's
+// reset; a level that showed more views than the next would leave the next its cameras in the
+// slots past those the next one fills (one such, planted: the room's camera with another near
+// plane in the slot after the room's own).
+// The leave puts every slot back as the machine's start built it, and after the next level's
+// frames the table stands as after the first's.
+TEST_F(LevelLeave, ALevelLeavesTheNextNoneOfTheCamerasItsViewsStored) {
+  using namespace guest;
+  constexpr int FRAMES = 4;
+  auto pool = [this] { return get_words(DEDUP_POOL, DEDUP_SLOT_BYTES * DEDUP_POOL_SLOTS); };
+  boot();
+  make_play_phase();
+  const std::vector<u32> fresh = pool();
+  ASSERT_EQ(fresh[CAMERA_FOV / 4], 0x3f490fdbu) << "the start built the slots: pi / 4";
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  const std::vector<u32> first = pool();
+  const u32 used = get_u32(DEDUP_POOL_USED);
+  ASSERT_GT(used, 0u) << "the room's view stored its camera";
+  ASSERT_LT(used, DEDUP_POOL_SLOTS);
+  const u32 extra = DEDUP_POOL + DEDUP_SLOT_BYTES * used;
+  for (u32 k = 0; k < DEDUP_CAMERA_BYTES; k += 4) put_u32(extra + k, get_u32(DEDUP_POOL + k));
+  put_f32(extra, 2.0f);  // its near plane
+  leave_level();
+  EXPECT_TRUE(pool() == fresh) << "the leave leaves the slots as the start built them";
+  for (u32 word : {DEDUP_BUCKETS, DEDUP_SECOND, DEDUP_HEADS, DEDUP_POOL_USED})
+    EXPECT_EQ(get_u32(word), 0u) << std::hex << word;
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  EXPECT_EQ(get_u32(DEDUP_POOL_USED), used);
+  const auto fresh_slot = fresh.begin() + used * (DEDUP_SLOT_BYTES / 4);
+  EXPECT_TRUE(get_words(extra, DEDUP_SLOT_BYTES) ==
+              std::vector<u32>(fresh_slot, fresh_slot + DEDUP_SLOT_BYTES / 4))
+      << "the slot past the next level's holds none of the left level's camera";
+  EXPECT_TRUE(pool() == first) << "the next level's table stands as the first's did";
   leave_level();
 }
 
