@@ -104,6 +104,7 @@ void draw_line(const GsPrim& p, s32 ylo, s32 yhi) {
 }
 
 bool sprite_apart(const GsPrim& p);
+bool triangle_apart(const GsPrim& p, const PrimSetup& su);
 
 // What a sprite drawn pixel by pixel works out once for each of its columns: the texel
 // coordinate there, stepped from column to column as it always has been (the same at every row),
@@ -645,11 +646,40 @@ bool folds_rows(const GsDrawCtx& c, s32 x1) {
   return x1 >= s32(buffer_row_pixels(c.fpsm, c.fbw)) || (depth_written && x1 >= s32(c.fbw * 64));
 }
 
+// The frame and depth buffer a primitive draws over its box `su`: true when no pixel's frame
+// or depth words are another pixel's (its columns within the buffers' width, its frame's rows of
+// pages short of VRAM's end, past which they wrap onto the frame's own, and the depth buffer it
+// reads or writes apart from the frame).
+bool buffers_apart(const GsDrawCtx& c, const PrimSetup& su, TargetRange& frame,
+                   TargetRange& depth) {
+  if (folds_rows(c, su.bx1)) return false;
+  frame = {c.fpsm, c.fbp, c.fbw, c.fbp, c.fbp + psm_rect_end(c.fpsm, c.fbw, su.bx1, su.y1)};
+  if (blocks_hold_all(frame.lo, frame.hi)) return false;
+  const bool z_reads = c.zmode >= 2 || (c.zmode == 1 && !c.zmsk);
+  depth = {c.zpsm, c.zbp, c.fbw, c.zbp, c.zbp + psm_rect_end(c.zpsm, c.fbw, su.bx1, su.y1)};
+  return !(z_reads && ranges_meet(frame, depth));
+}
+
+// True when texels come from the decoded image wherever the wrap modes put them (no read of
+// VRAM, which the batch may be drawing).
+bool texels_decoded(const GsDrawCtx& c) {
+  return c.tex && wrap_max(c.wms, c.tw, c.minu, c.maxu) < u32(c.tw) &&
+         wrap_max(c.wmt, c.th, c.minv, c.maxv) < u32(c.th);
+}
+
+// True when no pixel of a triangle reads or writes a word that another of its pixels writes
+// (buffers_apart, and texels, if any, from the decoded image): its pixels then give the same
+// VRAM in any order, so a batch drawn in order still draws it with the vector rows.
+bool triangle_apart(const GsPrim& p, const PrimSetup& su) {
+  const GsDrawCtx& c = p.ctx();
+  TargetRange frame, depth;
+  return buffers_apart(c, su, frame, depth) && (!c.tme || texels_decoded(c));
+}
+
 // True when no pixel of a sprite reads or writes a word that another of its pixels writes: its
-// frame, the depth buffer it reads or writes and the texels it reads from VRAM lie apart, and
-// its columns stay within the buffers' width and its frame's rows of pages short of VRAM's end
-// (past it they wrap onto the frame's own). Its pixels then give the same VRAM in any order,
-// so a batch drawn in order (whose mappings meet) still draws it with the vector rows.
+// buffers lie apart (buffers_apart) and so do the texels it reads from VRAM. Its pixels then
+// give the same VRAM in any order, so a batch drawn in order (whose mappings meet) still draws
+// it with the vector rows.
 bool sprite_apart(const GsPrim& p) {
   const GsDrawCtx& c = p.ctx();
   PrimSetup su{};
@@ -659,18 +689,11 @@ bool sprite_apart(const GsPrim& p) {
   su.y1 = yb - 1;
   su.bx0 = xa;
   su.bx1 = xb - 1;
-  if (folds_rows(c, su.bx1)) return false;
-  const TargetRange frame{c.fpsm, c.fbp, c.fbw, c.fbp,
-                          c.fbp + psm_rect_end(c.fpsm, c.fbw, su.bx1, su.y1)};
-  if (blocks_hold_all(frame.lo, frame.hi)) return false;
-  const bool z_reads = c.zmode >= 2 || (c.zmode == 1 && !c.zmsk);
+  TargetRange frame, depth;
+  if (!buffers_apart(c, su, frame, depth)) return false;
   const bool z_writes = c.zmode >= 1 && !c.zmsk;
-  const TargetRange depth{c.zpsm, c.zbp, c.fbw, c.zbp,
-                          c.zbp + psm_rect_end(c.zpsm, c.fbw, su.bx1, su.y1)};
-  if (z_reads && ranges_meet(frame, depth)) return false;
-  if (!c.tme) return true;
+  if (!c.tme || texels_decoded(c)) return true;
   u32 tx = wrap_max(c.wms, c.tw, c.minu, c.maxu), ty = wrap_max(c.wmt, c.th, c.minv, c.maxv);
-  if (c.tex && tx < u32(c.tw) && ty < u32(c.th)) return true;  // the decoded image
   if (c.wms < 2 && c.wmt < 2) sprite_texel_box(p, su, tx, ty);
   const TargetRange tex{c.tpsm, c.tbp0, c.tbw, c.tbp0,
                         c.tbp0 + psm_area_end(c.tpsm, c.tbw, tx, ty)};
@@ -799,8 +822,9 @@ void draw_in_order(const GsPrim* prims, const PrimSetup* setups, int count) {
     switch (p.kind) {
       case GS_KIND_POINT: draw_point(p); break;
       case GS_KIND_LINE: draw_line(p, s.y0, s.y1); break;
-      // Pixel by pixel: the vector rows take a block row's words in one go.
-      case GS_KIND_TRIANGLE: draw_triangle(p, s, s.y0, s.y1, false); break;
+      // Pixel by pixel unless no pixel reaches another's words: the vector rows take a block
+      // row's words in one go.
+      case GS_KIND_TRIANGLE: draw_triangle(p, s, s.y0, s.y1, triangle_apart(p, s)); break;
       case GS_KIND_SPRITE: draw_sprite(p, s.y0, s.y1, false); break;
       default: break;
     }

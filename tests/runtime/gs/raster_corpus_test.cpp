@@ -392,16 +392,20 @@ TEST_P(RasterCorpus, StripPassesMatchTheRecordedPath) {
 // pixels across with overdraw, their texel coordinates running over several repeats (so that
 // footprints cross the image's edges), magnified and minified; with perspective (STQ) or FST,
 // the texture's alpha or the vertices'. VRAM and fragments must be what the pixel-by-pixel path
-// gave when they were recorded, for every vector path and worker count.
+// gave when they were recorded, for every vector path and worker count. In the last cases the
+// batch also clears part of the depth buffer through a 32-bit frame over its memory, as a level
+// does between passes: the batch is drawn one primitive after the other.
 struct WorldCase {
   u32 tcc;
   bool fst;
   u32 zpsm;
   f32 scale;  // texels per pixel
+  bool depth_cleared = false;
 };
 const WorldCase kWorldCases[] = {
-    {1, false, PSMZ24, 0.5f}, {1, false, PSMZ32, 2.0f}, {0, false, PSMZ24, 1.0f},
-    {1, true, PSMZ24, 0.7f},  {0, true, PSMZ32, 3.0f},  {1, false, PSMZ24, 0.15f},
+    {1, false, PSMZ24, 0.5f},       {1, false, PSMZ32, 2.0f},      {0, false, PSMZ24, 1.0f},
+    {1, true, PSMZ24, 0.7f},        {0, true, PSMZ32, 3.0f},       {1, false, PSMZ24, 0.15f},
+    {1, false, PSMZ24, 0.5f, true}, {0, true, PSMZ32, 3.0f, true},
 };
 constexpr int kWorldCaseCount = int(std::size(kWorldCases));
 extern const CorpusExpect kWorldExpected[kWorldCaseCount];
@@ -429,7 +433,19 @@ TEST_P(RasterCorpus, WorldTrianglesMatchTheRecordedPath) {
       }
       return rgba;
     };
+    // An untextured sprite through a 32-bit frame over the depth buffer's words, depth off:
+    // rows 40..99 of the depth buffer set to one value.
+    auto clear_depth = [&](u32 word) {
+      frame(0x40, 4, PSMCT32);
+      gs_reg_write(GS_TEST_1, 0);
+      attr(0);
+      sprite(vtx(0, 40, 0, word, 0, 0), vtx(256, 100, 0, word, 0, 0));
+      target(k.zpsm);
+      gs_reg_write(GS_TEST_1, 1 << 16 | 2 << 17);
+      attr(1 << 3 | 1 << 4 | u32(k.fst) << 8);
+    };
     for (int i = 0; i < 40; ++i) {
+      if (k.depth_cleared && i % 20 == 10) clear_depth(i == 10 ? 0x00580000u : 0x00300000u);
       const f32 side = i % 4 ? r.range(12, 60) : r.range(60, 200);
       const f32 turn = r.range(-0.4f, 0.4f), x = r.range(-40, 250);
       const f32 y = r.range(-30, 120), u = r.range(-64, 64);
@@ -1444,6 +1460,8 @@ const CorpusExpect kWorldExpected[kWorldCaseCount] = {
     {0x50cca7f9ad40c2e0ull, 67659},
     {0xa12c4e4d205de74dull, 64570},
     {0xadf519db6339e35eull, 43635},
+    {0xa739eee92c86a1c2ull, 122137},
+    {0x0cb303c85f1f205eull, 110928},
 };
 
 }  // namespace
