@@ -236,9 +236,120 @@ void sprite_pixels(const GsPrim& p, const SpriteColumns& cols, s32 xa, s32 xb, s
   }
 }
 
+// A sprite's draw state the lean loop serves: texels from VRAM by index, point-sampled; no alpha
+// or destination alpha test; the depth buffer neither read nor written.
+bool sprite_lean(const GsDrawCtx& ctx) {
+  return !ctx.bilinear && !(ctx.test & 1) && !((ctx.test >> 14) & 1) &&
+         (ctx.zmode < 0 || (ctx.zmode == 1 && ctx.zmsk));
+}
+
+// sprite_pixels for a state sprite_lean serves, on a frame of units F (VK_32 or VK_16) from a
+// texture of units U: each pixel as put_pixel_core draws it in that state, in the same order,
+// with what the state decides (the blend's operands, the masks) worked out once.
+template <VramKind F, VramKind U>
+void sprite_pixels_lean(const GsPrim& p, const SpriteColumns& cols, s32 xa, s32 xb, s32 ylo,
+                        s32 yhi) {
+  const GsDrawCtx ctx = p.ctx();
+  const GsVertex &a = p.v[0], &b = p.v[1];
+  const f32 ymin = a.y < b.y ? a.y : b.y, ymax = a.y < b.y ? b.y : a.y;
+  const GsVertex& ly = a.y <= b.y ? a : b;
+  const GsVertex& hy = a.y <= b.y ? b : a;
+  const f32 wy = ymax - ymin;
+  const f32 dv = (hy.v - ly.v) / wy, dt = (hy.t - ly.t) / wy;
+  const s32 vr = s32(b.r), vg = s32(b.g), vb = s32(b.b), va = s32(b.a);
+  const f32 q = b.q;
+  const VramFormat& ff = vram_format(ctx.fpsm);
+  const VramAxes fa = vram_axes(ctx.fpsm, ctx.fbp, ctx.fbw);
+  const VramAxes ta = vram_axes(ctx.tpsm, ctx.tbp0, ctx.tbw);
+  const TexelAxis tv_axis{ctx.wmt, ctx.th, s32(ctx.minv), s32(ctx.maxv), false};
+  const u32 tfx = ctx.tfx, tcc = ctx.tcc;
+  const bool blend = ctx.abe != 0, pabe = (ctx.pabe & 1) != 0, clamp = (ctx.colclamp & 1) != 0;
+  const u64 al = ctx.regs.alpha;
+  const u32 sa = u32(al & 3), sb = u32((al >> 2) & 3), sc = u32((al >> 4) & 3),
+            sd = u32((al >> 6) & 3);
+  const s32 fix = s32((al >> 32) & 0xFF);
+  const u32 fba = (ctx.regs.fba & 1) ? 0x80 : 0;
+  const bool ct24 = ctx.fpsm == PSMCT24;
+  u32 fbmsk = ctx.fbmsk;
+  if constexpr (F == VK_16)
+    fbmsk = ((fbmsk >> 3) & 0x1F) | ((fbmsk >> 11) & 0x1F) << 5 | ((fbmsk >> 19) & 0x1F) << 10 |
+            (fbmsk >> 31) << 15;
+  u16* const halves = reinterpret_cast<u16*>(g_vram);
+  const s32 n = xb - xa;
+  u64& frags = raster_fragments[raster_worker_index].n;
+  for (s32 y = ylo; y <= yhi; ++y) {
+    frags += u64(n);
+    if (y < ctx.scay0 || y > ctx.scay1) continue;
+    f32 tv;
+    if (ctx.fst)
+      tv = ly.v + (f32(y) - ymin) * dv;
+    else
+      tv = q == 0.0f ? 0.0f : (ly.t + (f32(y) - ymin) * dt) / q * ctx.thf;
+    s32 y0, y1;
+    u32 rw;
+    tv_axis.at(tv, y0, y1, rw);
+    const u32 r0 = vram_row_term(ta, u32(y0));
+    const u32 frow = vram_row_term(fa, u32(y));
+    for (s32 k = 0; k < n; ++k) {
+      s32 r = vr, g = vg, bl = vb, al8 = va;
+      gs_pixel::tex_function(tfx, tcc, sprite_texel_at<kTexUnits, U>(ctx, ta, cols.t0[k], r0),
+                             r, g, bl, al8);
+      const u32 f = (frow + cols.frame[k]) & fa.mask;
+      const u32 dst = F == VK_16 ? u32(halves[f]) : g_vram[f];
+      s32 rd, gd, bd, ad;
+      if constexpr (F == VK_16) {
+        rd = s32((dst & 0x1F) << 3);
+        gd = s32(((dst >> 5) & 0x1F) << 3);
+        bd = s32(((dst >> 10) & 0x1F) << 3);
+        ad = (dst & 0x8000) ? 0x80 : 0;
+      } else {
+        rd = s32(dst & 0xFF);
+        gd = s32((dst >> 8) & 0xFF);
+        bd = s32((dst >> 16) & 0xFF);
+        ad = ct24 ? 128 : s32(dst >> 24);
+      }
+      if (blend && !(pabe && !(al8 & 0x80))) {
+        const s32 c = sc == 0 ? al8 : sc == 1 ? ad : fix;
+        auto mix = [&](s32 src, s32 d) {
+          const s32 x = sa == 0 ? src : sa == 1 ? d : 0;
+          const s32 w = sb == 0 ? src : sb == 1 ? d : 0;
+          const s32 z = sd == 0 ? src : sd == 1 ? d : 0;
+          return z + (((x - w) * c) >> 7);
+        };
+        r = mix(r, rd);
+        g = mix(g, gd);
+        bl = mix(bl, bd);
+      }
+      if (clamp) {
+        r = gs_pixel::clamp255(r); g = gs_pixel::clamp255(g); bl = gs_pixel::clamp255(bl);
+      } else {
+        r &= 0xFF; g &= 0xFF; bl &= 0xFF;
+      }
+      const u32 alpha = u32(al8 & 0xFF) | fba;
+      if constexpr (F == VK_16) {
+        const u32 value =
+            u32(r) >> 3 | (u32(g) >> 3) << 5 | (u32(bl) >> 3) << 10 | (alpha >> 7) << 15;
+        halves[f] = u16((dst & fbmsk) | (value & ~fbmsk));
+      } else {
+        const u32 value = u32(r) | u32(g) << 8 | u32(bl) << 16 | alpha << 24;
+        vram_put32(g_vram[f], ff, (dst & fbmsk) | (value & ~fbmsk));
+      }
+    }
+  }
+}
+
 template <VramKind F, VramKind Z>
 void sprite_pixels_by_texture(const GsPrim& p, const SpriteColumns& cols, int tex, VramKind units,
                               s32 xa, s32 xb, s32 ylo, s32 yhi) {
+  if constexpr (F == VK_16 || F == VK_32) {
+    if (tex == kTexUnits && sprite_lean(p.ctx())) {
+      if (units == VK_16)
+        sprite_pixels_lean<F, VK_16>(p, cols, xa, xb, ylo, yhi);
+      else
+        sprite_pixels_lean<F, VK_32>(p, cols, xa, xb, ylo, yhi);
+      return;
+    }
+  }
   if (tex == kTexNone)
     sprite_pixels<F, Z, kTexNone, VK_NONE>(p, cols, xa, xb, ylo, yhi);
   else if (tex == kTexFetch)

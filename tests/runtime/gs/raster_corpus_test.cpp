@@ -394,18 +394,21 @@ TEST_P(RasterCorpus, StripPassesMatchTheRecordedPath) {
 // the texture's alpha or the vertices'. VRAM and fragments must be what the pixel-by-pixel path
 // gave when they were recorded, for every vector path and worker count. In the last cases the
 // batch also clears part of the depth buffer through a 32-bit frame over its memory, as a level
-// does between passes: the batch is drawn one primitive after the other.
+// does between passes, or its depth buffer lies one page into the frame's memory: the batch is
+// drawn one primitive after the other.
 struct WorldCase {
   u32 tcc;
   bool fst;
   u32 zpsm;
   f32 scale;  // texels per pixel
   bool depth_cleared = false;
+  bool depth_over_frame = false;
 };
 const WorldCase kWorldCases[] = {
     {1, false, PSMZ24, 0.5f},       {1, false, PSMZ32, 2.0f},      {0, false, PSMZ24, 1.0f},
     {1, true, PSMZ24, 0.7f},        {0, true, PSMZ32, 3.0f},       {1, false, PSMZ24, 0.15f},
     {1, false, PSMZ24, 0.5f, true}, {0, true, PSMZ32, 3.0f, true},
+    {1, false, PSMZ24, 0.5f, false, true}, {0, true, PSMZ32, 2.0f, false, true},
 };
 constexpr int kWorldCaseCount = int(std::size(kWorldCases));
 extern const CorpusExpect kWorldExpected[kWorldCaseCount];
@@ -414,6 +417,7 @@ TEST_P(RasterCorpus, WorldTrianglesMatchTheRecordedPath) {
   auto draw = [&](const WorldCase& k, u32 seed) {
     CorpusRng r(seed);
     target(k.zpsm);
+    if (k.depth_over_frame) zbuf(1, k.zpsm);
     // Stored depths mostly below the drawn ones (a cleared buffer), a band of them above.
     for (u32 y = 0; y < 128; ++y)
       for (u32 x = 0; x < 256; ++x)
@@ -1462,6 +1466,8 @@ const CorpusExpect kWorldExpected[kWorldCaseCount] = {
     {0xadf519db6339e35eull, 43635},
     {0xa739eee92c86a1c2ull, 122137},
     {0x0cb303c85f1f205eull, 110928},
+    {0xda6da4da479204e3ull, 56391},
+    {0x2d65ce42019fc406ull, 60397},
 };
 
 }  // namespace
