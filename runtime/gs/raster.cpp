@@ -105,6 +105,9 @@ void draw_line(const GsPrim& p, s32 ylo, s32 yhi) {
 
 bool sprite_apart(const GsPrim& p);
 bool triangle_apart(const GsPrim& p, const PrimSetup& su);
+u32 wrap_max(u32 mode, s32 n, u32 lo, u32 hi);
+u32 buffer_row_pixels(u32 psm, u32 bw);
+bool folds_rows(const GsDrawCtx& c, s32 x1);
 
 // What a sprite drawn pixel by pixel works out once for each of its columns: the texel
 // coordinate there, stepped from column to column as it always has been (the same at every row),
@@ -118,7 +121,13 @@ struct SpriteColumns {
   // Texels: the column's wrapped coordinate (kTexFetch) or its index term (kTexUnits), and the
   // next one's and the weight 0..256 of the next (bilinear).
   u32 t0[kSpriteColumns], t1[kSpriteColumns], w[kSpriteColumns];
+  // Which rows of a lean sprite (sprite_pixels_lean) are drawn four pixels at a time, each
+  // four's texels and frame units read before any of them is written: kStagedNone, kStagedAll
+  // (no pixel reads a unit another pixel writes) or kStagedOtherRows (the texture is the frame,
+  // through its own mapping, and only a row reading texels of another row reads none of its own).
+  int staged;
 };
+enum { kStagedNone, kStagedAll, kStagedOtherRows };
 
 // A texel coordinate along one axis as tex_sample takes it: the texel under it (t0) or, bilinear,
 // the pair about it (t0, t1) and the weight of the second (w), wrapped by the axis's mode.
@@ -243,6 +252,16 @@ bool sprite_lean(const GsDrawCtx& ctx) {
          (ctx.zmode < 0 || (ctx.zmode == 1 && ctx.zmsk));
 }
 
+// Four lanes of 32-bit integers (GCC vector extensions, one SSE register).
+using Lanes = s32 __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+// a where the mask lane is set (all ones), else b.
+inline Lanes lanes_pick(Lanes mask, Lanes a, Lanes b) { return (mask & a) | (~mask & b); }
+inline Lanes lanes_clamp255(Lanes v) {
+  v = lanes_pick(v < 0, Lanes{}, v);
+  return lanes_pick(v > 255, Lanes{} + 255, v);
+}
+
 // sprite_pixels for a state sprite_lean serves, on a frame of units F (VK_32 or VK_16) from a
 // texture of units U: each pixel as put_pixel_core draws it in that state, in the same order,
 // with what the state decides (the blend's operands, the masks) worked out once.
@@ -290,6 +309,91 @@ void sprite_pixels_lean(const GsPrim& p, const SpriteColumns& cols, s32 xa, s32 
     tv_axis.at(tv, y0, y1, rw);
     const u32 r0 = vram_row_term(ta, u32(y0));
     const u32 frow = vram_row_term(fa, u32(y));
+    if (cols.staged == kStagedAll || (cols.staged == kStagedOtherRows && y0 != y)) {
+      // Four pixels at a time: what put_pixel_core does to each, lane by lane (integers
+      // only), their texels and frame units read before any is written (no lane reads what
+      // another writes).
+      const Lanes fix_l = Lanes{} + fix, fba_l = Lanes{} + s32(fba);
+      for (s32 k0 = 0; k0 < n; k0 += kLanes) {
+        const int m = n - k0 < kLanes ? int(n - k0) : kLanes;
+        u32 fi[kLanes];
+        Lanes t, dl;
+        for (int l = 0; l < kLanes; ++l) {
+          const s32 k = k0 + (l < m ? l : 0);  // lanes past the row repeat its first
+          fi[l] = (frow + cols.frame[k]) & fa.mask;
+          t[l] = s32(sprite_texel_at<kTexUnits, U>(ctx, ta, cols.t0[k], r0));
+          dl[l] = s32(F == VK_16 ? u32(halves[fi[l]]) : g_vram[fi[l]]);
+        }
+        const Lanes tr = t & 0xFF, tg = (t >> 8) & 0xFF, tb = (t >> 16) & 0xFF,
+                    ta8 = (t >> 24) & 0xFF;
+        Lanes r = Lanes{} + vr, g = Lanes{} + vg, bl = Lanes{} + vb, al8 = Lanes{} + va;
+        switch (tfx) {
+          case 0:
+            r = (r * tr) >> 7; g = (g * tg) >> 7; bl = (bl * tb) >> 7;
+            if (tcc) al8 = (al8 * ta8) >> 7;
+            break;
+          case 1:
+            r = tr; g = tg; bl = tb;
+            if (tcc) al8 = ta8;
+            break;
+          case 2:
+            r = al8 + ((r * tr) >> 7); g = al8 + ((g * tg) >> 7); bl = al8 + ((bl * tb) >> 7);
+            if (tcc) al8 = al8 + ta8;
+            break;
+          default:
+            r = al8 + ((r * tr) >> 7); g = al8 + ((g * tg) >> 7); bl = al8 + ((bl * tb) >> 7);
+            if (tcc) al8 = ta8;
+            break;
+        }
+        r = lanes_clamp255(r); g = lanes_clamp255(g); bl = lanes_clamp255(bl);
+        al8 = lanes_clamp255(al8);
+        Lanes rd, gd, bd, ad;
+        if constexpr (F == VK_16) {
+          rd = (dl & 0x1F) << 3;
+          gd = ((dl >> 5) & 0x1F) << 3;
+          bd = ((dl >> 10) & 0x1F) << 3;
+          ad = ((dl & 0x8000) != 0) & 0x80;
+        } else {
+          rd = dl & 0xFF;
+          gd = (dl >> 8) & 0xFF;
+          bd = (dl >> 16) & 0xFF;
+          ad = ct24 ? Lanes{} + 128 : (dl >> 24) & 0xFF;
+        }
+        if (blend) {
+          const Lanes c = sc == 0 ? al8 : sc == 1 ? ad : fix_l;
+          auto mix = [&](Lanes src, Lanes d) {
+            const Lanes x = sa == 0 ? src : sa == 1 ? d : Lanes{};
+            const Lanes w = sb == 0 ? src : sb == 1 ? d : Lanes{};
+            const Lanes z = sd == 0 ? src : sd == 1 ? d : Lanes{};
+            return z + (((x - w) * c) >> 7);
+          };
+          // PABE: lanes whose alpha has its top bit clear are not blended.
+          const Lanes on = pabe ? (al8 & 0x80) != 0 : Lanes{} - 1;
+          r = lanes_pick(on, mix(r, rd), r);
+          g = lanes_pick(on, mix(g, gd), g);
+          bl = lanes_pick(on, mix(bl, bd), bl);
+        }
+        if (clamp) {
+          r = lanes_clamp255(r); g = lanes_clamp255(g); bl = lanes_clamp255(bl);
+        } else {
+          r &= 0xFF; g &= 0xFF; bl &= 0xFF;
+        }
+        const Lanes alpha = (al8 & 0xFF) | fba_l;
+        Lanes value;
+        if constexpr (F == VK_16)
+          value = (r >> 3) | (g >> 3) << 5 | (bl >> 3) << 10 | (alpha >> 7) << 15;
+        else
+          value = r | g << 8 | bl << 16 | alpha << 24;
+        const Lanes out = (dl & s32(fbmsk)) | (value & ~s32(fbmsk));
+        for (int l = 0; l < m; ++l) {
+          if constexpr (F == VK_16)
+            halves[fi[l]] = u16(out[l]);
+          else
+            vram_put32(g_vram[fi[l]], ff, u32(out[l]));
+        }
+      }
+      continue;
+    }
     for (s32 k = 0; k < n; ++k) {
       s32 r = vr, g = vg, bl = vb, al8 = va;
       gs_pixel::tex_function(tfx, tcc, sprite_texel_at<kTexUnits, U>(ctx, ta, cols.t0[k], r0),
@@ -404,6 +508,8 @@ void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi, bool vectors) {
   const VramAxes ta = vram_axes(ctx.tpsm, ctx.tbp0, ctx.tbw);
   const TexelAxis tu_axis{ctx.wms, ctx.tw, s32(ctx.minu), s32(ctx.maxu), ctx.bilinear != 0};
   f32 uu = u0, ss = s0;
+  s32 col_last = 0;       // the last texel column read
+  bool col_drawn = false;  // some texel column is one the sprite draws
   for (s32 x = xa, k = 0; x < xb; ++x, ++k, uu += du, ss += ds) {
     if (units) {
       cols.frame[k] = vram_col_term(fa, u32(x));
@@ -415,6 +521,26 @@ void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi, bool vectors) {
     tu_axis.at(tu, c0, c1, cols.w[k]);
     cols.t0[k] = tex == kTexUnits ? vram_col_term(ta, u32(c0)) : u32(c0);
     cols.t1[k] = tex == kTexUnits ? vram_col_term(ta, u32(c1)) : u32(c1);
+    if (c0 > col_last) col_last = c0;
+    col_drawn = col_drawn || (c0 >= xa && c0 < xb);
+  }
+  cols.staged = kStagedNone;
+  if (units && tex == kTexUnits && sprite_lean(ctx)) {
+    // Through the frame's own mapping, with every column (texels' and pixels') within the
+    // buffer's width and its rows short of wrapping VRAM, texel (c, r) is the unit of pixel
+    // (c, r) and of no other: a row reading another row's texels reads none its pixels write.
+    const s32 width = s32(buffer_row_pixels(ctx.fpsm, ctx.fbw));
+    const s32 rows = s32(wrap_max(ctx.wmt, ctx.th, ctx.minv, ctx.maxv)) > yb - 1
+                         ? s32(wrap_max(ctx.wmt, ctx.th, ctx.minv, ctx.maxv))
+                         : yb - 1;
+    const bool own = ctx.tpsm == ctx.fpsm && ctx.tbp0 == ctx.fbp && ctx.tbw == ctx.fbw &&
+                     !folds_rows(ctx, xb - 1) && col_last < width &&
+                     !blocks_hold_all(ctx.fbp, ctx.fbp + psm_rect_end(ctx.fpsm, ctx.fbw,
+                                                                      width - 1, rows));
+    if (sprite_apart(p))
+      cols.staged = kStagedAll;
+    else if (own)
+      cols.staged = col_drawn ? kStagedOtherRows : kStagedAll;
   }
   if (!units)
     sprite_pixels_by_texture<VK_NONE, VK_NONE>(p, cols, tex, tk, xa, xb, ylo, yhi);

@@ -338,6 +338,12 @@ const StripCase kStripCases[] = {
     {PSMCT16, 0, PSMCT16, 0, true, false, false, false, PSMZ24, false, 1 << 14 | 1 << 15, 0,
      2.0f, -3.0f, 1},
     {PSMCT24, 0, PSMCT16, 0, true, false, false, false, PSMZ24, true, 0, 0xFF00u, -5.0f, 0.0f, 1},
+    // Texels of the pixel's own row: ones the strip drew a pixel or two before, and ones it
+    // draws after.
+    {PSMCT16, 0, PSMCT16, 0, true, false, false, false, PSMZ24, false, 0, 0, -1.0f, 0.0f, 1},
+    {PSMCT16, 0, PSMCT16, 0, true, false, false, false, PSMZ24, false, 0, 0, -2.0f, 0.0f, 1},
+    {PSMCT32, 0, PSMCT32, 0, true, false, false, false, PSMZ24, false, 0, 0, -1.0f, 0.0f, 1},
+    {PSMCT16, 0, PSMCT16, 0, true, false, false, false, PSMZ24, false, 0, 0, 3.0f, 0.0f, 1},
 };
 constexpr int kStripCaseCount = int(sizeof kStripCases / sizeof kStripCases[0]);
 extern const CorpusExpect kStripExpected[kStripCaseCount];
@@ -1454,6 +1460,10 @@ const CorpusExpect kStripExpected[kStripCaseCount] = {
     {0xf42747d0ed6ed1b0ull, 247296},
     {0x6e8cefe476d53360ull, 240128},
     {0x4e76e90367518519ull, 225792},
+    {0x5ab358e4caff8b78ull, 254464},
+    {0xab2a2a24e211ac1aull, 272384},
+    {0xa7f4729ffbe01da6ull, 232960},
+    {0x9dde3eddb799ed97ull, 211456},
 };
 
 // Recorded from the pixel-by-pixel rasterizer.
