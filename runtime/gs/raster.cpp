@@ -319,7 +319,7 @@ void sprite_pixels_lean(const GsPrim& p, const SpriteColumns& cols, s32 xa, s32 
         u32 fi[kLanes];
         Lanes t, dl;
         for (int l = 0; l < kLanes; ++l) {
-          const s32 k = k0 + (l < m ? l : 0);  // lanes past the row repeat its first
+          const s32 k = k0 + (l < m ? l : 0);  // lanes past the row repeat the four's first
           fi[l] = (frow + cols.frame[k]) & fa.mask;
           t[l] = s32(sprite_texel_at<kTexUnits, U>(ctx, ta, cols.t0[k], r0));
           dl[l] = s32(F == VK_16 ? u32(halves[fi[l]]) : g_vram[fi[l]]);
