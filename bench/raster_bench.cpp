@@ -2,8 +2,8 @@
 // overdraw: (a) flat untextured triangles, (b) textured, bilinear, alpha-blended, depth-tested
 // triangles, (c) large textured sprites; each with one worker and with all of them; and of
 // post-processing passes of narrow strips; and a level's world (bilinear from a small repeating
-// image, modulated, depth-tested). Then frames per second of each scene on the software
-// and the GPU rasterizer.
+// image, modulated, depth-tested), also over half the frame with its depth buffer cleared
+// through a frame over its memory. Then frames per second of each scene on the software and the GPU rasterizer.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -25,7 +25,7 @@ namespace {
 
 using namespace rasterbench;
 
-enum Scene { FLAT, TEXTURED, SPRITES, SMALL, WORLD, STRIPS16, STRIPS_T8H };
+enum Scene { FLAT, TEXTURED, SPRITES, SMALL, WORLD, WORLD_ZCLEAR, STRIPS16, STRIPS_T8H };
 
 // Queues the scene as one pending batch; every iteration draws it again.
 void build(Scene scene) {
@@ -98,20 +98,39 @@ void build(Scene scene) {
       }
       break;
     }
-    case WORLD: {
+    case WORLD:
+    case WORLD_ZCLEAR: {
       // A level's world: the frame and depth buffer cleared, then 1200 triangles of 30 to 150
       // pixels a side (about 4x overdraw), perspective, bilinear from a 32 x 32 image under
       // REPEAT over several repeats, magnified (a texel over three to ten pixels, as the game's
       // menus draw it), modulated by gouraud colours, not blended, GEQUAL with depth written,
       // most of them passing.
+      // WORLD_ZCLEAR: the top half of the frame, its depth buffer right after it (pages 70-139)
+      // cleared through a 32-bit frame over its memory, depth off, as a level does: the batch
+      // is drawn one primitive after the other.
+      const bool zclear = scene == WORLD_ZCLEAR;
+      auto texture = [] {
+        gs_reg_write(GS_TEX0_1, u64(0x2000) | u64(4) << 14 | u64(PSMCT32) << 20 | u64(5) << 26 |
+                                    u64(5) << 30 | u64(1) << 34);
+        gs_reg_write(GS_TEX1_1, 1 << 5 | 1 << 6);
+      };
+      if (zclear) {
+        gs_reg_write(GS_ZBUF_1, u64(70) | u64(PSMZ24 & 0xF) << 24);
+        gs_reg_write(GS_SCISSOR_1, u64(639) << 16 | u64(223) << 48);
+        texture();  // before the clears, as a level's pass has it
+      }
       gs_reg_write(GS_TEST_1, 1 << 16 | 1 << 17);  // ZTE, ALWAYS
       gs_reg_write(GS_PRIM, 6);
-      GsVertex c0 = vtx(0, 0, 0, 0xFF000000u), c1 = vtx(640, 448, 0, 0xFF000000u);
+      GsVertex c0 = vtx(0, 0, 0, 0xFF000000u), c1 = vtx(640, zclear ? 224 : 448, 0, 0xFF000000u);
       gs_prim_kick(GS_KIND_SPRITE, &c0, &c1, nullptr);
+      if (zclear) {
+        gs_reg_write(GS_FRAME_1, u64(70) | u64(10) << 16 | u64(PSMCT32) << 24);
+        gs_reg_write(GS_TEST_1, 0);
+        gs_prim_kick(GS_KIND_SPRITE, &c0, &c1, nullptr);
+        gs_reg_write(GS_FRAME_1, u64(0) | u64(10) << 16 | u64(PSMCT32) << 24);
+      }
       gs_reg_write(GS_TEST_1, 1 << 16 | 2 << 17);  // ZTE, GEQUAL
-      gs_reg_write(GS_TEX0_1, u64(0x2000) | u64(4) << 14 | u64(PSMCT32) << 20 | u64(5) << 26 |
-                                  u64(5) << 30 | u64(1) << 34);
-      gs_reg_write(GS_TEX1_1, 1 << 5 | 1 << 6);
+      if (!zclear) texture();
       gs_reg_write(GS_PRIM, 3 | 1 << 3 | 1 << 4);  // IIP, TME, STQ
       auto colour = [&] {
         u32 rgba = 0x80000000u;
@@ -198,6 +217,8 @@ BENCHMARK_CAPTURE(BM_raster, small_minified, SMALL)
     ->ArgName("workers")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_CAPTURE(BM_raster, world, WORLD)
+    ->ArgName("workers")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_raster, world_zclear, WORLD_ZCLEAR)
     ->ArgName("workers")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Fragments per second of a strip pass, queued and drawn whole every iteration: a strip that

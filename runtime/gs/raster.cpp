@@ -104,6 +104,10 @@ void draw_line(const GsPrim& p, s32 ylo, s32 yhi) {
 }
 
 bool sprite_apart(const GsPrim& p);
+bool triangle_apart(const GsPrim& p, const PrimSetup& su);
+u32 wrap_max(u32 mode, s32 n, u32 lo, u32 hi);
+u32 buffer_row_pixels(u32 psm, u32 bw);
+bool folds_rows(const GsDrawCtx& c, s32 x1);
 
 // What a sprite drawn pixel by pixel works out once for each of its columns: the texel
 // coordinate there, stepped from column to column as it always has been (the same at every row),
@@ -117,7 +121,13 @@ struct SpriteColumns {
   // Texels: the column's wrapped coordinate (kTexFetch) or its index term (kTexUnits), and the
   // next one's and the weight 0..256 of the next (bilinear).
   u32 t0[kSpriteColumns], t1[kSpriteColumns], w[kSpriteColumns];
+  // Which rows of a lean sprite (sprite_pixels_lean) are drawn four pixels at a time, each
+  // four's texels and frame units read before any of them is written: kStagedNone, kStagedAll
+  // (no pixel reads a unit another pixel writes) or kStagedOtherRows (the texture is the frame,
+  // through its own mapping, and only a row reading texels of another row reads none of its own).
+  int staged;
 };
+enum { kStagedNone, kStagedAll, kStagedOtherRows };
 
 // A texel coordinate along one axis as tex_sample takes it: the texel under it (t0) or, bilinear,
 // the pair about it (t0, t1) and the weight of the second (w), wrapped by the axis's mode.
@@ -235,9 +245,215 @@ void sprite_pixels(const GsPrim& p, const SpriteColumns& cols, s32 xa, s32 xb, s
   }
 }
 
+// A sprite's draw state the lean loop serves: texels from VRAM by index, point-sampled; no alpha
+// or destination alpha test; the depth buffer neither read nor written.
+bool sprite_lean(const GsDrawCtx& ctx) {
+  return !ctx.bilinear && !(ctx.test & 1) && !((ctx.test >> 14) & 1) &&
+         (ctx.zmode < 0 || (ctx.zmode == 1 && ctx.zmsk));
+}
+
+// Four lanes of 32-bit integers (GCC vector extensions, one SSE register).
+using Lanes = s32 __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+// a where the mask lane is set (all ones), else b.
+inline Lanes lanes_pick(Lanes mask, Lanes a, Lanes b) { return (mask & a) | (~mask & b); }
+inline Lanes lanes_clamp255(Lanes v) {
+  v = lanes_pick(v < 0, Lanes{}, v);
+  return lanes_pick(v > 255, Lanes{} + 255, v);
+}
+
+// sprite_pixels for a state sprite_lean serves, on a frame of units F (VK_32 or VK_16) from a
+// texture of units U: each pixel as put_pixel_core draws it in that state, in the same order,
+// with what the state decides (the blend's operands, the masks) worked out once.
+template <VramKind F, VramKind U>
+void sprite_pixels_lean(const GsPrim& p, const SpriteColumns& cols, s32 xa, s32 xb, s32 ylo,
+                        s32 yhi) {
+  const GsDrawCtx ctx = p.ctx();
+  const GsVertex &a = p.v[0], &b = p.v[1];
+  const f32 ymin = a.y < b.y ? a.y : b.y, ymax = a.y < b.y ? b.y : a.y;
+  const GsVertex& ly = a.y <= b.y ? a : b;
+  const GsVertex& hy = a.y <= b.y ? b : a;
+  const f32 wy = ymax - ymin;
+  const f32 dv = (hy.v - ly.v) / wy, dt = (hy.t - ly.t) / wy;
+  const s32 vr = s32(b.r), vg = s32(b.g), vb = s32(b.b), va = s32(b.a);
+  const f32 q = b.q;
+  const VramFormat& ff = vram_format(ctx.fpsm);
+  const VramAxes fa = vram_axes(ctx.fpsm, ctx.fbp, ctx.fbw);
+  const VramAxes ta = vram_axes(ctx.tpsm, ctx.tbp0, ctx.tbw);
+  const TexelAxis tv_axis{ctx.wmt, ctx.th, s32(ctx.minv), s32(ctx.maxv), false};
+  const u32 tfx = ctx.tfx, tcc = ctx.tcc;
+  const bool blend = ctx.abe != 0, pabe = (ctx.pabe & 1) != 0, clamp = (ctx.colclamp & 1) != 0;
+  const u64 al = ctx.regs.alpha;
+  const u32 sa = u32(al & 3), sb = u32((al >> 2) & 3), sc = u32((al >> 4) & 3),
+            sd = u32((al >> 6) & 3);
+  const s32 fix = s32((al >> 32) & 0xFF);
+  const u32 fba = (ctx.regs.fba & 1) ? 0x80 : 0;
+  const bool ct24 = ctx.fpsm == PSMCT24;
+  u32 fbmsk = ctx.fbmsk;
+  if constexpr (F == VK_16)
+    fbmsk = ((fbmsk >> 3) & 0x1F) | ((fbmsk >> 11) & 0x1F) << 5 | ((fbmsk >> 19) & 0x1F) << 10 |
+            (fbmsk >> 31) << 15;
+  u16* const halves = reinterpret_cast<u16*>(g_vram);
+  const s32 n = xb - xa;
+  u64& frags = raster_fragments[raster_worker_index].n;
+  for (s32 y = ylo; y <= yhi; ++y) {
+    frags += u64(n);
+    if (y < ctx.scay0 || y > ctx.scay1) continue;
+    f32 tv;
+    if (ctx.fst)
+      tv = ly.v + (f32(y) - ymin) * dv;
+    else
+      tv = q == 0.0f ? 0.0f : (ly.t + (f32(y) - ymin) * dt) / q * ctx.thf;
+    s32 y0, y1;
+    u32 rw;
+    tv_axis.at(tv, y0, y1, rw);
+    const u32 r0 = vram_row_term(ta, u32(y0));
+    const u32 frow = vram_row_term(fa, u32(y));
+    if (cols.staged == kStagedAll || (cols.staged == kStagedOtherRows && y0 != y)) {
+      // Four pixels at a time: what put_pixel_core does to each, lane by lane (integers
+      // only), their texels and frame units read before any is written (no lane reads what
+      // another writes).
+      const Lanes fix_l = Lanes{} + fix, fba_l = Lanes{} + s32(fba);
+      for (s32 k0 = 0; k0 < n; k0 += kLanes) {
+        const int m = n - k0 < kLanes ? int(n - k0) : kLanes;
+        u32 fi[kLanes];
+        Lanes t, dl;
+        for (int l = 0; l < kLanes; ++l) {
+          const s32 k = k0 + (l < m ? l : 0);  // lanes past the row repeat the four's first
+          fi[l] = (frow + cols.frame[k]) & fa.mask;
+          t[l] = s32(sprite_texel_at<kTexUnits, U>(ctx, ta, cols.t0[k], r0));
+          dl[l] = s32(F == VK_16 ? u32(halves[fi[l]]) : g_vram[fi[l]]);
+        }
+        const Lanes tr = t & 0xFF, tg = (t >> 8) & 0xFF, tb = (t >> 16) & 0xFF,
+                    ta8 = (t >> 24) & 0xFF;
+        Lanes r = Lanes{} + vr, g = Lanes{} + vg, bl = Lanes{} + vb, al8 = Lanes{} + va;
+        switch (tfx) {
+          case 0:
+            r = (r * tr) >> 7; g = (g * tg) >> 7; bl = (bl * tb) >> 7;
+            if (tcc) al8 = (al8 * ta8) >> 7;
+            break;
+          case 1:
+            r = tr; g = tg; bl = tb;
+            if (tcc) al8 = ta8;
+            break;
+          case 2:
+            r = al8 + ((r * tr) >> 7); g = al8 + ((g * tg) >> 7); bl = al8 + ((bl * tb) >> 7);
+            if (tcc) al8 = al8 + ta8;
+            break;
+          default:
+            r = al8 + ((r * tr) >> 7); g = al8 + ((g * tg) >> 7); bl = al8 + ((bl * tb) >> 7);
+            if (tcc) al8 = ta8;
+            break;
+        }
+        r = lanes_clamp255(r); g = lanes_clamp255(g); bl = lanes_clamp255(bl);
+        al8 = lanes_clamp255(al8);
+        Lanes rd, gd, bd, ad;
+        if constexpr (F == VK_16) {
+          rd = (dl & 0x1F) << 3;
+          gd = ((dl >> 5) & 0x1F) << 3;
+          bd = ((dl >> 10) & 0x1F) << 3;
+          ad = ((dl & 0x8000) != 0) & 0x80;
+        } else {
+          rd = dl & 0xFF;
+          gd = (dl >> 8) & 0xFF;
+          bd = (dl >> 16) & 0xFF;
+          ad = ct24 ? Lanes{} + 128 : (dl >> 24) & 0xFF;
+        }
+        if (blend) {
+          const Lanes c = sc == 0 ? al8 : sc == 1 ? ad : fix_l;
+          auto mix = [&](Lanes src, Lanes d) {
+            const Lanes x = sa == 0 ? src : sa == 1 ? d : Lanes{};
+            const Lanes w = sb == 0 ? src : sb == 1 ? d : Lanes{};
+            const Lanes z = sd == 0 ? src : sd == 1 ? d : Lanes{};
+            return z + (((x - w) * c) >> 7);
+          };
+          // PABE: lanes whose alpha has its top bit clear are not blended.
+          const Lanes on = pabe ? (al8 & 0x80) != 0 : Lanes{} - 1;
+          r = lanes_pick(on, mix(r, rd), r);
+          g = lanes_pick(on, mix(g, gd), g);
+          bl = lanes_pick(on, mix(bl, bd), bl);
+        }
+        if (clamp) {
+          r = lanes_clamp255(r); g = lanes_clamp255(g); bl = lanes_clamp255(bl);
+        } else {
+          r &= 0xFF; g &= 0xFF; bl &= 0xFF;
+        }
+        const Lanes alpha = (al8 & 0xFF) | fba_l;
+        Lanes value;
+        if constexpr (F == VK_16)
+          value = (r >> 3) | (g >> 3) << 5 | (bl >> 3) << 10 | (alpha >> 7) << 15;
+        else
+          value = r | g << 8 | bl << 16 | alpha << 24;
+        const Lanes out = (dl & s32(fbmsk)) | (value & ~s32(fbmsk));
+        for (int l = 0; l < m; ++l) {
+          if constexpr (F == VK_16)
+            halves[fi[l]] = u16(out[l]);
+          else
+            vram_put32(g_vram[fi[l]], ff, u32(out[l]));
+        }
+      }
+      continue;
+    }
+    for (s32 k = 0; k < n; ++k) {
+      s32 r = vr, g = vg, bl = vb, al8 = va;
+      gs_pixel::tex_function(tfx, tcc, sprite_texel_at<kTexUnits, U>(ctx, ta, cols.t0[k], r0),
+                             r, g, bl, al8);
+      const u32 f = (frow + cols.frame[k]) & fa.mask;
+      const u32 dst = F == VK_16 ? u32(halves[f]) : g_vram[f];
+      s32 rd, gd, bd, ad;
+      if constexpr (F == VK_16) {
+        rd = s32((dst & 0x1F) << 3);
+        gd = s32(((dst >> 5) & 0x1F) << 3);
+        bd = s32(((dst >> 10) & 0x1F) << 3);
+        ad = (dst & 0x8000) ? 0x80 : 0;
+      } else {
+        rd = s32(dst & 0xFF);
+        gd = s32((dst >> 8) & 0xFF);
+        bd = s32((dst >> 16) & 0xFF);
+        ad = ct24 ? 128 : s32(dst >> 24);
+      }
+      if (blend && !(pabe && !(al8 & 0x80))) {
+        const s32 c = sc == 0 ? al8 : sc == 1 ? ad : fix;
+        auto mix = [&](s32 src, s32 d) {
+          const s32 x = sa == 0 ? src : sa == 1 ? d : 0;
+          const s32 w = sb == 0 ? src : sb == 1 ? d : 0;
+          const s32 z = sd == 0 ? src : sd == 1 ? d : 0;
+          return z + (((x - w) * c) >> 7);
+        };
+        r = mix(r, rd);
+        g = mix(g, gd);
+        bl = mix(bl, bd);
+      }
+      if (clamp) {
+        r = gs_pixel::clamp255(r); g = gs_pixel::clamp255(g); bl = gs_pixel::clamp255(bl);
+      } else {
+        r &= 0xFF; g &= 0xFF; bl &= 0xFF;
+      }
+      const u32 alpha = u32(al8 & 0xFF) | fba;
+      if constexpr (F == VK_16) {
+        const u32 value =
+            u32(r) >> 3 | (u32(g) >> 3) << 5 | (u32(bl) >> 3) << 10 | (alpha >> 7) << 15;
+        halves[f] = u16((dst & fbmsk) | (value & ~fbmsk));
+      } else {
+        const u32 value = u32(r) | u32(g) << 8 | u32(bl) << 16 | alpha << 24;
+        vram_put32(g_vram[f], ff, (dst & fbmsk) | (value & ~fbmsk));
+      }
+    }
+  }
+}
+
 template <VramKind F, VramKind Z>
 void sprite_pixels_by_texture(const GsPrim& p, const SpriteColumns& cols, int tex, VramKind units,
                               s32 xa, s32 xb, s32 ylo, s32 yhi) {
+  if constexpr (F == VK_16 || F == VK_32) {
+    if (tex == kTexUnits && sprite_lean(p.ctx())) {
+      if (units == VK_16)
+        sprite_pixels_lean<F, VK_16>(p, cols, xa, xb, ylo, yhi);
+      else
+        sprite_pixels_lean<F, VK_32>(p, cols, xa, xb, ylo, yhi);
+      return;
+    }
+  }
   if (tex == kTexNone)
     sprite_pixels<F, Z, kTexNone, VK_NONE>(p, cols, xa, xb, ylo, yhi);
   else if (tex == kTexFetch)
@@ -292,6 +508,8 @@ void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi, bool vectors) {
   const VramAxes ta = vram_axes(ctx.tpsm, ctx.tbp0, ctx.tbw);
   const TexelAxis tu_axis{ctx.wms, ctx.tw, s32(ctx.minu), s32(ctx.maxu), ctx.bilinear != 0};
   f32 uu = u0, ss = s0;
+  s32 col_last = 0;       // the last texel column read
+  bool col_drawn = false;  // some texel column is one the sprite draws
   for (s32 x = xa, k = 0; x < xb; ++x, ++k, uu += du, ss += ds) {
     if (units) {
       cols.frame[k] = vram_col_term(fa, u32(x));
@@ -303,6 +521,26 @@ void draw_sprite(const GsPrim& p, s32 ylo, s32 yhi, bool vectors) {
     tu_axis.at(tu, c0, c1, cols.w[k]);
     cols.t0[k] = tex == kTexUnits ? vram_col_term(ta, u32(c0)) : u32(c0);
     cols.t1[k] = tex == kTexUnits ? vram_col_term(ta, u32(c1)) : u32(c1);
+    if (c0 > col_last) col_last = c0;
+    col_drawn = col_drawn || (c0 >= xa && c0 < xb);
+  }
+  cols.staged = kStagedNone;
+  if (units && tex == kTexUnits && sprite_lean(ctx)) {
+    // Through the frame's own mapping, with every column (texels' and pixels') within the
+    // buffer's width and its rows short of wrapping VRAM, texel (c, r) is the unit of pixel
+    // (c, r) and of no other: a row reading another row's texels reads none its pixels write.
+    const s32 width = s32(buffer_row_pixels(ctx.fpsm, ctx.fbw));
+    const s32 rows = s32(wrap_max(ctx.wmt, ctx.th, ctx.minv, ctx.maxv)) > yb - 1
+                         ? s32(wrap_max(ctx.wmt, ctx.th, ctx.minv, ctx.maxv))
+                         : yb - 1;
+    const bool own = ctx.tpsm == ctx.fpsm && ctx.tbp0 == ctx.fbp && ctx.tbw == ctx.fbw &&
+                     !folds_rows(ctx, xb - 1) && col_last < width &&
+                     !blocks_hold_all(ctx.fbp, ctx.fbp + psm_rect_end(ctx.fpsm, ctx.fbw,
+                                                                      width - 1, rows));
+    if (sprite_apart(p))
+      cols.staged = kStagedAll;
+    else if (own)
+      cols.staged = col_drawn ? kStagedOtherRows : kStagedAll;
   }
   if (!units)
     sprite_pixels_by_texture<VK_NONE, VK_NONE>(p, cols, tex, tk, xa, xb, ylo, yhi);
@@ -645,11 +883,40 @@ bool folds_rows(const GsDrawCtx& c, s32 x1) {
   return x1 >= s32(buffer_row_pixels(c.fpsm, c.fbw)) || (depth_written && x1 >= s32(c.fbw * 64));
 }
 
+// The frame and depth buffer a primitive draws over its box `su`: true when no pixel's frame
+// or depth words are another pixel's (its columns within the buffers' width, its frame's rows of
+// pages short of VRAM's end, past which they wrap onto the frame's own, and the depth buffer it
+// reads or writes apart from the frame).
+bool buffers_apart(const GsDrawCtx& c, const PrimSetup& su, TargetRange& frame,
+                   TargetRange& depth) {
+  if (folds_rows(c, su.bx1)) return false;
+  frame = {c.fpsm, c.fbp, c.fbw, c.fbp, c.fbp + psm_rect_end(c.fpsm, c.fbw, su.bx1, su.y1)};
+  if (blocks_hold_all(frame.lo, frame.hi)) return false;
+  const bool z_reads = c.zmode >= 2 || (c.zmode == 1 && !c.zmsk);
+  depth = {c.zpsm, c.zbp, c.fbw, c.zbp, c.zbp + psm_rect_end(c.zpsm, c.fbw, su.bx1, su.y1)};
+  return !(z_reads && ranges_meet(frame, depth));
+}
+
+// True when texels come from the decoded image wherever the wrap modes put them (no read of
+// VRAM, which the batch may be drawing).
+bool texels_decoded(const GsDrawCtx& c) {
+  return c.tex && wrap_max(c.wms, c.tw, c.minu, c.maxu) < u32(c.tw) &&
+         wrap_max(c.wmt, c.th, c.minv, c.maxv) < u32(c.th);
+}
+
+// True when no pixel of a triangle reads or writes a word that another of its pixels writes
+// (buffers_apart, and texels, if any, from the decoded image): its pixels then give the same
+// VRAM in any order, so a batch drawn in order still draws it with the vector rows.
+bool triangle_apart(const GsPrim& p, const PrimSetup& su) {
+  const GsDrawCtx& c = p.ctx();
+  TargetRange frame, depth;
+  return buffers_apart(c, su, frame, depth) && (!c.tme || texels_decoded(c));
+}
+
 // True when no pixel of a sprite reads or writes a word that another of its pixels writes: its
-// frame, the depth buffer it reads or writes and the texels it reads from VRAM lie apart, and
-// its columns stay within the buffers' width and its frame's rows of pages short of VRAM's end
-// (past it they wrap onto the frame's own). Its pixels then give the same VRAM in any order,
-// so a batch drawn in order (whose mappings meet) still draws it with the vector rows.
+// buffers lie apart (buffers_apart) and so do the texels it reads from VRAM. Its pixels then
+// give the same VRAM in any order, so a batch drawn in order (whose mappings meet) still draws
+// it with the vector rows.
 bool sprite_apart(const GsPrim& p) {
   const GsDrawCtx& c = p.ctx();
   PrimSetup su{};
@@ -659,18 +926,11 @@ bool sprite_apart(const GsPrim& p) {
   su.y1 = yb - 1;
   su.bx0 = xa;
   su.bx1 = xb - 1;
-  if (folds_rows(c, su.bx1)) return false;
-  const TargetRange frame{c.fpsm, c.fbp, c.fbw, c.fbp,
-                          c.fbp + psm_rect_end(c.fpsm, c.fbw, su.bx1, su.y1)};
-  if (blocks_hold_all(frame.lo, frame.hi)) return false;
-  const bool z_reads = c.zmode >= 2 || (c.zmode == 1 && !c.zmsk);
+  TargetRange frame, depth;
+  if (!buffers_apart(c, su, frame, depth)) return false;
   const bool z_writes = c.zmode >= 1 && !c.zmsk;
-  const TargetRange depth{c.zpsm, c.zbp, c.fbw, c.zbp,
-                          c.zbp + psm_rect_end(c.zpsm, c.fbw, su.bx1, su.y1)};
-  if (z_reads && ranges_meet(frame, depth)) return false;
-  if (!c.tme) return true;
+  if (!c.tme || texels_decoded(c)) return true;
   u32 tx = wrap_max(c.wms, c.tw, c.minu, c.maxu), ty = wrap_max(c.wmt, c.th, c.minv, c.maxv);
-  if (c.tex && tx < u32(c.tw) && ty < u32(c.th)) return true;  // the decoded image
   if (c.wms < 2 && c.wmt < 2) sprite_texel_box(p, su, tx, ty);
   const TargetRange tex{c.tpsm, c.tbp0, c.tbw, c.tbp0,
                         c.tbp0 + psm_area_end(c.tpsm, c.tbw, tx, ty)};
@@ -799,8 +1059,9 @@ void draw_in_order(const GsPrim* prims, const PrimSetup* setups, int count) {
     switch (p.kind) {
       case GS_KIND_POINT: draw_point(p); break;
       case GS_KIND_LINE: draw_line(p, s.y0, s.y1); break;
-      // Pixel by pixel: the vector rows take a block row's words in one go.
-      case GS_KIND_TRIANGLE: draw_triangle(p, s, s.y0, s.y1, false); break;
+      // Pixel by pixel unless no pixel reaches another's words: the vector rows take a block
+      // row's words in one go.
+      case GS_KIND_TRIANGLE: draw_triangle(p, s, s.y0, s.y1, triangle_apart(p, s)); break;
       case GS_KIND_SPRITE: draw_sprite(p, s.y0, s.y1, false); break;
       default: break;
     }

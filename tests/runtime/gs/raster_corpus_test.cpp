@@ -338,6 +338,12 @@ const StripCase kStripCases[] = {
     {PSMCT16, 0, PSMCT16, 0, true, false, false, false, PSMZ24, false, 1 << 14 | 1 << 15, 0,
      2.0f, -3.0f, 1},
     {PSMCT24, 0, PSMCT16, 0, true, false, false, false, PSMZ24, true, 0, 0xFF00u, -5.0f, 0.0f, 1},
+    // Texels of the pixel's own row: ones the strip drew a pixel or two before, and ones it
+    // draws after.
+    {PSMCT16, 0, PSMCT16, 0, true, false, false, false, PSMZ24, false, 0, 0, -1.0f, 0.0f, 1},
+    {PSMCT16, 0, PSMCT16, 0, true, false, false, false, PSMZ24, false, 0, 0, -2.0f, 0.0f, 1},
+    {PSMCT32, 0, PSMCT32, 0, true, false, false, false, PSMZ24, false, 0, 0, -1.0f, 0.0f, 1},
+    {PSMCT16, 0, PSMCT16, 0, true, false, false, false, PSMZ24, false, 0, 0, 3.0f, 0.0f, 1},
 };
 constexpr int kStripCaseCount = int(sizeof kStripCases / sizeof kStripCases[0]);
 extern const CorpusExpect kStripExpected[kStripCaseCount];
@@ -392,16 +398,23 @@ TEST_P(RasterCorpus, StripPassesMatchTheRecordedPath) {
 // pixels across with overdraw, their texel coordinates running over several repeats (so that
 // footprints cross the image's edges), magnified and minified; with perspective (STQ) or FST,
 // the texture's alpha or the vertices'. VRAM and fragments must be what the pixel-by-pixel path
-// gave when they were recorded, for every vector path and worker count.
+// gave when they were recorded, for every vector path and worker count. In the last cases the
+// batch also clears part of the depth buffer through a 32-bit frame over its memory, as a level
+// does between passes, or its depth buffer lies one page into the frame's memory: the batch is
+// drawn one primitive after the other.
 struct WorldCase {
   u32 tcc;
   bool fst;
   u32 zpsm;
   f32 scale;  // texels per pixel
+  bool depth_cleared = false;
+  bool depth_over_frame = false;
 };
 const WorldCase kWorldCases[] = {
-    {1, false, PSMZ24, 0.5f}, {1, false, PSMZ32, 2.0f}, {0, false, PSMZ24, 1.0f},
-    {1, true, PSMZ24, 0.7f},  {0, true, PSMZ32, 3.0f},  {1, false, PSMZ24, 0.15f},
+    {1, false, PSMZ24, 0.5f},       {1, false, PSMZ32, 2.0f},      {0, false, PSMZ24, 1.0f},
+    {1, true, PSMZ24, 0.7f},        {0, true, PSMZ32, 3.0f},       {1, false, PSMZ24, 0.15f},
+    {1, false, PSMZ24, 0.5f, true}, {0, true, PSMZ32, 3.0f, true},
+    {1, false, PSMZ24, 0.5f, false, true}, {0, true, PSMZ32, 2.0f, false, true},
 };
 constexpr int kWorldCaseCount = int(std::size(kWorldCases));
 extern const CorpusExpect kWorldExpected[kWorldCaseCount];
@@ -410,6 +423,7 @@ TEST_P(RasterCorpus, WorldTrianglesMatchTheRecordedPath) {
   auto draw = [&](const WorldCase& k, u32 seed) {
     CorpusRng r(seed);
     target(k.zpsm);
+    if (k.depth_over_frame) zbuf(1, k.zpsm);
     // Stored depths mostly below the drawn ones (a cleared buffer), a band of them above.
     for (u32 y = 0; y < 128; ++y)
       for (u32 x = 0; x < 256; ++x)
@@ -429,7 +443,19 @@ TEST_P(RasterCorpus, WorldTrianglesMatchTheRecordedPath) {
       }
       return rgba;
     };
+    // An untextured sprite through a 32-bit frame over the depth buffer's words, depth off:
+    // rows 40..99 of the depth buffer set to one value.
+    auto clear_depth = [&](u32 word) {
+      frame(0x40, 4, PSMCT32);
+      gs_reg_write(GS_TEST_1, 0);
+      attr(0);
+      sprite(vtx(0, 40, 0, word, 0, 0), vtx(256, 100, 0, word, 0, 0));
+      target(k.zpsm);
+      gs_reg_write(GS_TEST_1, 1 << 16 | 2 << 17);
+      attr(1 << 3 | 1 << 4 | u32(k.fst) << 8);
+    };
     for (int i = 0; i < 40; ++i) {
+      if (k.depth_cleared && i % 20 == 10) clear_depth(i == 10 ? 0x00580000u : 0x00300000u);
       const f32 side = i % 4 ? r.range(12, 60) : r.range(60, 200);
       const f32 turn = r.range(-0.4f, 0.4f), x = r.range(-40, 250);
       const f32 y = r.range(-30, 120), u = r.range(-64, 64);
@@ -1434,6 +1460,10 @@ const CorpusExpect kStripExpected[kStripCaseCount] = {
     {0xf42747d0ed6ed1b0ull, 247296},
     {0x6e8cefe476d53360ull, 240128},
     {0x4e76e90367518519ull, 225792},
+    {0x5ab358e4caff8b78ull, 254464},
+    {0xab2a2a24e211ac1aull, 272384},
+    {0xa7f4729ffbe01da6ull, 232960},
+    {0x9dde3eddb799ed97ull, 211456},
 };
 
 // Recorded from the pixel-by-pixel rasterizer.
@@ -1444,6 +1474,10 @@ const CorpusExpect kWorldExpected[kWorldCaseCount] = {
     {0x50cca7f9ad40c2e0ull, 67659},
     {0xa12c4e4d205de74dull, 64570},
     {0xadf519db6339e35eull, 43635},
+    {0xa739eee92c86a1c2ull, 122137},
+    {0x0cb303c85f1f205eull, 110928},
+    {0xda6da4da479204e3ull, 56391},
+    {0x2d65ce42019fc406ull, 60397},
 };
 
 }  // namespace
