@@ -510,10 +510,37 @@ void handover_take(Handover* h) {
   h->timer0 = ee_timers[0];
   h->file_handle = kvfile_next_handle();
   h->transfer = sif_next_transfer();
+  h->batch_index = mem_load32(guest::iop_layout::IOPCMD_INDEX_AT);
 }
+
+namespace {
+
+// The command channel fills one of its two batches while the other is out: which one turns at
+// each send, so it goes with the count of batches sent. Between batches (every one sent
+// answered) the two trade places, their bytes with them, and the channel goes on as it would
+// have.
+bool between_batches() {
+  using namespace guest::iop_layout;
+  return mem_load32(IOPCMD_BASE + IOPCMD_SENT) == mem_load32(IOPCMD_ACKED_AT);
+}
+void batch_index_join(u32 index) {
+  using namespace guest::iop_layout;
+  const u32 now = mem_load32(IOPCMD_INDEX_AT);
+  if (now == index || index > 1 || now > 1) return;
+  const u32 a = IOPCMD_BASE + IOPCMD_BATCH0, b = a + IOPCMD_BATCH_BYTES;
+  for (u32 k = 0; k < IOPCMD_BATCH_BYTES; k += 4) {
+    const u32 x = mem_load32(a + k);
+    mem_store32(a + k, mem_load32(b + k));
+    mem_store32(b + k, x);
+  }
+  mem_store32(IOPCMD_INDEX_AT, index);
+}
+
+}  // namespace
 
 bool handover_join(const Handover& h) {
   if (host::clock_now_ns() != h.ns) return false;
+  const bool between = between_batches();  // (the counts are the fresh machine's below)
   const std::vector<u32> clocks = clock_words();
   for (size_t i = 0; i < clocks.size(); ++i) mem_store32(clocks[i], h.clocks[i]);
   const std::vector<u32> words = handed_over_words();
@@ -523,6 +550,7 @@ bool handover_join(const Handover& h) {
   ee_timers[0] = h.timer0;
   kvfile_set_next_handle(h.file_handle);
   sif_set_next_transfer(h.transfer);
+  if (between) batch_index_join(h.batch_index);
   return true;
 }
 

@@ -85,6 +85,7 @@ struct Handover {
   EeTimer timer0 = {};  // the H-blank counter the frame clocks read: its count and phase
   u32 file_handle = 0;  // the IOP's next file handle
   u32 transfer = 0;     // the SIF's next transfer id
+  u32 batch_index = 0;  // which of the command channel's two batches is being filled
 };
 void handover_take(Handover* h);
 // In a run, as its next level is about to load: whether its guest time is the fresh machine's

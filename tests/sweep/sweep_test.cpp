@@ -7,6 +7,7 @@
 // leaves out; a failed run's standard error is kept in a folder named from where the sweep
 // starts; and the routine is read from each kind of line the runs give.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 #include "runtime/core/calls.h"
 #include "runtime/gs/gs_regs.h"
 #include "runtime/gs/vram.h"
+#include "runtime/host/clock.h"
 #include "tests/support/guest_fixture.h"
 #include "tests/sweep/sweep_pictures.h"
 #include "tests/sweep/sweep_program.h"
@@ -432,6 +434,51 @@ TEST_F(SweepState, TheIopBatchesLargestCountIsSetAsideAndTheirOtherWordsNamed) {
     put_u32(c.word, was);
   }
   sweep::state_unshare(fresh);
+}
+
+// Which of the command channel's two batches is being filled turns at each send, as the count of
+// batches sent (handed over) does: a level that sent one batch fewer leaves the next its batches
+// in each other's places. As the next level starts, between batches, the two trade places with
+// the index and its state is a fresh machine's; with a batch still out nothing is moved.
+TEST_F(SweepState, TheCommandBatchesTradePlacesWithTheirIndex) {
+  using namespace guest::iop_layout;
+  const u32 a = IOPCMD_BASE + IOPCMD_BATCH0, b = a + IOPCMD_BATCH_BYTES;
+  const u32 sent = IOPCMD_BASE + IOPCMD_SENT;
+  host::clock_use_manual(1000);  // the run's next level starts at the fresh machine's time
+  for (bool out : {false, true}) {
+    SCOPED_TRACE(out);
+    put_u32(IOPCMD_INDEX_AT, 0);
+    put_words(a, {1, 2, 0x24, 0xc});
+    put_words(b, {0, 0, 0, 0});
+    put_u32(sent, 6);
+    put_u32(IOPCMD_ACKED_AT, 6);
+    std::string why;
+    sweep::MachineState* fresh = sweep::state_shared(&why);
+    ASSERT_NE(fresh, nullptr) << why;
+    sweep::state_take(fresh);
+    sweep::Handover h;
+    sweep::handover_take(&h);
+    // The run: one batch fewer sent, its record in the other batch.
+    put_u32(IOPCMD_INDEX_AT, 1);
+    put_words(a, {0, 0, 0, 0});
+    put_words(b, {1, 2, 0x24, 0xc});
+    put_u32(sent, 5);
+    put_u32(IOPCMD_ACKED_AT, out ? 4 : 5);
+    ASSERT_TRUE(sweep::handover_join(h));
+    if (out) put_u32(IOPCMD_ACKED_AT, 6);  // (its count is the fresh machine's, the batch not)
+    const std::string d = sweep::state_difference(*fresh, 0);
+    if (out) {
+      EXPECT_NE(d, "");
+      EXPECT_EQ(get_u32(IOPCMD_INDEX_AT), 1u);
+      EXPECT_EQ(get_u32(b), 1u);
+    } else {
+      EXPECT_EQ(d, "");
+      EXPECT_EQ(get_u32(a + 8), 0x24u);
+      EXPECT_EQ(get_u32(b + 8), 0u);
+    }
+    sweep::state_unshare(fresh);
+  }
+  host::clock_use_real();
 }
 
 // A run's child compares with a fresh machine's state only the pages of RAM it wrote and those its
