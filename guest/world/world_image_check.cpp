@@ -476,11 +476,13 @@ void portal(Layout& l, u32 p, s32 items, s32 portals) {
   for (u32 f : {WP_DEPTH_0, WP_DEPTH_1})
     if (l.count(p + f) < 0 || l.count(p + f) > WORLD_PORTAL_DEPTH_LIMIT)
       return void(l.fail("portal depth", p));
+  // A linked side names a portal and its side, or -1 for none: the linked camera takes every
+  // other link as a portal's index.
   if ((l.half(p + WP_FLAGS) & WP_FLAG_LINKED) != 0) {
     for (u32 side = 0; side < 2; ++side) {
       const s32 link = l.count(p + WP_LINK_0 + 4 * side);
       const s32 link_side = l.count(p + WP_LINK_SIDE_0 + 4 * side);
-      if (link >= portals || (link >= 0 && link_side != 0 && link_side != 1))
+      if (link < -1 || link >= portals || (link >= 0 && link_side != 0 && link_side != 1))
         return void(l.fail("portal link", p));
     }
   }

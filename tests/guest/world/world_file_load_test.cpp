@@ -276,6 +276,21 @@ TEST_F(WorldFile, DamagedImagesAreRefused) {
          w.w32(p + WP_LINK_1, 0), w.w32(p + WP_LINK_SIDE_1, 2);
          w.w32(WD_PORTALS, p), w.w32(WD_PORTAL_COUNT, 1);
        }},
+      // -1 is a side without link; a link below it would be taken as a portal's index.
+      {"a linked side's link below -1", "portal link", [](WorldImage& w) {
+         const u32 p = w.alloc(WP_BYTES);
+         w.w16(p + WP_FLAGS, WP_FLAG_LINKED);
+         w.w32(p + WP_LINK_0, u32(-2)), w.w32(p + WP_LINK_SIDE_0, 0);
+         w.w32(p + WP_LINK_1, u32(-1)), w.w32(p + WP_LINK_SIDE_1, u32(-1));
+         w.w32(WD_PORTALS, p), w.w32(WD_PORTAL_COUNT, 1);
+       }},
+      {"a linked side's link in the high half", "portal link", [](WorldImage& w) {
+         const u32 p = w.alloc(WP_BYTES);
+         w.w16(p + WP_FLAGS, WP_FLAG_LINKED);
+         w.w32(p + WP_LINK_0, u32(-1)), w.w32(p + WP_LINK_SIDE_0, u32(-1));
+         w.w32(p + WP_LINK_1, 0xff000001), w.w32(p + WP_LINK_SIDE_1, 1);
+         w.w32(WD_PORTALS, p), w.w32(WD_PORTAL_COUNT, 1);
+       }},
       {"a block id beyond the sources", "block id", [](WorldImage& w) {
          w.sources({{0x10000, 0x800}});
          w.block_list(w.item_offsets[0], {1});
