@@ -10,7 +10,6 @@
 namespace guest {
 namespace depth_palette_detail {
 
-constexpr u32 DP_COLOURS = 0x40c8b0, DP_PALETTE = 0x40cd00;
 constexpr u32 DP_PALETTE_FORMAT = 10;
 
 }  // namespace depth_palette_detail
@@ -31,6 +30,13 @@ void rlist_depth_palette_setup(GuestContext& c, u32 camera, u32 enable, f32 dist
   surface_init_clut(c, DP_PALETTE, DP_COLOURS, s32(DP_PALETTE_FORMAT), DP_COLOURS);
 }
 GUEST_FUNCTION(rlist_depth_palette_setup, 0x1ec830)
+
+// The colour table and its palette Surface are built from the level's fog, each frame it is on:
+// a level leaves both unbuilt, all 0 as at the machine's start, for the next one's fog to build.
+void rlist_depth_palette_forget(GuestContext&) {
+  for (u32 a = 0; a < DP_COLOURS_BYTES; a += 4) mem_store32(DP_COLOURS + a, 0);
+  for (u32 a = 0; a < DP_PALETTE_BYTES; a += 4) mem_store32(DP_PALETTE + a, 0);
+}
 
 void rlist_depth_palette_pass(GuestContext& c) {
   using namespace area_pass_kit;

@@ -452,7 +452,11 @@ void dtype_index_clear(GuestContext& c);
 
 void rlist_draw_sorted(GuestContext& c, u32 pass);
 void rlist_draw_group(GuestContext& c, u32 records, s32 first, s32 end, u32 total);
+// The depth palette pass's colour table (256 colours) and the palette Surface built over it.
+constexpr u32 DP_COLOURS = 0x40c8b0, DP_PALETTE = 0x40cd00;
+constexpr u32 DP_COLOURS_BYTES = 1024, DP_PALETTE_BYTES = 128;
 void rlist_depth_palette_setup(GuestContext& c, u32 camera, u32 enable, f32 distance);
+void rlist_depth_palette_forget(GuestContext& c);
 void rlist_depth_palette_draw(GuestContext& c, u32 enable);
 void rlist_depth_palette_pass(GuestContext& c);
 

@@ -193,8 +193,8 @@ void forget_tables(GuestContext& c) {
 // Every light a script made and never released, and those its scenes held, are free again (their
 // holders went with the level's memory) and hold none of its words, and the two global light
 // records are the start's. The glow, the screen tint, jitter (its magnitude and offsets among it)
-// and blend and the fog's parameters and camera are their start values: a world without an
-// environment record sets no glow or tint of its own.
+// and blend and the fog's parameters and camera are their start values, the depth palette its fog
+// built unbuilt: a world without an environment record sets no glow or tint of its own.
 // The fonts and string banks the level's load set lie in memory the heap takes back: no slot names
 // them, and neither the layout's lines nor the tag stack holds any of its texts. The GS memory area's transient ring starts again
 // (its persistent slots above the count name nothing), and the VU1 program cache's next slot, the
@@ -216,6 +216,7 @@ void forget_renderers(GuestContext& c) {
   vu1draw_e_forget_level(c);
   vu1draw_n_blend_init(c);
   fxr_fog_reset(c);
+  rlist_depth_palette_forget(c);
   text_init(c);
   text_forget_level();
   ui_string_banks_clear(c);

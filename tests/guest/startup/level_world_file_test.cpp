@@ -211,6 +211,37 @@ TEST_F(LevelWorldFile, AnItemsFogAndOverlayAreTheEntriesItsTablesHold) {
   }
 }
 
+// The room's fog on (its entry's mode 3 with the enable bit) builds the depth palette pass's
+// colour table and palette Surface each frame; after the level is left both are as a fresh
+// machine's (unbuilt), and the room without its fog, played after it, builds and keeps none.
+TEST_F(LevelWorldFile, ALevelsFogLeavesTheNextNoneOfItsDepthPalette) {
+  using namespace guest;
+  const std::vector<u8> sound = file("LEVELS/L01.WLD");
+  auto palette = [this] {
+    std::vector<u32> w = get_words(DP_COLOURS, DP_COLOURS_BYTES);
+    const std::vector<u32> s = get_words(DP_PALETTE, DP_PALETTE_BYTES);
+    w.insert(w.end(), s.begin(), s.end());
+    return w;
+  };
+  boot();
+  const std::vector<u32> fresh = palette();
+  restart();
+  std::string err;
+  ASSERT_TRUE(entered_over("LEVELS/L01.WLD", room_with_fog(sound, 1, 1), &err)) << err;
+  ASSERT_TRUE(frames(4));
+  ASSERT_EQ(get_u8(FOG_ENABLE), 1u) << "the room's fog";
+  EXPECT_NE(palette(), fresh) << "the fog's palette built";
+  EXPECT_EQ(get_u32(DP_PALETTE + SURFACE_PALETTE_DATA), DP_COLOURS);
+  leave_level();
+  EXPECT_EQ(palette(), fresh) << "the left level's palette";
+  make_file("LEVELS/L01.WLD", sound);
+  enter_level();
+  ASSERT_TRUE(frames(4));
+  EXPECT_EQ(get_u8(FOG_ENABLE), 0u);
+  EXPECT_EQ(palette(), fresh) << "the next level's palette";
+  leave_level();
+}
+
 // The room's world with no items, which the check accepts: each view's draw asks for the item
 // its camera is in, which names none (the world's line for it, within its cap), and draws and
 // answers nothing: no fog and no overlay (they once read the item table at address 0 and the
