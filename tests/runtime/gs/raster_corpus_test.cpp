@@ -487,6 +487,83 @@ TEST_P(RasterCorpus, WorldTrianglesMatchTheRecordedPath) {
       });
 }
 
+// Triangles over memory they read, drawn in order: each pixel reads a texel or a stored depth
+// that another pixel of the same triangle, or an earlier one, writes, so VRAM depends on the
+// order the pixels are drawn in. Texels come through a region mode from past a 16 x 16 decoded
+// image, so from VRAM as the batch draws it: the 32-bit frame itself (a row above and a block
+// column on, a row below and a block column back, the pixel just left on its own row), its
+// half-words from a block on (16-bit texels), the depth buffer the triangles test and write;
+// and, last, the frame's own words under a depth buffer one page into the frame's memory (a
+// pixel's depth is the frame word of a pixel 16 rows away in another column of blocks, which
+// other pixels read as texels). VRAM and fragments must be what the pixel-by-pixel path gave when
+// they were recorded, for every vector path and worker count.
+struct ReadBackCase {
+  u32 tpsm, tbp;  // texture base in blocks
+  u32 wrap;       // 2 REGION_CLAMP, 3 REGION_REPEAT
+  f32 du, dv;     // texel offset from the pixel
+  bool blend, bilinear;
+  u32 zbp;  // depth buffer base in pages
+};
+constexpr u32 kReadBackDepth = 0x40;  // pages: block 0x800, past the 256 x 128 frame
+const ReadBackCase kReadBackCases[] = {
+    {PSMCT32, 0, 3, 9.0f, -1.0f, true, false, kReadBackDepth},
+    {PSMCT32, 0, 3, -9.0f, 1.0f, false, false, kReadBackDepth},
+    {PSMCT32, 0, 2, -1.0f, 0.0f, true, false, kReadBackDepth},
+    {PSMCT32, 0, 3, 3.5f, -2.5f, true, true, kReadBackDepth},
+    {PSMCT16, 2, 3, 5.0f, -1.0f, true, false, kReadBackDepth},
+    {PSMZ24, kReadBackDepth * 32, 2, 6.0f, -1.0f, false, false, kReadBackDepth},
+    {PSMZ16, kReadBackDepth * 32 + 1, 3, -3.0f, 0.0f, true, false, kReadBackDepth},
+    {PSMCT32, 0, 3, 0.0f, 0.0f, true, false, 1},
+};
+constexpr int kReadBackCaseCount = int(std::size(kReadBackCases));
+extern const CorpusExpect kReadBackExpected[kReadBackCaseCount];
+
+void draw_read_back_case(RasterTest& t, const ReadBackCase& k, u32 seed) {
+  CorpusRng r(seed);
+  gs_reg_write(GS_FRAME_1, u64(0) | u64(4) << 16 | u64(PSMCT32) << 24);
+  gs_reg_write(GS_ZBUF_1, u64(k.zbp) | u64(PSMZ24 & 0xF) << 24);
+  gs_reg_write(GS_SCISSOR_1, u64(255) << 16 | u64(127) << 48);
+  gs_reg_write(GS_TEST_1, 1 << 16 | 2 << 17);  // ZTE, GEQUAL
+  gs_reg_write(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);  // (Cs - Cd) As + Cd
+  gs_reg_write(GS_TEXA, 0x80 | u64(0x80) << 32);
+  gs_reg_write(GS_TEX0_1, u64(k.tbp) | u64(4) << 14 | u64(k.tpsm) << 20 | u64(4) << 26 |
+                              u64(4) << 30 | u64(1) << 34);
+  gs_reg_write(GS_TEX1_1, u64(k.bilinear) << 5);
+  // REGION_REPEAT keeps every bit of a coordinate below 1024 and REGION_CLAMP every coordinate
+  // in 0..1023: texels past the image are the VRAM words under them.
+  gs_reg_write(GS_CLAMP_1, k.wrap == 3 ? 3 | 3 << 2 | u64(0x3FF) << 4 | u64(0x3FF) << 24
+                                       : 2 | 2 << 2 | u64(1023) << 14 | u64(1023) << 34);
+  t.attr(1u << 3 | 1u << 4 | u32(k.blend) << 6 | 1u << 8);  // IIP, TME, FST
+  for (int i = 0; i < 16; ++i) {
+    const f32 side = r.range(24, 140), turn = r.range(-0.4f, 0.4f);
+    const f32 x = r.range(-20, 236), y = r.range(-20, 108);
+    GsVertex p[3] = {vtx(x, y), vtx(x + side, y + turn * side), vtx(x - turn * side, y + side)};
+    for (GsVertex& v : p) {
+      v.z = 0x400000 + r.below(0x800000);
+      v.r = u8(r.below(256));
+      v.g = u8(r.below(256));
+      v.b = u8(r.below(256));
+      v.a = u8(0x40 + r.below(0x41));
+      v.u = v.x + k.du;
+      v.v = v.y + k.dv;
+    }
+    t.tri(p[0], p[1], p[2]);
+  }
+  gs_batch_flush();
+}
+
+TEST_P(RasterCorpus, TrianglesOverWhatTheyReadMatchTheRecordedPath) {
+  const std::vector<u32> start = seeded_vram(41);
+  check_recorded(
+      kReadBackCaseCount, start,
+      [&](int c) { draw_read_back_case(*this, kReadBackCases[c], 0x4eadb000u + u32(c)); },
+      [&](int c, int n, const CorpusExpect& got) {
+        EXPECT_NE(std::memcmp(g_vram, start.data(), VRAM_BYTES), 0) << "case " << c;
+        EXPECT_EQ(got.hash, kReadBackExpected[c].hash) << "case " << c << ", " << n << " workers";
+        EXPECT_EQ(got.frags, kReadBackExpected[c].frags) << "case " << c << ", " << n << " workers";
+      });
+}
+
 // Batches of several hundred primitives are set up by the whole team, chunk by chunk, and drawn
 // from the chunks' lists: the VRAM and fragment count must still be those of one worker.
 TEST_F(RasterTest, LargeBatchesGiveTheOneWorkerVramForEveryWorkerCount) {
@@ -1478,6 +1555,18 @@ const CorpusExpect kWorldExpected[kWorldCaseCount] = {
     {0x0cb303c85f1f205eull, 110928},
     {0xda6da4da479204e3ull, 56391},
     {0x2d65ce42019fc406ull, 60397},
+};
+
+// Recorded from the pixel-by-pixel rasterizer.
+const CorpusExpect kReadBackExpected[kReadBackCaseCount] = {
+    {0x11ac4bbe4ccdcdb8ull, 50996},
+    {0xba4ec49c0c985e82ull, 52049},
+    {0x2787f2ba4535cf01ull, 38857},
+    {0xfe8a0ac4f600049eull, 48056},
+    {0x72fb502e25156683ull, 47936},
+    {0x1f3d6652ccd17b23ull, 34096},
+    {0x552710168261e1e3ull, 45108},
+    {0xca9cf2bd5af30ba2ull, 35001},
 };
 
 }  // namespace
