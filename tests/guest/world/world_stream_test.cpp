@@ -7,6 +7,7 @@
 
 #include "guest/system/iop_layout.h"
 #include "guest/system/system.h"
+#include "guest/world/world.h"
 #include "runtime/core/heap_refusal.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/world/world_fixture.h"
