@@ -310,6 +310,10 @@ void pagemap_map_slot(GuestContext& c, u32 offset, u32 size);
 void pagemap_unmap(GuestContext& c, u32 offset);
 u32 pagemap_translate(GuestContext& c, u32 offset);
 void pagemap_fixup_ref(GuestContext& c, u32 ref);
+// Not a guest entry: whether a slot can map the section of `size` bytes at logical offset
+// `offset`: its first page is in the page table and none of the pages it maps is in memory yet
+// (the resident image's or another section's).
+bool pagemap_section_free(u32 offset, u32 size);
 // Not a guest entry: the page map's memory that holds `address`, the resident image or a mapped
 // slot's section (as much of it as guest memory holds): its first byte and its size; false when
 // none holds it.

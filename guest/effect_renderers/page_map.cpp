@@ -110,6 +110,9 @@ void pagemap_map_slot(GuestContext& c, u32 offset, u32 size) {
   if (n >= pm(PM_SLOTS)) return refuse("mapping with no free slot", offset);
   const u32 first = page_of(offset);
   if (!in_table(first)) return refuse("section outside the world file", offset);
+  // Pages in memory stay with what holds them: taken over, the holder's data would be read from
+  // the new slot, and the new section's unmapping would leave the holder with no memory.
+  if (!pagemap_section_free(offset, size)) return refuse("mapping over pages in memory", offset);
   pm_set(PM_USED, n + 1);
   const u32 record = mem_load32(pm(PM_SLOT_PTRS) + 4 * n);
   mem_store32(record + PSLOT_INDEX, n);
@@ -158,6 +161,17 @@ void pagemap_fixup_ref(GuestContext& c, u32 ref) {
   if (v != 0) mem_store32(ref, pagemap_translate(c, v));
 }
 GUEST_FUNCTION(pagemap_fixup_ref, 0x273640)
+
+bool pagemap_section_free(u32 offset, u32 size) {
+  using namespace page_map_detail;
+  const u32 first = page_of(offset);
+  if (!in_table(first) || mem_load32(pm(PM_OWNERS) + 4 * first) != 0) return false;
+  // The pages `pagemap_map_slot` sets (the section's whole pages in the table), and the first.
+  const u32 count = std::max(page_of(size), 1u);
+  for (u32 k = 0; k < count && in_table(first + k); ++k)
+    if (mem_load32(page_entry(first + k)) != 0) return false;
+  return true;
+}
 
 bool pagemap_memory_holding(u32 address, u32* start, u32* bytes) {
   using namespace page_map_detail;

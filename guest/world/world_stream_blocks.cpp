@@ -45,20 +45,22 @@ s32 kind_case(u32 table, s32 kind, std::initializer_list<s32> kinds) {
   return -1;
 }
 
-// Whether the page map's table has a page for file offset `offset` (a slot can be mapped there).
+// Whether the page map's table has a page for file offset `offset`.
 bool page_in_map(u32 offset) {
   const u32 page = mem_load32(PAGEMAP + PM_PAGE);
   return page != 0 && mem_load32(PAGEMAP + PM_PAGE_TABLE) != 0 &&
          offset / page < mem_load32(PAGEMAP + PM_PAGE_COUNT);
 }
 
-// One line per block: the driver asks for the block again at each set change.
-void block_unmapped(u32 e) {
+// One line per block: the driver asks for the block again at each set change. `held`: its pages
+// are in memory for other data already.
+void block_unmapped(u32 e, bool held = false) {
   static host::DiagOnce once(20);
   if (once.take(word(e, WSE_OFFSET)))
-    host::diag("[world] streamed block %u at file offset 0x%08x: no memory of the page map holds "
-               "it; refused\n",
-               word(e, WSE_ID), word(e, WSE_OFFSET));
+    host::diag("[world] streamed block %u at file offset 0x%08x: %s; refused\n", word(e, WSE_ID),
+               word(e, WSE_OFFSET),
+               held ? "the page map holds other data on its pages"
+                    : "no memory of the page map holds it");
 }
 
 void block_refused(u32 e) {
@@ -145,9 +147,11 @@ void wstream_loader_step(GuestContext& c, u32 ws) {
              pagemap_slots_used(c) != pagemap_slot_count(c)) {
     const u32 offset = word(next, WSE_OFFSET), size = word(next, WSE_SIZE);
     // A block is read only into a slot the page map maps for all of it: one at an offset none of
-    // the file's pages holds would be read into (and then read from) the page at address 0. It is
-    // refused unread, as a read without data.
-    const bool in_map = page_in_map(offset);
+    // the file's pages holds would be read into (and then read from) the page at address 0. Nor
+    // is a slot mapped on pages in memory (the resident image's, another block's): it would take
+    // them over, and unmapping it would leave their holder with none. It is refused unread, as a
+    // read without data.
+    const bool in_map = pagemap_section_free(offset, size);
     if (in_map) pagemap_map_slot(c, offset, size);
     const u32 at = in_map ? pagemap_translate(c, offset) : 0;
     if (world_block_mapped(c, at, offset, size)) {
@@ -156,7 +160,7 @@ void wstream_loader_step(GuestContext& c, u32 ws) {
       set_word(next, WSE_KIND, WSE_READING);
       set_word(ws, WSTR_IN_FLIGHT, word(ws, WSTR_IN_FLIGHT) + 1);
     } else {
-      block_unmapped(next);
+      block_unmapped(next, !in_map && page_in_map(offset));
       if (in_map) pagemap_unmap(c, offset);
       set_word(next, WSE_ADDRESS, 0);
       wstream_entry_free(c, ws, next);

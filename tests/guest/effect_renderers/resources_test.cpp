@@ -224,6 +224,40 @@ TEST_F(PageMap, ResidentPagesAndSlots) {
   EXPECT_EQ(get_u32(OUT), block + 0x10);
 }
 
+// A section asked for on pages already in memory (a resident page, a mapped section's first
+// page, one of its later pages, a smaller section inside a page in memory) is refused: the pages
+// keep their memory and their owner, no slot is taken, and a later section mapped beside them and
+// unmapped again leaves them as they were.
+TEST_F(PageMap, SectionsOnPagesInMemoryAreRefused) {
+  init(0x8000, 0x20000, 3, 0x10000, 0x100000);
+  const u32 block = pm(guest::PM_BLOCK);
+  call<void>(0x273350, 0x40000u, 0x10000u);
+  const u32 a = slot_at(0), memory = get_u32(a + 12);
+  const u32 cases[][2] = {{0x18000, 0x8000}, {0x10000, 0x10000}, {0x40000, 0x8000},
+                          {0x48000, 0x10000}, {0x38000, 0x10000}, {0x44000, 0x100}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k[0]);
+    EXPECT_FALSE(guest::pagemap_section_free(k[0], k[1]));
+    testing::internal::CaptureStderr();
+    call<void>(0x273350, k[0], k[1]);
+    const std::string diag = testing::internal::GetCapturedStderr();
+    EXPECT_NE(diag.find("[pagemap] mapping over pages in memory refused"), std::string::npos)
+        << diag;
+    EXPECT_EQ(call<s32>(0x273340), 1);
+    EXPECT_EQ(translate(0x18004), block + 0x18004);
+    EXPECT_EQ(translate(0x48010), memory + 0x8010);
+    EXPECT_EQ(translate(0x38000), 0u);
+    EXPECT_EQ(get_u32(pm(guest::PM_OWNERS) + 4 * 8), a);
+    EXPECT_EQ(get_u32(pm(guest::PM_OWNERS) + 4 * 9), 0u);
+  }
+  EXPECT_TRUE(guest::pagemap_section_free(0x50000, 0x10000));
+  call<void>(0x273350, 0x50000u, 0x10000u);
+  call<void>(0x2734b0, 0x50000u);
+  EXPECT_EQ(call<s32>(0x273340), 1);
+  EXPECT_EQ(translate(0x48010), memory + 0x8010);
+  EXPECT_EQ(translate(0x50000), 0u);
+}
+
 TEST_F(PageMap, UnplaceableParametersLeaveTheMapEmpty) {
   const s32 cases[][5] = {{0, 0x8000, 1, 0x8000, 0x10000},
                           {0x8000, 0x8000, 0x10000000, 0x8000, 0x10000},

@@ -7,6 +7,7 @@
 
 #include "guest/system/iop_layout.h"
 #include "guest/system/system.h"
+#include "guest/world/world.h"
 #include "runtime/core/heap_refusal.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/world/world_fixture.h"
@@ -291,6 +292,53 @@ TEST_F(WorldStream, APageMapWithoutSlotsRefusesEachBlockUnread) {
       EXPECT_NE(err.find(line), std::string::npos) << err;
     }
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+  }
+}
+
+// Item 1's block named at a file offset whose page memory already holds: block 0's own offset,
+// a place inside block 0's page (the block running on into the page after it), and a page of the
+// resident image. Mapping a slot there took the page over, and the refusal's unmapping then left
+// block 0 (read and waiting for its set-up) at address 0, or the image's page with no memory.
+// Such a block is refused unread, one line, and block 0 and the image keep their pages; the
+// block at its own place links beside block 0.
+TEST_F(WorldStream, ABlockOnPagesInMemoryIsRefusedAndTheirHoldersKeepThem) {
+  const u32 offsets[] = {RESIDENT_END + 0x1000, RESIDENT_END, RESIDENT_END + 0x7f0, 0x800};
+  for (const u32 offset : offsets) {
+    SCOPED_TRACE(offset);
+    LinkedWorld w(2, {{0, 1, 1}}, {{0}, {1}}, 2);
+    start(w);
+    const std::vector<u8> image_page = get_bytes(mapped(0x800), CHUNK);
+    put_u32(world_table132_get(ctx, 1) + CHUNK_OFFSET, offset);
+    plant_file_slot(FILE_DONE);
+    put_u32(WORLD_STREAM + WSTR_RESIDENT_COUNT, 1);
+    call<u32>(0x22d720, 0, 0x3u, 0u);
+    ASSERT_EQ(kinds(), (std::vector<s32>{1, 1, 0, 0}));
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    for (int step = 0; step < 8; ++step) {
+      set_file_status(FILE_DONE);
+      call<void>(0x22daf0, WORLD_STREAM);
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    const bool sound = offset == RESIDENT_END + 0x1000;
+    EXPECT_EQ(kinds(), (std::vector<s32>{WSE_LINKED, sound ? WSE_LINKED : WSE_FREE, 0, 0}));
+    const u32 block0 = get_u32(entry(0) + WSE_ADDRESS);
+    EXPECT_NE(block0, 0u);
+    EXPECT_EQ(mapped(RESIDENT_END), block0);
+    EXPECT_EQ(get_u32(entry(1) + WSE_ADDRESS), sound ? mapped(offset) : 0u);
+    EXPECT_EQ(pagemap_slots_used(ctx), sound ? 2 : 1);
+    EXPECT_EQ(mapped(0x800), IMAGE + 0x800);
+    EXPECT_EQ(get_bytes(IMAGE + 0x800, CHUNK), image_page);
+    EXPECT_EQ(ws(WSTR_IN_FLIGHT), 0u);
+    EXPECT_EQ(ws(WSTR_LOADING), 0u);
+    EXPECT_EQ(ws(WSTR_RESIDENT) & 0x1u, 0x1u);
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "[world] streamed block 1 at file offset 0x%08x: the page map holds other "
+                  "data on its pages; refused\n",
+                  offset);
+    EXPECT_EQ(err.find(line) != std::string::npos, !sound) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), sound ? 0 : 1) << err;
   }
 }
 
