@@ -187,6 +187,13 @@ bool gsmem_refused(u32 s) {
   return std::any_of(uses.begin(), uses.end(), [s](const auto& u) { return u.first == s; });
 }
 
+bool gsmem_persistent_holds(u32 area, u32 s) {
+  const u32 count = std::min(mem_load32(area + GSM_PERSISTENT_COUNT), GSM_PERSISTENT_SLOTS);
+  for (u32 k = 0; k < count; ++k)
+    if (mem_load32(area + GSM_PERSISTENT + 4 * k) == s) return true;
+  return false;
+}
+
 void gsmem_refused_forget_transient() {
   std::erase_if(gsmem_detail::refused().uses,
                 [](const auto& u) { return u.second == TEX_POOL_TRANSIENT; });

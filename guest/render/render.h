@@ -205,6 +205,10 @@ bool gsmem_use_refused(u32 area, u32 s, u32 pool);
 bool gsmem_release_refused(u32 s, u32 pool);
 // Whether a refused use of the Surface is live.
 bool gsmem_refused(u32 s);
+// Whether a persistent slot below the count names the Surface: a persistent release of one the
+// stack does not hold (a draw's flag that asks to release what its begin never acquired) would
+// pop another's memory and take the count below 0.
+bool gsmem_persistent_holds(u32 area, u32 s);
 // The frame's transient uses ended (the texture protocol's frame begin).
 void gsmem_refused_forget_transient();
 // The transient pool's ring records the Surfaces placed in it in turn, and its two slot numbers
