@@ -220,6 +220,12 @@ void gsmem_forget_transient_ring(u32 area);
 // which lies in memory the heap takes back: at a level's leave those slots name nothing. The slots
 // below the count (the display's Surfaces, pushed once at set-up) are kept.
 void gsmem_forget_persistent_above_count(u32 area);
+// The persistent stack as a level's load found it (its count, slots and top, kept by the
+// run-time), and put back as the level is left: a Surface a level pushed and never popped (a
+// draw whose end never came) lies in memory the heap takes back, and the next level would place
+// its own above it. A stack past its slots is not kept; nothing is put back without a keep.
+void gsmem_keep_level_stack(u32 area);
+void gsmem_restore_level_stack(u32 area);
 // render_clut_swizzle (the CSM1 palette reorder) is declared with the Surface record.
 
 // ---- immediate DIRECT packets on the VIF1 context ----
