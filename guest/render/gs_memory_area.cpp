@@ -230,7 +230,8 @@ void gsmem_keep_level_stack(u32 area) {
   r.count = mem_load32(area + GSM_PERSISTENT_COUNT);
   r.top = mem_load32(area + GSM_PERSISTENT_TOP);
   r.kept = r.count <= GSM_PERSISTENT_SLOTS;
-  for (u32 k = 0; r.kept && k < r.count; ++k) r.slots[k] = mem_load32(area + GSM_PERSISTENT + 4 * k);
+  for (u32 k = 0; r.kept && k < r.count; ++k)
+    r.slots[k] = mem_load32(area + GSM_PERSISTENT + 4 * k);
 }
 
 void gsmem_restore_level_stack(u32 area) {

@@ -196,9 +196,9 @@ void forget_tables(GuestContext& c) {
 // and blend and the fog's parameters and camera are their start values: a world without an
 // environment record sets no glow or tint of its own.
 // The fonts and string banks the level's load set lie in memory the heap takes back: no slot names
-// them, and neither the layout's lines nor the tag stack holds any of its texts. The GS memory area's persistent
-// stack is the one the level's load found, its transient ring starts again (its persistent slots
-// above the count name nothing), and the VU1 program cache's next slot, the
+// them, and neither the layout's lines nor the tag stack holds any of its texts. The GS memory
+// area's persistent stack is the one the level's load found, its transient ring starts again (its
+// persistent slots above the count name nothing), and the VU1 program cache's next slot, the
 // world's view count, the environment sway, the frame lists, the packet rings, VIF1's double
 // buffer and VU1's data memory: how many textures the level placed, how many programs, views and
 // draw records it drew, how far its sway went (its phases count the level's frame time), what its

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/render/render.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/render/render_core_test_support.h"

@@ -364,9 +364,10 @@ TEST_F(LevelLeaveDrawn, ALevelThatPlacedOtherTexturesLeavesTheTransientRingAsAFr
 }
 
 // A level that leaves a Surface on the GS memory area's persistent stack (the test pushes one of
-// its own after the frames, standing in for a draw whose release never came) leaves the next level the stack it found, with one line: the count, the slots
-// below it and the top are the start's, the transient halves above that top, and after the next
-// level's frames the area past its transient ring stands as after the first level's.
+// its own after the frames, standing in for a draw whose release never came) leaves the next
+// level the stack it found, with one line: the count, the slots below it and the top are the
+// start's, the transient halves lie empty above that top, and after the next level's frames the
+// area past its transient ring stands as after the first level's.
 TEST_F(LevelLeaveDrawn, ALevelThatLeftASurfaceOnThePersistentStackLeavesTheNextTheStackItFound) {
   using namespace guest;
   constexpr int FRAMES = 4;
