@@ -154,6 +154,20 @@ const char* gsmem_refusal(u32 area, u32 s, u32 pool, u64* bytes) {
              : nullptr;
 }
 
+// The persistent stack a level's load found; gone with guest memory started afresh or the area
+// initialised again.
+struct LevelStack {
+  u32 epoch = 0;
+  bool kept = false;
+  u32 count = 0, top = 0;
+  u32 slots[GSM_PERSISTENT_SLOTS] = {};
+};
+LevelStack& level_stack() {
+  static LevelStack record;
+  if (record.epoch != guest_memory_epoch) record = LevelStack{guest_memory_epoch};
+  return record;
+}
+
 }  // namespace gsmem_detail
 
 bool gsmem_use_refused(u32 area, u32 s, u32 pool) {
@@ -187,6 +201,13 @@ bool gsmem_refused(u32 s) {
   return std::any_of(uses.begin(), uses.end(), [s](const auto& u) { return u.first == s; });
 }
 
+bool gsmem_persistent_holds(u32 area, u32 s) {
+  const u32 count = std::min(mem_load32(area + GSM_PERSISTENT_COUNT), GSM_PERSISTENT_SLOTS);
+  for (u32 k = 0; k < count; ++k)
+    if (mem_load32(area + GSM_PERSISTENT + 4 * k) == s) return true;
+  return false;
+}
+
 void gsmem_refused_forget_transient() {
   std::erase_if(gsmem_detail::refused().uses,
                 [](const auto& u) { return u.second == TEX_POOL_TRANSIENT; });
@@ -204,6 +225,39 @@ void gsmem_forget_persistent_above_count(u32 area) {
     mem_store32(area + GSM_PERSISTENT + 4 * k, 0);
 }
 
+void gsmem_keep_level_stack(u32 area) {
+  gsmem_detail::LevelStack& r = gsmem_detail::level_stack();
+  r.count = mem_load32(area + GSM_PERSISTENT_COUNT);
+  r.top = mem_load32(area + GSM_PERSISTENT_TOP);
+  r.kept = r.count <= GSM_PERSISTENT_SLOTS;
+  for (u32 k = 0; r.kept && k < r.count; ++k)
+    r.slots[k] = mem_load32(area + GSM_PERSISTENT + 4 * k);
+}
+
+void gsmem_restore_level_stack(u32 area) {
+  gsmem_detail::LevelStack& r = gsmem_detail::level_stack();
+  if (!r.kept) return;
+  r.kept = false;
+  bool same = mem_load32(area + GSM_PERSISTENT_COUNT) == r.count &&
+              mem_load32(area + GSM_PERSISTENT_TOP) == r.top;
+  for (u32 k = 0; same && k < r.count; ++k)
+    same = mem_load32(area + GSM_PERSISTENT + 4 * k) == r.slots[k];
+  if (same) return;
+  static host::DiagLimit limit(8);
+  if (limit.take())
+    host::diag("[render] the level left the persistent stack at %d Surfaces, top 0x%x: put back "
+               "to its %u, top 0x%x\n",
+               s32(mem_load32(area + GSM_PERSISTENT_COUNT)),
+               mem_load32(area + GSM_PERSISTENT_TOP), r.count, r.top);
+  for (u32 k = 0; k < r.count; ++k) mem_store32(area + GSM_PERSISTENT + 4 * k, r.slots[k]);
+  mem_store32(area + GSM_PERSISTENT_COUNT, r.count);
+  mem_store32(area + GSM_PERSISTENT_TOP, r.top);
+  // The transient halves lie above the stack's top, as a pop or a push leaves them.
+  mem_store32(area + GSM_WORK_START, r.top);
+  mem_store32(area + GSM_WORK_END, GS_MEMORY_BYTES);
+  gsmem_detail::gsmem_split(area, r.top);
+}
+
 u32 gsmem_area_construct(GuestContext& c, u32 area) {
   gsmem_area_init(c, area);
   return area;
@@ -212,6 +266,7 @@ GUEST_FUNCTION(gsmem_area_construct, 0x1c8840)
 
 void gsmem_area_init(GuestContext&, u32 area) {
   gsmem_detail::refused() = gsmem_detail::Refused{guest_memory_epoch, {}, {}};
+  gsmem_detail::level_stack() = gsmem_detail::LevelStack{guest_memory_epoch};
   for (u32 field : {GSM_TRANSIENT_COUNT, GSM_FREE_SLOT, GSM_PLACE_SLOT, GSM_PERSISTENT_COUNT,
                     GSM_WORK_START, GSM_PERSISTENT_TOP, GSM_WORK_TAIL, GSM_WORK_HEAD})
     mem_store32(area + field, 0);

@@ -205,6 +205,10 @@ bool gsmem_use_refused(u32 area, u32 s, u32 pool);
 bool gsmem_release_refused(u32 s, u32 pool);
 // Whether a refused use of the Surface is live.
 bool gsmem_refused(u32 s);
+// Whether a persistent slot below the count names the Surface: a persistent release of one the
+// stack does not hold (a draw's flag that asks to release what its begin never acquired) would
+// pop another's memory and take the count below 0.
+bool gsmem_persistent_holds(u32 area, u32 s);
 // The frame's transient uses ended (the texture protocol's frame begin).
 void gsmem_refused_forget_transient();
 // The transient pool's ring records the Surfaces placed in it in turn, and its two slot numbers
@@ -216,6 +220,12 @@ void gsmem_forget_transient_ring(u32 area);
 // which lies in memory the heap takes back: at a level's leave those slots name nothing. The slots
 // below the count (the display's Surfaces, pushed once at set-up) are kept.
 void gsmem_forget_persistent_above_count(u32 area);
+// The persistent stack as a level's load found it (its count, slots and top, kept by the
+// run-time), and put back as the level is left: a Surface a level pushed and never popped (a
+// draw whose end never came) lies in memory the heap takes back, and the next level would place
+// its own above it. A stack past its slots is not kept; nothing is put back without a keep.
+void gsmem_keep_level_stack(u32 area);
+void gsmem_restore_level_stack(u32 area);
 // render_clut_swizzle (the CSM1 palette reorder) is declared with the Surface record.
 
 // ---- immediate DIRECT packets on the VIF1 context ----

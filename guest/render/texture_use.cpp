@@ -251,6 +251,14 @@ GUEST_FUNCTION(render_tex_release_a, 0x1cad40)
 void render_tex_release_image_b(GuestContext& c, u32 s) {
   using namespace tex_use_detail;
   if (gsmem_release_refused(s, TEX_POOL_PERSISTENT)) return;
+  if (!gsmem_persistent_holds(GSMEM_AREA, s)) {
+    static host::DiagLimit limit(8);
+    if (limit.take())
+      host::diag("[render] texture Surface 0x%08x released from the persistent stack, which does "
+                 "not hold it: left out\n",
+                 s);
+    return;
+  }
   gsmem_free_persistent(c, GSMEM_AREA, s);
   if (mem_load16(TEX_PERSISTENT_USES) != 0 && mem_load32(TEX_PENDING_UPLOADS) != 0 &&
       mem_load32(TEX_PENDING_TAG) != 0 && !use_synchronous()) {

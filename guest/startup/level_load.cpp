@@ -196,8 +196,9 @@ void forget_tables(GuestContext& c) {
 // and blend and the fog's parameters and camera are their start values, the depth palette its fog
 // built unbuilt: a world without an environment record sets no glow or tint of its own.
 // The fonts and string banks the level's load set lie in memory the heap takes back: no slot names
-// them, and neither the layout's lines nor the tag stack holds any of its texts. The GS memory area's transient ring starts again
-// (its persistent slots above the count name nothing), and the VU1 program cache's next slot, the
+// them, and neither the layout's lines nor the tag stack holds any of its texts. The GS memory
+// area's persistent stack is the one the level's load found, its transient ring starts again (its
+// persistent slots above the count name nothing), and the VU1 program cache's next slot, the
 // world's view count, the environment sway, the frame lists, the packet rings, VIF1's double
 // buffer and VU1's data memory: how many textures the level placed, how many programs, views and
 // draw records it drew, how far its sway went (its phases count the level's frame time), what its
@@ -220,6 +221,7 @@ void forget_renderers(GuestContext& c) {
   text_init(c);
   text_forget_level();
   ui_string_banks_clear(c);
+  gsmem_restore_level_stack(GSMEM_AREA);
   gsmem_forget_transient_ring(GSMEM_AREA);
   gsmem_forget_persistent_above_count(GSMEM_AREA);
   vu1prog_forget_slots(c);
@@ -326,6 +328,8 @@ GUEST_FUNCTION(game_packs_load, 0x19fc30)
 
 u32 game_pack_load(GuestContext& c, u32 path, u32) {
   using namespace level_load_detail;
+  // What the level pushes on the persistent stack and never pops goes at its leave.
+  gsmem_keep_level_stack(GSMEM_AREA);
   script_clear_snapshot_flag(c);
   mem_store8(GAME_LEVEL + GL_SETTINGS_APPLIED, 0);
   mem_store32(GAME_LEVEL + GL_RESULT, 0);

@@ -189,6 +189,47 @@ TEST_F(TextureUse, ASurfaceGsMemoryCannotHoldIsLeftOutOfItsUse) {
   }
 }
 
+// A persistent release of a Surface the stack does not hold (a draw's end releasing what its
+// begin never acquired) is left out with one line: the stack's count never goes below 0 and a
+// Surface on it keeps its memory, which its own release then gives back.
+TEST_F(TextureUse, APersistentReleaseOfASurfaceTheStackDoesNotHoldIsLeftOut) {
+  auto get_bytes = [](u32 a, u32 n) {
+    std::vector<u8> v(n);
+    mem_read_block(a, v.data(), n);
+    return v;
+  };
+  for (bool gif : {false, true}) {
+    for (bool held_first : {false, true}) {
+      SCOPED_TRACE(std::string(held_first ? "another Surface on the stack" : "an empty stack") +
+                   (gif ? ", GIF road" : ", VIF road"));
+      SetUp();
+      start(gif);
+      image(S);
+      image(S2);
+      if (held_first) call(ACQUIRE, S, 1u, 0u, 0u, 0u);
+      const std::vector<u8> area = get_bytes(AREA, guest::GSM_AREA_BYTES);
+      const u32 uses = get_u16(PERSISTENT_USES);
+      testing::internal::CaptureStderr();
+      call(RELEASE_B, S2);
+      call(RELEASE_B, S2);
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(get_bytes(AREA, guest::GSM_AREA_BYTES), area) << "nothing given back";
+      EXPECT_EQ(get_u16(PERSISTENT_USES), uses);
+      char line[160];
+      std::snprintf(line, sizeof line, "[render] texture Surface 0x%08x released from the "
+                    "persistent stack, which does not hold it: left out\n", S2);
+      EXPECT_EQ(err, std::string(line) + line);
+      if (!held_first) continue;
+      EXPECT_EQ(get_u32(S + 60), 0u) << "the Surface on the stack keeps its memory";
+      call(RELEASE_B, S);
+      EXPECT_EQ(get_u32(AREA + guest::GSM_PERSISTENT_COUNT), 0u);
+      EXPECT_EQ(get_u32(AREA + guest::GSM_PERSISTENT_TOP), 0u);
+      EXPECT_EQ(get_u32(S + 60), 0xffffffffu);
+      EXPECT_EQ(get_u16(PERSISTENT_USES), 0u);
+    }
+  }
+}
+
 TEST_F(TextureUse, TwoOwnPalettesOnTheGifRoadEndWithTheSecond) {
   start(true);
   indexed(S, 2);

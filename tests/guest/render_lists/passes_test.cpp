@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/render/render.h"
 #include "runtime/host/diag.h"
 #include "tests/guest/render/render_core_test_support.h"
@@ -381,6 +382,45 @@ TEST_F(Passes, ADualMaterialWithoutItsSecondSurfaceReleasesOnlyTheFirst) {
   call<void>(0x1f1430, m);
   EXPECT_EQ(get_u16(TEX_TRANSIENT_USES), uses);
   EXPECT_EQ(get_u32(TEXSTATE_DEPTH), depth);
+}
+
+// A material whose texture's flags say animated (the word as a file gave it) but begun by a
+// begin that takes up no height texture ends without popping one: the persistent stack keeps
+// the Surface it holds, its count and its top, and the release leaves one line.
+TEST_F(Passes, AnAnimatedFlagOnAPlainMaterialPopsNothingOffThePersistentStack) {
+  const u32 t = DATA + 0x800, m = material(DATA, 1, t), d = DATA + 0x1800, held = DATA + 0x2000;
+  render_core_test::plant_surface(t, {64, 32, 0});
+  put_u32(t + 120, 2);  // the flags: animated
+  render_core_test::plant_surface(d, {256, 128, 0});
+  put_u32(J_SURF_D, d);  // the ripple field's height texture
+  render_core_test::plant_surface(held, {64, 64, 0});
+  call<void>(0x1ca350, held, u32(TEX_POOL_PERSISTENT), 0u, 0u, 0u);
+  // The stack: its count and slots, and its top.
+  auto stack = [this] {
+    std::vector<u32> w =
+        get_words(GSMEM_AREA + GSM_PERSISTENT_COUNT, GSM_WORK_START - GSM_PERSISTENT_COUNT);
+    w.push_back(get_u32(GSMEM_AREA + GSM_PERSISTENT_TOP));
+    return w;
+  };
+  const std::vector<u32> area = stack();
+  const u32 resident = get_u32(held + SURFACE_LEVEL_GS_ADDR);
+  ASSERT_EQ(get_u32(GSMEM_AREA + GSM_PERSISTENT_COUNT), 1u);
+  const u32 depth = get_u32(TEXSTATE_DEPTH);
+  for (u32 begin : {0x1f0fe0u, 0x1f1210u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << begin);
+    host::diag_limits_reset();
+    testing::internal::CaptureStderr();
+    call<void>(begin, m, 1u);
+    call<void>(0x1f13e0, m);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stack(), area);
+    EXPECT_EQ(get_u32(held + SURFACE_LEVEL_GS_ADDR), resident);
+    EXPECT_EQ(get_u32(TEXSTATE_DEPTH), depth);
+    char line[160];
+    std::snprintf(line, sizeof line, "[render] texture Surface 0x%08x released from the "
+                  "persistent stack, which does not hold it: left out\n", d);
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+  }
 }
 
 }  // namespace passes_test

@@ -11,6 +11,7 @@
 // Planted besides the fixture's game data: the name texts of the natives the script imports
 // (texts of the executable, ours here).
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -359,6 +360,63 @@ TEST_F(LevelLeaveDrawn, ALevelThatPlacedOtherTexturesLeavesTheTransientRingAsAFr
   enter_level();
   ASSERT_TRUE(frames(FRAMES));
   EXPECT_EQ(transient_ring(), fresh) << "the next level's ring";
+  leave_level();
+}
+
+// A level that leaves a Surface on the GS memory area's persistent stack (the test pushes one of
+// its own after the frames, standing in for a draw whose release never came) leaves the next
+// level the stack it found, with one line: the count, the slots below it and the top are the
+// start's, the transient halves lie empty above that top, and after the next level's frames the
+// area past its transient ring stands as after the first level's.
+TEST_F(LevelLeaveDrawn, ALevelThatLeftASurfaceOnThePersistentStackLeavesTheNextTheStackItFound) {
+  using namespace guest;
+  constexpr int FRAMES = 4;
+  // The area past its transient ring (whose records name the Surfaces each load placed).
+  auto area = [this] {
+    return get_words(GSMEM_AREA + GSM_PERSISTENT_COUNT, GSM_AREA_BYTES - GSM_PERSISTENT_COUNT);
+  };
+  auto stack = [this] {
+    std::vector<u32> words{get_u32(GSMEM_AREA + GSM_PERSISTENT_COUNT),
+                           get_u32(GSMEM_AREA + GSM_PERSISTENT_TOP)};
+    for (u32 k = 0; k < words[0] && k < GSM_PERSISTENT_SLOTS; ++k)
+      words.push_back(get_u32(GSMEM_AREA + GSM_PERSISTENT + 4 * k));
+    return words;
+  };
+  boot();
+  make_play_phase();
+  const std::vector<u32> found = stack();
+  ASSERT_NE(found[0], 0u) << "the display's Surfaces are on the stack";
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  ASSERT_EQ(stack(), found) << "the level's frames pop what they push";
+  const std::vector<u32> fresh = area();
+  {
+    GuestFrame frame(ctx, SURFACE_HEADER_BYTES);
+    const u32 left = frame.at(0);
+    surface_init(ctx, left, 1, 64, 64, 0);
+    render_tex_acquire(ctx, left, TEX_POOL_PERSISTENT, 0, TEX_LEVELS_ALL, 0);
+    ASSERT_EQ(get_u32(GSMEM_AREA + GSM_PERSISTENT_COUNT), found[0] + 1);
+    ASSERT_EQ(get_u32(GSMEM_AREA + GSM_PERSISTENT + 4 * found[0]), left);
+  }
+  testing::internal::CaptureStderr();
+  leave_level();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(stack(), found) << "the stack at the leave";
+  EXPECT_EQ(get_u32(GSMEM_AREA + GSM_PERSISTENT + 4 * found[0]), 0u) << "the slot above names none";
+  for (u32 half : {GSM_HALF0_START, GSM_HALF1_START}) {
+    const u32 start = get_u32(GSMEM_AREA + half);
+    EXPECT_EQ(get_u32(GSMEM_AREA + half + GSM_HALF_TAIL), start) << "an empty half";
+    EXPECT_EQ(get_u32(GSMEM_AREA + half + GSM_HALF_HEAD), start) << "an empty half";
+  }
+  EXPECT_EQ(get_u32(GSMEM_AREA + GSM_HALF0_START), found[1]) << "the halves above the top";
+  char line[160];
+  std::snprintf(line, sizeof line, "[render] the level left the persistent stack at %u Surfaces, "
+                "top 0x%x: put back to its %u, top 0x%x\n", found[0] + 1, found[1] + 0x4000,
+                found[0], found[1]);
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  enter_level();
+  ASSERT_TRUE(frames(FRAMES));
+  EXPECT_EQ(area(), fresh) << "the next level's frames find the area as the first's did";
   leave_level();
 }
 
