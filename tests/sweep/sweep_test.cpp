@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "guest/geometry_renderers/geometry_renderers.h"
 #include "guest/system/iop_layout.h"
 #include "runtime/core/calls.h"
 #include "runtime/gs/gs_regs.h"
@@ -404,7 +405,8 @@ TEST(SweepRoutines, TheRoutineIsReadFromEachKindOfLine) {
 
 // A word of the IOP command module that differs from a fresh machine's: the largest batch count,
 // a statistic of the whole run, is set aside; its neighbour, the buffer being filled, is said by
-// the name the module gives it.
+// the name the module gives it. So are the glow pass's sizes, kept from its first call of the run,
+// and not the word behind them.
 class SweepState : public test::GuestTest {};
 
 TEST_F(SweepState, TheIopBatchesLargestCountIsSetAsideAndTheirOtherWordsNamed) {
@@ -420,6 +422,9 @@ TEST_F(SweepState, TheIopBatchesLargestCountIsSetAsideAndTheirOtherWordsNamed) {
       {guest::iop_layout::IOPCMD_MAX_COUNT_AT, ""},
       {guest::iop_layout::IOPCMD_INDEX_AT,
        "word 003ec878 (IOPCMD_INDEX_AT (guest/system/iop_layout.h), the program image) is "},
+      {guest::L_W2, ""},
+      {guest::L_Y0_DONE, ""},
+      {guest::L_Y0_DONE + 4, "word 0039a068 ("},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
