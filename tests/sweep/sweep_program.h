@@ -4,6 +4,12 @@
 #include <string>
 #include <vector>
 
+// The sweep program the tests run: its test targets name the one the build made. A file compiled
+// on its own (a header or tool check) gets the program's name.
+#ifndef TARVEK_SWEEP_PROGRAM
+#define TARVEK_SWEEP_PROGRAM "tarvek_sweep"
+#endif
+
 namespace sweep_test {
 
 struct SweepRun {
