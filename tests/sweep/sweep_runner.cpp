@@ -782,11 +782,24 @@ std::string options_usage() {
          "                   or a known one went\n"
          "  --known-out FILE the failures written in the known list's form\n"
          "  --keep DIR       each failed run's standard error kept in DIR (made when it is not\n"
-         "                   there; relative to the folder the sweep starts in)\n";
+         "                   there; relative to the folder the sweep starts in)\n"
+         "  --journal FILE   the finished chunks kept in FILE as they come: the same command\n"
+         "                   started again with it goes on where it stopped\n";
 }
 
 bool parse_options(std::vector<std::string>& args, Options* o, std::string* why) {
   std::vector<std::string> rest;
+  // What a sweep runs depends on every argument but these (each with its value): a journal is
+  // taken up again by a command that differs only in them.
+  static const char* const NOT_KEYED[] = {"--jobs", "--wall-guard", "--known", "--known-out", "--keep", "--journal"};
+  o->journal_key.clear();
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (std::find(std::begin(NOT_KEYED), std::end(NOT_KEYED), args[i]) != std::end(NOT_KEYED)) {
+      ++i;
+      continue;
+    }
+    o->journal_key += (o->journal_key.empty() ? "" : " ") + args[i];
+  }
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const auto value = [&](const char* name) -> const std::string* {
@@ -828,6 +841,12 @@ bool parse_options(std::vector<std::string>& args, Options* o, std::string* why)
           return *why = "--keep " + *v + ": no folder there (" + (ec ? ec.message() : "not a folder") + ")",
                  false;
       }
+    } else if (a == "--journal") {
+      const std::string* v = value("--journal");
+      if (v == nullptr) return false;
+      std::error_code ec;
+      o->journal = std::filesystem::absolute(*v, ec).string();
+      if (ec) return *why = "--journal " + *v + ": " + ec.message(), false;
     } else if (a == "--chunk") {
       const std::string* v = value("--chunk");
       if (v == nullptr) return false;
@@ -946,6 +965,7 @@ struct WorkerProc {
   std::unique_ptr<LineReader> results;
   bool busy = false, alive = true;
   size_t up = ~size_t(0);  // the target it has up (by its number in `targets`), none at first
+  std::vector<std::string> chunk_failed;  // the failure messages of the chunk it runs
 };
 
 struct TargetState {
@@ -956,6 +976,88 @@ struct TargetState {
   std::vector<std::pair<std::string, u64>> counts;
   std::vector<std::pair<std::string, u64>> run_counts;  // what its runs counted
 };
+
+// A long sweep's journal: its finished chunks, each with its failures, and each sitting's time,
+// written as they come, so that a sweep stopped partway (a machine shut down, a session's end)
+// is taken up again where it stopped. A chunk's lines go in one write, its failures before the
+// line that says it is done: a journal cut anywhere holds whole chunks, and the cases of a
+// chunk it does not end are run again.
+struct Journal {
+  struct Chunk {
+    u64 to = 0, runs = 0;
+    std::string counts;
+  };
+  std::map<std::pair<size_t, u64>, Chunk> done;  // (sweep target, first case) -> the chunk
+  std::vector<std::string> failed;               // the finished chunks' failure messages
+  double earlier_s = 0;                          // the earlier sittings' time
+  int sittings = 0;                              // the earlier ones
+  FILE* out = nullptr;
+};
+
+// The program's bytes, by which a journal is told to be its own build's.
+std::string program_hash() {
+  std::ifstream in("/proc/self/exe", std::ios::binary);
+  u64 h = 0xcbf29ce484222325ull;
+  char buf[1 << 16];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i) h = (h ^ u8(buf[i])) * 0x100000001b3ull;
+    if (!in) break;
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", (unsigned long long)h);
+  return text;
+}
+
+// Opens the journal at `path`, reading what an earlier sitting of the same sweep kept; false,
+// with why, for a journal of another sweep or build, or one that cannot be written.
+bool journal_open(Journal* j, const std::string& path, const std::string& key, std::string* why) {
+  const std::string head = "tarvek sweep journal\t" + key + "\t" + program_hash();
+  std::ifstream in(path);
+  bool empty = true;
+  if (in) {
+    std::string line;
+    double sitting_s = 0;
+    std::vector<std::string> pending;
+    for (bool first = true; std::getline(in, line); first = false) {
+      if (first) {
+        if (line != head)
+          return *why = "--journal " + path + ": a journal of another sweep or another build of the program", false;
+        empty = false;
+        continue;
+      }
+      const std::vector<std::string> f = split(line, '\t');
+      if (f[0] == "S") {
+        j->earlier_s += sitting_s;
+        sitting_s = 0;
+        ++j->sittings;
+      } else if (f[0] == "T" && f.size() >= 2) {
+        sitting_s = std::strtod(f[1].c_str(), nullptr);
+      } else if (f[0] == "F") {
+        pending.push_back(line);
+      } else if (f[0] == "C" && f.size() >= 6) {
+        Journal::Chunk c{std::strtoull(f[3].c_str(), nullptr, 10), std::strtoull(f[4].c_str(), nullptr, 10), f[5]};
+        j->done[{std::strtoull(f[1].c_str(), nullptr, 10), std::strtoull(f[2].c_str(), nullptr, 10)}] = c;
+        for (std::string& p : pending) j->failed.push_back(std::move(p));
+        pending.clear();
+      }
+    }
+    j->earlier_s += sitting_s;
+  }
+  // A sitting stopped in the middle of a write leaves a line cut short: the next starts on its own.
+  bool cut = false;
+  if (!empty) {
+    std::ifstream last(path, std::ios::binary | std::ios::ate);
+    char c = '\n';
+    if (last.tellg() > 0 && last.seekg(-1, std::ios::end) && last.get(c)) cut = c != '\n';
+  }
+  j->out = std::fopen(path.c_str(), "a");
+  if (j->out == nullptr) return *why = "--journal " + path + ": " + std::strerror(errno), false;
+  if (empty) std::fprintf(j->out, "%s\n", head.c_str());
+  if (cut) std::fprintf(j->out, "\n");
+  std::fprintf(j->out, "S\n");
+  std::fflush(j->out);
+  return true;
+}
 
 }  // namespace
 
@@ -984,6 +1086,17 @@ int run_sweep(Sweep& sweep, const Options& options) {
     }
   const int jobs = std::max(1, std::min<int>(options.jobs > 0 ? options.jobs : processors(), 256));
   sweep.in_run(target_of);
+  Journal journal;
+  if (!options.journal.empty()) {
+    std::string why;
+    if (!journal_open(&journal, options.journal, sweep.title() + " " + options.journal_key, &why)) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      return 2;
+    }
+    if (!journal.done.empty())
+      std::fprintf(stderr, "[sweep] journal: %zu chunks done in %d earlier sittings (%.0f s)\n", journal.done.size(),
+                   journal.sittings, journal.earlier_s);
+  }
 
   std::fflush(stdout);
   std::fflush(stderr);
@@ -1016,15 +1129,40 @@ int run_sweep(Sweep& sweep, const Options& options) {
   std::vector<Failure> failures;
   std::vector<std::string> troubles;  // what the sweep could not do (a worker lost, a target refused)
   u64 runs = 0, runnable = 0;
-  size_t next_count = 0;  // the next target to count
   const auto local = [&](size_t sweep_target) {
     return size_t(std::find(target_of.begin(), target_of.end(), sweep_target) - target_of.begin());
   };
-  // A chunk of target i's runnable cases, when it has one left.
+  // A failure message ("F", sweep target, case, label, faults, routine, line, kept) of target t.
+  const auto failure_of = [&](const std::vector<std::string>& f, size_t t) {
+    Failure failure;
+    failure.target = target_of[t];
+    failure.index = std::strtoull(f[2].c_str(), nullptr, 10);
+    failure.label = f[3];
+    failure.faults = f[4];
+    failure.routine = f[5];
+    failure.line = f[6];
+    if (f.size() > 7 && f[7] != "-") failure.kept = f[7];
+    return failure;
+  };
+  // What the journal's chunks ran, as though this sitting had.
+  for (const auto& [at, chunk] : journal.done)
+    if (const size_t t = local(at.first); t < targets.size()) {
+      runs += chunk.runs;
+      counts_add_text(targets[t].run_counts, chunk.counts);
+    }
+  for (const std::string& line : journal.failed)
+    if (const std::vector<std::string> f = split(line, '\t'); f.size() >= 7)
+      if (const size_t t = local(std::strtoull(f[1].c_str(), nullptr, 10)); t < targets.size())
+        failures.push_back(failure_of(f, t));
+  size_t next_count = 0;  // the next target to count
+  // A chunk of target i's runnable cases, when it has one left (one the journal holds is done).
   const auto give_chunk = [&](WorkerProc& w, size_t i) {
     TargetState& t = targets[i];
-    if (options.checks_only || !t.counted || t.refused || t.checks_failed || t.next >= t.runnable)
-      return false;
+    if (options.checks_only || !t.counted || t.refused || t.checks_failed) return false;
+    for (auto d = journal.done.find({target_of[i], t.next}); d != journal.done.end() && t.next < t.runnable;
+         d = journal.done.find({target_of[i], t.next}))
+      t.next = std::max(t.next + 1, d->second.to);
+    if (t.next >= t.runnable) return false;
     const u64 to = std::min(t.runnable, t.next + options.chunk);
     write_all(w.commands, "R\t" + std::to_string(target_of[i]) + "\t" + std::to_string(t.next) +
                               "\t" + std::to_string(to) + "\n");
@@ -1072,9 +1210,13 @@ int run_sweep(Sweep& sweep, const Options& options) {
     const auto now = std::chrono::steady_clock::now();
     if (now - last_progress >= std::chrono::seconds(30)) {
       last_progress = now;
+      const double sitting_s = std::chrono::duration<double>(now - started).count();
       std::fprintf(stderr, "[sweep] %llu of %llu runs, %zu failures, %.0f s\n", (unsigned long long)runs,
-                   (unsigned long long)runnable, failures.size(),
-                   std::chrono::duration<double>(now - started).count());
+                   (unsigned long long)runnable, failures.size(), journal.earlier_s + sitting_s);
+      if (journal.out != nullptr) {
+        std::fprintf(journal.out, "T\t%.1f\n", sitting_s);
+        std::fflush(journal.out);
+      }
     }
     for (size_t i = 0; i < polls.size(); ++i) {
       if (polls[i].revents == 0) continue;
@@ -1101,15 +1243,8 @@ int run_sweep(Sweep& sweep, const Options& options) {
           // A target's own checks are reported once, by the worker that counted it.
           const u64 index = std::strtoull(f[2].c_str(), nullptr, 10);
           if (index == CHECKS && ts.counted) continue;
-          Failure failure;
-          failure.target = target_of[t];
-          failure.index = index;
-          failure.label = f[3];
-          failure.faults = f[4];
-          failure.routine = f[5];
-          failure.line = f[6];
-          if (f.size() > 7 && f[7] != "-") failure.kept = f[7];
-          failures.push_back(std::move(failure));
+          failures.push_back(failure_of(f, t));
+          if (index != CHECKS) w.chunk_failed.push_back(line);
           // As it comes, too: a long sweep's failures need not wait for its end.
           std::fprintf(stderr, "[sweep] failed: %s %s %s %s\n", ts.name.c_str(), f[3].c_str(),
                        f[4].c_str(), f[5].c_str());
@@ -1120,6 +1255,14 @@ int run_sweep(Sweep& sweep, const Options& options) {
         } else if (f[0] == "D") {
           runs += f.size() >= 5 ? std::strtoull(f[4].c_str(), nullptr, 10) : 0;
           if (f.size() >= 6) counts_add_text(ts.run_counts, f[5]);
+          if (journal.out != nullptr && !ts.refused && f.size() >= 6) {
+            std::string lines;
+            for (const std::string& l : w.chunk_failed) lines += l + "\n";
+            lines += "C" + line.substr(1) + "\n";
+            std::fputs(lines.c_str(), journal.out);
+            std::fflush(journal.out);
+          }
+          w.chunk_failed.clear();
           w.busy = false;
         }
       }
@@ -1140,7 +1283,12 @@ int run_sweep(Sweep& sweep, const Options& options) {
     }
     ::close(w.results->fd());
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double sitting_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double seconds = journal.earlier_s + sitting_s;
+  if (journal.out != nullptr) {
+    std::fprintf(journal.out, "T\t%.1f\n", sitting_s);
+    std::fclose(journal.out);
+  }
 
   // The failures in case order, each on one line; then the summary.
   std::sort(failures.begin(), failures.end(), [](const Failure& a, const Failure& b) {
@@ -1201,7 +1349,10 @@ int run_sweep(Sweep& sweep, const Options& options) {
   for (const auto& [name, n] : totals) std::printf(", %s %llu", name.c_str(), (unsigned long long)n);
   std::printf(", runs %llu", (unsigned long long)runs);
   for (const auto& [name, n] : run_totals) std::printf(", %s %llu", name.c_str(), (unsigned long long)n);
-  std::printf(", failures %zu, time %.0f s, jobs %d\n", failures.size(), seconds, jobs);
+  std::printf(", failures %zu, time %.0f s, jobs %d", failures.size(), seconds, jobs);
+  // A sweep taken up from its journal says over how many sittings its time was taken.
+  if (journal.sittings > 0) std::printf(", sittings %d", journal.sittings + 1);
+  std::printf("\n");
   std::fflush(stdout);
   return troubles.empty() && (failures.empty() || as_known) ? 0 : 1;
 }

@@ -155,6 +155,11 @@ struct Options {
   std::string known;
   std::string known_out;    // where the failures are written in that form
   std::string keep;         // a folder that keeps each failed run's standard error (absolute)
+  // A file that keeps the finished chunks (their runs, counts and failures) and the time taken,
+  // so that a sweep stopped partway goes on from there when started again with the same
+  // command and program (absolute; empty: none).
+  std::string journal;
+  std::string journal_key;  // the arguments that choose the cases (not --jobs, --keep, ...)
 };
 // What a fresh process holds (diagnostic limits, cached switches, the clock, the window, the
 // script log, the frame count), put back: the runner does it before each target, a sweep that

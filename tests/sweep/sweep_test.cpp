@@ -303,6 +303,80 @@ TEST_F(SweepProgram, AFailedRunsStandardErrorIsKeptInARelativeFolder) {
       << path << ":\n" << kept.str();
 }
 
+// A sweep stopped partway and started again with its journal goes on where it stopped: the
+// chunks the journal ends run again, those it holds (a failure among them) do not, and the sweep
+// says what one run of it says. A journal is not taken up by a sweep of other cases.
+TEST_F(SweepProgram, ASweepStartedAgainWithItsJournalGoesOnWhereItStopped) {
+  const std::string plant = std::string("read0:") + PLANTED_FILE + ":" + PLANTED_AT + ":" +
+                            PLANTED_VALUE + ":" + PLANTED_ENTRY;
+  const std::vector<std::string> command = {"files", "--target", "drawn", "--file", PLANTED_FILE, "--words",
+                                            "404:408", "--plant", plant, "--chunk", "4"};
+  const auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = command;
+    args.insert(args.end(), more.begin(), more.end());
+    return sweep(args);
+  };
+  const auto before_time = [](const std::string& summary) { return summary.substr(0, summary.find(", time ")); };
+  const auto lines_of = [](const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  const auto chunks = [](const std::vector<std::string>& lines) {
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.starts_with("C\t") && std::count(l.begin(), l.end(), '\t') == 5;
+    });
+  };
+
+  const SweepRun whole = with({"--jobs", "2", "--journal", "whole.journal"});
+  ASSERT_EQ(whole.failures.size(), 1u) << whole.out;
+  const std::vector<std::string> journal = lines_of("whole.journal");
+  const long long all_chunks = chunks(journal);
+  ASSERT_GE(all_chunks, 4) << whole.summary;
+
+  // Stopped after the failed chunk's line and part of the next line (the first chunk's, when
+  // the failed one is the last).
+  const size_t failed = size_t(std::find_if(journal.begin(), journal.end(),
+                                            [](const std::string& l) { return l.starts_with("F\t"); }) -
+                               journal.begin());
+  ASSERT_LT(failed, journal.size());
+  size_t end = failed;
+  while (end < journal.size() && !journal[end].starts_with("C\t")) ++end;
+  std::vector<std::string> cut(journal.begin(), journal.begin() + std::ptrdiff_t(end + 1));
+  if (chunks(cut) == all_chunks) cut.erase(std::find_if(cut.begin(), cut.end(), [](const std::string& l) {
+    return l.starts_with("C\t");
+  }));
+  ASSERT_LT(chunks(cut), all_chunks);
+  {
+    std::ofstream out("cut.journal");
+    for (const std::string& l : cut) out << l << "\n";
+    out << "C\t0\t";  // a line cut short
+  }
+  const SweepRun again = with({"--jobs", "1", "--journal", "cut.journal"});
+  EXPECT_EQ(again.status, whole.status) << again.out;
+  EXPECT_EQ(again.failures, whole.failures) << again.out;
+  EXPECT_EQ(before_time(again.summary), before_time(whole.summary)) << again.summary << "\n" << whole.summary;
+  EXPECT_EQ(summary_count(again.summary, "sittings"), 2) << again.summary;
+  // Each chunk ran once over the two sittings.
+  EXPECT_EQ(chunks(lines_of("cut.journal")), all_chunks);
+
+  // Started once more, it runs nothing and says the same.
+  const SweepRun done = with({"--jobs", "2", "--journal", "cut.journal"});
+  EXPECT_EQ(done.failures, whole.failures) << done.out;
+  EXPECT_EQ(before_time(done.summary), before_time(whole.summary)) << done.summary;
+  EXPECT_EQ(chunks(lines_of("cut.journal")), all_chunks);
+
+  std::vector<std::string> other = command;
+  other[6] = "408:40c";
+  other.insert(other.end(), {"--jobs", "2", "--journal", "whole.journal"});
+  const SweepRun refused = sweep(other);
+  EXPECT_EQ(refused.status, 2) << refused.out;
+  std::stringstream err;
+  err << std::ifstream("sweep.err").rdbuf();
+  EXPECT_NE(err.str().find("a journal of another sweep"), std::string::npos) << err.str();
+}
+
 // The heap sweep's unmodified run of every level, the reference its runs are told from: no
 // failure, and each heap's blocks counted.
 TEST_F(SweepProgram, EachLevelsRunWithNoBlockRefusedGivesNoFailure) {
