@@ -27,11 +27,11 @@ inline bool early_depth_pass(const GsDrawCtx& ctx, s32 x, s32 y, u32 z) {
   return ctx.zmode == 2 ? zc >= stored : zc > stored;
 }
 
-// Combines a texel with the colour by TFX and TCC; clamps all four channels.
-[[gnu::always_inline]] inline void tex_function(u32 tfx, u32 tcc, u32 t, s32& r, s32& g, s32& b,
-                                                s32& a) {
-  const s32 tr = s32(t & 0xFF), tg = s32((t >> 8) & 0xFF), tb = s32((t >> 16) & 0xFF),
-            ta = s32(t >> 24);
+// Combines a texel's channels (tr, tg, tb, ta) with the colour by TFX and TCC, unclamped: one
+// pixel's (s32) or a few pixels' at once (lanes of s32), by the same operations.
+template <class V>
+[[gnu::always_inline]] inline void tex_combine(u32 tfx, u32 tcc, V tr, V tg, V tb, V ta, V& r, V& g, V& b,
+                                               V& a) {
   switch (tfx) {
     case 0:
       r = (r * tr) >> 7; g = (g * tg) >> 7; b = (b * tb) >> 7;
@@ -50,6 +50,39 @@ inline bool early_depth_pass(const GsDrawCtx& ctx, s32 x, s32 y, u32 z) {
       if (tcc) a = ta;
       break;
   }
+}
+
+// The blend's D + ((A - B) x C >> 7) for one channel: each of A, B and D the source's value, the
+// destination's or 0 by its selector (0, 1, 2). One pixel's or a few pixels' at once.
+template <class V>
+[[gnu::always_inline]] inline V blend_channel(u32 sa, u32 sb, u32 sd, V src, V dst, V c) {
+  const V x = sa == 0 ? src : sa == 1 ? dst : V{};
+  const V w = sb == 0 ? src : sb == 1 ? dst : V{};
+  const V z = sd == 0 ? src : sd == 1 ? dst : V{};
+  return z + (((x - w) * c) >> 7);
+}
+
+// A frame pixel's channels for the blend: a 16-bit one's widened to 8 bits, its alpha 0 or 0x80;
+// a 24-bit one's alpha 128.
+[[gnu::always_inline]] inline void dest_channels(u32 dst, bool f16, bool ct24, s32& rd, s32& gd, s32& bd,
+                                                 s32& ad) {
+  if (f16) {
+    rd = s32((dst & 0x1F) << 3);
+    gd = s32(((dst >> 5) & 0x1F) << 3);
+    bd = s32(((dst >> 10) & 0x1F) << 3);
+    ad = (dst & 0x8000) ? 0x80 : 0;
+  } else {
+    rd = s32(dst & 0xFF);
+    gd = s32((dst >> 8) & 0xFF);
+    bd = s32((dst >> 16) & 0xFF);
+    ad = ct24 ? 128 : s32(dst >> 24);
+  }
+}
+
+// Combines a texel with the colour by TFX and TCC; clamps all four channels.
+[[gnu::always_inline]] inline void tex_function(u32 tfx, u32 tcc, u32 t, s32& r, s32& g, s32& b,
+                                                s32& a) {
+  tex_combine(tfx, tcc, s32(t & 0xFF), s32((t >> 8) & 0xFF), s32((t >> 16) & 0xFF), s32(t >> 24), r, g, b, a);
   r = clamp255(r); g = clamp255(g); b = clamp255(b); a = clamp255(a);
 }
 
@@ -140,31 +173,15 @@ template <class Mem>
   if (colour_on) {
     if (!dst_read) dst = m.frame_read();
     s32 rd, gd, bd, ad;
-    if (f16) {
-      rd = s32((dst & 0x1F) << 3);
-      gd = s32(((dst >> 5) & 0x1F) << 3);
-      bd = s32(((dst >> 10) & 0x1F) << 3);
-      ad = (dst & 0x8000) ? 0x80 : 0;
-    } else {
-      rd = s32(dst & 0xFF);
-      gd = s32((dst >> 8) & 0xFF);
-      bd = s32((dst >> 16) & 0xFF);
-      ad = ctx.fpsm == PSMCT24 ? 128 : s32(dst >> 24);
-    }
+    dest_channels(dst, f16, ctx.fpsm == PSMCT24, rd, gd, bd, ad);
     if (ctx.abe && !((ctx.pabe & 1) && !(a & 0x80))) {
       const u64 al = ctx.regs.alpha;
       const u32 sa = u32(al & 3), sb = u32((al >> 2) & 3), sc = u32((al >> 4) & 3),
                 sd = u32((al >> 6) & 3);
       const s32 c = sc == 0 ? a : sc == 1 ? ad : s32((al >> 32) & 0xFF);
-      const s32 src[3] = {r, g, b}, dc[3] = {rd, gd, bd};
-      s32 out[3];
-      for (int i = 0; i < 3; ++i) {
-        const s32 va = sa == 0 ? src[i] : sa == 1 ? dc[i] : 0;
-        const s32 vb = sb == 0 ? src[i] : sb == 1 ? dc[i] : 0;
-        const s32 vd = sd == 0 ? src[i] : sd == 1 ? dc[i] : 0;
-        out[i] = vd + (((va - vb) * c) >> 7);
-      }
-      r = out[0]; g = out[1]; b = out[2];
+      r = blend_channel(sa, sb, sd, r, rd, c);
+      g = blend_channel(sa, sb, sd, g, gd, c);
+      b = blend_channel(sa, sb, sd, b, bd, c);
     }
     if (ctx.colclamp & 1) {
       r = clamp255(r); g = clamp255(g); b = clamp255(b);

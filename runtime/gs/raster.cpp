@@ -177,6 +177,29 @@ template <int Tex, VramKind U>
   return gs_tex::bilerp(t00, t10, t01, t11, cw, rw);
 }
 
+// The texture's row coordinate down a sprite: its upper vertex's, stepped row by row (v with
+// FST, else t / q x TH, 0 when q is 0).
+struct SpriteRowCoord {
+  f32 ymin, v, t, dv, dt, q;
+  explicit SpriteRowCoord(const GsPrim& p) {
+    const GsVertex &a = p.v[0], &b = p.v[1];
+    ymin = a.y < b.y ? a.y : b.y;
+    const f32 ymax = a.y < b.y ? b.y : a.y;
+    const GsVertex& ly = a.y <= b.y ? a : b;
+    const GsVertex& hy = a.y <= b.y ? b : a;
+    const f32 wy = ymax - ymin;
+    v = ly.v;
+    t = ly.t;
+    dv = (hy.v - ly.v) / wy;
+    dt = (hy.t - ly.t) / wy;
+    q = b.q;
+  }
+  f32 at(const GsDrawCtx& ctx, s32 y) const {
+    if (ctx.fst) return v + (f32(y) - ymin) * dv;
+    return q == 0.0f ? 0.0f : (t + (f32(y) - ymin) * dt) / q * ctx.thf;
+  }
+};
+
 // Rows ylo..yhi of a sprite pixel by pixel, row after row and left to right, each pixel as
 // tex_sample, tex_function and put_pixel draw it, its addresses from its column's terms and its
 // row's:
@@ -187,15 +210,10 @@ void sprite_pixels(const GsPrim& p, const SpriteColumns& cols, s32 xa, s32 xb, s
   // A copy of the draw state: no store to VRAM can reach it, so the pipeline's tests of it are
   // worked out once rather than at every pixel.
   const GsDrawCtx ctx = p.ctx();
-  const GsVertex &a = p.v[0], &b = p.v[1];
-  const f32 ymin = a.y < b.y ? a.y : b.y, ymax = a.y < b.y ? b.y : a.y;
-  const GsVertex& ly = a.y <= b.y ? a : b;
-  const GsVertex& hy = a.y <= b.y ? b : a;
-  const f32 wy = ymax - ymin;
-  const f32 dv = (hy.v - ly.v) / wy, dt = (hy.t - ly.t) / wy;
+  const GsVertex& b = p.v[1];
+  const SpriteRowCoord rows(p);
   const s32 r = s32(b.r), g = s32(b.g), bl = s32(b.b), al = s32(b.a);
   const u32 z = b.z;
-  const f32 q = b.q;
   const VramFormat& ff = vram_format(ctx.fpsm);
   const VramFormat& zf = vram_format(ctx.zpsm);
   const VramAxes fa = vram_axes(ctx.fpsm, ctx.fbp, ctx.fbw);
@@ -210,13 +228,8 @@ void sprite_pixels(const GsPrim& p, const SpriteColumns& cols, s32 xa, s32 xb, s
     if (y < ctx.scay0 || y > ctx.scay1) continue;
     u32 r0 = 0, r1 = 0, rw = 0;
     if constexpr (Tex != kTexNone) {
-      f32 tv;
-      if (ctx.fst)
-        tv = ly.v + (f32(y) - ymin) * dv;
-      else
-        tv = q == 0.0f ? 0.0f : (ly.t + (f32(y) - ymin) * dt) / q * ctx.thf;
       s32 y0, y1;
-      tv_axis.at(tv, y0, y1, rw);
+      tv_axis.at(rows.at(ctx, y), y0, y1, rw);
       r0 = u32(y0);
       r1 = u32(y1);
       if constexpr (Tex == kTexUnits) {
@@ -269,14 +282,9 @@ template <VramKind F, VramKind U>
 void sprite_pixels_lean(const GsPrim& p, const SpriteColumns& cols, s32 xa, s32 xb, s32 ylo,
                         s32 yhi) {
   const GsDrawCtx ctx = p.ctx();
-  const GsVertex &a = p.v[0], &b = p.v[1];
-  const f32 ymin = a.y < b.y ? a.y : b.y, ymax = a.y < b.y ? b.y : a.y;
-  const GsVertex& ly = a.y <= b.y ? a : b;
-  const GsVertex& hy = a.y <= b.y ? b : a;
-  const f32 wy = ymax - ymin;
-  const f32 dv = (hy.v - ly.v) / wy, dt = (hy.t - ly.t) / wy;
+  const GsVertex& b = p.v[1];
+  const SpriteRowCoord rows(p);
   const s32 vr = s32(b.r), vg = s32(b.g), vb = s32(b.b), va = s32(b.a);
-  const f32 q = b.q;
   const VramFormat& ff = vram_format(ctx.fpsm);
   const VramAxes fa = vram_axes(ctx.fpsm, ctx.fbp, ctx.fbw);
   const VramAxes ta = vram_axes(ctx.tpsm, ctx.tbp0, ctx.tbw);
@@ -299,14 +307,9 @@ void sprite_pixels_lean(const GsPrim& p, const SpriteColumns& cols, s32 xa, s32 
   for (s32 y = ylo; y <= yhi; ++y) {
     frags += u64(n);
     if (y < ctx.scay0 || y > ctx.scay1) continue;
-    f32 tv;
-    if (ctx.fst)
-      tv = ly.v + (f32(y) - ymin) * dv;
-    else
-      tv = q == 0.0f ? 0.0f : (ly.t + (f32(y) - ymin) * dt) / q * ctx.thf;
     s32 y0, y1;
     u32 rw;
-    tv_axis.at(tv, y0, y1, rw);
+    tv_axis.at(rows.at(ctx, y), y0, y1, rw);
     const u32 r0 = vram_row_term(ta, u32(y0));
     const u32 frow = vram_row_term(fa, u32(y));
     if (cols.staged == kStagedAll || (cols.staged == kStagedOtherRows && y0 != y)) {
@@ -327,24 +330,7 @@ void sprite_pixels_lean(const GsPrim& p, const SpriteColumns& cols, s32 xa, s32 
         const Lanes tr = t & 0xFF, tg = (t >> 8) & 0xFF, tb = (t >> 16) & 0xFF,
                     ta8 = (t >> 24) & 0xFF;
         Lanes r = Lanes{} + vr, g = Lanes{} + vg, bl = Lanes{} + vb, al8 = Lanes{} + va;
-        switch (tfx) {
-          case 0:
-            r = (r * tr) >> 7; g = (g * tg) >> 7; bl = (bl * tb) >> 7;
-            if (tcc) al8 = (al8 * ta8) >> 7;
-            break;
-          case 1:
-            r = tr; g = tg; bl = tb;
-            if (tcc) al8 = ta8;
-            break;
-          case 2:
-            r = al8 + ((r * tr) >> 7); g = al8 + ((g * tg) >> 7); bl = al8 + ((bl * tb) >> 7);
-            if (tcc) al8 = al8 + ta8;
-            break;
-          default:
-            r = al8 + ((r * tr) >> 7); g = al8 + ((g * tg) >> 7); bl = al8 + ((bl * tb) >> 7);
-            if (tcc) al8 = ta8;
-            break;
-        }
+        gs_pixel::tex_combine(tfx, tcc, tr, tg, tb, ta8, r, g, bl, al8);
         r = lanes_clamp255(r); g = lanes_clamp255(g); bl = lanes_clamp255(bl);
         al8 = lanes_clamp255(al8);
         Lanes rd, gd, bd, ad;
@@ -361,17 +347,11 @@ void sprite_pixels_lean(const GsPrim& p, const SpriteColumns& cols, s32 xa, s32 
         }
         if (blend) {
           const Lanes c = sc == 0 ? al8 : sc == 1 ? ad : fix_l;
-          auto mix = [&](Lanes src, Lanes d) {
-            const Lanes x = sa == 0 ? src : sa == 1 ? d : Lanes{};
-            const Lanes w = sb == 0 ? src : sb == 1 ? d : Lanes{};
-            const Lanes z = sd == 0 ? src : sd == 1 ? d : Lanes{};
-            return z + (((x - w) * c) >> 7);
-          };
           // PABE: lanes whose alpha has its top bit clear are not blended.
           const Lanes on = pabe ? (al8 & 0x80) != 0 : Lanes{} - 1;
-          r = lanes_pick(on, mix(r, rd), r);
-          g = lanes_pick(on, mix(g, gd), g);
-          bl = lanes_pick(on, mix(bl, bd), bl);
+          r = lanes_pick(on, gs_pixel::blend_channel(sa, sb, sd, r, rd, c), r);
+          g = lanes_pick(on, gs_pixel::blend_channel(sa, sb, sd, g, gd, c), g);
+          bl = lanes_pick(on, gs_pixel::blend_channel(sa, sb, sd, bl, bd, c), bl);
         }
         if (clamp) {
           r = lanes_clamp255(r); g = lanes_clamp255(g); bl = lanes_clamp255(bl);
@@ -401,28 +381,12 @@ void sprite_pixels_lean(const GsPrim& p, const SpriteColumns& cols, s32 xa, s32 
       const u32 f = (frow + cols.frame[k]) & fa.mask;
       const u32 dst = F == VK_16 ? u32(halves[f]) : g_vram[f];
       s32 rd, gd, bd, ad;
-      if constexpr (F == VK_16) {
-        rd = s32((dst & 0x1F) << 3);
-        gd = s32(((dst >> 5) & 0x1F) << 3);
-        bd = s32(((dst >> 10) & 0x1F) << 3);
-        ad = (dst & 0x8000) ? 0x80 : 0;
-      } else {
-        rd = s32(dst & 0xFF);
-        gd = s32((dst >> 8) & 0xFF);
-        bd = s32((dst >> 16) & 0xFF);
-        ad = ct24 ? 128 : s32(dst >> 24);
-      }
+      gs_pixel::dest_channels(dst, F == VK_16, ct24, rd, gd, bd, ad);
       if (blend && !(pabe && !(al8 & 0x80))) {
         const s32 c = sc == 0 ? al8 : sc == 1 ? ad : fix;
-        auto mix = [&](s32 src, s32 d) {
-          const s32 x = sa == 0 ? src : sa == 1 ? d : 0;
-          const s32 w = sb == 0 ? src : sb == 1 ? d : 0;
-          const s32 z = sd == 0 ? src : sd == 1 ? d : 0;
-          return z + (((x - w) * c) >> 7);
-        };
-        r = mix(r, rd);
-        g = mix(g, gd);
-        bl = mix(bl, bd);
+        r = gs_pixel::blend_channel(sa, sb, sd, r, rd, c);
+        g = gs_pixel::blend_channel(sa, sb, sd, g, gd, c);
+        bl = gs_pixel::blend_channel(sa, sb, sd, bl, bd, c);
       }
       if (clamp) {
         r = gs_pixel::clamp255(r); g = gs_pixel::clamp255(g); bl = gs_pixel::clamp255(bl);

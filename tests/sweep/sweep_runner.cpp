@@ -1259,6 +1259,11 @@ int run_sweep(Sweep& sweep, const Options& options) {
             std::string lines;
             for (const std::string& l : w.chunk_failed) lines += l + "\n";
             lines += "C" + line.substr(1) + "\n";
+            // With its time so far: a sitting stopped from outside loses no more than a chunk's.
+            char at[32];
+            std::snprintf(at, sizeof at, "T\t%.1f\n",
+                          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            lines += at;
             std::fputs(lines.c_str(), journal.out);
             std::fflush(journal.out);
           }

@@ -54,6 +54,13 @@ struct LinkedWorld : WorldImage {
 
 class WorldStream : public WorldTest {
  protected:
+  // Asks for the item set `wanted` with the file service's slot at `file`: not the first change,
+  // so it does not block.
+  void change_with_file(u32 file, u32 wanted) {
+    plant_file_slot(file);
+    put_u32(WORLD_STREAM + WSTR_RESIDENT_COUNT, 1);
+    call<u32>(0x22d720, 0, wanted, 0u);
+  }
   void start(const WorldImage& w) {
     place_and_set_up(w);
     call<void>(0x22d680, w.r32(WD_RESIDENT_SIZE), w.r32(WD_CHUNK_SIZE), w.r32(WD_CHUNK_COUNT));
@@ -182,9 +189,7 @@ TEST_F(WorldStream, SharedBlocksEmptyListsAndTheHeldSet) {
 TEST_F(WorldStream, LoaderStepReadsOneBlockAtATime) {
   LinkedWorld w(2, {{0, 1, 1}}, {{0, 1}, {}}, 2);
   start(w);
-  plant_file_slot(FILE_DONE);
-  put_u32(WORLD_STREAM + WSTR_RESIDENT_COUNT, 1);
-  call<u32>(0x22d720, 0, 0x1u, 0u);
+  change_with_file(FILE_DONE, 0x1u);
   EXPECT_EQ(kinds(), (std::vector<s32>{1, 1, 0, 0}));
 
   // No room: every stream slot of the page map in use, nothing is posted.
@@ -268,9 +273,7 @@ TEST_F(WorldStream, APageMapWithoutSlotsRefusesEachBlockUnread) {
     map(w);
     heap_refuse(GuestHeap::BOTTOM, 0);
     ASSERT_EQ(pagemap_slot_count(ctx), 0);
-    plant_file_slot(FILE_DONE);
-    put_u32(WORLD_STREAM + WSTR_RESIDENT_COUNT, 1);
-    call<u32>(0x22d720, 0, 0x1u, 0u);
+    change_with_file(FILE_DONE, 0x1u);
     EXPECT_EQ(kinds(), (std::vector<s32>{1, 1, 0, 0}));
     host::diag_limits_reset();
     testing::internal::CaptureStderr();
@@ -309,9 +312,7 @@ TEST_F(WorldStream, ABlockOnPagesInMemoryIsRefusedAndTheirHoldersKeepThem) {
     start(w);
     const std::vector<u8> image_page = get_bytes(mapped(0x800), CHUNK);
     put_u32(world_table132_get(ctx, 1) + CHUNK_OFFSET, offset);
-    plant_file_slot(FILE_DONE);
-    put_u32(WORLD_STREAM + WSTR_RESIDENT_COUNT, 1);
-    call<u32>(0x22d720, 0, 0x3u, 0u);
+    change_with_file(FILE_DONE, 0x3u);
     ASSERT_EQ(kinds(), (std::vector<s32>{1, 1, 0, 0}));
     host::diag_limits_reset();
     testing::internal::CaptureStderr();
@@ -345,9 +346,7 @@ TEST_F(WorldStream, ABlockOnPagesInMemoryIsRefusedAndTheirHoldersKeepThem) {
 TEST_F(WorldStream, CancelledReadWaitsForTheStreamsEnd) {
   LinkedWorld w(2, {{0, 1, 1}}, {{0}, {1}}, 2);
   start(w);
-  plant_file_slot(FILE_POSTED);
-  put_u32(WORLD_STREAM + WSTR_RESIDENT_COUNT, 1);
-  call<u32>(0x22d720, 0, 0x3u, 0u);
+  change_with_file(FILE_POSTED, 0x3u);
   call<void>(0x22daf0, WORLD_STREAM);
   EXPECT_EQ(kinds(), (std::vector<s32>{2, 1, 0, 0}));
   // Item 0 is not wanted any more: its read is cancelled, the entry freed at once.
@@ -380,9 +379,7 @@ TEST_F(WorldStream, CancelledReadWaitsForTheStreamsEnd) {
 TEST_F(WorldStream, ReleaseOfALinkedBlockIsDeferred) {
   LinkedWorld w(2, {{0, 1, 1}}, {{0}, {}}, 1);
   start(w);
-  plant_file_slot(FILE_DONE);
-  put_u32(WORLD_STREAM + WSTR_RESIDENT_COUNT, 1);
-  call<u32>(0x22d720, 0, 0x1u, 0u);
+  change_with_file(FILE_DONE, 0x1u);
   call<void>(0x22daf0, WORLD_STREAM);
   set_file_status(FILE_DONE);
   call<void>(0x22daf0, WORLD_STREAM);

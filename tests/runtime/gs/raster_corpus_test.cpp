@@ -277,6 +277,16 @@ bool check_recorded(int cases, const std::vector<u32>& start, Draw draw, Check c
   return !record;
 }
 
+// check_recorded's check for a table of cases that each draw something: VRAM is not `start`,
+// and its hash and the fragments are the table's.
+auto drawn_as_recorded(const std::vector<u32>& start, const CorpusExpect* expected) {
+  return [&start, expected](int c, int n, const CorpusExpect& got) {
+    EXPECT_NE(std::memcmp(g_vram, start.data(), VRAM_BYTES), 0) << "case " << c;
+    EXPECT_EQ(got.hash, expected[c].hash) << "case " << c << ", " << n << " workers";
+    EXPECT_EQ(got.frags, expected[c].frags) << "case " << c << ", " << n << " workers";
+  };
+}
+
 TEST_P(RasterCorpus, VramAndFragmentsMatchTheRecordedPath) {
   const std::vector<u32> start = seeded_vram(11);
   int changed = 0, shared = 0, mixed_changed = 0;
@@ -386,11 +396,7 @@ TEST_P(RasterCorpus, StripPassesMatchTheRecordedPath) {
   check_recorded(
       kStripCaseCount, start,
       [&](int c) { draw_strip_case(*this, kStripCases[c], 0x57819000u + u32(c)); },
-      [&](int c, int n, const CorpusExpect& got) {
-        EXPECT_NE(std::memcmp(g_vram, start.data(), VRAM_BYTES), 0) << "case " << c;
-        EXPECT_EQ(got.hash, kStripExpected[c].hash) << "case " << c << ", " << n << " workers";
-        EXPECT_EQ(got.frags, kStripExpected[c].frags) << "case " << c << ", " << n << " workers";
-      });
+      drawn_as_recorded(start, kStripExpected));
 }
 
 // A level's world: bilinear triangles from a 32 x 32 image under REPEAT, modulated by gouraud
@@ -480,11 +486,7 @@ TEST_P(RasterCorpus, WorldTrianglesMatchTheRecordedPath) {
   const std::vector<u32> start = seeded_vram(31);
   check_recorded(
       kWorldCaseCount, start, [&](int c) { draw(kWorldCases[c], 0x3e7d0000u + u32(c)); },
-      [&](int c, int n, const CorpusExpect& got) {
-        EXPECT_NE(std::memcmp(g_vram, start.data(), VRAM_BYTES), 0) << "case " << c;
-        EXPECT_EQ(got.hash, kWorldExpected[c].hash) << "case " << c << ", " << n << " workers";
-        EXPECT_EQ(got.frags, kWorldExpected[c].frags) << "case " << c << ", " << n << " workers";
-      });
+      drawn_as_recorded(start, kWorldExpected));
 }
 
 // Triangles over memory they read, drawn in order: each pixel reads a texel or a stored depth
@@ -557,11 +559,7 @@ TEST_P(RasterCorpus, TrianglesOverWhatTheyReadMatchTheRecordedPath) {
   check_recorded(
       kReadBackCaseCount, start,
       [&](int c) { draw_read_back_case(*this, kReadBackCases[c], 0x4eadb000u + u32(c)); },
-      [&](int c, int n, const CorpusExpect& got) {
-        EXPECT_NE(std::memcmp(g_vram, start.data(), VRAM_BYTES), 0) << "case " << c;
-        EXPECT_EQ(got.hash, kReadBackExpected[c].hash) << "case " << c << ", " << n << " workers";
-        EXPECT_EQ(got.frags, kReadBackExpected[c].frags) << "case " << c << ", " << n << " workers";
-      });
+      drawn_as_recorded(start, kReadBackExpected));
 }
 
 // Batches of several hundred primitives are set up by the whole team, chunk by chunk, and drawn
