@@ -1027,6 +1027,8 @@ bool journal_open(Journal* j, const std::string& path, const std::string& key, s
       }
       const std::vector<std::string> f = split(line, '\t');
       if (f[0] == "S") {
+        // Failure lines the last sitting wrote no chunk line after are of no finished chunk.
+        pending.clear();
         j->earlier_s += sitting_s;
         sitting_s = 0;
         ++j->sittings;

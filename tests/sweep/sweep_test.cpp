@@ -335,8 +335,8 @@ TEST_F(SweepProgram, ASweepStartedAgainWithItsJournalGoesOnWhereItStopped) {
   const long long all_chunks = chunks(journal);
   ASSERT_GE(all_chunks, 4) << whole.summary;
 
-  // Stopped after the failed chunk's line and part of the next line (the first chunk's, when
-  // the failed one is the last).
+  // Stopped after the failed chunk's line and in the middle of a failure's line (a chunk's first
+  // line; the first chunk's line is left out too when the failed one is the last).
   const size_t failed = size_t(std::find_if(journal.begin(), journal.end(),
                                             [](const std::string& l) { return l.starts_with("F\t"); }) -
                                journal.begin());
@@ -351,7 +351,7 @@ TEST_F(SweepProgram, ASweepStartedAgainWithItsJournalGoesOnWhereItStopped) {
   {
     std::ofstream out("cut.journal");
     for (const std::string& l : cut) out << l << "\n";
-    out << "C\t0\t";  // a line cut short
+    out << journal[failed].substr(0, journal[failed].size() / 2);  // a line cut short
   }
   const SweepRun again = with({"--jobs", "1", "--journal", "cut.journal"});
   EXPECT_EQ(again.status, whole.status) << again.out;
